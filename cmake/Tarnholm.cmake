@@ -1,0 +1,46 @@
+# Build settings shared by every target, and the helpers the module folders use.
+
+set(TH_SANITIZE "" CACHE STRING "Sanitizers to build with: empty, 'address;undefined' or 'thread'")
+
+# Why: assertion texts and crash reports name source files relative to the repository root.
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=
+                    -fno-omit-frame-pointer
+                    -fno-strict-aliasing)
+
+if (TH_SANITIZE)
+    list(JOIN TH_SANITIZE "," th_sanitizers)
+    add_compile_options(-fsanitize=${th_sanitizers} -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=${th_sanitizers})
+endif()
+
+# Options for the program's own code (not for third-party headers' users beyond these targets).
+add_library(th_options INTERFACE)
+target_include_directories(th_options INTERFACE ${CMAKE_SOURCE_DIR})
+target_compile_options(th_options INTERFACE
+    -Wall -Wextra -Wno-missing-field-initializers
+    $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
+target_link_libraries(th_options INTERFACE Threads::Threads)
+
+# th_library(<name> SOURCES ... LIBS ...): one library per module folder.
+function(th_library name)
+    cmake_parse_arguments(L "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${L_SOURCES})
+    target_link_libraries(${name} PUBLIC th_options ${L_LIBS})
+endfunction()
+
+# th_tests(<name> LABEL <subsystem> SOURCES ... LIBS ...): one GoogleTest program per module folder.
+function(th_tests name)
+    cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE th_options ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${name}
+        PROPERTIES LABELS "${T_LABEL}"
+        DISCOVERY_TIMEOUT 120)
+endfunction()
+
+# th_bench(<name> SOURCES ... LIBS ...): one Google Benchmark program.
+function(th_bench name)
+    cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${B_SOURCES})
+    target_link_libraries(${name} PRIVATE th_options ${B_LIBS} benchmark::benchmark)
+endfunction()
