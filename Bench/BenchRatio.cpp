@@ -1,0 +1,48 @@
+// BenchRatio.cpp: a console reporter that remembers each run's time so pairs can be compared at the end.
+#include "Bench/BenchRatio.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+class CRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean")
+                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    const double* Find(const char* name) const {
+        auto it = m_times.find(name);
+        return it == m_times.end() ? nullptr : &it->second;
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+} // namespace
+
+int BenchMainWithRatios(int argc, char** argv, const BenchPair* pairs, unsigned count) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    CRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    printf("\n%-44s %-44s %8s\n", "ours", "peer", "ratio");
+    for (unsigned i = 0; i < count; ++i) {
+        const double* ours = reporter.Find(pairs[i].ours);
+        const double* peer = reporter.Find(pairs[i].peer);
+        if (!ours || !peer)
+            continue;
+        printf("%-44s %-44s %8.3f\n", pairs[i].ours, pairs[i].peer, *ours / *peer);
+    }
+    return 0;
+}

@@ -1,0 +1,16 @@
+// BenchRatio.h: a benchmark main that prints, after the usual table, each of our figures beside its peer's.
+#pragma once
+
+// One comparison: the full benchmark names as Google Benchmark prints them (with arguments, e.g.
+// "BM_MemAlloc/threads:4"). The ratio printed is ours / peer in real time per iteration: below 1 is faster.
+struct BenchPair {
+    const char* ours;
+    const char* peer;
+};
+
+// Runs every registered benchmark (honouring the usual --benchmark_* flags) and prints the comparisons.
+int BenchMainWithRatios(int argc, char** argv, const BenchPair* pairs, unsigned count);
+
+// Defines main() for a benchmark program with the given comparison table.
+#define BENCH_MAIN_WITH_RATIOS(pairs)                                                                      \
+    int main(int argc, char** argv) { return BenchMainWithRatios(argc, argv, pairs, sizeof(pairs) / sizeof(pairs[0])); }
