@@ -44,3 +44,21 @@ function(th_bench name)
     add_executable(${name} ${B_SOURCES})
     target_link_libraries(${name} PRIVATE th_options ${B_LIBS} benchmark::benchmark)
 endfunction()
+
+# Fuzzing: a clang build with TH_FUZZ=ON instruments every target for coverage and builds the libFuzzer
+# programs under Fuzz/. Each program is named <Something>Fuzz; its seed corpus is Fuzz/Corpus/<name>/.
+option(TH_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+if (TH_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# th_fuzz(<name> SOURCES ... LIBS ...): one libFuzzer program; nothing unless TH_FUZZ is on.
+function(th_fuzz name)
+    cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+    if (NOT TH_FUZZ)
+        return()
+    endif()
+    add_executable(${name} ${F_SOURCES})
+    target_link_libraries(${name} PRIVATE th_options ${F_LIBS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+endfunction()
