@@ -72,16 +72,25 @@ void MemFree(void* block) {
 
 unsigned MemSize(const void* block) { return (unsigned)Heap().usableSize(const_cast<void*>(block)); }
 
-void MemCopy(void* dest, const void* source, unsigned bytes) { memcpy(dest, source, bytes); }
+// Why: the C library forbids null pointers even for 0 bytes, and empty arrays have null blocks.
+void MemCopy(void* dest, const void* source, unsigned bytes) {
+    if (bytes)
+        memcpy(dest, source, bytes);
+}
 
 int MemCompare(const void* a, const void* b, unsigned bytes) {
+    if (!bytes)
+        return 0;
     int result = memcmp(a, b, bytes);
     return (result > 0) - (result < 0);
 }
 
-void MemSet(void* dest, unsigned char value, unsigned bytes) { memset(dest, value, bytes); }
+void MemSet(void* dest, unsigned char value, unsigned bytes) {
+    if (bytes)
+        memset(dest, value, bytes);
+}
 
-void MemZero(void* dest, unsigned bytes) { memset(dest, 0, bytes); }
+void MemZero(void* dest, unsigned bytes) { MemSet(dest, 0, bytes); }
 
 void MemZeroSecure(void* buffer, unsigned bytes) {
     volatile unsigned char* p = static_cast<volatile unsigned char*>(buffer);
