@@ -13,9 +13,10 @@ class CRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
+        // Why: with repetitions the mean comes after the single runs and replaces them.
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean")
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
     }
     const double* Find(const char* name) const {
         auto it = m_times.find(name);
