@@ -13,8 +13,8 @@ const char TEXT[] = "%s=%s (%d)";
 
 // Varying arguments, so neither formatter sees one value only.
 struct NumericArgs {
-    int       d;
-    unsigned  u, x, X;
+    int d;
+    unsigned u, x, X;
     long long ll;
 };
 const NumericArgs s_numeric[4] = {
@@ -26,7 +26,7 @@ const NumericArgs s_numeric[4] = {
 struct TextArgs {
     const char* key;
     const char* value;
-    int         n;
+    int n;
 };
 const TextArgs s_text[4] = {
     {"name", "Tarnholm", 1},
@@ -36,7 +36,7 @@ const TextArgs s_text[4] = {
 };
 
 void BM_StrPrintfNumeric(benchmark::State& state) {
-    char     out[128];
+    char out[128];
     unsigned i = 0;
     for (auto _ : state) {
         const NumericArgs& a = s_numeric[i++ & 3];
@@ -47,7 +47,7 @@ void BM_StrPrintfNumeric(benchmark::State& state) {
 BENCHMARK(BM_StrPrintfNumeric);
 
 void BM_SnprintfNumeric(benchmark::State& state) {
-    char     out[128];
+    char out[128];
     unsigned i = 0;
     for (auto _ : state) {
         const NumericArgs& a = s_numeric[i++ & 3];
@@ -58,7 +58,7 @@ void BM_SnprintfNumeric(benchmark::State& state) {
 BENCHMARK(BM_SnprintfNumeric);
 
 void BM_StrPrintfText(benchmark::State& state) {
-    char     out[128];
+    char out[128];
     unsigned i = 0;
     for (auto _ : state) {
         const TextArgs& a = s_text[i++ & 3];
@@ -69,7 +69,7 @@ void BM_StrPrintfText(benchmark::State& state) {
 BENCHMARK(BM_StrPrintfText);
 
 void BM_SnprintfText(benchmark::State& state) {
-    char     out[128];
+    char out[128];
     unsigned i = 0;
     for (auto _ : state) {
         const TextArgs& a = s_text[i++ & 3];
@@ -81,7 +81,7 @@ BENCHMARK(BM_SnprintfText);
 
 // The wide formatter has no C library peer (there is no char16_t printf); shown beside the narrow one.
 void BM_StrPrintfWideNumeric(benchmark::State& state) {
-    wchar    out[128];
+    wchar out[128];
     unsigned i = 0;
     for (auto _ : state) {
         const NumericArgs& a = s_numeric[i++ & 3];

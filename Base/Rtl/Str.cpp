@@ -13,10 +13,16 @@
 namespace {
 
 // Narrow characters compare as signed bytes, wide ones as unsigned units.
-inline int CompareValue(char ch) { return (signed char)ch; }
-inline int CompareValue(wchar ch) { return ch; }
+inline int CompareValue(char ch) {
+    return (signed char)ch;
+}
+inline int CompareValue(wchar ch) {
+    return ch;
+}
 
-template <class CH> inline CH FoldAscii(CH ch) { return (ch >= 'A' && ch <= 'Z') ? (CH)(ch + 32) : ch; }
+template <class CH> inline CH FoldAscii(CH ch) {
+    return (ch >= 'A' && ch <= 'Z') ? (CH)(ch + 32) : ch;
+}
 
 template <class CH> unsigned Len(const CH* text) {
     const CH* p = text;
@@ -86,14 +92,14 @@ template <class CH> CH* Dup(const CH* text) {
 
 template <class CH> unsigned FromUInt64(CH* dest, unsigned chars, uint64_t value) {
     if (!chars) return 0;
-    CH       digits[20];
+    CH digits[20];
     unsigned count = 0;
     do {
         digits[sizeof(digits) / sizeof(CH) - 1 - count++] = (CH)('0' + value % 10);
         value /= 10;
     } while (value);
     const CH* first = digits + (sizeof(digits) / sizeof(CH) - count);
-    unsigned  written = count < chars - 1 ? count : chars - 1;
+    unsigned written = count < chars - 1 ? count : chars - 1;
     for (unsigned i = 0; i < written; ++i) dest[i] = first[i];
     dest[written] = 0;
     return written;
@@ -101,7 +107,9 @@ template <class CH> unsigned FromUInt64(CH* dest, unsigned chars, uint64_t value
 
 // ---- Integer parsing ----------------------------------------------------------------------------
 
-template <class CH> inline bool IsSpace(CH ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
+template <class CH> inline bool IsSpace(CH ch) {
+    return ch == ' ' || (ch >= '\t' && ch <= '\r');
+}
 
 template <class CH> inline unsigned DigitValue(CH ch) {
     if (ch >= '0' && ch <= '9') return (unsigned)(ch - '0');
@@ -112,8 +120,8 @@ template <class CH> inline unsigned DigitValue(CH ch) {
 
 struct ParsedInteger {
     uint64_t magnitude; // saturated at UINT64_MAX
-    bool     negative;
-    bool     overflow;  // the digits exceed 64 bits
+    bool negative;
+    bool overflow; // the digits exceed 64 bits
 };
 
 // Parses the common syntax of strtol and strtoul into a sign and a saturated 64-bit magnitude. Returns the
@@ -131,8 +139,8 @@ template <class CH> const CH* ParseInteger(const CH* text, int base, ParsedInteg
     if (base == 16 && hexPrefix) p += 2;
 
     const CH* digits = p;
-    uint64_t  value = 0;
-    bool      overflow = false;
+    uint64_t value = 0;
+    bool overflow = false;
     for (unsigned digit; (digit = DigitValue(*p)) < (unsigned)base; ++p) {
         // Why: any number of digits may come from outside; saturate instead of wrapping.
         if (value > (UINT64_MAX - digit) / (unsigned)base)
@@ -147,16 +155,15 @@ template <class CH> const CH* ParseInteger(const CH* text, int base, ParsedInteg
 
 template <class CH> int32_t ToInt(const CH* text, const CH** end, int base) {
     ParsedInteger parsed;
-    const CH*     after = ParseInteger(text, base, &parsed);
+    const CH* after = ParseInteger(text, base, &parsed);
     if (end) *end = after;
-    if (parsed.negative)
-        return parsed.magnitude > 0x80000000u ? INT32_MIN : (int32_t)(0 - parsed.magnitude);
+    if (parsed.negative) return parsed.magnitude > 0x80000000u ? INT32_MIN : (int32_t)(0 - parsed.magnitude);
     return parsed.magnitude > (uint64_t)INT32_MAX ? INT32_MAX : (int32_t)parsed.magnitude;
 }
 
 template <class CH> uint32_t ToUnsigned(const CH* text, const CH** end, int base) {
     ParsedInteger parsed;
-    const CH*     after = ParseInteger(text, base, &parsed);
+    const CH* after = ParseInteger(text, base, &parsed);
     if (end) *end = after;
     if (parsed.magnitude > UINT32_MAX) return UINT32_MAX;
     uint32_t value = (uint32_t)parsed.magnitude;
@@ -165,13 +172,15 @@ template <class CH> uint32_t ToUnsigned(const CH* text, const CH** end, int base
 
 // ---- Tokens -------------------------------------------------------------------------------------
 
-inline bool IsSeparator(const wchar* separators, wchar ch) { return ch && Chr(separators, ch, STR_NO_LIMIT); }
+inline bool IsSeparator(const wchar* separators, wchar ch) {
+    return ch && Chr(separators, ch, STR_NO_LIMIT);
+}
 
 // Finds the next token of *cursor. Returns its first character and length and whether one was found; the
 // cursor moves past the token (and its closing quote).
 int NextToken(const wchar** cursor, const wchar* separators, const wchar** token, unsigned* length) {
     const wchar* p = *cursor;
-    bool         quoted = false;
+    bool quoted = false;
     while (IsSeparator(separators, *p)) {
         if (*p++ == u'"') {
             quoted = true;
@@ -188,33 +197,79 @@ int NextToken(const wchar** cursor, const wchar* separators, const wchar** token
 
 } // namespace
 
-unsigned StrLen(const char* text) { return (unsigned)strlen(text); }
-unsigned StrLen(const wchar* text) { return Len(text); }
-unsigned StrBytes(const char* text) { return StrLen(text) + 1; }
-unsigned StrBytes(const wchar* text) { return 2 * (Len(text) + 1); }
+unsigned StrLen(const char* text) {
+    return (unsigned)strlen(text);
+}
+unsigned StrLen(const wchar* text) {
+    return Len(text);
+}
+unsigned StrBytes(const char* text) {
+    return StrLen(text) + 1;
+}
+unsigned StrBytes(const wchar* text) {
+    return 2 * (Len(text) + 1);
+}
 
-const char*  StrChr(const char* text, char ch, unsigned maxChars) { return Chr(text, ch, maxChars); }
-const wchar* StrChr(const wchar* text, wchar ch, unsigned maxChars) { return Chr(text, ch, maxChars); }
-const char*  StrChrR(const char* text, char ch) { return ChrR(text, ch); }
-const wchar* StrChrR(const wchar* text, wchar ch) { return ChrR(text, ch); }
+const char* StrChr(const char* text, char ch, unsigned maxChars) {
+    return Chr(text, ch, maxChars);
+}
+const wchar* StrChr(const wchar* text, wchar ch, unsigned maxChars) {
+    return Chr(text, ch, maxChars);
+}
+const char* StrChrR(const char* text, char ch) {
+    return ChrR(text, ch);
+}
+const wchar* StrChrR(const wchar* text, wchar ch) {
+    return ChrR(text, ch);
+}
 
-int StrCmp(const char* a, const char* b, unsigned maxChars) { return Cmp<false>(a, b, maxChars); }
-int StrCmp(const wchar* a, const wchar* b, unsigned maxChars) { return Cmp<false>(a, b, maxChars); }
-int StrCmpI(const char* a, const char* b, unsigned maxChars) { return Cmp<true>(a, b, maxChars); }
-int StrCmpI(const wchar* a, const wchar* b, unsigned maxChars) { return Cmp<true>(a, b, maxChars); }
+int StrCmp(const char* a, const char* b, unsigned maxChars) {
+    return Cmp<false>(a, b, maxChars);
+}
+int StrCmp(const wchar* a, const wchar* b, unsigned maxChars) {
+    return Cmp<false>(a, b, maxChars);
+}
+int StrCmpI(const char* a, const char* b, unsigned maxChars) {
+    return Cmp<true>(a, b, maxChars);
+}
+int StrCmpI(const wchar* a, const wchar* b, unsigned maxChars) {
+    return Cmp<true>(a, b, maxChars);
+}
 
-const char*  StrStr(const char* text, const char* part) { return Find<false>(text, part); }
-const wchar* StrStr(const wchar* text, const wchar* part) { return Find<false>(text, part); }
-const char*  StrStrI(const char* text, const char* part) { return Find<true>(text, part); }
-const wchar* StrStrI(const wchar* text, const wchar* part) { return Find<true>(text, part); }
+const char* StrStr(const char* text, const char* part) {
+    return Find<false>(text, part);
+}
+const wchar* StrStr(const wchar* text, const wchar* part) {
+    return Find<false>(text, part);
+}
+const char* StrStrI(const char* text, const char* part) {
+    return Find<true>(text, part);
+}
+const wchar* StrStrI(const wchar* text, const wchar* part) {
+    return Find<true>(text, part);
+}
 
-void     StrCopy(char* dest, const char* source, unsigned chars) { Copy(dest, source, chars); }
-void     StrCopy(wchar* dest, const wchar* source, unsigned chars) { Copy(dest, source, chars); }
-unsigned StrCopyLen(wchar* dest, const wchar* source, unsigned chars) { return Copy(dest, source, chars); }
-void     StrAppend(char* dest, const char* source, unsigned chars) { Append(dest, source, chars); }
-void     StrAppend(wchar* dest, const wchar* source, unsigned chars) { Append(dest, source, chars); }
-char*    StrDup(const char* text) { return Dup(text); }
-wchar*   StrDup(const wchar* text) { return Dup(text); }
+void StrCopy(char* dest, const char* source, unsigned chars) {
+    Copy(dest, source, chars);
+}
+void StrCopy(wchar* dest, const wchar* source, unsigned chars) {
+    Copy(dest, source, chars);
+}
+unsigned StrCopyLen(wchar* dest, const wchar* source, unsigned chars) {
+    return Copy(dest, source, chars);
+}
+void StrAppend(char* dest, const char* source, unsigned chars) {
+    Append(dest, source, chars);
+}
+void StrAppend(wchar* dest, const wchar* source, unsigned chars) {
+    Append(dest, source, chars);
+}
+char* StrDup(const char* text) {
+    return Dup(text);
+}
+wchar* StrDup(const wchar* text) {
+    return Dup(text);
+}
 
 void StrLower(wchar* text, unsigned chars) {
     for (unsigned i = 0; i < chars && text[i]; ++i) text[i] = FoldAscii(text[i]);
@@ -228,23 +283,38 @@ void StrCopyLower(wchar* dest, const wchar* source, unsigned chars) {
 }
 
 wchar StrCharLower(wchar ch) {
-    if ((ch >= 'A' && ch <= 'Z') || (ch >= 192 && ch <= 214) || (ch >= 217 && ch <= 221)) return (wchar)(ch + 32);
+    if ((ch >= 'A' && ch <= 'Z') || (ch >= 192 && ch <= 214) || (ch >= 217 && ch <= 221))
+        return (wchar)(ch + 32);
     return ch;
 }
 
-char StrHexDigit(unsigned value) { return "0123456789ABCDEF"[value & 15]; }
+char StrHexDigit(unsigned value) {
+    return "0123456789ABCDEF"[value & 15];
+}
 
-unsigned StrFromUInt64(char* dest, unsigned chars, uint64_t value) { return FromUInt64(dest, chars, value); }
-unsigned StrFromUInt64(wchar* dest, unsigned chars, uint64_t value) { return FromUInt64(dest, chars, value); }
+unsigned StrFromUInt64(char* dest, unsigned chars, uint64_t value) {
+    return FromUInt64(dest, chars, value);
+}
+unsigned StrFromUInt64(wchar* dest, unsigned chars, uint64_t value) {
+    return FromUInt64(dest, chars, value);
+}
 
-int32_t  StrToInt(const char* text, const char** end, int base) { return ToInt(text, end, base); }
-int32_t  StrToInt(const wchar* text, const wchar** end, int base) { return ToInt(text, end, base); }
-uint32_t StrToUnsigned(const char* text, const char** end, int base) { return ToUnsigned(text, end, base); }
-uint32_t StrToUnsigned(const wchar* text, const wchar** end, int base) { return ToUnsigned(text, end, base); }
+int32_t StrToInt(const char* text, const char** end, int base) {
+    return ToInt(text, end, base);
+}
+int32_t StrToInt(const wchar* text, const wchar** end, int base) {
+    return ToInt(text, end, base);
+}
+uint32_t StrToUnsigned(const char* text, const char** end, int base) {
+    return ToUnsigned(text, end, base);
+}
+uint32_t StrToUnsigned(const wchar* text, const wchar** end, int base) {
+    return ToUnsigned(text, end, base);
+}
 
 int64_t StrToInt64(const char* text, const char** end, int base) {
     ParsedInteger parsed;
-    const char*   after = ParseInteger(text, base, &parsed);
+    const char* after = ParseInteger(text, base, &parsed);
     if (end) *end = after;
     if (parsed.negative)
         return parsed.magnitude > (uint64_t)INT64_MAX + 1 ? INT64_MIN : (int64_t)(0 - parsed.magnitude);
@@ -252,7 +322,7 @@ int64_t StrToInt64(const char* text, const char** end, int base) {
 }
 
 float StrToFloat(const char* text, const char** end) {
-    char*  after;
+    char* after;
     double value = strtod(text, &after);
     if (end) *end = after;
     // Why: converting a double beyond the float range is undefined; round as strtof would: up to the
@@ -266,8 +336,8 @@ float StrToFloat(const char* text, const char** end) {
 
 int StrTokenize(const wchar** cursor, wchar* dest, unsigned chars, const wchar* separators) {
     const wchar* token;
-    unsigned     length;
-    int          found = NextToken(cursor, separators, &token, &length);
+    unsigned length;
+    int found = NextToken(cursor, separators, &token, &length);
     if (chars) {
         unsigned offset = length < chars - 1 ? length : chars - 1;
         for (unsigned i = 0; i < offset; ++i) dest[i] = token[i];
@@ -280,8 +350,8 @@ int StrTokenize(const wchar** cursor, wchar* dest, unsigned chars, const wchar* 
 int StrTokenizeToArray(const wchar** cursor, TArray<wchar>* destArray, const wchar* separators) {
     ASSERT(!destArray->Count());
     const wchar* token;
-    unsigned     length;
-    int          found = NextToken(cursor, separators, &token, &length);
+    unsigned length;
+    int found = NextToken(cursor, separators, &token, &length);
     destArray->SetCount(length + 1);
     wchar* dest = destArray->Ptr();
     for (unsigned i = 0; i < length; ++i) dest[i] = token[i];

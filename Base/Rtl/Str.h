@@ -16,16 +16,16 @@ constexpr unsigned STR_NO_LIMIT = (unsigned)-1;
 
 // ---- Length, search and comparison -------------------------------------------------------------------
 
-unsigned StrLen(const char* text);  // characters before the terminator
+unsigned StrLen(const char* text); // characters before the terminator
 unsigned StrLen(const wchar* text);
 unsigned StrBytes(const char* text);  // bytes including the terminator
 unsigned StrBytes(const wchar* text); // 2 x (characters + 1)
 
 // First ch within maxChars characters, or null. The terminator is never found (ch 0 gives null).
-const char*  StrChr(const char* text, char ch, unsigned maxChars = STR_NO_LIMIT);
+const char* StrChr(const char* text, char ch, unsigned maxChars = STR_NO_LIMIT);
 const wchar* StrChr(const wchar* text, wchar ch, unsigned maxChars = STR_NO_LIMIT);
 // Last ch, or null (always null for an empty text or ch 0).
-const char*  StrChrR(const char* text, char ch);
+const char* StrChrR(const char* text, char ch);
 const wchar* StrChrR(const wchar* text, wchar ch);
 
 // -1, 0 or 1 at the first difference within maxChars characters; stops after a common terminator.
@@ -37,39 +37,55 @@ int StrCmpI(const char* a, const char* b, unsigned maxChars = STR_NO_LIMIT);
 int StrCmpI(const wchar* a, const wchar* b, unsigned maxChars = STR_NO_LIMIT);
 
 // First occurrence of part in text, or null; an empty part matches at the start. StrStrI folds "A".."Z" only.
-const char*  StrStr(const char* text, const char* part);
+const char* StrStr(const char* text, const char* part);
 const wchar* StrStr(const wchar* text, const wchar* part);
-const char*  StrStrI(const char* text, const char* part);
+const char* StrStrI(const char* text, const char* part);
 const wchar* StrStrI(const wchar* text, const wchar* part);
 
 // Writable forms of the searches above, for callers that own the text.
-inline char*  StrChr(char* text, char ch, unsigned maxChars = STR_NO_LIMIT) { return (char*)StrChr((const char*)text, ch, maxChars); }
-inline wchar* StrChr(wchar* text, wchar ch, unsigned maxChars = STR_NO_LIMIT) { return (wchar*)StrChr((const wchar*)text, ch, maxChars); }
-inline char*  StrChrR(char* text, char ch) { return (char*)StrChrR((const char*)text, ch); }
-inline wchar* StrChrR(wchar* text, wchar ch) { return (wchar*)StrChrR((const wchar*)text, ch); }
-inline char*  StrStr(char* text, const char* part) { return (char*)StrStr((const char*)text, part); }
-inline wchar* StrStr(wchar* text, const wchar* part) { return (wchar*)StrStr((const wchar*)text, part); }
-inline char*  StrStrI(char* text, const char* part) { return (char*)StrStrI((const char*)text, part); }
-inline wchar* StrStrI(wchar* text, const wchar* part) { return (wchar*)StrStrI((const wchar*)text, part); }
+inline char* StrChr(char* text, char ch, unsigned maxChars = STR_NO_LIMIT) {
+    return (char*)StrChr((const char*)text, ch, maxChars);
+}
+inline wchar* StrChr(wchar* text, wchar ch, unsigned maxChars = STR_NO_LIMIT) {
+    return (wchar*)StrChr((const wchar*)text, ch, maxChars);
+}
+inline char* StrChrR(char* text, char ch) {
+    return (char*)StrChrR((const char*)text, ch);
+}
+inline wchar* StrChrR(wchar* text, wchar ch) {
+    return (wchar*)StrChrR((const wchar*)text, ch);
+}
+inline char* StrStr(char* text, const char* part) {
+    return (char*)StrStr((const char*)text, part);
+}
+inline wchar* StrStr(wchar* text, const wchar* part) {
+    return (wchar*)StrStr((const wchar*)text, part);
+}
+inline char* StrStrI(char* text, const char* part) {
+    return (char*)StrStrI((const char*)text, part);
+}
+inline wchar* StrStrI(wchar* text, const wchar* part) {
+    return (wchar*)StrStrI((const wchar*)text, part);
+}
 
 // ---- Copying and case ------------------------------------------------------------------------------
 
 // Copies at most chars - 1 characters and terminates. The ranges must not overlap.
-void     StrCopy(char* dest, const char* source, unsigned chars);
-void     StrCopy(wchar* dest, const wchar* source, unsigned chars);
+void StrCopy(char* dest, const char* source, unsigned chars);
+void StrCopy(wchar* dest, const wchar* source, unsigned chars);
 unsigned StrCopyLen(wchar* dest, const wchar* source, unsigned chars); // StrCopy; returns characters copied
 // Appends source after the text already in dest, within the same bound. Always terminates (a dest whose
 // text fills all chars is cut at chars - 1).
 void StrAppend(char* dest, const char* source, unsigned chars);
 void StrAppend(wchar* dest, const wchar* source, unsigned chars);
 // New copy from MemAlloc; the caller frees it with MemFree. Never null.
-char*  StrDup(const char* text);
+char* StrDup(const char* text);
 wchar* StrDup(const wchar* text);
 
-void  StrLower(wchar* text, unsigned chars = STR_NO_LIMIT);             // folds "A".."Z" in place
-void  StrCopyLower(wchar* dest, const wchar* source, unsigned chars);   // StrCopy, folding "A".."Z"
+void StrLower(wchar* text, unsigned chars = STR_NO_LIMIT);           // folds "A".."Z" in place
+void StrCopyLower(wchar* dest, const wchar* source, unsigned chars); // StrCopy, folding "A".."Z"
 wchar StrCharLower(wchar ch); // lower case of "A".."Z" and Latin-1 192..214 and 217..221; others unchanged
-char  StrHexDigit(unsigned value); // "0123456789ABCDEF"[value & 15]
+char StrHexDigit(unsigned value); // "0123456789ABCDEF"[value & 15]
 
 // ---- Formatting -------------------------------------------------------------------------------------
 
@@ -110,12 +126,12 @@ unsigned StrFromUInt64(wchar* dest, unsigned chars, uint64_t value);
 // INT32_MIN / INT32_MAX, or to 0xFFFFFFFF for StrToUnsigned (which negates in-range values after '-').
 // *end (when not null) gets the character after the number, or text itself when there is none (result 0);
 // an invalid base converts nothing. Any number of digits is accepted.
-int32_t  StrToInt(const char* text, const char** end, int base);
-int32_t  StrToInt(const wchar* text, const wchar** end, int base);
+int32_t StrToInt(const char* text, const char** end, int base);
+int32_t StrToInt(const wchar* text, const wchar** end, int base);
 uint32_t StrToUnsigned(const char* text, const char** end, int base);
 uint32_t StrToUnsigned(const wchar* text, const wchar** end, int base);
-int64_t  StrToInt64(const char* text, const char** end, int base); // as StrToInt, clamped to 64 bits
-float    StrToFloat(const char* text, const char** end);           // strtod narrowed to float
+int64_t StrToInt64(const char* text, const char** end, int base); // as StrToInt, clamped to 64 bits
+float StrToFloat(const char* text, const char** end);             // strtod narrowed to float
 
 // ---- Tokens, hex and GUIDs --------------------------------------------------------------------------
 
@@ -136,7 +152,7 @@ struct Guid {
     uint32_t data1;
     uint16_t data2;
     uint16_t data3;
-    uint8_t  data4[8];
+    uint8_t data4[8];
 };
 
 // Parses "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX" (hyphens optional, no braces). Returns 1, or 0 with the

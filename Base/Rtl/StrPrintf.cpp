@@ -26,20 +26,20 @@ enum class Length : uint8_t { NONE, HH, H, L, LL, J, Z, T, LONG_DOUBLE, I32, I64
 struct Spec {
     unsigned flags;
     unsigned width;
-    int      precision; // -1 when none was given
-    Length   length;
-    char     conversion;
+    int precision; // -1 when none was given
+    Length length;
+    char conversion;
 };
 
 // The output: never writes at or beyond limit, and remembers whether anything was cut.
 template <class CH> struct TSink {
-    CH*      dest;
+    CH* dest;
     unsigned pos;
     unsigned limit;
-    bool     cut;
+    bool cut;
 
     unsigned Room() const { return limit - pos; }
-    void     Put(CH ch) {
+    void Put(CH ch) {
         if (pos < limit)
             dest[pos++] = ch;
         else
@@ -96,7 +96,7 @@ unsigned NextUtf16(const wchar* text, unsigned available, uint32_t* codePoint) {
 // Returns 0 when a valid sequence runs past available: the caller stops there.
 unsigned NextUtf8(const char* text, unsigned available, uint32_t* codePoint) {
     const uint8_t* p = (const uint8_t*)text;
-    uint8_t        lead = p[0];
+    uint8_t lead = p[0];
     *codePoint = REPLACEMENT;
     if (lead < 0x80) {
         *codePoint = lead;
@@ -104,7 +104,7 @@ unsigned NextUtf8(const char* text, unsigned available, uint32_t* codePoint) {
     }
     unsigned length;
     uint32_t value;
-    uint8_t  low = 0x80, high = 0xBF;
+    uint8_t low = 0x80, high = 0xBF;
     if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2, value = lead & 0x1F;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
@@ -140,16 +140,24 @@ template <class CH> void PadAfter(TSink<CH>& out, const Spec& spec, unsigned len
 template <class CH>
 void PutInteger(TSink<CH>& out, const Spec& spec, uint64_t magnitude, bool negative, bool isSigned) {
     unsigned base = 10;
-    bool     upper = false;
+    bool upper = false;
     switch (spec.conversion) {
-    case 'o': base = 8; break;
-    case 'X': upper = true; [[fallthrough]];
-    case 'x': base = 16; break;
-    case 'p': base = 16, upper = true; break;
+    case 'o':
+        base = 8;
+        break;
+    case 'X':
+        upper = true;
+        [[fallthrough]];
+    case 'x':
+        base = 16;
+        break;
+    case 'p':
+        base = 16, upper = true;
+        break;
     }
     const char* digitSet = upper ? "0123456789ABCDEF" : "0123456789abcdef";
 
-    CH  buffer[24];
+    CH buffer[24];
     CH* end = buffer + sizeof(buffer) / sizeof(CH);
     CH* first = end;
     if (base == 10) {
@@ -162,7 +170,7 @@ void PutInteger(TSink<CH>& out, const Spec& spec, uint64_t magnitude, bool negat
     if (first == end && spec.precision != 0) *--first = '0';
     unsigned digits = (unsigned)(end - first);
 
-    CH       sign = 0;
+    CH sign = 0;
     unsigned signLength = 0;
     if (negative)
         sign = '-';
@@ -172,7 +180,7 @@ void PutInteger(TSink<CH>& out, const Spec& spec, uint64_t magnitude, bool negat
         sign = ' ';
     if (sign) signLength = 1;
 
-    bool     hexPrefix = base == 16 && (spec.flags & FLAG_ALT) && digits && *first != '0';
+    bool hexPrefix = base == 16 && (spec.flags & FLAG_ALT) && digits && *first != '0';
     unsigned prefixLength = hexPrefix ? 2 : 0;
     unsigned zeros = spec.precision > 0 && (unsigned)spec.precision > digits ? spec.precision - digits : 0;
     if (base == 8 && (spec.flags & FLAG_ALT) && !zeros && (!digits || *first != '0')) zeros = 1;
@@ -260,8 +268,8 @@ void PutOtherWidthText(TSink<wchar>& out, const Spec& spec, const char* text) {
 
 // One character of the other width: a wide character as UTF-8, or a narrow one (ASCII only) as UTF-16.
 void PutOtherWidthChar(TSink<char>& out, const Spec& spec, unsigned ch) {
-    wchar    text[2] = {(wchar)ch, 0};
-    Spec     bounded = spec;
+    wchar text[2] = {(wchar)ch, 0};
+    Spec bounded = spec;
     bounded.precision = -1;
     if (!text[0]) { // a zero character is written like %c writes it
         PadBefore(out, spec, 1);
@@ -281,7 +289,7 @@ void PutOtherWidthChar(TSink<wchar>& out, const Spec& spec, unsigned ch) {
 // free room (a wide destination has twice the bytes needed, and is widened in place afterwards).
 // Returns false when snprintf fails.
 template <class CH> bool PutFloat(TSink<CH>& out, const Spec& spec, double value, long double longValue) {
-    char  format[48];
+    char format[48];
     char* f = format;
     *f++ = '%';
     if (spec.flags & FLAG_LEFT) *f++ = '-';
@@ -299,9 +307,9 @@ template <class CH> bool PutFloat(TSink<CH>& out, const Spec& spec, double value
     *f = 0;
 
     unsigned room = out.Room();
-    char*    target = (char*)(out.dest + out.pos);
-    int      result = spec.length == Length::LONG_DOUBLE ? snprintf(target, room + 1, format, longValue)
-                                                         : snprintf(target, room + 1, format, value);
+    char* target = (char*)(out.dest + out.pos);
+    int result = spec.length == Length::LONG_DOUBLE ? snprintf(target, room + 1, format, longValue)
+                                                    : snprintf(target, room + 1, format, value);
     if (result < 0) return false;
     unsigned written = (unsigned)result < room ? (unsigned)result : room;
     if ((unsigned)result > room) out.cut = true;
@@ -315,12 +323,14 @@ template <class CH> bool PutFloat(TSink<CH>& out, const Spec& spec, double value
 
 // ---- The format parser --------------------------------------------------------------------------
 
-inline bool IsDigit(unsigned ch) { return ch >= '0' && ch <= '9'; }
+inline bool IsDigit(unsigned ch) {
+    return ch >= '0' && ch <= '9';
+}
 
 // Reads a decimal number, saturating at INT_MAX.
 template <class CH> unsigned ReadNumber(const CH** cursor) {
     const CH* p = *cursor;
-    unsigned  value = 0;
+    unsigned value = 0;
     for (; IsDigit(*p); ++p) value = value > (INT_MAX - 9) / 10 ? INT_MAX : value * 10 + (unsigned)(*p - '0');
     *cursor = p;
     return value;
@@ -332,11 +342,21 @@ template <class CH> bool ParseSpec(const CH** cursor, va_list* args, Spec* spec)
     *spec = {0, 0, -1, Length::NONE, 0};
     for (;; ++p) {
         switch (*p) {
-        case '-': spec->flags |= FLAG_LEFT; continue;
-        case '+': spec->flags |= FLAG_PLUS; continue;
-        case ' ': spec->flags |= FLAG_SPACE; continue;
-        case '#': spec->flags |= FLAG_ALT; continue;
-        case '0': spec->flags |= FLAG_ZERO; continue;
+        case '-':
+            spec->flags |= FLAG_LEFT;
+            continue;
+        case '+':
+            spec->flags |= FLAG_PLUS;
+            continue;
+        case ' ':
+            spec->flags |= FLAG_SPACE;
+            continue;
+        case '#':
+            spec->flags |= FLAG_ALT;
+            continue;
+        case '0':
+            spec->flags |= FLAG_ZERO;
+            continue;
         }
         break;
     }
@@ -362,12 +382,30 @@ template <class CH> bool ParseSpec(const CH** cursor, va_list* args, Spec* spec)
         }
     }
     switch (*p) {
-    case 'h': spec->length = p[1] == 'h' ? (++p, Length::HH) : Length::H; ++p; break;
-    case 'l': spec->length = p[1] == 'l' ? (++p, Length::LL) : Length::L; ++p; break;
-    case 'j': spec->length = Length::J; ++p; break;
-    case 'z': spec->length = Length::Z; ++p; break;
-    case 't': spec->length = Length::T; ++p; break;
-    case 'L': spec->length = Length::LONG_DOUBLE; ++p; break;
+    case 'h':
+        spec->length = p[1] == 'h' ? (++p, Length::HH) : Length::H;
+        ++p;
+        break;
+    case 'l':
+        spec->length = p[1] == 'l' ? (++p, Length::LL) : Length::L;
+        ++p;
+        break;
+    case 'j':
+        spec->length = Length::J;
+        ++p;
+        break;
+    case 'z':
+        spec->length = Length::Z;
+        ++p;
+        break;
+    case 't':
+        spec->length = Length::T;
+        ++p;
+        break;
+    case 'L':
+        spec->length = Length::LONG_DOUBLE;
+        ++p;
+        break;
     case 'I':
         if (p[1] == '3' && p[2] == '2')
             spec->length = Length::I32;
@@ -383,16 +421,32 @@ template <class CH> bool ParseSpec(const CH** cursor, va_list* args, Spec* spec)
     spec->conversion = (char)conversion;
     Length length = spec->length;
     switch (conversion) {
-    case 'd': case 'i': case 'u': case 'o': case 'x': case 'X':
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X':
         if (length == Length::LONG_DOUBLE) return false;
         break;
-    case 'c': case 'C': case 's': case 'S':
+    case 'c':
+    case 'C':
+    case 's':
+    case 'S':
         if (length != Length::NONE && length != Length::H && length != Length::L) return false;
         break;
-    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A':
         if (length != Length::NONE && length != Length::L && length != Length::LONG_DOUBLE) return false;
         break;
-    case 'p': case '%':
+    case 'p':
+    case '%':
         if (length != Length::NONE) return false;
         break;
     default:
@@ -406,31 +460,49 @@ template <class CH> bool ParseSpec(const CH** cursor, va_list* args, Spec* spec)
 
 int64_t FetchSigned(va_list* args, Length length) {
     switch (length) {
-    case Length::HH: return (signed char)va_arg(*args, int);
-    case Length::H: return (short)va_arg(*args, int);
-    case Length::L: return va_arg(*args, long);
-    case Length::LL: return va_arg(*args, long long);
-    case Length::J: return va_arg(*args, intmax_t);
+    case Length::HH:
+        return (signed char)va_arg(*args, int);
+    case Length::H:
+        return (short)va_arg(*args, int);
+    case Length::L:
+        return va_arg(*args, long);
+    case Length::LL:
+        return va_arg(*args, long long);
+    case Length::J:
+        return va_arg(*args, intmax_t);
     case Length::Z:
-    case Length::T: return va_arg(*args, ptrdiff_t);
-    case Length::I32: return va_arg(*args, int32_t);
-    case Length::I64: return va_arg(*args, int64_t);
-    default: return va_arg(*args, int);
+    case Length::T:
+        return va_arg(*args, ptrdiff_t);
+    case Length::I32:
+        return va_arg(*args, int32_t);
+    case Length::I64:
+        return va_arg(*args, int64_t);
+    default:
+        return va_arg(*args, int);
     }
 }
 
 uint64_t FetchUnsigned(va_list* args, Length length) {
     switch (length) {
-    case Length::HH: return (unsigned char)va_arg(*args, unsigned);
-    case Length::H: return (unsigned short)va_arg(*args, unsigned);
-    case Length::L: return va_arg(*args, unsigned long);
-    case Length::LL: return va_arg(*args, unsigned long long);
-    case Length::J: return va_arg(*args, uintmax_t);
+    case Length::HH:
+        return (unsigned char)va_arg(*args, unsigned);
+    case Length::H:
+        return (unsigned short)va_arg(*args, unsigned);
+    case Length::L:
+        return va_arg(*args, unsigned long);
+    case Length::LL:
+        return va_arg(*args, unsigned long long);
+    case Length::J:
+        return va_arg(*args, uintmax_t);
     case Length::Z:
-    case Length::T: return va_arg(*args, size_t);
-    case Length::I32: return va_arg(*args, uint32_t);
-    case Length::I64: return va_arg(*args, uint64_t);
-    default: return va_arg(*args, unsigned);
+    case Length::T:
+        return va_arg(*args, size_t);
+    case Length::I32:
+        return va_arg(*args, uint32_t);
+    case Length::I64:
+        return va_arg(*args, uint64_t);
+    default:
+        return va_arg(*args, unsigned);
     }
 }
 
@@ -445,7 +517,7 @@ template <class CH> int Format(CH* dest, unsigned chars, const CH* format, va_li
     typedef typename TOther<CH>::Type OTHER;
     // Why: the result is an int; a bigger destination is simply not filled beyond what an int can count.
     TSink<CH> out{dest, 0, chars - 1 < (unsigned)INT_MAX ? chars - 1 : (unsigned)INT_MAX, false};
-    bool      malformed = false;
+    bool malformed = false;
     for (const CH* f = format;;) {
         const CH* run = f;
         while (*f && *f != '%') ++f;
@@ -470,7 +542,9 @@ template <class CH> int Format(CH* dest, unsigned chars, const CH* format, va_li
         case 'u':
         case 'o':
         case 'x':
-        case 'X': PutInteger(out, spec, FetchUnsigned(args, spec.length), false, false); break;
+        case 'X':
+            PutInteger(out, spec, FetchUnsigned(args, spec.length), false, false);
+            break;
         case 'p': {
             Spec pointer = spec;
             pointer.flags &= FLAG_LEFT;
@@ -481,8 +555,8 @@ template <class CH> int Format(CH* dest, unsigned chars, const CH* format, va_li
         case 'c':
         case 'C': {
             unsigned ch = va_arg(*args, int);
-            bool     same = spec.length == Length::NONE ? spec.conversion == 'c'
-                                                        : (spec.length == Length::L) == (sizeof(CH) > 1);
+            bool same = spec.length == Length::NONE ? spec.conversion == 'c'
+                                                    : (spec.length == Length::L) == (sizeof(CH) > 1);
             if (same) {
                 PadBefore(out, spec, 1);
                 out.Put((CH)ch);
@@ -507,9 +581,11 @@ template <class CH> int Format(CH* dest, unsigned chars, const CH* format, va_li
             }
             break;
         }
-        case '%': out.Put('%'); break;
+        case '%':
+            out.Put('%');
+            break;
         default: { // the floating conversions
-            double      value = 0;
+            double value = 0;
             long double longValue = 0;
             if (spec.length == Length::LONG_DOUBLE)
                 longValue = va_arg(*args, long double);
@@ -532,10 +608,10 @@ template <class CH> int Format(CH* dest, unsigned chars, const CH* format, va_li
 // Appends to a growable text, giving the formatter twice the room each time until the whole result fits.
 template <class CH> int ArrayFormat(TArray<CH>* text, const CH* format, va_list args) {
     unsigned original = text->Count();
-    bool     terminated = original && !*text->Top();
+    bool terminated = original && !*text->Top();
     unsigned length = terminated ? original - 1 : original;
     for (uint64_t room = 128;; room *= 2) {
-        int  result = -1;
+        int result = -1;
         bool cut = false;
         // Why: a huge width in a format from outside ends in an error, not at the allocator's fatal limit.
         if ((length + room) * sizeof(CH) < MAX_ALLOC) {
@@ -565,7 +641,7 @@ int StrPrintfV(char* dest, unsigned chars, const char* format, va_list args) {
     va_list copy;
     va_copy(copy, args);
     bool cut;
-    int  result = Format(dest, chars, format, &copy, &cut);
+    int result = Format(dest, chars, format, &copy, &cut);
     va_end(copy);
     return result;
 }
@@ -574,7 +650,7 @@ int StrPrintfV(wchar* dest, unsigned chars, const wchar* format, va_list args) {
     va_list copy;
     va_copy(copy, args);
     bool cut;
-    int  result = Format(dest, chars, format, &copy, &cut);
+    int result = Format(dest, chars, format, &copy, &cut);
     va_end(copy);
     return result;
 }
@@ -583,7 +659,7 @@ int StrPrintf(char* dest, unsigned chars, const char* format, ...) {
     va_list args;
     va_start(args, format);
     bool cut;
-    int  result = Format(dest, chars, format, &args, &cut);
+    int result = Format(dest, chars, format, &args, &cut);
     va_end(args);
     return result;
 }
@@ -592,13 +668,17 @@ int StrPrintf(wchar* dest, unsigned chars, const wchar* format, ...) {
     va_list args;
     va_start(args, format);
     bool cut;
-    int  result = Format(dest, chars, format, &args, &cut);
+    int result = Format(dest, chars, format, &args, &cut);
     va_end(args);
     return result;
 }
 
-int StrArrayPrintfV(TArray<char>* text, const char* format, va_list args) { return ArrayFormat(text, format, args); }
-int StrArrayPrintfV(TArray<wchar>* text, const wchar* format, va_list args) { return ArrayFormat(text, format, args); }
+int StrArrayPrintfV(TArray<char>* text, const char* format, va_list args) {
+    return ArrayFormat(text, format, args);
+}
+int StrArrayPrintfV(TArray<wchar>* text, const wchar* format, va_list args) {
+    return ArrayFormat(text, format, args);
+}
 
 int StrArrayPrintf(TArray<char>* text, const char* format, ...) {
     va_list args;

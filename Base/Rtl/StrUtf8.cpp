@@ -5,8 +5,12 @@ namespace {
 
 constexpr uint32_t REPLACEMENT = 0xFFFD;
 
-inline bool IsHigh(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-inline bool IsLow(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+inline bool IsHigh(uint32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+inline bool IsLow(uint32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 // Reads one character of UTF-16 text that ends at the terminator or at end: a pair gives one code point,
 // an unpaired surrogate U+FFFD. Returns the units used.
@@ -75,7 +79,7 @@ unsigned DecodeUtf8(const uint8_t* p, unsigned available, uint32_t* codePoint) {
 unsigned StrToUtf8(char* dest, const wchar* source, unsigned destBytes) {
     if (!destBytes) return 0;
     const wchar* end = source + StrLen(source);
-    unsigned     written = 0;
+    unsigned written = 0;
     while (source < end) {
         uint32_t codePoint;
         unsigned units = NextCodePoint(source, end, &codePoint);
@@ -93,7 +97,7 @@ unsigned StrUtf8Bytes(const wchar* source, unsigned maxChars) {
     unsigned length = 0;
     while (length < maxChars && source[length]) ++length;
     const wchar* end = source + length;
-    unsigned     bytes = 1;
+    unsigned bytes = 1;
     while (source < end) {
         uint32_t codePoint;
         source += NextCodePoint(source, end, &codePoint);
@@ -105,8 +109,8 @@ unsigned StrUtf8Bytes(const wchar* source, unsigned maxChars) {
 int StrFromUtf8(wchar* dest, const char* source, unsigned destChars, unsigned sourceBytes) {
     if (!destChars) return 0;
     const uint8_t* p = (const uint8_t*)source;
-    unsigned       remaining = sourceBytes;
-    unsigned       written = 0;
+    unsigned remaining = sourceBytes;
+    unsigned written = 0;
     while (remaining && *p) {
         uint32_t codePoint;
         unsigned used = DecodeUtf8(p, remaining, &codePoint);

@@ -9,7 +9,7 @@ namespace {
 
 // Appends one code point as UTF-8; false when it does not fit before the terminator's place.
 bool PutUtf8(char* dest, unsigned destBytes, unsigned& used, uint32_t code) {
-    char     bytes[4];
+    char bytes[4];
     unsigned count;
     if (code < 0x80) {
         bytes[0] = (char)code;
@@ -30,18 +30,16 @@ bool PutUtf8(char* dest, unsigned destBytes, unsigned& used, uint32_t code) {
         bytes[3] = (char)(0x80 | (code & 0x3F));
         count = 4;
     }
-    if (used + count >= destBytes)
-        return false;
-    for (unsigned i = 0; i < count; ++i)
-        dest[used++] = bytes[i];
+    if (used + count >= destBytes) return false;
+    for (unsigned i = 0; i < count; ++i) dest[used++] = bytes[i];
     return true;
 }
 
 // Next code point of a UTF-8 text; false for a malformed or overlong sequence.
 bool TakeUtf8(const unsigned char*& p, uint32_t* code) {
     unsigned char lead = *p++;
-    unsigned      extra;
-    uint32_t      value, lowest;
+    unsigned extra;
+    uint32_t value, lowest;
     if (lead < 0x80) {
         *code = lead;
         return true;
@@ -55,12 +53,10 @@ bool TakeUtf8(const unsigned char*& p, uint32_t* code) {
         return false;
     }
     while (extra--) {
-        if ((*p & 0xC0) != 0x80)
-            return false;
+        if ((*p & 0xC0) != 0x80) return false;
         value = (value << 6) | (*p++ & 0x3F);
     }
-    if (value < lowest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return false;
+    if (value < lowest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
     *code = value;
     return true;
 }
@@ -68,8 +64,7 @@ bool TakeUtf8(const unsigned char*& p, uint32_t* code) {
 } // namespace
 
 bool PlatPathToNative(char* dest, unsigned destBytes, const wchar* path) {
-    if (!destBytes)
-        return false;
+    if (!destBytes) return false;
     unsigned used = 0;
     for (const wchar* p = path; *p; ++p) {
         uint32_t code = *p;
@@ -92,20 +87,17 @@ bool PlatPathToNative(char* dest, unsigned destBytes, const wchar* path) {
 }
 
 unsigned PlatPathGetProgramDir(wchar* dest, unsigned chars) {
-    if (!chars)
-        return 0;
+    if (!chars) return 0;
     dest[0] = 0;
-    int     savedErrno = errno;
-    char    native[PLAT_PATH_NATIVE_BYTES];
+    int savedErrno = errno;
+    char native[PLAT_PATH_NATIVE_BYTES];
     ssize_t length = readlink("/proc/self/exe", native, sizeof(native) - 1);
     errno = savedErrno;
-    if (length <= 0)
-        return 0;
+    if (length <= 0) return 0;
     // Keep the folder and its trailing slash.
-    while (length > 0 && native[length - 1] != '/')
-        --length;
+    while (length > 0 && native[length - 1] != '/') --length;
     native[length] = 0;
-    unsigned             count = 0;
+    unsigned count = 0;
     const unsigned char* p = (const unsigned char*)native;
     while (*p) {
         uint32_t code;
@@ -131,13 +123,11 @@ unsigned PlatPathGetProgramDir(wchar* dest, unsigned chars) {
 
 bool PlatPathCreateDir(const wchar* path) {
     char native[PLAT_PATH_NATIVE_BYTES];
-    if (!PlatPathToNative(native, sizeof(native), path) || !native[0])
-        return false;
+    if (!PlatPathToNative(native, sizeof(native), path) || !native[0]) return false;
     int savedErrno = errno;
     // Why: each parent is made in turn, so a path whose parents are missing still comes out whole.
     for (char* p = native + 1;; ++p) {
-        if (*p != '/' && *p != 0)
-            continue;
+        if (*p != '/' && *p != 0) continue;
         char kept = *p;
         *p = 0;
         if (mkdir(native, 0777) != 0 && errno != EEXIST) {
@@ -145,11 +135,10 @@ bool PlatPathCreateDir(const wchar* path) {
             return false;
         }
         *p = kept;
-        if (!kept)
-            break;
+        if (!kept) break;
     }
     struct stat info;
-    bool        made = stat(native, &info) == 0 && S_ISDIR(info.st_mode);
+    bool made = stat(native, &info) == 0 && S_ISDIR(info.st_mode);
     errno = savedErrno;
     return made;
 }

@@ -24,10 +24,10 @@ std::u16string Widen(const std::string& text) {
 // returned (wide non-ASCII as '?').
 template <class... ARGS> std::string Both(const char* format, ARGS... args) {
     char narrow[512];
-    int  narrowResult = StrPrintf(narrow, sizeof(narrow), format, args...);
-    wchar          wide[512];
+    int narrowResult = StrPrintf(narrow, sizeof(narrow), format, args...);
+    wchar wide[512];
     std::u16string wideFormat = Widen(format);
-    int            wideResult = StrPrintf(wide, 512, wideFormat.c_str(), args...);
+    int wideResult = StrPrintf(wide, 512, wideFormat.c_str(), args...);
     EXPECT_EQ(narrowResult, wideResult) << format;
     EXPECT_EQ(Widen(narrow), std::u16string(wide)) << format;
     return narrow;
@@ -36,21 +36,22 @@ template <class... ARGS> std::string Both(const char* format, ARGS... args) {
 struct IntLength {
     const char* ours;
     const char* c; // the same length for the C library
-    bool        wide64;
+    bool wide64;
 };
 
 const IntLength s_intLengths[] = {
-    {"hh", "hh", false}, {"h", "h", false},  {"", "", false},      {"I32", "", false}, {"l", "l", true},
-    {"ll", "ll", true},  {"j", "j", true},   {"z", "z", true},     {"t", "t", true},   {"I64", "ll", true},
+    {"hh", "hh", false}, {"h", "h", false}, {"", "", false},  {"I32", "", false}, {"l", "l", true},
+    {"ll", "ll", true},  {"j", "j", true},  {"z", "z", true}, {"t", "t", true},   {"I64", "ll", true},
 };
 
 } // namespace
 
 TEST(StrPrintf, IntegersMatchTheCLibrary) {
-    static const char* const flags[] = {"", "-", "+", " ", "#", "0", "-0", "+0", " 0", "#0", "-#", "+ ", "-+#0 "};
+    static const char* const flags[] = {"",   "-",  "+",  " ",  "#",  "0",    "-0",
+                                        "+0", " 0", "#0", "-#", "+ ", "-+#0 "};
     static const char* const widths[] = {"", "1", "6", "23"};
     static const char* const precisions[] = {"", ".", ".0", ".1", ".4", ".21"};
-    static const int64_t     values[] = {0, 1, -1, 42, 0x7F, -255, 0x12345678, INT32_MIN, INT64_MIN, INT64_MAX};
+    static const int64_t values[] = {0, 1, -1, 42, 0x7F, -255, 0x12345678, INT32_MIN, INT64_MIN, INT64_MAX};
     for (const IntLength& length : s_intLengths) {
         for (char conversion : std::string("diuoxX")) {
             for (const char* flag : flags) {
@@ -77,8 +78,8 @@ TEST(StrPrintf, IntegersMatchTheCLibrary) {
 }
 
 TEST(StrPrintf, TextAndCharactersMatchTheCLibrary) {
-    static const char* const specs[] = {"%s", "%10s", "%-10s", "%.3s", "%10.3s", "%-10.3s", "%.0s", "%.20s",
-                                        "%c", "%5c", "%-5c", "%%", "%5%x"};
+    static const char* const specs[] = {"%s",    "%10s", "%-10s", "%.3s", "%10.3s", "%-10.3s", "%.0s",
+                                        "%.20s", "%c",   "%5c",   "%-5c", "%%",     "%5%x"};
     for (const char* spec : specs) {
         char expected[64];
         if (strchr(spec, 'c')) {
@@ -99,8 +100,9 @@ TEST(StrPrintf, TextAndCharactersMatchTheCLibrary) {
 }
 
 TEST(StrPrintf, FloatsMatchTheCLibrary) {
-    static const char* const specs[] = {"%f", "%.0f", "%#.0f", "%+.3f", "% 12.4f", "%-12.2f|", "%012.3f", "%F",
-                                        "%e", "%.2E", "%g", "%#g", "%.10G", "%a", "%.3A", "%lf", "%*.*f"};
+    static const char* const specs[] = {"%f",      "%.0f", "%#.0f", "%+.3f", "% 12.4f", "%-12.2f|",
+                                        "%012.3f", "%F",   "%e",    "%.2E",  "%g",      "%#g",
+                                        "%.10G",   "%a",   "%.3A",  "%lf",   "%*.*f"};
     static const double values[] = {0.0, -0.0, 1.5, -123.456, 0.1, 1e300, -1e-300, 65536.0, INFINITY, -NAN};
     for (const char* spec : specs) {
         for (double value : values) {
@@ -123,21 +125,21 @@ TEST(StrPrintf, FloatsMatchTheCLibrary) {
 
 TEST(StrPrintf, CutsToTheDestinationAndReturnsWhatWasKept) {
     struct Case {
-        unsigned    chars;
+        unsigned chars;
         const char* expected;
-        int         result;
+        int result;
     };
     // "0123456789" is 10 characters.
     static const Case cases[] = {
-        {8, "0123456", 7},     // the example of the format's contract
-        {10, "012345678", 9},  // one short
+        {8, "0123456", 7},      // the example of the format's contract
+        {10, "012345678", 9},   // one short
         {11, "0123456789", 10}, // exact fit
         {1, "", 0},
-        {0, nullptr, 0},       // nothing written at all
+        {0, nullptr, 0}, // nothing written at all
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chars);
-        char  narrow[16];
+        char narrow[16];
         wchar wide[16];
         memset(narrow, '#', sizeof(narrow));
         for (wchar& ch : wide) ch = u'#';
@@ -170,7 +172,7 @@ TEST(StrPrintf, CutsEveryConversionInsideTheBound) {
     };
     for (unsigned f = 0; f < arrsize(formatters); ++f) {
         char full[128];
-        int  length = formatters[f](full, sizeof(full));
+        int length = formatters[f](full, sizeof(full));
         ASSERT_GT(length, 0);
         for (unsigned chars = 1; chars <= (unsigned)length + 1; ++chars) {
             SCOPED_TRACE(testing::Message() << full << " into " << chars);
@@ -185,7 +187,7 @@ TEST(StrPrintf, CutsEveryConversionInsideTheBound) {
 }
 
 TEST(StrPrintf, HugeWidthsAreCutNotWritten) {
-    char  narrow[8];
+    char narrow[8];
     wchar wide[8];
     EXPECT_EQ(StrPrintf(narrow, 8, "%2147483647d", 5), 7);
     EXPECT_STREQ(narrow, "       ");
@@ -204,18 +206,18 @@ TEST(StrPrintf, MalformedFormatsKeepTheTextBeforeThem) {
         const char* kept;
     };
     static const Case cases[] = {
-        {"abc%", "abc"},           // a lone '%' at the end
-        {"ab%-05", "ab"},          // a spec cut short
-        {"a%d%q", "a7"},           // an unknown conversion
-        {"x%n", "x"},              // %n is refused
+        {"abc%", "abc"},  // a lone '%' at the end
+        {"ab%-05", "ab"}, // a spec cut short
+        {"a%d%q", "a7"},  // an unknown conversion
+        {"x%n", "x"},     // %n is refused
         {"%hn", ""},
-        {"%I16d", ""},             // only I32 and I64
+        {"%I16d", ""}, // only I32 and I64
         {"%I", ""},
-        {"%Ld", ""},               // L is for floats only
+        {"%Ld", ""}, // L is for floats only
         {"%hf", ""},
         {"%zs", ""},
         {"%lp", ""},
-        {"%\xC3\xA9", ""},        // a non-ASCII conversion
+        {"%\xC3\xA9", ""},         // a non-ASCII conversion
         {"0123456789%d%", "0123"}, // the text was cut already: still an error
     };
     for (const Case& c : cases) {
@@ -224,7 +226,7 @@ TEST(StrPrintf, MalformedFormatsKeepTheTextBeforeThem) {
         memset(narrow, '#', sizeof(narrow));
         EXPECT_EQ(StrPrintf(narrow, 5, c.format, 7, 8), -1);
         EXPECT_STREQ(narrow, c.kept);
-        wchar          wide[5];
+        wchar wide[5];
         std::u16string wideFormat = Widen(c.format);
         EXPECT_EQ(StrPrintf(wide, 5, wideFormat.c_str(), 7, 8), -1);
         EXPECT_EQ(std::u16string(wide), Widen(c.kept));
@@ -245,16 +247,19 @@ TEST(StrPrintf, LegacyWideConventionsInNarrowFormats) {
     EXPECT_EQ(StrPrintf(out, 64, "%s|%S|%hs|%ls", "n", u"caf\u00E9", "h", u"\u20AC"), 13);
     EXPECT_STREQ(out, "n|caf\xC3\xA9|h|\xE2\x82\xAC");
     EXPECT_EQ(StrPrintf(out, 64, "%c%C%hc%lc", 'a', (int)u'\u00E9', 'b', (int)u'z'), 5);
-    EXPECT_STREQ(out, "a\xC3\xA9" "bz");
+    EXPECT_STREQ(out, "a\xC3\xA9"
+                      "bz");
     // A pair is one 4-byte character; lone surrogates become U+FFFD.
     StrPrintf(out, 64, "%S", u"\U0001F600");
     EXPECT_STREQ(out, "\xF0\x9F\x98\x80");
     const wchar lone[] = {0xD800, u'a', 0xDC00, 0};
     StrPrintf(out, 64, "%S", lone);
-    EXPECT_STREQ(out, "\xEF\xBF\xBD" "a\xEF\xBF\xBD");
+    EXPECT_STREQ(out, "\xEF\xBF\xBD"
+                      "a\xEF\xBF\xBD");
     // Width and precision count bytes written; precision never splits a character.
     StrPrintf(out, 64, "[%6S][%-6S][%.4S][%.3S]", u"\u00E9", u"\u00E9", u"a\u00E9b", u"a\u00E9b");
-    EXPECT_STREQ(out, "[    \xC3\xA9][\xC3\xA9    ][a\xC3\xA9" "b][a\xC3\xA9]");
+    EXPECT_STREQ(out, "[    \xC3\xA9][\xC3\xA9    ][a\xC3\xA9"
+                      "b][a\xC3\xA9]");
     StrPrintf(out, 64, "[%.3S]", u"\U0001F600");
     EXPECT_STREQ(out, "[]");
     // Cut by the destination: never half a character, and the result is the length kept.
@@ -274,7 +279,10 @@ TEST(StrPrintf, LegacyWideConventionsInWideFormats) {
     // A 4-byte sequence becomes a pair; bad bytes become U+FFFD, and a non-ASCII %C too.
     StrPrintf(out, 64, u"%S", "\xF0\x9F\x98\x80");
     EXPECT_EQ(std::u16string(out), u"\U0001F600");
-    StrPrintf(out, 64, u"%S|%S|%S|%C", "a\x80" "b", "\xE2\x82", "\xC0\xAF", 0xE9);
+    StrPrintf(out, 64, u"%S|%S|%S|%C",
+              "a\x80"
+              "b",
+              "\xE2\x82", "\xC0\xAF", 0xE9);
     EXPECT_EQ(std::u16string(out), u"a\uFFFDb|\uFFFD|\uFFFD\uFFFD|\uFFFD");
     // Precision counts bytes read, so a text need not be terminated within it.
     const char unterminated[3] = {'x', 'y', 'z'};
@@ -292,8 +300,9 @@ TEST(StrPrintf, LegacyWideConventionsInWideFormats) {
 TEST(StrPrintf, LengthModifiersReadTheirArgumentWidth) {
     EXPECT_EQ(Both("%hhd %hhu %hd %hu", 255, 511, 65535, 65537), "-1 255 -1 1");
     EXPECT_EQ(Both("%ld %lu", LONG_MIN, ULONG_MAX), "-9223372036854775808 18446744073709551615");
-    EXPECT_EQ(Both("%I64d %I64X %I32d %I32u", (int64_t)-5, (uint64_t)0xABCDEF0123ULL, (int32_t)-6, (uint32_t)7),
-              "-5 ABCDEF0123 -6 7");
+    EXPECT_EQ(
+        Both("%I64d %I64X %I32d %I32u", (int64_t)-5, (uint64_t)0xABCDEF0123ULL, (int32_t)-6, (uint32_t)7),
+        "-5 ABCDEF0123 -6 7");
     EXPECT_EQ(Both("%zu %zd %td %jd", SIZE_MAX, (ptrdiff_t)-2, (ptrdiff_t)-3, (intmax_t)INT64_MIN),
               "18446744073709551615 -2 -3 -9223372036854775808");
     // Arguments stay in step after every kind of conversion.
@@ -322,7 +331,7 @@ TEST(StrPrintfV, TakesAnArgumentList) {
             return result;
         }
     };
-    char  narrow[16];
+    char narrow[16];
     wchar wide[16];
     EXPECT_EQ(Local::Narrow(narrow, 16, "%s-%d", "a", 42), 4);
     EXPECT_STREQ(narrow, "a-42");

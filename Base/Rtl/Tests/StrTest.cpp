@@ -22,7 +22,9 @@ std::u16string Widen(const std::string& text) {
     return wide;
 }
 
-std::string Bytes(const char* text) { return text; }
+std::string Bytes(const char* text) {
+    return text;
+}
 
 } // namespace
 
@@ -60,8 +62,8 @@ TEST(StrCmp, SignedNarrowUnsignedWideAndBounded) {
     struct Case {
         const char* a;
         const char* b;
-        unsigned    maxChars;
-        int         cmp, cmpI;
+        unsigned maxChars;
+        int cmp, cmpI;
     };
     static const Case cases[] = {
         {"abc", "abc", STR_NO_LIMIT, 0, 0},
@@ -71,8 +73,8 @@ TEST(StrCmp, SignedNarrowUnsignedWideAndBounded) {
         {"abc", "ab", STR_NO_LIMIT, 1, 1},
         {"ab", "abc", STR_NO_LIMIT, -1, -1},
         {"abcX", "abcY", 3, 0, 0},
-        {"ab", "ab\0x", 10, 0, 0}, // stops after a common terminator
-        {"[", "A", STR_NO_LIMIT, 1, -1}, // '[' lies between 'Z' and 'a': folding changes the order
+        {"ab", "ab\0x", 10, 0, 0},              // stops after a common terminator
+        {"[", "A", STR_NO_LIMIT, 1, -1},        // '[' lies between 'Z' and 'a': folding changes the order
         {"\xC9", "\xE9", STR_NO_LIMIT, -1, -1}, // only A-Z fold
         {"", "", 0, 0, 0},
     };
@@ -169,8 +171,8 @@ TEST(StrLower, FoldsAsciiOnlyAndCharLowerAlsoLatin1) {
         wchar ch, lower;
     };
     static const Case cases[] = {
-        {u'A', u'a'}, {u'Z', u'z'}, {u'a', u'a'}, {u'@', u'@'}, {u'[', u'['},
-        {191, 191},   {192, 224},   {214, 246},   {215, 215},   {216, 216}, // x sign and O-stroke stay
+        {u'A', u'a'}, {u'Z', u'z'}, {u'a', u'a'}, {u'@', u'@'},   {u'[', u'['},
+        {191, 191},   {192, 224},   {214, 246},   {215, 215},     {216, 216}, // x sign and O-stroke stay
         {217, 249},   {221, 253},   {222, 222},   {0x100, 0x100},
     };
     for (const Case& c : cases) EXPECT_EQ(StrCharLower(c.ch), c.lower) << (unsigned)c.ch;
@@ -205,10 +207,10 @@ TEST(StrFromUInt64, KeepsTheMostSignificantDigits) {
 TEST(StrToInt, SaturatesAt32BitsAndReportsTheEnd) {
     struct Case {
         const char* text;
-        int         base;
-        int32_t     asInt;
-        uint32_t    asUnsigned;
-        int         end; // characters consumed
+        int base;
+        int32_t asInt;
+        uint32_t asUnsigned;
+        int end; // characters consumed
     };
     static const Case cases[] = {
         {"42", 10, 42, 42, 2},
@@ -227,18 +229,18 @@ TEST(StrToInt, SaturatesAt32BitsAndReportsTheEnd) {
         {"0x1F", 0, 31, 31, 4},
         {"0X1f", 16, 31, 31, 4},
         {"1f", 16, 31, 31, 2},
-        {"0xg", 0, 0, 0, 1},  // "0x" with no hex digit: the number is the "0"
+        {"0xg", 0, 0, 0, 1}, // "0x" with no hex digit: the number is the "0"
         {"0x", 16, 0, 0, 1},
-        {"010", 0, 8, 8, 3},  // leading zero: octal
+        {"010", 0, 8, 8, 3}, // leading zero: octal
         {"08", 0, 0, 0, 1},
         {"0", 0, 0, 0, 1},
         {"zz", 36, 1295, 1295, 2},
         {"1012", 2, 5, 5, 3},
-        {"", 10, 0, 0, 0},    // no number: the end is the text itself
+        {"", 10, 0, 0, 0}, // no number: the end is the text itself
         {"   ", 10, 0, 0, 0},
         {"-", 10, 0, 0, 0},
         {" +x", 10, 0, 0, 0},
-        {"12", 1, 0, 0, 0},   // invalid bases convert nothing
+        {"12", 1, 0, 0, 0}, // invalid bases convert nothing
         {"12", 37, 0, 0, 0},
         {"12", -1, 0, 0, 0},
         {"\xC2\xB2", 10, 0, 0, 0},
@@ -253,7 +255,7 @@ TEST(StrToInt, SaturatesAt32BitsAndReportsTheEnd) {
         EXPECT_EQ(StrToInt(c.text, nullptr, c.base), c.asInt);
 
         std::u16string wide = Widen(c.text);
-        const wchar*   wideEnd = nullptr;
+        const wchar* wideEnd = nullptr;
         EXPECT_EQ(StrToInt(wide.c_str(), &wideEnd, c.base), c.asInt);
         EXPECT_EQ(wideEnd - wide.c_str(), c.end);
         EXPECT_EQ(StrToUnsigned(wide.c_str(), &wideEnd, c.base), c.asUnsigned);
@@ -269,8 +271,8 @@ TEST(StrToInt, SaturatesAt32BitsAndReportsTheEnd) {
 TEST(StrToInt, AgreesWithTheCLibraryOnRandomText) {
     // long is 64 bits here, so strtol clamped to 32 bits is what StrToInt must give, with the same end.
     std::mt19937 random(1234);
-    const char   alphabet[] = " \t+-0123456789abcdefxXzZ";
-    const int    bases[] = {0, 2, 8, 10, 16, 36};
+    const char alphabet[] = " \t+-0123456789abcdefxXzZ";
+    const int bases[] = {0, 2, 8, 10, 16, 36};
     for (int round = 0; round < 20000; ++round) {
         std::string text;
         for (int n = random() % 24; n > 0; --n) text += alphabet[random() % (sizeof(alphabet) - 1)];
@@ -282,7 +284,9 @@ TEST(StrToInt, AgreesWithTheCLibraryOnRandomText) {
         const char* end;
         ASSERT_EQ(StrToInt64(text.c_str(), &end, base), expected);
         ASSERT_EQ(end, libEnd);
-        int32_t clamped = expected > INT32_MAX ? INT32_MAX : expected < INT32_MIN ? INT32_MIN : (int32_t)expected;
+        int32_t clamped = expected > INT32_MAX   ? INT32_MAX
+                          : expected < INT32_MIN ? INT32_MIN
+                                                 : (int32_t)expected;
         ASSERT_EQ(StrToInt(text.c_str(), &end, base), clamped);
         ASSERT_EQ(end, libEnd);
     }
@@ -302,13 +306,17 @@ TEST(StrToInt64, SaturatesAt64Bits) {
 TEST(StrToFloat, NarrowsTheDoubleParse) {
     struct Case {
         const char* text;
-        float       value;
-        int         end;
+        float value;
+        int end;
     };
     static const Case cases[] = {
-        {"1.5", 1.5f, 3},       {" -2.25e2x", -225.0f, 8}, {"abc", 0.0f, 0},
-        {"1e39", INFINITY, 4},  {"-1e39", -INFINITY, 5},   {"1e-60", 0.0f, 5},
-        {"3.4028235e38", FLT_MAX, 12},  // just above the largest float, but it rounds to it
+        {"1.5", 1.5f, 3},
+        {" -2.25e2x", -225.0f, 8},
+        {"abc", 0.0f, 0},
+        {"1e39", INFINITY, 4},
+        {"-1e39", -INFINITY, 5},
+        {"1e-60", 0.0f, 5},
+        {"3.4028235e38", FLT_MAX, 12},   // just above the largest float, but it rounds to it
         {"3.40282357e38", INFINITY, 13}, // past the halfway point to the next power of two
     };
     for (const Case& c : cases) {
@@ -327,7 +335,7 @@ namespace {
 // Every token of text, each followed by '|'.
 std::u16string Tokens(const wchar* text, const wchar* separators, unsigned chars = 32) {
     std::u16string all;
-    wchar          token[64];
+    wchar token[64];
     for (int guard = 0; StrTokenize(&text, token, chars, separators); ++guard) {
         if (guard > 100) return u"runaway";
         all += token;
@@ -342,11 +350,11 @@ TEST(StrTokenize, SplitsAndHonoursQuotes) {
     struct Case {
         const wchar* text;
         const wchar* separators;
-        unsigned     chars;
+        unsigned chars;
         const wchar* tokens;
     };
     static const Case cases[] = {
-        {u"a \"b c\"", u" \t\"", 32, u"a|b c|"},       // the quoted token keeps its space
+        {u"a \"b c\"", u" \t\"", 32, u"a|b c|"}, // the quoted token keeps its space
         {u"  one\ttwo  ", u" \t", 32, u"one|two|"},
         {u"\"\" x", u" \"", 32, u"|x|"},               // "" is an empty token
         {u"\"open ended", u" \"", 32, u"open ended|"}, // an unclosed quote runs to the end
@@ -365,7 +373,7 @@ TEST(StrTokenize, SplitsAndHonoursQuotes) {
 TEST(StrTokenize, LeavesTheCursorAfterTheToken) {
     const wchar* text = u"ab, cd";
     const wchar* cursor = text;
-    wchar        token[8];
+    wchar token[8];
     EXPECT_EQ(StrTokenize(&cursor, token, 8, u", "), 1);
     EXPECT_EQ(cursor, text + 2);
     // A destination of 0 characters writes nothing but still moves on.
@@ -379,7 +387,7 @@ TEST(StrTokenize, LeavesTheCursorAfterTheToken) {
 }
 
 TEST(StrTokenizeToArray, TakesTheWholeToken) {
-    const wchar*  cursor = u" \"a long token, longer than any fixed buffer would be\" next";
+    const wchar* cursor = u" \"a long token, longer than any fixed buffer would be\" next";
     TArray<wchar> token;
     EXPECT_EQ(StrTokenizeToArray(&cursor, &token, u" \""), 1);
     EXPECT_EQ(std::u16string(token.Ptr()), u"a long token, longer than any fixed buffer would be");
@@ -396,34 +404,35 @@ TEST(StrTokenizeToArrayDeathTest, RequiresAnEmptyArray) {
     TArray<wchar> used;
     used.Add(u'x');
     const wchar* cursor = u"a";
-    EXPECT_EXIT(StrTokenizeToArray(&cursor, &used, u" "), testing::ExitedWithCode(1), "!destArray->Count\\(\\)");
+    EXPECT_EXIT(StrTokenizeToArray(&cursor, &used, u" "), testing::ExitedWithCode(1),
+                "!destArray->Count\\(\\)");
 }
 
 TEST(StrParseHex, ReadsExactlyTheDigitsAsked) {
     struct Case {
         const char* text;
-        unsigned    bytes;
+        unsigned bytes;
         const char* separators;
-        int         result;
+        int result;
         const char* expected; // bytes as hex, when the result is 1
-        int         end;
+        int end;
     };
     static const Case cases[] = {
         {"0A1b", 2, nullptr, 1, "\x0A\x1B", 4},
         {"0x0A1b", 2, nullptr, 1, "\x0A\x1B", 6},
         {"0XfF", 1, nullptr, 1, "\xFF", 4},
-        {"0A-1B-", 2, "-", 1, "\x0A\x1B", 5}, // the cursor stops after the last digit
+        {"0A-1B-", 2, "-", 1, "\x0A\x1B", 5},   // the cursor stops after the last digit
         {"-0-A--1B", 2, "-", 1, "\x0A\x1B", 8}, // separators may split a byte
         {"0A1B2C", 2, nullptr, 1, "\x0A\x1B", 4},
         {"0A-1B", 2, nullptr, 0, nullptr, 0},
-        {"0A1", 2, nullptr, 0, nullptr, 0},   // the terminator comes too early
+        {"0A1", 2, nullptr, 0, nullptr, 0}, // the terminator comes too early
         {"0A1G", 2, nullptr, 0, nullptr, 0},
         {"0x", 1, nullptr, 0, nullptr, 0},
         {"", 0, nullptr, 1, "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        uint8_t     out[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+        uint8_t out[4] = {0xEE, 0xEE, 0xEE, 0xEE};
         const char* cursor = c.text;
         EXPECT_EQ(StrParseHex(&cursor, c.bytes, out, c.separators), c.result);
         EXPECT_EQ(cursor - c.text, c.end);
@@ -456,7 +465,8 @@ TEST(Guid, ParsesAndPrintsTheRegistryForm) {
     EXPECT_EQ(std::u16string(text), u"00000000");
 
     // Bad text clears the GUID.
-    static const char* const bad[] = {"{01234567-89ab-CDEF-0011-2233445566FF}", "0123456789abCDEF00112233445566F",
+    static const char* const bad[] = {"{01234567-89ab-CDEF-0011-2233445566FF}",
+                                      "0123456789abCDEF00112233445566F",
                                       "01234567-89ab-CDEF-0011-2233445566FX", ""};
     for (const char* text : bad) {
         SCOPED_TRACE(text);
@@ -474,19 +484,23 @@ TEST(Guid, ParsesAndPrintsTheRegistryForm) {
 TEST(StrToUtf8, EncodesCharactersWhole) {
     struct Case {
         std::u16string text;
-        unsigned       destBytes;
-        const char*    expected;
+        unsigned destBytes;
+        const char* expected;
     };
     const Case cases[] = {
         {u"a\u00E9", 16, "a\xC3\xA9"},
         {u"\u20AC", 16, "\xE2\x82\xAC"},
-        {u"\u20AC", 3, ""},                    // does not fit with the terminator: nothing of it is written
+        {u"\u20AC", 3, ""}, // does not fit with the terminator: nothing of it is written
         {u"\u20AC", 4, "\xE2\x82\xAC"},
         {u"\U0001F600", 16, "\xF0\x9F\x98\x80"}, // a pair is one 4-byte sequence
-        {u"a\U0001F600", 5, "a"},              // never split across the limit
-        {u"\xD800", 16, "\xEF\xBF\xBD"},       // unpaired surrogates become U+FFFD
+        {u"a\U0001F600", 5, "a"},                // never split across the limit
+        {u"\xD800", 16, "\xEF\xBF\xBD"},         // unpaired surrogates become U+FFFD
         {u"\xDC00\xD800", 16, "\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {u"\xD83D" u"A", 16, "\xEF\xBF\xBD" "A"},
+        {u"\xD83D"
+         u"A",
+         16,
+         "\xEF\xBF\xBD"
+         "A"},
         {u"\x7F\x80\x7FF\x800\xFFFF", 16, "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
         {u"", 16, ""},
         {u"abc", 1, ""},
@@ -520,17 +534,19 @@ TEST(StrUtf8Bytes, CountsLikeTheEncoderWithinMaxChars) {
 
 TEST(StrFromUtf8, DecodesValidText) {
     struct Case {
-        const char*    text;
-        unsigned       destChars;
+        const char* text;
+        unsigned destChars;
         std::u16string expected;
     };
     const Case cases[] = {
         {"a\xC3\xA9\xE2\x82\xAC", 16, u"a\u00E9\u20AC"},
-        {"\xF0\x9F\x98\x80", 16, u"\U0001F600"},    // a 4-byte sequence becomes a pair
+        {"\xF0\x9F\x98\x80", 16, u"\U0001F600"}, // a 4-byte sequence becomes a pair
         {"\xF4\x8F\xBF\xBF", 16, u"\U0010FFFF"},
         {"\xEF\xBF\xBF\xEE\x80\x80", 16, u"\xFFFF\xE000"},
-        {"a\xC3\xA9" "b", 3, u"a\u00E9"},          // full: cut before a character
-        {"a\xF0\x9F\x98\x80", 3, u"a"},            // never half a pair
+        {"a\xC3\xA9"
+         "b",
+         3, u"a\u00E9"},                // full: cut before a character
+        {"a\xF0\x9F\x98\x80", 3, u"a"}, // never half a pair
         {"abc", 1, u""},
         {"", 16, u""},
     };
@@ -551,16 +567,27 @@ TEST(StrFromUtf8, DecodesValidText) {
 
 TEST(StrFromUtf8, RejectsInvalidTextWithAnEmptyResult) {
     static const char* const cases[] = {
-        "\x80",                    // stray continuation byte
+        "\x80", // stray continuation byte
         "ab\xBF",
-        "\xC0\xAF", "\xC1\xBF",    // overlong 2-byte forms
-        "\xE0\x80\xAF", "\xE0\x9F\xBF", // overlong 3-byte forms
-        "\xF0\x8F\xBF\xBF",        // overlong 4-byte form
-        "\xED\xA0\x80", "\xED\xBF\xBF", // encoded surrogates
-        "\xF4\x90\x80\x80",        // above U+10FFFF
-        "\xF5\x80\x80\x80", "\xF8\x88\x80\x80\x80", "\xFE", "\xFF",
-        "\xC3", "\xE2\x82", "\xF0\x9F\x98", // cut short by the terminator
-        "\xC3" "A", "\xE2\x82" "A",        // a non-continuation inside a sequence
+        "\xC0\xAF",
+        "\xC1\xBF", // overlong 2-byte forms
+        "\xE0\x80\xAF",
+        "\xE0\x9F\xBF",     // overlong 3-byte forms
+        "\xF0\x8F\xBF\xBF", // overlong 4-byte form
+        "\xED\xA0\x80",
+        "\xED\xBF\xBF",     // encoded surrogates
+        "\xF4\x90\x80\x80", // above U+10FFFF
+        "\xF5\x80\x80\x80",
+        "\xF8\x88\x80\x80\x80",
+        "\xFE",
+        "\xFF",
+        "\xC3",
+        "\xE2\x82",
+        "\xF0\x9F\x98", // cut short by the terminator
+        "\xC3"
+        "A",
+        "\xE2\x82"
+        "A", // a non-continuation inside a sequence
     };
     for (const char* text : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << (unsigned)(uint8_t)text[0]);
@@ -586,7 +613,7 @@ TEST(StrFromUtf8, StopsAfterTheSourceByteCount) {
 }
 
 TEST(StrFromUtf8, EveryCodePointRoundTrips) {
-    char  utf8[8];
+    char utf8[8];
     wchar wide[4], back[4];
     for (uint32_t cp = 1; cp <= 0x10FFFF; ++cp) {
         if (cp >= 0xD800 && cp <= 0xDFFF) continue;
@@ -612,13 +639,14 @@ TEST(StrFromUtf8, AcceptsExactlyTheShortestForms) {
     for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
         for (unsigned second = 0x01; second <= 0xFF; ++second) {
             for (unsigned third = 0x00; third <= 0xFF; third += (lead >= 0xE0 && lead <= 0xEF) ? 1 : 0x100) {
-                char  text[4] = {(char)lead, (char)second, (char)third, 0};
+                char text[4] = {(char)lead, (char)second, (char)third, 0};
                 wchar out[4];
-                char  again[8];
-                int   units = StrFromUtf8(out, text, 4);
+                char again[8];
+                int units = StrFromUtf8(out, text, 4);
                 if (units < 0) continue;
                 StrToUtf8(again, out, sizeof(again));
-                ASSERT_EQ(std::string(again), std::string(text)) << std::hex << lead << ' ' << second << ' ' << third;
+                ASSERT_EQ(std::string(again), std::string(text))
+                    << std::hex << lead << ' ' << second << ' ' << third;
                 if (lead >= 0xE0 && units == 1) ++accepted3;
             }
         }

@@ -1,0 +1,660 @@
+// CmpDict.cpp: match finding, lazy parsing and block writing of the dictionary coder, and its block decoders.
+#include "Base/Compress/CmpDict.h"
+
+#include "Base/Compress/CmpHuff.h"
+#include "Base/Rtl/Hash.h"
+#include "Base/Rtl/Mem.h"
+
+#include <bit>
+#include <cstring>
+
+namespace {
+
+// ----------------------------------------------------------------------------------------------------------
+// Code tables
+
+struct CLengthTables {
+    CmpDictExtra extra[CMP_DICT_LENGTH_CODES];
+    uint8_t      code[256];
+};
+
+constexpr CLengthTables MakeLengthTables() {
+    CLengthTables t{};
+    unsigned      code = 0;
+    // Eight codes without extra bits, then four codes per extra-bit count 1 to 5, then 255 alone.
+    for (unsigned c = 0; c < 8; ++c)
+        t.extra[code++] = {c, 0};
+    for (unsigned bits = 1; bits <= 5; ++bits)
+        for (unsigned k = 0; k < 4; ++k)
+            t.extra[code++] = {(4 + k) << bits, bits};
+    t.extra[code++] = {255, 0};
+    for (unsigned x = 0, c = 0; x < 256; ++x) {
+        while (c + 1 < CMP_DICT_LENGTH_CODES && t.extra[c + 1].base <= x)
+            ++c;
+        t.code[x] = (uint8_t)c;
+    }
+    return t;
+}
+constexpr CLengthTables s_lengthTables   = MakeLengthTables();
+constexpr const uint8_t*      s_codeLength       = s_lengthTables.code;
+constexpr const CmpDictExtra* s_extraBitsLength  = s_lengthTables.extra;
+static_assert(s_lengthTables.extra[28].base == 255 && s_lengthTables.extra[27].base == 224);
+static_assert(s_lengthTables.code[254] == 27 && s_lengthTables.code[255] == 28);
+
+// Codes below 4 are the value itself; above, two codes per power of two, each with half of its range.
+constexpr CmpDictExtra MagnitudeExtra(unsigned code) {
+    if (code < 4)
+        return {code, 0};
+    return {(2u + (code & 1)) << (code / 2 - 1), code / 2 - 1};
+}
+
+struct CDistanceTables {
+    CmpDictExtra window[CMP_DICT_DIST_CODES];
+    CmpDictExtra delta[CMP_DICT_OFFSET_SYMBOLS];
+};
+constexpr CDistanceTables MakeDistanceTables() {
+    CDistanceTables t{};
+    for (unsigned c = 0; c < CMP_DICT_DIST_CODES; ++c)
+        t.window[c] = MagnitudeExtra(c);
+    for (unsigned k = 0; k < CMP_DICT_OFFSET_SYMBOLS; ++k)
+        t.delta[k] = MagnitudeExtra(k / 2);
+    return t;
+}
+constexpr CDistanceTables     s_distanceTables         = MakeDistanceTables();
+constexpr const CmpDictExtra* s_extraBitsDistance      = s_distanceTables.window;
+constexpr const CmpDictExtra* s_extraBitsDistanceDelta = s_distanceTables.delta;
+static_assert(s_distanceTables.window[29].base == 24576 && s_distanceTables.window[29].bits == 13);
+static_assert(s_distanceTables.delta[123].base + (1u << s_distanceTables.delta[123].bits) == 0x80000000u);
+
+constexpr unsigned DistanceCode(uint32_t value) {
+    if (value < 4)
+        return value;
+    unsigned h = 31 - (unsigned)std::countl_zero(value);
+    return 2 * h + ((value >> (h - 1)) & 1);
+}
+
+// An old-source copy is "near" the previous one when its start is within this many bytes of it.
+constexpr uint32_t NearOld(unsigned minOld) { return minOld - 1 + 256; }
+
+// Cursor after an old-source copy of length at S: a near copy moves the cursor to its end, a far one leaves
+// the cursor running on as if the copy had not moved it.
+inline uint32_t CursorAfterOld(uint32_t cursor, uint32_t start, uint32_t previous, unsigned length,
+                               uint32_t nearOld) {
+    if (start - previous > nearOld && previous - start > nearOld)
+        return cursor + length;
+    return start + length;
+}
+
+// ----------------------------------------------------------------------------------------------------------
+// Decoder
+
+constexpr unsigned PARAM_BITS = 4;
+
+struct CDecodeTables {
+    CCmpHuffTable litLen;
+    CCmpHuffTable dist;
+    CCmpHuffTable offset;
+};
+
+struct CDecodeState {
+    uint8_t*       begin;
+    uint8_t*       cur;
+    uint8_t*       end;
+    const uint8_t* old;
+    unsigned       oldBytes;
+    unsigned       minLength;
+    unsigned       minOld;
+    uint32_t       cursor;   // old-source cursor U
+    uint32_t       previous; // previous old-copy position P
+};
+
+// Copies length bytes from distance back; overlapping copies repeat the bytes just written.
+inline void CopyWindow(uint8_t* cur, uint8_t* end, unsigned distance, unsigned length) {
+    const uint8_t* src = cur - distance;
+    if (distance >= 8 && (size_t)(end - cur) >= length + 7) {
+        // Eight bytes at a time: each chunk's source ends before its destination starts.
+        for (unsigned i = 0; i < length; i += 8)
+            memcpy(cur + i, src + i, 8);
+    } else if (distance == 1) {
+        memset(cur, src[0], length);
+    } else {
+        for (unsigned i = 0; i < length; ++i)
+            cur[i] = src[i];
+    }
+}
+
+// Decodes up to items items of one block. The reader is copied into a local so that writes to the output
+// cannot force it back to memory.
+template <bool DELTA>
+bool DecodeItems(CCmpBitReader* reader, const CDecodeTables& tables, CDecodeState* state, unsigned items) {
+    CCmpBitReader  r        = *reader;
+    uint8_t* const begin    = state->begin;
+    uint8_t*       cur      = state->cur;
+    uint8_t* const end      = state->end;
+    uint32_t       cursor   = state->cursor;
+    uint32_t       previous = state->previous;
+
+    for (; items && cur != end; --items) {
+        unsigned sym = CmpHuffDecode(tables.litLen, &r);
+        if (sym < 256) {
+            *cur++ = (uint8_t)sym;
+            if constexpr (DELTA)
+                ++cursor;
+            continue;
+        }
+        if (sym < CMP_DICT_LITLEN_PLAIN) {
+            const CmpDictExtra& le     = s_extraBitsLength[sym - 256];
+            unsigned            length = le.base + r.Read(le.bits) + state->minLength;
+            unsigned            code   = CmpHuffDecode(tables.dist, &r);
+            // Why: codes 30 and 31 name distances beyond the 32 KiB window; only damage writes them.
+            if (code >= CMP_DICT_DIST_CODES)
+                return false;
+            const CmpDictExtra& de       = s_extraBitsDistance[code];
+            unsigned            distance = de.base + r.Read(de.bits) + 1;
+            if (length > (size_t)(end - cur) || distance > (size_t)(cur - begin))
+                return false;
+            CopyWindow(cur, end, distance, length);
+            cur += length;
+            if constexpr (DELTA)
+                cursor += length;
+            continue;
+        }
+        if (!DELTA || sym >= CMP_DICT_LITLEN_DELTA)
+            return false;
+        if constexpr (DELTA) {
+            const CmpDictExtra& le     = s_extraBitsLength[sym - CMP_DICT_LITLEN_PLAIN];
+            unsigned            length = le.base + r.Read(le.bits) + state->minOld;
+            unsigned            k      = CmpHuffDecode(tables.offset, &r);
+            if (k >= CMP_DICT_OFFSET_SYMBOLS)
+                return false;
+            const CmpDictExtra& oe        = s_extraBitsDistanceDelta[k];
+            uint32_t            magnitude = oe.base + r.Read(oe.bits);
+            uint32_t            start     = cursor + ((k & 1) ? 0u - magnitude : magnitude);
+            // Why: the start is a position in the old source, whatever the offset's sign made of it.
+            if (length > (size_t)(end - cur) || (uint64_t)start + length > state->oldBytes)
+                return false;
+            memcpy(cur, state->old + start, length);
+            cur += length;
+            cursor   = CursorAfterOld(cursor, start, previous, length, NearOld(state->minOld));
+            previous = start;
+        }
+    }
+
+    *reader          = r;
+    state->cur       = cur;
+    state->cursor    = cursor;
+    state->previous  = previous;
+    return true;
+}
+
+template <bool DELTA>
+bool DecodeStream(CCmpBitReader* reader, uint8_t* output, unsigned outputBytes, const uint8_t* old,
+                  unsigned oldBytes) {
+    CDecodeState state;
+    state.begin     = output;
+    state.cur       = output;
+    state.end       = output + outputBytes;
+    state.old       = old;
+    state.oldBytes  = oldBytes;
+    state.minLength = reader->Read(PARAM_BITS) + 1;
+    state.minOld    = DELTA ? reader->Read(PARAM_BITS) + 1 : 0;
+    state.cursor    = 0;
+    state.previous  = 0;
+
+    CDecodeTables* tables = new CDecodeTables;
+    bool           ok     = true;
+    while (ok && state.cur != state.end) {
+        // Why: a stream that ran out is corrupt; stop before decoding blocks out of the zero padding.
+        ok = !reader->Overran() &&
+             CmpHuffRead(&tables->litLen, DELTA ? CMP_DICT_LITLEN_DELTA : CMP_DICT_LITLEN_PLAIN, reader) &&
+             CmpHuffRead(&tables->dist, CMP_DICT_DIST_SYMBOLS, reader) &&
+             (!DELTA || CmpHuffRead(&tables->offset, CMP_DICT_OFFSET_SYMBOLS, reader));
+        if (ok) {
+            unsigned items = (reader->Read(PARAM_BITS) + 1) * CMP_DICT_BLOCK_UNIT;
+            ok             = DecodeItems<DELTA>(reader, *tables, &state, items);
+        }
+    }
+    delete tables;
+    // Why: the writer stores every bit it wrote, so bits taken from past the end mean a truncated stream.
+    return ok && !reader->Overran();
+}
+
+// ----------------------------------------------------------------------------------------------------------
+// Encoder
+
+constexpr unsigned WINDOW_MASK      = CMP_DICT_WINDOW - 1;
+constexpr unsigned OLD_HASH_BITS    = 18;
+constexpr unsigned OLD_HASH_MASK    = (1u << OLD_HASH_BITS) - 1;
+constexpr int32_t  EMPTY_WINDOW     = -(int32_t)CMP_DICT_WINDOW - 1; // fails the distance test
+constexpr int32_t  EMPTY_OLD        = -1;
+constexpr unsigned CHAIN_FAR        = 0xFFFF; // a chain link to a position out of the window
+constexpr unsigned SEARCH_CHECK     = 64;  // candidates between checks of the early stop
+constexpr unsigned SEARCH_LIMIT     = 256; // candidates at most
+constexpr unsigned GOOD_WINDOW      = 9;   // a match longer than this ends the search at a check
+constexpr unsigned GOOD_OLD         = 12;
+constexpr unsigned COPY_SPLIT_LIMIT = 5119;
+
+// The match finder's hashes are sums of the byte hashes' per-byte words; only which matches are found depends
+// on them, never the format.
+inline uint32_t Hash3(const uint8_t* p) {
+    return (HASH_TABLE[p[0]] + HASH_TABLE[p[1]] + HASH_TABLE[p[2]]) & WINDOW_MASK;
+}
+inline uint32_t Hash6(const uint8_t* p) {
+    uint32_t h = 0;
+    for (unsigned i = 0; i < CMP_DICT_MIN_OLD_LENGTH; ++i)
+        h += HASH_TABLE[p[i]];
+    return h & OLD_HASH_MASK;
+}
+
+// Four bytes in memory order, the first in the low bits.
+inline uint32_t Load32(const uint8_t* p) {
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+// Equal leading bytes of a and b, at most limit.
+inline unsigned MatchLength(const uint8_t* a, const uint8_t* b, unsigned limit) {
+    unsigned n = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        while (n + 8 <= limit) {
+            uint64_t x, y;
+            memcpy(&x, a + n, 8);
+            memcpy(&y, b + n, 8);
+            if (x != y)
+                return n + (unsigned)std::countr_zero(x ^ y) / 8;
+            n += 8;
+        }
+    }
+    while (n < limit && a[n] == b[n])
+        ++n;
+    return n;
+}
+
+struct CItem {
+    uint16_t sym;         // literal/length symbol
+    uint8_t  lengthExtra; // extra bits of the length
+    uint8_t  distSym;     // distance or offset symbol
+    uint32_t distExtra;   // their extra bits
+};
+
+struct CMatch {
+    unsigned length; // 0: none
+    bool     old;    // from the old source
+    uint32_t where;  // window: distance; old: position in the old source
+    uint32_t cursor; // old-source cursor after the copy
+};
+
+class CCmpDictEncoder {
+public:
+    CCmpDictEncoder(CCmpBitWriter* writer, const uint8_t* source, unsigned bytes);
+    ~CCmpDictEncoder();
+    bool RunPlain();
+    bool RunDelta(const uint8_t* old, unsigned oldBytes);
+
+private:
+    void     Insert(unsigned p);
+    void     InsertRange(unsigned first, unsigned last); // first..last inclusive
+    unsigned FindWindow(unsigned p, uint32_t* distance) const;
+    unsigned FindOld(unsigned p, uint32_t* position) const;
+    void     EmitLiteral(uint8_t value);
+    void     EmitWindowCopy(unsigned length, uint32_t distance);
+    void     EmitOldCopy(unsigned length, int32_t offset);
+    void     EndItem(bool copy);
+    void     WriteBlock();
+
+    CCmpBitWriter* m_writer;
+    const uint8_t* m_src;
+    unsigned       m_bytes;
+    bool           m_delta = false;
+    bool           m_full  = false; // the writer reached its limit
+
+    int32_t  m_head[CMP_DICT_WINDOW];
+    uint16_t m_chain[CMP_DICT_WINDOW]; // distance back to the previous position of the same hash, capped
+
+    const uint8_t* m_old      = nullptr;
+    unsigned       m_oldBytes = 0;
+    int32_t*       m_oldHead  = nullptr;
+    int32_t*       m_oldChain = nullptr;
+
+    CItem*   m_items;
+    unsigned m_itemCount  = 0;
+    unsigned m_copyCount  = 0;
+    unsigned m_copyNoted  = 0;
+    uint64_t m_litLenFreq[CMP_DICT_LITLEN_DELTA]       = {};
+    uint64_t m_distWindowFreq[CMP_DICT_DIST_SYMBOLS]   = {};
+    uint64_t m_distDeltaFreq[CMP_DICT_OFFSET_SYMBOLS]  = {};
+    CCmpHuffCode m_litLenCode;
+    CCmpHuffCode m_distCode;
+    CCmpHuffCode m_offsetCode;
+};
+
+CCmpDictEncoder::CCmpDictEncoder(CCmpBitWriter* writer, const uint8_t* source, unsigned bytes)
+    : m_writer(writer), m_src(source), m_bytes(bytes) {
+    for (unsigned i = 0; i < CMP_DICT_WINDOW; ++i)
+        m_head[i] = EMPTY_WINDOW;
+    // A block never holds more items than there are source bytes.
+    unsigned capacity = bytes < CMP_DICT_BLOCK_MAX_ITEMS ? bytes : CMP_DICT_BLOCK_MAX_ITEMS;
+    m_items           = (CItem*)MEM_ALLOC((capacity ? capacity : 1) * (unsigned)sizeof(CItem));
+}
+
+CCmpDictEncoder::~CCmpDictEncoder() {
+    MemFree(m_items);
+    MemFree(m_oldHead);
+    MemFree(m_oldChain);
+}
+
+void CCmpDictEncoder::Insert(unsigned p) {
+    if (p + MIN_LENGTH < m_bytes) {
+        uint32_t h               = Hash3(m_src + p);
+        // Why: 16-bit links halve the table the search walks; any link past the window reads as the cap,
+        // which fails the distance test just as the position itself would.
+        int64_t back             = (int64_t)p - m_head[h];
+        m_chain[p & WINDOW_MASK] = (uint16_t)(back < CHAIN_FAR ? back : CHAIN_FAR);
+        m_head[h]                = (int32_t)p;
+    }
+}
+
+void CCmpDictEncoder::InsertRange(unsigned first, unsigned last) {
+    for (unsigned p = first; p <= last; ++p)
+        Insert(p);
+}
+
+unsigned CCmpDictEncoder::FindWindow(unsigned p, uint32_t* distance) const {
+    unsigned left = m_bytes - p;
+    if (left < MIN_LENGTH)
+        return 0;
+    const unsigned limit = left < CMP_DICT_MAX_LENGTH ? left : CMP_DICT_MAX_LENGTH;
+    const uint8_t* cur   = m_src + p;
+    int32_t        cand  = m_head[Hash3(cur)];
+    unsigned       best  = MIN_LENGTH - 1;
+    unsigned       seen  = 0;
+    // Why: most candidates fail on either test, unpredictably; testing both without branching leaves one
+    // branch that is almost always taken the same way. Four bytes can be read at any candidate: it lies
+    // before p, and p has three bytes left.
+    const uint32_t head3  = Load32(cur) & 0xFFFFFF;
+    unsigned       atBest = cur[best];
+    while ((int64_t)p - cand <= (int64_t)CMP_DICT_WINDOW) {
+        const uint8_t* c    = m_src + cand;
+        uint32_t       miss = ((Load32(c) & 0xFFFFFF) ^ head3) | (c[best] ^ atBest);
+        if (!miss) {
+            unsigned length = MIN_LENGTH + MatchLength(c + MIN_LENGTH, cur + MIN_LENGTH, limit - MIN_LENGTH);
+            if (length > best) {
+                best      = length;
+                *distance = p - (unsigned)cand;
+                if (best >= limit) // the longest possible, or the end of the source
+                    break;
+                atBest = cur[best];
+            }
+        }
+        if (++seen % SEARCH_CHECK == 0 && (best > GOOD_WINDOW || seen >= SEARCH_LIMIT))
+            break;
+        cand -= m_chain[cand & WINDOW_MASK];
+    }
+    return best >= MIN_LENGTH ? best : 0;
+}
+
+unsigned CCmpDictEncoder::FindOld(unsigned p, uint32_t* position) const {
+    unsigned left = m_bytes - p;
+    if (left < CMP_DICT_MIN_OLD_LENGTH)
+        return 0;
+    const unsigned common = m_bytes < m_oldBytes ? m_bytes : m_oldBytes;
+    const unsigned limit  = left < CMP_DICT_MAX_OLD_LENGTH ? left : CMP_DICT_MAX_OLD_LENGTH;
+    const uint8_t* cur    = m_src + p;
+    int32_t        cand   = m_oldHead[Hash6(cur)];
+    unsigned       best   = CMP_DICT_MIN_OLD_LENGTH - 1;
+    unsigned       seen   = 0;
+    while (cand != EMPTY_OLD) {
+        unsigned       at = (unsigned)cand;
+        const uint8_t* c  = m_old + at;
+        if (at + best < common && c[best] == cur[best] && memcmp(c, cur, CMP_DICT_MIN_OLD_LENGTH) == 0) {
+            unsigned oldLeft = m_oldBytes - at;
+            unsigned most    = oldLeft < limit ? oldLeft : limit;
+            unsigned length  = CMP_DICT_MIN_OLD_LENGTH + MatchLength(c + CMP_DICT_MIN_OLD_LENGTH,
+                                                                     cur + CMP_DICT_MIN_OLD_LENGTH,
+                                                                     most - CMP_DICT_MIN_OLD_LENGTH);
+            if (length > best) {
+                best      = length;
+                *position = at;
+                if (best >= limit)
+                    break;
+            }
+        }
+        if (++seen % SEARCH_CHECK == 0 && (best > GOOD_OLD || seen >= SEARCH_LIMIT))
+            break;
+        cand = m_oldChain[at];
+    }
+    return best >= CMP_DICT_MIN_OLD_LENGTH ? best : 0;
+}
+
+void CCmpDictEncoder::EmitLiteral(uint8_t value) {
+    m_items[m_itemCount] = {value, 0, 0, 0};
+    ++m_litLenFreq[value];
+    EndItem(false);
+}
+
+void CCmpDictEncoder::EmitWindowCopy(unsigned length, uint32_t distance) {
+    ASSERT(length >= MIN_LENGTH && length <= CMP_DICT_MAX_LENGTH && distance >= 1 && distance <= CMP_DICT_WINDOW);
+    unsigned x    = length - MIN_LENGTH;
+    unsigned lc   = s_codeLength[x];
+    uint32_t v    = distance - 1;
+    unsigned dc   = DistanceCode(v);
+    CItem&   item = m_items[m_itemCount];
+    item.sym         = (uint16_t)(256 + lc);
+    item.lengthExtra = (uint8_t)(x - s_extraBitsLength[lc].base);
+    item.distSym     = (uint8_t)dc;
+    item.distExtra   = v - s_extraBitsDistance[dc].base;
+    ++m_litLenFreq[item.sym];
+    ++m_distWindowFreq[dc];
+    EndItem(true);
+}
+
+void CCmpDictEncoder::EmitOldCopy(unsigned length, int32_t offset) {
+    ASSERT(length >= CMP_DICT_MIN_OLD_LENGTH && length <= CMP_DICT_MAX_OLD_LENGTH);
+    unsigned x         = length - CMP_DICT_MIN_OLD_LENGTH;
+    unsigned lc        = s_codeLength[x];
+    uint32_t magnitude = offset >= 1 ? (uint32_t)offset : 0u - (uint32_t)offset;
+    unsigned k         = 2 * DistanceCode(magnitude) + (offset >= 1 ? 0 : 1);
+    ASSERT(k < CMP_DICT_OFFSET_SYMBOLS);
+    CItem& item      = m_items[m_itemCount];
+    item.sym         = (uint16_t)(CMP_DICT_LITLEN_PLAIN + lc);
+    item.lengthExtra = (uint8_t)(x - s_extraBitsLength[lc].base);
+    item.distSym     = (uint8_t)k;
+    item.distExtra   = magnitude - s_extraBitsDistanceDelta[k].base;
+    ++m_litLenFreq[item.sym];
+    ++m_distDeltaFreq[k];
+    EndItem(true);
+}
+
+// Blocks end at a multiple of 4,096 items: always at 65,536, earlier when copies have become frequent.
+void CCmpDictEncoder::EndItem(bool copy) {
+    ++m_itemCount;
+    m_copyCount += copy;
+    if (m_itemCount % CMP_DICT_BLOCK_UNIT)
+        return;
+    if (m_itemCount == CMP_DICT_BLOCK_MAX_ITEMS || 2 * (int64_t)m_copyCount - m_copyNoted > COPY_SPLIT_LIMIT)
+        WriteBlock();
+    else
+        m_copyNoted = m_copyCount;
+}
+
+void CCmpDictEncoder::WriteBlock() {
+    CmpHuffBuild(&m_litLenCode, m_delta ? CMP_DICT_LITLEN_DELTA : CMP_DICT_LITLEN_PLAIN, m_litLenFreq, m_writer);
+    CmpHuffBuild(&m_distCode, CMP_DICT_DIST_SYMBOLS, m_distWindowFreq, m_writer);
+    if (m_delta)
+        CmpHuffBuild(&m_offsetCode, CMP_DICT_OFFSET_SYMBOLS, m_distDeltaFreq, m_writer);
+    m_writer->Write((m_itemCount + CMP_DICT_BLOCK_UNIT - 1) / CMP_DICT_BLOCK_UNIT - 1, PARAM_BITS);
+
+    for (unsigned i = 0; i < m_itemCount && !m_writer->Overflowed(); ++i) {
+        const CItem& item = m_items[i];
+        CmpHuffWriteSymbol(m_litLenCode, item.sym, m_writer);
+        if (item.sym < 256)
+            continue;
+        if (item.sym < CMP_DICT_LITLEN_PLAIN) {
+            m_writer->Write(item.lengthExtra, s_extraBitsLength[item.sym - 256].bits);
+            CmpHuffWriteSymbol(m_distCode, item.distSym, m_writer);
+            m_writer->Write(item.distExtra, s_extraBitsDistance[item.distSym].bits);
+        } else {
+            m_writer->Write(item.lengthExtra, s_extraBitsLength[item.sym - CMP_DICT_LITLEN_PLAIN].bits);
+            CmpHuffWriteSymbol(m_offsetCode, item.distSym, m_writer);
+            m_writer->Write(item.distExtra, s_extraBitsDistanceDelta[item.distSym].bits);
+        }
+    }
+
+    m_full      = m_writer->Overflowed();
+    m_itemCount = 0;
+    m_copyCount = 0;
+    m_copyNoted = 0;
+    memset(m_litLenFreq, 0, sizeof(m_litLenFreq));
+    memset(m_distWindowFreq, 0, sizeof(m_distWindowFreq));
+    memset(m_distDeltaFreq, 0, sizeof(m_distDeltaFreq));
+}
+
+// Lazy parsing: a match found at p waits one position; it is emitted unless p + 1 finds a longer one.
+bool CCmpDictEncoder::RunPlain() {
+    m_writer->Write(MIN_LENGTH - 1, PARAM_BITS);
+    bool     pending = false;
+    unsigned pendingLength = 0;
+    uint32_t pendingDistance = 0;
+    unsigned p       = 0;
+    while (p < m_bytes && !m_full) {
+        uint32_t distance = 0;
+        unsigned length   = FindWindow(p, &distance);
+        if (pending && pendingLength >= length) {
+            EmitWindowCopy(pendingLength, pendingDistance);
+            InsertRange(p, p + pendingLength - 2);
+            p += pendingLength - 1;
+            pending = false;
+            continue;
+        }
+        if (pending)
+            EmitLiteral(m_src[p - 1]);
+        else if (!length)
+            EmitLiteral(m_src[p]);
+        pending         = length != 0;
+        pendingLength   = length;
+        pendingDistance = distance;
+        Insert(p);
+        ++p;
+    }
+    ASSERT(!pending || m_full);
+    if (m_itemCount && !m_full)
+        WriteBlock();
+    return !m_full;
+}
+
+bool CCmpDictEncoder::RunDelta(const uint8_t* old, unsigned oldBytes) {
+    m_delta    = true;
+    m_old      = old;
+    m_oldBytes = oldBytes;
+    m_writer->Write(MIN_LENGTH - 1, PARAM_BITS);
+    m_writer->Write(CMP_DICT_MIN_OLD_LENGTH - 1, PARAM_BITS);
+
+    // Index the old source once; each position links to the previous one with the same hash.
+    m_oldHead = (int32_t*)MEM_ALLOC((OLD_HASH_MASK + 1) * (unsigned)sizeof(int32_t));
+    for (unsigned i = 0; i <= OLD_HASH_MASK; ++i)
+        m_oldHead[i] = EMPTY_OLD;
+    m_oldChain = (int32_t*)MEM_ALLOC((oldBytes ? oldBytes : 1) * (unsigned)sizeof(int32_t));
+    for (unsigned q = 0; q + CMP_DICT_MIN_OLD_LENGTH + 1 <= oldBytes; ++q) {
+        uint32_t h    = Hash6(old + q);
+        m_oldChain[q] = m_oldHead[h];
+        m_oldHead[h]  = (int32_t)q;
+    }
+
+    const uint32_t nearOld  = NearOld(CMP_DICT_MIN_OLD_LENGTH);
+    uint32_t       cursor   = 0; // U: as the decoder will have it before the current position
+    uint32_t       previous = 0; // P
+    CMatch         pending  = {};
+    unsigned       p        = 0;
+    while (p < m_bytes && !m_full) {
+        uint32_t oldPos       = 0;
+        unsigned oldLength    = FindOld(p, &oldPos);
+        uint32_t distance     = 0;
+        unsigned windowLength = FindWindow(p, &distance);
+        unsigned longest      = windowLength > oldLength ? windowLength : oldLength;
+
+        if (pending.length && pending.length >= longest) {
+            if (pending.old) {
+                EmitOldCopy(pending.length, (int32_t)(pending.where - cursor));
+                previous = pending.where;
+            } else {
+                EmitWindowCopy(pending.length, pending.where);
+            }
+            cursor = pending.cursor;
+            InsertRange(p, p + pending.length - 2);
+            p += pending.length - 1;
+            pending.length = 0;
+            continue;
+        }
+        // A position passed without a copy is a literal and moves the cursor by one.
+        if (pending.length) {
+            EmitLiteral(m_src[p - 1]);
+            ++cursor;
+        } else if (!longest) {
+            EmitLiteral(m_src[p]);
+            ++cursor;
+        }
+        if (!longest) {
+            pending.length = 0;
+        } else if (windowLength >= oldLength) {
+            pending = {windowLength, false, distance, cursor + windowLength};
+        } else {
+            pending = {oldLength, true, oldPos, CursorAfterOld(cursor, oldPos, previous, oldLength, nearOld)};
+        }
+        Insert(p);
+        ++p;
+    }
+    ASSERT(!pending.length || m_full);
+    if (m_itemCount && !m_full)
+        WriteBlock();
+    return !m_full;
+}
+
+} // namespace
+
+CmpDictExtra CmpDictLengthExtra(unsigned code) {
+    ASSERT(code < CMP_DICT_LENGTH_CODES);
+    return s_extraBitsLength[code];
+}
+
+CmpDictExtra CmpDictDistanceExtra(unsigned code) {
+    ASSERT(code < CMP_DICT_DIST_CODES);
+    return s_extraBitsDistance[code];
+}
+
+CmpDictExtra CmpDictOffsetExtra(unsigned symbol) {
+    ASSERT(symbol < CMP_DICT_OFFSET_SYMBOLS);
+    return s_extraBitsDistanceDelta[symbol];
+}
+
+unsigned CmpDictLengthCode(unsigned value) {
+    ASSERT(value < 256);
+    return s_codeLength[value];
+}
+
+unsigned CmpDictDistanceCode(uint32_t value) {
+    ASSERT(value < 0x80000000u);
+    return DistanceCode(value);
+}
+
+bool CmpDictEncodePlain(CCmpBitWriter* writer, const uint8_t* source, unsigned sourceBytes) {
+    CCmpDictEncoder* encoder = new CCmpDictEncoder(writer, source, sourceBytes);
+    bool             ok      = encoder->RunPlain();
+    delete encoder;
+    return ok;
+}
+
+bool CmpDictEncodeDelta(CCmpBitWriter* writer, const uint8_t* source, unsigned sourceBytes, const uint8_t* old,
+                        unsigned oldBytes) {
+    CCmpDictEncoder* encoder = new CCmpDictEncoder(writer, source, sourceBytes);
+    bool             ok      = encoder->RunDelta(old, oldBytes);
+    delete encoder;
+    return ok;
+}
+
+bool CmpDictDecodePlain(CCmpBitReader* reader, uint8_t* output, unsigned outputBytes) {
+    return DecodeStream<false>(reader, output, outputBytes, nullptr, 0);
+}
+
+bool CmpDictDecodeDelta(CCmpBitReader* reader, uint8_t* output, unsigned outputBytes, const uint8_t* old,
+                        unsigned oldBytes) {
+    return DecodeStream<true>(reader, output, outputBytes, old, oldBytes);
+}

@@ -1,0 +1,250 @@
+// CmpTest.cpp: the entry points: round trips in both modes, the stored form, the mode choice, and corrupt data
+// with its log line.
+#include "Base/Compress/Cmp.h"
+
+#include "Base/Compress/CmpDict.h"
+#include "Base/Compress/Tests/CmpTestData.h"
+#include "Base/Rtl/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+namespace {
+
+const std::u16string CORRUPT = u"CmpDecompress(): corrupt data";
+
+std::vector<std::u16string> s_errors;
+
+unsigned RecordError(unsigned severity, const wchar* text) {
+    if (severity == LOG_ERROR)
+        s_errors.push_back(text);
+    return 0;
+}
+
+class CmpTest : public testing::Test {
+protected:
+    void SetUp() override {
+        s_errors.clear();
+        LogAddHandler(RecordError);
+    }
+    void TearDown() override { LogRemoveHandler(RecordError); }
+};
+
+// Buffers of exactly the size the entry points are given, so the sanitizer sees any access past them.
+std::unique_ptr<uint8_t[]> Exact(const Bytes& data) {
+    std::unique_ptr<uint8_t[]> block(new uint8_t[data.size() + !data.size()]);
+    std::copy(data.begin(), data.end(), block.get());
+    return block;
+}
+
+Bytes Compress(const Bytes& source, const Bytes* old = nullptr) {
+    auto     in    = Exact(source);
+    auto     oldIn = old ? Exact(*old) : nullptr;
+    auto     out   = Exact(Bytes(source.size()));
+    unsigned bytes = 0xFFFFFFFF;
+    CmpCompress(out.get(), &bytes, in.get(), (unsigned)source.size(), oldIn.get(), old ? (unsigned)old->size() : 0,
+                0);
+    EXPECT_LE(bytes, source.size());
+    return Bytes(out.get(), out.get() + std::min<size_t>(bytes, source.size()));
+}
+
+bool Decompress(const Bytes& stream, size_t outputBytes, Bytes* output, const Bytes* old = nullptr) {
+    auto in    = Exact(stream);
+    auto oldIn = old ? Exact(*old) : nullptr;
+    auto out   = Exact(Bytes(outputBytes));
+    bool ok    = CmpDecompress(out.get(), (unsigned)outputBytes, in.get(), (unsigned)stream.size(), oldIn.get(),
+                               old ? (unsigned)old->size() : 0);
+    output->assign(out.get(), out.get() + outputBytes);
+    return ok;
+}
+
+unsigned Mode(const Bytes& stream) { return stream.size() >= 4 ? stream[3] >> 4 : 0xFF; }
+
+// Stream length of the dictionary coder alone, without the limit of the stored form.
+size_t StreamBytes(const Bytes& source) {
+    Bytes         stream(source.size() * 2 + 64);
+    CCmpBitWriter writer;
+    writer.Init(stream.data(), (unsigned)stream.size());
+    writer.Write(0, 4);
+    CmpDictEncodePlain(&writer, source.data(), (unsigned)source.size());
+    writer.Flush();
+    return writer.Bytes();
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+} // namespace
+
+TEST_F(CmpTest, PlainRoundTrips) {
+    struct Case {
+        const char* name;
+        Bytes       data;
+        bool        stored; // kept as a plain copy
+    };
+    const Case cases[] = {
+        {"empty", {}, true}, // a stream of 4 bytes is not 4 bytes smaller than nothing
+        {"abc", {'a', 'b', 'c'}, true},
+        {"zeros", Bytes(100000, 0), false},
+        {"runs", CmpTestRuns(300000, 1), false},
+        {"text", CmpTestText(1 << 20, 2), false},
+        {"binary", CmpTestBinary(1 << 20, 3), false},
+        {"random", CmpTestRandom(100000, 4), true},
+        {"text with a random tail", Concat({CmpTestText(50000, 5), CmpTestRandom(50000, 6)}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes stream = Compress(c.data);
+        if (c.stored) {
+            EXPECT_TRUE(stream == c.data);
+        } else {
+            EXPECT_LE(stream.size() + 4, c.data.size());
+            EXPECT_EQ(stream.size() % 4, 0u);
+            EXPECT_EQ(Mode(stream), 0u);
+        }
+        Bytes output;
+        EXPECT_TRUE(Decompress(stream, c.data.size(), &output));
+        EXPECT_TRUE(output == c.data);
+    }
+    EXPECT_TRUE(s_errors.empty());
+}
+
+TEST_F(CmpTest, TenMebibytes) {
+    Bytes data = Concat({CmpTestText(4 << 20, 7), CmpTestBinary(4 << 20, 8), CmpTestRuns(1 << 20, 9),
+                         CmpTestRandom(1 << 20, 10)});
+    ASSERT_EQ(data.size(), 10u << 20);
+    Bytes stream = Compress(data);
+    EXPECT_LT(stream.size(), data.size() / 2);
+    Bytes output;
+    EXPECT_TRUE(Decompress(stream, data.size(), &output));
+    EXPECT_TRUE(output == data);
+}
+
+// The stream is kept exactly when it is at least 4 bytes shorter than the source.
+TEST_F(CmpTest, StoredFormMargin) {
+    Bytes head = CmpTestRandom(2000, 11);
+    bool  seen[2] = {};
+    for (unsigned zeros = 0; zeros < 400; ++zeros) {
+        Bytes data = Concat({head, Bytes(zeros, 0)});
+        Bytes stream = Compress(data);
+        bool  keep   = StreamBytes(data) + 4 <= data.size();
+        seen[keep]   = true;
+        ASSERT_EQ(stream.size() < data.size(), keep) << zeros;
+        Bytes output;
+        ASSERT_TRUE(Decompress(stream, data.size(), &output)) << zeros;
+        ASSERT_TRUE(output == data) << zeros;
+    }
+    EXPECT_TRUE(seen[0] && seen[1]);
+}
+
+TEST_F(CmpTest, DeltaRoundTripAndMode) {
+    Bytes v1 = CmpTestText(200000, 12);
+    Bytes v2 = CmpTestEdit(v1, 13);
+    Bytes plain = Compress(v2);
+    Bytes delta = Compress(v2, &v1);
+    EXPECT_EQ(Mode(delta), 1u);
+    EXPECT_LT(delta.size() * 10, plain.size());
+    Bytes output;
+    EXPECT_TRUE(Decompress(delta, v2.size(), &output, &v1));
+    EXPECT_TRUE(output == v2);
+    EXPECT_TRUE(s_errors.empty());
+
+    // Without its old source the stream fails at its first old-source copy.
+    EXPECT_FALSE(Decompress(delta, v2.size(), &output));
+    EXPECT_EQ(s_errors, std::vector<std::u16string>{CORRUPT});
+
+    // Delta only when each length is at most twice the other.
+    struct Case {
+        size_t   oldBytes;
+        unsigned mode;
+    };
+    const Bytes source = CmpTestText(10000, 14);
+    const Case  cases[] = {{5000, 1}, {4999, 0}, {20000, 1}, {20001, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.oldBytes);
+        Bytes old    = CmpTestText(c.oldBytes, 15);
+        Bytes stream = Compress(source, &old);
+        EXPECT_EQ(Mode(stream), c.mode);
+        EXPECT_TRUE(Decompress(stream, source.size(), &output, &old));
+        EXPECT_TRUE(output == source);
+    }
+}
+
+TEST_F(CmpTest, CorruptStreams) {
+    Bytes output;
+    // Equal lengths are a plain copy whatever the bytes; nothing into nothing succeeds.
+    Bytes looksLikeAStream = {0x20, 0x00, 0x00, 0x20};
+    EXPECT_TRUE(Decompress(looksLikeAStream, 4, &output));
+    EXPECT_TRUE(output == looksLikeAStream);
+    EXPECT_TRUE(Decompress({}, 0, &output));
+
+    struct Case {
+        const char* name;
+        Bytes       stream;
+        size_t      outputBytes;
+    };
+    Bytes text      = CmpTestText(5000, 16);
+    Bytes good      = Compress(text);
+    Bytes truncated = Bytes(good.begin(), good.end() - 4);
+    Bytes modeTwo   = good;
+    modeTwo[3]      = (uint8_t)((modeTwo[3] & 0x0F) | 0x20);
+    const Case cases[] = {
+        {"mode 2", modeTwo, text.size()},
+        {"mode 15", {0, 0, 0, 0xF0}, 100},
+        {"truncated", truncated, text.size()},
+        {"nothing but the mode", {0, 0, 0, 0x02}, 100},
+        {"empty stream for some output", {}, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_errors.clear();
+        EXPECT_FALSE(Decompress(c.stream, c.outputBytes, &output));
+        EXPECT_EQ(s_errors, std::vector<std::u16string>{CORRUPT});
+    }
+}
+
+// Damaged streams of both modes: whatever the damage, decoding stays within its buffers and either fails with
+// the log line or succeeds.
+TEST_F(CmpTest, RandomDamageNeverEscapes) {
+    Bytes v1 = CmpTestText(20000, 17);
+    Bytes v2 = CmpTestEdit(v1, 18);
+    struct Source {
+        Bytes        data;
+        const Bytes* old;
+    };
+    const Source sources[] = {{CmpTestText(20000, 19), nullptr},
+                              {CmpTestBinary(20000, 20), nullptr},
+                              {v2, &v1}};
+    std::mt19937 random(21);
+    unsigned     failed = 0, runs = 0;
+    for (const Source& source : sources) {
+        Bytes stream = Compress(source.data, source.old);
+        ASSERT_LT(stream.size(), source.data.size());
+        for (int i = 0; i < 700; ++i) {
+            Bytes damaged = stream;
+            switch (random() % 4) {
+            case 0: damaged[random() % damaged.size()] ^= (uint8_t)(1u << (random() % 8)); break;
+            case 1: damaged[random() % damaged.size()] = (uint8_t)random(); break;
+            case 2: damaged.resize(random() % damaged.size()); break;
+            default: {
+                size_t at = random() % damaged.size();
+                for (size_t k = at; k < std::min(damaged.size(), at + 16); ++k)
+                    damaged[k] = (uint8_t)random();
+            }
+            }
+            s_errors.clear();
+            Bytes output;
+            bool  ok = Decompress(damaged, source.data.size(), &output, source.old);
+            EXPECT_EQ(s_errors.size(), ok ? 0u : 1u);
+            failed += !ok;
+            ++runs;
+        }
+    }
+    EXPECT_GT(failed, runs / 2); // most damage is noticed
+}

@@ -1,0 +1,261 @@
+// ExeApi.cpp: the I/O layer's table of procedures and its front ends, the flag of threads that must not
+// block, the performance counters, and the file and socket slots that fail until those services exist.
+#include "Base/Os/Win32/Exe/ExeLocal.h"
+
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+
+namespace {
+
+// ---- The file and socket slots, until their services are built ----
+
+NtFile* StubFileOpen(const wchar*, FIoFileNotify, unsigned* error, unsigned, void*, uint64_t*, uint64_t*) {
+    LOG_ONCE(LOG_ERROR, "IoFileOpen: overlapped files are not available; nothing opened");
+    *error = 3;
+    return nullptr;
+}
+
+NtFile* StubFileOpenEx(const wchar*, FIoFileNotify, unsigned* error, unsigned, unsigned, unsigned, unsigned,
+                       void*, uint64_t*, uint64_t*) {
+    LOG_ONCE(LOG_ERROR, "IoFileOpenEx: overlapped files are not available; nothing opened");
+    if (error)
+        *error = 3;
+    return nullptr;
+}
+
+// No file can be open, so every other file slot was handed a record it never made.
+void StubFileClose(NtFile*, uint64_t) { LOG_ONCE(LOG_ERROR, "IoFileClose: no such file; ignored"); }
+
+uint32_t StubFileRead(NtFile*, uint64_t, void*, unsigned, unsigned, void*) {
+    LOG_ONCE(LOG_ERROR, "IoFileRead: no such file; nothing read");
+    return 0;
+}
+
+uint32_t StubFileWrite(NtFile*, uint64_t, const void*, unsigned, unsigned, void*) {
+    LOG_ONCE(LOG_ERROR, "IoFileWrite: no such file; nothing written");
+    return 0;
+}
+
+uint32_t StubFileFlush(NtFile*, uint64_t, unsigned, void*) {
+    LOG_ONCE(LOG_ERROR, "IoFileFlush: no such file; nothing flushed");
+    return 0;
+}
+
+unsigned StubFileGetSectorSize(NtFile*) {
+    LOG_ONCE(LOG_ERROR, "IoFileGetSectorSize: no such file");
+    return 0;
+}
+
+bool StubFileWaitComplete(NtFile*, uint32_t, unsigned) {
+    AssertCanWait();
+    LOG_ONCE(LOG_ERROR, "IoFileWaitComplete: no such file; nothing to wait for");
+    return false;
+}
+
+uint32_t StubFileNotify(NtFile*, unsigned, void*) {
+    LOG_ONCE(LOG_ERROR, "IoFileNotify: no such file; no marker queued");
+    return 0;
+}
+
+void StubFileSetTime(NtFile*, uint64_t) { LOG_ONCE(LOG_ERROR, "IoFileSetTime: no such file; ignored"); }
+
+void StubSocketConnect(uint32_t* cancelId, const NetAddr*, FIoSocketNotify, uint32_t, void*, const void*,
+                       unsigned, unsigned, unsigned, unsigned, unsigned) {
+    LOG_ONCE(LOG_ERROR, "IoSocketConnect: sockets are not available; no connection started");
+    if (cancelId)
+        *cancelId = 0;
+}
+
+void StubSocketConnectCancel(FIoSocketNotify, uint32_t) {}
+
+bool StubSocketSend(NtSocket*, const void*, unsigned) {
+    LOG_ONCE(LOG_ERROR, "IoSocketSend: no such socket; nothing sent");
+    return false;
+}
+
+bool StubSocketWrite(NtSocket*, const void*, unsigned, void*) {
+    LOG_ONCE(LOG_ERROR, "IoSocketWrite: no such socket; nothing sent");
+    return false;
+}
+
+void StubSocketClose(NtSocket*) { LOG_ONCE(LOG_ERROR, "IoSocketClose: no such socket; ignored"); }
+void StubSocketDelete(NtSocket*) { LOG_ONCE(LOG_ERROR, "IoSocketDelete: no such socket; ignored"); }
+void StubSocketSetNotifyProc(NtSocket*, FIoSocketNotify) {
+    LOG_ONCE(LOG_ERROR, "IoSocketSetNotifyProc: no such socket; ignored");
+}
+void StubSocketSetSendBufferMin(NtSocket*, unsigned) {
+    LOG_ONCE(LOG_ERROR, "IoSocketSetSendBufferMin: no such socket; ignored");
+}
+void StubSocketSetDelay(NtSocket*, unsigned) { LOG_ONCE(LOG_ERROR, "IoSocketSetDelay: no such socket; ignored"); }
+
+IoListenPort* StubListen(unsigned, FIoSocketNotify, unsigned, unsigned, uint32_t) {
+    LOG_ONCE(LOG_ERROR, "IoListen: sockets are not available; no port opened");
+    return nullptr;
+}
+void StubListenClose(IoListenPort*) { LOG_ONCE(LOG_ERROR, "IoListenClose: no such port; ignored"); }
+void StubListenSetBuffers(IoListenPort*, unsigned, unsigned) {
+    LOG_ONCE(LOG_ERROR, "IoListenSetBuffers: no such port; ignored");
+}
+
+// ---- Process-wide state ----
+
+// Nonzero while this thread must not block.
+thread_local unsigned s_tlsFailWaitCall = 0;
+
+std::atomic<int32_t> s_perfCounters[NUM_IOPERF_COUNTERS];
+
+// 1 until the exit procedure is registered; cleared by an atomic exchange.
+std::atomic<uint32_t> s_exitProcPending{1};
+CPlatCritSect         s_initLock;
+
+// Why: a peer that closes its end must end a send with an error, not the process with SIGPIPE.
+bool IgnoreBrokenPipes() {
+    struct sigaction action = {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGPIPE, &action, nullptr))
+        AssertFailFormat("sigaction(SIGPIPE) %#x", (unsigned)errno);
+    return true;
+}
+[[maybe_unused]] const bool s_brokenPipesIgnored = IgnoreBrokenPipes();
+
+} // namespace
+
+// Why: constant-initialised, so every slot is filled before any constructor of any file runs.
+constinit const ExeApi s_api = {
+    NtQuit,
+    NtRun,
+    NtInitialize,
+    NtShutdown,
+    NtSleep,
+    NtQueueCall,
+    NtPageAlloc,
+    NtPageFree,
+    StubFileOpen,
+    StubFileOpenEx,
+    StubFileClose,
+    StubFileRead,
+    StubFileWrite,
+    StubFileFlush,
+    StubFileGetSectorSize,
+    StubFileWaitComplete,
+    StubFileNotify,
+    StubFileSetTime,
+    StubSocketConnect,
+    StubSocketConnectCancel,
+    StubSocketSend,
+    StubSocketWrite,
+    StubSocketClose,
+    StubSocketDelete,
+    StubSocketSetNotifyProc,
+    StubSocketSetSendBufferMin,
+    StubSocketSetDelay,
+    StubListen,
+    StubListenClose,
+    StubListenSetBuffers,
+};
+
+// ---- Start-up front ends ----
+
+void ExeInitialize() {
+    if (s_exitProcPending.exchange(0))
+        atexit(ExeExitProc);
+    CPlatCritSectScope scope(s_initLock);
+    s_api.initialize();
+}
+
+void ExeRun() { s_api.run(); }
+void ExeQuit() { s_api.quit(); }
+void ExeSleep(unsigned ms) { s_api.sleep(ms); }
+bool ExeQueueCall(FExeCallProc proc, void* param) { return s_api.queueCall(proc, param); }
+
+void ExeSetFailWaitCall(unsigned value) { s_tlsFailWaitCall = value; }
+unsigned ExeGetFailWaitCall() { return s_tlsFailWaitCall; }
+
+void AssertCanWait(const char* file, int line) {
+    if (s_tlsFailWaitCall)
+        AssertFail("AssertCanWait", file, line);
+}
+
+void AssertFailFormat(const char* format, ...) {
+    char    text[257];
+    va_list args;
+    va_start(args, format);
+    StrPrintfV(text, sizeof(text), format, args);
+    va_end(args);
+    AssertFail(text, nullptr, 0);
+}
+
+// ---- Counters ----
+
+int32_t IoPerfCounterGet(unsigned id) {
+    ASSERT(id < NUM_IOPERF_COUNTERS);
+    return s_perfCounters[id].load(std::memory_order_relaxed);
+}
+
+void IoPerfCounterAdd(unsigned id, int32_t delta) {
+    ASSERT(id < NUM_IOPERF_COUNTERS);
+    s_perfCounters[id].fetch_add(delta, std::memory_order_relaxed);
+}
+
+// ---- File and socket front ends ----
+
+NtFile* IoFileOpen(const wchar* fullPath, FIoFileNotify notifyProc, unsigned* error, unsigned flags,
+                   void* userParam, uint64_t* size, uint64_t* lastWriteTime) {
+    ASSERT(fullPath);
+    ASSERT(notifyProc);
+    ASSERT(error);
+    ExeInitialize();
+    return s_api.fileOpen(fullPath, notifyProc, error, flags, userParam, size, lastWriteTime);
+}
+
+void IoFileClose(NtFile* file, uint64_t truncateSize) {
+    ASSERT(file);
+    s_api.fileClose(file, truncateSize);
+}
+
+uint32_t IoFileRead(NtFile* file, uint64_t offset, void* buffer, unsigned bytes, unsigned flags, void* userParam) {
+    ASSERT(file);
+    ASSERT(buffer);
+    ASSERT(bytes);
+    return s_api.fileRead(file, offset, buffer, bytes, flags, userParam);
+}
+
+uint32_t IoFileWrite(NtFile* file, uint64_t offset, const void* buffer, unsigned bytes, unsigned flags,
+                     void* userParam) {
+    ASSERT(file);
+    ASSERT(buffer);
+    ASSERT(bytes);
+    return s_api.fileWrite(file, offset, buffer, bytes, flags, userParam);
+}
+
+uint32_t IoFileFlush(NtFile* file, uint64_t truncateSize, unsigned notify, void* userParam) {
+    return s_api.fileFlush(file, truncateSize, notify, userParam);
+}
+
+bool IoFileWaitComplete(NtFile* file, uint32_t id, unsigned ms) { return s_api.fileWaitComplete(file, id, ms); }
+
+uint32_t IoFileNotify(NtFile* file, unsigned notify, void* userParam) {
+    return s_api.fileNotify(file, notify, userParam);
+}
+
+void IoSocketConnect(uint32_t* cancelId, const NetAddr* target, FIoSocketNotify notifyProc, uint32_t bindAddr,
+                     void* userValue, const void* data, unsigned bytes, unsigned timeoutMs, unsigned bindPort,
+                     unsigned sendBufferBytes, unsigned receiveBufferBytes) {
+    ExeInitialize();
+    s_api.socketConnect(cancelId, target, notifyProc, bindAddr, userValue, data, bytes, timeoutMs, bindPort,
+                        sendBufferBytes, receiveBufferBytes);
+}
+
+void IoSocketConnectCancel(FIoSocketNotify notifyProc, uint32_t cancelId) {
+    s_api.socketConnectCancel(notifyProc, cancelId);
+}
+
+bool IoSocketSend(NtSocket* sock, const void* data, unsigned bytes) { return s_api.socketSend(sock, data, bytes); }
+void IoSocketClose(NtSocket* sock) { s_api.socketClose(sock); }
+void IoSocketDelete(NtSocket* sock) { s_api.socketDelete(sock); }
+void IoSocketSetDelay(NtSocket* sock, unsigned delay) { s_api.socketSetDelay(sock, delay); }

@@ -1,0 +1,33 @@
+// PlatCritSect.h: the critical section: a recursive mutex that a static object can hold from before main.
+#pragma once
+
+#include <pthread.h>
+
+// Recursive: the thread that holds it may enter again and must leave as often as it entered. Constant-
+// initialised, so a global one is usable before any constructor has run. Any thread.
+class CPlatCritSect {
+public:
+    constexpr CPlatCritSect() = default;
+    ~CPlatCritSect() { pthread_mutex_destroy(&m_mutex); }
+    CPlatCritSect(const CPlatCritSect&)            = delete;
+    CPlatCritSect& operator=(const CPlatCritSect&) = delete;
+
+    void Enter() { pthread_mutex_lock(&m_mutex); }
+    bool TryEnter() { return pthread_mutex_trylock(&m_mutex) == 0; } // false when another thread holds it
+    void Leave() { pthread_mutex_unlock(&m_mutex); }
+
+private:
+    pthread_mutex_t m_mutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+};
+
+// Holds a critical section for a scope.
+class CPlatCritSectScope {
+public:
+    explicit CPlatCritSectScope(CPlatCritSect& lock) : m_lock(lock) { m_lock.Enter(); }
+    ~CPlatCritSectScope() { m_lock.Leave(); }
+    CPlatCritSectScope(const CPlatCritSectScope&)            = delete;
+    CPlatCritSectScope& operator=(const CPlatCritSectScope&) = delete;
+
+private:
+    CPlatCritSect& m_lock;
+};

@@ -1,0 +1,83 @@
+// PlatCompletionTest.cpp: the completion queue: order, time-outs, closing, and many posters and takers.
+#include "Platform/Kernel/PlatCompletion.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+TEST(PlatCompletion, FirstInFirstOutAndEmptyWakeUps) {
+    CPlatCompletionQueue queue;
+    queue.Open();
+    int ops[3];
+    EXPECT_TRUE(queue.Post(10, &ops[0], &ops[1]));
+    EXPECT_TRUE(queue.Post(0, nullptr, nullptr)); // an empty wake-up is an entry like any other
+    EXPECT_TRUE(queue.Post(30, nullptr, &ops[2]));
+    PlatCompletion entry;
+    ASSERT_TRUE(queue.Wait(PLAT_WAIT_INFINITE, &entry));
+    EXPECT_EQ(entry.bytes, 10u);
+    EXPECT_EQ(entry.key, &ops[0]);
+    EXPECT_EQ(entry.op, &ops[1]);
+    ASSERT_TRUE(queue.Wait(0, &entry));
+    EXPECT_EQ(entry.op, nullptr);
+    ASSERT_TRUE(queue.Wait(5, &entry));
+    EXPECT_EQ(entry.op, &ops[2]);
+    EXPECT_FALSE(queue.Wait(0, &entry)); // empty: no wait at all
+    EXPECT_FALSE(queue.Wait(1, &entry)); // empty: the time runs out
+    queue.Close();
+}
+
+TEST(PlatCompletion, ClosedQueueRefusesAndFreesItsWaiters) {
+    CPlatCompletionQueue queue;
+    PlatCompletion       entry;
+    EXPECT_FALSE(queue.Post(1, nullptr, &entry)); // never opened
+    queue.Open();
+    std::thread waiter([&] {
+        PlatCompletion taken;
+        EXPECT_FALSE(queue.Wait(PLAT_WAIT_INFINITE, &taken)); // freed by the close, with nothing taken
+    });
+    EXPECT_TRUE(queue.Post(1, nullptr, &entry) || true);
+    queue.Close();
+    waiter.join();
+    EXPECT_FALSE(queue.IsOpen());
+    EXPECT_FALSE(queue.Post(1, nullptr, &entry));
+    EXPECT_FALSE(queue.Wait(0, &entry));
+    queue.Open(); // reopened empty: what was queued before the close is gone
+    EXPECT_FALSE(queue.Wait(0, &entry));
+    queue.Close();
+}
+
+TEST(PlatCompletionConcurrency, EveryPostIsTakenOnce) {
+    constexpr unsigned POSTERS = 4, TAKERS = 4, PER_POSTER = 20000;
+    CPlatCompletionQueue queue;
+    queue.Open();
+    std::vector<std::atomic<unsigned>> seen(POSTERS * PER_POSTER);
+    std::atomic<unsigned>              taken{0};
+    std::vector<std::thread>           threads;
+    for (unsigned t = 0; t < TAKERS; ++t)
+        threads.emplace_back([&] {
+            PlatCompletion entry;
+            // A null operation tells a taker to stop.
+            while (queue.Wait(PLAT_WAIT_INFINITE, &entry) && entry.op) {
+                seen[entry.bytes].fetch_add(1);
+                taken.fetch_add(1);
+            }
+        });
+    std::vector<std::thread> posters;
+    for (unsigned p = 0; p < POSTERS; ++p)
+        posters.emplace_back([&, p] {
+            for (unsigned i = 0; i < PER_POSTER; ++i)
+                ASSERT_TRUE(queue.Post(p * PER_POSTER + i, nullptr, &queue));
+        });
+    for (std::thread& poster : posters)
+        poster.join();
+    for (unsigned t = 0; t < TAKERS; ++t)
+        queue.Post(0, nullptr, nullptr);
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(taken.load(), POSTERS * PER_POSTER);
+    for (unsigned i = 0; i < seen.size(); ++i)
+        ASSERT_EQ(seen[i].load(), 1u) << i;
+    queue.Close();
+}

@@ -1,0 +1,80 @@
+// PlatPathTest.cpp: wide Windows-form paths to native ones, the program's folder, folder creation.
+#include "Platform/Path/PlatPath.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct NativeCase {
+    const wchar* path;
+    unsigned destBytes;
+    bool ok;
+    const char* native;
+};
+
+const NativeCase s_nativeCases[] = {
+    {u"C:\\Games\\Vq\\Vq.dat", 64, true, "C:/Games/Vq/Vq.dat"}, // backslashes become slashes
+    {u"/home/p/Logs/", 64, true, "/home/p/Logs/"},
+    {u"caf\u00e9/\u65e5", 64, true, "caf\xc3\xa9/\xe6\x97\xa5"}, // two- and three-byte UTF-8
+    {u"x\xd83d\xde00y", 64, true, "x\xf0\x9f\x98\x80y"},         // a surrogate pair: one four-byte form
+    {u"x\xd83dy", 64, false, ""},                                // a lone high surrogate
+    {u"x\xde00", 64, false, ""},                                 // a lone low surrogate
+    {u"abcd", 5, true, "abcd"},                                  // exactly fits
+    {u"abcde", 5, false, ""},                                    // one too many
+    {u"\u00e9", 2, false, ""},                                   // a character is never split
+    {u"", 1, true, ""},
+};
+
+TEST(PlatPath, ToNative) {
+    for (const NativeCase& c : s_nativeCases) {
+        SCOPED_TRACE(c.native);
+        char dest[64];
+        memset(dest, '#', sizeof(dest));
+        EXPECT_EQ(PlatPathToNative(dest, c.destBytes, c.path), c.ok);
+        EXPECT_STREQ(dest, c.native);
+    }
+    char none = '#';
+    EXPECT_FALSE(PlatPathToNative(&none, 0, u"a"));
+    EXPECT_EQ(none, '#');
+}
+
+TEST(PlatPath, ProgramDirIsTheExecutablesFolder) {
+    char exe[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", exe, sizeof(exe) - 1), 0);
+    std::string folder = std::filesystem::path(exe).parent_path().string() + "/";
+    wchar dir[4096];
+    unsigned count = PlatPathGetProgramDir(dir, 4096);
+    ASSERT_EQ(count, folder.size());
+    EXPECT_EQ(std::u16string(dir), std::u16string(folder.begin(), folder.end()));
+    wchar small[4] = u"xyz";
+    EXPECT_EQ(PlatPathGetProgramDir(small, 4), 0u);
+    EXPECT_EQ(small[0], 0);
+}
+
+TEST(PlatPath, CreateDirMakesTheMissingParents) {
+    char base[] = "/tmp/PlatPathTest.XXXXXX";
+    ASSERT_NE(mkdtemp(base), nullptr);
+    std::string root = base;
+    std::u16string wideRoot(root.begin(), root.end());
+
+    EXPECT_TRUE(PlatPathCreateDir((wideRoot + u"/a\\b/c/").c_str()));
+    EXPECT_TRUE(std::filesystem::is_directory(root + "/a/b/c"));
+    EXPECT_TRUE(PlatPathCreateDir((wideRoot + u"/a/b").c_str())); // already there
+
+    FILE* file = fopen((root + "/file").c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    fclose(file);
+    EXPECT_FALSE(PlatPathCreateDir((wideRoot + u"/file").c_str()));
+    EXPECT_FALSE(PlatPathCreateDir((wideRoot + u"/file/sub").c_str()));
+    EXPECT_FALSE(PlatPathCreateDir(u""));
+
+    std::error_code error;
+    std::filesystem::remove_all(root, error);
+}
+
+} // namespace
