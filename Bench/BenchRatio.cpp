@@ -31,8 +31,7 @@ private:
 
 int BenchMainWithRatios(int argc, char** argv, const BenchPair* pairs, unsigned count) {
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -41,8 +40,7 @@ int BenchMainWithRatios(int argc, char** argv, const BenchPair* pairs, unsigned 
     for (unsigned i = 0; i < count; ++i) {
         const double* ours = reporter.Find(pairs[i].ours);
         const double* peer = reporter.Find(pairs[i].peer);
-        if (!ours || !peer)
-            continue;
+        if (!ours || !peer) continue;
         printf("%-44s %-44s %8.3f\n", pairs[i].ours, pairs[i].peer, *ours / *peer);
     }
     return 0;

@@ -12,5 +12,7 @@ struct BenchPair {
 int BenchMainWithRatios(int argc, char** argv, const BenchPair* pairs, unsigned count);
 
 // Defines main() for a benchmark program with the given comparison table.
-#define BENCH_MAIN_WITH_RATIOS(pairs)                                                                      \
-    int main(int argc, char** argv) { return BenchMainWithRatios(argc, argv, pairs, sizeof(pairs) / sizeof(pairs[0])); }
+#define BENCH_MAIN_WITH_RATIOS(pairs)                                                                        \
+    int main(int argc, char** argv) {                                                                        \
+        return BenchMainWithRatios(argc, argv, pairs, sizeof(pairs) / sizeof(pairs[0]));                     \
+    }

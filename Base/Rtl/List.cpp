@@ -3,9 +3,13 @@
 
 namespace {
 
-inline unsigned_ptr Unmarked(unsigned_ptr value) { return value & ~(unsigned_ptr)1; }
+inline unsigned_ptr Unmarked(unsigned_ptr value) {
+    return value & ~(unsigned_ptr)1;
+}
 
-inline CBaseLink* LinkAt(void* node, unsigned_ptr offset) { return (CBaseLink*)((unsigned_ptr)node + offset); }
+inline CBaseLink* LinkAt(void* node, unsigned_ptr offset) {
+    return (CBaseLink*)((unsigned_ptr)node + offset);
+}
 
 } // namespace
 
@@ -24,40 +28,41 @@ CBaseLink* CBaseLink::NextLink() const {
     return (CBaseLink*)((unsigned_ptr)this + Unmarked(m_nextNode) - Unmarked(m_prevLink->m_nextNode));
 }
 
-unsigned_ptr CBaseLink::CalcLinkOffset() const { return (unsigned_ptr)this - Unmarked(m_prevLink->m_nextNode); }
+unsigned_ptr CBaseLink::CalcLinkOffset() const {
+    return (unsigned_ptr)this - Unmarked(m_prevLink->m_nextNode);
+}
 
 void CBaseLink::Unlink() {
-    if (!IsLinked())
-        return;
-    NextLink()->m_prevLink   = m_prevLink;
+    if (!IsLinked()) return;
+    NextLink()->m_prevLink = m_prevLink;
     m_prevLink->m_nextNode = m_nextNode;
     InitializeLinks();
 }
 
 void CBaseLink::InsertBefore(CBaseLink* next, void* node) {
     ASSERT(!((unsigned_ptr)node & 1));
-    m_prevLink             = next->m_prevLink;
-    m_nextNode             = m_prevLink->m_nextNode;
+    m_prevLink = next->m_prevLink;
+    m_nextNode = m_prevLink->m_nextNode;
     m_prevLink->m_nextNode = (unsigned_ptr)node;
-    next->m_prevLink       = this;
+    next->m_prevLink = this;
 }
 
 void CBaseLink::MoveRun(CBaseLink* beforeLink, CBaseLink* afterLink, CBaseLink* target) {
     CBaseLink* firstLink = beforeLink->NextLink();
     ASSERT(firstLink != afterLink);
-    CBaseLink*   lastLink     = afterLink->m_prevLink;
-    unsigned_ptr firstNode    = beforeLink->m_nextNode;
+    CBaseLink* lastLink = afterLink->m_prevLink;
+    unsigned_ptr firstNode = beforeLink->m_nextNode;
     unsigned_ptr lastNextNode = lastLink->m_nextNode;
     ASSERT(!(firstNode & 1));
     ASSERT(lastNextNode);
 
-    afterLink->m_prevLink  = beforeLink;
+    afterLink->m_prevLink = beforeLink;
     beforeLink->m_nextNode = lastNextNode;
 
-    firstLink->m_prevLink          = target->m_prevLink;
-    lastLink->m_nextNode           = target->m_prevLink->m_nextNode;
+    firstLink->m_prevLink = target->m_prevLink;
+    lastLink->m_nextNode = target->m_prevLink->m_nextNode;
     target->m_prevLink->m_nextNode = firstNode;
-    target->m_prevLink             = lastLink;
+    target->m_prevLink = lastLink;
 }
 
 void* ListHead(const CBaseLink* terminator, unsigned_ptr) {
@@ -81,7 +86,8 @@ void* ListPrev(const CBaseLink* link, const CBaseLink* terminator, unsigned_ptr 
     return prev == terminator ? nullptr : (void*)((unsigned_ptr)prev - offset);
 }
 
-void ListLink(CBaseLink* terminator, unsigned_ptr m_linkOffset, void* node, ELinkType linkType, void* existingNode) {
+void ListLink(CBaseLink* terminator, unsigned_ptr m_linkOffset, void* node, ELinkType linkType,
+              void* existingNode) {
     ASSERT(node != existingNode);
     ASSERT(m_linkOffset != LINK_OFFSET_UNINIT);
     ASSERT((linkType == LIST_LINK_AFTER) || (linkType == LIST_LINK_BEFORE));
@@ -97,8 +103,7 @@ void ListLink(CBaseLink* terminator, unsigned_ptr m_linkOffset, void* node, ELin
 }
 
 void ListUnlinkAll(CBaseLink* terminator, unsigned_ptr) {
-    while (terminator->PrevLink() != terminator)
-        terminator->PrevLink()->Unlink();
+    while (terminator->PrevLink() != terminator) terminator->PrevLink()->Unlink();
 }
 
 void ListSplice(CBaseLink* destTerminator, unsigned_ptr m_linkOffset, CBaseLink* sourceTerminator,
@@ -109,7 +114,7 @@ void ListSplice(CBaseLink* destTerminator, unsigned_ptr m_linkOffset, CBaseLink*
     ASSERT(sourceTerminator != destTerminator);
 
     CBaseLink* beforeLink = beforeNode ? LinkAt(beforeNode, m_linkOffset) : sourceTerminator;
-    CBaseLink* afterLink  = afterNode ? LinkAt(afterNode, m_linkOffset) : sourceTerminator;
+    CBaseLink* afterLink = afterNode ? LinkAt(afterNode, m_linkOffset) : sourceTerminator;
     CBaseLink* target = nullptr;
     switch (linkType) {
     case LIST_LINK_BEFORE:

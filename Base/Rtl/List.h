@@ -10,7 +10,7 @@
 
 // Where Link() puts a node relative to an existing one (null existing node: the list's terminator).
 enum ELinkType : unsigned {
-    LIST_LINK_AFTER  = 1, // after the existing node; with no existing node, at the head
+    LIST_LINK_AFTER = 1,  // after the existing node; with no existing node, at the head
     LIST_LINK_BEFORE = 2, // before the existing node; with no existing node, at the tail
 };
 
@@ -23,16 +23,16 @@ class CBaseLink {
 public:
     CBaseLink() { InitializeLinks(); }
     ~CBaseLink() { Unlink(); }
-    CBaseLink(const CBaseLink&)            = delete;
+    CBaseLink(const CBaseLink&) = delete;
     CBaseLink& operator=(const CBaseLink&) = delete;
 
     bool IsLinked() const { return m_prevLink != this; }
     void Unlink(); // from whatever list holds it; a self-linked link is left alone
 
-    CBaseLink*   PrevLink() const { return m_prevLink; }
-    CBaseLink*   NextLink() const;          // the link after this one (a terminator at the end)
+    CBaseLink* PrevLink() const { return m_prevLink; }
+    CBaseLink* NextLink() const; // the link after this one (a terminator at the end)
     unsigned_ptr NextNodeValue() const { return m_nextNode; }
-    unsigned_ptr CalcLinkOffset() const;    // the offset of this link inside its node, from its neighbour
+    unsigned_ptr CalcLinkOffset() const; // the offset of this link inside its node, from its neighbour
 
     // List internals: the shape of an empty terminator for a list of link offset offset.
     void InitializeTerminator(unsigned_ptr offset);
@@ -43,7 +43,7 @@ public:
 private:
     void InitializeLinks();
 
-    CBaseLink*   m_prevLink;
+    CBaseLink* m_prevLink;
     unsigned_ptr m_nextNode; // node address, or (terminator address - link offset) | 1
 };
 
@@ -55,17 +55,18 @@ void* ListHead(const CBaseLink* terminator, unsigned_ptr offset);
 void* ListTail(const CBaseLink* terminator, unsigned_ptr offset);
 void* ListNext(const CBaseLink* link); // null at the end
 void* ListPrev(const CBaseLink* link, const CBaseLink* terminator, unsigned_ptr offset);
-void  ListLink(CBaseLink* terminator, unsigned_ptr offset, void* node, ELinkType type, void* existing);
-void  ListUnlinkAll(CBaseLink* terminator, unsigned_ptr offset);
-void  ListSplice(CBaseLink* destTerminator, unsigned_ptr destOffset, CBaseLink* sourceTerminator,
-                 unsigned_ptr sourceOffset, void* beforeNode, void* afterNode, ELinkType type, void* existing);
+void ListLink(CBaseLink* terminator, unsigned_ptr offset, void* node, ELinkType type, void* existing);
+void ListUnlinkAll(CBaseLink* terminator, unsigned_ptr offset);
+void ListSplice(CBaseLink* destTerminator, unsigned_ptr destOffset, CBaseLink* sourceTerminator,
+                unsigned_ptr sourceOffset, void* beforeNode, void* afterNode, ELinkType type, void* existing);
 
-// An intrusive list of T. OffsetHolder supplies m_linkOffset: a stored field (TList) or a constant (TListDeclare).
+// An intrusive list of T. OffsetHolder supplies m_linkOffset: a stored field (TList) or a constant
+// (TListDeclare).
 template <class T, class OffsetHolder> class TBaseList : protected OffsetHolder {
 public:
     TBaseList() { m_terminator.InitializeTerminator(this->Offset()); }
     ~TBaseList() { UnlinkAll(); }
-    TBaseList(const TBaseList&)            = delete;
+    TBaseList(const TBaseList&) = delete;
     TBaseList& operator=(const TBaseList&) = delete;
 
     T* Head() const { return (T*)ListHead(&m_terminator, this->Offset()); }
@@ -95,8 +96,7 @@ public:
         MemFree(node);
     }
     void DeleteAll() {
-        while (T* node = Head())
-            Delete(node);
+        while (T* node = Head()) Delete(node);
     }
 
     // Makes every link self-linked (tail to head) and empties the list; the nodes stay alive.
@@ -106,12 +106,12 @@ public:
     // tail) after or before existing of this list (null: the terminator). Constant time.
     template <class Other>
     void Splice(Other& source, T* beforeNode, T* afterNode, ELinkType type, T* existing) {
-        ListSplice(&m_terminator, this->Offset(), source.Terminator(), source.LinkOffset(), beforeNode, afterNode,
-                   type, existing);
+        ListSplice(&m_terminator, this->Offset(), source.Terminator(), source.LinkOffset(), beforeNode,
+                   afterNode, type, existing);
     }
 
     unsigned_ptr LinkOffset() const { return this->Offset(); }
-    CBaseLink*   Terminator() { return &m_terminator; }
+    CBaseLink* Terminator() { return &m_terminator; }
 
 protected:
     static CBaseLink* LinkAt(const T* node, unsigned_ptr offset) {
@@ -141,8 +141,7 @@ public:
     TList() = default;
     explicit TList(unsigned_ptr linkOffset) { SetLinkOffset(linkOffset); }
     void SetLinkOffset(unsigned_ptr linkOffset) {
-        if (this->Head())
-            ASSERT_TEXT("!Head()");
+        if (this->Head()) ASSERT_TEXT("!Head()");
         this->m_linkOffset = linkOffset;
         this->m_terminator.InitializeTerminator(linkOffset);
     }

@@ -1,4 +1,5 @@
-// Log.cpp: message dispatch to the handler slots, the kept-line list behind the queues, log-once and log files.
+// Log.cpp: message dispatch to the handler slots, the kept-line list behind the queues, log-once and log
+// files.
 #include "Base/Rtl/Log.h"
 
 #include "Base/Rtl/Array.h"
@@ -29,35 +30,35 @@ constexpr uint32_t ONCE_WINDOW_MS = 10000;
 // A kept line, or a queue's cursor (severity CURSOR_MARKER, empty text).
 struct LogNode {
     TLink<LogNode> link;
-    unsigned       severity;
-    unsigned       returned; // cursor: the first line after it was answered by the last read
-    wchar          text[1];
+    unsigned severity;
+    unsigned returned; // cursor: the first line after it was answered by the last read
+    wchar text[1];
 };
 
 namespace {
 
 struct LogOnceEntry {
     TLink<LogOnceEntry> link;
-    const char*         file;
-    int                 line;
-    uint32_t            time;
-    wchar               text[1];
+    const char* file;
+    int line;
+    uint32_t time;
+    wchar text[1];
 };
 
 struct LogState {
-    std::recursive_timed_mutex        lock;
-    LIST_DECLARE(LogNode, link)       kept;
-    LIST_DECLARE(LogOnceEntry, link)  once;
-    TArray<FILE*>                     files;
-    unsigned                          queues    = 0;
-    unsigned                          keptLines = 0;
+    std::recursive_timed_mutex lock;
+    LIST_DECLARE(LogNode, link) kept;
+    LIST_DECLARE(LogOnceEntry, link) once;
+    TArray<FILE*> files;
+    unsigned queues = 0;
+    unsigned keptLines = 0;
 };
 
 // Why: loggers may run during static initialisation and after static destruction began, so the state is
 // made on first use and never destroyed.
 LogState& State() {
     alignas(LogState) static unsigned char storage[sizeof(LogState)];
-    static LogState*                       state = new (storage) LogState;
+    static LogState* state = new (storage) LogState;
     return *state;
 }
 
@@ -66,7 +67,7 @@ std::atomic<FLogHandler> s_handlers[4] = {};
 
 template <class T> T* NewWithText(const wchar* text) {
     unsigned chars = StrLen(text) + 1;
-    T*       node  = new (MemAlloc(offsetof(T, text) + chars * sizeof(wchar), 0, __FILE__, __LINE__)) T;
+    T* node = new (MemAlloc(offsetof(T, text) + chars * sizeof(wchar), 0, __FILE__, __LINE__)) T;
     MemCopy(node->text, text, chars * sizeof(wchar));
     return node;
 }
@@ -78,22 +79,18 @@ template <class T> void FreeNode(T* node) {
 
 void Dispatch(unsigned severity, const wchar* text) {
     for (std::atomic<FLogHandler>& slot : s_handlers)
-        if (FLogHandler handler = slot.load(std::memory_order_acquire))
-            handler(severity, text);
+        if (FLogHandler handler = slot.load(std::memory_order_acquire)) handler(severity, text);
 }
 
 void CheckSeverity(unsigned severity) {
-    if (!(severity < LOG_NUM_LOGTYPES))
-        ASSERT_TEXT("severity >= 0 && severity < LOG_NUM_LOGTYPES");
+    if (!(severity < LOG_NUM_LOGTYPES)) ASSERT_TEXT("severity >= 0 && severity < LOG_NUM_LOGTYPES");
 }
 
 // Narrow log text is UTF-8; anything else is taken byte by byte so that no line is lost.
 void Widen(wchar* dest, const char* source, unsigned chars) {
-    if (StrFromUtf8(dest, source, chars) >= 0)
-        return;
+    if (StrFromUtf8(dest, source, chars) >= 0) return;
     unsigned i = 0;
-    for (; source[i] && i + 1 < chars; ++i)
-        dest[i] = (unsigned char)source[i];
+    for (; source[i] && i + 1 < chars; ++i) dest[i] = (unsigned char)source[i];
     dest[i] = 0;
 }
 
@@ -105,8 +102,7 @@ void FormatNarrow(wchar* text, const char* format, va_list args) {
 
 void FreeLinesBeforeFirstCursor(LogState& s) {
     while (LogNode* head = s.kept.Head()) {
-        if (head->severity == CURSOR_MARKER)
-            break;
+        if (head->severity == CURSOR_MARKER) break;
         FreeNode(head);
         --s.keptLines;
     }
@@ -129,25 +125,23 @@ void DropOldestLine(LogState& s) {
 }
 
 unsigned QueueHandler(unsigned severity, const wchar* text) {
-    LogNode* node  = NewWithText<LogNode>(text);
+    LogNode* node = NewWithText<LogNode>(text);
     node->severity = severity;
     node->returned = 0;
-    LogState&                             s = State();
+    LogState& s = State();
     std::lock_guard<std::recursive_timed_mutex> guard(s.lock);
     s.kept.LinkTail(node);
     // Why: the queue the start-up keeps until shut-down is never read, so without a cap a long session
     // would keep every line it ever logged.
-    if (++s.keptLines > LOG_MAX_KEPT_LINES)
-        DropOldestLine(s);
+    if (++s.keptLines > LOG_MAX_KEPT_LINES) DropOldestLine(s);
     return 0;
 }
 
 unsigned FileHandler(unsigned severity, const wchar* text) {
-    if (!(severity < arrsize(s_types)))
-        ASSERT_TEXT("severity < arrsize(s_types)");
+    if (!(severity < arrsize(s_types))) ASSERT_TEXT("severity < arrsize(s_types)");
     char line[4 * (LOG_MAX_CHARS + 1) + 16];
     StrPrintf(line, arrsize(line), "%s: %S\n", s_types[severity], text);
-    LogState&                                   s = State();
+    LogState& s = State();
     std::lock_guard<std::recursive_timed_mutex> guard(s.lock);
     for (unsigned i = 0; i < s.files.Count(); ++i) {
         fputs(line, s.files[i]);
@@ -159,30 +153,27 @@ unsigned FileHandler(unsigned severity, const wchar* text) {
 bool IsSuppressed(LogState& s, const char* file, int line, const wchar* text) {
     uint32_t now = TimeGetMs();
     while (LogOnceEntry* oldest = s.once.Head()) {
-        if (now - oldest->time < ONCE_WINDOW_MS)
-            break;
+        if (now - oldest->time < ONCE_WINDOW_MS) break;
         FreeNode(oldest);
     }
     for (LogOnceEntry* e = s.once.Head(); e; e = s.once.Next(e))
-        if (e->file == file && e->line == line && !StrCmp(e->text, text, LOG_MAX_CHARS + 1))
-            return true;
+        if (e->file == file && e->line == line && !StrCmp(e->text, text, LOG_MAX_CHARS + 1)) return true;
     LogOnceEntry* entry = NewWithText<LogOnceEntry>(text);
-    entry->file         = file;
-    entry->line         = line;
-    entry->time         = now;
+    entry->file = file;
+    entry->line = line;
+    entry->time = now;
     s.once.LinkTail(entry);
     return false;
 }
 
 void DispatchOnce(unsigned severity, const char* file, int line, const wchar* text) {
     LogState& s = State();
-    bool      suppressed;
+    bool suppressed;
     {
         std::lock_guard<std::recursive_timed_mutex> guard(s.lock);
         suppressed = IsSuppressed(s, file, line, text);
     }
-    if (!suppressed)
-        Dispatch(severity, text);
+    if (!suppressed) Dispatch(severity, text);
 }
 
 } // namespace
@@ -190,7 +181,7 @@ void DispatchOnce(unsigned severity, const char* file, int line, const wchar* te
 void LogMsg(unsigned severity, const char* format, ...) {
     ASSERT(format);
     CheckSeverity(severity);
-    wchar   text[LOG_MAX_CHARS + 1];
+    wchar text[LOG_MAX_CHARS + 1];
     va_list args;
     va_start(args, format);
     FormatNarrow(text, format, args);
@@ -216,7 +207,7 @@ void LogMsgV(unsigned severity, const wchar* format, va_list args) {
 void LogMsgOnce(unsigned severity, const char* file, int line, const char* format, ...) {
     ASSERT(format);
     CheckSeverity(severity);
-    wchar   text[LOG_MAX_CHARS + 1];
+    wchar text[LOG_MAX_CHARS + 1];
     va_list args;
     va_start(args, format);
     FormatNarrow(text, format, args);
@@ -227,7 +218,7 @@ void LogMsgOnce(unsigned severity, const char* file, int line, const char* forma
 void LogMsgOnce(unsigned severity, const char* file, int line, const wchar* format, ...) {
     ASSERT(format);
     CheckSeverity(severity);
-    wchar   text[LOG_MAX_CHARS + 1];
+    wchar text[LOG_MAX_CHARS + 1];
     va_list args;
     va_start(args, format);
     StrPrintfV(text, arrsize(text), format, args);
@@ -238,107 +229,97 @@ void LogMsgOnce(unsigned severity, const char* file, int line, const wchar* form
 void LogAddHandler(FLogHandler handler) {
     for (std::atomic<FLogHandler>& slot : s_handlers) {
         FLogHandler empty = nullptr;
-        if (slot.compare_exchange_strong(empty, handler))
-            return;
+        if (slot.compare_exchange_strong(empty, handler)) return;
     }
 }
 
 void LogRemoveHandler(FLogHandler handler) {
     for (std::atomic<FLogHandler>& slot : s_handlers) {
         FLogHandler installed = handler;
-        if (slot.compare_exchange_strong(installed, nullptr))
-            return;
+        if (slot.compare_exchange_strong(installed, nullptr)) return;
     }
 }
 
 LogQueue LogQueueCreate(unsigned flags) {
-    LogNode* cursor  = NewWithText<LogNode>(u"");
+    LogNode* cursor = NewWithText<LogNode>(u"");
     cursor->severity = CURSOR_MARKER;
     cursor->returned = 0;
-    LogState&                                   s = State();
+    LogState& s = State();
     std::lock_guard<std::recursive_timed_mutex> guard(s.lock);
     if (flags & LOG_QUEUE_FROM_HEAD)
         s.kept.LinkHead(cursor);
     else
         s.kept.LinkTail(cursor);
-    if (++s.queues == 1)
-        LogAddHandler(QueueHandler);
+    if (++s.queues == 1) LogAddHandler(QueueHandler);
     return cursor;
 }
 
 const wchar* LogQueueRead(LogQueue node, unsigned* severity) {
     ASSERT(node);
-    LogState&                                   s = State();
+    LogState& s = State();
     std::lock_guard<std::recursive_timed_mutex> guard(s.lock);
-    LogNode*                                    found = s.kept.Next(node);
-    bool                                        skipReturned = node->returned != 0;
+    LogNode* found = s.kept.Next(node);
+    bool skipReturned = node->returned != 0;
     for (; found; found = s.kept.Next(found)) {
-        if (found->severity == CURSOR_MARKER)
-            continue;
-        if (!skipReturned)
-            break;
+        if (found->severity == CURSOR_MARKER) continue;
+        if (!skipReturned) break;
         skipReturned = false;
     }
     s.kept.Link(node, LIST_LINK_BEFORE, found);
     FreeLinesBeforeFirstCursor(s);
     if (!found) {
-        *severity      = CURSOR_MARKER;
+        *severity = CURSOR_MARKER;
         node->returned = 0;
         return nullptr;
     }
-    *severity      = found->severity;
+    *severity = found->severity;
     node->returned = 1;
     return found->text;
 }
 
 void LogQueueDestroy(LogQueue logQ) {
     ASSERT(logQ);
-    LogState&                                   s = State();
+    LogState& s = State();
     std::lock_guard<std::recursive_timed_mutex> guard(s.lock);
     FreeNode(logQ);
     FreeLinesBeforeFirstCursor(s);
-    if (--s.queues == 0)
-        LogRemoveHandler(QueueHandler);
+    if (--s.queues == 0) LogRemoveHandler(QueueHandler);
 }
 
 unsigned LogFileOpen(const wchar* path) {
     char native[PLAT_PATH_NATIVE_BYTES];
-    if (!PlatPathToNative(native, arrsize(native), path))
-        return 0;
+    if (!PlatPathToNative(native, arrsize(native), path)) return 0;
     FILE* file = fopen(native, "w");
-    if (!file)
-        return 0;
-    LogState&                                   s = State();
+    if (!file) return 0;
+    LogState& s = State();
     std::lock_guard<std::recursive_timed_mutex> guard(s.lock);
     s.files.Add(file);
-    if (s.files.Count() == 1)
-        LogAddHandler(FileHandler);
+    if (s.files.Count() == 1) LogAddHandler(FileHandler);
     return s.files.Count();
 }
 
 void LogFileClose(unsigned number) {
-    LogState&                                   s = State();
+    LogState& s = State();
     std::lock_guard<std::recursive_timed_mutex> guard(s.lock);
-    unsigned                                    count = s.files.Count();
-    if (number < 1 || number > count)
-        return;
-    FILE* file         = s.files[number - 1];
+    unsigned count = s.files.Count();
+    if (number < 1 || number > count) return;
+    FILE* file = s.files[number - 1];
     s.files[number - 1] = s.files[count - 1];
     s.files.Trim(count - 1);
     fclose(file);
-    if (count == 1)
-        LogRemoveHandler(FileHandler);
+    if (count == 1) LogRemoveHandler(FileHandler);
 }
 
-bool LogVisitKept(void (*visit)(void* param, unsigned severity, const wchar* text), void* param, unsigned waitMs) {
+bool LogVisitKept(void (*visit)(void* param, unsigned severity, const wchar* text), void* param,
+                  unsigned waitMs) {
     LogState& s = State();
-    if (!s.lock.try_lock_for(std::chrono::milliseconds(waitMs)))
-        return false;
+    if (!s.lock.try_lock_for(std::chrono::milliseconds(waitMs))) return false;
     for (LogNode* node = s.kept.Head(); node; node = s.kept.Next(node))
-        if (node->severity != CURSOR_MARKER)
-            visit(param, node->severity, node->text);
+        if (node->severity != CURSOR_MARKER) visit(param, node->severity, node->text);
     s.lock.unlock();
     return true;
 }
 
-const char* LogTypeName(unsigned severity) { return severity < LOG_NUM_LOGTYPES ? s_types[severity] : ""; }
+const char* LogTypeName(unsigned severity) {
+    return severity < LOG_NUM_LOGTYPES ? s_types[severity] : "";
+}

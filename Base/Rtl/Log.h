@@ -6,10 +6,10 @@
 #include <cstdarg>
 
 enum ELogType : unsigned {
-    LOG_DEBUG        = 0,
-    LOG_PERF         = 1,
-    LOG_ERROR        = 2,
-    LOG_FATAL        = 3, // only a name: the process goes on
+    LOG_DEBUG = 0,
+    LOG_PERF = 1,
+    LOG_ERROR = 2,
+    LOG_FATAL = 3, // only a name: the process goes on
     LOG_NUM_LOGTYPES = 4,
 };
 
@@ -43,16 +43,17 @@ enum : unsigned { LOG_QUEUE_FROM_HEAD = 1 }; // the new queue sees every line st
 LogQueue LogQueueCreate(unsigned flags);
 // Next unread line, or null (severity 4) when none; the text stays valid until this queue is read again.
 const wchar* LogQueueRead(LogQueue queue, unsigned* severity);
-void         LogQueueDestroy(LogQueue queue); // null is a fatal assertion
+void LogQueueDestroy(LogQueue queue); // null is a fatal assertion
 
 // Log files: each line "Severity: text\n". LogFileOpen truncates the file and answers its 1-based number,
 // 0 when it cannot be opened. Closing a file renumbers the last one into its place.
 unsigned LogFileOpen(const wchar* path);
-void     LogFileClose(unsigned file); // numbers outside 1..count are ignored
+void LogFileClose(unsigned file); // numbers outside 1..count are ignored
 
 // Visits every kept line, oldest first, without allocating (for the crash report). Answers false without
 // visiting when the log's lock cannot be taken within waitMs.
-bool LogVisitKept(void (*visit)(void* param, unsigned severity, const wchar* text), void* param, unsigned waitMs);
+bool LogVisitKept(void (*visit)(void* param, unsigned severity, const wchar* text), void* param,
+                  unsigned waitMs);
 
 // The name of a severity ("Debug", "Perf", "Error", "Fatal").
 const char* LogTypeName(unsigned severity);

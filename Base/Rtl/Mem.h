@@ -9,7 +9,7 @@ constexpr unsigned MAX_ALLOC = 0x7FFFFFFF;
 // Flag bits of the allocation calls.
 enum : unsigned {
     MEM_FLAG_IN_PLACE = 1, // MemRealloc of an existing block: resize in place or fail, never move
-    MEM_FLAG_ZERO     = 2, // zero-fill a newly obtained block
+    MEM_FLAG_ZERO = 2,     // zero-fill a newly obtained block
 };
 
 // New block of at least bytes, any thread; never null: running out of memory ends the process.
@@ -23,14 +23,14 @@ void* MemRealloc(void* block, unsigned bytes, unsigned flags, const char* file, 
 // MemAlloc of bytes followed by a copy of bytes from source.
 void* MemDup(const void* source, unsigned bytes, unsigned flags, const char* file, int line);
 
-void     MemFree(void* block);       // null is ignored
+void MemFree(void* block);           // null is ignored
 unsigned MemSize(const void* block); // usable bytes as the heap reports them
 
-void MemCopy(void* dest, const void* source, unsigned bytes);        // ranges must not overlap
-int  MemCompare(const void* a, const void* b, unsigned bytes);       // -1, 0 or 1; bytes compare unsigned
+void MemCopy(void* dest, const void* source, unsigned bytes); // ranges must not overlap
+int MemCompare(const void* a, const void* b, unsigned bytes); // -1, 0 or 1; bytes compare unsigned
 void MemSet(void* dest, unsigned char value, unsigned bytes);
 void MemZero(void* dest, unsigned bytes);
-void MemZeroSecure(void* buffer, unsigned bytes);                    // not removed by the compiler; for secrets
+void MemZeroSecure(void* buffer, unsigned bytes); // not removed by the compiler; for secrets
 
 // Never returns: writes the out-of-memory report and ends the process. Also for memory obtained elsewhere.
 [[noreturn]] void MemOutOfMemory(const char* file, int line);

@@ -1,11 +1,9 @@
-// PlatMemory.cpp: pages through mmap, readability through the kernel, figures from sysinfo and /proc.
+// PlatMemory.cpp: pages through mmap, figures from sysinfo and /proc.
 #include "Platform/Kernel/PlatMemory.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <sys/mman.h>
 #include <sys/sysinfo.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 void* PlatVirtualAlloc(size_t bytes) {
@@ -14,46 +12,25 @@ void* PlatVirtualAlloc(size_t bytes) {
 }
 
 void PlatVirtualFree(void* pages, size_t bytes) {
-    if (pages)
-        munmap(pages, bytes);
-}
-
-bool PlatMemoryIsReadable(const void* address, size_t bytes) {
-    // Why: reading through the kernel reports a bad address as an error instead of a fault, so the crash
-    // report can probe memory from inside a signal handler.
-    char buffer[256];
-    while (bytes) {
-        size_t       chunk = bytes < sizeof(buffer) ? bytes : sizeof(buffer);
-        struct iovec local = {buffer, chunk};
-        struct iovec remote = {const_cast<void*>(address), chunk};
-        if (process_vm_readv(getpid(), &local, 1, &remote, 1, 0) != (ssize_t)chunk)
-            return false;
-        address = (const char*)address + chunk;
-        bytes -= chunk;
-    }
-    return true;
+    if (pages) munmap(pages, bytes);
 }
 
 static uint64_t ReadMemAvailable() {
     FILE* f = fopen("/proc/meminfo", "r");
-    if (!f)
-        return 0;
-    char               line[128];
+    if (!f) return 0;
+    char line[128];
     unsigned long long kib = 0;
     while (fgets(line, sizeof(line), f))
-        if (sscanf(line, "MemAvailable: %llu kB", &kib) == 1)
-            break;
+        if (sscanf(line, "MemAvailable: %llu kB", &kib) == 1) break;
     fclose(f);
     return (uint64_t)kib * 1024;
 }
 
 static uint64_t ReadProcessVirtualSize() {
     FILE* f = fopen("/proc/self/statm", "r");
-    if (!f)
-        return 0;
+    if (!f) return 0;
     unsigned long long pages = 0;
-    if (fscanf(f, "%llu", &pages) != 1)
-        pages = 0;
+    if (fscanf(f, "%llu", &pages) != 1) pages = 0;
     fclose(f);
     return (uint64_t)pages * (uint64_t)sysconf(_SC_PAGESIZE);
 }
@@ -67,8 +44,7 @@ void PlatMemoryGetStatus(PlatMemoryStatus* status) {
         status->totalSwap = (uint64_t)info.totalswap * info.mem_unit;
         status->availSwap = (uint64_t)info.freeswap * info.mem_unit;
     }
-    if (uint64_t available = ReadMemAvailable())
-        status->availPhys = available;
+    if (uint64_t available = ReadMemAvailable()) status->availPhys = available;
     // Why: a 64-bit process on x86_64 has 128 TiB of user address space.
     status->totalVirtual = (uint64_t)1 << 47;
     status->availVirtual = status->totalVirtual - ReadProcessVirtualSize();

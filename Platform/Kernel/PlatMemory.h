@@ -6,10 +6,7 @@
 
 // Committed read-write pages, zero-filled; null when the system refuses. Async-signal-safe.
 void* PlatVirtualAlloc(size_t bytes);
-void  PlatVirtualFree(void* pages, size_t bytes); // bytes as given to PlatVirtualAlloc; null is ignored
-
-// Whether bytes at address can be read without faulting. Async-signal-safe.
-bool PlatMemoryIsReadable(const void* address, size_t bytes);
+void PlatVirtualFree(void* pages, size_t bytes); // bytes as given to PlatVirtualAlloc; null is ignored
 
 struct PlatMemoryStatus {
     uint64_t totalPhys, availPhys;       // bytes of RAM

@@ -1,4 +1,4 @@
-// PlatMemoryTest.cpp: pages from the system and the readability probe the crash report relies on.
+// PlatMemoryTest.cpp: pages from the system and and the system's memory figures.
 #include "Platform/Kernel/PlatMemory.h"
 
 #include <gtest/gtest.h>
@@ -8,12 +8,13 @@ TEST(PlatMemory, PagesAreZeroedAndReadable) {
     char*        pages = (char*)PlatVirtualAlloc(bytes);
     ASSERT_NE(pages, nullptr);
     EXPECT_EQ(pages[bytes - 1], 0);
-    EXPECT_TRUE(PlatMemoryIsReadable(pages, bytes));
     PlatVirtualFree(pages, bytes);
 }
 
-TEST(PlatMemory, ProbeRefusesUnmappedAddresses) {
-    EXPECT_FALSE(PlatMemoryIsReadable((const void*)0x10, 4));
-    int local = 7;
-    EXPECT_TRUE(PlatMemoryIsReadable(&local, sizeof(local)));
+TEST(PlatMemory, StatusFiguresAreConsistent) {
+    PlatMemoryStatus status;
+    PlatMemoryGetStatus(&status);
+    EXPECT_GT(status.totalPhys, 0u);
+    EXPECT_LE(status.availPhys, status.totalPhys);
+    EXPECT_LT(status.availVirtual, status.totalVirtual);
 }

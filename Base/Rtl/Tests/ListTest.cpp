@@ -11,25 +11,23 @@
 namespace {
 
 struct Node {
-    uint64_t        pad[2]; // puts the link at offset 16
-    TLink<Node>     link;
-    TLink<Node>     other;
-    int             value = 0;
+    uint64_t pad[2]; // puts the link at offset 16
+    TLink<Node> link;
+    TLink<Node> other;
+    int value = 0;
 };
 
 using NodeList = LIST_DECLARE(Node, link);
 
 std::vector<int> Values(const NodeList& list) {
     std::vector<int> values;
-    for (Node* n = list.Head(); n; n = list.Next(n))
-        values.push_back(n->value);
+    for (Node* n = list.Head(); n; n = list.Next(n)) values.push_back(n->value);
     return values;
 }
 
 std::vector<int> ValuesBackward(const NodeList& list) {
     std::vector<int> values;
-    for (Node* n = list.Tail(); n; n = list.Prev(n))
-        values.insert(values.begin(), n->value);
+    for (Node* n = list.Tail(); n; n = list.Prev(n)) values.insert(values.begin(), n->value);
     return values;
 }
 
@@ -46,7 +44,7 @@ TEST(List, EmptyListMarksItsTerminator) {
 
 TEST(List, NullExistingNodeMeansTheEnds) {
     NodeList list;
-    Node     a, b, c;
+    Node a, b, c;
     a.value = 1, b.value = 2, c.value = 3;
     list.Link(&a, LIST_LINK_BEFORE); // tail
     list.Link(&b, LIST_LINK_AFTER);  // head
@@ -57,7 +55,7 @@ TEST(List, NullExistingNodeMeansTheEnds) {
 
 TEST(List, LinkingMovesANodeBetweenLists) {
     NodeList first, second;
-    Node     a, b;
+    Node a, b;
     a.value = 1, b.value = 2;
     first.LinkTail(&a);
     first.LinkTail(&b);
@@ -67,7 +65,7 @@ TEST(List, LinkingMovesANodeBetweenLists) {
 }
 
 TEST(List, UnlinkingTheOnlyNodeRestoresTheEmptyShape) {
-    NodeList     list;
+    NodeList list;
     unsigned_ptr emptyNext = list.Terminator()->NextNodeValue();
     {
         Node a;
@@ -82,7 +80,7 @@ TEST(List, UnlinkingTheOnlyNodeRestoresTheEmptyShape) {
 
 TEST(List, NodesUnlinkThemselvesWhenDestroyed) {
     NodeList list;
-    Node     a;
+    Node a;
     {
         Node b;
         list.LinkTail(&a);
@@ -93,9 +91,9 @@ TEST(List, NodesUnlinkThemselvesWhenDestroyed) {
 }
 
 TEST(List, OneNodeInTwoListsThroughTwoLinks) {
-    NodeList                           byLink;
-    LIST_DECLARE(Node, other)          byOther;
-    Node                               a;
+    NodeList byLink;
+    LIST_DECLARE(Node, other) byOther;
+    Node a;
     byLink.LinkTail(&a);
     byOther.LinkTail(&a);
     byLink.Unlink(&a);
@@ -104,7 +102,7 @@ TEST(List, OneNodeInTwoListsThroughTwoLinks) {
 
 TEST(List, SpliceMovesARun) {
     NodeList source, dest;
-    Node     nodes[6];
+    Node nodes[6];
     for (int i = 0; i < 6; ++i) {
         nodes[i].value = i;
         source.LinkTail(&nodes[i]);
@@ -134,7 +132,7 @@ TEST(List, NewAndDeleteOwnTheirNodes) {
 
 TEST(List, UnlinkAllLeavesNodesSelfLinked) {
     NodeList list;
-    Node     a, b;
+    Node a, b;
     list.LinkTail(&a);
     list.LinkTail(&b);
     list.UnlinkAll();
@@ -144,21 +142,24 @@ TEST(List, UnlinkAllLeavesNodesSelfLinked) {
 }
 
 TEST(List, RandomStepsMatchStdList) {
-    std::mt19937     random(1234);
-    NodeList         list;
-    std::list<int>   model;
+    std::mt19937 random(1234);
+    NodeList list;
+    std::list<int> model;
     std::vector<Node> nodes(64);
-    for (int i = 0; i < 64; ++i)
-        nodes[i].value = i;
+    for (int i = 0; i < 64; ++i) nodes[i].value = i;
     for (int step = 0; step < 20000; ++step) {
         Node& node = nodes[random() % nodes.size()];
         model.remove(node.value);
         switch (random() % 4) {
-        case 0: list.LinkHead(&node), model.push_front(node.value); break;
-        case 1: list.LinkTail(&node), model.push_back(node.value); break;
+        case 0:
+            list.LinkHead(&node), model.push_front(node.value);
+            break;
+        case 1:
+            list.LinkTail(&node), model.push_back(node.value);
+            break;
         case 2: {
             Node& existing = nodes[random() % nodes.size()];
-            auto  it       = std::find(model.begin(), model.end(), existing.value);
+            auto it = std::find(model.begin(), model.end(), existing.value);
             if (&existing == &node || it == model.end()) {
                 list.Unlink(&node);
                 break;
@@ -167,7 +168,9 @@ TEST(List, RandomStepsMatchStdList) {
             model.insert(std::next(it), node.value);
             break;
         }
-        default: list.Unlink(&node); break;
+        default:
+            list.Unlink(&node);
+            break;
         }
         ASSERT_EQ(Values(list), std::vector<int>(model.begin(), model.end())) << "step " << step;
     }
@@ -178,7 +181,7 @@ TEST(ListDeathTest, MisuseAsserts) {
     EXPECT_EXIT(
         {
             TList<Node> list(offsetof(Node, link));
-            Node        a;
+            Node a;
             list.LinkTail(&a);
             list.SetLinkOffset(offsetof(Node, other));
         },
@@ -186,14 +189,14 @@ TEST(ListDeathTest, MisuseAsserts) {
     EXPECT_EXIT(
         {
             NodeList list;
-            Node     a;
+            Node a;
             list.Link(&a, LIST_LINK_AFTER, &a);
         },
         testing::ExitedWithCode(1), "node != existingNode");
     EXPECT_EXIT(
         {
             TList<Node> list;
-            Node        a;
+            Node a;
             list.LinkTail(&a);
         },
         testing::ExitedWithCode(1), "LINK_OFFSET_UNINIT");

@@ -16,7 +16,7 @@
 namespace {
 
 struct Seen {
-    unsigned       severity;
+    unsigned severity;
     std::u16string text;
 };
 std::vector<Seen> s_seen;
@@ -43,7 +43,7 @@ unsigned CountKept() {
 }
 
 std::string ReadFile(const std::string& path) {
-    std::ifstream     in(path);
+    std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -53,7 +53,9 @@ std::string TempPath(const char* name) {
     return testing::TempDir() + name + std::to_string(getpid());
 }
 
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+std::u16string Wide(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
 
 } // namespace
 
@@ -92,7 +94,7 @@ TEST(LogQueue, HeadAndTailQueuesSeeTheirLines) {
     LogQueue head = LogQueueCreate(LOG_QUEUE_FROM_HEAD);
     LogMsg(LOG_ERROR, "after");
 
-    unsigned     severity;
+    unsigned severity;
     const wchar* line = LogQueueRead(tail, &severity);
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(std::u16string(line), u"after");
@@ -101,8 +103,7 @@ TEST(LogQueue, HeadAndTailQueuesSeeTheirLines) {
     EXPECT_EQ(severity, 4u);
 
     std::vector<std::u16string> fromHead;
-    while (const wchar* text = LogQueueRead(head, &severity))
-        fromHead.push_back(text);
+    while (const wchar* text = LogQueueRead(head, &severity)) fromHead.push_back(text);
     EXPECT_EQ(fromHead, (std::vector<std::u16string>{u"before", u"after"}));
 
     LogQueueDestroy(head);
@@ -116,7 +117,7 @@ TEST(LogQueue, ALineIsFreedOnlyWhenEveryQueueReadPastIt) {
     LogQueue b = LogQueueCreate(0);
     LogMsg(LOG_DEBUG, "one");
     LogMsg(LOG_DEBUG, "two");
-    unsigned     severity;
+    unsigned severity;
     const wchar* first = LogQueueRead(a, &severity);
     LogQueueRead(a, &severity);
     LogQueueRead(a, &severity);
@@ -135,11 +136,10 @@ TEST(LogQueue, ALineIsFreedOnlyWhenEveryQueueReadPastIt) {
 TEST(LogQueue, KeptLinesAreCappedByDroppingTheOldest) {
     LogQueue reader = LogQueueCreate(0);
     LogMsg(LOG_DEBUG, "held");
-    unsigned     severity;
+    unsigned severity;
     const wchar* held = LogQueueRead(reader, &severity);
-    LogQueue     idle = LogQueueCreate(0);
-    for (unsigned i = 0; i < LOG_MAX_KEPT_LINES + 10; ++i)
-        LogMsg(LOG_DEBUG, "line %u", i);
+    LogQueue idle = LogQueueCreate(0);
+    for (unsigned i = 0; i < LOG_MAX_KEPT_LINES + 10; ++i) LogMsg(LOG_DEBUG, "line %u", i);
     EXPECT_EQ(CountKept(), LOG_MAX_KEPT_LINES);
     EXPECT_EQ(std::u16string(held), u"held"); // a queue's last answer is never dropped
     const wchar* next = LogQueueRead(reader, &severity);
@@ -174,8 +174,8 @@ TEST_F(LogTest, OnceTextIsNotFormattedTwice) {
 
 TEST(LogFile, LinesNameTheirSeverityAndFilesRenumber) {
     std::string first = TempPath("log-first"), second = TempPath("log-second");
-    unsigned    one   = LogFileOpen(Wide(first).c_str());
-    unsigned    two   = LogFileOpen(Wide(second).c_str());
+    unsigned one = LogFileOpen(Wide(first).c_str());
+    unsigned two = LogFileOpen(Wide(second).c_str());
     ASSERT_EQ(one, 1u);
     ASSERT_EQ(two, 2u);
     LogMsg(LOG_ERROR, "both %d", 1);

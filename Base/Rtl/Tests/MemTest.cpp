@@ -16,8 +16,7 @@ TEST(Mem, ZeroBytesGivesAFreeableBlock) {
 
 TEST(Mem, ZeroFlagZeroesNewBlocksOnly) {
     unsigned char* block = (unsigned char*)MemRealloc(nullptr, 100, MEM_FLAG_ZERO, __FILE__, __LINE__);
-    for (int i = 0; i < 100; ++i)
-        ASSERT_EQ(block[i], 0);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(block[i], 0);
     memset(block, 0xAB, 100);
     // Growing an existing block never zeroes what was added.
     block = (unsigned char*)MemRealloc(block, 100000, MEM_FLAG_ZERO, __FILE__, __LINE__);
@@ -27,7 +26,7 @@ TEST(Mem, ZeroFlagZeroesNewBlocksOnly) {
 }
 
 TEST(Mem, InPlaceResizeNeverMoves) {
-    void*    block = MEM_ALLOC(40);
+    void* block = MEM_ALLOC(40);
     unsigned usable = MemSize(block);
     EXPECT_EQ(MemRealloc(block, usable, MEM_FLAG_IN_PLACE, __FILE__, __LINE__), block);
     EXPECT_EQ(MemRealloc(block, 8, MEM_FLAG_IN_PLACE, __FILE__, __LINE__), block);
@@ -49,12 +48,11 @@ TEST(Mem, CompareIsUnsignedAndNormalised) {
 }
 
 TEST(Mem, DupCopiesAndSecureZeroClears) {
-    char  text[] = "secret";
+    char text[] = "secret";
     char* copy = (char*)MemDup(text, sizeof(text), 0, __FILE__, __LINE__);
     EXPECT_STREQ(copy, "secret");
     MemZeroSecure(copy, sizeof(text));
-    for (unsigned i = 0; i < sizeof(text); ++i)
-        EXPECT_EQ(copy[i], 0);
+    for (unsigned i = 0; i < sizeof(text); ++i) EXPECT_EQ(copy[i], 0);
     MemFree(copy);
 }
 
@@ -74,8 +72,12 @@ TEST(MemDeathTest, RequestAtTheLimitAsserts) {
 }
 
 namespace {
-void* NoMemory(size_t) { return nullptr; }
-void* NoRealloc(void*, size_t) { return nullptr; }
+void* NoMemory(size_t) {
+    return nullptr;
+}
+void* NoRealloc(void*, size_t) {
+    return nullptr;
+}
 } // namespace
 
 TEST(MemDeathTest, HeapFailureEndsTheProcessWithAReport) {

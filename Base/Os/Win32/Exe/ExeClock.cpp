@@ -24,7 +24,7 @@ const uint32_t s_initialOffset = ExeGetMs();
 } // namespace
 
 uint32_t ExeGetMs() {
-    uint32_t t      = PlatClockTickMs();
+    uint32_t t = PlatClockTickMs();
     uint32_t offset = s_msOffset.load(std::memory_order_relaxed);
     if (!offset) {
         uint32_t expected = 0;
@@ -34,13 +34,15 @@ uint32_t ExeGetMs() {
     return t + offset;
 }
 
-uint64_t ExeGetFileTime() { return PlatClockFileTime(); }
+uint64_t ExeGetFileTime() {
+    return PlatClockFileTime();
+}
 
 void ExeClockInit(ExeClock* clock) {
-    clock->frequency   = PlatClockCounterFrequency();
+    clock->frequency = PlatClockCounterFrequency();
     clock->baseCounter = PlatClockCounter();
-    clock->baseTime    = ExeGetMs();
-    clock->lastResult  = clock->baseTime;
+    clock->baseTime = ExeGetMs();
+    clock->lastResult = clock->baseTime;
 }
 
 uint32_t ExeClockGetMs(ExeClock* clock) {
@@ -49,7 +51,7 @@ uint32_t ExeClockGetMs(ExeClock* clock) {
     uint32_t d = (uint32_t)((k - clock->baseCounter) * 1000 / clock->frequency);
     uint32_t e = t - clock->baseTime;
     if (d - e <= 100 || e - d <= 100) {
-        uint32_t result   = clock->baseTime + d;
+        uint32_t result = clock->baseTime + d;
         clock->lastResult = result;
         if (d > 1000 && e > 1000) {
             clock->baseCounter += clock->frequency;
@@ -57,9 +59,9 @@ uint32_t ExeClockGetMs(ExeClock* clock) {
         }
         return result;
     }
-    uint32_t result    = (clock->lastResult - t) < 0x7FFFFFFFu ? clock->lastResult : t;
+    uint32_t result = (clock->lastResult - t) < 0x7FFFFFFFu ? clock->lastResult : t;
     clock->baseCounter = k;
-    clock->baseTime    = result;
-    clock->lastResult  = result;
+    clock->baseTime = result;
+    clock->lastResult = result;
     return result;
 }

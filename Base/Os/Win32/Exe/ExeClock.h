@@ -18,5 +18,5 @@ struct ExeClock {
     uint32_t baseTime;    // ExeGetMs value
     uint32_t lastResult;  // the last value answered
 };
-void     ExeClockInit(ExeClock* clock);
+void ExeClockInit(ExeClock* clock);
 uint32_t ExeClockGetMs(ExeClock* clock);
