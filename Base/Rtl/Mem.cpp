@@ -134,12 +134,39 @@ void MemSetHeap(const MemHeap* heap) {
     s_heap.store(heap ? heap : &s_cHeap);
 }
 
-// Why: every allocation of the process goes through the one allocator, so new and delete do too.
+// Why: every allocation of the process goes through the one allocator, so every form of new and delete
+// does too (a form left to the C++ runtime would free blocks it did not take).
+namespace {
+unsigned NewBytes(size_t bytes) {
+    return bytes > MAX_ALLOC ? MAX_ALLOC : (unsigned)bytes;
+}
+
+void* NewAligned(size_t bytes, std::align_val_t alignment) {
+    size_t align = (size_t)alignment;
+    if (bytes > MAX_ALLOC - 1) AssertFail("bytes < MAX_ALLOC", __FILE__, __LINE__);
+    void* block = aligned_alloc(align, (bytes + align - 1) / align * align);
+    if (!block) MemOutOfMemory(__FILE__, __LINE__);
+    return block;
+}
+} // namespace
+
 void* operator new(size_t bytes) {
-    return MemAlloc(bytes > MAX_ALLOC ? MAX_ALLOC : (unsigned)bytes, 0, "Base/Rtl/Mem.cpp", __LINE__);
+    return MemAlloc(NewBytes(bytes), 0, __FILE__, __LINE__);
 }
 void* operator new[](size_t bytes) {
     return operator new(bytes);
+}
+void* operator new(size_t bytes, const std::nothrow_t&) noexcept {
+    return operator new(bytes);
+}
+void* operator new[](size_t bytes, const std::nothrow_t&) noexcept {
+    return operator new(bytes);
+}
+void* operator new(size_t bytes, std::align_val_t alignment) {
+    return NewAligned(bytes, alignment);
+}
+void* operator new[](size_t bytes, std::align_val_t alignment) {
+    return NewAligned(bytes, alignment);
 }
 void operator delete(void* block) noexcept {
     MemFree(block);
@@ -152,4 +179,23 @@ void operator delete(void* block, size_t) noexcept {
 }
 void operator delete[](void* block, size_t) noexcept {
     MemFree(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+    MemFree(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
+    MemFree(block);
+}
+// Aligned blocks come from the C heap directly, whatever heap the test seam installed.
+void operator delete(void* block, std::align_val_t) noexcept {
+    free(block);
+}
+void operator delete[](void* block, std::align_val_t) noexcept {
+    free(block);
+}
+void operator delete(void* block, size_t, std::align_val_t) noexcept {
+    free(block);
+}
+void operator delete[](void* block, size_t, std::align_val_t) noexcept {
+    free(block);
 }

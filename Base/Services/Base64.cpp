@@ -6,7 +6,7 @@
 
 namespace {
 
-const char s_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char s_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Value of a character that ends the data: "=" and everything outside the alphabet.
 constexpr uint8_t END = 0xFF;

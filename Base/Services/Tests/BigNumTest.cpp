@@ -254,7 +254,7 @@ TEST(BigNum, DivideEdgeCases) {
         {"1000000000000000000000000", "ffffffff00000001"},
         {"ffffffffffffffffffffffff00000000", "ffffffff00000000ffffffff"},         // a digit one too large
         {"ffffffff000000000000000003b557f9", "ffffffff0000000080000000"},         // (added back)
-        {"ffffffff", "1ffffffff"},                                               // shifted: shorter numerator
+        {"ffffffff", "1ffffffff"},                                               // fewer words than the divisor
         {"5", "7"},                                                               // below the divisor
         {"7", "7"},
         {"0", "3"},
