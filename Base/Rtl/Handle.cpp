@@ -9,7 +9,7 @@
 namespace {
 
 struct HandleChunk {
-    HandleRec    rec[HANDLE_CHUNK_RECORDS];
+    HandleRec rec[HANDLE_CHUNK_RECORDS];
     HandleChunk* next; // the chunk list: every chunk, most recent first
 };
 
@@ -20,21 +20,21 @@ constinit std::mutex s_lock;
 
 // Records are freed onto s_freeList[s_freeSelector] and taken from the other list, so that a closed record
 // is not handed out again at once. Each list is a stack linked through HandleRec::nextFree.
-constinit HandleRec*   s_freeList[2]  = {};
-constinit unsigned     s_freeSelector = 0;
-constinit HandleChunk* s_chunkHead    = nullptr;
-constinit unsigned     s_chunkCount   = 0;
+constinit HandleRec* s_freeList[2] = {};
+constinit unsigned s_freeSelector = 0;
+constinit HandleChunk* s_chunkHead = nullptr;
+constinit unsigned s_chunkCount = 0;
 // Why: written under the lock but read without it by the stale-handle check, so it is atomic.
 constinit std::atomic<unsigned> s_allocCount{0};
 
 HandleRec* Pop(unsigned list) {
-    HandleRec* rec   = s_freeList[list];
+    HandleRec* rec = s_freeList[list];
     s_freeList[list] = rec->nextFree;
     return rec;
 }
 
 void Push(unsigned list, HandleRec* rec) {
-    rec->nextFree    = s_freeList[list];
+    rec->nextFree = s_freeList[list];
     s_freeList[list] = rec;
 }
 
@@ -50,11 +50,11 @@ HandleRec* TakeRecord() {
         ASSERT_TEXT("s_allocCount == s_chunkCount * marrsize(HandleChunk, rec)");
     ++s_chunkCount;
     HandleChunk* chunk = (HandleChunk*)MemAlloc(sizeof(HandleChunk), 0, __FILE__, __LINE__);
-    chunk->next        = s_chunkHead;
-    s_chunkHead        = chunk;
+    chunk->next = s_chunkHead;
+    s_chunkHead = chunk;
     // Pushed last to first, so that the chunk's records are handed out in address order.
     for (unsigned i = HANDLE_CHUNK_RECORDS; --i;) {
-        chunk->rec[i].object    = nullptr;
+        chunk->rec[i].object = nullptr;
         chunk->rec[i].accessKey = HANDLE_KEY_CLOSED;
         Push(list, &chunk->rec[i]);
     }
@@ -91,15 +91,15 @@ HHandle HandleCreate(CRefObject* object, const char* typeName, uint32_t accessKe
     HandleRec* rec;
     {
         std::lock_guard<std::mutex> guard(s_lock);
-        rec            = TakeRecord();
+        rec = TakeRecord();
         unsigned count = s_allocCount.load(std::memory_order_relaxed) + 1;
         if (!count) ASSERT_TEXT("s_allocCount");
         s_allocCount.store(count, std::memory_order_release);
     }
-    rec->object        = object;
-    rec->typeName      = typeName;
-    rec->accessKey     = accessKey;
-    rec->closeProc     = closeProc;
+    rec->object = object;
+    rec->typeName = typeName;
+    rec->accessKey = accessKey;
+    rec->closeProc = closeProc;
     rec->duplicateProc = duplicateProc;
     return rec;
 }
@@ -110,8 +110,8 @@ CRefObject* HandleGetObject(HHandle handle, uint32_t accessKey) {
     if (rec->accessKey && rec->accessKey != accessKey) {
         // Why: room for a 64-bit object address; the text was sized for 32-bit values.
         char text[128];
-        StrPrintf(text, sizeof(text), "accessKey (0x%x) != rec->accessKey (0x%x),  recObject (0x%p)", accessKey,
-                  rec->accessKey, (const void*)rec->object);
+        StrPrintf(text, sizeof(text), "accessKey (0x%x) != rec->accessKey (0x%x),  recObject (0x%p)",
+                  accessKey, rec->accessKey, (const void*)rec->object);
         AssertFail(text, __FILE__, __LINE__);
     }
     return rec->object;
@@ -119,10 +119,10 @@ CRefObject* HandleGetObject(HHandle handle, uint32_t accessKey) {
 
 void HandleClose(HHandle handle) {
     if (!handle) ASSERT_TEXT("handle");
-    HandleRec*      rec       = LiveRecord(handle);
+    HandleRec* rec = LiveRecord(handle);
     HandleCloseProc closeProc = rec->closeProc;
     rec->object->DecRef();
-    rec->object    = nullptr;
+    rec->object = nullptr;
     rec->accessKey = HANDLE_KEY_CLOSED;
     if (closeProc) closeProc(handle);
 
@@ -140,13 +140,16 @@ void HandleCloseIfValid(HHandle handle) {
 
 HHandle HandleDuplicate(HHandle handle) {
     if (!handle) ASSERT_TEXT("handle");
-    HandleRec* rec       = LiveRecord(handle);
-    HHandle    newHandle = HandleCreate(rec->object, rec->typeName, rec->accessKey, rec->closeProc, rec->duplicateProc);
+    HandleRec* rec = LiveRecord(handle);
+    HHandle newHandle =
+        HandleCreate(rec->object, rec->typeName, rec->accessKey, rec->closeProc, rec->duplicateProc);
     if (rec->duplicateProc) rec->duplicateProc(handle, newHandle);
     return newHandle;
 }
 
-unsigned HandleGetLiveCount() { return s_allocCount.load(std::memory_order_acquire); }
+unsigned HandleGetLiveCount() {
+    return s_allocCount.load(std::memory_order_acquire);
+}
 
 unsigned HandleGetChunkCount() {
     std::lock_guard<std::mutex> guard(s_lock);

@@ -16,7 +16,7 @@ public:
     virtual ~CRefObject() {
         if (m_refCount.load(std::memory_order_relaxed)) ASSERT_TEXT("!m_refCount");
     }
-    CRefObject(const CRefObject&)            = delete;
+    CRefObject(const CRefObject&) = delete;
     CRefObject& operator=(const CRefObject&) = delete;
 
     void IncRef() { m_refCount.fetch_add(1, std::memory_order_relaxed); }
@@ -46,11 +46,11 @@ typedef void (*HandleDuplicateProc)(HHandle oldHandle, HHandle newHandle);
 struct HandleRec {
     CRefObject* object; // null once closed
     union {
-        const char* typeName;  // while live: a constant string naming the handle type ("HFile")
-        HandleRec*  nextFree;  // while free: the next record of its free list
+        const char* typeName; // while live: a constant string naming the handle type ("HFile")
+        HandleRec* nextFree;  // while free: the next record of its free list
     };
-    uint32_t            accessKey; // 0 accepts any key; HANDLE_KEY_CLOSED once closed
-    HandleCloseProc     closeProc;
+    uint32_t accessKey; // 0 accepts any key; HANDLE_KEY_CLOSED once closed
+    HandleCloseProc closeProc;
     HandleDuplicateProc duplicateProc;
 };
 
@@ -59,14 +59,17 @@ constexpr unsigned HANDLE_CHUNK_RECORDS = 256;
 
 // A handle type of its own: an HFile cannot be passed where an HProfile is expected, while every handle
 // converts to HHandle for the calls below. HandleCast<HFile> turns the result of HandleCreate into one.
-#define HANDLE_DECLARE(name)                                                                               \
-    struct name##Rec : HandleRec {};                                                                       \
+#define HANDLE_DECLARE(name)                                                                                 \
+    struct name##Rec : HandleRec {};                                                                         \
     typedef name##Rec* name
-template <class H> inline H HandleCast(HHandle handle) { return static_cast<H>(handle); }
+template <class H> inline H HandleCast(HHandle handle) {
+    return static_cast<H>(handle);
+}
 
 // Four characters packed into an access key, first character in the high byte: HANDLE_KEY('f','i','l','e').
 constexpr uint32_t HANDLE_KEY(char a, char b, char c, char d) {
-    return ((uint32_t)(uint8_t)a << 24) | ((uint32_t)(uint8_t)b << 16) | ((uint32_t)(uint8_t)c << 8) | (uint8_t)d;
+    return ((uint32_t)(uint8_t)a << 24) | ((uint32_t)(uint8_t)b << 16) | ((uint32_t)(uint8_t)c << 8) |
+           (uint8_t)d;
 }
 
 // New handle on object (which gets one more reference), any thread. typeName must live for the whole run.

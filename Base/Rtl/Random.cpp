@@ -43,7 +43,9 @@ bool Register() {
 
 // Why: a function-local static, so that another file's static initialiser that draws a number before this
 // file's initialisers ran still finds the default context's generator in place.
-void EnsureRegistered() { [[maybe_unused]] static const bool s_registered = Register(); }
+void EnsureRegistered() {
+    [[maybe_unused]] static const bool s_registered = Register();
+}
 
 [[maybe_unused]] const bool s_registeredAtStart = (EnsureRegistered(), true);
 
@@ -69,13 +71,15 @@ uint32_t Next(RandomState* state) {
 
 void RandomSeed(uint32_t seed1, uint32_t seed2) {
     RandomState* state = CurrentState();
-    state->seed1       = seed1 ? seed1 : RANDOM_DEFAULT_SEED1;
-    state->seed2       = seed2 ? seed2 : RANDOM_DEFAULT_SEED2;
-    state->w           = state->seed1;
-    state->z           = state->seed2;
+    state->seed1 = seed1 ? seed1 : RANDOM_DEFAULT_SEED1;
+    state->seed2 = seed2 ? seed2 : RANDOM_DEFAULT_SEED2;
+    state->w = state->seed1;
+    state->z = state->seed2;
 }
 
-uint32_t RandomUnsigned() { return Next(CurrentState()); }
+uint32_t RandomUnsigned() {
+    return Next(CurrentState());
+}
 
 uint32_t RandomRange(uint32_t min, uint32_t max) {
     uint32_t value = Next(CurrentState());
@@ -84,7 +88,9 @@ uint32_t RandomRange(uint32_t min, uint32_t max) {
     return min + value % (max - min);
 }
 
-float RandomFloat() { return (float)Next(CurrentState()) * RANDOM_FLOAT_SCALE; }
+float RandomFloat() {
+    return (float)Next(CurrentState()) * RANDOM_FLOAT_SCALE;
+}
 
 float RandomFloatRange(float min, float max) {
     float unit = RandomFloat();
@@ -92,7 +98,7 @@ float RandomFloatRange(float min, float max) {
 }
 
 void CRandom::Initialize(uint32_t seed) {
-    m_seed  = seed ? seed : DEFAULT_SEED;
+    m_seed = seed ? seed : DEFAULT_SEED;
     m_state = m_seed;
 }
 
@@ -104,11 +110,13 @@ uint32_t CRandom::GetUnsigned() {
     return x;
 }
 
-float CRandom::GetFloat() { return (float)GetUnsigned() * CRANDOM_FLOAT_SCALE; }
+float CRandom::GetFloat() {
+    return (float)GetUnsigned() * CRANDOM_FLOAT_SCALE;
+}
 
 uint32_t CRandom::GetRange(uint32_t min, uint32_t max) {
     uint32_t value = GetUnsigned();
-    uint32_t span  = max - min + 1;
+    uint32_t span = max - min + 1;
     // Why: the full 32-bit range wraps the span to 0, which would divide by zero.
     if (!span) return min + value;
     return min + value % span;

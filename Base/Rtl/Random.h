@@ -12,11 +12,11 @@
 constexpr uint32_t RANDOM_DEFAULT_SEED1 = 0x1F123BB5;
 constexpr uint32_t RANDOM_DEFAULT_SEED2 = 0x159A55E5;
 
-void     RandomSeed(uint32_t seed1, uint32_t seed2); // restarts the stream; a zero seed takes its default
-uint32_t RandomUnsigned();                           // next 32-bit value
+void RandomSeed(uint32_t seed1, uint32_t seed2); // restarts the stream; a zero seed takes its default
+uint32_t RandomUnsigned();                       // next 32-bit value
 // min + (next value mod (max - min)): from min up to but not including max. max == min gives min.
 uint32_t RandomRange(uint32_t min, uint32_t max);
-float RandomFloat();                         // in [0, 1); the largest value is 0.99999994
+float RandomFloat();                          // in [0, 1); the largest value is 0.99999994
 float RandomFloatRange(float min, float max); // min + RandomFloat() x (max - min)
 
 // ---- CRandom ------------------------------------------------------------------------------------------
@@ -26,14 +26,14 @@ class CRandom {
 public:
     static constexpr uint32_t DEFAULT_SEED = 123459876; // taken for seed 0
 
-    void     Initialize(uint32_t seed);
+    void Initialize(uint32_t seed);
     uint32_t GetUnsigned(); // in [1, 2^31 - 1]
-    float    GetFloat();    // in [0, 1]: values from 2^31 - 64 up give exactly 1.0
+    float GetFloat();       // in [0, 1]: values from 2^31 - 64 up give exactly 1.0
     // min + (next value mod (max - min + 1)): both ends included. For min 0 and max 0xFFFFFFFF, where the
     // span wraps to 0, min + the next value.
     uint32_t GetRange(uint32_t min, uint32_t max);
 
 private:
-    uint32_t m_seed  = DEFAULT_SEED;
+    uint32_t m_seed = DEFAULT_SEED;
     uint32_t m_state = DEFAULT_SEED;
 };

@@ -19,16 +19,20 @@ struct TimeState {
 };
 
 enum : unsigned {
-    TIME_MODE_START   = 0, // no event context was made yet: the real clock
+    TIME_MODE_START = 0,   // no event context was made yet: the real clock
     TIME_MODE_CONTEXT = 1, // event contexts exist: their clocks
-    TIME_MODE_SYSTEM  = 2, // the last event context is gone: the real clock
+    TIME_MODE_SYSTEM = 2,  // the last event context is gone: the real clock
 };
 
 // Why: written by the event layer under its own lock and read by every thread without one.
 constinit std::atomic<unsigned> s_timeMode{TIME_MODE_START};
 
-void* CreateState() { return MemAlloc(sizeof(TimeState), MEM_FLAG_ZERO, __FILE__, __LINE__); }
-void  DestroyState(void* state) { MemFree(state); }
+void* CreateState() {
+    return MemAlloc(sizeof(TimeState), MEM_FLAG_ZERO, __FILE__, __LINE__);
+}
+void DestroyState(void* state) {
+    MemFree(state);
+}
 
 // The slot tables are constant-initialised, so this may run before or after any other file's initialisers.
 [[maybe_unused]] const unsigned s_slot =
@@ -57,7 +61,9 @@ uint32_t TimeGetMs() {
     return ExeGetMs();
 }
 
-uint32_t TimeGetRealMs() { return ExeGetMs(); }
+uint32_t TimeGetRealMs() {
+    return ExeGetMs();
+}
 
 uint64_t TimeGetFileTime() {
     if (TimeState* context = ReadingState()) {
@@ -67,7 +73,9 @@ uint64_t TimeGetFileTime() {
     return ExeGetFileTime();
 }
 
-uint32_t TimeGetSeconds() { return TimeFileTimeToSeconds(TimeGetFileTime()); }
+uint32_t TimeGetSeconds() {
+    return TimeFileTimeToSeconds(TimeGetFileTime());
+}
 
 uint32_t TimeGetMinutes() {
     return (uint32_t)((TimeGetFileTime() - TIME_EPOCH_FILETIME) / (60 * TIME_FILETIME_PER_SECOND));
@@ -86,7 +94,7 @@ void TimeSetRealTime(uint64_t realTime, uint32_t tick) {
     if (!realTime) ASSERT_TEXT("realTime");
     if (context->realTime) ASSERT_TEXT("!context->realTime");
     context->realTime = realTime;
-    context->tick     = tick;
+    context->tick = tick;
 }
 
 uint32_t TimeAdvance(uint32_t ms) {
@@ -101,10 +109,14 @@ void TimeSplitUnits(uint32_t seconds, TimeUnits* out) {
     static constexpr uint32_t UNIT_SECONDS[] = {1, 60, 3600, 86400, 604800, 2629744, 31556926};
     unsigned unit = TIME_UNIT_YEARS;
     while (unit > TIME_UNIT_SECONDS && seconds < UNIT_SECONDS[unit]) --unit;
-    out->unit  = unit;
+    out->unit = unit;
     out->count = seconds / UNIT_SECONDS[unit];
 }
 
-void TimeUseContextClocks() { s_timeMode.store(TIME_MODE_CONTEXT, std::memory_order_relaxed); }
+void TimeUseContextClocks() {
+    s_timeMode.store(TIME_MODE_CONTEXT, std::memory_order_relaxed);
+}
 
-void TimeUseSystemClock() { s_timeMode.store(TIME_MODE_SYSTEM, std::memory_order_relaxed); }
+void TimeUseSystemClock() {
+    s_timeMode.store(TIME_MODE_SYSTEM, std::memory_order_relaxed);
+}

@@ -35,11 +35,11 @@ uint32_t TimeAdvance(uint32_t ms);
 enum ETimeUnit : unsigned {
     TIME_UNIT_SECONDS = 0,
     TIME_UNIT_MINUTES = 1, // 60 s
-    TIME_UNIT_HOURS   = 2, // 3,600 s
-    TIME_UNIT_DAYS    = 3, // 86,400 s
-    TIME_UNIT_WEEKS   = 4, // 604,800 s
-    TIME_UNIT_MONTHS  = 5, // 2,629,744 s
-    TIME_UNIT_YEARS   = 6, // 31,556,926 s
+    TIME_UNIT_HOURS = 2,   // 3,600 s
+    TIME_UNIT_DAYS = 3,    // 86,400 s
+    TIME_UNIT_WEEKS = 4,   // 604,800 s
+    TIME_UNIT_MONTHS = 5,  // 2,629,744 s
+    TIME_UNIT_YEARS = 6,   // 31,556,926 s
 };
 struct TimeUnits {
     unsigned unit;  // ETimeUnit

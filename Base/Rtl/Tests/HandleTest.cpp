@@ -27,20 +27,23 @@ struct Thing : CRefObject {
 // What the procedures saw.
 struct ProcLog {
     std::vector<HHandle> closed;
-    std::vector<bool>    objectClearedWhenClosed;
-    std::vector<int>     deletedWhenClosed;
+    std::vector<bool> objectClearedWhenClosed;
+    std::vector<int> deletedWhenClosed;
     std::vector<std::pair<HHandle, HHandle>> duplicated;
-    std::atomic<int>*    deleted = nullptr;
+    std::atomic<int>* deleted = nullptr;
 };
 ProcLog s_log;
 
 void LogClose(HHandle handle) {
     s_log.closed.push_back(handle);
-    s_log.objectClearedWhenClosed.push_back(handle->object == nullptr && handle->accessKey == HANDLE_KEY_CLOSED);
+    s_log.objectClearedWhenClosed.push_back(handle->object == nullptr &&
+                                            handle->accessKey == HANDLE_KEY_CLOSED);
     s_log.deletedWhenClosed.push_back(s_log.deleted ? s_log.deleted->load() : -1);
 }
 
-void LogDuplicate(HHandle oldHandle, HHandle newHandle) { s_log.duplicated.push_back({oldHandle, newHandle}); }
+void LogDuplicate(HHandle oldHandle, HHandle newHandle) {
+    s_log.duplicated.push_back({oldHandle, newHandle});
+}
 
 // Every test starts and ends with an empty pool, so the chunk counts below are this test's own.
 class HandleTest : public testing::Test {
@@ -60,8 +63,8 @@ protected:
 
 TEST_F(HandleTest, TypedHandleKeepsItsObjectAndKey) {
     std::atomic<int> deleted{0};
-    Thing*           thing  = new Thing(&deleted);
-    HTestThing       handle = HandleCast<HTestThing>(HandleCreate(thing, "HTestThing", KEY_FILE, nullptr, nullptr));
+    Thing* thing = new Thing(&deleted);
+    HTestThing handle = HandleCast<HTestThing>(HandleCreate(thing, "HTestThing", KEY_FILE, nullptr, nullptr));
     EXPECT_EQ(thing->RefCount(), 1);
     EXPECT_EQ(HandleGetObject(handle, KEY_FILE), thing);
     EXPECT_STREQ(handle->typeName, "HTestThing");
@@ -72,7 +75,7 @@ TEST_F(HandleTest, TypedHandleKeepsItsObjectAndKey) {
 }
 
 TEST_F(HandleTest, StoredKeyZeroAcceptsAnyKey) {
-    Thing*  thing  = new Thing;
+    Thing* thing = new Thing;
     HHandle handle = HandleCreate(thing, "HTestThing", 0, nullptr, nullptr);
     for (uint32_t key : {0u, KEY_FILE, KEY_BOOK, 0xFFFFFFFFu}) EXPECT_EQ(HandleGetObject(handle, key), thing);
     HandleClose(handle);
@@ -80,9 +83,10 @@ TEST_F(HandleTest, StoredKeyZeroAcceptsAnyKey) {
 
 TEST_F(HandleTest, ChunksOf256AreFreedWithTheLastHandle) {
     std::atomic<int> deleted{0};
-    Thing*           thing = new Thing(&deleted);
+    Thing* thing = new Thing(&deleted);
     std::vector<HHandle> handles;
-    for (unsigned i = 0; i < 256; ++i) handles.push_back(HandleCreate(thing, "HTestThing", KEY_FILE, nullptr, nullptr));
+    for (unsigned i = 0; i < 256; ++i)
+        handles.push_back(HandleCreate(thing, "HTestThing", KEY_FILE, nullptr, nullptr));
     EXPECT_EQ(HandleGetChunkCount(), 1u);
     handles.push_back(HandleCreate(thing, "HTestThing", KEY_FILE, nullptr, nullptr));
     EXPECT_EQ(HandleGetChunkCount(), 2u);
@@ -101,8 +105,8 @@ TEST_F(HandleTest, ChunksOf256AreFreedWithTheLastHandle) {
 // Closing pushes onto one free list and creating pops from the other, so a closed record comes back only
 // after the allocation list ran dry; then the most recently closed comes first.
 TEST_F(HandleTest, ClosedRecordIsReusedOnlyAfterTheOtherListRunsDry) {
-    Thing*  thing  = new Thing;
-    HHandle keep   = HandleCreate(thing, "HTestThing", 0, nullptr, nullptr); // record 0 of a new chunk
+    Thing* thing = new Thing;
+    HHandle keep = HandleCreate(thing, "HTestThing", 0, nullptr, nullptr); // record 0 of a new chunk
     HHandle closed = HandleCreate(thing, "HTestThing", 0, nullptr, nullptr);
     HandleClose(closed);
     std::vector<HHandle> handles;
@@ -132,9 +136,9 @@ TEST_F(HandleTest, ClosedRecordIsReusedOnlyAfterTheOtherListRunsDry) {
 TEST_F(HandleTest, DuplicateSharesTheObjectUntilTheLastClose) {
     std::atomic<int> deleted{0};
     s_log.deleted = &deleted;
-    Thing*  thing = new Thing(&deleted);
+    Thing* thing = new Thing(&deleted);
     HHandle first = HandleCreate(thing, "HTestThing", KEY_BOOK, LogClose, LogDuplicate);
-    HHandle copy  = HandleDuplicate(first);
+    HHandle copy = HandleDuplicate(first);
     ASSERT_EQ(s_log.duplicated.size(), 1u);
     EXPECT_EQ(s_log.duplicated[0], std::make_pair(first, copy));
     EXPECT_NE(copy, first);
@@ -157,8 +161,8 @@ TEST_F(HandleTest, DuplicateSharesTheObjectUntilTheLastClose) {
 
 TEST_F(HandleTest, FourThreadsDuplicateAndCloseAtOnce) {
     std::atomic<int> deleted{0};
-    Thing*           thing = new Thing(&deleted);
-    HHandle          main  = HandleCreate(thing, "HTestThing", KEY_FILE, nullptr, nullptr);
+    Thing* thing = new Thing(&deleted);
+    HHandle main = HandleCreate(thing, "HTestThing", KEY_FILE, nullptr, nullptr);
 
     // Each thread holds up to 100 handles at once, so the four need a second chunk; in the second round no
     // handle stays open, so the chunks are freed and made again while the threads run.
@@ -168,16 +172,18 @@ TEST_F(HandleTest, FourThreadsDuplicateAndCloseAtOnce) {
         std::atomic<Thing*> shared{keepMain ? nullptr : new Thing(&deleted)};
         if (!keepMain) shared.load()->IncRef(); // the test's own reference keeps it alive between handles
         std::vector<std::thread> threads;
-        std::atomic<unsigned>    failures{0};
+        std::atomic<unsigned> failures{0};
         for (unsigned t = 0; t < 4; ++t) {
             threads.emplace_back([&, t] {
                 std::vector<HHandle> held;
                 for (unsigned round = 0; round < 200; ++round) {
-                    HHandle handle = keepMain ? HandleDuplicate(main)
-                                              : HandleCreate(shared.load(), "HTestThing", KEY_FILE, nullptr, nullptr);
+                    HHandle handle =
+                        keepMain ? HandleDuplicate(main)
+                                 : HandleCreate(shared.load(), "HTestThing", KEY_FILE, nullptr, nullptr);
                     held.push_back(HandleDuplicate(handle));
                     HandleClose(handle);
-                    if (HandleGetObject(held.back(), KEY_FILE) != (keepMain ? thing : shared.load())) ++failures;
+                    if (HandleGetObject(held.back(), KEY_FILE) != (keepMain ? thing : shared.load()))
+                        ++failures;
                     if (held.size() == 100 || (round + t) % 7 == 0) {
                         for (HHandle h : held) HandleClose(h);
                         held.clear();
@@ -207,13 +213,14 @@ TEST(HandleDeathTest, MisuseAsserts) {
         const char* message;
     };
     static const Case cases[] = {
-        {"create null", [] { HandleCreate(nullptr, "HTestThing", 0, nullptr, nullptr); }, "Assertion: object"},
+        {"create null", [] { HandleCreate(nullptr, "HTestThing", 0, nullptr, nullptr); },
+         "Assertion: object"},
         {"close null", [] { HandleClose(nullptr); }, "Assertion: handle"},
         {"duplicate null", [] { HandleDuplicate(nullptr); }, "Assertion: handle"},
         {"close twice",
          [] {
              Thing* thing = new Thing;
-             HHandle keep   = HandleCreate(thing, "HTestThing", 0, nullptr, nullptr); // chunk stays
+             HHandle keep = HandleCreate(thing, "HTestThing", 0, nullptr, nullptr); // chunk stays
              HHandle handle = HandleCreate(thing, "HTestThing", 0, nullptr, nullptr);
              HandleClose(handle);
              (void)keep;
@@ -223,7 +230,7 @@ TEST(HandleDeathTest, MisuseAsserts) {
         {"get closed",
          [] {
              Thing* thing = new Thing;
-             HHandle keep   = HandleCreate(thing, "HTestThing", 0, nullptr, nullptr);
+             HHandle keep = HandleCreate(thing, "HTestThing", 0, nullptr, nullptr);
              HHandle handle = HandleCreate(thing, "HTestThing", 0, nullptr, nullptr);
              HandleClose(handle);
              (void)keep;
@@ -233,7 +240,7 @@ TEST(HandleDeathTest, MisuseAsserts) {
         {"duplicate closed",
          [] {
              Thing* thing = new Thing;
-             HHandle keep   = HandleCreate(thing, "HTestThing", 0, nullptr, nullptr);
+             HHandle keep = HandleCreate(thing, "HTestThing", 0, nullptr, nullptr);
              HHandle handle = HandleCreate(thing, "HTestThing", 0, nullptr, nullptr);
              HandleClose(handle);
              (void)keep;
@@ -272,7 +279,8 @@ TEST(HandleDeathTest, MisuseAsserts) {
              HHandle handle = HandleCreate(thing, "HTestThing", KEY_FILE, nullptr, nullptr);
              HandleGetObject(handle, KEY_BOOK);
          },
-         "Assertion: accessKey \\(0x626f6f6b\\) != rec->accessKey \\(0x66696c65\\),  recObject \\(0x[0-9A-F]{16}\\)"},
+         "Assertion: accessKey \\(0x626f6f6b\\) != rec->accessKey \\(0x66696c65\\),  recObject "
+         "\\(0x[0-9A-F]{16}\\)"},
         {"release at zero", [] { Thing().DecRef(); }, "Assertion: prevCount"},
         {"destroy referenced",
          [] {

@@ -15,15 +15,15 @@ namespace {
 // A node as the owners lay it out: the key first, then a name pointer (where FindName expects it), then the
 // hash link somewhere inside.
 struct Node {
-    uint32_t     key  = 0;
+    uint32_t key = 0;
     const wchar* name = nullptr;
-    int          value = 0;
-    CHashLink    link;
+    int value = 0;
+    CHashLink link;
 };
 static_assert(offsetof(Node, name) == HASH_NAME_OFFSET);
 
 struct Node64 {
-    uint64_t  key = 0;
+    uint64_t key = 0;
     CHashLink link;
 };
 
@@ -43,7 +43,7 @@ std::vector<Node*> Chain(const THashTable<Node>& table, unsigned slot) {
 // the nodes of the full list.
 void ExpectChainsConsistent(const THashTable<Node>& table) {
     std::vector<Node*> all = InOrder(table);
-    size_t             inChains = 0;
+    size_t inChains = 0;
     for (unsigned slot = 0; slot < table.SlotCount(); ++slot) {
         std::vector<Node*> chain = Chain(table, slot);
         inChains += chain.size();
@@ -69,16 +69,15 @@ void ExpectChainsConsistent(const THashTable<Node>& table) {
 TEST(StrHash, KnownValues) {
     struct Case {
         const char* text;
-        unsigned    maxChars;
-        uint32_t    hash, hashI;
+        unsigned maxChars;
+        uint32_t hash, hashI;
     };
     static const Case cases[] = {
-        {"", STR_NO_LIMIT, 0x325D1EAE, 0x325D1EAE},          // no character: the start value
-        {"abc", STR_NO_LIMIT, 0x34EA71C8, 0x34EA7428},       // folded: as "ABC"
-        {"ABC", STR_NO_LIMIT, 0x34EA7428, 0x34EA7428},
-        {"Video", STR_NO_LIMIT, 0x3FB0445D, 0x3FB00B5D},
-        {"abcdef", 2, 0xFD5400F8, 0xFD540C38}, // stops after "ab"
-        {"\xE9", STR_NO_LIMIT, 0x0367A4BD, 0x0367A4BD},      // a signed byte: 0xFFFFFFE9, never folded
+        {"", STR_NO_LIMIT, 0x325D1EAE, 0x325D1EAE},    // no character: the start value
+        {"abc", STR_NO_LIMIT, 0x34EA71C8, 0x34EA7428}, // folded: as "ABC"
+        {"ABC", STR_NO_LIMIT, 0x34EA7428, 0x34EA7428},  {"Video", STR_NO_LIMIT, 0x3FB0445D, 0x3FB00B5D},
+        {"abcdef", 2, 0xFD5400F8, 0xFD540C38},          // stops after "ab"
+        {"\xE9", STR_NO_LIMIT, 0x0367A4BD, 0x0367A4BD}, // a signed byte: 0xFFFFFFE9, never folded
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -115,6 +114,16 @@ TEST(HashData, KeyFormsEqualTheByteStringHash) {
         for (unsigned i = 0; i < 8; ++i) bytes[i] = (uint8_t)(key >> (8 * i));
         EXPECT_EQ(HashKey8(key), HashData(bytes, 8)) << key;
     }
+    // The key forms table their first step: every pair of low bytes, under varied high bytes.
+    unsigned mismatches = 0;
+    for (uint32_t low = 0; low < 0x10000; ++low) {
+        uint32_t key = low | (low * 0x9E3779B1u & 0xFFFF0000u);
+        uint8_t bytes[8] = {
+            (uint8_t)key, (uint8_t)(key >> 8), (uint8_t)(key >> 16), (uint8_t)(key >> 24), 1, 2, 3, 4};
+        if (HashData(key) != HashData(bytes, 4)) ++mismatches;
+        if (HashKey8(key | 0x0403020100000000ull) != HashData(bytes, 8)) ++mismatches;
+    }
+    EXPECT_EQ(mismatches, 0u);
     EXPECT_EQ(HashData(nullptr, 0), HASH_DATA_SEED);
     // One step by hand: h + (T[h >> 24] ^ T[b] ^ (h >> 6)) with the table's fixed first entry for byte 0.
     uint32_t h = HASH_DATA_SEED;
@@ -132,7 +141,7 @@ TEST(HashData, TableHasItsFixedEndsAndDistinctWords) {
 // Sequential keys (ids) must spread over the low bits that pick a slot, or chains would pile up.
 TEST(HashData, SequentialKeysSpreadOverSlots) {
     constexpr unsigned SLOTS = 256, KEYS = 256 * 64;
-    unsigned           count[SLOTS] = {};
+    unsigned count[SLOTS] = {};
     for (uint32_t key = 0; key < KEYS; ++key) ++count[HashData(key) & (SLOTS - 1)];
     unsigned low = *std::min_element(count, count + SLOTS), high = *std::max_element(count, count + SLOTS);
     EXPECT_GT(low, 30u); // the mean is 64
@@ -142,7 +151,8 @@ TEST(HashData, SequentialKeysSpreadOverSlots) {
 // ---- THashTable --------------------------------------------------------------------------------------
 
 TEST(HashTable, InitializeRoundsUpToAPowerOfTwoOfAtLeastEight) {
-    static const unsigned cases[][2] = {{0, 8}, {5, 8}, {8, 8}, {9, 16}, {20, 32}, {1024, 1024}, {1025, 2048}};
+    static const unsigned cases[][2] = {{0, 8},   {5, 8},       {8, 8},      {9, 16},
+                                        {20, 32}, {1024, 1024}, {1025, 2048}};
     for (const auto& c : cases) {
         THashTable<Node> table;
         table.Initialize(offsetof(Node, link), c[0]);
@@ -174,7 +184,8 @@ TEST(HashTable, FifthNodeInAChainDoublesTheSlots) {
             EXPECT_EQ(table.SlotCount(), i < 4 ? 8u : c.slotsAfter);
         }
         EXPECT_EQ(Chain(table, 0).size(), c.chainAfter);
-        EXPECT_EQ(InOrder(table), (std::vector<Node*>{&nodes[0], &nodes[1], &nodes[2], &nodes[3], &nodes[4]}));
+        EXPECT_EQ(InOrder(table),
+                  (std::vector<Node*>{&nodes[0], &nodes[1], &nodes[2], &nodes[3], &nodes[4]}));
         ExpectChainsConsistent(table);
     }
 }
@@ -223,7 +234,7 @@ TEST(HashTable, FindKey64UsesAllEightBytes) {
     THashTable<Node64> table;
     table.Initialize(offsetof(Node64, link), 8);
     Node64 low, high;
-    low.key  = 0x00000000DEADBEEFull;
+    low.key = 0x00000000DEADBEEFull;
     high.key = 0x00000001DEADBEEFull;
     table.Add(&low, HashKey8(low.key));
     table.Add(&high, HashKey8(high.key));
@@ -313,7 +324,7 @@ TEST(HashTableDeathTest, MisuseAsserts) {
         },
         testing::ExitedWithCode(1), "index < m_count");
     struct Case {
-        unsigned    count;
+        unsigned count;
         const char* message;
     };
     static const Case cases[] = {{6, "!\\(count & \\(count - 1\\)\\)"}, {1, "count >= 2"}, {0, "count >= 2"}};
@@ -341,7 +352,7 @@ TEST(HashTableDeathTest, MisuseAsserts) {
 TEST(HashTable, RandomStepsMatchStandardContainers) {
     for (unsigned seed = 1; seed <= 4; ++seed) {
         SCOPED_TRACE(seed);
-        std::mt19937     random(seed);
+        std::mt19937 random(seed);
         std::deque<Node> nodes(400);
         THashTable<Node> table;
         table.Initialize(offsetof(Node, link), 2);
@@ -350,9 +361,9 @@ TEST(HashTable, RandomStepsMatchStandardContainers) {
         for (unsigned i = 0; i < nodes.size(); ++i) nodes[i].key = random() % 150;
 
         for (unsigned step = 0; step < 4000; ++step) {
-            Node*    node = &nodes[random() % nodes.size()];
+            Node* node = &nodes[random() % nodes.size()];
             unsigned what = random() % 3;
-            auto     at   = std::find(order.begin(), order.end(), node);
+            auto at = std::find(order.begin(), order.end(), node);
             if (what == 0 || what == 1) { // add, or add again (moves it to the end)
                 if (at != order.end()) order.erase(at);
                 table.Add(node, HashData(node->key));
@@ -363,8 +374,8 @@ TEST(HashTable, RandomStepsMatchStandardContainers) {
             }
             ASSERT_EQ(InOrder(table), order) << step;
             // The lookup finds the earliest added node with the key, or none.
-            uint32_t key   = random() % 160;
-            Node*    first = nullptr;
+            uint32_t key = random() % 160;
+            Node* first = nullptr;
             for (Node* n : order)
                 if (n->key == key) {
                     first = n;

@@ -76,7 +76,8 @@ TEST_F(RandomTest, RangesAndFloats) {
     EXPECT_LT(0.99999994f, 1.0f);
 
     RandomSeed(0, 0);
-    EXPECT_EQ(Bits(RandomFloatRange(-2.5f, 10.0f)), 0xBDE350E0u); // -2.5 + 0.19112048 x 12.5, rounded as floats
+    EXPECT_EQ(Bits(RandomFloatRange(-2.5f, 10.0f)),
+              0xBDE350E0u); // -2.5 + 0.19112048 x 12.5, rounded as floats
 }
 
 TEST_F(RandomTest, EachContextHasItsOwnStream) {
@@ -95,12 +96,12 @@ TEST_F(RandomTest, EachContextHasItsOwnStream) {
 TEST(Random, DefaultContextHasAProcessWideGenerator) {
     void* mainState = PropGetSlot(PROP_SLOT_RANDOM);
     ASSERT_NE(mainState, nullptr);
-    void*    threadState = nullptr;
-    uint32_t drawn       = 0;
+    void* threadState = nullptr;
+    uint32_t drawn = 0;
     RandomSeed(1, 2);
     std::thread([&] {
         threadState = PropGetSlot(PROP_SLOT_RANDOM);
-        drawn       = RandomUnsigned();
+        drawn = RandomUnsigned();
     }).join();
     EXPECT_EQ(threadState, mainState);
     EXPECT_EQ(drawn, 0x20D24650u);

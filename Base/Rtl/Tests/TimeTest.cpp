@@ -23,7 +23,9 @@ void FakeClockAt(uint32_t exeMs, uint64_t fileTime) {
     PlatClockFakeStart(exeMs - offset, fileTime);
 }
 
-int32_t TickDiff(uint32_t later, uint32_t earlier) { return (int32_t)(later - earlier); }
+int32_t TickDiff(uint32_t later, uint32_t earlier) {
+    return (int32_t)(later - earlier);
+}
 
 // A context with every module's state, current on this thread, with the contexts' clocks in use.
 class TimeContextTest : public testing::Test {
@@ -78,13 +80,11 @@ TEST(Time, SplitUnits) {
         unsigned unit, count;
     };
     static const Case cases[] = {
-        {0, TIME_UNIT_SECONDS, 0},         {59, TIME_UNIT_SECONDS, 59},
-        {60, TIME_UNIT_MINUTES, 1},        {3599, TIME_UNIT_MINUTES, 59},
-        {3600, TIME_UNIT_HOURS, 1},        {86399, TIME_UNIT_HOURS, 23},
-        {86400, TIME_UNIT_DAYS, 1},        {604799, TIME_UNIT_DAYS, 6},
-        {604800, TIME_UNIT_WEEKS, 1},      {2629743, TIME_UNIT_WEEKS, 4},
-        {2629744, TIME_UNIT_MONTHS, 1},    {31556925, TIME_UNIT_MONTHS, 11},
-        {31556926, TIME_UNIT_YEARS, 1},    {0xFFFFFFFF, TIME_UNIT_YEARS, 136},
+        {0, TIME_UNIT_SECONDS, 0},      {59, TIME_UNIT_SECONDS, 59},        {60, TIME_UNIT_MINUTES, 1},
+        {3599, TIME_UNIT_MINUTES, 59},  {3600, TIME_UNIT_HOURS, 1},         {86399, TIME_UNIT_HOURS, 23},
+        {86400, TIME_UNIT_DAYS, 1},     {604799, TIME_UNIT_DAYS, 6},        {604800, TIME_UNIT_WEEKS, 1},
+        {2629743, TIME_UNIT_WEEKS, 4},  {2629744, TIME_UNIT_MONTHS, 1},     {31556925, TIME_UNIT_MONTHS, 11},
+        {31556926, TIME_UNIT_YEARS, 1}, {0xFFFFFFFF, TIME_UNIT_YEARS, 136},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
@@ -99,8 +99,8 @@ TEST(Time, SplitUnits) {
 // within a minute of start-up instead of after weeks.
 TEST(Time, RealTickStartsNearAWrap) {
     uint32_t now = TimeGetRealMs();
-    int32_t  pastSigned = TickDiff(now, 0x80000000u), pastUnsigned = TickDiff(now, 0u);
-    int32_t  past = pastSigned > -65536 && pastSigned < 0x40000000 ? pastSigned : pastUnsigned;
+    int32_t pastSigned = TickDiff(now, 0x80000000u), pastUnsigned = TickDiff(now, 0u);
+    int32_t past = pastSigned > -65536 && pastSigned < 0x40000000 ? pastSigned : pastUnsigned;
     EXPECT_GE(past, -65536);
     EXPECT_LT(past, 60 * 60 * 1000); // at most an hour since this process started
 }
@@ -138,7 +138,7 @@ TEST_F(TimeContextTest, AdvanceMovesTheContextClockAcrossTheWrap) {
     uint32_t otherMs = 0;
     uint64_t otherTime = 0;
     std::thread([&] {
-        otherMs   = TimeGetMs();
+        otherMs = TimeGetMs();
         otherTime = TimeGetFileTime();
     }).join();
     EXPECT_EQ(otherMs, 0xFFFFFF00u);
