@@ -1,5 +1,5 @@
-// CompressBench.cpp: the compressor beside zlib (raw deflate, level 6) on text and binary files, and delta mode on
-// two versions of a file.
+// CompressBench.cpp: the compressor beside zlib (raw deflate, level 6) on text and binary files, and delta
+// mode on two versions of a file.
 #include "Base/Compress/Cmp.h"
 #include "Bench/BenchRatio.h"
 
@@ -18,9 +18,9 @@ typedef std::vector<uint8_t> Bytes;
 
 // Files every Debian system carries: license texts (two of them in two versions) and the C library.
 const char* const LICENSES = "/usr/share/common-licenses/";
-const char* const TEXT_FILES[] = {"Apache-2.0", "Artistic", "CC0-1.0", "GFDL-1.3", "GPL-1", "GPL-2", "GPL-3",
-                                  "LGPL-2.1",   "LGPL-3",   "MPL-1.1", "MPL-2.0"};
-const char* const BINARY_FILE  = "/usr/lib/x86_64-linux-gnu/libc.so.6";
+const char* const TEXT_FILES[] = {"Apache-2.0", "Artistic", "CC0-1.0", "GFDL-1.3", "GPL-1",  "GPL-2",
+                                  "GPL-3",      "LGPL-2.1", "LGPL-3",  "MPL-1.1",  "MPL-2.0"};
+const char* const BINARY_FILE = "/usr/lib/x86_64-linux-gnu/libc.so.6";
 
 Bytes ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -49,7 +49,7 @@ const Bytes& Binary() {
 }
 
 Bytes CmpPack(const Bytes& source, const Bytes* old = nullptr) {
-    Bytes    out(source.size());
+    Bytes out(source.size());
     unsigned bytes = 0;
     CmpCompress(out.data(), &bytes, source.data(), (unsigned)source.size(), old ? old->data() : nullptr,
                 old ? (unsigned)old->size() : 0, 0);
@@ -61,99 +61,98 @@ Bytes ZlibPack(const Bytes& source) {
     z_stream z = {};
     deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
     Bytes out(deflateBound(&z, (uLong)source.size()));
-    z.next_in   = (Bytef*)source.data();
-    z.avail_in  = (uInt)source.size();
-    z.next_out  = out.data();
+    z.next_in = (Bytef*)source.data();
+    z.avail_in = (uInt)source.size();
+    z.next_out = out.data();
     z.avail_out = (uInt)out.size();
-    int result  = deflate(&z, Z_FINISH);
+    int result = deflate(&z, Z_FINISH);
     out.resize(z.total_out);
     deflateEnd(&z);
-    if (result != Z_STREAM_END)
-        fprintf(stderr, "CompressBench: deflate failed (%d)\n", result);
+    if (result != Z_STREAM_END) fprintf(stderr, "CompressBench: deflate failed (%d)\n", result);
     return out;
 }
 
 bool ZlibUnpack(const Bytes& packed, Bytes* out) {
     z_stream z = {};
     inflateInit2(&z, -15);
-    z.next_in   = (Bytef*)packed.data();
-    z.avail_in  = (uInt)packed.size();
-    z.next_out  = out->data();
+    z.next_in = (Bytef*)packed.data();
+    z.avail_in = (uInt)packed.size();
+    z.next_out = out->data();
     z.avail_out = (uInt)out->size();
-    int result  = inflate(&z, Z_FINISH);
+    int result = inflate(&z, Z_FINISH);
     inflateEnd(&z);
     return result == Z_STREAM_END;
 }
 
 void BM_CmpCompress(benchmark::State& state, const Bytes& (*corpus)()) {
     const Bytes& source = corpus();
-    Bytes        out(source.size());
-    unsigned     bytes = 0;
+    Bytes out(source.size());
+    unsigned bytes = 0;
     for (auto _ : state) {
         CmpCompress(out.data(), &bytes, source.data(), (unsigned)source.size(), nullptr, 0, 0);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)source.size());
-    state.counters["out_bytes"]     = bytes;
+    state.counters["out_bytes"] = bytes;
     state.counters["size_vs_zlib"] = (double)bytes / (double)ZlibPack(source).size();
 }
 
 void BM_ZlibDeflate6(benchmark::State& state, const Bytes& (*corpus)()) {
     const Bytes& source = corpus();
-    size_t       bytes  = 0;
-    for (auto _ : state)
-        bytes = ZlibPack(source).size();
+    size_t bytes = 0;
+    for (auto _ : state) bytes = ZlibPack(source).size();
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)source.size());
     state.counters["out_bytes"] = (double)bytes;
 }
 
 void BM_CmpDecompress(benchmark::State& state, const Bytes& (*corpus)()) {
     const Bytes& source = corpus();
-    Bytes        packed = CmpPack(source);
-    Bytes        out(source.size());
+    Bytes packed = CmpPack(source);
+    Bytes out(source.size());
     for (auto _ : state) {
-        bool ok = CmpDecompress(out.data(), (unsigned)out.size(), packed.data(), (unsigned)packed.size(), nullptr, 0);
+        bool ok = CmpDecompress(out.data(), (unsigned)out.size(), packed.data(), (unsigned)packed.size(),
+                                nullptr, 0);
         benchmark::DoNotOptimize(ok);
     }
-    if (out != source)
-        state.SkipWithError("round trip differs");
+    if (out != source) state.SkipWithError("round trip differs");
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)source.size());
 }
 
 void BM_ZlibInflate(benchmark::State& state, const Bytes& (*corpus)()) {
     const Bytes& source = corpus();
-    Bytes        packed = ZlibPack(source);
-    Bytes        out(source.size());
+    Bytes packed = ZlibPack(source);
+    Bytes out(source.size());
     for (auto _ : state) {
         bool ok = ZlibUnpack(packed, &out);
         benchmark::DoNotOptimize(ok);
     }
-    if (out != source)
-        state.SkipWithError("round trip differs");
+    if (out != source) state.SkipWithError("round trip differs");
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)source.size());
 }
 
 // A later version of a file against its earlier one: the delta stream's size beside the plain stream's.
 void BM_CmpDelta(benchmark::State& state, const char* oldName, const char* newName) {
-    const Bytes old    = ReadFile(std::string(LICENSES) + oldName);
+    const Bytes old = ReadFile(std::string(LICENSES) + oldName);
     const Bytes source = ReadFile(std::string(LICENSES) + newName);
-    Bytes    out(source.size());
+    Bytes out(source.size());
     unsigned bytes = 0;
     for (auto _ : state) {
-        CmpCompress(out.data(), &bytes, source.data(), (unsigned)source.size(), old.data(), (unsigned)old.size(), 0);
+        CmpCompress(out.data(), &bytes, source.data(), (unsigned)source.size(), old.data(),
+                    (unsigned)old.size(), 0);
         benchmark::DoNotOptimize(out.data());
     }
     Bytes check(source.size());
-    if (!CmpDecompress(check.data(), (unsigned)check.size(), out.data(), bytes, old.data(), (unsigned)old.size()) ||
+    if (!CmpDecompress(check.data(), (unsigned)check.size(), out.data(), bytes, old.data(),
+                       (unsigned)old.size()) ||
         check != source)
         state.SkipWithError("delta round trip differs");
-    double plain                    = (double)CmpPack(source).size();
-    state.counters["delta_bytes"]   = bytes;
-    state.counters["plain_bytes"]   = plain;
+    double plain = (double)CmpPack(source).size();
+    state.counters["delta_bytes"] = bytes;
+    state.counters["plain_bytes"] = plain;
     state.counters["delta_vs_plain"] = bytes / plain;
 }
 
-const Bytes& (*const TEXT)()   = Text;
+const Bytes& (*const TEXT)() = Text;
 const Bytes& (*const BINARY)() = Binary;
 
 BENCHMARK_CAPTURE(BM_CmpDecompress, text, TEXT);

@@ -26,6 +26,9 @@ function(th_library name)
     cmake_parse_arguments(L "" "" "SOURCES;LIBS" ${ARGN})
     add_library(${name} STATIC ${L_SOURCES})
     target_link_libraries(${name} PUBLIC th_options ${L_LIBS})
+    # Why: the runtime, the operating-system layer and the platform layer call one another, so their
+    # static libraries are listed several times on a program's link line.
+    set_target_properties(${name} PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()
 
 # th_tests(<name> LABEL <subsystem> SOURCES ... LIBS ...): one GoogleTest program per module folder.
@@ -35,6 +38,25 @@ function(th_tests name)
     target_link_libraries(${name} PRIVATE th_options ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${name}
         PROPERTIES LABELS "${T_LABEL}"
+        DISCOVERY_TIMEOUT 120)
+endfunction()
+
+# th_tsan_tests(<test program> FILTER <gtest filter>): in a ThreadSanitizer build (TH_SANITIZE=thread), the
+# program's concurrency tests are registered once more, prefixed "tsan.", under the label "tsan", and the
+# program joins the target TsanTests; scripts/test builds that target and runs only that label there.
+function(th_tsan_tests name)
+    cmake_parse_arguments(T "" "FILTER" "" ${ARGN})
+    if (NOT TH_SANITIZE STREQUAL "thread")
+        return()
+    endif()
+    if (NOT TARGET TsanTests)
+        add_custom_target(TsanTests)
+    endif()
+    add_dependencies(TsanTests ${name})
+    gtest_discover_tests(${name}
+        TEST_FILTER "${T_FILTER}"
+        TEST_PREFIX "tsan."
+        PROPERTIES LABELS "tsan"
         DISCOVERY_TIMEOUT 120)
 endfunction()
 

@@ -11,9 +11,9 @@
 void CmpCompress(void* output, unsigned* outputBytes, const void* source, unsigned sourceBytes,
                  const void* oldSourceData, unsigned oldSourceBytes, unsigned flags);
 
-// Decompresses into exactly outputBytes of output. Equal lengths mean a plain copy. A delta stream needs the old
-// source it was made against. Any thread. Answers false, logging "CmpDecompress(): corrupt data" at Error, when
-// the data is damaged; output then holds an unspecified prefix. Asserts compressedBytes <= outputBytes, a null
-// old source only with 0 bytes, and no overlap of output with the inputs.
+// Decompresses into exactly outputBytes of output. Equal lengths mean a plain copy. A delta stream needs the
+// old source it was made against. Any thread. Answers false, logging "CmpDecompress(): corrupt data" at
+// Error, when the data is damaged; output then holds an unspecified prefix. Asserts compressedBytes <=
+// outputBytes, a null old source only with 0 bytes, and no overlap of output with the inputs.
 bool CmpDecompress(void* output, unsigned outputBytes, const void* compressed, unsigned compressedBytes,
                    const void* oldSourceData, unsigned oldSourceBytes);

@@ -8,15 +8,14 @@
 
 namespace {
 
-constexpr unsigned MODE_BITS   = 4;
-constexpr unsigned MODE_PLAIN  = 0;
-constexpr unsigned MODE_DELTA  = 1;
-constexpr unsigned MIN_SAVING  = 4; // a stream is kept only when it saves at least this many bytes
+constexpr unsigned MODE_BITS = 4;
+constexpr unsigned MODE_PLAIN = 0;
+constexpr unsigned MODE_DELTA = 1;
+constexpr unsigned MIN_SAVING = 4; // a stream is kept only when it saves at least this many bytes
 constexpr unsigned MAX_INDEXED = 0x7FFFFFFF / sizeof(int32_t); // longest old source the delta index takes
 
 bool Overlap(const void* a, unsigned aBytes, const void* b, unsigned bBytes) {
-    if (!aBytes || !bBytes)
-        return false;
+    if (!aBytes || !bBytes) return false;
     uintptr_t x = (uintptr_t)a;
     uintptr_t y = (uintptr_t)b;
     return x < y + bBytes && y < x + aBytes;
@@ -47,13 +46,12 @@ void CmpCompress(void* output, unsigned* outputBytes, const void* source, unsign
                          : CmpDictEncodePlain(&writer, (const uint8_t*)source, sourceBytes);
         writer.Flush();
     }
-    unsigned bytes = writer.Bytes();
-    ASSERT(bytes <= sourceBytes);
-    if (!complete || writer.Overflowed() || sourceBytes < bytes + MIN_SAVING) {
+    *outputBytes = writer.Bytes();
+    ASSERT(*outputBytes <= sourceBytes);
+    if (!complete || writer.Overflowed() || sourceBytes < *outputBytes + MIN_SAVING) {
         MemCopy(output, source, sourceBytes);
-        bytes = sourceBytes;
+        *outputBytes = sourceBytes;
     }
-    *outputBytes = bytes;
 }
 
 bool CmpDecompress(void* output, unsigned outputBytes, const void* compressed, unsigned compressedBytes,
@@ -71,14 +69,13 @@ bool CmpDecompress(void* output, unsigned outputBytes, const void* compressed, u
 
     CCmpBitReader reader;
     reader.Init(compressed, compressedBytes);
-    bool     ok   = false;
+    bool ok = false;
     unsigned mode = reader.Read(MODE_BITS);
     if (mode == MODE_PLAIN)
         ok = CmpDictDecodePlain(&reader, (uint8_t*)output, outputBytes);
     else if (mode == MODE_DELTA)
         ok = CmpDictDecodeDelta(&reader, (uint8_t*)output, outputBytes, (const uint8_t*)oldSourceData,
                                 oldSourceBytes);
-    if (!ok)
-        LogMsg(LOG_ERROR, "CmpDecompress(): corrupt data");
+    if (!ok) LogMsg(LOG_ERROR, "CmpDecompress(): corrupt data");
     return ok;
 }

@@ -15,36 +15,32 @@ namespace {
 
 struct CLengthTables {
     CmpDictExtra extra[CMP_DICT_LENGTH_CODES];
-    uint8_t      code[256];
+    uint8_t code[256];
 };
 
 constexpr CLengthTables MakeLengthTables() {
     CLengthTables t{};
-    unsigned      code = 0;
+    unsigned code = 0;
     // Eight codes without extra bits, then four codes per extra-bit count 1 to 5, then 255 alone.
-    for (unsigned c = 0; c < 8; ++c)
-        t.extra[code++] = {c, 0};
+    for (unsigned c = 0; c < 8; ++c) t.extra[code++] = {c, 0};
     for (unsigned bits = 1; bits <= 5; ++bits)
-        for (unsigned k = 0; k < 4; ++k)
-            t.extra[code++] = {(4 + k) << bits, bits};
+        for (unsigned k = 0; k < 4; ++k) t.extra[code++] = {(4 + k) << bits, bits};
     t.extra[code++] = {255, 0};
     for (unsigned x = 0, c = 0; x < 256; ++x) {
-        while (c + 1 < CMP_DICT_LENGTH_CODES && t.extra[c + 1].base <= x)
-            ++c;
+        while (c + 1 < CMP_DICT_LENGTH_CODES && t.extra[c + 1].base <= x) ++c;
         t.code[x] = (uint8_t)c;
     }
     return t;
 }
-constexpr CLengthTables s_lengthTables   = MakeLengthTables();
-constexpr const uint8_t*      s_codeLength       = s_lengthTables.code;
-constexpr const CmpDictExtra* s_extraBitsLength  = s_lengthTables.extra;
+constexpr CLengthTables s_lengthTables = MakeLengthTables();
+constexpr const uint8_t* s_codeLength = s_lengthTables.code;
+constexpr const CmpDictExtra* s_extraBitsLength = s_lengthTables.extra;
 static_assert(s_lengthTables.extra[28].base == 255 && s_lengthTables.extra[27].base == 224);
 static_assert(s_lengthTables.code[254] == 27 && s_lengthTables.code[255] == 28);
 
 // Codes below 4 are the value itself; above, two codes per power of two, each with half of its range.
 constexpr CmpDictExtra MagnitudeExtra(unsigned code) {
-    if (code < 4)
-        return {code, 0};
+    if (code < 4) return {code, 0};
     return {(2u + (code & 1)) << (code / 2 - 1), code / 2 - 1};
 }
 
@@ -54,34 +50,32 @@ struct CDistanceTables {
 };
 constexpr CDistanceTables MakeDistanceTables() {
     CDistanceTables t{};
-    for (unsigned c = 0; c < CMP_DICT_DIST_CODES; ++c)
-        t.window[c] = MagnitudeExtra(c);
-    for (unsigned k = 0; k < CMP_DICT_OFFSET_SYMBOLS; ++k)
-        t.delta[k] = MagnitudeExtra(k / 2);
+    for (unsigned c = 0; c < CMP_DICT_DIST_CODES; ++c) t.window[c] = MagnitudeExtra(c);
+    for (unsigned k = 0; k < CMP_DICT_OFFSET_SYMBOLS; ++k) t.delta[k] = MagnitudeExtra(k / 2);
     return t;
 }
-constexpr CDistanceTables     s_distanceTables         = MakeDistanceTables();
-constexpr const CmpDictExtra* s_extraBitsDistance      = s_distanceTables.window;
+constexpr CDistanceTables s_distanceTables = MakeDistanceTables();
+constexpr const CmpDictExtra* s_extraBitsDistance = s_distanceTables.window;
 constexpr const CmpDictExtra* s_extraBitsDistanceDelta = s_distanceTables.delta;
 static_assert(s_distanceTables.window[29].base == 24576 && s_distanceTables.window[29].bits == 13);
 static_assert(s_distanceTables.delta[123].base + (1u << s_distanceTables.delta[123].bits) == 0x80000000u);
 
 constexpr unsigned DistanceCode(uint32_t value) {
-    if (value < 4)
-        return value;
+    if (value < 4) return value;
     unsigned h = 31 - (unsigned)std::countl_zero(value);
     return 2 * h + ((value >> (h - 1)) & 1);
 }
 
 // An old-source copy is "near" the previous one when its start is within this many bytes of it.
-constexpr uint32_t NearOld(unsigned minOld) { return minOld - 1 + 256; }
+constexpr uint32_t NearOld(unsigned minOld) {
+    return minOld - 1 + 256;
+}
 
 // Cursor after an old-source copy of length at S: a near copy moves the cursor to its end, a far one leaves
 // the cursor running on as if the copy had not moved it.
 inline uint32_t CursorAfterOld(uint32_t cursor, uint32_t start, uint32_t previous, unsigned length,
                                uint32_t nearOld) {
-    if (start - previous > nearOld && previous - start > nearOld)
-        return cursor + length;
+    if (start - previous > nearOld && previous - start > nearOld) return cursor + length;
     return start + length;
 }
 
@@ -97,15 +91,15 @@ struct CDecodeTables {
 };
 
 struct CDecodeState {
-    uint8_t*       begin;
-    uint8_t*       cur;
-    uint8_t*       end;
+    uint8_t* begin;
+    uint8_t* cur;
+    uint8_t* end;
     const uint8_t* old;
-    unsigned       oldBytes;
-    unsigned       minLength;
-    unsigned       minOld;
-    uint32_t       cursor;   // old-source cursor U
-    uint32_t       previous; // previous old-copy position P
+    unsigned oldBytes;
+    unsigned minLength;
+    unsigned minOld;
+    uint32_t cursor;   // old-source cursor U
+    uint32_t previous; // previous old-copy position P
 };
 
 // Copies length bytes from distance back; overlapping copies repeat the bytes just written.
@@ -113,13 +107,11 @@ inline void CopyWindow(uint8_t* cur, uint8_t* end, unsigned distance, unsigned l
     const uint8_t* src = cur - distance;
     if (distance >= 8 && (size_t)(end - cur) >= length + 7) {
         // Eight bytes at a time: each chunk's source ends before its destination starts.
-        for (unsigned i = 0; i < length; i += 8)
-            memcpy(cur + i, src + i, 8);
+        for (unsigned i = 0; i < length; i += 8) memcpy(cur + i, src + i, 8);
     } else if (distance == 1) {
         memset(cur, src[0], length);
     } else {
-        for (unsigned i = 0; i < length; ++i)
-            cur[i] = src[i];
+        for (unsigned i = 0; i < length; ++i) cur[i] = src[i];
     }
 }
 
@@ -127,63 +119,56 @@ inline void CopyWindow(uint8_t* cur, uint8_t* end, unsigned distance, unsigned l
 // cannot force it back to memory.
 template <bool DELTA>
 bool DecodeItems(CCmpBitReader* reader, const CDecodeTables& tables, CDecodeState* state, unsigned items) {
-    CCmpBitReader  r        = *reader;
-    uint8_t* const begin    = state->begin;
-    uint8_t*       cur      = state->cur;
-    uint8_t* const end      = state->end;
-    uint32_t       cursor   = state->cursor;
-    uint32_t       previous = state->previous;
+    CCmpBitReader r = *reader;
+    uint8_t* const begin = state->begin;
+    uint8_t* cur = state->cur;
+    uint8_t* const end = state->end;
+    uint32_t cursor = state->cursor;
+    uint32_t previous = state->previous;
 
     for (; items && cur != end; --items) {
         unsigned sym = CmpHuffDecode(tables.litLen, &r);
         if (sym < 256) {
             *cur++ = (uint8_t)sym;
-            if constexpr (DELTA)
-                ++cursor;
+            if constexpr (DELTA) ++cursor;
             continue;
         }
         if (sym < CMP_DICT_LITLEN_PLAIN) {
-            const CmpDictExtra& le     = s_extraBitsLength[sym - 256];
-            unsigned            length = le.base + r.Read(le.bits) + state->minLength;
-            unsigned            code   = CmpHuffDecode(tables.dist, &r);
+            const CmpDictExtra& le = s_extraBitsLength[sym - 256];
+            unsigned length = le.base + r.Read(le.bits) + state->minLength;
+            unsigned code = CmpHuffDecode(tables.dist, &r);
             // Why: codes 30 and 31 name distances beyond the 32 KiB window; only damage writes them.
-            if (code >= CMP_DICT_DIST_CODES)
-                return false;
-            const CmpDictExtra& de       = s_extraBitsDistance[code];
-            unsigned            distance = de.base + r.Read(de.bits) + 1;
-            if (length > (size_t)(end - cur) || distance > (size_t)(cur - begin))
-                return false;
+            if (code >= CMP_DICT_DIST_CODES) return false;
+            const CmpDictExtra& de = s_extraBitsDistance[code];
+            unsigned distance = de.base + r.Read(de.bits) + 1;
+            if (length > (size_t)(end - cur) || distance > (size_t)(cur - begin)) return false;
             CopyWindow(cur, end, distance, length);
             cur += length;
-            if constexpr (DELTA)
-                cursor += length;
+            if constexpr (DELTA) cursor += length;
             continue;
         }
-        if (!DELTA || sym >= CMP_DICT_LITLEN_DELTA)
-            return false;
+        if (!DELTA || sym >= CMP_DICT_LITLEN_DELTA) return false;
         if constexpr (DELTA) {
-            const CmpDictExtra& le     = s_extraBitsLength[sym - CMP_DICT_LITLEN_PLAIN];
-            unsigned            length = le.base + r.Read(le.bits) + state->minOld;
-            unsigned            k      = CmpHuffDecode(tables.offset, &r);
-            if (k >= CMP_DICT_OFFSET_SYMBOLS)
-                return false;
-            const CmpDictExtra& oe        = s_extraBitsDistanceDelta[k];
-            uint32_t            magnitude = oe.base + r.Read(oe.bits);
-            uint32_t            start     = cursor + ((k & 1) ? 0u - magnitude : magnitude);
+            const CmpDictExtra& le = s_extraBitsLength[sym - CMP_DICT_LITLEN_PLAIN];
+            unsigned length = le.base + r.Read(le.bits) + state->minOld;
+            unsigned k = CmpHuffDecode(tables.offset, &r);
+            if (k >= CMP_DICT_OFFSET_SYMBOLS) return false;
+            const CmpDictExtra& oe = s_extraBitsDistanceDelta[k];
+            uint32_t magnitude = oe.base + r.Read(oe.bits);
+            uint32_t start = cursor + ((k & 1) ? 0u - magnitude : magnitude);
             // Why: the start is a position in the old source, whatever the offset's sign made of it.
-            if (length > (size_t)(end - cur) || (uint64_t)start + length > state->oldBytes)
-                return false;
+            if (length > (size_t)(end - cur) || (uint64_t)start + length > state->oldBytes) return false;
             memcpy(cur, state->old + start, length);
             cur += length;
-            cursor   = CursorAfterOld(cursor, start, previous, length, NearOld(state->minOld));
+            cursor = CursorAfterOld(cursor, start, previous, length, NearOld(state->minOld));
             previous = start;
         }
     }
 
-    *reader          = r;
-    state->cur       = cur;
-    state->cursor    = cursor;
-    state->previous  = previous;
+    *reader = r;
+    state->cur = cur;
+    state->cursor = cursor;
+    state->previous = previous;
     return true;
 }
 
@@ -191,18 +176,18 @@ template <bool DELTA>
 bool DecodeStream(CCmpBitReader* reader, uint8_t* output, unsigned outputBytes, const uint8_t* old,
                   unsigned oldBytes) {
     CDecodeState state;
-    state.begin     = output;
-    state.cur       = output;
-    state.end       = output + outputBytes;
-    state.old       = old;
-    state.oldBytes  = oldBytes;
+    state.begin = output;
+    state.cur = output;
+    state.end = output + outputBytes;
+    state.old = old;
+    state.oldBytes = oldBytes;
     state.minLength = reader->Read(PARAM_BITS) + 1;
-    state.minOld    = DELTA ? reader->Read(PARAM_BITS) + 1 : 0;
-    state.cursor    = 0;
-    state.previous  = 0;
+    state.minOld = DELTA ? reader->Read(PARAM_BITS) + 1 : 0;
+    state.cursor = 0;
+    state.previous = 0;
 
     CDecodeTables* tables = new CDecodeTables;
-    bool           ok     = true;
+    bool ok = true;
     while (ok && state.cur != state.end) {
         // Why: a stream that ran out is corrupt; stop before decoding blocks out of the zero padding.
         ok = !reader->Overran() &&
@@ -211,7 +196,7 @@ bool DecodeStream(CCmpBitReader* reader, uint8_t* output, unsigned outputBytes, 
              (!DELTA || CmpHuffRead(&tables->offset, CMP_DICT_OFFSET_SYMBOLS, reader));
         if (ok) {
             unsigned items = (reader->Read(PARAM_BITS) + 1) * CMP_DICT_BLOCK_UNIT;
-            ok             = DecodeItems<DELTA>(reader, *tables, &state, items);
+            ok = DecodeItems<DELTA>(reader, *tables, &state, items);
         }
     }
     delete tables;
@@ -222,16 +207,19 @@ bool DecodeStream(CCmpBitReader* reader, uint8_t* output, unsigned outputBytes, 
 // ----------------------------------------------------------------------------------------------------------
 // Encoder
 
-constexpr unsigned WINDOW_MASK      = CMP_DICT_WINDOW - 1;
-constexpr unsigned OLD_HASH_BITS    = 18;
-constexpr unsigned OLD_HASH_MASK    = (1u << OLD_HASH_BITS) - 1;
-constexpr int32_t  EMPTY_WINDOW     = -(int32_t)CMP_DICT_WINDOW - 1; // fails the distance test
-constexpr int32_t  EMPTY_OLD        = -1;
-constexpr unsigned CHAIN_FAR        = 0xFFFF; // a chain link to a position out of the window
-constexpr unsigned SEARCH_CHECK     = 64;  // candidates between checks of the early stop
-constexpr unsigned SEARCH_LIMIT     = 256; // candidates at most
-constexpr unsigned GOOD_WINDOW      = 9;   // a match longer than this ends the search at a check
-constexpr unsigned GOOD_OLD         = 12;
+constexpr unsigned WINDOW_MASK = CMP_DICT_WINDOW - 1;
+constexpr unsigned OLD_HASH_BITS = 18;
+constexpr unsigned OLD_HASH_MASK = (1u << OLD_HASH_BITS) - 1;
+constexpr int32_t EMPTY_WINDOW = -(int32_t)CMP_DICT_WINDOW - 1; // fails the distance test
+constexpr int32_t EMPTY_OLD = -1;
+constexpr unsigned CHAIN_FAR = 0xFFFF; // a chain link to a position out of the window
+constexpr unsigned LINKS = 4;          // chain links kept per position
+constexpr uint64_t LINKS_FAR = ~0ull;
+constexpr unsigned SEARCH_CHECK = 64;  // candidates between checks of the early stop
+constexpr unsigned SEARCH_LIMIT = 256; // candidates at most
+static_assert(SEARCH_CHECK % LINKS == 0 && SEARCH_LIMIT % LINKS == 0);
+constexpr unsigned GOOD_WINDOW = 9; // a match longer than this ends the search at a check
+constexpr unsigned GOOD_OLD = 12;
 constexpr unsigned COPY_SPLIT_LIMIT = 5119;
 
 // The match finder's hashes are sums of the byte hashes' per-byte words; only which matches are found depends
@@ -241,8 +229,7 @@ inline uint32_t Hash3(const uint8_t* p) {
 }
 inline uint32_t Hash6(const uint8_t* p) {
     uint32_t h = 0;
-    for (unsigned i = 0; i < CMP_DICT_MIN_OLD_LENGTH; ++i)
-        h += HASH_TABLE[p[i]];
+    for (unsigned i = 0; i < CMP_DICT_MIN_OLD_LENGTH; ++i) h += HASH_TABLE[p[i]];
     return h & OLD_HASH_MASK;
 }
 
@@ -259,26 +246,24 @@ inline unsigned MatchLength(const uint8_t* a, const uint8_t* b, unsigned limit) 
             uint64_t x, y;
             memcpy(&x, a + n, 8);
             memcpy(&y, b + n, 8);
-            if (x != y)
-                return n + (unsigned)std::countr_zero(x ^ y) / 8;
+            if (x != y) return n + (unsigned)std::countr_zero(x ^ y) / 8;
             n += 8;
         }
     }
-    while (n < limit && a[n] == b[n])
-        ++n;
+    while (n < limit && a[n] == b[n]) ++n;
     return n;
 }
 
 struct CItem {
-    uint16_t sym;         // literal/length symbol
-    uint8_t  lengthExtra; // extra bits of the length
-    uint8_t  distSym;     // distance or offset symbol
-    uint32_t distExtra;   // their extra bits
+    uint16_t sym;        // literal/length symbol
+    uint8_t lengthExtra; // extra bits of the length
+    uint8_t distSym;     // distance or offset symbol
+    uint32_t distExtra;  // their extra bits
 };
 
 struct CMatch {
     unsigned length; // 0: none
-    bool     old;    // from the old source
+    bool old;        // from the old source
     uint32_t where;  // window: distance; old: position in the old source
     uint32_t cursor; // old-source cursor after the copy
 };
@@ -291,37 +276,45 @@ public:
     bool RunDelta(const uint8_t* old, unsigned oldBytes);
 
 private:
-    void     Insert(unsigned p);
-    void     InsertRange(unsigned first, unsigned last); // first..last inclusive
+    void Insert(unsigned p);
+    void InsertRange(unsigned first, unsigned last); // first..last inclusive
     unsigned FindWindow(unsigned p, uint32_t* distance) const;
     unsigned FindOld(unsigned p, uint32_t* position) const;
-    void     EmitLiteral(uint8_t value);
-    void     EmitWindowCopy(unsigned length, uint32_t distance);
-    void     EmitOldCopy(unsigned length, int32_t offset);
-    void     EndItem(bool copy);
-    void     WriteBlock();
+    void EmitLiteral(uint8_t value);
+    void EmitWindowCopy(unsigned length, uint32_t distance);
+    void EmitOldCopy(unsigned length, int32_t offset);
+    void EndItem(bool copy);
+    void WriteBlock();
 
     CCmpBitWriter* m_writer;
     const uint8_t* m_src;
-    unsigned       m_bytes;
-    bool           m_delta = false;
-    bool           m_full  = false; // the writer reached its limit
+    unsigned m_bytes;
+    bool m_delta = false;
+    bool m_full = false; // the writer reached its limit
 
-    int32_t  m_head[CMP_DICT_WINDOW];
-    uint16_t m_chain[CMP_DICT_WINDOW]; // distance back to the previous position of the same hash, capped
+    // Positions with the same hash form a chain, newest first. Each position keeps the distances back to its
+    // previous four in the chain (16 bits each, capped), so the search loads one link per four candidates and
+    // their bytes can be fetched at the same time instead of one after another. A head keeps the newest
+    // position's first three links too, so inserting needs no second lookup.
+    struct CHead {
+        int32_t newest;
+        uint16_t back[LINKS - 1];
+    };
+    CHead m_head[CMP_DICT_WINDOW];
+    uint64_t m_links[CMP_DICT_WINDOW];
 
-    const uint8_t* m_old      = nullptr;
-    unsigned       m_oldBytes = 0;
-    int32_t*       m_oldHead  = nullptr;
-    int32_t*       m_oldChain = nullptr;
+    const uint8_t* m_old = nullptr;
+    unsigned m_oldBytes = 0;
+    int32_t* m_oldHead = nullptr;
+    int32_t* m_oldChain = nullptr;
 
-    CItem*   m_items;
-    unsigned m_itemCount  = 0;
-    unsigned m_copyCount  = 0;
-    unsigned m_copyNoted  = 0;
-    uint64_t m_litLenFreq[CMP_DICT_LITLEN_DELTA]       = {};
-    uint64_t m_distWindowFreq[CMP_DICT_DIST_SYMBOLS]   = {};
-    uint64_t m_distDeltaFreq[CMP_DICT_OFFSET_SYMBOLS]  = {};
+    CItem* m_items;
+    unsigned m_itemCount = 0;
+    unsigned m_copyCount = 0;
+    unsigned m_copyNoted = 0;
+    uint64_t m_litLenFreq[CMP_DICT_LITLEN_DELTA] = {};
+    uint64_t m_distWindowFreq[CMP_DICT_DIST_SYMBOLS] = {};
+    uint64_t m_distDeltaFreq[CMP_DICT_OFFSET_SYMBOLS] = {};
     CCmpHuffCode m_litLenCode;
     CCmpHuffCode m_distCode;
     CCmpHuffCode m_offsetCode;
@@ -330,10 +323,10 @@ private:
 CCmpDictEncoder::CCmpDictEncoder(CCmpBitWriter* writer, const uint8_t* source, unsigned bytes)
     : m_writer(writer), m_src(source), m_bytes(bytes) {
     for (unsigned i = 0; i < CMP_DICT_WINDOW; ++i)
-        m_head[i] = EMPTY_WINDOW;
+        m_head[i] = {EMPTY_WINDOW, {CHAIN_FAR, CHAIN_FAR, CHAIN_FAR}};
     // A block never holds more items than there are source bytes.
     unsigned capacity = bytes < CMP_DICT_BLOCK_MAX_ITEMS ? bytes : CMP_DICT_BLOCK_MAX_ITEMS;
-    m_items           = (CItem*)MEM_ALLOC((capacity ? capacity : 1) * (unsigned)sizeof(CItem));
+    m_items = (CItem*)MEM_ALLOC((capacity ? capacity : 1) * (unsigned)sizeof(CItem));
 }
 
 CCmpDictEncoder::~CCmpDictEncoder() {
@@ -343,83 +336,99 @@ CCmpDictEncoder::~CCmpDictEncoder() {
 }
 
 void CCmpDictEncoder::Insert(unsigned p) {
-    if (p + MIN_LENGTH < m_bytes) {
-        uint32_t h               = Hash3(m_src + p);
-        // Why: 16-bit links halve the table the search walks; any link past the window reads as the cap,
-        // which fails the distance test just as the position itself would.
-        int64_t back             = (int64_t)p - m_head[h];
-        m_chain[p & WINDOW_MASK] = (uint16_t)(back < CHAIN_FAR ? back : CHAIN_FAR);
-        m_head[h]                = (int32_t)p;
+    if (p + MIN_LENGTH >= m_bytes) return;
+    CHead& head = m_head[Hash3(m_src + p)];
+    int64_t back = (int64_t)p - head.newest;
+    uint64_t links = LINKS_FAR;
+    if (back <= (int64_t)CMP_DICT_WINDOW) {
+        links = (uint64_t)back;
+        for (unsigned k = 1; k < LINKS; ++k) {
+            int64_t d = back + head.back[k - 1];
+            // Why: a distance past 16 bits is past the window; the cap fails the distance test just the same.
+            links |= (uint64_t)(d < CHAIN_FAR ? d : CHAIN_FAR) << (16 * k);
+        }
     }
+    m_links[p & WINDOW_MASK] = links;
+    head.newest = (int32_t)p;
+    for (unsigned k = 0; k + 1 < LINKS; ++k) head.back[k] = (uint16_t)(links >> (16 * k));
 }
 
 void CCmpDictEncoder::InsertRange(unsigned first, unsigned last) {
-    for (unsigned p = first; p <= last; ++p)
-        Insert(p);
+    for (unsigned p = first; p <= last; ++p) Insert(p);
 }
 
 unsigned CCmpDictEncoder::FindWindow(unsigned p, uint32_t* distance) const {
     unsigned left = m_bytes - p;
-    if (left < MIN_LENGTH)
-        return 0;
+    if (left < MIN_LENGTH) return 0;
+    // Why: locals, not members: the build allows any store to alias them, which would force reloads.
+    const uint8_t* const src = m_src;
+    const uint64_t* const chains = m_links;
     const unsigned limit = left < CMP_DICT_MAX_LENGTH ? left : CMP_DICT_MAX_LENGTH;
-    const uint8_t* cur   = m_src + p;
-    int32_t        cand  = m_head[Hash3(cur)];
-    unsigned       best  = MIN_LENGTH - 1;
-    unsigned       seen  = 0;
-    // Why: most candidates fail on either test, unpredictably; testing both without branching leaves one
-    // branch that is almost always taken the same way. Four bytes can be read at any candidate: it lies
-    // before p, and p has three bytes left.
-    const uint32_t head3  = Load32(cur) & 0xFFFFFF;
-    unsigned       atBest = cur[best];
+    const uint8_t* const cur = src + p;
+    const uint32_t head3 = cur[0] | cur[1] << 8 | cur[2] << 16;
+    int32_t cand = m_head[Hash3(cur)].newest;
+    unsigned best = MIN_LENGTH - 1;
+    uint32_t found = 0;
+    unsigned seen = 0;
+    unsigned atBest = cur[best];
     while ((int64_t)p - cand <= (int64_t)CMP_DICT_WINDOW) {
-        const uint8_t* c    = m_src + cand;
-        uint32_t       miss = ((Load32(c) & 0xFFFFFF) ^ head3) | (c[best] ^ atBest);
-        if (!miss) {
-            unsigned length = MIN_LENGTH + MatchLength(c + MIN_LENGTH, cur + MIN_LENGTH, limit - MIN_LENGTH);
-            if (length > best) {
-                best      = length;
-                *distance = p - (unsigned)cand;
-                if (best >= limit) // the longest possible, or the end of the source
-                    break;
-                atBest = cur[best];
+        const uint64_t links = chains[cand & WINDOW_MASK];
+        // Candidates in chain order: cand, then its previous three; the next group starts at the fourth.
+        for (unsigned k = 0; k < LINKS; ++k) {
+            int32_t c = cand - (int32_t)(k ? (links >> (16 * (k - 1))) & CHAIN_FAR : 0);
+            if ((int64_t)p - c > (int64_t)CMP_DICT_WINDOW) goto done;
+            // Why: both tests fail often and unpredictably; one rarely taken branch keeps the walk from
+            // stalling. Four bytes can be read at a candidate: it lies before p, which has three left.
+            const uint8_t* at = src + c;
+            uint32_t miss = ((Load32(at) & 0xFFFFFF) ^ head3) | (at[best] ^ atBest);
+            if (!miss) {
+                unsigned length =
+                    MIN_LENGTH + MatchLength(at + MIN_LENGTH, cur + MIN_LENGTH, limit - MIN_LENGTH);
+                if (length > best) {
+                    best = length;
+                    found = p - (unsigned)c;
+                    if (best >= limit) // the longest possible, or the end of the source
+                        goto done;
+                    atBest = cur[best];
+                }
             }
         }
-        if (++seen % SEARCH_CHECK == 0 && (best > GOOD_WINDOW || seen >= SEARCH_LIMIT))
-            break;
-        cand -= m_chain[cand & WINDOW_MASK];
+        // Groups of four keep the checks at every 64th candidate on a group's end.
+        seen += LINKS;
+        if (seen % SEARCH_CHECK == 0 && (best > GOOD_WINDOW || seen >= SEARCH_LIMIT)) break;
+        cand -= (int32_t)((links >> (16 * (LINKS - 1))) & CHAIN_FAR);
     }
-    return best >= MIN_LENGTH ? best : 0;
+done:
+    if (best < MIN_LENGTH) return 0;
+    *distance = found;
+    return best;
 }
 
 unsigned CCmpDictEncoder::FindOld(unsigned p, uint32_t* position) const {
     unsigned left = m_bytes - p;
-    if (left < CMP_DICT_MIN_OLD_LENGTH)
-        return 0;
+    if (left < CMP_DICT_MIN_OLD_LENGTH) return 0;
     const unsigned common = m_bytes < m_oldBytes ? m_bytes : m_oldBytes;
-    const unsigned limit  = left < CMP_DICT_MAX_OLD_LENGTH ? left : CMP_DICT_MAX_OLD_LENGTH;
-    const uint8_t* cur    = m_src + p;
-    int32_t        cand   = m_oldHead[Hash6(cur)];
-    unsigned       best   = CMP_DICT_MIN_OLD_LENGTH - 1;
-    unsigned       seen   = 0;
+    const unsigned limit = left < CMP_DICT_MAX_OLD_LENGTH ? left : CMP_DICT_MAX_OLD_LENGTH;
+    const uint8_t* cur = m_src + p;
+    int32_t cand = m_oldHead[Hash6(cur)];
+    unsigned best = CMP_DICT_MIN_OLD_LENGTH - 1;
+    unsigned seen = 0;
     while (cand != EMPTY_OLD) {
-        unsigned       at = (unsigned)cand;
-        const uint8_t* c  = m_old + at;
+        unsigned at = (unsigned)cand;
+        const uint8_t* c = m_old + at;
         if (at + best < common && c[best] == cur[best] && memcmp(c, cur, CMP_DICT_MIN_OLD_LENGTH) == 0) {
             unsigned oldLeft = m_oldBytes - at;
-            unsigned most    = oldLeft < limit ? oldLeft : limit;
-            unsigned length  = CMP_DICT_MIN_OLD_LENGTH + MatchLength(c + CMP_DICT_MIN_OLD_LENGTH,
-                                                                     cur + CMP_DICT_MIN_OLD_LENGTH,
-                                                                     most - CMP_DICT_MIN_OLD_LENGTH);
+            unsigned most = oldLeft < limit ? oldLeft : limit;
+            unsigned length = CMP_DICT_MIN_OLD_LENGTH + MatchLength(c + CMP_DICT_MIN_OLD_LENGTH,
+                                                                    cur + CMP_DICT_MIN_OLD_LENGTH,
+                                                                    most - CMP_DICT_MIN_OLD_LENGTH);
             if (length > best) {
-                best      = length;
+                best = length;
                 *position = at;
-                if (best >= limit)
-                    break;
+                if (best >= limit) break;
             }
         }
-        if (++seen % SEARCH_CHECK == 0 && (best > GOOD_OLD || seen >= SEARCH_LIMIT))
-            break;
+        if (++seen % SEARCH_CHECK == 0 && (best > GOOD_OLD || seen >= SEARCH_LIMIT)) break;
         cand = m_oldChain[at];
     }
     return best >= CMP_DICT_MIN_OLD_LENGTH ? best : 0;
@@ -432,16 +441,17 @@ void CCmpDictEncoder::EmitLiteral(uint8_t value) {
 }
 
 void CCmpDictEncoder::EmitWindowCopy(unsigned length, uint32_t distance) {
-    ASSERT(length >= MIN_LENGTH && length <= CMP_DICT_MAX_LENGTH && distance >= 1 && distance <= CMP_DICT_WINDOW);
-    unsigned x    = length - MIN_LENGTH;
-    unsigned lc   = s_codeLength[x];
-    uint32_t v    = distance - 1;
-    unsigned dc   = DistanceCode(v);
-    CItem&   item = m_items[m_itemCount];
-    item.sym         = (uint16_t)(256 + lc);
+    ASSERT(length >= MIN_LENGTH && length <= CMP_DICT_MAX_LENGTH && distance >= 1 &&
+           distance <= CMP_DICT_WINDOW);
+    unsigned x = length - MIN_LENGTH;
+    unsigned lc = s_codeLength[x];
+    uint32_t v = distance - 1;
+    unsigned dc = DistanceCode(v);
+    CItem& item = m_items[m_itemCount];
+    item.sym = (uint16_t)(256 + lc);
     item.lengthExtra = (uint8_t)(x - s_extraBitsLength[lc].base);
-    item.distSym     = (uint8_t)dc;
-    item.distExtra   = v - s_extraBitsDistance[dc].base;
+    item.distSym = (uint8_t)dc;
+    item.distExtra = v - s_extraBitsDistance[dc].base;
     ++m_litLenFreq[item.sym];
     ++m_distWindowFreq[dc];
     EndItem(true);
@@ -449,16 +459,16 @@ void CCmpDictEncoder::EmitWindowCopy(unsigned length, uint32_t distance) {
 
 void CCmpDictEncoder::EmitOldCopy(unsigned length, int32_t offset) {
     ASSERT(length >= CMP_DICT_MIN_OLD_LENGTH && length <= CMP_DICT_MAX_OLD_LENGTH);
-    unsigned x         = length - CMP_DICT_MIN_OLD_LENGTH;
-    unsigned lc        = s_codeLength[x];
+    unsigned x = length - CMP_DICT_MIN_OLD_LENGTH;
+    unsigned lc = s_codeLength[x];
     uint32_t magnitude = offset >= 1 ? (uint32_t)offset : 0u - (uint32_t)offset;
-    unsigned k         = 2 * DistanceCode(magnitude) + (offset >= 1 ? 0 : 1);
+    unsigned k = 2 * DistanceCode(magnitude) + (offset >= 1 ? 0 : 1);
     ASSERT(k < CMP_DICT_OFFSET_SYMBOLS);
-    CItem& item      = m_items[m_itemCount];
-    item.sym         = (uint16_t)(CMP_DICT_LITLEN_PLAIN + lc);
+    CItem& item = m_items[m_itemCount];
+    item.sym = (uint16_t)(CMP_DICT_LITLEN_PLAIN + lc);
     item.lengthExtra = (uint8_t)(x - s_extraBitsLength[lc].base);
-    item.distSym     = (uint8_t)k;
-    item.distExtra   = magnitude - s_extraBitsDistanceDelta[k].base;
+    item.distSym = (uint8_t)k;
+    item.distExtra = magnitude - s_extraBitsDistanceDelta[k].base;
     ++m_litLenFreq[item.sym];
     ++m_distDeltaFreq[k];
     EndItem(true);
@@ -468,8 +478,7 @@ void CCmpDictEncoder::EmitOldCopy(unsigned length, int32_t offset) {
 void CCmpDictEncoder::EndItem(bool copy) {
     ++m_itemCount;
     m_copyCount += copy;
-    if (m_itemCount % CMP_DICT_BLOCK_UNIT)
-        return;
+    if (m_itemCount % CMP_DICT_BLOCK_UNIT) return;
     if (m_itemCount == CMP_DICT_BLOCK_MAX_ITEMS || 2 * (int64_t)m_copyCount - m_copyNoted > COPY_SPLIT_LIMIT)
         WriteBlock();
     else
@@ -477,17 +486,16 @@ void CCmpDictEncoder::EndItem(bool copy) {
 }
 
 void CCmpDictEncoder::WriteBlock() {
-    CmpHuffBuild(&m_litLenCode, m_delta ? CMP_DICT_LITLEN_DELTA : CMP_DICT_LITLEN_PLAIN, m_litLenFreq, m_writer);
+    CmpHuffBuild(&m_litLenCode, m_delta ? CMP_DICT_LITLEN_DELTA : CMP_DICT_LITLEN_PLAIN, m_litLenFreq,
+                 m_writer);
     CmpHuffBuild(&m_distCode, CMP_DICT_DIST_SYMBOLS, m_distWindowFreq, m_writer);
-    if (m_delta)
-        CmpHuffBuild(&m_offsetCode, CMP_DICT_OFFSET_SYMBOLS, m_distDeltaFreq, m_writer);
+    if (m_delta) CmpHuffBuild(&m_offsetCode, CMP_DICT_OFFSET_SYMBOLS, m_distDeltaFreq, m_writer);
     m_writer->Write((m_itemCount + CMP_DICT_BLOCK_UNIT - 1) / CMP_DICT_BLOCK_UNIT - 1, PARAM_BITS);
 
     for (unsigned i = 0; i < m_itemCount && !m_writer->Overflowed(); ++i) {
         const CItem& item = m_items[i];
         CmpHuffWriteSymbol(m_litLenCode, item.sym, m_writer);
-        if (item.sym < 256)
-            continue;
+        if (item.sym < 256) continue;
         if (item.sym < CMP_DICT_LITLEN_PLAIN) {
             m_writer->Write(item.lengthExtra, s_extraBitsLength[item.sym - 256].bits);
             CmpHuffWriteSymbol(m_distCode, item.distSym, m_writer);
@@ -499,7 +507,7 @@ void CCmpDictEncoder::WriteBlock() {
         }
     }
 
-    m_full      = m_writer->Overflowed();
+    m_full = m_writer->Overflowed();
     m_itemCount = 0;
     m_copyCount = 0;
     m_copyNoted = 0;
@@ -508,16 +516,24 @@ void CCmpDictEncoder::WriteBlock() {
     memset(m_distDeltaFreq, 0, sizeof(m_distDeltaFreq));
 }
 
+// The longest copy a search can find with left bytes left.
+inline unsigned Longest(unsigned left, unsigned most) {
+    return left < most ? left : most;
+}
+
 // Lazy parsing: a match found at p waits one position; it is emitted unless p + 1 finds a longer one.
 bool CCmpDictEncoder::RunPlain() {
     m_writer->Write(MIN_LENGTH - 1, PARAM_BITS);
-    bool     pending = false;
+    bool pending = false;
     unsigned pendingLength = 0;
     uint32_t pendingDistance = 0;
-    unsigned p       = 0;
+    unsigned p = 0;
     while (p < m_bytes && !m_full) {
+        // Why: a pending copy as long as anything p could give wins anyway, so that search is skipped.
         uint32_t distance = 0;
-        unsigned length   = FindWindow(p, &distance);
+        unsigned length = pending && pendingLength >= Longest(m_bytes - p, CMP_DICT_MAX_LENGTH)
+                              ? 0
+                              : FindWindow(p, &distance);
         if (pending && pendingLength >= length) {
             EmitWindowCopy(pendingLength, pendingDistance);
             InsertRange(p, p + pendingLength - 2);
@@ -529,47 +545,49 @@ bool CCmpDictEncoder::RunPlain() {
             EmitLiteral(m_src[p - 1]);
         else if (!length)
             EmitLiteral(m_src[p]);
-        pending         = length != 0;
-        pendingLength   = length;
+        pending = length != 0;
+        pendingLength = length;
         pendingDistance = distance;
         Insert(p);
         ++p;
     }
     ASSERT(!pending || m_full);
-    if (m_itemCount && !m_full)
-        WriteBlock();
+    if (m_itemCount && !m_full) WriteBlock();
     return !m_full;
 }
 
 bool CCmpDictEncoder::RunDelta(const uint8_t* old, unsigned oldBytes) {
-    m_delta    = true;
-    m_old      = old;
+    m_delta = true;
+    m_old = old;
     m_oldBytes = oldBytes;
     m_writer->Write(MIN_LENGTH - 1, PARAM_BITS);
     m_writer->Write(CMP_DICT_MIN_OLD_LENGTH - 1, PARAM_BITS);
 
     // Index the old source once; each position links to the previous one with the same hash.
     m_oldHead = (int32_t*)MEM_ALLOC((OLD_HASH_MASK + 1) * (unsigned)sizeof(int32_t));
-    for (unsigned i = 0; i <= OLD_HASH_MASK; ++i)
-        m_oldHead[i] = EMPTY_OLD;
+    for (unsigned i = 0; i <= OLD_HASH_MASK; ++i) m_oldHead[i] = EMPTY_OLD;
     m_oldChain = (int32_t*)MEM_ALLOC((oldBytes ? oldBytes : 1) * (unsigned)sizeof(int32_t));
     for (unsigned q = 0; q + CMP_DICT_MIN_OLD_LENGTH + 1 <= oldBytes; ++q) {
-        uint32_t h    = Hash6(old + q);
+        uint32_t h = Hash6(old + q);
         m_oldChain[q] = m_oldHead[h];
-        m_oldHead[h]  = (int32_t)q;
+        m_oldHead[h] = (int32_t)q;
     }
 
-    const uint32_t nearOld  = NearOld(CMP_DICT_MIN_OLD_LENGTH);
-    uint32_t       cursor   = 0; // U: as the decoder will have it before the current position
-    uint32_t       previous = 0; // P
-    CMatch         pending  = {};
-    unsigned       p        = 0;
+    const uint32_t nearOld = NearOld(CMP_DICT_MIN_OLD_LENGTH);
+    uint32_t cursor = 0;   // U: as the decoder will have it before the current position
+    uint32_t previous = 0; // P
+    CMatch pending = {};
+    unsigned p = 0;
     while (p < m_bytes && !m_full) {
-        uint32_t oldPos       = 0;
-        unsigned oldLength    = FindOld(p, &oldPos);
-        uint32_t distance     = 0;
-        unsigned windowLength = FindWindow(p, &distance);
-        unsigned longest      = windowLength > oldLength ? windowLength : oldLength;
+        // Why: searches that cannot beat the pending copy are skipped; they would not change the outcome.
+        unsigned left = m_bytes - p;
+        uint32_t oldPos = 0;
+        unsigned oldLength =
+            pending.length >= Longest(left, CMP_DICT_MAX_OLD_LENGTH) ? 0 : FindOld(p, &oldPos);
+        uint32_t distance = 0;
+        unsigned windowLength =
+            pending.length >= Longest(left, CMP_DICT_MAX_LENGTH) ? 0 : FindWindow(p, &distance);
+        unsigned longest = windowLength > oldLength ? windowLength : oldLength;
 
         if (pending.length && pending.length >= longest) {
             if (pending.old) {
@@ -603,8 +621,7 @@ bool CCmpDictEncoder::RunDelta(const uint8_t* old, unsigned oldBytes) {
         ++p;
     }
     ASSERT(!pending.length || m_full);
-    if (m_itemCount && !m_full)
-        WriteBlock();
+    if (m_itemCount && !m_full) WriteBlock();
     return !m_full;
 }
 
@@ -637,15 +654,15 @@ unsigned CmpDictDistanceCode(uint32_t value) {
 
 bool CmpDictEncodePlain(CCmpBitWriter* writer, const uint8_t* source, unsigned sourceBytes) {
     CCmpDictEncoder* encoder = new CCmpDictEncoder(writer, source, sourceBytes);
-    bool             ok      = encoder->RunPlain();
+    bool ok = encoder->RunPlain();
     delete encoder;
     return ok;
 }
 
-bool CmpDictEncodeDelta(CCmpBitWriter* writer, const uint8_t* source, unsigned sourceBytes, const uint8_t* old,
-                        unsigned oldBytes) {
+bool CmpDictEncodeDelta(CCmpBitWriter* writer, const uint8_t* source, unsigned sourceBytes,
+                        const uint8_t* old, unsigned oldBytes) {
     CCmpDictEncoder* encoder = new CCmpDictEncoder(writer, source, sourceBytes);
-    bool             ok      = encoder->RunDelta(old, oldBytes);
+    bool ok = encoder->RunDelta(old, oldBytes);
     delete encoder;
     return ok;
 }

@@ -1,4 +1,5 @@
-// CmpIo.h: the bit writer and reader of compressed streams: 32-bit little-endian words, each read from its top bit down.
+// CmpIo.h: the bit writer and reader of compressed streams: 32-bit little-endian words, each read from its
+// top bit down.
 #pragma once
 
 #include "Base/Rtl/Assert.h"
@@ -25,9 +26,9 @@ public:
         }
     }
 
-    void     Flush();                                  // pads a partial last word with zero bits and stores it
+    void Flush(); // pads a partial last word with zero bits and stores it
     unsigned Bytes() const { return (unsigned)(m_cur - m_begin); } // bytes of the words stored so far
-    bool     Overflowed() const { return m_overflow; } // a word was dropped at the limit
+    bool Overflowed() const { return m_overflow; }                 // a word was dropped at the limit
 
 private:
     void PutWord(uint32_t word) {
@@ -47,7 +48,7 @@ private:
     uint8_t* m_begin;
     uint8_t* m_cur;
     uint8_t* m_end;
-    bool     m_overflow;
+    bool m_overflow;
 };
 
 // Reads fields most significant bit first. The 1 to 3 bytes after the last whole word are ignored; past the
@@ -74,7 +75,7 @@ public:
     }
 
     uint32_t Peek32() const { return (uint32_t)(m_bits >> 32); } // the next 32 bits; call Refill first
-    void     Skip(unsigned bits) {                               // bits <= 32; call Refill first
+    void Skip(unsigned bits) {                                   // bits <= 32; call Refill first
         m_bits <<= bits;
         m_count -= bits;
     }
@@ -91,9 +92,9 @@ public:
     bool Overran() const { return m_zeroWords * 32 > m_count; }
 
 private:
-    uint64_t       m_bits;  // the next m_count bits, from bit 63 down; the bits below them are zero
-    unsigned       m_count; // 0..64
+    uint64_t m_bits;  // the next m_count bits, from bit 63 down; the bits below them are zero
+    unsigned m_count; // 0..64
     const uint8_t* m_cur;
     const uint8_t* m_end;
-    uint64_t       m_zeroWords; // zero words fed after the input ran out
+    uint64_t m_zeroWords; // zero words fed after the input ran out
 };

@@ -2,13 +2,15 @@
 // files.
 #include "Base/Rtl/Log.h"
 
+#include "Base/Os/Win32/OsAnsi.h"
+#include "Base/Os/Win32/OsStr.h"
+#include "Platform/Path/PlatPath.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/List.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/Time.h"
-#include "Platform/Path/PlatPath.h"
 
 #include <atomic>
 #include <chrono>
@@ -86,18 +88,10 @@ void CheckSeverity(unsigned severity) {
     if (!(severity < LOG_NUM_LOGTYPES)) ASSERT_TEXT("severity >= 0 && severity < LOG_NUM_LOGTYPES");
 }
 
-// Narrow log text is UTF-8; anything else is taken byte by byte so that no line is lost.
-void Widen(wchar* dest, const char* source, unsigned chars) {
-    if (StrFromUtf8(dest, source, chars) >= 0) return;
-    unsigned i = 0;
-    for (; source[i] && i + 1 < chars; ++i) dest[i] = (unsigned char)source[i];
-    dest[i] = 0;
-}
-
 void FormatNarrow(wchar* text, const char* format, va_list args) {
     char narrow[LOG_MAX_CHARS + 1];
     StrPrintfV(narrow, arrsize(narrow), format, args);
-    Widen(text, narrow, LOG_MAX_CHARS + 1);
+    StrFromAnsi(text, narrow, LOG_MAX_CHARS + 1);
 }
 
 void FreeLinesBeforeFirstCursor(LogState& s) {
@@ -288,7 +282,7 @@ void LogQueueDestroy(LogQueue logQ) {
 
 unsigned LogFileOpen(const wchar* path) {
     char native[PLAT_PATH_NATIVE_BYTES];
-    if (!PlatPathToNative(native, arrsize(native), path)) return 0;
+    if (!OsPathToNative(path, native)) return 0;
     FILE* file = fopen(native, "w");
     if (!file) return 0;
     LogState& s = State();

@@ -2,10 +2,10 @@
 #pragma once
 
 // Virtual-key codes of the modifier keys; letters and digits are their upper-case ASCII codes.
-constexpr unsigned PLAT_VK_SHIFT   = 0x10;
+constexpr unsigned PLAT_VK_SHIFT = 0x10;
 constexpr unsigned PLAT_VK_CONTROL = 0x11;
-constexpr unsigned PLAT_VK_MENU    = 0x12; // Alt
-constexpr unsigned PLAT_KEY_CODES  = 256;
+constexpr unsigned PLAT_VK_MENU = 0x12; // Alt
+constexpr unsigned PLAT_KEY_CODES = 256;
 
 // True while the key is down; codes of 256 and above read as up. Any thread, lock-free.
 bool PlatKeyIsDown(unsigned vk);

@@ -5,11 +5,12 @@
 
 // Recursive: the thread that holds it may enter again and must leave as often as it entered. Constant-
 // initialised, so a global one is usable before any constructor has run. Any thread.
+// Why no pthread_mutex_destroy: a thread stuck at process exit may still hold or wait for a global one, and
+// the system's mutexes own nothing that must be given back.
 class CPlatCritSect {
 public:
     constexpr CPlatCritSect() = default;
-    ~CPlatCritSect() { pthread_mutex_destroy(&m_mutex); }
-    CPlatCritSect(const CPlatCritSect&)            = delete;
+    CPlatCritSect(const CPlatCritSect&) = delete;
     CPlatCritSect& operator=(const CPlatCritSect&) = delete;
 
     void Enter() { pthread_mutex_lock(&m_mutex); }
@@ -25,7 +26,7 @@ class CPlatCritSectScope {
 public:
     explicit CPlatCritSectScope(CPlatCritSect& lock) : m_lock(lock) { m_lock.Enter(); }
     ~CPlatCritSectScope() { m_lock.Leave(); }
-    CPlatCritSectScope(const CPlatCritSectScope&)            = delete;
+    CPlatCritSectScope(const CPlatCritSectScope&) = delete;
     CPlatCritSectScope& operator=(const CPlatCritSectScope&) = delete;
 
 private:

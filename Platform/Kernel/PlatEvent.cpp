@@ -15,11 +15,6 @@ timespec PlatDeadlineAfterMs(unsigned ms) {
     return t;
 }
 
-CPlatEvent::~CPlatEvent() {
-    pthread_cond_destroy(&m_cond);
-    pthread_mutex_destroy(&m_mutex);
-}
-
 void CPlatEvent::Set() {
     pthread_mutex_lock(&m_mutex);
     m_signalled = true;
@@ -47,8 +42,7 @@ bool CPlatEvent::Wait(unsigned ms) {
             break; // timed out (the flag is tested once more below)
     }
     const bool signalled = m_signalled;
-    if (signalled && !m_manualReset)
-        m_signalled = false;
+    if (signalled && !m_manualReset) m_signalled = false;
     pthread_mutex_unlock(&m_mutex);
     return signalled;
 }

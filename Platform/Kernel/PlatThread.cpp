@@ -1,6 +1,8 @@
 // PlatThread.cpp: pthreads with a start gate and an end flag, shared by the thread and its creator.
 #include "Platform/Kernel/PlatThread.h"
 
+#include "Platform/Debug/PlatException.h"
+
 #include "Base/Rtl/Mem.h"
 #include "Platform/Kernel/PlatEvent.h"
 
@@ -12,14 +14,14 @@
 #include <unistd.h>
 
 struct PlatThread {
-    pthread_t             id;
-    FPlatThreadProc       proc;
-    void*                 param;
-    std::atomic<uint32_t> tid{0};     // set by the thread itself before the creator returns
+    pthread_t id;
+    FPlatThreadProc proc;
+    void* param;
+    std::atomic<uint32_t> tid{0}; // set by the thread itself before the creator returns
     std::atomic<uint32_t> released{0};
     std::atomic<uint32_t> holders{2}; // the creator and the thread; the last one frees the record
-    CPlatEvent            ended{true};
-    char                  name[PLAT_THREAD_NAME_CHARS + 1];
+    CPlatEvent ended{true};
+    char name[PLAT_THREAD_NAME_CHARS + 1];
 };
 
 namespace {
@@ -38,7 +40,10 @@ void* ThreadStart(void* arg) {
     thread->tid.notify_all();
     while (!thread->released.load(std::memory_order_acquire))
         thread->released.wait(0, std::memory_order_acquire);
+    // Why: a stack overflow on this thread can only be reported from a stack of its own.
+    PlatExceptionStackInstall();
     thread->proc(thread->param);
+    PlatExceptionStackRelease();
     thread->ended.Set();
     Drop(thread);
     return nullptr;
@@ -47,13 +52,10 @@ void* ThreadStart(void* arg) {
 // Cuts name to 15 bytes, backing off so that no UTF-8 sequence is split.
 void CopyName(char* dest, const char* name) {
     unsigned length = 0;
-    while (name && name[length] && length < PLAT_THREAD_NAME_CHARS)
-        ++length;
+    while (name && name[length] && length < PLAT_THREAD_NAME_CHARS) ++length;
     if (name && name[length])
-        while (length && ((unsigned char)name[length] & 0xC0) == 0x80)
-            --length;
-    for (unsigned i = 0; i < length; ++i)
-        dest[i] = name[i];
+        while (length && ((unsigned char)name[length] & 0xC0) == 0x80) --length;
+    for (unsigned i = 0; i < length; ++i) dest[i] = name[i];
     dest[length] = 0;
 }
 
@@ -62,22 +64,19 @@ void CopyName(char* dest, const char* name) {
 PlatThread* PlatThreadCreate(FPlatThreadProc proc, void* param, const char* name, bool startSuspended,
                              int* error) {
     PlatThread* thread = new (MEM_ALLOC(sizeof(PlatThread))) PlatThread;
-    thread->proc  = proc;
+    thread->proc = proc;
     thread->param = param;
     CopyName(thread->name, name);
-    if (!startSuspended)
-        thread->released.store(1, std::memory_order_relaxed);
+    if (!startSuspended) thread->released.store(1, std::memory_order_relaxed);
     const int result = pthread_create(&thread->id, nullptr, ThreadStart, thread);
     if (result) {
-        if (error)
-            *error = result;
+        if (error) *error = result;
         thread->~PlatThread();
         MemFree(thread);
         return nullptr;
     }
     // Why: callers list the thread for dumps as soon as this returns, and a dump needs its kernel id.
-    while (!thread->tid.load(std::memory_order_acquire))
-        thread->tid.wait(0, std::memory_order_acquire);
+    while (!thread->tid.load(std::memory_order_acquire)) thread->tid.wait(0, std::memory_order_acquire);
     return thread;
 }
 
@@ -87,15 +86,13 @@ void PlatThreadResume(PlatThread* thread) {
 }
 
 bool PlatThreadWait(PlatThread* thread, unsigned ms) {
-    if (!thread->ended.Wait(ms))
-        return false;
+    if (!thread->ended.Wait(ms)) return false;
     // The manual-reset event stays set, so later waits answer at once as well.
     return true;
 }
 
 void PlatThreadClose(PlatThread* thread) {
-    if (!thread)
-        return;
+    if (!thread) return;
     if (thread->ended.Wait(0))
         pthread_join(thread->id, nullptr);
     else
@@ -103,24 +100,27 @@ void PlatThreadClose(PlatThread* thread) {
     Drop(thread);
 }
 
-pthread_t PlatThreadId(const PlatThread* thread) { return thread->id; }
+pthread_t PlatThreadId(const PlatThread* thread) {
+    return thread->id;
+}
 
-uint32_t PlatThreadTid(const PlatThread* thread) { return thread->tid.load(std::memory_order_acquire); }
+uint32_t PlatThreadTid(const PlatThread* thread) {
+    return thread->tid.load(std::memory_order_acquire);
+}
 
-uint32_t PlatThreadCurrentTid() { return (uint32_t)syscall(SYS_gettid); }
+uint32_t PlatThreadCurrentTid() {
+    return (uint32_t)syscall(SYS_gettid);
+}
 
 bool PlatThreadRaisePriority(PlatThread* thread) {
     const id_t tid = (id_t)PlatThreadTid(thread);
     errno = 0;
     const int nice = getpriority(PRIO_PROCESS, tid);
-    if (errno)
-        return false;
+    if (errno) return false;
     return setpriority(PRIO_PROCESS, tid, nice - 2) == 0;
 }
 
 void PlatThreadGetCurrentName(char* dest, unsigned bytes) {
-    if (!bytes)
-        return;
-    if (pthread_getname_np(pthread_self(), dest, bytes))
-        dest[0] = 0;
+    if (!bytes) return;
+    if (pthread_getname_np(pthread_self(), dest, bytes)) dest[0] = 0;
 }

@@ -15,7 +15,8 @@ typedef unsigned (*FPlatThreadProc)(void* param);
 // once released: at once, or with startSuspended at PlatThreadResume. The thread exists and its ids are
 // known when the call returns. The creator owns the result and releases it with PlatThreadClose. Null on
 // failure, with the system error in *error (when error is not null). Any thread.
-PlatThread* PlatThreadCreate(FPlatThreadProc proc, void* param, const char* name, bool startSuspended, int* error);
+PlatThread* PlatThreadCreate(FPlatThreadProc proc, void* param, const char* name, bool startSuspended,
+                             int* error);
 void PlatThreadResume(PlatThread* thread); // lets a suspended thread run its procedure; once only
 
 // Waits up to ms milliseconds (0xFFFFFFFF: without a time-out) for the procedure to return; true when it
@@ -25,9 +26,9 @@ bool PlatThreadWait(PlatThread* thread, unsigned ms);
 // it ends). Null is ignored. The pointer is invalid afterwards.
 void PlatThreadClose(PlatThread* thread);
 
-pthread_t PlatThreadId(const PlatThread* thread);  // the pthread id, for signals and comparisons
-uint32_t  PlatThreadTid(const PlatThread* thread); // the kernel thread id
-uint32_t  PlatThreadCurrentTid();                  // the calling thread's kernel id
+pthread_t PlatThreadId(const PlatThread* thread); // the pthread id, for signals and comparisons
+uint32_t PlatThreadTid(const PlatThread* thread); // the kernel thread id
+uint32_t PlatThreadCurrentTid();                  // the calling thread's kernel id
 
 // Raises the thread above normal threads where the system allows it (two nice steps); false (nothing
 // changed) where it does not. Harmless either way.

@@ -1,13 +1,18 @@
 // PlatSystem.cpp: the machine's figures from uname, getifaddrs, sysconf and cpuid.
 #include "Platform/System/PlatSystem.h"
 
+#include <cerrno>
 #include <cpuid.h>
+#include <cstdlib>
 #include <cstring>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <pwd.h>
+#include <sys/random.h>
 #include <sys/utsname.h>
 #include <unistd.h>
+#include <x86intrin.h>
 
 unsigned PlatSystemGetComputerName(char* dest, unsigned chars) {
     if (!chars) return 0;
@@ -67,4 +72,62 @@ bool PlatSystemGetOsVersion(unsigned* major, unsigned* minor) {
 
 bool PlatSystemIs64Bit() {
     return sizeof(void*) == 8;
+}
+
+bool PlatSystemCpuIdLeaf(unsigned leaf, uint32_t regs[4]) {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    bool known = __get_cpuid(leaf, &eax, &ebx, &ecx, &edx);
+    regs[0] = eax, regs[1] = ebx, regs[2] = ecx, regs[3] = edx;
+    return known;
+}
+
+uint64_t PlatSystemReadTsc() {
+    return __rdtsc();
+}
+
+unsigned PlatSystemGetOsBuild() {
+    struct utsname name;
+    if (uname(&name) != 0) return 0;
+    const char* p = name.release;
+    for (int dots = 0; *p && dots < 2; ++p)
+        if (*p == '.')
+            ++dots;
+        else if (*p < '0' || *p > '9')
+            return 0;
+    unsigned build = 0;
+    while (*p >= '0' && *p <= '9') build = build * 10 + (unsigned)(*p++ - '0');
+    return build;
+}
+
+unsigned PlatSystemGetUserName(char* dest, unsigned bytes) {
+    if (!bytes) return 0;
+    dest[0] = 0;
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    const char* name = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer, sizeof(buffer), &found) == 0 && found && found->pw_name)
+        name = found->pw_name;
+    else
+        name = getenv("USER");
+    if (!name) return 0;
+    unsigned length = (unsigned)strnlen(name, bytes - 1);
+    memcpy(dest, name, length);
+    dest[length] = 0;
+    return length;
+}
+
+bool PlatSystemGetRandom(void* dest, unsigned bytes) {
+    unsigned char* out = (unsigned char*)dest;
+    unsigned got = 0;
+    while (got < bytes) {
+        ssize_t count = getrandom(out + got, bytes - got, 0);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            memset(dest, 0, bytes);
+            return false;
+        }
+        got += (unsigned)count;
+    }
+    return true;
 }

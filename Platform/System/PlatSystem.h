@@ -27,3 +27,18 @@ bool PlatSystemGetOsVersion(unsigned* major, unsigned* minor);
 
 // Whether the operating system runs 64-bit programs (always so for this build).
 bool PlatSystemIs64Bit();
+
+// The four registers (eax, ebx, ecx, edx) of a cpuid leaf; false (all 0) when the processor does not
+// report that leaf (basic leaves above leaf 0's maximum, extended ones above 0x80000000's). Any thread.
+bool PlatSystemCpuIdLeaf(unsigned leaf, uint32_t regs[4]);
+uint64_t PlatSystemReadTsc(); // the processor's time-stamp counter
+
+// Third number of the kernel release ("6.1.27-..." gives 27); 0 when it has none. Any thread.
+unsigned PlatSystemGetOsBuild();
+
+// The user's login name (password database, else $USER), cut to bytes - 1 and terminated; bytes written,
+// 0 when none. Any thread.
+unsigned PlatSystemGetUserName(char* dest, unsigned bytes);
+
+// Fills dest with bytes from the system's random source; false (dest zeroed) when it fails. Any thread.
+bool PlatSystemGetRandom(void* dest, unsigned bytes);

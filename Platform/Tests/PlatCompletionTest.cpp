@@ -30,14 +30,13 @@ TEST(PlatCompletion, FirstInFirstOutAndEmptyWakeUps) {
 
 TEST(PlatCompletion, ClosedQueueRefusesAndFreesItsWaiters) {
     CPlatCompletionQueue queue;
-    PlatCompletion       entry;
+    PlatCompletion entry;
     EXPECT_FALSE(queue.Post(1, nullptr, &entry)); // never opened
     queue.Open();
     std::thread waiter([&] {
         PlatCompletion taken;
         EXPECT_FALSE(queue.Wait(PLAT_WAIT_INFINITE, &taken)); // freed by the close, with nothing taken
     });
-    EXPECT_TRUE(queue.Post(1, nullptr, &entry) || true);
     queue.Close();
     waiter.join();
     EXPECT_FALSE(queue.IsOpen());
@@ -53,8 +52,8 @@ TEST(PlatCompletionConcurrency, EveryPostIsTakenOnce) {
     CPlatCompletionQueue queue;
     queue.Open();
     std::vector<std::atomic<unsigned>> seen(POSTERS * PER_POSTER);
-    std::atomic<unsigned>              taken{0};
-    std::vector<std::thread>           threads;
+    std::atomic<unsigned> taken{0};
+    std::vector<std::thread> threads;
     for (unsigned t = 0; t < TAKERS; ++t)
         threads.emplace_back([&] {
             PlatCompletion entry;
@@ -70,14 +69,10 @@ TEST(PlatCompletionConcurrency, EveryPostIsTakenOnce) {
             for (unsigned i = 0; i < PER_POSTER; ++i)
                 ASSERT_TRUE(queue.Post(p * PER_POSTER + i, nullptr, &queue));
         });
-    for (std::thread& poster : posters)
-        poster.join();
-    for (unsigned t = 0; t < TAKERS; ++t)
-        queue.Post(0, nullptr, nullptr);
-    for (std::thread& thread : threads)
-        thread.join();
+    for (std::thread& poster : posters) poster.join();
+    for (unsigned t = 0; t < TAKERS; ++t) queue.Post(0, nullptr, nullptr);
+    for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(taken.load(), POSTERS * PER_POSTER);
-    for (unsigned i = 0; i < seen.size(); ++i)
-        ASSERT_EQ(seen[i].load(), 1u) << i;
+    for (unsigned i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i].load(), 1u) << i;
     queue.Close();
 }

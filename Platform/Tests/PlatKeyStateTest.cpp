@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 TEST(PlatKeyState, KeysGoDownAndUpAlone) {
-    for (unsigned vk : {0u, 'D', 63u, 64u, PLAT_VK_CONTROL, 255u}) {
+    for (unsigned vk : {0u, (unsigned)'D', 63u, 64u, PLAT_VK_CONTROL, 255u}) {
         SCOPED_TRACE(vk);
         PlatKeySetDown(vk, true);
         EXPECT_TRUE(PlatKeyIsDown(vk));

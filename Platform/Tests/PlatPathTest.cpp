@@ -78,3 +78,101 @@ TEST(PlatPath, CreateDirMakesTheMissingParents) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PlatPath, FromNativeIsTheWindowsForm) {
+    struct Case {
+        const char* native;
+        unsigned chars;
+        const wchar* wide;
+        unsigned count;
+    };
+    const Case cases[] = {
+        {"/home/p/caf\xc3\xa9", 64, u"\\home\\p\\caf\u00e9", 12},
+        {"x\xf0\x9f\x98\x80", 64, u"x\xd83d\xde00", 3},
+        {"x\xff", 64, u"", 0}, // not UTF-8
+        {"abcd", 4, u"", 0},   // does not fit
+        {"abc", 4, u"abc", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.native);
+        wchar dest[64];
+        EXPECT_EQ(PlatPathFromNative(dest, c.chars, c.native), c.count);
+        EXPECT_EQ(std::u16string(dest), std::u16string(c.wide));
+    }
+}
+
+TEST(PlatPath, ResolveCaseMatchesExistingComponents) {
+    char base[] = "/tmp/PlatPathCase.XXXXXX";
+    ASSERT_NE(mkdtemp(base), nullptr);
+    std::string root = base;
+    std::filesystem::create_directories(root + "/Data/Sub");
+    FILE* file = fopen((root + "/Data/Sub/File.Txt").c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    fclose(file);
+    struct Case {
+        std::string path;
+        bool whole;
+        std::string result;
+    };
+    const Case cases[] = {
+        {root + "/Data/Sub/File.Txt", true, root + "/Data/Sub/File.Txt"},
+        {root + "/DATA/sub/FILE.TXT", true, root + "/Data/Sub/File.Txt"},
+        {root + "/data/./SUB/../Sub/file.txt", true, root + "/Data/./Sub/../Sub/File.Txt"},
+        {root + "/data/sub/new.txt", false, root + "/Data/Sub/new.txt"}, // the folders still matched
+        {root + "/none/sub", false, root + "/none/sub"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        char native[PLAT_PATH_NATIVE_BYTES];
+        snprintf(native, sizeof(native), "%s", c.path.c_str());
+        EXPECT_EQ(PlatPathResolveCase(native), c.whole);
+        EXPECT_EQ(std::string(native), c.result);
+    }
+    std::error_code error;
+    std::filesystem::remove_all(root, error);
+}
+
+TEST(PlatPath, UserFoldersFollowTheEnvironment) {
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool had;
+    } saved[] = {{"HOME", "", false},
+                 {"XDG_CONFIG_HOME", "", false},
+                 {"TMPDIR", "", false},
+                 {"XDG_DOCUMENTS_DIR", "", false}};
+    for (Saved& s : saved) {
+        const char* value = getenv(s.name);
+        s.had = value != nullptr;
+        if (value) s.value = value;
+    }
+    setenv("HOME", "/home/player", 1);
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("TMPDIR", "relative/ignored", 1);
+    setenv("XDG_DOCUMENTS_DIR", "/data/docs/", 1);
+    char dest[PLAT_PATH_NATIVE_BYTES];
+    EXPECT_GT(PlatPathGetHomeDir(dest, sizeof(dest)), 0u);
+    EXPECT_STREQ(dest, "/home/player/");
+    EXPECT_GT(PlatPathGetConfigDir(dest, sizeof(dest)), 0u);
+    EXPECT_STREQ(dest, "/home/player/.config/");
+    setenv("XDG_CONFIG_HOME", "/cfg", 1);
+    EXPECT_GT(PlatPathGetConfigDir(dest, sizeof(dest)), 0u);
+    EXPECT_STREQ(dest, "/cfg/");
+    EXPECT_GT(PlatPathGetTempDir(dest, sizeof(dest)), 0u);
+    EXPECT_STREQ(dest, "/tmp/");
+    EXPECT_GT(PlatPathGetDocumentsDir(dest, sizeof(dest)), 0u);
+    EXPECT_STREQ(dest, "/data/docs/");
+    char small[4] = "abc";
+    EXPECT_EQ(PlatPathGetHomeDir(small, sizeof(small)), 0u);
+    EXPECT_EQ(small[0], 0);
+    for (const Saved& s : saved) {
+        if (s.had)
+            setenv(s.name, s.value.c_str(), 1);
+        else
+            unsetenv(s.name);
+    }
+}
+
+} // namespace

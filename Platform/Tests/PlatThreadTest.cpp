@@ -1,7 +1,7 @@
 // PlatThreadTest.cpp: threads and events of the kernel layer: names, the start gate, waits, releasing a
 // running thread, and the two kinds of event.
-#include "Platform/Kernel/PlatEvent.h"
 #include "Platform/Kernel/PlatThread.h"
+#include "Platform/Kernel/PlatEvent.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,9 @@ namespace {
 struct Probe {
     std::atomic<unsigned> runs{0};
     std::atomic<uint32_t> tid{0};
-    char                  name[16] = {};
-    CPlatEvent            release{true};
+    char name[16] = {};
+    CPlatEvent release{true};
+    std::atomic<bool> finished{false};
 };
 
 unsigned ProbeProc(void* param) {
@@ -25,6 +26,7 @@ unsigned ProbeProc(void* param) {
     probe->tid.store(PlatThreadCurrentTid());
     probe->runs.fetch_add(1);
     probe->release.Wait(PLAT_WAIT_INFINITE);
+    probe->finished.store(true);
     return 0;
 }
 
@@ -37,8 +39,8 @@ TEST(PlatThread, NamesAreCutTo15BytesWithoutSplittingACharacter) {
     };
     static const NameCase s_cases[] = {
         {"NtWorker", "NtWorker"},
-        {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNO"}, // 20 characters
-        {"ABCDEFGHIJKLMN\xC3\xA9", "ABCDEFGHIJKLMN"},  // a two-byte character would end at byte 16
+        {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNO"},  // 20 characters
+        {"ABCDEFGHIJKLMN\xC3\xA9", "ABCDEFGHIJKLMN"}, // a two-byte character would end at byte 16
         {"", ""},
     };
     for (const NameCase& c : s_cases) {
@@ -55,7 +57,7 @@ TEST(PlatThread, NamesAreCutTo15BytesWithoutSplittingACharacter) {
 }
 
 TEST(PlatThread, SuspendedThreadRunsOnlyAfterResume) {
-    Probe       probe;
+    Probe probe;
     PlatThread* thread = PlatThreadCreate(ProbeProc, &probe, "Gate", true, nullptr);
     ASSERT_NE(thread, nullptr);
     EXPECT_NE(PlatThreadTid(thread), 0u); // known before the procedure runs
@@ -70,20 +72,14 @@ TEST(PlatThread, SuspendedThreadRunsOnlyAfterResume) {
 }
 
 TEST(PlatThread, ClosingARunningThreadLetsItFinishAlone) {
-    Probe*      probe  = new Probe;
-    PlatThread* thread = PlatThreadCreate(ProbeProc, probe, "Detached", false, nullptr);
+    Probe probe;
+    PlatThread* thread = PlatThreadCreate(ProbeProc, &probe, "Detached", false, nullptr);
     ASSERT_NE(thread, nullptr);
     EXPECT_FALSE(PlatThreadWait(thread, 1)); // still blocked: the time runs out
-    PlatThreadClose(thread);                 // the thread frees its own record when it ends
-    // Why: the probe outlives the thread; a second thread waits for the first one's end through it.
-    std::thread([probe] {
-        while (!probe->runs.load()) std::this_thread::yield();
-    }).join();
-    probe->release.Set();
-    // The record's release is checked by the leak checker of the sanitizer build at exit.
-    PlatThread* joiner = PlatThreadCreate([](void*) -> unsigned { return 0; }, nullptr, "Joiner", false, nullptr);
-    PlatThreadWait(joiner, PLAT_WAIT_INFINITE);
-    PlatThreadClose(joiner);
+    PlatThreadClose(thread);                 // returns at once; the thread frees its own record when it ends
+    probe.release.Set();
+    while (!probe.finished.load()) std::this_thread::yield();
+    EXPECT_EQ(probe.runs.load(), 1u);
 }
 
 TEST(PlatEvent, ManualAndAutoReset) {
@@ -101,8 +97,8 @@ TEST(PlatEvent, ManualAndAutoReset) {
 }
 
 TEST(PlatEventConcurrency, AutoResetFreesOneWaiterPerSet) {
-    CPlatEvent               event(false);
-    std::atomic<unsigned>    freed{0};
+    CPlatEvent event(false);
+    std::atomic<unsigned> freed{0};
     std::vector<std::thread> waiters;
     for (int i = 0; i < 3; ++i)
         waiters.emplace_back([&] {
@@ -113,7 +109,6 @@ TEST(PlatEventConcurrency, AutoResetFreesOneWaiterPerSet) {
         event.Set();
         while (freed.load() != (unsigned)i + 1) std::this_thread::yield();
     }
-    for (std::thread& waiter : waiters)
-        waiter.join();
+    for (std::thread& waiter : waiters) waiter.join();
     EXPECT_EQ(freed.load(), 3u);
 }

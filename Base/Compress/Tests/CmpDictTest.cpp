@@ -1,5 +1,5 @@
-// CmpDictTest.cpp: the length and distance codes, the encoder's choices (items, blocks, the old-source cursor)
-// and the decoders on hand-made streams, sound and damaged.
+// CmpDictTest.cpp: the length and distance codes, the encoder's choices (items, blocks, the old-source
+// cursor) and the decoders on hand-made streams, sound and damaged.
 #include "Base/Compress/CmpDict.h"
 
 #include "Base/Compress/Tests/CmpTestData.h"
@@ -13,7 +13,7 @@ namespace {
 
 // Encodes with the dictionary coder alone, into a buffer that cannot overflow; the stream includes the mode.
 Bytes Encode(const Bytes& source, const Bytes* old = nullptr) {
-    Bytes         stream(source.size() * 2 + 1024);
+    Bytes stream(source.size() * 2 + 1024);
     CCmpBitWriter writer;
     writer.Init(stream.data(), (unsigned)stream.size());
     writer.Write(old ? 1 : 0, 4);
@@ -28,15 +28,14 @@ Bytes Encode(const Bytes& source, const Bytes* old = nullptr) {
 
 std::vector<CmpTestBlock> Parse(const Bytes& stream, size_t outputBytes) {
     std::vector<CmpTestBlock> blocks;
-    std::string               error;
+    std::string error;
     EXPECT_TRUE(CmpTestParse(stream.data(), stream.size(), (unsigned)outputBytes, &blocks, &error)) << error;
     return blocks;
 }
 
 std::vector<CmpTestItem> Items(const std::vector<CmpTestBlock>& blocks) {
     std::vector<CmpTestItem> items;
-    for (const CmpTestBlock& b : blocks)
-        items.insert(items.end(), b.items.begin(), b.items.end());
+    for (const CmpTestBlock& b : blocks) items.insert(items.end(), b.items.begin(), b.items.end());
     return items;
 }
 
@@ -45,8 +44,7 @@ bool Decode(const Bytes& stream, Bytes* output, const Bytes* old = nullptr) {
     CCmpBitReader reader;
     reader.Init(stream.data(), (unsigned)stream.size());
     unsigned mode = reader.Read(4);
-    if (mode == 0)
-        return CmpDictDecodePlain(&reader, output->data(), (unsigned)output->size());
+    if (mode == 0) return CmpDictDecodePlain(&reader, output->data(), (unsigned)output->size());
     return CmpDictDecodeDelta(&reader, output->data(), (unsigned)output->size(), old ? old->data() : nullptr,
                               old ? (unsigned)old->size() : 0);
 }
@@ -54,8 +52,7 @@ bool Decode(const Bytes& stream, Bytes* output, const Bytes* old = nullptr) {
 std::vector<uint64_t> Freq(std::initializer_list<std::pair<unsigned, uint64_t>> used) {
     std::vector<uint64_t> freq;
     for (auto [symbol, count] : used) {
-        if (freq.size() <= symbol)
-            freq.resize(symbol + 1);
+        if (freq.size() <= symbol) freq.resize(symbol + 1);
         freq[symbol] = count;
     }
     return freq;
@@ -68,9 +65,9 @@ TEST(CmpDictCodes, LengthAndDistanceCodes) {
         unsigned value, code, base, bits;
     };
     const Case lengths[] = {
-        {0, 0, 0, 0},      {7, 7, 7, 0},      {8, 8, 8, 1},      {9, 8, 8, 1},   {10, 9, 10, 1},
-        {15, 11, 14, 1},   {16, 12, 16, 2},   {127, 23, 112, 4}, {128, 24, 128, 5}, {254, 27, 224, 5},
-        {255, 28, 255, 0}, // always its own code
+        {0, 0, 0, 0},      {7, 7, 7, 0},      {8, 8, 8, 1},      {9, 8, 8, 1},
+        {10, 9, 10, 1},    {15, 11, 14, 1},   {16, 12, 16, 2},   {127, 23, 112, 4},
+        {128, 24, 128, 5}, {254, 27, 224, 5}, {255, 28, 255, 0}, // always its own code
     };
     for (const Case& c : lengths) {
         SCOPED_TRACE(c.value);
@@ -81,9 +78,9 @@ TEST(CmpDictCodes, LengthAndDistanceCodes) {
     }
     const Case distances[] = {
         // value = distance - 1
-        {0, 0, 0, 0},           {3, 3, 3, 0},           {4, 4, 4, 1},    {5, 4, 4, 1}, {6, 5, 6, 1},
-        {8, 6, 8, 2},           {12, 7, 12, 2},         {16, 8, 16, 3},  {1023, 19, 768, 8},
-        {24575, 28, 16384, 13}, {24576, 29, 24576, 13}, {32767, 29, 24576, 13},
+        {0, 0, 0, 0},       {3, 3, 3, 0},           {4, 4, 4, 1},           {5, 4, 4, 1},
+        {6, 5, 6, 1},       {8, 6, 8, 2},           {12, 7, 12, 2},         {16, 8, 16, 3},
+        {1023, 19, 768, 8}, {24575, 28, 16384, 13}, {24576, 29, 24576, 13}, {32767, 29, 24576, 13},
     };
     for (const Case& c : distances) {
         SCOPED_TRACE(c.value);
@@ -101,7 +98,7 @@ TEST(CmpDictCodes, LengthAndDistanceCodes) {
 
 TEST(CmpDictEncode, FortyEqualBytes) {
     Bytes source(40, 'a');
-    auto  items = Items(Parse(Encode(source), source.size()));
+    auto items = Items(Parse(Encode(source), source.size()));
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].kind, CmpTestItem::LITERAL);
     EXPECT_EQ(items[0].value, (unsigned)'a');
@@ -114,8 +111,8 @@ TEST(CmpDictEncode, FortyEqualBytes) {
 TEST(CmpDictEncode, ItemsAndBlocksStayWithinTheFormat) {
     struct Case {
         const char* name;
-        Bytes       data;
-        unsigned    firstBlockItems; // 0: not checked
+        Bytes data;
+        unsigned firstBlockItems; // 0: not checked
     };
     const Case cases[] = {
         {"run", Bytes(20000, 'x'), 0},
@@ -127,7 +124,7 @@ TEST(CmpDictEncode, ItemsAndBlocksStayWithinTheFormat) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes stream = Encode(c.data);
-        auto  blocks = Parse(stream, c.data.size());
+        auto blocks = Parse(stream, c.data.size());
         ASSERT_FALSE(blocks.empty());
         if (c.firstBlockItems) {
             EXPECT_EQ(blocks[0].items.size(), c.firstBlockItems);
@@ -160,7 +157,7 @@ TEST(CmpDictEncode, ItemsAndBlocksStayWithinTheFormat) {
 TEST(CmpDictEncode, LongestCopies) {
     // A run: one literal, then copies of 258 at distance 1 (the search stops at 258), and the rest.
     Bytes source(1 + 258 * 4 + 100, 'r');
-    auto  items = Items(Parse(Encode(source), source.size()));
+    auto items = Items(Parse(Encode(source), source.size()));
     ASSERT_EQ(items.size(), 6u);
     for (unsigned i = 1; i < 5; ++i) {
         EXPECT_EQ(items[i].value, 258u);
@@ -169,8 +166,8 @@ TEST(CmpDictEncode, LongestCopies) {
     EXPECT_EQ(items[5].value, 100u);
 
     // The same data as an old source: old copies of 261, each at offset 0 (coded as symbol 1).
-    Bytes old   = CmpTestRandom(261 * 3 + 50, 5);
-    auto  delta = Items(Parse(Encode(old, &old), old.size()));
+    Bytes old = CmpTestRandom(261 * 3 + 50, 5);
+    auto delta = Items(Parse(Encode(old, &old), old.size()));
     ASSERT_EQ(delta.size(), 4u);
     for (unsigned i = 0; i < 4; ++i) {
         EXPECT_EQ(delta[i].kind, CmpTestItem::OLD);
@@ -188,7 +185,7 @@ TEST(CmpDictEncode, OldSourceCursor) {
     source.insert(source.end(), a.begin(), a.end());
 
     Bytes stream = Encode(source, &old);
-    auto  items  = Items(Parse(stream, source.size()));
+    auto items = Items(Parse(stream, source.size()));
     std::vector<int64_t> offsets;
     for (const CmpTestItem& item : items) {
         ASSERT_EQ(item.kind, CmpTestItem::OLD);
@@ -207,12 +204,12 @@ TEST(CmpDictEncode, OldSourceCursor) {
 TEST(CmpDictDecode, HandMadeStreams) {
     const Bytes old = {'0', '1', '2', '3', '4', '5', '6', '7'};
     struct Case {
-        const char*                          name;
-        bool                                 delta;
+        const char* name;
+        bool delta;
         std::function<void(CCmpTestStream&)> write;
-        unsigned                             outputBytes;
-        bool                                 withOld;
-        const char*                          expected; // null: corrupt
+        unsigned outputBytes;
+        bool withOld;
+        const char* expected; // null: corrupt
     };
     const Case cases[] = {
         {"literals then a window copy", false,
@@ -263,8 +260,7 @@ TEST(CmpDictDecode, HandMadeStreams) {
         {"a second block", false,
          [](CCmpTestStream& s) {
              s.Block(Freq({{'a', 1}}), {}, {}, 0);
-             for (int i = 0; i < 4096; ++i)
-                 s.Literal('a');
+             for (int i = 0; i < 4096; ++i) s.Literal('a');
              s.Block(Freq({{'z', 1}}), {}, {}, 0);
              s.Literal('z');
          },
@@ -317,6 +313,18 @@ TEST(CmpDictDecode, HandMadeStreams) {
 }
 
 TEST(CmpDictDecode, TruncatedStreamIsCorrupt) {
+    // The zero bits read past a cut stream are a valid code here ('b'): only the count of bits taken past the
+    // end tells the damage apart.
+    CCmpTestStream s(false);
+    s.Block(Freq({{'a', 1}, {'b', 1}}), {}, {}, 0);
+    s.Literal('a');
+    for (int i = 0; i < 100; ++i) s.Literal('b');
+    Bytes whole = s.Finish();
+    Bytes made(101);
+    ASSERT_TRUE(Decode(whole, &made));
+    Bytes cut(whole.begin(), whole.end() - 4);
+    EXPECT_FALSE(Decode(cut, &made));
+
     Bytes source = CmpTestText(20000, 8);
     Bytes stream = Encode(source);
     Bytes output(source.size());

@@ -12,8 +12,7 @@ namespace {
 
 std::string Pattern(uint32_t code, unsigned length) {
     std::string bits;
-    for (unsigned i = length; i-- > 0;)
-        bits += (code >> i) & 1 ? '1' : '0';
+    for (unsigned i = length; i-- > 0;) bits += (code >> i) & 1 ? '1' : '0';
     return bits;
 }
 
@@ -21,8 +20,7 @@ std::string Pattern(uint32_t code, unsigned length) {
 uint64_t KraftScaled(const CCmpHuffCode& code) {
     uint64_t sum = 0;
     for (unsigned s = 0; s < code.count; ++s)
-        if (code.length[s])
-            sum += 1ull << (CMP_HUFF_MAX_BITS - code.length[s]);
+        if (code.length[s]) sum += 1ull << (CMP_HUFF_MAX_BITS - code.length[s]);
     return sum;
 }
 
@@ -30,7 +28,7 @@ uint64_t KraftScaled(const CCmpHuffCode& code) {
 // its own code; also checks that each decode takes exactly the code's bits.
 void RoundTrip(const std::vector<uint64_t>& freq) {
     CCmpHuffCode code;
-    Bytes        buffer(4096);
+    Bytes buffer(4096);
     CCmpBitWriter writer;
     writer.Init(buffer.data(), (unsigned)buffer.size());
     CmpHuffBuild(&code, (unsigned)freq.size(), freq.data(), &writer);
@@ -48,8 +46,7 @@ void RoundTrip(const std::vector<uint64_t>& freq) {
     reader.Init(buffer.data(), writer.Bytes());
     CCmpHuffTable* table = new CCmpHuffTable;
     ASSERT_TRUE(CmpHuffRead(table, (unsigned)freq.size(), &reader));
-    for (unsigned s : used)
-        EXPECT_EQ(CmpHuffDecode(*table, &reader), s);
+    for (unsigned s : used) EXPECT_EQ(CmpHuffDecode(*table, &reader), s);
     EXPECT_EQ(reader.Read(16), 0x5A5Au);
     EXPECT_FALSE(reader.Overran());
     delete table;
@@ -61,13 +58,13 @@ TEST(CmpHuffRunCode, CompleteWithTheListedPatterns) {
     const CCmpHuffCode& run = CmpHuffRunCode();
     EXPECT_EQ(KraftScaled(run), 1ull << CMP_HUFF_MAX_BITS);
     struct Case {
-        unsigned    value;
+        unsigned value;
         const char* bits;
     };
     const Case cases[] = {
-        {8, "111"},  {9, "110"},        {10, "101"}, // one symbol of length 8, 9 or 10
-        {0, "1001"}, {0xE0, "01000"},                // one and eight unused symbols
-        {1, "0000011011"},                           // one symbol of length 1
+        {8, "111"},        {9, "110"},      {10, "101"}, // one symbol of length 8, 9 or 10
+        {0, "1001"},       {0xE0, "01000"},              // one and eight unused symbols
+        {1, "0000011011"},                               // one symbol of length 1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -79,7 +76,7 @@ TEST(CmpHuffRunCode, CompleteWithTheListedPatterns) {
 
 TEST(CmpHuffAssignCodes, CanonicalAndOversubscribed) {
     const uint8_t lengths[] = {1, 2, 2};
-    uint32_t      codes[3];
+    uint32_t codes[3];
     ASSERT_TRUE(CmpHuffAssignCodes(lengths, 3, codes));
     EXPECT_EQ(Pattern(codes[0], 1), "1");
     EXPECT_EQ(Pattern(codes[1], 2), "01");
@@ -106,8 +103,7 @@ TEST(CmpHuffBuild, LengthsFromFrequencies) {
         EXPECT_EQ(code.length[s], s < 212 ? 8 : 9) << s; // 212 x 2^-8 + 88 x 2^-9 = 1
 
     std::vector<uint64_t> powers;
-    for (unsigned i = 0; i <= 40; ++i)
-        powers.push_back(1ull << i);
+    for (unsigned i = 0; i <= 40; ++i) powers.push_back(1ull << i);
     CmpHuffBuild(&code, (unsigned)powers.size(), powers.data(), nullptr);
     for (unsigned s = 0; s <= 40; ++s) {
         EXPECT_GE(code.length[s], 1);
@@ -120,7 +116,7 @@ TEST(CmpHuffBuild, LengthsFromFrequencies) {
 }
 
 TEST(CmpHuffBuild, CountIsTrimmedAndOneSymbolCostsNothing) {
-    CCmpHuffCode          code;
+    CCmpHuffCode code;
     std::vector<uint64_t> freq(CMP_HUFF_MAX_SYMBOLS, 0);
     CmpHuffBuild(&code, (unsigned)freq.size(), freq.data(), nullptr);
     EXPECT_EQ(code.count, 0u);
@@ -128,11 +124,10 @@ TEST(CmpHuffBuild, CountIsTrimmedAndOneSymbolCostsNothing) {
     freq[97] = 40;
     CmpHuffBuild(&code, (unsigned)freq.size(), freq.data(), nullptr);
     EXPECT_EQ(code.count, 98u);
-    for (unsigned s = 0; s < code.count; ++s)
-        EXPECT_EQ(code.length[s], 0) << s;
+    for (unsigned s = 0; s < code.count; ++s) EXPECT_EQ(code.length[s], 0) << s;
 
     // The stored form is the count and runs of zero lengths; decoding 97 then takes no bits.
-    Bytes         buffer(64);
+    Bytes buffer(64);
     CCmpBitWriter writer;
     writer.Init(buffer.data(), (unsigned)buffer.size());
     CmpHuffBuild(&code, (unsigned)freq.size(), freq.data(), &writer);
@@ -142,8 +137,7 @@ TEST(CmpHuffBuild, CountIsTrimmedAndOneSymbolCostsNothing) {
     reader.Init(buffer.data(), writer.Bytes());
     CCmpHuffTable* table = new CCmpHuffTable;
     ASSERT_TRUE(CmpHuffRead(table, CMP_HUFF_MAX_SYMBOLS, &reader));
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(CmpHuffDecode(*table, &reader), 97u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(CmpHuffDecode(*table, &reader), 97u);
     EXPECT_EQ(reader.Read(16), 0x1234u);
     delete table;
 }
@@ -156,13 +150,11 @@ TEST(CmpHuffRead, StoredTablesRoundTrip) {
         std::vector<uint64_t>(256, 1),
     };
     std::vector<uint64_t> powers; // lengths up to 31: the decoder's longer rows
-    for (unsigned i = 0; i < 45; ++i)
-        powers.push_back(1ull << (i < 40 ? i : 40));
+    for (unsigned i = 0; i < 45; ++i) powers.push_back(1ull << (i < 40 ? i : 40));
     cases.push_back(powers);
     for (int n = 0; n < 20; ++n) { // skewed random frequencies over the largest alphabet
         std::vector<uint64_t> freq(CMP_HUFF_MAX_SYMBOLS);
-        for (uint64_t& f : freq)
-            f = random() % 3 ? 0 : (1ull << (random() % 24)) + random() % 5;
+        for (uint64_t& f : freq) f = random() % 3 ? 0 : (1ull << (random() % 24)) + random() % 5;
         cases.push_back(freq);
     }
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -175,11 +167,11 @@ TEST(CmpHuffRead, StoredTablesRoundTrip) {
 TEST(CmpHuffRead, DamagedTables) {
     const CCmpHuffCode& run = CmpHuffRunCode();
     struct Case {
-        const char*                                  name;
-        unsigned                                     maxSymbols;
-        unsigned                                     count;
+        const char* name;
+        unsigned maxSymbols;
+        unsigned count;
         std::vector<std::pair<unsigned, unsigned>> runs; // {run of symbols, length}, from the top symbol down
-        bool                                         readOk;
+        bool readOk;
     };
     const Case cases[] = {
         {"count above the alphabet", 32, 33, {{8, 0}, {8, 0}, {8, 0}, {8, 0}, {1, 0}}, false},
@@ -190,7 +182,7 @@ TEST(CmpHuffRead, DamagedTables) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes         buffer(64);
+        Bytes buffer(64);
         CCmpBitWriter writer;
         writer.Init(buffer.data(), (unsigned)buffer.size());
         writer.Write(c.count, 16);
@@ -202,33 +194,33 @@ TEST(CmpHuffRead, DamagedTables) {
         CCmpBitReader reader;
         reader.Init(buffer.data(), writer.Bytes());
         CCmpHuffTable* table = new CCmpHuffTable;
-        bool           ok    = CmpHuffRead(table, c.maxSymbols, &reader);
+        bool ok = CmpHuffRead(table, c.maxSymbols, &reader);
         // A table that reads back may still have run out of input: the stream decoder reports that.
         EXPECT_EQ(ok && !reader.Overran(), c.readOk);
         delete table;
     }
 }
 
-// An incomplete code: prefixes no code covers decode as CMP_HUFF_BAD and consume nothing, both within the first
-// lookup and among the longer codes.
+// An incomplete code: prefixes no code covers decode as CMP_HUFF_BAD and consume nothing, both within the
+// first lookup and among the longer codes.
 TEST(CmpHuffDecode, UncoveredPrefixesAreBad) {
     CCmpHuffTable* table = new CCmpHuffTable;
     struct Case {
         std::vector<uint8_t> lengths;
-        uint32_t             word; // the next 32 bits
-        unsigned             symbol;
+        uint32_t word; // the next 32 bits
+        unsigned symbol;
     };
     const Case cases[] = {
-        {{1}, 0x80000000u, 0},                      // the code 1 alone
-        {{1}, 0x00000000u, CMP_HUFF_BAD},           // nothing starts with 0
-        {{2, 2}, 0xC0000000u, 0},                   // codes 11 and 10
+        {{1}, 0x80000000u, 0},            // the code 1 alone
+        {{1}, 0x00000000u, CMP_HUFF_BAD}, // nothing starts with 0
+        {{2, 2}, 0xC0000000u, 0},         // codes 11 and 10
         {{2, 2}, 0x80000000u, 1},
-        {{2, 2}, 0x40000000u, CMP_HUFF_BAD},        // 01
-        {{1, 14, 14}, 0x7FFC0000u, 1},              // 14-bit codes 01111111111111 and ...10
+        {{2, 2}, 0x40000000u, CMP_HUFF_BAD}, // 01
+        {{1, 14, 14}, 0x7FFC0000u, 1},       // 14-bit codes 01111111111111 and ...10
         {{1, 14, 14}, 0x7FF80000u, 2},
-        {{1, 14, 14}, 0x7FF40000u, CMP_HUFF_BAD},   // ...01: shares their 11-bit prefix, matches no row
-        {{1, 14, 14}, 0x20000000u, CMP_HUFF_BAD},   // 001: no code of any length
-        {{}, 0x80000000u, CMP_HUFF_BAD},            // no symbols at all
+        {{1, 14, 14}, 0x7FF40000u, CMP_HUFF_BAD}, // ...01: shares their 11-bit prefix, matches no row
+        {{1, 14, 14}, 0x20000000u, CMP_HUFF_BAD}, // 001: no code of any length
+        {{}, 0x80000000u, CMP_HUFF_BAD},          // no symbols at all
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.lengths.size() << " lengths, word " << std::hex << c.word);

@@ -1,5 +1,5 @@
-// CmpTest.cpp: the entry points: round trips in both modes, the stored form, the mode choice, and corrupt data
-// with its log line.
+// CmpTest.cpp: the entry points: round trips in both modes, the stored form, the mode choice, and corrupt
+// data with its log line.
 #include "Base/Compress/Cmp.h"
 
 #include "Base/Compress/CmpDict.h"
@@ -18,8 +18,7 @@ const std::u16string CORRUPT = u"CmpDecompress(): corrupt data";
 std::vector<std::u16string> s_errors;
 
 unsigned RecordError(unsigned severity, const wchar* text) {
-    if (severity == LOG_ERROR)
-        s_errors.push_back(text);
+    if (severity == LOG_ERROR) s_errors.push_back(text);
     return 0;
 }
 
@@ -40,31 +39,33 @@ std::unique_ptr<uint8_t[]> Exact(const Bytes& data) {
 }
 
 Bytes Compress(const Bytes& source, const Bytes* old = nullptr) {
-    auto     in    = Exact(source);
-    auto     oldIn = old ? Exact(*old) : nullptr;
-    auto     out   = Exact(Bytes(source.size()));
+    auto in = Exact(source);
+    auto oldIn = old ? Exact(*old) : nullptr;
+    auto out = Exact(Bytes(source.size()));
     unsigned bytes = 0xFFFFFFFF;
-    CmpCompress(out.get(), &bytes, in.get(), (unsigned)source.size(), oldIn.get(), old ? (unsigned)old->size() : 0,
-                0);
+    CmpCompress(out.get(), &bytes, in.get(), (unsigned)source.size(), oldIn.get(),
+                old ? (unsigned)old->size() : 0, 0);
     EXPECT_LE(bytes, source.size());
     return Bytes(out.get(), out.get() + std::min<size_t>(bytes, source.size()));
 }
 
 bool Decompress(const Bytes& stream, size_t outputBytes, Bytes* output, const Bytes* old = nullptr) {
-    auto in    = Exact(stream);
+    auto in = Exact(stream);
     auto oldIn = old ? Exact(*old) : nullptr;
-    auto out   = Exact(Bytes(outputBytes));
-    bool ok    = CmpDecompress(out.get(), (unsigned)outputBytes, in.get(), (unsigned)stream.size(), oldIn.get(),
-                               old ? (unsigned)old->size() : 0);
+    auto out = Exact(Bytes(outputBytes));
+    bool ok = CmpDecompress(out.get(), (unsigned)outputBytes, in.get(), (unsigned)stream.size(), oldIn.get(),
+                            old ? (unsigned)old->size() : 0);
     output->assign(out.get(), out.get() + outputBytes);
     return ok;
 }
 
-unsigned Mode(const Bytes& stream) { return stream.size() >= 4 ? stream[3] >> 4 : 0xFF; }
+unsigned Mode(const Bytes& stream) {
+    return stream.size() >= 4 ? stream[3] >> 4 : 0xFF;
+}
 
 // Stream length of the dictionary coder alone, without the limit of the stored form.
 size_t StreamBytes(const Bytes& source) {
-    Bytes         stream(source.size() * 2 + 64);
+    Bytes stream(source.size() * 2 + 64);
     CCmpBitWriter writer;
     writer.Init(stream.data(), (unsigned)stream.size());
     writer.Write(0, 4);
@@ -75,8 +76,7 @@ size_t StreamBytes(const Bytes& source) {
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes all;
-    for (const Bytes& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
+    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
     return all;
 }
 
@@ -85,8 +85,8 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 TEST_F(CmpTest, PlainRoundTrips) {
     struct Case {
         const char* name;
-        Bytes       data;
-        bool        stored; // kept as a plain copy
+        Bytes data;
+        bool stored; // kept as a plain copy
     };
     const Case cases[] = {
         {"empty", {}, true}, // a stream of 4 bytes is not 4 bytes smaller than nothing
@@ -129,12 +129,12 @@ TEST_F(CmpTest, TenMebibytes) {
 // The stream is kept exactly when it is at least 4 bytes shorter than the source.
 TEST_F(CmpTest, StoredFormMargin) {
     Bytes head = CmpTestRandom(2000, 11);
-    bool  seen[2] = {};
+    bool seen[2] = {};
     for (unsigned zeros = 0; zeros < 400; ++zeros) {
         Bytes data = Concat({head, Bytes(zeros, 0)});
         Bytes stream = Compress(data);
-        bool  keep   = StreamBytes(data) + 4 <= data.size();
-        seen[keep]   = true;
+        bool keep = StreamBytes(data) + 4 <= data.size();
+        seen[keep] = true;
         ASSERT_EQ(stream.size() < data.size(), keep) << zeros;
         Bytes output;
         ASSERT_TRUE(Decompress(stream, data.size(), &output)) << zeros;
@@ -161,14 +161,14 @@ TEST_F(CmpTest, DeltaRoundTripAndMode) {
 
     // Delta only when each length is at most twice the other.
     struct Case {
-        size_t   oldBytes;
+        size_t oldBytes;
         unsigned mode;
     };
     const Bytes source = CmpTestText(10000, 14);
-    const Case  cases[] = {{5000, 1}, {4999, 0}, {20000, 1}, {20001, 0}};
+    const Case cases[] = {{5000, 1}, {4999, 0}, {20000, 1}, {20001, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.oldBytes);
-        Bytes old    = CmpTestText(c.oldBytes, 15);
+        Bytes old = CmpTestText(c.oldBytes, 15);
         Bytes stream = Compress(source, &old);
         EXPECT_EQ(Mode(stream), c.mode);
         EXPECT_TRUE(Decompress(stream, source.size(), &output, &old));
@@ -186,19 +186,17 @@ TEST_F(CmpTest, CorruptStreams) {
 
     struct Case {
         const char* name;
-        Bytes       stream;
-        size_t      outputBytes;
+        Bytes stream;
+        size_t outputBytes;
     };
-    Bytes text      = CmpTestText(5000, 16);
-    Bytes good      = Compress(text);
+    Bytes text = CmpTestText(5000, 16);
+    Bytes good = Compress(text);
     Bytes truncated = Bytes(good.begin(), good.end() - 4);
-    Bytes modeTwo   = good;
-    modeTwo[3]      = (uint8_t)((modeTwo[3] & 0x0F) | 0x20);
+    Bytes modeTwo = good;
+    modeTwo[3] = (uint8_t)((modeTwo[3] & 0x0F) | 0x20);
     const Case cases[] = {
-        {"mode 2", modeTwo, text.size()},
-        {"mode 15", {0, 0, 0, 0xF0}, 100},
-        {"truncated", truncated, text.size()},
-        {"nothing but the mode", {0, 0, 0, 0x02}, 100},
+        {"mode 2", modeTwo, text.size()},         {"mode 15", {0, 0, 0, 0xF0}, 100},
+        {"truncated", truncated, text.size()},    {"nothing but the mode", {0, 0, 0, 0x02}, 100},
         {"empty stream for some output", {}, 10},
     };
     for (const Case& c : cases) {
@@ -215,23 +213,28 @@ TEST_F(CmpTest, RandomDamageNeverEscapes) {
     Bytes v1 = CmpTestText(20000, 17);
     Bytes v2 = CmpTestEdit(v1, 18);
     struct Source {
-        Bytes        data;
+        Bytes data;
         const Bytes* old;
     };
-    const Source sources[] = {{CmpTestText(20000, 19), nullptr},
-                              {CmpTestBinary(20000, 20), nullptr},
-                              {v2, &v1}};
+    const Source sources[] = {
+        {CmpTestText(20000, 19), nullptr}, {CmpTestBinary(20000, 20), nullptr}, {v2, &v1}};
     std::mt19937 random(21);
-    unsigned     failed = 0, runs = 0;
+    unsigned failed = 0, runs = 0;
     for (const Source& source : sources) {
         Bytes stream = Compress(source.data, source.old);
         ASSERT_LT(stream.size(), source.data.size());
         for (int i = 0; i < 700; ++i) {
             Bytes damaged = stream;
             switch (random() % 4) {
-            case 0: damaged[random() % damaged.size()] ^= (uint8_t)(1u << (random() % 8)); break;
-            case 1: damaged[random() % damaged.size()] = (uint8_t)random(); break;
-            case 2: damaged.resize(random() % damaged.size()); break;
+            case 0:
+                damaged[random() % damaged.size()] ^= (uint8_t)(1u << (random() % 8));
+                break;
+            case 1:
+                damaged[random() % damaged.size()] = (uint8_t)random();
+                break;
+            case 2:
+                damaged.resize(random() % damaged.size());
+                break;
             default: {
                 size_t at = random() % damaged.size();
                 for (size_t k = at; k < std::min(damaged.size(), at + 16); ++k)
@@ -240,7 +243,7 @@ TEST_F(CmpTest, RandomDamageNeverEscapes) {
             }
             s_errors.clear();
             Bytes output;
-            bool  ok = Decompress(damaged, source.data.size(), &output, source.old);
+            bool ok = Decompress(damaged, source.data.size(), &output, source.old);
             EXPECT_EQ(s_errors.size(), ok ? 0u : 1u);
             failed += !ok;
             ++runs;

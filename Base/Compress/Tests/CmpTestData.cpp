@@ -1,4 +1,5 @@
-// CmpTestData.cpp: generated inputs for the compressor tests, a block lister and a writer of hand-made streams.
+// CmpTestData.cpp: generated inputs for the compressor tests, a block lister and a writer of hand-made
+// streams.
 #include "Base/Compress/Tests/CmpTestData.h"
 
 #include "Base/Compress/CmpDict.h"
@@ -10,35 +11,37 @@
 namespace {
 
 const char* const s_words[] = {
-    "the",    "of",     "and",    "to",     "a",      "in",    "is",     "it",     "you",    "that",
-    "he",     "was",    "for",    "on",     "are",    "with",  "as",     "his",    "they",   "be",
-    "at",     "one",    "have",   "this",   "from",   "or",    "had",    "by",     "word",   "but",
-    "what",   "some",   "we",     "can",    "out",    "other", "were",   "all",    "there",  "when",
-    "sword",  "shield", "dragon", "castle", "quest",  "guild", "armour", "potion", "goblin", "market",
-    "harbour", "winter", "silver", "ranger", "temple", "river", "forest", "village", "merchant", "captain",
-    "ancient", "broken", "hidden", "golden", "northern", "bright", "quiet", "restless", "faithful", "distant",
+    "the",    "of",       "and",    "to",      "a",        "in",       "is",      "it",     "you",
+    "that",   "he",       "was",    "for",     "on",       "are",      "with",    "as",     "his",
+    "they",   "be",       "at",     "one",     "have",     "this",     "from",    "or",     "had",
+    "by",     "word",     "but",    "what",    "some",     "we",       "can",     "out",    "other",
+    "were",   "all",      "there",  "when",    "sword",    "shield",   "dragon",  "castle", "quest",
+    "guild",  "armour",   "potion", "goblin",  "market",   "harbour",  "winter",  "silver", "ranger",
+    "temple", "river",    "forest", "village", "merchant", "captain",  "ancient", "broken", "hidden",
+    "golden", "northern", "bright", "quiet",   "restless", "faithful", "distant",
 };
 
 // Picks small indexes far more often than large ones, as word use does.
 unsigned Zipf(std::mt19937& random, unsigned count) {
     std::uniform_real_distribution<double> u(0.0, 1.0);
-    double                                 x = u(random);
+    double x = u(random);
     return (unsigned)(count * x * x * x) % count;
 }
 
-unsigned MagnitudeBits(unsigned code) { return code < 4 ? 0 : code / 2 - 1; }
+unsigned MagnitudeBits(unsigned code) {
+    return code < 4 ? 0 : code / 2 - 1;
+}
 
 } // namespace
 
 Bytes CmpTestText(size_t bytes, uint32_t seed) {
     std::mt19937 random(seed);
-    std::string  text;
-    size_t       line = 0;
-    bool         start = true;
+    std::string text;
+    size_t line = 0;
+    bool start = true;
     while (text.size() < bytes) {
         std::string word = s_words[Zipf(random, sizeof(s_words) / sizeof(s_words[0]))];
-        if (start)
-            word[0] = (char)(word[0] - 'a' + 'A');
+        if (start) word[0] = (char)(word[0] - 'a' + 'A');
         start = false;
         text += word;
         line += word.size();
@@ -64,22 +67,20 @@ Bytes CmpTestText(size_t bytes, uint32_t seed) {
 
 Bytes CmpTestBinary(size_t bytes, uint32_t seed) {
     std::mt19937 random(seed);
-    Bytes        data;
-    float        pos[3] = {100.0f, 20.0f, -50.0f};
+    Bytes data;
+    float pos[3] = {100.0f, 20.0f, -50.0f};
     for (uint32_t id = 1000; data.size() < bytes; ++id) {
         uint8_t record[32] = {};
-        uint16_t type  = (uint16_t)(random() % 6);
+        uint16_t type = (uint16_t)(random() % 6);
         uint16_t flags = (uint16_t)((random() % 4 == 0) ? 0x8001 : 0x0001);
         uint32_t color = 0xFF000000u | (uint32_t)(random() % 3) * 0x404040u;
-        for (float& p : pos)
-            p += (float)((int)(random() % 200) - 100) / 64.0f;
+        for (float& p : pos) p += (float)((int)(random() % 200) - 100) / 64.0f;
         memcpy(record, &id, 4);
         memcpy(record + 4, &type, 2);
         memcpy(record + 6, &flags, 2);
         memcpy(record + 8, pos, 12);
         memcpy(record + 20, &color, 4);
-        for (unsigned i = 24; i < 32; ++i)
-            record[i] = (uint8_t)(random() % 8);
+        for (unsigned i = 24; i < 32; ++i) record[i] = (uint8_t)(random() % 8);
         data.insert(data.end(), record, record + 32);
     }
     data.resize(bytes);
@@ -88,28 +89,26 @@ Bytes CmpTestBinary(size_t bytes, uint32_t seed) {
 
 Bytes CmpTestRandom(size_t bytes, uint32_t seed) {
     std::mt19937 random(seed);
-    Bytes        data(bytes);
-    for (uint8_t& b : data)
-        b = (uint8_t)random();
+    Bytes data(bytes);
+    for (uint8_t& b : data) b = (uint8_t)random();
     return data;
 }
 
 Bytes CmpTestRuns(size_t bytes, uint32_t seed) {
-    std::mt19937  random(seed);
+    std::mt19937 random(seed);
     const uint8_t values[] = {0, 0xFF, 0x20, 0x7E};
-    Bytes         data;
-    while (data.size() < bytes)
-        data.insert(data.end(), 1 + random() % 3000, values[random() % 4]);
+    Bytes data;
+    while (data.size() < bytes) data.insert(data.end(), 1 + random() % 3000, values[random() % 4]);
     data.resize(bytes);
     return data;
 }
 
 Bytes CmpTestEdit(const Bytes& old, uint32_t seed) {
     std::mt19937 random(seed);
-    Bytes        data = old;
+    Bytes data = old;
     for (unsigned edit = 0; edit < 24 && !data.empty(); ++edit) {
-        size_t   at = random() % data.size();
-        unsigned n  = 1 + random() % 200;
+        size_t at = random() % data.size();
+        unsigned n = 1 + random() % 200;
         switch (random() % 3) {
         case 0: { // insertion
             Bytes insert = CmpTestText(n, random());
@@ -120,16 +119,15 @@ Bytes CmpTestEdit(const Bytes& old, uint32_t seed) {
             data.erase(data.begin() + (ptrdiff_t)at, data.begin() + (ptrdiff_t)std::min(data.size(), at + n));
             break;
         default: // change in place
-            for (size_t i = at; i < std::min(data.size(), at + n / 4); ++i)
-                data[i] = (uint8_t)random();
+            for (size_t i = at; i < std::min(data.size(), at + n / 4); ++i) data[i] = (uint8_t)random();
             break;
         }
     }
     return data;
 }
 
-bool CmpTestParse(const uint8_t* stream, size_t bytes, unsigned outputBytes, std::vector<CmpTestBlock>* blocks,
-                  std::string* error) {
+bool CmpTestParse(const uint8_t* stream, size_t bytes, unsigned outputBytes,
+                  std::vector<CmpTestBlock>* blocks, std::string* error) {
     CCmpBitReader reader;
     reader.Init(stream, (unsigned)bytes);
     unsigned mode = reader.Read(4);
@@ -137,51 +135,51 @@ bool CmpTestParse(const uint8_t* stream, size_t bytes, unsigned outputBytes, std
         *error = "mode " + std::to_string(mode);
         return false;
     }
-    bool     delta     = mode == 1;
+    bool delta = mode == 1;
     unsigned minLength = reader.Read(4) + 1;
-    unsigned minOld    = delta ? reader.Read(4) + 1 : 0;
+    unsigned minOld = delta ? reader.Read(4) + 1 : 0;
 
     CCmpHuffTable* tables = new CCmpHuffTable[3];
-    uint64_t       done   = 0;
-    bool           ok     = true;
+    uint64_t done = 0;
+    bool ok = true;
     while (ok && done < outputBytes) {
         if (!CmpHuffRead(&tables[0], delta ? CMP_DICT_LITLEN_DELTA : CMP_DICT_LITLEN_PLAIN, &reader) ||
             !CmpHuffRead(&tables[1], CMP_DICT_DIST_SYMBOLS, &reader) ||
             (delta && !CmpHuffRead(&tables[2], CMP_DICT_OFFSET_SYMBOLS, &reader))) {
             *error = "bad table in block " + std::to_string(blocks->size());
-            ok     = false;
+            ok = false;
             break;
         }
         CmpTestBlock block;
         block.announced = (reader.Read(4) + 1) * CMP_DICT_BLOCK_UNIT;
         while (ok && block.items.size() < block.announced && done < outputBytes) {
-            unsigned    sym  = CmpHuffDecode(tables[0], &reader);
+            unsigned sym = CmpHuffDecode(tables[0], &reader);
             CmpTestItem item = {};
             if (sym < 256) {
                 item = {CmpTestItem::LITERAL, sym, 0, 0};
             } else if (sym < CMP_DICT_LITLEN_PLAIN) {
                 CmpDictExtra le = CmpDictLengthExtra(sym - 256);
-                item.kind       = CmpTestItem::WINDOW;
-                item.value      = le.base + reader.Read(le.bits) + minLength;
-                item.symbol     = CmpHuffDecode(tables[1], &reader);
+                item.kind = CmpTestItem::WINDOW;
+                item.value = le.base + reader.Read(le.bits) + minLength;
+                item.symbol = CmpHuffDecode(tables[1], &reader);
                 if (item.symbol >= CMP_DICT_DIST_CODES) {
                     ok = false;
                     break;
                 }
                 CmpDictExtra de = CmpDictDistanceExtra(item.symbol);
-                item.where      = de.base + reader.Read(de.bits) + 1;
+                item.where = de.base + reader.Read(de.bits) + 1;
             } else if (delta && sym < CMP_DICT_LITLEN_DELTA) {
                 CmpDictExtra le = CmpDictLengthExtra(sym - CMP_DICT_LITLEN_PLAIN);
-                item.kind       = CmpTestItem::OLD;
-                item.value      = le.base + reader.Read(le.bits) + minOld;
-                item.symbol     = CmpHuffDecode(tables[2], &reader);
+                item.kind = CmpTestItem::OLD;
+                item.value = le.base + reader.Read(le.bits) + minOld;
+                item.symbol = CmpHuffDecode(tables[2], &reader);
                 if (item.symbol >= CMP_DICT_OFFSET_SYMBOLS) {
                     ok = false;
                     break;
                 }
-                CmpDictExtra oe        = CmpDictOffsetExtra(item.symbol);
-                int64_t      magnitude = oe.base + reader.Read(oe.bits);
-                item.where             = (item.symbol & 1) ? -magnitude : magnitude;
+                CmpDictExtra oe = CmpDictOffsetExtra(item.symbol);
+                int64_t magnitude = oe.base + reader.Read(oe.bits);
+                item.where = (item.symbol & 1) ? -magnitude : magnitude;
             } else {
                 ok = false;
                 break;
@@ -189,14 +187,13 @@ bool CmpTestParse(const uint8_t* stream, size_t bytes, unsigned outputBytes, std
             done += item.kind == CmpTestItem::LITERAL ? 1 : item.value;
             block.items.push_back(item);
         }
-        if (!ok)
-            *error = "bad symbol in block " + std::to_string(blocks->size());
+        if (!ok) *error = "bad symbol in block " + std::to_string(blocks->size());
         blocks->push_back(std::move(block));
     }
     delete[] tables;
     if (ok && reader.Overran()) {
         *error = "read past the end";
-        ok     = false;
+        ok = false;
     }
     return ok;
 }
@@ -205,8 +202,7 @@ CCmpTestStream::CCmpTestStream(bool delta) : m_buffer(1 << 20), m_delta(delta) {
     m_writer.Init(m_buffer.data(), (unsigned)m_buffer.size());
     m_writer.Write(delta ? 1 : 0, 4);
     m_writer.Write(MIN_LENGTH - 1, 4);
-    if (delta)
-        m_writer.Write(CMP_DICT_MIN_OLD_LENGTH - 1, 4);
+    if (delta) m_writer.Write(CMP_DICT_MIN_OLD_LENGTH - 1, 4);
 }
 
 void CCmpTestStream::Block(std::vector<uint64_t> litLen, std::vector<uint64_t> dist,
@@ -217,21 +213,24 @@ void CCmpTestStream::Block(std::vector<uint64_t> litLen, std::vector<uint64_t> d
     offset.resize(CMP_DICT_OFFSET_SYMBOLS);
     CmpHuffBuild(&m_litLen, (unsigned)litLen.size(), litLen.data(), &m_writer);
     CmpHuffBuild(&m_dist, (unsigned)dist.size(), dist.data(), &m_writer);
-    if (m_delta)
-        CmpHuffBuild(&m_offset, (unsigned)offset.size(), offset.data(), &m_writer);
+    if (m_delta) CmpHuffBuild(&m_offset, (unsigned)offset.size(), offset.data(), &m_writer);
     m_writer.Write(totalCode, 4);
 }
 
-void CCmpTestStream::Literal(unsigned value) { CmpHuffWriteSymbol(m_litLen, value, &m_writer); }
+void CCmpTestStream::Literal(unsigned value) {
+    CmpHuffWriteSymbol(m_litLen, value, &m_writer);
+}
 
-void CCmpTestStream::Window(unsigned lengthCode, unsigned lengthExtra, unsigned distCode, unsigned distExtra) {
+void CCmpTestStream::Window(unsigned lengthCode, unsigned lengthExtra, unsigned distCode,
+                            unsigned distExtra) {
     CmpHuffWriteSymbol(m_litLen, 256 + lengthCode, &m_writer);
     m_writer.Write(lengthExtra, CmpDictLengthExtra(lengthCode).bits);
     CmpHuffWriteSymbol(m_dist, distCode, &m_writer);
     m_writer.Write(distExtra, MagnitudeBits(distCode));
 }
 
-void CCmpTestStream::Old(unsigned lengthCode, unsigned lengthExtra, unsigned offsetSymbol, unsigned offsetExtra) {
+void CCmpTestStream::Old(unsigned lengthCode, unsigned lengthExtra, unsigned offsetSymbol,
+                         unsigned offsetExtra) {
     CmpHuffWriteSymbol(m_litLen, CMP_DICT_LITLEN_PLAIN + lengthCode, &m_writer);
     m_writer.Write(lengthExtra, CmpDictLengthExtra(lengthCode).bits);
     CmpHuffWriteSymbol(m_offset, offsetSymbol, &m_writer);

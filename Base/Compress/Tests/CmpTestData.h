@@ -14,25 +14,25 @@ typedef std::vector<uint8_t> Bytes;
 Bytes CmpTestText(size_t bytes, uint32_t seed);   // sentences over a small vocabulary
 Bytes CmpTestBinary(size_t bytes, uint32_t seed); // records of small numbers, floats and ids
 Bytes CmpTestRandom(size_t bytes, uint32_t seed);
-Bytes CmpTestRuns(size_t bytes, uint32_t seed);   // long runs of a few values
+Bytes CmpTestRuns(size_t bytes, uint32_t seed);     // long runs of a few values
 Bytes CmpTestEdit(const Bytes& old, uint32_t seed); // a later version: a few insertions, deletions, changes
 
 // One item of a stream, as the decoder sees it.
 struct CmpTestItem {
     enum EKind { LITERAL, WINDOW, OLD } kind;
     unsigned value;  // literal: the byte; copies: the length
-    int64_t  where;  // window: distance; old: the offset as stored
+    int64_t where;   // window: distance; old: the offset as stored
     unsigned symbol; // window: distance code; old: offset symbol
 };
 struct CmpTestBlock {
-    unsigned                 announced; // (totalCode + 1) x 4096
+    unsigned announced; // (totalCode + 1) x 4096
     std::vector<CmpTestItem> items;
 };
 
 // Reads a whole stream (mode field included) and lists its blocks until outputBytes bytes are described.
 // False, with the reason in *error, when the stream is not well formed.
-bool CmpTestParse(const uint8_t* stream, size_t bytes, unsigned outputBytes, std::vector<CmpTestBlock>* blocks,
-                  std::string* error);
+bool CmpTestParse(const uint8_t* stream, size_t bytes, unsigned outputBytes,
+                  std::vector<CmpTestBlock>* blocks, std::string* error);
 
 // Writes hand-made streams: codes from frequencies, then items with any values the format can hold.
 class CCmpTestStream {
@@ -44,12 +44,12 @@ public:
     void Literal(unsigned value);
     void Window(unsigned lengthCode, unsigned lengthExtra, unsigned distCode, unsigned distExtra);
     void Old(unsigned lengthCode, unsigned lengthExtra, unsigned offsetSymbol, unsigned offsetExtra);
-    void  Bits(uint32_t value, unsigned bits) { m_writer.Write(value, bits); }
+    void Bits(uint32_t value, unsigned bits) { m_writer.Write(value, bits); }
     Bytes Finish(); // the stream's words
 
 private:
-    Bytes         m_buffer;
+    Bytes m_buffer;
     CCmpBitWriter m_writer;
-    bool          m_delta;
-    CCmpHuffCode  m_litLen, m_dist, m_offset;
+    bool m_delta;
+    CCmpHuffCode m_litLen, m_dist, m_offset;
 };

@@ -1,5 +1,5 @@
 // PriQTest.cpp: the priority queue against a sorted reference under random steps, ticks across the wrap,
-// equal priorities, and records that remove themselves.
+// equal priorities first in first out, and records that remove themselves.
 #include "Base/Rtl/PriQ.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 namespace {
 
 struct Item {
-    unsigned  tag;
+    unsigned tag;
     CPriority priority;
 };
 
@@ -24,8 +24,9 @@ void ExpectHeap(const Queue& queue) {
         const Item* item = queue[i];
         ASSERT_TRUE(item->priority.IsLinked());
         ASSERT_EQ(item->priority.Position(), i);
-        if (i)
+        if (i) {
             ASSERT_FALSE(CPriority::Before(item->priority.Get(), queue[(i - 1) / 2]->priority.Get())) << i;
+        }
     }
 }
 
@@ -33,8 +34,7 @@ void ExpectHeap(const Queue& queue) {
 uint32_t ReferenceMin(const std::vector<Item*>& live, uint32_t base) {
     uint32_t best = live[0]->priority.Get();
     for (Item* item : live)
-        if ((int32_t)(item->priority.Get() - base) < (int32_t)(best - base))
-            best = item->priority.Get();
+        if ((int32_t)(item->priority.Get() - base) < (int32_t)(best - base)) best = item->priority.Get();
     return best;
 }
 
@@ -45,12 +45,11 @@ TEST(PriQ, RandomStepsMatchAReference) {
     // Why: priorities straddle the 32-bit wrap, so an unsigned comparison would order them wrongly.
     const uint32_t base = 0xFFFF0000u;
     std::vector<Item> items(300);
-    for (unsigned i = 0; i < items.size(); ++i)
-        items[i].tag = i;
-    Queue              queue(offsetof(Item, priority));
+    for (unsigned i = 0; i < items.size(); ++i) items[i].tag = i;
+    Queue queue(offsetof(Item, priority));
     std::vector<Item*> live;
     for (int step = 0; step < 20000; ++step) {
-        Item&          item     = items[random() % items.size()];
+        Item& item = items[random() % items.size()];
         const uint32_t priority = base + random() % 0x20000; // equal values are common
         switch (random() % 4) {
         case 0: // add or move
@@ -86,37 +85,33 @@ TEST(PriQ, RandomStepsMatchAReference) {
         }
         ASSERT_EQ(queue.Count(), live.size());
         ExpectHeap(queue);
-        if (!live.empty())
+        if (!live.empty()) {
             ASSERT_EQ(queue.Root()->priority.Get(), ReferenceMin(live, base));
+        }
     }
     queue.Clear();
-    for (Item& item : items)
-        EXPECT_FALSE(item.priority.IsLinked());
+    for (Item& item : items) EXPECT_FALSE(item.priority.IsLinked());
 }
 
-TEST(PriQ, EqualPrioritiesKeepTheirOrderOnTheWayUp) {
-    Item  a{1}, b{2}, c{3}, early{4};
+TEST(PriQ, EqualPrioritiesLeaveFirstInFirstOut) {
+    std::vector<Item> items(20);
     Queue queue(offsetof(Item, priority));
-    for (Item* item : {&a, &b, &c}) {
-        item->priority.Set(50);
-        queue.Add(item);
-        EXPECT_EQ(queue.Root(), &a); // a newcomer never passes an equal priority
+    for (unsigned i = 0; i < items.size(); ++i) {
+        items[i].tag = i;
+        items[i].priority.Set(i % 3 ? 50 : 49); // an earlier one among every three
+        queue.Add(&items[i]);
     }
-    early.priority.Set(49);
-    queue.Add(&early);
-    EXPECT_EQ(queue.Root(), &early);
-    queue.Remove(0);
-    // Three equals come out in the order they went in.
+    queue.SetPriority(&items[0], 50); // moved back: now the last of the 50s
     std::vector<unsigned> order;
     while (Item* root = queue.Root()) {
         order.push_back(root->tag);
         queue.Remove(0);
     }
-    EXPECT_EQ(order, (std::vector<unsigned>{1, 2, 3}));
+    EXPECT_EQ(order, (std::vector<unsigned>{3, 6, 9, 12, 15, 18, 1, 2, 4, 5, 7, 8, 10, 11, 13, 14, 16, 17, 19, 0}));
 }
 
 TEST(PriQ, SetPriorityMovesOnlyOnChange) {
-    Item  a{1}, b{2};
+    Item a{1}, b{2};
     Queue queue(offsetof(Item, priority));
     a.priority.Set(10);
     b.priority.Set(20);
@@ -134,7 +129,7 @@ TEST(PriQ, SetPriorityMovesOnlyOnChange) {
 
 TEST(PriQ, DestroyedRecordLeavesItsQueue) {
     Queue queue(offsetof(Item, priority));
-    Item  keep{1};
+    Item keep{1};
     keep.priority.Set(3);
     queue.Add(&keep);
     {
@@ -155,14 +150,14 @@ TEST(PriQDeathTest, MisuseAsserts) {
     EXPECT_EXIT(
         {
             Queue queue;
-            Item  item{1};
+            Item item{1};
             queue.Add(&item);
         },
         testing::ExitedWithCode(1), "m_linkOffset != LINK_OFFSET_UNINIT");
     EXPECT_EXIT(
         {
             Queue queue(offsetof(Item, priority));
-            Item  item{1};
+            Item item{1};
             queue.Add(&item);
             queue.Add(&item);
         },

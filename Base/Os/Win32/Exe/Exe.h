@@ -28,36 +28,36 @@ void ExeQuit();
 void ExeSleep(unsigned ms);
 // Fatal assertion "AssertCanWait" when the calling thread must not block; file and line name the caller.
 void AssertCanWait(const char* file = __builtin_FILE(), int line = __builtin_LINE());
-// Never returns: formats (printf-style, cut at 256 characters) and fails as AssertFail with no source
-// path and line 0. For fatal failures of the system underneath.
-[[noreturn]] void AssertFailFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Never returns: formats (StrPrintf conventions, cut at 256 characters) and fails as AssertFail with no
+// source path and line 0. For fatal failures of the system underneath.
+[[noreturn]] void AssertFailFormat(const char* format, ...);
 
 // ---- Performance counters ------------------------------------------------------------------------------
 
 enum EIoPerfCounter : unsigned {
-    IOPERF_UNUSED            = 0,
-    IOPERF_THREADS_RUNNING   = 1,  // threads of ThreadCreate still running
-    IOPERF_THREADS_STARTED   = 2,  // threads ever started by ThreadCreate
-    IOPERF_CONNECTING        = 3,  // connections being made
-    IOPERF_CONNECTS          = 4,  // connections ever started
-    IOPERF_ACCEPTS           = 5,  // connections ever accepted on listening ports
-    IOPERF_BACKLOG_CLOSES    = 6,  // connections closed because their send queue stalled
+    IOPERF_UNUSED = 0,
+    IOPERF_THREADS_RUNNING = 1,    // threads of ThreadCreate still running
+    IOPERF_THREADS_STARTED = 2,    // threads ever started by ThreadCreate
+    IOPERF_CONNECTING = 3,         // connections being made
+    IOPERF_CONNECTS = 4,           // connections ever started
+    IOPERF_ACCEPTS = 5,            // connections ever accepted on listening ports
+    IOPERF_BACKLOG_CLOSES = 6,     // connections closed because their send queue stalled
     IOPERF_FIRST_DATA_CLOSES = 7,  // accepted connections closed without first data within 10 s
-    IOPERF_SOCKET_WRITING    = 8,  // socket bytes in issued writes
-    IOPERF_SOCKET_QUEUED     = 9,  // socket bytes queued and not yet issued
-    IOPERF_SOCKETS           = 10, // socket records alive
-    IOPERF_FILE_READING      = 11, // file bytes in outstanding reads
-    IOPERF_FILE_WRITING      = 12, // file bytes in outstanding writes
-    IOPERF_FILES             = 13, // file records alive
-    IOPERF_LOOKUPS_RUNNING   = 14, // host lookups in progress
-    IOPERF_LOOKUPS           = 15, // host lookups ever started
+    IOPERF_SOCKET_WRITING = 8,     // socket bytes in issued writes
+    IOPERF_SOCKET_QUEUED = 9,      // socket bytes queued and not yet issued
+    IOPERF_SOCKETS = 10,           // socket records alive
+    IOPERF_FILE_READING = 11,      // file bytes in outstanding reads
+    IOPERF_FILE_WRITING = 12,      // file bytes in outstanding writes
+    IOPERF_FILES = 13,             // file records alive
+    IOPERF_LOOKUPS_RUNNING = 14,   // host lookups in progress
+    IOPERF_LOOKUPS = 15,           // host lookups ever started
     IOPERF_DISPATCH_FAILURES = 16, // accepted connections whose first data matched no protocol
-    NUM_IOPERF_COUNTERS      = 17,
+    NUM_IOPERF_COUNTERS = 17,
 };
 // The counter's current value; an index of 17 or more asserts "id < NUM_IOPERF_COUNTERS". Any thread.
 int32_t IoPerfCounterGet(unsigned id);
 // Atomic changes by the layer's own modules; an index of 17 or more asserts as above.
-void    IoPerfCounterAdd(unsigned id, int32_t delta);
+void IoPerfCounterAdd(unsigned id, int32_t delta);
 
 // ---- Worker pool and idle procedures --------------------------------------------------------------------
 
@@ -91,10 +91,10 @@ struct ThreadRec;
 typedef unsigned (*FThreadProc)(ThreadRec* thread);
 struct ThreadRec {
     TLink<ThreadRec> link; // in the list of running threads (the layer's)
-    FThreadProc      proc;
-    HThread          handle;
-    void*            param;                       // the creator's, for the procedure
-    wchar            name[THREAD_NAME_CHARS + 1]; // cut at 15 characters
+    FThreadProc proc;
+    HThread handle;
+    void* param;                       // the creator's, for the procedure
+    wchar name[THREAD_NAME_CHARS + 1]; // cut at 15 characters
 };
 
 // Starts a named thread listed for thread dumps until its procedure returns; it is running when the call
@@ -153,9 +153,9 @@ typedef uint32_t (*FIoSocketNotify)(NtSocket* sock, unsigned code, void* record,
 constexpr uint64_t IO_FILE_DONT_TRUNCATE = ~0ull;
 
 // Opens a file by full, normalised path; null with the reason in *error. Starts the layer first.
-NtFile*  IoFileOpen(const wchar* fullPath, FIoFileNotify notifyProc, unsigned* error, unsigned flags,
-                    void* userParam, uint64_t* size, uint64_t* lastWriteTime);
-void     IoFileClose(NtFile* file, uint64_t truncateSize);
+NtFile* IoFileOpen(const wchar* fullPath, FIoFileNotify notifyProc, unsigned* error, unsigned flags,
+                   void* userParam, uint64_t* size, uint64_t* lastWriteTime);
+void IoFileClose(NtFile* file, uint64_t truncateSize);
 // Read and write at a 64-bit offset; the operation id, 0 when nothing was issued.
 uint32_t IoFileRead(NtFile* file, uint64_t offset, void* buffer, unsigned bytes, unsigned flags,
                     void* userParam);
@@ -163,7 +163,7 @@ uint32_t IoFileWrite(NtFile* file, uint64_t offset, const void* buffer, unsigned
                      void* userParam);
 uint32_t IoFileFlush(NtFile* file, uint64_t truncateSize, unsigned notify, void* userParam);
 // True once the operation and every one before it was delivered; "AssertCanWait" on a worker.
-bool     IoFileWaitComplete(NtFile* file, uint32_t id, unsigned ms);
+bool IoFileWaitComplete(NtFile* file, uint32_t id, unsigned ms);
 uint32_t IoFileNotify(NtFile* file, unsigned notify, void* userParam);
 
 // Starts a TCP connection (results arrive through the notify procedure). Starts the layer first.

@@ -2,12 +2,14 @@
 // block, the performance counters, and the file and socket slots that fail until those services exist.
 #include "Base/Os/Win32/Exe/ExeLocal.h"
 
+#include "Base/Os/Win32/OsPath.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
+#include <cstdlib>
 
 namespace {
 
@@ -22,13 +24,14 @@ NtFile* StubFileOpen(const wchar*, FIoFileNotify, unsigned* error, unsigned, voi
 NtFile* StubFileOpenEx(const wchar*, FIoFileNotify, unsigned* error, unsigned, unsigned, unsigned, unsigned,
                        void*, uint64_t*, uint64_t*) {
     LOG_ONCE(LOG_ERROR, "IoFileOpenEx: overlapped files are not available; nothing opened");
-    if (error)
-        *error = 3;
+    if (error) *error = 3;
     return nullptr;
 }
 
 // No file can be open, so every other file slot was handed a record it never made.
-void StubFileClose(NtFile*, uint64_t) { LOG_ONCE(LOG_ERROR, "IoFileClose: no such file; ignored"); }
+void StubFileClose(NtFile*, uint64_t) {
+    LOG_ONCE(LOG_ERROR, "IoFileClose: no such file; ignored");
+}
 
 uint32_t StubFileRead(NtFile*, uint64_t, void*, unsigned, unsigned, void*) {
     LOG_ONCE(LOG_ERROR, "IoFileRead: no such file; nothing read");
@@ -61,13 +64,14 @@ uint32_t StubFileNotify(NtFile*, unsigned, void*) {
     return 0;
 }
 
-void StubFileSetTime(NtFile*, uint64_t) { LOG_ONCE(LOG_ERROR, "IoFileSetTime: no such file; ignored"); }
+void StubFileSetTime(NtFile*, uint64_t) {
+    LOG_ONCE(LOG_ERROR, "IoFileSetTime: no such file; ignored");
+}
 
 void StubSocketConnect(uint32_t* cancelId, const NetAddr*, FIoSocketNotify, uint32_t, void*, const void*,
                        unsigned, unsigned, unsigned, unsigned, unsigned) {
     LOG_ONCE(LOG_ERROR, "IoSocketConnect: sockets are not available; no connection started");
-    if (cancelId)
-        *cancelId = 0;
+    if (cancelId) *cancelId = 0;
 }
 
 void StubSocketConnectCancel(FIoSocketNotify, uint32_t) {}
@@ -82,21 +86,29 @@ bool StubSocketWrite(NtSocket*, const void*, unsigned, void*) {
     return false;
 }
 
-void StubSocketClose(NtSocket*) { LOG_ONCE(LOG_ERROR, "IoSocketClose: no such socket; ignored"); }
-void StubSocketDelete(NtSocket*) { LOG_ONCE(LOG_ERROR, "IoSocketDelete: no such socket; ignored"); }
+void StubSocketClose(NtSocket*) {
+    LOG_ONCE(LOG_ERROR, "IoSocketClose: no such socket; ignored");
+}
+void StubSocketDelete(NtSocket*) {
+    LOG_ONCE(LOG_ERROR, "IoSocketDelete: no such socket; ignored");
+}
 void StubSocketSetNotifyProc(NtSocket*, FIoSocketNotify) {
     LOG_ONCE(LOG_ERROR, "IoSocketSetNotifyProc: no such socket; ignored");
 }
 void StubSocketSetSendBufferMin(NtSocket*, unsigned) {
     LOG_ONCE(LOG_ERROR, "IoSocketSetSendBufferMin: no such socket; ignored");
 }
-void StubSocketSetDelay(NtSocket*, unsigned) { LOG_ONCE(LOG_ERROR, "IoSocketSetDelay: no such socket; ignored"); }
+void StubSocketSetDelay(NtSocket*, unsigned) {
+    LOG_ONCE(LOG_ERROR, "IoSocketSetDelay: no such socket; ignored");
+}
 
 IoListenPort* StubListen(unsigned, FIoSocketNotify, unsigned, unsigned, uint32_t) {
     LOG_ONCE(LOG_ERROR, "IoListen: sockets are not available; no port opened");
     return nullptr;
 }
-void StubListenClose(IoListenPort*) { LOG_ONCE(LOG_ERROR, "IoListenClose: no such port; ignored"); }
+void StubListenClose(IoListenPort*) {
+    LOG_ONCE(LOG_ERROR, "IoListenClose: no such port; ignored");
+}
 void StubListenSetBuffers(IoListenPort*, unsigned, unsigned) {
     LOG_ONCE(LOG_ERROR, "IoListenSetBuffers: no such port; ignored");
 }
@@ -110,15 +122,14 @@ std::atomic<int32_t> s_perfCounters[NUM_IOPERF_COUNTERS];
 
 // 1 until the exit procedure is registered; cleared by an atomic exchange.
 std::atomic<uint32_t> s_exitProcPending{1};
-CPlatCritSect         s_initLock;
+CPlatCritSect s_initLock;
 
 // Why: a peer that closes its end must end a send with an error, not the process with SIGPIPE.
 bool IgnoreBrokenPipes() {
     struct sigaction action = {};
     action.sa_handler = SIG_IGN;
     sigemptyset(&action.sa_mask);
-    if (sigaction(SIGPIPE, &action, nullptr))
-        AssertFailFormat("sigaction(SIGPIPE) %#x", (unsigned)errno);
+    if (sigaction(SIGPIPE, &action, nullptr)) AssertFailFormat("sigaction(SIGPIPE) %#x", (unsigned)errno);
     return true;
 }
 [[maybe_unused]] const bool s_brokenPipesIgnored = IgnoreBrokenPipes();
@@ -162,27 +173,37 @@ constinit const ExeApi s_api = {
 // ---- Start-up front ends ----
 
 void ExeInitialize() {
-    if (s_exitProcPending.exchange(0))
-        atexit(ExeExitProc);
+    if (s_exitProcPending.exchange(0)) atexit(ExeExitProc);
     CPlatCritSectScope scope(s_initLock);
     s_api.initialize();
 }
 
-void ExeRun() { s_api.run(); }
-void ExeQuit() { s_api.quit(); }
-void ExeSleep(unsigned ms) { s_api.sleep(ms); }
-bool ExeQueueCall(FExeCallProc proc, void* param) { return s_api.queueCall(proc, param); }
+void ExeRun() {
+    s_api.run();
+}
+void ExeQuit() {
+    s_api.quit();
+}
+void ExeSleep(unsigned ms) {
+    s_api.sleep(ms);
+}
+bool ExeQueueCall(FExeCallProc proc, void* param) {
+    return s_api.queueCall(proc, param);
+}
 
-void ExeSetFailWaitCall(unsigned value) { s_tlsFailWaitCall = value; }
-unsigned ExeGetFailWaitCall() { return s_tlsFailWaitCall; }
+void ExeSetFailWaitCall(unsigned value) {
+    s_tlsFailWaitCall = value;
+}
+unsigned ExeGetFailWaitCall() {
+    return s_tlsFailWaitCall;
+}
 
 void AssertCanWait(const char* file, int line) {
-    if (s_tlsFailWaitCall)
-        AssertFail("AssertCanWait", file, line);
+    if (s_tlsFailWaitCall) AssertFail("AssertCanWait", file, line);
 }
 
 void AssertFailFormat(const char* format, ...) {
-    char    text[257];
+    char text[257];
     va_list args;
     va_start(args, format);
     StrPrintfV(text, sizeof(text), format, args);
@@ -209,6 +230,11 @@ NtFile* IoFileOpen(const wchar* fullPath, FIoFileNotify notifyProc, unsigned* er
     ASSERT(fullPath);
     ASSERT(notifyProc);
     ASSERT(error);
+    // The caller passes the full, normalised form, under which the file is known everywhere else.
+    wchar temp[MAX_PATH];
+    if (!PathFromString(temp, fullPath, arrsize(temp)))
+        ASSERT_TEXT("PathFromString(temp, fullPath, arrsize(temp))");
+    if (StrCmpI(fullPath, temp)) ASSERT_TEXT("!StrCmpI(fullPath, temp)");
     ExeInitialize();
     return s_api.fileOpen(fullPath, notifyProc, error, flags, userParam, size, lastWriteTime);
 }
@@ -218,7 +244,8 @@ void IoFileClose(NtFile* file, uint64_t truncateSize) {
     s_api.fileClose(file, truncateSize);
 }
 
-uint32_t IoFileRead(NtFile* file, uint64_t offset, void* buffer, unsigned bytes, unsigned flags, void* userParam) {
+uint32_t IoFileRead(NtFile* file, uint64_t offset, void* buffer, unsigned bytes, unsigned flags,
+                    void* userParam) {
     ASSERT(file);
     ASSERT(buffer);
     ASSERT(bytes);
@@ -237,7 +264,9 @@ uint32_t IoFileFlush(NtFile* file, uint64_t truncateSize, unsigned notify, void*
     return s_api.fileFlush(file, truncateSize, notify, userParam);
 }
 
-bool IoFileWaitComplete(NtFile* file, uint32_t id, unsigned ms) { return s_api.fileWaitComplete(file, id, ms); }
+bool IoFileWaitComplete(NtFile* file, uint32_t id, unsigned ms) {
+    return s_api.fileWaitComplete(file, id, ms);
+}
 
 uint32_t IoFileNotify(NtFile* file, unsigned notify, void* userParam) {
     return s_api.fileNotify(file, notify, userParam);
@@ -255,7 +284,15 @@ void IoSocketConnectCancel(FIoSocketNotify notifyProc, uint32_t cancelId) {
     s_api.socketConnectCancel(notifyProc, cancelId);
 }
 
-bool IoSocketSend(NtSocket* sock, const void* data, unsigned bytes) { return s_api.socketSend(sock, data, bytes); }
-void IoSocketClose(NtSocket* sock) { s_api.socketClose(sock); }
-void IoSocketDelete(NtSocket* sock) { s_api.socketDelete(sock); }
-void IoSocketSetDelay(NtSocket* sock, unsigned delay) { s_api.socketSetDelay(sock, delay); }
+bool IoSocketSend(NtSocket* sock, const void* data, unsigned bytes) {
+    return s_api.socketSend(sock, data, bytes);
+}
+void IoSocketClose(NtSocket* sock) {
+    s_api.socketClose(sock);
+}
+void IoSocketDelete(NtSocket* sock) {
+    s_api.socketDelete(sock);
+}
+void IoSocketSetDelay(NtSocket* sock, unsigned delay) {
+    s_api.socketSetDelay(sock, delay);
+}

@@ -16,7 +16,7 @@ namespace {
 constexpr unsigned SHUTDOWN_WAIT_MS = EXE_WAIT_INFINITE;
 
 unsigned s_testProcessors = 0; // 0: the machine's
-unsigned s_portOpenCount  = 0;
+unsigned s_portOpenCount = 0;
 
 unsigned WorkersFor(unsigned processors) {
     const unsigned count = 2 * processors;
@@ -25,25 +25,21 @@ unsigned WorkersFor(unsigned processors) {
 
 // Completions still queued when the workers are gone: queued calls are freed unrun and counted.
 void DropLeftoverCompletions() {
-    unsigned       dropped = 0;
+    unsigned dropped = 0;
     PlatCompletion entry;
     while (s_exe.port.Wait(0, &entry)) {
         NtOp* op = (NtOp*)entry.op;
-        if (!op)
-            continue;
+        if (!op) continue;
         ++dropped;
-        if (op->opType == OP_CALL)
-            NtOpFree(op);
+        if (op->opType == OP_CALL) NtOpFree(op);
     }
-    if (dropped)
-        LogMsg(LOG_ERROR, "ExeShutdown: %u queued completions were never run", dropped);
+    if (dropped) LogMsg(LOG_ERROR, "ExeShutdown: %u queued completions were never run", dropped);
 }
 
 } // namespace
 
 void NtInitialize() {
-    if (s_exe.started.load())
-        return;
+    if (s_exe.started.load()) return;
     s_exe.started.store(true);
 
     s_exe.exitEvent.Reset();
@@ -54,7 +50,7 @@ void NtInitialize() {
     if (!s_exe.pageSizeMask) {
         s_exe.pageSizeMask = (unsigned)sysconf(_SC_PAGESIZE) - 1;
         const unsigned processors = s_testProcessors ? s_testProcessors : PlatSystemGetProcessorCount();
-        s_exe.workerCount          = WorkersFor(processors);
+        s_exe.workerCount = WorkersFor(processors);
         s_exe.idleCounter.store(-(int32_t)(s_exe.workerCount / 2));
     }
     for (unsigned index = 0; index < s_exe.workerCount; ++index)
@@ -63,25 +59,20 @@ void NtInitialize() {
 
 void NtRun() {
     if (s_exe.port.IsOpen())
-        for (unsigned i = 0; i < s_exe.workerCount; ++i)
-            s_exe.port.Post(0, nullptr, nullptr);
-    if (s_exe.exitEventExists.load())
-        s_exe.exitEvent.Wait(EXE_WAIT_INFINITE);
+        for (unsigned i = 0; i < s_exe.workerCount; ++i) s_exe.port.Post(0, nullptr, nullptr);
+    if (s_exe.exitEventExists.load()) s_exe.exitEvent.Wait(EXE_WAIT_INFINITE);
 }
 
 void NtQuit() {
-    if (s_exe.exitEventExists.load())
-        s_exe.exitEvent.Set();
+    if (s_exe.exitEventExists.load()) s_exe.exitEvent.Set();
 }
 
 void NtShutdown(unsigned ms) {
     s_exe.started.store(false);
     if (s_exe.port.IsOpen()) {
-        for (unsigned i = 0; i < s_exe.workerCount; ++i)
-            s_exe.port.Post(0, nullptr, nullptr);
+        for (unsigned i = 0; i < s_exe.workerCount; ++i) s_exe.port.Post(0, nullptr, nullptr);
         for (unsigned i = 0; i < s_exe.workerCount; ++i) {
-            if (!s_exe.workers[i])
-                continue;
+            if (!s_exe.workers[i]) continue;
             if (!ThreadWaitCloseMs(s_exe.workers[i], ms))
                 LogMsg(LOG_ERROR, "ExeShutdown: worker %u did not end within %u ms; left running", i + 1, ms);
             s_exe.workers[i] = nullptr;
@@ -108,9 +99,13 @@ void ExeExitProc() {
 
 void ExeTestSetProcessorCount(unsigned processors) {
     ASSERT(!s_exe.started.load());
-    s_testProcessors   = processors;
+    s_testProcessors = processors;
     s_exe.pageSizeMask = 0;
 }
 
-unsigned ExeTestWorkerCount() { return s_exe.workerCount; }
-unsigned ExeTestPortOpenCount() { return s_portOpenCount; }
+unsigned ExeTestWorkerCount() {
+    return s_exe.workerCount;
+}
+unsigned ExeTestPortOpenCount() {
+    return s_portOpenCount;
+}

@@ -12,7 +12,7 @@ namespace {
 
 NtBackEnd s_backEnd = {};
 
-CPlatCritSect        s_idleLock;
+CPlatCritSect s_idleLock;
 TArray<FExeIdleProc> s_idleProcs;
 
 // Idle procedures copied for one run without touching the heap; more than this many go to the heap.
@@ -34,25 +34,23 @@ NtWaiter* NtWaiterCreate() {
 }
 
 void NtWaiterRelease(NtWaiter* waiter) {
-    if (waiter->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
-        return;
+    if (waiter->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     waiter->~NtWaiter();
     MemFree(waiter);
 }
 
 void NtOpFree(NtOp* op) {
-    if (op->signalComplete)
-        ASSERT_TEXT("!signalComplete");
+    if (op->signalComplete) ASSERT_TEXT("!signalComplete");
     op->~NtOp(); // unlinks it
     MemFree(op);
 }
 
 void NtConnInit(NtConn* conn, uint32_t ioType) {
-    conn->ioType    = ioType;
-    conn->handle    = -1;
+    conn->ioType = ioType;
+    conn->handle = -1;
     conn->userParam = nullptr;
-    conn->doneId    = 0;
-    conn->nextId    = 0;
+    conn->doneId = 0;
+    conn->nextId = 0;
     conn->refs.store(1);
 }
 
@@ -67,15 +65,13 @@ bool NtConnAttach(NtConn*) {
 }
 
 bool NtConnPost(NtConn* conn, NtOp* op, uint32_t bytes) {
-    if (s_exe.port.Post(bytes, conn, op))
-        return true;
+    if (s_exe.port.Post(bytes, conn, op)) return true;
     LogMsg(LOG_ERROR, "NtConnPost: the worker pool is not running; completion of %p not posted", (void*)op);
     return false;
 }
 
 void NtConnRelease(NtConn* conn) {
-    if (conn->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
-        return;
+    if (conn->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     FNtConnDestroy destroy = nullptr;
     if (conn->ioType == NT_FILE)
         destroy = s_backEnd.destroyFile;
@@ -87,7 +83,9 @@ void NtConnRelease(NtConn* conn) {
         LogMsg(LOG_ERROR, "NtConnCompleteOp %p %u", (void*)conn, conn->ioType);
 }
 
-void NtSetBackEnd(const NtBackEnd& backEnd) { s_backEnd = backEnd; }
+void NtSetBackEnd(const NtBackEnd& backEnd) {
+    s_backEnd = backEnd;
+}
 
 void NtConnDeliver(NtConn* conn, NtOp* op) {
     conn->lock.Enter();
@@ -98,50 +96,43 @@ void NtConnDeliver(NtConn* conn, NtOp* op) {
     }
     NtOp* start = nullptr;
     for (;;) {
-        if (op->ioId)
-            conn->doneId = NextIdAfter(conn->doneId);
-        NtWaiter* waiter   = op->signalComplete;
+        if (op->ioId) conn->doneId = NextIdAfter(conn->doneId);
+        NtWaiter* waiter = op->signalComplete;
         op->signalComplete = nullptr;
-        NtOp* next         = conn->opList.Next(op);
+        NtOp* next = conn->opList.Next(op);
         NtOpFree(op);
         if (waiter) {
             waiter->event.Set();
             NtWaiterRelease(waiter);
         }
-        if (!next)
-            break;
+        if (!next) break;
         if (!next->pending) {
             // Why: next's own reference; op's is still held, so this never drops the last one.
             conn->refs.fetch_sub(1, std::memory_order_acq_rel);
             op = next;
             continue;
         }
-        if (next->opType >= OP_FILE_NOTIFY)
-            start = next;
+        if (next->opType >= OP_FILE_NOTIFY) start = next;
         break;
     }
     conn->lock.Leave();
     NtConnRelease(conn); // the delivered operation's reference; may destroy conn when nothing is left
-    if (start)
-        NtDispatch(conn, start, NT_NO_BYTES);
+    if (start) NtDispatch(conn, start, NT_NO_BYTES);
 }
 
 void NtDispatch(NtConn* conn, NtOp* op, uint32_t bytes) {
     const uint32_t opType = op->opType;
-    if (opType >= NT_OP_TYPES)
-        ASSERT_NO_CASE(opType);
+    if (opType >= NT_OP_TYPES) ASSERT_NO_CASE(opType);
     if (opType == OP_CALL) {
         NtOpCall* call = (NtOpCall*)op;
-        if (call->proc)
-            call->proc(call->param);
+        if (call->proc) call->proc(call->param);
         NtOpFree(op);
         return;
     }
     if (opType >= OP_SOCKET_WRITE && opType <= OP_FILE_WRITE && bytes == NT_NO_BYTES)
         ASSERT_TEXT("bytes != (dword) -1");
     const FNtOpHandler handler = s_backEnd.handlers[opType];
-    if (!handler)
-        ASSERT_NO_CASE(opType); // no back end makes operations of this type
+    if (!handler) ASSERT_NO_CASE(opType); // no back end makes operations of this type
     const bool finished = handler(conn, op, bytes);
     switch (opType) {
     case OP_SOCKET_WRITE:
@@ -151,8 +142,7 @@ void NtDispatch(NtConn* conn, NtOp* op, uint32_t bytes) {
         break;
     case OP_FILE_READ:
     case OP_FILE_WRITE:
-        if (finished)
-            NtConnDeliver(conn, op);
+        if (finished) NtConnDeliver(conn, op);
         break;
     default:
         break;
@@ -162,12 +152,11 @@ void NtDispatch(NtConn* conn, NtOp* op, uint32_t bytes) {
 // ---- Queued calls and page memory ----
 
 bool NtQueueCall(FExeCallProc proc, void* param) {
-    NtOpCall* call    = new (MEM_ALLOC(sizeof(NtOpCall))) NtOpCall{};
+    NtOpCall* call = new (MEM_ALLOC(sizeof(NtOpCall))) NtOpCall{};
     call->head.opType = OP_CALL;
-    call->proc        = proc;
-    call->param       = param;
-    if (s_exe.port.Post(0, nullptr, &call->head))
-        return true;
+    call->proc = proc;
+    call->param = param;
+    if (s_exe.port.Post(0, nullptr, &call->head)) return true;
     LogMsg(LOG_ERROR, "ExeQueueCall: the worker pool is not running; call %p not queued", (void*)proc);
     NtOpFree(&call->head);
     return false;
@@ -175,20 +164,17 @@ bool NtQueueCall(FExeCallProc proc, void* param) {
 
 // The block's first page holds its size, so that a free knows how much to give back.
 void* NtPageAlloc(unsigned bytes) {
-    if (!s_exe.pageSizeMask)
-        ASSERT_TEXT("s_pageSizeMask");
-    const size_t page  = (size_t)s_exe.pageSizeMask + 1;
+    if (!s_exe.pageSizeMask) ASSERT_TEXT("s_pageSizeMask");
+    const size_t page = (size_t)s_exe.pageSizeMask + 1;
     const size_t total = (((size_t)bytes + s_exe.pageSizeMask) & ~(size_t)s_exe.pageSizeMask) + page;
-    char*        base  = (char*)PlatVirtualAlloc(total);
-    if (!base)
-        MemOutOfMemory(__FILE__, __LINE__);
+    char* base = (char*)PlatVirtualAlloc(total);
+    if (!base) MemOutOfMemory(__FILE__, __LINE__);
     *(size_t*)base = total;
     return base + page;
 }
 
 void NtPageFree(void* block) {
-    if (!block)
-        return;
+    if (!block) return;
     char* base = (char*)block - ((size_t)s_exe.pageSizeMask + 1);
     PlatVirtualFree(base, *(size_t*)base);
 }
@@ -203,10 +189,9 @@ void ExeIdleProcAdd(FExeIdleProc proc) {
 
 void ExeIdleProcRemove(FExeIdleProc proc) {
     CPlatCritSectScope scope(s_idleLock);
-    const unsigned     count = s_idleProcs.Count();
+    const unsigned count = s_idleProcs.Count();
     for (unsigned i = 0; i < count; ++i) {
-        if (s_idleProcs[i] != proc)
-            continue;
+        if (s_idleProcs[i] != proc) continue;
         s_idleProcs[i] = s_idleProcs[count - 1];
         s_idleProcs.Trim(count - 1);
         return;
@@ -223,9 +208,9 @@ unsigned ExeIdleProcsRun(uint32_t nowMs, unsigned workerNumber) {
 
     // Why: a private copy, so procedures added or removed meanwhile (even by a procedure) change only
     // the next run and the lock is never held while one runs.
-    FExeIdleProc         local[IDLE_LOCAL_PROCS];
+    FExeIdleProc local[IDLE_LOCAL_PROCS];
     TArray<FExeIdleProc> spill;
-    FExeIdleProc*        procs = local;
+    FExeIdleProc* procs = local;
     s_idleLock.Enter();
     const unsigned count = s_idleProcs.Count();
     if (count > IDLE_LOCAL_PROCS) {
@@ -242,8 +227,7 @@ unsigned ExeIdleProcsRun(uint32_t nowMs, unsigned workerNumber) {
     unsigned result = EXE_WAIT_INFINITE;
     for (unsigned i = 0; i < count; ++i) {
         const unsigned wish = procs[i](nowMs, workerNumber);
-        if (wish < result)
-            result = wish;
+        if (wish < result) result = wish;
     }
     ExeSetFailWaitCall(failWaitCall);
     PropContextSet(nullptr);
@@ -274,13 +258,14 @@ unsigned NtWorkerProc(ThreadRec* thread) {
     ExeClock clock;
     ExeClockInit(&clock);
     NtWorkerState worker = {&clock, (unsigned)(unsigned_ptr)thread->param + 1, false};
-    if (!s_exe.started.load())
-        return 0;
+    if (!s_exe.started.load()) return 0;
 
     unsigned timeout = EXE_WAIT_INFINITE;
     while (s_exe.started.load()) {
         PlatCompletion entry;
         if (!s_exe.port.Wait(timeout, &entry) || !entry.op) {
+            // Why: the wake-up that stops the pool must not run the idle procedures once more.
+            if (!s_exe.started.load()) break;
             timeout = NtWorkerIdle(&worker);
             continue;
         }
@@ -288,7 +273,6 @@ unsigned NtWorkerProc(ThreadRec* thread) {
         // Poll once more before idling, so that a burst is drained without sleeping.
         timeout = 0;
     }
-    if (worker.holdsIdleSlot)
-        s_exe.idleCounter.fetch_sub(1);
+    if (worker.holdsIdleSlot) s_exe.idleCounter.fetch_sub(1);
     return 0;
 }

@@ -1,0 +1,338 @@
+// OsPathTest.cpp: splitting and joining, full and relative paths as text, and the operations that reach
+// the file system, against a real temporary folder.
+#include "Base/Os/Win32/OsPath.h"
+
+#include "Base/Os/Tests/OsTestFolder.h"
+#include "Base/Os/Win32/OsAnsi.h"
+#include "Base/Rtl/Str.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <unistd.h>
+
+namespace {
+
+std::string Trace(const wchar* text) {
+    return text ? OsTestNarrow(text) : "(null)";
+}
+
+// ---- Splitting and joining -----------------------------------------------------------------------------
+
+struct SplitCase {
+    const wchar* path;
+    const wchar* drive;
+    const wchar* dir;
+    const wchar* name;
+    const wchar* ext;
+};
+
+const SplitCase s_splitCases[] = {
+    {u"\\\\srv\\share\\dir\\f.tar.gz", u"\\\\srv\\share", u"\\dir\\", u"f.tar", u".gz"}, // network root
+    {u"//srv/share", u"//srv/share", u"", u"", u""},
+    {u"\\\\srv", u"\\\\srv", u"", u"", u""},
+    {u"C:\\a\\b.txt", u"C:", u"\\a\\", u"b", u".txt"},
+    {u"C:b.txt", u"C:", u"", u"b", u".txt"},
+    {u"a/b/", u"", u"a/b/", u"", u""},               // slashes kept as written
+    {u"dir.x\\name", u"", u"dir.x\\", u"name", u""}, // a folder's dot is no extension
+    {u".profile", u"", u"", u"", u".profile"},
+    {u"\\home\\p\\Vq", u"", u"\\home\\p\\", u"Vq", u""},
+    {u"", u"", u"", u"", u""},
+};
+
+TEST(OsPath, Split) {
+    for (const SplitCase& c : s_splitCases) {
+        SCOPED_TRACE(Trace(c.path));
+        wchar drive[PATH_PART_CHARS], dir[PATH_PART_CHARS], name[PATH_PART_CHARS], ext[PATH_PART_CHARS];
+        PathSplit(c.path, drive, dir, name, ext);
+        EXPECT_EQ(std::u16string(drive), c.drive);
+        EXPECT_EQ(std::u16string(dir), c.dir);
+        EXPECT_EQ(std::u16string(name), c.name);
+        EXPECT_EQ(std::u16string(ext), c.ext);
+        PathSplit(c.path, nullptr, nullptr, name, nullptr); // every output is optional
+        EXPECT_EQ(std::u16string(name), c.name);
+    }
+    // A part longer than its buffer is cut, never overrun.
+    std::u16string longName(400, u'n');
+    wchar name[PATH_PART_CHARS + 8];
+    std::fill(name, name + arrsize(name), u'#');
+    PathSplit((u"\\x\\" + longName + u".e").c_str(), nullptr, nullptr, name, nullptr);
+    EXPECT_EQ(std::u16string(name), std::u16string(PATH_PART_CHARS - 1, u'n'));
+    EXPECT_EQ(name[PATH_PART_CHARS], u'#');
+}
+
+struct MakeCase {
+    const wchar* drive;
+    const wchar* dir;
+    const wchar* name;
+    const wchar* ext;
+    unsigned chars;
+    const wchar* expected;
+};
+
+const MakeCase s_makeCases[] = {
+    {u"C:", u"a/b", u"/f", u"txt", 64, u"C:\\a\\b\\f.txt"},
+    {nullptr, u"a\\", u"f", u".txt", 64, u"a\\f.txt"},
+    {u"\\\\srv\\share", u"\\dir\\", u"f.tar", u".gz", 64, u"\\\\srv\\share\\dir\\f.tar.gz"},
+    {nullptr, nullptr, u"/", nullptr, 64, u""}, // a name that is only a slash is skipped
+    {u"", u"", u"f", u"", 64, u"f"},
+    {nullptr, u"abc", u"def", u"g", 6, u"abc\\d"}, // cut at 5 characters and the end
+    {nullptr, u"abc", nullptr, nullptr, 1, u""},
+};
+
+TEST(OsPath, Make) {
+    for (const MakeCase& c : s_makeCases) {
+        SCOPED_TRACE(Trace(c.dir) + " " + Trace(c.name));
+        wchar dest[65];
+        std::fill(dest, dest + arrsize(dest), u'#');
+        PathMake(dest, c.chars, c.drive, c.dir, c.name, c.ext);
+        EXPECT_EQ(std::u16string(dest), c.expected);
+        EXPECT_EQ(dest[c.chars], u'#');
+    }
+}
+
+struct RelativeCase {
+    unsigned fromFlags;
+    const wchar* from;
+    const wchar* to;
+    bool ok;
+    const wchar* expected;
+};
+
+const RelativeCase s_relativeCases[] = {
+    {PATH_RELATIVE_FOLDER, u"C:\\a\\b", u"C:\\a\\c\\f.txt", true, u"..\\c\\f.txt"},
+    {PATH_RELATIVE_FOLDER, u"C:\\a", u"D:\\b", false, u""},
+    {0, u"C:\\a\\f.txt", u"C:\\a\\g.txt", true, u".\\g.txt"},       // from a file: its folder
+    {0, u"C:\\a\\f.txt", u"C:\\a\\f.txt", true, u".\\f.txt"},       // the file itself is not a folder
+    {PATH_RELATIVE_FOLDER, u"c:\\A\\", u"C:\\a\\x", true, u".\\x"}, // ASCII case folded
+    {PATH_RELATIVE_FOLDER, u"\\home\\p", u"\\etc\\x", true, u"..\\..\\etc\\x"},
+    {PATH_RELATIVE_FOLDER, u"C:\\a\\b\\c", u"C:\\a", true, u"..\\.."},
+    {PATH_RELATIVE_FOLDER, u"C:\\ab", u"C:\\abc", true, u"..\\abc"}, // whole components only
+    {PATH_RELATIVE_FOLDER, u"a", u"b", false, u""},
+};
+
+TEST(OsPath, MakeRelative) {
+    for (const RelativeCase& c : s_relativeCases) {
+        SCOPED_TRACE(Trace(c.from) + " -> " + Trace(c.to));
+        wchar dest[MAX_PATH] = u"junk";
+        EXPECT_EQ(PathMakeRelative(dest, c.fromFlags, c.from, 0, c.to, MAX_PATH), c.ok);
+        EXPECT_EQ(std::u16string(dest), c.expected);
+    }
+    // A result that does not fit is refused rather than cut into another path.
+    wchar small[6] = u"junk";
+    EXPECT_FALSE(PathMakeRelative(small, PATH_RELATIVE_FOLDER, u"C:\\a\\b", 0, u"C:\\a\\c\\f.txt", 6));
+    EXPECT_EQ(small[0], 0);
+}
+
+TEST(OsPath, NameQueries) {
+    struct Case {
+        const wchar* path;
+        bool relative;
+        const wchar* fileName;
+        const wchar* extension;
+    };
+    const Case cases[] = {
+        {u"\\home\\f.txt", false, u"f.txt", u".txt"},
+        {u"/home/f", false, u"f", u""},
+        {u"C:f.tar.gz", false, u"f.tar.gz", u".gz"},
+        {u"a\\b.c\\d", true, u"d", u""},
+        {u"\\\\srv\\share", false, u"", u""},
+        {u"\\\\srv\\share\\x.y", false, u"x.y", u".y"},
+        {u"", true, u"", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Trace(c.path));
+        EXPECT_EQ(PathIsRelative(c.path), c.relative);
+        EXPECT_EQ(std::u16string(PathFindFileName(c.path)), c.fileName);
+        EXPECT_EQ(std::u16string(PathFindExtension(c.path)), c.extension);
+    }
+}
+
+// ---- Full paths as text ---------------------------------------------------------------------------------
+
+TEST(OsPath, FromString) {
+    struct Case {
+        const wchar* source;
+        bool ok;
+        const wchar* expected;
+    };
+    const Case cases[] = {
+        {u"\\a\\b\\..\\c", true, u"\\a\\c"},
+        {u"/a/./b/", true, u"\\a\\b\\"}, // a trailing slash is kept
+        {u"\\a\\b\\.", true, u"\\a\\b"},
+        {u"\\..\\..\\x", true, u"\\x"}, // never above the root
+        {u"\\\\a\\\\b", true, u"\\a\\b"},
+        {u"\\", true, u"\\"},
+        {u"C:\\x", false, u""}, // a drive letter names nothing here
+        {u"", false, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Trace(c.source));
+        wchar dest[MAX_PATH] = u"junk";
+        EXPECT_EQ(PathFromString(dest, c.source, MAX_PATH), c.ok);
+        EXPECT_EQ(std::u16string(dest), c.expected);
+    }
+    // Relative paths are taken against the current folder; dest may be the source.
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+    std::u16string expected = OsTestWide(std::string(cwd) + "/sub/f.txt");
+    std::replace(expected.begin(), expected.end(), u'/', u'\\');
+    wchar path[MAX_PATH] = u"sub\\.\\f.txt";
+    ASSERT_TRUE(PathFromString(path, path, MAX_PATH));
+    EXPECT_EQ(std::u16string(path), expected);
+    // Too long for the path limit: refused with the path-not-found code.
+    std::u16string tooLong = u"\\" + std::u16string(MAX_PATH, u'x');
+    wchar dest[2 * MAX_PATH];
+    EXPECT_FALSE(PathFromString(dest, tooLong.c_str(), arrsize(dest)));
+    EXPECT_EQ(OsGetLastError(), PLAT_ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(dest[0], 0);
+}
+
+TEST(OsPath, FullPathInBaseFolderLeavesTheCurrentFolder) {
+    char before[4096], after[4096];
+    ASSERT_NE(getcwd(before, sizeof(before)), nullptr);
+    wchar dest[MAX_PATH];
+    EXPECT_TRUE(PathGetFullPathIn(dest, u"x\\..\\y.txt", MAX_PATH, u"\\tmp\\base"));
+    EXPECT_EQ(std::u16string(dest), u"\\tmp\\base\\y.txt");
+    EXPECT_TRUE(PathGetFullPathIn(dest, u"\\abs\\f", MAX_PATH, u"\\tmp\\base"));
+    EXPECT_EQ(std::u16string(dest), u"\\abs\\f");
+    EXPECT_FALSE(PathGetFullPathIn(dest, u"f", MAX_PATH, u"C:\\base"));
+    EXPECT_EQ(dest[0], 0);
+    ASSERT_NE(getcwd(after, sizeof(after)), nullptr);
+    EXPECT_STREQ(before, after);
+}
+
+// ---- The file system ------------------------------------------------------------------------------------
+
+class OsPathDisk : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_folder.Ok()); }
+    COsTestFolder m_folder;
+};
+
+TEST_F(OsPathDisk, CreateDirectoryCodes) {
+    m_folder.WriteFile("file");
+    std::filesystem::create_directory(m_folder.Native("there"));
+    std::u16string tooLong = m_folder.Wide(std::string(MAX_PATH, 'x'));
+    std::u16string badName = m_folder.Wide("bad") + u"\xD800";
+    struct Case {
+        std::u16string path;
+        unsigned flags;
+        unsigned code;
+    };
+    const Case cases[] = {
+        {m_folder.Wide("new"), 0, 0},
+        {m_folder.Wide("there"), 0, 0},
+        {m_folder.Wide("there"), PATH_DIR_REPORT_EXISTING, 4},
+        {m_folder.Wide("there"), PATH_DIR_SYSTEM_CODES, 0},
+        {m_folder.Wide("there"), PATH_DIR_SYSTEM_CODES | PATH_DIR_REPORT_EXISTING, PLAT_ERROR_ALREADY_EXISTS},
+        {m_folder.Wide("file"), 0, 3},
+        {m_folder.Wide("file"), PATH_DIR_SYSTEM_CODES, PLAT_ERROR_ALREADY_EXISTS},
+        {m_folder.Wide("a/b/c"), 0, 1}, // parents missing
+        {m_folder.Wide("a/b/c"), PATH_DIR_SYSTEM_CODES, PLAT_ERROR_PATH_NOT_FOUND},
+        {m_folder.Wide("d/e/f"), PATH_DIR_ALL_LEVELS, 0},
+        {m_folder.Wide("g/h/name.txt"), PATH_DIR_ALL_LEVELS | PATH_DIR_FILE_PATH, 0},
+        {m_folder.Wide("file/sub"), PATH_DIR_ALL_LEVELS, 1}, // a file is in the way
+        {tooLong, 0, 1},
+        {tooLong, PATH_DIR_SYSTEM_CODES, PLAT_ERROR_PATH_NOT_FOUND},
+        {badName, 0, 1},
+        {badName, PATH_DIR_SYSTEM_CODES, PLAT_ERROR_INVALID_NAME},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(OsTestNarrow(c.path) + " flags " + std::to_string(c.flags));
+        EXPECT_EQ(PathCreateDirectory(c.path.c_str(), c.flags), c.code);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(m_folder.Native("d/e/f")));
+    EXPECT_TRUE(std::filesystem::is_directory(m_folder.Native("g/h")));
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Native("g/h/name.txt")));
+}
+
+TEST_F(OsPathDisk, RemoveDirectoryStopsAtTheFirstFolderNotEmpty) {
+    std::filesystem::create_directories(m_folder.Native("keep/x/y/z"));
+    m_folder.WriteFile("keep/stay.txt");
+    PathRemoveDirectory(m_folder.Wide("keep/x/y/z").c_str(), 0);
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Native("keep/x/y/z")));
+    EXPECT_TRUE(std::filesystem::exists(m_folder.Native("keep/x/y")));
+    PathRemoveDirectory(m_folder.Wide("keep/x/y/f.txt").c_str(), PATH_DIR_ALL_LEVELS | PATH_DIR_FILE_PATH);
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Native("keep/x")));
+    EXPECT_TRUE(std::filesystem::exists(m_folder.Native("keep/stay.txt")));
+}
+
+TEST_F(OsPathDisk, FilesAndCaseOfExistingNames) {
+    m_folder.WriteFile("Data/File.TXT", "12345");
+    EXPECT_TRUE(PathIsFile(m_folder.Wide("Data/File.TXT").c_str()));
+    EXPECT_TRUE(PathIsFile(m_folder.Wide("DATA/file.txt").c_str())); // matched component by component
+    EXPECT_FALSE(PathIsFile(m_folder.Wide("Data").c_str()));
+    EXPECT_FALSE(PathIsFile(m_folder.Wide("Data/none").c_str()));
+    // A new file goes into the folder that exists under another case.
+    int file =
+        OsCreateFile(m_folder.Wide("data/New.txt").c_str(), PLAT_FILE_WRITE, 0, PLAT_FILE_CREATE_NEW, 0);
+    ASSERT_GE(file, 0);
+    OsCloseFile(file);
+    EXPECT_TRUE(std::filesystem::exists(m_folder.Native("Data/New.txt")));
+    EXPECT_TRUE(PathDeleteFile(m_folder.Wide("DATA/FILE.txt").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Native("Data/File.TXT")));
+    EXPECT_FALSE(PathDeleteFile(m_folder.Wide("Data/File.TXT").c_str()));
+    EXPECT_EQ(OsGetLastError(), PLAT_ERROR_FILE_NOT_FOUND);
+}
+
+std::set<std::string> Found(const TArray<PathFoundFile>& files, const COsTestFolder& folder) {
+    std::set<std::string> names;
+    std::string prefix = OsTestNarrow(folder.Wide()) + "\\";
+    for (unsigned i = 0; i < files.Count(); ++i) {
+        std::string path = OsTestNarrow(files[i].path);
+        names.insert((path.compare(0, prefix.size(), prefix) ? path : path.substr(prefix.size())) + ":" +
+                     std::to_string(files[i].kind));
+    }
+    return names;
+}
+
+TEST_F(OsPathDisk, FindFiles) {
+    m_folder.WriteFile("a.dat", "123");
+    m_folder.WriteFile("b.txt");
+    m_folder.WriteFile("ab.DAT");
+    m_folder.WriteFile(".hidden.dat");
+    m_folder.WriteFile("sub/c.dat");
+    m_folder.WriteFile("sub/deep/d.dat");
+    m_folder.WriteFile(".hid/e.dat");
+    std::filesystem::create_directory_symlink(m_folder.Native(), m_folder.Native("sub/loop"));
+    struct Case {
+        std::string pattern;
+        unsigned flags;
+        std::set<std::string> expected;
+    };
+    const Case cases[] = {
+        {"*.dat", PATH_FIND_FILES, {"a.dat:1", "ab.DAT:1"}},
+        {"?.dat", PATH_FIND_FILES, {"a.dat:1"}},
+        {"*.dat", PATH_FIND_FILES | PATH_FIND_HIDDEN, {"a.dat:1", "ab.DAT:1", ".hidden.dat:5"}},
+        {"*", PATH_FIND_DIRS, {"sub:2"}},
+        {"*.*", PATH_FIND_DIRS | PATH_FIND_HIDDEN, {"sub:2", ".hid:6"}},
+        {"*.dat",
+         PATH_FIND_FILES | PATH_FIND_RECURSE,
+         {"a.dat:1", "ab.DAT:1", "sub\\c.dat:1", "sub\\deep\\d.dat:1"}},
+        {"**.dat", PATH_FIND_FILES, {"a.dat:1", "ab.DAT:1", "sub\\c.dat:1", "sub\\deep\\d.dat:1"}},
+        {"*.dat",
+         PATH_FIND_FILES | PATH_FIND_RECURSE | PATH_FIND_HIDDEN,
+         {"a.dat:1", "ab.DAT:1", ".hidden.dat:5", "sub\\c.dat:1", "sub\\deep\\d.dat:1", ".hid\\e.dat:1"}},
+        {"none*", PATH_FIND_FILES, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern + " flags " + std::to_string(c.flags));
+        TArray<PathFoundFile> files;
+        PathFindFiles(&files, m_folder.Wide(c.pattern).c_str(), c.flags);
+        EXPECT_EQ(Found(files, m_folder), c.expected);
+    }
+    TArray<PathFoundFile> files;
+    PathFindFiles(&files, m_folder.Wide("A.DAT").c_str(), PATH_FIND_FILES);
+    ASSERT_EQ(files.Count(), 1u);
+    EXPECT_EQ(files[0].size, 3u);
+    EXPECT_GT(files[0].writeTime, 0x01D0000000000000ull);
+    // A missing folder finds nothing and is not an error.
+    PathFindFiles(&files, m_folder.Wide("missing/*").c_str(), PATH_FIND_FILES);
+    EXPECT_EQ(files.Count(), 1u);
+    EXPECT_EQ(OsGetLastError(), PLAT_ERROR_PATH_NOT_FOUND);
+}
+
+} // namespace

@@ -1,0 +1,437 @@
+// OsPath.cpp: path operations on the program's wide paths: splitting and joining as strings, and the
+// operations that reach the file system through the wrappers of OsAnsi.
+#include "Base/Os/Win32/OsPath.h"
+
+#include "Base/Os/Win32/OsAnsi.h"
+#include "Base/Rtl/Assert.h"
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
+
+namespace {
+
+bool IsSlash(wchar ch) {
+    return ch == u'\\' || ch == u'/';
+}
+
+wchar Fold(wchar ch) {
+    return ch >= u'A' && ch <= u'Z' ? (wchar)(ch + 32) : ch;
+}
+
+// Copies count characters (cut to PATH_PART_CHARS - 1) into an optional part.
+void CopyPart(wchar* part, const wchar* from, size_t count) {
+    if (!part) return;
+    if (count > PATH_PART_CHARS - 1) count = PATH_PART_CHARS - 1;
+    for (size_t i = 0; i < count; ++i) part[i] = from[i];
+    part[count] = 0;
+}
+
+// Bounded writer that turns "/" into "\".
+struct PathWriter {
+    wchar* dest;
+    unsigned room; // characters that may still be written before the terminator
+    unsigned used;
+    wchar last;
+    void Put(wchar ch) {
+        if (!room) return;
+        ch = ch == u'/' ? u'\\' : ch;
+        dest[used++] = ch;
+        last = ch;
+        --room;
+    }
+    void Put(const wchar* text) {
+        while (*text) Put(*text++);
+    }
+};
+
+} // namespace
+
+bool PathFromString(wchar* dest, const wchar* source, unsigned destChars) {
+    ASSERT(dest);
+    ASSERT(source);
+    ASSERT(destChars);
+    return GetFullPathName(source, destChars, dest) != 0;
+}
+
+bool PathGetFullPathIn(wchar* dest, const wchar* path, unsigned destChars, const wchar* baseDir) {
+    ASSERT(baseDir);
+    ASSERT(destChars);
+    ASSERT(dest);
+    ASSERT(path);
+    // Why: the path is resolved as text against the base folder; changing the process's current folder
+    // for it would race with every other thread that uses a relative path.
+    if (!PathIsRelative(path)) return PathFromString(dest, path, destChars);
+    wchar base[MAX_PATH];
+    if (!PathFromString(base, baseDir, MAX_PATH)) {
+        dest[0] = 0;
+        return false;
+    }
+    wchar joined[2 * MAX_PATH];
+    StrCopy(joined, base, arrsize(joined));
+    StrAppend(joined, u"\\", arrsize(joined));
+    StrAppend(joined, path, arrsize(joined));
+    if (StrLen(joined) >= MAX_PATH) {
+        OsSetLastError(PLAT_ERROR_PATH_NOT_FOUND);
+        dest[0] = 0;
+        return false;
+    }
+    return PathFromString(dest, joined, destChars);
+}
+
+bool PathGetModuleName(const void* module, wchar* dest, unsigned destChars) {
+    ASSERT(dest);
+    ASSERT(destChars);
+    wchar name[MAX_PATH];
+    if (!GetModuleName(module, name, MAX_PATH)) {
+        LogMsg(LOG_ERROR, "GetModuleName() failed %#x", OsGetLastError());
+        dest[0] = 0;
+        return false;
+    }
+    if (!GetFullPathName(name, destChars, dest)) {
+        LogMsg(LOG_ERROR, "GetFullPathName() failed %#x", OsGetLastError());
+        dest[0] = 0;
+        return false;
+    }
+    return true;
+}
+
+bool PathGetExeName(wchar* dest, unsigned destChars) {
+    return PathGetModuleName(nullptr, dest, destChars);
+}
+
+unsigned PathGetPersonalDir(wchar* dest, unsigned destChars) {
+    ASSERT(destChars >= MAX_PATH);
+    unsigned length = GetPersonalDir(dest, destChars);
+    if (!length) {
+        LogMsg(LOG_ERROR, "GetPersonalDir() failed %#x", OsGetLastError());
+        dest[0] = 0;
+    }
+    return length;
+}
+
+void PathGetTempDir(wchar* dest, unsigned destChars) {
+    ASSERT(dest);
+    ASSERT(destChars);
+    if (!OsGetTempDir(dest, destChars)) StrCopy(dest, u"\\tmp\\", destChars);
+}
+
+bool PathIsRelative(const wchar* path) {
+    ASSERT(path);
+    if (IsSlash(path[0])) return false;
+    return !(path[0] && path[1] == u':');
+}
+
+const wchar* PathFindFileName(const wchar* path) {
+    ASSERT(path);
+    const wchar* start = path;
+    if (IsSlash(path[0]) && IsSlash(path[1])) {
+        // Behind the network root \\server\share.
+        start = path + 2;
+        while (*start && !IsSlash(*start)) ++start;
+        if (*start) ++start;
+        while (*start && !IsSlash(*start)) ++start;
+    }
+    const wchar* name = start;
+    for (const wchar* p = start; *p; ++p)
+        if (IsSlash(*p) || *p == u':') name = p + 1;
+    return name;
+}
+
+const wchar* PathFindExtension(const wchar* path) {
+    ASSERT(path);
+    const wchar* name = PathFindFileName(path);
+    const wchar* dot = StrChrR(name, u'.');
+    return dot ? dot : name + StrLen(name);
+}
+
+void PathMake(wchar* dest, unsigned destChars, const wchar* drive, const wchar* dir, const wchar* name,
+              const wchar* ext) {
+    ASSERT(dest);
+    ASSERT(dest != drive);
+    ASSERT(dest != dir);
+    ASSERT(dest != name);
+    ASSERT(dest != ext);
+    if (!destChars) return;
+    PathWriter out = {dest, destChars - 1, 0, 0};
+    bool hasDrive = drive && drive[0];
+    if (hasDrive) {
+        ASSERT(!IsSlash(drive[StrLen(drive) - 1]));
+        out.Put(drive);
+    }
+    if (dir && dir[0]) {
+        if (hasDrive && !IsSlash(dir[0])) out.Put(u'\\');
+        out.Put(dir);
+        if (!IsSlash(dir[StrLen(dir) - 1])) out.Put(u'\\');
+    }
+    if (name && name[0]) out.Put(IsSlash(name[0]) ? name + 1 : name);
+    if (ext && ext[0]) {
+        if (ext[0] != u'.') out.Put(u'.');
+        out.Put(ext);
+    }
+    dest[out.used] = 0;
+}
+
+void PathSplit(const wchar* path, wchar* drive, wchar* dir, wchar* name, wchar* ext) {
+    ASSERT(path);
+    ASSERT(path != drive);
+    ASSERT(path != dir);
+    ASSERT(path != name);
+    ASSERT(path != ext);
+    const wchar* driveEnd = path;
+    if (IsSlash(path[0]) && IsSlash(path[1])) {
+        driveEnd = path + 2;
+        while (*driveEnd && !IsSlash(*driveEnd)) ++driveEnd; // server
+        if (*driveEnd) {
+            ++driveEnd;
+            while (*driveEnd && !IsSlash(*driveEnd)) ++driveEnd; // share
+        }
+    } else if (path[0] && path[1] == u':') {
+        driveEnd = path + 2;
+    }
+    const wchar* nameStart = driveEnd;
+    const wchar* end = driveEnd;
+    for (; *end; ++end)
+        if (IsSlash(*end)) nameStart = end + 1;
+    const wchar* dot = nullptr;
+    for (const wchar* p = nameStart; p < end; ++p)
+        if (*p == u'.') dot = p;
+    if (!dot) dot = end;
+    CopyPart(drive, path, (size_t)(driveEnd - path));
+    CopyPart(dir, driveEnd, (size_t)(nameStart - driveEnd));
+    CopyPart(name, nameStart, (size_t)(dot - nameStart));
+    CopyPart(ext, dot, (size_t)(end - dot));
+}
+
+bool PathMakeRelative(wchar* dest, unsigned fromFlags, const wchar* from, unsigned toFlags, const wchar* to,
+                      unsigned destChars) {
+    ASSERT(dest);
+    ASSERT(from);
+    ASSERT(to);
+    ASSERT(destChars);
+    (void)toFlags; // only from's folder matters: the rest of to is kept as it is
+    dest[0] = 0;
+    // Why: the common prefix is taken against from's folder, not from itself, so that a file name in
+    // from can never count as a shared component (from a\f.txt to a\f.txt must not give ".").
+    wchar fromDir[MAX_PATH];
+    if (fromFlags & PATH_RELATIVE_FOLDER)
+        StrCopy(fromDir, from, MAX_PATH);
+    else
+        PathGetDir(fromDir, from, MAX_PATH);
+
+    int prefix = -1;
+    for (unsigned i = 0;; ++i) {
+        wchar a = fromDir[i], b = to[i];
+        bool boundaryA = !a || IsSlash(a), boundaryB = !b || IsSlash(b);
+        if (boundaryA && boundaryB) {
+            if (i > 0 || (a && b)) prefix = (int)i;
+            if (!a || !b) break;
+            continue;
+        }
+        if (boundaryA || boundaryB || Fold(a) != Fold(b)) break;
+    }
+    if (prefix < 0) return false;
+
+    PathWriter out = {dest, destChars - 1, 0, 0};
+    unsigned steps = 0;
+    for (const wchar* p = fromDir + prefix; *p;) {
+        while (IsSlash(*p)) ++p;
+        if (!*p) break;
+        while (*p && !IsSlash(*p)) ++p;
+        ++steps;
+    }
+    if (!steps) out.Put(u'.');
+    for (unsigned i = 0; i < steps; ++i) out.Put(i + 1 < steps ? u"..\\" : u"..");
+    if (to[prefix]) {
+        ASSERT(IsSlash(to[prefix]));
+        out.Put(to + prefix);
+    }
+    unsigned needed = (steps ? steps * 3 - 1 : 1) + StrLen(to + prefix);
+    if (needed > destChars - 1) {
+        dest[0] = 0;
+        return false;
+    }
+    dest[out.used] = 0;
+    return true;
+}
+
+unsigned PathCreateDirectory(const wchar* path, unsigned flags) {
+    ASSERT(path);
+    wchar full[MAX_PATH];
+    if (!PathFromString(full, path, MAX_PATH)) return (flags & PATH_DIR_SYSTEM_CODES) ? OsGetLastError() : 1;
+    if (flags & PATH_DIR_FILE_PATH) {
+        wchar folder[MAX_PATH];
+        PathGetDir(folder, full, MAX_PATH);
+        StrCopy(full, folder, MAX_PATH);
+    }
+    bool made = false, tried = false;
+    unsigned error = 0;
+    if (flags & PATH_DIR_ALL_LEVELS) {
+        wchar* p = full;
+        while (IsSlash(*p)) ++p;
+        while (*p && !IsSlash(*p)) ++p; // the first component is never created
+        while (*p) {
+            while (IsSlash(*p)) ++p;
+            if (!*p) break;
+            while (*p && !IsSlash(*p)) ++p;
+            wchar kept = *p;
+            *p = 0;
+            made = OsCreateDirectory(full);
+            error = made ? 0 : OsGetLastError();
+            tried = true;
+            *p = kept;
+        }
+    }
+    if (!tried) {
+        made = OsCreateDirectory(full);
+        error = made ? 0 : OsGetLastError();
+    }
+    if (made) return 0;
+    unsigned attributes =
+        error == PLAT_ERROR_ALREADY_EXISTS ? OsGetFileAttributes(full) : PLAT_FILE_ATTR_INVALID;
+    bool isFolder = attributes != PLAT_FILE_ATTR_INVALID && (attributes & PLAT_FILE_ATTR_DIRECTORY);
+    if (flags & PATH_DIR_SYSTEM_CODES) return isFolder && !(flags & PATH_DIR_REPORT_EXISTING) ? 0 : error;
+    if (error == PLAT_ERROR_ACCESS_DENIED) return 2;
+    if (error != PLAT_ERROR_ALREADY_EXISTS || attributes == PLAT_FILE_ATTR_INVALID) return 1;
+    if (isFolder) return (flags & PATH_DIR_REPORT_EXISTING) ? 4 : 0;
+    return 3;
+}
+
+void PathRemoveDirectory(const wchar* path, unsigned flags) {
+    ASSERT(path);
+    wchar full[MAX_PATH];
+    if (!PathFromString(full, path, MAX_PATH)) return;
+    if (flags & PATH_DIR_FILE_PATH) {
+        wchar folder[MAX_PATH];
+        PathGetDir(folder, full, MAX_PATH);
+        StrCopy(full, folder, MAX_PATH);
+    }
+    for (;;) {
+        unsigned attributes = OsGetFileAttributes(full);
+        if (attributes == PLAT_FILE_ATTR_INVALID || !(attributes & PLAT_FILE_ATTR_DIRECTORY) ||
+            (attributes & PLAT_FILE_ATTR_REPARSE) || !OsRemoveDirectory(full))
+            return;
+        if (!(flags & PATH_DIR_ALL_LEVELS)) return;
+        unsigned before = StrLen(full), length = before;
+        while (length && IsSlash(full[length - 1])) --length;
+        while (length && !IsSlash(full[length - 1])) --length;
+        while (length > 1 && IsSlash(full[length - 1])) --length;
+        if (!length || length >= before) return;
+        full[length] = 0;
+    }
+}
+
+namespace {
+
+// Folder part of a pattern, as given (with "\"), and its name part.
+void SplitPattern(const wchar* pattern, wchar* folder, const wchar** name) {
+    *name = pattern;
+    for (const wchar* p = pattern; *p; ++p)
+        if (IsSlash(*p)) *name = p + 1;
+    unsigned chars = (unsigned)(*name - pattern);
+    StrCopy(folder, pattern, chars + 1 < MAX_PATH ? chars + 1 : MAX_PATH);
+}
+
+bool Join(wchar* dest, const wchar* folder, const wchar* name, const wchar* more) {
+    unsigned total = StrLen(folder) + StrLen(name) + StrLen(more);
+    if (total >= MAX_PATH) {
+        LOG_ONCE(LOG_ERROR, u"PathFindFiles: a path under '%s' is too long and is left out", folder);
+        return false;
+    }
+    StrCopy(dest, folder, MAX_PATH);
+    StrAppend(dest, name, MAX_PATH);
+    StrAppend(dest, more, MAX_PATH);
+    return true;
+}
+
+bool IsDots(const wchar* name) {
+    return !StrCmp(name, u".") || !StrCmp(name, u"..");
+}
+
+void FindIn(TArray<PathFoundFile>* files, const wchar* pattern, unsigned flags) {
+    wchar folder[MAX_PATH];
+    const wchar* namePart;
+    SplitPattern(pattern, folder, &namePart);
+
+    OsFindData data;
+    HOsFind find = OsFindFirstFile(pattern, &data);
+    if (!find) {
+        unsigned code = OsGetLastError();
+        if (code != PLAT_ERROR_FILE_NOT_FOUND && code != PLAT_ERROR_PATH_NOT_FOUND) {
+            LogMsg(LOG_ERROR, u"PathFindFiles(%s) failed %#x", pattern, code);
+            OsSetLastError(code);
+        }
+    } else {
+        do {
+            unsigned kind;
+            if (data.attributes & PLAT_FILE_ATTR_DIRECTORY) {
+                if (!(flags & PATH_FIND_DIRS) || IsDots(data.name)) continue;
+                kind = PATH_FIND_DIRS;
+            } else {
+                if (!(flags & PATH_FIND_FILES)) continue;
+                kind = PATH_FIND_FILES;
+            }
+            if (data.attributes & PLAT_FILE_ATTR_HIDDEN) {
+                if (!(flags & PATH_FIND_HIDDEN)) continue;
+                kind += PATH_FIND_HIDDEN;
+            }
+            if (data.attributes & PLAT_FILE_ATTR_SYSTEM) {
+                if (!(flags & PATH_FIND_SYSTEM)) continue;
+                kind += PATH_FIND_SYSTEM;
+            }
+            PathFoundFile found;
+            if (!Join(found.path, folder, data.name, u"")) continue;
+            found.kind = kind;
+            found.size = data.size;
+            found.writeTime = data.writeTime;
+            files->Add(found);
+        } while (OsFindNextFile(find, &data));
+        OsFindClose(find);
+    }
+
+    if (!(flags & PATH_FIND_RECURSE) && !StrStr(pattern, u"**")) return;
+    wchar all[MAX_PATH];
+    if (!Join(all, folder, u"*", u"")) return;
+    find = OsFindFirstFile(all, &data);
+    if (!find) return;
+    do {
+        unsigned attributes = data.attributes;
+        if (!(attributes & PLAT_FILE_ATTR_DIRECTORY) || IsDots(data.name)) continue;
+        if ((attributes & PLAT_FILE_ATTR_HIDDEN) && !(flags & PATH_FIND_HIDDEN)) continue;
+        if ((attributes & PLAT_FILE_ATTR_SYSTEM) && !(flags & PATH_FIND_SYSTEM)) continue;
+        // Why: a link back up the tree would repeat the search without end (two such links multiply it).
+        if (attributes & PLAT_FILE_ATTR_REPARSE) continue;
+        wchar sub[MAX_PATH], subPattern[MAX_PATH];
+        if (!Join(sub, folder, data.name, u"\\") || !Join(subPattern, sub, namePart, u"")) continue;
+        FindIn(files, subPattern, flags);
+    } while (OsFindNextFile(find, &data));
+    OsFindClose(find);
+}
+
+} // namespace
+
+void PathFindFiles(TArray<PathFoundFile>* files, const wchar* pattern, unsigned flags) {
+    ASSERT(files);
+    ASSERT(pattern);
+    FindIn(files, pattern, flags);
+}
+
+bool PathDeleteFile(const wchar* path) {
+    ASSERT(path);
+    return OsDeleteFile(path);
+}
+
+bool PathIsFile(const wchar* path) {
+    ASSERT(path);
+    unsigned attributes = OsGetFileAttributes(path);
+    return attributes != PLAT_FILE_ATTR_INVALID && !(attributes & PLAT_FILE_ATTR_DIRECTORY);
+}
+
+bool PathSetCurrentToProgramDir() {
+    wchar dir[MAX_PATH];
+    PathGetProgramDir(dir, MAX_PATH);
+    if (dir[0] && OsSetCurrentDir(dir)) return true;
+    LogMsg(LOG_ERROR,
+           "PathSetCurrentToProgramDir: cannot make the program's folder current (%#x); the "
+           "current folder stays",
+           OsGetLastError());
+    return false;
+}

@@ -1,0 +1,75 @@
+// PlatFile.h: the file system under the program's file wrappers: opening with sharing rules, folders,
+// deleting and moving, attributes, folder listings and free space. Paths are native UTF-8; a failure
+// answers false, -1 or null and leaves its code in the thread's last error (Platform/Error).
+#pragma once
+
+#include <cstdint>
+
+// Access, sharing, disposition and flag words of PlatFileOpen, with the values callers already use.
+enum : unsigned {
+    PLAT_FILE_READ = 0x80000000,
+    PLAT_FILE_WRITE = 0x40000000,
+
+    PLAT_FILE_SHARE_READ = 1,
+    PLAT_FILE_SHARE_WRITE = 2,
+    PLAT_FILE_SHARE_DELETE = 4,
+
+    PLAT_FILE_CREATE_NEW = 1,        // fails with 80 when it exists
+    PLAT_FILE_CREATE_ALWAYS = 2,     // created, or emptied
+    PLAT_FILE_OPEN_EXISTING = 3,     // fails with 2 (3 when its folder is missing)
+    PLAT_FILE_OPEN_ALWAYS = 4,       // opened, or created
+    PLAT_FILE_TRUNCATE_EXISTING = 5, // opened and emptied
+
+    PLAT_FILE_FLAG_WRITE_THROUGH = 0x80000000, // writes reach the disk before they complete
+    PLAT_FILE_FLAG_NO_BUFFERING = 0x20000000,  // bypass the cache where the file system allows it
+};
+
+// Attribute bits.
+enum : unsigned {
+    PLAT_FILE_ATTR_READONLY = 0x1, // nobody may write it
+    PLAT_FILE_ATTR_HIDDEN = 0x2,   // its name starts with "."
+    PLAT_FILE_ATTR_SYSTEM = 0x4,   // neither a file nor a folder (device, pipe, socket)
+    PLAT_FILE_ATTR_DIRECTORY = 0x10,
+    PLAT_FILE_ATTR_NORMAL = 0x80,   // a plain file with none of the others
+    PLAT_FILE_ATTR_REPARSE = 0x400, // a symbolic link (the rest describe its target)
+    PLAT_FILE_ATTR_INVALID = 0xFFFFFFFF,
+};
+
+// Opens a regular file: a descriptor (close-on-exec) that the caller closes with PlatFileClose, or -1.
+// Sharing is kept between every open of the same file, in this and other processes: an open fails with
+// 32 when it asks for access that an earlier open does not share, or does not share what an earlier open
+// has. A folder fails with 5, any other kind of entry with 2. On success the last error is 183 when
+// OPEN_ALWAYS or CREATE_ALWAYS found the file already there, else 0. Any thread.
+int PlatFileOpen(const char* path, unsigned access, unsigned share, unsigned disposition, unsigned flags);
+void PlatFileClose(int file); // -1 is ignored
+
+bool PlatFileCreateDir(const char* path); // one level; 183 when it exists, 3 when its parent is missing
+bool PlatFileRemoveDir(const char* path); // an empty folder; 145 when it is not empty
+bool PlatFileDelete(const char* path);    // a file (or link); 5 for a folder
+// Renames from to to, which must not exist (183 when it does); 17 across file systems.
+bool PlatFileMove(const char* from, const char* to);
+
+// Attribute bits of an entry (PLAT_FILE_ATTR_INVALID on failure); size and time may be null: the file's
+// bytes (0 for a folder) and its last write as a file time (100 ns units since 1601).
+unsigned PlatFileGetAttributes(const char* path, uint64_t* size, uint64_t* writeTime);
+// Applies the read-only bit to a file (the other bits cannot be set and are ignored).
+bool PlatFileSetAttributes(const char* path, unsigned attributes);
+
+// Bytes free on the file system that holds path: what this user may use and the total free; false on
+// failure.
+bool PlatFileDiskFree(const char* path, uint64_t* available, uint64_t* free);
+
+// Listing of one folder, "." and ".." included, in the file system's order.
+struct PlatDir;
+struct PlatDirEntry {
+    const char* name; // UTF-8, valid until the next call on the listing
+    unsigned attributes;
+    uint64_t size;
+    uint64_t writeTime;
+};
+PlatDir* PlatDirOpen(const char* folder);            // null on failure (3 when it is missing)
+bool PlatDirNext(PlatDir* dir, PlatDirEntry* entry); // false at the end (18)
+void PlatDirClose(PlatDir* dir);                     // null is ignored
+
+// Lets every user read the file, and run it when its owner may; never adds write access. False on failure.
+bool PlatFileAllowEveryoneRead(const char* path);
