@@ -4,6 +4,7 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Mem.h"
+#include "Base/Rtl/Utf.h"
 
 #include <climits>
 #include <cstdio>
@@ -64,68 +65,14 @@ template <class CH> struct TSink {
 
 // ---- Unicode helpers for the cross-width conversions (lenient: bad input becomes U+FFFD) ---------
 
-constexpr uint32_t REPLACEMENT = 0xFFFD;
-
-inline unsigned Utf8Length(uint32_t codePoint) {
-    return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
-}
-
-void EncodeUtf8(uint32_t codePoint, unsigned length, char* out) {
-    static const uint8_t LEAD[5] = {0, 0x00, 0xC0, 0xE0, 0xF0};
-    for (unsigned i = length - 1; i > 0; --i) {
-        out[i] = (char)(0x80 | (codePoint & 0x3F));
-        codePoint >>= 6;
-    }
-    out[0] = (char)(LEAD[length] | codePoint);
-}
-
-// One character of UTF-16 text holding at least available units (ending at a zero unit). A lone surrogate
-// gives U+FFFD. Returns the units used.
-unsigned NextUtf16(const wchar* text, unsigned available, uint32_t* codePoint) {
-    uint32_t unit = text[0];
-    if (unit >= 0xD800 && unit <= 0xDBFF && available > 1 && text[1] >= 0xDC00 && text[1] <= 0xDFFF) {
-        *codePoint = 0x10000 + ((unit - 0xD800) << 10) + (text[1] - 0xDC00u);
-        return 2;
-    }
-    *codePoint = (unit >= 0xD800 && unit <= 0xDFFF) ? REPLACEMENT : unit;
-    return 1;
-}
-
 // One character of UTF-8 text of which at most available bytes may be read (it also ends at a zero byte).
 // Invalid bytes give U+FFFD and consume the longest valid start of a sequence (at least one byte).
 // Returns 0 when a valid sequence runs past available: the caller stops there.
 unsigned NextUtf8(const char* text, unsigned available, uint32_t* codePoint) {
-    const uint8_t* p = (const uint8_t*)text;
-    uint8_t lead = p[0];
-    *codePoint = REPLACEMENT;
-    if (lead < 0x80) {
-        *codePoint = lead;
-        return 1;
-    }
-    unsigned length;
-    uint32_t value;
-    uint8_t low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, value = lead & 0x0F;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, value = lead & 0x07;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 1;
-    }
-    for (unsigned i = 1; i < length; ++i) {
-        if (i >= available) return 0;
-        uint8_t byte = p[i];
-        if (byte < (i == 1 ? low : 0x80) || byte > (i == 1 ? high : 0xBF)) return i; // also the terminator
-        value = value << 6 | (byte & 0x3F);
-    }
-    *codePoint = value;
-    return length;
+    int used = Utf8Decode(text, available, codePoint);
+    if (used >= 0) return (unsigned)used;
+    *codePoint = UTF_REPLACEMENT;
+    return (unsigned)-used;
 }
 
 // ---- Conversions --------------------------------------------------------------------------------
@@ -218,7 +165,7 @@ void PutOtherWidthText(TSink<char>& out, const Spec& spec, const wchar* text) {
     unsigned bytes = 0, units = 0;
     while (units < available) {
         uint32_t codePoint;
-        unsigned used = NextUtf16(text + units, available - units, &codePoint);
+        unsigned used = Utf16Decode(text + units, available - units, &codePoint);
         unsigned length = Utf8Length(codePoint);
         if (bytes + length > max) break;
         bytes += length;
@@ -227,14 +174,13 @@ void PutOtherWidthText(TSink<char>& out, const Spec& spec, const wchar* text) {
     PadBefore(out, spec, bytes);
     for (unsigned i = 0; i < units;) {
         uint32_t codePoint;
-        i += NextUtf16(text + i, available - i, &codePoint);
+        i += Utf16Decode(text + i, available - i, &codePoint);
         unsigned length = Utf8Length(codePoint);
         if (out.Room() < length) {
             out.CutBefore();
             break;
         }
-        EncodeUtf8(codePoint, length, out.dest + out.pos);
-        out.pos += length;
+        out.pos += Utf8Encode(codePoint, out.dest + out.pos);
     }
     PadAfter(out, spec, bytes);
 }
@@ -246,22 +192,19 @@ void PutOtherWidthText(TSink<wchar>& out, const Spec& spec, const char* text) {
     uint32_t codePoint;
     for (unsigned used; read < max && text[read]; read += used) {
         if (!(used = NextUtf8(text + read, max - read, &codePoint))) break;
-        units += codePoint >= 0x10000 ? 2 : 1;
+        units += Utf16Length(codePoint);
     }
     PadBefore(out, spec, units);
     // The same limit as the counting pass, so that every character is cut the same way.
     for (unsigned i = 0; i < read;) {
         i += NextUtf8(text + i, max - i, &codePoint);
-        if (codePoint >= 0x10000) {
-            if (out.Room() < 2) {
-                out.CutBefore(); // never half a pair
-                break;
-            }
-            out.Put((wchar)(0xD800 + ((codePoint - 0x10000) >> 10)));
-            out.Put((wchar)(0xDC00 + ((codePoint - 0x10000) & 0x3FF)));
-        } else {
-            out.Put((wchar)codePoint);
+        wchar units[2];
+        unsigned length = Utf16Encode(codePoint, units);
+        if (out.Room() < length) {
+            out.CutBefore(); // never half a pair
+            break;
         }
+        for (unsigned k = 0; k < length; ++k) out.Put(units[k]);
     }
     PadAfter(out, spec, units);
 }
@@ -281,7 +224,7 @@ void PutOtherWidthChar(TSink<char>& out, const Spec& spec, unsigned ch) {
 }
 void PutOtherWidthChar(TSink<wchar>& out, const Spec& spec, unsigned ch) {
     PadBefore(out, spec, 1);
-    out.Put((char)ch >= 0 ? (wchar)(char)ch : (wchar)REPLACEMENT);
+    out.Put((char)ch >= 0 ? (wchar)(char)ch : (wchar)UTF_REPLACEMENT);
     PadAfter(out, spec, 1);
 }
 

@@ -2,6 +2,9 @@
 // of existing names, and the user's folders.
 #include "Platform/Path/PlatPath.h"
 
+#include "Base/Rtl/Str.h"
+#include "Base/Rtl/Utf.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,58 +18,23 @@
 
 namespace {
 
-// Appends one code point as UTF-8; false when it does not fit before the terminator's place.
-bool PutUtf8(char* dest, unsigned destBytes, unsigned& used, uint32_t code) {
-    char bytes[4];
-    unsigned count;
-    if (code < 0x80) {
-        bytes[0] = (char)code;
-        count = 1;
-    } else if (code < 0x800) {
-        bytes[0] = (char)(0xC0 | (code >> 6));
-        bytes[1] = (char)(0x80 | (code & 0x3F));
-        count = 2;
-    } else if (code < 0x10000) {
-        bytes[0] = (char)(0xE0 | (code >> 12));
-        bytes[1] = (char)(0x80 | ((code >> 6) & 0x3F));
-        bytes[2] = (char)(0x80 | (code & 0x3F));
-        count = 3;
-    } else {
-        bytes[0] = (char)(0xF0 | (code >> 18));
-        bytes[1] = (char)(0x80 | ((code >> 12) & 0x3F));
-        bytes[2] = (char)(0x80 | ((code >> 6) & 0x3F));
-        bytes[3] = (char)(0x80 | (code & 0x3F));
-        count = 4;
+// Decodes a UTF-8 system path into wide text, "/" becoming "\\" when asked; 0 (dest empty) when the path
+// is not valid UTF-8 or does not fit.
+unsigned Widen(wchar* dest, unsigned chars, const char* native, bool backslashes) {
+    if (!chars) return 0;
+    unsigned count = 0;
+    for (int used; *native; native += used) {
+        uint32_t code;
+        used = Utf8Decode(native, UINT_MAX, &code);
+        if (used <= 0 || count + Utf16Length(code) >= chars) {
+            dest[0] = 0;
+            return 0;
+        }
+        if (backslashes && code == '/') code = u'\\';
+        count += Utf16Encode(code, dest + count);
     }
-    if (used + count >= destBytes) return false;
-    for (unsigned i = 0; i < count; ++i) dest[used++] = bytes[i];
-    return true;
-}
-
-// Next code point of a UTF-8 text; false for a malformed or overlong sequence.
-bool TakeUtf8(const unsigned char*& p, uint32_t* code) {
-    unsigned char lead = *p++;
-    unsigned extra;
-    uint32_t value, lowest;
-    if (lead < 0x80) {
-        *code = lead;
-        return true;
-    } else if ((lead & 0xE0) == 0xC0) {
-        extra = 1, value = lead & 0x1F, lowest = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2, value = lead & 0x0F, lowest = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3, value = lead & 0x07, lowest = 0x10000;
-    } else {
-        return false;
-    }
-    while (extra--) {
-        if ((*p & 0xC0) != 0x80) return false;
-        value = (value << 6) | (*p++ & 0x3F);
-    }
-    if (value < lowest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-    *code = value;
-    return true;
+    dest[count] = 0;
+    return count;
 }
 
 } // namespace
@@ -74,21 +42,22 @@ bool TakeUtf8(const unsigned char*& p, uint32_t* code) {
 bool PlatPathToNative(char* dest, unsigned destBytes, const wchar* path) {
     if (!destBytes) return false;
     unsigned used = 0;
-    for (const wchar* p = path; *p; ++p) {
-        uint32_t code = *p;
-        if (code >= 0xD800 && code <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (uint32_t)(p[1] - 0xDC00);
-            ++p;
-        } else if (code >= 0xD800 && code <= 0xDFFF) {
-            dest[0] = 0;
-            return false;
-        } else if (code == u'\\') {
-            code = '/';
-        }
-        if (!PutUtf8(dest, destBytes, used, code)) {
+    for (unsigned available = StrLen(path); available;) {
+        uint32_t code;
+        unsigned units = Utf16Decode(path, available, &code);
+        // Why: an unpaired surrogate has no system form; replacing it would open another file.
+        if (code == UTF_REPLACEMENT && UtfIsSurrogate(*path)) {
             dest[0] = 0;
             return false;
         }
+        if (code == u'\\') code = '/';
+        if (used + Utf8Length(code) >= destBytes) {
+            dest[0] = 0;
+            return false;
+        }
+        used += Utf8Encode(code, dest + used);
+        path += units;
+        available -= units;
     }
     dest[used] = 0;
     return true;
@@ -105,28 +74,7 @@ unsigned PlatPathGetProgramDir(wchar* dest, unsigned chars) {
     // Keep the folder and its trailing slash.
     while (length > 0 && native[length - 1] != '/') --length;
     native[length] = 0;
-    unsigned count = 0;
-    const unsigned char* p = (const unsigned char*)native;
-    while (*p) {
-        uint32_t code;
-        if (!TakeUtf8(p, &code)) {
-            dest[0] = 0;
-            return 0;
-        }
-        unsigned units = code >= 0x10000 ? 2 : 1;
-        if (count + units >= chars) {
-            dest[0] = 0;
-            return 0;
-        }
-        if (units == 2) {
-            dest[count++] = (wchar)(0xD800 + ((code - 0x10000) >> 10));
-            dest[count++] = (wchar)(0xDC00 + ((code - 0x10000) & 0x3FF));
-        } else {
-            dest[count++] = (wchar)code;
-        }
-    }
-    dest[count] = 0;
-    return count;
+    return Widen(dest, chars, native, false);
 }
 
 bool PlatPathCreateDir(const wchar* path) {
@@ -152,29 +100,7 @@ bool PlatPathCreateDir(const wchar* path) {
 }
 
 unsigned PlatPathFromNative(wchar* dest, unsigned chars, const char* native) {
-    if (!chars) return 0;
-    unsigned count = 0;
-    const unsigned char* p = (const unsigned char*)native;
-    while (*p) {
-        uint32_t code;
-        if (!TakeUtf8(p, &code)) {
-            dest[0] = 0;
-            return 0;
-        }
-        unsigned units = code >= 0x10000 ? 2 : 1;
-        if (count + units >= chars) {
-            dest[0] = 0;
-            return 0;
-        }
-        if (units == 2) {
-            dest[count++] = (wchar)(0xD800 + ((code - 0x10000) >> 10));
-            dest[count++] = (wchar)(0xDC00 + ((code - 0x10000) & 0x3FF));
-        } else {
-            dest[count++] = code == '/' ? u'\\' : (wchar)code;
-        }
-    }
-    dest[count] = 0;
-    return count;
+    return Widen(dest, chars, native, true);
 }
 
 namespace {

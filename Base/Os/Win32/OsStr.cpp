@@ -3,6 +3,9 @@
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Str.h"
+#include "Base/Rtl/Utf.h"
+
+#include <climits>
 
 namespace {
 
@@ -17,26 +20,10 @@ static_assert(arrsize(s_cp1252High) == 32);
 
 // Whether the whole text is valid UTF-8: no stray continuation bytes, overlong forms, surrogates or
 // values above U+10FFFF, and no sequence cut short.
-bool IsUtf8(const unsigned char* p) {
-    while (*p) {
-        unsigned char lead = *p++;
-        if (lead < 0x80) continue;
-        unsigned extra;
-        uint32_t value, lowest;
-        if ((lead & 0xE0) == 0xC0)
-            extra = 1, value = lead & 0x1F, lowest = 0x80;
-        else if ((lead & 0xF0) == 0xE0)
-            extra = 2, value = lead & 0x0F, lowest = 0x800;
-        else if ((lead & 0xF8) == 0xF0)
-            extra = 3, value = lead & 0x07, lowest = 0x10000;
-        else
-            return false;
-        while (extra--) {
-            if ((*p & 0xC0) != 0x80) return false;
-            value = (value << 6) | (*p++ & 0x3F);
-        }
-        if (value < lowest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-    }
+bool IsUtf8(const char* text) {
+    uint32_t codePoint;
+    for (int used; *text; text += used)
+        if ((used = Utf8Decode(text, UINT_MAX, &codePoint)) <= 0) return false;
     return true;
 }
 
@@ -53,7 +40,7 @@ unsigned StrFromAnsi(wchar* dest, const char* source, unsigned destChars) {
     ASSERT(dest != nullptr);
     ASSERT(destChars != (unsigned)-1);
     if (!destChars) return 0;
-    if (IsUtf8((const unsigned char*)source)) {
+    if (IsUtf8(source)) {
         int count = StrFromUtf8(dest, source, destChars);
         return count < 0 ? 0 : (unsigned)count;
     }
