@@ -578,9 +578,8 @@ template <class CH> int ArrayFormat(TArray<CH>* text, const CH* format, va_list 
     }
 }
 
-} // namespace
-
-int StrPrintfV(char* dest, unsigned chars, const char* format, va_list args) {
+// Formats from a copy of args, so that the caller's list stays usable.
+template <class CH> int FormatCopy(CH* dest, unsigned chars, const CH* format, va_list args) {
     va_list copy;
     va_copy(copy, args);
     bool cut;
@@ -589,20 +588,20 @@ int StrPrintfV(char* dest, unsigned chars, const char* format, va_list args) {
     return result;
 }
 
+} // namespace
+
+int StrPrintfV(char* dest, unsigned chars, const char* format, va_list args) {
+    return FormatCopy(dest, chars, format, args);
+}
+
 int StrPrintfV(wchar* dest, unsigned chars, const wchar* format, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
-    bool cut;
-    int result = Format(dest, chars, format, &copy, &cut);
-    va_end(copy);
-    return result;
+    return FormatCopy(dest, chars, format, args);
 }
 
 int StrPrintf(char* dest, unsigned chars, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    bool cut;
-    int result = Format(dest, chars, format, &args, &cut);
+    int result = StrPrintfV(dest, chars, format, args);
     va_end(args);
     return result;
 }
@@ -610,8 +609,7 @@ int StrPrintf(char* dest, unsigned chars, const char* format, ...) {
 int StrPrintf(wchar* dest, unsigned chars, const wchar* format, ...) {
     va_list args;
     va_start(args, format);
-    bool cut;
-    int result = Format(dest, chars, format, &args, &cut);
+    int result = StrPrintfV(dest, chars, format, args);
     va_end(args);
     return result;
 }

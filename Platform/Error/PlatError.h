@@ -29,6 +29,9 @@ enum : unsigned {
     PLAT_ERROR_FILENAME_TOO_LONG = 206,
     PLAT_ERROR_DIRECTORY = 267, // the name is not a folder's
     PLAT_ERROR_IO_DEVICE = 1117,
+    // 1450 to 1455: the system lacks the resources for a request just now; it may succeed later.
+    PLAT_ERROR_NO_SYSTEM_RESOURCES = 1450,
+    PLAT_ERROR_COMMITMENT_LIMIT = 1455,
     PLAT_ERROR_CANT_RESOLVE_NAME = 1921, // too many symbolic links
     // An errno with no counterpart above is reported as this bit or'ed with the errno value.
     PLAT_ERROR_ERRNO_FLAG = 0x20000000,
