@@ -36,8 +36,9 @@ function(th_tests name)
     cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE th_options ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    # Why: tests never need a display; a crash dialog in a death test must not wait for a player.
     gtest_discover_tests(${name}
-        PROPERTIES LABELS "${T_LABEL}"
+        PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "SDL_VIDEODRIVER=dummy"
         DISCOVERY_TIMEOUT 120)
 endfunction()
 
@@ -56,7 +57,7 @@ function(th_tsan_tests name)
     gtest_discover_tests(${name}
         TEST_FILTER "${T_FILTER}"
         TEST_PREFIX "tsan."
-        PROPERTIES LABELS "tsan"
+        PROPERTIES LABELS "tsan" ENVIRONMENT "SDL_VIDEODRIVER=dummy"
         DISCOVERY_TIMEOUT 120)
 endfunction()
 

@@ -2,6 +2,7 @@
 // must not block.
 #include "Base/Os/Tests/ExeTestSupport.h"
 
+#include "Base/Os/Win32/Exe/NetAddr.h"
 #include "Platform/Kernel/PlatEvent.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,6 @@ CPlatEvent s_idleDone{true};
 unsigned BlockingIdle(uint32_t, unsigned) {
     ExeSleep(1);
     DeleteWaitingOnWorker(nullptr);
-    EXPECT_FALSE(IoFileWaitComplete(nullptr, 1, 0));
     s_idleDone.Set();
     return EXE_WAIT_INFINITE;
 }
@@ -108,20 +108,25 @@ TEST(ExeApi, QueueCallWithoutThePoolFailsAndSaysSo) {
     EXPECT_EQ(log.Count(LOG_ERROR, "ExeQueueCall: the worker pool is not running"), 1u);
 }
 
-// The failures are logged once per 10 s (LOG_ONCE), so the log is not counted here.
-TEST(ExeApi, FileAndSocketSlotsFailCleanly) {
-    unsigned error = 0;
-    uint64_t size = 7;
-    EXPECT_EQ(IoFileOpen(u"\\tmp\\a.dat", FileNotify, &error, 1, nullptr, &size, nullptr), nullptr);
-    EXPECT_EQ(error, 3u);
-    EXPECT_EQ(size, 7u);
-    EXPECT_TRUE(s_exe.started.load()); // opening a file starts the layer
-    ExeTestStopPool();
+namespace {
 
-    uint32_t cancelId = 99;
-    IoSocketConnect(&cancelId, nullptr, nullptr, 0, nullptr, nullptr, 0, 0, 0, 0xFFFF, 0xFFFF);
-    EXPECT_EQ(cancelId, 0u);
+CPlatEvent s_connectFailed{true};
+
+uint32_t NoteConnectResult(NtSocket*, unsigned code, void*, void**) {
+    if (code == 0) s_connectFailed.Set();
+    return 0;
+}
+
+} // namespace
+
+TEST(ExeApi, SocketConnectStartsTheLayer) {
+    s_connectFailed.Reset();
+    NetAddr nowhere = {}; // port 0 of this machine: refused
+    uint32_t cancelId = 0;
+    IoSocketConnect(&cancelId, &nowhere, NoteConnectResult, 0, nullptr, nullptr, 0, 0, 0, 0xFFFF, 0xFFFF);
+    EXPECT_TRUE(cancelId & 1);
     EXPECT_TRUE(s_exe.started.load()); // so does starting a connection
+    EXPECT_TRUE(s_connectFailed.Wait(5000));
     ExeTestStopPool();
 }
 

@@ -44,6 +44,9 @@ TEST_F(ExeInitTest, RacingStartsMakeOneQueueAndOneSetOfWorkers) {
     static const CountCase s_cases[] = {
         {1, 2, -1}, {2, 4, -2}, {16, 32, -16}, {24, 32, -16}, // capped at 32
     };
+    // The layer's own timers start the timer thread with the first start; it runs on across later ones.
+    ExeInitialize();
+    ExeTestStopPool();
     for (const CountCase& c : s_cases) {
         SCOPED_TRACE(c.processors);
         ExeTestSetProcessorCount(c.processors);
@@ -93,8 +96,9 @@ TEST_F(ExeInitTest, RunWakesTheWorkersAndReturnsAfterQuit) {
     ExeRun();  // never started: returns at once
     ExeQuit(); // nothing to release
     ExeTestSetProcessorCount(1);
-    ExeIdleProcAdd(QuitFromIdle);          // starts the layer; the workers sleep until something wakes them
+    ExeInitialize();
     EXPECT_FALSE(s_exe.exitEvent.Wait(0)); // the quit before the start does not carry over
+    ExeIdleProcAdd(QuitFromIdle);          // a worker wakes up to run it
     ExeRun();                              // returns once an idle procedure has quit
     ExeIdleProcRemove(QuitFromIdle);
     std::lock_guard<std::mutex> guard(s_runLock);

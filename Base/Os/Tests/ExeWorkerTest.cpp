@@ -363,10 +363,12 @@ protected:
             for (int i = 0; i < 4; ++i) ExeIdleProcRemove(proc);
         ExeTestStopPool();
     }
-    // Registers (which starts the layer) and stops the workers again, so that only this thread runs them.
+    // Registers (which starts the layer and wakes a worker) and stops the workers again, so that only this
+    // thread runs them; what the woken worker ran is forgotten.
     void Register(std::initializer_list<FExeIdleProc> procs) {
         for (FExeIdleProc proc : procs) ExeIdleProcAdd(proc);
         ExeTestStopPool();
+        s_calls.clear();
     }
 };
 
@@ -524,4 +526,32 @@ TEST(ExePool, BusyIdleProcedureHoldsAtMostHalfTheWorkers) {
         }
         s_busy = nullptr;
     }
+}
+
+namespace {
+
+CPlatEvent* s_lateIdleRan = nullptr;
+
+unsigned LateIdleProc(uint32_t, unsigned) {
+    s_lateIdleRan->Set();
+    return EXE_WAIT_INFINITE;
+}
+
+} // namespace
+
+TEST(ExePool, IdleProcedureAddedWhileEveryWorkerWaitsRuns) {
+    ExeTestSetProcessorCount(1); // two workers
+    ExeInitialize();
+    // Let the workers run out of work: with no idle procedure they wait without a time-out.
+    CallCount count;
+    count.expected = 2;
+    for (unsigned i = 0; i < count.expected; ++i) ExeQueueCall(CountCall, &count);
+    ASSERT_TRUE(count.done.Wait(60000));
+    CPlatEvent ran{true};
+    s_lateIdleRan = &ran;
+    ExeIdleProcAdd(LateIdleProc);
+    EXPECT_TRUE(ran.Wait(60000));
+    ExeIdleProcRemove(LateIdleProc);
+    ExeTestStopPool();
+    s_lateIdleRan = nullptr;
 }

@@ -137,8 +137,8 @@ void ExeTimerDelete(HExeTimer timer, unsigned flags);
 void ExeTimerShutdown(unsigned ms);
 
 // ---- Files and sockets ----------------------------------------------------------------------------------
-// The front ends of the file and socket services. Until those services are built, every call logs an
-// error and fails: a null file or socket, error code 3, operation id 0, false.
+// The front ends of the file and socket services. The socket notification codes and records are in
+// Nt/NtSock.h, the address record in NetAddr.h.
 
 struct NtFile;
 struct NtSocket;
@@ -150,28 +150,88 @@ typedef void (*FIoFileNotify)(NtFile* file, unsigned code, void* record, void** 
 // Socket notify procedure: (socket or null, code, record or null, address of the user parameter or null).
 typedef uint32_t (*FIoSocketNotify)(NtSocket* sock, unsigned code, void* record, void** userParam);
 
+// A truncation size that cuts nothing.
 constexpr uint64_t IO_FILE_DONT_TRUNCATE = ~0ull;
 
-// Opens a file by full, normalised path; null with the reason in *error. Starts the layer first.
+// Open flags of IoFileOpen; WRITE and READONLY together assert.
+constexpr unsigned IO_FILE_OPEN_WRITE = 1;      // read-write; without EXISTING a missing file is created
+constexpr unsigned IO_FILE_OPEN_UNBUFFERED = 2; // past the cache: offsets, lengths, buffers sector-aligned
+constexpr unsigned IO_FILE_OPEN_EXISTING = 4;   // with WRITE: the file must exist already
+constexpr unsigned IO_FILE_OPEN_READONLY = 8;   // reading only, shared with other readers
+
+// Transfer flags of IoFileRead and IoFileWrite; both together assert.
+constexpr unsigned IO_FILE_RW_NOTIFY = 1; // the notify procedure is called when the transfer is done
+constexpr unsigned IO_FILE_RW_SYNC = 2;   // the transfer is done when the call returns
+
+// Codes of the file notify procedure, each with its record (valid during the call only).
+enum : unsigned {
+    NOTIFY_FILE_FLUSH = 0,  // IoFileFlushRecord: the flush (and truncation) ran
+    NOTIFY_FILE_READ = 1,   // IoFileRwRecord: the whole read is in the buffer
+    NOTIFY_FILE_MARKER = 2, // IoFileMarkerRecord: every operation issued before the marker was delivered
+    NOTIFY_FILE_WRITE = 3,  // IoFileRwRecord: the whole write is done
+};
+struct IoFileRwRecord {
+    void* userParam; // the caller's, of the read or write
+    uint32_t ioId;
+    uint64_t offset;
+    void* buffer;
+    unsigned bytes;
+};
+struct IoFileFlushRecord {
+    void* userParam;
+    uint32_t ioId;
+    unsigned error; // 0, or an open code (2 to 5) for what failed
+};
+struct IoFileMarkerRecord {
+    void* userParam;
+    uint32_t ioId;
+};
+
+// Opens a file by full, normalised path for overlapped I/O; null with the open code in *error (2 not
+// found or not a disk file, 3 bad path or unexpected, 4 access denied or a folder, 5 in use, also by this
+// process). Read-write shares nothing, read-only shares reading. On success *error is 0 for a
+// read-write file and the reason it is read-only otherwise. size (bytes) and lastWriteTime (file time)
+// may be null. Starts the layer first. Any thread.
 NtFile* IoFileOpen(const wchar* fullPath, FIoFileNotify notifyProc, unsigned* error, unsigned flags,
                    void* userParam, uint64_t* size, uint64_t* lastWriteTime);
+// Closes the file, first cutting it to truncateSize bytes unless that is IO_FILE_DONT_TRUNCATE (a failed cut
+// is logged). An operation still to notify asserts "IoFileClose"; operations without notification may
+// still be out: the file stays in use (to other opens too) until the last is delivered.
 void IoFileClose(NtFile* file, uint64_t truncateSize);
-// Read and write at a 64-bit offset; the operation id, 0 when nothing was issued.
+// Read and write at a 64-bit offset (transfer flags above); the operation id. The buffer is the caller's
+// until the transfer is done. A transfer the system refuses for lack of resources is retried, in pieces
+// of at most 4 MiB; any other failure is fatal ("Disk read failed").
 uint32_t IoFileRead(NtFile* file, uint64_t offset, void* buffer, unsigned bytes, unsigned flags,
                     void* userParam);
 uint32_t IoFileWrite(NtFile* file, uint64_t offset, const void* buffer, unsigned bytes, unsigned flags,
                      void* userParam);
+// Flushes once every earlier operation was delivered, then cuts the file to truncateSize unless that is
+// IO_FILE_DONT_TRUNCATE; writes issued after it wait for it, reads do not. The operation id.
 uint32_t IoFileFlush(NtFile* file, uint64_t truncateSize, unsigned notify, void* userParam);
-// True once the operation and every one before it was delivered; "AssertCanWait" on a worker.
+// True once the operation and every one before it was delivered (at once for an id already delivered),
+// false when ms ran out; "AssertCanWait" on a worker.
 bool IoFileWaitComplete(NtFile* file, uint32_t id, unsigned ms);
+// Queues a marker: notified (NOTIFY_FILE_MARKER) once every earlier operation was delivered. Its id.
 uint32_t IoFileNotify(NtFile* file, unsigned notify, void* userParam);
+// Deletes a file by name: false, with a line at Error and the system's code in the last error, when it
+// could not be deleted. Any thread.
+bool IoFileDelete(const wchar* path);
 
-// Starts a TCP connection (results arrive through the notify procedure). Starts the layer first.
+// Starts the layer, then a TCP connection to target with optional first data (copied; bytes may be 0) and
+// a deadline (timeoutMs, 0: 10,000 ms); *cancelId gets its odd cancel id. bindAddr (network order) and
+// bindPort 0 mean any; buffer sizes 0 keep the system's. The result comes to notifyProc on a worker:
+// IO_SOCKET_CONNECTED with the socket, or IO_SOCKET_CONNECT_FAILED without. Any thread.
 void IoSocketConnect(uint32_t* cancelId, const NetAddr* target, FIoSocketNotify notifyProc, uint32_t bindAddr,
                      void* userValue, const void* data, unsigned bytes, unsigned timeoutMs, unsigned bindPort,
                      unsigned sendBufferBytes, unsigned receiveBufferBytes);
+// Fails (IO_SOCKET_CONNECT_FAILED) every connect of notifyProc still being made; only cancelId's unless 0.
 void IoSocketConnectCancel(FIoSocketNotify notifyProc, uint32_t cancelId);
-bool IoSocketSend(NtSocket* sock, const void* data, unsigned bytes); // false when the connection is closed
+// Sends a copy of the data after everything sent before, never blocking: true when sent or queued, false
+// when the connection is closed (or closes now: it failed, or its queue has not moved for two minutes).
+bool IoSocketSend(NtSocket* sock, const void* data, unsigned bytes);
+// Closes the connection at once with a reset; the owner gets IO_SOCKET_CLOSED once nothing is in flight.
 void IoSocketClose(NtSocket* sock);
+// Frees a record whose IO_SOCKET_CLOSED was delivered; a second delete is logged and ignored.
 void IoSocketDelete(NtSocket* sock);
+// delay 0 sends small writes at once (no-delay), nonzero lets the system coalesce them; while open.
 void IoSocketSetDelay(NtSocket* sock, unsigned delay);

@@ -1,7 +1,10 @@
 // ExeApi.cpp: the I/O layer's table of procedures and its front ends, the flag of threads that must not
-// block, the performance counters, and the file and socket slots that fail until those services exist.
+// block, and the performance counters.
 #include "Base/Os/Win32/Exe/ExeLocal.h"
 
+#include "Base/Os/Win32/Exe/Nt/NtFile.h"
+#include "Base/Os/Win32/Exe/Nt/NtSockLocal.h"
+#include "Base/Os/Win32/OsAnsi.h"
 #include "Base/Os/Win32/OsPath.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
@@ -12,106 +15,6 @@
 #include <cstdlib>
 
 namespace {
-
-// ---- The file and socket slots, until their services are built ----
-
-NtFile* StubFileOpen(const wchar*, FIoFileNotify, unsigned* error, unsigned, void*, uint64_t*, uint64_t*) {
-    LOG_ONCE(LOG_ERROR, "IoFileOpen: overlapped files are not available; nothing opened");
-    *error = 3;
-    return nullptr;
-}
-
-NtFile* StubFileOpenEx(const wchar*, FIoFileNotify, unsigned* error, unsigned, unsigned, unsigned, unsigned,
-                       void*, uint64_t*, uint64_t*) {
-    LOG_ONCE(LOG_ERROR, "IoFileOpenEx: overlapped files are not available; nothing opened");
-    if (error) *error = 3;
-    return nullptr;
-}
-
-// No file can be open, so every other file slot was handed a record it never made.
-void StubFileClose(NtFile*, uint64_t) {
-    LOG_ONCE(LOG_ERROR, "IoFileClose: no such file; ignored");
-}
-
-uint32_t StubFileRead(NtFile*, uint64_t, void*, unsigned, unsigned, void*) {
-    LOG_ONCE(LOG_ERROR, "IoFileRead: no such file; nothing read");
-    return 0;
-}
-
-uint32_t StubFileWrite(NtFile*, uint64_t, const void*, unsigned, unsigned, void*) {
-    LOG_ONCE(LOG_ERROR, "IoFileWrite: no such file; nothing written");
-    return 0;
-}
-
-uint32_t StubFileFlush(NtFile*, uint64_t, unsigned, void*) {
-    LOG_ONCE(LOG_ERROR, "IoFileFlush: no such file; nothing flushed");
-    return 0;
-}
-
-unsigned StubFileGetSectorSize(NtFile*) {
-    LOG_ONCE(LOG_ERROR, "IoFileGetSectorSize: no such file");
-    return 0;
-}
-
-bool StubFileWaitComplete(NtFile*, uint32_t, unsigned) {
-    AssertCanWait();
-    LOG_ONCE(LOG_ERROR, "IoFileWaitComplete: no such file; nothing to wait for");
-    return false;
-}
-
-uint32_t StubFileNotify(NtFile*, unsigned, void*) {
-    LOG_ONCE(LOG_ERROR, "IoFileNotify: no such file; no marker queued");
-    return 0;
-}
-
-void StubFileSetTime(NtFile*, uint64_t) {
-    LOG_ONCE(LOG_ERROR, "IoFileSetTime: no such file; ignored");
-}
-
-void StubSocketConnect(uint32_t* cancelId, const NetAddr*, FIoSocketNotify, uint32_t, void*, const void*,
-                       unsigned, unsigned, unsigned, unsigned, unsigned) {
-    LOG_ONCE(LOG_ERROR, "IoSocketConnect: sockets are not available; no connection started");
-    if (cancelId) *cancelId = 0;
-}
-
-void StubSocketConnectCancel(FIoSocketNotify, uint32_t) {}
-
-bool StubSocketSend(NtSocket*, const void*, unsigned) {
-    LOG_ONCE(LOG_ERROR, "IoSocketSend: no such socket; nothing sent");
-    return false;
-}
-
-bool StubSocketWrite(NtSocket*, const void*, unsigned, void*) {
-    LOG_ONCE(LOG_ERROR, "IoSocketWrite: no such socket; nothing sent");
-    return false;
-}
-
-void StubSocketClose(NtSocket*) {
-    LOG_ONCE(LOG_ERROR, "IoSocketClose: no such socket; ignored");
-}
-void StubSocketDelete(NtSocket*) {
-    LOG_ONCE(LOG_ERROR, "IoSocketDelete: no such socket; ignored");
-}
-void StubSocketSetNotifyProc(NtSocket*, FIoSocketNotify) {
-    LOG_ONCE(LOG_ERROR, "IoSocketSetNotifyProc: no such socket; ignored");
-}
-void StubSocketSetSendBufferMin(NtSocket*, unsigned) {
-    LOG_ONCE(LOG_ERROR, "IoSocketSetSendBufferMin: no such socket; ignored");
-}
-void StubSocketSetDelay(NtSocket*, unsigned) {
-    LOG_ONCE(LOG_ERROR, "IoSocketSetDelay: no such socket; ignored");
-}
-
-IoListenPort* StubListen(unsigned, FIoSocketNotify, unsigned, unsigned, uint32_t) {
-    LOG_ONCE(LOG_ERROR, "IoListen: sockets are not available; no port opened");
-    return nullptr;
-}
-void StubListenClose(IoListenPort*) {
-    LOG_ONCE(LOG_ERROR, "IoListenClose: no such port; ignored");
-}
-void StubListenSetBuffers(IoListenPort*, unsigned, unsigned) {
-    LOG_ONCE(LOG_ERROR, "IoListenSetBuffers: no such port; ignored");
-}
 
 // ---- Process-wide state ----
 
@@ -146,28 +49,28 @@ constinit const ExeApi s_api = {
     NtQueueCall,
     NtPageAlloc,
     NtPageFree,
-    StubFileOpen,
-    StubFileOpenEx,
-    StubFileClose,
-    StubFileRead,
-    StubFileWrite,
-    StubFileFlush,
-    StubFileGetSectorSize,
-    StubFileWaitComplete,
-    StubFileNotify,
-    StubFileSetTime,
-    StubSocketConnect,
-    StubSocketConnectCancel,
-    StubSocketSend,
-    StubSocketWrite,
-    StubSocketClose,
-    StubSocketDelete,
-    StubSocketSetNotifyProc,
-    StubSocketSetSendBufferMin,
-    StubSocketSetDelay,
-    StubListen,
-    StubListenClose,
-    StubListenSetBuffers,
+    NtFileOpen,
+    NtFileOpenEx,
+    NtFileClose,
+    NtFileRead,
+    NtFileWrite,
+    NtFileFlush,
+    NtFileGetSectorSize,
+    NtFileWaitComplete,
+    NtFileNotify,
+    NtFileSetTime,
+    NtSocketConnect,
+    NtListenConnectCancel,
+    NtSocketSend,
+    NtSocketWrite,
+    NtSocketCloseApi,
+    NtSocketDelete,
+    NtSocketSetNotifyProc,
+    NtSocketSetSendBufferMin,
+    NtSocketSetDelay,
+    NtListenOpen,
+    NtListenClose,
+    NtListenSetBuffers,
 };
 
 // ---- Start-up front ends ----
@@ -270,6 +173,15 @@ bool IoFileWaitComplete(NtFile* file, uint32_t id, unsigned ms) {
 
 uint32_t IoFileNotify(NtFile* file, unsigned notify, void* userParam) {
     return s_api.fileNotify(file, notify, userParam);
+}
+
+bool IoFileDelete(const wchar* path) {
+    ASSERT(path);
+    if (OsDeleteFile(path)) return true;
+    const unsigned code = OsGetLastError();
+    LogMsg(LOG_ERROR, "IoFileDelete: '%S' was not deleted (error %u)", path, code);
+    OsSetLastError(code); // the caller reads the reason
+    return false;
 }
 
 void IoSocketConnect(uint32_t* cancelId, const NetAddr* target, FIoSocketNotify notifyProc, uint32_t bindAddr,

@@ -2,6 +2,9 @@
 // layer in its fixed order when the process ends.
 #include "Base/Os/Win32/Exe/ExeLocal.h"
 
+#include "Base/Os/Win32/Exe/ExeAddr.h"
+#include "Base/Os/Win32/Exe/Nt/NtFile.h"
+#include "Base/Os/Win32/Exe/Nt/NtSockLocal.h"
 #include "Base/Rtl/Log.h"
 #include "Platform/System/PlatSystem.h"
 
@@ -55,6 +58,8 @@ void NtInitialize() {
     }
     for (unsigned index = 0; index < s_exe.workerCount; ++index)
         s_exe.workers[index] = ThreadCreate(NtWorkerProc, (void*)(unsigned_ptr)index, u"NtWorker");
+    NtFileStartup();
+    NtSockStartup();
 }
 
 void NtRun() {
@@ -68,6 +73,8 @@ void NtQuit() {
 }
 
 void NtShutdown(unsigned ms) {
+    NtFileShutdown(ms);
+    NtSockShutdown(ms);
     s_exe.started.store(false);
     if (s_exe.port.IsOpen()) {
         for (unsigned i = 0; i < s_exe.workerCount; ++i) s_exe.port.Post(0, nullptr, nullptr);
@@ -81,6 +88,8 @@ void NtShutdown(unsigned ms) {
         s_exe.port.Close();
     }
     s_exe.exitEventExists.store(false);
+    NtFileDeleteRetryTimer();
+    NtSockDeleteFirstDataTimer();
 }
 
 void NtSleep(unsigned ms) {
@@ -92,8 +101,10 @@ void NtSleep(unsigned ms) {
 }
 
 void ExeExitProc() {
+    if (!NtProtocolTableIsEmpty()) ASSERT_TEXT("NotifyProc");
     s_api.shutdown(SHUTDOWN_WAIT_MS);
     ExeTimerShutdown(SHUTDOWN_WAIT_MS);
+    IoAddrLookupShutdown(SHUTDOWN_WAIT_MS);
     WatchdogStop(SHUTDOWN_WAIT_MS);
 }
 

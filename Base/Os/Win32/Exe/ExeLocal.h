@@ -144,9 +144,9 @@ struct NtConn {
     int handle;         // descriptor; -1 once closed
     void* userParam;    // the owner's; its address goes with every notification
     LIST_DECLARE(NtOp, link) opList;
-    uint32_t doneId;            // the last id delivered in order
-    uint32_t nextId;            // the last id handed out
-    std::atomic<uint32_t> refs; // the owner's (or the connect's) plus one per operation in flight
+    std::atomic<uint32_t> doneId; // the last id delivered in order; written under the lock, read without
+    uint32_t nextId;              // the last id handed out
+    std::atomic<uint32_t> refs;   // the owner's (or the connect's) plus one per operation in flight
 };
 
 // Sets up the head of a new record: one reference, no ids, handle -1.
@@ -177,6 +177,9 @@ struct NtBackEnd {
 // Installs the file and socket back ends' procedures. Before the pool starts, or in tests while nothing
 // is in flight.
 void NtSetBackEnd(const NtBackEnd& backEnd);
+// Fills each empty entry of the installed procedures with backEnd's (a fake a test installed stays). At
+// the pool's start, before anything of that back end is in flight.
+void NtMergeBackEnd(const NtBackEnd& backEnd);
 
 // Runs one completion as a worker does: the type's handler, then ordered delivery where the type has it.
 void NtDispatch(NtConn* conn, NtOp* op, uint32_t bytes);

@@ -87,6 +87,13 @@ void NtSetBackEnd(const NtBackEnd& backEnd) {
     s_backEnd = backEnd;
 }
 
+void NtMergeBackEnd(const NtBackEnd& backEnd) {
+    for (unsigned i = 0; i < NT_OP_TYPES; ++i)
+        if (!s_backEnd.handlers[i]) s_backEnd.handlers[i] = backEnd.handlers[i];
+    if (!s_backEnd.destroyFile) s_backEnd.destroyFile = backEnd.destroyFile;
+    if (!s_backEnd.destroySocket) s_backEnd.destroySocket = backEnd.destroySocket;
+}
+
 void NtConnDeliver(NtConn* conn, NtOp* op) {
     conn->lock.Enter();
     if (conn->opList.Head() != op) {
@@ -183,8 +190,13 @@ void NtPageFree(void* block) {
 
 void ExeIdleProcAdd(FExeIdleProc proc) {
     ExeInitialize();
-    CPlatCritSectScope scope(s_idleLock);
-    s_idleProcs.Add(proc);
+    {
+        CPlatCritSectScope scope(s_idleLock);
+        s_idleProcs.Add(proc);
+    }
+    // Why: every worker may be waiting without a time-out (no idle procedure wanted to run); one of them
+    // must wake up to run the new procedure.
+    s_exe.port.Post(0, nullptr, nullptr);
 }
 
 void ExeIdleProcRemove(FExeIdleProc proc) {

@@ -143,7 +143,7 @@ void ErrorDumpWrite(const char* expression, const char* path, int line, const Pl
         EdDumpCause cause = {ED_DUMP_ASSERTION, 0, 0, {0, 0}, 0};
         WriteCrashBody(block, context, true, cause);
     }
-    EdNotice(first, second);
+    if (!EdShowDialog(block, "Assertion", path, (unsigned)line)) EdNotice(first, second);
     EdBlockRelease(block);
     MemSetCrashing();
     _exit(1);
@@ -180,7 +180,7 @@ int ErrorDumpException(PlatExceptionPointers* pointers) {
         // add nothing.
         WriteCrashBody(block, *pointers->context, record.code != PLAT_EXCEPTION_STACK_OVERFLOW, cause);
     }
-    EdNotice(first, second[0] ? second : nullptr);
+    if (!EdShowDialog(block, "Exception", __FILE__, __LINE__)) EdNotice(first, second[0] ? second : nullptr);
     EdBlockRelease(block);
     MemSetCrashing();
     return PLAT_EXCEPTION_EXECUTE_HANDLER;

@@ -318,10 +318,23 @@ void EdWriteErrorLogs(EdBlock* block) {
     EdPrintf(block, "\r\n");
 }
 
+namespace {
+// Why: written from a signal handler while the heap or the sections' lock may be held by the crashed code.
+char s_crashSection[ED_CRASH_SECTION_BYTES];
+std::atomic<uint32_t> s_crashSectionBytes{0};
+} // namespace
+
 void EdWriteExtraSections(EdBlock* block) {
     uint32_t bytes = s_sectionsBytes.load(std::memory_order_acquire);
     CSectionsHeader* sections = s_sections.load(std::memory_order_acquire);
     if (sections && bytes) EdAppend(block, SectionsText(sections), bytes);
+    if (uint32_t crashBytes = s_crashSectionBytes.load(std::memory_order_acquire))
+        EdAppend(block, s_crashSection, crashBytes);
+}
+
+void ErrorDumpSetCrashSection(const char* title, const char* text) {
+    int written = StrPrintf(s_crashSection, ED_CRASH_SECTION_BYTES, "*--> %s <--*\r\n%s\r\n", title, text);
+    s_crashSectionBytes.store(written > 0 ? (uint32_t)written : 0, std::memory_order_release);
 }
 
 void ErrorDumpAddSection(const char* title, const char* text) {

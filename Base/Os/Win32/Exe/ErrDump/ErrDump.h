@@ -54,6 +54,11 @@ bool ErrorDumpDeadlock(const ErrorDumpThread* threads, unsigned count);
 // Both texts are copied; any thread (not a signal handler).
 void ErrorDumpAddSection(const char* title, const char* text);
 
+// The same for a section known only when the crash happens (a filter that runs before the report): kept
+// in a fixed buffer, cut at ED_CRASH_SECTION_BYTES, without the heap or a lock; async-signal-safe.
+constexpr unsigned ED_CRASH_SECTION_BYTES = 1024;
+void ErrorDumpSetCrashSection(const char* title, const char* text);
+
 // Sets the crash folder (where "Crash.dmp" goes) once; later calls do nothing and answer true. A relative
 // path is taken relative to the program's folder; the folder and its missing parents are created. False
 // and logged when the path is too long (the folder stays unset) or the folder cannot be created (it is
@@ -66,3 +71,44 @@ constexpr unsigned ERROR_DUMP_TEXTS = 10;
 constexpr unsigned ERROR_DUMP_TEXT_CHARS = 1024;
 void ErrorDumpSetText(unsigned index, const char* text);
 const char* ErrorDumpGetText(unsigned index); // null for an index above 9
+
+// ---- Crash dialog and report mail ---------------------------------------------------------------------
+
+// Shows the crash dialog modally on the native window kit: the player may add notes, choose whether the
+// reply address goes with the report, and mail it (crashText, its area textCapacity bytes long, also
+// carries the mail's parameters at its end; see ErrorMailSend). caption is the executable's file name,
+// label "Assertion" or "Exception". 0 when it cannot be shown (no display); else 1 when the report was
+// sent, 2 when the player closed it otherwise. The calling thread; not while another kit loop runs.
+unsigned ErrorDumpDialog(const char* caption, const char* label, const char* sourcePath, unsigned line,
+                         unsigned textCapacity, char* crashText);
+// The player's e-mail address for the report's reply section (at most 127 characters kept). Any thread.
+void ErrorDumpSetReplyAddress(const wchar* address);
+// The mail server "host:port" (a host alone means port 25): the setting "CrashMailServer" of the
+// product's registry key, else the built-in server. Cut to bytes - 1. Not for signal handlers.
+void ErrorDumpGetMailServer(char* dest, unsigned bytes);
+
+// What a report mail carries.
+struct ErrorMailReport {
+    const char* caption;    // the executable's file name
+    const char* label;      // "Assertion" or "Exception"
+    const char* sourcePath; // its file name part goes into the subject
+    unsigned line;
+    const char* notes;      // the player's notes, UTF-8; empty for none
+    unsigned textCapacity;  // bytes of the crash text's area
+    char* crashText;        // terminated; its area's last bytes become the mail's parameters
+};
+struct ErrorMail;
+typedef ErrorMail* HErrorMail;
+// Mails the report over SMTP to server ("host:port"; a port other than 25 gets the one-byte selector),
+// with TLS when the server offers it; every step of the dialogue ends by timeoutMs after the start. The
+// mail's parameters are carved from the last bytes of the crash text's area, which cuts the text there;
+// the caller leaves the area alone until ErrorMailClose. With runHere the mail goes out on the calling
+// thread, *code gets 0 (sent) or 1 (failed) and the answer is null; otherwise a thread sends it and the
+// answer is its handle (null, *code 1, when it cannot be started or the area is too small). Any thread.
+HErrorMail ErrorMailSend(const ErrorMailReport& report, const char* server, unsigned timeoutMs, bool runHere,
+                         bool includeReplyAddress, unsigned* code);
+// True when the mail thread has finished, with its code (0 sent, 1 failed).
+bool ErrorMailIsDone(HErrorMail mail, unsigned* code);
+// Stops a mail still going (its socket is shut, which wakes the thread), waits for the thread and frees
+// the handle; null is ignored.
+void ErrorMailClose(HErrorMail mail);

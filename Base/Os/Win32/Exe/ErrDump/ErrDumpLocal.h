@@ -47,6 +47,10 @@ void EdWriteErrorLogs(EdBlock* block);
 void EdWriteExtraSections(EdBlock* block);
 uint32_t EdCurrentTid();
 
+// EdDialog.cpp: shows the crash dialog for the report in the block when a display exists (not a headless
+// window system); false when it was not shown, so that the caller gives the notice on stderr instead.
+bool EdShowDialog(EdBlock* block, const char* label, const char* sourcePath, unsigned line);
+
 // EdDump.cpp: the program's own dump record; see the format at the top of EdDump.cpp.
 enum EdDumpKind : uint32_t { ED_DUMP_ASSERTION = 0, ED_DUMP_EXCEPTION = 1, ED_DUMP_DEADLOCK = 2 };
 struct EdDumpThread {

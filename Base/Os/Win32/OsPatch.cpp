@@ -1,0 +1,314 @@
+// OsPatch.cpp: the patch lock, starting copies of the executable, opening and writing its files with
+// the move-aside fall-backs, and the three steps of a patch cycle.
+#include "Base/Os/Win32/OsPatch.h"
+
+#include "Base/Os/Win32/Exe/Exe.h"
+#include "Base/Os/Win32/OsAnsi.h"
+#include "Base/Os/Win32/OsPath.h"
+#include "Base/Rtl/Assert.h"
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Mem.h"
+#include "Base/Rtl/Path.h"
+#include "Base/Rtl/Str.h"
+#include "Platform/Error/PlatError.h"
+#include "Platform/Path/PlatPath.h"
+#include "Platform/Process/PlatProcess.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr wchar LOCK_NAME[] = u"CV-Mutex-OsPatch";
+constexpr unsigned WRITE_PIECE = 65536;
+constexpr unsigned MOVE_ASIDE_NAMES = 100;  // ".000" to ".099"
+constexpr unsigned PATCH_NAMES = 1000;      // ".000" to ".999"
+constexpr unsigned SHARING_RETRY_MS = 50;
+constexpr unsigned FINISH_WAIT_MS = 2000;
+constexpr unsigned MAX_ARGS = 256;
+constexpr unsigned ARG_BYTES = 32768;
+
+int s_lock = -1;
+FOsPatchRefuse s_refuse;
+
+void NumberedExt(wchar* ext, unsigned number) {
+    StrPrintf(ext, 8, u".%03u", number);
+}
+
+bool Refused(const wchar* path, bool move) {
+    if (!s_refuse || !s_refuse(path, move)) return false;
+    OsSetLastError(PLAT_ERROR_SHARING_VIOLATION);
+    return true;
+}
+
+bool IsSharingViolation(unsigned error) {
+    // A running executable refuses writers as a file open without sharing does.
+    return error == PLAT_ERROR_SHARING_VIOLATION || error == PlatErrorFromErrno(ETXTBSY);
+}
+
+int OpenOnce(const wchar* path, bool write) {
+    if (write) {
+        if (Refused(path, false)) return -1;
+        return OsCreateFile(path, PLAT_FILE_WRITE, 0, PLAT_FILE_OPEN_ALWAYS, 0);
+    }
+    return OsCreateFile(path, PLAT_FILE_READ, PLAT_FILE_SHARE_READ, PLAT_FILE_OPEN_EXISTING, 0);
+}
+
+// Moves path to the first of its ".000" to ".099" names that accepts it, each deleted first.
+void MoveAside(const wchar* path) {
+    if (OsGetFileAttributes(path) == PLAT_FILE_ATTR_INVALID) return;
+    for (unsigned n = 0; n < MOVE_ASIDE_NAMES; ++n) {
+        wchar ext[8], aside[MAX_PATH];
+        NumberedExt(ext, n);
+        if (!OsPatchSiblingPath(aside, MAX_PATH, path, ext)) return;
+        OsDeleteFile(aside);
+        if (Refused(path, true)) continue;
+        if (OsMoveFile(path, aside)) return;
+    }
+}
+
+bool WriteAll(int file, const uint8_t* bytes, unsigned count) {
+    while (count) {
+        const unsigned piece = count < WRITE_PIECE ? count : WRITE_PIECE;
+        const ssize_t written = write(file, bytes, piece);
+        if (written < 0 && errno == EINTR) continue;
+        if (written != (ssize_t)piece) {
+            if (written < 0) PlatErrorSetLastFromErrno();
+            else OsSetLastError(PLAT_ERROR_DISK_FULL);
+            LogMsg(LOG_ERROR, "OsPatch: write failed [%u]", OsGetLastError());
+            return false;
+        }
+        bytes += piece;
+        count -= piece;
+    }
+    return true;
+}
+
+// Reads the whole file at path into a new block (MemFree), or null.
+uint8_t* ReadWhole(const wchar* path, unsigned* count) {
+    const int file = OsPatchOpenFile(path, false, 0);
+    if (file < 0) return nullptr;
+    struct stat info;
+    uint8_t* data = nullptr;
+    if (fstat(file, &info) == 0 && info.st_size > 0 && (uint64_t)info.st_size < MAX_ALLOC) {
+        *count = (unsigned)info.st_size;
+        data = (uint8_t*)MemAlloc(*count, 0, __FILE__, __LINE__);
+        unsigned got = 0;
+        while (got < *count) {
+            const ssize_t n = read(file, data + got, *count - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += (unsigned)n;
+        }
+        if (got != *count) {
+            MemFree(data);
+            data = nullptr;
+        }
+    }
+    OsCloseFile(file);
+    return data;
+}
+
+// Puts the running copy in place of the real executable. Why: a rename replaces the real file in one
+// step, so a crash midway never leaves a half-written executable; copying over it is the fall-back.
+bool PutInPlace(const wchar* copy, const wchar* real) {
+    char from[PLAT_PATH_NATIVE_BYTES], to[PLAT_PATH_NATIVE_BYTES];
+    if (OsPathToNative(copy, from) && OsPathToNative(real, to) && rename(from, to) == 0) return true;
+    unsigned count = 0;
+    uint8_t* image = ReadWhole(copy, &count);
+    if (!image) {
+        LogMsg(LOG_ERROR, u"OsPatchFinish: cannot read '%s'; the copy runs as the client", copy);
+        return false;
+    }
+    const bool written = OsPatchWriteFile(real, image, count, FINISH_WAIT_MS);
+    MemFree(image);
+    return written;
+}
+
+void Unlock() {
+    PlatProcessLockRelease(s_lock);
+    s_lock = -1;
+}
+
+} // namespace
+
+bool OsPatchSiblingPath(wchar* dest, unsigned chars, const wchar* path, const wchar* ext) {
+    ASSERT(dest && chars && path && ext);
+    const unsigned keep = OsPatchIsCopy(path) ? (unsigned)(PathFindExtension(path) - path) : StrLen(path);
+    if (keep + StrLen(ext) >= chars) {
+        dest[0] = 0;
+        return false;
+    }
+    StrCopy(dest, path, keep + 1);
+    StrAppend(dest, ext, chars);
+    return true;
+}
+
+bool OsPatchIsCopy(const wchar* path) {
+    ASSERT(path);
+    const wchar* ext = PathFindExtension(path);
+    if (!StrCmpI(ext, u".tmp")) return true;
+    if (StrLen(ext) != 4) return false;
+    for (unsigned i = 1; i < 4; ++i)
+        if (ext[i] < u'0' || ext[i] > u'9') return false;
+    return true;
+}
+
+bool OsPatchLock() {
+    if (s_lock >= 0) return true;
+    wchar folder[MAX_PATH], path[MAX_PATH];
+    char native[PLAT_PATH_NATIVE_BYTES];
+    PathGetProgramDir(folder, MAX_PATH);
+    PathCombine(path, folder, LOCK_NAME, MAX_PATH);
+    if (!folder[0] || !OsPathToNative(path, native)) {
+        LogMsg(LOG_ERROR, u"OsPatchLock: no lock file in '%s'; going on without the patch lock", folder);
+        return false;
+    }
+    s_lock = PlatProcessLockTake(native);
+    if (s_lock < 0) {
+        LogMsg(LOG_ERROR, u"OsPatchLock: cannot lock '%s' [%u]; going on without the patch lock", path,
+               OsGetLastError());
+        return false;
+    }
+    return true;
+}
+
+bool OsPatchLaunch(const wchar* path, bool imageFlag) {
+    ASSERT(path);
+    char native[PLAT_PATH_NATIVE_BYTES];
+    if (!OsPathToNative(path, native)) {
+        LogMsg(LOG_ERROR, u"OsPatchLaunch: '%s' is not a usable path [%u]; nothing started", path, OsGetLastError());
+        return false;
+    }
+    // This process's own arguments follow the new program's path, unchanged.
+    static char args[ARG_BYTES];
+    const char* argv[MAX_ARGS + 3];
+    unsigned argc = 0;
+    argv[argc++] = native;
+    const unsigned bytes = PlatProcessGetArgs(args, sizeof(args));
+    if (!bytes) LogMsg(LOG_ERROR, "OsPatchLaunch: this process's arguments cannot be read; '%s' starts without them", native);
+    bool first = true;
+    for (unsigned at = 0; at < bytes; at += StrLen(args + at) + 1) {
+        if (first) {
+            first = false; // the running program's own path
+            continue;
+        }
+        if (argc == MAX_ARGS + 1) {
+            LogMsg(LOG_ERROR, "OsPatchLaunch: more than %u arguments; '%s' is not started", MAX_ARGS, native);
+            return false;
+        }
+        argv[argc++] = args + at;
+    }
+    if (imageFlag) argv[argc++] = "-image";
+    argv[argc] = nullptr;
+    int error = 0;
+    if (!PlatProcessSpawn(native, argv, &error)) {
+        LogMsg(LOG_ERROR, "OsPatchLaunch: cannot start '%s' [%u]", native, OsGetLastError());
+        return false;
+    }
+    return true;
+}
+
+int OsPatchOpenFile(const wchar* path, bool write, unsigned timeoutMs) {
+    ASSERT(path);
+    int file = OpenOnce(path, write);
+    if (file >= 0) return file;
+    MoveAside(path);
+    for (;;) {
+        file = OpenOnce(path, write);
+        if (file >= 0 || !IsSharingViolation(OsGetLastError()) || !timeoutMs) return file;
+        const unsigned pause = timeoutMs < SHARING_RETRY_MS ? timeoutMs : SHARING_RETRY_MS;
+        ExeSleep(pause);
+        timeoutMs -= pause;
+    }
+}
+
+bool OsPatchWriteFile(const wchar* path, const void* bytes, unsigned count, unsigned timeoutMs) {
+    ASSERT(path && (bytes || !count));
+    const unsigned attributes = OsGetFileAttributes(path);
+    if (attributes != PLAT_FILE_ATTR_INVALID && (attributes & PLAT_FILE_ATTR_READONLY))
+        OsSetFileAttributes(path, attributes & ~PLAT_FILE_ATTR_READONLY);
+    const int file = OsPatchOpenFile(path, true, timeoutMs);
+    if (file < 0) {
+        LogMsg(LOG_ERROR, u"OsPatchWriteFile: cannot open '%s' for writing [%u]", path, OsGetLastError());
+        return false;
+    }
+    bool written = WriteAll(file, static_cast<const uint8_t*>(bytes), count);
+    if (ftruncate(file, (off_t)count) != 0) {
+        PlatErrorSetLastFromErrno();
+        LogMsg(LOG_ERROR, "OsPatch: write failed [%u]", OsGetLastError());
+        written = false;
+    }
+    // Why: an executable image stays writable by its owner only; nobody else may replace what runs.
+    if (!PlatProcessSetImageMode(file)) {
+        LogMsg(LOG_ERROR, u"OsPatchWriteFile: cannot set the mode of '%s' [%u]", path, OsGetLastError());
+        written = false;
+    }
+    if (close(file) != 0) {
+        PlatErrorSetLastFromErrno();
+        LogMsg(LOG_ERROR, "OsPatch: close failed [%u]", OsGetLastError());
+        written = false;
+    }
+    return written;
+}
+
+void OsPatchWriteAndRun(const void* image, unsigned count, const wchar* target, bool imageFlag) {
+    ASSERT(image || !count);
+    OsPatchLock();
+    wchar base[MAX_PATH];
+    if (!target || !PathFromString(base, target, MAX_PATH)) {
+        if (!PathGetExeName(base, MAX_PATH)) AssertFailFormat("Unable to execute patch file '%S'", u"");
+    }
+    wchar path[MAX_PATH];
+    StrCopy(path, base, MAX_PATH);
+    if (count) {
+        if (!OsPatchSiblingPath(path, MAX_PATH, base, u".tmp"))
+            AssertFailFormat("Unable to write patch file '%S'", base);
+        for (unsigned next = 0; !OsPatchWriteFile(path, image, count, 0); ++next) {
+            if (OsGetFileAttributes(path) == PLAT_FILE_ATTR_INVALID || next == PATCH_NAMES)
+                AssertFailFormat("Unable to write patch file '%S'", path);
+            wchar ext[8];
+            NumberedExt(ext, next);
+            if (!OsPatchSiblingPath(path, MAX_PATH, base, ext))
+                AssertFailFormat("Unable to write patch file '%S'", base);
+        }
+    }
+    if (!OsPatchLaunch(path, imageFlag)) AssertFailFormat("Unable to execute patch file '%S'", path);
+}
+
+bool OsPatchRelaunch() {
+    wchar path[MAX_PATH];
+    if (!PathGetExeName(path, MAX_PATH)) return false;
+    return OsPatchLaunch(path, false);
+}
+
+bool OsPatchFinish() {
+    OsPatchLock();
+    wchar running[MAX_PATH];
+    if (!PathGetExeName(running, MAX_PATH)) {
+        Unlock();
+        return true;
+    }
+    wchar real[MAX_PATH];
+    if (OsPatchIsCopy(running)) {
+        if (OsPatchSiblingPath(real, MAX_PATH, running, u"") && PutInPlace(running, real) &&
+            OsPatchLaunch(real, false))
+            return false; // the lock stays held until this process has gone
+    } else {
+        wchar copy[MAX_PATH];
+        if (OsPatchSiblingPath(copy, MAX_PATH, running, u".tmp")) OsPatchWriteFile(copy, nullptr, 0, 0);
+        for (unsigned n = 0; n < MOVE_ASIDE_NAMES; ++n) {
+            wchar ext[8], aside[MAX_PATH];
+            NumberedExt(ext, n);
+            if (!OsPatchSiblingPath(aside, MAX_PATH, running, ext) || !OsDeleteFile(aside)) break;
+        }
+    }
+    Unlock();
+    return true;
+}
+
+void OsPatchSetRefuse(FOsPatchRefuse refuse) {
+    s_refuse = refuse;
+}

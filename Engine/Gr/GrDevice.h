@@ -1,0 +1,18 @@
+// GrDevice.h: the object behind every HGrDevice, which each kind of device derives from.
+#pragma once
+
+#include "Engine/Gr/Gr.h"
+
+// Access key of device handles.
+constexpr uint32_t GR_DEVICE_KEY = HANDLE_KEY('g', 'r', 'd', 'v');
+
+// A device; the calls of Gr.h find it through its handle and forward to it.
+class CGrDevice : public CRefObject {
+public:
+    virtual unsigned Validate() = 0;
+    virtual void EndFrame() = 0;
+};
+
+// A new handle with one reference on device (made with new; owned by its references from now on). Any
+// thread.
+HGrDevice GrDeviceCreateHandle(CGrDevice* device);
