@@ -16,3 +16,11 @@ unsigned GrDeviceValidate(HGrDevice device);
 // Ends the rendered frame and hands its command queues to the back end; nothing when there is no device.
 // The game thread.
 void GrDeviceEndFrame(HGrDevice device);
+// Queues a clear of the render target: flags say what to clear (2 the colour), colour is 32-bit ARGB.
+// Nothing when there is no device. The game thread.
+void GrDeviceClear(HGrDevice device, uint32_t flags, const uint32_t* colour);
+// Sets one metric of a device mode, applied at the device's next update. Nothing when there is no device.
+// The game thread.
+void GrDeviceSetMetric(HGrDevice device, unsigned mode, unsigned metric, uint32_t value);
+// The value last set for a metric of a mode; 0 when unset or when there is no device. The game thread.
+uint32_t GrDeviceGetModeMetric(HGrDevice device, unsigned mode, unsigned metric);

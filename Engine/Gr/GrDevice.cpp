@@ -15,3 +15,19 @@ void GrDeviceEndFrame(HGrDevice handle) {
     if (!handle) return;
     static_cast<CGrDevice*>(HandleGetObject(handle, GR_DEVICE_KEY))->EndFrame();
 }
+
+void GrDeviceClear(HGrDevice handle, uint32_t flags, const uint32_t* colour) {
+    ASSERT(colour);
+    if (!handle) return;
+    static_cast<CGrDevice*>(HandleGetObject(handle, GR_DEVICE_KEY))->Clear(flags, *colour);
+}
+
+void GrDeviceSetMetric(HGrDevice handle, unsigned mode, unsigned metric, uint32_t value) {
+    if (!handle) return;
+    static_cast<CGrDevice*>(HandleGetObject(handle, GR_DEVICE_KEY))->SetMetric(mode, metric, value);
+}
+
+uint32_t GrDeviceGetModeMetric(HGrDevice handle, unsigned mode, unsigned metric) {
+    if (!handle) return 0;
+    return static_cast<CGrDevice*>(HandleGetObject(handle, GR_DEVICE_KEY))->GetModeMetric(mode, metric);
+}

@@ -11,6 +11,9 @@ class CGrDevice : public CRefObject {
 public:
     virtual unsigned Validate() = 0;
     virtual void EndFrame() = 0;
+    virtual void Clear(uint32_t flags, uint32_t colour) = 0;
+    virtual void SetMetric(unsigned mode, unsigned metric, uint32_t value) = 0;
+    virtual uint32_t GetModeMetric(unsigned mode, unsigned metric) = 0;
 };
 
 // A new handle with one reference on device (made with new; owned by its references from now on). Any

@@ -18,6 +18,25 @@ public:
         CPlatCritSectScope scope(m_lock);
         m_calls.Add(GR_NULL_CALL_END_FRAME);
     }
+    void Clear(uint32_t, uint32_t) override {
+        CPlatCritSectScope scope(m_lock);
+        m_calls.Add(GR_NULL_CALL_CLEAR);
+    }
+    void SetMetric(unsigned mode, unsigned metric, uint32_t value) override {
+        CPlatCritSectScope scope(m_lock);
+        m_calls.Add(GR_NULL_CALL_SET_METRIC);
+        if (Metric* found = Find(mode, metric)) {
+            found->value = value;
+            return;
+        }
+        m_metrics.Add({mode, metric, value});
+    }
+    uint32_t GetModeMetric(unsigned mode, unsigned metric) override {
+        CPlatCritSectScope scope(m_lock);
+        m_calls.Add(GR_NULL_CALL_GET_MODE_METRIC);
+        const Metric* found = Find(mode, metric);
+        return found ? found->value : 0;
+    }
     void SetValid(bool valid) {
         CPlatCritSectScope scope(m_lock);
         m_valid = valid;
@@ -31,9 +50,21 @@ public:
     }
 
 private:
+    struct Metric {
+        unsigned mode;
+        unsigned metric;
+        uint32_t value;
+    };
+    Metric* Find(unsigned mode, unsigned metric) {
+        for (unsigned i = 0; i < m_metrics.Count(); ++i)
+            if (m_metrics[i].mode == mode && m_metrics[i].metric == metric) return &m_metrics[i];
+        return nullptr;
+    }
+
     // Why: tests read the record on their own thread while the game thread may still call the device.
     CPlatCritSect m_lock;
     TArray<uint32_t> m_calls;
+    TArray<Metric> m_metrics;
     bool m_valid = true;
 };
 

@@ -10,9 +10,9 @@ constexpr unsigned PLAT_RESOLVE_MAX_ADDRS = 64;
 constexpr unsigned PLAT_RESOLVE_NAME_BYTES = 255;
 
 struct PlatResolveAnswer {
-    uint32_t request; // the id PlatResolveStart answered
-    int error;        // 0, or the resolver's error (EAI_* of the system, or the fake's)
-    unsigned count;   // addresses below; 0 with an error
+    uint32_t request;                       // the id PlatResolveStart answered
+    int error;                              // 0, or the resolver's error (EAI_* of the system, or the fake's)
+    unsigned count;                         // addresses below; 0 with an error
     uint32_t addrs[PLAT_RESOLVE_MAX_ADDRS]; // IPv4, network byte order, in the order the resolver gave them
 };
 

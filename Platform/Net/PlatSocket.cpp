@@ -24,10 +24,10 @@ struct PlatSocket {
     pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER; // guards everything below
     int fd = -1;
     bool closed = false;
-    bool registered = false; // in the epoll set
-    uint32_t armed = 0;      // the events it is watched for; one-shot, so 0 once one was reported
+    bool registered = false;   // in the epoll set
+    uint32_t armed = 0;        // the events it is watched for; one-shot, so 0 once one was reported
     bool acceptWanted = false; // listening: watched until the next connection is announced
-    bool connecting = false; // a connect waits for its result; the write fields hold its first data
+    bool connecting = false;   // a connect waits for its result; the write fields hold its first data
     bool connected = false;
     int readError = 0;
     CPlatCompletionQueue* queue = nullptr;
@@ -488,7 +488,8 @@ int PlatSocketReadError(PlatSocket* sock) {
     return sock->readError;
 }
 
-EPlatSocketIo PlatSocketWrite(PlatSocket* sock, const void* data, unsigned bytes, void* op, uint32_t* doneBytes) {
+EPlatSocketIo PlatSocketWrite(PlatSocket* sock, const void* data, unsigned bytes, void* op,
+                              uint32_t* doneBytes) {
     ASSERT(op && data);
     CSocketLock lock(sock);
     if (sock->closed || !sock->queue) return PLAT_SOCKET_IO_FAILED;

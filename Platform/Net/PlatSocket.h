@@ -41,10 +41,10 @@ PlatSocket* PlatSocketAccept(PlatSocket* listener, uint32_t* addr, uint16_t* por
 int PlatSocketSend(PlatSocket* sock, const void* data, unsigned bytes, int* error);
 
 // ---- Overlapped operations ----
-// Each completes exactly once by queue->Post(bytes, key, op) with the queue and key given to PlatSocketAttach,
-// on the calling thread when it can finish at once, else on the poll thread; closing the socket completes
-// what is pending with 0 bytes. At most one connect or write and one read are pending per socket. The
-// memory they name must stay valid until their completion.
+// Each completes exactly once by queue->Post(bytes, key, op) with the queue and key given to
+// PlatSocketAttach, on the calling thread when it can finish at once, else on the poll thread; closing the
+// socket completes what is pending with 0 bytes. At most one connect or write and one read are pending per
+// socket. The memory they name must stay valid until their completion.
 
 // Names the queue and key of the socket's completions and lets the poll thread watch it. Once, before the
 // first overlapped operation.
@@ -64,7 +64,8 @@ enum EPlatSocketIo : unsigned {
 // Reads up to bytes; completes with the bytes read, 0 when the peer ended the stream, the read failed or
 // the socket was closed. After a failure PlatSocketReadError answers the system error. With doneBytes, a
 // read that can finish at once is not posted but answered as PLAT_SOCKET_IO_DONE.
-EPlatSocketIo PlatSocketRead(PlatSocket* sock, void* buffer, unsigned bytes, void* op, uint32_t* doneBytes = nullptr);
+EPlatSocketIo PlatSocketRead(PlatSocket* sock, void* buffer, unsigned bytes, void* op,
+                             uint32_t* doneBytes = nullptr);
 int PlatSocketReadError(PlatSocket* sock); // 0 while reads work and after an orderly end
 // Writes all bytes; completes with bytes, or with the bytes written before a failure or close. With
 // doneBytes, a write that finishes at once (all written, or failed) is not posted but answered as

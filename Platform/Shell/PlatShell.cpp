@@ -22,7 +22,7 @@ unsigned Folder(char* dest, unsigned bytes, const char* text, size_t textBytes, 
     const size_t total = textBytes + b;
     const bool slash = total && (b ? more[b - 1] : text[textBytes - 1]) != '/';
     if (!bytes) return 0;
-    if (!textBytes || total + (slash ? 1 : 0) >= bytes) {
+    if (!textBytes || textBytes >= bytes || b >= bytes || total + (slash ? 1 : 0) >= bytes) {
         dest[0] = 0;
         return 0;
     }

@@ -1,7 +1,7 @@
 // PlatSocketTest.cpp: the sockets' completions on 127.0.0.1 (each operation completes once, closing completes
 // what is pending) and the resolver's thread (cancels, numeric names without a name server).
-#include "Platform/Net/PlatResolver.h"
 #include "Platform/Net/PlatSocket.h"
+#include "Platform/Net/PlatResolver.h"
 
 #include "Platform/Kernel/PlatCompletion.h"
 #include "Platform/Kernel/PlatEvent.h"

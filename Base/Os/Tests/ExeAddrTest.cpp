@@ -37,7 +37,8 @@ public:
 
     bool WaitFor(size_t count, unsigned ms = 5000) {
         std::unique_lock<std::mutex> guard(m_lock);
-        return m_changed.wait_for(guard, std::chrono::milliseconds(ms), [&] { return m_answers.size() >= count; });
+        return m_changed.wait_for(guard, std::chrono::milliseconds(ms),
+                                  [&] { return m_answers.size() >= count; });
     }
     std::vector<LookupAnswer> Answers() {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -78,7 +79,7 @@ TEST_F(ExeAddrTest, AnswersCarryTheLookupsPort) {
         {u"localhost:8080", 6112, "localhost:8080", {0x7F000001}, 8080}, // the suffix wins
         {u"localhost", 6112, "localhost", {0x7F000001}, 6112},
         {u"localhost:0x1F90", 6112, "localhost:0x1F90", {0x7F000001}, 8080},
-        {u"localhost:0", 6112, "localhost:0", {0x7F000001}, 6112}, // a zero suffix keeps the default
+        {u"localhost:0", 6112, "localhost:0", {0x7F000001}, 6112},     // a zero suffix keeps the default
         {u"many", 1, "many", {0x0A000003, 0x0A000001, 0x0A000002}, 1}, // in the resolver's order
         {u"nowhere", 6112, "nowhere", {}, 0},
         {u"localhost:70000", 6112, "localhost:70000", {}, 0}, // no port above 65535

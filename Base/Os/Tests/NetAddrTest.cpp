@@ -36,9 +36,9 @@ TEST(NetAddrFromString, Cases) {
     };
     static const ParseCase s_cases[] = {
         {u"  192.168.0.1:6112", 80, true, 0xC0A80001, 6112},
-        {u"10.1", 80, true, 0x0A010000, 80},          // missing parts are 0
+        {u"10.1", 80, true, 0x0A010000, 80},               // missing parts are 0
         {u"\t\r\n10.0.0.1", 6112, true, 0x0A000001, 6112}, // any white space first
-        {u"0x7F.0.0.01", 1, true, 0x7F000001, 1},     // hexadecimal and octal parts
+        {u"0x7F.0.0.01", 1, true, 0x7F000001, 1},          // hexadecimal and octal parts
         {u"1.2.3.4:0x50", 1, true, 0x01020304, 80},
         {u"1.2.3.4 trailing", 7, true, 0x01020304, 7}, // white space ends the address
         {u"1.2.3.4:65535", 1, true, 0x01020304, 65535},
@@ -47,14 +47,14 @@ TEST(NetAddrFromString, Cases) {
         {u"1.2.3.4:0", 80, false, 0, 0},
         {u"1.2.3.4:70000", 80, false, 0, 0},
         {u"1.2.3.4.5", 80, false, 0, 0},
-        {u"1.2.3.4", 0, false, 0, 0},       // no port at all
-        {u"1.2.3.4", 65536, false, 0, 0},   // default port too big
+        {u"1.2.3.4", 0, false, 0, 0},     // no port at all
+        {u"1.2.3.4", 65536, false, 0, 0}, // default port too big
         {u"", 80, false, 0, 0},
         {u"host", 80, false, 0, 0},
         {u"1..2", 80, false, 0, 0},
         {u"1.2.", 80, false, 0, 0},
         {u"1.-2", 80, false, 0, 0},
-        {u"08.1.1.1", 80, false, 0, 0},     // 8 is no octal digit
+        {u"08.1.1.1", 80, false, 0, 0}, // 8 is no octal digit
         {u"1.2.3.4:", 80, false, 0, 0},
         {u"1.2.3.4:+80", 80, false, 0, 0},
         {u"1.2.3.4x", 80, false, 0, 0},

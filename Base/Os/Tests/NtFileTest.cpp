@@ -402,38 +402,38 @@ TEST_F(NtFileTest, TransfersNotifyWithTheirRecords) {
     EXPECT_EQ(ReadAll(m_folder.Native("rw.dat")), more + std::string(4096 - 1000, '\0') + out);
 }
 
-TEST_F(NtFileTest, RefusedTransfersRunInPiecesOfFourMiBAndNotifyOnce) {
+TEST_F(NtFileTest, RefusedTransfersRunInChunksOfFourMiBAndNotifyOnce) {
     const std::string content = Pattern(10 * MIB, 3);
     m_folder.WriteFile("big.dat", content);
-    struct PieceCase {
+    struct ChunkCase {
         const char* name;
         bool write;
         bool sync;
-        std::vector<Refusal> refusals; // the whole transfer first, then pieces
+        std::vector<Refusal> refusals; // the whole transfer first, then chunks
     };
-    const PieceCase cases[] = {
+    const ChunkCase cases[] = {
         {"read", false, false, {{0, 10 * MIB, 1, PLAT_ERROR_NO_SYSTEM_RESOURCES}}},
-        // The second piece is refused too, many times: it and the third wait, queued, for the retry timer,
-        // long after the first piece is in.
-        {"read, a piece refused",
+        // The second chunk is refused too, many times: it and the third wait, queued, for the retry timer,
+        // long after the first chunk is in.
+        {"read, a chunk refused",
          false,
          false,
          {{0, 10 * MIB, 1, PLAT_ERROR_NO_SYSTEM_RESOURCES + 1},
           {4 * MIB, 4 * MIB, 5000, PLAT_ERROR_COMMITMENT_LIMIT}}},
-        // The first piece (the parent's own) is refused: every piece waits.
-        {"write, the first piece refused",
+        // The first chunk (the parent's own) is refused: every chunk waits.
+        {"write, the first chunk refused",
          true,
          false,
          {{0, 10 * MIB, 1, PLAT_ERROR_NO_SYSTEM_RESOURCES + 2},
           {0, 4 * MIB, 1, PLAT_ERROR_NO_SYSTEM_RESOURCES + 3}}},
-        // Synchronous: pieces one after another on this thread, a refused one tried again.
+        // Synchronous: chunks one after another on this thread, a refused one tried again.
         {"synchronous read",
          false,
          true,
          {{0, 10 * MIB, 1, PLAT_ERROR_NO_SYSTEM_RESOURCES + 4},
           {8 * MIB, 2 * MIB, 1, PLAT_ERROR_NO_SYSTEM_RESOURCES}}},
     };
-    for (const PieceCase& c : cases) {
+    for (const ChunkCase& c : cases) {
         SCOPED_TRACE(c.name);
         NtFile* file = Open("big.dat", IO_FILE_OPEN_WRITE | IO_FILE_OPEN_EXISTING);
         ASSERT_NE(file, nullptr);
@@ -453,7 +453,7 @@ TEST_F(NtFileTest, RefusedTransfersRunInPiecesOfFourMiBAndNotifyOnce) {
         EXPECT_TRUE(IoFileWaitComplete(file, id, LONG_WAIT_MS));
         std::vector<Start> started = Started();
         ASSERT_EQ(started.size(), 3u);
-        // In the order they could start: the parent's own piece (the first) may come last.
+        // In the order they could start: the parent's own chunk (the first) may come last.
         std::sort(started.begin(), started.end(),
                   [](const Start& a, const Start& b) { return a.offset < b.offset; });
         const uint64_t offsets[] = {0, 4 * MIB, 8 * MIB};
@@ -771,7 +771,7 @@ TEST_F(NtFileTest, ThreadsWriteFlushAndReadTogether) {
     ASSERT_NE(shared, nullptr);
     std::vector<std::string> blocks(THREADS * WRITES);
     for (unsigned i = 0; i < blocks.size(); ++i) blocks[i] = Pattern(BLOCK, i);
-    // Every seventh piece is refused once, so retries run alongside everything else.
+    // Every seventh chunk is refused once, so retries run alongside everything else.
     for (unsigned i = 0; i < blocks.size(); i += 7) Refuse((uint64_t)i * BLOCK, BLOCK, 1);
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < THREADS; ++t)

@@ -119,9 +119,17 @@ TEST_F(NtSockTest, ConnectSendsTheFirstDataAndNamesItsProtocol) {
     };
     const FirstDataCase cases[] = {
         {"", 0},
-        {"\x05" "abc", 5},
-        {std::string("\0\x07" "0123456789", 12), 7}, // 0 first: the second byte, with room for a header
-        {std::string("\0\x07" "012345678", 11), 0},   // too short for a header
+        {"\x05"
+         "abc",
+         5},
+        {std::string("\0\x07"
+                     "0123456789",
+                     12),
+         7}, // 0 first: the second byte, with room for a header
+        {std::string("\0\x07"
+                     "012345678",
+                     11),
+         0}, // too short for a header
     };
     CPeerListener peer;
     for (const FirstDataCase& c : cases) {

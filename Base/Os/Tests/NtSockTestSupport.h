@@ -86,7 +86,8 @@ inline std::string PeerRecv(int fd, size_t bytes, unsigned ms = NT_TEST_WAIT_MS)
     std::string data;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (data.size() < bytes) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         pollfd wait = {fd, POLLIN, 0};
         if (left.count() <= 0 || poll(&wait, 1, (int)left.count()) != 1) break;
         char chunk[65536];
@@ -125,8 +126,8 @@ inline testing::AssertionResult SameBytes(const std::string& got, const std::str
     if (got == want) return testing::AssertionSuccess();
     size_t at = 0;
     while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
-    return testing::AssertionFailure() << "got " << got.size() << " bytes, want " << want.size()
-                                       << "; they differ from offset " << at;
+    return testing::AssertionFailure()
+           << "got " << got.size() << " bytes, want " << want.size() << "; they differ from offset " << at;
 }
 
 // The owner of one socket: answers its notifications as told and records them. Connects pass it as their
@@ -290,7 +291,8 @@ protected:
     }
     void TearDown() override { ExeTestStopPool(); }
 
-    // Connects owner to addr with the default buffers and waits for the result; the socket when connected.
+    // Connects owner to addr (buffer sizes 0: the system's) and waits for the result; the socket when
+    // connected.
     NtSocket* Connect(CSocketOwner* owner, const NetAddr& addr, const std::string& firstData = "",
                       unsigned timeoutMs = 0, unsigned sendBuffer = 0, unsigned receiveBuffer = 0) {
         uint32_t cancelId = 0;

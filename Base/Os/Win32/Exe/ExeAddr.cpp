@@ -204,7 +204,8 @@ void IoAddrLookupShutdown(unsigned ms) {
     s_lookupQueue.Post(LOOKUP_MSG_STOP, nullptr, nullptr);
     const bool ended = ThreadWaitCloseMs(thread, ms);
     if (!ended)
-        LogMsg(LOG_ERROR, "IoAddrLookupShutdown: the lookup thread did not end within %u ms; left running", ms);
+        LogMsg(LOG_ERROR, "IoAddrLookupShutdown: the lookup thread did not end within %u ms; left running",
+               ms);
     s_lookupLock.Enter();
     s_lookupThread = nullptr;
     s_lookupLock.Leave();

@@ -12,10 +12,10 @@ constexpr unsigned IO_ADDR_NAME_CHARS = 127;
 // array lives only during the call.
 typedef void (*FIoAddrLookupProc)(void* param, const wchar* name, unsigned count, const NetAddr* addrs);
 
-// Starts the layer (ExeInitialize), then a lookup of name, which may end in ":port" (0x hexadecimal or 0 octal
-// allowed; a nonzero port replaces defaultPort). *cancelId gets the lookup's odd cancel id. Every failure to
-// resolve (unknown host, a name longer than IO_ADDR_NAME_CHARS or a port above 65535, cancellation, exit)
-// is answered as count 0, never by a return value. Null proc or name asserts. Any thread.
+// Starts the layer (ExeInitialize), then a lookup of name, which may end in ":port" (0x hexadecimal or 0
+// octal allowed; a nonzero port replaces defaultPort). *cancelId gets the lookup's odd cancel id. Every
+// failure to resolve (unknown host, a name longer than IO_ADDR_NAME_CHARS or a port above 65535,
+// cancellation, exit) is answered as count 0, never by a return value. Null proc or name asserts. Any thread.
 void IoAddrLookup(uint32_t* cancelId, FIoAddrLookupProc proc, const wchar* name, unsigned defaultPort,
                   void* param);
 // Answers as failed (count 0) every lookup of proc still waiting, only the one of cancelId unless it is 0;

@@ -115,9 +115,9 @@ NtFile* MakeFile(const char* function, const wchar* path, int fd, FIoFileNotify 
 
 // ---- Transfers ----
 
-void FillPiece(NtFile* file, NtFileTransfer* transfer, uint64_t offset, void* buffer, uint32_t bytes,
+void FillChunk(NtFile* file, NtFileTransfer* transfer, uint64_t offset, void* buffer, uint32_t bytes,
                bool write) {
-    transfer->pieceBytes = bytes;
+    transfer->chunkBytes = bytes;
     PlatAioRequest& aio = transfer->aio;
     aio.port = &s_exe.port;
     aio.key = &file->head;
@@ -129,8 +129,8 @@ void FillPiece(NtFile* file, NtFileTransfer* transfer, uint64_t offset, void* bu
     aio.offset = offset;
 }
 
-// 0 when the piece was started: from then on a worker may complete, deliver and free it at any moment.
-unsigned StartPiece(NtFileTransfer* transfer) {
+// 0 when the chunk was started: from then on a worker may complete, deliver and free it at any moment.
+unsigned StartChunk(NtFileTransfer* transfer) {
     return PlatAioStart(&transfer->aio, transfer->sync ? PLAT_AIO_NOW : 0);
 }
 
@@ -140,20 +140,20 @@ void CheckStartError(const NtFileTransfer* transfer, unsigned code) {
 
 void Retry(NtFile* file, NtFileTransfer* op);
 
-// Starts a transfer (or a piece, or a queued one whose turn came).
+// Starts a transfer (or a chunk, or a queued one whose turn came).
 void Issue(NtFile* file, NtFileTransfer* transfer) {
     const uint32_t type = transfer->head.opType;
     if (type == OP_QUEUED_FILE_WRITE || type == OP_QUEUED_FILE_READ) {
         CPlatCritSectScope scope(file->head.lock);
         transfer->head.opType = type == OP_QUEUED_FILE_WRITE ? OP_FILE_WRITE : OP_FILE_READ;
     }
-    const unsigned code = StartPiece(transfer);
+    const unsigned code = StartChunk(transfer);
     if (!code) return;
     CheckStartError(transfer, code);
     Retry(file, transfer);
 }
 
-// The pieces of a synchronous transfer run one after another on the caller's thread, each tried again
+// The chunks of a synchronous transfer run one after another on the caller's thread, each tried again
 // every 10 ms while the system lacks resources.
 void RetrySync(NtFile* file, NtFileTransfer* op, const TArray<NtFileTransfer*>& children) {
     const unsigned count = children.Count();
@@ -163,18 +163,18 @@ void RetrySync(NtFile* file, NtFileTransfer* op, const TArray<NtFileTransfer*>& 
         for (unsigned i = 0; i < count; ++i)
             file->head.opList.Link(&children[i]->head, LIST_LINK_BEFORE, &op->head);
     }
-    // Why: the pieces come from the local array, never from op or a started piece, which a worker may
+    // Why: the chunks come from the local array, never from op or a started chunk, which a worker may
     // deliver and free as soon as it is started.
     for (unsigned i = 0; i <= count; ++i) {
-        NtFileTransfer* piece = i ? children[i - 1] : op;
-        for (unsigned code = StartPiece(piece); code; code = StartPiece(piece)) {
-            CheckStartError(piece, code);
+        NtFileTransfer* chunk = i ? children[i - 1] : op;
+        for (unsigned code = StartChunk(chunk); code; code = StartChunk(chunk)) {
+            CheckStartError(chunk, code);
             SleepMs(SYNC_RETRY_MS);
         }
     }
 }
 
-// A transfer the system refused for lack of resources: cut into pieces of at most 4 MiB (children ahead
+// A transfer the system refused for lack of resources: cut into chunks of at most 4 MiB (children ahead
 // of their parent in the list, so that the parent, which carries the id and the notification, is
 // delivered last); what cannot start now waits as a queued transfer for the retry timer or its turn.
 void Retry(NtFile* file, NtFileTransfer* op) {
@@ -186,11 +186,11 @@ void Retry(NtFile* file, NtFileTransfer* op) {
     if (!op->parent) {
         op->parent = op;
         const uint32_t total = op->record.bytes;
-        if (total > NT_FILE_PIECE_BYTES) {
-            FillPiece(file, op, op->record.offset, op->record.buffer, NT_FILE_PIECE_BYTES, op->aio.write);
-            for (uint32_t done = NT_FILE_PIECE_BYTES; done < total; done += NT_FILE_PIECE_BYTES) {
+        if (total > NT_FILE_CHUNK_BYTES) {
+            FillChunk(file, op, op->record.offset, op->record.buffer, NT_FILE_CHUNK_BYTES, op->aio.write);
+            for (uint32_t done = NT_FILE_CHUNK_BYTES; done < total; done += NT_FILE_CHUNK_BYTES) {
                 const uint32_t bytes =
-                    total - done < NT_FILE_PIECE_BYTES ? total - done : NT_FILE_PIECE_BYTES;
+                    total - done < NT_FILE_CHUNK_BYTES ? total - done : NT_FILE_CHUNK_BYTES;
                 NtFileTransfer* child = new (MEM_ALLOC(sizeof(NtFileTransfer))) NtFileTransfer{};
                 child->head.opType = type;
                 child->head.overlapped.offset = op->record.offset + done;
@@ -199,7 +199,7 @@ void Retry(NtFile* file, NtFileTransfer* op) {
                 child->sync = op->sync;
                 child->record = {nullptr, 0, op->record.offset + done, (char*)op->record.buffer + done,
                                  bytes};
-                FillPiece(file, child, child->record.offset, child->record.buffer, bytes, op->aio.write);
+                FillChunk(file, child, child->record.offset, child->record.buffer, bytes, op->aio.write);
                 file->head.refs.fetch_add(1);
                 children.Add(child);
             }
@@ -211,19 +211,19 @@ void Retry(NtFile* file, NtFileTransfer* op) {
     }
 
     const unsigned count = children.Count();
-    // Why: held throughout, so that no piece can be delivered (and freed) while this loop still looks at
-    // the others: a piece's completion takes this lock before anything else.
+    // Why: held throughout, so that no chunk can be delivered (and freed) while this loop still looks at
+    // the others: a chunk's completion takes this lock before anything else.
     CPlatCritSectScope scope(file->head.lock);
     op->head.pending += count;
     for (unsigned i = 0; i <= count; ++i) {
-        NtFileTransfer* piece = i ? children[i - 1] : op;
-        if (i) file->head.opList.Link(&piece->head, LIST_LINK_BEFORE, &op->head);
-        const unsigned code = StartPiece(piece);
+        NtFileTransfer* chunk = i ? children[i - 1] : op;
+        if (i) file->head.opList.Link(&chunk->head, LIST_LINK_BEFORE, &op->head);
+        const unsigned code = StartChunk(chunk);
         if (!code) continue;
-        CheckStartError(piece, code);
+        CheckStartError(chunk, code);
 
         const uint32_t queued = type == OP_FILE_READ ? OP_QUEUED_FILE_READ : OP_QUEUED_FILE_WRITE;
-        piece->head.opType = queued;
+        chunk->head.opType = queued;
         for (unsigned j = i + 1; j <= count; ++j) {
             children[j - 1]->head.opType = queued;
             file->head.opList.Link(&children[j - 1]->head, LIST_LINK_BEFORE, &op->head);
@@ -280,7 +280,7 @@ uint32_t StartTransfer(NtFile* file, bool write, uint64_t offset, void* buffer, 
     transfer->head.pending = 1;
     transfer->sync = (flags & IO_FILE_RW_SYNC) != 0;
     transfer->record = {userParam, 0, offset, buffer, bytes};
-    FillPiece(file, transfer, offset, buffer, bytes, write);
+    FillChunk(file, transfer, offset, buffer, bytes, write);
     file->head.refs.fetch_add(1);
     IoPerfCounterAdd(write ? IOPERF_FILE_WRITING : IOPERF_FILE_READING, (int32_t)bytes);
 
@@ -534,12 +534,12 @@ bool NtFileOnTransfer(NtConn* conn, NtOp* op, uint32_t bytes) {
     NtFile* file = FileOf(conn);
     NtFileTransfer* transfer = (NtFileTransfer*)op;
     if (transfer->aio.error) AssertFailFormat("Disk %s failed %u", Direction(transfer), transfer->aio.error);
-    if (bytes != transfer->pieceBytes) {
+    if (bytes != transfer->chunkBytes) {
         // Why: only a read past the end of the file comes up short without an error; a short write, or
         // a short read of a buffered file whose caller knows its length, would lose data unseen.
-        if (!file->sectorSizeMask || transfer->aio.write || bytes > transfer->pieceBytes)
+        if (!file->sectorSizeMask || transfer->aio.write || bytes > transfer->chunkBytes)
             AssertFailFormat("Disk %s failed", Direction(transfer));
-        memset((char*)transfer->aio.buffer + bytes, 0, transfer->pieceBytes - bytes);
+        memset((char*)transfer->aio.buffer + bytes, 0, transfer->chunkBytes - bytes);
     }
 
     if (transfer->parent) {
@@ -548,19 +548,19 @@ bool NtFileOnTransfer(NtConn* conn, NtOp* op, uint32_t bytes) {
             CPlatCritSectScope scope(conn->lock);
             NtFileTransfer* parent = transfer->parent;
             if (parent != transfer) {
-                // The last child in, after the parent's own piece: the parent is delivered now.
+                // The last child in, after the parent's own chunk: the parent is delivered now.
                 if (parent->head.pending-- == 2 && !parent->parent) repost = parent;
             } else if (transfer->head.pending != 1) {
-                transfer->parent = nullptr; // its own piece is in; children are still out
+                transfer->parent = nullptr; // its own chunk is in; children are still out
                 return false;
             }
         }
-        if (repost) NtConnPost(conn, &repost->head, repost->pieceBytes);
+        if (repost) NtConnPost(conn, &repost->head, repost->chunkBytes);
     }
 
     CallNotify(file, op, transfer->aio.write ? NOTIFY_FILE_WRITE : NOTIFY_FILE_READ, &transfer->record);
     IoPerfCounterAdd(transfer->aio.write ? IOPERF_FILE_WRITING : IOPERF_FILE_READING,
-                     -(int32_t)transfer->pieceBytes);
+                     -(int32_t)transfer->chunkBytes);
     return true;
 }
 

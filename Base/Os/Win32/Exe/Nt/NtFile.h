@@ -19,14 +19,14 @@ struct NtFile {
     wchar fullPath[MAX_PATH];
 };
 
-// A read or a write, or one piece of one split after the system ran short of resources.
+// A read or a write, or one chunk of one split after the system ran short of resources.
 struct NtFileTransfer {
     NtOp head;
     NtFileTransfer* parent; // null until split or retried; the parent points to itself
-    uint32_t pieceBytes;    // this piece's length
+    uint32_t chunkBytes;    // this chunk's length
     bool sync;              // done before the issuing call returns
-    IoFileRwRecord record;  // the whole transfer (a piece's own part for a child)
-    PlatAioRequest aio;     // this piece's system transfer
+    IoFileRwRecord record;  // the whole transfer (a chunk's own part for a child)
+    PlatAioRequest aio;     // this chunk's system transfer
 };
 
 struct NtFileFlushOp {
@@ -40,9 +40,9 @@ struct NtFileMarkerOp {
     IoFileMarkerRecord record;
 };
 
-// Transfers larger than this are cut into pieces of this size once the system refused one for lack of
+// Transfers larger than this are cut into chunks of this size once the system refused one for lack of
 // resources.
-constexpr uint32_t NT_FILE_PIECE_BYTES = 4u << 20;
+constexpr uint32_t NT_FILE_CHUNK_BYTES = 4u << 20;
 
 // ---- The file slots of the table (see the front ends in Exe.h) ----
 
@@ -67,7 +67,7 @@ void NtFileSetTime(NtFile* file, uint64_t lastWriteTime);
 
 // ---- Completion handlers and the record's end (the engine's back-end table) ----
 
-bool NtFileOnTransfer(NtConn* conn, NtOp* op, uint32_t bytes); // false while pieces of it are still out
+bool NtFileOnTransfer(NtConn* conn, NtOp* op, uint32_t bytes); // false while chunks of it are still out
 bool NtFileOnFlush(NtConn* conn, NtOp* op, uint32_t bytes);
 bool NtFileOnMarker(NtConn* conn, NtOp* op, uint32_t bytes);
 bool NtFileOnQueued(NtConn* conn, NtOp* op, uint32_t bytes); // a queued transfer's turn: issues it
@@ -76,7 +76,7 @@ void NtFileDestroy(NtConn* conn);
 // ---- The layer's start and stop ----
 
 // Puts the completion handlers above into the engine's empty slots and creates the retry timer,
-// unscheduled. Part of the pool's start.
+// unscheduled. One step of the pool's start.
 void NtFileStartup();
 // Waits (up to ms, EXE_WAIT_INFINITE for ever) until no file operation is outstanding, stops the I/O
 // threads, then fails fatally ("Error: file '%S' still open") for a file still open. First step of the

@@ -56,9 +56,9 @@ EPlatSocketIo Issue(NtSocket* sock, NtOpWrite* op, uint32_t* doneBytes = nullptr
     IoPerfCounterAdd(IOPERF_SOCKET_WRITING, (int32_t)op->write.bytes);
     if (op->head.overlapped.event) ASSERT_TEXT("!op->overlapped.hEvent");
     op->head.opType = OP_SOCKET_WRITE;
-    const EPlatSocketIo started = sock->sock ? PlatSocketWrite(sock->sock, op->write.data, op->write.bytes, op,
-                                                               doneBytes)
-                                             : PLAT_SOCKET_IO_FAILED;
+    const EPlatSocketIo started =
+        sock->sock ? PlatSocketWrite(sock->sock, op->write.data, op->write.bytes, op, doneBytes)
+                   : PLAT_SOCKET_IO_FAILED;
     if (started != PLAT_SOCKET_IO_FAILED) return started;
     op->write.written = 0;
     NtSocketClose(sock);
@@ -99,8 +99,8 @@ void Append(NtSocket* sock, NtOpWrite* op, uint32_t now) {
 // prepared, when not null, already holds a copy of the data from preparedFrom on (made outside the lock);
 // it is used or freed. false when the queue has stalled and the connection was closed instead (nothing
 // queued); *created is the new write, if one was made.
-bool Queue(NtSocket* sock, const uint8_t* data, unsigned bytes, NtOpWrite* prepared, const uint8_t* preparedFrom,
-           NtOpWrite** created) {
+bool Queue(NtSocket* sock, const uint8_t* data, unsigned bytes, NtOpWrite* prepared,
+           const uint8_t* preparedFrom, NtOpWrite** created) {
     *created = nullptr;
     const uint32_t now = ExeGetMs();
     NtOpWrite* oldest = nullptr;
@@ -366,7 +366,8 @@ void NtSocketConnect(uint32_t* cancelId, const NetAddr* target, FIoSocketNotify 
 
     int error = 0;
     PlatSocket* platSocket = PlatSocketCreate(&error);
-    if (!platSocket) LogMsg(LOG_ERROR, "IoSocketConnect: no socket (err=%u); the connect fails", (unsigned)error);
+    if (!platSocket)
+        LogMsg(LOG_ERROR, "IoSocketConnect: no socket (err=%u); the connect fails", (unsigned)error);
     NtSocket* sock = NtSocketCreate(platSocket, notifyProc);
     sock->protocolId = ProtocolOf(data, bytes);
 
@@ -391,10 +392,12 @@ void NtSocketConnect(uint32_t* cancelId, const NetAddr* target, FIoSocketNotify 
 
     bool ready = platSocket != nullptr;
     if (ready && !PlatSocketSetBuffers(platSocket, sendBufferBytes, receiveBufferBytes, &error)) {
-        LogMsg(LOG_ERROR, "IoSocketConnect: buffer sizes refused (err=%u); the connect fails", (unsigned)error);
+        LogMsg(LOG_ERROR, "IoSocketConnect: buffer sizes refused (err=%u); the connect fails",
+               (unsigned)error);
         ready = false;
     }
-    if (ready && (bindAddr || bindPort) && !PlatSocketBind(platSocket, bindAddr, htons((uint16_t)bindPort), &error)) {
+    if (ready && (bindAddr || bindPort) &&
+        !PlatSocketBind(platSocket, bindAddr, htons((uint16_t)bindPort), &error)) {
         LogMsg(LOG_ERROR, "Connect bind(port=%u) failed (err=%u)", bindPort, (unsigned)error);
         ready = false;
     }
@@ -408,7 +411,8 @@ void NtSocketConnect(uint32_t* cancelId, const NetAddr* target, FIoSocketNotify 
     {
         // Why: under the record's lock, since "NtListen" may already have closed the socket at its deadline.
         CPlatCritSectScope scope(sock->conn.lock);
-        started = sock->sock && PlatSocketConnect(sock->sock, target->addr, target->port, op + 1, bytes, op, &error);
+        started = sock->sock &&
+                  PlatSocketConnect(sock->sock, target->addr, target->port, op + 1, bytes, op, &error);
     }
     if (!started) NtConnPost(&sock->conn, &op->head, 0);
 }

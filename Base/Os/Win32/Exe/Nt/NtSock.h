@@ -30,7 +30,7 @@ struct IoConnectInfo {
                          // data is longer than 11 bytes; for accepted sockets the matched protocol's
     uint32_t headerA;
     uint32_t headerB;
-    uint16_t localPort; // accepted sockets: the listening port, host byte order
+    uint16_t localPort;  // accepted sockets: the listening port, host byte order
     const uint8_t* data; // first data after its header
     uint32_t bytes;
     uint32_t consumed; // set by the procedure

@@ -19,17 +19,17 @@ struct NtSocket {
     TLink<NtSocket> firstDataLink; // accepted sockets until their first data was dispatched
     uint32_t protocolId;
     std::atomic<FIoSocketNotify> notifyProc;
-    uint32_t fill;        // bytes held in buffer
-    NtOp opRead;          // the read: never in the list, never freed
+    uint32_t fill;         // bytes held in buffer
+    NtOp opRead;           // the read: never in the list, never freed
     IoSocketReadInfo read; // passed with IO_SOCKET_DATA
     std::atomic<uint32_t> sendBufferMin;
     std::atomic<bool> sendQueued; // writes were waiting after the last send (read without the lock: a hint)
-    uint32_t created;   // tick
-    PlatSocket* sock;   // null once closed; guarded by conn.lock
-    uint16_t localPort; // accepted sockets: the listening port (host order)
-    NetAddr remoteAddr; // accepted sockets: the peer
+    uint32_t created;             // tick
+    PlatSocket* sock;             // null once closed; guarded by conn.lock
+    uint16_t localPort;           // accepted sockets: the listening port (host order)
+    NetAddr remoteAddr;           // accepted sockets: the peer
     std::atomic<bool> awaitingFirstData; // in the first-data list
-    TLink<NtSocket> liveLink; // in the list of records not yet deleted
+    TLink<NtSocket> liveLink;            // in the list of records not yet deleted
     uint8_t buffer[IO_SOCKET_RECEIVE_BYTES];
 };
 static_assert(offsetof(NtSocket, conn) == 0, "a completion's key is the record's head");
