@@ -14,8 +14,8 @@ struct PlatSocket;
 
 // A new TCP socket, non-blocking; null with the system error in *error (when not null). Any thread.
 PlatSocket* PlatSocketCreate(int* error);
-// Closes at once with a reset (linger time 0): every pending operation completes with 0 bytes. The handle
-// is invalid afterwards. Null is ignored. Any thread, once per socket.
+// Closes at once with a reset (linger time 0): what is pending completes, a read or connect with 0 bytes,
+// a write with the bytes it wrote. The handle is invalid afterwards. Null is ignored. Any thread, once.
 void PlatSocketClose(PlatSocket* sock);
 // The descriptor, for logs and tests; -1 once closed.
 int PlatSocketDescriptor(PlatSocket* sock);
@@ -43,7 +43,7 @@ int PlatSocketSend(PlatSocket* sock, const void* data, unsigned bytes, int* erro
 // ---- Overlapped operations ----
 // Each completes exactly once by queue->Post(bytes, key, op) with the queue and key given to
 // PlatSocketAttach, on the calling thread when it can finish at once, else on the poll thread; closing the
-// socket completes what is pending with 0 bytes. At most one connect or write and one read are pending per
+// socket completes what is pending. At most one connect or write and one read are pending per
 // socket. The memory they name must stay valid until their completion.
 
 // Names the queue and key of the socket's completions and lets the poll thread watch it. Once, before the

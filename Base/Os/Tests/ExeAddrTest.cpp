@@ -10,7 +10,6 @@
 
 #include <arpa/inet.h>
 #include <condition_variable>
-#include <thread>
 
 namespace {
 
@@ -58,7 +57,11 @@ void OtherProc(void* param, const wchar* name, unsigned count, const NetAddr* ad
 class ExeAddrTest : public testing::Test {
 protected:
     void SetUp() override { ExeTestSetProcessorCount(1); }
-    void TearDown() override { ExeTestStopPool(); }
+    // The lookup thread goes too, so that no test after this one finds it listed.
+    void TearDown() override {
+        IoAddrLookupShutdown(EXE_WAIT_INFINITE);
+        ExeTestStopPool();
+    }
 
     CPlatResolverFake m_resolver;
 };

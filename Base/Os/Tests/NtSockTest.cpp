@@ -2,9 +2,6 @@
 // reading with short reads, ends and resets, notified writes, and the owner's deletes.
 #include "Base/Os/Tests/NtSockTestSupport.h"
 
-#include <fcntl.h>
-#include <thread>
-
 namespace {
 
 using NtSockTest = CSocketTest;

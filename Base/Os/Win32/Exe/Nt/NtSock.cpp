@@ -16,7 +16,7 @@ constexpr unsigned QUEUE_BUFFER_MIN_BYTES = 4096;
 constexpr int32_t BACKLOG_QUEUED_MS = 120000;
 constexpr int32_t BACKLOG_AGE_MS = 180000;
 // Reads finished at once that one completion handles in a row before it leaves the rest to the queue.
-constexpr unsigned READS_IN_A_ROW = 256;
+constexpr unsigned READS_IN_A_ROW = 1024;
 // Writes finished at once that are completed in a row, one inside the other's delivery.
 constexpr unsigned WRITES_IN_A_ROW = 16;
 
