@@ -18,17 +18,17 @@
 // so an id of FRAME_MSG_EX or more means something different to every class.
 enum EFrameMsg : unsigned {
     FRAME_MSG_DRAW_LAYER = 1,
-    FRAME_MSG_ACTIVATE = 2,             // msg: 1 activated, 0 deactivated
+    FRAME_MSG_ACTIVATE = 2, // msg: 1 activated, 0 deactivated
     FRAME_MSG_CHAR = 3,
-    FRAME_MSG_CLASS_CREATE = 4,         // msg: FrameClassCreate*; header all zero but msgId
-    FRAME_MSG_CLASS_REGISTER = 5,       // header all zero but msgId
-    FRAME_MSG_CLASS_UNREGISTER = 6,     // header all zero but msgId
-    FRAME_MSG_CLOSE_QUERY = 7,          // result: uint32_t*; nonzero refuses
+    FRAME_MSG_CLASS_CREATE = 4,     // msg: FrameClassCreate*; header all zero but msgId
+    FRAME_MSG_CLASS_REGISTER = 5,   // header all zero but msgId
+    FRAME_MSG_CLASS_UNREGISTER = 6, // header all zero but msgId
+    FRAME_MSG_CLOSE_QUERY = 7,      // result: uint32_t*; nonzero refuses
     FRAME_MSG_CONTENT = 8,
-    FRAME_MSG_CREATE = 9,               // msg: uintptr_t* to the class's create parameter
+    FRAME_MSG_CREATE = 9, // msg: uintptr_t* to the class's create parameter
     FRAME_MSG_POST_CREATE = 10,
     FRAME_MSG_DESTROY = 11,
-    FRAME_MSG_ENABLE = 12,              // msg: the enable argument
+    FRAME_MSG_ENABLE = 12, // msg: the enable argument
     FRAME_MSG_GAMEPAD_CONNECTED = 13,
     FRAME_MSG_GAMEPAD_DISCONNECTED = 14,
     FRAME_MSG_GAMEPAD_BUTTON = 15,
@@ -43,7 +43,7 @@ enum EFrameMsg : unsigned {
     FRAME_MSG_IME_CAND_CHANGE = 24,
     FRAME_MSG_IME_CAND_CLOSE = 25,
     FRAME_MSG_IME_CAND_OPEN = 26,
-    FRAME_MSG_IME_STATUS = 27,          // msg: FrameMsgImeStatus*
+    FRAME_MSG_IME_STATUS = 27, // msg: FrameMsgImeStatus*
     FRAME_MSG_IME_READING_CLOSE = 28,
     FRAME_MSG_IME_READING = 29,
     FRAME_MSG_IME_SELECTION = 30,
@@ -65,17 +65,17 @@ enum EFrameMsg : unsigned {
     FRAME_MSG_MOUSE_UP = 46,
     FRAME_MSG_MOUSE_WHEEL = 47,
     FRAME_MSG_MOUSE_HWHEEL = 48,
-    FRAME_MSG_NOTIFY = 49,              // to the parent; msg: FrameNotifyRecord*
-    FRAME_MSG_NOTIFY_SELF = 50,         // to the child; msg: FrameNotifyRecord*; result: uint32_t*, set stops
+    FRAME_MSG_NOTIFY = 49,      // to the parent; msg: FrameNotifyRecord*
+    FRAME_MSG_NOTIFY_SELF = 50, // to the child; msg: FrameNotifyRecord*; result: uint32_t*, set stops
     FRAME_MSG_NC_TOGGLE = 51,
     FRAME_MSG_RECT_CHANGED = 52,
     FRAME_MSG_RENDER_3D = 53,
-    FRAME_MSG_SHOW = 54,                // msg: the show argument
+    FRAME_MSG_SHOW = 54, // msg: the show argument
     FRAME_MSG_LAYOUT = 55,
     FRAME_MSG_MEASURE = 56,
     FRAME_MSG_TEXT_STYLE = 57,
     FRAME_MSG_TEXT_DECODED = 58,
-    FRAME_MSG_TIMER = 59,               // msg: FrameMsgTimer*
+    FRAME_MSG_TIMER = 59, // msg: FrameMsgTimer*
     FRAME_MSG_TOUCH_CANCEL = 60,
     FRAME_MSG_TOUCH_DOWN = 61,
     FRAME_MSG_TOUCH_MOVE = 62,
@@ -84,29 +84,29 @@ enum EFrameMsg : unsigned {
     FRAME_MSG_NC_MOVE_END = 65,
     FRAME_MSG_NC_SIZE_BEGIN = 66,
     FRAME_MSG_NC_SIZE_END = 67,
-    FRAME_MSG_UPDATE = 68,              // broadcast; msg: FrameMsgUpdate*
-    FRAME_MSG_TIME_STEP = 69,           // broadcast; msg: FrameMsgTimeStep*
+    FRAME_MSG_UPDATE = 68,    // broadcast; msg: FrameMsgUpdate*
+    FRAME_MSG_TIME_STEP = 69, // broadcast; msg: FrameMsgTimeStep*
     FRAME_MSG_INPUT_DEVICE = 70,
     FRAME_MSG_GAMEPAD_MODE = 71,
     FRAME_MSG_GAMEPAD_BINDINGS = 72,
     FRAME_MSG_GAMEPAD_MODIFIER = 73,
-    FRAME_MSG_IME_LANGUAGE = 74,        // broadcast; msg: FrameMsgImeLanguage*
+    FRAME_MSG_IME_LANGUAGE = 74, // broadcast; msg: FrameMsgImeLanguage*
     FRAME_MSG_KEY_REMAP = 75,
-    FRAME_MSG_LANGUAGE = 76,            // broadcast; msg: FrameMsgLanguage*
+    FRAME_MSG_LANGUAGE = 76, // broadcast; msg: FrameMsgLanguage*
     FRAME_MSG_CURSOR_SHOW = 77,
     FRAME_MSG_MOUSE_FOCUS = 78,
-    FRAME_MSG_POSTED = 79,              // broadcast; msg: FrameMsgPosted*
-    FRAME_MSG_OSK_DISMISSED = 80,       // broadcast
-    FRAME_MSG_PREPARE = 81,             // broadcast; msg: float* to the render time in seconds, at most 1
-    FRAME_MSG_POST_RENDER = 82,         // broadcast
-    FRAME_MSG_SCREEN_SIZE = 83,         // broadcast
+    FRAME_MSG_POSTED = 79,        // broadcast; msg: FrameMsgPosted*
+    FRAME_MSG_OSK_DISMISSED = 80, // broadcast
+    FRAME_MSG_PREPARE = 81,       // broadcast; msg: float* to the render time in seconds, at most 1
+    FRAME_MSG_POST_RENDER = 82,   // broadcast
+    FRAME_MSG_SCREEN_SIZE = 83,   // broadcast
     FRAME_MSG_TOOLTIP_QUERY = 84,
     FRAME_MSG_EX = 85,
 };
 
 // Notify codes below FRAME_NOTIFY_EX belong to the toolkit.
 enum EFrameNotify : unsigned {
-    FRAME_NOTIFY_CLOSE = 1,      // lparam: uint32_t* refusal word
+    FRAME_NOTIFY_CLOSE = 1, // lparam: uint32_t* refusal word
     FRAME_NOTIFY_CREATED = 2,
     FRAME_NOTIFY_DESTROYING = 3,
     FRAME_NOTIFY_SIZE = 4,
@@ -118,7 +118,7 @@ enum EFrameNotify : unsigned {
 // What a frame procedure receives with every message. param points at this class's instance word, where a
 // class keeps its per-frame object (pointer-sized); it is valid only during the call.
 struct FrameMsgHdr {
-    uint32_t frameId;    // 0 in the three registry messages
+    uint32_t frameId; // 0 in the three registry messages
     uint32_t msgId;
     uintptr_t* param;    // null in the three registry messages
     uint32_t styles;     // the frame's style word when the message was sent
@@ -198,8 +198,8 @@ struct FrameMsgLanguage {
 
 // Style bits the toolkit reads; every other bit belongs to the frame's classes.
 enum : uint32_t {
-    FRAME_STYLE_HIDDEN = 0x1,      // created hidden
-    FRAME_STYLE_DISABLED = 0x2,    // created disabled
+    FRAME_STYLE_HIDDEN = 0x1,   // created hidden
+    FRAME_STYLE_DISABLED = 0x2, // created disabled
     FRAME_STYLE_EPHEMERAL = 0x8,
     FRAME_STYLE_MODAL = 0x10,
     FRAME_STYLE_POPUP = 0x20,
@@ -309,7 +309,7 @@ unsigned FrameHasClass(uint32_t frameId, FrameProc proc);
 // The child code given at creation.
 uint32_t FrameGetChildCode(uint32_t frameId);
 
-// ---- The frame tree -----------------------------------------------------------------------------------------
+// ---- The frame tree ---------------------------------------------------------------------------------------
 
 // Relations of FrameGetRelated.
 enum EFrameRelation : unsigned {
@@ -339,7 +339,7 @@ void FrameReorder(uint32_t frameId, unsigned where, uint32_t siblingId);
 // Brings the popup that holds the frame in front of the other popups (behind the tooltip).
 void FrameActivate(uint32_t frameId);
 
-// ---- Frame state --------------------------------------------------------------------------------------------
+// ---- Frame state ------------------------------------------------------------------------------------------
 
 // Shows (nonzero) or hides the frame, with FRAME_MSG_SHOW carrying show; nothing when already so.
 void FrameShow(uint32_t frameId, unsigned show);
@@ -349,13 +349,14 @@ void FrameEnable(uint32_t frameId, unsigned enable);
 // Asks the frame (FRAME_MSG_CLOSE_QUERY) and its parent (FRAME_NOTIFY_CLOSE), then destroys it unless one
 // of them refused.
 void FrameClose(uint32_t frameId);
-unsigned FrameIsShown(uint32_t frameId);         // 1 when its own hidden bit is clear
-unsigned FrameIsVisible(uint32_t frameId);       // 1 when neither it nor an ancestor is invisible
-unsigned FrameIsEnabled(uint32_t frameId);       // 1 when its own disabled bit is clear
-unsigned FrameIsEnabledInTree(uint32_t frameId); // 1 when no frame up to its popup, overlay or root is disabled
-unsigned FrameIsDestroying(uint32_t frameId);    // nonzero once its destruction began
-unsigned FrameHasKeyFocus(uint32_t frameId);     // nonzero while it holds the key focus
-unsigned FrameHasMouseFocus(uint32_t frameId);   // nonzero while the mouse is over it
+unsigned FrameIsShown(uint32_t frameId);   // 1 when its own hidden bit is clear
+unsigned FrameIsVisible(uint32_t frameId); // 1 when neither it nor an ancestor is invisible
+unsigned FrameIsEnabled(uint32_t frameId); // 1 when its own disabled bit is clear
+// 1 when no frame from it up to its popup, overlay or the root is disabled.
+unsigned FrameIsEnabledInTree(uint32_t frameId);
+unsigned FrameIsDestroying(uint32_t frameId);              // nonzero once its destruction began
+unsigned FrameHasKeyFocus(uint32_t frameId);               // nonzero while it holds the key focus
+unsigned FrameHasMouseFocus(uint32_t frameId);             // nonzero while the mouse is over it
 uint32_t FrameTestStyles(uint32_t frameId, uint32_t mask); // style & mask
 void FrameSetOwnOpacity(uint32_t frameId, unsigned on);
 void FrameEnableRender3D(uint32_t frameId, unsigned enable);

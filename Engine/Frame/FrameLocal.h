@@ -16,7 +16,7 @@ struct FrameSubscription;
 struct FramePopupRecord;
 struct FrameTimerNode;
 
-// ---- The message part ---------------------------------------------------------------------------------------
+// ---- The message part -------------------------------------------------------------------------------------
 
 // One class of a chain: its procedure (null for an empty slot), instance word and flags.
 struct FrameClassEntry {
@@ -43,7 +43,7 @@ struct CMsg {
     TList<FrameSubscription> m_subscriptions; // linked through FrameSubscription::frameLink
 };
 
-// ---- The relation part --------------------------------------------------------------------------------------
+// ---- The relation part ------------------------------------------------------------------------------------
 
 // A frame's place in the tree: parent, lookup keys, the child list (creation order, FrameReorder changes
 // it) and the depth list (drawing order), and the links into the parent's lists and the lookup tables.
@@ -74,7 +74,7 @@ struct CRelation {
     bool m_linked = false;                // Link ran: a frame, not a marker
 };
 
-// ---- The timers part ----------------------------------------------------------------------------------------
+// ---- The timers part --------------------------------------------------------------------------------------
 
 // A frame's timers, in the order they were set, and its link in the list of frames that have timers.
 struct CFrameTimers {
@@ -90,7 +90,7 @@ struct CFrameTimers {
     TList<FrameTimerNode> m_list;
 };
 
-// ---- The frame object ---------------------------------------------------------------------------------------
+// ---- The frame object -------------------------------------------------------------------------------------
 
 // One frame. Its parts are constructed in this order; the modules that join the toolkit later put their
 // parts (order key, content, cursor, form, gamepad, keys, layout, mouse, non-client, rectangle, text style,
@@ -133,7 +133,7 @@ inline CFrame* FrameOf(CFrameTimers* timers) {
     return (CFrame*)((unsigned_ptr)timers - FRAME_TIMERS_OFFSET);
 }
 
-// ---- Frame ids (FrameMsg.cpp) ---------------------------------------------------------------------------------
+// ---- Frame ids (FrameMsg.cpp) -----------------------------------------------------------------------------
 
 // True when id names a live frame.
 bool FrameValidate(uint32_t id);
@@ -148,7 +148,7 @@ void FrameIdsReset();
 // Frames alive now.
 unsigned FrameLiveCount();
 
-// ---- Messages (FrameMsg.cpp) ---------------------------------------------------------------------------------
+// ---- Messages (FrameMsg.cpp) ------------------------------------------------------------------------------
 
 // To the frame's top dispatchable class, any id but FRAME_MSG_CREATE and FRAME_MSG_DESTROY; 0 when none.
 int32_t FrameMsgSend(CFrame* frame, unsigned msgId, uintptr_t msg, void* result);
@@ -163,7 +163,7 @@ void FrameMsgDestroyChain(CFrame* frame);
 // Frees the subscription table; every frame must be gone.
 void FrameMsgShutdown();
 
-// ---- The tree (FrameTree.cpp) --------------------------------------------------------------------------------
+// ---- The tree (FrameTree.cpp) -----------------------------------------------------------------------------
 
 // Makes the lookup tables ready; once per start.
 void FrameTreeInit();
@@ -186,14 +186,14 @@ void FrameCollectOverlays(TArray<CFrame*>* array);
 // The drag frame while one exists (set by the cursor layer), else null.
 extern CFrame* s_dragFrame;
 
-// ---- State (FrameState.cpp) ----------------------------------------------------------------------------------
+// ---- State (FrameState.cpp) -------------------------------------------------------------------------------
 
 // state := (set | (state & ~clear)) ^ toggle, then tells the parts that follow it.
 void FrameStateChange(CFrame* frame, uint32_t set, uint32_t clear, uint32_t toggle);
 // FrameClose on a frame object: 1 when the frame was destroyed or went away, 0 when the close was refused.
 unsigned FrameCloseFrame(CFrame* frame);
 
-// ---- The frame system (FrameObject.cpp) ----------------------------------------------------------------------
+// ---- The frame system (FrameObject.cpp) -------------------------------------------------------------------
 
 // Destroys a frame whose id was valid: its subtree, its classes, its parts.
 void FrameDestroyFrame(CFrame* frame);
@@ -209,7 +209,7 @@ HGrDevice FrameDevice();
 // Set while the window's size and the display's DPI are known (the root follows the window).
 extern bool s_rootFromWindow;
 
-// ---- Per-frame processing (FrameProcess.cpp) ---------------------------------------------------------------
+// ---- Per-frame processing (FrameProcess.cpp) --------------------------------------------------------------
 
 // The toolkit's own handlers of non-input events.
 void FrameOnTimeStep(const EventHdr* hdr, const void* data);
@@ -226,12 +226,12 @@ void FrameProcessReset();
 void FrameWindowGetSize(uint32_t size[2]);
 void FrameWindowGetDpi(uint32_t dpi[2]);
 
-// ---- Timers (FrameTimer.cpp) ---------------------------------------------------------------------------------
+// ---- Timers (FrameTimer.cpp) ------------------------------------------------------------------------------
 
 // Counts seconds on every timer and fires those that are due.
 void FrameTimersAdvance(float seconds);
 
-// ---- Modules that join the toolkit later (FrameSeam.cpp) -----------------------------------------------------
+// ---- Modules that join the toolkit later (FrameSeam.cpp) --------------------------------------------------
 // Each is called where the toolkit's order puts it; until its module arrives it does nothing (or answers as
 // that module would with nothing registered). The module replaces the stand-in with its own file.
 
@@ -301,7 +301,7 @@ void FrameTooltipRemove(CFrame* frame);
 void FrameLayoutRemove(CFrame* frame);
 void FrameArtCacheFlush();
 
-// ---- Test seams ----------------------------------------------------------------------------------------------
+// ---- Test seams -------------------------------------------------------------------------------------------
 
 // Sees each step of a rendered frame (1 to 18) as it ends; null: none.
 typedef void (*FFrameStepObserver)(unsigned step);

@@ -123,14 +123,16 @@ void SubscriptionFree(FrameSubscription* record) {
 }
 
 FrameSubscription* SubscriptionFind(CMsg& msg, unsigned msgId) {
-    for (FrameSubscription* record = msg.m_subscriptions.Head(); record; record = msg.m_subscriptions.Next(record))
+    for (FrameSubscription* record = msg.m_subscriptions.Head(); record;
+         record = msg.m_subscriptions.Next(record))
         if (record->msgId == msgId) return record;
     return nullptr;
 }
 
 // ---- Delivery ----
 
-int32_t CallClass(CFrame* frame, unsigned index, unsigned msgId, uint32_t reserved, uintptr_t msg, void* result) {
+int32_t CallClass(CFrame* frame, unsigned index, unsigned msgId, uint32_t reserved, uintptr_t msg,
+                  void* result) {
     FrameClassEntry& entry = frame->msg.m_classes[index];
     const FrameMsgHdr hdr = {frame->msg.m_frameId, msgId, &entry.param, frame->style, entry.flags, reserved};
     return entry.proc(&hdr, msg, result);
@@ -233,7 +235,8 @@ int32_t FrameCallBaseProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     if (!FrameValidate(hdr->frameId) || hdr->msgId == FRAME_MSG_CREATE || hdr->msgId == FRAME_MSG_DESTROY)
         return 0;
     CFrame* frame = s_ids[hdr->frameId];
-    if (hdr->reserved >= frame->msg.m_classes.Count()) ASSERT_TEXT("hdr.reserved < frame->msg.m_classes.Count()");
+    if (hdr->reserved >= frame->msg.m_classes.Count())
+        ASSERT_TEXT("hdr.reserved < frame->msg.m_classes.Count()");
     for (unsigned i = hdr->reserved; i > 0; --i) {
         const FrameClassEntry& entry = frame->msg.m_classes[i - 1];
         if (!entry.proc) continue;
@@ -294,8 +297,8 @@ void FrameMsgBuildChain(CFrame* frame, FrameProc proc, uintptr_t createParam) {
         const uint32_t flagsBefore = classes[i].flags;
         classes[i].flags |= CLASS_FLAG_DISPATCHABLE;
         uintptr_t param = params[i];
-        const FrameMsgHdr hdr = {frame->msg.m_frameId, FRAME_MSG_CREATE, &classes[i].param, frame->style,
-                                 flagsBefore, 0};
+        const FrameMsgHdr hdr = {frame->msg.m_frameId, FRAME_MSG_CREATE, &classes[i].param,
+                                 frame->style,         flagsBefore,      0};
         classes[i].proc(&hdr, (uintptr_t)&param, nullptr);
     }
 }

@@ -153,7 +153,8 @@ HGrDevice FrameDevice() {
 void FrameSystemInit(HGrDevice device) {
     if (s_initialized) ASSERT_TEXT("!s_initialized");
     if (!device) ASSERT_TEXT("device");
-    // Replaying a recording: the pointer of the recorded run is not this one's.
+    // Replaying a recording: the pointer of the recorded run is not this one's. (Capturing the replay's
+    // frames into a "Capture" folder is prepared here too; it comes with the drawing code.)
     if (EventIsPlayback()) FrameCursorShowStep(false);
     // Why: the toolkit draws with the device it is given; a null device means the current one, which a
     // headless device never becomes.

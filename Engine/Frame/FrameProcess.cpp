@@ -159,7 +159,7 @@ void FrameOnRender(const EventHdr* hdr, const void* data) {
 
 void FrameOnMouseRelative(const EventHdr* hdr, const void* data) {
     uint32_t ended = 0;
-    memcpy(&ended, data, hdr->bytes < sizeof(ended) ? hdr->bytes : sizeof(ended));
+    if (hdr->bytes >= sizeof(ended)) memcpy(&ended, data, sizeof(ended));
     FrameCursorShowStep(ended == 1);
 }
 

@@ -74,15 +74,20 @@ CRelation* Related(CRelation* parent, unsigned relation, CRelation* node) {
     }
 }
 
+// Before the first frame of a higher layer, so that the list stays ascending and equal layers keep the
+// order they came in.
 void DepthInsert(CRelation* relation) {
     TList<CRelation>& list = relation->m_parent->m_depthList;
     list.Unlink(relation);
-    for (CRelation* other = list.Head(); other; other = list.Next(other)) {
-        if (other->IsMarker() || other->m_depthLayer <= relation->m_depthLayer) continue;
-        list.Link(relation, LIST_LINK_BEFORE, other);
-        return;
+    // Why: searched from the back, which finds the same place in one step for the usual new frame (the
+    // highest layer so far, or one equal to it), where a search from the front walks every sibling.
+    CRelation* before = nullptr;
+    for (CRelation* other = list.Tail(); other; other = list.Prev(other)) {
+        if (other->IsMarker()) continue;
+        if (other->m_depthLayer <= relation->m_depthLayer) break;
+        before = other;
     }
-    list.LinkTail(relation);
+    list.Link(relation, LIST_LINK_BEFORE, before);
 }
 
 void Activate(FramePopupRecord* record, bool activate) {
@@ -279,7 +284,8 @@ void FrameReorder(uint32_t frameId, unsigned where, uint32_t siblingId) {
     CRelation* parent = frame->relation.m_parent;
     if (!parent) ASSERT_TEXT("parent");
     CRelation* sibling = siblingId ? &FrameFromId(siblingId)->relation : nullptr;
-    if (sibling && sibling->m_parent != parent) ASSERT_TEXT("!sibling || sibling->relation.GetParent() == parent");
+    if (sibling && sibling->m_parent != parent)
+        ASSERT_TEXT("!sibling || sibling->relation.GetParent() == parent");
     if (where == 0)
         parent->m_childList.Link(&frame->relation, LIST_LINK_AFTER, sibling);
     else if (where == 1)

@@ -24,7 +24,7 @@ TEST_F(FrameObject, FreedIdsComeBackLastFreedFirstAfterAPositiveStep) {
     FrameDestroy(b);
     FrameDestroy(c);
     EXPECT_FALSE(FrameIsValid(b));
-    FrameDestroy(b); // a stale id is no error
+    FrameDestroy(b);         // a stale id is no error
     EXPECT_EQ(Create(), 5u); // destroyed in this pass: not free yet
     RunPass(0);
     EXPECT_EQ(Create(), 6u); // a pass where no time passed frees nothing
@@ -54,8 +54,9 @@ TEST_F(FrameObject, AParentThatDestroysANewChildEndsItsCreation) {
     LogClear();
     const uint32_t child = Create(parent);
     EXPECT_FALSE(FrameIsValid(child));
+    // No POST_CREATE for the frame that went away.
     EXPECT_EQ(Log(), "0 CLASS_CREATE parent=2, 3 CREATE, 3 NOTIFY_SELF 3 CREATED, 2 NOTIFY 3 CREATED, "
-                     "3 NOTIFY_SELF 3 DESTROYING, 3 DESTROY");
+                     "3 NOTIFY_SELF 3 DESTROYING, 2 NOTIFY 3 DESTROYING, 3 DESTROY");
 }
 
 TEST_F(FrameObject, DestroyingASubtreeGoesLastChildFirstEachSubtreeBeforeItsParent) {
@@ -83,8 +84,7 @@ TEST_F(FrameObject, DestroyingFromInsideTheDestroyingNotificationEndsQuietly) {
         const char* log;
     };
     static const Case cases[] = {
-        {"the child destroys itself", 3, FRAME_MSG_NOTIFY_SELF, 3,
-         "3 NOTIFY_SELF 3 DESTROYING, 3 DESTROY"},
+        {"the child destroys itself", 3, FRAME_MSG_NOTIFY_SELF, 3, "3 NOTIFY_SELF 3 DESTROYING, 3 DESTROY"},
         {"the child destroys its parent", 3, FRAME_MSG_NOTIFY_SELF, 2,
          "3 NOTIFY_SELF 3 DESTROYING, 2 NOTIFY_SELF 2 DESTROYING, 3 DESTROY, 2 DESTROY"},
         {"the parent destroys the child", 2, FRAME_MSG_NOTIFY, 3,
@@ -99,7 +99,8 @@ TEST_F(FrameObject, DestroyingFromInsideTheDestroyingNotificationEndsQuietly) {
         const uint32_t child = Create(parent);
         ASSERT_EQ(child, 3u);
         On(c.handlerFrame, c.msgId, [&c](const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
-            if (((const FrameNotifyRecord*)msg)->notifyId == FRAME_NOTIFY_DESTROYING) FrameDestroy(c.destroys);
+            if (((const FrameNotifyRecord*)msg)->notifyId == FRAME_NOTIFY_DESTROYING)
+                FrameDestroy(c.destroys);
             return FrameCallBaseProc(hdr, msg, result);
         });
         LogClear();
@@ -120,10 +121,10 @@ TEST_F(FrameObject, RootFollowsTheScreen) {
         float rootW, rootH, pixel;
     };
     static const Case cases[] = {
-        {1024, 768, 0, 1024, 768, 1},                  // diagonal exactly 1280: no small-screen factor
-        {1280, 1024, 0, 1280, 1024, 1},                // large: the UI scale stays
-        {800, 600, 0, 800 / 0.9f, 600 / 0.9f, 1 / 0.9f}, // diagonal 1000: 0.9 of the UI scale
-        {640, 480, 0, 792, 594, 1},                    // narrower than 792: scaled up to cover it
+        {1024, 768, 0, 1024, 768, 1},                       // diagonal exactly 1280: no small-screen factor
+        {1280, 1024, 0, 1280, 1024, 1},                     // large: the UI scale stays
+        {800, 600, 0, 800 / 0.9f, 600 / 0.9f, 1 / 0.9f},    // diagonal 1000: 0.9 of the UI scale
+        {640, 480, 0, 792, 594, 1},                         // narrower than 792: scaled up to cover it
         {1024, 768, -1, 1024 / 0.9f, 768 / 0.9f, 1 / 0.9f}, // UI step -1 is 0.9 without any font
     };
     for (const Case& c : cases) {
@@ -171,11 +172,11 @@ TEST_F(FrameObject, RoundingToPixelsAllowsAHundredthOfAPixel) {
         float length, rounded, snapped;
     };
     static const Case cases[] = {
-        {2.0f, 2, 2},     // whole
-        {2.005f, 2, 2},   // within the slack
-        {2.02f, 3, 2},    // beyond it: up
-        {2.5f, 3, 3},     // a half: snapping rounds away from zero
-        {-1.5f, -1, -2},  // up is toward zero below it
+        {2.0f, 2, 2},    // whole
+        {2.005f, 2, 2},  // within the slack
+        {2.02f, 3, 2},   // beyond it: up
+        {2.5f, 3, 3},    // a half: snapping rounds away from zero
+        {-1.5f, -1, -2}, // up is toward zero below it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);

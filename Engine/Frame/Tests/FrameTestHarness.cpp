@@ -23,6 +23,7 @@ struct BaseSetting {
 };
 BaseSetting s_bases[FRAME_TEST_CLASSES];
 
+// clang-format off
 const char* const MSG_NAMES[FRAME_MSG_EX] = {
     "NONE", "DRAW_LAYER", "ACTIVATE", "CHAR", "CLASS_CREATE", "CLASS_REGISTER", "CLASS_UNREGISTER",
     "CLOSE_QUERY", "CONTENT", "CREATE", "POST_CREATE", "DESTROY", "ENABLE", "GAMEPAD_CONNECTED",
@@ -30,14 +31,15 @@ const char* const MSG_NAMES[FRAME_MSG_EX] = {
     "GAMEPAD_FLICK", "GET_INSETS", "HIT_TEST_CLIENT", "HIT_TEST", "IME_CAND_CHANGE", "IME_CAND_CLOSE",
     "IME_CAND_OPEN", "IME_STATUS", "IME_READING_CLOSE", "IME_READING", "IME_SELECTION", "IME_COMPOSITION",
     "KEY_DOWN", "KEY_FOCUS", "KEY_UP", "OPACITY", "MOUSE_DOWN", "MOUSE_HOVER", "DRAG_END", "DRAG_MOVE",
-    "DROP", "DRAG_HOVER", "DRAG_QUERY", "NC_STATE", "MOUSE_MOVE", "MOUSE_RELATIVE", "MOUSE_UP",
-    "MOUSE_WHEEL", "MOUSE_HWHEEL", "NOTIFY", "NOTIFY_SELF", "NC_TOGGLE", "RECT_CHANGED", "RENDER_3D", "SHOW",
-    "LAYOUT", "MEASURE", "TEXT_STYLE", "TEXT_DECODED", "TIMER", "TOUCH_CANCEL", "TOUCH_DOWN", "TOUCH_MOVE",
-    "TOUCH_UP", "NC_MOVE_BEGIN", "NC_MOVE_END", "NC_SIZE_BEGIN", "NC_SIZE_END", "UPDATE", "TIME_STEP",
-    "INPUT_DEVICE", "GAMEPAD_MODE", "GAMEPAD_BINDINGS", "GAMEPAD_MODIFIER", "IME_LANGUAGE", "KEY_REMAP",
-    "LANGUAGE", "CURSOR_SHOW", "MOUSE_FOCUS", "POSTED", "OSK_DISMISSED", "PREPARE", "POST_RENDER",
-    "SCREEN_SIZE", "TOOLTIP_QUERY",
+    "DROP", "DRAG_HOVER", "DRAG_QUERY", "NC_STATE", "MOUSE_MOVE", "MOUSE_RELATIVE", "MOUSE_UP", "MOUSE_WHEEL",
+    "MOUSE_HWHEEL", "NOTIFY", "NOTIFY_SELF", "NC_TOGGLE", "RECT_CHANGED", "RENDER_3D", "SHOW", "LAYOUT",
+    "MEASURE", "TEXT_STYLE", "TEXT_DECODED", "TIMER", "TOUCH_CANCEL", "TOUCH_DOWN", "TOUCH_MOVE", "TOUCH_UP",
+    "NC_MOVE_BEGIN", "NC_MOVE_END", "NC_SIZE_BEGIN", "NC_SIZE_END", "UPDATE", "TIME_STEP", "INPUT_DEVICE",
+    "GAMEPAD_MODE", "GAMEPAD_BINDINGS", "GAMEPAD_MODIFIER", "IME_LANGUAGE", "KEY_REMAP", "LANGUAGE",
+    "CURSOR_SHOW", "MOUSE_FOCUS", "POSTED", "OSK_DISMISSED", "PREPARE", "POST_RENDER", "SCREEN_SIZE",
+    "TOOLTIP_QUERY",
 };
+// clang-format on
 const char* const NOTIFY_NAMES[FRAME_NOTIFY_EX] = {"0",    "CLOSE",      "CREATED",   "DESTROYING",
                                                    "SIZE", "MOUSE_DOWN", "TOUCH_DOWN"};
 const char* const DEVICE_CALLS[] = {"?", "Validate", "EndFrame", "Clear", "SetMetric", "GetModeMetric"};
@@ -157,7 +159,7 @@ std::vector<std::string> NewDeviceCalls(HGrDevice device) {
 
 void LogSteps(unsigned step) {
     for (const std::string& call : NewDeviceCalls(s_fixture->m_device)) s_log.push_back("dev:" + call);
-    s_log.push_back("#" + std::to_string(step));
+    s_log.push_back(Format("#%u", step));
 }
 
 } // namespace
@@ -167,7 +169,7 @@ FrameProc FrameTestProc(unsigned cls) {
 }
 
 std::string FrameTestMsgName(unsigned msgId) {
-    return msgId < FRAME_MSG_EX ? MSG_NAMES[msgId] : "MSG" + std::to_string(msgId);
+    return msgId < FRAME_MSG_EX ? std::string(MSG_NAMES[msgId]) : Format("MSG%u", msgId);
 }
 
 void FrameTest::SetUp() {
@@ -260,7 +262,10 @@ void FrameTest::TraceSteps() {
 
 std::string FrameTest::Log() {
     std::string text;
-    for (const std::string& entry : s_log) text += (text.empty() ? "" : ", ") + entry;
+    for (const std::string& entry : s_log) {
+        if (!text.empty()) text += ", ";
+        text += entry;
+    }
     s_log.clear();
     return text;
 }
@@ -271,6 +276,9 @@ void FrameTest::LogClear() {
 
 std::string FrameTest::DeviceLog() {
     std::string text;
-    for (const std::string& call : NewDeviceCalls(m_device)) text += (text.empty() ? "" : " ") + call;
+    for (const std::string& call : NewDeviceCalls(m_device)) {
+        if (!text.empty()) text += ' ';
+        text += call;
+    }
     return text;
 }

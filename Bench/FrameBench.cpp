@@ -1,0 +1,146 @@
+// FrameBench.cpp: the frame toolkit's messaging and frame lifetimes: a message sent through a chain of
+// three classes beside three bare procedures that call the one below, a broadcast to 1,000 frames beside a
+// loop over 1,000 callbacks, and creating and destroying 10,000 frames. Each benchmark reports its target
+// from the issue as a counter (target_ns, target_us or target_ms) beside its own figure.
+#include "Base/Os/Win32/Exe/ExeClock.h"
+#include "Base/Rtl/Prop.h"
+#include "Bench/BenchRatio.h"
+#include "Engine/Event/EventLocal.h"
+#include "Engine/Frame/FrameLocal.h"
+#include "Engine/Gr/GrNull.h"
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+// ---- A frame system on a context driven by hand, outside the pool ----
+
+void NoIdle(FExeIdleProc) {}
+void NoQuit() {}
+void NoSleep(unsigned) {}
+uint64_t Counter() {
+    return 0;
+}
+HGrDevice s_device = nullptr;
+void Started(const EventHdr*, const void*) {
+    FrameSystemInit(s_device);
+}
+
+class CFrameSystem {
+public:
+    CFrameSystem() {
+        static const EvtHooks hooks = {NoIdle, NoIdle, NoQuit, NoSleep, Counter};
+        s_device = GrNullDeviceCreate();
+        EvtTestReset();
+        EvtTestSetHooks(&hooks);
+        EventContextCreate(Started, 0, nullptr, nullptr);
+        EventScheduler(ExeGetMs(), 1);
+    }
+    ~CFrameSystem() {
+        FrameSystemShutdown();
+        EventPostQuit();
+        EventScheduler(ExeGetMs(), 1);
+        EvtTestSetHooks(nullptr);
+        EvtTestReset();
+        PropContextSet(nullptr);
+        HandleClose(s_device);
+    }
+};
+
+// ---- Three classes ----
+
+// Each class passes every message on to the one below it; the base answers.
+int32_t BaseProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return hdr->msgId == FRAME_MSG_EX ? (int32_t)msg : FrameCallBaseProc(hdr, msg, result);
+}
+int32_t MiddleProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == FRAME_MSG_CLASS_CREATE) ((FrameClassCreate*)msg)->baseProc = BaseProc;
+    return FrameCallBaseProc(hdr, msg, result);
+}
+int32_t TopProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == FRAME_MSG_CLASS_CREATE) ((FrameClassCreate*)msg)->baseProc = MiddleProc;
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+void BM_FrameSendThreeClasses(benchmark::State& state) {
+    CFrameSystem system;
+    const uint32_t frame = FrameCreate(0, 0, 0, TopProc, 0, nullptr);
+    uintptr_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(FrameSendMsg(frame, FRAME_MSG_EX, ++i, nullptr));
+    state.counters["target_ns"] = 30;
+}
+BENCHMARK(BM_FrameSendThreeClasses);
+
+// The peer: three procedures that pass the message down through a table of procedure pointers, the
+// chain without ids, headers or checks.
+typedef int32_t (*FBareProc)(unsigned level, unsigned msgId, uintptr_t msg);
+extern FBareProc volatile s_bareChain[3];
+__attribute__((noinline)) int32_t BareBase(unsigned, unsigned msgId, uintptr_t msg) {
+    return msgId == FRAME_MSG_EX ? (int32_t)msg : 0;
+}
+__attribute__((noinline)) int32_t BarePass(unsigned level, unsigned msgId, uintptr_t msg) {
+    return s_bareChain[level - 1](level - 1, msgId, msg);
+}
+FBareProc volatile s_bareChain[3] = {BareBase, BarePass, BarePass};
+
+void BM_ProcChainThreeClasses(benchmark::State& state) {
+    uintptr_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(s_bareChain[2](2, FRAME_MSG_EX, ++i));
+}
+BENCHMARK(BM_ProcChainThreeClasses);
+
+// ---- Broadcast ----
+
+unsigned s_heard = 0;
+int32_t Listener(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == FRAME_MSG_EX) {
+        ++s_heard;
+        return 0;
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+void BM_FrameBroadcast1000(benchmark::State& state) {
+    CFrameSystem system;
+    for (unsigned i = 0; i < 1000; ++i)
+        FrameSubscribeMsg(FrameCreate(0, 0, i, Listener, 0, nullptr), FRAME_MSG_EX);
+    for (auto _ : state) FrameBroadcastMsg(FRAME_MSG_EX, 0, nullptr);
+    benchmark::DoNotOptimize(s_heard);
+    state.counters["target_us"] = 20;
+}
+BENCHMARK(BM_FrameBroadcast1000)->Unit(benchmark::kMicrosecond);
+
+// The peer: a loop over 1,000 callbacks.
+void BM_CallbackLoop1000(benchmark::State& state) {
+    std::vector<std::function<void(uintptr_t)>> callbacks(1000, [](uintptr_t) { ++s_heard; });
+    for (auto _ : state)
+        for (auto& callback : callbacks) callback(0);
+    benchmark::DoNotOptimize(s_heard);
+}
+BENCHMARK(BM_CallbackLoop1000)->Unit(benchmark::kMicrosecond);
+
+// ---- Creating and destroying ----
+
+void BM_FrameCreateDestroy10000(benchmark::State& state) {
+    CFrameSystem system;
+    for (auto _ : state) {
+        for (unsigned i = 0; i < 10000; ++i) FrameCreate(0, 0, i, Listener, 0, nullptr);
+        FrameDestroyChildren(1);
+        // As the next time step would: the ids become free again.
+        FrameIdsRecycle();
+    }
+    state.counters["target_ms"] = 20;
+}
+BENCHMARK(BM_FrameCreateDestroy10000)->Unit(benchmark::kMillisecond);
+
+const BenchPair s_pairs[] = {
+    {"BM_FrameSendThreeClasses", "BM_ProcChainThreeClasses"},
+    {"BM_FrameBroadcast1000", "BM_CallbackLoop1000"},
+};
+
+} // namespace
+
+BENCH_MAIN_WITH_RATIOS(s_pairs)
