@@ -202,3 +202,88 @@ struct EventTimerData {
     float elapsed; // seconds on the context's clock since the timer was set
 };
 static_assert(sizeof(EventTimerData) == 8, "timer data is 8 bytes");
+
+// ---- Operating-system input ---------------------------------------------------------------------------------
+// The data of the input events, as the operating-system input layer builds them. Positions are normalised
+// to the window: x from 0 at the left edge to 1 at the right, y from 0 at the bottom up to 1 (a pixel row r
+// of a window h pixels high is 1 - (r + 1) / h); x is +infinity while the mouse is captured relatively.
+
+// Modifier bits of the key and mouse events.
+constexpr uint32_t EVENT_MOD_ALT = 0x1;
+constexpr uint32_t EVENT_MOD_CTRL = 0x2;
+constexpr uint32_t EVENT_MOD_SHIFT = 0x4;
+// Mouse buttons of the input state (0 left, 1 middle, 2 right, 3 and 4 the extra buttons); the button
+// field holds EVENT_NO_BUTTON in moves.
+constexpr unsigned EVENT_BUTTONS = 5;
+constexpr uint32_t EVENT_NO_BUTTON = 5;
+// Touch slots the input state tells apart.
+constexpr unsigned EVENT_TOUCH_SLOTS = 32;
+// The repeat word of a repeated key or character.
+constexpr uint32_t EVENT_REPEAT = 0x4000;
+
+// EVENT_CHAR and EVENT_IME_CHAR.
+struct EventCharData {
+    uint16_t character;
+    uint16_t padding;
+    uint32_t repeat; // EVENT_REPEAT or 0
+    uint32_t modifiers;
+};
+static_assert(sizeof(EventCharData) == 12, "character data is 12 bytes");
+// EVENT_KEY_DOWN and EVENT_KEY_UP: the modifiers in force after the press or release.
+struct EventKeyData {
+    uint32_t key;    // OS key id
+    uint32_t repeat; // EVENT_REPEAT or 0
+    uint32_t modifiers;
+};
+static_assert(sizeof(EventKeyData) == 12, "key data is 12 bytes");
+// The mouse events 29, 30, 32, 33 and 34: the buttons held after the event.
+struct EventMouseData {
+    union {
+        uint32_t button; // the button, EVENT_NO_BUTTON in moves
+        float wheel;     // EVENT_MOUSE_WHEEL: 120 per notch
+    };
+    uint32_t doubleClick; // EVENT_MOUSE_DOWN: 1 for a double click; else 0
+    float x, y;           // EVENT_MOUSE_MOVE_RELATIVE: the motion in window units, y upward
+    uint32_t buttons;
+    uint32_t modifiers;
+};
+static_assert(sizeof(EventMouseData) == 24, "mouse data is 24 bytes");
+// EVENT_TOUCH_DOWN, EVENT_TOUCH_MOVE and EVENT_TOUCH_UP: the slots held after the event.
+struct EventTouchData {
+    uint32_t slot;
+    float x, y;
+    uint32_t value; // EVENT_TOUCH_DOWN: the record's b word; else 0
+    uint32_t slots;
+};
+static_assert(sizeof(EventTouchData) == 20, "touch data is 20 bytes");
+// EVENT_GAMEPAD_AXIS: axis 0 left stick, 1 right stick, 2 left trigger, 3 right trigger (y 0).
+struct EventGamepadAxisData {
+    uint32_t pad;
+    uint32_t axis;
+    float x, y;
+};
+static_assert(sizeof(EventGamepadAxisData) == 16, "axis data is 16 bytes");
+// EVENT_IME_STATUS: source 0 the input method, 1 the text services.
+struct EventImeStatusData {
+    uint32_t source;
+    uint32_t status;
+    uint32_t language;
+};
+static_assert(sizeof(EventImeStatusData) == 12, "input-method status data is 12 bytes");
+
+// The state as the events dispatched so far left it. Each is 0 (or zeros) until its first event. The game
+// thread.
+// The window's DPI {x, y} of the last EVENT_DPI, and its client size {width, height} of the last EVENT_SIZE.
+void EventGetDpi(uint32_t dpi[2]);
+void EventGetWindowSize(uint32_t size[2]);
+// 1 when the mouse button (asserted below EVENT_BUTTONS) or the OS key (asserted below KEYS) is down.
+unsigned EvtOsIsButtonDown(unsigned button);
+unsigned EvtOsIsKeyDown(unsigned key);
+// The toggle state of an OS key: only Caps Lock can be asked (another key asserts). The game thread.
+unsigned EvtOsIsKeyToggled(unsigned key);
+
+// The input method's status and language as the input layer last raised them in EVENT_IME_STATUS, or as
+// the edit control set them. The game thread.
+uint32_t EventGetImeStatus();
+uint32_t EventGetImeLang();
+void EvtOsSetImeStatus(uint32_t status, uint32_t language);

@@ -162,6 +162,22 @@ void EvtOsUpdateState(unsigned id, unsigned bytes, const void* data);
 // Begins relative mouse capture for a held button.
 void EvtOsCaptureMouse(unsigned button);
 
+// ---- Operating-system input records into events (EvtOsInput.cpp) ----------------------------------------
+
+struct OsMsg;
+// Turns one input record into events queued on context (an EventContext*), keeping the input state; frees
+// the record's data block. Records that break the rules, or name a key, button or touch slot out of range,
+// give nothing. Also the post procedure of the input providers. The context's thread.
+void EvtOsDispatchMsg(const OsMsg& msg, void* context);
+// Reads the four gamepads and queues what changed since the last poll.
+void EvtOsPollGamepads(EventContext* context);
+// Starts relative capture for button when it is held (asserts that some button is down as dispatched).
+void EvtOsBeginRelative(unsigned button, EventContext* context);
+// Follows an event about to be dispatched into the state the queries read.
+void EvtOsTrackDispatched(unsigned id, unsigned bytes, const void* data);
+// Back to the start: nothing held, no window, no gamepad, no input-method status. The context's thread.
+void EvtOsTestReset();
+
 // ---- Test seams -------------------------------------------------------------------------------------------
 
 // Replaces the hooks (null: the real ones). Only while no context exists.

@@ -1,10 +1,27 @@
-// EvtOs.cpp: where the operating-system input joins the pass: the poll that turns the system's messages
-// and input into events, and the input state that follows every handled event. The input layer plugs in
-// here; until it does, the poll finds nothing.
+// EvtOs.cpp: where the operating-system input joins the pass: the poll that turns the system's messages and
+// input into events, the input state that follows every handled event, and relative mouse capture.
 #include "Engine/Event/EventLocal.h"
 
-void EvtOsPoll(EventContext*) {}
+#include "Base/Os/Win32/Input/OsInput.h"
 
-void EvtOsUpdateState(unsigned, unsigned, const void*) {}
+void EvtOsPoll(EventContext* context) {
+    bool quit = false;
+    // Every waiting window message is dispatched (its window procedure queues it), up to a quit message.
+    while (!quit && OsInputPumpOne(&quit)) {}
+    OsMsg msg = {};
+    while (OsInputReadMsg(&msg)) {
+        EvtOsDispatchMsg(msg, context);
+        msg = OsMsg{};
+    }
+    EvtOsPollGamepads(context);
+    OsInputPollProviders(EvtOsDispatchMsg, context);
+    if (quit) context->postQueue.Push(EVENT_QUIT, 0, nullptr, 0, nullptr);
+}
 
-void EvtOsCaptureMouse(unsigned) {}
+void EvtOsUpdateState(unsigned id, unsigned bytes, const void* data) {
+    EvtOsTrackDispatched(id, bytes, data);
+}
+
+void EvtOsCaptureMouse(unsigned button) {
+    EvtOsBeginRelative(button, EvtActive());
+}

@@ -1,5 +1,6 @@
 // Frame.h: the frame toolkit's public calls: the frame system, frames and their ids, class chains and
-// messages, the frame tree, frame state and styles, and frame timers.
+// messages, the frame tree, frame state and styles, frame timers, rectangles and layout, fonts and text
+// styles, and forms.
 #pragma once
 
 #include "Base/Rtl/RtlMath.h"
@@ -375,3 +376,471 @@ uint32_t FrameGetUserData(uint32_t frameId);
 void FrameSetTimer(uint32_t frameId, uint32_t code, float seconds);
 // Removes every timer of the frame with code.
 void FrameKillTimer(uint32_t frameId, uint32_t code);
+
+// ---- Rectangles and margins -------------------------------------------------------------------------------
+// Frame units are floats with the origin at the bottom-left corner of the screen and y upward; a rectangle
+// is {left, bottom, right, top} (MathRect x0, y0, x1, y1). The setters only queue the frame: its rectangles
+// are recomputed by the layout pass of the next rendered frame, which then sends FRAME_MSG_LAYOUT and
+// FRAME_MSG_RECT_CHANGED. Calls that take a required pointer assert it by its name.
+
+// Which parent edges a frame follows (its anchor flags).
+enum : uint32_t {
+    FRAME_PIN_FORM = 0x1, // placed by its form control when it has one, else at (0, 0)
+    FRAME_PIN_LEFT = 0x2,
+    FRAME_PIN_BOTTOM = 0x4,
+    FRAME_PIN_RIGHT = 0x8,
+    FRAME_PIN_TOP = 0x10,
+    FRAME_PIN_MARK = 0x20, // the callers' own mark: kept, never interpreted
+};
+
+// Anchor flags and the four edge values, whose meaning depends on the flags (distances from the parent's
+// edges or centre). Copied unchanged by FrameSetPosition and FrameGetPosition.
+struct FramePosition {
+    uint32_t pinFlags;
+    float left, bottom, right, top;
+};
+
+// A size in whole frame units, of which the low 16 bits are kept.
+struct FrameIntSize {
+    int32_t x, y;
+};
+
+// FRAME_MSG_RECT_CHANGED: the window's origin less the parent's client origin, its size, the parent's
+// client size.
+struct FrameMsgRectChanged {
+    MathVec2 position;
+    MathVec2 size;
+    MathVec2 parentSize;
+};
+// FRAME_MSG_LAYOUT: the client size and the window rectangle relative to the client origin.
+struct FrameMsgLayout {
+    float width, height;
+    MathRect window;
+};
+// FRAME_MSG_MEASURE: the available size less the insets; the class writes what it needs into *result,
+// which starts at (0, 0). A dimension left 0 is taken from the frame's form, then from its layout items.
+struct FrameMsgMeasure {
+    float width, height;
+    MathVec2* result;
+};
+// FRAME_MSG_HIT_TEST (point relative to the window origin, window size) and FRAME_MSG_HIT_TEST_CLIENT
+// (relative to the client origin, client size). *result starts 1 when the point lies inside, else 0; the
+// class may change it. FRAME_MSG_GET_INSETS: result is a MathRect* of insets {left, bottom, right, top},
+// zero before the send.
+struct FrameMsgHitTest {
+    MathVec2 point;
+    MathVec2 size;
+    uint32_t* result;
+};
+
+// Places the frame at position (its bottom-left corner, relative to the parent's client origin) with size,
+// anchored left and bottom.
+void FrameSetRect(uint32_t frameId, const MathVec2& position, const MathVec2& size);
+// The same with the given anchor flags: the edge values keep these distances as the parent changes.
+void FrameSetRectAnchored(uint32_t frameId, const MathVec2& position, const MathVec2& size,
+                          uint32_t pinFlags);
+// Moves the frame to position keeping its size; it becomes anchored left and bottom only.
+void FrameMove(uint32_t frameId, const MathVec2& position);
+// Resizes keeping the anchors: the anchored edge stays, a centred frame keeps its centre, a frame anchored
+// on both sides of an axis does not change on that axis. A negative length becomes 1.
+void FrameSetSize(uint32_t frameId, const MathVec2& size);
+void FrameSetWidth(uint32_t frameId, float width);
+void FrameSetHeight(uint32_t frameId, float height);
+void FrameSetPosition(uint32_t frameId, const FramePosition* position);
+void FrameGetPosition(uint32_t frameId, FramePosition* position);
+// Minimum and maximum size in whole units (0: the form control's minimum / no limit); the maximum binds
+// only interactive resizing. Queue the frame only when a value changed.
+void FrameSetMinSize(uint32_t frameId, const FrameIntSize& size);
+void FrameSetMaxSize(uint32_t frameId, const FrameIntSize& size);
+// The minimum size, each 0 replaced by the form control's minimum.
+void FrameGetMinSize(FrameIntSize* size, uint32_t frameId);
+// Scrolls the children by offset (rounded to whole units, kept within 16 bits).
+void FrameSetContentOffset(uint32_t frameId, const MathVec2& offset);
+// frameId or 0 (the root). Each out may be null: the window's origin less the parent's client origin, the
+// window's size, the parent's client size (the root size for the root), the anchor flags.
+void FrameGetGeometry(uint32_t frameId, MathVec2* position, MathVec2* size, MathVec2* parentSize,
+                      uint32_t* pinFlags);
+// The insets the frame's classes report (FRAME_MSG_GET_INSETS); returns out.
+MathRect* FrameGetInsets(MathRect* out, uint32_t frameId);
+// The rectangle that clips the frame's children and content (root coordinates); returns out.
+MathRect* FrameGetClipRect(MathRect* out, uint32_t frameId);
+// The root's size in frame units; returns out.
+MathVec2* FrameGetRootSize(MathVec2* out);
+// The size the frame needs within available (a dimension <= 0: unbounded), insets included; (0, 0) when a
+// handler destroyed the frame. Returns out.
+MathVec2* FrameMeasure(MathVec2* out, uint32_t frameId, const MathVec2& available);
+MathVec2* FrameGetPreferredSize(MathVec2* out, uint32_t frameId); // FrameMeasure with nothing bounded
+// Sends the frame FRAME_MSG_LAYOUT at the next layout pass even when its size stays.
+void FrameInvalidateLayout(uint32_t frameId);
+// The frame's size may have changed: tells its parent as its styles ask (FRAME_STYLE_LAYOUT_PARENT,
+// FRAME_STYLE_SIZES_PARENT), notifies FRAME_NOTIFY_SIZE and queues a frame that sizes to its content.
+void FrameInvalidateSize(uint32_t frameId);
+// point relative to the client origin of srcFrameId (0: the root) made relative to that of dstFrameId (0:
+// the root); the two must differ. Returns out.
+MathVec2* FrameMapPoint(MathVec2* out, uint32_t srcFrameId, const MathVec2& point, uint32_t dstFrameId);
+// Between -1..1 coordinates of the client rectangle and units from the client origin. Return out.
+MathVec2* FrameNormalizedToLocal(MathVec2* out, uint32_t frameId, const MathVec2& point);
+MathVec2* FrameLocalToNormalized(MathVec2* out, uint32_t frameId, const MathVec2& point);
+// Perspective projection over the frame's clip rectangle for its 3D content: fov (> 0) of the perspective
+// type (converted from type 0 at aspect 4:3 when nonzero), far distance zFar (> 0).
+void FrameSetProjection(uint32_t frameId, float fov, float zFar, unsigned perspectiveType);
+
+// Placement flags of the margins calls; the edge flags of FrameMarginsShrink are BOTTOM, LEFT, RIGHT, TOP.
+enum : uint32_t {
+    FRAME_MARGINS_BOTTOM = 0x1,
+    FRAME_MARGINS_CENTER = 0x2,
+    FRAME_MARGINS_LEFT = 0x4,
+    FRAME_MARGINS_RIGHT = 0x8,
+    FRAME_MARGINS_TOP = 0x10,
+    FRAME_MARGINS_FILL_X = 0x20,
+    FRAME_MARGINS_FILL_Y = 0x40,
+    FRAME_MARGINS_CONSUME_X = 0x80, // take the frame's width off the margins (all of it with FILL_X)
+    FRAME_MARGINS_CONSUME_Y = 0x100,
+    FRAME_MARGINS_EDGE_FLAGS = 0x1d,
+};
+// FrameMarginsParams::inputMask bits; the mask stays below FRAME_MARGINS_INPUT_ILLEGAL_BIT_FIRST.
+enum : uint32_t {
+    FRAME_MARGINS_INPUT_WIDTH = 0x1,     // the width is fixed at width
+    FRAME_MARGINS_INPUT_MAX_WIDTH = 0x2, // at most width
+    FRAME_MARGINS_INPUT_MIN_WIDTH = 0x4, // at least width
+    FRAME_MARGINS_INPUT_HEIGHT = 0x8,    // the height is fixed at height
+    FRAME_MARGINS_INPUT_MAX_HEIGHT = 0x10,
+    FRAME_MARGINS_INPUT_MIN_HEIGHT = 0x20,
+    FRAME_MARGINS_INPUT_ILLEGAL_BIT_FIRST = 0x40,
+};
+struct FrameMarginsParams {
+    uint32_t inputMask;
+    float width;
+    float height;
+    MathVec2 placedPosition; // out: where the frame was placed (relative to the parent's client origin)
+    MathVec2 placedSize;     // out
+};
+
+// Places the frame inside *margins (parent client coordinates) by flags, measuring it unless both sizes are
+// fixed, then takes what CONSUME_X / CONSUME_Y ask off the margins. params may be null.
+void FrameMarginsPlace(uint32_t frameId, uint32_t flags, MathRect* margins, FrameMarginsParams* params);
+// The same without moving the frame; the size used is added to *occupiedDims.
+void FrameMarginsMeasure(uint32_t frameId, uint32_t flags, MathRect* margins, MathVec2* occupiedDims,
+                         FrameMarginsParams* params);
+// Moves the edges of edgeFlags (at least one) inward by amount; an edge never passes the opposite one.
+void FrameMarginsShrink(float amount, uint32_t edgeFlags, MathRect* margins);
+// The same, adding to *occupiedDims what the margins lost.
+void FrameMarginsConsume(float amount, uint32_t edgeFlags, MathRect* margins, MathVec2* occupiedDims);
+
+// ---- Relation layout --------------------------------------------------------------------------------------
+
+// Where a layout item puts its child: inside the frame at one of nine alignment points (IN_PARENT), or
+// next to an item placed before it.
+enum : uint32_t {
+    FRAME_LAYOUT_ABOVE = 0x1,
+    FRAME_LAYOUT_RIGHT_OF = 0x2,
+    FRAME_LAYOUT_LEFT_OF = 0x4,
+    FRAME_LAYOUT_BELOW = 0x8,
+    FRAME_LAYOUT_BAND = 0x10,   // next to the sibling's whole row or column band
+    FRAME_LAYOUT_SPACED = 0x20, // one spacing unit (the line height of text style 0) from the sibling
+    FRAME_LAYOUT_ALIGN_BOTTOM = 0x40,
+    FRAME_LAYOUT_ALIGN_CENTER = 0x80,
+    FRAME_LAYOUT_ALIGN_LEFT = 0x100,
+    FRAME_LAYOUT_ALIGN_RIGHT = 0x200,
+    FRAME_LAYOUT_ALIGN_TOP = 0x400,
+    FRAME_LAYOUT_IN_PARENT = 0x800,
+    FRAME_LAYOUT_FILL_X = 0x10000,
+    FRAME_LAYOUT_FILL_Y = 0x20000,
+    FRAME_LAYOUT_MEASURE_NO_Y = 0x40000,
+    FRAME_LAYOUT_MEASURE_NO_X = 0x80000,
+    FRAME_LAYOUT_MATCH_SIBLING = 0x100000,
+    FRAME_LAYOUT_MAX_SIBLING = 0x200000,
+    FRAME_LAYOUT_MIN_SIBLING = 0x400000,
+    FRAME_LAYOUT_MAX_SIZE = 0x800000,
+    FRAME_LAYOUT_MIN_SIZE = 0x1000000,
+    FRAME_LAYOUT_OFFSET = 0x2000000,
+    FRAME_LAYOUT_SKIP_HIDDEN = 0x4000000, // an invisible child takes no room
+};
+// The sibling reference that names the item placed just before.
+constexpr uint32_t FRAME_LAYOUT_PREVIOUS = 0xFFFFFFFF;
+
+// Appends an item placing the child of childCode (the first item is always IN_PARENT); re-evaluates the
+// frame's size and queues it for layout.
+void FrameLayoutAdd(uint32_t frameId, uint32_t childCode, uint32_t flags, uint32_t siblingReference);
+
+// ---- Fonts and text styles --------------------------------------------------------------------------------
+
+// One glyph file's characters.
+struct FrameFontRange {
+    uint32_t first, last;
+};
+
+// Registers the font of (family, step, sizeIndex), once, at start-up: flag for text drawing, cell extents in
+// pixels (height nonzero), fileCount glyph files (names copied; a null name is an absent file) each with
+// its character range, and a vertical offset in pixels. The game thread.
+void FrameFontRegister(unsigned family, unsigned step, unsigned sizeIndex, uint32_t flag,
+                       const GrFontDims& extents, unsigned fileCount, const wchar* const* fileNames,
+                       const FrameFontRange* charRanges, int32_t offset);
+// The UI scale the font table gives at the current UI-scale and display steps.
+float FrameGetUiScaleFactor();
+
+// A style argument that means the frame's own style.
+constexpr int32_t FRAME_TEXT_STYLE_DEFAULT = -1;
+// Registers text style style (>= 0): font size index, font flags, colour (ARGB, alpha nonzero) and the tag
+// marked-up text names it by (null for none; must live as long as the program).
+void FrameTextStyleRegister(int32_t style, unsigned fontSizeIndex, uint32_t styleFlags, uint32_t colour,
+                            const wchar* markupTag);
+// The first style whose tag equals markupTag ignoring ASCII case, or -1.
+int32_t FrameTextStyleFind(const wchar* markupTag);
+// The line height of style's font in frame units (style != FRAME_TEXT_STYLE_DEFAULT).
+float FrameGetTextStyleHeight(int32_t style);
+
+// ---- Forms ------------------------------------------------------------------------------------------------
+// A form is the design-time layout of a window: a design size and, per control (a child found by name or
+// child code), a top-down position, size, minimum size and anchoring letters.
+
+enum : uint32_t {
+    FRAME_FORM_SCALE_NONE = 0,
+    FRAME_FORM_SCALE_CONTAIN = 1, // scaled to fit the parent, centred
+};
+// Control flags (the letters B, L, R, T, S, H, V of a form file).
+enum : uint32_t {
+    FRAME_FORM_BOTTOM = 0x1,
+    FRAME_FORM_LEFT = 0x2,
+    FRAME_FORM_RIGHT = 0x4,
+    FRAME_FORM_TOP = 0x8,
+    FRAME_FORM_SCREEN = 0x10,   // against the screen, not the parent
+    FRAME_FORM_CENTER_X = 0x20, // centred horizontally, offset by x
+    FRAME_FORM_CENTER_Y = 0x40, // centred vertically, offset by y
+};
+
+// A control registered from code; the low 16 bits of each number are used.
+struct FrameFormControl {
+    uint32_t childCode;
+    int32_t x, y, width, height;
+    uint32_t flags; // FRAME_FORM_...
+    int32_t minWidth, minHeight;
+};
+
+// Adds the forms of a form file (a text profile, one section per form). 1 when the file was read (entries
+// it could not take are logged and skipped), 0 when it could not be read (logged; nothing changes).
+unsigned FrameLoadFormFile(const wchar* fileName);
+// Binds the form formName to frameId or 0 (the root): each child that matches a control takes it as its
+// form control. Nothing when there is no such form.
+void FrameApplyForm(uint32_t frameId, const wchar* formName);
+// Registers a form from code unless one of that name exists (formControlCount controls, at least one), then
+// applies it as FrameApplyForm does.
+void FrameRegisterForm(uint32_t frameId, const wchar* formName, const FrameIntSize& formSize,
+                       unsigned formControlCount, const FrameFormControl* formControls);
+// The design size of the form named "SCREEN" (0, 0 when none was loaded); returns out.
+FrameIntSize* FrameGetScreenDesignSize(FrameIntSize* out);
+
+// ---- Keys ---------------------------------------------------------------------------------------------------
+// One frame holds the key focus. Frames may also register for keys (hot keys) or for every character; a key
+// goes to the eligible candidate that wins the choice (a preferred registration, then the focus holder,
+// then exact modifiers, then the frame drawn on top), and while modal frames are open only the top one
+// and its descendants are eligible. A frame that got a key's press is sent its release, whatever happened
+// to the focus meanwhile. Keys are OS key ids (below KEYS = 117) or any other 32-bit key the remap table
+// names.
+
+// Registration flags.
+enum : uint32_t {
+    FRAME_KEY_PREFERRED = 0x1,      // beats candidates without it
+    FRAME_KEY_ALT = 0x2,            // Alt must be held
+    FRAME_KEY_ANY_MODIFIERS = 0x4,  // the modifiers are not looked at; loses ties to candidates without it
+    FRAME_KEY_CTRL = 0x8,           // Ctrl must be held
+    FRAME_KEY_REPEAT = 0x10,        // receives repeated presses and characters
+    FRAME_KEY_SHIFT = 0x20,         // Shift must be held
+    FRAME_KEY_REGISTERED = 0x40,    // added to every key registration; F1 to F12 with it beat the focus holder
+};
+// The key of a character registration.
+constexpr uint32_t FRAME_KEY_CHARS = 0xFFFFFFFF;
+
+// FRAME_MSG_KEY_DOWN: repeat is EVENT_REPEAT (0x4000) for a repeated press. FRAME_MSG_KEY_UP: repeat is 1 for
+// the key's real release and 0 for one forced by the frame's end or disabling (modifiers 0 then).
+struct FrameMsgKey {
+    uint32_t key; // as delivered: the remapped key when the remapping won
+    uint32_t repeat;
+    uint32_t modifiers; // EVENT_MOD_... after the press or release
+};
+// FRAME_MSG_CHAR.
+struct FrameMsgChar {
+    uint32_t character; // one UTF-16 unit
+    uint32_t repeat;
+    uint32_t modifiers;
+};
+// FRAME_MSG_IME_CAND_OPEN and FRAME_MSG_IME_CAND_CHANGE: the candidate record's head and its strings.
+struct FrameMsgImeCandidates {
+    uint32_t head[8];
+    const wchar* strings;
+};
+// FRAME_MSG_IME_READING: the reading record's head and its text.
+struct FrameMsgImeReading {
+    uint32_t head[4];
+    const void* text;
+};
+// FRAME_MSG_IME_SELECTION, in characters.
+struct FrameMsgImeSelection {
+    uint32_t caret, start, end;
+};
+// FRAME_MSG_IME_COMPOSITION: the composition head's first five words, the text, the clauses (null without).
+struct FrameMsgImeComposition {
+    uint32_t head[5];
+    const wchar* text;
+    uint32_t chars;
+    const void* clauses;
+    uint32_t clauseCount;
+};
+
+// Moves the key focus to frameId, or to none with 0; a frame that is not drawn is refused.
+void FrameSetKeyFocus(uint32_t frameId);
+uint32_t FrameGetKeyFocus(); // 0 when none
+// Registers the frame for key (FRAME_KEY_REGISTERED is added to flags). Another registration of the key with
+// the same flags, or with FRAME_KEY_ANY_MODIFIERS, keeps the one there; a new FRAME_KEY_ANY_MODIFIERS one
+// replaces the frame's others of the key.
+void FrameRegisterKey(uint32_t frameId, uint32_t key, uint32_t flags);
+// Removes the frame's registrations of key whose flags (without FRAME_KEY_REGISTERED) equal flags.
+void FrameUnregisterKey(uint32_t frameId, uint32_t key, uint32_t flags);
+void FrameUnregisterKeys(uint32_t frameId); // all of the frame's key and character registrations
+// Registers the frame for every character (replacing its character registration), or removes it.
+void FrameRegisterChars(uint32_t frameId, uint32_t flags);
+void FrameUnregisterChars(uint32_t frameId);
+// The key each OS key also stands for (count must be 117, asserted); setting broadcasts FRAME_MSG_KEY_REMAP.
+// The table starts as the identity.
+void FrameSetKeyRemapTable(unsigned count, const uint32_t* table);
+void FrameGetKeyRemapTable(unsigned count, uint32_t* table);
+// From *enumIndex on, the next OS key that stands for key: 1 with it in *osKey and *enumIndex past it; 0
+// when none is left (*enumIndex is then 117).
+unsigned FrameEnumOsKeys(uint32_t key, unsigned* enumIndex, uint32_t* osKey);
+// Whether an OS key (below 117, asserted) is down as the events dispatched so far say, and Caps Lock's
+// toggle state (any other key asserts).
+unsigned FrameIsOsKeyDown(unsigned key);
+unsigned FrameIsOsKeyToggled(unsigned key);
+
+// ---- Mouse and drag ---------------------------------------------------------------------------------------
+// The frame under the pointer is the mouse focus. A frame that receives a button's FRAME_MSG_MOUSE_DOWN
+// receives that button's moves and FRAME_MSG_MOUSE_UP wherever the pointer goes. Positions in the messages
+// are relative to the receiving frame's client origin, or -1..1 across a FRAME_STYLE_3D frame's client area.
+
+// Mouse input mask bits: which hit tests find the frame. A new frame has LEFT | MOVE.
+enum : uint32_t {
+    FRAME_MOUSE_LEFT = 0x1,
+    FRAME_MOUSE_MIDDLE = 0x2,
+    FRAME_MOUSE_RIGHT = 0x4,
+    FRAME_MOUSE_DRAG = 0x8, // can be a drop target
+    FRAME_MOUSE_MOVE = 0x10,
+    FRAME_MOUSE_WHEEL = 0x20,
+    FRAME_MOUSE_HWHEEL = 0x40,
+};
+// Where the input came from, and the double click (FrameMsgMouse::flags).
+enum : uint32_t {
+    FRAME_MOUSE_DOUBLE_CLICK = 0x1,
+    FRAME_MOUSE_FROM_GAMEPAD = 0x2,
+    FRAME_MOUSE_FROM_TOUCH = 0x4,
+};
+// The input modes of the mouse layer.
+enum : unsigned {
+    FRAME_INPUT_MOUSE = 0,
+    FRAME_INPUT_GAMEPAD_CURSOR = 1,
+    FRAME_INPUT_TOUCH = 2,
+};
+
+// FRAME_MSG_MOUSE_DOWN, _MOVE, _UP, _WHEEL, _HWHEEL and _RELATIVE (whose x, y is the motion in frame units).
+struct FrameMsgMouse {
+    union {
+        uint32_t button; // 0 left, 1 middle, 2 right
+        float amount;    // the wheels: 120 per notch
+    };
+    uint32_t flags; // FRAME_MOUSE_DOUBLE_CLICK, _FROM_...
+    float x, y;
+    uint32_t over;        // 1 when the pointer is over the receiving frame
+    uint32_t buttonState; // the buttons the frame holds after this message
+    uint32_t modifiers;   // EVENT_MOD_... of the last key event
+};
+// FRAME_MSG_DRAG_MOVE and FRAME_MSG_DRAG_END to the source (accept: the target's answer, nonzero when it
+// took the drop), FRAME_MSG_DRAG_QUERY and FRAME_MSG_DROP to the target (acceptWord: set it nonzero to take
+// the drop).
+struct FrameMsgDrag {
+    float x, y;
+    uint32_t value;
+    const void* data;
+    int32_t accept;
+    int32_t* acceptWord; // null in the source's messages
+    uint32_t modifiers;
+    uint32_t doubleClick;
+};
+// FRAME_MSG_MOUSE_FOCUS, broadcast: the new mouse focus and the old one (0 when none or gone).
+struct FrameMsgMouseFocus {
+    uint32_t focus;
+    uint32_t previous;
+};
+
+// Starts dragging from sourceFrameId with button (ending a drag in progress). flags bit 0 clear: the drop
+// happens at the button's release; set: at its next press. data (dataBytes bytes, copied when nonzero, else
+// the pointer is passed on as it is) and value go with the drag messages.
+void FrameDragBegin(uint32_t sourceFrameId, uint32_t button, uint32_t flags, uint32_t value, const void* data,
+                    unsigned dataBytes);
+void FrameDragCancel(); // ends the drag in progress without a drop
+// mask := set | (mask & ~clear).
+void FrameSetMouseMask(uint32_t frameId, uint32_t set, uint32_t clear);
+uint32_t FrameGetMouseFocus(); // 0 when none
+// Whether the mouse button (below 5, asserted) is down as the events dispatched so far say.
+unsigned FrameIsMouseButtonDown(unsigned button);
+// Relative mouse capture for a held button. In touch mode the primary touch's moves become relative motion
+// instead when button is its slot: answers the primary touch's slot, -1 without one. 1 in gamepad-cursor
+// mode, where nothing happens; else 0.
+int32_t FrameCaptureMouse(uint32_t button);
+// The frame under point (root units) that admits every bit of mask (touch: of touchMask in its touch mask,
+// or of mouseMask when nonzero in its mouse mask; nearest: the nearest within radius), front to back,
+// stopping behind the first modal frame; 0 when none. *result (asserted) gets the frame's hit-test value.
+uint32_t FrameHitTestMouse(const MathVec2& point, uint32_t mask, uint32_t* result);
+uint32_t FrameHitTestInput(const MathVec2& point, uint32_t touchMask, uint32_t mouseMask, uint32_t* result);
+uint32_t FrameHitTestNearest(const MathVec2& point, float radius, uint32_t mask, uint32_t* result);
+
+// ---- Cursors ------------------------------------------------------------------------------------------------
+// The cursor of the frame under the mouse shows (system cursor 0 for a frame without one), else the current
+// system cursor; as the device's hardware cursor, or as a model drawn last where the device has none.
+
+constexpr unsigned FRAME_CURSORS = 6;
+
+// The frame's own cursor becomes a copy of system cursor cursor (below FRAME_CURSORS) as it is now.
+void FrameSetCursor(uint32_t frameId, unsigned cursor);
+// The frame's own cursor becomes the image of file filename with its hot spot (pixels from the top-left).
+void FrameSetCursorArt(uint32_t frameId, const wchar* filename, const GrPixel& hotSpot);
+// The frame's own cursor (a copy of system cursor 0 when it has none) takes the image of a file or a texture.
+void FrameSetCursorImage(uint32_t frameId, const wchar* filename);
+void FrameSetCursorTexture(uint32_t frameId, HGrTexture texture);
+void FrameClearCursor(uint32_t frameId); // back to system cursor 0
+// System cursor cursor (below FRAME_CURSORS) takes the image of file filename and the hot spot.
+void FrameSetSystemCursorArt(unsigned cursor, const wchar* filename, const GrPixel& hotSpot);
+// One step up (show nonzero) or down of the show count; the cursor shows while it is 0 or more. Answers
+// whether it showed before; a change broadcasts FRAME_MSG_CURSOR_SHOW with 1 or 0 (hardware cursor only).
+unsigned FrameShowCursor(unsigned show);
+unsigned FrameIsCursorShown();
+// The one drag frame: a popup under the root that follows the pointer, grabbed at grabOffset (frame units
+// from its bottom-left corner), of size; no hit test finds it. A second one while it exists asserts.
+uint32_t FrameCreateDragFrame(uint32_t style, FrameProc frameProc, uintptr_t createParam, const MathVec2& size,
+                              const MathVec2& grabOffset);
+void FrameDestroyDragFrame(); // closes it (its classes may refuse) and forgets it
+
+// ---- Touch --------------------------------------------------------------------------------------------------
+// A touch that lands on a frame taking touches (or on a descendant of one) belongs to that frame until it
+// ends: FRAME_MSG_TOUCH_DOWN (result: a claim word; set it to keep the touch from driving the mouse), _MOVE
+// and _UP or _CANCEL. The first finger down drives the mouse layer.
+
+// Touch input mask bits. A new frame takes no touches.
+enum : uint32_t {
+    FRAME_TOUCH_TAKES = 0x1, // the frame takes touches
+    FRAME_TOUCH_MULTI = 0x2, // and further ones while it owns one
+};
+// The touch messages.
+struct FrameMsgTouch {
+    uint32_t slot;
+    uint32_t reserved;
+    float x, y;
+    uint32_t value;      // down 1; move 1 while over the owner, else 0; up and cancel 0
+    uint32_t delegated;  // 1 when the frame took the touch for a descendant under the finger
+    uint32_t touchState; // the slots the frame owns after this message, a bit each
+};
+
+// mask := set | (mask & ~clear).
+void FrameSetTouchMask(uint32_t frameId, uint32_t set, uint32_t clear);
+// When slot is the primary touch's, it stops driving the mouse: the mouse's press is cancelled.
+void FrameReleaseTouch(uint32_t slot);
+// The factor on the primary touch's motion while it drags (at least 0.01).
+void FrameSetTouchDragScale(float scale);

@@ -90,6 +90,103 @@ struct CFrameTimers {
     TList<FrameTimerNode> m_list;
 };
 
+// ---- The form part (FrameForm.cpp) -----------------------------------------------------------------------
+
+// The form control that places the frame (set when a form is applied to its parent) and the form applied
+// to the frame itself.
+struct CFrameForm {
+    int32_t m_ctlSpec = -1;  // index into the control table, -1 for none
+    uint32_t m_formHash = 0; // name hash of the frame's own form, while m_hasForm
+    bool m_hasForm = false;
+};
+
+// ---- The layout part (FrameLayout.cpp) --------------------------------------------------------------------
+
+// One relation-layout item: the child it places and where.
+struct FrameLayoutItem {
+    uint32_t childCode;
+    uint32_t flags;            // FRAME_LAYOUT_...
+    uint32_t siblingReference; // FRAME_LAYOUT_PREVIOUS, or the child code of an item placed earlier
+    MathVec2 vec1;
+    MathVec2 vec2;
+};
+
+// The frame's layout items in the order added.
+struct CFrameLayout {
+    TArray<FrameLayoutItem> m_items;
+};
+
+// ---- The rectangle part (FrameRect.cpp) -------------------------------------------------------------------
+
+// How the frame is anchored in its parent and its three rectangles in root coordinates. Constructing it
+// queues the frame for layout; destroying it leaves the queue.
+struct CFrameRect {
+    CFrameRect();
+    CFrameRect(const CFrameRect&) = delete;
+    CFrameRect& operator=(const CFrameRect&) = delete;
+
+    TLink<CFrameRect> m_queueLink;
+    FramePosition m_position = {FRAME_PIN_FORM, 0, 0, 0, 0}; // anchor flags and edge values
+    MathRect m_clientRect = {};
+    MathRect m_clipRect = {};
+    MathRect m_windowRect = {};
+    int16_t m_maxSize[2] = {};       // whole units, 0 no limit
+    int16_t m_minSize[2] = {};       // whole units, 0 the form control's minimum
+    int16_t m_contentOffset[2] = {}; // whole units, added to every child's position
+    uint32_t m_parentId = 0;         // kept for the removal, when the tree link is already gone
+};
+
+// ---- The input parts (FrameKey.cpp, FrameMouse.cpp, FrameTouch.cpp, FrameCursor.cpp) ----------------------
+
+struct FrameKeyDelivery;
+struct FrameKeyRegistration;
+struct FrameButtonRecord;
+struct FrameTouchRecord;
+struct FrameCursorArt;
+
+// The presses delivered to the frame and not yet released, and its key and character registrations.
+struct CFrameKeys {
+    CFrameKeys();
+    CFrameKeys(const CFrameKeys&) = delete;
+    CFrameKeys& operator=(const CFrameKeys&) = delete;
+
+    TList<FrameKeyDelivery> m_dispatchList;
+    TList<FrameKeyRegistration> m_registerList;
+};
+
+// The buttons the frame got FRAME_MSG_MOUSE_DOWN for and not yet FRAME_MSG_MOUSE_UP (a bit and a record
+// each, oldest first), and which hit tests find it.
+struct CFrameMouse {
+    CFrameMouse();
+    CFrameMouse(const CFrameMouse&) = delete;
+    CFrameMouse& operator=(const CFrameMouse&) = delete;
+
+    uint32_t m_buttonState = 0;
+    uint32_t m_mask = FRAME_MOUSE_LEFT | FRAME_MOUSE_MOVE;
+    TList<FrameButtonRecord> m_dispatchList;
+};
+
+// The touches the frame owns (a bit per slot and a record each) and whether it takes touches.
+struct CFrameTouch {
+    CFrameTouch();
+    CFrameTouch(const CFrameTouch&) = delete;
+    CFrameTouch& operator=(const CFrameTouch&) = delete;
+
+    uint32_t m_touchState = 0;
+    uint32_t m_mask = 0;
+    TList<FrameTouchRecord> m_dispatchList;
+};
+
+// The frame's own cursor, or none. Constructing the first part of all sets the system cursors up; removing
+// the last (FrameCursorRemove) releases them.
+struct CFrameCursor {
+    CFrameCursor();
+    CFrameCursor(const CFrameCursor&) = delete;
+    CFrameCursor& operator=(const CFrameCursor&) = delete;
+
+    FrameCursorArt* m_art = nullptr;
+};
+
 // ---- The frame object -------------------------------------------------------------------------------------
 
 // One frame. Its parts are constructed in this order; the modules that join the toolkit later put their
@@ -100,11 +197,18 @@ struct CFrame {
     CFrame(const CFrame&) = delete;
     CFrame& operator=(const CFrame&) = delete;
 
+    CFrameCursor cursor;
+    CFrameForm form;
+    CFrameKeys keys;
+    CFrameLayout layout;
+    CFrameMouse mouse;
     CMsg msg;
+    CFrameRect rect;
     CRelation relation;
     uint32_t state = FRAME_STATE_INITIAL;
     uint32_t style;
     CFrameTimers timers;
+    CFrameTouch touch;
     uint32_t userData = 0;
     bool tearingDown = false; // its classes and parts are being destroyed
 };
@@ -116,6 +220,8 @@ struct CFrame {
 inline constexpr unsigned_ptr FRAME_MSG_OFFSET = offsetof(CFrame, msg);
 inline constexpr unsigned_ptr FRAME_RELATION_OFFSET = offsetof(CFrame, relation);
 inline constexpr unsigned_ptr FRAME_TIMERS_OFFSET = offsetof(CFrame, timers);
+inline constexpr unsigned_ptr FRAME_RECT_OFFSET = offsetof(CFrame, rect);
+inline constexpr unsigned_ptr RECT_QUEUE_LINK = offsetof(CFrameRect, m_queueLink);
 inline constexpr unsigned_ptr RELATION_CHILD_LINK = offsetof(CRelation, m_childLink);
 inline constexpr unsigned_ptr RELATION_DEPTH_LINK = offsetof(CRelation, m_depthLink);
 inline constexpr unsigned_ptr RELATION_CODE_LINK = offsetof(CRelation, m_codeLink);
@@ -131,6 +237,9 @@ inline CFrame* FrameOf(CRelation* relation) {
 }
 inline CFrame* FrameOf(CFrameTimers* timers) {
     return (CFrame*)((unsigned_ptr)timers - FRAME_TIMERS_OFFSET);
+}
+inline CFrame* FrameOf(CFrameRect* rect) {
+    return (CFrame*)((unsigned_ptr)rect - FRAME_RECT_OFFSET);
 }
 
 // ---- Frame ids (FrameMsg.cpp) -----------------------------------------------------------------------------
@@ -222,7 +331,7 @@ void FrameOnOskDismissed(const EventHdr* hdr, const void* data);
 void FrameOnSize(const EventHdr* hdr, const void* data);
 // Back to the start values: smoothing, pending render time, the window as last seen.
 void FrameProcessReset();
-// The window's client size and the display's DPI as the toolkit last saw them (zeros until then).
+// The window's client size and the display's DPI as the event loop last saw them (zeros until then).
 void FrameWindowGetSize(uint32_t size[2]);
 void FrameWindowGetDpi(uint32_t dpi[2]);
 
@@ -231,29 +340,204 @@ void FrameWindowGetDpi(uint32_t dpi[2]);
 // Counts seconds on every timer and fires those that are due.
 void FrameTimersAdvance(float seconds);
 
+// ---- Rectangles (FrameRect.cpp) ---------------------------------------------------------------------------
+
+// The attach step (the parent rules of a new frame) and the removal (the same, then out of the queue).
+void FrameRectAttached(CFrame* frame);
+void FrameRectRemove(CFrame* frame);
+// Every frame, parents first: not laid out, rectangles zero, queued.
+void FrameRectResetAll();
+// Lays out the queued frames; once per rendered frame.
+void FrameRectLayoutPass();
+// Queues the frame for the next layout pass (to the tail when queued already).
+void FrameRectQueue(CFrame* frame);
+// The parent's client size (the root size for the root's children; zeros for the root).
+MathVec2 FrameRectParentSize(const CFrame* frame);
+// FrameRectSetAnchored, FrameMove and the resize keeping anchors on a frame object.
+void FrameRectSetAnchored(CFrame* frame, const MathVec2& position, const MathVec2& size, uint32_t pinFlags);
+void FrameRectMove(CFrame* frame, const MathVec2& position);
+void FrameRectSetSize(CFrame* frame, const MathVec2& size);
+// FrameMeasure on a frame object; (0, 0) when a handler destroyed the frame.
+MathVec2 FrameRectMeasure(CFrame* frame, const MathVec2& available);
+// FrameInvalidateSize on a frame object.
+void FrameRectInvalidateSize(CFrame* frame);
+// Hit test of one frame at point (root coordinates): 0 outside, else what the frame's classes answer.
+uint32_t FrameRectHitTest(CFrame* frame, const MathVec2& point);
+// The same near point within squared distance maxDistSq; *distSq (may be null) gets the squared distance.
+uint32_t FrameRectHitTestNear(CFrame* frame, const MathVec2& point, float maxDistSq, float* distSq);
+// Projection over the frame's clip rectangle (or its parent's) and the view at its window origin.
+void FrameRectSetTransform(CFrame* frame);
+void FrameRectSetTransformParentClip(CFrame* frame);
+// Transforms 0 and 1 to identity, then an orthographic projection over rect unless it is empty.
+void FrameSetOrthoProjection(const MathRect& rect);
+// Top-left placement in top-down parent coordinates, used while a window is dragged or sized.
+void FrameRectSetTopLeft(CFrame* frame, const MathVec2& point);
+MathVec2 FrameRectGetTopLeft(const CFrame* frame);
+
+// ---- Relation layout (FrameLayout.cpp) --------------------------------------------------------------------
+
+// Frees the frame's items.
+void FrameLayoutRemove(CFrame* frame);
+// Places the frame's children by its items inside a container of size (width, height).
+void FrameLayoutRun(CFrame* frame, float width, float height);
+// The size the items need within available (width, height); (0, 0) without items.
+MathVec2 FrameLayoutMeasure(CFrame* frame, float width, float height);
+
+// ---- Fonts (FrameFont.cpp) and text styles (FrameTextStyle.cpp) -------------------------------------------
+
+// The settings the fonts are chosen by; each change releases the loaded fonts.
+void FrameFontSetFamily(int32_t family);
+void FrameFontSetUiStep(int32_t step);
+void FrameFontSetTextStep(int32_t step); // nothing when unchanged
+void FrameFontSetDisplayStep(int32_t step);
+unsigned FrameFontFamilyCount(); // families registered
+// The UI scale the UI-scale and display steps give (Frame.h: FrameGetUiScaleFactor).
+float FrameFontGetUiScale();
+// Releases the loaded fonts.
+void FrameFontShutdown();
+// The font of size index sizeIndex at the current settings. Each out may be null: the font with one more
+// reference (the caller closes it), the line height and the vertical offset in frame units, the font flag.
+void FrameFontGet(unsigned sizeIndex, HGrFont* font, float* height, uint32_t* flag, float* offset);
+// Chooses the display step whose base font best matches displayScale (>= 1); flushes fonts on a change.
+void FrameFontChooseDisplayStep(float displayScale);
+
+// One text style.
+struct FrameTextStyle {
+    unsigned fontSizeIndex;
+    uint32_t fontFlags;
+    uint32_t colour;        // ARGB
+    const wchar* markupTag; // or null
+};
+// The entry used for style (past the end: the last; the nearest lower one with a colour).
+const FrameTextStyle* FrameTextStyleGet(int32_t style);
+
+// ---- Forms (FrameForm.cpp) --------------------------------------------------------------------------------
+
+// What the frame's form control gives; each is (0, 0) without one. Sizes and positions in whole units;
+// positions top-down inside the parent.
+MathVec2 FrameFormGetMinSize(const CFrame* frame);
+MathVec2 FrameFormGetDefaultSize(const CFrame* frame, const MathVec2& parentSize);
+MathVec2 FrameFormGetPosition(const CFrame* frame, const MathVec2& parentPos, const MathVec2& parentSize,
+                              const MathVec2& size);
+// The design size of the form applied to the frame itself; (0, 0) without one.
+MathVec2 FrameFormGetDesignSize(const CFrame* frame);
+
+// ---- Input: hit tests (FrameHitTest.cpp) ------------------------------------------------------------------
+// Until the render cache keeps the drawn frames, these walk the tree for them at every call.
+
+// A drawn frame and its drawing-order key (frames drawn later have higher keys; siblings that do not overlap
+// share one).
+struct FrameDrawEntry {
+    uint32_t frameId;
+    int32_t key;
+};
+// Every drawn frame, back to front.
+void FrameDrawOrder(TArray<FrameDrawEntry>* list);
+// The drawing-order key of a drawn frame; 0 for one not drawn.
+int32_t FrameDrawOrderKey(CFrame* frame);
+// The searches of FrameHitTestMouse, FrameHitTestInput and FrameHitTestNearest (Frame.h) on frame objects.
+CFrame* FrameHitTestMouseFrame(const MathVec2& point, uint32_t mask, uint32_t* element);
+CFrame* FrameHitTestInputFrame(const MathVec2& point, uint32_t touchMask, uint32_t mouseMask, uint32_t* element);
+CFrame* FrameHitTestNearestFrame(const MathVec2& point, float radius, uint32_t mask, uint32_t* element);
+// A point in window units (0..1, y up) as the frame's input messages give it: from its client origin in
+// frame units, or -1..1 across a FRAME_STYLE_3D frame's client area.
+MathVec2 FrameMapInputPoint(CFrame* frame, float x, float y);
+
+// ---- Input: keys (FrameKey.cpp) ----------------------------------------------------------------------------
+
+// The handler of the character, key and input-method events.
+void FrameKeyOnEvent(const EventHdr* hdr, const void* data);
+// The part's steps: attach (a modal frame joins the modal stack and takes the focus from its holder), the
+// state hook, release (at destruction, while the frame is whole) and removal (asserts it is empty).
+void FrameKeyAttach(CFrame* frame);
+void FrameKeyOnState(CFrame* frame, uint32_t state, uint32_t changed);
+void FrameKeyRelease(CFrame* frame);
+void FrameKeyRemove(CFrame* frame);
+// A press (repeat EVENT_REPEAT or 0) and a release of key, as from the keyboard; also the mouse's extra
+// buttons and the gamepad's bound keys.
+void FrameKeyPress(uint32_t key, uint32_t repeat);
+void FrameKeyReleaseKey(uint32_t key);
+CFrame* FrameKeyGetFocus();      // the key-focus frame, or null
+uint32_t FrameKeyGetModifiers(); // EVENT_MOD_... of the last key or character event
+uint32_t FrameKeyGetImeLanguage();
+void FrameKeySetImeLanguage(uint32_t language);
+
+// ---- Input: mouse (FrameMouse.cpp) -------------------------------------------------------------------------
+
+// The handler of the mouse events.
+void FrameMouseOnEvent(const EventHdr* hdr, const void* data);
+// The part's steps: attach (ephemeral frames), the state hook, release (at destruction) and removal.
+void FrameMouseAttach(CFrame* frame);
+void FrameMouseOnState(CFrame* frame, uint32_t state, uint32_t changed);
+void FrameMouseRelease(CFrame* frame);
+void FrameMouseRemove(CFrame* frame);
+void FrameMouseRetest(); // find the frame under the pointer again at the next refresh
+void FrameMouseUpkeep(); // per rendered frame: that refresh
+// Escape (key 9) ends a drag or closes the open ephemeral frame: 1 when it did, so the key goes no further.
+unsigned FrameMouseEscape(uint32_t key);
+// Touch drives button 0 (positions in window units): press, move, relative motion, release and cancel.
+void FrameMouseTouchPress(float x, float y, bool doubleClick);
+void FrameMouseTouchMove(float x, float y);
+void FrameMouseTouchRelative(float dx, float dy);
+void FrameMouseTouchRelease(float x, float y);
+void FrameMouseTouchCancel(float x, float y);
+// The gamepad cursor drives button 0 and the wheels the same way.
+void FrameMouseGamepadPress(float x, float y, bool doubleClick);
+void FrameMouseGamepadMove(float x, float y);
+void FrameMouseGamepadRelease(float x, float y);
+void FrameMouseGamepadScroll(float amountX, float amountY);
+// FRAME_INPUT_GAMEPAD_CURSOR when nonzero, else FRAME_INPUT_MOUSE; held buttons are released on a change.
+void FrameMouseSetInputMode(unsigned gamepadCursor);
+void FrameMouseSuppressMoves(unsigned resume); // 0: mouse moves are ignored until a press; 1: not any more
+void FrameMouseHideCursor();                   // one step down of the show count, held until mouse activity
+unsigned FrameMouseGetInputMode();
+uint32_t FrameMouseIdleMs(); // since the last mouse activity, at the last refresh
+CFrame* FrameMouseGetDragTarget();
+bool FrameMouseIsDragging();
+
+// ---- Input: touch (FrameTouch.cpp) -------------------------------------------------------------------------
+
+// Event 42, which the input layer never raises: a cancelled touch.
+constexpr unsigned FRAME_EVENT_TOUCH_CANCEL = 42;
+// The handler of the touch events and of event 42.
+void FrameTouchOnEvent(const EventHdr* hdr, const void* data);
+// At destruction the frame's touches end (FRAME_MSG_TOUCH_UP); at removal its part must be empty.
+void FrameTouchRelease(CFrame* frame);
+void FrameTouchRemove(CFrame* frame);
+// FrameCaptureMouse in touch mode: the primary touch's slot (-1: none); when button is that slot, its moves
+// become relative motion.
+int32_t FrameTouchCaptureMouse(uint32_t button);
+
+// ---- Input: cursors (FrameCursor.cpp) ----------------------------------------------------------------------
+
+// One step of the show count; whether the cursor showed before.
+bool FrameCursorShowStep(bool show);
+// The window's size changed: the software cursor is rebuilt for the pixel size.
+void FrameCursorSetScreenSize(uint32_t width, uint32_t height);
+void FrameCursorUpdate();                // per rendered frame: the hardware cursor, when it changed
+void FrameCursorDraw(float renderSeconds); // per rendered frame: the software cursor
+void FrameCursorRemove(CFrame* frame);   // the part's removal
+// The cursor of the frame under the mouse (null: none, the current system cursor) shows.
+void FrameCursorSelectFrame(CFrame* frame);
+// System cursor cursor becomes the current one (the non-client area's).
+void FrameCursorSelectSystem(unsigned cursor);
+// The pointer moved (window units): the software cursor and the drag frame follow.
+void FrameCursorPointerMoved(float x, float y);
+// A drag ended: the drag frame goes.
+void FrameCursorDragEnd();
+
 // ---- Modules that join the toolkit later (FrameSeam.cpp) --------------------------------------------------
 // Each is called where the toolkit's order puts it; until its module arrives it does nothing (or answers as
 // that module would with nothing registered). The module replaces the stand-in with its own file.
 
-// Rectangles and layout.
-void FrameRectAttached(CFrame* frame);
-void FrameRectRemove(CFrame* frame);
-void FrameRectResetAll();
-void FrameRectLayoutPass();
-// Fonts: the settings the root size depends on, and the UI scale they give.
-void FrameFontSetFamily(int32_t family);
-void FrameFontSetUiStep(int32_t step);
-void FrameFontSetTextStep(int32_t step);
-void FrameFontSetDisplayStep(int32_t step);
-unsigned FrameFontFamilyCount(); // families registered
-float FrameFontGetUiScale();
-void FrameFontShutdown();
 // Text styles and the non-client area.
 void FrameTextStyleRemove(CFrame* frame);
 void FrameNcRemove(CFrame* frame);
 void FrameNcRedecodeTitles();
 // Content layers.
 void FrameContentAttach(CFrame* frame);
+void FrameContentRebuild(CFrame* frame);     // every layer, after a size change
+void FrameContentRetransform(CFrame* frame); // the layer models only, after a move
 void FrameContentOnState(CFrame* frame, uint32_t state, uint32_t changed);
 void FrameContentRemove(CFrame* frame);
 void FrameContentUpdate(float renderSeconds);
@@ -262,23 +546,6 @@ void FrameCacheInvalidateList();
 void FrameCacheRemove(CFrame* frame);
 void FrameCacheDraw(float renderSeconds);
 extern int32_t s_interfaceHiding; // FrameShowInterface's count
-// Keys and the input method.
-void FrameKeyOnEvent(const EventHdr* hdr, const void* data);
-void FrameKeyAttach(CFrame* frame);
-void FrameKeyOnState(CFrame* frame, uint32_t state, uint32_t changed);
-void FrameKeyRelease(CFrame* frame);
-void FrameKeyRemove(CFrame* frame);
-CFrame* FrameKeyGetFocus(); // the key-focus frame, or null
-uint32_t FrameKeyGetImeLanguage();
-void FrameKeySetImeLanguage(uint32_t language);
-// The mouse.
-void FrameMouseOnEvent(const EventHdr* hdr, const void* data);
-void FrameMouseAttach(CFrame* frame);
-void FrameMouseOnState(CFrame* frame, uint32_t state, uint32_t changed);
-void FrameMouseRelease(CFrame* frame);
-void FrameMouseRemove(CFrame* frame);
-void FrameMouseRetest(); // test the frame under the pointer again
-void FrameMouseUpkeep(); // per rendered frame
 // Gamepads and the gamepad cursor.
 void FrameGamepadOnEvent(const EventHdr* hdr, const void* data);
 void FrameGamepadAttach(CFrame* frame);
@@ -287,18 +554,24 @@ void FrameGamepadRelease(CFrame* frame);
 void FrameGamepadRemove(CFrame* frame);
 void FrameGamepadTick(uint32_t ms);
 void FrameGamepadShutdown();
-// Touch.
-void FrameTouchOnEvent(const EventHdr* hdr, const void* data);
-void FrameTouchRelease(CFrame* frame);
-void FrameTouchRemove(CFrame* frame);
-// Cursors, tooltips, layout items, frame models.
-void FrameCursorShowStep(bool show); // one step of the cursor's show count
-void FrameCursorSetScreenSize(uint32_t width, uint32_t height);
-void FrameCursorUpdate();
-void FrameCursorDraw(float renderSeconds);
-void FrameCursorRemove(CFrame* frame);
+// What the mouse and key layers ask of the gamepad layers: whether the gamepad layer takes a key (its
+// modifier keys) after noting the keyboard's use, the milliseconds since the gamepad was last used, turning
+// the gamepad cursor off (back to FRAME_INPUT_MOUSE), its hit radius, and the image its overlay shows (null:
+// none).
+bool FrameGamepadKeyHook(uint32_t key, bool down);
+uint32_t FrameGamepadMsSinceUse();
+void FrameGamepadCursorOff();
+float FrameGamepadCursorRadius();
+void FrameGamepadCursorOverlay(HGrTexture texture);
+// Tooltips: the frame under the pointer (or none) as the mouse layer finds it.
+void FrameTooltipHover(CFrame* frame);
 void FrameTooltipRemove(CFrame* frame);
-void FrameLayoutRemove(CFrame* frame);
+// The non-client part of a frame: the pointer entered or left it, and a mouse press, move or release
+// (FRAME_MSG_MOUSE_DOWN, _MOVE, _UP) at (x, y) in window units with the held buttons and the hit-test
+// element (0 when the pointer is not over the frame).
+void FrameNcPointer(CFrame* frame, bool entered);
+void FrameNcMouse(CFrame* frame, unsigned msgId, float x, float y, uint32_t buttons, uint32_t element);
+// Frame models.
 void FrameArtCacheFlush();
 
 // ---- Test seams -------------------------------------------------------------------------------------------
@@ -306,3 +579,7 @@ void FrameArtCacheFlush();
 // Sees each step of a rendered frame (1 to 18) as it ends; null: none.
 typedef void (*FFrameStepObserver)(unsigned step);
 void FrameTestSetStepObserver(FFrameStepObserver observer);
+// Forget every font definition, text style and form, as at the start of the program.
+void FrameFontTestReset();
+void FrameTextStyleTestReset();
+void FrameFormTestReset();

@@ -406,7 +406,9 @@ void FrameUnsubscribeMsg(uint32_t frameId, unsigned msgId) {
 
 void FrameMsgBroadcast(unsigned msgId, uintptr_t msg, void* result) {
     FrameMsgNode* node = NodeFind(msgId);
-    if (!node) return;
+    // Why: a message whose last subscriber went away keeps its node with an empty list, which cannot be
+    // spliced.
+    if (!node || node->list.Empty()) return;
     // The subscribers wait in a list of their own and go back one by one as they are served: one that
     // unsubscribes or goes away meanwhile leaves that list, one that subscribes meanwhile joins the other.
     TList<FrameSubscription> waiting(SUBSCRIPTION_MSG_LINK);

@@ -71,9 +71,9 @@ const HandlerEntry HANDLERS[] = {
 };
 static_assert(arrsize(HANDLERS) == 34, "the toolkit registers 34 handlers");
 
-// The display step whose fonts best match the display scale. Nothing to choose from without a font family.
-void ChooseFontStep(float) {
-    if (!FrameFontFamilyCount()) FrameFontSetDisplayStep(0);
+// The display step whose fonts best match the display scale.
+void ChooseFontStep(float displayScale) {
+    FrameFontChooseDisplayStep(displayScale);
 }
 
 // The root from the window as last seen, or from the start-up screen while the window is not known.

@@ -22,9 +22,6 @@ float s_smoothed = 0;
 float s_raw = 0;
 float s_pendingRender = 0;
 bool s_clearAfterResize = false;
-// The window as the toolkit last saw it in its size and DPI events.
-uint32_t s_windowSize[2] = {};
-uint32_t s_windowDpi[2] = {};
 FFrameStepObserver s_stepObserver = nullptr;
 
 void StepDone(unsigned step) {
@@ -58,18 +55,15 @@ void FrameProcessReset() {
     s_raw = 0;
     s_pendingRender = 0;
     s_clearAfterResize = false;
-    s_windowSize[0] = s_windowSize[1] = 0;
-    s_windowDpi[0] = s_windowDpi[1] = 0;
 }
 
+// The window as the event loop saw it in the size and DPI events dispatched so far.
 void FrameWindowGetSize(uint32_t size[2]) {
-    size[0] = s_windowSize[0];
-    size[1] = s_windowSize[1];
+    EventGetWindowSize(size);
 }
 
 void FrameWindowGetDpi(uint32_t dpi[2]) {
-    dpi[0] = s_windowDpi[0];
-    dpi[1] = s_windowDpi[1];
+    EventGetDpi(dpi);
 }
 
 void FrameTestSetStepObserver(FFrameStepObserver observer) {
@@ -165,12 +159,12 @@ void FrameOnMouseRelative(const EventHdr* hdr, const void* data) {
 
 void FrameOnSize(const EventHdr* hdr, const void* data) {
     const Pair size = Read<Pair>(hdr, data);
-    s_windowSize[0] = size.a;
-    s_windowSize[1] = size.b;
+    uint32_t dpi[2];
+    EventGetDpi(dpi);
     const bool valid = size.a && size.b && (float)size.a / (float)size.b > 0;
     if (!s_rootFromWindow || valid) {
         s_rootFromWindow = valid;
-        if (valid) WindowChanged(size.a, size.b, FrameDisplayScale(s_windowDpi[0], s_windowDpi[1]));
+        if (valid) WindowChanged(size.a, size.b, FrameDisplayScale(dpi[0], dpi[1]));
         return;
     }
     // Minimised: nothing is drawn until the window is back, and then the time since is drawn at once.
@@ -180,10 +174,10 @@ void FrameOnSize(const EventHdr* hdr, const void* data) {
 
 void FrameOnDpi(const EventHdr* hdr, const void* data) {
     const Pair dpi = Read<Pair>(hdr, data);
-    s_windowDpi[0] = dpi.a;
-    s_windowDpi[1] = dpi.b;
     if (!s_rootFromWindow) return;
-    WindowChanged(s_windowSize[0], s_windowSize[1], FrameDisplayScale(dpi.a, dpi.b));
+    uint32_t size[2];
+    EventGetWindowSize(size);
+    WindowChanged(size[0], size[1], FrameDisplayScale(dpi.a, dpi.b));
 }
 
 void FrameOnImeStatus(const EventHdr* hdr, const void* data) {

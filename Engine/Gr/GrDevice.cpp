@@ -31,3 +31,15 @@ uint32_t GrDeviceGetModeMetric(HGrDevice handle, unsigned mode, unsigned metric)
     if (!handle) return 0;
     return static_cast<CGrDevice*>(HandleGetObject(handle, GR_DEVICE_KEY))->GetModeMetric(mode, metric);
 }
+
+void GrDeviceSetCursor(HGrDevice handle, HGrTexture texture, const GrPixel* hotSpot) {
+    if (!handle) return;
+    const GrPixel hot = hotSpot ? *hotSpot : GrPixel{0, 0};
+    static_cast<CGrDevice*>(HandleGetObject(handle, GR_DEVICE_KEY))->SetCursor(texture, hot);
+}
+
+unsigned GrDeviceDrawModels(HGrDevice handle, unsigned count, const HGrModel* models, uint32_t flags) {
+    ASSERT(!count || models);
+    if (!handle) return 0;
+    return static_cast<CGrDevice*>(HandleGetObject(handle, GR_DEVICE_KEY))->DrawModels(count, models, flags);
+}

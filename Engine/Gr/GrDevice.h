@@ -14,6 +14,8 @@ public:
     virtual void Clear(uint32_t flags, uint32_t colour) = 0;
     virtual void SetMetric(unsigned mode, unsigned metric, uint32_t value) = 0;
     virtual uint32_t GetModeMetric(unsigned mode, unsigned metric) = 0;
+    virtual void SetCursor(HGrTexture texture, const GrPixel& hotSpot) = 0;
+    virtual unsigned DrawModels(unsigned count, const HGrModel* models, uint32_t flags) = 0;
 };
 
 // A new handle with one reference on device (made with new; owned by its references from now on). Any

@@ -3,9 +3,12 @@
 
 #include "Base/Rtl/Array.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrNullLocal.h"
 #include "Platform/Kernel/PlatCritSect.h"
 
 namespace {
+
+constexpr unsigned GR_NULL_MODEL_BYTES = 64;
 
 class CGrNullDevice : public CGrDevice {
 public:
@@ -37,6 +40,26 @@ public:
         const Metric* found = Find(mode, metric);
         return found ? found->value : 0;
     }
+    void SetCursor(HGrTexture texture, const GrPixel& hotSpot) override {
+        const uint32_t image = texture ? GrNullTextureImage(texture) : 0;
+        CPlatCritSectScope scope(m_lock);
+        m_calls.Add(GR_NULL_CALL_SET_CURSOR);
+        m_cursorSet = true;
+        m_cursorImage = image;
+        m_cursorHot = hotSpot;
+    }
+    unsigned DrawModels(unsigned count, const HGrModel*, uint32_t) override {
+        CPlatCritSectScope scope(m_lock);
+        m_calls.Add(GR_NULL_CALL_DRAW_MODELS);
+        // What a working device would queue for count one-quad models.
+        return count * GR_NULL_MODEL_BYTES;
+    }
+    bool GetCursor(uint32_t* image, GrPixel* hotSpot) {
+        CPlatCritSectScope scope(m_lock);
+        if (image) *image = m_cursorImage;
+        if (hotSpot) *hotSpot = m_cursorHot;
+        return m_cursorSet;
+    }
     void SetValid(bool valid) {
         CPlatCritSectScope scope(m_lock);
         m_valid = valid;
@@ -66,6 +89,9 @@ private:
     TArray<uint32_t> m_calls;
     TArray<Metric> m_metrics;
     bool m_valid = true;
+    bool m_cursorSet = false;
+    uint32_t m_cursorImage = 0;
+    GrPixel m_cursorHot = {};
 };
 
 CGrNullDevice* NullDevice(HGrDevice device) {
@@ -86,4 +112,8 @@ void GrNullDeviceSetValid(HGrDevice device, bool valid) {
 unsigned GrNullDeviceGetCalls(HGrDevice device, uint32_t* calls, unsigned count) {
     ASSERT(calls || !count);
     return NullDevice(device)->GetCalls(calls, count);
+}
+
+bool GrNullDeviceGetCursor(HGrDevice device, uint32_t* image, GrPixel* hotSpot) {
+    return NullDevice(device)->GetCursor(image, hotSpot);
 }

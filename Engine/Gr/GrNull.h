@@ -11,6 +11,18 @@ enum EGrNullCall : uint32_t {
     GR_NULL_CALL_CLEAR = 3,
     GR_NULL_CALL_SET_METRIC = 4,
     GR_NULL_CALL_GET_MODE_METRIC = 5,
+    // Transforms and fonts name no device: they go to the core's record below.
+    GR_NULL_CALL_TRANSFORM_IDENTITY = 6,     // target: slot
+    GR_NULL_CALL_TRANSFORM_TRANSLATE = 7,    // target: slot; values: x, y, z
+    GR_NULL_CALL_TRANSFORM_SCALE_ABOUT = 8,  // target: slot; values: scale x, y, z, point x, y, z
+    GR_NULL_CALL_TRANSFORM_UNPROJECT = 9,    // target: far flag; values: x, y
+    GR_NULL_CALL_TRANSFORM_PERSPECTIVE = 10, // target: slot; values: fov, zFar, aspect, type
+    GR_NULL_CALL_TRANSFORM_CONVERT_FOV = 11, // values: fov, reference aspect, from type, to type
+    GR_NULL_CALL_FONT_CREATE = 12,           // target: the new font's number; values: width, height
+    GR_NULL_CALL_FONT_ADD_RANGE = 13,        // target: font number; values: first, last character
+    GR_NULL_CALL_FONT_CREATE_DEFAULT = 14,   // target: the new font's number
+    GR_NULL_CALL_FONT_GET_DIMS = 15,         // target: font number
+    GR_NULL_CALL_FONT_MEASURE_TEXT = 16,     // target: font number; values: length, height, maximum width
 };
 
 // A new headless device: a handle holding one reference. Validates as usable until told otherwise, and
@@ -22,3 +34,70 @@ void GrNullDeviceSetValid(HGrDevice device, bool valid);
 // Copies the first count (at most) recorded calls (EGrNullCall), oldest first, into calls; returns how
 // many calls were recorded in all. Any thread.
 unsigned GrNullDeviceGetCalls(HGrDevice device, uint32_t* calls, unsigned count);
+
+// The headless graphics core behind the calls that name no device (transforms and fonts): it keeps no
+// matrices and draws no glyphs, records every call and answers as a working core would:
+// - GrTransformUnproject answers (x, y, GR_NULL_NEAR_Z) at the near depth, (x, y, GR_NULL_FAR_Z) at the far;
+// - GrTransformConvertFov answers fov unchanged;
+// - a font reports the extents it was created with, the default font GR_NULL_DEFAULT_FONT_DIMS;
+// - GrFontMeasureText gives each character the font's cell width scaled to the asked height.
+constexpr float GR_NULL_NEAR_Z = 1.0f;
+constexpr float GR_NULL_FAR_Z = 1000.0f;
+constexpr GrFontDims GR_NULL_DEFAULT_FONT_DIMS = {7, 14};
+
+// One recorded core call: what it was, its slot or font (fonts are numbered from 1 in creation order since
+// the last GrNullCoreReset), and its numbers in argument order (see EGrNullCall), the rest 0.
+struct GrNullCoreCall {
+    uint32_t call;
+    uint32_t target;
+    float values[6];
+};
+
+// Copies the first count (at most) recorded core calls, oldest first, into calls; returns how many were
+// recorded in all. Any thread.
+unsigned GrNullCoreGetCalls(GrNullCoreCall* calls, unsigned count);
+// Forgets the recorded core calls and numbers new fonts from 1 again. Any thread.
+void GrNullCoreReset();
+// Fonts alive now (created and not yet released by their last handle). Any thread.
+unsigned GrNullFontLiveCount();
+// The number GrNullCoreCall gives font. The game thread.
+uint32_t GrNullFontNumber(HGrFont font);
+
+// ---- Cursors, textures and models of the headless core (GrNullModel.cpp) -----------------------------------
+// The device records GrDeviceSetCursor and GrDeviceDrawModels among its calls, numbered apart from the
+// core's. Textures are numbered from 1 in creation order; a texture's image is the number of the texture
+// it was created with, which clones and copies carry along.
+enum : uint32_t {
+    GR_NULL_CALL_SET_CURSOR = 32,
+    GR_NULL_CALL_DRAW_MODELS = 33,
+};
+
+// The cursor the device shows: the image number of its texture (0: hidden) and its hot spot; false when
+// GrDeviceSetCursor was never called on it. Any thread.
+bool GrNullDeviceGetCursor(HGrDevice device, uint32_t* image, GrPixel* hotSpot);
+// The flags adapter 0 of interface 0 (the only adapter) reports from now on; GR_ADAPTER_HW_CURSOR at start.
+// Any thread.
+void GrNullSetAdapterFlags(uint32_t flags);
+
+struct GrNullTextureInfo {
+    uint32_t number;
+    uint32_t image;
+    unsigned format;
+    GrImageDims dims;
+    uint32_t flags;
+    bool fromFile;
+};
+// What texture is. The game thread.
+void GrNullTextureGetInfo(HGrTexture texture, GrNullTextureInfo* info);
+// The image number of the first layer's texture of the material submodel draws with; 0 without one.
+uint32_t GrNullModelImage(HGrModel model, unsigned submodel);
+
+enum EGrNullObject : unsigned {
+    GR_NULL_TEXTURES = 0,
+    GR_NULL_MATERIALS = 1,
+    GR_NULL_GEOSETS = 2,
+    GR_NULL_MODELS = 3,
+    GR_NULL_OBJECT_KINDS = 4,
+};
+// Objects of a kind alive now. Any thread.
+unsigned GrNullLiveCount(unsigned kind);

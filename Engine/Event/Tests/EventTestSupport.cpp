@@ -2,6 +2,7 @@
 #include "Engine/Event/Tests/EventTestSupport.h"
 
 #include "Base/Rtl/Prop.h"
+#include "Platform/Gamepad/PlatGamepadFake.h"
 
 #include <cstdio>
 
@@ -33,6 +34,9 @@ uint64_t HookCounter() {
     g_hooks.counterUs += g_hooks.counterStepUs;
     return now;
 }
+// Why: every pass polls the gamepads; the tests must not depend on what is plugged into the machine.
+CPlatGamepadFake s_noGamepads;
+
 constexpr EvtHooks STAND_IN_HOOKS = {HookIdleAdd, HookIdleRemove, HookQuit, HookSleep, HookCounter};
 
 void Record(EventContext*, unsigned id, unsigned, const void*, bool) {
@@ -74,6 +78,7 @@ void EventTest::SetUp() {
     g_onStart = nullptr;
     EvtTestSetHooks(&STAND_IN_HOOKS);
     EvtTestSetRecordObserver(Record);
+    PlatGamepadSetFake(&s_noGamepads);
 }
 
 void EventTest::TearDown() {
@@ -81,6 +86,8 @@ void EventTest::TearDown() {
     EvtTestSetRecordObserver(nullptr);
     EvtTestSetHooks(nullptr);
     EvtTestReset();
+    EvtOsTestReset();
+    PlatGamepadSetFake(nullptr);
     PropContextSet(nullptr);
 }
 

@@ -79,8 +79,10 @@ TEST_F(FrameProcess, ARenderedFrameRunsItsStepsInOrder) {
     LogClear();
     RunPass(16);
     EXPECT_EQ(Log(),
-              "#1, 2 UPDATE 0.02825 0.016, #2, 2 TIMER 5 0.016, #3, #4, #5, #6, #7, #8, dev:Validate, #9, "
-              "2 PREPARE 0.02825, #10, #11, #12, dev:Clear, #13, #14, #15, #16, 2 POST_RENDER, #17, "
+              "#1, 2 UPDATE 0.02825 0.016, #2, 2 TIMER 5 0.016, #3, #4, #5, "
+              "2 GET_INSETS, 2 MEASURE, 2 GET_INSETS, 2 RECT_CHANGED, #6, #7, #8, dev:Validate, #9, "
+              "2 PREPARE 0.02825, #10, #11, dev:SetCursor, #12, dev:Clear, #13, #14, #15, #16, 2 POST_RENDER, "
+              "#17, "
               "dev:EndFrame, #18");
     RunPass(16); // the target is cleared only after the window changed
     EXPECT_EQ(Log().find("dev:Clear"), std::string::npos);
@@ -128,13 +130,13 @@ TEST_F(FrameProcess, WindowAndDpiChanges) {
     EXPECT_EQ(DeviceLog(), ""); // no window: nothing to draw into
     InjectSize(1280, 1024);
     RunPass(16);
-    EXPECT_EQ(Log(), "2 SCREEN_SIZE");
-    EXPECT_EQ(DeviceLog(), "Validate Clear EndFrame");
+    EXPECT_EQ(Log(), "2 SCREEN_SIZE, 2 GET_INSETS, 2 MEASURE, 2 GET_INSETS, 2 RECT_CHANGED");
+    EXPECT_EQ(DeviceLog(), "Validate SetCursor Clear EndFrame"); // the first drawn frame shows the cursor
     RunPass(16);
     EXPECT_EQ(DeviceLog(), "Validate EndFrame");
     InjectDpi(144, 144); // the same screen: the root is recomputed but nothing is broadcast
     RunPass(16);
-    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(Log(), "2 GET_INSETS, 2 MEASURE, 2 GET_INSETS, 2 RECT_CHANGED"); // every frame laid out again
     EXPECT_EQ(DeviceLog(), "Validate Clear EndFrame");
     InjectSize(0, 0);
     InjectDpi(96, 96); // minimised: the DPI waits for the window

@@ -3,6 +3,7 @@
 #include "Engine/Frame/Tests/FrameTestHarness.h"
 
 #include "Base/Rtl/Prop.h"
+#include "Platform/Gamepad/PlatGamepadFake.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -43,6 +44,15 @@ const char* const MSG_NAMES[FRAME_MSG_EX] = {
 const char* const NOTIFY_NAMES[FRAME_NOTIFY_EX] = {"0",    "CLOSE",      "CREATED",   "DESTROYING",
                                                    "SIZE", "MOUSE_DOWN", "TOUCH_DOWN"};
 const char* const DEVICE_CALLS[] = {"?", "Validate", "EndFrame", "Clear", "SetMetric", "GetModeMetric"};
+// The device calls numbered apart from the first ones.
+const char* DeviceCallName(uint32_t call) {
+    if (call < arrsize(DEVICE_CALLS)) return DEVICE_CALLS[call];
+    if (call == GR_NULL_CALL_SET_CURSOR) return "SetCursor";
+    if (call == GR_NULL_CALL_DRAW_MODELS) return "DrawModels";
+    return "?";
+}
+// Why: every pass polls the gamepads; the tests must not depend on what is plugged into the machine.
+CPlatGamepadFake s_noGamepads;
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
@@ -102,6 +112,58 @@ std::string Payload(unsigned msgId, uintptr_t msg) {
         const FrameMsgLanguage* record = (const FrameMsgLanguage*)msg;
         return Format(" %u %u", record->language, record->flag);
     }
+    case FRAME_MSG_KEY_DOWN:
+    case FRAME_MSG_KEY_UP: {
+        const FrameMsgKey* record = (const FrameMsgKey*)msg;
+        return Format(" %u %u %u", record->key, record->repeat, record->modifiers);
+    }
+    case FRAME_MSG_CHAR: {
+        const FrameMsgChar* record = (const FrameMsgChar*)msg;
+        return Format(" %u %u %u", record->character, record->repeat, record->modifiers);
+    }
+    case FRAME_MSG_KEY_FOCUS:
+    case FRAME_MSG_MOUSE_HOVER:
+    case FRAME_MSG_DRAG_HOVER:
+    case FRAME_MSG_CURSOR_SHOW:
+        return Format(" %zu", (size_t)msg);
+    case FRAME_MSG_MOUSE_DOWN:
+    case FRAME_MSG_MOUSE_MOVE:
+    case FRAME_MSG_MOUSE_UP:
+    case FRAME_MSG_MOUSE_RELATIVE: {
+        // button flags x y over state
+        const FrameMsgMouse* record = (const FrameMsgMouse*)msg;
+        return Format(" %u %u %g %g %u %u", record->button, record->flags, record->x, record->y, record->over,
+                      record->buttonState);
+    }
+    case FRAME_MSG_MOUSE_WHEEL:
+    case FRAME_MSG_MOUSE_HWHEEL: {
+        const FrameMsgMouse* record = (const FrameMsgMouse*)msg;
+        return Format(" %g %g %g", record->amount, record->x, record->y);
+    }
+    case FRAME_MSG_MOUSE_FOCUS: {
+        const FrameMsgMouseFocus* record = (const FrameMsgMouseFocus*)msg;
+        return Format(" %u %u", record->focus, record->previous);
+    }
+    case FRAME_MSG_DRAG_MOVE:
+    case FRAME_MSG_DRAG_END: {
+        // x y value accept
+        const FrameMsgDrag* record = (const FrameMsgDrag*)msg;
+        return Format(" %g %g %u %d", record->x, record->y, record->value, record->accept);
+    }
+    case FRAME_MSG_DRAG_QUERY:
+    case FRAME_MSG_DROP: {
+        const FrameMsgDrag* record = (const FrameMsgDrag*)msg;
+        return Format(" %g %g %u", record->x, record->y, record->value);
+    }
+    case FRAME_MSG_TOUCH_DOWN:
+    case FRAME_MSG_TOUCH_MOVE:
+    case FRAME_MSG_TOUCH_UP:
+    case FRAME_MSG_TOUCH_CANCEL: {
+        // slot x y value delegated state
+        const FrameMsgTouch* record = (const FrameMsgTouch*)msg;
+        return Format(" %u %g %g %u %u %u", record->slot, record->x, record->y, record->value, record->delegated,
+                      record->touchState);
+    }
     default:
         return msgId >= FRAME_MSG_EX ? Format(" %zu", (size_t)msg) : "";
     }
@@ -152,7 +214,7 @@ std::vector<std::string> NewDeviceCalls(HGrDevice device) {
     GrNullDeviceGetCalls(device, calls.data(), count);
     std::vector<std::string> names;
     for (unsigned i = s_deviceSeen; i < count; ++i)
-        names.push_back(calls[i] < arrsize(DEVICE_CALLS) ? DEVICE_CALLS[calls[i]] : "?");
+        names.push_back(DeviceCallName(calls[i]));
     s_deviceSeen = count;
     return names;
 }
@@ -178,6 +240,8 @@ void FrameTest::SetUp() {
     s_actions.clear();
     for (BaseSetting& base : s_bases) base = BaseSetting();
     s_deviceSeen = 0;
+    EvtOsTestReset();
+    PlatGamepadSetFake(&s_noGamepads);
     m_device = GrNullDeviceCreate();
     EvtTestSetHooks(&STAND_IN_HOOKS);
     EventContextCreate(StartHandler, 0, nullptr, nullptr);
@@ -200,6 +264,8 @@ void FrameTest::TearDown() {
     EXPECT_EQ(EvtTestContextCount(), 0u);
     EvtTestSetHooks(nullptr);
     EvtTestReset();
+    EvtOsTestReset();
+    PlatGamepadSetFake(nullptr);
     PropContextSet(nullptr);
     HandleClose(m_device);
     m_device = nullptr;

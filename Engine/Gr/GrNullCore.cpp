@@ -1,0 +1,168 @@
+// GrNullCore.cpp: the headless graphics core's transforms and fonts, which record their calls and answer
+// as a working core would without keeping matrices or glyphs.
+#include "Engine/Gr/GrNull.h"
+
+#include "Base/Rtl/Array.h"
+#include "Platform/Kernel/PlatCritSect.h"
+
+#include <atomic>
+
+namespace {
+
+constexpr uint32_t GR_FONT_KEY = HANDLE_KEY('g', 'r', 'f', 'n');
+
+// Why: tests read the record on their own thread while the game thread may still make calls.
+CPlatCritSect& Lock() {
+    static CPlatCritSect s_lock;
+    return s_lock;
+}
+TArray<GrNullCoreCall> s_calls;
+uint32_t s_nextFont = 1;
+std::atomic<unsigned> s_liveFonts{0};
+
+void Record(uint32_t call, uint32_t target, float v0 = 0, float v1 = 0, float v2 = 0, float v3 = 0,
+            float v4 = 0, float v5 = 0) {
+    CPlatCritSectScope scope(Lock());
+    s_calls.Add({call, target, {v0, v1, v2, v3, v4, v5}});
+}
+
+class CGrNullFont : public CRefObject {
+public:
+    explicit CGrNullFont(const GrFontDims& dims) : m_dims(dims) {
+        CPlatCritSectScope scope(Lock());
+        m_number = s_nextFont++;
+        ++s_liveFonts;
+    }
+    ~CGrNullFont() override { --s_liveFonts; }
+
+    GrFontDims m_dims;
+    uint32_t m_number = 0;
+};
+
+CGrNullFont* Font(HGrFont font) {
+    ASSERT(font);
+    return static_cast<CGrNullFont*>(HandleGetObject(font, GR_FONT_KEY));
+}
+
+HGrFont NewFont(const GrFontDims& dims) {
+    return HandleCast<HGrFont>(HandleCreate(new CGrNullFont(dims), "HGrFont", GR_FONT_KEY, nullptr, nullptr));
+}
+
+void CheckSlot(unsigned slot) {
+    if (slot >= GR_TRANSFORM_SLOTS) ASSERT_TEXT("slot < GR_TRANSFORM_SLOTS");
+}
+
+} // namespace
+
+// ---- Transforms ----
+
+void GrTransformSetIdentity(unsigned slot) {
+    CheckSlot(slot);
+    Record(GR_NULL_CALL_TRANSFORM_IDENTITY, slot);
+}
+
+void GrTransformTranslate(unsigned slot, const MathVec3* offset) {
+    CheckSlot(slot);
+    ASSERT(offset);
+    Record(GR_NULL_CALL_TRANSFORM_TRANSLATE, slot, offset->x, offset->y, offset->z);
+}
+
+void GrTransformScaleAbout(unsigned slot, const MathVec3* scale, const MathVec3* point) {
+    CheckSlot(slot);
+    ASSERT(scale && point);
+    Record(GR_NULL_CALL_TRANSFORM_SCALE_ABOUT, slot, scale->x, scale->y, scale->z, point->x, point->y,
+           point->z);
+}
+
+MathVec3* GrTransformUnproject(MathVec3* out, float x, float y, unsigned far) {
+    ASSERT(out);
+    Record(GR_NULL_CALL_TRANSFORM_UNPROJECT, far ? 1 : 0, x, y);
+    *out = {x, y, far ? GR_NULL_FAR_Z : GR_NULL_NEAR_Z};
+    return out;
+}
+
+void GrTransformPerspective(unsigned slot, float fov, float zFar, float aspect, unsigned type) {
+    CheckSlot(slot);
+    if (!(fov > 0)) ASSERT_TEXT("fov > 0");
+    if (!(zFar > 0)) ASSERT_TEXT("zFar > 0");
+    if (type >= GR_PERSPECTIVE_TYPES) ASSERT_NO_CASE(EGrPerspectiveType);
+    Record(GR_NULL_CALL_TRANSFORM_PERSPECTIVE, slot, fov, zFar, aspect, (float)type);
+}
+
+float GrTransformConvertFov(float fov, float referenceAspect, unsigned fromType, unsigned toType) {
+    if (fromType != 0 || toType >= GR_PERSPECTIVE_TYPES) ASSERT_NO_CASE(EGrPerspectiveType);
+    Record(GR_NULL_CALL_TRANSFORM_CONVERT_FOV, 0, fov, referenceAspect, (float)fromType, (float)toType);
+    return fov;
+}
+
+// ---- Fonts ----
+
+HGrFont GrFontCreate(unsigned flags, const GrFontDims* extents) {
+    ASSERT(!flags);
+    ASSERT(extents);
+    if (!extents->height) ASSERT_TEXT("extents.y");
+    HGrFont font = NewFont(*extents);
+    Record(GR_NULL_CALL_FONT_CREATE, Font(font)->m_number, (float)extents->width, (float)extents->height);
+    return font;
+}
+
+void GrFontAddRange(HGrFont font, wchar first, wchar last, const wchar* fileName) {
+    ASSERT(fileName);
+    Record(GR_NULL_CALL_FONT_ADD_RANGE, Font(font)->m_number, (float)first, (float)last);
+}
+
+HGrFont GrFontCreateDefault() {
+    HGrFont font = NewFont(GR_NULL_DEFAULT_FONT_DIMS);
+    Record(GR_NULL_CALL_FONT_CREATE_DEFAULT, Font(font)->m_number);
+    return font;
+}
+
+GrFontDims* GrFontGetDims(GrFontDims* out, HGrFont font) {
+    ASSERT(out);
+    const CGrNullFont* object = Font(font);
+    Record(GR_NULL_CALL_FONT_GET_DIMS, object->m_number);
+    *out = object->m_dims;
+    return out;
+}
+
+void GrFontMeasureText(HGrFont font, const wchar* text, unsigned length, float height, float maxWidth,
+                       unsigned, unsigned* chars, float* width) {
+    ASSERT(text && chars && width);
+    if (!(height > 0)) ASSERT_TEXT("height > 0");
+    const CGrNullFont* object = Font(font);
+    Record(GR_NULL_CALL_FONT_MEASURE_TEXT, object->m_number, (float)length, height, maxWidth);
+    const float advance = (float)object->m_dims.width * height / (float)object->m_dims.height;
+    unsigned count = 0;
+    float used = 0;
+    while (count < length && text[count] && used + advance <= maxWidth) {
+        used += advance;
+        ++count;
+    }
+    *chars = count;
+    *width = used;
+}
+
+// ---- The record ----
+
+unsigned GrNullCoreGetCalls(GrNullCoreCall* calls, unsigned count) {
+    ASSERT(calls || !count);
+    CPlatCritSectScope scope(Lock());
+    const unsigned recorded = s_calls.Count();
+    if (count > recorded) count = recorded;
+    ArrayCopy(calls, s_calls.Ptr(), count);
+    return recorded;
+}
+
+void GrNullCoreReset() {
+    CPlatCritSectScope scope(Lock());
+    s_calls.Clear();
+    s_nextFont = 1;
+}
+
+unsigned GrNullFontLiveCount() {
+    return s_liveFonts.load();
+}
+
+uint32_t GrNullFontNumber(HGrFont font) {
+    return Font(font)->m_number;
+}
