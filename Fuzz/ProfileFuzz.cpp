@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -71,15 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HandleClose(profile);
 
     // Names holding "]", "=" or line ends cannot be written back, so only the parser's safety is checked
-    // on the saved file. Why the retries: the file layer closes a written file in the background, and an
-    // open in that moment is refused as a sharing violation; the open that succeeds is shared by the load.
-    HFile held = nullptr;
-    for (unsigned attempt = 0; !held && attempt < 1000000; ++attempt) {
-        unsigned error = 0;
-        held = FileOpen(Wide(saved).c_str(), FILE_OPEN_READ, &error);
-        ASSERT(held || error == FILE_ERROR_SHARING);
-        if (!held) std::this_thread::yield();
-    }
+    // on the saved file; the open is shared by the load.
+    unsigned error = 0;
+    HFile held = FileOpen(Wide(saved).c_str(), FILE_OPEN_READ, &error);
+    ASSERT(held);
     HProfile reloaded = ProfileCreate();
     ASSERT(ProfileLoad(reloaded, Wide(saved).c_str()));
     Outline(reloaded);

@@ -188,6 +188,16 @@ int PlatFileOpen(const char* path, unsigned access, unsigned share, unsigned dis
     return file;
 }
 
+void PlatFileReleaseSharing(int file) {
+    if (file < 0) return;
+    struct flock lock = {};
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = MARK_BASE;
+    lock.l_len = MARK_DENIES_WRITE + 1;
+    fcntl(file, F_OFD_SETLK, &lock);
+}
+
 void PlatFileClose(int file) {
     if (file >= 0) close(file);
 }

@@ -42,6 +42,9 @@ enum : unsigned {
 // OPEN_ALWAYS or CREATE_ALWAYS found the file already there, else 0. Any thread.
 int PlatFileOpen(const char* path, unsigned access, unsigned share, unsigned disposition, unsigned flags);
 void PlatFileClose(int file); // -1 is ignored
+// Gives up the descriptor's part in the sharing rules while it stays open for transfers already under way:
+// from now on other opens are judged as if it were closed. -1 is ignored.
+void PlatFileReleaseSharing(int file);
 
 bool PlatFileCreateDir(const char* path); // one level; 183 when it exists, 3 when its parent is missing
 bool PlatFileRemoveDir(const char* path); // an empty folder; 145 when it is not empty

@@ -739,6 +739,10 @@ TEST_F(NtFileTest, ClosedFileKeepsItsDescriptorForTransfersStillOut) {
     // A file opened now would be given the closed file's descriptor number, were it free.
     NtFile* other = Open("other.dat", IO_FILE_OPEN_WRITE);
     ASSERT_NE(other, nullptr);
+    // The closed file no longer takes part in sharing: its own path opens again for writing at once.
+    NtFile* again = Open("kept.dat", IO_FILE_OPEN_WRITE | IO_FILE_OPEN_EXISTING);
+    EXPECT_NE(again, nullptr);
+    if (again) IoFileClose(again, IO_FILE_DONT_TRUNCATE);
     s_blockRelease.Set();
     starter.join();
     char small[16];

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -211,16 +210,13 @@ TEST(Profile, EnumeratorKeepsTheProfileAlive) {
 
 // ---- Files ------------------------------------------------------------------------------------------------
 
-// Opens a file that was just saved. Why the retries: the file layer closes a written file in the background,
-// and an open in that moment is refused as a sharing violation.
+// Opens a file that was just saved: the file layer closes a written file in the background, and the open
+// must not be refused in that moment.
 HFile OpenSaved(const std::u16string& path) {
-    for (unsigned attempt = 0; attempt < 1000000; ++attempt) {
-        unsigned error = 0;
-        HFile file = FileOpen(path.c_str(), FILE_OPEN_READ, &error);
-        if (file || error != FILE_ERROR_SHARING) return file;
-        std::this_thread::yield();
-    }
-    return nullptr;
+    unsigned error = 0;
+    HFile file = FileOpen(path.c_str(), FILE_OPEN_READ, &error);
+    EXPECT_EQ(error, FILE_SUCCESS);
+    return file;
 }
 
 // The file's content as the program sees it: writes finish in the background, and the file layer shows a

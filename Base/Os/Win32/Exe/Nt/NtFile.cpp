@@ -3,6 +3,7 @@
 // for an operation, the retry of transfers refused for lack of resources, closing, and the file layer's
 // part in the pool's start and stop.
 #include "Base/Os/Win32/Exe/Nt/NtFile.h"
+#include "Platform/File/PlatFile.h"
 
 #include "Base/Os/Win32/OsAnsi.h"
 #include "Base/Rtl/Array.h"
@@ -403,10 +404,13 @@ void NtFileClose(NtFile* file, uint64_t truncateSize) {
                    file->fullPath, (unsigned long long)truncateSize, code);
     }
     // Why: a transfer still queued or running holds the descriptor's number; closed now, the number could
-    // name another file by the time the transfer runs. It is closed with the record instead.
+    // name another file by the time the transfer runs. It is closed with the record instead, but counts as
+    // closed for other opens at once, as the program sees it closed.
     if (file->head.opList.Empty()) {
         OsCloseFile(file->fd);
         file->fd = -1;
+    } else {
+        PlatFileReleaseSharing(file->fd);
     }
     file->head.handle = -1;
     file->head.lock.Leave();
