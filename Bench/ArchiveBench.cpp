@@ -77,7 +77,8 @@ public:
         std::string pattern = std::string(base ? base : ".") + "/ArchiveBench.XXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back(0);
-        if (mkdtemp(name.data())) m_native = std::filesystem::absolute(name.data()).lexically_normal().string();
+        if (mkdtemp(name.data()))
+            m_native = std::filesystem::absolute(name.data()).lexically_normal().string();
     }
     ~CBenchFolder() {
         std::error_code error;
@@ -96,7 +97,8 @@ public:
         uint64_t total = 0;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(Native(rest))) {
             struct stat info = {};
-            if (stat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode)) total += (uint64_t)info.st_blocks * 512;
+            if (stat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
+                total += (uint64_t)info.st_blocks * 512;
         }
         return total;
     }
@@ -121,8 +123,8 @@ void Settle() {
 
 void WriteArchive(const CBenchFolder& folder, unsigned flags) {
     const Content& files = Files();
-    CExeArchive* archive = ExeFileArchiveOpen(folder.Wide("Vq.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
-                                              nullptr, nullptr);
+    CExeArchive* archive =
+        ExeFileArchiveOpen(folder.Wide("Vq.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
     // One flush for the batch, as a bulk download runs.
     ExeFileArchiveSetAutoFlush(archive, false);
     for (unsigned i = 0; i < files.items.size(); ++i) {
@@ -172,7 +174,8 @@ void BM_ArchiveRead(benchmark::State& state) {
             DropCache(folder.Native("Vq.dat"));
             state.ResumeTiming();
         }
-        CExeArchive* archive = ExeFileArchiveOpen(folder.Wide("Vq.dat").c_str(), FILE_OPEN_READ, nullptr, nullptr);
+        CExeArchive* archive =
+            ExeFileArchiveOpen(folder.Wide("Vq.dat").c_str(), FILE_OPEN_READ, nullptr, nullptr);
         CExeArchiveFile* opened[BATCH];
         for (unsigned first = 0; first < files.items.size(); first += BATCH) {
             const unsigned end = std::min<unsigned>((unsigned)files.items.size(), first + BATCH);
@@ -200,7 +203,8 @@ void WriteFolder(const CBenchFolder& folder) {
     const Content& files = Files();
     for (unsigned i = 0; i < files.items.size(); ++i) {
         const Item& item = files.items[i];
-        const int fd = open(folder.Native(std::to_string(i + 1)).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int fd = open(folder.Native(std::to_string(i + 1)).c_str(),
+                            O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0 || write(fd, files.pool.data() + item.offset, item.bytes) != (ssize_t)item.bytes) abort();
         close(fd);
     }
@@ -264,8 +268,14 @@ BENCHMARK(BM_FolderWrite)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillis
 BENCHMARK(BM_ArchiveWrite)->Arg(0)->Arg(1)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 // Read: (cold); archive: (raw, cold).
 BENCHMARK(BM_FolderRead)->Arg(0)->Arg(1)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArchiveRead)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Iterations(3)->UseRealTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveRead)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 const BenchPair s_pairs[] = {
     {"BM_ArchiveWrite/0/iterations:3/real_time", "BM_FolderWrite/iterations:3/real_time"},

@@ -73,7 +73,8 @@ void ReadAll(ArchiveStore* store) {
     ArchiveStoreListStreams(store, &records);
     for (unsigned i = 0; i < records.Count(); ++i) {
         uint32_t index = 0, size = 0, extra = 0;
-        if (!ArchiveStoreGetStream(store, records[i].lowestId, records[i].stream, &index, &size, &extra)) abort();
+        if (!ArchiveStoreGetStream(store, records[i].lowestId, records[i].stream, &index, &size, &extra))
+            abort();
         uint8_t* buffer = (uint8_t*)malloc(size ? size : 1);
         uint32_t crc = 0;
         ArchiveStoreRead(store, index, buffer, &crc);

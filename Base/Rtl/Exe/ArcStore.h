@@ -39,7 +39,7 @@ enum : unsigned {
 // One stream of ArchiveStoreListStreams: where its bytes lie and which ids name its file.
 struct ArchiveStreamRecord {
     uint64_t offset;
-    uint32_t bytes;  // stored size plus trailer length: a measure of the work to copy it
+    uint32_t bytes; // stored size plus trailer length: a measure of the work to copy it
     uint8_t stream;
     uint8_t zero8;   // 0
     uint16_t zero16; // 0

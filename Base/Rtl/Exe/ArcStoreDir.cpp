@@ -69,7 +69,8 @@ void ArcDirSizeBuckets(ArchiveStore* store) {
 
 ArcHashNode* ArcDirFind(const ArchiveStore* store, uint32_t fileId) {
     if (!store->m_bucketCount) return nullptr;
-    for (ArcHashNode* node = store->m_buckets[fileId & (store->m_bucketCount - 1)]; node; node = node->nextInBucket)
+    for (ArcHashNode* node = store->m_buckets[fileId & (store->m_bucketCount - 1)]; node;
+         node = node->nextInBucket)
         if (node->fileId == fileId) return node;
     return nullptr;
 }

@@ -32,9 +32,9 @@ struct ArcMftRef {
 };
 
 enum : unsigned {
-    STATE_READY = 0,         // no flush cycle runs
-    STATE_WAIT_FLUSH = 1,    // the data, directory and MFT are being made durable
-    STATE_WAIT_HEADER = 2,   // the header naming the new MFT is being made durable
+    STATE_READY = 0,       // no flush cycle runs
+    STATE_WAIT_FLUSH = 1,  // the data, directory and MFT are being made durable
+    STATE_WAIT_HEADER = 2, // the header naming the new MFT is being made durable
 };
 
 // Largest MFT or directory this program holds in memory; a larger one on disk is damage.
@@ -49,7 +49,7 @@ struct ArchiveStore {
 
     unsigned m_blockSize = ARCHIVE_BLOCK_SIZE;
     uint64_t m_endOfAllocation = 0;
-    uint64_t m_fileSize = 0; // at open: no read at open goes past it
+    uint64_t m_fileSize = 0;          // at open: no read at open goes past it
     TArray<ArcExtent> m_pendingFrees; // released since the running flush began (or since open)
     TArray<ArcExtent> m_freesToApply; // released before it began: reusable once its header is durable
     BTree m_freeBySize;               // (size, offset)

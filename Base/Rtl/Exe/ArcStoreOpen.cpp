@@ -122,7 +122,8 @@ bool LoadMft(ArchiveStore* store, uint64_t offset, uint64_t length) {
         ArchiveEntry& entry = store->m_entryArray[i];
         ArchiveEntryRead(&entry, bytes.Ptr() + i * ARCHIVE_ENTRY_BYTES);
         if (!entry.size) continue;
-        if ((entry.offset & (store->m_blockSize - 1)) || !WithinFile(store, entry.offset, entry.size)) return false;
+        if ((entry.offset & (store->m_blockSize - 1)) || !WithinFile(store, entry.offset, entry.size))
+            return false;
     }
     if (!CheckChains(store)) return false;
     for (unsigned i = INDEX_FIRST_FILE; i < count; ++i)
@@ -240,7 +241,8 @@ bool SearchMft(ArchiveStore* store, uint8_t* buffer, const Progress& progress) {
         ReadSync(store, pos, buffer, bytes);
         for (unsigned b = 0; b + ARCHIVE_ENTRY_BYTES <= bytes; b += store->m_blockSize) {
             const uint8_t* p = buffer + b;
-            if (ArchiveGet32(p) != MFT_SIGNATURE || ArchiveGet32(p + 8) || ArchiveGet32(p + 12) < MFT_MIN_ENTRIES)
+            if (ArchiveGet32(p) != MFT_SIGNATURE || ArchiveGet32(p + 8) ||
+                ArchiveGet32(p + 12) < MFT_MIN_ENTRIES)
                 continue;
             const uint64_t length = (uint64_t)ArchiveGet32(p + 12) * ARCHIVE_ENTRY_BYTES;
             // A failed load leaves the bookkeeping half-built: whatever is loaded last is what stands.
@@ -275,7 +277,8 @@ uint32_t ChainStart(const ArchiveStore* store, const TArray<uint32_t>& preds, ui
 }
 
 // Checks every stream's CRC; a damaged stream's whole file goes, with every id naming it.
-void CheckStreams(ArchiveStore* store, uint8_t* buffer, const Progress& progress, unsigned base, unsigned steps) {
+void CheckStreams(ArchiveStore* store, uint8_t* buffer, const Progress& progress, unsigned base,
+                  unsigned steps) {
     const unsigned count = store->m_entryArray.Count();
     TArray<uint32_t> preds;
     preds.SetCount(count);
@@ -335,7 +338,8 @@ bool OpenExisting(ArchiveStore* store, bool writable, FArchiveProgress progress)
         return false;
     }
     store->m_blockSize = header.blockSize;
-    const bool check = !WithinFile(store, header.mftOffset, header.mftSize) || (header.flags & HEADER_FLAG_VERIFY);
+    const bool check =
+        !WithinFile(store, header.mftOffset, header.mftSize) || (header.flags & HEADER_FLAG_VERIFY);
     header.flags &= ~(HEADER_FLAG_MODIFYING | HEADER_FLAG_VERIFY);
     const bool loaded = header.mftSize && LoadMftAndDirectory(store, header.mftOffset, header.mftSize);
     if (loaded && !check) return true;
@@ -389,15 +393,16 @@ ArchiveStore* ArchiveStoreOpen(uint64_t fileSize, bool writable, const ArchiveSt
     store->m_writable = writable;
     if (OpenExisting(store, writable, progress)) return store;
     if (!writable) {
-        LogMsg(LOG_ERROR, "ArchiveStoreOpen: the file is not a valid archive and could not be repaired; not opened");
+        LogMsg(LOG_ERROR,
+               "ArchiveStoreOpen: the file is not a valid archive and could not be repaired; not opened");
         store->~ArchiveStore();
         MemFree(store);
         return nullptr;
     }
     // An empty file is a new archive's, not a damaged one.
     if (fileSize)
-        LogMsg(LOG_ERROR,
-               "ArchiveStoreOpen: the file is not a valid archive and could not be repaired; starting a new archive");
+        LogMsg(LOG_ERROR, "ArchiveStoreOpen: the file is not a valid archive and could not be repaired; "
+                          "starting a new archive");
     Create(store);
     return store;
 }

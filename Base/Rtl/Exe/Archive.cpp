@@ -44,7 +44,8 @@ uint32_t ArchiveHeaderCrc(const ArchiveHeader& header) {
 bool ArchiveHeaderIsValid(const ArchiveHeader& header) {
     const uint32_t block = header.blockSize;
     return header.magic == ArchiveMagic() && header.headerSize >= ARCHIVE_HEADER_BYTES && block &&
-           !(block & (block - 1)) && block <= ARCHIVE_MAX_BLOCK_SIZE && header.headerCrc == ArchiveHeaderCrc(header);
+           !(block & (block - 1)) && block <= ARCHIVE_MAX_BLOCK_SIZE &&
+           header.headerCrc == ArchiveHeaderCrc(header);
 }
 
 void ArchiveEntryRead(ArchiveEntry* entry, const uint8_t* bytes) {

@@ -7,7 +7,7 @@
 // ---- Header (offset 0) ----------------------------------------------------------------------------------
 
 constexpr unsigned ARCHIVE_HEADER_BYTES = 32;
-constexpr unsigned ARCHIVE_HEADER_CRC_BYTES = 12; // the header CRC covers bytes 0 to 11
+constexpr unsigned ARCHIVE_HEADER_CRC_BYTES = 12;   // the header CRC covers bytes 0 to 11
 constexpr unsigned ARCHIVE_HEADER_TAIL_OFFSET = 16; // bytes 16 to 31 are rewritten in place, alone
 constexpr unsigned ARCHIVE_HEADER_TAIL_BYTES = 16;
 constexpr uint32_t ARCHIVE_MAGIC_BASE = 0x1A564332; // plus the program id: "3CV\x1A" for program 1

@@ -26,8 +26,8 @@ uint64_t s_peakInFlight = 0;
 uint64_t s_throttleLimit = 0;
 unsigned s_openCount = 0;
 
-const ExeFileIo s_layerIo = {IoFileOpen, IoFileClose, IoFileRead, IoFileWrite, IoFileFlush, IoFileNotify,
-                             IoFileWaitComplete};
+const ExeFileIo s_layerIo = {IoFileOpen,  IoFileClose,  IoFileRead,        IoFileWrite,
+                             IoFileFlush, IoFileNotify, IoFileWaitComplete};
 const ExeFileIo* s_io = &s_layerIo;
 
 THashTable<ExeFileKey>& Table() {
@@ -197,7 +197,8 @@ void ExeFileIssueRead(CExeFile* file, CExeBuffer* buffer, uint64_t offset, unsig
     buffer->m_conn = file->m_conn;
     AddInFlight(bytes);
     file->BeginIo();
-    buffer->m_ioId = ExeFileIoCalls().read(file->m_conn, offset, buffer->Data(), bytes, IO_FILE_RW_NOTIFY, buffer);
+    buffer->m_ioId =
+        ExeFileIoCalls().read(file->m_conn, offset, buffer->Data(), bytes, IO_FILE_RW_NOTIFY, buffer);
 }
 
 void ExeFileIssueWrite(CExeFile* file, CExeBuffer* buffer, uint64_t offset, unsigned bytes) {
@@ -209,7 +210,8 @@ void ExeFileIssueWrite(CExeFile* file, CExeBuffer* buffer, uint64_t offset, unsi
     buffer->m_conn = file->m_conn;
     AddInFlight(bytes);
     file->BeginIo();
-    buffer->m_ioId = ExeFileIoCalls().write(file->m_conn, offset, buffer->Data(), bytes, IO_FILE_RW_NOTIFY, buffer);
+    buffer->m_ioId =
+        ExeFileIoCalls().write(file->m_conn, offset, buffer->Data(), bytes, IO_FILE_RW_NOTIFY, buffer);
 }
 
 void ExeFileWaitRead(CExeBuffer* buffer) {
@@ -237,7 +239,8 @@ void ExeFileSetThrottle(uint64_t limit) {
 
 // ---- Stored streams ----
 
-unsigned ExeFileDecodeStored(const uint8_t* stored, uint32_t bytes, uint32_t extraBytes, CExeBuffer** expanded) {
+unsigned ExeFileDecodeStored(const uint8_t* stored, uint32_t bytes, uint32_t extraBytes,
+                             CExeBuffer** expanded) {
     *expanded = nullptr;
     if (extraBytes > bytes) return EXE_DECODE_CORRUPT;
     const uint8_t* trailer = stored + bytes - extraBytes;

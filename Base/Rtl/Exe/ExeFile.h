@@ -41,7 +41,8 @@ constexpr unsigned EXE_FILE_WRITE_RAW = 1;
 // Opens or shares the archive at fullPath (an archive is shared by all who open it; each open is one
 // reference): creates, validates and repairs it as the flags allow, reporting repair progress (may be
 // null). Null with *error 2 to 6 (error may be null).
-CExeArchive* ExeFileArchiveOpen(const wchar* fullPath, unsigned flags, unsigned* error, FArchiveProgress progress);
+CExeArchive* ExeFileArchiveOpen(const wchar* fullPath, unsigned flags, unsigned* error,
+                                FArchiveProgress progress);
 void ExeFileArchiveAddRef(CExeArchive* archive);
 // Drops a reference; the last closes the archive once its I/O is done, flushing changes still pending and
 // cutting a modified file at its end of allocation.
@@ -67,8 +68,8 @@ void ExeFileUnlock(const void* data);
 void ExeFileArchiveClose(CExeArchive* archive, uint32_t fileId, unsigned stream, CExeArchiveFile** opened);
 // Replaces (file, stream) with bytes of data (copied), compressed unless EXE_FILE_WRITE_RAW when that saves
 // at least 8 bytes. *opened receives the record when it was null (the caller closes it).
-void ExeFileArchiveWrite(CExeArchive* archive, uint32_t fileId, unsigned stream, const void* data, unsigned bytes,
-                         unsigned flags, CExeArchiveFile** opened);
+void ExeFileArchiveWrite(CExeArchive* archive, uint32_t fileId, unsigned stream, const void* data,
+                         unsigned bytes, unsigned flags, CExeArchiveFile** opened);
 bool ExeFileArchiveDelete(CExeArchive* archive, uint32_t fileId);
 bool ExeFileArchiveLink(CExeArchive* archive, uint32_t linkFileId, uint32_t existingFileId);
 bool ExeFileArchiveGetIdRange(CExeArchive* archive, uint32_t fileId, uint32_t* lowestFileId,
@@ -81,8 +82,9 @@ typedef unsigned (*FExeFileCopyProgress)(void* param, uint64_t done, uint64_t to
 // Copies the streams of source (records from ExeFileArchiveListStreams of it; sorted in place) that
 // destination lacks, each file first under its temporary id (highest id | 0x80000000), then linked under
 // its ids. *canceled is set when progress answered 0. Reads wait for the 64 MiB throttle.
-void ExeFileArchiveCopy(CExeArchive* source, CExeArchive* destination, TArray<ArchiveStreamRecord>* sourceRecords,
-                        FExeFileCopyProgress progress, void* param, bool* canceled);
+void ExeFileArchiveCopy(CExeArchive* source, CExeArchive* destination,
+                        TArray<ArchiveStreamRecord>* sourceRecords, FExeFileCopyProgress progress,
+                        void* param, bool* canceled);
 
 // The same operations on an open-file record, as the front end holds it: they stay with the stream that
 // was opened even when its ids are deleted or linked elsewhere meanwhile.
@@ -111,8 +113,8 @@ bool ExeFileDiskDelete(const wchar* fullPath, unsigned* error);
 uint64_t ExeFileGetTime(const CExeFile* file);
 CExeFile* ExeFileOf(CExeArchive* archive);
 CExeFile* ExeFileOf(CExeDiskFile* file);
-CExeArchive* ExeFileAsArchive(CExeFile* file);  // null for a disk file
-CExeDiskFile* ExeFileAsDisk(CExeFile* file);    // null for an archive
+CExeArchive* ExeFileAsArchive(CExeFile* file); // null for a disk file
+CExeDiskFile* ExeFileAsDisk(CExeFile* file);   // null for an archive
 
 // A buffer of bytes bytes (plus two zero bytes) that belongs to no file, locked once: ExeFileUnlock frees
 // it. For content made from a locked one (text conversion).

@@ -5,8 +5,8 @@
 
 #include "Base/Compress/Cmp.h"
 #include "Base/Os/Win32/Exe/ErrDump/ErrDump.h"
-#include "Base/Rtl/Exe/Archive.h"
 #include "Base/Rtl/Assert.h"
+#include "Base/Rtl/Exe/Archive.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 
@@ -94,14 +94,16 @@ void SetRecord(CExeArchive* archive, CExeArchiveFile* record, uint32_t uniqueStr
 // The open record of (file, stream); fatal when there is none.
 CExeArchiveFile* OpenRecord(CExeArchive* archive, uint32_t fileId, unsigned stream) {
     uint32_t index = 0;
-    CExeArchiveFile* record =
-        ArchiveStoreFind(archive->m_archiveMgr, fileId, stream, &index) ? FindRecord(archive, index) : nullptr;
+    CExeArchiveFile* record = ArchiveStoreFind(archive->m_archiveMgr, fileId, stream, &index)
+                                  ? FindRecord(archive, index)
+                                  : nullptr;
     if (!record) ASSERT_TEXT("file");
     return record;
 }
 
 // Makes the record's buffer for the stored stream at index and starts reading it.
-void StartRead(CExeArchive* archive, CExeArchiveFile* record, uint32_t index, uint32_t size, uint32_t extraBytes) {
+void StartRead(CExeArchive* archive, CExeArchiveFile* record, uint32_t index, uint32_t size,
+               uint32_t extraBytes) {
     CExeBuffer* buffer;
     // Why: a stored length or trailer that no buffer can hold is damage on the disk, read as corrupt.
     const bool holdable = extraBytes <= size && size < EXE_BUFFER_MAX_BYTES;
@@ -178,7 +180,8 @@ void ReleaseArchive(CExeArchive* archive) {
 }
 
 // Stores buffer (the stored form, trailer included) as (file, stream) through the record.
-void WriteStored(CExeArchive* archive, CExeArchiveFile* record, uint32_t fileId, unsigned stream, CExeBuffer* buffer) {
+void WriteStored(CExeArchive* archive, CExeArchiveFile* record, uint32_t fileId, unsigned stream,
+                 CExeBuffer* buffer) {
     buffer->IncRef();
     if (record->m_buffer) record->m_buffer->DecRef();
     record->m_buffer = buffer;
@@ -195,7 +198,8 @@ void WriteStored(CExeArchive* archive, CExeArchiveFile* record, uint32_t fileId,
 }
 
 // The record for writing (file, stream): the caller's, an open one, or a new one; *opened holds it.
-CExeArchiveFile* WriteRecord(CExeArchive* archive, uint32_t fileId, unsigned stream, CExeArchiveFile** opened) {
+CExeArchiveFile* WriteRecord(CExeArchive* archive, uint32_t fileId, unsigned stream,
+                             CExeArchiveFile** opened) {
     if (*opened) return *opened;
     uint32_t index = 0;
     CExeArchiveFile* record = nullptr;
@@ -238,7 +242,8 @@ CExeArchive::~CExeArchive() {
 
 void CExeArchive::OnIoDone(unsigned code, void* record) {
     if (code == NOTIFY_FILE_FLUSH && ((const IoFileFlushRecord*)record)->error)
-        LogMsg(LOG_ERROR, "ExeFileArchive: flushing '%S' failed (code %u); its latest changes may not be durable",
+        LogMsg(LOG_ERROR,
+               "ExeFileArchive: flushing '%S' failed (code %u); its latest changes may not be durable",
                m_key.head.m_name, ((const IoFileFlushRecord*)record)->error);
     if (code == NOTIFY_FILE_FLUSH || code == NOTIFY_FILE_MARKER) ArchiveStoreIoDone(m_archiveMgr, code);
 }
@@ -257,7 +262,8 @@ CExeArchiveFile::~CExeArchiveFile() {
 
 // ---- Opening and closing archives ----
 
-CExeArchive* ExeFileArchiveOpen(const wchar* fullPath, unsigned flags, unsigned* error, FArchiveProgress progress) {
+CExeArchive* ExeFileArchiveOpen(const wchar* fullPath, unsigned flags, unsigned* error,
+                                FArchiveProgress progress) {
     ASSERT(fullPath && *fullPath);
     unsigned ignored = 0;
     if (!error) error = &ignored;
@@ -283,8 +289,8 @@ CExeArchive* ExeFileArchiveOpen(const wchar* fullPath, unsigned flags, unsigned*
     const unsigned ioFlags = ((flags & FILE_OPEN_WRITE) ? IO_FILE_OPEN_WRITE : 0) |
                              ((flags & FILE_OPEN_SHARED_READ) ? IO_FILE_OPEN_READONLY : 0);
     unsigned ioError = 0;
-    archive->m_conn =
-        ExeFileIoCalls().open(fullPath, ExeFileNotify, &ioError, ioFlags, archive, &archive->m_size, &archive->m_lastWriteTime);
+    archive->m_conn = ExeFileIoCalls().open(fullPath, ExeFileNotify, &ioError, ioFlags, archive,
+                                            &archive->m_size, &archive->m_lastWriteTime);
     if (!archive->m_conn) {
         *error = ioError;
         delete archive;
@@ -362,8 +368,9 @@ bool ExeFileArchiveOpenFile(CExeArchive* archive, uint32_t fileId, unsigned stre
 bool ExeFileArchiveIsReady(CExeArchive* archive, uint32_t fileId, unsigned stream) {
     CPlatCritSectScope lock(ExeFileLock());
     uint32_t index = 0;
-    CExeArchiveFile* record =
-        ArchiveStoreFind(archive->m_archiveMgr, fileId, stream, &index) ? FindRecord(archive, index) : nullptr;
+    CExeArchiveFile* record = ArchiveStoreFind(archive->m_archiveMgr, fileId, stream, &index)
+                                  ? FindRecord(archive, index)
+                                  : nullptr;
     if (!record) {
         LogMsg(LOG_ERROR, "File 0x%x stream 0x%x deleted while open for reading", fileId, stream);
         ASSERT_TEXT("file");
@@ -401,8 +408,8 @@ void ExeFileArchiveClose(CExeArchive* archive, uint32_t, unsigned, CExeArchiveFi
     ReleaseArchive(archive);
 }
 
-void ExeFileArchiveWrite(CExeArchive* archive, uint32_t fileId, unsigned stream, const void* data, unsigned bytes,
-                         unsigned flags, CExeArchiveFile** opened) {
+void ExeFileArchiveWrite(CExeArchive* archive, uint32_t fileId, unsigned stream, const void* data,
+                         unsigned bytes, unsigned flags, CExeArchiveFile** opened) {
     ASSERT(archive && opened);
     ASSERT(data || !bytes);
     ASSERT(fileId && stream < 256);
@@ -414,7 +421,8 @@ void ExeFileArchiveWrite(CExeArchive* archive, uint32_t fileId, unsigned stream,
     CExeBuffer* buffer = CExeBuffer::Create(bytes);
     uint32_t stored = bytes, extraBytes = 0;
     unsigned packed = bytes;
-    if (!(flags & EXE_FILE_WRITE_RAW) && bytes) CmpCompress(buffer->Data(), &packed, data, bytes, nullptr, 0, 0);
+    if (!(flags & EXE_FILE_WRITE_RAW) && bytes)
+        CmpCompress(buffer->Data(), &packed, data, bytes, nullptr, 0, 0);
     if (packed + COMPRESS_MIN_SAVING <= bytes) {
         uint8_t* trailer = buffer->Data() + packed;
         ArchivePut16(trailer, TRAILER_BYTES);
@@ -479,8 +487,8 @@ void ExeFileArchiveWriteStored(CExeArchive* archive, uint32_t fileId, unsigned s
 // Opens (file, stream) of archive for reading and waits for its stored bytes; null when absent. The
 // result is locked (ExeFileUnlock); *bytes and *extraBytes describe the stored form, *corrupt when the
 // stream read back damaged. Under the lock, held once.
-const uint8_t* ExeFileArchiveReadStored(CExeArchive* archive, uint32_t fileId, unsigned stream, uint32_t* bytes,
-                                        uint32_t* extraBytes, bool* corrupt) {
+const uint8_t* ExeFileArchiveReadStored(CExeArchive* archive, uint32_t fileId, unsigned stream,
+                                        uint32_t* bytes, uint32_t* extraBytes, bool* corrupt) {
     uint32_t index = 0, size = 0, extra = 0;
     if (!ArchiveStoreGetStream(archive->m_archiveMgr, fileId, stream, &index, &size, &extra)) return nullptr;
     CExeArchiveFile* record = FindRecord(archive, index);

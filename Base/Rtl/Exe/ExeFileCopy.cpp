@@ -68,10 +68,11 @@ void CopyStream(CExeArchive* source, CExeArchive* destination, const ArchiveStre
     // Why: a damaged stream is left behind rather than stored as if it were whole; an empty one is a
     // stream all the same, and its file must exist in the destination as it does in the source.
     if (corrupt)
-        LogMsg(LOG_ERROR, "File 0x%x stream 0x%x is corrupt; not copied", record.highestId, (unsigned)record.stream);
+        LogMsg(LOG_ERROR, "File 0x%x stream 0x%x is corrupt; not copied", record.highestId,
+               (unsigned)record.stream);
     else
-        ExeFileArchiveWriteStored(destination, record.highestId | TEMPORARY_ID_BIT, record.stream, data, bytes,
-                                  extraBytes);
+        ExeFileArchiveWriteStored(destination, record.highestId | TEMPORARY_ID_BIT, record.stream, data,
+                                  bytes, extraBytes);
     CExeBuffer::FromData(data)->Unlock();
 }
 
@@ -95,8 +96,9 @@ void Commit(ArchiveStore* store, const ArchiveStreamRecord& record) {
 
 } // namespace
 
-void ExeFileArchiveCopy(CExeArchive* source, CExeArchive* destination, TArray<ArchiveStreamRecord>* sourceRecords,
-                        FExeFileCopyProgress progress, void* param, bool* canceled) {
+void ExeFileArchiveCopy(CExeArchive* source, CExeArchive* destination,
+                        TArray<ArchiveStreamRecord>* sourceRecords, FExeFileCopyProgress progress,
+                        void* param, bool* canceled) {
     ASSERT(source && destination && sourceRecords && progress && canceled);
     ASSERT(sourceRecords->Count());
     *canceled = false;

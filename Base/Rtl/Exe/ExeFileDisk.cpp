@@ -55,7 +55,8 @@ void Issue(CExeDiskFile* file, uint64_t offset, uint32_t bytes, bool flushBefore
     if (!file->m_queue.Count()) file->IncRef(); // the queue's
     if (buffer) buffer->IncRef();
     file->m_queue.Add({offset, bytes, flushBeforeIssue, buffer});
-    if (flushBeforeIssue && !file->m_flushCount && !file->m_writeCount) IssueFlush(file, IO_FILE_DONT_TRUNCATE);
+    if (flushBeforeIssue && !file->m_flushCount && !file->m_writeCount)
+        IssueFlush(file, IO_FILE_DONT_TRUNCATE);
 }
 
 } // namespace
@@ -79,7 +80,8 @@ void CExeDiskFile::OnIoDone(unsigned code, void* record) {
         --m_flushCount;
         // Why: the writer is told nothing, so a failed flush (or cut) is at least on record.
         if (const unsigned error = ((const IoFileFlushRecord*)record)->error)
-            LogMsg(LOG_ERROR, "ExeFileDiskWrite: flushing '%S' failed (code %u); what was written may not be on disk",
+            LogMsg(LOG_ERROR,
+                   "ExeFileDiskWrite: flushing '%S' failed (code %u); what was written may not be on disk",
                    m_key.head.m_name, error);
     } else if (code == NOTIFY_FILE_WRITE) {
         ASSERT(m_writeCount > 0);
@@ -139,7 +141,8 @@ CExeDiskFile* ExeFileDiskOpen(const wchar* fullPath, unsigned flags, unsigned* e
     const unsigned ioFlags = ((flags & FILE_OPEN_WRITE) ? IO_FILE_OPEN_WRITE : 0) |
                              ((flags & FILE_OPEN_SHARED_READ) ? IO_FILE_OPEN_READONLY : 0);
     unsigned ioError = 0;
-    file->m_conn = ExeFileIoCalls().open(fullPath, ExeFileNotify, &ioError, ioFlags, file, &file->m_size, &file->m_lastWriteTime);
+    file->m_conn = ExeFileIoCalls().open(fullPath, ExeFileNotify, &ioError, ioFlags, file, &file->m_size,
+                                         &file->m_lastWriteTime);
     if (!file->m_conn) {
         *error = ioError;
         delete file;

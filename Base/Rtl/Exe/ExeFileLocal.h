@@ -47,7 +47,7 @@ public:
     uint32_t m_ioId = 0;
     unsigned m_lockCount = 0;
     uint32_t m_totalBytes = 0;
-    uint32_t m_ioBytes = 0;                   // of the request in flight, for the bytes in flight
+    uint32_t m_ioBytes = 0; // of the request in flight, for the bytes in flight
     unsigned m_op = OP_READY;
     CExeArchiveFile* m_writeRecord = nullptr; // the record whose write is in flight (one reference)
 
@@ -113,7 +113,7 @@ public:
     ~CExeArchiveFile() override;
 
     ExeRecordKey m_key = {};
-    bool m_set = false; // has a unique stream id and is in the table
+    bool m_set = false;     // has a unique stream id and is in the table
     CExeArchive* m_archive; // one reference
     uint32_t m_fileId;
     uint8_t m_stream;
@@ -150,7 +150,8 @@ struct ExeFileIo {
     NtFile* (*open)(const wchar* fullPath, FIoFileNotify notifyProc, unsigned* error, unsigned flags,
                     void* userParam, uint64_t* size, uint64_t* lastWriteTime);
     void (*close)(NtFile* file, uint64_t truncateSize);
-    uint32_t (*read)(NtFile* file, uint64_t offset, void* buffer, unsigned bytes, unsigned flags, void* userParam);
+    uint32_t (*read)(NtFile* file, uint64_t offset, void* buffer, unsigned bytes, unsigned flags,
+                     void* userParam);
     uint32_t (*write)(NtFile* file, uint64_t offset, const void* buffer, unsigned bytes, unsigned flags,
                       void* userParam);
     uint32_t (*flush)(NtFile* file, uint64_t truncateSize, unsigned notify, void* userParam);
@@ -182,8 +183,8 @@ void ExeFileWaitRead(CExeBuffer* buffer);
 // (null when absent; unlock with CExeBuffer::Unlock through ExeFileUnlock's rules).
 void ExeFileArchiveWriteStored(CExeArchive* archive, uint32_t fileId, unsigned stream, const uint8_t* data,
                                uint32_t bytes, uint32_t extraBytes);
-const uint8_t* ExeFileArchiveReadStored(CExeArchive* archive, uint32_t fileId, unsigned stream, uint32_t* bytes,
-                                        uint32_t* extraBytes, bool* corrupt);
+const uint8_t* ExeFileArchiveReadStored(CExeArchive* archive, uint32_t fileId, unsigned stream,
+                                        uint32_t* bytes, uint32_t* extraBytes, bool* corrupt);
 
 // How a lock sees a stored stream.
 enum : unsigned {
@@ -193,7 +194,8 @@ enum : unsigned {
     EXE_DECODE_CORRUPT = 2,  // an undecodable trailer or compressed data
 };
 // Parses the trailer (the last extraBytes of bytes stored bytes) and decompresses what it asks for.
-unsigned ExeFileDecodeStored(const uint8_t* stored, uint32_t bytes, uint32_t extraBytes, CExeBuffer** expanded);
+unsigned ExeFileDecodeStored(const uint8_t* stored, uint32_t bytes, uint32_t extraBytes,
+                             CExeBuffer** expanded);
 
 // ---- Test seams ----
 

@@ -23,7 +23,7 @@ public:
     ~CFileObject() override;
     bool IsArchive() const { return m_archive && !m_fileId; }
 
-    CExeArchive* m_archive = nullptr;    // one reference
+    CExeArchive* m_archive = nullptr;     // one reference
     CExeDiskFile* m_standalone = nullptr; // one reference
     uint32_t m_fileId = 0;
     uint8_t m_stream = 0;
@@ -136,7 +136,8 @@ HFile FileOpen(const wchar* path, unsigned flags, unsigned* error) {
     if (!path) ASSERT_TEXT("path");
     SetError(error, FILE_SUCCESS);
     unsigned stream = 0;
-    if (const uint32_t fileId = ExtractArchiveFileId(path, &stream)) return FileOpenId(nullptr, fileId, stream, flags, error);
+    if (const uint32_t fileId = ExtractArchiveFileId(path, &stream))
+        return FileOpenId(nullptr, fileId, stream, flags, error);
     wchar full[MAX_PATH];
     if (!FullPath(path, full)) {
         SetError(error, FILE_ERROR_BAD_PATH);
@@ -315,14 +316,17 @@ void FileWrite(HFile file, const void* data, unsigned bytes) {
     CFileObject* object = FileObject(file);
     if (!(object->m_flags & FILE_OPEN_WRITE)) ASSERT_TEXT("m_flags & FILE_OPEN_WRITE");
     if (object->m_standalone)
-        ExeFileDiskWrite(object->m_standalone, data, bytes, (object->m_flags & FILE_OPEN_ORDERED_REWRITE) != 0);
+        ExeFileDiskWrite(object->m_standalone, data, bytes,
+                         (object->m_flags & FILE_OPEN_ORDERED_REWRITE) != 0);
     else
-        ExeFileArchiveWrite(object->m_archive, object->m_fileId, object->m_stream, data, bytes, 0, &object->m_opened);
+        ExeFileArchiveWrite(object->m_archive, object->m_fileId, object->m_stream, data, bytes, 0,
+                            &object->m_opened);
 }
 
 uint64_t FileGetTime(HFile file) {
     CFileObject* object = FileObject(file);
-    return ExeFileGetTime(object->m_standalone ? ExeFileOf(object->m_standalone) : ExeFileOf(object->m_archive));
+    return ExeFileGetTime(object->m_standalone ? ExeFileOf(object->m_standalone)
+                                               : ExeFileOf(object->m_archive));
 }
 
 // ---- Archive paths ----

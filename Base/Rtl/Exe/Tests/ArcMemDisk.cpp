@@ -111,7 +111,8 @@ void CArcMemDisk::WriteSync(void* owner, uint64_t offset, const void* data, unsi
 CArcImage::CArcImage(Bytes image) : m_image(std::move(image)) {
     if (m_image.size() < ARCHIVE_HEADER_BYTES) return;
     ArchiveHeaderRead(&header, m_image.data());
-    if (header.mftOffset + header.mftSize > m_image.size() || header.mftSize < 16 * ARCHIVE_ENTRY_BYTES) return;
+    if (header.mftOffset + header.mftSize > m_image.size() || header.mftSize < 16 * ARCHIVE_ENTRY_BYTES)
+        return;
     const uint8_t* mft = m_image.data() + header.mftOffset;
     ArchiveDescriptorRead(&descriptor, mft);
     entries.resize(header.mftSize / ARCHIVE_ENTRY_BYTES);
@@ -139,7 +140,8 @@ void CArcImage::Put() {
     if (m_image.size() < header.mftOffset + header.mftSize) m_image.resize(header.mftOffset + header.mftSize);
     Bytes mft(entries.size() * ARCHIVE_ENTRY_BYTES);
     ArchiveDescriptorWrite(descriptor, mft.data());
-    for (size_t i = 1; i < entries.size(); ++i) ArchiveEntryWrite(entries[i], mft.data() + i * ARCHIVE_ENTRY_BYTES);
+    for (size_t i = 1; i < entries.size(); ++i)
+        ArchiveEntryWrite(entries[i], mft.data() + i * ARCHIVE_ENTRY_BYTES);
     entries[INDEX_MFT].crc = ArchiveMftChecksum(mft.data(), (unsigned)mft.size());
     ArchiveEntryWrite(entries[INDEX_MFT], mft.data() + INDEX_MFT * ARCHIVE_ENTRY_BYTES);
     memcpy(m_image.data() + header.mftOffset, mft.data(), mft.size());
@@ -215,7 +217,8 @@ std::string ArcCompare(CArcMemDisk& disk, const CArcModel& model) {
     for (const auto& [id, file] : model.Ids()) {
         uint32_t lowest = 0, highest = 0;
         ArchiveStoreGetIdRange(disk.Store(), id, &lowest, &highest);
-        if (!listed.count(lowest) || !listed.count(highest)) return "file " + std::to_string(id) + " is not listed";
+        if (!listed.count(lowest) || !listed.count(highest))
+            return "file " + std::to_string(id) + " is not listed";
         if (std::make_pair(lowest, highest) != ranges[file.get()])
             return "the id range of " + std::to_string(id) + " is wrong";
     }

@@ -25,7 +25,8 @@ std::vector<uint64_t> FindMfts(const Bytes& image) {
     std::vector<uint64_t> found;
     for (uint64_t at = 0; at + ARCHIVE_ENTRY_BYTES <= image.size(); at += ARCHIVE_BLOCK_SIZE) {
         const uint8_t* p = image.data() + at;
-        if (ArchiveGet32(p) == MFT_SIGNATURE && !ArchiveGet32(p + 8) && ArchiveGet32(p + 12) >= 16) found.push_back(at);
+        if (ArchiveGet32(p) == MFT_SIGNATURE && !ArchiveGet32(p + 8) && ArchiveGet32(p + 12) >= 16)
+            found.push_back(at);
     }
     return found;
 }
@@ -95,7 +96,8 @@ TEST(ArcStoreRepair, LostMftLocationFindsTheNewestMft) {
         uint8_t fill;
         bool pattern;
     };
-    for (const DamageCase& c : {DamageCase{"zeroed", 0x00, false}, {"all ones", 0xFF, false}, {"garbage", 0, true}}) {
+    for (const DamageCase& c :
+         {DamageCase{"zeroed", 0x00, false}, {"all ones", 0xFF, false}, {"garbage", 0, true}}) {
         SCOPED_TRACE(c.what);
         Bytes image = good;
         const Bytes garbage = ArcPattern(16, 77);
@@ -128,7 +130,8 @@ TEST(ArcStoreRepair, GenerationOneWinsOverTheLastBeforeTheWrap) {
         uint32_t first, second;
         const CArcModel* expected;
     };
-    for (const WrapCase& c : {WrapCase{1, 0xFFFFFFFF, &s1}, {0xFFFFFFFF, 1, &s2}, {0x7FFFFFFF, 0x80000000, &s2}}) {
+    for (const WrapCase& c :
+         {WrapCase{1, 0xFFFFFFFF, &s1}, {0xFFFFFFFF, 1, &s2}, {0x7FFFFFFF, 0x80000000, &s2}}) {
         SCOPED_TRACE(std::to_string(c.first) + " / " + std::to_string(c.second));
         Bytes image = good;
         PatchGeneration(image, mft1, c.first);
@@ -183,7 +186,9 @@ TEST(ArcStoreRepair, DirectoryThatDisagreesWithTheMftIsMended) {
     };
     const MendCase cases[] = {
         {"a file no record names",
-         [&](CArcImage& image) { recordOf(image, 2) = {FILE_ID_UNUSED, 0}; },
+         [&](CArcImage& image) {
+             recordOf(image, 2) = {FILE_ID_UNUSED, 0};
+         },
          {2},
          {"Entry " + std::to_string(head2) + " exists in mft but not directory"}},
         {"a record naming a stream that is no head",
@@ -214,7 +219,8 @@ TEST(ArcStoreRepair, DirectoryThatDisagreesWithTheMftIsMended) {
         CArcMemDisk disk(image.Image());
         ASSERT_NE(disk.Open(true), nullptr);
         EXPECT_EQ(log.Count(LOG_PERF, "Repairing"), 0u); // the MFT itself is whole
-        for (const std::string& message : c.messages) EXPECT_EQ(log.Count(LOG_ERROR, message.c_str()), 1u) << message;
+        for (const std::string& message : c.messages)
+            EXPECT_EQ(log.Count(LOG_ERROR, message.c_str()), 1u) << message;
         EXPECT_EQ(log.Count(LOG_ERROR, "exists in"), c.messages.size());
         disk.Pump();
         EXPECT_EQ(ArcCompare(disk, expected), "");
@@ -265,7 +271,8 @@ TEST(ArcStoreRepair, DamagedHeaderStartFailsOrStartsANewArchive) {
         uint8_t value;
     };
     const HeaderCase cases[] = {
-        {"magic", 1, 'X'}, {"header size", 4, 16}, {"block size", 9, 3}, {"header CRC", 12, 0x5A}, {"zeroed", 0, 0},
+        {"magic", 1, 'X'},        {"header size", 4, 16}, {"block size", 9, 3},
+        {"header CRC", 12, 0x5A}, {"zeroed", 0, 0},
     };
     for (const HeaderCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -333,7 +340,8 @@ TEST(ArcStoreRepair, MftsThatCannotBeRightAreNeverFollowed) {
          }},
         {"two extents overlap", [&](CArcImage& i) { i.entries[head2].offset = i.entries[head1].offset; }},
         {"an extent beyond the file", [&](CArcImage& i) { i.entries[head2].offset = 1ull << 40; }},
-        {"an extent past the end of the offsets", [&](CArcImage& i) { i.entries[head2].offset = ~0ull << 9; }},
+        {"an extent past the end of the offsets",
+         [&](CArcImage& i) { i.entries[head2].offset = ~0ull << 9; }},
         {"an extent off its block", [&](CArcImage& i) { i.entries[head2].offset += 8; }},
         {"a trailer longer than its stream", [&](CArcImage& i) { i.entries[head3].extraBytes = 0xFFFF; }},
     };
@@ -403,7 +411,10 @@ TEST(ArcStoreRepair, ProgressRunsToItsTotal) {
     static std::vector<std::pair<unsigned, unsigned>> s_calls;
     s_calls.clear();
     CArcMemDisk repaired(image);
-    ASSERT_NE(repaired.Open(false, [](unsigned position, unsigned total) { s_calls.push_back({position, total}); }),
+    ASSERT_NE(repaired.Open(false,
+                            [](unsigned position, unsigned total) {
+                                s_calls.push_back({position, total});
+                            }),
               nullptr);
     EXPECT_EQ(ArcCompare(repaired, model), "");
     ASSERT_FALSE(s_calls.empty());

@@ -98,7 +98,8 @@ TEST(ArcStore, StreamsChainsAndEmptyStreams) {
     ASSERT_TRUE(image.Ok());
     unsigned empty = 0;
     for (const ArchiveEntry& entry : image.entries) {
-        if (!(entry.flags & FLAG_ENTRY_USED) || entry.size || &entry < &image.entries[INDEX_FIRST_FILE]) continue;
+        if (!(entry.flags & FLAG_ENTRY_USED) || entry.size || &entry < &image.entries[INDEX_FIRST_FILE])
+            continue;
         ++empty;
         EXPECT_EQ(entry.offset, 0u);
         EXPECT_EQ(entry.crc, 0u);

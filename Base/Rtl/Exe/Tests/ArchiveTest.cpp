@@ -79,12 +79,17 @@ TEST(ArchiveFormat, WhichHeadersAreAccepted) {
 }
 
 TEST(ArchiveFormat, EntryAndDescriptorBytes) {
-    const ArchiveEntry entry = {0x0102030405060708ull, 0x0A0B0C0D, 8, FLAG_ENTRY_USED | FLAG_FIRST_STREAM, 0x42,
-                                0x11223344, 0xCAFEBABE};
+    const ArchiveEntry entry = {0x0102030405060708ull,
+                                0x0A0B0C0D,
+                                8,
+                                FLAG_ENTRY_USED | FLAG_FIRST_STREAM,
+                                0x42,
+                                0x11223344,
+                                0xCAFEBABE};
     Bytes bytes(ARCHIVE_ENTRY_BYTES);
     ArchiveEntryWrite(entry, bytes.data());
-    const Bytes expected = {8, 7, 6, 5, 4, 3, 2, 1, 0x0D, 0x0C, 0x0B, 0x0A, 8, 0, 3, 0x42,
-                            0x44, 0x33, 0x22, 0x11, 0xBE, 0xBA, 0xFE, 0xCA};
+    const Bytes expected = {8, 7, 6, 5,    4,    3,    2,    1,    0x0D, 0x0C, 0x0B, 0x0A,
+                            8, 0, 3, 0x42, 0x44, 0x33, 0x22, 0x11, 0xBE, 0xBA, 0xFE, 0xCA};
     EXPECT_EQ(bytes, expected);
     ArchiveEntry back = {};
     ArchiveEntryRead(&back, bytes.data());
@@ -143,12 +148,9 @@ TEST(ArchiveFormat, GenerationsWrapAround) {
         bool newer;
     };
     const NewerCase cases[] = {
-        {5, 0, true},           // none yet
-        {0, 0, true},           // none yet: taken, and still none
-        {6, 5, true},
-        {5, 5, false},
-        {4, 5, false},
-        {1, 0xFFFFFFFF, true},  // across the wrap
+        {5, 0, true}, // none yet
+        {0, 0, true}, // none yet: taken, and still none
+        {6, 5, true},           {5, 5, false}, {4, 5, false}, {1, 0xFFFFFFFF, true}, // across the wrap
         {0xFFFFFFFF, 1, false},
     };
     for (const NewerCase& c : cases) {

@@ -39,9 +39,16 @@ TEST_F(ExeFileDiskTest, RewritesIssueTheirWritesFlushesAndCutsInOrder) {
         std::vector<ExeIoCall> calls; // from the write to the close
     };
     const RewriteCase cases[] = {
-        {"ordered, growing", 100, 150, true, {{'w', 100, 50, false}, {'f', NO_CUT, 0, false}, {'w', 0, 100, false},
-                                             {'c', NO_CUT, 0, false}}},
-        {"ordered, shrinking", 100, 60, true, {{'w', 0, 60, false}, {'f', 60, 0, false}, {'c', NO_CUT, 0, false}}},
+        {"ordered, growing",
+         100,
+         150,
+         true,
+         {{'w', 100, 50, false}, {'f', NO_CUT, 0, false}, {'w', 0, 100, false}, {'c', NO_CUT, 0, false}}},
+        {"ordered, shrinking",
+         100,
+         60,
+         true,
+         {{'w', 0, 60, false}, {'f', 60, 0, false}, {'c', NO_CUT, 0, false}}},
         {"ordered, same size", 100, 100, true, {{'w', 0, 100, false}, {'c', NO_CUT, 0, false}}},
         {"ordered, from empty", 0, 70, true, {{'w', 0, 70, false}, {'c', NO_CUT, 0, false}}},
         {"not ordered, shrinking", 100, 60, false, {{'w', 0, 60, false}, {'c', 60, 0, false}}},
@@ -52,7 +59,8 @@ TEST_F(ExeFileDiskTest, RewritesIssueTheirWritesFlushesAndCutsInOrder) {
         SCOPED_TRACE(c.what);
         m_folder.WriteFile("file.dat", std::string(c.before, 'o'));
         CExeIoSpy spy;
-        const unsigned flags = FILE_OPEN_READ | FILE_OPEN_WRITE | (c.ordered ? (unsigned)FILE_OPEN_ORDERED_REWRITE : 0u);
+        const unsigned flags =
+            FILE_OPEN_READ | FILE_OPEN_WRITE | (c.ordered ? (unsigned)FILE_OPEN_ORDERED_REWRITE : 0u);
         CExeDiskFile* file = Open("file.dat", flags);
         ASSERT_NE(file, nullptr);
         EXPECT_EQ(Lock(file), Bytes(c.before, 'o'));
@@ -151,8 +159,8 @@ TEST_F(ExeFileDiskTest, DeletingAndTheTimeAtOpen) {
     m_folder.WriteFile("file.dat", "content");
     struct stat info = {};
     ASSERT_EQ(stat(m_folder.Native("file.dat").c_str(), &info), 0);
-    const uint64_t fileTime = ((uint64_t)info.st_mtim.tv_sec + 11644473600ull) * 10000000ull +
-                              (uint64_t)info.st_mtim.tv_nsec / 100;
+    const uint64_t fileTime =
+        ((uint64_t)info.st_mtim.tv_sec + 11644473600ull) * 10000000ull + (uint64_t)info.st_mtim.tv_nsec / 100;
     CExeDiskFile* file = Open("file.dat", FILE_OPEN_READ);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(ExeFileGetTime(ExeFileOf(file)), fileTime);

@@ -9,8 +9,8 @@
 #include "Platform/Aio/PlatAio.h"
 #include "Platform/Error/PlatError.h"
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <thread>
 
@@ -68,7 +68,8 @@ TEST_F(ExeFileArchiveTest, WhatIsCompressedAndHowItIsStored) {
         uint32_t storedBytes;
         bool trailer;
     };
-    const Bytes packed40 = WithPackedLength(40), packed92 = WithPackedLength(92), packed96 = WithPackedLength(96);
+    const Bytes packed40 = WithPackedLength(40), packed92 = WithPackedLength(92),
+                packed96 = WithPackedLength(96);
     ASSERT_FALSE(packed40.empty());
     ASSERT_FALSE(packed92.empty());
     ASSERT_FALSE(packed96.empty());
@@ -137,8 +138,10 @@ TEST_F(ExeFileArchiveTest, TrailersAndTheirDecoding) {
         {"no trailer at all", packed, 0, EXE_DECODE_PLAIN},
         {"type 0x8002", with({Trailer(8, 0x8002, Le32(100))}), 8, EXE_DECODE_CORRUPT},
         {"a length far too long", with({Trailer(8, 0x8001, Le32(0xFFFFFFFF))}), 8, EXE_DECODE_CORRUPT},
-        {"a length shorter than the data", with({Trailer(8, 0x8001, Le32(packedBytes - 1))}), 8, EXE_DECODE_CORRUPT},
-        {"a length record of 12 bytes", with({Trailer(12, 0x8001, Le32(100)), Le32(0)}), 12, EXE_DECODE_CORRUPT},
+        {"a length shorter than the data", with({Trailer(8, 0x8001, Le32(packedBytes - 1))}), 8,
+         EXE_DECODE_CORRUPT},
+        {"a length record of 12 bytes", with({Trailer(12, 0x8001, Le32(100)), Le32(0)}), 12,
+         EXE_DECODE_CORRUPT},
         {"a record shorter than its header", with({Trailer(2, 0x0005, {}), length}), 12, EXE_DECODE_CORRUPT},
         {"a record running past the trailer", with({Trailer(12, 0x0005, {0, 0})}), 6, EXE_DECODE_CORRUPT},
         {"a trailer of 3 bytes", with({Bytes{8, 0, 1}}), 3, EXE_DECODE_CORRUPT},
@@ -159,7 +162,8 @@ TEST_F(ExeFileArchiveTest, TrailersAndTheirDecoding) {
             ASSERT_NE(expanded, nullptr);
             // The length record gives the original; skippable records alone leave the stored bytes.
             const bool decompressed = c.extraBytes != 6;
-            EXPECT_EQ(Bytes(expanded->Data(), expanded->Data() + expanded->m_totalBytes), decompressed ? original : packed);
+            EXPECT_EQ(Bytes(expanded->Data(), expanded->Data() + expanded->m_totalBytes),
+                      decompressed ? original : packed);
             EXPECT_EQ(expanded->Data()[expanded->m_totalBytes], 0);
             delete expanded;
         } else {
@@ -281,7 +285,7 @@ TEST_F(ExeFileArchiveTest, OpenWithoutReadingAndWritesSeenAtOnce) {
     CExeArchive* archive = OpenArchive("Vq.dat");
     ASSERT_NE(archive, nullptr);
     CExeArchiveFile* record = nullptr;
-    EXPECT_FALSE(ExeFileArchiveOpenFile(archive, 9, 0, 0, &record));             // exists?
+    EXPECT_FALSE(ExeFileArchiveOpenFile(archive, 9, 0, 0, &record));              // exists?
     EXPECT_TRUE(ExeFileArchiveOpenFile(archive, 9, 0, FILE_OPEN_WRITE, &record)); // nothing opened
     EXPECT_EQ(record, nullptr);
     EXPECT_TRUE(ExeFileArchiveOpenFile(archive, 9, 0, FILE_OPEN_READ | FILE_OPEN_WRITE, &record));
@@ -421,11 +425,11 @@ TEST_F(ExeFileArchiveTest, CopyBringsOverWhatTheDestinationLacks) {
     ASSERT_TRUE(source && destination);
     Write(source, 1, 0, ArcPattern(3000, 10));
     Write(source, 1, 1, ArcPattern(200, 11));
-    Write(source, 2, 0, Bytes());                         // an empty file is a file too
+    Write(source, 2, 0, Bytes()); // an empty file is a file too
     Write(source, 3, 0, ArcPattern(500, 30));
-    ASSERT_TRUE(ExeFileArchiveLink(source, 300, 3));      // two names
-    Write(source, 4, 0, ArcPattern(100, 40));             // the destination has a newer one
-    Write(source, 5, 0, ArcPattern(100, 50));             // the destination has the same
+    ASSERT_TRUE(ExeFileArchiveLink(source, 300, 3)); // two names
+    Write(source, 4, 0, ArcPattern(100, 40));        // the destination has a newer one
+    Write(source, 5, 0, ArcPattern(100, 50));        // the destination has the same
     Write(destination, 4, 0, ArcPattern(100, 41));
     ASSERT_TRUE(ExeFileArchiveLink(destination, 400, 4));
     Write(destination, 5, 0, ArcPattern(100, 51));
@@ -445,7 +449,7 @@ TEST_F(ExeFileArchiveTest, CopyBringsOverWhatTheDestinationLacks) {
         Bytes data;
     };
     const Expect expected[] = {
-        {1, 0, ArcPattern(3000, 10)}, {1, 1, ArcPattern(200, 11)}, {2, 0, Bytes()},
+        {1, 0, ArcPattern(3000, 10)}, {1, 1, ArcPattern(200, 11)},   {2, 0, Bytes()},
         {3, 0, ArcPattern(500, 30)},  {300, 0, ArcPattern(500, 30)}, {4, 0, ArcPattern(100, 41)},
         {5, 0, ArcPattern(100, 51)},
     };
@@ -458,7 +462,8 @@ TEST_F(ExeFileArchiveTest, CopyBringsOverWhatTheDestinationLacks) {
     uint32_t lowest = 0, highest = 0;
     EXPECT_TRUE(ExeFileArchiveGetIdRange(destination, 3, &lowest, &highest));
     EXPECT_EQ(highest, 300u);
-    for (uint32_t id : {1u, 2u, 3u, 300u}) EXPECT_FALSE(ExeFileArchiveExists(destination, id | 0x80000000, 0));
+    for (uint32_t id : {1u, 2u, 3u, 300u})
+        EXPECT_FALSE(ExeFileArchiveExists(destination, id | 0x80000000, 0));
     ExeFileArchiveRelease(source);
     ExeFileArchiveRelease(destination);
 }
@@ -573,12 +578,13 @@ TEST_F(ExeFileArchiveTest, TenThousandRandomStreamsThroughACloseAndAnOpen) {
         const size_t end = std::min(all.size(), first + 64);
         std::vector<CExeArchiveFile*> opened(end - first, nullptr);
         for (size_t i = first; i < end; ++i)
-            ASSERT_TRUE(ExeFileArchiveOpenFile(archive, all[i].first.first, all[i].first.second, FILE_OPEN_READ,
-                                               &opened[i - first]));
+            ASSERT_TRUE(ExeFileArchiveOpenFile(archive, all[i].first.first, all[i].first.second,
+                                               FILE_OPEN_READ, &opened[i - first]));
         for (size_t i = first; i < end; ++i) {
             unsigned bytes = 0;
             const uint8_t* data = (const uint8_t*)ExeFileRecordLock(opened[i - first], &bytes);
-            EXPECT_EQ(Bytes(data, data + bytes), all[i].second) << all[i].first.first << ":" << all[i].first.second;
+            EXPECT_EQ(Bytes(data, data + bytes), all[i].second)
+                << all[i].first.first << ":" << all[i].first.second;
             ExeFileUnlock(data);
             ExeFileArchiveClose(archive, all[i].first.first, all[i].first.second, &opened[i - first]);
         }

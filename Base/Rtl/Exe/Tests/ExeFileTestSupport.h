@@ -17,7 +17,7 @@
 
 // The I/O calls the manager made, with the test's own in front when it asks for it.
 struct ExeIoCall {
-    char kind; // 'r' read, 'w' write, 'f' flush, 'n' marker, 'c' close
+    char kind;       // 'r' read, 'w' write, 'f' flush, 'n' marker, 'c' close
     uint64_t offset; // the truncation size of a flush or a close
     unsigned bytes;
     bool sync;
@@ -55,7 +55,8 @@ private:
         std::lock_guard<std::mutex> guard(m_lock);
         m_calls.push_back(call);
     }
-    static uint32_t Read(NtFile* file, uint64_t offset, void* buffer, unsigned bytes, unsigned flags, void* user) {
+    static uint32_t Read(NtFile* file, uint64_t offset, void* buffer, unsigned bytes, unsigned flags,
+                         void* user) {
         s_spy->Add({'r', offset, bytes, (flags & IO_FILE_RW_SYNC) != 0});
         return IoFileRead(file, offset, buffer, bytes, flags, user);
     }
@@ -102,7 +103,8 @@ protected:
                              unsigned* error = nullptr) {
         return ExeFileArchiveOpen(Path(name).c_str(), flags, error, nullptr);
     }
-    static void Write(CExeArchive* archive, uint32_t id, unsigned stream, const Bytes& data, unsigned flags = 0) {
+    static void Write(CExeArchive* archive, uint32_t id, unsigned stream, const Bytes& data,
+                      unsigned flags = 0) {
         CExeArchiveFile* record = nullptr;
         ExeFileArchiveWrite(archive, id, stream, data.data(), (unsigned)data.size(), flags, &record);
         ExeFileArchiveClose(archive, id, stream, &record);

@@ -81,8 +81,15 @@ TEST(FileIds, PathsOfFileIds) {
 
     // Anything else is a disk path.
     const std::u16string diskPaths[] = {
-        u"", u"ab", u"\u0100", u"\u00FF\u0100", u"\u0100\u00FF", u"\u0100\u0100\u00FF",
-        u"\u0100\u0100\u0105\u0100", u"\u0100\u0100\u0105x", u"Vq.dat",
+        u"",
+        u"ab",
+        u"\u0100",
+        u"\u00FF\u0100",
+        u"\u0100\u00FF",
+        u"\u0100\u0100\u00FF",
+        u"\u0100\u0100\u0105\u0100",
+        u"\u0100\u0100\u0105x",
+        u"Vq.dat",
     };
     for (const std::u16string& path : diskPaths) {
         unsigned stream = 99;
@@ -144,7 +151,7 @@ TEST_F(FileTest, AddedArchivesAreSearchedOnlyForReading) {
 
     EXPECT_EQ(ReadId(nullptr, 9), "only in the old");
     EXPECT_EQ(ReadId(nullptr, 8), "new.snapshot"); // the newest added first
-    EXPECT_EQ(ReadId(main, 9), "<2>");            // a named archive alone
+    EXPECT_EQ(ReadId(main, 9), "<2>");             // a named archive alone
     EXPECT_TRUE(FileExists(nullptr, 9, 0));
     EXPECT_FALSE(FileExists(main, 9, 0));
     uint32_t lowest = 0, highest = 0;
@@ -225,7 +232,8 @@ TEST_F(FileTest, DiskFilesErrorCodesAndHandles) {
     EXPECT_EQ(ArchiveOpen(tooLong.c_str(), FILE_OPEN_READ, &error, nullptr), nullptr);
     EXPECT_EQ(error, (unsigned)FILE_ERROR_BAD_PATH);
 
-    HFile file = FileOpen(Path("a.txt").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE | FILE_OPEN_ORDERED_REWRITE, &error);
+    HFile file =
+        FileOpen(Path("a.txt").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE | FILE_OPEN_ORDERED_REWRITE, &error);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(ReadAll(file), "");
     FileWrite(file, "hello", 5);
