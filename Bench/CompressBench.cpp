@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -46,6 +47,12 @@ const Bytes& Text() {
 const Bytes& Binary() {
     static const Bytes s_binary = ReadFile(BINARY_FILE);
     return s_binary;
+}
+
+// A 16 KiB piece of the binary: the size of a typical small content file, where set-up costs show.
+const Bytes& Small() {
+    static const Bytes s_small(Binary().begin(), Binary().begin() + std::min<size_t>(Binary().size(), 16384));
+    return s_small;
 }
 
 Bytes CmpPack(const Bytes& source, const Bytes* old = nullptr) {
@@ -154,6 +161,7 @@ void BM_CmpDelta(benchmark::State& state, const char* oldName, const char* newNa
 
 const Bytes& (*const TEXT)() = Text;
 const Bytes& (*const BINARY)() = Binary;
+const Bytes& (*const SMALL)() = Small;
 
 BENCHMARK_CAPTURE(BM_CmpDecompress, text, TEXT);
 BENCHMARK_CAPTURE(BM_ZlibInflate, text, TEXT);
@@ -163,6 +171,8 @@ BENCHMARK_CAPTURE(BM_CmpCompress, text, TEXT);
 BENCHMARK_CAPTURE(BM_ZlibDeflate6, text, TEXT);
 BENCHMARK_CAPTURE(BM_CmpCompress, binary, BINARY);
 BENCHMARK_CAPTURE(BM_ZlibDeflate6, binary, BINARY);
+BENCHMARK_CAPTURE(BM_CmpCompress, small, SMALL);
+BENCHMARK_CAPTURE(BM_ZlibDeflate6, small, SMALL);
 BENCHMARK_CAPTURE(BM_CmpDelta, lgpl, "LGPL-2", "LGPL-2.1");
 BENCHMARK_CAPTURE(BM_CmpDelta, gfdl, "GFDL-1.2", "GFDL-1.3");
 
@@ -171,6 +181,7 @@ const BenchPair s_pairs[] = {
     {"BM_CmpDecompress/binary", "BM_ZlibInflate/binary"},
     {"BM_CmpCompress/text", "BM_ZlibDeflate6/text"},
     {"BM_CmpCompress/binary", "BM_ZlibDeflate6/binary"},
+    {"BM_CmpCompress/small", "BM_ZlibDeflate6/small"},
 };
 
 } // namespace
