@@ -89,7 +89,7 @@ void EventRegisterHandler(unsigned id, FEventHandler handler, int32_t priority);
 // during a dispatch, also for the handler being called. Same assertions, same thread.
 void EventUnregisterHandler(unsigned id, FEventHandler handler);
 
-// ---- Records of events ------------------------------------------------------------------------------------
+// ---- Records of events ----------------------------------------------------------------------------------
 
 // The head of EVENT_START's data; the create data follows.
 struct EventStartHead {
@@ -158,7 +158,7 @@ unsigned EventScheduler(uint32_t nowMs, unsigned workerNumber);
 // One pass of context at tick nowMs; 1 when it lives on, 0 when it ended. The scheduler's.
 unsigned EventContextRun(EventContext* context, uint32_t nowMs);
 
-// ---- Posting ---------------------------------------------------------------------------------------------
+// ---- Posting --------------------------------------------------------------------------------------------
 
 // Queues an EVENT_POSTED record {type, source, bytes} with a copy of bytes of data into context; handled
 // at its next pass. 0 when the context quits (nothing copied) or bytes exceeds EVENT_MAX_POST_BYTES
@@ -203,7 +203,7 @@ struct EventTimerData {
 };
 static_assert(sizeof(EventTimerData) == 8, "timer data is 8 bytes");
 
-// ---- Operating-system input ---------------------------------------------------------------------------------
+// ---- Operating-system input -----------------------------------------------------------------------------
 // The data of the input events, as the operating-system input layer builds them. Positions are normalised
 // to the window: x from 0 at the left edge to 1 at the right, y from 0 at the bottom up to 1 (a pixel row r
 // of a window h pixels high is 1 - (r + 1) / h); x is +infinity while the mouse is captured relatively.

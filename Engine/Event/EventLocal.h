@@ -92,7 +92,7 @@ struct EventContext {
 // The active context; none asserts "context". Any thread with a current property context.
 EventContext* EvtActive();
 
-// ---- The scheduler's state (EvtContext.cpp) --------------------------------------------------------------
+// ---- The scheduler's state (EvtContext.cpp) -------------------------------------------------------------
 
 // The event lock: guards the scheduler queue, the due times and sequence numbers of its nodes, the context
 // count and the idle-procedure registration. Never held while a pass runs, nor taken under a queue's lock.
@@ -110,7 +110,7 @@ extern EvtHooks s_hooks;
 // Microseconds the frame limiter still holds context back for (negative once its period passed).
 int64_t EvtRemainingUs(const EventContext* context, uint64_t periodUs);
 
-// ---- The crash report's section of the running pass (EvtSched.cpp) ------------------------------------
+// ---- The crash report's section of the running pass (EvtSched.cpp) --------------------------------------
 
 // Chains the filter that adds the running context's "Game Context" section to crash reports; once.
 void EvtInstallCrashFilter();
@@ -140,7 +140,7 @@ void EvtTimerRun(EventContext* context, uint32_t clock);
 // Frees every timer of the context without calling it.
 void EvtTimerFreeAll(EventContext* context);
 
-// ---- Recording and replay (EvtRec.cpp) --------------------------------------------------------------------
+// ---- Recording and replay (EvtRec.cpp) ------------------------------------------------------------------
 
 // Records one handled event: called just before its dispatch (and for 46 and 47, which have no handlers).
 void EvtRecord(EventContext* context, unsigned id, unsigned bytes, const void* data, bool source);
@@ -153,7 +153,7 @@ void EvtReplaySignal(EventContext* context, uint32_t signalId);
 // Deletes the context's reader, if any.
 void EvtReplayDeleteReader(EventContext* context);
 
-// ---- Operating-system input (EvtOs.cpp) -------------------------------------------------------------------
+// ---- Operating-system input (EvtOs.cpp) -----------------------------------------------------------------
 
 // Pumps the system's messages and input into the context's post queue; a quit message queues EVENT_QUIT.
 void EvtOsPoll(EventContext* context);
@@ -178,7 +178,7 @@ void EvtOsTrackDispatched(unsigned id, unsigned bytes, const void* data);
 // Back to the start: nothing held, no window, no gamepad, no input-method status. The context's thread.
 void EvtOsTestReset();
 
-// ---- Test seams -------------------------------------------------------------------------------------------
+// ---- Test seams -----------------------------------------------------------------------------------------
 
 // Replaces the hooks (null: the real ones). Only while no context exists.
 void EvtTestSetHooks(const EvtHooks* hooks);

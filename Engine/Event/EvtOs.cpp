@@ -7,7 +7,8 @@
 void EvtOsPoll(EventContext* context) {
     bool quit = false;
     // Every waiting window message is dispatched (its window procedure queues it), up to a quit message.
-    while (!quit && OsInputPumpOne(&quit)) {}
+    while (!quit && OsInputPumpOne(&quit)) {
+    }
     OsMsg msg = {};
     while (OsInputReadMsg(&msg)) {
         EvtOsDispatchMsg(msg, context);

@@ -292,7 +292,8 @@ bool IsImeRecord(uint32_t type) {
 }
 
 // Queues what changed between two states of gamepad pad, in the fixed order: sticks, triggers, buttons.
-void QueuePadChanges(EventContext* context, unsigned pad, const OsGamepadState& was, const OsGamepadState& now) {
+void QueuePadChanges(EventContext* context, unsigned pad, const OsGamepadState& was,
+                     const OsGamepadState& now) {
     const auto axis = [&](uint32_t number, float x, float y) {
         const EventGamepadAxisData data = {pad, number, x, y};
         Queue(context, EVENT_GAMEPAD_AXIS, &data, sizeof(data));
@@ -304,8 +305,8 @@ void QueuePadChanges(EventContext* context, unsigned pad, const OsGamepadState& 
     const uint32_t changed = now.buttons ^ was.buttons;
     for (unsigned bit = 0; bit < 32; ++bit) {
         if (!(changed & (1u << bit))) continue;
-        QueuePair(context, (now.buttons & (1u << bit)) ? EVENT_GAMEPAD_BUTTON_DOWN : EVENT_GAMEPAD_BUTTON_UP, pad,
-                  bit);
+        QueuePair(context, (now.buttons & (1u << bit)) ? EVENT_GAMEPAD_BUTTON_DOWN : EVENT_GAMEPAD_BUTTON_UP,
+                  pad, bit);
     }
 }
 
@@ -327,14 +328,30 @@ void EvtOsDispatchMsg(const OsMsg& msg, void* eventContext) {
         Queue(context, msg.type == OS_MSG_CHAR ? EVENT_CHAR : EVENT_IME_CHAR, &data, sizeof(data));
         break;
     }
-    case OS_MSG_APP0: Queue(context, EVENT_WINDOW_APP0, nullptr, 0); break;
-    case OS_MSG_APP1: Queue(context, EVENT_WINDOW_APP1, nullptr, 0); break;
-    case OS_MSG_IME_CAND_CLOSE: Queue(context, EVENT_IME_CAND_CLOSE, nullptr, 0); break;
-    case OS_MSG_IME_READING_CLOSE: Queue(context, EVENT_IME_READING_CLOSE, nullptr, 0); break;
-    case OS_MSG_KILL_FOCUS: Queue(context, EVENT_KILL_FOCUS, nullptr, 0); break;
-    case OS_MSG_MOUSE_LEAVE: Queue(context, EVENT_MOUSE_LEAVE, nullptr, 0); break;
-    case OS_MSG_OSK_DISMISSED: Queue(context, EVENT_OSK_DISMISSED, nullptr, 0); break;
-    case OS_MSG_SET_FOCUS: Queue(context, EVENT_SET_FOCUS, nullptr, 0); break;
+    case OS_MSG_APP0:
+        Queue(context, EVENT_WINDOW_APP0, nullptr, 0);
+        break;
+    case OS_MSG_APP1:
+        Queue(context, EVENT_WINDOW_APP1, nullptr, 0);
+        break;
+    case OS_MSG_IME_CAND_CLOSE:
+        Queue(context, EVENT_IME_CAND_CLOSE, nullptr, 0);
+        break;
+    case OS_MSG_IME_READING_CLOSE:
+        Queue(context, EVENT_IME_READING_CLOSE, nullptr, 0);
+        break;
+    case OS_MSG_KILL_FOCUS:
+        Queue(context, EVENT_KILL_FOCUS, nullptr, 0);
+        break;
+    case OS_MSG_MOUSE_LEAVE:
+        Queue(context, EVENT_MOUSE_LEAVE, nullptr, 0);
+        break;
+    case OS_MSG_OSK_DISMISSED:
+        Queue(context, EVENT_OSK_DISMISSED, nullptr, 0);
+        break;
+    case OS_MSG_SET_FOCUS:
+        Queue(context, EVENT_SET_FOCUS, nullptr, 0);
+        break;
     case OS_MSG_DPI:
         s_input.dpiX = (uint32_t)msg.x;
         s_input.dpiY = (uint32_t)msg.y;
@@ -345,22 +362,34 @@ void EvtOsDispatchMsg(const OsMsg& msg, void* eventContext) {
         s_input.height = (uint32_t)msg.y;
         QueuePair(context, EVENT_SIZE, s_input.width, s_input.height);
         break;
-    case OS_MSG_WINDOW_MOVE: QueuePair(context, EVENT_WINDOW_MOVE, (uint32_t)msg.x, (uint32_t)msg.y); break;
+    case OS_MSG_WINDOW_MOVE:
+        QueuePair(context, EVENT_WINDOW_MOVE, (uint32_t)msg.x, (uint32_t)msg.y);
+        break;
     case OS_MSG_ACTIVATE_APP: {
         const uint32_t active = msg.a ? 1 : 0;
         Queue(context, EVENT_ACTIVATE_APP, &active, sizeof(active));
         break;
     }
-    case OS_MSG_IME_CAND_CHANGE: OnImeRecord(context, EVENT_IME_CAND_CHANGE, msg); break;
-    case OS_MSG_IME_CAND_OPEN: OnImeRecord(context, EVENT_IME_CAND_OPEN, msg); break;
-    case OS_MSG_IME_READING: OnImeRecord(context, EVENT_IME_READING, msg); break;
-    case OS_MSG_IME_COMPOSITION: OnImeRecord(context, EVENT_IME_COMPOSITION, msg); break;
+    case OS_MSG_IME_CAND_CHANGE:
+        OnImeRecord(context, EVENT_IME_CAND_CHANGE, msg);
+        break;
+    case OS_MSG_IME_CAND_OPEN:
+        OnImeRecord(context, EVENT_IME_CAND_OPEN, msg);
+        break;
+    case OS_MSG_IME_READING:
+        OnImeRecord(context, EVENT_IME_READING, msg);
+        break;
+    case OS_MSG_IME_COMPOSITION:
+        OnImeRecord(context, EVENT_IME_COMPOSITION, msg);
+        break;
     case OS_MSG_IME_STATUS:
         s_input.imeStatus = msg.a;
         s_input.imeLang = msg.b;
         QueueTriple(context, EVENT_IME_STATUS, (uint32_t)msg.x, msg.a, msg.b);
         break;
-    case OS_MSG_IME_SELECTION: QueueTriple(context, EVENT_IME_SELECTION, (uint32_t)msg.x, msg.a, msg.b); break;
+    case OS_MSG_IME_SELECTION:
+        QueueTriple(context, EVENT_IME_SELECTION, (uint32_t)msg.x, msg.a, msg.b);
+        break;
     case OS_MSG_KEY_DOWN:
     case OS_MSG_KEY_UP:
         // Why: the key id indexes the key bits; a record from a provider may carry any value.
@@ -376,8 +405,12 @@ void EvtOsDispatchMsg(const OsMsg& msg, void* eventContext) {
     case OS_MSG_ACTIVATE:
         if (!msg.a) OnDeactivate(context);
         break;
-    case OS_MSG_MOUSE_MOVE_RELATIVE: OnRelativeMotion(context, msg.x, msg.y); break;
-    case OS_MSG_MOUSE_MOVE: OnMouseMove(context, msg); break;
+    case OS_MSG_MOUSE_MOVE_RELATIVE:
+        OnRelativeMotion(context, msg.x, msg.y);
+        break;
+    case OS_MSG_MOUSE_MOVE:
+        OnMouseMove(context, msg);
+        break;
     case OS_MSG_MOUSE_DOWN:
     case OS_MSG_MOUSE_UP:
         // Why: the button is a shift count into the held mask.
@@ -390,8 +423,12 @@ void EvtOsDispatchMsg(const OsMsg& msg, void* eventContext) {
         else
             OnMouseUp(context, msg);
         break;
-    case OS_MSG_CAPTURE_LOST: OnCaptureLost(context); break;
-    case OS_MSG_MOUSE_WHEEL: OnWheel(context, msg); break;
+    case OS_MSG_CAPTURE_LOST:
+        OnCaptureLost(context);
+        break;
+    case OS_MSG_MOUSE_WHEEL:
+        OnWheel(context, msg);
+        break;
     case OS_MSG_TOUCH_DOWN:
     case OS_MSG_TOUCH_MOVE:
     case OS_MSG_TOUCH_UP:
@@ -402,8 +439,11 @@ void EvtOsDispatchMsg(const OsMsg& msg, void* eventContext) {
         }
         OnTouch(context, msg);
         break;
-    case OS_MSG_TOUCH_CANCEL: OnTouchCancel(context, msg); break;
-    default: break; // the device-change and timer records, and types this layer does not know, give nothing
+    case OS_MSG_TOUCH_CANCEL:
+        OnTouchCancel(context, msg);
+        break;
+    default:
+        break; // the device-change and timer records, and types this layer does not know, give nothing
     }
     // The input-method records own their block: it was copied into the queue, or dropped.
     if (IsImeRecord(msg.type)) MemFree(msg.data);
@@ -480,7 +520,8 @@ void EvtOsTrackDispatched(unsigned id, unsigned bytes, const void* data) {
         s_asyncState.buttons = mouse.buttons;
         return;
     }
-    default: return;
+    default:
+        return;
     }
 }
 

@@ -195,7 +195,7 @@ struct FrameMsgLanguage {
     uint32_t flag; // bit 1 of FrameSetLanguage's flags, as 0 or 1
 };
 
-// ---- Styles and state -------------------------------------------------------------------------------------
+// ---- Styles and state -----------------------------------------------------------------------------------
 
 // Style bits the toolkit reads; every other bit belongs to the frame's classes.
 enum : uint32_t {
@@ -276,7 +276,7 @@ int32_t FrameGetUiScale(); // the step last given to FrameSetUiScale
 // Enlarges text by bias font steps without enlarging the layout; a change resets every frame's rectangles.
 void FrameSetFontStepBias(int32_t bias);
 
-// ---- Messages and class chains ----------------------------------------------------------------------------
+// ---- Messages and class chains --------------------------------------------------------------------------
 
 // Sends msgId (FRAME_MSG_EX or more, asserted) to the frame's top dispatchable class; its answer, or 0 when
 // the frame has no class ready.
@@ -310,7 +310,7 @@ unsigned FrameHasClass(uint32_t frameId, FrameProc proc);
 // The child code given at creation.
 uint32_t FrameGetChildCode(uint32_t frameId);
 
-// ---- The frame tree ---------------------------------------------------------------------------------------
+// ---- The frame tree -------------------------------------------------------------------------------------
 
 // Relations of FrameGetRelated.
 enum EFrameRelation : unsigned {
@@ -340,7 +340,7 @@ void FrameReorder(uint32_t frameId, unsigned where, uint32_t siblingId);
 // Brings the popup that holds the frame in front of the other popups (behind the tooltip).
 void FrameActivate(uint32_t frameId);
 
-// ---- Frame state ------------------------------------------------------------------------------------------
+// ---- Frame state ----------------------------------------------------------------------------------------
 
 // Shows (nonzero) or hides the frame, with FRAME_MSG_SHOW carrying show; nothing when already so.
 void FrameShow(uint32_t frameId, unsigned show);
@@ -369,7 +369,7 @@ unsigned FrameIsInterfaceShown(); // 1 while the count is 0 or more
 void FrameSetUserData(uint32_t frameId, uint32_t value);
 uint32_t FrameGetUserData(uint32_t frameId);
 
-// ---- Frame timers -----------------------------------------------------------------------------------------
+// ---- Frame timers ---------------------------------------------------------------------------------------
 
 // Sends the frame FRAME_MSG_TIMER {code, elapsed} once seconds (finite, >= 0, asserted) of raw frame time
 // have been counted. Timers never replace one another; they go with their frame.
@@ -377,7 +377,7 @@ void FrameSetTimer(uint32_t frameId, uint32_t code, float seconds);
 // Removes every timer of the frame with code.
 void FrameKillTimer(uint32_t frameId, uint32_t code);
 
-// ---- Rectangles and margins -------------------------------------------------------------------------------
+// ---- Rectangles and margins -----------------------------------------------------------------------------
 // Frame units are floats with the origin at the bottom-left corner of the screen and y upward; a rectangle
 // is {left, bottom, right, top} (MathRect x0, y0, x1, y1). The setters only queue the frame: its rectangles
 // are recomputed by the layout pass of the next rendered frame, which then sends FRAME_MSG_LAYOUT and
@@ -527,7 +527,7 @@ void FrameMarginsShrink(float amount, uint32_t edgeFlags, MathRect* margins);
 // The same, adding to *occupiedDims what the margins lost.
 void FrameMarginsConsume(float amount, uint32_t edgeFlags, MathRect* margins, MathVec2* occupiedDims);
 
-// ---- Relation layout --------------------------------------------------------------------------------------
+// ---- Relation layout ------------------------------------------------------------------------------------
 
 // Where a layout item puts its child: inside the frame at one of nine alignment points (IN_PARENT), or
 // next to an item placed before it.
@@ -563,7 +563,7 @@ constexpr uint32_t FRAME_LAYOUT_PREVIOUS = 0xFFFFFFFF;
 // frame's size and queues it for layout.
 void FrameLayoutAdd(uint32_t frameId, uint32_t childCode, uint32_t flags, uint32_t siblingReference);
 
-// ---- Fonts and text styles --------------------------------------------------------------------------------
+// ---- Fonts and text styles ------------------------------------------------------------------------------
 
 // One glyph file's characters.
 struct FrameFontRange {
@@ -590,7 +590,7 @@ int32_t FrameTextStyleFind(const wchar* markupTag);
 // The line height of style's font in frame units (style != FRAME_TEXT_STYLE_DEFAULT).
 float FrameGetTextStyleHeight(int32_t style);
 
-// ---- Forms ------------------------------------------------------------------------------------------------
+// ---- Forms ----------------------------------------------------------------------------------------------
 // A form is the design-time layout of a window: a design size and, per control (a child found by name or
 // child code), a top-down position, size, minimum size and anchoring letters.
 
@@ -630,7 +630,7 @@ void FrameRegisterForm(uint32_t frameId, const wchar* formName, const FrameIntSi
 // The design size of the form named "SCREEN" (0, 0 when none was loaded); returns out.
 FrameIntSize* FrameGetScreenDesignSize(FrameIntSize* out);
 
-// ---- Keys ---------------------------------------------------------------------------------------------------
+// ---- Keys -----------------------------------------------------------------------------------------------
 // One frame holds the key focus. Frames may also register for keys (hot keys) or for every character; a key
 // goes to the eligible candidate that wins the choice (a preferred registration, then the focus holder,
 // then exact modifiers, then the frame drawn on top), and while modal frames are open only the top one
@@ -646,7 +646,7 @@ enum : uint32_t {
     FRAME_KEY_CTRL = 0x8,           // Ctrl must be held
     FRAME_KEY_REPEAT = 0x10,        // receives repeated presses and characters
     FRAME_KEY_SHIFT = 0x20,         // Shift must be held
-    FRAME_KEY_REGISTERED = 0x40,    // added to every key registration; F1 to F12 with it beat the focus holder
+    FRAME_KEY_REGISTERED = 0x40,    // on every key registration; F1 to F12 with it beat the focus holder
 };
 // The key of a character registration.
 constexpr uint32_t FRAME_KEY_CHARS = 0xFFFFFFFF;
@@ -712,7 +712,7 @@ unsigned FrameEnumOsKeys(uint32_t key, unsigned* enumIndex, uint32_t* osKey);
 unsigned FrameIsOsKeyDown(unsigned key);
 unsigned FrameIsOsKeyToggled(unsigned key);
 
-// ---- Mouse and drag ---------------------------------------------------------------------------------------
+// ---- Mouse and drag -------------------------------------------------------------------------------------
 // The frame under the pointer is the mouse focus. A frame that receives a button's FRAME_MSG_MOUSE_DOWN
 // receives that button's moves and FRAME_MSG_MOUSE_UP wherever the pointer goes. Positions in the messages
 // are relative to the receiving frame's client origin, or -1..1 across a FRAME_STYLE_3D frame's client area.
@@ -792,7 +792,7 @@ uint32_t FrameHitTestMouse(const MathVec2& point, uint32_t mask, uint32_t* resul
 uint32_t FrameHitTestInput(const MathVec2& point, uint32_t touchMask, uint32_t mouseMask, uint32_t* result);
 uint32_t FrameHitTestNearest(const MathVec2& point, float radius, uint32_t mask, uint32_t* result);
 
-// ---- Cursors ------------------------------------------------------------------------------------------------
+// ---- Cursors --------------------------------------------------------------------------------------------
 // The cursor of the frame under the mouse shows (system cursor 0 for a frame without one), else the current
 // system cursor; as the device's hardware cursor, or as a model drawn last where the device has none.
 
@@ -814,11 +814,11 @@ unsigned FrameShowCursor(unsigned show);
 unsigned FrameIsCursorShown();
 // The one drag frame: a popup under the root that follows the pointer, grabbed at grabOffset (frame units
 // from its bottom-left corner), of size; no hit test finds it. A second one while it exists asserts.
-uint32_t FrameCreateDragFrame(uint32_t style, FrameProc frameProc, uintptr_t createParam, const MathVec2& size,
-                              const MathVec2& grabOffset);
+uint32_t FrameCreateDragFrame(uint32_t style, FrameProc frameProc, uintptr_t createParam,
+                              const MathVec2& size, const MathVec2& grabOffset);
 void FrameDestroyDragFrame(); // closes it (its classes may refuse) and forgets it
 
-// ---- Touch --------------------------------------------------------------------------------------------------
+// ---- Touch ----------------------------------------------------------------------------------------------
 // A touch that lands on a frame taking touches (or on a descendant of one) belongs to that frame until it
 // ends: FRAME_MSG_TOUCH_DOWN (result: a claim word; set it to keep the touch from driving the mouse), _MOVE
 // and _UP or _CANCEL. The first finger down drives the mouse layer.

@@ -140,8 +140,8 @@ void PlaceModel() {
 void TakeArt(FrameCursorArt* art) {
     if (!art->material) {
         const uint32_t operation = CURSOR_LAYER_OPERATION, layerFlags = CURSOR_LAYER_FLAGS;
-        art->material = GrMaterialCreate(1, &art->texture, &operation, &layerFlags, 0, 0, CURSOR_MATERIAL_FLAGS,
-                                         CURSOR_SORT_ORDER);
+        art->material = GrMaterialCreate(1, &art->texture, &operation, &layerFlags, 0, 0,
+                                         CURSOR_MATERIAL_FLAGS, CURSOR_SORT_ORDER);
     }
     GrModelSetSubmodelMaterial(s_swCursorModel, 0, art->material);
     const float size = CursorSize();
@@ -164,8 +164,8 @@ void BuildModel(FrameCursorArt* art) {
     HGrGeoset geoset = GrGeosetCreate(4, GR_VERTEX_XYZ_UV, vertices, 6, indices, 0);
     if (!art->material) {
         const uint32_t operation = CURSOR_LAYER_OPERATION, layerFlags = CURSOR_LAYER_FLAGS;
-        art->material = GrMaterialCreate(1, &art->texture, &operation, &layerFlags, 0, 0, CURSOR_MATERIAL_FLAGS,
-                                         CURSOR_SORT_ORDER);
+        art->material = GrMaterialCreate(1, &art->texture, &operation, &layerFlags, 0, 0,
+                                         CURSOR_MATERIAL_FLAGS, CURSOR_SORT_ORDER);
     }
     s_swCursorModel = GrModelCreate(1, &geoset, &art->material, 0, 0);
     HandleClose(geoset);
@@ -415,11 +415,11 @@ unsigned FrameIsCursorShown() {
     return s_showCount >= 0 ? 1 : 0;
 }
 
-uint32_t FrameCreateDragFrame(uint32_t style, FrameProc frameProc, uintptr_t createParam, const MathVec2& size,
-                              const MathVec2& grabOffset) {
+uint32_t FrameCreateDragFrame(uint32_t style, FrameProc frameProc, uintptr_t createParam,
+                              const MathVec2& size, const MathVec2& grabOffset) {
     if (!frameProc || s_dragFrame) ASSERT_TEXT("frameProc && !s_dragFrame");
-    const uint32_t frameId = FrameCreate(0, style | FRAME_STYLE_POPUP, DRAG_FRAME_CHILD_CODE, frameProc,
-                                         createParam, nullptr);
+    const uint32_t frameId =
+        FrameCreate(0, style | FRAME_STYLE_POPUP, DRAG_FRAME_CHILD_CODE, frameProc, createParam, nullptr);
     // Why: the new frame's own handlers may have closed it already.
     if (!FrameValidate(frameId)) return frameId;
     s_dragFrame = FrameFromId(frameId);

@@ -76,7 +76,8 @@ int32_t FrameDrawOrderKey(CFrame* frame) {
 
 // Why: the frames' own hit-test handlers run inside these searches and may destroy frames, so the list
 // holds ids and each is validated before it is used.
-CFrame* FrameHitTestInputFrame(const MathVec2& point, uint32_t touchMask, uint32_t mouseMask, uint32_t* element) {
+CFrame* FrameHitTestInputFrame(const MathVec2& point, uint32_t touchMask, uint32_t mouseMask,
+                               uint32_t* element) {
     if (!element) ASSERT_TEXT("element");
     *element = 0;
     TArray<FrameDrawEntry> list;
@@ -180,7 +181,8 @@ uint32_t FrameHitTestNearest(const MathVec2& point, float radius, uint32_t mask,
 
 MathVec2 FrameMapInputPoint(CFrame* frame, float x, float y) {
     const MathVec2 root = FrameRootSize();
-    const MathVec2 local = {x * root.x - frame->rect.m_clientRect.x0, y * root.y - frame->rect.m_clientRect.y0};
+    const MathVec2 local = {x * root.x - frame->rect.m_clientRect.x0,
+                            y * root.y - frame->rect.m_clientRect.y0};
     if (!(frame->style & FRAME_STYLE_3D)) return local;
     MathVec2 normalized;
     FrameLocalToNormalized(&normalized, frame->msg.m_frameId, local);

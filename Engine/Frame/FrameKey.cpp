@@ -120,9 +120,10 @@ void Lookup(uint32_t key, uint32_t k, Candidate* best, bool* found) {
     for (FrameKeyRegistration* reg = entry->list.Head(); reg; reg = entry->list.Next(reg)) {
         if (!(reg->flags & FRAME_KEY_ANY_MODIFIERS)) {
             // A modifier key counts as held by its own press.
-            const uint32_t wanted = ((reg->flags & FRAME_KEY_ALT) || key == OS_KEY_ALT ? EVENT_MOD_ALT : 0) |
-                                    ((reg->flags & FRAME_KEY_CTRL) || key == OS_KEY_CTRL ? EVENT_MOD_CTRL : 0) |
-                                    ((reg->flags & FRAME_KEY_SHIFT) || key == OS_KEY_SHIFT ? EVENT_MOD_SHIFT : 0);
+            const uint32_t wanted =
+                ((reg->flags & FRAME_KEY_ALT) || key == OS_KEY_ALT ? EVENT_MOD_ALT : 0) |
+                ((reg->flags & FRAME_KEY_CTRL) || key == OS_KEY_CTRL ? EVENT_MOD_CTRL : 0) |
+                ((reg->flags & FRAME_KEY_SHIFT) || key == OS_KEY_SHIFT ? EVENT_MOD_SHIFT : 0);
             if (wanted != s_modifiers) continue;
         }
         const Candidate c = {reg->frame, reg->flags, key};
@@ -229,15 +230,24 @@ void OnImeEvent(const EventHdr* hdr, const void* data) {
     case EVENT_IME_CAND_OPEN: {
         FrameMsgImeCandidates record;
         if (!ReadData(hdr, data, &record.head)) return;
+        // Why: the strings' size comes with the event; they must lie inside it.
+        if (record.head[7] > hdr->bytes - sizeof(record.head)) return;
         record.strings = (const wchar*)(bytes + sizeof(record.head));
-        FrameMsgSend(target, hdr->id == EVENT_IME_CAND_OPEN ? FRAME_MSG_IME_CAND_OPEN : FRAME_MSG_IME_CAND_CHANGE,
+        FrameMsgSend(target,
+                     hdr->id == EVENT_IME_CAND_OPEN ? FRAME_MSG_IME_CAND_OPEN : FRAME_MSG_IME_CAND_CHANGE,
                      (uintptr_t)&record, nullptr);
         return;
     }
-    case EVENT_IME_CAND_CLOSE: FrameMsgSend(target, FRAME_MSG_IME_CAND_CLOSE, 0, nullptr); return;
+    case EVENT_IME_CAND_CLOSE:
+        FrameMsgSend(target, FRAME_MSG_IME_CAND_CLOSE, 0, nullptr);
+        return;
     case EVENT_IME_READING: {
         FrameMsgImeReading record;
         if (!ReadData(hdr, data, &record.head)) return;
+        // Why: the characters (4 bytes each) and their size come with the event; they must lie inside it.
+        if (record.head[3] > hdr->bytes - sizeof(record.head) ||
+            (uint64_t)record.head[1] * 4 > record.head[3])
+            return;
         if (!record.head[1]) {
             FrameMsgSend(target, FRAME_MSG_IME_READING_CLOSE, 0, nullptr);
             return;
@@ -246,7 +256,9 @@ void OnImeEvent(const EventHdr* hdr, const void* data) {
         FrameMsgSend(target, FRAME_MSG_IME_READING, (uintptr_t)&record, nullptr);
         return;
     }
-    case EVENT_IME_READING_CLOSE: FrameMsgSend(target, FRAME_MSG_IME_READING_CLOSE, 0, nullptr); return;
+    case EVENT_IME_READING_CLOSE:
+        FrameMsgSend(target, FRAME_MSG_IME_READING_CLOSE, 0, nullptr);
+        return;
     case EVENT_IME_SELECTION: {
         FrameMsgImeSelection record;
         if (!ReadData(hdr, data, &record)) return;
@@ -268,7 +280,8 @@ void OnImeEvent(const EventHdr* hdr, const void* data) {
         FrameMsgSend(target, FRAME_MSG_IME_COMPOSITION, (uintptr_t)&record, nullptr);
         return;
     }
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -293,7 +306,8 @@ void FrameKeyOnState(CFrame* frame, uint32_t state, uint32_t changed) {
     if (!(before & FRAME_STATE_INVISIBLE) != !(state & FRAME_STATE_INVISIBLE)) {
         if (s_focus && !Drawn(s_focus)) LoseFocus(s_focus);
     }
-    if ((changed & FRAME_STATE_DISABLED) && (state & FRAME_STATE_DISABLED) && FrameValidate(frame->msg.m_frameId))
+    if ((changed & FRAME_STATE_DISABLED) && (state & FRAME_STATE_DISABLED) &&
+        FrameValidate(frame->msg.m_frameId))
         ReleaseDelivered(frame);
 }
 
@@ -319,12 +333,6 @@ void FrameKeyRelease(CFrame* frame) {
         if (s_savedFocus[i] == frame) s_savedFocus[i] = nullptr;
     while (FrameKeyRegistration* reg = frame->keys.m_registerList.Head()) DeleteRegistration(reg);
     ReleaseDelivered(frame);
-}
-
-void FrameKeyRemove(CFrame* frame) {
-    if (frame == s_focus) ASSERT_TEXT("Frame::FromKey(this)!= s_focus");
-    if (frame->keys.m_dispatchList.Head()) ASSERT_TEXT("!m_dispatchList.Head()");
-    if (frame->keys.m_registerList.Head()) ASSERT_TEXT("!m_registerList.Head()");
     if (FrameParent(frame)) return;
     // The root goes last: the layer forgets the presses still down and the last event's modifiers.
     while (FramePressEntry* entry = s_pressed.Head()) {
@@ -333,6 +341,12 @@ void FrameKeyRemove(CFrame* frame) {
     }
     s_modifiers = 0;
     s_imeLanguage = 0;
+}
+
+void FrameKeyRemove(CFrame* frame) {
+    if (frame == s_focus) ASSERT_TEXT("Frame::FromKey(this)!= s_focus");
+    if (frame->keys.m_dispatchList.Head()) ASSERT_TEXT("!m_dispatchList.Head()");
+    if (frame->keys.m_registerList.Head()) ASSERT_TEXT("!m_registerList.Head()");
 }
 
 // ---- Dispatch ----
@@ -351,8 +365,12 @@ void FrameKeyOnEvent(const EventHdr* hdr, const void* data) {
         return;
     }
     case EVENT_CHAR:
-    case EVENT_IME_CHAR: OnChar(hdr, data); return;
-    default: OnImeEvent(hdr, data); return;
+    case EVENT_IME_CHAR:
+        OnChar(hdr, data);
+        return;
+    default:
+        OnImeEvent(hdr, data);
+        return;
     }
 }
 
@@ -461,7 +479,8 @@ void FrameUnregisterKey(uint32_t frameId, uint32_t key, uint32_t flags) {
     TList<FrameKeyRegistration>& own = frame->keys.m_registerList;
     for (FrameKeyRegistration* reg = own.Head(); reg;) {
         FrameKeyRegistration* next = own.Next(reg);
-        if (reg->entry && reg->key == key && (reg->flags & ~FRAME_KEY_REGISTERED) == flags) DeleteRegistration(reg);
+        if (reg->entry && reg->key == key && (reg->flags & ~FRAME_KEY_REGISTERED) == flags)
+            DeleteRegistration(reg);
         reg = next;
     }
 }

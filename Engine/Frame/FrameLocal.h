@@ -16,7 +16,7 @@ struct FrameSubscription;
 struct FramePopupRecord;
 struct FrameTimerNode;
 
-// ---- The message part -------------------------------------------------------------------------------------
+// ---- The message part -----------------------------------------------------------------------------------
 
 // One class of a chain: its procedure (null for an empty slot), instance word and flags.
 struct FrameClassEntry {
@@ -43,7 +43,7 @@ struct CMsg {
     TList<FrameSubscription> m_subscriptions; // linked through FrameSubscription::frameLink
 };
 
-// ---- The relation part ------------------------------------------------------------------------------------
+// ---- The relation part ----------------------------------------------------------------------------------
 
 // A frame's place in the tree: parent, lookup keys, the child list (creation order, FrameReorder changes
 // it) and the depth list (drawing order), and the links into the parent's lists and the lookup tables.
@@ -74,7 +74,7 @@ struct CRelation {
     bool m_linked = false;                // Link ran: a frame, not a marker
 };
 
-// ---- The timers part --------------------------------------------------------------------------------------
+// ---- The timers part ------------------------------------------------------------------------------------
 
 // A frame's timers, in the order they were set, and its link in the list of frames that have timers.
 struct CFrameTimers {
@@ -90,7 +90,7 @@ struct CFrameTimers {
     TList<FrameTimerNode> m_list;
 };
 
-// ---- The form part (FrameForm.cpp) -----------------------------------------------------------------------
+// ---- The form part (FrameForm.cpp) ----------------------------------------------------------------------
 
 // The form control that places the frame (set when a form is applied to its parent) and the form applied
 // to the frame itself.
@@ -100,7 +100,7 @@ struct CFrameForm {
     bool m_hasForm = false;
 };
 
-// ---- The layout part (FrameLayout.cpp) --------------------------------------------------------------------
+// ---- The layout part (FrameLayout.cpp) ------------------------------------------------------------------
 
 // One relation-layout item: the child it places and where.
 struct FrameLayoutItem {
@@ -116,7 +116,7 @@ struct CFrameLayout {
     TArray<FrameLayoutItem> m_items;
 };
 
-// ---- The rectangle part (FrameRect.cpp) -------------------------------------------------------------------
+// ---- The rectangle part (FrameRect.cpp) -----------------------------------------------------------------
 
 // How the frame is anchored in its parent and its three rectangles in root coordinates. Constructing it
 // queues the frame for layout; destroying it leaves the queue.
@@ -136,7 +136,7 @@ struct CFrameRect {
     uint32_t m_parentId = 0;         // kept for the removal, when the tree link is already gone
 };
 
-// ---- The input parts (FrameKey.cpp, FrameMouse.cpp, FrameTouch.cpp, FrameCursor.cpp) ----------------------
+// ---- The input parts (FrameKey.cpp, FrameMouse.cpp, FrameTouch.cpp, FrameCursor.cpp) --------------------
 
 struct FrameKeyDelivery;
 struct FrameKeyRegistration;
@@ -187,7 +187,7 @@ struct CFrameCursor {
     FrameCursorArt* m_art = nullptr;
 };
 
-// ---- The frame object -------------------------------------------------------------------------------------
+// ---- The frame object -----------------------------------------------------------------------------------
 
 // One frame. Its parts are constructed in this order; the modules that join the toolkit later put their
 // parts (order key, content, cursor, form, gamepad, keys, layout, mouse, non-client, rectangle, text style,
@@ -242,7 +242,7 @@ inline CFrame* FrameOf(CFrameRect* rect) {
     return (CFrame*)((unsigned_ptr)rect - FRAME_RECT_OFFSET);
 }
 
-// ---- Frame ids (FrameMsg.cpp) -----------------------------------------------------------------------------
+// ---- Frame ids (FrameMsg.cpp) ---------------------------------------------------------------------------
 
 // True when id names a live frame.
 bool FrameValidate(uint32_t id);
@@ -257,7 +257,7 @@ void FrameIdsReset();
 // Frames alive now.
 unsigned FrameLiveCount();
 
-// ---- Messages (FrameMsg.cpp) ------------------------------------------------------------------------------
+// ---- Messages (FrameMsg.cpp) ----------------------------------------------------------------------------
 
 // To the frame's top dispatchable class, any id but FRAME_MSG_CREATE and FRAME_MSG_DESTROY; 0 when none.
 int32_t FrameMsgSend(CFrame* frame, unsigned msgId, uintptr_t msg, void* result);
@@ -272,7 +272,7 @@ void FrameMsgDestroyChain(CFrame* frame);
 // Frees the subscription table; every frame must be gone.
 void FrameMsgShutdown();
 
-// ---- The tree (FrameTree.cpp) -----------------------------------------------------------------------------
+// ---- The tree (FrameTree.cpp) ---------------------------------------------------------------------------
 
 // Makes the lookup tables ready; once per start.
 void FrameTreeInit();
@@ -295,14 +295,14 @@ void FrameCollectOverlays(TArray<CFrame*>* array);
 // The drag frame while one exists (set by the cursor layer), else null.
 extern CFrame* s_dragFrame;
 
-// ---- State (FrameState.cpp) -------------------------------------------------------------------------------
+// ---- State (FrameState.cpp) -----------------------------------------------------------------------------
 
 // state := (set | (state & ~clear)) ^ toggle, then tells the parts that follow it.
 void FrameStateChange(CFrame* frame, uint32_t set, uint32_t clear, uint32_t toggle);
 // FrameClose on a frame object: 1 when the frame was destroyed or went away, 0 when the close was refused.
 unsigned FrameCloseFrame(CFrame* frame);
 
-// ---- The frame system (FrameObject.cpp) -------------------------------------------------------------------
+// ---- The frame system (FrameObject.cpp) -----------------------------------------------------------------
 
 // Destroys a frame whose id was valid: its subtree, its classes, its parts.
 void FrameDestroyFrame(CFrame* frame);
@@ -318,7 +318,7 @@ HGrDevice FrameDevice();
 // Set while the window's size and the display's DPI are known (the root follows the window).
 extern bool s_rootFromWindow;
 
-// ---- Per-frame processing (FrameProcess.cpp) --------------------------------------------------------------
+// ---- Per-frame processing (FrameProcess.cpp) ------------------------------------------------------------
 
 // The toolkit's own handlers of non-input events.
 void FrameOnTimeStep(const EventHdr* hdr, const void* data);
@@ -335,12 +335,12 @@ void FrameProcessReset();
 void FrameWindowGetSize(uint32_t size[2]);
 void FrameWindowGetDpi(uint32_t dpi[2]);
 
-// ---- Timers (FrameTimer.cpp) ------------------------------------------------------------------------------
+// ---- Timers (FrameTimer.cpp) ----------------------------------------------------------------------------
 
 // Counts seconds on every timer and fires those that are due.
 void FrameTimersAdvance(float seconds);
 
-// ---- Rectangles (FrameRect.cpp) ---------------------------------------------------------------------------
+// ---- Rectangles (FrameRect.cpp) -------------------------------------------------------------------------
 
 // The attach step (the parent rules of a new frame) and the removal (the same, then out of the queue).
 void FrameRectAttached(CFrame* frame);
@@ -374,7 +374,7 @@ void FrameSetOrthoProjection(const MathRect& rect);
 void FrameRectSetTopLeft(CFrame* frame, const MathVec2& point);
 MathVec2 FrameRectGetTopLeft(const CFrame* frame);
 
-// ---- Relation layout (FrameLayout.cpp) --------------------------------------------------------------------
+// ---- Relation layout (FrameLayout.cpp) ------------------------------------------------------------------
 
 // Frees the frame's items.
 void FrameLayoutRemove(CFrame* frame);
@@ -383,7 +383,7 @@ void FrameLayoutRun(CFrame* frame, float width, float height);
 // The size the items need within available (width, height); (0, 0) without items.
 MathVec2 FrameLayoutMeasure(CFrame* frame, float width, float height);
 
-// ---- Fonts (FrameFont.cpp) and text styles (FrameTextStyle.cpp) -------------------------------------------
+// ---- Fonts (FrameFont.cpp) and text styles (FrameTextStyle.cpp) -----------------------------------------
 
 // The settings the fonts are chosen by; each change releases the loaded fonts.
 void FrameFontSetFamily(int32_t family);
@@ -411,7 +411,7 @@ struct FrameTextStyle {
 // The entry used for style (past the end: the last; the nearest lower one with a colour).
 const FrameTextStyle* FrameTextStyleGet(int32_t style);
 
-// ---- Forms (FrameForm.cpp) --------------------------------------------------------------------------------
+// ---- Forms (FrameForm.cpp) ------------------------------------------------------------------------------
 
 // What the frame's form control gives; each is (0, 0) without one. Sizes and positions in whole units;
 // positions top-down inside the parent.
@@ -422,7 +422,7 @@ MathVec2 FrameFormGetPosition(const CFrame* frame, const MathVec2& parentPos, co
 // The design size of the form applied to the frame itself; (0, 0) without one.
 MathVec2 FrameFormGetDesignSize(const CFrame* frame);
 
-// ---- Input: hit tests (FrameHitTest.cpp) ------------------------------------------------------------------
+// ---- Input: hit tests (FrameHitTest.cpp) ----------------------------------------------------------------
 // Until the render cache keeps the drawn frames, these walk the tree for them at every call.
 
 // A drawn frame and its drawing-order key (frames drawn later have higher keys; siblings that do not overlap
@@ -437,13 +437,14 @@ void FrameDrawOrder(TArray<FrameDrawEntry>* list);
 int32_t FrameDrawOrderKey(CFrame* frame);
 // The searches of FrameHitTestMouse, FrameHitTestInput and FrameHitTestNearest (Frame.h) on frame objects.
 CFrame* FrameHitTestMouseFrame(const MathVec2& point, uint32_t mask, uint32_t* element);
-CFrame* FrameHitTestInputFrame(const MathVec2& point, uint32_t touchMask, uint32_t mouseMask, uint32_t* element);
+CFrame* FrameHitTestInputFrame(const MathVec2& point, uint32_t touchMask, uint32_t mouseMask,
+                               uint32_t* element);
 CFrame* FrameHitTestNearestFrame(const MathVec2& point, float radius, uint32_t mask, uint32_t* element);
 // A point in window units (0..1, y up) as the frame's input messages give it: from its client origin in
 // frame units, or -1..1 across a FRAME_STYLE_3D frame's client area.
 MathVec2 FrameMapInputPoint(CFrame* frame, float x, float y);
 
-// ---- Input: keys (FrameKey.cpp) ----------------------------------------------------------------------------
+// ---- Input: keys (FrameKey.cpp) -------------------------------------------------------------------------
 
 // The handler of the character, key and input-method events.
 void FrameKeyOnEvent(const EventHdr* hdr, const void* data);
@@ -462,7 +463,7 @@ uint32_t FrameKeyGetModifiers(); // EVENT_MOD_... of the last key or character e
 uint32_t FrameKeyGetImeLanguage();
 void FrameKeySetImeLanguage(uint32_t language);
 
-// ---- Input: mouse (FrameMouse.cpp) -------------------------------------------------------------------------
+// ---- Input: mouse (FrameMouse.cpp) ----------------------------------------------------------------------
 
 // The handler of the mouse events.
 void FrameMouseOnEvent(const EventHdr* hdr, const void* data);
@@ -495,7 +496,7 @@ uint32_t FrameMouseIdleMs(); // since the last mouse activity, at the last refre
 CFrame* FrameMouseGetDragTarget();
 bool FrameMouseIsDragging();
 
-// ---- Input: touch (FrameTouch.cpp) -------------------------------------------------------------------------
+// ---- Input: touch (FrameTouch.cpp) ----------------------------------------------------------------------
 
 // Event 42, which the input layer never raises: a cancelled touch.
 constexpr unsigned FRAME_EVENT_TOUCH_CANCEL = 42;
@@ -508,7 +509,7 @@ void FrameTouchRemove(CFrame* frame);
 // become relative motion.
 int32_t FrameTouchCaptureMouse(uint32_t button);
 
-// ---- Input: cursors (FrameCursor.cpp) ----------------------------------------------------------------------
+// ---- Input: cursors (FrameCursor.cpp) -------------------------------------------------------------------
 
 // One step of the show count; whether the cursor showed before.
 bool FrameCursorShowStep(bool show);
@@ -526,7 +527,7 @@ void FrameCursorPointerMoved(float x, float y);
 // A drag ended: the drag frame goes.
 void FrameCursorDragEnd();
 
-// ---- Modules that join the toolkit later (FrameSeam.cpp) --------------------------------------------------
+// ---- Modules that join the toolkit later (FrameSeam.cpp) ------------------------------------------------
 // Each is called where the toolkit's order puts it; until its module arrives it does nothing (or answers as
 // that module would with nothing registered). The module replaces the stand-in with its own file.
 
@@ -574,7 +575,7 @@ void FrameNcMouse(CFrame* frame, unsigned msgId, float x, float y, uint32_t butt
 // Frame models.
 void FrameArtCacheFlush();
 
-// ---- Test seams -------------------------------------------------------------------------------------------
+// ---- Test seams -----------------------------------------------------------------------------------------
 
 // Sees each step of a rendered frame (1 to 18) as it ends; null: none.
 typedef void (*FFrameStepObserver)(unsigned step);

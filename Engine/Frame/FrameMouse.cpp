@@ -193,8 +193,8 @@ void SetNonclient(CFrame* next) {
 // (FRAME_MSG_DRAG_QUERY, FRAME_MSG_DROP) with a pointer to it.
 void SendDrag(CFrame* frame, unsigned msgId, const MouseRecord& record) {
     const MathVec2 point = FrameMapInputPoint(frame, record.x, record.y);
-    FrameMsgDrag msg = {point.x, point.y, s_dragValue, s_dragData, s_accept, nullptr, record.modifiers,
-                        record.flags & FRAME_MOUSE_DOUBLE_CLICK};
+    FrameMsgDrag msg = {point.x,  point.y, s_dragValue,      s_dragData,
+                        s_accept, nullptr, record.modifiers, record.flags & FRAME_MOUSE_DOUBLE_CLICK};
     if (msgId == FRAME_MSG_DRAG_QUERY || msgId == FRAME_MSG_DROP) msg.acceptWord = &s_accept;
     FrameMsgSend(frame, msgId, (uintptr_t)&msg, nullptr);
 }
@@ -312,7 +312,8 @@ void Press(float x, float y, uint32_t button, bool doubleClick) {
     // release would then find the frame's bit clear; the input layer drops such presses, replays may not.
     if (s_held & (1u << button)) return;
     s_held |= 1u << button;
-    const MouseRecord record = Record(button, ModeFlag() | (doubleClick ? (uint32_t)FRAME_MOUSE_DOUBLE_CLICK : 0u), x, y);
+    const MouseRecord record =
+        Record(button, ModeFlag() | (doubleClick ? (uint32_t)FRAME_MOUSE_DOUBLE_CLICK : 0u), x, y);
     if (s_dragSource && DropTest(record)) return;
     uint32_t element;
     CFrame* hit = HitTest(x, y, ButtonMask(button), &element);
@@ -326,7 +327,8 @@ void Press(float x, float y, uint32_t button, bool doubleClick) {
     };
     if (hit) FrameActivate(hitId);
     recheck();
-    if (s_ephemeral && hit != s_ephemeral && !(hit && Inside(hit, s_ephemeral)) && hit != FrameParent(s_ephemeral))
+    if (s_ephemeral && hit != s_ephemeral && !(hit && Inside(hit, s_ephemeral)) &&
+        hit != FrameParent(s_ephemeral))
         FrameDestroy(IdOf(s_ephemeral));
     recheck();
     if (s_held == (1u << button)) {
@@ -365,7 +367,8 @@ void CancelButton0(float x, float y) {
         s_accept = 0;
         DragEnd(s_last);
     }
-    if (s_nonclientFocus) FrameNcMouse(s_nonclientFocus, FRAME_MSG_MOUSE_UP, record.x, record.y, record.buttons, 0);
+    if (s_nonclientFocus)
+        FrameNcMouse(s_nonclientFocus, FRAME_MSG_MOUSE_UP, record.x, record.y, record.buttons, 0);
     ReleaseHolders(0, record, 0);
 }
 
@@ -471,7 +474,8 @@ void FrameMouseAttach(CFrame* frame) {
 void FrameMouseOnState(CFrame* frame, uint32_t state, uint32_t changed) {
     const uint32_t before = state ^ changed;
     if (!(before & FRAME_STATE_INVISIBLE) != !(state & FRAME_STATE_INVISIBLE)) s_flags |= FLAG_RETEST;
-    if ((changed & FRAME_STATE_DISABLED) && (state & FRAME_STATE_DISABLED) && FrameValidate(frame->msg.m_frameId))
+    if ((changed & FRAME_STATE_DISABLED) && (state & FRAME_STATE_DISABLED) &&
+        FrameValidate(frame->msg.m_frameId))
         ReleaseFrame(frame);
 }
 
@@ -482,6 +486,12 @@ void FrameMouseRelease(CFrame* frame) {
         s_ephemeral = outer;
     }
     ReleaseFrame(frame);
+    if (FrameParent(frame)) return;
+    // The root goes last: the layer starts again from its first state (the cursor's count goes with it).
+    s_mode = FRAME_INPUT_MOUSE;
+    s_held = 0;
+    s_flags = FLAG_RETEST;
+    s_last = MouseRecord{};
 }
 
 void FrameMouseRemove(CFrame* frame) {
@@ -493,15 +503,6 @@ void FrameMouseRemove(CFrame* frame) {
     if (frame == s_nonclientFocus) ASSERT_TEXT("Frame::FromMouse(this) != s_nonclientFocus");
     if (frame->mouse.m_buttonState) ASSERT_TEXT("!m_buttonState");
     s_flags |= FLAG_RETEST;
-    if (FrameParent(frame)) return;
-    // The root goes last: the layer starts again from its first state (the cursor's count goes with it).
-    s_mode = FRAME_INPUT_MOUSE;
-    s_held = 0;
-    s_flags = FLAG_RETEST;
-    s_last = MouseRecord{};
-    MemFree(s_dragCopy);
-    s_dragCopy = nullptr;
-    s_dragData = nullptr;
 }
 
 // ---- Events ----
@@ -541,7 +542,8 @@ void FrameMouseOnEvent(const EventHdr* hdr, const void* data) {
         Activity();
         Wheel(event.wheel, FRAME_MOUSE_WHEEL, FRAME_MSG_MOUSE_WHEEL);
         return;
-    default: return;
+    default:
+        return;
     }
 }
 

@@ -77,14 +77,17 @@ void Send(CFrame* frame, unsigned msgId, uint32_t slot, float x, float y, uint32
 }
 
 void OnDown(uint32_t slot, float x, float y) {
+    // Why: a second press of a slot that is down would give a frame the slot's bit twice, and its second
+    // release would find it clear; the input layer drops such presses, replayed events may not.
+    if (Find(slot) || (int32_t)slot == s_primary) return;
     uint32_t claim = 0;
     CFrame* hit = nullptr;
     uint32_t value = 0;
     bool nobody = false;
     if (Finite(x, y)) {
         // While no finger drives the mouse, a frame that takes only the mouse can be the one under it.
-        hit = FrameHitTestInputFrame(RootPoint(x, y), FRAME_TOUCH_TAKES, s_primary < 0 ? (uint32_t)FRAME_MOUSE_LEFT : 0u,
-                                     &value);
+        hit = FrameHitTestInputFrame(RootPoint(x, y), FRAME_TOUCH_TAKES,
+                                     s_primary < 0 ? (uint32_t)FRAME_MOUSE_LEFT : 0u, &value);
         if (value && !hit) ASSERT_TEXT("underTouch");
         if (hit && !TakesAnother(hit)) {
             nobody = true;
@@ -102,7 +105,8 @@ void OnDown(uint32_t slot, float x, float y) {
     }
     if (!claim && s_primary < 0) {
         const uint32_t now = TimeGetMs();
-        const bool doubleTap = (int32_t)slot == s_previousSlot && (int32_t)(now - s_previousTime) < (int32_t)DOUBLE_TAP_MS;
+        const bool doubleTap =
+            (int32_t)slot == s_previousSlot && (int32_t)(now - s_previousTime) < (int32_t)DOUBLE_TAP_MS;
         s_primary = (int32_t)slot;
         s_previousSlot = (int32_t)slot;
         s_previousTime = now;
@@ -112,7 +116,8 @@ void OnDown(uint32_t slot, float x, float y) {
     }
     // Why: the mouse layer's press runs handlers that may have destroyed the frame under the finger.
     if (taken || nobody || !hit || !FrameValidate(hitId)) return;
-    for (CFrame* frame = FrameParent(hit); frame && !(frame->state & FRAME_STATE_DISABLED); frame = FrameParent(frame)) {
+    for (CFrame* frame = FrameParent(hit); frame && !(frame->state & FRAME_STATE_DISABLED);
+         frame = FrameParent(frame)) {
         if (TakesTouches(frame) && TakesAnother(frame)) {
             Send(frame, FRAME_MSG_TOUCH_DOWN, slot, x, y, 1, 1, &claim);
             return;
@@ -176,16 +181,16 @@ void FrameTouchRelease(CFrame* frame) {
         delete record;
         Send(frame, FRAME_MSG_TOUCH_UP, slot, NO_POINT, NO_POINT, 0, 0, nullptr);
     }
-}
-
-void FrameTouchRemove(CFrame* frame) {
-    if (frame->touch.m_dispatchList.Head()) ASSERT_TEXT("!m_dispatchList.Head()");
-    if (frame->touch.m_touchState) ASSERT_TEXT("!m_touchState");
     if (FrameParent(frame)) return;
     // The root goes last: no finger drives the mouse any more.
     s_primary = -1;
     s_previousSlot = -1;
     s_dragMode = false;
+}
+
+void FrameTouchRemove(CFrame* frame) {
+    if (frame->touch.m_dispatchList.Head()) ASSERT_TEXT("!m_dispatchList.Head()");
+    if (frame->touch.m_touchState) ASSERT_TEXT("!m_touchState");
 }
 
 void FrameTouchOnEvent(const EventHdr* hdr, const void* data) {
@@ -196,11 +201,20 @@ void FrameTouchOnEvent(const EventHdr* hdr, const void* data) {
     memcpy(&event, data, sizeof(event));
     if (event.slot >= EVENT_TOUCH_SLOTS) return;
     switch (hdr->id) {
-    case EVENT_TOUCH_DOWN: OnDown(event.slot, event.x, event.y); return;
-    case EVENT_TOUCH_MOVE: OnMove(event.slot, event.x, event.y); return;
-    case EVENT_TOUCH_UP: OnEnd(event.slot, event.x, event.y, false); return;
-    case FRAME_EVENT_TOUCH_CANCEL: OnEnd(event.slot, event.x, event.y, true); return;
-    default: return;
+    case EVENT_TOUCH_DOWN:
+        OnDown(event.slot, event.x, event.y);
+        return;
+    case EVENT_TOUCH_MOVE:
+        OnMove(event.slot, event.x, event.y);
+        return;
+    case EVENT_TOUCH_UP:
+        OnEnd(event.slot, event.x, event.y, false);
+        return;
+    case FRAME_EVENT_TOUCH_CANCEL:
+        OnEnd(event.slot, event.x, event.y, true);
+        return;
+    default:
+        return;
     }
 }
 

@@ -27,7 +27,7 @@ void GrDeviceSetMetric(HGrDevice device, unsigned mode, unsigned metric, uint32_
 // The value last set for a metric of a mode; 0 when unset or when there is no device. The game thread.
 uint32_t GrDeviceGetModeMetric(HGrDevice device, unsigned mode, unsigned metric);
 
-// ---- Transforms -------------------------------------------------------------------------------------------
+// ---- Transforms -----------------------------------------------------------------------------------------
 // The current device's three transforms, addressed by slot. Each call changes or reads the transform of the
 // slot; a slot of 3 or more asserts. The game thread.
 
@@ -56,7 +56,7 @@ void GrTransformPerspective(unsigned slot, float fov, float zFar, float aspect, 
 // anything else asserts "No valid case for switch variable 'EGrPerspectiveType'".
 float GrTransformConvertFov(float fov, float referenceAspect, unsigned fromType, unsigned toType);
 
-// ---- Fonts ------------------------------------------------------------------------------------------------
+// ---- Fonts ----------------------------------------------------------------------------------------------
 // Pre-rendered glyph fonts. A creating call returns a handle holding one reference; HandleDuplicate adds
 // one and HandleClose releases one (the font goes with the last). The game thread.
 
@@ -81,7 +81,7 @@ GrFontDims* GrFontGetDims(GrFontDims* out, HGrFont font);
 void GrFontMeasureText(HGrFont font, const wchar* text, unsigned length, float height, float maxWidth,
                        unsigned flags, unsigned* chars, float* width);
 
-// ---- Cursors, textures, materials, geosets and models -----------------------------------------------------
+// ---- Cursors, textures, materials, geosets and models ---------------------------------------------------
 // Objects of the core. A creating call returns a handle holding one reference; HandleDuplicate adds one and
 // HandleClose releases one (the object goes with the last). The game thread.
 
@@ -138,12 +138,12 @@ HGrMaterial GrMaterialCreate(unsigned layerCount, const HGrTexture* textures, co
                              uint32_t materialFlags, int32_t sortOrder);
 // A geoset of vertexCount vertices of vertexFormat and indexCount 16-bit indices (each below vertexCount,
 // asserted), copied from the caller.
-HGrGeoset GrGeosetCreate(unsigned vertexCount, unsigned vertexFormat, const void* vertices, unsigned indexCount,
-                         const uint16_t* indices, uint32_t flags);
+HGrGeoset GrGeosetCreate(unsigned vertexCount, unsigned vertexFormat, const void* vertices,
+                         unsigned indexCount, const uint16_t* indices, uint32_t flags);
 // A model of count submodels, submodel i drawing geosets[i] with materials[i]; it holds a reference on
 // each. reserved1 and reserved2 must be 0.
-HGrModel GrModelCreate(unsigned count, const HGrGeoset* geosets, const HGrMaterial* materials, unsigned reserved1,
-                       unsigned reserved2);
+HGrModel GrModelCreate(unsigned count, const HGrGeoset* geosets, const HGrMaterial* materials,
+                       unsigned reserved1, unsigned reserved2);
 // Stores the current world transform (slot GR_TRANSFORM_WORLD) in the model as its transform index (0).
 void GrModelSetTransform(HGrModel model, unsigned index);
 // Submodel submodel (below the model's count, asserted) draws with material from now on.

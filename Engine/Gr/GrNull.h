@@ -63,13 +63,23 @@ unsigned GrNullFontLiveCount();
 // The number GrNullCoreCall gives font. The game thread.
 uint32_t GrNullFontNumber(HGrFont font);
 
-// ---- Cursors, textures and models of the headless core (GrNullModel.cpp) -----------------------------------
-// The device records GrDeviceSetCursor and GrDeviceDrawModels among its calls, numbered apart from the
-// core's. Textures are numbered from 1 in creation order; a texture's image is the number of the texture
-// it was created with, which clones and copies carry along.
+// ---- Cursors, textures and models of the headless core (GrNullModel.cpp) --------------------------------
+// The device records GrDeviceSetCursor and GrDeviceDrawModels among its calls; the calls that name no
+// device go to the core's record. Textures are numbered from 1 in creation order for the whole run; a
+// texture's image is the number of the texture it was created with, which clones and copies carry along.
 enum : uint32_t {
-    GR_NULL_CALL_SET_CURSOR = 32,
-    GR_NULL_CALL_DRAW_MODELS = 33,
+    GR_NULL_CALL_SET_CURSOR = 32,           // device
+    GR_NULL_CALL_DRAW_MODELS = 33,          // device
+    GR_NULL_CALL_ENUM_ADAPTER = 34,         // target: adapter; values: interface id
+    GR_NULL_CALL_TEXTURE_CREATE = 35,       // target: texture number; values: format, width, height, flags
+    GR_NULL_CALL_TEXTURE_FROM_FILE = 36,    // target: texture number; values: flags
+    GR_NULL_CALL_TEXTURE_CLONE = 37,        // target: the new texture's number; values: source number
+    GR_NULL_CALL_TEXTURE_COPY = 38,         // target: destination number; values: source number
+    GR_NULL_CALL_MATERIAL_CREATE = 39,      // target: material flags; values: layer count, sort order
+    GR_NULL_CALL_GEOSET_CREATE = 40,        // values: vertex count, vertex format, index count
+    GR_NULL_CALL_MODEL_CREATE = 41,         // values: submodel count
+    GR_NULL_CALL_MODEL_SET_TRANSFORM = 42,  // values: transform index
+    GR_NULL_CALL_MODEL_SET_MATERIAL = 43,   // values: submodel
 };
 
 // The cursor the device shows: the image number of its texture (0: hidden) and its hot spot; false when

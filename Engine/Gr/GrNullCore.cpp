@@ -1,6 +1,7 @@
 // GrNullCore.cpp: the headless graphics core's transforms and fonts, which record their calls and answer
 // as a working core would without keeping matrices or glyphs.
 #include "Engine/Gr/GrNull.h"
+#include "Engine/Gr/GrNullLocal.h"
 
 #include "Base/Rtl/Array.h"
 #include "Platform/Kernel/PlatCritSect.h"
@@ -165,4 +166,8 @@ unsigned GrNullFontLiveCount() {
 
 uint32_t GrNullFontNumber(HGrFont font) {
     return Font(font)->m_number;
+}
+
+void GrNullCoreRecord(uint32_t call, uint32_t target, float v0, float v1, float v2, float v3) {
+    Record(call, target, v0, v1, v2, v3);
 }

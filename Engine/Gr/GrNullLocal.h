@@ -1,7 +1,9 @@
-// GrNullLocal.h: what the headless device and the headless core's objects share.
+// GrNullLocal.h: what the headless device, the headless core's record and its objects share.
 #pragma once
 
 #include "Engine/Gr/GrNull.h"
 
 // The image number of texture (GrNull.h). Any thread.
 uint32_t GrNullTextureImage(HGrTexture texture);
+// Appends a call to the headless core's record (GrNullCoreGetCalls). Any thread.
+void GrNullCoreRecord(uint32_t call, uint32_t target, float v0 = 0, float v1 = 0, float v2 = 0, float v3 = 0);

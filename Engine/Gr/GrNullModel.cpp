@@ -108,6 +108,7 @@ HGrTexture NewTextureHandle(CGrNullTexture* texture) {
 
 unsigned GrDeviceEnumAdapter(unsigned interfaceId, unsigned adapter, unsigned nameChars, wchar* name,
                              uint32_t* flags, void*) {
+    GrNullCoreRecord(GR_NULL_CALL_ENUM_ADAPTER, adapter, (float)interfaceId);
     if (interfaceId || adapter) return 0;
     if (name && nameChars) StrCopy(name, u"Null", nameChars);
     if (flags) *flags = s_adapterFlags.load();
@@ -127,20 +128,26 @@ HGrTexture GrTextureCreate(const void* bits, unsigned format, const GrImageDims*
     texture->m_info.format = format;
     texture->m_info.dims = *dims;
     texture->m_info.flags = flags;
+    GrNullCoreRecord(GR_NULL_CALL_TEXTURE_CREATE, texture->m_info.number, (float)format, (float)dims->width,
+                     (float)dims->height, (float)flags);
     return NewTextureHandle(texture);
 }
 
 HGrTexture GrTextureCreateFromFile(const wchar* fileName, uint32_t flags) {
     ASSERT(fileName);
     CPlatCritSectScope scope(FileLock());
-    for (unsigned i = 0; i < s_fileTextures.Count(); ++i)
-        if (!StrCmp(s_fileTextures[i]->m_fileName, fileName)) return NewTextureHandle(s_fileTextures[i]);
+    for (unsigned i = 0; i < s_fileTextures.Count(); ++i) {
+        if (StrCmp(s_fileTextures[i]->m_fileName, fileName)) continue;
+        GrNullCoreRecord(GR_NULL_CALL_TEXTURE_FROM_FILE, s_fileTextures[i]->m_info.number, (float)flags);
+        return NewTextureHandle(s_fileTextures[i]);
+    }
     CGrNullTexture* texture = new CGrNullTexture;
     texture->m_info.format = GR_FORMAT_ARGB8888;
     texture->m_info.flags = flags;
     texture->m_info.fromFile = true;
     StrCopy(texture->m_fileName, fileName, FILE_NAME_CHARS);
     s_fileTextures.Add(texture);
+    GrNullCoreRecord(GR_NULL_CALL_TEXTURE_FROM_FILE, texture->m_info.number, (float)flags);
     return NewTextureHandle(texture);
 }
 
@@ -151,11 +158,15 @@ HGrTexture GrTextureClone(HGrTexture source) {
     texture->m_info = from->m_info;
     texture->m_info.number = number;
     texture->m_info.fromFile = false;
+    GrNullCoreRecord(GR_NULL_CALL_TEXTURE_CLONE, number, (float)from->m_info.number);
     return NewTextureHandle(texture);
 }
 
 void GrTextureCopy(HGrTexture dest, const GrPixel*, HGrTexture source, uint32_t) {
-    Texture(dest)->m_info.image = Texture(source)->m_info.image;
+    CGrNullTexture* to = Texture(dest);
+    const CGrNullTexture* from = Texture(source);
+    to->m_info.image = from->m_info.image;
+    GrNullCoreRecord(GR_NULL_CALL_TEXTURE_COPY, to->m_info.number, (float)from->m_info.number);
 }
 
 void GrNullTextureGetInfo(HGrTexture texture, GrNullTextureInfo* info) {
@@ -169,9 +180,11 @@ uint32_t GrNullTextureImage(HGrTexture texture) {
 
 // ---- Materials, geosets, models ----
 
-HGrMaterial GrMaterialCreate(unsigned layerCount, const HGrTexture* textures, const uint32_t*, const uint32_t*,
-                             unsigned reserved1, unsigned reserved2, uint32_t, int32_t) {
+HGrMaterial GrMaterialCreate(unsigned layerCount, const HGrTexture* textures, const uint32_t*,
+                             const uint32_t*, unsigned reserved1, unsigned reserved2, uint32_t materialFlags,
+                             int32_t sortOrder) {
     ASSERT(layerCount && textures && !reserved1 && !reserved2);
+    GrNullCoreRecord(GR_NULL_CALL_MATERIAL_CREATE, materialFlags, (float)layerCount, (float)sortOrder);
     CGrNullMaterial* material = new CGrNullMaterial;
     for (unsigned i = 0; i < layerCount; ++i) {
         CGrNullTexture* texture = textures[i] ? Texture(textures[i]) : nullptr;
@@ -181,24 +194,28 @@ HGrMaterial GrMaterialCreate(unsigned layerCount, const HGrTexture* textures, co
     return HandleCast<HGrMaterial>(HandleCreate(material, "HGrMaterial", GR_MATERIAL_KEY, nullptr, nullptr));
 }
 
-HGrGeoset GrGeosetCreate(unsigned vertexCount, unsigned vertexFormat, const void* vertices, unsigned indexCount,
-                         const uint16_t* indices, uint32_t) {
+HGrGeoset GrGeosetCreate(unsigned vertexCount, unsigned vertexFormat, const void* vertices,
+                         unsigned indexCount, const uint16_t* indices, uint32_t) {
     ASSERT(vertexFormat == GR_VERTEX_XYZ_UV);
     ASSERT(!vertexCount || vertices);
     ASSERT(!indexCount || indices);
     for (unsigned i = 0; i < indexCount; ++i) ASSERT(indices[i] < vertexCount);
+    GrNullCoreRecord(GR_NULL_CALL_GEOSET_CREATE, 0, (float)vertexCount, (float)vertexFormat,
+                     (float)indexCount);
     CGrNullGeoset* geoset = new CGrNullGeoset;
     geoset->m_vertexCount = vertexCount;
     return HandleCast<HGrGeoset>(HandleCreate(geoset, "HGrGeoset", GR_GEOSET_KEY, nullptr, nullptr));
 }
 
-HGrModel GrModelCreate(unsigned count, const HGrGeoset* geosets, const HGrMaterial* materials, unsigned reserved1,
-                       unsigned reserved2) {
+HGrModel GrModelCreate(unsigned count, const HGrGeoset* geosets, const HGrMaterial* materials,
+                       unsigned reserved1, unsigned reserved2) {
     ASSERT(count && geosets && materials && !reserved1 && !reserved2);
+    GrNullCoreRecord(GR_NULL_CALL_MODEL_CREATE, 0, (float)count);
     CGrNullModel* model = new CGrNullModel;
     for (unsigned i = 0; i < count; ++i) {
         CGrNullGeoset* geoset = Object<CGrNullGeoset>(geosets[i], GR_GEOSET_KEY);
-        CGrNullMaterial* material = materials[i] ? Object<CGrNullMaterial>(materials[i], GR_MATERIAL_KEY) : nullptr;
+        CGrNullMaterial* material =
+            materials[i] ? Object<CGrNullMaterial>(materials[i], GR_MATERIAL_KEY) : nullptr;
         geoset->IncRef();
         if (material) material->IncRef();
         model->m_geosets.Add(geoset);
@@ -210,6 +227,7 @@ HGrModel GrModelCreate(unsigned count, const HGrGeoset* geosets, const HGrMateri
 void GrModelSetTransform(HGrModel model, unsigned index) {
     ASSERT(!index);
     ++Object<CGrNullModel>(model, GR_MODEL_KEY)->m_transforms;
+    GrNullCoreRecord(GR_NULL_CALL_MODEL_SET_TRANSFORM, 0, (float)index);
 }
 
 void GrModelSetSubmodelMaterial(HGrModel model, unsigned submodel, HGrMaterial material) {
@@ -219,6 +237,7 @@ void GrModelSetSubmodelMaterial(HGrModel model, unsigned submodel, HGrMaterial m
     if (next) next->IncRef();
     if (object->m_materials[submodel]) object->m_materials[submodel]->DecRef();
     object->m_materials[submodel] = next;
+    GrNullCoreRecord(GR_NULL_CALL_MODEL_SET_MATERIAL, 0, (float)submodel);
 }
 
 uint32_t GrNullModelImage(HGrModel model, unsigned submodel) {

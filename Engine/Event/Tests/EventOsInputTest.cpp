@@ -36,29 +36,52 @@ std::string Describe(unsigned id, unsigned bytes, const void* data) {
     float f[6];
     memcpy(f, w, sizeof(f));
     switch (id) {
-    case EVENT_KEY_DOWN: return Format("KD %u %u %u", w[0], w[1], w[2]);
-    case EVENT_KEY_UP: return Format("KU %u %u %u", w[0], w[1], w[2]);
-    case EVENT_CHAR: return Format("CH %u %u %u", w[0] & 0xFFFF, w[1], w[2]);
-    case EVENT_MOUSE_DOWN: return Format("MD %u %u %g %g %u %u", w[0], w[1], f[2], f[3], w[4], w[5]);
-    case EVENT_MOUSE_UP: return Format("MU %u %u %g %g %u %u", w[0], w[1], f[2], f[3], w[4], w[5]);
-    case EVENT_MOUSE_MOVE: return Format("MM %u %u %g %g %u %u", w[0], w[1], f[2], f[3], w[4], w[5]);
-    case EVENT_MOUSE_MOVE_RELATIVE: return Format("MR %u %u %g %g %u %u", w[0], w[1], f[2], f[3], w[4], w[5]);
-    case EVENT_MOUSE_WHEEL: return Format("MW %g %u %g %g %u %u", f[0], w[1], f[2], f[3], w[4], w[5]);
-    case EVENT_MOUSE_RELATIVE: return Format("REL %u", w[0]);
-    case EVENT_TOUCH_DOWN: return Format("TD %u %g %g %u %u", w[0], f[1], f[2], w[3], w[4]);
-    case EVENT_TOUCH_MOVE: return Format("TM %u %g %g %u %u", w[0], f[1], f[2], w[3], w[4]);
-    case EVENT_TOUCH_UP: return Format("TU %u %g %g %u %u", w[0], f[1], f[2], w[3], w[4]);
-    case EVENT_GAMEPAD_CONNECT: return Format("GC %u", w[0]);
-    case EVENT_GAMEPAD_DISCONNECT: return Format("GD %u", w[0]);
-    case EVENT_GAMEPAD_AXIS: return Format("GA %u %u %g %g", w[0], w[1], f[2], f[3]);
-    case EVENT_GAMEPAD_BUTTON_DOWN: return Format("GBD %u %u", w[0], w[1]);
-    case EVENT_GAMEPAD_BUTTON_UP: return Format("GBU %u %u", w[0], w[1]);
-    case EVENT_SIZE: return Format("SIZE %u %u", w[0], w[1]);
-    case EVENT_DPI: return Format("DPI %u %u", w[0], w[1]);
-    case EVENT_ACTIVATE_APP: return Format("APP %u", w[0]);
-    case EVENT_IME_STATUS: return Format("IMS %u %u %u", w[0], w[1], w[2]);
-    case EVENT_QUIT: return "QUIT";
-    default: return Format("E%u:%u", id, bytes);
+    case EVENT_KEY_DOWN:
+        return Format("KD %u %u %u", w[0], w[1], w[2]);
+    case EVENT_KEY_UP:
+        return Format("KU %u %u %u", w[0], w[1], w[2]);
+    case EVENT_CHAR:
+        return Format("CH %u %u %u", w[0] & 0xFFFF, w[1], w[2]);
+    case EVENT_MOUSE_DOWN:
+        return Format("MD %u %u %g %g %u %u", w[0], w[1], f[2], f[3], w[4], w[5]);
+    case EVENT_MOUSE_UP:
+        return Format("MU %u %u %g %g %u %u", w[0], w[1], f[2], f[3], w[4], w[5]);
+    case EVENT_MOUSE_MOVE:
+        return Format("MM %u %u %g %g %u %u", w[0], w[1], f[2], f[3], w[4], w[5]);
+    case EVENT_MOUSE_MOVE_RELATIVE:
+        return Format("MR %u %u %g %g %u %u", w[0], w[1], f[2], f[3], w[4], w[5]);
+    case EVENT_MOUSE_WHEEL:
+        return Format("MW %g %u %g %g %u %u", f[0], w[1], f[2], f[3], w[4], w[5]);
+    case EVENT_MOUSE_RELATIVE:
+        return Format("REL %u", w[0]);
+    case EVENT_TOUCH_DOWN:
+        return Format("TD %u %g %g %u %u", w[0], f[1], f[2], w[3], w[4]);
+    case EVENT_TOUCH_MOVE:
+        return Format("TM %u %g %g %u %u", w[0], f[1], f[2], w[3], w[4]);
+    case EVENT_TOUCH_UP:
+        return Format("TU %u %g %g %u %u", w[0], f[1], f[2], w[3], w[4]);
+    case EVENT_GAMEPAD_CONNECT:
+        return Format("GC %u", w[0]);
+    case EVENT_GAMEPAD_DISCONNECT:
+        return Format("GD %u", w[0]);
+    case EVENT_GAMEPAD_AXIS:
+        return Format("GA %u %u %g %g", w[0], w[1], f[2], f[3]);
+    case EVENT_GAMEPAD_BUTTON_DOWN:
+        return Format("GBD %u %u", w[0], w[1]);
+    case EVENT_GAMEPAD_BUTTON_UP:
+        return Format("GBU %u %u", w[0], w[1]);
+    case EVENT_SIZE:
+        return Format("SIZE %u %u", w[0], w[1]);
+    case EVENT_DPI:
+        return Format("DPI %u %u", w[0], w[1]);
+    case EVENT_ACTIVATE_APP:
+        return Format("APP %u", w[0]);
+    case EVENT_IME_STATUS:
+        return Format("IMS %u %u %u", w[0], w[1], w[2]);
+    case EVENT_QUIT:
+        return "QUIT";
+    default:
+        return Format("E%u:%u", id, bytes);
     }
 }
 
@@ -82,11 +105,28 @@ void Recorder(const EventHdr* hdr, const void* data) {
 }
 
 const unsigned INPUT_EVENTS[] = {
-    EVENT_ACTIVATE_APP, EVENT_CHAR,       EVENT_MOUSE_RELATIVE, EVENT_DPI,         EVENT_GAMEPAD_CONNECT,
-    EVENT_GAMEPAD_DISCONNECT, EVENT_GAMEPAD_AXIS, EVENT_GAMEPAD_BUTTON_DOWN, EVENT_GAMEPAD_BUTTON_UP,
-    EVENT_IME_STATUS, EVENT_KEY_DOWN, EVENT_KEY_UP, EVENT_MOUSE_MOVE_RELATIVE, EVENT_MOUSE_DOWN,
-    EVENT_MOUSE_MOVE, EVENT_MOUSE_UP,   EVENT_MOUSE_WHEEL,    EVENT_SIZE,        EVENT_TOUCH_DOWN,
-    EVENT_TOUCH_MOVE, EVENT_TOUCH_UP,   EVENT_QUIT,
+    EVENT_ACTIVATE_APP,
+    EVENT_CHAR,
+    EVENT_MOUSE_RELATIVE,
+    EVENT_DPI,
+    EVENT_GAMEPAD_CONNECT,
+    EVENT_GAMEPAD_DISCONNECT,
+    EVENT_GAMEPAD_AXIS,
+    EVENT_GAMEPAD_BUTTON_DOWN,
+    EVENT_GAMEPAD_BUTTON_UP,
+    EVENT_IME_STATUS,
+    EVENT_KEY_DOWN,
+    EVENT_KEY_UP,
+    EVENT_MOUSE_MOVE_RELATIVE,
+    EVENT_MOUSE_DOWN,
+    EVENT_MOUSE_MOVE,
+    EVENT_MOUSE_UP,
+    EVENT_MOUSE_WHEEL,
+    EVENT_SIZE,
+    EVENT_TOUCH_DOWN,
+    EVENT_TOUCH_MOVE,
+    EVENT_TOUCH_UP,
+    EVENT_QUIT,
 };
 
 class EvtOsInputTest : public EventTest {
@@ -163,10 +203,12 @@ TEST_F(EvtOsInputTest, RecordsBecomeEvents) {
         {"left Shift sets its bit, right Ctrl and right Alt none",
          {Key(1, OS_KEY_SHIFT), Key(1, OS_KEY_RIGHT_CTRL), Key(1, OS_KEY_RIGHT_ALT), Key(0, OS_KEY_SHIFT)},
          {"KD 2 0 4", "KD 115 0 4", "KD 114 0 4", "KU 2 0 0"}},
-        {"characters carry the modifiers", {Key(1, 0), Msg(OS_MSG_CHAR, 0, 0, 0x10041, 0x4000)},
+        {"characters carry the modifiers",
+         {Key(1, 0), Msg(OS_MSG_CHAR, 0, 0, 0x10041, 0x4000)},
          {"KD 0 0 1", "CH 65 16384 1"}},
         {"two identical moves give one event",
-         {Msg(OS_MSG_MOUSE_MOVE, 512, 383), Msg(OS_MSG_MOUSE_MOVE, 512, 383), Msg(OS_MSG_MOUSE_MOVE, 256, 383)},
+         {Msg(OS_MSG_MOUSE_MOVE, 512, 383), Msg(OS_MSG_MOUSE_MOVE, 512, 383),
+          Msg(OS_MSG_MOUSE_MOVE, 256, 383)},
          {"MM 5 0 0.5 0.5 0 0", "MM 5 0 0.25 0.5 0 0"}},
         {"a second press of a held button and a release of a free one give nothing",
          {Button(1, 0, 0, 767), Button(1, 0, 10, 10), Button(0, 2, 0, 0), Button(0, 0, 1024, 0)},
@@ -176,7 +218,8 @@ TEST_F(EvtOsInputTest, RecordsBecomeEvents) {
          {"MD 2 0 0.5 0.5 4 0", "MD 0 0 0.25 0.5 5 0", "MU 0 0 0.25 0.5 0 0", "MU 2 0 0.25 0.5 0 0"}},
         {"capture lost with nothing held gives nothing", {Msg(OS_MSG_CAPTURE_LOST)}, {}},
         {"the wheel moves the pointer and carries signed notches",
-         {Msg(OS_MSG_MOUSE_WHEEL, 512, 383, (uint32_t)-240)}, {"MW -240 0 0.5 0.5 0 0"}},
+         {Msg(OS_MSG_MOUSE_WHEEL, 512, 383, (uint32_t)-240)},
+         {"MW -240 0 0.5 0.5 0 0"}},
         {"relative motion is y-up and leaves the pointer where it was",
          {Msg(OS_MSG_MOUSE_MOVE, 512, 383), Msg(OS_MSG_MOUSE_MOVE_RELATIVE, 512, -384),
           Msg(OS_MSG_MOUSE_MOVE, 512, 383)},
@@ -186,18 +229,22 @@ TEST_F(EvtOsInputTest, RecordsBecomeEvents) {
           Touch(OS_MSG_TOUCH_CANCEL, 0, 0, 767)},
          {"TD 0 0.5 0.5 0 1", "TD 2 0.25 0.5 0 5", "TU 0 0 0 0 0", "TU 2 0 0 0 0"}},
         {"touch: a second press of a slot and a lift of a free one give nothing; a move always passes",
-         {Touch(OS_MSG_TOUCH_DOWN, 31, 0, 767), Touch(OS_MSG_TOUCH_DOWN, 31, 5, 5), Touch(OS_MSG_TOUCH_UP, 3, 0, 0),
-          Touch(OS_MSG_TOUCH_MOVE, 3, 0, 767), Touch(OS_MSG_TOUCH_UP, 31, 0, 767)},
+         {Touch(OS_MSG_TOUCH_DOWN, 31, 0, 767), Touch(OS_MSG_TOUCH_DOWN, 31, 5, 5),
+          Touch(OS_MSG_TOUCH_UP, 3, 0, 0), Touch(OS_MSG_TOUCH_MOVE, 3, 0, 767),
+          Touch(OS_MSG_TOUCH_UP, 31, 0, 767)},
          {"TD 31 0 0 0 2147483648", "TM 3 0 0 0 2147483648", "TU 31 0 0 0 0"}},
         {"touches do not move the mouse's pointer",
-         {Msg(OS_MSG_MOUSE_MOVE, 512, 383), Touch(OS_MSG_TOUCH_DOWN, 0, 0, 767), Msg(OS_MSG_MOUSE_MOVE, 512, 383)},
+         {Msg(OS_MSG_MOUSE_MOVE, 512, 383), Touch(OS_MSG_TOUCH_DOWN, 0, 0, 767),
+          Msg(OS_MSG_MOUSE_MOVE, 512, 383)},
          {"MM 5 0 0.5 0.5 0 0", "TD 0 0 0 0 1"}},
         {"key ids, buttons and touch slots out of range are dropped, and so are unknown types",
-         {Key(1, KEYS), Key(0, 0xFFFFFFFF), Button(1, 5, 0, 0), Button(0, 32, 0, 0), Button(1, 0xFFFFFFFF, 0, 0),
-          Touch(OS_MSG_TOUCH_DOWN, 32, 0, 0), Touch(OS_MSG_TOUCH_MOVE, 1000, 0, 0),
-          Touch(OS_MSG_TOUCH_UP, 0xFFFFFFFF, 0, 0), Msg(99), Msg(OS_MSG_TIMER), Msg(OS_MSG_DEVICE_CHANGE, 0, 0, 1)},
+         {Key(1, KEYS), Key(0, 0xFFFFFFFF), Button(1, 5, 0, 0), Button(0, 32, 0, 0),
+          Button(1, 0xFFFFFFFF, 0, 0), Touch(OS_MSG_TOUCH_DOWN, 32, 0, 0),
+          Touch(OS_MSG_TOUCH_MOVE, 1000, 0, 0), Touch(OS_MSG_TOUCH_UP, 0xFFFFFFFF, 0, 0), Msg(99),
+          Msg(OS_MSG_TIMER), Msg(OS_MSG_DEVICE_CHANGE, 0, 0, 1)},
          {}},
-        {"window records", {Msg(OS_MSG_DPI, 144, 144), Msg(OS_MSG_ACTIVATE_APP, 0, 0, 7), Msg(OS_MSG_IME_STATUS, 1, 0, 5, 3)},
+        {"window records",
+         {Msg(OS_MSG_DPI, 144, 144), Msg(OS_MSG_ACTIVATE_APP, 0, 0, 7), Msg(OS_MSG_IME_STATUS, 1, 0, 5, 3)},
          {"DPI 144 144", "APP 1", "IMS 1 5 3"}},
     };
     for (const FeedCase& c : cases) {
@@ -252,8 +299,8 @@ TEST_F(EvtOsInputTest, GamepadsAreAnnouncedAndTheirChangesQueuedInOrder) {
 
     m_pads.connected[1] = false;
     EvtOsPollGamepads(m_context);
-    EXPECT_EQ(Drain(), (std::vector<std::string>{"GA 1 0 0 0", "GA 1 3 0 0", "GBU 1 1", "GBU 1 10", "GBU 1 15",
-                                                 "GD 1"}));
+    EXPECT_EQ(Drain(), (std::vector<std::string>{"GA 1 0 0 0", "GA 1 3 0 0", "GBU 1 1", "GBU 1 10",
+                                                 "GBU 1 15", "GD 1"}));
 }
 
 TEST_F(EvtOsInputTest, InputMethodRecordsCarryTheirDataAndOwnTheirBlocks) {
@@ -291,7 +338,7 @@ TEST_F(EvtOsInputTest, InputMethodRecordsCarryTheirDataAndOwnTheirBlocks) {
     const BadCase bad[] = {
         {OS_MSG_IME_READING, 16, 3, 4096},
         {OS_MSG_IME_CAND_OPEN, 40, 7, 4096},
-        {OS_MSG_IME_CAND_CHANGE, 12, 0, 0}, // shorter than its head
+        {OS_MSG_IME_CAND_CHANGE, 12, 0, 0},          // shorter than its head
         {OS_MSG_IME_COMPOSITION, 40, 6, 0xFFFFFFFF}, // text and clauses together wrap 32 bits
     };
     for (const BadCase& c : bad) {
@@ -348,7 +395,8 @@ TEST_F(EvtOsInputTest, QueriesFollowTheEventsAsDispatched) {
     EXPECT_DEATH(EvtOsIsButtonDown(EVENT_BUTTONS), "button < BUTTONS");
 }
 
-// ---- Through SDL -------------------------------------------------------------------------------------------
+// ---- Through SDL
+// -------------------------------------------------------------------------------------------
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "Base/Os/Tests/ExeTestSupport.h"
 #include "Base/Rtl/Prop.h"
 #include "Engine/Event/EventLocal.h"
+#include "Platform/Gamepad/PlatGamepadFake.h"
 #include "Platform/Kernel/PlatThread.h"
 
 #include <gtest/gtest.h>
@@ -46,12 +47,17 @@ protected:
         EvtTestReset();
         ExeTestStopPool();
         ExeTestSetProcessorCount(2);
+        // Why: every pass polls the gamepads; the tests must not depend on what is plugged into the machine.
+        PlatGamepadSetFake(&m_noGamepads);
     }
     void TearDown() override {
         ExeTestStopPool();
         ExeTestSetProcessorCount(0);
         EvtTestReset();
+        PlatGamepadSetFake(nullptr);
     }
+
+    CPlatGamepadFake m_noGamepads;
 };
 
 TEST_F(EventPool, LimiterPacesPassesOnOneWorker) {

@@ -36,7 +36,8 @@ MathVec2 LastWorldTranslation() {
     std::vector<GrNullCoreCall> calls(count);
     GrNullCoreGetCalls(calls.data(), count);
     for (unsigned i = count; i > 0; --i)
-        if (calls[i - 1].call == GR_NULL_CALL_TRANSFORM_TRANSLATE && calls[i - 1].target == GR_TRANSFORM_WORLD)
+        if (calls[i - 1].call == GR_NULL_CALL_TRANSFORM_TRANSLATE &&
+            calls[i - 1].target == GR_TRANSFORM_WORLD)
             return {calls[i - 1].values[0], calls[i - 1].values[1]};
     return {NAN, NAN};
 }

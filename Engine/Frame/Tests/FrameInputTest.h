@@ -35,9 +35,15 @@ public:
         data.modifiers = 0;
         Inject(id, &data, sizeof(data));
     }
-    void Move(float x, float y, uint32_t buttons = 0) { Mouse(EVENT_MOUSE_MOVE, EVENT_NO_BUTTON, x, y, buttons); }
-    void Down(uint32_t button, float x, float y, uint32_t buttons) { Mouse(EVENT_MOUSE_DOWN, button, x, y, buttons); }
-    void Up(uint32_t button, float x, float y, uint32_t buttons) { Mouse(EVENT_MOUSE_UP, button, x, y, buttons); }
+    void Move(float x, float y, uint32_t buttons = 0) {
+        Mouse(EVENT_MOUSE_MOVE, EVENT_NO_BUTTON, x, y, buttons);
+    }
+    void Down(uint32_t button, float x, float y, uint32_t buttons) {
+        Mouse(EVENT_MOUSE_DOWN, button, x, y, buttons);
+    }
+    void Up(uint32_t button, float x, float y, uint32_t buttons) {
+        Mouse(EVENT_MOUSE_UP, button, x, y, buttons);
+    }
     void Key(unsigned id, uint32_t key, uint32_t repeat = 0, uint32_t modifiers = 0) {
         const EventKeyData data = {key, repeat, modifiers};
         Inject(id, &data, sizeof(data));
@@ -49,8 +55,8 @@ public:
 
     // Log() without what layout and hit tests send.
     std::string Events() {
-        static const char* const NOISE[] = {" GET_INSETS", " MEASURE", " RECT_CHANGED", " LAYOUT", " HIT_TEST",
-                                            " NOTIFY_SELF", " NOTIFY ", " ACTIVATE"};
+        static const char* const NOISE[] = {" GET_INSETS", " MEASURE",     " RECT_CHANGED", " LAYOUT",
+                                            " HIT_TEST",   " NOTIFY_SELF", " NOTIFY ",      " ACTIVATE"};
         std::string all = Log(), kept;
         size_t start = 0;
         while (start < all.size()) {

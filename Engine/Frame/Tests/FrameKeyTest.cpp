@@ -66,9 +66,11 @@ TEST_F(FrameKey, TheChoiceRuleAndTheModifierTest) {
     FrameRegisterKey(any, 'T', FRAME_KEY_ANY_MODIFIERS); // kept once
     LogClear();
     const ChoiceCase withFocus[] = {
-        {"a function key registration beats the focus holder", KEY_F5, 0, "3 KEY_DOWN 36 0 0, 3 KEY_UP 36 1 0"},
+        {"a function key registration beats the focus holder", KEY_F5, 0,
+         "3 KEY_DOWN 36 0 0, 3 KEY_UP 36 1 0"},
         {"other keys go to the focus holder", KEY_A, 0, "2 KEY_DOWN 65 0 0, 2 KEY_UP 65 1 0"},
-        {"the focus holder beats a plain registration", KEY_S, MOD_CTRL, "2 KEY_DOWN 83 0 2, 2 KEY_UP 83 1 2"},
+        {"the focus holder beats a plain registration", KEY_S, MOD_CTRL,
+         "2 KEY_DOWN 83 0 2, 2 KEY_UP 83 1 2"},
     };
     const ChoiceCase withoutFocus[] = {
         {"Ctrl+S to its registration", KEY_S, MOD_CTRL, "4 KEY_DOWN 83 0 2, 4 KEY_UP 83 1 2"},

@@ -23,8 +23,9 @@ TEST_F(FrameMouse, HeldButtonsStayWithTheFrameThatGotThePress) {
     Down(2, 450, 150, LEFT | RIGHT);
     Up(0, 450, 150, RIGHT);
     Pass();
-    EXPECT_EQ(Events(), "2 MOUSE_HOVER 1, 2 MOUSE_MOVE 0 0 50 50 1 0, 2 MOUSE_DOWN 0 0 50 50 1 1, "
-                        "2 MOUSE_MOVE 0 0 350 50 0 1, 2 MOUSE_DOWN 2 0 350 50 1 5, 2 MOUSE_UP 0 0 350 50 0 4");
+    EXPECT_EQ(Events(),
+              "2 MOUSE_HOVER 1, 2 MOUSE_MOVE 0 0 50 50 1 0, 2 MOUSE_DOWN 0 0 50 50 1 1, "
+              "2 MOUSE_MOVE 0 0 350 50 0 1, 2 MOUSE_DOWN 2 0 350 50 1 5, 2 MOUSE_UP 0 0 350 50 0 4");
     EXPECT_EQ(FrameGetMouseFocus(), a); // no change while a button is held
     Move(460, 150, RIGHT);
     Up(2, 460, 150, 0);
@@ -36,12 +37,19 @@ TEST_F(FrameMouse, HeldButtonsStayWithTheFrameThatGotThePress) {
     EXPECT_TRUE(FrameHasMouseFocus(b));
     EXPECT_FALSE(FrameHasMouseFocus(a));
 
-    // A frame holding two buttons gets one move, not two.
+    // A frame holding two buttons gets one move, not two; another frame's end changes nothing for it.
     Down(0, 470, 150, LEFT);
     Down(2, 470, 150, LEFT | RIGHT);
     Move(480, 150, LEFT | RIGHT);
     Pass();
     EXPECT_EQ(Events(), "3 MOUSE_DOWN 0 0 70 50 1 1, 3 MOUSE_DOWN 2 0 70 50 1 5, 3 MOUSE_MOVE 0 0 80 50 1 5");
+    FrameDestroy(a);
+    Up(0, 480, 150, RIGHT);
+    Up(2, 480, 150, 0);
+    Pass();
+    // The right button's hit test finds no frame that takes it; the frame's end has the pointer retested.
+    EXPECT_EQ(Events(),
+              "2 DESTROY, 3 MOUSE_UP 0 0 80 50 1 4, 3 MOUSE_UP 2 0 80 50 0 0, 3 MOUSE_MOVE 0 0 80 50 1 0");
 }
 
 TEST_F(FrameMouse, HoverFollowsThePointerAndLeavesWithIt) {
@@ -114,7 +122,8 @@ TEST_F(FrameMouse, DropsAtTheReleaseOrAtTheNextPress) {
     const DropCase cases[] = {
         {"flag clear: the release drops", 0, true,
          "2 MOUSE_DOWN 0 0 50 50 1 1, 2 DRAG_MOVE 50 50 7 0, 3 DRAG_HOVER 1, 3 DRAG_QUERY 50 50 7, "
-         "2 DRAG_MOVE 350 50 7 1, 3 DRAG_QUERY 50 50 7, 3 DROP 50 50 7, 2 DRAG_END 350 50 7 1, 3 DRAG_HOVER 0, "
+         "2 DRAG_MOVE 350 50 7 1, 3 DRAG_QUERY 50 50 7, 3 DROP 50 50 7, 2 DRAG_END 350 50 7 1, 3 DRAG_HOVER "
+         "0, "
          "2 MOUSE_UP 0 0 350 50 0 0"},
         {"flag clear, a target that refuses: no drop, and the end says so", 0, false,
          "2 MOUSE_DOWN 0 0 50 50 1 1, 2 DRAG_MOVE 50 50 7 0, 3 DRAG_HOVER 1, 3 DRAG_QUERY 50 50 7, "

@@ -161,8 +161,8 @@ std::string Payload(unsigned msgId, uintptr_t msg) {
     case FRAME_MSG_TOUCH_CANCEL: {
         // slot x y value delegated state
         const FrameMsgTouch* record = (const FrameMsgTouch*)msg;
-        return Format(" %u %g %g %u %u %u", record->slot, record->x, record->y, record->value, record->delegated,
-                      record->touchState);
+        return Format(" %u %g %g %u %u %u", record->slot, record->x, record->y, record->value,
+                      record->delegated, record->touchState);
     }
     default:
         return msgId >= FRAME_MSG_EX ? Format(" %zu", (size_t)msg) : "";

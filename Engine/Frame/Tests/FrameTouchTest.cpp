@@ -172,6 +172,15 @@ TEST_F(FrameTouch, SlotsWithoutABitAreDropped) {
     Inject(EVENT_TOUCH_DOWN, tooShort, sizeof(tooShort));
     Pass();
     EXPECT_EQ(Events(), "");
+    // A second press of a slot that is down (which the input layer never sends) is dropped: the frame
+    // that takes every touch would otherwise hold the slot twice and find it free at its second release.
+    Touch(EVENT_TOUCH_DOWN, 5, 150, 150);
+    Touch(EVENT_TOUCH_DOWN, 5, 160, 150);
+    Pass();
+    EXPECT_EQ(Events().find("TOUCH_DOWN 5 60"), std::string::npos);
+    Touch(EVENT_TOUCH_UP, 5, 160, 150);
+    Pass();
+    LogClear();
     // Event 42 cancels the touch of a slot: the owner hears of it, and the mouse's press is cancelled.
     Touch(EVENT_TOUCH_DOWN, 31, 150, 150);
     Touch(FRAME_EVENT_TOUCH_CANCEL, 31, 150, 150);
