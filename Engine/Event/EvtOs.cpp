@@ -3,8 +3,18 @@
 #include "Engine/Event/EventLocal.h"
 
 #include "Base/Os/Win32/Input/OsInput.h"
+#include "Platform/Kernel/PlatCritSect.h"
+
+namespace {
+
+// Why: the system's input and the state kept of it belong to the process; two interactive contexts (a
+// playback beside the client) on two workers must not read them at once.
+constinit CPlatCritSect s_pollLock;
+
+} // namespace
 
 void EvtOsPoll(EventContext* context) {
+    CPlatCritSectScope scope(s_pollLock);
     bool quit = false;
     // Every waiting window message is dispatched (its window procedure queues it), up to a quit message.
     while (!quit && OsInputPumpOne(&quit)) {
