@@ -3,15 +3,12 @@
 
 #include "Platform/Gamepad/PlatGamepad.h"
 
-#include <atomic>
-
 class CPlatGamepadFake final : public CPlatGamepadBackEnd {
 public:
     bool library = true;                  // Load's answer
     bool connected[PLAT_GAMEPADS] = {};   // controllers that answer GetState
     PlatGamepadRaw states[PLAT_GAMEPADS] = {};
-    // Why: atomic, since every event context polls the controllers from its own worker.
-    std::atomic<unsigned> loads = 0, getStates = 0, unloads = 0;
+    unsigned loads = 0, getStates = 0, unloads = 0;
 
     bool     Load() override;
     unsigned GetState(unsigned index, PlatGamepadRaw* state) override;
