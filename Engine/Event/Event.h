@@ -168,6 +168,23 @@ unsigned EventPost(EventContext* context, uint32_t source, uint32_t type, const 
 // thread.
 void EventSignal(EventContext* context, uint32_t signalId);
 
+// ---- Recording and playback -----------------------------------------------------------------------------
+// A context given a record file name keeps every event it handles and writes them when it ends (the file is
+// readable by its owner only: it holds every key typed). A playback context replays such a file.
+
+// Creates a context that replays the recording recordFilename and ends when it is used up; its create
+// handler runs on the recorded start event. 1 when the file was taken; 0 when it cannot be opened or is
+// not a recording of this build (logged at Error): the context then ends at its first pass. Asserts that
+// the default property context is current, createHandler and recordFilename. Any thread.
+unsigned EventContextCreatePlayback(FEventHandler createHandler, const wchar* recordFilename);
+// Pushes recorded records (no header) into context's replay queue and wakes it. *streamBytes: in, the
+// bytes at streamData; out, the bytes taken (a truncated last record is left; a record that breaks the
+// recording's rules stops the push, logged "Event log file invalid"). 0 when the queue refused a record
+// (a recorded quit closed it), else 1. Any thread.
+unsigned EventStreamPush(EventContext* context, const void* streamData, unsigned* streamBytes);
+// The active context's replay no longer waits for real time. The context's thread.
+void EventSetPlaybackUnpaced();
+
 // ---- Producer ids
 // --------------------------------------------------------------------------------------------
 

@@ -62,6 +62,22 @@ struct EvtSchedNode {
     uint32_t sequence; // taken at creation, every wake and every insertion after a pass
 };
 
+// Recording and replay (EvtRec*.cpp): the recording's buffers, the playback reader and the signals a replay
+// has seen, each private to its file.
+struct EvtRecorder;
+struct EvtReader;
+
+// What a replayed stream holds down so far: a record that releases what is not held, presses what is, or
+// comes before the start event is refused, as the input layer never makes one.
+struct EvtStreamCheck {
+    bool started;
+    uint32_t keys[4]; // KEYS bits
+    uint32_t buttons;
+    uint32_t touches;
+    uint32_t padsConnected;
+    uint32_t padButtons[4];
+};
+
 struct EventContext {
     // Why: producer threads read the playback bit and the crash filter reads them all while the pass sets
     // bits, so the word is atomic.
@@ -81,9 +97,15 @@ struct EventContext {
     uint32_t clockStart = 0; // simulated clock when EVENT_START was handled
     uint64_t frameStartUs = 0;
     uint32_t mapId = 0;
-    void* reader = nullptr; // the replay's source, owned by the context
+    EvtReader* reader = nullptr; // the replay's source, owned by the context
     uint32_t ownerWorker = 0;
     wchar recordFilename[EVT_FILENAME_CHARS] = {};
+    EvtRecorder* recorder = nullptr; // the recording kept for recordFilename; null when none
+    CPlatCritSect replayLock;        // guards signals, awaitedSignal and streamCheck: any thread signals or
+                                     // pushes recorded records
+    TArray<uint32_t> signals;        // the signal ids a replay has seen, ascending
+    uint32_t awaitedSignal = 0;      // the signal the replay waits for; 0 for none
+    EvtStreamCheck streamCheck = {};
 
     bool Has(uint32_t flag) const { return (flags.load(std::memory_order_relaxed) & flag) != 0; }
     void Set(uint32_t flag) { flags.fetch_or(flag, std::memory_order_relaxed); }
@@ -140,7 +162,18 @@ void EvtTimerRun(EventContext* context, uint32_t clock);
 // Frees every timer of the context without calling it.
 void EvtTimerFreeAll(EventContext* context);
 
-// ---- Recording and replay (EvtRec.cpp) ------------------------------------------------------------------
+// ---- Recording and replay (EvtRec*.cpp) -----------------------------------------------------------------
+
+// Bytes of records a context records at most; a recording that would pass it is dropped.
+constexpr uint32_t EVT_RECORD_LIMIT = 5242880;
+// The recording file: the magic "rtve" and the recording build's number, then the records. A record is the
+// id byte (bit 7: the event had a live source), a 16-bit length for the ids of variable size, the data.
+constexpr uint8_t EVT_RECORD_MAGIC[4] = {'r', 't', 'v', 'e'};
+constexpr unsigned EVT_RECORD_HEADER_BYTES = 8;
+constexpr uint8_t EVT_RECORD_SOURCE = 0x80;
+// Size of each event id's data in a record; EVT_RECORD_VAR for ids whose size varies.
+constexpr uint32_t EVT_RECORD_VAR = 0xFFFFFFFF;
+extern const uint32_t s_recordSizes[EVENT_IDS];
 
 // Records one handled event: called just before its dispatch (and for 46 and 47, which have no handlers).
 void EvtRecord(EventContext* context, unsigned id, unsigned bytes, const void* data, bool source);
@@ -152,6 +185,30 @@ void EvtReplay(EventContext* context);
 void EvtReplaySignal(EventContext* context, uint32_t signalId);
 // Deletes the context's reader, if any.
 void EvtReplayDeleteReader(EventContext* context);
+// Starts keeping the recording for the context's recordFilename, up to limitBytes of records; logs that
+// recording is on. The creating thread.
+void EvtRecordStart(EventContext* context, uint32_t limitBytes);
+// Frees the recording. The context's end.
+void EvtRecordFree(EventContext* context);
+
+// The playback reader (EvtRecFile.cpp). Over a file, read whole when it is attached; or over a copy of bytes
+// in memory (tests, the fuzz target). The caller owns it until a context takes it.
+EvtReader* EvtReaderCreateFile(const wchar* path);
+EvtReader* EvtReaderCreateMemory(const void* data, unsigned bytes);
+// Reads and checks the header; false (logged at Error) when the recording cannot be replayed.
+bool EvtReaderAttach(EvtReader* reader, EventContext* context);
+// Pushes what is left into the context's stream queue; false when it delivered nothing.
+bool EvtReaderFill(EvtReader* reader, unsigned queuedBytes);
+void EvtReaderDestroy(EvtReader* reader); // null is ignored
+
+// Follows one recorded record through check (EvtRecStream.cpp): false when the input layer could never
+// have made it (a value out of range, a release of what is not held, anything before the start event);
+// check is then left as it was. Under the context's replayLock.
+bool EvtStreamCheckRecord(EvtStreamCheck* check, unsigned id, unsigned bytes, const uint8_t* data);
+
+// Creates a playback context over reader, which it takes (EvtContext.cpp); 1 when the reader was attached,
+// 0 when its recording was refused: the context then ends at its first pass. No current property context.
+unsigned EvtContextCreatePlayback(FEventHandler createHandler, EvtReader* reader);
 
 // ---- Operating-system input (EvtOs.cpp) -----------------------------------------------------------------
 

@@ -81,6 +81,7 @@ void DestroySlot(void* object) {
     }
     EvtCrashForget(context);
     EvtReplayDeleteReader(context);
+    EvtRecordFree(context);
     {
         CPlatCritSectScope scope(s_eventLock);
         if (context->sched.priority.IsLinked()) s_schedQueue.Remove(context->sched.priority.Position());
@@ -103,7 +104,7 @@ void DestroySlot(void* object) {
 
 // What both creators share; returns the new context, not yet scheduled.
 EventContext* CreateCore(uint32_t flags, FEventHandler createHandler, unsigned createBytes,
-                         const void* createData, const wchar* recordFilename) {
+                         const void* createData, EvtReader* reader, const wchar* recordFilename) {
     PropContext* property =
         PropContextCreate((flags & EVT_FLAG_INTERACTIVE) ? (unsigned)PROP_FLAG_INTERACTIVE : 0u);
     if (!property) ASSERT_TEXT("property");
@@ -118,7 +119,16 @@ EventContext* CreateCore(uint32_t flags, FEventHandler createHandler, unsigned c
     context->postQueue.SetDefaultSource(!(flags & EVT_FLAG_PLAYBACK));
     context->sched.priority.Set(context->now);
     context->sched.sequence = NextSequence();
-    if (recordFilename) StrCopy(context->recordFilename, recordFilename, EVT_FILENAME_CHARS);
+    if (recordFilename && recordFilename[0]) {
+        StrCopy(context->recordFilename, recordFilename, EVT_FILENAME_CHARS);
+        EvtRecordStart(context, EVT_RECORD_LIMIT);
+    }
+    if (reader) {
+        if (EvtReaderAttach(reader, context))
+            context->reader = reader;
+        else
+            EvtReaderDestroy(reader); // the context ends at its first pass, as after an empty recording
+    }
 
     EventRegisterHandler(EVENT_START, createHandler, 0);
     if (!(flags & EVT_FLAG_PLAYBACK)) {
@@ -157,7 +167,7 @@ void EventContextCreate(FEventHandler createHandler, unsigned createBytes, const
     ASSERT(createBytes <= EVENT_MAX_RECORD_BYTES - sizeof(EventStartHead));
 
     EventContext* context =
-        CreateCore(EVT_FLAG_INTERACTIVE, createHandler, createBytes, createData, recordFilename);
+        CreateCore(EVT_FLAG_INTERACTIVE, createHandler, createBytes, createData, nullptr, recordFilename);
     {
         CPlatCritSectScope scope(s_eventLock);
         if (!s_quit.load()) {
@@ -169,6 +179,29 @@ void EventContextCreate(FEventHandler createHandler, unsigned createBytes, const
     // the last context; it ends at once instead.
     LogMsg(LOG_DEBUG, "EventContextCreate: the program is quitting; the new context ends without running");
     EventContextDestroy(context);
+}
+
+unsigned EventContextCreatePlayback(FEventHandler createHandler, const wchar* recordFilename) {
+    if (!PropIsDefault()) ASSERT_TEXT("PropIsDefault()");
+    if (!createHandler) ASSERT_TEXT("createHandler");
+    if (!recordFilename) ASSERT_TEXT("recordFilename");
+    return EvtContextCreatePlayback(createHandler, EvtReaderCreateFile(recordFilename));
+}
+
+unsigned EvtContextCreatePlayback(FEventHandler createHandler, EvtReader* reader) {
+    if (!createHandler) ASSERT_TEXT("createHandler");
+    EventContext* context = CreateCore(EVT_FLAG_INTERACTIVE | EVT_FLAG_PLAYBACK | EVT_FLAG_QUIT_AT_END,
+                                       createHandler, 0, nullptr, reader, nullptr);
+    const unsigned attached = context->reader ? 1 : 0;
+    {
+        CPlatCritSectScope scope(s_eventLock);
+        if (!s_quit.load()) {
+            s_schedQueue.Add(&context->sched);
+            return attached;
+        }
+    }
+    EventContextDestroy(context);
+    return attached;
 }
 
 void EventContextDestroy(EventContext* context) {

@@ -1,37 +1,181 @@
-// EvtRec.cpp: where recording and replay join the pass, and signals of asynchronous completions. The file
-// recorder and the playback reader plug in here; until they do, nothing is recorded or replayed.
+// EvtRec.cpp: the recorder: every event a context handles appended to in-memory buffers, and the recording
+// written to its file, readable by its owner only, when the context ends.
 #include "Engine/Event/EventLocal.h"
+
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Mem.h"
+#include "Base/Rtl/Product.h"
+#include "Platform/Path/PlatPath.h"
+
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+// Why: the data of an event is a block of little-endian 32-bit words as the program holds them, written as
+// they are; a big-endian host would have to swap each id's words.
+static_assert(std::endian::native == std::endian::little, "records are written as the host holds them");
+
+constexpr uint32_t V = EVT_RECORD_VAR;
+const uint32_t s_recordSizes[EVENT_IDS] = {
+    4,  4,  4,  12, V,  4,  0,  16, 0,  0,  8,  4,  4,  16, 8,  8,  //  0..15
+    V,  0,  V,  12, 12, V,  0,  12, V,  4,  12, 12, 0,  24, 24, 0,  // 16..31
+    24, 24, 24, 8,  V,  0,  0,  8,  0,  8,  0,  20, 20, 20, 4,  8,  // 32..47
+};
+
+// A buffer of records; the data follows the struct.
+struct EvtRecBuffer {
+    EvtRecBuffer* next;
+    uint32_t used;
+    uint32_t capacity;
+    uint8_t* Data() { return reinterpret_cast<uint8_t*>(this + 1); }
+};
+
+struct EvtRecorder {
+    uint64_t total; // bytes of records kept
+    uint32_t limit;
+    EvtRecBuffer* head;
+    EvtRecBuffer* tail;
+};
 
 namespace {
 
+constexpr unsigned BUFFER_BYTES = 8192;
+constexpr unsigned BUFFER_STEP = 1024;
+
 FEvtRecordObserver s_recordObserver = nullptr;
+
+EvtRecBuffer* AddBuffer(EvtRecorder* recorder, unsigned size) {
+    unsigned capacity = size > BUFFER_BYTES ? size : BUFFER_BYTES;
+    capacity = (capacity + BUFFER_STEP - 1) / BUFFER_STEP * BUFFER_STEP;
+    EvtRecBuffer* buffer = (EvtRecBuffer*)MEM_ALLOC(sizeof(EvtRecBuffer) + capacity);
+    buffer->next = nullptr;
+    buffer->used = 0;
+    buffer->capacity = capacity;
+    if (recorder->tail)
+        recorder->tail->next = buffer;
+    else
+        recorder->head = buffer;
+    recorder->tail = buffer;
+    return buffer;
+}
+
+void FreeBuffers(EvtRecorder* recorder) {
+    while (EvtRecBuffer* buffer = recorder->head) {
+        recorder->head = buffer->next;
+        MemFree(buffer);
+    }
+    recorder->tail = nullptr;
+    recorder->total = 0;
+}
+
+// The recording would pass its limit: it is dropped, and nothing more is recorded or saved.
+void Drop(EventContext* context) {
+    LogMsg(LOG_ERROR, u"EvtRecord: the recording for '%s' would pass %u bytes; it is dropped and not saved",
+           context->recordFilename, context->recorder->limit);
+    EvtRecordFree(context);
+    context->recordFilename[0] = 0;
+}
+
+bool WriteAll(int file, const void* data, size_t bytes) {
+    const uint8_t* at = (const uint8_t*)data;
+    while (bytes) {
+        const ssize_t written = write(file, at, bytes);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        at += written;
+        bytes -= (size_t)written;
+    }
+    return true;
+}
 
 } // namespace
 
+void EvtRecordStart(EventContext* context, uint32_t limitBytes) {
+    if (context->recorder) ASSERT_TEXT("!context->recorder");
+    EvtRecorder* recorder = new EvtRecorder;
+    *recorder = EvtRecorder{0, limitBytes, nullptr, nullptr};
+    context->recorder = recorder;
+    // Why: the file will hold every key the player types, passwords included; that it is being made is said.
+    LogMsg(LOG_PERF, u"EventContextCreate: recording every event to '%s', typed keys and passwords included",
+           context->recordFilename);
+}
+
+void EvtRecordFree(EventContext* context) {
+    if (EvtRecorder* recorder = context->recorder) {
+        FreeBuffers(recorder);
+        delete recorder;
+        context->recorder = nullptr;
+    }
+}
+
 void EvtRecord(EventContext* context, unsigned id, unsigned bytes, const void* data, bool source) {
     if (s_recordObserver) s_recordObserver(context, id, bytes, data, source);
-}
+    EvtRecorder* recorder = context->recorder;
+    if (!recorder) return;
+    if (id >= EVENT_IDS) ASSERT_TEXT("id < arrsize(s_sizeof)");
+    const uint32_t fixed = s_recordSizes[id];
+    if (fixed != EVT_RECORD_VAR && fixed != bytes)
+        ASSERT_TEXT("s_sizeof[id] == (unsigned)-1 || s_sizeof[id] == bytes");
+    // The queue's 16-bit length bounds every record the program handles.
+    ASSERT(bytes <= EVENT_MAX_RECORD_BYTES);
 
-bool EvtRecordSave(EventContext*) {
-    return false;
-}
-
-void EvtReplay(EventContext*) {}
-
-void EvtReplaySignal(EventContext*, uint32_t) {}
-
-void EvtReplayDeleteReader(EventContext* context) {
-    context->reader = nullptr;
-}
-
-void EventSignal(EventContext* context, uint32_t signalId) {
-    if (!context) ASSERT_TEXT("context");
-    if (context->Has(EVT_FLAG_PLAYBACK)) {
-        EvtReplaySignal(context, signalId);
+    const unsigned size = 1 + bytes + (fixed == EVT_RECORD_VAR ? 2 : 0);
+    if (recorder->total + size > recorder->limit) {
+        Drop(context);
         return;
     }
-    // A live context records the signal in its place among the events; a closed queue needs none.
-    context->postQueue.Push(EVENT_SIGNAL, sizeof(signalId), &signalId, 0, nullptr);
+    EvtRecBuffer* buffer = recorder->tail;
+    if (!buffer || buffer->capacity - buffer->used < size) buffer = AddBuffer(recorder, size);
+    uint8_t* at = buffer->Data() + buffer->used;
+    *at++ = (uint8_t)(id | (source ? EVT_RECORD_SOURCE : 0));
+    if (fixed == EVT_RECORD_VAR) {
+        *at++ = (uint8_t)bytes;
+        *at++ = (uint8_t)(bytes >> 8);
+    }
+    if (bytes) memcpy(at, data, bytes);
+    buffer->used += size;
+    recorder->total += size;
+}
+
+bool EvtRecordSave(EventContext* context) {
+    if (!context->recordFilename[0] || !context->recorder) return false;
+    char path[PLAT_PATH_NATIVE_BYTES];
+    char temp[PLAT_PATH_NATIVE_BYTES + 8];
+    if (!PlatPathToNative(path, sizeof(path), context->recordFilename)) {
+        LogMsg(LOG_ERROR, u"EvtRecordSave: '%s' is no path the system takes; the recording is not saved",
+               context->recordFilename);
+        return false;
+    }
+    snprintf(temp, sizeof(temp), "%s.tmp", path);
+
+    // Why: written to a new file made for the owner alone (0600) and renamed over the name, so that what the
+    // player typed is never readable by others, also when a file of that name was there with a wider mode.
+    unlink(temp);
+    const int file = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (file < 0) {
+        LogMsg(LOG_ERROR, "EvtRecordSave: cannot create '%s' (errno %d); the recording is not saved", temp,
+               errno);
+        return false;
+    }
+    uint8_t header[EVT_RECORD_HEADER_BYTES];
+    const uint32_t build = ExeGetBuildNumber();
+    memcpy(header, EVT_RECORD_MAGIC, sizeof(EVT_RECORD_MAGIC));
+    for (unsigned i = 0; i < 4; ++i) header[4 + i] = (uint8_t)(build >> (8 * i));
+    bool written = WriteAll(file, header, sizeof(header));
+    for (EvtRecBuffer* buffer = context->recorder->head; written && buffer; buffer = buffer->next)
+        written = WriteAll(file, buffer->Data(), buffer->used);
+    const int error = written ? 0 : errno;
+    const bool closed = close(file) == 0;
+    if (!written || !closed || rename(temp, path) != 0) {
+        LogMsg(LOG_ERROR, "EvtRecordSave: writing '%s' failed (errno %d); the recording is not saved", path,
+               error ? error : errno);
+        unlink(temp);
+        return false;
+    }
+    return true;
 }
 
 void EvtTestSetRecordObserver(FEvtRecordObserver observer) {

@@ -590,6 +590,75 @@ int32_t FrameTextStyleFind(const wchar* markupTag);
 // The line height of style's font in frame units (style != FRAME_TEXT_STYLE_DEFAULT).
 float FrameGetTextStyleHeight(int32_t style);
 
+// ---- Text layout ----------------------------------------------------------------------------------------
+// Text is laid out in a box (frame units, y up) line by line: lines break at spaces and line feeds, and
+// between East Asian characters except before closing and after opening punctuation; a word wider than the
+// box is cut where the width runs out. A pen carries the end of one text on to the next call.
+
+template <class T> class TArray;
+
+// Layout flags. Without CENTER_X or RIGHT lines start at the box's left; without CENTER_Y or BOTTOM the
+// first line starts at the box's top.
+enum : uint32_t {
+    FRAME_TEXT_CENTER_X = 0x1,
+    FRAME_TEXT_RIGHT = 0x2,
+    FRAME_TEXT_CENTER_Y = 0x4,
+    FRAME_TEXT_BOTTOM = 0x8,
+    FRAME_TEXT_SINGLE_LINE = 0x10, // no wrapping: one line of what fits
+};
+// FrameTextParams::flags: which of its outputs are wanted (the pointer of each must then be given).
+enum : uint32_t {
+    FRAME_TEXT_WANT_BOUNDS = 0x1,
+    FRAME_TEXT_WANT_CHARS = 0x2,
+    FRAME_TEXT_WANT_LINES = 0x4,
+    FRAME_TEXT_WANT_PEN = 0x8,
+};
+// One laid-out line: its characters (pointing into the caller's text), its width and its rectangle.
+struct FrameTextLine {
+    const wchar* start;
+    uint32_t chars;
+    float width;
+    MathRect rect;
+};
+// The outputs of a layout. bounds receives the union of the line rectangles; chars the characters consumed
+// (those that did not fit the box's lines are not); lineData gets one record per line appended; pen is read
+// and written: x the distance from the box's left edge to the end of the last line drawn, y the downward
+// shift (0 or negative) of the lines used so far.
+struct FrameTextParams {
+    uint32_t flags; // FRAME_TEXT_WANT_...
+    MathRect* bounds;
+    uint32_t* chars;
+    TArray<FrameTextLine>* lineData;
+    MathVec2* pen;
+};
+// FRAME_MSG_TEXT_DECODED: the answer to FrameDecodeText; text is valid during the message only.
+struct FrameMsgTextDecoded {
+    uint32_t code;
+    const wchar* text;
+};
+
+// The frame's text style (a new frame takes its parent's, the root 0); setting it sends FRAME_MSG_TEXT_STYLE
+// with the style.
+void FrameSetTextStyle(uint32_t frameId, int32_t style);
+// The line height of the frame's text style in frame units.
+float FrameGetTextHeight(uint32_t frameId);
+// Lays out length characters of text (fewer when a 0 comes first) in box with layoutFlags, in style
+// (FRAME_TEXT_STYLE_DEFAULT: the frame's), with fontFlags added to the style's and colour (ARGB; alpha 0:
+// the style's). Each line's text model is appended to models (the caller owns one reference on each); the
+// outputs params asks for are written. text is asserted, and params or models must be given.
+void FrameTextLayout(uint32_t frameId, const wchar* text, unsigned length, const MathRect& box,
+                     uint32_t layoutFlags, int32_t style, uint32_t fontFlags, uint32_t colour,
+                     FrameTextParams* params, TArray<HGrModel>* models);
+// The width and height of the laid-out lines' bounds into out, (0, 0) when no line was produced; params (may
+// be null) receives what it asks for. Returns out.
+MathVec2* FrameMeasureText(MathVec2* out, uint32_t frameId, const wchar* text, unsigned length,
+                           const MathRect& box, uint32_t layoutFlags, int32_t style, uint32_t fontFlags,
+                           FrameTextParams* params);
+// Has codedText (a coded string, asserted "string"; copied) decoded into display text by the text service;
+// the frame receives FRAME_MSG_TEXT_DECODED {code, text} on a later pass. A request still pending for the
+// same frame and code is cancelled; a destroyed frame's requests are.
+void FrameDecodeText(uint32_t frameId, uint32_t code, const wchar* codedText);
+
 // ---- Forms ----------------------------------------------------------------------------------------------
 // A form is the design-time layout of a window: a design size and, per control (a child found by name or
 // child code), a top-down position, size, minimum size and anchoring letters.
@@ -844,3 +913,343 @@ void FrameSetTouchMask(uint32_t frameId, uint32_t set, uint32_t clear);
 void FrameReleaseTouch(uint32_t slot);
 // The factor on the primary touch's motion while it drags (at least 0.01).
 void FrameSetTouchDragScale(float scale);
+
+// ---- Gamepad --------------------------------------------------------------------------------------------
+// Gamepad buttons become actions (activate, back, the four directions) offered to frames, and through a
+// binding table with three modifier levels key presses with tap and hold variants; in cursor mode the left
+// stick drives an on-screen cursor that stands in for the mouse, and flicks or the pad's directions jump it
+// to the best frame in that direction. The calls marked G do nothing (and answer 0) until
+// FrameEnableGamepadSupport.
+
+// Gamepad flags of a frame.
+enum : uint32_t {
+    FRAME_GAMEPAD_BUTTONS = 0x1,       // gets FRAME_MSG_GAMEPAD_BUTTON as the key focus or in the gamepad focus
+    FRAME_GAMEPAD_AXES = 0x2,          // is offered FRAME_MSG_GAMEPAD_AXIS
+    FRAME_GAMEPAD_DOWN_UP = 0x4,       // is offered FRAME_MSG_GAMEPAD_DOWN and _UP
+    FRAME_GAMEPAD_FOCUSABLE = 0x8,     // can be the gamepad focus
+    FRAME_GAMEPAD_NAV_TARGET = 0x10,   // a target of direction navigation (with mouse mask LEFT or MOVE)
+    FRAME_GAMEPAD_SNAP = 0x20,         // the cursor snaps onto it when it is small
+    FRAME_GAMEPAD_NAV_CONTAINER = 0x40, // direction navigation searches among its children
+    FRAME_GAMEPAD_FLICK = 0x80,        // gets FRAME_MSG_GAMEPAD_FLICK while under the cursor
+};
+constexpr unsigned GAMEPAD_BUTTON_COUNT = 21;     // button numbers are the gamepad's button bits
+constexpr unsigned GAMEPAD_AXIS_COUNT = 6;        // axis bindings per modifier
+constexpr unsigned OS_GAMEPAD_MODIFIER_COUNT = 3; // modifier levels
+constexpr unsigned FRAME_GAMEPAD_MODIFIER_NONE = 0;
+
+// One button's binding: the key it presses, or a key for a tap (released within 250 ms) and one for a hold.
+struct FrameGamepadBinding {
+    uint32_t key, tapKey, holdKey;
+};
+// A gamepad focus frame's own binding of a button (modifier 0).
+struct FrameGamepadOverride {
+    uint32_t button, key;
+};
+// FrameFindGamepadBinding's position and answer; start it zeroed.
+struct FrameGamepadBindingDesc {
+    uint32_t key; // out: the key found
+    uint32_t button, modifier, slot; // slot 0 key, 1 tap key, 2 hold key
+};
+// FRAME_MSG_GAMEPAD_BUTTON (action 1 activate, 2 back, 3 left, 4 right, 5 up, 6 down), _AXIS, _DOWN and _UP;
+// each has a result word (uint32_t*): set it to take the input.
+struct FrameMsgGamepadButton {
+    uint32_t gamepad, action, reserved;
+};
+struct FrameMsgGamepadAxis {
+    uint32_t gamepad, binding;
+    float x, y;
+};
+struct FrameMsgGamepadPress {
+    uint32_t gamepad, button;
+};
+// FRAME_MSG_GAMEPAD_FLICK: the cursor's hot spot in the frame's coordinates and the unit direction; result
+// word (uint32_t*): set it to take the flick.
+struct FrameMsgGamepadFlick {
+    float x, y, dx, dy;
+};
+// FRAME_MSG_GAMEPAD_TARGET: msg is a MathVec2* (the hot spot in the frame's coordinates), result this record.
+// A frame answers with a point (its coordinates), or names a frame inside it to ask instead, or aborts.
+struct FrameGamepadTarget {
+    uint32_t frameId;       // a frame to ask instead, 0 none
+    float x, y;             // GAMEPAD_TARGET_NONE: no point
+    uint32_t abort;         // nonzero: the cursor stays
+    uint32_t ancestorQuery; // 1 when asked as an ancestor of a frame whose point lies outside its clip
+    uint32_t taken;         // bit 0: the ancestor takes the query
+};
+constexpr float GAMEPAD_TARGET_NONE = 100000.0f;
+// FRAME_MSG_GAMEPAD_MODIFIER, broadcast.
+struct FrameMsgGamepadModifier {
+    uint32_t modifier, pressed;
+};
+// FRAME_MSG_INPUT_DEVICE, broadcast.
+struct FrameMsgInputDevice {
+    int32_t gamepad;  // the gamepad in use, -1 for keyboard and mouse
+    uint32_t inUse;   // 1 gamepad, 0 keyboard and mouse
+};
+// FRAME_MSG_GAMEPAD_CONNECTED and _DISCONNECTED carry the gamepad's number as msg; FRAME_MSG_GAMEPAD_MODE
+// carries 1 (cursor mode on) or 0; FRAME_MSG_GAMEPAD_BINDINGS carries nothing.
+
+void FrameEnableGamepadSupport(); // once; never undone
+// The last input came from the gamepad (inUse nonzero, its number) or from keyboard and mouse: hides the
+// tooltip when the gamepad takes over and broadcasts FRAME_MSG_INPUT_DEVICE on a change.
+void FrameSetInputDevice(unsigned inUse, int32_t gamepad);
+int32_t FrameGetGamepadIndex();   // the gamepad in use, -1 when none
+unsigned FrameIsGamepadActive();  // 1 while the gamepad is the input device in use
+// G: flags := (flags | set) & ~clear.
+void FrameSetGamepadFlags(uint32_t frameId, uint32_t set, uint32_t clear);
+// G: the frame's binding overrides while it is the gamepad focus (count pairs; the array stays the caller's
+// and must live as long as the frame or the next call).
+void FrameGamepadInit(uint32_t frameId, unsigned count, const FrameGamepadOverride* array);
+// G: the frame's tolerance in frame units for direction navigation.
+void FrameGamepadSetValue(uint32_t frameId, float value);
+// G: the frame joins the gamepad list (at its end) that button, axis and down/up offers walk.
+void FrameGamepadLink(uint32_t frameId);
+// G: the frame uses the gamepad cursor (cursor mode may turn on), and stops using it.
+void FrameGamepadEnable(uint32_t frameId);
+void FrameGamepadUpdate(uint32_t frameId);
+// G: one modifier's 21 button bindings and 6 axis bindings (counts asserted; copied).
+void FrameSetGamepadBindings(unsigned modifier, unsigned buttonsCount, const FrameGamepadBinding* buttons,
+                             unsigned axisCount, const uint32_t* axes);
+// The keys of modifiers 0, 1 and 2 (count 3, asserted); keys 1 and 2 hold their modifiers.
+void FrameSetGamepadModifierKeys(unsigned modifierKeyCount, const uint32_t* keys);
+uint32_t FrameGetGamepadModifierKey(unsigned modifier); // modifier 1 or 2 (asserted)
+unsigned FrameIsGamepadModifierHeld(unsigned modifier); // 1 for modifier 0; else whether it is in force
+// From desc's position on, the next binding slot of key (modifier, then button, then slot): 1 with the
+// position left on it (step past it to go on), else 0 with desc->key 0. desc asserted.
+unsigned FrameFindGamepadBinding(uint32_t key, FrameGamepadBindingDesc* desc);
+// Nonzero: a modifier key latches its modifier until pressed again; 0 releases every held modifier.
+void FrameSetGamepadHoldModifiers(uint32_t value);
+// G: flips the option that keeps cursor mode on without a cursor user.
+void FrameToggleGamepadOption();
+// G: the cursor: its texture file (null: none), size and hot spot (pixels from its top-left, in frame
+// units), and the size of the cursor-image overlay in its top-right corner (> 0, asserted).
+void FrameSetGamepadCursor(const wchar* textureFile, const MathVec2& size, const MathVec2& hotSpot,
+                           float overlaySize);
+// G: flick threshold (stick magnitude), flick time (seconds), snap area (frame units squared); the first two
+// become 0 when negative. Defaults 0.8, 0.3, 10000.
+void FrameSetGamepadTuning(float flickThreshold, float flickTime, float snapArea);
+// G: cursor speed and acceleration (each 0 when negative). Defaults 1.0 and 0.
+void FrameSetGamepadTuning2(float speed, float acceleration);
+// G: the stick's dead zones on x and y. Defaults 0.05.
+void FrameSetGamepadPoint(const MathVec2& deadZones);
+// G: in cursor mode, puts the cursor's hot spot at point (root units).
+void FrameSetGamepadCursorPosition(const MathVec2& point);
+
+// ---- Tooltips -------------------------------------------------------------------------------------------
+// A frame's tooltip is a frame created (as a popup under the root that no hit test finds) while the pointer
+// is over the frame, and placed by an anchor point on the frame and an alignment point on the tooltip.
+
+// Anchor and alignment flags: horizontal LEFT or RIGHT (neither: the centre), vertical BOTTOM or TOP
+// (neither: the middle).
+enum : uint32_t {
+    FRAME_TIP_BOTTOM = 0x1,
+    FRAME_TIP_LEFT = 0x2,
+    FRAME_TIP_RIGHT = 0x4,
+    FRAME_TIP_TOP = 0x8,
+};
+// FRAME_MSG_TOOLTIP_QUERY, broadcast before a tooltip is shown: set *cancel to keep it hidden.
+struct FrameMsgTooltipQuery {
+    uint32_t ownerId;
+    FrameProc frameProc;
+    uintptr_t createParam;
+    uint32_t* cancel;
+};
+
+// The frame's tooltip: a frame of style (plus FRAME_STYLE_POPUP) and frameProc (asserted), created with
+// createParam; with createBytes nonzero, createParam points at that many bytes, which are copied (and the
+// copy's address is passed). An active tooltip is shown again at once.
+void FrameSetTooltip(uint32_t frameId, uint32_t style, FrameProc frameProc, uintptr_t createParam,
+                     unsigned createBytes);
+// Where the tooltip goes: its alignFlags point on the frame's anchorFlags point, plus offset. The default is
+// its bottom-left corner on the frame's top-right corner.
+void FrameSetTooltipPlacement(uint32_t frameId, uint32_t anchorFlags, uint32_t alignFlags,
+                              const MathVec2& offset);
+// Forgets the tooltip (its placement stays); a shown one goes.
+void FrameClearTooltip(uint32_t frameId);
+unsigned FrameHasTooltip(uint32_t frameId); // 1 when the frame has a tooltip
+
+// ---- Non-client area ------------------------------------------------------------------------------------
+// A window-like frame's title and hotkey label, decoded from coded strings by the text service, and the
+// dragging and resizing by its caption, edges and corners (the elements its hit test reports).
+
+// Non-client elements.
+enum : uint32_t {
+    FRAME_NC_NONE = 0,
+    FRAME_NC_CLIENT = 1,
+    FRAME_NC_CLOSE = 2,
+    FRAME_NC_TOP_LEFT = 4,
+    FRAME_NC_TOP_RIGHT = 5,
+    FRAME_NC_BOTTOM_RIGHT = 6,
+    FRAME_NC_BOTTOM_LEFT = 7,
+    FRAME_NC_TOP = 8,
+    FRAME_NC_RIGHT = 9,
+    FRAME_NC_BOTTOM = 10,
+    FRAME_NC_LEFT = 11,
+    FRAME_NC_CAPTION = 12,
+    FRAME_NC_TOGGLE = 13,
+};
+// FRAME_MSG_NC_STATE: the pressed and the hovered element changed; mask has bit (1 << id) for the old and new
+// id of each that changed.
+struct FrameMsgNcState {
+    uint32_t flags; // FRAME_MOUSE_FROM_... of the input
+    uint32_t mask;
+    uint32_t clickElement, trackElement;
+};
+// FRAME_MSG_NC_TOGGLE: the toggle box was released; state is the new FRAME_PIN_MARK bit (0 or 1).
+struct FrameMsgNcToggle {
+    uint32_t frameId, state;
+};
+
+// Store a coded title / hotkey text (0-terminated, asserted "encodedTitle" / "encodedHotkey", copied) and
+// have it decoded; the frame's texts are redrawn when the decoded text arrives.
+void FrameSetTitle(uint32_t frameId, const wchar* encodedTitle);
+void FrameSetHotkeyText(uint32_t frameId, const wchar* encodedHotkey);
+// The decoded text; empty until it arrives and for a frame without one. Valid until the text changes or
+// the frame goes.
+const wchar* FrameGetTitle(uint32_t frameId);
+const wchar* FrameGetHotkeyText(uint32_t frameId);
+
+// ---- Content layers and frame models --------------------------------------------------------------------
+// A frame shows graphics-core models in FRAME_CONTENT_LAYERS layers. Layers 0 to 3 and 9 are clipped by the
+// parent's clip rectangle, 4 to 8 by the frame's own; layer 0 is the background; layer 7 shows only on the
+// key-focus frame, blinking. Setters mark layers invalid; once per rendered frame each marked frame is
+// asked (FRAME_MSG_CONTENT) to add fresh models to exactly those layers, and models can be added only then.
+// Rectangles given to the add calls are in client coordinates and are rounded up to whole pixels.
+
+constexpr unsigned FRAME_CONTENT_LAYERS = 10;
+
+// An image list (below).
+HANDLE_DECLARE(HFrameImageList);
+
+// FRAME_MSG_CONTENT: the layers to fill, the client size, the client rectangle (0, 0, width, height) and the
+// window rectangle in client coordinates, and the non-client elements pressed and tracked (0 unless the
+// frame is the one tracked).
+struct FrameMsgContent {
+    uint32_t layerMask;
+    float width, height;
+    MathRect client;
+    MathRect window;
+    uint32_t ncClick, ncTrack;
+};
+// FRAME_MSG_DRAW_LAYER: what to draw (kind 0: the background; kind and value belong to the class), over
+// rect (client coordinates), into layer; outModel, when not null, receives the model (one reference).
+struct FrameMsgDrawLayer {
+    uint32_t kind;
+    uint32_t value;
+    MathRect rect;
+    uint32_t layer;
+    HGrModel* outModel;
+};
+// FRAME_MSG_RENDER_3D: the render time in seconds and the viewport in device units (0..1, y up).
+struct FrameMsgRender3D {
+    float elapsed;
+    MathRect viewport;
+};
+// FRAME_MSG_OPACITY, to a frame with FRAME_STATE_OWN_OPACITY: the opacity it is to apply itself (0..1).
+struct FrameMsgOpacity {
+    float opacity;
+};
+
+// FrameFadeOpacity flags.
+enum : uint32_t {
+    FRAME_FADE_DESTROY = 0x1,     // destroy the frame when the fade ends
+    FRAME_FADE_FOCUS = 0x2,       // give it the key focus when the fade ends
+    FRAME_FADE_FROM_SOURCE = 0x4, // start from sourceOpacity instead of the current opacity
+};
+
+// The toolkit's default frame procedure, the bottom class of every control: answers FRAME_MSG_DRAW_LAYER
+// with a flat quad in the layer's colour (layer 0 opaque black, 8 and 9 translucent black).
+int32_t FrameDefProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+
+// Marks every layer / the layers of layerMask (nonzero) of the frame for the next content update.
+void FrameContentInvalidate(uint32_t frameId);
+void FrameContentInvalidateLayers(uint32_t frameId, uint32_t layerMask);
+// Adds modelCount models to layer (< FRAME_CONTENT_LAYERS), each with a reference of its own; only while
+// the frame's FRAME_MSG_CONTENT or FRAME_MSG_DRAW_LAYER for that layer is handled.
+void FrameContentAddModels(uint32_t frameId, unsigned modelCount, const HGrModel* models, unsigned layer);
+// Each of the calls below builds one model and adds it to layer as FrameContentAddModels does; with
+// outModel (may be null) the caller also receives the model with a reference of its own.
+// Image index of imgList.
+void FrameContentAddImage(uint32_t frameId, const MathRect& rect, HFrameImageList imgList, unsigned index,
+                          unsigned layer, HGrModel* outModel);
+// material with texture coordinates from uvOrigin (left, top) to uvEnd (right, bottom).
+void FrameContentAddMaterial(uint32_t frameId, const MathRect& rect, HGrMaterial material,
+                             const MathVec2& uvOrigin, const MathVec2& uvEnd, unsigned layer, HGrModel* outModel);
+// The pixel rectangle (from the top-left) of an art file whose dimensions are powers of two, x >= y. An
+// empty rect adds nothing (*outModel is then null).
+void FrameContentAddArt(uint32_t frameId, const MathRect& rect, const wchar* artFilename,
+                        const GrImageDims& artDims, const GrPixel& pixelOrigin, const GrImageDims& pixelSize,
+                        uint32_t blend, uint32_t flags, unsigned layer, HGrModel* outModel);
+// A nine-slice of an art file with corners of a third of the art (Grid) or of corners {left, bottom, right,
+// top} in art pixels (GridEx).
+void FrameContentAddArtGrid(uint32_t frameId, const MathRect& rect, const wchar* artFilename,
+                            const GrImageDims& artDims, uint32_t blend, uint32_t flags, unsigned layer,
+                            HGrModel* outModel);
+void FrameContentAddArtGridEx(uint32_t frameId, const MathRect& rect, const MathRect& corners,
+                              const wchar* artFilename, const GrImageDims& artDims, uint32_t blend,
+                              uint32_t flags, unsigned layer, HGrModel* outModel);
+// The rectangle's four edges drawn with a 32-bit dash pattern (bit i set: unit i of every 32 is drawn).
+struct FramePatternOutline {
+    uint32_t frameId;
+    MathRect rect;
+    uint32_t colour; // ARGB
+    uint32_t pattern;
+    unsigned layer;
+    HGrModel* outModel; // may be null
+};
+void FrameContentAddPatternOutline(const FramePatternOutline* record);
+// Sends the frame FRAME_MSG_DRAW_LAYER {kind, value, rect, layer, outModel}.
+void FrameContentDraw(uint32_t frameId, uint32_t kind, uint32_t value, const MathRect& rect, unsigned layer,
+                      HGrModel* outModel);
+// The frame's own opacity (0..1, asserted); what shows is the product with its ancestors' up to its popup or
+// overlay. A running fade goes on from the new value.
+void FrameSetOpacity(uint32_t frameId, float opacity);
+float FrameGetOpacity(uint32_t frameId);
+// Fades the opacity from sourceOpacity to targetOpacity (0..1) over seconds (>= 0), starting at the point
+// the current opacity stands at (FRAME_FADE_FROM_SOURCE: at sourceOpacity); applied from the next content
+// update on.
+void FrameFadeOpacity(uint32_t frameId, float sourceOpacity, float targetOpacity, float seconds, uint32_t flags);
+// Releases every cached art texture (textures still in use live on with their users).
+void FrameArtCacheFlush();
+
+// ---- Image lists ----------------------------------------------------------------------------------------
+// Many images of one size packed into page textures: the pages of an art file laid out in a grid, or pages
+// filled at run time. An image may have two layers (two page textures per page). The handle holds one
+// reference; HandleDuplicate adds one and HandleClose releases one (the list goes with the last). Indexes
+// given to the calls must be allocated and not released (asserted).
+
+// The list over art file artFilename of artDims (>= imgDims) holding imageCount images of imgDims (nonzero).
+HFrameImageList FrameImageListCreate(unsigned format, uint32_t operation, uint32_t flags,
+                                     const GrImageDims& imgDims, const GrImageDims& artDims,
+                                     const wchar* artFilename, unsigned imageCount);
+// An empty list filled at run time, pages of the image size rounded up to powers of two. Null (logged) when
+// a side of the image is over 512 texels, which no page could hold.
+HFrameImageList FrameImageListCreateEmpty(unsigned format, uint32_t operation, uint32_t flags,
+                                          const GrImageDims& imgDims);
+// A second image layer (at most 2, asserted).
+void FrameImageListAddLayer(HFrameImageList imgList, unsigned format, uint32_t operation, uint32_t flags);
+// The last released index first, else a new one.
+unsigned FrameImageListAllocIndex(HFrameImageList imgList);
+void FrameImageListReleaseIndex(HFrameImageList imgList, unsigned index);
+// The material of the image's page (one reference for the caller) and the image's texture coordinates:
+// *texDims its size, *texPos its top-left corner, half a texel inside.
+HGrMaterial FrameImageListGetImage(HFrameImageList imgList, unsigned index, MathVec2* texDims,
+                                   MathVec2* texPos);
+// A new ARGB texture (one reference for the caller) holding just the image, its layers composed.
+HGrTexture FrameImageListNewImage(HFrameImageList imgList, unsigned index, MathVec2* texDims, MathVec2* texPos);
+// Copies sourceRect of texture into the image at offset, in layer flags bit 1, passing bltArg and flags
+// bit 0 to the copy; the page texture is made on first use.
+void FrameImageListSetTextureImage(HFrameImageList imgList, unsigned index, const GrPixel& offset,
+                                   HGrTexture texture, const GrPixelRect& sourceRect, unsigned bltArg,
+                                   uint32_t flags);
+// The same with the image-sized rectangle at sourcePos.
+void FrameImageListSetImage(HFrameImageList imgList, unsigned index, HGrTexture texture,
+                            const GrPixel& sourcePos, unsigned bltArg, uint32_t flags);
+// Copies image srcIndex of srcList's layer 0 into dstIndex of dstList (equal image sizes, asserted), layer
+// flags bit 1.
+void FrameImageListCopyImage(HFrameImageList dstList, unsigned dstIndex, HFrameImageList srcList,
+                             unsigned srcIndex, uint32_t flags);
+// The image size in texels; returns out.
+MathVec2* FrameImageListGetImageDims(MathVec2* out, HFrameImageList imgList);
+// Extra material flags and sort order for the page materials built from now on.
+void FrameImageListSetParams(HFrameImageList imgList, uint32_t extraFlags, int32_t sortOrder);

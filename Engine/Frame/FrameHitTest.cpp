@@ -1,167 +1,163 @@
-// FrameHitTest.cpp: the drawn frames in drawing order with their order keys, and the three searches for the
-// frame under a point that the mouse, touch and the gamepad cursor make over them, front to back.
+// FrameHitTest.cpp: the three searches for the frame under a point that the mouse, touch and the gamepad
+// cursor make over the render cache's draw list, front to back, stopping behind the first modal frame.
 #include "Engine/Frame/FrameLocal.h"
 
-#include <algorithm>
 #include <cfloat>
 
 namespace {
 
-// The walk that gives every drawn frame its order key: a frame's first child draws one key above it, later
-// children share their predecessor's key (siblings do not overlap) until the depth layer changes, and then
-// take the highest key reached so far plus one. Popups follow the root's tree, overlays come last.
-struct OrderWalk {
-    TArray<FrameDrawEntry>* list;
-    bool hiding; // the interface is hidden: FRAME_STATE_INTERFACE frames are left out, not their children
-    int32_t highest;
+// Squared distances of the nearest search start at this far: a frame within the radius always beats it.
+constexpr float NEAR_START_DISTANCE = 100000.0f;
 
-    void Walk(CFrame* frame, int32_t key) {
-        if (frame->state & FRAME_STATE_INVISIBLE) return;
-        if (!(hiding && (frame->state & FRAME_STATE_INTERFACE))) list->Add({frame->msg.m_frameId, key});
-        if (key > highest) highest = key;
-        const TList<CRelation>& children = frame->relation.m_depthList;
-        bool first = true;
-        int32_t childKey = key + 1;
-        int32_t layer = 0;
-        for (CRelation* child = children.Head(); child; child = children.Next(child)) {
-            if (child->IsMarker()) continue;
-            CFrame* childFrame = FrameOf(child);
-            if (childFrame->style & (FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY)) continue;
-            if (!first && child->m_depthLayer != layer) childKey = highest + 1;
-            first = false;
-            layer = child->m_depthLayer;
-            Walk(childFrame, childKey);
-        }
-    }
+// The draw list as ids and order keys. Why: the frames' own hit-test handlers run inside the searches and
+// may destroy frames or change the tree, which frees or rebuilds the cache's array of frame pointers; ids
+// stay meaningful (a dead id is not reused before the next time step), so each is validated before use.
+// Taken again only when the cache rebuilt its list, so a search costs no copy.
+struct DrawSnapshot {
+    TArray<FrameDrawEntry> entries;
+    uint32_t serial = 0;
+    bool taken = false;
 };
+DrawSnapshot s_snapshot;
+unsigned s_searchDepth = 0; // searches running; a nested one takes a snapshot of its own
 
-bool DrawnInTree(CFrame* frame) {
-    for (; frame; frame = FrameParent(frame))
-        if (frame->state & FRAME_STATE_INVISIBLE) return false;
-    return true;
+void TakeSnapshot(DrawSnapshot* snapshot) {
+    unsigned count;
+    CFrame* const* frames = FrameCacheGetDrawList(&count);
+    const uint32_t serial = FrameCacheDrawListSerial();
+    if (snapshot->taken && snapshot->serial == serial && snapshot->entries.Count() == count) return;
+    snapshot->entries.SetCount(count);
+    for (unsigned i = 0; i < count; ++i)
+        snapshot->entries[i] = {frames[i]->msg.m_frameId, FrameCacheGetOrderKey(frames[i])};
+    snapshot->serial = serial;
+    snapshot->taken = true;
+}
+
+// Whether the one-frame test can be answered here: a frame without classes hears no hit-test message, so
+// a point outside its window misses it. Why: a search walks every drawn frame, and sparing the messages to
+// frames that cannot change the answer keeps a search over thousands of frames within a frame's budget.
+bool SurelyMissed(const CFrame* frame, const MathVec2& point) {
+    if (frame->msg.m_classes.Count()) return false;
+    const MathRect& w = frame->rect.m_windowRect;
+    return !(point.x >= w.x0 && point.x < w.x1 && point.y >= w.y0 && point.y < w.y1);
+}
+
+// The same for the near test: a frame without classes whose window lies farther than the radius.
+bool SurelyFar(const CFrame* frame, const MathVec2& point, float radiusSq) {
+    if (frame->msg.m_classes.Count()) return false;
+    const MathRect& w = frame->rect.m_windowRect;
+    const float dx = point.x < w.x0 ? w.x0 - point.x : (point.x > w.x1 ? point.x - w.x1 : 0);
+    const float dy = point.y < w.y0 ? w.y0 - point.y : (point.y > w.y1 ? point.y - w.y1 : 0);
+    return dx * dx + dy * dy > radiusSq;
 }
 
 bool HasMask(uint32_t mask, uint32_t wanted) {
     return (mask & wanted) == wanted;
 }
 
-} // namespace
-
-void FrameDrawOrder(TArray<FrameDrawEntry>* list) {
-    if (!list) ASSERT_TEXT("list");
-    list->Trim(0);
-    OrderWalk walk = {list, s_interfaceHiding < 0, 0};
-    walk.Walk(FrameRoot(), 0);
-    TArray<CFrame*> popups;
-    FrameCollectPopups(&popups);
-    for (unsigned i = 0; i < popups.Count(); ++i)
-        if (DrawnInTree(popups[i])) walk.Walk(popups[i], walk.highest + 1);
-    TArray<CFrame*> overlays;
-    FrameCollectOverlays(&overlays);
-    std::stable_sort(overlays.Ptr(), overlays.Term(),
-                     [](CFrame* a, CFrame* b) { return FrameGetDepthLayer(a) < FrameGetDepthLayer(b); });
-    for (unsigned i = 0; i < overlays.Count(); ++i)
-        if (DrawnInTree(overlays[i])) walk.Walk(overlays[i], walk.highest + 1);
-    std::stable_sort(list->Ptr(), list->Term(),
-                     [](const FrameDrawEntry& a, const FrameDrawEntry& b) { return a.key < b.key; });
+bool Encloses(const MathRect& outer, const MathRect& inner) {
+    return outer.x0 <= inner.x0 && outer.y0 <= inner.y0 && outer.x1 >= inner.x1 && outer.y1 >= inner.y1;
 }
 
-int32_t FrameDrawOrderKey(CFrame* frame) {
-    TArray<FrameDrawEntry> list;
-    FrameDrawOrder(&list);
-    for (unsigned i = 0; i < list.Count(); ++i)
-        if (list[i].frameId == frame->msg.m_frameId) return list[i].key;
-    return 0;
+// Runs search over the current draw list, with a snapshot that nothing inside the search can change under it.
+template <class F> CFrame* Search(F search) {
+    DrawSnapshot local;
+    DrawSnapshot* snapshot = s_searchDepth ? &local : &s_snapshot;
+    TakeSnapshot(snapshot);
+    ++s_searchDepth;
+    CFrame* found = search(snapshot->entries);
+    --s_searchDepth;
+    return found;
 }
 
-// Why: the frames' own hit-test handlers run inside these searches and may destroy frames, so the list
-// holds ids and each is validated before it is used.
-CFrame* FrameHitTestInputFrame(const MathVec2& point, uint32_t touchMask, uint32_t mouseMask,
-                               uint32_t* element) {
-    if (!element) ASSERT_TEXT("element");
-    *element = 0;
-    TArray<FrameDrawEntry> list;
-    FrameDrawOrder(&list);
+// The first frame from the front whose test at point succeeds; test(frame) tells whether the frame takes
+// part and, when so, its hit-test value through *value.
+template <class F> CFrame* FrontMost(const TArray<FrameDrawEntry>& list, uint32_t* element, F test) {
     for (unsigned i = list.Count(); i > 0; --i) {
         const uint32_t frameId = list[i - 1].frameId;
         if (!FrameValidate(frameId)) continue;
         CFrame* frame = FrameFromId(frameId);
         const bool modal = frame->style & FRAME_STYLE_MODAL;
-        // The one-frame test answers the same for both masks, so a frame that both admit is tested once.
-        const bool byMouse = mouseMask && HasMask(frame->mouse.m_mask, mouseMask);
-        if (byMouse || HasMask(frame->touch.m_mask, touchMask)) {
-            const uint32_t value = FrameRectHitTest(frame, point);
-            if (value && FrameValidate(frameId)) {
-                *element = value;
-                return frame;
-            }
+        uint32_t value = 0;
+        if (test(frame, &value) && value && FrameValidate(frameId)) {
+            *element = value;
+            return frame;
         }
         if (modal) break;
     }
     return nullptr;
 }
+
+} // namespace
 
 CFrame* FrameHitTestMouseFrame(const MathVec2& point, uint32_t mask, uint32_t* element) {
     if (!element) ASSERT_TEXT("element");
     *element = 0;
-    TArray<FrameDrawEntry> list;
-    FrameDrawOrder(&list);
-    for (unsigned i = list.Count(); i > 0; --i) {
-        const uint32_t frameId = list[i - 1].frameId;
-        if (!FrameValidate(frameId)) continue;
-        CFrame* frame = FrameFromId(frameId);
-        const bool modal = frame->style & FRAME_STYLE_MODAL;
-        if (HasMask(frame->mouse.m_mask, mask)) {
-            const uint32_t value = FrameRectHitTest(frame, point);
-            if (value && FrameValidate(frameId)) {
-                *element = value;
-                return frame;
-            }
-        }
-        if (modal) break;
-    }
-    return nullptr;
+    return Search([&](const TArray<FrameDrawEntry>& list) {
+        return FrontMost(list, element, [&](CFrame* frame, uint32_t* value) {
+            if (!HasMask(frame->mouse.m_mask, mask)) return false;
+            if (SurelyMissed(frame, point)) return false;
+            *value = FrameRectHitTest(frame, point);
+            return true;
+        });
+    });
+}
+
+CFrame* FrameHitTestInputFrame(const MathVec2& point, uint32_t touchMask, uint32_t mouseMask,
+                               uint32_t* element) {
+    if (!element) ASSERT_TEXT("element");
+    *element = 0;
+    return Search([&](const TArray<FrameDrawEntry>& list) {
+        return FrontMost(list, element, [&](CFrame* frame, uint32_t* value) {
+            // The one-frame test answers the same for both masks, so a frame that both admit is tested once.
+            const bool byMouse = mouseMask && HasMask(frame->mouse.m_mask, mouseMask);
+            if (!byMouse && !HasMask(frame->touch.m_mask, touchMask)) return false;
+            if (SurelyMissed(frame, point)) return false;
+            *value = FrameRectHitTest(frame, point);
+            return true;
+        });
+    });
 }
 
 CFrame* FrameHitTestNearestFrame(const MathVec2& point, float radius, uint32_t mask, uint32_t* element) {
     if (!element) ASSERT_TEXT("element");
     *element = 0;
-    TArray<FrameDrawEntry> list;
-    FrameDrawOrder(&list);
-    // Squared distances start at this far: a frame within the radius always beats it.
-    constexpr float START_DISTANCE = 100000.0f;
-    const float radiusSq = radius * radius;
-    uint32_t bestId = 0;
-    int32_t bestKey = 0;
-    float bestDistSq = FLT_MAX;
-    for (unsigned i = list.Count(); i > 0; --i) {
-        const uint32_t frameId = list[i - 1].frameId;
-        if (!FrameValidate(frameId)) continue;
-        CFrame* frame = FrameFromId(frameId);
-        if (bestId && FrameValidate(bestId) && list[i - 1].key < bestKey) {
-            // An enclosing frame does not take the point from a frame inside it.
-            const MathRect& inner = FrameFromId(bestId)->rect.m_clientRect;
-            const MathRect& outer = frame->rect.m_clientRect;
-            if (outer.x0 <= inner.x0 && outer.y0 <= inner.y0 && outer.x1 >= inner.x1 && outer.y1 >= inner.y1)
+    return Search([&](const TArray<FrameDrawEntry>& list) -> CFrame* {
+        const float radiusSq = radius * radius;
+        uint32_t bestId = 0;
+        int32_t bestKey = 0;
+        float bestDistSq = FLT_MAX;
+        for (unsigned i = list.Count(); i > 0; --i) {
+            const FrameDrawEntry& entry = list[i - 1];
+            if (!FrameValidate(entry.frameId)) continue;
+            CFrame* frame = FrameFromId(entry.frameId);
+            // An enclosing frame does not take the point from a frame inside it; skipped, it does not end the
+            // search even when it is modal.
+            if (bestId && FrameValidate(bestId) && entry.key < bestKey &&
+                Encloses(frame->rect.m_clientRect, FrameFromId(bestId)->rect.m_clientRect))
                 continue;
-        }
-        if (HasMask(frame->mouse.m_mask, mask)) {
-            float distSq = START_DISTANCE;
-            const uint32_t value = FrameRectHitTestNear(frame, point, radiusSq, &distSq);
-            if (value && FrameValidate(frameId) && distSq < bestDistSq) {
-                bestId = frameId;
-                bestKey = list[i - 1].key;
-                bestDistSq = distSq;
-                *element = value;
+            if (HasMask(frame->mouse.m_mask, mask) && !SurelyFar(frame, point, radiusSq)) {
+                float distSq = NEAR_START_DISTANCE;
+                const uint32_t value = FrameRectHitTestNear(frame, point, radiusSq, &distSq);
+                if (value && FrameValidate(entry.frameId) && distSq < bestDistSq) {
+                    bestId = entry.frameId;
+                    bestKey = entry.key;
+                    bestDistSq = distSq;
+                    *element = value;
+                }
             }
+            if (FrameValidate(entry.frameId) && (frame->style & FRAME_STYLE_MODAL)) break;
         }
-        if (FrameValidate(frameId) && (frame->style & FRAME_STYLE_MODAL)) break;
-    }
-    if (!bestId || !FrameValidate(bestId)) {
-        *element = 0;
-        return nullptr;
-    }
-    return FrameFromId(bestId);
+        if (!bestId || !FrameValidate(bestId)) {
+            *element = 0;
+            return nullptr;
+        }
+        return FrameFromId(bestId);
+    });
+}
+
+int32_t FrameDrawOrderKey(CFrame* frame) {
+    return FrameCacheGetOrderKey(frame);
 }
 
 uint32_t FrameHitTestMouse(const MathVec2& point, uint32_t mask, uint32_t* result) {

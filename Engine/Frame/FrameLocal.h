@@ -187,6 +187,61 @@ struct CFrameCursor {
     FrameCursorArt* m_art = nullptr;
 };
 
+// ---- The gamepad and tooltip parts (FrameGamepad.cpp, FrameTip.cpp) ------------------------------------
+
+// The frame's link in the gamepad list (FrameGamepadLink), its gamepad flags, whether it uses the gamepad
+// cursor, the caller's binding overrides (the array stays the caller's) and its navigation tolerance.
+struct CFrameGamepad {
+    TLink<CFrameGamepad> m_link;
+    uint32_t m_flags = 0;
+    bool m_cursorUser = false;
+    unsigned m_overrideCount = 0;
+    const FrameGamepadOverride* m_overrides = nullptr;
+    float m_value = 0;
+};
+
+struct FrameTipRecord;
+// The frame's tooltip record, or null.
+struct CFrameTip {
+    FrameTipRecord* m_tip = nullptr;
+};
+
+// ---- The render cache's entry (FrameCache.cpp) and the content part (FrameContent.cpp) ------------------
+
+// The frame's drawing-order key. Constructing it counts the frame and throws the draw list away.
+struct CFrameCacheEntry {
+    CFrameCacheEntry();
+    CFrameCacheEntry(const CFrameCacheEntry&) = delete;
+    CFrameCacheEntry& operator=(const CFrameCacheEntry&) = delete;
+
+    int32_t m_orderKey = 0;
+    uint32_t m_drawnSerial = 0; // the draw list's serial when the frame was last put into it
+};
+
+struct FrameDimming;
+// What the frame shows: the models of its content layers (one reference each), its opacity and fade, the
+// layers waiting for a rebuild, the dimming record of a modal frame, and its links in the content lists.
+struct CFrameContent {
+    CFrameContent() = default;
+    CFrameContent(const CFrameContent&) = delete;
+    CFrameContent& operator=(const CFrameContent&) = delete;
+
+    float m_fadeDuration = 0; // seconds
+    float m_fadeElapsed = 0;  // seconds
+    uint32_t m_fadeFlags = 0; // FRAME_FADE_...
+    float m_fadeSource = 0;
+    float m_fadeTarget = 0;
+    uint32_t m_invalid = 0xFFFFFFFF; // layers waiting for a rebuild, a bit each
+    FrameDimming* m_dimming = nullptr;
+    TArray<TArray<HGrModel>> m_layers;
+    float m_opacity = 1;
+    TLink<CFrameContent> m_invalidLink;
+    TLink<CFrameContent> m_fadeLink; // in the fade list, or in the deferred-destroy list once faded out
+    bool m_fading = false;           // in the fade list (not the deferred-destroy list)
+    uint32_t m_rebuildPass = 0;      // the content update that last rebuilt it, and how often there
+    uint32_t m_rebuildCount = 0;
+};
+
 // ---- The frame object -----------------------------------------------------------------------------------
 
 // One frame. Its parts are constructed in this order; the modules that join the toolkit later put their
@@ -197,8 +252,11 @@ struct CFrame {
     CFrame(const CFrame&) = delete;
     CFrame& operator=(const CFrame&) = delete;
 
+    CFrameCacheEntry cacheEntry;
+    CFrameContent content;
     CFrameCursor cursor;
     CFrameForm form;
+    CFrameGamepad gamepad;
     CFrameKeys keys;
     CFrameLayout layout;
     CFrameMouse mouse;
@@ -207,7 +265,9 @@ struct CFrame {
     CRelation relation;
     uint32_t state = FRAME_STATE_INITIAL;
     uint32_t style;
+    int32_t textStyle = 0; // a new frame takes its parent's
     CFrameTimers timers;
+    CFrameTip tip;
     CFrameTouch touch;
     uint32_t userData = 0;
     bool tearingDown = false; // its classes and parts are being destroyed
@@ -221,6 +281,11 @@ inline constexpr unsigned_ptr FRAME_MSG_OFFSET = offsetof(CFrame, msg);
 inline constexpr unsigned_ptr FRAME_RELATION_OFFSET = offsetof(CFrame, relation);
 inline constexpr unsigned_ptr FRAME_TIMERS_OFFSET = offsetof(CFrame, timers);
 inline constexpr unsigned_ptr FRAME_RECT_OFFSET = offsetof(CFrame, rect);
+inline constexpr unsigned_ptr FRAME_CONTENT_OFFSET = offsetof(CFrame, content);
+inline constexpr unsigned_ptr CONTENT_INVALID_LINK = offsetof(CFrameContent, m_invalidLink);
+inline constexpr unsigned_ptr CONTENT_FADE_LINK = offsetof(CFrameContent, m_fadeLink);
+inline constexpr unsigned_ptr FRAME_GAMEPAD_OFFSET = offsetof(CFrame, gamepad);
+inline constexpr unsigned_ptr GAMEPAD_LIST_LINK = offsetof(CFrameGamepad, m_link);
 inline constexpr unsigned_ptr RECT_QUEUE_LINK = offsetof(CFrameRect, m_queueLink);
 inline constexpr unsigned_ptr RELATION_CHILD_LINK = offsetof(CRelation, m_childLink);
 inline constexpr unsigned_ptr RELATION_DEPTH_LINK = offsetof(CRelation, m_depthLink);
@@ -240,6 +305,12 @@ inline CFrame* FrameOf(CFrameTimers* timers) {
 }
 inline CFrame* FrameOf(CFrameRect* rect) {
     return (CFrame*)((unsigned_ptr)rect - FRAME_RECT_OFFSET);
+}
+inline CFrame* FrameOf(CFrameContent* content) {
+    return (CFrame*)((unsigned_ptr)content - FRAME_CONTENT_OFFSET);
+}
+inline CFrame* FrameOf(CFrameGamepad* gamepad) {
+    return (CFrame*)((unsigned_ptr)gamepad - FRAME_GAMEPAD_OFFSET);
 }
 
 // ---- Frame ids (FrameMsg.cpp) ---------------------------------------------------------------------------
@@ -335,6 +406,15 @@ void FrameProcessReset();
 void FrameWindowGetSize(uint32_t size[2]);
 void FrameWindowGetDpi(uint32_t dpi[2]);
 
+// ---- Screen capture (FrameCapture.cpp) ------------------------------------------------------------------
+
+// Prepares capture into folder when it exists (start-up in playback, with "Capture"): the device renders
+// 640 x 480 in its hidden mode and each rendered frame is written there as 00000000.bmp, 00000001.bmp, ...
+// Nothing when the folder does not exist.
+void FrameCaptureStart(const wchar* folder);
+void FrameCaptureFrame();    // per rendered frame, after the cursor is drawn; nothing unless prepared
+void FrameCaptureShutdown(); // frees the images; the numbering starts again
+
 // ---- Timers (FrameTimer.cpp) ----------------------------------------------------------------------------
 
 // Counts seconds on every timer and fires those that are due.
@@ -411,6 +491,14 @@ struct FrameTextStyle {
 // The entry used for style (past the end: the last; the nearest lower one with a colour).
 const FrameTextStyle* FrameTextStyleGet(int32_t style);
 
+// ---- Text layout (FrameText.cpp) ------------------------------------------------------------------------
+
+// FrameTextLayout on a frame object (FrameContentAddText builds through it): the checks of "text" and
+// "params || models" included.
+void FrameTextBuild(CFrame* frame, const wchar* text, unsigned length, const MathRect& box, uint32_t layoutFlags,
+                    int32_t style, uint32_t fontFlags, uint32_t colour, FrameTextParams* params,
+                    TArray<HGrModel>* models);
+
 // ---- Forms (FrameForm.cpp) ------------------------------------------------------------------------------
 
 // What the frame's form control gives; each is (0, 0) without one. Sizes and positions in whole units;
@@ -423,7 +511,7 @@ MathVec2 FrameFormGetPosition(const CFrame* frame, const MathVec2& parentPos, co
 MathVec2 FrameFormGetDesignSize(const CFrame* frame);
 
 // ---- Input: hit tests (FrameHitTest.cpp) ----------------------------------------------------------------
-// Until the render cache keeps the drawn frames, these walk the tree for them at every call.
+// They search the render cache's draw list (FrameCacheGetDrawList).
 
 // A drawn frame and its drawing-order key (frames drawn later have higher keys; siblings that do not overlap
 // share one).
@@ -431,9 +519,7 @@ struct FrameDrawEntry {
     uint32_t frameId;
     int32_t key;
 };
-// Every drawn frame, back to front.
-void FrameDrawOrder(TArray<FrameDrawEntry>* list);
-// The drawing-order key of a drawn frame; 0 for one not drawn.
+// The drawing-order key of a drawn frame; 0 for one not drawn (FrameCacheGetOrderKey).
 int32_t FrameDrawOrderKey(CFrame* frame);
 // The searches of FrameHitTestMouse, FrameHitTestInput and FrameHitTestNearest (Frame.h) on frame objects.
 CFrame* FrameHitTestMouseFrame(const MathVec2& point, uint32_t mask, uint32_t* element);
@@ -547,6 +633,15 @@ void FrameCacheInvalidateList();
 void FrameCacheRemove(CFrame* frame);
 void FrameCacheDraw(float renderSeconds);
 extern int32_t s_interfaceHiding; // FrameShowInterface's count
+// The draw list: every drawn frame back to front, rebuilt first when it was invalidated; *count (asserted
+// "count") gets its length. The array stays valid until the next invalidation or rebuild. The hit tests walk
+// it; since a frame's hit-test handler may invalidate it, they keep ids, taken again whenever
+// FrameCacheDrawListSerial (which changes at every rebuild) differs.
+CFrame* const* FrameCacheGetDrawList(unsigned* count);
+uint32_t FrameCacheDrawListSerial();
+// A frame's order key (drawn later: higher; siblings that do not overlap share one), after the same
+// rebuilding; 0 for a frame that is not drawn.
+int32_t FrameCacheGetOrderKey(CFrame* frame);
 // Gamepads and the gamepad cursor.
 void FrameGamepadOnEvent(const EventHdr* hdr, const void* data);
 void FrameGamepadAttach(CFrame* frame);
@@ -572,8 +667,46 @@ void FrameTooltipRemove(CFrame* frame);
 // element (0 when the pointer is not over the frame).
 void FrameNcPointer(CFrame* frame, bool entered);
 void FrameNcMouse(CFrame* frame, unsigned msgId, float x, float y, uint32_t buttons, uint32_t element);
+// The non-client elements pressed and under the pointer when the frame is the one tracked, else 0 and 0
+// (FrameNonclient.cpp; the content layers draw them). Both outputs are asserted.
+void FrameNcGetElements(CFrame* frame, uint32_t* clickElement, uint32_t* trackElement);
 // Frame models.
 void FrameArtCacheFlush();
+
+// ---- The render cache, content layers and frame models (FrameCache.cpp, FrameContent.cpp, FrameModel.cpp)
+
+// Drops the batches (their models lose the cache's reference); the next render builds them again. Called
+// whenever a content layer's models change, before any of them is released.
+void FrameCacheInvalidateBatches();
+// Adds a model built for the frame (one reference, the world transform stored) to layer, which must be
+// being rebuilt. With outModel the caller receives the model and keeps that reference (the layer takes
+// another); without, the layer takes it over.
+void FrameContentAddBuilt(CFrame* frame, HGrModel model, unsigned layer, HGrModel* outModel);
+// The modal frame's dimming quad, drawn first in layer 0; null when it has none.
+HGrModel FrameContentDimmingModel(const CFrame* frame);
+// Content update passes so far (the cyclical-rebuild limit counts within one).
+uint32_t FrameContentUpdateCount();
+
+// The models of frames. Each gets the tag FRAME_MODEL_TAG, category 6 and the world transform, reset to
+// the identity first; the caller receives one reference. A core failure is fatal ("model").
+constexpr uint32_t FRAME_MODEL_TAG = 0x66726d65; // 'frme'
+// The material of an art file (its texture shared through the art cache): one layer with operation blend
+// and flags (0x12 added unless bit 0x100000 is set), sort order 0 below blend 13, else 12. One reference.
+HGrMaterial FrameModelArtMaterial(const wchar* artFilename, uint32_t blend, uint32_t flags);
+// A quad over rect with texture coordinates from uvOrigin (left, top) to uvEnd (right, bottom); it holds
+// its own reference to material.
+HGrModel FrameModelQuad(const MathRect& rect, const MathVec2& uvOrigin, const MathVec2& uvEnd,
+                        HGrMaterial material);
+// A quad showing the pixel rectangle (origin from the art's top-left, size) of an art file of artDims.
+HGrModel FrameModelArtQuad(const MathRect& rect, const wchar* artFilename, const GrImageDims& artDims,
+                           const GrPixel& pixelOrigin, const GrImageDims& pixelSize, uint32_t blend,
+                           uint32_t flags);
+// A nine-slice border over rect: corners {left, bottom, right, top} in art pixels, drawn one frame unit
+// per pixel; only the middle row and column stretch.
+HGrModel FrameModelNineSlice(const MathRect& rect, const MathRect& corners, const wchar* artFilename,
+                             const GrImageDims& artDims, uint32_t blend, uint32_t flags);
+// rect's four edges drawn with the 32-bit pattern p (bit i: pixel i of every 32 frame units) in colour.
+HGrModel FrameModelPatternOutline(const MathRect& rect, uint32_t colour, uint32_t pattern);
 
 // ---- Test seams -----------------------------------------------------------------------------------------
 

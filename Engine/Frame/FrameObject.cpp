@@ -153,13 +153,14 @@ HGrDevice FrameDevice() {
 void FrameSystemInit(HGrDevice device) {
     if (s_initialized) ASSERT_TEXT("!s_initialized");
     if (!device) ASSERT_TEXT("device");
-    // Replaying a recording: the pointer of the recorded run is not this one's. (Capturing the replay's
-    // frames into a "Capture" folder is prepared here too; it comes with the drawing code.)
+    // Replaying a recording: the pointer of the recorded run is not this one's; with a "Capture" folder in
+    // the working folder the replay's frames are captured there.
     if (EventIsPlayback()) FrameCursorShowStep(false);
     // Why: the toolkit draws with the device it is given; a null device means the current one, which a
     // headless device never becomes.
     s_device = HandleCast<HGrDevice>(HandleDuplicate(device));
     EventSetGrDevice(device);
+    if (EventIsPlayback()) FrameCaptureStart(u"Capture");
     for (const HandlerEntry& entry : HANDLERS) EventRegisterHandler(entry.id, entry.handler, 0);
 
     FrameProcessReset();
@@ -183,6 +184,7 @@ void FrameSystemShutdown() {
     FrameFontShutdown();
     FrameMsgShutdown();
     FrameIdsReset();
+    FrameCaptureShutdown();
     HandleClose(s_device);
     s_device = nullptr;
     s_lastScreen[0] = s_lastScreen[1] = 0;
@@ -194,6 +196,7 @@ void FrameSystemShutdown() {
 CFrame::CFrame(CFrame* parent, uint32_t style, uint32_t childCode, const wchar* name)
     : msg(this, childCode), style(style) {
     relation.Link(parent ? &parent->relation : nullptr, childCode, name);
+    if (parent) textStyle = parent->textStyle;
 }
 
 uint32_t FrameCreate(uint32_t parentId, uint32_t style, uint32_t childCode, FrameProc proc,

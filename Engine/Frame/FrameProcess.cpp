@@ -2,6 +2,7 @@
 // rendered frame, and its handlers of the window's size and DPI, relative mouse capture, the input
 // method's status, posted records and the on-screen keyboard.
 #include "Engine/Frame/FrameLocal.h"
+#include "Engine/Text/Text.h"
 
 #include <cstring>
 
@@ -100,6 +101,8 @@ void FrameOnRender(const EventHdr* hdr, const void* data) {
     StepDone(1);
     FrameMsgUpdate update = {s_smoothed, s_raw, (uint64_t*)hdr->out};
     FrameMsgBroadcast(FRAME_MSG_UPDATE, (uintptr_t)&update, nullptr);
+    // The text system's per-frame update: finished decodes reach their frames here.
+    TextUpdate();
     StepDone(2);
     FrameTimersAdvance(s_raw);
     StepDone(3);
@@ -143,7 +146,7 @@ void FrameOnRender(const EventHdr* hdr, const void* data) {
     StepDone(14);
     FrameCursorDraw(r);
     StepDone(15);
-    // Capturing rendered frames to files joins here with the drawing code.
+    FrameCaptureFrame();
     StepDone(16);
     FrameMsgBroadcast(FRAME_MSG_POST_RENDER, 0, nullptr);
     StepDone(17);

@@ -148,3 +148,71 @@ HGrModel GrModelCreate(unsigned count, const HGrGeoset* geosets, const HGrMateri
 void GrModelSetTransform(HGrModel model, unsigned index);
 // Submodel submodel (below the model's count, asserted) draws with material from now on.
 void GrModelSetSubmodelMaterial(HGrModel model, unsigned submodel, HGrMaterial material);
+
+// ---- Viewports, model state and modifiable textures (the frame toolkit's content and render cache) -------
+
+// A texel rectangle {x0, y0, x1, y1}, from an image's top-left corner, right and bottom exclusive.
+struct GrPixelRect {
+    int32_t x0, y0, x1, y1;
+};
+
+// Sets the viewport for the draws that follow: rect {x0, y0, x1, y1} in 0..1 of the screen, y upward.
+// Nothing when there is no device. The game thread.
+void GrDeviceSetViewport(HGrDevice device, const MathRect* rect);
+// Adds (Cache) or drops (Uncache) one cache reference on each of count models; dropping one that has none
+// asserts. A cached model stays alive at least until it is uncached.
+void GrModelsCache(unsigned count, const HGrModel* models);
+void GrModelsUncache(unsigned count, const HGrModel* models);
+// The model's owner tag, draw category (below 32, asserted), alpha of every submodel (0..255, asserted),
+// and whether its submodels are drawn (0 or 1).
+void GrModelSetTag(HGrModel model, uint32_t tag);
+void GrModelSetCategory(HGrModel model, unsigned category);
+void GrModelSetAlpha(HGrModel model, unsigned alpha);
+void GrModelSetVisible(HGrModel model, unsigned visible);
+// Gives the models the current camera (view and projection transforms).
+void GrModelSetCamera(HGrModel model);
+void GrModelsSetCamera(unsigned count, const HGrModel* models);
+// A modifiable texture of format and dims with no image yet (levels 0: one level).
+HGrTexture GrTextureCreateEmpty(unsigned format, const GrImageDims* dims, unsigned levels, uint32_t flags);
+// A texture of one pixel of colour (ARGB, null asserts).
+HGrTexture GrTextureCreateColorEx(const uint32_t* colour, uint32_t flags);
+// Copies the texels of sourceRect (null asserts) of source into dest at position (null: (0, 0)), level.
+void GrTextureBlt(HGrTexture dest, const GrPixel* position, HGrTexture source, const GrPixelRect* sourceRect,
+                  unsigned level, uint32_t flags);
+// A flat material of one colour (ARGB, null asserts): one layer over a colour texture of textureFlags.
+HGrMaterial GrMaterialCreateColorEx(const uint32_t* colour, uint32_t materialFlags, uint32_t textureFlags);
+
+// ---- Text models (the frame toolkit's text layout) -------------------------------------------------------
+
+// A model of one line of text: length characters of text (fewer when a 0 comes first) at line height
+// height (> 0), placed at position (its bottom-left), within rect, in colour (ARGB) with the font flags;
+// the caller owns its one reference. The game thread.
+HGrModel GrFontBuildModel(HGrFont font, const wchar* text, unsigned length, float height,
+                          const MathVec3* position, const MathRect* rect, const uint32_t* colour, uint32_t flags);
+
+// ---- Screen capture and images in caller memory -----------------------------------------------------------
+
+// Device modes of GrDeviceSetMode; the hidden mode renders into a back buffer of its own metrics 10 and 11
+// (width and height) without showing it.
+constexpr unsigned GR_MODE_HIDDEN = 1;
+// 24-bit RGB: three bytes per pixel, blue first (the little-endian bytes of 0xRRGGBB), rows top first.
+constexpr unsigned GR_FORMAT_RGB888 = 4;
+
+// Switches the device to mode. Nothing when there is no device. The game thread.
+void GrDeviceSetMode(HGrDevice device, unsigned mode);
+// Reads the current back buffer, scaled to dims, into bits (caller memory for one level of format, rows top
+// first). Nothing when there is no device. The game thread.
+void GrDeviceCapture(HGrDevice device, unsigned format, const GrImageDims* dims, void* bits);
+// Zeroed memory for levels mip levels of an image of format (GR_FORMAT_ARGB8888, GR_FORMAT_RGB888 or
+// GR_FORMAT_BLOCK4) and dims; palette must be null. Never null; GrImageFree releases it. Any thread.
+void* GrImageAlloc(unsigned format, const GrImageDims* dims, unsigned levels, const void* palette);
+void GrImageFree(void* bits); // null is ignored
+// Converts levels levels of dims from source (srcFormat) into dest (destFormat); ARGB to RGB drops the
+// alpha, RGB to ARGB makes it opaque; palettes must be null and flags 0. Any thread.
+void GrImageBlt(void* dest, const void* destPalette, unsigned destFormat, const void* source,
+                const void* srcPalette, unsigned srcFormat, const GrImageDims* dims, unsigned levels,
+                uint32_t flags);
+// Writes the first level of an ARGB or RGB image as an uncompressed BMP file at fileName (replacing it): 1
+// when written, 0 when the file could not be written (logged; a partial file is removed). Any thread.
+unsigned GrImageSaveFile(const wchar* fileName, const void* bits, const void* palette, unsigned format,
+                         const GrImageDims* dims, unsigned levels);

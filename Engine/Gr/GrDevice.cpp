@@ -43,3 +43,20 @@ unsigned GrDeviceDrawModels(HGrDevice handle, unsigned count, const HGrModel* mo
     if (!handle) return 0;
     return static_cast<CGrDevice*>(HandleGetObject(handle, GR_DEVICE_KEY))->DrawModels(count, models, flags);
 }
+
+void GrDeviceSetViewport(HGrDevice handle, const MathRect* rect) {
+    ASSERT(rect);
+    if (!handle) return;
+    static_cast<CGrDevice*>(HandleGetObject(handle, GR_DEVICE_KEY))->SetViewport(*rect);
+}
+
+void GrDeviceSetMode(HGrDevice handle, unsigned mode) {
+    if (!handle) return;
+    static_cast<CGrDevice*>(HandleGetObject(handle, GR_DEVICE_KEY))->SetMode(mode);
+}
+
+void GrDeviceCapture(HGrDevice handle, unsigned format, const GrImageDims* dims, void* bits) {
+    ASSERT(dims && bits);
+    if (!handle) return;
+    static_cast<CGrDevice*>(HandleGetObject(handle, GR_DEVICE_KEY))->Capture(format, *dims, bits);
+}

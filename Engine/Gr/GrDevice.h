@@ -16,6 +16,9 @@ public:
     virtual uint32_t GetModeMetric(unsigned mode, unsigned metric) = 0;
     virtual void SetCursor(HGrTexture texture, const GrPixel& hotSpot) = 0;
     virtual unsigned DrawModels(unsigned count, const HGrModel* models, uint32_t flags) = 0;
+    virtual void SetViewport(const MathRect& rect) = 0;
+    virtual void SetMode(unsigned mode) = 0;
+    virtual void Capture(unsigned format, const GrImageDims& dims, void* bits) = 0;
 };
 
 // A new handle with one reference on device (made with new; owned by its references from now on). Any

@@ -48,11 +48,48 @@ public:
         m_cursorImage = image;
         m_cursorHot = hotSpot;
     }
-    unsigned DrawModels(unsigned count, const HGrModel*, uint32_t) override {
+    unsigned DrawModels(unsigned count, const HGrModel* models, uint32_t flags) override {
         CPlatCritSectScope scope(m_lock);
         m_calls.Add(GR_NULL_CALL_DRAW_MODELS);
+        m_draws.Add({GR_NULL_CALL_DRAW_MODELS, {}, m_drawn.Count(), count, flags});
+        for (unsigned i = 0; i < count; ++i) m_drawn.Add(models[i]);
         // What a working device would queue for count one-quad models.
         return count * GR_NULL_MODEL_BYTES;
+    }
+    void SetViewport(const MathRect& rect) override {
+        CPlatCritSectScope scope(m_lock);
+        m_calls.Add(GR_NULL_CALL_SET_VIEWPORT);
+        m_draws.Add({GR_NULL_CALL_SET_VIEWPORT, rect, 0, 0, 0});
+    }
+    void SetMode(unsigned) override {
+        CPlatCritSectScope scope(m_lock);
+        m_calls.Add(GR_NULL_CALL_SET_MODE);
+    }
+    void Capture(unsigned format, const GrImageDims& dims, void* bits) override {
+        CPlatCritSectScope scope(m_lock);
+        m_calls.Add(GR_NULL_CALL_CAPTURE);
+        unsigned frames = 0;
+        for (unsigned i = 0; i < m_calls.Count(); ++i) frames += m_calls[i] == GR_NULL_CALL_END_FRAME;
+        GrNullCapturePattern(format, dims, frames, bits);
+    }
+    unsigned GetDraws(GrNullDraw* draws, unsigned count) {
+        CPlatCritSectScope scope(m_lock);
+        const unsigned recorded = m_draws.Count();
+        if (count > recorded) count = recorded;
+        ArrayCopy(draws, m_draws.Ptr(), count);
+        return recorded;
+    }
+    unsigned GetDrawnModels(HGrModel* models, unsigned count) {
+        CPlatCritSectScope scope(m_lock);
+        const unsigned recorded = m_drawn.Count();
+        if (count > recorded) count = recorded;
+        ArrayCopy(models, m_drawn.Ptr(), count);
+        return recorded;
+    }
+    void ClearDraws() {
+        CPlatCritSectScope scope(m_lock);
+        m_draws.Clear();
+        m_drawn.Clear();
     }
     bool GetCursor(uint32_t* image, GrPixel* hotSpot) {
         CPlatCritSectScope scope(m_lock);
@@ -88,6 +125,8 @@ private:
     CPlatCritSect m_lock;
     TArray<uint32_t> m_calls;
     TArray<Metric> m_metrics;
+    TArray<GrNullDraw> m_draws;
+    TArray<HGrModel> m_drawn;
     bool m_valid = true;
     bool m_cursorSet = false;
     uint32_t m_cursorImage = 0;
@@ -116,4 +155,18 @@ unsigned GrNullDeviceGetCalls(HGrDevice device, uint32_t* calls, unsigned count)
 
 bool GrNullDeviceGetCursor(HGrDevice device, uint32_t* image, GrPixel* hotSpot) {
     return NullDevice(device)->GetCursor(image, hotSpot);
+}
+
+unsigned GrNullDeviceGetDraws(HGrDevice device, GrNullDraw* draws, unsigned count) {
+    ASSERT(draws || !count);
+    return NullDevice(device)->GetDraws(draws, count);
+}
+
+unsigned GrNullDeviceGetDrawnModels(HGrDevice device, HGrModel* models, unsigned count) {
+    ASSERT(models || !count);
+    return NullDevice(device)->GetDrawnModels(models, count);
+}
+
+void GrNullDeviceClearDraws(HGrDevice device) {
+    NullDevice(device)->ClearDraws();
 }

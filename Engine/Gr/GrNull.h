@@ -23,6 +23,9 @@ enum EGrNullCall : uint32_t {
     GR_NULL_CALL_FONT_CREATE_DEFAULT = 14,   // target: the new font's number
     GR_NULL_CALL_FONT_GET_DIMS = 15,         // target: font number
     GR_NULL_CALL_FONT_MEASURE_TEXT = 16,     // target: font number; values: length, height, maximum width
+    GR_NULL_CALL_FONT_BUILD_MODEL = 17,      // target: font number; values: length, height, x, y, right, top
+    GR_NULL_CALL_SET_MODE = 18,              // device
+    GR_NULL_CALL_CAPTURE = 19,               // device
 };
 
 // A new headless device: a handle holding one reference. Validates as usable until told otherwise, and
@@ -80,6 +83,12 @@ enum : uint32_t {
     GR_NULL_CALL_MODEL_CREATE = 41,         // values: submodel count
     GR_NULL_CALL_MODEL_SET_TRANSFORM = 42,  // values: transform index
     GR_NULL_CALL_MODEL_SET_MATERIAL = 43,   // values: submodel
+    GR_NULL_CALL_SET_VIEWPORT = 44,         // device
+    GR_NULL_CALL_TEXTURE_EMPTY = 45,        // target: texture number; values: format, width, height, flags
+    GR_NULL_CALL_TEXTURE_COLOR = 46,        // target: texture number; values: flags
+    GR_NULL_CALL_TEXTURE_BLT = 47,          // target: destination; values: source, x, y, level, flags
+    GR_NULL_CALL_MODELS_CACHE = 48,         // values: count
+    GR_NULL_CALL_MODELS_UNCACHE = 49,       // values: count
 };
 
 // The cursor the device shows: the image number of its texture (0: hidden) and its hot spot; false when
@@ -111,3 +120,61 @@ enum EGrNullObject : unsigned {
 };
 // Objects of a kind alive now. Any thread.
 unsigned GrNullLiveCount(unsigned kind);
+
+// ---- Viewports, draws and model state of the headless device (GrNull.cpp, GrNullModel.cpp) ---------------
+
+// One GrDeviceSetViewport or GrDeviceDrawModels as the device saw it: the viewport, or the run of drawn
+// models [first, first + count) of GrNullDeviceGetDrawnModels and the flags.
+struct GrNullDraw {
+    uint32_t call; // GR_NULL_CALL_SET_VIEWPORT or GR_NULL_CALL_DRAW_MODELS
+    MathRect viewport;
+    unsigned first;
+    unsigned count;
+    uint32_t flags;
+};
+// Copies the first count (at most) draws since the last GrNullDeviceClearDraws into draws and returns how
+// many there were; the models they drew likewise (handles as passed, not referenced). Any thread.
+unsigned GrNullDeviceGetDraws(HGrDevice device, GrNullDraw* draws, unsigned count);
+unsigned GrNullDeviceGetDrawnModels(HGrDevice device, HGrModel* models, unsigned count);
+void GrNullDeviceClearDraws(HGrDevice device);
+
+// What a model was made with and what was set on it since. alpha starts at 255, visible at true.
+struct GrNullModelInfo {
+    uint32_t tag;
+    unsigned category;
+    unsigned alpha;
+    bool visible;
+    int32_t cacheRefs;
+    unsigned transforms; // GrModelSetTransform calls
+    unsigned cameras;    // GrModelSetCamera / GrModelsSetCamera calls
+    unsigned submodels;
+};
+void GrNullModelGetInfo(HGrModel model, GrNullModelInfo* info);
+// The material of a submodel: flags, sort order, and per layer (at most 2 reported) the operation, the
+// flags and the image number of its texture (0: none).
+struct GrNullMaterialInfo {
+    uint32_t flags;
+    int32_t sortOrder;
+    unsigned layers;
+    uint32_t operations[2];
+    uint32_t layerFlags[2];
+    uint32_t images[2];
+};
+void GrNullModelGetMaterial(HGrModel model, unsigned submodel, GrNullMaterialInfo* info);
+void GrNullMaterialGetInfo(HGrMaterial material, GrNullMaterialInfo* info);
+// The vertices (five floats each: x, y, z, u, v) and indices of a submodel's geoset, copied up to the
+// counts given; each returns how many the geoset has.
+unsigned GrNullModelGetVertices(HGrModel model, unsigned submodel, float* floats, unsigned count);
+unsigned GrNullModelGetIndices(HGrModel model, unsigned submodel, uint16_t* indices, unsigned count);
+// Texel (x, y) of the first layer's texture of a submodel when that texture was made from ARGB bits or a
+// colour (GrTextureCreate of GR_FORMAT_ARGB8888, GrTextureCreateColorEx); 0 otherwise or outside it.
+uint32_t GrNullModelTexel(HGrModel model, unsigned submodel, unsigned x, unsigned y);
+// The texture's number as the record gives it. The game thread.
+uint32_t GrNullTextureNumber(HGrTexture texture);
+
+// ---- Screen capture of the headless device (GrNullCapture.cpp) -------------------------------------------
+
+// What GrDeviceCapture reads from the headless device after frames ended frames (GrDeviceEndFrame), into
+// bits of format (ARGB or RGB) and dims: pixel (x, y) from the top-left is 0xFF000000 | (x & 0xFF) << 16 |
+// (y & 0xFF) << 8 | (frames & 0xFF). Any thread.
+void GrNullCapturePattern(unsigned format, const GrImageDims& dims, unsigned frames, void* bits);

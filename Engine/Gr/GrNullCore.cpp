@@ -168,6 +168,7 @@ uint32_t GrNullFontNumber(HGrFont font) {
     return Font(font)->m_number;
 }
 
-void GrNullCoreRecord(uint32_t call, uint32_t target, float v0, float v1, float v2, float v3) {
-    Record(call, target, v0, v1, v2, v3);
+void GrNullCoreRecord(uint32_t call, uint32_t target, float v0, float v1, float v2, float v3, float v4,
+                      float v5) {
+    Record(call, target, v0, v1, v2, v3, v4, v5);
 }

@@ -7,6 +7,7 @@
 #include "Platform/Kernel/PlatCritSect.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace {
 
@@ -41,6 +42,7 @@ public:
 
     GrNullTextureInfo m_info = {};
     wchar m_fileName[FILE_NAME_CHARS] = {};
+    TArray<uint32_t> m_texels; // ARGB texels, row by row, when made from ARGB bits or a colour
 };
 
 // Textures made from files, by name; an entry leaves when its texture goes.
@@ -69,12 +71,18 @@ public:
             if (m_textures[i]) m_textures[i]->DecRef();
     }
     TArray<CGrNullTexture*> m_textures;
+    TArray<uint32_t> m_operations;
+    TArray<uint32_t> m_layerFlags;
+    uint32_t m_flags = 0;
+    int32_t m_sortOrder = 0;
 };
 
 class CGrNullGeoset : public CGrNullObject {
 public:
     CGrNullGeoset() : CGrNullObject(GR_NULL_GEOSETS) {}
     unsigned m_vertexCount = 0;
+    TArray<float> m_vertices; // five floats per vertex
+    TArray<uint16_t> m_indices;
 };
 
 class CGrNullModel : public CGrNullObject {
@@ -88,6 +96,12 @@ public:
     TArray<CGrNullGeoset*> m_geosets;
     TArray<CGrNullMaterial*> m_materials;
     unsigned m_transforms = 0;
+    unsigned m_cameras = 0;
+    uint32_t m_tag = 0;
+    unsigned m_category = 0;
+    unsigned m_alpha = 255;
+    bool m_visible = true;
+    int32_t m_cacheRefs = 0;
 };
 
 template <class T> T* Object(HHandle handle, uint32_t key) {
@@ -128,6 +142,11 @@ HGrTexture GrTextureCreate(const void* bits, unsigned format, const GrImageDims*
     texture->m_info.format = format;
     texture->m_info.dims = *dims;
     texture->m_info.flags = flags;
+    if (format == GR_FORMAT_ARGB8888) {
+        const unsigned texels = dims->width * dims->height;
+        texture->m_texels.SetCount(texels);
+        memcpy(texture->m_texels.Ptr(), bits, texels * sizeof(uint32_t));
+    }
     GrNullCoreRecord(GR_NULL_CALL_TEXTURE_CREATE, texture->m_info.number, (float)format, (float)dims->width,
                      (float)dims->height, (float)flags);
     return NewTextureHandle(texture);
@@ -180,13 +199,17 @@ uint32_t GrNullTextureImage(HGrTexture texture) {
 
 // ---- Materials, geosets, models ----
 
-HGrMaterial GrMaterialCreate(unsigned layerCount, const HGrTexture* textures, const uint32_t*,
-                             const uint32_t*, unsigned reserved1, unsigned reserved2, uint32_t materialFlags,
+HGrMaterial GrMaterialCreate(unsigned layerCount, const HGrTexture* textures, const uint32_t* operations,
+                             const uint32_t* layerFlags, unsigned reserved1, unsigned reserved2, uint32_t materialFlags,
                              int32_t sortOrder) {
     ASSERT(layerCount && textures && !reserved1 && !reserved2);
     GrNullCoreRecord(GR_NULL_CALL_MATERIAL_CREATE, materialFlags, (float)layerCount, (float)sortOrder);
     CGrNullMaterial* material = new CGrNullMaterial;
+    material->m_flags = materialFlags;
+    material->m_sortOrder = sortOrder;
     for (unsigned i = 0; i < layerCount; ++i) {
+        material->m_operations.Add(operations ? operations[i] : 0);
+        material->m_layerFlags.Add(layerFlags ? layerFlags[i] : 0);
         CGrNullTexture* texture = textures[i] ? Texture(textures[i]) : nullptr;
         if (texture) texture->IncRef();
         material->m_textures.Add(texture);
@@ -204,6 +227,10 @@ HGrGeoset GrGeosetCreate(unsigned vertexCount, unsigned vertexFormat, const void
                      (float)indexCount);
     CGrNullGeoset* geoset = new CGrNullGeoset;
     geoset->m_vertexCount = vertexCount;
+    geoset->m_vertices.SetCount(vertexCount * 5);
+    if (vertexCount) memcpy(geoset->m_vertices.Ptr(), vertices, vertexCount * 5 * sizeof(float));
+    geoset->m_indices.SetCount(indexCount);
+    if (indexCount) memcpy(geoset->m_indices.Ptr(), indices, indexCount * sizeof(uint16_t));
     return HandleCast<HGrGeoset>(HandleCreate(geoset, "HGrGeoset", GR_GEOSET_KEY, nullptr, nullptr));
 }
 
@@ -238,6 +265,174 @@ void GrModelSetSubmodelMaterial(HGrModel model, unsigned submodel, HGrMaterial m
     if (object->m_materials[submodel]) object->m_materials[submodel]->DecRef();
     object->m_materials[submodel] = next;
     GrNullCoreRecord(GR_NULL_CALL_MODEL_SET_MATERIAL, 0, (float)submodel);
+}
+
+// ---- Viewport-era additions: modifiable textures, colours, model state ----
+
+namespace {
+
+CGrNullModel* Model(HGrModel model) {
+    return Object<CGrNullModel>(model, GR_MODEL_KEY);
+}
+
+void MaterialInfo(const CGrNullMaterial* material, GrNullMaterialInfo* info) {
+    *info = {};
+    if (!material) return;
+    info->flags = material->m_flags;
+    info->sortOrder = material->m_sortOrder;
+    info->layers = material->m_textures.Count();
+    for (unsigned i = 0; i < info->layers && i < 2; ++i) {
+        info->operations[i] = material->m_operations[i];
+        info->layerFlags[i] = material->m_layerFlags[i];
+        info->images[i] = material->m_textures[i] ? material->m_textures[i]->m_info.image : 0;
+    }
+}
+
+const CGrNullGeoset* Geoset(HGrModel model, unsigned submodel) {
+    const CGrNullModel* object = Model(model);
+    ASSERT(submodel < object->m_geosets.Count());
+    return object->m_geosets[submodel];
+}
+
+} // namespace
+
+HGrTexture GrTextureCreateEmpty(unsigned format, const GrImageDims* dims, unsigned, uint32_t flags) {
+    ASSERT(dims);
+    CGrNullTexture* texture = new CGrNullTexture;
+    texture->m_info.format = format;
+    texture->m_info.dims = *dims;
+    texture->m_info.flags = flags;
+    GrNullCoreRecord(GR_NULL_CALL_TEXTURE_EMPTY, texture->m_info.number, (float)format, (float)dims->width,
+                     (float)dims->height, (float)flags);
+    return NewTextureHandle(texture);
+}
+
+HGrTexture GrTextureCreateColorEx(const uint32_t* colour, uint32_t flags) {
+    ASSERT(colour);
+    CGrNullTexture* texture = new CGrNullTexture;
+    texture->m_info.dims = {1, 1};
+    texture->m_info.flags = flags;
+    texture->m_texels.Add(*colour);
+    GrNullCoreRecord(GR_NULL_CALL_TEXTURE_COLOR, texture->m_info.number, (float)flags);
+    return NewTextureHandle(texture);
+}
+
+void GrTextureBlt(HGrTexture dest, const GrPixel* position, HGrTexture source, const GrPixelRect* sourceRect,
+                  unsigned level, uint32_t flags) {
+    ASSERT(sourceRect);
+    const CGrNullTexture* to = Texture(dest);
+    const CGrNullTexture* from = Texture(source);
+    const GrPixel at = position ? *position : GrPixel{0, 0};
+    GrNullCoreRecord(GR_NULL_CALL_TEXTURE_BLT, to->m_info.number, (float)from->m_info.number, (float)at.x,
+                     (float)at.y, (float)level, (float)flags);
+}
+
+HGrMaterial GrMaterialCreateColorEx(const uint32_t* colour, uint32_t materialFlags, uint32_t textureFlags) {
+    HGrTexture texture = GrTextureCreateColorEx(colour, textureFlags);
+    const uint32_t operation = 0;
+    HGrMaterial material = GrMaterialCreate(1, &texture, &operation, &textureFlags, 0, 0, materialFlags, 0);
+    HandleClose(texture);
+    return material;
+}
+
+void GrModelsCache(unsigned count, const HGrModel* models) {
+    ASSERT(!count || models);
+    GrNullCoreRecord(GR_NULL_CALL_MODELS_CACHE, 0, (float)count);
+    for (unsigned i = 0; i < count; ++i) {
+        CGrNullModel* object = Model(models[i]);
+        object->IncRef();
+        ++object->m_cacheRefs;
+    }
+}
+
+void GrModelsUncache(unsigned count, const HGrModel* models) {
+    ASSERT(!count || models);
+    GrNullCoreRecord(GR_NULL_CALL_MODELS_UNCACHE, 0, (float)count);
+    for (unsigned i = 0; i < count; ++i) {
+        CGrNullModel* object = Model(models[i]);
+        ASSERT(object->m_cacheRefs > 0);
+        --object->m_cacheRefs;
+        object->DecRef();
+    }
+}
+
+void GrModelSetTag(HGrModel model, uint32_t tag) {
+    Model(model)->m_tag = tag;
+}
+
+void GrModelSetCategory(HGrModel model, unsigned category) {
+    ASSERT(category < 32);
+    Model(model)->m_category = category;
+}
+
+void GrModelSetAlpha(HGrModel model, unsigned alpha) {
+    ASSERT(alpha <= 255);
+    Model(model)->m_alpha = alpha;
+}
+
+void GrModelSetVisible(HGrModel model, unsigned visible) {
+    Model(model)->m_visible = visible != 0;
+}
+
+void GrModelSetCamera(HGrModel model) {
+    ++Model(model)->m_cameras;
+}
+
+void GrModelsSetCamera(unsigned count, const HGrModel* models) {
+    ASSERT(!count || models);
+    for (unsigned i = 0; i < count; ++i) ++Model(models[i])->m_cameras;
+}
+
+void GrNullModelGetInfo(HGrModel model, GrNullModelInfo* info) {
+    ASSERT(info);
+    const CGrNullModel* object = Model(model);
+    *info = {object->m_tag,       object->m_category, object->m_alpha,
+             object->m_visible,   object->m_cacheRefs, object->m_transforms,
+             object->m_cameras,   object->m_geosets.Count()};
+}
+
+void GrNullModelGetMaterial(HGrModel model, unsigned submodel, GrNullMaterialInfo* info) {
+    ASSERT(info);
+    const CGrNullModel* object = Model(model);
+    ASSERT(submodel < object->m_materials.Count());
+    MaterialInfo(object->m_materials[submodel], info);
+}
+
+void GrNullMaterialGetInfo(HGrMaterial material, GrNullMaterialInfo* info) {
+    ASSERT(info);
+    MaterialInfo(Object<CGrNullMaterial>(material, GR_MATERIAL_KEY), info);
+}
+
+unsigned GrNullModelGetVertices(HGrModel model, unsigned submodel, float* floats, unsigned count) {
+    const CGrNullGeoset* geoset = Geoset(model, submodel);
+    const unsigned total = geoset->m_vertexCount;
+    const unsigned copied = (count < total ? count : total) * 5;
+    if (copied) memcpy(floats, geoset->m_vertices.Ptr(), copied * sizeof(float));
+    return total;
+}
+
+unsigned GrNullModelGetIndices(HGrModel model, unsigned submodel, uint16_t* indices, unsigned count) {
+    const CGrNullGeoset* geoset = Geoset(model, submodel);
+    const unsigned total = geoset->m_indices.Count();
+    const unsigned copied = count < total ? count : total;
+    if (copied) memcpy(indices, geoset->m_indices.Ptr(), copied * sizeof(uint16_t));
+    return total;
+}
+
+uint32_t GrNullModelTexel(HGrModel model, unsigned submodel, unsigned x, unsigned y) {
+    const CGrNullModel* object = Model(model);
+    ASSERT(submodel < object->m_materials.Count());
+    const CGrNullMaterial* material = object->m_materials[submodel];
+    if (!material || !material->m_textures.Count() || !material->m_textures[0]) return 0;
+    const CGrNullTexture* texture = material->m_textures[0];
+    const GrImageDims& dims = texture->m_info.dims;
+    if (x >= dims.width || y >= dims.height) return 0;
+    const unsigned index = y * dims.width + x;
+    return index < texture->m_texels.Count() ? texture->m_texels[index] : 0;
+}
+
+uint32_t GrNullTextureNumber(HGrTexture texture) {
+    return Texture(texture)->m_info.number;
 }
 
 uint32_t GrNullModelImage(HGrModel model, unsigned submodel) {

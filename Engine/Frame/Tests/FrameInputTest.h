@@ -53,10 +53,11 @@ public:
         Inject(id, &data, sizeof(data));
     }
 
-    // Log() without what layout and hit tests send.
+    // Log() without what layout, hit tests and content rebuilds send.
     std::string Events() {
         static const char* const NOISE[] = {" GET_INSETS", " MEASURE",     " RECT_CHANGED", " LAYOUT",
-                                            " HIT_TEST",   " NOTIFY_SELF", " NOTIFY ",      " ACTIVATE"};
+                                            " HIT_TEST",   " NOTIFY_SELF", " NOTIFY ",      " ACTIVATE",
+                                            " CONTENT",    " DRAW_LAYER"};
         std::string all = Log(), kept;
         size_t start = 0;
         while (start < all.size()) {

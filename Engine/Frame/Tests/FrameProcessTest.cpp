@@ -81,7 +81,8 @@ TEST_F(FrameProcess, ARenderedFrameRunsItsStepsInOrder) {
     EXPECT_EQ(Log(),
               "#1, 2 UPDATE 0.02825 0.016, #2, 2 TIMER 5 0.016, #3, #4, #5, "
               "2 GET_INSETS, 2 MEASURE, 2 GET_INSETS, 2 RECT_CHANGED, #6, #7, #8, dev:Validate, #9, "
-              "2 PREPARE 0.02825, #10, #11, dev:SetCursor, #12, dev:Clear, #13, #14, #15, #16, "
+              "2 PREPARE 0.02825, #10, #11, dev:SetCursor, #12, dev:Clear, #13, dev:SetViewport, "
+              "dev:SetViewport, #14, #15, #16, "
               "2 POST_RENDER, #17, "
               "dev:EndFrame, #18");
     RunPass(16); // the target is cleared only after the window changed
@@ -117,7 +118,7 @@ TEST_F(FrameProcess, TheFirstFrameAfterAMinimiseGetsTheTimeSinceUpToASecond) {
         RunPass(300); // its own step is not added: the window came back in its queue
         ASSERT_EQ(prepared.size(), 1u);
         EXPECT_FLOAT_EQ(prepared[0], c.prepare);
-        EXPECT_EQ(DeviceLog(), "Validate Clear EndFrame");
+        EXPECT_EQ(DeviceLog(), "Validate Clear SetViewport SetViewport EndFrame");
     }
 }
 
@@ -131,13 +132,14 @@ TEST_F(FrameProcess, WindowAndDpiChanges) {
     InjectSize(1280, 1024);
     RunPass(16);
     EXPECT_EQ(Log(), "2 SCREEN_SIZE, 2 GET_INSETS, 2 MEASURE, 2 GET_INSETS, 2 RECT_CHANGED");
-    EXPECT_EQ(DeviceLog(), "Validate SetCursor Clear EndFrame"); // the first drawn frame shows the cursor
+    // The first drawn frame shows the cursor; the root's viewport is set, then the whole screen's again.
+    EXPECT_EQ(DeviceLog(), "Validate SetCursor Clear SetViewport SetViewport EndFrame");
     RunPass(16);
-    EXPECT_EQ(DeviceLog(), "Validate EndFrame");
+    EXPECT_EQ(DeviceLog(), "Validate SetViewport SetViewport EndFrame");
     InjectDpi(144, 144); // the same screen: the root is recomputed but nothing is broadcast
     RunPass(16);
     EXPECT_EQ(Log(), "2 GET_INSETS, 2 MEASURE, 2 GET_INSETS, 2 RECT_CHANGED"); // every frame laid out again
-    EXPECT_EQ(DeviceLog(), "Validate Clear EndFrame");
+    EXPECT_EQ(DeviceLog(), "Validate Clear SetViewport SetViewport EndFrame");
     InjectSize(0, 0);
     InjectDpi(96, 96); // minimised: the DPI waits for the window
     RunPass(16);

@@ -49,6 +49,7 @@ const char* DeviceCallName(uint32_t call) {
     if (call < arrsize(DEVICE_CALLS)) return DEVICE_CALLS[call];
     if (call == GR_NULL_CALL_SET_CURSOR) return "SetCursor";
     if (call == GR_NULL_CALL_DRAW_MODELS) return "DrawModels";
+    if (call == GR_NULL_CALL_SET_VIEWPORT) return "SetViewport";
     return "?";
 }
 // Why: every pass polls the gamepads; the tests must not depend on what is plugged into the machine.

@@ -1,0 +1,186 @@
+// FrameRenderBench.cpp: the render cache over 1,000 and 5,000 frames of windows with children, each frame
+// showing a background (layer 0) and a client quad (layer 4): a full rebuild (draw list, batches, drawing)
+// beside a std::vector rebuild and sort of the same items, and the steady draw of unchanged batches beside a
+// loop over a prepared command vector. The steady draw counts the allocations it makes (the figure to hold
+// is 0). The targets: a rebuild within 1 ms for 1,000 frames and 5 ms for 5,000, a steady draw within 50 us
+// at 5,000.
+#include "Base/Os/Win32/Exe/ExeClock.h"
+#include "Base/Rtl/Prop.h"
+#include "Bench/BenchRatio.h"
+#include "Engine/Event/EventLocal.h"
+#include "Engine/Frame/FrameLocal.h"
+#include "Engine/Gr/GrDevice.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <malloc.h>
+#include <vector>
+
+namespace {
+
+// ---- A device that draws nothing and records nothing ----
+
+class CSinkDevice : public CGrDevice {
+public:
+    unsigned Validate() override { return 1; }
+    void EndFrame() override {}
+    void Clear(uint32_t, uint32_t) override {}
+    void SetMetric(unsigned, unsigned, uint32_t) override {}
+    uint32_t GetModeMetric(unsigned, unsigned) override { return 0; }
+    void SetCursor(HGrTexture, const GrPixel&) override {}
+    unsigned DrawModels(unsigned count, const HGrModel* models, uint32_t) override {
+        benchmark::DoNotOptimize(models);
+        return count;
+    }
+    void SetViewport(const MathRect& rect) override { benchmark::DoNotOptimize(rect.x0); }
+    void SetMode(unsigned) override {}
+    void Capture(unsigned, const GrImageDims&, void*) override {}
+};
+
+// ---- Counting allocations ----
+
+unsigned long s_allocs = 0;
+void* CountAlloc(size_t bytes) {
+    ++s_allocs;
+    return malloc(bytes);
+}
+void* CountRealloc(void* block, size_t bytes) {
+    ++s_allocs;
+    return realloc(block, bytes);
+}
+size_t UsableSize(void* block) {
+    return malloc_usable_size(block);
+}
+const MemHeap COUNTING_HEAP = {CountAlloc, CountRealloc, free, UsableSize};
+
+// ---- A frame system on a context driven by hand, outside the pool ----
+
+void NoIdle(FExeIdleProc) {}
+void NoQuit() {}
+void NoSleep(unsigned) {}
+uint64_t Counter() {
+    return 0;
+}
+HGrDevice s_device = nullptr;
+HGrMaterial s_material = nullptr;
+void Started(const EventHdr*, const void*) {
+    FrameSystemInit(s_device);
+}
+
+// Every frame shows a background and a client quad.
+int32_t ShowProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId != FRAME_MSG_CONTENT) return FrameCallBaseProc(hdr, msg, result);
+    const FrameMsgContent* content = (const FrameMsgContent*)msg;
+    for (unsigned layer : {0u, 4u})
+        if (content->layerMask & (1u << layer))
+            FrameContentAddMaterial(hdr->frameId, content->client, s_material, {0, 0}, {1, 1}, layer, nullptr);
+    return 0;
+}
+
+constexpr unsigned FRAMES_PER_WINDOW = 10;
+
+class CFrameSystem {
+public:
+    explicit CFrameSystem(unsigned frames) {
+        static const EvtHooks hooks = {NoIdle, NoIdle, NoQuit, NoSleep, Counter};
+        s_device = GrDeviceCreateHandle(new CSinkDevice);
+        EvtTestReset();
+        EvtTestSetHooks(&hooks);
+        EventContextCreate(Started, 0, nullptr, nullptr);
+        EventScheduler(ExeGetMs(), 1);
+        const uint32_t white = 0xffffffff;
+        s_material = GrMaterialCreateColorEx(&white, 0x20003e0, 0);
+        // Windows of a window frame and nine children in a row, the last one a layer up.
+        for (unsigned w = 0; w < frames / FRAMES_PER_WINDOW; ++w) {
+            const uint32_t window = FrameCreate(0, 0, w, ShowProc, 0, nullptr);
+            FrameSetRect(window, {(float)(w % 20) * 40, (float)(w % 15) * 40}, {300, 60});
+            for (unsigned c = 1; c < FRAMES_PER_WINDOW; ++c) {
+                const uint32_t child = FrameCreate(window, 0, c, ShowProc, 0, nullptr);
+                FrameSetRect(child, {(float)c * 30, 10}, {28, 40});
+                if (c == FRAMES_PER_WINDOW - 1) FrameSetDepthLayer(child, 1);
+            }
+        }
+        FrameRectLayoutPass();
+        FrameContentUpdate(0.016f);
+        FrameCacheDraw(0.016f);
+    }
+    ~CFrameSystem() {
+        FrameSystemShutdown();
+        HandleClose(s_material);
+        EventPostQuit();
+        EventScheduler(ExeGetMs(), 1);
+        EvtTestSetHooks(nullptr);
+        EvtTestReset();
+        PropContextSet(nullptr);
+        HandleClose(s_device);
+    }
+};
+
+void BM_CacheRebuild(benchmark::State& state) {
+    CFrameSystem system((unsigned)state.range(0));
+    for (auto _ : state) {
+        FrameCacheInvalidateList();
+        FrameCacheDraw(0.016f);
+    }
+    unsigned count;
+    FrameCacheGetDrawList(&count);
+    state.counters["frames"] = count;
+}
+BENCHMARK(BM_CacheRebuild)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+void BM_CacheSteadyDraw(benchmark::State& state) {
+    CFrameSystem system((unsigned)state.range(0));
+    FrameCacheDraw(0.016f);
+    MemSetHeap(&COUNTING_HEAP);
+    s_allocs = 0;
+    for (auto _ : state) FrameCacheDraw(0.016f);
+    MemSetHeap(nullptr);
+    state.counters["allocs_per_iter"] = (double)s_allocs / (double)state.iterations();
+}
+BENCHMARK(BM_CacheSteadyDraw)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// ---- The peers: the same items in standard containers ----
+
+struct PeerItem {
+    int32_t key;
+    uint32_t seq;
+    void* models[2];
+};
+void Nothing(const void*) {}
+
+void BM_VectorRebuild(benchmark::State& state) {
+    const unsigned frames = (unsigned)state.range(0);
+    std::vector<void*> source(frames * 2);
+    for (auto _ : state) {
+        std::vector<PeerItem> items;
+        for (unsigned i = 0; i < frames; ++i)
+            items.push_back({(int32_t)(i % FRAMES_PER_WINDOW ? 2 : 1), i, {source[2 * i], source[2 * i + 1]}});
+        std::stable_sort(items.begin(), items.end(),
+                         [](const PeerItem& a, const PeerItem& b) { return a.key < b.key; });
+        std::vector<void*> batched;
+        for (const PeerItem& item : items) batched.insert(batched.end(), item.models, item.models + 2);
+        benchmark::DoNotOptimize(batched.data());
+    }
+}
+BENCHMARK(BM_VectorRebuild)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+void BM_VectorSteadyDraw(benchmark::State& state) {
+    const unsigned frames = (unsigned)state.range(0);
+    std::vector<void*> commands(frames / FRAMES_PER_WINDOW * 3);
+    void (*volatile draw)(const void*) = Nothing;
+    for (auto _ : state)
+        for (void* command : commands) draw(command);
+}
+BENCHMARK(BM_VectorSteadyDraw)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+const BenchPair PAIRS[] = {
+    {"BM_CacheRebuild/1000", "BM_VectorRebuild/1000"},
+    {"BM_CacheRebuild/5000", "BM_VectorRebuild/5000"},
+    {"BM_CacheSteadyDraw/5000", "BM_VectorSteadyDraw/5000"},
+};
+
+} // namespace
+
+BENCH_MAIN_WITH_RATIOS(PAIRS)

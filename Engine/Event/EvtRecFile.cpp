@@ -1,0 +1,134 @@
+// EvtRecFile.cpp: the playback reader: a recording file read whole when its context takes it, its header
+// checked, and its records handed to the context's replay queue.
+#include "Engine/Event/EventLocal.h"
+
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Mem.h"
+#include "Base/Rtl/Product.h"
+#include "Base/Rtl/Str.h"
+#include "Platform/File/PlatFile.h"
+#include "Platform/Path/PlatPath.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+struct EvtReader {
+    EventContext* context;
+    uint8_t* data; // the whole recording, header included
+    unsigned bytes;
+    unsigned curr; // the next byte not yet handed on
+    bool fromFile; // read from name when attached; else data holds a copy made at creation
+    bool done;     // what is left can never be taken: it ended with a refused, broken or cut record
+    wchar name[EVT_FILENAME_CHARS];
+};
+
+namespace {
+
+constexpr wchar MEMORY_NAME[] = u"(memory)";
+// The largest file the recorder writes.
+constexpr uint64_t MAX_FILE_BYTES = EVT_RECORD_HEADER_BYTES + (uint64_t)EVT_RECORD_LIMIT;
+
+EvtReader* NewReader(const wchar* name, bool fromFile) {
+    EvtReader* reader = new EvtReader;
+    *reader = EvtReader{};
+    reader->fromFile = fromFile;
+    StrCopy(reader->name, name, EVT_FILENAME_CHARS);
+    return reader;
+}
+
+// Reads the file whole into reader->data; false (logged) when it cannot.
+bool ReadFile(EvtReader* reader) {
+    char path[PLAT_PATH_NATIVE_BYTES];
+    int file = -1;
+    if (PlatPathToNative(path, sizeof(path), reader->name))
+        file = PlatFileOpen(path, PLAT_FILE_READ, PLAT_FILE_SHARE_READ, PLAT_FILE_OPEN_EXISTING, 0);
+    if (file < 0) {
+        LogMsg(LOG_ERROR, u"Failed to open playback file '%s'", reader->name);
+        return false;
+    }
+    struct stat info;
+    bool read = fstat(file, &info) == 0;
+    // Why: a recording is outside input; a file larger than the recorder ever writes is refused before any
+    // of it is read into memory.
+    if (read && (uint64_t)info.st_size > MAX_FILE_BYTES) {
+        LogMsg(LOG_ERROR, u"Invalid playback file '%s': %llu bytes is more than a recording holds",
+               reader->name, (unsigned long long)info.st_size);
+        PlatFileClose(file);
+        return false;
+    }
+    if (read) {
+        reader->bytes = (unsigned)info.st_size;
+        reader->data = (uint8_t*)MEM_ALLOC(reader->bytes ? reader->bytes : 1);
+        unsigned at = 0;
+        while (read && at < reader->bytes) {
+            const ssize_t got = pread(file, reader->data + at, reader->bytes - at, at);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) read = false;
+            else at += (unsigned)got;
+        }
+    }
+    PlatFileClose(file);
+    if (!read) LogMsg(LOG_ERROR, u"Failed to open playback file '%s': it cannot be read", reader->name);
+    return read;
+}
+
+uint32_t ReadU32(const uint8_t* at) {
+    return at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 | (uint32_t)at[3] << 24;
+}
+
+} // namespace
+
+EvtReader* EvtReaderCreateFile(const wchar* path) {
+    if (!path) ASSERT_TEXT("recordFilename");
+    return NewReader(path, true);
+}
+
+EvtReader* EvtReaderCreateMemory(const void* data, unsigned bytes) {
+    ASSERT(!bytes || data);
+    EvtReader* reader = NewReader(MEMORY_NAME, false);
+    reader->bytes = bytes;
+    reader->data = (uint8_t*)MEM_ALLOC(bytes ? bytes : 1);
+    if (bytes) memcpy(reader->data, data, bytes);
+    return reader;
+}
+
+bool EvtReaderAttach(EvtReader* reader, EventContext* context) {
+    if (reader->context) ASSERT_TEXT("!m_context");
+    if (reader->fromFile && !ReadFile(reader)) return false;
+    // Why: a file that cannot be replayed is an error the player can fix, not a fault of the program: it
+    // is refused with the reason and the replay ends at once, where a crash report would say nothing more.
+    if (reader->bytes < EVT_RECORD_HEADER_BYTES || memcmp(reader->data, EVT_RECORD_MAGIC, 4) != 0) {
+        LogMsg(LOG_ERROR, u"Invalid playback file '%s'", reader->name);
+        return false;
+    }
+    const uint32_t found = ReadU32(reader->data + 4);
+    if (found != ExeGetBuildNumber()) {
+        LogMsg(LOG_ERROR, u"Incorrect build id for playback file '%s': found %u, expected %u", reader->name,
+               found, ExeGetBuildNumber());
+        return false;
+    }
+    reader->context = context;
+    reader->curr = EVT_RECORD_HEADER_BYTES;
+    return true;
+}
+
+bool EvtReaderFill(EvtReader* reader, unsigned) {
+    if (!reader->context) ASSERT_TEXT("m_context");
+    if (reader->done) return false;
+    const unsigned left = reader->bytes - reader->curr;
+    unsigned taken = left;
+    EventStreamPush(reader->context, reader->data + reader->curr, &taken);
+    if (taken > left) ASSERT_TEXT("m_curr <= m_term");
+    reader->curr += taken;
+    // The recording does not grow: what the push left is a cut, broken or refused record, and stays so.
+    reader->done = true;
+    return taken != 0;
+}
+
+void EvtReaderDestroy(EvtReader* reader) {
+    if (!reader) return;
+    MemFree(reader->data);
+    delete reader;
+}

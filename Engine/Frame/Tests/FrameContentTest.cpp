@@ -1,0 +1,166 @@
+// FrameContentTest.cpp: content layers: fades and opacity, transparency, the dimming of modal frames, the
+// default frame procedure's layer colours, and frames that mark their own layers while they fill them.
+#include "Engine/Frame/Tests/FrameRenderTest.h"
+
+#include "Base/Rtl/Log.h"
+
+#include <algorithm>
+
+namespace {
+
+class FrameContent : public FrameRenderTest {};
+
+std::vector<std::string> s_logLines;
+unsigned CollectLog(unsigned, const wchar* text) {
+    std::string line;
+    for (; *text; ++text) line += (char)*text;
+    s_logLines.push_back(line);
+    return 0;
+}
+
+TEST_F(FrameContent, FadesContinueFromTheOpacityTheyFind) {
+    const uint32_t f = Named('F', 0, 10, 10, 100, 100, 1 << 0);
+    RunPass(500); // a long step also pays back the smoothing's carry: later long steps count exactly
+    CFrameContent& content = FrameFromId(f)->content;
+    // From 0.5 a fade of 1 to 0 over 2 s stands at 1 s already, and ends one second later.
+    FrameSetOpacity(f, 0.5f);
+    FrameFadeOpacity(f, 1, 0, 2, 0);
+    EXPECT_FLOAT_EQ(content.m_fadeElapsed, 1.0f);
+    RunPass(500); // steps of a quarter second or more pass unsmoothed
+    EXPECT_FLOAT_EQ(FrameGetOpacity(f), 0.25f);
+    EXPECT_EQ(Info(LayerModel(f, 0)).alpha, (unsigned)MathRound(0.25f * 255));
+    RunPass(500);
+    EXPECT_FLOAT_EQ(FrameGetOpacity(f), 0.0f);
+    EXPECT_FALSE(content.m_fading);
+    EXPECT_TRUE(FrameFromId(f)->state & FRAME_STATE_TRANSPARENT);
+    // Setting 0.25 during a fade of 0 to 1 over 4 s moves it to 1 s.
+    FrameFadeOpacity(f, 0, 1, 4, FRAME_FADE_FROM_SOURCE);
+    EXPECT_FLOAT_EQ(content.m_fadeElapsed, 0.0f);
+    FrameSetOpacity(f, 0.25f);
+    EXPECT_FLOAT_EQ(content.m_fadeElapsed, 1.0f);
+    // A fade that destroys its frame does so in the update after it ends.
+    FrameFadeOpacity(f, 1, 0, 0, FRAME_FADE_DESTROY);
+    RunPass(300);
+    EXPECT_TRUE(FrameIsValid(f));
+    RunPass(300);
+    EXPECT_FALSE(FrameIsValid(f));
+}
+
+TEST_F(FrameContent, AnOpacityThatRoundsToZeroTakesTheFrameOutOfDrawing) {
+    const uint32_t parent = Named('P', 0, 10, 10, 200, 200, 1 << 0);
+    const uint32_t child = Named('C', parent, 10, 10, 50, 50, 1 << 0);
+    Pass();
+    const struct {
+        float opacity;
+        bool transparent;
+        unsigned childAlpha; // the child's model: its own opacity (1) times the parent's
+    } cases[] = {{0.001f, true, 0}, {0.003f, false, 1}, {0.5f, false, 128}, {1.0f, false, 255}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opacity);
+        FrameSetOpacity(parent, c.opacity);
+        Pass();
+        EXPECT_EQ((FrameFromId(parent)->state & FRAME_STATE_TRANSPARENT) != 0, c.transparent);
+        EXPECT_EQ(FrameCacheGetOrderKey(FrameFromId(child)) != 0, !c.transparent);
+        if (!c.transparent) EXPECT_EQ(Info(LayerModel(child, 0)).alpha, c.childAlpha);
+        else EXPECT_EQ(LayerModel(child, 0), nullptr); // not drawn: its models went, its marks stay
+    }
+}
+
+TEST_F(FrameContent, AModalFrameDimsTheScreenBehindIt) {
+    const uint32_t modal = Named('M', 0, 100, 100, 200, 200, 0, FRAME_STYLE_MODAL);
+    RunPass(100);
+    const HGrModel dimming = FrameContentDimmingModel(FrameFromId(modal));
+    ASSERT_NE(dimming, nullptr);
+    EXPECT_LT(Info(dimming).alpha, 51u);
+    RunPass(300);
+    EXPECT_EQ(Info(dimming).alpha, 51u);
+    RunPass(300);
+    EXPECT_EQ(Info(dimming).alpha, 51u);
+    // It covers the whole root and draws first in the modal frame's layer 0.
+    float v[20];
+    GrNullModelGetVertices(dimming, 0, v, 4);
+    EXPECT_EQ(v[5 * 3 + 0], 1024.0f);
+    EXPECT_EQ(v[5 * 3 + 1], 768.0f);
+    GrNullDeviceClearDraws(m_device);
+    Pass();
+    const unsigned count = GrNullDeviceGetDrawnModels(m_device, nullptr, 0);
+    std::vector<HGrModel> drawn(count);
+    GrNullDeviceGetDrawnModels(m_device, drawn.data(), count);
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), dimming), 1);
+}
+
+TEST_F(FrameContent, TheDefaultProcedureDrawsEachLayersColour) {
+    const uint32_t f = FrameCreate(0, 0, 0, FrameDefProc, 0, nullptr);
+    FrameAddClass(f, FrameTestProc(0), 0);
+    FrameSetRect(f, {10, 10}, {100, 50});
+    HGrModel models[FRAME_CONTENT_LAYERS] = {};
+    On(f, FRAME_MSG_CONTENT, [f, &models](const FrameMsgHdr*, uintptr_t msg, void*) {
+        const FrameMsgContent* content = (const FrameMsgContent*)msg;
+        for (unsigned layer = 1; layer < FRAME_CONTENT_LAYERS; ++layer)
+            if (content->layerMask & (1u << layer))
+                FrameContentDraw(f, 0, 0, content->client, layer, &models[layer]);
+        return 0;
+    });
+    Pass();
+    models[0] = LayerModel(f, 0); // the background the toolkit asked for
+    const uint32_t colours[FRAME_CONTENT_LAYERS] = {0xff000000, 0xff202020, 0xff808080, 0xffffffff, 0xff808080,
+                                                    0xff808080, 0xffffffff, 0xffffffff, 0x20000000, 0x20000000};
+    for (unsigned layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer) {
+        SCOPED_TRACE(layer);
+        ASSERT_NE(models[layer], nullptr);
+        EXPECT_EQ(GrNullModelTexel(models[layer], 0, 0, 0), colours[layer]);
+        GrNullMaterialInfo material;
+        GrNullModelGetMaterial(models[layer], 0, &material);
+        EXPECT_EQ(material.flags, 0x20003e0u);
+        if (layer) HandleClose(models[layer]); // the caller's own reference
+    }
+    // The blinking layer is hidden on a frame without the key focus.
+    EXPECT_FALSE(Info(LayerModel(f, 7)).visible);
+    EXPECT_TRUE(Info(LayerModel(f, 6)).visible);
+}
+
+TEST_F(FrameContent, AFrameThatMarksItselfWhileFillingIsRebuiltOnceMoreThenWaits) {
+    LogAddHandler(CollectLog);
+    s_logLines.clear();
+    const uint32_t once = Box(0, 10, 10, 50, 50);
+    const uint32_t other = Box(0, 100, 10, 50, 50);
+    const uint32_t always = Box(0, 200, 10, 50, 50);
+    bool marked = false;
+    On(once, FRAME_MSG_CONTENT, [once, &marked](const FrameMsgHdr*, uintptr_t, void*) {
+        if (!marked) FrameContentInvalidateLayers(once, 1 << 5);
+        marked = true;
+        return 0;
+    });
+    On(always, FRAME_MSG_CONTENT, [always](const FrameMsgHdr*, uintptr_t, void*) {
+        FrameContentInvalidateLayers(always, 1 << 3);
+        return 0;
+    });
+    LogClear();
+    Pass();
+    // The frames that were sent FRAME_MSG_CONTENT, in order.
+    std::string contents;
+    const std::string log = Log() + ", ";
+    for (size_t start = 0, end; (end = log.find(", ", start)) != std::string::npos; start = end + 2) {
+        const std::string entry = log.substr(start, end - start);
+        if (entry.size() > 8 && entry.compare(entry.size() - 8, 8, " CONTENT") == 0)
+            contents += entry.substr(0, entry.size() - 8) + " ";
+    }
+    // The frame marked again goes behind those already queued, once; the one that always marks itself
+    // is rebuilt twice and waits for the next update.
+    const std::string o = std::to_string(once), t = std::to_string(other), a = std::to_string(always);
+    EXPECT_EQ(contents, o + " " + t + " " + a + " " + o + " " + a + " ");
+    unsigned cyclic = 0;
+    for (const std::string& line : s_logLines) {
+        if (line.find("Cyclical model invalidation detected (layers:32)") != std::string::npos) ++cyclic;
+        if (line.find("Cyclical model invalidation detected (layers:8)") != std::string::npos) ++cyclic;
+    }
+    EXPECT_EQ(cyclic, 3u);
+    LogClear();
+    Pass();
+    const std::string next = Log();
+    EXPECT_EQ(next.find(o + " CONTENT"), std::string::npos);
+    EXPECT_NE(next.find(a + " CONTENT"), std::string::npos);
+    LogRemoveHandler(CollectLog);
+}
+
+} // namespace
