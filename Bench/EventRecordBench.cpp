@@ -152,6 +152,7 @@ void BM_ReplayParse(benchmark::State& state) {
     for (unsigned i = 0; i < 4; ++i) start.push_back((uint8_t)(build >> (8 * i)));
     start.insert(start.end(), {EVENT_START | EVT_RECORD_SOURCE, 16, 0, 0, 0, 0, 0, 0, 0, 0xD0, 1, 0xE8, 3, 0,
                                0, 0, 0, 0, 0});
+    s_context = nullptr; // the benchmark runs several times; each run replays into a context of its own
     EvtContextCreatePlayback(StartHandler, EvtReaderCreateMemory(start.data(), (unsigned)start.size()));
     for (unsigned pass = 0; pass < 3 && !s_context; ++pass) EventScheduler(ExeGetMs(), 1);
     if (!s_context) {

@@ -12,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -109,7 +108,8 @@ void WrapOurs(benchmark::State& state, const std::u16string& text) {
     const uint32_t frame = FrameCreate(0, 0, 0, nullptr, 0, nullptr);
     TArray<FrameTextLine> lines;
     uint32_t chars = 0;
-    FrameTextParams params = {FRAME_TEXT_WANT_CHARS | FRAME_TEXT_WANT_LINES, nullptr, &chars, &lines, nullptr};
+    FrameTextParams params = {FRAME_TEXT_WANT_CHARS | FRAME_TEXT_WANT_LINES, nullptr, &chars, &lines,
+                              nullptr};
     const MathRect box = {0, 0, BOX_WIDTH, 2000 * 16};
     unsigned iteration = 0;
     for (auto _ : state) {
@@ -159,24 +159,29 @@ BENCHMARK(BM_PlainWrapCjk)->Unit(benchmark::kMicrosecond);
 constexpr unsigned PANELS = 500; // 25 x 20 panels of 40 x 30 units, each with 9 children
 constexpr unsigned CHILDREN = 9;
 
-// The interface's frames: 500 panels over 1000 x 600 units with nine buttons each, laid out.
-void BuildFrames(std::vector<MathRect>* rects) {
+// A class that handles nothing itself, as most controls' classes do for hit tests.
+int32_t PassProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+// The interface's frames: 500 panels over 1000 x 600 units with nine buttons each, laid out; each frame has a
+// class when withClasses.
+void BuildFrames(std::vector<MathRect>* rects, bool withClasses = false) {
+    const FrameProc proc = withClasses ? PassProc : nullptr;
     rects->clear();
     for (unsigned p = 0; p < PANELS; ++p) {
         const float x = (float)(p % 25) * 40, y = (float)(p / 25) * 30;
-        const uint32_t panel = FrameCreate(0, 0, p, nullptr, 0, nullptr);
+        const uint32_t panel = FrameCreate(0, 0, p, proc, 0, nullptr);
         FrameSetRect(panel, {x, y}, {40, 30});
         rects->push_back({x, y, x + 40, y + 30});
         for (unsigned c = 0; c < CHILDREN; ++c) {
             const float cx = (float)(c % 3) * 13 + 1, cy = (float)(c / 3) * 10 + 1;
-            const uint32_t child = FrameCreate(panel, 0, c, nullptr, 0, nullptr);
+            const uint32_t child = FrameCreate(panel, 0, c, proc, 0, nullptr);
             FrameSetRect(child, {cx, cy}, {11, 8});
             rects->push_back({x + cx, y + cy, x + cx + 11, y + cy + 8});
         }
     }
     FrameRectLayoutPass();
-    const CFrame* probe = FrameFromId(3);
-    fprintf(stderr, "DEBUG parent clip %g %g %g %g window %g %g %g %g pixel %g\n", FrameParent(probe)->rect.m_clipRect.x0, FrameParent(probe)->rect.m_clipRect.y0, FrameParent(probe)->rect.m_clipRect.x1, FrameParent(probe)->rect.m_clipRect.y1, probe->rect.m_windowRect.x0, probe->rect.m_windowRect.y0, probe->rect.m_windowRect.x1, probe->rect.m_windowRect.y1, FrameGetPixelSize());
 }
 
 // The peer: the first rectangle from the back of the list that contains the point.
@@ -213,7 +218,7 @@ constexpr MathVec2 PANEL_POINT = {12 * 40 + 13, 10 * 30 + 5};
 void BM_HitTestMouse(benchmark::State& state) {
     CFrameSystem system;
     std::vector<MathRect> rects;
-    BuildFrames(&rects);
+    BuildFrames(&rects, state.range(1) != 0);
     const MathVec2 point = state.range(0) ? PANEL_POINT : EMPTY_POINT;
     uint32_t element = 0;
     for (auto _ : state) benchmark::DoNotOptimize(FrameHitTestMouse(point, FRAME_MOUSE_LEFT, &element));
@@ -230,15 +235,16 @@ void BM_PlainHitTest(benchmark::State& state) {
 void BM_HitTestNearest(benchmark::State& state) {
     CFrameSystem system;
     std::vector<MathRect> rects;
-    BuildFrames(&rects);
+    BuildFrames(&rects, state.range(0) != 0);
     uint32_t element = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(FrameHitTestNearest(PANEL_POINT, 20, FRAME_MOUSE_LEFT, &element));
     state.counters["target_us"] = 100;
 }
-BENCHMARK(BM_HitTestMouse)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+// Arguments: the point (0 where only the root is, 1 over a panel), frames with a class each (1) or none (0).
+BENCHMARK(BM_HitTestMouse)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainHitTest)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HitTestNearest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HitTestNearest)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void BM_PlainNearest(benchmark::State& state) {
     CFrameSystem system;
     std::vector<MathRect> rects;
@@ -248,11 +254,10 @@ void BM_PlainNearest(benchmark::State& state) {
 BENCHMARK(BM_PlainNearest)->Unit(benchmark::kMicrosecond);
 
 const BenchPair s_pairs[] = {
-    {"BM_TextWrapLatin", "BM_PlainWrapLatin"},
-    {"BM_TextWrapCjk", "BM_PlainWrapCjk"},
-    {"BM_HitTestMouse/0", "BM_PlainHitTest/0"},
-    {"BM_HitTestMouse/1", "BM_PlainHitTest/1"},
-    {"BM_HitTestNearest", "BM_PlainNearest"},
+    {"BM_TextWrapLatin", "BM_PlainWrapLatin"},    {"BM_TextWrapCjk", "BM_PlainWrapCjk"},
+    {"BM_HitTestMouse/0/0", "BM_PlainHitTest/0"}, {"BM_HitTestMouse/1/0", "BM_PlainHitTest/1"},
+    {"BM_HitTestMouse/0/1", "BM_PlainHitTest/0"}, {"BM_HitTestNearest/0", "BM_PlainNearest"},
+    {"BM_HitTestNearest/1", "BM_PlainNearest"},
 };
 
 } // namespace

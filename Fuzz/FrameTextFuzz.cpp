@@ -3,6 +3,7 @@
 // a surrogate pair; lines make progress where a character fits; lines stay inside the box's width.
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Rtl/Array.h"
+#include "Base/Rtl/Prop.h"
 #include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Gr/GrNull.h"
@@ -50,15 +51,29 @@ uint64_t Counter() {
 }
 const EvtHooks STAND_IN_HOOKS = {NoIdle, NoIdle, NoQuit, NoSleep, Counter};
 
-// The frame system stays up between inputs: starting it is far slower than a layout.
-void StartOnce() {
-    if (s_frame) return;
+void Start() {
     PlatClockFakeStart(1000, 0x01D0000000000000ull);
     EvtTestSetHooks(&STAND_IN_HOOKS);
     s_device = GrNullDeviceCreate();
+    s_frame = 0;
     EventContextCreate(StartHandler, 0, nullptr, nullptr);
     EventScheduler(ExeGetMs(), 1);
     Check(s_frame);
+}
+
+void Stop() {
+    FrameSystemShutdown();
+    FrameFontTestReset();
+    EventPostQuit();
+    for (unsigned i = 0; i < 4 && EvtTestContextCount(); ++i) EventScheduler(ExeGetMs(), 1);
+    Check(!EvtTestContextCount());
+    EvtTestSetHooks(nullptr);
+    EvtTestReset();
+    PropContextSet(nullptr);
+    HandleClose(s_device);
+    s_device = nullptr;
+    GrNullCoreReset();
+    PlatClockFakeStop();
 }
 
 bool IsHigh(wchar ch) {
@@ -78,8 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 8 || size > 8192) return 0;
     s_input = data;
     s_inputSize = size;
-    StartOnce();
-    GrNullCoreReset();
+    Start();
 
     // Header: layout flags and options, box width and height (quarter units), pen x (units), pen y (down),
     // length.
@@ -136,5 +150,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (i == 0) Check(line.rect.y0 <= top + pixel);
     }
+    Stop();
     return 0;
 }

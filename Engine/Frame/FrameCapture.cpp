@@ -50,8 +50,8 @@ void FrameCaptureFrame() {
     PathCombine(path, s_folder, name, arrsize(path));
     GrDeviceCapture(FrameDevice(), GR_FORMAT_ARGB8888, &CAPTURE_DIMS, s_captureBits);
     if (!s_bufferBits) ASSERT_TEXT("s_bufferBits");
-    GrImageBlt(s_bufferBits, nullptr, GR_FORMAT_RGB888, s_captureBits, nullptr, GR_FORMAT_ARGB8888, &CAPTURE_DIMS,
-               1, 0);
+    GrImageBlt(s_bufferBits, nullptr, GR_FORMAT_RGB888, s_captureBits, nullptr, GR_FORMAT_ARGB8888,
+               &CAPTURE_DIMS, 1, 0);
     // A file that cannot be written is skipped (the image layer logs it); the next frame takes the next name.
     GrImageSaveFile(path, s_bufferBits, nullptr, GR_FORMAT_RGB888, &CAPTURE_DIMS, 1);
 }

@@ -13,8 +13,15 @@ constexpr float NEAR_START_DISTANCE = 100000.0f;
 // may destroy frames or change the tree, which frees or rebuilds the cache's array of frame pointers; ids
 // stay meaningful (a dead id is not reused before the next time step), so each is validated before use.
 // Taken again only when the cache rebuilt its list, so a search costs no copy.
+// One drawn frame as the snapshot keeps it; frame is only read while nothing ran since the snapshot was
+// taken, or after its id was validated.
+struct SnapshotEntry {
+    CFrame* frame;
+    uint32_t frameId;
+    int32_t key;
+};
 struct DrawSnapshot {
-    TArray<FrameDrawEntry> entries;
+    TArray<SnapshotEntry> entries;
     uint32_t serial = 0;
     bool taken = false;
 };
@@ -28,7 +35,7 @@ void TakeSnapshot(DrawSnapshot* snapshot) {
     if (snapshot->taken && snapshot->serial == serial && snapshot->entries.Count() == count) return;
     snapshot->entries.SetCount(count);
     for (unsigned i = 0; i < count; ++i)
-        snapshot->entries[i] = {frames[i]->msg.m_frameId, FrameCacheGetOrderKey(frames[i])};
+        snapshot->entries[i] = {frames[i], frames[i]->msg.m_frameId, FrameCacheGetOrderKey(frames[i])};
     snapshot->serial = serial;
     snapshot->taken = true;
 }
@@ -72,14 +79,18 @@ template <class F> CFrame* Search(F search) {
 
 // The first frame from the front whose test at point succeeds; test(frame) tells whether the frame takes
 // part and, when so, its hit-test value through *value.
-template <class F> CFrame* FrontMost(const TArray<FrameDrawEntry>& list, uint32_t* element, F test) {
+// The first frame from the front whose test at point succeeds; test(frame, &value, &asked) tells whether
+// the frame takes part and, when so, its hit-test value, and sets asked when the frame's classes were asked.
+template <class F> CFrame* FrontMost(const TArray<SnapshotEntry>& list, uint32_t* element, F test) {
+    // Until a frame's classes have been asked nothing else ran, and every frame of the snapshot is alive.
+    bool asked = false;
     for (unsigned i = list.Count(); i > 0; --i) {
-        const uint32_t frameId = list[i - 1].frameId;
-        if (!FrameValidate(frameId)) continue;
-        CFrame* frame = FrameFromId(frameId);
+        const SnapshotEntry& entry = list[i - 1];
+        if (asked && !FrameValidate(entry.frameId)) continue;
+        CFrame* frame = entry.frame;
         const bool modal = frame->style & FRAME_STYLE_MODAL;
         uint32_t value = 0;
-        if (test(frame, &value) && value && FrameValidate(frameId)) {
+        if (test(frame, &value, &asked) && value && FrameValidate(entry.frameId)) {
             *element = value;
             return frame;
         }
@@ -93,10 +104,11 @@ template <class F> CFrame* FrontMost(const TArray<FrameDrawEntry>& list, uint32_
 CFrame* FrameHitTestMouseFrame(const MathVec2& point, uint32_t mask, uint32_t* element) {
     if (!element) ASSERT_TEXT("element");
     *element = 0;
-    return Search([&](const TArray<FrameDrawEntry>& list) {
-        return FrontMost(list, element, [&](CFrame* frame, uint32_t* value) {
+    return Search([&](const TArray<SnapshotEntry>& list) {
+        return FrontMost(list, element, [&](CFrame* frame, uint32_t* value, bool* asked) {
             if (!HasMask(frame->mouse.m_mask, mask)) return false;
             if (SurelyMissed(frame, point)) return false;
+            *asked = true;
             *value = FrameRectHitTest(frame, point);
             return true;
         });
@@ -107,12 +119,13 @@ CFrame* FrameHitTestInputFrame(const MathVec2& point, uint32_t touchMask, uint32
                                uint32_t* element) {
     if (!element) ASSERT_TEXT("element");
     *element = 0;
-    return Search([&](const TArray<FrameDrawEntry>& list) {
-        return FrontMost(list, element, [&](CFrame* frame, uint32_t* value) {
+    return Search([&](const TArray<SnapshotEntry>& list) {
+        return FrontMost(list, element, [&](CFrame* frame, uint32_t* value, bool* asked) {
             // The one-frame test answers the same for both masks, so a frame that both admit is tested once.
             const bool byMouse = mouseMask && HasMask(frame->mouse.m_mask, mouseMask);
             if (!byMouse && !HasMask(frame->touch.m_mask, touchMask)) return false;
             if (SurelyMissed(frame, point)) return false;
+            *asked = true;
             *value = FrameRectHitTest(frame, point);
             return true;
         });
@@ -122,31 +135,35 @@ CFrame* FrameHitTestInputFrame(const MathVec2& point, uint32_t touchMask, uint32
 CFrame* FrameHitTestNearestFrame(const MathVec2& point, float radius, uint32_t mask, uint32_t* element) {
     if (!element) ASSERT_TEXT("element");
     *element = 0;
-    return Search([&](const TArray<FrameDrawEntry>& list) -> CFrame* {
+    return Search([&](const TArray<SnapshotEntry>& list) -> CFrame* {
         const float radiusSq = radius * radius;
+        // Until a frame's classes have been asked nothing else ran, and every frame of the snapshot is alive.
+        bool asked = false;
         uint32_t bestId = 0;
         int32_t bestKey = 0;
         float bestDistSq = FLT_MAX;
+        MathRect bestClient = {};
         for (unsigned i = list.Count(); i > 0; --i) {
-            const FrameDrawEntry& entry = list[i - 1];
-            if (!FrameValidate(entry.frameId)) continue;
-            CFrame* frame = FrameFromId(entry.frameId);
+            const SnapshotEntry& entry = list[i - 1];
+            if (asked && !FrameValidate(entry.frameId)) continue;
+            CFrame* frame = entry.frame;
             // An enclosing frame does not take the point from a frame inside it; skipped, it does not end the
             // search even when it is modal.
-            if (bestId && FrameValidate(bestId) && entry.key < bestKey &&
-                Encloses(frame->rect.m_clientRect, FrameFromId(bestId)->rect.m_clientRect))
-                continue;
+            if (bestId && entry.key < bestKey && Encloses(frame->rect.m_clientRect, bestClient)) continue;
             if (HasMask(frame->mouse.m_mask, mask) && !SurelyFar(frame, point, radiusSq)) {
                 float distSq = NEAR_START_DISTANCE;
+                asked = true;
                 const uint32_t value = FrameRectHitTestNear(frame, point, radiusSq, &distSq);
-                if (value && FrameValidate(entry.frameId) && distSq < bestDistSq) {
+                if (!FrameValidate(entry.frameId)) continue;
+                if (value && distSq < bestDistSq) {
                     bestId = entry.frameId;
                     bestKey = entry.key;
                     bestDistSq = distSq;
+                    bestClient = frame->rect.m_clientRect;
                     *element = value;
                 }
             }
-            if (FrameValidate(entry.frameId) && (frame->style & FRAME_STYLE_MODAL)) break;
+            if (frame->style & FRAME_STYLE_MODAL) break;
         }
         if (!bestId || !FrameValidate(bestId)) {
             *element = 0;

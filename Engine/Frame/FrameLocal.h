@@ -613,9 +613,8 @@ void FrameCursorPointerMoved(float x, float y);
 // A drag ended: the drag frame goes.
 void FrameCursorDragEnd();
 
-// ---- Modules that join the toolkit later (FrameSeam.cpp) ------------------------------------------------
-// Each is called where the toolkit's order puts it; until its module arrives it does nothing (or answers as
-// that module would with nothing registered). The module replaces the stand-in with its own file.
+// ---- Text styles, the non-client area, content layers and the render cache -------------------------------
+// Each is called where the toolkit's order puts it.
 
 // Text styles and the non-client area.
 void FrameTextStyleRemove(CFrame* frame);

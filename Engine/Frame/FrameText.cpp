@@ -43,8 +43,8 @@ template <unsigned N> bool InTable(const wchar (&table)[N], wchar ch) {
 }
 
 bool IsWide(wchar ch) {
-    return (ch >= 0x3000 && ch <= 0x9FAF) || (ch >= 0xAC00 && ch <= 0xD7A3) || (ch >= 0xF900 && ch <= 0xFAFF) ||
-           (ch >= 0xFF00 && ch <= 0xFFDC);
+    return (ch >= 0x3000 && ch <= 0x9FAF) || (ch >= 0xAC00 && ch <= 0xD7A3) ||
+           (ch >= 0xF900 && ch <= 0xFAFF) || (ch >= 0xFF00 && ch <= 0xFFDC);
 }
 
 bool IsHighSurrogate(wchar ch) {
@@ -169,7 +169,8 @@ unsigned Build(CFrame* frame, const wchar* text, unsigned length, const MathRect
     if ((params->flags & FRAME_TEXT_WANT_PEN) && !params->pen) ASSERT_TEXT("params->pen");
     MathVec2* pen = (params->flags & FRAME_TEXT_WANT_PEN) ? params->pen : nullptr;
 
-    const FrameTextStyle* entry = FrameTextStyleGet(style == FRAME_TEXT_STYLE_DEFAULT ? frame->textStyle : style);
+    const FrameTextStyle* entry =
+        FrameTextStyleGet(style == FRAME_TEXT_STYLE_DEFAULT ? frame->textStyle : style);
     LineFont font;
     uint32_t fontFlag = 0;
     float offset = 0;
@@ -239,7 +240,8 @@ unsigned Build(CFrame* frame, const wchar* text, unsigned length, const MathRect
         if (pen && i == 0) {
             FrameSnapPoint(&snapped, {x, y});
             bounds.x0 = std::min(bounds.x0, snapped.x);
-            x += (layoutFlags & FRAME_TEXT_CENTER_X) && !(layoutFlags & FRAME_TEXT_RIGHT) ? pen->x / 2 : pen->x;
+            x += (layoutFlags & FRAME_TEXT_CENTER_X) && !(layoutFlags & FRAME_TEXT_RIGHT) ? pen->x / 2
+                                                                                          : pen->x;
         }
         if (pen) {
             if (i > 0) pen->y -= advance;
@@ -297,9 +299,9 @@ void CancelRequest(std::map<uint64_t, DecodeRequest*>::iterator it) {
 
 } // namespace
 
-void FrameTextBuild(CFrame* frame, const wchar* text, unsigned length, const MathRect& box, uint32_t layoutFlags,
-                    int32_t style, uint32_t fontFlags, uint32_t colour, FrameTextParams* params,
-                    TArray<HGrModel>* models) {
+void FrameTextBuild(CFrame* frame, const wchar* text, unsigned length, const MathRect& box,
+                    uint32_t layoutFlags, int32_t style, uint32_t fontFlags, uint32_t colour,
+                    FrameTextParams* params, TArray<HGrModel>* models) {
     Build(frame, text, length, box, layoutFlags, style, fontFlags, colour, params, models);
 }
 

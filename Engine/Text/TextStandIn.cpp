@@ -31,11 +31,9 @@ unsigned TextDecode(const wchar* coded, FTextDecodeResult proc, void* param) {
     ASSERT(proc);
     unsigned chars = coded ? StrLen(coded) : 0;
     wchar* text = (wchar*)MEM_ALLOC((chars + 1) * sizeof(wchar));
-    for (unsigned i = 0; i < chars; ++i)
-        text[i] = coded[i];
+    for (unsigned i = 0; i < chars; ++i) text[i] = coded[i];
     text[chars] = 0;
-    if (++s_lastId == 0)
-        s_lastId = 1;
+    if (++s_lastId == 0) s_lastId = 1;
     Pending().push_back({s_lastId, ++s_lastSeq, proc, param, text});
     return s_lastId;
 }
@@ -60,8 +58,7 @@ void TextUpdate() {
     while (!pending.empty()) {
         // Requests are appended in arrival order; the front is always the oldest.
         SRequest request = pending.front();
-        if ((int)(request.seq - limit) > 0)
-            break;
+        if ((int)(request.seq - limit) > 0) break;
         pending.erase(pending.begin());
         request.proc(request.param, request.text);
         MemFree(request.text);

@@ -37,7 +37,9 @@ public:
     static uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
         return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (uint32_t)b[at + 3] << 24;
     }
-    static uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return (uint16_t)(b[at] | b[at + 1] << 8); }
+    static uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
+        return (uint16_t)(b[at] | b[at + 1] << 8);
+    }
 
     COsTestFolder m_folder;
 };

@@ -141,3 +141,29 @@ TEST_F(FrameHitTest, HandlersMayDestroyFramesOrSearchAgain) {
     EXPECT_EQ(FrameHitTestMouse({130, 130}, FRAME_MOUSE_LEFT, &element), probe);
     EXPECT_EQ(nested, back);
 }
+
+TEST_F(FrameHitTest, FramesWithoutClassesAnswerAsTheirWindowsSay) {
+    // Frames without a class hear no hit-test message; the searches answer for them from their windows.
+    const uint32_t a = FrameCreate(0, 0, 0, nullptr, 0, nullptr);
+    FrameSetRect(a, {100, 100}, {50, 50});
+    const uint32_t b = FrameCreate(a, 0, 0, nullptr, 0, nullptr);
+    FrameSetRect(b, {10, 10}, {10, 10});
+    Pass();
+    struct Case {
+        MathVec2 point;
+        uint32_t mouse, nearest;
+    };
+    const Case cases[] = {
+        {{115, 115}, b, b}, {{149.5f, 149.5f}, a, a},
+        {{150, 150}, 1, a}, // the right and top edges are outside; near enough
+        {{121, 115}, a, b}, // beside b: a takes the click, b is nearest
+        {{300, 300}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.point.x << "," << c.point.y);
+        uint32_t element = 0;
+        EXPECT_EQ(FrameHitTestMouse(c.point, FRAME_MOUSE_LEFT, &element), c.mouse);
+        EXPECT_EQ(element, 1u);
+        EXPECT_EQ(FrameHitTestNearest(c.point, 5, FRAME_MOUSE_LEFT, &element), c.nearest);
+    }
+}

@@ -32,8 +32,8 @@ public:
         MathRect bounds = {};
     };
     // Lays text out in box; a pen is used when pen is given.
-    Result Layout(const std::u16string& text, const MathRect& box, uint32_t flags = 0, MathVec2* pen = nullptr,
-                  unsigned length = ~0u) {
+    Result Layout(const std::u16string& text, const MathRect& box, uint32_t flags = 0,
+                  MathVec2* pen = nullptr, unsigned length = ~0u) {
         Result result;
         TArray<FrameTextLine> lines;
         FrameTextParams params = {FRAME_TEXT_WANT_BOUNDS | FRAME_TEXT_WANT_CHARS | FRAME_TEXT_WANT_LINES,
@@ -209,7 +209,8 @@ TEST_F(FrameText, MeasureAndModels) {
 TEST_F(FrameText, TheCallsCheckTheirArguments) {
     TArray<HGrModel> models;
     EXPECT_DEATH(FrameTextLayout(m_frame, nullptr, 1, Box(4), 0, 0, 0, 0, nullptr, &models), "text");
-    EXPECT_DEATH(FrameTextLayout(m_frame, u"a", 1, Box(4), 0, 0, 0, 0, nullptr, nullptr), "params \\|\\| models");
+    EXPECT_DEATH(FrameTextLayout(m_frame, u"a", 1, Box(4), 0, 0, 0, 0, nullptr, nullptr),
+                 "params \\|\\| models");
     FrameTextParams params = {FRAME_TEXT_WANT_CHARS, nullptr, nullptr, nullptr, nullptr};
     EXPECT_DEATH(FrameTextLayout(m_frame, u"a", 1, Box(4), 0, 0, 0, 0, &params, nullptr), "params->chars");
     EXPECT_DEATH(FrameDecodeText(m_frame, 1, nullptr), "string");

@@ -18,8 +18,7 @@ struct SSink {
 void Collect(void* param, const wchar* text) {
     SSink* sink = (SSink*)param;
     sink->got.push_back(text);
-    if (sink->onResult)
-        sink->onResult(sink);
+    if (sink->onResult) sink->onResult(sink);
 }
 
 } // namespace
@@ -59,8 +58,7 @@ TEST(TextDecode, ResultProcedureMayStartAndCancelDecodes) {
     // A result that starts a new decode: the new one waits for the next update.
     SSink restart;
     restart.onResult = [](SSink* s) {
-        if (s->got.size() == 1)
-            TextDecode(u"again", Collect, s);
+        if (s->got.size() == 1) TextDecode(u"again", Collect, s);
     };
     // A result that cancels another caller's pending request, which must then never arrive.
     SSink victim;
