@@ -20,8 +20,9 @@ struct Sample {
     unsigned id;
     unsigned bytes;
 };
-const Sample MIX[] = {{EVENT_TIME_STEP, 4}, {EVENT_MOUSE_MOVE, 24}, {EVENT_KEY_DOWN, 12}, {EVENT_KEY_UP, 12},
-                      {EVENT_POSTED, 76},   {EVENT_RENDER, 4},      {EVENT_RENDER_RESULT, 8}};
+const Sample MIX[] = {{EVENT_TIME_STEP, 4},    {EVENT_MOUSE_MOVE, 24}, {EVENT_KEY_DOWN, 12},
+                      {EVENT_KEY_UP, 12},      {EVENT_POSTED, 76},     {EVENT_RENDER, 4},
+                      {EVENT_RENDER_RESULT, 8}};
 constexpr unsigned MIX_COUNT = sizeof(MIX) / sizeof(MIX[0]);
 // Events recorded before the recording starts over, so that memory stays bounded.
 constexpr unsigned ROUND = 1 << 20;
@@ -141,7 +142,8 @@ uint64_t Counter() {
 }
 const EvtHooks STAND_IN_HOOKS = {NoIdle, NoIdle, NoQuit, NoSleep, Counter};
 
-// Parsed, checked, queued and replayed: one recorded frame per replay step, as the passes do.
+// Read from memory, parsed, checked, queued and replayed: one recorded frame per replay step, as the passes
+// do (without their polling of the system).
 void BM_ReplayParse(benchmark::State& state) {
     // Why: every pass polls the gamepads; the figure must not depend on what is plugged in.
     static CPlatGamepadFake noGamepads;
@@ -160,13 +162,16 @@ void BM_ReplayParse(benchmark::State& state) {
         return;
     }
     EventContext* context = s_context;
+    std::vector<uint8_t> recording(start.begin(), start.begin() + EVT_RECORD_HEADER_BYTES);
     const std::vector<uint8_t> records = Frames();
+    recording.insert(recording.end(), records.begin(), records.end());
     for (auto _ : state) {
+        // As a pass replays: a reader over the recording feeds the queue, one recorded frame per step.
         PropContextSet(context->property);
-        unsigned bytes = (unsigned)records.size();
-        EventStreamPush(context, records.data(), &bytes);
-        if (bytes != records.size()) { state.SkipWithError("refused"); break; }
-        while (!context->streamQueue.IsEmpty()) EvtReplay(context);
+        EvtReader* reader = EvtReaderCreateMemory(recording.data(), (unsigned)recording.size());
+        EvtReaderAttach(reader, context);
+        context->reader = reader;
+        while (context->reader || !context->streamQueue.IsEmpty()) EvtReplay(context);
         PropContextSet(nullptr);
     }
     state.SetBytesProcessed(state.iterations() * (int64_t)records.size());

@@ -197,7 +197,8 @@ EvtReader* EvtReaderCreateFile(const wchar* path);
 EvtReader* EvtReaderCreateMemory(const void* data, unsigned bytes);
 // Reads and checks the header; false (logged at Error) when the recording cannot be replayed.
 bool EvtReaderAttach(EvtReader* reader, EventContext* context);
-// Pushes what is left into the context's stream queue; false when it delivered nothing.
+// Keeps the context's stream queue fed from what is left (queuedBytes: what it holds now); false once
+// nothing more can be delivered.
 bool EvtReaderFill(EvtReader* reader, unsigned queuedBytes);
 void EvtReaderDestroy(EvtReader* reader); // null is ignored
 
@@ -205,6 +206,16 @@ void EvtReaderDestroy(EvtReader* reader); // null is ignored
 // have made it (a value out of range, a release of what is not held, anything before the start event);
 // check is then left as it was. Under the context's replayLock.
 bool EvtStreamCheckRecord(EvtStreamCheck* check, unsigned id, unsigned bytes, const uint8_t* data);
+
+// Why a push of recorded records stopped.
+enum EEvtStreamStop : unsigned {
+    EVT_STREAM_END,     // every byte was taken
+    EVT_STREAM_CUT,     // the last record is cut short: the rest may follow
+    EVT_STREAM_INVALID, // a record broke the rules (logged "Event log file invalid")
+    EVT_STREAM_CLOSED,  // a recorded quit closed the replay queue
+};
+// EventStreamPush without the wake: *bytes in, the bytes at data; out, the bytes taken. The context's lock.
+EEvtStreamStop EvtStreamPush(EventContext* context, const uint8_t* data, unsigned* bytes);
 
 // Creates a playback context over reader, which it takes (EvtContext.cpp); 1 when the reader was attached,
 // 0 when its recording was refused: the context then ends at its first pass. No current property context.

@@ -20,9 +20,9 @@ static_assert(std::endian::native == std::endian::little, "records are written a
 
 constexpr uint32_t V = EVT_RECORD_VAR;
 const uint32_t s_recordSizes[EVENT_IDS] = {
-    4,  4,  4,  12, V,  4,  0,  16, 0,  0,  8,  4,  4,  16, 8,  8,  //  0..15
-    V,  0,  V,  12, 12, V,  0,  12, V,  4,  12, 12, 0,  24, 24, 0,  // 16..31
-    24, 24, 24, 8,  V,  0,  0,  8,  0,  8,  0,  20, 20, 20, 4,  8,  // 32..47
+    4,  4,  4,  12, V,  4, 0, 16, 0, 0, 8,  4,  4,  16, 8,  8, //  0..15
+    V,  0,  V,  12, 12, V, 0, 12, V, 4, 12, 12, 0,  24, 24, 0, // 16..31
+    24, 24, 24, 8,  V,  0, 0, 8,  0, 8, 0,  20, 20, 20, 4,  8, // 32..47
 };
 
 // A buffer of records; the data follows the struct.

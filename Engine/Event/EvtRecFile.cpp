@@ -27,6 +27,9 @@ struct EvtReader {
 namespace {
 
 constexpr wchar MEMORY_NAME[] = u"(memory)";
+// Bytes the replay queue is kept ahead of the replay; the longest record, its id byte and length included.
+constexpr unsigned FILL_BYTES = 4096;
+constexpr unsigned MAX_RECORD_BYTES = 3 + EVENT_MAX_RECORD_BYTES;
 // The largest file the recorder writes.
 constexpr uint64_t MAX_FILE_BYTES = EVT_RECORD_HEADER_BYTES + (uint64_t)EVT_RECORD_LIMIT;
 
@@ -65,8 +68,10 @@ bool ReadFile(EvtReader* reader) {
         while (read && at < reader->bytes) {
             const ssize_t got = pread(file, reader->data + at, reader->bytes - at, at);
             if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) read = false;
-            else at += (unsigned)got;
+            if (got <= 0)
+                read = false;
+            else
+                at += (unsigned)got;
         }
     }
     PlatFileClose(file);
@@ -114,16 +119,26 @@ bool EvtReaderAttach(EvtReader* reader, EventContext* context) {
     return true;
 }
 
-bool EvtReaderFill(EvtReader* reader, unsigned) {
+bool EvtReaderFill(EvtReader* reader, unsigned queuedBytes) {
     if (!reader->context) ASSERT_TEXT("m_context");
     if (reader->done) return false;
+    // Why: the replay's reader takes every queued buffer on each pass, so the queue is kept a little ahead
+    // of the replay instead of holding the whole recording.
+    if (queuedBytes >= FILL_BYTES) return true;
     const unsigned left = reader->bytes - reader->curr;
-    unsigned taken = left;
-    EventStreamPush(reader->context, reader->data + reader->curr, &taken);
-    if (taken > left) ASSERT_TEXT("m_curr <= m_term");
+    unsigned chunk = left < FILL_BYTES ? left : FILL_BYTES;
+    unsigned taken = chunk;
+    EEvtStreamStop stop = EvtStreamPush(reader->context, reader->data + reader->curr, &taken);
+    if (stop == EVT_STREAM_CUT && !taken && chunk < left) {
+        // A record longer than a fill: offered whole.
+        chunk = left < MAX_RECORD_BYTES ? left : MAX_RECORD_BYTES;
+        taken = chunk;
+        stop = EvtStreamPush(reader->context, reader->data + reader->curr, &taken);
+    }
+    if (taken > chunk) ASSERT_TEXT("m_curr <= m_term");
     reader->curr += taken;
-    // The recording does not grow: what the push left is a cut, broken or refused record, and stays so.
-    reader->done = true;
+    // The recording does not grow: a broken or refused record, or the end of the file, ends the reader.
+    if (stop == EVT_STREAM_INVALID || stop == EVT_STREAM_CLOSED || chunk == left) reader->done = true;
     return taken != 0;
 }
 

@@ -138,8 +138,8 @@ bool CheckGamepad(EvtStreamCheck* check, unsigned id, const uint8_t* data) {
 bool CheckVariable(unsigned id, unsigned bytes, const uint8_t* data) {
     switch (id) {
     case EVENT_START:
-        return bytes >= sizeof(EventStartHead) &&
-               Word(data, 3) == bytes - sizeof(EventStartHead) && (Word(data, 0) || Word(data, 1));
+        return bytes >= sizeof(EventStartHead) && Word(data, 3) == bytes - sizeof(EventStartHead) &&
+               (Word(data, 0) || Word(data, 1));
     case EVENT_POSTED:
         return bytes >= sizeof(EventPostHead) && Word(data, 2) == bytes - sizeof(EventPostHead);
     case EVENT_IME_CAND_CHANGE:
@@ -205,55 +205,63 @@ bool CheckValues(EvtStreamCheck* check, unsigned id, unsigned bytes, const uint8
 } // namespace
 
 bool EvtStreamCheckRecord(EvtStreamCheck* check, unsigned id, unsigned bytes, const uint8_t* data) {
-    // Why: the record's values are checked on a copy, so that a record refused half-way changes nothing.
-    EvtStreamCheck next = *check;
     // A recording begins with the start event, and has one.
-    if ((id == EVENT_START) == next.started) return false;
-    if (id == EVENT_START) next.started = true;
-    if (!CheckValues(&next, id, bytes, data)) return false;
-    *check = next;
+    if ((id == EVENT_START) == check->started) return false;
+    if (!CheckValues(check, id, bytes, data)) return false;
+    if (id == EVENT_START) check->started = true;
     return true;
 }
 
-unsigned EventStreamPush(EventContext* context, const void* streamData, unsigned* streamBytes) {
-    if (!context) ASSERT_TEXT("context");
-    if (!streamData) ASSERT_TEXT("streamData");
-    if (!streamBytes) ASSERT_TEXT("streamBytes");
-    const uint8_t* const start = (const uint8_t*)streamData;
-    const uint8_t* const end = start + *streamBytes;
-    const uint8_t* at = start;
-    unsigned result = 1;
+EEvtStreamStop EvtStreamPush(EventContext* context, const uint8_t* data, unsigned* bytes) {
+    const uint8_t* const end = data + *bytes;
+    const uint8_t* at = data;
+    EEvtStreamStop stop = EVT_STREAM_END;
     {
         CPlatCritSectScope scope(context->replayLock);
         while (at < end) {
             const unsigned id = *at & ~EVT_RECORD_SOURCE;
             const bool source = (*at & EVT_RECORD_SOURCE) != 0;
             if (id >= EVENT_IDS) {
-                LogMsg(LOG_ERROR, u"Event log file invalid");
+                stop = EVT_STREAM_INVALID;
                 break;
             }
             unsigned head = 1;
-            unsigned bytes = s_recordSizes[id];
-            if (bytes == EVT_RECORD_VAR) {
-                if (end - at < 3) break; // a truncated last record ends the stream
-                bytes = at[1] | (unsigned)at[2] << 8;
+            unsigned size = s_recordSizes[id];
+            if (size == EVT_RECORD_VAR) {
+                if (end - at < 3) {
+                    stop = EVT_STREAM_CUT;
+                    break;
+                }
+                size = at[1] | (unsigned)at[2] << 8;
                 head = 3;
             }
-            if ((size_t)(end - at) - head < bytes) break;
+            if ((size_t)(end - at) - head < size) {
+                stop = EVT_STREAM_CUT;
+                break;
+            }
             // Why: a recording comes from outside; a record the program could never have made is refused
             // before a handler sees it, and ends the stream as a bad id does.
-            if (!EvtStreamCheckRecord(&context->streamCheck, id, bytes, at + head)) {
-                LogMsg(LOG_ERROR, u"Event log file invalid");
+            if (!EvtStreamCheckRecord(&context->streamCheck, id, size, at + head)) {
+                stop = EVT_STREAM_INVALID;
                 break;
             }
-            if (context->streamQueue.Push(id, bytes, at + head, 0, nullptr, source ? 1 : 0) != EVT_PUSH_DONE) {
-                result = 0; // a recorded quit closed the queue: nothing behind it is replayed
+            if (context->streamQueue.Push(id, size, at + head, 0, nullptr, source ? 1 : 0) != EVT_PUSH_DONE) {
+                stop = EVT_STREAM_CLOSED; // a recorded quit closed the queue: nothing behind it is replayed
                 break;
             }
-            at += head + bytes;
+            at += head + size;
         }
     }
-    *streamBytes = (unsigned)(at - start);
-    if (result) EventContextWake(context, ExeGetMs());
-    return result;
+    if (stop == EVT_STREAM_INVALID) LogMsg(LOG_ERROR, u"Event log file invalid");
+    *bytes = (unsigned)(at - data);
+    return stop;
+}
+
+unsigned EventStreamPush(EventContext* context, const void* streamData, unsigned* streamBytes) {
+    if (!context) ASSERT_TEXT("context");
+    if (!streamData) ASSERT_TEXT("streamData");
+    if (!streamBytes) ASSERT_TEXT("streamBytes");
+    if (EvtStreamPush(context, (const uint8_t*)streamData, streamBytes) == EVT_STREAM_CLOSED) return 0;
+    EventContextWake(context, ExeGetMs());
+    return 1;
 }

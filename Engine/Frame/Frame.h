@@ -1198,6 +1198,16 @@ struct FramePatternOutline {
     HGrModel* outModel; // may be null
 };
 void FrameContentAddPatternOutline(const FramePatternOutline* record);
+// Lays text out in box (its edges rounded up to whole pixels) as FrameTextLayout does and adds the line
+// models to layer. With models (may be null) the new models are also appended there and the caller keeps a
+// reference on each; without, the layer holds the only one.
+void FrameContentAddText(uint32_t frameId, const wchar* text, unsigned length, const MathRect& box,
+                         uint32_t layoutFlags, int32_t style, uint32_t fontFlags, uint32_t colour,
+                         FrameTextParams* params, TArray<HGrModel>* models, unsigned layer);
+// FrameContentAddText in the frame's text style and its colour, into layer 6, from a FrameTextMsg (asserted
+// "record"): text, value the length, rect the box, a the layout flags, b the font flags, data the
+// FrameTextParams* (may be null), out the TArray<HGrModel>* (may be null); c is not read.
+void FrameContentAddTextRecord(uint32_t frameId, const FrameTextMsg* record);
 // Sends the frame FRAME_MSG_DRAW_LAYER {kind, value, rect, layer, outModel}.
 void FrameContentDraw(uint32_t frameId, uint32_t kind, uint32_t value, const MathRect& rect, unsigned layer,
                       HGrModel* outModel);

@@ -1,6 +1,6 @@
 // FrameContent.cpp: the content layers of frames: marking layers invalid and rebuilding them once per
 // rendered frame, adding models to layers, opacity and timed fades, the blinking layer of the key-focus
-// frame, the dimming quad of modal frames, and the toolkit's default frame procedure.
+// frame, the dimming quad of modal frames, text in layers, and the toolkit's default frame procedure.
 #include "Engine/Frame/FrameLocal.h"
 
 #include "Base/Rtl/Log.h"
@@ -12,6 +12,7 @@ constexpr uint32_t ALL_LAYERS = 0xFFFFFFFF;
 constexpr uint32_t PARENT_CLIP_LAYERS = 0x20f;
 constexpr uint32_t OWN_CLIP_LAYERS = 0x1f0;
 constexpr unsigned BLINK_LAYER = 7;
+constexpr unsigned TEXT_RECORD_LAYER = 6;
 constexpr float BLINK_SECONDS = 0.5f;
 constexpr float DIM_SECONDS = 0.25f;
 constexpr float DIM_ALPHA = 0.2f;
@@ -521,6 +522,32 @@ void FrameContentAddPatternOutline(const FramePatternOutline* record) {
     CFrame* frame = ContentFrame(record->frameId);
     HGrModel model = FrameModelPatternOutline(Snapped(record->rect), record->colour, record->pattern);
     FrameContentAddBuilt(frame, model, record->layer, record->outModel);
+}
+
+void FrameContentAddText(uint32_t frameId, const wchar* text, unsigned length, const MathRect& box,
+                         uint32_t layoutFlags, int32_t style, uint32_t fontFlags, uint32_t colour,
+                         FrameTextParams* params, TArray<HGrModel>* models, unsigned layer) {
+    CFrame* frame = ContentFrame(frameId);
+    if (layer >= FRAME_CONTENT_LAYERS) ASSERT_TEXT("layer < FRAME_CONTENT_LAYERS");
+    TArray<HGrModel> own;
+    TArray<HGrModel>* list = models ? models : &own;
+    const unsigned first = list->Count();
+    FrameTextBuild(frame, text, length, Snapped(box), layoutFlags, style, fontFlags, colour, params, list);
+    const unsigned count = list->Count() - first;
+    for (unsigned i = first; i < list->Count(); ++i) {
+        GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+        GrModelSetTransform((*list)[i], 0);
+    }
+    // Only the lines of this call: a caller's list may hold models from earlier calls.
+    AddToLayer(frame, layer, count, count ? list->Ptr() + first : nullptr, !models);
+}
+
+void FrameContentAddTextRecord(uint32_t frameId, const FrameTextMsg* record) {
+    ContentFrame(frameId);
+    if (!record) ASSERT_TEXT("record");
+    FrameContentAddText(frameId, record->text, record->value, record->rect, record->a, FRAME_TEXT_STYLE_DEFAULT,
+                        record->b, 0, (FrameTextParams*)record->data, (TArray<HGrModel>*)record->out,
+                        TEXT_RECORD_LAYER);
 }
 
 void FrameContentDraw(uint32_t frameId, uint32_t kind, uint32_t value, const MathRect& rect, unsigned layer,

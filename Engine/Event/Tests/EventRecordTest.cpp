@@ -133,8 +133,8 @@ protected:
     std::string Replay(const Bytes& bytes, unsigned* attached = nullptr) {
         Restart();
         LogClear();
-        const unsigned taken =
-            EvtContextCreatePlayback(StartHandler, EvtReaderCreateMemory(bytes.data(), (unsigned)bytes.size()));
+        const unsigned taken = EvtContextCreatePlayback(
+            StartHandler, EvtReaderCreateMemory(bytes.data(), (unsigned)bytes.size()));
         if (attached) *attached = taken;
         return RunToEnd();
     }
@@ -329,8 +329,8 @@ TEST_F(EventRecordTest, DifferentRenderResultRaisesEvent7OncePerFrame) {
     LogClear();
     EvtOsTestReset();
     s_renderValue = 1000; // this run renders other results
-    EvtContextCreatePlayback(StartHandler, EvtReaderCreateMemory(ReadAll(m_path).data(),
-                                                                 (unsigned)ReadAll(m_path).size()));
+    EvtContextCreatePlayback(StartHandler,
+                             EvtReaderCreateMemory(ReadAll(m_path).data(), (unsigned)ReadAll(m_path).size()));
     Schedule();
     Advance(16);
     Schedule();
@@ -455,9 +455,17 @@ TEST_F(EventRecordTest, CutLastRecordAndRecordedQuitEndTheReplayQuietly) {
     Record(&quit, EVENT_WINDOW_MOVE | EVT_RECORD_SOURCE, {3, 4}); // never replayed
     const Bytes cases[] = {
         quit,
-        Bytes(quit.begin(), quit.end() - 1),                 // a fixed record cut short
-        [&] { Bytes cut = file; cut.insert(cut.end(), {EVENT_POSTED, 20, 0, 1}); return cut; }(),
-        [&] { Bytes cut = file; cut.insert(cut.end(), {EVENT_POSTED, 20}); return cut; }(),
+        Bytes(quit.begin(), quit.end() - 1), // a fixed record cut short
+        [&] {
+            Bytes cut = file;
+            cut.insert(cut.end(), {EVENT_POSTED, 20, 0, 1});
+            return cut;
+        }(),
+        [&] {
+            Bytes cut = file;
+            cut.insert(cut.end(), {EVENT_POSTED, 20});
+            return cut;
+        }(),
     };
     for (const Bytes& c : cases) {
         g_onStart = [] { EventRegisterHandler(EVENT_WINDOW_MOVE, LogHandler, 0); };
@@ -490,7 +498,8 @@ TEST_F(EventRecordTest, RecordingPastItsLimitIsDroppedWhole) {
         EXPECT_EQ(EvtRecordSave(context), c.saved);
         EXPECT_EQ(log.Count(LOG_ERROR, "is dropped and not saved"), c.saved ? 0u : 1u);
         if (c.saved) {
-            const Bytes expected = {'r', 't', 'v', 'e', 0x09, 0x95, 0, 0, 16, 0, 0, 0xA3, 5, 0, 0, 0, 6, 0, 0, 0};
+            const Bytes expected = {'r', 't',  'v', 'e', 0x09, 0x95, 0, 0, 16, 0,
+                                    0,   0xA3, 5,   0,   0,    0,    6, 0, 0,  0};
             EXPECT_EQ(ReadAll(m_path), expected);
         } else {
             EXPECT_EQ(context->recordFilename[0], 0);

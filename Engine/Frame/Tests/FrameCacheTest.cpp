@@ -6,9 +6,9 @@ namespace {
 
 class FrameCache : public FrameRenderTest {
 public:
-    // A window W holding two same-layer siblings A and B and, a depth layer up, a 3D view V; a 3D frame X
-    // beside W whose client area lies off the screen (its insets push it past the right edge); an overlay O
-    // created before a popup P.
+    // A window W holding two same-layer siblings A and B, a frame T of wrapped text beside them and, a depth
+    // layer up, a 3D view V; a 3D frame X beside W whose client area lies off the screen (its insets push it
+    // past the right edge); an overlay O created before a popup P.
     void BuildSample() {
         m_w = Named('W', 0, 100, 100, 800, 500, 1 << 0 | 1 << 4 | 1 << 9);
         m_x = Named('X', 0, 1000, 100, 100, 100, 1 << 0 | 1 << 4, FRAME_STYLE_3D);
@@ -18,6 +18,15 @@ public:
         });
         m_a = Named('A', m_w, 10, 10, 100, 100, 1 << 0 | 1 << 4);
         m_b = Named('B', m_w, 200, 10, 100, 100, 1 << 0 | 1 << 4);
+        m_t = Box(m_w, 350, 10, 120, 100);
+        On(m_t, FRAME_MSG_CONTENT, [this](const FrameMsgHdr*, uintptr_t, void*) {
+            // A background quad named as Named names it, and three lines of text in layer 6 over it.
+            FrameContentAddMaterial(m_t, {0, 'T', 1, 'T' + 1}, Material(), {0, 0}, {1, 1}, 0, nullptr);
+            static const wchar TEXT[] = u"Wrapped text fills the lines of its box";
+            const FrameTextMsg record = {TEXT, arrsize(TEXT) - 1, {0, 0, 120, 100}, 0, 0, 0, nullptr, nullptr};
+            FrameContentAddTextRecord(m_t, &record);
+            return 0;
+        });
         m_v = Named('V', m_w, 600, 300, 200, 150, 1 << 4, FRAME_STYLE_3D);
         FrameSetDepthLayer(m_v, 1);
         On(m_v, FRAME_MSG_RENDER_3D, [this](const FrameMsgHdr*, uintptr_t msg, void*) {
@@ -32,19 +41,20 @@ public:
         m_p = Named('P', 0, 300, 300, 100, 100, 1 << 0, FRAME_STYLE_POPUP);
     }
 
-    uint32_t m_w = 0, m_x = 0, m_a = 0, m_b = 0, m_v = 0, m_o = 0, m_p = 0;
+    uint32_t m_w = 0, m_x = 0, m_a = 0, m_b = 0, m_t = 0, m_v = 0, m_o = 0, m_p = 0;
 };
 
-// Same-key siblings share one draw per layer; the 3D view gets its client viewport and renders before its
-// layers; the off-screen client area gets no viewport and none of its layers 4 to 8; the popup draws above
-// the root's tree and the overlay above the popup.
+// Same-key siblings share one draw per layer: the text frame's background draws with its siblings' first
+// layers, its wrapped lines (three, from the top of its box down) with their second; the 3D view gets its
+// client viewport and renders before its layers; the off-screen client area gets no viewport and none of its
+// layers 4 to 8; the popup draws above the root's tree and the overlay above the popup.
 const char GOLDEN_SAMPLE[] = "view 0.0000 0.0000 1.0000 1.0000\n"
                              "draw W0 X0\n"
                              "draw W4\n"
                              "draw W9\n"
                              "view 0.0000 0.0000 1.0000 1.0000\n"
-                             "draw A0 B0\n"
-                             "draw A4 B4\n"
+                             "draw A0 B0 T0\n"
+                             "draw A4 B4 line@0,86 line@0,70 line@0,54\n"
                              "view 0.6836 0.5208 0.8789 0.7161\n"
                              "3d V 0.6836 0.5208 0.8789 0.7161\n"
                              "draw V4\n"
@@ -76,7 +86,7 @@ TEST_F(FrameCache, EveryBatchedModelHoldsExactlyOneCacheReference) {
         unsigned layer;
         int32_t refs;
     } cases[] = {{&m_w, 0, 1}, {&m_w, 4, 1}, {&m_w, 9, 1}, {&m_x, 0, 1}, {&m_x, 4, 0}, {&m_a, 0, 1},
-                 {&m_b, 4, 1}, {&m_v, 4, 1}, {&m_p, 0, 1}, {&m_o, 0, 1}};
+                 {&m_b, 4, 1}, {&m_t, 6, 1}, {&m_v, 4, 1}, {&m_p, 0, 1}, {&m_o, 0, 1}};
     for (unsigned round = 0; round < 3; ++round) {
         for (const auto& c : cases) {
             SCOPED_TRACE(Name(LayerModel(*c.frame, c.layer)) + " round " + std::to_string(round));
@@ -102,7 +112,7 @@ TEST_F(FrameCache, OrderKeysFollowTheTreeAndTheDepthLayers) {
     const struct {
         uint32_t* frame;
         int32_t key;
-    } cases[] = {{&m_w, 1}, {&m_x, 1}, {&m_a, 2}, {&m_b, 2}, {&m_v, 3}, {&m_p, 4}, {&m_o, 5}};
+    } cases[] = {{&m_w, 1}, {&m_x, 1}, {&m_a, 2}, {&m_b, 2}, {&m_t, 2}, {&m_v, 3}, {&m_p, 4}, {&m_o, 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(*c.frame);
         EXPECT_EQ(FrameCacheGetOrderKey(FrameFromId(*c.frame)), c.key);
@@ -111,10 +121,11 @@ TEST_F(FrameCache, OrderKeysFollowTheTreeAndTheDepthLayers) {
     CFrame* const* list = FrameCacheGetDrawList(&count);
     std::string order;
     for (unsigned i = 0; i < count; ++i) order += std::to_string(list[i]->msg.m_frameId) + " ";
-    // Equal keys keep the walk's order (W before X, A before B) on every rebuild.
+    // Equal keys keep the walk's order (W before X, A before B before T) on every rebuild.
     const std::string expected = "1 " + std::to_string(m_w) + " " + std::to_string(m_x) + " " +
-                                 std::to_string(m_a) + " " + std::to_string(m_b) + " " + std::to_string(m_v) +
-                                 " " + std::to_string(m_p) + " " + std::to_string(m_o) + " ";
+                                 std::to_string(m_a) + " " + std::to_string(m_b) + " " + std::to_string(m_t) +
+                                 " " + std::to_string(m_v) + " " + std::to_string(m_p) + " " +
+                                 std::to_string(m_o) + " ";
     EXPECT_EQ(order, expected);
     // A hidden frame's children are gone with it; interface frames (every frame, until it says otherwise) go
     // while the interface is hidden, not their children.

@@ -1,5 +1,6 @@
 // FrameContentTest.cpp: content layers: fades and opacity, transparency, the dimming of modal frames, the
-// default frame procedure's layer colours, and frames that mark their own layers while they fill them.
+// default frame procedure's layer colours, frames that mark their own layers while they fill them, and text
+// added to layers.
 #include "Engine/Frame/Tests/FrameRenderTest.h"
 
 #include "Base/Rtl/Log.h"
@@ -161,6 +162,93 @@ TEST_F(FrameContent, AFrameThatMarksItselfWhileFillingIsRebuiltOnceMoreThenWaits
     EXPECT_EQ(next.find(o + " CONTENT"), std::string::npos);
     EXPECT_NE(next.find(a + " CONTENT"), std::string::npos);
     LogRemoveHandler(CollectLog);
+}
+
+// Text with the headless default font: lines 14 units high, characters 7 wide, one unit per pixel.
+class FrameContentText : public FrameContent {
+public:
+    void SetUp() override {
+        FrameFontTestReset();
+        FrameTextStyleTestReset();
+        FrameContent::SetUp();
+    }
+    void TearDown() override {
+        FrameContent::TearDown();
+        FrameTextStyleTestReset();
+    }
+    // The bottom-left corner of each model of the frame's layer, as the stream names them.
+    static std::string LayerLines(uint32_t frameId, unsigned layer) {
+        std::string names;
+        const TArray<HGrModel>* models = LayerModels(frameId, layer);
+        for (unsigned i = 0; models && i < models->Count(); ++i) names += (i ? " " : "") + Name((*models)[i]);
+        return names;
+    }
+};
+
+TEST_F(FrameContentText, TextJoinsTheLayerAndTheCallerKeepsItsOwnReferences) {
+    for (const bool callerList : {false, true}) {
+        SCOPED_TRACE(callerList ? "with a caller list" : "without a caller list");
+        const unsigned before = GrNullLiveCount(GR_NULL_MODELS);
+        const uint32_t f = Box(0, 100, 100, 200, 100);
+        TArray<HGrModel> list;
+        // A model of an earlier call in the caller's list stays out of the layer.
+        if (callerList)
+            FrameTextLayout(f, u"x", 1, {0, 0, 50, 50}, 0, FRAME_TEXT_STYLE_DEFAULT, 0, 0, nullptr, &list);
+        On(f, FRAME_MSG_CONTENT, [f, callerList, &list](const FrameMsgHdr*, uintptr_t msg, void*) {
+            if (!(((const FrameMsgContent*)msg)->layerMask & (1u << 4))) return 0;
+            // The box's left edge, 10.3, rounds up to the whole pixel 11: four characters fit to 39.
+            FrameContentAddText(f, u"one two", 7, {10.3f, 0, 38.3f, 60}, 0, FRAME_TEXT_STYLE_DEFAULT, 0,
+                                0xff00ff00, nullptr, callerList ? &list : nullptr, 4);
+            return 0;
+        });
+        GrNullDeviceClearDraws(m_device);
+        Pass();
+        EXPECT_EQ(Stream(), "view 0.0000 0.0000 1.0000 1.0000\n"
+                            "draw line@11,46 line@11,30\n"
+                            "view 0.0000 0.0000 1.0000 1.0000\n");
+        const TArray<HGrModel>* layer = LayerModels(f, 4);
+        ASSERT_NE(layer, nullptr);
+        ASSERT_EQ(layer->Count(), 2u);
+        for (unsigned i = 0; i < layer->Count(); ++i) {
+            EXPECT_EQ(Info((*layer)[i]).transforms, 1u); // the world transform, reset, stored once
+            EXPECT_EQ(GrNullModelTexel((*layer)[i], 0, 0, 0), 0xff00ff00u);
+        }
+        if (callerList) {
+            // The caller's handles name the layer's models (a duplicate is a handle of its own).
+            ASSERT_EQ(list.Count(), 3u);
+            EXPECT_EQ(Name(list[1]) + " " + Name(list[2]), LayerLines(f, 4));
+        }
+        EXPECT_EQ(GrNullLiveCount(GR_NULL_MODELS), before + list.Count() + (callerList ? 0 : 2));
+        // The frame's end releases the layer's references; the caller's keep its models alive.
+        FrameDestroy(f);
+        Pass();
+        EXPECT_EQ(GrNullLiveCount(GR_NULL_MODELS), before + list.Count());
+        for (unsigned i = 0; i < list.Count(); ++i) HandleClose(list[i]);
+        EXPECT_EQ(GrNullLiveCount(GR_NULL_MODELS), before);
+    }
+}
+
+TEST_F(FrameContentText, TheRecordFormUsesTheFramesStyleAndColourInLayer6) {
+    FrameTextStyleRegister(0, 0, 0, 0xff111111, nullptr);
+    FrameTextStyleRegister(1, 0, 0, 0xff336699, nullptr);
+    const uint32_t f = Box(0, 100, 100, 200, 100);
+    FrameSetTextStyle(f, 1);
+    uint32_t chars = 0;
+    FrameTextParams params = {FRAME_TEXT_WANT_CHARS, nullptr, &chars, nullptr, nullptr};
+    On(f, FRAME_MSG_CONTENT, [f, &params](const FrameMsgHdr*, uintptr_t, void*) {
+        // a: the layout flags (right-aligned); c is not read.
+        const FrameTextMsg record = {u"ab cd", 5, {0, 0, 28, 60}, FRAME_TEXT_RIGHT, 0, 0xdeadbeef, &params,
+                                     nullptr};
+        FrameContentAddTextRecord(f, &record);
+        return 0;
+    });
+    Pass();
+    EXPECT_EQ(LayerLines(f, 6), "line@14,46 line@14,30");
+    EXPECT_EQ(chars, 5u);
+    const TArray<HGrModel>* layer = LayerModels(f, 6);
+    ASSERT_NE(layer, nullptr);
+    for (unsigned i = 0; i < layer->Count(); ++i) EXPECT_EQ(GrNullModelTexel((*layer)[i], 0, 0, 0), 0xff336699u);
+    for (unsigned other = 0; other < 6; ++other) EXPECT_EQ(LayerModel(f, other), nullptr) << other;
 }
 
 } // namespace

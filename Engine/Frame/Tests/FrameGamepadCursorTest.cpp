@@ -1,6 +1,7 @@
 // FrameGamepadCursorTest.cpp: the gamepad cursor: cursor mode on and off, the stick's motion, a quick flick
 // against a slow push, the score and tie-break of direction navigation, the pad's directions swallowing
-// their release, the A button's clicks, snapping to the point a frame asks for, and the cursor frame's end.
+// their release, the A button's clicks, snapping to the point a frame asks for, the cursor's images on top of
+// everything, and the cursor frame's end.
 #include "Engine/Frame/Tests/FrameGamepadTest.h"
 
 namespace {
@@ -236,4 +237,43 @@ TEST_F(FrameGamepadCursor, TheCursorFrameGoingEndsCursorModeCleanly) {
     EXPECT_TRUE(FrameGamepadCursorMode());
     FrameSetGamepadCursor(nullptr, {0, 0}, {0, 0}, 8);
     EXPECT_FALSE(FrameGamepadCursorMode());
+}
+
+TEST_F(FrameGamepadCursor, TheCursorAndItsOverlayDrawTheirTexturesOnTop) {
+    Start();
+    HGrTexture cursor = GrTextureCreateFromFile(u"cursor.tga", 48); // the cursor's own, shared by name
+    HGrTexture overlay = GrTextureCreateFromFile(u"overlay.tga", 48);
+    const auto image = [](HGrTexture texture) {
+        GrNullTextureInfo info;
+        GrNullTextureGetInfo(texture, &info);
+        return std::to_string(info.image);
+    };
+    // The last models one pass draws: their images and their widths.
+    const auto topmost = [this](unsigned count) {
+        GrNullDeviceClearDraws(m_device);
+        Pass();
+        const unsigned drawn = GrNullDeviceGetDrawnModels(m_device, nullptr, 0);
+        std::vector<HGrModel> models(drawn);
+        GrNullDeviceGetDrawnModels(m_device, models.data(), drawn);
+        std::string text;
+        for (unsigned i = drawn > count ? drawn - count : 0; i < drawn; ++i) {
+            float v[10];
+            GrNullModelGetVertices(models[i], 0, v, 2);
+            text += (text.empty() ? "" : " ") + std::to_string(GrNullModelImage(models[i], 0)) + "x" +
+                    std::to_string((int)(v[5] - v[0]));
+        }
+        return text;
+    };
+    EXPECT_EQ(topmost(1), image(cursor) + "x32");
+    // The cursor layer's image shows in the overlay child, above the cursor, at the overlay's size.
+    FrameGamepadCursorOverlay(overlay);
+    EXPECT_EQ(topmost(2), image(cursor) + "x32 " + image(overlay) + "x8");
+    FrameGamepadCursorOverlay(nullptr);
+    EXPECT_EQ(topmost(1), image(cursor) + "x32");
+    // Out of cursor mode the cursor is hidden and draws nothing.
+    FrameGamepadUpdate(m_container);
+    ASSERT_FALSE(FrameGamepadCursorMode());
+    EXPECT_EQ(topmost(1).find(image(cursor) + "x32"), std::string::npos);
+    HandleClose(cursor);
+    HandleClose(overlay);
 }

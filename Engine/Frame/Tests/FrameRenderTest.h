@@ -43,10 +43,13 @@ public:
         return m_material;
     }
 
-    // The name of a quad made by Named: its tag and layer.
+    // The name of a quad made by Named: its tag and layer. A line of text, which the headless core builds
+    // itself, is named by its bottom-left corner: "line@x,y".
     static std::string Name(HGrModel model) {
         float v[5];
         if (!GrNullModelGetVertices(model, 0, v, 1)) return "?";
+        if (Info(model).tag != FRAME_MODEL_TAG)
+            return "line@" + std::to_string((int)v[0]) + "," + std::to_string((int)v[1]);
         return std::string(1, (char)v[1]) + std::to_string((int)v[0]);
     }
 
