@@ -5,6 +5,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Product.h"
+#include "Platform/File/PlatFile.h"
 #include "Platform/Path/PlatPath.h"
 
 #include <bit>
@@ -77,18 +78,6 @@ void Drop(EventContext* context) {
            context->recordFilename, context->recorder->limit);
     EvtRecordFree(context);
     context->recordFilename[0] = 0;
-}
-
-bool WriteAll(int file, const void* data, size_t bytes) {
-    const uint8_t* at = (const uint8_t*)data;
-    while (bytes) {
-        const ssize_t written = write(file, at, bytes);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        at += written;
-        bytes -= (size_t)written;
-    }
-    return true;
 }
 
 } // namespace
@@ -164,9 +153,9 @@ bool EvtRecordSave(EventContext* context) {
     const uint32_t build = ExeGetBuildNumber();
     memcpy(header, EVT_RECORD_MAGIC, sizeof(EVT_RECORD_MAGIC));
     for (unsigned i = 0; i < 4; ++i) header[4 + i] = (uint8_t)(build >> (8 * i));
-    bool written = WriteAll(file, header, sizeof(header));
+    bool written = PlatFileWriteAll(file, header, sizeof(header));
     for (EvtRecBuffer* buffer = context->recorder->head; written && buffer; buffer = buffer->next)
-        written = WriteAll(file, buffer->Data(), buffer->used);
+        written = PlatFileWriteAll(file, buffer->Data(), buffer->used);
     const int error = written ? 0 : errno;
     const bool closed = close(file) == 0;
     if (!written || !closed || rename(temp, path) != 0) {

@@ -53,17 +53,6 @@ void Put32(uint8_t* at, uint32_t value) {
     for (unsigned i = 0; i < 4; ++i) at[i] = (uint8_t)(value >> (8 * i));
 }
 
-bool WriteAll(int file, const uint8_t* data, size_t bytes) {
-    while (bytes) {
-        const ssize_t written = write(file, data, bytes);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        bytes -= (size_t)written;
-    }
-    return true;
-}
-
 } // namespace
 
 void* GrImageAlloc(unsigned format, const GrImageDims* dims, unsigned levels, const void* palette) {
@@ -140,7 +129,7 @@ unsigned GrImageSaveFile(const wchar* fileName, const void* bits, const void* pa
     Put32(info + 20, (uint32_t)imageBytes);
     Put32(info + 24, (uint32_t)BMP_PIXELS_PER_METRE);
     Put32(info + 28, (uint32_t)BMP_PIXELS_PER_METRE);
-    bool ok = WriteAll(file, header, sizeof(header));
+    bool ok = PlatFileWriteAll(file, header, sizeof(header));
 
     // Pixels are stored as little-endian values (blue first), as the file wants them; only the row order
     // and the padding differ.
@@ -148,7 +137,7 @@ unsigned GrImageSaveFile(const wchar* fileName, const void* bits, const void* pa
     const size_t imageRow = (size_t)dims->width * pixelBytes;
     for (uint32_t y = dims->height; ok && y > 0; --y) {
         memcpy(row, (const uint8_t*)bits + (size_t)(y - 1) * imageRow, imageRow);
-        ok = WriteAll(file, row, (size_t)rowBytes);
+        ok = PlatFileWriteAll(file, row, (size_t)rowBytes);
     }
     MemFree(row);
     PlatFileClose(file);

@@ -215,6 +215,18 @@ bool PlatFileRemoveDir(const char* path) {
     return FailErrno();
 }
 
+bool PlatFileWriteAll(int file, const void* data, size_t bytes) {
+    const uint8_t* at = (const uint8_t*)data;
+    while (bytes) {
+        const ssize_t written = write(file, at, bytes);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        at += written;
+        bytes -= (size_t)written;
+    }
+    return true;
+}
+
 bool PlatFileDelete(const char* path) {
     if (unlink(path) == 0) return true;
     if (errno == ENOENT) return Fail(MissingCode(path));

@@ -3,6 +3,7 @@
 // answers false, -1 or null and leaves its code in the thread's last error (Platform/Error).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Access, sharing, disposition and flag words of PlatFileOpen, with the values callers already use.
@@ -45,6 +46,9 @@ void PlatFileClose(int file); // -1 is ignored
 // Gives up the descriptor's part in the sharing rules while it stays open for transfers already under way:
 // from now on other opens are judged as if it were closed. -1 is ignored.
 void PlatFileReleaseSharing(int file);
+// Writes every byte to file, going on after short writes and interruptions; false (errno kept) when the
+// system refuses more. Async-signal-safe: the crash handler writes its report with it. Any thread.
+bool PlatFileWriteAll(int file, const void* data, size_t bytes);
 
 bool PlatFileCreateDir(const char* path); // one level; 183 when it exists, 3 when its parent is missing
 bool PlatFileRemoveDir(const char* path); // an empty folder; 145 when it is not empty

@@ -6,6 +6,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
+#include "Platform/File/PlatFile.h"
 #include "Platform/Kernel/PlatCritSect.h"
 #include "Platform/Path/PlatPath.h"
 
@@ -342,17 +343,6 @@ void CStore::WriteLine(TArray<char>* out, const Item& item) const {
     (*out)[start + bytes - 1] = '\n';
 }
 
-bool WriteAll(int file, const char* data, unsigned bytes) {
-    while (bytes) {
-        ssize_t count = write(file, data, bytes);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        data += count;
-        bytes -= (unsigned)count;
-    }
-    return true;
-}
-
 bool CStore::Save(const char* folder) {
     TArray<char> out;
     out.Add(HEADER, sizeof(HEADER) - 1);
@@ -374,7 +364,7 @@ bool CStore::Save(const char* folder) {
     // leaves the old store whole; the file is the user's alone.
     int file = open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     bool ok =
-        file >= 0 && fchmod(file, 0600) == 0 && WriteAll(file, out.Ptr(), out.Count()) && fsync(file) == 0;
+        file >= 0 && fchmod(file, 0600) == 0 && PlatFileWriteAll(file, out.Ptr(), out.Count()) && fsync(file) == 0;
     int error = errno;
     if (file >= 0 && close(file) != 0 && ok) ok = false, error = errno;
     if (ok && rename(temp, path) != 0) ok = false, error = errno;

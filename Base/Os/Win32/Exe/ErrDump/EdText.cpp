@@ -4,6 +4,7 @@
 
 #include "Base/Rtl/Str.h"
 #include "Platform/Debug/PlatDumpFile.h"
+#include "Platform/File/PlatFile.h"
 #include "Platform/Kernel/PlatMemory.h"
 #include "Platform/Path/PlatPath.h"
 
@@ -16,15 +17,6 @@ namespace {
 void FixLineFeeds(EdBlock* block, uint32_t from) {
     for (uint32_t i = from; i < block->used; ++i)
         if (block->text[i] == '\n' && (i == 0 || block->text[i - 1] != '\r')) block->text[i] = ' ';
-}
-
-void WriteAll(int fd, const char* text, size_t bytes) {
-    while (bytes) {
-        ssize_t written = write(fd, text, bytes);
-        if (written <= 0) return;
-        text += written;
-        bytes -= (size_t)written;
-    }
 }
 
 } // namespace
@@ -80,5 +72,5 @@ void EdAppendToLog(const EdBlock* block) {
 void EdNotice(const char* first, const char* second) {
     char text[1024];
     StrPrintf(text, sizeof(text), second ? "%s\n%s\n" : "%s\n", first, second);
-    WriteAll(STDERR_FILENO, text, StrLen(text));
+    PlatFileWriteAll(STDERR_FILENO, text, StrLen(text));
 }
