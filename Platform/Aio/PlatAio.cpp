@@ -13,6 +13,7 @@
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -195,6 +196,25 @@ void PlatAioStop() {
     s_threadCount = 0;
     s_stop = false;
     pthread_mutex_unlock(&s_lock);
+}
+
+unsigned PlatAioReadCached(int file, uint64_t offset, void* buffer, uint32_t bytes, uint32_t* transferred) {
+    uint32_t done = 0;
+    unsigned error = 0;
+    while (done < bytes) {
+        iovec part = {(char*)buffer + done, bytes - done};
+        const ssize_t moved = preadv2(file, &part, 1, (off_t)(offset + done), RWF_NOWAIT);
+        if (moved < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) break; // the next byte is on the disk only
+            error = errno == EOPNOTSUPP ? (unsigned)PLAT_ERROR_NOT_SUPPORTED : LastError();
+            break;
+        }
+        if (moved == 0) break; // the end of the file
+        done += (uint32_t)moved;
+    }
+    *transferred = done;
+    return error;
 }
 
 unsigned PlatAioFlush(int file) {

@@ -37,6 +37,12 @@ unsigned PlatAioStart(PlatAioRequest* request, unsigned flags);
 // an I/O thread; not while another thread starts transfers.
 void PlatAioStop();
 
+// Copies what of bytes bytes at offset is in memory already, from the start of the range, on the calling
+// thread and never waiting for the disk: 0 with the bytes copied in *transferred (fewer when the rest would
+// need the disk or the file ends there), or the system error code (PLAT_ERROR_NOT_SUPPORTED where the system
+// cannot read this way) with *transferred what was copied before. Any thread.
+unsigned PlatAioReadCached(int file, uint64_t offset, void* buffer, uint32_t bytes, uint32_t* transferred);
+
 // fsync: 0, or the system error code.
 unsigned PlatAioFlush(int file);
 // Cuts or extends the file to size bytes: 0, or the system error code.

@@ -26,8 +26,8 @@ uint64_t s_peakInFlight = 0;
 uint64_t s_throttleLimit = 0;
 unsigned s_openCount = 0;
 
-const ExeFileIo s_layerIo = {IoFileOpen,  IoFileClose,  IoFileRead,        IoFileWrite,
-                             IoFileFlush, IoFileNotify, IoFileWaitComplete};
+const ExeFileIo s_layerIo = {IoFileOpen,  IoFileClose,  IoFileRead,         IoFileWrite,
+                             IoFileFlush, IoFileNotify, IoFileWaitComplete, IoFileReadCached};
 const ExeFileIo* s_io = &s_layerIo;
 
 THashTable<ExeFileKey>& Table() {
@@ -199,6 +199,20 @@ void ExeFileIssueRead(CExeFile* file, CExeBuffer* buffer, uint64_t offset, unsig
     file->BeginIo();
     buffer->m_ioId =
         ExeFileIoCalls().read(file->m_conn, offset, buffer->Data(), bytes, IO_FILE_RW_NOTIFY, buffer);
+}
+
+bool ExeFileReadCached(CExeFile* file, CExeBuffer* buffer, uint64_t offset, unsigned bytes) {
+    ASSERT(buffer->m_op == OP_READY);
+    ASSERT(bytes <= buffer->m_totalBytes);
+    // Why: a warm read done here saves the hand-over to an I/O thread and back to a worker, which costs more
+    // than the copy for small content; the size bound keeps the lock's hold on other threads short.
+    const ExeFileIo& io = ExeFileIoCalls();
+    if (!io.readCached || bytes > EXE_CACHED_READ_MAX_BYTES) return false;
+    if (!io.readCached(file->m_conn, offset, buffer->Data(), bytes)) return false;
+    const bool damaged =
+        buffer->m_crc && CrcCompute(0, buffer->Data(), buffer->m_totalBytes) != buffer->m_crc;
+    FinishBuffer(buffer, damaged);
+    return true;
 }
 
 void ExeFileIssueWrite(CExeFile* file, CExeBuffer* buffer, uint64_t offset, unsigned bytes) {

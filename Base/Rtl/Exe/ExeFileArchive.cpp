@@ -40,6 +40,7 @@ void ProcReadActive(void* owner, uint64_t offset, void* buffer, unsigned bytes) 
     CExeArchiveFile* active = archive->m_activeFile;
     if (!active || active->m_buffer->Data() != buffer)
         ASSERT_TEXT("archive->m_activeFile && (archive->m_activeFile->buffer == fileBuffer)");
+    if (ExeFileReadCached(archive, active->m_buffer, offset, bytes)) return;
     ExeFileIssueRead(archive, active->m_buffer, offset, bytes);
 }
 

@@ -157,6 +157,7 @@ struct ExeFileIo {
     uint32_t (*flush)(NtFile* file, uint64_t truncateSize, unsigned notify, void* userParam);
     uint32_t (*notify)(NtFile* file, unsigned notify, void* userParam);
     bool (*waitComplete)(NtFile* file, uint32_t id, unsigned ms);
+    bool (*readCached)(NtFile* file, uint64_t offset, void* buffer, unsigned bytes); // null: never
 };
 const ExeFileIo& ExeFileIoCalls();
 
@@ -175,6 +176,11 @@ void ExeFileSetThrottle(uint64_t limit);
 // holds a reference to the buffer until it completes.
 void ExeFileIssueRead(CExeFile* file, CExeBuffer* buffer, uint64_t offset, unsigned bytes);
 void ExeFileIssueWrite(CExeFile* file, CExeBuffer* buffer, uint64_t offset, unsigned bytes);
+// Reads the buffer's first bytes bytes at offset at once when they are all in memory, and checks and finishes
+// the buffer as a completed read; true when done, false when nothing was done and the read is to be issued.
+bool ExeFileReadCached(CExeFile* file, CExeBuffer* buffer, uint64_t offset, unsigned bytes);
+// Largest read ExeFileReadCached does: it copies and checks under the lock.
+constexpr unsigned EXE_CACHED_READ_MAX_BYTES = 256u << 10;
 // Waits (lock left meanwhile) until a read into buffer is done. The lock is held once on entry.
 void ExeFileWaitRead(CExeBuffer* buffer);
 

@@ -1,4 +1,5 @@
-// CrcTest.cpp: CRC-32 against known values, continuation at every split, and zlib over random buffers.
+// CrcTest.cpp: CRC-32 against known values, continuation at every split, and zlib over random buffers, both
+// through each way of computing the processor offers.
 #include "Base/Rtl/Crc.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,31 @@ TEST(Crc, MatchesZlibOnRandomBuffers) {
                   (uint32_t)crc32(start, buffer.data() + offset, bytes))
             << "offset " << offset << " bytes " << bytes;
     }
+}
+
+// Every length around the blocks and groups that the ways fold, at several alignments, through each way.
+TEST(Crc, EveryWayAgreesWithZlibAtEveryLengthNearTheBlocks) {
+    std::mt19937 rng(11);
+    std::vector<unsigned char> buffer(13000);
+    for (unsigned char& b : buffer) b = (unsigned char)rng();
+    for (unsigned way : {CRC_WAY_TABLES, CRC_WAY_FOLDING, CRC_WAY_WIDE_FOLDING}) {
+        SCOPED_TRACE(way);
+        CrcTestLimitWay(way);
+        for (unsigned bytes = 0; bytes <= 700; ++bytes) {
+            for (unsigned offset = 0; offset < 16; offset += 5) {
+                const uint32_t start = bytes % 2 ? rng() : 0;
+                ASSERT_EQ(CrcCompute(start, buffer.data() + offset, bytes),
+                          (uint32_t)crc32(start, buffer.data() + offset, bytes))
+                    << "offset " << offset << " bytes " << bytes;
+            }
+        }
+        // Past the three lanes of the tables.
+        for (unsigned bytes : {12287u, 12288u, 12289u, 12999u}) {
+            ASSERT_EQ(CrcCompute(7, buffer.data() + 1, bytes), (uint32_t)crc32(7, buffer.data() + 1, bytes))
+                << bytes;
+        }
+    }
+    CrcTestLimitWay(CRC_WAY_WIDE_FOLDING);
 }
 
 TEST(CrcDeathTest, NullDataWithBytesAsserts) {

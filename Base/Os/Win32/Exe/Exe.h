@@ -205,6 +205,11 @@ uint32_t IoFileRead(NtFile* file, uint64_t offset, void* buffer, unsigned bytes,
                     void* userParam);
 uint32_t IoFileWrite(NtFile* file, uint64_t offset, const void* buffer, unsigned bytes, unsigned flags,
                      void* userParam);
+// Reads on the calling thread when every one of the bytes is in memory already: true with them in buffer;
+// false, with the buffer's content undefined, when any would need the disk (or the file ends first, or the
+// system cannot tell). Nothing is issued and nothing is notified either way, so a false answer costs the
+// caller only the read it issues instead. Any thread, while the file is open.
+bool IoFileReadCached(NtFile* file, uint64_t offset, void* buffer, unsigned bytes);
 // Flushes once every earlier operation was delivered, then cuts the file to truncateSize unless that is
 // IO_FILE_DONT_TRUNCATE; writes issued after it wait for it, reads do not. The operation id.
 uint32_t IoFileFlush(NtFile* file, uint64_t truncateSize, unsigned notify, void* userParam);

@@ -155,6 +155,14 @@ uint32_t IoFileRead(NtFile* file, uint64_t offset, void* buffer, unsigned bytes,
     return s_api.fileRead(file, offset, buffer, bytes, flags, userParam);
 }
 
+bool IoFileReadCached(NtFile* file, uint64_t offset, void* buffer, unsigned bytes) {
+    ASSERT(file);
+    ASSERT(buffer);
+    ASSERT(bytes);
+    // Why not through the table: no operation is made, so there is nothing for a back end to run.
+    return NtFileReadCached(file, offset, buffer, bytes);
+}
+
 uint32_t IoFileWrite(NtFile* file, uint64_t offset, const void* buffer, unsigned bytes, unsigned flags,
                      void* userParam) {
     ASSERT(file);

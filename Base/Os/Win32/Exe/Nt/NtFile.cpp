@@ -449,6 +449,23 @@ uint32_t NtFileWrite(NtFile* file, uint64_t offset, const void* buffer, unsigned
     return StartTransfer(file, true, offset, (void*)buffer, bytes, flags, userParam);
 }
 
+bool NtFileReadCached(NtFile* file, uint64_t offset, void* buffer, unsigned bytes) {
+    CheckOpenFile(file);
+    // Why not for direct files: their transfers bypass the memory this reads from.
+    if (file->sectorSizeMask || file->noCachedReads.load(std::memory_order_relaxed)) return false;
+    uint32_t done = 0;
+    const unsigned code = PlatAioReadCached(file->fd, offset, buffer, bytes, &done);
+    if (code == PLAT_ERROR_NOT_SUPPORTED) {
+        LogMsg(LOG_PERF,
+               "IoFileReadCached: '%S' cannot be read without waiting; its reads all go to the "
+               "I/O threads",
+               file->fullPath);
+        file->noCachedReads.store(true, std::memory_order_relaxed);
+    }
+    // Anything short, an error included, is left to the issued read, which reports what is wrong.
+    return !code && done == bytes;
+}
+
 uint32_t NtFileFlush(NtFile* file, uint64_t truncateSize, unsigned notify, void* userParam) {
     CheckOpenFile(file);
     if (truncateSize != IO_FILE_DONT_TRUNCATE && (truncateSize & file->sectorSizeMask))

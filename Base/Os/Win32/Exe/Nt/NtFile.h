@@ -16,6 +16,8 @@ struct NtFile {
     uint32_t queueWrites;     // flushes issued and not yet run; new writes wait behind them
     uint32_t sectorSizeMask;  // sector size - 1 for an unbuffered file, else 0
     int fd;                   // closed when the last transfer that may use it is gone
+    // The system cannot read this file without waiting: not asked again.
+    std::atomic<bool> noCachedReads;
     wchar fullPath[MAX_PATH];
 };
 
@@ -59,6 +61,7 @@ uint32_t NtFileRead(NtFile* file, uint64_t offset, void* buffer, unsigned bytes,
 uint32_t NtFileWrite(NtFile* file, uint64_t offset, const void* buffer, unsigned bytes, unsigned flags,
                      void* userParam);
 uint32_t NtFileFlush(NtFile* file, uint64_t truncateSize, unsigned notify, void* userParam);
+bool NtFileReadCached(NtFile* file, uint64_t offset, void* buffer, unsigned bytes);
 unsigned NtFileGetSectorSize(NtFile* file); // bytes; asserts for a buffered file
 bool NtFileWaitComplete(NtFile* file, uint32_t id, unsigned ms);
 uint32_t NtFileNotify(NtFile* file, unsigned notify, void* userParam);
