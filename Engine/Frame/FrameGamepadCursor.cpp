@@ -164,6 +164,9 @@ void Evaluate() {
     FrameGamepadSetFocus(nullptr);
     s_cursorMode = false;
     s_cursorMoved = s_movedWhileA = false;
+    // Why: the mouse layer lets go of its button when its mode changes; an A still marked held would make
+    // the next press in cursor mode do nothing.
+    s_aHeld = 0;
     for (float& value : s_stick) value = 0;
     if (ValidId(s_cursorId)) FrameShow(s_cursorId, 0);
     FrameMouseSetInputMode(0);

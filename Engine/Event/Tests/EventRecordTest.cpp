@@ -509,6 +509,20 @@ TEST_F(EventRecordTest, RecordingPastItsLimitIsDroppedWhole) {
     }
 }
 
+TEST_F(EventRecordTest, NameTooLongToKeepRecordsNothing) {
+    const std::string longPath = m_path + std::string(EVT_FILENAME_CHARS, 'x');
+    const std::string cutPath = longPath.substr(0, EVT_FILENAME_CHARS - 1);
+    g_onStart = nullptr;
+    CLogRecorder log;
+    EventContextCreate(StartHandler, 0, nullptr, Wide(longPath).c_str());
+    Schedule();
+    ASSERT_NE(g_context, nullptr);
+    EXPECT_EQ(g_context->recordFilename[0], 0);
+    EndAll();
+    EXPECT_EQ(log.Count(LOG_ERROR, "the session is not recorded"), 1u);
+    EXPECT_NE(access(cutPath.c_str(), F_OK), 0);
+}
+
 TEST_F(EventRecordTest, ContextLimitIsFiveMegabytes) {
     g_onStart = nullptr;
     EventContextCreate(StartHandler, 0, nullptr, Wide(m_path).c_str());

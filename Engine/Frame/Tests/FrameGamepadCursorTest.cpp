@@ -175,6 +175,32 @@ TEST_F(FrameGamepadCursor, TheAButtonClicksAndDoubleClicksWithin399Ms) {
                             " MOUSE_DOWN 0 2 50 50 1 1, " + id + " MOUSE_UP 0 2 50 50 1 0");
 }
 
+TEST_F(FrameGamepadCursor, AnAHeldWhenTheModeEndsDoesNotEatTheNextClick) {
+    Start();
+    const uint32_t a = Target(100, 300, 100, 100);
+    Pass();
+    PlaceAt({150, 350});
+    // A is pressed, and its press ends the last user (a dialog closing on the press): the mode goes off
+    // with A down, the mouse layer lets go of its button, and A comes up outside cursor mode.
+    Button(true, BUTTON_A);
+    Pass();
+    FrameGamepadUpdate(m_container);
+    ASSERT_FALSE(FrameGamepadCursorMode());
+    Button(false, BUTTON_A);
+    Pass();
+    // Later a user brings the mode back: the first A is a click like any other.
+    FrameGamepadEnable(m_container);
+    ASSERT_TRUE(FrameGamepadCursorMode());
+    Pass(500);
+    PlaceAt({150, 350});
+    LogClear();
+    Button(true, BUTTON_A);
+    Button(false, BUTTON_A);
+    Pass();
+    const std::string id = std::to_string(a);
+    EXPECT_EQ(Events(), id + " MOUSE_DOWN 0 2 50 50 1 1, " + id + " MOUSE_UP 0 2 50 50 1 0");
+}
+
 TEST_F(FrameGamepadCursor, ASnapGoesWhereTheFrameAsks) {
     Start();
     const uint32_t a = Target(100, 300, 100, 100);
