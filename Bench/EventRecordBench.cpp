@@ -168,7 +168,7 @@ void BM_ReplayParse(benchmark::State& state) {
     for (auto _ : state) {
         // As a pass replays: a reader over the recording feeds the queue, one recorded frame per step.
         PropContextSet(context->property);
-        EvtReader* reader = EvtReaderCreateMemory(recording.data(), (unsigned)recording.size());
+        EventPlaybackFile* reader = EvtReaderCreateMemory(recording.data(), (unsigned)recording.size());
         EvtReaderAttach(reader, context);
         context->reader = reader;
         while (context->reader || !context->streamQueue.IsEmpty()) EvtReplay(context);

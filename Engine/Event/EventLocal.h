@@ -65,7 +65,7 @@ struct EvtSchedNode {
 // Recording and replay (EvtRec*.cpp): the recording's buffers, the playback reader and the signals a replay
 // has seen, each private to its file.
 struct EvtRecorder;
-struct EvtReader;
+struct EventPlaybackFile;
 
 // What a replayed stream holds down so far: a record that releases what is not held, presses what is, or
 // comes before the start event is refused, as the input layer never makes one.
@@ -97,7 +97,7 @@ struct EventContext {
     uint32_t clockStart = 0; // simulated clock when EVENT_START was handled
     uint64_t frameStartUs = 0;
     uint32_t mapId = 0;
-    EvtReader* reader = nullptr; // the replay's source, owned by the context
+    EventPlaybackFile* reader = nullptr; // the replay's source, owned by the context
     uint32_t ownerWorker = 0;
     wchar recordFilename[EVT_FILENAME_CHARS] = {};
     EvtRecorder* recorder = nullptr; // the recording kept for recordFilename; null when none
@@ -193,14 +193,14 @@ void EvtRecordFree(EventContext* context);
 
 // The playback reader (EvtRecFile.cpp). Over a file, read whole when it is attached; or over a copy of bytes
 // in memory (tests, the fuzz target). The caller owns it until a context takes it.
-EvtReader* EvtReaderCreateFile(const wchar* path);
-EvtReader* EvtReaderCreateMemory(const void* data, unsigned bytes);
+EventPlaybackFile* EvtReaderCreateFile(const wchar* path);
+EventPlaybackFile* EvtReaderCreateMemory(const void* data, unsigned bytes);
 // Reads and checks the header; false (logged at Error) when the recording cannot be replayed.
-bool EvtReaderAttach(EvtReader* reader, EventContext* context);
+bool EvtReaderAttach(EventPlaybackFile* reader, EventContext* context);
 // Keeps the context's stream queue fed from what is left (queuedBytes: what it holds now); false once
 // nothing more can be delivered.
-bool EvtReaderFill(EvtReader* reader, unsigned queuedBytes);
-void EvtReaderDestroy(EvtReader* reader); // null is ignored
+bool EvtReaderFill(EventPlaybackFile* reader, unsigned queuedBytes);
+void EvtReaderDestroy(EventPlaybackFile* reader); // null is ignored
 
 // Follows one recorded record through check (EvtRecStream.cpp): false when the input layer could never
 // have made it (a value out of range, a release of what is not held, anything before the start event);
@@ -219,7 +219,7 @@ EEvtStreamStop EvtStreamPush(EventContext* context, const uint8_t* data, unsigne
 
 // Creates a playback context over reader, which it takes (EvtContext.cpp); 1 when the reader was attached,
 // 0 when its recording was refused: the context then ends at its first pass. No current property context.
-unsigned EvtContextCreatePlayback(FEventHandler createHandler, EvtReader* reader);
+unsigned EvtContextCreatePlayback(FEventHandler createHandler, EventPlaybackFile* reader);
 
 // ---- Operating-system input (EvtOs.cpp) -----------------------------------------------------------------
 

@@ -104,7 +104,7 @@ void DestroySlot(void* object) {
 
 // What both creators share; returns the new context, not yet scheduled.
 EventContext* CreateCore(uint32_t flags, FEventHandler createHandler, unsigned createBytes,
-                         const void* createData, EvtReader* reader, const wchar* recordFilename) {
+                         const void* createData, EventPlaybackFile* reader, const wchar* recordFilename) {
     PropContext* property =
         PropContextCreate((flags & EVT_FLAG_INTERACTIVE) ? (unsigned)PROP_FLAG_INTERACTIVE : 0u);
     if (!property) ASSERT_TEXT("property");
@@ -194,7 +194,7 @@ unsigned EventContextCreatePlayback(FEventHandler createHandler, const wchar* re
     return EvtContextCreatePlayback(createHandler, EvtReaderCreateFile(recordFilename));
 }
 
-unsigned EvtContextCreatePlayback(FEventHandler createHandler, EvtReader* reader) {
+unsigned EvtContextCreatePlayback(FEventHandler createHandler, EventPlaybackFile* reader) {
     if (!createHandler) ASSERT_TEXT("createHandler");
     EventContext* context = CreateCore(EVT_FLAG_INTERACTIVE | EVT_FLAG_PLAYBACK | EVT_FLAG_QUIT_AT_END,
                                        createHandler, 0, nullptr, reader, nullptr);

@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-struct EvtReader {
+struct EventPlaybackFile {
     EventContext* context;
     uint8_t* data; // the whole recording, header included
     unsigned bytes;
@@ -33,16 +33,16 @@ constexpr unsigned MAX_RECORD_BYTES = 3 + EVENT_MAX_RECORD_BYTES;
 // The largest file the recorder writes.
 constexpr uint64_t MAX_FILE_BYTES = EVT_RECORD_HEADER_BYTES + (uint64_t)EVT_RECORD_LIMIT;
 
-EvtReader* NewReader(const wchar* name, bool fromFile) {
-    EvtReader* reader = new EvtReader;
-    *reader = EvtReader{};
+EventPlaybackFile* NewReader(const wchar* name, bool fromFile) {
+    EventPlaybackFile* reader = new EventPlaybackFile;
+    *reader = EventPlaybackFile{};
     reader->fromFile = fromFile;
     StrCopy(reader->name, name, EVT_FILENAME_CHARS);
     return reader;
 }
 
 // Reads the file whole into reader->data; false (logged) when it cannot.
-bool ReadFile(EvtReader* reader) {
+bool ReadFile(EventPlaybackFile* reader) {
     char path[PLAT_PATH_NATIVE_BYTES];
     int file = -1;
     if (PlatPathToNative(path, sizeof(path), reader->name))
@@ -85,21 +85,21 @@ uint32_t ReadU32(const uint8_t* at) {
 
 } // namespace
 
-EvtReader* EvtReaderCreateFile(const wchar* path) {
+EventPlaybackFile* EvtReaderCreateFile(const wchar* path) {
     if (!path) ASSERT_TEXT("recordFilename");
     return NewReader(path, true);
 }
 
-EvtReader* EvtReaderCreateMemory(const void* data, unsigned bytes) {
+EventPlaybackFile* EvtReaderCreateMemory(const void* data, unsigned bytes) {
     ASSERT(!bytes || data);
-    EvtReader* reader = NewReader(MEMORY_NAME, false);
+    EventPlaybackFile* reader = NewReader(MEMORY_NAME, false);
     reader->bytes = bytes;
     reader->data = (uint8_t*)MEM_ALLOC(bytes ? bytes : 1);
     if (bytes) memcpy(reader->data, data, bytes);
     return reader;
 }
 
-bool EvtReaderAttach(EvtReader* reader, EventContext* context) {
+bool EvtReaderAttach(EventPlaybackFile* reader, EventContext* context) {
     if (reader->context) ASSERT_TEXT("!m_context");
     if (reader->fromFile && !ReadFile(reader)) return false;
     // Why: a file that cannot be replayed is an error the player can fix, not a fault of the program: it
@@ -119,7 +119,7 @@ bool EvtReaderAttach(EvtReader* reader, EventContext* context) {
     return true;
 }
 
-bool EvtReaderFill(EvtReader* reader, unsigned queuedBytes) {
+bool EvtReaderFill(EventPlaybackFile* reader, unsigned queuedBytes) {
     if (!reader->context) ASSERT_TEXT("m_context");
     if (reader->done) return false;
     // Why: the replay's reader takes every queued buffer on each pass, so the queue is kept a little ahead
@@ -142,7 +142,7 @@ bool EvtReaderFill(EvtReader* reader, unsigned queuedBytes) {
     return taken != 0;
 }
 
-void EvtReaderDestroy(EvtReader* reader) {
+void EvtReaderDestroy(EventPlaybackFile* reader) {
     if (!reader) return;
     MemFree(reader->data);
     delete reader;

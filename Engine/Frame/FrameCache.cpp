@@ -71,15 +71,8 @@ MathRect ParentClip(const CFrame* frame) {
     return parent->rect.m_clipRect;
 }
 
-// Rounded outward to whole pixels, with a hundredth of a pixel of slack against float noise.
-MathRect SnapOutward(const MathRect& rect) {
-    const float pixel = FrameGetPixelSize();
-    return {floorf(rect.x0 / pixel + 0.01f) * pixel, floorf(rect.y0 / pixel + 0.01f) * pixel,
-            ceilf(rect.x1 / pixel - 0.01f) * pixel, ceilf(rect.y1 / pixel - 0.01f) * pixel};
-}
-
 MathRect PassRect(const CFrame* frame, unsigned pass) {
-    return pass == PASS_CLIENT ? SnapOutward(frame->rect.m_clipRect) : ParentClip(frame);
+    return pass == PASS_CLIENT ? FrameRectSnapOutward(frame->rect.m_clipRect) : ParentClip(frame);
 }
 
 bool SameRect(const MathRect& a, const MathRect& b) {
@@ -276,7 +269,7 @@ void DrawBatches(float renderSeconds) {
         case CMD_FRAME_VIEW: {
             CFrame* frame = CommandFrame(command.value);
             const bool client = command.type == CMD_CLIENT_VIEW;
-            viewport = DeviceRect(client ? SnapOutward(frame->rect.m_clipRect) : ParentClip(frame));
+            viewport = DeviceRect(client ? FrameRectSnapOutward(frame->rect.m_clipRect) : ParentClip(frame));
             if (viewport.x1 >= viewport.x0 && viewport.y0 <= viewport.y1)
                 GrDeviceSetViewport(device, &viewport);
             else

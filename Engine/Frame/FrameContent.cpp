@@ -175,10 +175,7 @@ bool ApplyOpacity(CFrame* frame, float x) {
     CRelation marker;
     TList<CRelation>& children = frame->relation.m_childList;
     children.LinkHead(&marker);
-    while (CRelation* child = children.Next(&marker)) {
-        children.Link(&marker, LIST_LINK_AFTER, child);
-        if (child->IsMarker()) continue;
-        CFrame* childFrame = FrameOf(child);
+    while (CFrame* childFrame = FrameStepMarker(frame, FRAME_REL_CHILD_NEXT, &marker)) {
         if (childFrame->style & (FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY)) continue;
         ApplyOpacity(childFrame, Clamp01(childFrame->content.m_opacity * x));
         if (!FrameValidate(frameId)) return false;
@@ -219,7 +216,7 @@ void RebuildFrame(CFrame* frame) {
     record.height = c.y1 - c.y0;
     record.client = {0, 0, record.width, record.height};
     record.window = {w.x0 - c.x0, w.y0 - c.y0, w.x1 - c.x0, w.y1 - c.y0};
-    FrameNcGetElements(frame, &record.ncClick, &record.ncTrack);
+    FrNonclientGetElements(frame, &record.ncClick, &record.ncTrack);
 
     // Nothing of it shows: its models go, its marks stay for the time it shows again.
     if (InvisibleInTree(frame) || w.x0 >= w.x1 || w.y0 >= w.y1) {

@@ -172,7 +172,7 @@ float FrameGetUiScaleFactor() {
     return FrameFontGetUiScale();
 }
 
-void FrameFontChooseDisplayStep(float displayScale) {
+void FrameChooseFontStep(float displayScale) {
     if (!s_table.Count()) {
         s_displayStep = 0;
         return;

@@ -485,7 +485,7 @@ void FrameSetInputDevice(unsigned inUse, int32_t gamepad) {
     const int32_t index = flag ? gamepad : -1;
     if (flag != s_inUse) {
         s_inUse = flag;
-        if (flag) FrameTooltipHover(nullptr);
+        if (flag) FrTipSetActive(nullptr);
         FrameGamepadCursorInputDevice(flag);
     } else if (index == s_index) {
         return;

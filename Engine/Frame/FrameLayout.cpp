@@ -25,8 +25,8 @@ struct Placed {
 // The state of one run over a container of size (w, h): nine groups (0 bottom-centre, 1 bottom-left,
 // 2 bottom-right, 3 centre, 4 left-centre, 5 right-centre, 6 top-centre, 7 top-left, 8 top-right), each
 // starting as its alignment point, and the items run so far.
-struct LayoutState {
-    LayoutState(float width, float height) : w(width), h(height) {
+struct FrameLayoutState {
+    FrameLayoutState(float width, float height) : w(width), h(height) {
         const float xs[3] = {w / 2, 0, w}, ys[3] = {0, h / 2, h};
         for (unsigned i = 0; i < GROUPS; ++i) groups[i] = {xs[i % 3], ys[i / 3], xs[i % 3], ys[i / 3]};
     }
@@ -67,7 +67,7 @@ bool MiddleRow(unsigned group) {
 
 // The extent of the groups' row or column band that flags falls in: horizontally (from, to) in x,
 // vertically in y.
-void Band(const LayoutState& state, uint32_t flags, bool horizontal, float* from, float* to) {
+void Band(const FrameLayoutState& state, uint32_t flags, bool horizontal, float* from, float* to) {
     const MathRect* g = state.groups;
     if (horizontal) {
         if (flags & FRAME_LAYOUT_ALIGN_LEFT) {
@@ -94,7 +94,7 @@ void Band(const LayoutState& state, uint32_t flags, bool horizontal, float* from
 
 // The sibling of an item: the item run last for FRAME_LAYOUT_PREVIOUS, else the latest with that child
 // code; -1 when there is none.
-int SiblingIndex(const LayoutState& state, uint32_t reference, unsigned runCount) {
+int SiblingIndex(const FrameLayoutState& state, uint32_t reference, unsigned runCount) {
     if (reference == FRAME_LAYOUT_PREVIOUS) return (int)runCount - 1;
     for (unsigned i = runCount; i > 0; --i)
         if (state.placed[i - 1].childCode == reference) return (int)i - 1;
@@ -107,7 +107,7 @@ CFrame* ChildByCode(CFrame* container, uint32_t childCode) {
 }
 
 // The room an item's child may take before its own limits.
-MathVec2 Available(const LayoutState& state, const CFrame* child, uint32_t flags, const MathRect& s,
+MathVec2 Available(const FrameLayoutState& state, const CFrame* child, uint32_t flags, const MathRect& s,
                    const MathVec2& offset, float gap) {
     const float W = state.w, H = state.h;
     float aw, ah;
@@ -156,8 +156,9 @@ template <class Op> void OnSiblingAxis(uint32_t flags, const MathRect& sibling, 
 
 // The size of an item's child: explicit, filled, matched or measured, within the item's limits. child
 // becomes null when a handler destroys it while it is measured.
-MathVec2 ChildSize(LayoutState& state, const FrameLayoutItem& item, CFrame*& child, const MathRect& sibling,
-                   const MathRect& s, const MathVec2& offset, float gap, bool apply) {
+MathVec2 ChildSize(FrameLayoutState& state, const FrameLayoutItem& item, CFrame*& child,
+                   const MathRect& sibling, const MathRect& s, const MathVec2& offset, float gap,
+                   bool apply) {
     const uint32_t flags = item.flags;
     MathVec2 size = {0, 0};
     if (!(flags & VEC1_NOT_SIZE)) size = item.vec1;
@@ -192,8 +193,8 @@ MathVec2 ChildSize(LayoutState& state, const FrameLayoutItem& item, CFrame*& chi
 }
 
 // Where an item puts a child of size (dw, dh), before its offset.
-MathVec2 Position(const LayoutState& state, uint32_t flags, uint32_t f, const MathRect& s, float dw, float dh,
-                  float gap) {
+MathVec2 Position(const FrameLayoutState& state, uint32_t flags, uint32_t f, const MathRect& s, float dw,
+                  float dh, float gap) {
     const float W = state.w, H = state.h;
     float x, y;
     if (flags & FRAME_LAYOUT_IN_PARENT) {
@@ -232,7 +233,7 @@ MathVec2 Position(const LayoutState& state, uint32_t flags, uint32_t f, const Ma
     return {x, y};
 }
 
-void Place(CFrame* container, LayoutState& state, const FrameLayoutItem& item, bool apply) {
+void Place(CFrame* container, FrameLayoutState& state, const FrameLayoutItem& item, bool apply) {
     const uint32_t flags = item.flags;
     CFrame* child = ChildByCode(container, item.childCode);
     if (!apply && child && (child->style & STYLE_OWN_CLIP)) return;
@@ -286,7 +287,7 @@ void Place(CFrame* container, LayoutState& state, const FrameLayoutItem& item, b
 
 // The width (horizontal) or height of a group; the centre column and the middle row count twice their
 // larger distance from the container's centre.
-float GroupExtent(const LayoutState& state, unsigned group, bool horizontal) {
+float GroupExtent(const FrameLayoutState& state, unsigned group, bool horizontal) {
     const MathRect& g = state.groups[group];
     if (horizontal) {
         if (!CentreColumn(group)) return g.x1 - g.x0;
@@ -297,7 +298,7 @@ float GroupExtent(const LayoutState& state, unsigned group, bool horizontal) {
 }
 
 // A row (horizontal) or column of side groups a, b around middle group m; -1 when all three are empty.
-float LineExtent(LayoutState& state, unsigned a, unsigned m, unsigned b, bool horizontal) {
+float LineExtent(FrameLayoutState& state, unsigned a, unsigned m, unsigned b, bool horizontal) {
     const float ea = GroupExtent(state, a, horizontal), em = GroupExtent(state, m, horizontal),
                 eb = GroupExtent(state, b, horizontal);
     const unsigned used = (ea != 0) + (em != 0) + (eb != 0);
@@ -307,7 +308,7 @@ float LineExtent(LayoutState& state, unsigned a, unsigned m, unsigned b, bool ho
 }
 
 // An IN_PARENT item with relation bits makes room for itself beside its reference's group.
-float BesideExtent(LayoutState& state, unsigned own, int reference, bool horizontal) {
+float BesideExtent(FrameLayoutState& state, unsigned own, int reference, bool horizontal) {
     const float spacing = state.Spacing();
     const float e = GroupExtent(state, own, horizontal);
     unsigned refGroup = 0;
@@ -323,7 +324,7 @@ float BesideExtent(LayoutState& state, unsigned own, int reference, bool horizon
 }
 
 // Runs every item; false when a handler destroyed the container meanwhile.
-bool RunItems(CFrame* container, LayoutState& state, bool apply) {
+bool RunItems(CFrame* container, FrameLayoutState& state, bool apply) {
     const uint32_t containerId = container->msg.m_frameId;
     const TArray<FrameLayoutItem>& items = container->layout.m_items;
     for (unsigned i = 0; i < items.Count(); ++i) {
@@ -352,13 +353,13 @@ void FrameLayoutAdd(uint32_t frameId, uint32_t childCode, uint32_t flags, uint32
 
 void FrameLayoutRun(CFrame* frame, float width, float height) {
     if (!frame->layout.m_items.Count()) return;
-    LayoutState state(width, height);
+    FrameLayoutState state(width, height);
     RunItems(frame, state, true);
 }
 
 MathVec2 FrameLayoutMeasure(CFrame* frame, float width, float height) {
     if (!frame->layout.m_items.Count()) return {0, 0};
-    LayoutState state(width, height);
+    FrameLayoutState state(width, height);
     if (!RunItems(frame, state, false)) return {0, 0};
     float w = 0, h = 0;
     static const unsigned ROWS[3][3] = {{1, 0, 2}, {4, 3, 5}, {7, 6, 8}};

@@ -118,10 +118,10 @@ struct CFrameLayout {
 
 // ---- The rectangle part (FrameRect.cpp) -----------------------------------------------------------------
 
-// How the frame is anchored in its parent and its three rectangles in root coordinates. Constructing it
-// queues the frame for layout; destroying it leaves the queue.
+// How the frame is anchored in its parent and its three rectangles in root coordinates. FrameRectInit
+// queues the new frame for layout; destroying it leaves the queue.
 struct CFrameRect {
-    CFrameRect();
+    CFrameRect() = default;
     CFrameRect(const CFrameRect&) = delete;
     CFrameRect& operator=(const CFrameRect&) = delete;
 
@@ -360,6 +360,10 @@ void FrameTreeDetach(CFrame* frame);
 // The frame registered under parent with nameHash, or null.
 CFrame* FrameFindNamed(CFrame* parent, uint32_t nameHash);
 int32_t FrameGetDepthLayer(const CFrame* frame);
+// The child of parent that relation (EFrameRelation) gives from marker, which stands in the list the
+// relation names, markers skipped; the marker moves next to it (after it going forward, before it going
+// back), so that a walk keeps its place while frames are created and destroyed. Null at the end.
+CFrame* FrameStepMarker(CFrame* parent, unsigned relation, CRelation* marker);
 // Append every popup (back to front) / every overlay (creation order) to array; asserts "array".
 void FrameCollectPopups(TArray<CFrame*>* array);
 void FrameCollectOverlays(TArray<CFrame*>* array);
@@ -422,6 +426,8 @@ void FrameTimersAdvance(float seconds);
 
 // ---- Rectangles (FrameRect.cpp) -------------------------------------------------------------------------
 
+// The new frame's rectangle part joins the layout queue (its construction, before the tree link).
+void FrameRectInit(CFrame* frame);
 // The attach step (the parent rules of a new frame) and the removal (the same, then out of the queue).
 void FrameRectAttached(CFrame* frame);
 void FrameRectRemove(CFrame* frame);
@@ -433,6 +439,8 @@ void FrameRectLayoutPass();
 void FrameRectQueue(CFrame* frame);
 // The parent's client size (the root size for the root's children; zeros for the root).
 MathVec2 FrameRectParentSize(const CFrame* frame);
+// rect rounded outward to whole pixels, with a hundredth of a pixel of slack against float noise.
+MathRect FrameRectSnapOutward(const MathRect& rect);
 // FrameRectSetAnchored, FrameMove and the resize keeping anchors on a frame object.
 void FrameRectSetAnchored(CFrame* frame, const MathVec2& position, const MathVec2& size, uint32_t pinFlags);
 void FrameRectMove(CFrame* frame, const MathVec2& position);
@@ -479,7 +487,7 @@ void FrameFontShutdown();
 // reference (the caller closes it), the line height and the vertical offset in frame units, the font flag.
 void FrameFontGet(unsigned sizeIndex, HGrFont* font, float* height, uint32_t* flag, float* offset);
 // Chooses the display step whose base font best matches displayScale (>= 1); flushes fonts on a change.
-void FrameFontChooseDisplayStep(float displayScale);
+void FrameChooseFontStep(float displayScale);
 
 // One text style.
 struct FrameTextStyle {
@@ -586,14 +594,19 @@ bool FrameMouseIsDragging();
 
 // Event 42, which the input layer never raises: a cancelled touch.
 constexpr unsigned FRAME_EVENT_TOUCH_CANCEL = 42;
-// The handler of the touch events and of event 42.
-void FrameTouchOnEvent(const EventHdr* hdr, const void* data);
+// The handlers of EVENT_TOUCH_DOWN, EVENT_TOUCH_MOVE, EVENT_TOUCH_UP and event 42.
+void FrTouchOnDown(const EventHdr* hdr, const void* data);
+void FrTouchOnMove(const EventHdr* hdr, const void* data);
+void FrTouchOnUp(const EventHdr* hdr, const void* data);
+void FrTouchOnCancel(const EventHdr* hdr, const void* data);
 // At destruction the frame's touches end (FRAME_MSG_TOUCH_UP); at removal its part must be empty.
-void FrameTouchRelease(CFrame* frame);
-void FrameTouchRemove(CFrame* frame);
+void FrTouchFrameGone(CFrame* frame);
+void FrTouchCheckEmpty(CFrame* frame);
 // FrameCaptureMouse in touch mode: the primary touch's slot (-1: none); when button is that slot, its moves
 // become relative motion.
 int32_t FrameTouchCaptureMouse(uint32_t button);
+// The primary touch's drag deltas are scaled by scale, at least 0.01 (FrameSetTouchDragScale).
+void FrTouchSetDragScale(float scale);
 
 // ---- Input: cursors (FrameCursor.cpp) -------------------------------------------------------------------
 
@@ -658,17 +671,28 @@ uint32_t FrameGamepadMsSinceUse();
 void FrameGamepadCursorOff();
 float FrameGamepadCursorRadius();
 void FrameGamepadCursorOverlay(HGrTexture texture);
-// Tooltips: the frame under the pointer (or none) as the mouse layer finds it.
-void FrameTooltipHover(CFrame* frame);
+// Tooltips: the mouse layer makes the tooltip of the frame under the pointer (or none) the active one; the
+// part's removal.
+void FrTipSetActive(CFrame* owner);
 void FrameTooltipRemove(CFrame* frame);
-// The non-client part of a frame: the pointer entered or left it, and a mouse press, move or release
-// (FRAME_MSG_MOUSE_DOWN, _MOVE, _UP) at (x, y) in window units with the held buttons and the hit-test
-// element (0 when the pointer is not over the frame).
-void FrameNcPointer(CFrame* frame, bool entered);
-void FrameNcMouse(CFrame* frame, unsigned msgId, float x, float y, uint32_t buttons, uint32_t element);
+// Whether the frame is the shown tooltip frame itself (the root's child with the tooltip's child code).
+bool FrTipIsShownTip(const CFrame* frame);
+// What FrameSetTooltip and FrameSetTooltipPlacement store, their arguments checked; an active tooltip is
+// shown again at once.
+void FrTipSet(CFrame* frame, uint32_t style, FrameProc frameProc, uintptr_t createParam,
+              unsigned createBytes);
+void FrTipSetPlacement(CFrame* frame, uint32_t anchorFlags, uint32_t alignFlags, const MathVec2& offset);
+// The non-client part of a frame: the pointer entered or left it, and a mouse press, move or release at
+// (x, y) in window units with the held buttons and the hit-test element (0 when the pointer is not over the
+// frame). Input for a frame the pointer is not over is ignored.
+void FrNonclientSetFocus(CFrame* frame);
+void FrNonclientEnd(CFrame* frame);
+void FrNonclientPress(CFrame* frame, float x, float y, uint32_t buttons, uint32_t element);
+void FrNonclientMove(CFrame* frame, float x, float y, uint32_t element);
+void FrNonclientRelease(CFrame* frame, uint32_t element);
 // The non-client elements pressed and under the pointer when the frame is the one tracked, else 0 and 0
 // (FrameNonclient.cpp; the content layers draw them). Both outputs are asserted.
-void FrameNcGetElements(CFrame* frame, uint32_t* clickElement, uint32_t* trackElement);
+void FrNonclientGetElements(CFrame* frame, uint32_t* clickElement, uint32_t* trackElement);
 // Frame models.
 void FrameArtCacheFlush();
 

@@ -184,9 +184,9 @@ void SetDragTarget(CFrame* next) {
 
 void SetNonclient(CFrame* next) {
     if (s_nonclientFocus == next) return;
-    if (CFrame* old = s_nonclientFocus) FrameNcPointer(old, false);
+    if (CFrame* old = s_nonclientFocus) FrNonclientEnd(old);
     s_nonclientFocus = next;
-    if (next) FrameNcPointer(next, true);
+    if (next) FrNonclientSetFocus(next);
 }
 
 // To the source (FRAME_MSG_DRAG_MOVE, FRAME_MSG_DRAG_END) with the accept word's value, to the target
@@ -277,7 +277,7 @@ void Move(float x, float y) {
     uint32_t element;
     if (s_dragSource) {
         CFrame* hit = HitTest(x, y, FRAME_MOUSE_DRAG, &element);
-        FrameTooltipHover(hit);
+        FrTipSetActive(hit);
         if (hit && !Enabled(hit)) hit = nullptr;
         if (hit != s_dragTarget) SetDragTarget(hit);
         s_accept = 0;
@@ -287,7 +287,7 @@ void Move(float x, float y) {
     }
     if ((s_flags & FLAG_IGNORE_MOVES) && s_mode == FRAME_INPUT_MOUSE) return;
     CFrame* hit = HitTest(x, y, FRAME_MOUSE_MOVE, &element);
-    FrameTooltipHover(hit);
+    FrTipSetActive(hit);
     if (hit && !Enabled(hit)) hit = nullptr;
     const uint32_t hitId = IdOf(hit);
     if (s_held) {
@@ -299,8 +299,7 @@ void Move(float x, float y) {
         if (s_focus) SendMouse(s_focus, FRAME_MSG_MOUSE_MOVE, record, true);
     }
     if (s_nonclientFocus)
-        FrameNcMouse(s_nonclientFocus, FRAME_MSG_MOUSE_MOVE, record.x, record.y, record.buttons,
-                     IdOf(s_nonclientFocus) == hitId ? element : 0);
+        FrNonclientMove(s_nonclientFocus, record.x, record.y, IdOf(s_nonclientFocus) == hitId ? element : 0);
 }
 
 void Press(float x, float y, uint32_t button, bool doubleClick) {
@@ -340,7 +339,7 @@ void Press(float x, float y, uint32_t button, bool doubleClick) {
     }
     if (s_focus) SendMouse(s_focus, FRAME_MSG_MOUSE_DOWN, record, true);
     if (s_nonclientFocus)
-        FrameNcMouse(s_nonclientFocus, FRAME_MSG_MOUSE_DOWN, record.x, record.y, record.buttons, element);
+        FrNonclientPress(s_nonclientFocus, record.x, record.y, record.buttons, element);
 }
 
 void Release(float x, float y, uint32_t button) {
@@ -354,9 +353,7 @@ void Release(float x, float y, uint32_t button) {
     uint32_t element;
     CFrame* hit = HitTest(x, y, ButtonMask(button), &element);
     const uint32_t hitId = IdOf(hit);
-    if (s_nonclientFocus)
-        FrameNcMouse(s_nonclientFocus, FRAME_MSG_MOUSE_UP, record.x, record.y, record.buttons,
-                     IdOf(s_nonclientFocus) == hitId ? element : 0);
+    if (s_nonclientFocus) FrNonclientRelease(s_nonclientFocus, IdOf(s_nonclientFocus) == hitId ? element : 0);
     ReleaseHolders(button, record, hitId);
 }
 
@@ -367,8 +364,7 @@ void CancelButton0(float x, float y) {
         s_accept = 0;
         DragEnd(s_last);
     }
-    if (s_nonclientFocus)
-        FrameNcMouse(s_nonclientFocus, FRAME_MSG_MOUSE_UP, record.x, record.y, record.buttons, 0);
+    if (s_nonclientFocus) FrNonclientRelease(s_nonclientFocus, 0);
     ReleaseHolders(0, record, 0);
 }
 
@@ -399,8 +395,7 @@ void SetMode(unsigned mode) {
         CFrame* hit = HitTest(record.x, record.y, ButtonMask(button - 1), &element);
         const uint32_t hitId = IdOf(hit);
         if (s_nonclientFocus)
-            FrameNcMouse(s_nonclientFocus, FRAME_MSG_MOUSE_UP, record.x, record.y, record.buttons,
-                         IdOf(s_nonclientFocus) == hitId ? element : 0);
+            FrNonclientRelease(s_nonclientFocus, IdOf(s_nonclientFocus) == hitId ? element : 0);
         ReleaseHolders(button - 1, record, hitId);
     }
     s_mode = mode;
@@ -445,7 +440,7 @@ void ReleaseFrame(CFrame* frame) {
     }
     if (frame == s_nonclientFocus) {
         s_nonclientFocus = nullptr;
-        FrameNcPointer(frame, false);
+        FrNonclientEnd(frame);
     }
 }
 

@@ -295,15 +295,25 @@ void Release(CFrame* frame, uint32_t element) {
     SetElements(0, Tracked(element));
 }
 
+// Input for the frame the pointer is over; its state messages carry the device the input came from.
+bool TakeInput(CFrame* frame) {
+    if (frame != s_focus) return false;
+    const unsigned mode = FrameMouseGetInputMode();
+    s_flags = 0;
+    if (mode == FRAME_INPUT_GAMEPAD_CURSOR) s_flags = FRAME_MOUSE_FROM_GAMEPAD;
+    if (mode == FRAME_INPUT_TOUCH) s_flags = FRAME_MOUSE_FROM_TOUCH;
+    return true;
+}
+
 } // namespace
 
 // ---- What the mouse layer and the frame system call ----
 
-void FrameNcPointer(CFrame* frame, bool entered) {
-    if (entered) {
-        s_focus = frame;
-        return;
-    }
+void FrNonclientSetFocus(CFrame* frame) {
+    s_focus = frame;
+}
+
+void FrNonclientEnd(CFrame* frame) {
     if (frame != s_focus) return;
     // Why: a frame released in the middle of a drag (disabled, or going) would keep its moving or sizing
     // state with nobody left to end it.
@@ -316,28 +326,19 @@ void FrameNcPointer(CFrame* frame, bool entered) {
     s_focus = nullptr;
 }
 
-void FrameNcMouse(CFrame* frame, unsigned msgId, float x, float y, uint32_t buttons, uint32_t element) {
-    if (frame != s_focus) return;
-    const unsigned mode = FrameMouseGetInputMode();
-    s_flags = 0;
-    if (mode == FRAME_INPUT_GAMEPAD_CURSOR) s_flags = FRAME_MOUSE_FROM_GAMEPAD;
-    if (mode == FRAME_INPUT_TOUCH) s_flags = FRAME_MOUSE_FROM_TOUCH;
-    switch (msgId) {
-    case FRAME_MSG_MOUSE_DOWN:
-        Press(frame, x, y, buttons, element);
-        return;
-    case FRAME_MSG_MOUSE_MOVE:
-        Move(frame, x, y, element);
-        return;
-    case FRAME_MSG_MOUSE_UP:
-        Release(frame, element);
-        return;
-    default:
-        return;
-    }
+void FrNonclientPress(CFrame* frame, float x, float y, uint32_t buttons, uint32_t element) {
+    if (TakeInput(frame)) Press(frame, x, y, buttons, element);
 }
 
-void FrameNcGetElements(CFrame* frame, uint32_t* clickElement, uint32_t* trackElement) {
+void FrNonclientMove(CFrame* frame, float x, float y, uint32_t element) {
+    if (TakeInput(frame)) Move(frame, x, y, element);
+}
+
+void FrNonclientRelease(CFrame* frame, uint32_t element) {
+    if (TakeInput(frame)) Release(frame, element);
+}
+
+void FrNonclientGetElements(CFrame* frame, uint32_t* clickElement, uint32_t* trackElement) {
     if (!clickElement) ASSERT_TEXT("clickElement");
     if (!trackElement) ASSERT_TEXT("trackElement");
     const bool tracked = frame == s_focus;

@@ -64,17 +64,12 @@ const HandlerEntry HANDLERS[] = {
     {EVENT_GAMEPAD_AXIS, FrameGamepadOnEvent},
     {EVENT_GAMEPAD_BUTTON_DOWN, FrameGamepadOnEvent},
     {EVENT_GAMEPAD_BUTTON_UP, FrameGamepadOnEvent},
-    {42, FrameTouchOnEvent}, // never raised
-    {EVENT_TOUCH_DOWN, FrameTouchOnEvent},
-    {EVENT_TOUCH_MOVE, FrameTouchOnEvent},
-    {EVENT_TOUCH_UP, FrameTouchOnEvent},
+    {42, FrTouchOnCancel}, // never raised
+    {EVENT_TOUCH_DOWN, FrTouchOnDown},
+    {EVENT_TOUCH_MOVE, FrTouchOnMove},
+    {EVENT_TOUCH_UP, FrTouchOnUp},
 };
 static_assert(arrsize(HANDLERS) == 34, "the toolkit registers 34 handlers");
-
-// The display step whose fonts best match the display scale.
-void ChooseFontStep(float displayScale) {
-    FrameFontChooseDisplayStep(displayScale);
-}
 
 // The root from the window as last seen, or from the start-up screen while the window is not known.
 void RecomputeRootSize() {
@@ -108,7 +103,7 @@ float FrameDisplayScale(uint32_t dpiX, uint32_t dpiY) {
 
 void FrameComputeRootSize(uint32_t width, uint32_t height, float displayScale) {
     if (displayScale < 1.0f) displayScale = 1.0f;
-    ChooseFontStep(displayScale);
+    FrameChooseFontStep(displayScale);
     float rootW = (float)width;
     float rootH = (float)height;
     float uiScale = FrameFontGetUiScale();
@@ -195,6 +190,7 @@ void FrameSystemShutdown() {
 
 CFrame::CFrame(CFrame* parent, uint32_t style, uint32_t childCode, const wchar* name)
     : msg(this, childCode), style(style) {
+    FrameRectInit(this);
     relation.Link(parent ? &parent->relation : nullptr, childCode, name);
     if (parent) textStyle = parent->textStyle;
 }
@@ -240,9 +236,9 @@ void FrameDestroyFrame(CFrame* frame) {
     FrameKeyRelease(frame);
     FrameGamepadRelease(frame);
     FrameMouseRelease(frame);
-    FrameTouchRelease(frame);
+    FrTouchFrameGone(frame);
     FrameTextStyleRemove(frame);
-    FrameTouchRemove(frame);
+    FrTouchCheckEmpty(frame);
     FrameTooltipRemove(frame);
     frame->timers.Remove();
     frame->relation.Remove();

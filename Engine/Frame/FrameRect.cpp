@@ -67,13 +67,6 @@ MathRect Screen() {
     return {0, 0, root.x, root.y};
 }
 
-// Rounded outward to whole pixels, with a hundredth of a pixel of slack against float noise.
-MathRect SnapOutward(const MathRect& rect) {
-    const float pixel = FrameGetPixelSize();
-    return {floorf(rect.x0 / pixel + 0.01f) * pixel, floorf(rect.y0 / pixel + 0.01f) * pixel,
-            ceilf(rect.x1 / pixel - 0.01f) * pixel, ceilf(rect.y1 / pixel - 0.01f) * pixel};
-}
-
 // The rectangle the parent clips the frame with: the screen for the root, a popup and an overlay.
 MathRect ParentClip(const CFrame* frame) {
     const CFrame* parent = FrameParent(frame);
@@ -114,7 +107,7 @@ MathVec2 RoundedParentSize(const CFrame* frame) {
 
 // The anchor rectangle relative to the parent's client origin. Edges that cross collapse onto the right or
 // top edge.
-MathRect AnchorRect(const CFrame* frame) {
+MathRect FrameRectAnchorRect(const CFrame* frame) {
     if (!FrameParent(frame)) return Screen();
     const MathVec2 parent = FrameRectParentSize(frame);
     const FramePosition& pos = frame->rect.m_position;
@@ -149,7 +142,7 @@ MathRect Insets(CFrame* frame) {
 
 // The window rectangle the frame's anchors, form and measure give, in root coordinates. False when a
 // handler destroyed the frame meanwhile.
-bool ComputeWindow(CFrame* frame, MathRect* out) {
+bool FrameRectComputeWindow(CFrame* frame, MathRect* out) {
     CFrame* parent = FrameParent(frame);
     if (!parent) {
         *out = Screen();
@@ -160,7 +153,7 @@ bool ComputeWindow(CFrame* frame, MathRect* out) {
         return true;
     }
     const MathVec2 root = FrameRootSize();
-    const MathRect anchor = AnchorRect(frame);
+    const MathRect anchor = FrameRectAnchorRect(frame);
     float w = Width(anchor), h = Height(anchor);
     if (!w || !h) {
         const MathVec2 form = FrameFormGetDefaultSize(frame, RoundedParentSize(frame));
@@ -209,7 +202,7 @@ bool ComputeWindow(CFrame* frame, MathRect* out) {
 // Stores the computed window rectangle and what follows from it: the clipped state, the client and clip
 // rectangles, the content, FRAME_MSG_LAYOUT and FRAME_MSG_RECT_CHANGED. False when a handler destroyed
 // the frame.
-bool Apply(CFrame* frame, MathRect window) {
+bool FrameRectApply(CFrame* frame, MathRect window) {
     const uint32_t frameId = frame->msg.m_frameId;
     CFrame* parent = FrameParent(frame);
     CFrameRect& rect = frame->rect;
@@ -227,7 +220,7 @@ bool Apply(CFrame* frame, MathRect window) {
     const bool windowSizeChanged = windowChanged && !SameSize(window, rect.m_windowRect);
     if (windowChanged) rect.m_windowRect = window;
 
-    const MathRect parentClip = SnapOutward(ParentClip(frame));
+    const MathRect parentClip = FrameRectSnapOutward(ParentClip(frame));
     const MathRect& w = rect.m_windowRect;
     const bool clipped = Max(parentClip.x0, w.x0) >= Min(parentClip.x1, w.x1) ||
                          Max(parentClip.y0, w.y0) >= Min(parentClip.y1, w.y1);
@@ -423,8 +416,14 @@ void MarginsConsume(uint32_t flags, MathRect* margins, const MathVec2& size) {
 
 // ---- The rectangle part ----
 
-CFrameRect::CFrameRect() {
-    s_queue.LinkTail(this);
+void FrameRectInit(CFrame* frame) {
+    s_queue.LinkTail(&frame->rect);
+}
+
+MathRect FrameRectSnapOutward(const MathRect& rect) {
+    const float pixel = FrameGetPixelSize();
+    return {floorf(rect.x0 / pixel + 0.01f) * pixel, floorf(rect.y0 / pixel + 0.01f) * pixel,
+            ceilf(rect.x1 / pixel - 0.01f) * pixel, ceilf(rect.y1 / pixel - 0.01f) * pixel};
 }
 
 void FrameRectQueue(CFrame* frame) {
@@ -481,7 +480,7 @@ void FrameRectSetAnchored(CFrame* frame, const MathVec2& position, const MathVec
 }
 
 void FrameRectMove(CFrame* frame, const MathVec2& position) {
-    const MathRect anchor = AnchorRect(frame);
+    const MathRect anchor = FrameRectAnchorRect(frame);
     FrameRectSetAnchored(frame, position, {Width(anchor), Height(anchor)}, PIN_LEFT_BOTTOM);
 }
 
@@ -586,7 +585,7 @@ void FrameRectInvalidateSize(CFrame* frame) {
     }
     FrameMsgNotify(frame, FRAME_NOTIFY_SIZE, 0, 0);
     if (!FrameValidate(frameId)) return;
-    const MathRect anchor = AnchorRect(frame);
+    const MathRect anchor = FrameRectAnchorRect(frame);
     if (Width(anchor) && Height(anchor)) return;
     // A frame that takes a size from neither its anchors nor its form sizes itself to its content.
     const MathVec2 form = FrameFormGetDefaultSize(frame, RoundedParentSize(frame));
@@ -608,9 +607,9 @@ void FrameRectLayoutPass() {
         if (parent && !(parent->state & FRAME_STATE_LAID_OUT)) continue;
         const uint32_t frameId = frame->msg.m_frameId;
         MathRect window;
-        if (!ComputeWindow(frame, &window)) continue;
+        if (!FrameRectComputeWindow(frame, &window)) continue;
         AssertValid(window);
-        if (!Apply(frame, window)) continue;
+        if (!FrameRectApply(frame, window)) continue;
         const MathRect& client = frame->rect.m_clientRect;
         FrameLayoutRun(frame, Width(client), Height(client));
         if (!FrameValidate(frameId)) continue;
@@ -735,12 +734,12 @@ MathVec2* FrameLocalToNormalized(MathVec2* out, uint32_t frameId, const MathVec2
 // ---- Hit tests ----
 
 uint32_t FrameRectHitTest(CFrame* frame, const MathVec2& point) {
-    if (!Contains(SnapOutward(ParentClip(frame)), point)) return 0;
+    if (!Contains(FrameRectSnapOutward(ParentClip(frame)), point)) return 0;
     return AskFrame(frame, point, Contains(frame->rect.m_windowRect, point) ? 1 : 0);
 }
 
 uint32_t FrameRectHitTestNear(CFrame* frame, const MathVec2& point, float maxDistSq, float* distSq) {
-    if (DistSq(point, Clamp(point, SnapOutward(ParentClip(frame)))) > maxDistSq) return 0;
+    if (DistSq(point, Clamp(point, FrameRectSnapOutward(ParentClip(frame)))) > maxDistSq) return 0;
     const MathVec2 inside = Clamp(point, frame->rect.m_windowRect);
     const float dist = DistSq(point, inside);
     if (distSq) *distSq = dist;
@@ -762,12 +761,12 @@ void FrameSetOrthoProjection(const MathRect& rect) {
 }
 
 void FrameRectSetTransform(CFrame* frame) {
-    FrameSetOrthoProjection(SnapOutward(frame->rect.m_clipRect));
+    FrameSetOrthoProjection(FrameRectSnapOutward(frame->rect.m_clipRect));
     SetView(frame);
 }
 
 void FrameRectSetTransformParentClip(CFrame* frame) {
-    FrameSetOrthoProjection(SnapOutward(ParentClip(frame)));
+    FrameSetOrthoProjection(FrameRectSnapOutward(ParentClip(frame)));
     SetView(frame);
 }
 
@@ -785,7 +784,7 @@ void FrameSetProjection(uint32_t frameId, float fov, float zFar, unsigned perspe
 // ---- Top-left placement ----
 
 void FrameRectSetTopLeft(CFrame* frame, const MathVec2& point) {
-    const MathRect anchor = AnchorRect(frame);
+    const MathRect anchor = FrameRectAnchorRect(frame);
     FramePosition& pos = frame->rect.m_position;
     pos.left = point.x;
     pos.right = point.x + Width(anchor);

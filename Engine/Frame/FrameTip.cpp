@@ -92,17 +92,6 @@ void Reshow(CFrame* owner) {
     if (s_active == owner) Show(owner);
 }
 
-void SetActive(CFrame* owner) {
-    if (owner == s_active) return;
-    CFrame* tip = ShownTip();
-    if (tip && owner && Inside(owner, tip)) return;
-    s_active = owner;
-    if (tip) FrameDestroy(tip->msg.m_frameId);
-    if (!owner || s_active != owner) return;
-    if (!FrameValidate(owner->msg.m_frameId)) ASSERT_TEXT("CMsg::Validate(id)");
-    Show(owner);
-}
-
 // The record of the frame with room for paramBytes, the placement kept (or the defaults for a new one).
 FrameTipRecord* Reserve(CFrame* frame, unsigned paramBytes) {
     FrameTipRecord* old = frame->tip.m_tip;
@@ -126,8 +115,15 @@ FrameTipRecord* Reserve(CFrame* frame, unsigned paramBytes) {
 
 // ---- What the mouse layer and the frame system call ----
 
-void FrameTooltipHover(CFrame* frame) {
-    SetActive(frame);
+void FrTipSetActive(CFrame* owner) {
+    if (owner == s_active) return;
+    CFrame* tip = ShownTip();
+    if (tip && owner && Inside(owner, tip)) return;
+    s_active = owner;
+    if (tip) FrameDestroy(tip->msg.m_frameId);
+    if (!owner || s_active != owner) return;
+    if (!FrameValidate(owner->msg.m_frameId)) ASSERT_TEXT("CMsg::Validate(id)");
+    Show(owner);
 }
 
 void FrameTooltipRemove(CFrame* frame) {
@@ -141,13 +137,14 @@ void FrameTooltipRemove(CFrame* frame) {
     frame->tip.m_tip = nullptr;
 }
 
-// ---- Entry points ----
+bool FrTipIsShownTip(const CFrame* frame) {
+    const CRelation& relation = frame->relation;
+    return relation.m_parent && !relation.m_parent->m_parent && relation.m_childCode == TIP_CHILD_CODE;
+}
 
-void FrameSetTooltip(uint32_t frameId, uint32_t style, FrameProc frameProc, uintptr_t createParam,
-                     unsigned createBytes) {
-    CFrame* frame = FrameArg(frameId);
-    if (!frameProc) ASSERT_TEXT("frameProc");
-    if (createBytes && !createParam) ASSERT_TEXT("!createBytes || createParam");
+void FrTipSet(CFrame* frame, uint32_t style, FrameProc frameProc, uintptr_t createParam,
+              unsigned createBytes) {
+    const uint32_t frameId = frame->msg.m_frameId;
     // Why: the shown tooltip frame was created with the record's copy of the parameter; it goes before the
     // record may be reallocated, so that its classes never see freed memory.
     const bool active = frame == s_active;
@@ -168,9 +165,7 @@ void FrameSetTooltip(uint32_t frameId, uint32_t style, FrameProc frameProc, uint
     if (active && s_active == frame) Show(frame);
 }
 
-void FrameSetTooltipPlacement(uint32_t frameId, uint32_t anchorFlags, uint32_t alignFlags,
-                              const MathVec2& offset) {
-    CFrame* frame = FrameArg(frameId);
+void FrTipSetPlacement(CFrame* frame, uint32_t anchorFlags, uint32_t alignFlags, const MathVec2& offset) {
     if (!frame->tip.m_tip) frame->tip.m_tip = (FrameTipRecord*)MEM_ALLOC_ZERO(sizeof(FrameTipRecord));
     FrameTipRecord* record = frame->tip.m_tip;
     record->anchor = anchorFlags;
@@ -178,6 +173,21 @@ void FrameSetTooltipPlacement(uint32_t frameId, uint32_t anchorFlags, uint32_t a
     record->offsetX = offset.x;
     record->offsetY = offset.y;
     Reshow(frame);
+}
+
+// ---- Entry points ----
+
+void FrameSetTooltip(uint32_t frameId, uint32_t style, FrameProc frameProc, uintptr_t createParam,
+                     unsigned createBytes) {
+    CFrame* frame = FrameArg(frameId);
+    if (!frameProc) ASSERT_TEXT("frameProc");
+    if (createBytes && !createParam) ASSERT_TEXT("!createBytes || createParam");
+    FrTipSet(frame, style, frameProc, createParam, createBytes);
+}
+
+void FrameSetTooltipPlacement(uint32_t frameId, uint32_t anchorFlags, uint32_t alignFlags,
+                              const MathVec2& offset) {
+    FrTipSetPlacement(FrameArg(frameId), anchorFlags, alignFlags, offset);
 }
 
 void FrameClearTooltip(uint32_t frameId) {

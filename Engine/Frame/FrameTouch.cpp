@@ -56,8 +56,8 @@ bool TakesAnother(const CFrame* frame) {
     return !frame->touch.m_touchState || (frame->touch.m_mask & FRAME_TOUCH_MULTI);
 }
 
-void Send(CFrame* frame, unsigned msgId, uint32_t slot, float x, float y, uint32_t value, uint32_t delegated,
-          uint32_t* claim) {
+void FrTouchSend(CFrame* frame, unsigned msgId, uint32_t slot, float x, float y, uint32_t value,
+                 uint32_t delegated, uint32_t* claim) {
     const uint32_t frameId = frame->msg.m_frameId;
     const uint32_t bit = 1u << slot;
     if (msgId == FRAME_MSG_TOUCH_UP || msgId == FRAME_MSG_TOUCH_CANCEL) {
@@ -74,6 +74,14 @@ void Send(CFrame* frame, unsigned msgId, uint32_t slot, float x, float y, uint32
     FrameMsgSend(frame, msgId, (uintptr_t)&msg, claim);
     if (msgId == FRAME_MSG_TOUCH_DOWN && FrameValidate(frameId))
         FrameMsgNotify(frame, FRAME_NOTIFY_TOUCH_DOWN, 0, (uintptr_t)&msg);
+}
+
+// Why: replayed events come from a file; one too short for its id, or naming a slot without a bit of its
+// own, reaches nobody.
+bool ReadTouch(const EventHdr* hdr, const void* data, EventTouchData* event) {
+    if (hdr->bytes < sizeof(*event)) return false;
+    memcpy(event, data, sizeof(*event));
+    return event->slot < EVENT_TOUCH_SLOTS;
 }
 
 void OnDown(uint32_t slot, float x, float y) {
@@ -100,7 +108,7 @@ void OnDown(uint32_t slot, float x, float y) {
     const uint32_t hitId = hit ? hit->msg.m_frameId : 0;
     bool taken = false;
     if (hit && !nobody && TakesTouches(hit) && FrameIsEnabledInTree(hitId)) {
-        Send(hit, FRAME_MSG_TOUCH_DOWN, slot, x, y, 1, 0, &claim);
+        FrTouchSend(hit, FRAME_MSG_TOUCH_DOWN, slot, x, y, 1, 0, &claim);
         taken = true;
     }
     if (!claim && s_primary < 0) {
@@ -119,7 +127,7 @@ void OnDown(uint32_t slot, float x, float y) {
     for (CFrame* frame = FrameParent(hit); frame && !(frame->state & FRAME_STATE_DISABLED);
          frame = FrameParent(frame)) {
         if (TakesTouches(frame) && TakesAnother(frame)) {
-            Send(frame, FRAME_MSG_TOUCH_DOWN, slot, x, y, 1, 1, &claim);
+            FrTouchSend(frame, FRAME_MSG_TOUCH_DOWN, slot, x, y, 1, 1, &claim);
             return;
         }
         if (frame->style & FRAME_STYLE_MODAL) return;
@@ -137,7 +145,7 @@ void OnMove(uint32_t slot, float x, float y) {
         }
         // The owner's hit-test handlers may have ended the touch.
         if ((record = Find(slot)) != nullptr)
-            Send(record->owner, FRAME_MSG_TOUCH_MOVE, slot, x, y, over, record->delegated, nullptr);
+            FrTouchSend(record->owner, FRAME_MSG_TOUCH_MOVE, slot, x, y, over, record->delegated, nullptr);
     }
     if ((int32_t)slot != s_primary) return;
     if (s_dragMode)
@@ -153,7 +161,8 @@ void OnEnd(uint32_t slot, float x, float y, bool cancel) {
         CFrame* owner = record->owner;
         const uint32_t delegated = record->delegated;
         delete record;
-        Send(owner, cancel ? FRAME_MSG_TOUCH_CANCEL : FRAME_MSG_TOUCH_UP, slot, x, y, 0, delegated, nullptr);
+        FrTouchSend(owner, cancel ? FRAME_MSG_TOUCH_CANCEL : FRAME_MSG_TOUCH_UP, slot, x, y, 0, delegated,
+                    nullptr);
     }
     if ((int32_t)slot != s_primary) return;
     if (cancel)
@@ -172,14 +181,14 @@ CFrameTouch::CFrameTouch() {
     m_dispatchList.SetLinkOffset(offsetof(FrameTouchRecord, frameLink));
 }
 
-void FrameTouchRelease(CFrame* frame) {
+void FrTouchFrameGone(CFrame* frame) {
     const uint32_t frameId = frame->msg.m_frameId;
     while (FrameTouchRecord* record = frame->touch.m_dispatchList.Head()) {
         if (!FrameValidate(frameId)) return;
         if (record->owner != frame) ASSERT_TEXT("node->frame == frame");
         const uint32_t slot = record->slot;
         delete record;
-        Send(frame, FRAME_MSG_TOUCH_UP, slot, NO_POINT, NO_POINT, 0, 0, nullptr);
+        FrTouchSend(frame, FRAME_MSG_TOUCH_UP, slot, NO_POINT, NO_POINT, 0, 0, nullptr);
     }
     if (FrameParent(frame)) return;
     // The root goes last: no finger drives the mouse any more.
@@ -188,39 +197,39 @@ void FrameTouchRelease(CFrame* frame) {
     s_dragMode = false;
 }
 
-void FrameTouchRemove(CFrame* frame) {
+void FrTouchCheckEmpty(CFrame* frame) {
     if (frame->touch.m_dispatchList.Head()) ASSERT_TEXT("!m_dispatchList.Head()");
     if (frame->touch.m_touchState) ASSERT_TEXT("!m_touchState");
 }
 
-void FrameTouchOnEvent(const EventHdr* hdr, const void* data) {
+void FrTouchOnDown(const EventHdr* hdr, const void* data) {
     EventTouchData event;
-    // Why: replayed events come from a file; one too short for its id, or naming a slot without a bit of
-    // its own, reaches nobody.
-    if (hdr->bytes < sizeof(event)) return;
-    memcpy(&event, data, sizeof(event));
-    if (event.slot >= EVENT_TOUCH_SLOTS) return;
-    switch (hdr->id) {
-    case EVENT_TOUCH_DOWN:
-        OnDown(event.slot, event.x, event.y);
-        return;
-    case EVENT_TOUCH_MOVE:
-        OnMove(event.slot, event.x, event.y);
-        return;
-    case EVENT_TOUCH_UP:
-        OnEnd(event.slot, event.x, event.y, false);
-        return;
-    case FRAME_EVENT_TOUCH_CANCEL:
-        OnEnd(event.slot, event.x, event.y, true);
-        return;
-    default:
-        return;
-    }
+    if (ReadTouch(hdr, data, &event)) OnDown(event.slot, event.x, event.y);
+}
+
+void FrTouchOnMove(const EventHdr* hdr, const void* data) {
+    EventTouchData event;
+    if (ReadTouch(hdr, data, &event)) OnMove(event.slot, event.x, event.y);
+}
+
+void FrTouchOnUp(const EventHdr* hdr, const void* data) {
+    EventTouchData event;
+    if (ReadTouch(hdr, data, &event)) OnEnd(event.slot, event.x, event.y, false);
+}
+
+void FrTouchOnCancel(const EventHdr* hdr, const void* data) {
+    EventTouchData event;
+    if (ReadTouch(hdr, data, &event)) OnEnd(event.slot, event.x, event.y, true);
 }
 
 int32_t FrameTouchCaptureMouse(uint32_t button) {
     if (s_primary >= 0 && button == (uint32_t)s_primary) s_dragMode = true;
     return s_primary;
+}
+
+void FrTouchSetDragScale(float scale) {
+    // Why: not (scale >= minimum) also catches NaN, which would otherwise stick.
+    s_dragScale = scale >= MIN_DRAG_SCALE ? scale : MIN_DRAG_SCALE;
 }
 
 // ---- Entry points ----
@@ -238,6 +247,5 @@ void FrameReleaseTouch(uint32_t slot) {
 }
 
 void FrameSetTouchDragScale(float scale) {
-    // Why: not (scale >= minimum) also catches NaN, which would otherwise stick.
-    s_dragScale = scale >= MIN_DRAG_SCALE ? scale : MIN_DRAG_SCALE;
+    FrTouchSetDragScale(scale);
 }

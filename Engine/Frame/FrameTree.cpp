@@ -15,7 +15,6 @@ namespace {
 // Why: a large interface keeps thousands of frames in the lookup tables; the default limit would let
 // their chains grow long.
 constexpr unsigned TREE_SLOT_LIMIT = 1u << 16;
-constexpr uint32_t TOOLTIP_CHILD_CODE = 0xFFFFFFFF;
 
 THashTable<CRelation> s_codeTable; // every frame by (parent, child code), in creation order
 THashTable<CRelation> s_nameTable; // named frames by (parent, name hash)
@@ -25,10 +24,6 @@ LIST_DECLARE(FramePopupRecord, link) s_overlays;
 
 uint32_t KeyHash(const CRelation* parent, uint32_t word) {
     return HashKey8((uint64_t)(uintptr_t)parent ^ ((uint64_t)word << 32));
-}
-
-bool IsTooltip(const CRelation* relation) {
-    return relation->m_parent && !relation->m_parent->m_parent && relation->m_childCode == TOOLTIP_CHILD_CODE;
 }
 
 bool IsDrag(const CRelation* relation) {
@@ -61,7 +56,8 @@ CRelation* Related(CRelation* parent, unsigned relation, CRelation* node) {
     }
     if (!node) ASSERT_TEXT("node");
     // Why: the walk follows the reference's own links, which would leave this parent's lists for another's.
-    if (node->m_parent != parent) ASSERT_TEXT("node->m_parent == parent");
+    // A marker has no parent; its walk names the list it stands in.
+    if (!node->IsMarker() && node->m_parent != parent) ASSERT_TEXT("node->m_parent == parent");
     switch (relation) {
     case FRAME_REL_DEPTH_NEXT:
         return SkipMarkers(parent->m_depthList, parent->m_depthList.Next(node), true);
@@ -97,7 +93,7 @@ void Activate(FramePopupRecord* record, bool activate) {
 // Puts a popup in front as its kind says and tells it it is active: the tooltip in front of everything,
 // an ordinary popup in front of the other ordinary popups, the drag frame in front of them too.
 void BringForward(FramePopupRecord* record) {
-    if (IsTooltip(record->relation)) {
+    if (FrTipIsShownTip(FrameOf(record->relation))) {
         if (s_popups.Tail() != record) {
             s_popups.LinkTail(record);
             FrameCacheInvalidateList();
@@ -109,7 +105,7 @@ void BringForward(FramePopupRecord* record) {
         // Why: a dragged item is drawn above every window but stays behind the tooltip, which is always last.
         s_popups.LinkTail(record);
         for (FramePopupRecord* other = s_popups.Head(); other; other = s_popups.Next(other)) {
-            if (!IsTooltip(other->relation)) continue;
+            if (!FrTipIsShownTip(FrameOf(other->relation))) continue;
             s_popups.LinkTail(other);
             break;
         }
@@ -118,7 +114,7 @@ void BringForward(FramePopupRecord* record) {
         return;
     }
     for (FramePopupRecord* other = s_popups.Tail(); other; other = s_popups.Prev(other)) {
-        if (other == record || IsTooltip(other->relation) || IsDrag(other->relation)) continue;
+        if (other == record || FrTipIsShownTip(FrameOf(other->relation)) || IsDrag(other->relation)) continue;
         s_popups.Link(record, LIST_LINK_AFTER, other);
         Activate(record, true);
         FrameCacheInvalidateList();
@@ -195,6 +191,19 @@ CFrame* FrameFindNamed(CFrame* parent, uint32_t nameHash) {
 
 int32_t FrameGetDepthLayer(const CFrame* frame) {
     return frame->relation.m_depthLayer;
+}
+
+CFrame* FrameStepMarker(CFrame* parent, unsigned relation, CRelation* marker) {
+    if (!marker) ASSERT_TEXT("marker");
+    CRelation* found = Related(&parent->relation, relation, marker);
+    if (!found) return nullptr;
+    const bool depth = relation == FRAME_REL_DEPTH_FIRST || relation == FRAME_REL_DEPTH_NEXT ||
+                       relation == FRAME_REL_DEPTH_PREV || relation == FRAME_REL_DEPTH_LAST;
+    const bool forward = relation == FRAME_REL_DEPTH_FIRST || relation == FRAME_REL_CHILD_FIRST ||
+                         relation == FRAME_REL_DEPTH_NEXT || relation == FRAME_REL_CHILD_NEXT;
+    TList<CRelation>& list = depth ? parent->relation.m_depthList : parent->relation.m_childList;
+    list.Link(marker, forward ? LIST_LINK_AFTER : LIST_LINK_BEFORE, found);
+    return FrameOf(found);
 }
 
 void FrameCollectPopups(TArray<CFrame*>* array) {

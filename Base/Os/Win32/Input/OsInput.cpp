@@ -22,7 +22,7 @@ struct KeyRow {
 };
 
 constexpr uint32_t X = VK_EXTENDED;
-constexpr KeyRow s_keyRows[] = {
+constexpr KeyRow OsInputKeyTable[] = {
     {'A', 65}, {'B', 66}, {'C', 67}, {'D', 68}, {'E', 69}, {'F', 70}, {'G', 71}, {'H', 72}, {'I', 73},
     {'J', 74}, {'K', 75}, {'L', 76}, {'M', 77}, {'N', 78}, {'O', 79}, {'P', 80}, {'Q', 81}, {'R', 82},
     {'S', 83}, {'T', 84}, {'U', 85}, {'V', 86}, {'W', 87}, {'X', 88}, {'Y', 89}, {'Z', 90},
@@ -44,7 +44,7 @@ constexpr KeyRow s_keyRows[] = {
     {X | VK_INSERT, 25}, {X | VK_LEFT, 29}, {X | VK_NEXT, 26}, {X | VK_NUMLOCK, 11}, {X | VK_PRIOR, 27},
     {X | VK_RETURN, 105}, {X | VK_RIGHT, 30}, {X | VK_UP, 31}, {X | VK_CONTROL, 115}, {X | VK_MENU, 114},
 };
-constexpr unsigned KEY_ROWS = arrsize(s_keyRows);
+constexpr unsigned KEY_ROWS = arrsize(OsInputKeyTable);
 static_assert(KEY_ROWS == 111, "the key table has 111 rows");
 
 struct KeyTables {
@@ -55,7 +55,7 @@ struct KeyTables {
 // Both sorted copies are made at compile time, so no lookup can run before they exist.
 constexpr KeyTables MakeKeyTables() {
     KeyTables tables{};
-    for (unsigned i = 0; i < KEY_ROWS; ++i) tables.byVk[i] = tables.byKey[i] = s_keyRows[i];
+    for (unsigned i = 0; i < KEY_ROWS; ++i) tables.byVk[i] = tables.byKey[i] = OsInputKeyTable[i];
     std::sort(tables.byVk, tables.byVk + KEY_ROWS, [](const KeyRow& a, const KeyRow& b) { return a.vk < b.vk; });
     std::sort(tables.byKey, tables.byKey + KEY_ROWS,
               [](const KeyRow& a, const KeyRow& b) { return a.key != b.key ? a.key < b.key : a.vk < b.vk; });
@@ -162,9 +162,21 @@ bool ConvertTouch(HPlatWindow window, uint32_t wParam, uint32_t lParam) {
     return true;
 }
 
+// ---- Pumping --------------------------------------------------------------------------------------------
+
+// Whether a message waits; it stays in the thread's queue.
+bool OsInputPeekMessage(PlatMsg* msg) {
+    return PlatWindowPeek(msg, false);
+}
+
+// Takes the next message; false when it is the quit message. *eaten: the input method keeps the key.
+bool OsInputGetMessage(PlatMsg* msg, bool* eaten) {
+    return ImeGetMessage(msg, eaten);
+}
+
 // ---- Translation ------------------------------------------------------------------------------------------
 
-bool TranslateKey(const OsWinMsg& record, OsMsg* msg) {
+bool OsInputTranslateKey(const OsWinMsg& record, OsMsg* msg) {
     unsigned key;
     if (record.wParam == VK_SNAPSHOT) {
         key = OS_KEY_PRINT_SCREEN;
@@ -255,9 +267,9 @@ bool OsInputWindowProc(HPlatWindow window, uint32_t message, uint32_t wParam, ui
 
 bool OsInputPumpOne(bool* quit) {
     PlatMsg msg;
-    if (!PlatWindowPeek(&msg, false)) return false;
+    if (!OsInputPeekMessage(&msg)) return false;
     bool eaten = false;
-    if (!ImeGetMessage(&msg, &eaten)) *quit = true;
+    if (!OsInputGetMessage(&msg, &eaten)) *quit = true;
     if (eaten) return true;
     // The x87 precision bits that the system's dispatch could change do not exist on this build.
     PlatWindowDispatch(msg);
@@ -304,7 +316,7 @@ bool OsInputTranslate(const OsWinMsg& record, OsMsg* msg) {
     case WM_KEYDOWN:
     case WM_KEYUP:
     case WM_SYSKEYDOWN:
-    case WM_SYSKEYUP: return TranslateKey(record, msg);
+    case WM_SYSKEYUP: return OsInputTranslateKey(record, msg);
     case WM_CHAR:
     case WM_OS_IME_CHAR: {
         const wchar ch = (wchar)record.wParam;
