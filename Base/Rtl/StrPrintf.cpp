@@ -24,7 +24,7 @@ enum : unsigned {
 
 enum class Length : uint8_t { NONE, HH, H, L, LL, J, Z, T, LONG_DOUBLE, I32, I64 };
 
-struct Spec {
+struct Conv {
     unsigned flags;
     unsigned width;
     int precision; // -1 when none was given
@@ -77,18 +77,18 @@ unsigned NextUtf8(const char* text, unsigned available, uint32_t* codePoint) {
 
 // ---- Conversions --------------------------------------------------------------------------------
 
-template <class CH> void PadBefore(TSink<CH>& out, const Spec& spec, unsigned length) {
-    if (!(spec.flags & FLAG_LEFT) && spec.width > length) out.Fill(' ', spec.width - length);
+template <class CH> void PadBefore(TSink<CH>& out, const Conv& conv, unsigned length) {
+    if (!(conv.flags & FLAG_LEFT) && conv.width > length) out.Fill(' ', conv.width - length);
 }
-template <class CH> void PadAfter(TSink<CH>& out, const Spec& spec, unsigned length) {
-    if ((spec.flags & FLAG_LEFT) && spec.width > length) out.Fill(' ', spec.width - length);
+template <class CH> void PadAfter(TSink<CH>& out, const Conv& conv, unsigned length) {
+    if ((conv.flags & FLAG_LEFT) && conv.width > length) out.Fill(' ', conv.width - length);
 }
 
 template <class CH>
-void PutInteger(TSink<CH>& out, const Spec& spec, uint64_t magnitude, bool negative, bool isSigned) {
+void PutInteger(TSink<CH>& out, const Conv& conv, uint64_t magnitude, bool negative, bool isSigned) {
     unsigned base = 10;
     bool upper = false;
-    switch (spec.conversion) {
+    switch (conv.conversion) {
     case 'o':
         base = 8;
         break;
@@ -114,30 +114,30 @@ void PutInteger(TSink<CH>& out, const Spec& spec, uint64_t magnitude, bool negat
         for (; magnitude; magnitude >>= shift) *--first = (CH)digitSet[magnitude & (base - 1)];
     }
     // The C rule: precision 0 prints no digit for 0; otherwise 0 prints one "0".
-    if (first == end && spec.precision != 0) *--first = '0';
+    if (first == end && conv.precision != 0) *--first = '0';
     unsigned digits = (unsigned)(end - first);
 
     CH sign = 0;
     unsigned signLength = 0;
     if (negative)
         sign = '-';
-    else if (isSigned && (spec.flags & FLAG_PLUS))
+    else if (isSigned && (conv.flags & FLAG_PLUS))
         sign = '+';
-    else if (isSigned && (spec.flags & FLAG_SPACE))
+    else if (isSigned && (conv.flags & FLAG_SPACE))
         sign = ' ';
     if (sign) signLength = 1;
 
-    bool hexPrefix = base == 16 && (spec.flags & FLAG_ALT) && digits && *first != '0';
+    bool hexPrefix = base == 16 && (conv.flags & FLAG_ALT) && digits && *first != '0';
     unsigned prefixLength = hexPrefix ? 2 : 0;
-    unsigned zeros = spec.precision > 0 && (unsigned)spec.precision > digits ? spec.precision - digits : 0;
-    if (base == 8 && (spec.flags & FLAG_ALT) && !zeros && (!digits || *first != '0')) zeros = 1;
-    if ((spec.flags & FLAG_ZERO) && !(spec.flags & FLAG_LEFT) && spec.precision < 0) {
+    unsigned zeros = conv.precision > 0 && (unsigned)conv.precision > digits ? conv.precision - digits : 0;
+    if (base == 8 && (conv.flags & FLAG_ALT) && !zeros && (!digits || *first != '0')) zeros = 1;
+    if ((conv.flags & FLAG_ZERO) && !(conv.flags & FLAG_LEFT) && conv.precision < 0) {
         unsigned used = signLength + prefixLength + zeros + digits;
-        if (spec.width > used) zeros += spec.width - used;
+        if (conv.width > used) zeros += conv.width - used;
     }
     unsigned length = signLength + prefixLength + zeros + digits;
 
-    PadBefore(out, spec, length);
+    PadBefore(out, conv, length);
     if (sign) out.Put(sign);
     if (hexPrefix) {
         out.Put('0');
@@ -145,21 +145,21 @@ void PutInteger(TSink<CH>& out, const Spec& spec, uint64_t magnitude, bool negat
     }
     out.Fill('0', zeros);
     out.Write(first, digits);
-    PadAfter(out, spec, length);
+    PadAfter(out, conv, length);
 }
 
-template <class CH> void PutSameWidthText(TSink<CH>& out, const Spec& spec, const CH* text) {
-    unsigned max = spec.precision < 0 ? UINT_MAX : (unsigned)spec.precision;
+template <class CH> void PutSameWidthText(TSink<CH>& out, const Conv& conv, const CH* text) {
+    unsigned max = conv.precision < 0 ? UINT_MAX : (unsigned)conv.precision;
     unsigned length = 0;
     while (length < max && text[length]) ++length;
-    PadBefore(out, spec, length);
+    PadBefore(out, conv, length);
     out.Write(text, length);
-    PadAfter(out, spec, length);
+    PadAfter(out, conv, length);
 }
 
 // Wide text into narrow output, as UTF-8. The precision bounds both the units read and the bytes written.
-void PutOtherWidthText(TSink<char>& out, const Spec& spec, const wchar* text) {
-    unsigned max = spec.precision < 0 ? UINT_MAX : (unsigned)spec.precision;
+void PutOtherWidthText(TSink<char>& out, const Conv& conv, const wchar* text) {
+    unsigned max = conv.precision < 0 ? UINT_MAX : (unsigned)conv.precision;
     unsigned available = 0;
     while (available < max && text[available]) ++available;
     unsigned bytes = 0, units = 0;
@@ -171,7 +171,7 @@ void PutOtherWidthText(TSink<char>& out, const Spec& spec, const wchar* text) {
         bytes += length;
         units += used;
     }
-    PadBefore(out, spec, bytes);
+    PadBefore(out, conv, bytes);
     for (unsigned i = 0; i < units;) {
         uint32_t codePoint;
         i += Utf16Decode(text + i, available - i, &codePoint);
@@ -182,19 +182,19 @@ void PutOtherWidthText(TSink<char>& out, const Spec& spec, const wchar* text) {
         }
         out.pos += Utf8Encode(codePoint, out.dest + out.pos);
     }
-    PadAfter(out, spec, bytes);
+    PadAfter(out, conv, bytes);
 }
 
 // Narrow text (UTF-8) into wide output. The precision bounds the bytes read, so the units written too.
-void PutOtherWidthText(TSink<wchar>& out, const Spec& spec, const char* text) {
-    unsigned max = spec.precision < 0 ? UINT_MAX : (unsigned)spec.precision;
+void PutOtherWidthText(TSink<wchar>& out, const Conv& conv, const char* text) {
+    unsigned max = conv.precision < 0 ? UINT_MAX : (unsigned)conv.precision;
     unsigned read = 0, units = 0;
     uint32_t codePoint;
     for (unsigned used; read < max && text[read]; read += used) {
         if (!(used = NextUtf8(text + read, max - read, &codePoint))) break;
         units += Utf16Length(codePoint);
     }
-    PadBefore(out, spec, units);
+    PadBefore(out, conv, units);
     // The same limit as the counting pass, so that every character is cut the same way.
     for (unsigned i = 0; i < read;) {
         i += NextUtf8(text + i, max - i, &codePoint);
@@ -206,52 +206,52 @@ void PutOtherWidthText(TSink<wchar>& out, const Spec& spec, const char* text) {
         }
         for (unsigned k = 0; k < length; ++k) out.Put(units[k]);
     }
-    PadAfter(out, spec, units);
+    PadAfter(out, conv, units);
 }
 
 // One character of the other width: a wide character as UTF-8, or a narrow one (ASCII only) as UTF-16.
-void PutOtherWidthChar(TSink<char>& out, const Spec& spec, unsigned ch) {
+void PutOtherWidthChar(TSink<char>& out, const Conv& conv, unsigned ch) {
     wchar text[2] = {(wchar)ch, 0};
-    Spec bounded = spec;
+    Conv bounded = conv;
     bounded.precision = -1;
     if (!text[0]) { // a zero character is written like %c writes it
-        PadBefore(out, spec, 1);
+        PadBefore(out, conv, 1);
         out.Put(0);
-        PadAfter(out, spec, 1);
+        PadAfter(out, conv, 1);
         return;
     }
     PutOtherWidthText(out, bounded, text);
 }
-void PutOtherWidthChar(TSink<wchar>& out, const Spec& spec, unsigned ch) {
-    PadBefore(out, spec, 1);
+void PutOtherWidthChar(TSink<wchar>& out, const Conv& conv, unsigned ch) {
+    PadBefore(out, conv, 1);
     out.Put((char)ch >= 0 ? (wchar)(char)ch : (wchar)UTF_REPLACEMENT);
-    PadAfter(out, spec, 1);
+    PadAfter(out, conv, 1);
 }
 
-// Floating conversions go through snprintf with the resolved spec, writing straight into the destination's
+// Floating conversions go through snprintf with the resolved conv, writing straight into the destination's
 // free room (a wide destination has twice the bytes needed, and is widened in place afterwards).
 // Returns false when snprintf fails.
-template <class CH> bool PutFloat(TSink<CH>& out, const Spec& spec, double value, long double longValue) {
+template <class CH> bool PutFloat(TSink<CH>& out, const Conv& conv, double value, long double longValue) {
     char format[48];
     char* f = format;
     *f++ = '%';
-    if (spec.flags & FLAG_LEFT) *f++ = '-';
-    if (spec.flags & FLAG_PLUS) *f++ = '+';
-    if (spec.flags & FLAG_SPACE) *f++ = ' ';
-    if (spec.flags & FLAG_ALT) *f++ = '#';
-    if (spec.flags & FLAG_ZERO) *f++ = '0';
-    if (spec.width) f += StrFromUInt64(f, 12, spec.width);
-    if (spec.precision >= 0) {
+    if (conv.flags & FLAG_LEFT) *f++ = '-';
+    if (conv.flags & FLAG_PLUS) *f++ = '+';
+    if (conv.flags & FLAG_SPACE) *f++ = ' ';
+    if (conv.flags & FLAG_ALT) *f++ = '#';
+    if (conv.flags & FLAG_ZERO) *f++ = '0';
+    if (conv.width) f += StrFromUInt64(f, 12, conv.width);
+    if (conv.precision >= 0) {
         *f++ = '.';
-        f += StrFromUInt64(f, 12, (unsigned)spec.precision);
+        f += StrFromUInt64(f, 12, (unsigned)conv.precision);
     }
-    if (spec.length == Length::LONG_DOUBLE) *f++ = 'L';
-    *f++ = spec.conversion;
+    if (conv.length == Length::LONG_DOUBLE) *f++ = 'L';
+    *f++ = conv.conversion;
     *f = 0;
 
     unsigned room = out.Room();
     char* target = (char*)(out.dest + out.pos);
-    int result = spec.length == Length::LONG_DOUBLE ? snprintf(target, room + 1, format, longValue)
+    int result = conv.length == Length::LONG_DOUBLE ? snprintf(target, room + 1, format, longValue)
                                                     : snprintf(target, room + 1, format, value);
     if (result < 0) return false;
     unsigned written = (unsigned)result < room ? (unsigned)result : room;
@@ -279,26 +279,26 @@ template <class CH> unsigned ReadNumber(const CH** cursor) {
     return value;
 }
 
-// Parses the spec after '%'. Returns false for a malformed one.
-template <class CH> bool ParseSpec(const CH** cursor, va_list* args, Spec* spec) {
+// Parses the conv after '%'. Returns false for a malformed one.
+template <class CH> bool ParseSpec(const CH** cursor, va_list* args, Conv* conv) {
     const CH* p = *cursor;
-    *spec = {0, 0, -1, Length::NONE, 0};
+    *conv = {0, 0, -1, Length::NONE, 0};
     for (;; ++p) {
         switch (*p) {
         case '-':
-            spec->flags |= FLAG_LEFT;
+            conv->flags |= FLAG_LEFT;
             continue;
         case '+':
-            spec->flags |= FLAG_PLUS;
+            conv->flags |= FLAG_PLUS;
             continue;
         case ' ':
-            spec->flags |= FLAG_SPACE;
+            conv->flags |= FLAG_SPACE;
             continue;
         case '#':
-            spec->flags |= FLAG_ALT;
+            conv->flags |= FLAG_ALT;
             continue;
         case '0':
-            spec->flags |= FLAG_ZERO;
+            conv->flags |= FLAG_ZERO;
             continue;
         }
         break;
@@ -307,53 +307,53 @@ template <class CH> bool ParseSpec(const CH** cursor, va_list* args, Spec* spec)
         ++p;
         int width = va_arg(*args, int);
         if (width < 0) {
-            spec->flags |= FLAG_LEFT;
+            conv->flags |= FLAG_LEFT;
             width = width == INT_MIN ? INT_MAX : -width;
         }
-        spec->width = (unsigned)width;
+        conv->width = (unsigned)width;
     } else {
-        spec->width = ReadNumber(&p);
+        conv->width = ReadNumber(&p);
     }
     if (*p == '.') {
         ++p;
         if (*p == '*') {
             ++p;
             int precision = va_arg(*args, int);
-            spec->precision = precision < 0 ? -1 : precision;
+            conv->precision = precision < 0 ? -1 : precision;
         } else {
-            spec->precision = (int)ReadNumber(&p);
+            conv->precision = (int)ReadNumber(&p);
         }
     }
     switch (*p) {
     case 'h':
-        spec->length = p[1] == 'h' ? (++p, Length::HH) : Length::H;
+        conv->length = p[1] == 'h' ? (++p, Length::HH) : Length::H;
         ++p;
         break;
     case 'l':
-        spec->length = p[1] == 'l' ? (++p, Length::LL) : Length::L;
+        conv->length = p[1] == 'l' ? (++p, Length::LL) : Length::L;
         ++p;
         break;
     case 'j':
-        spec->length = Length::J;
+        conv->length = Length::J;
         ++p;
         break;
     case 'z':
-        spec->length = Length::Z;
+        conv->length = Length::Z;
         ++p;
         break;
     case 't':
-        spec->length = Length::T;
+        conv->length = Length::T;
         ++p;
         break;
     case 'L':
-        spec->length = Length::LONG_DOUBLE;
+        conv->length = Length::LONG_DOUBLE;
         ++p;
         break;
     case 'I':
         if (p[1] == '3' && p[2] == '2')
-            spec->length = Length::I32;
+            conv->length = Length::I32;
         else if (p[1] == '6' && p[2] == '4')
-            spec->length = Length::I64;
+            conv->length = Length::I64;
         else
             return false;
         p += 3;
@@ -361,8 +361,8 @@ template <class CH> bool ParseSpec(const CH** cursor, va_list* args, Spec* spec)
     }
     unsigned conversion = *p;
     if (conversion >= 0x80) return false;
-    spec->conversion = (char)conversion;
-    Length length = spec->length;
+    conv->conversion = (char)conversion;
+    Length length = conv->length;
     switch (conversion) {
     case 'd':
     case 'i':
@@ -467,29 +467,29 @@ template <class CH> int Format(CH* dest, unsigned chars, const CH* format, va_li
         out.Write(run, (unsigned)(f - run));
         if (!*f) break;
         ++f;
-        Spec spec;
-        if (!ParseSpec(&f, args, &spec)) {
+        Conv conv;
+        if (!ParseSpec(&f, args, &conv)) {
             malformed = true;
             break;
         }
         // Every argument is fetched even once the output is full, so that the rest of the format is still
         // checked and the arguments stay in step.
-        switch (spec.conversion) {
+        switch (conv.conversion) {
         case 'd':
         case 'i': {
-            int64_t value = FetchSigned(args, spec.length);
+            int64_t value = FetchSigned(args, conv.length);
             uint64_t magnitude = value < 0 ? 0 - (uint64_t)value : (uint64_t)value;
-            PutInteger(out, spec, magnitude, value < 0, true);
+            PutInteger(out, conv, magnitude, value < 0, true);
             break;
         }
         case 'u':
         case 'o':
         case 'x':
         case 'X':
-            PutInteger(out, spec, FetchUnsigned(args, spec.length), false, false);
+            PutInteger(out, conv, FetchUnsigned(args, conv.length), false, false);
             break;
         case 'p': {
-            Spec pointer = spec;
+            Conv pointer = conv;
             pointer.flags &= FLAG_LEFT;
             pointer.precision = 16;
             PutInteger(out, pointer, (uintptr_t)va_arg(*args, const void*), false, false);
@@ -498,29 +498,29 @@ template <class CH> int Format(CH* dest, unsigned chars, const CH* format, va_li
         case 'c':
         case 'C': {
             unsigned ch = va_arg(*args, int);
-            bool same = spec.length == Length::NONE ? spec.conversion == 'c'
-                                                    : (spec.length == Length::L) == (sizeof(CH) > 1);
+            bool same = conv.length == Length::NONE ? conv.conversion == 'c'
+                                                    : (conv.length == Length::L) == (sizeof(CH) > 1);
             if (same) {
-                PadBefore(out, spec, 1);
+                PadBefore(out, conv, 1);
                 out.Put((CH)ch);
-                PadAfter(out, spec, 1);
+                PadAfter(out, conv, 1);
             } else {
-                PutOtherWidthChar(out, spec, ch);
+                PutOtherWidthChar(out, conv, ch);
             }
             break;
         }
         case 's':
         case 'S': {
-            bool same = spec.length == Length::NONE ? spec.conversion == 's'
-                                                    : (spec.length == Length::L) == (sizeof(CH) > 1);
+            bool same = conv.length == Length::NONE ? conv.conversion == 's'
+                                                    : (conv.length == Length::L) == (sizeof(CH) > 1);
             if (same) {
                 const CH* text = va_arg(*args, const CH*);
                 static constexpr CH NULL_TEXT[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
-                PutSameWidthText(out, spec, text ? text : NULL_TEXT);
+                PutSameWidthText(out, conv, text ? text : NULL_TEXT);
             } else {
                 const OTHER* text = va_arg(*args, const OTHER*);
                 static constexpr OTHER NULL_TEXT[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
-                PutOtherWidthText(out, spec, text ? text : NULL_TEXT);
+                PutOtherWidthText(out, conv, text ? text : NULL_TEXT);
             }
             break;
         }
@@ -530,13 +530,13 @@ template <class CH> int Format(CH* dest, unsigned chars, const CH* format, va_li
         default: { // the floating conversions
             double value = 0;
             long double longValue = 0;
-            if (spec.length == Length::LONG_DOUBLE)
+            if (conv.length == Length::LONG_DOUBLE)
                 longValue = va_arg(*args, long double);
             else
                 value = va_arg(*args, double);
             if (!out.Room())
                 out.cut = true; // every floating conversion writes at least one character
-            else if (!PutFloat(out, spec, value, longValue))
+            else if (!PutFloat(out, conv, value, longValue))
                 malformed = true;
             break;
         }

@@ -132,8 +132,8 @@ void FrameRegisterForm(uint32_t frameId, const wchar* formName, const FrameIntSi
     const uint32_t hash = StrHashI(formName);
     unsigned at = 0;
     if (!s_forms.FindSorted(hash, &at)) {
-        FrameFormSpec spec = {hash, (uint16_t)formSize.x, (uint16_t)formSize.y, (uint16_t)s_controls.Count(),
-                              0,    FRAME_FORM_SCALE_NONE};
+        FrameFormSpec record = {hash, (uint16_t)formSize.x, (uint16_t)formSize.y,
+                                (uint16_t)s_controls.Count(), 0, FRAME_FORM_SCALE_NONE};
         for (unsigned i = 0; i < formControlCount; ++i) {
             if (s_controls.Count() >= FRAME_FORM_MAX_CONTROLS) {
                 LogMsg(LOG_ERROR,
@@ -146,8 +146,8 @@ void FrameRegisterForm(uint32_t frameId, const wchar* formName, const FrameIntSi
                             (uint16_t)c.width, (uint16_t)c.height, (uint16_t)c.minWidth,
                             (uint16_t)c.minHeight});
         }
-        spec.controlCount = (uint16_t)(s_controls.Count() - spec.firstControl);
-        s_forms.Insert(spec, at);
+        record.controlCount = (uint16_t)(s_controls.Count() - record.firstControl);
+        s_forms.Insert(record, at);
     }
     Apply(frame, hash);
 }

@@ -74,19 +74,19 @@ void ListKeys(HProfile profile, const wchar* form, TArray<SectionKey>* keys) {
         if (all[order[i]].hash == all[order[i - 1]].hash) all[order[i]].collides = true;
 }
 
-void ReadControl(HProfile profile, const wchar* form, const SectionKey& key, const FrameFormSpec& spec) {
+void ReadControl(HProfile profile, const wchar* form, const SectionKey& key, const FrameFormSpec& record) {
     const wchar* name = key.name;
     const uint32_t flags = ReadFlags(ProfileGetString(profile, form, name, u"", 4));
     if (!(flags & FRAME_FORM_SCREEN)) {
-        if (!spec.defSizeX && (flags & HORIZONTAL) != FRAME_FORM_LEFT)
+        if (!record.defSizeX && (flags & HORIZONTAL) != FRAME_FORM_LEFT)
             LogMsg(LOG_ERROR, u"Control '%s' in form '%s' requires a non-zero 'DefSize' width value", name,
                    form);
-        if (!spec.defSizeY && (flags & VERTICAL) != FRAME_FORM_TOP)
+        if (!record.defSizeY && (flags & VERTICAL) != FRAME_FORM_TOP)
             LogMsg(LOG_ERROR, u"Control '%s' in form '%s' requires a non-zero 'DefSize' height value", name,
                    form);
     }
     const FrameCtlSpec control = {key.hash,
-                                  spec.nameHash,
+                                  record.nameHash,
                                   flags,
                                   ReadSigned(profile, form, name, 0),
                                   ReadSigned(profile, form, name, 1),
@@ -105,7 +105,7 @@ void ReadForm(HProfile profile, const wchar* form) {
         return;
     }
     TArray<FrameCtlSpec>& controls = FrameFormControls();
-    FrameFormSpec spec = {hash,
+    FrameFormSpec record = {hash,
                           ReadUnsigned(profile, form, DEF_SIZE, 0),
                           ReadUnsigned(profile, form, DEF_SIZE, 1),
                           (uint16_t)controls.Count(),
@@ -113,13 +113,13 @@ void ReadForm(HProfile profile, const wchar* form) {
                           FRAME_FORM_SCALE_NONE};
     if (!StrCmpI(ProfileGetString(profile, form, SCALE_MODE, u"", 0), u"contain")) {
         // Why: scaling divides by the design size; a form without one is laid out as it is written.
-        if (spec.defSizeX && spec.defSizeY)
-            spec.scaleMode = FRAME_FORM_SCALE_CONTAIN;
+        if (record.defSizeX && record.defSizeY)
+            record.scaleMode = FRAME_FORM_SCALE_CONTAIN;
         else
             LogMsg(LOG_ERROR, u"Frame: Form '%s' scales to contain but has no 'DefSize'; it is not scaled.",
                    form);
     }
-    if (!StrCmpI(form, u"SCREEN")) FrameFormSetScreenDesignSize(spec.defSizeX, spec.defSizeY);
+    if (!StrCmpI(form, u"SCREEN")) FrameFormSetScreenDesignSize(record.defSizeX, record.defSizeY);
 
     TArray<SectionKey> keys;
     ListKeys(profile, form, &keys);
@@ -137,10 +137,10 @@ void ReadForm(HProfile profile, const wchar* form) {
                    form, FRAME_FORM_MAX_CONTROLS, keys.Count() - i);
             break;
         }
-        ReadControl(profile, form, keys[i], spec);
+        ReadControl(profile, form, keys[i], record);
     }
-    spec.controlCount = (uint16_t)(controls.Count() - spec.firstControl);
-    FrameFormInsert(spec, at);
+    record.controlCount = (uint16_t)(controls.Count() - record.firstControl);
+    FrameFormInsert(record, at);
 }
 
 } // namespace

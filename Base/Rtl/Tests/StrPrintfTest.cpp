@@ -57,9 +57,9 @@ TEST(StrPrintf, IntegersMatchTheCLibrary) {
             for (const char* flag : flags) {
                 for (const char* width : widths) {
                     for (const char* precision : precisions) {
-                        std::string spec = std::string("[%") + flag + width + precision;
-                        std::string ours = spec + length.ours + conversion + "]";
-                        std::string theirs = spec + length.c + conversion + "]";
+                        std::string format = std::string("[%") + flag + width + precision;
+                        std::string ours = format + length.ours + conversion + "]";
+                        std::string theirs = format + length.c + conversion + "]";
                         for (int64_t value : values) {
                             char expected[128];
                             if (length.wide64)
@@ -80,21 +80,21 @@ TEST(StrPrintf, IntegersMatchTheCLibrary) {
 TEST(StrPrintf, TextAndCharactersMatchTheCLibrary) {
     static const char* const specs[] = {"%s",    "%10s", "%-10s", "%.3s", "%10.3s", "%-10.3s", "%.0s",
                                         "%.20s", "%c",   "%5c",   "%-5c", "%%",     "%5%x"};
-    for (const char* spec : specs) {
+    for (const char* format : specs) {
         char expected[64];
-        if (strchr(spec, 'c')) {
-            snprintf(expected, sizeof(expected), spec, 'Q');
-            EXPECT_EQ(Both(spec, 'Q'), expected) << spec;
-        } else if (strchr(spec, 's')) {
-            snprintf(expected, sizeof(expected), spec, "hello");
+        if (strchr(format, 'c')) {
+            snprintf(expected, sizeof(expected), format, 'Q');
+            EXPECT_EQ(Both(format, 'Q'), expected) << format;
+        } else if (strchr(format, 's')) {
+            snprintf(expected, sizeof(expected), format, "hello");
             char narrow[64];
-            StrPrintf(narrow, 64, spec, "hello");
-            EXPECT_STREQ(narrow, expected) << spec;
+            StrPrintf(narrow, 64, format, "hello");
+            EXPECT_STREQ(narrow, expected) << format;
             wchar wide[64];
-            StrPrintf(wide, 64, Widen(spec).c_str(), u"hello");
-            EXPECT_EQ(std::u16string(wide), Widen(expected)) << spec;
+            StrPrintf(wide, 64, Widen(format).c_str(), u"hello");
+            EXPECT_EQ(std::u16string(wide), Widen(expected)) << format;
         } else {
-            EXPECT_EQ(Both(spec), spec[1] == '%' ? "%" : "%x") << spec;
+            EXPECT_EQ(Both(format), format[1] == '%' ? "%" : "%x") << format;
         }
     }
 }
@@ -104,18 +104,18 @@ TEST(StrPrintf, FloatsMatchTheCLibrary) {
                                         "%012.3f", "%F",   "%e",    "%.2E",  "%g",      "%#g",
                                         "%.10G",   "%a",   "%.3A",  "%lf",   "%*.*f"};
     static const double values[] = {0.0, -0.0, 1.5, -123.456, 0.1, 1e300, -1e-300, 65536.0, INFINITY, -NAN};
-    for (const char* spec : specs) {
+    for (const char* format : specs) {
         for (double value : values) {
             char expected[512];
             std::string got;
-            if (strchr(spec, '*')) {
-                snprintf(expected, sizeof(expected), spec, 14, 3, value);
-                got = Both(spec, 14, 3, value);
+            if (strchr(format, '*')) {
+                snprintf(expected, sizeof(expected), format, 14, 3, value);
+                got = Both(format, 14, 3, value);
             } else {
-                snprintf(expected, sizeof(expected), spec, value);
-                got = Both(spec, value);
+                snprintf(expected, sizeof(expected), format, value);
+                got = Both(format, value);
             }
-            EXPECT_EQ(got, expected) << spec << " of " << value;
+            EXPECT_EQ(got, expected) << format << " of " << value;
         }
     }
     char expected[64];
@@ -207,7 +207,7 @@ TEST(StrPrintf, MalformedFormatsKeepTheTextBeforeThem) {
     };
     static const Case cases[] = {
         {"abc%", "abc"},  // a lone '%' at the end
-        {"ab%-05", "ab"}, // a spec cut short
+        {"ab%-05", "ab"}, // a format cut short
         {"a%d%q", "a7"},  // an unknown conversion
         {"x%n", "x"},     // %n is refused
         {"%hn", ""},
