@@ -2,12 +2,9 @@
 // three classes beside three bare procedures that call the one below, a broadcast to 1,000 frames beside a
 // loop over 1,000 callbacks, and creating and destroying 10,000 frames. Each benchmark reports its target
 // from the issue as a counter (target_ns, target_us or target_ms) beside its own figure.
-#include "Base/Os/Win32/Exe/ExeClock.h"
-#include "Base/Rtl/Prop.h"
+#include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
-#include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/FrameLocal.h"
-#include "Engine/Gr/GrNull.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,40 +12,6 @@
 #include <vector>
 
 namespace {
-
-// ---- A frame system on a context driven by hand, outside the pool ----
-
-void NoIdle(FExeIdleProc) {}
-void NoQuit() {}
-void NoSleep(unsigned) {}
-uint64_t Counter() {
-    return 0;
-}
-HGrDevice s_device = nullptr;
-void Started(const EventHdr*, const void*) {
-    FrameSystemInit(s_device);
-}
-
-class CFrameSystem {
-public:
-    CFrameSystem() {
-        static const EvtHooks hooks = {NoIdle, NoIdle, NoQuit, NoSleep, Counter};
-        s_device = GrNullDeviceCreate();
-        EvtTestReset();
-        EvtTestSetHooks(&hooks);
-        EventContextCreate(Started, 0, nullptr, nullptr);
-        EventScheduler(ExeGetMs(), 1);
-    }
-    ~CFrameSystem() {
-        FrameSystemShutdown();
-        EventPostQuit();
-        EventScheduler(ExeGetMs(), 1);
-        EvtTestSetHooks(nullptr);
-        EvtTestReset();
-        PropContextSet(nullptr);
-        HandleClose(s_device);
-    }
-};
 
 // ---- Three classes ----
 
@@ -66,7 +29,7 @@ int32_t TopProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
 }
 
 void BM_FrameSendThreeClasses(benchmark::State& state) {
-    CFrameSystem system;
+    CBenchFrameSystem system;
     const uint32_t frame = FrameCreate(0, 0, 0, TopProc, 0, nullptr);
     uintptr_t i = 0;
     for (auto _ : state) benchmark::DoNotOptimize(FrameSendMsg(frame, FRAME_MSG_EX, ++i, nullptr));
@@ -104,7 +67,7 @@ int32_t Listener(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
 }
 
 void BM_FrameBroadcast1000(benchmark::State& state) {
-    CFrameSystem system;
+    CBenchFrameSystem system;
     for (unsigned i = 0; i < 1000; ++i)
         FrameSubscribeMsg(FrameCreate(0, 0, i, Listener, 0, nullptr), FRAME_MSG_EX);
     for (auto _ : state) FrameBroadcastMsg(FRAME_MSG_EX, 0, nullptr);
@@ -125,7 +88,7 @@ BENCHMARK(BM_CallbackLoop1000)->Unit(benchmark::kMicrosecond);
 // ---- Creating and destroying ----
 
 void BM_FrameCreateDestroy10000(benchmark::State& state) {
-    CFrameSystem system;
+    CBenchFrameSystem system;
     for (auto _ : state) {
         for (unsigned i = 0; i < 10000; ++i) FrameCreate(0, 0, i, Listener, 0, nullptr);
         FrameDestroyChildren(1);

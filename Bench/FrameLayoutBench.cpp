@@ -2,51 +2,13 @@
 // for 1,000 and 10,000 frames of a mixed interface (layout items over measured children, form controls,
 // stretching and corner anchors, frames filling their parent), and moving one frame among 10,000. Each
 // benchmark reports its target from the issue as a counter beside its own figure; there is no peer.
-#include "Base/Os/Win32/Exe/ExeClock.h"
-#include "Base/Rtl/Prop.h"
+#include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
-#include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/FrameLocal.h"
-#include "Engine/Gr/GrNull.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
-
-// ---- A frame system on a context driven by hand, outside the pool ----
-
-void NoIdle(FExeIdleProc) {}
-void NoQuit() {}
-void NoSleep(unsigned) {}
-uint64_t Counter() {
-    return 0;
-}
-HGrDevice s_device = nullptr;
-void Started(const EventHdr*, const void*) {
-    FrameSystemInit(s_device);
-}
-
-class CFrameSystem {
-public:
-    CFrameSystem() {
-        static const EvtHooks hooks = {NoIdle, NoIdle, NoQuit, NoSleep, Counter};
-        s_device = GrNullDeviceCreate();
-        EvtTestReset();
-        EvtTestSetHooks(&hooks);
-        EventContextCreate(Started, 0, nullptr, nullptr);
-        EventScheduler(ExeGetMs(), 1);
-    }
-    ~CFrameSystem() {
-        FrameSystemShutdown();
-        EventPostQuit();
-        EventScheduler(ExeGetMs(), 1);
-        EvtTestSetHooks(nullptr);
-        EvtTestReset();
-        PropContextSet(nullptr);
-        HandleClose(s_device);
-        FrameFormTestReset();
-    }
-};
 
 // ---- A mixed interface ----
 
@@ -96,7 +58,7 @@ void BuildInterface(unsigned frames) {
 }
 
 void BM_FrameResetAndLayout(benchmark::State& state) {
-    CFrameSystem system;
+    CBenchFrameSystem system;
     const unsigned frames = (unsigned)state.range(0);
     BuildInterface(frames);
     for (auto _ : state) {
@@ -111,7 +73,7 @@ void BM_FrameResetAndLayout(benchmark::State& state) {
 BENCHMARK(BM_FrameResetAndLayout)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_FrameMoveOne(benchmark::State& state) {
-    CFrameSystem system;
+    CBenchFrameSystem system;
     BuildInterface(10000);
     const uint32_t panel = FrameGetChild(0, 500);
     float x = 0;

@@ -4,10 +4,8 @@
 // loop over a prepared command vector. The steady draw counts the allocations it makes (the figure to hold
 // is 0). The targets: a rebuild within 1 ms for 1,000 frames and 5 ms for 5,000, a steady draw within 50 us
 // at 5,000.
-#include "Base/Os/Win32/Exe/ExeClock.h"
-#include "Base/Rtl/Prop.h"
+#include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
-#include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Gr/GrDevice.h"
 
@@ -55,19 +53,7 @@ size_t UsableSize(void* block) {
 }
 const MemHeap COUNTING_HEAP = {CountAlloc, CountRealloc, free, UsableSize};
 
-// ---- A frame system on a context driven by hand, outside the pool ----
-
-void NoIdle(FExeIdleProc) {}
-void NoQuit() {}
-void NoSleep(unsigned) {}
-uint64_t Counter() {
-    return 0;
-}
-HGrDevice s_device = nullptr;
 HGrMaterial s_material = nullptr;
-void Started(const EventHdr*, const void*) {
-    FrameSystemInit(s_device);
-}
 
 // Every frame shows a background and a client quad.
 int32_t ShowProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
@@ -81,15 +67,10 @@ int32_t ShowProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
 
 constexpr unsigned FRAMES_PER_WINDOW = 10;
 
+// The frame system drawing to the sink device, with frames windows of FRAMES_PER_WINDOW frames each.
 class CFrameSystem {
 public:
-    explicit CFrameSystem(unsigned frames) {
-        static const EvtHooks hooks = {NoIdle, NoIdle, NoQuit, NoSleep, Counter};
-        s_device = GrDeviceCreateHandle(new CSinkDevice);
-        EvtTestReset();
-        EvtTestSetHooks(&hooks);
-        EventContextCreate(Started, 0, nullptr, nullptr);
-        EventScheduler(ExeGetMs(), 1);
+    explicit CFrameSystem(unsigned frames) : m_system(GrDeviceCreateHandle(new CSinkDevice)) {
         const uint32_t white = 0xffffffff;
         s_material = GrMaterialCreateColorEx(&white, 0x20003e0, 0);
         // Windows of a window frame and nine children in a row, the last one a layer up.
@@ -106,16 +87,10 @@ public:
         FrameContentUpdate(0.016f);
         FrameCacheDraw(0.016f);
     }
-    ~CFrameSystem() {
-        FrameSystemShutdown();
-        HandleClose(s_material);
-        EventPostQuit();
-        EventScheduler(ExeGetMs(), 1);
-        EvtTestSetHooks(nullptr);
-        EvtTestReset();
-        PropContextSet(nullptr);
-        HandleClose(s_device);
-    }
+    ~CFrameSystem() { HandleClose(s_material); }
+
+private:
+    CBenchFrameSystem m_system;
 };
 
 void BM_CacheRebuild(benchmark::State& state) {

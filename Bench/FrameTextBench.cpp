@@ -2,11 +2,9 @@
 // wrapped into a box 300 units wide with the headless monospace font, beside a plain greedy wrapper over the
 // same text with a fixed advance (target: 20 MB/s or more); and the mouse and nearest-frame searches over
 // 5,000 drawn frames, beside a loop over their rectangles back to front (targets: 20 us and 100 us).
-#include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Rtl/Array.h"
-#include "Base/Rtl/Prop.h"
+#include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
-#include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Gr/GrNull.h"
 
@@ -16,42 +14,6 @@
 #include <vector>
 
 namespace {
-
-// ---- A frame system on a context driven by hand, outside the pool ----
-
-void NoIdle(FExeIdleProc) {}
-void NoQuit() {}
-void NoSleep(unsigned) {}
-uint64_t Counter() {
-    return 0;
-}
-HGrDevice s_device = nullptr;
-void Started(const EventHdr*, const void*) {
-    FrameSystemInit(s_device);
-}
-
-class CFrameSystem {
-public:
-    CFrameSystem() {
-        static const EvtHooks hooks = {NoIdle, NoIdle, NoQuit, NoSleep, Counter};
-        s_device = GrNullDeviceCreate();
-        EvtTestReset();
-        EvtTestSetHooks(&hooks);
-        EventContextCreate(Started, 0, nullptr, nullptr);
-        EventScheduler(ExeGetMs(), 1);
-        FrameComputeRootSize(1024, 768, 1.0f);
-    }
-    ~CFrameSystem() {
-        FrameSystemShutdown();
-        EventPostQuit();
-        EventScheduler(ExeGetMs(), 1);
-        EvtTestSetHooks(nullptr);
-        EvtTestReset();
-        PropContextSet(nullptr);
-        HandleClose(s_device);
-        GrNullCoreReset();
-    }
-};
 
 // ---- Text ----
 
@@ -104,7 +66,7 @@ unsigned PlainWrap(const std::u16string& text, float width, std::vector<unsigned
 }
 
 void WrapOurs(benchmark::State& state, const std::u16string& text) {
-    CFrameSystem system;
+    CBenchFrameSystem system;
     const uint32_t frame = FrameCreate(0, 0, 0, nullptr, 0, nullptr);
     TArray<FrameTextLine> lines;
     uint32_t chars = 0;
@@ -216,7 +178,7 @@ constexpr MathVec2 EMPTY_POINT = {1010, 700};
 constexpr MathVec2 PANEL_POINT = {12 * 40 + 13, 10 * 30 + 5};
 
 void BM_HitTestMouse(benchmark::State& state) {
-    CFrameSystem system;
+    CBenchFrameSystem system;
     std::vector<MathRect> rects;
     BuildFrames(&rects, state.range(1) != 0);
     const MathVec2 point = state.range(0) ? PANEL_POINT : EMPTY_POINT;
@@ -226,14 +188,14 @@ void BM_HitTestMouse(benchmark::State& state) {
     state.counters["target_us"] = 20;
 }
 void BM_PlainHitTest(benchmark::State& state) {
-    CFrameSystem system;
+    CBenchFrameSystem system;
     std::vector<MathRect> rects;
     BuildFrames(&rects);
     const MathVec2 point = state.range(0) ? PANEL_POINT : EMPTY_POINT;
     for (auto _ : state) benchmark::DoNotOptimize(PlainHitTest(rects, point));
 }
 void BM_HitTestNearest(benchmark::State& state) {
-    CFrameSystem system;
+    CBenchFrameSystem system;
     std::vector<MathRect> rects;
     BuildFrames(&rects, state.range(0) != 0);
     uint32_t element = 0;
@@ -246,7 +208,7 @@ BENCHMARK(BM_HitTestMouse)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(bench
 BENCHMARK(BM_PlainHitTest)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HitTestNearest)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void BM_PlainNearest(benchmark::State& state) {
-    CFrameSystem system;
+    CBenchFrameSystem system;
     std::vector<MathRect> rects;
     BuildFrames(&rects);
     for (auto _ : state) benchmark::DoNotOptimize(PlainNearest(rects, PANEL_POINT, 20));

@@ -1,0 +1,48 @@
+// BenchFrame.cpp: the frame system of the toolkit's benchmarks.
+#include "Bench/BenchFrame.h"
+
+#include "Base/Os/Win32/Exe/ExeClock.h"
+#include "Base/Rtl/Prop.h"
+#include "Engine/Event/EventLocal.h"
+#include "Engine/Frame/FrameLocal.h"
+#include "Engine/Gr/GrNull.h"
+
+namespace {
+
+// The context never idles on the pool, never quits the process and never sleeps.
+void NoIdle(FExeIdleProc) {}
+void NoQuit() {}
+void NoSleep(unsigned) {}
+uint64_t Counter() {
+    return 0;
+}
+const EvtHooks HOOKS = {NoIdle, NoIdle, NoQuit, NoSleep, Counter};
+
+HGrDevice s_device = nullptr;
+
+void Started(const EventHdr*, const void*) {
+    FrameSystemInit(s_device);
+}
+
+} // namespace
+
+CBenchFrameSystem::CBenchFrameSystem(HGrDevice device) {
+    s_device = device ? device : GrNullDeviceCreate();
+    EvtTestReset();
+    EvtTestSetHooks(&HOOKS);
+    EventContextCreate(Started, 0, nullptr, nullptr);
+    EventScheduler(ExeGetMs(), 1);
+    FrameComputeRootSize(1024, 768, 1.0f);
+}
+
+CBenchFrameSystem::~CBenchFrameSystem() {
+    FrameSystemShutdown();
+    EventPostQuit();
+    EventScheduler(ExeGetMs(), 1);
+    EvtTestSetHooks(nullptr);
+    EvtTestReset();
+    PropContextSet(nullptr);
+    HandleClose(s_device);
+    s_device = nullptr;
+    GrNullCoreReset();
+}

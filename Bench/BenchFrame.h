@@ -1,0 +1,15 @@
+// BenchFrame.h: a frame system for the toolkit's benchmarks, on one event context that the benchmark drives by
+// hand outside the worker pool.
+#pragma once
+
+#include "Engine/Gr/Gr.h"
+
+// Starts the context and the frame system over device, whose handle it takes over (null: a headless null
+// device); the destructor ends both and closes the device. One at a time; the benchmark's thread.
+class CBenchFrameSystem {
+public:
+    explicit CBenchFrameSystem(HGrDevice device = nullptr);
+    ~CBenchFrameSystem();
+    CBenchFrameSystem(const CBenchFrameSystem&) = delete;
+    CBenchFrameSystem& operator=(const CBenchFrameSystem&) = delete;
+};
