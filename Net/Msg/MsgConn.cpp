@@ -83,7 +83,7 @@ MsgConn* MsgConnAlloc(NtSocket* socket, uint32_t channelId, const void* owner) {
     MsgChannel* channel = MsgChannelAcquire(channelId, owner, &maxDecodedBytes);
     if (!channel) return nullptr;
     const unsigned decodedBytes = (maxDecodedBytes + 3 + 3) & ~3u;
-    void* block = MemAlloc((unsigned)sizeof(MsgConn) + decodedBytes, 2, __FILE__, __LINE__);
+    void* block = MemAlloc((unsigned)sizeof(MsgConn) + decodedBytes, MEM_FLAG_ZERO, __FILE__, __LINE__);
     MsgConn* conn = (MsgConn*)block;
     new (&conn->queueLink) TLink<MsgConn>;
     conn->socket = socket;

@@ -66,7 +66,7 @@ PeerServer* PeerServerCreate(const PeerKeyMaterial* material, uint32_t channelId
                              NtSocket* socket, const PeerServerOptions* options) {
     MsgConn* conn = MsgConnAlloc(socket, channelId, owner);
     if (!conn) return nullptr;
-    PeerServer* server = new (MemAlloc(sizeof(PeerServer), 2, __FILE__, __LINE__)) PeerServer;
+    PeerServer* server = new (MemAlloc(sizeof(PeerServer), MEM_FLAG_ZERO, __FILE__, __LINE__)) PeerServer;
     server->material = material;
     server->socket = socket;
     server->options = *options;

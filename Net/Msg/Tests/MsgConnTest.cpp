@@ -258,6 +258,8 @@ struct ClientEnd {
             *userParam = end;
             end->sock = sock;
             end->conn = MsgConnCreate(sock, CHANNEL, Ready, MSG_KEY_BLOB_BYTES, end->blob, 0, nullptr);
+            // No connection: the owner closes the socket, as the account-server client will.
+            if (!end->conn) IoSocketClose(sock);
             end->changed.notify_all();
             return end->conn != nullptr;
         case IO_SOCKET_DATA: {
@@ -294,8 +296,8 @@ protected:
         MsgConnTest::SetUp();
         MsgCapture::Stop(); // real sockets
     }
-    void Connect(ClientEnd* end, PeerListener* listener) {
-        end->blob = m_material.blob;
+    void Connect(ClientEnd* end, PeerListener* listener, const uint8_t* blob = nullptr) {
+        end->blob = blob ? blob : m_material.blob;
         NetAddr target = {};
         target.family = NET_ADDR_FAMILY_INET;
         target.addr = htonl(INADDR_LOOPBACK);
@@ -339,15 +341,54 @@ TEST_F(MsgConnSocketTest, MessagesCrossBothWays) {
     PeerListenerDestroy(listener);
 }
 
-TEST_F(MsgConnSocketTest, ErrorRecordReachesTheReadyProcedureAndDrops) {
-    PeerServerOptions options = {PEER_SEED_ERROR, 17, nullptr, 0};
+TEST_F(MsgConnSocketTest, HandshakeOutcomes) {
+    const Hello first = MakeHello(5, u"first");
+    struct Case {
+        const char* what;
+        PeerServerOptions options;
+        std::vector<uint32_t> ready;
+        bool dropped;
+        size_t messages;
+    };
+    const Case cases[] = {
+        {"seed with data in one write", {PEER_SEED_WITH_DATA, 0, &first, sizeof(first)}, {0}, false, 1},
+        {"split seed record", {PEER_SEED_SPLIT, 0, nullptr, 0}, {}, true, 0},
+        {"seed record of 21 bytes", {PEER_SEED_WRONG_LENGTH, 0, nullptr, 0}, {}, true, 0},
+        {"error record", {PEER_SEED_ERROR, 17, nullptr, 0}, {17}, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_log.ready.clear();
+        m_log.clientGot.clear();
+        PeerListener* listener = PeerListenerCreate(&m_material, CHANNEL, MsgTestServerOwner(), &c.options, nullptr);
+        ClientEnd end;
+        Connect(&end, listener);
+        if (c.dropped) {
+            EXPECT_TRUE(end.Wait([&] { return end.dropped && end.closed; }));
+        } else {
+            ASSERT_TRUE(m_log.WaitFor(m_log.clientGot, c.messages));
+            std::lock_guard<std::mutex> guard(end.lock);
+            IoSocketClose(end.sock);
+        }
+        EXPECT_TRUE(end.Wait([&] { return end.closed; }));
+        EXPECT_EQ(m_log.ready, c.ready);
+        EXPECT_EQ(m_log.clientGot.size(), c.messages);
+        EXPECT_TRUE(PeerListenerWaitClosed(listener, 1, 5000));
+        PeerListenerDestroy(listener);
+    }
+}
+
+TEST_F(MsgConnSocketTest, BadKeyBlobGivesNoConnection) {
+    const PeerServerOptions options = {};
     PeerListener* listener = PeerListenerCreate(&m_material, CHANNEL, MsgTestServerOwner(), &options, nullptr);
+    PeerKeyMaterial spoiled = m_material;
+    spoiled.blob[0] = 2; // version 2
     ClientEnd end;
-    Connect(&end, listener);
-    EXPECT_TRUE(end.Wait([&] { return end.dropped && end.closed; }));
-    ASSERT_EQ(m_log.ready.size(), 1u);
-    EXPECT_EQ(m_log.ready[0], 17u);
+    Connect(&end, listener, spoiled.blob);
+    EXPECT_TRUE(end.Wait([&] { return end.closed; }));
+    EXPECT_EQ(end.conn, nullptr);
     EXPECT_TRUE(PeerListenerWaitClosed(listener, 1, 5000));
+    EXPECT_TRUE(m_log.ready.empty());
     PeerListenerDestroy(listener);
 }
 
