@@ -191,7 +191,7 @@ void MsgConnFlush(MsgConn* conn) {
     const unsigned bytes = conn->sendBytes;
     uint8_t cipher[MSG_SEND_BUFFER_BYTES];
     MsgRc4Crypt(&conn->sendCipher, bytes, conn->sendBuffer, cipher);
-    if (conn->socket) MsgSocketSend(conn->socket, cipher, bytes);
+    if (conn->socket && bytes) MsgSocketSend(conn->socket, cipher, bytes);
     conn->sendBytes = 0;
     if (PropIsInteractive()) MsgPerfAdd(MSG_PERF_SEND, bytes + MSG_PERF_HEADER_BYTES);
 }
