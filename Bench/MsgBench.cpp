@@ -186,8 +186,14 @@ const std::string& Wire() {
 // Counts the heap's allocations while a benchmark runs.
 std::atomic<uint64_t> s_allocs;
 const MemHeap s_countingHeap = {
-    [](size_t bytes) { ++s_allocs; return malloc(bytes); },
-    [](void* block, size_t bytes) { ++s_allocs; return realloc(block, bytes); },
+    [](size_t bytes) {
+        ++s_allocs;
+        return malloc(bytes);
+    },
+    [](void* block, size_t bytes) {
+        ++s_allocs;
+        return realloc(block, bytes);
+    },
     [](void* block) { free(block); },
     [](void* block) { return malloc_usable_size(block); },
 };
@@ -239,8 +245,8 @@ void BM_MemcpyReply(benchmark::State& state) {
 
 const std::u16string& ChatText() {
     static const std::u16string text = [] {
-        const std::u16string words[] = {u"hello ", u"bad ", u"class ", u"world, ", u"cat ", u"\ud64d\uae38 ",
-                                        u"a\u4e2d\u6587 ", u"\u30a2\u30a4 "};
+        const std::u16string words[] = {u"hello ", u"bad ",          u"class ",         u"world, ",
+                                        u"cat ",   u"\ud64d\uae38 ", u"a\u4e2d\u6587 ", u"\u30a2\u30a4 "};
         std::u16string t;
         for (unsigned i = 0; t.size() < CHAT_CHARS - 16; ++i) t += words[(i * 7) % 8];
         t.resize(CHAT_CHARS - 1);
@@ -260,9 +266,11 @@ void BM_GmChatTextClean(benchmark::State& state) {
 }
 
 const FilterNode s_trie[] = {
-    {'a', 5, 1, {0, 0, 0}, 0}, {'b', 7, 1, {0, 0, 0}, 0},  {'c', 9, 1, {0, 0, 0}, 0}, {'x', 11, 1, {0, 0, 0}, 0},
-    {0x3042, 0, 0, {2, 2, 2}, 0}, {'s', 6, 1, {0, 0, 0}, 0}, {'s', 0, 0, {3, 3, 3}, 0}, {'a', 8, 1, {0, 0, 0}, 0},
-    {'d', 0, 0, {1, 2, 0}, 0}, {'a', 10, 1, {0, 0, 0}, 0}, {'t', 0, 0, {4, 4, 4}, 0}, {' ', 12, 1, {0, 0, 0}, 0}, {'y', 0, 0, {1, 2, 2}, 0},
+    {'a', 5, 1, {0, 0, 0}, 0},  {'b', 7, 1, {0, 0, 0}, 0},    {'c', 9, 1, {0, 0, 0}, 0},
+    {'x', 11, 1, {0, 0, 0}, 0}, {0x3042, 0, 0, {2, 2, 2}, 0}, {'s', 6, 1, {0, 0, 0}, 0},
+    {'s', 0, 0, {3, 3, 3}, 0},  {'a', 8, 1, {0, 0, 0}, 0},    {'d', 0, 0, {1, 2, 0}, 0},
+    {'a', 10, 1, {0, 0, 0}, 0}, {'t', 0, 0, {4, 4, 4}, 0},    {' ', 12, 1, {0, 0, 0}, 0},
+    {'y', 0, 0, {1, 2, 2}, 0},
 };
 const uint8_t s_kana[FILTER_KANA_ENTRIES] = {};
 

@@ -15,9 +15,9 @@ constexpr uint32_t F(uint32_t type, uint32_t shift, uint32_t count) {
 }
 constexpr uint32_t CHANNEL = 200;
 
-const uint32_t s_every[] = {1,           F(0, 0, 0),  F(1, 0, 0), F(2, 0, 0), F(3, 0, 0),  F(4, 0, 1),
-                            F(4, 0, 2),  F(8, 0, 4),  F(5, 0, 3), F(9, 0, 2), F(11, 2, 4), F(6, 0, 0),
-                            F(11, 0, 5), F(10, 0, 0), F(7, 1, 8), F(12, 0, 3), F(4, 0, 2), F(7, 1, 4)};
+const uint32_t s_every[] = {1,           F(0, 0, 0),  F(1, 0, 0), F(2, 0, 0),  F(3, 0, 0),  F(4, 0, 1),
+                            F(4, 0, 2),  F(8, 0, 4),  F(5, 0, 3), F(9, 0, 2),  F(11, 2, 4), F(6, 0, 0),
+                            F(11, 0, 5), F(10, 0, 0), F(7, 1, 8), F(12, 0, 3), F(4, 0, 2),  F(7, 1, 4)};
 const uint32_t s_list[] = {2, F(4, 0, 2), F(4, 0, 1), F(12, 0, 64), F(4, 0, 4)};
 const uint32_t s_idOnly[] = {3};
 const uint32_t s_refused[] = {4, F(0, 0, 0)};
@@ -42,7 +42,8 @@ const MsgRecvDesc s_recv[] = {{s_every, 18, Keep<s_every, 18>},
                               {s_refused, 2, Check}};
 
 // Runs the stream through a fresh connection in the reads given; the messages and the end.
-std::string Run(const uint8_t* data, size_t size, const std::vector<size_t>& cuts, std::vector<std::string>* got) {
+std::string Run(const uint8_t* data, size_t size, const std::vector<size_t>& cuts,
+                std::vector<std::string>* got) {
     MsgConn* conn = MsgConnAlloc(nullptr, CHANNEL, nullptr);
     s_got = got;
     size_t at = 0;

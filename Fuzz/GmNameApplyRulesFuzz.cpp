@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GmNameGetLimits(creatorType, mode, &min, &max);
     const size_t length = FuzzLength(dst.data());
     if (length >= maxDst || dst[maxDst] != 0x5555 || vacant > max) abort();
-    if (!failed && (FuzzLength(text.data()) != length || !std::equal(dst.begin(), dst.begin() + (long)length, text.begin())))
+    if (!failed && (FuzzLength(text.data()) != length ||
+                    !std::equal(dst.begin(), dst.begin() + (long)length, text.begin())))
         abort();
 
     // Normalising never lengthens the name.

@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s_readyCalls = 0;
     const size_t first = data[0] % size + 1 < size ? data[0] % size + 1 : size;
     const int kept = MsgConnRecv(conn, data, (unsigned)first, nullptr);
-    if (MsgConnGetMode(conn) == MSGCONN_MODE_ENCRYPTED && (data[0] != MSG_HANDSHAKE_SERVER_SEED || data[1] != 22))
+    if (MsgConnGetMode(conn) == MSGCONN_MODE_ENCRYPTED &&
+        (data[0] != MSG_HANDSHAKE_SERVER_SEED || data[1] != 22))
         abort();
     if (s_readyCalls > 1) abort();
     const int again = MsgConnRecv(conn, data + first, (unsigned)(size - first), nullptr);

@@ -35,8 +35,10 @@ const FilterNode* FindChild(unsigned first, unsigned count, wchar ch) {
     while (low < high) {
         const unsigned mid = (low + high) / 2;
         if (s_nodes[mid].ch == ch) return &s_nodes[mid];
-        if (s_nodes[mid].ch < ch) low = mid + 1;
-        else high = mid;
+        if (s_nodes[mid].ch < ch)
+            low = mid + 1;
+        else
+            high = mid;
     }
     return nullptr;
 }
@@ -56,8 +58,9 @@ bool SpanHasSpace(const wchar* copy, unsigned start, unsigned end) {
 }
 
 void Step(Cursor* cursor, const wchar* copy, unsigned at, unsigned level, wchar* text) {
-    const FilterNode* found = cursor->node ? FindChild(cursor->node->firstChild, cursor->node->childCount, copy[at])
-                                           : FindChild(0, s_rootChildren, copy[at]);
+    const FilterNode* found = cursor->node
+                                  ? FindChild(cursor->node->firstChild, cursor->node->childCount, copy[at])
+                                  : FindChild(0, s_rootChildren, copy[at]);
     if (!found) {
         if (cursor->matchEnd >= 0)
             for (unsigned i = cursor->start; i <= (unsigned)cursor->matchEnd; ++i)
@@ -69,18 +72,28 @@ void Step(Cursor* cursor, const wchar* copy, unsigned at, unsigned level, wchar*
     const bool nextEnds = copy[at + 1] == ' ' || !copy[at + 1];
     bool match = false;
     switch (found->action[level - 1]) {
-    case 1: match = !SpanHasSpace(copy, cursor->start, at); break;
-    case 2: match = true; break;
-    case 3: match = cursor->wordStart && !SpanHasSpace(copy, cursor->start, at); break;
-    case 4: match = nextEnds && cursor->wordStart && !SpanHasSpace(copy, cursor->start, at); break;
-    default: break;
+    case 1:
+        match = !SpanHasSpace(copy, cursor->start, at);
+        break;
+    case 2:
+        match = true;
+        break;
+    case 3:
+        match = cursor->wordStart && !SpanHasSpace(copy, cursor->start, at);
+        break;
+    case 4:
+        match = nextEnds && cursor->wordStart && !SpanHasSpace(copy, cursor->start, at);
+        break;
+    default:
+        break;
     }
     if (match) cursor->matchEnd = (int)at;
 }
 
 } // namespace
 
-void ConstFilterSetData(const FilterNode* nodes, unsigned nodeCount, unsigned rootChildren, const uint8_t* kana) {
+void ConstFilterSetData(const FilterNode* nodes, unsigned nodeCount, unsigned rootChildren,
+                        const uint8_t* kana) {
     s_nodes = nodes;
     s_nodeCount = nodes ? nodeCount : 0;
     s_rootChildren = rootChildren < s_nodeCount ? rootChildren : s_nodeCount;

@@ -26,8 +26,8 @@ enum : unsigned {
 const unsigned s_ruleFlags[NAME_MODES] = {0x77, 0x77, 0x3B, 0x77, 0x17};
 const unsigned s_minChars[3][NAME_MODES] = {{4, 3, 3, 4, 3}, {4, 3, 3, 4, 3}, {2, 2, 2, 2, 2}};
 const unsigned s_maxChars[3][NAME_MODES] = {{16, 16, 19, 16, 19}, {16, 16, 31, 16, 31}, {4, 4, 4, 4, 4}};
-const uint8_t s_ideographBit[NAME_MODES] = {CHAR_IDEOGRAPH_SIMPLIFIED_CHINESE, CHAR_IDEOGRAPH_TRADITIONAL_CHINESE,
-                                            0, CHAR_IDEOGRAPH_JAPANESE, 0};
+const uint8_t s_ideographBit[NAME_MODES] = {
+    CHAR_IDEOGRAPH_SIMPLIFIED_CHINESE, CHAR_IDEOGRAPH_TRADITIONAL_CHINESE, 0, CHAR_IDEOGRAPH_JAPANESE, 0};
 
 const unsigned s_modesLatin[] = {2};
 const unsigned s_modesKor[] = {4, 2};
@@ -38,8 +38,9 @@ struct ModeList {
     const unsigned* modes;
     unsigned count;
 };
-const ModeList s_nameModes[TERRITORIES] = {{s_modesLatin, 1}, {s_modesKor, 2}, {s_modesLatin, 1}, {s_modesCht, 2},
-                                           {s_modesJpn, 2},   {s_modesChs, 2}, {s_modesChs, 2}};
+const ModeList s_nameModes[TERRITORIES] = {{s_modesLatin, 1}, {s_modesKor, 2}, {s_modesLatin, 1},
+                                           {s_modesCht, 2},   {s_modesJpn, 2}, {s_modesChs, 2},
+                                           {s_modesChs, 2}};
 const unsigned s_tagModes[TERRITORIES] = {2, 4, 2, 1, 3, 0, 0};
 
 bool IsSpace(wchar ch) {
@@ -47,7 +48,8 @@ bool IsSpace(wchar ch) {
 }
 
 wchar CharUpper(wchar ch) {
-    if ((ch >= 'a' && ch <= 'z') || (ch >= 0xE0 && ch <= 0xF6) || (ch >= 0xF9 && ch <= 0xFD)) return ch - 0x20;
+    if ((ch >= 'a' && ch <= 'z') || (ch >= 0xE0 && ch <= 0xF6) || (ch >= 0xF9 && ch <= 0xFD))
+        return ch - 0x20;
     return ch;
 }
 
@@ -72,38 +74,57 @@ unsigned AllowedBefore(unsigned mode, unsigned cls, unsigned rules, unsigned cal
     switch (mode) {
     case NAME_MODE_ENGLISH:
         switch (cls) {
-        case CLS_SPACE: return CLS_ANY & ~CLS_SPACE;
-        case CLS_UPPER: return CLS_OTHER | CLS_SPACE | (anyUpper ? CLS_LOWER | CLS_UPPER : 0);
-        case CLS_LOWER: return CLS_OTHER | CLS_LOWER | CLS_UPPER;
-        default: return 0;
+        case CLS_SPACE:
+            return CLS_ANY & ~CLS_SPACE;
+        case CLS_UPPER:
+            return CLS_OTHER | CLS_SPACE | (anyUpper ? CLS_LOWER | CLS_UPPER : 0);
+        case CLS_LOWER:
+            return CLS_OTHER | CLS_LOWER | CLS_UPPER;
+        default:
+            return 0;
         }
     case NAME_MODE_CHS:
     case NAME_MODE_CHT:
         switch (cls) {
-        case CLS_IDEOGRAPH: return CLS_ANY;
-        case CLS_UPPER: return CLS_OTHER | CLS_SPACE | (anyUpper ? CLS_LOWER | CLS_UPPER | CLS_IDEOGRAPH : 0);
-        case CLS_LOWER: return CLS_OTHER | CLS_LOWER | CLS_UPPER | CLS_IDEOGRAPH;
-        default: return 0;
+        case CLS_IDEOGRAPH:
+            return CLS_ANY;
+        case CLS_UPPER:
+            return CLS_OTHER | CLS_SPACE | (anyUpper ? CLS_LOWER | CLS_UPPER | CLS_IDEOGRAPH : 0);
+        case CLS_LOWER:
+            return CLS_OTHER | CLS_LOWER | CLS_UPPER | CLS_IDEOGRAPH;
+        default:
+            return 0;
         }
     case NAME_MODE_JPN:
         switch (cls) {
         case CLS_IDEOGRAPH:
-        case CLS_KANA: return CLS_ANY;
-        case CLS_MIDDLE_DOT: return CLS_LOWER | CLS_UPPER | CLS_DIGIT | CLS_IDEOGRAPH | CLS_KANA;
-        case CLS_LONG_VOWEL: return CLS_IDEOGRAPH | CLS_KANA;
+        case CLS_KANA:
+            return CLS_ANY;
+        case CLS_MIDDLE_DOT:
+            return CLS_LOWER | CLS_UPPER | CLS_DIGIT | CLS_IDEOGRAPH | CLS_KANA;
+        case CLS_LONG_VOWEL:
+            return CLS_IDEOGRAPH | CLS_KANA;
         case CLS_UPPER:
             return CLS_OTHER | CLS_SPACE | (anyUpper ? CLS_LOWER | CLS_UPPER | CLS_IDEOGRAPH | CLS_KANA : 0);
-        case CLS_LOWER: return CLS_OTHER | CLS_LOWER | CLS_UPPER | CLS_IDEOGRAPH | CLS_KANA;
-        default: return 0;
+        case CLS_LOWER:
+            return CLS_OTHER | CLS_LOWER | CLS_UPPER | CLS_IDEOGRAPH | CLS_KANA;
+        default:
+            return 0;
         }
     default: // Korean
         switch (cls) {
-        case CLS_HANGUL: return CLS_ANY;
-        case CLS_DIGIT: return (rules & NAME_RULE_FLAG_NO_DIGITS) ? 0u : (unsigned)CLS_ANY;
-        case CLS_SPACE: return (rules & NAME_RULE_FLAG_NO_SPACES) ? 0u : (unsigned)(CLS_ANY & ~CLS_SPACE);
-        case CLS_UPPER: return CLS_OTHER | CLS_SPACE | (anyUpper ? CLS_LOWER | CLS_UPPER | CLS_HANGUL : 0);
-        case CLS_LOWER: return CLS_OTHER | CLS_LOWER | CLS_UPPER | CLS_DIGIT | CLS_HANGUL;
-        default: return 0;
+        case CLS_HANGUL:
+            return CLS_ANY;
+        case CLS_DIGIT:
+            return (rules & NAME_RULE_FLAG_NO_DIGITS) ? 0u : (unsigned)CLS_ANY;
+        case CLS_SPACE:
+            return (rules & NAME_RULE_FLAG_NO_SPACES) ? 0u : (unsigned)(CLS_ANY & ~CLS_SPACE);
+        case CLS_UPPER:
+            return CLS_OTHER | CLS_SPACE | (anyUpper ? CLS_LOWER | CLS_UPPER | CLS_HANGUL : 0);
+        case CLS_LOWER:
+            return CLS_OTHER | CLS_LOWER | CLS_UPPER | CLS_DIGIT | CLS_HANGUL;
+        default:
+            return 0;
         }
     }
 }
@@ -116,22 +137,28 @@ unsigned Weight(unsigned cls, unsigned mode, unsigned callerFlags) {
 
 bool HasRequiredRules(unsigned mode, unsigned rules) {
     switch (mode) {
-    case NAME_MODE_ENGLISH: return (rules & NAME_RULE_FLAGS_ENGLISH_FORCE) == NAME_RULE_FLAGS_ENGLISH_FORCE;
-    case NAME_MODE_KOR: return (rules & 0x13) != 0;
-    default: return (rules & NAME_RULE_FLAGS_CHS_FORCE) == NAME_RULE_FLAGS_CHS_FORCE;
+    case NAME_MODE_ENGLISH:
+        return (rules & NAME_RULE_FLAGS_ENGLISH_FORCE) == NAME_RULE_FLAGS_ENGLISH_FORCE;
+    case NAME_MODE_KOR:
+        return (rules & 0x13) != 0;
+    default:
+        return (rules & NAME_RULE_FLAGS_CHS_FORCE) == NAME_RULE_FLAGS_CHS_FORCE;
     }
 }
 
 // The failure bits at the end of a copy of chars characters (length weighted); may mark the last
 // character.
-unsigned EndFailures(wchar* dst, unsigned chars, unsigned length, unsigned seen, unsigned lastCls, unsigned mode,
-                     unsigned rules, unsigned callerFlags, unsigned min, unsigned max) {
+unsigned EndFailures(wchar* dst, unsigned chars, unsigned length, unsigned seen, unsigned lastCls,
+                     unsigned mode, unsigned rules, unsigned callerFlags, unsigned min, unsigned max) {
     unsigned failed = 0;
     if (length < min) failed |= NAME_RULE_FLAG_MINIMUM_CHARS;
-    if (!length) return failed | (mode == NAME_MODE_ENGLISH ? NAME_RULE_FLAG_SPACE_REQUIRED : NAME_RULE_FLAG_NATIVE_CHARS);
+    if (!length)
+        return failed |
+               (mode == NAME_MODE_ENGLISH ? NAME_RULE_FLAG_SPACE_REQUIRED : NAME_RULE_FLAG_NATIVE_CHARS);
     if (length > max) failed |= NAME_RULE_FLAG_MAXIMUM_CHARS;
     if (seen & (CLS_OTHER | CLS_POSITION_FAULT)) failed |= NAME_RULE_FLAG_NO_FOREIGN_CHARS;
-    if ((seen & CLS_DIGIT) && (mode != NAME_MODE_KOR || (rules & NAME_RULE_FLAG_NO_DIGITS))) failed |= NAME_RULE_FLAG_NO_DIGITS;
+    if ((seen & CLS_DIGIT) && (mode != NAME_MODE_KOR || (rules & NAME_RULE_FLAG_NO_DIGITS)))
+        failed |= NAME_RULE_FLAG_NO_DIGITS;
     const bool spaces = seen & CLS_SPACE;
     switch (mode) {
     case NAME_MODE_ENGLISH:
@@ -152,7 +179,8 @@ unsigned EndFailures(wchar* dst, unsigned chars, unsigned length, unsigned seen,
     case NAME_MODE_CHS:
     case NAME_MODE_CHT:
         if (spaces) failed |= NAME_RULE_FLAG_NO_SPACES;
-        if ((rules & NAME_RULE_FLAG_NATIVE_CHARS) && !(seen & CLS_IDEOGRAPH)) failed |= NAME_RULE_FLAG_NATIVE_CHARS;
+        if ((rules & NAME_RULE_FLAG_NATIVE_CHARS) && !(seen & CLS_IDEOGRAPH))
+            failed |= NAME_RULE_FLAG_NATIVE_CHARS;
         break;
     default: // Japanese
         if (lastCls == CLS_MIDDLE_DOT || lastCls == CLS_SPACE) {
@@ -242,7 +270,8 @@ void GmNameApplyRules(unsigned creatorType, wchar* dst, const wchar* src, unsign
         }
         unsigned cls = Classify(ch, mode);
         const unsigned allowed = AllowedBefore(mode, cls, rules, callerFlags);
-        if (!allowed) ch = '#';
+        if (!allowed)
+            ch = '#';
         else if (!(allowed & prev)) {
             ch = '#';
             seen |= CLS_POSITION_FAULT;
@@ -256,8 +285,8 @@ void GmNameApplyRules(unsigned creatorType, wchar* dst, const wchar* src, unsign
     }
     const unsigned term = chars < maxDstChars ? chars : maxDstChars - 1;
     dst[term] = 0;
-    unsigned failed = EndFailures(dst, term, length, seen, term ? Classify(src[term - 1], mode) : 0, mode, rules,
-                                  callerFlags, min, max);
+    unsigned failed = EndFailures(dst, term, length, seen, term ? Classify(src[term - 1], mode) : 0, mode,
+                                  rules, callerFlags, min, max);
     if (!ended || length > max) {
         failed |= NAME_RULE_FLAG_MAXIMUM_CHARS;
         unsigned at = 0;

@@ -13,7 +13,8 @@ constexpr unsigned EMAIL_INVALID = 28;
 constexpr unsigned EMAIL_TOO_LONG = 30;
 
 constexpr unsigned CHAT_REGIONS = 8;
-const uint32_t s_chatClassMask[CHAT_REGIONS] = {0x1E, 0x17C76, 0x1E, 0x16A76, 0x1E9FE, 0x16856, 0x16856, 0x1FFFF};
+const uint32_t s_chatClassMask[CHAT_REGIONS] = {0x1E,    0x17C76, 0x1E,    0x16A76,
+                                                0x1E9FE, 0x16856, 0x16856, 0x1FFFF};
 const uint8_t s_chatIdeographBits[CHAT_REGIONS] = {0, 0x03, 0, 0x10, 0x0C, 0xC0, 0xC0, 0xFF};
 constexpr unsigned CHAT_CLASS_IDEOGRAPH = 11;
 
@@ -47,8 +48,8 @@ unsigned GmEmailNormalize(wchar* dst, const wchar* src, unsigned maxDstChars, un
 
     // The pattern's literals after the leading '*': "@." or "@".
     const wchar* literals = (flags & EMAIL_FLAG_NO_DOT) ? u"@" : u"@.";
-    unsigned next = 0;      // the next literal to match
-    int lastLiteral = -1;   // where the last matched literal stood (-1: the text's start)
+    unsigned next = 0;    // the next literal to match
+    int lastLiteral = -1; // where the last matched literal stood (-1: the text's start)
     bool seenAt = false;
     unsigned result = 0;
     for (unsigned i = 0; i < chars; ++i) {
@@ -56,8 +57,7 @@ unsigned GmEmailNormalize(wchar* dst, const wchar* src, unsigned maxDstChars, un
         const wchar before = i ? copy[i - 1] : 0;
         const bool last = i + 1 == chars;
         const bool afterMark = before == '.' || IsAt(before, flags);
-        bool bad = !GmEmailIsValidChar(ch, flags) ||
-                   (last && !(ch >= '0' && ch <= '9') && !StrIsLetter(ch));
+        bool bad = !GmEmailIsValidChar(ch, flags) || (last && !(ch >= '0' && ch <= '9') && !StrIsLetter(ch));
         if (!bad && ch == '+' && seenAt) bad = true;
         if (!bad && IsAt(ch, flags) && (literals[next] != '@' || afterMark)) bad = true;
         if (!bad && ch == '.' && afterMark) bad = true;
@@ -66,7 +66,8 @@ unsigned GmEmailNormalize(wchar* dst, const wchar* src, unsigned maxDstChars, un
             result = EMAIL_INVALID;
             continue;
         }
-        const bool isLiteral = literals[next] && (IsAt(ch, flags) ? literals[next] == '@' : ch == literals[next]);
+        const bool isLiteral =
+            literals[next] && (IsAt(ch, flags) ? literals[next] == '@' : ch == literals[next]);
         if (!isLiteral) continue;
         if (lastLiteral + 1 == (int)i) result = EMAIL_INCOMPLETE;
         if (IsAt(ch, flags)) seenAt = true;

@@ -18,24 +18,30 @@ class BigNum;
 
 // A field command word: bits 0-3 the type, 4-7 the element-size shift, 8-31 N, the maximum count.
 enum : uint32_t {
-    MSG_FIELD_TYPE_DWORD = 0,     // u32
-    MSG_FIELD_TYPE_DWORD1 = 1,    // u32
-    MSG_FIELD_TYPE_DWORD2 = 2,    // 2 x u32
-    MSG_FIELD_TYPE_DWORD3 = 3,    // 3 x u32
-    MSG_FIELD_TYPE_INT = 4,       // N (1..4) bytes on the wire, u32 decoded
-    MSG_FIELD_TYPE_BLOB = 5,      // N bytes
-    MSG_FIELD_TYPE_VAR_BLOB = 6,  // count << shift bytes of the preceding VAR_COUNT
-    MSG_FIELD_TYPE_WSTRING = 7,   // u16 length L < N, then L UTF-16 characters; decoded N characters
-    MSG_FIELD_TYPE_INT_B = 8,     // as MSG_FIELD_TYPE_INT
-    MSG_FIELD_TYPE_BLOB_B = 9,    // as MSG_FIELD_TYPE_BLOB
+    MSG_FIELD_TYPE_DWORD = 0,       // u32
+    MSG_FIELD_TYPE_DWORD1 = 1,      // u32
+    MSG_FIELD_TYPE_DWORD2 = 2,      // 2 x u32
+    MSG_FIELD_TYPE_DWORD3 = 3,      // 3 x u32
+    MSG_FIELD_TYPE_INT = 4,         // N (1..4) bytes on the wire, u32 decoded
+    MSG_FIELD_TYPE_BLOB = 5,        // N bytes
+    MSG_FIELD_TYPE_VAR_BLOB = 6,    // count << shift bytes of the preceding VAR_COUNT
+    MSG_FIELD_TYPE_WSTRING = 7,     // u16 length L < N, then L UTF-16 characters; decoded N characters
+    MSG_FIELD_TYPE_INT_B = 8,       // as MSG_FIELD_TYPE_INT
+    MSG_FIELD_TYPE_BLOB_B = 9,      // as MSG_FIELD_TYPE_BLOB
     MSG_FIELD_TYPE_VAR_BLOB_B = 10, // as MSG_FIELD_TYPE_VAR_BLOB
-    MSG_FIELD_TYPE_VAR_COUNT = 11, // u16 count <= N of the following VAR_BLOB's elements; u32 decoded
-    MSG_FIELD_TYPE_STRUCT = 12,   // one-byte count <= N, then the items (every later command is the item)
+    MSG_FIELD_TYPE_VAR_COUNT = 11,  // u16 count <= N of the following VAR_BLOB's elements; u32 decoded
+    MSG_FIELD_TYPE_STRUCT = 12,     // one-byte count <= N, then the items (every later command is the item)
 };
 
-constexpr uint32_t MsgField(uint32_t cmd) { return cmd & 0xF; }
-constexpr uint32_t MSG_FIELD_INDEX_GET(uint32_t cmd) { return (cmd >> 4) & 0xF; }
-constexpr uint32_t MSG_FIELD_COUNT_GET(uint32_t cmd) { return cmd >> 8; }
+constexpr uint32_t MsgField(uint32_t cmd) {
+    return cmd & 0xF;
+}
+constexpr uint32_t MSG_FIELD_INDEX_GET(uint32_t cmd) {
+    return (cmd >> 4) & 0xF;
+}
+constexpr uint32_t MSG_FIELD_COUNT_GET(uint32_t cmd) {
+    return cmd >> 8;
+}
 // A command word from its type, element-size shift and maximum count.
 constexpr uint32_t MsgFieldMake(uint32_t type, uint32_t shift, uint32_t count) {
     return type | (shift << 4) | (count << 8);
@@ -69,8 +75,8 @@ enum : uint32_t {
 // Adds the tables to the channel (channelId, owner), creating it. Each id once per direction; a bad
 // description, a duplicate id or a worst case above MSG_MAX_BUFFER_SIZE is fatal. Only while no connection
 // holds the channel. The tables must outlive the channel. Any thread.
-void MsgChannelRegister(uint32_t channelId, const void* owner, const MsgSendDesc* sendMsgs, unsigned sendCount,
-                        const MsgRecvDesc* recvMsgs, unsigned recvCount);
+void MsgChannelRegister(uint32_t channelId, const void* owner, const MsgSendDesc* sendMsgs,
+                        unsigned sendCount, const MsgRecvDesc* recvMsgs, unsigned recvCount);
 // Drops the registry's reference; the channel goes with its last connection. Unknown channels are ignored.
 void MsgChannelUnregister(uint32_t channelId, const void* owner);
 // The channel with one more reference, or null (maxDecodedBytes 0) when not registered.
@@ -119,8 +125,8 @@ enum : uint32_t {
 };
 // Errors of a connection (MsgConnGetError).
 enum : uint32_t {
-    MSGCONN_ERROR_HANDLER = 1,   // a handler returned 0
-    MSGCONN_ERROR_COUNT = 2,     // a count or length above its field's maximum
+    MSGCONN_ERROR_HANDLER = 1,    // a handler returned 0
+    MSGCONN_ERROR_COUNT = 2,      // a count or length above its field's maximum
     MSGCONN_ERROR_UNKNOWN_ID = 3, // no receive entry for the id
 };
 
@@ -138,9 +144,9 @@ MsgConn* MsgConnCreate(NtSocket* socket, uint32_t channelId, FMsgReadyProc ready
 void MsgConnDestroy(MsgConn* conn, bool closeSocket, unsigned playerId);
 // Every block the socket delivers, in order: 1 to keep the connection, 0 to drop it.
 int MsgConnRecv(MsgConn* conn, const void* data, unsigned bytes, void* param);
-void MsgConnFlush(MsgConn* conn);                  // encrypts and sends the send buffer; encrypted mode only
-void MsgConnFlushPending(MsgConn* conn);           // MsgConnFlush when the send buffer holds data
-void MsgConnSetDelay(MsgConn* conn, unsigned delay); // 0: no send delay (TCP_NODELAY)
+void MsgConnFlush(MsgConn* conn);        // encrypts and sends the send buffer; encrypted mode only
+void MsgConnFlushPending(MsgConn* conn); // MsgConnFlush when the send buffer holds data
+void MsgConnSetDelay(MsgConn* conn, unsigned delay);                // 0: no send delay (TCP_NODELAY)
 void MsgConnWrite(MsgConn* conn, unsigned bytes, const void* data); // appends, flushing whenever full
 uint32_t MsgConnGetMode(const MsgConn* conn);
 uint32_t MsgConnGetError(const MsgConn* conn); // 0 or MSGCONN_ERROR_*

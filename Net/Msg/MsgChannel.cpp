@@ -29,7 +29,8 @@ MsgRegistry& Registry() {
 }
 
 MsgChannel* Find(uint32_t channelId, const void* owner) {
-    for (MsgChannel* channel = Registry().channels.Head(); channel; channel = Registry().channels.Next(channel))
+    for (MsgChannel* channel = Registry().channels.Head(); channel;
+         channel = Registry().channels.Next(channel))
         if (channel->channelId == channelId && channel->owner == owner) return channel;
     return nullptr;
 }
@@ -98,8 +99,8 @@ void RegisterRecv(MsgChannel* channel, const MsgRecvDesc* msgs, unsigned count) 
 
 } // namespace
 
-void MsgChannelRegister(uint32_t channelId, const void* owner, const MsgSendDesc* sendMsgs, unsigned sendCount,
-                        const MsgRecvDesc* recvMsgs, unsigned recvCount) {
+void MsgChannelRegister(uint32_t channelId, const void* owner, const MsgSendDesc* sendMsgs,
+                        unsigned sendCount, const MsgRecvDesc* recvMsgs, unsigned recvCount) {
     std::lock_guard<std::recursive_mutex> guard(Registry().lock);
     MsgChannel* channel = MsgChannelCreate(channelId, owner);
     if (sendCount) RegisterSend(channel, sendMsgs, sendCount);
@@ -153,9 +154,15 @@ unsigned MsgChannelCalcMaxBytes(const uint32_t* cmds, unsigned count, unsigned m
         const unsigned n = MSG_FIELD_COUNT_GET(cmds[i]);
         switch (MsgField(cmds[i])) {
         case MSG_FIELD_TYPE_DWORD:
-        case MSG_FIELD_TYPE_DWORD1: total += 4; break;
-        case MSG_FIELD_TYPE_DWORD2: total += 8; break;
-        case MSG_FIELD_TYPE_DWORD3: total += 12; break;
+        case MSG_FIELD_TYPE_DWORD1:
+            total += 4;
+            break;
+        case MSG_FIELD_TYPE_DWORD2:
+            total += 8;
+            break;
+        case MSG_FIELD_TYPE_DWORD3:
+            total += 12;
+            break;
         case MSG_FIELD_TYPE_INT:
         case MSG_FIELD_TYPE_INT_B: {
             const unsigned cmdBytes = n;
@@ -200,7 +207,8 @@ unsigned MsgChannelCalcMaxBytes(const uint32_t* cmds, unsigned count, unsigned m
             total += 4;
             structCmdStartBytes = total;
             break;
-        default: ASSERT_NO_CASE(cmds[i]);
+        default:
+            ASSERT_NO_CASE(cmds[i]);
         }
         ASSERT(!lastFieldMaxVarBytes);
     }

@@ -63,7 +63,9 @@ template <class Source> void EncodeField(MsgConn* conn, uint32_t cmd, Source* so
     const unsigned n = MSG_FIELD_COUNT_GET(cmd);
     switch (MsgField(cmd)) {
     case MSG_FIELD_TYPE_DWORD:
-    case MSG_FIELD_TYPE_DWORD1: WriteU32(conn, source->Word(), 4); break;
+    case MSG_FIELD_TYPE_DWORD1:
+        WriteU32(conn, source->Word(), 4);
+        break;
     case MSG_FIELD_TYPE_DWORD2:
         for (unsigned i = 0; i < 2; ++i) WriteU32(conn, source->Word(), 4);
         break;
@@ -71,9 +73,13 @@ template <class Source> void EncodeField(MsgConn* conn, uint32_t cmd, Source* so
         for (unsigned i = 0; i < 3; ++i) WriteU32(conn, source->Word(), 4);
         break;
     case MSG_FIELD_TYPE_INT:
-    case MSG_FIELD_TYPE_INT_B: WriteU32(conn, source->Word(), n); break;
+    case MSG_FIELD_TYPE_INT_B:
+        WriteU32(conn, source->Word(), n);
+        break;
     case MSG_FIELD_TYPE_BLOB:
-    case MSG_FIELD_TYPE_BLOB_B: MsgConnWrite(conn, n, source->Bytes(n)); break;
+    case MSG_FIELD_TYPE_BLOB_B:
+        MsgConnWrite(conn, n, source->Bytes(n));
+        break;
     case MSG_FIELD_TYPE_VAR_COUNT: {
         const uint32_t count = source->Word();
         const unsigned shift = MSG_FIELD_INDEX_GET(cmd);
@@ -84,7 +90,9 @@ template <class Source> void EncodeField(MsgConn* conn, uint32_t cmd, Source* so
         break;
     }
     case MSG_FIELD_TYPE_VAR_BLOB:
-    case MSG_FIELD_TYPE_VAR_BLOB_B: MsgConnWrite(conn, var->bytes, source->Bytes(var->room)); break;
+    case MSG_FIELD_TYPE_VAR_BLOB_B:
+        MsgConnWrite(conn, var->bytes, source->Bytes(var->room));
+        break;
     case MSG_FIELD_TYPE_WSTRING: {
         const uint8_t* text = source->String(n);
         const unsigned strLen = StringChars(text, n);
@@ -93,12 +101,14 @@ template <class Source> void EncodeField(MsgConn* conn, uint32_t cmd, Source* so
         MsgConnWrite(conn, 2 * strLen, text);
         break;
     }
-    default: ASSERT_NO_CASE(cmd);
+    default:
+        ASSERT_NO_CASE(cmd);
     }
 }
 
 // Walks the description and the source together; returns the source's end.
-template <class Source> Source EncodeWalk(MsgConn* conn, const MsgSendDesc* desc, Source source, const void* recordEnd) {
+template <class Source>
+Source EncodeWalk(MsgConn* conn, const MsgSendDesc* desc, Source source, const void* recordEnd) {
     CVarField var = {};
     for (unsigned i = 1; i < desc->count; ++i) {
         const uint32_t cmd = desc->cmds[i];
@@ -177,8 +187,9 @@ void PutWord(MsgConn* conn, uint32_t value) {
 enum EStep { STEP_NEXT, STEP_INPUT_END, STEP_ERROR, STEP_MESSAGE_END };
 
 EStep Fail(MsgConn* conn, uint32_t error, unsigned value, unsigned maximum) {
-    LogMsg(LOG_ERROR, "DispatchStream: message %u has a count of %u where at most %u is allowed; connection "
-                      "dropped",
+    LogMsg(LOG_ERROR,
+           "DispatchStream: message %u has a count of %u where at most %u is allowed; connection "
+           "dropped",
            conn->recvMsgId, value, maximum);
     conn->error = error;
     return STEP_ERROR;
@@ -249,7 +260,8 @@ EStep DecodeField(MsgConn* conn) {
         if (!value) return STEP_MESSAGE_END;
         --conn->recvStructCount;
         return STEP_NEXT;
-    default: ASSERT_NO_CASE(MsgField);
+    default:
+        ASSERT_NO_CASE(MsgField);
     }
 }
 
@@ -319,8 +331,10 @@ int DispatchStream(MsgConn* conn, void* param) {
             const EStep step = DecodeField(conn);
             if (step == STEP_INPUT_END) return 1;
             if (step == STEP_ERROR) return 0;
-            if (step == STEP_MESSAGE_END) complete = true;
-            else ++conn->recvCmd;
+            if (step == STEP_MESSAGE_END)
+                complete = true;
+            else
+                ++conn->recvCmd;
         }
         const MsgRecvDesc* msg = conn->recvMsg;
         conn->recvMsg = nullptr;

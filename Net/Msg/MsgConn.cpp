@@ -35,8 +35,8 @@ int OnServerSeed(MsgConn* conn, const uint8_t* record, void* param) {
 
 int OnError(MsgConn* conn, const uint8_t* record, void* param) {
     if (record[1] > 5) {
-        const uint32_t error = record[2] | (uint32_t)record[3] << 8 | (uint32_t)record[4] << 16 |
-                               (uint32_t)record[5] << 24;
+        const uint32_t error =
+            record[2] | (uint32_t)record[3] << 8 | (uint32_t)record[4] << 16 | (uint32_t)record[5] << 24;
         LogMsg(LOG_ERROR, "MsgConnRecv: the server refused the connection with error %u", error);
         if (conn->readyProc) conn->readyProc(param, error);
     } else {
@@ -55,9 +55,11 @@ int RecvHandshake(MsgConn* conn, const uint8_t* data, unsigned bytes, unsigned* 
         const uint8_t* record = data + *used;
         const unsigned left = bytes - *used;
         // Why: a record is never split across reads; anything short or unknown ends the connection.
-        if (left < 2 || left < record[1] || record[1] < 2 || record[0] >= sizeof(s_handshake) / sizeof(*s_handshake)) {
-            LogMsg(LOG_ERROR, "MsgConnRecv: malformed handshake record (type %u, length %u, %u bytes "
-                              "read); connection dropped",
+        if (left < 2 || left < record[1] || record[1] < 2 ||
+            record[0] >= sizeof(s_handshake) / sizeof(*s_handshake)) {
+            LogMsg(LOG_ERROR,
+                   "MsgConnRecv: malformed handshake record (type %u, length %u, %u bytes "
+                   "read); connection dropped",
                    left ? record[0] : 0u, left > 1 ? record[1] : 0u, left);
             return 0;
         }
@@ -115,8 +117,10 @@ MsgConn* MsgConnCreate(NtSocket* socket, uint32_t channelId, FMsgReadyProc ready
     }
 
     uint8_t priv[MSG_SEED_BYTES] = {};
-    if (seedBytes) memcpy(priv, seed, seedBytes < MSG_SEED_BYTES ? seedBytes : MSG_SEED_BYTES);
-    else GmRandomFill(sizeof(priv), priv);
+    if (seedBytes)
+        memcpy(priv, seed, seedBytes < MSG_SEED_BYTES ? seedBytes : MSG_SEED_BYTES);
+    else
+        GmRandomFill(sizeof(priv), priv);
     BigNum shared, publicValue;
     // Why: without a usable blob the key would be the server's seed alone, readable by anyone on the path.
     const bool computed = MsgDhComputeKeys(keyBlobBytes, keyBlob, sizeof(priv), priv, &shared, &publicValue);
@@ -128,7 +132,8 @@ MsgConn* MsgConnCreate(NtSocket* socket, uint32_t channelId, FMsgReadyProc ready
 
     unsigned sharedBytes;
     const BigNum::Val* words = shared.GetData(&sharedBytes);
-    for (unsigned i = 0; i < MSG_SEED_BYTES && i < sharedBytes; ++i) conn->key[i] = (uint8_t)(words[i / 4] >> (8 * (i % 4)));
+    for (unsigned i = 0; i < MSG_SEED_BYTES && i < sharedBytes; ++i)
+        conn->key[i] = (uint8_t)(words[i / 4] >> (8 * (i % 4)));
 
     if (socket) {
         unsigned publicBytes;
@@ -137,7 +142,8 @@ MsgConn* MsgConnCreate(NtSocket* socket, uint32_t channelId, FMsgReadyProc ready
         uint8_t record[2 + MSG_PUBLIC_MAX_BYTES];
         record[0] = MSG_HANDSHAKE_CLIENT_KEY;
         record[1] = (uint8_t)(2 + publicBytes);
-        for (unsigned i = 0; i < publicBytes; ++i) record[2 + i] = (uint8_t)(publicWords[i / 4] >> (8 * (i % 4)));
+        for (unsigned i = 0; i < publicBytes; ++i)
+            record[2 + i] = (uint8_t)(publicWords[i / 4] >> (8 * (i % 4)));
         MsgSocketSend(socket, record, 2 + publicBytes);
     }
     return conn;

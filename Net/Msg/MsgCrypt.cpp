@@ -39,8 +39,10 @@ void MsgSetKeyBlob(unsigned bytes, const void* blob) {
 
 void MsgSetRc4Mix(const uint32_t* words) {
     s_rc4MixSet = words != nullptr;
-    if (words) memcpy(s_rc4Mix, words, sizeof(s_rc4Mix));
-    else memset(s_rc4Mix, 0, sizeof(s_rc4Mix));
+    if (words)
+        memcpy(s_rc4Mix, words, sizeof(s_rc4Mix));
+    else
+        memset(s_rc4Mix, 0, sizeof(s_rc4Mix));
 }
 
 const uint8_t* MsgGetServerKeyBlob(unsigned* bytes) {
@@ -57,8 +59,9 @@ bool MsgDhComputeKeys(unsigned keyBlobBytes, const void* keyBlob, unsigned privB
     ASSERT(privBytes && privBytes <= MSG_SEED_BYTES && priv);
     const uint8_t* blob = (const uint8_t*)keyBlob;
     if (keyBlobBytes != MSG_KEY_BLOB_BYTES || !blob || ReadU32(blob) != 1) {
-        LogMsg(LOG_ERROR, "MsgDhComputeKeys: the server key blob (%u bytes, version %u) is not usable; no "
-                          "connection is made",
+        LogMsg(LOG_ERROR,
+               "MsgDhComputeKeys: the server key blob (%u bytes, version %u) is not usable; no "
+               "connection is made",
                keyBlobBytes, (blob && keyBlobBytes >= 4) ? ReadU32(blob) : 0);
         return false;
     }
@@ -67,7 +70,8 @@ bool MsgDhComputeKeys(unsigned keyBlobBytes, const void* keyBlob, unsigned privB
     const BigNum serverValue(64, blob + 72);
     // Why: a prime that is even or too small, or values outside the group, would key the cipher with a
     // guessable secret.
-    if (!(blob[8] & 1) || prime.Count() < 2 || !InGroup(generator, blob + 8) || !InGroup(serverValue, blob + 8)) {
+    if (!(blob[8] & 1) || prime.Count() < 2 || !InGroup(generator, blob + 8) ||
+        !InGroup(serverValue, blob + 8)) {
         LogMsg(LOG_ERROR, "MsgDhComputeKeys: the server key blob holds values outside its group; no "
                           "connection is made");
         return false;

@@ -52,7 +52,7 @@ struct MsgConn {
     MsgRc4State recvCipher;
     MsgRc4State sendCipher;
     uint8_t sendBuffer[MSG_SEND_BUFFER_BYTES];
-    uint32_t decodedBytes; // room of decoded
+    uint32_t decodedBytes;        // room of decoded
     alignas(4) uint8_t decoded[]; // u32 message id, then the fields
 };
 

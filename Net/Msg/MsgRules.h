@@ -10,7 +10,8 @@
 
 // ---- Names ----
 
-constexpr unsigned NAME_MODES = 5; // 0 simplified Chinese, 1 traditional Chinese, 2 Latin, 3 Japanese, 4 Korean
+constexpr unsigned NAME_MODES =
+    5; // 0 simplified Chinese, 1 traditional Chinese, 2 Latin, 3 Japanese, 4 Korean
 enum : unsigned {
     NAME_MODE_CHS = 0,
     NAME_MODE_CHT = 1,
@@ -57,8 +58,8 @@ void GmNameApplyRules(unsigned creatorType, wchar* dst, const wchar* src, unsign
 // ---- E-mail ----
 
 enum : unsigned {
-    EMAIL_FLAG_NO_DOT = 0x2,   // the pattern "*@*" instead of "*@*.*"
-    EMAIL_FLAG_LEGACY = 0x4,   // ';' and '\' valid, '\' counting as '@'
+    EMAIL_FLAG_NO_DOT = 0x2, // the pattern "*@*" instead of "*@*.*"
+    EMAIL_FLAG_LEGACY = 0x4, // ';' and '\' valid, '\' counting as '@'
 };
 // Copies src in lower case into dst (maxDstChars, terminated), bad characters as '#'. 0 valid,
 // 27 incomplete, 28 invalid character, 30 too long (cut).

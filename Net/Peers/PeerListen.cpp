@@ -83,13 +83,18 @@ void OnClosed(NtSocket* sock, PeerSocket* peer) {
 
 uint32_t Notify(NtSocket* sock, unsigned code, void* record, void** userParam) {
     switch (code) {
-    case IO_SOCKET_ACCEPTED: return OnAccepted(sock, (IoConnectInfo*)record, userParam);
-    case IO_SOCKET_DATA: return OnData(sock, (IoSocketReadInfo*)record, (PeerSocket*)*userParam);
+    case IO_SOCKET_ACCEPTED:
+        return OnAccepted(sock, (IoConnectInfo*)record, userParam);
+    case IO_SOCKET_DATA:
+        return OnData(sock, (IoSocketReadInfo*)record, (PeerSocket*)*userParam);
     case IO_SOCKET_CLOSED:
-        if (*userParam) OnClosed(sock, (PeerSocket*)*userParam);
-        else s_api.socketDelete(sock);
+        if (*userParam)
+            OnClosed(sock, (PeerSocket*)*userParam);
+        else
+            s_api.socketDelete(sock);
         return 0;
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -114,7 +119,8 @@ unsigned PeerListenerPort(PeerListener* listener) {
     return listener->port->port;
 }
 
-void PeerListenerWith(PeerListener* listener, void (*proc)(PeerServer* server, void* context), void* context) {
+void PeerListenerWith(PeerListener* listener, void (*proc)(PeerServer* server, void* context),
+                      void* context) {
     std::lock_guard<std::mutex> guard(listener->lock);
     proc(listener->newest, context);
 }

@@ -129,7 +129,9 @@ void SendSeed(PeerServer* server, const uint8_t seedRecord[MSG_SEED_RECORD_BYTES
         conn->sendBytes = 0;
         return;
     }
-    default: MsgSocketSend(server->socket, seedRecord, MSG_SEED_RECORD_BYTES); return;
+    default:
+        MsgSocketSend(server->socket, seedRecord, MSG_SEED_RECORD_BYTES);
+        return;
     }
 }
 
@@ -138,7 +140,8 @@ int Handshake(PeerServer* server, const uint8_t* data, unsigned bytes) {
     if (server->options.seed == PEER_SEED_SILENT) return 1;
     if (server->options.seed == PEER_SEED_ERROR) {
         const uint32_t code = server->options.errorCode;
-        const uint8_t record[6] = {MSG_HANDSHAKE_ERROR, 6, (uint8_t)code, (uint8_t)(code >> 8),
+        const uint8_t record[6] = {MSG_HANDSHAKE_ERROR,   6,
+                                   (uint8_t)code,         (uint8_t)(code >> 8),
                                    (uint8_t)(code >> 16), (uint8_t)(code >> 24)};
         MsgSocketSend(server->socket, record, sizeof(record));
         return 1;

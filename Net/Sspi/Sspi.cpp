@@ -12,12 +12,12 @@ namespace {
 int32_t RefuseAcquire(const char*, unsigned, const SspiIdentity*, SspiHandle*) {
     return SEC_E_SECPKG_NOT_FOUND;
 }
-int32_t RefuseInitialize(SspiHandle*, SspiHandle*, uint32_t, uint32_t, const SspiBuffer*, SspiHandle*, SspiBuffer*,
-                         uint32_t*) {
+int32_t RefuseInitialize(SspiHandle*, SspiHandle*, uint32_t, uint32_t, const SspiBuffer*, SspiHandle*,
+                         SspiBuffer*, uint32_t*) {
     return SEC_E_SECPKG_NOT_FOUND;
 }
-int32_t RefuseAccept(SspiHandle*, SspiHandle*, const SspiBuffer*, uint32_t, uint32_t, SspiHandle*, SspiBuffer*,
-                     uint32_t*) {
+int32_t RefuseAccept(SspiHandle*, SspiHandle*, const SspiBuffer*, uint32_t, uint32_t, SspiHandle*,
+                     SspiBuffer*, uint32_t*) {
     return SEC_E_SECPKG_NOT_FOUND;
 }
 int32_t RefuseQuery(SspiHandle*, unsigned, SspiBuffer*) {
@@ -42,8 +42,8 @@ SspiContext* SspiCreate(const char* packageName, unsigned kind) {
 }
 
 SspiContext::SspiContext(const char* packageName, unsigned kind)
-    : m_packageName(StrDup(packageName)), m_kind(kind), m_hasCredentials(false), m_firstStep(true),
-      m_credentials{}, m_context{} {}
+    : m_packageName(StrDup(packageName)), m_kind(kind), m_hasCredentials(false),
+      m_firstStep(true), m_credentials{}, m_context{} {}
 
 SspiContext::~SspiContext() {
     MemFree(m_packageName);
@@ -56,7 +56,8 @@ unsigned SspiContext::AcquireCredentials(const char* user, unsigned userChars, c
     const SspiIdentity identity = {user, userChars, domain, domainChars, password, passwordChars, 1};
     const bool given = userChars || domainChars || passwordChars;
     const unsigned use = m_kind == SSPI_KIND_CLIENT ? SECPKG_CRED_OUTBOUND : SECPKG_CRED_INBOUND;
-    if (s_api->acquireCredentials(m_packageName, use, given ? &identity : nullptr, &m_credentials) != SEC_E_OK)
+    if (s_api->acquireCredentials(m_packageName, use, given ? &identity : nullptr, &m_credentials) !=
+        SEC_E_OK)
         return SSPI_FAILED;
     m_hasCredentials = true;
     return SSPI_OK;
@@ -73,8 +74,9 @@ unsigned SspiContext::Step(const SspiBuffer& inputToken, TArray<uint8_t>* output
     SspiHandle* created = m_firstStep ? &m_context : nullptr;
     int32_t status;
     if (m_kind == SSPI_KIND_CLIENT) {
-        status = s_api->initializeContext(&m_credentials, existing, SSPI_CONTEXT_REQUIREMENTS, SECURITY_NATIVE_DREP,
-                                          inputToken.bytes ? &inputToken : nullptr, created, &output, &attributes);
+        status = s_api->initializeContext(&m_credentials, existing, SSPI_CONTEXT_REQUIREMENTS,
+                                          SECURITY_NATIVE_DREP, inputToken.bytes ? &inputToken : nullptr,
+                                          created, &output, &attributes);
     } else {
         status = s_api->acceptContext(&m_credentials, existing, &inputToken, SSPI_CONTEXT_REQUIREMENTS,
                                       SECURITY_NATIVE_DREP, created, &output, &attributes);
@@ -94,7 +96,8 @@ unsigned SspiContext::Step(const SspiBuffer& inputToken, TArray<uint8_t>* output
 unsigned SspiContext::QueryNames(TArray<char>* nameOut) {
     nameOut->Trim(0);
     SspiBuffer names = {};
-    if (s_api->queryAttributes(&m_context, SECPKG_ATTR_NAMES, &names) != SEC_E_OK || !names.data) return SSPI_FAILED;
+    if (s_api->queryAttributes(&m_context, SECPKG_ATTR_NAMES, &names) != SEC_E_OK || !names.data)
+        return SSPI_FAILED;
     nameOut->Assign((const char*)names.data, (unsigned)strlen((const char*)names.data) + 1);
     s_api->freeBuffer(names.data);
     return SSPI_OK;
@@ -103,7 +106,8 @@ unsigned SspiContext::QueryNames(TArray<char>* nameOut) {
 unsigned SspiContext::QuerySessionKey(TArray<uint8_t>* keyOut) {
     keyOut->Trim(0);
     SspiBuffer key = {};
-    if (s_api->queryAttributes(&m_context, SECPKG_ATTR_SESSION_KEY, &key) != SEC_E_OK) return SSPI_NO_SESSION_KEY;
+    if (s_api->queryAttributes(&m_context, SECPKG_ATTR_SESSION_KEY, &key) != SEC_E_OK)
+        return SSPI_NO_SESSION_KEY;
     if (key.data) {
         keyOut->Assign((const uint8_t*)key.data, key.bytes);
         s_api->freeBuffer(key.data);

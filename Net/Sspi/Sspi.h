@@ -58,8 +58,8 @@ struct SspiPackageApi {
                                  uint32_t dataRep, const SspiBuffer* input, SspiHandle* newContext,
                                  SspiBuffer* output, uint32_t* attributes);
     int32_t (*acceptContext)(SspiHandle* credentials, SspiHandle* context, const SspiBuffer* input,
-                             uint32_t requirements, uint32_t dataRep, SspiHandle* newContext, SspiBuffer* output,
-                             uint32_t* attributes);
+                             uint32_t requirements, uint32_t dataRep, SspiHandle* newContext,
+                             SspiBuffer* output, uint32_t* attributes);
     // names: output.data a terminated narrow user name; session key: its bytes. Owned by the package.
     int32_t (*queryAttributes)(SspiHandle* context, unsigned attribute, SspiBuffer* output);
     void (*freeBuffer)(void* data);
@@ -87,7 +87,7 @@ public:
     // Consumes the peer's token (empty on a client's first step) and makes the next one to send; done is set
     // when the exchange is complete. 0 (done or more steps needed), 11 logon denied, 48 other failures.
     virtual unsigned Step(const SspiBuffer& inputToken, TArray<uint8_t>* outputToken, bool* done);
-    virtual unsigned QueryNames(TArray<char>* nameOut);         // 0, or 48
+    virtual unsigned QueryNames(TArray<char>* nameOut);        // 0, or 48
     virtual unsigned QuerySessionKey(TArray<uint8_t>* keyOut); // 0, or 51
 
 private:

@@ -33,12 +33,13 @@ int32_t Answer(const SspiBuffer* input, SspiHandle* newContext, SspiBuffer* outp
     }
     if (s_nextStep >= s_state->steps.size()) return (int32_t)0x80090304; // internal error
     const SspiFakeStep& step = s_state->steps[s_nextStep++];
-    if (!step.outputToken.empty()) *output = SspiBuffer{(unsigned)step.outputToken.size(), NewBuffer(step.outputToken)};
+    if (!step.outputToken.empty())
+        *output = SspiBuffer{(unsigned)step.outputToken.size(), NewBuffer(step.outputToken)};
     return step.status;
 }
 
-int32_t Initialize(SspiHandle*, SspiHandle*, uint32_t, uint32_t, const SspiBuffer* input, SspiHandle* newContext,
-                   SspiBuffer* output, uint32_t*) {
+int32_t Initialize(SspiHandle*, SspiHandle*, uint32_t, uint32_t, const SspiBuffer* input,
+                   SspiHandle* newContext, SspiBuffer* output, uint32_t*) {
     return Answer(input, newContext, output);
 }
 
@@ -67,7 +68,8 @@ void FreeCredentials(SspiHandle*) {
     ++s_state->credentialsFreed;
 }
 
-const SspiPackageApi s_fake = {Acquire, Initialize, Accept, Query, FreeBuffer, DeleteContext, FreeCredentials};
+const SspiPackageApi s_fake = {Acquire,    Initialize,    Accept,         Query,
+                               FreeBuffer, DeleteContext, FreeCredentials};
 
 } // namespace
 

@@ -28,5 +28,6 @@ struct SspiFakeState {
     unsigned buffersLive = 0;
 };
 
-// Installs the fake over state (which must outlive it) for later contexts; SspiSetPackageApi(nullptr) ends it.
+// Installs the fake over state (which must outlive it) for later contexts; SspiSetPackageApi(nullptr) ends
+// it.
 void SspiFakeInstall(SspiFakeState* state);

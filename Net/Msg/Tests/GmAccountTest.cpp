@@ -12,7 +12,7 @@
 namespace {
 
 TEST(GmTerritory, Tables) {
-    EXPECT_TRUE(GmTerritoryCompatible(0, 4));  // both region group 0
+    EXPECT_TRUE(GmTerritoryCompatible(0, 4)); // both region group 0
     EXPECT_FALSE(GmTerritoryCompatible(0, 5));
     EXPECT_TRUE(GmTerritoryCompatible(5, 5));
     EXPECT_FALSE(GmTerritoryCompatible(5, 6)); // groups 6 and 7
@@ -40,7 +40,7 @@ TEST(GmAccountRightsApply, Cases) {
     };
     const uint64_t bit62 = 1ull << 62;
     const Case cases[] = {
-        {0x100, 0, 1, 0x100, 0},                                                   // bit 62 clear
+        {0x100, 0, 1, 0x100, 0}, // bit 62 clear
         {bit62, 0, 10, bit62 | 0x2D, 0},
         {bit62, 0, 12, bit62 | 0x2D, 0},
         {bit62 | 0x40, 1, 3, bit62 | 0x7F, 1 | (1ull << 17) | (1ull << 32)},
@@ -57,7 +57,8 @@ TEST(GmAccountRightsApply, Cases) {
 std::string Reference(const std::string& input) {
     uint8_t digest[20];
     SHA1((const uint8_t*)input.data(), input.size(), digest);
-    for (unsigned w = 0; w < 5; ++w) std::swap(digest[4 * w], digest[4 * w + 3]), std::swap(digest[4 * w + 1], digest[4 * w + 2]);
+    for (unsigned w = 0; w < 5; ++w)
+        std::swap(digest[4 * w], digest[4 * w + 3]), std::swap(digest[4 * w + 1], digest[4 * w + 2]);
     return std::string((const char*)digest, 20);
 }
 
@@ -78,11 +79,13 @@ TEST(GmLoginHashes, MatchOpenSslSha1) {
     for (const Case& c : cases) {
         uint8_t digest[20];
         GmLoginHashInput(c.name.c_str(), c.password.c_str(), digest);
-        EXPECT_EQ(std::string((const char*)digest, 20), Reference(Utf16Bytes(c.hashedPassword) + Utf16Bytes(c.hashedName)));
+        EXPECT_EQ(std::string((const char*)digest, 20),
+                  Reference(Utf16Bytes(c.hashedPassword) + Utf16Bytes(c.hashedName)));
 
         uint8_t proof[20];
         GmLoginProof(0x11223344, 0xA0B0C0D0, digest, proof);
-        const std::string input = std::string("\x44\x33\x22\x11\xD0\xC0\xB0\xA0", 8) + std::string((const char*)digest, 20);
+        const std::string input =
+            std::string("\x44\x33\x22\x11\xD0\xC0\xB0\xA0", 8) + std::string((const char*)digest, 20);
         EXPECT_EQ(std::string((const char*)proof, 20), Reference(input));
     }
 }
@@ -93,8 +96,6 @@ TEST(GmRandomFill, FillsDifferentBytesEachTime) {
     GmRandomFill(sizeof(b), b);
     EXPECT_NE(0, memcmp(a, zero, sizeof(a)));
     EXPECT_NE(0, memcmp(a, b, sizeof(a)));
-    // Bytes beyond 20 are not a copy of the first 20 (the digest is folded in cyclically over the buffer,
-    // but the buffer's own bytes differ).
     uint32_t word = 0, other = 0;
     GmRandomFill32(&word);
     GmRandomFill32(&other);

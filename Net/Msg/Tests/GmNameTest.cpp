@@ -21,10 +21,7 @@ TEST(GmNameNormalize, Cases) {
         unsigned result;
     };
     const Case cases[] = {
-        {u"  tARN \t  hOLM  ", u"Tarn Holm", 0},
-        {u"x", u"X", 27},
-        {u"   ", u"", 27},
-        {u"a b", u"A B", 0},
+        {u"  tARN \t  hOLM  ", u"Tarn Holm", 0},     {u"x", u"X", 27}, {u"   ", u"", 27}, {u"a b", u"A B", 0},
         {u"\u00e9lan vital", u"\u00c9lan Vital", 0},
     };
     for (const Case& c : cases) {

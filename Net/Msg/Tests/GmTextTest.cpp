@@ -24,21 +24,21 @@ TEST(GmEmailNormalize, Cases) {
     };
     const Case cases[] = {
         {u"Player@Example.com", 0, 64, u"player@example.com", 0},
-        {u"a@b", 0, 64, u"a@b", 27},                       // "*@*.*" needs a dot after the '@'
-        {u"a@b", EMAIL_FLAG_NO_DOT, 64, u"a@b", 0},        // "*@*" does not
-        {u"a..b@c.d", 0, 64, u"a.#b@c.d", 28},             // two dots in a row
-        {u"a.b@c.d", 0, 64, u"a.b@c.d", 0},                // a dot before the '@' is ordinary
-        {u"@b.c", 0, 64, u"@b.c", 27},                     // '@' first: an empty part
-        {u"a@.b", 0, 64, u"a@#b", 27},                     // a dot right after the '@', then no dot
-        {u"a@b..c", 0, 64, u"a@b.#c", 28},                 // two dots after the '@'
-        {u"a@b@c.d", 0, 64, u"a@b#c.d", 28},               // a second '@'
+        {u"a@b", 0, 64, u"a@b", 27},                // "*@*.*" needs a dot after the '@'
+        {u"a@b", EMAIL_FLAG_NO_DOT, 64, u"a@b", 0}, // "*@*" does not
+        {u"a..b@c.d", 0, 64, u"a.#b@c.d", 28},      // two dots in a row
+        {u"a.b@c.d", 0, 64, u"a.b@c.d", 0},         // a dot before the '@' is ordinary
+        {u"@b.c", 0, 64, u"@b.c", 27},              // '@' first: an empty part
+        {u"a@.b", 0, 64, u"a@#b", 27},              // a dot right after the '@', then no dot
+        {u"a@b..c", 0, 64, u"a@b.#c", 28},          // two dots after the '@'
+        {u"a@b@c.d", 0, 64, u"a@b#c.d", 28},        // a second '@'
         {u"a+b@c.d", 0, 64, u"a+b@c.d", 0},
-        {u"a@b+c.d", 0, 64, u"a@b#c.d", 28},               // '+' only before the '@'
-        {u"a@b.c.", 0, 64, u"a@b.c#", 28},                 // the last character must be a letter or digit
+        {u"a@b+c.d", 0, 64, u"a@b#c.d", 28}, // '+' only before the '@'
+        {u"a@b.c.", 0, 64, u"a@b.c#", 28},   // the last character must be a letter or digit
         {u"a b@c.d", 0, 64, u"a#b@c.d", 28},
         {u"a;b@c.d", 0, 64, u"a#b@c.d", 28},
         {u"a;b@c.d", EMAIL_FLAG_LEGACY, 64, u"a;b@c.d", 0},
-        {u"a\\b.c", EMAIL_FLAG_LEGACY, 64, u"a\\b.c", 0},  // '\' counts as '@'
+        {u"a\\b.c", EMAIL_FLAG_LEGACY, 64, u"a\\b.c", 0}, // '\' counts as '@'
         {u"abcdefgh@x.y", 0, 8, u"abcdefg", 30},
         {u"", 0, 64, u"", 27},
     };
@@ -100,12 +100,11 @@ TEST(GmChatTextClean, ByRegion) {
 // Words: "ass" (word starts only), "bad" (level 1: no space inside; level 2: anywhere; level 3: off),
 // "cat" (whole words only), "x y" (a space inside: levels 2 and 3) and the hiragana "a" (U+3042).
 const FilterNode s_trie[] = {
-    {'a', 5, 1, {0, 0, 0}, 0},       {'b', 7, 1, {0, 0, 0}, 0}, {'c', 9, 1, {0, 0, 0}, 0},
-    {'x', 11, 1, {0, 0, 0}, 0},      {0x3042, 0, 0, {2, 2, 2}, 0},
-    {'s', 6, 1, {0, 0, 0}, 0},       {'s', 0, 0, {3, 3, 3}, 0},
-    {'a', 8, 1, {0, 0, 0}, 0},       {'d', 0, 0, {1, 2, 0}, 0},
-    {'a', 10, 1, {0, 0, 0}, 0},      {'t', 0, 0, {4, 4, 4}, 0},
-    {' ', 12, 1, {0, 0, 0}, 0}, {'y', 0, 0, {1, 2, 2}, 0},
+    {'a', 5, 1, {0, 0, 0}, 0},  {'b', 7, 1, {0, 0, 0}, 0},    {'c', 9, 1, {0, 0, 0}, 0},
+    {'x', 11, 1, {0, 0, 0}, 0}, {0x3042, 0, 0, {2, 2, 2}, 0}, {'s', 6, 1, {0, 0, 0}, 0},
+    {'s', 0, 0, {3, 3, 3}, 0},  {'a', 8, 1, {0, 0, 0}, 0},    {'d', 0, 0, {1, 2, 0}, 0},
+    {'a', 10, 1, {0, 0, 0}, 0}, {'t', 0, 0, {4, 4, 4}, 0},    {' ', 12, 1, {0, 0, 0}, 0},
+    {'y', 0, 0, {1, 2, 2}, 0},
 };
 uint8_t s_kana[FILTER_KANA_ENTRIES];
 
@@ -120,20 +119,20 @@ TEST(ConstFilterChatApply, ActionsOnAFixtureTrie) {
     const Case cases[] = {
         {u"this is bad", 1, u"this is ---"},
         {u"BAD news", 1, u"--- news"},
-        {u"\uff42\uff41\uff44", 1, u"---"},       // full-width letters
-        {u"b.a.d", 1, u"b.a.d"},                  // punctuation becomes a space: no such word
-        {u"x y", 1, u"x y"},                      // action 1: no space inside the match
-        {u"x y", 2, u"- -"},                      // action 2: spaces too
-        {u"x.y", 2, u"---"},                      // the caller's punctuation is masked with the word
-        {u"bad", 3, u"bad"},                      // action 0
+        {u"\uff42\uff41\uff44", 1, u"---"}, // full-width letters
+        {u"b.a.d", 1, u"b.a.d"},            // punctuation becomes a space: no such word
+        {u"x y", 1, u"x y"},                // action 1: no space inside the match
+        {u"x y", 2, u"- -"},                // action 2: spaces too
+        {u"x.y", 2, u"---"},                // the caller's punctuation is masked with the word
+        {u"bad", 3, u"bad"},                // action 0
         {u"ass", 1, u"---"},
-        {u"class", 1, u"class"},                  // action 3: only at a word's start
+        {u"class", 1, u"class"}, // action 3: only at a word's start
         {u"cat", 1, u"---"},
-        {u"cats", 1, u"cats"},                    // action 4: only a whole word
+        {u"cats", 1, u"cats"}, // action 4: only a whole word
         {u"concat", 1, u"concat"},
         {u"a cat!", 1, u"a ---!"},
-        {u"\u30a2", 1, u"-"},                     // katakana folds to hiragana
-        {u"\uff71", 1, u"-"},                     // half-width katakana through the table
+        {u"\u30a2", 1, u"-"}, // katakana folds to hiragana
+        {u"\uff71", 1, u"-"}, // half-width katakana through the table
         {u"bad", 0, u"bad"},
         {u"bad", 4, u"bad"},
         {u"", 1, u""},

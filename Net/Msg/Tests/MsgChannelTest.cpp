@@ -101,7 +101,8 @@ TEST(MsgChannel, TablesOfTwoModulesMergeWithGaps) {
     EXPECT_EQ(MsgChannelGetSendMsg(channel, 9)->cmds, b);
     EXPECT_EQ(MsgChannelGetRecvMsg(channel, 4)->cmds, c);
     EXPECT_EQ(MsgChannelGetRecvMsg(channel, 9)->cmds, b);
-    for (unsigned gap : {0u, 3u, 5u, 8u, 10u, 60000u}) EXPECT_EQ(MsgChannelGetRecvMsg(channel, gap), nullptr) << gap;
+    for (unsigned gap : {0u, 3u, 5u, 8u, 10u, 60000u})
+        EXPECT_EQ(MsgChannelGetRecvMsg(channel, gap), nullptr) << gap;
     EXPECT_EQ(channel->refCount.load(), 2u);
 
     // Unregistered while a connection holds it: the channel lives until released.

@@ -15,9 +15,9 @@ constexpr uint32_t F(uint32_t type, uint32_t shift, uint32_t count) {
 constexpr uint32_t CHANNEL = 120;
 
 // Message 10 holds every field type; its struct item is a 2-byte int and a string of 4.
-const uint32_t s_every[] = {10,          F(0, 0, 0),  F(1, 0, 0), F(2, 0, 0), F(3, 0, 0),  F(4, 0, 1),
-                            F(4, 0, 2),  F(8, 0, 4),  F(5, 0, 3), F(9, 0, 2), F(11, 2, 4), F(6, 0, 0),
-                            F(11, 0, 5), F(10, 0, 0), F(7, 1, 8), F(12, 0, 3), F(4, 0, 2), F(7, 1, 4)};
+const uint32_t s_every[] = {10,          F(0, 0, 0),  F(1, 0, 0), F(2, 0, 0),  F(3, 0, 0),  F(4, 0, 1),
+                            F(4, 0, 2),  F(8, 0, 4),  F(5, 0, 3), F(9, 0, 2),  F(11, 2, 4), F(6, 0, 0),
+                            F(11, 0, 5), F(10, 0, 0), F(7, 1, 8), F(12, 0, 3), F(4, 0, 2),  F(7, 1, 4)};
 const uint32_t s_string16[] = {11, F(7, 1, 16)};
 const uint32_t s_bigA[] = {12, F(5, 0, 512), F(5, 0, 512), F(5, 0, 434)}; // 1,460 bytes on the wire
 const uint32_t s_bigB[] = {13, F(5, 0, 512), F(5, 0, 512), F(5, 0, 433)}; // 1,459
@@ -41,11 +41,13 @@ template <const uint32_t* CMDS, unsigned COUNT> int Keep(const void* msg, void*)
 }
 
 #define DESC(cmds) cmds, sizeof(cmds) / sizeof(*cmds)
-#define RECV(cmds) {DESC(cmds), Keep<cmds, sizeof(cmds) / sizeof(*cmds)>}
+#define RECV(cmds)                                                                                           \
+    { DESC(cmds), Keep<cmds, sizeof(cmds) / sizeof(*cmds)> }
 
-const MsgSendDesc s_send[] = {{DESC(s_every)}, {DESC(s_string16)}, {DESC(s_bigA)}, {DESC(s_bigB)},
-                              {DESC(s_idOnly)}, {DESC(s_failing)}, {DESC(s_list)}};
-const MsgRecvDesc s_recv[] = {RECV(s_every), RECV(s_string16), RECV(s_bigA),  RECV(s_bigB),
+const MsgSendDesc s_send[] = {{DESC(s_every)},  {DESC(s_string16)}, {DESC(s_bigA)}, {DESC(s_bigB)},
+                              {DESC(s_idOnly)}, {DESC(s_failing)},  {DESC(s_list)}};
+const MsgRecvDesc s_recv[] = {RECV(s_every),  RECV(s_string16),
+                              RECV(s_bigA),   RECV(s_bigB),
                               RECV(s_idOnly), {DESC(s_failing), [](const void*, void*) { return 0; }},
                               RECV(s_list)};
 
@@ -82,9 +84,25 @@ struct Every {
         record.U32(10).U32(0xA1A2A3A4).U32(0xB1B2B3B4).U32(1).U32(2).U32(3).U32(4).U32(5);
         record.U32(0xEE).U32(0xBEEF).U32(0xCAFEF00D).Raw(blob3, 3).Raw(blob2, 2);
         record.U32(2).Raw(var4, 16).U32(3).Raw(var5, 5).Text(text, 8).U32(items);
-        words = {10, 0xA1A2A3A4, 0xB1B2B3B4, 1, 2, 3, 4, 5, 0xEE, 0xBEEF, 0xCAFEF00D, (unsigned_ptr)blob3.data(),
-                 (unsigned_ptr)blob2.data(), 2, (unsigned_ptr)var4.data(), 3, (unsigned_ptr)var5.data(),
-                 (unsigned_ptr)text.c_str(), items};
+        words = {10,
+                 0xA1A2A3A4,
+                 0xB1B2B3B4,
+                 1,
+                 2,
+                 3,
+                 4,
+                 5,
+                 0xEE,
+                 0xBEEF,
+                 0xCAFEF00D,
+                 (unsigned_ptr)blob3.data(),
+                 (unsigned_ptr)blob2.data(),
+                 2,
+                 (unsigned_ptr)var4.data(),
+                 3,
+                 (unsigned_ptr)var5.data(),
+                 (unsigned_ptr)text.c_str(),
+                 items};
         for (uint32_t i = 0; i < 3; ++i) {
             record.U32(i < items ? 0x100 + i : 0).Text(i < items ? itemText[i] : u"", 4);
             if (i < items) {
@@ -101,7 +119,8 @@ protected:
         MsgKeyTest::SetUp();
         s_received = {};
         MsgChannelRegister(CHANNEL, nullptr, s_send, sizeof(s_send) / sizeof(*s_send), nullptr, 0);
-        MsgChannelRegister(CHANNEL, MsgTestServerOwner(), nullptr, 0, s_recv, sizeof(s_recv) / sizeof(*s_recv));
+        MsgChannelRegister(CHANNEL, MsgTestServerOwner(), nullptr, 0, s_recv,
+                           sizeof(s_recv) / sizeof(*s_recv));
         m_pair = new CConnPair(&m_material, CHANNEL);
         ASSERT_TRUE(m_pair->Handshake());
         MsgCapture::Take(0);
@@ -144,7 +163,10 @@ TEST_F(MsgCodecTest, OneBytePerReadDecodesLikeOneRead) {
     const std::string wire = MsgCapture::Take(0);
     for (size_t i = 0; i < wire.size(); ++i) {
         ASSERT_EQ(PeerServerRecv(m_pair->server, wire.data() + i, 1, nullptr), 1) << i;
-        EXPECT_EQ(s_received.messages.size(), i + 1 < wire.size() / 2 ? 0u : i + 1 < wire.size() ? 1u : 2u) << i;
+        EXPECT_EQ(s_received.messages.size(), i + 1 < wire.size() / 2 ? 0u
+                                              : i + 1 < wire.size()   ? 1u
+                                                                      : 2u)
+            << i;
     }
     ASSERT_EQ(s_received.messages.size(), 2u);
     EXPECT_EQ(s_received.messages[0].substr(0, every.record.bytes.size()), every.record.bytes);

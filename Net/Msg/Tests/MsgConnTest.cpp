@@ -2,8 +2,8 @@
 // loopback socket pair through the I/O layer.
 #include "Net/Msg/Tests/MsgTestSupport.h"
 
-#include "Base/Os/Win32/Exe/Nt/NtSock.h"
 #include "Base/Os/Win32/Exe/NetAddr.h"
+#include "Base/Os/Win32/Exe/Nt/NtSock.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Services/BigNum.h"
 
@@ -206,7 +206,8 @@ TEST_F(MsgConnTest, KeyRecordCarriesThePublicValue) {
     ASSERT_TRUE(conn);
     const std::string record = MsgCapture::Take(0);
     BigNum shared, publicValue;
-    ASSERT_TRUE(MsgDhComputeKeys(MSG_KEY_BLOB_BYTES, m_material.blob, sizeof(seed), seed, &shared, &publicValue));
+    ASSERT_TRUE(
+        MsgDhComputeKeys(MSG_KEY_BLOB_BYTES, m_material.blob, sizeof(seed), seed, &shared, &publicValue));
     unsigned bytes;
     const BigNum::Val* words = publicValue.GetData(&bytes);
     ASSERT_EQ(record.size(), 2u + bytes);
@@ -232,8 +233,9 @@ TEST_F(MsgConnTest, DestroyClearsTheConnectionTableEntry) {
 }
 
 TEST_F(MsgConnTest, UnregisteredChannelGivesNoConnection) {
-    EXPECT_EQ(MsgConnCreate(MsgCapture::Client(), 999, nullptr, MSG_KEY_BLOB_BYTES, m_material.blob, 0, nullptr),
-              nullptr);
+    EXPECT_EQ(
+        MsgConnCreate(MsgCapture::Client(), 999, nullptr, MSG_KEY_BLOB_BYTES, m_material.blob, 0, nullptr),
+        nullptr);
     EXPECT_TRUE(MsgCapture::Take(0).empty());
 }
 
@@ -309,17 +311,20 @@ protected:
 
 TEST_F(MsgConnSocketTest, MessagesCrossBothWays) {
     const PeerServerOptions options = {};
-    PeerListener* listener = PeerListenerCreate(&m_material, CHANNEL, MsgTestServerOwner(), &options, nullptr);
+    PeerListener* listener =
+        PeerListenerCreate(&m_material, CHANNEL, MsgTestServerOwner(), &options, nullptr);
     ClientEnd end;
     Connect(&end, listener);
     ASSERT_TRUE(m_log.WaitFor(m_log.clientGot, 0));
     {
         std::unique_lock<std::mutex> guard(m_log.lock);
-        ASSERT_TRUE(m_log.changed.wait_for(guard, std::chrono::seconds(5), [&] { return !m_log.ready.empty(); }));
+        ASSERT_TRUE(
+            m_log.changed.wait_for(guard, std::chrono::seconds(5), [&] { return !m_log.ready.empty(); }));
         EXPECT_EQ(m_log.ready[0], 0u);
     }
     // The peer answers every hello: its connection replies through its socket.
-    PeerListenerWith(listener, [](PeerServer* server, void*) { s_replyConn = PeerServerConn(server); }, nullptr);
+    PeerListenerWith(
+        listener, [](PeerServer* server, void*) { s_replyConn = PeerServerConn(server); }, nullptr);
     {
         std::lock_guard<std::mutex> guard(end.lock);
         const Hello hello = MakeHello(100, u"over the wire");
@@ -360,7 +365,8 @@ TEST_F(MsgConnSocketTest, HandshakeOutcomes) {
         SCOPED_TRACE(c.what);
         m_log.ready.clear();
         m_log.clientGot.clear();
-        PeerListener* listener = PeerListenerCreate(&m_material, CHANNEL, MsgTestServerOwner(), &c.options, nullptr);
+        PeerListener* listener =
+            PeerListenerCreate(&m_material, CHANNEL, MsgTestServerOwner(), &c.options, nullptr);
         ClientEnd end;
         Connect(&end, listener);
         if (c.dropped) {
@@ -380,7 +386,8 @@ TEST_F(MsgConnSocketTest, HandshakeOutcomes) {
 
 TEST_F(MsgConnSocketTest, BadKeyBlobGivesNoConnection) {
     const PeerServerOptions options = {};
-    PeerListener* listener = PeerListenerCreate(&m_material, CHANNEL, MsgTestServerOwner(), &options, nullptr);
+    PeerListener* listener =
+        PeerListenerCreate(&m_material, CHANNEL, MsgTestServerOwner(), &options, nullptr);
     PeerKeyMaterial spoiled = m_material;
     spoiled.blob[0] = 2; // version 2
     ClientEnd end;

@@ -222,8 +222,9 @@ TEST_F(MsgKeyTest, MissingMixingWordsGiveNoConnection) {
     static const uint32_t id[] = {1};
     static const MsgRecvDesc recv[] = {{id, 1, [](const void*, void*) { return 1; }}};
     MsgChannelRegister(111, nullptr, nullptr, 0, recv, 1);
-    EXPECT_EQ(MsgConnCreate(MsgCapture::Client(), 111, nullptr, MSG_KEY_BLOB_BYTES, m_material.blob, 0, nullptr),
-              nullptr);
+    EXPECT_EQ(
+        MsgConnCreate(MsgCapture::Client(), 111, nullptr, MSG_KEY_BLOB_BYTES, m_material.blob, 0, nullptr),
+        nullptr);
     EXPECT_EQ(s_errors.size(), 1u);
     EXPECT_TRUE(MsgCapture::Take(0).empty());
     MsgChannelUnregister(111, nullptr);

@@ -61,8 +61,7 @@ inline const void* MsgTestServerOwner() {
 class CConnPair {
 public:
     CConnPair(const PeerKeyMaterial* material, uint32_t channelId, const PeerServerOptions& options = {},
-              FMsgReadyProc ready = nullptr)
-    {
+              FMsgReadyProc ready = nullptr) {
         server = PeerServerCreate(material, channelId, MsgTestServerOwner(), MsgCapture::Server(), &options);
         unsigned blobBytes;
         const uint8_t* blob = MsgGetServerKeyBlob(&blobBytes);
