@@ -139,8 +139,9 @@ typedef int (*FMsgReadyProc)(void* param, uint32_t error);
 // registered, or, with an Error line, when the key blob is bad or the mixing words are missing. Game thread.
 MsgConn* MsgConnCreate(NtSocket* socket, uint32_t channelId, FMsgReadyProc readyProc, unsigned keyBlobBytes,
                        const void* keyBlob, unsigned seedBytes, const void* seed);
-// Releases the channel, deletes the socket when closeSocket, clears the connection table's entry of a
-// nonzero playerId, leaves its queue and frees it. Null is ignored.
+// Releases the channel, closes the socket when closeSocket (its owner deletes it once the close is
+// delivered), clears the connection table's entry of a nonzero playerId, leaves its queue and frees it.
+// Null is ignored.
 void MsgConnDestroy(MsgConn* conn, bool closeSocket, unsigned playerId);
 // Every block the socket delivers, in order: 1 to keep the connection, 0 to drop it.
 int MsgConnRecv(MsgConn* conn, const void* data, unsigned bytes, void* param);
