@@ -123,6 +123,11 @@ TEST_F(MsgClockTest, RatesOverTheLastFourSeconds) {
         PlatClockFakeAdvance(512);
         MsgPerfAdd(counter, 512);
         EXPECT_EQ(MsgPerfGetRate(counter), 512u * 1000 / 512);
+        // A pause of two buckets inside the window: one slot advances, carrying the total, so the rate
+        // spreads the new bytes over the whole gap.
+        PlatClockFakeAdvance(1536);
+        MsgPerfAdd(counter, 768);
+        EXPECT_EQ(MsgPerfGetRate(counter), (512u + 768u) * 1000 / 2048);
         PlatClockFakeAdvance(10000);
     }
 }
