@@ -191,6 +191,11 @@ void ImgBltConvert(void* const* destBits, uint32_t* destPalette, unsigned destFo
                    const unsigned* sourcePitches, const Coord2u& dims, unsigned levels, uint32_t flags,
                    unsigned* passes);
 
+// The performance hook the driver calls for a conversion that needed two passes (the call site, a label and
+// the two formats). It has no effect: a place to watch for slow conversions from a debugger or profiler.
+void GrPerfBltHook(const char* file, int line, const char* label, unsigned destFormat, unsigned sourceFormat,
+                   unsigned reserved);
+
 // ---- DXT block codec ----------------------------------------------------------------------------------
 constexpr unsigned DXT_BLOCK_CX = 4;
 constexpr unsigned DXT_BLOCK_CY = 4;

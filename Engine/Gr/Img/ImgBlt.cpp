@@ -91,6 +91,7 @@ void ImgBltConvert(void* const* destBits, uint32_t* destPalette, unsigned destFo
 
     uint32_t* scratch = nullptr;
     if (passTwo) {
+        GrPerfBltHook(__FILE__, __LINE__, "ImgBltConvert", destFormat, sourceFormat, 0);
         const uint64_t bytes = (uint64_t)dims.x * dims.y * 4;
         if (!(bytes < MAX_ALLOC)) ASSERT_TEXT("bytes < MAX_ALLOC");
         if (bytes) scratch = (uint32_t*)MEM_ALLOC((unsigned)bytes);
@@ -116,4 +117,12 @@ void ImgBltConvert(void* const* destBits, uint32_t* destPalette, unsigned destFo
     if (inverse) ImgPalFreeInverse(inverse);
     if (passes) *passes = passTwo ? 2 : 1;
     MemFree(scratch);
+}
+
+void GrPerfBltHook(const char* file, int line, const char* label, unsigned destFormat, unsigned sourceFormat,
+                   unsigned reserved) {
+    (void)file, (void)line, (void)label, (void)reserved;
+    // The names are looked up (which checks the formats) and dropped.
+    (void)ImgFmtGetName(destFormat);
+    (void)ImgFmtGetName(sourceFormat);
 }

@@ -8,10 +8,12 @@ namespace {
 
 template <unsigned BYTES, ImgPixelDecode DECODE> void DecodePixels(IMG_BLT_ARGS) {
     (void)destPalette, (void)inverse;
+    // Why: the width read once (byte stores may alias the dims) and a size_t index let the loop vectorise.
+    const uint32_t width = levelDims.x;
     for (uint32_t y = 0; y < levelDims.y; ++y) {
         const uint8_t* in = (const uint8_t*)sourceBits + (size_t)y * sourcePitch;
         uint8_t* out = (uint8_t*)destBits + (size_t)y * destPitch;
-        for (uint32_t x = 0; x < levelDims.x; ++x) Store32(out + 4 * x, DECODE(LoadPixel(in + x * BYTES, BYTES), sourcePalette));
+        for (size_t x = 0; x < width; ++x) Store32(out + 4 * x, DECODE(LoadPixel(in + x * BYTES, BYTES), sourcePalette));
     }
 }
 

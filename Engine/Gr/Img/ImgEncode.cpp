@@ -27,15 +27,21 @@ struct PixelCodec {
 };
 
 uint32_t EncXrgb(uint32_t p, const uint8_t*) { return p; }
+// Why: the narrowing formulas rather than the table here, so that the compiler can vectorise the common
+// packings; they give the table's values exactly.
 uint32_t Enc4444(uint32_t p, const uint8_t*) {
-    return Dn4(PixA(p)) << 12 | Dn4(PixR(p)) << 8 | Dn4(PixG(p)) << 4 | Dn4(PixB(p));
+    return EQ_DN(4, 8, PixA(p)) << 12 | EQ_DN(4, 8, PixR(p)) << 8 | EQ_DN(4, 8, PixG(p)) << 4 | EQ_DN(4, 8, PixB(p));
 }
 uint32_t Enc1555(uint32_t p, const uint8_t*) {
-    return (p >> 31) << 15 | Dn5(PixR(p)) << 10 | Dn5(PixG(p)) << 5 | Dn5(PixB(p));
+    return (p >> 31) << 15 | EQ_DN(5, 8, PixR(p)) << 10 | EQ_DN(5, 8, PixG(p)) << 5 | EQ_DN(5, 8, PixB(p));
 }
 uint32_t Enc888(uint32_t p, const uint8_t*) { return p & 0xFFFFFF; }
-uint32_t Enc565(uint32_t p, const uint8_t*) { return Rgb565FromPixel(p); }
-uint32_t Enc555(uint32_t p, const uint8_t*) { return Dn5(PixR(p)) << 10 | Dn5(PixG(p)) << 5 | Dn5(PixB(p)); }
+uint32_t Enc565(uint32_t p, const uint8_t*) {
+    return EQ_DN(5, 8, PixR(p)) << 11 | EQ_DN(6, 8, PixG(p)) << 5 | EQ_DN(5, 8, PixB(p));
+}
+uint32_t Enc555(uint32_t p, const uint8_t*) {
+    return EQ_DN(5, 8, PixR(p)) << 10 | EQ_DN(5, 8, PixG(p)) << 5 | EQ_DN(5, 8, PixB(p));
+}
 uint32_t EncAl88(uint32_t p, const uint8_t*) { return PixA(p) << 8 | PixLuminance(p); }
 uint32_t EncAl44(uint32_t p, const uint8_t*) { return Dn4(PixA(p)) << 4 | Dn4(PixLuminance(p)); }
 uint32_t EncL8(uint32_t p, const uint8_t*) { return PixLuminance(p); }
@@ -43,24 +49,30 @@ uint32_t EncA8(uint32_t p, const uint8_t*) { return PixA(p); }
 uint32_t EncP8(uint32_t p, const uint8_t* inverse) { return ImgPalIndex(inverse, p); }
 uint32_t EncVu88(uint32_t p, const uint8_t*) { return ((PixR(p) - 128) & 0xFF) | ((PixG(p) - 128) & 0xFF) << 8; }
 
-template <const PixelCodec& C> void Encode(IMG_BLT_ARGS) {
+typedef uint32_t (*EncodeProc)(uint32_t argb, const uint8_t* inverse);
+
+// Why: the pixel routines are template arguments, not a table's pointers, so they inline into the loops.
+template <unsigned BYTES, EncodeProc ENCODE> void Encode(IMG_BLT_ARGS) {
     (void)destPalette, (void)sourcePalette;
+    // Why: the width read once (byte stores may alias the dims) and a size_t index let the loop vectorise.
+    const uint32_t width = levelDims.x;
     for (uint32_t y = 0; y < levelDims.y; ++y) {
         const uint8_t* in = (const uint8_t*)sourceBits + (size_t)y * sourcePitch;
         uint8_t* out = (uint8_t*)destBits + (size_t)y * destPitch;
-        for (uint32_t x = 0; x < levelDims.x; ++x) StorePixel(out + x * C.bytes, C.bytes, C.encode(Load32(in + 4 * x), inverse));
+        for (size_t x = 0; x < width; ++x) StorePixel(out + x * BYTES, BYTES, ENCODE(Load32(in + 4 * x), inverse));
     }
 }
 
-template <const PixelCodec& C> void EncodeBlend(IMG_BLT_ARGS) {
+template <unsigned BYTES, EncodeProc ENCODE, ImgPixelDecode DECODE> void EncodeBlend(IMG_BLT_ARGS) {
     (void)sourcePalette;
+    const uint32_t width = levelDims.x;
     for (uint32_t y = 0; y < levelDims.y; ++y) {
         const uint8_t* in = (const uint8_t*)sourceBits + (size_t)y * sourcePitch;
         uint8_t* out = (uint8_t*)destBits + (size_t)y * destPitch;
-        for (uint32_t x = 0; x < levelDims.x; ++x) {
-            uint8_t* at = out + x * C.bytes;
-            const uint32_t d = C.decode(LoadPixel(at, C.bytes), destPalette);
-            StorePixel(at, C.bytes, C.encode(ImgBlendPixel(Load32(in + 4 * x), d, false), inverse));
+        for (size_t x = 0; x < width; ++x) {
+            uint8_t* at = out + x * BYTES;
+            const uint32_t d = DECODE(LoadPixel(at, BYTES), destPalette);
+            StorePixel(at, BYTES, ENCODE(ImgBlendPixel(Load32(in + 4 * x), d, false), inverse));
         }
     }
 }
@@ -89,9 +101,10 @@ void DecodeXrgb(IMG_BLT_ARGS) {
 }
 
 #define IMG_ENCODER(name, format, codec)                                                                      \
-    const ImgBltProcConverter s_enc##name(format, GR_FORMAT_ARGB_8888, 0, Encode<codec>)
+    const ImgBltProcConverter s_enc##name(format, GR_FORMAT_ARGB_8888, 0, Encode<codec.bytes, codec.encode>)
 #define IMG_ENCODER_BLEND(name, format, codec)                                                                \
-    const ImgBltProcConverter s_blend##name(format, GR_FORMAT_ARGB_8888, GR_BLT_BLEND, EncodeBlend<codec>)
+    const ImgBltProcConverter s_blend##name(format, GR_FORMAT_ARGB_8888, GR_BLT_BLEND,                        \
+                                            EncodeBlend<codec.bytes, codec.encode, codec.decode>)
 
 IMG_ENCODER(Xrgb, GR_FORMAT_XRGB_8888, s_xrgb);
 IMG_ENCODER(4444, GR_FORMAT_ARGB_4444, s_4444);
@@ -130,11 +143,3 @@ const uint32_t g_alphaExpandTable[16] = {
     0x00000000, 0x11000000, 0x22000000, 0x33000000, 0x44000000, 0x55000000, 0x66000000, 0x77000000,
     0x88000000, 0x99000000, 0xAA000000, 0xBB000000, 0xCC000000, 0xDD000000, 0xEE000000, 0xFF000000,
 };
-
-uint32_t ImgBlendPixel(uint32_t s, uint32_t d, bool keepDestAlpha) {
-    const unsigned f = ImgBlendLevel(PixA(s));
-    const uint8_t* up = s_blend.entry[f];
-    const uint8_t* down = s_blend.entry[15 - f];
-    const uint32_t a = keepDestAlpha ? PixA(d) : (PixA(s) > PixA(d) ? PixA(s) : PixA(d));
-    return PixMake(a, up[PixR(s)] + down[PixR(d)], up[PixG(s)] + down[PixG(d)], up[PixB(s)] + down[PixB(d)]);
-}

@@ -31,9 +31,6 @@ extern const uint32_t g_alphaExpandTable[16]; // alpha byte 17 a, colour 0
 
 // Level 0..15 of an 8-bit source alpha.
 inline unsigned ImgBlendLevel(uint32_t alpha) { return (alpha * 15 + 128) / 255; }
-// Source over destination: colour by 16 levels of source alpha; alpha the larger of the two, or the
-// destination's when keepDestAlpha.
-uint32_t ImgBlendPixel(uint32_t source, uint32_t dest, bool keepDestAlpha);
 
 // ---- Pixel helpers ---------------------------------------------------------------------------------------
 inline uint32_t PixA(uint32_t p) { return p >> 24; }
@@ -44,6 +41,24 @@ inline uint32_t PixMake(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return
 inline uint32_t PixLuminance(uint32_t p) { return (14443 * PixR(p) + 46649 * PixG(p) + 4701 * PixB(p)) >> 16; }
 inline uint32_t PixSwapRB(uint32_t p) { return (p & 0xFF00FF00) | (p >> 16 & 0xFF) | (p & 0xFF) << 16; }
 inline uint32_t Rgb565FromPixel(uint32_t p) { return Dn5(PixR(p)) << 11 | Dn6(PixG(p)) << 5 | Dn5(PixB(p)); }
+
+// One channel of a blend, g_alphaBlendTable[f][s] + g_alphaBlendTable[15 - f][d], in arithmetic so that the
+// loops vectorise: of f and 15 - f one is below 8, where the table is (v * k + 8) / 15, and the other row
+// is v minus that row.
+inline uint32_t ImgBlendChannel(uint32_t s, uint32_t d, uint32_t f) {
+    const uint32_t k = f < 8 ? f : 15 - f;
+    // x / 15 as (x * 2185) >> 15, exact for every x up to 255 * 7 + 8.
+    const int32_t diff = (int32_t)(((s * k + 8) * 2185) >> 15) - (int32_t)(((d * k + 8) * 2185) >> 15);
+    return f < 8 ? (uint32_t)((int32_t)d + diff) : (uint32_t)((int32_t)s - diff);
+}
+// Source over destination: colour by 16 levels of source alpha; alpha the larger of the two, or the
+// destination's when keepDestAlpha.
+inline uint32_t ImgBlendPixel(uint32_t s, uint32_t d, bool keepDestAlpha) {
+    const uint32_t f = ImgBlendLevel(PixA(s));
+    const uint32_t a = keepDestAlpha ? PixA(d) : (PixA(s) > PixA(d) ? PixA(s) : PixA(d));
+    return PixMake(a, ImgBlendChannel(PixR(s), PixR(d), f), ImgBlendChannel(PixG(s), PixG(d), f),
+                   ImgBlendChannel(PixB(s), PixB(d), f));
+}
 
 inline uint16_t Load16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
 inline uint32_t Load32(const uint8_t* p) { uint32_t v; memcpy(&v, p, 4); return v; }

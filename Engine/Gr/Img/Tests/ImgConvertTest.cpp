@@ -211,6 +211,14 @@ TEST(ImgEncode, BlendsByTheSourceAlphaLevel) {
     // Every blended channel is the table's split: a blend onto an identical pixel keeps it.
     for (unsigned f = 0; f < 16; ++f)
         for (unsigned v = 0; v < 256; ++v) ASSERT_EQ(g_alphaBlendTable[f][v] + g_alphaBlendTable[15 - f][v], v);
+    // The blend of every source level, source value and destination value is the sum of the two table rows.
+    for (uint32_t alpha = 0; alpha < 256; alpha += 17)
+        for (uint32_t s = 0; s < 256; ++s)
+            for (uint32_t d = 0; d < 256; ++d) {
+                const unsigned f = ImgBlendLevel(alpha);
+                const uint32_t blended = ImgBlendPixel(alpha << 24 | s << 8, 0xFF000000 | d << 8, false);
+                ASSERT_EQ(PixG(blended), (uint32_t)g_alphaBlendTable[f][s] + g_alphaBlendTable[15 - f][d]) << f;
+            }
 }
 
 TEST(ImgEncodeDxt, EdgesRepeatTheLastPixelRead) {
