@@ -36,8 +36,12 @@ uint32_t Enc1555(uint32_t p, const uint8_t*) {
     return (p >> 31) << 15 | EQ_DN(5, 8, PixR(p)) << 10 | EQ_DN(5, 8, PixG(p)) << 5 | EQ_DN(5, 8, PixB(p));
 }
 uint32_t Enc888(uint32_t p, const uint8_t*) { return p & 0xFFFFFF; }
+// 16-bit steps: eight lanes to a vector.
+inline uint16_t Narrow5(uint16_t v) { return (uint16_t)(v - (v >> 5) + 4) >> 3; }
+inline uint16_t Narrow6(uint16_t v) { return (uint16_t)(v - (v >> 6) + 2) >> 2; }
 uint32_t Enc565(uint32_t p, const uint8_t*) {
-    return EQ_DN(5, 8, PixR(p)) << 11 | EQ_DN(6, 8, PixG(p)) << 5 | EQ_DN(5, 8, PixB(p));
+    const uint16_t r = (uint16_t)(p >> 16) & 0xFF, g = (uint16_t)(p >> 8) & 0xFF, b = (uint16_t)p & 0xFF;
+    return (uint16_t)(Narrow5(r) << 11 | Narrow6(g) << 5 | Narrow5(b));
 }
 uint32_t Enc555(uint32_t p, const uint8_t*) {
     return EQ_DN(5, 8, PixR(p)) << 10 | EQ_DN(5, 8, PixG(p)) << 5 | EQ_DN(5, 8, PixB(p));

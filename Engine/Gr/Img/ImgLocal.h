@@ -6,6 +6,7 @@
 
 #include "Base/Rtl/Assert.h"
 
+#include <bit>
 #include <cstring>
 
 // ---- Precision table offsets -----------------------------------------------------------------------------
@@ -30,7 +31,7 @@ extern const uint8_t (&g_alphaBlendTable)[16][256];
 extern const uint32_t g_alphaExpandTable[16]; // alpha byte 17 a, colour 0
 
 // Level 0..15 of an 8-bit source alpha.
-inline unsigned ImgBlendLevel(uint32_t alpha) { return (alpha * 15 + 128) / 255; }
+inline unsigned ImgBlendLevel(uint32_t alpha) { return (uint16_t)(alpha * 15 + 128) / 255; } // 16-bit: vectorises
 
 // ---- Pixel helpers ---------------------------------------------------------------------------------------
 inline uint32_t PixA(uint32_t p) { return p >> 24; }
@@ -42,14 +43,13 @@ inline uint32_t PixLuminance(uint32_t p) { return (14443 * PixR(p) + 46649 * Pix
 inline uint32_t PixSwapRB(uint32_t p) { return (p & 0xFF00FF00) | (p >> 16 & 0xFF) | (p & 0xFF) << 16; }
 inline uint32_t Rgb565FromPixel(uint32_t p) { return Dn5(PixR(p)) << 11 | Dn6(PixG(p)) << 5 | Dn5(PixB(p)); }
 
-// One channel of a blend, g_alphaBlendTable[f][s] + g_alphaBlendTable[15 - f][d], in arithmetic so that the
-// loops vectorise: of f and 15 - f one is below 8, where the table is (v * k + 8) / 15, and the other row
-// is v minus that row.
+// One channel of a blend, g_alphaBlendTable[f][s] + g_alphaBlendTable[15 - f][d], in arithmetic: of f and
+// 15 - f one is below 8, where the table is (v * k + 8) / 15, and the other row is v minus that row.
+// Why: 16-bit steps and no table let the pixel loops vectorise; the tests hold it to the table.
 inline uint32_t ImgBlendChannel(uint32_t s, uint32_t d, uint32_t f) {
-    const uint32_t k = f < 8 ? f : 15 - f;
-    // x / 15 as (x * 2185) >> 15, exact for every x up to 255 * 7 + 8.
-    const int32_t diff = (int32_t)(((s * k + 8) * 2185) >> 15) - (int32_t)(((d * k + 8) * 2185) >> 15);
-    return f < 8 ? (uint32_t)((int32_t)d + diff) : (uint32_t)((int32_t)s - diff);
+    const uint16_t k = (uint16_t)(f < 8 ? f : 15 - f);
+    const uint16_t scaledS = (uint16_t)((uint16_t)(s * k + 8) / 15), scaledD = (uint16_t)((uint16_t)(d * k + 8) / 15);
+    return f < 8 ? (uint16_t)(d + scaledS - scaledD) : (uint16_t)(s - scaledS + scaledD);
 }
 // Source over destination: colour by 16 levels of source alpha; alpha the larger of the two, or the
 // destination's when keepDestAlpha.
@@ -60,9 +60,11 @@ inline uint32_t ImgBlendPixel(uint32_t s, uint32_t d, bool keepDestAlpha) {
                    ImgBlendChannel(PixB(s), PixB(d), f));
 }
 
-inline uint16_t Load16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
+// Pixels are little-endian words in memory, as the machine's own.
+static_assert(std::endian::native == std::endian::little);
+inline uint16_t Load16(const uint8_t* p) { uint16_t v; memcpy(&v, p, 2); return v; }
 inline uint32_t Load32(const uint8_t* p) { uint32_t v; memcpy(&v, p, 4); return v; }
-inline void Store16(uint8_t* p, uint32_t v) { p[0] = (uint8_t)v; p[1] = (uint8_t)(v >> 8); }
+inline void Store16(uint8_t* p, uint32_t v) { const uint16_t w = (uint16_t)v; memcpy(p, &w, 2); }
 inline void Store32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
 
 // ARGB 8888 of one stored pixel of an uncompressed format (the palette is read by P 8 only).
