@@ -141,9 +141,18 @@ void** ImgMemSetLevelCount(void** bits, unsigned format, const Coord2u& dims, un
     const uint64_t slots = ((uint8_t*)bits[prevLevels - 1] - (uint8_t*)bits) / SLOT_BYTES;
     if (slots >= n + 1) {
         const Layout layout = CalcLayout(bitCount, block, dims, n, slots, false);
-        if (Total(layout) < MAX_ALLOC && MemRealloc(bits, (unsigned)Total(layout), MEM_FLAG_IN_PLACE, __FILE__, __LINE__)) {
-            SetLevelPointers(bits, (uint8_t*)bits, layout, n, slots);
-            return bits;
+        const uint64_t total = Total(layout);
+        if (total < MAX_ALLOC) {
+            // Why: a shrinking block is really shrunk (the heap may move it; the levels keep their offsets and
+            // the table is rewritten), so that the memory still validates with its new, smaller shape.
+            void* resized = total <= MemSize(bits) && n < prevLevels
+                                ? MemRealloc(bits, (unsigned)total, 0, __FILE__, __LINE__)
+                                : MemRealloc(bits, (unsigned)total, MEM_FLAG_IN_PLACE, __FILE__, __LINE__);
+            if (resized) {
+                bits = (void**)resized;
+                SetLevelPointers(bits, (uint8_t*)bits, layout, n, slots);
+                return bits;
+            }
         }
     }
     void** fresh = ImgMemAllocRaw(bitCount, block, dims, n, nullptr);

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <cstdlib>
+
 namespace {
 
 constexpr size_t SLOT = sizeof(void*);
@@ -106,14 +109,41 @@ TEST(ImgMem, DroppingALevelKeepsTheBytesInPlace) {
     void** bits = ImgMemAlloc(GR_FORMAT_DXT1, {8, 8}, 0, nullptr);
     ASSERT_EQ(ImgCalcLevelCount({8, 8}), 4u);
     for (unsigned level = 0; level < 4; ++level) memset(bits[level], 0x20 + level, 8);
-    void** before = bits;
-    void* oldLevel1 = bits[1];
+    const size_t oldLevel1 = Offset(bits, 1);
     bits = ImgMemSetLevelCount(bits, GR_FORMAT_DXT1, {4, 4}, 3);
-    EXPECT_EQ(bits, before);       // shrinking needs no move
-    EXPECT_EQ(bits[0], oldLevel1); // the old level 1 did not move
+    EXPECT_EQ(Offset(bits, 0), oldLevel1); // the old level 1 keeps its place in the block
+    EXPECT_EQ(ImgMemValidate(bits, GR_FORMAT_DXT1, {4, 4}, 3, 0), 1u);
     EXPECT_EQ(bits[3], nullptr);
     for (unsigned level = 0; level < 3; ++level) EXPECT_EQ(((uint8_t*)bits[level])[7], 0x21 + level);
     MemFree(bits);
+}
+
+TEST(ImgMem, DroppingALevelOfALargeImageStillValidates) {
+    void** bits = ImgMemAlloc(GR_FORMAT_ARGB_8888, {1024, 1024}, 0, nullptr);
+    memset(bits[1], 0x5C, 512 * 512 * 4);
+    bits = ImgMemSetLevelCount(bits, GR_FORMAT_ARGB_8888, {512, 512}, 10);
+    EXPECT_EQ(ImgMemValidate(bits, GR_FORMAT_ARGB_8888, {512, 512}, 10, 0), 1u);
+    EXPECT_EQ(((uint8_t*)bits[0])[512 * 512 * 4 - 1], 0x5C);
+    MemFree(bits);
+}
+
+TEST(ImgMem, GrowingInPlaceWhereTheBlockHasRoom) {
+    // A heap that hands out generous blocks lets a chain gain a level without moving.
+    static const MemHeap s_roomy = {
+        [](size_t bytes) { return malloc(bytes + 1024); },
+        [](void* block, size_t bytes) { return realloc(block, bytes + 1024); },
+        [](void* block) { free(block); },
+        [](void* block) { return malloc_usable_size(block); },
+    };
+    MemSetHeap(&s_roomy);
+    void** bits = ImgMemAlloc(GR_FORMAT_ARGB_8888, {4, 4}, 0, nullptr);
+    for (unsigned level = 0; level < 3; ++level) memset(bits[level], 0x30 + level, 4);
+    void** before = bits;
+    bits = ImgMemSetLevelCount(bits, GR_FORMAT_ARGB_8888, {8, 8}, 4);
+    EXPECT_EQ(bits, before);
+    for (unsigned level = 0; level < 3; ++level) EXPECT_EQ(*(uint8_t*)bits[level + 1], 0x30 + level);
+    MemFree(bits);
+    MemSetHeap(nullptr);
 }
 
 TEST(ImgMem, GrowingPastTheTableCopies) {
