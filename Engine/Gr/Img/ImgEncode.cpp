@@ -36,12 +36,11 @@ uint32_t Enc1555(uint32_t p, const uint8_t*) {
     return (p >> 31) << 15 | EQ_DN(5, 8, PixR(p)) << 10 | EQ_DN(5, 8, PixG(p)) << 5 | EQ_DN(5, 8, PixB(p));
 }
 uint32_t Enc888(uint32_t p, const uint8_t*) { return p & 0xFFFFFF; }
-// 16-bit steps: eight lanes to a vector.
-inline uint16_t Narrow5(uint16_t v) { return (uint16_t)(v - (v >> 5) + 4) >> 3; }
-inline uint16_t Narrow6(uint16_t v) { return (uint16_t)(v - (v >> 6) + 2) >> 2; }
+// The three roundings at once on the whole word: v - (v >> 5) + 4 for red and blue and v - (v >> 6) + 2 for
+// green stay within their bytes (at most 254), so no carry crosses a channel.
 uint32_t Enc565(uint32_t p, const uint8_t*) {
-    const uint16_t r = (uint16_t)(p >> 16) & 0xFF, g = (uint16_t)(p >> 8) & 0xFF, b = (uint16_t)p & 0xFF;
-    return (uint16_t)(Narrow5(r) << 11 | Narrow6(g) << 5 | Narrow5(b));
+    const uint32_t q = p - (((p >> 5) & 0x00070007) | ((p >> 6) & 0x00000300)) + 0x00040204;
+    return ((q >> 8) & 0xF800) | ((q >> 5) & 0x07E0) | ((q >> 3) & 0x001F);
 }
 uint32_t Enc555(uint32_t p, const uint8_t*) {
     return EQ_DN(5, 8, PixR(p)) << 10 | EQ_DN(5, 8, PixG(p)) << 5 | EQ_DN(5, 8, PixB(p));

@@ -166,6 +166,15 @@ TEST(ImgEncode, Pixels) {
     }
 }
 
+TEST(ImgEncode, PackedFormatsRoundEveryChannelValue) {
+    for (uint32_t v = 0; v < 256; ++v) {
+        const uint32_t p = PixMake(v ^ 0x33, v, 255 - v, v ^ 0xA5);
+        ASSERT_EQ(EncodeOne(GR_FORMAT_RGB_565, p), Dn5(PixR(p)) << 11 | Dn6(PixG(p)) << 5 | Dn5(PixB(p))) << v;
+        ASSERT_EQ(EncodeOne(GR_FORMAT_ARGB_4444, p), Dn4(PixA(p)) << 12 | Dn4(PixR(p)) << 8 | Dn4(PixG(p)) << 4 | Dn4(PixB(p))) << v;
+        ASSERT_EQ(EncodeOne(GR_FORMAT_ARGB_1555, p), (PixA(p) >> 7) << 15 | Dn5(PixR(p)) << 10 | Dn5(PixG(p)) << 5 | Dn5(PixB(p))) << v;
+    }
+}
+
 TEST(ImgEncode, PalettedTakesTheTransparentEntryBelowHalfAlpha) {
     uint32_t palette[256];
     for (unsigned i = 0; i < 256; ++i) palette[i] = 0xFF000000 | i << 16;
