@@ -18,11 +18,13 @@ constexpr BlendTable MakeBlendTable() {
 }
 constexpr BlendTable s_blend = MakeBlendTable();
 
+typedef uint32_t (*EncodeProc)(uint32_t argb, const uint8_t* inverse);
+
 // One encoder: the destination pixel of an ARGB source (replace) and, for blends, the destination pixel
 // read back as ARGB.
 struct PixelCodec {
     unsigned bytes;
-    uint32_t (*encode)(uint32_t argb, const uint8_t* inverse);
+    EncodeProc encode;
     ImgPixelDecode decode;
 };
 
@@ -51,8 +53,6 @@ uint32_t EncL8(uint32_t p, const uint8_t*) { return PixLuminance(p); }
 uint32_t EncA8(uint32_t p, const uint8_t*) { return PixA(p); }
 uint32_t EncP8(uint32_t p, const uint8_t* inverse) { return ImgPalIndex(inverse, p); }
 uint32_t EncVu88(uint32_t p, const uint8_t*) { return ((PixR(p) - 128) & 0xFF) | ((PixG(p) - 128) & 0xFF) << 8; }
-
-typedef uint32_t (*EncodeProc)(uint32_t argb, const uint8_t* inverse);
 
 // Why: the pixel routines are template arguments, not a table's pointers, so they inline into the loops.
 template <unsigned BYTES, EncodeProc ENCODE> void Encode(IMG_BLT_ARGS) {
