@@ -1,0 +1,296 @@
+// ImgBench.cpp: the image library beside its peers on one synthetic 512 x 512 picture: DXT1/DXT5 encoding
+// (stb_dxt in its high-quality mode, libsquish's cluster fit) with the PSNR of each result, DXT decoding
+// (libsquish), ARGB into RGB 565 / ARGB 4444 and the 32-bit blend (pixman), the inverse palette (a plain
+// nearest search) and bicubic halving / general rescaling (stb_image_resize, Catmull-Rom).
+#include "Engine/Gr/Img/Img.h"
+#include "Bench/BenchRatio.h"
+
+#include <benchmark/benchmark.h>
+#include <cstring> // before the peers' headers, which use memcpy without including it
+#include <pixman.h>
+#include <squish.h>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#define STB_DXT_IMPLEMENTATION
+#include <stb_dxt.h>
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#include <stb_image_resize.h>
+#pragma GCC diagnostic pop
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t SIDE = 512;
+constexpr uint32_t PIXELS = SIDE * SIDE;
+constexpr uint32_t BLOCKS = PIXELS / 16;
+
+// A picture with what textures hold: smooth gradients, fine noise, hard edges and an alpha ramp with holes.
+struct Picture {
+    std::vector<uint32_t> argb; // ARGB 8888 words
+    std::vector<uint8_t> rgba;  // the same pixels as bytes R, G, B, A for the peers
+    Picture() : argb(PIXELS), rgba(PIXELS * 4) {
+        std::mt19937 rng(17);
+        for (uint32_t y = 0; y < SIDE; ++y)
+            for (uint32_t x = 0; x < SIDE; ++x) {
+                const double fx = x / (double)SIDE, fy = y / (double)SIDE;
+                int r = (int)(128 + 100 * std::sin(fx * 9 + fy * 3)), g = (int)(96 + 80 * std::cos(fy * 7));
+                int b = (int)(64 + 60 * std::sin((fx - fy) * 13));
+                if (((x / 37) + (y / 29)) % 5 == 0) r = 255 - r, g = 40, b = 220; // hard-edged patches
+                const int n = (int)(rng() % 13) - 6;
+                r = std::min(255, std::max(0, r + n)), g = std::min(255, std::max(0, g + n));
+                uint32_t a = (x + y) / 4 > 255 ? 255 : (x + y) / 4;
+                if ((x / 16 + y / 16) % 7 == 0) a = 0;
+                argb[y * SIDE + x] = a << 24 | (uint32_t)r << 16 | (uint32_t)g << 8 | (uint32_t)b;
+                uint8_t* p = &rgba[4 * (y * SIDE + x)];
+                p[0] = (uint8_t)r, p[1] = (uint8_t)g, p[2] = (uint8_t)b, p[3] = (uint8_t)a;
+            }
+    }
+};
+
+const Picture& Pic() {
+    static const Picture s_picture;
+    return s_picture;
+}
+
+// PSNR over the channels the format keeps (alpha only in DXT5), decoding with our decoder for every side.
+double Psnr(unsigned format, const void* blocks) {
+    std::vector<uint32_t> back(PIXELS);
+    void* dest[2] = {back.data(), nullptr};
+    const void* source[2] = {blocks, nullptr};
+    ImgBltConvert(dest, nullptr, GR_FORMAT_ARGB_8888, nullptr, source, nullptr, format, nullptr, {SIDE, SIDE}, 1, 0,
+                  nullptr);
+    double sum = 0;
+    unsigned count = 0;
+    for (uint32_t i = 0; i < PIXELS; ++i) {
+        const uint32_t a = Pic().argb[i], b = back[i];
+        const bool alpha = format == GR_FORMAT_DXT5;
+        if (!alpha && (a >> 24) < 128) continue; // transparent in DXT1: colour does not count
+        for (unsigned ch = 0; ch < (alpha ? 4u : 3u); ++ch) {
+            const double d = (double)((a >> (8 * ch)) & 0xFF) - (double)((b >> (8 * ch)) & 0xFF);
+            sum += d * d;
+            ++count;
+        }
+    }
+    return 10 * std::log10(255.0 * 255.0 / (sum / count));
+}
+
+// For DXT1 the peers get the same rule as ours: alpha below 128 is transparent.
+void OursEncode(benchmark::State& state, unsigned format) {
+    std::vector<uint8_t> blocks(BLOCKS * (format == GR_FORMAT_DXT1 ? 8 : 16));
+    void* dest[2] = {blocks.data(), nullptr};
+    const void* source[2] = {Pic().argb.data(), nullptr};
+    for (auto _ : state) {
+        ImgBltConvert(dest, nullptr, format, nullptr, source, nullptr, GR_FORMAT_ARGB_8888, nullptr, {SIDE, SIDE}, 1, 0,
+                      nullptr);
+        benchmark::DoNotOptimize(blocks.data());
+    }
+    state.counters["PSNR"] = Psnr(format, blocks.data());
+}
+void BM_ImgEncodeDxt1(benchmark::State& state) { OursEncode(state, GR_FORMAT_DXT1); }
+void BM_ImgEncodeDxt5(benchmark::State& state) { OursEncode(state, GR_FORMAT_DXT5); }
+
+void StbEncode(benchmark::State& state, bool dxt5) {
+    const unsigned blockBytes = dxt5 ? 16 : 8;
+    std::vector<uint8_t> blocks(BLOCKS * blockBytes);
+    for (auto _ : state) {
+        uint8_t* out = blocks.data();
+        for (uint32_t by = 0; by < SIDE; by += 4)
+            for (uint32_t bx = 0; bx < SIDE; bx += 4, out += blockBytes) {
+                uint8_t block[64];
+                for (unsigned row = 0; row < 4; ++row)
+                    memcpy(block + 16 * row, &Pic().rgba[4 * ((by + row) * SIDE + bx)], 16);
+                stb_compress_dxt_block(out, block, dxt5, STB_DXT_HIGHQUAL);
+            }
+        benchmark::DoNotOptimize(blocks.data());
+    }
+    // stb writes no transparent DXT1 texels; its colour is still compared on the opaque ones.
+    state.counters["PSNR"] = Psnr(dxt5 ? GR_FORMAT_DXT5 : GR_FORMAT_DXT1, blocks.data());
+}
+void BM_StbEncodeDxt1(benchmark::State& state) { StbEncode(state, false); }
+void BM_StbEncodeDxt5(benchmark::State& state) { StbEncode(state, true); }
+
+void SquishEncode(benchmark::State& state, bool dxt5) {
+    std::vector<uint8_t> blocks(BLOCKS * (dxt5 ? 16 : 8));
+    const int flags = (dxt5 ? squish::kDxt5 : squish::kDxt1 | squish::kWeightColourByAlpha) | squish::kColourClusterFit;
+    for (auto _ : state) {
+        squish::CompressImage(Pic().rgba.data(), SIDE, SIDE, blocks.data(), flags);
+        benchmark::DoNotOptimize(blocks.data());
+    }
+    state.counters["PSNR"] = Psnr(dxt5 ? GR_FORMAT_DXT5 : GR_FORMAT_DXT1, blocks.data());
+}
+void BM_SquishEncodeDxt1(benchmark::State& state) { SquishEncode(state, false); }
+void BM_SquishEncodeDxt5(benchmark::State& state) { SquishEncode(state, true); }
+
+// Decoding: the blocks our encoder made, into ARGB words (ours) or RGBA bytes (the peer).
+std::vector<uint8_t> Encoded(unsigned format) {
+    std::vector<uint8_t> blocks(BLOCKS * (format == GR_FORMAT_DXT1 ? 8 : 16));
+    void* dest[2] = {blocks.data(), nullptr};
+    const void* source[2] = {Pic().argb.data(), nullptr};
+    ImgBltConvert(dest, nullptr, format, nullptr, source, nullptr, GR_FORMAT_ARGB_8888, nullptr, {SIDE, SIDE}, 1, 0,
+                  nullptr);
+    return blocks;
+}
+
+void OursDecode(benchmark::State& state, unsigned format) {
+    const std::vector<uint8_t> blocks = Encoded(format);
+    std::vector<uint32_t> out(PIXELS);
+    void* dest[2] = {out.data(), nullptr};
+    const void* source[2] = {blocks.data(), nullptr};
+    for (auto _ : state) {
+        ImgBltConvert(dest, nullptr, GR_FORMAT_ARGB_8888, nullptr, source, nullptr, format, nullptr, {SIDE, SIDE}, 1, 0,
+                      nullptr);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+void BM_ImgDecodeDxt1(benchmark::State& state) { OursDecode(state, GR_FORMAT_DXT1); }
+void BM_ImgDecodeDxt5(benchmark::State& state) { OursDecode(state, GR_FORMAT_DXT5); }
+
+void SquishDecode(benchmark::State& state, unsigned format) {
+    const std::vector<uint8_t> blocks = Encoded(format);
+    std::vector<uint8_t> out(PIXELS * 4);
+    for (auto _ : state) {
+        squish::DecompressImage(out.data(), SIDE, SIDE, blocks.data(), format == GR_FORMAT_DXT1 ? squish::kDxt1 : squish::kDxt5);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+void BM_SquishDecodeDxt1(benchmark::State& state) { SquishDecode(state, GR_FORMAT_DXT1); }
+void BM_SquishDecodeDxt5(benchmark::State& state) { SquishDecode(state, GR_FORMAT_DXT5); }
+
+// Pixel formats: ours through the driver, pixman's SRC and OVER composites on the same memory.
+void OursPack(benchmark::State& state, unsigned format, uint32_t flags) {
+    const unsigned bytes = ImgFmtGetBitCount(format) / 8;
+    std::vector<uint8_t> out(PIXELS * bytes, 0x80);
+    void* dest[2] = {out.data(), nullptr};
+    const void* source[2] = {Pic().argb.data(), nullptr};
+    for (auto _ : state) {
+        ImgBltConvert(dest, nullptr, format, nullptr, source, nullptr, GR_FORMAT_ARGB_8888, nullptr, {SIDE, SIDE}, 1,
+                      flags, nullptr);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+void BM_ImgPack565(benchmark::State& state) { OursPack(state, GR_FORMAT_RGB_565, 0); }
+void BM_ImgPack4444(benchmark::State& state) { OursPack(state, GR_FORMAT_ARGB_4444, 0); }
+void BM_ImgBlend32(benchmark::State& state) { OursPack(state, GR_FORMAT_XRGB_8888, GR_BLT_BLEND); }
+
+void PixmanPack(benchmark::State& state, pixman_format_code_t format, pixman_op_t op) {
+    const unsigned bytes = PIXMAN_FORMAT_BPP(format) / 8;
+    std::vector<uint32_t> in(Pic().argb);
+    std::vector<uint8_t> out(PIXELS * bytes, 0x80);
+    pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, SIDE, SIDE, in.data(), SIDE * 4);
+    pixman_image_t* dest = pixman_image_create_bits(format, SIDE, SIDE, (uint32_t*)out.data(), SIDE * bytes);
+    for (auto _ : state) {
+        pixman_image_composite32(op, source, nullptr, dest, 0, 0, 0, 0, 0, 0, SIDE, SIDE);
+        benchmark::DoNotOptimize(out.data());
+    }
+    pixman_image_unref(source);
+    pixman_image_unref(dest);
+}
+void BM_PixmanPack565(benchmark::State& state) { PixmanPack(state, PIXMAN_r5g6b5, PIXMAN_OP_SRC); }
+void BM_PixmanPack4444(benchmark::State& state) { PixmanPack(state, PIXMAN_a4r4g4b4, PIXMAN_OP_SRC); }
+void BM_PixmanBlend32(benchmark::State& state) { PixmanPack(state, PIXMAN_x8r8g8b8, PIXMAN_OP_OVER); }
+
+// Inverse palette: ours beside the plain search of every RGB 565 colour through all 256 entries.
+std::vector<uint32_t> Palette() {
+    std::mt19937 rng(23);
+    std::vector<uint32_t> palette(256);
+    for (uint32_t& p : palette) p = rng() | 0xFF000000;
+    return palette;
+}
+
+void BM_ImgInversePalette(benchmark::State& state) {
+    const std::vector<uint32_t> palette = Palette();
+    for (auto _ : state) {
+        uint8_t* inverse = ImgPalFindNearest(palette.data());
+        benchmark::DoNotOptimize(inverse);
+        ImgPalFreeInverse(inverse);
+    }
+}
+
+void BM_BruteInversePalette(benchmark::State& state) {
+    const std::vector<uint32_t> palette = Palette();
+    std::vector<uint8_t> inverse(65537);
+    for (auto _ : state) {
+        for (uint32_t c = 0; c < 65536; ++c) {
+            const int r = (int)EQ_UP(8, 5, c >> 11), g = (int)EQ_UP(8, 6, (c >> 5) & 63), b = (int)EQ_UP(8, 5, c & 31);
+            unsigned best = ~0u, bestIndex = 0;
+            for (unsigned i = 0; i < 256; ++i) {
+                const int dr = (int)((palette[i] >> 16) & 0xFF) - r, dg = (int)((palette[i] >> 8) & 0xFF) - g;
+                const int db = (int)(palette[i] & 0xFF) - b;
+                const unsigned d = (unsigned)(dr * dr + dg * dg + db * db);
+                if (d < best) best = d, bestIndex = i;
+            }
+            inverse[c] = (uint8_t)bestIndex;
+        }
+        benchmark::DoNotOptimize(inverse.data());
+    }
+}
+
+// Rescaling at 0.5: 512 -> 256 takes the halving path, 510 -> 255 the general one.
+void OursScale(benchmark::State& state, uint32_t from) {
+    const uint32_t to = from / 2;
+    std::vector<uint32_t> in((size_t)from * from), out((size_t)to * to);
+    for (uint32_t y = 0; y < from; ++y) memcpy(&in[(size_t)y * from], &Pic().argb[(size_t)y * SIDE], from * 4);
+    for (auto _ : state) {
+        ImgScaleBicubic(out.data(), {to, to}, in.data(), {from, from}, 1.0f);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+void BM_ImgScaleHalving(benchmark::State& state) { OursScale(state, 512); }
+void BM_ImgScaleGeneral(benchmark::State& state) { OursScale(state, 510); }
+
+void StbScale(benchmark::State& state, uint32_t from) {
+    const uint32_t to = from / 2;
+    std::vector<uint8_t> out((size_t)to * to * 4);
+    for (auto _ : state) {
+        stbir_resize_uint8_generic(Pic().rgba.data(), (int)from, (int)from, SIDE * 4, out.data(), (int)to, (int)to, 0, 4, 3, 0,
+                                   STBIR_EDGE_WRAP, STBIR_FILTER_CATMULLROM, STBIR_COLORSPACE_LINEAR, nullptr);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+void BM_StbScaleHalving(benchmark::State& state) { StbScale(state, 512); }
+void BM_StbScaleGeneral(benchmark::State& state) { StbScale(state, 510); }
+
+} // namespace
+
+BENCHMARK(BM_ImgEncodeDxt1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StbEncodeDxt1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SquishEncodeDxt1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImgEncodeDxt5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StbEncodeDxt5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SquishEncodeDxt5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImgDecodeDxt1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SquishDecodeDxt1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImgDecodeDxt5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SquishDecodeDxt5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImgPack565)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PixmanPack565)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImgPack4444)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PixmanPack4444)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImgBlend32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PixmanBlend32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImgInversePalette)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BruteInversePalette)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImgScaleHalving)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StbScaleHalving)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImgScaleGeneral)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StbScaleGeneral)->Unit(benchmark::kMicrosecond);
+
+static const BenchPair s_pairs[] = {
+    {"BM_ImgEncodeDxt1", "BM_StbEncodeDxt1"},         {"BM_ImgEncodeDxt1", "BM_SquishEncodeDxt1"},
+    {"BM_ImgEncodeDxt5", "BM_StbEncodeDxt5"},         {"BM_ImgEncodeDxt5", "BM_SquishEncodeDxt5"},
+    {"BM_ImgDecodeDxt1", "BM_SquishDecodeDxt1"},      {"BM_ImgDecodeDxt5", "BM_SquishDecodeDxt5"},
+    {"BM_ImgPack565", "BM_PixmanPack565"},            {"BM_ImgPack4444", "BM_PixmanPack4444"},
+    {"BM_ImgBlend32", "BM_PixmanBlend32"},            {"BM_ImgInversePalette", "BM_BruteInversePalette"},
+    {"BM_ImgScaleHalving", "BM_StbScaleHalving"},     {"BM_ImgScaleGeneral", "BM_StbScaleGeneral"},
+};
+BENCH_MAIN_WITH_RATIOS(s_pairs)
