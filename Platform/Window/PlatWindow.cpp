@@ -1,6 +1,8 @@
 // PlatWindow.cpp: windows and input on SDL; SDL's events become window messages on one message queue.
 #include "Platform/Window/PlatWindow.h"
 
+#include "Platform/Window/PlatWindowLocal.h"
+
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Fifo.h"
 #include "Base/Rtl/Log.h"
@@ -333,6 +335,18 @@ int NextTimerWait() {
 }
 
 } // namespace
+
+SDL_Window* PlatWindowSdl(HPlatWindow window) {
+    WindowRec* rec = Find(window);
+    return rec ? rec->sdl : nullptr;
+}
+
+bool PlatWindowSetUserData(HPlatWindow window, uintptr_t userData) {
+    WindowRec* rec = Find(window);
+    if (!rec) return false;
+    rec->userData = userData;
+    return true;
+}
 
 bool PlatWindowInit() {
     if (s_inited) return true;
