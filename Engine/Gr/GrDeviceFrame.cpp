@@ -65,6 +65,10 @@ CIGrDevice* GrDeviceGetCurrentObject() {
     return s_current;
 }
 
+unsigned IGrDeviceGetCount() {
+    return s_deviceCount;
+}
+
 CIGrDevice* GrDeviceResolve(HGrDevice handle) {
     if (!handle) {
         if (!s_current) ASSERT_TEXT("ptr");

@@ -56,7 +56,6 @@ public:
     // Sets a metric; notify decides whether the current mode's change bit is raised.
     void StoreMetric(unsigned mode, unsigned metric, int32_t value, bool notify);
 
-    CDdiObject* m_debug = nullptr;
     uint32_t m_debugMode = 0;
     uint32_t m_presentFlag = 0;
     TArray<GrHazeEntry> m_haze;
@@ -80,7 +79,6 @@ public:
     float m_frameAvg = 0;   // smoothing of the frame-time graph, seconds
     float m_frameCarry = 0;
     CGrPerfGraph* m_frameGraph = nullptr;
-    float m_triangles[9] = {};
 };
 
 // The real device behind handle (null: the current one); a missing one asserts "ptr", another kind of
@@ -90,6 +88,8 @@ CIGrDevice* GrDeviceResolve(HGrDevice handle);
 CIGrDevice* GrDeviceFromId(uint32_t contextIndex);
 // The device that null names, or null. The game thread.
 CIGrDevice* GrDeviceGetCurrentObject();
+// Devices alive now. The game thread.
+unsigned IGrDeviceGetCount();
 // A record of bytes (a multiple of 4, >= 8) in queue of the device of context contextIndex, its first word
 // holding the byte count; valid until the next allocation in that queue. Asserts "type < GR_QUEUES".
 void* GrDeviceAllocCommandById(uint32_t contextIndex, unsigned queue, uint32_t bytes);

@@ -551,8 +551,11 @@ void PlatWindowPostQuit(int exitCode) {
     s_quitCode = exitCode;
 }
 
-uint32_t PlatWindowDefProc(HPlatWindow window, uint32_t message, uint32_t, uint32_t) {
+uint32_t PlatWindowDefProc(HPlatWindow window, uint32_t message, uint32_t wParam, uint32_t lParam) {
     if (message == WM_CLOSE) PlatWindowDestroy(window);
+    // Alt with a key is the window menu's key, as the system reports it: Alt+Enter as character 13.
+    if (message == WM_SYSKEYDOWN && wParam == VK_RETURN && (lParam >> 29 & 1) && !(lParam >> 30 & 1))
+        PlatWindowSend(window, WM_SYSCOMMAND, SC_KEYMENU, 13);
     return 0;
 }
 

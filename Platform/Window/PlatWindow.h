@@ -114,7 +114,8 @@ uint32_t PlatWindowSend(HPlatWindow window, uint32_t message, uint32_t wParam, u
 // Queues a message behind the waiting ones.
 void     PlatWindowPost(HPlatWindow window, uint32_t message, uint32_t wParam, uint32_t lParam);
 void     PlatWindowPostQuit(int exitCode);
-// What a window does with a message it leaves alone: WM_CLOSE destroys it; everything else nothing.
+// What a window does with a message it leaves alone: WM_CLOSE destroys it; the first WM_SYSKEYDOWN of
+// Alt+Enter sends WM_SYSCOMMAND SC_KEYMENU with lParam 13; everything else nothing.
 uint32_t PlatWindowDefProc(HPlatWindow window, uint32_t message, uint32_t wParam, uint32_t lParam);
 // WM_TIMER with wParam = id every ms milliseconds (the program's clock); a second call resets it.
 bool     PlatWindowSetTimer(HPlatWindow window, uint32_t id, unsigned ms);

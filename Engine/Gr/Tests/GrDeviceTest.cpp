@@ -152,12 +152,15 @@ TEST_F(GrDeviceQueuesDeathTest, NestedFlushAsserts) {
 TEST_F(GrDeviceQueues, FirstDeviceIsCurrentUntilAnotherIsMadeCurrent) {
     EXPECT_EQ(GrDeviceIsCreated(), 1u);
     EXPECT_EQ(GrDeviceGetInterface(nullptr), (unsigned)GR_INTERFACE_RECORD);
+    const unsigned count = IGrDeviceGetCount();
     HGrDevice second = GrDeviceCreate(GR_INTERFACE_RECORD, 0, m_device);
     ASSERT_TRUE(second);
+    EXPECT_EQ(IGrDeviceGetCount(), count + 1);
     EXPECT_EQ(GrDeviceGetCurrentObject(), GrDeviceResolve(m_device));
     GrDeviceSetCurrent(second);
     EXPECT_EQ(GrDeviceGetCurrentObject(), GrDeviceResolve(second));
     HandleClose(second);
+    EXPECT_EQ(IGrDeviceGetCount(), count);
     EXPECT_EQ(GrDeviceIsCreated(), 0u);
     EXPECT_EQ(GrDeviceGetCurrentObject(), nullptr);
     // The upper layers' calls draw nowhere without a current device.

@@ -4,6 +4,7 @@
 #include "Engine/Gr/Window/Win32/GrWindow.h"
 
 #include "Base/Os/Win32/Input/OsInput.h"
+#include "Platform/Input/PlatKeyMap.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,15 @@ TEST_F(GrWindowTest, AltEnterByMode) {
     m_window->SetMode(2, 0, PLAT_WINDOW_NONE);
 }
 
+TEST_F(GrWindowTest, AltEnterKeyBecomesTheMenuKeyCommand) {
+    const uint32_t altDown = 1u << 29, repeat = 1u << 30;
+    PlatWindowSend(m_hwnd, WM_SYSKEYDOWN, VK_RETURN, altDown | repeat); // held: nothing more
+    PlatWindowSend(m_hwnd, WM_KEYDOWN, VK_RETURN, 0);                   // without Alt: nothing
+    EXPECT_TRUE(m_heard.events.empty());
+    PlatWindowSend(m_hwnd, WM_SYSKEYDOWN, VK_RETURN, altDown);
+    EXPECT_EQ(Types(), (std::vector<uint32_t>{GR_WINDOW_EVENT_MAXIMIZE}));
+}
+
 TEST_F(GrWindowTest, MaximizeCommandIsOnlyAnEvent) {
     PlatWindowMinimize(m_hwnd);
     PlatWindowSend(m_hwnd, WM_SYSCOMMAND, SC_MAXIMIZE | 2, 0);
@@ -144,6 +154,28 @@ TEST_F(GrWindowTest, FullScreenAnswersHitTestsAndReportsItsStoredSize) {
     EXPECT_EQ(rect.left, 0);
     EXPECT_EQ(rect.right, 1280);
     EXPECT_EQ(rect.bottom, 720);
+    m_window->SetMode(2, 0, PLAT_WINDOW_NONE);
+}
+
+TEST_F(GrWindowTest, ClientRectMovesTheWindowedWindowOnly) {
+    m_window->SetClientRect(50, 60, 320, 200);
+    PlatRect rect;
+    m_window->GetClientRect(&rect);
+    EXPECT_EQ(rect.left, 50);
+    EXPECT_EQ(rect.top, 60);
+    EXPECT_EQ(rect.right, 370);
+    EXPECT_EQ(rect.bottom, 260);
+    // Full screen: the window stays where it is; the size goes to the input layer alone.
+    m_window->SetMode(0, 0, PLAT_WINDOW_NONE);
+    m_heard.events.clear();
+    m_window->SetClientRect(0, 0, 800, 600);
+    EXPECT_TRUE(m_heard.events.empty());
+    m_window->SetMode(2, 0, PLAT_WINDOW_NONE);
+    m_window->Show();
+    EXPECT_TRUE(PlatWindowIsVisible(m_hwnd));
+    m_window->SetMode(GR_MODE_HIDDEN, 0, PLAT_WINDOW_NONE);
+    m_window->Show();
+    EXPECT_FALSE(PlatWindowIsVisible(m_hwnd));
     m_window->SetMode(2, 0, PLAT_WINDOW_NONE);
 }
 
