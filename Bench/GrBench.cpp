@@ -1,6 +1,7 @@
 // GrBench.cpp: the device's command queues beside a std::vector taking the same words, the id pools
 // beside a vector free list under a std::mutex, and an empty frame and a texture touch on the recording
-// back end (no peer does that work; their figures stand alone).
+// back end, and a texture touch sent to a back end that only takes the buffer (no peer does that work;
+// their figures stand alone).
 #include "Bench/BenchRatio.h"
 #include "Engine/Gr/DdiId.h"
 #include "Engine/Gr/DdiObject.h"
@@ -118,17 +119,23 @@ void BM_GrEmptyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GrEmptyFrame);
 
+// A back end that takes every buffer and does nothing with it, so that the touch measures the core alone.
+uint32_t SinkEntry(uint32_t, uint32_t, const void*) {
+    return DDI_STATUS_OK;
+}
+
 void BM_GrTouchAndSend1000(benchmark::State& state) {
-    HGrDevice device = Device();
+    // Why interface 2: this program has no real back end, and the sink needs an entry of its own.
+    GrDeviceRegisterEntry(GR_INTERFACE_GLES3, SinkEntry);
+    HGrDevice device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, nullptr);
     const uint32_t context = GrDeviceResolve(device)->m_id;
     std::vector<uint32_t> ids(1000);
     for (uint32_t i = 0; i < 1000; ++i) ids[i] = i + 1;
-    unsigned rounds = 0;
     for (auto _ : state) {
         DdiIdTouchTextures(context, 1000, ids.data(), 0xFFFFFFFF, 0);
         GrDeviceFlush(device);
-        if (++rounds % 4096 == 0) DdiRecordClearCalls();
     }
+    HandleClose(device);
 }
 BENCHMARK(BM_GrTouchAndSend1000);
 

@@ -3,18 +3,18 @@
 #include "Engine/Gr/DdiId.h"
 
 #include "Base/Rtl/IdMgr.h"
-#include "Base/Rtl/Log.h"
 #include "Engine/Gr/DdiObject.h"
 #include "Engine/Gr/GrDeviceLocal.h"
-#include "Platform/Kernel/PlatCritSect.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace {
 
 // One pool per type; no two pool locks are ever held together.
+// Why a plain mutex: a pool's lock is held only inside one pool call and never entered again from it.
 struct IdPool {
-    CPlatCritSect lock;
+    std::mutex lock;
     TIdMgr<CDdiObject> ids;
 };
 constinit IdPool s_idMgr[DDI_IDS];
@@ -75,25 +75,25 @@ bool HasBit(const TArray<uint32_t>& set, uint32_t bit) {
 
 uint32_t DdiIdAdd(uint32_t type, CDdiObject* object) {
     IdPool& pool = Pool(type);
-    CPlatCritSectScope scope(pool.lock);
+    std::lock_guard<std::mutex> scope(pool.lock);
     return pool.ids.Add(object);
 }
 
 void DdiIdRemove(uint32_t type, uint32_t id) {
     IdPool& pool = Pool(type);
-    CPlatCritSectScope scope(pool.lock);
+    std::lock_guard<std::mutex> scope(pool.lock);
     pool.ids.Remove(id);
 }
 
 CDdiObject* DdiIdGet(uint32_t type, uint32_t id) {
     IdPool& pool = Pool(type);
-    CPlatCritSectScope scope(pool.lock);
+    std::lock_guard<std::mutex> scope(pool.lock);
     return pool.ids.Get(id);
 }
 
 uint32_t DdiIdIsValid(uint32_t type, uint32_t id) {
     IdPool& pool = Pool(type);
-    CPlatCritSectScope scope(pool.lock);
+    std::lock_guard<std::mutex> scope(pool.lock);
     return pool.ids.IsValid(id) ? 1 : 0;
 }
 
@@ -186,51 +186,4 @@ unsigned DdiIdGetWords(uint32_t contextIndex, uint32_t type, const uint32_t** wo
 void DdiIdResetContexts() {
     s_idContext.Clear();
     memset(s_idCreated, 0, sizeof(s_idCreated));
-}
-
-// ---- The base of the objects --------------------------------------------------------------------------
-
-CDdiObject::CDdiObject(uint32_t type) {
-    AssignId(type);
-}
-
-CDdiObject::~CDdiObject() {
-    if (m_id != DDI_INVALID_ID) ReleaseId();
-    if ((m_id != DDI_INVALID_ID) != (m_type < DDI_IDS)) ASSERT_TEXT("(m_id != DDI_INVALID_ID) == (m_type < DDI_IDS)");
-}
-
-void CDdiObject::AssignId(uint32_t type) {
-    if (m_id != DDI_INVALID_ID) ASSERT_TEXT("m_id == DDI_INVALID_ID");
-    if (m_type != DDI_IDS) ASSERT_TEXT("m_type == DDI_IDS");
-    m_id = DdiIdAdd(type, this);
-    m_type = type;
-}
-
-void CDdiObject::ReleaseId() {
-    if (m_id == DDI_INVALID_ID) ASSERT_TEXT("m_id != DDI_INVALID_ID");
-    if (!(m_type < DDI_IDS)) ASSERT_TEXT("m_type < DDI_IDS");
-    DdiIdRelease(m_type, m_id);
-    DdiIdRemove(m_type, m_id);
-    m_id = DDI_INVALID_ID;
-    m_type = DDI_IDS;
-}
-
-CDdiObject* DdiIdDeref(uint32_t type, uint32_t id) {
-    CDdiObject* ptr = DdiIdIsValid(type, id) ? DdiIdGet(type, id) : nullptr;
-    if (!ptr) {
-        LogMsg(LOG_ERROR, "Dereferenced id object of type %u is null.\n", type);
-        ASSERT_TEXT("ptr");
-    }
-    if (ptr->m_type != type) ASSERT_TEXT("ptr->m_type == type");
-    return ptr;
-}
-
-CDdiObject* DdiObjectFromHandle(HHandle handle, uint32_t key, uint32_t type) {
-    CDdiObject* ptr = static_cast<CDdiObject*>(HandleGetObject(handle, key));
-    if (!ptr) ASSERT_TEXT("ptr");
-    if (ptr->m_type != type) {
-        LogMsg(LOG_ERROR, "Unexpected type on id object.  Expected %u, got %u.\n", type, ptr->m_type);
-        ASSERT_TEXT("ptr->m_type == type");
-    }
-    return ptr;
 }

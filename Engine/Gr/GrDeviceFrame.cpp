@@ -207,7 +207,8 @@ namespace {
 
 unsigned PixelBytes(uint32_t format) {
     switch (format) {
-    case GR_FORMAT_ARGB8888: return 4;
+    case GR_FORMAT_ARGB8888:
+    case GR_FORMAT_ABGR8888: return 4;
     case GR_FORMAT_RGB888: return 3;
     default: ASSERT_TEXT("!(flags & IMG_FMT_COMPRESSED)");
     }

@@ -44,8 +44,10 @@ public:
     bool InFrame() const { return m_inFrame; }
     bool InSubFrame() const { return m_inSubFrame; }
 
-    // Queues and flushes (GrDeviceQueue.cpp).
+    // A record of bytes (a multiple of 4, >= 8) in queue, its first word holding the byte count; valid until
+    // the next allocation in that queue. A queue being sent takes no records: they go to the next one.
     void* AllocCommand(unsigned queue, uint32_t bytes);
+    // Queues and flushes (GrDeviceQueue.cpp).
     unsigned FlushQueues();
     // Opens the frame and, when none is open, the sub-frame (sending pending settings first).
     void OpenFrame();
@@ -80,6 +82,17 @@ public:
     float m_frameCarry = 0;
     CGrPerfGraph* m_frameGraph = nullptr;
 };
+
+inline void* CIGrDevice::AllocCommand(unsigned queue, uint32_t bytes) {
+    if (!(queue < GR_QUEUES)) ASSERT_TEXT("type < GR_QUEUES");
+    ASSERT(bytes >= sizeof(DdiCmd) && !(bytes & 3));
+    // Why: what a back end queues while a queue is being sent must not land in the buffer it is reading;
+    // queue 2's late records wait in queue 0 for the next flush.
+    if (queue == m_queueFlushing) queue = queue + 1 < GR_QUEUES ? queue + 1 : 0;
+    uint8_t* record = m_queue[queue].New(bytes);
+    *(uint32_t*)record = bytes;
+    return record;
+}
 
 // The real device behind handle (null: the current one); a missing one asserts "ptr", another kind of
 // device logs and asserts.

@@ -78,17 +78,6 @@ unsigned GrDeviceEnumDisplayMode(unsigned interfaceId, unsigned adapter, unsigne
 
 // ---- Queues -------------------------------------------------------------------------------------------
 
-void* CIGrDevice::AllocCommand(unsigned queue, uint32_t bytes) {
-    if (!(queue < GR_QUEUES)) ASSERT_TEXT("type < GR_QUEUES");
-    ASSERT(bytes >= sizeof(DdiCmd) && !(bytes & 3));
-    // Why: what a back end queues while a queue is being sent must not land in the buffer it is reading;
-    // queue 2's late records wait in queue 0 for the next flush.
-    if (queue == m_queueFlushing) queue = (queue + 1) % GR_QUEUES;
-    uint8_t* record = m_queue[queue].New(bytes);
-    *(uint32_t*)record = bytes;
-    return record;
-}
-
 unsigned CIGrDevice::FlushQueues() {
     if (m_queueFlushing != GR_QUEUES) ASSERT_TEXT("m_queueFlushing == GR_QUEUES");
     DdiIdSendTouched(m_id);

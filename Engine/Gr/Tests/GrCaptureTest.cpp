@@ -25,7 +25,7 @@ TEST_F(GrCapture, ZeroFillsByThePixelSizeWithoutASource) {
         unsigned format;
         unsigned pixelBytes;
     };
-    const Case cases[] = {{GR_FORMAT_RGB888, 3}, {GR_FORMAT_ARGB8888, 4}};
+    const Case cases[] = {{GR_FORMAT_RGB888, 3}, {GR_FORMAT_ARGB8888, 4}, {GR_FORMAT_ABGR8888, 4}};
     DdiRecordSetBackBuffer(0, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -204,6 +205,17 @@ TEST(GrWindowCreate, PostsTheStartingDpiToTheInputLayer) {
     EXPECT_TRUE(dpi);
     window->Destroy();
     Drain();
+}
+
+TEST(GrWindowCreate, AWindowTheSystemRefusesLeavesTheCountAlone) {
+    PlatWindowShutdown();
+    setenv("SDL_VIDEODRIVER", "none-such", 1);
+    Heard heard;
+    EXPECT_EQ(GrWindowCreate("Refused", 0, Record, &heard), nullptr);
+    EXPECT_EQ(GrWindowGetCount(), 0u);
+    EXPECT_TRUE(heard.events.empty());
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    EXPECT_TRUE(PlatWindowInit());
 }
 
 TEST(GrWindowCursor, ImageFromColourAndCoverage) {
