@@ -34,6 +34,7 @@ public:
     }
     void SetViewport(const MathRect& rect) override { benchmark::DoNotOptimize(rect.x0); }
     void SetMode(unsigned) override {}
+    unsigned GetMode() override { return GR_MODES; }
     void Capture(unsigned, const GrImageDims&, void*) override {}
 };
 

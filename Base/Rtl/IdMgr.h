@@ -44,7 +44,8 @@ template <typename T> void TIdMgr<T>::Remove(unsigned index) {
     ASSERT(index < m_refArray.Count());
     ASSERT(m_refArray[index]);
     m_refArray[index] = nullptr;
-    m_freeIds.Add(index);
+    // Why New, not Add: the id is a plain value, so the copy that Add makes for aliasing is not needed.
+    *m_freeIds.New() = index;
 }
 
 template <typename T> T* TIdMgr<T>::Get(unsigned index) const {

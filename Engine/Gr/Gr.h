@@ -9,7 +9,8 @@
 
 // The graphics device. A creating call returns a handle holding one reference; HandleDuplicate adds one
 // and HandleClose releases one (the device goes with the last). Wherever a device is passed, null means
-// the current device; the headless device (GrNull.h) never becomes current, so there null names none.
+// the current device (GrDeviceCreate's); the headless device (GrNull.h) never becomes current. The calls of
+// this section do nothing (or answer 0) when null names no device.
 HANDLE_DECLARE(HGrDevice);
 
 // Applies the device's pending settings; 1 when the device is usable, 0 when not or when there is no
@@ -197,6 +198,10 @@ HGrModel GrFontBuildModel(HGrFont font, const wchar* text, unsigned length, floa
 constexpr unsigned GR_MODE_HIDDEN = 1;
 // 24-bit RGB: three bytes per pixel, blue first (the little-endian bytes of 0xRRGGBB), rows top first.
 constexpr unsigned GR_FORMAT_RGB888 = 4;
+// 16-bit RGB: red in bits 11-15, green 5-10, blue 0-4.
+constexpr unsigned GR_FORMAT_RGB565 = 5;
+// 32-bit ABGR: bytes red, green, blue, alpha (how a GL back buffer reads back).
+constexpr unsigned GR_FORMAT_ABGR8888 = 24;
 
 // Switches the device to mode. Nothing when there is no device. The game thread.
 void GrDeviceSetMode(HGrDevice device, unsigned mode);
@@ -207,8 +212,8 @@ void GrDeviceCapture(HGrDevice device, unsigned format, const GrImageDims* dims,
 // GR_FORMAT_BLOCK4) and dims; palette must be null. Never null; GrImageFree releases it. Any thread.
 void* GrImageAlloc(unsigned format, const GrImageDims* dims, unsigned levels, const void* palette);
 void GrImageFree(void* bits); // null is ignored
-// Converts levels levels of dims from source (srcFormat) into dest (destFormat); ARGB to RGB drops the
-// alpha, RGB to ARGB makes it opaque; palettes must be null and flags 0. Any thread.
+// Converts levels levels of dims from source (srcFormat) into dest (destFormat) between ARGB, ABGR and RGB:
+// to RGB drops the alpha, from RGB makes it opaque; palettes must be null and flags 0. Any thread.
 void GrImageBlt(void* dest, const void* destPalette, unsigned destFormat, const void* source,
                 const void* srcPalette, unsigned srcFormat, const GrImageDims* dims, unsigned levels,
                 uint32_t flags);
@@ -216,3 +221,94 @@ void GrImageBlt(void* dest, const void* destPalette, unsigned destFormat, const 
 // when written, 0 when the file could not be written (logged; a partial file is removed). Any thread.
 unsigned GrImageSaveFile(const wchar* fileName, const void* bits, const void* palette, unsigned format,
                          const GrImageDims* dims, unsigned levels);
+
+// ---- The graphics device: creation, frames, queues and settings ----------------------------------------
+// A device created by GrDeviceCreate speaks to a back end through the driver interface (GrDdi.h). The calls
+// below take its handle or null for the current device (the first one created, or the last made current);
+// a null handle with no current device asserts "ptr", and so does a headless device. The game thread.
+
+constexpr unsigned GR_MODES = 3;     // 0 full screen, GR_MODE_HIDDEN, 2 windowed
+constexpr unsigned GR_METRICS = 26;  // signed 32-bit values per mode
+constexpr unsigned GR_METRIC_TEXTURE_MAX_CX = 23, GR_METRIC_TEXTURE_MAX_CY = 24; // the back end's only
+constexpr unsigned GR_DEBUGS = 6;
+
+// A device on interface interfaceId (0: GrDeviceSelectInterface) and its adapter, with the metrics, modes
+// and title of source when given; null when the back end could not create its context. The first device
+// becomes current. The interactive context's thread.
+HGrDevice GrDeviceCreate(unsigned interfaceId, unsigned adapter, HGrDevice source);
+// The first interface that reports adapter 0 as a hardware device, tried in the order 3, 1, 2; 1 when
+// none does. Decided once for the process.
+unsigned GrDeviceSelectInterface();
+// 1 when mode modeIndex of the adapter exists, with its size, colour bits and refresh rate (each out is
+// cleared first; null asserts).
+unsigned GrDeviceEnumDisplayMode(unsigned interfaceId, unsigned adapter, unsigned modeIndex, uint32_t* width,
+                                 uint32_t* height, uint32_t* colorBits, uint32_t* refreshRate);
+// Sends what was queued so far and starts a new sub-frame: 1 when the back end took it.
+unsigned GrDeviceFlush(HGrDevice device);
+void     GrDeviceSetCurrent(HGrDevice device); // null asserts
+unsigned GrDeviceIsCreated();                  // 1 while a current device exists
+unsigned GrDeviceGetInterface(HGrDevice device);
+// Has the back end rebuild its device now (not queued); counted.
+void     GrDeviceRecreate(HGrDevice device);
+unsigned GrDeviceGetRecreateCount(HGrDevice device);
+// The calls below need the back end's answer at once: calling them inside a sub-frame asserts.
+// Copies the back buffer into texture (null: none); the flush result.
+unsigned GrDeviceCopyBackBuffer(HGrDevice device, HGrTexture texture);
+// The back end's native window (0 when it has none).
+uint64_t GrDeviceGetWindow(HGrDevice device);
+// An input-method command (0-6) with its two values; the flush result.
+unsigned GrDeviceImeCommand(HGrDevice device, unsigned command, uint32_t a, uint32_t b);
+// The back end withdraws the capability bits of mask.
+void     GrDeviceDisableCaps(HGrDevice device, uint32_t mask);
+
+// The current mode (GR_MODES when none yet, or no device); outside a frame the pending settings go first.
+unsigned GrDeviceGetMode(HGrDevice device);
+// Metric of the current mode, 0 when it has no value; outside a frame the pending settings go out first.
+uint32_t GrDeviceGetMetric(HGrDevice device, unsigned metric);
+// The window title, converted to narrow text.
+void     GrDeviceSetTitle(HGrDevice device, const wchar* title);
+// Distance haze (colour ARGB, fading from start to end) and height haze (between min and max) of the top of
+// the haze stack; push saves a copy, pop restores the one below (popping the last one asserts).
+void     GrDeviceSetHaze(HGrDevice device, const uint32_t* colour, float start, float end);
+void     GrDeviceSetHazeHeight(HGrDevice device, float min, float max);
+void     GrDevicePushHaze(HGrDevice device);
+void     GrDevicePopHaze(HGrDevice device);
+// count clip planes of four floats each.
+void     GrDeviceSetClipPlanes(HGrDevice device, unsigned count, const float* planes);
+// Draws into texture (null: the back buffer again, which sends what was drawn), with the depth buffer or
+// the depth texture; asserts "texture || useDepthBuffer".
+void     GrDeviceSetRenderTarget(HGrDevice device, HGrTexture texture, unsigned useDepthBuffer,
+                                 HGrTexture depthTexture);
+// Global shader constant constantId: four floats.
+void     GrDeviceSetConstant(HGrDevice device, unsigned constantId, const float* value);
+// The back end gets the textures now.
+void     GrDeviceTouchTextures(HGrDevice device, unsigned count, const HGrTexture* textures);
+unsigned GrDeviceGetDebugMode(HGrDevice device);
+void     GrDeviceSetDebugMode(HGrDevice device, unsigned mode); // mode < GR_DEBUGS
+
+// ---- Performance counters and graphs -------------------------------------------------------------------
+
+constexpr unsigned GR_COUNTERS = 18;
+constexpr unsigned GR_COUNTER_DRAW_CALLS = 2, GR_COUNTER_FRAMES = 4, GR_COUNTER_MATERIALS = 6;
+constexpr unsigned GR_COUNTER_MATERIAL_PASSES = 7, GR_COUNTER_VERTICES_HARDWARE_TRANSFORM = 14;
+constexpr unsigned GR_COUNTER_VERTICES_SOFTWARE_TRANSFORM = 15, GR_COUNTER_VIDMEM_RESOURCES = 16;
+constexpr unsigned GR_COUNTER_VIDMEM_TOTAL = 17;
+// Periods of GrPerfGetCounter: 0 average per frame over the last second or so, 1 so far in this frame,
+// 2 the last frame, 3 the window's total, 4 the running total at the last frame's end.
+constexpr unsigned GR_PERIODS = 5;
+
+// Adds to one of the back ends' counters (2, 6, 7, 14-17; any other asserts). The game thread.
+void     GrPerfAddCounter(unsigned counter, uint32_t value);
+uint32_t GrPerfGetCounter(unsigned counter, unsigned period);
+
+HANDLE_DECLARE(HGrPerfGraph);
+struct GrPerfRange {
+    float min, max;
+};
+// A graph of seriesCount (> 0) series with names and ARGB colours over range, and at most 32 named toggles;
+// everything is copied. The game thread.
+HGrPerfGraph GrPerfGraphCreate(const wchar* title, unsigned seriesCount, const wchar* const* seriesNames,
+                               const uint32_t* seriesColors, const GrPerfRange* range, unsigned toggleCount,
+                               const wchar* const* toggleNames);
+// One sample per series; the back end of the current device reads it at the next flush.
+void GrPerfGraphAddSample(HGrPerfGraph graph, const float* values);

@@ -1,5 +1,19 @@
-// GrDevice.cpp: the device calls' front end, which finds the device behind a handle and forwards to it.
+// GrDevice.cpp: the device calls' front end, which finds the device behind a handle (null: the current
+// device) and forwards to it.
 #include "Engine/Gr/GrDevice.h"
+
+#include "Engine/Gr/GrDeviceLocal.h"
+
+namespace {
+
+// The device a handle names; null names the current device, and null comes back when there is none (the
+// upper layers then draw nowhere, as they do without a window).
+CGrDevice* Find(HGrDevice handle) {
+    if (!handle) return GrDeviceGetCurrentObject();
+    return static_cast<CGrDevice*>(HandleGetObject(handle, GR_DEVICE_KEY));
+}
+
+} // namespace
 
 HGrDevice GrDeviceCreateHandle(CGrDevice* device) {
     ASSERT(device);
@@ -7,56 +21,54 @@ HGrDevice GrDeviceCreateHandle(CGrDevice* device) {
 }
 
 unsigned GrDeviceValidate(HGrDevice handle) {
-    if (!handle) return 0;
-    return static_cast<CGrDevice*>(HandleGetObject(handle, GR_DEVICE_KEY))->Validate();
+    CGrDevice* device = Find(handle);
+    return device ? device->Validate() : 0;
 }
 
 void GrDeviceEndFrame(HGrDevice handle) {
-    if (!handle) return;
-    static_cast<CGrDevice*>(HandleGetObject(handle, GR_DEVICE_KEY))->EndFrame();
+    if (CGrDevice* device = Find(handle)) device->EndFrame();
 }
 
 void GrDeviceClear(HGrDevice handle, uint32_t flags, const uint32_t* colour) {
     ASSERT(colour);
-    if (!handle) return;
-    static_cast<CGrDevice*>(HandleGetObject(handle, GR_DEVICE_KEY))->Clear(flags, *colour);
+    if (CGrDevice* device = Find(handle)) device->Clear(flags, *colour);
 }
 
 void GrDeviceSetMetric(HGrDevice handle, unsigned mode, unsigned metric, uint32_t value) {
-    if (!handle) return;
-    static_cast<CGrDevice*>(HandleGetObject(handle, GR_DEVICE_KEY))->SetMetric(mode, metric, value);
+    if (CGrDevice* device = Find(handle)) device->SetMetric(mode, metric, value);
 }
 
 uint32_t GrDeviceGetModeMetric(HGrDevice handle, unsigned mode, unsigned metric) {
-    if (!handle) return 0;
-    return static_cast<CGrDevice*>(HandleGetObject(handle, GR_DEVICE_KEY))->GetModeMetric(mode, metric);
+    CGrDevice* device = Find(handle);
+    return device ? device->GetModeMetric(mode, metric) : 0;
 }
 
 void GrDeviceSetCursor(HGrDevice handle, HGrTexture texture, const GrPixel* hotSpot) {
-    if (!handle) return;
     const GrPixel hot = hotSpot ? *hotSpot : GrPixel{0, 0};
-    static_cast<CGrDevice*>(HandleGetObject(handle, GR_DEVICE_KEY))->SetCursor(texture, hot);
+    if (CGrDevice* device = Find(handle)) device->SetCursor(texture, hot);
 }
 
 unsigned GrDeviceDrawModels(HGrDevice handle, unsigned count, const HGrModel* models, uint32_t flags) {
     ASSERT(!count || models);
-    if (!handle) return 0;
-    return static_cast<CGrDevice*>(HandleGetObject(handle, GR_DEVICE_KEY))->DrawModels(count, models, flags);
+    CGrDevice* device = Find(handle);
+    return device ? device->DrawModels(count, models, flags) : 0;
 }
 
 void GrDeviceSetViewport(HGrDevice handle, const MathRect* rect) {
     ASSERT(rect);
-    if (!handle) return;
-    static_cast<CGrDevice*>(HandleGetObject(handle, GR_DEVICE_KEY))->SetViewport(*rect);
+    if (CGrDevice* device = Find(handle)) device->SetViewport(*rect);
 }
 
 void GrDeviceSetMode(HGrDevice handle, unsigned mode) {
-    if (!handle) return;
-    static_cast<CGrDevice*>(HandleGetObject(handle, GR_DEVICE_KEY))->SetMode(mode);
+    if (CGrDevice* device = Find(handle)) device->SetMode(mode);
+}
+
+unsigned GrDeviceGetMode(HGrDevice handle) {
+    CGrDevice* device = Find(handle);
+    return device ? device->GetMode() : GR_MODES;
 }
 
 void GrDeviceCapture(HGrDevice handle, unsigned format, const GrImageDims* dims, void* bits) {
     ASSERT(dims && bits);
-    if (!handle) return;
-    static_cast<CGrDevice*>(HandleGetObject(handle, GR_DEVICE_KEY))->Capture(format, *dims, bits);
+    if (CGrDevice* device = Find(handle)) device->Capture(format, *dims, bits);
 }

@@ -1,13 +1,14 @@
 // GrDevice.h: the object behind every HGrDevice, which each kind of device derives from.
 #pragma once
 
-#include "Engine/Gr/Gr.h"
+#include "Engine/Gr/DdiObject.h"
 
 // Access key of device handles.
 constexpr uint32_t GR_DEVICE_KEY = HANDLE_KEY('g', 'r', 'd', 'v');
 
-// A device; the calls of Gr.h find it through its handle and forward to it.
-class CGrDevice : public CRefObject {
+// A device; the calls of Gr.h find it through its handle and forward to it. A device that speaks to a back
+// end has a DDI id of type DDI_DEVICE; the headless one has none.
+class CGrDevice : public CDdiObject {
 public:
     virtual unsigned Validate() = 0;
     virtual void EndFrame() = 0;
@@ -18,6 +19,7 @@ public:
     virtual unsigned DrawModels(unsigned count, const HGrModel* models, uint32_t flags) = 0;
     virtual void SetViewport(const MathRect& rect) = 0;
     virtual void SetMode(unsigned mode) = 0;
+    virtual unsigned GetMode() = 0;
     virtual void Capture(unsigned format, const GrImageDims& dims, void* bits) = 0;
 };
 

@@ -28,6 +28,7 @@ uint32_t LevelSide(uint32_t side, unsigned level) {
 uint64_t LevelBytes(unsigned format, uint32_t width, uint32_t height) {
     switch (format) {
     case GR_FORMAT_ARGB8888:
+    case GR_FORMAT_ABGR8888:
         return (uint64_t)width * height * 4;
     case GR_FORMAT_RGB888:
         return (uint64_t)width * height * 3;
@@ -66,29 +67,51 @@ void GrImageFree(void* bits) {
     MemFree(bits);
 }
 
+namespace {
+
+// One pixel of format at in, as ARGB.
+uint32_t ReadArgb(const uint8_t* in, unsigned format) {
+    switch (format) {
+    case GR_FORMAT_ARGB8888: return in[0] | in[1] << 8 | in[2] << 16 | (uint32_t)in[3] << 24;
+    case GR_FORMAT_ABGR8888: return in[2] | in[1] << 8 | in[0] << 16 | (uint32_t)in[3] << 24;
+    case GR_FORMAT_RGB888: return in[0] | in[1] << 8 | in[2] << 16 | 0xFF000000u;
+    default: ASSERT_TEXT("No valid case for switch variable 'srcFormat'");
+    }
+}
+
+void WriteArgb(uint8_t* out, unsigned format, uint32_t argb) {
+    switch (format) {
+    case GR_FORMAT_ARGB8888:
+    case GR_FORMAT_RGB888:
+        for (unsigned b = 0; b < (format == GR_FORMAT_RGB888 ? 3u : 4u); ++b) out[b] = (uint8_t)(argb >> (8 * b));
+        return;
+    case GR_FORMAT_ABGR8888:
+        out[0] = (uint8_t)(argb >> 16);
+        out[1] = (uint8_t)(argb >> 8);
+        out[2] = (uint8_t)argb;
+        out[3] = (uint8_t)(argb >> 24);
+        return;
+    default: ASSERT_TEXT("No valid case for switch variable 'destFormat'");
+    }
+}
+
+} // namespace
+
 void GrImageBlt(void* dest, const void* destPalette, unsigned destFormat, const void* source,
                 const void* srcPalette, unsigned srcFormat, const GrImageDims* dims, unsigned levels,
                 uint32_t flags) {
     ASSERT(dest && source && dims && !destPalette && !srcPalette && !flags);
-    const uint64_t pixels = ImageBytes(GR_FORMAT_ARGB8888, *dims, levels) / 4;
-    const uint8_t* in = (const uint8_t*)source;
-    uint8_t* out = (uint8_t*)dest;
     if (destFormat == srcFormat) {
         memcpy(dest, source, (size_t)ImageBytes(srcFormat, *dims, levels));
         return;
     }
-    if (srcFormat == GR_FORMAT_ARGB8888 && destFormat == GR_FORMAT_RGB888) {
-        for (uint64_t i = 0; i < pixels; ++i, in += 4, out += 3) memcpy(out, in, 3);
-        return;
-    }
-    if (srcFormat == GR_FORMAT_RGB888 && destFormat == GR_FORMAT_ARGB8888) {
-        for (uint64_t i = 0; i < pixels; ++i, in += 3, out += 4) {
-            memcpy(out, in, 3);
-            out[3] = 0xFF;
-        }
-        return;
-    }
-    ASSERT_TEXT("No valid case for switch variable 'destFormat'");
+    const uint64_t pixels = ImageBytes(GR_FORMAT_ARGB8888, *dims, levels) / 4;
+    const unsigned inBytes = srcFormat == GR_FORMAT_RGB888 ? 3 : 4;
+    const unsigned outBytes = destFormat == GR_FORMAT_RGB888 ? 3 : 4;
+    const uint8_t* in = (const uint8_t*)source;
+    uint8_t* out = (uint8_t*)dest;
+    for (uint64_t i = 0; i < pixels; ++i, in += inBytes, out += outBytes)
+        WriteArgb(out, destFormat, ReadArgb(in, srcFormat));
 }
 
 unsigned GrImageSaveFile(const wchar* fileName, const void* bits, const void* palette, unsigned format,

@@ -61,9 +61,15 @@ public:
         m_calls.Add(GR_NULL_CALL_SET_VIEWPORT);
         m_draws.Add({GR_NULL_CALL_SET_VIEWPORT, rect, 0, 0, 0});
     }
-    void SetMode(unsigned) override {
+    void SetMode(unsigned mode) override {
         CPlatCritSectScope scope(m_lock);
         m_calls.Add(GR_NULL_CALL_SET_MODE);
+        m_mode = mode;
+    }
+    unsigned GetMode() override {
+        CPlatCritSectScope scope(m_lock);
+        m_calls.Add(GR_NULL_CALL_GET_MODE);
+        return m_mode;
     }
     void Capture(unsigned format, const GrImageDims& dims, void* bits) override {
         CPlatCritSectScope scope(m_lock);
@@ -128,6 +134,7 @@ private:
     TArray<GrNullDraw> m_draws;
     TArray<HGrModel> m_drawn;
     bool m_valid = true;
+    unsigned m_mode = GR_MODES;
     bool m_cursorSet = false;
     uint32_t m_cursorImage = 0;
     GrPixel m_cursorHot = {};

@@ -26,6 +26,7 @@ enum EGrNullCall : uint32_t {
     GR_NULL_CALL_FONT_BUILD_MODEL = 17,      // target: font number; values: length, height, x, y, right, top
     GR_NULL_CALL_SET_MODE = 18,              // device
     GR_NULL_CALL_CAPTURE = 19,               // device
+    GR_NULL_CALL_GET_MODE = 20,              // device: answers the mode last set, GR_MODES before
 };
 
 // A new headless device: a handle holding one reference. Validates as usable until told otherwise, and

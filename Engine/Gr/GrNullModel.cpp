@@ -2,6 +2,8 @@
 // object keeps what it was made with so that tests can see it, and draws nothing.
 #include "Engine/Gr/GrNullLocal.h"
 
+#include "Engine/Gr/GrDeviceLocal.h"
+
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Str.h"
 #include "Platform/Kernel/PlatCritSect.h"
@@ -23,9 +25,13 @@ std::atomic<uint32_t> s_nextTexture{1};
 
 // Why: a reference may be dropped on any thread (handles are closed where their owner ends), so the
 // objects count themselves atomically.
-class CGrNullObject : public CRefObject {
+// Textures take a DDI id, so that a device can name them to its back end.
+class CGrNullObject : public CDdiObject {
 public:
-    explicit CGrNullObject(unsigned kind) : m_kind(kind) { ++s_live[kind]; }
+    explicit CGrNullObject(unsigned kind) : m_kind(kind) {
+        if (kind == GR_NULL_TEXTURES) AssignId(DDI_TEXTURE);
+        ++s_live[kind];
+    }
     ~CGrNullObject() override { --s_live[m_kind]; }
 
 private:
@@ -446,4 +452,8 @@ uint32_t GrNullModelImage(HGrModel model, unsigned submodel) {
 unsigned GrNullLiveCount(unsigned kind) {
     ASSERT(kind < GR_NULL_OBJECT_KINDS);
     return s_live[kind].load();
+}
+
+uint32_t GrTextureGetDdiId(HGrTexture texture) {
+    return texture ? Texture(texture)->m_id : DDI_INVALID_ID;
 }

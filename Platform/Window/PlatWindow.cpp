@@ -1,6 +1,8 @@
 // PlatWindow.cpp: windows and input on SDL; SDL's events become window messages on one message queue.
 #include "Platform/Window/PlatWindow.h"
 
+#include "Platform/Window/PlatWindowLocal.h"
+
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Fifo.h"
 #include "Base/Rtl/Log.h"
@@ -334,6 +336,18 @@ int NextTimerWait() {
 
 } // namespace
 
+SDL_Window* PlatWindowSdl(HPlatWindow window) {
+    WindowRec* rec = Find(window);
+    return rec ? rec->sdl : nullptr;
+}
+
+bool PlatWindowSetUserData(HPlatWindow window, uintptr_t userData) {
+    WindowRec* rec = Find(window);
+    if (!rec) return false;
+    rec->userData = userData;
+    return true;
+}
+
 bool PlatWindowInit() {
     if (s_inited) return true;
     // Why: the process keeps its own SIGINT and SIGTERM behaviour and its crash handlers.
@@ -537,8 +551,11 @@ void PlatWindowPostQuit(int exitCode) {
     s_quitCode = exitCode;
 }
 
-uint32_t PlatWindowDefProc(HPlatWindow window, uint32_t message, uint32_t, uint32_t) {
+uint32_t PlatWindowDefProc(HPlatWindow window, uint32_t message, uint32_t wParam, uint32_t lParam) {
     if (message == WM_CLOSE) PlatWindowDestroy(window);
+    // Alt with a key is the window menu's key, as the system reports it: Alt+Enter as character 13.
+    if (message == WM_SYSKEYDOWN && wParam == VK_RETURN && (lParam >> 29 & 1) && !(lParam >> 30 & 1))
+        PlatWindowSend(window, WM_SYSCOMMAND, SC_KEYMENU, 13);
     return 0;
 }
 

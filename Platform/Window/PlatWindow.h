@@ -26,7 +26,12 @@ constexpr uint32_t WM_MBUTTONDBLCLK = 0x0209, WM_MOUSEWHEEL = 0x020A, WM_XBUTTON
 constexpr uint32_t WM_XBUTTONUP = 0x020C, WM_XBUTTONDBLCLK = 0x020D, WM_CAPTURECHANGED = 0x0215;
 constexpr uint32_t WM_DEVICECHANGE = 0x0219, WM_TOUCH = 0x0240, WM_IME_SETCONTEXT = 0x0281;
 constexpr uint32_t WM_IME_NOTIFY = 0x0282, WM_MOUSELEAVE = 0x02A3, WM_DPICHANGED = 0x02E0;
+constexpr uint32_t WM_ERASEBKGND = 0x0014, WM_SETCURSOR = 0x0020, WM_NCHITTEST = 0x0084;
+constexpr uint32_t WM_SYSCHAR = 0x0106, WM_SYSCOMMAND = 0x0112;
 constexpr uint32_t WM_APP = 0x8000;
+// WM_SYSCOMMAND's commands (wParam with its low 4 bits cleared); SC_KEYMENU's lParam is the character
+// typed with Alt (13 for Alt+Enter).
+constexpr uint32_t SC_MAXIMIZE = 0xF030, SC_KEYMENU = 0xF100;
 
 // WM_DEVICECHANGE's wParam values that the program reads.
 constexpr uint32_t DBT_DEVICEARRIVAL = 0x8000, DBT_DEVICEREMOVECOMPLETE = 0x8004;
@@ -109,7 +114,8 @@ uint32_t PlatWindowSend(HPlatWindow window, uint32_t message, uint32_t wParam, u
 // Queues a message behind the waiting ones.
 void     PlatWindowPost(HPlatWindow window, uint32_t message, uint32_t wParam, uint32_t lParam);
 void     PlatWindowPostQuit(int exitCode);
-// What a window does with a message it leaves alone: WM_CLOSE destroys it; everything else nothing.
+// What a window does with a message it leaves alone: WM_CLOSE destroys it; the first WM_SYSKEYDOWN of
+// Alt+Enter sends WM_SYSCOMMAND SC_KEYMENU with lParam 13; everything else nothing.
 uint32_t PlatWindowDefProc(HPlatWindow window, uint32_t message, uint32_t wParam, uint32_t lParam);
 // WM_TIMER with wParam = id every ms milliseconds (the program's clock); a second call resets it.
 bool     PlatWindowSetTimer(HPlatWindow window, uint32_t id, unsigned ms);
@@ -170,3 +176,36 @@ bool     PlatWindowIsKeyToggled(unsigned vk);
 void     PlatWindowSendKeyDown(unsigned vk);
 // Shows a message box with one button and waits for it; false when none can be shown.
 bool     PlatWindowMessageBox(const char* titleUtf8, const char* textUtf8);
+
+// ---- Window frames, displays and cursors (the render window) ----------------------------------------
+
+struct PlatRect {
+    int left, top, right, bottom;
+};
+// Replaces the window's user data; false when not a window.
+bool PlatWindowSetUserData(HPlatWindow window, uintptr_t userData);
+// Thickness of the window's frame on each side of the client area (all 0 when it has none or the system
+// does not say); false when not a window.
+bool PlatWindowGetBorders(HPlatWindow window, PlatRect* thickness);
+// The primary display's usable area (without panels and docks); false when unknown.
+bool PlatWindowGetPrimaryWorkArea(PlatRect* area);
+// The display that holds the window: its whole bounds and its usable area; false when none.
+bool PlatWindowGetMonitor(HPlatWindow window, PlatRect* bounds, PlatRect* work);
+// Test seam: from now on the displays are this table (count 0: the system's again). A window is on the
+// first display whose bounds hold its client area's top-left pixel, else on none.
+void PlatWindowFakeMonitors(const PlatRect& primaryWork, const PlatRect* bounds, const PlatRect* works,
+                            unsigned count);
+// Visibility, caption, frame and desktop full screen; each false when not a window.
+bool PlatWindowShow(HPlatWindow window, bool show);
+bool PlatWindowIsVisible(HPlatWindow window);
+bool PlatWindowSetTitle(HPlatWindow window, const char* titleUtf8);
+bool PlatWindowSetBorderless(HPlatWindow window, bool borderless);
+bool PlatWindowSetFullscreen(HPlatWindow window, bool fullscreen);
+// Keeps the cursor inside the window (on) or lets it go (off).
+bool PlatWindowSetGrab(HPlatWindow window, bool grab);
+// Shows a 32 x 32 colour cursor (ARGB pixels, rows top first; alpha 0 is transparent) with its hot spot,
+// over every window of the program, until PlatWindowSetBlankCursor; false when the system refuses.
+bool PlatWindowSetColorCursor(const uint32_t* argb, int hotX, int hotY);
+// No cursor at all over the program's windows.
+void PlatWindowSetBlankCursor();
+
