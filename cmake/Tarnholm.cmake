@@ -26,16 +26,13 @@ function(th_library name)
     cmake_parse_arguments(L "" "" "SOURCES;LIBS" ${ARGN})
     add_library(${name} STATIC ${L_SOURCES})
     target_link_libraries(${name} PUBLIC th_options ${L_LIBS})
-    # Why: the runtime, the operating-system layer and the platform layer call one another, so their
-    # static libraries are listed several times on a program's link line.
-    set_target_properties(${name} PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()
 
 # th_tests(<name> LABEL <subsystem> SOURCES ... LIBS ...): one GoogleTest program per module folder.
 function(th_tests name)
     cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE th_options ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE th_options ${T_LIBS} GTest::gtest GTest::gtest_main)
     # Why: tests never need a display; a crash dialog in a death test must not wait for a player.
     gtest_discover_tests(${name}
         PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "SDL_VIDEODRIVER=dummy"
