@@ -66,7 +66,9 @@ function(th_bench name)
 endfunction()
 
 # Fuzzing: a clang build with TH_FUZZ=ON instruments every target for coverage and builds the libFuzzer
-# programs under Fuzz/. Each program is named <Something>Fuzz; its seed corpus is Fuzz/Corpus/<name>/.
+# programs under Fuzz/ beside the tests (scripts/test makes one such build for both; the sanitizer runtimes
+# answer the coverage calls in the test programs). Each program is named <Something>Fuzz; its seed corpus
+# is Fuzz/Corpus/<name>/.
 option(TH_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 if (TH_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
