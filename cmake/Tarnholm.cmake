@@ -26,16 +26,13 @@ function(th_library name)
     cmake_parse_arguments(L "" "" "SOURCES;LIBS" ${ARGN})
     add_library(${name} STATIC ${L_SOURCES})
     target_link_libraries(${name} PUBLIC th_options ${L_LIBS})
-    # Why: the runtime, the operating-system layer and the platform layer call one another, so their
-    # static libraries are listed several times on a program's link line.
-    set_target_properties(${name} PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()
 
 # th_tests(<name> LABEL <subsystem> SOURCES ... LIBS ...): one GoogleTest program per module folder.
 function(th_tests name)
     cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE th_options ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE th_options ${T_LIBS} GTest::gtest GTest::gtest_main)
     # Why: tests never need a display; a crash dialog in a death test must not wait for a player.
     gtest_discover_tests(${name}
         PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "SDL_VIDEODRIVER=dummy"
@@ -69,7 +66,9 @@ function(th_bench name)
 endfunction()
 
 # Fuzzing: a clang build with TH_FUZZ=ON instruments every target for coverage and builds the libFuzzer
-# programs under Fuzz/. Each program is named <Something>Fuzz; its seed corpus is Fuzz/Corpus/<name>/.
+# programs under Fuzz/ beside the tests (scripts/test makes one such build for both; the sanitizer runtimes
+# answer the coverage calls in the test programs). Each program is named <Something>Fuzz; its seed corpus
+# is Fuzz/Corpus/<name>/.
 option(TH_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 if (TH_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)

@@ -1,6 +1,8 @@
 // Assert.h: fatal checks of the program's own invariants; a failure writes a crash report and ends the process.
 #pragma once
 
+struct PlatContext;
+
 // Never returns: writes the crash report for the failed expression and ends the process with exit code 1.
 // A null path names the crash-report module itself. Safe from any thread.
 [[noreturn]] void AssertFail(const char* expression, const char* path, int line);
@@ -13,3 +15,10 @@
 
 // The default of a switch over values that the code does not handle.
 #define ASSERT_NO_CASE(var) AssertFail("No valid case for switch variable '" #var "'", __FILE__, __LINE__)
+
+// The crash report behind AssertFail, with the registers AssertFail captured; it must not return. The
+// operating-system layer registers it before main runs. Until one is registered, and in programs without
+// that layer, AssertFail writes "Assertion: expression" and "path(line)" to stderr and ends the process with
+// exit code 1. Any thread.
+typedef void (*FAssertReport)(const char* expression, const char* path, int line, const PlatContext& context);
+void AssertSetReport(FAssertReport report);

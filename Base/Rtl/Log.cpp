@@ -2,14 +2,12 @@
 // files.
 #include "Base/Rtl/Log.h"
 
-#include "Base/Os/Win32/OsAnsi.h"
-#include "Base/Os/Win32/OsStr.h"
-#include "Platform/Path/PlatPath.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/List.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
+#include "Base/Rtl/StrAnsi.h"
 #include "Base/Rtl/Time.h"
 
 #include <atomic>
@@ -66,6 +64,19 @@ LogState& State() {
 
 // Why: read on every message without the lock.
 std::atomic<FLogHandler> s_handlers[4] = {};
+
+// Longest system path of a log file, terminator included.
+constexpr unsigned NATIVE_PATH_BYTES = 4096;
+
+bool AsUtf8(const wchar* path, char* dest, unsigned destBytes) {
+    if (StrUtf8Bytes(path) > destBytes) return false;
+    StrToUtf8(dest, path, destBytes);
+    return true;
+}
+
+// Why: constant-initialised, so a conversion registered by another file's initialiser is never lost to the
+// order in which files are initialised.
+constinit std::atomic<FLogPathToNative> s_pathToNative{AsUtf8};
 
 template <class T> T* NewWithText(const wchar* text) {
     unsigned chars = StrLen(text) + 1;
@@ -281,8 +292,8 @@ void LogQueueDestroy(LogQueue logQ) {
 }
 
 unsigned LogFileOpen(const wchar* path) {
-    char native[PLAT_PATH_NATIVE_BYTES];
-    if (!OsPathToNative(path, native)) return 0;
+    char native[NATIVE_PATH_BYTES];
+    if (!s_pathToNative.load(std::memory_order_acquire)(path, native, sizeof(native))) return 0;
     FILE* file = fopen(native, "w");
     if (!file) return 0;
     LogState& s = State();
@@ -290,6 +301,10 @@ unsigned LogFileOpen(const wchar* path) {
     s.files.Add(file);
     if (s.files.Count() == 1) LogAddHandler(FileHandler);
     return s.files.Count();
+}
+
+void LogSetPathToNative(FLogPathToNative convert) {
+    s_pathToNative.store(convert ? convert : AsUtf8, std::memory_order_release);
 }
 
 void LogFileClose(unsigned number) {

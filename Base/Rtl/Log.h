@@ -50,6 +50,12 @@ void LogQueueDestroy(LogQueue queue); // null is a fatal assertion
 unsigned LogFileOpen(const wchar* path);
 void LogFileClose(unsigned file); // numbers outside 1..count are ignored
 
+// Turns a log file's path (the program's Windows form) into the system's path in dest (destBytes long):
+// false when it cannot. The operating-system layer registers its conversion before main runs; until then,
+// and in programs without that layer, the path is taken as it stands, in UTF-8. Any thread.
+typedef bool (*FLogPathToNative)(const wchar* path, char* dest, unsigned destBytes);
+void LogSetPathToNative(FLogPathToNative convert);
+
 // Visits every kept line, oldest first, without allocating (for the crash report). Answers false without
 // visiting when the log's lock cannot be taken within waitMs.
 bool LogVisitKept(void (*visit)(void* param, unsigned severity, const wchar* text), void* param,

@@ -1,15 +1,40 @@
 // Time.cpp: the per-context clock state, the clock readers and the calendar conversions.
 #include "Base/Rtl/Time.h"
 
-#include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Types.h"
+#include "Platform/Clock/PlatClock.h"
 
 #include <atomic>
 
 namespace {
+
+// The process tick's offset from the system tick: 0 until computed; a computed offset is always odd.
+constinit std::atomic<uint32_t> s_msOffset{0};
+
+// Why: puts the first tick within 65,536 ms of a 32-bit wrap (signed or unsigned, by bit 7 of the system
+// tick), so code that compares ticks by value instead of by difference fails within a minute of start-up.
+uint32_t ComputeOffset(uint32_t t) {
+    uint32_t u = ((~(t << 24)) & 0xFFFF0000u) | (t & 0xFFFFu);
+    u |= 0x7FFF0000u;
+    return (u - t) | 1;
+}
+
+uint32_t ProcessMs() {
+    uint32_t t = PlatClockTickMs();
+    uint32_t offset = s_msOffset.load(std::memory_order_relaxed);
+    if (!offset) {
+        uint32_t expected = 0;
+        s_msOffset.compare_exchange_strong(expected, ComputeOffset(t));
+        offset = s_msOffset.load(std::memory_order_relaxed);
+    }
+    return t + offset;
+}
+
+// Computed before the entry point, so every thread sees the same offset.
+[[maybe_unused]] const uint32_t s_initialOffset = ProcessMs();
 
 // A context's clock, in its property-context slot. Started once its real time is nonzero.
 struct TimeState {
@@ -58,11 +83,11 @@ uint32_t TimeGetMs() {
         if (!context->realTime) ASSERT_TEXT("context->realTime");
         return context->tick;
     }
-    return ExeGetMs();
+    return ProcessMs();
 }
 
 uint32_t TimeGetRealMs() {
-    return ExeGetMs();
+    return ProcessMs();
 }
 
 uint64_t TimeGetFileTime() {
@@ -70,7 +95,7 @@ uint64_t TimeGetFileTime() {
         if (!context->realTime) ASSERT_TEXT("context->realTime");
         return context->realTime;
     }
-    return ExeGetFileTime();
+    return PlatClockFileTime();
 }
 
 uint32_t TimeGetSeconds() {

@@ -10,10 +10,12 @@ constexpr uint64_t TIME_FILETIME_PER_SECOND = 10000000ull;
 constexpr uint64_t TIME_FILETIME_PER_MS = 10000ull;
 
 // Millisecond tick of the current context once the contexts' clocks are in use and the context has a
-// clock, else the process tick (ExeGetMs). Wraps at 32 bits: compare ticks only by signed difference.
-// A context clock that was never started asserts.
+// clock, else the process tick. Wraps at 32 bits: compare ticks only by signed difference. A context clock
+// that was never started asserts.
 uint32_t TimeGetMs();
-uint32_t TimeGetRealMs(); // always the process tick
+// Always the process tick (also ExeGetMs): it starts within 65,536 ms below 0x80000000 or 0x100000000, so
+// code that compares ticks by value fails soon after start-up.
+uint32_t TimeGetRealMs();
 
 // File time of the current context under the same rule as TimeGetMs, else the system time.
 uint64_t TimeGetFileTime();

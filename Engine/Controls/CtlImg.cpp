@@ -65,3 +65,9 @@ void CtlImgSetImage(uint32_t frameId, HGrTexture texture, const MathVec2& uvMin,
     const CtlImgImage image = {texture, uvMin, uvMax, size};
     FrameSendMsg(frameId, CTL_IMG_MSG_SET_IMAGE, (uintptr_t)&image, nullptr);
 }
+
+// Why: registered before main, so the toolkit's gamepad cursor finds the control in every program that links
+// this library. Engine/Controls's link options name this symbol, so the linker keeps this file in every such
+// program.
+extern "C" const bool CtlImgRegistered;
+const bool CtlImgRegistered = (FrameRegisterImageControl({CtlImgProc, CtlImgSetImage}), true);

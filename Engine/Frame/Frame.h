@@ -1021,8 +1021,17 @@ unsigned FrameFindGamepadBinding(uint32_t key, FrameGamepadBindingDesc* desc);
 void FrameSetGamepadHoldModifiers(uint32_t value);
 // G: flips the option that keeps cursor mode on without a cursor user.
 void FrameToggleGamepadOption();
+// The image control the cursor and its overlay are made of: the control library registers its frame
+// procedure and its image setter before main runs, since the toolkit below it cannot name a control.
+struct FrameImageControl {
+    FrameProc proc;
+    void (*setImage)(uint32_t frameId, HGrTexture texture, const MathVec2& uvMin, const MathVec2& uvMax,
+                     const MathVec2& size);
+};
+void FrameRegisterImageControl(const FrameImageControl& control);
 // G: the cursor: its texture file (null: none), size and hot spot (pixels from its top-left, in frame
-// units), and the size of the cursor-image overlay in its top-right corner (> 0, asserted).
+// units), and the size of the cursor-image overlay in its top-right corner (> 0, asserted). A texture file
+// while no image control is registered asserts.
 void FrameSetGamepadCursor(const wchar* textureFile, const MathVec2& size, const MathVec2& hotSpot,
                            float overlaySize);
 // G: flick threshold (stick magnitude), flick time (seconds), snap area (frame units squared); the first two

@@ -6,7 +6,6 @@
 
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Time.h"
-#include "Engine/Controls/CtlImg.h"
 
 #include <cfloat>
 #include <cmath>
@@ -37,6 +36,10 @@ bool s_requested = false;
 bool s_inUse = false;
 bool s_cursorMode = false;
 bool s_option = false;
+
+// Why: constant-initialised, so the control's registration from its own file's initialiser is never lost
+// to the order in which files are initialised.
+constinit FrameImageControl s_imageControl = {nullptr, nullptr};
 
 uint32_t s_cursorId = 0;
 uint32_t s_overlayId = 0;
@@ -535,11 +538,12 @@ int32_t CursorProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
 
 void ShowOverlay() {
     if (!ValidId(s_overlayId)) return;
+    const MathVec2 size = {s_overlaySize, s_overlaySize};
     if (s_overlayMaterial && s_overlayTexture) {
-        CtlImgSetImage(s_overlayId, s_overlayTexture, {0, 0}, {1, 1}, {s_overlaySize, s_overlaySize});
+        s_imageControl.setImage(s_overlayId, s_overlayTexture, {0, 0}, {1, 1}, size);
         FrameShow(s_overlayId, 1);
     } else {
-        CtlImgSetImage(s_overlayId, nullptr, {0, 0}, {1, 1}, {s_overlaySize, s_overlaySize});
+        s_imageControl.setImage(s_overlayId, nullptr, {0, 0}, {1, 1}, size);
         FrameShow(s_overlayId, 0);
     }
 }
@@ -547,6 +551,10 @@ void ShowOverlay() {
 } // namespace
 
 // ---- What the button side asks ----
+
+void FrameRegisterImageControl(const FrameImageControl& control) {
+    s_imageControl = control;
+}
 
 bool FrameGamepadCursorMode() {
     return s_cursorMode;
@@ -764,19 +772,20 @@ void FrameSetGamepadCursor(const wchar* textureFile, const MathVec2& size, const
         Evaluate();
         return;
     }
+    if (!s_imageControl.proc) ASSERT_TEXT("s_imageControl.proc");
     s_hitRadius = std::fmin(size.x, size.y) / 2;
     s_hotOffset = {-hotSpot.x, -(size.y - hotSpot.y)};
     s_cursorSize = size;
     const uint32_t style = FRAME_STYLE_OVERLAY | (s_cursorMode ? 0u : (uint32_t)FRAME_STYLE_HIDDEN);
-    const uint32_t cursorId = FrameCreate(0, style, 0, CtlImgProc, 0, nullptr);
+    const uint32_t cursorId = FrameCreate(0, style, 0, s_imageControl.proc, 0, nullptr);
     FrameAddClass(cursorId, CursorProc, 0);
     // Why: the cursor sits on top of everything at its own hot spot; hit tests must look through it.
     FrameSetMouseMask(cursorId, 0, 0xFFFFFFFF);
     FrameSetDepthLayer(cursorId, CURSOR_DEPTH_LAYER);
     HGrTexture texture = GrTextureCreateFromFile(textureFile, CURSOR_TEXTURE_FLAGS);
-    CtlImgSetImage(cursorId, texture, {0, 0}, {1, 1}, size);
+    s_imageControl.setImage(cursorId, texture, {0, 0}, {1, 1}, size);
     HandleCloseIfValid(texture);
-    const uint32_t overlayId = FrameCreate(cursorId, FRAME_STYLE_HIDDEN, 0, CtlImgProc, 0, nullptr);
+    const uint32_t overlayId = FrameCreate(cursorId, FRAME_STYLE_HIDDEN, 0, s_imageControl.proc, 0, nullptr);
     FrameSetMouseMask(overlayId, 0, 0xFFFFFFFF);
     s_cursorId = cursorId;
     s_overlayId = overlayId;

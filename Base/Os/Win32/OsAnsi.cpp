@@ -2,10 +2,10 @@
 // platform's file layer.
 #include "Base/Os/Win32/OsAnsi.h"
 
-#include "Base/Os/Win32/OsStr.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
+#include "Base/Rtl/StrAnsi.h"
 #include "Platform/Path/PlatPath.h"
 
 namespace {

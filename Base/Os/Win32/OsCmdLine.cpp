@@ -2,10 +2,10 @@
 // use.
 #include "Base/Os/Win32/OsCmdLine.h"
 
-#include "Base/Os/Win32/OsStr.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
+#include "Base/Rtl/StrAnsi.h"
 
 namespace {
 

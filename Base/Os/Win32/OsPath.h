@@ -1,5 +1,6 @@
 // OsPath.h: the path operations that need the system: full paths, the program's and the user's folders,
-// splitting and joining, relative paths, creating and removing folders, and finding files.
+// creating and removing folders, and finding files. Splitting, joining and relative paths are in
+// Base/Rtl/Path.h.
 #pragma once
 
 #include "Base/Rtl/Array.h"
@@ -23,34 +24,13 @@ bool PathGetFullPathIn(wchar* dest, const wchar* path, unsigned destChars, const
 // empty and a line logged at Error when it cannot be read.
 bool PathGetModuleName(const void* module, wchar* dest, unsigned destChars);
 bool PathGetExeName(wchar* dest, unsigned destChars);
+// Folder of the running executable, ending with "\\"; empty when it cannot be read.
+void PathGetProgramDir(wchar* dst, unsigned dstChars);
 // The user's documents folder (created when missing), without a trailing "\": its length, or 0 with dest
 // empty and a line logged at Error. destChars must be at least MAX_PATH.
 unsigned PathGetPersonalDir(wchar* dest, unsigned destChars);
 // The temporary folder ending with "\" ($TMPDIR, else \tmp\); \tmp\ also when it does not fit.
 void PathGetTempDir(wchar* dest, unsigned destChars);
-
-// false when path starts with a slash or its second character is a colon; true otherwise (also empty).
-bool PathIsRelative(const wchar* path);
-// After the last slash or colon (behind a \\server\share root, if any).
-const wchar* PathFindFileName(const wchar* path);
-// The last "." of the file name, else the terminator.
-const wchar* PathFindExtension(const wchar* path);
-
-// Joins drive, dir ("\" added when missing; one put first when a drive precedes a relative dir), name
-// (without a leading slash) and ext ("." added when missing); null or empty parts are left out. dest must
-// be none of the parts.
-void PathMake(wchar* dest, unsigned destChars, const wchar* drive, const wchar* dir, const wchar* name,
-              const wchar* ext);
-// Splits path into drive ("X:" or \\server\share), dir (up to the last slash, inclusive), name and ext
-// (from the last "."); each output is optional and at least PATH_PART_CHARS characters; parts are cut there.
-void PathSplit(const wchar* path, wchar* drive, wchar* dir, wchar* name, wchar* ext);
-
-// Flag of PathMakeRelative: the path is a folder itself (else its folder is taken).
-constexpr unsigned PATH_RELATIVE_FOLDER = 2;
-// Relative path from from to to ("." or ".." steps, then the rest of to): true, or false (dest empty) when
-// they share no leading component or the result does not fit.
-bool PathMakeRelative(wchar* dest, unsigned fromFlags, const wchar* from, unsigned toFlags, const wchar* to,
-                      unsigned destChars);
 
 // Flags of PathCreateDirectory and PathRemoveDirectory.
 enum : unsigned {

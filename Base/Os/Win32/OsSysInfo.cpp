@@ -4,11 +4,11 @@
 
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Os/Win32/OsAnsi.h"
-#include "Base/Os/Win32/OsStr.h"
 #include "Base/Os/Win32/OsSysLocal.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
+#include "Base/Rtl/StrAnsi.h"
 #include "Platform/Locale/PlatLocale.h"
 #include "Platform/Path/PlatPath.h"
 #include "Platform/System/PlatSystem.h"

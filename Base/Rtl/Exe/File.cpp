@@ -3,12 +3,12 @@
 #include "Base/Rtl/Exe/File.h"
 
 #include "Base/Os/Win32/OsPath.h"
-#include "Base/Os/Win32/OsStr.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Path.h"
 #include "Base/Rtl/Prop.h"
+#include "Base/Rtl/StrAnsi.h"
 
 #include <atomic>
 

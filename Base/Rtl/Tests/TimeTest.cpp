@@ -2,7 +2,6 @@
 // the 32-bit wrap of the tick.
 #include "Base/Rtl/Time.h"
 
-#include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Rtl/Prop.h"
 #include "Platform/Clock/PlatClock.h"
 
@@ -15,11 +14,11 @@ namespace {
 // 2024-03-01 12:00:00 UTC as a file time.
 constexpr uint64_t SOME_FILETIME = 133537680000000000ull;
 
-// Starts the fake clock so that ExeGetMs answers exeMs: the process tick is the system tick plus an offset
-// fixed at start-up, which a standing fake clock shows exactly.
+// Starts the fake clock so that the process tick answers exeMs: it is the system tick plus an offset fixed
+// at start-up, which a standing fake clock shows exactly.
 void FakeClockAt(uint32_t exeMs, uint64_t fileTime) {
     PlatClockFakeStart(0, fileTime);
-    uint32_t offset = ExeGetMs() - PlatClockTickMs();
+    uint32_t offset = TimeGetRealMs() - PlatClockTickMs();
     PlatClockFakeStart(exeMs - offset, fileTime);
 }
 
@@ -132,7 +131,7 @@ TEST_F(TimeContextTest, AdvanceMovesTheContextClockAcrossTheWrap) {
     EXPECT_EQ(TimeAdvance(0), 8u);
     // The context clock is simulated: the real one stands where the fake clock is.
     EXPECT_EQ(TimeGetRealMs(), 0xFFFFFF00u);
-    EXPECT_EQ(ExeGetFileTime(), SOME_FILETIME);
+    EXPECT_EQ(PlatClockFileTime(), SOME_FILETIME);
 
     // Another thread with the default context (which has no clock of its own) reads the real clock.
     uint32_t otherMs = 0;

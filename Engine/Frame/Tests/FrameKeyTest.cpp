@@ -150,7 +150,7 @@ TEST_F(FrameKey, RemappedKeysAndTheirEnumeration) {
 
     FrameSubscribeMsg(frame, FRAME_MSG_KEY_REMAP);
     table[KEY_A] = 1000;
-    table['Z'] = 1000;
+    table[(unsigned)'Z'] = 1000;
     FrameSetKeyRemapTable(KEYS, table);
     EXPECT_EQ(Events(), "2 KEY_REMAP");
     index = 0;

@@ -3,9 +3,9 @@
 #include "Base/Os/Win32/Exe/ExeAddr.h"
 
 #include "Base/Os/Win32/Exe/ExeLocal.h"
-#include "Base/Os/Win32/OsStr.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
+#include "Base/Rtl/StrAnsi.h"
 #include "Platform/Net/PlatResolver.h"
 
 #include <arpa/inet.h>

@@ -1,37 +1,12 @@
-// ExeClock.cpp: the tick's start-up offset and the precise clock's drift correction.
+// ExeClock.cpp: the process tick and the precise clock's drift correction.
 #include "Base/Os/Win32/Exe/ExeClock.h"
 
+#include "Base/Rtl/Time.h"
 #include "Platform/Clock/PlatClock.h"
 
-#include <atomic>
-
-namespace {
-
-// 0 until computed; a computed offset is always odd.
-std::atomic<uint32_t> s_msOffset{0};
-
-// Why: puts the first tick within 65,536 ms of a 32-bit wrap (signed or unsigned, by bit 7 of the system
-// tick), so code that compares ticks by value instead of by difference fails within a minute of start-up.
-uint32_t ComputeOffset(uint32_t t) {
-    uint32_t u = ((~(t << 24)) & 0xFFFF0000u) | (t & 0xFFFFu);
-    u |= 0x7FFF0000u;
-    return (u - t) | 1;
-}
-
-// Computed before the entry point, so every thread sees the same offset.
-const uint32_t s_initialOffset = ExeGetMs();
-
-} // namespace
-
+// The tick itself (its start near a wrap) is the runtime's process tick, which every clock reader shares.
 uint32_t ExeGetMs() {
-    uint32_t t = PlatClockTickMs();
-    uint32_t offset = s_msOffset.load(std::memory_order_relaxed);
-    if (!offset) {
-        uint32_t expected = 0;
-        s_msOffset.compare_exchange_strong(expected, ComputeOffset(t));
-        offset = s_msOffset.load(std::memory_order_relaxed);
-    }
-    return t + offset;
+    return TimeGetRealMs();
 }
 
 uint64_t ExeGetFileTime() {

@@ -4,12 +4,12 @@
 
 #include "Base/Os/Win32/OsAnsi.h"
 #include "Base/Os/Win32/OsPath.h"
-#include "Base/Os/Win32/OsStr.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
+#include "Base/Rtl/StrAnsi.h"
 #include "Platform/Path/PlatPath.h"
 #include "Platform/Shell/PlatShell.h"
 

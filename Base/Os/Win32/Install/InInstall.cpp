@@ -5,11 +5,11 @@
 #include "Base/Os/Win32/OsAnsi.h"
 #include "Base/Os/Win32/OsPatch.h"
 #include "Base/Os/Win32/OsPath.h"
-#include "Base/Os/Win32/OsStr.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
+#include "Base/Rtl/StrAnsi.h"
 #include "Platform/Path/PlatPath.h"
 #include "Platform/Shell/PlatShell.h"
 

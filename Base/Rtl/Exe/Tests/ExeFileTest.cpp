@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr uint8_t LENGTH_TRAILER[4] = {8, 0, 0x01, 0x80};
-
 // 100 bytes that compress to exactly packed bytes; empty when none of the mixes tried does.
 Bytes WithPackedLength(unsigned packed) {
     for (uint32_t seed = 0; seed < 64; ++seed) {

@@ -118,12 +118,6 @@ void WriteCrashBody(EdBlock* block, const PlatContext& context, bool aroundRegis
 
 } // namespace
 
-void AssertFail(const char* expression, const char* path, int line) {
-    PlatContext context;
-    PlatContextCapture(&context);
-    ErrorDumpWrite(expression, path ? path : __FILE__, line, context);
-}
-
 void ErrorDumpWrite(const char* expression, const char* path, int line, const PlatContext& context) {
     if (!path) path = __FILE__;
     char first[512], second[512];

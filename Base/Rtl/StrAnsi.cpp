@@ -1,5 +1,5 @@
-// OsStr.cpp: the narrow-text conversions that every file name, argument and stored text goes through.
-#include "Base/Os/Win32/OsStr.h"
+// StrAnsi.cpp: the narrow-text conversions that every file name, argument and stored text goes through.
+#include "Base/Rtl/StrAnsi.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Str.h"

@@ -1,4 +1,4 @@
-// OsStr.h: conversion between wide text and the system's narrow text: UTF-8 out, and in either UTF-8 or,
+// StrAnsi.h: conversion between wide text and the system's narrow text: UTF-8 out, and in either UTF-8 or,
 // for bytes that are not valid UTF-8, Windows-1252.
 #pragma once
 

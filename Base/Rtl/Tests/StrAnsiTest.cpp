@@ -1,6 +1,6 @@
-// OsStrTest.cpp: wide text to the system's narrow text and back, with cutting and the Windows-1252 reading
+// StrAnsiTest.cpp: wide text to the system's narrow text and back, with cutting and the Windows-1252 reading
 // of bytes that are not UTF-8.
-#include "Base/Os/Win32/OsStr.h"
+#include "Base/Rtl/StrAnsi.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ const ToAnsiCase s_toAnsiCases[] = {
     {u"abc", 0, 0, "####"}, // size 0 writes nothing
 };
 
-TEST(OsStr, ToAnsi) {
+TEST(StrAnsi, ToAnsi) {
     for (const ToAnsiCase& c : s_toAnsiCases) {
         SCOPED_TRACE(c.expected);
         char dest[16];
@@ -58,7 +58,7 @@ const FromAnsiCase s_fromAnsiCases[] = {
     {"\xf0\x9f\x98\x80z", 2, 0, u""},
 };
 
-TEST(OsStr, FromAnsi) {
+TEST(StrAnsi, FromAnsi) {
     for (const FromAnsiCase& c : s_fromAnsiCases) {
         SCOPED_TRACE(c.source);
         wchar dest[16];
