@@ -6,8 +6,9 @@
 #include "Vq/Param/Param.h"
 #include "Vq/Pref/Pref.h"
 
-uint32_t UiInitialize(LogQueue*, const ClientLogin*) {
-    LogMsg(LOG_DEBUG, "UiInitialize(): no window; the client runs windowless");
+uint32_t UiInitialize(LogQueue*, const ClientLogin* login) {
+    LogMsg(LOG_DEBUG, "UiInitialize(volMaster %u, volMusic %u): no window; the client runs windowless", login->volMaster,
+           login->volMusic);
     return 1;
 }
 
@@ -18,7 +19,10 @@ void UiSetFrameRate(uint32_t rate) {
     if (limit == 2 && fps > 60) fps = 60;
     fps = fps < 15 ? 15 : fps > 400 ? 400 : fps;
     if (const uint32_t option = ParamGetValue(PARAM_FPS)) fps = option;
-    LogMsg(LOG_DEBUG, "UiSetFrameRate(%u): %u", rate, fps);
+    // Why only changes: the client asks again every time step.
+    static uint32_t s_lastFps;
+    if (fps != s_lastFps) LogMsg(LOG_DEBUG, "UiSetFrameRate(%u): %u", rate, fps);
+    s_lastFps = fps;
     EventSetFrameRateLimit(fps);
 }
 
