@@ -29,6 +29,12 @@ static void* WatchThread(void*) {
 bool PlatSignalWatchQuit(FPlatSignalQuit proc) {
     if (!proc || s_quitProc) return false;
     const sigset_t set = QuitSignals();
+    // Why the default action first: a process started in the background of a script inherits these
+    // requests ignored, and an ignored request is dropped before sigwait could see it.
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
     if (int error = pthread_sigmask(SIG_BLOCK, &set, nullptr)) {
         LogMsg(LOG_ERROR, "PlatSignalWatchQuit: cannot block the quit signals (error %d)", error);
         return false;

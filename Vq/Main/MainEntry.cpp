@@ -11,7 +11,8 @@ static void OnQuitSignal() {
 int main() {
     // Why first: the request must be blocked before any other thread starts, so that it reaches the watch.
     PlatSignalWatchQuit(OnQuitSignal);
-    ExeInitialize();
+    // The I/O layer starts itself at its first use (the archive, the client context), so "-exit" and
+    // "-diag" never start its workers.
     MainStartup();
     ExeRun();
     MainShutdown();

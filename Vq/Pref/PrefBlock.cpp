@@ -10,6 +10,7 @@
 #include "Base/Services/BitIo.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -33,6 +34,40 @@ void SetBit(uint8_t* bits, uint32_t k) {
 }
 bool GetBit(const uint8_t* bits, uint32_t k) {
     return (bits[k / 8] >> (k % 8)) & 1;
+}
+
+// The row of each (location, key) in each kind, -1 for none; built once from the tables. Why: the blocks
+// walk keys in order, and a search of the tables per key made a block cost tens of microseconds.
+constexpr unsigned KEY_SLOTS = 256;
+struct KeyIndex {
+    int16_t flag[2][KEY_SLOTS];
+    int16_t value[2][KEY_SLOTS];
+    int16_t window[2][KEY_SLOTS];
+};
+
+const KeyIndex& Keys() {
+    static const KeyIndex s_index = [] {
+        KeyIndex index;
+        for (auto* table : {&index.flag, &index.value, &index.window})
+            for (auto& row : *table)
+                for (int16_t& slot : row) slot = -1;
+        auto add = [](int16_t (*table)[KEY_SLOTS], uint32_t location, uint32_t key, uint32_t pref) {
+            ASSERT(key < KEY_SLOTS);
+            if (location < 2) table[location][key] = (int16_t)pref;
+        };
+        for (uint32_t pref = 0; pref < PREF_FLAGS; ++pref) add(index.flag, s_flagInfo[pref].location, s_flagInfo[pref].key, pref);
+        for (uint32_t pref = 0; pref < PREF_VALUES; ++pref)
+            add(index.value, s_valueInfo[pref].location, s_valueInfo[pref].key, pref);
+        for (uint32_t pref = 0; pref < PREF_WINDOWS; ++pref)
+            add(index.window, s_windowInfo[pref].location, s_windowInfo[pref].key, pref);
+        return index;
+    }();
+    return s_index;
+}
+
+// The row of key in a table of Keys() (keys beyond the slots have none).
+int Row(const int16_t* table, uint32_t key) {
+    return key < KEY_SLOTS ? table[key] : -1;
 }
 
 // ---- Writing ----
@@ -116,13 +151,12 @@ void WriteValues(TArray<uint8_t>* out, uint32_t location) {
     CBitWriter writer;
     writer.Initialize(out);
     for (int key = 0; key <= highest; ++key) {
-        for (uint32_t pref = 0; pref < PREF_VALUES; ++pref) {
-            if (s_valueInfo[pref].location != location || s_valueInfo[pref].key != (uint32_t)key) continue;
-            const uint32_t code = PrefCodeOfValue(pref);
-            const unsigned c = code < 8 ? 0 : code < 128 ? 1 : code < 32768 ? 2 : 3;
-            writer.Write(2, c);
-            writer.Write(4u << c, code);
-        }
+        const int pref = Row(Keys().value[location], (uint32_t)key);
+        if (pref < 0) continue;
+        const uint32_t code = PrefCodeOfValue((uint32_t)pref);
+        const unsigned c = code < 8 ? 0 : code < 128 ? 1 : code < 32768 ? 2 : 3;
+        writer.Write(2, c);
+        writer.Write(4u << c, code);
     }
     writer.Flush();
 }
@@ -176,22 +210,19 @@ void WriteWindows(TArray<uint8_t>* out, uint32_t location) {
     const unsigned bitsAt = out->Count();
     MemZero(out->New(n), n);
     for (int key = 0; key <= highest; ++key) {
-        for (uint32_t pref = 0; pref < PREF_WINDOWS; ++pref) {
-            const PrWindow& r = records[pref];
-            if (s_windowInfo[pref].location != location || s_windowInfo[pref].key != (uint32_t)key ||
-                !WindowPresent(r))
-                continue;
-            SetBit(out->Ptr() + bitsAt, (uint32_t)key);
-            int16_t hPos, hExt, vPos, vExt;
-            PackPair(r.a, r.c, r.flags & 4, r.flags & 16, &hPos, &hExt);
-            PackPair(r.b, r.d, r.flags & 8, r.flags & 32, &vPos, &vExt);
-            uint8_t p = (uint8_t)((r.flags & 1) | (r.flags >> 1 & 0x1E) | (r.flags << 1 & 0x80));
-            if (IsShort(hPos, hExt)) p |= 0x20;
-            if (IsShort(vPos, vExt)) p |= 0x40;
-            out->Add(p);
-            PutPair(out, hPos, hExt);
-            PutPair(out, vPos, vExt);
-        }
+        const int pref = Row(Keys().window[location], (uint32_t)key);
+        if (pref < 0 || !WindowPresent(records[pref])) continue;
+        const PrWindow& r = records[pref];
+        SetBit(out->Ptr() + bitsAt, (uint32_t)key);
+        int16_t hPos, hExt, vPos, vExt;
+        PackPair(r.a, r.c, r.flags & 4, r.flags & 16, &hPos, &hExt);
+        PackPair(r.b, r.d, r.flags & 8, r.flags & 32, &vPos, &vExt);
+        uint8_t p = (uint8_t)((r.flags & 1) | (r.flags >> 1 & 0x1E) | (r.flags << 1 & 0x80));
+        if (IsShort(hPos, hExt)) p |= 0x20;
+        if (IsShort(vPos, vExt)) p |= 0x40;
+        out->Add(p);
+        PutPair(out, hPos, hExt);
+        PutPair(out, vPos, vExt);
     }
 }
 
@@ -217,9 +248,8 @@ bool ReadFlags(CCursor c, uint32_t location) {
     const uint8_t* values = c.p + n;
     for (uint32_t k = 0; k < 8 * n; ++k) {
         if (!GetBit(presence, k)) continue;
-        for (uint32_t pref = 0; pref < PREF_FLAGS; ++pref)
-            if (s_flagInfo[pref].key == k && s_flagInfo[pref].location == location)
-                PrefSetFlagInternal(pref, GetBit(values, k), false);
+        const int pref = Row(Keys().flag[location], k);
+        if (pref >= 0) PrefSetFlagInternal((uint32_t)pref, GetBit(values, k), false);
     }
     return true;
 }
@@ -267,9 +297,8 @@ bool ReadValues(CCursor c, uint32_t location) {
         const unsigned size = reader.Read(2);
         const uint32_t code = reader.Read(4u << size);
         if (reader.HasError()) return false;
-        for (uint32_t pref = 0; pref < PREF_VALUES; ++pref)
-            if (s_valueInfo[pref].key == k && s_valueInfo[pref].location == location)
-                PrefSetValueByCode(pref, code, false);
+        const int pref = Row(Keys().value[location], k);
+        if (pref >= 0) PrefSetValueByCode((uint32_t)pref, code, false);
     }
     return true;
 }
@@ -317,9 +346,8 @@ bool ReadWindows(CCursor c, uint32_t location) {
         r.flags = (p & 1) | (uint32_t)(p & 0x1E) << 1 | (uint32_t)(p & 0x80) >> 1;
         UnpackPair(hPos, hExt, r.flags & 4, r.flags & 16, &r.a, &r.c);
         UnpackPair(vPos, vExt, r.flags & 8, r.flags & 32, &r.b, &r.d);
-        for (uint32_t pref = 0; pref < PREF_WINDOWS; ++pref)
-            if (s_windowInfo[pref].key == k && s_windowInfo[pref].location == location)
-                PrefSetWindowInternal(pref, r, false, true);
+        const int pref = Row(Keys().window[location], k);
+        if (pref >= 0) PrefSetWindowInternal((uint32_t)pref, r, false, true);
     }
     return true;
 }
@@ -384,9 +412,7 @@ bool Convert2To3(CCursor c, TArray<uint8_t>* out) {
 
 // The window row of a key in the account location, or -1.
 int AccountWindowOfKey(uint32_t key) {
-    for (uint32_t pref = 0; pref < PREF_WINDOWS; ++pref)
-        if (s_windowInfo[pref].key == key && s_windowInfo[pref].location == PREF_LOCATION_ACCT) return (int)pref;
-    return -1;
+    return Row(Keys().window[PREF_LOCATION_ACCT], key);
 }
 
 bool Convert3To4(CCursor c, TArray<uint8_t>* out) {
@@ -472,6 +498,7 @@ unsigned PrBuildBlock(uint32_t location, uint8_t* dest, unsigned destBytes) {
     if (location != PREF_LOCATION_ACCT && location != PREF_LOCATION_CHAR)
         ASSERT_TEXT("location == PREF_LOCATION_ACCT || location == PREF_LOCATION_CHAR");
     TArray<uint8_t> out;
+    out.SetAlloc(PREF_BLOCK_MAX_BYTES, 0); // one allocation: no block is larger
     Put16(&out, location == PREF_LOCATION_ACCT ? VERSION_ACCT : VERSION_CHAR);
     WriteFlags(&out, location);
     if (location == PREF_LOCATION_ACCT) WriteKeys(&out);

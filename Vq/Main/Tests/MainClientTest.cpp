@@ -4,6 +4,7 @@
 #include "Vq/Main/MainLogin.h"
 #include "Vq/Main/Tests/MainTestSupport.h"
 
+#include "Engine/Agent/AgentStandIn.h"
 #include "Vq/Param/Param.h"
 #include "Vq/Param/ParamLocal.h"
 #include "Vq/Pref/PrefLocal.h"
@@ -91,12 +92,13 @@ TEST_F(MainClientTest, NoTimeStepBeforeTheClientStart) {
     CMainCallLog log;
     const uint32_t elapsed = 16;
     const EventHdr hdr = {0, EVENT_TIME_STEP, sizeof(elapsed), nullptr, nullptr};
+    const uint32_t steps = AgentStandInSteps();
     ClientOnTimeStep(&hdr, &elapsed);
-    EXPECT_TRUE(log.With("AgentUpdate").empty());
+    EXPECT_EQ(AgentStandInSteps(), steps);
     EXPECT_TRUE(log.With("UiSetFrameRate").empty());
     ClientSetStartedForTest(1);
     ClientOnTimeStep(&hdr, &elapsed);
-    EXPECT_EQ(log.With("AgentUpdate"), std::vector<std::string>{"AgentUpdate(16)"});
+    EXPECT_EQ(AgentStandInSteps(), steps + 1);
 }
 
 TEST_F(MainClientTest, TheLoginRecordFallsBackToThePreferences) {

@@ -2,7 +2,9 @@
 // graphics defaults and the local copy.
 #include "Vq/Pref/Tests/PrefTestSupport.h"
 
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Str.h"
+#include "Base/Services/Profile.h"
 #include "Base/Services/Tests/ServicesTestSupport.h"
 #include "Vq/Lang/Lang.h"
 #include "Vq/Param/Param.h"
@@ -262,9 +264,11 @@ TEST_F(PrefTest, MappedRowsAreStoredByCodeBothWays) {
     PrSetValue(PREF_VALUE_PREGAME_SCENE, 4);
     EXPECT_EQ(PrefCodeOfValue(PREF_VALUE_PREGAME_SCENE), 41u);
     PrFlushLocal();
-    std::ifstream file(m_folder + "/Prefs.ini", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_NE(bytes.find(std::string("4\0001\0", 4)), std::string::npos); // "41" in UTF-16
+    // Read through the file layer, which serves the write even while it is still on its way to the disk.
+    HProfile written = ProfileCreate();
+    ASSERT_TRUE(ProfileLoad(written, m_localPath.c_str()));
+    EXPECT_EQ(ProfileGetUnsigned(written, u"Prefs", u"PregameScene", 0, 0), 41u);
+    HandleClose(written);
     PrefResetForTest();
     Initialize();
     EXPECT_EQ(PrGetValue(PREF_VALUE_PREGAME_SCENE), 4u);
