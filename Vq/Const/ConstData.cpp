@@ -35,7 +35,7 @@ const wchar* const s_defaultTexts[CONST_TXT_EMB_COUNT] = {
     u"The update failed.",
     u"The game will start again to finish the update.",
     u"Copying game files...",
-    u"Tarnholm Setup",
+    u"Tarnholm",
     u"Install location:",
     u"Folders:",
     u"Choose the folder to install Tarnholm in.",

@@ -6,6 +6,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Vq/Param/ParamLocal.h"
 #include "Vq/Pref/PrefLocal.h"
+#include "Platform/Registry/PlatRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +198,46 @@ TEST(MainProcess, TheLocalCopyComesBackFromTheArchiveUnlessReset) {
         const bool kept = !reset[0];
         EXPECT_NE(folder.Log().find(kept ? "volMusic 33" : "volMusic 75"), std::string::npos) << folder.Log();
     }
+}
+
+// Registers path as the installation's "Path" in the store beside the program, as an installation does.
+void RegisterInstallation(const CProgramFolder& folder, const std::string& path) {
+    const std::string store = folder.File("");
+    PlatRegSetStoreFolder(PLAT_REG_LOCAL_MACHINE, store.c_str());
+    const char16_t* key = u"Software\\Corvane\\Tarnholm";
+    ASSERT_TRUE(PlatRegKeyCreate(PLAT_REG_LOCAL_MACHINE, key));
+    const std::u16string wide(path.begin(), path.end());
+    ASSERT_TRUE(PlatRegValueSetString(PLAT_REG_LOCAL_MACHINE, key, u"Path", wide.c_str()));
+    PlatRegSetStoreFolder(PLAT_REG_LOCAL_MACHINE, nullptr);
+}
+
+// Runs the program with the splash path (no "-nopatchui") until the client start, then asks it to quit;
+// the log's update line tells whether it counted as installed.
+std::string UpdateLine(const CProgramFolder& folder) {
+    fs::remove(folder.File("Vq.log"));
+    const pid_t pid = folder.Start({"-log"});
+    EXPECT_TRUE(folder.WaitForLog("DnSplashDestroy()"));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(CProgramFolder::Wait(pid), 0);
+    for (const std::string& line : folder.DebugLines())
+        if (line.rfind("DownloadRunUpdate(", 0) == 0) return line.substr(0, 20);
+    return "";
+}
+
+TEST(MainProcess, TheInstallCheckCountsInstalledCopies) {
+    CProgramFolder folder;
+    EXPECT_EQ(UpdateLine(folder), "DownloadRunUpdate(1,"); // no installation: installer mode
+    fs::remove(folder.File("Vq.dat"));
+    RegisterInstallation(folder, folder.Program());
+    EXPECT_EQ(UpdateLine(folder), "DownloadRunUpdate(0,"); // the registered program itself
+    RegisterInstallation(folder, "/opt/elsewhere/Vq");
+    EXPECT_EQ(UpdateLine(folder), "DownloadRunUpdate(0,"); // its own archive beside it (from the last run)
+    fs::remove(folder.File("Vq.dat"));
+    EXPECT_EQ(UpdateLine(folder), "DownloadRunUpdate(1,"); // the installer's choice: run here, not installed
+    EXPECT_NE(folder.Log().find("DownloadInstallDialog("), std::string::npos);
+    fs::remove(folder.File("Vq.dat"));
+    std::ofstream(folder.File("Vq.snapshot")) << "";
+    EXPECT_EQ(UpdateLine(folder), "DownloadRunUpdate(0,"); // the snapshot marker
 }
 
 } // namespace
