@@ -20,10 +20,37 @@ constexpr uint16_t VERSION_CHAR = 5;
 uint16_t Get16(const uint8_t* p) {
     return (uint16_t)(p[0] | p[1] << 8);
 }
-void Put16(TArray<uint8_t>* out, uint32_t value) {
+template <class Out> void Put16(Out* out, uint32_t value) {
     out->Add((uint8_t)value);
     out->Add((uint8_t)(value >> 8));
 }
+
+// The block being written, in a buffer of the largest block. Why not a growable array: a block is written
+// byte by byte, and a call per byte into the array's growth made the writer several times slower.
+class CBlockOut {
+public:
+    void Add(uint8_t byte) {
+        ASSERT(m_count < PREF_BLOCK_MAX_BYTES);
+        m_bytes[m_count++] = byte;
+    }
+    void Add(const uint8_t* data, unsigned bytes) {
+        ASSERT(bytes <= PREF_BLOCK_MAX_BYTES - m_count);
+        MemCopy(m_bytes + m_count, data, bytes);
+        m_count += bytes;
+    }
+    uint8_t* New(unsigned bytes) {
+        ASSERT(bytes <= PREF_BLOCK_MAX_BYTES - m_count);
+        m_count += bytes;
+        return m_bytes + m_count - bytes;
+    }
+    unsigned Count() const { return m_count; }
+    uint8_t* Ptr() { return m_bytes; }
+    uint8_t& operator[](unsigned index) { return m_bytes[index]; }
+
+private:
+    uint8_t m_bytes[PREF_BLOCK_MAX_BYTES];
+    unsigned m_count = 0;
+};
 
 // Bytes of a bit set by key, whole 32-bit words enough for highest (none: 0).
 unsigned BitSetBytes(int highest) {
@@ -75,7 +102,7 @@ int Row(const int16_t* table, uint32_t key) {
 // A section {letter, u16 length, body}; the length is filled in at the end.
 class CSection {
 public:
-    CSection(TArray<uint8_t>* out, char letter) : m_out(out) {
+    CSection(CBlockOut* out, char letter) : m_out(out) {
         out->Add((uint8_t)letter);
         m_lengthAt = out->Count();
         Put16(out, 0);
@@ -88,11 +115,11 @@ public:
     }
 
 private:
-    TArray<uint8_t>* m_out;
+    CBlockOut* m_out;
     unsigned m_lengthAt;
 };
 
-void WriteFlags(TArray<uint8_t>* out, uint32_t location) {
+void WriteFlags(CBlockOut* out, uint32_t location) {
     CSection section(out, 'f');
     int highest = -1;
     for (const PrefFlagInfo& info : s_flagInfo)
@@ -108,7 +135,7 @@ void WriteFlags(TArray<uint8_t>* out, uint32_t location) {
     }
 }
 
-void WriteKeys(TArray<uint8_t>* out) {
+void WriteKeys(CBlockOut* out) {
     CSection section(out, 'K');
     const uint32_t* keys = PrefKeys();
     const uint32_t* defaults = PrefDefaultKeys();
@@ -126,7 +153,7 @@ void WriteKeys(TArray<uint8_t>* out) {
     (*out)[countAt + 1] = (uint8_t)(count >> 8);
 }
 
-void WriteStrings(TArray<uint8_t>* out, uint32_t location) {
+void WriteStrings(CBlockOut* out, uint32_t location) {
     CSection section(out, 's');
     for (uint32_t pref = 0; pref < PREF_STRINGS; ++pref) {
         if (s_stringInfo[pref].location != location) continue;
@@ -137,7 +164,7 @@ void WriteStrings(TArray<uint8_t>* out, uint32_t location) {
     }
 }
 
-void WriteValues(TArray<uint8_t>* out, uint32_t location) {
+void WriteValues(CBlockOut* out, uint32_t location) {
     CSection section(out, 'v');
     int highest = -1;
     for (const PrefValueInfo& info : s_valueInfo)
@@ -148,8 +175,9 @@ void WriteValues(TArray<uint8_t>* out, uint32_t location) {
     MemZero(out->New(n), n);
     for (const PrefValueInfo& info : s_valueInfo)
         if (info.location == location) SetBit(out->Ptr() + bitsAt, info.key);
+    TArray<uint8_t> packed;
     CBitWriter writer;
-    writer.Initialize(out);
+    writer.Initialize(&packed);
     for (int key = 0; key <= highest; ++key) {
         const int pref = Row(Keys().value[location], (uint32_t)key);
         if (pref < 0) continue;
@@ -159,6 +187,7 @@ void WriteValues(TArray<uint8_t>* out, uint32_t location) {
         writer.Write(4u << c, code);
     }
     writer.Flush();
+    out->Add(packed.Ptr(), packed.Count());
 }
 
 bool WindowPresent(const PrWindow& record) {
@@ -185,7 +214,7 @@ bool IsShort(int16_t pos, int16_t ext) {
     return ext < 255 && pos > -127 && pos < 127;
 }
 
-void PutPair(TArray<uint8_t>* out, int16_t pos, int16_t ext) {
+void PutPair(CBlockOut* out, int16_t pos, int16_t ext) {
     if (IsShort(pos, ext)) {
         out->Add((uint8_t)(int8_t)pos);
         out->Add((uint8_t)ext);
@@ -195,7 +224,7 @@ void PutPair(TArray<uint8_t>* out, int16_t pos, int16_t ext) {
     }
 }
 
-void WriteWindows(TArray<uint8_t>* out, uint32_t location) {
+void WriteWindows(CBlockOut* out, uint32_t location) {
     CSection section(out, 'w');
     int highest = -1;
     PrWindow records[PREF_WINDOWS];
@@ -497,8 +526,7 @@ void ResetWindowsOfVersion(uint16_t version) {
 unsigned PrBuildBlock(uint32_t location, uint8_t* dest, unsigned destBytes) {
     if (location != PREF_LOCATION_ACCT && location != PREF_LOCATION_CHAR)
         ASSERT_TEXT("location == PREF_LOCATION_ACCT || location == PREF_LOCATION_CHAR");
-    TArray<uint8_t> out;
-    out.SetAlloc(PREF_BLOCK_MAX_BYTES, 0); // one allocation: no block is larger
+    CBlockOut out;
     Put16(&out, location == PREF_LOCATION_ACCT ? VERSION_ACCT : VERSION_CHAR);
     WriteFlags(&out, location);
     if (location == PREF_LOCATION_ACCT) WriteKeys(&out);
