@@ -61,5 +61,8 @@ void LogSetPathToNative(FLogPathToNative convert);
 bool LogVisitKept(void (*visit)(void* param, unsigned severity, const wchar* text), void* param,
                   unsigned waitMs);
 
+// The empty trace hook: takes any arguments (file, line, format, values) and prints nothing.
+inline void NoOp(...) {}
+
 // The name of a severity ("Debug", "Perf", "Error", "Fatal").
 const char* LogTypeName(unsigned severity);

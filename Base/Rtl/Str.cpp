@@ -321,6 +321,14 @@ int64_t StrToInt64(const char* text, const char** end, int base) {
     return parsed.magnitude > (uint64_t)INT64_MAX ? INT64_MAX : (int64_t)parsed.magnitude;
 }
 
+uint64_t StrToUInt64(const char* text, const char** end, int base) {
+    ParsedInteger parsed;
+    const char* after = ParseInteger(text, base, &parsed);
+    if (end) *end = after;
+    if (parsed.overflow) return UINT64_MAX;
+    return parsed.negative ? 0 - parsed.magnitude : parsed.magnitude;
+}
+
 float StrToFloat(const char* text, const char** end) {
     char* after;
     double value = strtod(text, &after);

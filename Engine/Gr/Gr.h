@@ -24,6 +24,11 @@ void GrDeviceEndFrame(HGrDevice device);
 void GrDeviceClear(HGrDevice device, uint32_t flags, const uint32_t* colour);
 // Sets one metric of a device mode, applied at the device's next update. Nothing when there is no device.
 // The game thread.
+// The device's display mode: GR_MODE_FULLSCREEN or GR_MODE_WINDOWED (also when there is no device).
+// The game thread.
+constexpr unsigned GR_MODE_FULLSCREEN = 0;
+constexpr unsigned GR_MODE_WINDOWED = 1;
+unsigned GrDeviceGetMode(HGrDevice device);
 void GrDeviceSetMetric(HGrDevice device, unsigned mode, unsigned metric, uint32_t value);
 // The value last set for a metric of a mode; 0 when unset or when there is no device. The game thread.
 uint32_t GrDeviceGetModeMetric(HGrDevice device, unsigned mode, unsigned metric);
@@ -113,9 +118,13 @@ constexpr uint32_t GR_ADAPTER_HW_CURSOR = 0x40;
 // Shows texture (32 x 32 pixels) as the hardware cursor with its hot spot (pixels from the image's top-left;
 // null reads as (0, 0)); a null texture hides the cursor. Nothing when there is no device.
 void GrDeviceSetCursor(HGrDevice device, HGrTexture texture, const GrPixel* hotSpot);
+// What GrDeviceEnumAdapter tells of an adapter beyond its name and flags.
+struct GrAdapterInfo {
+    uint64_t videoMemoryBytes;
+};
 // 1 when adapter number adapter of interface interfaceId exists: its name (at most nameChars characters with
-// the terminator) into name and its flags (GR_ADAPTER_...) into *flags, each skipped when null; info, when
-// given, is left alone. 0 when there is no such adapter (outs untouched).
+// the terminator) into name, its flags (GR_ADAPTER_...) into *flags and a GrAdapterInfo into info, each
+// skipped when null. 0 when there is no such adapter (outs untouched).
 unsigned GrDeviceEnumAdapter(unsigned interfaceId, unsigned adapter, unsigned nameChars, wchar* name,
                              uint32_t* flags, void* info);
 // Queues the visible submodels of count models (count > 0 needs models) for drawing in the current viewport;

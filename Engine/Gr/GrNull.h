@@ -98,6 +98,8 @@ bool GrNullDeviceGetCursor(HGrDevice device, uint32_t* image, GrPixel* hotSpot);
 // The flags adapter 0 of interface 0 (the only adapter) reports from now on; GR_ADAPTER_HW_CURSOR at start.
 // Any thread.
 void GrNullSetAdapterFlags(uint32_t flags);
+// The video memory the null adapter reports in GrAdapterInfo (0 at start).
+void GrNullSetAdapterMemory(uint64_t bytes);
 
 struct GrNullTextureInfo {
     uint32_t number;

@@ -20,6 +20,7 @@ constexpr uint32_t GR_MODEL_KEY = HANDLE_KEY('g', 'r', 'm', 'd');
 constexpr unsigned FILE_NAME_CHARS = 260;
 
 std::atomic<uint32_t> s_adapterFlags{GR_ADAPTER_HW_CURSOR};
+std::atomic<uint64_t> s_adapterMemory{0};
 std::atomic<unsigned> s_live[GR_NULL_OBJECT_KINDS];
 std::atomic<uint32_t> s_nextTexture{1};
 
@@ -127,12 +128,22 @@ HGrTexture NewTextureHandle(CGrNullTexture* texture) {
 // ---- The adapter ----
 
 unsigned GrDeviceEnumAdapter(unsigned interfaceId, unsigned adapter, unsigned nameChars, wchar* name,
-                             uint32_t* flags, void*) {
+                             uint32_t* flags, void* info) {
     GrNullCoreRecord(GR_NULL_CALL_ENUM_ADAPTER, adapter, (float)interfaceId);
     if (interfaceId || adapter) return 0;
     if (name && nameChars) StrCopy(name, u"Null", nameChars);
     if (flags) *flags = s_adapterFlags.load();
+    if (info) static_cast<GrAdapterInfo*>(info)->videoMemoryBytes = s_adapterMemory.load();
     return 1;
+}
+
+void GrNullSetAdapterMemory(uint64_t bytes) {
+    s_adapterMemory.store(bytes);
+}
+
+unsigned GrDeviceGetMode(HGrDevice) {
+    // Why: the headless device never shows a full screen.
+    return GR_MODE_WINDOWED;
 }
 
 void GrNullSetAdapterFlags(uint32_t flags) {

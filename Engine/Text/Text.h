@@ -3,6 +3,8 @@
 
 #include "Base/Rtl/Types.h"
 
+#include <cstdint>
+
 // Receives one finished decode: param as given to TextDecode, text valid only during the call.
 using FTextDecodeResult = void (*)(void* param, const wchar* text);
 
@@ -18,3 +20,7 @@ void TextDecodeCancel(FTextDecodeResult proc, void* param);
 // The text system's per-frame update: delivers the finished decodes, oldest first. A procedure called
 // from here may start decodes (delivered on a later update) or cancel pending ones. The toolkit's thread.
 void TextUpdate();
+
+// Hands the text system the table of strings that code must not encode: count bits, bit i set for text id
+// i. The table must outlive the process. The game thread, at the client's creation.
+void TextSetSecureStrings(unsigned count, const uint8_t* bits);

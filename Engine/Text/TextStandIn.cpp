@@ -2,6 +2,7 @@
 #include "Engine/Text/Text.h"
 
 #include "Base/Rtl/Assert.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
 
@@ -63,4 +64,9 @@ void TextUpdate() {
         request.proc(request.param, request.text);
         MemFree(request.text);
     }
+}
+
+// The protected strings matter once coded strings are encoded from code, which this stand-in never does.
+void TextSetSecureStrings(unsigned count, const uint8_t*) {
+    LogMsg(LOG_DEBUG, "TextSetSecureStrings(%u)", count);
 }

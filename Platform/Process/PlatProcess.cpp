@@ -78,3 +78,22 @@ void PlatProcessLockRelease(int lock) {
     flock(lock, LOCK_UN);
     close(lock);
 }
+
+bool PlatProcessReadStdinLine(char* dest, unsigned bytes) {
+    if (!dest || !bytes) return false;
+    unsigned used = 0;
+    bool any = false;
+    for (;;) {
+        char ch;
+        ssize_t got = read(STDIN_FILENO, &ch, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        any = true;
+        if (ch == '\n') break;
+        if (used + 1 < bytes) dest[used++] = ch;
+    }
+    // Why: a line typed on a Windows-style terminal ends with a carriage return too.
+    if (used && dest[used - 1] == '\r') --used;
+    dest[used] = 0;
+    return any;
+}

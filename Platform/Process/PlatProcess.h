@@ -22,3 +22,8 @@ bool PlatProcessSetImageMode(int file);
 // locked. A process that ends lets go of its locks. Any thread.
 int  PlatProcessLockTake(const char* path);
 void PlatProcessLockRelease(int lock); // -1 is ignored
+
+// Reads one line of standard input (without its line break, at most bytes - 1 bytes, the rest of a longer
+// line dropped) into dest, terminated. False (dest empty) at the end of the input or on an error. The caller
+// wipes what it read when it is a secret. Any thread; blocks until a line or the end arrives.
+bool PlatProcessReadStdinLine(char* dest, unsigned bytes);

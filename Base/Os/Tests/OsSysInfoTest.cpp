@@ -165,3 +165,11 @@ TEST(OsSysInfo, AllowEveryoneNeverGrantsWriting) {
 }
 
 } // namespace
+
+TEST(OsSetLanguage, KeepsTheProcessLanguageWithinItsRange) {
+    const unsigned cases[][2] = {{3, 3}, {10, 10}, {11, 0}, {0xFFFFFFFF, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        OsSetLanguage(c[0]);
+        EXPECT_EQ(OsGetLanguage(), c[1]) << c[0];
+    }
+}

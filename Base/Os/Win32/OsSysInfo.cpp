@@ -2,6 +2,8 @@
 // locale tables, and what the display and sound layers reported.
 #include "Base/Os/Win32/OsSysInfo.h"
 
+#include <atomic>
+
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Os/Win32/OsAnsi.h"
 #include "Base/Os/Win32/OsSysLocal.h"
@@ -236,6 +238,17 @@ unsigned OsGetUserLanguage() {
     char name[128];
     LocaleName(name, sizeof(name));
     return OsUserLanguageOfLocale(name);
+}
+
+// Why atomic: set on the main thread at start-up, read by any thread that picks an embedded text.
+static std::atomic<unsigned> s_language{0};
+
+void OsSetLanguage(unsigned language) {
+    s_language.store(language <= 10 ? language : 0);
+}
+
+unsigned OsGetLanguage() {
+    return s_language.load();
 }
 
 int OsGetHomeRegion() {

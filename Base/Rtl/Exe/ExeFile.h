@@ -75,6 +75,9 @@ bool ExeFileArchiveLink(CExeArchive* archive, uint32_t linkFileId, uint32_t exis
 bool ExeFileArchiveGetIdRange(CExeArchive* archive, uint32_t fileId, uint32_t* lowestFileId,
                               uint32_t* highestFileId);
 void ExeFileArchiveSetAutoFlush(CExeArchive* archive, bool on);
+// Starts a flush of pending changes when none runs; with final, waits (up to 10 s, polling) until nothing
+// is pending or being written. False, logged at Error, when the wait ran out.
+bool ExeFileArchiveFlush(CExeArchive* archive, bool final);
 void ExeFileArchiveListStreams(CExeArchive* archive, TArray<ArchiveStreamRecord>* records);
 
 // Copy progress: (parameter, bytes done, bytes in all); 0 cancels the copy.

@@ -7,6 +7,7 @@
 #include "Base/Os/Win32/Exe/ErrDump/ErrDump.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Exe/Archive.h"
+#include "Base/Rtl/Exe/ArcStoreLocal.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 
@@ -461,6 +462,25 @@ bool ExeFileArchiveGetIdRange(CExeArchive* archive, uint32_t fileId, uint32_t* l
 void ExeFileArchiveSetAutoFlush(CExeArchive* archive, bool on) {
     CPlatCritSectScope lock(ExeFileLock());
     ArchiveStoreSetAutoFlush(archive->m_archiveMgr, on);
+}
+
+bool ExeFileArchiveFlush(CExeArchive* archive, bool final) {
+    ASSERT(archive);
+    for (unsigned waited = 0;; ++waited) {
+        {
+            CPlatCritSectScope lock(ExeFileLock());
+            ArchiveStore* store = archive->m_archiveMgr;
+            // Why: setting the current mode again starts a flush of what is pending when none runs.
+            ArchiveStoreSetAutoFlush(store, store->m_autoFlush);
+            if (!final) return true;
+            if (!ArchiveStoreIsDirty(store) && !ArchiveStoreIsFlushing(store)) return true;
+        }
+        if (waited >= 10000) {
+            LogMsg(LOG_ERROR, "ExeFileArchiveFlush: changes still pending after 10 s; the archive may lose them");
+            return false;
+        }
+        ExeSleep(1);
+    }
 }
 
 void ExeFileArchiveListStreams(CExeArchive* archive, TArray<ArchiveStreamRecord>* records) {

@@ -9,6 +9,7 @@
 #include "Base/Rtl/Path.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/StrAnsi.h"
+#include "Base/Rtl/Str.h"
 
 #include <atomic>
 
@@ -217,6 +218,10 @@ void ArchiveSetAutoFlush(HArchive archive, bool on) {
     ExeFileArchiveSetAutoFlush(ArchiveObject(archive)->m_archive, on);
 }
 
+bool ArchiveFlush(HArchive archive, bool final) {
+    return ExeFileArchiveFlush(ArchiveObject(archive)->m_archive, final);
+}
+
 bool FileExists(HArchive archive, uint32_t fileId, unsigned stream) {
     if (!fileId) ASSERT_TEXT("fileId");
     if (ExeFileArchiveExists(ArchiveObject(archive)->m_archive, fileId, stream)) return true;
@@ -352,4 +357,12 @@ uint32_t ExtractArchiveFileId(const wchar* path, unsigned* stream) {
     if (path[2] && (path[2] < ID_CHAR_BASE || path[3])) return 0;
     if (stream && path[2]) *stream = path[2] & 0xFF;
     return path[0] + (uint32_t)path[1] * ID_CHAR_RANGE - 0xFF00FF;
+}
+
+void FileNameRecInit(FileNameRec* rec, const wchar* path) {
+    ASSERT(rec && path);
+    if (uint32_t fileId = ExtractArchiveFileId(path, nullptr))
+        StrPrintf(rec->name, arrsize(rec->name), u"%#08x", fileId);
+    else
+        StrCopy(rec->name, path, arrsize(rec->name));
 }

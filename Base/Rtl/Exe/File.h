@@ -5,6 +5,7 @@
 
 #include "Base/Rtl/Exe/ExeFile.h"
 #include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Path.h"
 #include "Base/Rtl/Types.h"
 
 HANDLE_DECLARE(HFile);
@@ -40,6 +41,10 @@ void ArchiveAddSource(HArchive archive);
 CExeFile* ArchiveGetManager(HHandle handle);
 // Auto-flush of archive (null: the default); changes pending are flushed at once when no flush runs.
 void ArchiveSetAutoFlush(HArchive archive, bool on);
+// Starts writing the pending changes of archive (null: the default) when no flush runs. final (the last
+// user, before the process ends): also waits, up to 10 s, until every change is on disk; false, logged at
+// Error, when that time ran out. Not on a worker outside its idle procedures.
+bool ArchiveFlush(HArchive archive, bool final);
 
 // The file is in archive; with a null archive, also in any added archive.
 bool FileExists(HArchive archive, uint32_t fileId, unsigned stream);
@@ -72,3 +77,10 @@ void FileIdToPath(uint32_t fileId, wchar* out);
 void FileIdToPath(uint32_t fileId, unsigned stream, wchar* out);
 // The file id an archive path names (its stream in *stream, may be null), or 0 for a disk path.
 uint32_t ExtractArchiveFileId(const wchar* path, unsigned* stream);
+
+// The name of a file as messages show it: the text "%#08x" of its file id for an archive path, else the
+// path itself (cut to fit).
+struct FileNameRec {
+    wchar name[MAX_PATH];
+};
+void FileNameRecInit(FileNameRec* rec, const wchar* path);

@@ -292,6 +292,19 @@ TEST(StrToInt, AgreesWithTheCLibraryOnRandomText) {
     }
 }
 
+TEST(StrToUInt64, ReadsAndSaturatesAt64Bits) {
+    struct Case { const char* text; uint64_t value; unsigned used; };
+    const Case cases[] = {
+        {"18446744073709551615", UINT64_MAX, 20}, {"18446744073709551616", UINT64_MAX, 20},
+        {" 0x10", 16, 5}, {"-1", UINT64_MAX, 2}, {"42z", 42, 2}, {"z", 0, 0},
+    };
+    for (const Case& c : cases) {
+        const char* end = nullptr;
+        EXPECT_EQ(StrToUInt64(c.text, &end, 0), c.value) << c.text;
+        EXPECT_EQ((unsigned)(end - c.text), c.used) << c.text;
+    }
+}
+
 TEST(StrToInt64, SaturatesAt64Bits) {
     const char* end;
     EXPECT_EQ(StrToInt64("9223372036854775807", &end, 10), INT64_MAX);

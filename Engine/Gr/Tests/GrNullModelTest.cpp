@@ -134,6 +134,17 @@ TEST(GrNullDevice, OneAdapterWithTheFlagsSet) {
     EXPECT_EQ(flags, 7u);
 }
 
+TEST(GrNullDevice, TheAdapterReportsItsVideoMemoryAndTheDeviceIsWindowed) {
+    GrAdapterInfo info = {1};
+    EXPECT_EQ(GrDeviceEnumAdapter(0, 0, 0, nullptr, nullptr, &info), 1u);
+    EXPECT_EQ(info.videoMemoryBytes, 0u);
+    GrNullSetAdapterMemory(64ull << 20);
+    EXPECT_EQ(GrDeviceEnumAdapter(0, 0, 0, nullptr, nullptr, &info), 1u);
+    EXPECT_EQ(info.videoMemoryBytes, 64ull << 20);
+    GrNullSetAdapterMemory(0);
+    EXPECT_EQ(GrDeviceGetMode(nullptr), GR_MODE_WINDOWED);
+}
+
 TEST(GrNullCore, RecordsTheCallsThatNameNoDevice) {
     GrNullCoreReset();
     HGrTexture texture = GrTextureCreate(BITS, GR_FORMAT_BLOCK4, &DIMS, 1, 0x44);

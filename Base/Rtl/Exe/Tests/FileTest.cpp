@@ -309,3 +309,27 @@ TEST_F(FileTest, MisuseIsFatal) {
         EXPECT_DEATH(c.run(m_folder.Wide()), c.text);
     }
 }
+
+TEST_F(FileTest, AFinalFlushWritesEverythingBeforeTheArchiveCloses) {
+    HArchive archive = Archive("Flush.dat");
+    ASSERT_NE(archive, nullptr);
+    ArchiveSetAutoFlush(archive, false);
+    WriteId(archive, 3, 0, "prefs");
+    EXPECT_TRUE(ArchiveFlush(archive, true));
+    EXPECT_TRUE(ArchiveFlush(archive, false)); // nothing pending: nothing to start
+    HandleClose(archive);
+    archive = Archive("Flush.dat", FILE_OPEN_READ);
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(ReadId(archive, 3), "prefs");
+    HandleClose(archive);
+}
+
+TEST(FileNameRec, ArchivePathsShowTheirIdDiskPathsThemselves) {
+    FileNameRec rec;
+    wchar path[FILE_ID_PATH_CHARS];
+    FileIdToPath(175192, path);
+    FileNameRecInit(&rec, path);
+    EXPECT_EQ(std::u16string(rec.name), u"0x02ac58");
+    FileNameRecInit(&rec, u"Data\\Vq.ini");
+    EXPECT_EQ(std::u16string(rec.name), u"Data\\Vq.ini");
+}

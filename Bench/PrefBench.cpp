@@ -1,0 +1,117 @@
+// PrefBench.cpp: a full account preference block built and read back (every account row set away from its
+// default), and the program started with "-exit" in a folder of its own beside starting /bin/true, the
+// bare cost of a process start.
+#include "Bench/BenchRatio.h"
+#include "Vq/Param/ParamLocal.h"
+#include "Vq/Pref/PrefLocal.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The store on quiet seams, every account row changed, so that the block holds every section in full.
+void StartStore() {
+    static bool s_started = [] {
+        static PrefSeams seams = PrefGetSeams();
+        seams.broadcast = [](uint32_t, const PrefMsg*) {};
+        seams.setTimer = [](uint32_t, uint32_t) {};
+        seams.killTimer = [](uint32_t) {};
+        seams.nowMs = [] { return 0u; };
+        seams.isPlayback = [] { return 0u; };
+        seams.sendAccount = [](unsigned bytes, const void* data) {
+            benchmark::DoNotOptimize(data);
+            return bytes != 0 ? 1u : 0u;
+        };
+        seams.getAdapter = [](uint32_t*, uint32_t*) { return false; };
+        seams.localCopyPath = u"/nonexistent/Prefs.ini";
+        PrefSetSeams(&seams);
+        ParamResetForTest();
+        PrInitialize();
+        for (uint32_t pref = 0; pref < PREF_FLAGS; ++pref)
+            if (s_flagInfo[pref].location == PREF_LOCATION_ACCT) PrSetFlag(pref, pref % 2);
+        PrSetString(PREF_STRING_SLOT_ORDER, std::u16string(200, u'x').c_str());
+        for (uint32_t pref : {3u, 4u, 5u, 6u, 28u}) PrSetValue(pref, 40000 + pref);
+        for (uint32_t pref = 0; pref < PREF_WINDOWS; ++pref) {
+            const PrWindow record = {0x45, (float)pref, 300.0f + pref, 600.0f, 900.0f};
+            if (s_windowInfo[pref].location == PREF_LOCATION_ACCT) PrSetWindow(pref, &record);
+        }
+        uint32_t keys[KEYS];
+        for (uint32_t i = 0; i < KEYS; ++i) keys[i] = 1000 + i;
+        PrSetKeys(KEYS, keys);
+        return true;
+    }();
+    (void)s_started;
+}
+
+void BM_PrWriteBlock(benchmark::State& state) {
+    StartStore();
+    for (auto _ : state) benchmark::DoNotOptimize(PrWriteBlock(PREF_LOCATION_ACCT));
+    uint8_t block[PREF_BLOCK_MAX_BYTES];
+    state.counters["bytes"] = PrBuildBlock(PREF_LOCATION_ACCT, block, sizeof(block));
+}
+BENCHMARK(BM_PrWriteBlock);
+
+void BM_PrReadBlock(benchmark::State& state) {
+    StartStore();
+    uint8_t block[PREF_BLOCK_MAX_BYTES];
+    const unsigned bytes = PrBuildBlock(PREF_LOCATION_ACCT, block, sizeof(block));
+    for (auto _ : state) benchmark::DoNotOptimize(PrReadBlock(PREF_LOCATION_ACCT, bytes, block));
+    state.counters["bytes"] = bytes;
+}
+BENCHMARK(BM_PrReadBlock);
+
+// Runs program with args in folder (its current folder) and environment of its own; its exit code.
+int RunProgram(const std::string& program, const std::vector<const char*>& args, const std::string& folder) {
+    const std::string home = "HOME=" + folder, config = "XDG_CONFIG_HOME=" + folder, run = "XDG_RUNTIME_DIR=" + folder;
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const char* arg : args) argv.push_back(const_cast<char*>(arg));
+    argv.push_back(nullptr);
+    char* envp[] = {const_cast<char*>(home.c_str()), const_cast<char*>(config.c_str()),
+                    const_cast<char*>(run.c_str()), nullptr};
+    pid_t pid = fork();
+    if (pid == 0) {
+        execve(program.c_str(), argv.data(), envp);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const std::string& ProgramFolder() {
+    static std::string s_folder = [] {
+        char folder[] = "/tmp/PrefBench.XXXXXX";
+        if (!mkdtemp(folder)) abort();
+        std::filesystem::copy_file(VQ_PROGRAM, std::string(folder) + "/Vq");
+        chmod(folder, 0700);
+        return std::string(folder);
+    }();
+    return s_folder;
+}
+
+void BM_VqExit(benchmark::State& state) {
+    const std::string program = ProgramFolder() + "/Vq";
+    for (auto _ : state)
+        if (RunProgram(program, {"-exit"}, ProgramFolder()) != 0) state.SkipWithError("Vq -exit failed");
+}
+BENCHMARK(BM_VqExit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TrueExit(benchmark::State& state) {
+    for (auto _ : state)
+        if (RunProgram("/bin/true", {}, ProgramFolder()) != 0) state.SkipWithError("/bin/true failed");
+}
+BENCHMARK(BM_TrueExit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr BenchPair s_pairs[] = {{"BM_VqExit/real_time", "BM_TrueExit/real_time"}};
+
+} // namespace
+
+BENCH_MAIN_WITH_RATIOS(s_pairs)

@@ -1,0 +1,7 @@
+// Agent.h: the agent module's calls that the client context makes each time step and at shut-down.
+#pragma once
+
+#include <cstdint>
+
+void AgentUpdate(uint32_t elapsedMs); // advances the agents by one time step; the game thread
+void AgentShutdown(uint32_t flag);

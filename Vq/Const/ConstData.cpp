@@ -1,0 +1,125 @@
+// ConstData.cpp: the embedded texts, the protected-string bits and the manifests.
+#include "Vq/Const/Const.h"
+
+#include "Base/Rtl/Assert.h"
+
+namespace {
+
+// The default (English) texts. Why English only: the translated texts arrive with the content tools;
+// every language falls back to these until then.
+const wchar* const s_defaultTexts[CONST_TXT_EMB_COUNT] = {
+    u"Updating Tarnholm",
+    u"Connecting to the file server...",
+    u"Downloading the game client...",
+    u"Downloading game files...",
+    u"%u files remaining",
+    u"Cancel",
+    u"Retry",
+    u"Exit",
+    u"The file server cannot be reached.",
+    u"The game files could not be updated.",
+    u"Verifying the game archive...",
+    u"Tarnholm is already running.",
+    u"The game archive cannot be opened.",
+    u"The game archive is damaged and is being repaired.",
+    u"Insert the game disc.",
+    u"The disc cannot be read.",
+    u"Not enough disk space.",
+    u"An error occurred.",
+    u"Details",
+    u"OK",
+    u"Please wait...",
+    u"Preparing the game files...",
+    u"Download paused",
+    u"Resume",
+    u"The update failed.",
+    u"The game will start again to finish the update.",
+    u"Copying game files...",
+    u"Tarnholm",
+    u"Install location:",
+    u"Folders:",
+    u"Choose the folder to install Tarnholm in.",
+    u"The folder name is not valid.",
+    u"The folder cannot be created.",
+    u"OK",
+    u"Cancel",
+    u"Tarnholm",
+    u"Tarnholm web site",
+    u"Tarnholm support",
+    u"about:blank",
+    u"about:blank",
+    u"There is not enough disk space: %u MB are needed and %u MB are available.",
+    u"Tarnholm was uninstalled.",
+    u"Send report",
+    u"Don't send",
+    u"Tarnholm has stopped working because of an error.",
+    u"You can send a report of the error to help fix it. The report holds no personal data.",
+    u"What were you doing when the error happened?",
+    u"Include my e-mail address",
+    u"The report was sent. Thank you.",
+    u"The report could not be sent.",
+    u"Sending... press Cancel to stop.",
+    u"Details",
+    u"Tarnholm",
+    u"OK",
+    u"Cancel",
+    u"Yes",
+    u"No",
+    u"Retry",
+    u"Quit",
+    u"Continue",
+    u"Help",
+    u"",
+    u"",
+    u"",
+    u"",
+    u"",
+    u"",
+    u"",
+    u"",
+    u"",
+    u"",
+    u"",
+};
+
+// The manifests as runs of consecutive base ids. Placeholders with the manifests' sizes until the content
+// tools write the real lists.
+struct ManifestRun {
+    uint32_t first, count;
+};
+constexpr ManifestRun s_runs[3] = {{0x10000, 4942}, {0x20000, 5643}, {0x30000, 110}};
+
+struct Manifest {
+    uint32_t* ids;
+    unsigned count;
+};
+
+Manifest Build(unsigned manifest) {
+    const ManifestRun& run = s_runs[manifest];
+    uint32_t* ids = new uint32_t[run.count];
+    for (uint32_t i = 0; i < run.count; ++i) ids[i] = run.first + i;
+    return Manifest{ids, run.count};
+}
+
+} // namespace
+
+const wchar* ConstTxtEmbGetText(unsigned index) {
+    if (index >= CONST_TXT_EMB_COUNT) ASSERT_TEXT("index < arrsize(s_txtEmb)");
+    return s_defaultTexts[index];
+}
+
+const uint8_t* ConstSecureStrings() {
+    static const uint8_t s_bits[(CONST_SECURE_STRING_BITS + 7) / 8] = {};
+    return s_bits;
+}
+
+const uint32_t* ConstManifestGet(unsigned manifest, unsigned* count) {
+    if (manifest >= 3) ASSERT_TEXT("No valid case for switch variable 'manifest'");
+    static const Manifest s_manifests[3] = {Build(0), Build(1), Build(2)};
+    if (count) *count = s_manifests[manifest].count;
+    return s_manifests[manifest].ids;
+}
+
+uint32_t ConstProgramFileId() {
+    return 387425;
+}

@@ -1,0 +1,22 @@
+// MainLocal.h: the start-up's pieces that its tests drive one by one.
+#pragma once
+
+#include "Vq/Main/Main.h"
+
+// The failure of the start-up or the start-up update: the exit code becomes 1 and a quit is requested.
+void MainFail();
+#include "Base/Rtl/Log.h"
+
+// The address of the start-up's log queue, which the user interface reads.
+LogQueue* MainGetLogQueue();
+// The client's event handlers.
+void ClientOnShutdown(const EventHdr* hdr, const void* data);
+void ClientOnFocusState(const EventHdr* hdr, const void* data);
+void ClientOnFocusGained(const EventHdr* hdr, const void* data);
+void ClientOnFocusLost(const EventHdr* hdr, const void* data);
+void ClientOnTimeStep(const EventHdr* hdr, const void* data);
+// Chooses the sound output from the options.
+void ClientChooseSound();
+// Test seams: forget the client's state; mark the client started without starting it.
+void ClientResetForTest();
+void ClientSetStartedForTest(uint32_t started);

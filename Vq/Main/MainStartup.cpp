@@ -1,0 +1,143 @@
+// MainStartup.cpp: the start-up sequence on the main thread and the shut-down after the run.
+#include "Vq/Main/MainLocal.h"
+
+#include "Base/Os/OsLogDir.h"
+#include "Base/Os/Win32/Exe/ErrDump/ErrDump.h"
+#include "Base/Os/Win32/Exe/Exe.h"
+#include "Base/Os/Win32/Install/In.h"
+#include "Base/Os/Win32/OsPath.h"
+#include "Base/Os/Win32/OsSysInfo.h"
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Path.h"
+#include "Base/Rtl/Product.h"
+#include "Base/Rtl/Str.h"
+#include "Net/DiagLib/NetDiag.h"
+#include "Vq/Const/Const.h"
+#include "Vq/Download/Download.h"
+#include "Vq/Main/VqIni.h"
+#include "Vq/Net/Cli/Gc.h"
+#include "Vq/Param/Param.h"
+
+namespace {
+
+LogQueue s_logQueue;
+unsigned s_logFile;
+uint32_t s_downloadStarted;
+int s_exitCode;
+
+// The game's installation identifier (the implementer's value).
+constexpr Guid INSTALL_GUID = {0x5A3C1E27, 0x9B44, 0x4D1F, {0x8E, 0x61, 0x2C, 0x07, 0xB3, 0x95, 0xD4, 0x1A}};
+
+// Narrow copies of embedded texts for the crash dialog and the installer, kept for the whole process.
+char s_crashTexts[ERROR_DUMP_TEXTS][ERROR_DUMP_TEXT_CHARS];
+char s_installTexts[IN_TEXTS][512];
+
+void HandCrashTexts() {
+    for (unsigned i = 0; i < ERROR_DUMP_TEXTS; ++i) {
+        StrToUtf8(s_crashTexts[i], ConstTxtEmbGetText(42 + i), sizeof(s_crashTexts[i]));
+        ErrorDumpSetText(i, s_crashTexts[i]);
+    }
+}
+
+void InitInstallation() {
+    const char* texts[IN_TEXTS];
+    for (unsigned i = 0; i < IN_TEXTS; ++i) {
+        StrToUtf8(s_installTexts[i], ConstTxtEmbGetText(27 + i), sizeof(s_installTexts[i]));
+        texts[i] = s_installTexts[i];
+    }
+    InInit(texts, INSTALL_GUID);
+}
+
+void ProgramFile(wchar* dest, const wchar* ext) {
+    wchar dir[MAX_PATH];
+    PathGetProgramDir(dir, arrsize(dir));
+    PathCombine(dest, dir, ProductShortName(), MAX_PATH);
+    PathSetDefaultExtension(dest, dest, ext, MAX_PATH);
+}
+
+void OpenLogFile() {
+    wchar path[MAX_PATH];
+    ProgramFile(path, u".log");
+    s_logFile = LogFileOpen(path);
+}
+
+void LoadSettings() {
+    wchar dir[MAX_PATH], path[MAX_PATH];
+    PathGetProgramDir(dir, arrsize(dir));
+    PathCombine(path, dir, u"Vq.ini", arrsize(path));
+    VqIniLoad(path);
+}
+
+void RunDiagnostic(const wchar* userData) {
+    wchar path[MAX_PATH];
+    PathCombine(path, userData, u"NetworkDiag.log", arrsize(path));
+    NetDiagRun(path);
+}
+
+} // namespace
+
+void MainFail() {
+    s_exitCode = 1;
+    EventPostQuit();
+}
+
+int MainGetExitCode() {
+    return s_exitCode;
+}
+
+void MainStartup() {
+    PathSetCurrentToProgramDir();
+    OsSetLanguage(OsGetUserLanguage());
+    HandCrashTexts();
+    WatchdogStart(WATCHDOG_FLAG_KEY_DUMP, 0);
+    ParamParse();
+    s_logQueue = LogQueueCreate(0);
+    if (ParamGetFlag(PARAM_LOG)) OpenLogFile();
+    if (ParamGetFlag(PARAM_EXIT)) {
+        EventPostQuit();
+        return;
+    }
+    LoadSettings();
+    InitInstallation();
+    wchar userData[MAX_PATH];
+    InGetUserDataPath(userData, arrsize(userData));
+    OsSetLogDir(userData);
+    ErrorDumpSetDir(userData);
+    if (ParamGetFlag(PARAM_DIAG)) {
+        RunDiagnostic(userData);
+        EventPostQuit();
+        return;
+    }
+    if (!MainInstCheck(0)) {
+        EventPostQuit();
+        return;
+    }
+    if (const wchar* server = ParamGetString(PARAM_AUTHSRV); server[0]) GcSetAuthServer(server);
+    s_downloadStarted = 1;
+    DownloadSetEnabled(1);
+    if (!DownloadStartup()) {
+        MainFail();
+        return;
+    }
+    EventContextCreate(ClientOnCreate, 0, nullptr, nullptr);
+}
+
+void MainShutdown() {
+    if (s_downloadStarted) {
+        s_downloadStarted = 0;
+        DownloadShutdown();
+    }
+    if (s_logQueue) {
+        LogQueueDestroy(s_logQueue);
+        s_logQueue = nullptr;
+    }
+    if (s_logFile) {
+        LogFileClose(s_logFile);
+        s_logFile = 0;
+    }
+    // The media-centre shell and the elevated restart do not exist here: nothing to start again.
+}
+
+LogQueue* MainGetLogQueue() {
+    return &s_logQueue;
+}

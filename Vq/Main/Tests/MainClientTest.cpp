@@ -1,0 +1,120 @@
+// MainClientTest.cpp: the client's sound options, focus and time-step handlers, and the login record,
+// against the stand-ins' record of calls.
+#include "Vq/Main/MainLocal.h"
+#include "Vq/Main/MainLogin.h"
+#include "Vq/Main/Tests/MainTestSupport.h"
+
+#include "Engine/Agent/AgentStandIn.h"
+#include "Vq/Param/Param.h"
+#include "Vq/Param/ParamLocal.h"
+#include "Vq/Pref/PrefLocal.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ParamResetForTest();
+        ClientResetForTest();
+        PrefResetForTest();
+        m_seams = PrefGetSeams();
+        m_seams.broadcast = [](uint32_t, const PrefMsg*) {};
+        m_seams.setTimer = [](uint32_t, uint32_t) {};
+        m_seams.killTimer = [](uint32_t) {};
+        m_seams.isPlayback = [] { return 0u; };
+        m_seams.getAdapter = [](uint32_t*, uint32_t*) { return false; };
+        m_seams.localCopyPath = u"/nonexistent/Prefs.ini";
+        PrefSetSeams(&m_seams);
+    }
+    void TearDown() override {
+        PrefSetSeams(nullptr);
+        PrefResetForTest();
+        ParamResetForTest();
+        ClientResetForTest();
+    }
+    PrefSeams m_seams;
+};
+
+struct SoundCase {
+    const char16_t* options;
+    std::vector<std::string> calls;
+};
+
+TEST_F(MainClientTest, TheFirstSoundOptionGiven) {
+    const SoundCase cases[] = {
+        {u"", {}},
+        {u"-smx -sndasio -nosound -mute", {"SndSetDevice(4)"}},
+        {u"-mute -dsound", {"SndSetDevice(3)"}},
+        {u"-dsound -smx", {"SndSetDevice(2)"}},
+        {u"-sndasio -sndwinmm", {"SndSetValue(0x30027bea, 1)", "SndSetDevice(1)"}},
+        {u"-sndwinmm", {"SndSetValue(0x30311cd0, 1)", "SndSetDevice(1)"}},
+        {u"-sndfastbuf", {"SndSetValue(0x636fff0f, 1)"}}, // the default device stays
+        {u"-smx", {"SndSetDevice(1)"}},
+    };
+    for (const SoundCase& c : cases) {
+        ParamResetForTest();
+        ParamParseText(c.options);
+        CMainCallLog log;
+        ClientChooseSound();
+        EXPECT_EQ(log.With("Snd"), c.calls) << std::string(c.options, c.options + StrLen(c.options));
+    }
+}
+
+TEST_F(MainClientTest, RepeatedFocusEventsChangeNothing) {
+    PrInitialize();
+    CMainCallLog log;
+    ClientOnFocusGained(nullptr, nullptr);
+    EXPECT_EQ(log.With("SndSetAppFocus"), std::vector<std::string>{"SndSetAppFocus(1)"});
+    log.Clear();
+    ClientOnFocusGained(nullptr, nullptr);
+    ClientSetFocus(1);
+    EXPECT_TRUE(log.With("Snd").empty());
+    EXPECT_TRUE(log.With("UiSetFrameRate").empty());
+    ClientOnFocusLost(nullptr, nullptr);
+    ClientOnFocusLost(nullptr, nullptr);
+    EXPECT_EQ(log.With("SndSetAppFocus"), std::vector<std::string>{"SndSetAppFocus(0)"});
+    EXPECT_EQ(log.With("UiSetFrameRate"), std::vector<std::string>{"UiSetFrameRate(60): 60"});
+}
+
+TEST_F(MainClientTest, AFocusStateOutsideFullScreenIsIgnored) {
+    PrInitialize();
+    CMainCallLog log;
+    const uint32_t active = 1;
+    const EventHdr hdr = {0, EVENT_ACTIVATE_APP, sizeof(active), nullptr, nullptr};
+    ClientOnFocusState(&hdr, &active);
+    EXPECT_TRUE(log.With("Snd").empty());
+}
+
+TEST_F(MainClientTest, NoTimeStepBeforeTheClientStart) {
+    PrInitialize();
+    CMainCallLog log;
+    const uint32_t elapsed = 16;
+    const EventHdr hdr = {0, EVENT_TIME_STEP, sizeof(elapsed), nullptr, nullptr};
+    const uint32_t steps = AgentStandInSteps();
+    ClientOnTimeStep(&hdr, &elapsed);
+    EXPECT_EQ(AgentStandInSteps(), steps);
+    EXPECT_TRUE(log.With("UiSetFrameRate").empty());
+    ClientSetStartedForTest(1);
+    ClientOnTimeStep(&hdr, &elapsed);
+    EXPECT_EQ(AgentStandInSteps(), steps + 1);
+}
+
+TEST_F(MainClientTest, TheLoginRecordFallsBackToThePreferences) {
+    PrInitialize();
+    PrSetString(PREF_STRING_EMAIL, u"pref@example.org");
+    PrSetString(PREF_STRING_SECURITY_CHARACTER_NAME, u"Ayla");
+    ParamParseText(u"-character Brin -smx");
+    ClientLogin login;
+    MainCliFillLogin(&login);
+    EXPECT_EQ(std::u16string(login.email), u"pref@example.org");
+    EXPECT_EQ(std::u16string(login.character), u"Brin");
+    EXPECT_EQ(login.password[0], 0);
+    EXPECT_EQ(login.soundSoftware3d, 0u); // "smx" turns it off
+    EXPECT_EQ(login.flags, 0u);
+    EXPECT_EQ(login.volMusic, 75u);
+    EXPECT_EQ(login.shadowQuality, 1u);
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+// VqIniTest.cpp: the settings file: reads, setters, host entries and a file that is not there.
+#include "Vq/Main/VqIni.h"
+
+#include "Base/Services/Tests/ServicesTestSupport.h"
+#include "Base/Services/DnsName.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class VqIniTest : public ::testing::Test {
+protected:
+    void TearDown() override { VqIniReset(); }
+};
+
+TEST_F(VqIniTest, ReadsItsSectionsAndAppliesTheBaseNames) {
+    CServicesTestFolder folder;
+    folder.Write("Vq.ini", ServicesUtf16(u"[Network]\r\nDnsBase0 = test.invalid\r\n"
+                                         u"[Hosts]\r\nfile1.test.invalid = 127.0.0.1:6113\r\nbad = host\r\n"
+                                         u"[Diag]\r\nPing = 127.0.0.1\r\n"));
+    ASSERT_TRUE(VqIniLoad(folder.Wide("Vq.ini").c_str()));
+    EXPECT_EQ(std::u16string(VqIniGetString(u"Diag", u"Ping", u"")), u"127.0.0.1");
+    wchar name[64];
+    DnsNameBuild(0, u"file", 1, 1, 64, name, 0);
+    EXPECT_EQ(std::u16string(name), u"file1.test.invalid");
+    NetAddr addr;
+    ASSERT_TRUE(VqIniLookupHost(name, &addr, 6112));
+    EXPECT_EQ(NetAddrGetPort(&addr), 6113u);
+    CServicesLogRecorder log;
+    EXPECT_FALSE(VqIniLookupHost(u"bad", &addr, 6112));
+    EXPECT_EQ(log.At(LOG_ERROR).size(), 1u);
+    EXPECT_FALSE(VqIniLookupHost(u"absent", &addr, 6112));
+}
+
+TEST_F(VqIniTest, NoFileLeavesEveryDefault) {
+    EXPECT_FALSE(VqIniLoad(u"/nonexistent/Vq.ini"));
+    EXPECT_EQ(VqIniGetString(u"Network", u"DnsBase0", nullptr), nullptr);
+    VqIniSetString(u"Hosts", u"auth", u"10.0.0.2");
+    NetAddr addr;
+    ASSERT_TRUE(VqIniLookupHost(u"auth", &addr, 6112));
+    EXPECT_EQ(NetAddrGetPort(&addr), 6112u);
+}
+
+} // namespace

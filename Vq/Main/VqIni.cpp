@@ -1,0 +1,63 @@
+// VqIni.cpp: the deployment's settings file, kept in one text profile.
+#include "Vq/Main/VqIni.h"
+
+#include "Base/Os/Win32/OsPath.h"
+#include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
+#include "Base/Services/DnsName.h"
+#include "Base/Services/Profile.h"
+
+namespace {
+
+HProfile s_profile;
+
+HProfile Profile() {
+    if (!s_profile) s_profile = ProfileCreate();
+    return s_profile;
+}
+
+void ApplyNetwork() {
+    static const wchar* const keys[DNS_BASES] = {u"DnsBase0", u"DnsBase1"};
+    for (unsigned base = 0; base < DNS_BASES; ++base) {
+        const wchar* value = VqIniGetString(u"Network", keys[base], nullptr);
+        if (!value) continue;
+        char narrow[DNS_BASE_CHARS];
+        StrToUtf8(narrow, value, sizeof(narrow));
+        DnsNameSetBase(base, narrow);
+    }
+}
+
+} // namespace
+
+bool VqIniLoad(const wchar* path) {
+    VqIniReset();
+    // Why the check first: a deployment may have no settings file, which is no error.
+    if (!PathIsFile(path) || !ProfileLoad(Profile(), path)) {
+        LogMsg(LOG_DEBUG, u"VqIniLoad: no settings file %s; every setting reads its default", path);
+        return false;
+    }
+    ApplyNetwork();
+    return true;
+}
+
+const wchar* VqIniGetString(const wchar* section, const wchar* key, const wchar* defaultValue) {
+    return ProfileGetString(Profile(), section, key, defaultValue, 0);
+}
+
+void VqIniSetString(const wchar* section, const wchar* key, const wchar* value) {
+    ProfileSetString(Profile(), section, key, value, 0);
+}
+
+bool VqIniLookupHost(const wchar* name, NetAddr* addr, unsigned defaultPort) {
+    const wchar* text = VqIniGetString(u"Hosts", name, nullptr);
+    if (!text) return false;
+    if (NetAddrFromString(addr, text, defaultPort)) return true;
+    LogMsg(LOG_ERROR, u"VqIniLookupHost: the Hosts entry of %s is no address; the name is resolved instead", name);
+    return false;
+}
+
+void VqIniReset() {
+    if (s_profile) HandleClose(s_profile);
+    s_profile = nullptr;
+}

@@ -1,0 +1,21 @@
+// VqIni.h: the deployment's settings, "Vq.ini" beside the program: a text profile read once at start-up
+// and never written. Sections: "Network" (the DNS base names "DnsBase0" and "DnsBase1"; later services add
+// their keys), "Hosts" (name = a.b.c.d[:port], answered before the system's resolver), "Diag" (the
+// network diagnostic's keys). Nothing is built in: a missing key reads as its caller's default.
+#pragma once
+
+#include "Base/Os/Win32/Exe/NetAddr.h"
+#include "Base/Rtl/Types.h"
+
+// Reads the file (replacing what was read or set before) and applies the Network section's base names.
+// False when the file cannot be read (logged at Debug: a deployment may have none). Main thread, at start-up.
+bool VqIniLoad(const wchar* path);
+// The text of a key, or defaultValue when absent; valid until the key is set or the file loaded again.
+const wchar* VqIniGetString(const wchar* section, const wchar* key, const wchar* defaultValue);
+// Sets a key in memory only (the file is never written): for tests and their peers.
+void VqIniSetString(const wchar* section, const wchar* key, const wchar* value);
+// The Hosts section's address for name: true with *addr (defaultPort when the entry has none); false when
+// name has no entry, or its entry is malformed (logged at Error).
+bool VqIniLookupHost(const wchar* name, NetAddr* addr, unsigned defaultPort);
+// Forgets everything read or set.
+void VqIniReset();

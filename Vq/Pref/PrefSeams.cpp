@@ -1,0 +1,86 @@
+// PrefSeams.cpp: what the store reaches outside itself (frames, the context's clock and timers, the
+// block senders, the adapter, the account's territory) and the user interface's mapping tables.
+#include "Vq/Pref/PrefLocal.h"
+
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Time.h"
+#include "Engine/Event/Event.h"
+#include "Engine/Frame/Frame.h"
+#include "Engine/Gr/Gr.h"
+#include "Vq/Char/CharCli.h"
+#include "Vq/Net/Cli/Gc.h"
+
+namespace {
+
+void Broadcast(uint32_t msgId, const PrefMsg* msg) {
+    FrameBroadcastMsg(msgId, (uintptr_t)msg, nullptr);
+}
+
+void OnFlushTimer(const EventHdr*, const void* data) {
+    PrefFlushTimer(static_cast<const EventTimerData*>(data)->param);
+}
+
+void SetTimer(uint32_t delayMs, uint32_t location) {
+    EventSetTimer((float)delayMs / 1000.0f, OnFlushTimer, location);
+}
+
+void KillTimer(uint32_t location) {
+    EventKillTimer(OnFlushTimer, location);
+}
+
+void SetKeyRemap(const uint32_t* keys) {
+    FrameSetKeyRemapTable(KEYS, keys);
+}
+
+bool GetAdapter(uint32_t* flags, uint32_t* videoMemoryMb) {
+    GrAdapterInfo info = {};
+    if (!GrDeviceEnumAdapter(0, 0, 0, nullptr, flags, &info)) return false;
+    *videoMemoryMb = (uint32_t)(info.videoMemoryBytes >> 20);
+    return true;
+}
+
+// The user interface's tables of the mapped value rows (value, stored code). Placeholders until the
+// screens that own these settings exist: each value is stored as itself.
+constexpr PrefMapping MAP_0_2[] = {{0, 0}, {1, 1}, {2, 2}};
+constexpr PrefMapping MAP_0_4[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}};
+
+void GetMapping(uint32_t pref, const PrefMapping** table, unsigned* count) {
+    switch (pref) {
+    case PREF_VALUE_AUTO_TOURN_PARTY_SORT:
+    case PREF_VALUE_SKILL_LIST_SORT_METHOD:
+    case PREF_VALUE_SKILL_LIST_VIEW_MODE:
+    case PREF_VALUE_LAST_LOGIN_METHOD:
+        *table = MAP_0_2;
+        *count = arrsize(MAP_0_2);
+        return;
+    case PREF_VALUE_SKILL_LIST_FILTER_RARITY:
+    case PREF_VALUE_PREGAME_SCENE:
+        *table = MAP_0_4;
+        *count = arrsize(MAP_0_4);
+        return;
+    default:
+        *table = nullptr;
+        *count = 0;
+    }
+}
+
+wchar s_localPath[FILE_ID_PATH_CHARS];
+
+PrefSeams RealSeams() {
+    FileIdToPath(3, s_localPath);
+    return PrefSeams{Broadcast,     SetTimer,  KillTimer,  TimeGetMs,  EventIsPlayback, GcStorePrefBlock,
+                     CharCliSendPrefs, SetKeyRemap, GetAdapter, GcGetAccountTerritory, GetMapping, s_localPath};
+}
+
+const PrefSeams* s_seams;
+
+} // namespace
+
+const PrefSeams& PrefGetSeams() {
+    static const PrefSeams s_real = RealSeams();
+    return s_seams ? *s_seams : s_real;
+}
+
+void PrefSetSeams(const PrefSeams* seams) {
+    s_seams = seams;
+}
