@@ -24,11 +24,6 @@ void GrDeviceEndFrame(HGrDevice device);
 void GrDeviceClear(HGrDevice device, uint32_t flags, const uint32_t* colour);
 // Sets one metric of a device mode, applied at the device's next update. Nothing when there is no device.
 // The game thread.
-// The device's display mode: GR_MODE_FULLSCREEN or GR_MODE_WINDOWED (also when there is no device).
-// The game thread.
-constexpr unsigned GR_MODE_FULLSCREEN = 0;
-constexpr unsigned GR_MODE_WINDOWED = 1;
-unsigned GrDeviceGetMode(HGrDevice device);
 void GrDeviceSetMetric(HGrDevice device, unsigned mode, unsigned metric, uint32_t value);
 // The value last set for a metric of a mode; 0 when unset or when there is no device. The game thread.
 uint32_t GrDeviceGetModeMetric(HGrDevice device, unsigned mode, unsigned metric);
@@ -204,7 +199,9 @@ HGrModel GrFontBuildModel(HGrFont font, const wchar* text, unsigned length, floa
 
 // Device modes of GrDeviceSetMode; the hidden mode renders into a back buffer of its own metrics 10 and 11
 // (width and height) without showing it.
+constexpr unsigned GR_MODE_FULLSCREEN = 0;
 constexpr unsigned GR_MODE_HIDDEN = 1;
+constexpr unsigned GR_MODE_WINDOWED = 2;
 // 24-bit RGB: three bytes per pixel, blue first (the little-endian bytes of 0xRRGGBB), rows top first.
 constexpr unsigned GR_FORMAT_RGB888 = 4;
 // 16-bit RGB: red in bits 11-15, green 5-10, blue 0-4.
@@ -236,7 +233,7 @@ unsigned GrImageSaveFile(const wchar* fileName, const void* bits, const void* pa
 // below take its handle or null for the current device (the first one created, or the last made current);
 // a null handle with no current device asserts "ptr", and so does a headless device. The game thread.
 
-constexpr unsigned GR_MODES = 3;     // 0 full screen, GR_MODE_HIDDEN, 2 windowed
+constexpr unsigned GR_MODES = 3;     // GR_MODE_FULLSCREEN, GR_MODE_HIDDEN, GR_MODE_WINDOWED
 constexpr unsigned GR_METRICS = 26;  // signed 32-bit values per mode
 constexpr unsigned GR_METRIC_TEXTURE_MAX_CX = 23, GR_METRIC_TEXTURE_MAX_CY = 24; // the back end's only
 constexpr unsigned GR_DEBUGS = 6;

@@ -141,11 +141,6 @@ void GrNullSetAdapterMemory(uint64_t bytes) {
     s_adapterMemory.store(bytes);
 }
 
-unsigned GrDeviceGetMode(HGrDevice) {
-    // Why: the headless device never shows a full screen.
-    return GR_MODE_WINDOWED;
-}
-
 void GrNullSetAdapterFlags(uint32_t flags) {
     s_adapterFlags.store(flags);
 }

@@ -134,7 +134,7 @@ TEST(GrNullDevice, OneAdapterWithTheFlagsSet) {
     EXPECT_EQ(flags, 7u);
 }
 
-TEST(GrNullDevice, TheAdapterReportsItsVideoMemoryAndTheDeviceIsWindowed) {
+TEST(GrNullDevice, TheAdapterReportsItsVideoMemory) {
     GrAdapterInfo info = {1};
     EXPECT_EQ(GrDeviceEnumAdapter(0, 0, 0, nullptr, nullptr, &info), 1u);
     EXPECT_EQ(info.videoMemoryBytes, 0u);
@@ -142,7 +142,6 @@ TEST(GrNullDevice, TheAdapterReportsItsVideoMemoryAndTheDeviceIsWindowed) {
     EXPECT_EQ(GrDeviceEnumAdapter(0, 0, 0, nullptr, nullptr, &info), 1u);
     EXPECT_EQ(info.videoMemoryBytes, 64ull << 20);
     GrNullSetAdapterMemory(0);
-    EXPECT_EQ(GrDeviceGetMode(nullptr), GR_MODE_WINDOWED);
 }
 
 TEST(GrNullCore, RecordsTheCallsThatNameNoDevice) {
