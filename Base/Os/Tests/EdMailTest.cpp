@@ -7,7 +7,9 @@
 #include "Base/Os/Tests/OsTestFolder.h"
 #include "Base/Os/Win32/OsReg.h"
 #include "Platform/Registry/PlatRegistry.h"
+#include "Platform/Registry/PlatRegistryLocal.h"
 #include "Platform/Tls/PlatTls.h"
+#include "Platform/Tls/PlatTlsLocal.h"
 
 #include <chrono>
 #include <cstdio>
