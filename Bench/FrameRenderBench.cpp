@@ -4,6 +4,7 @@
 // loop over a prepared command vector. The steady draw counts the allocations it makes (the figure to hold
 // is 0). The targets: a rebuild within 1 ms for 1,000 frames and 5 ms for 5,000, a steady draw within 50 us
 // at 5,000.
+#include "Base/Rtl/MemLocal.h"
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
 #include "Engine/Frame/FrameLocal.h"

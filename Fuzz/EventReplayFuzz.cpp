@@ -8,6 +8,7 @@
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Gr/GrNull.h"
 #include "Platform/Clock/PlatClock.h"
+#include "Platform/Clock/PlatClockFake.h"
 #include "Platform/Gamepad/PlatGamepadFake.h"
 
 #include <cstdint>

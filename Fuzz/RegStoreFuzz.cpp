@@ -5,6 +5,7 @@
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Str.h"
 #include "Platform/Registry/PlatRegistry.h"
+#include "Platform/Registry/PlatRegistryLocal.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,7 @@
 // CptSha.cpp: SHA-1 and SHA-256 (FIPS 180-4), portable block functions and ones on the x86 SHA extensions.
 #include "Base/Crypt/CptSha.h"
 
+#include "Base/Crypt/CptShaLocal.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Mem.h"
 

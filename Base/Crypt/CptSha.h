@@ -26,8 +26,3 @@ void CptSha1Final(CptSha1Ctx* shsInfo, uint8_t digest[20]); // H0 to H4, each li
 void CptSha256Init(CptSha256Ctx* ctx);
 void CptSha256Update(CptSha256Ctx* ctx, const void* buffer, unsigned bytes);
 void CptSha256Final(CptSha256Ctx* ctx, uint8_t digest[32]); // the standard big-endian byte order
-
-// Test seam: whether the processor's SHA instructions are there, and whether to use them (default: when
-// there). Set it only while nothing hashes.
-bool CptShaHasAccel();
-void CptShaUseAccel(bool use);

@@ -3,6 +3,7 @@
 #include "Base/Rtl/Crc.h"
 
 #include "Base/Rtl/Assert.h"
+#include "Base/Rtl/CrcLocal.h"
 
 #include <atomic>
 

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <malloc.h>
 #include <new>
-#include <unistd.h>
 
+#include "Base/Rtl/MemLocal.h"
 #include "Platform/Kernel/PlatMemory.h"
+#include "Platform/Kernel/PlatThread.h"
+#include "Platform/Process/PlatProcess.h"
 
 namespace {
 
@@ -99,8 +101,8 @@ void MemOutOfMemory(const char* file, int line) {
     if (s_outOfMemory.exchange(1)) {
         // Why: the report of the first failure ends the process; a second failure inside that report must
         // not wait for itself.
-        if (t_reportingOutOfMemory) _exit(1);
-        for (;;) pause();
+        if (t_reportingOutOfMemory) PlatProcessExitNow(1);
+        for (;;) PlatThreadSleep(1000);
     }
     t_reportingOutOfMemory = true;
     MemReportLiveBlocks("MemErr.log", false);

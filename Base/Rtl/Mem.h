@@ -57,12 +57,3 @@ void MemGetStatus(MemStatus* status);
 // Allocation with the caller's own file and line.
 #define MEM_ALLOC(bytes) MemAlloc((bytes), 0, __FILE__, __LINE__)
 #define MEM_ALLOC_ZERO(bytes) MemAlloc((bytes), MEM_FLAG_ZERO, __FILE__, __LINE__)
-
-// Test seam: the heap underneath. Null restores the C heap. Set it only while no other thread allocates.
-struct MemHeap {
-    void* (*alloc)(size_t bytes);
-    void* (*realloc)(void* block, size_t bytes);
-    void (*free)(void* block);
-    size_t (*usableSize)(void* block);
-};
-void MemSetHeap(const MemHeap* heap);

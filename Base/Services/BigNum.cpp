@@ -7,9 +7,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/RtlMath.h"
-
-#include <cerrno>
-#include <sys/random.h>
+#include "Platform/System/PlatSystem.h"
 
 namespace {
 
@@ -536,18 +534,9 @@ bool BigNumDhCompute(const BigNum& generator, const BigNum& prime, const BigNum&
     }
 
     uint8_t  entropy[BIGNUM_DH_PRIVATE_BITS / 8];
-    unsigned have = 0;
-    while (have < sizeof(entropy)) {
-        ssize_t got = getrandom(entropy + have, sizeof(entropy) - have, 0);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            int error = errno;
-            MemZeroSecure(entropy, sizeof(entropy));
-            LogMsg(LOG_ERROR, "BigNumDhCompute: getrandom failed (errno %d); refused the key exchange", error);
-            return false;
-        }
-        have += (unsigned)got;
+    if (!PlatSystemGetRandom(entropy, sizeof(entropy))) {
+        LogMsg(LOG_ERROR, "BigNumDhCompute: the system's random source failed; refused the key exchange");
+        return false;
     }
     CStackNum x;
     Val*      xw = x.Resize(sizeof(entropy) / sizeof(Val));

@@ -4,6 +4,7 @@
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
+#include "Base/Services/ClipboardLocal.h"
 #include "Platform/Clipboard/PlatClipboard.h"
 
 namespace {

@@ -14,6 +14,3 @@ const wchar* ClipboardGetText(unsigned maxChars, TArray<wchar>* text);
 // Replaces the clipboard's contents with a copy of text; nothing is set when the clipboard cannot be
 // written (logged at Error). The thread that runs the windows.
 void ClipboardSetText(const wchar* text);
-
-// Test seam: the clipboard used; null restores the system's.
-void ClipboardSetPlatform(CPlatClipboard* clipboard);

@@ -279,10 +279,10 @@ bool IsTrailingSpace(wchar ch) {
 // default when there is none, with the log lines of a malformed text.
 template <class T, class F>
 T ReadNumber(const wchar* section, const wchar* key, const wchar* text, T defaultValue, const char* typeWord,
-             F read) {
+             F parse) {
     if (!text) return defaultValue;
     const wchar* end = text;
-    T value = read(text, &end);
+    T value = parse(text, &end);
     if (end == text) {
         LogMsg(LOG_ERROR, u"The profile string [%s]:%s:'%s' is not a valid %S.", section, key, text,
                typeWord);

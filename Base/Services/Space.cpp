@@ -8,7 +8,7 @@
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Pool.h"
 #include "Base/Services/SpaceLocal.h"
-#include <pthread.h>
+#include "Platform/Kernel/PlatCritSect.h"
 
 #include <cstddef>
 
@@ -34,24 +34,15 @@ uint32_t PointerHash(const void* data) {
 
 // The cache's one lock. Why not the recursive critical section: nothing here re-enters, and the plain
 // mutex's shorter paths are most of what a borrowed block costs.
-class CSpaceLock {
-public:
-    void Enter() { pthread_mutex_lock(&m_mutex); }
-    void Leave() { pthread_mutex_unlock(&m_mutex); }
-
-private:
-    pthread_mutex_t m_mutex = PTHREAD_MUTEX_INITIALIZER;
-};
-
 class CSpaceLockScope {
 public:
-    explicit CSpaceLockScope(CSpaceLock& lock) : m_lock(lock) { m_lock.Enter(); }
+    explicit CSpaceLockScope(CPlatMutex& lock) : m_lock(lock) { m_lock.Enter(); }
     ~CSpaceLockScope() { m_lock.Leave(); }
     CSpaceLockScope(const CSpaceLockScope&) = delete;
     CSpaceLockScope& operator=(const CSpaceLockScope&) = delete;
 
 private:
-    CSpaceLock& m_lock;
+    CPlatMutex& m_lock;
 };
 
 class CSpaceAllocator {
@@ -88,7 +79,7 @@ private:
         block->heapIndex = index;
     }
 
-    CSpaceLock m_lock;
+    CPlatMutex m_lock;
     THashTable<SpaceBlock> m_table;
     TArray<SpaceBlock*> m_heap;
     TPool<SpaceBlock> m_records;

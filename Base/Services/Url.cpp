@@ -5,6 +5,7 @@
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
+#include "Base/Services/UrlLocal.h"
 #include "Platform/Browser/PlatBrowser.h"
 
 namespace {

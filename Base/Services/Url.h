@@ -74,6 +74,3 @@ unsigned UrlEncodeSize(const char* source); // 3 x length + 1: always enough
 bool UrlOpen(unsigned urlId);
 bool UrlOpenAddress(const char* address);
 bool UrlOpenAddressW(const wchar* address);
-
-// Test seam: the browser that opens addresses; null restores the system's.
-void UrlSetBrowser(CPlatBrowser* browser);

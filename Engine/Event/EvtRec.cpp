@@ -5,15 +5,12 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Product.h"
+#include "Platform/Error/PlatError.h"
 #include "Platform/File/PlatFile.h"
 #include "Platform/Path/PlatPath.h"
 
 #include <bit>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 // Why: the data of an event is a block of little-endian 32-bit words as the program holds them, written as
 // they are; a big-endian host would have to swap each id's words.
@@ -132,39 +129,30 @@ void EvtRecord(EventContext* context, unsigned id, unsigned bytes, const void* d
 bool EvtRecordSave(EventContext* context) {
     if (!context->recordFilename[0] || !context->recorder) return false;
     char path[PLAT_PATH_NATIVE_BYTES];
-    char temp[PLAT_PATH_NATIVE_BYTES + 8];
     if (!PlatPathToNative(path, sizeof(path), context->recordFilename)) {
         LogMsg(LOG_ERROR, u"EvtRecordSave: '%s' is no path the system takes; the recording is not saved",
                context->recordFilename);
-        return false;
-    }
-    snprintf(temp, sizeof(temp), "%s.tmp", path);
-
-    // Why: written to a new file made for the owner alone (0600) and renamed over the name, so that what the
-    // player typed is never readable by others, also when a file of that name was there with a wider mode.
-    unlink(temp);
-    const int file = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (file < 0) {
-        LogMsg(LOG_ERROR, "EvtRecordSave: cannot create '%s' (errno %d); the recording is not saved", temp,
-               errno);
         return false;
     }
     uint8_t header[EVT_RECORD_HEADER_BYTES];
     const uint32_t build = ExeGetBuildNumber();
     memcpy(header, EVT_RECORD_MAGIC, sizeof(EVT_RECORD_MAGIC));
     for (unsigned i = 0; i < 4; ++i) header[4 + i] = (uint8_t)(build >> (8 * i));
-    bool written = PlatFileWriteAll(file, header, sizeof(header));
-    for (EvtRecBuffer* buffer = context->recorder->head; written && buffer; buffer = buffer->next)
-        written = PlatFileWriteAll(file, buffer->Data(), buffer->used);
-    const int error = written ? 0 : errno;
-    const bool closed = close(file) == 0;
-    if (!written || !closed || rename(temp, path) != 0) {
-        LogMsg(LOG_ERROR, "EvtRecordSave: writing '%s' failed (errno %d); the recording is not saved", path,
-               error ? error : errno);
-        unlink(temp);
-        return false;
-    }
-    return true;
+    unsigned count = 1;
+    for (EvtRecBuffer* buffer = context->recorder->head; buffer; buffer = buffer->next) ++count;
+    PlatFilePiece* pieces = (PlatFilePiece*)MEM_ALLOC(count * sizeof(PlatFilePiece));
+    pieces[0] = {header, sizeof(header)};
+    count = 1;
+    for (EvtRecBuffer* buffer = context->recorder->head; buffer; buffer = buffer->next)
+        pieces[count++] = {buffer->Data(), buffer->used};
+    // Why: a new file made for the owner alone (0600) replaces the name, so that what the player typed is
+    // never readable by others, also when a file of that name was there with a wider mode.
+    const bool saved = PlatFileSaveAtomic(path, 0600, pieces, count);
+    MemFree(pieces);
+    if (!saved)
+        LogMsg(LOG_ERROR, "EvtRecordSave: writing '%s' failed [%u]; the recording is not saved", path,
+               PlatErrorGetLast());
+    return saved;
 }
 
 void EvtTestSetRecordObserver(FEvtRecordObserver observer) {

@@ -6,13 +6,11 @@
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
+#include "Platform/Error/PlatError.h"
 #include "Platform/File/PlatFile.h"
 #include "Platform/Path/PlatPath.h"
 
-#include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 struct EventPlaybackFile {
     EventContext* context;
@@ -44,39 +42,24 @@ EventPlaybackFile* NewReader(const wchar* name, bool fromFile) {
 // Reads the file whole into reader->data; false (logged) when it cannot.
 bool ReadFile(EventPlaybackFile* reader) {
     char path[PLAT_PATH_NATIVE_BYTES];
-    int file = -1;
-    if (PlatPathToNative(path, sizeof(path), reader->name))
-        file = PlatFileOpen(path, PLAT_FILE_READ, PLAT_FILE_SHARE_READ, PLAT_FILE_OPEN_EXISTING, 0);
-    if (file < 0) {
+    if (!PlatPathToNative(path, sizeof(path), reader->name)) {
         LogMsg(LOG_ERROR, u"Failed to open playback file '%s'", reader->name);
         return false;
     }
-    struct stat info;
-    bool read = fstat(file, &info) == 0;
+    size_t bytes = 0;
     // Why: a recording is outside input; a file larger than the recorder ever writes is refused before any
     // of it is read into memory.
-    if (read && (uint64_t)info.st_size > MAX_FILE_BYTES) {
-        LogMsg(LOG_ERROR, u"Invalid playback file '%s': %llu bytes is more than a recording holds",
-               reader->name, (unsigned long long)info.st_size);
-        PlatFileClose(file);
-        return false;
+    reader->data = PlatFileReadAll(path, MAX_FILE_BYTES, &bytes);
+    if (reader->data) {
+        reader->bytes = (unsigned)bytes;
+        return true;
     }
-    if (read) {
-        reader->bytes = (unsigned)info.st_size;
-        reader->data = (uint8_t*)MEM_ALLOC(reader->bytes ? reader->bytes : 1);
-        unsigned at = 0;
-        while (read && at < reader->bytes) {
-            const ssize_t got = pread(file, reader->data + at, reader->bytes - at, at);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0)
-                read = false;
-            else
-                at += (unsigned)got;
-        }
-    }
-    PlatFileClose(file);
-    if (!read) LogMsg(LOG_ERROR, u"Failed to open playback file '%s': it cannot be read", reader->name);
-    return read;
+    const unsigned error = PlatErrorGetLast();
+    if (error == PLAT_ERROR_FILE_TOO_LARGE)
+        LogMsg(LOG_ERROR, u"Invalid playback file '%s': more bytes than a recording holds", reader->name);
+    else
+        LogMsg(LOG_ERROR, u"Failed to open playback file '%s' [%u]", reader->name, error);
+    return false;
 }
 
 uint32_t ReadU32(const uint8_t* at) {

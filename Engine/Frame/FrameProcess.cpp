@@ -25,8 +25,9 @@ float s_pendingRender = 0;
 bool s_clearAfterResize = false;
 FFrameStepObserver s_stepObserver = nullptr;
 
-void StepDone(unsigned step) {
-    if (s_stepObserver) s_stepObserver(step);
+// The end of a rendered frame's step: seen by the test seam in the observed copy of the frame only.
+template <bool OBSERVED> void StepDone(FFrameStepObserver observer, unsigned step) {
+    if constexpr (OBSERVED) observer(step);
 }
 
 template <class T> T Read(const EventHdr* hdr, const void* data) {
@@ -95,23 +96,24 @@ void FrameOnTimeStep(const EventHdr* hdr, const void* data) {
     FrameMsgBroadcast(FRAME_MSG_TIME_STEP, (uintptr_t)&record, nullptr);
 }
 
-void FrameOnRender(const EventHdr* hdr, const void* data) {
-    if (!hdr->out) ASSERT_TEXT("param");
-    if (s_smoothed <= 0) return;
-    StepDone(1);
+namespace {
+
+// The fixed order of a rendered frame.
+template <bool OBSERVED> void Render(const EventHdr* hdr, const void* data, FFrameStepObserver observer) {
+    StepDone<OBSERVED>(observer, 1);
     FrameMsgUpdate update = {s_smoothed, s_raw, (uint64_t*)hdr->out};
     FrameMsgBroadcast(FRAME_MSG_UPDATE, (uintptr_t)&update, nullptr);
     // The text system's per-frame update: finished decodes reach their frames here.
     TextUpdate();
-    StepDone(2);
+    StepDone<OBSERVED>(observer, 2);
     FrameTimersAdvance(s_raw);
-    StepDone(3);
+    StepDone<OBSERVED>(observer, 3);
     if (!s_rootFromWindow) {
         s_pendingRender += s_smoothed;
-        StepDone(4);
+        StepDone<OBSERVED>(observer, 4);
         return;
     }
-    StepDone(4);
+    StepDone<OBSERVED>(observer, 4);
     float renderElapsed = s_smoothed;
     if (s_pendingRender != 0) {
         renderElapsed = s_pendingRender;
@@ -119,39 +121,52 @@ void FrameOnRender(const EventHdr* hdr, const void* data) {
     }
     if (!(renderElapsed >= 0)) ASSERT_TEXT("renderElapsed >= 0");
     float r = renderElapsed < MAX_RENDER_SECONDS ? renderElapsed : MAX_RENDER_SECONDS;
-    StepDone(5);
+    StepDone<OBSERVED>(observer, 5);
     FrameRectLayoutPass();
-    StepDone(6);
+    StepDone<OBSERVED>(observer, 6);
     FrameMouseUpkeep();
-    StepDone(7);
+    StepDone<OBSERVED>(observer, 7);
     uint32_t ms;
     memcpy(&ms, data, sizeof(ms));
     FrameGamepadTick(ms);
-    StepDone(8);
+    StepDone<OBSERVED>(observer, 8);
     GrDeviceValidate(FrameDevice());
-    StepDone(9);
+    StepDone<OBSERVED>(observer, 9);
     FrameMsgBroadcast(FRAME_MSG_PREPARE, (uintptr_t)&r, nullptr);
-    StepDone(10);
+    StepDone<OBSERVED>(observer, 10);
     FrameContentUpdate(r);
-    StepDone(11);
+    StepDone<OBSERVED>(observer, 11);
     FrameCursorUpdate();
-    StepDone(12);
+    StepDone<OBSERVED>(observer, 12);
     if (s_clearAfterResize) {
         const uint32_t colour = 0;
         GrDeviceClear(FrameDevice(), CLEAR_TARGET, &colour);
         s_clearAfterResize = false;
     }
-    StepDone(13);
+    StepDone<OBSERVED>(observer, 13);
     FrameCacheDraw(r);
-    StepDone(14);
+    StepDone<OBSERVED>(observer, 14);
     FrameCursorDraw(r);
-    StepDone(15);
+    StepDone<OBSERVED>(observer, 15);
     FrameCaptureFrame();
-    StepDone(16);
+    StepDone<OBSERVED>(observer, 16);
     FrameMsgBroadcast(FRAME_MSG_POST_RENDER, 0, nullptr);
-    StepDone(17);
+    StepDone<OBSERVED>(observer, 17);
     GrDeviceEndFrame(FrameDevice());
-    StepDone(18);
+    StepDone<OBSERVED>(observer, 18);
+}
+
+} // namespace
+
+void FrameOnRender(const EventHdr* hdr, const void* data) {
+    if (!hdr->out) ASSERT_TEXT("param");
+    if (s_smoothed <= 0) return;
+    // Why: the test seam is looked at once a frame; the frame it does not observe has no checks between
+    // steps.
+    if (const FFrameStepObserver observer = s_stepObserver)
+        Render<true>(hdr, data, observer);
+    else
+        Render<false>(hdr, data, nullptr);
 }
 
 void FrameOnMouseRelative(const EventHdr* hdr, const void* data) {

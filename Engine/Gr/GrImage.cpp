@@ -8,8 +8,6 @@
 #include "Platform/File/PlatFile.h"
 #include "Platform/Path/PlatPath.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 

@@ -3,6 +3,7 @@
 #include "Platform/Aio/PlatAio.h"
 
 #include "Base/Rtl/Log.h"
+#include "Platform/Aio/PlatAioLocal.h"
 #include "Platform/Error/PlatError.h"
 #include "Platform/Kernel/PlatThread.h"
 

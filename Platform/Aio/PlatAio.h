@@ -54,8 +54,3 @@ unsigned PlatAioSetWriteTime(int file, uint64_t writeTime);
 // The alignment (a power of two) of offsets, lengths and buffers of direct transfers on this file: what
 // the file system reports, else its block size; 4096 when neither can be read.
 unsigned PlatAioSectorSize(int file);
-
-// Test seam: called with each request as it starts (on the starting thread); a nonzero answer refuses
-// it with that code. Null: nothing refused. Set it while no transfer starts.
-typedef unsigned (*FPlatAioRefuse)(const PlatAioRequest* request);
-void PlatAioTestSetRefuse(FPlatAioRefuse refuse);

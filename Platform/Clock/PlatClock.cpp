@@ -1,5 +1,6 @@
 // PlatClock.cpp: CLOCK_MONOTONIC and CLOCK_REALTIME, and the fake clock of the tests.
 #include "Platform/Clock/PlatClock.h"
+#include "Platform/Clock/PlatClockFake.h"
 
 #include <atomic>
 #include <ctime>

@@ -2,6 +2,7 @@
 #include "Platform/Debug/PlatDebug.h"
 
 #include "Platform/Debug/PlatContext.h"
+#include "Platform/Debug/PlatDebugLocal.h"
 
 #include <atomic>
 #include <cerrno>

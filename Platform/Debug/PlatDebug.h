@@ -10,10 +10,6 @@ struct PlatContext;
 // false instead of faulting (dest's contents are then unspecified). Async-signal-safe.
 bool PlatDebugReadMemory(void* dest, const void* address, size_t bytes);
 
-// Test seam: true makes PlatDebugReadMemory behave as if process_vm_readv were refused, so that it takes
-// its pipe road.
-void PlatDebugForcePipeRead(bool force);
-
 // One frame of a walk: pc is the frame's instruction, frame its frame pointer, returnAddress the caller's
 // instruction and args the four stack words above the return address (0 where unreadable).
 struct PlatStackFrame {

@@ -37,6 +37,7 @@ const ErrnoCode s_errnoCodes[] = {
     {EBUSY, PLAT_ERROR_BUSY},
     {ETXTBSY, PLAT_ERROR_SHARING_VIOLATION},
     {ENAMETOOLONG, PLAT_ERROR_FILENAME_TOO_LONG},
+    {EFBIG, PLAT_ERROR_FILE_TOO_LARGE},
     {EIO, PLAT_ERROR_IO_DEVICE},
     {ELOOP, PLAT_ERROR_CANT_RESOLVE_NAME},
 };
@@ -68,6 +69,7 @@ const CodeText s_codeTexts[] = {
     {PLAT_ERROR_BUSY, "The resource is busy."},
     {PLAT_ERROR_ALREADY_EXISTS, "It already exists."},
     {PLAT_ERROR_FILENAME_TOO_LONG, "The name is too long."},
+    {PLAT_ERROR_FILE_TOO_LARGE, "The file is too large."},
     {PLAT_ERROR_DIRECTORY, "Not a folder."},
     {PLAT_ERROR_IO_DEVICE, "Input/output error."},
     {PLAT_ERROR_CANT_RESOLVE_NAME, "Too many symbolic links."},

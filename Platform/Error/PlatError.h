@@ -27,6 +27,7 @@ enum : unsigned {
     PLAT_ERROR_BUSY = 170,
     PLAT_ERROR_ALREADY_EXISTS = 183,
     PLAT_ERROR_FILENAME_TOO_LONG = 206,
+    PLAT_ERROR_FILE_TOO_LARGE = 223,
     PLAT_ERROR_DIRECTORY = 267, // the name is not a folder's
     PLAT_ERROR_IO_DEVICE = 1117,
     // 1450 to 1455: the system lacks the resources for a request just now; it may succeed later.

@@ -4,6 +4,8 @@
 
 #include "Platform/Error/PlatError.h"
 
+#include "Base/Rtl/Mem.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -198,8 +200,10 @@ void PlatFileReleaseSharing(int file) {
     fcntl(file, F_OFD_SETLK, &lock);
 }
 
-void PlatFileClose(int file) {
-    if (file >= 0) close(file);
+bool PlatFileClose(int file) {
+    if (file < 0) return true;
+    // Why: Linux frees the descriptor even when close reports an error, so it is never retried.
+    return close(file) == 0 || FailErrno();
 }
 
 bool PlatFileCreateDir(const char* path) {
@@ -220,9 +224,80 @@ bool PlatFileWriteAll(int file, const void* data, size_t bytes) {
     while (bytes) {
         const ssize_t written = write(file, at, bytes);
         if (written < 0 && errno == EINTR) continue;
+        if (written == 0) errno = ENOSPC; // nothing taken and no reason given: no room
         if (written <= 0) return false;
         at += written;
         bytes -= (size_t)written;
+    }
+    return true;
+}
+
+uint8_t* PlatFileReadAll(const char* path, uint64_t limit, size_t* bytes) {
+    *bytes = 0;
+    const int file = PlatFileOpen(path, PLAT_FILE_READ, PLAT_FILE_SHARE_READ, PLAT_FILE_OPEN_EXISTING, 0);
+    if (file < 0) return nullptr;
+    struct stat info;
+    if (fstat(file, &info) != 0) {
+        PlatErrorSetLastFromErrno();
+        close(file);
+        return nullptr;
+    }
+    // Why: the size is checked before anything is allocated, so an outsized file costs no memory.
+    if ((uint64_t)info.st_size > limit || (uint64_t)info.st_size >= MAX_ALLOC - 1) {
+        close(file);
+        Fail(PLAT_ERROR_FILE_TOO_LARGE);
+        return nullptr;
+    }
+    const size_t size = (size_t)info.st_size;
+    uint8_t* data = (uint8_t*)MemAlloc((unsigned)size + 1, 0, __FILE__, __LINE__);
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = pread(file, data + got, size - got, (off_t)got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) break; // shrunk meanwhile
+        if (n < 0) {
+            PlatErrorSetLastFromErrno();
+            close(file);
+            MemFree(data);
+            return nullptr;
+        }
+        got += (size_t)n;
+    }
+    close(file);
+    data[got] = 0;
+    *bytes = got;
+    return data;
+}
+
+bool PlatFileSaveAtomic(const char* path, unsigned mode, const PlatFilePiece* pieces, unsigned count) {
+    char temp[4096];
+    if ((size_t)snprintf(temp, sizeof(temp), "%s.tmp", path) >= sizeof(temp))
+        return Fail(PLAT_ERROR_FILENAME_TOO_LONG);
+    // Why: a new file (never a link or an old file that someone else may hold open) gets exactly the mode
+    // asked for, whatever the umask, before any byte is in it.
+    unlink(temp);
+    const int file = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (file < 0) return FailErrno();
+    bool ok = fchmod(file, (mode_t)mode) == 0;
+    for (unsigned i = 0; ok && i < count; ++i) ok = PlatFileWriteAll(file, pieces[i].data, pieces[i].bytes);
+    ok = ok && fsync(file) == 0;
+    if (!ok) PlatErrorSetLastFromErrno();
+    if (close(file) != 0 && ok) ok = FailErrno();
+    if (ok && rename(temp, path) != 0) ok = FailErrno();
+    if (!ok) {
+        const unsigned error = PlatErrorGetLast();
+        unlink(temp);
+        PlatErrorSetLast(error);
+        return false;
+    }
+    // Why: the rename itself reaches the disk only with its folder.
+    char folder[4096] = ".";
+    if (const char* slash = strrchr(path, '/'))
+        snprintf(folder, sizeof(folder), "%.*s", slash == path ? 1 : (int)(slash - path), path);
+    const int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
     }
     return true;
 }
@@ -241,6 +316,12 @@ bool PlatFileMove(const char* from, const char* to) {
         if (lstat(to, &info) == 0) return Fail(PLAT_ERROR_ALREADY_EXISTS);
         if (rename(from, to) == 0) return true;
     }
+    if (errno == ENOENT) return Fail(MissingCode(from));
+    return FailErrno();
+}
+
+bool PlatFileReplace(const char* from, const char* to) {
+    if (rename(from, to) == 0) return true;
     if (errno == ENOENT) return Fail(MissingCode(from));
     return FailErrno();
 }

@@ -36,25 +36,51 @@ enum : unsigned {
     PLAT_FILE_ATTR_INVALID = 0xFFFFFFFF,
 };
 
+// The process's standard error stream, for PlatFileWriteAll.
+constexpr int PLAT_FILE_STDERR = 2;
+
 // Opens a regular file: a descriptor (close-on-exec) that the caller closes with PlatFileClose, or -1.
 // Sharing is kept between every open of the same file, in this and other processes: an open fails with
 // 32 when it asks for access that an earlier open does not share, or does not share what an earlier open
 // has. A folder fails with 5, any other kind of entry with 2. On success the last error is 183 when
 // OPEN_ALWAYS or CREATE_ALWAYS found the file already there, else 0. Any thread.
 int PlatFileOpen(const char* path, unsigned access, unsigned share, unsigned disposition, unsigned flags);
-void PlatFileClose(int file); // -1 is ignored
+// Closes the descriptor: false (last error set) when the system reports that written data was lost; -1 is
+// ignored (true).
+bool PlatFileClose(int file);
 // Gives up the descriptor's part in the sharing rules while it stays open for transfers already under way:
 // from now on other opens are judged as if it were closed. -1 is ignored.
 void PlatFileReleaseSharing(int file);
-// Writes every byte to file, going on after short writes and interruptions; false (errno kept) when the
-// system refuses more. Async-signal-safe: the crash handler writes its report with it. Any thread.
+// Writes every byte to file, going on after short writes and interruptions; false (errno kept, ENOSPC when
+// the system took nothing without a reason) when the system refuses more. Async-signal-safe: the crash
+// handler writes its report with it. Any thread.
 bool PlatFileWriteAll(int file, const void* data, size_t bytes);
+
+// Reads the whole regular file at path (opened for reading with shared reads, as PlatFileOpen does) into a
+// new block that the caller frees with MemFree, followed by one zero byte that *bytes does not count: null
+// when it cannot be opened or read, or PLAT_ERROR_FILE_TOO_LARGE when it holds more than limit bytes (then
+// nothing of it was read). A file that shrinks meanwhile gives what was there. Any thread.
+uint8_t* PlatFileReadAll(const char* path, uint64_t limit, size_t* bytes);
+
+// One piece of a file that PlatFileSaveAtomic writes.
+struct PlatFilePiece {
+    const void* data;
+    size_t bytes;
+};
+// Saves the pieces, in order, as the file at path with exactly the given mode (0600, 0755, ...): written to
+// the new file path + ".tmp" (a stale one is removed first; a link there is never followed), flushed to the
+// disk, renamed over path, and the folder flushed. So path holds either its old bytes or all of the new
+// ones, after a crash too, and never had a wider mode than asked. False (last error set, the temporary file
+// removed, path untouched) on failure. Any thread.
+bool PlatFileSaveAtomic(const char* path, unsigned mode, const PlatFilePiece* pieces, unsigned count);
 
 bool PlatFileCreateDir(const char* path); // one level; 183 when it exists, 3 when its parent is missing
 bool PlatFileRemoveDir(const char* path); // an empty folder; 145 when it is not empty
 bool PlatFileDelete(const char* path);    // a file (or link); 5 for a folder
 // Renames from to to, which must not exist (183 when it does); 17 across file systems.
 bool PlatFileMove(const char* from, const char* to);
+// Renames from to to in one step, replacing to when it exists; 17 across file systems.
+bool PlatFileReplace(const char* from, const char* to);
 
 // Attribute bits of an entry (PLAT_FILE_ATTR_INVALID on failure); size and time may be null: the file's
 // bytes (0 for a folder) and its last write as a file time (100 ns units since 1601).

@@ -2,6 +2,7 @@
 #include "Platform/Gamepad/PlatGamepad.h"
 
 #include "Base/Rtl/Log.h"
+#include "Platform/Gamepad/PlatGamepadFake.h"
 
 #include <SDL.h>
 

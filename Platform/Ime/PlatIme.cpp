@@ -3,6 +3,7 @@
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Str.h"
+#include "Platform/Ime/PlatImeFake.h"
 #include "Platform/Ime/PlatImeSystem.h"
 
 #include <SDL.h>

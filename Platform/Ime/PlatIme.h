@@ -53,5 +53,3 @@ protected:
 
 // The back end in use: the window system's unless a test set a fake. Window thread.
 CPlatImeBackEnd* PlatImeGet();
-// Test seam: use fake from now on (null: the window system's again). The fake stays the caller's.
-void             PlatImeSetFake(CPlatImeBackEnd* fake);

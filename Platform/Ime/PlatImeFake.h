@@ -35,3 +35,6 @@ public:
     bool     Notify(uint32_t action, uint32_t index, uint32_t value) override;
     unsigned GetVirtualKey(HPlatWindow window) override;
 };
+
+// Test seam: use fake from now on (null: the window system's again). The fake stays the caller's.
+void PlatImeSetFake(CPlatImeBackEnd* fake);

@@ -2,6 +2,7 @@
 #include "Platform/Instance/PlatInstanceFake.h"
 
 #include "Platform/Clock/PlatClock.h"
+#include "Platform/Clock/PlatClockFake.h"
 
 #include <cstdio>
 

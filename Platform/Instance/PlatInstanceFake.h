@@ -1,6 +1,7 @@
 // PlatInstanceFake.h: a scripted single-instance lock for tests; each wait moves the fake clock on.
 #pragma once
 
+#include "Platform/Clock/PlatClockFake.h"
 #include "Platform/Instance/PlatInstance.h"
 
 class CPlatInstanceFake final : public CPlatInstance {

@@ -1,4 +1,5 @@
-// PlatCritSect.h: the critical section: a recursive mutex that a static object can hold from before main.
+// PlatCritSect.h: the critical section: a recursive mutex that a static object can hold from before main;
+// and a plain mutex for the few locks that never re-enter and are taken on hot paths.
 #pragma once
 
 #include <pthread.h>
@@ -19,6 +20,21 @@ public:
 
 private:
     pthread_mutex_t m_mutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+};
+
+// Not recursive: entering it again on the thread that holds it deadlocks. Constant-initialised like the
+// critical section, and never destroyed for the same reason. Any thread.
+class CPlatMutex {
+public:
+    constexpr CPlatMutex() = default;
+    CPlatMutex(const CPlatMutex&) = delete;
+    CPlatMutex& operator=(const CPlatMutex&) = delete;
+
+    void Enter() { pthread_mutex_lock(&m_mutex); }
+    void Leave() { pthread_mutex_unlock(&m_mutex); }
+
+private:
+    pthread_mutex_t m_mutex = PTHREAD_MUTEX_INITIALIZER;
 };
 
 // Holds a critical section for a scope.

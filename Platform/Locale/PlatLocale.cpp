@@ -1,6 +1,7 @@
 // PlatLocale.cpp: the locale from the environment (the process's own setlocale is never changed), its
 // time format through a private locale object, and the zone offset through localtime_r.
 #include "Platform/Locale/PlatLocale.h"
+#include "Platform/Locale/PlatLocaleFake.h"
 
 #include <clocale>
 #include <cstdio>

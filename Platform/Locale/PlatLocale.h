@@ -23,8 +23,3 @@ void PlatLocaleGetTimeFormat(char* dest, unsigned bytes);
 
 // Seconds that local time is ahead of UTC at unixSeconds; 0 when the zone cannot be read. Any thread.
 int32_t PlatLocaleUtcOffset(int64_t unixSeconds);
-
-// Test seams: a locale name used for every category in place of the environment, and a time format in
-// place of the locale's (null: back to the real ones). Set them only while no other thread reads them.
-void PlatLocaleSetFake(const char* name);
-void PlatLocaleSetFakeTimeFormat(const char* format);

@@ -7,6 +7,7 @@
 #include "Platform/Kernel/PlatCritSect.h"
 #include "Platform/Kernel/PlatEvent.h"
 #include "Platform/Kernel/PlatThread.h"
+#include "Platform/Net/PlatResolverLocal.h"
 
 #include <atomic>
 #include <cstring>

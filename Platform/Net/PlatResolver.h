@@ -27,9 +27,3 @@ uint32_t PlatResolveStart(const char* host, FPlatResolveDone done, void* param);
 // done is not called for the request after this returns (unless it is being called right now, on the
 // resolver's thread). An unknown or answered id is ignored. Any thread.
 void PlatResolveCancel(uint32_t request);
-
-// The blocking lookup the thread runs: fills up to maxAddrs addresses (network order) into addrs and their
-// number into *count; answers 0 or an error. The default is the system's resolver (getaddrinfo, IPv4).
-typedef int (*FPlatResolveProc)(const char* host, uint32_t* addrs, unsigned maxAddrs, unsigned* count);
-// Test seam: replaces the lookup (null: the system's). Only while no request is queued or running.
-void PlatResolverSetProc(FPlatResolveProc proc);

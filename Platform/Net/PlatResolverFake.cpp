@@ -2,6 +2,7 @@
 #include "Platform/Net/PlatResolverFake.h"
 
 #include "Platform/Net/PlatResolver.h"
+#include "Platform/Net/PlatResolverLocal.h"
 
 #include <arpa/inet.h>
 #include <chrono>

@@ -2,6 +2,8 @@
 // answer their addresses, others fail; a held name blocks its lookup until released; calls are counted.
 #pragma once
 
+#include "Platform/Net/PlatResolverLocal.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <map>

@@ -4,6 +4,7 @@
 #include "Platform/Error/PlatError.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -11,6 +12,17 @@
 #include <unistd.h>
 
 extern char** environ;
+
+void PlatProcessExitNow(int code) {
+    _exit(code);
+}
+
+bool PlatProcessIgnoreBrokenPipes() {
+    struct sigaction action = {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    return sigaction(SIGPIPE, &action, nullptr) == 0;
+}
 
 bool PlatProcessSpawn(const char* path, const char* const* argv, int* error) {
     pid_t child;

@@ -2,6 +2,14 @@
 // images the program writes, and the lock file that lets one process at a time go on.
 #pragma once
 
+// Ends the process at once with code: no exit handlers, no flushing of buffered files. For the crash path
+// and the out-of-memory path, which cannot trust the process's state. Async-signal-safe.
+[[noreturn]] void PlatProcessExitNow(int code);
+
+// Makes writes to a pipe or socket whose reader has gone fail with an error instead of ending the process
+// with SIGPIPE, for the whole process. False (errno kept) when the system refuses. Any thread.
+bool PlatProcessIgnoreBrokenPipes();
+
 // Starts the program at the native path with argv (argv[0] first, null-terminated) and this process's
 // environment and folder. Descriptors opened close-on-exec (all of the program's own) are not inherited.
 // True when the program runs; false with the system's error in the last error (Platform/Error) and in

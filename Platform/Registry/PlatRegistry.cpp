@@ -4,11 +4,14 @@
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
+#include "Platform/Error/PlatError.h"
 #include "Platform/File/PlatFile.h"
 #include "Platform/Kernel/PlatCritSect.h"
 #include "Platform/Path/PlatPath.h"
+#include "Platform/Registry/PlatRegistryLocal.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -22,7 +25,6 @@ namespace {
 
 constexpr const char STORE_FILE[] = "Registry.txt";
 constexpr const char LOCK_FILE[] = "Registry.lock";
-constexpr const char TEMP_FILE[] = "Registry.tmp";
 constexpr const char HEADER[] =
     "; Registry values of the game: [\"key\"] then \"name\"=sz:\"text\" or \"name\"=dword:hex";
 // A store beyond this size is not ours and is left alone.
@@ -240,32 +242,21 @@ bool CStore::ParseLine(const wchar* line, uint32_t* currentKey) {
 }
 
 bool CStore::Load(const char* path) {
-    int file = open(path, O_RDONLY | O_CLOEXEC);
-    if (file < 0) {
-        if (errno == ENOENT) return true; // no store yet: empty
-        LogMsg(LOG_ERROR, "PlatRegistry: cannot read '%s' (errno %d); it is left as it is", path, errno);
+    size_t size = 0;
+    uint8_t* data = PlatFileReadAll(path, MAX_STORE_BYTES - 1, &size);
+    if (!data) {
+        const unsigned error = PlatErrorGetLast();
+        if (error == PLAT_ERROR_FILE_NOT_FOUND) return true; // no store yet: empty
+        if (error == PLAT_ERROR_FILE_TOO_LARGE || error == PLAT_ERROR_ACCESS_DENIED)
+            LogMsg(LOG_ERROR, "PlatRegistry: '%s' is not a store this program wrote; it is left as it is",
+                   path);
+        else
+            LogMsg(LOG_ERROR, "PlatRegistry: cannot read '%s' [%u]; it is left as it is", path, error);
         return false;
     }
-    struct stat info;
-    bool ok = fstat(file, &info) == 0 && S_ISREG(info.st_mode) && (uint64_t)info.st_size < MAX_STORE_BYTES;
     TArray<char> bytes;
-    if (ok) {
-        bytes.SetCount((unsigned)info.st_size + 1);
-        unsigned got = 0;
-        while (ok && got < (unsigned)info.st_size) {
-            ssize_t count = read(file, bytes.Ptr() + got, (unsigned)info.st_size - got);
-            if (count < 0 && errno == EINTR) continue;
-            if (count <= 0) break; // shorter than its size said: take what is there
-            got += (unsigned)count;
-        }
-        bytes[got] = 0;
-        bytes.Trim(got + 1);
-    }
-    close(file);
-    if (!ok) {
-        LogMsg(LOG_ERROR, "PlatRegistry: '%s' is not a store this program wrote; it is left as it is", path);
-        return false;
-    }
+    bytes.Add((const char*)data, (unsigned)size + 1);
+    MemFree(data);
     uint32_t currentKey = NO_KEY;
     unsigned kept = 0;
     TArray<wchar> wide;
@@ -358,22 +349,15 @@ bool CStore::Save(const char* folder) {
                 WriteLine(&out, item);
         }
     }
-    char temp[PLAT_PATH_NATIVE_BYTES], path[PLAT_PATH_NATIVE_BYTES];
-    if (!FilePath(temp, folder, TEMP_FILE) || !FilePath(path, folder, STORE_FILE)) return false;
+    char path[PLAT_PATH_NATIVE_BYTES];
+    if (!FilePath(path, folder, STORE_FILE)) return false;
     // Why: the new store is complete on disk before it replaces the old one, so a crash or a full disk
     // leaves the old store whole; the file is the user's alone.
-    int file = open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    bool ok =
-        file >= 0 && fchmod(file, 0600) == 0 && PlatFileWriteAll(file, out.Ptr(), out.Count()) && fsync(file) == 0;
-    int error = errno;
-    if (file >= 0 && close(file) != 0 && ok) ok = false, error = errno;
-    if (ok && rename(temp, path) != 0) ok = false, error = errno;
-    if (!ok) {
-        if (file >= 0) unlink(temp);
-        LogMsg(LOG_ERROR, "PlatRegistry: cannot write '%s' (errno %d); the store stays as it was", path,
-               error);
-    }
-    return ok;
+    const PlatFilePiece piece = {out.Ptr(), out.Count()};
+    if (PlatFileSaveAtomic(path, 0600, &piece, 1)) return true;
+    LogMsg(LOG_ERROR, "PlatRegistry: cannot write '%s' [%u]; the store stays as it was", path,
+           PlatErrorGetLast());
+    return false;
 }
 
 // Key path in canonical form: components joined by "\", no empty ones. False when it is too long.

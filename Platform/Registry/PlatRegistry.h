@@ -38,6 +38,3 @@ unsigned PlatRegValueGet(unsigned root, const wchar* path, const wchar* name, wc
 bool PlatRegValueSetString(unsigned root, const wchar* path, const wchar* name, const wchar* text);
 bool PlatRegValueSetNumber(unsigned root, const wchar* path, const wchar* name, uint32_t number);
 bool PlatRegValueDelete(unsigned root, const wchar* path, const wchar* name); // false when absent
-
-// Test seam: the folder (native, ending with "/") of a root's store; null restores the default.
-void PlatRegSetStoreFolder(unsigned root, const char* folder);

@@ -117,6 +117,10 @@ unsigned PlatSystemGetUserName(char* dest, unsigned bytes) {
     return length;
 }
 
+bool PlatSystemIsAdmin() {
+    return geteuid() == 0;
+}
+
 bool PlatSystemGetRandom(void* dest, unsigned bytes) {
     unsigned char* out = (unsigned char*)dest;
     unsigned got = 0;

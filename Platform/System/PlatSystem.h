@@ -40,5 +40,8 @@ unsigned PlatSystemGetOsBuild();
 // 0 when none. Any thread.
 unsigned PlatSystemGetUserName(char* dest, unsigned bytes);
 
+// True when the process runs as the system's administrator (root). Any thread.
+bool PlatSystemIsAdmin();
+
 // Fills dest with bytes from the system's random source; false (dest zeroed) when it fails. Any thread.
 bool PlatSystemGetRandom(void* dest, unsigned bytes);

@@ -3,6 +3,7 @@
 // the descriptor calls.
 #include "Platform/Aio/PlatAio.h"
 
+#include "Platform/Aio/PlatAioLocal.h"
 #include "Platform/Error/PlatError.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // PlatClockTest.cpp: the fake clock moves every clock together and wraps the tick at 32 bits.
 #include "Platform/Clock/PlatClock.h"
+#include "Platform/Clock/PlatClockFake.h"
 
 #include <gtest/gtest.h>
 

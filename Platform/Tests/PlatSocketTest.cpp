@@ -5,6 +5,7 @@
 
 #include "Platform/Kernel/PlatCompletion.h"
 #include "Platform/Kernel/PlatEvent.h"
+#include "Platform/Net/PlatResolverLocal.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "Platform/Tls/PlatTls.h"
 
 #include "Base/Rtl/Log.h"
+#include "Platform/Tls/PlatTlsLocal.h"
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -16,6 +17,7 @@
 struct PlatTls {
     SSL_CTX* ctx;
     SSL* ssl;
+    PlatTlsTransport transport;
 };
 
 namespace {
@@ -44,9 +46,46 @@ bool IsDottedAddress(const char* host) {
     return inet_pton(AF_INET, host, &address) == 1;
 }
 
+// The session's byte stream: the caller's transport behind an OpenSSL stream.
+int TransportWrite(BIO* bio, const char* data, int bytes) {
+    const PlatTlsTransport* transport = (const PlatTlsTransport*)BIO_get_data(bio);
+    BIO_clear_retry_flags(bio);
+    return bytes <= 0 || transport->send(transport->param, data, (unsigned)bytes) ? bytes : -1;
+}
+
+int TransportRead(BIO* bio, char* data, int bytes) {
+    const PlatTlsTransport* transport = (const PlatTlsTransport*)BIO_get_data(bio);
+    BIO_clear_retry_flags(bio);
+    return bytes <= 0 ? 0 : transport->receive(transport->param, data, (unsigned)bytes);
+}
+
+long TransportCtrl(BIO*, int command, long, void*) {
+    return command == BIO_CTRL_FLUSH ? 1 : 0;
+}
+
+int TransportCreate(BIO* bio) {
+    BIO_set_init(bio, 1);
+    return 1;
+}
+
+// The stream's method table, made once and kept for the process.
+const BIO_METHOD* TransportMethod() {
+    static BIO_METHOD* const method = [] {
+        BIO_METHOD* made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "transport");
+        if (made) {
+            BIO_meth_set_write(made, TransportWrite);
+            BIO_meth_set_read(made, TransportRead);
+            BIO_meth_set_ctrl(made, TransportCtrl);
+            BIO_meth_set_create(made, TransportCreate);
+        }
+        return made;
+    }();
+    return method;
+}
+
 } // namespace
 
-HPlatTls PlatTlsConnect(int fd, const char* host) {
+HPlatTls PlatTlsConnect(const PlatTlsTransport& transport, const char* host) {
     char detail[256];
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
     if (!ctx) {
@@ -56,9 +95,13 @@ HPlatTls PlatTlsConnect(int fd, const char* host) {
     }
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+    PlatTls* tls = new PlatTls{ctx, nullptr, transport};
     SSL* ssl = UseAuthority(ctx) ? SSL_new(ctx) : nullptr;
+    BIO* bio = ssl && TransportMethod() ? BIO_new(TransportMethod()) : nullptr;
     bool named = false;
-    if (ssl && SSL_set_fd(ssl, fd) == 1) {
+    if (bio) {
+        BIO_set_data(bio, &tls->transport);
+        SSL_set_bio(ssl, bio, bio);
         if (IsDottedAddress(host)) {
             named = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host) == 1;
         } else {
@@ -70,6 +113,7 @@ HPlatTls PlatTlsConnect(int fd, const char* host) {
         LogMsg(LOG_ERROR, "PlatTlsConnect: cannot prepare a session for '%s' (%s); no session", host, detail);
         SSL_free(ssl);
         SSL_CTX_free(ctx);
+        delete tls;
         return nullptr;
     }
     if (SSL_connect(ssl) != 1) {
@@ -79,9 +123,11 @@ HPlatTls PlatTlsConnect(int fd, const char* host) {
                detail, X509_verify_cert_error_string(verify));
         SSL_free(ssl);
         SSL_CTX_free(ctx);
+        delete tls;
         return nullptr;
     }
-    return new PlatTls{ctx, ssl};
+    tls->ssl = ssl;
+    return tls;
 }
 
 int PlatTlsRead(HPlatTls tls, void* data, unsigned bytes) {

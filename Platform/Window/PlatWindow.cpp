@@ -11,6 +11,7 @@
 #include "Platform/Ime/PlatImeSystem.h"
 #include "Platform/Input/PlatKeyMap.h"
 #include "Platform/Input/PlatKeyState.h"
+#include "Platform/Window/PlatWindowFake.h"
 
 #include <SDL.h>
 

@@ -168,8 +168,7 @@ void PlatWindowCloseTouchInput(uint32_t handle);
 bool     PlatWindowGetScreenSize(unsigned* width, unsigned* height);
 // The primary screen's effective DPI (96 = 100%); 0 when it cannot be read.
 unsigned PlatWindowGetDpi();
-// Test seam: from now on PlatWindowGetDpi answers dpi (0: the system's again).
-void     PlatWindowFakeDpi(unsigned dpi);
+
 // Toggle state of Caps Lock (VK_CAPITAL) or Num Lock (VK_NUMLOCK); false for other keys.
 bool     PlatWindowIsKeyToggled(unsigned vk);
 // Synthesises one key-down of the key (as if typed) for the focus window.

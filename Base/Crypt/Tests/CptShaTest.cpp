@@ -1,6 +1,7 @@
 // CptShaTest.cpp: SHA-1 (this program's word order) and SHA-256 against published vectors and the reference
 // library, on both block functions, with the message split at every offset.
 #include "Base/Crypt/CptSha.h"
+#include "Base/Crypt/CptShaLocal.h"
 #include "Base/Crypt/Crypt.h"
 
 #include <openssl/sha.h>

@@ -9,7 +9,9 @@
 #include "Base/Os/Win32/Exe/ErrDump/ErrDumpLocal.h"
 #include "Base/Os/Win32/OsReg.h"
 #include "Platform/Clock/PlatClock.h"
+#include "Platform/Clock/PlatClockFake.h"
 #include "Platform/Registry/PlatRegistry.h"
+#include "Platform/Registry/PlatRegistryLocal.h"
 
 #include <chrono>
 #include <string>
@@ -155,6 +157,7 @@ TEST_F(EdDialogTest, APassedDeadlineShowsTheFailureAndTheDialogStaysOpen) {
     SetServer(server.Server());
     CEdDialog& dialog = Open();
     Click(ED_ID_SEND);
+    ASSERT_TRUE(server.WaitAccepted()); // connected before the clock passes the mail's deadline
     Advance(1000);
     EXPECT_STREQ(dialog.SendLabel(), "Cancel send:59");
     EXPECT_TRUE(s_shown.empty());
@@ -214,7 +217,10 @@ TEST_F(EdDialogTest, TheDialogClosesWithoutSending) {
             SetServer(server->Server());
         }
         CEdDialog& dialog = Open();
-        if (c.sendFirst) Click(ED_ID_SEND);
+        if (c.sendFirst) {
+            Click(ED_ID_SEND);
+            ASSERT_TRUE(server->WaitAccepted()); // the mail is under way before the second press
+        }
         if (c.click)
             Click(c.click);
         else

@@ -5,9 +5,12 @@
 
 #include "Base/Os/Tests/EdMailTestSupport.h"
 #include "Base/Os/Tests/OsTestFolder.h"
+#include "Base/Os/Win32/Exe/Exe.h"
 #include "Base/Os/Win32/OsReg.h"
 #include "Platform/Registry/PlatRegistry.h"
+#include "Platform/Registry/PlatRegistryLocal.h"
 #include "Platform/Tls/PlatTls.h"
+#include "Platform/Tls/PlatTlsLocal.h"
 
 #include <chrono>
 #include <cstdio>
@@ -48,6 +51,9 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 
 class EdMail : public ::testing::Test {
 protected:
+    // Why: the mail goes through the I/O layer; started here, its start-up is not part of the time-outs
+    // the tests measure.
+    void SetUp() override { ExeInitialize(); }
     void TearDown() override { PlatTlsSetTestAuthority(nullptr); }
 };
 

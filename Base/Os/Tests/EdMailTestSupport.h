@@ -10,6 +10,9 @@
 #include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
@@ -136,6 +139,12 @@ public:
     void Wait() {
         if (m_thread.joinable()) m_thread.join();
     }
+    // Waits until a client has connected (at most SMTP_TEST_WAIT_MS); true when one did.
+    bool WaitAccepted() {
+        std::unique_lock<std::mutex> hold(m_acceptLock);
+        return m_acceptChanged.wait_for(hold, std::chrono::milliseconds(SMTP_TEST_WAIT_MS),
+                                        [this] { return accepted; });
+    }
 
     bool accepted = false;
     int firstByte = -1;
@@ -186,7 +195,11 @@ private:
         if (poll(&wait, 1, SMTP_TEST_WAIT_MS) != 1) return;
         m_fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
         if (m_fd < 0) return;
-        accepted = true;
+        {
+            std::lock_guard<std::mutex> hold(m_acceptLock);
+            accepted = true;
+        }
+        m_acceptChanged.notify_all();
         timeval limit = {SMTP_TEST_WAIT_MS / 1000, 0};
         setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
         Session();
@@ -272,4 +285,6 @@ private:
     SSL* m_ssl = nullptr;
     std::string m_pending;
     std::thread m_thread;
+    std::mutex m_acceptLock;
+    std::condition_variable m_acceptChanged;
 };

@@ -8,6 +8,7 @@
 #include "Base/Os/Win32/OsPath.h"
 #include "Base/Os/Win32/OsReg.h"
 #include "Platform/Registry/PlatRegistry.h"
+#include "Platform/Registry/PlatRegistryLocal.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "Base/Os/Win32/OsPath.h"
 #include "Base/Os/Win32/OsReg.h"
 #include "Platform/Registry/PlatRegistry.h"
+#include "Platform/Registry/PlatRegistryLocal.h"
 #include "Platform/Shell/PlatShell.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "Base/Os/Tests/ExeTestSupport.h"
 #include "Base/Os/Tests/OsTestFolder.h"
 #include "Base/Os/Win32/OsAnsi.h"
+#include "Platform/Aio/PlatAioLocal.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "Base/Os/Win32/OsCred.h"
 
 #include "Base/Os/Tests/OsTestFolder.h"
+#include "Base/Os/Win32/OsCredLocal.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"

@@ -5,6 +5,7 @@
 #include "Base/Os/Win32/Input/OsInputLocal.h"
 #include "Base/Os/Win32/OsWindow.h"
 #include "Platform/Input/PlatKeyState.h"
+#include "Platform/Window/PlatWindowFake.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

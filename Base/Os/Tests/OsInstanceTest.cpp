@@ -3,8 +3,10 @@
 #include "Base/Os/Win32/OsInstance.h"
 
 #include "Base/Os/Tests/OsTestFolder.h"
+#include "Base/Os/Win32/OsInstanceLocal.h"
 #include "Base/Rtl/Log.h"
 #include "Platform/Clock/PlatClock.h"
+#include "Platform/Clock/PlatClockFake.h"
 #include "Platform/Instance/PlatInstance.h"
 #include "Platform/Instance/PlatInstanceFake.h"
 

@@ -8,6 +8,7 @@
 #include "Base/Os/Win32/Install/In.h"
 #include "Base/Os/Win32/OsPatch.h"
 
+#include "Base/Os/Win32/OsPatchLocal.h"
 #include "Base/Rtl/Path.h"
 
 #include <arpa/inet.h>

@@ -3,6 +3,7 @@
 #include "Base/Os/Win32/OsPatch.h"
 
 #include "Base/Os/Tests/OsRunFolder.h"
+#include "Base/Os/Win32/OsPatchLocal.h"
 #include "Base/Rtl/Path.h"
 #include "Base/Rtl/Str.h"
 #include "Platform/Path/PlatPath.h"

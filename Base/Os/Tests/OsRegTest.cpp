@@ -5,6 +5,7 @@
 #include "Base/Os/Tests/OsTestFolder.h"
 #include "Base/Rtl/Str.h"
 #include "Platform/Registry/PlatRegistry.h"
+#include "Platform/Registry/PlatRegistryLocal.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +106,7 @@ TEST_F(OsReg, ValuesOutliveTheProcess) {
     struct stat info;
     ASSERT_EQ(stat(m_user.Native("Registry.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_NE(access(m_user.Native("Registry.tmp").c_str(), F_OK), 0);
+    EXPECT_NE(access(m_user.Native("Registry.txt.tmp").c_str(), F_OK), 0);
 }
 
 TEST_F(OsReg, ProgramStringLooksAtTheMachineFirst) {

@@ -6,6 +6,7 @@
 #include "Base/Os/Win32/OsSysLocal.h"
 #include "Base/Rtl/Str.h"
 #include "Platform/Locale/PlatLocale.h"
+#include "Platform/Locale/PlatLocaleFake.h"
 #include "Platform/System/PlatSystem.h"
 
 #include <gtest/gtest.h>

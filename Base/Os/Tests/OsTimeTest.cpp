@@ -5,6 +5,7 @@
 #include "Base/Os/Win32/OsSysLocal.h"
 #include "Platform/Clock/PlatClock.h"
 #include "Platform/Locale/PlatLocale.h"
+#include "Platform/Locale/PlatLocaleFake.h"
 
 #include <gtest/gtest.h>
 

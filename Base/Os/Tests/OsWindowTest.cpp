@@ -5,7 +5,10 @@
 #include "Base/Os/Win32/Input/OsInputLocal.h"
 
 #include "Platform/Clock/PlatClock.h"
+#include "Platform/Clock/PlatClockFake.h"
 #include "Platform/Locale/PlatLocale.h"
+#include "Platform/Locale/PlatLocaleFake.h"
+#include "Platform/Window/PlatWindowFake.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // wiped after use.
 #include "Base/Os/Win32/OsCred.h"
 
+#include "Base/Os/Win32/OsCredLocal.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Product.h"

@@ -25,6 +25,3 @@ void OsCredRead(FOsCredRead callback, void* param);
 bool OsCredWrite(const wchar* userName, const wchar* secret, FOsCredResult callback, void* param);
 // Removes the login: success (true only when one was removed), also given to callback.
 bool OsCredDelete(FOsCredResult callback, void* param);
-
-// Test seam: the store the calls use (null: the system's).
-void OsCredSetStore(CPlatCredStore* store);

@@ -2,15 +2,15 @@
 // failure message.
 #include "Base/Os/Win32/OsHardware.h"
 
-#include "Base/Os/Win32/OsHardwareLocal.h"
 #include "Base/Os/Win32/Exe/ExeClock.h"
+#include "Base/Os/Win32/OsHardwareLocal.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
+#include "Platform/Process/PlatProcess.h"
 #include "Platform/Window/PlatWindow.h"
 
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
@@ -95,5 +95,5 @@ void OsHardwareFailure() {
     LogMsg(LOG_ERROR, "OsHardwareFailure: %s", text);
     PlatWindowMessageBox(s_caption, text);
     MemSetCrashing();
-    _exit(1);
+    PlatProcessExitNow(1);
 }

@@ -3,6 +3,7 @@
 #include "Base/Os/Win32/OsInstance.h"
 
 #include "Base/Os/Win32/Exe/ExeClock.h"
+#include "Base/Os/Win32/OsInstanceLocal.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"

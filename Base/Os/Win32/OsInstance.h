@@ -8,6 +8,3 @@ class CPlatInstance;
 // (timedOut then 1). Also 1 with timedOut 1 when the lock cannot be had at all (logged at Error). title is
 // narrow text; the lock's name is "CV-Mutex-Window-" + title, at most 255 characters. Main thread, once.
 unsigned OsSingleInstanceCheck(const char* title, unsigned* timedOut);
-
-// Test seam: the lock that the check uses (null: the system's).
-void OsSingleInstanceSetPlatform(CPlatInstance* platform);

@@ -4,25 +4,24 @@
 
 #include "Base/Os/Win32/Exe/Exe.h"
 #include "Base/Os/Win32/OsAnsi.h"
+#include "Base/Os/Win32/OsPatchLocal.h"
 #include "Base/Os/Win32/OsPath.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Path.h"
 #include "Base/Rtl/Str.h"
+#include "Platform/Aio/PlatAio.h"
 #include "Platform/Error/PlatError.h"
+#include "Platform/File/PlatFile.h"
 #include "Platform/Path/PlatPath.h"
 #include "Platform/Process/PlatProcess.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr wchar LOCK_NAME[] = u"CV-Mutex-OsPatch";
-constexpr unsigned WRITE_PIECE = 65536;
 constexpr unsigned MOVE_ASIDE_NAMES = 100;  // ".000" to ".099"
 constexpr unsigned PATCH_NAMES = 1000;      // ".000" to ".999"
 constexpr unsigned SHARING_RETRY_MS = 50;
@@ -70,59 +69,29 @@ void MoveAside(const wchar* path) {
 }
 
 bool WriteAll(int file, const uint8_t* bytes, unsigned count) {
-    while (count) {
-        const unsigned piece = count < WRITE_PIECE ? count : WRITE_PIECE;
-        const ssize_t written = write(file, bytes, piece);
-        if (written < 0 && errno == EINTR) continue;
-        if (written != (ssize_t)piece) {
-            if (written < 0) PlatErrorSetLastFromErrno();
-            else OsSetLastError(PLAT_ERROR_DISK_FULL);
-            LogMsg(LOG_ERROR, "OsPatch: write failed [%u]", OsGetLastError());
-            return false;
-        }
-        bytes += piece;
-        count -= piece;
-    }
-    return true;
-}
-
-// Reads the whole file at path into a new block (MemFree), or null.
-uint8_t* ReadWhole(const wchar* path, unsigned* count) {
-    const int file = OsPatchOpenFile(path, false, 0);
-    if (file < 0) return nullptr;
-    struct stat info;
-    uint8_t* data = nullptr;
-    if (fstat(file, &info) == 0 && info.st_size > 0 && (uint64_t)info.st_size < MAX_ALLOC) {
-        *count = (unsigned)info.st_size;
-        data = (uint8_t*)MemAlloc(*count, 0, __FILE__, __LINE__);
-        unsigned got = 0;
-        while (got < *count) {
-            const ssize_t n = read(file, data + got, *count - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += (unsigned)n;
-        }
-        if (got != *count) {
-            MemFree(data);
-            data = nullptr;
-        }
-    }
-    OsCloseFile(file);
-    return data;
+    if (PlatFileWriteAll(file, bytes, count)) return true;
+    PlatErrorSetLastFromErrno();
+    LogMsg(LOG_ERROR, "OsPatch: write failed [%u]", OsGetLastError());
+    return false;
 }
 
 // Puts the running copy in place of the real executable. Why: a rename replaces the real file in one
 // step, so a crash midway never leaves a half-written executable; copying over it is the fall-back.
 bool PutInPlace(const wchar* copy, const wchar* real) {
     char from[PLAT_PATH_NATIVE_BYTES], to[PLAT_PATH_NATIVE_BYTES];
-    if (OsPathToNative(copy, from) && OsPathToNative(real, to) && rename(from, to) == 0) return true;
-    unsigned count = 0;
-    uint8_t* image = ReadWhole(copy, &count);
-    if (!image) {
+    if (!OsPathToNative(copy, from) || !OsPathToNative(real, to)) {
+        LogMsg(LOG_ERROR, u"OsPatchFinish: '%s' is not a usable path; the copy runs as the client", copy);
+        return false;
+    }
+    if (PlatFileReplace(from, to)) return true;
+    size_t count = 0;
+    uint8_t* image = PlatFileReadAll(from, MAX_ALLOC - 2, &count);
+    if (!image || !count) {
+        MemFree(image);
         LogMsg(LOG_ERROR, u"OsPatchFinish: cannot read '%s'; the copy runs as the client", copy);
         return false;
     }
-    const bool written = OsPatchWriteFile(real, image, count, FINISH_WAIT_MS);
+    const bool written = OsPatchWriteFile(real, image, (unsigned)count, FINISH_WAIT_MS);
     MemFree(image);
     return written;
 }
@@ -236,8 +205,8 @@ bool OsPatchWriteFile(const wchar* path, const void* bytes, unsigned count, unsi
         return false;
     }
     bool written = WriteAll(file, static_cast<const uint8_t*>(bytes), count);
-    if (ftruncate(file, (off_t)count) != 0) {
-        PlatErrorSetLastFromErrno();
+    if (const unsigned error = PlatAioTruncate(file, count)) {
+        OsSetLastError(error);
         LogMsg(LOG_ERROR, "OsPatch: write failed [%u]", OsGetLastError());
         written = false;
     }
@@ -246,8 +215,7 @@ bool OsPatchWriteFile(const wchar* path, const void* bytes, unsigned count, unsi
         LogMsg(LOG_ERROR, u"OsPatchWriteFile: cannot set the mode of '%s' [%u]", path, OsGetLastError());
         written = false;
     }
-    if (close(file) != 0) {
-        PlatErrorSetLastFromErrno();
+    if (!PlatFileClose(file)) {
         LogMsg(LOG_ERROR, "OsPatch: close failed [%u]", OsGetLastError());
         written = false;
     }

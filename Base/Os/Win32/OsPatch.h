@@ -43,8 +43,3 @@ bool OsPatchRelaunch();
 // ".000" to ".099" copies up to the first that is missing, and lets the lock go: true, carry on. Every
 // failure of a copy also ends in true, with the copy running as the client.
 bool OsPatchFinish();
-
-// Test seam: while set, opening a path for writing (move false) or moving a path aside (move true) fails
-// with a sharing violation whenever refuse answers true, as when another process holds the file.
-typedef bool (*FOsPatchRefuse)(const wchar* path, bool move);
-void OsPatchSetRefuse(FOsPatchRefuse refuse);

@@ -1,5 +1,6 @@
 // ArrayTest.cpp: TArray growth, reallocation, element operations, arrays of arrays and sorted lookup.
 #include "Base/Rtl/Array.h"
+#include "Base/Rtl/MemLocal.h"
 
 #include <gtest/gtest.h>
 

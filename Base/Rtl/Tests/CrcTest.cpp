@@ -1,6 +1,7 @@
 // CrcTest.cpp: CRC-32 against known values, continuation at every split, and zlib over random buffers, both
 // through each way of computing the processor offers.
 #include "Base/Rtl/Crc.h"
+#include "Base/Rtl/CrcLocal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // FifoTest.cpp: TFifo growth, order across growth (in place and into a new block), counts and assertions.
 #include "Base/Rtl/Fifo.h"
+#include "Base/Rtl/MemLocal.h"
 
 #include <gtest/gtest.h>
 

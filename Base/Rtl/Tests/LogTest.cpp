@@ -3,6 +3,7 @@
 
 #include "Base/Rtl/Str.h"
 #include "Platform/Clock/PlatClock.h"
+#include "Platform/Clock/PlatClockFake.h"
 
 #include <gtest/gtest.h>
 

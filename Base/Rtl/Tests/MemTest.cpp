@@ -1,5 +1,6 @@
 // MemTest.cpp: the allocator front end: flags, in-place resizing, limits and the out-of-memory path.
 #include "Base/Rtl/Mem.h"
+#include "Base/Rtl/MemLocal.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "Base/Rtl/Pool.h"
 
 #include "Base/Rtl/Mem.h"
+#include "Base/Rtl/MemLocal.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "Base/Services/Clipboard.h"
 
 #include "Base/Rtl/Log.h"
+#include "Base/Services/ClipboardLocal.h"
 #include "Platform/Clipboard/PlatClipboardFake.h"
 
 #include <gtest/gtest.h>

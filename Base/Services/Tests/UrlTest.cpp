@@ -4,6 +4,7 @@
 #include "Base/Services/DnsName.h"
 
 #include "Base/Rtl/Log.h"
+#include "Base/Services/UrlLocal.h"
 #include "Platform/Browser/PlatBrowserFake.h"
 
 #include <gtest/gtest.h>

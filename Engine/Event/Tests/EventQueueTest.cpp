@@ -3,6 +3,7 @@
 #include "Engine/Event/Tests/EventTestSupport.h"
 
 #include "Base/Rtl/Mem.h"
+#include "Base/Rtl/MemLocal.h"
 
 #include <malloc.h>
 

@@ -8,9 +8,9 @@
 #include "Base/Os/Win32/OsPath.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
+#include "Platform/Process/PlatProcess.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 
@@ -29,10 +29,7 @@ CPlatCritSect s_initLock;
 
 // Why: a peer that closes its end must end a send with an error, not the process with SIGPIPE.
 bool IgnoreBrokenPipes() {
-    struct sigaction action = {};
-    action.sa_handler = SIG_IGN;
-    sigemptyset(&action.sa_mask);
-    if (sigaction(SIGPIPE, &action, nullptr)) AssertFailFormat("sigaction(SIGPIPE) %#x", (unsigned)errno);
+    if (!PlatProcessIgnoreBrokenPipes()) AssertFailFormat("sigaction(SIGPIPE) %#x", (unsigned)errno);
     return true;
 }
 [[maybe_unused]] const bool s_brokenPipesIgnored = IgnoreBrokenPipes();

@@ -6,10 +6,8 @@
 #include "Base/Os/Win32/Exe/Nt/NtFile.h"
 #include "Base/Os/Win32/Exe/Nt/NtSockLocal.h"
 #include "Base/Rtl/Log.h"
+#include "Platform/Kernel/PlatThread.h"
 #include "Platform/System/PlatSystem.h"
-
-#include <ctime>
-#include <unistd.h>
 
 constinit ExeState s_exe;
 
@@ -94,10 +92,7 @@ void NtShutdown(unsigned ms) {
 
 void NtSleep(unsigned ms) {
     AssertCanWait();
-    timespec rest = {(time_t)(ms / 1000), (long)(ms % 1000) * 1000000L};
-    while (nanosleep(&rest, &rest)) {
-        // interrupted by a signal: sleep the rest
-    }
+    PlatThreadSleep(ms);
 }
 
 void ExeExitProc() {

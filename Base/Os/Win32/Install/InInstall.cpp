@@ -12,8 +12,7 @@
 #include "Base/Rtl/StrAnsi.h"
 #include "Platform/Path/PlatPath.h"
 #include "Platform/Shell/PlatShell.h"
-
-#include <unistd.h>
+#include "Platform/System/PlatSystem.h"
 
 namespace {
 
@@ -47,13 +46,13 @@ unsigned ReadString(const wchar* value, wchar* dest, unsigned chars) {
     return FOUND_NOWHERE;
 }
 
-// Runs write on the registry folder of each root that holds "Path".
-template <typename FWrite> void WhereInstalled(FWrite write) {
+// Runs change on the registry folder of each root that holds "Path".
+template <typename FChange> void WhereInstalled(FChange change) {
     const HRegKey roots[] = {RegKeyCurrentUser(), RegKeyLocalMachine()};
     for (HRegKey root : roots) {
         HRegKey key = RegKeyOpen(root, InRegistryFolder(), REG_KEY_ALL_ACCESS);
         wchar path[MAX_PATH];
-        if (key && RegGetString(key, u"Path", MAX_PATH, path)) write(key);
+        if (key && RegGetString(key, u"Path", MAX_PATH, path)) change(key);
         RegKeyClose(key);
     }
 }
@@ -186,7 +185,7 @@ const wchar* InRegistryFolder() {
 }
 
 bool InAllUsersAllowed() {
-    return s_allUsers < 0 ? geteuid() == 0 : s_allUsers != 0;
+    return s_allUsers < 0 ? PlatSystemIsAdmin() : s_allUsers != 0;
 }
 
 bool InShowMessage(const char* titleUtf8, const char* textUtf8) {

@@ -7,6 +7,7 @@
 #include "Base/Rtl/Exe/Tests/ExeFileTestSupport.h"
 
 #include "Platform/Aio/PlatAio.h"
+#include "Platform/Aio/PlatAioLocal.h"
 #include "Platform/Error/PlatError.h"
 
 #include <algorithm>

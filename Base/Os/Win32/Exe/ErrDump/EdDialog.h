@@ -90,7 +90,3 @@ private:
     unsigned m_detailsTop = 0; // byte offset of the first line shown in the details box
     COsDialogEdit m_notes{ED_NOTES_CHARS, true};
 };
-
-// Test seam: the message box that tells the player how the mail went (null: the system's).
-typedef bool (*FEdMessageBox)(const char* titleUtf8, const char* textUtf8);
-void EdSetMessageBox(FEdMessageBox proc);

@@ -9,11 +9,11 @@
 #include "Base/Rtl/Str.h"
 #include "Platform/Debug/PlatException.h"
 #include "Platform/Debug/PlatThreadSuspend.h"
+#include "Platform/Kernel/PlatThread.h"
 #include "Platform/Path/PlatPath.h"
+#include "Platform/Process/PlatProcess.h"
 
 #include <atomic>
-#include <ctime>
-#include <unistd.h>
 
 static_assert(ERROR_DUMP_ACCESS_VIOLATION == PLAT_EXCEPTION_ACCESS_VIOLATION);
 static_assert(ERROR_DUMP_INT_DIVIDE_BY_ZERO == PLAT_EXCEPTION_INT_DIVIDE_BY_ZERO);
@@ -40,8 +40,7 @@ ETake TakeReport(bool wait) {
         if (owner == self) return TAKE_NESTED;
         if (!wait) return TAKE_BUSY;
         // Another thread's report ends the process (or, for a thread dump, ends soon).
-        struct timespec pause = {0, 10 * 1000 * 1000};
-        nanosleep(&pause, nullptr);
+        PlatThreadSleep(10);
     }
 }
 
@@ -127,7 +126,7 @@ void ErrorDumpWrite(const char* expression, const char* path, int line, const Pl
         // An assertion inside this thread's own report: what was written so far is lost, the notice not.
         EdNotice(first, second);
         MemSetCrashing();
-        _exit(1);
+        PlatProcessExitNow(1);
     }
     EdBlock* block = EdBlockTake();
     if (block) {
@@ -140,7 +139,7 @@ void ErrorDumpWrite(const char* expression, const char* path, int line, const Pl
     if (!EdShowDialog(block, "Assertion", path, (unsigned)line)) EdNotice(first, second);
     EdBlockRelease(block);
     MemSetCrashing();
-    _exit(1);
+    PlatProcessExitNow(1);
 }
 
 int ErrorDumpException(PlatExceptionPointers* pointers) {
@@ -203,10 +202,10 @@ bool ErrorDumpDeadlock(const ErrorDumpThread* threads, unsigned count) {
     // Why: the listed threads may hold any lock (the heap's included), so from here until they are
     // resumed nothing allocates; everything lives in the block.
     const unsigned stoppable = count < ED_MAX_THREADS ? count : ED_MAX_THREADS;
-    const pthread_t self = pthread_self();
+    const uint32_t self = PlatThreadCurrentTid();
     for (unsigned i = 0; i < stoppable; ++i) {
         block->slots[i] = -1;
-        if (pthread_equal(threads[i].thread, self)) {
+        if (threads[i].tid == self) {
             PlatContextCapture(&block->contexts[i]);
             block->stopped[i] = true;
         } else {

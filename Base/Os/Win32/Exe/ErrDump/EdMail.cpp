@@ -1,7 +1,10 @@
 // EdMail.cpp: the crash report's mail: its parameters carved from the crash text's area, and the SMTP
-// dialogue on a thread of its own over a blocking socket whose time-outs bound every step.
+// dialogue on a thread of its own over the I/O layer's host lookup and socket, every wait bounded by the
+// mail's deadline.
 #include "Base/Os/Win32/Exe/ErrDump/ErrDumpLocal.h"
 
+#include "Base/Os/Win32/Exe/ExeAddr.h"
+#include "Base/Os/Win32/Exe/Nt/NtSock.h"
 #include "Base/Os/Win32/OsReg.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
@@ -9,19 +12,13 @@
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
 #include "Platform/Clock/PlatClock.h"
+#include "Platform/Kernel/PlatEvent.h"
 #include "Platform/Kernel/PlatThread.h"
 #include "Platform/Tls/PlatTls.h"
 
-#include <arpa/inet.h>
 #include <atomic>
-#include <cerrno>
 #include <mutex>
-#include <netdb.h>
-#include <netinet/in.h>
 #include <new>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 namespace {
 
@@ -40,12 +37,21 @@ constexpr unsigned REPLY_BYTES = 128;
 constexpr unsigned SUBJECT_BYTES = 512;
 constexpr unsigned BODY_BYTES = 1554;
 constexpr unsigned REPLY_BUFFER = 1460;
+constexpr unsigned MAX_TARGETS = 8;                              // addresses of the server tried in turn
+constexpr unsigned RECEIVED_BYTES = 4 * IO_SOCKET_RECEIVE_BYTES; // received, not yet read by the dialogue
 constexpr uint8_t SELECTOR = 8;
 constexpr unsigned SMTP_PORT = 25;
 constexpr int RUNNING = -1;
 
 char s_replyAddress[REPLY_BYTES] = "noreply@corvane.invalid";
 std::mutex s_replyLock;
+
+// What the mail thread's connection takes in, on its stack for as long as it runs (the crash text's area
+// has no room for it).
+struct MailIo {
+    NetAddr targets[MAX_TARGETS];
+    uint8_t received[RECEIVED_BYTES];
+};
 
 } // namespace
 
@@ -58,11 +64,21 @@ struct ErrorMail {
     char subject[SUBJECT_BYTES];
     char body[BODY_BYTES];
     unsigned timeoutMs;
-    std::mutex lock; // guards socket and stop between the thread and ErrorMailClose
-    int socket;
-    bool stop;
     std::atomic<int> code;
     PlatThread* thread;
+
+    // Between the mail thread, the I/O layer's notifications and ErrorMailClose, under lock; every change
+    // sets changed, which only the mail thread waits for.
+    std::mutex lock;
+    CPlatEvent changed{false};
+    bool stop;
+    bool looked;    // the lookup answered
+    bool connected; // the connect answered (sock set when it connected)
+    bool closed;    // the socket's last notification came: it may be deleted
+    unsigned targetCount; // in io->targets
+    NtSocket* sock;
+    unsigned receivedBytes; // in io->received
+    MailIo* io;
 };
 
 namespace {
@@ -77,24 +93,41 @@ bool Matches(const char* line, const char* pattern) {
     return true;
 }
 
+// Waits until ready answers true (under the mail's lock): false when the mail was stopped or the deadline
+// passed first.
+template <typename FReady> bool WaitUntil(ErrorMail* mail, uint32_t deadline, FReady ready) {
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> hold(mail->lock);
+            if (ready()) return true;
+            if (mail->stop) return false;
+        }
+        const int32_t left = (int32_t)(deadline - PlatClockTickMs());
+        if (left <= 0) return false;
+        mail->changed.Wait((unsigned)left);
+    }
+}
+
+// Waits, without a time limit and whether stopped or not, for an answer that the I/O layer promises.
+template <typename FReady> void AwaitAnswer(ErrorMail* mail, FReady ready) {
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> hold(mail->lock);
+            if (ready()) return;
+        }
+        mail->changed.Wait(PLAT_WAIT_INFINITE);
+    }
+}
+
 // The connection: plain, or TLS once the server agreed to it.
 class CConn {
 public:
-    CConn(ErrorMail* mail, int fd, uint32_t deadline) : m_mail(mail), m_fd(fd), m_deadline(deadline) {}
+    CConn(ErrorMail* mail, uint32_t deadline) : m_mail(mail), m_deadline(deadline) {}
     ~CConn() { PlatTlsClose(m_tls); }
 
     bool Send(const void* data, unsigned bytes) {
-        if (!Arm()) return false;
         if (m_tls) return PlatTlsWrite(m_tls, data, bytes);
-        const char* at = static_cast<const char*>(data);
-        while (bytes) {
-            const ssize_t sent = send(m_fd, at, bytes, MSG_NOSIGNAL);
-            if (sent < 0 && errno == EINTR) continue;
-            if (sent <= 0) return false;
-            at += sent;
-            bytes -= (unsigned)sent;
-        }
-        return true;
+        return SendPlain(this, data, bytes);
     }
     bool SendText(const char* text) { return Send(text, StrLen(text)); }
 
@@ -112,10 +145,8 @@ public:
                 TakeLine(line, bytes, m_used, m_used);
                 return true;
             }
-            if (!Arm()) return false;
             const int got = m_tls ? PlatTlsRead(m_tls, m_buffer + m_used, sizeof(m_buffer) - m_used)
-                                  : (int)recv(m_fd, m_buffer + m_used, sizeof(m_buffer) - m_used, 0);
-            if (got < 0 && !m_tls && errno == EINTR) continue;
+                                  : ReceivePlain(this, m_buffer + m_used, sizeof(m_buffer) - m_used);
             if (got <= 0) return false;
             m_used += (unsigned)got;
         }
@@ -124,22 +155,34 @@ public:
     bool StartTls() {
         // Why: anything the server sent before the handshake is not covered by it and is dropped.
         m_used = 0;
-        if (!Arm()) return false;
-        m_tls = PlatTlsConnect(m_fd, m_mail->host);
+        const PlatTlsTransport transport = {this, SendPlain, ReceivePlain};
+        m_tls = PlatTlsConnect(transport, m_mail->host);
         return m_tls != nullptr;
     }
     bool IsTls() const { return m_tls != nullptr; }
 
 private:
-    // Gives the socket's waits the time left; false when none is.
-    bool Arm() {
-        const int32_t left = (int32_t)(m_deadline - PlatClockTickMs());
-        if (left <= 0) return false;
-        timeval wait = {left / 1000, (left % 1000) * 1000};
-        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
-        setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof(wait));
-        return true;
+    // The socket's bytes as they travel: sent through the I/O layer's queue, received from what its
+    // notifications left in the mail.
+    static bool SendPlain(void* param, const void* data, unsigned bytes) {
+        CConn* conn = static_cast<CConn*>(param);
+        if ((int32_t)(conn->m_deadline - PlatClockTickMs()) <= 0) return false;
+        return IoSocketSend(conn->m_mail->sock, data, bytes);
     }
+    static int ReceivePlain(void* param, void* data, unsigned bytes) {
+        CConn* conn = static_cast<CConn*>(param);
+        ErrorMail* mail = conn->m_mail;
+        if (!WaitUntil(mail, conn->m_deadline, [mail] { return mail->receivedBytes || mail->closed; }))
+            return -1;
+        std::lock_guard<std::mutex> hold(mail->lock);
+        const unsigned got = mail->receivedBytes < bytes ? mail->receivedBytes : bytes;
+        uint8_t* received = mail->io->received;
+        MemCopy(data, received, got);
+        mail->receivedBytes -= got;
+        for (unsigned i = 0; i < mail->receivedBytes; ++i) received[i] = received[got + i];
+        return (int)got;
+    }
+
     void TakeLine(char* line, unsigned bytes, unsigned end, unsigned next) {
         unsigned length = end;
         if (length && m_buffer[length - 1] == '\r') --length;
@@ -151,7 +194,6 @@ private:
     }
 
     ErrorMail* m_mail;
-    int m_fd;
     uint32_t m_deadline;
     HPlatTls m_tls = nullptr;
     char m_buffer[REPLY_BUFFER];
@@ -307,54 +349,115 @@ bool Dialogue(ErrorMail* mail, CConn* conn) {
     return true;
 }
 
-// A socket for one address, published for ErrorMailClose; -1 when stopped or none can be made.
-int OpenSocket(ErrorMail* mail, bool* failed) {
+// The host lookup's answer, on the lookup thread.
+void LookupDone(void* param, const wchar*, unsigned count, const NetAddr* addrs) {
+    ErrorMail* mail = static_cast<ErrorMail*>(param);
     std::lock_guard<std::mutex> hold(mail->lock);
-    if (mail->stop) return -1;
-    mail->socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-    if (mail->socket < 0) *failed = true;
-    return mail->socket;
+    mail->targetCount = count < MAX_TARGETS ? count : MAX_TARGETS;
+    for (unsigned i = 0; i < mail->targetCount; ++i) mail->io->targets[i] = addrs[i];
+    mail->looked = true;
+    mail->changed.Set();
 }
 
-void CloseSocket(ErrorMail* mail) {
+// The socket's notifications, on a worker: the connect's result, received bytes and the end.
+uint32_t SocketNotify(NtSocket* sock, unsigned code, void* record, void** userParam) {
+    ErrorMail* mail;
+    if (code == IO_SOCKET_CONNECT_FAILED || code == IO_SOCKET_CONNECTED) {
+        mail = static_cast<ErrorMail*>(static_cast<IoConnectInfo*>(record)->userValue);
+        if (userParam) *userParam = mail;
+    } else {
+        mail = static_cast<ErrorMail*>(*userParam);
+    }
     std::lock_guard<std::mutex> hold(mail->lock);
-    if (mail->socket >= 0) close(mail->socket);
-    mail->socket = -1;
+    mail->changed.Set();
+    switch (code) {
+    case IO_SOCKET_CONNECTED:
+        mail->sock = sock;
+        mail->connected = true;
+        return 1;
+    case IO_SOCKET_CONNECT_FAILED:
+        mail->connected = true;
+        return 0;
+    case IO_SOCKET_DATA: {
+        // Why: what does not fit stays with the socket; the dialogue reads it all long before that.
+        IoSocketReadInfo* read = static_cast<IoSocketReadInfo*>(record);
+        const unsigned room = RECEIVED_BYTES - mail->receivedBytes;
+        read->consumed = read->bytes < room ? read->bytes : room;
+        MemCopy(mail->io->received + mail->receivedBytes, read->data, read->consumed);
+        mail->receivedBytes += read->consumed;
+        return 1;
+    }
+    case IO_SOCKET_CLOSED:
+        mail->closed = true;
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+// Resolves the server into mail->targets; false (logged) when it has no address.
+bool Lookup(ErrorMail* mail, uint32_t deadline) {
+    wchar name[HOST_BYTES];
+    StrFromUtf8(name, mail->host, HOST_BYTES);
+    uint32_t cancelId = 0;
+    IoAddrLookup(&cancelId, LookupDone, name, mail->port, mail);
+    if (!WaitUntil(mail, deadline, [mail] { return mail->looked; })) {
+        // Why: the answer names this mail, so it must have come before the mail's memory can go.
+        IoAddrLookupCancel(LookupDone, cancelId);
+        AwaitAnswer(mail, [mail] { return mail->looked; });
+    }
+    if (mail->targetCount) return true;
+    LogMsg(LOG_ERROR, "ErrorMailSend: cannot find '%s'; the report is not sent", mail->host);
+    return false;
+}
+
+// Connects to one address; true with mail->sock set. Why the cancel and the wait after it: the answer
+// names this mail, so it must have come before the mail's memory can go.
+bool Connect(ErrorMail* mail, const NetAddr& target, uint32_t deadline) {
+    const int32_t left = (int32_t)(deadline - PlatClockTickMs());
+    if (left <= 0) return false;
+    {
+        std::lock_guard<std::mutex> hold(mail->lock);
+        mail->connected = false;
+        mail->closed = false;
+        mail->receivedBytes = 0;
+    }
+    uint32_t cancelId = 0;
+    IoSocketConnect(&cancelId, &target, SocketNotify, 0, mail, nullptr, 0, (unsigned)left, 0, 0, 0);
+    if (!WaitUntil(mail, deadline, [mail] { return mail->connected; })) {
+        IoSocketConnectCancel(SocketNotify, cancelId);
+        AwaitAnswer(mail, [mail] { return mail->connected; });
+    }
+    std::lock_guard<std::mutex> hold(mail->lock);
+    return mail->sock != nullptr;
+}
+
+// Closes the socket and waits for its last notification, after which nothing names the mail any more.
+void Disconnect(ErrorMail* mail) {
+    IoSocketClose(mail->sock);
+    AwaitAnswer(mail, [mail] { return mail->closed; });
+    IoSocketDelete(mail->sock);
+    std::lock_guard<std::mutex> hold(mail->lock);
+    mail->sock = nullptr;
 }
 
 unsigned Run(ErrorMail* mail) {
     const uint32_t deadline = PlatClockTickMs() + mail->timeoutMs;
-    addrinfo hints = {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* addresses = nullptr;
-    const int lookup = getaddrinfo(mail->host, nullptr, &hints, &addresses);
-    if (lookup != 0) {
-        LogMsg(LOG_ERROR, "ErrorMailSend: cannot find '%s' (%s); the report is not sent", mail->host,
-               gai_strerror(lookup));
-        return 1;
-    }
-    bool reached = false, connected = false, failed = false;
-    for (addrinfo* at = addresses; at && !connected && !failed; at = at->ai_next) {
-        const int fd = OpenSocket(mail, &failed);
-        if (fd < 0) break;
-        sockaddr_in target;
-        MemCopy(&target, at->ai_addr, sizeof(target));
-        target.sin_port = htons((uint16_t)mail->port);
-        const int32_t left = (int32_t)(deadline - PlatClockTickMs());
-        if (left > 0) {
-            timeval wait = {left / 1000, (left % 1000) * 1000};
-            setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof(wait));
-            connected = connect(fd, (const sockaddr*)&target, sizeof(target)) == 0;
-        }
-        if (connected) {
-            CConn conn(mail, fd, deadline);
+    MailIo io;
+    // Why: set before the lookup starts, so every answer and notification (all of them come before this
+    // returns) finds it.
+    mail->io = &io;
+    if (!Lookup(mail, deadline)) return 1;
+    bool reached = false, connected = false;
+    for (unsigned i = 0; i < mail->targetCount && !connected; ++i) {
+        connected = Connect(mail, io.targets[i], deadline);
+        if (!connected) continue;
+        {
+            CConn conn(mail, deadline);
             reached = Dialogue(mail, &conn);
         }
-        CloseSocket(mail);
-        if ((int32_t)(deadline - PlatClockTickMs()) <= 0) break;
+        Disconnect(mail);
     }
-    freeaddrinfo(addresses);
     if (!connected)
         LogMsg(LOG_ERROR, "ErrorMailSend: no connection to '%s' port %u; the report is not sent", mail->host,
                mail->port);
@@ -415,8 +518,12 @@ HErrorMail ErrorMailSend(const ErrorMailReport& report, const char* server, unsi
     ErrorMail* mail = new ((void*)start) ErrorMail;
     mail->text = report.crashText;
     mail->timeoutMs = timeoutMs;
-    mail->socket = -1;
     mail->stop = false;
+    mail->looked = mail->connected = mail->closed = false;
+    mail->targetCount = 0;
+    mail->sock = nullptr;
+    mail->receivedBytes = 0;
+    mail->io = nullptr;
     mail->code.store(RUNNING);
     mail->thread = nullptr;
     if (!ParseServer(mail, server)) {
@@ -464,9 +571,9 @@ void ErrorMailClose(HErrorMail mail) {
     if (!mail) return;
     {
         std::lock_guard<std::mutex> hold(mail->lock);
+        // Why: the thread is never killed; the flag ends whatever wait it is in.
         mail->stop = true;
-        // Why: the thread is never killed; shutting its socket down wakes any wait it is in.
-        if (mail->socket >= 0) shutdown(mail->socket, SHUT_RDWR);
+        mail->changed.Set();
     }
     PlatThreadWait(mail->thread, 0xFFFFFFFF);
     PlatThreadClose(mail->thread);

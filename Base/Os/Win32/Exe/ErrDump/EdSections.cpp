@@ -10,13 +10,12 @@
 #include "Platform/Clock/PlatClock.h"
 #include "Platform/Debug/PlatDebug.h"
 #include "Platform/Debug/PlatModule.h"
+#include "Platform/Kernel/PlatThread.h"
+#include "Platform/Locale/PlatLocale.h"
 #include "Platform/System/PlatSystem.h"
 
 #include <atomic>
-#include <ctime>
 #include <mutex>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 
@@ -71,10 +70,12 @@ void NoteAddresses() {
     s_ipCurrent.store(next);
 }
 
+// Seconds from 1601-01-01 to 1970-01-01.
+constexpr uint64_t FILE_TIME_UNIX_EPOCH_SECONDS = 11644473600ull;
+
 void NoteTimeZone() {
-    time_t now = time(nullptr);
-    struct tm local;
-    if (localtime_r(&now, &local)) s_utcOffsetSeconds.store(local.tm_gmtoff);
+    const int64_t now = (int64_t)(PlatClockFileTime() / 10000000 - FILE_TIME_UNIX_EPOCH_SECONDS);
+    s_utcOffsetSeconds.store(PlatLocaleUtcOffset(now));
 }
 
 // Civil date of a day count since 1970-01-01 (proleptic Gregorian).
@@ -106,7 +107,6 @@ const char* FileNamePart(const char* path) {
 
 void WriteAppSection(EdBlock* block) {
     // Why: localtime takes locks and reads files, neither allowed here; the offset was noted beforehand.
-    const uint64_t FILE_TIME_UNIX_EPOCH_SECONDS = 11644473600ull;
     int64_t seconds =
         (int64_t)(PlatClockFileTime() / 10000000 - FILE_TIME_UNIX_EPOCH_SECONDS) + s_utcOffsetSeconds.load();
     int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
@@ -287,7 +287,7 @@ void VisitLogLine(void* param, unsigned severity, const wchar* text) {
 } // namespace
 
 uint32_t EdCurrentTid() {
-    return (uint32_t)syscall(SYS_gettid);
+    return PlatThreadCurrentTid();
 }
 
 void EdSectionsNote() {

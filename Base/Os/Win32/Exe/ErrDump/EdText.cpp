@@ -9,7 +9,6 @@
 #include "Platform/Path/PlatPath.h"
 
 #include <cstdarg>
-#include <unistd.h>
 
 namespace {
 
@@ -72,5 +71,5 @@ void EdAppendToLog(const EdBlock* block) {
 void EdNotice(const char* first, const char* second) {
     char text[1024];
     StrPrintf(text, sizeof(text), second ? "%s\n%s\n" : "%s\n", first, second);
-    PlatFileWriteAll(STDERR_FILENO, text, StrLen(text));
+    PlatFileWriteAll(PLAT_FILE_STDERR, text, StrLen(text));
 }

@@ -100,7 +100,8 @@ struct ErrorMailReport {
 struct ErrorMail;
 typedef ErrorMail* HErrorMail;
 // Mails the report over SMTP to server ("host:port"; a port other than 25 gets the one-byte selector),
-// with TLS when the server offers it; every step of the dialogue ends by timeoutMs after the start. The
+// with TLS when the server offers it, through the I/O layer's host lookup and sockets (so it starts the
+// layer); every step of the dialogue ends by timeoutMs after the start. The
 // mail's parameters are carved from the last bytes of the crash text's area, which cuts the text there;
 // the caller leaves the area alone until ErrorMailClose. With runHere the mail goes out on the calling
 // thread, *code gets 0 (sent) or 1 (failed) and the answer is null; otherwise a thread sends it and the
@@ -109,6 +110,6 @@ HErrorMail ErrorMailSend(const ErrorMailReport& report, const char* server, unsi
                          bool includeReplyAddress, unsigned* code);
 // True when the mail thread has finished, with its code (0 sent, 1 failed).
 bool ErrorMailIsDone(HErrorMail mail, unsigned* code);
-// Stops a mail still going (its socket is shut, which wakes the thread), waits for the thread and frees
-// the handle; null is ignored.
+// Stops a mail still going (the thread's wait ends at once and it closes its socket), waits for the thread
+// and frees the handle; null is ignored.
 void ErrorMailClose(HErrorMail mail);

@@ -66,3 +66,7 @@ struct EdDumpCause {
     uint32_t paramCount;
 };
 bool EdWriteDump(const wchar* path, const EdDumpCause& cause, const EdDumpThread* threads, unsigned count);
+
+// Test seam: the message box that tells the player how the mail went (null: the system's).
+typedef bool (*FEdMessageBox)(const char* titleUtf8, const char* textUtf8);
+void EdSetMessageBox(FEdMessageBox proc);

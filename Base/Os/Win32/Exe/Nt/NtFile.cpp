@@ -4,6 +4,7 @@
 // part in the pool's start and stop.
 #include "Base/Os/Win32/Exe/Nt/NtFile.h"
 #include "Platform/File/PlatFile.h"
+#include "Platform/Kernel/PlatThread.h"
 
 #include "Base/Os/Win32/OsAnsi.h"
 #include "Base/Rtl/Array.h"
@@ -13,7 +14,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <new>
 
 namespace {
@@ -38,10 +38,7 @@ NtFile* FileOf(NtConn* conn) {
 }
 
 void SleepMs(unsigned ms) {
-    timespec rest = {(time_t)(ms / 1000), (long)(ms % 1000) * 1000000L};
-    while (nanosleep(&rest, &rest)) {
-        // interrupted by a signal: sleep the rest
-    }
+    PlatThreadSleep(ms);
 }
 
 void CheckFile(NtFile* file) {

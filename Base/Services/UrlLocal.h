@@ -1,0 +1,7 @@
+// UrlLocal.h: the URL table's seam for tests: the browser that opens addresses.
+#pragma once
+
+#include "Base/Services/Url.h"
+
+// Test seam: the browser that opens addresses; null restores the system's.
+void UrlSetBrowser(CPlatBrowser* browser);

@@ -1,0 +1,140 @@
+// PlatFileTest.cpp: reading a whole file (its end marker, the size limit, the errors) and the atomic save
+// (pieces in order, the exact mode whatever the umask, a link or stale file at the temporary name, and a
+// failed save that leaves the old file whole).
+#include "Platform/File/PlatFile.h"
+
+#include "Base/Rtl/Mem.h"
+#include "Platform/Error/PlatError.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class PlatFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char folder[] = "/tmp/PlatFileTest.XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_folder = folder;
+    }
+    void TearDown() override {
+        std::error_code error;
+        std::filesystem::remove_all(m_folder, error);
+    }
+    std::string Path(const char* name) const { return m_folder + "/" + name; }
+    void Put(const char* name, const std::string& bytes) const {
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+    }
+    std::string Get(const char* name) const {
+        std::ifstream in(Path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    unsigned Mode(const char* name) const {
+        struct stat info;
+        return lstat(Path(name).c_str(), &info) == 0 ? (unsigned)(info.st_mode & 07777) : ~0u;
+    }
+
+    std::string m_folder;
+};
+
+TEST_F(PlatFileTest, ReadAllGivesTheBytesAndAZeroAfterThem) {
+    Put("a", std::string("ab\0cd", 5));
+    size_t bytes = 99;
+    uint8_t* data = PlatFileReadAll(Path("a").c_str(), 5, &bytes);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(bytes, 5u);
+    EXPECT_EQ(std::string((char*)data, bytes), std::string("ab\0cd", 5));
+    EXPECT_EQ(data[5], 0);
+    MemFree(data);
+
+    Put("empty", "");
+    data = PlatFileReadAll(Path("empty").c_str(), 0, &bytes);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(bytes, 0u);
+    EXPECT_EQ(data[0], 0);
+    MemFree(data);
+}
+
+TEST_F(PlatFileTest, ReadAllRefusesWhatItCannotRead) {
+    Put("big", "12345");
+    mkdir(Path("folder").c_str(), 0755);
+    struct Case {
+        std::string path;
+        uint64_t limit;
+        unsigned error;
+    } cases[] = {
+        {Path("big"), 4, PLAT_ERROR_FILE_TOO_LARGE}, // one byte over the limit
+        {Path("missing"), 100, PLAT_ERROR_FILE_NOT_FOUND},
+        {Path("nofolder/a"), 100, PLAT_ERROR_PATH_NOT_FOUND},
+        {Path("folder"), 100, PLAT_ERROR_ACCESS_DENIED}, // not a regular file
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        size_t bytes = 99;
+        PlatErrorSetLast(0);
+        EXPECT_EQ(PlatFileReadAll(c.path.c_str(), c.limit, &bytes), nullptr);
+        EXPECT_EQ(bytes, 0u);
+        EXPECT_EQ(PlatErrorGetLast(), c.error);
+    }
+}
+
+TEST_F(PlatFileTest, SaveAtomicWritesThePiecesWithExactlyTheMode) {
+    Put("f", "the old, longer contents");
+    chmod(Path("f").c_str(), 0666);
+    const mode_t umaskBefore = umask(0);
+    const PlatFilePiece pieces[] = {{"head", 4}, {nullptr, 0}, {"-tail", 5}};
+    EXPECT_TRUE(PlatFileSaveAtomic(Path("f").c_str(), 0600, pieces, 3));
+    umask(077);
+    EXPECT_TRUE(PlatFileSaveAtomic(Path("g").c_str(), 0755, pieces, 1));
+    umask(umaskBefore);
+    EXPECT_EQ(Get("f"), "head-tail");
+    EXPECT_EQ(Mode("f"), 0600u); // narrower than the file it replaced, with no umask to help
+    EXPECT_EQ(Get("g"), "head");
+    EXPECT_EQ(Mode("g"), 0755u); // wider than the umask allows
+    EXPECT_NE(access(Path("f.tmp").c_str(), F_OK), 0);
+}
+
+TEST_F(PlatFileTest, SaveAtomicNeverFollowsALinkAtTheTemporaryName) {
+    Put("victim", "keep");
+    ASSERT_EQ(symlink(Path("victim").c_str(), Path("f.tmp").c_str()), 0);
+    const PlatFilePiece piece = {"new", 3};
+    EXPECT_TRUE(PlatFileSaveAtomic(Path("f").c_str(), 0600, &piece, 1));
+    EXPECT_EQ(Get("victim"), "keep");
+    EXPECT_EQ(Get("f"), "new");
+}
+
+TEST_F(PlatFileTest, FailedSaveLeavesTheOldFileAndNoTemporary) {
+    // The name is a folder that is not empty: the rename fails after everything was written.
+    mkdir(Path("d").c_str(), 0755);
+    Put("d/inside", "x");
+    const PlatFilePiece piece = {"new", 3};
+    PlatErrorSetLast(0);
+    EXPECT_FALSE(PlatFileSaveAtomic(Path("d").c_str(), 0600, &piece, 1));
+    EXPECT_NE(PlatErrorGetLast(), 0u);
+    EXPECT_EQ(Get("d/inside"), "x");
+    EXPECT_NE(access(Path("d.tmp").c_str(), F_OK), 0);
+
+    PlatErrorSetLast(0);
+    EXPECT_FALSE(PlatFileSaveAtomic(Path("nofolder/f").c_str(), 0600, &piece, 1));
+    EXPECT_EQ(PlatErrorGetLast(), PLAT_ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(PlatFileTest, ReplaceRenamesOverAnExistingFile) {
+    Put("a", "new");
+    Put("b", "old");
+    EXPECT_TRUE(PlatFileReplace(Path("a").c_str(), Path("b").c_str()));
+    EXPECT_EQ(Get("b"), "new");
+    EXPECT_NE(access(Path("a").c_str(), F_OK), 0);
+    PlatErrorSetLast(0);
+    EXPECT_FALSE(PlatFileReplace(Path("a").c_str(), Path("b").c_str()));
+    EXPECT_EQ(PlatErrorGetLast(), PLAT_ERROR_FILE_NOT_FOUND);
+}
+
+} // namespace
