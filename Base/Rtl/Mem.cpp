@@ -11,8 +11,8 @@
 
 #include "Base/Rtl/MemLocal.h"
 #include "Platform/Kernel/PlatMemory.h"
-#include "Platform/Kernel/PlatThread.h"
-#include "Platform/Process/PlatProcess.h"
+#include "Platform/Kernel/PlatSleep.h"
+#include "Platform/Process/PlatExit.h"
 
 namespace {
 

@@ -112,13 +112,6 @@ uint32_t PlatThreadCurrentTid() {
     return (uint32_t)syscall(SYS_gettid);
 }
 
-void PlatThreadSleep(unsigned ms) {
-    timespec rest = {(time_t)(ms / 1000), (long)(ms % 1000) * 1000000L};
-    while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
-        // interrupted by a signal: sleep the rest
-    }
-}
-
 bool PlatThreadRaisePriority(PlatThread* thread) {
     const id_t tid = (id_t)PlatThreadTid(thread);
     errno = 0;

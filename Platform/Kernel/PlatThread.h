@@ -2,6 +2,8 @@
 // with a time-out, and released by whoever created them.
 #pragma once
 
+#include "Platform/Kernel/PlatSleep.h"
+
 #include <cstdint>
 #include <pthread.h>
 
@@ -30,8 +32,6 @@ pthread_t PlatThreadId(const PlatThread* thread); // the pthread id, for signals
 uint32_t PlatThreadTid(const PlatThread* thread); // the kernel thread id
 uint32_t PlatThreadCurrentTid();                  // the calling thread's kernel id; async-signal-safe
 
-// Sleeps the calling thread for ms milliseconds, going on after a signal interrupts it. Async-signal-safe.
-void PlatThreadSleep(unsigned ms);
 
 // Raises the thread above normal threads where the system allows it (two nice steps); false (nothing
 // changed) where it does not. Harmless either way.

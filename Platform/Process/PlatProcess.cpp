@@ -13,10 +13,6 @@
 
 extern char** environ;
 
-void PlatProcessExitNow(int code) {
-    _exit(code);
-}
-
 bool PlatProcessIgnoreBrokenPipes() {
     struct sigaction action = {};
     action.sa_handler = SIG_IGN;

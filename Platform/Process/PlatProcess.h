@@ -2,9 +2,7 @@
 // images the program writes, and the lock file that lets one process at a time go on.
 #pragma once
 
-// Ends the process at once with code: no exit handlers, no flushing of buffered files. For the crash path
-// and the out-of-memory path, which cannot trust the process's state. Async-signal-safe.
-[[noreturn]] void PlatProcessExitNow(int code);
+#include "Platform/Process/PlatExit.h"
 
 // Makes writes to a pipe or socket whose reader has gone fail with an error instead of ending the process
 // with SIGPIPE, for the whole process. False (errno kept) when the system refuses. Any thread.

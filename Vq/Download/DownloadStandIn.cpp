@@ -4,6 +4,7 @@
 
 #include "Base/Os/Win32/Exe/Exe.h"
 #include "Base/Os/Win32/OsInstance.h"
+#include "Base/Os/Win32/OsPath.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"

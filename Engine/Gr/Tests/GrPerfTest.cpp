@@ -5,6 +5,7 @@
 #include "Engine/Gr/DdiServiceLocal.h"
 #include "Engine/Gr/GrDeviceLocal.h"
 #include "Platform/Clock/PlatClock.h"
+#include "Platform/Clock/PlatClockFake.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "Base/Os/Win32/Input/OsInput.h"
 #include "Platform/Input/PlatKeyMap.h"
+#include "Platform/Window/PlatWindowFake.h"
 
 #include <gtest/gtest.h>
 

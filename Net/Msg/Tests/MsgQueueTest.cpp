@@ -4,6 +4,7 @@
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Rtl/Prop.h"
 #include "Platform/Clock/PlatClock.h"
+#include "Platform/Clock/PlatClockFake.h"
 
 #include <cmath>
 

@@ -7,6 +7,7 @@
 #include "Vq/Param/ParamLocal.h"
 #include "Vq/Pref/PrefLocal.h"
 #include "Platform/Registry/PlatRegistry.h"
+#include "Platform/Registry/PlatRegistryLocal.h"
 
 #include <gtest/gtest.h>
 

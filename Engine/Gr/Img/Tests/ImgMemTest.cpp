@@ -3,6 +3,7 @@
 #include "Engine/Gr/Img/ImgLocal.h"
 
 #include "Base/Rtl/Mem.h"
+#include "Base/Rtl/MemLocal.h"
 
 #include <gtest/gtest.h>
 
