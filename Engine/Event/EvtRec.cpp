@@ -10,10 +10,7 @@
 
 #include <bit>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 // Why: the data of an event is a block of little-endian 32-bit words as the program holds them, written as
 // they are; a big-endian host would have to swap each id's words.
@@ -129,42 +126,69 @@ void EvtRecord(EventContext* context, unsigned id, unsigned bytes, const void* d
     recorder->total += size;
 }
 
+namespace {
+
+// The pieces of a recording file: the header, then each buffer's records.
+struct CRecordPieces {
+    uint8_t header[EVT_RECORD_HEADER_BYTES];
+    bool headerGiven;
+    const EvtRecBuffer* buffer;
+};
+
+void StartPieces(CRecordPieces* pieces, const EvtRecorder* recorder) {
+    const uint32_t build = ExeGetBuildNumber();
+    memcpy(pieces->header, EVT_RECORD_MAGIC, sizeof(EVT_RECORD_MAGIC));
+    for (unsigned i = 0; i < 4; ++i) pieces->header[4 + i] = (uint8_t)(build >> (8 * i));
+    pieces->headerGiven = false;
+    pieces->buffer = recorder->head;
+}
+
+bool NextPiece(void* state, const void** data, size_t* bytes) {
+    CRecordPieces* pieces = static_cast<CRecordPieces*>(state);
+    if (!pieces->headerGiven) {
+        pieces->headerGiven = true;
+        *data = pieces->header;
+        *bytes = sizeof(pieces->header);
+        return true;
+    }
+    const EvtRecBuffer* buffer = pieces->buffer;
+    if (!buffer) return false;
+    pieces->buffer = buffer->next;
+    *data = const_cast<EvtRecBuffer*>(buffer)->Data();
+    *bytes = buffer->used;
+    return true;
+}
+
+// Writes the recording to path. Why: a new file made for the owner alone (0600) that replaces the name, so
+// that what the player typed is never readable by others, also when a file of that name was there with a
+// wider mode. Async-signal-safe.
+bool WriteRecording(const EvtRecorder* recorder, const char* path) {
+    CRecordPieces pieces;
+    StartPieces(&pieces, recorder);
+    return PlatFileWritePrivate(path, NextPiece, &pieces);
+}
+
+} // namespace
+
 bool EvtRecordSave(EventContext* context) {
     if (!context->recordFilename[0] || !context->recorder) return false;
     char path[PLAT_PATH_NATIVE_BYTES];
-    char temp[PLAT_PATH_NATIVE_BYTES + 8];
     if (!PlatPathToNative(path, sizeof(path), context->recordFilename)) {
         LogMsg(LOG_ERROR, u"EvtRecordSave: '%s' is no path the system takes; the recording is not saved",
                context->recordFilename);
         return false;
     }
-    snprintf(temp, sizeof(temp), "%s.tmp", path);
-
-    // Why: written to a new file made for the owner alone (0600) and renamed over the name, so that what the
-    // player typed is never readable by others, also when a file of that name was there with a wider mode.
-    unlink(temp);
-    const int file = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (file < 0) {
-        LogMsg(LOG_ERROR, "EvtRecordSave: cannot create '%s' (errno %d); the recording is not saved", temp,
+    if (!WriteRecording(context->recorder, path)) {
+        LogMsg(LOG_ERROR, "EvtRecordSave: writing '%s' failed (errno %d); the recording is not saved", path,
                errno);
         return false;
     }
-    uint8_t header[EVT_RECORD_HEADER_BYTES];
-    const uint32_t build = ExeGetBuildNumber();
-    memcpy(header, EVT_RECORD_MAGIC, sizeof(EVT_RECORD_MAGIC));
-    for (unsigned i = 0; i < 4; ++i) header[4 + i] = (uint8_t)(build >> (8 * i));
-    bool written = PlatFileWriteAll(file, header, sizeof(header));
-    for (EvtRecBuffer* buffer = context->recorder->head; written && buffer; buffer = buffer->next)
-        written = PlatFileWriteAll(file, buffer->Data(), buffer->used);
-    const int error = written ? 0 : errno;
-    const bool closed = close(file) == 0;
-    if (!written || !closed || rename(temp, path) != 0) {
-        LogMsg(LOG_ERROR, "EvtRecordSave: writing '%s' failed (errno %d); the recording is not saved", path,
-               error ? error : errno);
-        unlink(temp);
-        return false;
-    }
     return true;
+}
+
+bool EvtRecordSaveInCrash(const EventContext* context, char* path, unsigned pathBytes) {
+    if (!context->recordFilename[0] || !context->recorder) return false;
+    return PlatPathToNative(path, pathBytes, context->recordFilename) && WriteRecording(context->recorder, path);
 }
 
 void EvtTestSetRecordObserver(FEvtRecordObserver observer) {

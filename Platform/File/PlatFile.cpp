@@ -227,6 +227,31 @@ bool PlatFileWriteAll(int file, const void* data, size_t bytes) {
     return true;
 }
 
+bool PlatFileWritePrivate(const char* path, FPlatFileNextPiece next, void* state) {
+    char temp[PLAT_FILE_PRIVATE_PATH_BYTES + 4];
+    const size_t length = strlen(path);
+    if (length >= PLAT_FILE_PRIVATE_PATH_BYTES) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    memcpy(temp, path, length);
+    memcpy(temp + length, ".tmp", 5);
+    unlink(temp);
+    const int file = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (file < 0) return false;
+    bool written = true;
+    const void* data;
+    size_t bytes;
+    while (written && next(state, &data, &bytes)) written = PlatFileWriteAll(file, data, bytes);
+    int error = written ? 0 : errno;
+    if (close(file) != 0 && !error) error = errno;
+    if (!error && rename(temp, path) != 0) error = errno;
+    if (!error) return true;
+    unlink(temp);
+    errno = error;
+    return false;
+}
+
 bool PlatFileDelete(const char* path) {
     if (unlink(path) == 0) return true;
     if (errno == ENOENT) return Fail(MissingCode(path));

@@ -50,6 +50,16 @@ void PlatFileReleaseSharing(int file);
 // system refuses more. Async-signal-safe: the crash handler writes its report with it. Any thread.
 bool PlatFileWriteAll(int file, const void* data, size_t bytes);
 
+// Gives the next piece of a file's content: true with it in *data and *bytes, false after the last.
+typedef bool (*FPlatFileNextPiece)(void* state, const void** data, size_t* bytes);
+// Writes a file that only its owner may read (mode 0600), without the heap or a lock: the pieces go to a
+// new file path + ".tmp" (a leftover of that name is removed first; it is created with O_CREAT|O_EXCL, so
+// no other file or link is ever written through), which then replaces path. False (errno kept, nothing
+// left at the temporary name) when a step fails. path must be shorter than PLAT_FILE_PRIVATE_PATH_BYTES.
+// Async-signal-safe: the crash path saves with it. Any thread.
+constexpr unsigned PLAT_FILE_PRIVATE_PATH_BYTES = 4096;
+bool PlatFileWritePrivate(const char* path, FPlatFileNextPiece next, void* state);
+
 bool PlatFileCreateDir(const char* path); // one level; 183 when it exists, 3 when its parent is missing
 bool PlatFileRemoveDir(const char* path); // an empty folder; 145 when it is not empty
 bool PlatFileDelete(const char* path);    // a file (or link); 5 for a folder
