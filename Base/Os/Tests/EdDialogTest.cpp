@@ -11,7 +11,6 @@
 #include "Platform/Clock/PlatClock.h"
 #include "Platform/Registry/PlatRegistry.h"
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -165,10 +164,11 @@ TEST_F(EdDialogTest, APassedDeadlineShowsTheFailureAndTheDialogStaysOpen) {
     Advance(1000);
     EXPECT_TRUE(dialog.Step(false));
     EXPECT_EQ(s_shown.size(), 1u);
-    // The mail thread still waits on the silent server; the dialog's end stops it at once.
-    const auto start = std::chrono::steady_clock::now();
+    // The mail thread still waits on the silent server; the dialog's end stops it, so that the server sees
+    // the client hang up long before the mail's own wait (or the server's) would end.
     dialog.Destroy();
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+    server.Wait();
+    EXPECT_TRUE(server.clientHungUp);
 }
 
 TEST_F(EdDialogTest, AMailThatFailsShowsTheFailure) {
@@ -214,7 +214,10 @@ TEST_F(EdDialogTest, TheDialogClosesWithoutSending) {
             SetServer(server->Server());
         }
         CEdDialog& dialog = Open();
-        if (c.sendFirst) Click(ED_ID_SEND);
+        if (c.sendFirst) {
+            Click(ED_ID_SEND);
+            ASSERT_TRUE(server->WaitAccepted()); // the mail thread is connected before the dialog closes
+        }
         if (c.click)
             Click(c.click);
         else
