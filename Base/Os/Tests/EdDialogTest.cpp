@@ -154,6 +154,8 @@ TEST_F(EdDialogTest, APassedDeadlineShowsTheFailureAndTheDialogStaysOpen) {
     SetServer(server.Server());
     CEdDialog& dialog = Open();
     Click(ED_ID_SEND);
+    // Why: the mail thread's deadline counts on the fake tick; it connects before the tick moves on.
+    ASSERT_TRUE(server.WaitAccepted());
     Advance(1000);
     EXPECT_STREQ(dialog.SendLabel(), "Cancel send:59");
     EXPECT_TRUE(s_shown.empty());
