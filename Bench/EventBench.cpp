@@ -2,7 +2,8 @@
 // and draining records beside a std::deque under a mutex (a producer thread, and the same thread), and
 // dispatch to 1, 8 and 34 handlers.
 //
-// The pacing benchmarks run one second per frame-rate limit; "--pacing_seconds=20" runs them for 20 s each.
+// The pacing benchmarks run ten seconds per frame-rate limit (at 60 fps a shorter run has too few periods
+// for a 99th percentile); "--pacing_seconds=20" runs them for 20 s each.
 // Their time is the 99th percentile of the deviation of a frame's period from the target, so the ratio
 // compares pacing precision; the counters give the mean period, its error, and the pacing thread's CPU.
 #include "Base/Os/Win32/Exe/ExeLocal.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-unsigned s_pacingSeconds = 1;
+unsigned s_pacingSeconds = 10;
 
 uint64_t NowUs() {
     return PlatClockCounter() / 1000; // the counter counts nanoseconds

@@ -3,9 +3,11 @@
 //
 // Input: one flag byte (bit 0: an old source follows), the output size (3 bytes, little-endian, taken modulo
 // 1 MiB), with the flag the old source's size (3 bytes, likewise, cut to what is left) and its bytes, then
-// the compressed bytes. Every buffer is allocated to its exact size, so the sanitizer sees any access past
+// the compressed bytes. Without an old source the stream also goes through CmpDecompressAlloc, which must
+// agree. Every buffer is allocated to its exact size, so the sanitizer sees any access past
 // one.
 #include "Base/Compress/Cmp.h"
+#include "Base/Rtl/Mem.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -52,7 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t* compressed = Exact(data, size);
     uint8_t* oldCopy = withOld ? Exact(old, oldBytes) : nullptr;
     uint8_t* output = (uint8_t*)malloc(outputBytes ? outputBytes : 1);
-    CmpDecompress(output, (unsigned)outputBytes, compressed, (unsigned)size, oldCopy, (unsigned)oldBytes);
+    const bool ok =
+        CmpDecompress(output, (unsigned)outputBytes, compressed, (unsigned)size, oldCopy, (unsigned)oldBytes);
+    if (!withOld) {
+        // The growing decoder agrees with the one given the whole buffer.
+        uint8_t* block = (uint8_t*)CmpDecompressAlloc((unsigned)outputBytes, compressed, (unsigned)size, 3, 1);
+        if (!block != !ok || (ok && memcmp(block + 3, output, outputBytes))) abort();
+        MemFree(block);
+    }
     free(output);
     free(oldCopy);
     free(compressed);

@@ -17,3 +17,15 @@ void CmpCompress(void* output, unsigned* outputBytes, const void* source, unsign
 // outputBytes, a null old source only with 0 bytes, and no overlap of output with the inputs.
 bool CmpDecompress(void* output, unsigned outputBytes, const void* compressed, unsigned compressedBytes,
                    const void* oldSourceData, unsigned oldSourceBytes);
+
+// Most bytes a stream of compressedBytes can decompress to (a plain copy included): what the format's densest
+// blocks give. A declared length above it is damage.
+uint64_t CmpMaxDecompressedBytes(unsigned compressedBytes);
+
+// CmpDecompress without an old source into a new block (MemAlloc) of headBytes, then the outputBytes of
+// output, then tailBytes (those around the output left for the caller). Why: the length comes with the data
+// and is not trusted; it is checked against CmpMaxDecompressedBytes, and the block grows only as decoding
+// proves the length, so damaged data costs memory in proportion to what it decoded. Null (logged like
+// CmpDecompress) when the data is damaged. Any thread; asserts compressedBytes <= outputBytes.
+void* CmpDecompressAlloc(unsigned outputBytes, const void* compressed, unsigned compressedBytes,
+                         unsigned headBytes, unsigned tailBytes);

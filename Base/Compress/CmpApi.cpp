@@ -6,6 +6,8 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr unsigned MODE_BITS = 4;
@@ -19,6 +21,25 @@ bool Overlap(const void* a, unsigned aBytes, const void* b, unsigned bBytes) {
     uintptr_t x = (uintptr_t)a;
     uintptr_t y = (uintptr_t)b;
     return x < y + bBytes && y < x + aBytes;
+}
+
+// A growing output inside a MemAlloc block, the output headBytes in.
+struct CBlockOutput : CCmpDictOutput {
+    uint8_t* block;
+    unsigned headBytes;
+    unsigned tailBytes;
+};
+
+bool GrowBlock(CCmpDictOutput* output, unsigned bytes) {
+    CBlockOutput* out = static_cast<CBlockOutput*>(output);
+    out->block = (uint8_t*)MemRealloc(out->block, out->headBytes + bytes + out->tailBytes, 0, __FILE__, __LINE__);
+    out->data = out->block + out->headBytes;
+    out->capacity = bytes;
+    return true;
+}
+
+void LogCorrupt() {
+    LogMsg(LOG_ERROR, "CmpDecompress(): corrupt data");
 }
 
 } // namespace
@@ -76,6 +97,44 @@ bool CmpDecompress(void* output, unsigned outputBytes, const void* compressed, u
     else if (mode == MODE_DELTA)
         ok = CmpDictDecodeDelta(&reader, (uint8_t*)output, outputBytes, (const uint8_t*)oldSourceData,
                                 oldSourceBytes);
-    if (!ok) LogMsg(LOG_ERROR, "CmpDecompress(): corrupt data");
+    if (!ok) LogCorrupt();
     return ok;
+}
+
+uint64_t CmpMaxDecompressedBytes(unsigned compressedBytes) {
+    return std::max<uint64_t>(compressedBytes, CmpDictMaxOutput(compressedBytes));
+}
+
+void* CmpDecompressAlloc(unsigned outputBytes, const void* compressed, unsigned compressedBytes,
+                         unsigned headBytes, unsigned tailBytes) {
+    ASSERT(compressedBytes <= outputBytes && (compressed || !compressedBytes));
+    ASSERT((uint64_t)headBytes + outputBytes + tailBytes < MAX_ALLOC);
+    if (outputBytes > CmpMaxDecompressedBytes(compressedBytes)) {
+        LogCorrupt();
+        return nullptr;
+    }
+    CBlockOutput out;
+    out.total = outputBytes;
+    out.capacity = compressedBytes == outputBytes ? outputBytes : std::min(outputBytes, CMP_DICT_MIN_GROW_BYTES);
+    out.grow = GrowBlock;
+    out.headBytes = headBytes;
+    out.tailBytes = tailBytes;
+    out.block = (uint8_t*)MemAlloc(headBytes + out.capacity + tailBytes, 0, __FILE__, __LINE__);
+    out.data = out.block + headBytes;
+    if (compressedBytes == outputBytes) {
+        MemCopy(out.data, compressed, outputBytes);
+        return out.block;
+    }
+
+    CCmpBitReader reader;
+    reader.Init(compressed, compressedBytes);
+    unsigned mode = reader.Read(MODE_BITS);
+    // Why: without an old source a delta stream fails at its first old-source copy, as CmpDecompress's does.
+    bool ok = mode == MODE_PLAIN   ? CmpDictDecodePlain(&reader, &out)
+              : mode == MODE_DELTA ? CmpDictDecodeDelta(&reader, &out, nullptr, 0)
+                                   : false;
+    if (ok) return out.block;
+    MemFree(out.block);
+    LogCorrupt();
+    return nullptr;
 }

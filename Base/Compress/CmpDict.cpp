@@ -5,6 +5,7 @@
 #include "Base/Rtl/Hash.h"
 #include "Base/Rtl/Mem.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -93,7 +94,9 @@ struct CDecodeTables {
 struct CDecodeState {
     uint8_t* begin;
     uint8_t* cur;
-    uint8_t* end;
+    uint8_t* end;  // end of the buffer decoded into so far
+    uint8_t* stop; // items start only before this: end, or one longest item before it while the buffer grows
+    size_t total;  // bytes the stream decodes to
     const uint8_t* old;
     unsigned oldBytes;
     unsigned minLength;
@@ -115,18 +118,21 @@ inline void CopyWindow(uint8_t* cur, uint8_t* end, unsigned distance, unsigned l
     }
 }
 
-// Decodes up to items items of one block. The reader is copied into a local so that writes to the output
-// cannot force it back to memory.
+// Decodes up to *items items of one block, stopping early at the state's stop. The reader is copied into a
+// local so that writes to the output cannot force it back to memory.
 template <bool DELTA>
-bool DecodeItems(CCmpBitReader* reader, const CDecodeTables& tables, CDecodeState* state, unsigned items) {
+bool DecodeItems(CCmpBitReader* reader, const CDecodeTables& tables, CDecodeState* state, unsigned* itemsLeft) {
     CCmpBitReader r = *reader;
     uint8_t* const begin = state->begin;
     uint8_t* cur = state->cur;
     uint8_t* const end = state->end;
+    uint8_t* const stop = state->stop;
+    const size_t total = state->total;
     uint32_t cursor = state->cursor;
     uint32_t previous = state->previous;
+    unsigned items = *itemsLeft;
 
-    for (; items && cur != end; --items) {
+    for (; items && cur < stop; --items) {
         unsigned sym = CmpHuffDecode(tables.litLen, &r);
         if (sym < 256) {
             *cur++ = (uint8_t)sym;
@@ -141,7 +147,7 @@ bool DecodeItems(CCmpBitReader* reader, const CDecodeTables& tables, CDecodeStat
             if (code >= CMP_DICT_DIST_CODES) return false;
             const CmpDictExtra& de = s_extraBitsDistance[code];
             unsigned distance = de.base + r.Read(de.bits) + 1;
-            if (length > (size_t)(end - cur) || distance > (size_t)(cur - begin)) return false;
+            if (length > total - (size_t)(cur - begin) || distance > (size_t)(cur - begin)) return false;
             CopyWindow(cur, end, distance, length);
             cur += length;
             if constexpr (DELTA) cursor += length;
@@ -157,7 +163,8 @@ bool DecodeItems(CCmpBitReader* reader, const CDecodeTables& tables, CDecodeStat
             uint32_t magnitude = oe.base + r.Read(oe.bits);
             uint32_t start = cursor + ((k & 1) ? 0u - magnitude : magnitude);
             // Why: the start is a position in the old source, whatever the offset's sign made of it.
-            if (length > (size_t)(end - cur) || (uint64_t)start + length > state->oldBytes) return false;
+            if (length > total - (size_t)(cur - begin) || (uint64_t)start + length > state->oldBytes)
+                return false;
             memcpy(cur, state->old + start, length);
             cur += length;
             cursor = CursorAfterOld(cursor, start, previous, length, NearOld(state->minOld));
@@ -169,16 +176,38 @@ bool DecodeItems(CCmpBitReader* reader, const CDecodeTables& tables, CDecodeStat
     state->cur = cur;
     state->cursor = cursor;
     state->previous = previous;
+    *itemsLeft = items;
+    return true;
+}
+
+// Points the state at the output's buffer, keeping the bytes decoded so far.
+void SetBuffer(CDecodeState* state, const CCmpDictOutput& output) {
+    const size_t produced = (size_t)(state->cur - state->begin);
+    state->begin = output.data;
+    state->cur = output.data + produced;
+    state->end = output.data + output.capacity;
+    // Why: an item starting before the stop fits the buffer even at its longest.
+    state->stop = output.capacity == output.total ? state->end : state->end - CMP_DICT_MAX_ITEM_BYTES;
+}
+
+// Doubles the output's buffer (up to its total). Why: only bytes decoded from real input prove the length,
+// so a stream that already reads past its end gets no more room.
+bool Grow(CDecodeState* state, CCmpDictOutput* output, const CCmpBitReader& reader) {
+    if (reader.Overran() || !output->grow) return false;
+    const uint64_t wanted = std::max<uint64_t>(2ull * output->capacity, CMP_DICT_MIN_GROW_BYTES);
+    if (!output->grow(output, (unsigned)std::min<uint64_t>(wanted, output->total))) return false;
+    SetBuffer(state, *output);
     return true;
 }
 
 template <bool DELTA>
-bool DecodeStream(CCmpBitReader* reader, uint8_t* output, unsigned outputBytes, const uint8_t* old,
-                  unsigned oldBytes) {
+bool DecodeStream(CCmpBitReader* reader, CCmpDictOutput* output, const uint8_t* old, unsigned oldBytes) {
+    ASSERT(output->capacity <= output->total);
+    ASSERT(output->capacity == output->total || output->capacity > CMP_DICT_MAX_ITEM_BYTES);
     CDecodeState state;
-    state.begin = output;
-    state.cur = output;
-    state.end = output + outputBytes;
+    state.begin = state.cur = output->data;
+    SetBuffer(&state, *output);
+    state.total = output->total;
     state.old = old;
     state.oldBytes = oldBytes;
     state.minLength = reader->Read(PARAM_BITS) + 1;
@@ -188,15 +217,17 @@ bool DecodeStream(CCmpBitReader* reader, uint8_t* output, unsigned outputBytes, 
 
     CDecodeTables* tables = new CDecodeTables;
     bool ok = true;
-    while (ok && state.cur != state.end) {
+    auto done = [&] { return (size_t)(state.cur - state.begin) == state.total; };
+    while (ok && !done()) {
         // Why: a stream that ran out is corrupt; stop before decoding blocks out of the zero padding.
         ok = !reader->Overran() &&
              CmpHuffRead(&tables->litLen, DELTA ? CMP_DICT_LITLEN_DELTA : CMP_DICT_LITLEN_PLAIN, reader) &&
              CmpHuffRead(&tables->dist, CMP_DICT_DIST_SYMBOLS, reader) &&
              (!DELTA || CmpHuffRead(&tables->offset, CMP_DICT_OFFSET_SYMBOLS, reader));
-        if (ok) {
-            unsigned items = (reader->Read(PARAM_BITS) + 1) * CMP_DICT_BLOCK_UNIT;
-            ok = DecodeItems<DELTA>(reader, *tables, &state, items);
+        unsigned items = ok ? (reader->Read(PARAM_BITS) + 1) * CMP_DICT_BLOCK_UNIT : 0;
+        while (ok && items && !done()) {
+            if (state.cur >= state.stop) ok = Grow(&state, output, *reader);
+            if (ok) ok = DecodeItems<DELTA>(reader, *tables, &state, &items);
         }
     }
     delete tables;
@@ -667,11 +698,35 @@ bool CmpDictEncodeDelta(CCmpBitWriter* writer, const uint8_t* source, unsigned s
     return ok;
 }
 
+uint64_t CmpDictMaxOutput(unsigned streamBytes) {
+    // Why: the reader ignores the bytes after the last whole word, and a sound stream reads no bit past it.
+    const uint64_t bits = 32ull * (streamBytes / 4);
+    const uint64_t headBits = 4 + PARAM_BITS; // the mode and the plain minimum length: the shortest head
+    if (bits <= headBits) return 0;
+    // The shortest block that copies: a count and one run code for each of two tables, and the item count.
+    unsigned runBits = CMP_HUFF_MAX_BITS;
+    const CCmpHuffCode& run = CmpHuffRunCode();
+    for (unsigned s = 0; s < run.count; ++s) runBits = std::min<unsigned>(runBits, run.length[s]);
+    const uint64_t blockBits = 2 * (16 + runBits) + PARAM_BITS;
+    // Its items can take no bits at all (one-symbol tables), each writing the longest item.
+    return (bits - headBits) / blockBits * CMP_DICT_BLOCK_MAX_ITEMS * CMP_DICT_MAX_ITEM_BYTES;
+}
+
+bool CmpDictDecodePlain(CCmpBitReader* reader, CCmpDictOutput* output) {
+    return DecodeStream<false>(reader, output, nullptr, 0);
+}
+
+bool CmpDictDecodeDelta(CCmpBitReader* reader, CCmpDictOutput* output, const uint8_t* old, unsigned oldBytes) {
+    return DecodeStream<true>(reader, output, old, oldBytes);
+}
+
 bool CmpDictDecodePlain(CCmpBitReader* reader, uint8_t* output, unsigned outputBytes) {
-    return DecodeStream<false>(reader, output, outputBytes, nullptr, 0);
+    CCmpDictOutput out = {output, outputBytes, outputBytes, nullptr};
+    return CmpDictDecodePlain(reader, &out);
 }
 
 bool CmpDictDecodeDelta(CCmpBitReader* reader, uint8_t* output, unsigned outputBytes, const uint8_t* old,
                         unsigned oldBytes) {
-    return DecodeStream<true>(reader, output, outputBytes, old, oldBytes);
+    CCmpDictOutput out = {output, outputBytes, outputBytes, nullptr};
+    return CmpDictDecodeDelta(reader, &out, old, oldBytes);
 }

@@ -17,6 +17,8 @@ constexpr unsigned CMP_DICT_DIST_CODES = 30;      // distance codes that have a 
 constexpr unsigned CMP_DICT_OFFSET_SYMBOLS = 124; // old-source offset alphabet
 constexpr unsigned CMP_DICT_BLOCK_UNIT = 4096;
 constexpr unsigned CMP_DICT_BLOCK_MAX_ITEMS = 65536;
+constexpr unsigned CMP_DICT_MAX_ITEM_BYTES = 255 + 16; // longest item a stream can hold: 255 over its minimum
+constexpr unsigned CMP_DICT_MIN_GROW_BYTES = 65536;    // a growing output's first step
 
 // A code's base and the number of extra bits that follow it; the value is base + the extra bits.
 struct CmpDictExtra {
@@ -37,8 +39,27 @@ bool CmpDictEncodePlain(CCmpBitWriter* writer, const uint8_t* source, unsigned s
 bool CmpDictEncodeDelta(CCmpBitWriter* writer, const uint8_t* source, unsigned sourceBytes,
                         const uint8_t* old, unsigned oldBytes);
 
-// Decoders: read from after the mode field until outputBytes bytes are produced. False on corrupt data
-// (the output then holds an unspecified prefix); nothing is read or written outside the given buffers.
+// Where a decoder writes: capacity bytes at data of the total the stream decodes to. With capacity below
+// total (and above CMP_DICT_MAX_ITEM_BYTES), grow is called to make the buffer hold at least bytes (<= total),
+// keeping what it holds and updating data and capacity; it answers false when it cannot. A grow procedure
+// finds its own state by deriving from this.
+struct CCmpDictOutput {
+    uint8_t* data;
+    unsigned capacity;
+    unsigned total;
+    bool (*grow)(CCmpDictOutput* output, unsigned bytes); // null when capacity is total
+};
+
+// Decoders: read from after the mode field until the total is produced. False on corrupt data (the output
+// then holds an unspecified prefix); nothing is read or written outside the given buffers. A growing output
+// grows only as far as bytes decoded from the input's real bits demand.
+bool CmpDictDecodePlain(CCmpBitReader* reader, CCmpDictOutput* output);
+bool CmpDictDecodeDelta(CCmpBitReader* reader, CCmpDictOutput* output, const uint8_t* old, unsigned oldBytes);
+// The same into a buffer of exactly outputBytes.
 bool CmpDictDecodePlain(CCmpBitReader* reader, uint8_t* output, unsigned outputBytes);
 bool CmpDictDecodeDelta(CCmpBitReader* reader, uint8_t* output, unsigned outputBytes, const uint8_t* old,
                         unsigned oldBytes);
+
+// Most bytes any stream (mode field included) of streamBytes can decode to: every block after the shortest
+// head holds at most CMP_DICT_BLOCK_MAX_ITEMS of the longest items, which may take no bits of their own.
+uint64_t CmpDictMaxOutput(unsigned streamBytes);

@@ -30,7 +30,7 @@ struct EvtHooks {
     void (*idleAdd)(FExeIdleProc proc);    // ExeIdleProcAdd
     void (*idleRemove)(FExeIdleProc proc); // ExeIdleProcRemove
     void (*quit)();                        // ExeQuit: the last context ended
-    void (*sleep)(unsigned ms);            // ExeSleep: the pinned worker's yield (0) or 1 ms sleep
+    void (*sleepUs)(unsigned us);          // the pinned worker's nap (at most 1 ms), or a yield (0)
     uint64_t (*counterUs)();               // the performance counter in microseconds
 };
 // Longest elapsed time of one time step, in ms.
@@ -179,6 +179,9 @@ extern const uint32_t s_recordSizes[EVENT_IDS];
 void EvtRecord(EventContext* context, unsigned id, unsigned bytes, const void* data, bool source);
 // Saves the context's recording when it records to a file; true when saved.
 bool EvtRecordSave(EventContext* context);
+// The same from the crash path: no heap, no lock, no log; async-signal-safe. True with the native path in
+// path (pathBytes) when saved.
+bool EvtRecordSaveInCrash(const EventContext* context, char* path, unsigned pathBytes);
 // One pass of a context that has a reader or replayed records waiting.
 void EvtReplay(EventContext* context);
 // A signal arrived for a replaying context.

@@ -8,6 +8,7 @@
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/Time.h"
 #include "Platform/Clock/PlatClock.h"
+#include "Platform/Kernel/PlatThread.h"
 
 #include <cstring>
 
@@ -26,7 +27,7 @@ uint64_t CounterUs() {
     return counter / frequency * 1000000u + counter % frequency * 1000000u / frequency;
 }
 
-constexpr EvtHooks REAL_HOOKS = {ExeIdleProcAdd, ExeIdleProcRemove, ExeQuit, ExeSleep, CounterUs};
+constexpr EvtHooks REAL_HOOKS = {ExeIdleProcAdd, ExeIdleProcRemove, ExeQuit, PlatThreadSleepUs, CounterUs};
 
 // Guarded by s_eventLock.
 unsigned s_contextCount = 0;

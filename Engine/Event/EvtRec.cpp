@@ -126,6 +126,50 @@ void EvtRecord(EventContext* context, unsigned id, unsigned bytes, const void* d
     recorder->total += size;
 }
 
+namespace {
+
+// The pieces of a recording file: the header, then each buffer's records.
+struct CRecordPieces {
+    uint8_t header[EVT_RECORD_HEADER_BYTES];
+    bool headerGiven;
+    const EvtRecBuffer* buffer;
+};
+
+void StartPieces(CRecordPieces* pieces, const EvtRecorder* recorder) {
+    const uint32_t build = ExeGetBuildNumber();
+    memcpy(pieces->header, EVT_RECORD_MAGIC, sizeof(EVT_RECORD_MAGIC));
+    for (unsigned i = 0; i < 4; ++i) pieces->header[4 + i] = (uint8_t)(build >> (8 * i));
+    pieces->headerGiven = false;
+    pieces->buffer = recorder->head;
+}
+
+bool NextPiece(void* state, const void** data, size_t* bytes) {
+    CRecordPieces* pieces = static_cast<CRecordPieces*>(state);
+    if (!pieces->headerGiven) {
+        pieces->headerGiven = true;
+        *data = pieces->header;
+        *bytes = sizeof(pieces->header);
+        return true;
+    }
+    const EvtRecBuffer* buffer = pieces->buffer;
+    if (!buffer) return false;
+    pieces->buffer = buffer->next;
+    *data = const_cast<EvtRecBuffer*>(buffer)->Data();
+    *bytes = buffer->used;
+    return true;
+}
+
+// Writes the recording to path. Why: a new file made for the owner alone (0600) that replaces the name, so
+// that what the player typed is never readable by others, also when a file of that name was there with a
+// wider mode. Async-signal-safe.
+bool WriteRecording(const EvtRecorder* recorder, const char* path) {
+    CRecordPieces pieces;
+    StartPieces(&pieces, recorder);
+    return PlatFileSaveAtomic(path, 0600, NextPiece, &pieces);
+}
+
+} // namespace
+
 bool EvtRecordSave(EventContext* context) {
     if (!context->recordFilename[0] || !context->recorder) return false;
     char path[PLAT_PATH_NATIVE_BYTES];
@@ -134,25 +178,17 @@ bool EvtRecordSave(EventContext* context) {
                context->recordFilename);
         return false;
     }
-    uint8_t header[EVT_RECORD_HEADER_BYTES];
-    const uint32_t build = ExeGetBuildNumber();
-    memcpy(header, EVT_RECORD_MAGIC, sizeof(EVT_RECORD_MAGIC));
-    for (unsigned i = 0; i < 4; ++i) header[4 + i] = (uint8_t)(build >> (8 * i));
-    unsigned count = 1;
-    for (EvtRecBuffer* buffer = context->recorder->head; buffer; buffer = buffer->next) ++count;
-    PlatFilePiece* pieces = (PlatFilePiece*)MEM_ALLOC(count * sizeof(PlatFilePiece));
-    pieces[0] = {header, sizeof(header)};
-    count = 1;
-    for (EvtRecBuffer* buffer = context->recorder->head; buffer; buffer = buffer->next)
-        pieces[count++] = {buffer->Data(), buffer->used};
-    // Why: a new file made for the owner alone (0600) replaces the name, so that what the player typed is
-    // never readable by others, also when a file of that name was there with a wider mode.
-    const bool saved = PlatFileSaveAtomic(path, 0600, pieces, count);
-    MemFree(pieces);
-    if (!saved)
+    if (!WriteRecording(context->recorder, path)) {
         LogMsg(LOG_ERROR, "EvtRecordSave: writing '%s' failed [%u]; the recording is not saved", path,
                PlatErrorGetLast());
-    return saved;
+        return false;
+    }
+    return true;
+}
+
+bool EvtRecordSaveInCrash(const EventContext* context, char* path, unsigned pathBytes) {
+    if (!context->recordFilename[0] || !context->recorder) return false;
+    return PlatPathToNative(path, pathBytes, context->recordFilename) && WriteRecording(context->recorder, path);
 }
 
 void EvtTestSetRecordObserver(FEvtRecordObserver observer) {

@@ -7,11 +7,18 @@
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/Time.h"
 #include "Platform/Debug/PlatException.h"
+#include "Platform/Path/PlatPath.h"
+
+#include <algorithm>
 
 namespace {
 
-// The limiter sleeps while more than this is left of a frame's period, and spins for the rest.
+// The limiter yields while more than this is left of a frame's period, and spins for the rest.
 constexpr int64_t EVT_SPIN_US = 250;
+// The pinned owner naps at most this long at once, so that it reacts to completions within a frame.
+constexpr int64_t EVT_NAP_US = 1000;
+// Its last nap ends this long before the spin: room for a sleep that the system ends late.
+constexpr int64_t EVT_WAKE_EARLY_US = 500;
 // A paced context is due by the tick this much before its period ends.
 constexpr int64_t EVT_DUE_EARLY_US = 1000;
 
@@ -21,22 +28,43 @@ constinit thread_local EventContext* t_running = nullptr;
 std::atomic<bool> s_crashFilterInstalled{false};
 std::atomic<PlatExceptionFilter> s_previousFilter{nullptr};
 
-// Adds the running context's section, then leaves the verdict to the crash report's own filter.
+// Saves the running context's recording and adds its section, then leaves the verdict to the crash
+// report's own filter. Runs in the signal handler: nothing here allocates, locks or logs.
 int GameContextFilter(PlatExceptionPointers* pointers) {
     EventContext* context = t_running;
-    if (context && pointers->record->code != PLAT_EXCEPTION_BREAKPOINT &&
-        context->Has(EVT_FLAG_INTERACTIVE)) {
-        // Why: cleared first, so that a fault while the section is added cannot come back here.
+    if (context && pointers->record->code != PLAT_EXCEPTION_BREAKPOINT) {
+        // Why: cleared first, so that a fault while the recording is saved or the section is added cannot
+        // come back here.
         t_running = nullptr;
-        const uint32_t seconds = (context->now - context->created) / 1000;
-        char text[64];
-        StrPrintf(text, sizeof(text), "MapId: %u\r\nFlags: 0x%x\r\nElapsedTime: %02u:%02u:%02u\r\n",
-                  context->mapId, context->flags.load(std::memory_order_relaxed), seconds / 3600,
-                  seconds / 60 % 60, seconds % 60);
-        ErrorDumpSetCrashSection("Game Context", text);
+        char text[ED_CRASH_SECTION_BYTES];
+        unsigned used = 0;
+        if (context->Has(EVT_FLAG_INTERACTIVE)) {
+            const uint32_t seconds = (context->now - context->created) / 1000;
+            const int written =
+                StrPrintf(text, 64, "MapId: %u\r\nFlags: 0x%x\r\nElapsedTime: %02u:%02u:%02u\r\n",
+                          context->mapId, context->flags.load(std::memory_order_relaxed), seconds / 3600,
+                          seconds / 60 % 60, seconds % 60);
+            used = written > 0 ? (unsigned)written : 0;
+        }
+        // Why: the recording of the pass that crashed is what reproduces the crash; the report names it,
+        // as the log would after a pass that fails without ending the process.
+        char path[PLAT_PATH_NATIVE_BYTES];
+        if (EvtRecordSaveInCrash(context, path, sizeof(path))) {
+            const int written = StrPrintf(text + used, sizeof(text) - used, "Saved game record '%s'\r\n", path);
+            used += written > 0 ? (unsigned)written : 0;
+        }
+        if (used) ErrorDumpSetCrashSection("Game Context", text);
     }
     PlatExceptionFilter previous = s_previousFilter.load();
     return (previous ? previous : ErrorDumpFilter)(pointers);
+}
+
+// The pinned owner's nap while the limiter holds a context back remainingUs: up to EVT_NAP_US, ending
+// shortly before the spin; a yield once that close. Why: a nap that ends late makes the frame late, and
+// the next period starts from there.
+unsigned PinnedNapUs(int64_t remainingUs) {
+    const int64_t us = remainingUs - EVT_SPIN_US - EVT_WAKE_EARLY_US;
+    return us <= 0 ? 0 : (unsigned)std::min(us, EVT_NAP_US);
 }
 
 unsigned RunPass(EventContext* context, uint32_t nowMs) {
@@ -62,6 +90,7 @@ unsigned EventScheduler(uint32_t nowMs, unsigned workerNumber) {
     if (!workerNumber) ASSERT_TEXT("threadId");
     const uint32_t callSequence = s_sequence.fetch_add(1, std::memory_order_relaxed);
     unsigned sleep = EXE_WAIT_INFINITE;
+    unsigned napUs = 0; // the pinned owner's sleep when it waits
     bool pinned = false;
 
     s_eventLock.Enter();
@@ -84,12 +113,14 @@ unsigned EventScheduler(uint32_t nowMs, unsigned workerNumber) {
         if ((int32_t)(callSequence - node->sequence) <= 0 || (int32_t)(nowMs - due) < 0) {
             // Why: by signed difference, so that a due time just across the tick's wrap reads as passed.
             sleep = (int32_t)(due - nowMs) <= 0 || !periodUs ? 0 : due - nowMs;
+            napUs = PinnedNapUs(EvtRemainingUs(context, periodUs));
             break;
         }
         if (periodUs) {
             int64_t remaining = EvtRemainingUs(context, periodUs);
             if (remaining > EVT_SPIN_US) {
                 sleep = 1;
+                napUs = PinnedNapUs(remaining);
                 break;
             }
             while (remaining > 0) remaining = EvtRemainingUs(context, periodUs);
@@ -115,10 +146,10 @@ unsigned EventScheduler(uint32_t nowMs, unsigned workerNumber) {
     s_eventLock.Leave();
     PropContextSet(nullptr);
 
-    // The worker that owns the interactive context never waits in the pool: it yields or sleeps a moment
-    // and asks again, so that it reacts to completions and posted records within a frame.
+    // The worker that owns the interactive context never waits in the pool: it yields or naps and asks
+    // again, so that it reacts to completions and posted records within a frame.
     if (pinned && sleep) {
-        s_hooks.sleep(sleep == 1 ? 0 : 1);
+        s_hooks.sleepUs(napUs);
         sleep = 0;
     }
     return sleep;

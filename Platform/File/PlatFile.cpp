@@ -269,17 +269,58 @@ uint8_t* PlatFileReadAll(const char* path, uint64_t limit, size_t* bytes) {
     return data;
 }
 
-bool PlatFileSaveAtomic(const char* path, unsigned mode, const PlatFilePiece* pieces, unsigned count) {
-    char temp[4096];
-    if ((size_t)snprintf(temp, sizeof(temp), "%s.tmp", path) >= sizeof(temp))
-        return Fail(PLAT_ERROR_FILENAME_TOO_LONG);
+namespace {
+
+// Copies the first length bytes of text and then tail into dest (dest has room: checked by the caller).
+void Join(char* dest, const char* text, size_t length, const char* tail) {
+    memcpy(dest, text, length);
+    memcpy(dest + length, tail, strlen(tail) + 1);
+}
+
+// Flushes the folder that holds path, so that a rename inside it reaches the disk.
+void SyncFolderOf(const char* path) {
+    char folder[PLAT_FILE_SAVE_PATH_BYTES];
+    const char* slash = strrchr(path, '/');
+    if (!slash)
+        Join(folder, ".", 1, "");
+    else
+        Join(folder, path, slash == path ? 1 : (size_t)(slash - path), "");
+    const int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    fsync(dir);
+    close(dir);
+}
+
+struct ArrayPieces {
+    const PlatFilePiece* pieces;
+    unsigned count;
+    unsigned next;
+};
+
+bool NextArrayPiece(void* state, const void** data, size_t* bytes) {
+    ArrayPieces* array = static_cast<ArrayPieces*>(state);
+    if (array->next == array->count) return false;
+    *data = array->pieces[array->next].data;
+    *bytes = array->pieces[array->next++].bytes;
+    return true;
+}
+
+} // namespace
+
+bool PlatFileSaveAtomic(const char* path, unsigned mode, FPlatFileNextPiece next, void* state) {
+    const size_t length = strlen(path);
+    if (length >= PLAT_FILE_SAVE_PATH_BYTES) return Fail(PLAT_ERROR_FILENAME_TOO_LONG);
+    char temp[PLAT_FILE_SAVE_PATH_BYTES + 4];
+    Join(temp, path, length, ".tmp");
     // Why: a new file (never a link or an old file that someone else may hold open) gets exactly the mode
     // asked for, whatever the umask, before any byte is in it.
     unlink(temp);
     const int file = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (file < 0) return FailErrno();
     bool ok = fchmod(file, (mode_t)mode) == 0;
-    for (unsigned i = 0; ok && i < count; ++i) ok = PlatFileWriteAll(file, pieces[i].data, pieces[i].bytes);
+    const void* data;
+    size_t bytes;
+    while (ok && next(state, &data, &bytes)) ok = PlatFileWriteAll(file, data, bytes);
     ok = ok && fsync(file) == 0;
     if (!ok) PlatErrorSetLastFromErrno();
     if (close(file) != 0 && ok) ok = FailErrno();
@@ -290,16 +331,14 @@ bool PlatFileSaveAtomic(const char* path, unsigned mode, const PlatFilePiece* pi
         PlatErrorSetLast(error);
         return false;
     }
-    // Why: the rename itself reaches the disk only with its folder.
-    char folder[4096] = ".";
-    if (const char* slash = strrchr(path, '/'))
-        snprintf(folder, sizeof(folder), "%.*s", slash == path ? 1 : (int)(slash - path), path);
-    const int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
+    SyncFolderOf(path);
     return true;
+}
+
+bool PlatFileSaveAtomic(const char* path, unsigned mode, const PlatFilePiece* pieces, unsigned count) {
+    ArrayPieces array = {pieces, count, 0};
+    return PlatFileSaveAtomic(path, mode, NextArrayPiece, &array);
+}
 }
 
 bool PlatFileDelete(const char* path) {

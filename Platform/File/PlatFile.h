@@ -62,16 +62,24 @@ bool PlatFileWriteAll(int file, const void* data, size_t bytes);
 // nothing of it was read). A file that shrinks meanwhile gives what was there. Any thread.
 uint8_t* PlatFileReadAll(const char* path, uint64_t limit, size_t* bytes);
 
-// One piece of a file that PlatFileSaveAtomic writes.
+// Gives the next piece of a file's content: true with it in *data and *bytes, false after the last.
+typedef bool (*FPlatFileNextPiece)(void* state, const void** data, size_t* bytes);
+// Saves the pieces, in order, as the file at path with exactly the given mode (0600, 0755, ...): written to
+// the new file path + ".tmp" (a stale one is removed first; it is created with O_CREAT|O_EXCL and a link
+// there is never followed), flushed to the disk, renamed over path, and the folder flushed. So path holds
+// either its old bytes or all of the new ones, after a crash too, and never had a wider mode than asked.
+// False (last error set, the temporary file removed, path untouched) on failure; path must be shorter than
+// PLAT_FILE_SAVE_PATH_BYTES. Uses neither the heap nor a lock: async-signal-safe, so the crash path saves
+// with it too. Any thread.
+constexpr unsigned PLAT_FILE_SAVE_PATH_BYTES = 4096;
+bool PlatFileSaveAtomic(const char* path, unsigned mode, FPlatFileNextPiece next, void* state);
+
+// One piece of a file that the form of PlatFileSaveAtomic below writes.
 struct PlatFilePiece {
     const void* data;
     size_t bytes;
 };
-// Saves the pieces, in order, as the file at path with exactly the given mode (0600, 0755, ...): written to
-// the new file path + ".tmp" (a stale one is removed first; a link there is never followed), flushed to the
-// disk, renamed over path, and the folder flushed. So path holds either its old bytes or all of the new
-// ones, after a crash too, and never had a wider mode than asked. False (last error set, the temporary file
-// removed, path untouched) on failure. Any thread.
+// PlatFileSaveAtomic of count pieces in an array.
 bool PlatFileSaveAtomic(const char* path, unsigned mode, const PlatFilePiece* pieces, unsigned count);
 
 bool PlatFileCreateDir(const char* path); // one level; 183 when it exists, 3 when its parent is missing

@@ -33,6 +33,7 @@ public:
     uint32_t GetConversionMode() override { return IME_CMODE_NATIVE; }
     bool     Notify(uint32_t action, uint32_t index, uint32_t value) override;
     unsigned GetVirtualKey(HPlatWindow) override { return 0; }
+    void     SetTextRect(HPlatWindow window, const PlatImeRect& pixels) override;
 
     void OnEditing(HPlatWindow window, const char* text, int start, int length);
     bool OnCommit(HPlatWindow window, const char* text);
@@ -76,6 +77,20 @@ uint16_t LocaleLanguage() {
 int Utf8ToUnits(const char* text, wchar* dest, unsigned chars) {
     int count = StrFromUtf8(dest, text, chars);
     return count < 0 ? 0 : count;
+}
+
+void CPlatImeSdl::SetTextRect(HPlatWindow, const PlatImeRect& pixels) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    // Why: the text input's rectangle belongs to the window with the keyboard focus, which is the one
+    // the text goes to.
+    int width = 0, height = 0, pixelWidth = 0, pixelHeight = 0;
+    if (SDL_Window* focus = SDL_GetKeyboardFocus()) {
+        SDL_GetWindowSize(focus, &width, &height);
+        SDL_GetWindowSizeInPixels(focus, &pixelWidth, &pixelHeight);
+    }
+    const PlatImeRect r = PlatImeScaleRect(pixels, width, height, pixelWidth, pixelHeight);
+    SDL_Rect rect = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+    SDL_SetTextInputRect(&rect);
 }
 
 uint32_t CPlatImeSdl::GetKeyboardLayout() {
@@ -193,6 +208,14 @@ bool CPlatImeSdl::OnCommit(HPlatWindow window, const char* text) {
 }
 
 } // namespace
+
+PlatImeRect PlatImeScaleRect(const PlatImeRect& pixels, int windowWidth, int windowHeight, int pixelWidth,
+                             int pixelHeight) {
+    if (windowWidth <= 0 || windowHeight <= 0 || pixelWidth <= 0 || pixelHeight <= 0) return pixels;
+    auto x = [&](int v) { return (int)((int64_t)v * windowWidth / pixelWidth); };
+    auto y = [&](int v) { return (int)((int64_t)v * windowHeight / pixelHeight); };
+    return {x(pixels.left), y(pixels.top), x(pixels.right), y(pixels.bottom)};
+}
 
 CPlatImeBackEnd* PlatImeGet() {
     return s_fake ? s_fake : &s_system;

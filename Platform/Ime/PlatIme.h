@@ -15,6 +15,11 @@ constexpr uint32_t CPS_COMPLETE = 1, CPS_CANCEL = 4;
 // Conversion-mode bit: the input method produces the language's own script.
 constexpr uint32_t IME_CMODE_NATIVE = 1;
 
+// A rectangle, right and bottom exclusive.
+struct PlatImeRect {
+    int left, top, right, bottom;
+};
+
 // Candidate list 0 of the input method: total entries, selected entry, first entry of the shown page, and
 // the page's size as the input method reports them (unchecked: the caller bounds them).
 struct PlatImeCandInfo {
@@ -46,6 +51,9 @@ public:
     virtual bool     Notify(uint32_t action, uint32_t index, uint32_t value) = 0;
     // The real key behind a key message that the input method is processing (VK_PROCESSKEY); 0 when none.
     virtual unsigned GetVirtualKey(HPlatWindow window) = 0;
+    // Where the focused text is, in the window's client pixels: the input method places its candidate and
+    // composition windows beside it.
+    virtual void     SetTextRect(HPlatWindow window, const PlatImeRect& pixels) = 0;
 
 protected:
     ~CPlatImeBackEnd() = default;
@@ -53,3 +61,7 @@ protected:
 
 // The back end in use: the window system's unless a test set a fake. Window thread.
 CPlatImeBackEnd* PlatImeGet();
+// A rectangle in a window's pixels in the window system's coordinates: scaled by the window's size over its
+// size in pixels (they differ on a dense screen); unchanged when either size is unknown (0).
+PlatImeRect      PlatImeScaleRect(const PlatImeRect& pixels, int windowWidth, int windowHeight, int pixelWidth,
+                                  int pixelHeight);

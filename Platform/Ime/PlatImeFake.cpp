@@ -73,3 +73,9 @@ unsigned CPlatImeFake::GetVirtualKey(HPlatWindow) {
     calls.push_back("GetVirtualKey");
     return virtualKey;
 }
+
+void CPlatImeFake::SetTextRect(HPlatWindow window, const PlatImeRect& pixels) {
+    calls.push_back("SetTextRect " + std::to_string((uint32_t)window) + " " + std::to_string(pixels.left) + " " +
+                    std::to_string(pixels.top) + " " + std::to_string(pixels.right) + " " +
+                    std::to_string(pixels.bottom));
+}

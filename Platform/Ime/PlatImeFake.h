@@ -34,6 +34,7 @@ public:
     uint32_t GetConversionMode() override;
     bool     Notify(uint32_t action, uint32_t index, uint32_t value) override;
     unsigned GetVirtualKey(HPlatWindow window) override;
+    void     SetTextRect(HPlatWindow window, const PlatImeRect& pixels) override;
 };
 
 // Test seam: use fake from now on (null: the window system's again). The fake stays the caller's.

@@ -9,8 +9,10 @@
 #include <atomic>
 #include <cerrno>
 #include <new>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 struct PlatThread {
@@ -118,6 +120,16 @@ bool PlatThreadRaisePriority(PlatThread* thread) {
     const int nice = getpriority(PRIO_PROCESS, tid);
     if (errno) return false;
     return setpriority(PRIO_PROCESS, tid, nice - 2) == 0;
+}
+
+void PlatThreadSleepUs(unsigned us) {
+    if (!us) {
+        sched_yield();
+        return;
+    }
+    timespec rest = {(time_t)(us / 1000000), (long)(us % 1000000) * 1000L};
+    while (nanosleep(&rest, &rest) && errno == EINTR) {
+    }
 }
 
 void PlatThreadGetCurrentName(char* dest, unsigned bytes) {

@@ -37,5 +37,8 @@ uint32_t PlatThreadCurrentTid();                  // the calling thread's kernel
 // changed) where it does not. Harmless either way.
 bool PlatThreadRaisePriority(PlatThread* thread);
 
+// Sleeps the calling thread for at least us microseconds, on again after signals; 0 yields the processor.
+void PlatThreadSleepUs(unsigned us);
+
 // The calling thread's system name, terminated, in a buffer of at least 16 bytes.
 void PlatThreadGetCurrentName(char* dest, unsigned bytes);

@@ -77,6 +77,13 @@ unsigned PlatPathGetProgramDir(wchar* dest, unsigned chars) {
     return Widen(dest, chars, native, false);
 }
 
+bool PlatPathIsWritableDir(const wchar* path) {
+    char native[PLAT_PATH_NATIVE_BYTES];
+    if (!PlatPathToNative(native, sizeof(native), path) || !native[0]) return false;
+    struct stat info;
+    return stat(native, &info) == 0 && S_ISDIR(info.st_mode) && access(native, W_OK | X_OK) == 0;
+}
+
 bool PlatPathCreateDir(const wchar* path) {
     char native[PLAT_PATH_NATIVE_BYTES];
     if (!PlatPathToNative(native, sizeof(native), path) || !native[0]) return false;

@@ -19,6 +19,9 @@ unsigned PlatPathGetProgramDir(wchar* dest, unsigned chars);
 // folder exists afterwards; false when it cannot be made or a part of it is a file. Async-signal-safe.
 bool PlatPathCreateDir(const wchar* path);
 
+// True when the folder of a wide path exists and this process may create files in it. Any thread.
+bool PlatPathIsWritableDir(const wchar* path);
+
 // ---- Beyond the crash path: these use the heap and are not for signal handlers. -------------------------
 
 // Windows form of a native UTF-8 path: every "/" becomes "\". Characters written; 0 (dest empty) when

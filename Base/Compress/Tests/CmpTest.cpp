@@ -5,9 +5,14 @@
 #include "Base/Compress/CmpDict.h"
 #include "Base/Compress/Tests/CmpTestData.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Mem.h"
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <random>
 
@@ -250,4 +255,129 @@ TEST_F(CmpTest, RandomDamageNeverEscapes) {
         }
     }
     EXPECT_GT(failed, runs / 2); // most damage is noticed
+}
+
+namespace {
+
+// Counts the bytes the allocator holds, and the most it held at once.
+std::atomic<int64_t> s_liveBytes{0};
+std::atomic<int64_t> s_peakBytes{0};
+
+void Count(int64_t delta) {
+    int64_t now = s_liveBytes += delta;
+    int64_t peak = s_peakBytes.load();
+    while (now > peak && !s_peakBytes.compare_exchange_weak(peak, now)) {
+    }
+}
+void* CountedAlloc(size_t bytes) {
+    void* block = malloc(bytes);
+    Count((int64_t)malloc_usable_size(block));
+    return block;
+}
+void* CountedRealloc(void* block, size_t bytes) {
+    Count(-(int64_t)malloc_usable_size(block));
+    block = realloc(block, bytes);
+    Count((int64_t)malloc_usable_size(block));
+    return block;
+}
+void CountedFree(void* block) {
+    Count(-(int64_t)malloc_usable_size(block));
+    free(block);
+}
+const MemHeap s_countedHeap = {CountedAlloc, CountedRealloc, CountedFree, malloc_usable_size};
+
+// CmpDecompressAlloc with a four-byte head and a two-byte tail; the most the heap held meanwhile in *peak.
+bool DecompressAlloc(const Bytes& stream, size_t outputBytes, Bytes* output, int64_t* peak) {
+    auto in = Exact(stream);
+    s_peakBytes = s_liveBytes = 0;
+    MemSetHeap(&s_countedHeap);
+    uint8_t* block = (uint8_t*)CmpDecompressAlloc((unsigned)outputBytes, in.get(), (unsigned)stream.size(), 4, 2);
+    *peak = s_peakBytes;
+    if (block) {
+        output->assign(block + 4, block + 4 + outputBytes);
+        block[0] = block[3] = block[4 + outputBytes] = block[5 + outputBytes] = 0; // head and tail are there
+    }
+    MemFree(block);
+    MemSetHeap(nullptr);
+    return block != nullptr;
+}
+
+// The densest stream the test writer makes: a block of 65,536 literals, then blocks of 65,536 copies of the
+// longest window length whose one-symbol codes take no bits.
+Bytes DenseStream(unsigned copyBlocks, size_t* outputBytes) {
+    CCmpTestStream s(false);
+    s.Block({1}, {}, {}, 15);
+    for (unsigned i = 0; i < CMP_DICT_BLOCK_MAX_ITEMS; ++i) s.Literal(0);
+    std::vector<uint64_t> longest(256 + 29);
+    longest[256 + 28] = 1;
+    for (unsigned b = 0; b < copyBlocks; ++b) s.Block(longest, {1}, {}, 15);
+    *outputBytes = CMP_DICT_BLOCK_MAX_ITEMS * (1 + (size_t)copyBlocks * (255 + MIN_LENGTH));
+    return s.Finish();
+}
+
+} // namespace
+
+// The format's ceiling holds for its densest streams, and a plain copy may always be as long as its input.
+TEST_F(CmpTest, MaxDecompressedBytes) {
+    for (unsigned blocks : {1u, 2u}) {
+        SCOPED_TRACE(blocks);
+        size_t outputBytes = 0;
+        Bytes stream = DenseStream(blocks, &outputBytes);
+        EXPECT_LE(outputBytes, CmpMaxDecompressedBytes((unsigned)stream.size()));
+        Bytes output;
+        int64_t peak = 0;
+        ASSERT_TRUE(DecompressAlloc(stream, outputBytes, &output, &peak));
+        EXPECT_TRUE(std::all_of(output.begin(), output.end(), [](uint8_t b) { return b == 0; }));
+    }
+    for (unsigned bytes : {0u, 1u, 7u, 8u})
+        EXPECT_GE(CmpMaxDecompressedBytes(bytes), bytes);
+    EXPECT_EQ(CmpMaxDecompressedBytes(7), 7u); // one word holds the head and no block
+}
+
+// Sound streams come out whole through the growing block, in both modes and as a plain copy.
+TEST_F(CmpTest, DecompressAllocRoundTrips) {
+    const Bytes sources[] = {CmpTestText(1 << 20, 22), CmpTestRuns(100000, 23), CmpTestRandom(5000, 24),
+                             Bytes(100, 'x'), {}};
+    for (const Bytes& source : sources) {
+        SCOPED_TRACE(source.size());
+        Bytes stream = Compress(source);
+        Bytes output;
+        int64_t peak = 0;
+        ASSERT_TRUE(DecompressAlloc(stream, source.size(), &output, &peak));
+        EXPECT_TRUE(output == source);
+    }
+    EXPECT_TRUE(s_errors.empty());
+}
+
+// A declared length the data cannot back is corrupt, logged, and costs memory in proportion to the bytes
+// decoded before the damage showed, not to the length.
+TEST_F(CmpTest, DeclaredLengthIsNotTrusted) {
+    Bytes text = CmpTestText(200000, 25);
+    Bytes good = Compress(text);
+    Bytes cut(good.begin(), good.begin() + good.size() / 2);
+    size_t denseBytes = 0;
+    Bytes dense = DenseStream(1, &denseBytes);
+    struct Case {
+        const char* name;
+        Bytes stream;
+        size_t outputBytes;
+        int64_t maxPeak; // what the decoded bytes justify
+    };
+    const int64_t textPeak = 4 * (int64_t)text.size();
+    const Case cases[] = {
+        {"one byte declaring 1.75 GiB", {0x00}, 0x70000000, 1 << 20},
+        {"one word declaring 1 GiB", {0, 0, 0, 0}, 1u << 30, 1 << 20},
+        {"a sound stream declaring more than it holds", good, 0x7FFFF000 - 64, textPeak},
+        {"a cut stream", cut, text.size(), textPeak},
+        {"a dense stream declaring more than its blocks", dense, denseBytes + 1, 4 * (int64_t)denseBytes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_errors.clear();
+        Bytes output;
+        int64_t peak = 0;
+        EXPECT_FALSE(DecompressAlloc(c.stream, c.outputBytes, &output, &peak));
+        EXPECT_EQ(s_errors, std::vector<std::u16string>{CORRUPT});
+        EXPECT_LT(peak, c.maxPeak);
+    }
 }

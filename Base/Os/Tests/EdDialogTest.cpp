@@ -13,7 +13,6 @@
 #include "Platform/Registry/PlatRegistry.h"
 #include "Platform/Registry/PlatRegistryLocal.h"
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -157,7 +156,8 @@ TEST_F(EdDialogTest, APassedDeadlineShowsTheFailureAndTheDialogStaysOpen) {
     SetServer(server.Server());
     CEdDialog& dialog = Open();
     Click(ED_ID_SEND);
-    ASSERT_TRUE(server.WaitAccepted()); // connected before the clock passes the mail's deadline
+    // Why: the mail thread's deadline counts on the fake tick; it connects before the tick moves on.
+    ASSERT_TRUE(server.WaitAccepted());
     Advance(1000);
     EXPECT_STREQ(dialog.SendLabel(), "Cancel send:59");
     EXPECT_TRUE(s_shown.empty());
@@ -168,10 +168,11 @@ TEST_F(EdDialogTest, APassedDeadlineShowsTheFailureAndTheDialogStaysOpen) {
     Advance(1000);
     EXPECT_TRUE(dialog.Step(false));
     EXPECT_EQ(s_shown.size(), 1u);
-    // The mail thread still waits on the silent server; the dialog's end stops it at once.
-    const auto start = std::chrono::steady_clock::now();
+    // The mail thread still waits on the silent server; the dialog's end stops it, so that the server sees
+    // the client hang up long before the mail's own wait (or the server's) would end.
     dialog.Destroy();
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+    server.Wait();
+    EXPECT_TRUE(server.clientHungUp);
 }
 
 TEST_F(EdDialogTest, AMailThatFailsShowsTheFailure) {
@@ -219,7 +220,7 @@ TEST_F(EdDialogTest, TheDialogClosesWithoutSending) {
         CEdDialog& dialog = Open();
         if (c.sendFirst) {
             Click(ED_ID_SEND);
-            ASSERT_TRUE(server->WaitAccepted()); // the mail is under way before the second press
+            ASSERT_TRUE(server->WaitAccepted()); // the mail thread is connected before the dialog closes
         }
         if (c.click)
             Click(c.click);

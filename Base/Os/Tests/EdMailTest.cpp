@@ -4,6 +4,7 @@
 #include "Base/Os/Win32/Exe/ErrDump/ErrDump.h"
 
 #include "Base/Os/Tests/EdMailTestSupport.h"
+#include "Base/Os/Tests/ExeTestSupport.h"
 #include "Base/Os/Tests/OsTestFolder.h"
 #include "Base/Os/Win32/Exe/Exe.h"
 #include "Base/Os/Win32/OsReg.h"
@@ -12,7 +13,6 @@
 #include "Platform/Tls/PlatTls.h"
 #include "Platform/Tls/PlatTlsLocal.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -43,10 +43,6 @@ unsigned SendHere(const std::string& server, const char* notes = "", bool includ
     unsigned code = 99;
     EXPECT_EQ(ErrorMailSend(report.Report(notes), server.c_str(), timeoutMs, true, includeReply, &code), nullptr);
     return code;
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 class EdMail : public ::testing::Test {
@@ -208,13 +204,13 @@ TEST_F(EdMail, AStalledServerEndsInTheTimeOut) {
     script.stall = true;
     CFakeSmtp server(script);
     ASSERT_TRUE(server.Bound());
-    const auto start = std::chrono::steady_clock::now();
+    CLogRecorder log;
     EXPECT_EQ(SendHere(server.Server(), "", true, "text", 300), 1u);
-    const double seconds = SecondsSince(start);
-    EXPECT_GE(seconds, 0.25);
-    EXPECT_LT(seconds, 5.0);
+    EXPECT_EQ(log.Count(LOG_ERROR, "did not take the report"), 1u);
+    // The mail gave up and hung up; the server's own, longer wait did not end the session.
     server.Wait();
     EXPECT_TRUE(server.accepted);
+    EXPECT_TRUE(server.clientHungUp);
 }
 
 TEST_F(EdMail, ClosingStopsAMailThreadThatWaits) {
@@ -226,11 +222,12 @@ TEST_F(EdMail, ClosingStopsAMailThreadThatWaits) {
     unsigned code = 99;
     HErrorMail mail = ErrorMailSend(report.Report(""), server.Server().c_str(), 60000, false, true, &code);
     ASSERT_NE(mail, nullptr);
+    ASSERT_TRUE(server.WaitAccepted());
     EXPECT_FALSE(ErrorMailIsDone(mail, &code));
-    const auto start = std::chrono::steady_clock::now();
+    // Closing stops the thread that waits out its minute: the server sees the hang-up within its own wait.
     ErrorMailClose(mail);
-    EXPECT_LT(SecondsSince(start), 5.0);
     server.Wait();
+    EXPECT_TRUE(server.clientHungUp);
 }
 
 TEST_F(EdMail, TheThreadReportsItsCode) {

@@ -10,7 +10,6 @@
 #include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <netinet/in.h>
@@ -139,14 +138,16 @@ public:
     void Wait() {
         if (m_thread.joinable()) m_thread.join();
     }
-    // Waits until a client has connected (at most SMTP_TEST_WAIT_MS); true when one did.
+    // The handshake: waits until the server accepted its client (true) or stopped listening without one.
     bool WaitAccepted() {
-        std::unique_lock<std::mutex> hold(m_acceptLock);
-        return m_acceptChanged.wait_for(hold, std::chrono::milliseconds(SMTP_TEST_WAIT_MS),
-                                        [this] { return accepted; });
+        if (!m_bound) return false;
+        std::unique_lock<std::mutex> guard(m_acceptLock);
+        m_acceptChanged.wait(guard, [this] { return m_listenDone; });
+        return accepted;
     }
 
     bool accepted = false;
+    bool clientHungUp = false; // a stalled session ended because the client closed, not by the server's wait
     int firstByte = -1;
     std::vector<SmtpCommand> commands;
     std::string data; // the message as sent, "CR LF . CR LF" left out
@@ -192,14 +193,14 @@ private:
 
     void Serve() {
         pollfd wait = {m_listen, POLLIN, 0};
-        if (poll(&wait, 1, SMTP_TEST_WAIT_MS) != 1) return;
-        m_fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-        if (m_fd < 0) return;
+        if (poll(&wait, 1, SMTP_TEST_WAIT_MS) == 1) m_fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
         {
-            std::lock_guard<std::mutex> hold(m_acceptLock);
-            accepted = true;
+            std::lock_guard<std::mutex> guard(m_acceptLock);
+            accepted = m_fd >= 0;
+            m_listenDone = true;
         }
         m_acceptChanged.notify_all();
+        if (m_fd < 0) return;
         timeval limit = {SMTP_TEST_WAIT_MS / 1000, 0};
         setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
         Session();
@@ -211,8 +212,10 @@ private:
     void Session() {
         if (m_script.stall) {
             char buffer[256];
-            while (recv(m_fd, buffer, sizeof(buffer), 0) > 0) {
+            ssize_t got;
+            while ((got = recv(m_fd, buffer, sizeof(buffer), 0)) > 0) {
             }
+            clientHungUp = got == 0;
             return;
         }
         if (m_script.selector) {
@@ -284,7 +287,8 @@ private:
     SSL_CTX* m_ctx = nullptr;
     SSL* m_ssl = nullptr;
     std::string m_pending;
-    std::thread m_thread;
     std::mutex m_acceptLock;
     std::condition_variable m_acceptChanged;
+    bool m_listenDone = false;
+    std::thread m_thread;
 };

@@ -297,16 +297,9 @@ TEST_F(ErrDumpTest, AssertionReportHasTheSectionsInOrder) {
                                  " (64 bit)\r\n\r\n"),
               std::string::npos);
 
-    // The local time of the report is now.
-    std::smatch when;
-    ASSERT_TRUE(
-        std::regex_search(report, when, std::regex("When: (\\d+)/(\\d+)/(\\d+) (\\d\\d):(\\d\\d):(\\d\\d)")));
-    struct tm local = {};
-    local.tm_mon = std::stoi(when[1]) - 1, local.tm_mday = std::stoi(when[2]),
-    local.tm_year = std::stoi(when[3]) - 1900;
-    local.tm_hour = std::stoi(when[4]), local.tm_min = std::stoi(when[5]), local.tm_sec = std::stoi(when[6]);
-    local.tm_isdst = -1;
-    EXPECT_LT(std::abs((long)(mktime(&local) - time(nullptr))), 120L);
+    // The report is dated; which date it shows (the clock's, in local time) is WhenIsTheLocalDateOfTheCrash's
+    // part, on the fake clock.
+    EXPECT_TRUE(std::regex_search(report, std::regex("\r\nWhen: \\d+/\\d+/\\d+ \\d\\d:\\d\\d:\\d\\d\r\n")));
 }
 
 TEST_F(ErrDumpTest, WhenIsTheLocalDateOfTheCrash) {

@@ -282,6 +282,37 @@ TEST_F(ImeTest, ReadyRecordsFromTheTextServices) {
     EXPECT_EQ(got[2].type, (uint32_t)OS_MSG_IME_READING_CLOSE);
 }
 
+// The focused text's rectangle reaches the input method for its window, through the input layer's forwarder.
+TEST_F(ImeTest, TheTextRectangleReachesTheInputMethod) {
+    Start(0x04110411, u"", 0);
+    m_ime.calls.clear();
+    OsInputImeSetTextRect(10, 20, 110, 44);
+    EXPECT_EQ(m_ime.calls, (std::vector<std::string>{"SetTextRect 7 10 20 110 44"}));
+}
+
+// Pixels become the window system's coordinates by the window's size over its size in pixels.
+TEST(PlatImeScaleRect, Cases) {
+    struct Case {
+        const char* what;
+        int window[2], pixels[2];
+        PlatImeRect expected;
+    };
+    const Case cases[] = {
+        {"the same sizes", {800, 600}, {800, 600}, {10, 20, 110, 44}},
+        {"a dense screen, twice the pixels", {800, 600}, {1600, 1200}, {5, 10, 55, 22}},
+        {"one and a half times, rounded down", {800, 600}, {1200, 900}, {6, 13, 73, 29}},
+        {"no window size known", {0, 0}, {1600, 1200}, {10, 20, 110, 44}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PlatImeRect r = PlatImeScaleRect({10, 20, 110, 44}, c.window[0], c.window[1], c.pixels[0], c.pixels[1]);
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.right, c.expected.right);
+        EXPECT_EQ(r.bottom, c.expected.bottom);
+    }
+}
+
 TEST_F(ImeTest, Commands) {
     Start(0x04110411, u"", 0);
     m_ime.calls.clear();

@@ -3,9 +3,11 @@
 // recorded values, and the launcher files' escaping.
 #include "Base/Os/Win32/Install/InLocal.h"
 
+#include "Base/Os/Tests/ExeTestSupport.h"
 #include "Base/Os/Tests/OsRunFolder.h"
 #include "Base/Os/Win32/OsPath.h"
 #include "Base/Os/Win32/OsReg.h"
+#include "Platform/Path/PlatPath.h"
 #include "Platform/Registry/PlatRegistry.h"
 #include "Platform/Registry/PlatRegistryLocal.h"
 #include "Platform/Shell/PlatShell.h"
@@ -235,6 +237,45 @@ TEST_F(InInstallTest, AFailedStepIsUndoneWithEverythingBeforeItLastFirst) {
         EXPECT_FALSE(Exists(Home("Games")));
         EXPECT_FALSE(KeyExists(RegKeyCurrentUser(), u"Software\\Corvane"));
     }
+}
+
+namespace {
+std::vector<std::string> s_checked;
+bool s_writable;
+bool Writable(const wchar* folder) {
+    s_checked.push_back(Narrow(folder));
+    return s_writable;
+}
+} // namespace
+
+// Nothing asks for root: a folder the player can write goes on, one that cannot be written stops with
+// text 5 (CI runs as root, so "cannot be written" comes from the seam).
+TEST_F(InInstallTest, CheckAdminAsksOnlyForAWritableFolder) {
+    HRegKey user = RegKeyCreate(RegKeyCurrentUser(), FOLDER, REG_KEY_ALL_ACCESS);
+    RegSetString(user, u"Path", m_run.Wide("home/Games/Tarnholm/Vq").c_str());
+    RegKeyClose(user);
+    wchar folder[MAX_PATH];
+    InGetDefaultFolder(MAX_PATH, folder);
+    EXPECT_NE(Narrow(folder).find("Games"), std::string::npos); // the recorded installation's
+    ASSERT_TRUE(PlatPathCreateDir(folder));
+    EXPECT_EQ(InCheckAdmin(), 1u); // the system's check on a folder of ours
+    EXPECT_TRUE(s_messages.empty());
+
+    InSetWritable(Writable);
+    for (bool writable : {true, false}) {
+        SCOPED_TRACE(writable);
+        s_writable = writable;
+        s_checked.clear();
+        s_messages.clear();
+        CLogRecorder log;
+        EXPECT_EQ(InCheckAdmin(), writable ? 1u : 0u);
+        EXPECT_EQ(s_checked, std::vector<std::string>{Narrow(folder)});
+        EXPECT_EQ(s_messages, writable ? std::vector<std::string>{}
+                                       : std::vector<std::string>{std::string(TEXTS[0]) + ": " + TEXTS[5]});
+        EXPECT_EQ(log.Count(LOG_ERROR, "InCheckAdmin"), writable ? 0u : 1u);
+        InRelaunchElevated(); // starts nothing
+    }
+    InSetWritable(nullptr);
 }
 
 TEST_F(InInstallTest, TerritoryAndChaptersLiveWhereTheInstallationIs) {

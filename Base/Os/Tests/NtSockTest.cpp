@@ -79,13 +79,16 @@ TEST_F(NtSockTest, SilentHostFailsAtItsDeadline) {
     CSocketOwner owner;
     uint32_t cancelId;
     const NetAddr target = host.Addr();
-    // On the layer's own tick, whose milliseconds the deadline counts.
-    const uint32_t start = ExeGetMs();
+    // On the layer's own tick, whose milliseconds the deadline counts; the deadline lies past the wrap.
+    CFakeTick tick(300);
     IoSocketConnect(&cancelId, &target, CSocketOwner::Notify, 0, &owner, nullptr, 0, 500, 0, 0xFFFF, 0xFFFF);
+    tick.Advance(499);
+    NtListenTestSweep();
+    EXPECT_EQ(NtListenTestPendingConnects(), 1u);
+    tick.Advance(1);
+    NtListenTestSweep();
+    EXPECT_EQ(NtListenTestPendingConnects(), 0u);
     ASSERT_TRUE(owner.WaitFor(IO_SOCKET_CONNECT_FAILED));
-    const int32_t elapsed = (int32_t)(ExeGetMs() - start);
-    EXPECT_GE(elapsed, 500);
-    EXPECT_LT(elapsed, 750);
     EXPECT_EQ(owner.Count(IO_SOCKET_CONNECTED), 0u);
 }
 

@@ -23,10 +23,20 @@ protected:
     OsHardwareState m_state{};
 };
 
-TEST(OsHardwareTable, TheFirstSeedsAreTheFixedOnes) {
+TEST(OsHardwareTable, TheFixedSeedsAndTheWorkloadAgree) {
     EXPECT_EQ(OS_HW_EXPECTED[0], 0x4C3CDF18u);
     EXPECT_EQ(OS_HW_EXPECTED[1], 0x8DCF1A5Bu);
     EXPECT_EQ(OS_HW_EXPECTED[2], 0x14E7F9A7u);
+    EXPECT_EQ(OS_HW_EXPECTED[3], 0x5E5CF95Fu); // the first round where element i3 is element i1
+    EXPECT_EQ(OS_HW_EXPECTED[1023], 0xDE704B71u);
+    // The workload gives the whole committed table.
+    std::vector<double> block(OS_HW_BLOCK_ELEMENTS);
+    OsHardwareRefill(block.data());
+    uint32_t seed = 0;
+    for (unsigned round = 0; round < OS_HW_ROUNDS; ++round) {
+        seed = OsHardwareWork(block.data(), seed);
+        ASSERT_EQ(seed, OS_HW_EXPECTED[round]) << "round " << round;
+    }
 }
 
 TEST_F(OsHardwareTest, AFreshCheckRunsTenStepsWhateverTheBudget) {

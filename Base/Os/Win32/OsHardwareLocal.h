@@ -1,4 +1,4 @@
-// OsHardwareLocal.h: the hardware check's workload and state, shared with the generator of its table.
+// OsHardwareLocal.h: the hardware check's workload, its expected seeds and its state.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@ constexpr unsigned OS_HW_BLOCKS = 8;
 constexpr unsigned OS_HW_BLOCK_ELEMENTS = 65536;
 constexpr unsigned OS_HW_ROUNDS = 1024;
 
-// Seeds a sound processor gives after each round; made at build time by this build's own arithmetic.
+// Seeds a sound processor gives after each round (OsHardwareTable.cpp).
 extern const uint32_t OS_HW_EXPECTED[OS_HW_ROUNDS];
 
 // Fills a block with 1.0, 2.0, ... 65536.0.

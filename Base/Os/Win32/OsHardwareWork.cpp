@@ -1,5 +1,5 @@
-// OsHardwareWork.cpp: the hardware check's workload. Built with -ffp-contract=off into both the program
-// and the generator of its expected table, so that the two compute alike.
+// OsHardwareWork.cpp: the hardware check's workload, built with -ffp-contract=off so that every sum and
+// product is rounded as the expected table assumes.
 #include "Base/Os/Win32/OsHardwareLocal.h"
 
 #include <cmath>
@@ -26,9 +26,12 @@ uint32_t OsHardwareWork(double* e, uint32_t s) {
         s *= High(e[i1]);
         const unsigned i2 = s & 0xFFFF;
         s ^= High(e[i2]);
-        e[i1] = e[i2] + e[i1];
+        const double sum = e[i2] + e[i1];
         const unsigned i3 = s & 0xFFFF;
+        // Why: the sum reaches element i1 only after element i3's high word was read, so that when i3 is
+        // i1 the read sees the element as it was; the expected seeds come from this order.
         s -= High(e[i3]);
+        e[i1] = sum;
         e[i2] = e[i3] + e[i2];
         const unsigned i4 = s & 0xFFFF;
         e[i3] = 2 * e[i3];

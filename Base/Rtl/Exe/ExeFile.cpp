@@ -64,7 +64,11 @@ void FinishBuffer(CExeBuffer* buffer, bool damaged) {
 
 CExeBuffer* CExeBuffer::Create(unsigned bytes) {
     ASSERT(bytes < EXE_BUFFER_MAX_BYTES);
-    void* block = MemAlloc((unsigned)sizeof(CExeBuffer) + bytes + 2, 0, __FILE__, __LINE__);
+    return Adopt(MemAlloc((unsigned)sizeof(CExeBuffer) + bytes + 2, 0, __FILE__, __LINE__), bytes);
+}
+
+CExeBuffer* CExeBuffer::Adopt(void* block, unsigned bytes) {
+    ASSERT(bytes < EXE_BUFFER_MAX_BYTES);
     CExeBuffer* buffer = ::new (block) CExeBuffer();
     buffer->m_totalBytes = bytes;
     buffer->Data()[bytes] = 0;
@@ -287,14 +291,12 @@ unsigned ExeFileDecodeStored(const uint8_t* stored, uint32_t bytes, uint32_t ext
     }
 
     // Why: the decompressor asserts that its input is no longer than its output, and a length from the
-    // disk must fit a buffer before it sizes one.
+    // disk must fit a buffer before it sizes one. The decompressor checks the length against what the packed
+    // bytes can hold and sizes the buffer as the decoded bytes prove it.
     if (packed > length || length >= EXE_BUFFER_MAX_BYTES) return EXE_DECODE_CORRUPT;
-    CExeBuffer* out = CExeBuffer::Create(length);
-    if (!CmpDecompress(out->Data(), length, stored, packed, nullptr, 0)) {
-        delete out;
-        return EXE_DECODE_CORRUPT;
-    }
-    *expanded = out;
+    void* block = CmpDecompressAlloc(length, stored, packed, (unsigned)sizeof(CExeBuffer), 2);
+    if (!block) return EXE_DECODE_CORRUPT;
+    *expanded = CExeBuffer::Adopt(block, length);
     return EXE_DECODE_EXPANDED;
 }
 

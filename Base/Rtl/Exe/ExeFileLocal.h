@@ -33,6 +33,8 @@ public:
     // A new buffer of bytes bytes (contents undefined, the two zero bytes set), no reference taken. Bytes
     // must be below EXE_BUFFER_MAX_BYTES.
     static CExeBuffer* Create(unsigned bytes);
+    // Makes a buffer of bytes in block (MemAlloc, sizeof(CExeBuffer) + bytes + 2 bytes), no reference taken.
+    static CExeBuffer* Adopt(void* block, unsigned bytes);
     static CExeBuffer* FromData(const void* data); // asserts that data is a buffer's
     uint8_t* Data() { return (uint8_t*)(this + 1); }
     void Lock();   // the first lock takes a reference

@@ -8,6 +8,7 @@
 #include "Engine/Gr/GrNull.h"
 
 #include <csignal>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -124,22 +125,29 @@ TEST_F(EventScheduler, StartEventCarriesTheCreateData) {
     EXPECT_STREQ(s_seen.data, "hello");
 }
 
-TEST_F(EventScheduler, LimiterYieldsWhileEarlyAndSpinsTheLastMoments) {
+TEST_F(EventScheduler, LimiterNapsThenYieldsWhileEarlyAndSpinsTheLastMoments) {
     EventSetFrameRateLimit(60); // a period of 16,666 us
     const uint64_t created = g_hooks.counterUs;
     EventContextCreate(StartHandler, 0, nullptr, nullptr);
 
-    // 16,666 us early: the owner yields and comes back at once; nothing ran.
-    EXPECT_EQ(Schedule(), 0u);
-    EXPECT_EQ(LogText(), "");
-    ASSERT_EQ(g_hooks.sleeps.size(), 1u);
-    EXPECT_EQ(g_hooks.sleeps[0], 0u);
-
-    // 300 us early: still a yield.
-    g_hooks.counterUs = created + 16366;
-    EXPECT_EQ(Schedule(), 0u);
-    EXPECT_EQ(g_hooks.sleeps.size(), 2u);
-    EXPECT_EQ(LogText(), "");
+    // Early, the owner naps (a millisecond at most) to 750 us before the period ends, then yields; nothing
+    // ran.
+    struct Early {
+        uint64_t leftUs;
+        unsigned napUs;
+    };
+    const Early early[] = {{16666, 1000}, {1750, 1000}, {1200, 450}, {751, 1}, {750, 0}, {300, 0}};
+    for (const Early& e : early) {
+        SCOPED_TRACE(e.leftUs);
+        g_hooks.counterUs = created + 16666 - e.leftUs;
+        g_hooks.sleeps.clear();
+        EXPECT_EQ(Schedule(), 0u);
+        EXPECT_EQ(LogText(), "");
+        ASSERT_EQ(g_hooks.sleeps.size(), 1u);
+        EXPECT_EQ(g_hooks.sleeps[0], e.napUs);
+    }
+    g_hooks.sleeps.clear();
+    g_hooks.sleptAt.clear();
 
     // 166 us early: it spins, reading the counter, until the period is over, then runs the pass.
     g_hooks.counterUs = created + 16500;
@@ -150,16 +158,19 @@ TEST_F(EventScheduler, LimiterYieldsWhileEarlyAndSpinsTheLastMoments) {
     EXPECT_GE(g_hooks.counterReads, 5u);
     const uint64_t frameStart = g_context->frameStartUs;
     EXPECT_GE(frameStart - created, 16666u);
-    // After the pass the context is due when the next period ends; the owner sleeps a millisecond.
-    ASSERT_EQ(g_hooks.sleeps.size(), 3u);
-    EXPECT_EQ(g_hooks.sleeps[2], 1u);
-    EXPECT_EQ(g_hooks.sleptAt[2], 2u);
+    // After the pass the context is due when the next period ends; the owner naps a millisecond.
+    ASSERT_EQ(g_hooks.sleeps.size(), 1u);
+    EXPECT_EQ(g_hooks.sleeps[0], 1000u);
+    EXPECT_EQ(g_hooks.sleptAt[0], 2u);
     EXPECT_TRUE((int32_t)(g_context->sched.priority.Get() - ExeGetMs()) >= 15);
 
-    // Not due yet by the tick: the owner sleeps a millisecond and asks again.
+    // Not due yet by the tick: the owner naps and asks again, the last nap ending shortly before the spin.
     g_hooks.counterStepUs = 0;
     EXPECT_EQ(Schedule(), 0u);
-    EXPECT_EQ(g_hooks.sleeps.back(), 1u);
+    EXPECT_EQ(g_hooks.sleeps.back(), 1000u);
+    g_hooks.counterUs = frameStart + 16666 - 1100;
+    EXPECT_EQ(Schedule(), 0u);
+    EXPECT_EQ(g_hooks.sleeps.back(), 350u);
     EXPECT_EQ(LogText(), "R4 D4+");
 
     // Due and past the period: the next frame runs without waiting.
@@ -347,6 +358,48 @@ TEST_F(EventContextDeathTest, CrashInAPassReportsTheGameContext) {
     EXPECT_NE(text.str().find("*--> Game Context <--*"), std::string::npos);
     EXPECT_NE(text.str().find("MapId: 77"), std::string::npos) << text.str().substr(0, 300);
     EXPECT_NE(text.str().find("ElapsedTime: 01:02:03"), std::string::npos);
+    std::error_code error;
+    std::filesystem::remove_all(dir, error);
+}
+
+// The pass that crashes while recording leaves its recording, for the owner alone, named in the report.
+TEST_F(EventContextDeathTest, CrashInARecordedPassSavesTheRecording) {
+    char folder[] = "/tmp/EventContextTest.XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string dir = folder;
+    const std::string record = dir + "/Crash.rec";
+    EXPECT_EXIT(
+        {
+            const std::u16string wide(dir.begin(), dir.end());
+            const std::u16string recordWide(record.begin(), record.end());
+            OsSetLogDir(wide.c_str());
+            ErrorDumpSetDir(wide.c_str());
+            EventContextCreate(
+                [](const EventHdr* hdr, const void* data) {
+                    StartHandler(hdr, data);
+                    EventRegisterHandler(
+                        EVENT_TIME_STEP,
+                        [](const EventHdr*, const void*) { *reinterpret_cast<volatile int*>(s_unmapped) = 1; },
+                        0);
+                },
+                0, nullptr, recordWide.c_str());
+            Schedule();
+            Advance(5);
+            Schedule();
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
+    struct stat info = {};
+    ASSERT_EQ(stat(record.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    std::ifstream saved(record, std::ios::binary);
+    std::string head(4, 0);
+    saved.read(head.data(), 4);
+    EXPECT_EQ(head, "rtve");
+    std::ifstream file(dir + "/Corvane.log", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find("Saved game record '" + record + "'"), std::string::npos)
+        << text.str().substr(0, 600);
     std::error_code error;
     std::filesystem::remove_all(dir, error);
 }

@@ -24,8 +24,8 @@ void HookIdleRemove(FExeIdleProc proc) {
 void HookQuit() {
     ++g_hooks.quits;
 }
-void HookSleep(unsigned ms) {
-    g_hooks.sleeps.push_back(ms);
+void HookSleep(unsigned us) {
+    g_hooks.sleeps.push_back(us);
     g_hooks.sleptAt.push_back(g_log.size());
 }
 uint64_t HookCounter() {

@@ -15,7 +15,7 @@ struct EventHookLog {
     unsigned idleAdds = 0;
     unsigned idleRemoves = 0;
     unsigned quits = 0;
-    std::vector<unsigned> sleeps; // ms of each sleep, 0 for a yield
+    std::vector<unsigned> sleeps; // us of each sleep, 0 for a yield
     std::vector<size_t> sleptAt;  // the size of the event log at each sleep
     uint64_t counterUs = 1000000; // what the counter answers next
     uint64_t counterStepUs = 0;   // added after every reading (time passing while the limiter spins)

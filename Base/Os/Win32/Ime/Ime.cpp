@@ -424,8 +424,10 @@ void ImeSetSelection(unsigned caret, unsigned start, unsigned end) {
     s_ime.comp->end = end;
 }
 
-void ImeSetTextRect(int, int, int, int) {
-    // Only the text-services framework asks where the text is; the plain mode has no use for it.
+void ImeSetTextRect(int left, int top, int right, int bottom) {
+    // Why: the system's candidate and composition windows are placed beside the focused text; without the
+    // rectangle they would appear wherever the system puts them.
+    PlatImeGet()->SetTextRect(s_ime.window, PlatImeRect{left, top, right, bottom});
 }
 
 void ImeCommand(unsigned command, uint32_t a, uint32_t b) {

@@ -92,7 +92,8 @@ bool     ImeTranslateApp(const OsWinMsg& record, OsMsg* msg);
 // Waits for and takes the next window message; false when it is WM_QUIT. *eaten: the input method keeps
 // the key, so it is neither translated nor dispatched.
 bool     ImeGetMessage(PlatMsg* msg, bool* eaten);
-// The focused edit control's text (chars characters, a terminator may follow), selection and rectangle.
+// The focused edit control's text (chars characters, a terminator may follow), selection and rectangle (in
+// the window's client pixels; the system's input method places its windows beside it).
 void     ImeSetText(const wchar* text, unsigned chars);
 void     ImeSetSelection(unsigned caret, unsigned start, unsigned end);
 void     ImeSetTextRect(int left, int top, int right, int bottom);

@@ -46,9 +46,10 @@ void InSetTerritory(int32_t territory);
 void InSetChapter(unsigned chapter);
 // The user's documents folder joined with the display name.
 void InGetUserDataPath(wchar* dest, unsigned chars);
-// 1: go on. Installing needs no elevation here; the all-users parts are done when running as root.
+// 1 when the install folder (InGetDefaultFolder) can be written: go on. Otherwise shows text 5 with caption
+// text 0 and answers 0: stop. Nothing is ever run elevated.
 unsigned InCheckAdmin();
-// Nothing: no elevated copy is ever asked for.
+// Nothing: no elevated copy is ever started.
 void InRelaunchElevated();
 const char* InStrGet(unsigned index);                    // index above 14 asserts
 void InStrGetW(unsigned index, unsigned chars, wchar* dest); // the text as wide text

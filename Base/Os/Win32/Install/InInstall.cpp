@@ -28,6 +28,7 @@ FInItemHook s_itemHook;
 int s_allUsers = -1;
 FInMessageBox s_messageBox;
 FInFreeSpace s_freeSpace;
+FInWritable s_writable;
 
 // Where a value was found.
 enum : unsigned { FOUND_NOWHERE = 0, FOUND_ALL_USERS = 1, FOUND_CURRENT_USER = 2 };
@@ -294,10 +295,18 @@ void InGetUserDataPath(wchar* dest, unsigned chars) {
 }
 
 unsigned InCheckAdmin() {
-    return 1;
+    wchar folder[MAX_PATH];
+    InGetDefaultFolder(MAX_PATH, folder);
+    if (s_writable ? s_writable(folder) : PlatPathIsWritableDir(folder)) return 1;
+    LogMsg(LOG_ERROR, u"InCheckAdmin: the install folder '%s' cannot be written; the program stops", folder);
+    InShowMessage(InStrGet(0), InStrGet(5));
+    return 0;
 }
 
 void InRelaunchElevated() {
+    // Why: never started again as root: that would run the whole network client, its downloads and its
+    // self-patch included, with every right on the machine. A folder the player cannot write is reported
+    // by InCheckAdmin instead.
 }
 
 const char* InStrGet(unsigned index) {
@@ -329,6 +338,10 @@ void InSetMessageBox(FInMessageBox proc) {
 
 void InSetFreeSpace(FInFreeSpace proc) {
     s_freeSpace = proc;
+}
+
+void InSetWritable(FInWritable proc) {
+    s_writable = proc;
 }
 
 void InResetForTests() {

@@ -134,5 +134,7 @@ typedef bool (*FInMessageBox)(const char* titleUtf8, const char* textUtf8);
 void InSetMessageBox(FInMessageBox proc); // null: the system's
 typedef uint64_t (*FInFreeSpace)(const wchar* folder);
 void InSetFreeSpace(FInFreeSpace proc);   // null: the system's
+typedef bool (*FInWritable)(const wchar* folder);
+void InSetWritable(FInWritable proc);     // null: the system's
 uint64_t InFreeSpace(const wchar* folder);
 void InResetForTests(); // forgets InInit's texts and folder

@@ -4,13 +4,17 @@
 // close and an open.
 #include "Base/Compress/Cmp.h"
 #include "Base/Rtl/Crc.h"
+#include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Exe/Tests/ExeFileTestSupport.h"
 
 #include "Platform/Aio/PlatAio.h"
 #include "Platform/Aio/PlatAioLocal.h"
 #include "Platform/Error/PlatError.h"
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -171,26 +175,60 @@ TEST_F(ExeFileArchiveTest, TrailersAndTheirDecoding) {
     }
 }
 
+namespace {
+
+// The largest single request the allocator saw.
+std::atomic<size_t> s_largestRequest{0};
+void* NoteAlloc(size_t bytes) {
+    s_largestRequest = std::max(s_largestRequest.load(), bytes);
+    return malloc(bytes);
+}
+void* NoteRealloc(void* block, size_t bytes) {
+    s_largestRequest = std::max(s_largestRequest.load(), bytes);
+    return realloc(block, bytes);
+}
+const MemHeap s_notingHeap = {NoteAlloc, NoteRealloc, free, malloc_usable_size};
+
+} // namespace
+
+// Trailers that cannot be decoded read as corrupt on every lock, and cost no memory for the length they declare.
 TEST_F(ExeFileArchiveTest, UndecodableTrailerReadsAsCorruptOnEveryLock) {
+    struct Case {
+        const char* what;
+        Bytes stored;
+    };
+    const Case cases[] = {
+        {"an unknown type that must be known", {1, 2, 3, 4, 8, 0, 0x02, 0x80, 100, 0, 0, 0}},
+        {"one byte declaring 1.75 GiB", {0, 8, 0, 0x01, 0x80, 0, 0, 0, 0x70}},
+        {"a word declaring 2 GiB less a page", {0, 0, 0, 0, 8, 0, 0x01, 0x80, 0, 0xF0, 0xFF, 0x7F}},
+    };
     CExeArchive* archive = OpenArchive("Vq.dat");
     ASSERT_NE(archive, nullptr);
-    const Bytes stored = {1, 2, 3, 4, 8, 0, 0x02, 0x80, 100, 0, 0, 0};
-    {
-        CPlatCritSectScope lock(ExeFileLock());
-        ExeFileArchiveWriteStored(archive, 0x1234, 7, stored.data(), (uint32_t)stored.size(), 8);
+    for (unsigned n = 0; n < arrsize(cases); ++n) {
+        SCOPED_TRACE(cases[n].what);
+        const Bytes& stored = cases[n].stored;
+        {
+            CPlatCritSectScope lock(ExeFileLock());
+            ExeFileArchiveWriteStored(archive, 0x1234, n, stored.data(), (uint32_t)stored.size(), 8);
+        }
+        CLogRecorder log;
+        CExeArchiveFile* record = nullptr;
+        ASSERT_TRUE(ExeFileArchiveOpenFile(archive, 0x1234, n, FILE_OPEN_READ, &record));
+        const std::string line = "File 0x1234 stream 0x" + std::to_string(n) + " is corrupt";
+        for (unsigned i = 1; i <= 2; ++i) {
+            unsigned bytes = 99;
+            s_largestRequest = 0;
+            MemSetHeap(&s_notingHeap);
+            const void* data = ExeFileArchiveLock(archive, 0x1234, n, &bytes);
+            MemSetHeap(nullptr);
+            EXPECT_LT(s_largestRequest.load(), 1u << 20);
+            ASSERT_NE(data, nullptr);
+            EXPECT_EQ(bytes, 0u);
+            ExeFileUnlock(data);
+            EXPECT_EQ(log.Count(LOG_ERROR, line.c_str()), i);
+        }
+        ExeFileArchiveClose(archive, 0x1234, n, &record);
     }
-    CLogRecorder log;
-    CExeArchiveFile* record = nullptr;
-    ASSERT_TRUE(ExeFileArchiveOpenFile(archive, 0x1234, 7, FILE_OPEN_READ, &record));
-    for (unsigned i = 1; i <= 2; ++i) {
-        unsigned bytes = 99;
-        const void* data = ExeFileArchiveLock(archive, 0x1234, 7, &bytes);
-        ASSERT_NE(data, nullptr);
-        EXPECT_EQ(bytes, 0u);
-        ExeFileUnlock(data);
-        EXPECT_EQ(log.Count(LOG_ERROR, "File 0x1234 stream 0x7 is corrupt"), i);
-    }
-    ExeFileArchiveClose(archive, 0x1234, 7, &record);
     ExeFileArchiveRelease(archive);
     Settle();
     // The writable archive was marked for a full check.

@@ -5,6 +5,7 @@
 #include "Base/Rtl/Lock.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Prop.h"
+#include "Platform/Kernel/PlatThread.h"
 #include "Platform/Net/PlatSocket.h"
 
 #include <arpa/inet.h>
@@ -30,6 +31,7 @@ HThread s_listenThread = nullptr;
 // Wakes the thread: a port opened or closed, a connection arrived, the stop.
 CPlatEvent s_listenEvent{false};
 std::atomic<bool> s_listenRunning{false};
+std::atomic<uint32_t> s_listenPasses{0}; // passes the thread completed, for the test sweep
 
 // Guards the list of accepted sockets awaiting first data and the timer's handle.
 CPlatCritSect s_firstDataLock;
@@ -191,6 +193,7 @@ unsigned ListenThreadProc(ThreadRec*) {
             portCount = CollectPorts(ports);
         }
         s_sockLock.Leave();
+        s_listenPasses.fetch_add(1);
         if (!s_listenRunning.load()) break;
         s_listenEvent.Wait(waitMs);
     }
@@ -443,6 +446,22 @@ void NtProtocolTestAdd(NtProtocol* protocol) {
     if (!protocols.table.SlotCount()) protocols.table.Initialize(offsetof(NtProtocol, hashLink), 8);
     protocols.table.Add(protocol, protocol->protocolId ^ protocol->headerB);
     protocols.lock.LeaveWrite();
+}
+
+void NtListenTestSweep() {
+    // Why: two passes, since one under way when the call came may have read the tick before it.
+    const uint32_t start = s_listenPasses.load();
+    while (s_listenRunning.load() && s_listenPasses.load() - start < 2) {
+        s_listenEvent.Set();
+        PlatThreadSleepUs(0);
+    }
+}
+
+unsigned NtListenTestPendingConnects() {
+    CPlatCritSectScope scope(s_sockLock);
+    unsigned count = 0;
+    for (NtOpConnect* op = s_connectList.Head(); op; op = s_connectList.Next(op)) ++count;
+    return count;
 }
 
 void NtProtocolTestRemove(NtProtocol* protocol) {

@@ -137,3 +137,8 @@ bool NtProtocolTableIsEmpty();
 // caller's and must stay in place while registered.
 void NtProtocolTestAdd(NtProtocol* protocol);
 void NtProtocolTestRemove(NtProtocol* protocol);
+// Wakes the "NtListen" thread and returns once it made a whole pass after the call, so that it has seen
+// the tick as it is now (at once when the thread does not run). Then the connects still before their
+// deadlines.
+void NtListenTestSweep();
+unsigned NtListenTestPendingConnects();
