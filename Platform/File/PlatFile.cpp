@@ -339,7 +339,6 @@ bool PlatFileSaveAtomic(const char* path, unsigned mode, const PlatFilePiece* pi
     ArrayPieces array = {pieces, count, 0};
     return PlatFileSaveAtomic(path, mode, NextArrayPiece, &array);
 }
-}
 
 bool PlatFileDelete(const char* path) {
     if (unlink(path) == 0) return true;

@@ -6,6 +6,7 @@
 #include "Base/Compress/Tests/CmpTestData.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
+#include "Base/Rtl/MemLocal.h"
 
 #include <gtest/gtest.h>
 

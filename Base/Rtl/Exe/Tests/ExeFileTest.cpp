@@ -5,6 +5,7 @@
 #include "Base/Compress/Cmp.h"
 #include "Base/Rtl/Crc.h"
 #include "Base/Rtl/Mem.h"
+#include "Base/Rtl/MemLocal.h"
 #include "Base/Rtl/Exe/Tests/ExeFileTestSupport.h"
 
 #include "Platform/Aio/PlatAio.h"
