@@ -1,7 +1,11 @@
 // ArchiveBench.cpp: 10,000 small files (1 to 64 KiB, slices of text and machine code) written into the
-// local archive and flushed, then read back, beside one file per id in a folder of the same disk with one
-// sync for the whole batch. The archive's files are stored compressed (as the front end writes them) or
-// as they are (as downloads of stream 255 are). Counters give the bytes on disk per byte of content.
+// local archive and flushed, then read back. The archive's files are stored compressed (as the front end
+// writes them) or as they are (as downloads of stream 255 are). Counters give the bytes on disk per byte of
+// content.
+//
+// The write peer packs the same files back to back into one file on the same disk, each with one write
+// call, then appends an index of offsets and sizes and makes it durable with one fsync of that file, as the
+// archive makes its one file durable. The read peer reads one file per id from a folder, whole.
 //
 // Reads run with the files in the page cache (warm) and with them dropped from it first (cold). The folder
 // sits in the current directory (or $BENCH_DIR), so that it lies on the disk being measured.
@@ -198,7 +202,7 @@ void BM_ArchiveRead(benchmark::State& state) {
     state.SetBytesProcessed((int64_t)(state.iterations() * files.payload));
 }
 
-// The peer: one file per id, written whole, one sync for the batch; read back whole.
+// The read peer's folder: one file per id, written whole.
 void WriteFolder(const CBenchFolder& folder) {
     const Content& files = Files();
     for (unsigned i = 0; i < files.items.size(); ++i) {
@@ -208,12 +212,28 @@ void WriteFolder(const CBenchFolder& folder) {
         if (fd < 0 || write(fd, files.pool.data() + item.offset, item.bytes) != (ssize_t)item.bytes) abort();
         close(fd);
     }
-    const int dir = open(folder.Native("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    syncfs(dir);
-    close(dir);
 }
 
-void BM_FolderWrite(benchmark::State& state) {
+// The write peer: every file written into one pack with a write call each, an index of (offset, size) at the
+// end, and one fsync of the pack.
+void WritePack(const CBenchFolder& folder) {
+    const Content& files = Files();
+    const int fd = open(folder.Native("pack").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) abort();
+    std::vector<Item> index;
+    index.reserve(files.items.size());
+    uint32_t offset = 0;
+    for (const Item& item : files.items) {
+        if (write(fd, files.pool.data() + item.offset, item.bytes) != (ssize_t)item.bytes) abort();
+        index.push_back({offset, item.bytes});
+        offset += item.bytes;
+    }
+    const ssize_t indexBytes = (ssize_t)(index.size() * sizeof(Item));
+    if (write(fd, index.data(), (size_t)indexBytes) != indexBytes || fsync(fd) != 0) abort();
+    close(fd);
+}
+
+void BM_PackWrite(benchmark::State& state) {
     uint64_t disk = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -223,7 +243,7 @@ void BM_FolderWrite(benchmark::State& state) {
             return;
         }
         state.ResumeTiming();
-        WriteFolder(folder);
+        WritePack(folder);
         state.PauseTiming();
         disk = folder.DiskBytes("");
         state.ResumeTiming();
@@ -264,7 +284,7 @@ void BM_FolderRead(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_FolderWrite)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackWrite)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArchiveWrite)->Arg(0)->Arg(1)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 // Read: (cold); archive: (raw, cold).
 BENCHMARK(BM_FolderRead)->Arg(0)->Arg(1)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -278,8 +298,8 @@ BENCHMARK(BM_ArchiveRead)
     ->Unit(benchmark::kMillisecond);
 
 const BenchPair s_pairs[] = {
-    {"BM_ArchiveWrite/0/iterations:3/real_time", "BM_FolderWrite/iterations:3/real_time"},
-    {"BM_ArchiveWrite/1/iterations:3/real_time", "BM_FolderWrite/iterations:3/real_time"},
+    {"BM_ArchiveWrite/0/iterations:3/real_time", "BM_PackWrite/iterations:3/real_time"},
+    {"BM_ArchiveWrite/1/iterations:3/real_time", "BM_PackWrite/iterations:3/real_time"},
     {"BM_ArchiveRead/0/0/iterations:3/real_time", "BM_FolderRead/0/iterations:3/real_time"},
     {"BM_ArchiveRead/1/0/iterations:3/real_time", "BM_FolderRead/0/iterations:3/real_time"},
     {"BM_ArchiveRead/0/1/iterations:3/real_time", "BM_FolderRead/1/iterations:3/real_time"},

@@ -11,12 +11,16 @@ namespace {
 
 class CRatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Why CPU time where a benchmark did not ask for real or manual time: its work runs on the measuring
+    // thread, and on a machine shared with other builds the real time of such a run mostly counts the
+    // time other processes held the processor.
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         // Why: with repetitions the mean comes after the single runs and replaces them.
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean")
-                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
+                m_times[run.run_name.str()] =
+                    run.run_name.time_type.empty() ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
     }
     const double* Find(const char* name) const {
         auto it = m_times.find(name);
@@ -36,6 +40,7 @@ int BenchMainWithRatios(int argc, char** argv, const BenchPair* pairs, unsigned 
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
+    if (!count) return 0;
     printf("\n%-44s %-44s %8s\n", "ours", "peer", "ratio");
     for (unsigned i = 0; i < count; ++i) {
         const double* ours = reporter.Find(pairs[i].ours);

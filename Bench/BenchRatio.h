@@ -2,7 +2,9 @@
 #pragma once
 
 // One comparison: the full benchmark names as Google Benchmark prints them (with arguments, e.g.
-// "BM_MemAlloc/threads:4"). The ratio printed is ours / peer in real time per iteration: below 1 is faster.
+// "BM_MemAlloc/threads:4"). The ratio printed is ours / peer in time per iteration: below 1 is faster. The
+// time is the real (or manual) time where the benchmark asks for it (UseRealTime, UseManualTime: work on
+// other threads, waits), else the measuring thread's CPU time.
 struct BenchPair {
     const char* ours;
     const char* peer;
@@ -15,4 +17,11 @@ int BenchMainWithRatios(int argc, char** argv, const BenchPair* pairs, unsigned 
 #define BENCH_MAIN_WITH_RATIOS(pairs)                                                                        \
     int main(int argc, char** argv) {                                                                        \
         return BenchMainWithRatios(argc, argv, pairs, sizeof(pairs) / sizeof(pairs[0]));                     \
+    }
+
+// Defines main() for a benchmark program whose figures stand alone beside their targets: no peer does
+// comparable work.
+#define BENCH_MAIN_WITHOUT_PEERS()                                                                           \
+    int main(int argc, char** argv) {                                                                        \
+        return BenchMainWithRatios(argc, argv, nullptr, 0);                                                  \
     }

@@ -1,5 +1,6 @@
 // CompressBench.cpp: the compressor beside zlib (raw deflate, level 6) on text and binary files, and delta
-// mode on two versions of a file.
+// mode on two versions of a file. Both sides write into an output buffer kept from call to call and set up
+// their own coder state in every call.
 #include "Base/Compress/Cmp.h"
 #include "Bench/BenchRatio.h"
 
@@ -64,18 +65,29 @@ Bytes CmpPack(const Bytes& source, const Bytes* old = nullptr) {
     return out;
 }
 
-Bytes ZlibPack(const Bytes& source) {
+// Into out, which the caller sized by deflateBound and keeps between calls, as ours writes into a buffer it
+// keeps; each call sets up its own stream state, as ours does. The packed size.
+size_t ZlibPackInto(const Bytes& source, Bytes* out) {
     z_stream z = {};
     deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&z, (uLong)source.size()));
     z.next_in = (Bytef*)source.data();
     z.avail_in = (uInt)source.size();
-    z.next_out = out.data();
-    z.avail_out = (uInt)out.size();
+    z.next_out = out->data();
+    z.avail_out = (uInt)out->size();
     int result = deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
+    const size_t bytes = z.total_out;
     deflateEnd(&z);
     if (result != Z_STREAM_END) fprintf(stderr, "CompressBench: deflate failed (%d)\n", result);
+    return bytes;
+}
+
+size_t ZlibBound(const Bytes& source) {
+    return compressBound((uLong)source.size()) + 64; // raw deflate needs no more than the wrapped stream
+}
+
+Bytes ZlibPack(const Bytes& source) {
+    Bytes out(ZlibBound(source));
+    out.resize(ZlibPackInto(source, &out));
     return out;
 }
 
@@ -106,8 +118,12 @@ void BM_CmpCompress(benchmark::State& state, const Bytes& (*corpus)()) {
 
 void BM_ZlibDeflate6(benchmark::State& state, const Bytes& (*corpus)()) {
     const Bytes& source = corpus();
+    Bytes out(ZlibBound(source));
     size_t bytes = 0;
-    for (auto _ : state) bytes = ZlibPack(source).size();
+    for (auto _ : state) {
+        bytes = ZlibPackInto(source, &out);
+        benchmark::DoNotOptimize(out.data());
+    }
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)source.size());
     state.counters["out_bytes"] = (double)bytes;
 }

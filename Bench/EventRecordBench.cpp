@@ -1,5 +1,6 @@
-// EventRecordBench.cpp: recording an event beside appending the same bytes to a std::vector, and parsing and
-// replaying a recording (checked, queued and dispatched) beside a bare memcpy walk over the same records.
+// EventRecordBench.cpp: recording an event beside appending the same bytes to a std::vector (target: 20 ns),
+// and parsing and replaying a recording (checked, queued and dispatched; target: 300 MB/s), whose figure
+// stands alone: no standard peer checks, queues and dispatches the records.
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Prop.h"
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <malloc.h>
 #include <vector>
 
 namespace {
@@ -24,8 +26,16 @@ const Sample MIX[] = {{EVENT_TIME_STEP, 4},    {EVENT_MOUSE_MOVE, 24}, {EVENT_KE
                       {EVENT_KEY_UP, 12},      {EVENT_POSTED, 76},     {EVENT_RENDER, 4},
                       {EVENT_RENDER_RESULT, 8}};
 constexpr unsigned MIX_COUNT = sizeof(MIX) / sizeof(MIX[0]);
-// Events recorded before the recording starts over, so that memory stays bounded.
-constexpr unsigned ROUND = 1 << 20;
+// Events recorded before the recording starts over (about 600 KB), so that memory stays bounded.
+constexpr unsigned ROUND = 1 << 15;
+
+// Why: freed, the recording's memory would go back to the system and come back as fresh pages, whose first
+// touch (a page fault, tens of microseconds on a busy virtual machine) would be most of what is measured.
+// With the heap keeping what it frees mapped, both sides append into memory mapped once.
+void KeepHeapMapped() {
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+}
 
 // Data for each sample that the replay's checks accept.
 void SampleData(unsigned id, uint8_t* data) {
@@ -56,6 +66,7 @@ void SampleData(unsigned id, uint8_t* data) {
 }
 
 void BM_RecordEvent(benchmark::State& state) {
+    KeepHeapMapped();
     EventContext* context = new EventContext;
     context->recordFilename[0] = u'x';
     EvtRecordStart(context, 0xFFFFFFFF);
@@ -76,10 +87,12 @@ void BM_RecordEvent(benchmark::State& state) {
     EvtRecordFree(context);
     delete context;
     state.SetItemsProcessed(state.iterations());
+    state.counters["target_ns"] = 20;
 }
 BENCHMARK(BM_RecordEvent);
 
 void BM_RecordVector(benchmark::State& state) {
+    KeepHeapMapped();
     std::vector<uint8_t> recording;
     uint8_t data[MIX_COUNT][128];
     for (unsigned i = 0; i < MIX_COUNT; ++i) SampleData(MIX[i].id, data[i]);
@@ -175,6 +188,7 @@ void BM_ReplayParse(benchmark::State& state) {
         PropContextSet(nullptr);
     }
     state.SetBytesProcessed(state.iterations() * (int64_t)records.size());
+    state.counters["target_MBps"] = 300;
     EventPostQuit();
     for (unsigned pass = 0; pass < 4 && EvtTestContextCount(); ++pass) EventScheduler(ExeGetMs(), 1);
     EvtTestSetHooks(nullptr);
@@ -184,37 +198,8 @@ void BM_ReplayParse(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplayParse);
 
-// The peer: a walk that copies each record's data out by the size table and sums a word of it.
-void BM_ReplayMemcpy(benchmark::State& state) {
-    const std::vector<uint8_t> records = Frames();
-    for (auto _ : state) {
-        uint32_t sum = 0;
-        const uint8_t* at = records.data();
-        const uint8_t* end = at + records.size();
-        while (at < end) {
-            const unsigned id = *at & 0x7F;
-            unsigned bytes = s_recordSizes[id];
-            unsigned head = 1;
-            if (bytes == EVT_RECORD_VAR) {
-                bytes = at[1] | (unsigned)at[2] << 8;
-                head = 3;
-            }
-            uint8_t data[128];
-            memcpy(data, at + head, bytes);
-            uint32_t word = 0;
-            memcpy(&word, data, bytes < 4 ? bytes : 4);
-            sum += word;
-            at += head + bytes;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetBytesProcessed(state.iterations() * (int64_t)records.size());
-}
-BENCHMARK(BM_ReplayMemcpy);
-
 const BenchPair PAIRS[] = {
     {"BM_RecordEvent", "BM_RecordVector"},
-    {"BM_ReplayParse", "BM_ReplayMemcpy"},
 };
 
 } // namespace

@@ -1,15 +1,13 @@
 // FrameBench.cpp: the frame toolkit's messaging and frame lifetimes: a message sent through a chain of
-// three classes beside three bare procedures that call the one below, a broadcast to 1,000 frames beside a
-// loop over 1,000 callbacks, and creating and destroying 10,000 frames. Each benchmark reports its target
-// from the issue as a counter (target_ns, target_us or target_ms) beside its own figure.
+// three classes, a broadcast to 1,000 frames, and creating and destroying 10,000 frames. No standard peer
+// does the same work (looking the frame up by id, checking it, walking its class chain), so each benchmark
+// reports its target as a counter (target_ns, target_us or target_ms) beside its own figure, without a ratio.
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
 #include "Engine/Frame/FrameLocal.h"
 
 #include <benchmark/benchmark.h>
 
-#include <functional>
-#include <vector>
 
 namespace {
 
@@ -37,24 +35,6 @@ void BM_FrameSendThreeClasses(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameSendThreeClasses);
 
-// The peer: three procedures that pass the message down through a table of procedure pointers, the
-// chain without ids, headers or checks.
-typedef int32_t (*FBareProc)(unsigned level, unsigned msgId, uintptr_t msg);
-extern FBareProc volatile s_bareChain[3];
-__attribute__((noinline)) int32_t BareBase(unsigned, unsigned msgId, uintptr_t msg) {
-    return msgId == FRAME_MSG_EX ? (int32_t)msg : 0;
-}
-__attribute__((noinline)) int32_t BarePass(unsigned level, unsigned msgId, uintptr_t msg) {
-    return s_bareChain[level - 1](level - 1, msgId, msg);
-}
-FBareProc volatile s_bareChain[3] = {BareBase, BarePass, BarePass};
-
-void BM_ProcChainThreeClasses(benchmark::State& state) {
-    uintptr_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(s_bareChain[2](2, FRAME_MSG_EX, ++i));
-}
-BENCHMARK(BM_ProcChainThreeClasses);
-
 // ---- Broadcast ----
 
 unsigned s_heard = 0;
@@ -76,15 +56,6 @@ void BM_FrameBroadcast1000(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameBroadcast1000)->Unit(benchmark::kMicrosecond);
 
-// The peer: a loop over 1,000 callbacks.
-void BM_CallbackLoop1000(benchmark::State& state) {
-    std::vector<std::function<void(uintptr_t)>> callbacks(1000, [](uintptr_t) { ++s_heard; });
-    for (auto _ : state)
-        for (auto& callback : callbacks) callback(0);
-    benchmark::DoNotOptimize(s_heard);
-}
-BENCHMARK(BM_CallbackLoop1000)->Unit(benchmark::kMicrosecond);
-
 // ---- Creating and destroying ----
 
 void BM_FrameCreateDestroy10000(benchmark::State& state) {
@@ -99,11 +70,6 @@ void BM_FrameCreateDestroy10000(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameCreateDestroy10000)->Unit(benchmark::kMillisecond);
 
-const BenchPair s_pairs[] = {
-    {"BM_FrameSendThreeClasses", "BM_ProcChainThreeClasses"},
-    {"BM_FrameBroadcast1000", "BM_CallbackLoop1000"},
-};
-
 } // namespace
 
-BENCH_MAIN_WITH_RATIOS(s_pairs)
+BENCH_MAIN_WITHOUT_PEERS()

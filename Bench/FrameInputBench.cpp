@@ -1,10 +1,10 @@
-// FrameInputBench.cpp: operating-system input records turned into queued events, beside a bare switch that
-// writes the same payloads into a growing byte vector; and an input event's dispatch (the input state that
-// follows it, then 1, 8 or 34 handlers) beside a loop over as many function pointers.
+// FrameInputBench.cpp: operating-system input records turned into queued events, and an input event's
+// dispatch (the input state that follows it, then 1, 8 or 34 handlers). No standard peer keeps the input
+// state, checks the records and queues them, so the figures stand alone beside their targets.
 //
 // The translation runs over 1,000,000 records per iteration (moves, key presses and releases, button
 // presses and releases, wheel turns and touches, in a fixed mix); "ns_per_record" is the figure to hold
-// to 50 ns.
+// to "target_ns".
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Os/Win32/Input/OsInput.h"
 #include "Base/Rtl/Prop.h"
@@ -14,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -113,54 +112,11 @@ void BM_OsMsgToEvent(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * RECORDS);
     state.counters["ns_per_record"] = benchmark::Counter(
         (double)state.iterations() * RECORDS, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["target_ns"] = 50;
     EndContext();
 }
 
-// The peer: the same payloads by a bare switch into a byte vector, without state, checks or queue.
-void BM_SwitchToVector(benchmark::State& state) {
-    const std::vector<OsMsg>& records = Records();
-    std::vector<uint8_t> out;
-    out.reserve(RECORDS * 28);
-    for (auto _ : state) {
-        for (const OsMsg& msg : records) {
-            uint32_t words[7];
-            unsigned count = 0;
-            switch (msg.type) {
-            case OS_MSG_KEY_DOWN:
-            case OS_MSG_KEY_UP:
-                words[0] = msg.type == OS_MSG_KEY_DOWN ? EVENT_KEY_DOWN : EVENT_KEY_UP;
-                words[1] = msg.a;
-                words[2] = msg.b;
-                words[3] = 0;
-                count = 4;
-                break;
-            default: {
-                const float x = (float)msg.x / 1024.0f, y = 1.0f - (float)(msg.y + 1) / 768.0f;
-                words[0] = msg.type;
-                words[1] = msg.a;
-                words[2] = 0;
-                memcpy(&words[3], &x, 4);
-                memcpy(&words[4], &y, 4);
-                words[5] = 0;
-                words[6] = 0;
-                count = 7;
-                break;
-            }
-            }
-            out.insert(out.end(), (const uint8_t*)words, (const uint8_t*)(words + count));
-        }
-        benchmark::DoNotOptimize(out.data());
-        state.PauseTiming();
-        out.clear();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * RECORDS);
-    state.counters["ns_per_record"] = benchmark::Counter(
-        (double)state.iterations() * RECORDS, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 BENCHMARK(BM_OsMsgToEvent)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SwitchToVector)->Unit(benchmark::kMillisecond);
 
 // ---- Dispatch of an input event ----
 
@@ -184,34 +140,8 @@ void BM_InputEventDispatch(benchmark::State& state) {
     EndContext();
 }
 
-typedef void (*FHandler)(const EventHdr*, const void*);
-
-void BM_FunctionPointerLoop(benchmark::State& state) {
-    std::vector<FHandler> handlers((size_t)state.range(0), Count);
-    EventMouseData move = {};
-    uint32_t handled = 0;
-    const EventHdr hdr = {EVENT_MODE_LIVE_SOURCE, EVENT_MOUSE_MOVE, sizeof(move), &handled, nullptr};
-    for (auto _ : state) {
-        for (FHandler handler : handlers) {
-            handler(&hdr, &move);
-            if (handled) break;
-        }
-        benchmark::ClobberMemory();
-    }
-    benchmark::DoNotOptimize(s_calls);
-    state.SetItemsProcessed(state.iterations());
-}
-
 BENCHMARK(BM_InputEventDispatch)->Arg(1)->Arg(8)->Arg(34);
-BENCHMARK(BM_FunctionPointerLoop)->Arg(1)->Arg(8)->Arg(34);
-
-const BenchPair s_pairs[] = {
-    {"BM_OsMsgToEvent", "BM_SwitchToVector"},
-    {"BM_InputEventDispatch/1", "BM_FunctionPointerLoop/1"},
-    {"BM_InputEventDispatch/8", "BM_FunctionPointerLoop/8"},
-    {"BM_InputEventDispatch/34", "BM_FunctionPointerLoop/34"},
-};
 
 } // namespace
 
-BENCH_MAIN_WITH_RATIOS(s_pairs)
+BENCH_MAIN_WITHOUT_PEERS()

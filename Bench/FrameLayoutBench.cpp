@@ -86,10 +86,6 @@ void BM_FrameMoveOne(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameMoveOne)->Unit(benchmark::kMicrosecond);
 
-const BenchPair s_pairs[] = {{nullptr, nullptr}};
-
 } // namespace
 
-int main(int argc, char** argv) {
-    return BenchMainWithRatios(argc, argv, s_pairs, 0);
-}
+BENCH_MAIN_WITHOUT_PEERS()

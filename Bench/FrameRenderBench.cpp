@@ -1,9 +1,9 @@
 // FrameRenderBench.cpp: the render cache over 1,000 and 5,000 frames of windows with children, each frame
 // showing a background (layer 0) and a client quad (layer 4): a full rebuild (draw list, batches, drawing)
-// beside a std::vector rebuild and sort of the same items, and the steady draw of unchanged batches beside a
-// loop over a prepared command vector. The steady draw counts the allocations it makes (the figure to hold
-// is 0). The targets: a rebuild within 1 ms for 1,000 frames and 5 ms for 5,000, a steady draw within 50 us
-// at 5,000.
+// and the steady draw of unchanged batches. The steady draw counts the allocations it makes (the figure to
+// hold is 0). No standard peer walks frames, layers and materials into batches, so the figures stand alone
+// beside their targets ("target_us"): a rebuild within 1 ms for 1,000 frames and 5 ms for 5,000, a steady
+// draw within 50 us at 5,000.
 #include "Base/Rtl/MemLocal.h"
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
@@ -104,6 +104,7 @@ void BM_CacheRebuild(benchmark::State& state) {
     unsigned count;
     FrameCacheGetDrawList(&count);
     state.counters["frames"] = count;
+    state.counters["target_us"] = state.range(0) == 1000 ? 1000 : 5000;
 }
 BENCHMARK(BM_CacheRebuild)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
@@ -115,49 +116,10 @@ void BM_CacheSteadyDraw(benchmark::State& state) {
     for (auto _ : state) FrameCacheDraw(0.016f);
     MemSetHeap(nullptr);
     state.counters["allocs_per_iter"] = (double)s_allocs / (double)state.iterations();
+    state.counters["target_us"] = 50;
 }
 BENCHMARK(BM_CacheSteadyDraw)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
-// ---- The peers: the same items in standard containers ----
-
-struct PeerItem {
-    int32_t key;
-    uint32_t seq;
-    void* models[2];
-};
-void Nothing(const void*) {}
-
-void BM_VectorRebuild(benchmark::State& state) {
-    const unsigned frames = (unsigned)state.range(0);
-    std::vector<void*> source(frames * 2);
-    for (auto _ : state) {
-        std::vector<PeerItem> items;
-        for (unsigned i = 0; i < frames; ++i)
-            items.push_back({(int32_t)(i % FRAMES_PER_WINDOW ? 2 : 1), i, {source[2 * i], source[2 * i + 1]}});
-        std::stable_sort(items.begin(), items.end(),
-                         [](const PeerItem& a, const PeerItem& b) { return a.key < b.key; });
-        std::vector<void*> batched;
-        for (const PeerItem& item : items) batched.insert(batched.end(), item.models, item.models + 2);
-        benchmark::DoNotOptimize(batched.data());
-    }
-}
-BENCHMARK(BM_VectorRebuild)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
-
-void BM_VectorSteadyDraw(benchmark::State& state) {
-    const unsigned frames = (unsigned)state.range(0);
-    std::vector<void*> commands(frames / FRAMES_PER_WINDOW * 3);
-    void (*volatile draw)(const void*) = Nothing;
-    for (auto _ : state)
-        for (void* command : commands) draw(command);
-}
-BENCHMARK(BM_VectorSteadyDraw)->Arg(5000)->Unit(benchmark::kMicrosecond);
-
-const BenchPair PAIRS[] = {
-    {"BM_CacheRebuild/1000", "BM_VectorRebuild/1000"},
-    {"BM_CacheRebuild/5000", "BM_VectorRebuild/5000"},
-    {"BM_CacheSteadyDraw/5000", "BM_VectorSteadyDraw/5000"},
-};
-
 } // namespace
 
-BENCH_MAIN_WITH_RATIOS(PAIRS)
+BENCH_MAIN_WITHOUT_PEERS()

@@ -1,7 +1,8 @@
 // FrameTextBench.cpp: text layout and the hit tests. 64 KB of Latin and of CJK text (32,768 UTF-16 units)
-// wrapped into a box 300 units wide with the headless monospace font, beside a plain greedy wrapper over the
-// same text with a fixed advance (target: 20 MB/s or more); and the mouse and nearest-frame searches over
-// 5,000 drawn frames, beside a loop over their rectangles back to front (targets: 20 us and 100 us).
+// wrapped into a box 300 units wide with the headless monospace font, beside a greedy wrapper over ICU's
+// line breaker on the same text with the same fixed advance (target: 20 MB/s or more); and the mouse and
+// nearest-frame searches over 5,000 drawn frames, beside a linear scan over the same rectangles back to
+// front (targets: 20 us and 100 us).
 #include "Base/Rtl/Array.h"
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
@@ -9,6 +10,7 @@
 #include "Engine/Gr/GrNull.h"
 
 #include <benchmark/benchmark.h>
+#include <unicode/ubrk.h>
 
 #include <string>
 #include <vector>
@@ -46,21 +48,23 @@ std::u16string CjkText() {
     return text;
 }
 
-// The peer: a greedy wrapper that breaks at the last space (or anywhere in ideographs) before the width.
-unsigned PlainWrap(const std::u16string& text, float width, std::vector<unsigned>* starts) {
+// The peer: ICU's line breaker finds the break opportunities (by the Unicode line-breaking rules, as ours
+// does), and a greedy fill ends each line at the last one whose text, without trailing spaces, fits.
+unsigned IcuWrap(UBreakIterator* breaker, const std::u16string& text, float width,
+                 std::vector<unsigned>* starts) {
     const unsigned perLine = (unsigned)(width / ADVANCE);
-    starts->clear();
-    unsigned pos = 0;
-    while (pos < text.size()) {
-        starts->push_back(pos);
-        unsigned end = pos + perLine < text.size() ? pos + perLine : (unsigned)text.size();
-        if (end < text.size()) {
-            unsigned r = end;
-            while (r > pos && text[r] != u' ' && text[r] < 0x3000) --r;
-            if (r > pos) end = r;
+    UErrorCode error = U_ZERO_ERROR;
+    ubrk_setText(breaker, text.data(), (int32_t)text.size(), &error);
+    starts->assign(1, 0);
+    unsigned lineStart = 0, lastFit = 0;
+    for (int32_t at = ubrk_following(breaker, 0); at != UBRK_DONE; at = ubrk_next(breaker)) {
+        unsigned end = (unsigned)at;
+        while (end > lineStart && text[end - 1] == u' ') --end;
+        if (end - lineStart > perLine && lastFit > lineStart) {
+            lineStart = lastFit;
+            starts->push_back(lineStart);
         }
-        pos = end;
-        while (pos < text.size() && text[pos] == u' ') ++pos;
+        lastFit = (unsigned)at;
     }
     return (unsigned)starts->size();
 }
@@ -73,18 +77,17 @@ void WrapOurs(benchmark::State& state, const std::u16string& text) {
     FrameTextParams params = {FRAME_TEXT_WANT_CHARS | FRAME_TEXT_WANT_LINES, nullptr, &chars, &lines,
                               nullptr};
     const MathRect box = {0, 0, BOX_WIDTH, 2000 * 16};
-    unsigned iteration = 0;
     for (auto _ : state) {
         lines.Trim(0);
         FrameTextLayout(frame, text.c_str(), TEXT_UNITS, box, 0, FRAME_TEXT_STYLE_DEFAULT, 0, 0, &params,
                         nullptr);
         benchmark::DoNotOptimize(chars);
-        if (++iteration % 256 == 0) {
-            // The headless core records every measurement; its record is not ours to pay for.
-            state.PauseTiming();
-            GrNullCoreReset();
-            state.ResumeTiming();
-        }
+        // The headless core records every measurement; its record is not ours to pay for. Emptied after
+        // every pass, it stays small: grown over many passes, its copies and fresh pages were most of the
+        // time measured.
+        state.PauseTiming();
+        GrNullCoreReset();
+        state.ResumeTiming();
     }
     if (chars != TEXT_UNITS) state.SkipWithError("not every character was laid out");
     state.SetBytesProcessed((int64_t)state.iterations() * TEXT_UNITS * 2);
@@ -93,8 +96,15 @@ void WrapOurs(benchmark::State& state, const std::u16string& text) {
 }
 
 void WrapPeer(benchmark::State& state, const std::u16string& text) {
+    UErrorCode error = U_ZERO_ERROR;
+    UBreakIterator* breaker = ubrk_open(UBRK_LINE, "en", nullptr, 0, &error);
+    if (U_FAILURE(error)) {
+        state.SkipWithError("ICU's line breaker did not open");
+        return;
+    }
     std::vector<unsigned> starts;
-    for (auto _ : state) benchmark::DoNotOptimize(PlainWrap(text, BOX_WIDTH, &starts));
+    for (auto _ : state) benchmark::DoNotOptimize(IcuWrap(breaker, text, BOX_WIDTH, &starts));
+    ubrk_close(breaker);
     state.SetBytesProcessed((int64_t)state.iterations() * TEXT_UNITS * 2);
     state.counters["lines"] = (double)starts.size();
 }
@@ -102,19 +112,19 @@ void WrapPeer(benchmark::State& state, const std::u16string& text) {
 void BM_TextWrapLatin(benchmark::State& state) {
     WrapOurs(state, LatinText());
 }
-void BM_PlainWrapLatin(benchmark::State& state) {
+void BM_IcuWrapLatin(benchmark::State& state) {
     WrapPeer(state, LatinText());
 }
 void BM_TextWrapCjk(benchmark::State& state) {
     WrapOurs(state, CjkText());
 }
-void BM_PlainWrapCjk(benchmark::State& state) {
+void BM_IcuWrapCjk(benchmark::State& state) {
     WrapPeer(state, CjkText());
 }
 BENCHMARK(BM_TextWrapLatin)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlainWrapLatin)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IcuWrapLatin)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextWrapCjk)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlainWrapCjk)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IcuWrapCjk)->Unit(benchmark::kMicrosecond);
 
 // ---- Hit tests over 5,000 frames ----
 
@@ -146,7 +156,7 @@ void BuildFrames(std::vector<MathRect>* rects, bool withClasses = false) {
     FrameRectLayoutPass();
 }
 
-// The peer: the first rectangle from the back of the list that contains the point.
+// The peer: a linear scan for the first rectangle from the back of the list that contains the point.
 unsigned PlainHitTest(const std::vector<MathRect>& rects, const MathVec2& point) {
     for (size_t i = rects.size(); i > 0; --i) {
         const MathRect& r = rects[i - 1];
@@ -216,7 +226,7 @@ void BM_PlainNearest(benchmark::State& state) {
 BENCHMARK(BM_PlainNearest)->Unit(benchmark::kMicrosecond);
 
 const BenchPair s_pairs[] = {
-    {"BM_TextWrapLatin", "BM_PlainWrapLatin"},    {"BM_TextWrapCjk", "BM_PlainWrapCjk"},
+    {"BM_TextWrapLatin", "BM_IcuWrapLatin"},    {"BM_TextWrapCjk", "BM_IcuWrapCjk"},
     {"BM_HitTestMouse/0/0", "BM_PlainHitTest/0"}, {"BM_HitTestMouse/1/0", "BM_PlainHitTest/1"},
     {"BM_HitTestMouse/0/1", "BM_PlainHitTest/0"}, {"BM_HitTestNearest/0", "BM_PlainNearest"},
     {"BM_HitTestNearest/1", "BM_PlainNearest"},

@@ -1,4 +1,9 @@
-// MemBench.cpp: the allocator front end beside the C heap it stands on, over a 16 B - 64 KiB mix.
+// MemBench.cpp: what the allocator front end adds to the C heap it stands on. MemAlloc and MemFree pass every
+// block to malloc and free; on the way they check the size, call through the replaceable heap (one atomic
+// load and an indirect call) and check for running out of memory. The front end keeps no accounting of its
+// own. Both sides run the same sizes in the same order, so the difference is the front end's cost: once with
+// one 64-byte size (the heap's fastest path, where the front end's share is largest) and once over a
+// 16 B - 64 KiB mix.
 #include "Base/Rtl/Mem.h"
 #include "Bench/BenchRatio.h"
 
@@ -14,20 +19,21 @@ namespace {
 constexpr unsigned SIZES = 4096; // a power of two
 constexpr unsigned LIVE = 64;    // blocks alive at once, replaced round-robin
 
-// Sizes spread evenly over the powers of two from 16 B to 64 KiB, the same for every run.
-const std::vector<unsigned>& Sizes() {
-    static const std::vector<unsigned> sizes = [] {
+// Sizes spread evenly over the powers of two from 16 B to 64 KiB (or all 64 B), the same for every run.
+const std::vector<unsigned>& Sizes(bool mix) {
+    static const std::vector<unsigned> mixed = [] {
         std::mt19937 random(7);
         std::uniform_real_distribution<double> exponent(4.0, 16.0);
         std::vector<unsigned> v(SIZES);
         for (unsigned& s : v) s = (unsigned)std::exp2(exponent(random));
         return v;
     }();
-    return sizes;
+    static const std::vector<unsigned> small(SIZES, 64);
+    return mix ? mixed : small;
 }
 
 template <class Alloc, class Free> void Churn(benchmark::State& state, Alloc alloc, Free release) {
-    const std::vector<unsigned>& sizes = Sizes();
+    const std::vector<unsigned>& sizes = Sizes(state.range(0) != 0);
     void* live[LIVE] = {};
     unsigned i = (unsigned)state.thread_index() * 997;
     for (auto _ : state) {
@@ -51,12 +57,15 @@ void BM_malloc(benchmark::State& state) {
         state, [](unsigned bytes) { return malloc(bytes); }, free);
 }
 
-BENCHMARK(BM_MemAlloc)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK(BM_malloc)->Threads(1)->Threads(4)->UseRealTime();
+// Argument: 0 for 64-byte blocks, 1 for the mix.
+BENCHMARK(BM_MemAlloc)->Arg(0)->Arg(1)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_malloc)->Arg(0)->Arg(1)->Threads(1)->Threads(4)->UseRealTime();
 
 const BenchPair s_pairs[] = {
-    {"BM_MemAlloc/real_time/threads:1", "BM_malloc/real_time/threads:1"},
-    {"BM_MemAlloc/real_time/threads:4", "BM_malloc/real_time/threads:4"},
+    {"BM_MemAlloc/0/real_time/threads:1", "BM_malloc/0/real_time/threads:1"},
+    {"BM_MemAlloc/0/real_time/threads:4", "BM_malloc/0/real_time/threads:4"},
+    {"BM_MemAlloc/1/real_time/threads:1", "BM_malloc/1/real_time/threads:1"},
+    {"BM_MemAlloc/1/real_time/threads:4", "BM_malloc/1/real_time/threads:4"},
 };
 
 } // namespace

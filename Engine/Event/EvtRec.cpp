@@ -36,12 +36,18 @@ struct EvtRecorder {
     uint32_t limit;
     EvtRecBuffer* head;
     EvtRecBuffer* tail;
+    // Bytes the next record may take without a look at the limit or a new buffer: the lesser of what the
+    // limit leaves and the tail's free space less the HEAD_SLACK. 0 until the first buffer.
+    uint32_t room;
 };
 
 namespace {
 
 constexpr unsigned BUFFER_BYTES = 8192;
 constexpr unsigned BUFFER_STEP = 1024;
+// Every record's head is stored as three bytes (id, then the length as for a variable size) and the data
+// written after the one or three that count, so a record of one byte may write two bytes past its end.
+constexpr unsigned HEAD_SLACK = 2;
 
 FEvtRecordObserver s_recordObserver = nullptr;
 
@@ -77,12 +83,29 @@ void Drop(EventContext* context) {
     context->recordFilename[0] = 0;
 }
 
+// Before a record of size bytes that is larger than the room: drops the recording when the record would
+// pass the limit (false), else starts a buffer when the tail has no space for it; sets the room anew.
+bool MakeRoom(EventContext* context, unsigned size) {
+    EvtRecorder* recorder = context->recorder;
+    if (recorder->total + size > recorder->limit) {
+        Drop(context);
+        return false;
+    }
+    EvtRecBuffer* buffer = recorder->tail;
+    if (!buffer || buffer->capacity - buffer->used < size + HEAD_SLACK)
+        buffer = AddBuffer(recorder, size + HEAD_SLACK);
+    const uint64_t limitLeft = recorder->limit - recorder->total;
+    const uint32_t spaceLeft = buffer->capacity - buffer->used - HEAD_SLACK;
+    recorder->room = limitLeft < spaceLeft ? (uint32_t)limitLeft : spaceLeft;
+    return true;
+}
+
 } // namespace
 
 void EvtRecordStart(EventContext* context, uint32_t limitBytes) {
     if (context->recorder) ASSERT_TEXT("!context->recorder");
     EvtRecorder* recorder = new EvtRecorder;
-    *recorder = EvtRecorder{0, limitBytes, nullptr, nullptr};
+    *recorder = EvtRecorder{0, limitBytes, nullptr, nullptr, 0};
     context->recorder = recorder;
     // Why: the file will hold every key the player types, passwords included; that it is being made is said.
     LogMsg(LOG_PERF, u"EventContextCreate: recording every event to '%s', typed keys and passwords included",
@@ -97,6 +120,8 @@ void EvtRecordFree(EventContext* context) {
     }
 }
 
+// The limit and the buffer space are looked at only when the record is larger than the room left; below
+// that, a record is its head and data stored without a branch on its id, size or source.
 void EvtRecord(EventContext* context, unsigned id, unsigned bytes, const void* data, bool source) {
     if (s_recordObserver) s_recordObserver(context, id, bytes, data, source);
     EvtRecorder* recorder = context->recorder;
@@ -108,22 +133,19 @@ void EvtRecord(EventContext* context, unsigned id, unsigned bytes, const void* d
     // The queue's 16-bit length bounds every record the program handles.
     ASSERT(bytes <= EVENT_MAX_RECORD_BYTES);
 
-    const unsigned size = 1 + bytes + (fixed == EVT_RECORD_VAR ? 2 : 0);
-    if (recorder->total + size > recorder->limit) {
-        Drop(context);
-        return;
-    }
+    const unsigned head = 1 + 2 * (unsigned)(fixed == EVT_RECORD_VAR);
+    const unsigned size = head + bytes;
+    if (size > recorder->room && !MakeRoom(context, size)) return;
     EvtRecBuffer* buffer = recorder->tail;
-    if (!buffer || buffer->capacity - buffer->used < size) buffer = AddBuffer(recorder, size);
     uint8_t* at = buffer->Data() + buffer->used;
-    *at++ = (uint8_t)(id | (source ? EVT_RECORD_SOURCE : 0));
-    if (fixed == EVT_RECORD_VAR) {
-        *at++ = (uint8_t)bytes;
-        *at++ = (uint8_t)(bytes >> 8);
-    }
-    if (bytes) memcpy(at, data, bytes);
+    at[0] = (uint8_t)(id | (unsigned)source * EVT_RECORD_SOURCE);
+    at[1] = (uint8_t)bytes;
+    at[2] = (uint8_t)(bytes >> 8);
+    // Why: an event without data may come without a pointer, which memcpy must not be given even for 0 bytes.
+    memcpy(at + head, bytes ? data : at, bytes);
     buffer->used += size;
     recorder->total += size;
+    recorder->room -= size;
 }
 
 namespace {
