@@ -196,6 +196,20 @@ void ImgBltConvert(void* const* destBits, uint32_t* destPalette, unsigned destFo
 void GrPerfBltHook(const char* file, int line, const char* label, unsigned destFormat, unsigned sourceFormat,
                    unsigned reserved);
 
+// ---- Mip generation -----------------------------------------------------------------------------------
+// Fills levels levelsProvided .. levelsRequested - 1 of image memory in place, each from the finished level above
+// it (sides of power-of-two chains, or even / 1 sides for a single rebuilt level). pitches may be null, and an
+// entry 0, for packed rows. Answers 1; a format without mip routines (paletted, R 32F, VU 88, DXTN, INTZ,
+// UV 88) answers 0 with one Error line and nothing written. levelsProvided 0 or above levelsRequested is fatal.
+unsigned ImgMipBuild(void* const* bits, unsigned format, const Coord2u& dims, const unsigned* pitches,
+                     unsigned levelsProvided, unsigned levelsRequested);
+// Alpha-weighted averages of ARGB 8888 pixels: a box average with the alpha kept when all alphas are equal,
+// otherwise each colour weighted by its alpha and the alpha averaged (truncated).
+uint32_t ImgMipAverage2(uint32_t a, uint32_t b);
+uint32_t ImgMipAverage4(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+// A premultiplied ARGB 8888 value made straight, truncating: each colour min(c * 255 / a, 255); alpha 0 stays.
+uint32_t ImgMipUnpremultiply(uint32_t value);
+
 // ---- DXT block codec ----------------------------------------------------------------------------------
 constexpr unsigned DXT_BLOCK_CX = 4;
 constexpr unsigned DXT_BLOCK_CY = 4;

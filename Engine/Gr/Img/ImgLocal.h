@@ -186,6 +186,29 @@ private:
     void *destBits, const uint32_t *destPalette, const uint8_t *inverse, unsigned destPitch,                  \
         const void *sourceBits, const uint32_t *sourcePalette, unsigned sourcePitch, const Coord2u &levelDims
 
+// ---- Mip routine sets -----------------------------------------------------------------------------------------
+// One registration per format with mip routines; several formats share one derived set. Each routine builds a
+// level of nextDims from the level above it (twice nextDims on the halving sides); pitch 0 means packed rows.
+class CImgMipShrink {
+public:
+    explicit CImgMipShrink(unsigned format);
+    virtual void ShrinkXY(void* dest, unsigned destPitch, const Coord2u& nextDims, const void* source,
+                          unsigned sourcePitch) const = 0;
+    virtual void ShrinkX(void* dest, unsigned destPitch, const Coord2u& nextDims, const void* source,
+                         unsigned sourcePitch) const = 0;
+    virtual void ShrinkY(void* dest, unsigned destPitch, const Coord2u& nextDims, const void* source,
+                         unsigned sourcePitch) const = 0;
+
+    const unsigned format;
+    uint32_t m_key = 0;
+    const CImgMipShrink* m_next = nullptr;
+
+protected:
+    ~CImgMipShrink() = default;
+};
+const CImgMipShrink* ImgMipFindShrink(unsigned format); // or null
+unsigned ImgMipRegistryCount();
+
 // ---- Codec parameters ---------------------------------------------------------------------------------------
 struct ImgDxtParams {
     unsigned alphaEnc;
