@@ -191,6 +191,24 @@ void ImgBltConvert(void* const* destBits, uint32_t* destPalette, unsigned destFo
                    const unsigned* sourcePitches, const Coord2u& dims, unsigned levels, uint32_t flags,
                    unsigned* passes);
 
+// A rectangle in pixels (or blocks where a call says so); x1 and y1 are exclusive.
+struct ImgRect {
+    uint32_t x0, y0, x1, y1;
+};
+// Converts sourceRect of each source level into the destination at destPos of the same level, levels 0 ..
+// levels - 1 (below MAX_LEVEL_COUNT); positions, rectangle and dims are level-0 pixels, the sides powers of two,
+// the rectangle's edges on both formats' block grids. At each level the part that maps whole blocks onto whole
+// blocks is converted and the border blocks are rebuilt from the level above with the mip filter; once the
+// grids no longer line up the rest of the chain is rebuilt. A rectangle without a whole block is fatal.
+void ImgBltConvertRect(void* const* destBits, uint32_t* destPalette, unsigned destFormat, const Coord2u& destPos,
+                       const Coord2u& destDims, const unsigned* destPitches, const void* const* sourceBits,
+                       const uint32_t* sourcePalette, unsigned sourceFormat, const ImgRect& sourceRect,
+                       const Coord2u& sourceDims, const unsigned* sourcePitches, unsigned levels, uint32_t bltFlags,
+                       unsigned* passes);
+// Rebuilds a rectangle of whole blocks of one level (at least 1) from the level above with the mip filter.
+void ImgBltRebuildRect(void* const* destBits, unsigned destFormat, const Coord2u& destDims, const unsigned* destPitches,
+                       const Coord2u& blockSize, unsigned blockBytes, const ImgRect& rect, unsigned level);
+
 // The performance hook the driver calls for a conversion that needed two passes (the call site, a label and
 // the two formats). It has no effect: a place to watch for slow conversions from a debugger or profiler.
 void GrPerfBltHook(const char* file, int line, const char* label, unsigned destFormat, unsigned sourceFormat,
