@@ -228,6 +228,14 @@ uint32_t ImgMipAverage4(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 // A premultiplied ARGB 8888 value made straight, truncating: each colour min(c * 255 / a, 255); alpha 0 stays.
 uint32_t ImgMipUnpremultiply(uint32_t value);
 
+// ---- Flips ---------------------------------------------------------------------------------------------
+// Mirrors levels 0 .. levels - 1 of image memory in place (width and height are level 0's): horizontal
+// reverses each row, vertical the rows, both turn by 180 degrees. Block levels move blocks and index bits
+// without loss; a level that neither fits whole blocks nor one block is decoded, flipped and encoded again.
+// DXTN and INTZ are fatal. Neither direction touches nothing.
+void ImgFlipLevels(void* const* levelBits, unsigned format, uint32_t width, uint32_t height, unsigned levels,
+                   unsigned horizontal, unsigned vertical);
+
 // ---- DXT block codec ----------------------------------------------------------------------------------
 constexpr unsigned DXT_BLOCK_CX = 4;
 constexpr unsigned DXT_BLOCK_CY = 4;

@@ -209,6 +209,32 @@ protected:
 const CImgMipShrink* ImgMipFindShrink(unsigned format); // or null
 unsigned ImgMipRegistryCount();
 
+// ---- Flip routines ----------------------------------------------------------------------------------------------
+// Units of the block flips; the pixel flips use their bits per pixel (8, 16, 24, 32).
+enum : unsigned { IMG_FLIP_UNIT_DXT1 = 0, IMG_FLIP_UNIT_EXPLICIT = 1, IMG_FLIP_UNIT_INTERP = 2, IMG_FLIP_UNIT_DXTA = 3 };
+struct ImgFlipKey {
+    unsigned unit, horizontal, vertical;
+};
+// One registered flip of a unit and direction pair; pitch is the bytes from one row of elements to the next.
+class ImgFlipper {
+public:
+    ImgFlipper(unsigned unit, unsigned horizontal, unsigned vertical);
+    virtual void Flip(void* levelBits, const Coord2u& dims, unsigned pitch) const = 0;
+
+    const unsigned unit;
+    const unsigned horizontal;
+    const unsigned vertical;
+    uint32_t m_key = 0;
+    const ImgFlipper* m_next = nullptr;
+
+protected:
+    ~ImgFlipper() = default;
+};
+const ImgFlipper* ImgFlipperFind(const ImgFlipKey& key); // or null
+unsigned ImgFlipperCount();
+// A level of 1..3 x 1..3 pixels inside one block of a block unit.
+void ImgFlipInBlock(unsigned unit, void* block, const Coord2u& dims, unsigned horizontal, unsigned vertical);
+
 // ---- Codec parameters ---------------------------------------------------------------------------------------
 struct ImgDxtParams {
     unsigned alphaEnc;
