@@ -236,6 +236,23 @@ uint32_t ImgMipUnpremultiply(uint32_t value);
 void ImgFlipLevels(void* const* levelBits, unsigned format, uint32_t width, uint32_t height, unsigned levels,
                    unsigned horizontal, unsigned vertical);
 
+// ---- Colour adjustment ---------------------------------------------------------------------------------
+// An affine colour map: rows produce blue, green, red; columns 0-2 multiply blue, green, red (0..255) and
+// column 3 adds a constant in the same units. The builders add their transform after those already in m.
+struct ImgAdjMatrix {
+    float m[3][4];
+};
+void ImgAdjIdentity(ImgAdjMatrix* m);
+void ImgAdjConcat(const ImgAdjMatrix& t, ImgAdjMatrix* m); // m = t x m
+void ImgAdjBrightnessContrastRgb(float blue, float green, float red, float contrast, ImgAdjMatrix* m);
+void ImgAdjBrightnessContrast(float brightness, float contrast, ImgAdjMatrix* m); // brightness 1 adds 256
+void ImgAdjScaleRgb(float blue, float green, float red, ImgAdjMatrix* m);
+void ImgAdjHueSaturationValue(float hue, float saturation, float value, ImgAdjMatrix* m); // hue in radians
+// Adjusts levels 0 .. levels - 1 of a colour or luminance image in place (packed levels; alpha never changes);
+// each result is clamped to 0..255 and truncated. Formats without a routine, paletted ones and a null matrix
+// are fatal.
+void ImgAdjApply(void* const* bits, unsigned format, const Coord2u& dims, unsigned levels, const ImgAdjMatrix* matrix);
+
 // ---- DXT block codec ----------------------------------------------------------------------------------
 constexpr unsigned DXT_BLOCK_CX = 4;
 constexpr unsigned DXT_BLOCK_CY = 4;

@@ -235,6 +235,28 @@ unsigned ImgFlipperCount();
 // A level of 1..3 x 1..3 pixels inside one block of a block unit.
 void ImgFlipInBlock(unsigned unit, void* block, const Coord2u& dims, unsigned horizontal, unsigned vertical);
 
+// ---- Colour adjustment routines ---------------------------------------------------------------------------------
+// The matrix in 16.16 fixed point, truncated toward zero.
+struct ImgAdjFixed {
+    int32_t m[3][4];
+};
+void ImgAdjToFixed(const ImgAdjMatrix& matrix, ImgAdjFixed* fixed);
+// One registration per adjustable format; formats that share a routine share its class.
+class CImgAdjFormat {
+public:
+    explicit CImgAdjFormat(unsigned format);
+    virtual void Adjust(void* bits, const Coord2u& dims, const ImgAdjFixed& fixed) const = 0; // one packed level
+
+    const unsigned format;
+    uint32_t m_key = 0;
+    const CImgAdjFormat* m_next = nullptr;
+
+protected:
+    ~CImgAdjFormat() = default;
+};
+const CImgAdjFormat* ImgAdjFind(unsigned format); // or null
+unsigned ImgAdjRegistryCount();
+
 // ---- Codec parameters ---------------------------------------------------------------------------------------
 struct ImgDxtParams {
     unsigned alphaEnc;
