@@ -253,6 +253,18 @@ void ImgAdjHueSaturationValue(float hue, float saturation, float value, ImgAdjMa
 // are fatal.
 void ImgAdjApply(void* const* bits, unsigned format, const Coord2u& dims, unsigned levels, const ImgAdjMatrix* matrix);
 
+// ---- Alpha unpacking and sampling -----------------------------------------------------------------------
+// Rewrites the alpha of levels 0 .. levels - 1 in place (ARGB 8888 or DXT5; any other format is fatal): mode 1
+// stretches alphas below 128 over 0..255 (a < 128: 2a, else 255), mode 0 the upper half (a < 128: 0, else
+// 2a - 256). Colours never change; DXT5 blocks whose first alpha endpoint is 0 stay as they are.
+void ImgUnpackApply(void* const* bits, unsigned format, const Coord2u& dims, unsigned levels, unsigned mode);
+
+struct ImgUv {
+    float x, y;
+};
+// The alpha (0..255) of the texel nearest below uv (0..1 each) of one DXT5 level, without decoding the level.
+unsigned ImgSampleDxt5(const void* bits, unsigned format, const Coord2u& dims, const ImgUv& uv);
+
 // ---- DXT block codec ----------------------------------------------------------------------------------
 constexpr unsigned DXT_BLOCK_CX = 4;
 constexpr unsigned DXT_BLOCK_CY = 4;

@@ -257,6 +257,24 @@ protected:
 const CImgAdjFormat* ImgAdjFind(unsigned format); // or null
 unsigned ImgAdjRegistryCount();
 
+// ---- Unpackers ----------------------------------------------------------------------------------------------------
+// One registered alpha unpacker of a (format, mode) pair; Unpack rewrites one tight level in place.
+class ImgUnpacker {
+public:
+    ImgUnpacker(unsigned format, unsigned mode);
+    virtual void Unpack(void* bits, const Coord2u& levelDims) const = 0;
+
+    const unsigned format;
+    const unsigned mode;
+    uint32_t m_key = 0;
+    const ImgUnpacker* m_next = nullptr;
+
+protected:
+    ~ImgUnpacker() = default;
+};
+const ImgUnpacker* ImgUnpackerFind(unsigned format, unsigned mode); // or null
+unsigned ImgUnpackerCount();
+
 // ---- Codec parameters ---------------------------------------------------------------------------------------
 struct ImgDxtParams {
     unsigned alphaEnc;

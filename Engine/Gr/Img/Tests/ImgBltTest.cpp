@@ -34,6 +34,11 @@ struct Image {
 
 TEST(ImgBltRegistry, EveryConverterRegisteredAtStartUp) {
     EXPECT_EQ(ImgBltRegistryCount(), REGISTRATIONS);
+    // The other self-registering tables: mip routine sets, flips, colour adjusters, alpha unpackers.
+    EXPECT_EQ(ImgMipRegistryCount(), 21u);
+    EXPECT_EQ(ImgFlipperCount(), 24u);
+    EXPECT_EQ(ImgAdjRegistryCount(), 17u);
+    EXPECT_EQ(ImgUnpackerCount(), 4u);
     EXPECT_NE(ImgBltRegistryFind({GR_FORMAT_DXT5, GR_FORMAT_ARGB_8888, GR_BLT_PRESERVE_DEST_RGB}), nullptr);
     EXPECT_NE(ImgBltRegistryFind({GR_FORMAT_ARGB_8888, GR_FORMAT_ABGR_8888, 0}), nullptr);
     EXPECT_EQ(ImgBltRegistryFind({GR_FORMAT_RGB_888, GR_FORMAT_XRGB_8888, 0}), nullptr);
