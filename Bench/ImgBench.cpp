@@ -1,8 +1,12 @@
 // ImgBench.cpp: the image library beside its peers on one synthetic 512 x 512 picture: DXT1/DXT5 encoding
 // (stb_dxt in its high-quality mode, libsquish's cluster fit) with the PSNR of each result, DXT decoding
 // (libsquish), ARGB into RGB 565 / ARGB 4444 and the 32-bit blend (pixman), the inverse palette (a plain
-// nearest search) and bicubic halving / general rescaling (stb_image_resize, Catmull-Rom).
+// nearest search) and bicubic halving / general rescaling (stb_image_resize, Catmull-Rom). On 2048 x 2048 and
+// 512 x 512 pictures: mip chains beside stb_image_resize's alpha-weighted box filter (and stb_dxt for DXT5), the
+// DXT transcoders, block flips and DXT blend shortcuts beside the road through ARGB 8888, and colour adjustment.
 #include "Engine/Gr/Img/Img.h"
+#include "Engine/Gr/Img/ImgLocal.h"
+#include "Base/Rtl/Mem.h"
 #include "Bench/BenchRatio.h"
 
 #include <benchmark/benchmark.h>
@@ -260,6 +264,177 @@ void StbScale(benchmark::State& state, uint32_t from) {
 void BM_StbScaleHalving(benchmark::State& state) { StbScale(state, 512); }
 void BM_StbScaleGeneral(benchmark::State& state) { StbScale(state, 510); }
 
+// ---- Mip chains ---------------------------------------------------------------------------------------------
+constexpr uint32_t BIG = 2048;
+
+// The picture tiled to 2048 x 2048, opaque (the PSNR of the chain compares opaque pictures).
+const std::vector<uint32_t>& BigOpaque() {
+    static const std::vector<uint32_t> s_big = [] {
+        std::vector<uint32_t> big((size_t)BIG * BIG);
+        for (uint32_t y = 0; y < BIG; ++y)
+            for (uint32_t x = 0; x < BIG; ++x) big[(size_t)y * BIG + x] = Pic().argb[(y % SIDE) * SIDE + x % SIDE] | 0xFF000000;
+        return big;
+    }();
+    return s_big;
+}
+
+void BM_ImgMipChainArgb(benchmark::State& state) {
+    const unsigned levels = ImgCalcLevelCount({BIG, BIG});
+    void** bits = ImgMemAlloc(GR_FORMAT_ARGB_8888, {BIG, BIG}, 0, nullptr);
+    memcpy(bits[0], BigOpaque().data(), (size_t)BIG * BIG * 4);
+    for (auto _ : state) {
+        ImgMipBuild(bits, GR_FORMAT_ARGB_8888, {BIG, BIG}, nullptr, 1, levels);
+        benchmark::DoNotOptimize(bits[levels - 1]);
+    }
+    // PSNR of level 1 against the peer's box filter.
+    std::vector<uint8_t> peer((size_t)BIG / 2 * BIG / 2 * 4);
+    stbir_resize_uint8_generic((const uint8_t*)BigOpaque().data(), BIG, BIG, BIG * 4, peer.data(), BIG / 2, BIG / 2, 0, 4, 3,
+                               0, STBIR_EDGE_CLAMP, STBIR_FILTER_BOX, STBIR_COLORSPACE_LINEAR, nullptr);
+    double sum = 0;
+    for (size_t i = 0; i < peer.size(); ++i) {
+        const double d = (double)((const uint8_t*)bits[1])[i] - peer[i];
+        sum += d * d;
+    }
+    state.counters["PSNR"] = 10 * std::log10(255.0 * 255.0 / (sum / (double)peer.size() + 1e-12));
+    MemFree(bits);
+}
+
+// Each level from the one above with the box filter, alpha-weighted (the peer's default with an alpha channel).
+void BM_StbMipChainArgb(benchmark::State& state) {
+    std::vector<std::vector<uint8_t>> levels;
+    for (uint32_t side = BIG; side; side /= 2) levels.emplace_back((size_t)side * side * 4);
+    memcpy(levels[0].data(), BigOpaque().data(), levels[0].size());
+    for (auto _ : state) {
+        for (size_t l = 1; l < levels.size(); ++l) {
+            const int from = (int)(BIG >> (l - 1)), to = (int)(BIG >> l);
+            stbir_resize_uint8_generic(levels[l - 1].data(), from, from, 0, levels[l].data(), to, to, 0, 4, 3, 0,
+                                       STBIR_EDGE_CLAMP, STBIR_FILTER_BOX, STBIR_COLORSPACE_LINEAR, nullptr);
+        }
+        benchmark::DoNotOptimize(levels.back().data());
+    }
+}
+
+void BM_ImgMipChainDxt5(benchmark::State& state) {
+    const unsigned levels = ImgCalcLevelCount({SIDE, SIDE});
+    void** bits = ImgMemAlloc(GR_FORMAT_DXT5, {SIDE, SIDE}, 0, nullptr);
+    const void* source[2] = {Pic().argb.data(), nullptr};
+    ImgBltConvert(bits, nullptr, GR_FORMAT_DXT5, nullptr, source, nullptr, GR_FORMAT_ARGB_8888, nullptr, {SIDE, SIDE}, 1, 0, nullptr);
+    for (auto _ : state) {
+        ImgMipBuild(bits, GR_FORMAT_DXT5, {SIDE, SIDE}, nullptr, 1, levels);
+        benchmark::DoNotOptimize(bits[levels - 1]);
+    }
+    MemFree(bits);
+}
+
+// The peer road: decode each level (ours; the peers have no DXT decoder of their own here), halve with
+// stb_image_resize, encode with stb_dxt's high-quality mode.
+void BM_StbMipChainDxt5(benchmark::State& state) {
+    std::vector<uint8_t> blocks(BLOCKS * 16);
+    void* dest[2] = {blocks.data(), nullptr};
+    const void* source[2] = {Pic().argb.data(), nullptr};
+    ImgBltConvert(dest, nullptr, GR_FORMAT_DXT5, nullptr, source, nullptr, GR_FORMAT_ARGB_8888, nullptr, {SIDE, SIDE}, 1, 0, nullptr);
+    std::vector<uint8_t> above((size_t)SIDE * SIDE * 4), below(above.size()), next(blocks.size());
+    for (auto _ : state) {
+        const void* level = blocks.data();
+        for (uint32_t side = SIDE; side > 4; side /= 2) {
+            void* argb[2] = {above.data(), nullptr};
+            const void* in[2] = {level, nullptr};
+            ImgBltConvert(argb, nullptr, GR_FORMAT_ARGB_8888, nullptr, in, nullptr, GR_FORMAT_DXT5, nullptr, {side, side}, 1, 0, nullptr);
+            const uint32_t half = side / 2;
+            stbir_resize_uint8_generic(above.data(), (int)side, (int)side, 0, below.data(), (int)half, (int)half, 0, 4, 3, 0,
+                                       STBIR_EDGE_CLAMP, STBIR_FILTER_BOX, STBIR_COLORSPACE_LINEAR, nullptr);
+            for (uint32_t by = 0; by < half; by += 4)
+                for (uint32_t bx = 0; bx < half; bx += 4) {
+                    uint8_t rgba[64];
+                    for (unsigned r = 0; r < 4; ++r) memcpy(rgba + 16 * r, &below[((size_t)(by + r) * half + bx) * 4], 16);
+                    stb_compress_dxt_block(&next[((size_t)by / 4 * (half / 4) + bx / 4) * 16], rgba, 1, STB_DXT_HIGHQUAL);
+                }
+            level = next.data();
+        }
+        benchmark::DoNotOptimize(next.data());
+    }
+}
+
+// ---- Direct DXT routes beside the road through ARGB 8888 -------------------------------------------------------
+struct DxtLevel {
+    std::vector<uint8_t> blocks;
+    DxtLevel(unsigned format, bool opaque) : blocks(BLOCKS * (format == GR_FORMAT_DXT1 ? 8 : 16)) {
+        std::vector<uint32_t> argb = Pic().argb;
+        if (opaque)
+            for (uint32_t& p : argb) p |= 0xFF000000;
+        void* dest[2] = {blocks.data(), nullptr};
+        const void* source[2] = {argb.data(), nullptr};
+        ImgBltConvert(dest, nullptr, format, nullptr, source, nullptr, GR_FORMAT_ARGB_8888, nullptr, {SIDE, SIDE}, 1, 0, nullptr);
+    }
+};
+
+// One level converted by the registered converter, or by the two passes through ARGB 8888.
+void Route(benchmark::State& state, unsigned destFormat, unsigned sourceFormat, uint32_t flags, bool road, bool opaqueSource) {
+    const DxtLevel source(sourceFormat, opaqueSource), original(destFormat, false);
+    std::vector<uint8_t> dest = original.blocks;
+    std::vector<uint32_t> scratch(PIXELS);
+    const ImgBltConverter* direct = ImgBltRegistryFind({destFormat, sourceFormat, flags});
+    const ImgBltConverter* decode = ImgBltRegistryFind({GR_FORMAT_ARGB_8888, sourceFormat, 0});
+    const ImgBltConverter* encode = ImgBltRegistryFind({destFormat, GR_FORMAT_ARGB_8888, flags});
+    const unsigned destPitch = SIDE / 4 * (destFormat == GR_FORMAT_DXT1 ? 8 : 16);
+    const unsigned sourcePitch = SIDE / 4 * (sourceFormat == GR_FORMAT_DXT1 ? 8 : 16);
+    for (auto _ : state) {
+        if (flags) memcpy(dest.data(), original.blocks.data(), dest.size());
+        if (!road) {
+            direct->Convert(dest.data(), nullptr, nullptr, destPitch, source.blocks.data(), nullptr, sourcePitch, {SIDE, SIDE});
+        } else {
+            decode->Convert(scratch.data(), nullptr, nullptr, SIDE * 4, source.blocks.data(), nullptr, sourcePitch, {SIDE, SIDE});
+            encode->Convert(dest.data(), nullptr, nullptr, destPitch, scratch.data(), nullptr, SIDE * 4, {SIDE, SIDE});
+        }
+        benchmark::DoNotOptimize(dest.data());
+    }
+}
+void BM_ImgTranscodeDxt3FromDxt1(benchmark::State& s) { Route(s, GR_FORMAT_DXT3, GR_FORMAT_DXT1, 0, false, false); }
+void BM_RoadTranscodeDxt3FromDxt1(benchmark::State& s) { Route(s, GR_FORMAT_DXT3, GR_FORMAT_DXT1, 0, true, false); }
+void BM_ImgTranscodeDxt3FromDxt5(benchmark::State& s) { Route(s, GR_FORMAT_DXT3, GR_FORMAT_DXT5, 0, false, false); }
+void BM_RoadTranscodeDxt3FromDxt5(benchmark::State& s) { Route(s, GR_FORMAT_DXT3, GR_FORMAT_DXT5, 0, true, false); }
+// An opaque DXT5 source blended over DXT5: every block takes the copy shortcut.
+void BM_ImgBlendDxt5Opaque(benchmark::State& s) { Route(s, GR_FORMAT_DXT5, GR_FORMAT_DXT5, GR_BLT_BLEND, false, true); }
+void BM_RoadBlendDxt5Opaque(benchmark::State& s) { Route(s, GR_FORMAT_DXT5, GR_FORMAT_DXT5, GR_BLT_BLEND, true, true); }
+
+// A DXT1 level flipped vertically by moving blocks and index bits, beside decode, flip, encode.
+void BM_ImgFlipDxt1(benchmark::State& state) {
+    DxtLevel level(GR_FORMAT_DXT1, false);
+    void* bits[1] = {level.blocks.data()};
+    for (auto _ : state) {
+        ImgFlipLevels(bits, GR_FORMAT_DXT1, SIDE, SIDE, 1, 0, 1);
+        benchmark::DoNotOptimize(level.blocks.data());
+    }
+}
+void BM_RoadFlipDxt1(benchmark::State& state) {
+    DxtLevel level(GR_FORMAT_DXT1, false);
+    std::vector<uint32_t> argb(PIXELS), row(SIDE);
+    void* bits[2] = {level.blocks.data(), nullptr};
+    void* scratch[2] = {argb.data(), nullptr};
+    for (auto _ : state) {
+        ImgBltConvert(scratch, nullptr, GR_FORMAT_ARGB_8888, nullptr, bits, nullptr, GR_FORMAT_DXT1, nullptr, {SIDE, SIDE}, 1, 0, nullptr);
+        for (uint32_t y = 0; y < SIDE / 2; ++y) std::swap_ranges(&argb[y * SIDE], &argb[y * SIDE] + SIDE, &argb[(SIDE - 1 - y) * SIDE]);
+        ImgBltConvert(bits, nullptr, GR_FORMAT_DXT1, nullptr, scratch, nullptr, GR_FORMAT_ARGB_8888, nullptr, {SIDE, SIDE}, 1, 0, nullptr);
+        benchmark::DoNotOptimize(level.blocks.data());
+    }
+}
+
+// Colour adjustment of a 1024 x 1024 ARGB 8888 image (brightness, contrast, hue), in bytes per second.
+void BM_ImgAdjustArgb(benchmark::State& state) {
+    std::vector<uint32_t> image((size_t)1024 * 1024);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = Pic().argb[i % PIXELS];
+    void* bits[1] = {image.data()};
+    ImgAdjMatrix m;
+    ImgAdjIdentity(&m);
+    ImgAdjBrightnessContrast(0.1f, 1.1f, &m);
+    ImgAdjHueSaturationValue(0.3f, 0.9f, 1.0f, &m);
+    for (auto _ : state) {
+        ImgAdjApply(bits, GR_FORMAT_ARGB_8888, {1024, 1024}, 1, &m);
+        benchmark::DoNotOptimize(image.data());
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)image.size() * 4);
+}
+
 } // namespace
 
 BENCHMARK(BM_ImgEncodeDxt1)->Unit(benchmark::kMillisecond);
@@ -284,6 +459,19 @@ BENCHMARK(BM_ImgScaleHalving)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StbScaleHalving)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ImgScaleGeneral)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StbScaleGeneral)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImgMipChainArgb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StbMipChainArgb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImgMipChainDxt5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StbMipChainDxt5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImgTranscodeDxt3FromDxt1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoadTranscodeDxt3FromDxt1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImgTranscodeDxt3FromDxt5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoadTranscodeDxt3FromDxt5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImgBlendDxt5Opaque)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoadBlendDxt5Opaque)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImgFlipDxt1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoadFlipDxt1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImgAdjustArgb)->Unit(benchmark::kMicrosecond);
 
 static const BenchPair s_pairs[] = {
     {"BM_ImgEncodeDxt1", "BM_StbEncodeDxt1"},         {"BM_ImgEncodeDxt1", "BM_SquishEncodeDxt1"},
@@ -292,5 +480,9 @@ static const BenchPair s_pairs[] = {
     {"BM_ImgPack565", "BM_PixmanPack565"},            {"BM_ImgPack4444", "BM_PixmanPack4444"},
     {"BM_ImgBlend32", "BM_PixmanBlend32"},            {"BM_ImgInversePalette", "BM_BruteInversePalette"},
     {"BM_ImgScaleHalving", "BM_StbScaleHalving"},     {"BM_ImgScaleGeneral", "BM_StbScaleGeneral"},
+    {"BM_ImgMipChainArgb", "BM_StbMipChainArgb"},     {"BM_ImgMipChainDxt5", "BM_StbMipChainDxt5"},
+    {"BM_ImgTranscodeDxt3FromDxt1", "BM_RoadTranscodeDxt3FromDxt1"},
+    {"BM_ImgTranscodeDxt3FromDxt5", "BM_RoadTranscodeDxt3FromDxt5"},
+    {"BM_ImgBlendDxt5Opaque", "BM_RoadBlendDxt5Opaque"}, {"BM_ImgFlipDxt1", "BM_RoadFlipDxt1"},
 };
 BENCH_MAIN_WITH_RATIOS(s_pairs)

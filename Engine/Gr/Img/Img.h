@@ -191,10 +191,79 @@ void ImgBltConvert(void* const* destBits, uint32_t* destPalette, unsigned destFo
                    const unsigned* sourcePitches, const Coord2u& dims, unsigned levels, uint32_t flags,
                    unsigned* passes);
 
+// A rectangle in pixels (or blocks where a call says so); x1 and y1 are exclusive.
+struct ImgRect {
+    uint32_t x0, y0, x1, y1;
+};
+// Converts sourceRect of each source level into the destination at destPos of the same level, levels 0 ..
+// levels - 1 (below MAX_LEVEL_COUNT); positions, rectangle and dims are level-0 pixels, the sides powers of two,
+// the rectangle's edges on both formats' block grids. At each level the part that maps whole blocks onto whole
+// blocks is converted and the border blocks are rebuilt from the level above with the mip filter; once the
+// grids no longer line up the rest of the chain is rebuilt. A rectangle without a whole block is fatal.
+void ImgBltConvertRect(void* const* destBits, uint32_t* destPalette, unsigned destFormat, const Coord2u& destPos,
+                       const Coord2u& destDims, const unsigned* destPitches, const void* const* sourceBits,
+                       const uint32_t* sourcePalette, unsigned sourceFormat, const ImgRect& sourceRect,
+                       const Coord2u& sourceDims, const unsigned* sourcePitches, unsigned levels, uint32_t bltFlags,
+                       unsigned* passes);
+// Rebuilds a rectangle of whole blocks of one level (at least 1) from the level above with the mip filter.
+void ImgBltRebuildRect(void* const* destBits, unsigned destFormat, const Coord2u& destDims, const unsigned* destPitches,
+                       const Coord2u& blockSize, unsigned blockBytes, const ImgRect& rect, unsigned level);
+
 // The performance hook the driver calls for a conversion that needed two passes (the call site, a label and
 // the two formats). It has no effect: a place to watch for slow conversions from a debugger or profiler.
 void GrPerfBltHook(const char* file, int line, const char* label, unsigned destFormat, unsigned sourceFormat,
                    unsigned reserved);
+
+// ---- Mip generation -----------------------------------------------------------------------------------
+// Fills levels levelsProvided .. levelsRequested - 1 of image memory in place, each from the finished level above
+// it (sides of power-of-two chains, or even / 1 sides for a single rebuilt level). pitches may be null, and an
+// entry 0, for packed rows. Answers 1; a format without mip routines (paletted, R 32F, VU 88, DXTN, INTZ,
+// UV 88) answers 0 with one Error line and nothing written. levelsProvided 0 or above levelsRequested is fatal.
+unsigned ImgMipBuild(void* const* bits, unsigned format, const Coord2u& dims, const unsigned* pitches,
+                     unsigned levelsProvided, unsigned levelsRequested);
+// Alpha-weighted averages of ARGB 8888 pixels: a box average with the alpha kept when all alphas are equal,
+// otherwise each colour weighted by its alpha and the alpha averaged (truncated).
+uint32_t ImgMipAverage2(uint32_t a, uint32_t b);
+uint32_t ImgMipAverage4(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+// A premultiplied ARGB 8888 value made straight, truncating: each colour min(c * 255 / a, 255); alpha 0 stays.
+uint32_t ImgMipUnpremultiply(uint32_t value);
+
+// ---- Flips ---------------------------------------------------------------------------------------------
+// Mirrors levels 0 .. levels - 1 of image memory in place (width and height are level 0's): horizontal
+// reverses each row, vertical the rows, both turn by 180 degrees. Block levels move blocks and index bits
+// without loss; a level that neither fits whole blocks nor one block is decoded, flipped and encoded again.
+// DXTN and INTZ are fatal. Neither direction touches nothing.
+void ImgFlipLevels(void* const* levelBits, unsigned format, uint32_t width, uint32_t height, unsigned levels,
+                   unsigned horizontal, unsigned vertical);
+
+// ---- Colour adjustment ---------------------------------------------------------------------------------
+// An affine colour map: rows produce blue, green, red; columns 0-2 multiply blue, green, red (0..255) and
+// column 3 adds a constant in the same units. The builders add their transform after those already in m.
+struct ImgAdjMatrix {
+    float m[3][4];
+};
+void ImgAdjIdentity(ImgAdjMatrix* m);
+void ImgAdjConcat(const ImgAdjMatrix& t, ImgAdjMatrix* m); // m = t x m
+void ImgAdjBrightnessContrastRgb(float blue, float green, float red, float contrast, ImgAdjMatrix* m);
+void ImgAdjBrightnessContrast(float brightness, float contrast, ImgAdjMatrix* m); // brightness 1 adds 256
+void ImgAdjScaleRgb(float blue, float green, float red, ImgAdjMatrix* m);
+void ImgAdjHueSaturationValue(float hue, float saturation, float value, ImgAdjMatrix* m); // hue in radians
+// Adjusts levels 0 .. levels - 1 of a colour or luminance image in place (packed levels; alpha never changes);
+// each result is clamped to 0..255 and truncated. Formats without a routine, paletted ones and a null matrix
+// are fatal.
+void ImgAdjApply(void* const* bits, unsigned format, const Coord2u& dims, unsigned levels, const ImgAdjMatrix* matrix);
+
+// ---- Alpha unpacking and sampling -----------------------------------------------------------------------
+// Rewrites the alpha of levels 0 .. levels - 1 in place (ARGB 8888 or DXT5; any other format is fatal): mode 1
+// stretches alphas below 128 over 0..255 (a < 128: 2a, else 255), mode 0 the upper half (a < 128: 0, else
+// 2a - 256). Colours never change; DXT5 blocks whose first alpha endpoint is 0 stay as they are.
+void ImgUnpackApply(void* const* bits, unsigned format, const Coord2u& dims, unsigned levels, unsigned mode);
+
+struct ImgUv {
+    float x, y;
+};
+// The alpha (0..255) of the texel nearest below uv (0..1 each) of one DXT5 level, without decoding the level.
+unsigned ImgSampleDxt5(const void* bits, unsigned format, const Coord2u& dims, const ImgUv& uv);
 
 // ---- DXT block codec ----------------------------------------------------------------------------------
 constexpr unsigned DXT_BLOCK_CX = 4;

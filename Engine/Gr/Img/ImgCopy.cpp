@@ -1,4 +1,5 @@
-// ImgCopy.cpp: same-format copies of a level (rows of pixels or of blocks) and the P 8 select blend.
+// ImgCopy.cpp: same-format copies of a level (rows of pixels or of blocks), the formats whose blend is a copy,
+// the P 8 select blend and the alpha-half copy of DXT3 and DXT5.
 #include "Engine/Gr/Img/ImgLocal.h"
 
 namespace {
@@ -28,6 +29,17 @@ void SelectP8(IMG_BLT_ARGS) {
     }
 }
 
+// The destination's alpha half (bytes 0-7 of each 16-byte block) from the source; its colour half stays.
+void CopyAlphaHalves(IMG_BLT_ARGS) {
+    (void)destPalette, (void)inverse, (void)sourcePalette;
+    const size_t blocks = (levelDims.x + 3) / 4, rows = (levelDims.y + 3) / 4;
+    for (size_t row = 0; row < rows; ++row) {
+        uint8_t* out = (uint8_t*)destBits + row * destPitch;
+        const uint8_t* in = (const uint8_t*)sourceBits + row * sourcePitch;
+        for (size_t b = 0; b < blocks; ++b) memcpy(out + 16 * b, in + 16 * b, 8);
+    }
+}
+
 #define IMG_COPY(name, format, unit, blocks) const ImgBltProcConverter s_copy##name(format, format, 0, CopyRows<unit, blocks>)
 
 IMG_COPY(Argb, GR_FORMAT_ARGB_8888, 4, false);
@@ -53,6 +65,21 @@ IMG_COPY(Dxt5, GR_FORMAT_DXT5, 16, true);
 IMG_COPY(Dxta, GR_FORMAT_DXTA, 8, true);
 IMG_COPY(Dxtl, GR_FORMAT_DXTL, 16, true);
 IMG_COPY(Dxtn, GR_FORMAT_DXTN, 16, true);
+
+// Formats whose blend is a copy: the source replaces the destination.
+#define IMG_COPY_AS_BLEND(name, format, unit, blocks)                                                         \
+    const ImgBltProcConverter s_copyBlend##name(format, format, GR_BLT_BLEND, CopyRows<unit, blocks>)
+
+IMG_COPY_AS_BLEND(888, GR_FORMAT_RGB_888, 3, false);
+IMG_COPY_AS_BLEND(565, GR_FORMAT_RGB_565, 2, false);
+IMG_COPY_AS_BLEND(555, GR_FORMAT_RGB_555, 2, false);
+IMG_COPY_AS_BLEND(L8, GR_FORMAT_L_8, 1, false);
+IMG_COPY_AS_BLEND(Vu88, GR_FORMAT_VU_88, 2, false);
+IMG_COPY_AS_BLEND(Dxta, GR_FORMAT_DXTA, 8, true);
+IMG_COPY_AS_BLEND(Dxtl, GR_FORMAT_DXTL, 16, true);
+
+const ImgBltProcConverter s_keepColorDxt3(GR_FORMAT_DXT3, GR_FORMAT_DXT3, GR_BLT_PRESERVE_DEST_RGB, CopyAlphaHalves);
+const ImgBltProcConverter s_keepColorDxt5(GR_FORMAT_DXT5, GR_FORMAT_DXT5, GR_BLT_PRESERVE_DEST_RGB, CopyAlphaHalves);
 
 const ImgBltProcConverter s_selectP8(GR_FORMAT_P_8, GR_FORMAT_P_8, GR_BLT_BLEND, SelectP8);
 

@@ -93,6 +93,39 @@ inline uint32_t PixFromL8(uint32_t d, const uint32_t*) { return PixMake(255, d, 
 inline uint32_t PixFromA8(uint32_t d, const uint32_t*) { return d << 24 | 0xFFFFFF; }
 inline uint32_t PixFromP8(uint32_t d, const uint32_t* palette) { return palette[d]; }
 
+// P 8 index of an ARGB colour through an inverse table.
+inline uint8_t ImgPalIndex(const uint8_t* inverse, uint32_t p) {
+    return (p >> 31) ? inverse[Rgb565FromPixel(p)] : inverse[65536];
+}
+
+// The stored pixel of an ARGB 8888 colour in an uncompressed format (the inverse table is read by P 8 only).
+typedef uint32_t (*ImgPixelEncode)(uint32_t argb, const uint8_t* inverse);
+inline uint32_t PixToXrgb(uint32_t p, const uint8_t*) { return p; }
+// Why: the narrowing formulas rather than the table here, so that the compiler can vectorise the common
+// packings; they give the table's values exactly.
+inline uint32_t PixTo4444(uint32_t p, const uint8_t*) {
+    return EQ_DN(4, 8, PixA(p)) << 12 | EQ_DN(4, 8, PixR(p)) << 8 | EQ_DN(4, 8, PixG(p)) << 4 | EQ_DN(4, 8, PixB(p));
+}
+inline uint32_t PixTo1555(uint32_t p, const uint8_t*) {
+    return (p >> 31) << 15 | EQ_DN(5, 8, PixR(p)) << 10 | EQ_DN(5, 8, PixG(p)) << 5 | EQ_DN(5, 8, PixB(p));
+}
+inline uint32_t PixTo888(uint32_t p, const uint8_t*) { return p & 0xFFFFFF; }
+// The three roundings at once on the whole word: v - (v >> 5) + 4 for red and blue and v - (v >> 6) + 2 for
+// green stay within their bytes (at most 254), so no carry crosses a channel.
+inline uint32_t PixTo565(uint32_t p, const uint8_t*) {
+    const uint32_t q = p - (((p >> 5) & 0x00070007) | ((p >> 6) & 0x00000300)) + 0x00040204;
+    return ((q >> 8) & 0xF800) | ((q >> 5) & 0x07E0) | ((q >> 3) & 0x001F);
+}
+inline uint32_t PixTo555(uint32_t p, const uint8_t*) {
+    return EQ_DN(5, 8, PixR(p)) << 10 | EQ_DN(5, 8, PixG(p)) << 5 | EQ_DN(5, 8, PixB(p));
+}
+inline uint32_t PixToAl88(uint32_t p, const uint8_t*) { return PixA(p) << 8 | PixLuminance(p); }
+inline uint32_t PixToAl44(uint32_t p, const uint8_t*) { return Dn4(PixA(p)) << 4 | Dn4(PixLuminance(p)); }
+inline uint32_t PixToL8(uint32_t p, const uint8_t*) { return PixLuminance(p); }
+inline uint32_t PixToA8(uint32_t p, const uint8_t*) { return PixA(p); }
+inline uint32_t PixToP8(uint32_t p, const uint8_t* inverse) { return ImgPalIndex(inverse, p); }
+inline uint32_t PixToVu88(uint32_t p, const uint8_t*) { return ((PixR(p) - 128) & 0xFF) | ((PixG(p) - 128) & 0xFF) << 8; }
+
 // One pixel of 1 to 4 bytes, little-endian.
 inline uint32_t LoadPixel(const uint8_t* at, unsigned bytes) {
     switch (bytes) {
@@ -153,10 +186,94 @@ private:
     void *destBits, const uint32_t *destPalette, const uint8_t *inverse, unsigned destPitch,                  \
         const void *sourceBits, const uint32_t *sourcePalette, unsigned sourcePitch, const Coord2u &levelDims
 
-// P 8 index of an ARGB colour through an inverse table.
-inline uint8_t ImgPalIndex(const uint8_t* inverse, uint32_t p) {
-    return (p >> 31) ? inverse[Rgb565FromPixel(p)] : inverse[65536];
-}
+// ---- Mip routine sets -----------------------------------------------------------------------------------------
+// One registration per format with mip routines; several formats share one derived set. Each routine builds a
+// level of nextDims from the level above it (twice nextDims on the halving sides); pitch 0 means packed rows.
+class CImgMipShrink {
+public:
+    explicit CImgMipShrink(unsigned format);
+    virtual void ShrinkXY(void* dest, unsigned destPitch, const Coord2u& nextDims, const void* source,
+                          unsigned sourcePitch) const = 0;
+    virtual void ShrinkX(void* dest, unsigned destPitch, const Coord2u& nextDims, const void* source,
+                         unsigned sourcePitch) const = 0;
+    virtual void ShrinkY(void* dest, unsigned destPitch, const Coord2u& nextDims, const void* source,
+                         unsigned sourcePitch) const = 0;
+
+    const unsigned format;
+    uint32_t m_key = 0;
+    const CImgMipShrink* m_next = nullptr;
+
+protected:
+    ~CImgMipShrink() = default;
+};
+const CImgMipShrink* ImgMipFindShrink(unsigned format); // or null
+unsigned ImgMipRegistryCount();
+
+// ---- Flip routines ----------------------------------------------------------------------------------------------
+// Units of the block flips; the pixel flips use their bits per pixel (8, 16, 24, 32).
+enum : unsigned { IMG_FLIP_UNIT_DXT1 = 0, IMG_FLIP_UNIT_EXPLICIT = 1, IMG_FLIP_UNIT_INTERP = 2, IMG_FLIP_UNIT_DXTA = 3 };
+struct ImgFlipKey {
+    unsigned unit, horizontal, vertical;
+};
+// One registered flip of a unit and direction pair; pitch is the bytes from one row of elements to the next.
+class ImgFlipper {
+public:
+    ImgFlipper(unsigned unit, unsigned horizontal, unsigned vertical);
+    virtual void Flip(void* levelBits, const Coord2u& dims, unsigned pitch) const = 0;
+
+    const unsigned unit;
+    const unsigned horizontal;
+    const unsigned vertical;
+    uint32_t m_key = 0;
+    const ImgFlipper* m_next = nullptr;
+
+protected:
+    ~ImgFlipper() = default;
+};
+const ImgFlipper* ImgFlipperFind(const ImgFlipKey& key); // or null
+unsigned ImgFlipperCount();
+// A level of 1..3 x 1..3 pixels inside one block of a block unit.
+void ImgFlipInBlock(unsigned unit, void* block, const Coord2u& dims, unsigned horizontal, unsigned vertical);
+
+// ---- Colour adjustment routines ---------------------------------------------------------------------------------
+// The matrix in 16.16 fixed point, truncated toward zero.
+struct ImgAdjFixed {
+    int32_t m[3][4];
+};
+void ImgAdjToFixed(const ImgAdjMatrix& matrix, ImgAdjFixed* fixed);
+// One registration per adjustable format; formats that share a routine share its class.
+class CImgAdjFormat {
+public:
+    explicit CImgAdjFormat(unsigned format);
+    virtual void Adjust(void* bits, const Coord2u& dims, const ImgAdjFixed& fixed) const = 0; // one packed level
+
+    const unsigned format;
+    uint32_t m_key = 0;
+    const CImgAdjFormat* m_next = nullptr;
+
+protected:
+    ~CImgAdjFormat() = default;
+};
+const CImgAdjFormat* ImgAdjFind(unsigned format); // or null
+unsigned ImgAdjRegistryCount();
+
+// ---- Unpackers ----------------------------------------------------------------------------------------------------
+// One registered alpha unpacker of a (format, mode) pair; Unpack rewrites one tight level in place.
+class ImgUnpacker {
+public:
+    ImgUnpacker(unsigned format, unsigned mode);
+    virtual void Unpack(void* bits, const Coord2u& levelDims) const = 0;
+
+    const unsigned format;
+    const unsigned mode;
+    uint32_t m_key = 0;
+    const ImgUnpacker* m_next = nullptr;
+
+protected:
+    ~ImgUnpacker() = default;
+};
+const ImgUnpacker* ImgUnpackerFind(unsigned format, unsigned mode); // or null
+unsigned ImgUnpackerCount();
 
 // ---- Codec parameters ---------------------------------------------------------------------------------------
 struct ImgDxtParams {
@@ -172,6 +289,16 @@ const ImgDxtParams& ImgDxtGetParams(unsigned format);
 unsigned ImgDxtColorPalette(uint32_t* entries, const uint8_t* half, bool bitAlpha);
 // The eight values of an interpolated alpha half.
 void ImgDxtAlphaPalette(uint32_t* values, const uint8_t* half);
+
+// What a source block's alpha says for the shortcuts of the block blends and transcoders. Only the canonical
+// encodings count: an explicit half of all 15 or all 0; an interpolated half with (a0 = 255, every index 0) or
+// (a1 >= a0, every index 7) for opaque and (a1 = 0, every index 1) or (a0 = 0, every index 0) for transparent.
+enum ImgDxtKind : unsigned { DXT_KIND_MIXED, DXT_KIND_OPAQUE, DXT_KIND_TRANSPARENT };
+ImgDxtKind ImgDxtExplicitAlphaTest(const uint8_t* half);
+ImgDxtKind ImgDxtInterpAlphaTest(const uint8_t* half);
+
+// Sum of two 24-bit colours (no top byte; fatal otherwise), each channel limited to 255.
+uint32_t ImgBltAddSaturate(uint32_t a, uint32_t b);
 
 // ---- Rescaling ------------------------------------------------------------------------------------------
 // The general path alone (ImgScaleBicubic picks the halving path where it applies); the tests compare them.

@@ -12,8 +12,11 @@ namespace {
 
 // Every registration of the library, by family: copies 23, P 8 select 1, decoders 24 (with XRGB and
 // ABGR 8888 and ABGR 8888 from DXTA), ABGR 8888 from ARGB 8888 1, uncompressed encoders 13 + blends 12,
-// block encoders 8 + blends 7 + blends keeping alpha 7 + keep colour 3 + keep alpha 1.
-constexpr unsigned REGISTRATIONS = 23 + 1 + 24 + 1 + 13 + 12 + 8 + 7 + 7 + 3 + 1;
+// block encoders 8 + blends 7 + blends keeping alpha 7 + keep colour 3 + keep alpha 1; same-format blends 8,
+// blends that copy 7, DXT3/DXT5 alpha-half copies 2; DXT block blends 11; direct converters 29 (with BGR 888
+// from ARGB 8888), DXT transcoders 13 and DXT1's keep colour 1.
+constexpr unsigned REGISTRATIONS = 23 + 1 + 24 + 1 + 13 + 12 + 8 + 7 + 7 + 3 + 1 + 8 + 7 + 2 + 11 + 29 + 13 + 1;
+static_assert(REGISTRATIONS == 171);
 
 struct Image {
     void** bits;
@@ -31,6 +34,11 @@ struct Image {
 
 TEST(ImgBltRegistry, EveryConverterRegisteredAtStartUp) {
     EXPECT_EQ(ImgBltRegistryCount(), REGISTRATIONS);
+    // The other self-registering tables: mip routine sets, flips, colour adjusters, alpha unpackers.
+    EXPECT_EQ(ImgMipRegistryCount(), 21u);
+    EXPECT_EQ(ImgFlipperCount(), 24u);
+    EXPECT_EQ(ImgAdjRegistryCount(), 17u);
+    EXPECT_EQ(ImgUnpackerCount(), 4u);
     EXPECT_NE(ImgBltRegistryFind({GR_FORMAT_DXT5, GR_FORMAT_ARGB_8888, GR_BLT_PRESERVE_DEST_RGB}), nullptr);
     EXPECT_NE(ImgBltRegistryFind({GR_FORMAT_ARGB_8888, GR_FORMAT_ABGR_8888, 0}), nullptr);
     EXPECT_EQ(ImgBltRegistryFind({GR_FORMAT_RGB_888, GR_FORMAT_XRGB_8888, 0}), nullptr);
