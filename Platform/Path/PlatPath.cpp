@@ -77,11 +77,19 @@ unsigned PlatPathGetProgramDir(wchar* dest, unsigned chars) {
     return Widen(dest, chars, native, false);
 }
 
-bool PlatPathIsWritableDir(const wchar* path) {
+bool PlatPathCanWriteDir(const wchar* path) {
     char native[PLAT_PATH_NATIVE_BYTES];
     if (!PlatPathToNative(native, sizeof(native), path) || !native[0]) return false;
-    struct stat info;
-    return stat(native, &info) == 0 && S_ISDIR(info.st_mode) && access(native, W_OK | X_OK) == 0;
+    // Why: a folder that an installation will make is as good as its nearest parent that exists.
+    for (;;) {
+        struct stat info;
+        if (stat(native, &info) == 0) return S_ISDIR(info.st_mode) && access(native, W_OK | X_OK) == 0;
+        if (errno != ENOENT) return false;
+        char* slash = strrchr(native, '/');
+        if (!slash) return false;
+        if (slash == native) slash[1] = 0; // the root
+        else *slash = 0;
+    }
 }
 
 bool PlatPathCreateDir(const wchar* path) {

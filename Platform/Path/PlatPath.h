@@ -19,8 +19,9 @@ unsigned PlatPathGetProgramDir(wchar* dest, unsigned chars);
 // folder exists afterwards; false when it cannot be made or a part of it is a file. Async-signal-safe.
 bool PlatPathCreateDir(const wchar* path);
 
-// True when the folder of a wide path exists and this process may create files in it. Any thread.
-bool PlatPathIsWritableDir(const wchar* path);
+// True when this process may write the folder of a wide path: it exists and files can be created in it, or
+// it does not exist yet and its nearest existing parent folder lets it be made. Any thread.
+bool PlatPathCanWriteDir(const wchar* path);
 
 // ---- Beyond the crash path: these use the heap and are not for signal handlers. -------------------------
 

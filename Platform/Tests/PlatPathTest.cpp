@@ -77,6 +77,35 @@ TEST(PlatPath, CreateDirMakesTheMissingParents) {
     std::filesystem::remove_all(root, error);
 }
 
+// A folder can be written when it is there and writable, or when it is missing and its nearest existing
+// parent is (an installation makes it); never through a file.
+TEST(PlatPath, CanWriteDirLooksAtTheNearestExistingParent) {
+    char base[] = "/tmp/PlatPathTest.XXXXXX";
+    ASSERT_NE(mkdtemp(base), nullptr);
+    const std::string root = base;
+    const std::u16string wideRoot(root.begin(), root.end());
+    FILE* file = fopen((root + "/file").c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    fclose(file);
+
+    struct Case { const char16_t* tail; bool writable; };
+    const Case cases[] = {
+        {u"", true},              // the folder itself
+        {u"/new/deeper", true},   // missing: made inside the folder
+        {u"/file", false},        // a file, not a folder
+        {u"/file/sub", false},    // below a file
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tail, c.tail + std::char_traits<char16_t>::length(c.tail)));
+        EXPECT_EQ(PlatPathCanWriteDir((wideRoot + c.tail).c_str()), c.writable);
+    }
+    EXPECT_FALSE(PlatPathCanWriteDir(u""));
+    EXPECT_FALSE(std::filesystem::exists(root + "/new")); // asking makes nothing
+
+    std::error_code error;
+    std::filesystem::remove_all(root, error);
+}
+
 } // namespace
 
 namespace {

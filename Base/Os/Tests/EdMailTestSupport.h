@@ -10,6 +10,7 @@
 #include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <netinet/in.h>
@@ -60,7 +61,8 @@ private:
         X509_add_ext(cert, extension, -1);
         X509_EXTENSION_free(extension);
     }
-    static X509* MakeCert(EVP_PKEY* key, EVP_PKEY* issuerKey, X509* issuer, const char* commonName, long serial) {
+    static X509* MakeCert(EVP_PKEY* key, EVP_PKEY* issuerKey, X509* issuer, const char* commonName,
+                          long serial) {
         X509* cert = X509_new();
         X509_set_version(cert, 2);
         ASN1_INTEGER_set(X509_get_serialNumber(cert), serial);
@@ -93,12 +95,12 @@ private:
 
 // What the fake server does.
 struct SmtpScript {
-    bool selector = true;          // the first byte is the selector, read apart from the commands
-    bool offerTls = false;         // "250-STARTTLS" in the answer to "ehlo"
-    bool rejectEhlo = false;       // "502" to "ehlo"
-    bool bareCodes = false;        // positive answers are the code alone ("250")
-    bool stall = false;            // never answers anything
-    bool rejectRecipient = false;  // "550" to "rcpt to" and hangs up
+    bool selector = true;         // the first byte is the selector, read apart from the commands
+    bool offerTls = false;        // "250-STARTTLS" in the answer to "ehlo"
+    bool rejectEhlo = false;      // "502" to "ehlo"
+    bool bareCodes = false;       // positive answers are the code alone ("250")
+    bool stall = false;           // never answers anything
+    bool rejectRecipient = false; // "550" to "rcpt to" and hangs up
 };
 
 // One command as the server read it.
@@ -133,7 +135,9 @@ public:
 
     bool Bound() const { return m_bound; }
     uint16_t Port() const { return m_port; }
-    std::string Server(const char* host = "127.0.0.1") const { return std::string(host) + ":" + std::to_string(m_port); }
+    std::string Server(const char* host = "127.0.0.1") const {
+        return std::string(host) + ":" + std::to_string(m_port);
+    }
     // Lets the server's session end: it runs until its client hangs up or its waits run out.
     void Wait() {
         if (m_thread.joinable()) m_thread.join();
@@ -147,7 +151,7 @@ public:
     }
 
     bool accepted = false;
-    bool clientHungUp = false; // a stalled session ended because the client closed, not by the server's wait
+    bool clientHungUp = false; // a stalled session ended because the client closed or reset, not by the server's wait
     int firstByte = -1;
     std::vector<SmtpCommand> commands;
     std::string data; // the message as sent, "CR LF . CR LF" left out
@@ -215,7 +219,8 @@ private:
             ssize_t got;
             while ((got = recv(m_fd, buffer, sizeof(buffer), 0)) > 0) {
             }
-            clientHungUp = got == 0;
+            // Why: the I/O layer's close resets the connection, so a reset is the client hanging up too.
+            clientHungUp = got == 0 || errno == ECONNRESET;
             return;
         }
         if (m_script.selector) {

@@ -79,7 +79,8 @@ void AddLaunchers(TArray<CInItem*>* items, const wchar* program, unsigned shellF
                   bool productFolder) {
     char native[PLAT_PATH_NATIVE_BYTES];
     wchar folder[MAX_PATH], name[NAME_CHARS], path[MAX_PATH];
-    if (!PlatShellGetFolder(shellFolder, native, sizeof(native)) || !PlatPathFromNative(folder, MAX_PATH, native))
+    if (!PlatShellGetFolder(shellFolder, native, sizeof(native)) ||
+        !PlatPathFromNative(folder, MAX_PATH, native))
         return;
     if (productFolder) {
         FileName(name, NAME_CHARS, InStrGet(0));
@@ -101,7 +102,8 @@ void AddLaunchers(TArray<CInItem*>* items, const wchar* program, unsigned shellF
 
 // The items of an installation of the program path program, its image written to file (the uninstall
 // list has no image). Game-list, media-centre and uninstall-list entries have no counterpart here.
-void BuildList(TArray<CInItem*>* items, const wchar* program, const wchar* file, const void* image, unsigned bytes) {
+void BuildList(TArray<CInItem*>* items, const wchar* program, const wchar* file, const void* image,
+               unsigned bytes) {
     wchar folder[MAX_PATH], running[MAX_PATH], path[MAX_PATH];
     PathGetDir(folder, program, MAX_PATH);
     StripSlash(folder);
@@ -112,8 +114,10 @@ void BuildList(TArray<CInItem*>* items, const wchar* program, const wchar* file,
     if (!PathGetExeName(running, MAX_PATH)) running[0] = 0;
     const wchar* values[][2] = {{u"Path", program}, {u"Src", running}};
     for (const auto& value : values) {
-        Add(items, InNewRegItem(IN_ITEM_ALL_USERS, RegKeyLocalMachine(), InRegistryFolder(), value[0], value[1]));
-        Add(items, InNewRegItem(IN_ITEM_CURRENT_USER, RegKeyCurrentUser(), InRegistryFolder(), value[0], value[1]));
+        Add(items,
+            InNewRegItem(IN_ITEM_ALL_USERS, RegKeyLocalMachine(), InRegistryFolder(), value[0], value[1]));
+        Add(items,
+            InNewRegItem(IN_ITEM_CURRENT_USER, RegKeyCurrentUser(), InRegistryFolder(), value[0], value[1]));
     }
     // The launchers: the menus of all users and of this user (each in a folder of the product's, with the
     // two web launchers), and this user's desktop. There is no desktop of all users. Why no folder item
@@ -251,7 +255,8 @@ void InUninstall() {
 bool InGetPath(unsigned chars, wchar* dest) {
     ASSERT(chars && dest);
     wchar recorded[MAX_PATH];
-    if (ReadString(u"Path", recorded, MAX_PATH) != FOUND_NOWHERE && PathFromString(dest, recorded, chars)) return true;
+    if (ReadString(u"Path", recorded, MAX_PATH) != FOUND_NOWHERE && PathFromString(dest, recorded, chars))
+        return true;
     dest[0] = 0;
     return false;
 }
@@ -297,7 +302,7 @@ void InGetUserDataPath(wchar* dest, unsigned chars) {
 unsigned InCheckAdmin() {
     wchar folder[MAX_PATH];
     InGetDefaultFolder(MAX_PATH, folder);
-    if (s_writable ? s_writable(folder) : PlatPathIsWritableDir(folder)) return 1;
+    if (s_writable ? s_writable(folder) : PlatPathCanWriteDir(folder)) return 1;
     LogMsg(LOG_ERROR, u"InCheckAdmin: the install folder '%s' cannot be written; the program stops", folder);
     InShowMessage(InStrGet(0), InStrGet(5));
     return 0;

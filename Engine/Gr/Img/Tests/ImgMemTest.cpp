@@ -7,14 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
 #include <cstdlib>
+#include <malloc.h>
 
 namespace {
 
 constexpr size_t SLOT = sizeof(void*);
 
-size_t Offset(void** bits, unsigned level) { return (size_t)((uint8_t*)bits[level] - (uint8_t*)bits); }
+size_t Offset(void** bits, unsigned level) {
+    return (size_t)((uint8_t*)bits[level] - (uint8_t*)bits);
+}
 
 } // namespace
 
@@ -24,8 +26,8 @@ TEST(ImgCalc, LevelCounts) {
         unsigned levels;
     };
     static const LevelCase s_cases[] = {
-        {{1, 1}, 1},     {{3, 1}, 3},       {{5, 5}, 3},        {{6, 2}, 4},      {{256, 256}, 9},
-        {{256, 128}, 9}, {{640, 480}, 10},  {{768, 16}, 11},    {{4096, 4096}, 13}, {{65535, 1}, 17},
+        {{1, 1}, 1},     {{3, 1}, 3},      {{5, 5}, 3},     {{6, 2}, 4},        {{256, 256}, 9},
+        {{256, 128}, 9}, {{640, 480}, 10}, {{768, 16}, 11}, {{4096, 4096}, 13}, {{65535, 1}, 17},
     };
     for (const LevelCase& c : s_cases) {
         SCOPED_TRACE(::testing::Message() << c.dims.x << "x" << c.dims.y);
@@ -49,8 +51,9 @@ TEST(ImgCalc, LoadLimits) {
     EXPECT_EQ(ImgCalcFitsLoadLimits(GR_FORMAT_ARGB_8888, {IMG_LOAD_MAX_SIDE + 1, 1}, 1), 0u);
     EXPECT_EQ(ImgCalcFitsLoadLimits(GR_FORMAT_ARGB_8888, {0, 4}, 1), 0u);
     EXPECT_EQ(ImgCalcFitsLoadLimits(GR_FORMATS, {4, 4}, 1), 0u);
-    // 16,384 square ARGB is 1 GiB: within the side limit, above the chain limit.
-    EXPECT_EQ(ImgCalcFitsLoadLimits(GR_FORMAT_ARGB_8888, {IMG_LOAD_MAX_SIDE, IMG_LOAD_MAX_SIDE}, 1), 0u);
+    // A square ARGB chain at the side limit is within the side limit, above the chain limit (the limits are
+    // lower in fuzz builds, which the tests share, so the whole chain of levels is what passes it there).
+    EXPECT_EQ(ImgCalcFitsLoadLimits(GR_FORMAT_ARGB_8888, {IMG_LOAD_MAX_SIDE, IMG_LOAD_MAX_SIDE}, 0), 0u);
     EXPECT_EQ(ImgCalcFitsLoadLimits(GR_FORMAT_DXT1, {IMG_LOAD_MAX_SIDE, IMG_LOAD_MAX_SIDE / 16}, 0), 1u);
 }
 
@@ -160,8 +163,8 @@ TEST(ImgMem, GrowingPastTheTableCopies) {
 TEST(ImgMem, Validate) {
     void** bits = ImgMemAlloc(GR_FORMAT_ARGB_8888, {16, 8}, 0, nullptr);
     EXPECT_EQ(ImgMemValidate(bits, GR_FORMAT_ARGB_8888, {16, 8}, 0, 0), 1u);
-    EXPECT_EQ(ImgMemValidate(bits, GR_FORMAT_ARGB_8888, {8, 8}, 0, 0), 0u);  // another shape
-    EXPECT_EQ(ImgMemValidate(bits, GR_FORMAT_RGB_565, {16, 8}, 0, 0), 0u);   // another format
+    EXPECT_EQ(ImgMemValidate(bits, GR_FORMAT_ARGB_8888, {8, 8}, 0, 0), 0u); // another shape
+    EXPECT_EQ(ImgMemValidate(bits, GR_FORMAT_RGB_565, {16, 8}, 0, 0), 0u);  // another format
     EXPECT_EQ(ImgMemValidate(nullptr, GR_FORMAT_ARGB_8888, {16, 8}, 0, 0), 0u);
     void* saved = bits[1];
     bits[1] = (uint8_t*)bits[1] + 4;
