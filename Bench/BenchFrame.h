@@ -1,5 +1,5 @@
-// BenchFrame.h: a frame system for the toolkit's benchmarks, on one event context that the benchmark drives by
-// hand outside the worker pool.
+// BenchFrame.h: a frame system for the toolkit's benchmarks, on one event context that the benchmark drives
+// by hand outside the worker pool.
 #pragma once
 
 #include "Engine/Gr/Gr.h"

@@ -193,10 +193,8 @@ BENCHMARK_CAPTURE(BM_CmpDelta, lgpl, "LGPL-2", "LGPL-2.1");
 BENCHMARK_CAPTURE(BM_CmpDelta, gfdl, "GFDL-1.2", "GFDL-1.3");
 
 const BenchPair s_pairs[] = {
-    {"BM_CmpDecompress/text", "BM_ZlibInflate/text"},
-    {"BM_CmpDecompress/binary", "BM_ZlibInflate/binary"},
-    {"BM_CmpCompress/text", "BM_ZlibDeflate6/text"},
-    {"BM_CmpCompress/binary", "BM_ZlibDeflate6/binary"},
+    {"BM_CmpDecompress/text", "BM_ZlibInflate/text"},  {"BM_CmpDecompress/binary", "BM_ZlibInflate/binary"},
+    {"BM_CmpCompress/text", "BM_ZlibDeflate6/text"},   {"BM_CmpCompress/binary", "BM_ZlibDeflate6/binary"},
     {"BM_CmpCompress/small", "BM_ZlibDeflate6/small"},
 };
 

@@ -19,10 +19,9 @@ constexpr unsigned BUFFER_BYTES = 16384;
 
 const std::vector<uint8_t>& Buffer() {
     static const std::vector<uint8_t> buffer = [] {
-        std::mt19937         random(1);
+        std::mt19937 random(1);
         std::vector<uint8_t> b(BUFFER_BYTES);
-        for (uint8_t& byte : b)
-            byte = (uint8_t)random();
+        for (uint8_t& byte : b) byte = (uint8_t)random();
         return b;
     }();
     return buffer;
@@ -30,7 +29,7 @@ const std::vector<uint8_t>& Buffer() {
 
 template <class Hash> void HashLoop(benchmark::State& state, Hash hash) {
     const std::vector<uint8_t>& data = Buffer();
-    uint8_t                     digest[32];
+    uint8_t digest[32];
     for (auto _ : state) {
         hash(data.data(), (unsigned)data.size(), digest);
         benchmark::DoNotOptimize(digest);
@@ -39,13 +38,16 @@ template <class Hash> void HashLoop(benchmark::State& state, Hash hash) {
 }
 
 void BM_CryptSha1(benchmark::State& state) {
-    HashLoop(state, [](const uint8_t* d, unsigned n, uint8_t* out) { CryptHash(CRYPT_ALGORITHM_SHA1, out, n, d); });
+    HashLoop(state,
+             [](const uint8_t* d, unsigned n, uint8_t* out) { CryptHash(CRYPT_ALGORITHM_SHA1, out, n, d); });
 }
 void BM_OpenSslSha1(benchmark::State& state) {
     HashLoop(state, [](const uint8_t* d, unsigned n, uint8_t* out) { SHA1(d, n, out); });
 }
 void BM_CryptSha256(benchmark::State& state) {
-    HashLoop(state, [](const uint8_t* d, unsigned n, uint8_t* out) { CryptHash(CRYPT_ALGORITHM_SHA256, out, n, d); });
+    HashLoop(state, [](const uint8_t* d, unsigned n, uint8_t* out) {
+        CryptHash(CRYPT_ALGORITHM_SHA256, out, n, d);
+    });
 }
 void BM_OpenSslSha256(benchmark::State& state) {
     HashLoop(state, [](const uint8_t* d, unsigned n, uint8_t* out) { SHA256(d, n, out); });
@@ -55,8 +57,8 @@ const uint8_t s_rc4Key[20] = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3, 2,
 
 void BM_CryptRc4(benchmark::State& state) {
     const std::vector<uint8_t>& data = Buffer();
-    HCryptKey                   key  = CryptKeyCreate(CRYPT_ALGORITHM_RC4, sizeof(s_rc4Key), s_rc4Key);
-    TArray<uint8_t>             out;
+    HCryptKey key = CryptKeyCreate(CRYPT_ALGORITHM_RC4, sizeof(s_rc4Key), s_rc4Key);
+    TArray<uint8_t> out;
     for (auto _ : state) {
         CryptKeyProcess(key, &out, (unsigned)data.size(), data.data());
         benchmark::DoNotOptimize(out.Ptr());
@@ -67,7 +69,7 @@ void BM_CryptRc4(benchmark::State& state) {
 
 void BM_OpenSslRc4(benchmark::State& state) {
     const std::vector<uint8_t>& data = Buffer();
-    RC4_KEY                     key;
+    RC4_KEY key;
     RC4_set_key(&key, sizeof(s_rc4Key), s_rc4Key);
     std::vector<uint8_t> out(data.size());
     for (auto _ : state) {
@@ -83,9 +85,9 @@ struct PowModOperands {
     PowModOperands() : base(16), exponent(16), modulus(16) {
         std::mt19937 random(2);
         for (unsigned k = 0; k < 16; ++k) {
-            base[k]     = (uint32_t)random();
+            base[k] = (uint32_t)random();
             exponent[k] = (uint32_t)random();
-            modulus[k]  = (uint32_t)random();
+            modulus[k] = (uint32_t)random();
         }
         modulus[15] |= 0x80000000u;
         modulus[0] |= 1;

@@ -63,7 +63,8 @@ int32_t ShowProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     const FrameMsgContent* content = (const FrameMsgContent*)msg;
     for (unsigned layer : {0u, 4u})
         if (content->layerMask & (1u << layer))
-            FrameContentAddMaterial(hdr->frameId, content->client, s_material, {0, 0}, {1, 1}, layer, nullptr);
+            FrameContentAddMaterial(hdr->frameId, content->client, s_material, {0, 0}, {1, 1}, layer,
+                                    nullptr);
     return 0;
 }
 

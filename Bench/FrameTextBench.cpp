@@ -226,7 +226,7 @@ void BM_PlainNearest(benchmark::State& state) {
 BENCHMARK(BM_PlainNearest)->Unit(benchmark::kMicrosecond);
 
 const BenchPair s_pairs[] = {
-    {"BM_TextWrapLatin", "BM_IcuWrapLatin"},    {"BM_TextWrapCjk", "BM_IcuWrapCjk"},
+    {"BM_TextWrapLatin", "BM_IcuWrapLatin"},      {"BM_TextWrapCjk", "BM_IcuWrapCjk"},
     {"BM_HitTestMouse/0/0", "BM_PlainHitTest/0"}, {"BM_HitTestMouse/1/0", "BM_PlainHitTest/1"},
     {"BM_HitTestMouse/0/1", "BM_PlainHitTest/0"}, {"BM_HitTestNearest/0", "BM_PlainNearest"},
     {"BM_HitTestNearest/1", "BM_PlainNearest"},

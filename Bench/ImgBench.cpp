@@ -2,12 +2,13 @@
 // (stb_dxt in its high-quality mode, libsquish's cluster fit) with the PSNR of each result, DXT decoding
 // (libsquish), ARGB into RGB 565 / ARGB 4444 and the 32-bit blend (pixman), the inverse palette (a plain
 // nearest search) and bicubic halving / general rescaling (stb_image_resize, Catmull-Rom). On 2048 x 2048 and
-// 512 x 512 pictures: mip chains beside stb_image_resize's alpha-weighted box filter (and stb_dxt for DXT5), the
-// DXT transcoders, block flips and DXT blend shortcuts beside the road through ARGB 8888, and colour adjustment.
-#include "Engine/Gr/Img/Img.h"
-#include "Engine/Gr/Img/ImgLocal.h"
+// 512 x 512 pictures: mip chains beside stb_image_resize's alpha-weighted box filter (and stb_dxt for DXT5),
+// the DXT transcoders, block flips and DXT blend shortcuts beside the road through ARGB 8888, and colour
+// adjustment.
 #include "Base/Rtl/Mem.h"
 #include "Bench/BenchRatio.h"
+#include "Engine/Gr/Img/Img.h"
+#include "Engine/Gr/Img/ImgLocal.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring> // before the peers' headers, which use memcpy without including it
@@ -71,8 +72,8 @@ double Psnr(unsigned format, const void* blocks) {
     std::vector<uint32_t> back(PIXELS);
     void* dest[2] = {back.data(), nullptr};
     const void* source[2] = {blocks, nullptr};
-    ImgBltConvert(dest, nullptr, GR_FORMAT_ARGB_8888, nullptr, source, nullptr, format, nullptr, {SIDE, SIDE}, 1, 0,
-                  nullptr);
+    ImgBltConvert(dest, nullptr, GR_FORMAT_ARGB_8888, nullptr, source, nullptr, format, nullptr, {SIDE, SIDE},
+                  1, 0, nullptr);
     double sum = 0;
     unsigned count = 0;
     for (uint32_t i = 0; i < PIXELS; ++i) {
@@ -94,14 +95,18 @@ void OursEncode(benchmark::State& state, unsigned format) {
     void* dest[2] = {blocks.data(), nullptr};
     const void* source[2] = {Pic().argb.data(), nullptr};
     for (auto _ : state) {
-        ImgBltConvert(dest, nullptr, format, nullptr, source, nullptr, GR_FORMAT_ARGB_8888, nullptr, {SIDE, SIDE}, 1, 0,
-                      nullptr);
+        ImgBltConvert(dest, nullptr, format, nullptr, source, nullptr, GR_FORMAT_ARGB_8888, nullptr,
+                      {SIDE, SIDE}, 1, 0, nullptr);
         benchmark::DoNotOptimize(blocks.data());
     }
     state.counters["PSNR"] = Psnr(format, blocks.data());
 }
-void BM_ImgEncodeDxt1(benchmark::State& state) { OursEncode(state, GR_FORMAT_DXT1); }
-void BM_ImgEncodeDxt5(benchmark::State& state) { OursEncode(state, GR_FORMAT_DXT5); }
+void BM_ImgEncodeDxt1(benchmark::State& state) {
+    OursEncode(state, GR_FORMAT_DXT1);
+}
+void BM_ImgEncodeDxt5(benchmark::State& state) {
+    OursEncode(state, GR_FORMAT_DXT5);
+}
 
 void StbEncode(benchmark::State& state, bool dxt5) {
     const unsigned blockBytes = dxt5 ? 16 : 8;
@@ -120,28 +125,37 @@ void StbEncode(benchmark::State& state, bool dxt5) {
     // stb writes no transparent DXT1 texels; its colour is still compared on the opaque ones.
     state.counters["PSNR"] = Psnr(dxt5 ? GR_FORMAT_DXT5 : GR_FORMAT_DXT1, blocks.data());
 }
-void BM_StbEncodeDxt1(benchmark::State& state) { StbEncode(state, false); }
-void BM_StbEncodeDxt5(benchmark::State& state) { StbEncode(state, true); }
+void BM_StbEncodeDxt1(benchmark::State& state) {
+    StbEncode(state, false);
+}
+void BM_StbEncodeDxt5(benchmark::State& state) {
+    StbEncode(state, true);
+}
 
 void SquishEncode(benchmark::State& state, bool dxt5) {
     std::vector<uint8_t> blocks(BLOCKS * (dxt5 ? 16 : 8));
-    const int flags = (dxt5 ? squish::kDxt5 : squish::kDxt1 | squish::kWeightColourByAlpha) | squish::kColourClusterFit;
+    const int flags =
+        (dxt5 ? squish::kDxt5 : squish::kDxt1 | squish::kWeightColourByAlpha) | squish::kColourClusterFit;
     for (auto _ : state) {
         squish::CompressImage(Pic().rgba.data(), SIDE, SIDE, blocks.data(), flags);
         benchmark::DoNotOptimize(blocks.data());
     }
     state.counters["PSNR"] = Psnr(dxt5 ? GR_FORMAT_DXT5 : GR_FORMAT_DXT1, blocks.data());
 }
-void BM_SquishEncodeDxt1(benchmark::State& state) { SquishEncode(state, false); }
-void BM_SquishEncodeDxt5(benchmark::State& state) { SquishEncode(state, true); }
+void BM_SquishEncodeDxt1(benchmark::State& state) {
+    SquishEncode(state, false);
+}
+void BM_SquishEncodeDxt5(benchmark::State& state) {
+    SquishEncode(state, true);
+}
 
 // Decoding: the blocks our encoder made, into ARGB words (ours) or RGBA bytes (the peer).
 std::vector<uint8_t> Encoded(unsigned format) {
     std::vector<uint8_t> blocks(BLOCKS * (format == GR_FORMAT_DXT1 ? 8 : 16));
     void* dest[2] = {blocks.data(), nullptr};
     const void* source[2] = {Pic().argb.data(), nullptr};
-    ImgBltConvert(dest, nullptr, format, nullptr, source, nullptr, GR_FORMAT_ARGB_8888, nullptr, {SIDE, SIDE}, 1, 0,
-                  nullptr);
+    ImgBltConvert(dest, nullptr, format, nullptr, source, nullptr, GR_FORMAT_ARGB_8888, nullptr, {SIDE, SIDE},
+                  1, 0, nullptr);
     return blocks;
 }
 
@@ -151,24 +165,33 @@ void OursDecode(benchmark::State& state, unsigned format) {
     void* dest[2] = {out.data(), nullptr};
     const void* source[2] = {blocks.data(), nullptr};
     for (auto _ : state) {
-        ImgBltConvert(dest, nullptr, GR_FORMAT_ARGB_8888, nullptr, source, nullptr, format, nullptr, {SIDE, SIDE}, 1, 0,
-                      nullptr);
+        ImgBltConvert(dest, nullptr, GR_FORMAT_ARGB_8888, nullptr, source, nullptr, format, nullptr,
+                      {SIDE, SIDE}, 1, 0, nullptr);
         benchmark::DoNotOptimize(out.data());
     }
 }
-void BM_ImgDecodeDxt1(benchmark::State& state) { OursDecode(state, GR_FORMAT_DXT1); }
-void BM_ImgDecodeDxt5(benchmark::State& state) { OursDecode(state, GR_FORMAT_DXT5); }
+void BM_ImgDecodeDxt1(benchmark::State& state) {
+    OursDecode(state, GR_FORMAT_DXT1);
+}
+void BM_ImgDecodeDxt5(benchmark::State& state) {
+    OursDecode(state, GR_FORMAT_DXT5);
+}
 
 void SquishDecode(benchmark::State& state, unsigned format) {
     const std::vector<uint8_t> blocks = Encoded(format);
     std::vector<uint8_t> out(PIXELS * 4);
     for (auto _ : state) {
-        squish::DecompressImage(out.data(), SIDE, SIDE, blocks.data(), format == GR_FORMAT_DXT1 ? squish::kDxt1 : squish::kDxt5);
+        squish::DecompressImage(out.data(), SIDE, SIDE, blocks.data(),
+                                format == GR_FORMAT_DXT1 ? squish::kDxt1 : squish::kDxt5);
         benchmark::DoNotOptimize(out.data());
     }
 }
-void BM_SquishDecodeDxt1(benchmark::State& state) { SquishDecode(state, GR_FORMAT_DXT1); }
-void BM_SquishDecodeDxt5(benchmark::State& state) { SquishDecode(state, GR_FORMAT_DXT5); }
+void BM_SquishDecodeDxt1(benchmark::State& state) {
+    SquishDecode(state, GR_FORMAT_DXT1);
+}
+void BM_SquishDecodeDxt5(benchmark::State& state) {
+    SquishDecode(state, GR_FORMAT_DXT5);
+}
 
 // Pixel formats: ours through the driver, pixman's SRC and OVER composites on the same memory.
 void OursPack(benchmark::State& state, unsigned format, uint32_t flags) {
@@ -177,14 +200,20 @@ void OursPack(benchmark::State& state, unsigned format, uint32_t flags) {
     void* dest[2] = {out.data(), nullptr};
     const void* source[2] = {Pic().argb.data(), nullptr};
     for (auto _ : state) {
-        ImgBltConvert(dest, nullptr, format, nullptr, source, nullptr, GR_FORMAT_ARGB_8888, nullptr, {SIDE, SIDE}, 1,
-                      flags, nullptr);
+        ImgBltConvert(dest, nullptr, format, nullptr, source, nullptr, GR_FORMAT_ARGB_8888, nullptr,
+                      {SIDE, SIDE}, 1, flags, nullptr);
         benchmark::DoNotOptimize(out.data());
     }
 }
-void BM_ImgPack565(benchmark::State& state) { OursPack(state, GR_FORMAT_RGB_565, 0); }
-void BM_ImgPack4444(benchmark::State& state) { OursPack(state, GR_FORMAT_ARGB_4444, 0); }
-void BM_ImgBlend32(benchmark::State& state) { OursPack(state, GR_FORMAT_XRGB_8888, GR_BLT_BLEND); }
+void BM_ImgPack565(benchmark::State& state) {
+    OursPack(state, GR_FORMAT_RGB_565, 0);
+}
+void BM_ImgPack4444(benchmark::State& state) {
+    OursPack(state, GR_FORMAT_ARGB_4444, 0);
+}
+void BM_ImgBlend32(benchmark::State& state) {
+    OursPack(state, GR_FORMAT_XRGB_8888, GR_BLT_BLEND);
+}
 
 void PixmanPack(benchmark::State& state, pixman_format_code_t format, pixman_op_t op) {
     const unsigned bytes = PIXMAN_FORMAT_BPP(format) / 8;
@@ -199,9 +228,15 @@ void PixmanPack(benchmark::State& state, pixman_format_code_t format, pixman_op_
     pixman_image_unref(source);
     pixman_image_unref(dest);
 }
-void BM_PixmanPack565(benchmark::State& state) { PixmanPack(state, PIXMAN_r5g6b5, PIXMAN_OP_SRC); }
-void BM_PixmanPack4444(benchmark::State& state) { PixmanPack(state, PIXMAN_a4r4g4b4, PIXMAN_OP_SRC); }
-void BM_PixmanBlend32(benchmark::State& state) { PixmanPack(state, PIXMAN_x8r8g8b8, PIXMAN_OP_OVER); }
+void BM_PixmanPack565(benchmark::State& state) {
+    PixmanPack(state, PIXMAN_r5g6b5, PIXMAN_OP_SRC);
+}
+void BM_PixmanPack4444(benchmark::State& state) {
+    PixmanPack(state, PIXMAN_a4r4g4b4, PIXMAN_OP_SRC);
+}
+void BM_PixmanBlend32(benchmark::State& state) {
+    PixmanPack(state, PIXMAN_x8r8g8b8, PIXMAN_OP_OVER);
+}
 
 // Inverse palette: ours beside the plain search of every RGB 565 colour through all 256 entries.
 std::vector<uint32_t> Palette() {
@@ -225,7 +260,8 @@ void BM_BruteInversePalette(benchmark::State& state) {
     std::vector<uint8_t> inverse(65537);
     for (auto _ : state) {
         for (uint32_t c = 0; c < 65536; ++c) {
-            const int r = (int)EQ_UP(8, 5, c >> 11), g = (int)EQ_UP(8, 6, (c >> 5) & 63), b = (int)EQ_UP(8, 5, c & 31);
+            const int r = (int)EQ_UP(8, 5, c >> 11), g = (int)EQ_UP(8, 6, (c >> 5) & 63),
+                      b = (int)EQ_UP(8, 5, c & 31);
             unsigned best = ~0u, bestIndex = 0;
             for (unsigned i = 0; i < 256; ++i) {
                 const int dr = (int)((palette[i] >> 16) & 0xFF) - r, dg = (int)((palette[i] >> 8) & 0xFF) - g;
@@ -243,28 +279,39 @@ void BM_BruteInversePalette(benchmark::State& state) {
 void OursScale(benchmark::State& state, uint32_t from) {
     const uint32_t to = from / 2;
     std::vector<uint32_t> in((size_t)from * from), out((size_t)to * to);
-    for (uint32_t y = 0; y < from; ++y) memcpy(&in[(size_t)y * from], &Pic().argb[(size_t)y * SIDE], from * 4);
+    for (uint32_t y = 0; y < from; ++y)
+        memcpy(&in[(size_t)y * from], &Pic().argb[(size_t)y * SIDE], from * 4);
     for (auto _ : state) {
         ImgScaleBicubic(out.data(), {to, to}, in.data(), {from, from}, 1.0f);
         benchmark::DoNotOptimize(out.data());
     }
 }
-void BM_ImgScaleHalving(benchmark::State& state) { OursScale(state, 512); }
-void BM_ImgScaleGeneral(benchmark::State& state) { OursScale(state, 510); }
+void BM_ImgScaleHalving(benchmark::State& state) {
+    OursScale(state, 512);
+}
+void BM_ImgScaleGeneral(benchmark::State& state) {
+    OursScale(state, 510);
+}
 
 void StbScale(benchmark::State& state, uint32_t from) {
     const uint32_t to = from / 2;
     std::vector<uint8_t> out((size_t)to * to * 4);
     for (auto _ : state) {
-        stbir_resize_uint8_generic(Pic().rgba.data(), (int)from, (int)from, SIDE * 4, out.data(), (int)to, (int)to, 0, 4, 3, 0,
-                                   STBIR_EDGE_WRAP, STBIR_FILTER_CATMULLROM, STBIR_COLORSPACE_LINEAR, nullptr);
+        stbir_resize_uint8_generic(Pic().rgba.data(), (int)from, (int)from, SIDE * 4, out.data(), (int)to,
+                                   (int)to, 0, 4, 3, 0, STBIR_EDGE_WRAP, STBIR_FILTER_CATMULLROM,
+                                   STBIR_COLORSPACE_LINEAR, nullptr);
         benchmark::DoNotOptimize(out.data());
     }
 }
-void BM_StbScaleHalving(benchmark::State& state) { StbScale(state, 512); }
-void BM_StbScaleGeneral(benchmark::State& state) { StbScale(state, 510); }
+void BM_StbScaleHalving(benchmark::State& state) {
+    StbScale(state, 512);
+}
+void BM_StbScaleGeneral(benchmark::State& state) {
+    StbScale(state, 510);
+}
 
-// ---- Mip chains ---------------------------------------------------------------------------------------------
+// ---- Mip chains
+// ---------------------------------------------------------------------------------------------
 constexpr uint32_t BIG = 2048;
 
 // The picture tiled to 2048 x 2048, opaque (the PSNR of the chain compares opaque pictures).
@@ -272,7 +319,8 @@ const std::vector<uint32_t>& BigOpaque() {
     static const std::vector<uint32_t> s_big = [] {
         std::vector<uint32_t> big((size_t)BIG * BIG);
         for (uint32_t y = 0; y < BIG; ++y)
-            for (uint32_t x = 0; x < BIG; ++x) big[(size_t)y * BIG + x] = Pic().argb[(y % SIDE) * SIDE + x % SIDE] | 0xFF000000;
+            for (uint32_t x = 0; x < BIG; ++x)
+                big[(size_t)y * BIG + x] = Pic().argb[(y % SIDE) * SIDE + x % SIDE] | 0xFF000000;
         return big;
     }();
     return s_big;
@@ -288,8 +336,9 @@ void BM_ImgMipChainArgb(benchmark::State& state) {
     }
     // PSNR of level 1 against the peer's box filter.
     std::vector<uint8_t> peer((size_t)BIG / 2 * BIG / 2 * 4);
-    stbir_resize_uint8_generic((const uint8_t*)BigOpaque().data(), BIG, BIG, BIG * 4, peer.data(), BIG / 2, BIG / 2, 0, 4, 3,
-                               0, STBIR_EDGE_CLAMP, STBIR_FILTER_BOX, STBIR_COLORSPACE_LINEAR, nullptr);
+    stbir_resize_uint8_generic((const uint8_t*)BigOpaque().data(), BIG, BIG, BIG * 4, peer.data(), BIG / 2,
+                               BIG / 2, 0, 4, 3, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_BOX,
+                               STBIR_COLORSPACE_LINEAR, nullptr);
     double sum = 0;
     for (size_t i = 0; i < peer.size(); ++i) {
         const double d = (double)((const uint8_t*)bits[1])[i] - peer[i];
@@ -299,7 +348,8 @@ void BM_ImgMipChainArgb(benchmark::State& state) {
     MemFree(bits);
 }
 
-// Each level from the one above with the box filter, alpha-weighted (the peer's default with an alpha channel).
+// Each level from the one above with the box filter, alpha-weighted (the peer's default with an alpha
+// channel).
 void BM_StbMipChainArgb(benchmark::State& state) {
     std::vector<std::vector<uint8_t>> levels;
     for (uint32_t side = BIG; side; side /= 2) levels.emplace_back((size_t)side * side * 4);
@@ -307,8 +357,9 @@ void BM_StbMipChainArgb(benchmark::State& state) {
     for (auto _ : state) {
         for (size_t l = 1; l < levels.size(); ++l) {
             const int from = (int)(BIG >> (l - 1)), to = (int)(BIG >> l);
-            stbir_resize_uint8_generic(levels[l - 1].data(), from, from, 0, levels[l].data(), to, to, 0, 4, 3, 0,
-                                       STBIR_EDGE_CLAMP, STBIR_FILTER_BOX, STBIR_COLORSPACE_LINEAR, nullptr);
+            stbir_resize_uint8_generic(levels[l - 1].data(), from, from, 0, levels[l].data(), to, to, 0, 4, 3,
+                                       0, STBIR_EDGE_CLAMP, STBIR_FILTER_BOX, STBIR_COLORSPACE_LINEAR,
+                                       nullptr);
         }
         benchmark::DoNotOptimize(levels.back().data());
     }
@@ -318,7 +369,8 @@ void BM_ImgMipChainDxt5(benchmark::State& state) {
     const unsigned levels = ImgCalcLevelCount({SIDE, SIDE});
     void** bits = ImgMemAlloc(GR_FORMAT_DXT5, {SIDE, SIDE}, 0, nullptr);
     const void* source[2] = {Pic().argb.data(), nullptr};
-    ImgBltConvert(bits, nullptr, GR_FORMAT_DXT5, nullptr, source, nullptr, GR_FORMAT_ARGB_8888, nullptr, {SIDE, SIDE}, 1, 0, nullptr);
+    ImgBltConvert(bits, nullptr, GR_FORMAT_DXT5, nullptr, source, nullptr, GR_FORMAT_ARGB_8888, nullptr,
+                  {SIDE, SIDE}, 1, 0, nullptr);
     for (auto _ : state) {
         ImgMipBuild(bits, GR_FORMAT_DXT5, {SIDE, SIDE}, nullptr, 1, levels);
         benchmark::DoNotOptimize(bits[levels - 1]);
@@ -332,22 +384,27 @@ void BM_StbMipChainDxt5(benchmark::State& state) {
     std::vector<uint8_t> blocks(BLOCKS * 16);
     void* dest[2] = {blocks.data(), nullptr};
     const void* source[2] = {Pic().argb.data(), nullptr};
-    ImgBltConvert(dest, nullptr, GR_FORMAT_DXT5, nullptr, source, nullptr, GR_FORMAT_ARGB_8888, nullptr, {SIDE, SIDE}, 1, 0, nullptr);
+    ImgBltConvert(dest, nullptr, GR_FORMAT_DXT5, nullptr, source, nullptr, GR_FORMAT_ARGB_8888, nullptr,
+                  {SIDE, SIDE}, 1, 0, nullptr);
     std::vector<uint8_t> above((size_t)SIDE * SIDE * 4), below(above.size()), next(blocks.size());
     for (auto _ : state) {
         const void* level = blocks.data();
         for (uint32_t side = SIDE; side > 4; side /= 2) {
             void* argb[2] = {above.data(), nullptr};
             const void* in[2] = {level, nullptr};
-            ImgBltConvert(argb, nullptr, GR_FORMAT_ARGB_8888, nullptr, in, nullptr, GR_FORMAT_DXT5, nullptr, {side, side}, 1, 0, nullptr);
+            ImgBltConvert(argb, nullptr, GR_FORMAT_ARGB_8888, nullptr, in, nullptr, GR_FORMAT_DXT5, nullptr,
+                          {side, side}, 1, 0, nullptr);
             const uint32_t half = side / 2;
-            stbir_resize_uint8_generic(above.data(), (int)side, (int)side, 0, below.data(), (int)half, (int)half, 0, 4, 3, 0,
-                                       STBIR_EDGE_CLAMP, STBIR_FILTER_BOX, STBIR_COLORSPACE_LINEAR, nullptr);
+            stbir_resize_uint8_generic(above.data(), (int)side, (int)side, 0, below.data(), (int)half,
+                                       (int)half, 0, 4, 3, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_BOX,
+                                       STBIR_COLORSPACE_LINEAR, nullptr);
             for (uint32_t by = 0; by < half; by += 4)
                 for (uint32_t bx = 0; bx < half; bx += 4) {
                     uint8_t rgba[64];
-                    for (unsigned r = 0; r < 4; ++r) memcpy(rgba + 16 * r, &below[((size_t)(by + r) * half + bx) * 4], 16);
-                    stb_compress_dxt_block(&next[((size_t)by / 4 * (half / 4) + bx / 4) * 16], rgba, 1, STB_DXT_HIGHQUAL);
+                    for (unsigned r = 0; r < 4; ++r)
+                        memcpy(rgba + 16 * r, &below[((size_t)(by + r) * half + bx) * 4], 16);
+                    stb_compress_dxt_block(&next[((size_t)by / 4 * (half / 4) + bx / 4) * 16], rgba, 1,
+                                           STB_DXT_HIGHQUAL);
                 }
             level = next.data();
         }
@@ -355,7 +412,8 @@ void BM_StbMipChainDxt5(benchmark::State& state) {
     }
 }
 
-// ---- Direct DXT routes beside the road through ARGB 8888 -------------------------------------------------------
+// ---- Direct DXT routes beside the road through ARGB 8888
+// -------------------------------------------------------
 struct DxtLevel {
     std::vector<uint8_t> blocks;
     DxtLevel(unsigned format, bool opaque) : blocks(BLOCKS * (format == GR_FORMAT_DXT1 ? 8 : 16)) {
@@ -364,12 +422,14 @@ struct DxtLevel {
             for (uint32_t& p : argb) p |= 0xFF000000;
         void* dest[2] = {blocks.data(), nullptr};
         const void* source[2] = {argb.data(), nullptr};
-        ImgBltConvert(dest, nullptr, format, nullptr, source, nullptr, GR_FORMAT_ARGB_8888, nullptr, {SIDE, SIDE}, 1, 0, nullptr);
+        ImgBltConvert(dest, nullptr, format, nullptr, source, nullptr, GR_FORMAT_ARGB_8888, nullptr,
+                      {SIDE, SIDE}, 1, 0, nullptr);
     }
 };
 
 // One level converted by the registered converter, or by the two passes through ARGB 8888.
-void Route(benchmark::State& state, unsigned destFormat, unsigned sourceFormat, uint32_t flags, bool road, bool opaqueSource) {
+void Route(benchmark::State& state, unsigned destFormat, unsigned sourceFormat, uint32_t flags, bool road,
+           bool opaqueSource) {
     const DxtLevel source(sourceFormat, opaqueSource), original(destFormat, false);
     std::vector<uint8_t> dest = original.blocks;
     std::vector<uint32_t> scratch(PIXELS);
@@ -381,21 +441,36 @@ void Route(benchmark::State& state, unsigned destFormat, unsigned sourceFormat, 
     for (auto _ : state) {
         if (flags) memcpy(dest.data(), original.blocks.data(), dest.size());
         if (!road) {
-            direct->Convert(dest.data(), nullptr, nullptr, destPitch, source.blocks.data(), nullptr, sourcePitch, {SIDE, SIDE});
+            direct->Convert(dest.data(), nullptr, nullptr, destPitch, source.blocks.data(), nullptr,
+                            sourcePitch, {SIDE, SIDE});
         } else {
-            decode->Convert(scratch.data(), nullptr, nullptr, SIDE * 4, source.blocks.data(), nullptr, sourcePitch, {SIDE, SIDE});
-            encode->Convert(dest.data(), nullptr, nullptr, destPitch, scratch.data(), nullptr, SIDE * 4, {SIDE, SIDE});
+            decode->Convert(scratch.data(), nullptr, nullptr, SIDE * 4, source.blocks.data(), nullptr,
+                            sourcePitch, {SIDE, SIDE});
+            encode->Convert(dest.data(), nullptr, nullptr, destPitch, scratch.data(), nullptr, SIDE * 4,
+                            {SIDE, SIDE});
         }
         benchmark::DoNotOptimize(dest.data());
     }
 }
-void BM_ImgTranscodeDxt3FromDxt1(benchmark::State& s) { Route(s, GR_FORMAT_DXT3, GR_FORMAT_DXT1, 0, false, false); }
-void BM_RoadTranscodeDxt3FromDxt1(benchmark::State& s) { Route(s, GR_FORMAT_DXT3, GR_FORMAT_DXT1, 0, true, false); }
-void BM_ImgTranscodeDxt3FromDxt5(benchmark::State& s) { Route(s, GR_FORMAT_DXT3, GR_FORMAT_DXT5, 0, false, false); }
-void BM_RoadTranscodeDxt3FromDxt5(benchmark::State& s) { Route(s, GR_FORMAT_DXT3, GR_FORMAT_DXT5, 0, true, false); }
+void BM_ImgTranscodeDxt3FromDxt1(benchmark::State& s) {
+    Route(s, GR_FORMAT_DXT3, GR_FORMAT_DXT1, 0, false, false);
+}
+void BM_RoadTranscodeDxt3FromDxt1(benchmark::State& s) {
+    Route(s, GR_FORMAT_DXT3, GR_FORMAT_DXT1, 0, true, false);
+}
+void BM_ImgTranscodeDxt3FromDxt5(benchmark::State& s) {
+    Route(s, GR_FORMAT_DXT3, GR_FORMAT_DXT5, 0, false, false);
+}
+void BM_RoadTranscodeDxt3FromDxt5(benchmark::State& s) {
+    Route(s, GR_FORMAT_DXT3, GR_FORMAT_DXT5, 0, true, false);
+}
 // An opaque DXT5 source blended over DXT5: every block takes the copy shortcut.
-void BM_ImgBlendDxt5Opaque(benchmark::State& s) { Route(s, GR_FORMAT_DXT5, GR_FORMAT_DXT5, GR_BLT_BLEND, false, true); }
-void BM_RoadBlendDxt5Opaque(benchmark::State& s) { Route(s, GR_FORMAT_DXT5, GR_FORMAT_DXT5, GR_BLT_BLEND, true, true); }
+void BM_ImgBlendDxt5Opaque(benchmark::State& s) {
+    Route(s, GR_FORMAT_DXT5, GR_FORMAT_DXT5, GR_BLT_BLEND, false, true);
+}
+void BM_RoadBlendDxt5Opaque(benchmark::State& s) {
+    Route(s, GR_FORMAT_DXT5, GR_FORMAT_DXT5, GR_BLT_BLEND, true, true);
+}
 
 // A DXT1 level flipped vertically by moving blocks and index bits, beside decode, flip, encode.
 void BM_ImgFlipDxt1(benchmark::State& state) {
@@ -412,9 +487,12 @@ void BM_RoadFlipDxt1(benchmark::State& state) {
     void* bits[2] = {level.blocks.data(), nullptr};
     void* scratch[2] = {argb.data(), nullptr};
     for (auto _ : state) {
-        ImgBltConvert(scratch, nullptr, GR_FORMAT_ARGB_8888, nullptr, bits, nullptr, GR_FORMAT_DXT1, nullptr, {SIDE, SIDE}, 1, 0, nullptr);
-        for (uint32_t y = 0; y < SIDE / 2; ++y) std::swap_ranges(&argb[y * SIDE], &argb[y * SIDE] + SIDE, &argb[(SIDE - 1 - y) * SIDE]);
-        ImgBltConvert(bits, nullptr, GR_FORMAT_DXT1, nullptr, scratch, nullptr, GR_FORMAT_ARGB_8888, nullptr, {SIDE, SIDE}, 1, 0, nullptr);
+        ImgBltConvert(scratch, nullptr, GR_FORMAT_ARGB_8888, nullptr, bits, nullptr, GR_FORMAT_DXT1, nullptr,
+                      {SIDE, SIDE}, 1, 0, nullptr);
+        for (uint32_t y = 0; y < SIDE / 2; ++y)
+            std::swap_ranges(&argb[y * SIDE], &argb[y * SIDE] + SIDE, &argb[(SIDE - 1 - y) * SIDE]);
+        ImgBltConvert(bits, nullptr, GR_FORMAT_DXT1, nullptr, scratch, nullptr, GR_FORMAT_ARGB_8888, nullptr,
+                      {SIDE, SIDE}, 1, 0, nullptr);
         benchmark::DoNotOptimize(level.blocks.data());
     }
 }
@@ -474,15 +552,23 @@ BENCHMARK(BM_RoadFlipDxt1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ImgAdjustArgb)->Unit(benchmark::kMicrosecond);
 
 static const BenchPair s_pairs[] = {
-    {"BM_ImgEncodeDxt1", "BM_StbEncodeDxt1"},         {"BM_ImgEncodeDxt1", "BM_SquishEncodeDxt1"},
-    {"BM_ImgEncodeDxt5", "BM_StbEncodeDxt5"},         {"BM_ImgEncodeDxt5", "BM_SquishEncodeDxt5"},
-    {"BM_ImgDecodeDxt1", "BM_SquishDecodeDxt1"},      {"BM_ImgDecodeDxt5", "BM_SquishDecodeDxt5"},
-    {"BM_ImgPack565", "BM_PixmanPack565"},            {"BM_ImgPack4444", "BM_PixmanPack4444"},
-    {"BM_ImgBlend32", "BM_PixmanBlend32"},            {"BM_ImgInversePalette", "BM_BruteInversePalette"},
-    {"BM_ImgScaleHalving", "BM_StbScaleHalving"},     {"BM_ImgScaleGeneral", "BM_StbScaleGeneral"},
-    {"BM_ImgMipChainArgb", "BM_StbMipChainArgb"},     {"BM_ImgMipChainDxt5", "BM_StbMipChainDxt5"},
+    {"BM_ImgEncodeDxt1", "BM_StbEncodeDxt1"},
+    {"BM_ImgEncodeDxt1", "BM_SquishEncodeDxt1"},
+    {"BM_ImgEncodeDxt5", "BM_StbEncodeDxt5"},
+    {"BM_ImgEncodeDxt5", "BM_SquishEncodeDxt5"},
+    {"BM_ImgDecodeDxt1", "BM_SquishDecodeDxt1"},
+    {"BM_ImgDecodeDxt5", "BM_SquishDecodeDxt5"},
+    {"BM_ImgPack565", "BM_PixmanPack565"},
+    {"BM_ImgPack4444", "BM_PixmanPack4444"},
+    {"BM_ImgBlend32", "BM_PixmanBlend32"},
+    {"BM_ImgInversePalette", "BM_BruteInversePalette"},
+    {"BM_ImgScaleHalving", "BM_StbScaleHalving"},
+    {"BM_ImgScaleGeneral", "BM_StbScaleGeneral"},
+    {"BM_ImgMipChainArgb", "BM_StbMipChainArgb"},
+    {"BM_ImgMipChainDxt5", "BM_StbMipChainDxt5"},
     {"BM_ImgTranscodeDxt3FromDxt1", "BM_RoadTranscodeDxt3FromDxt1"},
     {"BM_ImgTranscodeDxt3FromDxt5", "BM_RoadTranscodeDxt3FromDxt5"},
-    {"BM_ImgBlendDxt5Opaque", "BM_RoadBlendDxt5Opaque"}, {"BM_ImgFlipDxt1", "BM_RoadFlipDxt1"},
+    {"BM_ImgBlendDxt5Opaque", "BM_RoadBlendDxt5Opaque"},
+    {"BM_ImgFlipDxt1", "BM_RoadFlipDxt1"},
 };
 BENCH_MAIN_WITH_RATIOS(s_pairs)

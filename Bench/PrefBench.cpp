@@ -70,7 +70,8 @@ BENCHMARK(BM_PrReadBlock);
 
 // Runs program with args in folder (its current folder) and environment of its own; its exit code.
 int RunProgram(const std::string& program, const std::vector<const char*>& args, const std::string& folder) {
-    const std::string home = "HOME=" + folder, config = "XDG_CONFIG_HOME=" + folder, run = "XDG_RUNTIME_DIR=" + folder;
+    const std::string home = "HOME=" + folder, config = "XDG_CONFIG_HOME=" + folder,
+                      run = "XDG_RUNTIME_DIR=" + folder;
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
     for (const char* arg : args) argv.push_back(const_cast<char*>(arg));
     argv.push_back(nullptr);

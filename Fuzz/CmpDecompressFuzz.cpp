@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CmpDecompress(output, (unsigned)outputBytes, compressed, (unsigned)size, oldCopy, (unsigned)oldBytes);
     if (!withOld) {
         // The growing decoder agrees with the one given the whole buffer.
-        uint8_t* block = (uint8_t*)CmpDecompressAlloc((unsigned)outputBytes, compressed, (unsigned)size, 3, 1);
+        uint8_t* block =
+            (uint8_t*)CmpDecompressAlloc((unsigned)outputBytes, compressed, (unsigned)size, 3, 1);
         if (!block != !ok || (ok && memcmp(block + 3, output, outputBytes))) abort();
         MemFree(block);
     }

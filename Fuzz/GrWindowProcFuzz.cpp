@@ -31,10 +31,11 @@ void Heard(const GrWindowEvent* event, void*) {
 
 // Messages of the system's range: those the procedure handles, and the input messages behind them.
 constexpr uint32_t MESSAGES[] = {
-    WM_CREATE, WM_DESTROY, WM_MOVE, WM_SIZE, WM_ACTIVATE, WM_SETFOCUS, WM_KILLFOCUS, WM_CLOSE, WM_ERASEBKGND,
-    WM_ACTIVATEAPP, WM_SETCURSOR, WM_NCHITTEST, WM_DISPLAYCHANGE, WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSKEYDOWN,
-    WM_SYSKEYUP, WM_SYSCHAR, WM_SYSCOMMAND, WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
-    WM_RBUTTONDOWN, WM_RBUTTONUP, WM_MOUSEWHEEL, WM_CAPTURECHANGED, WM_MOUSELEAVE, WM_DPICHANGED,
+    WM_CREATE,        WM_DESTROY,    WM_MOVE,       WM_SIZE,           WM_ACTIVATE,   WM_SETFOCUS,
+    WM_KILLFOCUS,     WM_CLOSE,      WM_ERASEBKGND, WM_ACTIVATEAPP,    WM_SETCURSOR,  WM_NCHITTEST,
+    WM_DISPLAYCHANGE, WM_KEYDOWN,    WM_KEYUP,      WM_CHAR,           WM_SYSKEYDOWN, WM_SYSKEYUP,
+    WM_SYSCHAR,       WM_SYSCOMMAND, WM_MOUSEMOVE,  WM_LBUTTONDOWN,    WM_LBUTTONUP,  WM_LBUTTONDBLCLK,
+    WM_RBUTTONDOWN,   WM_RBUTTONUP,  WM_MOUSEWHEEL, WM_CAPTURECHANGED, WM_MOUSELEAVE, WM_DPICHANGED,
 };
 
 } // namespace
@@ -57,12 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint32_t wParam, lParam;
         memcpy(&wParam, data + at + 1, 4);
         memcpy(&lParam, data + at + 5, 4);
-        if (message == WM_SYSCOMMAND && (data[at] & 0x80)) wParam = (data[at] & 0x40) ? SC_KEYMENU : SC_MAXIMIZE;
+        if (message == WM_SYSCOMMAND && (data[at] & 0x80))
+            wParam = (data[at] & 0x40) ? SC_KEYMENU : SC_MAXIMIZE;
         PlatWindowSend(hwnd, message, wParam, lParam);
     }
     if (PlatWindowIsWindow(hwnd)) {
-        if (s_destroyed) PlatWindowDestroy(hwnd);
-        else window->Destroy();
+        if (s_destroyed)
+            PlatWindowDestroy(hwnd);
+        else
+            window->Destroy();
     }
     Check(s_destroyed);
     Check(GrWindowGetCount() == 0);

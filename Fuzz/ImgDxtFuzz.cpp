@@ -55,15 +55,15 @@ void ConvertEveryMode(const uint32_t* source, const uint8_t* destBytes, const ui
             const void* sourceBits[2] = {source, nullptr};
             const unsigned sourcePitch = 16;
             // A 3 x 4 region, so the block walk also meets the right edge.
-            ImgBltConvert(destBits, nullptr, format, nullptr, sourceBits, nullptr, GR_FORMAT_ARGB_8888, &sourcePitch,
-                          {3, 4}, 1, flags, nullptr);
+            ImgBltConvert(destBits, nullptr, format, nullptr, sourceBits, nullptr, GR_FORMAT_ARGB_8888,
+                          &sourcePitch, {3, 4}, 1, flags, nullptr);
         }
     for (unsigned format = GR_FORMAT_DXT1; format <= GR_FORMAT_DXTN; ++format) {
         uint32_t out[16];
         void* destBits[2] = {out, nullptr};
         const void* sourceBits[2] = {raw, nullptr};
-        ImgBltConvert(destBits, nullptr, GR_FORMAT_ARGB_8888, nullptr, sourceBits, nullptr, format, nullptr, {4, 4}, 1,
-                      0, nullptr);
+        ImgBltConvert(destBits, nullptr, GR_FORMAT_ARGB_8888, nullptr, sourceBits, nullptr, format, nullptr,
+                      {4, 4}, 1, 0, nullptr);
     }
 }
 

@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PlatRegKeyExists(PLAT_REG_CURRENT_USER, u"A\\B");
     if (PlatRegKeyCreate(PLAT_REG_CURRENT_USER, u"Fuzz\\Key") &&
         PlatRegValueSetString(PLAT_REG_CURRENT_USER, u"Fuzz\\Key", u"Name", u"a \"quoted\" \\ value\n")) {
-        unsigned type = PlatRegValueGet(PLAT_REG_CURRENT_USER, u"Fuzz\\Key", u"name", text, 64, &chars, nullptr);
+        unsigned type =
+            PlatRegValueGet(PLAT_REG_CURRENT_USER, u"Fuzz\\Key", u"name", text, 64, &chars, nullptr);
         ASSERT(type == PLAT_REG_SZ && !StrCmp(text, u"a \"quoted\" \\ value\n"));
     }
     PlatRegKeyDelete(PLAT_REG_CURRENT_USER, u"Fuzz\\Key");

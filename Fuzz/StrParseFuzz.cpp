@@ -10,12 +10,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text.push_back(0);
 
     wchar wide[256];
-    int   chars = StrFromUtf8(wide, text.data(), 256, (unsigned)size);
+    int chars = StrFromUtf8(wide, text.data(), 256, (unsigned)size);
     if (chars >= 0) {
         char back[1024];
         StrToUtf8(back, wide, sizeof(back));
         const wchar* cursor = wide;
-        wchar        token[16];
+        wchar token[16];
         while (StrTokenize(&cursor, token, 16, u" \t\""))
             ;
         const wchar* end;
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StrToInt64(text.data(), &end, 10);
     StrToFloat(text.data(), &end);
     const char* cursor = text.data();
-    uint8_t     bytes[8];
+    uint8_t bytes[8];
     StrParseHex(&cursor, sizeof(bytes), bytes, "-: ");
     Guid guid;
     GuidFromString(&guid, text.data());

@@ -32,7 +32,8 @@ struct CBlockOutput : CCmpDictOutput {
 
 bool GrowBlock(CCmpDictOutput* output, unsigned bytes) {
     CBlockOutput* out = static_cast<CBlockOutput*>(output);
-    out->block = (uint8_t*)MemRealloc(out->block, out->headBytes + bytes + out->tailBytes, 0, __FILE__, __LINE__);
+    out->block =
+        (uint8_t*)MemRealloc(out->block, out->headBytes + bytes + out->tailBytes, 0, __FILE__, __LINE__);
     out->data = out->block + out->headBytes;
     out->capacity = bytes;
     return true;
@@ -115,7 +116,8 @@ void* CmpDecompressAlloc(unsigned outputBytes, const void* compressed, unsigned 
     }
     CBlockOutput out;
     out.total = outputBytes;
-    out.capacity = compressedBytes == outputBytes ? outputBytes : std::min(outputBytes, CMP_DICT_MIN_GROW_BYTES);
+    out.capacity =
+        compressedBytes == outputBytes ? outputBytes : std::min(outputBytes, CMP_DICT_MIN_GROW_BYTES);
     out.grow = GrowBlock;
     out.headBytes = headBytes;
     out.tailBytes = tailBytes;

@@ -121,7 +121,8 @@ inline void CopyWindow(uint8_t* cur, uint8_t* end, unsigned distance, unsigned l
 // Decodes up to *items items of one block, stopping early at the state's stop. The reader is copied into a
 // local so that writes to the output cannot force it back to memory.
 template <bool DELTA>
-bool DecodeItems(CCmpBitReader* reader, const CDecodeTables& tables, CDecodeState* state, unsigned* itemsLeft) {
+bool DecodeItems(CCmpBitReader* reader, const CDecodeTables& tables, CDecodeState* state,
+                 unsigned* itemsLeft) {
     CCmpBitReader r = *reader;
     uint8_t* const begin = state->begin;
     uint8_t* cur = state->cur;
@@ -716,7 +717,8 @@ bool CmpDictDecodePlain(CCmpBitReader* reader, CCmpDictOutput* output) {
     return DecodeStream<false>(reader, output, nullptr, 0);
 }
 
-bool CmpDictDecodeDelta(CCmpBitReader* reader, CCmpDictOutput* output, const uint8_t* old, unsigned oldBytes) {
+bool CmpDictDecodeDelta(CCmpBitReader* reader, CCmpDictOutput* output, const uint8_t* old,
+                        unsigned oldBytes) {
     return DecodeStream<true>(reader, output, old, oldBytes);
 }
 

@@ -40,9 +40,9 @@ bool CmpDictEncodeDelta(CCmpBitWriter* writer, const uint8_t* source, unsigned s
                         const uint8_t* old, unsigned oldBytes);
 
 // Where a decoder writes: capacity bytes at data of the total the stream decodes to. With capacity below
-// total (and above CMP_DICT_MAX_ITEM_BYTES), grow is called to make the buffer hold at least bytes (<= total),
-// keeping what it holds and updating data and capacity; it answers false when it cannot. A grow procedure
-// finds its own state by deriving from this.
+// total (and above CMP_DICT_MAX_ITEM_BYTES), grow is called to make the buffer hold at least bytes (<=
+// total), keeping what it holds and updating data and capacity; it answers false when it cannot. A grow
+// procedure finds its own state by deriving from this.
 struct CCmpDictOutput {
     uint8_t* data;
     unsigned capacity;

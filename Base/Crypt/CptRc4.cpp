@@ -8,9 +8,13 @@
 
 namespace {
 
-uint32_t Rotl(uint32_t value, unsigned bits) { return (value << bits) | (value >> (32 - bits)); }
+uint32_t Rotl(uint32_t value, unsigned bits) {
+    return (value << bits) | (value >> (32 - bits));
+}
 
-uint32_t LoadLe32(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
+uint32_t LoadLe32(const uint8_t* p) {
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
 
 void StoreLe32(uint8_t* p, uint32_t value) {
     p[0] = (uint8_t)value;
@@ -24,15 +28,13 @@ void StoreLe32(uint8_t* p, uint32_t value) {
 void CptRc4Init(CptRc4State* state, unsigned bytes, const uint8_t* key) {
     ASSERT(bytes);
     ASSERT(key);
-    for (unsigned k = 0; k < 256; ++k)
-        state->s[k] = (uint8_t)k;
-    uint8_t  j   = 0;
+    for (unsigned k = 0; k < 256; ++k) state->s[k] = (uint8_t)k;
+    uint8_t j = 0;
     unsigned pos = 0;
     for (unsigned k = 0; k < 256; ++k) {
         uint8_t a = state->s[k];
-        j         = (uint8_t)(j + a + key[pos]);
-        if (++pos == bytes)
-            pos = 0;
+        j = (uint8_t)(j + a + key[pos]);
+        if (++pos == bytes) pos = 0;
         state->s[k] = state->s[j];
         state->s[j] = a;
     }
@@ -51,12 +53,12 @@ void CptRc4Process(CptRc4State* state, unsigned bytes, const uint8_t* source, ui
         uint64_t stream = 0;
 #pragma GCC unroll 8
         for (unsigned k = 0; k < 8; ++k) {
-            i          = (i + 1) & 255;
+            i = (i + 1) & 255;
             unsigned a = s[i];
-            j          = (j + a) & 255;
+            j = (j + a) & 255;
             unsigned b = s[j];
-            s[j]       = (uint8_t)a;
-            s[i]       = (uint8_t)b;
+            s[j] = (uint8_t)a;
+            s[i] = (uint8_t)b;
             stream |= (uint64_t)s[(a + b) & 255] << (8 * k);
         }
         uint64_t word;
@@ -65,13 +67,13 @@ void CptRc4Process(CptRc4State* state, unsigned bytes, const uint8_t* source, ui
         memcpy(dest + n, &word, sizeof(word));
     }
     for (; n < bytes; ++n) {
-        i          = (i + 1) & 255;
+        i = (i + 1) & 255;
         unsigned a = s[i];
-        j          = (j + a) & 255;
+        j = (j + a) & 255;
         unsigned b = s[j];
-        s[j]       = (uint8_t)a;
-        s[i]       = (uint8_t)b;
-        dest[n]    = source[n] ^ s[(a + b) & 255];
+        s[j] = (uint8_t)a;
+        s[i] = (uint8_t)b;
+        dest[n] = source[n] ^ s[(a + b) & 255];
     }
     state->i = i;
     state->j = j;
@@ -81,22 +83,19 @@ void CptRc4DeriveKey(unsigned bytes, const uint8_t* material, uint8_t key[20]) {
     ASSERT(bytes);
     ASSERT(material);
     uint8_t fold[20];
-    for (unsigned k = 0; k < 20; ++k)
-        fold[k] = material[k % bytes];
-    for (unsigned k = 20; k < bytes; ++k)
-        fold[k % 20] ^= material[k];
+    for (unsigned k = 0; k < 20; ++k) fold[k] = material[k % bytes];
+    for (unsigned k = 20; k < bytes; ++k) fold[k % 20] ^= material[k];
 
     uint32_t x[5];
-    for (unsigned k = 0; k < 5; ++k)
-        x[k] = LoadLe32(fold + 4 * k);
+    for (unsigned k = 0; k < 5; ++k) x[k] = LoadLe32(fold + 4 * k);
     uint32_t a = 0x67452301u, b = 0xEFCDAB89u, c = 0x98BADCFEu, d = 0x10325476u, e = 0xC3D2E1F0u;
     for (unsigned t = 0; t < 5; ++t) {
         uint32_t temp = Rotl(a, 5) + ((b & c) | (~b & d)) + e + 0x5A827999u + x[t];
-        e             = d;
-        d             = c;
-        c             = Rotl(b, 30);
-        b             = a;
-        a             = temp;
+        e = d;
+        d = c;
+        c = Rotl(b, 30);
+        b = a;
+        a = temp;
     }
     // The key words themselves, not the initial values, receive the feed-forward.
     x[0] += a;
@@ -104,8 +103,7 @@ void CptRc4DeriveKey(unsigned bytes, const uint8_t* material, uint8_t key[20]) {
     x[2] += c;
     x[3] += d;
     x[4] += e;
-    for (unsigned k = 0; k < 5; ++k)
-        StoreLe32(key + 4 * k, x[k]);
+    for (unsigned k = 0; k < 5; ++k) StoreLe32(key + 4 * k, x[k]);
 
     // Why: the folded material and the mixing words are the key in other forms.
     MemZeroSecure(fold, sizeof(fold));

@@ -7,7 +7,7 @@
 struct CptRc4State {
     uint32_t i;
     uint32_t j;
-    uint8_t  s[256];
+    uint8_t s[256];
 };
 
 // Runs the key schedule over bytes (>= 1) of key, used cyclically.

@@ -13,8 +13,12 @@ namespace {
 
 typedef void (*FBlocks)(uint32_t* state, const uint8_t* data, size_t blocks);
 
-uint32_t Rotl(uint32_t value, unsigned bits) { return (value << bits) | (value >> (32 - bits)); }
-uint32_t Rotr(uint32_t value, unsigned bits) { return (value >> bits) | (value << (32 - bits)); }
+uint32_t Rotl(uint32_t value, unsigned bits) {
+    return (value << bits) | (value >> (32 - bits));
+}
+uint32_t Rotr(uint32_t value, unsigned bits) {
+    return (value >> bits) | (value << (32 - bits));
+}
 
 uint32_t LoadBe32(const uint8_t* p) {
     return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | (uint32_t)p[3];
@@ -50,10 +54,8 @@ const uint32_t s_sha256K[64] = {
 void Sha1Blocks(uint32_t* state, const uint8_t* data, size_t blocks) {
     for (; blocks; --blocks, data += 64) {
         uint32_t w[80];
-        for (unsigned t = 0; t < 16; ++t)
-            w[t] = LoadBe32(data + 4 * t);
-        for (unsigned t = 16; t < 80; ++t)
-            w[t] = Rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
+        for (unsigned t = 0; t < 16; ++t) w[t] = LoadBe32(data + 4 * t);
+        for (unsigned t = 16; t < 80; ++t) w[t] = Rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
         uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
         for (unsigned t = 0; t < 80; ++t) {
             uint32_t f, k;
@@ -71,11 +73,11 @@ void Sha1Blocks(uint32_t* state, const uint8_t* data, size_t blocks) {
                 k = 0xCA62C1D6u;
             }
             uint32_t temp = Rotl(a, 5) + f + e + k + w[t];
-            e             = d;
-            d             = c;
-            c             = Rotl(b, 30);
-            b             = a;
-            a             = temp;
+            e = d;
+            d = c;
+            c = Rotl(b, 30);
+            b = a;
+            a = temp;
         }
         state[0] += a;
         state[1] += b;
@@ -90,12 +92,11 @@ void Sha1Blocks(uint32_t* state, const uint8_t* data, size_t blocks) {
 void Sha256Blocks(uint32_t* state, const uint8_t* data, size_t blocks) {
     for (; blocks; --blocks, data += 64) {
         uint32_t w[64];
-        for (unsigned t = 0; t < 16; ++t)
-            w[t] = LoadBe32(data + 4 * t);
+        for (unsigned t = 0; t < 16; ++t) w[t] = LoadBe32(data + 4 * t);
         for (unsigned t = 16; t < 64; ++t) {
             uint32_t s0 = Rotr(w[t - 15], 7) ^ Rotr(w[t - 15], 18) ^ (w[t - 15] >> 3);
             uint32_t s1 = Rotr(w[t - 2], 17) ^ Rotr(w[t - 2], 19) ^ (w[t - 2] >> 10);
-            w[t]        = w[t - 16] + s0 + w[t - 7] + s1;
+            w[t] = w[t - 16] + s0 + w[t - 7] + s1;
         }
         uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
         uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
@@ -104,14 +105,14 @@ void Sha256Blocks(uint32_t* state, const uint8_t* data, size_t blocks) {
             uint32_t t1 = h + s1 + ((e & f) ^ (~e & g)) + s_sha256K[t] + w[t];
             uint32_t s0 = Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22);
             uint32_t t2 = s0 + ((a & b) ^ (a & c) ^ (b & c));
-            h           = g;
-            g           = f;
-            f           = e;
-            e           = d + t1;
-            d           = c;
-            c           = b;
-            b           = a;
-            a           = t1 + t2;
+            h = g;
+            g = f;
+            f = e;
+            e = d + t1;
+            d = c;
+            c = b;
+            b = a;
+            a = t1 + t2;
         }
         state[0] += a;
         state[1] += b;
@@ -131,32 +132,28 @@ void Sha256Blocks(uint32_t* state, const uint8_t* data, size_t blocks) {
 #define CPT_SHA_TARGET __attribute__((target("sha,sse4.1,ssse3")))
 
 // SHA-1 rounds 4g .. 4g + 3. e0 and e1 take turns holding the next E.
-template <int G>
-CPT_SHA_TARGET inline void Sha1Step(__m128i& abcd, __m128i& e0, __m128i& e1, __m128i* msg) {
+template <int G> CPT_SHA_TARGET inline void Sha1Step(__m128i& abcd, __m128i& e0, __m128i& e1, __m128i* msg) {
     __m128i& current = G % 2 ? e1 : e0;
-    __m128i& next    = G % 2 ? e0 : e1;
+    __m128i& next = G % 2 ? e0 : e1;
     if (G == 0)
         current = _mm_add_epi32(current, msg[0]);
     else
         current = _mm_sha1nexte_epu32(current, msg[G % 4]);
     next = abcd;
-    if (G >= 3 && G <= 18)
-        msg[(G + 1) % 4] = _mm_sha1msg2_epu32(msg[(G + 1) % 4], msg[G % 4]);
+    if (G >= 3 && G <= 18) msg[(G + 1) % 4] = _mm_sha1msg2_epu32(msg[(G + 1) % 4], msg[G % 4]);
     abcd = _mm_sha1rnds4_epu32(abcd, current, G / 5);
-    if (G >= 1 && G <= 16)
-        msg[(G + 3) % 4] = _mm_sha1msg1_epu32(msg[(G + 3) % 4], msg[G % 4]);
-    if (G >= 2 && G <= 17)
-        msg[(G + 2) % 4] = _mm_xor_si128(msg[(G + 2) % 4], msg[G % 4]);
+    if (G >= 1 && G <= 16) msg[(G + 3) % 4] = _mm_sha1msg1_epu32(msg[(G + 3) % 4], msg[G % 4]);
+    if (G >= 2 && G <= 17) msg[(G + 2) % 4] = _mm_xor_si128(msg[(G + 2) % 4], msg[G % 4]);
 }
 
 CPT_SHA_TARGET void Sha1BlocksAccel(uint32_t* state, const uint8_t* data, size_t blocks) {
     const __m128i mask = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
-    __m128i       abcd = _mm_shuffle_epi32(_mm_loadu_si128((const __m128i*)state), 0x1B);
-    __m128i       e0   = _mm_set_epi32((int)state[4], 0, 0, 0);
+    __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128((const __m128i*)state), 0x1B);
+    __m128i e0 = _mm_set_epi32((int)state[4], 0, 0, 0);
     for (; blocks; --blocks, data += 64) {
         const __m128i abcdSave = abcd, eSave = e0;
-        __m128i       e1;
-        __m128i       msg[4];
+        __m128i e1;
+        __m128i msg[4];
         for (unsigned k = 0; k < 4; ++k)
             msg[k] = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(data + 16 * k)), mask);
         Sha1Step<0>(abcd, e0, e1, msg);
@@ -179,7 +176,7 @@ CPT_SHA_TARGET void Sha1BlocksAccel(uint32_t* state, const uint8_t* data, size_t
         Sha1Step<17>(abcd, e0, e1, msg);
         Sha1Step<18>(abcd, e0, e1, msg);
         Sha1Step<19>(abcd, e0, e1, msg);
-        e0   = _mm_sha1nexte_epu32(e0, eSave);
+        e0 = _mm_sha1nexte_epu32(e0, eSave);
         abcd = _mm_add_epi32(abcd, abcdSave);
     }
     _mm_storeu_si128((__m128i*)state, _mm_shuffle_epi32(abcd, 0x1B));
@@ -189,26 +186,25 @@ CPT_SHA_TARGET void Sha1BlocksAccel(uint32_t* state, const uint8_t* data, size_t
 // SHA-256 rounds 4g .. 4g + 3 on the state halves {A, B, E, F} and {C, D, G, H}.
 template <int G> CPT_SHA_TARGET inline void Sha256Step(__m128i& abef, __m128i& cdgh, __m128i* msg) {
     __m128i words = _mm_add_epi32(msg[G % 4], _mm_loadu_si128((const __m128i*)(s_sha256K + 4 * G)));
-    cdgh          = _mm_sha256rnds2_epu32(cdgh, abef, words);
+    cdgh = _mm_sha256rnds2_epu32(cdgh, abef, words);
     if (G >= 3 && G <= 14) {
         __m128i& ahead = msg[(G + 1) % 4];
-        ahead          = _mm_add_epi32(ahead, _mm_alignr_epi8(msg[G % 4], msg[(G + 3) % 4], 4));
-        ahead          = _mm_sha256msg2_epu32(ahead, msg[G % 4]);
+        ahead = _mm_add_epi32(ahead, _mm_alignr_epi8(msg[G % 4], msg[(G + 3) % 4], 4));
+        ahead = _mm_sha256msg2_epu32(ahead, msg[G % 4]);
     }
     abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(words, 0x0E));
-    if (G >= 1 && G <= 12)
-        msg[(G + 3) % 4] = _mm_sha256msg1_epu32(msg[(G + 3) % 4], msg[G % 4]);
+    if (G >= 1 && G <= 12) msg[(G + 3) % 4] = _mm_sha256msg1_epu32(msg[(G + 3) % 4], msg[G % 4]);
 }
 
 CPT_SHA_TARGET void Sha256BlocksAccel(uint32_t* state, const uint8_t* data, size_t blocks) {
     const __m128i mask = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
-    __m128i       dcba = _mm_shuffle_epi32(_mm_loadu_si128((const __m128i*)state), 0xB1);
-    __m128i       hgfe = _mm_shuffle_epi32(_mm_loadu_si128((const __m128i*)(state + 4)), 0x1B);
-    __m128i       abef = _mm_alignr_epi8(dcba, hgfe, 8);
-    __m128i       cdgh = _mm_blend_epi16(hgfe, dcba, 0xF0);
+    __m128i dcba = _mm_shuffle_epi32(_mm_loadu_si128((const __m128i*)state), 0xB1);
+    __m128i hgfe = _mm_shuffle_epi32(_mm_loadu_si128((const __m128i*)(state + 4)), 0x1B);
+    __m128i abef = _mm_alignr_epi8(dcba, hgfe, 8);
+    __m128i cdgh = _mm_blend_epi16(hgfe, dcba, 0xF0);
     for (; blocks; --blocks, data += 64) {
         const __m128i abefSave = abef, cdghSave = cdgh;
-        __m128i       msg[4];
+        __m128i msg[4];
         for (unsigned k = 0; k < 4; ++k)
             msg[k] = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(data + 16 * k)), mask);
         Sha256Step<0>(abef, cdgh, msg);
@@ -238,11 +234,9 @@ CPT_SHA_TARGET void Sha256BlocksAccel(uint32_t* state, const uint8_t* data, size
 
 bool DetectAccel() {
     unsigned a, b, c, d;
-    if (!__get_cpuid(1, &a, &b, &c, &d))
-        return false;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
     const bool sse = (c & bit_SSSE3) && (c & bit_SSE4_1);
-    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d))
-        return false;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
     return sse && (b & bit_SHA);
 }
 
@@ -254,7 +248,9 @@ bool HasAccel() {
 // Why: read on every hash from any thread; the seam changes it only while nothing hashes.
 std::atomic<bool> s_useAccel{true};
 
-FBlocks Sha1Func() { return s_useAccel.load(std::memory_order_relaxed) && HasAccel() ? Sha1BlocksAccel : Sha1Blocks; }
+FBlocks Sha1Func() {
+    return s_useAccel.load(std::memory_order_relaxed) && HasAccel() ? Sha1BlocksAccel : Sha1Blocks;
+}
 FBlocks Sha256Func() {
     return s_useAccel.load(std::memory_order_relaxed) && HasAccel() ? Sha256BlocksAccel : Sha256Blocks;
 }
@@ -269,8 +265,7 @@ void Absorb(uint64_t* bits, uint32_t* used, uint8_t* block, uint32_t* state, FBl
         *used += take;
         data += take;
         bytes -= take;
-        if (*used < 64)
-            return;
+        if (*used < 64) return;
         run(state, block, 1);
         *used = 0;
     }
@@ -303,8 +298,8 @@ void Pad(uint64_t bits, uint32_t used, uint8_t* block, uint32_t* state, FBlocks 
 
 void CptSha1Init(CptSha1Ctx* shsInfo) {
     ASSERT(shsInfo);
-    shsInfo->bits     = 0;
-    shsInfo->used     = 0;
+    shsInfo->bits = 0;
+    shsInfo->used = 0;
     shsInfo->state[0] = 0x67452301u;
     shsInfo->state[1] = 0xEFCDAB89u;
     shsInfo->state[2] = 0x98BADCFEu;
@@ -316,16 +311,15 @@ void CptSha1Update(CptSha1Ctx* shsInfo, const void* buffer, unsigned bytes) {
     ASSERT(shsInfo);
     ASSERT(buffer || !bytes);
     if (bytes)
-        Absorb(&shsInfo->bits, &shsInfo->used, shsInfo->block, shsInfo->state, Sha1Func(), (const uint8_t*)buffer,
-               bytes);
+        Absorb(&shsInfo->bits, &shsInfo->used, shsInfo->block, shsInfo->state, Sha1Func(),
+               (const uint8_t*)buffer, bytes);
 }
 
 void CptSha1Final(CptSha1Ctx* shsInfo, uint8_t digest[20]) {
     ASSERT(shsInfo);
     ASSERT(digest);
     Pad(shsInfo->bits, shsInfo->used, shsInfo->block, shsInfo->state, Sha1Func());
-    for (unsigned k = 0; k < 5; ++k)
-        StoreLe32(digest + 4 * k, shsInfo->state[k]);
+    for (unsigned k = 0; k < 5; ++k) StoreLe32(digest + 4 * k, shsInfo->state[k]);
     MemZeroSecure(shsInfo, sizeof(*shsInfo));
 }
 
@@ -349,11 +343,14 @@ void CptSha256Final(CptSha256Ctx* ctx, uint8_t digest[32]) {
     ASSERT(ctx);
     ASSERT(digest);
     Pad(ctx->bits, ctx->used, ctx->block, ctx->state, Sha256Func());
-    for (unsigned k = 0; k < 8; ++k)
-        StoreBe32(digest + 4 * k, ctx->state[k]);
+    for (unsigned k = 0; k < 8; ++k) StoreBe32(digest + 4 * k, ctx->state[k]);
     MemZeroSecure(ctx, sizeof(*ctx));
 }
 
-bool CptShaHasAccel() { return HasAccel(); }
+bool CptShaHasAccel() {
+    return HasAccel();
+}
 
-void CptShaUseAccel(bool use) { s_useAccel.store(use, std::memory_order_relaxed); }
+void CptShaUseAccel(bool use) {
+    s_useAccel.store(use, std::memory_order_relaxed);
+}

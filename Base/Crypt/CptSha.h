@@ -7,14 +7,14 @@ struct CptSha1Ctx {
     uint64_t bits; // message length so far
     uint32_t state[5];
     uint32_t used; // bytes waiting in block
-    uint8_t  block[64];
+    uint8_t block[64];
 };
 
 struct CptSha256Ctx {
     uint64_t bits;
     uint32_t state[8];
     uint32_t used;
-    uint8_t  block[64];
+    uint8_t block[64];
 };
 
 // Init, then Update for each piece in order (buffer may be null when bytes is 0), then Final, which writes

@@ -11,7 +11,7 @@
 // A key object: its operations in slot order are destroy and process.
 class CCryptKey {
 public:
-    virtual void Destroy()                                                        = 0;
+    virtual void Destroy() = 0;
     virtual void Process(unsigned bytes, const uint8_t* source, uint8_t* dest) = 0;
 
 protected:
@@ -48,7 +48,8 @@ HCryptKey CryptKeyCreate(uint32_t algorithm, unsigned bytes, const void* data) {
         void* memory = MemAlloc(sizeof(CRc4Key), 0, __FILE__, __LINE__);
         return new (memory) CRc4Key(bytes, (const uint8_t*)data);
     }
-    default: ASSERT_NO_CASE(algorithm);
+    default:
+        ASSERT_NO_CASE(algorithm);
     }
 }
 
@@ -66,8 +67,7 @@ void CryptKeyProcess(HCryptKey key, TArray<uint8_t>* outArray, unsigned bytes, c
 }
 
 void CryptKeyClose(HCryptKey key) {
-    if (key)
-        key->Destroy();
+    if (key) key->Destroy();
 }
 
 void CryptProcessOnce(uint32_t algorithm, uint32_t reserved, unsigned bytes, const void* data,
@@ -81,7 +81,8 @@ void CryptProcessOnce(uint32_t algorithm, uint32_t reserved, unsigned bytes, con
         outArray->SetCount(CRYPT_DERIVED_KEY_BYTES);
         CptRc4DeriveKey(bytes, (const uint8_t*)data, outArray->Ptr());
         break;
-    default: ASSERT_NO_CASE(algorithm);
+    default:
+        ASSERT_NO_CASE(algorithm);
     }
 }
 
@@ -102,6 +103,7 @@ void CryptHash(uint32_t algorithm, void* digest, unsigned bytes, const void* dat
         CptSha256Final(&ctx, (uint8_t*)digest);
         break;
     }
-    default: ASSERT_NO_CASE(algorithm);
+    default:
+        ASSERT_NO_CASE(algorithm);
     }
 }

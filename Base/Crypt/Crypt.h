@@ -1,4 +1,5 @@
-// Crypt.h: the cipher and hash toolbox behind one algorithm switch: RC4 keys, RC4 key derivation, SHA-1, SHA-256.
+// Crypt.h: the cipher and hash toolbox behind one algorithm switch: RC4 keys, RC4 key derivation, SHA-1,
+// SHA-256.
 #pragma once
 
 #include "Base/Rtl/Array.h"
@@ -6,14 +7,14 @@
 
 // Algorithm numbers. Passing one to an operation that does not take it is a fatal assertion.
 enum : uint32_t {
-    CRYPT_ALGORITHM_SHA1   = 0, // CryptHash
+    CRYPT_ALGORITHM_SHA1 = 0,   // CryptHash
     CRYPT_ALGORITHM_SHA256 = 1, // CryptHash
-    CRYPT_ALGORITHM_RC4    = 2, // CryptKeyCreate, CryptProcessOnce
+    CRYPT_ALGORITHM_RC4 = 2,    // CryptKeyCreate, CryptProcessOnce
 };
 
-constexpr unsigned CRYPT_SHA1_DIGEST_BYTES   = 20;
+constexpr unsigned CRYPT_SHA1_DIGEST_BYTES = 20;
 constexpr unsigned CRYPT_SHA256_DIGEST_BYTES = 32;
-constexpr unsigned CRYPT_DERIVED_KEY_BYTES   = 20;
+constexpr unsigned CRYPT_DERIVED_KEY_BYTES = 20;
 
 // A cipher key with its running state. One thread at a time per key.
 typedef class CCryptKey* HCryptKey;

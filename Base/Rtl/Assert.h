@@ -1,4 +1,5 @@
-// Assert.h: fatal checks of the program's own invariants; a failure writes a crash report and ends the process.
+// Assert.h: fatal checks of the program's own invariants; a failure writes a crash report and ends the
+// process.
 #pragma once
 
 struct PlatContext;

@@ -133,7 +133,7 @@ uint32_t StrToUnsigned(const wchar* text, const wchar** end, int base);
 int64_t StrToInt64(const char* text, const char** end, int base); // as StrToInt, clamped to 64 bits
 // As StrToUnsigned with a 64-bit result: clamped to UINT64_MAX, in-range values negated after '-'.
 uint64_t StrToUInt64(const char* text, const char** end, int base);
-float StrToFloat(const char* text, const char** end);             // strtod narrowed to float
+float StrToFloat(const char* text, const char** end); // strtod narrowed to float
 
 // ---- Tokens, hex and GUIDs --------------------------------------------------------------------------
 

@@ -10,4 +10,6 @@ typedef char16_t wchar;
 typedef uintptr_t unsigned_ptr;
 
 // Number of elements of a fixed-size array.
-template <typename T, size_t N> constexpr unsigned arrsize(const T (&)[N]) { return (unsigned)N; }
+template <typename T, size_t N> constexpr unsigned arrsize(const T (&)[N]) {
+    return (unsigned)N;
+}

@@ -6,7 +6,9 @@
 
 constexpr uint32_t UTF_REPLACEMENT = 0xFFFD;
 
-inline bool UtfIsSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+inline bool UtfIsSurrogate(uint32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
 
 // One character of UTF-16 text of which available (> 0) units may be read: the units used, 2 for a pair.
 // An unpaired surrogate gives UTF_REPLACEMENT.
@@ -20,7 +22,9 @@ inline unsigned Utf16Decode(const wchar* text, unsigned available, uint32_t* cod
     return 1;
 }
 
-inline unsigned Utf16Length(uint32_t codePoint) { return codePoint >= 0x10000 ? 2 : 1; }
+inline unsigned Utf16Length(uint32_t codePoint) {
+    return codePoint >= 0x10000 ? 2 : 1;
+}
 
 // Writes codePoint (a Unicode scalar value) as UTF-16 into out; answers the units written.
 inline unsigned Utf16Encode(uint32_t codePoint, wchar* out) {
@@ -56,8 +60,8 @@ inline unsigned Utf8Encode(uint32_t codePoint, char* out) {
 //   -n:    invalid: overlong, an encoded surrogate, above U+10FFFF, a stray continuation byte or a byte
 //          never used in UTF-8; n (>= 1) bytes form the longest start that could have been valid.
 inline int Utf8Decode(const char* text, unsigned available, uint32_t* codePoint) {
-    const uint8_t* p    = (const uint8_t*)text;
-    uint8_t        lead = p[0];
+    const uint8_t* p = (const uint8_t*)text;
+    uint8_t lead = p[0];
     if (lead < 0x80) {
         *codePoint = lead;
         return 1;

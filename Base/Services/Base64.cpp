@@ -14,10 +14,8 @@ constexpr uint8_t END = 0xFF;
 struct SDecodeTable {
     uint8_t value[256];
     constexpr SDecodeTable() : value() {
-        for (unsigned c = 0; c < 256; ++c)
-            value[c] = END;
-        for (unsigned k = 0; k < 64; ++k)
-            value[(uint8_t)s_alphabet[k]] = (uint8_t)k;
+        for (unsigned c = 0; c < 256; ++c) value[c] = END;
+        for (unsigned k = 0; k < 64; ++k) value[(uint8_t)s_alphabet[k]] = (uint8_t)k;
         value[(uint8_t)'-'] = 63; // read like "/"
     }
 };
@@ -31,29 +29,31 @@ unsigned Base64EncodeSize(unsigned sourceBytes) {
     return (unsigned)chars;
 }
 
-unsigned Base64DecodeSize(unsigned sourceChars) { return (unsigned)((uint64_t)sourceChars * 3 / 4 + 3); }
+unsigned Base64DecodeSize(unsigned sourceChars) {
+    return (unsigned)((uint64_t)sourceChars * 3 / 4 + 3);
+}
 
 unsigned Base64Encode(const void* source, unsigned sourceBytes, char* dest, unsigned destChars) {
     const uint8_t* srcData = (const uint8_t*)source;
-    char*          dstData = dest;
+    char* dstData = dest;
     ASSERT(srcData);
     ASSERT(destChars >= Base64EncodeSize(sourceBytes));
     ASSERT(dstData);
-    char*    out  = dest;
+    char* out = dest;
     unsigned left = sourceBytes;
     for (; left >= 3; left -= 3, srcData += 3) {
         uint32_t group = (uint32_t)srcData[0] << 16 | (uint32_t)srcData[1] << 8 | srcData[2];
-        *out++         = s_alphabet[group >> 18];
-        *out++         = s_alphabet[(group >> 12) & 63];
-        *out++         = s_alphabet[(group >> 6) & 63];
-        *out++         = s_alphabet[group & 63];
+        *out++ = s_alphabet[group >> 18];
+        *out++ = s_alphabet[(group >> 12) & 63];
+        *out++ = s_alphabet[(group >> 6) & 63];
+        *out++ = s_alphabet[group & 63];
     }
     if (left) {
         uint32_t group = (uint32_t)srcData[0] << 16 | (left == 2 ? (uint32_t)srcData[1] << 8 : 0);
-        *out++         = s_alphabet[group >> 18];
-        *out++         = s_alphabet[(group >> 12) & 63];
-        *out++         = left == 2 ? s_alphabet[(group >> 6) & 63] : '=';
-        *out++         = '=';
+        *out++ = s_alphabet[group >> 18];
+        *out++ = s_alphabet[(group >> 12) & 63];
+        *out++ = left == 2 ? s_alphabet[(group >> 6) & 63] : '=';
+        *out++ = '=';
     }
     *out++ = 0;
     return (unsigned)(out - dest);
@@ -61,12 +61,12 @@ unsigned Base64Encode(const void* source, unsigned sourceBytes, char* dest, unsi
 
 unsigned Base64Decode(const char* source, unsigned sourceChars, void* dest, unsigned destBytes) {
     const char* srcData = source;
-    uint8_t*    dstData = (uint8_t*)dest;
+    uint8_t* dstData = (uint8_t*)dest;
     ASSERT(srcData);
     ASSERT(destBytes >= Base64DecodeSize(sourceChars));
     ASSERT(dstData);
     uint8_t* out = dstData;
-    unsigned at  = 0;
+    unsigned at = 0;
     for (; sourceChars - at >= 4; at += 4) {
         const uint8_t c1 = s_decode.value[(uint8_t)source[at]];
         const uint8_t c2 = s_decode.value[(uint8_t)source[at + 1]];
@@ -81,8 +81,7 @@ unsigned Base64Decode(const char* source, unsigned sourceChars, void* dest, unsi
         }
         *out++ = (uint8_t)(c1 << 2 | c2 >> 4);
         if (c3 == END || c4 == END) {
-            if (c3 != END)
-                *out++ = (uint8_t)(c2 << 4 | c3 >> 2);
+            if (c3 != END) *out++ = (uint8_t)(c2 << 4 | c3 >> 2);
             const unsigned bad = c3 == END ? at + 2 : at + 3;
             if (source[bad] != '=' || (c3 == END && source[at + 3] != '='))
                 LogMsg(LOG_ERROR, "Base64Decode: character %u is not Base64; kept the %u bytes before it",

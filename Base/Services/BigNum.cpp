@@ -13,7 +13,7 @@ namespace {
 
 typedef BigNum::Val Val;
 
-constexpr unsigned VAL_BITS     = 8 * sizeof(Val);
+constexpr unsigned VAL_BITS = 8 * sizeof(Val);
 constexpr unsigned GROWTH_CHUNK = 64;
 
 // Words of a stack temporary: the double-width products of numbers up to 1,024 bits fit; larger numbers move
@@ -21,24 +21,22 @@ constexpr unsigned GROWTH_CHUNK = 64;
 constexpr unsigned STACK_WORDS = 72;
 
 unsigned NormalCount(const Val* words, unsigned count) {
-    while (count && !words[count - 1])
-        --count;
+    while (count && !words[count - 1]) --count;
     return count;
 }
 
 // out[0 .. an + bn) = a * b; out must not overlap a or b.
 void MulWords(Val* out, const Val* a, unsigned an, const Val* b, unsigned bn) {
-    for (unsigned k = 0; k < an + bn; ++k)
-        out[k] = 0;
+    for (unsigned k = 0; k < an + bn; ++k) out[k] = 0;
     for (unsigned i = 0; i < an; ++i) {
-        const uint64_t ai    = a[i];
-        uint64_t       carry = 0;
-        Val*           row   = out + i;
+        const uint64_t ai = a[i];
+        uint64_t carry = 0;
+        Val* row = out + i;
         for (unsigned j = 0; j < bn; ++j) {
             // Why: ai * b[j] + row[j] + carry never exceeds 2^64 - 1, so one 64-bit sum holds it.
             uint64_t t = ai * b[j] + row[j] + carry;
-            row[j]     = (Val)t;
-            carry      = t >> VAL_BITS;
+            row[j] = (Val)t;
+            carry = t >> VAL_BITS;
         }
         row[bn] = (Val)carry;
     }
@@ -46,61 +44,54 @@ void MulWords(Val* out, const Val* a, unsigned an, const Val* b, unsigned bn) {
 
 // out[0 .. 2n) = a * a: every cross product once, doubled, then the squares of the words added in.
 void SqrWords(Val* out, const Val* a, unsigned n) {
-    for (unsigned k = 0; k < 2 * n; ++k)
-        out[k] = 0;
+    for (unsigned k = 0; k < 2 * n; ++k) out[k] = 0;
     for (unsigned i = 0; i + 1 < n; ++i) {
-        const uint64_t ai    = a[i];
-        uint64_t       carry = 0;
+        const uint64_t ai = a[i];
+        uint64_t carry = 0;
         for (unsigned j = i + 1; j < n; ++j) {
-            uint64_t t     = ai * a[j] + out[i + j] + carry;
-            out[i + j]     = (Val)t;
-            carry          = t >> VAL_BITS;
+            uint64_t t = ai * a[j] + out[i + j] + carry;
+            out[i + j] = (Val)t;
+            carry = t >> VAL_BITS;
         }
         out[i + n] = (Val)carry;
     }
     Val high = 0;
     for (unsigned k = 0; k < 2 * n; ++k) {
         Val word = out[k];
-        out[k]   = (word << 1) | high;
-        high     = word >> (VAL_BITS - 1);
+        out[k] = (word << 1) | high;
+        high = word >> (VAL_BITS - 1);
     }
     uint64_t carry = 0;
     for (unsigned i = 0; i < n; ++i) {
         uint64_t square = (uint64_t)a[i] * a[i];
-        uint64_t low    = (uint64_t)out[2 * i] + (Val)square + carry;
-        out[2 * i]      = (Val)low;
-        uint64_t top    = (uint64_t)out[2 * i + 1] + (square >> VAL_BITS) + (low >> VAL_BITS);
-        out[2 * i + 1]  = (Val)top;
-        carry           = top >> VAL_BITS;
+        uint64_t low = (uint64_t)out[2 * i] + (Val)square + carry;
+        out[2 * i] = (Val)low;
+        uint64_t top = (uint64_t)out[2 * i + 1] + (square >> VAL_BITS) + (low >> VAL_BITS);
+        out[2 * i + 1] = (Val)top;
+        carry = top >> VAL_BITS;
     }
 }
 
 // out[0 .. count] = in << bits (count + 1 words); out may be in, since words are written from the top.
 void ShiftLeftWords(Val* out, const Val* in, unsigned count, unsigned bits) {
     if (!bits) {
-        for (unsigned k = count; k > 0; --k)
-            out[k - 1] = in[k - 1];
+        for (unsigned k = count; k > 0; --k) out[k - 1] = in[k - 1];
         out[count] = 0;
         return;
     }
     out[count] = count ? in[count - 1] >> (VAL_BITS - bits) : 0;
-    for (unsigned k = count; k > 1; --k)
-        out[k - 1] = (in[k - 1] << bits) | (in[k - 2] >> (VAL_BITS - bits));
-    if (count)
-        out[0] = in[0] << bits;
+    for (unsigned k = count; k > 1; --k) out[k - 1] = (in[k - 1] << bits) | (in[k - 2] >> (VAL_BITS - bits));
+    if (count) out[0] = in[0] << bits;
 }
 
 // out[0 .. count) = in >> bits; out may be in, since words are written from the bottom.
 void ShiftRightWords(Val* out, const Val* in, unsigned count, unsigned bits) {
     if (!bits) {
-        for (unsigned k = 0; k < count; ++k)
-            out[k] = in[k];
+        for (unsigned k = 0; k < count; ++k) out[k] = in[k];
         return;
     }
-    for (unsigned k = 0; k + 1 < count; ++k)
-        out[k] = (in[k] >> bits) | (in[k + 1] << (VAL_BITS - bits));
-    if (count)
-        out[count - 1] = in[count - 1] >> bits;
+    for (unsigned k = 0; k + 1 < count; ++k) out[k] = (in[k] >> bits) | (in[k + 1] << (VAL_BITS - bits));
+    if (count) out[count - 1] = in[count - 1] >> bits;
 }
 
 // Long division in base 2^32 by a normalised divisor d of n words (top bit set): rem[0 .. count) becomes the
@@ -116,13 +107,13 @@ void DivideCore(Val* rem, unsigned count, const Val* d, unsigned n, Val* quot) {
         // it is then exact or one too large, and the add-back below catches the rare second case. (Dividing
         // by top + 1 instead is never too large, but falls short often and costs a subtraction each time.)
         const uint64_t high = ((uint64_t)window[n] << VAL_BITS) | window[n - 1];
-        uint64_t       digit, rest;
+        uint64_t digit, rest;
         if (window[n] >= top) {
             digit = 0xFFFFFFFFu;
-            rest  = high - digit * top;
+            rest = high - digit * top;
         } else {
             digit = high / top;
-            rest  = high % top;
+            rest = high % top;
         }
         if (n > 1) {
             const uint64_t next = window[n - 2];
@@ -135,26 +126,25 @@ void DivideCore(Val* rem, unsigned count, const Val* d, unsigned n, Val* quot) {
             uint64_t carry = 0, borrow = 0;
             for (unsigned k = 0; k < n; ++k) {
                 uint64_t product = digit * d[k] + carry;
-                carry            = product >> VAL_BITS;
-                uint64_t t       = (uint64_t)window[k] - (Val)product - borrow;
-                window[k]        = (Val)t;
-                borrow           = t >> 63;
+                carry = product >> VAL_BITS;
+                uint64_t t = (uint64_t)window[k] - (Val)product - borrow;
+                window[k] = (Val)t;
+                borrow = t >> 63;
             }
             uint64_t t = (uint64_t)window[n] - carry - borrow;
-            window[n]  = (Val)t;
+            window[n] = (Val)t;
             if (t >> 63) {
                 --digit;
                 uint64_t sum = 0;
                 for (unsigned k = 0; k < n; ++k) {
-                    sum       = (uint64_t)window[k] + d[k] + (sum >> VAL_BITS);
+                    sum = (uint64_t)window[k] + d[k] + (sum >> VAL_BITS);
                     window[k] = (Val)sum;
                 }
                 window[n] += (Val)(sum >> VAL_BITS);
             }
         }
         ASSERT(!window[n]);
-        if (quot)
-            quot[q] = (Val)digit;
+        if (quot) quot[q] = (Val)digit;
     }
 }
 
@@ -169,7 +159,9 @@ private:
 };
 
 // The state step of the seeded generator: a multiplicative congruential step kept in 31 bits.
-Val RandomStep(Val x) { return (x * 48271u + x / 44488u) & 0x7FFFFFFFu; }
+Val RandomStep(Val x) {
+    return (x * 48271u + x / 44488u) & 0x7FFFFFFFu;
+}
 
 // Any fixed value serves: callers give a seed of at least one word.
 constexpr Val EMPTY_SEED_WORD = 1;
@@ -178,23 +170,25 @@ constexpr Val EMPTY_SEED_WORD = 1;
 
 BigNum::BigNum() : m_words(nullptr), m_count(0), m_alloc(0), m_external(false) {}
 
-BigNum::BigNum(Val value) : BigNum() { SetValue(value); }
+BigNum::BigNum(Val value) : BigNum() {
+    SetValue(value);
+}
 
 BigNum::BigNum(unsigned bytes, const void* data) : BigNum() {
     ASSERT(data || !bytes);
     const uint8_t* source = (const uint8_t*)data;
-    unsigned       words  = bytes / 4 + (bytes % 4 ? 1 : 0);
-    Val*           out    = Resize(words);
+    unsigned words = bytes / 4 + (bytes % 4 ? 1 : 0);
+    Val* out = Resize(words);
     for (unsigned k = 0; k < words; ++k) {
         Val word = 0;
-        for (unsigned b = 0; b < 4 && 4 * k + b < bytes; ++b)
-            word |= (Val)source[4 * k + b] << (8 * b);
+        for (unsigned b = 0; b < 4 && 4 * k + b < bytes; ++b) word |= (Val)source[4 * k + b] << (8 * b);
         out[k] = word;
     }
     Normalize();
 }
 
-BigNum::BigNum(Val* storage, unsigned words) : m_words(storage), m_count(0), m_alloc(words), m_external(true) {}
+BigNum::BigNum(Val* storage, unsigned words)
+    : m_words(storage), m_count(0), m_alloc(words), m_external(true) {}
 
 BigNum::~BigNum() {
     if (!m_external && m_words) {
@@ -204,37 +198,35 @@ BigNum::~BigNum() {
 }
 
 BigNum::Val* BigNum::Reserve(unsigned words) {
-    if (words <= m_alloc)
-        return m_words;
+    if (words <= m_alloc) return m_words;
     unsigned chunk = GROWTH_CHUNK;
     unsigned alloc = ArrayCalcAlloc(words, m_alloc, chunk);
-    if (alloc > ArrayMaxCount(sizeof(Val)))
-        alloc = ArrayCheckCount(words, sizeof(Val));
+    if (alloc > ArrayMaxCount(sizeof(Val))) alloc = ArrayCheckCount(words, sizeof(Val));
     Val* grown = (Val*)MemAlloc(alloc * (unsigned)sizeof(Val), 0, __FILE__, __LINE__);
-    if (m_count)
-        MemCopy(grown, m_words, m_count * (unsigned)sizeof(Val));
+    if (m_count) MemCopy(grown, m_words, m_count * (unsigned)sizeof(Val));
     // Why: the old words may be a secret; they are cleared before the heap can hand them out again.
     if (!m_external && m_words) {
         MemZeroSecure(m_words, m_alloc * (unsigned)sizeof(Val));
         MemFree(m_words);
     }
-    m_words    = grown;
-    m_alloc    = alloc;
+    m_words = grown;
+    m_alloc = alloc;
     m_external = false;
     return m_words;
 }
 
 BigNum::Val* BigNum::Resize(unsigned count) {
     Val* words = Reserve(count);
-    m_count    = count;
+    m_count = count;
     return words;
 }
 
-void BigNum::Normalize() { m_count = NormalCount(m_words, m_count); }
+void BigNum::Normalize() {
+    m_count = NormalCount(m_words, m_count);
+}
 
 const BigNum::Val* BigNum::GetData(unsigned* bytes) const {
-    if (bytes)
-        *bytes = m_count * (unsigned)sizeof(Val);
+    if (bytes) *bytes = m_count * (unsigned)sizeof(Val);
     return m_words;
 }
 
@@ -252,11 +244,9 @@ void BigNum::SetValue(Val value) {
 }
 
 void BigNum::Assign(const BigNum& other) {
-    if (&other == this)
-        return;
+    if (&other == this) return;
     Val* words = Resize(other.m_count);
-    if (other.m_count)
-        MemCopy(words, other.m_words, other.m_count * (unsigned)sizeof(Val));
+    if (other.m_count) MemCopy(words, other.m_words, other.m_count * (unsigned)sizeof(Val));
 }
 
 void BigNum::SetBitRange(unsigned first, unsigned count) {
@@ -267,7 +257,7 @@ void BigNum::SetBitRange(unsigned first, unsigned count) {
     const unsigned last = first + count - 1;
     ASSERT(last >= first);
     const unsigned words = last / VAL_BITS + 1;
-    Val*           out   = Resize(words);
+    Val* out = Resize(words);
     for (unsigned k = 0; k < words; ++k) {
         const unsigned low = k * VAL_BITS, high = low + VAL_BITS - 1;
         if (last < low || first > high) {
@@ -275,8 +265,8 @@ void BigNum::SetBitRange(unsigned first, unsigned count) {
             continue;
         }
         const unsigned from = (first > low ? first : low) - low;
-        const unsigned to   = (last < high ? last : high) - low;
-        out[k]              = (~(Val)0 >> (VAL_BITS - 1 - to)) & (~(Val)0 << from);
+        const unsigned to = (last < high ? last : high) - low;
+        out[k] = (~(Val)0 >> (VAL_BITS - 1 - to)) & (~(Val)0 << from);
     }
 }
 
@@ -285,11 +275,9 @@ int BigNum::Compare(const BigNum& a) const {
     unsigned compCount = a.m_count;
     ASSERT(!thisCount || (*this)[thisCount - 1]);
     ASSERT(!compCount || a[compCount - 1]);
-    if (thisCount != compCount)
-        return thisCount > compCount ? 1 : -1;
+    if (thisCount != compCount) return thisCount > compCount ? 1 : -1;
     for (unsigned k = thisCount; k > 0; --k) {
-        if (m_words[k - 1] != a.m_words[k - 1])
-            return m_words[k - 1] > a.m_words[k - 1] ? 1 : -1;
+        if (m_words[k - 1] != a.m_words[k - 1]) return m_words[k - 1] > a.m_words[k - 1] ? 1 : -1;
     }
     return 0;
 }
@@ -348,16 +336,14 @@ void BigNum::Divide(const BigNum& numerator, const BigNum& b, BigNum* remainder,
     const unsigned n = b.m_count, m = numerator.m_count;
     if (m < n || numerator.Compare(b) < 0) {
         // Why: the remainder is taken first, since the quotient may be the numerator itself.
-        if (remainder)
-            remainder->Assign(numerator);
-        if (quotient)
-            quotient->SetValue(0);
+        if (remainder) remainder->Assign(numerator);
+        if (quotient) quotient->SetValue(0);
         return;
     }
     const unsigned s = VAL_BITS - 1 - MathHighBitPos(b.m_words[n - 1]);
-    CStackNum      rem, div, quot;
-    Val*           r = rem.Resize(m + 2);
-    Val*           d = div.Resize(n + 1);
+    CStackNum rem, div, quot;
+    Val* r = rem.Resize(m + 2);
+    Val* d = div.Resize(n + 1);
     ShiftLeftWords(r, numerator.m_words, m, s);
     r[m + 1] = 0;
     ShiftLeftWords(d, b.m_words, n, s);
@@ -386,7 +372,7 @@ void BigNum::PowMod(const BigNum& base, const BigNum& exponent, const BigNum& mo
     // number is read from a copy.
     CStackNum baseCopy, exponentCopy;
     const BigNum* t1 = &base;
-    const BigNum* e  = &exponent;
+    const BigNum* e = &exponent;
     if (&base == this) {
         baseCopy.Assign(base);
         t1 = &baseCopy;
@@ -407,16 +393,16 @@ void BigNum::PowMod(const BigNum& base, const BigNum& exponent, const BigNum& mo
     // modulus M' = modulus * 2^s directly.
     const unsigned n = modulus.m_count;
     const unsigned s = VAL_BITS - 1 - MathHighBitPos(modulus.m_words[n - 1]);
-    CStackNum      normal;
-    Val*           mp = normal.Resize(n + 1);
+    CStackNum normal;
+    Val* mp = normal.Resize(n + 1);
     ShiftLeftWords(mp, modulus.m_words, n, s);
 
     const unsigned widest = n + (t1->m_count > n ? t1->m_count : n) + 1;
-    CStackNum      runA, runB;
-    Val*           a  = runA.Resize(widest);
-    Val*           p  = runB.Resize(widest);
-    unsigned       ac = 1;
-    a[0]              = (Val)1 << s;
+    CStackNum runA, runB;
+    Val* a = runA.Resize(widest);
+    Val* p = runB.Resize(widest);
+    unsigned ac = 1;
+    a[0] = (Val)1 << s;
 
     // Reduces p[0 .. pc) against M' and makes it the running value.
     auto reduce = [&](unsigned pc) {
@@ -427,9 +413,9 @@ void BigNum::PowMod(const BigNum& base, const BigNum& exponent, const BigNum& mo
             pc = n;
         }
         Val* swap = a;
-        a         = p;
-        p         = swap;
-        ac        = NormalCount(a, pc);
+        a = p;
+        p = swap;
+        ac = NormalCount(a, pc);
     };
 
     bool started = false;
@@ -437,13 +423,11 @@ void BigNum::PowMod(const BigNum& base, const BigNum& exponent, const BigNum& mo
         const Val bits = e->m_words[word];
         for (int shift = VAL_BITS - 2; shift >= 0; shift -= 2) {
             const unsigned w = (bits >> shift) & 3;
-            if (!started && !w)
-                continue;
+            if (!started && !w) continue;
             started = true;
             for (unsigned twice = 0; twice < 2; ++twice) {
                 SqrWords(p, a, ac);
-                if (s)
-                    ShiftRightWords(p, p, 2 * ac, s);
+                if (s) ShiftRightWords(p, p, 2 * ac, s);
                 reduce(2 * ac);
             }
             if (w) {
@@ -458,12 +442,10 @@ void BigNum::PowMod(const BigNum& base, const BigNum& exponent, const BigNum& mo
         }
     }
 
-    if (s)
-        ShiftRightWords(a, a, ac, s);
+    if (s) ShiftRightWords(a, a, ac, s);
     ac = NormalCount(a, ac);
     Val* out = Resize(ac);
-    if (ac)
-        MemCopy(out, a, ac * (unsigned)sizeof(Val));
+    if (ac) MemCopy(out, a, ac * (unsigned)sizeof(Val));
 }
 
 void BigNum::SetRandom(unsigned bits, BigNum* seed) {
@@ -472,25 +454,22 @@ void BigNum::SetRandom(unsigned bits, BigNum* seed) {
         m_count = 0;
         return;
     }
-    if (!seed->m_count)
-        seed->Resize(1)[0] = EMPTY_SEED_WORD;
+    if (!seed->m_count) seed->Resize(1)[0] = EMPTY_SEED_WORD;
     const unsigned words = bits / VAL_BITS + (bits % VAL_BITS ? 1 : 0);
-    Val*           out   = Resize(words);
-    Val*           state = seed->m_words;
+    Val* out = Resize(words);
+    Val* state = seed->m_words;
     const unsigned seeds = seed->m_count;
-    unsigned       i     = 0;
+    unsigned i = 0;
     for (unsigned j = 0; j < words; ++j) {
         Val x = state[i];
-        if (i == j)
-            x ^= 0x075BD924u;
-        x         = RandomStep(x);
+        if (i == j) x ^= 0x075BD924u;
+        x = RandomStep(x);
         Val value = x & 0xFFFF;
-        x         = RandomStep(x);
+        x = RandomStep(x);
         value |= (x & 0xFFFF) << 16;
-        out[j]   = value;
+        out[j] = value;
         state[i] = x;
-        if (++i == seeds)
-            i = 0;
+        if (++i == seeds) i = 0;
     }
     out[words - 1] &= ~(Val)0 >> (VAL_BITS * words - bits);
     Normalize();
@@ -498,9 +477,8 @@ void BigNum::SetRandom(unsigned bits, BigNum* seed) {
     // The next call starts with the first seed word this one did not use.
     if (i) {
         CStackNum rotated;
-        Val*      r = rotated.Resize(seeds);
-        for (unsigned k = 0; k < seeds; ++k)
-            r[k] = state[(i + k) % seeds];
+        Val* r = rotated.Resize(seeds);
+        for (unsigned k = 0; k < seeds; ++k) r[k] = state[(i + k) % seeds];
         MemCopy(state, r, seeds * (unsigned)sizeof(Val));
     }
 }
@@ -517,32 +495,34 @@ bool BigNumDhCompute(const BigNum& generator, const BigNum& prime, const BigNum&
     CStackNum primeLess1;
     primeLess1.Assign(prime);
     for (unsigned k = 0; k < primeLess1.m_count; ++k) {
-        if (primeLess1.m_words[k]--)
-            break;
+        if (primeLess1.m_words[k]--) break;
     }
     primeLess1.Normalize();
     auto usable = [&](const BigNum& value) {
-        return value.m_count && !(value.m_count == 1 && value.m_words[0] < 2) && value.Compare(primeLess1) < 0;
+        return value.m_count && !(value.m_count == 1 && value.m_words[0] < 2) &&
+               value.Compare(primeLess1) < 0;
     };
     if (!usable(generator)) {
-        LogMsg(LOG_ERROR, "BigNumDhCompute: the generator is not within 2 .. prime - 2; refused the key exchange");
+        LogMsg(LOG_ERROR,
+               "BigNumDhCompute: the generator is not within 2 .. prime - 2; refused the key exchange");
         return false;
     }
     if (!usable(peer)) {
-        LogMsg(LOG_ERROR, "BigNumDhCompute: the peer's value is not within 2 .. prime - 2; refused the key exchange");
+        LogMsg(LOG_ERROR,
+               "BigNumDhCompute: the peer's value is not within 2 .. prime - 2; refused the key exchange");
         return false;
     }
 
-    uint8_t  entropy[BIGNUM_DH_PRIVATE_BITS / 8];
+    uint8_t entropy[BIGNUM_DH_PRIVATE_BITS / 8];
     if (!PlatSystemGetRandom(entropy, sizeof(entropy))) {
         LogMsg(LOG_ERROR, "BigNumDhCompute: the system's random source failed; refused the key exchange");
         return false;
     }
     CStackNum x;
-    Val*      xw = x.Resize(sizeof(entropy) / sizeof(Val));
+    Val* xw = x.Resize(sizeof(entropy) / sizeof(Val));
     for (unsigned k = 0; k < x.m_count; ++k) {
         const uint8_t* e = entropy + 4 * k;
-        xw[k]            = (Val)e[0] | (Val)e[1] << 8 | (Val)e[2] << 16 | (Val)e[3] << 24;
+        xw[k] = (Val)e[0] | (Val)e[1] << 8 | (Val)e[2] << 16 | (Val)e[3] << 24;
     }
     MemZeroSecure(entropy, sizeof(entropy));
     x.Normalize();

@@ -15,18 +15,18 @@ public:
     explicit BigNum(Val value);               // the 32-bit value
     BigNum(unsigned bytes, const void* data); // from the little-endian byte form; null data needs bytes 0
     ~BigNum();
-    BigNum(const BigNum&)            = delete;
+    BigNum(const BigNum&) = delete;
     BigNum& operator=(const BigNum&) = delete;
 
     // The words (null when zero and never allocated); bytes, if not null, receives 4 per word.
     const Val* GetData(unsigned* bytes) const;
-    unsigned   Count() const { return m_count; } // words
-    Val        operator[](unsigned index) const; // index below Count()
+    unsigned Count() const { return m_count; } // words
+    Val operator[](unsigned index) const;      // index below Count()
 
     void SetValue(Val value);
-    void Assign(const BigNum& other);                // no effect when other is this
+    void Assign(const BigNum& other);                 // no effect when other is this
     void SetBitRange(unsigned first, unsigned count); // bits first .. first + count - 1 set, the rest clear
-    int  Compare(const BigNum& other) const;         // 1, 0 or -1
+    int Compare(const BigNum& other) const;           // 1, 0 or -1
 
     void ShiftLeft(const BigNum& source, unsigned bits);  // bits 0 to 31
     void ShiftRight(const BigNum& source, unsigned bits); // bits 0 to 31; low bits dropped
@@ -57,10 +57,10 @@ private:
     Val* Resize(unsigned count);  // count words (new ones uninitialised); returns the words
     void Normalize();             // drops zero words from the top
 
-    Val*     m_words;
+    Val* m_words;
     unsigned m_count;
     unsigned m_alloc;
-    bool     m_external;
+    bool m_external;
 };
 
 // Bits of the private exponent that BigNumDhCompute draws.

@@ -4,9 +4,9 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Types.h"
 
-// Reads values from bytes it does not own; the first value starts at bit 0 of the first byte. Reading past the
-// end never fails: the missing bits read as 0 and the error flag is set, for the caller to check once after a
-// sequence of reads. One thread at a time.
+// Reads values from bytes it does not own; the first value starts at bit 0 of the first byte. Reading past
+// the end never fails: the missing bits read as 0 and the error flag is set, for the caller to check once
+// after a sequence of reads. One thread at a time.
 class CBitReader {
 public:
     CBitReader(); // no source: every read of more than 0 bits sets the error flag
@@ -15,15 +15,15 @@ public:
     void Initialize(const TArray<uint8_t>& byteArray);
     void Initialize(const void* data, unsigned bytes); // null data needs bytes 0
 
-    uint32_t Read(unsigned bitCount);  // bitCount 0 to 32; the value in the low bits
-    unsigned GetBytesRead() const;     // bytes taken from the source (bits waiting in the rack count as taken)
-    bool     IsAtEnd() const;          // no bits waiting and every byte taken
-    bool     HasError() const { return m_error != 0; } // a read ran past the end
+    uint32_t Read(unsigned bitCount); // bitCount 0 to 32; the value in the low bits
+    unsigned GetBytesRead() const;    // bytes taken from the source (bits waiting in the rack count as taken)
+    bool IsAtEnd() const;             // no bits waiting and every byte taken
+    bool HasError() const { return m_error != 0; } // a read ran past the end
 
 private:
-    uint32_t       m_error;
-    unsigned       m_rackBitCount;
-    uint64_t       m_rackData;
+    uint32_t m_error;
+    unsigned m_rackBitCount;
+    uint64_t m_rackData;
     const uint8_t* m_cursor;
     const uint8_t* m_start;
     const uint8_t* m_end;
@@ -42,7 +42,7 @@ public:
     void Flush();
 
 private:
-    unsigned         m_rackBitCount;
-    uint64_t         m_rackData;
+    unsigned m_rackBitCount;
+    uint64_t m_rackData;
     TArray<uint8_t>* m_targetArray;
 };

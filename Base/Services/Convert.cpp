@@ -23,10 +23,10 @@ unsigned ConvertChain(unsigned inBytes, const void* inData, unsigned first, unsi
     temp.SetChunk(TEMP_CHUNK);
     TArray<uint8_t>* arrays[2] = {outArray, &temp};
 
-    const uint8_t*   goodData  = input;
-    unsigned         goodBytes = inBytes;
+    const uint8_t* goodData = input;
+    unsigned goodBytes = inBytes;
     TArray<uint8_t>* goodArray = nullptr; // the array holding the newest good data, null for the input
-    unsigned         index     = first;
+    unsigned index = first;
     for (; index < last; ++index) {
         TArray<uint8_t>* output = arrays[(index - first) & 1];
         if (!converters[index]) {
@@ -39,10 +39,9 @@ unsigned ConvertChain(unsigned inBytes, const void* inData, unsigned first, unsi
             break;
         }
         goodArray = output;
-        goodData  = output->Ptr();
+        goodData = output->Ptr();
         goodBytes = output->Count();
     }
-    if (goodArray != outArray)
-        outArray->Assign(goodData, goodBytes);
+    if (goodArray != outArray) outArray->Assign(goodData, goodBytes);
     return index;
 }

@@ -1,7 +1,7 @@
 // AgentStandIn.cpp: least bodies of the agent module until it is built: AgentUpdate counts the time steps
 // (logging only the first, as the client asks every frame), AgentShutdown logs one Debug line.
-#include "Engine/Agent/Agent.h"
 #include "Engine/Agent/AgentStandIn.h"
+#include "Engine/Agent/Agent.h"
 
 #include "Base/Rtl/Log.h"
 

@@ -15,9 +15,10 @@ constexpr int32_t MATERIAL_SORT_ORDER = 0;
 void Draw(uint32_t frameId, const CtlImgImage& image, const FrameMsgContent& content) {
     if (!image.texture || !(content.layerMask & (1u << IMAGE_LAYER))) return;
     const uint32_t operation = 0, layerFlags = 0;
-    HGrMaterial material =
-        GrMaterialCreate(1, &image.texture, &operation, &layerFlags, 0, 0, MATERIAL_FLAGS, MATERIAL_SORT_ORDER);
-    FrameContentAddMaterial(frameId, content.client, material, image.uvMin, image.uvMax, IMAGE_LAYER, nullptr);
+    HGrMaterial material = GrMaterialCreate(1, &image.texture, &operation, &layerFlags, 0, 0, MATERIAL_FLAGS,
+                                            MATERIAL_SORT_ORDER);
+    FrameContentAddMaterial(frameId, content.client, material, image.uvMin, image.uvMax, IMAGE_LAYER,
+                            nullptr);
     HandleClose(material);
 }
 

@@ -123,8 +123,10 @@ EventContext* CreateCore(uint32_t flags, FEventHandler createHandler, unsigned c
     if (recordFilename && recordFilename[0]) {
         // Why: a name cut to fit would record to another file than the one asked for.
         if (StrLen(recordFilename) >= EVT_FILENAME_CHARS) {
-            LogMsg(LOG_ERROR, "EventContextCreate: the record file name is longer than %u characters; the "
-                              "session is not recorded", EVT_FILENAME_CHARS - 1);
+            LogMsg(LOG_ERROR,
+                   "EventContextCreate: the record file name is longer than %u characters; the "
+                   "session is not recorded",
+                   EVT_FILENAME_CHARS - 1);
         } else {
             StrCopy(context->recordFilename, recordFilename, EVT_FILENAME_CHARS);
             EvtRecordStart(context, EVT_RECORD_LIMIT);

@@ -210,7 +210,8 @@ bool EvtRecordSave(EventContext* context) {
 
 bool EvtRecordSaveInCrash(const EventContext* context, char* path, unsigned pathBytes) {
     if (!context->recordFilename[0] || !context->recorder) return false;
-    return PlatPathToNative(path, pathBytes, context->recordFilename) && WriteRecording(context->recorder, path);
+    return PlatPathToNative(path, pathBytes, context->recordFilename) &&
+           WriteRecording(context->recorder, path);
 }
 
 void EvtTestSetRecordObserver(FEvtRecordObserver observer) {

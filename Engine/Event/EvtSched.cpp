@@ -50,7 +50,8 @@ int GameContextFilter(PlatExceptionPointers* pointers) {
         // as the log would after a pass that fails without ending the process.
         char path[PLAT_PATH_NATIVE_BYTES];
         if (EvtRecordSaveInCrash(context, path, sizeof(path))) {
-            const int written = StrPrintf(text + used, sizeof(text) - used, "Saved game record '%s'\r\n", path);
+            const int written =
+                StrPrintf(text + used, sizeof(text) - used, "Saved game record '%s'\r\n", path);
             used += written > 0 ? (unsigned)written : 0;
         }
         if (used) ErrorDumpSetCrashSection("Game Context", text);

@@ -9,7 +9,11 @@
 // Output devices of SndSetDevice.
 enum : uint32_t { SND_DEVICE_SMX = 1, SND_DEVICE_DSOUND = 2, SND_DEVICE_MUTE = 3, SND_DEVICE_NONE = 4 };
 // Keys of SndSetValue that the sound options set.
-enum : uint32_t { SND_VALUE_ASIO = 0x30027BEA, SND_VALUE_WINMM = 0x30311CD0, SND_VALUE_FAST_BUFFER = 0x636FFF0F };
+enum : uint32_t {
+    SND_VALUE_ASIO = 0x30027BEA,
+    SND_VALUE_WINMM = 0x30311CD0,
+    SND_VALUE_FAST_BUFFER = 0x636FFF0F
+};
 
 // All calls: the game thread.
 void SndSetDevice(uint32_t device);             // before SndInitialize

@@ -29,7 +29,11 @@ FT_Library s_library;
 // Decodes one character: its code point and byte length.
 unsigned Decode(const unsigned char* text, uint32_t* code) {
     const unsigned lead = text[0];
-    unsigned length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    unsigned length = lead < 0x80             ? 1
+                      : (lead & 0xE0) == 0xC0 ? 2
+                      : (lead & 0xF0) == 0xE0 ? 3
+                      : (lead & 0xF8) == 0xF0 ? 4
+                                              : 0;
     uint32_t value = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
     for (unsigned i = 1; i < length; ++i) {
         if ((text[i] & 0xC0) != 0x80) {
@@ -164,5 +168,6 @@ void PlatFontDraw(HPlatFont font, const PlatImage& image, const PlatClip& clip, 
     const int py = baseline + 1;
     if (py < upper || py >= lower) return;
     for (int px = startX < left ? left : startX; px < x && px < right; ++px)
-        for (unsigned c = 0; c < 3; ++c) image.pixels[(unsigned)py * image.stride + (unsigned)px * 3 + c] = colour[c];
+        for (unsigned c = 0; c < 3; ++c)
+            image.pixels[(unsigned)py * image.stride + (unsigned)px * 3 + c] = colour[c];
 }

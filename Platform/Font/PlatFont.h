@@ -10,15 +10,15 @@ typedef PlatFont* HPlatFont;
 // A font of the user-interface face. height > 0: the cell height (ascent + descent) in pixels; < 0: the
 // character (em) height. Null and logged when the face cannot be loaded or height is 0. Any one thread.
 HPlatFont PlatFontCreate(int height, bool bold, bool underline);
-void      PlatFontDestroy(HPlatFont font); // null is ignored
+void PlatFontDestroy(HPlatFont font); // null is ignored
 // Cell height and ascent in pixels.
-unsigned  PlatFontGetHeight(HPlatFont font);
-unsigned  PlatFontGetAscent(HPlatFont font);
+unsigned PlatFontGetHeight(HPlatFont font);
+unsigned PlatFontGetAscent(HPlatFont font);
 // Width in pixels of bytes bytes of text; *fitBytes (when not null) gets the bytes of the leading whole
 // characters whose width stays within maxWidth.
-int       PlatFontMeasure(HPlatFont font, const char* text, unsigned bytes, int maxWidth, unsigned* fitBytes);
+int PlatFontMeasure(HPlatFont font, const char* text, unsigned bytes, int maxWidth, unsigned* fitBytes);
 // Bytes of the character that starts at text (1..4, 1 for an invalid byte); 0 at the terminator.
-unsigned  PlatFontCharBytes(const char* text);
+unsigned PlatFontCharBytes(const char* text);
 
 // Destination image: top-down rows of stride bytes, 3 bytes per pixel {blue, green, red}.
 struct PlatImage {

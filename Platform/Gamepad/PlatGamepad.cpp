@@ -13,9 +13,9 @@ namespace {
 
 class CPlatGamepadSdl final : public CPlatGamepadBackEnd {
 public:
-    bool     Load() override;
+    bool Load() override;
     unsigned GetState(unsigned index, PlatGamepadRaw* state) override;
-    void     Unload() override;
+    void Unload() override;
 
 private:
     void Refresh();
@@ -34,7 +34,8 @@ bool CPlatGamepadSdl::Load() {
     if (m_loaded) return true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-        LogMsg(LOG_ERROR, "PlatGamepad: no game-controller support (%s); no controller is read", SDL_GetError());
+        LogMsg(LOG_ERROR, "PlatGamepad: no game-controller support (%s); no controller is read",
+               SDL_GetError());
         return false;
     }
     m_loaded = true;

@@ -5,14 +5,14 @@
 
 class CPlatGamepadFake final : public CPlatGamepadBackEnd {
 public:
-    bool library = true;                  // Load's answer
-    bool connected[PLAT_GAMEPADS] = {};   // controllers that answer GetState
+    bool library = true;                // Load's answer
+    bool connected[PLAT_GAMEPADS] = {}; // controllers that answer GetState
     PlatGamepadRaw states[PLAT_GAMEPADS] = {};
     unsigned loads = 0, getStates = 0, unloads = 0;
 
-    bool     Load() override;
+    bool Load() override;
     unsigned GetState(unsigned index, PlatGamepadRaw* state) override;
-    void     Unload() override;
+    void Unload() override;
 };
 
 // Test seam: use fake from now on (null: the system's again). The fake stays the caller's.

@@ -22,18 +22,18 @@ constexpr unsigned MAX_CHARS = 256;
 class CPlatImeSdl final : public CPlatImeBackEnd {
 public:
     uint32_t GetKeyboardLayout() override;
-    void     SetEnabled(HPlatWindow window, bool enabled) override;
-    int      GetCompositionString(uint32_t index, void* dest, unsigned bytes) override;
-    bool     GetCandidateInfo(PlatImeCandInfo*) override { return false; }
+    void SetEnabled(HPlatWindow window, bool enabled) override;
+    int GetCompositionString(uint32_t index, void* dest, unsigned bytes) override;
+    bool GetCandidateInfo(PlatImeCandInfo*) override { return false; }
     unsigned GetCandidate(unsigned, wchar* dest, unsigned chars) override {
         if (chars) dest[0] = 0;
         return 0;
     }
-    bool     GetOpenStatus() override { return SDL_WasInit(SDL_INIT_VIDEO) && SDL_IsTextInputActive(); }
+    bool GetOpenStatus() override { return SDL_WasInit(SDL_INIT_VIDEO) && SDL_IsTextInputActive(); }
     uint32_t GetConversionMode() override { return IME_CMODE_NATIVE; }
-    bool     Notify(uint32_t action, uint32_t index, uint32_t value) override;
+    bool Notify(uint32_t action, uint32_t index, uint32_t value) override;
     unsigned GetVirtualKey(HPlatWindow) override { return 0; }
-    void     SetTextRect(HPlatWindow window, const PlatImeRect& pixels) override;
+    void SetTextRect(HPlatWindow window, const PlatImeRect& pixels) override;
 
     void OnEditing(HPlatWindow window, const char* text, int start, int length);
     bool OnCommit(HPlatWindow window, const char* text);
@@ -109,7 +109,8 @@ void CPlatImeSdl::SetEnabled(HPlatWindow window, bool enabled) {
     if (!enabled && m_composing) EndComposition(window, false);
     // Why: the layer learns the input method's open state from this notification, as it would from the
     // system when a context is associated.
-    if (was != enabled && window != PLAT_WINDOW_NONE) PlatWindowPost(window, WM_IME_NOTIFY, IMN_SETOPENSTATUS, 0);
+    if (was != enabled && window != PLAT_WINDOW_NONE)
+        PlatWindowPost(window, WM_IME_NOTIFY, IMN_SETOPENSTATUS, 0);
 }
 
 int CPlatImeSdl::GetCompositionString(uint32_t index, void* dest, unsigned bytes) {
@@ -118,7 +119,8 @@ int CPlatImeSdl::GetCompositionString(uint32_t index, void* dest, unsigned bytes
     uint8_t attrs[MAX_CHARS];
     uint32_t clauses[4];
     switch (index) {
-    case GCS_CURSORPOS: return m_composing ? (int)m_cursor : -1;
+    case GCS_CURSORPOS:
+        return m_composing ? (int)m_cursor : -1;
     case GCS_COMPSTR:
         need = m_compChars * 2;
         source = m_comp;
@@ -147,7 +149,8 @@ int CPlatImeSdl::GetCompositionString(uint32_t index, void* dest, unsigned bytes
         source = clauses;
         break;
     }
-    default: return -1;
+    default:
+        return -1;
     }
     if (!bytes) return (int)need;
     if (need > bytes) need = bytes;
@@ -193,7 +196,8 @@ void CPlatImeSdl::OnEditing(HPlatWindow window, const char* text, int start, int
         m_composing = true;
         PlatWindowPost(window, WM_IME_STARTCOMPOSITION, 0, 0);
     }
-    PlatWindowPost(window, WM_IME_COMPOSITION, 0, GCS_COMPSTR | GCS_CURSORPOS | GCS_COMPATTR | GCS_COMPCLAUSE);
+    PlatWindowPost(window, WM_IME_COMPOSITION, 0,
+                   GCS_COMPSTR | GCS_CURSORPOS | GCS_COMPATTR | GCS_COMPCLAUSE);
 }
 
 bool CPlatImeSdl::OnCommit(HPlatWindow window, const char* text) {

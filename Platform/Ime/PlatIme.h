@@ -35,25 +35,25 @@ public:
     // input method).
     virtual uint32_t GetKeyboardLayout() = 0;
     // Text input on (the layer's input context associated with the window) or off.
-    virtual void     SetEnabled(HPlatWindow window, bool enabled) = 0;
+    virtual void SetEnabled(HPlatWindow window, bool enabled) = 0;
     // One part of the current composition by GCS_* index, as the system's composition-string call answers:
     // GCS_COMPSTR and GCS_RESULTSTR: UTF-16 text; GCS_COMPATTR: one byte per character; GCS_COMPCLAUSE:
     // 32-bit character offsets. Bytes copied (at most bytes); with bytes 0 the bytes needed. GCS_CURSORPOS
     // answers the caret's character position. Negative when there is no such data.
-    virtual int      GetCompositionString(uint32_t index, void* dest, unsigned bytes) = 0;
+    virtual int GetCompositionString(uint32_t index, void* dest, unsigned bytes) = 0;
     // False when no candidate list is open.
-    virtual bool     GetCandidateInfo(PlatImeCandInfo* info) = 0;
+    virtual bool GetCandidateInfo(PlatImeCandInfo* info) = 0;
     // Candidate index as terminated text cut to chars - 1; characters written, 0 when there is none.
     virtual unsigned GetCandidate(unsigned index, wchar* dest, unsigned chars) = 0;
-    virtual bool     GetOpenStatus() = 0;
+    virtual bool GetOpenStatus() = 0;
     virtual uint32_t GetConversionMode() = 0;
     // NI_* action on the layer's context; false when the input method cannot do it.
-    virtual bool     Notify(uint32_t action, uint32_t index, uint32_t value) = 0;
+    virtual bool Notify(uint32_t action, uint32_t index, uint32_t value) = 0;
     // The real key behind a key message that the input method is processing (VK_PROCESSKEY); 0 when none.
     virtual unsigned GetVirtualKey(HPlatWindow window) = 0;
     // Where the focused text is, in the window's client pixels: the input method places its candidate and
     // composition windows beside it.
-    virtual void     SetTextRect(HPlatWindow window, const PlatImeRect& pixels) = 0;
+    virtual void SetTextRect(HPlatWindow window, const PlatImeRect& pixels) = 0;
 
 protected:
     ~CPlatImeBackEnd() = default;
@@ -63,5 +63,5 @@ protected:
 CPlatImeBackEnd* PlatImeGet();
 // A rectangle in a window's pixels in the window system's coordinates: scaled by the window's size over its
 // size in pixels (they differ on a dense screen); unchanged when either size is unknown (0).
-PlatImeRect      PlatImeScaleRect(const PlatImeRect& pixels, int windowWidth, int windowHeight, int pixelWidth,
-                                  int pixelHeight);
+PlatImeRect PlatImeScaleRect(const PlatImeRect& pixels, int windowWidth, int windowHeight, int pixelWidth,
+                             int pixelHeight);

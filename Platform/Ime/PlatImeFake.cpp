@@ -26,12 +26,18 @@ void CPlatImeFake::SetEnabled(HPlatWindow window, bool enabled) {
 int CPlatImeFake::GetCompositionString(uint32_t index, void* dest, unsigned bytes) {
     calls.push_back("GetCompositionString " + std::to_string(index));
     switch (index) {
-    case GCS_COMPSTR: return CopyOut(composition.data(), (unsigned)composition.size() * 2, dest, bytes);
-    case GCS_RESULTSTR: return CopyOut(result.data(), (unsigned)result.size() * 2, dest, bytes);
-    case GCS_CURSORPOS: return cursor;
-    case GCS_COMPATTR: return CopyOut(attributes.data(), (unsigned)attributes.size(), dest, bytes);
-    case GCS_COMPCLAUSE: return CopyOut(clauses.data(), (unsigned)clauses.size() * 4, dest, bytes);
-    default: return -1;
+    case GCS_COMPSTR:
+        return CopyOut(composition.data(), (unsigned)composition.size() * 2, dest, bytes);
+    case GCS_RESULTSTR:
+        return CopyOut(result.data(), (unsigned)result.size() * 2, dest, bytes);
+    case GCS_CURSORPOS:
+        return cursor;
+    case GCS_COMPATTR:
+        return CopyOut(attributes.data(), (unsigned)attributes.size(), dest, bytes);
+    case GCS_COMPCLAUSE:
+        return CopyOut(clauses.data(), (unsigned)clauses.size() * 4, dest, bytes);
+    default:
+        return -1;
     }
 }
 
@@ -65,7 +71,8 @@ uint32_t CPlatImeFake::GetConversionMode() {
 }
 
 bool CPlatImeFake::Notify(uint32_t action, uint32_t index, uint32_t value) {
-    calls.push_back("Notify " + std::to_string(action) + " " + std::to_string(index) + " " + std::to_string(value));
+    calls.push_back("Notify " + std::to_string(action) + " " + std::to_string(index) + " " +
+                    std::to_string(value));
     return true;
 }
 
@@ -75,7 +82,7 @@ unsigned CPlatImeFake::GetVirtualKey(HPlatWindow) {
 }
 
 void CPlatImeFake::SetTextRect(HPlatWindow window, const PlatImeRect& pixels) {
-    calls.push_back("SetTextRect " + std::to_string((uint32_t)window) + " " + std::to_string(pixels.left) + " " +
-                    std::to_string(pixels.top) + " " + std::to_string(pixels.right) + " " +
+    calls.push_back("SetTextRect " + std::to_string((uint32_t)window) + " " + std::to_string(pixels.left) +
+                    " " + std::to_string(pixels.top) + " " + std::to_string(pixels.right) + " " +
                     std::to_string(pixels.bottom));
 }

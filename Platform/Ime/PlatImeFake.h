@@ -26,15 +26,15 @@ public:
     std::vector<std::string> calls;
 
     uint32_t GetKeyboardLayout() override;
-    void     SetEnabled(HPlatWindow window, bool enabled) override;
-    int      GetCompositionString(uint32_t index, void* dest, unsigned bytes) override;
-    bool     GetCandidateInfo(PlatImeCandInfo* info) override;
+    void SetEnabled(HPlatWindow window, bool enabled) override;
+    int GetCompositionString(uint32_t index, void* dest, unsigned bytes) override;
+    bool GetCandidateInfo(PlatImeCandInfo* info) override;
     unsigned GetCandidate(unsigned index, wchar* dest, unsigned chars) override;
-    bool     GetOpenStatus() override;
+    bool GetOpenStatus() override;
     uint32_t GetConversionMode() override;
-    bool     Notify(uint32_t action, uint32_t index, uint32_t value) override;
+    bool Notify(uint32_t action, uint32_t index, uint32_t value) override;
     unsigned GetVirtualKey(HPlatWindow window) override;
-    void     SetTextRect(HPlatWindow window, const PlatImeRect& pixels) override;
+    void SetTextRect(HPlatWindow window, const PlatImeRect& pixels) override;
 };
 
 // Test seam: use fake from now on (null: the window system's again). The fake stays the caller's.

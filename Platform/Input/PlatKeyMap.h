@@ -35,7 +35,7 @@ wchar PlatKeyScanToChar(unsigned scan);
 // false, scan 0, for keys that have no set-1 code. The window layer's; any thread.
 bool PlatKeyFromSystemScancode(int scancode, unsigned* scan, bool* extended);
 // The reverse: the window system's key number of a set-1 scan code and extended flag; 0 when none.
-int  PlatKeyToSystemScancode(unsigned scan, bool extended);
+int PlatKeyToSystemScancode(unsigned scan, bool extended);
 // The virtual key a pressed key reports (left and right modifiers told apart; the keypad's digits only
 // with Num Lock on); 0 when it has none. The window layer's key state; any thread.
 unsigned PlatKeyScanToVkState(unsigned scan, bool extended, bool numLock);

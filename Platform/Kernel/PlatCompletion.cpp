@@ -143,8 +143,7 @@ bool CPlatCompletionQueue::NoteWake() {
 // until it sleeps.
 void CPlatCompletionQueue::WakeIfSleeping() {
     const unsigned sleepers = m_sleepers.fetch_add(0, std::memory_order_acq_rel);
-    if (m_spinning.load(std::memory_order_acquire) ||
-        sleepers <= m_signals.load(std::memory_order_relaxed))
+    if (m_spinning.load(std::memory_order_acquire) || sleepers <= m_signals.load(std::memory_order_relaxed))
         return;
     pthread_mutex_lock(&m_mutex);
     const bool wake = NoteWake();
@@ -175,9 +174,9 @@ bool CPlatCompletionQueue::Post(uint32_t bytes, void* key, void* op) {
 void CPlatCompletionQueue::Spin() {
     bool expected = false;
     if (!m_spinning.compare_exchange_strong(expected, true, std::memory_order_acquire)) return;
-    for (unsigned i = 0; i < SPIN_LOOKS && m_tail.load(std::memory_order_relaxed) ==
-                                               m_head.load(std::memory_order_relaxed) &&
-                         !m_overflowing.load(std::memory_order_relaxed);
+    for (unsigned i = 0;
+         i < SPIN_LOOKS && m_tail.load(std::memory_order_relaxed) == m_head.load(std::memory_order_relaxed) &&
+         !m_overflowing.load(std::memory_order_relaxed);
          ++i)
         __builtin_ia32_pause();
     // Cleared before the ring is looked at again: a poster that still saw it set skipped its wake-up.

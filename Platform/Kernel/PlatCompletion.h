@@ -55,10 +55,10 @@ private:
     bool RingPop(PlatCompletion* entry);
     bool TakeLocked(PlatCompletion* entry); // under the mutex: from the ring, else the overflow list
     bool Take(PlatCompletion* entry);       // the same, taking the mutex only when the list holds entries
-    void Drop();                      // under the mutex: empties ring and overflow list
-    bool NoteWake();                  // under the mutex: whether a sleeper needs a wake-up, counting it
-    void WakeIfSleeping();            // after a post: a wake-up when a sleeper waits for none yet
-    void Spin();                      // looks for an entry for a while, when no other waiter does
+    void Drop();                            // under the mutex: empties ring and overflow list
+    bool NoteWake();                        // under the mutex: whether a sleeper needs a wake-up, counting it
+    void WakeIfSleeping();                  // after a post: a wake-up when a sleeper waits for none yet
+    void Spin();                            // looks for an entry for a while, when no other waiter does
 
     alignas(64) std::atomic<uint64_t> m_tail{0}; // the next position to post to
     alignas(64) std::atomic<uint64_t> m_head{0}; // the next position to take from

@@ -32,7 +32,6 @@ pthread_t PlatThreadId(const PlatThread* thread); // the pthread id, for signals
 uint32_t PlatThreadTid(const PlatThread* thread); // the kernel thread id
 uint32_t PlatThreadCurrentTid();                  // the calling thread's kernel id; async-signal-safe
 
-
 // Raises the thread above normal threads where the system allows it (two nice steps); false (nothing
 // changed) where it does not. Harmless either way.
 bool PlatThreadRaisePriority(PlatThread* thread);

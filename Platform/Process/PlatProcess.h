@@ -26,7 +26,7 @@ bool PlatProcessSetImageMode(int file);
 // another process holds it. The file is opened close-on-exec, so a started program never inherits the
 // lock. The descriptor that holds it, or -1 with the last error set when the file cannot be opened or
 // locked. A process that ends lets go of its locks. Any thread.
-int  PlatProcessLockTake(const char* path);
+int PlatProcessLockTake(const char* path);
 void PlatProcessLockRelease(int lock); // -1 is ignored
 
 // Reads one line of standard input (without its line break, at most bytes - 1 bytes, the rest of a longer

@@ -62,7 +62,8 @@ unsigned DataDirs(char* dest, unsigned bytes, const char* more) {
         if (length && at[0] == '/') {
             char folder[PLAT_PATH_NATIVE_BYTES];
             const unsigned folderLength = Folder(folder, sizeof(folder), at, length, "");
-            return folderLength ? Folder(dest, bytes, folder, folderLength, more) : Folder(dest, bytes, "", 0, "");
+            return folderLength ? Folder(dest, bytes, folder, folderLength, more)
+                                : Folder(dest, bytes, "", 0, "");
         }
         at = end ? end + 1 : at + length;
     }
@@ -112,15 +113,27 @@ unsigned Desktop(char* dest, unsigned bytes) {
 void AppendValue(TArray<char>* out, const char* text) {
     for (const char* at = text; *at; ++at) {
         switch (*at) {
-        case '\\': out->Add("\\\\", 2); break;
-        case '\n': out->Add("\\n", 2); break;
-        case '\t': out->Add("\\t", 2); break;
-        case '\r': out->Add("\\r", 2); break;
-        case ' ':
-            if (at == text) out->Add("\\s", 2);
-            else out->Add(' ');
+        case '\\':
+            out->Add("\\\\", 2);
             break;
-        default: out->Add(*at); break;
+        case '\n':
+            out->Add("\\n", 2);
+            break;
+        case '\t':
+            out->Add("\\t", 2);
+            break;
+        case '\r':
+            out->Add("\\r", 2);
+            break;
+        case ' ':
+            if (at == text)
+                out->Add("\\s", 2);
+            else
+                out->Add(' ');
+            break;
+        default:
+            out->Add(*at);
+            break;
         }
     }
 }
@@ -176,15 +189,21 @@ void AppendLine(TArray<char>* out, const char* key, const char* value) {
 
 unsigned PlatShellGetFolder(unsigned folder, char* dest, unsigned bytes) {
     switch (folder) {
-    case PLAT_SHELL_APPS_ALL_USERS: return DataDirs(dest, bytes, "applications");
-    case PLAT_SHELL_APPS_USER: return DataHome(dest, bytes, "applications");
-    case PLAT_SHELL_DESKTOP_USER: return Desktop(dest, bytes);
-    case PLAT_SHELL_DATA_USER: return DataHome(dest, bytes, "");
-    default: return Folder(dest, bytes, "", 0, "");
+    case PLAT_SHELL_APPS_ALL_USERS:
+        return DataDirs(dest, bytes, "applications");
+    case PLAT_SHELL_APPS_USER:
+        return DataHome(dest, bytes, "applications");
+    case PLAT_SHELL_DESKTOP_USER:
+        return Desktop(dest, bytes);
+    case PLAT_SHELL_DATA_USER:
+        return DataHome(dest, bytes, "");
+    default:
+        return Folder(dest, bytes, "", 0, "");
     }
 }
 
-bool PlatShellWriteLauncher(const char* path, const char* nameUtf8, const char* target, const char* const* args) {
+bool PlatShellWriteLauncher(const char* path, const char* nameUtf8, const char* target,
+                            const char* const* args) {
     // Why: the command line is built by the quoting rules and then escaped once more as a value, so no
     // name or argument can add a field code, a second command or a line of its own.
     TArray<char> exec;

@@ -5,7 +5,7 @@
 
 TEST(PlatMemory, PagesAreZeroedAndReadable) {
     const size_t bytes = 1 << 16;
-    char*        pages = (char*)PlatVirtualAlloc(bytes);
+    char* pages = (char*)PlatVirtualAlloc(bytes);
     ASSERT_NE(pages, nullptr);
     EXPECT_EQ(pages[bytes - 1], 0);
     PlatVirtualFree(pages, bytes);

@@ -119,8 +119,8 @@ HPlatTls PlatTlsConnect(const PlatTlsTransport& transport, const char* host) {
     if (SSL_connect(ssl) != 1) {
         const long verify = SSL_get_verify_result(ssl);
         LastError(detail, sizeof(detail));
-        LogMsg(LOG_ERROR, "PlatTlsConnect: the handshake with '%s' failed (%s; certificate: %s); no session", host,
-               detail, X509_verify_cert_error_string(verify));
+        LogMsg(LOG_ERROR, "PlatTlsConnect: the handshake with '%s' failed (%s; certificate: %s); no session",
+               host, detail, X509_verify_cert_error_string(verify));
         SSL_free(ssl);
         SSL_CTX_free(ctx);
         delete tls;

@@ -20,8 +20,8 @@ struct PlatTlsTransport {
 // close. Any thread.
 HPlatTls PlatTlsConnect(const PlatTlsTransport& transport, const char* host);
 // Reads up to bytes: the count, 0 when the peer closed the session, -1 on an error or a time-out.
-int      PlatTlsRead(HPlatTls tls, void* data, unsigned bytes);
+int PlatTlsRead(HPlatTls tls, void* data, unsigned bytes);
 // Writes every byte; false on an error or a time-out.
-bool     PlatTlsWrite(HPlatTls tls, const void* data, unsigned bytes);
+bool PlatTlsWrite(HPlatTls tls, const void* data, unsigned bytes);
 // Frees the session without closing the connection; null is ignored.
-void     PlatTlsClose(HPlatTls tls);
+void PlatTlsClose(HPlatTls tls);

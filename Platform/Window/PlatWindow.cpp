@@ -101,10 +101,17 @@ void SetKey(unsigned vk, bool down) {
 
 unsigned NeutralVk(unsigned vk) {
     switch (vk) {
-    case VK_LSHIFT: case VK_RSHIFT: return VK_SHIFT;
-    case VK_LCONTROL: case VK_RCONTROL: return VK_CONTROL;
-    case VK_LMENU: case VK_RMENU: return VK_MENU;
-    default: return vk;
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+        return VK_SHIFT;
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+        return VK_CONTROL;
+    case VK_LMENU:
+    case VK_RMENU:
+        return VK_MENU;
+    default:
+        return vk;
     }
 }
 
@@ -192,11 +199,12 @@ void OnFinger(const SDL_TouchFingerEvent& finger) {
     SDL_GetWindowPosition(rec->sdl, &x, &y);
     SDL_GetWindowSize(rec->sdl, &w, &h);
     const uint32_t flags = finger.type == SDL_FINGERDOWN ? TOUCHEVENTF_DOWN
-                         : finger.type == SDL_FINGERUP   ? TOUCHEVENTF_UP
+                           : finger.type == SDL_FINGERUP ? TOUCHEVENTF_UP
                                                          : TOUCHEVENTF_MOVE;
     // Why: the contact's 64-bit ids fold into the 32-bit id the touch records carry.
     const uint64_t id64 = (uint64_t)finger.fingerId ^ ((uint64_t)finger.touchId << 7);
-    PlatTouchInput input{(int32_t)((x + finger.x * (float)w) * 100.0f), (int32_t)((y + finger.y * (float)h) * 100.0f),
+    PlatTouchInput input{(int32_t)((x + finger.x * (float)w) * 100.0f),
+                         (int32_t)((y + finger.y * (float)h) * 100.0f),
                          (uint32_t)id64 ^ (uint32_t)(id64 >> 32), flags};
     const uint32_t handle = s_touchNext++;
     s_touch[handle % RING] = TouchSlot{handle, input};
@@ -216,10 +224,18 @@ void OnWindowEvent(const SDL_WindowEvent& event) {
     WindowRec* rec = FindSdl(event.windowID);
     if (!rec) return;
     switch (event.event) {
-    case SDL_WINDOWEVENT_EXPOSED: rec->invalid = true; break;
-    case SDL_WINDOWEVENT_MOVED: Post(rec->id, WM_MOVE, 0, Point(event.data1, event.data2)); break;
-    case SDL_WINDOWEVENT_SIZE_CHANGED: Post(rec->id, WM_SIZE, 0, Point(event.data1, event.data2)); break;
-    case SDL_WINDOWEVENT_MINIMIZED: Post(rec->id, WM_SIZE, 1, 0); break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        rec->invalid = true;
+        break;
+    case SDL_WINDOWEVENT_MOVED:
+        Post(rec->id, WM_MOVE, 0, Point(event.data1, event.data2));
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        Post(rec->id, WM_SIZE, 0, Point(event.data1, event.data2));
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        Post(rec->id, WM_SIZE, 1, 0);
+        break;
     case SDL_WINDOWEVENT_RESTORED: {
         int w = 0, h = 0;
         SDL_GetWindowSize(rec->sdl, &w, &h);
@@ -252,7 +268,8 @@ void OnWindowEvent(const SDL_WindowEvent& event) {
         if (dpi) Post(rec->id, WM_DPICHANGED, dpi | dpi << 16, 0);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -264,33 +281,52 @@ void PostToAll(uint32_t message, uint32_t wParam, uint32_t lParam) {
 void Convert(const SDL_Event& event) {
     switch (event.type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP: OnKey(event.key); break;
-    case SDL_TEXTINPUT: OnText(event.text); break;
+    case SDL_KEYUP:
+        OnKey(event.key);
+        break;
+    case SDL_TEXTINPUT:
+        OnText(event.text);
+        break;
     case SDL_TEXTEDITING: {
         HPlatWindow window = Target(event.edit.windowID, true);
         if (window != PLAT_WINDOW_NONE)
             PlatImeSystemOnEditing(window, event.edit.text, event.edit.start, event.edit.length);
         break;
     }
-    case SDL_MOUSEMOTION: OnMouseMotion(event.motion); break;
+    case SDL_MOUSEMOTION:
+        OnMouseMotion(event.motion);
+        break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: OnMouseButton(event.button); break;
-    case SDL_MOUSEWHEEL: OnWheel(event.wheel); break;
+    case SDL_MOUSEBUTTONUP:
+        OnMouseButton(event.button);
+        break;
+    case SDL_MOUSEWHEEL:
+        OnWheel(event.wheel);
+        break;
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
-    case SDL_FINGERMOTION: OnFinger(event.tfinger); break;
-    case SDL_WINDOWEVENT: OnWindowEvent(event.window); break;
+    case SDL_FINGERMOTION:
+        OnFinger(event.tfinger);
+        break;
+    case SDL_WINDOWEVENT:
+        OnWindowEvent(event.window);
+        break;
     case SDL_KEYMAPCHANGED:
         if (s_focus != PLAT_WINDOW_NONE) Post(s_focus, WM_INPUTLANGCHANGE, 0, 0);
         break;
-    case SDL_CONTROLLERDEVICEADDED: PostToAll(WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0); break;
-    case SDL_CONTROLLERDEVICEREMOVED: PostToAll(WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, 0); break;
+    case SDL_CONTROLLERDEVICEADDED:
+        PostToAll(WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        PostToAll(WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, 0);
+        break;
     case SDL_DISPLAYEVENT: {
         unsigned w = 0, h = 0;
         if (PlatWindowGetScreenSize(&w, &h)) PostToAll(WM_DISPLAYCHANGE, 32, Point((int)w, (int)h));
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -385,8 +421,8 @@ HPlatWindow PlatWindowCreate(const char* titleUtf8, int x, int y, unsigned width
         return PLAT_WINDOW_NONE;
     }
     WindowRec* rec = s_windows.New();
-    *rec = WindowRec{(HPlatWindow)s_nextId++, sdl, SDL_GetWindowID(sdl), proc, userData, flags,
-                     false, true, false};
+    *rec = WindowRec{
+        (HPlatWindow)s_nextId++, sdl, SDL_GetWindowID(sdl), proc, userData, flags, false, true, false};
     const HPlatWindow id = rec->id;
     PlatWindowSend(id, WM_CREATE, 0, 0);
     return id;

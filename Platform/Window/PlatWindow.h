@@ -78,10 +78,10 @@ HPlatWindow PlatWindowCreate(const char* titleUtf8, int x, int y, unsigned width
                              unsigned flags, FPlatWindowProc proc, uintptr_t userData);
 // Sends WM_DESTROY, releases the capture it holds and destroys it; queued messages for it are dropped.
 // False when it is not a window (already destroyed).
-bool        PlatWindowDestroy(HPlatWindow window);
-bool        PlatWindowIsWindow(HPlatWindow window);
-uintptr_t   PlatWindowGetUserData(HPlatWindow window); // 0 when not a window
-unsigned    PlatWindowGetFlags(HPlatWindow window);    // 0 when not a window
+bool PlatWindowDestroy(HPlatWindow window);
+bool PlatWindowIsWindow(HPlatWindow window);
+uintptr_t PlatWindowGetUserData(HPlatWindow window); // 0 when not a window
+unsigned PlatWindowGetFlags(HPlatWindow window);     // 0 when not a window
 // Client size in pixels; false (0 x 0) when not a window.
 bool PlatWindowGetClientSize(HPlatWindow window, unsigned* width, unsigned* height);
 // Screen position of the client area's top-left pixel; false when not a window.
@@ -104,48 +104,48 @@ bool PlatWindowPresent(HPlatWindow window, const uint8_t* pixels, unsigned strid
 
 // The next message: true with it (taken when remove) or false when none is waiting. Reads the window
 // system's events one at a time as the queue runs dry; timers and paints come when nothing else waits.
-bool     PlatWindowPeek(PlatMsg* msg, bool remove);
+bool PlatWindowPeek(PlatMsg* msg, bool remove);
 // Waits for the next message and takes it; false when it is WM_QUIT.
-bool     PlatWindowGet(PlatMsg* msg);
+bool PlatWindowGet(PlatMsg* msg);
 // Calls the message's window procedure; 0 when the window is gone.
 uint32_t PlatWindowDispatch(const PlatMsg& msg);
 // Calls the window procedure now; 0 when not a window.
 uint32_t PlatWindowSend(HPlatWindow window, uint32_t message, uint32_t wParam, uint32_t lParam);
 // Queues a message behind the waiting ones.
-void     PlatWindowPost(HPlatWindow window, uint32_t message, uint32_t wParam, uint32_t lParam);
-void     PlatWindowPostQuit(int exitCode);
+void PlatWindowPost(HPlatWindow window, uint32_t message, uint32_t wParam, uint32_t lParam);
+void PlatWindowPostQuit(int exitCode);
 // What a window does with a message it leaves alone: WM_CLOSE destroys it; the first WM_SYSKEYDOWN of
 // Alt+Enter sends WM_SYSCOMMAND SC_KEYMENU with lParam 13; everything else nothing.
 uint32_t PlatWindowDefProc(HPlatWindow window, uint32_t message, uint32_t wParam, uint32_t lParam);
 // WM_TIMER with wParam = id every ms milliseconds (the program's clock); a second call resets it.
-bool     PlatWindowSetTimer(HPlatWindow window, uint32_t id, unsigned ms);
-bool     PlatWindowKillTimer(HPlatWindow window, uint32_t id); // false when there was no such timer
+bool PlatWindowSetTimer(HPlatWindow window, uint32_t id, unsigned ms);
+bool PlatWindowKillTimer(HPlatWindow window, uint32_t id); // false when there was no such timer
 
 // ---- Mouse --------------------------------------------------------------------------------------------
 
 // Routes the mouse to the window while a button is held outside it. Taking it from another window, and
 // releasing it, send WM_CAPTURECHANGED to the window that had it; losing the focus does too.
-void        PlatWindowSetCapture(HPlatWindow window);
-void        PlatWindowReleaseCapture();
+void PlatWindowSetCapture(HPlatWindow window);
+void PlatWindowReleaseCapture();
 HPlatWindow PlatWindowGetCapture();
 // Asks for one WM_MOUSELEAVE when the cursor leaves the window; false when not a window.
-bool        PlatWindowTrackMouseLeave(HPlatWindow window);
+bool PlatWindowTrackMouseLeave(HPlatWindow window);
 // The window with the keyboard focus (also the active one), or none.
 HPlatWindow PlatWindowGetFocus();
 // Cursor position in screen pixels; false when it cannot be read.
-bool        PlatWindowGetCursorPos(int* x, int* y);
-void        PlatWindowSetCursorPos(int x, int y);
+bool PlatWindowGetCursorPos(int* x, int* y);
+void PlatWindowSetCursorPos(int x, int y);
 // Hides the cursor, keeps it inside the window and reports raw motion (on), or undoes it (off).
-void        PlatWindowSetRelativeMouse(HPlatWindow window, bool on);
+void PlatWindowSetRelativeMouse(HPlatWindow window, bool on);
 // From now on every mouse motion also arrives as WM_INPUT whose lParam is a raw-input handle.
-void        PlatWindowRegisterRawMouse();
+void PlatWindowRegisterRawMouse();
 // Raw mouse record of a WM_INPUT: flags bit 0 absolute (0..65535 per axis), else relative pixels.
 struct PlatRawMouse {
     uint32_t flags;
     int32_t lastX, lastY;
 };
 // False when the handle is stale (the record was overwritten by later input) or unknown.
-bool        PlatWindowGetRawInput(uint32_t handle, PlatRawMouse* raw);
+bool PlatWindowGetRawInput(uint32_t handle, PlatRawMouse* raw);
 
 // ---- Touch --------------------------------------------------------------------------------------------
 
@@ -165,16 +165,16 @@ void PlatWindowCloseTouchInput(uint32_t handle);
 // ---- Screen and keyboard ------------------------------------------------------------------------------
 
 // Primary screen size in pixels; false (0 x 0) when it cannot be read.
-bool     PlatWindowGetScreenSize(unsigned* width, unsigned* height);
+bool PlatWindowGetScreenSize(unsigned* width, unsigned* height);
 // The primary screen's effective DPI (96 = 100%); 0 when it cannot be read.
 unsigned PlatWindowGetDpi();
 
 // Toggle state of Caps Lock (VK_CAPITAL) or Num Lock (VK_NUMLOCK); false for other keys.
-bool     PlatWindowIsKeyToggled(unsigned vk);
+bool PlatWindowIsKeyToggled(unsigned vk);
 // Synthesises one key-down of the key (as if typed) for the focus window.
-void     PlatWindowSendKeyDown(unsigned vk);
+void PlatWindowSendKeyDown(unsigned vk);
 // Shows a message box with one button and waits for it; false when none can be shown.
-bool     PlatWindowMessageBox(const char* titleUtf8, const char* textUtf8);
+bool PlatWindowMessageBox(const char* titleUtf8, const char* textUtf8);
 
 // ---- Window frames, displays and cursors (the render window) ----------------------------------------
 
@@ -207,4 +207,3 @@ bool PlatWindowSetGrab(HPlatWindow window, bool grab);
 bool PlatWindowSetColorCursor(const uint32_t* argb, int hotX, int hotY);
 // No cursor at all over the program's windows.
 void PlatWindowSetBlankCursor();
-

@@ -35,7 +35,8 @@ bool PlatWindowGetBorders(HPlatWindow window, PlatRect* thickness) {
     *thickness = {};
     SDL_Window* sdl = PlatWindowSdl(window);
     if (!sdl) return false;
-    if (SDL_GetWindowBordersSize(sdl, &thickness->top, &thickness->left, &thickness->bottom, &thickness->right))
+    if (SDL_GetWindowBordersSize(sdl, &thickness->top, &thickness->left, &thickness->bottom,
+                                 &thickness->right))
         *thickness = {};
     return true;
 }
@@ -85,8 +86,10 @@ void PlatWindowFakeMonitors(const PlatRect& primaryWork, const PlatRect* bounds,
 bool PlatWindowShow(HPlatWindow window, bool show) {
     SDL_Window* sdl = PlatWindowSdl(window);
     if (!sdl) return false;
-    if (show) SDL_ShowWindow(sdl);
-    else SDL_HideWindow(sdl);
+    if (show)
+        SDL_ShowWindow(sdl);
+    else
+        SDL_HideWindow(sdl);
     return true;
 }
 
@@ -127,8 +130,8 @@ bool PlatWindowSetGrab(HPlatWindow window, bool grab) {
 }
 
 bool PlatWindowSetColorCursor(const uint32_t* argb, int hotX, int hotY) {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom((void*)argb, 32, 32, 32, 32 * 4,
-                                                              SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom((void*)argb, 32, 32, 32, 32 * 4, SDL_PIXELFORMAT_ARGB8888);
     SDL_Cursor* cursor = surface ? SDL_CreateColorCursor(surface, hotX, hotY) : nullptr;
     if (surface) SDL_FreeSurface(surface);
     if (!cursor) {

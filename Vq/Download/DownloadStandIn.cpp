@@ -34,8 +34,10 @@ bool TakeSingleInstance() {
         PlatInstanceSetRaiseProc(AnswerRaise, nullptr);
         return true;
     }
-    if (undecided) LogMsg(LOG_ERROR, u"DownloadStartup: %s", ConstTxtEmbGetText(11));
-    else LogMsg(LOG_ERROR, "DownloadStartup: another copy runs; it was asked to come forward");
+    if (undecided)
+        LogMsg(LOG_ERROR, u"DownloadStartup: %s", ConstTxtEmbGetText(11));
+    else
+        LogMsg(LOG_ERROR, "DownloadStartup: another copy runs; it was asked to come forward");
     return false;
 }
 
@@ -79,8 +81,8 @@ void DownloadShutdown() {
 
 uint32_t DownloadInstallDialog(const wchar*, uint32_t offerUninstallOnly, uint32_t cafeSetup) {
     // Why 1 (install here): without the dialog the copy goes on as a copy that is not installed.
-    LogMsg(LOG_DEBUG, "DownloadInstallDialog(%u, %u): no dialog; this copy runs uninstalled", offerUninstallOnly,
-           cafeSetup);
+    LogMsg(LOG_DEBUG, "DownloadInstallDialog(%u, %u): no dialog; this copy runs uninstalled",
+           offerUninstallOnly, cafeSetup);
     return 1;
 }
 

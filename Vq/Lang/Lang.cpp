@@ -26,7 +26,8 @@ void Build(uint32_t system) {
     s_langEnumLUT.ids[out++] = FIXED_ORDER[front];
     for (unsigned i = 0; i < LANG_ENUM_COUNT; ++i)
         if (i != front) s_langEnumLUT.ids[out++] = FIXED_ORDER[i];
-    for (unsigned i = 0; i < LANG_ENUM_COUNT; ++i) s_langEnumLUT.names[i] = LangGetNameTextId(s_langEnumLUT.ids[i]);
+    for (unsigned i = 0; i < LANG_ENUM_COUNT; ++i)
+        s_langEnumLUT.names[i] = LangGetNameTextId(s_langEnumLUT.ids[i]);
     s_langEnumLUT.system = system;
     s_langEnumLUT.built = true;
 }
@@ -61,20 +62,28 @@ uint32_t LangGetEnum(uint32_t index) {
 uint32_t LangGetNameTextId(uint32_t language) {
     if (language <= 7) return 2563 + language;
     switch (language) {
-    case 8: return 57795;
-    case 9: return 44179;
-    case 10: return 58781;
-    case 17: return 2572;
-    default: return LANG_NO_TEXT;
+    case 8:
+        return 57795;
+    case 9:
+        return 44179;
+    case 10:
+        return 58781;
+    case 17:
+        return 2572;
+    default:
+        return LANG_NO_TEXT;
     }
 }
 
 uint32_t LangGetAudioNameTextId(uint32_t language) {
     if (language <= 9) return 57796 + language;
     switch (language) {
-    case 10: return 58782;
-    case 17: return 57806;
-    default: return LANG_NO_TEXT;
+    case 10:
+        return 58782;
+    case 17:
+        return 57806;
+    default:
+        return LANG_NO_TEXT;
     }
 }
 

@@ -11,10 +11,10 @@ constexpr uint32_t LANG_NO_TEXT = 100298; // the "no text" id
 
 // The language when it is a text language (0..5, 7); else the system's language when that is one; else 0.
 uint32_t LangValidate(uint32_t language);
-uint32_t LangIsTextLanguage(uint32_t language);  // nonzero for 0..5 and 7
-uint32_t LangGetEnumCount();                     // 12
-uint32_t LangGetEnum(uint32_t index);            // the id at index (< 12, else fatal) of the choosers' list
-uint32_t LangGetNameTextId(uint32_t language);   // text id of the language's name
+uint32_t LangIsTextLanguage(uint32_t language); // nonzero for 0..5 and 7
+uint32_t LangGetEnumCount();                    // 12
+uint32_t LangGetEnum(uint32_t index);           // the id at index (< 12, else fatal) of the choosers' list
+uint32_t LangGetNameTextId(uint32_t language);  // text id of the language's name
 uint32_t LangGetAudioNameTextId(uint32_t language); // text id of its audio option's name
 
 // The system's language as the list was built with (OsGetUserLanguage at the first call of any of these).

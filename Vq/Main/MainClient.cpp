@@ -73,8 +73,8 @@ void ClientHeadlessUpdatePoll(const EventHdr*, const void*) {
             if (state == DOWNLOAD_STATE_EXECUTABLE)
                 LogMsg(LOG_DEBUG, "Download executable progress: %u%%", track.percent);
             else
-                LogMsg(LOG_DEBUG, "Download manifest progress: %u files remaining (%u%%)", track.filesRemaining,
-                       track.percent);
+                LogMsg(LOG_DEBUG, "Download manifest progress: %u files remaining (%u%%)",
+                       track.filesRemaining, track.percent);
         }
         break;
     }

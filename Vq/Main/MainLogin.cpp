@@ -19,7 +19,8 @@ void MainCliFillLogin(ClientLogin* login) {
     if (!email[0]) email = PrGetString(PREF_STRING_EMAIL);
     if (!email) ASSERT_TEXT("email");
     StrCopy(login->email, email, arrsize(login->email));
-    login->safeKeys = PlatKeyIsDown(PLAT_VK_MENU) && PlatKeyIsDown(PLAT_VK_CONTROL) && PlatKeyIsDown(PLAT_VK_SHIFT);
+    login->safeKeys =
+        PlatKeyIsDown(PLAT_VK_MENU) && PlatKeyIsDown(PLAT_VK_CONTROL) && PlatKeyIsDown(PLAT_VK_SHIFT);
     login->postProcess = PrGetFlag(PREF_FLAG_POST_PROCESS);
     login->soundGlobalFocus = PrGetFlag(PREF_FLAG_SOUND_GLOBAL_FOCUS);
     login->soundHardware3d = PrGetFlag(PREF_FLAG_SOUND_HARDWARE_3D);

@@ -53,7 +53,8 @@ bool VqIniLookupHost(const wchar* name, NetAddr* addr, unsigned defaultPort) {
     const wchar* text = VqIniGetString(u"Hosts", name, nullptr);
     if (!text) return false;
     if (NetAddrFromString(addr, text, defaultPort)) return true;
-    LogMsg(LOG_ERROR, u"VqIniLookupHost: the Hosts entry of %s is no address; the name is resolved instead", name);
+    LogMsg(LOG_ERROR, u"VqIniLookupHost: the Hosts entry of %s is no address; the name is resolved instead",
+           name);
     return false;
 }
 

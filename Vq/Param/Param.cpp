@@ -118,8 +118,9 @@ void SettlePassword(const wchar* text) {
     wchar* password = s_strings[PARAM_PASSWORD - PARAM_STRING_FIRST];
     const EPasswordForm form = FindPasswordForm(text);
     if (form == PASSWORD_DIRECT) {
-        LogMsg(LOG_ERROR, "ParamParse: a password written on the command line is ignored; give it in an @file "
-                          "or as \"-\" on standard input");
+        LogMsg(LOG_ERROR,
+               "ParamParse: a password written on the command line is ignored; give it in an @file "
+               "or as \"-\" on standard input");
         MemZeroSecure(password, PARAM_STRING_CHARS * sizeof(wchar));
         return;
     }
@@ -129,13 +130,15 @@ void SettlePassword(const wchar* text) {
 void StoreRow(HCmdParser parser, const CmdParserDef& row) {
     switch (row.flags & CMD_TYPE_MASK) {
     case FLAG:
-        if (row.id - PARAM_FLAG_FIRST >= arrsize(s_flags)) ASSERT_TEXT("ptr->id - PARAM_FLAG_FIRST < arrsize(s_flags)");
+        if (row.id - PARAM_FLAG_FIRST >= arrsize(s_flags))
+            ASSERT_TEXT("ptr->id - PARAM_FLAG_FIRST < arrsize(s_flags)");
         s_flags[row.id - PARAM_FLAG_FIRST] = CmdParserGet(parser, row.id);
         break;
     case STRING:
         if (row.id - PARAM_STRING_FIRST >= arrsize(s_strings))
             ASSERT_TEXT("ptr->id - PARAM_STRING_FIRST < arrsize(s_strings)");
-        StrCopy(s_strings[row.id - PARAM_STRING_FIRST], CmdParserGetString(parser, row.id), PARAM_STRING_CHARS);
+        StrCopy(s_strings[row.id - PARAM_STRING_FIRST], CmdParserGetString(parser, row.id),
+                PARAM_STRING_CHARS);
         break;
     case NUMBER:
         if (row.id - PARAM_VALUE_FIRST >= arrsize(s_values))

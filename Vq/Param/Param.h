@@ -19,15 +19,47 @@ enum : uint32_t {
 
 // Ids of the options (ids without an option are never set by the command line).
 enum : uint32_t {
-    PARAM_AUTOLOGIN = 1, PARAM_BMP = 2, PARAM_DIAG = 4, PARAM_DSOUND = 5, PARAM_IMAGE = 6, PARAM_NOFQDN = 9,
-    PARAM_FQDN = 10, PARAM_LODFULL = 14, PARAM_LOG = 15, PARAM_MUTE = 18, PARAM_NOPATCHUI = 21,
-    PARAM_NOSHADERS = 22, PARAM_NOSOUND = 23, PARAM_NOUI = 24, PARAM_OLDFOV = 25, PARAM_SMX = 26,
-    PARAM_PERF = 27, PARAM_MCE = 29, PARAM_REPAIR = 30, PARAM_RESETMAP = 31, PARAM_SNDASIO = 32,
-    PARAM_SNDFASTBUF = 33, PARAM_SNDWINMM = 34, PARAM_UNINSTALL = 37, PARAM_UPDATE = 38, PARAM_WINDOWED = 40,
-    PARAM_PREFRESETLOCAL = 41, PARAM_EXIT = 42, PARAM_UISIZENORMAL = 43,
-    PARAM_AUTHSRV = 45, PARAM_CHARACTER = 46, PARAM_EMAIL = 47, PARAM_MAP = 48, PARAM_MOCK = 49,
-    PARAM_PASSWORD = 51, PARAM_PORTALDLL = 54, PARAM_PORTAL = 55,
-    PARAM_PORT = 57, PARAM_FPS = 59, PARAM_STRESS = 61, PARAM_SAI = 62,
+    PARAM_AUTOLOGIN = 1,
+    PARAM_BMP = 2,
+    PARAM_DIAG = 4,
+    PARAM_DSOUND = 5,
+    PARAM_IMAGE = 6,
+    PARAM_NOFQDN = 9,
+    PARAM_FQDN = 10,
+    PARAM_LODFULL = 14,
+    PARAM_LOG = 15,
+    PARAM_MUTE = 18,
+    PARAM_NOPATCHUI = 21,
+    PARAM_NOSHADERS = 22,
+    PARAM_NOSOUND = 23,
+    PARAM_NOUI = 24,
+    PARAM_OLDFOV = 25,
+    PARAM_SMX = 26,
+    PARAM_PERF = 27,
+    PARAM_MCE = 29,
+    PARAM_REPAIR = 30,
+    PARAM_RESETMAP = 31,
+    PARAM_SNDASIO = 32,
+    PARAM_SNDFASTBUF = 33,
+    PARAM_SNDWINMM = 34,
+    PARAM_UNINSTALL = 37,
+    PARAM_UPDATE = 38,
+    PARAM_WINDOWED = 40,
+    PARAM_PREFRESETLOCAL = 41,
+    PARAM_EXIT = 42,
+    PARAM_UISIZENORMAL = 43,
+    PARAM_AUTHSRV = 45,
+    PARAM_CHARACTER = 46,
+    PARAM_EMAIL = 47,
+    PARAM_MAP = 48,
+    PARAM_MOCK = 49,
+    PARAM_PASSWORD = 51,
+    PARAM_PORTALDLL = 54,
+    PARAM_PORTAL = 55,
+    PARAM_PORT = 57,
+    PARAM_FPS = 59,
+    PARAM_STRESS = 61,
+    PARAM_SAI = 62,
 };
 
 // Parses the process's command line on the first call; later calls do nothing. Words begin with "-" or
@@ -37,10 +69,10 @@ enum : uint32_t {
 // line itself is refused (logged at Error, without its value) and reads empty. Main thread.
 void ParamParse();
 
-uint32_t ParamGetFlag(uint32_t id);      // id 0..43, else fatal
-const wchar* ParamGetString(uint32_t id); // id 44..56: never null, empty when not given; else fatal
-uint32_t ParamGetValue(uint32_t id);     // id 57..62, else fatal
-uint32_t ParamSetFlag(uint32_t id, uint32_t value);     // -> 1
+uint32_t ParamGetFlag(uint32_t id);                 // id 0..43, else fatal
+const wchar* ParamGetString(uint32_t id);           // id 44..56: never null, empty when not given; else fatal
+uint32_t ParamGetValue(uint32_t id);                // id 57..62, else fatal
+uint32_t ParamSetFlag(uint32_t id, uint32_t value); // -> 1
 uint32_t ParamSetString(uint32_t id, const wchar* text); // -> 1; copied, cut to 259 characters
 // Overwrites the stored password with zeros once its one reader has taken it.
 void ParamWipePassword();

@@ -33,34 +33,77 @@ struct PrefMsg {
 
 // Enumeration rows.
 enum : uint32_t {
-    PREF_ENUM_CHAR_SORT_ORDER, PREF_ENUM_MULTI_SAMPLE, PREF_ENUM_REFLECTIONS, PREF_ENUM_SHADER_QUALITY,
-    PREF_ENUM_SHADOW_QUALITY, PREF_ENUM_TERRAIN_QUALITY, PREF_ENUM_UI_SCALE, PREF_ENUM_FPS_LIMIT,
+    PREF_ENUM_CHAR_SORT_ORDER,
+    PREF_ENUM_MULTI_SAMPLE,
+    PREF_ENUM_REFLECTIONS,
+    PREF_ENUM_SHADER_QUALITY,
+    PREF_ENUM_SHADOW_QUALITY,
+    PREF_ENUM_TERRAIN_QUALITY,
+    PREF_ENUM_UI_SCALE,
+    PREF_ENUM_FPS_LIMIT,
 };
 // String rows.
 enum : uint32_t { PREF_STRING_EMAIL, PREF_STRING_SLOT_ORDER, PREF_STRING_SECURITY_CHARACTER_NAME };
 // Value rows.
 enum : uint32_t {
-    PREF_VALUE_AUTO_TOURN_PARTY_SORT = 0, PREF_VALUE_CHAT_STATE = 1, PREF_VALUE_CHAT_TAB = 2,
-    PREF_VALUE_FLOATER_SCALE = 7, PREF_VALUE_FULLSCREEN_GAMMA = 8, PREF_VALUE_INVENTORY_BAG = 9,
-    PREF_VALUE_LANGUAGE = 10, PREF_VALUE_LANGUAGE_AUDIO = 11, PREF_VALUE_LAST_DEVICE = 12, PREF_VALUE_REFRESH = 13,
-    PREF_VALUE_SCREEN_SIZE_X = 14, PREF_VALUE_SCREEN_SIZE_Y = 15, PREF_VALUE_SKILL_LIST_FILTER_RARITY = 16,
-    PREF_VALUE_SKILL_LIST_SORT_METHOD = 17, PREF_VALUE_SKILL_LIST_VIEW_MODE = 18, PREF_VALUE_SOUND_QUALITY = 19,
-    PREF_VALUE_STORAGE_BAG_PAGE = 20, PREF_VALUE_TEXTURE_LOD = 21, PREF_VALUE_TEX_FILTER_MODE = 22,
-    PREF_VALUE_VOL_BACKGROUND = 23, PREF_VALUE_VOL_DIALOG = 24, PREF_VALUE_VOL_EFFECT = 25,
-    PREF_VALUE_VOL_MUSIC = 26, PREF_VALUE_VOL_UI = 27, PREF_VALUE_VOTE = 28, PREF_VALUE_WINDOW_POS_X = 29,
-    PREF_VALUE_WINDOW_POS_Y = 30, PREF_VALUE_WINDOW_SIZE_X = 31, PREF_VALUE_WINDOW_SIZE_Y = 32,
-    PREF_VALUE_SEALED_SEED = 33, PREF_VALUE_SEALED_COUNT = 34, PREF_VALUE_CAMERA_FOV = 35,
-    PREF_VALUE_CAMERA_ROTATION_SPEED = 36, PREF_VALUE_SCREEN_BORDERLESS = 37, PREF_VALUE_VOL_MASTER = 38,
-    PREF_VALUE_CLOCK_MODE = 39, PREF_VALUE_MOBILE_UI_SCALE = 40, PREF_VALUE_GAMEPAD_CURSOR_SPEED = 41,
-    PREF_VALUE_LAST_LOGIN_METHOD = 42, PREF_VALUE_PREGAME_SCENE = 43,
+    PREF_VALUE_AUTO_TOURN_PARTY_SORT = 0,
+    PREF_VALUE_CHAT_STATE = 1,
+    PREF_VALUE_CHAT_TAB = 2,
+    PREF_VALUE_FLOATER_SCALE = 7,
+    PREF_VALUE_FULLSCREEN_GAMMA = 8,
+    PREF_VALUE_INVENTORY_BAG = 9,
+    PREF_VALUE_LANGUAGE = 10,
+    PREF_VALUE_LANGUAGE_AUDIO = 11,
+    PREF_VALUE_LAST_DEVICE = 12,
+    PREF_VALUE_REFRESH = 13,
+    PREF_VALUE_SCREEN_SIZE_X = 14,
+    PREF_VALUE_SCREEN_SIZE_Y = 15,
+    PREF_VALUE_SKILL_LIST_FILTER_RARITY = 16,
+    PREF_VALUE_SKILL_LIST_SORT_METHOD = 17,
+    PREF_VALUE_SKILL_LIST_VIEW_MODE = 18,
+    PREF_VALUE_SOUND_QUALITY = 19,
+    PREF_VALUE_STORAGE_BAG_PAGE = 20,
+    PREF_VALUE_TEXTURE_LOD = 21,
+    PREF_VALUE_TEX_FILTER_MODE = 22,
+    PREF_VALUE_VOL_BACKGROUND = 23,
+    PREF_VALUE_VOL_DIALOG = 24,
+    PREF_VALUE_VOL_EFFECT = 25,
+    PREF_VALUE_VOL_MUSIC = 26,
+    PREF_VALUE_VOL_UI = 27,
+    PREF_VALUE_VOTE = 28,
+    PREF_VALUE_WINDOW_POS_X = 29,
+    PREF_VALUE_WINDOW_POS_Y = 30,
+    PREF_VALUE_WINDOW_SIZE_X = 31,
+    PREF_VALUE_WINDOW_SIZE_Y = 32,
+    PREF_VALUE_SEALED_SEED = 33,
+    PREF_VALUE_SEALED_COUNT = 34,
+    PREF_VALUE_CAMERA_FOV = 35,
+    PREF_VALUE_CAMERA_ROTATION_SPEED = 36,
+    PREF_VALUE_SCREEN_BORDERLESS = 37,
+    PREF_VALUE_VOL_MASTER = 38,
+    PREF_VALUE_CLOCK_MODE = 39,
+    PREF_VALUE_MOBILE_UI_SCALE = 40,
+    PREF_VALUE_GAMEPAD_CURSOR_SPEED = 41,
+    PREF_VALUE_LAST_LOGIN_METHOD = 42,
+    PREF_VALUE_PREGAME_SCENE = 43,
 };
 // Named flag rows (the others are the modules' own).
 enum : uint32_t {
-    PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT = 19, PREF_FLAG_AUTO_HIDE_UI = 20, PREF_FLAG_POST_PROCESS = 44,
-    PREF_FLAG_EMAIL_ADDRESS = 45, PREF_FLAG_WINDOWED = 46, PREF_FLAG_SOUND_EAX = 54,
-    PREF_FLAG_SOUND_GLOBAL_FOCUS = 55, PREF_FLAG_SOUND_HARDWARE_3D = 56, PREF_FLAG_VERTICAL_SYNC = 65,
-    PREF_FLAG_SOUND_OPTIMIZE_STEREO = 78, PREF_FLAG_NO_LOD = 84, PREF_FLAG_POST_PROC_BLOOM_HD = 98,
-    PREF_FLAG_POST_PROC_FXAA = 99, PREF_FLAG_POST_PROC_SSAO = 100, PREF_FLAG_SOUND_SOFTWARE_3D = 106,
+    PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT = 19,
+    PREF_FLAG_AUTO_HIDE_UI = 20,
+    PREF_FLAG_POST_PROCESS = 44,
+    PREF_FLAG_EMAIL_ADDRESS = 45,
+    PREF_FLAG_WINDOWED = 46,
+    PREF_FLAG_SOUND_EAX = 54,
+    PREF_FLAG_SOUND_GLOBAL_FOCUS = 55,
+    PREF_FLAG_SOUND_HARDWARE_3D = 56,
+    PREF_FLAG_VERTICAL_SYNC = 65,
+    PREF_FLAG_SOUND_OPTIMIZE_STEREO = 78,
+    PREF_FLAG_NO_LOD = 84,
+    PREF_FLAG_POST_PROC_BLOOM_HD = 98,
+    PREF_FLAG_POST_PROC_FXAA = 99,
+    PREF_FLAG_POST_PROC_SSAO = 100,
+    PREF_FLAG_SOUND_SOFTWARE_3D = 106,
 };
 
 // A window placement: flags (bit 0 visible, 1 default placement, 2..5 anchoring, 6 a further bit) and
@@ -95,10 +138,10 @@ uint32_t PrGetChatLanguageMode();
 uint32_t PrGetPostProcessMask();
 
 // ---- Writes by client code: each marks its location dirty when it changes something ----
-void PrSetEnum(uint32_t pref, int32_t value);    // a value not in the row's table selects index 0
-void PrSetFlag(uint32_t pref, uint32_t value);   // nothing when the truth value is unchanged
+void PrSetEnum(uint32_t pref, int32_t value);  // a value not in the row's table selects index 0
+void PrSetFlag(uint32_t pref, uint32_t value); // nothing when the truth value is unchanged
 void PrSetString(uint32_t pref, const wchar* text);
-void PrSetValue(uint32_t pref, uint32_t value);  // rows marked in range: an out-of-range value is fatal
+void PrSetValue(uint32_t pref, uint32_t value); // rows marked in range: an out-of-range value is fatal
 void PrSetWindow(uint32_t pref, const PrWindow* record);
 void PrSetWindowVisible(uint32_t pref, uint32_t visible);
 void PrResetWindow(uint32_t pref);
@@ -106,11 +149,11 @@ void PrSetKeys(uint32_t count, const uint32_t* keys); // count must be 117
 void PrSetChatLanguageMode(uint32_t mode);
 
 // ---- Lifecycle ----
-void PrInitialize();  // once: defaults, then the local copy (archive file 3) unless "prefresetlocal"
+void PrInitialize();   // once: defaults, then the local copy (archive file 3) unless "prefresetlocal"
 void PrResetAccount(); // before PrLoadAccount: account and character defaults, pending saves dropped
 void PrLoadAccount(uint32_t bytes, const void* data);
 void PrLoadCharacter(uint32_t bytes, const void* data);
-void PrFlushLocal();  // writes the local copy now when it changed (client shut-down)
+void PrFlushLocal(); // writes the local copy now when it changed (client shut-down)
 void PrMarkDirty(uint32_t location, uint32_t volatility); // volatility 0 ordinary, 1 window placements
 
 // ---- Blocks ----

@@ -78,11 +78,12 @@ const KeyIndex& Keys() {
         for (auto* table : {&index.flag, &index.value, &index.window})
             for (auto& row : *table)
                 for (int16_t& slot : row) slot = -1;
-        auto add = [](int16_t (*table)[KEY_SLOTS], uint32_t location, uint32_t key, uint32_t pref) {
+        auto add = [](int16_t(*table)[KEY_SLOTS], uint32_t location, uint32_t key, uint32_t pref) {
             ASSERT(key < KEY_SLOTS);
             if (location < 2) table[location][key] = (int16_t)pref;
         };
-        for (uint32_t pref = 0; pref < PREF_FLAGS; ++pref) add(index.flag, s_flagInfo[pref].location, s_flagInfo[pref].key, pref);
+        for (uint32_t pref = 0; pref < PREF_FLAGS; ++pref)
+            add(index.flag, s_flagInfo[pref].location, s_flagInfo[pref].key, pref);
         for (uint32_t pref = 0; pref < PREF_VALUES; ++pref)
             add(index.value, s_valueInfo[pref].location, s_valueInfo[pref].key, pref);
         for (uint32_t pref = 0; pref < PREF_WINDOWS; ++pref)
@@ -383,13 +384,20 @@ bool ReadWindows(CCursor c, uint32_t location) {
 
 bool ReadSection(char letter, CCursor body, uint32_t location) {
     switch (letter) {
-    case 'f': return ReadFlags(body, location);
-    case 'K': return ReadKeys(body, location, true);
-    case 'k': return ReadKeys(body, location, false);
-    case 's': return ReadStrings(body, location);
-    case 'v': return ReadValues(body, location);
-    case 'w': return ReadWindows(body, location);
-    default: return true; // unknown letters are skipped by their length
+    case 'f':
+        return ReadFlags(body, location);
+    case 'K':
+        return ReadKeys(body, location, true);
+    case 'k':
+        return ReadKeys(body, location, false);
+    case 's':
+        return ReadStrings(body, location);
+    case 'v':
+        return ReadValues(body, location);
+    case 'w':
+        return ReadWindows(body, location);
+    default:
+        return true; // unknown letters are skipped by their length
     }
 }
 
@@ -500,10 +508,18 @@ bool ConvertAccount(const uint8_t* data, unsigned bytes, TArray<uint8_t>* block)
         CCursor body = {block->Ptr() + 2, block->Ptr() + block->Count()};
         bool converted = true;
         switch (version) {
-        case 1: converted = Convert1To2(body, &next); break;
-        case 2: converted = Convert2To3(body, &next); break;
-        case 3: converted = Convert3To4(body, &next); break;
-        default: next.Add(body.p, (unsigned)(body.end - body.p)); break;
+        case 1:
+            converted = Convert1To2(body, &next);
+            break;
+        case 2:
+            converted = Convert2To3(body, &next);
+            break;
+        case 3:
+            converted = Convert3To4(body, &next);
+            break;
+        default:
+            next.Add(body.p, (unsigned)(body.end - body.p));
+            break;
         }
         if (!converted) return false;
         block->Assign(next.Ptr(), next.Count());
@@ -518,7 +534,8 @@ void ResetWindowsOfVersion(uint16_t version) {
         uint32_t window;
     } resets[] = {{4, 19}, {4, 59}, {5, 7}, {6, 76}, {7, 58}};
     for (const auto& reset : resets)
-        if (reset.version == version) PrefSetWindowInternal(reset.window, PrefDefaultWindow(reset.window), false, true);
+        if (reset.version == version)
+            PrefSetWindowInternal(reset.window, PrefDefaultWindow(reset.window), false, true);
 }
 
 } // namespace
@@ -542,7 +559,8 @@ uint32_t PrWriteBlock(uint32_t location) {
     uint8_t block[PREF_BLOCK_MAX_BYTES];
     const unsigned bytes = PrBuildBlock(location, block, sizeof(block));
     const PrefSeams& seams = PrefGetSeams();
-    return location == PREF_LOCATION_ACCT ? seams.sendAccount(bytes, block) : seams.sendCharacter(bytes, block);
+    return location == PREF_LOCATION_ACCT ? seams.sendAccount(bytes, block)
+                                          : seams.sendCharacter(bytes, block);
 }
 
 uint32_t PrReadBlock(uint32_t location, uint32_t bytes, const void* data) {
@@ -556,7 +574,8 @@ uint32_t PrReadBlock(uint32_t location, uint32_t bytes, const void* data) {
     const uint16_t version = Get16(raw);
     const uint16_t current = location == PREF_LOCATION_ACCT ? VERSION_ACCT : VERSION_CHAR;
     if (version > current || !version) {
-        LogMsg(LOG_ERROR, "PrReadBlock: block version %u of location %u is not known; ignored", version, location);
+        LogMsg(LOG_ERROR, "PrReadBlock: block version %u of location %u is not known; ignored", version,
+               location);
         return 0;
     }
     TArray<uint8_t> block;
@@ -591,7 +610,8 @@ uint32_t PrReadBlock(uint32_t location, uint32_t bytes, const void* data) {
         }
     }
     if (!complete)
-        LogMsg(LOG_ERROR, "PrReadBlock: a malformed section ends the block of location %u; what came before stays",
+        LogMsg(LOG_ERROR,
+               "PrReadBlock: a malformed section ends the block of location %u; what came before stays",
                location);
     if (location == PREF_LOCATION_ACCT) ResetWindowsOfVersion(version);
     return complete;

@@ -16,7 +16,8 @@ void LoadFrom(HProfile profile) {
     for (uint32_t pref = 0; pref < PREF_FLAGS; ++pref) {
         const PrefFlagInfo& info = s_flagInfo[pref];
         if (info.location == LOCAL && info.name)
-            PrefSetFlagInternal(pref, ProfileGetUnsigned(profile, SECTION, info.name, PrGetFlag(pref), 0), false);
+            PrefSetFlagInternal(pref, ProfileGetUnsigned(profile, SECTION, info.name, PrGetFlag(pref), 0),
+                                false);
     }
     for (uint32_t pref = 0; pref < PREF_ENUMS; ++pref) {
         const PrefEnumInfo& info = s_enumInfo[pref];
@@ -33,12 +34,14 @@ void LoadFrom(HProfile profile) {
     for (uint32_t pref = 0; pref < PREF_VALUES; ++pref) {
         const PrefValueInfo& info = s_valueInfo[pref];
         if (info.location == LOCAL)
-            PrefSetValueByCode(pref, ProfileGetUnsigned(profile, SECTION, info.name, PrefCodeOfValue(pref), 0), false);
+            PrefSetValueByCode(
+                pref, ProfileGetUnsigned(profile, SECTION, info.name, PrefCodeOfValue(pref), 0), false);
     }
     for (uint32_t pref = 0; pref < PREF_STRINGS; ++pref) {
         const PrefStringInfo& info = s_stringInfo[pref];
         if (info.location == LOCAL)
-            PrefSetStringInternal(pref, ProfileGetString(profile, SECTION, info.name, PrGetString(pref), 0), false);
+            PrefSetStringInternal(pref, ProfileGetString(profile, SECTION, info.name, PrGetString(pref), 0),
+                                  false);
     }
 }
 
@@ -55,7 +58,8 @@ bool PrefLocalWrite() {
     HProfile profile = ProfileCreate();
     for (uint32_t pref = 0; pref < PREF_FLAGS; ++pref) {
         const PrefFlagInfo& info = s_flagInfo[pref];
-        if (info.location == LOCAL && info.name) ProfileSetUnsigned(profile, SECTION, info.name, PrGetFlag(pref) != 0, 0);
+        if (info.location == LOCAL && info.name)
+            ProfileSetUnsigned(profile, SECTION, info.name, PrGetFlag(pref) != 0, 0);
     }
     for (uint32_t pref = 0; pref < PREF_ENUMS; ++pref)
         if (s_enumInfo[pref].location == LOCAL)

@@ -68,8 +68,9 @@ wchar s_localPath[FILE_ID_PATH_CHARS];
 
 PrefSeams RealSeams() {
     FileIdToPath(3, s_localPath);
-    return PrefSeams{Broadcast,     SetTimer,  KillTimer,  TimeGetMs,  EventIsPlayback, GcStorePrefBlock,
-                     CharCliSendPrefs, SetKeyRemap, GetAdapter, GcGetAccountTerritory, GetMapping, s_localPath};
+    return PrefSeams{Broadcast,        SetTimer,         KillTimer,   TimeGetMs,  EventIsPlayback,
+                     GcStorePrefBlock, CharCliSendPrefs, SetKeyRemap, GetAdapter, GcGetAccountTerritory,
+                     GetMapping,       s_localPath};
 }
 
 const PrefSeams* s_seams;

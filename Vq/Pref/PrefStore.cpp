@@ -326,8 +326,8 @@ void PrSetValue(uint32_t pref, uint32_t value) {
     if (s_valueInfo[pref].flags & PREF_VALUE_IN_RANGE) {
         const uint32_t clamped = PrefClamp(pref, value);
         if (clamped != value) {
-            LogMsg(LOG_ERROR, "Pref: Client value out of range (pref: %u, value: %u, clamped: %u)", pref, value,
-                   clamped);
+            LogMsg(LOG_ERROR, "Pref: Client value out of range (pref: %u, value: %u, clamped: %u)", pref,
+                   value, clamped);
             ASSERT_TEXT("clampedValue == clientValue");
         }
     }

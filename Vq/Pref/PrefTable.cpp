@@ -20,14 +20,10 @@ constexpr int32_t VALUES_UI_SCALE[] = {-1, 0, 1, 2, 3, 4};
 } // namespace
 
 const PrefEnumInfo s_enumInfo[PREF_ENUMS] = {
-    {u"CharSortOrder", 3, VALUES_0_2, 7, LOCAL},
-    {u"MultiSample", 5, VALUES_0_4, 3, LOCAL},
-    {u"Reflections", 4, VALUES_0_3, 0, LOCAL},
-    {u"ShaderQuality", 4, VALUES_0_3, 6, LOCAL},
-    {u"ShadowQuality", 5, VALUES_0_4, 2, LOCAL},
-    {u"TerrainQuality", 5, VALUES_0_4, 1, LOCAL},
-    {u"UiScale", 6, VALUES_UI_SCALE, 5, LOCAL},
-    {u"FpsLimit", 4, VALUES_0_3, 8, LOCAL},
+    {u"CharSortOrder", 3, VALUES_0_2, 7, LOCAL}, {u"MultiSample", 5, VALUES_0_4, 3, LOCAL},
+    {u"Reflections", 4, VALUES_0_3, 0, LOCAL},   {u"ShaderQuality", 4, VALUES_0_3, 6, LOCAL},
+    {u"ShadowQuality", 5, VALUES_0_4, 2, LOCAL}, {u"TerrainQuality", 5, VALUES_0_4, 1, LOCAL},
+    {u"UiScale", 6, VALUES_UI_SCALE, 5, LOCAL},  {u"FpsLimit", 4, VALUES_0_3, 8, LOCAL},
 };
 
 const PrefStringInfo s_stringInfo[PREF_STRINGS] = {
@@ -201,27 +197,24 @@ const PrefFlagInfo s_flagInfo[PREF_FLAGS] = {
 };
 
 const PrefWindowInfo s_windowInfo[PREF_WINDOWS] = {
-    {49, ACCT, 1}, {50, ACCT, 1}, {55, ACCT, 1}, {44, ACCT, 1}, {3, ACCT, 1},
-    {58, ACCT, 1}, {103, ACCT, 1}, {0, ACCT, 1}, {77, ACCT, 1}, {78, ACCT, 1},
-    {7, ACCT, 1}, {82, ACCT, 1}, {5, ACCT, 1}, {48, ACCT, 1}, {104, ACCT, 1},
-    {56, ACCT, 1}, {76, ACCT, 1}, {54, ACCT, 1}, {53, ACCT, 1}, {105, ACCT, 1},
-    {57, ACCT, 1}, {59, ACCT, 1}, {10, ACCT, 1}, {6, ACCT, 1}, {60, ACCT, 1},
-    {4, ACCT, 1}, {45, ACCT, 1}, {61, ACCT, 1}, {29, ACCT, 1}, {62, ACCT, 1},
-    {11, ACCT, 1}, {13, ACCT, 1}, {12, ACCT, 1}, {8, ACCT, 1}, {63, ACCT, 1},
-    {106, ACCT, 1}, {9, ACCT, 1}, {1, ACCT, 1}, {14, ACCT, 1}, {15, ACCT, 1},
-    {28, ACCT, 1}, {18, ACCT, 1}, {19, ACCT, 1}, {20, ACCT, 1}, {90, ACCT, 1},
-    {21, ACCT, 1}, {22, ACCT, 1}, {23, ACCT, 1}, {47, ACCT, 1}, {24, ACCT, 1},
-    {25, ACCT, 1}, {80, ACCT, 1}, {26, ACCT, 1}, {27, ACCT, 1}, {68, ACCT, 0},
-    {69, ACCT, 0}, {70, ACCT, 0}, {31, ACCT, 0}, {17, ACCT, 0}, {39, ACCT, 0},
-    {81, ACCT, 0}, {32, ACCT, 0}, {33, ACCT, 0}, {93, ACCT, 0}, {89, ACCT, 0},
-    {34, ACCT, 0}, {42, ACCT, 0}, {35, ACCT, 0}, {46, ACCT, 0}, {36, ACCT, 0},
-    {91, ACCT, 0}, {51, ACCT, 0}, {65, ACCT, 0}, {66, LOCAL, 0}, {85, ACCT, 0},
-    {30, ACCT, 0}, {16, ACCT, 0}, {84, ACCT, 0}, {86, ACCT, 0}, {87, ACCT, 0},
-    {88, ACCT, 0}, {79, ACCT, 0}, {37, ACCT, 0}, {64, ACCT, 0}, {38, ACCT, 0},
-    {92, ACCT, 0}, {52, ACCT, 0}, {83, ACCT, 0}, {71, ACCT, 0}, {72, ACCT, 0},
-    {73, ACCT, 0}, {74, ACCT, 0}, {75, ACCT, 0}, {40, ACCT, 0}, {67, ACCT, 0},
-    {43, ACCT, 0}, {94, CHAR, 0}, {95, ACCT, 0}, {96, ACCT, 0}, {97, ACCT, 0},
-    {98, ACCT, 0}, {99, ACCT, 0}, {100, ACCT, 0}, {101, ACCT, 0}, {102, ACCT, 0},
+    {49, ACCT, 1},  {50, ACCT, 1},  {55, ACCT, 1},  {44, ACCT, 1}, {3, ACCT, 1},  {58, ACCT, 1},
+    {103, ACCT, 1}, {0, ACCT, 1},   {77, ACCT, 1},  {78, ACCT, 1}, {7, ACCT, 1},  {82, ACCT, 1},
+    {5, ACCT, 1},   {48, ACCT, 1},  {104, ACCT, 1}, {56, ACCT, 1}, {76, ACCT, 1}, {54, ACCT, 1},
+    {53, ACCT, 1},  {105, ACCT, 1}, {57, ACCT, 1},  {59, ACCT, 1}, {10, ACCT, 1}, {6, ACCT, 1},
+    {60, ACCT, 1},  {4, ACCT, 1},   {45, ACCT, 1},  {61, ACCT, 1}, {29, ACCT, 1}, {62, ACCT, 1},
+    {11, ACCT, 1},  {13, ACCT, 1},  {12, ACCT, 1},  {8, ACCT, 1},  {63, ACCT, 1}, {106, ACCT, 1},
+    {9, ACCT, 1},   {1, ACCT, 1},   {14, ACCT, 1},  {15, ACCT, 1}, {28, ACCT, 1}, {18, ACCT, 1},
+    {19, ACCT, 1},  {20, ACCT, 1},  {90, ACCT, 1},  {21, ACCT, 1}, {22, ACCT, 1}, {23, ACCT, 1},
+    {47, ACCT, 1},  {24, ACCT, 1},  {25, ACCT, 1},  {80, ACCT, 1}, {26, ACCT, 1}, {27, ACCT, 1},
+    {68, ACCT, 0},  {69, ACCT, 0},  {70, ACCT, 0},  {31, ACCT, 0}, {17, ACCT, 0}, {39, ACCT, 0},
+    {81, ACCT, 0},  {32, ACCT, 0},  {33, ACCT, 0},  {93, ACCT, 0}, {89, ACCT, 0}, {34, ACCT, 0},
+    {42, ACCT, 0},  {35, ACCT, 0},  {46, ACCT, 0},  {36, ACCT, 0}, {91, ACCT, 0}, {51, ACCT, 0},
+    {65, ACCT, 0},  {66, LOCAL, 0}, {85, ACCT, 0},  {30, ACCT, 0}, {16, ACCT, 0}, {84, ACCT, 0},
+    {86, ACCT, 0},  {87, ACCT, 0},  {88, ACCT, 0},  {79, ACCT, 0}, {37, ACCT, 0}, {64, ACCT, 0},
+    {38, ACCT, 0},  {92, ACCT, 0},  {52, ACCT, 0},  {83, ACCT, 0}, {71, ACCT, 0}, {72, ACCT, 0},
+    {73, ACCT, 0},  {74, ACCT, 0},  {75, ACCT, 0},  {40, ACCT, 0}, {67, ACCT, 0}, {43, ACCT, 0},
+    {94, CHAR, 0},  {95, ACCT, 0},  {96, ACCT, 0},  {97, ACCT, 0}, {98, ACCT, 0}, {99, ACCT, 0},
+    {100, ACCT, 0}, {101, ACCT, 0}, {102, ACCT, 0},
 };
 
 uint32_t PrefClamp(uint32_t pref, uint32_t value) {
@@ -251,8 +244,9 @@ PrWindow PrefDefaultWindow(uint32_t pref) {
 }
 
 bool PrefWindowEqual(const PrWindow& a, const PrWindow& b) {
-    return a.flags == b.flags && std::lround(a.a) == std::lround(b.a) && std::lround(a.b) == std::lround(b.b) &&
-           std::lround(a.c) == std::lround(b.c) && std::lround(a.d) == std::lround(b.d);
+    return a.flags == b.flags && std::lround(a.a) == std::lround(b.a) &&
+           std::lround(a.b) == std::lround(b.b) && std::lround(a.c) == std::lround(b.c) &&
+           std::lround(a.d) == std::lround(b.d);
 }
 
 const uint32_t* PrefDefaultKeys() {
@@ -337,19 +331,41 @@ struct ValueDefault {
     uint32_t pref, value;
 };
 constexpr ValueDefault LOCAL_VALUES[] = {
-    {PREF_VALUE_FULLSCREEN_GAMMA, 0}, {PREF_VALUE_TEX_FILTER_MODE, 0}, {PREF_VALUE_MOBILE_UI_SCALE, 2},
-    {PREF_VALUE_REFRESH, 0}, {PREF_VALUE_SCREEN_SIZE_X, 1024}, {PREF_VALUE_SCREEN_SIZE_Y, 768},
-    {PREF_VALUE_WINDOW_POS_X, 0}, {PREF_VALUE_WINDOW_POS_Y, 0}, {PREF_VALUE_WINDOW_SIZE_X, 1024},
-    {PREF_VALUE_WINDOW_SIZE_Y, 768}, {PREF_VALUE_SCREEN_BORDERLESS, 2}, {PREF_VALUE_VOL_MASTER, 100},
-    {PREF_VALUE_VOL_BACKGROUND, 75}, {PREF_VALUE_VOL_EFFECT, 75}, {PREF_VALUE_VOL_MUSIC, 75},
-    {PREF_VALUE_VOL_DIALOG, 75}, {PREF_VALUE_VOL_UI, 75}, {PREF_VALUE_CAMERA_FOV, 75},
-    {PREF_VALUE_CAMERA_ROTATION_SPEED, 100}, {PREF_VALUE_FLOATER_SCALE, 50}, {PREF_VALUE_INVENTORY_BAG, 1},
-    {PREF_VALUE_CHAT_TAB, 0}, {PREF_VALUE_CHAT_STATE, 0}, {3, 18}, {5, 18}, {4, 7}, {6, 7},
-    {PREF_VALUE_SOUND_QUALITY, 2}, {PREF_VALUE_SEALED_SEED, 0}, {PREF_VALUE_SEALED_COUNT, 0},
+    {PREF_VALUE_FULLSCREEN_GAMMA, 0},
+    {PREF_VALUE_TEX_FILTER_MODE, 0},
+    {PREF_VALUE_MOBILE_UI_SCALE, 2},
+    {PREF_VALUE_REFRESH, 0},
+    {PREF_VALUE_SCREEN_SIZE_X, 1024},
+    {PREF_VALUE_SCREEN_SIZE_Y, 768},
+    {PREF_VALUE_WINDOW_POS_X, 0},
+    {PREF_VALUE_WINDOW_POS_Y, 0},
+    {PREF_VALUE_WINDOW_SIZE_X, 1024},
+    {PREF_VALUE_WINDOW_SIZE_Y, 768},
+    {PREF_VALUE_SCREEN_BORDERLESS, 2},
+    {PREF_VALUE_VOL_MASTER, 100},
+    {PREF_VALUE_VOL_BACKGROUND, 75},
+    {PREF_VALUE_VOL_EFFECT, 75},
+    {PREF_VALUE_VOL_MUSIC, 75},
+    {PREF_VALUE_VOL_DIALOG, 75},
+    {PREF_VALUE_VOL_UI, 75},
+    {PREF_VALUE_CAMERA_FOV, 75},
+    {PREF_VALUE_CAMERA_ROTATION_SPEED, 100},
+    {PREF_VALUE_FLOATER_SCALE, 50},
+    {PREF_VALUE_INVENTORY_BAG, 1},
+    {PREF_VALUE_CHAT_TAB, 0},
+    {PREF_VALUE_CHAT_STATE, 0},
+    {3, 18},
+    {5, 18},
+    {4, 7},
+    {6, 7},
+    {PREF_VALUE_SOUND_QUALITY, 2},
+    {PREF_VALUE_SEALED_SEED, 0},
+    {PREF_VALUE_SEALED_COUNT, 0},
     {PREF_VALUE_PREGAME_SCENE, 3},
 };
 constexpr uint32_t LOCAL_FLAGS_CLEARED[] = {84, 83, 54, 55, 56, 78, 107, 82, 105};
-constexpr uint32_t LOCAL_FLAGS_SET[] = {19, 65, 46, 106, 67, 68, 71, 72, 45, 73, 74, 75, 76, 77, 94, 97, 98, 100, 103};
+constexpr uint32_t LOCAL_FLAGS_SET[] = {19, 65, 46, 106, 67, 68, 71, 72,  45, 73,
+                                        74, 75, 76, 77,  94, 97, 98, 100, 103};
 
 } // namespace
 

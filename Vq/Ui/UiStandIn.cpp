@@ -7,8 +7,8 @@
 #include "Vq/Pref/Pref.h"
 
 uint32_t UiInitialize(LogQueue*, const ClientLogin* login) {
-    LogMsg(LOG_DEBUG, "UiInitialize(volMaster %u, volMusic %u): no window; the client runs windowless", login->volMaster,
-           login->volMusic);
+    LogMsg(LOG_DEBUG, "UiInitialize(volMaster %u, volMusic %u): no window; the client runs windowless",
+           login->volMaster, login->volMusic);
     return 1;
 }
 

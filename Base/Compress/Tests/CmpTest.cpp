@@ -292,7 +292,8 @@ bool DecompressAlloc(const Bytes& stream, size_t outputBytes, Bytes* output, int
     auto in = Exact(stream);
     s_peakBytes = s_liveBytes = 0;
     MemSetHeap(&s_countedHeap);
-    uint8_t* block = (uint8_t*)CmpDecompressAlloc((unsigned)outputBytes, in.get(), (unsigned)stream.size(), 4, 2);
+    uint8_t* block =
+        (uint8_t*)CmpDecompressAlloc((unsigned)outputBytes, in.get(), (unsigned)stream.size(), 4, 2);
     *peak = s_peakBytes;
     if (block) {
         output->assign(block + 4, block + 4 + outputBytes);
@@ -330,15 +331,14 @@ TEST_F(CmpTest, MaxDecompressedBytes) {
         ASSERT_TRUE(DecompressAlloc(stream, outputBytes, &output, &peak));
         EXPECT_TRUE(std::all_of(output.begin(), output.end(), [](uint8_t b) { return b == 0; }));
     }
-    for (unsigned bytes : {0u, 1u, 7u, 8u})
-        EXPECT_GE(CmpMaxDecompressedBytes(bytes), bytes);
+    for (unsigned bytes : {0u, 1u, 7u, 8u}) EXPECT_GE(CmpMaxDecompressedBytes(bytes), bytes);
     EXPECT_EQ(CmpMaxDecompressedBytes(7), 7u); // one word holds the head and no block
 }
 
 // Sound streams come out whole through the growing block, in both modes and as a plain copy.
 TEST_F(CmpTest, DecompressAllocRoundTrips) {
-    const Bytes sources[] = {CmpTestText(1 << 20, 22), CmpTestRuns(100000, 23), CmpTestRandom(5000, 24),
-                             Bytes(100, 'x'), {}};
+    const Bytes sources[] = {
+        CmpTestText(1 << 20, 22), CmpTestRuns(100000, 23), CmpTestRandom(5000, 24), Bytes(100, 'x'), {}};
     for (const Bytes& source : sources) {
         SCOPED_TRACE(source.size());
         Bytes stream = Compress(source);

@@ -25,7 +25,9 @@ std::vector<uint8_t> FromHex(const char* hex) {
     return bytes;
 }
 
-std::vector<uint8_t> Bytes(const TArray<uint8_t>& a) { return std::vector<uint8_t>(a.Ptr(), a.Ptr() + a.Count()); }
+std::vector<uint8_t> Bytes(const TArray<uint8_t>& a) {
+    return std::vector<uint8_t>(a.Ptr(), a.Ptr() + a.Count());
+}
 
 std::vector<uint8_t> Process(HCryptKey key, const std::vector<uint8_t>& source) {
     TArray<uint8_t> out;
@@ -65,10 +67,8 @@ TEST(CryptRc4, MatchesTheReferenceLibrary) {
     std::mt19937 random(21);
     for (unsigned round = 0; round < 300; ++round) {
         std::vector<uint8_t> keyBytes(1 + random() % 300), data(random() % 2000), want(data.size());
-        for (uint8_t& b : keyBytes)
-            b = (uint8_t)random();
-        for (uint8_t& b : data)
-            b = (uint8_t)random();
+        for (uint8_t& b : keyBytes) b = (uint8_t)random();
+        for (uint8_t& b : data) b = (uint8_t)random();
         RC4_KEY reference;
         RC4_set_key(&reference, (int)keyBytes.size(), keyBytes.data());
         RC4(&reference, data.size(), data.data(), want.data());
@@ -81,17 +81,16 @@ TEST(CryptRc4, MatchesTheReferenceLibrary) {
 
 TEST(CryptRc4, SplitAtEveryOffsetEqualsWhole) {
     std::vector<uint8_t> data(300);
-    for (unsigned k = 0; k < data.size(); ++k)
-        data[k] = (uint8_t)(k * 7 + 1);
+    for (unsigned k = 0; k < data.size(); ++k) data[k] = (uint8_t)(k * 7 + 1);
     const char keyText[] = "split key";
-    HCryptKey  key       = CryptKeyCreate(CRYPT_ALGORITHM_RC4, sizeof(keyText) - 1, keyText);
+    HCryptKey key = CryptKeyCreate(CRYPT_ALGORITHM_RC4, sizeof(keyText) - 1, keyText);
     const std::vector<uint8_t> whole = Process(key, data);
     CryptKeyClose(key);
 
     for (unsigned split = 0; split <= data.size(); ++split) {
         key = CryptKeyCreate(CRYPT_ALGORITHM_RC4, sizeof(keyText) - 1, keyText);
         std::vector<uint8_t> pieces = Process(key, std::vector<uint8_t>(data.begin(), data.begin() + split));
-        std::vector<uint8_t> rest   = Process(key, std::vector<uint8_t>(data.begin() + split, data.end()));
+        std::vector<uint8_t> rest = Process(key, std::vector<uint8_t>(data.begin() + split, data.end()));
         pieces.insert(pieces.end(), rest.begin(), rest.end());
         ASSERT_EQ(pieces, whole) << "split at " << split;
         CryptKeyClose(key);
@@ -99,8 +98,8 @@ TEST(CryptRc4, SplitAtEveryOffsetEqualsWhole) {
 }
 
 TEST(CryptRc4, ProcessInPlace) {
-    const char      keyText[] = "Key";
-    HCryptKey       key       = CryptKeyCreate(CRYPT_ALGORITHM_RC4, 3, keyText);
+    const char keyText[] = "Key";
+    HCryptKey key = CryptKeyCreate(CRYPT_ALGORITHM_RC4, 3, keyText);
     TArray<uint8_t> buffer;
     buffer.Add((const uint8_t*)"Plaintext", 9);
     CryptKeyProcess(key, &buffer, buffer.Count(), buffer.Ptr());
@@ -112,7 +111,7 @@ TEST(CryptRc4, ProcessInPlace) {
 TEST(CryptRc4, ProcessOnceFoldsTheMaterial) {
     struct Case {
         const char* name;
-        unsigned    bytes; // material is 1, 2, 3, ...
+        unsigned bytes; // material is 1, 2, 3, ...
         const char* key;
     };
     // Known answers worked out separately from the fold and five SHA-1 steps with the words' feed-forward.
@@ -124,8 +123,7 @@ TEST(CryptRc4, ProcessOnceFoldsTheMaterial) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> material(c.bytes);
-        for (unsigned k = 0; k < c.bytes; ++k)
-            material[k] = (uint8_t)(k + 1);
+        for (unsigned k = 0; k < c.bytes; ++k) material[k] = (uint8_t)(k + 1);
         TArray<uint8_t> out;
         CryptProcessOnce(CRYPT_ALGORITHM_RC4, 0, c.bytes, material.data(), &out);
         EXPECT_EQ(Bytes(out), FromHex(c.key));
@@ -133,10 +131,8 @@ TEST(CryptRc4, ProcessOnceFoldsTheMaterial) {
 
         // The fold itself: the same key as from the 20 folded bytes.
         std::vector<uint8_t> folded(20);
-        for (unsigned k = 0; k < 20; ++k)
-            folded[k] = material[k % c.bytes];
-        for (unsigned k = 20; k < c.bytes; ++k)
-            folded[k % 20] ^= material[k];
+        for (unsigned k = 0; k < 20; ++k) folded[k] = material[k % c.bytes];
+        for (unsigned k = 20; k < c.bytes; ++k) folded[k % 20] ^= material[k];
         TArray<uint8_t> direct;
         CryptProcessOnce(CRYPT_ALGORITHM_RC4, 0, 20, folded.data(), &direct);
         EXPECT_EQ(Bytes(direct), Bytes(out));
@@ -150,9 +146,9 @@ TEST(CryptRc4, ProcessOnceFoldsTheMaterial) {
     CryptProcessOnce(CRYPT_ALGORITHM_RC4, 0, 20, twenty, &b);
     EXPECT_EQ(Bytes(a), Bytes(b));
     uint8_t twentyFive[25] = {};
-    twentyFive[24]         = 0x5A;
-    uint8_t fifthSet[20]   = {};
-    fifthSet[4]            = 0x5A;
+    twentyFive[24] = 0x5A;
+    uint8_t fifthSet[20] = {};
+    fifthSet[4] = 0x5A;
     CryptProcessOnce(CRYPT_ALGORITHM_RC4, 0, 25, twentyFive, &a);
     CryptProcessOnce(CRYPT_ALGORITHM_RC4, 0, 20, fifthSet, &b);
     EXPECT_EQ(Bytes(a), Bytes(b));
@@ -160,11 +156,11 @@ TEST(CryptRc4, ProcessOnceFoldsTheMaterial) {
 
 TEST(CryptRc4, DerivedKeyDrivesTheCipher) {
     // The text system's use: derive from an 8-byte key, then make a key of the 20 bytes.
-    const uint8_t   perString[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const uint8_t perString[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     TArray<uint8_t> derived;
     CryptProcessOnce(CRYPT_ALGORITHM_RC4, 0, sizeof(perString), perString, &derived);
     HCryptKey key = CryptKeyCreate(CRYPT_ALGORITHM_RC4, derived.Count(), derived.Ptr());
-    RC4_KEY   reference;
+    RC4_KEY reference;
     RC4_set_key(&reference, (int)derived.Count(), derived.Ptr());
     std::vector<uint8_t> zeros(16, 0), want(16);
     RC4(&reference, 16, zeros.data(), want.data());
@@ -174,9 +170,9 @@ TEST(CryptRc4, DerivedKeyDrivesTheCipher) {
 
 TEST(CryptDeath, AlgorithmsOutsideTheirOperations) {
     const uint8_t key[4] = {1, 2, 3, 4};
-    uint8_t       digest[32];
+    uint8_t digest[32];
     TArray<uint8_t> out;
-    const char*   text = "No valid case for switch variable 'algorithm'";
+    const char* text = "No valid case for switch variable 'algorithm'";
     EXPECT_EXIT(CryptKeyCreate(CRYPT_ALGORITHM_SHA1, 4, key), testing::ExitedWithCode(1), text);
     EXPECT_EXIT(CryptKeyCreate(CRYPT_ALGORITHM_SHA256, 4, key), testing::ExitedWithCode(1), text);
     EXPECT_EXIT(CryptHash(CRYPT_ALGORITHM_RC4, digest, 4, key), testing::ExitedWithCode(1), text);

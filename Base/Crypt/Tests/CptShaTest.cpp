@@ -16,7 +16,7 @@ namespace {
 
 std::string Hex(const uint8_t* bytes, unsigned count) {
     static const char digits[] = "0123456789abcdef";
-    std::string       text;
+    std::string text;
     for (unsigned k = 0; k < count; ++k) {
         text += digits[bytes[k] >> 4];
         text += digits[bytes[k] & 15];
@@ -28,8 +28,7 @@ std::string Hex(const uint8_t* bytes, unsigned count) {
 std::string WordsReversed(const std::string& hex) {
     std::string out;
     for (size_t group = 0; group < hex.size(); group += 8) {
-        for (size_t k = 8; k > 0; k -= 2)
-            out += hex.substr(group + k - 2, 2);
+        for (size_t k = 8; k > 0; k -= 2) out += hex.substr(group + k - 2, 2);
     }
     return out;
 }
@@ -50,15 +49,16 @@ std::string Sha256(const std::string& message) {
 class CryptSha : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        if (GetParam() && !CptShaHasAccel())
-            GTEST_SKIP() << "no SHA instructions on this processor";
+        if (GetParam() && !CptShaHasAccel()) GTEST_SKIP() << "no SHA instructions on this processor";
         CptShaUseAccel(GetParam());
     }
     void TearDown() override { CptShaUseAccel(true); }
 };
 
 INSTANTIATE_TEST_SUITE_P(BlockFunctions, CryptSha, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Accel" : "Portable"; });
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Accel" : "Portable";
+                         });
 
 TEST_P(CryptSha, PublishedVectors) {
     struct Case {
@@ -71,7 +71,8 @@ TEST_P(CryptSha, PublishedVectors) {
          "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
         {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d",
          "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1",
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "84983e441c3bd26ebaae4aa1f95129e5e54670f1",
          "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
         {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f",
          "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
@@ -91,9 +92,8 @@ TEST_P(CryptSha, PublishedVectors) {
 
 TEST_P(CryptSha, MatchesTheReferenceLibraryAtEveryLength) {
     std::mt19937 random(31);
-    std::string  message(1100, 0);
-    for (char& c : message)
-        c = (char)random();
+    std::string message(1100, 0);
+    for (char& c : message) c = (char)random();
     for (unsigned length = 0; length <= message.size(); ++length) {
         uint8_t want1[20], want256[32];
         SHA1((const uint8_t*)message.data(), length, want1);
@@ -106,13 +106,12 @@ TEST_P(CryptSha, MatchesTheReferenceLibraryAtEveryLength) {
 
 TEST_P(CryptSha, SplitAtEveryOffsetEqualsWhole) {
     std::string message(300, 0);
-    for (unsigned k = 0; k < message.size(); ++k)
-        message[k] = (char)(k * 13 + 5);
+    for (unsigned k = 0; k < message.size(); ++k) message[k] = (char)(k * 13 + 5);
     const std::string whole1 = Sha1(message), whole256 = Sha256(message);
     for (unsigned split = 0; split <= message.size(); ++split) {
         const unsigned second = split + (unsigned)(message.size() - split) / 2; // a three-way split as well
-        CptSha1Ctx     sha1;
-        CptSha256Ctx   sha256;
+        CptSha1Ctx sha1;
+        CptSha256Ctx sha256;
         CptSha1Init(&sha1);
         CptSha256Init(&sha256);
         const unsigned cuts[] = {0, split, second, (unsigned)message.size()};
@@ -132,8 +131,7 @@ TEST_P(CryptSha, ByteAtATimeOverManyBlocks) {
     std::string message(5000, 'x');
     CptSha256Ctx ctx;
     CptSha256Init(&ctx);
-    for (char c : message)
-        CptSha256Update(&ctx, &c, 1);
+    for (char c : message) CptSha256Update(&ctx, &c, 1);
     uint8_t digest[32], want[32];
     CptSha256Final(&ctx, digest);
     SHA256((const uint8_t*)message.data(), message.size(), want);

@@ -74,7 +74,8 @@ protected:
         RegKeyClose(key);
     }
     CEdDialog& Open() {
-        m_dialog = std::make_unique<CEdDialog>("Vq", "Assertion", "Base/Os/Foo.cpp", 7, AREA_BYTES, m_area.data());
+        m_dialog =
+            std::make_unique<CEdDialog>("Vq", "Assertion", "Base/Os/Foo.cpp", 7, AREA_BYTES, m_area.data());
         EXPECT_TRUE(m_dialog->Create());
         Pump();
         return *m_dialog;

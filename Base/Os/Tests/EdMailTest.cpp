@@ -38,10 +38,12 @@ private:
 };
 
 unsigned SendHere(const std::string& server, const char* notes = "", bool includeReply = true,
-                  const std::string& text = "*--> Crash <--*\r\nAssertion: x\r\n", unsigned timeoutMs = TIMEOUT_MS) {
+                  const std::string& text = "*--> Crash <--*\r\nAssertion: x\r\n",
+                  unsigned timeoutMs = TIMEOUT_MS) {
     CReport report(text);
     unsigned code = 99;
-    EXPECT_EQ(ErrorMailSend(report.Report(notes), server.c_str(), timeoutMs, true, includeReply, &code), nullptr);
+    EXPECT_EQ(ErrorMailSend(report.Report(notes), server.c_str(), timeoutMs, true, includeReply, &code),
+              nullptr);
     return code;
 }
 
@@ -53,7 +55,8 @@ protected:
     void TearDown() override { PlatTlsSetTestAuthority(nullptr); }
 };
 
-const std::vector<std::string> PLAIN_DIALOGUE = {"ehlo corvane.invalid", "mail from:<noreply@corvane.invalid>",
+const std::vector<std::string> PLAIN_DIALOGUE = {"ehlo corvane.invalid",
+                                                 "mail from:<noreply@corvane.invalid>",
                                                  "rcpt to:<crashreports@corvane.invalid>", "data", "quit"};
 
 TEST_F(EdMail, TheDialogueRunsInOrderAfterTheSelector) {
@@ -64,16 +67,15 @@ TEST_F(EdMail, TheDialogueRunsInOrderAfterTheSelector) {
     server.Wait();
     EXPECT_EQ(server.firstByte, 8);
     EXPECT_EQ(server.Lines(), PLAIN_DIALOGUE);
-    EXPECT_EQ(server.data,
-              "From: noreply@corvane.invalid <noreply@corvane.invalid>\r\n"
-              "To: crashreports@corvane.invalid\r\n"
-              "Subject: Error:Assertion Vq (EdMailTest.cpp:42) (notes)\r\n"
-              "Content-Type: text/plain; charset=\"utf-8\"\r\n"
-              "\r\n"
-              "*--> Crash <--*\r\nAssertion: x\r\n"
-              "\r\n*--> Email from <--*\r\nplayer@example.org\r\n"
-              "\r\nUser notes:\r\nIt broke.\r\n"
-              "\r\n");
+    EXPECT_EQ(server.data, "From: noreply@corvane.invalid <noreply@corvane.invalid>\r\n"
+                           "To: crashreports@corvane.invalid\r\n"
+                           "Subject: Error:Assertion Vq (EdMailTest.cpp:42) (notes)\r\n"
+                           "Content-Type: text/plain; charset=\"utf-8\"\r\n"
+                           "\r\n"
+                           "*--> Crash <--*\r\nAssertion: x\r\n"
+                           "\r\n*--> Email from <--*\r\nplayer@example.org\r\n"
+                           "\r\nUser notes:\r\nIt broke.\r\n"
+                           "\r\n");
 }
 
 TEST_F(EdMail, SubjectReplySectionAndBodyFollowTheChoices) {
@@ -90,7 +92,8 @@ TEST_F(EdMail, SubjectReplySectionAndBodyFollowTheChoices) {
          "*--> Email from <--*\r\nplayer@example.org\r\n\r\nUser notes:\r\nslow\r\n\r\n"},
         {"no notes: no mark, empty body", "", true, "Subject: Error:Assertion Vq (EdMailTest.cpp:42)\r\n",
          "*--> Email from <--*\r\nplayer@example.org\r\n\r\n\r\n"},
-        {"box cleared: the no-reply address", "", false, "Subject: Error:Assertion Vq (EdMailTest.cpp:42)\r\n",
+        {"box cleared: the no-reply address", "", false,
+         "Subject: Error:Assertion Vq (EdMailTest.cpp:42)\r\n",
          "*--> Email from <--*\r\nnoreply@corvane.invalid\r\n\r\n\r\n"},
     };
     for (const Case& c : cases) {
@@ -113,7 +116,8 @@ TEST_F(EdMail, DotsAndBareLineEndsCannotEndTheMessageEarly) {
     EXPECT_EQ(SendHere(server.Server(), ".\nnotes go on\n.", true, text), 0u);
     server.Wait();
     const std::string& data = server.data;
-    EXPECT_NE(data.find("first\r\n..\r\nafter the dot\r\n...two\r\nlone cr\r\nlone lf\r\n..\r\n"), std::string::npos)
+    EXPECT_NE(data.find("first\r\n..\r\nafter the dot\r\n...two\r\nlone cr\r\nlone lf\r\n..\r\n"),
+              std::string::npos)
         << data;
     EXPECT_NE(data.find("User notes:\r\n..\r\nnotes go on\r\n..\r\n"), std::string::npos) << data;
     for (size_t i = 0; i < data.size(); ++i) {
@@ -140,9 +144,13 @@ TEST_F(EdMail, StarttlsIsTakenWhenOfferedAndEverythingAfterItIsInside) {
         EXPECT_EQ(SendHere(server.Server(host), "secret notes"), 0u);
         server.Wait();
         EXPECT_FALSE(server.tlsFailed);
-        const std::vector<std::string> expected = {"ehlo corvane.invalid", "starttls", "ehlo corvane.invalid",
+        const std::vector<std::string> expected = {"ehlo corvane.invalid",
+                                                   "starttls",
+                                                   "ehlo corvane.invalid",
                                                    "mail from:<noreply@corvane.invalid>",
-                                                   "rcpt to:<crashreports@corvane.invalid>", "data", "quit"};
+                                                   "rcpt to:<crashreports@corvane.invalid>",
+                                                   "data",
+                                                   "quit"};
         EXPECT_EQ(server.Lines(), expected);
         for (size_t i = 0; i < server.commands.size(); ++i)
             EXPECT_EQ(server.commands[i].tls, i >= 2) << server.commands[i].line;
@@ -160,7 +168,8 @@ TEST_F(EdMail, AServerThatCannotBeVerifiedGetsNothing) {
     EXPECT_EQ(SendHere(server.Server("localhost"), "secret notes"), 1u);
     server.Wait();
     EXPECT_TRUE(server.tlsFailed);
-    for (const SmtpCommand& command : server.commands) EXPECT_EQ(command.line.find("mail from"), std::string::npos);
+    for (const SmtpCommand& command : server.commands)
+        EXPECT_EQ(command.line.find("mail from"), std::string::npos);
     EXPECT_TRUE(server.data.empty());
 }
 
@@ -174,7 +183,8 @@ TEST_F(EdMail, RepliesInOtherFormsStillLeadThrough) {
     helo.rejectEhlo = true;
     bare.bareCodes = true;
     const Case cases[] = {
-        {"ehlo refused: helo", helo,
+        {"ehlo refused: helo",
+         helo,
          {"ehlo corvane.invalid", "helo corvane.invalid", "mail from:<noreply@corvane.invalid>",
           "rcpt to:<crashreports@corvane.invalid>", "data", "quit"}},
         {"codes without text", bare, PLAIN_DIALOGUE},
@@ -235,7 +245,8 @@ TEST_F(EdMail, TheThreadReportsItsCode) {
     ASSERT_TRUE(server.Bound());
     CReport report("text");
     unsigned code = 99;
-    HErrorMail mail = ErrorMailSend(report.Report(""), server.Server().c_str(), TIMEOUT_MS, false, true, &code);
+    HErrorMail mail =
+        ErrorMailSend(report.Report(""), server.Server().c_str(), TIMEOUT_MS, false, true, &code);
     ASSERT_NE(mail, nullptr);
     // The server's session ends when the client hangs up; the code follows at once.
     server.Wait();
@@ -278,7 +289,8 @@ TEST_F(EdMail, TheParametersComeFromTheEndOfTheTextsArea) {
     const unsigned bytes = 8192;
     CReport report(std::string(bytes, 'x'), bytes);
     unsigned code = 99;
-    EXPECT_EQ(ErrorMailSend(report.Report(""), server.Server().c_str(), TIMEOUT_MS, true, true, &code), nullptr);
+    EXPECT_EQ(ErrorMailSend(report.Report(""), server.Server().c_str(), TIMEOUT_MS, true, true, &code),
+              nullptr);
     EXPECT_EQ(code, 0u);
     server.Wait();
     // The text is cut where the parameters begin, so the mail carries only what comes before them.
@@ -288,7 +300,8 @@ TEST_F(EdMail, TheParametersComeFromTheEndOfTheTextsArea) {
     EXPECT_NE(server.data.find(std::string(kept, 'x') + "\r\n*--> Email from"), std::string::npos);
 
     CReport tiny("text", 64);
-    EXPECT_EQ(ErrorMailSend(tiny.Report(""), server.Server().c_str(), TIMEOUT_MS, true, true, &code), nullptr);
+    EXPECT_EQ(ErrorMailSend(tiny.Report(""), server.Server().c_str(), TIMEOUT_MS, true, true, &code),
+              nullptr);
     EXPECT_EQ(code, 1u);
 }
 

@@ -101,11 +101,25 @@ TEST_F(ImeTest, AJapaneseSyllableComposesAndCommits) {
     m_ime.cursor = 2;
     m_ime.attributes = {1, 1};
     m_ime.clauses = {0, 2};
-    std::vector<Got> got = Send(WM_IME_COMPOSITION, 0, GCS_COMPSTR | GCS_CURSORPOS | GCS_COMPATTR | GCS_COMPCLAUSE);
+    std::vector<Got> got =
+        Send(WM_IME_COMPOSITION, 0, GCS_COMPSTR | GCS_CURSORPOS | GCS_COMPATTR | GCS_COMPCLAUSE);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].type, (uint32_t)OS_MSG_IME_COMPOSITION);
-    EXPECT_EQ(got[0].bytes, Bytes().Word(1).Word(3).Word(3).Word(1).Word(0).Word(1).Word(10).Word(12)
-                                .Text(u"aかなb").Zeros(2).Word(1).Word(3).Word(1).m_bytes);
+    EXPECT_EQ(got[0].bytes, Bytes()
+                                .Word(1)
+                                .Word(3)
+                                .Word(3)
+                                .Word(1)
+                                .Word(0)
+                                .Word(1)
+                                .Word(10)
+                                .Word(12)
+                                .Text(u"aかなb")
+                                .Zeros(2)
+                                .Word(1)
+                                .Word(3)
+                                .Word(1)
+                                .m_bytes);
 
     m_ime.result = u"仮名";
     got = Send(WM_IME_COMPOSITION, 0, GCS_RESULTSTR);
@@ -118,8 +132,18 @@ TEST_F(ImeTest, AJapaneseSyllableComposesAndCommits) {
 
     got = Send(WM_IME_ENDCOMPOSITION, 0, 0);
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].bytes, Bytes().Word(3).Word(3).Word(0).Word(0).Word(0).Word(0).Word(10).Word(0)
-                                .Text(u"a仮名b").Zeros(2).m_bytes);
+    EXPECT_EQ(got[0].bytes, Bytes()
+                                .Word(3)
+                                .Word(3)
+                                .Word(0)
+                                .Word(0)
+                                .Word(0)
+                                .Word(0)
+                                .Word(10)
+                                .Word(0)
+                                .Text(u"a仮名b")
+                                .Zeros(2)
+                                .m_bytes);
 }
 
 TEST_F(ImeTest, BadClauseOffsetsAndCaretAreBounded) {
@@ -130,8 +154,21 @@ TEST_F(ImeTest, BadClauseOffsetsAndCaretAreBounded) {
     m_ime.clauses = {0, 1, 7};
     std::vector<Got> got = Send(WM_IME_COMPOSITION, 0, GCS_COMPSTR | GCS_CURSORPOS);
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].bytes, Bytes().Word(0).Word(2).Word(2).Word(1).Word(0).Word(1).Word(6).Word(12)
-                                .Text(u"ab").Zeros(2).Word(0).Word(1).Word(6).m_bytes);
+    EXPECT_EQ(got[0].bytes, Bytes()
+                                .Word(0)
+                                .Word(2)
+                                .Word(2)
+                                .Word(1)
+                                .Word(0)
+                                .Word(1)
+                                .Word(6)
+                                .Word(12)
+                                .Text(u"ab")
+                                .Zeros(2)
+                                .Word(0)
+                                .Word(1)
+                                .Word(6)
+                                .m_bytes);
 }
 
 TEST_F(ImeTest, AKoreanSyllableAndItsCandidates) {
@@ -148,8 +185,20 @@ TEST_F(ImeTest, AKoreanSyllableAndItsCandidates) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].type, (uint32_t)OS_MSG_IME_CAND_OPEN);
     Bytes want;
-    want.Word(0).Word(3).Word(1).Word(-1).Word(0).Word(9).Word(3).Word(12).Text(u"韓").Zeros(2).Text(u"漢").Zeros(2)
-        .Text(u"汗").Zeros(2);
+    want.Word(0)
+        .Word(3)
+        .Word(1)
+        .Word(-1)
+        .Word(0)
+        .Word(9)
+        .Word(3)
+        .Word(12)
+        .Text(u"韓")
+        .Zeros(2)
+        .Text(u"漢")
+        .Zeros(2)
+        .Text(u"汗")
+        .Zeros(2);
     want.Zeros(sizeof(ImeCandidateRecord) - want.m_bytes.size());
     EXPECT_EQ(got[0].bytes, want.m_bytes);
 
@@ -174,10 +223,24 @@ TEST_F(ImeTest, CandidatePages) {
         {"Japanese: page start as reported", 0x04110411, {25, 3, 3, 9}, many, 1, 3, 9, 9, 3},
         {"a page size of 0 shows nothing", 0x04110411, {25, 12, 0, 0}, many, 1, 0, 0, 0, 12},
         {"more than ten are cut to ten", 0x04090409, {25, 0, 20, 16}, many, 0, 20, 10, 5, 0},
-        {"simplified Chinese pages by length", 0x00040804, {4, 2, 0, 9},
-         {u"ab", u"cde", u"fghi", u"jk"}, 1, 0, 3, 3, -1},
-        {"simplified Chinese, the next page", 0x00040804, {4, 3, 0, 9},
-         {u"ab", u"cde", u"fghi", u"jk"}, 1, 3, 1, 1, -1},
+        {"simplified Chinese pages by length",
+         0x00040804,
+         {4, 2, 0, 9},
+         {u"ab", u"cde", u"fghi", u"jk"},
+         1,
+         0,
+         3,
+         3,
+         -1},
+        {"simplified Chinese, the next page",
+         0x00040804,
+         {4, 3, 0, 9},
+         {u"ab", u"cde", u"fghi", u"jk"},
+         1,
+         3,
+         1,
+         1,
+         -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,7 +368,8 @@ TEST(PlatImeScaleRect, Cases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const PlatImeRect r = PlatImeScaleRect({10, 20, 110, 44}, c.window[0], c.window[1], c.pixels[0], c.pixels[1]);
+        const PlatImeRect r =
+            PlatImeScaleRect({10, 20, 110, 44}, c.window[0], c.window[1], c.pixels[0], c.pixels[1]);
         EXPECT_EQ(r.left, c.expected.left);
         EXPECT_EQ(r.top, c.expected.top);
         EXPECT_EQ(r.right, c.expected.right);
@@ -323,9 +387,9 @@ TEST_F(ImeTest, Commands) {
     ImeCommand(IME_CMD_SELECT_AND_PAGE, 6, 0);
     ImeCommand(IME_CMD_CANCEL_COMPOSITION, 0, 0);
     ImeCommand(IME_CMD_COMPLETE_COMPOSITION, 0, 0);
-    EXPECT_EQ(m_ime.calls, (std::vector<std::string>{"SetEnabled 7 1", "SetEnabled 7 0", "Notify 17 2 0",
-                                                      "Notify 18 0 5", "Notify 18 0 6", "Notify 22 0 6",
-                                                      "Notify 21 4 0", "Notify 21 1 0"}));
+    EXPECT_EQ(m_ime.calls,
+              (std::vector<std::string>{"SetEnabled 7 1", "SetEnabled 7 0", "Notify 17 2 0", "Notify 18 0 5",
+                                        "Notify 18 0 6", "Notify 22 0 6", "Notify 21 4 0", "Notify 21 1 0"}));
     EXPECT_EXIT(ImeCommand(7, 0, 0), ::testing::ExitedWithCode(1), "");
 }
 
@@ -344,7 +408,7 @@ TEST(ImeSystem, EnableAndDisableStartAndStopTextInput) {
 }
 
 TEST(Ime, Languages) {
-    const unsigned cases[][2] = {{0x0404, IME_LANG_CHT}, {0x0804, IME_LANG_CHS}, {0x0C04, IME_LANG_NONE},
+    const unsigned cases[][2] = {{0x0404, IME_LANG_CHT},  {0x0804, IME_LANG_CHS}, {0x0C04, IME_LANG_NONE},
                                  {0x1004, IME_LANG_NONE}, {0x0411, IME_LANG_JPN}, {0x0412, IME_LANG_KOR},
                                  {0x0409, IME_LANG_NONE}, {0x040C, IME_LANG_NONE}};
     for (const auto& c : cases) EXPECT_EQ(ImeGetLanguage(c[0]), c[1]) << std::hex << c[0];
@@ -356,10 +420,10 @@ TEST(Ime, KeysTheInputMethodKeeps) {
         bool ctrl, shift, eaten;
     };
     const Case cases[] = {
-        {VK_BACK, 1, 0, true},  {VK_BACK, 0, 0, false}, {'8', 1, 0, true},       {'Y', 1, 0, true},
-        {VK_SPACE, 1, 0, true}, {VK_DELETE, 1, 0, true}, {VK_APPS, 0, 0, true},   {VK_F1 + 1, 0, 0, true},
+        {VK_BACK, 1, 0, true},    {VK_BACK, 0, 0, false},  {'8', 1, 0, true},       {'Y', 1, 0, true},
+        {VK_SPACE, 1, 0, true},   {VK_DELETE, 1, 0, true}, {VK_APPS, 0, 0, true},   {VK_F1 + 1, 0, 0, true},
         {VK_F1 + 1, 1, 0, false}, {VK_F1 + 5, 0, 1, true}, {VK_F1 + 6, 1, 0, true}, {VK_F1 + 6, 0, 1, true},
-        {VK_F10, 1, 0, true},   {VK_F10, 1, 1, true},    {VK_F10, 0, 0, false},   {VK_F12, 1, 0, true},
+        {VK_F10, 1, 0, true},     {VK_F10, 1, 1, true},    {VK_F10, 0, 0, false},   {VK_F12, 1, 0, true},
         {'A', 1, 0, false},
     };
     for (const Case& c : cases)

@@ -19,9 +19,21 @@
 namespace {
 
 const char* const TEXTS[IN_TEXTS] = {
-    "Tarnholm", "&Location:", "&Folders:", "Choose the install folder", "The folder name is not valid.",
-    "The folder cannot be created.", "OK", "Cancel", "", "Web", "Support", "https://www.example.com/",
-    "https://support.example.com/", "Not enough disk space: %u MB needed, %u MB free.", "Uninstalled.",
+    "Tarnholm",
+    "&Location:",
+    "&Folders:",
+    "Choose the install folder",
+    "The folder name is not valid.",
+    "The folder cannot be created.",
+    "OK",
+    "Cancel",
+    "",
+    "Web",
+    "Support",
+    "https://www.example.com/",
+    "https://support.example.com/",
+    "Not enough disk space: %u MB needed, %u MB free.",
+    "Uninstalled.",
 };
 
 std::vector<std::string> s_messages;
@@ -121,7 +133,8 @@ TEST_F(InFolderTest, TheCheckSaysWhatIsWrongAndLeavesNothingBehind) {
         {"exactly enough room", m_run.Wide("room"), 3600, ""},
         {"one MB short", m_run.Wide("room"), 3599, "Not enough disk space: 3600 MB needed, 3599 MB free."},
         {"a file in the way", m_run.Wide("file.txt/sub"), 5000, "The folder name is not valid."},
-        {"not a name the system can take", u"\xD800" + m_run.Wide("bad"), 5000, "The folder cannot be created."},
+        {"not a name the system can take", u"\xD800" + m_run.Wide("bad"), 5000,
+         "The folder cannot be created."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,7 +165,8 @@ protected:
     void SetUp() override {
         InFolderTest::SetUp();
         ASSERT_TRUE(m_windows.Ok());
-        for (const char* name : {"beta", "Alpha", ".hidden"}) std::filesystem::create_directories(m_run.Native("home/" + std::string(name)));
+        for (const char* name : {"beta", "Alpha", ".hidden"})
+            std::filesystem::create_directories(m_run.Native("home/" + std::string(name)));
         std::ofstream(m_run.Native("home/file.txt")) << "x";
         m_dialog = std::make_unique<CInFolderDialog>(u"\\initial\\folder");
         ASSERT_TRUE(m_dialog->Create());

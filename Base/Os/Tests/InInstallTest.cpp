@@ -128,7 +128,8 @@ protected:
         PlatRegSetStoreFolder(PLAT_REG_CURRENT_USER, nullptr);
     }
     bool Install() {
-        return InInstall(m_image.data(), (unsigned)m_image.size(), m_run.Wide("home/Games/Tarnholm/Vq").c_str(), false);
+        return InInstall(m_image.data(), (unsigned)m_image.size(),
+                         m_run.Wide("home/Games/Tarnholm/Vq").c_str(), false);
     }
     std::string Home(const std::string& rest) const { return m_run.Native("home/" + rest); }
     // The install steps that were done, and the uninstall steps, in the order they ran.
@@ -156,12 +157,15 @@ TEST_F(InInstallTest, InstallThenUninstallLeavesTheHomeAsItWas) {
     EXPECT_NE(launcher.find("Name=Tarnholm\n"), std::string::npos);
     EXPECT_NE(launcher.find("Exec=" + program + "\n"), std::string::npos) << launcher;
     const std::string web = ReadAll(menu + "Tarnholm Web Site.desktop");
-    EXPECT_NE(web.find("Type=Link\nName=Tarnholm Web Site\nURL=https://www.example.com/\n"), std::string::npos) << web;
+    EXPECT_NE(web.find("Type=Link\nName=Tarnholm Web Site\nURL=https://www.example.com/\n"),
+              std::string::npos)
+        << web;
     EXPECT_TRUE(Exists(menu + "Tarnholm-Support.desktop"));
     EXPECT_TRUE(Exists(Home("Desktop/Tarnholm.desktop")));
     EXPECT_FALSE(Exists(m_run.Native("system/applications"))); // all users' menu: only for root
 
-    EXPECT_EQ(RegString(RegKeyCurrentUser(), FOLDER, u"Path"), Narrow(m_run.Wide("home/Games/Tarnholm/Vq").c_str()));
+    EXPECT_EQ(RegString(RegKeyCurrentUser(), FOLDER, u"Path"),
+              Narrow(m_run.Wide("home/Games/Tarnholm/Vq").c_str()));
     wchar running[MAX_PATH];
     ASSERT_TRUE(PathGetExeName(running, MAX_PATH));
     EXPECT_EQ(RegString(RegKeyCurrentUser(), FOLDER, u"Src"), Narrow(running));
@@ -206,12 +210,12 @@ TEST_F(InInstallTest, RootInstallsForAllUsers) {
 TEST_F(InInstallTest, AFailedStepIsUndoneWithEverythingBeforeItLastFirst) {
     struct Case {
         const char* fail;
-        bool installed;  // optional steps may fail
-        bool launchers;  // whether the menu's launcher is there afterwards
+        bool installed; // optional steps may fail
+        bool launchers; // whether the menu's launcher is there afterwards
     };
     const Case cases[] = {
-        {"Tarnholm\\Src", false, false},          // a required value of the registry folder
-        {"Games\\Tarnholm\\Vq", false, false},    // the program itself
+        {"Tarnholm\\Src", false, false},           // a required value of the registry folder
+        {"Games\\Tarnholm\\Vq", false, false},     // the program itself
         {"Desktop\\Tarnholm.desktop", true, true}, // optional: the installation goes on
     };
     for (const Case& c : cases) {
@@ -322,9 +326,16 @@ TEST(InLauncher, TheCommandLineAndTheNamesAreEscaped) {
         {"Tarnholm", "/opt/a\"b$c`d/Vq", {}, "Name=Tarnholm", "Exec=\"/opt/a\\\\\"b\\\\$c\\\\`d/Vq\""},
         {"Tarnholm", "/opt/back\\slash/Vq", {}, "Name=Tarnholm", "Exec=\"/opt/back\\\\\\\\slash/Vq\""},
         {"Tarnholm", "/opt/Vq;rm -rf ~", {}, "Name=Tarnholm", "Exec=\"/opt/Vq;rm -rf ~\""},
-        {"Tarnholm", "/opt/Vq", {"-windowed", "two words", ""}, "Name=Tarnholm",
+        {"Tarnholm",
+         "/opt/Vq",
+         {"-windowed", "two words", ""},
+         "Name=Tarnholm",
          "Exec=/opt/Vq -windowed \"two words\" \"\""},
-        {"Tarn\nholm\\", "/opt/Vq\nTerminal=true", {}, "Name=Tarn\\nholm\\\\", "Exec=\"/opt/Vq\\nTerminal=true\""},
+        {"Tarn\nholm\\",
+         "/opt/Vq\nTerminal=true",
+         {},
+         "Name=Tarn\\nholm\\\\",
+         "Exec=\"/opt/Vq\\nTerminal=true\""},
         {" lead", "/opt/Vq", {}, "Name=\\slead", "Exec=/opt/Vq"},
     };
     for (const Case& c : cases) {
@@ -340,7 +351,8 @@ TEST(InLauncher, TheCommandLineAndTheNamesAreEscaped) {
     const std::string link = folder.Native("link.desktop");
     ASSERT_TRUE(PlatShellWriteLink(link.c_str(), "Web", "https://example.com/\nExec=x"));
     EXPECT_EQ(ReadAll(link), "[Desktop Entry]\nType=Link\nName=Web\nURL=https://example.com/\\nExec=x\n");
-    EXPECT_FALSE(PlatShellWriteLink(folder.Native("missing/link.desktop").c_str(), "Web", "https://example.com/"));
+    EXPECT_FALSE(
+        PlatShellWriteLink(folder.Native("missing/link.desktop").c_str(), "Web", "https://example.com/"));
 }
 
 } // namespace

@@ -71,8 +71,8 @@ TEST_F(OsHardwareTest, ASoundMachinePassesAWholeCycle) {
 }
 
 TEST_F(OsHardwareTest, AFaultIsFoundAndStays) {
-    OsHardwareRun(&m_state, 0); // refills, then two blocks of work
-    m_buffer[2 * OS_HW_BLOCK_ELEMENTS + 77] = 1e308; // block 2 goes wrong
+    OsHardwareRun(&m_state, 0);                         // refills, then two blocks of work
+    m_buffer[2 * OS_HW_BLOCK_ELEMENTS + 77] = 1e308;    // block 2 goes wrong
     m_buffer[2 * OS_HW_BLOCK_ELEMENTS + 78] = HUGE_VAL; // an infinity must not hang the scaling
     m_state.totalSteps = 8 * 1024;
     m_state.totalMs = 1;

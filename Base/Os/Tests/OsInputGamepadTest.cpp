@@ -15,11 +15,11 @@ TEST(OsInputGamepad, SticksHaveARoundDeadZoneRescaledToTheFullRange) {
         float wantX, wantY;
     };
     const Case cases[] = {
-        {6553, 3277, 0.0f, 0.0f},        // (0.2, 0.1): inside the dead zone
-        {9830, 0, 0.0795f, 0.0f},        // (0.3, 0): the fast root reads 0.09 as about 0.3006
-        {32767, 0, 0.9961f, 0.0f},       // full deflection: the fast root reads 1 as about 1.0039
-        {-32768, 0, -0.9961f, 0.0f},     // symmetric
-        {0, 32767, 0.0f, 0.9961f},       // y up
+        {6553, 3277, 0.0f, 0.0f},         // (0.2, 0.1): inside the dead zone
+        {9830, 0, 0.0795f, 0.0f},         // (0.3, 0): the fast root reads 0.09 as about 0.3006
+        {32767, 0, 0.9961f, 0.0f},        // full deflection: the fast root reads 1 as about 1.0039
+        {-32768, 0, -0.9961f, 0.0f},      // symmetric
+        {0, 32767, 0.0f, 0.9961f},        // y up
         {32767, 32767, 0.7044f, 0.7044f}, // a corner stays inside the unit circle
         {0, 0, 0.0f, 0.0f},
     };
@@ -97,7 +97,8 @@ TEST(OsInputGamepad, WithoutTheLibraryNoControllerAnswers) {
             PlatGamepadSetFake(&fake);
             bool ok = OsInputGamepadGetSupport(0) == OS_GAMEPAD_SUPPORT_NONE;
             OsGamepadState state{};
-            for (unsigned i = 0; i < OS_INPUT_MAX_GAMEPADS; ++i) ok = ok && !OsInputGamepadGetState(i, &state);
+            for (unsigned i = 0; i < OS_INPUT_MAX_GAMEPADS; ++i)
+                ok = ok && !OsInputGamepadGetState(i, &state);
             ok = ok && fake.loads == 1 && fake.getStates == 0;
             _exit(ok ? 0 : 1);
         },
@@ -132,7 +133,8 @@ TEST(OsInputGamepad, TheSystemLibraryWithoutControllersReportsNone) {
         {
             bool ok = OsInputGamepadGetSupport(0) == OS_GAMEPAD_SUPPORT_PRESENT;
             OsGamepadState state{};
-            for (unsigned i = 0; i < OS_INPUT_MAX_GAMEPADS; ++i) ok = ok && !OsInputGamepadGetState(i, &state);
+            for (unsigned i = 0; i < OS_INPUT_MAX_GAMEPADS; ++i)
+                ok = ok && !OsInputGamepadGetState(i, &state);
             _exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -131,7 +131,8 @@ protected:
     // Pumps every waiting message into the queue, then reads every record out of it.
     static std::vector<Rec> Poll() {
         bool quit = false;
-        while (OsInputPumpOne(&quit) && !quit) {}
+        while (OsInputPumpOne(&quit) && !quit) {
+        }
         std::vector<Rec> out;
         OsMsg msg{};
         while (OsInputReadMsg(&msg)) {
@@ -155,11 +156,14 @@ struct EventCase {
 TEST_F(OsInputTest, EventsBecomeRecords) {
     constexpr uint16_t NUM = KMOD_NUM;
     const EventCase cases[] = {
-        {"Alt+F4 gives no press", {Key(1, SDL_SCANCODE_LALT), Key(1, SDL_SCANCODE_F4), Key(0, SDL_SCANCODE_F4),
-                                   Key(0, SDL_SCANCODE_LALT)},
-         {{OS_MSG_KEY_DOWN, 0, 0, OS_KEY_ALT, 0}, {OS_MSG_KEY_UP, 0, 0, OS_KEY_F4, 0x4000},
+        {"Alt+F4 gives no press",
+         {Key(1, SDL_SCANCODE_LALT), Key(1, SDL_SCANCODE_F4), Key(0, SDL_SCANCODE_F4),
+          Key(0, SDL_SCANCODE_LALT)},
+         {{OS_MSG_KEY_DOWN, 0, 0, OS_KEY_ALT, 0},
+          {OS_MSG_KEY_UP, 0, 0, OS_KEY_F4, 0x4000},
           {OS_MSG_KEY_UP, 0, 0, OS_KEY_ALT, 0x4000}}},
-        {"Alt+Enter gives no press", {Key(1, SDL_SCANCODE_RALT), Key(1, SDL_SCANCODE_RETURN)},
+        {"Alt+Enter gives no press",
+         {Key(1, SDL_SCANCODE_RALT), Key(1, SDL_SCANCODE_RETURN)},
          {{OS_MSG_KEY_DOWN, 0, 0, OS_KEY_RIGHT_ALT, 0}}},
         {"F4 alone", {Key(1, SDL_SCANCODE_F4)}, {{OS_MSG_KEY_DOWN, 0, 0, OS_KEY_F4, 0}}},
         {"keypad 7 with and without Num Lock, Home",
@@ -168,29 +172,59 @@ TEST_F(OsInputTest, EventsBecomeRecords) {
         {"keypad keys keep their own ids",
          {Key(1, SDL_SCANCODE_KP_0, NUM), Key(1, SDL_SCANCODE_KP_ENTER), Key(1, SDL_SCANCODE_KP_DIVIDE),
           Key(1, SDL_SCANCODE_SLASH), Key(1, SDL_SCANCODE_KP_PERIOD)},
-         {{OS_MSG_KEY_DOWN, 0, 0, 95, 0}, {OS_MSG_KEY_DOWN, 0, 0, 105, 0}, {OS_MSG_KEY_DOWN, 0, 0, 93, 0},
-          {OS_MSG_KEY_DOWN, 0, 0, 15, 0}, {OS_MSG_KEY_DOWN, 0, 0, 92, 0}}},
-        {"right and left Ctrl", {Key(1, SDL_SCANCODE_RCTRL), Key(1, SDL_SCANCODE_LCTRL)},
+         {{OS_MSG_KEY_DOWN, 0, 0, 95, 0},
+          {OS_MSG_KEY_DOWN, 0, 0, 105, 0},
+          {OS_MSG_KEY_DOWN, 0, 0, 93, 0},
+          {OS_MSG_KEY_DOWN, 0, 0, 15, 0},
+          {OS_MSG_KEY_DOWN, 0, 0, 92, 0}}},
+        {"right and left Ctrl",
+         {Key(1, SDL_SCANCODE_RCTRL), Key(1, SDL_SCANCODE_LCTRL)},
          {{OS_MSG_KEY_DOWN, 0, 0, OS_KEY_RIGHT_CTRL, 0}, {OS_MSG_KEY_DOWN, 0, 0, OS_KEY_CTRL, 0}}},
-        {"repeat and release", {Key(1, SDL_SCANCODE_A), Key(1, SDL_SCANCODE_A, 0, true), Key(0, SDL_SCANCODE_A)},
-         {{OS_MSG_KEY_DOWN, 0, 0, 65, 0}, {OS_MSG_KEY_DOWN, 0, 0, 65, 0x4000}, {OS_MSG_KEY_UP, 0, 0, 65, 0x4000}}},
-        {"a key without an id still arrives", {Key(1, SDL_SCANCODE_F13)}, {{OS_MSG_KEY_DOWN, 0, 0, OS_KEY_UNKNOWN, 0}}},
-        {"print screen", {Key(0, SDL_SCANCODE_PRINTSCREEN)}, {{OS_MSG_KEY_UP, 0, 0, OS_KEY_PRINT_SCREEN, 0x4000}}},
-        {"text, one record per UTF-16 unit", {Text("a\xC3\xA9\xF0\x9F\x98\x80")},
-         {{OS_MSG_CHAR, 0, 0, 'a', 0}, {OS_MSG_CHAR, 0, 0, 0xE9, 0}, {OS_MSG_CHAR, 0, 0, 0xD83D, 0},
+        {"repeat and release",
+         {Key(1, SDL_SCANCODE_A), Key(1, SDL_SCANCODE_A, 0, true), Key(0, SDL_SCANCODE_A)},
+         {{OS_MSG_KEY_DOWN, 0, 0, 65, 0},
+          {OS_MSG_KEY_DOWN, 0, 0, 65, 0x4000},
+          {OS_MSG_KEY_UP, 0, 0, 65, 0x4000}}},
+        {"a key without an id still arrives",
+         {Key(1, SDL_SCANCODE_F13)},
+         {{OS_MSG_KEY_DOWN, 0, 0, OS_KEY_UNKNOWN, 0}}},
+        {"print screen",
+         {Key(0, SDL_SCANCODE_PRINTSCREEN)},
+         {{OS_MSG_KEY_UP, 0, 0, OS_KEY_PRINT_SCREEN, 0x4000}}},
+        {"text, one record per UTF-16 unit",
+         {Text("a\xC3\xA9\xF0\x9F\x98\x80")},
+         {{OS_MSG_CHAR, 0, 0, 'a', 0},
+          {OS_MSG_CHAR, 0, 0, 0xE9, 0},
+          {OS_MSG_CHAR, 0, 0, 0xD83D, 0},
           {OS_MSG_CHAR, 0, 0, 0xDE00, 0}}},
-        {"middle double click", {Button(1, SDL_BUTTON_MIDDLE, 5, 6, 2), Button(0, SDL_BUTTON_MIDDLE, 5, 6)},
+        {"middle double click",
+         {Button(1, SDL_BUTTON_MIDDLE, 5, 6, 2), Button(0, SDL_BUTTON_MIDDLE, 5, 6)},
          {{OS_MSG_MOUSE_DOWN, 5, 6, 1, 1}, {OS_MSG_MOUSE_UP, 5, 6, 1, 0}}},
-        {"extra buttons", {Button(1, SDL_BUTTON_X1, 1, 2), Button(1, SDL_BUTTON_X2, 1, 2)},
+        {"extra buttons",
+         {Button(1, SDL_BUTTON_X1, 1, 2), Button(1, SDL_BUTTON_X2, 1, 2)},
          {{OS_MSG_MOUSE_DOWN, 1, 2, 3, 0}, {OS_MSG_MOUSE_DOWN, 1, 2, 4, 0}}},
         {"a button beyond the known ones is dropped", {Button(1, 9, 1, 2), Button(1, 0, 1, 2)}, {}},
         {"move", {Motion(10, 20, 1, 1)}, {{OS_MSG_MOUSE_MOVE, 10, 20, 0, 0}}},
         {"events without a record are dropped",
-         {[] { SDL_Event e{}; e.type = SDL_USEREVENT; return e; }(),
-          [] { SDL_Event e{}; e.type = SDL_JOYAXISMOTION; return e; }(), Window(SDL_WINDOWEVENT_HIT_TEST),
-          Window(200)},
+         {[] {
+              SDL_Event e{};
+              e.type = SDL_USEREVENT;
+              return e;
+          }(),
+          [] {
+              SDL_Event e{};
+              e.type = SDL_JOYAXISMOTION;
+              return e;
+          }(),
+          Window(SDL_WINDOWEVENT_HIT_TEST), Window(200)},
          {}},
-        {"size", {[] { SDL_Event e = Window(SDL_WINDOWEVENT_SIZE_CHANGED); e.window.data1 = 800; e.window.data2 = 600; return e; }()},
+        {"size",
+         {[] {
+             SDL_Event e = Window(SDL_WINDOWEVENT_SIZE_CHANGED);
+             e.window.data1 = 800;
+             e.window.data2 = 600;
+             return e;
+         }()},
          {{OS_MSG_SIZE, 800, 600, 0, 0}}},
     };
     for (const EventCase& c : cases) {
@@ -302,7 +336,8 @@ TEST_F(OsInputTest, ACloseThatIsReadDestroysTheWindowOnce) {
 TEST_F(OsInputTest, ACloseNobodyReadsIsDestroyedWhenItsRecordIsDropped) {
     Push(Window(SDL_WINDOWEVENT_CLOSE));
     bool quit = false;
-    while (OsInputPumpOne(&quit)) {}
+    while (OsInputPumpOne(&quit)) {
+    }
     EXPECT_EQ(OsInputQueueCloseMarker(), 0);
     // The first compaction notes where the queue ends; the second after that drops what lay before.
     OsInputCompact(m_window);
@@ -321,7 +356,8 @@ TEST_F(OsInputTest, ACloseLeftAtTheFrontWaitsForItsReader) {
     Push(Motion(1, 1, 0, 0));
     Push(Window(SDL_WINDOWEVENT_CLOSE));
     bool quit = false;
-    while (OsInputPumpOne(&quit)) {}
+    while (OsInputPumpOne(&quit)) {
+    }
     OsMsg msg{};
     ASSERT_TRUE(OsInputReadMsg(&msg)); // the move; the close stays unread
     EXPECT_EQ(msg.type, (uint32_t)OS_MSG_MOUSE_MOVE);
@@ -374,9 +410,17 @@ TEST(OsInputKeys, TableLookups) {
         unsigned key;
     };
     const Case cases[] = {
-        {'A', 65},         {'9', 57},         {VK_F1 + 11, 43},        {VK_NUMPAD0 + 7, 102},
-        {VK_HOME, 102},    {VK_EXTENDED | VK_HOME, 24}, {VK_EXTENDED | VK_CONTROL, 115},
-        {VK_OEM_7, 3},     {VK_EXTENDED | VK_RETURN, 105}, {VK_LWIN, OS_KEY_UNKNOWN}, {0, OS_KEY_UNKNOWN},
+        {'A', 65},
+        {'9', 57},
+        {VK_F1 + 11, 43},
+        {VK_NUMPAD0 + 7, 102},
+        {VK_HOME, 102},
+        {VK_EXTENDED | VK_HOME, 24},
+        {VK_EXTENDED | VK_CONTROL, 115},
+        {VK_OEM_7, 3},
+        {VK_EXTENDED | VK_RETURN, 105},
+        {VK_LWIN, OS_KEY_UNKNOWN},
+        {0, OS_KEY_UNKNOWN},
     };
     for (const Case& c : cases) EXPECT_EQ(OsInputKeyFromVk(c.vk), c.key) << std::hex << c.vk;
 }
@@ -410,7 +454,8 @@ TEST(OsInputKeysDeathTest, OtherKeysAssert) {
 
 class FakeProvider final : public OsInputProvider {
 public:
-    FakeProvider(const char* name, bool available, std::string* log) : m_name(name), m_available(available), m_log(log) {}
+    FakeProvider(const char* name, bool available, std::string* log)
+        : m_name(name), m_available(available), m_log(log) {}
     void Poll(FOsInputPostProc post, void* context) override {
         *m_log += m_name;
         OsMsg msg{OS_MSG_OSK_DISMISSED, 0, 0, 0, 0, nullptr};
@@ -436,9 +481,11 @@ TEST(OsInputProviders, PriorityOrderAndTheFirstAvailableKeyboard) {
     OsInputRegisterProvider(&first, 1000);
     OsInputRegisterProvider(&second, 1000); // equal priority: after the earlier one
     unsigned posted = 0;
-    OsInputPollProviders([](const OsMsg& msg, void* context) {
-        if (msg.type == OS_MSG_OSK_DISMISSED) ++*(unsigned*)context;
-    }, &posted);
+    OsInputPollProviders(
+        [](const OsMsg& msg, void* context) {
+            if (msg.type == OS_MSG_OSK_DISMISSED) ++*(unsigned*)context;
+        },
+        &posted);
     EXPECT_EQ(log, "ABL");
     EXPECT_EQ(posted, 3u);
     log.clear();

@@ -68,7 +68,8 @@ std::vector<char> ReadSelf() {
     if (!file) return image;
     char buffer[65536];
     size_t got;
-    while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0) image.insert(image.end(), buffer, buffer + got);
+    while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0)
+        image.insert(image.end(), buffer, buffer + got);
     fclose(file);
     return image;
 }

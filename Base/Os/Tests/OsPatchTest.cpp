@@ -48,11 +48,13 @@ struct HelperReport {
 };
 
 // Runs the helper as folder/App with args, and reads count reports.
-std::vector<HelperReport> RunHelper(const COsRunFolder& folder, const std::vector<std::string>& args, unsigned count) {
+std::vector<HelperReport> RunHelper(const COsRunFolder& folder, const std::vector<std::string>& args,
+                                    unsigned count) {
     std::vector<HelperReport> reports;
     for (const std::string& line : OsRunHelper(folder, "App", args, count)) {
         HelperReport report;
-        const size_t finish = line.find(" finish="), inherited = line.find(" inherited="), rest = line.find(" args=");
+        const size_t finish = line.find(" finish="), inherited = line.find(" inherited="),
+                     rest = line.find(" args=");
         if (finish != std::string::npos && inherited != std::string::npos && rest != std::string::npos) {
             report.finish = line.substr(finish + 8, inherited - finish - 8);
             report.inherited = line.substr(inherited + 11, rest - inherited - 11);

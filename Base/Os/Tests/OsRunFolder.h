@@ -39,7 +39,9 @@ public:
     COsRunFolder& operator=(const COsRunFolder&) = delete;
 
     bool Ok() const { return !m_native.empty(); }
-    std::string Native(const std::string& rest = "") const { return rest.empty() ? m_native : m_native + "/" + rest; }
+    std::string Native(const std::string& rest = "") const {
+        return rest.empty() ? m_native : m_native + "/" + rest;
+    }
     // Windows form: "\" separators.
     std::u16string Wide(const std::string& rest = "") const {
         std::u16string wide = OsTestWide(Native(rest));

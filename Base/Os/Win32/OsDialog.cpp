@@ -16,7 +16,8 @@ int Scale(int value, unsigned dpi) {
 }
 
 // Pixels of one row of the rectangle, clipped to the buffer.
-void FillPixels(const OsDialogCanvas& canvas, int left, int top, int right, int bottom, OsWindowColour colour) {
+void FillPixels(const OsDialogCanvas& canvas, int left, int top, int right, int bottom,
+                OsWindowColour colour) {
     if (left < 0) left = 0;
     if (top < 0) top = 0;
     if (right > (int)canvas.width) right = (int)canvas.width;
@@ -36,7 +37,8 @@ OsWindowRect Inset(const OsWindowRect& rect, int by) {
 }
 
 // Where each wrapped line of text starts inside width, up to LINE_STARTS of them; their count.
-unsigned WrapLines(const OsDialogCanvas& canvas, const OsWindowRect& rect, const char* text, const char** starts) {
+unsigned WrapLines(const OsDialogCanvas& canvas, const OsWindowRect& rect, const char* text,
+                   const char** starts) {
     // Why: the kit cuts lines only while it draws; drawing far above the buffer finds the cuts unseen.
     const OsWindowRect away{rect.left, -100000, rect.right, -99000};
     unsigned count = 0;
@@ -57,22 +59,42 @@ unsigned WrapLines(const OsDialogCanvas& canvas, const OsWindowRect& rect, const
 
 EOsDialogKey OsDialogKey(unsigned osKey) {
     switch (osKey) {
-    case 9: return OS_DIALOG_KEY_ESCAPE;
-    case 18: return OS_DIALOG_KEY_BACKSPACE;
-    case 20: case 105: return OS_DIALOG_KEY_ENTER;
-    case 22: return OS_DIALOG_KEY_TAB;
-    case 21: return OS_DIALOG_KEY_SPACE;
-    case 31: case 103: return OS_DIALOG_KEY_UP;
-    case 28: case 97: return OS_DIALOG_KEY_DOWN;
-    case 29: case 99: return OS_DIALOG_KEY_LEFT;
-    case 30: case 101: return OS_DIALOG_KEY_RIGHT;
-    case 27: case 104: return OS_DIALOG_KEY_PAGE_UP;
-    case 26: case 98: return OS_DIALOG_KEY_PAGE_DOWN;
-    default: return OS_DIALOG_KEY_NONE;
+    case 9:
+        return OS_DIALOG_KEY_ESCAPE;
+    case 18:
+        return OS_DIALOG_KEY_BACKSPACE;
+    case 20:
+    case 105:
+        return OS_DIALOG_KEY_ENTER;
+    case 22:
+        return OS_DIALOG_KEY_TAB;
+    case 21:
+        return OS_DIALOG_KEY_SPACE;
+    case 31:
+    case 103:
+        return OS_DIALOG_KEY_UP;
+    case 28:
+    case 97:
+        return OS_DIALOG_KEY_DOWN;
+    case 29:
+    case 99:
+        return OS_DIALOG_KEY_LEFT;
+    case 30:
+    case 101:
+        return OS_DIALOG_KEY_RIGHT;
+    case 27:
+    case 104:
+        return OS_DIALOG_KEY_PAGE_UP;
+    case 26:
+    case 98:
+        return OS_DIALOG_KEY_PAGE_DOWN;
+    default:
+        return OS_DIALOG_KEY_NONE;
     }
 }
 
-OsDialogCanvas OsDialogBeginPaint(OsWindow* owner, uint8_t* pixels, unsigned width, unsigned height, unsigned font) {
+OsDialogCanvas OsDialogBeginPaint(OsWindow* owner, uint8_t* pixels, unsigned width, unsigned height,
+                                  unsigned font) {
     const unsigned dpi = PlatWindowGetDpi();
     return OsDialogCanvas{owner, pixels, width, height, dpi ? dpi : 96, font};
 }
@@ -82,11 +104,12 @@ bool OsDialogHit(const OsWindowRect& rect, int x, int y) {
 }
 
 void OsDialogFill(const OsDialogCanvas& canvas, const OsWindowRect& rect, OsWindowColour colour) {
-    FillPixels(canvas, Scale(rect.left, canvas.dpi), Scale(rect.top, canvas.dpi), Scale(rect.right, canvas.dpi),
-               Scale(rect.bottom, canvas.dpi), colour);
+    FillPixels(canvas, Scale(rect.left, canvas.dpi), Scale(rect.top, canvas.dpi),
+               Scale(rect.right, canvas.dpi), Scale(rect.bottom, canvas.dpi), colour);
 }
 
-void OsDialogFrame(const OsDialogCanvas& canvas, const OsWindowRect& rect, OsWindowColour colour, unsigned thickness) {
+void OsDialogFrame(const OsDialogCanvas& canvas, const OsWindowRect& rect, OsWindowColour colour,
+                   unsigned thickness) {
     const int left = Scale(rect.left, canvas.dpi), top = Scale(rect.top, canvas.dpi);
     const int right = Scale(rect.right, canvas.dpi), bottom = Scale(rect.bottom, canvas.dpi);
     const int t = (int)thickness;
@@ -109,15 +132,15 @@ void OsDialogLabel(char* dest, unsigned bytes, const char* text) {
     dest[used] = 0;
 }
 
-void OsDialogDrawButton(const OsDialogCanvas& canvas, const OsWindowRect& rect, const char* text, bool isDefault,
-                        bool focused) {
+void OsDialogDrawButton(const OsDialogCanvas& canvas, const OsWindowRect& rect, const char* text,
+                        bool isDefault, bool focused) {
     OsDialogFill(canvas, rect, OsWindowColour{0xE1, 0xE1, 0xE1});
     OsDialogFrame(canvas, rect, isDefault ? OS_DIALOG_BLACK : OS_DIALOG_SHADOW, isDefault ? 2 : 1);
     if (focused) OsDialogFrame(canvas, Inset(rect, 3), OS_DIALOG_SHADOW, 1);
     char label[LABEL_BYTES];
     OsDialogLabel(label, sizeof(label), text);
-    OsWindowDrawText(canvas.owner, canvas.font, OS_DIALOG_BLACK, rect, OS_WINDOW_TEXT_CENTER | OS_WINDOW_TEXT_VCENTER,
-                     label, nullptr);
+    OsWindowDrawText(canvas.owner, canvas.font, OS_DIALOG_BLACK, rect,
+                     OS_WINDOW_TEXT_CENTER | OS_WINDOW_TEXT_VCENTER, label, nullptr);
 }
 
 void OsDialogDrawCheck(const OsDialogCanvas& canvas, const OsWindowRect& rect, const char* text, bool checked,
@@ -133,8 +156,9 @@ void OsDialogDrawCheck(const OsDialogCanvas& canvas, const OsWindowRect& rect, c
     const OsWindowRect textRect{rect.left + side + 5, rect.top, rect.right, rect.bottom};
     OsWindowDrawText(canvas.owner, canvas.font, enabled ? OS_DIALOG_BLACK : OS_DIALOG_GREY, textRect,
                      OS_WINDOW_TEXT_VCENTER, label, nullptr);
-    if (focused) OsDialogFrame(canvas, OsWindowRect{textRect.left - 2, rect.top, rect.right, rect.bottom},
-                               OS_DIALOG_SHADOW, 1);
+    if (focused)
+        OsDialogFrame(canvas, OsWindowRect{textRect.left - 2, rect.top, rect.right, rect.bottom},
+                      OS_DIALOG_SHADOW, 1);
 }
 
 void OsDialogDrawText(const OsDialogCanvas& canvas, const OsWindowRect& rect, const char* text,
@@ -144,16 +168,17 @@ void OsDialogDrawText(const OsDialogCanvas& canvas, const OsWindowRect& rect, co
     const char* at = text;
     while (*at && top + lineHeight <= rect.bottom + lineHeight / 2) {
         const char* next = at;
-        OsWindowDrawText(canvas.owner, canvas.font, colour, OsWindowRect{rect.left, top, rect.right, top + lineHeight},
-                         OS_WINDOW_TEXT_WRAP, at, &next);
+        OsWindowDrawText(canvas.owner, canvas.font, colour,
+                         OsWindowRect{rect.left, top, rect.right, top + lineHeight}, OS_WINDOW_TEXT_WRAP, at,
+                         &next);
         if (next == at) break;
         at = next;
         top += lineHeight;
     }
 }
 
-void OsDialogDrawEdit(const OsDialogCanvas& canvas, const OsWindowRect& rect, const char* text, bool multiLine,
-                      bool enabled, bool focused) {
+void OsDialogDrawEdit(const OsDialogCanvas& canvas, const OsWindowRect& rect, const char* text,
+                      bool multiLine, bool enabled, bool focused) {
     OsDialogFill(canvas, rect, enabled ? OS_DIALOG_WHITE : OS_DIALOG_FACE);
     OsDialogFrame(canvas, rect, focused ? OS_DIALOG_BLACK : OS_DIALOG_SHADOW, 1);
     const OsWindowRect inner = Inset(rect, PADDING);
@@ -175,15 +200,16 @@ void OsDialogDrawEdit(const OsDialogCanvas& canvas, const OsWindowRect& rect, co
             if (bytes >= sizeof(line)) bytes = sizeof(line) - 1;
             MemCopy(line, starts[i], bytes);
             line[bytes] = 0;
-            OsWindowDrawText(canvas.owner, canvas.font, colour, OsWindowRect{inner.left, top, inner.right, top + lineHeight},
-                             0, line, nullptr);
+            OsWindowDrawText(canvas.owner, canvas.font, colour,
+                             OsWindowRect{inner.left, top, inner.right, top + lineHeight}, 0, line, nullptr);
             caretX = inner.left + (int)OsWindowMeasureText(canvas.owner, canvas.font, line);
             caretTop = top;
         }
     } else {
         // The tail that fits: characters are dropped from the front until it does.
         const char* at = text;
-        while (*at && (int)OsWindowMeasureText(canvas.owner, canvas.font, at) > inner.right - inner.left) ++at;
+        while (*at && (int)OsWindowMeasureText(canvas.owner, canvas.font, at) > inner.right - inner.left)
+            ++at;
         while ((*at & 0xC0) == 0x80) ++at;
         OsWindowDrawText(canvas.owner, canvas.font, colour, inner, OS_WINDOW_TEXT_VCENTER, at, nullptr);
         caretX = inner.left + (int)OsWindowMeasureText(canvas.owner, canvas.font, at);
@@ -191,7 +217,8 @@ void OsDialogDrawEdit(const OsDialogCanvas& canvas, const OsWindowRect& rect, co
     }
     if (focused && enabled) {
         if (caretX >= inner.right) caretX = inner.right - 1;
-        OsDialogFill(canvas, OsWindowRect{caretX, caretTop, caretX + 1, caretTop + lineHeight}, OS_DIALOG_BLACK);
+        OsDialogFill(canvas, OsWindowRect{caretX, caretTop, caretX + 1, caretTop + lineHeight},
+                     OS_DIALOG_BLACK);
     }
 }
 
@@ -224,8 +251,8 @@ bool COsDialogEdit::Type(wchar ch) {
 void COsDialogEdit::Backspace() {
     if (!m_length) return;
     --m_length;
-    if (m_length && m_text[m_length] >= 0xDC00 && m_text[m_length] < 0xE000 && m_text[m_length - 1] >= 0xD800 &&
-        m_text[m_length - 1] < 0xDC00)
+    if (m_length && m_text[m_length] >= 0xDC00 && m_text[m_length] < 0xE000 &&
+        m_text[m_length - 1] >= 0xD800 && m_text[m_length - 1] < 0xDC00)
         --m_length;
     m_text[m_length] = 0;
 }

@@ -40,16 +40,18 @@ constexpr OsWindowColour OS_DIALOG_FACE{0xF0, 0xF0, 0xF0};
 constexpr OsWindowColour OS_DIALOG_HIGHLIGHT{0xD7, 0x78, 0x00}; // selected rows: {blue, green, red}
 
 // The canvas of the paint in progress (the screen's DPI, 96 when it cannot be read).
-OsDialogCanvas OsDialogBeginPaint(OsWindow* owner, uint8_t* pixels, unsigned width, unsigned height, unsigned font);
+OsDialogCanvas OsDialogBeginPaint(OsWindow* owner, uint8_t* pixels, unsigned width, unsigned height,
+                                  unsigned font);
 bool OsDialogHit(const OsWindowRect& rect, int x, int y); // the point lies inside
 void OsDialogFill(const OsDialogCanvas& canvas, const OsWindowRect& rect, OsWindowColour colour);
 // A frame of thickness pixels along the rectangle's inside edges.
-void OsDialogFrame(const OsDialogCanvas& canvas, const OsWindowRect& rect, OsWindowColour colour, unsigned thickness);
+void OsDialogFrame(const OsDialogCanvas& canvas, const OsWindowRect& rect, OsWindowColour colour,
+                   unsigned thickness);
 // The label without its mnemonic markers ("&&" stays one "&"), cut to bytes - 1.
 void OsDialogLabel(char* dest, unsigned bytes, const char* text);
 // A push button; the default one has a heavier frame, the focused one a second inner frame.
-void OsDialogDrawButton(const OsDialogCanvas& canvas, const OsWindowRect& rect, const char* text, bool isDefault,
-                        bool focused);
+void OsDialogDrawButton(const OsDialogCanvas& canvas, const OsWindowRect& rect, const char* text,
+                        bool isDefault, bool focused);
 // A check box with its label to the right.
 void OsDialogDrawCheck(const OsDialogCanvas& canvas, const OsWindowRect& rect, const char* text, bool checked,
                        bool enabled, bool focused);
@@ -59,8 +61,8 @@ void OsDialogDrawText(const OsDialogCanvas& canvas, const OsWindowRect& rect, co
                       OsWindowColour colour);
 // An edit box showing the end of its text: a multi-line one its last wrapped lines that fit, a single-line
 // one the last characters that fit; with a caret after the text when focused.
-void OsDialogDrawEdit(const OsDialogCanvas& canvas, const OsWindowRect& rect, const char* text, bool multiLine,
-                      bool enabled, bool focused);
+void OsDialogDrawEdit(const OsDialogCanvas& canvas, const OsWindowRect& rect, const char* text,
+                      bool multiLine, bool enabled, bool focused);
 
 // Text typed into an edit box: UTF-16 units up to a limit, edited at the end.
 class COsDialogEdit {

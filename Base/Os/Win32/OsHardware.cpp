@@ -78,7 +78,8 @@ void OsSetAppCaption(const char* text) {
 
 bool OsHardwareCheck(unsigned budgetMs) {
     if (!s_state.buffer) {
-        s_state.buffer = (double*)MemAlloc(OS_HW_BLOCKS * OS_HW_BLOCK_ELEMENTS * sizeof(double), 0, __FILE__, __LINE__);
+        s_state.buffer =
+            (double*)MemAlloc(OS_HW_BLOCKS * OS_HW_BLOCK_ELEMENTS * sizeof(double), 0, __FILE__, __LINE__);
         atexit(FreeBuffer);
     }
     if (s_state.failed) return false;
@@ -88,10 +89,11 @@ bool OsHardwareCheck(unsigned budgetMs) {
 
 void OsHardwareFailure() {
     char text[512];
-    StrPrintf(text, arrsize(text),
-              "%s detected a possible hardware malfunction. This may be due to a faulty or overheating processor "
-              "or memory chip. The application will now terminate.",
-              s_caption);
+    StrPrintf(
+        text, arrsize(text),
+        "%s detected a possible hardware malfunction. This may be due to a faulty or overheating processor "
+        "or memory chip. The application will now terminate.",
+        s_caption);
     LogMsg(LOG_ERROR, "OsHardwareFailure: %s", text);
     PlatWindowMessageBox(s_caption, text);
     MemSetCrashing();

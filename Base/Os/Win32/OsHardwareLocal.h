@@ -11,7 +11,7 @@ constexpr unsigned OS_HW_ROUNDS = 1024;
 extern const uint32_t OS_HW_EXPECTED[OS_HW_ROUNDS];
 
 // Fills a block with 1.0, 2.0, ... 65536.0.
-void     OsHardwareRefill(double* block);
+void OsHardwareRefill(double* block);
 // One work step: 1,024 rounds of mixed integer and floating-point work on a block; the new seed.
 uint32_t OsHardwareWork(double* block, uint32_t seed);
 

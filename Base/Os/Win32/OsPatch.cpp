@@ -22,8 +22,8 @@
 namespace {
 
 constexpr wchar LOCK_NAME[] = u"CV-Mutex-OsPatch";
-constexpr unsigned MOVE_ASIDE_NAMES = 100;  // ".000" to ".099"
-constexpr unsigned PATCH_NAMES = 1000;      // ".000" to ".999"
+constexpr unsigned MOVE_ASIDE_NAMES = 100; // ".000" to ".099"
+constexpr unsigned PATCH_NAMES = 1000;     // ".000" to ".999"
 constexpr unsigned SHARING_RETRY_MS = 50;
 constexpr unsigned FINISH_WAIT_MS = 2000;
 constexpr unsigned MAX_ARGS = 256;
@@ -148,7 +148,8 @@ bool OsPatchLaunch(const wchar* path, bool imageFlag) {
     ASSERT(path);
     char native[PLAT_PATH_NATIVE_BYTES];
     if (!OsPathToNative(path, native)) {
-        LogMsg(LOG_ERROR, u"OsPatchLaunch: '%s' is not a usable path [%u]; nothing started", path, OsGetLastError());
+        LogMsg(LOG_ERROR, u"OsPatchLaunch: '%s' is not a usable path [%u]; nothing started", path,
+               OsGetLastError());
         return false;
     }
     // This process's own arguments follow the new program's path, unchanged.
@@ -157,7 +158,9 @@ bool OsPatchLaunch(const wchar* path, bool imageFlag) {
     unsigned argc = 0;
     argv[argc++] = native;
     const unsigned bytes = PlatProcessGetArgs(args, sizeof(args));
-    if (!bytes) LogMsg(LOG_ERROR, "OsPatchLaunch: this process's arguments cannot be read; '%s' starts without them", native);
+    if (!bytes)
+        LogMsg(LOG_ERROR, "OsPatchLaunch: this process's arguments cannot be read; '%s' starts without them",
+               native);
     bool first = true;
     for (unsigned at = 0; at < bytes; at += StrLen(args + at) + 1) {
         if (first) {

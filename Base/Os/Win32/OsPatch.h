@@ -25,7 +25,7 @@ bool OsPatchLaunch(const wchar* path, bool imageFlag);
 // reads; must exist): a descriptor to close with OsCloseFile, or -1. The first failure moves the existing
 // file aside to the first of the names ".000" to ".099" that accepts it and tries again; later sharing
 // violations are retried for up to timeoutMs.
-int  OsPatchOpenFile(const wchar* path, bool write, unsigned timeoutMs);
+int OsPatchOpenFile(const wchar* path, bool write, unsigned timeoutMs);
 // Writes count bytes (bytes may be null when count is 0) as the whole file at path, mode 0755. True
 // when every byte was written; false, logged at Error, otherwise.
 bool OsPatchWriteFile(const wchar* path, const void* bytes, unsigned count, unsigned timeoutMs);

@@ -88,7 +88,8 @@ void ChangeDpi(WindowRecord* rec, unsigned dpi) {
     }
     // Why: the suggested rectangle cannot ride in a 32-bit parameter; the window's own size at the new
     // DPI, kept where it is, is that rectangle.
-    PlatWindowSetClientSize(rec->window, (unsigned)Scale((int)rec->width, dpi), (unsigned)Scale((int)rec->height, dpi));
+    PlatWindowSetClientSize(rec->window, (unsigned)Scale((int)rec->width, dpi),
+                            (unsigned)Scale((int)rec->height, dpi));
     PlatWindowInvalidate(rec->window);
 }
 
@@ -115,14 +116,19 @@ uint32_t KitProc(HPlatWindow window, uint32_t message, uint32_t wParam, uint32_t
         if (rec) Paint(rec);
         handled = true;
         break;
-    case WM_LBUTTONDOWN: PlatWindowSetCapture(window); break;
-    case WM_LBUTTONUP: PlatWindowReleaseCapture(); break;
+    case WM_LBUTTONDOWN:
+        PlatWindowSetCapture(window);
+        break;
+    case WM_LBUTTONUP:
+        PlatWindowReleaseCapture();
+        break;
     case WM_DPICHANGED: {
         const unsigned x = wParam & 0xFFFF, y = wParam >> 16, dpi = x < y ? x : y;
         if (rec && dpi) ChangeDpi(rec, dpi);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     if (rec) {
         OsMsg msg{};
@@ -191,12 +197,14 @@ bool OsWindowCreate(OsWindow* owner, const char* titleUtf8, unsigned width, unsi
     s_table[slot] = rec;
     owner->m_slot = slot;
 
-    const unsigned pixelWidth = (unsigned)Scale((int)width, dpi), pixelHeight = (unsigned)Scale((int)height, dpi);
+    const unsigned pixelWidth = (unsigned)Scale((int)width, dpi),
+                   pixelHeight = (unsigned)Scale((int)height, dpi);
     unsigned screenWidth, screenHeight;
     PlatWindowGetScreenSize(&screenWidth, &screenHeight);
     const int x = pixelWidth < screenWidth ? (int)(screenWidth - pixelWidth) / 2 : 0;
     const int y = pixelHeight < screenHeight ? (int)(screenHeight - pixelHeight) / 2 : 0;
-    if (PlatWindowCreate(titleUtf8, x, y, pixelWidth, pixelHeight, rec->flags, KitProc, slot) == PLAT_WINDOW_NONE) {
+    if (PlatWindowCreate(titleUtf8, x, y, pixelWidth, pixelHeight, rec->flags, KitProc, slot) ==
+        PLAT_WINDOW_NONE) {
         LogMsg(LOG_ERROR, "OsWindowCreate: no window for '%s'", titleUtf8);
         OsWindowDestroy(owner);
         return false;
@@ -228,7 +236,8 @@ bool OsWindowClose(OsWindow* owner) {
 
 bool OsWindowPump(bool wait) {
     bool any = false;
-    for (unsigned i = 0; i < s_table.Count() && !any; ++i) any = s_table[i] && s_table[i]->window != PLAT_WINDOW_NONE;
+    for (unsigned i = 0; i < s_table.Count() && !any; ++i)
+        any = s_table[i] && s_table[i]->window != PLAT_WINDOW_NONE;
     if (!any) return false;
     PlatMsg msg;
     if (!PlatWindowPeek(&msg, false)) {
@@ -280,7 +289,8 @@ void OsWindowDrawText(OsWindow* owner, unsigned font, OsWindowColour colour, con
     const HPlatFont handle = font < rec->fonts.Count() ? rec->fonts[font].font : nullptr;
 
     unsigned cut = lineBytes;
-    if (handle && (flags & OS_WINDOW_TEXT_WRAP) && lineBytes) cut = WrapCut(handle, text, lineBytes, right - left);
+    if (handle && (flags & OS_WINDOW_TEXT_WRAP) && lineBytes)
+        cut = WrapCut(handle, text, lineBytes, right - left);
     if (next) {
         // Why: next moves on even when nothing can be drawn, so a caller's line loop always ends.
         unsigned at = cut;

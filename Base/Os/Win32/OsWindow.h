@@ -40,22 +40,22 @@ struct OsWindowRect {
 };
 
 // OsWindowDrawText flags.
-constexpr unsigned OS_WINDOW_TEXT_CENTER = 1;   // centred horizontally
-constexpr unsigned OS_WINDOW_TEXT_RIGHT = 2;    // right-aligned
-constexpr unsigned OS_WINDOW_TEXT_VCENTER = 4;  // centred vertically
-constexpr unsigned OS_WINDOW_TEXT_BOTTOM = 8;   // bottom-aligned
-constexpr unsigned OS_WINDOW_TEXT_WRAP = 0x10;  // cut the line where the rectangle's width ends (no clip)
+constexpr unsigned OS_WINDOW_TEXT_CENTER = 1;  // centred horizontally
+constexpr unsigned OS_WINDOW_TEXT_RIGHT = 2;   // right-aligned
+constexpr unsigned OS_WINDOW_TEXT_VCENTER = 4; // centred vertically
+constexpr unsigned OS_WINDOW_TEXT_BOTTOM = 8;  // bottom-aligned
+constexpr unsigned OS_WINDOW_TEXT_WRAP = 0x10; // cut the line where the rectangle's width ends (no clip)
 
 // Creates owner's window, width x height 96-DPI units scaled to the primary screen's DPI, centred, with a
 // close box when closable. False (and logged) when no window can be made. Window thread.
-bool     OsWindowCreate(OsWindow* owner, const char* titleUtf8, unsigned width, unsigned height, bool closable);
+bool OsWindowCreate(OsWindow* owner, const char* titleUtf8, unsigned width, unsigned height, bool closable);
 // Frees the window's fonts and buffer and destroys the window if it still exists. Destroying from inside
 // the owner's own OnPaint is a fatal assertion.
-void     OsWindowDestroy(OsWindow* owner);
+void OsWindowDestroy(OsWindow* owner);
 // Destroys the window, keeping the record until OsWindowDestroy; false when there was none.
-bool     OsWindowClose(OsWindow* owner);
+bool OsWindowClose(OsWindow* owner);
 // One step of the kit's message loop: false when no kit window exists. With wait, sleeps until a message.
-bool     OsWindowPump(bool wait);
+bool OsWindowPump(bool wait);
 // Appends a font of height 96-DPI units (bold, underlined) scaled to the window's DPI; its index.
 unsigned OsWindowAddFont(OsWindow* owner, int height, bool bold, bool underline);
 unsigned OsWindowGetFontHeight(OsWindow* owner, unsigned font); // |height| in 96-DPI units
@@ -66,20 +66,20 @@ unsigned OsWindowMeasureText(OsWindow* owner, unsigned font, const char* text);
 // Draws one line of UTF-8 text (up to a line feed, or cut where it no longer fits with the wrap flag).
 // *next (when given) points at the following line: the terminator when all was drawn. Inside OnPaint only;
 // elsewhere nothing is drawn (next still advances).
-void     OsWindowDrawText(OsWindow* owner, unsigned font, OsWindowColour colour, const OsWindowRect& rect,
-                          unsigned flags, const char* text, const char** next);
+void OsWindowDrawText(OsWindow* owner, unsigned font, OsWindowColour colour, const OsWindowRect& rect,
+                      unsigned flags, const char* text, const char** next);
 // Paints now when the window exists.
-void     OsWindowRedraw(OsWindow* owner);
+void OsWindowRedraw(OsWindow* owner);
 // OS_MSG_TIMER every ms milliseconds / no more.
-void     OsWindowSetTimer(OsWindow* owner, unsigned ms);
-void     OsWindowKillTimer(OsWindow* owner);
+void OsWindowSetTimer(OsWindow* owner, unsigned ms);
+void OsWindowKillTimer(OsWindow* owner);
 // The most recently created kit window that still exists, or none.
 HPlatWindow OsWindowGetActive();
 // Centres the window on the primary screen (0 on an axis where it is larger than the screen).
-void     OsWindowCenter(HPlatWindow window);
+void OsWindowCenter(HPlatWindow window);
 // Primary screen size in pixels (0 x 0 when unknown).
-void     OsGetScreenSize(unsigned* width, unsigned* height);
+void OsGetScreenSize(unsigned* width, unsigned* height);
 // The primary screen's DPI / 96; 1.0 when it cannot be read.
-float    OsGetUiScale();
-bool     OsWindowMinimize(HPlatWindow window); // false when not a window
-void     OsWindowRestore(HPlatWindow window);
+float OsGetUiScale();
+bool OsWindowMinimize(HPlatWindow window); // false when not a window
+void OsWindowRestore(HPlatWindow window);

@@ -6,8 +6,8 @@
 #include "Base/Compress/Cmp.h"
 #include "Base/Os/Win32/Exe/ErrDump/ErrDump.h"
 #include "Base/Rtl/Assert.h"
-#include "Base/Rtl/Exe/Archive.h"
 #include "Base/Rtl/Exe/ArcStoreLocal.h"
+#include "Base/Rtl/Exe/Archive.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 
@@ -476,7 +476,8 @@ bool ExeFileArchiveFlush(CExeArchive* archive, bool final) {
             if (!ArchiveStoreIsDirty(store) && !ArchiveStoreIsFlushing(store)) return true;
         }
         if (waited >= 10000) {
-            LogMsg(LOG_ERROR, "ExeFileArchiveFlush: changes still pending after 10 s; the archive may lose them");
+            LogMsg(LOG_ERROR,
+                   "ExeFileArchiveFlush: changes still pending after 10 s; the archive may lose them");
             return false;
         }
         ExeSleep(1);

@@ -8,8 +8,8 @@
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Path.h"
 #include "Base/Rtl/Prop.h"
-#include "Base/Rtl/StrAnsi.h"
 #include "Base/Rtl/Str.h"
+#include "Base/Rtl/StrAnsi.h"
 
 #include <atomic>
 

@@ -107,7 +107,8 @@ TEST(PriQ, EqualPrioritiesLeaveFirstInFirstOut) {
         order.push_back(root->tag);
         queue.Remove(0);
     }
-    EXPECT_EQ(order, (std::vector<unsigned>{3, 6, 9, 12, 15, 18, 1, 2, 4, 5, 7, 8, 10, 11, 13, 14, 16, 17, 19, 0}));
+    EXPECT_EQ(order,
+              (std::vector<unsigned>{3, 6, 9, 12, 15, 18, 1, 2, 4, 5, 7, 8, 10, 11, 13, 14, 16, 17, 19, 0}));
 }
 
 TEST(PriQ, SetPriorityMovesOnlyOnChange) {

@@ -293,10 +293,18 @@ TEST(StrToInt, AgreesWithTheCLibraryOnRandomText) {
 }
 
 TEST(StrToUInt64, ReadsAndSaturatesAt64Bits) {
-    struct Case { const char* text; uint64_t value; unsigned used; };
+    struct Case {
+        const char* text;
+        uint64_t value;
+        unsigned used;
+    };
     const Case cases[] = {
-        {"18446744073709551615", UINT64_MAX, 20}, {"18446744073709551616", UINT64_MAX, 20},
-        {" 0x10", 16, 5}, {"-1", UINT64_MAX, 2}, {"42z", 42, 2}, {"z", 0, 0},
+        {"18446744073709551615", UINT64_MAX, 20},
+        {"18446744073709551616", UINT64_MAX, 20},
+        {" 0x10", 16, 5},
+        {"-1", UINT64_MAX, 2},
+        {"42z", 42, 2},
+        {"z", 0, 0},
     };
     for (const Case& c : cases) {
         const char* end = nullptr;

@@ -1,5 +1,5 @@
-// Base64Test.cpp: Base64 text both ways, the decoder's handling of padding, "-" and malformed text, and that it
-// stays inside its buffer on any input.
+// Base64Test.cpp: Base64 text both ways, the decoder's handling of padding, "-" and malformed text, and that
+// it stays inside its buffer on any input.
 #include "Base/Services/Base64.h"
 
 #include "Base/Rtl/Log.h"
@@ -15,8 +15,7 @@ namespace {
 std::vector<std::u16string> s_errors;
 
 unsigned RecordError(unsigned severity, const wchar* text) {
-    if (severity == LOG_ERROR)
-        s_errors.push_back(text);
+    if (severity == LOG_ERROR) s_errors.push_back(text);
     return 0;
 }
 
@@ -48,9 +47,17 @@ TEST_F(Base64, Encode) {
         const char* text;
     };
     const Case cases[] = {
-        {"abc", "YWJj"},   {"\xFF", "/w=="},  {"", ""},           {"f", "Zg=="},        {"fo", "Zm8="},
-        {"foo", "Zm9v"},   {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
-        {std::string("\0\0\0", 3), "AAAA"}, {"\xFB\xFF\xBF", "+/+/"},
+        {"abc", "YWJj"},
+        {"\xFF", "/w=="},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {std::string("\0\0\0", 3), "AAAA"},
+        {"\xFB\xFF\xBF", "+/+/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -64,25 +71,27 @@ TEST_F(Base64, Decode) {
     struct Case {
         const char* text;
         std::string bytes;
-        bool        logged; // malformed text is logged; padding and whole groups are not
+        bool logged; // malformed text is logged; padding and whole groups are not
     };
     const Case cases[] = {
         {"YWJj", "abc", false},
         {"/w==", "\xFF", false},
-        {"-w==", "\xFF", false},          // "-" reads as "/"
+        {"-w==", "\xFF", false}, // "-" reads as "/"
         {"+/+/", "\xFB\xFF\xBF", false},
         {"+-+-", "\xFB\xFF\xBF", false},
         {"YQ==", "a", false},
         {"YWI=", "ab", false},
         {"", "", false},
-        {"YWJjYW", "abc", true},          // a tail of fewer than 4 characters is ignored
+        {"YWJjYW", "abc", true}, // a tail of fewer than 4 characters is ignored
         {"YWJ", "", true},
-        {"YWJjYQ==YWJj", "abca", false},  // padding ends the data
-        {"YW!j", "a", true},              // a character outside the alphabet ends it like padding
+        {"YWJjYQ==YWJj", "abca", false}, // padding ends the data
+        {"YW!j", "a", true},             // a character outside the alphabet ends it like padding
         {"YWJ!", "ab", true},
         {"YQ=A", "a", true},
-        {"YWJj\x80""AAA", "abc", true},   // bytes of 0x80 and above are outside the alphabet
-        {"====", "", true},               // no byte is formed from an end marker
+        {"YWJj\x80"
+         "AAA",
+         "abc", true},      // bytes of 0x80 and above are outside the alphabet
+        {"====", "", true}, // no byte is formed from an end marker
         {"Y===", "", true},
         {"YWJj!WJj", "abc", true},
         {"YWJj\r\nYWJj", "abc", true},
@@ -99,10 +108,9 @@ TEST_F(Base64, RoundTripsEveryLength) {
     std::mt19937 random(3);
     for (unsigned length = 0; length < 200; ++length) {
         std::string bytes(length, 0);
-        for (char& b : bytes)
-            b = (char)random();
-        unsigned    written = 0;
-        std::string text    = Encode(bytes, &written);
+        for (char& b : bytes) b = (char)random();
+        unsigned written = 0;
+        std::string text = Encode(bytes, &written);
         ASSERT_EQ(written, text.size() + 1);
         ASSERT_EQ(text.size(), (length + 2) / 3 * 4);
         ASSERT_EQ(Decode(text), bytes) << length;
@@ -112,11 +120,10 @@ TEST_F(Base64, RoundTripsEveryLength) {
 
 TEST_F(Base64, GarbageStaysInsideTheBuffer) {
     std::mt19937 random(4);
-    const char   pieces[] = "AZaz09+/-=!\x80\xFF\0";
+    const char pieces[] = "AZaz09+/-=!\x80\xFF\0";
     for (unsigned round = 0; round < 5000; ++round) {
         std::string text(random() % 40, 0);
-        for (char& c : text)
-            c = pieces[random() % (sizeof(pieces) - 1)];
+        for (char& c : text) c = pieces[random() % (sizeof(pieces) - 1)];
         std::string bytes = Decode(text);
         ASSERT_LE(bytes.size(), text.size() / 4 * 3);
     }

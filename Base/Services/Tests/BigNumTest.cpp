@@ -18,19 +18,19 @@ struct Mpz {
     Mpz() { mpz_init(z); }
     explicit Mpz(unsigned long value) { mpz_init_set_ui(z, value); }
     ~Mpz() { mpz_clear(z); }
-    Mpz(const Mpz&)            = delete;
+    Mpz(const Mpz&) = delete;
     Mpz& operator=(const Mpz&) = delete;
 };
 
 void ToMpz(const BigNum& n, mpz_t z) {
-    unsigned        bytes;
+    unsigned bytes;
     const uint32_t* words = n.GetData(&bytes);
     mpz_import(z, bytes / 4, -1, sizeof(uint32_t), 0, 0, words);
 }
 
 std::vector<uint8_t> BytesOf(const mpz_t z) {
     std::vector<uint8_t> bytes(mpz_sizeinbase(z, 256) + 1);
-    size_t               count = 0;
+    size_t count = 0;
     mpz_export(bytes.data(), &count, -1, 1, 0, 0, z);
     bytes.resize(count);
     return bytes;
@@ -38,7 +38,7 @@ std::vector<uint8_t> BytesOf(const mpz_t z) {
 
 void FromMpz(BigNum* n, const mpz_t z) {
     std::vector<uint8_t> bytes = BytesOf(z);
-    BigNum               value((unsigned)bytes.size(), bytes.data());
+    BigNum value((unsigned)bytes.size(), bytes.data());
     n->Assign(value);
 }
 
@@ -52,13 +52,15 @@ std::string Hex(const BigNum& n) {
 }
 
 std::string Hex(const mpz_t z) {
-    char*       text = mpz_get_str(nullptr, 16, z);
+    char* text = mpz_get_str(nullptr, 16, z);
     std::string result(text);
     free(text);
     return result;
 }
 
-bool IsNormal(const BigNum& n) { return !n.Count() || n[n.Count() - 1]; }
+bool IsNormal(const BigNum& n) {
+    return !n.Count() || n[n.Count() - 1];
+}
 
 // Words that stress carries and digit estimates as well as random ones.
 class CRandomNum {
@@ -67,28 +69,29 @@ public:
 
     uint32_t Word() {
         switch (m_random() % 6) {
-        case 0: return 0;
-        case 1: return 0xFFFFFFFFu;
-        case 2: return 0x80000000u;
-        default: return (uint32_t)m_random();
+        case 0:
+            return 0;
+        case 1:
+            return 0xFFFFFFFFu;
+        case 2:
+            return 0x80000000u;
+        default:
+            return (uint32_t)m_random();
         }
     }
     // A number of up to words words (at least one nonzero word when nonzero is set).
     void Fill(BigNum* n, unsigned words, bool nonzero) {
         std::vector<uint32_t> w(words);
-        for (uint32_t& word : w)
-            word = Word();
-        if (nonzero && words)
-            w[words - 1] |= 1u << (m_random() % 32);
+        for (uint32_t& word : w) word = Word();
+        if (nonzero && words) w[words - 1] |= 1u << (m_random() % 32);
         n->Assign(BigNum(words * 4, w.data()));
     }
     // Exactly bits bits wide (top bit set).
     void FillBits(BigNum* n, unsigned bits) {
         std::vector<uint32_t> w((bits + 31) / 32);
-        for (uint32_t& word : w)
-            word = (uint32_t)m_random();
+        for (uint32_t& word : w) word = (uint32_t)m_random();
         unsigned top = (bits - 1) % 32;
-        w.back()     = (w.back() & (top == 31 ? 0xFFFFFFFFu : (2u << top) - 1)) | (1u << top);
+        w.back() = (w.back() & (top == 31 ? 0xFFFFFFFFu : (2u << top) - 1)) | (1u << top);
         n->Assign(BigNum((unsigned)w.size() * 4, w.data()));
     }
     unsigned Below(unsigned n) { return (unsigned)(m_random() % n); }
@@ -99,15 +102,15 @@ private:
 
 TEST(BigNum, BytesAreReadLittleEndianAndNormalised) {
     const uint8_t one[] = {1, 0, 0, 0, 0};
-    BigNum        n(sizeof(one), one);
-    unsigned      bytes = 0;
+    BigNum n(sizeof(one), one);
+    unsigned bytes = 0;
     n.GetData(&bytes);
     EXPECT_EQ(n.Count(), 1u);
     EXPECT_EQ(n[0], 1u);
     EXPECT_EQ(bytes, 4u);
 
     const uint8_t partial[] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}; // a last partial word is zero-extended
-    BigNum        m(sizeof(partial), partial);
+    BigNum m(sizeof(partial), partial);
     ASSERT_EQ(m.Count(), 2u);
     EXPECT_EQ(m[0], 0x44332211u);
     EXPECT_EQ(m[1], 0x6655u);
@@ -120,7 +123,7 @@ TEST(BigNum, BytesAreReadLittleEndianAndNormalised) {
 
 TEST(BigNum, CompareByWordCountThenFromTheTop) {
     const uint32_t twoWords[] = {0, 1}, big[] = {0xFFFFFFFFu}, a[] = {5, 7}, b[] = {9, 6};
-    BigNum         two(8, twoWords), one(4, big), x(8, a), y(8, b), zero;
+    BigNum two(8, twoWords), one(4, big), x(8, a), y(8, b), zero;
     EXPECT_EQ(two.Compare(one), 1);
     EXPECT_EQ(one.Compare(two), -1);
     EXPECT_EQ(x.Compare(y), 1); // the top word decides
@@ -132,13 +135,19 @@ TEST(BigNum, CompareByWordCountThenFromTheTop) {
 
 TEST(BigNum, SetBitRange) {
     struct Case {
-        unsigned    first, count;
+        unsigned first, count;
         const char* hex;
     };
     const Case cases[] = {
-        {0, 0, "0"},           {5, 0, "0"},          {0, 1, "1"},      {3, 1, "8"},
-        {0, 32, "ffffffff"},   {31, 2, "180000000"}, {32, 1, "100000000"},
-        {4, 64, "ffffffffffffffff0"},                 {63, 1, "8000000000000000"},
+        {0, 0, "0"},
+        {5, 0, "0"},
+        {0, 1, "1"},
+        {3, 1, "8"},
+        {0, 32, "ffffffff"},
+        {31, 2, "180000000"},
+        {32, 1, "100000000"},
+        {4, 64, "ffffffffffffffff0"},
+        {63, 1, "8000000000000000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.first) + "+" + std::to_string(c.count));
@@ -155,7 +164,7 @@ TEST(BigNum, ShiftsMatchGmpAlsoInPlace) {
         BigNum a, out;
         random.Fill(&a, random.Below(12), false);
         unsigned bits = random.Below(32);
-        Mpz      za, want;
+        Mpz za, want;
         ToMpz(a, za.z);
 
         mpz_mul_2exp(want.z, za.z, bits);
@@ -252,10 +261,10 @@ TEST(BigNum, DivideEdgeCases) {
         {"ffffffffffffffffffffffffffffffff", "80000000000000000000000000000001"}, // top bit set: no shift
         {"ffffffffffffffffffffffffffffffff", "ffffffffffffffff"},                 // largest digits
         {"1000000000000000000000000", "ffffffff00000001"},
-        {"ffffffffffffffffffffffff00000000", "ffffffff00000000ffffffff"},         // a digit one too large
-        {"ffffffff000000000000000003b557f9", "ffffffff0000000080000000"},         // (added back)
-        {"ffffffff", "1ffffffff"},                                               // fewer words than the divisor
-        {"5", "7"},                                                               // below the divisor
+        {"ffffffffffffffffffffffff00000000", "ffffffff00000000ffffffff"}, // a digit one too large
+        {"ffffffff000000000000000003b557f9", "ffffffff0000000080000000"}, // (added back)
+        {"ffffffff", "1ffffffff"},                                        // fewer words than the divisor
+        {"5", "7"},                                                       // below the divisor
         {"7", "7"},
         {"0", "3"},
         {"123456789abcdef", "1"},
@@ -280,13 +289,20 @@ TEST(BigNum, PowModSmallCases) {
         uint32_t base, exponent, modulus, result;
     };
     const Case cases[] = {
-        {2, 10, 1000, 24}, {12345, 0, 77, 1}, {7, 0, 1, 1}, // an exponent of 0 gives 1 for any modulus
-        {0, 5, 13, 0},     {1024, 10, 1000, 376},             // a base above the modulus: as 24 ^ 10
-        {3, 1, 7, 3},      {3, 2, 7, 2},     {3, 3, 7, 6},     {5, 117, 19, 1},
+        {2, 10, 1000, 24},
+        {12345, 0, 77, 1},
+        {7, 0, 1, 1}, // an exponent of 0 gives 1 for any modulus
+        {0, 5, 13, 0},
+        {1024, 10, 1000, 376}, // a base above the modulus: as 24 ^ 10
+        {3, 1, 7, 3},
+        {3, 2, 7, 2},
+        {3, 3, 7, 6},
+        {5, 117, 19, 1},
         {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFBu, 0}, // the result filled in below from GMP
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.base) + "^" + std::to_string(c.exponent) + " mod " + std::to_string(c.modulus));
+        SCOPED_TRACE(std::to_string(c.base) + "^" + std::to_string(c.exponent) + " mod " +
+                     std::to_string(c.modulus));
         BigNum base(c.base), exponent(c.exponent), modulus(c.modulus), result;
         result.PowMod(base, exponent, modulus);
         uint32_t want = c.result;
@@ -321,8 +337,7 @@ TEST(BigNum, PowModMatchesGmpOn512BitNumbers) {
         random.FillBits(&base, 512);
         random.FillBits(&exponent, 512);
         random.FillBits(&modulus, round % 10 ? 512 : 480 + random.Below(32));
-        if (round % 7 == 0)
-            random.Fill(&base, 16, false); // carry-heavy words
+        if (round % 7 == 0) random.Fill(&base, 16, false); // carry-heavy words
         Mpz zb, ze, zm, want;
         ToMpz(base, zb.z);
         ToMpz(exponent, ze.z);
@@ -359,27 +374,28 @@ TEST(BigNum, PowModMatchesGmpOnOtherSizes) {
 TEST(BigNum, SetRandomKnownAnswers) {
     struct Case {
         std::vector<uint32_t> seed;
-        unsigned              bits;
+        unsigned bits;
         std::vector<uint32_t> out, seedAfter;
     };
     const Case cases[] = {
         {{1}, 32, {0x75d98282}, {0x5b2b75d9}},
-        {{0x5b2b75d9}, 32, {0xf647f57f}, {0x0778f647}},                       // the advanced seed of the case above
+        {{0x5b2b75d9}, 32, {0xf647f57f}, {0x0778f647}}, // the advanced seed of the case above
         {{1, 2, 3}, 64, {0x75d98282, 0xcdbb3f11}, {3, 0x5b2b75d9, 0x660dcdbb}}, // rotated: word 2 comes first
-        {{1}, 64, {0x75d98282, 0x651bb684}, {0x4cbd651b}},                    // reused without the XOR
-        {{1, 2, 3}, 128, {0x75d98282, 0xcdbb3f11, 0x259dfba0, 0x651bb684}, {0x660dcdbb, 0x70f0259d, 0x4cbd651b}},
-        {{1}, 20, {0x98282}, {0x5b2b75d9}},                                   // bits above 20 cleared
+        {{1}, 64, {0x75d98282, 0x651bb684}, {0x4cbd651b}},                      // reused without the XOR
+        {{1, 2, 3},
+         128,
+         {0x75d98282, 0xcdbb3f11, 0x259dfba0, 0x651bb684},
+         {0x660dcdbb, 0x70f0259d, 0x4cbd651b}},
+        {{1}, 20, {0x98282}, {0x5b2b75d9}}, // bits above 20 cleared
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.seed.size()) + " seed words, " + std::to_string(c.bits) + " bits");
         BigNum seed((unsigned)c.seed.size() * 4, c.seed.data()), out;
         out.SetRandom(c.bits, &seed);
         ASSERT_EQ(out.Count(), c.out.size());
-        for (unsigned k = 0; k < c.out.size(); ++k)
-            EXPECT_EQ(out[k], c.out[k]) << k;
+        for (unsigned k = 0; k < c.out.size(); ++k) EXPECT_EQ(out[k], c.out[k]) << k;
         ASSERT_EQ(seed.Count(), c.seedAfter.size());
-        for (unsigned k = 0; k < c.seedAfter.size(); ++k)
-            EXPECT_EQ(seed[k], c.seedAfter[k]) << k;
+        for (unsigned k = 0; k < c.seedAfter.size(); ++k) EXPECT_EQ(seed[k], c.seedAfter[k]) << k;
     }
 
     // Two calls with the same seed object give different numbers.
@@ -422,18 +438,16 @@ public:
     }
     ~CErrorLog() { LogRemoveHandler(Record); }
     unsigned Count() const { return (unsigned)s_lines.size(); }
-    bool     Has(const char16_t* text) const {
+    bool Has(const char16_t* text) const {
         for (const std::u16string& line : s_lines) {
-            if (line.find(text) != std::u16string::npos)
-                return true;
+            if (line.find(text) != std::u16string::npos) return true;
         }
         return false;
     }
 
 private:
     static unsigned Record(unsigned severity, const wchar* text) {
-        if (severity == LOG_ERROR)
-            s_lines.push_back(text);
+        if (severity == LOG_ERROR) s_lines.push_back(text);
         return 0;
     }
     static inline std::vector<std::u16string> s_lines;
@@ -452,7 +466,7 @@ protected:
         FromMpz(&m_prime, m_p.z);
         m_generator.SetValue(2);
     }
-    Mpz    m_p;
+    Mpz m_p;
     BigNum m_prime, m_generator;
 };
 
@@ -511,11 +525,12 @@ TEST_F(BigNumDh, RefusesValuesFromOutsideTheGroup) {
     };
     Mpz zero(0), one(1);
     const Case cases[] = {
-        {"0", &zero.z}, {"1", &one.z}, {"p - 1", &pLess1.z}, {"p", &m_p.z}, {"p + 1", &pPlus1.z}, {"p << 200", &twice.z},
+        {"0", &zero.z}, {"1", &one.z},        {"p - 1", &pLess1.z},
+        {"p", &m_p.z},  {"p + 1", &pPlus1.z}, {"p << 200", &twice.z},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BigNum    peer, shared(77), mine(78);
+        BigNum peer, shared(77), mine(78);
         FromMpz(&peer, *c.peer);
         CErrorLog log;
         EXPECT_FALSE(BigNumDhCompute(m_generator, m_prime, peer, &shared, &mine));
@@ -524,7 +539,7 @@ TEST_F(BigNumDh, RefusesValuesFromOutsideTheGroup) {
         EXPECT_EQ(Hex(mine), "4e");
     }
 
-    BigNum    zeroPrime, peer(5), shared(77), mine(78), badGenerator(1);
+    BigNum zeroPrime, peer(5), shared(77), mine(78), badGenerator(1);
     CErrorLog log;
     EXPECT_FALSE(BigNumDhCompute(m_generator, zeroPrime, peer, &shared, &mine));
     EXPECT_TRUE(log.Has(u"the modulus is zero"));

@@ -8,19 +8,18 @@
 namespace {
 
 struct Context {
-    unsigned    calls = 0;
+    unsigned calls = 0;
     std::string seenInputs;
 };
 
 // Step k appends the digit k to its input; each checks that it receives an empty output.
-template <char Digit> bool Append(unsigned inBytes, const uint8_t* inData, void* context, TArray<uint8_t>* out) {
+template <char Digit>
+bool Append(unsigned inBytes, const uint8_t* inData, void* context, TArray<uint8_t>* out) {
     Context* c = (Context*)context;
     ++c->calls;
     c->seenInputs += std::string((const char*)inData, inBytes) + "|";
-    if (out->Count())
-        return false;
-    if (inBytes)
-        out->Add(inData, inBytes);
+    if (out->Count()) return false;
+    if (inBytes) out->Add(inData, inBytes);
     out->Add((uint8_t)Digit);
     return true;
 }
@@ -32,17 +31,20 @@ bool FailAfterWriting(unsigned, const uint8_t*, void* context, TArray<uint8_t>* 
     return false;
 }
 
-const FConverter s_steps[] = {Append<'0'>, Append<'1'>, Append<'2'>, FailAfterWriting, Append<'4'>, nullptr, Append<'6'>};
+const FConverter s_steps[] = {Append<'0'>, Append<'1'>, Append<'2'>, FailAfterWriting,
+                              Append<'4'>, nullptr,     Append<'6'>};
 
-std::string Text(const TArray<uint8_t>& bytes) { return std::string((const char*)bytes.Ptr(), bytes.Count()); }
+std::string Text(const TArray<uint8_t>& bytes) {
+    return std::string((const char*)bytes.Ptr(), bytes.Count());
+}
 
 TEST(ConvertChain, Cases) {
     struct Case {
         const char* name;
-        unsigned    first, last;
-        unsigned    reached;
+        unsigned first, last;
+        unsigned reached;
         const char* result;
-        unsigned    calls;
+        unsigned calls;
     };
     const Case cases[] = {
         {"one step", 0, 1, 1, "v0", 1},
@@ -56,7 +58,7 @@ TEST(ConvertChain, Cases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Context         context;
+        Context context;
         TArray<uint8_t> out;
         out.Add((const uint8_t*)"old", 3);
         EXPECT_EQ(ConvertChain(1, "v", c.first, c.last, s_steps, &context, &out), c.reached);
@@ -66,7 +68,7 @@ TEST(ConvertChain, Cases) {
 }
 
 TEST(ConvertChain, EachStepReadsThePreviousOutput) {
-    Context         context;
+    Context context;
     TArray<uint8_t> out;
     EXPECT_EQ(ConvertChain(2, "ab", 0, 3, s_steps, &context, &out), 3u);
     EXPECT_EQ(context.seenInputs, "ab|ab0|ab01|");
@@ -74,7 +76,7 @@ TEST(ConvertChain, EachStepReadsThePreviousOutput) {
 }
 
 TEST(ConvertChain, EmptyInput) {
-    Context         context;
+    Context context;
     TArray<uint8_t> out;
     EXPECT_EQ(ConvertChain(0, nullptr, 0, 2, s_steps, &context, &out), 2u);
     EXPECT_EQ(Text(out), "01");

@@ -69,7 +69,8 @@ TEST_F(CtlImgDraw, DrawsTheTextureRectangleItWasLastGivenOverItsFrame) {
         GrNullTextureInfo texture;
         GrNullTextureGetInfo(step.texture, &texture);
         EXPECT_EQ(GrNullModelImage(model, 0), texture.image);
-        // Bottom-left and top-right corners {x, y, z, u, v}: the client rectangle, the texture's rows top-down.
+        // Bottom-left and top-right corners {x, y, z, u, v}: the client rectangle, the texture's rows
+        // top-down.
         float v[20];
         ASSERT_EQ(GrNullModelGetVertices(model, 0, v, 4), 4u);
         const float expected[2][5] = {{0, 0, 0, step.uvMin.x, step.uvMax.y},

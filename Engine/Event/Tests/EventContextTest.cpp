@@ -8,10 +8,10 @@
 #include "Engine/Gr/GrNull.h"
 
 #include <csignal>
-#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -379,7 +379,9 @@ TEST_F(EventContextDeathTest, CrashInARecordedPassSavesTheRecording) {
                     StartHandler(hdr, data);
                     EventRegisterHandler(
                         EVENT_TIME_STEP,
-                        [](const EventHdr*, const void*) { *reinterpret_cast<volatile int*>(s_unmapped) = 1; },
+                        [](const EventHdr*, const void*) {
+                            *reinterpret_cast<volatile int*>(s_unmapped) = 1;
+                        },
                         0);
                 },
                 0, nullptr, recordWide.c_str());

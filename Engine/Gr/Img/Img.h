@@ -39,10 +39,10 @@ enum : unsigned {
 
 // Class flags of a format (ImgFmtClassify).
 enum : uint32_t {
-    IMG_FMT_COMPRESSED = 0x1,        // 4x4 blocks
-    IMG_FMT_PACKED_COLOR = 0x2,      // packed colour/alpha channels
-    IMG_FMT_PACKED_LUMINANCE = 0x4,  // packed luminance (and alpha)
-    IMG_FMT_PALETTED = 0x8,          // indexes a 256-entry ARGB 8888 palette
+    IMG_FMT_COMPRESSED = 0x1,       // 4x4 blocks
+    IMG_FMT_PACKED_COLOR = 0x2,     // packed colour/alpha channels
+    IMG_FMT_PACKED_LUMINANCE = 0x4, // packed luminance (and alpha)
+    IMG_FMT_PALETTED = 0x8,         // indexes a 256-entry ARGB 8888 palette
     IMG_FMT_COLOR = 0x10,
     IMG_FMT_ALPHA = 0x20,
     IMG_FMT_ALPHA_1BIT = 0x40,
@@ -69,11 +69,11 @@ struct ImgFmtMasks {
 
 // Every call below asserts "format < GR_FORMATS"; all are pure and callable from any thread.
 uint32_t ImgFmtClassify(unsigned format);
-unsigned ImgFmtGetBitCount(unsigned format);  // bits per pixel, also for block formats (DXT1: 4)
+unsigned ImgFmtGetBitCount(unsigned format); // bits per pixel, also for block formats (DXT1: 4)
 unsigned ImgFmtGetAlphaBits(unsigned format);
 Coord2u* ImgFmtGetBlockSize(Coord2u* blockSize, unsigned format); // {4, 4} or {1, 1}; returns blockSize
-const wchar* ImgFmtGetName(unsigned format);                     // static text, e.g. u"ARGB 8888"
-ImgFmtMasks* ImgFmtGetMasks(ImgFmtMasks* masks, unsigned format);  // returns masks
+const wchar* ImgFmtGetName(unsigned format);                      // static text, e.g. u"ARGB 8888"
+ImgFmtMasks* ImgFmtGetMasks(ImgFmtMasks* masks, unsigned format); // returns masks
 // First packed format (luminance ones when luminance != 0) with exactly these masks; GR_FORMATS if none.
 unsigned ImgFmtFindByMasks(const ImgFmtMasks& masks, unsigned luminance);
 // One packed pixel between two packed formats. ARGB 8888 and ABGR 8888 (and RGB 888 / BGR 888) share one
@@ -141,14 +141,14 @@ constexpr unsigned IMG_PAL_INVERSE_BYTES = 65537;
 // among entries of alpha >= 128, byte 65536 the first entry of lowest alpha. A palette without such an entry
 // maps every colour to 0. Owned by the caller; release with ImgPalFreeInverse.
 uint8_t* ImgPalFindNearest(const uint32_t* palette);
-void ImgPalFreeInverse(uint8_t* inverse);      // null is fatal
+void ImgPalFreeInverse(uint8_t* inverse);         // null is fatal
 unsigned ImgPalHasAlpha(const uint32_t* palette); // 1 when any alpha is not 255
 
 // ---- Converter registry and conversion driver --------------------------------------------------------
 enum : uint32_t {
-    GR_BLT_BLEND = 1,                // blend the source over the destination by source alpha
-    GR_BLT_PRESERVE_DEST_ALPHA = 2,  // keep the destination's alpha
-    GR_BLT_PRESERVE_DEST_RGB = 4,    // keep the destination's colour
+    GR_BLT_BLEND = 1,               // blend the source over the destination by source alpha
+    GR_BLT_PRESERVE_DEST_ALPHA = 2, // keep the destination's alpha
+    GR_BLT_PRESERVE_DEST_RGB = 4,   // keep the destination's colour
 };
 
 // One converter: turns one level region of sourceFormat into destFormat under flags. Registered by
@@ -157,9 +157,9 @@ class ImgBltConverter {
 public:
     ImgBltConverter(unsigned destFormat, unsigned sourceFormat, uint32_t flags);
     // Pitches are bytes between rows of pixels (or of blocks); levelDims are in pixels. Cannot fail.
-    virtual void Convert(void* destBits, const uint32_t* destPalette, const uint8_t* inverse, unsigned destPitch,
-                         const void* sourceBits, const uint32_t* sourcePalette, unsigned sourcePitch,
-                         const Coord2u& levelDims) const = 0;
+    virtual void Convert(void* destBits, const uint32_t* destPalette, const uint8_t* inverse,
+                         unsigned destPitch, const void* sourceBits, const uint32_t* sourcePalette,
+                         unsigned sourcePitch, const Coord2u& levelDims) const = 0;
 
     const unsigned destFormat;
     const unsigned sourceFormat;
@@ -178,7 +178,7 @@ struct ImgBltTriple {
 };
 
 const ImgBltConverter* ImgBltRegistryFind(const ImgBltTriple& triple); // exact triple, or null
-unsigned ImgBltRegistryCount();                                       // registrations made at start-up
+unsigned ImgBltRegistryCount();                                        // registrations made at start-up
 // The converter, or the two passes through ARGB 8888; a pair neither serves is fatal ("*passOne"/"*passTwo").
 void ImgBltFindConverter(unsigned destFormat, unsigned sourceFormat, uint32_t flags, unsigned palettesEqual,
                          const ImgBltConverter** passOne, const ImgBltConverter** passTwo);
@@ -186,28 +186,29 @@ void ImgBltFindConverter(unsigned destFormat, unsigned sourceFormat, uint32_t fl
 void ImgBltCalcPitches(unsigned format, uint32_t width, unsigned levels, unsigned* pitches);
 // Converts levels 0 .. levels - 1 (at most MAX_LEVEL_COUNT) of image memory; null pitch arrays mean tight
 // rows. passes (may be null) receives 1 or 2. Palettes are required for P 8 sides.
-void ImgBltConvert(void* const* destBits, uint32_t* destPalette, unsigned destFormat, const unsigned* destPitches,
-                   const void* const* sourceBits, const uint32_t* sourcePalette, unsigned sourceFormat,
-                   const unsigned* sourcePitches, const Coord2u& dims, unsigned levels, uint32_t flags,
-                   unsigned* passes);
+void ImgBltConvert(void* const* destBits, uint32_t* destPalette, unsigned destFormat,
+                   const unsigned* destPitches, const void* const* sourceBits, const uint32_t* sourcePalette,
+                   unsigned sourceFormat, const unsigned* sourcePitches, const Coord2u& dims, unsigned levels,
+                   uint32_t flags, unsigned* passes);
 
 // A rectangle in pixels (or blocks where a call says so); x1 and y1 are exclusive.
 struct ImgRect {
     uint32_t x0, y0, x1, y1;
 };
 // Converts sourceRect of each source level into the destination at destPos of the same level, levels 0 ..
-// levels - 1 (below MAX_LEVEL_COUNT); positions, rectangle and dims are level-0 pixels, the sides powers of two,
-// the rectangle's edges on both formats' block grids. At each level the part that maps whole blocks onto whole
-// blocks is converted and the border blocks are rebuilt from the level above with the mip filter; once the
-// grids no longer line up the rest of the chain is rebuilt. A rectangle without a whole block is fatal.
-void ImgBltConvertRect(void* const* destBits, uint32_t* destPalette, unsigned destFormat, const Coord2u& destPos,
-                       const Coord2u& destDims, const unsigned* destPitches, const void* const* sourceBits,
-                       const uint32_t* sourcePalette, unsigned sourceFormat, const ImgRect& sourceRect,
-                       const Coord2u& sourceDims, const unsigned* sourcePitches, unsigned levels, uint32_t bltFlags,
-                       unsigned* passes);
+// levels - 1 (below MAX_LEVEL_COUNT); positions, rectangle and dims are level-0 pixels, the sides powers of
+// two, the rectangle's edges on both formats' block grids. At each level the part that maps whole blocks onto
+// whole blocks is converted and the border blocks are rebuilt from the level above with the mip filter; once
+// the grids no longer line up the rest of the chain is rebuilt. A rectangle without a whole block is fatal.
+void ImgBltConvertRect(void* const* destBits, uint32_t* destPalette, unsigned destFormat,
+                       const Coord2u& destPos, const Coord2u& destDims, const unsigned* destPitches,
+                       const void* const* sourceBits, const uint32_t* sourcePalette, unsigned sourceFormat,
+                       const ImgRect& sourceRect, const Coord2u& sourceDims, const unsigned* sourcePitches,
+                       unsigned levels, uint32_t bltFlags, unsigned* passes);
 // Rebuilds a rectangle of whole blocks of one level (at least 1) from the level above with the mip filter.
-void ImgBltRebuildRect(void* const* destBits, unsigned destFormat, const Coord2u& destDims, const unsigned* destPitches,
-                       const Coord2u& blockSize, unsigned blockBytes, const ImgRect& rect, unsigned level);
+void ImgBltRebuildRect(void* const* destBits, unsigned destFormat, const Coord2u& destDims,
+                       const unsigned* destPitches, const Coord2u& blockSize, unsigned blockBytes,
+                       const ImgRect& rect, unsigned level);
 
 // The performance hook the driver calls for a conversion that needed two passes (the call site, a label and
 // the two formats). It has no effect: a place to watch for slow conversions from a debugger or profiler.
@@ -215,17 +216,19 @@ void GrPerfBltHook(const char* file, int line, const char* label, unsigned destF
                    unsigned reserved);
 
 // ---- Mip generation -----------------------------------------------------------------------------------
-// Fills levels levelsProvided .. levelsRequested - 1 of image memory in place, each from the finished level above
-// it (sides of power-of-two chains, or even / 1 sides for a single rebuilt level). pitches may be null, and an
-// entry 0, for packed rows. Answers 1; a format without mip routines (paletted, R 32F, VU 88, DXTN, INTZ,
-// UV 88) answers 0 with one Error line and nothing written. levelsProvided 0 or above levelsRequested is fatal.
+// Fills levels levelsProvided .. levelsRequested - 1 of image memory in place, each from the finished level
+// above it (sides of power-of-two chains, or even / 1 sides for a single rebuilt level). pitches may be null,
+// and an entry 0, for packed rows. Answers 1; a format without mip routines (paletted, R 32F, VU 88, DXTN,
+// INTZ, UV 88) answers 0 with one Error line and nothing written. levelsProvided 0 or above levelsRequested
+// is fatal.
 unsigned ImgMipBuild(void* const* bits, unsigned format, const Coord2u& dims, const unsigned* pitches,
                      unsigned levelsProvided, unsigned levelsRequested);
 // Alpha-weighted averages of ARGB 8888 pixels: a box average with the alpha kept when all alphas are equal,
 // otherwise each colour weighted by its alpha and the alpha averaged (truncated).
 uint32_t ImgMipAverage2(uint32_t a, uint32_t b);
 uint32_t ImgMipAverage4(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
-// A premultiplied ARGB 8888 value made straight, truncating: each colour min(c * 255 / a, 255); alpha 0 stays.
+// A premultiplied ARGB 8888 value made straight, truncating: each colour min(c * 255 / a, 255); alpha 0
+// stays.
 uint32_t ImgMipUnpremultiply(uint32_t value);
 
 // ---- Flips ---------------------------------------------------------------------------------------------
@@ -248,14 +251,15 @@ void ImgAdjBrightnessContrastRgb(float blue, float green, float red, float contr
 void ImgAdjBrightnessContrast(float brightness, float contrast, ImgAdjMatrix* m); // brightness 1 adds 256
 void ImgAdjScaleRgb(float blue, float green, float red, ImgAdjMatrix* m);
 void ImgAdjHueSaturationValue(float hue, float saturation, float value, ImgAdjMatrix* m); // hue in radians
-// Adjusts levels 0 .. levels - 1 of a colour or luminance image in place (packed levels; alpha never changes);
-// each result is clamped to 0..255 and truncated. Formats without a routine, paletted ones and a null matrix
-// are fatal.
-void ImgAdjApply(void* const* bits, unsigned format, const Coord2u& dims, unsigned levels, const ImgAdjMatrix* matrix);
+// Adjusts levels 0 .. levels - 1 of a colour or luminance image in place (packed levels; alpha never
+// changes); each result is clamped to 0..255 and truncated. Formats without a routine, paletted ones and a
+// null matrix are fatal.
+void ImgAdjApply(void* const* bits, unsigned format, const Coord2u& dims, unsigned levels,
+                 const ImgAdjMatrix* matrix);
 
 // ---- Alpha unpacking and sampling -----------------------------------------------------------------------
-// Rewrites the alpha of levels 0 .. levels - 1 in place (ARGB 8888 or DXT5; any other format is fatal): mode 1
-// stretches alphas below 128 over 0..255 (a < 128: 2a, else 255), mode 0 the upper half (a < 128: 0, else
+// Rewrites the alpha of levels 0 .. levels - 1 in place (ARGB 8888 or DXT5; any other format is fatal): mode
+// 1 stretches alphas below 128 over 0..255 (a < 128: 2a, else 255), mode 0 the upper half (a < 128: 0, else
 // 2a - 256). Colours never change; DXT5 blocks whose first alpha endpoint is 0 stay as they are.
 void ImgUnpackApply(void* const* bits, unsigned format, const Coord2u& dims, unsigned levels, unsigned mode);
 
@@ -282,7 +286,8 @@ enum : unsigned {
 };
 
 // Encodes 16 ARGB pixels (raster order; used as scratch and left altered) into 0, 2 or 4 words.
-void ImgDxtEncodeBlock(uint32_t* out, unsigned* wordCount, uint32_t* pixels, unsigned alphaEnc, unsigned colorMode);
+void ImgDxtEncodeBlock(uint32_t* out, unsigned* wordCount, uint32_t* pixels, unsigned alphaEnc,
+                       unsigned colorMode);
 // Decodes one block into 16 ARGB pixels; alphaEnc 1 (colour half at byte 0), 2 or 3 (alpha half first).
 void ImgDxtDecodeBlock(uint32_t* pixels, const void* block, unsigned alphaEnc, unsigned colorMode);
 // Colour half for 16 pixels of one colour (alpha ignored); three-colour mode only when allowed.
@@ -294,5 +299,5 @@ void ImgDxtDecodeInterpAlpha(uint32_t* pixels, const void* half); // replaces on
 // ---- Rescaling ----------------------------------------------------------------------------------------
 // Resamples an ARGB 8888 image (tight rows, the source a repeating tile) with a cubic kernel of the given
 // sharpness. Sides at least 1.
-void ImgScaleBicubic(uint32_t* dest, const Coord2u& destDims, const uint32_t* source, const Coord2u& sourceDims,
-                     float sharpness);
+void ImgScaleBicubic(uint32_t* dest, const Coord2u& destDims, const uint32_t* source,
+                     const Coord2u& sourceDims, float sharpness);

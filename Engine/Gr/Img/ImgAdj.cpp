@@ -24,19 +24,27 @@ uint32_t Transform(uint32_t p, const ImgAdjFixed& f) {
     return PixMake(PixA(p), Row(f.m[2], b, g, r), Row(f.m[1], b, g, r), Row(f.m[0], b, g, r));
 }
 
-// Uncompressed formats: widened to ARGB, transformed, narrowed to the stored widths. Luminance formats read as
-// grey, and their encoders take the luminance of the three transformed channels.
-template <unsigned BYTES, ImgPixelDecode DECODE, ImgPixelEncode ENCODE> void AdjustPixels(void* bits, const Coord2u& dims, const ImgAdjFixed& f) {
+// Uncompressed formats: widened to ARGB, transformed, narrowed to the stored widths. Luminance formats read
+// as grey, and their encoders take the luminance of the three transformed channels.
+template <unsigned BYTES, ImgPixelDecode DECODE, ImgPixelEncode ENCODE>
+void AdjustPixels(void* bits, const Coord2u& dims, const ImgAdjFixed& f) {
     uint8_t* at = (uint8_t*)bits;
     const size_t count = (size_t)dims.x * dims.y;
-    for (size_t i = 0; i < count; ++i, at += BYTES) StorePixel(at, BYTES, ENCODE(Transform(DECODE(LoadPixel(at, BYTES), nullptr), f), nullptr));
+    for (size_t i = 0; i < count; ++i, at += BYTES)
+        StorePixel(at, BYTES, ENCODE(Transform(DECODE(LoadPixel(at, BYTES), nullptr), f), nullptr));
 }
 
-uint32_t Endpoint(uint32_t c, const ImgAdjFixed& f) { return Rgb565FromPixel(Transform(PixFrom565(c, nullptr), f)); }
+uint32_t Endpoint(uint32_t c, const ImgAdjFixed& f) {
+    return Rgb565FromPixel(Transform(PixFrom565(c, nullptr), f));
+}
 
 // Index 0 <-> 1 and 2 <-> 3 for every pixel (the endpoints swapped), or 0 <-> 1 only.
-uint32_t SwapIndices(uint32_t indices) { return indices ^ 0x55555555; }
-uint32_t SwapFirstTwo(uint32_t indices) { return indices ^ (~indices >> 1 & 0x55555555); }
+uint32_t SwapIndices(uint32_t indices) {
+    return indices ^ 0x55555555;
+}
+uint32_t SwapFirstTwo(uint32_t indices) {
+    return indices ^ (~indices >> 1 & 0x55555555);
+}
 
 void AdjustColorHalf(uint8_t* half, const ImgAdjFixed& f, bool keepMode) {
     const uint32_t c0 = Load16(half), c1 = Load16(half + 2);
@@ -88,7 +96,9 @@ typedef void (*AdjustProc)(void* bits, const Coord2u& dims, const ImgAdjFixed& f
 class CAdjProc final : public CImgAdjFormat {
 public:
     CAdjProc(unsigned format, AdjustProc proc) : CImgAdjFormat(format), m_proc(proc) {}
-    void Adjust(void* bits, const Coord2u& dims, const ImgAdjFixed& f) const override { m_proc(bits, dims, f); }
+    void Adjust(void* bits, const Coord2u& dims, const ImgAdjFixed& f) const override {
+        m_proc(bits, dims, f);
+    }
 
 private:
     AdjustProc m_proc;
@@ -137,14 +147,18 @@ const CImgAdjFormat* ImgAdjFind(unsigned format) {
     return nullptr;
 }
 
-unsigned ImgAdjRegistryCount() { return s_adjTable.count; }
+unsigned ImgAdjRegistryCount() {
+    return s_adjTable.count;
+}
 
 void ImgAdjIdentity(ImgAdjMatrix* m) {
     *m = {};
     for (unsigned r = 0; r < 3; ++r) m->m[r][r] = 1;
 }
 
-void ImgAdjConcat(const ImgAdjMatrix& t, ImgAdjMatrix* m) { Concat(t.m, m); }
+void ImgAdjConcat(const ImgAdjMatrix& t, ImgAdjMatrix* m) {
+    Concat(t.m, m);
+}
 
 void ImgAdjBrightnessContrastRgb(float blue, float green, float red, float contrast, ImgAdjMatrix* m) {
     const float brightness[3] = {blue, green, red};
@@ -168,10 +182,14 @@ void ImgAdjScaleRgb(float blue, float green, float red, ImgAdjMatrix* m) {
 
 void ImgAdjHueSaturationValue(float hue, float saturation, float value, ImgAdjMatrix* m) {
     // Into a grey axis and an opponent-colour plane, turn and scale there, and back.
-    const float a[3][4] = {{0.707107f, 0, -0.707107f, 0}, {-0.408248f, 0.816497f, -0.408248f, 0}, {0.57735f, 0.57735f, 0.57735f, 0}};
+    const float a[3][4] = {{0.707107f, 0, -0.707107f, 0},
+                           {-0.408248f, 0.816497f, -0.408248f, 0},
+                           {0.57735f, 0.57735f, 0.57735f, 0}};
     const float sc = saturation * cosf(hue), ss = saturation * sinf(hue);
     const float h[3][4] = {{sc, ss, 0, 0}, {-ss, sc, 0, 0}, {0, 0, value, 0}};
-    const float b[3][4] = {{0.707107f, -0.408248f, 0.57735f, 0}, {0, 0.816497f, 0.57735f, 0}, {-0.707107f, -0.408248f, 0.57735f, 0}};
+    const float b[3][4] = {{0.707107f, -0.408248f, 0.57735f, 0},
+                           {0, 0.816497f, 0.57735f, 0},
+                           {-0.707107f, -0.408248f, 0.57735f, 0}};
     Concat(a, m);
     Concat(h, m);
     Concat(b, m);
@@ -180,13 +198,16 @@ void ImgAdjHueSaturationValue(float hue, float saturation, float value, ImgAdjMa
 void ImgAdjToFixed(const ImgAdjMatrix& matrix, ImgAdjFixed* fixed) {
     for (unsigned r = 0; r < 3; ++r)
         for (unsigned c = 0; c < 4; ++c) {
-            // Truncated toward zero; a coefficient beyond the 16.16 range (or not a number) is held at its edge.
+            // Truncated toward zero; a coefficient beyond the 16.16 range (or not a number) is held at its
+            // edge.
             const double v = (double)matrix.m[r][c] * 65536.0;
-            fixed->m[r][c] = v >= 2147483647.0 ? INT32_MAX : (v <= -2147483648.0 ? INT32_MIN : (v == v ? (int32_t)v : 0));
+            fixed->m[r][c] =
+                v >= 2147483647.0 ? INT32_MAX : (v <= -2147483648.0 ? INT32_MIN : (v == v ? (int32_t)v : 0));
         }
 }
 
-void ImgAdjApply(void* const* bits, unsigned format, const Coord2u& dims, unsigned levels, const ImgAdjMatrix* matrix) {
+void ImgAdjApply(void* const* bits, unsigned format, const Coord2u& dims, unsigned levels,
+                 const ImgAdjMatrix* matrix) {
     ASSERT(ImgFmtClassify(format) & (IMG_FMT_COLOR | IMG_FMT_LUMINANCE));
     ASSERT(!(ImgFmtClassify(format) & IMG_FMT_PALETTED));
     ASSERT(levels);

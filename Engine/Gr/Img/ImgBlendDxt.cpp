@@ -46,9 +46,12 @@ template <unsigned FORMAT, BlendMode MODE> void BlendBlocks(IMG_BLT_ARGS) {
             const ImgDxtKind shortcut = TestSource(FORMAT, in);
             if (shortcut == DXT_KIND_TRANSPARENT) continue;
             if (shortcut == DXT_KIND_OPAQUE && FORMAT != GR_FORMAT_DXT1) {
-                if (MODE == MODE_BLEND) memcpy(out, in, bytes);
-                else if (MODE == MODE_KEEP_ALPHA) memcpy(out + 8, in + 8, 8);
-                else memcpy(out, in, 8);
+                if (MODE == MODE_BLEND)
+                    memcpy(out, in, bytes);
+                else if (MODE == MODE_KEEP_ALPHA)
+                    memcpy(out + 8, in + 8, 8);
+                else
+                    memcpy(out, in, 8);
                 continue;
             }
             if (shortcut == DXT_KIND_OPAQUE && MODE == MODE_BLEND) {
@@ -67,16 +70,17 @@ template <unsigned FORMAT, BlendMode MODE> void BlendBlocks(IMG_BLT_ARGS) {
 }
 
 #define IMG_BLEND_DXT(name, format)                                                                          \
-    const ImgBltProcConverter s_blend##name(format, format, GR_BLT_BLEND, BlendBlocks<format, MODE_BLEND>); \
-    const ImgBltProcConverter s_blendKeepAlpha##name(format, format, GR_BLT_BLEND | GR_BLT_PRESERVE_DEST_ALPHA, \
-                                                     BlendBlocks<format, MODE_KEEP_ALPHA>)
+    const ImgBltProcConverter s_blend##name(format, format, GR_BLT_BLEND, BlendBlocks<format, MODE_BLEND>);  \
+    const ImgBltProcConverter s_blendKeepAlpha##name(                                                        \
+        format, format, GR_BLT_BLEND | GR_BLT_PRESERVE_DEST_ALPHA, BlendBlocks<format, MODE_KEEP_ALPHA>)
 
 IMG_BLEND_DXT(Dxt1, GR_FORMAT_DXT1);
 IMG_BLEND_DXT(Dxt2, GR_FORMAT_DXT2);
 IMG_BLEND_DXT(Dxt3, GR_FORMAT_DXT3);
 IMG_BLEND_DXT(Dxt4, GR_FORMAT_DXT4);
 IMG_BLEND_DXT(Dxt5, GR_FORMAT_DXT5);
-const ImgBltProcConverter s_blendKeepColorDxt5(GR_FORMAT_DXT5, GR_FORMAT_DXT5, GR_BLT_BLEND | GR_BLT_PRESERVE_DEST_RGB,
+const ImgBltProcConverter s_blendKeepColorDxt5(GR_FORMAT_DXT5, GR_FORMAT_DXT5,
+                                               GR_BLT_BLEND | GR_BLT_PRESERVE_DEST_RGB,
                                                BlendBlocks<GR_FORMAT_DXT5, MODE_KEEP_COLOR>);
 
 } // namespace

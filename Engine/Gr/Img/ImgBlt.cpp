@@ -29,12 +29,15 @@ ImgBltConverter::ImgBltConverter(unsigned dest, unsigned source, uint32_t blitFl
 const ImgBltConverter* ImgBltRegistryFind(const ImgBltTriple& t) {
     const uint32_t key = KeyOf(t.destFormat, t.sourceFormat, t.flags);
     for (const ImgBltConverter* c = s_registry.First(key); c; c = c->m_next)
-        if (c->m_key == key && c->destFormat == t.destFormat && c->sourceFormat == t.sourceFormat && c->flags == t.flags)
+        if (c->m_key == key && c->destFormat == t.destFormat && c->sourceFormat == t.sourceFormat &&
+            c->flags == t.flags)
             return c;
     return nullptr;
 }
 
-unsigned ImgBltRegistryCount() { return s_registry.count; }
+unsigned ImgBltRegistryCount() {
+    return s_registry.count;
+}
 
 void ImgBltFindConverter(unsigned destFormat, unsigned sourceFormat, uint32_t flags, unsigned palettesEqual,
                          const ImgBltConverter** passOne, const ImgBltConverter** passTwo) {
@@ -65,14 +68,18 @@ void ImgBltCalcPitches(unsigned format, uint32_t width, unsigned levels, unsigne
     }
 }
 
-void ImgBltConvert(void* const* destBits, uint32_t* destPalette, unsigned destFormat, const unsigned* destPitches,
-                   const void* const* sourceBits, const uint32_t* sourcePalette, unsigned sourceFormat,
-                   const unsigned* sourcePitches, const Coord2u& dims, unsigned levels, uint32_t flags,
-                   unsigned* passes) {
-    if (ImgFmtClassify(destFormat) & IMG_FMT_PALETTED) ASSERT(destPalette);
-    else destPalette = nullptr;
-    if (ImgFmtClassify(sourceFormat) & IMG_FMT_PALETTED) ASSERT(sourcePalette);
-    else sourcePalette = nullptr;
+void ImgBltConvert(void* const* destBits, uint32_t* destPalette, unsigned destFormat,
+                   const unsigned* destPitches, const void* const* sourceBits, const uint32_t* sourcePalette,
+                   unsigned sourceFormat, const unsigned* sourcePitches, const Coord2u& dims, unsigned levels,
+                   uint32_t flags, unsigned* passes) {
+    if (ImgFmtClassify(destFormat) & IMG_FMT_PALETTED)
+        ASSERT(destPalette);
+    else
+        destPalette = nullptr;
+    if (ImgFmtClassify(sourceFormat) & IMG_FMT_PALETTED)
+        ASSERT(sourcePalette);
+    else
+        sourcePalette = nullptr;
     // Why: a 16-bit side makes up to 17 levels; the arrays below hold that many.
     ASSERT(levels <= MAX_LEVEL_COUNT);
 

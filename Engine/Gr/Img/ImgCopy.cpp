@@ -1,5 +1,5 @@
-// ImgCopy.cpp: same-format copies of a level (rows of pixels or of blocks), the formats whose blend is a copy,
-// the P 8 select blend and the alpha-half copy of DXT3 and DXT5.
+// ImgCopy.cpp: same-format copies of a level (rows of pixels or of blocks), the formats whose blend is a
+// copy, the P 8 select blend and the alpha-half copy of DXT3 and DXT5.
 #include "Engine/Gr/Img/ImgLocal.h"
 
 namespace {
@@ -14,7 +14,8 @@ template <unsigned UNIT, bool BLOCKS> void CopyRows(IMG_BLT_ARGS) {
         return;
     }
     for (size_t row = 0; row < rows; ++row)
-        memcpy((uint8_t*)destBits + row * destPitch, (const uint8_t*)sourceBits + row * sourcePitch, rowBytes);
+        memcpy((uint8_t*)destBits + row * destPitch, (const uint8_t*)sourceBits + row * sourcePitch,
+               rowBytes);
 }
 
 // Where the source entry is opaque it wins, else the destination's colour stays; either is re-indexed.
@@ -40,7 +41,8 @@ void CopyAlphaHalves(IMG_BLT_ARGS) {
     }
 }
 
-#define IMG_COPY(name, format, unit, blocks) const ImgBltProcConverter s_copy##name(format, format, 0, CopyRows<unit, blocks>)
+#define IMG_COPY(name, format, unit, blocks)                                                                 \
+    const ImgBltProcConverter s_copy##name(format, format, 0, CopyRows<unit, blocks>)
 
 IMG_COPY(Argb, GR_FORMAT_ARGB_8888, 4, false);
 IMG_COPY(Xrgb, GR_FORMAT_XRGB_8888, 4, false);
@@ -67,7 +69,7 @@ IMG_COPY(Dxtl, GR_FORMAT_DXTL, 16, true);
 IMG_COPY(Dxtn, GR_FORMAT_DXTN, 16, true);
 
 // Formats whose blend is a copy: the source replaces the destination.
-#define IMG_COPY_AS_BLEND(name, format, unit, blocks)                                                         \
+#define IMG_COPY_AS_BLEND(name, format, unit, blocks)                                                        \
     const ImgBltProcConverter s_copyBlend##name(format, format, GR_BLT_BLEND, CopyRows<unit, blocks>)
 
 IMG_COPY_AS_BLEND(888, GR_FORMAT_RGB_888, 3, false);
@@ -78,8 +80,10 @@ IMG_COPY_AS_BLEND(Vu88, GR_FORMAT_VU_88, 2, false);
 IMG_COPY_AS_BLEND(Dxta, GR_FORMAT_DXTA, 8, true);
 IMG_COPY_AS_BLEND(Dxtl, GR_FORMAT_DXTL, 16, true);
 
-const ImgBltProcConverter s_keepColorDxt3(GR_FORMAT_DXT3, GR_FORMAT_DXT3, GR_BLT_PRESERVE_DEST_RGB, CopyAlphaHalves);
-const ImgBltProcConverter s_keepColorDxt5(GR_FORMAT_DXT5, GR_FORMAT_DXT5, GR_BLT_PRESERVE_DEST_RGB, CopyAlphaHalves);
+const ImgBltProcConverter s_keepColorDxt3(GR_FORMAT_DXT3, GR_FORMAT_DXT3, GR_BLT_PRESERVE_DEST_RGB,
+                                          CopyAlphaHalves);
+const ImgBltProcConverter s_keepColorDxt5(GR_FORMAT_DXT5, GR_FORMAT_DXT5, GR_BLT_PRESERVE_DEST_RGB,
+                                          CopyAlphaHalves);
 
 const ImgBltProcConverter s_selectP8(GR_FORMAT_P_8, GR_FORMAT_P_8, GR_BLT_BLEND, SelectP8);
 

@@ -1,18 +1,25 @@
-// ImgCross.cpp: direct converters between two formats that are not both DXT (uncompressed to uncompressed, DXT
-// to uncompressed, ARGB 4444 to DXT5) and the encoders into the red-first byte orders. Each gives exactly the
-// pixels of the road through ARGB 8888, in one pass without the scratch level.
+// ImgCross.cpp: direct converters between two formats that are not both DXT (uncompressed to uncompressed,
+// DXT to uncompressed, ARGB 4444 to DXT5) and the encoders into the red-first byte orders. Each gives exactly
+// the pixels of the road through ARGB 8888, in one pass without the scratch level.
 #include "Engine/Gr/Img/ImgLocal.h"
 
 namespace {
 
 // A source pixel's ARGB colour stored in the destination format.
-template <ImgPixelDecode DECODE, ImgPixelEncode ENCODE> uint32_t Via(uint32_t stored, const uint32_t* palette) {
+template <ImgPixelDecode DECODE, ImgPixelEncode ENCODE>
+uint32_t Via(uint32_t stored, const uint32_t* palette) {
     return ENCODE(DECODE(stored, palette), nullptr);
 }
 
-uint32_t PixToAbgr(uint32_t p, const uint8_t*) { return PixSwapRB(p); }
-uint32_t PixToBgr(uint32_t p, const uint8_t*) { return PixSwapRB(p) & 0xFFFFFF; }
-uint32_t SwapBytes16(uint32_t stored, const uint32_t*) { return (stored & 0xFF) << 8 | stored >> 8; }
+uint32_t PixToAbgr(uint32_t p, const uint8_t*) {
+    return PixSwapRB(p);
+}
+uint32_t PixToBgr(uint32_t p, const uint8_t*) {
+    return PixSwapRB(p) & 0xFFFFFF;
+}
+uint32_t SwapBytes16(uint32_t stored, const uint32_t*) {
+    return (stored & 0xFF) << 8 | stored >> 8;
+}
 
 template <unsigned SOURCE_BYTES, unsigned DEST_BYTES, ImgPixelDecode MAP> void CrossPixels(IMG_BLT_ARGS) {
     (void)destPalette, (void)inverse;
@@ -21,7 +28,8 @@ template <unsigned SOURCE_BYTES, unsigned DEST_BYTES, ImgPixelDecode MAP> void C
         const uint8_t* in = (const uint8_t*)sourceBits + (size_t)y * sourcePitch;
         uint8_t* out = (uint8_t*)destBits + (size_t)y * destPitch;
         for (size_t x = 0; x < width; ++x)
-            StorePixel(out + x * DEST_BYTES, DEST_BYTES, MAP(LoadPixel(in + x * SOURCE_BYTES, SOURCE_BYTES), sourcePalette));
+            StorePixel(out + x * DEST_BYTES, DEST_BYTES,
+                       MAP(LoadPixel(in + x * SOURCE_BYTES, SOURCE_BYTES), sourcePalette));
     }
 }
 
@@ -37,7 +45,8 @@ template <unsigned FORMAT, unsigned DEST_BYTES, ImgPixelEncode ENCODE> void Cros
             for (uint32_t row = 0; row < 4 && by + row < levelDims.y; ++row) {
                 uint8_t* out = (uint8_t*)destBits + (size_t)(by + row) * destPitch + (size_t)bx * DEST_BYTES;
                 for (uint32_t col = 0; col < 4 && bx + col < levelDims.x; ++col) {
-                    const uint32_t p = FORMAT == GR_FORMAT_DXTA ? px[row * 4 + col] | 0xFFFFFF : px[row * 4 + col];
+                    const uint32_t p =
+                        FORMAT == GR_FORMAT_DXTA ? px[row * 4 + col] | 0xFFFFFF : px[row * 4 + col];
                     StorePixel(out + col * DEST_BYTES, DEST_BYTES, ENCODE(p, nullptr));
                 }
             }
@@ -58,9 +67,13 @@ template <bool BLEND> void Dxt5From4444(IMG_BLT_ARGS) {
             for (unsigned i = 0; i < 16; ++i) {
                 const uint32_t sx = x + i % 4, sy = y + i / 4;
                 const bool inside = sx < levelDims.x && sy < levelDims.y;
-                if (inside) last = PixFrom4444(Load16((const uint8_t*)sourceBits + (size_t)sy * sourcePitch + 2 * sx), nullptr);
-                if (!BLEND) px[i] = last;
-                else if (inside) px[i] = ImgBlendPixel(last, px[i], false);
+                if (inside)
+                    last = PixFrom4444(Load16((const uint8_t*)sourceBits + (size_t)sy * sourcePitch + 2 * sx),
+                                       nullptr);
+                if (!BLEND)
+                    px[i] = last;
+                else if (inside)
+                    px[i] = ImgBlendPixel(last, px[i], false);
             }
             ImgDxtEncodeBlock(words, &count, px, DXT_ALPHA_INTERPOLATED, DXT_COLOR_STRAIGHT);
             memcpy(block, words, 4 * count);
@@ -75,10 +88,12 @@ IMG_CROSS(888FromP8, GR_FORMAT_RGB_888, GR_FORMAT_P_8, (CrossPixels<1, 3, Via<Pi
 IMG_CROSS(4444FromA8, GR_FORMAT_ARGB_4444, GR_FORMAT_A_8, (CrossPixels<1, 2, Via<PixFromA8, PixTo4444>>));
 IMG_CROSS(565FromL8, GR_FORMAT_RGB_565, GR_FORMAT_L_8, (CrossPixels<1, 2, Via<PixFromL8, PixTo565>>));
 IMG_CROSS(AbgrFromP8, GR_FORMAT_ABGR_8888, GR_FORMAT_P_8, (CrossPixels<1, 4, Via<PixFromP8, PixToAbgr>>));
-IMG_CROSS(AbgrFrom4444, GR_FORMAT_ABGR_8888, GR_FORMAT_ARGB_4444, (CrossPixels<2, 4, Via<PixFrom4444, PixToAbgr>>));
+IMG_CROSS(AbgrFrom4444, GR_FORMAT_ABGR_8888, GR_FORMAT_ARGB_4444,
+          (CrossPixels<2, 4, Via<PixFrom4444, PixToAbgr>>));
 IMG_CROSS(BgrFrom888, GR_FORMAT_BGR_888, GR_FORMAT_RGB_888, (CrossPixels<3, 3, Via<PixFrom888, PixToBgr>>));
 IMG_CROSS(Uv88FromVu88, GR_FORMAT_UV_88, GR_FORMAT_VU_88, (CrossPixels<2, 2, SwapBytes16>));
-IMG_CROSS(BgrFromArgb, GR_FORMAT_BGR_888, GR_FORMAT_ARGB_8888, (CrossPixels<4, 3, Via<PixFromXrgb, PixToBgr>>));
+IMG_CROSS(BgrFromArgb, GR_FORMAT_BGR_888, GR_FORMAT_ARGB_8888,
+          (CrossPixels<4, 3, Via<PixFromXrgb, PixToBgr>>));
 
 // DXT to uncompressed.
 IMG_CROSS(565FromDxt1, GR_FORMAT_RGB_565, GR_FORMAT_DXT1, (CrossBlocks<GR_FORMAT_DXT1, 2, PixTo565>));
@@ -104,6 +119,7 @@ IMG_CROSS(BgrFromDxt2, GR_FORMAT_BGR_888, GR_FORMAT_DXT2, (CrossBlocks<GR_FORMAT
 
 // ARGB 4444 to DXT5.
 IMG_CROSS(Dxt5From4444, GR_FORMAT_DXT5, GR_FORMAT_ARGB_4444, Dxt5From4444<false>);
-const ImgBltProcConverter s_blendDxt5From4444(GR_FORMAT_DXT5, GR_FORMAT_ARGB_4444, GR_BLT_BLEND, Dxt5From4444<true>);
+const ImgBltProcConverter s_blendDxt5From4444(GR_FORMAT_DXT5, GR_FORMAT_ARGB_4444, GR_BLT_BLEND,
+                                              Dxt5From4444<true>);
 
 } // namespace

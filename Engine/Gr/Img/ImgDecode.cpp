@@ -13,11 +13,14 @@ template <unsigned BYTES, ImgPixelDecode DECODE> void DecodePixels(IMG_BLT_ARGS)
     for (uint32_t y = 0; y < levelDims.y; ++y) {
         const uint8_t* in = (const uint8_t*)sourceBits + (size_t)y * sourcePitch;
         uint8_t* out = (uint8_t*)destBits + (size_t)y * destPitch;
-        for (size_t x = 0; x < width; ++x) Store32(out + 4 * x, DECODE(LoadPixel(in + x * BYTES, BYTES), sourcePalette));
+        for (size_t x = 0; x < width; ++x)
+            Store32(out + 4 * x, DECODE(LoadPixel(in + x * BYTES, BYTES), sourcePalette));
     }
 }
 
-uint32_t PixFromVu88(uint32_t d, const uint32_t*) { return PixMake(255, (d & 0xFF) ^ 0x80, (d >> 8) ^ 0x80, 255); }
+uint32_t PixFromVu88(uint32_t d, const uint32_t*) {
+    return PixMake(255, (d & 0xFF) ^ 0x80, (d >> 8) ^ 0x80, 255);
+}
 
 // Grey of a float in 0..1: the low 8 bits of floor(x * 255), so values above 1 wrap (2.0 gives 254).
 uint32_t PixFromR32f(uint32_t d, const uint32_t*) {
@@ -25,11 +28,14 @@ uint32_t PixFromR32f(uint32_t d, const uint32_t*) {
     memcpy(&x, &d, 4);
     const float scaled = x * 255.0f;
     // Why: a negative value, a NaN or an infinity (any of which a file may hold) reads as 0, not as a crash.
-    const uint32_t l = (scaled >= 0 && scaled < 18446744073709551616.0f) ? (uint32_t)((uint64_t)floorf(scaled) & 0xFF) : 0;
+    const uint32_t l =
+        (scaled >= 0 && scaled < 18446744073709551616.0f) ? (uint32_t)((uint64_t)floorf(scaled) & 0xFF) : 0;
     return PixMake(255, l, l, l);
 }
 
-uint32_t PixSwap(uint32_t d, const uint32_t*) { return PixSwapRB(d); }
+uint32_t PixSwap(uint32_t d, const uint32_t*) {
+    return PixSwapRB(d);
+}
 
 // Block formats: one block decoded at a time, only the pixels inside the level written.
 enum BlockFix { FIX_NONE, FIX_WHITE, FIX_RED_FROM_ALPHA };
@@ -55,7 +61,8 @@ template <unsigned FORMAT, BlockFix FIX> void DecodeBlocks(IMG_BLT_ARGS) {
     }
 }
 
-#define IMG_DECODER(name, format, proc) const ImgBltProcConverter s_dec##name(GR_FORMAT_ARGB_8888, format, 0, proc)
+#define IMG_DECODER(name, format, proc)                                                                      \
+    const ImgBltProcConverter s_dec##name(GR_FORMAT_ARGB_8888, format, 0, proc)
 
 IMG_DECODER(4444, GR_FORMAT_ARGB_4444, (DecodePixels<2, PixFrom4444>));
 IMG_DECODER(1555, GR_FORMAT_ARGB_1555, (DecodePixels<2, PixFrom1555>));
@@ -79,10 +86,12 @@ IMG_DECODER(Dxtl, GR_FORMAT_DXTL, (DecodeBlocks<GR_FORMAT_DXTL, FIX_NONE>));
 IMG_DECODER(Dxtn, GR_FORMAT_DXTN, (DecodeBlocks<GR_FORMAT_DXTN, FIX_RED_FROM_ALPHA>));
 // DXTA reads as white with its alpha; the same word in either byte order, so it also serves ABGR 8888.
 IMG_DECODER(Dxta, GR_FORMAT_DXTA, (DecodeBlocks<GR_FORMAT_DXTA, FIX_WHITE>));
-const ImgBltProcConverter s_abgrFromDxta(GR_FORMAT_ABGR_8888, GR_FORMAT_DXTA, 0, DecodeBlocks<GR_FORMAT_DXTA, FIX_WHITE>);
+const ImgBltProcConverter s_abgrFromDxta(GR_FORMAT_ABGR_8888, GR_FORMAT_DXTA, 0,
+                                         DecodeBlocks<GR_FORMAT_DXTA, FIX_WHITE>);
 
 // The red/blue exchange is its own inverse: one routine serves both directions.
 IMG_DECODER(Abgr, GR_FORMAT_ABGR_8888, (DecodePixels<4, PixSwap>));
-const ImgBltProcConverter s_abgrFromArgb(GR_FORMAT_ABGR_8888, GR_FORMAT_ARGB_8888, 0, DecodePixels<4, PixSwap>);
+const ImgBltProcConverter s_abgrFromArgb(GR_FORMAT_ABGR_8888, GR_FORMAT_ARGB_8888, 0,
+                                         DecodePixels<4, PixSwap>);
 
 } // namespace

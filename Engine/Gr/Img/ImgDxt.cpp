@@ -17,16 +17,22 @@ Ycc ToYcc(uint32_t r, uint32_t g, uint32_t b) {
             32897 * r - 29881 * g - 3015 * b + GREY_CHROMA};
 }
 
-uint32_t AbsDiff(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
+uint32_t AbsDiff(uint32_t a, uint32_t b) {
+    return a > b ? a - b : b - a;
+}
 
 uint32_t YccDistance(const Ycc& a, const Ycc& b) {
     return AbsDiff(a.cr, b.cr) + 2 * AbsDiff(a.y, b.y) + AbsDiff(a.cb, b.cb);
 }
 
-uint32_t Clamp255(int64_t v) { return v < 0 ? 0 : (v > 255 ? 255 : (uint32_t)v); }
+uint32_t Clamp255(int64_t v) {
+    return v < 0 ? 0 : (v > 255 ? 255 : (uint32_t)v);
+}
 
 // high(x) is floor(x / 2^32).
-int64_t High(int64_t x) { return x >> 32; }
+int64_t High(int64_t x) {
+    return x >> 32;
+}
 
 void YccToRgb(const Ycc& c, uint32_t* r, uint32_t* g, uint32_t* b) {
     const int64_t y = (int64_t)c.y * 65536, cb = c.cb, cr = c.cr;
@@ -65,7 +71,9 @@ uint64_t Indices48(const uint8_t* half) {
 
 // ---- Colour halves ----------------------------------------------------------------------------------------
 
-uint32_t Expand565(uint32_t c) { return PixMake(0, Up5(c >> 11), Up6((c >> 5) & 0x3F), Up5(c & 0x1F)); }
+uint32_t Expand565(uint32_t c) {
+    return PixMake(0, Up5(c >> 11), Up6((c >> 5) & 0x3F), Up5(c & 0x1F));
+}
 
 // The four colours of a pair of endpoints (alpha 0); returns true in four-colour mode.
 bool BuildPalette(uint32_t c0, uint32_t c1, uint32_t* entry) {
@@ -146,11 +154,15 @@ void ChooseEndpoints(const Opaque& op, bool transparent, uint32_t* endpoint) {
     uint32_t ca = (ra * 31 / 255) << 11 | (ga * 63 / 255) << 5 | (ba * 31 / 255);
     uint32_t cb = ((rb * 31 + 254) / 255) << 11 | ((gb * 63 + 254) / 255) << 5 | ((bb * 31 + 254) / 255);
     if (ca == cb) {
-        if ((cb & 0x1F) == 31) --ca;
-        else ++cb;
+        if ((cb & 0x1F) == 31)
+            --ca;
+        else
+            ++cb;
     }
-    if ((ca < cb) != transparent) endpoint[0] = cb, endpoint[1] = ca;
-    else endpoint[0] = ca, endpoint[1] = cb;
+    if ((ca < cb) != transparent)
+        endpoint[0] = cb, endpoint[1] = ca;
+    else
+        endpoint[0] = ca, endpoint[1] = cb;
 }
 
 struct Candidate {
@@ -186,7 +198,8 @@ void AssignIndices(const uint32_t* pixels, const bool* opaque, const Ycc* pixelY
         cand->indices |= best << (2 * i);
         cand->error += bestDistance;
         for (unsigned ch = 0; ch < 3; ++ch)
-            cand->channelError[ch] += (int32_t)((pixels[i] >> (8 * ch)) & 0xFF) - (int32_t)((entry[best] >> (8 * ch)) & 0xFF);
+            cand->channelError[ch] +=
+                (int32_t)((pixels[i] >> (8 * ch)) & 0xFF) - (int32_t)((entry[best] >> (8 * ch)) & 0xFF);
     }
 }
 
@@ -249,9 +262,12 @@ SolidChannel SolidPair(uint32_t v, unsigned bits) {
     const uint32_t expLo = EQ_UP(8, bits, lo), expHi = EQ_UP(8, bits, lo + 1);
     const unsigned frac = (v - expLo) * 12 / (expHi - expLo);
     SolidChannel c = {lo, lo, frac, false};
-    if (frac >= 10) c.first = c.second = lo + 1;
-    else if (frac >= 6) c.first = lo + 1;
-    else if (frac >= 2) c.second = lo + 1;
+    if (frac >= 10)
+        c.first = c.second = lo + 1;
+    else if (frac >= 6)
+        c.first = lo + 1;
+    else if (frac >= 2)
+        c.second = lo + 1;
     c.differs = c.first != c.second;
     return c;
 }
@@ -283,8 +299,10 @@ void ImgDxtEncodeInterpAlpha(uint32_t* out, const uint32_t* pixels) {
     for (unsigned i = 0; i < PIXELS; ++i) {
         const uint32_t v = PixA(pixels[i]);
         uint64_t stored;
-        if (v == 0) stored = 6;
-        else if (v == 255) stored = 7;
+        if (v == 0)
+            stored = 6;
+        else if (v == 255)
+            stored = 7;
         else {
             const unsigned index = ((f - e) / 10 + v - e) * 5 / (f - e);
             ASSERT(index <= 5);
@@ -312,7 +330,8 @@ void ImgDxtDecodeInterpAlpha(uint32_t* pixels, const void* half) {
     uint32_t v[8];
     ImgDxtAlphaPalette(v, (const uint8_t*)half);
     const uint64_t indices = Indices48((const uint8_t*)half);
-    for (unsigned i = 0; i < PIXELS; ++i) pixels[i] = (pixels[i] & 0xFFFFFF) | v[(indices >> (3 * i)) & 7] << 24;
+    for (unsigned i = 0; i < PIXELS; ++i)
+        pixels[i] = (pixels[i] & 0xFFFFFF) | v[(indices >> (3 * i)) & 7] << 24;
 }
 
 unsigned ImgDxtColorPalette(uint32_t* entry, const uint8_t* half, bool bitAlpha) {
@@ -324,7 +343,8 @@ unsigned ImgDxtColorPalette(uint32_t* entry, const uint8_t* half, bool bitAlpha)
     return four;
 }
 
-void ImgDxtEncodeBlock(uint32_t* out, unsigned* wordCount, uint32_t* pixels, unsigned alphaEnc, unsigned colorMode) {
+void ImgDxtEncodeBlock(uint32_t* out, unsigned* wordCount, uint32_t* pixels, unsigned alphaEnc,
+                       unsigned colorMode) {
     *wordCount = 0;
     if (colorMode == DXT_COLOR_INTENSITY)
         for (unsigned i = 0; i < PIXELS; ++i) {
@@ -333,25 +353,32 @@ void ImgDxtEncodeBlock(uint32_t* out, unsigned* wordCount, uint32_t* pixels, uns
             pixels[i] = (pixels[i] & 0xFFFFFF) | m << 24;
         }
     const bool alphaHalf = alphaEnc == DXT_ALPHA_EXPLICIT || alphaEnc == DXT_ALPHA_INTERPOLATED;
-    if (alphaEnc == DXT_ALPHA_EXPLICIT) EncodeExplicitAlpha(out, pixels);
-    else if (alphaEnc == DXT_ALPHA_INTERPOLATED) ImgDxtEncodeInterpAlpha(out, pixels);
+    if (alphaEnc == DXT_ALPHA_EXPLICIT)
+        EncodeExplicitAlpha(out, pixels);
+    else if (alphaEnc == DXT_ALPHA_INTERPOLATED)
+        ImgDxtEncodeInterpAlpha(out, pixels);
     if (alphaHalf) *wordCount = 2;
     if (colorMode == DXT_COLOR_NONE) return;
     if (alphaHalf && (colorMode == DXT_COLOR_PREMULTIPLIED || colorMode == DXT_COLOR_INTENSITY)) {
         // The colour is treated with the alpha the reader will see.
         uint8_t half[8];
         memcpy(half, out, 8);
-        if (alphaEnc == DXT_ALPHA_EXPLICIT) DecodeExplicitAlpha(pixels, half);
-        else ImgDxtDecodeInterpAlpha(pixels, half);
+        if (alphaEnc == DXT_ALPHA_EXPLICIT)
+            DecodeExplicitAlpha(pixels, half);
+        else
+            ImgDxtDecodeInterpAlpha(pixels, half);
     }
     if (colorMode == DXT_COLOR_PREMULTIPLIED || colorMode == DXT_COLOR_INTENSITY)
         for (unsigned i = 0; i < PIXELS; ++i) {
             const uint32_t a = PixA(pixels[i]);
             uint32_t c[3] = {PixR(pixels[i]), PixG(pixels[i]), PixB(pixels[i])};
             for (uint32_t& v : c) {
-                if (colorMode == DXT_COLOR_PREMULTIPLIED) v = (v * a + 128) / 255;
-                else if (a > 0) v = (v * 255 + a / 2) / a > 255 ? 255 : (v * 255 + a / 2) / a;
-                else v = 0;
+                if (colorMode == DXT_COLOR_PREMULTIPLIED)
+                    v = (v * a + 128) / 255;
+                else if (a > 0)
+                    v = (v * 255 + a / 2) / a > 255 ? 255 : (v * 255 + a / 2) / a;
+                else
+                    v = 0;
             }
             pixels[i] = PixMake(a, c[0], c[1], c[2]);
         }
@@ -367,8 +394,10 @@ void ImgDxtDecodeBlock(uint32_t* pixels, const void* blockData, unsigned alphaEn
     if (colorMode != DXT_COLOR_NONE) ImgDxtColorPalette(entry, colorHalf, alphaEnc == DXT_ALPHA_BIT);
     const uint32_t indices = colorMode != DXT_COLOR_NONE ? Load32(colorHalf + 4) : 0;
     for (unsigned i = 0; i < PIXELS; ++i) pixels[i] = entry[(indices >> (2 * i)) & 3];
-    if (alphaEnc == DXT_ALPHA_EXPLICIT) DecodeExplicitAlpha(pixels, block);
-    else if (alphaEnc == DXT_ALPHA_INTERPOLATED) ImgDxtDecodeInterpAlpha(pixels, block);
+    if (alphaEnc == DXT_ALPHA_EXPLICIT)
+        DecodeExplicitAlpha(pixels, block);
+    else if (alphaEnc == DXT_ALPHA_INTERPOLATED)
+        ImgDxtDecodeInterpAlpha(pixels, block);
     if (colorMode == DXT_COLOR_PREMULTIPLIED) {
         for (unsigned i = 0; i < PIXELS; ++i) {
             const uint32_t a = PixA(pixels[i]);
@@ -387,7 +416,8 @@ void ImgDxtDecodeBlock(uint32_t* pixels, const void* blockData, unsigned alphaEn
 }
 
 void ImgDxtCompress(uint32_t* out, uint32_t color, unsigned allowThreeColour) {
-    const SolidChannel ch[3] = {SolidPair(PixR(color), 5), SolidPair(PixG(color), 6), SolidPair(PixB(color), 5)};
+    const SolidChannel ch[3] = {SolidPair(PixR(color), 5), SolidPair(PixG(color), 6),
+                                SolidPair(PixB(color), 5)};
     uint32_t first = ch[0].first << 11 | ch[1].first << 5 | ch[2].first;
     uint32_t second = ch[0].second << 11 | ch[1].second << 5 | ch[2].second;
     unsigned sum = 0, m = 0;
@@ -399,8 +429,10 @@ void ImgDxtCompress(uint32_t* out, uint32_t color, unsigned allowThreeColour) {
     unsigned s = m ? (sum + m / 2) / m : 0;
     const bool three = allowThreeColour && (s == 5 || s == 6 || m == 0);
     if (m == 0 && !three) {
-        if (second == 0xFFFF) --first, s = 12;
-        else ++second, s = 0;
+        if (second == 0xFFFF)
+            --first, s = 12;
+        else
+            ++second, s = 0;
     }
     if ((second >= first) != three) {
         const uint32_t swap = first;
@@ -409,8 +441,10 @@ void ImgDxtCompress(uint32_t* out, uint32_t color, unsigned allowThreeColour) {
         s = 12 - s;
     }
     unsigned index;
-    if (three) index = 2;
-    else index = s <= 1 ? 0 : (s <= 5 ? 2 : (s <= 9 ? 3 : 1));
+    if (three)
+        index = 2;
+    else
+        index = s <= 1 ? 0 : (s <= 5 ? 2 : (s <= 9 ? 3 : 1));
     out[0] = first | second << 16;
     out[1] = index * 0x55555555u;
 }
@@ -423,14 +457,14 @@ void ImgDxtEncodeAlphaBlock(uint32_t* out, unsigned alpha) {
 
 const ImgDxtParams& ImgDxtGetParams(unsigned format) {
     static constexpr ImgDxtParams s_params[] = {
-        {DXT_ALPHA_BIT, DXT_COLOR_STRAIGHT, 8},           // DXT1
-        {DXT_ALPHA_EXPLICIT, DXT_COLOR_PREMULTIPLIED, 16}, // DXT2
-        {DXT_ALPHA_EXPLICIT, DXT_COLOR_STRAIGHT, 16},      // DXT3
+        {DXT_ALPHA_BIT, DXT_COLOR_STRAIGHT, 8},                // DXT1
+        {DXT_ALPHA_EXPLICIT, DXT_COLOR_PREMULTIPLIED, 16},     // DXT2
+        {DXT_ALPHA_EXPLICIT, DXT_COLOR_STRAIGHT, 16},          // DXT3
         {DXT_ALPHA_INTERPOLATED, DXT_COLOR_PREMULTIPLIED, 16}, // DXT4
-        {DXT_ALPHA_INTERPOLATED, DXT_COLOR_STRAIGHT, 16},  // DXT5
-        {DXT_ALPHA_INTERPOLATED, DXT_COLOR_NONE, 8},       // DXTA
-        {DXT_ALPHA_INTERPOLATED, DXT_COLOR_INTENSITY, 16}, // DXTL
-        {DXT_ALPHA_INTERPOLATED, DXT_COLOR_STRAIGHT, 16},  // DXTN, after its channel move
+        {DXT_ALPHA_INTERPOLATED, DXT_COLOR_STRAIGHT, 16},      // DXT5
+        {DXT_ALPHA_INTERPOLATED, DXT_COLOR_NONE, 8},           // DXTA
+        {DXT_ALPHA_INTERPOLATED, DXT_COLOR_INTENSITY, 16},     // DXTL
+        {DXT_ALPHA_INTERPOLATED, DXT_COLOR_STRAIGHT, 16},      // DXTN, after its channel move
     };
     static_assert(arrsize(s_params) == GR_FORMAT_DXTN - GR_FORMAT_DXT1 + 1);
     ASSERT(format >= GR_FORMAT_DXT1 && format <= GR_FORMAT_DXTN);

@@ -1,6 +1,6 @@
 // ImgEncode.cpp: converters from ARGB 8888 into the uncompressed formats, replacing or blending over the
-// destination, the same-format blends of the uncompressed formats, the blend arithmetic every blending converter
-// shares, and XRGB 8888 into ARGB 8888.
+// destination, the same-format blends of the uncompressed formats, the blend arithmetic every blending
+// converter shares, and XRGB 8888 into ARGB 8888.
 #include "Engine/Gr/Img/ImgLocal.h"
 
 namespace {
@@ -35,7 +35,8 @@ template <unsigned BYTES, ImgPixelEncode ENCODE> void Encode(IMG_BLT_ARGS) {
     for (uint32_t y = 0; y < levelDims.y; ++y) {
         const uint8_t* in = (const uint8_t*)sourceBits + (size_t)y * sourcePitch;
         uint8_t* out = (uint8_t*)destBits + (size_t)y * destPitch;
-        for (size_t x = 0; x < width; ++x) StorePixel(out + x * BYTES, BYTES, ENCODE(Load32(in + 4 * x), inverse));
+        for (size_t x = 0; x < width; ++x)
+            StorePixel(out + x * BYTES, BYTES, ENCODE(Load32(in + 4 * x), inverse));
     }
 }
 
@@ -54,8 +55,9 @@ template <unsigned BYTES, ImgPixelEncode ENCODE, ImgPixelDecode DECODE> void Enc
 }
 
 // A same-format blend: both pixels read as ARGB, blended, stored again. Why one routine: every pixel format's
-// blend (the 16-level colour blend, the 1555 select, the luminance-alpha blends, A 8's larger alpha) is exactly
-// this round trip, since each format's decoder and encoder give back the stored value of a chosen pixel.
+// blend (the 16-level colour blend, the 1555 select, the luminance-alpha blends, A 8's larger alpha) is
+// exactly this round trip, since each format's decoder and encoder give back the stored value of a chosen
+// pixel.
 template <unsigned BYTES, ImgPixelEncode ENCODE, ImgPixelDecode DECODE> void BlendSame(IMG_BLT_ARGS) {
     (void)destPalette, (void)sourcePalette;
     const uint32_t width = levelDims.x;
@@ -94,10 +96,10 @@ void DecodeXrgb(IMG_BLT_ARGS) {
     }
 }
 
-#define IMG_ENCODER(name, format, codec)                                                                      \
+#define IMG_ENCODER(name, format, codec)                                                                     \
     const ImgBltProcConverter s_enc##name(format, GR_FORMAT_ARGB_8888, 0, Encode<codec.bytes, codec.encode>)
-#define IMG_ENCODER_BLEND(name, format, codec)                                                                \
-    const ImgBltProcConverter s_blend##name(format, GR_FORMAT_ARGB_8888, GR_BLT_BLEND,                        \
+#define IMG_ENCODER_BLEND(name, format, codec)                                                               \
+    const ImgBltProcConverter s_blend##name(format, GR_FORMAT_ARGB_8888, GR_BLT_BLEND,                       \
                                             EncodeBlend<codec.bytes, codec.encode, codec.decode>)
 
 IMG_ENCODER(Xrgb, GR_FORMAT_XRGB_8888, s_xrgb);
@@ -128,8 +130,8 @@ IMG_ENCODER_BLEND(A8, GR_FORMAT_A_8, s_a8);
 IMG_ENCODER_BLEND(P8, GR_FORMAT_P_8, s_p8);
 
 // Same-format blends; ARGB and XRGB 8888 share the 32-bit one (XRGB's top byte stands for alpha).
-#define IMG_BLEND_SAME(name, format, codec)                                                                   \
-    const ImgBltProcConverter s_same##name(format, format, GR_BLT_BLEND,                                      \
+#define IMG_BLEND_SAME(name, format, codec)                                                                  \
+    const ImgBltProcConverter s_same##name(format, format, GR_BLT_BLEND,                                     \
                                            BlendSame<codec.bytes, codec.encode, codec.decode>)
 
 IMG_BLEND_SAME(Argb, GR_FORMAT_ARGB_8888, s_xrgb);

@@ -4,18 +4,25 @@
 
 namespace {
 
-enum Mode { MODE_ENCODE, MODE_BLEND, MODE_BLEND_KEEP_ALPHA, MODE_KEEP_COLOR, MODE_DXT1_KEEP_COLOR, MODE_DXT1_KEEP_ALPHA };
+enum Mode {
+    MODE_ENCODE,
+    MODE_BLEND,
+    MODE_BLEND_KEEP_ALPHA,
+    MODE_KEEP_COLOR,
+    MODE_DXT1_KEEP_COLOR,
+    MODE_DXT1_KEEP_ALPHA
+};
 
 // The source pixel of block position (row, col) or null when it lies outside the level.
-const uint8_t* SourceAt(const void* sourceBits, unsigned sourcePitch, const Coord2u& levelDims, uint32_t x, uint32_t y,
-                        unsigned row, unsigned col) {
+const uint8_t* SourceAt(const void* sourceBits, unsigned sourcePitch, const Coord2u& levelDims, uint32_t x,
+                        uint32_t y, unsigned row, unsigned col) {
     if (x + col >= levelDims.x || y + row >= levelDims.y) return nullptr;
     return (const uint8_t*)sourceBits + (size_t)(y + row) * sourcePitch + (size_t)(x + col) * 4;
 }
 
 // A block of the level; positions outside repeat the last pixel read.
-void Gather(uint32_t* px, const void* sourceBits, unsigned sourcePitch, const Coord2u& levelDims, uint32_t x, uint32_t y,
-            bool moveRedToAlpha) {
+void Gather(uint32_t* px, const void* sourceBits, unsigned sourcePitch, const Coord2u& levelDims, uint32_t x,
+            uint32_t y, bool moveRedToAlpha) {
     uint32_t last = 0;
     for (unsigned i = 0; i < 16; ++i) {
         const uint8_t* at = SourceAt(sourceBits, sourcePitch, levelDims, x, y, i / 4, i % 4);
@@ -47,7 +54,8 @@ template <unsigned FORMAT, Mode MODE> void EncodeBlocks(IMG_BLT_ARGS) {
                 ImgDxtDecodeBlock(px, block, DXT_ALPHA_BIT, DXT_COLOR_STRAIGHT);
                 uint32_t last = 0;
                 for (unsigned i = 0; i < 16; ++i) {
-                    if (const uint8_t* at = SourceAt(sourceBits, sourcePitch, levelDims, x, y, i / 4, i % 4)) {
+                    if (const uint8_t* at =
+                            SourceAt(sourceBits, sourcePitch, levelDims, x, y, i / 4, i % 4)) {
                         const uint32_t s = Load32(at);
                         last = MODE == MODE_DXT1_KEEP_COLOR ? (px[i] & 0xFFFFFF) | (s & 0xFF000000)
                                                             : (s & 0xFFFFFF) | (px[i] & 0xFF000000);
@@ -67,12 +75,13 @@ template <unsigned FORMAT, Mode MODE> void EncodeBlocks(IMG_BLT_ARGS) {
     }
 }
 
-#define IMG_DXT_ENCODERS(name, format)                                                                        \
-    const ImgBltProcConverter s_enc##name(format, GR_FORMAT_ARGB_8888, 0, EncodeBlocks<format, MODE_ENCODE>);  \
-    const ImgBltProcConverter s_blend##name(format, GR_FORMAT_ARGB_8888, GR_BLT_BLEND,                         \
-                                            EncodeBlocks<format, MODE_BLEND>);                                 \
-    const ImgBltProcConverter s_blendKeep##name(format, GR_FORMAT_ARGB_8888,                                   \
-                                                GR_BLT_BLEND | GR_BLT_PRESERVE_DEST_ALPHA,                     \
+#define IMG_DXT_ENCODERS(name, format)                                                                       \
+    const ImgBltProcConverter s_enc##name(format, GR_FORMAT_ARGB_8888, 0,                                    \
+                                          EncodeBlocks<format, MODE_ENCODE>);                                \
+    const ImgBltProcConverter s_blend##name(format, GR_FORMAT_ARGB_8888, GR_BLT_BLEND,                       \
+                                            EncodeBlocks<format, MODE_BLEND>);                               \
+    const ImgBltProcConverter s_blendKeep##name(format, GR_FORMAT_ARGB_8888,                                 \
+                                                GR_BLT_BLEND | GR_BLT_PRESERVE_DEST_ALPHA,                   \
                                                 EncodeBlocks<format, MODE_BLEND_KEEP_ALPHA>)
 
 IMG_DXT_ENCODERS(Dxt1, GR_FORMAT_DXT1);
@@ -82,7 +91,8 @@ IMG_DXT_ENCODERS(Dxt4, GR_FORMAT_DXT4);
 IMG_DXT_ENCODERS(Dxt5, GR_FORMAT_DXT5);
 IMG_DXT_ENCODERS(Dxta, GR_FORMAT_DXTA);
 IMG_DXT_ENCODERS(Dxtl, GR_FORMAT_DXTL);
-const ImgBltProcConverter s_encDxtn(GR_FORMAT_DXTN, GR_FORMAT_ARGB_8888, 0, EncodeBlocks<GR_FORMAT_DXTN, MODE_ENCODE>);
+const ImgBltProcConverter s_encDxtn(GR_FORMAT_DXTN, GR_FORMAT_ARGB_8888, 0,
+                                    EncodeBlocks<GR_FORMAT_DXTN, MODE_ENCODE>);
 
 const ImgBltProcConverter s_keepColorDxt3(GR_FORMAT_DXT3, GR_FORMAT_ARGB_8888, GR_BLT_PRESERVE_DEST_RGB,
                                           EncodeBlocks<GR_FORMAT_DXT3, MODE_KEEP_COLOR>);

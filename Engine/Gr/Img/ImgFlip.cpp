@@ -48,7 +48,8 @@ void MakePerm(uint8_t* perm, unsigned w, unsigned h, bool horizontal, bool verti
     for (unsigned p = 0; p < 16; ++p) {
         const unsigned x = p % 4, y = p / 4;
         perm[p] = (uint8_t)p;
-        if (x < w && y < h) perm[p] = (uint8_t)(4 * (vertical ? h - 1 - y : y) + (horizontal ? w - 1 - x : x));
+        if (x < w && y < h)
+            perm[p] = (uint8_t)(4 * (vertical ? h - 1 - y : y) + (horizontal ? w - 1 - x : x));
     }
 }
 
@@ -57,12 +58,14 @@ void MakePerm(uint8_t* perm, unsigned w, unsigned h, bool horizontal, bool verti
 // its own mirror image) is mirrored inside when it is a block.
 class CFlipGrid final : public ImgFlipper {
 public:
-    CFlipGrid(unsigned unit, unsigned horizontal, unsigned vertical) : ImgFlipper(unit, horizontal, vertical) {
+    CFlipGrid(unsigned unit, unsigned horizontal, unsigned vertical)
+        : ImgFlipper(unit, horizontal, vertical) {
         MakePerm(m_perm, 4, 4, horizontal, vertical);
     }
     void Flip(void* levelBits, const Coord2u& dims, unsigned pitch) const override {
         const bool blocks = unit < 8;
-        const unsigned bytes = blocks ? (unit == IMG_FLIP_UNIT_DXT1 || unit == IMG_FLIP_UNIT_DXTA ? 8 : 16) : unit / 8;
+        const unsigned bytes =
+            blocks ? (unit == IMG_FLIP_UNIT_DXT1 || unit == IMG_FLIP_UNIT_DXTA ? 8 : 16) : unit / 8;
         uint32_t cols = dims.x, rows = dims.y;
         if (blocks) {
             if (vertical) {
@@ -98,9 +101,9 @@ private:
     uint8_t m_perm[16];
 };
 
-#define IMG_FLIPPERS(name, unit)                                                                              \
-    const CFlipGrid s_flipH##name(unit, 1, 0);                                                                 \
-    const CFlipGrid s_flipV##name(unit, 0, 1);                                                                 \
+#define IMG_FLIPPERS(name, unit)                                                                             \
+    const CFlipGrid s_flipH##name(unit, 1, 0);                                                               \
+    const CFlipGrid s_flipV##name(unit, 0, 1);                                                               \
     const CFlipGrid s_flipHV##name(unit, 1, 1)
 
 IMG_FLIPPERS(8, 8);
@@ -114,14 +117,20 @@ IMG_FLIPPERS(Dxta, IMG_FLIP_UNIT_DXTA);
 
 unsigned BlockUnit(unsigned format) {
     switch (format) {
-    case GR_FORMAT_DXT1: return IMG_FLIP_UNIT_DXT1;
+    case GR_FORMAT_DXT1:
+        return IMG_FLIP_UNIT_DXT1;
     case GR_FORMAT_DXT2:
-    case GR_FORMAT_DXT3: return IMG_FLIP_UNIT_EXPLICIT;
+    case GR_FORMAT_DXT3:
+        return IMG_FLIP_UNIT_EXPLICIT;
     case GR_FORMAT_DXT4:
     case GR_FORMAT_DXT5:
-    case GR_FORMAT_DXTL: return IMG_FLIP_UNIT_INTERP;
-    case GR_FORMAT_DXTA: return IMG_FLIP_UNIT_DXTA;
-    default: ASSERT_NO_CASE(format); return 0;
+    case GR_FORMAT_DXTL:
+        return IMG_FLIP_UNIT_INTERP;
+    case GR_FORMAT_DXTA:
+        return IMG_FLIP_UNIT_DXTA;
+    default:
+        ASSERT_NO_CASE(format);
+        return 0;
     }
 }
 
@@ -134,12 +143,15 @@ ImgFlipper::ImgFlipper(unsigned flipUnit, unsigned flipHorizontal, unsigned flip
 }
 
 const ImgFlipper* ImgFlipperFind(const ImgFlipKey& key) {
-    for (const ImgFlipper* f = s_flipRegistry.First(KeyOf(key.unit, key.horizontal, key.vertical)); f; f = f->m_next)
+    for (const ImgFlipper* f = s_flipRegistry.First(KeyOf(key.unit, key.horizontal, key.vertical)); f;
+         f = f->m_next)
         if (f->unit == key.unit && f->horizontal == key.horizontal && f->vertical == key.vertical) return f;
     return nullptr;
 }
 
-unsigned ImgFlipperCount() { return s_flipRegistry.count; }
+unsigned ImgFlipperCount() {
+    return s_flipRegistry.count;
+}
 
 void ImgFlipInBlock(unsigned unit, void* block, const Coord2u& dims, unsigned horizontal, unsigned vertical) {
     ASSERT(dims.x);
@@ -176,7 +188,8 @@ void ImgFlipLevels(void* const* levelBits, unsigned format, uint32_t width, uint
     };
     unsigned level = 0;
     for (; level < levels && fits(); ++level, halve()) {
-        const unsigned pitch = (unsigned)(((uint64_t)(width + block.x - 1) & ~(uint64_t)(block.x - 1)) * bits * block.y / 8);
+        const unsigned pitch =
+            (unsigned)(((uint64_t)(width + block.x - 1) & ~(uint64_t)(block.x - 1)) * bits * block.y / 8);
         fullFlip->Flip(levelBits[level], {width, height}, pitch);
     }
     for (; level < levels && width < block.x && height < block.y; ++level, halve())
@@ -190,11 +203,13 @@ void ImgFlipLevels(void* const* levelBits, unsigned format, uint32_t width, uint
     for (; level < levels; ++level, halve()) {
         void* argb[1] = {buffer};
         const void* source[1] = {levelBits[level]};
-        ImgBltConvert(argb, nullptr, GR_FORMAT_ARGB_8888, nullptr, source, nullptr, format, nullptr, {width, height}, 1, 0, nullptr);
+        ImgBltConvert(argb, nullptr, GR_FORMAT_ARGB_8888, nullptr, source, nullptr, format, nullptr,
+                      {width, height}, 1, 0, nullptr);
         bufferedFlip->Flip(buffer, {width, height}, width * 4);
         void* dest[1] = {levelBits[level]};
         const void* flipped[1] = {buffer};
-        ImgBltConvert(dest, nullptr, format, nullptr, flipped, nullptr, GR_FORMAT_ARGB_8888, nullptr, {width, height}, 1, 0, nullptr);
+        ImgBltConvert(dest, nullptr, format, nullptr, flipped, nullptr, GR_FORMAT_ARGB_8888, nullptr,
+                      {width, height}, 1, 0, nullptr);
     }
     MemFree(buffer);
 }

@@ -12,32 +12,19 @@ struct FormatInfo {
 };
 
 const FormatInfo s_formats[GR_FORMATS] = {
-    {u"ARGB 8888", 0xB2, 32, 8, {8, 8, 8, 8}},
-    {u"XRGB 8888", 0x12, 32, 8, {8, 8, 8, 0}},
-    {u"ARGB 4444", 0xB2, 16, 4, {4, 4, 4, 4}},
-    {u"ARGB 1555", 0x72, 16, 1, {5, 5, 5, 1}},
-    {u"RGB 888", 0x12, 24, 0, {8, 8, 8, 0}},
-    {u"RGB 565", 0x12, 16, 0, {5, 6, 5, 0}},
-    {u"RGB 555", 0x12, 16, 0, {5, 5, 5, 0}},
-    {u"R 32F", 0x100, 32, 0, {0, 0, 32, 0}},
-    {u"AL 88", 0x1A4, 16, 8, {0, 0, 8, 8}},
-    {u"AL 44", 0x1A4, 8, 4, {0, 0, 4, 4}},
-    {u"AL 8", 0x1A4, 8, 8, {0, 0, 8, 0}},
-    {u"L 8", 0x104, 8, 0, {0, 0, 8, 0}},
-    {u"A 8", 0xA2, 8, 8, {0, 0, 0, 8}},
-    {u"P 8", 0x78, 8, 1, {0, 0, 0, 0}},
-    {u"VU 88", 0x400, 16, 0, {0, 0, 0, 0}},
-    {u"DXT1", 0x71, 4, 1, {0, 0, 0, 0}},
-    {u"DXT2", 0xB1, 8, 4, {0, 0, 0, 0}},
-    {u"DXT3", 0xB1, 8, 4, {0, 0, 0, 0}},
-    {u"DXT4", 0xB1, 8, 4, {0, 0, 0, 0}},
-    {u"DXT5", 0xB1, 8, 4, {0, 0, 0, 0}},
-    {u"DXTA", 0xA1, 4, 4, {0, 0, 0, 0}},
-    {u"DXTL", 0x11, 8, 0, {0, 0, 0, 0}},
-    {u"DXTN", 0x201, 8, 0, {0, 0, 0, 0}},
-    {u"INTZ", 0x100, 32, 0, {24, 8, 0, 0}},
-    {u"ABGR 8888", 0x8B2, 32, 8, {8, 8, 8, 8}},
-    {u"BGR 888", 0x812, 24, 0, {8, 8, 8, 0}},
+    {u"ARGB 8888", 0xB2, 32, 8, {8, 8, 8, 8}},  {u"XRGB 8888", 0x12, 32, 8, {8, 8, 8, 0}},
+    {u"ARGB 4444", 0xB2, 16, 4, {4, 4, 4, 4}},  {u"ARGB 1555", 0x72, 16, 1, {5, 5, 5, 1}},
+    {u"RGB 888", 0x12, 24, 0, {8, 8, 8, 0}},    {u"RGB 565", 0x12, 16, 0, {5, 6, 5, 0}},
+    {u"RGB 555", 0x12, 16, 0, {5, 5, 5, 0}},    {u"R 32F", 0x100, 32, 0, {0, 0, 32, 0}},
+    {u"AL 88", 0x1A4, 16, 8, {0, 0, 8, 8}},     {u"AL 44", 0x1A4, 8, 4, {0, 0, 4, 4}},
+    {u"AL 8", 0x1A4, 8, 8, {0, 0, 8, 0}},       {u"L 8", 0x104, 8, 0, {0, 0, 8, 0}},
+    {u"A 8", 0xA2, 8, 8, {0, 0, 0, 8}},         {u"P 8", 0x78, 8, 1, {0, 0, 0, 0}},
+    {u"VU 88", 0x400, 16, 0, {0, 0, 0, 0}},     {u"DXT1", 0x71, 4, 1, {0, 0, 0, 0}},
+    {u"DXT2", 0xB1, 8, 4, {0, 0, 0, 0}},        {u"DXT3", 0xB1, 8, 4, {0, 0, 0, 0}},
+    {u"DXT4", 0xB1, 8, 4, {0, 0, 0, 0}},        {u"DXT5", 0xB1, 8, 4, {0, 0, 0, 0}},
+    {u"DXTA", 0xA1, 4, 4, {0, 0, 0, 0}},        {u"DXTL", 0x11, 8, 0, {0, 0, 0, 0}},
+    {u"DXTN", 0x201, 8, 0, {0, 0, 0, 0}},       {u"INTZ", 0x100, 32, 0, {24, 8, 0, 0}},
+    {u"ABGR 8888", 0x8B2, 32, 8, {8, 8, 8, 8}}, {u"BGR 888", 0x812, 24, 0, {8, 8, 8, 0}},
     {u"UV 88", 0x400, 16, 0, {8, 8, 0, 0}},
 };
 
@@ -63,31 +50,50 @@ void StorageWidths(unsigned format, unsigned* w) {
 
 uint32_t Widen(uint32_t v, unsigned w) {
     switch (w) {
-    case 0: return 255;
-    case 1: return v ? 255 : 0;
-    case 4: return Up4(v);
-    case 5: return Up5(v);
-    case 6: return Up6(v);
-    default: return v & 0xFF;
+    case 0:
+        return 255;
+    case 1:
+        return v ? 255 : 0;
+    case 4:
+        return Up4(v);
+    case 5:
+        return Up5(v);
+    case 6:
+        return Up6(v);
+    default:
+        return v & 0xFF;
     }
 }
 
 uint32_t Narrow(uint32_t v, unsigned w) {
     switch (w) {
-    case 1: return v >> 7;
-    case 4: return Dn4(v);
-    case 5: return Dn5(v);
-    case 6: return Dn6(v);
-    default: return v;
+    case 1:
+        return v >> 7;
+    case 4:
+        return Dn4(v);
+    case 5:
+        return Dn5(v);
+    case 6:
+        return Dn6(v);
+    default:
+        return v;
     }
 }
 
 } // namespace
 
-uint32_t ImgFmtClassify(unsigned format) { return Info(format).flags; }
-unsigned ImgFmtGetBitCount(unsigned format) { return Info(format).bits; }
-unsigned ImgFmtGetAlphaBits(unsigned format) { return Info(format).alphaBits; }
-const wchar* ImgFmtGetName(unsigned format) { return Info(format).name; }
+uint32_t ImgFmtClassify(unsigned format) {
+    return Info(format).flags;
+}
+unsigned ImgFmtGetBitCount(unsigned format) {
+    return Info(format).bits;
+}
+unsigned ImgFmtGetAlphaBits(unsigned format) {
+    return Info(format).alphaBits;
+}
+const wchar* ImgFmtGetName(unsigned format) {
+    return Info(format).name;
+}
 
 Coord2u* ImgFmtGetBlockSize(Coord2u* blockSize, unsigned format) {
     const unsigned side = (Info(format).flags & IMG_FMT_COMPRESSED) ? 4 : 1;
@@ -103,7 +109,8 @@ ImgFmtMasks* ImgFmtGetMasks(ImgFmtMasks* masks, unsigned format) {
         *masks = {0, 0xFF00, 0xFF, 0};
     } else {
         const unsigned wb = info.width[0], wg = info.width[1], wr = info.width[2], wa = info.width[3];
-        *masks = {ChannelMask(wb, 0), ChannelMask(wg, wb), ChannelMask(wr, wb + wg), ChannelMask(wa, wb + wg + wr)};
+        *masks = {ChannelMask(wb, 0), ChannelMask(wg, wb), ChannelMask(wr, wb + wg),
+                  ChannelMask(wa, wb + wg + wr)};
     }
     return masks;
 }

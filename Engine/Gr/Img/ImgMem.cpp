@@ -20,7 +20,9 @@ struct Layout {
     uint64_t offset[MAX_LEVEL_COUNT]; // from the start of the table
 };
 
-uint64_t Round4(uint64_t v) { return (v + 3) & ~(uint64_t)3; }
+uint64_t Round4(uint64_t v) {
+    return (v + 3) & ~(uint64_t)3;
+}
 
 void CheckBlock(const Coord2u& blockSize) {
     if (!blockSize.x || (blockSize.x & (blockSize.x - 1))) ASSERT_TEXT("MathIsPow2(blockSize.x)");
@@ -52,7 +54,9 @@ Layout CalcLayout(unsigned bitCount, const Coord2u& blockSize, const Coord2u& di
     return layout;
 }
 
-uint64_t Total(const Layout& layout) { return layout.tableBytes + layout.paletteBytes + layout.levelBytes; }
+uint64_t Total(const Layout& layout) {
+    return layout.tableBytes + layout.paletteBytes + layout.levelBytes;
+}
 
 void* AllocBytes(uint64_t bytes) {
     // Why: sizes are formed in 64 bits; a chain too large for the allocator is the caller's mistake.
@@ -60,8 +64,10 @@ void* AllocBytes(uint64_t bytes) {
     return MEM_ALLOC((unsigned)bytes);
 }
 
-void SetLevelPointers(void** table, uint8_t* base, const Layout& layout, unsigned levels, uint64_t levelSlots) {
-    for (uint64_t slot = 0; slot < levelSlots; ++slot) table[slot] = slot < levels ? base + layout.offset[slot] : nullptr;
+void SetLevelPointers(void** table, uint8_t* base, const Layout& layout, unsigned levels,
+                      uint64_t levelSlots) {
+    for (uint64_t slot = 0; slot < levelSlots; ++slot)
+        table[slot] = slot < levels ? base + layout.offset[slot] : nullptr;
 }
 
 unsigned CountLevels(void* const* bits) {
@@ -111,7 +117,8 @@ void** ImgMemAlloc(unsigned format, const Coord2u& dims, unsigned levels, void**
 }
 
 void*** ImgMemAllocCube(unsigned format, const Coord2u& dims, unsigned levels) {
-    if (ImgFmtClassify(format) & IMG_FMT_PALETTED) ASSERT_TEXT("!(ImgFmtClassify(format) & IMG_FMT_PALETTED)");
+    if (ImgFmtClassify(format) & IMG_FMT_PALETTED)
+        ASSERT_TEXT("!(ImgFmtClassify(format) & IMG_FMT_PALETTED)");
     Coord2u block;
     ImgFmtGetBlockSize(&block, format);
     levels = CutLevels(dims, levels);
@@ -129,7 +136,8 @@ void*** ImgMemAllocCube(unsigned format, const Coord2u& dims, unsigned levels) {
 }
 
 void** ImgMemSetLevelCount(void** bits, unsigned format, const Coord2u& dims, unsigned levels) {
-    if (ImgFmtClassify(format) & IMG_FMT_PALETTED) ASSERT_TEXT("!(ImgFmtClassify(format) & IMG_FMT_PALETTED)");
+    if (ImgFmtClassify(format) & IMG_FMT_PALETTED)
+        ASSERT_TEXT("!(ImgFmtClassify(format) & IMG_FMT_PALETTED)");
     Coord2u block;
     ImgFmtGetBlockSize(&block, format);
     const unsigned bitCount = ImgFmtGetBitCount(format);
@@ -143,8 +151,8 @@ void** ImgMemSetLevelCount(void** bits, unsigned format, const Coord2u& dims, un
         const Layout layout = CalcLayout(bitCount, block, dims, n, slots, false);
         const uint64_t total = Total(layout);
         if (total < MAX_ALLOC) {
-            // Why: a shrinking block is really shrunk (the heap may move it; the levels keep their offsets and
-            // the table is rewritten), so that the memory still validates with its new, smaller shape.
+            // Why: a shrinking block is really shrunk (the heap may move it; the levels keep their offsets
+            // and the table is rewritten), so that the memory still validates with its new, smaller shape.
             void* resized = total <= MemSize(bits) && n < prevLevels
                                 ? MemRealloc(bits, (unsigned)total, 0, __FILE__, __LINE__)
                                 : MemRealloc(bits, (unsigned)total, MEM_FLAG_IN_PLACE, __FILE__, __LINE__);
@@ -158,7 +166,8 @@ void** ImgMemSetLevelCount(void** bits, unsigned format, const Coord2u& dims, un
     void** fresh = ImgMemAllocRaw(bitCount, block, dims, n, nullptr);
     if (n > prevLevels) {
         for (unsigned j = 0; j < prevLevels; ++j)
-            memcpy(fresh[n - prevLevels + j], bits[j], (size_t)ImgCalcLevelSize(bitCount, block, dims, n - prevLevels + j));
+            memcpy(fresh[n - prevLevels + j], bits[j],
+                   (size_t)ImgCalcLevelSize(bitCount, block, dims, n - prevLevels + j));
     } else {
         for (unsigned i = 0; i < n; ++i)
             memcpy(fresh[i], bits[prevLevels - n + i], (size_t)ImgCalcLevelSize(bitCount, block, dims, i));
@@ -177,15 +186,18 @@ unsigned ImgMemValidate(void* const* bits, unsigned format, const Coord2u& dims,
     const bool palette = withPalette && (ImgFmtClassify(format) & IMG_FMT_PALETTED);
     const uint64_t size = MemSize(bits);
     if (size <= levels * SLOT_BYTES + SLOT_BYTES) return 0;
-    const uint64_t slots = DerivedSlots(bits, (const uint8_t*)bits, size, levels, palette ? PALETTE_BYTES : 0);
+    const uint64_t slots =
+        DerivedSlots(bits, (const uint8_t*)bits, size, levels, palette ? PALETTE_BYTES : 0);
     if (slots <= levels || slots * SLOT_BYTES > size) return 0;
     const Layout layout = CalcLayout(ImgFmtGetBitCount(format), block, dims, levels, slots, palette);
     if (size < Total(layout) || size > Total(layout) + VALIDATE_SLACK) return 0;
     return SlotsMatch(bits, (const uint8_t*)bits, layout, levels, slots);
 }
 
-unsigned ImgMemValidateCube(void* const* const* faces, unsigned format, const Coord2u& dims, unsigned levels) {
-    if (ImgFmtClassify(format) & IMG_FMT_PALETTED) ASSERT_TEXT("!(ImgFmtClassify(format) & IMG_FMT_PALETTED)");
+unsigned ImgMemValidateCube(void* const* const* faces, unsigned format, const Coord2u& dims,
+                            unsigned levels) {
+    if (ImgFmtClassify(format) & IMG_FMT_PALETTED)
+        ASSERT_TEXT("!(ImgFmtClassify(format) & IMG_FMT_PALETTED)");
     Coord2u block;
     ImgFmtGetBlockSize(&block, format);
     if (!faces) return 0;

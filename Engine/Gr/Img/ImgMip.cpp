@@ -18,8 +18,8 @@ enum MipRule {
     RULE_BOX,            // rounded average of every channel
 };
 
-// The channels of a stored pixel: CHANNELS fields of `bits` bits at `shift`; the last one is alpha when the rule
-// reads alpha.
+// The channels of a stored pixel: CHANNELS fields of `bits` bits at `shift`; the last one is alpha when the
+// rule reads alpha.
 template <unsigned CHANNELS> struct MipLayout {
     uint8_t shift[CHANNELS];
     uint8_t bits[CHANNELS];
@@ -29,7 +29,8 @@ template <unsigned N, const MipLayout<N>& L> uint32_t Field(uint32_t v, unsigned
     return (v >> L.shift[c]) & ((1u << L.bits[c]) - 1);
 }
 
-template <unsigned N, const MipLayout<N>& L, MipRule RULE> uint32_t Filter(const uint32_t* v, unsigned count) {
+template <unsigned N, const MipLayout<N>& L, MipRule RULE>
+uint32_t Filter(const uint32_t* v, unsigned count) {
     constexpr unsigned A = N - 1;
     const uint32_t half = count / 2;
     uint32_t out = 0;
@@ -81,25 +82,31 @@ constexpr MipLayout<1> s_8 = {{0}, {8}};
 
 typedef uint32_t (*MipFilter)(const uint32_t* v, unsigned count);
 
-unsigned PackedPitch(unsigned pitch, unsigned bytes, uint32_t width) { return pitch ? pitch : width * bytes; }
+unsigned PackedPitch(unsigned pitch, unsigned bytes, uint32_t width) {
+    return pitch ? pitch : width * bytes;
+}
 
-// ---- Uncompressed sets -------------------------------------------------------------------------------------
+// ---- Uncompressed sets
+// -------------------------------------------------------------------------------------
 template <unsigned BYTES, MipFilter FILTER> class CMipPixels final : public CImgMipShrink {
 public:
     explicit CMipPixels(unsigned format) : CImgMipShrink(format) {}
-    void ShrinkXY(void* dest, unsigned destPitch, const Coord2u& next, const void* source, unsigned sourcePitch) const override {
+    void ShrinkXY(void* dest, unsigned destPitch, const Coord2u& next, const void* source,
+                  unsigned sourcePitch) const override {
         Shrink(dest, destPitch, next, source, sourcePitch, 2, 2);
     }
-    void ShrinkX(void* dest, unsigned destPitch, const Coord2u& next, const void* source, unsigned sourcePitch) const override {
+    void ShrinkX(void* dest, unsigned destPitch, const Coord2u& next, const void* source,
+                 unsigned sourcePitch) const override {
         Shrink(dest, destPitch, next, source, sourcePitch, 2, 1);
     }
-    void ShrinkY(void* dest, unsigned destPitch, const Coord2u& next, const void* source, unsigned sourcePitch) const override {
+    void ShrinkY(void* dest, unsigned destPitch, const Coord2u& next, const void* source,
+                 unsigned sourcePitch) const override {
         Shrink(dest, destPitch, next, source, sourcePitch, 1, 2);
     }
 
 private:
-    static void Shrink(void* dest, unsigned destPitch, const Coord2u& next, const void* source, unsigned sourcePitch,
-                       unsigned sx, unsigned sy) {
+    static void Shrink(void* dest, unsigned destPitch, const Coord2u& next, const void* source,
+                       unsigned sourcePitch, unsigned sx, unsigned sy) {
         destPitch = PackedPitch(destPitch, BYTES, next.x);
         sourcePitch = PackedPitch(sourcePitch, BYTES, next.x * sx);
         for (uint32_t y = 0; y < next.y; ++y) {
@@ -111,34 +118,43 @@ private:
                 unsigned n = 0;
                 for (unsigned dx = 0; dx < sx; ++dx) v[n++] = LoadPixel(row0 + (x * sx + dx) * BYTES, BYTES);
                 if (sy == 2)
-                    for (unsigned dx = 0; dx < sx; ++dx) v[n++] = LoadPixel(row1 + (x * sx + dx) * BYTES, BYTES);
+                    for (unsigned dx = 0; dx < sx; ++dx)
+                        v[n++] = LoadPixel(row1 + (x * sx + dx) * BYTES, BYTES);
                 StorePixel(out + x * BYTES, BYTES, FILTER(v, n));
             }
         }
     }
 };
 
-// ---- Block sets --------------------------------------------------------------------------------------------
-uint32_t UnpremultiplyAll(uint32_t v) { return ImgMipUnpremultiply(v); }
-uint32_t Unchanged(uint32_t v) { return v; }
+// ---- Block sets
+// --------------------------------------------------------------------------------------------
+uint32_t UnpremultiplyAll(uint32_t v) {
+    return ImgMipUnpremultiply(v);
+}
+uint32_t Unchanged(uint32_t v) {
+    return v;
+}
 
 template <unsigned FORMAT, MipFilter FILTER, uint32_t (*PREPARE)(uint32_t), unsigned COLOR_MODE>
 class CMipBlocks final : public CImgMipShrink {
 public:
     explicit CMipBlocks(unsigned format) : CImgMipShrink(format) {}
-    void ShrinkXY(void* dest, unsigned destPitch, const Coord2u& next, const void* source, unsigned sourcePitch) const override {
+    void ShrinkXY(void* dest, unsigned destPitch, const Coord2u& next, const void* source,
+                  unsigned sourcePitch) const override {
         Shrink(dest, destPitch, next, source, sourcePitch, 2, 2);
     }
-    void ShrinkX(void* dest, unsigned destPitch, const Coord2u& next, const void* source, unsigned sourcePitch) const override {
+    void ShrinkX(void* dest, unsigned destPitch, const Coord2u& next, const void* source,
+                 unsigned sourcePitch) const override {
         Shrink(dest, destPitch, next, source, sourcePitch, 2, 1);
     }
-    void ShrinkY(void* dest, unsigned destPitch, const Coord2u& next, const void* source, unsigned sourcePitch) const override {
+    void ShrinkY(void* dest, unsigned destPitch, const Coord2u& next, const void* source,
+                 unsigned sourcePitch) const override {
         Shrink(dest, destPitch, next, source, sourcePitch, 1, 2);
     }
 
 private:
-    static void Shrink(void* dest, unsigned destPitch, const Coord2u& next, const void* source, unsigned sourcePitch,
-                       unsigned sx, unsigned sy) {
+    static void Shrink(void* dest, unsigned destPitch, const Coord2u& next, const void* source,
+                       unsigned sourcePitch, unsigned sx, unsigned sy) {
         const ImgDxtParams& params = ImgDxtGetParams(FORMAT);
         const unsigned bytes = params.blockBytes;
         destPitch = PackedPitch(destPitch, bytes, (next.x + 3) / 4);
@@ -147,7 +163,8 @@ private:
             uint8_t* out = (uint8_t*)dest + (size_t)(by / 4) * destPitch;
             const uint8_t* in = (const uint8_t*)source + (size_t)(by / 4) * sy * sourcePitch;
             for (uint32_t bx = 0; bx < next.x; bx += 4, out += bytes) {
-                // The source blocks feeding this block; one that lies outside the level repeats the last decoded.
+                // The source blocks feeding this block; one that lies outside the level repeats the last
+                // decoded.
                 uint32_t px[2][2][16];
                 const uint32_t* last = nullptr;
                 for (unsigned j = 0; j < sy; ++j)
@@ -156,8 +173,10 @@ private:
                             memcpy(px[j][i], last, sizeof px[j][i]);
                             continue;
                         }
-                        const uint8_t* block = in + j * (size_t)sourcePitch + ((size_t)bx / 4 * sx + i) * bytes;
-                        ImgDxtDecodeBlock(px[j][i], block, params.alphaEnc, COLOR_MODE == DXT_COLOR_NONE ? DXT_COLOR_NONE : DXT_COLOR_STRAIGHT);
+                        const uint8_t* block =
+                            in + j * (size_t)sourcePitch + ((size_t)bx / 4 * sx + i) * bytes;
+                        ImgDxtDecodeBlock(px[j][i], block, params.alphaEnc,
+                                          COLOR_MODE == DXT_COLOR_NONE ? DXT_COLOR_NONE : DXT_COLOR_STRAIGHT);
                         for (uint32_t& p : px[j][i]) p = PREPARE(p);
                         last = px[j][i];
                     }
@@ -181,7 +200,8 @@ private:
     }
 };
 
-// ---- Registrations -----------------------------------------------------------------------------------------
+// ---- Registrations
+// -----------------------------------------------------------------------------------------
 constexpr MipFilter F8888 = Filter<4, s_8888, RULE_ALPHA_WEIGHTED>;
 constexpr MipFilter FBox8888 = Filter<4, s_8888, RULE_BOX>;
 constexpr MipFilter FBit8888 = Filter<4, s_8888, RULE_OPAQUE_COUNT>;
@@ -226,7 +246,9 @@ const CImgMipShrink* ImgMipFindShrink(unsigned format) {
     return nullptr;
 }
 
-unsigned ImgMipRegistryCount() { return s_shrinkTable.count; }
+unsigned ImgMipRegistryCount() {
+    return s_shrinkTable.count;
+}
 
 uint32_t ImgMipAverage2(uint32_t a, uint32_t b) {
     const uint32_t v[2] = {a, b};
@@ -270,8 +292,10 @@ unsigned ImgMipBuild(void* const* bits, unsigned format, const Coord2u& dims, co
         const Coord2u nextDims = {prevDims.x > 1 ? prevDims.x >> 1 : 1, prevDims.y > 1 ? prevDims.y >> 1 : 1};
         const unsigned destPitch = pitches ? pitches[level] : 0;
         if (prevDims.x > nextDims.x) {
-            if (prevDims.y > nextDims.y) shrink->ShrinkXY(bits[level], destPitch, nextDims, bits[level - 1], sourcePitch);
-            else shrink->ShrinkX(bits[level], destPitch, nextDims, bits[level - 1], sourcePitch);
+            if (prevDims.y > nextDims.y)
+                shrink->ShrinkXY(bits[level], destPitch, nextDims, bits[level - 1], sourcePitch);
+            else
+                shrink->ShrinkX(bits[level], destPitch, nextDims, bits[level - 1], sourcePitch);
         } else {
             ASSERT(prevDims.y > nextDims.y);
             shrink->ShrinkY(bits[level], destPitch, nextDims, bits[level - 1], sourcePitch);

@@ -6,9 +6,9 @@
 
 namespace {
 
-constexpr unsigned BUCKETS = 15;                 // per channel; bucket k holds values 16k .. 16k + 31
+constexpr unsigned BUCKETS = 15; // per channel; bucket k holds values 16k .. 16k + 31
 constexpr unsigned GRID = BUCKETS * BUCKETS * BUCKETS;
-constexpr unsigned ITEMS = 8 * 256 + GRID;       // each entry enters at most 8 buckets, empty ones get 1
+constexpr unsigned ITEMS = 8 * 256 + GRID; // each entry enters at most 8 buckets, empty ones get 1
 constexpr uint16_t NO_ITEM = 0xFFFF;
 
 struct Item {
@@ -23,7 +23,9 @@ struct Search {
     unsigned itemCount;
 };
 
-unsigned Sq(int d) { return (unsigned)(d * d); }
+unsigned Sq(int d) {
+    return (unsigned)(d * d);
+}
 
 unsigned Distance(uint32_t a, int r, int g, int b) {
     return Sq((int)PixR(a) - r) + Sq((int)PixG(a) - g) + Sq((int)PixB(a) - b);
@@ -35,7 +37,9 @@ void Push(Search& s, unsigned bucket, uint8_t entry) {
     s.head[bucket] = (uint16_t)s.itemCount++;
 }
 
-unsigned Bucket(unsigned r, unsigned g, unsigned b) { return r * BUCKETS * BUCKETS + g * BUCKETS + b; }
+unsigned Bucket(unsigned r, unsigned g, unsigned b) {
+    return r * BUCKETS * BUCKETS + g * BUCKETS + b;
+}
 
 void InsertOpaque(Search& s, const uint32_t* palette) {
     for (unsigned i = 0; i < 256; ++i) {
@@ -96,10 +100,11 @@ uint8_t* ImgPalFindNearest(const uint32_t* palette) {
         InsertOpaque(*s, palette);
         FillEmpty(*s, palette);
         for (unsigned c = 0; c < 65536; ++c) {
-            const unsigned r = EQ_UP(8, 5, c >> 11), g = EQ_UP(8, 6, (c >> 5) & 0x3F), b = EQ_UP(8, 5, c & 0x1F);
+            const unsigned r = EQ_UP(8, 5, c >> 11), g = EQ_UP(8, 6, (c >> 5) & 0x3F),
+                           b = EQ_UP(8, 5, c & 0x1F);
             unsigned best = ~0u, bestEntry = 0;
-            for (uint16_t it = s->head[Bucket(LookupBucket(r), LookupBucket(g), LookupBucket(b))]; it != NO_ITEM;
-                 it = s->item[it].next) {
+            for (uint16_t it = s->head[Bucket(LookupBucket(r), LookupBucket(g), LookupBucket(b))];
+                 it != NO_ITEM; it = s->item[it].next) {
                 const unsigned d = Distance(palette[s->item[it].entry], (int)r, (int)g, (int)b);
                 if (d <= best) best = d, bestEntry = s->item[it].entry; // later in the list = lower index
             }

@@ -9,7 +9,9 @@
 
 namespace {
 
-bool MathIsPow2(uint32_t v) { return std::has_single_bit(v); }
+bool MathIsPow2(uint32_t v) {
+    return std::has_single_bit(v);
+}
 
 // One axis of one format at level 0, in that format's blocks; the value at level L is v / 2^L.
 struct Axis {
@@ -17,9 +19,15 @@ struct Axis {
     unsigned destShift, sourceShift; // log2 of the block sides
 };
 
-uint32_t Floor(uint32_t v, unsigned level) { return v >> level; }
-uint32_t Ceil(uint32_t v, unsigned level) { return (uint32_t)(((uint64_t)v + (1ull << level) - 1) >> level); }
-uint32_t Fraction(uint64_t v, unsigned level) { return (uint32_t)(v & ((1ull << level) - 1)); }
+uint32_t Floor(uint32_t v, unsigned level) {
+    return v >> level;
+}
+uint32_t Ceil(uint32_t v, unsigned level) {
+    return (uint32_t)(((uint64_t)v + (1ull << level) - 1) >> level);
+}
+uint32_t Fraction(uint64_t v, unsigned level) {
+    return (uint32_t)(v & ((1ull << level) - 1));
+}
 
 // Inner starts of the direct part at a level, the two grids matched (step b of the walk).
 void InnerStart(const Axis& a, unsigned level, uint32_t* dest, uint32_t* source) {
@@ -27,17 +35,20 @@ void InnerStart(const Axis& a, unsigned level, uint32_t* dest, uint32_t* source)
     *source = Ceil(a.sourceStart, level);
     const uint64_t one = 1ull << level;
     if (a.destShift > a.sourceShift) {
-        const uint64_t moved = a.sourceStart + ((uint64_t)*dest * one - a.destStart) * (1u << (a.destShift - a.sourceShift));
+        const uint64_t moved =
+            a.sourceStart + ((uint64_t)*dest * one - a.destStart) * (1u << (a.destShift - a.sourceShift));
         *source = (uint32_t)(moved >> level);
     } else if (a.sourceShift > a.destShift) {
-        const uint64_t moved = a.destStart + ((uint64_t)*source * one - a.sourceStart) * (1u << (a.sourceShift - a.destShift));
+        const uint64_t moved =
+            a.destStart + ((uint64_t)*source * one - a.sourceStart) * (1u << (a.sourceShift - a.destShift));
         *dest = (uint32_t)(moved >> level);
     }
 }
 
 // Whether the two starts still line up at a level: equal fractions in pixels and in the narrower blocks.
 bool Aligned(const Axis& a, unsigned level) {
-    const uint64_t destPixels = (uint64_t)a.destStart << a.destShift, sourcePixels = (uint64_t)a.sourceStart << a.sourceShift;
+    const uint64_t destPixels = (uint64_t)a.destStart << a.destShift,
+                   sourcePixels = (uint64_t)a.sourceStart << a.sourceShift;
     if (Fraction(destPixels, level) != Fraction(sourcePixels, level)) return false;
     if (!a.destShift && !a.sourceShift) return true;
     const unsigned narrow = a.destShift < a.sourceShift ? a.destShift : a.sourceShift;
@@ -46,33 +57,41 @@ bool Aligned(const Axis& a, unsigned level) {
 
 } // namespace
 
-void ImgBltRebuildRect(void* const* destBits, unsigned destFormat, const Coord2u& destDims, const unsigned* destPitches,
-                       const Coord2u& blockSize, unsigned blockBytes, const ImgRect& rect, unsigned level) {
+void ImgBltRebuildRect(void* const* destBits, unsigned destFormat, const Coord2u& destDims,
+                       const unsigned* destPitches, const Coord2u& blockSize, unsigned blockBytes,
+                       const ImgRect& rect, unsigned level) {
     ASSERT(MathIsPow2(destDims.x));
     ASSERT(MathIsPow2(destDims.y));
     ASSERT(rect.x1 > rect.x0);
     ASSERT(rect.y1 > rect.y0);
     ASSERT(level);
     void* region[2] = {
-        (uint8_t*)destBits[level - 1] + 2 * ((size_t)destPitches[level - 1] * rect.y0 + (size_t)rect.x0 * blockBytes),
+        (uint8_t*)destBits[level - 1] +
+            2 * ((size_t)destPitches[level - 1] * rect.y0 + (size_t)rect.x0 * blockBytes),
         (uint8_t*)destBits[level] + (size_t)destPitches[level] * rect.y0 + (size_t)rect.x0 * blockBytes,
     };
     Coord2u dims = {2 * (rect.x1 - rect.x0) * blockSize.x, 2 * (rect.y1 - rect.y0) * blockSize.y};
-    if ((uint64_t)dims.x << (level - 1) > destDims.x) dims.x = destDims.x >> (level - 1) ? destDims.x >> (level - 1) : 1;
-    if ((uint64_t)dims.y << (level - 1) > destDims.y) dims.y = destDims.y >> (level - 1) ? destDims.y >> (level - 1) : 1;
+    if ((uint64_t)dims.x << (level - 1) > destDims.x)
+        dims.x = destDims.x >> (level - 1) ? destDims.x >> (level - 1) : 1;
+    if ((uint64_t)dims.y << (level - 1) > destDims.y)
+        dims.y = destDims.y >> (level - 1) ? destDims.y >> (level - 1) : 1;
     const unsigned pitches[2] = {destPitches[level - 1], destPitches[level]};
     ImgMipBuild(region, destFormat, dims, pitches, 1, 2);
 }
 
-void ImgBltConvertRect(void* const* destBits, uint32_t* destPalette, unsigned destFormat, const Coord2u& destPos,
-                       const Coord2u& destDims, const unsigned* destPitches, const void* const* sourceBits,
-                       const uint32_t* sourcePalette, unsigned sourceFormat, const ImgRect& sourceRect,
-                       const Coord2u& sourceDims, const unsigned* sourcePitches, unsigned levels, uint32_t bltFlags,
-                       unsigned* passes) {
-    if (ImgFmtClassify(destFormat) & IMG_FMT_PALETTED) ASSERT(destPalette);
-    else destPalette = nullptr;
-    if (ImgFmtClassify(sourceFormat) & IMG_FMT_PALETTED) ASSERT(sourcePalette);
-    else sourcePalette = nullptr;
+void ImgBltConvertRect(void* const* destBits, uint32_t* destPalette, unsigned destFormat,
+                       const Coord2u& destPos, const Coord2u& destDims, const unsigned* destPitches,
+                       const void* const* sourceBits, const uint32_t* sourcePalette, unsigned sourceFormat,
+                       const ImgRect& sourceRect, const Coord2u& sourceDims, const unsigned* sourcePitches,
+                       unsigned levels, uint32_t bltFlags, unsigned* passes) {
+    if (ImgFmtClassify(destFormat) & IMG_FMT_PALETTED)
+        ASSERT(destPalette);
+    else
+        destPalette = nullptr;
+    if (ImgFmtClassify(sourceFormat) & IMG_FMT_PALETTED)
+        ASSERT(sourcePalette);
+    else
+        sourcePalette = nullptr;
     ASSERT(MathIsPow2(destDims.x));
     ASSERT(MathIsPow2(destDims.y));
     ASSERT(MathIsPow2(sourceDims.x));
@@ -100,8 +119,9 @@ void ImgBltConvertRect(void* const* destBits, uint32_t* destPalette, unsigned de
     ASSERT(!(sourceDims.y & sourceBlockMaskY));
 
     const uint32_t width = sourceRect.x1 - sourceRect.x0, height = sourceRect.y1 - sourceRect.y0;
-    const ImgRect destRect = {destPos.x, destPos.y, destPos.x + (width < destDims.x - destPos.x ? width : destDims.x - destPos.x),
-                              destPos.y + (height < destDims.y - destPos.y ? height : destDims.y - destPos.y)};
+    const ImgRect destRect = {
+        destPos.x, destPos.y, destPos.x + (width < destDims.x - destPos.x ? width : destDims.x - destPos.x),
+        destPos.y + (height < destDims.y - destPos.y ? height : destDims.y - destPos.y)};
     ASSERT(levels);
     ASSERT(!(destRect.x0 & destBlockMaskX));
     ASSERT(!(destRect.y0 & destBlockMaskY));
@@ -133,10 +153,14 @@ void ImgBltConvertRect(void* const* destBits, uint32_t* destPalette, unsigned de
     }
     uint8_t* inverse = destPalette ? ImgPalFindNearest(destPalette) : nullptr;
 
-    const unsigned destShiftX = (unsigned)std::countr_zero(destBlock.x), destShiftY = (unsigned)std::countr_zero(destBlock.y);
-    const unsigned sourceShiftX = (unsigned)std::countr_zero(sourceBlock.x), sourceShiftY = (unsigned)std::countr_zero(sourceBlock.y);
-    const Axis ax = {destRect.x0 >> destShiftX, destRect.x1 >> destShiftX, sourceRect.x0 >> sourceShiftX, destShiftX, sourceShiftX};
-    const Axis ay = {destRect.y0 >> destShiftY, destRect.y1 >> destShiftY, sourceRect.y0 >> sourceShiftY, destShiftY, sourceShiftY};
+    const unsigned destShiftX = (unsigned)std::countr_zero(destBlock.x),
+                   destShiftY = (unsigned)std::countr_zero(destBlock.y);
+    const unsigned sourceShiftX = (unsigned)std::countr_zero(sourceBlock.x),
+                   sourceShiftY = (unsigned)std::countr_zero(sourceBlock.y);
+    const Axis ax = {destRect.x0 >> destShiftX, destRect.x1 >> destShiftX, sourceRect.x0 >> sourceShiftX,
+                     destShiftX, sourceShiftX};
+    const Axis ay = {destRect.y0 >> destShiftY, destRect.y1 >> destShiftY, sourceRect.y0 >> sourceShiftY,
+                     destShiftY, sourceShiftY};
 
     unsigned level = 0;
     for (; level < levels; ++level) {
@@ -153,25 +177,33 @@ void ImgBltConvertRect(void* const* destBits, uint32_t* destPalette, unsigned de
         }
         ASSERT(destBits[level]);
         ASSERT(sourceBits[level]);
-        uint8_t* dest = (uint8_t*)destBits[level] + (size_t)dx * destBlockBytes + (size_t)dy * destPitches[level];
-        const uint8_t* source = (const uint8_t*)sourceBits[level] + (size_t)sx * sourceBlockBytes + (size_t)sy * sourcePitches[level];
+        uint8_t* dest =
+            (uint8_t*)destBits[level] + (size_t)dx * destBlockBytes + (size_t)dy * destPitches[level];
+        const uint8_t* source = (const uint8_t*)sourceBits[level] + (size_t)sx * sourceBlockBytes +
+                                (size_t)sy * sourcePitches[level];
         const Coord2u levelDims = {(x1d - dx) * destBlock.x, (y1d - dy) * destBlock.y};
         if (!passTwo) {
-            passOne->Convert(dest, destPalette, inverse, destPitches[level], source, sourcePalette, sourcePitches[level], levelDims);
+            passOne->Convert(dest, destPalette, inverse, destPitches[level], source, sourcePalette,
+                             sourcePitches[level], levelDims);
         } else {
-            passOne->Convert(scratch, nullptr, nullptr, levelDims.x * 4, source, sourcePalette, sourcePitches[level], levelDims);
-            passTwo->Convert(dest, destPalette, inverse, destPitches[level], scratch, nullptr, levelDims.x * 4, levelDims);
+            passOne->Convert(scratch, nullptr, nullptr, levelDims.x * 4, source, sourcePalette,
+                             sourcePitches[level], levelDims);
+            passTwo->Convert(dest, destPalette, inverse, destPitches[level], scratch, nullptr,
+                             levelDims.x * 4, levelDims);
         }
-        const ImgRect bands[4] = {{x0, y0, x1u, dy}, {x0, y1d, x1u, y1u}, {x0, dy, dx, y1d}, {x1d, dy, x1u, y1d}};
+        const ImgRect bands[4] = {
+            {x0, y0, x1u, dy}, {x0, y1d, x1u, y1u}, {x0, dy, dx, y1d}, {x1d, dy, x1u, y1d}};
         for (const ImgRect& band : bands)
             if (band.x1 > band.x0 && band.y1 > band.y0)
-                ImgBltRebuildRect(destBits, destFormat, destDims, destPitches, destBlock, destBlockBytes, band, level);
+                ImgBltRebuildRect(destBits, destFormat, destDims, destPitches, destBlock, destBlockBytes,
+                                  band, level);
     }
     // Rebuild mode: the rest of the chain from the level above.
     for (; level < levels; ++level) {
         const ImgRect rect = {Floor(ax.destStart, level), Floor(ay.destStart, level), Ceil(ax.destEnd, level),
                               Ceil(ay.destEnd, level)};
-        ImgBltRebuildRect(destBits, destFormat, destDims, destPitches, destBlock, destBlockBytes, rect, level);
+        ImgBltRebuildRect(destBits, destFormat, destDims, destPitches, destBlock, destBlockBytes, rect,
+                          level);
     }
     if (inverse) ImgPalFreeInverse(inverse);
     if (passes) *passes = passTwo ? 2 : 1;

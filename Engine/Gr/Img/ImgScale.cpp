@@ -11,8 +11,12 @@ namespace {
 
 // Weights of the taps at fraction t past the nearer tap (B2) and one further (B3); the taps before the
 // sample use the same functions at 1 - t, so t = 0.5 gives the same numbers on both sides.
-float B2(float t, float s) { return (s - 2) * t * t * t + (3 - 2 * s) * t * t + s * t; }
-float B3(float t, float s) { return s * t * t * t - s * t * t; }
+float B2(float t, float s) {
+    return (s - 2) * t * t * t + (3 - 2 * s) * t * t + s * t;
+}
+float B3(float t, float s) {
+    return s * t * t * t - s * t * t;
+}
 
 struct Taps {
     uint32_t index[4];
@@ -63,13 +67,16 @@ uint32_t Filter(const uint32_t* const* rows, const Taps& ty, const Taps& tx) {
     } else {
         // Why: weighting colour by alpha keeps transparent neighbours from darkening the edge.
         for (unsigned k = 0; k < 16; ++k)
-            for (unsigned c = 0; c < 3; ++c) sum[c] += w[k] * (float)PixA(p[k]) * (float)((p[k] >> (8 * c)) & 0xFF);
+            for (unsigned c = 0; c < 3; ++c)
+                sum[c] += w[k] * (float)PixA(p[k]) * (float)((p[k] >> (8 * c)) & 0xFF);
         for (float& s : sum) s /= clamped;
     }
     return a << 24 | Round255(sum[2]) << 16 | Round255(sum[1]) << 8 | Round255(sum[0]);
 }
 
-bool IsPow2(uint32_t v) { return v && !(v & (v - 1)); }
+bool IsPow2(uint32_t v) {
+    return v && !(v & (v - 1));
+}
 
 void ScaleHalving(uint32_t* dest, const Coord2u& destDims, const uint32_t* source, const Coord2u& sourceDims,
                   float sharpness) {
@@ -90,24 +97,28 @@ void ScaleHalving(uint32_t* dest, const Coord2u& destDims, const uint32_t* sourc
 
 } // namespace
 
-void ImgScaleBicubicGeneral(uint32_t* dest, const Coord2u& destDims, const uint32_t* source, const Coord2u& sourceDims,
-                            float sharpness) {
+void ImgScaleBicubicGeneral(uint32_t* dest, const Coord2u& destDims, const uint32_t* source,
+                            const Coord2u& sourceDims, float sharpness) {
     Taps* columns = (Taps*)MEM_ALLOC((unsigned)(sizeof(Taps) * destDims.x));
-    for (uint32_t x = 0; x < destDims.x; ++x) columns[x] = GeneralTaps(x, destDims.x, sourceDims.x, sharpness);
+    for (uint32_t x = 0; x < destDims.x; ++x)
+        columns[x] = GeneralTaps(x, destDims.x, sourceDims.x, sharpness);
     for (uint32_t y = 0; y < destDims.y; ++y) {
         const Taps ty = GeneralTaps(y, destDims.y, sourceDims.y, sharpness);
         const uint32_t* rows[4];
         for (unsigned k = 0; k < 4; ++k) rows[k] = source + (size_t)ty.index[k] * sourceDims.x;
-        for (uint32_t x = 0; x < destDims.x; ++x) dest[(size_t)y * destDims.x + x] = Filter(rows, ty, columns[x]);
+        for (uint32_t x = 0; x < destDims.x; ++x)
+            dest[(size_t)y * destDims.x + x] = Filter(rows, ty, columns[x]);
     }
     MemFree(columns);
 }
 
-void ImgScaleBicubic(uint32_t* dest, const Coord2u& destDims, const uint32_t* source, const Coord2u& sourceDims,
-                     float sharpness) {
+void ImgScaleBicubic(uint32_t* dest, const Coord2u& destDims, const uint32_t* source,
+                     const Coord2u& sourceDims, float sharpness) {
     ASSERT(destDims.x && destDims.y && sourceDims.x && sourceDims.y);
     const bool halving = IsPow2(destDims.x) && IsPow2(destDims.y) && sourceDims.x == 2 * destDims.x &&
                          sourceDims.y == 2 * destDims.y;
-    if (halving) ScaleHalving(dest, destDims, source, sourceDims, sharpness);
-    else ImgScaleBicubicGeneral(dest, destDims, source, sourceDims, sharpness);
+    if (halving)
+        ScaleHalving(dest, destDims, source, sourceDims, sharpness);
+    else
+        ImgScaleBicubicGeneral(dest, destDims, source, sourceDims, sharpness);
 }

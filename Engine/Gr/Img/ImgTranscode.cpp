@@ -1,6 +1,6 @@
 // ImgTranscode.cpp: converters from one DXT format to another, block by block. A block half the two formats
-// share is copied bit for bit; only the half that differs is computed. Also the blends between DXT formats and
-// DXT1's keep-colour member.
+// share is copied bit for bit; only the half that differs is computed. Also the blends between DXT formats
+// and DXT1's keep-colour member.
 #include "Engine/Gr/Img/ImgLocal.h"
 
 namespace {
@@ -17,10 +17,11 @@ void WalkBlocks(void* destBits, unsigned destPitch, const void* sourceBits, unsi
     }
 }
 
-#define IMG_TRANSCODER(name, DEST_BYTES, SOURCE_BYTES)                                                         \
-    void name(IMG_BLT_ARGS) {                                                                                  \
-        (void)destPalette, (void)inverse, (void)sourcePalette;                                                 \
-        WalkBlocks<DEST_BYTES, SOURCE_BYTES>(destBits, destPitch, sourceBits, sourcePitch, levelDims, name##Block); \
+#define IMG_TRANSCODER(name, DEST_BYTES, SOURCE_BYTES)                                                       \
+    void name(IMG_BLT_ARGS) {                                                                                \
+        (void)destPalette, (void)inverse, (void)sourcePalette;                                               \
+        WalkBlocks<DEST_BYTES, SOURCE_BYTES>(destBits, destPitch, sourceBits, sourcePitch, levelDims,        \
+                                             name##Block);                                                   \
     }
 
 // Explicit alpha half of 16 alphas (levels 0..15, one per pixel).
@@ -28,7 +29,9 @@ void StoreExplicit(uint8_t* half, const uint32_t* levels) {
     for (unsigned i = 0; i < 8; ++i) half[i] = (uint8_t)(levels[2 * i] | levels[2 * i + 1] << 4);
 }
 
-bool FourColour(const uint8_t* colorHalf) { return Load16(colorHalf) > Load16(colorHalf + 2); }
+bool FourColour(const uint8_t* colorHalf) {
+    return Load16(colorHalf) > Load16(colorHalf + 2);
+}
 
 // Pixels at index 3 of a three-colour half are its transparent ones: 1 per pixel, in a 16-bit mask.
 unsigned TransparentMask(const uint8_t* colorHalf) {
@@ -123,7 +126,9 @@ void Dxt3AlphaFromDxtaBlock(uint8_t* out, const uint8_t* in) {
     StoreExplicit(out, levels);
 }
 
-void Dxt5AlphaFromDxtaBlock(uint8_t* out, const uint8_t* in) { memcpy(out, in, 8); }
+void Dxt5AlphaFromDxtaBlock(uint8_t* out, const uint8_t* in) {
+    memcpy(out, in, 8);
+}
 
 // DXT1 onto DXT1 keeping the destination's colour: the source's index-3 pixels of a three-colour block turn
 // transparent; the destination's colour survives as its smaller endpoint.
@@ -156,12 +161,15 @@ IMG_TRANSCODER(Dxt1KeepColor, 8, 8)
 template <unsigned DEST, unsigned SOURCE, bool KEEP_ALPHA> void BlendBlock(uint8_t* out, const uint8_t* in) {
     const ImgDxtParams& sp = ImgDxtGetParams(SOURCE);
     const ImgDxtParams& dp = ImgDxtGetParams(DEST);
-    const ImgDxtKind kind = SOURCE == GR_FORMAT_DXT5 ? ImgDxtInterpAlphaTest(in) : ImgDxtExplicitAlphaTest(in);
+    const ImgDxtKind kind =
+        SOURCE == GR_FORMAT_DXT5 ? ImgDxtInterpAlphaTest(in) : ImgDxtExplicitAlphaTest(in);
     if (kind == DXT_KIND_TRANSPARENT) return;
     if (kind == DXT_KIND_OPAQUE) {
         if (DEST == GR_FORMAT_DXT3) {
-            if (KEEP_ALPHA) memcpy(out + 8, in + 8, 8);
-            else memcpy(out, in, 16);
+            if (KEEP_ALPHA)
+                memcpy(out + 8, in + 8, 8);
+            else
+                memcpy(out, in, 16);
             return;
         }
         // Onto a three-colour DXT1 block a copy would lose the destination's transparent pixels.
@@ -176,13 +184,16 @@ template <unsigned DEST, unsigned SOURCE, bool KEEP_ALPHA> void BlendBlock(uint8
     for (unsigned i = 0; i < 16; ++i) {
         const uint32_t f = ImgBlendLevel(PixA(s[i]));
         const uint8_t *take = g_alphaBlendTable[f], *keep = g_alphaBlendTable[15 - f];
-        const uint32_t scaledS = SOURCE == GR_FORMAT_DXT2 ? s[i] & 0xFFFFFF
-                                                         : PixMake(0, take[PixR(s[i])], take[PixG(s[i])], take[PixB(s[i])]);
+        const uint32_t scaledS = SOURCE == GR_FORMAT_DXT2
+                                     ? s[i] & 0xFFFFFF
+                                     : PixMake(0, take[PixR(s[i])], take[PixG(s[i])], take[PixB(s[i])]);
         const uint32_t scaledD = PixMake(0, keep[PixR(d[i])], keep[PixG(d[i])], keep[PixB(d[i])]);
         uint32_t alpha = PixA(d[i]);
         if (!KEEP_ALPHA) {
-            if (DEST == GR_FORMAT_DXT3) alpha = 17 * (f > alpha / 17 ? f : alpha / 17);
-            else alpha = alpha == 255 ? 255 : 17 * f;
+            if (DEST == GR_FORMAT_DXT3)
+                alpha = 17 * (f > alpha / 17 ? f : alpha / 17);
+            else
+                alpha = alpha == 255 ? 255 : 17 * f;
         }
         d[i] = alpha << 24 | ImgBltAddSaturate(scaledS, scaledD);
     }

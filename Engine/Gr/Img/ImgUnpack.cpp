@@ -9,7 +9,9 @@ namespace {
 constexpr unsigned UNPACK_SLOTS = 8;
 constinit TImgRegistry<ImgUnpacker, UNPACK_SLOTS> s_unpackRegistry = {};
 
-uint32_t KeyOf(unsigned format, unsigned mode) { return mode ? format << 1 : format; }
+uint32_t KeyOf(unsigned format, unsigned mode) {
+    return mode ? format << 1 : format;
+}
 
 // Mode 1 stretches the lower half of the range, mode 0 the upper half.
 template <unsigned MODE> uint32_t MapAlpha(uint32_t a) {
@@ -51,7 +53,8 @@ const CUnpackDxt5<0> s_unpackDxt5_0;
 
 } // namespace
 
-ImgUnpacker::ImgUnpacker(unsigned unpackFormat, unsigned unpackMode) : format(unpackFormat), mode(unpackMode) {
+ImgUnpacker::ImgUnpacker(unsigned unpackFormat, unsigned unpackMode)
+    : format(unpackFormat), mode(unpackMode) {
     ASSERT(!ImgUnpackerFind(unpackFormat, unpackMode));
     s_unpackRegistry.Add(this, KeyOf(unpackFormat, unpackMode));
 }
@@ -62,7 +65,9 @@ const ImgUnpacker* ImgUnpackerFind(unsigned format, unsigned mode) {
     return nullptr;
 }
 
-unsigned ImgUnpackerCount() { return s_unpackRegistry.count; }
+unsigned ImgUnpackerCount() {
+    return s_unpackRegistry.count;
+}
 
 void ImgUnpackApply(void* const* bits, unsigned format, const Coord2u& dims, unsigned levels, unsigned mode) {
     const ImgUnpacker* unpack = ImgUnpackerFind(format, mode);
@@ -79,7 +84,8 @@ unsigned ImgSampleDxt5(const void* bits, unsigned format, const Coord2u& dims, c
     ASSERT(format == GR_FORMAT_DXT5);
     ASSERT(dims.x && dims.y);
     ASSERT(uv.x >= 0 && uv.x <= 1 && uv.y >= 0 && uv.y <= 1);
-    const uint32_t x = MathFloorUnsigned((float)(dims.x - 1) * uv.x), y = MathFloorUnsigned((float)(dims.y - 1) * uv.y);
+    const uint32_t x = MathFloorUnsigned((float)(dims.x - 1) * uv.x),
+                   y = MathFloorUnsigned((float)(dims.y - 1) * uv.y);
     const uint8_t* half = (const uint8_t*)bits + 16 * ((size_t)(y / 4) * ((dims.x + 3) / 4) + x / 4);
     const unsigned t = (y % 4) * 4 + x % 4;
     const uint8_t* group = half + (t < 8 ? 2 : 5);

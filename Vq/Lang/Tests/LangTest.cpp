@@ -37,8 +37,10 @@ TEST_F(LangTest, ValidateFallsBackToATextLanguage) {
 }
 
 TEST_F(LangTest, NameTextIds) {
-    struct Case { uint32_t language, name, audio; };
-    const Case cases[] = {{0, 2563, 57796}, {7, 2570, 57803}, {8, 57795, 57804}, {9, 44179, 57805},
+    struct Case {
+        uint32_t language, name, audio;
+    };
+    const Case cases[] = {{0, 2563, 57796},   {7, 2570, 57803},  {8, 57795, 57804},   {9, 44179, 57805},
                           {10, 58781, 58782}, {17, 2572, 57806}, {11, 100298, 100298}};
     for (const Case& c : cases) {
         EXPECT_EQ(LangGetNameTextId(c.language), c.name) << c.language;

@@ -4,10 +4,10 @@
 #include "Base/Os/Win32/Exe/Exe.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
-#include "Vq/Param/ParamLocal.h"
-#include "Vq/Pref/PrefLocal.h"
 #include "Platform/Registry/PlatRegistry.h"
 #include "Platform/Registry/PlatRegistryLocal.h"
+#include "Vq/Param/ParamLocal.h"
+#include "Vq/Pref/PrefLocal.h"
 
 #include <gtest/gtest.h>
 
@@ -135,13 +135,28 @@ TEST(MainProcess, StartsAndShutsDownInOrderOnATerminationRequest) {
     EXPECT_EQ(CProgramFolder::Wait(pid), 0);
     EXPECT_TRUE(folder.Has("Vq.dat"));
     const std::vector<std::string> lines = folder.DebugLines();
-    EXPECT_TRUE(InOrder(lines, {"DownloadSetEnabled(1)", "DownloadStartup()", "TextSetSecureStrings(100298)",
-                                "ModelSetKeepBuildCache(1)", "DownloadAttachArchive(0, 0)", "DownloadTrackBegin(0, 0)",
-                                "Download progress: connecting", "CompositeInitialize()", "GcInitialize(6112)",
-                                "UiInitialize(", "SndLoadChannelConfig(175192)", "SndLoadReverbPresets(175191)",
-                                "SndInitialize(0)", "UiRootCreate()", "DnSplashDestroy()", "UiShutdown()",
-                                "AgentShutdown(1)", "GcShutdown()", "CompositeShutdown()", "ModelShutdown()",
-                                "SndShutdown()", "DownloadShutdown()"}))
+    EXPECT_TRUE(InOrder(lines, {"DownloadSetEnabled(1)",
+                                "DownloadStartup()",
+                                "TextSetSecureStrings(100298)",
+                                "ModelSetKeepBuildCache(1)",
+                                "DownloadAttachArchive(0, 0)",
+                                "DownloadTrackBegin(0, 0)",
+                                "Download progress: connecting",
+                                "CompositeInitialize()",
+                                "GcInitialize(6112)",
+                                "UiInitialize(",
+                                "SndLoadChannelConfig(175192)",
+                                "SndLoadReverbPresets(175191)",
+                                "SndInitialize(0)",
+                                "UiRootCreate()",
+                                "DnSplashDestroy()",
+                                "UiShutdown()",
+                                "AgentShutdown(1)",
+                                "GcShutdown()",
+                                "CompositeShutdown()",
+                                "ModelShutdown()",
+                                "SndShutdown()",
+                                "DownloadShutdown()"}))
         << folder.Log();
     EXPECT_TRUE(InOrder(lines, {"SndShutdown()", "DownloadShutdown()"}));
 }

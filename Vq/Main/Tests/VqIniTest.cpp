@@ -1,8 +1,8 @@
 // VqIniTest.cpp: the settings file: reads, setters, host entries and a file that is not there.
 #include "Vq/Main/VqIni.h"
 
-#include "Base/Services/Tests/ServicesTestSupport.h"
 #include "Base/Services/DnsName.h"
+#include "Base/Services/Tests/ServicesTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -29,10 +29,8 @@ struct ValueCase {
 
 TEST_F(ParamTest, ValuesComeAfterEqualsColonOrAsTheNextWord) {
     static const ValueCase cases[] = {
-        {u"-email=a@b.c -fps=31", u"a@b.c", 31},
-        {u"-email:a@b.c -fps:31", u"a@b.c", 31},
-        {u"-email a@b.c -fps 31", u"a@b.c", 31},
-        {u"/email a@b.c /fps 31", u"a@b.c", 31},
+        {u"-email=a@b.c -fps=31", u"a@b.c", 31},   {u"-email:a@b.c -fps:31", u"a@b.c", 31},
+        {u"-email a@b.c -fps 31", u"a@b.c", 31},   {u"/email a@b.c /fps 31", u"a@b.c", 31},
         {u"/email=a@b.c /fps:0x1f", u"a@b.c", 31},
     };
     for (const ValueCase& c : cases) {

@@ -20,7 +20,8 @@ Bytes Build(uint32_t location) {
 Bytes Section(const Bytes& block, char letter) {
     for (size_t at = 2; at + 3 <= block.size();) {
         const size_t length = block[at + 1] | block[at + 2] << 8;
-        if (block[at] == (uint8_t)letter) return Bytes(block.begin() + at + 3, block.begin() + at + 3 + length);
+        if (block[at] == (uint8_t)letter)
+            return Bytes(block.begin() + at + 3, block.begin() + at + 3 + length);
         at += 3 + length;
     }
     return {};
@@ -50,8 +51,13 @@ TEST_F(PrefTest, ValuesArePackedBySizeCode) {
     Initialize();
     const Bytes head = {0x08, 0x00, 0x00, 0x00, 0xEF, 0x03, 0x01, 0x00, 0x00, // n, presence by key
                         0x00, 0x00, 0x00, 0x49, 0x70, 0x49, 0x70};            // keys 24..32
-    struct Case { uint32_t vote; Bytes tail; };
-    const Case cases[] = {{7, {0x1C, 0x00}}, {8, {0x21, 0x00}}, {200, {0x22, 0x03, 0x00}},
+    struct Case {
+        uint32_t vote;
+        Bytes tail;
+    };
+    const Case cases[] = {{7, {0x1C, 0x00}},
+                          {8, {0x21, 0x00}},
+                          {200, {0x22, 0x03, 0x00}},
                           {40000, {0x03, 0x71, 0x02, 0x00, 0x00}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vote);
@@ -71,9 +77,10 @@ TEST_F(PrefTest, WindowsArePackedShortOrLong) {
     PrSetWindow(1, &longPair); // key 50
     const PrWindow hidden = {0x03, 5, 5, 5, 5};
     PrSetWindow(2, &hidden); // flags 3: counts as default, whatever its coordinates
-    const Bytes expected = {0x08, 0, 0, 0, 0, 0, 0, 0x06, 0,            // n, presence of keys 49 and 50
-                            0x63, 0x0A, 0x64, 0x14, 0x5A,               // short pairs
-                            0x09, 0xE8, 0x03, 0x00, 0x00, 0x38, 0xFF, 0x00, 0x00}; // long pairs
+    const Bytes expected = {
+        0x08, 0,    0,    0,    0,    0,    0,    0x06, 0,     // n, presence of keys 49 and 50
+        0x63, 0x0A, 0x64, 0x14, 0x5A,                          // short pairs
+        0x09, 0xE8, 0x03, 0x00, 0x00, 0x38, 0xFF, 0x00, 0x00}; // long pairs
     EXPECT_EQ(Section(Build(PREF_LOCATION_ACCT), 'w'), expected);
 }
 
@@ -105,8 +112,8 @@ void ChangeEveryRow(uint32_t location) {
         if (s_windowInfo[pref].location != location) continue;
         // Anchored low (bit 3) or high (bit 5) vertically; both pairs keep a non-negative extent.
         const bool low = pref % 2;
-        const PrWindow record = {0x45u | (low ? 0x08u : 0x20u), (float)pref, low ? -(float)pref : 700.0f + pref,
-                                 pref * 3.0f, 700};
+        const PrWindow record = {0x45u | (low ? 0x08u : 0x20u), (float)pref,
+                                 low ? -(float)pref : 700.0f + pref, pref * 3.0f, 700};
         PrSetWindow(pref, &record);
     }
     uint32_t keys[KEYS];
@@ -199,11 +206,10 @@ TEST_F(PrefTest, MalformedBlocksAreIgnoredOrReadUpToTheirBadSection) {
 TEST_F(PrefTest, AKeyIndexOf117StopsBeforeTheLaterSections) {
     Initialize();
     PrSetFlag(23, 0);
-    const Bytes block = {0x08, 0x00,
-                         'f', 0x03, 0x00, 0x01, 0x08, 0x08,                   // flag 23 set
-                         'K', 0x06, 0x00, 0x01, 0x00, 0x75, 0x00, 0x09, 0x00, // index 117
-                         's', 0x05, 0x00, 0x02, 0x41, 0x00, 0x00, 0x00,       // SlotOrder "A"
-                         'v', 0x00, 0x00, 'w', 0x00, 0x00};
+    const Bytes block = {0x08, 0x00, 'f',  0x03, 0x00, 0x01, 0x08, 0x08,       // flag 23 set
+                         'K',  0x06, 0x00, 0x01, 0x00, 0x75, 0x00, 0x09, 0x00, // index 117
+                         's',  0x05, 0x00, 0x02, 0x41, 0x00, 0x00, 0x00,       // SlotOrder "A"
+                         'v',  0x00, 0x00, 'w',  0x00, 0x00};
     EXPECT_EQ(PrReadBlock(PREF_LOCATION_ACCT, (uint32_t)block.size(), block.data()), 0u);
     EXPECT_EQ(PrGetFlag(23), 1u); // applied before the bad section
     EXPECT_EQ(PrGetString(PREF_STRING_SLOT_ORDER)[0], 0);

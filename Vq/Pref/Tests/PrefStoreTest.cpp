@@ -15,11 +15,13 @@ namespace {
 
 TEST_F(PrefTest, ValuesAreClampedByTheirRows) {
     Initialize();
-    struct Case { uint32_t pref, value, stored; };
+    struct Case {
+        uint32_t pref, value, stored;
+    };
     const Case cases[] = {
-        {PREF_VALUE_SCREEN_SIZE_X, 639, 640},   {PREF_VALUE_SCREEN_SIZE_X, 5000, 5000},
-        {PREF_VALUE_CAMERA_FOV, 120, 50},       {PREF_VALUE_CAMERA_FOV, 49, 50},
-        {PREF_VALUE_CAMERA_FOV, 80, 80},        {PREF_VALUE_WINDOW_SIZE_Y, 3, 20},
+        {PREF_VALUE_SCREEN_SIZE_X, 639, 640},      {PREF_VALUE_SCREEN_SIZE_X, 5000, 5000},
+        {PREF_VALUE_CAMERA_FOV, 120, 50},          {PREF_VALUE_CAMERA_FOV, 49, 50},
+        {PREF_VALUE_CAMERA_FOV, 80, 80},           {PREF_VALUE_WINDOW_SIZE_Y, 3, 20},
         {PREF_VALUE_FULLSCREEN_GAMMA, 0x38001, 0}, {PREF_VALUE_STORAGE_BAG_PAGE, 15, 0},
         {PREF_VALUE_WINDOW_POS_X, 0xFFFFFFFF, 0},
     };
@@ -32,9 +34,13 @@ TEST_F(PrefTest, ValuesAreClampedByTheirRows) {
 TEST_F(PrefTest, TheLanguageRowsHaveRulesOfTheirOwn) {
     LangSetSystemLanguageForTest(3);
     Initialize();
-    struct Case { uint32_t pref, value, stored; };
-    const Case cases[] = {{PREF_VALUE_LANGUAGE, 9, 9}, {PREF_VALUE_LANGUAGE, 17, 17},
-                          {PREF_VALUE_LANGUAGE_AUDIO, 5, 5}, {PREF_VALUE_MOBILE_UI_SCALE, (uint32_t)-1, (uint32_t)-1}};
+    struct Case {
+        uint32_t pref, value, stored;
+    };
+    const Case cases[] = {{PREF_VALUE_LANGUAGE, 9, 9},
+                          {PREF_VALUE_LANGUAGE, 17, 17},
+                          {PREF_VALUE_LANGUAGE_AUDIO, 5, 5},
+                          {PREF_VALUE_MOBILE_UI_SCALE, (uint32_t)-1, (uint32_t)-1}};
     for (const Case& c : cases) {
         PrSetValue(c.pref, c.value);
         EXPECT_EQ(PrGetValue(c.pref), c.stored) << c.pref << " " << c.value;
@@ -159,14 +165,16 @@ TEST_F(PrefTest, PlaybackMarksNothing) {
 }
 
 TEST_F(PrefTest, TheAdapterChoosesTheGraphicsDefaults) {
-    struct Case { uint32_t flags, mb; bool has; int32_t reflections, terrain, shadow; uint32_t post, lod; };
+    struct Case {
+        uint32_t flags, mb;
+        bool has;
+        int32_t reflections, terrain, shadow;
+        uint32_t post, lod;
+    };
     const Case cases[] = {
-        {0, 0, false, 0, 1, 1, 0, 2},
-        {0x100, 8, true, 0, 1, 1, 0, 2},
-        {0x100, 16, true, 0, 2, 1, 0, 1},
-        {0x100, 32, true, 2, 2, 1, 0, 0},
-        {0x8100, 33, true, 2, 3, 2, 0, 0},
-        {0x2008100, 64, true, 2, 3, 2, 1, 0},
+        {0, 0, false, 0, 1, 1, 0, 2},         {0x100, 8, true, 0, 1, 1, 0, 2},
+        {0x100, 16, true, 0, 2, 1, 0, 1},     {0x100, 32, true, 2, 2, 1, 0, 0},
+        {0x8100, 33, true, 2, 3, 2, 0, 0},    {0x2008100, 64, true, 2, 3, 2, 1, 0},
         {0x2008000, 64, true, 0, 1, 2, 1, 0},
     };
     for (const Case& c : cases) {

@@ -75,7 +75,8 @@ unsigned Replace(unsigned start, unsigned end, const wchar* chars, unsigned coun
 unsigned ReadString(uint32_t index, wchar* dest) {
     int bytes = PlatImeGet()->GetCompositionString(index, dest, MAX_COMP_CHARS * sizeof(wchar));
     if (bytes <= 0) return 0;
-    return (unsigned)bytes / sizeof(wchar) > MAX_COMP_CHARS ? MAX_COMP_CHARS : (unsigned)bytes / sizeof(wchar);
+    return (unsigned)bytes / sizeof(wchar) > MAX_COMP_CHARS ? MAX_COMP_CHARS
+                                                            : (unsigned)bytes / sizeof(wchar);
 }
 
 void ReadClauses(unsigned compStart, unsigned compChars) {
@@ -89,12 +90,15 @@ void ReadClauses(unsigned compStart, unsigned compChars) {
     for (unsigned i = 0; i + 1 < offsetCount; ++i) {
         // Why: the offsets come from the input method; a clause outside the composition is not kept.
         if (offsets[i] > offsets[i + 1] || offsets[i + 1] > compChars) {
-            LOG_ONCE(LOG_ERROR, "ImeWindowFilter: the input method's clause %u lies outside the composition; "
-                                "the clauses after it are left out", i);
+            LOG_ONCE(LOG_ERROR,
+                     "ImeWindowFilter: the input method's clause %u lies outside the composition; "
+                     "the clauses after it are left out",
+                     i);
             break;
         }
         const unsigned attr = offsets[i] < attrCount ? attrs[offsets[i]] : 6;
-        c.clauses[c.clauseCount++] = ImeClause{compStart + offsets[i], compStart + offsets[i + 1], attr <= 5 ? attr : 6};
+        c.clauses[c.clauseCount++] =
+            ImeClause{compStart + offsets[i], compStart + offsets[i + 1], attr <= 5 ? attr : 6};
     }
 }
 
@@ -139,9 +143,10 @@ void* BuildComposition() {
     const Composition& c = *s_ime.comp;
     const unsigned textBytes = c.text.Count() * sizeof(wchar);
     const unsigned clauseBytes = c.clauseCount * sizeof(ImeClause);
-    uint8_t* block = (uint8_t*)MemAlloc(sizeof(ImeCompositionHdr) + textBytes + clauseBytes, 0, __FILE__, __LINE__);
-    *(ImeCompositionHdr*)block = ImeCompositionHdr{c.start, c.end, c.caret, c.composing, c.korean, c.clauseCount,
-                                                   textBytes, clauseBytes};
+    uint8_t* block =
+        (uint8_t*)MemAlloc(sizeof(ImeCompositionHdr) + textBytes + clauseBytes, 0, __FILE__, __LINE__);
+    *(ImeCompositionHdr*)block = ImeCompositionHdr{c.start,  c.end,         c.caret,   c.composing,
+                                                   c.korean, c.clauseCount, textBytes, clauseBytes};
     MemCopy(block + sizeof(ImeCompositionHdr), c.text.Ptr(), textBytes);
     if (clauseBytes) MemCopy(block + sizeof(ImeCompositionHdr) + textBytes, c.clauses, clauseBytes);
     return block;
@@ -190,7 +195,8 @@ void* BuildCandidates() {
     }
     if (count > IME_MAX_CANDIDATES) count = IME_MAX_CANDIDATES;
 
-    ImeCandidateRecord* record = (ImeCandidateRecord*)MemAlloc(sizeof(ImeCandidateRecord), 2, __FILE__, __LINE__);
+    ImeCandidateRecord* record =
+        (ImeCandidateRecord*)MemAlloc(sizeof(ImeCandidateRecord), 2, __FILE__, __LINE__);
     const bool noSelection = s_ime.lang == IME_LANG_KOR ||
                              ((s_ime.lang == IME_LANG_CHT || s_ime.lang == IME_LANG_CHS) && !IDENTITY_KNOWN);
     record->vertical = s_ime.vertical;
@@ -218,11 +224,16 @@ unsigned Indicator() {
     if (s_ime.lang == IME_LANG_CHS) {
         if (device >= 1 && device <= 5) return device;
         switch (device) {
-        case 14: return 6;
-        case 16: return 4;
-        case 33: return 7;
-        case 34: return 8;
-        default: return 0;
+        case 14:
+            return 6;
+        case 16:
+            return 4;
+        case 33:
+            return 7;
+        case 34:
+            return 8;
+        default:
+            return 0;
         }
     }
     return 1;
@@ -272,8 +283,10 @@ bool FilterNotify(OsWinMsg* record) {
     case IMN_CLOSESTATUSWINDOW:
     case IMN_OPENSTATUSWINDOW:
     case IMN_SETCONVERSIONMODE:
-    case IMN_SETOPENSTATUS: return false;
-    default: return true;
+    case IMN_SETOPENSTATUS:
+        return false;
+    default:
+        return true;
     }
 }
 
@@ -282,10 +295,10 @@ struct EatRow {
     unsigned vk;
 };
 constexpr EatRow s_eat[] = {
-    {1, 0, VK_BACK}, {1, 0, '8'},         {1, 0, 'Y'},         {1, 0, VK_SPACE},    {1, 0, VK_DELETE},
-    {0, 0, VK_APPS}, {0, 0, VK_F1 + 1},   {0, 0, VK_F1 + 2},   {0, 0, VK_F1 + 3},   {0, 0, VK_F1 + 4},
-    {0, 1, VK_F1 + 5}, {1, 0, VK_F1 + 6}, {0, 1, VK_F1 + 6},   {0, 1, VK_F1 + 7},   {1, 0, VK_F1 + 8},
-    {1, 0, VK_F10},  {1, 1, VK_F10},      {1, 0, VK_F11},      {1, 0, VK_F12},
+    {1, 0, VK_BACK},   {1, 0, '8'},       {1, 0, 'Y'},       {1, 0, VK_SPACE},  {1, 0, VK_DELETE},
+    {0, 0, VK_APPS},   {0, 0, VK_F1 + 1}, {0, 0, VK_F1 + 2}, {0, 0, VK_F1 + 3}, {0, 0, VK_F1 + 4},
+    {0, 1, VK_F1 + 5}, {1, 0, VK_F1 + 6}, {0, 1, VK_F1 + 6}, {0, 1, VK_F1 + 7}, {1, 0, VK_F1 + 8},
+    {1, 0, VK_F10},    {1, 1, VK_F10},    {1, 0, VK_F11},    {1, 0, VK_F12},
 };
 
 } // namespace
@@ -293,10 +306,14 @@ constexpr EatRow s_eat[] = {
 unsigned ImeGetLanguage(unsigned languageId) {
     const unsigned primary = languageId & 0x3FF, sub = languageId >> 10;
     switch (primary) {
-    case 4: return sub == 1 ? IME_LANG_CHT : sub == 2 ? IME_LANG_CHS : IME_LANG_NONE;
-    case 17: return IME_LANG_JPN;
-    case 18: return IME_LANG_KOR;
-    default: return IME_LANG_NONE;
+    case 4:
+        return sub == 1 ? IME_LANG_CHT : sub == 2 ? IME_LANG_CHS : IME_LANG_NONE;
+    case 17:
+        return IME_LANG_JPN;
+    case 18:
+        return IME_LANG_KOR;
+    default:
+        return IME_LANG_NONE;
     }
 }
 
@@ -332,13 +349,19 @@ void ImeShutdown(HPlatWindow) {
 bool ImeWindowFilter(OsWinMsg* record) {
     if (!s_ime.comp) return false;
     switch (record->message) {
-    case WM_IME_COMPOSITION: UpdateComposition(record->lParam); return true;
+    case WM_IME_COMPOSITION:
+        UpdateComposition(record->lParam);
+        return true;
     case WM_INPUTLANGCHANGE:
     case WM_IME_STARTCOMPOSITION:
-    case WM_IME_ENDCOMPOSITION: return true;
-    case WM_IME_SETCONTEXT: return (PlatWindowGetFlags(record->window) & PLAT_WINDOW_FULLSCREEN) != 0;
-    case WM_IME_NOTIFY: return FilterNotify(record);
-    default: return false;
+    case WM_IME_ENDCOMPOSITION:
+        return true;
+    case WM_IME_SETCONTEXT:
+        return (PlatWindowGetFlags(record->window) & PLAT_WINDOW_FULLSCREEN) != 0;
+    case WM_IME_NOTIFY:
+        return FilterNotify(record);
+    default:
+        return false;
     }
 }
 
@@ -365,16 +388,28 @@ bool ImeTranslate(const OsWinMsg& record, OsMsg* msg) {
         return true;
     case WM_IME_NOTIFY:
         switch (record.wParam) {
-        case IMN_CHANGECANDIDATE: return WithData(record, msg, OS_MSG_IME_CAND_CHANGE);
-        case IMN_OPENCANDIDATE: return WithData(record, msg, OS_MSG_IME_CAND_OPEN);
-        case IMN_CLOSECANDIDATE: msg->type = OS_MSG_IME_CAND_CLOSE; return true;
+        case IMN_CHANGECANDIDATE:
+            return WithData(record, msg, OS_MSG_IME_CAND_CHANGE);
+        case IMN_OPENCANDIDATE:
+            return WithData(record, msg, OS_MSG_IME_CAND_OPEN);
+        case IMN_CLOSECANDIDATE:
+            msg->type = OS_MSG_IME_CAND_CLOSE;
+            return true;
         case IMN_SETCONVERSIONMODE:
-        case IMN_SETOPENSTATUS: Status(false, msg); return true;
-        case IMN_PRIVATE: return WithData(record, msg, OS_MSG_IME_READING);
-        default: MemFree(record.data); return false;
+        case IMN_SETOPENSTATUS:
+            Status(false, msg);
+            return true;
+        case IMN_PRIVATE:
+            return WithData(record, msg, OS_MSG_IME_READING);
+        default:
+            MemFree(record.data);
+            return false;
         }
-    case WM_OS_IME_READING: return WithData(record, msg, OS_MSG_IME_READING);
-    default: MemFree(record.data); return false;
+    case WM_OS_IME_READING:
+        return WithData(record, msg, OS_MSG_IME_READING);
+    default:
+        MemFree(record.data);
+        return false;
     }
 }
 
@@ -386,13 +421,23 @@ bool ImeTranslateApp(const OsWinMsg& record, OsMsg* msg) {
         MemFree(record.data);
         return true;
     }
-    case WM_OS_IME_COMPOSITION: return WithData(record, msg, OS_MSG_IME_COMPOSITION);
-    case WM_OS_IME_CAND_OPEN: return WithData(record, msg, OS_MSG_IME_CAND_OPEN);
-    case WM_OS_IME_CAND_CHANGE: return WithData(record, msg, OS_MSG_IME_CAND_CHANGE);
-    case WM_OS_IME_READING_POST: return WithData(record, msg, OS_MSG_IME_READING);
-    case WM_OS_IME_CAND_CLOSE: msg->type = OS_MSG_IME_CAND_CLOSE; break;
-    case WM_OS_IME_READING_CLOSE: msg->type = OS_MSG_IME_READING_CLOSE; break;
-    default: MemFree(record.data); return false;
+    case WM_OS_IME_COMPOSITION:
+        return WithData(record, msg, OS_MSG_IME_COMPOSITION);
+    case WM_OS_IME_CAND_OPEN:
+        return WithData(record, msg, OS_MSG_IME_CAND_OPEN);
+    case WM_OS_IME_CAND_CHANGE:
+        return WithData(record, msg, OS_MSG_IME_CAND_CHANGE);
+    case WM_OS_IME_READING_POST:
+        return WithData(record, msg, OS_MSG_IME_READING);
+    case WM_OS_IME_CAND_CLOSE:
+        msg->type = OS_MSG_IME_CAND_CLOSE;
+        break;
+    case WM_OS_IME_READING_CLOSE:
+        msg->type = OS_MSG_IME_READING_CLOSE;
+        break;
+    default:
+        MemFree(record.data);
+        return false;
     }
     MemFree(record.data);
     return true;
@@ -441,15 +486,24 @@ void ImeCommand(unsigned command, uint32_t a, uint32_t b) {
         ime->SetEnabled(s_ime.window, true);
         s_ime.enabled = true;
         break;
-    case IME_CMD_CLOSE_CANDIDATES: ime->Notify(NI_CLOSECANDIDATE, b, 0); break;
-    case IME_CMD_SELECT_CANDIDATE: ime->Notify(NI_SELECTCANDIDATESTR, b, a); break;
+    case IME_CMD_CLOSE_CANDIDATES:
+        ime->Notify(NI_CLOSECANDIDATE, b, 0);
+        break;
+    case IME_CMD_SELECT_CANDIDATE:
+        ime->Notify(NI_SELECTCANDIDATESTR, b, a);
+        break;
     case IME_CMD_SELECT_AND_PAGE:
         ime->Notify(NI_SELECTCANDIDATESTR, b, a);
         ime->Notify(NI_SETCANDIDATE_PAGESTART, b, a);
         break;
-    case IME_CMD_CANCEL_COMPOSITION: ime->Notify(NI_COMPOSITIONSTR, CPS_CANCEL, 0); break;
-    case IME_CMD_COMPLETE_COMPOSITION: ime->Notify(NI_COMPOSITIONSTR, CPS_COMPLETE, 0); break;
-    default: ASSERT_NO_CASE(command);
+    case IME_CMD_CANCEL_COMPOSITION:
+        ime->Notify(NI_COMPOSITIONSTR, CPS_CANCEL, 0);
+        break;
+    case IME_CMD_COMPLETE_COMPOSITION:
+        ime->Notify(NI_COMPOSITIONSTR, CPS_COMPLETE, 0);
+        break;
+    default:
+        ASSERT_NO_CASE(command);
     }
 }
 

@@ -22,7 +22,7 @@ enum EImeLang : unsigned {
 struct ImeCompositionHdr {
     uint32_t start, end, caret; // composition range and caret, characters
     uint32_t composing;
-    uint32_t korean;            // the composition is one Korean syllable shown as a block
+    uint32_t korean; // the composition is one Korean syllable shown as a block
     uint32_t clauseCount;
     uint32_t textBytes;
     uint32_t clauseBytes;
@@ -42,7 +42,7 @@ constexpr unsigned IME_MAX_CANDIDATES = 10;
 constexpr unsigned IME_CANDIDATE_CHARS = 255;
 struct ImeCandidateRecord {
     uint32_t vertical;
-    uint32_t total;       // entries in the list
+    uint32_t total; // entries in the list
     uint32_t listFlag;
     int32_t selected;     // -1: none to show
     uint32_t first;       // index of the first shown entry
@@ -66,9 +66,9 @@ static_assert(sizeof(ImeReadingHdr) == 16, "reading header layout");
 enum EImeCommand : unsigned {
     IME_CMD_DISABLE = 0,
     IME_CMD_ENABLE = 1,
-    IME_CMD_CLOSE_CANDIDATES = 2,  // b = list
-    IME_CMD_SELECT_CANDIDATE = 3,  // a = candidate, b = list
-    IME_CMD_SELECT_AND_PAGE = 4,   // a = candidate, b = list
+    IME_CMD_CLOSE_CANDIDATES = 2, // b = list
+    IME_CMD_SELECT_CANDIDATE = 3, // a = candidate, b = list
+    IME_CMD_SELECT_AND_PAGE = 4,  // a = candidate, b = list
     IME_CMD_CANCEL_COMPOSITION = 5,
     IME_CMD_COMPLETE_COMPOSITION = 6,
 };
@@ -76,31 +76,31 @@ enum EImeCommand : unsigned {
 // Everything below runs on the render window's thread.
 
 // Before the render window exists: sets up the layer (the text-services framework, when usable, first).
-void     ImeInit();
+void ImeInit();
 // Attaches the layer to the render window; input stays off until IME_CMD_ENABLE.
-void     ImeAttach(HPlatWindow window);
+void ImeAttach(HPlatWindow window);
 // From the window's destruction: turns input off and frees the layer's state.
-void     ImeShutdown(HPlatWindow window);
+void ImeShutdown(HPlatWindow window);
 // Every message before it is queued; may attach a record to *record. True: the window procedure must not
 // pass the message on.
-bool     ImeWindowFilter(OsWinMsg* record);
+bool ImeWindowFilter(OsWinMsg* record);
 // The input-method messages into *msg (true when one results). Takes over the record's data block:
 // handed on in msg->data or freed.
-bool     ImeTranslate(const OsWinMsg& record, OsMsg* msg);
+bool ImeTranslate(const OsWinMsg& record, OsMsg* msg);
 // The private messages WM_OS_MSG .. WM_OS_IME_READING_CLOSE, likewise.
-bool     ImeTranslateApp(const OsWinMsg& record, OsMsg* msg);
+bool ImeTranslateApp(const OsWinMsg& record, OsMsg* msg);
 // Waits for and takes the next window message; false when it is WM_QUIT. *eaten: the input method keeps
 // the key, so it is neither translated nor dispatched.
-bool     ImeGetMessage(PlatMsg* msg, bool* eaten);
+bool ImeGetMessage(PlatMsg* msg, bool* eaten);
 // The focused edit control's text (chars characters, a terminator may follow), selection and rectangle (in
 // the window's client pixels; the system's input method places its windows beside it).
-void     ImeSetText(const wchar* text, unsigned chars);
-void     ImeSetSelection(unsigned caret, unsigned start, unsigned end);
-void     ImeSetTextRect(int left, int top, int right, int bottom);
+void ImeSetText(const wchar* text, unsigned chars);
+void ImeSetSelection(unsigned caret, unsigned start, unsigned end);
+void ImeSetTextRect(int left, int top, int right, int bottom);
 // EImeCommand with its arguments; another command is a fatal assertion.
-void     ImeCommand(unsigned command, uint32_t a, uint32_t b);
-void     ImeSetDisplayMode(bool flag);
+void ImeCommand(unsigned command, uint32_t a, uint32_t b);
+void ImeSetDisplayMode(bool flag);
 // EImeLang of a language id. Pure.
 unsigned ImeGetLanguage(unsigned languageId);
 // Whether the input method keeps the key (virtual key with exactly these modifiers). Pure.
-bool     ImeIsKeyEaten(unsigned vk, bool ctrl, bool shift);
+bool ImeIsKeyEaten(unsigned vk, bool ctrl, bool shift);

@@ -23,26 +23,117 @@ struct KeyRow {
 
 constexpr uint32_t X = VK_EXTENDED;
 constexpr KeyRow OsInputKeyTable[] = {
-    {'A', 65}, {'B', 66}, {'C', 67}, {'D', 68}, {'E', 69}, {'F', 70}, {'G', 71}, {'H', 72}, {'I', 73},
-    {'J', 74}, {'K', 75}, {'L', 76}, {'M', 77}, {'N', 78}, {'O', 79}, {'P', 80}, {'Q', 81}, {'R', 82},
-    {'S', 83}, {'T', 84}, {'U', 85}, {'V', 86}, {'W', 87}, {'X', 88}, {'Y', 89}, {'Z', 90},
-    {'0', 48}, {'1', 49}, {'2', 50}, {'3', 51}, {'4', 52}, {'5', 53}, {'6', 54}, {'7', 55}, {'8', 56},
+    {'A', 65},
+    {'B', 66},
+    {'C', 67},
+    {'D', 68},
+    {'E', 69},
+    {'F', 70},
+    {'G', 71},
+    {'H', 72},
+    {'I', 73},
+    {'J', 74},
+    {'K', 75},
+    {'L', 76},
+    {'M', 77},
+    {'N', 78},
+    {'O', 79},
+    {'P', 80},
+    {'Q', 81},
+    {'R', 82},
+    {'S', 83},
+    {'T', 84},
+    {'U', 85},
+    {'V', 86},
+    {'W', 87},
+    {'X', 88},
+    {'Y', 89},
+    {'Z', 90},
+    {'0', 48},
+    {'1', 49},
+    {'2', 50},
+    {'3', 51},
+    {'4', 52},
+    {'5', 53},
+    {'6', 54},
+    {'7', 55},
+    {'8', 56},
     {'9', 57},
-    {VK_NUMPAD0, 95}, {VK_NUMPAD0 + 1, 96}, {VK_NUMPAD0 + 2, 97}, {VK_NUMPAD0 + 3, 98},
-    {VK_NUMPAD0 + 4, 99}, {VK_NUMPAD0 + 5, 100}, {VK_NUMPAD0 + 6, 101}, {VK_NUMPAD0 + 7, 102},
-    {VK_NUMPAD0 + 8, 103}, {VK_NUMPAD0 + 9, 104},
-    {VK_F1, 32}, {VK_F1 + 1, 33}, {VK_F1 + 2, 34}, {VK_F1 + 3, 35}, {VK_F1 + 4, 36}, {VK_F1 + 5, 37},
-    {VK_F1 + 6, 38}, {VK_F1 + 7, 39}, {VK_F1 + 8, 40}, {VK_F1 + 9, 41}, {VK_F1 + 10, 42}, {VK_F1 + 11, 43},
-    {VK_BACK, 18}, {VK_CAPITAL, 5}, {VK_CONTROL, 1}, {VK_ESCAPE, 9}, {VK_MENU, 0}, {VK_RETURN, 20},
-    {VK_SHIFT, 2}, {VK_SPACE, 21}, {VK_TAB, 22}, {VK_KANA, 112}, {VK_KANJI, 113},
-    {VK_ADD, 91}, {VK_CLEAR, 100}, {VK_DECIMAL, 92}, {VK_DELETE, 92}, {VK_DOWN, 97}, {VK_DIVIDE, 93},
-    {VK_END, 96}, {VK_HOME, 102}, {VK_INSERT, 95}, {VK_LEFT, 99}, {VK_MULTIPLY, 94}, {VK_NEXT, 98},
-    {VK_PRIOR, 104}, {VK_RIGHT, 101}, {VK_SUBTRACT, 106}, {VK_UP, 103},
-    {VK_OEM_1, 14}, {VK_OEM_PLUS, 8}, {VK_OEM_COMMA, 6}, {VK_OEM_MINUS, 7}, {VK_OEM_PERIOD, 12},
-    {VK_OEM_2, 15}, {VK_OEM_3, 17}, {VK_OEM_4, 10}, {VK_OEM_5, 4}, {VK_OEM_6, 13}, {VK_OEM_7, 3},
-    {X | VK_DELETE, 19}, {X | VK_OEM_2, 93}, {X | VK_DOWN, 28}, {X | VK_END, 23}, {X | VK_HOME, 24},
-    {X | VK_INSERT, 25}, {X | VK_LEFT, 29}, {X | VK_NEXT, 26}, {X | VK_NUMLOCK, 11}, {X | VK_PRIOR, 27},
-    {X | VK_RETURN, 105}, {X | VK_RIGHT, 30}, {X | VK_UP, 31}, {X | VK_CONTROL, 115}, {X | VK_MENU, 114},
+    {VK_NUMPAD0, 95},
+    {VK_NUMPAD0 + 1, 96},
+    {VK_NUMPAD0 + 2, 97},
+    {VK_NUMPAD0 + 3, 98},
+    {VK_NUMPAD0 + 4, 99},
+    {VK_NUMPAD0 + 5, 100},
+    {VK_NUMPAD0 + 6, 101},
+    {VK_NUMPAD0 + 7, 102},
+    {VK_NUMPAD0 + 8, 103},
+    {VK_NUMPAD0 + 9, 104},
+    {VK_F1, 32},
+    {VK_F1 + 1, 33},
+    {VK_F1 + 2, 34},
+    {VK_F1 + 3, 35},
+    {VK_F1 + 4, 36},
+    {VK_F1 + 5, 37},
+    {VK_F1 + 6, 38},
+    {VK_F1 + 7, 39},
+    {VK_F1 + 8, 40},
+    {VK_F1 + 9, 41},
+    {VK_F1 + 10, 42},
+    {VK_F1 + 11, 43},
+    {VK_BACK, 18},
+    {VK_CAPITAL, 5},
+    {VK_CONTROL, 1},
+    {VK_ESCAPE, 9},
+    {VK_MENU, 0},
+    {VK_RETURN, 20},
+    {VK_SHIFT, 2},
+    {VK_SPACE, 21},
+    {VK_TAB, 22},
+    {VK_KANA, 112},
+    {VK_KANJI, 113},
+    {VK_ADD, 91},
+    {VK_CLEAR, 100},
+    {VK_DECIMAL, 92},
+    {VK_DELETE, 92},
+    {VK_DOWN, 97},
+    {VK_DIVIDE, 93},
+    {VK_END, 96},
+    {VK_HOME, 102},
+    {VK_INSERT, 95},
+    {VK_LEFT, 99},
+    {VK_MULTIPLY, 94},
+    {VK_NEXT, 98},
+    {VK_PRIOR, 104},
+    {VK_RIGHT, 101},
+    {VK_SUBTRACT, 106},
+    {VK_UP, 103},
+    {VK_OEM_1, 14},
+    {VK_OEM_PLUS, 8},
+    {VK_OEM_COMMA, 6},
+    {VK_OEM_MINUS, 7},
+    {VK_OEM_PERIOD, 12},
+    {VK_OEM_2, 15},
+    {VK_OEM_3, 17},
+    {VK_OEM_4, 10},
+    {VK_OEM_5, 4},
+    {VK_OEM_6, 13},
+    {VK_OEM_7, 3},
+    {X | VK_DELETE, 19},
+    {X | VK_OEM_2, 93},
+    {X | VK_DOWN, 28},
+    {X | VK_END, 23},
+    {X | VK_HOME, 24},
+    {X | VK_INSERT, 25},
+    {X | VK_LEFT, 29},
+    {X | VK_NEXT, 26},
+    {X | VK_NUMLOCK, 11},
+    {X | VK_PRIOR, 27},
+    {X | VK_RETURN, 105},
+    {X | VK_RIGHT, 30},
+    {X | VK_UP, 31},
+    {X | VK_CONTROL, 115},
+    {X | VK_MENU, 114},
 };
 constexpr unsigned KEY_ROWS = arrsize(OsInputKeyTable);
 static_assert(KEY_ROWS == 111, "the key table has 111 rows");
@@ -56,7 +147,8 @@ struct KeyTables {
 constexpr KeyTables MakeKeyTables() {
     KeyTables tables{};
     for (unsigned i = 0; i < KEY_ROWS; ++i) tables.byVk[i] = tables.byKey[i] = OsInputKeyTable[i];
-    std::sort(tables.byVk, tables.byVk + KEY_ROWS, [](const KeyRow& a, const KeyRow& b) { return a.vk < b.vk; });
+    std::sort(tables.byVk, tables.byVk + KEY_ROWS,
+              [](const KeyRow& a, const KeyRow& b) { return a.vk < b.vk; });
     std::sort(tables.byKey, tables.byKey + KEY_ROWS,
               [](const KeyRow& a, const KeyRow& b) { return a.key != b.key ? a.key < b.key : a.vk < b.vk; });
     return tables;
@@ -74,7 +166,7 @@ struct InputState {
     unsigned buttonsHeld; // bit per mouse button pressed in a window of the program and not released
     bool relative;
     HPlatWindow relativeWindow;
-    int savedX, savedY;   // cursor when relative mode began, screen pixels
+    int savedX, savedY;     // cursor when relative mode began, screen pixels
     int lastAbsX, lastAbsY; // last absolute raw position, 0..65535
     unsigned screenW, screenH;
     bool tracking;
@@ -200,15 +292,39 @@ bool TranslateButton(const OsWinMsg& record, OsMsg* msg) {
     unsigned button;
     bool up = false, doubleClick = false;
     switch (record.message) {
-    case WM_LBUTTONDOWN: button = 0; break;
-    case WM_LBUTTONUP: button = 0; up = true; break;
-    case WM_LBUTTONDBLCLK: button = 0; doubleClick = true; break;
-    case WM_MBUTTONDOWN: button = 1; break;
-    case WM_MBUTTONUP: button = 1; up = true; break;
-    case WM_MBUTTONDBLCLK: button = 1; doubleClick = true; break;
-    case WM_RBUTTONDOWN: button = 2; break;
-    case WM_RBUTTONUP: button = 2; up = true; break;
-    case WM_RBUTTONDBLCLK: button = 2; doubleClick = true; break;
+    case WM_LBUTTONDOWN:
+        button = 0;
+        break;
+    case WM_LBUTTONUP:
+        button = 0;
+        up = true;
+        break;
+    case WM_LBUTTONDBLCLK:
+        button = 0;
+        doubleClick = true;
+        break;
+    case WM_MBUTTONDOWN:
+        button = 1;
+        break;
+    case WM_MBUTTONUP:
+        button = 1;
+        up = true;
+        break;
+    case WM_MBUTTONDBLCLK:
+        button = 1;
+        doubleClick = true;
+        break;
+    case WM_RBUTTONDOWN:
+        button = 2;
+        break;
+    case WM_RBUTTONUP:
+        button = 2;
+        up = true;
+        break;
+    case WM_RBUTTONDBLCLK:
+        button = 2;
+        doubleClick = true;
+        break;
     default:
         button = (record.wParam >> 16) == 1 ? 3 : 4;
         up = record.message == WM_XBUTTONUP;
@@ -247,7 +363,8 @@ bool TranslateTouch(const OsWinMsg& record, OsMsg* msg, uint32_t type) {
 
 unsigned OsInputKeyFromVk(uint32_t vk) {
     const KeyRow* end = s_keys.byVk + KEY_ROWS;
-    const KeyRow* row = std::lower_bound(s_keys.byVk, end, vk, [](const KeyRow& r, uint32_t v) { return r.vk < v; });
+    const KeyRow* row =
+        std::lower_bound(s_keys.byVk, end, vk, [](const KeyRow& r, uint32_t v) { return r.vk < v; });
     return row != end && row->vk == vk ? row->key : OS_KEY_UNKNOWN;
 }
 
@@ -288,9 +405,15 @@ bool OsInputTranslate(const OsWinMsg& record, OsMsg* msg) {
         msg->type = OS_MSG_ACTIVATE;
         msg->a = (record.wParam & 0xFFFF) ? 1 : 0;
         return true;
-    case WM_SETFOCUS: msg->type = OS_MSG_SET_FOCUS; return true;
-    case WM_KILLFOCUS: msg->type = OS_MSG_KILL_FOCUS; return true;
-    case WM_CLOSE: PlatWindowDestroy(record.window); return false;
+    case WM_SETFOCUS:
+        msg->type = OS_MSG_SET_FOCUS;
+        return true;
+    case WM_KILLFOCUS:
+        msg->type = OS_MSG_KILL_FOCUS;
+        return true;
+    case WM_CLOSE:
+        PlatWindowDestroy(record.window);
+        return false;
     case WM_ACTIVATEAPP:
         msg->type = OS_MSG_ACTIVATE_APP;
         msg->a = record.wParam;
@@ -301,14 +424,16 @@ bool OsInputTranslate(const OsWinMsg& record, OsMsg* msg) {
     case WM_IME_COMPOSITION:
     case WM_IME_SETCONTEXT:
     case WM_IME_NOTIFY:
-    case WM_OS_IME_READING: return ImeTranslate(record, msg);
+    case WM_OS_IME_READING:
+        return ImeTranslate(record, msg);
     case WM_OS_MSG:
     case WM_OS_IME_COMPOSITION:
     case WM_OS_IME_CAND_OPEN:
     case WM_OS_IME_CAND_CHANGE:
     case WM_OS_IME_CAND_CLOSE:
     case WM_OS_IME_READING_POST:
-    case WM_OS_IME_READING_CLOSE: return ImeTranslateApp(record, msg);
+    case WM_OS_IME_READING_CLOSE:
+        return ImeTranslateApp(record, msg);
     case WM_DISPLAYCHANGE:
         s_in.screenW = record.lParam & 0xFFFF;
         s_in.screenH = record.lParam >> 16;
@@ -316,7 +441,8 @@ bool OsInputTranslate(const OsWinMsg& record, OsMsg* msg) {
     case WM_KEYDOWN:
     case WM_KEYUP:
     case WM_SYSKEYDOWN:
-    case WM_SYSKEYUP: return OsInputTranslateKey(record, msg);
+    case WM_SYSKEYUP:
+        return OsInputTranslateKey(record, msg);
     case WM_CHAR:
     case WM_OS_IME_CHAR: {
         const wchar ch = (wchar)record.wParam;
@@ -326,7 +452,9 @@ bool OsInputTranslate(const OsWinMsg& record, OsMsg* msg) {
         msg->b = (record.lParam & (1u << 30)) ? 0x4000 : 0;
         return true;
     }
-    case WM_TIMER: msg->type = OS_MSG_TIMER; return true;
+    case WM_TIMER:
+        msg->type = OS_MSG_TIMER;
+        return true;
     case WM_MOUSEMOVE:
         if (s_in.relative) return false;
         if (!s_in.tracking) s_in.tracking = PlatWindowTrackMouseLeave(record.window);
@@ -334,10 +462,19 @@ bool OsInputTranslate(const OsWinMsg& record, OsMsg* msg) {
         msg->x = Low(record.lParam);
         msg->y = High(record.lParam);
         return true;
-    case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MBUTTONDBLCLK:
-    case WM_XBUTTONDOWN: case WM_XBUTTONUP: case WM_XBUTTONDBLCLK: return TranslateButton(record, msg);
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK:
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONUP:
+    case WM_XBUTTONDBLCLK:
+        return TranslateButton(record, msg);
     case WM_MOUSEWHEEL: {
         int x = Low(record.lParam), y = High(record.lParam);
         if (!PlatWindowScreenToClient(record.window, &x, &y)) return false;
@@ -366,18 +503,26 @@ bool OsInputTranslate(const OsWinMsg& record, OsMsg* msg) {
         msg->x = Low(record.wParam);
         msg->y = High(record.wParam);
         return true;
-    case WM_APP: msg->type = OS_MSG_APP0; return true;
-    case WM_APP + 1: msg->type = OS_MSG_APP1; return true;
+    case WM_APP:
+        msg->type = OS_MSG_APP0;
+        return true;
+    case WM_APP + 1:
+        msg->type = OS_MSG_APP1;
+        return true;
     case WM_OS_MOUSE_RELATIVE:
         if (!s_in.relative) return false;
         msg->type = OS_MSG_MOUSE_MOVE_RELATIVE;
         msg->x = Low(record.lParam);
         msg->y = High(record.lParam);
         return true;
-    case WM_OS_TOUCH_DOWN: return TranslateTouch(record, msg, OS_MSG_TOUCH_DOWN);
-    case WM_OS_TOUCH_MOVE: return TranslateTouch(record, msg, OS_MSG_TOUCH_MOVE);
-    case WM_OS_TOUCH_UP: return TranslateTouch(record, msg, OS_MSG_TOUCH_UP);
-    default: return false;
+    case WM_OS_TOUCH_DOWN:
+        return TranslateTouch(record, msg, OS_MSG_TOUCH_DOWN);
+    case WM_OS_TOUCH_MOVE:
+        return TranslateTouch(record, msg, OS_MSG_TOUCH_MOVE);
+    case WM_OS_TOUCH_UP:
+        return TranslateTouch(record, msg, OS_MSG_TOUCH_UP);
+    default:
+        return false;
     }
 }
 
@@ -406,26 +551,36 @@ void OsInputRelativeEnd() {
 
 bool OsInputIsKeyDownAsync(unsigned key) {
     switch (key) {
-    case OS_KEY_ALT: return PlatKeyIsDown(VK_MENU);
-    case OS_KEY_CTRL: return PlatKeyIsDown(VK_CONTROL);
-    case OS_KEY_SHIFT: return PlatKeyIsDown(VK_SHIFT);
-    case OS_KEY_SPACE: return PlatKeyIsDown(VK_SPACE);
-    case OS_KEY_RIGHT: return PlatKeyIsDown(VK_RIGHT);
-    default: ASSERT_NO_CASE(key);
+    case OS_KEY_ALT:
+        return PlatKeyIsDown(VK_MENU);
+    case OS_KEY_CTRL:
+        return PlatKeyIsDown(VK_CONTROL);
+    case OS_KEY_SHIFT:
+        return PlatKeyIsDown(VK_SHIFT);
+    case OS_KEY_SPACE:
+        return PlatKeyIsDown(VK_SPACE);
+    case OS_KEY_RIGHT:
+        return PlatKeyIsDown(VK_RIGHT);
+    default:
+        ASSERT_NO_CASE(key);
     }
 }
 
 bool OsInputIsShiftDown(unsigned key) {
     switch (key) {
-    case OS_KEY_SHIFT: return PlatKeyIsDown(VK_SHIFT);
-    default: ASSERT_NO_CASE(key);
+    case OS_KEY_SHIFT:
+        return PlatKeyIsDown(VK_SHIFT);
+    default:
+        ASSERT_NO_CASE(key);
     }
 }
 
 bool OsInputIsKeyToggled(unsigned key) {
     switch (key) {
-    case OS_KEY_CAPS_LOCK: return PlatWindowIsKeyToggled(VK_CAPITAL);
-    default: ASSERT_NO_CASE(key);
+    case OS_KEY_CAPS_LOCK:
+        return PlatWindowIsKeyToggled(VK_CAPITAL);
+    default:
+        ASSERT_NO_CASE(key);
     }
 }
 

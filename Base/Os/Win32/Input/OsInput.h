@@ -11,41 +11,41 @@
 
 // OsMsg types.
 enum EOsMsgType : uint32_t {
-    OS_MSG_CHAR = 0,                // a = character, b = 0x4000 on repeat
-    OS_MSG_DEVICE_CHANGE = 1,       // a = 1 arrival, 0 removal
+    OS_MSG_CHAR = 0,          // a = character, b = 0x4000 on repeat
+    OS_MSG_DEVICE_CHANGE = 1, // a = 1 arrival, 0 removal
     OS_MSG_APP0 = 2,
     OS_MSG_APP1 = 3,
-    OS_MSG_DPI = 4,                 // x, y = DPI
-    OS_MSG_IME_CAND_CHANGE = 5,     // data = candidate record
-    OS_MSG_IME_CAND_OPEN = 6,       // data = candidate record
+    OS_MSG_DPI = 4,             // x, y = DPI
+    OS_MSG_IME_CAND_CHANGE = 5, // data = candidate record
+    OS_MSG_IME_CAND_OPEN = 6,   // data = candidate record
     OS_MSG_IME_CAND_CLOSE = 7,
-    OS_MSG_IME_CHAR = 8,            // as OS_MSG_CHAR
-    OS_MSG_IME_STATUS = 9,          // x = source, a = status, b = language
-    OS_MSG_IME_READING = 10,        // data = reading record
+    OS_MSG_IME_CHAR = 8,     // as OS_MSG_CHAR
+    OS_MSG_IME_STATUS = 9,   // x = source, a = status, b = language
+    OS_MSG_IME_READING = 10, // data = reading record
     OS_MSG_IME_READING_CLOSE = 11,
-    OS_MSG_IME_SELECTION = 12,      // x = caret, a = start, b = end
-    OS_MSG_IME_COMPOSITION = 13,    // data = composition record
-    OS_MSG_KEY_DOWN = 14,           // a = OS key id, b = 0x4000 on repeat
-    OS_MSG_KEY_UP = 15,             // a = OS key id, b = 0x4000 bit of the message
+    OS_MSG_IME_SELECTION = 12,   // x = caret, a = start, b = end
+    OS_MSG_IME_COMPOSITION = 13, // data = composition record
+    OS_MSG_KEY_DOWN = 14,        // a = OS key id, b = 0x4000 on repeat
+    OS_MSG_KEY_UP = 15,          // a = OS key id, b = 0x4000 bit of the message
     OS_MSG_KILL_FOCUS = 16,
     OS_MSG_MOUSE_MOVE_RELATIVE = 17, // x, y = motion in pixels
-    OS_MSG_MOUSE_DOWN = 18,         // x, y; a = button; b = 1 for a double click
+    OS_MSG_MOUSE_DOWN = 18,          // x, y; a = button; b = 1 for a double click
     OS_MSG_MOUSE_LEAVE = 19,
-    OS_MSG_MOUSE_MOVE = 20,         // x, y
-    OS_MSG_MOUSE_UP = 21,           // x, y; a = button
+    OS_MSG_MOUSE_MOVE = 20, // x, y
+    OS_MSG_MOUSE_UP = 21,   // x, y; a = button
     OS_MSG_CAPTURE_LOST = 22,
-    OS_MSG_MOUSE_WHEEL = 23,        // x, y; a = signed wheel delta (120 per notch)
-    OS_MSG_WINDOW_MOVE = 24,        // x, y
+    OS_MSG_MOUSE_WHEEL = 23, // x, y; a = signed wheel delta (120 per notch)
+    OS_MSG_WINDOW_MOVE = 24, // x, y
     OS_MSG_OSK_DISMISSED = 25,
-    OS_MSG_ACTIVATE_APP = 26,       // a = active
-    OS_MSG_ACTIVATE = 27,           // a = 1 when activated
+    OS_MSG_ACTIVATE_APP = 26, // a = active
+    OS_MSG_ACTIVATE = 27,     // a = 1 when activated
     OS_MSG_SET_FOCUS = 28,
-    OS_MSG_SIZE = 29,               // x = width, y = height
+    OS_MSG_SIZE = 29, // x = width, y = height
     OS_MSG_TIMER = 30,
-    OS_MSG_TOUCH_CANCEL = 31,       // x, y
-    OS_MSG_TOUCH_DOWN = 32,         // x, y; a = slot
-    OS_MSG_TOUCH_MOVE = 33,         // x, y; a = slot
-    OS_MSG_TOUCH_UP = 34,           // x, y; a = slot
+    OS_MSG_TOUCH_CANCEL = 31, // x, y
+    OS_MSG_TOUCH_DOWN = 32,   // x, y; a = slot
+    OS_MSG_TOUCH_MOVE = 33,   // x, y; a = slot
+    OS_MSG_TOUCH_UP = 34,     // x, y; a = slot
 };
 
 // One translated input record. Points are client pixels. data, used only by the input-method types, is
@@ -191,12 +191,12 @@ constexpr unsigned OS_GAMEPAD_DPAD_LEFT = 14, OS_GAMEPAD_DPAD_UP = 15, OS_GAMEPA
 constexpr unsigned OS_GAMEPAD_SUPPORT_NONE = 1, OS_GAMEPAD_SUPPORT_PRESENT = 2;
 
 // Opens the controller library once per process; later calls do nothing. Any thread.
-void     OsInputGamepadLoad();
+void OsInputGamepadLoad();
 // OS_GAMEPAD_SUPPORT_PRESENT when controllers can be read, else OS_GAMEPAD_SUPPORT_NONE. index 0..3; a
 // larger one asserts.
 unsigned OsInputGamepadGetSupport(unsigned index);
 // True with *state when controller index (0..3) is connected; false, state untouched, otherwise.
-bool     OsInputGamepadGetState(unsigned index, OsGamepadState* state);
+bool OsInputGamepadGetState(unsigned index, OsGamepadState* state);
 // The program's state from a raw controller state (sticks with the dead zone rescaled). Pure.
 struct PlatGamepadRaw;
-void     OsInputGamepadMap(const PlatGamepadRaw& raw, OsGamepadState* state);
+void OsInputGamepadMap(const PlatGamepadRaw& raw, OsGamepadState* state);

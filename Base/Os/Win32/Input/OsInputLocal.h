@@ -15,8 +15,8 @@ bool OsInputQueueRead(void* record, unsigned size); // false when no whole recor
 // Bytes queued, read position and close marker (-1 when none), for tests.
 unsigned OsInputQueueBytes();
 unsigned OsInputQueueReadPos();
-int      OsInputQueueCloseMarker();
+int OsInputQueueCloseMarker();
 // Empties the queue, freeing the blocks unread records carry.
-void     OsInputQueueReset();
+void OsInputQueueReset();
 // Empties the queue and forgets the mouse, touch and relative state (tests).
-void     OsInputReset();
+void OsInputReset();

@@ -39,8 +39,8 @@ void InUninstall();
 
 // "Path" made absolute: true, or false with dest empty.
 bool InGetPath(unsigned chars, wchar* dest);
-void InGetCdPath(wchar* dest, unsigned chars);  // "CD"; empty when absent
-int32_t InGetTerritory();                        // "Territory"; -1 when absent
+void InGetCdPath(wchar* dest, unsigned chars); // "CD"; empty when absent
+int32_t InGetTerritory();                      // "Territory"; -1 when absent
 // Write "Territory" or "Chapter <chapter>" = "1" under each root that holds "Path" (nothing without one).
 void InSetTerritory(int32_t territory);
 void InSetChapter(unsigned chapter);
@@ -51,7 +51,7 @@ void InGetUserDataPath(wchar* dest, unsigned chars);
 unsigned InCheckAdmin();
 // Nothing: no elevated copy is ever started.
 void InRelaunchElevated();
-const char* InStrGet(unsigned index);                    // index above 14 asserts
+const char* InStrGet(unsigned index);                        // index above 14 asserts
 void InStrGetW(unsigned index, unsigned chars, wchar* dest); // the text as wide text
 
 // ---- The install folder ----

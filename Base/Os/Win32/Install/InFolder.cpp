@@ -152,8 +152,8 @@ bool InCheckFolder(HPlatWindow owner, unsigned chars, wchar* path) {
     if (error) {
         wchar reason[256];
         OsFormatError(error, reason, arrsize(reason));
-        StrPrintf(message, sizeof(message), "%s %S (%u)", InStrGet(error == PLAT_ERROR_PATH_NOT_FOUND ? 4 : 5),
-                  reason, error);
+        StrPrintf(message, sizeof(message), "%s %S (%u)",
+                  InStrGet(error == PLAT_ERROR_PATH_NOT_FOUND ? 4 : 5), reason, error);
     } else {
         const uint64_t mb = InFreeSpace(full) / 1000000;
         if (mb < IN_NEEDED_MB) StrPrintf(message, sizeof(message), InStrGet(13), IN_NEEDED_MB, (unsigned)mb);
@@ -360,14 +360,20 @@ void CInFolderDialog::Ok() {
 void CInFolderDialog::OnKey(unsigned key) {
     const unsigned row = m_selected < m_rows.Count() ? m_selected : 0;
     switch (OsDialogKey(key)) {
-    case OS_DIALOG_KEY_ESCAPE: m_done = true; return;
+    case OS_DIALOG_KEY_ESCAPE:
+        m_done = true;
+        return;
     case OS_DIALOG_KEY_ENTER:
-        if (m_focus == IN_ID_CANCEL) m_done = true;
-        else Ok();
+        if (m_focus == IN_ID_CANCEL)
+            m_done = true;
+        else
+            Ok();
         break;
     case OS_DIALOG_KEY_SPACE:
-        if (m_focus == IN_ID_OK) Ok();
-        else if (m_focus == IN_ID_CANCEL) m_done = true;
+        if (m_focus == IN_ID_OK)
+            Ok();
+        else if (m_focus == IN_ID_CANCEL)
+            m_done = true;
         break;
     case OS_DIALOG_KEY_TAB: {
         const bool back = OsInputIsShiftDown(OS_KEY_SHIFT);
@@ -395,7 +401,8 @@ void CInFolderDialog::OnKey(unsigned key) {
             Select(std::min(row + VisibleRows(), m_rows.Count() - 1));
         break;
     case OS_DIALOG_KEY_RIGHT:
-        if (m_focus == IN_ID_TREE && m_selected < m_rows.Count() && !m_nodes[m_rows[row]].expanded) Toggle(m_rows[row]);
+        if (m_focus == IN_ID_TREE && m_selected < m_rows.Count() && !m_nodes[m_rows[row]].expanded)
+            Toggle(m_rows[row]);
         break;
     case OS_DIALOG_KEY_LEFT:
         if (m_focus != IN_ID_TREE || m_selected >= m_rows.Count()) break;
@@ -407,7 +414,8 @@ void CInFolderDialog::OnKey(unsigned key) {
                 if (m_rows[i] == parent) Select(i);
         }
         break;
-    default: return;
+    default:
+        return;
     }
     if (!m_done) PlatWindowInvalidate(m_window);
 }
@@ -441,7 +449,9 @@ void CInFolderDialog::OnClick(int x, int y, bool doubleClick) {
 
 void CInFolderDialog::OnInput(const OsMsg& msg) {
     switch (msg.type) {
-    case OS_MSG_KEY_DOWN: OnKey(msg.a); return;
+    case OS_MSG_KEY_DOWN:
+        OnKey(msg.a);
+        return;
     case OS_MSG_CHAR:
         if (m_focus != IN_ID_PATH || msg.a < 0x20) return;
         m_edit.Type((wchar)msg.a);
@@ -452,11 +462,14 @@ void CInFolderDialog::OnInput(const OsMsg& msg) {
         break;
     case OS_MSG_MOUSE_WHEEL: {
         const int rows = -(int32_t)msg.a / 40;
-        if (rows < 0) m_scroll = (unsigned)-rows > m_scroll ? 0 : m_scroll + (unsigned)rows;
-        else if (m_rows.Count()) m_scroll = std::min(m_scroll + (unsigned)rows, m_rows.Count() - 1);
+        if (rows < 0)
+            m_scroll = (unsigned)-rows > m_scroll ? 0 : m_scroll + (unsigned)rows;
+        else if (m_rows.Count())
+            m_scroll = std::min(m_scroll + (unsigned)rows, m_rows.Count() - 1);
         break;
     }
-    default: return;
+    default:
+        return;
     }
     if (!m_done) PlatWindowInvalidate(m_window);
 }
@@ -485,14 +498,16 @@ void CInFolderDialog::OnPaint(uint8_t* pixels, unsigned width, unsigned height) 
             const int top = rect.top + (ROW_HEIGHT - EXPANDER) / 2;
             const OsWindowRect box{left, top, left + EXPANDER, top + EXPANDER};
             OsDialogFrame(canvas, box, OS_DIALOG_SHADOW, 1);
-            OsDialogFill(canvas, OsWindowRect{left + 2, top + 4, left + EXPANDER - 2, top + 5}, OS_DIALOG_BLACK);
+            OsDialogFill(canvas, OsWindowRect{left + 2, top + 4, left + EXPANDER - 2, top + 5},
+                         OS_DIALOG_BLACK);
             if (!node.expanded)
-                OsDialogFill(canvas, OsWindowRect{left + 4, top + 2, left + 5, top + EXPANDER - 2}, OS_DIALOG_BLACK);
+                OsDialogFill(canvas, OsWindowRect{left + 4, top + 2, left + 5, top + EXPANDER - 2},
+                             OS_DIALOG_BLACK);
         }
         const OsWindowRect label{left + EXPANDER + 4, rect.top, rect.right, rect.bottom};
         const bool selected = row == m_selected;
         if (selected) OsDialogFill(canvas, label, OS_DIALOG_HIGHLIGHT);
-        OsWindowDrawText(this, m_font, selected ? OS_DIALOG_WHITE : OS_DIALOG_BLACK, label, OS_WINDOW_TEXT_VCENTER,
-                         node.name, nullptr);
+        OsWindowDrawText(this, m_font, selected ? OS_DIALOG_WHITE : OS_DIALOG_BLACK, label,
+                         OS_WINDOW_TEXT_VCENTER, node.name, nullptr);
     }
 }

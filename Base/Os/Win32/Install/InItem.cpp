@@ -109,7 +109,9 @@ private:
 
 class CPatternItem final : public CInItem {
 public:
-    CPatternItem(unsigned flags, const wchar* pattern) : CInItem(flags) { StrCopy(m_pattern, pattern, MAX_PATH); }
+    CPatternItem(unsigned flags, const wchar* pattern) : CInItem(flags) {
+        StrCopy(m_pattern, pattern, MAX_PATH);
+    }
     bool Install() override { return true; }
     void Uninstall() override {
         TArray<PathFoundFile> files;

@@ -29,8 +29,8 @@ public:
     CInItem(const CInItem&) = delete;
     CInItem& operator=(const CInItem&) = delete;
 
-    virtual bool Install() = 0;            // false when the step failed; nothing of it then stays
-    virtual void Uninstall() = 0;          // undoes the step; failures are passed over
+    virtual bool Install() = 0;              // false when the step failed; nothing of it then stays
+    virtual void Uninstall() = 0;            // undoes the step; failures are passed over
     virtual const wchar* Target() const = 0; // the path or key the item works on
 
     unsigned Flags() const { return m_flags; }
@@ -113,7 +113,7 @@ private:
     wchar m_path[MAX_PATH] = {};
     COsDialogEdit m_edit{MAX_PATH - 1, false};
     TArray<Node> m_nodes;
-    TArray<unsigned> m_rows; // node of each row shown
+    TArray<unsigned> m_rows;   // node of each row shown
     unsigned m_selected = ~0u; // row
     unsigned m_scroll = 0;     // first row shown
     unsigned m_focus = IN_ID_PATH;
@@ -133,8 +133,8 @@ void InSetAllUsers(int allowed);
 typedef bool (*FInMessageBox)(const char* titleUtf8, const char* textUtf8);
 void InSetMessageBox(FInMessageBox proc); // null: the system's
 typedef uint64_t (*FInFreeSpace)(const wchar* folder);
-void InSetFreeSpace(FInFreeSpace proc);   // null: the system's
+void InSetFreeSpace(FInFreeSpace proc); // null: the system's
 typedef bool (*FInWritable)(const wchar* folder);
-void InSetWritable(FInWritable proc);     // null: the system's
+void InSetWritable(FInWritable proc); // null: the system's
 uint64_t InFreeSpace(const wchar* folder);
 void InResetForTests(); // forgets InInit's texts and folder

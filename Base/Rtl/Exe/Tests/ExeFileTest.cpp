@@ -4,9 +4,9 @@
 // close and an open.
 #include "Base/Compress/Cmp.h"
 #include "Base/Rtl/Crc.h"
+#include "Base/Rtl/Exe/Tests/ExeFileTestSupport.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/MemLocal.h"
-#include "Base/Rtl/Exe/Tests/ExeFileTestSupport.h"
 
 #include "Platform/Aio/PlatAio.h"
 #include "Platform/Aio/PlatAioLocal.h"
@@ -192,7 +192,8 @@ const MemHeap s_notingHeap = {NoteAlloc, NoteRealloc, free, malloc_usable_size};
 
 } // namespace
 
-// Trailers that cannot be decoded read as corrupt on every lock, and cost no memory for the length they declare.
+// Trailers that cannot be decoded read as corrupt on every lock, and cost no memory for the length they
+// declare.
 TEST_F(ExeFileArchiveTest, UndecodableTrailerReadsAsCorruptOnEveryLock) {
     struct Case {
         const char* what;

@@ -9,7 +9,8 @@
 
 namespace {
 
-std::vector<uint8_t> Adjust(unsigned format, Coord2u dims, std::vector<uint8_t> level, const ImgAdjMatrix& m) {
+std::vector<uint8_t> Adjust(unsigned format, Coord2u dims, std::vector<uint8_t> level,
+                            const ImgAdjMatrix& m) {
     void* bits[1] = {level.data()};
     ImgAdjApply(bits, format, dims, 1, &m);
     return level;
@@ -33,21 +34,24 @@ uint32_t AdjustArgb(uint32_t pixel, const ImgAdjMatrix& m) {
 
 TEST(ImgAdj, Registrations) {
     EXPECT_EQ(ImgAdjRegistryCount(), 17u);
-    for (unsigned format : {GR_FORMAT_R_32F, GR_FORMAT_INTZ, GR_FORMAT_ABGR_8888, GR_FORMAT_BGR_888, GR_FORMAT_A_8})
+    for (unsigned format :
+         {GR_FORMAT_R_32F, GR_FORMAT_INTZ, GR_FORMAT_ABGR_8888, GR_FORMAT_BGR_888, GR_FORMAT_A_8})
         EXPECT_EQ(ImgAdjFind(format), nullptr) << format;
 }
 
 TEST(ImgAdj, IdentityKeepsEveryStoredValue) {
-    const unsigned formats[] = {GR_FORMAT_ARGB_8888, GR_FORMAT_XRGB_8888, GR_FORMAT_ARGB_4444, GR_FORMAT_ARGB_1555,
-                                GR_FORMAT_RGB_888,   GR_FORMAT_RGB_565,   GR_FORMAT_RGB_555,   GR_FORMAT_AL_88,
-                                GR_FORMAT_AL_44,     GR_FORMAT_AL_8,      GR_FORMAT_L_8};
+    const unsigned formats[] = {GR_FORMAT_ARGB_8888, GR_FORMAT_XRGB_8888, GR_FORMAT_ARGB_4444,
+                                GR_FORMAT_ARGB_1555, GR_FORMAT_RGB_888,   GR_FORMAT_RGB_565,
+                                GR_FORMAT_RGB_555,   GR_FORMAT_AL_88,     GR_FORMAT_AL_44,
+                                GR_FORMAT_AL_8,      GR_FORMAT_L_8};
     for (unsigned format : formats) {
         const unsigned bytes = ImgFmtGetBitCount(format) / 8;
         const uint32_t count = bytes <= 2 ? 1u << (8 * bytes) : 65536;
         std::vector<uint8_t> level((size_t)count * bytes);
         uint32_t seed = format;
         for (uint32_t i = 0; i < count; ++i)
-            StorePixel(level.data() + (size_t)i * bytes, bytes, bytes <= 2 ? i : (seed = seed * 1103515245 + 12345));
+            StorePixel(level.data() + (size_t)i * bytes, bytes,
+                       bytes <= 2 ? i : (seed = seed * 1103515245 + 12345));
         std::vector<uint8_t> expected = level;
         if (format == GR_FORMAT_RGB_555)
             for (uint32_t i = 0; i < count; ++i) expected[2 * i + 1] &= 0x7F;
@@ -80,7 +84,8 @@ TEST(ImgAdj, BuildersAndClamps) {
     // Luminance formats take the luminance of the transformed grey; alpha stays.
     m = Identity();
     ImgAdjScaleRgb(0, 0, 2, &m);
-    EXPECT_EQ(Adjust(GR_FORMAT_AL_88, {1, 1}, {100, 0x42}, m), (std::vector<uint8_t>{(uint8_t)((200 * 14443) >> 16), 0x42}));
+    EXPECT_EQ(Adjust(GR_FORMAT_AL_88, {1, 1}, {100, 0x42}, m),
+              (std::vector<uint8_t>{(uint8_t)((200 * 14443) >> 16), 0x42}));
 }
 
 TEST(ImgAdj, BrightnessAppliesBeforeAHueAddedAfterIt) {
@@ -92,10 +97,13 @@ TEST(ImgAdj, BrightnessAppliesBeforeAHueAddedAfterIt) {
     const float pixel[3] = {30, 100, 200};
     float mid[3], out[3];
     for (unsigned r = 0; r < 3; ++r)
-        mid[r] = first.m[r][0] * pixel[0] + first.m[r][1] * pixel[1] + first.m[r][2] * pixel[2] + first.m[r][3];
+        mid[r] =
+            first.m[r][0] * pixel[0] + first.m[r][1] * pixel[1] + first.m[r][2] * pixel[2] + first.m[r][3];
     for (unsigned r = 0; r < 3; ++r) {
         out[r] = second.m[r][0] * mid[0] + second.m[r][1] * mid[1] + second.m[r][2] * mid[2] + second.m[r][3];
-        EXPECT_NEAR(both.m[r][0] * pixel[0] + both.m[r][1] * pixel[1] + both.m[r][2] * pixel[2] + both.m[r][3], out[r], 0.01);
+        EXPECT_NEAR(both.m[r][0] * pixel[0] + both.m[r][1] * pixel[1] + both.m[r][2] * pixel[2] +
+                        both.m[r][3],
+                    out[r], 0.01);
     }
     // Value alone scales greys; saturation 0 makes every colour grey.
     ImgAdjMatrix grey = Identity();
@@ -109,7 +117,8 @@ TEST(ImgAdj, BlockEndpoints) {
     // Four colours come back bit for bit under the identity, DXT1 and DXT5 (alpha half untouched).
     const std::vector<uint8_t> dxt1 = {0x00, 0xF8, 0x1F, 0x00, 0x1B, 0x6C, 0xB1, 0xC6};
     EXPECT_EQ(Adjust(GR_FORMAT_DXT1, {4, 4}, dxt1, Identity()), dxt1);
-    const std::vector<uint8_t> dxt5 = {9, 8, 7, 6, 5, 4, 3, 2, 0x00, 0xF8, 0x1F, 0x00, 0x1B, 0x6C, 0xB1, 0xC6};
+    const std::vector<uint8_t> dxt5 = {9,    8,    7,    6,    5,    4,    3,    2,
+                                       0x00, 0xF8, 0x1F, 0x00, 0x1B, 0x6C, 0xB1, 0xC6};
     EXPECT_EQ(Adjust(GR_FORMAT_DXT5, {4, 4}, dxt5, Identity()), dxt5);
 
     // Endpoints made equal: every index 0, no texel transparent.
@@ -128,7 +137,8 @@ TEST(ImgAdj, BlockEndpoints) {
     ImgAdjBrightnessContrast(0, -1, &invert);
     const std::vector<uint8_t> inverted = Adjust(GR_FORMAT_DXT5, {4, 4}, dxt5, invert);
     EXPECT_GT(inverted[8] | inverted[9] << 8, inverted[10] | inverted[11] << 8);
-    EXPECT_EQ(std::vector<uint8_t>(inverted.begin(), inverted.begin() + 8), std::vector<uint8_t>(dxt5.begin(), dxt5.begin() + 8));
+    EXPECT_EQ(std::vector<uint8_t>(inverted.begin(), inverted.begin() + 8),
+              std::vector<uint8_t>(dxt5.begin(), dxt5.begin() + 8));
 
     // 3 levels of a 4 x 1 DXT1 image: one block each.
     std::vector<uint8_t> chain(24);

@@ -38,26 +38,45 @@ TEST(ImgBlendDxt, ShortcutsOfOpaqueAndTransparentSources) {
     const uint32_t blend = GR_BLT_BLEND, keepAlpha = GR_BLT_BLEND | GR_BLT_PRESERVE_DEST_ALPHA,
                    keepColor = GR_BLT_BLEND | GR_BLT_PRESERVE_DEST_RGB;
     const ShortcutCase cases[] = {
-        {"DXT1 four colours copies", GR_FORMAT_DXT1, blend, Bytes({0x00, 0xF8, 0x1F, 0x00, 1, 2, 3, 4}), ShortcutCase::SAME_AS_SOURCE},
-        {"DXT1 three colours all index 3", GR_FORMAT_DXT1, blend, Bytes({0x1F, 0x00, 0x00, 0xF8, 0xFF, 0xFF, 0xFF, 0xFF}), ShortcutCase::SAME_AS_DEST},
-        {"DXT1 keep alpha, all index 3", GR_FORMAT_DXT1, keepAlpha, Bytes({0x1F, 0x00, 0x00, 0xF8, 0xFF, 0xFF, 0xFF, 0xFF}), ShortcutCase::SAME_AS_DEST},
-        {"DXT3 all 15 copies", GR_FORMAT_DXT3, blend, Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 9, 8, 7, 6, 5, 4, 3, 2}), ShortcutCase::SAME_AS_SOURCE},
-        {"DXT3 all 0", GR_FORMAT_DXT3, blend, Bytes({0, 0, 0, 0, 0, 0, 0, 0, 9, 8, 7, 6, 5, 4, 3, 2}), ShortcutCase::SAME_AS_DEST},
-        {"DXT2 keep alpha copies the colour half as stored", GR_FORMAT_DXT2, keepAlpha, Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 9, 8, 7, 6, 5, 4, 3, 2}), ShortcutCase::COLOR_HALF_FROM_SOURCE},
-        {"DXT4 a0 = a1 = 0, indices 1", GR_FORMAT_DXT4, blend, Bytes({0, 0, 0x49, 0x92, 0x24, 0x49, 0x92, 0x24, 9, 8, 7, 6, 5, 4, 3, 2}), ShortcutCase::SAME_AS_DEST},
-        {"DXT5 a0 = 255, indices 0 copies", GR_FORMAT_DXT5, blend, Bytes({255, 3, 0, 0, 0, 0, 0, 0, 9, 8, 7, 6, 5, 4, 3, 2}), ShortcutCase::SAME_AS_SOURCE},
-        {"DXT5 a1 >= a0, indices 7 copies", GR_FORMAT_DXT5, blend, Bytes({3, 4, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 9, 8, 7, 6, 5, 4, 3, 2}), ShortcutCase::SAME_AS_SOURCE},
-        {"DXT5 a0 = 0, indices 0", GR_FORMAT_DXT5, blend, Bytes({0, 9, 0, 0, 0, 0, 0, 0, 9, 8, 7, 6, 5, 4, 3, 2}), ShortcutCase::SAME_AS_DEST},
-        {"DXT5 keep alpha, opaque", GR_FORMAT_DXT5, keepAlpha, Bytes({255, 3, 0, 0, 0, 0, 0, 0, 9, 8, 7, 6, 5, 4, 3, 2}), ShortcutCase::COLOR_HALF_FROM_SOURCE},
-        {"DXT5 keep colour, opaque", GR_FORMAT_DXT5, keepColor, Bytes({255, 3, 0, 0, 0, 0, 0, 0, 9, 8, 7, 6, 5, 4, 3, 2}), ShortcutCase::ALPHA_HALF_FROM_SOURCE},
+        {"DXT1 four colours copies", GR_FORMAT_DXT1, blend, Bytes({0x00, 0xF8, 0x1F, 0x00, 1, 2, 3, 4}),
+         ShortcutCase::SAME_AS_SOURCE},
+        {"DXT1 three colours all index 3", GR_FORMAT_DXT1, blend,
+         Bytes({0x1F, 0x00, 0x00, 0xF8, 0xFF, 0xFF, 0xFF, 0xFF}), ShortcutCase::SAME_AS_DEST},
+        {"DXT1 keep alpha, all index 3", GR_FORMAT_DXT1, keepAlpha,
+         Bytes({0x1F, 0x00, 0x00, 0xF8, 0xFF, 0xFF, 0xFF, 0xFF}), ShortcutCase::SAME_AS_DEST},
+        {"DXT3 all 15 copies", GR_FORMAT_DXT3, blend,
+         Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 9, 8, 7, 6, 5, 4, 3, 2}),
+         ShortcutCase::SAME_AS_SOURCE},
+        {"DXT3 all 0", GR_FORMAT_DXT3, blend, Bytes({0, 0, 0, 0, 0, 0, 0, 0, 9, 8, 7, 6, 5, 4, 3, 2}),
+         ShortcutCase::SAME_AS_DEST},
+        {"DXT2 keep alpha copies the colour half as stored", GR_FORMAT_DXT2, keepAlpha,
+         Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 9, 8, 7, 6, 5, 4, 3, 2}),
+         ShortcutCase::COLOR_HALF_FROM_SOURCE},
+        {"DXT4 a0 = a1 = 0, indices 1", GR_FORMAT_DXT4, blend,
+         Bytes({0, 0, 0x49, 0x92, 0x24, 0x49, 0x92, 0x24, 9, 8, 7, 6, 5, 4, 3, 2}),
+         ShortcutCase::SAME_AS_DEST},
+        {"DXT5 a0 = 255, indices 0 copies", GR_FORMAT_DXT5, blend,
+         Bytes({255, 3, 0, 0, 0, 0, 0, 0, 9, 8, 7, 6, 5, 4, 3, 2}), ShortcutCase::SAME_AS_SOURCE},
+        {"DXT5 a1 >= a0, indices 7 copies", GR_FORMAT_DXT5, blend,
+         Bytes({3, 4, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 9, 8, 7, 6, 5, 4, 3, 2}),
+         ShortcutCase::SAME_AS_SOURCE},
+        {"DXT5 a0 = 0, indices 0", GR_FORMAT_DXT5, blend,
+         Bytes({0, 9, 0, 0, 0, 0, 0, 0, 9, 8, 7, 6, 5, 4, 3, 2}), ShortcutCase::SAME_AS_DEST},
+        {"DXT5 keep alpha, opaque", GR_FORMAT_DXT5, keepAlpha,
+         Bytes({255, 3, 0, 0, 0, 0, 0, 0, 9, 8, 7, 6, 5, 4, 3, 2}), ShortcutCase::COLOR_HALF_FROM_SOURCE},
+        {"DXT5 keep colour, opaque", GR_FORMAT_DXT5, keepColor,
+         Bytes({255, 3, 0, 0, 0, 0, 0, 0, 9, 8, 7, 6, 5, 4, 3, 2}), ShortcutCase::ALPHA_HALF_FROM_SOURCE},
     };
-    const Block dest = Bytes({0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0, 0xF0, 0x11});
+    const Block dest = Bytes(
+        {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0, 0xF0, 0x11});
     for (const ShortcutCase& c : cases) {
         const unsigned bytes = ImgDxtGetParams(c.format).blockBytes;
         Block expected = dest;
         if (c.expect == ShortcutCase::SAME_AS_SOURCE) std::copy_n(c.source.begin(), bytes, expected.begin());
-        if (c.expect == ShortcutCase::COLOR_HALF_FROM_SOURCE) std::copy_n(c.source.begin() + 8, 8, expected.begin() + 8);
-        if (c.expect == ShortcutCase::ALPHA_HALF_FROM_SOURCE) std::copy_n(c.source.begin(), 8, expected.begin());
+        if (c.expect == ShortcutCase::COLOR_HALF_FROM_SOURCE)
+            std::copy_n(c.source.begin() + 8, 8, expected.begin() + 8);
+        if (c.expect == ShortcutCase::ALPHA_HALF_FROM_SOURCE)
+            std::copy_n(c.source.begin(), 8, expected.begin());
         EXPECT_EQ(Blend(c.format, c.flags, c.source, dest), expected) << c.what;
     }
 }
@@ -81,8 +100,10 @@ TEST(ImgBlendDxt, Dxt1KeepAlphaTakesTheSourceColourAndKeepsTransparency) {
     uint32_t px[16];
     ImgDxtDecodeBlock(px, out.data(), DXT_ALPHA_BIT, DXT_COLOR_STRAIGHT);
     for (unsigned i = 0; i < 16; ++i) {
-        if (i == 0 || i == 5) EXPECT_EQ(PixA(px[i]), 0u) << i;
-        else EXPECT_EQ(px[i], 0xFFFF0000u) << i;
+        if (i == 0 || i == 5)
+            EXPECT_EQ(PixA(px[i]), 0u) << i;
+        else
+            EXPECT_EQ(px[i], 0xFFFF0000u) << i;
     }
 }
 

@@ -1,5 +1,5 @@
-// ImgBltTest.cpp: the converter registry and the conversion driver: direct and two-pass conversions, palettes,
-// whole chains and the refusals.
+// ImgBltTest.cpp: the converter registry and the conversion driver: direct and two-pass conversions,
+// palettes, whole chains and the refusals.
 #include "Engine/Gr/Img/ImgLocal.h"
 
 #include "Base/Rtl/Mem.h"
@@ -15,7 +15,8 @@ namespace {
 // block encoders 8 + blends 7 + blends keeping alpha 7 + keep colour 3 + keep alpha 1; same-format blends 8,
 // blends that copy 7, DXT3/DXT5 alpha-half copies 2; DXT block blends 11; direct converters 29 (with BGR 888
 // from ARGB 8888), DXT transcoders 13 and DXT1's keep colour 1.
-constexpr unsigned REGISTRATIONS = 23 + 1 + 24 + 1 + 13 + 12 + 8 + 7 + 7 + 3 + 1 + 8 + 7 + 2 + 11 + 29 + 13 + 1;
+constexpr unsigned REGISTRATIONS =
+    23 + 1 + 24 + 1 + 13 + 12 + 8 + 7 + 7 + 3 + 1 + 8 + 7 + 2 + 11 + 29 + 13 + 1;
 static_assert(REGISTRATIONS == 171);
 
 struct Image {
@@ -51,25 +52,25 @@ TEST(ImgBlt, PassesOfPalettedAndTwoPassConversions) {
     dest.Pal()[0] = 0xFF0000FF; // a different palette for the second conversion
     unsigned passes = 0;
     // The same palette pointer: a copy.
-    ImgBltConvert(dest.bits, source.Pal(), GR_FORMAT_P_8, nullptr, source.bits, source.Pal(), GR_FORMAT_P_8, nullptr,
-                  {4, 4}, 1, 0, &passes);
+    ImgBltConvert(dest.bits, source.Pal(), GR_FORMAT_P_8, nullptr, source.bits, source.Pal(), GR_FORMAT_P_8,
+                  nullptr, {4, 4}, 1, 0, &passes);
     EXPECT_EQ(passes, 1u);
     // Two palettes: through ARGB 8888 and matched to the destination's palette.
     ((uint8_t*)source.bits[0])[5] = 0x80;
-    ImgBltConvert(dest.bits, dest.Pal(), GR_FORMAT_P_8, nullptr, source.bits, source.Pal(), GR_FORMAT_P_8, nullptr,
-                  {4, 4}, 1, 0, &passes);
+    ImgBltConvert(dest.bits, dest.Pal(), GR_FORMAT_P_8, nullptr, source.bits, source.Pal(), GR_FORMAT_P_8,
+                  nullptr, {4, 4}, 1, 0, &passes);
     EXPECT_EQ(passes, 2u);
     // The grey's nearest RGB 565 colour is (132, 130, 132); its nearest grey in the palette is 131.
     EXPECT_EQ(dest.Pal()[((uint8_t*)dest.bits[0])[5]], 0xFF838383u);
     // A blend selects whatever the palettes.
-    ImgBltConvert(dest.bits, dest.Pal(), GR_FORMAT_P_8, nullptr, source.bits, source.Pal(), GR_FORMAT_P_8, nullptr,
-                  {4, 4}, 1, GR_BLT_BLEND, &passes);
+    ImgBltConvert(dest.bits, dest.Pal(), GR_FORMAT_P_8, nullptr, source.bits, source.Pal(), GR_FORMAT_P_8,
+                  nullptr, {4, 4}, 1, GR_BLT_BLEND, &passes);
     EXPECT_EQ(passes, 1u);
 
     Image xrgb(GR_FORMAT_XRGB_8888, {2, 1}), rgb(GR_FORMAT_RGB_888, {2, 1});
     ((uint32_t*)xrgb.bits[0])[1] = 0x00112233;
-    ImgBltConvert(rgb.bits, nullptr, GR_FORMAT_RGB_888, nullptr, xrgb.bits, nullptr, GR_FORMAT_XRGB_8888, nullptr,
-                  {2, 1}, 1, 0, &passes);
+    ImgBltConvert(rgb.bits, nullptr, GR_FORMAT_RGB_888, nullptr, xrgb.bits, nullptr, GR_FORMAT_XRGB_8888,
+                  nullptr, {2, 1}, 1, 0, &passes);
     EXPECT_EQ(passes, 2u);
     const uint8_t* out = (const uint8_t*)rgb.bits[0];
     EXPECT_EQ(out[3], 0x33);
@@ -83,15 +84,15 @@ TEST(ImgBlt, WholeChainsConvertLevelByLevel) {
         ASSERT_EQ(ImgCalcLevelCount({4096, 4096}), 13u);
         memset(source.bits[12], 0x5A, 8);
         unsigned passes = 0;
-        ImgBltConvert(dest.bits, nullptr, GR_FORMAT_DXT1, nullptr, source.bits, nullptr, GR_FORMAT_DXT1, nullptr,
-                      {4096, 4096}, 13, 0, &passes);
+        ImgBltConvert(dest.bits, nullptr, GR_FORMAT_DXT1, nullptr, source.bits, nullptr, GR_FORMAT_DXT1,
+                      nullptr, {4096, 4096}, 13, 0, &passes);
         EXPECT_EQ(passes, 1u);
         EXPECT_EQ(memcmp(dest.bits[12], source.bits[12], 8), 0);
     }
     Image source(GR_FORMAT_ARGB_8888, {65535, 1}, 0), dest(GR_FORMAT_RGB_565, {65535, 1}, 0);
     for (unsigned level = 0; level < 17; ++level) *(uint32_t*)source.bits[level] = 0xFFFF0000 | level;
-    ImgBltConvert(dest.bits, nullptr, GR_FORMAT_RGB_565, nullptr, source.bits, nullptr, GR_FORMAT_ARGB_8888, nullptr,
-                  {65535, 1}, 17, 0, nullptr);
+    ImgBltConvert(dest.bits, nullptr, GR_FORMAT_RGB_565, nullptr, source.bits, nullptr, GR_FORMAT_ARGB_8888,
+                  nullptr, {65535, 1}, 17, 0, nullptr);
     EXPECT_EQ(*(uint16_t*)dest.bits[16], 0xF800 | Dn5(16));
 }
 
@@ -124,20 +125,21 @@ TEST(ImgBlt, RowsBeyondTheWidthAreUntouched) {
 
 TEST(ImgBltDeathTest, Refusals) {
     Image uv(GR_FORMAT_UV_88, {4, 4}), argb(GR_FORMAT_ARGB_8888, {4, 4}), r32(GR_FORMAT_R_32F, {4, 4});
-    EXPECT_DEATH(ImgBltConvert(argb.bits, nullptr, GR_FORMAT_ARGB_8888, nullptr, uv.bits, nullptr, GR_FORMAT_UV_88,
-                               nullptr, {4, 4}, 1, 0, nullptr),
+    EXPECT_DEATH(ImgBltConvert(argb.bits, nullptr, GR_FORMAT_ARGB_8888, nullptr, uv.bits, nullptr,
+                               GR_FORMAT_UV_88, nullptr, {4, 4}, 1, 0, nullptr),
                  "\\*passOne");
-    EXPECT_DEATH(ImgBltConvert(r32.bits, nullptr, GR_FORMAT_R_32F, nullptr, argb.bits, nullptr, GR_FORMAT_RGB_565,
-                               nullptr, {4, 4}, 1, 0, nullptr),
+    EXPECT_DEATH(ImgBltConvert(r32.bits, nullptr, GR_FORMAT_R_32F, nullptr, argb.bits, nullptr,
+                               GR_FORMAT_RGB_565, nullptr, {4, 4}, 1, 0, nullptr),
                  "\\*passTwo");
-    EXPECT_DEATH(ImgBltConvert(argb.bits, nullptr, GR_FORMAT_ARGB_8888, nullptr, argb.bits, nullptr, GR_FORMAT_P_8,
-                               nullptr, {4, 4}, 1, 0, nullptr),
+    EXPECT_DEATH(ImgBltConvert(argb.bits, nullptr, GR_FORMAT_ARGB_8888, nullptr, argb.bits, nullptr,
+                               GR_FORMAT_P_8, nullptr, {4, 4}, 1, 0, nullptr),
                  "sourcePalette");
     void* many[MAX_LEVEL_COUNT + 2] = {};
-    EXPECT_DEATH(ImgBltConvert(many, nullptr, GR_FORMAT_ARGB_8888, nullptr, many, nullptr, GR_FORMAT_ARGB_8888,
-                               nullptr, {1u << 17, 1}, MAX_LEVEL_COUNT + 1, 0, nullptr),
+    EXPECT_DEATH(ImgBltConvert(many, nullptr, GR_FORMAT_ARGB_8888, nullptr, many, nullptr,
+                               GR_FORMAT_ARGB_8888, nullptr, {1u << 17, 1}, MAX_LEVEL_COUNT + 1, 0, nullptr),
                  "levels <= MAX_LEVEL_COUNT");
     const ImgBltConverter *one, *two;
-    EXPECT_DEATH(ImgBltFindConverter(GR_FORMAT_DXT5, GR_FORMAT_DXT5, GR_BLT_PRESERVE_DEST_ALPHA, 1, &one, &two),
-                 "\\*passTwo");
+    EXPECT_DEATH(
+        ImgBltFindConverter(GR_FORMAT_DXT5, GR_FORMAT_DXT5, GR_BLT_PRESERVE_DEST_ALPHA, 1, &one, &two),
+        "\\*passTwo");
 }

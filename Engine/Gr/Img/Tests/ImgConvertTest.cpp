@@ -15,8 +15,8 @@ void Convert(unsigned destFormat, void* dest, unsigned sourceFormat, const void*
              uint32_t flags = 0, uint32_t* destPalette = nullptr, const uint32_t* sourcePalette = nullptr) {
     void* destBits[2] = {dest, nullptr};
     const void* sourceBits[2] = {source, nullptr};
-    ImgBltConvert(destBits, destPalette, destFormat, nullptr, sourceBits, sourcePalette, sourceFormat, nullptr, dims,
-                  1, flags, nullptr);
+    ImgBltConvert(destBits, destPalette, destFormat, nullptr, sourceBits, sourcePalette, sourceFormat,
+                  nullptr, dims, 1, flags, nullptr);
 }
 
 uint32_t DecodeOne(unsigned format, uint32_t stored) {
@@ -51,8 +51,8 @@ TEST(ImgDecode, Pixels) {
         {GR_FORMAT_ARGB_4444, 0xF0A5, 0xFF00AA55},
         {GR_FORMAT_ARGB_1555, 0x7FFF, 0x00FFFFFF}, // bit 15 clear: transparent white
         {GR_FORMAT_RGB_565, 0xFFFF, 0xFFFFFFFF},
-        {GR_FORMAT_RGB_565, 0x0821, 0xFF080408},   // one step in each field
-        {GR_FORMAT_RGB_555, 0xFC00, 0xFFFF0000},   // bit 15 ignored
+        {GR_FORMAT_RGB_565, 0x0821, 0xFF080408}, // one step in each field
+        {GR_FORMAT_RGB_555, 0xFC00, 0xFFFF0000}, // bit 15 ignored
         {GR_FORMAT_RGB_888, 0x112233, 0xFF112233},
         {GR_FORMAT_AL_88, 0x8040, 0x80404040},
         {GR_FORMAT_AL_44, 0x5A, 0x55AAAAAA},
@@ -60,7 +60,7 @@ TEST(ImgDecode, Pixels) {
         {GR_FORMAT_A_8, 0x40, 0x40FFFFFF},
         {GR_FORMAT_L_8, 0x40, 0xFF404040},
         {GR_FORMAT_VU_88, 0x0000, 0xFF8080FF},
-        {GR_FORMAT_VU_88, 0x807F, 0xFFFF00FF},      // bytes (0x7F, 0x80)
+        {GR_FORMAT_VU_88, 0x807F, 0xFFFF00FF}, // bytes (0x7F, 0x80)
         {GR_FORMAT_XRGB_8888, 0x00123456, 0xFF123456},
         {GR_FORMAT_ABGR_8888, 0x40302010, 0x40102030},
         {GR_FORMAT_R_32F, BitsOf(0.5f), 0xFF7F7F7F}, // floor of 127.5
@@ -142,22 +142,22 @@ TEST(ImgDecode, Blocks) {
 
 TEST(ImgEncode, Pixels) {
     static const PixelCase s_cases[] = {
-        {GR_FORMAT_ARGB_4444, 0x0000, 0x07000000},  // alpha 7: nibble 0
-        {GR_FORMAT_ARGB_4444, 0x1000, 0x08000000},  // alpha 8: nibble 1
-        {GR_FORMAT_ARGB_4444, 0xE000, 0xF6000000},  // 246: 14
-        {GR_FORMAT_ARGB_4444, 0xF000, 0xF7000000},  // 247: 15
-        {GR_FORMAT_ARGB_1555, 0x0000, 0x7F000000},  // 127: bit 15 clear
-        {GR_FORMAT_ARGB_1555, 0x8000, 0x80000000},  // 128: set
+        {GR_FORMAT_ARGB_4444, 0x0000, 0x07000000}, // alpha 7: nibble 0
+        {GR_FORMAT_ARGB_4444, 0x1000, 0x08000000}, // alpha 8: nibble 1
+        {GR_FORMAT_ARGB_4444, 0xE000, 0xF6000000}, // 246: 14
+        {GR_FORMAT_ARGB_4444, 0xF000, 0xF7000000}, // 247: 15
+        {GR_FORMAT_ARGB_1555, 0x0000, 0x7F000000}, // 127: bit 15 clear
+        {GR_FORMAT_ARGB_1555, 0x8000, 0x80000000}, // 128: set
         {GR_FORMAT_RGB_565, 0xFC08, 0x80FF8040},
         {GR_FORMAT_RGB_555, 0x7E08, 0xFFFF8040},
         {GR_FORMAT_RGB_888, 0x302010, 0xFF302010},
         {GR_FORMAT_XRGB_8888, 0x12345678, 0x12345678},
-        {GR_FORMAT_AL_88, 0x4080, 0x40808080},      // a grey keeps its value as luminance
+        {GR_FORMAT_AL_88, 0x4080, 0x40808080}, // a grey keeps its value as luminance
         {GR_FORMAT_AL_44, 0x48, 0x40808080},
-        {GR_FORMAT_AL_8, 0xFF, 0x00FFFFFF},         // white gives 255; alpha dropped
+        {GR_FORMAT_AL_8, 0xFF, 0x00FFFFFF}, // white gives 255; alpha dropped
         {GR_FORMAT_L_8, 0x60, 0xFF606060},
         {GR_FORMAT_A_8, 0x40, 0x40123456},
-        {GR_FORMAT_VU_88, 0x7F80, 0xFF00FF00},      // R = 0, G = 255: bytes 0x80, 0x7F
+        {GR_FORMAT_VU_88, 0x7F80, 0xFF00FF00},         // R = 0, G = 255: bytes 0x80, 0x7F
         {GR_FORMAT_ABGR_8888, 0x280A141E, 0x281E140A}, // bytes (10, 20, 30, 40) become (30, 20, 10, 40)
     };
     for (const PixelCase& c : s_cases) {
@@ -169,9 +169,14 @@ TEST(ImgEncode, Pixels) {
 TEST(ImgEncode, PackedFormatsRoundEveryChannelValue) {
     for (uint32_t v = 0; v < 256; ++v) {
         const uint32_t p = PixMake(v ^ 0x33, v, 255 - v, v ^ 0xA5);
-        ASSERT_EQ(EncodeOne(GR_FORMAT_RGB_565, p), Dn5(PixR(p)) << 11 | Dn6(PixG(p)) << 5 | Dn5(PixB(p))) << v;
-        ASSERT_EQ(EncodeOne(GR_FORMAT_ARGB_4444, p), Dn4(PixA(p)) << 12 | Dn4(PixR(p)) << 8 | Dn4(PixG(p)) << 4 | Dn4(PixB(p))) << v;
-        ASSERT_EQ(EncodeOne(GR_FORMAT_ARGB_1555, p), (PixA(p) >> 7) << 15 | Dn5(PixR(p)) << 10 | Dn5(PixG(p)) << 5 | Dn5(PixB(p))) << v;
+        ASSERT_EQ(EncodeOne(GR_FORMAT_RGB_565, p), Dn5(PixR(p)) << 11 | Dn6(PixG(p)) << 5 | Dn5(PixB(p)))
+            << v;
+        ASSERT_EQ(EncodeOne(GR_FORMAT_ARGB_4444, p),
+                  Dn4(PixA(p)) << 12 | Dn4(PixR(p)) << 8 | Dn4(PixG(p)) << 4 | Dn4(PixB(p)))
+            << v;
+        ASSERT_EQ(EncodeOne(GR_FORMAT_ARGB_1555, p),
+                  (PixA(p) >> 7) << 15 | Dn5(PixR(p)) << 10 | Dn5(PixG(p)) << 5 | Dn5(PixB(p)))
+            << v;
     }
 }
 
@@ -219,14 +224,16 @@ TEST(ImgEncode, BlendsByTheSourceAlphaLevel) {
     EXPECT_EQ(l8 & 0xFF, 0xFFu);
     // Every blended channel is the table's split: a blend onto an identical pixel keeps it.
     for (unsigned f = 0; f < 16; ++f)
-        for (unsigned v = 0; v < 256; ++v) ASSERT_EQ(g_alphaBlendTable[f][v] + g_alphaBlendTable[15 - f][v], v);
+        for (unsigned v = 0; v < 256; ++v)
+            ASSERT_EQ(g_alphaBlendTable[f][v] + g_alphaBlendTable[15 - f][v], v);
     // The blend of every source level, source value and destination value is the sum of the two table rows.
     for (uint32_t alpha = 0; alpha < 256; alpha += 17)
         for (uint32_t s = 0; s < 256; ++s)
             for (uint32_t d = 0; d < 256; ++d) {
                 const unsigned f = ImgBlendLevel(alpha);
                 const uint32_t blended = ImgBlendPixel(alpha << 24 | s << 8, 0xFF000000 | d << 8, false);
-                ASSERT_EQ(PixG(blended), (uint32_t)g_alphaBlendTable[f][s] + g_alphaBlendTable[15 - f][d]) << f;
+                ASSERT_EQ(PixG(blended), (uint32_t)g_alphaBlendTable[f][s] + g_alphaBlendTable[15 - f][d])
+                    << f;
             }
 }
 
@@ -296,7 +303,8 @@ TEST(ImgEncodeDxt, KeepingColourOrAlpha) {
     ImgDxtDecodeBlock(decoded, dest, DXT_ALPHA_INTERPOLATED, DXT_COLOR_STRAIGHT);
     uint32_t expectedHalf[2];
     ImgDxtEncodeInterpAlpha(expectedHalf, decoded);
-    Convert(GR_FORMAT_DXT5, dest, GR_FORMAT_ARGB_8888, second, {4, 4}, GR_BLT_BLEND | GR_BLT_PRESERVE_DEST_ALPHA);
+    Convert(GR_FORMAT_DXT5, dest, GR_FORMAT_ARGB_8888, second, {4, 4},
+            GR_BLT_BLEND | GR_BLT_PRESERVE_DEST_ALPHA);
     EXPECT_EQ(memcmp(dest, expectedHalf, 8), 0);
 
     // DXT1 keep alpha: a transparent texel stays transparent under an opaque source.
@@ -351,8 +359,8 @@ TEST(ImgSwap, AbgrBothWays) {
     unsigned passes = 0;
     void* destBits[2] = {back, nullptr};
     const void* sourceBits[2] = {out, nullptr};
-    ImgBltConvert(destBits, nullptr, GR_FORMAT_ARGB_8888, nullptr, sourceBits, nullptr, GR_FORMAT_ABGR_8888, nullptr,
-                  {1, 1}, 1, 0, &passes);
+    ImgBltConvert(destBits, nullptr, GR_FORMAT_ARGB_8888, nullptr, sourceBits, nullptr, GR_FORMAT_ABGR_8888,
+                  nullptr, {1, 1}, 1, 0, &passes);
     EXPECT_EQ(passes, 1u);
     EXPECT_EQ(memcmp(back, bytes, 4), 0);
     // Other formats reach ABGR 8888 through ARGB 8888.

@@ -9,12 +9,13 @@ namespace {
 
 // One converter run on a level of one row: source and destination as bytes, tight pitches.
 std::vector<uint8_t> Same(unsigned format, uint32_t flags, const std::vector<uint8_t>& source,
-                         std::vector<uint8_t> dest, Coord2u dims, const uint32_t* palette = nullptr,
-                         const uint8_t* inverse = nullptr) {
+                          std::vector<uint8_t> dest, Coord2u dims, const uint32_t* palette = nullptr,
+                          const uint8_t* inverse = nullptr) {
     const ImgBltConverter* c = ImgBltRegistryFind({format, format, flags});
     EXPECT_NE(c, nullptr);
     if (!c) return dest;
-    const unsigned pitch = (unsigned)dest.size() / ((ImgFmtClassify(format) & IMG_FMT_COMPRESSED) ? (dims.y + 3) / 4 : dims.y);
+    const unsigned pitch =
+        (unsigned)dest.size() / ((ImgFmtClassify(format) & IMG_FMT_COMPRESSED) ? (dims.y + 3) / 4 : dims.y);
     c->Convert(dest.data(), palette, inverse, pitch, source.data(), palette, pitch, dims);
     return dest;
 }
@@ -29,10 +30,22 @@ struct PixelCase {
 
 TEST(ImgCopy, PixelBlendsOfOnePixel) {
     const PixelCase cases[] = {
-        {"ARGB alpha 128 onto 0 gives 136", GR_FORMAT_ARGB_8888, {255, 255, 255, 128}, {0, 0, 0, 0}, {136, 136, 136, 128}},
+        {"ARGB alpha 128 onto 0 gives 136",
+         GR_FORMAT_ARGB_8888,
+         {255, 255, 255, 128},
+         {0, 0, 0, 0},
+         {136, 136, 136, 128}},
         {"ARGB alpha 255 copies", GR_FORMAT_ARGB_8888, {1, 2, 3, 255}, {9, 9, 9, 7}, {1, 2, 3, 255}},
-        {"ARGB alpha 0 keeps colour and alpha", GR_FORMAT_ARGB_8888, {1, 2, 3, 0}, {9, 8, 7, 6}, {9, 8, 7, 6}},
-        {"XRGB top byte as alpha", GR_FORMAT_XRGB_8888, {255, 255, 255, 128}, {0, 0, 0, 0}, {136, 136, 136, 128}},
+        {"ARGB alpha 0 keeps colour and alpha",
+         GR_FORMAT_ARGB_8888,
+         {1, 2, 3, 0},
+         {9, 8, 7, 6},
+         {9, 8, 7, 6}},
+        {"XRGB top byte as alpha",
+         GR_FORMAT_XRGB_8888,
+         {255, 255, 255, 128},
+         {0, 0, 0, 0},
+         {136, 136, 136, 128}},
         {"4444 nibble 0 changes nothing", GR_FORMAT_ARGB_4444, {0xFF, 0x0F}, {0x34, 0x52}, {0x34, 0x52}},
         {"4444 nibble 15 copies", GR_FORMAT_ARGB_4444, {0x21, 0xF3}, {0x34, 0x52}, {0x21, 0xF3}},
         {"4444 nibble 8 of 15 onto 0", GR_FORMAT_ARGB_4444, {0xFF, 0x8F}, {0x00, 0x00}, {0x88, 0x88}},
@@ -58,8 +71,8 @@ TEST(ImgCopy, PixelBlendsOfOnePixel) {
 
 TEST(ImgCopy, BlendsEqualTheRoadThroughArgb) {
     // Every pixel pair of AL 44 and a sweep of 4444 and 1555 values against decode, blend, encode.
-    const unsigned formats[] = {GR_FORMAT_ARGB_4444, GR_FORMAT_ARGB_1555, GR_FORMAT_AL_44, GR_FORMAT_AL_88,
-                                GR_FORMAT_AL_8, GR_FORMAT_A_8, GR_FORMAT_ARGB_8888};
+    const unsigned formats[] = {GR_FORMAT_ARGB_4444, GR_FORMAT_ARGB_1555, GR_FORMAT_AL_44,    GR_FORMAT_AL_88,
+                                GR_FORMAT_AL_8,      GR_FORMAT_A_8,       GR_FORMAT_ARGB_8888};
     for (unsigned format : formats) {
         const unsigned bytes = ImgFmtGetBitCount(format) / 8;
         const Coord2u dims = {64, 64};
@@ -70,10 +83,12 @@ TEST(ImgCopy, BlendsEqualTheRoadThroughArgb) {
         const std::vector<uint8_t> direct = Same(format, GR_BLT_BLEND, source, dest, dims);
         std::vector<uint32_t> argb(dims.x * dims.y);
         ImgBltRegistryFind({GR_FORMAT_ARGB_8888, format, 0})
-            ->Convert(argb.data(), nullptr, nullptr, dims.x * 4, source.data(), nullptr, dims.x * bytes, dims);
+            ->Convert(argb.data(), nullptr, nullptr, dims.x * 4, source.data(), nullptr, dims.x * bytes,
+                      dims);
         std::vector<uint8_t> road = dest;
-        const ImgBltConverter* blend = format == GR_FORMAT_ARGB_8888 ? ImgBltRegistryFind({format, format, GR_BLT_BLEND})
-                                                                     : ImgBltRegistryFind({format, GR_FORMAT_ARGB_8888, GR_BLT_BLEND});
+        const ImgBltConverter* blend = format == GR_FORMAT_ARGB_8888
+                                           ? ImgBltRegistryFind({format, format, GR_BLT_BLEND})
+                                           : ImgBltRegistryFind({format, GR_FORMAT_ARGB_8888, GR_BLT_BLEND});
         blend->Convert(road.data(), nullptr, nullptr, dims.x * bytes, argb.data(), nullptr, dims.x * 4, dims);
         EXPECT_EQ(direct, road) << format;
     }
@@ -83,7 +98,8 @@ TEST(ImgCopy, CopyKeepsTheGapBytesOfAWiderDestination) {
     const uint8_t source[2 * 3 * 2] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     uint8_t dest[2 * 8];
     memset(dest, 0xEE, sizeof dest);
-    ImgBltRegistryFind({GR_FORMAT_RGB_565, GR_FORMAT_RGB_565, 0})->Convert(dest, nullptr, nullptr, 8, source, nullptr, 6, {3, 2});
+    ImgBltRegistryFind({GR_FORMAT_RGB_565, GR_FORMAT_RGB_565, 0})
+        ->Convert(dest, nullptr, nullptr, 8, source, nullptr, 6, {3, 2});
     const uint8_t expected[16] = {1, 2, 3, 4, 5, 6, 0xEE, 0xEE, 7, 8, 9, 10, 11, 12, 0xEE, 0xEE};
     EXPECT_EQ(memcmp(dest, expected, 16), 0);
 }
@@ -112,6 +128,7 @@ TEST(ImgCopy, AlphaHalfCopyLeavesTheColourHalf) {
     // DXTA and DXTL blend as copies.
     std::vector<uint8_t> source(16, 3), dest(16, 9);
     EXPECT_EQ(Same(GR_FORMAT_DXTL, GR_BLT_BLEND, source, dest, {4, 4}), source);
-    EXPECT_EQ(Same(GR_FORMAT_DXTA, GR_BLT_BLEND, std::vector<uint8_t>(8, 3), std::vector<uint8_t>(8, 9), {4, 4}),
-              std::vector<uint8_t>(8, 3));
+    EXPECT_EQ(
+        Same(GR_FORMAT_DXTA, GR_BLT_BLEND, std::vector<uint8_t>(8, 3), std::vector<uint8_t>(8, 9), {4, 4}),
+        std::vector<uint8_t>(8, 3));
 }

@@ -28,7 +28,9 @@ void ColorTable(const uint8_t* half, Rgb* colour, bool* threeColour) {
     }
 }
 
-unsigned ColorIndex(const uint8_t* half, unsigned i) { return (half[4 + i / 4] >> (2 * (i % 4))) & 3; }
+unsigned ColorIndex(const uint8_t* half, unsigned i) {
+    return (half[4 + i / 4] >> (2 * (i % 4))) & 3;
+}
 
 unsigned InterpAlpha(const uint8_t* half, unsigned i) {
     const unsigned a0 = half[0], a1 = half[1];
@@ -43,14 +45,18 @@ unsigned InterpAlpha(const uint8_t* half, unsigned i) {
     return ((6 - index) * a0 + (index - 1) * a1 + 2) / 5;
 }
 
-unsigned ExplicitAlpha(const uint8_t* half, unsigned i) { return ((half[i / 2] >> (4 * (i % 2))) & 15) * 17; }
+unsigned ExplicitAlpha(const uint8_t* half, unsigned i) {
+    return ((half[i / 2] >> (4 * (i % 2))) & 15) * 17;
+}
 
 unsigned Unpremultiply(unsigned c, unsigned a) {
     const unsigned v = (c * 255 + a / 2) / a;
     return v > 255 ? 255 : v;
 }
 
-uint32_t Argb(unsigned a, unsigned r, unsigned g, unsigned b) { return a << 24 | r << 16 | g << 8 | b; }
+uint32_t Argb(unsigned a, unsigned r, unsigned g, unsigned b) {
+    return a << 24 | r << 16 | g << 8 | b;
+}
 
 } // namespace
 
@@ -64,9 +70,12 @@ void RefDxtDecode(unsigned format, const uint8_t* block, uint32_t* pixels) {
         const unsigned index = format == 20 ? 0 : ColorIndex(colourHalf, i);
         Rgb c = colour[index];
         unsigned a = 255;
-        if (format == 15) a = (three && index == 3) ? 0 : 255;
-        else if (format == 16 || format == 17) a = ExplicitAlpha(block, i);
-        else if (alphaFirst || format == 20) a = InterpAlpha(block, i);
+        if (format == 15)
+            a = (three && index == 3) ? 0 : 255;
+        else if (format == 16 || format == 17)
+            a = ExplicitAlpha(block, i);
+        else if (alphaFirst || format == 20)
+            a = InterpAlpha(block, i);
         switch (format) {
         case 16:
         case 18:

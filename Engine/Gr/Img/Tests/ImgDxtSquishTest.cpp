@@ -1,7 +1,8 @@
 // ImgDxtSquishTest.cpp: the DXT1, DXT3 and DXT5 decoders beside another library's decoder on random blocks.
 // That library truncates its interpolated colours and alphas where ours round, so values may differ by one;
 // it reads every DXT3/DXT5 colour half in four-colour mode, so those blocks are drawn with c0 > c1; and it
-// gives DXT1's transparent entry black, where ours keeps the midpoint colour, so there only alpha is compared.
+// gives DXT1's transparent entry black, where ours keeps the midpoint colour, so there only alpha is
+// compared.
 #include "Engine/Gr/Img/ImgLocal.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,8 @@ TEST(ImgDxtSquish, DecodersAgree) {
         int flags;
         unsigned bytes;
     };
-    static const Pair s_pairs[] = {{GR_FORMAT_DXT1, squish::kDxt1, 8}, {GR_FORMAT_DXT3, squish::kDxt3, 16},
+    static const Pair s_pairs[] = {{GR_FORMAT_DXT1, squish::kDxt1, 8},
+                                   {GR_FORMAT_DXT3, squish::kDxt3, 16},
                                    {GR_FORMAT_DXT5, squish::kDxt5, 16}};
     std::mt19937 rng(5);
     for (const Pair& p : s_pairs) {

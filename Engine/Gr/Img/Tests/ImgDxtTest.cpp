@@ -1,5 +1,6 @@
 // ImgDxtTest.cpp: the block codec: colour endpoints and indices of the cases that pin its choices, the alpha
-// halves, solid fills, the decoders against the tests' own reference decoder, and a golden hash of the encoder.
+// halves, solid fills, the decoders against the tests' own reference decoder, and a golden hash of the
+// encoder.
 #include "Engine/Gr/Img/ImgLocal.h"
 #include "Engine/Gr/Img/Tests/ImgDxtReference.h"
 
@@ -22,13 +23,16 @@ Encoded Encode(const uint32_t* source, unsigned alphaEnc, unsigned colorMode) {
     return e;
 }
 
-Encoded EncodeSolid(uint32_t colour, unsigned alphaEnc = DXT_ALPHA_BIT, unsigned colorMode = DXT_COLOR_STRAIGHT) {
+Encoded EncodeSolid(uint32_t colour, unsigned alphaEnc = DXT_ALPHA_BIT,
+                    unsigned colorMode = DXT_COLOR_STRAIGHT) {
     uint32_t px[16];
     for (uint32_t& p : px) p = colour;
     return Encode(px, alphaEnc, colorMode);
 }
 
-unsigned Index(uint32_t word, unsigned i) { return (word >> (2 * i)) & 3; }
+unsigned Index(uint32_t word, unsigned i) {
+    return (word >> (2 * i)) & 3;
+}
 
 } // namespace
 
@@ -79,7 +83,8 @@ TEST(ImgDxtColour, OpaqueFormatsNeverReadTheThirdColourEntry) {
     for (unsigned round = 0; round < 2000; ++round) {
         uint32_t px[16];
         const uint32_t base = rng();
-        for (uint32_t& p : px) p = round % 2 ? rng() : (base ^ (rng() & 0x030303)); // wild and near-flat blocks
+        for (uint32_t& p : px)
+            p = round % 2 ? rng() : (base ^ (rng() & 0x030303)); // wild and near-flat blocks
         const Encoded e = Encode(px, DXT_ALPHA_EXPLICIT, DXT_COLOR_STRAIGHT);
         const uint32_t c0 = e.word[2] & 0xFFFF, c1 = e.word[2] >> 16;
         ASSERT_TRUE(c0 > c1 || e.word[3] == 0) << round;
@@ -205,7 +210,8 @@ TEST(ImgDxtEncode, RoundTripsCloseToTheSource) {
     for (unsigned format = GR_FORMAT_DXT1; format <= GR_FORMAT_DXT5; ++format) {
         uint32_t px[16];
         for (unsigned i = 0; i < 16; ++i)
-            px[i] = PixMake(format == GR_FORMAT_DXT1 ? 255 : 255 - 4 * i, 40 + 3 * i, 200 - 2 * i, 90 + 2 * (i % 4));
+            px[i] = PixMake(format == GR_FORMAT_DXT1 ? 255 : 255 - 4 * i, 40 + 3 * i, 200 - 2 * i,
+                            90 + 2 * (i % 4));
         const ImgDxtParams& p = ImgDxtGetParams(format);
         uint32_t words[4], back[16], scratch[16];
         unsigned count;
@@ -230,10 +236,18 @@ TEST(ImgDxtEncode, GoldenHashOfASyntheticSet) {
         for (unsigned i = 0; i < 16; ++i) {
             const uint32_t x = i % 4, y = i / 4, noise = rng();
             switch (kind % 4) {
-            case 0: source[i] = PixMake(255, 16 * x + kind, 16 * y + 3 * kind, 255 - 12 * (x + y)); break;
-            case 1: source[i] = noise; break;
-            case 2: source[i] = x < 2 ? 0xFF000000 | (noise & 0x0F0F0F) : 0xFFF0E0D0 ^ (noise & 0x070707); break;
-            default: source[i] = (y < 2 ? 0xFF000000 : (noise & 0x7F000000)) | (kind * 0x030507 + 0x20 * x); break;
+            case 0:
+                source[i] = PixMake(255, 16 * x + kind, 16 * y + 3 * kind, 255 - 12 * (x + y));
+                break;
+            case 1:
+                source[i] = noise;
+                break;
+            case 2:
+                source[i] = x < 2 ? 0xFF000000 | (noise & 0x0F0F0F) : 0xFFF0E0D0 ^ (noise & 0x070707);
+                break;
+            default:
+                source[i] = (y < 2 ? 0xFF000000 : (noise & 0x7F000000)) | (kind * 0x030507 + 0x20 * x);
+                break;
             }
         }
         for (unsigned format = GR_FORMAT_DXT1; format <= GR_FORMAT_DXTL; ++format) {

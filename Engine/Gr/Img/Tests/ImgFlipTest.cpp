@@ -26,8 +26,10 @@ void** RandomImage(unsigned format, Coord2u dims, uint32_t seed) {
         }
         void** source = ImgMemAlloc(GR_FORMAT_ARGB_8888, dims, 0, nullptr);
         for (unsigned level = 0; level < levels; ++level)
-            memcpy(source[level], argb.data(), (size_t)ImgCalcFormatLevelSize(GR_FORMAT_ARGB_8888, dims, level));
-        ImgBltConvert(bits, nullptr, format, nullptr, source, nullptr, GR_FORMAT_ARGB_8888, nullptr, dims, levels, 0, nullptr);
+            memcpy(source[level], argb.data(),
+                   (size_t)ImgCalcFormatLevelSize(GR_FORMAT_ARGB_8888, dims, level));
+        ImgBltConvert(bits, nullptr, format, nullptr, source, nullptr, GR_FORMAT_ARGB_8888, nullptr, dims,
+                      levels, 0, nullptr);
         MemFree(source);
     }
     return bits;
@@ -36,7 +38,8 @@ void** RandomImage(unsigned format, Coord2u dims, uint32_t seed) {
 std::vector<uint8_t> Snapshot(void** bits, unsigned format, Coord2u dims) {
     std::vector<uint8_t> all;
     for (unsigned level = 0; bits[level]; ++level)
-        all.insert(all.end(), (uint8_t*)bits[level], (uint8_t*)bits[level] + (size_t)ImgCalcFormatLevelSize(format, dims, level));
+        all.insert(all.end(), (uint8_t*)bits[level],
+                   (uint8_t*)bits[level] + (size_t)ImgCalcFormatLevelSize(format, dims, level));
     return all;
 }
 
@@ -46,7 +49,8 @@ TEST(ImgFlip, RegistryHoldsEveryUnitAndDirection) {
     EXPECT_EQ(ImgFlipperCount(), 24u);
     for (unsigned unit : {0u, 1u, 2u, 3u, 8u, 16u, 24u, 32u}) {
         EXPECT_EQ(ImgFlipperFind({unit, 0, 0}), nullptr);
-        for (unsigned dir = 1; dir < 4; ++dir) EXPECT_NE(ImgFlipperFind({unit, dir & 1, dir >> 1}), nullptr) << unit;
+        for (unsigned dir = 1; dir < 4; ++dir)
+            EXPECT_NE(ImgFlipperFind({unit, dir & 1, dir >> 1}), nullptr) << unit;
     }
 }
 
@@ -64,24 +68,30 @@ TEST(ImgFlip, FlippingTwiceRestoresEveryLevel) {
                 void** argb = ImgMemAlloc(GR_FORMAT_ARGB_8888, dims, 0, nullptr);
                 const unsigned levels = ImgCalcLevelCount(dims);
                 const std::vector<uint8_t> before = Snapshot(bits, format, dims);
-                ImgBltConvert(argb, nullptr, GR_FORMAT_ARGB_8888, nullptr, bits, nullptr, format, nullptr, dims, levels, 0, nullptr);
+                ImgBltConvert(argb, nullptr, GR_FORMAT_ARGB_8888, nullptr, bits, nullptr, format, nullptr,
+                              dims, levels, 0, nullptr);
                 const std::vector<uint8_t> pixelsBefore = Snapshot(argb, GR_FORMAT_ARGB_8888, dims);
                 ImgFlipLevels(bits, format, dims.x, dims.y, levels, horizontal, vertical);
                 ImgFlipLevels(bits, format, dims.x, dims.y, levels, horizontal, vertical);
-                // Block levels that neither fit whole blocks nor one block are encoded again: their pixels come
-                // back, their bytes need not.
+                // Block levels that neither fit whole blocks nor one block are encoded again: their pixels
+                // come back, their bytes need not.
                 bool reencoded = false;
                 Coord2u at = dims;
-                for (unsigned level = 0; level < levels && (ImgFmtClassify(format) & IMG_FMT_COMPRESSED); ++level) {
-                    const bool fits = (!horizontal || !(at.x % 4)) && (!vertical || (!(at.x % 4) && !(at.y % 4)));
+                for (unsigned level = 0; level < levels && (ImgFmtClassify(format) & IMG_FMT_COMPRESSED);
+                     ++level) {
+                    const bool fits =
+                        (!horizontal || !(at.x % 4)) && (!vertical || (!(at.x % 4) && !(at.y % 4)));
                     reencoded |= !fits && (at.x >= 4 || at.y >= 4);
                     at = {at.x > 1 ? at.x / 2 : 1, at.y > 1 ? at.y / 2 : 1};
                 }
                 if (reencoded) {
-                    ImgBltConvert(argb, nullptr, GR_FORMAT_ARGB_8888, nullptr, bits, nullptr, format, nullptr, dims, levels, 0, nullptr);
-                    EXPECT_EQ(Snapshot(argb, GR_FORMAT_ARGB_8888, dims), pixelsBefore) << format << " " << dims.x << "x" << dims.y << " dir " << dir;
+                    ImgBltConvert(argb, nullptr, GR_FORMAT_ARGB_8888, nullptr, bits, nullptr, format, nullptr,
+                                  dims, levels, 0, nullptr);
+                    EXPECT_EQ(Snapshot(argb, GR_FORMAT_ARGB_8888, dims), pixelsBefore)
+                        << format << " " << dims.x << "x" << dims.y << " dir " << dir;
                 } else {
-                    EXPECT_EQ(Snapshot(bits, format, dims), before) << format << " " << dims.x << "x" << dims.y << " dir " << dir;
+                    EXPECT_EQ(Snapshot(bits, format, dims), before)
+                        << format << " " << dims.x << "x" << dims.y << " dir " << dir;
                 }
                 MemFree(argb);
                 MemFree(bits);
@@ -149,7 +159,9 @@ TEST(ImgFlip, BufferedLevelsAndNoDirection) {
 TEST(ImgFlipDeathTest, Refusals) {
     uint8_t block[16] = {};
     void* level[1] = {block};
-    EXPECT_DEATH(ImgFlipLevels(level, GR_FORMAT_DXTN, 4, 4, 1, 1, 0), "No valid case for switch variable 'format'");
+    EXPECT_DEATH(ImgFlipLevels(level, GR_FORMAT_DXTN, 4, 4, 1, 1, 0),
+                 "No valid case for switch variable 'format'");
     EXPECT_DEATH(ImgFlipInBlock(IMG_FLIP_UNIT_DXT1, block, {4, 1}, 1, 0), "dims.x < DXT_BLOCK_CX");
-    EXPECT_DEATH(ImgFlipperFind({IMG_FLIP_UNIT_DXT1, 0, 1})->Flip(block, {4, 2}, 8), "!\\(dims.y % DXT_BLOCK_CY\\)");
+    EXPECT_DEATH(ImgFlipperFind({IMG_FLIP_UNIT_DXT1, 0, 1})->Flip(block, {4, 2}, 8),
+                 "!\\(dims.y % DXT_BLOCK_CY\\)");
 }

@@ -11,13 +11,13 @@ struct ConvertCase {
 
 TEST(ImgFmt, ConvertPixel) {
     static const ConvertCase s_cases[] = {
-        {GR_FORMAT_RGB_565, GR_FORMAT_ARGB_8888, 0x80FF8040, 0xFC08},   // red 31, green 32, blue 8
+        {GR_FORMAT_RGB_565, GR_FORMAT_ARGB_8888, 0x80FF8040, 0xFC08}, // red 31, green 32, blue 8
         {GR_FORMAT_ARGB_1555, GR_FORMAT_ARGB_8888, 0x80FF8040, 0xFE08},
-        {GR_FORMAT_ARGB_8888, GR_FORMAT_L_8, 0x7F, 0xFF7F7F7F},        // luminance to grey, alpha 255
-        {GR_FORMAT_L_8, GR_FORMAT_ARGB_8888, 0xFF306090, 0x60},         // the mean of the three channels
-        {GR_FORMAT_ARGB_8888, GR_FORMAT_AL_8, 0x5A, 0x5A5A5A5A},        // one byte is luminance and alpha
+        {GR_FORMAT_ARGB_8888, GR_FORMAT_L_8, 0x7F, 0xFF7F7F7F},  // luminance to grey, alpha 255
+        {GR_FORMAT_L_8, GR_FORMAT_ARGB_8888, 0xFF306090, 0x60},  // the mean of the three channels
+        {GR_FORMAT_ARGB_8888, GR_FORMAT_AL_8, 0x5A, 0x5A5A5A5A}, // one byte is luminance and alpha
         {GR_FORMAT_A_8, GR_FORMAT_ARGB_8888, 0x12345678, 0x12},
-        {GR_FORMAT_ARGB_1555, GR_FORMAT_ARGB_8888, 0x7FFFFFFF, 0x7FFF}, // alpha below 128 clears bit 15
+        {GR_FORMAT_ARGB_1555, GR_FORMAT_ARGB_8888, 0x7FFFFFFF, 0x7FFF},     // alpha below 128 clears bit 15
         {GR_FORMAT_ABGR_8888, GR_FORMAT_ARGB_8888, 0x11223344, 0x11223344}, // one mask record: unchanged
         {GR_FORMAT_ARGB_8888, GR_FORMAT_ABGR_8888, 0x11223344, 0x11223344},
         {GR_FORMAT_BGR_888, GR_FORMAT_RGB_888, 0x112233, 0x112233},

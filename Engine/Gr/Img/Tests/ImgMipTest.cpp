@@ -12,9 +12,12 @@
 
 namespace {
 
-uint32_t Next(uint32_t* seed) { return *seed = *seed * 1103515245 + 12345, *seed >> 8 | *seed << 24; }
+uint32_t Next(uint32_t* seed) {
+    return *seed = *seed * 1103515245 + 12345, *seed >> 8 | *seed << 24;
+}
 
-// Builds level 1 of a 2-level chain whose level 0 holds the given stored pixels; answers level 1's first pixel.
+// Builds level 1 of a 2-level chain whose level 0 holds the given stored pixels; answers level 1's first
+// pixel.
 uint32_t Shrink(unsigned format, Coord2u dims, const std::vector<uint32_t>& pixels) {
     void** bits = ImgMemAlloc(format, dims, 2, nullptr);
     const unsigned bytes = ImgFmtGetBitCount(format) / 8;
@@ -51,8 +54,16 @@ TEST(ImgMip, RegistrationsAndSets) {
 TEST(ImgMip, FiltersOfEachRule) {
     const FilterCase cases[] = {
         {"ARGB equal alphas: box", GR_FORMAT_ARGB_8888, {2, 1}, {0xFF102030, 0xFF112131}, 0xFF112131},
-        {"ARGB transparent pixel does not darken", GR_FORMAT_ARGB_8888, {2, 1}, {0x80FF0000, 0x00000000}, 0x40FF0000},
-        {"ARGB four weighted", GR_FORMAT_ARGB_8888, {2, 2}, {0xFF000000, 0x01FFFFFF, 0x01FFFFFF, 0x01FFFFFF}, 0x40020202},
+        {"ARGB transparent pixel does not darken",
+         GR_FORMAT_ARGB_8888,
+         {2, 1},
+         {0x80FF0000, 0x00000000},
+         0x40FF0000},
+        {"ARGB four weighted",
+         GR_FORMAT_ARGB_8888,
+         {2, 2},
+         {0xFF000000, 0x01FFFFFF, 0x01FFFFFF, 0x01FFFFFF},
+         0x40020202},
         {"XRGB X filtered as alpha", GR_FORMAT_XRGB_8888, {1, 2}, {0x80FF0000, 0x00000000}, 0x40FF0000},
         {"4444 four-bit weights", GR_FORMAT_ARGB_4444, {2, 1}, {0x8F00, 0x0000}, 0x4F00},
         {"1555 one opaque of four", GR_FORMAT_ARGB_1555, {2, 2}, {0x801F, 0x7C00, 0x7C00, 0x7C00}, 0x001F},
@@ -90,9 +101,10 @@ TEST(ImgMip, ChainsHalveTheSidesThatCan) {
             for (uint32_t y = 0; y < next.y; ++y)
                 for (uint32_t x = 0; x < next.x; ++x) {
                     const uint32_t* at = in + (size_t)y * sy * prev.x + x * sx;
-                    const uint32_t expected = sx == 2 && sy == 2 ? ImgMipAverage4(at[0], at[1], at[prev.x], at[prev.x + 1])
-                                              : sx == 2         ? ImgMipAverage2(at[0], at[1])
-                                                                : ImgMipAverage2(at[0], at[prev.x]);
+                    const uint32_t expected = sx == 2 && sy == 2
+                                                  ? ImgMipAverage4(at[0], at[1], at[prev.x], at[prev.x + 1])
+                                              : sx == 2 ? ImgMipAverage2(at[0], at[1])
+                                                        : ImgMipAverage2(at[0], at[prev.x]);
                     ASSERT_EQ(out[y * next.x + x], expected) << level << " at " << x << "," << y;
                 }
             prev = next;
@@ -128,7 +140,8 @@ TEST(ImgMip, BlockLevels) {
         uint32_t solid[16];
         for (uint32_t& p : solid) p = 0xFF000000 | b * 0x101010;
         unsigned count;
-        ImgDxtEncodeBlock((uint32_t*)((uint8_t*)bits[0] + 16 * b), &count, solid, DXT_ALPHA_INTERPOLATED, DXT_COLOR_STRAIGHT);
+        ImgDxtEncodeBlock((uint32_t*)((uint8_t*)bits[0] + 16 * b), &count, solid, DXT_ALPHA_INTERPOLATED,
+                          DXT_COLOR_STRAIGHT);
     }
     ASSERT_EQ(ImgMipBuild(bits, GR_FORMAT_DXT5, {4, 64}, nullptr, 1, ImgCalcLevelCount({4, 64})), 1u);
     ImgDxtDecodeBlock(px, (uint8_t*)bits[1] + 16 * 7, DXT_ALPHA_INTERPOLATED, DXT_COLOR_STRAIGHT);
@@ -139,14 +152,16 @@ TEST(ImgMip, BlockLevels) {
 }
 
 TEST(ImgMip, FormatsWithoutRoutinesAreRefused) {
-    for (unsigned format : {GR_FORMAT_DXTN, GR_FORMAT_R_32F, GR_FORMAT_P_8, GR_FORMAT_VU_88, GR_FORMAT_UV_88}) {
+    for (unsigned format :
+         {GR_FORMAT_DXTN, GR_FORMAT_R_32F, GR_FORMAT_P_8, GR_FORMAT_VU_88, GR_FORMAT_UV_88}) {
         void* palette = nullptr;
         void** bits = ImgMemAlloc(format, {8, 8}, 0, &palette);
         const size_t bytes = (size_t)ImgCalcChainSize(format, {8, 8}, 0);
         memset(bits[0], 0x5A, (size_t)ImgCalcFormatLevelSize(format, {8, 8}, 0));
         for (unsigned level = 1; bits[level]; ++level)
             memset(bits[level], 0xC3, (size_t)ImgCalcFormatLevelSize(format, {8, 8}, level));
-        std::vector<uint8_t> before((uint8_t*)bits[ImgCalcLevelCount({8, 8}) - 1], (uint8_t*)bits[ImgCalcLevelCount({8, 8}) - 1] + bytes);
+        std::vector<uint8_t> before((uint8_t*)bits[ImgCalcLevelCount({8, 8}) - 1],
+                                    (uint8_t*)bits[ImgCalcLevelCount({8, 8}) - 1] + bytes);
         LogQueue queue = LogQueueCreate(0);
         EXPECT_EQ(ImgMipBuild(bits, format, {8, 8}, nullptr, 1, ImgCalcLevelCount({8, 8})), 0u) << format;
         unsigned severity, errors = 0;
@@ -161,7 +176,8 @@ TEST(ImgMip, FormatsWithoutRoutinesAreRefused) {
 TEST(ImgMipDeathTest, CallerInvariants) {
     void** bits = ImgMemAlloc(GR_FORMAT_ARGB_8888, {4, 4}, 0, nullptr);
     EXPECT_DEATH(ImgMipBuild(bits, GR_FORMAT_ARGB_8888, {4, 4}, nullptr, 0, 3), "levelsProvided");
-    EXPECT_DEATH(ImgMipBuild(bits, GR_FORMAT_ARGB_8888, {4, 4}, nullptr, 3, 2), "levelsProvided <= levelsRequested");
+    EXPECT_DEATH(ImgMipBuild(bits, GR_FORMAT_ARGB_8888, {4, 4}, nullptr, 3, 2),
+                 "levelsProvided <= levelsRequested");
     EXPECT_DEATH(ImgMipBuild(bits, GR_FORMAT_ARGB_8888, {3, 4}, nullptr, 1, 2), "prevDims.x == 1");
     EXPECT_EQ(ImgMipBuild(bits, GR_FORMAT_ARGB_8888, {4, 4}, nullptr, 2, 2), 1u); // nothing to build
     MemFree(bits);

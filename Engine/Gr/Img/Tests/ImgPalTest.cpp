@@ -14,7 +14,9 @@ void Make565Palette(uint32_t* palette) {
     }
 }
 
-uint32_t Code565(uint32_t p) { return Rgb565FromPixel(p); }
+uint32_t Code565(uint32_t p) {
+    return Rgb565FromPixel(p);
+}
 
 } // namespace
 
@@ -45,7 +47,7 @@ TEST(ImgPal, TransparentEntries) {
     uint32_t palette[256];
     Make565Palette(palette);
     palette[7] = 0x00FF0000 | (palette[7] & 0xFFFF); // entry 7 alone has alpha 0
-    palette[9] &= 0x7FFFFFFF;                       // alpha 127: not opaque either
+    palette[9] &= 0x7FFFFFFF;                        // alpha 127: not opaque either
     uint8_t* inverse = ImgPalFindNearest(palette);
     EXPECT_EQ(inverse[65536], 7);
     EXPECT_EQ(ImgPalHasAlpha(palette), 1u);

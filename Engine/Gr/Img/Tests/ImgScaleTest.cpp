@@ -9,7 +9,8 @@
 
 namespace {
 
-std::vector<uint32_t> Scale(const std::vector<uint32_t>& source, Coord2u from, Coord2u to, float sharpness = 1.0f) {
+std::vector<uint32_t> Scale(const std::vector<uint32_t>& source, Coord2u from, Coord2u to,
+                            float sharpness = 1.0f) {
     std::vector<uint32_t> dest((size_t)to.x * to.y);
     ImgScaleBicubic(dest.data(), to, source.data(), from, sharpness);
     return dest;
@@ -38,11 +39,13 @@ TEST(ImgScale, UniformStaysUniform) {
         Coord2u from, to;
     };
     static const SizeCase s_cases[] = {
-        {{8, 8}, {4, 4}}, {{5, 5}, {2, 2}}, {{2, 2}, {4, 4}}, {{7, 3}, {13, 11}}, {{16, 1}, {3, 1}}, {{1, 1}, {5, 7}},
+        {{8, 8}, {4, 4}},   {{5, 5}, {2, 2}},  {{2, 2}, {4, 4}},
+        {{7, 3}, {13, 11}}, {{16, 1}, {3, 1}}, {{1, 1}, {5, 7}},
     };
     for (const SizeCase& c : s_cases)
         for (uint32_t colour : {0xFF3080C0u, 0x80FF0010u, 0x00000000u}) {
-            SCOPED_TRACE(::testing::Message() << c.from.x << "x" << c.from.y << " to " << c.to.x << "x" << c.to.y);
+            SCOPED_TRACE(::testing::Message()
+                         << c.from.x << "x" << c.from.y << " to " << c.to.x << "x" << c.to.y);
             const std::vector<uint32_t> source((size_t)c.from.x * c.from.y, colour);
             for (uint32_t p : Scale(source, c.from, c.to)) ASSERT_EQ(p, colour);
         }

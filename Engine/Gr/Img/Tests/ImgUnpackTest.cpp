@@ -14,7 +14,8 @@ TEST(ImgUnpack, ArgbAlphasByMode) {
         for (unsigned i = 0; i < 5; ++i) level[i] = (uint32_t)alphas[i] << 24 | 0x123456 * (i + 1);
         void* bits[1] = {level.data()};
         ImgUnpackApply(bits, GR_FORMAT_ARGB_8888, {5, 1}, 1, mode);
-        for (unsigned i = 0; i < 5; ++i) EXPECT_EQ(level[i], (uint32_t)mapped[mode][i] << 24 | 0x123456 * (i + 1)) << mode << " " << i;
+        for (unsigned i = 0; i < 5; ++i)
+            EXPECT_EQ(level[i], (uint32_t)mapped[mode][i] << 24 | 0x123456 * (i + 1)) << mode << " " << i;
     }
 }
 

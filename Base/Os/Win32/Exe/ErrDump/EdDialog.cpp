@@ -27,10 +27,10 @@ struct Template {
     int x, y, width, height;
 };
 constexpr Template s_controls[] = {
-    {ED_ID_STATIC_FIRST, 10, 3, 399, 24}, {ED_ID_STATIC_SECOND, 10, 30, 399, 16},
-    {ED_ID_DETAILS, 10, 49, 66, 14},      {ED_ID_SEND, 212, 49, 120, 14},
-    {ED_ID_DONT_SEND, 339, 49, 70, 14},   {ED_ID_INCLUDE_REPLY, 212, 64, 185, 10},
-    {ED_ID_NOTES_LABEL, 10, 73, 399, 8},  {ED_ID_NOTES, 10, 84, 399, 33},
+    {ED_ID_STATIC_FIRST, 10, 3, 399, 24},   {ED_ID_STATIC_SECOND, 10, 30, 399, 16},
+    {ED_ID_DETAILS, 10, 49, 66, 14},        {ED_ID_SEND, 212, 49, 120, 14},
+    {ED_ID_DONT_SEND, 339, 49, 70, 14},     {ED_ID_INCLUDE_REPLY, 212, 64, 185, 10},
+    {ED_ID_NOTES_LABEL, 10, 73, 399, 8},    {ED_ID_NOTES, 10, 84, 399, 33},
     {ED_ID_DETAILS_BOX, 10, 121, 399, 126},
 };
 static_assert(arrsize(s_controls) == 9, "the dialog has nine controls");
@@ -69,8 +69,8 @@ bool DisplayPresent() {
 
 CEdDialog::CEdDialog(const char* caption, const char* label, const char* sourcePath, unsigned line,
                      unsigned textCapacity, char* crashText)
-    : m_caption(caption), m_label(label), m_sourcePath(sourcePath), m_line(line), m_textCapacity(textCapacity),
-      m_crashText(crashText) {
+    : m_caption(caption), m_label(label), m_sourcePath(sourcePath), m_line(line),
+      m_textCapacity(textCapacity), m_crashText(crashText) {
     StrCopy(m_sendLabel, ErrorDumpGetText(0), sizeof(m_sendLabel));
 }
 
@@ -130,12 +130,18 @@ OsWindowRect CEdDialog::ControlRect(unsigned id) const {
 
 bool CEdDialog::IsVisible(unsigned id) const {
     switch (id) {
-    case ED_ID_SEND: return m_sendVisible;
-    case ED_ID_DONT_SEND: return m_dontSendVisible;
-    case ED_ID_INCLUDE_REPLY: return m_checkVisible;
-    case ED_ID_DETAILS: return m_detailsVisible;
-    case ED_ID_DETAILS_BOX: return m_detailsShown;
-    default: return true;
+    case ED_ID_SEND:
+        return m_sendVisible;
+    case ED_ID_DONT_SEND:
+        return m_dontSendVisible;
+    case ED_ID_INCLUDE_REPLY:
+        return m_checkVisible;
+    case ED_ID_DETAILS:
+        return m_detailsVisible;
+    case ED_ID_DETAILS_BOX:
+        return m_detailsShown;
+    default:
+        return true;
     }
 }
 
@@ -174,7 +180,8 @@ bool CEdDialog::SendStep() {
     m_notesEnabled = false;
     char server[SERVER_BYTES];
     ErrorDumpGetMailServer(server, sizeof(server));
-    const ErrorMailReport report = {m_caption, m_label, m_sourcePath, m_line, notes, m_textCapacity, m_crashText};
+    const ErrorMailReport report = {m_caption, m_label,        m_sourcePath, m_line,
+                                    notes,     m_textCapacity, m_crashText};
     unsigned code;
     m_mail = ErrorMailSend(report, server, ED_MAIL_TIMEOUT_MS, false, includeReply, &code);
     m_mailNotStarted = !m_mail;
@@ -188,7 +195,10 @@ void CEdDialog::ShowFailure() {
     OsWindowKillTimer(this);
     m_timer = false;
     m_sendVisible = false;
-    if (m_focus == ED_ID_SEND) m_focus = m_detailsVisible ? (unsigned)ED_ID_DETAILS : m_detailsShown ? (unsigned)ED_ID_DETAILS_BOX : 0u;
+    if (m_focus == ED_ID_SEND)
+        m_focus = m_detailsVisible ? (unsigned)ED_ID_DETAILS
+                  : m_detailsShown ? (unsigned)ED_ID_DETAILS_BOX
+                                   : 0u;
     OsWindowRedraw(this);
     ShowMessage(m_caption, ErrorDumpGetText(7));
 }
@@ -231,7 +241,9 @@ void CEdDialog::Press(unsigned id) {
         else
             SendStep();
         break;
-    case ED_ID_DONT_SEND: Close(ED_RESULT_CLOSED); break;
+    case ED_ID_DONT_SEND:
+        Close(ED_RESULT_CLOSED);
+        break;
     case ED_ID_INCLUDE_REPLY:
         if (m_checkEnabled) m_checked = !m_checked;
         break;
@@ -242,7 +254,8 @@ void CEdDialog::Press(unsigned id) {
         // Why: the window is made anew at its new size, which must not happen inside its own procedure.
         m_expandPending = true;
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -278,8 +291,12 @@ void CEdDialog::ScrollDetails(int lines) {
 void CEdDialog::OnKey(unsigned key) {
     const bool notes = m_focus == ED_ID_NOTES && m_notesEnabled;
     switch (OsDialogKey(key)) {
-    case OS_DIALOG_KEY_ESCAPE: Close(ED_RESULT_CLOSED); break;
-    case OS_DIALOG_KEY_TAB: MoveFocus(OsInputIsShiftDown(OS_KEY_SHIFT)); break;
+    case OS_DIALOG_KEY_ESCAPE:
+        Close(ED_RESULT_CLOSED);
+        break;
+    case OS_DIALOG_KEY_TAB:
+        MoveFocus(OsInputIsShiftDown(OS_KEY_SHIFT));
+        break;
     case OS_DIALOG_KEY_ENTER:
         if (notes)
             m_notes.Type(u'\n');
@@ -294,19 +311,32 @@ void CEdDialog::OnKey(unsigned key) {
     case OS_DIALOG_KEY_BACKSPACE:
         if (notes) m_notes.Backspace();
         break;
-    case OS_DIALOG_KEY_UP: if (m_focus == ED_ID_DETAILS_BOX) ScrollDetails(-1); break;
-    case OS_DIALOG_KEY_DOWN: if (m_focus == ED_ID_DETAILS_BOX) ScrollDetails(1); break;
-    case OS_DIALOG_KEY_PAGE_UP: if (m_focus == ED_ID_DETAILS_BOX) ScrollDetails(-10); break;
-    case OS_DIALOG_KEY_PAGE_DOWN: if (m_focus == ED_ID_DETAILS_BOX) ScrollDetails(10); break;
-    default: return;
+    case OS_DIALOG_KEY_UP:
+        if (m_focus == ED_ID_DETAILS_BOX) ScrollDetails(-1);
+        break;
+    case OS_DIALOG_KEY_DOWN:
+        if (m_focus == ED_ID_DETAILS_BOX) ScrollDetails(1);
+        break;
+    case OS_DIALOG_KEY_PAGE_UP:
+        if (m_focus == ED_ID_DETAILS_BOX) ScrollDetails(-10);
+        break;
+    case OS_DIALOG_KEY_PAGE_DOWN:
+        if (m_focus == ED_ID_DETAILS_BOX) ScrollDetails(10);
+        break;
+    default:
+        return;
     }
     if (!m_done) PlatWindowInvalidate(m_window);
 }
 
 void CEdDialog::OnInput(const OsMsg& msg) {
     switch (msg.type) {
-    case OS_MSG_TIMER: Tick(); return;
-    case OS_MSG_KEY_DOWN: OnKey(msg.a); return;
+    case OS_MSG_TIMER:
+        Tick();
+        return;
+    case OS_MSG_KEY_DOWN:
+        OnKey(msg.a);
+        return;
     case OS_MSG_CHAR:
         // Enter, Tab and the other control keys come as key presses.
         if (m_focus != ED_ID_NOTES || !m_notesEnabled || msg.a < 0x20) return;
@@ -328,7 +358,8 @@ void CEdDialog::OnInput(const OsMsg& msg) {
     case OS_MSG_MOUSE_WHEEL:
         if (HitTest(msg.x, msg.y) == ED_ID_DETAILS_BOX) ScrollDetails(-(int32_t)msg.a / 40);
         break;
-    default: return;
+    default:
+        return;
     }
     if (!m_done) PlatWindowInvalidate(m_window);
 }
@@ -339,14 +370,16 @@ void CEdDialog::OnPaint(uint8_t* pixels, unsigned width, unsigned height) {
     OsDialogDrawText(canvas, ControlRect(ED_ID_STATIC_FIRST), ErrorDumpGetText(2), OS_DIALOG_BLACK);
     OsDialogDrawText(canvas, ControlRect(ED_ID_STATIC_SECOND), ErrorDumpGetText(3), OS_DIALOG_BLACK);
     if (m_detailsVisible)
-        OsDialogDrawButton(canvas, ControlRect(ED_ID_DETAILS), ErrorDumpGetText(9), false, m_focus == ED_ID_DETAILS);
-    if (m_sendVisible) OsDialogDrawButton(canvas, ControlRect(ED_ID_SEND), m_sendLabel, true, m_focus == ED_ID_SEND);
+        OsDialogDrawButton(canvas, ControlRect(ED_ID_DETAILS), ErrorDumpGetText(9), false,
+                           m_focus == ED_ID_DETAILS);
+    if (m_sendVisible)
+        OsDialogDrawButton(canvas, ControlRect(ED_ID_SEND), m_sendLabel, true, m_focus == ED_ID_SEND);
     if (m_dontSendVisible)
         OsDialogDrawButton(canvas, ControlRect(ED_ID_DONT_SEND), ErrorDumpGetText(1), false,
                            m_focus == ED_ID_DONT_SEND);
     if (m_checkVisible)
-        OsDialogDrawCheck(canvas, ControlRect(ED_ID_INCLUDE_REPLY), ErrorDumpGetText(5), m_checked, m_checkEnabled,
-                          m_focus == ED_ID_INCLUDE_REPLY);
+        OsDialogDrawCheck(canvas, ControlRect(ED_ID_INCLUDE_REPLY), ErrorDumpGetText(5), m_checked,
+                          m_checkEnabled, m_focus == ED_ID_INCLUDE_REPLY);
     OsDialogLabel(label, sizeof(label), ErrorDumpGetText(4));
     OsDialogDrawText(canvas, ControlRect(ED_ID_NOTES_LABEL), label, OS_DIALOG_BLACK);
     char notes[ED_NOTES_BYTES];
@@ -373,7 +406,8 @@ void CEdDialog::OnPaint(uint8_t* pixels, unsigned width, unsigned height) {
         const char* part = line;
         do {
             const char* rest = part;
-            OsWindowDrawText(this, m_font, OS_DIALOG_BLACK, OsWindowRect{box.left + 3, top, box.right - 3, top + lineHeight},
+            OsWindowDrawText(this, m_font, OS_DIALOG_BLACK,
+                             OsWindowRect{box.left + 3, top, box.right - 3, top + lineHeight},
                              OS_WINDOW_TEXT_WRAP, part, &rest);
             top += lineHeight;
             if (rest == part) break;
@@ -405,5 +439,6 @@ bool EdShowDialog(EdBlock* block, const char* label, const char* sourcePath, uns
     if (!PlatPathGetModuleFile(nullptr, program, sizeof(program))) StrCopy(program, "Vq", sizeof(program));
     const char* caption = StrChrR(program, '/');
     caption = caption ? caption + 1 : program;
-    return ErrorDumpDialog(caption, label, sourcePath, line, ED_TEXT_BYTES, block->text) != ED_RESULT_NOT_SHOWN;
+    return ErrorDumpDialog(caption, label, sourcePath, line, ED_TEXT_BYTES, block->text) !=
+           ED_RESULT_NOT_SHOWN;
 }

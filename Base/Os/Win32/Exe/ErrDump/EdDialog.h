@@ -30,14 +30,14 @@ constexpr unsigned ED_NOTES_BYTES = 1536;
 
 class CEdDialog final : public OsWindow {
 public:
-    CEdDialog(const char* caption, const char* label, const char* sourcePath, unsigned line, unsigned textCapacity,
-              char* crashText);
+    CEdDialog(const char* caption, const char* label, const char* sourcePath, unsigned line,
+              unsigned textCapacity, char* crashText);
     ~CEdDialog();
 
-    bool Create();          // the window; false when the kit cannot make one
-    bool Step(bool wait);   // one step of the kit's pump and what it asked for; false once the dialog is done
+    bool Create();        // the window; false when the kit cannot make one
+    bool Step(bool wait); // one step of the kit's pump and what it asked for; false once the dialog is done
     unsigned Result() const { return m_result; }
-    void Destroy();         // stops a mail still going and destroys the window
+    void Destroy(); // stops a mail still going and destroys the window
 
     // For the tests: where a control is (96-DPI units) and what it shows.
     OsWindowRect ControlRect(unsigned id) const;

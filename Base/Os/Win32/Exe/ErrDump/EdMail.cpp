@@ -72,9 +72,9 @@ struct ErrorMail {
     std::mutex lock;
     CPlatEvent changed{false};
     bool stop;
-    bool looked;    // the lookup answered
-    bool connected; // the connect answered (sock set when it connected)
-    bool closed;    // the socket's last notification came: it may be deleted
+    bool looked;          // the lookup answered
+    bool connected;       // the connect answered (sock set when it connected)
+    bool closed;          // the socket's last notification came: it may be deleted
     unsigned targetCount; // in io->targets
     NtSocket* sock;
     unsigned receivedBytes; // in io->received
@@ -503,11 +503,12 @@ void Destroy(ErrorMail* mail) {
 
 HErrorMail ErrorMailSend(const ErrorMailReport& report, const char* server, unsigned timeoutMs, bool runHere,
                          bool includeReplyAddress, unsigned* code) {
-    ASSERT(report.caption && report.label && report.sourcePath && report.notes && report.crashText && server &&
-           code);
+    ASSERT(report.caption && report.label && report.sourcePath && report.notes && report.crashText &&
+           server && code);
     *code = 1;
     const uintptr_t area = (uintptr_t)report.crashText;
-    const uintptr_t start = (area + report.textCapacity - sizeof(ErrorMail)) & ~(uintptr_t)(alignof(ErrorMail) - 1);
+    const uintptr_t start =
+        (area + report.textCapacity - sizeof(ErrorMail)) & ~(uintptr_t)(alignof(ErrorMail) - 1);
     if (report.textCapacity < sizeof(ErrorMail) + alignof(ErrorMail) + 1 || start <= area) {
         LogMsg(LOG_ERROR, "ErrorMailSend: a text area of %u bytes has no room for the mail; nothing is sent",
                report.textCapacity);

@@ -93,9 +93,9 @@ struct ErrorMailReport {
     const char* label;      // "Assertion" or "Exception"
     const char* sourcePath; // its file name part goes into the subject
     unsigned line;
-    const char* notes;      // the player's notes, UTF-8; empty for none
-    unsigned textCapacity;  // bytes of the crash text's area
-    char* crashText;        // terminated; its area's last bytes become the mail's parameters
+    const char* notes;     // the player's notes, UTF-8; empty for none
+    unsigned textCapacity; // bytes of the crash text's area
+    char* crashText;       // terminated; its area's last bytes become the mail's parameters
 };
 struct ErrorMail;
 typedef ErrorMail* HErrorMail;
