@@ -60,6 +60,7 @@ enum EGrMatrixFlags : uint32_t {
     GR_MATRIX_SCALE = 0x2,             // a row's squared length differs from 1 by more than 0.01
     GR_MATRIX_NON_UNIFORM_SCALE = 0x4, // the rows' squared lengths differ from each other (with 0x2)
     GR_MATRIX_SHEAR = 0x8,             // set only by the transform stacks
+    GR_MATRIX_ORTHO = 0x10,            // an orthographic projection
 };
 
 // Masks of GrMatrixRemove.
