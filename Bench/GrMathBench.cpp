@@ -30,7 +30,8 @@ const Data& Shared() {
         std::uniform_real_distribution<float> d(-1, 1);
         for (unsigned i = 0; i < COUNT; ++i) {
             const float angle = 3 * d(rng), c = cosf(angle), s = sinf(angle), k = 1.5f + d(rng);
-            const float rows[3][4] = {{k * c, -k * s, 0, d(rng)}, {k * s, k * c, 0, d(rng)}, {0, 0, k, d(rng)}};
+            const float rows[3][4] = {
+                {k * c, -k * s, 0, d(rng)}, {k * s, k * c, 0, d(rng)}, {0, 0, k, d(rng)}};
             GrMatrix m;
             GrMatrixFromRows(&m, rows[0], rows[1], rows[2]);
             data.ours.push_back(m);

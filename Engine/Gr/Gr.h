@@ -32,10 +32,10 @@ uint32_t GrDeviceGetModeMetric(HGrDevice device, unsigned mode, unsigned metric)
 // ---- Transforms -----------------------------------------------------------------------------------------
 // Five module-global transform stacks, addressed by index (5 or more asserts "transform < GR_TRANSFORMS").
 // Each operation multiplies the current matrix on the right (M' = M x Op: it applies to points first); a
-// point p maps to (row_i . (p, 1)). View space is left-handed: +x right, +y up, +z forward. Angles in radians.
-// Each stack has 96 matrix slots and 30 push levels; going past either asserts. Every operation except
-// GrTransformSetMatrix, GrTransformGetMatrix, GrTransformPoints and GrTransformVectors releases the current
-// camera snapshot when it changes the projection or the view. The game thread; no device needed.
+// point p maps to (row_i . (p, 1)). View space is left-handed: +x right, +y up, +z forward. Angles in
+// radians. Each stack has 96 matrix slots and 30 push levels; going past either asserts. Every operation
+// except GrTransformSetMatrix, GrTransformGetMatrix, GrTransformPoints and GrTransformVectors releases the
+// current camera snapshot when it changes the projection or the view. The game thread; no device needed.
 
 enum EGrTransform : unsigned {
     GR_TRANSFORM_PROJECTION = 0,
@@ -98,6 +98,8 @@ void GrTransformFrustum(unsigned transform, const MathRect* rect, float depth);
 void GrTransformOrthoOffCenter(unsigned transform, const MathRect* rect, float depth);
 // A centred perspective of field of view fov of the given kind at aspect width / height.
 void GrTransformPerspective(unsigned transform, float fov, float depth, float aspect, unsigned kind);
+// As GrTransformPerspective at the current device's back-buffer aspect (1 when either size is 0).
+void GrTransformPerspectiveViewport(unsigned transform, float fov, float depth, unsigned kind);
 // fov of kind fromKind as a field of view of kind toKind at aspect.
 float GrTransformConvertFov(float fov, float aspect, unsigned fromKind, unsigned toKind);
 // The tangents of the half angles (horizontal, vertical) of a centred perspective, into out[2].

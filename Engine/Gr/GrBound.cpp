@@ -29,9 +29,9 @@ bool SphereEnclosesBox(const GrBound& bound) {
     return reach >= bound.m_boxExtent.x || reach >= bound.m_boxExtent.y || reach >= bound.m_boxExtent.z;
 }
 
-#define ASSERT_ENCLOSES(bound)                                                                              \
-    ASSERT(((bound).m_sphereRadius + GR_BOUND_TOLERANCE >= (bound).m_boxExtent.x) ||                        \
-           ((bound).m_sphereRadius + GR_BOUND_TOLERANCE >= (bound).m_boxExtent.y) ||                        \
+#define ASSERT_ENCLOSES(bound)                                                                               \
+    ASSERT(((bound).m_sphereRadius + GR_BOUND_TOLERANCE >= (bound).m_boxExtent.x) ||                         \
+           ((bound).m_sphereRadius + GR_BOUND_TOLERANCE >= (bound).m_boxExtent.y) ||                         \
            ((bound).m_sphereRadius + GR_BOUND_TOLERANCE >= (bound).m_boxExtent.z))
 
 void SetBox(GrBound* bound, const MathVec3& min, const MathVec3& max) {
@@ -41,7 +41,8 @@ void SetBox(GrBound* bound, const MathVec3& min, const MathVec3& max) {
 
 // Where the ray or cone axis passes the sphere's centre: t along the direction (0 behind the origin) and
 // the centre's offset from that point.
-float AxisOffset(const GrSphere& sphere, const MathVec3& origin, const MathVec3& direction, MathVec3* offset) {
+float AxisOffset(const GrSphere& sphere, const MathVec3& origin, const MathVec3& direction,
+                 MathVec3* offset) {
     const MathVec3 v = {sphere.x - origin.x, sphere.y - origin.y, sphere.z - origin.z};
     float t = Dot(v, direction);
     if (t <= 0.0f) {

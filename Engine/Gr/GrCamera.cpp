@@ -12,6 +12,8 @@ constexpr float NEAR_FRACTION = 1.0f / 1024;
 // Keeps depth just below 1 at the far plane: 1 + 2^-10 + 2^-20.
 constexpr float DEPTH_SCALE = 1.0009775f;
 constexpr float WIDEST_DIAGONAL_ASPECT = 1.777778f;
+// The device metrics holding the back buffer's size.
+constexpr unsigned GR_METRIC_BACK_BUFFER_WIDTH = 10, GR_METRIC_BACK_BUFFER_HEIGHT = 11;
 
 void CheckKind(unsigned kind) {
     if (kind >= GR_PERSPECTIVE_TYPES) ASSERT_NO_CASE(EGrPerspectiveType);
@@ -120,6 +122,13 @@ void GrTransformPerspective(unsigned transform, float fov, float depth, float as
     GrTransformFrustum(transform, &rect, depth);
 }
 
+void GrTransformPerspectiveViewport(unsigned transform, float fov, float depth, unsigned kind) {
+    const uint32_t width = GrDeviceGetMetric(nullptr, GR_METRIC_BACK_BUFFER_WIDTH);
+    const uint32_t height = GrDeviceGetMetric(nullptr, GR_METRIC_BACK_BUFFER_HEIGHT);
+    const float aspect = width && height ? (float)width / (float)height : 1.0f;
+    GrTransformPerspective(transform, fov, depth, aspect, kind);
+}
+
 float GrTransformConvertFov(float fov, float aspect, unsigned fromKind, unsigned toKind) {
     CheckKind(fromKind);
     CheckKind(toKind);
@@ -169,7 +178,8 @@ void GrTransformProjectPoints4(unsigned count, float* points) {
     for (unsigned n = 0; n < count; ++n) {
         float* v = points + 4 * n;
         float out[4];
-        for (unsigned j = 0; j < 4; ++j) out[j] = v[0] * m[j] + v[1] * m[4 + j] + v[2] * m[8 + j] + v[3] * m[12 + j];
+        for (unsigned j = 0; j < 4; ++j)
+            out[j] = v[0] * m[j] + v[1] * m[4 + j] + v[2] * m[8 + j] + v[3] * m[12 + j];
         for (unsigned j = 0; j < 4; ++j) v[j] = out[j];
     }
 }

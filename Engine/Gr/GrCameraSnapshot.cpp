@@ -65,7 +65,8 @@ void Build(GrCamera* camera) {
     camera->m_projection = *GrTransformGetMatrix(GR_TRANSFORM_PROJECTION);
     GrMatrix viewInverse;
     GrTransformRigidInverse(&viewInverse, camera->m_view);
-    static const MathVec3 SPACE_POINTS[GR_FRUSTUM_PLANES] = {{0, 0, 0}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
+    static const MathVec3 SPACE_POINTS[GR_FRUSTUM_PLANES] = {
+        {0, 0, 0}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
     MathVec3* p = camera->m_points;
     for (unsigned i = 0; i < GR_FRUSTUM_PLANES; ++i) p[i] = ToWorld(viewInverse, SPACE_POINTS[i]);
     if (camera->m_projection.flags & GR_MATRIX_ORTHO) {
@@ -85,7 +86,8 @@ void Build(GrCamera* camera) {
         camera->m_planes[4] = PlaneThrough(p[1], p[2], p[3]);
     }
     const MathVec3 nearCentre = ToWorld(viewInverse, {0, 0, 1.0f / 1024});
-    const MathVec3 farCentre = {(p[1].x + p[2].x + p[3].x + p[4].x) / 4, (p[1].y + p[2].y + p[3].y + p[4].y) / 4,
+    const MathVec3 farCentre = {(p[1].x + p[2].x + p[3].x + p[4].x) / 4,
+                                (p[1].y + p[2].y + p[3].y + p[4].y) / 4,
                                 (p[1].z + p[2].z + p[3].z + p[4].z) / 4};
     const MathVec3 span = Sub(farCentre, nearCentre);
     camera->m_depthSpan = sqrtf(Dot(span, span));

@@ -21,7 +21,8 @@ float RowLengthSq(const GrMatrix& m, unsigned row) {
 }
 
 uint32_t ScaleFlags(float s0, float s1, float s2) {
-    if (fabsf(s0 - 1.0f) <= SCALE_SLACK && fabsf(s1 - 1.0f) <= SCALE_SLACK && fabsf(s2 - 1.0f) <= SCALE_SLACK) {
+    if (fabsf(s0 - 1.0f) <= SCALE_SLACK && fabsf(s1 - 1.0f) <= SCALE_SLACK &&
+        fabsf(s2 - 1.0f) <= SCALE_SLACK) {
         return 0;
     }
     if (fabsf(s0 - s1) > SCALE_SLACK || fabsf(s0 - s2) > SCALE_SLACK) {
@@ -96,8 +97,8 @@ void GrMatrixFromRows(GrMatrix* m, const float* row0, const float* row1, const f
     const auto& r = m->m;
     const bool rotation = r[0][1] != 0.0f || r[0][2] != 0.0f || r[1][0] != 0.0f || r[1][2] != 0.0f ||
                           r[2][0] != 0.0f || r[2][1] != 0.0f;
-    m->flags = (rotation ? GR_MATRIX_ROTATION : 0u) | ScaleFlags(RowLengthSq(*m, 0), RowLengthSq(*m, 1),
-                                                                 RowLengthSq(*m, 2));
+    m->flags = (rotation ? GR_MATRIX_ROTATION : 0u) |
+               ScaleFlags(RowLengthSq(*m, 0), RowLengthSq(*m, 1), RowLengthSq(*m, 2));
 }
 
 void GrMatrixFrom2d(GrMatrix* m, const float* rowX, const float* rowY) {

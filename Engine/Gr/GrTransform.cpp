@@ -85,8 +85,8 @@ GrRows RigidInverseRows(const GrRows& op) {
     GrRows inverse = {{}, op.flags};
     for (unsigned i = 0; i < 3; ++i) {
         for (unsigned j = 0; j < 3; ++j) inverse.rows[i][j] = op.rows[j][i];
-        inverse.rows[i][3] = -(op.rows[0][i] * op.rows[0][3] + op.rows[1][i] * op.rows[1][3] +
-                               op.rows[2][i] * op.rows[2][3]);
+        inverse.rows[i][3] =
+            -(op.rows[0][i] * op.rows[0][3] + op.rows[1][i] * op.rows[1][3] + op.rows[2][i] * op.rows[2][3]);
     }
     return inverse;
 }
@@ -150,7 +150,8 @@ void GrTransformRigidInverse(GrMatrix* out, const GrMatrix& m) {
         for (unsigned j = 0; j < 3; ++j) result.m[i][j] = m.m[j][i] * k;
     }
     for (unsigned i = 0; i < 3; ++i) {
-        result.m[i][3] = -(result.m[i][0] * m.m[0][3] + result.m[i][1] * m.m[1][3] + result.m[i][2] * m.m[2][3]);
+        result.m[i][3] =
+            -(result.m[i][0] * m.m[0][3] + result.m[i][1] * m.m[1][3] + result.m[i][2] * m.m[2][3]);
     }
     result.flags = m.flags;
     *out = result;
@@ -253,7 +254,8 @@ void GrTransformRotate(unsigned transform, float angle, const MathVec3* axis) {
 
 void GrTransformScale(unsigned transform, const MathVec3* scale) {
     ASSERT(scale);
-    if (transform != GR_TRANSFORM_TEXTURE && transform != GR_TRANSFORM_TEXTURE2) CheckScale(transform, *scale);
+    if (transform != GR_TRANSFORM_TEXTURE && transform != GR_TRANSFORM_TEXTURE2)
+        CheckScale(transform, *scale);
     const uint32_t flags = ScaleFlags(*scale);
     GrTransformApply(transform, Diagonal(scale->x, scale->y, scale->z, flags),
                      Diagonal(1 / scale->x, 1 / scale->y, 1 / scale->z, flags));
@@ -273,8 +275,8 @@ void GrTransformScaleOffset(unsigned transform, const MathVec3* scale, const Mat
     ASSERT(scale && offset);
     if (transform != GR_TRANSFORM_TEXTURE) CheckScale(transform, *scale);
     const uint32_t flags = ScaleFlags(*scale);
-    const GrRows op = {{{scale->x, 0, 0, offset->x}, {0, scale->y, 0, offset->y}, {0, 0, scale->z, offset->z}},
-                       flags};
+    const GrRows op = {
+        {{scale->x, 0, 0, offset->x}, {0, scale->y, 0, offset->y}, {0, 0, scale->z, offset->z}}, flags};
     const GrRows inverse = {{{1 / scale->x, 0, 0, -offset->x / scale->x},
                              {0, 1 / scale->y, 0, -offset->y / scale->y},
                              {0, 0, 1 / scale->z, -offset->z / scale->z}},
@@ -363,8 +365,9 @@ void GrTransformMapRect(unsigned transform, const MathRect* from, const MathRect
     const float ky = (to->y1 - to->y0) / (from->y1 - from->y0) * scale->y;
     const float dx = ((to->x1 + to->x0) - (from->x1 + from->x0)) / 2 + offset->x;
     const float dy = ((to->y1 + to->y0) - (from->y1 + from->y0)) / 2 + offset->y;
-    uint32_t flags = (kx == 1 && ky == 1) ? 0u : kx == ky ? (uint32_t)GR_MATRIX_SCALE
-                                                          : (uint32_t)(GR_MATRIX_SCALE | GR_MATRIX_NON_UNIFORM_SCALE);
+    uint32_t flags = (kx == 1 && ky == 1) ? 0u
+                     : kx == ky           ? (uint32_t)GR_MATRIX_SCALE
+                                          : (uint32_t)(GR_MATRIX_SCALE | GR_MATRIX_NON_UNIFORM_SCALE);
     if (projection && (dx != 0 || dy != 0)) flags |= GR_MATRIX_SHEAR;
     // In projection mode the offset scales with depth (the third column).
     const unsigned column = projection ? 2 : 3;

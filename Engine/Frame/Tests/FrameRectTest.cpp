@@ -520,7 +520,8 @@ namespace {
 void ExpectRows(unsigned transform, const float (&rows)[3][4]) {
     const GrMatrix* m = GrTransformGetMatrix(transform);
     for (unsigned i = 0; i < 3; ++i) {
-        for (unsigned j = 0; j < 4; ++j) EXPECT_FLOAT_EQ(m->m[i][j], rows[i][j]) << transform << ": " << i << "," << j;
+        for (unsigned j = 0; j < 4; ++j)
+            EXPECT_FLOAT_EQ(m->m[i][j], rows[i][j]) << transform << ": " << i << "," << j;
     }
 }
 
@@ -534,7 +535,8 @@ TEST_F(FrameRect, DrawingTransformsAreOrthographicOverTheSnappedClip) {
     // Clip 100..300 x 50..250: scale 2 / 200 * k, then offset (-200 * 0.01, -150 * 0.01) * k, k being the
     // identity projection's near depth.
     const float k = 1.0f / 1024;
-    ExpectRows(GR_TRANSFORM_PROJECTION, {{0.01f * k, 0, 0, -2 * k}, {0, 0.01f * k, 0, -1.5f * k}, {0, 0, k, 0}});
+    ExpectRows(GR_TRANSFORM_PROJECTION,
+               {{0.01f * k, 0, 0, -2 * k}, {0, 0.01f * k, 0, -1.5f * k}, {0, 0, k, 0}});
     ExpectRows(GR_TRANSFORM_VIEW, {{1, 0, 0, 100}, {0, 1, 0, 50}, {0, 0, 1, 1}});
 
     // Off the pixel grid: the clip is rounded outward, the origin to the nearest pixel.

@@ -134,8 +134,8 @@ TEST(GrBound, CullFrustumDepthKeyAndOccluders) {
 
     // An occluder box from z = 20 to 60 wider than the bound hides it; a narrower one does not.
     auto occluder = [](float half) {
-        return GrOccluder{{{1, 0, 0, -half}, {-1, 0, 0, -half}, {0, 1, 0, -half}, {0, -1, 0, -half},
-                           {0, 0, 1, -60}}};
+        return GrOccluder{
+            {{1, 0, 0, -half}, {-1, 0, 0, -half}, {0, 1, 0, -half}, {0, -1, 0, -half}, {0, 0, 1, -60}}};
     };
     const GrOccluder wide = occluder(5), narrow = occluder(1);
     EXPECT_EQ(GrBoundCullFrustum(bound, planes, 100, 1, &wide, &key), 0u);
@@ -168,10 +168,14 @@ TEST(GrBound, CullFrustumNeverCullsWhatIsInside) {
             return MathPlane{n.x, n.y, n.z, -(n.x * eye.x + n.y * eye.y + n.z * eye.z)};
         };
         MathPlane planes[GR_FRUSTUM_PLANES] = {
-            side(right, 1, halfX), side(up, 1, halfY), side(right, -1, halfX), side(up, -1, halfY),
+            side(right, 1, halfX),
+            side(up, 1, halfY),
+            side(right, -1, halfX),
+            side(up, -1, halfY),
             {-forward.x, -forward.y, -forward.z, forward.x * eye.x + forward.y * eye.y + forward.z * eye.z}};
         const MathVec3 centre = {unit(rng) * 80, unit(rng) * 80, unit(rng) * 80};
-        const MathVec3 extent = {1 + 10 * (unit(rng) + 1), 1 + 10 * (unit(rng) + 1), 1 + 10 * (unit(rng) + 1)};
+        const MathVec3 extent = {1 + 10 * (unit(rng) + 1), 1 + 10 * (unit(rng) + 1),
+                                 1 + 10 * (unit(rng) + 1)};
         GrBound bound;
         GrBoundFromBox(&bound, {centre.x - extent.x, centre.y - extent.y, centre.z - extent.z},
                        {centre.x + extent.x, centre.y + extent.y, centre.z + extent.z});
@@ -182,14 +186,15 @@ TEST(GrBound, CullFrustumNeverCullsWhatIsInside) {
         for (int i = -4; i <= 4 && !inside; ++i) {
             for (int j = -4; j <= 4 && !inside; ++j) {
                 for (int k = -4; k <= 4 && !inside; ++k) {
-                    const MathVec3 p = {centre.x + extent.x * 0.99f * i / 4, centre.y + extent.y * 0.99f * j / 4,
+                    const MathVec3 p = {centre.x + extent.x * 0.99f * i / 4,
+                                        centre.y + extent.y * 0.99f * j / 4,
                                         centre.z + extent.z * 0.99f * k / 4};
                     bool in = true;
                     for (const MathPlane& plane : planes) {
                         in = in && plane.nx * p.x + plane.ny * p.y + plane.nz * p.z + plane.d <= 0;
                     }
-                    const float depth = -(planes[4].nx * p.x + planes[4].ny * p.y + planes[4].nz * p.z +
-                                          planes[4].d);
+                    const float depth =
+                        -(planes[4].nx * p.x + planes[4].ny * p.y + planes[4].nz * p.z + planes[4].d);
                     inside = in && depth <= range * 0.99f;
                 }
             }
@@ -211,15 +216,16 @@ TEST(GrBound, SphereConeAndRay) {
         float ray;
     };
     const Case cases[] = {
-        {{10, 0, 0, 1}, 0.0f, 1, 9.0f},         // on the axis
-        {{10, 3, 0, 1}, 0.1f, 0, INFINITY},     // beside: the cone reaches 1 + 1 < 3
-        {{10, 3, 0, 1}, 0.25f, 1, INFINITY},    // a wider cone reaches it
-        {{0.5f, 0, 0, 2}, 0.0f, 1, 0.0f},       // the origin inside
-        {{-3, 0, 0, 4}, 0.0f, 1, 0.0f},         // behind, holding the origin: measured from the origin
-        {{-10, 0, 0, 1}, 1.0f, 0, INFINITY},    // behind the origin
+        {{10, 0, 0, 1}, 0.0f, 1, 9.0f},      // on the axis
+        {{10, 3, 0, 1}, 0.1f, 0, INFINITY},  // beside: the cone reaches 1 + 1 < 3
+        {{10, 3, 0, 1}, 0.25f, 1, INFINITY}, // a wider cone reaches it
+        {{0.5f, 0, 0, 2}, 0.0f, 1, 0.0f},    // the origin inside
+        {{-3, 0, 0, 4}, 0.0f, 1, 0.0f},      // behind, holding the origin: measured from the origin
+        {{-10, 0, 0, 1}, 1.0f, 0, INFINITY}, // behind the origin
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(GrSphereIntersectsCone(c.sphere, origin, along, c.slope), c.cone) << c.sphere.x << "," << c.sphere.y;
+        EXPECT_EQ(GrSphereIntersectsCone(c.sphere, origin, along, c.slope), c.cone)
+            << c.sphere.x << "," << c.sphere.y;
         const float distance = GrSphereRayDistance(c.sphere, origin, along);
         if (std::isinf(c.ray)) {
             EXPECT_TRUE(std::isinf(distance));

@@ -40,8 +40,8 @@ protected:
         GrBound bound;
         GrBoundFromBox(&bound, {centre.x - half, centre.y - half, centre.z - half},
                        {centre.x + half, centre.y + half, centre.z + half});
-        return GrBoundCullFrustum(bound, planes, span, count / 5, reinterpret_cast<const GrOccluder*>(occluders),
-                                  &key);
+        return GrBoundCullFrustum(bound, planes, span, count / 5,
+                                  reinterpret_cast<const GrOccluder*>(occluders), &key);
     }
 };
 
@@ -94,8 +94,12 @@ TEST_F(GrCameraSnapshot, FrustumCullsAndOccludes) {
         unsigned visible;
     };
     const Case cases[] = {
-        {"ahead", {50, 2, 3}, 1},     {"behind the eye", {-20, 2, 3}, 0}, {"beyond the far plane", {260, 2, 3}, 0},
-        {"far left", {20, 2, 60}, 0}, {"far above", {20, 60, 3}, 0},       {"near the edge", {20, 2, 22}, 1},
+        {"ahead", {50, 2, 3}, 1},
+        {"behind the eye", {-20, 2, 3}, 0},
+        {"beyond the far plane", {260, 2, 3}, 0},
+        {"far left", {20, 2, 60}, 0},
+        {"far above", {20, 60, 3}, 0},
+        {"near the edge", {20, 2, 22}, 1},
     };
     for (const Case& c : cases) EXPECT_EQ(Visible(camera, c.centre, 1), c.visible) << c.label;
 
@@ -123,6 +127,25 @@ TEST_F(GrCameraSnapshot, ServiceSlotGivesViewProjectionAndEye) {
         EXPECT_EQ(projection[i], currentProjection[i]) << i;
     }
     EXPECT_EQ(GrCameraGetViewMatrix(camera)->m[0][3], GrTransformGetMatrix(GR_TRANSFORM_VIEW)->m[0][3]);
+}
+
+TEST_F(GrCameraSnapshot, PerspectiveAtTheBackBufferAspect) {
+    GrDeviceSetMode(m_device, 0);
+    struct Case {
+        uint32_t width, height;
+        float aspect;
+    };
+    const Case cases[] = {{1600, 800, 2.0f}, {1024, 0, 1.0f}, {0, 768, 1.0f}, {600, 800, 0.75f}};
+    for (const Case& c : cases) {
+        GrDeviceSetMetric(m_device, 0, 10, c.width);
+        GrDeviceSetMetric(m_device, 0, 11, c.height);
+        GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+        GrTransformPerspectiveViewport(GR_TRANSFORM_PROJECTION, 1.0f, 100, GR_PERSPECTIVE_VERTICAL);
+        float tangents[2];
+        GrTransformGetFovTangents(tangents);
+        EXPECT_NEAR(tangents[0] / tangents[1], c.aspect, 1e-5f) << c.width << " x " << c.height;
+        EXPECT_NEAR(tangents[1], tanf(0.5f), 1e-6f);
+    }
 }
 
 TEST_F(GrCameraSnapshot, TheLastDeviceTakesEverySnapshot) {

@@ -52,7 +52,8 @@ TEST(GrCamera, ConvertFovRoundTripsEveryPair) {
             EXPECT_EQ(GrTransformConvertFov(0.9f, aspect, from, from), 0.9f);
             for (unsigned to = 0; to < GR_PERSPECTIVE_TYPES; ++to) {
                 const float there = GrTransformConvertFov(0.9f, aspect, from, to);
-                EXPECT_NEAR(GrTransformConvertFov(there, aspect, to, from), 0.9f, 1e-5f) << from << "->" << to;
+                EXPECT_NEAR(GrTransformConvertFov(there, aspect, to, from), 0.9f, 1e-5f)
+                    << from << "->" << to;
             }
         }
     }

@@ -22,7 +22,8 @@ GrMatrix Rows(std::initializer_list<float> values) {
 
 void ExpectMatrixNear(const GrMatrix& actual, const GrMatrix& expected, float tolerance) {
     for (unsigned i = 0; i < 3; ++i) {
-        for (unsigned j = 0; j < 4; ++j) EXPECT_NEAR(actual.m[i][j], expected.m[i][j], tolerance) << i << "," << j;
+        for (unsigned j = 0; j < 4; ++j)
+            EXPECT_NEAR(actual.m[i][j], expected.m[i][j], tolerance) << i << "," << j;
     }
 }
 
@@ -47,7 +48,8 @@ TEST(GrMatrix, FlagsFromRows) {
          GR_MATRIX_SCALE | GR_MATRIX_NON_UNIFORM_SCALE},
         {"uniform 2", Rows({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0}), GR_MATRIX_SCALE},
         {"rotation", Rows({0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0}), GR_MATRIX_ROTATION},
-        {"rotated uniform 3", Rows({0, 3, 0, 0, -3, 0, 0, 0, 0, 0, 3, 0}), GR_MATRIX_ROTATION | GR_MATRIX_SCALE},
+        {"rotated uniform 3", Rows({0, 3, 0, 0, -3, 0, 0, 0, 0, 0, 3, 0}),
+         GR_MATRIX_ROTATION | GR_MATRIX_SCALE},
     };
     for (const Case& c : cases) EXPECT_EQ(c.m.flags, c.flags) << c.label;
 
@@ -64,7 +66,7 @@ TEST(GrMatrix, FlagsFromRows) {
 }
 
 TEST(GrMatrix, MultiplyAndTranslate) {
-    const GrMatrix rotate = Rows({0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0});  // (x, y) -> (-y, x)
+    const GrMatrix rotate = Rows({0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0}); // (x, y) -> (-y, x)
     const GrMatrix scale = Rows({2, 0, 0, 1, 0, 2, 0, 0, 0, 0, 2, 0});   // 2p + (1, 0, 0)
     GrMatrix product;
     GrMatrixMultiply(&product, rotate, scale); // scale first
@@ -110,7 +112,8 @@ TEST(GrMatrix, InvertCases) {
         {"diag(2) t(2, 0, 0)", Rows({2, 0, 0, 2, 0, 2, 0, 0, 0, 0, 2, 0}),
          Rows({0.5f, 0, 0, -1, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0})},
         {"singular", Rows({1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}), Rows({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
-        {"rotation", Rows({0, -1, 0, 1, 1, 0, 0, 2, 0, 0, 1, 3}), Rows({0, 1, 0, -2, -1, 0, 0, 1, 0, 0, 1, -3})},
+        {"rotation", Rows({0, -1, 0, 1, 1, 0, 0, 2, 0, 0, 1, 3}),
+         Rows({0, 1, 0, -2, -1, 0, 0, 1, 0, 0, 1, -3})},
     };
     for (const Case& c : cases) {
         GrMatrix m = c.m;
@@ -192,7 +195,8 @@ TEST(GrMatrix, MaxScaleAndRemove) {
         uint32_t flags;
     };
     const Case cases[] = {
-        {GR_MATRIX_REMOVE_TRANSLATION, Rows({2 * c, -2 * s, 0, 0, 3 * s, 3 * c, 0, 0, 0, 0, 4, 0}), source.flags},
+        {GR_MATRIX_REMOVE_TRANSLATION, Rows({2 * c, -2 * s, 0, 0, 3 * s, 3 * c, 0, 0, 0, 0, 4, 0}),
+         source.flags},
         {GR_MATRIX_REMOVE_ROTATION, Rows({2, 0, 0, 1, 0, 3, 0, 2, 0, 0, 4, 3}),
          GR_MATRIX_SCALE | GR_MATRIX_NON_UNIFORM_SCALE},
         {GR_MATRIX_REMOVE_SCALE, Rows({c, -s, 0, 1, s, c, 0, 2, 0, 0, 1, 3}), GR_MATRIX_ROTATION},

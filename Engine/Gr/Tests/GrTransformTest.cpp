@@ -23,7 +23,8 @@ float Worst(const GrMatrix& a, const GrMatrix& b) {
 // The projection times its inverse stack's matrix, against the identity.
 float InverseError() {
     GrMatrix product, identity;
-    GrMatrixMultiply(&product, *GrTransformGetMatrix(GR_TRANSFORM_PROJECTION), GrTransformInverseProjection());
+    GrMatrixMultiply(&product, *GrTransformGetMatrix(GR_TRANSFORM_PROJECTION),
+                     GrTransformInverseProjection());
     GrMatrixIdentity(&identity);
     return Worst(product, identity);
 }
@@ -141,7 +142,8 @@ TEST(GrTransform, EachOperationUndoneByItsInverse) {
                 GrMatrix expected = *GrTransformGetMatrix(transform);
                 if (c.toIdentity) GrMatrixIdentity(&expected);
                 c.run(transform, rng);
-                EXPECT_LT(Worst(*GrTransformGetMatrix(transform), expected), 2e-3f) << c.label << " on " << transform;
+                EXPECT_LT(Worst(*GrTransformGetMatrix(transform), expected), 2e-3f)
+                    << c.label << " on " << transform;
                 if (transform == GR_TRANSFORM_PROJECTION) {
                     EXPECT_LT(InverseError(), 2e-3f) << c.label;
                 }
@@ -242,12 +244,9 @@ TEST(GrTransform, ScaleSignRules) {
         const char* death; // null: accepted
     };
     const Case cases[] = {
-        {GR_TRANSFORM_TEXTURE, false, nullptr},
-        {GR_TRANSFORM_TEXTURE2, false, nullptr},
-        {GR_TRANSFORM_WORLD, false, "scale.x > 0"},
-        {GR_TRANSFORM_PROJECTION, false, "scale.x > 0"},
-        {GR_TRANSFORM_TEXTURE, true, nullptr},
-        {GR_TRANSFORM_TEXTURE2, true, "scale > 0"},
+        {GR_TRANSFORM_TEXTURE, false, nullptr},     {GR_TRANSFORM_TEXTURE2, false, nullptr},
+        {GR_TRANSFORM_WORLD, false, "scale.x > 0"}, {GR_TRANSFORM_PROJECTION, false, "scale.x > 0"},
+        {GR_TRANSFORM_TEXTURE, true, nullptr},      {GR_TRANSFORM_TEXTURE2, true, "scale > 0"},
         {GR_TRANSFORM_WORLD, true, "scale > 0"},
     };
     for (const Case& c : cases) {
