@@ -757,7 +757,7 @@ void FrameSetOrthoProjection(const MathRect& rect) {
     const float sx = 2 / Width(rect) * k, sy = 2 / Height(rect) * k;
     const MathVec3 scale = {sx, sy, k};
     const MathVec3 about = {-(rect.x0 + rect.x1) / 2 * sx, -(rect.y0 + rect.y1) / 2 * sy, 0};
-    GrTransformScaleAbout(GR_TRANSFORM_PROJECTION, &scale, &about);
+    GrTransformScaleOffset(GR_TRANSFORM_PROJECTION, &scale, &about);
 }
 
 void FrameRectSetTransform(CFrame* frame) {

@@ -266,3 +266,7 @@ void DdiRecordFormat(const void* buffer, uint32_t bytes, TArray<char>* text) {
     }
     text->Add('\0');
 }
+
+const DdiServiceTable* DdiRecordServices() {
+    return &s_services;
+}

@@ -17,6 +17,9 @@ unsigned DdiRecordCallCount();
 const uint8_t* DdiRecordGetCall(unsigned index, uint32_t* contextId, uint32_t* bytes);
 void DdiRecordClearCalls();
 
+// The service table the last context creation handed over (the routines a back end calls).
+const DdiServiceTable* DdiRecordServices();
+
 // What a command type answers from now on (DDI_STATUS_OK by default).
 void DdiRecordSetStatus(uint32_t type, uint32_t status);
 // Called for each record as it runs, after the back end's own work (tests queue commands from it).

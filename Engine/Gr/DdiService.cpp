@@ -1,10 +1,11 @@
 // DdiService.cpp: the service table handed to the back ends. The routines of objects the core does not
-// make yet (material texture sets, dynasets, geosets, models, cameras, shaders, programs, vertex formats,
-// named constants) only check the id they are given: no such object can be alive, so they assert.
+// make yet (material texture sets, dynasets, geosets, models, shaders, programs, vertex formats, named
+// constants) only check the id they are given: no such object can be alive, so they assert.
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/DdiId.h"
 #include "Engine/Gr/DdiObject.h"
 #include "Engine/Gr/DdiServiceLocal.h"
+#include "Engine/Gr/GrTransformLocal.h"
 
 namespace {
 
@@ -112,10 +113,6 @@ uint32_t TextureGetType(uint32_t id) {
 uint32_t TextureIsValid(uint32_t id) {
     return DdiIdIsValid(DDI_TEXTURE, id);
 }
-void CameraGetView(uint32_t id, float*, float*, float*) {
-    DdiIdDeref(DDI_CAMERA, id);
-    Missing("DdiCameraGetView");
-}
 void CameraGetModelTransforms(uint32_t id, uint32_t, uint32_t, float*) {
     DdiIdDeref(DDI_CAMERA, id);
     Missing("DdiCameraGetModelTransforms");
@@ -178,7 +175,7 @@ const DdiServiceTable DdiServiceTableCore = {
     TextureGetFormat,
     TextureGetType,
     TextureIsValid,
-    CameraGetView,
+    DdiCameraGetView,
     CameraGetModelTransforms,
     ModelGetMatrix,
     ModelGetBlendMatrices,

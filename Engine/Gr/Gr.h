@@ -4,6 +4,7 @@
 
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/RtlMath.h"
+#include "Engine/Gr/GrMath.h"
 
 #include <cstdint>
 
@@ -29,33 +30,113 @@ void GrDeviceSetMetric(HGrDevice device, unsigned mode, unsigned metric, uint32_
 uint32_t GrDeviceGetModeMetric(HGrDevice device, unsigned mode, unsigned metric);
 
 // ---- Transforms -----------------------------------------------------------------------------------------
-// The current device's three transforms, addressed by slot. Each call changes or reads the transform of the
-// slot; a slot of 3 or more asserts. The game thread.
+// Five module-global transform stacks, addressed by index (5 or more asserts "transform < GR_TRANSFORMS").
+// Each operation multiplies the current matrix on the right (M' = M x Op: it applies to points first); a
+// point p maps to (row_i . (p, 1)). View space is left-handed: +x right, +y up, +z forward. Angles in
+// radians. Each stack has 96 matrix slots and 30 push levels; going past either asserts. Every operation
+// except GrTransformSetMatrix, GrTransformGetMatrix, GrTransformPoints and GrTransformVectors releases the
+// current camera snapshot when it changes the projection or the view. The game thread; no device needed.
 
-enum EGrTransformSlot : unsigned {
+enum EGrTransform : unsigned {
     GR_TRANSFORM_PROJECTION = 0,
     GR_TRANSFORM_VIEW = 1,
-    GR_TRANSFORM_WORLD = 2,
-    GR_TRANSFORM_SLOTS = 3,
+    GR_TRANSFORM_WORLD = 2,    // object to world; models copy it
+    GR_TRANSFORM_TEXTURE = 3,  // texture transform models copy
+    GR_TRANSFORM_TEXTURE2 = 4, // second texture transform (2 x 2 for bump stages)
+    GR_TRANSFORMS = 5,
 };
-// Perspective types of GrTransformPerspective and GrTransformConvertFov.
-constexpr unsigned GR_PERSPECTIVE_TYPES = 3;
 
-// Makes the transform the identity.
-void GrTransformSetIdentity(unsigned slot);
-// Appends a translation by offset.
-void GrTransformTranslate(unsigned slot, const MathVec3* offset);
-// Appends a scale by scale about point.
-void GrTransformScaleAbout(unsigned slot, const MathVec3* scale, const MathVec3* point);
-// The world point on the ray through screen point (x, y) at the far (far nonzero) or the near depth, into
-// out; returns out.
+// Projection kinds: what a field-of-view angle measures. Anything else asserts
+// "No valid case for switch variable 'EGrPerspectiveType'".
+enum EGrPerspectiveType : unsigned {
+    GR_PERSPECTIVE_DIAGONAL = 0,   // the diagonal up to 16:9; wider screens keep a 16:9 screen's height
+    GR_PERSPECTIVE_HORIZONTAL = 1, // the horizontal angle
+    GR_PERSPECTIVE_VERTICAL = 2,   // the vertical angle
+    GR_PERSPECTIVE_TYPES = 3,
+};
+
+// Restarts at the slot after the one the last push saved, as the identity (a whole matrix).
+void GrTransformSetIdentity(unsigned transform);
+void GrTransformSetMatrix(unsigned transform, const GrMatrix* matrix);
+const GrMatrix* GrTransformGetMatrix(unsigned transform);
+// Saves the current matrix; pop returns to the matrix saved popCount levels up and returns its slot.
+void GrTransformPush(unsigned transform);
+unsigned GrTransformPop(unsigned transform, unsigned popCount);
+// A push and then a pop of popCount.
+void GrTransformPushPop(unsigned transform, unsigned popCount);
+// The operations. Scales need positive factors except on the texture transforms (GrTransformScaleUniform:
+// on GR_TRANSFORM_TEXTURE only; GrTransformScaleOffset: on GR_TRANSFORM_TEXTURE only) and never touch the
+// view. GrTransformScaleOffset scales, then adds offset. The rotation axis and the look-at up vector are
+// unit length; a basis is three orthonormal rows with their translations.
+void GrTransformTranslate(unsigned transform, const MathVec3* offset);
+void GrTransformRotate(unsigned transform, float angle, const MathVec3* axis);
+void GrTransformScale(unsigned transform, const MathVec3* scale);
+void GrTransformScaleUniform(unsigned transform, float scale);
+void GrTransformScaleOffset(unsigned transform, const MathVec3* scale, const MathVec3* offset);
+void GrTransformMultiplyBasis(unsigned transform, const float* row0, const float* row1, const float* row2);
+void GrTransformLookAt(unsigned transform, const MathVec3* eye, const MathVec3* target, const MathVec3* up);
+// A private copy of the current matrix with flags, its rows rescaled to agree with the scale flags.
+void GrTransformSetFlags(unsigned transform, uint32_t flags);
+// Pops one level and leaves the current matrix's inverse times the restored one.
+void GrTransformPopInverse(unsigned transform);
+// Multiplies by the inverse of the current view.
+void GrTransformMultiplyInverseView(unsigned transform);
+// Maps rectangle from onto to, scaled by scale and moved by offset; with projection nonzero the offset
+// scales with depth. The view asserts.
+void GrTransformMapRect(unsigned transform, const MathRect* from, const MathRect* to, const MathVec2* scale,
+                        const MathVec2* offset, unsigned projection);
+// In place through the current matrix, or with toLocal through its inverse (3 floats each; vectors
+// without the translation).
+void GrTransformPoints(unsigned transform, unsigned toLocal, unsigned count, float* points);
+void GrTransformVectors(unsigned transform, unsigned toLocal, unsigned count, float* vectors);
+
+// ---- Projections and the screen (GrCamera.cpp) ----
+// A perspective projection of rect on the plane at depth along +z: x/w and y/w run from -1 to 1 across it;
+// the near plane lies at depth/1024. The view asserts.
+void GrTransformFrustum(unsigned transform, const MathRect* rect, float depth);
+// An orthographic projection of rect, view z 0..depth onto 0..1.
+void GrTransformOrthoOffCenter(unsigned transform, const MathRect* rect, float depth);
+// A centred perspective of field of view fov of the given kind at aspect width / height.
+void GrTransformPerspective(unsigned transform, float fov, float depth, float aspect, unsigned kind);
+// As GrTransformPerspective at the current device's back-buffer aspect (1 when either size is 0).
+void GrTransformPerspectiveViewport(unsigned transform, float fov, float depth, unsigned kind);
+// fov of kind fromKind as a field of view of kind toKind at aspect.
+float GrTransformConvertFov(float fov, float aspect, unsigned fromKind, unsigned toKind);
+// The tangents of the half angles (horizontal, vertical) of a centred perspective, into out[2].
+void GrTransformGetFovTangents(float* out);
+// The world point on the ray through screen point (x, y) (-1..1, +y up) at the far plane (far nonzero) or
+// the near plane, into out; returns out.
 MathVec3* GrTransformUnproject(MathVec3* out, float x, float y, unsigned far);
-// Sets a perspective projection: field of view fov (radians, > 0) of the given type (< GR_PERSPECTIVE_TYPES),
-// far distance zFar (> 0), aspect width / height.
-void GrTransformPerspective(unsigned slot, float fov, float zFar, float aspect, unsigned type);
-// fov of type fromType as a field of view of type toType at referenceAspect. Only fromType 0 is handled;
-// anything else asserts "No valid case for switch variable 'EGrPerspectiveType'".
-float GrTransformConvertFov(float fov, float referenceAspect, unsigned fromType, unsigned toType);
+// The unit world direction of the ray through screen point (x, y).
+MathVec3* GrTransformScreenRay(MathVec3* out, float x, float y);
+// The screen point of a world point, into out[2].
+void GrTransformProjectPoint(float* out, const MathVec3* point);
+// Points of 4 floats (x, y, z, w) multiplied in place by the current projection's 4 x 4 for the back ends.
+void GrTransformProjectPoints4(unsigned count, float* points);
+// The current view and projection as 4 x 4 matrices for row vectors (v' = v M), as the back ends take them.
+void GrTransformGetViewProjection(float* view, float* projection);
+
+// ---- Camera snapshots (GrCameraSnapshot.cpp) ----
+// A snapshot freezes the current view and projection with the frustum derived from them; the back ends name
+// it by a DDI id of type 3 that changes each time it is rebuilt. The game thread.
+class GrCamera;
+// The current snapshot, built on demand; a device must exist.
+GrCamera* GrTransformGetCamera();
+// A reference for a holder (a model drawing with it), and its release: the last release takes the id away
+// and keeps the snapshot for reuse.
+void GrCameraAddRef(GrCamera* camera);
+void GrTransformReleaseCamera(GrCamera* camera);
+// Replaces the current snapshot's occluders with count quads of 4 points (3 floats each): each hides what
+// lies behind it as seen from the eye.
+void GrTransformAddOccluders(unsigned count, const float* points);
+// The frustum: planes P0..P3 the sides, P4 the far plane (positive outside), and the points (the eye, then
+// the far corners). Either out pointer may be null.
+void GrCameraGetFrustum(const GrCamera* camera, const MathPlane** planes, const MathVec3** points);
+// What the draw collector culls with: the id, the frustum planes, the depth span (near plane centre to far
+// plane centre) and the occluders' planes (5 per occluder).
+void GrCameraGetCullData(const GrCamera* camera, uint32_t* id, const MathPlane** planes, float* depthSpan,
+                         unsigned* occluderPlaneCount, const MathPlane** occluderPlanes);
+const GrMatrix* GrCameraGetViewMatrix(const GrCamera* camera);
 
 // ---- Fonts ----------------------------------------------------------------------------------------------
 // Pre-rendered glyph fonts. A creating call returns a handle holding one reference; HandleDuplicate adds

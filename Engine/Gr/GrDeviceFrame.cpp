@@ -7,6 +7,7 @@
 #include "Base/Os/Win32/OsTime.h"
 #include "Engine/Gr/DdiId.h"
 #include "Engine/Gr/GrDeviceLocal.h"
+#include "Engine/Gr/GrTransformLocal.h"
 #include "Engine/Gr/GrPerfLocal.h"
 
 #include <cstring>
@@ -111,7 +112,7 @@ CIGrDevice::~CIGrDevice() {
     MemFree(m_title);
     GrPerfGraphRelease(m_frameGraph);
     if (s_current == this) s_current = nullptr;
-    --s_deviceCount;
+    if (!--s_deviceCount) GrTransformShutdown();
 }
 
 HGrDevice GrDeviceCreate(unsigned interfaceId, unsigned adapter, HGrDevice source) {

@@ -11,13 +11,7 @@ enum EGrNullCall : uint32_t {
     GR_NULL_CALL_CLEAR = 3,
     GR_NULL_CALL_SET_METRIC = 4,
     GR_NULL_CALL_GET_MODE_METRIC = 5,
-    // Transforms and fonts name no device: they go to the core's record below.
-    GR_NULL_CALL_TRANSFORM_IDENTITY = 6,     // target: slot
-    GR_NULL_CALL_TRANSFORM_TRANSLATE = 7,    // target: slot; values: x, y, z
-    GR_NULL_CALL_TRANSFORM_SCALE_ABOUT = 8,  // target: slot; values: scale x, y, z, point x, y, z
-    GR_NULL_CALL_TRANSFORM_UNPROJECT = 9,    // target: far flag; values: x, y
-    GR_NULL_CALL_TRANSFORM_PERSPECTIVE = 10, // target: slot; values: fov, zFar, aspect, type
-    GR_NULL_CALL_TRANSFORM_CONVERT_FOV = 11, // values: fov, reference aspect, from type, to type
+    // Fonts name no device: they go to the core's record below.
     GR_NULL_CALL_FONT_CREATE = 12,           // target: the new font's number; values: width, height
     GR_NULL_CALL_FONT_ADD_RANGE = 13,        // target: font number; values: first, last character
     GR_NULL_CALL_FONT_CREATE_DEFAULT = 14,   // target: the new font's number
@@ -39,17 +33,13 @@ void GrNullDeviceSetValid(HGrDevice device, bool valid);
 // many calls were recorded in all. Any thread.
 unsigned GrNullDeviceGetCalls(HGrDevice device, uint32_t* calls, unsigned count);
 
-// The headless graphics core behind the calls that name no device (transforms and fonts): it keeps no
-// matrices and draws no glyphs, records every call and answers as a working core would:
-// - GrTransformUnproject answers (x, y, GR_NULL_NEAR_Z) at the near depth, (x, y, GR_NULL_FAR_Z) at the far;
-// - GrTransformConvertFov answers fov unchanged;
+// The headless graphics core behind the font calls: it draws no glyphs, records every call and answers as
+// a working core would (transforms are the real stacks of Gr.h):
 // - a font reports the extents it was created with, the default font GR_NULL_DEFAULT_FONT_DIMS;
 // - GrFontMeasureText gives each character the font's cell width scaled to the asked height.
-constexpr float GR_NULL_NEAR_Z = 1.0f;
-constexpr float GR_NULL_FAR_Z = 1000.0f;
 constexpr GrFontDims GR_NULL_DEFAULT_FONT_DIMS = {7, 14};
 
-// One recorded core call: what it was, its slot or font (fonts are numbered from 1 in creation order since
+// One recorded core call: what it was, its font (fonts are numbered from 1 in creation order since
 // the last GrNullCoreReset), and its numbers in argument order (see EGrNullCall), the rest 0.
 struct GrNullCoreCall {
     uint32_t call;
@@ -149,6 +139,7 @@ struct GrNullModelInfo {
     bool visible;
     int32_t cacheRefs;
     unsigned transforms; // GrModelSetTransform calls
+    GrMatrix world;      // the world matrix the last of them copied
     unsigned cameras;    // GrModelSetCamera / GrModelsSetCamera calls
     unsigned submodels;
 };

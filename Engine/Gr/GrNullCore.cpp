@@ -49,52 +49,7 @@ HGrFont NewFont(const GrFontDims& dims) {
     return HandleCast<HGrFont>(HandleCreate(new CGrNullFont(dims), "HGrFont", GR_FONT_KEY, nullptr, nullptr));
 }
 
-void CheckSlot(unsigned slot) {
-    if (slot >= GR_TRANSFORM_SLOTS) ASSERT_TEXT("slot < GR_TRANSFORM_SLOTS");
-}
-
 } // namespace
-
-// ---- Transforms ----
-
-void GrTransformSetIdentity(unsigned slot) {
-    CheckSlot(slot);
-    Record(GR_NULL_CALL_TRANSFORM_IDENTITY, slot);
-}
-
-void GrTransformTranslate(unsigned slot, const MathVec3* offset) {
-    CheckSlot(slot);
-    ASSERT(offset);
-    Record(GR_NULL_CALL_TRANSFORM_TRANSLATE, slot, offset->x, offset->y, offset->z);
-}
-
-void GrTransformScaleAbout(unsigned slot, const MathVec3* scale, const MathVec3* point) {
-    CheckSlot(slot);
-    ASSERT(scale && point);
-    Record(GR_NULL_CALL_TRANSFORM_SCALE_ABOUT, slot, scale->x, scale->y, scale->z, point->x, point->y,
-           point->z);
-}
-
-MathVec3* GrTransformUnproject(MathVec3* out, float x, float y, unsigned far) {
-    ASSERT(out);
-    Record(GR_NULL_CALL_TRANSFORM_UNPROJECT, far ? 1 : 0, x, y);
-    *out = {x, y, far ? GR_NULL_FAR_Z : GR_NULL_NEAR_Z};
-    return out;
-}
-
-void GrTransformPerspective(unsigned slot, float fov, float zFar, float aspect, unsigned type) {
-    CheckSlot(slot);
-    if (!(fov > 0)) ASSERT_TEXT("fov > 0");
-    if (!(zFar > 0)) ASSERT_TEXT("zFar > 0");
-    if (type >= GR_PERSPECTIVE_TYPES) ASSERT_NO_CASE(EGrPerspectiveType);
-    Record(GR_NULL_CALL_TRANSFORM_PERSPECTIVE, slot, fov, zFar, aspect, (float)type);
-}
-
-float GrTransformConvertFov(float fov, float referenceAspect, unsigned fromType, unsigned toType) {
-    if (fromType != 0 || toType >= GR_PERSPECTIVE_TYPES) ASSERT_NO_CASE(EGrPerspectiveType);
-    Record(GR_NULL_CALL_TRANSFORM_CONVERT_FOV, 0, fov, referenceAspect, (float)fromType, (float)toType);
-    return fov;
-}
 
 // ---- Fonts ----
 

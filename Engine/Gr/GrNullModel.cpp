@@ -103,6 +103,7 @@ public:
     TArray<CGrNullGeoset*> m_geosets;
     TArray<CGrNullMaterial*> m_materials;
     unsigned m_transforms = 0;
+    GrMatrix m_world = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}, 0};
     unsigned m_cameras = 0;
     uint32_t m_tag = 0;
     unsigned m_category = 0;
@@ -265,7 +266,9 @@ HGrModel GrModelCreate(unsigned count, const HGrGeoset* geosets, const HGrMateri
 
 void GrModelSetTransform(HGrModel model, unsigned index) {
     ASSERT(!index);
-    ++Object<CGrNullModel>(model, GR_MODEL_KEY)->m_transforms;
+    CGrNullModel* object = Object<CGrNullModel>(model, GR_MODEL_KEY);
+    ++object->m_transforms;
+    object->m_world = *GrTransformGetMatrix(GR_TRANSFORM_WORLD);
     GrNullCoreRecord(GR_NULL_CALL_MODEL_SET_TRANSFORM, 0, (float)index);
 }
 
@@ -400,7 +403,7 @@ void GrNullModelGetInfo(HGrModel model, GrNullModelInfo* info) {
     const CGrNullModel* object = Model(model);
     *info = {object->m_tag,       object->m_category, object->m_alpha,
              object->m_visible,   object->m_cacheRefs, object->m_transforms,
-             object->m_cameras,   object->m_geosets.Count()};
+             object->m_world,     object->m_cameras,  object->m_geosets.Count()};
 }
 
 void GrNullModelGetMaterial(HGrModel model, unsigned submodel, GrNullMaterialInfo* info) {

@@ -30,16 +30,14 @@ unsigned Count(const std::string& log, const char* call) {
     return count;
 }
 
-// The last translation of the world transform the core recorded.
-MathVec2 LastWorldTranslation() {
-    const unsigned count = GrNullCoreGetCalls(nullptr, 0);
-    std::vector<GrNullCoreCall> calls(count);
-    GrNullCoreGetCalls(calls.data(), count);
-    for (unsigned i = count; i > 0; --i)
-        if (calls[i - 1].call == GR_NULL_CALL_TRANSFORM_TRANSLATE &&
-            calls[i - 1].target == GR_TRANSFORM_WORLD)
-            return {calls[i - 1].values[0], calls[i - 1].values[1]};
-    return {NAN, NAN};
+// The world translation the last drawn model copied when it was placed.
+MathVec2 LastWorldTranslation(HGrDevice device) {
+    std::vector<HGrModel> models(GrNullDeviceGetDrawnModels(device, nullptr, 0));
+    if (models.empty()) return {NAN, NAN};
+    GrNullDeviceGetDrawnModels(device, models.data(), (unsigned)models.size());
+    GrNullModelInfo info;
+    GrNullModelGetInfo(models.back(), &info);
+    return {info.world.m[0][3], info.world.m[1][3]};
 }
 
 } // namespace
@@ -187,7 +185,7 @@ TEST_F(FrameSoftwareCursor, AModelIsDrawnWithItsHotSpotOnThePointer) {
     EXPECT_EQ(Count(DeviceLog(), "DrawModels"), 1u);
     // The centre of the top-left pixel (the arrow's hot spot) on the pointer: half a pixel right of the
     // square's left edge and half a pixel below its top, the square 32 units high.
-    MathVec2 at = LastWorldTranslation();
+    MathVec2 at = LastWorldTranslation(m_device);
     EXPECT_FLOAT_EQ(at.x, 300 - 0.5f);
     EXPECT_FLOAT_EQ(at.y, 200 - 31.5f);
 
@@ -196,7 +194,7 @@ TEST_F(FrameSoftwareCursor, AModelIsDrawnWithItsHotSpotOnThePointer) {
     Pass();
     Move(301, 200);
     Pass();
-    at = LastWorldTranslation();
+    at = LastWorldTranslation(m_device);
     EXPECT_FLOAT_EQ(at.x, 301 - 16.5f);
     EXPECT_FLOAT_EQ(at.y, 200 - 15.5f);
 

@@ -4,6 +4,7 @@
 #include "Engine/Frame/Tests/FrameGeomFixture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 using FrameRect = FrameGeom;
@@ -515,11 +516,13 @@ TEST_F(FrameRect, PointsMapBetweenClientRectangles) {
 
 namespace {
 
-std::vector<GrNullCoreCall> CoreCalls() {
-    std::vector<GrNullCoreCall> calls(GrNullCoreGetCalls(nullptr, 0));
-    GrNullCoreGetCalls(calls.data(), (unsigned)calls.size());
-    GrNullCoreReset();
-    return calls;
+// The current matrix of a transform against rows of 4 floats.
+void ExpectRows(unsigned transform, const float (&rows)[3][4]) {
+    const GrMatrix* m = GrTransformGetMatrix(transform);
+    for (unsigned i = 0; i < 3; ++i) {
+        for (unsigned j = 0; j < 4; ++j)
+            EXPECT_FLOAT_EQ(m->m[i][j], rows[i][j]) << transform << ": " << i << "," << j;
+    }
 }
 
 } // namespace
@@ -528,68 +531,53 @@ TEST_F(FrameRect, DrawingTransformsAreOrthographicOverTheSnappedClip) {
     const uint32_t frame = Create(0, FRAME_STYLE_3D);
     FrameSetRect(frame, {100, 50}, {200, 200});
     Layout();
-    GrNullCoreReset();
     FrameRectSetTransform(FrameFromId(frame));
-    std::vector<GrNullCoreCall> calls = CoreCalls();
-    ASSERT_EQ(calls.size(), 6u);
-    EXPECT_EQ(calls[0].call, (uint32_t)GR_NULL_CALL_TRANSFORM_IDENTITY);
-    EXPECT_EQ(calls[0].target, (uint32_t)GR_TRANSFORM_PROJECTION);
-    EXPECT_EQ(calls[1].target, (uint32_t)GR_TRANSFORM_VIEW);
-    EXPECT_EQ(calls[2].call, (uint32_t)GR_NULL_CALL_TRANSFORM_UNPROJECT);
-    EXPECT_EQ(calls[2].target, 0u); // the near depth
-    // Clip 100..300 x 50..250: scale 2 / 200 * k about (-200 * 0.01, -150 * 0.01), k being the near depth.
-    EXPECT_EQ(calls[3].call, (uint32_t)GR_NULL_CALL_TRANSFORM_SCALE_ABOUT);
-    EXPECT_EQ(calls[3].target, (uint32_t)GR_TRANSFORM_PROJECTION);
-    const float k = GR_NULL_NEAR_Z;
-    const float expected[6] = {0.01f * k, 0.01f * k, k, -2 * k, -1.5f * k, 0};
-    for (unsigned i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(calls[3].values[i], expected[i]) << i;
-    EXPECT_EQ(calls[4].target, (uint32_t)GR_TRANSFORM_VIEW);
-    EXPECT_EQ(calls[5].call, (uint32_t)GR_NULL_CALL_TRANSFORM_TRANSLATE);
-    EXPECT_EQ(calls[5].values[0], 100);
-    EXPECT_EQ(calls[5].values[1], 50);
-    EXPECT_EQ(calls[5].values[2], 1);
+    // Clip 100..300 x 50..250: scale 2 / 200 * k, then offset (-200 * 0.01, -150 * 0.01) * k, k being the
+    // identity projection's near depth.
+    const float k = 1.0f / 1024;
+    ExpectRows(GR_TRANSFORM_PROJECTION,
+               {{0.01f * k, 0, 0, -2 * k}, {0, 0.01f * k, 0, -1.5f * k}, {0, 0, k, 0}});
+    ExpectRows(GR_TRANSFORM_VIEW, {{1, 0, 0, 100}, {0, 1, 0, 50}, {0, 0, 1, 1}});
 
     // Off the pixel grid: the clip is rounded outward, the origin to the nearest pixel.
     FrameSetRect(frame, {10.3f, 20.7f}, {100, 100});
     Layout();
-    GrNullCoreReset();
     FrameRectSetTransform(FrameFromId(frame));
-    calls = CoreCalls();
-    ASSERT_EQ(calls.size(), 6u);
-    EXPECT_FLOAT_EQ(calls[3].values[0], 2.0f / 101 * k);       // 10..111
-    EXPECT_FLOAT_EQ(calls[3].values[4], -70.5f * 2 / 101 * k); // 20..121
-    EXPECT_EQ(calls[5].values[0], 10);
-    EXPECT_EQ(calls[5].values[1], 21);
+    const GrMatrix* projection = GrTransformGetMatrix(GR_TRANSFORM_PROJECTION);
+    EXPECT_FLOAT_EQ(projection->m[0][0], 2.0f / 101 * k);       // 10..111
+    EXPECT_FLOAT_EQ(projection->m[1][3], -70.5f * 2 / 101 * k); // 20..121
+    ExpectRows(GR_TRANSFORM_VIEW, {{1, 0, 0, 10}, {0, 1, 0, 21}, {0, 0, 1, 1}});
 
     // An empty rectangle leaves both transforms the identity.
     FrameSetOrthoProjection({5, 5, 5, 10});
-    calls = CoreCalls();
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[1].call, (uint32_t)GR_NULL_CALL_TRANSFORM_IDENTITY);
+    ExpectRows(GR_TRANSFORM_PROJECTION, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}});
+    ExpectRows(GR_TRANSFORM_VIEW, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}});
+    EXPECT_EQ(GrTransformGetMatrix(GR_TRANSFORM_PROJECTION)->flags, 0u);
 }
 
 TEST_F(FrameRect, APerspectiveTakesTheClipsAspect) {
     const uint32_t frame = Create(0, FRAME_STYLE_3D);
     FrameSetRect(frame, {0, 0}, {400, 200});
     Layout();
-    GrNullCoreReset();
+    float tangents[2];
+    // The diagonal at aspect 2 keeps a 16:9 screen's height and is twice as wide.
+    const float t = std::tan(0.4f), diagonal169 = std::sqrt(1.777778f * 1.777778f + 1);
     FrameSetProjection(frame, 0.8f, 500, 0);
+    GrTransformGetFovTangents(tangents);
+    EXPECT_NEAR(tangents[1], t / diagonal169, 1e-6f);
+    EXPECT_NEAR(tangents[0], 2 * t / diagonal169, 1e-6f);
+    // Kind 2: the diagonal at the reference 4:3 aspect as a vertical angle (3/5 of its tangent).
     FrameSetProjection(frame, 0.8f, 500, 2);
-    std::vector<GrNullCoreCall> calls = CoreCalls();
-    ASSERT_EQ(calls.size(), 5u);
-    EXPECT_EQ(calls[1].call, (uint32_t)GR_NULL_CALL_TRANSFORM_PERSPECTIVE);
-    EXPECT_EQ(calls[1].values[2], 2); // aspect 400 / 200
-    EXPECT_EQ(calls[3].call, (uint32_t)GR_NULL_CALL_TRANSFORM_CONVERT_FOV);
-    EXPECT_FLOAT_EQ(calls[3].values[1], 1.3333334f);
-    EXPECT_EQ(calls[3].values[3], 2);
-    EXPECT_EQ(calls[4].values[3], 2);
+    GrTransformGetFovTangents(tangents);
+    EXPECT_NEAR(tangents[1], 0.6f * t, 1e-6f);
+    EXPECT_NEAR(tangents[0], 1.2f * t, 1e-6f);
+    EXPECT_FLOAT_EQ(GrTransformGetMatrix(GR_TRANSFORM_PROJECTION)->m[2][2], 1.0f / 500);
     // Nothing to project onto without a clip rectangle.
     FrameSetRect(frame, {0, 0}, {0, 0});
     Measures(frame, {0, 0});
     Layout();
-    GrNullCoreReset();
     FrameSetProjection(frame, 0.8f, 500, 0);
-    EXPECT_EQ(CoreCalls().size(), 1u);
+    EXPECT_EQ(GrTransformGetMatrix(GR_TRANSFORM_PROJECTION)->flags, 0u);
 }
 
 TEST_F(FrameRect, TopLeftPlacementIsTopDown) {

@@ -41,20 +41,10 @@ TEST(GrNullDevice, LivesWhileAnyHandleIsOpen) {
     EXPECT_EQ(HandleGetLiveCount(), live - 2);
 }
 
-// The calls that name no device: transforms and fonts are recorded with their numbers, unproject answers
-// the documented depths, and fonts live exactly as long as their handles.
-TEST(GrNullCore, RecordsTransformsAndFonts) {
+// The font calls are recorded with their numbers, and fonts live exactly as long as their handles.
+TEST(GrNullCore, RecordsFonts) {
     GrNullCoreReset();
     const unsigned liveBefore = GrNullFontLiveCount();
-    const MathVec3 offset = {1, 2, 3};
-    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
-    GrTransformTranslate(GR_TRANSFORM_VIEW, &offset);
-    MathVec3 near = {}, far = {};
-    GrTransformUnproject(&near, 0.25f, 0.5f, 0);
-    GrTransformUnproject(&far, 0.25f, 0.5f, 1);
-    EXPECT_EQ(near.z, GR_NULL_NEAR_Z);
-    EXPECT_EQ(far.z, GR_NULL_FAR_Z);
-    EXPECT_EQ(near.x, 0.25f);
 
     const GrFontDims extents = {10, 20};
     HGrFont font = GrFontCreate(0, &extents);
@@ -74,16 +64,12 @@ TEST(GrNullCore, RecordsTransformsAndFonts) {
     HandleClose(copy);
     EXPECT_EQ(GrNullFontLiveCount(), liveBefore);
 
-    GrNullCoreCall calls[8] = {};
-    ASSERT_EQ(GrNullCoreGetCalls(calls, 8), 8u);
-    EXPECT_EQ(calls[0].call, (uint32_t)GR_NULL_CALL_TRANSFORM_IDENTITY);
-    EXPECT_EQ(calls[1].target, (uint32_t)GR_TRANSFORM_VIEW);
-    EXPECT_EQ(calls[1].values[2], 3.0f);
-    EXPECT_EQ(calls[3].target, 1u); // the far flag
-    EXPECT_EQ(calls[4].call, (uint32_t)GR_NULL_CALL_FONT_CREATE);
-    EXPECT_EQ(calls[4].target, 1u);
-    EXPECT_EQ(calls[5].values[0], (float)u'a');
-    EXPECT_EQ(calls[5].values[1], (float)u'z');
+    GrNullCoreCall calls[4] = {};
+    ASSERT_EQ(GrNullCoreGetCalls(calls, 4), 4u);
+    EXPECT_EQ(calls[0].call, (uint32_t)GR_NULL_CALL_FONT_CREATE);
+    EXPECT_EQ(calls[0].target, 1u);
+    EXPECT_EQ(calls[1].values[0], (float)u'a');
+    EXPECT_EQ(calls[1].values[1], (float)u'z');
     GrNullCoreReset();
     EXPECT_EQ(GrNullCoreGetCalls(nullptr, 0), 0u);
 }
