@@ -1,0 +1,19 @@
+// GlDdi.h: the GL ES 3 back end's entry, which the graphics core reaches as interface 2, and the walk over a
+// command buffer that the entry runs.
+#pragma once
+
+#include "Engine/Gr/GrDdi.h"
+
+// Runs the records of buffer (bytes long) for context contextIndex and answers the status of the last
+// record walked (0 for an empty buffer; 2 and 3 count as 0). The first caller binds the back end to its
+// thread until the last context is destroyed; a call from another thread meanwhile is a fatal assertion.
+// Registered with the device under GR_INTERFACE_GLES3 at start-up.
+uint32_t DdiGlEntry(uint32_t contextIndex, uint32_t bytes, const void* buffer);
+
+// Carries out one whole record (its byte count checked against the buffer) and answers its status.
+typedef uint32_t (*FDdiGlDispatch)(const DdiCmd& cmd, void* param);
+// Walks buffer record by record, stepping by each record's byte count (a draw batch by its batch bytes),
+// and answers the last record's status with 2 and 3 as 0. A record whose byte count is below 8 or that runs
+// past the buffer ends the walk with DDI_STATUS_UNKNOWN_COMMAND and one Error line; nothing past the
+// buffer is read.
+uint32_t DdiGlWalk(const void* buffer, uint32_t bytes, FDdiGlDispatch dispatch, void* param);
