@@ -177,8 +177,9 @@ uint32_t DdiGlWalk(const void* buffer, uint32_t bytes, FDdiGlDispatch dispatch, 
     uint32_t remaining = bytes, status = DDI_STATUS_OK;
     while (remaining) {
         const DdiCmd* cmd = (const DdiCmd*)at;
-        // Why: a count of 0 would never advance, and a record past the end would be read out of bounds.
-        if (remaining < sizeof(DdiCmd) || cmd->bytes < sizeof(DdiCmd) || cmd->bytes > remaining) {
+        // Why: a count of 0 would never advance, a record past the end would be read out of bounds, and one
+        // that is no multiple of 4 would leave every later record's words unaligned.
+        if (remaining < sizeof(DdiCmd) || cmd->bytes < sizeof(DdiCmd) || cmd->bytes > remaining || cmd->bytes % 4) {
             LogMsg(LOG_ERROR, "DdiGlWalk: a record at byte %u runs past the buffer of %u bytes; walk ended",
                    bytes - remaining, bytes);
             return DDI_STATUS_UNKNOWN_COMMAND;
@@ -186,7 +187,7 @@ uint32_t DdiGlWalk(const void* buffer, uint32_t bytes, FDdiGlDispatch dispatch, 
         uint32_t advance = cmd->bytes;
         if (cmd->type == DDI_CMD_DRAW_BATCH) {
             advance = cmd->bytes >= sizeof(DdiCmdDrawBatch) ? ((const DdiCmdDrawBatch*)cmd)->batchBytes : 0;
-            if (advance < sizeof(DdiCmdDrawBatch) || advance > remaining) {
+            if (advance < sizeof(DdiCmdDrawBatch) || advance > remaining || advance % 4) {
                 LogMsg(LOG_ERROR, "DdiGlWalk: a draw batch at byte %u runs past the buffer of %u bytes; walk ended",
                        bytes - remaining, bytes);
                 return DDI_STATUS_UNKNOWN_COMMAND;

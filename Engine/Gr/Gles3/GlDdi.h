@@ -13,7 +13,7 @@ uint32_t DdiGlEntry(uint32_t contextIndex, uint32_t bytes, const void* buffer);
 // Carries out one whole record (its byte count checked against the buffer) and answers its status.
 typedef uint32_t (*FDdiGlDispatch)(const DdiCmd& cmd, void* param);
 // Walks buffer record by record, stepping by each record's byte count (a draw batch by its batch bytes),
-// and answers the last record's status with 2 and 3 as 0. A record whose byte count is below 8 or that runs
-// past the buffer ends the walk with DDI_STATUS_UNKNOWN_COMMAND and one Error line; nothing past the
-// buffer is read.
+// and answers the last record's status with 2 and 3 as 0. A record whose byte count is below 8 or no
+// multiple of 4, or that runs past the buffer, ends the walk with DDI_STATUS_UNKNOWN_COMMAND and one Error
+// line; nothing past the buffer is read. buffer is 4-byte aligned.
 uint32_t DdiGlWalk(const void* buffer, uint32_t bytes, FDdiGlDispatch dispatch, void* param);

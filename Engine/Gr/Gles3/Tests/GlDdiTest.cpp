@@ -49,6 +49,8 @@ TEST(GlDdiWalk, Cases) {
         {"eight-byte records", Join({Rec(8, 5), Rec(8, 13), Rec(8, 2)}), ~0u, 0, {5, 13, 2}},
         {"a byte count of 0", Join({Rec(12, 0, {0}), {0, 0, 0}}), ~0u, 9, {0}},
         {"a byte count below the header", Join({{4, 0}}), ~0u, 9, {}},
+        {"a byte count no multiple of 4", Join({Rec(12, 0, {0}), {10, 0, 0}}), ~0u, 9, {0}},
+        {"batch bytes no multiple of 4", Join({Rec(16, 21, {0, 18}), {0}}), ~0u, 9, {}},
         {"a record past the end", Join({Rec(24, 0, {0})}), 12, 9, {}},
         {"a tail shorter than a header", Join({Rec(12, 0, {0}), {4}}), ~0u, 9, {0}},
         {"a batch past the end", Join({Rec(16, 21, {0, 64})}), ~0u, 9, {}},
