@@ -124,13 +124,8 @@ uint32_t RunOnContext(CContext* context, const DdiCmd& cmd) {
     }
 }
 
-struct Walk {
-    uint32_t contextIndex;
-};
-
 // One record for the context of the walk.
-uint32_t Dispatch(const DdiCmd& cmd, void* param) {
-    const uint32_t contextIndex = ((const Walk*)param)->contextIndex;
+uint32_t Dispatch(uint32_t contextIndex, const DdiCmd& cmd) {
     if (cmd.type >= DDI_CMDS || cmd.type == 19 || cmd.type == 31) return NotImplemented(cmd.type);
     if (cmd.bytes < MIN_BYTES[cmd.type]) {
         LogMsg(LOG_ERROR, "DdiGlEntry: record of type %u has %u bytes, below %u; skipped", cmd.type, cmd.bytes,
@@ -173,32 +168,13 @@ struct Registration {
 } // namespace
 
 uint32_t DdiGlWalk(const void* buffer, uint32_t bytes, FDdiGlDispatch dispatch, void* param) {
-    const uint8_t* at = (const uint8_t*)buffer;
-    uint32_t remaining = bytes, status = DDI_STATUS_OK;
-    while (remaining) {
-        const DdiCmd* cmd = (const DdiCmd*)at;
-        // Why: a count of 0 would never advance, a record past the end would be read out of bounds, and one
-        // that is no multiple of 4 would leave every later record's words unaligned.
-        if (remaining < sizeof(DdiCmd) || cmd->bytes < sizeof(DdiCmd) || cmd->bytes > remaining || cmd->bytes % 4) {
-            LogMsg(LOG_ERROR, "DdiGlWalk: a record at byte %u runs past the buffer of %u bytes; walk ended",
-                   bytes - remaining, bytes);
-            return DDI_STATUS_UNKNOWN_COMMAND;
-        }
-        uint32_t advance = cmd->bytes;
-        if (cmd->type == DDI_CMD_DRAW_BATCH) {
-            advance = cmd->bytes >= sizeof(DdiCmdDrawBatch) ? ((const DdiCmdDrawBatch*)cmd)->batchBytes : 0;
-            if (advance < sizeof(DdiCmdDrawBatch) || advance > remaining || advance % 4) {
-                LogMsg(LOG_ERROR, "DdiGlWalk: a draw batch at byte %u runs past the buffer of %u bytes; walk ended",
-                       bytes - remaining, bytes);
-                return DDI_STATUS_UNKNOWN_COMMAND;
-            }
-        }
-        status = dispatch(*cmd, param);
-        if (status == DDI_STATUS_DEVICE_LOST || status == DDI_STATUS_NOT_READY) status = DDI_STATUS_OK;
-        at += advance;
-        remaining -= advance;
-    }
-    return status;
+    return DdiGlWalkWith(buffer, bytes, [&](const DdiCmd& cmd) { return dispatch(cmd, param); });
+}
+
+void DdiGlWalkEnded(uint32_t offset, uint32_t bytes) {
+    LogMsg(LOG_ERROR, "DdiGlWalk: a record at byte %u runs past the buffer of %u bytes or is malformed; walk "
+                      "ended",
+           offset, bytes);
 }
 
 uint32_t DdiGlEntry(uint32_t contextIndex, uint32_t bytes, const void* buffer) {
@@ -208,8 +184,7 @@ uint32_t DdiGlEntry(uint32_t contextIndex, uint32_t bytes, const void* buffer) {
     GrowContexts(contextIndex);
     // Why: x86-64 computes in SSE at single or double precision as the code says; there is no x87 precision
     // field to narrow for the walk.
-    Walk walk = {contextIndex};
-    return DdiGlWalk(buffer, bytes, Dispatch, &walk);
+    return DdiGlWalkWith(buffer, bytes, [contextIndex](const DdiCmd& cmd) { return Dispatch(contextIndex, cmd); });
 }
 
 CContext* IGles3::IGlDdiGetContext(uint32_t contextIndex) {

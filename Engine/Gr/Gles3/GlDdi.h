@@ -17,3 +17,34 @@ typedef uint32_t (*FDdiGlDispatch)(const DdiCmd& cmd, void* param);
 // multiple of 4, or that runs past the buffer, ends the walk with DDI_STATUS_UNKNOWN_COMMAND and one Error
 // line; nothing past the buffer is read. buffer is 4-byte aligned.
 uint32_t DdiGlWalk(const void* buffer, uint32_t bytes, FDdiGlDispatch dispatch, void* param);
+// The same walk with a dispatch the compiler can inline: uint32_t dispatch(const DdiCmd&).
+template <typename F> uint32_t DdiGlWalkWith(const void* buffer, uint32_t bytes, F&& dispatch);
+// Logs the Error line of a walk that ended at offset.
+void DdiGlWalkEnded(uint32_t offset, uint32_t bytes);
+
+template <typename F> uint32_t DdiGlWalkWith(const void* buffer, uint32_t bytes, F&& dispatch) {
+    const uint8_t* at = (const uint8_t*)buffer;
+    uint32_t remaining = bytes, status = DDI_STATUS_OK;
+    while (remaining) {
+        const DdiCmd* cmd = (const DdiCmd*)at;
+        // Why: a count of 0 would never advance, a record past the end would be read out of bounds, and one
+        // that is no multiple of 4 would leave every later record's words unaligned.
+        if (remaining < sizeof(DdiCmd) || cmd->bytes < sizeof(DdiCmd) || cmd->bytes > remaining || cmd->bytes % 4) {
+            DdiGlWalkEnded(bytes - remaining, bytes);
+            return DDI_STATUS_UNKNOWN_COMMAND;
+        }
+        uint32_t advance = cmd->bytes;
+        if (cmd->type == DDI_CMD_DRAW_BATCH) {
+            advance = cmd->bytes >= sizeof(DdiCmdDrawBatch) ? ((const DdiCmdDrawBatch*)cmd)->batchBytes : 0;
+            if (advance < sizeof(DdiCmdDrawBatch) || advance > remaining || advance % 4) {
+                DdiGlWalkEnded(bytes - remaining, bytes);
+                return DDI_STATUS_UNKNOWN_COMMAND;
+            }
+        }
+        status = dispatch(*cmd);
+        if (status == DDI_STATUS_DEVICE_LOST || status == DDI_STATUS_NOT_READY) status = DDI_STATUS_OK;
+        at += advance;
+        remaining -= advance;
+    }
+    return status;
+}
