@@ -4,6 +4,10 @@
 #include "Base/Rtl/Log.h"
 #include "Platform/Window/PlatWindowLocal.h"
 
+#include <SDL_syswm.h>
+
+#include <cstring>
+
 namespace {
 
 struct FakeMonitor {
@@ -145,4 +149,19 @@ bool PlatWindowSetColorCursor(const uint32_t* argb, int hotX, int hotY) {
 void PlatWindowSetBlankCursor() {
     static const uint8_t s_none[4 * 32] = {};
     SetCursor(SDL_CreateCursor(s_none, s_none, 32, 32, 0, 0));
+}
+
+bool PlatWindowIsX11() {
+    if (!PlatWindowInit()) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && strcmp(driver, "x11") == 0;
+}
+
+uint64_t PlatWindowGetX11Window(HPlatWindow window) {
+    SDL_Window* sdl = PlatWindowSdl(window);
+    if (!sdl) return 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return (uint64_t)info.info.x11.window;
 }

@@ -1,0 +1,41 @@
+// GlBind.h: the EGL and GL ES 3 entry points, loaded at first use from the system's libEGL.so.1 and
+// libGLESv2.so.2 into one table, and the process's one EGL display with its reference count.
+#pragma once
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES3/gl3.h>
+
+#define GL_BIND_EGL_ENTRIES(X)                                                                                 \
+    X(eglBindAPI) X(eglGetPlatformDisplay) X(eglInitialize) X(eglGetError) X(eglChooseConfig)  \
+    X(eglCreateContext) X(eglDestroyContext) X(eglCreateWindowSurface) X(eglCreatePbufferSurface)             \
+    X(eglDestroySurface) X(eglMakeCurrent) X(eglQuerySurface) X(eglSwapBuffers)
+#define GL_BIND_GLES_ENTRIES(X)                                                                                \
+    X(glGetError) X(glClearColor) X(glClear) X(glDepthMask) X(glViewport) X(glReadPixels) X(glGetIntegerv)     \
+    X(glGetStringi) X(glGetFloatv) X(glEnable) X(glDisable) X(glScissor)
+
+// One pointer per entry, named as the library names it. Filled by GlBindLoad; a test may replace an entry
+// (keeping the original to call on) to record or fail calls.
+struct GlApi {
+#define GL_BIND_FIELD(name) decltype(&::name) name;
+    GL_BIND_EGL_ENTRIES(GL_BIND_FIELD) GL_BIND_GLES_ENTRIES(GL_BIND_FIELD)
+#undef GL_BIND_FIELD
+};
+extern GlApi g_glApi;
+
+// Loads both libraries by their system names and every entry, once: true when all are there. False,
+// logged at Error once, with the table left empty, when a library or an entry is missing. The game thread.
+bool GlBindLoad();
+// Test seam: the library names loaded from now on (null: the system's); forgets the table and the display.
+void GlBindSetLibraries(const char* egl, const char* gles);
+
+// The EGL binding. Acquire loads the libraries and initialises the display on first use: EGL's own
+// connection to the X11 server when native, else the surfaceless platform; the count grows even when that
+// fails. True when the display is ready. The game thread.
+bool GlBindAcquire(bool native);
+// Gives one reference back (the count must not be 0); at 0 the display is forgotten.
+void GlBindRelease();
+// The display, or EGL_NO_DISPLAY before a successful acquire.
+EGLDisplay GlBindGetDisplay();
+// Whether the display was made for native windows (X11) rather than the surfaceless platform.
+bool GlBindIsNative();

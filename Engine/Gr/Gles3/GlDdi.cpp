@@ -1,0 +1,192 @@
+// GlDdi.cpp: the GL ES 3 back end's entry: the thread binding, the table of contexts, the walk over a
+// buffer and the dispatch of each record to its handler.
+#include "Base/Rtl/Log.h"
+#include "Engine/Gr/Gles3/Gles3Local.h"
+
+#include <pthread.h>
+
+#include <new>
+
+using namespace IGles3;
+
+DdiServiceTable IGles3::g_services;
+
+namespace {
+
+// The bound thread's.
+TArray<CContext*> s_contexts;
+uint64_t s_threadId;
+
+// The smallest byte count of each record type; shorter records are refused before a handler reads them.
+constexpr uint32_t MIN_BYTES[DDI_CMDS] = {
+    sizeof(DdiCmdClear), sizeof(DdiCmdSetClipPlanes), sizeof(DdiCmd), sizeof(DdiCmdId),
+    sizeof(DdiCmdSetCursor), sizeof(DdiCmd), sizeof(DdiCmdValue), sizeof(DdiCmd), sizeof(DdiCmdGetWindow),
+    sizeof(DdiCmdSetHaze), sizeof(DdiCmdSetHazeHeight), sizeof(DdiCmdIme), sizeof(DdiCmdCreateContext),
+    sizeof(DdiCmd), sizeof(DdiCmdValue), sizeof(DdiCmdValue), sizeof(DdiCmdReadBackBuffer), sizeof(DdiCmdValue),
+    sizeof(DdiCmdSetRenderTarget), sizeof(DdiCmd), sizeof(DdiCmdSetViewport), sizeof(DdiCmdDrawBatch),
+    sizeof(DdiCmdBatchSetTextures), sizeof(DdiCmdBatchDraw), sizeof(DdiCmdBatchDraw), sizeof(DdiCmdBatchSetState),
+    sizeof(DdiCmdGetAdapter), sizeof(DdiCmdGetDisplayMode), sizeof(DdiCmdRelease), sizeof(DdiCmdSetLight),
+    sizeof(DdiCmdUpdatePerfGraph), sizeof(DdiCmd), sizeof(DdiCmdId), sizeof(DdiCmdTouchTextures),
+    sizeof(DdiCmdUpdateTextureRect),
+};
+static_assert(sizeof(MIN_BYTES) / sizeof(MIN_BYTES[0]) == DDI_CMDS);
+
+uint64_t ThreadId() {
+    return (uint64_t)pthread_self();
+}
+
+uint32_t NotImplemented(uint32_t type) {
+    LogMsg(LOG_DEBUG, "GlES DDI command not implemented: %d", (int)type);
+    return DDI_STATUS_UNKNOWN_COMMAND;
+}
+
+// Drops the empty entries at the end; with none left the back end is free for another thread.
+void TrimContexts() {
+    unsigned count = s_contexts.Count();
+    while (count && !s_contexts[count - 1]) --count;
+    s_contexts.Trim(count);
+    if (!count) s_threadId = 0;
+}
+
+// Grows the table to hold contextIndex, the new entries empty.
+void GrowContexts(uint32_t contextIndex) {
+    const unsigned count = s_contexts.Count();
+    if (count > contextIndex) return;
+    s_contexts.SetCount(contextIndex + 1);
+    for (unsigned i = count; i <= contextIndex; ++i) s_contexts[i] = nullptr;
+}
+
+uint32_t CreateContext(uint32_t contextIndex, const DdiCmdCreateContext& cmd) {
+    GrowContexts(contextIndex);
+    ASSERT(!s_contexts[contextIndex]);
+    g_services = *DdiAddrTo<const DdiServiceTable>(cmd.services);
+    CContext* context = new (MEM_ALLOC_ZERO(sizeof(CContext))) CContext;
+    s_contexts[contextIndex] = context;
+    context->contextIndex = contextIndex;
+    return IGlDeviceCreate(context, cmd);
+}
+
+uint32_t DestroyContext(uint32_t contextIndex, CContext* context) {
+    const uint32_t status = IGlDeviceDestroy(context);
+    context->~CContext();
+    MemFree(context);
+    s_contexts[contextIndex] = nullptr;
+    TrimContexts();
+    return status;
+}
+
+// Objects of the later resource code; the performance graph has none here.
+uint32_t Release(const DdiCmdRelease& cmd) {
+    switch (cmd.objectType) {
+    case DDI_GEOSET:
+    case DDI_PERF_GRAPH:
+    case DDI_SHADER:
+    case DDI_TEXTURE: return DDI_STATUS_OK;
+    default: ASSERT_NO_CASE(cmd.type);
+    }
+}
+
+uint32_t SetLight(CContext* context, const DdiCmdSetLight& cmd) {
+    ASSERT(cmd.slot < LIGHT_SLOTS);
+    Light& light = context->lights[cmd.slot];
+    light.type = cmd.lightType;
+    for (unsigned i = 0; i < 3; ++i) {
+        light.vector[i] = cmd.vector[i];
+        light.diffuse[i] = cmd.diffuse[2 - i];
+        light.ambient[i] = cmd.ambient[2 - i];
+    }
+    light.diffuse[3] = light.ambient[3] = 0.0f;
+    light.farScale = 32.0f / cmd.farDist;
+    light.farDist = cmd.farDist < 1e19f ? cmd.farDist : 1e19f;
+    return DDI_STATUS_OK;
+}
+
+// The records that need a context.
+uint32_t RunOnContext(CContext* context, const DdiCmd& cmd) {
+    switch (cmd.type) {
+    case DDI_CMD_CLEAR: return IGlDeviceClear(context, (const DdiCmdClear&)cmd);
+    case DDI_CMD_SET_CLIP_PLANES: return IGlDeviceSetClipPlanes(context, (const DdiCmdSetClipPlanes&)cmd);
+    case DDI_CMD_DESTROY_WINDOW: return IGlDeviceDestroyWindow(context);
+    case DDI_CMD_SET_CURSOR: return IGlDeviceSetCursor(context, (const DdiCmdSetCursor&)cmd);
+    case DDI_CMD_GET_WINDOW: return IGlDeviceGetWindow(context, (const DdiCmdGetWindow&)cmd);
+    case DDI_CMD_SET_HAZE: return IGlDeviceSetHaze(context, (const DdiCmdSetHaze&)cmd);
+    case DDI_CMD_SET_HAZE_HEIGHT: return IGlDeviceSetHazeHeight(context, (const DdiCmdSetHazeHeight&)cmd);
+    case DDI_CMD_IME: return IGlDeviceIme(context, (const DdiCmdIme&)cmd);
+    case DDI_CMD_RECREATE_DEVICE: return IGlDeviceRecreate(context);
+    case DDI_CMD_PRESENT: return IGlDevicePresent(context, (const DdiCmdValue&)cmd);
+    case DDI_CMD_READ_BACK_BUFFER: return IGlDeviceReadBack(context, (const DdiCmdReadBackBuffer&)cmd);
+    case DDI_CMD_UPDATE_DEVICE: return IGlDeviceUpdate(context, ((const DdiCmdValue&)cmd).value);
+    case DDI_CMD_SET_RENDER_TARGET: return IGlDeviceSetRenderTarget(context, (const DdiCmdSetRenderTarget&)cmd);
+    case DDI_CMD_SET_VIEWPORT: return IGlDeviceSetViewport(context, (const DdiCmdSetViewport&)cmd);
+    case DDI_CMD_SET_LIGHT: return SetLight(context, (const DdiCmdSetLight&)cmd);
+    case DDI_CMD_VALIDATE_SHADER: return context->devContext ? DDI_STATUS_OK : DDI_STATUS_NO_ADAPTER;
+    default: return DDI_STATUS_OK; // the performance overlay's no-ops; drawing and textures come later
+    }
+}
+
+// One record for the context of the walk.
+uint32_t Dispatch(uint32_t contextIndex, const DdiCmd& cmd) {
+    if (cmd.type >= DDI_CMDS || cmd.type == 19 || cmd.type == 31) return NotImplemented(cmd.type);
+    if (cmd.bytes < MIN_BYTES[cmd.type]) {
+        LogMsg(LOG_ERROR, "DdiGlEntry: record of type %u has %u bytes, below %u; skipped", cmd.type, cmd.bytes,
+               MIN_BYTES[cmd.type]);
+        return DDI_STATUS_UNKNOWN_COMMAND;
+    }
+    CContext* context = IGlDdiGetContext(contextIndex);
+    switch (cmd.type) {
+    case DDI_CMD_COPY_BACK_BUFFER:
+    case DDI_CMD_DISABLE_CAPS:
+    case DDI_CMD_GET_CAPS: return NotImplemented(cmd.type);
+    case DDI_CMD_BATCH_SET_TEXTURES:
+    case DDI_CMD_BATCH_DRAW_DYNAMIC:
+    case DDI_CMD_BATCH_DRAW_STATIC: ASSERT_TEXT("Encountered draw command outside of draw batch");
+    case DDI_CMD_BATCH_SET_STATE: return NotImplemented(cmd.type);
+    case DDI_CMD_CREATE_CONTEXT: return CreateContext(contextIndex, (const DdiCmdCreateContext&)cmd);
+    case DDI_CMD_GET_ADAPTER: {
+        const uint32_t status = IGlDeviceGetAdapter((const DdiCmdGetAdapter&)cmd);
+        TrimContexts();
+        return status;
+    }
+    case DDI_CMD_GET_DISPLAY_MODE: return DDI_STATUS_NO_MODE;
+    case DDI_CMD_RELEASE: return Release((const DdiCmdRelease&)cmd);
+    default: break;
+    }
+    if (!context) {
+        LOG_ONCE(LOG_ERROR, "DdiGlEntry: command %u for context %u, which does not exist; refused", cmd.type,
+                 contextIndex);
+        return DDI_STATUS_NO_ADAPTER;
+    }
+    if (cmd.type == DDI_CMD_DESTROY_CONTEXT) return DestroyContext(contextIndex, context);
+    return RunOnContext(context, cmd);
+}
+
+// Registered at start-up, so that interface 2 reaches this back end.
+struct Registration {
+    Registration() { GrDeviceRegisterEntry(GR_INTERFACE_GLES3, DdiGlEntry); }
+} s_registration;
+
+} // namespace
+
+uint32_t DdiGlWalk(const void* buffer, uint32_t bytes, FDdiGlDispatch dispatch, void* param) {
+    return DdiGlWalkWith(buffer, bytes, [&](const DdiCmd& cmd) { return dispatch(cmd, param); });
+}
+
+void DdiGlWalkEnded(uint32_t offset, uint32_t bytes) {
+    LogMsg(LOG_ERROR, "DdiGlWalk: a record at byte %u runs past the buffer of %u bytes or is malformed; walk "
+                      "ended",
+           offset, bytes);
+}
+
+uint32_t DdiGlEntry(uint32_t contextIndex, uint32_t bytes, const void* buffer) {
+    const uint64_t threadId = ThreadId();
+    if (!s_threadId) s_threadId = threadId;
+    else if (s_threadId != threadId) ASSERT_TEXT("s_threadId == threadId");
+    GrowContexts(contextIndex);
+    // Why: x86-64 computes in SSE at single or double precision as the code says; there is no x87 precision
+    // field to narrow for the walk.
+    return DdiGlWalkWith(buffer, bytes, [contextIndex](const DdiCmd& cmd) { return Dispatch(contextIndex, cmd); });
+}
+
+CContext* IGles3::IGlDdiGetContext(uint32_t contextIndex) {
+    return contextIndex < s_contexts.Count() ? s_contexts[contextIndex] : nullptr;
+}

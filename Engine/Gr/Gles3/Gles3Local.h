@@ -1,0 +1,99 @@
+// Gles3Local.h: the GL ES 3 back end's per-context record and the handlers its files share.
+#pragma once
+
+#include "Base/Rtl/Array.h"
+#include "Engine/Gr/Gles3/GlBind.h"
+#include "Engine/Gr/Gles3/GlDdi.h"
+#include "Engine/Gr/Window/Win32/GrWindow.h"
+
+namespace IGles3 {
+
+// The capability word GL ES 3 reports for its one adapter and as metric 19.
+constexpr uint32_t CAPS = 0x07B3C1F1;
+// Video memory reported as metric 25.
+constexpr int32_t VIDEO_MEMORY = 0x4000000;
+constexpr unsigned LIGHT_SLOTS = 32;
+// Change bits of DDI_CMD_UPDATE_DEVICE.
+constexpr uint32_t CHANGE_RESET = 0x2b8d, CHANGE_PLACE = 0x400, CHANGE_CLIP_PLANES = 0x2082;
+constexpr uint32_t CHANGE_CURSOR = 0x2080, CHANGE_VIEWPORT = 0x42080, CHANGE_TRILINEAR = 0x24000;
+constexpr uint32_t CHANGE_SHADER = 0x1000, CHANGE_DETAIL = 0x8000, CHANGE_TITLE = 0x10000;
+constexpr uint32_t CHANGE_FIT_SECOND = 0x80000, CHANGE_DISPLAY = 0x2005;
+
+struct Light {
+    uint32_t type; // 0 directional, 1 omni
+    float vector[3];
+    float diffuse[4], ambient[4]; // blue, green, red, 0: the reverse of the record's order
+    float farScale;               // 32 / far
+    float farDist;                // at most 1e19
+};
+
+struct Plane {
+    float v[4];
+};
+
+struct CContext {
+    // Shared with the later draw, buffer, texture and shader code.
+    uint32_t clipPlanes;
+    uint32_t contextIndex;
+    uint32_t depthDisabled;
+    uint32_t caps;
+    EGLSurface devSurface;
+    EGLContext devContext;
+    EGLConfig devConfig;
+    int32_t surfaceWidth, surfaceHeight;
+    uint32_t frameCount;
+    uint32_t frameResourceBytes;
+    float hazeColor[4];
+    uint32_t hazeArgb;
+    uint32_t hazeOn;
+    float haze[4]; // start, end, 1 / (end - start), end / (end - start)
+    uint32_t heightHazeOn;
+    float heightHaze[4]; // min, 1 / (2 (max - min)), 1 / (max - min), max / (max - min)
+    Light lights[LIGHT_SLOTS];
+    float viewport[4]; // x0, y0, x1, y1 in 0..1, y from the bottom
+    uint32_t devRenderTarget;
+    uint32_t cursorTexture;
+    int32_t cursorHotX, cursorHotY;
+    TArray<Plane> planes;
+    uint32_t frustumId;
+    uint32_t devMode;
+    CWin32Window* devWindow;
+    PlatRect clientRect;
+    PlatRect monitor;
+    uint32_t pendingMask;
+    // GL ES 3's own.
+    uint32_t skinningMatrices;
+    uint32_t shaderSetting;
+    uint32_t trilinear;
+    uint32_t textureDetail;
+    float maxAnisotropy;
+    uint32_t depthWrite;           // the cached depth-write state
+    uint32_t surfaceMissingLogged; // a command found no surface since the last one was made
+};
+
+// The service table of the last DDI_CMD_CREATE_CONTEXT.
+extern DdiServiceTable g_services;
+// The context of an index, or null (tests read the record through it).
+CContext* IGlDdiGetContext(uint32_t contextIndex);
+
+// Handlers: (context, record) -> status.
+uint32_t IGlDeviceCreate(CContext* context, const DdiCmdCreateContext& cmd);
+uint32_t IGlDeviceDestroy(CContext* context);
+uint32_t IGlDeviceDestroyWindow(CContext* context);
+uint32_t IGlDeviceGetWindow(CContext* context, const DdiCmdGetWindow& cmd);
+uint32_t IGlDeviceIme(CContext* context, const DdiCmdIme& cmd);
+uint32_t IGlDeviceRecreate(CContext* context);
+uint32_t IGlDeviceUpdate(CContext* context, uint32_t changeMask);
+uint32_t IGlDeviceClear(CContext* context, const DdiCmdClear& cmd);
+uint32_t IGlDeviceSetClipPlanes(CContext* context, const DdiCmdSetClipPlanes& cmd);
+uint32_t IGlDeviceSetViewport(CContext* context, const DdiCmdSetViewport& cmd);
+uint32_t IGlDeviceSetRenderTarget(CContext* context, const DdiCmdSetRenderTarget& cmd);
+uint32_t IGlDeviceSetCursor(CContext* context, const DdiCmdSetCursor& cmd);
+uint32_t IGlDeviceSetHaze(CContext* context, const DdiCmdSetHaze& cmd);
+uint32_t IGlDeviceSetHazeHeight(CContext* context, const DdiCmdSetHazeHeight& cmd);
+uint32_t IGlDevicePresent(CContext* context, const DdiCmdValue& cmd);
+uint32_t IGlDeviceReadBack(CContext* context, const DdiCmdReadBackBuffer& cmd);
+uint32_t IGlDeviceGetAdapter(const DdiCmdGetAdapter& cmd);
+void IGlDeviceWindowEvent(const GrWindowEvent* event, void* context);
+
+} // namespace IGles3
