@@ -1,7 +1,7 @@
-// Gles3Bench.cpp: the GL ES 3 back end on Mesa's software rasteriser, headless: a clear, present and read-back
-// of a 640 x 480 pbuffer through the command walk beside the same GL and EGL calls made straight on Mesa,
-// and the walk over 10,000 small records (as the entry runs it, its dispatch inlined) beside a bare switch
-// over the same bytes.
+// Gles3Bench.cpp: the GL ES 3 back end on Mesa's software rasteriser, headless: a clear, present and
+// read-back of a 640 x 480 pbuffer through the command walk beside the same GL and EGL calls made straight on
+// Mesa, and the walk over 10,000 small records (as the entry runs it, its dispatch inlined) beside a bare
+// switch over the same bytes.
 #include "Bench/BenchRatio.h"
 #include "Engine/Gr/Gles3/Gles3Local.h"
 
@@ -54,16 +54,17 @@ IGles3::CContext* Context() {
         create.services = DdiAddrOf(&s_services);
         DdiCmdValue update = Cmd<DdiCmdValue>(DDI_CMD_UPDATE_DEVICE);
         update.value = 0x2b8d;
-        if (DdiGlEntry(CONTEXT, sizeof(create), &create) || DdiGlEntry(CONTEXT, sizeof(update), &update)) abort();
+        if (DdiGlEntry(CONTEXT, sizeof(create), &create) || DdiGlEntry(CONTEXT, sizeof(update), &update))
+            abort();
         return IGles3::IGlDdiGetContext(CONTEXT);
     }();
     return s_context;
 }
 
-std::vector<uint8_t> s_pixels(WIDTH * HEIGHT * 4);
+std::vector<uint8_t> s_pixels(WIDTH* HEIGHT * 4);
 
-void KeepPixels(void*, uint32_t, const GrImageDims*, const void* sourceBits, uint32_t, const GrImageDims* size,
-                uint32_t pitch) {
+void KeepPixels(void*, uint32_t, const GrImageDims*, const void* sourceBits, uint32_t,
+                const GrImageDims* size, uint32_t pitch) {
     memcpy(s_pixels.data(), sourceBits, (size_t)pitch * size->height);
 }
 
@@ -100,8 +101,8 @@ void BM_MesaFrame(benchmark::State& state) {
     uint32_t colour = 0;
     for (auto _ : state) {
         const uint32_t c = colour++;
-        glClearColor((float)(c >> 16 & 0xFF) / 255.0f, (float)(c >> 8 & 0xFF) / 255.0f, (float)(c & 0xFF) / 255.0f,
-                     1.0f);
+        glClearColor((float)(c >> 16 & 0xFF) / 255.0f, (float)(c >> 8 & 0xFF) / 255.0f,
+                     (float)(c & 0xFF) / 255.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         eglSwapBuffers(display, surface);
         glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
@@ -119,8 +120,10 @@ std::vector<uint32_t> SmallRecords() {
     std::vector<uint32_t> words;
     for (uint32_t i = 0; i < RECORDS; ++i) {
         const uint32_t type = i % 7;
-        if (i % 3) words.insert(words.end(), {12, type, i});
-        else words.insert(words.end(), {16, type, i, ~i});
+        if (i % 3)
+            words.insert(words.end(), {12, type, i});
+        else
+            words.insert(words.end(), {16, type, i, ~i});
     }
     return words;
 }
@@ -128,13 +131,20 @@ std::vector<uint32_t> SmallRecords() {
 // The work per record: a switch over its type into a sum.
 inline uint32_t Work(const uint32_t* record, uint32_t sum) {
     switch (record[1]) {
-    case 0: return sum + record[2];
-    case 1: return sum ^ record[2];
-    case 2: return sum - record[2];
-    case 3: return sum + (record[2] << 1);
-    case 4: return sum * 3 + 1;
-    case 5: return sum + record[0];
-    default: return sum + 7;
+    case 0:
+        return sum + record[2];
+    case 1:
+        return sum ^ record[2];
+    case 2:
+        return sum - record[2];
+    case 3:
+        return sum + (record[2] << 1);
+    case 4:
+        return sum * 3 + 1;
+    case 5:
+        return sum + record[0];
+    default:
+        return sum + 7;
     }
 }
 

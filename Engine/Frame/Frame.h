@@ -709,13 +709,13 @@ FrameIntSize* FrameGetScreenDesignSize(FrameIntSize* out);
 
 // Registration flags.
 enum : uint32_t {
-    FRAME_KEY_PREFERRED = 0x1,      // beats candidates without it
-    FRAME_KEY_ALT = 0x2,            // Alt must be held
-    FRAME_KEY_ANY_MODIFIERS = 0x4,  // the modifiers are not looked at; loses ties to candidates without it
-    FRAME_KEY_CTRL = 0x8,           // Ctrl must be held
-    FRAME_KEY_REPEAT = 0x10,        // receives repeated presses and characters
-    FRAME_KEY_SHIFT = 0x20,         // Shift must be held
-    FRAME_KEY_REGISTERED = 0x40,    // on every key registration; F1 to F12 with it beat the focus holder
+    FRAME_KEY_PREFERRED = 0x1,     // beats candidates without it
+    FRAME_KEY_ALT = 0x2,           // Alt must be held
+    FRAME_KEY_ANY_MODIFIERS = 0x4, // the modifiers are not looked at; loses ties to candidates without it
+    FRAME_KEY_CTRL = 0x8,          // Ctrl must be held
+    FRAME_KEY_REPEAT = 0x10,       // receives repeated presses and characters
+    FRAME_KEY_SHIFT = 0x20,        // Shift must be held
+    FRAME_KEY_REGISTERED = 0x40,   // on every key registration; F1 to F12 with it beat the focus holder
 };
 // The key of a character registration.
 constexpr uint32_t FRAME_KEY_CHARS = 0xFFFFFFFF;
@@ -923,14 +923,14 @@ void FrameSetTouchDragScale(float scale);
 
 // Gamepad flags of a frame.
 enum : uint32_t {
-    FRAME_GAMEPAD_BUTTONS = 0x1,       // gets FRAME_MSG_GAMEPAD_BUTTON as the key focus or in the gamepad focus
-    FRAME_GAMEPAD_AXES = 0x2,          // is offered FRAME_MSG_GAMEPAD_AXIS
-    FRAME_GAMEPAD_DOWN_UP = 0x4,       // is offered FRAME_MSG_GAMEPAD_DOWN and _UP
-    FRAME_GAMEPAD_FOCUSABLE = 0x8,     // can be the gamepad focus
-    FRAME_GAMEPAD_NAV_TARGET = 0x10,   // a target of direction navigation (with mouse mask LEFT or MOVE)
-    FRAME_GAMEPAD_SNAP = 0x20,         // the cursor snaps onto it when it is small
+    FRAME_GAMEPAD_BUTTONS = 0x1,     // gets FRAME_MSG_GAMEPAD_BUTTON as the key focus or in the gamepad focus
+    FRAME_GAMEPAD_AXES = 0x2,        // is offered FRAME_MSG_GAMEPAD_AXIS
+    FRAME_GAMEPAD_DOWN_UP = 0x4,     // is offered FRAME_MSG_GAMEPAD_DOWN and _UP
+    FRAME_GAMEPAD_FOCUSABLE = 0x8,   // can be the gamepad focus
+    FRAME_GAMEPAD_NAV_TARGET = 0x10, // a target of direction navigation (with mouse mask LEFT or MOVE)
+    FRAME_GAMEPAD_SNAP = 0x20,       // the cursor snaps onto it when it is small
     FRAME_GAMEPAD_NAV_CONTAINER = 0x40, // direction navigation searches among its children
-    FRAME_GAMEPAD_FLICK = 0x80,        // gets FRAME_MSG_GAMEPAD_FLICK while under the cursor
+    FRAME_GAMEPAD_FLICK = 0x80,         // gets FRAME_MSG_GAMEPAD_FLICK while under the cursor
 };
 constexpr unsigned GAMEPAD_BUTTON_COUNT = 21;     // button numbers are the gamepad's button bits
 constexpr unsigned GAMEPAD_AXIS_COUNT = 6;        // axis bindings per modifier
@@ -947,7 +947,7 @@ struct FrameGamepadOverride {
 };
 // FrameFindGamepadBinding's position and answer; start it zeroed.
 struct FrameGamepadBindingDesc {
-    uint32_t key; // out: the key found
+    uint32_t key;                    // out: the key found
     uint32_t button, modifier, slot; // slot 0 key, 1 tap key, 2 hold key
 };
 // FRAME_MSG_GAMEPAD_BUTTON (action 1 activate, 2 back, 3 left, 4 right, 5 up, 6 down), _AXIS, _DOWN and _UP;
@@ -983,8 +983,8 @@ struct FrameMsgGamepadModifier {
 };
 // FRAME_MSG_INPUT_DEVICE, broadcast.
 struct FrameMsgInputDevice {
-    int32_t gamepad;  // the gamepad in use, -1 for keyboard and mouse
-    uint32_t inUse;   // 1 gamepad, 0 keyboard and mouse
+    int32_t gamepad; // the gamepad in use, -1 for keyboard and mouse
+    uint32_t inUse;  // 1 gamepad, 0 keyboard and mouse
 };
 // FRAME_MSG_GAMEPAD_CONNECTED and _DISCONNECTED carry the gamepad's number as msg; FRAME_MSG_GAMEPAD_MODE
 // carries 1 (cursor mode on) or 0; FRAME_MSG_GAMEPAD_BINDINGS carries nothing.
@@ -993,8 +993,8 @@ void FrameEnableGamepadSupport(); // once; never undone
 // The last input came from the gamepad (inUse nonzero, its number) or from keyboard and mouse: hides the
 // tooltip when the gamepad takes over and broadcasts FRAME_MSG_INPUT_DEVICE on a change.
 void FrameSetInputDevice(unsigned inUse, int32_t gamepad);
-int32_t FrameGetGamepadIndex();   // the gamepad in use, -1 when none
-unsigned FrameIsGamepadActive();  // 1 while the gamepad is the input device in use
+int32_t FrameGetGamepadIndex();  // the gamepad in use, -1 when none
+unsigned FrameIsGamepadActive(); // 1 while the gamepad is the input device in use
 // G: flags := (flags | set) & ~clear.
 void FrameSetGamepadFlags(uint32_t frameId, uint32_t set, uint32_t clear);
 // G: the frame's binding overrides while it is the gamepad focus (count pairs; the array stays the caller's
@@ -1183,7 +1183,8 @@ void FrameContentAddImage(uint32_t frameId, const MathRect& rect, HFrameImageLis
                           unsigned layer, HGrModel* outModel);
 // material with texture coordinates from uvOrigin (left, top) to uvEnd (right, bottom).
 void FrameContentAddMaterial(uint32_t frameId, const MathRect& rect, HGrMaterial material,
-                             const MathVec2& uvOrigin, const MathVec2& uvEnd, unsigned layer, HGrModel* outModel);
+                             const MathVec2& uvOrigin, const MathVec2& uvEnd, unsigned layer,
+                             HGrModel* outModel);
 // The pixel rectangle (from the top-left) of an art file whose dimensions are powers of two, x >= y. An
 // empty rect adds nothing (*outModel is then null).
 void FrameContentAddArt(uint32_t frameId, const MathRect& rect, const wchar* artFilename,
@@ -1227,7 +1228,8 @@ float FrameGetOpacity(uint32_t frameId);
 // Fades the opacity from sourceOpacity to targetOpacity (0..1) over seconds (>= 0), starting at the point
 // the current opacity stands at (FRAME_FADE_FROM_SOURCE: at sourceOpacity); applied from the next content
 // update on.
-void FrameFadeOpacity(uint32_t frameId, float sourceOpacity, float targetOpacity, float seconds, uint32_t flags);
+void FrameFadeOpacity(uint32_t frameId, float sourceOpacity, float targetOpacity, float seconds,
+                      uint32_t flags);
 // Releases every cached art texture (textures still in use live on with their users).
 void FrameArtCacheFlush();
 
@@ -1255,7 +1257,8 @@ void FrameImageListReleaseIndex(HFrameImageList imgList, unsigned index);
 HGrMaterial FrameImageListGetImage(HFrameImageList imgList, unsigned index, MathVec2* texDims,
                                    MathVec2* texPos);
 // A new ARGB texture (one reference for the caller) holding just the image, its layers composed.
-HGrTexture FrameImageListNewImage(HFrameImageList imgList, unsigned index, MathVec2* texDims, MathVec2* texPos);
+HGrTexture FrameImageListNewImage(HFrameImageList imgList, unsigned index, MathVec2* texDims,
+                                  MathVec2* texPos);
 // Copies sourceRect of texture into the image at offset, in layer flags bit 1, passing bltArg and flags
 // bit 0 to the copy; the page texture is made on first use.
 void FrameImageListSetTextureImage(HFrameImageList imgList, unsigned index, const GrPixel& offset,

@@ -6,18 +6,18 @@
 #include "Base/Rtl/Log.h"
 
 #include <algorithm>
-#include <cmath>
 #include <climits>
+#include <cmath>
 
 int32_t s_interfaceHiding = 0;
 
 namespace {
 
 enum ECacheCommand : uint32_t {
-    CMD_DRAW = 0,          // value: first batched model; extra: count
-    CMD_RENDER_3D = 1,     // value: command frame
-    CMD_CLIENT_VIEW = 2,   // value: command frame; its own clip rectangle
-    CMD_FRAME_VIEW = 3,    // value: command frame; its parent's clip rectangle
+    CMD_DRAW = 0,        // value: first batched model; extra: count
+    CMD_RENDER_3D = 1,   // value: command frame
+    CMD_CLIENT_VIEW = 2, // value: command frame; its own clip rectangle
+    CMD_FRAME_VIEW = 3,  // value: command frame; its parent's clip rectangle
 };
 
 struct CacheCommand {
@@ -95,8 +95,7 @@ struct OrderWalk {
     void Walk(CFrame* frame, int32_t key) {
         if (frame->state & FRAME_STATE_INVISIBLE) return;
         frame->cacheEntry.m_orderKey = key;
-        if (!(hiding && (frame->state & FRAME_STATE_INTERFACE)))
-            s_order.Add({key, s_order.Count(), frame});
+        if (!(hiding && (frame->state & FRAME_STATE_INTERFACE))) s_order.Add({key, s_order.Count(), frame});
         if (key > highest) highest = key;
         const TList<CRelation>& children = frame->relation.m_depthList;
         bool first = true;
@@ -214,7 +213,8 @@ void RebuildBatches() {
                 AddCommand(CMD_RENDER_3D, frame);
                 pending3D = false;
             }
-            for (unsigned layer = PASSES[pass].first; layer <= PASSES[pass].last && layer < layerCount; ++layer) {
+            for (unsigned layer = PASSES[pass].first; layer <= PASSES[pass].last && layer < layerCount;
+                 ++layer) {
                 unsigned added = 0;
                 if (layer == 0 && dimming) {
                     Accumulator(n).Add(dimming);

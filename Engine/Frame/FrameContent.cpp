@@ -478,7 +478,8 @@ void FrameContentAddImage(uint32_t frameId, const MathRect& rect, HFrameImageLis
 }
 
 void FrameContentAddMaterial(uint32_t frameId, const MathRect& rect, HGrMaterial material,
-                             const MathVec2& uvOrigin, const MathVec2& uvEnd, unsigned layer, HGrModel* outModel) {
+                             const MathVec2& uvOrigin, const MathVec2& uvEnd, unsigned layer,
+                             HGrModel* outModel) {
     CFrame* frame = ContentFrame(frameId);
     if (!material) ASSERT_TEXT("material");
     FrameContentAddBuilt(frame, FrameModelQuad(Snapped(rect), uvOrigin, uvEnd, material), layer, outModel);
@@ -502,7 +503,8 @@ void FrameContentAddArtGrid(uint32_t frameId, const MathRect& rect, const wchar*
                             const GrImageDims& artDims, uint32_t blend, uint32_t flags, unsigned layer,
                             HGrModel* outModel) {
     const float x = (float)(artDims.width / 3), y = (float)(artDims.height / 3);
-    FrameContentAddArtGridEx(frameId, rect, {x, y, x, y}, artFilename, artDims, blend, flags, layer, outModel);
+    FrameContentAddArtGridEx(frameId, rect, {x, y, x, y}, artFilename, artDims, blend, flags, layer,
+                             outModel);
 }
 
 void FrameContentAddArtGridEx(uint32_t frameId, const MathRect& rect, const MathRect& corners,
@@ -542,9 +544,9 @@ void FrameContentAddText(uint32_t frameId, const wchar* text, unsigned length, c
 void FrameContentAddTextRecord(uint32_t frameId, const FrameTextMsg* record) {
     ContentFrame(frameId);
     if (!record) ASSERT_TEXT("record");
-    FrameContentAddText(frameId, record->text, record->value, record->rect, record->a, FRAME_TEXT_STYLE_DEFAULT,
-                        record->b, 0, (FrameTextParams*)record->data, (TArray<HGrModel>*)record->out,
-                        TEXT_RECORD_LAYER);
+    FrameContentAddText(frameId, record->text, record->value, record->rect, record->a,
+                        FRAME_TEXT_STYLE_DEFAULT, record->b, 0, (FrameTextParams*)record->data,
+                        (TArray<HGrModel>*)record->out, TEXT_RECORD_LAYER);
 }
 
 void FrameContentDraw(uint32_t frameId, uint32_t kind, uint32_t value, const MathRect& rect, unsigned layer,
@@ -584,7 +586,8 @@ float FrameGetOpacity(uint32_t frameId) {
     return ContentFrame(frameId)->content.m_opacity;
 }
 
-void FrameFadeOpacity(uint32_t frameId, float sourceOpacity, float targetOpacity, float seconds, uint32_t flags) {
+void FrameFadeOpacity(uint32_t frameId, float sourceOpacity, float targetOpacity, float seconds,
+                      uint32_t flags) {
     CFrame* frame = ContentFrame(frameId);
     if (!(sourceOpacity >= 0.0f)) ASSERT_TEXT("sourceOpacity >= 0.0f");
     if (!(sourceOpacity <= 1.0f)) ASSERT_TEXT("sourceOpacity <= 1.0f");

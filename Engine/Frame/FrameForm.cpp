@@ -132,8 +132,9 @@ void FrameRegisterForm(uint32_t frameId, const wchar* formName, const FrameIntSi
     const uint32_t hash = StrHashI(formName);
     unsigned at = 0;
     if (!s_forms.FindSorted(hash, &at)) {
-        FrameFormSpec record = {hash, (uint16_t)formSize.x, (uint16_t)formSize.y,
-                                (uint16_t)s_controls.Count(), 0, FRAME_FORM_SCALE_NONE};
+        FrameFormSpec record = {
+            hash, (uint16_t)formSize.x, (uint16_t)formSize.y, (uint16_t)s_controls.Count(),
+            0,    FRAME_FORM_SCALE_NONE};
         for (unsigned i = 0; i < formControlCount; ++i) {
             if (s_controls.Count() >= FRAME_FORM_MAX_CONTROLS) {
                 LogMsg(LOG_ERROR,

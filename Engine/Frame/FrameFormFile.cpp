@@ -106,11 +106,11 @@ void ReadForm(HProfile profile, const wchar* form) {
     }
     TArray<FrameCtlSpec>& controls = FrameFormControls();
     FrameFormSpec record = {hash,
-                          ReadUnsigned(profile, form, DEF_SIZE, 0),
-                          ReadUnsigned(profile, form, DEF_SIZE, 1),
-                          (uint16_t)controls.Count(),
-                          0,
-                          FRAME_FORM_SCALE_NONE};
+                            ReadUnsigned(profile, form, DEF_SIZE, 0),
+                            ReadUnsigned(profile, form, DEF_SIZE, 1),
+                            (uint16_t)controls.Count(),
+                            0,
+                            FRAME_FORM_SCALE_NONE};
     if (!StrCmpI(ProfileGetString(profile, form, SCALE_MODE, u"", 0), u"contain")) {
         // Why: scaling divides by the design size; a form without one is laid out as it is written.
         if (record.defSizeX && record.defSizeY)

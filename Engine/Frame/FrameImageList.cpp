@@ -48,7 +48,8 @@ CFrameImageList* List(HFrameImageList handle, const char* name) {
 }
 
 HFrameImageList NewHandle(CFrameImageList* list) {
-    return HandleCast<HFrameImageList>(HandleCreate(list, "HFrameImageList", IMAGE_LIST_KEY, nullptr, nullptr));
+    return HandleCast<HFrameImageList>(
+        HandleCreate(list, "HFrameImageList", IMAGE_LIST_KEY, nullptr, nullptr));
 }
 
 void CheckIndex(const CFrameImageList* list, unsigned index) {
@@ -64,8 +65,8 @@ ImagePos Position(const CFrameImageList* list, unsigned index) {
     const unsigned perRow = page.width / img.width;
     const unsigned perPage = perRow * (page.height / img.height);
     const unsigned local = index % perPage;
-    const ImagePos pos = {index / perPage,
-                          {(int32_t)(img.width * (local % perRow)), (int32_t)(img.height * (local / perRow))}};
+    const ImagePos pos = {
+        index / perPage, {(int32_t)(img.width * (local % perRow)), (int32_t)(img.height * (local / perRow))}};
     if ((uint32_t)pos.pixel.x >= page.width) ASSERT_TEXT("pos->x < m_pageDims.x");
     if ((uint32_t)pos.pixel.y >= page.height) ASSERT_TEXT("pos->y < m_pageDims.y");
     return pos;
@@ -107,7 +108,8 @@ HGrMaterial PageMaterial(CFrameImageList* list, unsigned page) {
     while (list->m_materials.Count() <= page) list->m_materials.Add(nullptr);
     if (!list->m_materials[page]) {
         HGrTexture textures[LAYERS];
-        for (unsigned layer = 0; layer < list->m_layerCount; ++layer) textures[layer] = ExistingPage(list, layer, page);
+        for (unsigned layer = 0; layer < list->m_layerCount; ++layer)
+            textures[layer] = ExistingPage(list, layer, page);
         list->m_materials[page] =
             GrMaterialCreate(list->m_layerCount, textures, list->m_operation, list->m_flags, 0, 0,
                              list->m_extraFlags | MATERIAL_FLAGS, list->m_sortOrder);
@@ -150,7 +152,8 @@ HFrameImageList FrameImageListCreateEmpty(unsigned format, uint32_t operation, u
     // Why: pages are at most 512 texels a side; a larger image fits on none, and every position would divide
     // by the zero images a page could hold.
     if (imgDims.width > MAX_PAGE_SIDE || imgDims.height > MAX_PAGE_SIDE) {
-        LogMsg(LOG_ERROR, "FrameImageListCreateEmpty: images of %ux%u texels exceed a page of %u; no list made",
+        LogMsg(LOG_ERROR,
+               "FrameImageListCreateEmpty: images of %ux%u texels exceed a page of %u; no list made",
                imgDims.width, imgDims.height, MAX_PAGE_SIDE);
         return nullptr;
     }
@@ -196,7 +199,8 @@ HGrMaterial FrameImageListGetImage(HFrameImageList imgList, unsigned index, Math
     return HandleCast<HGrMaterial>(HandleDuplicate(PageMaterial(list, pos.page)));
 }
 
-HGrTexture FrameImageListNewImage(HFrameImageList imgList, unsigned index, MathVec2* texDims, MathVec2* texPos) {
+HGrTexture FrameImageListNewImage(HFrameImageList imgList, unsigned index, MathVec2* texDims,
+                                  MathVec2* texPos) {
     if (!texDims) ASSERT_TEXT("texDims");
     if (!texPos) ASSERT_TEXT("texPos");
     CFrameImageList* list = List(imgList, "imgList");

@@ -503,9 +503,9 @@ const FrameTextStyle* FrameTextStyleGet(int32_t style);
 
 // FrameTextLayout on a frame object (FrameContentAddText builds through it): the checks of "text" and
 // "params || models" included.
-void FrameTextBuild(CFrame* frame, const wchar* text, unsigned length, const MathRect& box, uint32_t layoutFlags,
-                    int32_t style, uint32_t fontFlags, uint32_t colour, FrameTextParams* params,
-                    TArray<HGrModel>* models);
+void FrameTextBuild(CFrame* frame, const wchar* text, unsigned length, const MathRect& box,
+                    uint32_t layoutFlags, int32_t style, uint32_t fontFlags, uint32_t colour,
+                    FrameTextParams* params, TArray<HGrModel>* models);
 
 // ---- Forms (FrameForm.cpp) ------------------------------------------------------------------------------
 
@@ -614,9 +614,9 @@ void FrTouchSetDragScale(float scale);
 bool FrameCursorShowStep(bool show);
 // The window's size changed: the software cursor is rebuilt for the pixel size.
 void FrameCursorSetScreenSize(uint32_t width, uint32_t height);
-void FrameCursorUpdate();                // per rendered frame: the hardware cursor, when it changed
+void FrameCursorUpdate();                  // per rendered frame: the hardware cursor, when it changed
 void FrameCursorDraw(float renderSeconds); // per rendered frame: the software cursor
-void FrameCursorRemove(CFrame* frame);   // the part's removal
+void FrameCursorRemove(CFrame* frame);     // the part's removal
 // The cursor of the frame under the mouse (null: none, the current system cursor) shows.
 void FrameCursorSelectFrame(CFrame* frame);
 // System cursor cursor becomes the current one (the non-client area's).

@@ -48,8 +48,8 @@ HGrTexture ArtTexture(const wchar* artFilename) {
 
 // One geoset and one material into a model of the toolkit: tagged, its category set, the world transform
 // reset and stored.
-HGrModel BuildModel(unsigned vertexCount, const Vertex* vertices, unsigned indexCount, const uint16_t* indices,
-                    HGrMaterial material) {
+HGrModel BuildModel(unsigned vertexCount, const Vertex* vertices, unsigned indexCount,
+                    const uint16_t* indices, HGrMaterial material) {
     HGrGeoset geoset = GrGeosetCreate(vertexCount, GR_VERTEX_XYZ_UV, vertices, indexCount, indices, 0);
     if (!geoset) ASSERT_TEXT("model");
     HGrModel model = GrModelCreate(1, &geoset, &material, 0, 0);
@@ -135,7 +135,8 @@ HGrModel FrameModelNineSlice(const MathRect& rect, const MathRect& corners, cons
     SliceAxis(rect.y1, rect.y0, corners.y1, corners.y0, (float)artDims.height, ys, vs);
     Vertex vertices[16];
     for (unsigned row = 0; row < 4; ++row)
-        for (unsigned col = 0; col < 4; ++col) vertices[row * 4 + col] = {xs[col], ys[row], 0, us[col], vs[row]};
+        for (unsigned col = 0; col < 4; ++col)
+            vertices[row * 4 + col] = {xs[col], ys[row], 0, us[col], vs[row]};
     uint16_t indices[54];
     unsigned n = 0;
     for (unsigned row = 0; row < 3; ++row) {
@@ -163,7 +164,8 @@ HGrModel FrameModelPatternOutline(const MathRect& rect, uint32_t colour, uint32_
     const uint32_t operation = PATTERN_OPERATION, layerFlags = PATTERN_LAYER_FLAGS;
     HGrMaterial material = GrMaterialCreate(1, &texture, &operation, &layerFlags, 0, 0, MATERIAL_FLAGS, 0);
     HandleClose(texture);
-    const float width = fabsf(rect.x1 - rect.x0) / PATTERN_SIZE, height = fabsf(rect.y1 - rect.y0) / PATTERN_SIZE;
+    const float width = fabsf(rect.x1 - rect.x0) / PATTERN_SIZE,
+                height = fabsf(rect.y1 - rect.y0) / PATTERN_SIZE;
     // Two vertices per edge; u counts pattern repeats along it, so a dash keeps its length on every edge.
     const Vertex vertices[8] = {
         {rect.x0, rect.y0, 0, 0, 0}, {rect.x1, rect.y0, 0, width, 0},  // bottom

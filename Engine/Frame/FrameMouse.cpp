@@ -338,8 +338,7 @@ void Press(float x, float y, uint32_t button, bool doubleClick) {
         if (next != s_focus) SetFocus(next);
     }
     if (s_focus) SendMouse(s_focus, FRAME_MSG_MOUSE_DOWN, record, true);
-    if (s_nonclientFocus)
-        FrNonclientPress(s_nonclientFocus, record.x, record.y, record.buttons, element);
+    if (s_nonclientFocus) FrNonclientPress(s_nonclientFocus, record.x, record.y, record.buttons, element);
 }
 
 void Release(float x, float y, uint32_t button) {

@@ -44,7 +44,8 @@ void GrowContexts(uint32_t contextIndex) {
     const unsigned have = ContextCount();
     if (contextIndex < have) return;
     TArray<uint32_t>* added = s_idContext.New((contextIndex + 1 - have) * SETS_PER_CONTEXT);
-    for (unsigned i = 0; i < (contextIndex + 1 - have) * SETS_PER_CONTEXT; ++i) added[i].SetChunk(SET_CHUNK_WORDS);
+    for (unsigned i = 0; i < (contextIndex + 1 - have) * SETS_PER_CONTEXT; ++i)
+        added[i].SetChunk(SET_CHUNK_WORDS);
 }
 
 void SetBit(TArray<uint32_t>& set, uint32_t bit) {

@@ -17,7 +17,8 @@ CDdiObject* DdiIdGet(uint32_t type, uint32_t id);
 // 1 when id names a live object of type; never asserts.
 uint32_t DdiIdIsValid(uint32_t type, uint32_t id);
 
-// ---- Per-context records (no lock: the game thread that builds, flushes and destroys the queues) ------------
+// ---- Per-context records (no lock: the game thread that builds, flushes and destroys the queues)
+// ------------
 
 // The back end built its resource for (type, id) in context contextIndex (service slot 18).
 void DdiIdMarkCreated(uint32_t contextIndex, uint32_t type, uint32_t id);

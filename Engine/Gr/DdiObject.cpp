@@ -11,7 +11,8 @@ CDdiObject::CDdiObject(uint32_t type) {
 
 CDdiObject::~CDdiObject() {
     if (m_id != DDI_INVALID_ID) ReleaseId();
-    if ((m_id != DDI_INVALID_ID) != (m_type < DDI_IDS)) ASSERT_TEXT("(m_id != DDI_INVALID_ID) == (m_type < DDI_IDS)");
+    if ((m_id != DDI_INVALID_ID) != (m_type < DDI_IDS))
+        ASSERT_TEXT("(m_id != DDI_INVALID_ID) == (m_type < DDI_IDS)");
 }
 
 void CDdiObject::AssignId(uint32_t type) {

@@ -23,35 +23,131 @@ uint32_t s_adapterFlags;
 DdiServiceTable s_services;
 
 const char* const CMD_NAMES[DDI_CMDS] = {
-    "CLEAR", "SET_CLIP_PLANES", "DESTROY_WINDOW", "COPY_BACK_BUFFER", "SET_CURSOR", "DESTROY_CONTEXT",
-    "DISABLE_CAPS", "GET_CAPS", "GET_WINDOW", "SET_HAZE", "SET_HAZE_HEIGHT", "IME", "CREATE_CONTEXT",
-    "RECREATE_DEVICE", "SHOW_PERF_HUD", "PRESENT", "READ_BACK_BUFFER", "UPDATE_DEVICE", "SET_RENDER_TARGET",
-    nullptr, "SET_VIEWPORT", "DRAW_BATCH", "BATCH_SET_TEXTURES", "BATCH_DRAW_DYNAMIC", "BATCH_DRAW_STATIC",
-    "BATCH_SET_STATE", "GET_ADAPTER", "GET_DISPLAY_MODE", "RELEASE", "SET_LIGHT", "UPDATE_PERF_GRAPH", nullptr,
-    "VALIDATE_SHADER", "TOUCH_TEXTURES", "UPDATE_TEXTURE_RECT",
+    "CLEAR",
+    "SET_CLIP_PLANES",
+    "DESTROY_WINDOW",
+    "COPY_BACK_BUFFER",
+    "SET_CURSOR",
+    "DESTROY_CONTEXT",
+    "DISABLE_CAPS",
+    "GET_CAPS",
+    "GET_WINDOW",
+    "SET_HAZE",
+    "SET_HAZE_HEIGHT",
+    "IME",
+    "CREATE_CONTEXT",
+    "RECREATE_DEVICE",
+    "SHOW_PERF_HUD",
+    "PRESENT",
+    "READ_BACK_BUFFER",
+    "UPDATE_DEVICE",
+    "SET_RENDER_TARGET",
+    nullptr,
+    "SET_VIEWPORT",
+    "DRAW_BATCH",
+    "BATCH_SET_TEXTURES",
+    "BATCH_DRAW_DYNAMIC",
+    "BATCH_DRAW_STATIC",
+    "BATCH_SET_STATE",
+    "GET_ADAPTER",
+    "GET_DISPLAY_MODE",
+    "RELEASE",
+    "SET_LIGHT",
+    "UPDATE_PERF_GRAPH",
+    nullptr,
+    "VALIDATE_SHADER",
+    "TOUCH_TEXTURES",
+    "UPDATE_TEXTURE_RECT",
 };
 static_assert(sizeof(CMD_NAMES) / sizeof(CMD_NAMES[0]) == DDI_CMDS);
 
 // Per command type, bit w set: word w is the low word of an address (the next word its high word), or a
 // float.
 constexpr uint32_t ADDRESS_WORDS[DDI_CMDS] = {
-    0, 0, 0, 0, 0, 0, 0, 0, 1u << 2, 0, 0, 0, 1u << 3, 0, 0, 0, 1u << 2 | 1u << 7, 0, 0, 0, 0, 0, 0,
-    1u << 10, 1u << 10, 0, 1u << 4 | 1u << 6 | 1u << 8, 1u << 4 | 1u << 6 | 1u << 8 | 1u << 10, 0, 0, 1u << 3, 0,
-    0, 0, 0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    1u << 2,
+    0,
+    0,
+    0,
+    1u << 3,
+    0,
+    0,
+    0,
+    1u << 2 | 1u << 7,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    1u << 10,
+    1u << 10,
+    0,
+    1u << 4 | 1u << 6 | 1u << 8,
+    1u << 4 | 1u << 6 | 1u << 8 | 1u << 10,
+    0,
+    0,
+    1u << 3,
+    0,
+    0,
+    0,
+    0,
 };
 constexpr uint32_t FLOAT_WORDS[DDI_CMDS] = {
-    0, 0xFFFFFFF0u, 0, 0, 0, 0, 0, 0, 0, 1u << 3 | 1u << 4, 1u << 2 | 1u << 3, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0x3Cu, 0, 1u << 3, 0, 0, 0, 0, 0, 0, 0x7FF0u, 0, 0, 0, 0, 0,
+    0,
+    0xFFFFFFF0u,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    1u << 3 | 1u << 4,
+    1u << 2 | 1u << 3,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0x3Cu,
+    0,
+    1u << 3,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0x7FF0u,
+    0,
+    0,
+    0,
+    0,
+    0,
 };
 
 // Marks a texture named by a command as built, when it is a live texture.
 void MarkTexture(uint32_t contextId, uint32_t id) {
-    if (id != DDI_INVALID_ID && s_services.textureIsValid(id)) s_services.idMarkCreated(contextId, DDI_TEXTURE, id);
+    if (id != DDI_INVALID_ID && s_services.textureIsValid(id))
+        s_services.idMarkCreated(contextId, DDI_TEXTURE, id);
 }
 
 uint32_t GetAdapter(const DdiCmdGetAdapter& cmd) {
     if (cmd.adapter) return DDI_STATUS_NO_ADAPTER;
-    if (wchar* name = DdiAddrTo<wchar>(cmd.name); name && cmd.nameChars) StrCopy(name, u"Recording", cmd.nameChars);
+    if (wchar* name = DdiAddrTo<wchar>(cmd.name); name && cmd.nameChars)
+        StrCopy(name, u"Recording", cmd.nameChars);
     if (uint32_t* flags = DdiAddrTo<uint32_t>(cmd.flags)) *flags = s_adapterFlags;
     if (uint32_t* memory = DdiAddrTo<uint32_t>(cmd.videoMemory)) *memory = DDI_RECORD_VIDEO_MEMORY;
     return DDI_STATUS_OK;
@@ -89,7 +185,8 @@ void UpdateDevice(uint32_t contextId) {
     uint32_t mode = 0;
     int32_t value = 0;
     if (s_services.deviceGetMode(contextId, &mode)) {
-        for (uint32_t metric = 0; metric < GR_METRICS; ++metric) s_services.deviceGetMetric(contextId, metric, &value);
+        for (uint32_t metric = 0; metric < GR_METRICS; ++metric)
+            s_services.deviceGetMetric(contextId, metric, &value);
     }
     s_services.deviceGetTitle(contextId);
     uint32_t count = 0;
@@ -104,8 +201,8 @@ void PerfGraph(uint32_t contextId, uint32_t graphId) {
     const GrPerfRange* range = nullptr;
     const wchar* const* toggleNames = nullptr;
     uint32_t series = 0, toggleCount = 0, toggles = 0;
-    s_services.perfGraphGetData(graphId, &title, &series, &names, &colours, &range, &toggleCount, &toggleNames,
-                                &toggles);
+    s_services.perfGraphGetData(graphId, &title, &series, &names, &colours, &range, &toggleCount,
+                                &toggleNames, &toggles);
     if (series) s_services.idMarkCreated(contextId, DDI_PERF_GRAPH, graphId);
 }
 
@@ -116,9 +213,15 @@ uint32_t Run(uint32_t contextId, const DdiCmd& cmd) {
         for (uint32_t mode = 0; mode < GR_MODES; ++mode)
             s_services.deviceSetModeMetric(contextId, mode, 25, (int32_t)DDI_RECORD_VIDEO_MEMORY, 0);
         break;
-    case DDI_CMD_UPDATE_DEVICE: UpdateDevice(contextId); break;
-    case DDI_CMD_SET_CURSOR: MarkTexture(contextId, ((const DdiCmdSetCursor&)cmd).textureId); break;
-    case DDI_CMD_COPY_BACK_BUFFER: MarkTexture(contextId, ((const DdiCmdId&)cmd).id); break;
+    case DDI_CMD_UPDATE_DEVICE:
+        UpdateDevice(contextId);
+        break;
+    case DDI_CMD_SET_CURSOR:
+        MarkTexture(contextId, ((const DdiCmdSetCursor&)cmd).textureId);
+        break;
+    case DDI_CMD_COPY_BACK_BUFFER:
+        MarkTexture(contextId, ((const DdiCmdId&)cmd).id);
+        break;
     case DDI_CMD_SET_RENDER_TARGET:
         MarkTexture(contextId, ((const DdiCmdSetRenderTarget&)cmd).colourId);
         MarkTexture(contextId, ((const DdiCmdSetRenderTarget&)cmd).depthId);
@@ -129,17 +232,24 @@ uint32_t Run(uint32_t contextId, const DdiCmd& cmd) {
             if (touch.words[bit / 32] >> (bit % 32) & 1) MarkTexture(contextId, bit);
         break;
     }
-    case DDI_CMD_UPDATE_PERF_GRAPH: PerfGraph(contextId, ((const DdiCmdUpdatePerfGraph&)cmd).graphId); break;
-    case DDI_CMD_READ_BACK_BUFFER: ReadBack((const DdiCmdReadBackBuffer&)cmd); break;
+    case DDI_CMD_UPDATE_PERF_GRAPH:
+        PerfGraph(contextId, ((const DdiCmdUpdatePerfGraph&)cmd).graphId);
+        break;
+    case DDI_CMD_READ_BACK_BUFFER:
+        ReadBack((const DdiCmdReadBackBuffer&)cmd);
+        break;
     case DDI_CMD_GET_WINDOW:
         *DdiAddrTo<uint64_t>(((const DdiCmdGetWindow&)cmd).window) = DDI_RECORD_WINDOW + contextId;
         break;
-    case DDI_CMD_GET_ADAPTER: return GetAdapter((const DdiCmdGetAdapter&)cmd);
-    case DDI_CMD_GET_DISPLAY_MODE: return GetDisplayMode((const DdiCmdGetDisplayMode&)cmd);
+    case DDI_CMD_GET_ADAPTER:
+        return GetAdapter((const DdiCmdGetAdapter&)cmd);
+    case DDI_CMD_GET_DISPLAY_MODE:
+        return GetDisplayMode((const DdiCmdGetDisplayMode&)cmd);
     case DDI_CMD_BATCH_SET_TEXTURES:
     case DDI_CMD_BATCH_DRAW_DYNAMIC:
     case DDI_CMD_BATCH_DRAW_STATIC:
-    case DDI_CMD_BATCH_SET_STATE: return DDI_STATUS_UNKNOWN_COMMAND; // only inside a batch
+    case DDI_CMD_BATCH_SET_STATE:
+        return DDI_STATUS_UNKNOWN_COMMAND; // only inside a batch
     default:
         if (cmd.type >= DDI_CMDS || !CMD_NAMES[cmd.type]) return DDI_STATUS_UNKNOWN_COMMAND;
         break;
@@ -155,8 +265,10 @@ void FormatRecord(const uint32_t* words, uint32_t count, const char* indent, TAr
     char part[64];
     const uint32_t type = count > 1 ? words[1] : DDI_CMDS;
     const char* name = type < DDI_CMDS ? CMD_NAMES[type] : nullptr;
-    if (name) StrPrintf(part, sizeof(part), "%s%s", indent, name);
-    else StrPrintf(part, sizeof(part), "%s? %u", indent, type);
+    if (name)
+        StrPrintf(part, sizeof(part), "%s%s", indent, name);
+    else
+        StrPrintf(part, sizeof(part), "%s? %u", indent, type);
     Append(text, part);
     const uint32_t addresses = name ? ADDRESS_WORDS[type] : 0, floats = name ? FLOAT_WORDS[type] : 0;
     for (uint32_t w = 2; w < count; ++w) {
@@ -207,7 +319,8 @@ uint32_t DdiRecordEntry(uint32_t contextId, uint32_t bytes, const void* buffer) 
         uint32_t step = cmd.bytes;
         if (cmd.type == DDI_CMD_DRAW_BATCH) {
             step = ((const DdiCmdDrawBatch&)cmd).batchBytes;
-            if (step < sizeof(DdiCmdDrawBatch) || step > (uint32_t)(end - at)) return DDI_STATUS_UNKNOWN_COMMAND;
+            if (step < sizeof(DdiCmdDrawBatch) || step > (uint32_t)(end - at))
+                return DDI_STATUS_UNKNOWN_COMMAND;
             status = s_status[DDI_CMD_DRAW_BATCH];
         } else {
             status = Run(contextId, cmd);

@@ -33,8 +33,8 @@ uint32_t DynasetGetVertexCount(uint32_t id) {
     DdiIdDeref(DDI_DYNASET, id);
     Missing("DdiDynasetGetVertexCount");
 }
-void DynasetOutput(uint32_t, void*, uint32_t, uint32_t, uint16_t*, uint32_t id, uint32_t, const float*, uint32_t*,
-                   uint32_t) {
+void DynasetOutput(uint32_t, void*, uint32_t, uint32_t, uint16_t*, uint32_t id, uint32_t, const float*,
+                   uint32_t*, uint32_t) {
     DdiIdDeref(DDI_DYNASET, id);
     Missing("DdiDynasetOutput");
 }
@@ -89,8 +89,8 @@ void TextureBlt(uint32_t id, void*, uint32_t, uint32_t, uint32_t) {
     DdiIdDeref(DDI_TEXTURE, id);
     Missing("DdiTextureBlt");
 }
-void TextureBltRect(uint32_t id, void*, uint32_t, const GrPixel*, const GrImageDims*, uint32_t, const GrPixelRect*,
-                    uint32_t) {
+void TextureBltRect(uint32_t id, void*, uint32_t, const GrPixel*, const GrImageDims*, uint32_t,
+                    const GrPixelRect*, uint32_t) {
     DdiIdDeref(DDI_TEXTURE, id);
     Missing("DdiTextureBltRect");
 }
@@ -137,48 +137,26 @@ void ModelGetTransformsEx(uint32_t id, uint32_t, const uint32_t*, uint32_t, floa
 } // namespace
 
 const DdiServiceTable DdiServiceTableCore = {
-    MaterialGetTextures,
-    NoOp,
-    DdiDeviceGetConstants,
-    DdiDeviceGetMetric,
-    DdiDeviceGetMode,
-    DdiDeviceGetFlags,
-    DdiDeviceGetTitle,
-    DdiDeviceSetModeMetric,
-    DdiDeviceSetMode,
-    DdiDeviceNotifyReset,
-    DynasetGetFvf,
-    DynasetGetIndexCount,
-    DynasetGetVertexCount,
-    DynasetOutput,
-    FvfTransformPositions,
-    FvfConvert,
-    GeosetGetIndices,
-    GeosetGetVertices,
-    DdiIdMarkCreated,
-    ModelGetTag,
-    GrPerfAddCounter,
-    DdiPerfGraphGetData,
-    DdiPerfGraphSetToggles,
-    ShaderGetPass,
-    MatConstGetId,
-    MatConstGetName,
-    ShaderGetBinary,
-    PixelProgramGetInfo,
-    VertexProgramGetInfo,
-    ShaderIsBinary,
-    TextureReleaseBits,
-    TextureBlt,
-    TextureBltRect,
-    TextureCubeBlt,
-    TextureGetDesc,
-    TextureGetFormat,
-    TextureGetType,
-    TextureIsValid,
-    DdiCameraGetView,
-    CameraGetModelTransforms,
-    ModelGetMatrix,
-    ModelGetBlendMatrices,
-    ModelGetTransforms,
-    ModelGetTransformsEx,
+    MaterialGetTextures,    NoOp,
+    DdiDeviceGetConstants,  DdiDeviceGetMetric,
+    DdiDeviceGetMode,       DdiDeviceGetFlags,
+    DdiDeviceGetTitle,      DdiDeviceSetModeMetric,
+    DdiDeviceSetMode,       DdiDeviceNotifyReset,
+    DynasetGetFvf,          DynasetGetIndexCount,
+    DynasetGetVertexCount,  DynasetOutput,
+    FvfTransformPositions,  FvfConvert,
+    GeosetGetIndices,       GeosetGetVertices,
+    DdiIdMarkCreated,       ModelGetTag,
+    GrPerfAddCounter,       DdiPerfGraphGetData,
+    DdiPerfGraphSetToggles, ShaderGetPass,
+    MatConstGetId,          MatConstGetName,
+    ShaderGetBinary,        PixelProgramGetInfo,
+    VertexProgramGetInfo,   ShaderIsBinary,
+    TextureReleaseBits,     TextureBlt,
+    TextureBltRect,         TextureCubeBlt,
+    TextureGetDesc,         TextureGetFormat,
+    TextureGetType,         TextureIsValid,
+    DdiCameraGetView,       CameraGetModelTransforms,
+    ModelGetMatrix,         ModelGetBlendMatrices,
+    ModelGetTransforms,     ModelGetTransformsEx,
 };

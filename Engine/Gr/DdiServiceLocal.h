@@ -9,10 +9,12 @@ uint32_t DdiDeviceGetMetric(uint32_t contextId, uint32_t metric, int32_t* value)
 uint32_t DdiDeviceGetMode(uint32_t contextId, uint32_t* mode);
 uint32_t DdiDeviceGetFlags(uint32_t contextId);
 const char* DdiDeviceGetTitle(uint32_t contextId);
-void DdiDeviceSetModeMetric(uint32_t contextId, uint32_t mode, uint32_t metric, int32_t value, uint32_t notify);
+void DdiDeviceSetModeMetric(uint32_t contextId, uint32_t mode, uint32_t metric, int32_t value,
+                            uint32_t notify);
 void DdiDeviceSetMode(uint32_t contextId, uint32_t mode, uint32_t resetPending);
 void DdiDeviceNotifyReset(uint32_t contextId);
 void DdiPerfGraphGetData(uint32_t graphId, const wchar** title, uint32_t* seriesCount,
-                         const wchar* const** seriesNames, const uint32_t** seriesColors, const GrPerfRange** range,
-                         uint32_t* toggleCount, const wchar* const** toggleNames, uint32_t* toggles);
+                         const wchar* const** seriesNames, const uint32_t** seriesColors,
+                         const GrPerfRange** range, uint32_t* toggleCount, const wchar* const** toggleNames,
+                         uint32_t* toggles);
 void DdiPerfGraphSetToggles(uint32_t graphId, uint32_t toggles);

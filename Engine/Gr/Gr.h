@@ -274,7 +274,8 @@ HGrMaterial GrMaterialCreateColorEx(const uint32_t* colour, uint32_t materialFla
 // height (> 0), placed at position (its bottom-left), within rect, in colour (ARGB) with the font flags;
 // the caller owns its one reference. The game thread.
 HGrModel GrFontBuildModel(HGrFont font, const wchar* text, unsigned length, float height,
-                          const MathVec3* position, const MathRect* rect, const uint32_t* colour, uint32_t flags);
+                          const MathVec3* position, const MathRect* rect, const uint32_t* colour,
+                          uint32_t flags);
 
 // ---- Screen capture and images in caller memory -----------------------------------------------------------
 
@@ -314,8 +315,8 @@ unsigned GrImageSaveFile(const wchar* fileName, const void* bits, const void* pa
 // below take its handle or null for the current device (the first one created, or the last made current);
 // a null handle with no current device asserts "ptr", and so does a headless device. The game thread.
 
-constexpr unsigned GR_MODES = 3;     // GR_MODE_FULLSCREEN, GR_MODE_HIDDEN, GR_MODE_WINDOWED
-constexpr unsigned GR_METRICS = 26;  // signed 32-bit values per mode
+constexpr unsigned GR_MODES = 3;    // GR_MODE_FULLSCREEN, GR_MODE_HIDDEN, GR_MODE_WINDOWED
+constexpr unsigned GR_METRICS = 26; // signed 32-bit values per mode
 constexpr unsigned GR_METRIC_TEXTURE_MAX_CX = 23, GR_METRIC_TEXTURE_MAX_CY = 24; // the back end's only
 constexpr unsigned GR_DEBUGS = 6;
 
@@ -332,11 +333,11 @@ unsigned GrDeviceEnumDisplayMode(unsigned interfaceId, unsigned adapter, unsigne
                                  uint32_t* height, uint32_t* colorBits, uint32_t* refreshRate);
 // Sends what was queued so far and starts a new sub-frame: 1 when the back end took it.
 unsigned GrDeviceFlush(HGrDevice device);
-void     GrDeviceSetCurrent(HGrDevice device); // null asserts
-unsigned GrDeviceIsCreated();                  // 1 while a current device exists
+void GrDeviceSetCurrent(HGrDevice device); // null asserts
+unsigned GrDeviceIsCreated();              // 1 while a current device exists
 unsigned GrDeviceGetInterface(HGrDevice device);
 // Has the back end rebuild its device now (not queued); counted.
-void     GrDeviceRecreate(HGrDevice device);
+void GrDeviceRecreate(HGrDevice device);
 unsigned GrDeviceGetRecreateCount(HGrDevice device);
 // The calls below need the back end's answer at once: calling them inside a sub-frame asserts.
 // Copies the back buffer into texture (null: none); the flush result.
@@ -346,32 +347,32 @@ uint64_t GrDeviceGetWindow(HGrDevice device);
 // An input-method command (0-6) with its two values; the flush result.
 unsigned GrDeviceImeCommand(HGrDevice device, unsigned command, uint32_t a, uint32_t b);
 // The back end withdraws the capability bits of mask.
-void     GrDeviceDisableCaps(HGrDevice device, uint32_t mask);
+void GrDeviceDisableCaps(HGrDevice device, uint32_t mask);
 
 // The current mode (GR_MODES when none yet, or no device); outside a frame the pending settings go first.
 unsigned GrDeviceGetMode(HGrDevice device);
 // Metric of the current mode, 0 when it has no value; outside a frame the pending settings go out first.
 uint32_t GrDeviceGetMetric(HGrDevice device, unsigned metric);
 // The window title, converted to narrow text.
-void     GrDeviceSetTitle(HGrDevice device, const wchar* title);
+void GrDeviceSetTitle(HGrDevice device, const wchar* title);
 // Distance haze (colour ARGB, fading from start to end) and height haze (between min and max) of the top of
 // the haze stack; push saves a copy, pop restores the one below (popping the last one asserts).
-void     GrDeviceSetHaze(HGrDevice device, const uint32_t* colour, float start, float end);
-void     GrDeviceSetHazeHeight(HGrDevice device, float min, float max);
-void     GrDevicePushHaze(HGrDevice device);
-void     GrDevicePopHaze(HGrDevice device);
+void GrDeviceSetHaze(HGrDevice device, const uint32_t* colour, float start, float end);
+void GrDeviceSetHazeHeight(HGrDevice device, float min, float max);
+void GrDevicePushHaze(HGrDevice device);
+void GrDevicePopHaze(HGrDevice device);
 // count clip planes of four floats each.
-void     GrDeviceSetClipPlanes(HGrDevice device, unsigned count, const float* planes);
+void GrDeviceSetClipPlanes(HGrDevice device, unsigned count, const float* planes);
 // Draws into texture (null: the back buffer again, which sends what was drawn), with the depth buffer or
 // the depth texture; asserts "texture || useDepthBuffer".
-void     GrDeviceSetRenderTarget(HGrDevice device, HGrTexture texture, unsigned useDepthBuffer,
-                                 HGrTexture depthTexture);
+void GrDeviceSetRenderTarget(HGrDevice device, HGrTexture texture, unsigned useDepthBuffer,
+                             HGrTexture depthTexture);
 // Global shader constant constantId: four floats.
-void     GrDeviceSetConstant(HGrDevice device, unsigned constantId, const float* value);
+void GrDeviceSetConstant(HGrDevice device, unsigned constantId, const float* value);
 // The back end gets the textures now.
-void     GrDeviceTouchTextures(HGrDevice device, unsigned count, const HGrTexture* textures);
+void GrDeviceTouchTextures(HGrDevice device, unsigned count, const HGrTexture* textures);
 unsigned GrDeviceGetDebugMode(HGrDevice device);
-void     GrDeviceSetDebugMode(HGrDevice device, unsigned mode); // mode < GR_DEBUGS
+void GrDeviceSetDebugMode(HGrDevice device, unsigned mode); // mode < GR_DEBUGS
 
 // ---- Performance counters and graphs -------------------------------------------------------------------
 
@@ -385,7 +386,7 @@ constexpr unsigned GR_COUNTER_VIDMEM_TOTAL = 17;
 constexpr unsigned GR_PERIODS = 5;
 
 // Adds to one of the back ends' counters (2, 6, 7, 14-17; any other asserts). The game thread.
-void     GrPerfAddCounter(unsigned counter, uint32_t value);
+void GrPerfAddCounter(unsigned counter, uint32_t value);
 uint32_t GrPerfGetCounter(unsigned counter, unsigned period);
 
 HANDLE_DECLARE(HGrPerfGraph);

@@ -181,8 +181,8 @@ struct DdiCmdCreateContext {
 };
 // The read-back conversion: the back end calls it with the back buffer (null when it has none).
 typedef void (*FDdiReadBackConvert)(void* destBits, uint32_t destFormat, const GrImageDims* destSize,
-                                    const void* sourceBits, uint32_t sourceFormat, const GrImageDims* sourceSize,
-                                    uint32_t sourcePitch);
+                                    const void* sourceBits, uint32_t sourceFormat,
+                                    const GrImageDims* sourceSize, uint32_t sourcePitch);
 struct DdiCmdReadBackBuffer {
     uint32_t bytes;
     uint32_t type;
@@ -336,8 +336,8 @@ struct DdiServiceTable {
     void (*perfAddCounter)(uint32_t counter, uint32_t value);
     void (*perfGraphGetData)(uint32_t graphId, const wchar** title, uint32_t* seriesCount,
                              const wchar* const** seriesNames, const uint32_t** seriesColors,
-                             const GrPerfRange** range, uint32_t* toggleCount, const wchar* const** toggleNames,
-                             uint32_t* toggles);
+                             const GrPerfRange** range, uint32_t* toggleCount,
+                             const wchar* const** toggleNames, uint32_t* toggles);
     void (*perfGraphSetToggles)(uint32_t graphId, uint32_t toggles);
     uint32_t (*shaderGetPass)(uint32_t shaderId, uint32_t pass, uint32_t* stageCounts, void* stageDefs,
                               uint32_t* shaderFlags, uint32_t* targetMask, uint32_t* lastPass);
@@ -345,13 +345,14 @@ struct DdiServiceTable {
     const char* (*matConstGetName)(uint32_t constantId);
     const void* (*shaderGetBinary)(uint32_t shaderId, uint32_t chunkId, uint32_t* shaderFlags,
                                    uint32_t* targetMask, uint32_t* transformCount, const void** transforms);
-    void (*pixelProgramGetInfo)(uint32_t programId, uint32_t* bytes, const void** code, uint32_t* constantCount,
-                                const char* const** constantNames);
+    void (*pixelProgramGetInfo)(uint32_t programId, uint32_t* bytes, const void** code,
+                                uint32_t* constantCount, const char* const** constantNames);
     void (*vertexProgramGetInfo)(uint32_t programId, uint32_t* bytes, const void** code,
                                  uint32_t* constantCount, const char* const** constantNames);
     uint32_t (*shaderIsBinary)(uint32_t shaderId);
     void (*textureReleaseBits)(uint32_t textureId);
-    void (*textureBlt)(uint32_t textureId, void* dest, uint32_t destFormat, uint32_t destPitch, uint32_t level);
+    void (*textureBlt)(uint32_t textureId, void* dest, uint32_t destFormat, uint32_t destPitch,
+                       uint32_t level);
     void (*textureBltRect)(uint32_t textureId, void* dest, uint32_t destFormat, const GrPixel* destPosition,
                            const GrImageDims* destSize, uint32_t destPitch, const GrPixelRect* sourceRect,
                            uint32_t levels);
@@ -364,7 +365,8 @@ struct DdiServiceTable {
     void (*cameraGetView)(uint32_t cameraId, float* view16, float* projection16, float* eye3);
     void (*cameraGetModelTransforms)(uint32_t cameraId, uint32_t modelId, uint32_t submodel, float* planes);
     void (*modelGetMatrix)(uint32_t modelId, uint32_t submodel, const float** matrix);
-    void (*modelGetBlendMatrices)(uint32_t modelId, uint32_t submodel, uint32_t* count, const float** matrices);
+    void (*modelGetBlendMatrices)(uint32_t modelId, uint32_t submodel, uint32_t* count,
+                                  const float** matrices);
     void (*modelGetTransforms)(uint32_t modelId, uint32_t count, const uint32_t* indices, float* out);
     void (*modelGetTransformsEx)(uint32_t modelId, uint32_t count, const uint32_t* indices, uint32_t flags,
                                  float* out);

@@ -1,14 +1,14 @@
 // GrDeviceFrame.cpp: device creation and destruction, the frame and sub-frame bracket, the end of a frame
 // with its frame-time graph, capture, and the calls that need the back end's answer at once.
+#include "Base/Os/Win32/OsTime.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
-#include "Base/Rtl/Str.h"
 #include "Base/Rtl/Prop.h"
-#include "Base/Os/Win32/OsTime.h"
+#include "Base/Rtl/Str.h"
 #include "Engine/Gr/DdiId.h"
 #include "Engine/Gr/GrDeviceLocal.h"
-#include "Engine/Gr/GrTransformLocal.h"
 #include "Engine/Gr/GrPerfLocal.h"
+#include "Engine/Gr/GrTransformLocal.h"
 
 #include <cstring>
 
@@ -28,7 +28,8 @@ uint64_t Now100ns() {
     return OsTimeCountsToUs(OsTimeGetCounter()) * 10;
 }
 
-template <typename T> T* Queue(CIGrDevice* device, unsigned queue, uint32_t type, uint32_t bytes = sizeof(T)) {
+template <typename T>
+T* Queue(CIGrDevice* device, unsigned queue, uint32_t type, uint32_t bytes = sizeof(T)) {
     T* cmd = (T*)device->AllocCommand(queue, bytes);
     cmd->type = type;
     return cmd;
@@ -95,8 +96,8 @@ CIGrDevice::CIGrDevice() {
         m_metricValid[mode] = 1u << 9;
     }
     ++s_deviceCount;
-    m_frameGraph = GrPerfGraphCreateObject(u"Frame Time (ms)", 2, FRAME_SERIES, FRAME_COLOURS, &FRAME_RANGE, 0,
-                                           nullptr);
+    m_frameGraph =
+        GrPerfGraphCreateObject(u"Frame Time (ms)", 2, FRAME_SERIES, FRAME_COLOURS, &FRAME_RANGE, 0, nullptr);
     m_lastFrameTime = Now100ns();
 }
 
@@ -209,9 +210,12 @@ namespace {
 unsigned PixelBytes(uint32_t format) {
     switch (format) {
     case GR_FORMAT_ARGB8888:
-    case GR_FORMAT_ABGR8888: return 4;
-    case GR_FORMAT_RGB888: return 3;
-    default: ASSERT_TEXT("!(flags & IMG_FMT_COMPRESSED)");
+    case GR_FORMAT_ABGR8888:
+        return 4;
+    case GR_FORMAT_RGB888:
+        return 3;
+    default:
+        ASSERT_TEXT("!(flags & IMG_FMT_COMPRESSED)");
     }
 }
 

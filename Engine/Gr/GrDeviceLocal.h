@@ -78,7 +78,7 @@ public:
     char* m_title = nullptr;
     uint32_t m_pending = GR_CHANGE_ALL;
     uint64_t m_lastFrameTime = 0;
-    float m_frameAvg = 0;   // smoothing of the frame-time graph, seconds
+    float m_frameAvg = 0; // smoothing of the frame-time graph, seconds
     float m_frameCarry = 0;
     CGrPerfGraph* m_frameGraph = nullptr;
 };

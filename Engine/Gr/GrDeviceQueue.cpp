@@ -26,8 +26,10 @@ uint32_t GrDeviceCallDdi(unsigned interfaceId, uint32_t contextId, uint32_t byte
     case GR_INTERFACE_GLES3:
     case GR_INTERFACE_RECORD:
         return s_entries[interfaceId] ? s_entries[interfaceId](contextId, bytes, buffer) : DDI_STATUS_NO_API;
-    case GR_INTERFACE_NULL: return DdiNullEntry(contextId, bytes, buffer);
-    default: ASSERT_NO_CASE(interfaceId);
+    case GR_INTERFACE_NULL:
+        return DdiNullEntry(contextId, bytes, buffer);
+    default:
+        ASSERT_NO_CASE(interfaceId);
     }
 }
 
@@ -44,7 +46,8 @@ unsigned GrDeviceSelectInterface() {
         cmd.bytes = sizeof(cmd);
         cmd.type = DDI_CMD_GET_ADAPTER;
         cmd.flags = DdiAddrOf(&flags);
-        if (GrDeviceCallDdi(interfaceId, 0, sizeof(cmd), &cmd) == DDI_STATUS_OK && !(flags & DDI_ADAPTER_SOFTWARE)) {
+        if (GrDeviceCallDdi(interfaceId, 0, sizeof(cmd), &cmd) == DDI_STATUS_OK &&
+            !(flags & DDI_ADAPTER_SOFTWARE)) {
             s_selectedInterface = interfaceId;
             break;
         }

@@ -12,15 +12,40 @@ namespace {
 
 // Change bit of each metric (0: none).
 constexpr uint32_t METRIC_CHANGE[GR_METRICS] = {
-    0x1, 0x4, 0x8, 0x10, 0x20, 0x100, 0x400, 0x400, 0x800, 0x1000, 0x2000, 0x2000, 0x4000,
-    0x8000, 0x20000, 0x800, 0x80000 | 0x2000 | 0x400, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0x1,
+    0x4,
+    0x8,
+    0x10,
+    0x20,
+    0x100,
+    0x400,
+    0x400,
+    0x800,
+    0x1000,
+    0x2000,
+    0x2000,
+    0x4000,
+    0x8000,
+    0x20000,
+    0x800,
+    0x80000 | 0x2000 | 0x400,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
 };
 static_assert(sizeof(METRIC_CHANGE) / sizeof(METRIC_CHANGE[0]) == GR_METRICS);
 constexpr uint32_t CHANGE_CLIP_PLANES = 0x2, CHANGE_HAZE = 0x40, CHANGE_TITLE = 0x10000;
 constexpr uint32_t CHANGE_VIEWPORT = 0x40000;
 constexpr unsigned METRIC_SHADER_QUALITY = 9;
 
-template <typename T> T* Queue(CIGrDevice* device, unsigned queue, uint32_t type, uint32_t bytes = sizeof(T)) {
+template <typename T>
+T* Queue(CIGrDevice* device, unsigned queue, uint32_t type, uint32_t bytes = sizeof(T)) {
     T* cmd = (T*)device->AllocCommand(queue, bytes);
     cmd->type = type;
     return cmd;
@@ -301,7 +326,8 @@ const char* DdiDeviceGetTitle(uint32_t contextId) {
     return title ? title : "Untitled";
 }
 
-void DdiDeviceSetModeMetric(uint32_t contextId, uint32_t mode, uint32_t metric, int32_t value, uint32_t notify) {
+void DdiDeviceSetModeMetric(uint32_t contextId, uint32_t mode, uint32_t metric, int32_t value,
+                            uint32_t notify) {
     GrDeviceFromId(contextId)->StoreMetric(mode, metric, value, notify != 0);
 }
 

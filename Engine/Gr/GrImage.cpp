@@ -70,10 +70,14 @@ namespace {
 // One pixel of format at in, as ARGB.
 uint32_t ReadArgb(const uint8_t* in, unsigned format) {
     switch (format) {
-    case GR_FORMAT_ARGB8888: return in[0] | in[1] << 8 | in[2] << 16 | (uint32_t)in[3] << 24;
-    case GR_FORMAT_ABGR8888: return in[2] | in[1] << 8 | in[0] << 16 | (uint32_t)in[3] << 24;
-    case GR_FORMAT_RGB888: return in[0] | in[1] << 8 | in[2] << 16 | 0xFF000000u;
-    default: ASSERT_TEXT("No valid case for switch variable 'srcFormat'");
+    case GR_FORMAT_ARGB8888:
+        return in[0] | in[1] << 8 | in[2] << 16 | (uint32_t)in[3] << 24;
+    case GR_FORMAT_ABGR8888:
+        return in[2] | in[1] << 8 | in[0] << 16 | (uint32_t)in[3] << 24;
+    case GR_FORMAT_RGB888:
+        return in[0] | in[1] << 8 | in[2] << 16 | 0xFF000000u;
+    default:
+        ASSERT_TEXT("No valid case for switch variable 'srcFormat'");
     }
 }
 
@@ -81,7 +85,8 @@ void WriteArgb(uint8_t* out, unsigned format, uint32_t argb) {
     switch (format) {
     case GR_FORMAT_ARGB8888:
     case GR_FORMAT_RGB888:
-        for (unsigned b = 0; b < (format == GR_FORMAT_RGB888 ? 3u : 4u); ++b) out[b] = (uint8_t)(argb >> (8 * b));
+        for (unsigned b = 0; b < (format == GR_FORMAT_RGB888 ? 3u : 4u); ++b)
+            out[b] = (uint8_t)(argb >> (8 * b));
         return;
     case GR_FORMAT_ABGR8888:
         out[0] = (uint8_t)(argb >> 16);
@@ -89,7 +94,8 @@ void WriteArgb(uint8_t* out, unsigned format, uint32_t argb) {
         out[2] = (uint8_t)argb;
         out[3] = (uint8_t)(argb >> 24);
         return;
-    default: ASSERT_TEXT("No valid case for switch variable 'destFormat'");
+    default:
+        ASSERT_TEXT("No valid case for switch variable 'destFormat'");
     }
 }
 

@@ -12,15 +12,15 @@ enum EGrNullCall : uint32_t {
     GR_NULL_CALL_SET_METRIC = 4,
     GR_NULL_CALL_GET_MODE_METRIC = 5,
     // Fonts name no device: they go to the core's record below.
-    GR_NULL_CALL_FONT_CREATE = 12,           // target: the new font's number; values: width, height
-    GR_NULL_CALL_FONT_ADD_RANGE = 13,        // target: font number; values: first, last character
-    GR_NULL_CALL_FONT_CREATE_DEFAULT = 14,   // target: the new font's number
-    GR_NULL_CALL_FONT_GET_DIMS = 15,         // target: font number
-    GR_NULL_CALL_FONT_MEASURE_TEXT = 16,     // target: font number; values: length, height, maximum width
-    GR_NULL_CALL_FONT_BUILD_MODEL = 17,      // target: font number; values: length, height, x, y, right, top
-    GR_NULL_CALL_SET_MODE = 18,              // device
-    GR_NULL_CALL_CAPTURE = 19,               // device
-    GR_NULL_CALL_GET_MODE = 20,              // device: answers the mode last set, GR_MODES before
+    GR_NULL_CALL_FONT_CREATE = 12,         // target: the new font's number; values: width, height
+    GR_NULL_CALL_FONT_ADD_RANGE = 13,      // target: font number; values: first, last character
+    GR_NULL_CALL_FONT_CREATE_DEFAULT = 14, // target: the new font's number
+    GR_NULL_CALL_FONT_GET_DIMS = 15,       // target: font number
+    GR_NULL_CALL_FONT_MEASURE_TEXT = 16,   // target: font number; values: length, height, maximum width
+    GR_NULL_CALL_FONT_BUILD_MODEL = 17,    // target: font number; values: length, height, x, y, right, top
+    GR_NULL_CALL_SET_MODE = 18,            // device
+    GR_NULL_CALL_CAPTURE = 19,             // device
+    GR_NULL_CALL_GET_MODE = 20,            // device: answers the mode last set, GR_MODES before
 };
 
 // A new headless device: a handle holding one reference. Validates as usable until told otherwise, and
@@ -62,24 +62,24 @@ uint32_t GrNullFontNumber(HGrFont font);
 // device go to the core's record. Textures are numbered from 1 in creation order for the whole run; a
 // texture's image is the number of the texture it was created with, which clones and copies carry along.
 enum : uint32_t {
-    GR_NULL_CALL_SET_CURSOR = 32,           // device
-    GR_NULL_CALL_DRAW_MODELS = 33,          // device
-    GR_NULL_CALL_ENUM_ADAPTER = 34,         // target: adapter; values: interface id
-    GR_NULL_CALL_TEXTURE_CREATE = 35,       // target: texture number; values: format, width, height, flags
-    GR_NULL_CALL_TEXTURE_FROM_FILE = 36,    // target: texture number; values: flags
-    GR_NULL_CALL_TEXTURE_CLONE = 37,        // target: the new texture's number; values: source number
-    GR_NULL_CALL_TEXTURE_COPY = 38,         // target: destination number; values: source number
-    GR_NULL_CALL_MATERIAL_CREATE = 39,      // target: material flags; values: layer count, sort order
-    GR_NULL_CALL_GEOSET_CREATE = 40,        // values: vertex count, vertex format, index count
-    GR_NULL_CALL_MODEL_CREATE = 41,         // values: submodel count
-    GR_NULL_CALL_MODEL_SET_TRANSFORM = 42,  // values: transform index
-    GR_NULL_CALL_MODEL_SET_MATERIAL = 43,   // values: submodel
-    GR_NULL_CALL_SET_VIEWPORT = 44,         // device
-    GR_NULL_CALL_TEXTURE_EMPTY = 45,        // target: texture number; values: format, width, height, flags
-    GR_NULL_CALL_TEXTURE_COLOR = 46,        // target: texture number; values: flags
-    GR_NULL_CALL_TEXTURE_BLT = 47,          // target: destination; values: source, x, y, level, flags
-    GR_NULL_CALL_MODELS_CACHE = 48,         // values: count
-    GR_NULL_CALL_MODELS_UNCACHE = 49,       // values: count
+    GR_NULL_CALL_SET_CURSOR = 32,          // device
+    GR_NULL_CALL_DRAW_MODELS = 33,         // device
+    GR_NULL_CALL_ENUM_ADAPTER = 34,        // target: adapter; values: interface id
+    GR_NULL_CALL_TEXTURE_CREATE = 35,      // target: texture number; values: format, width, height, flags
+    GR_NULL_CALL_TEXTURE_FROM_FILE = 36,   // target: texture number; values: flags
+    GR_NULL_CALL_TEXTURE_CLONE = 37,       // target: the new texture's number; values: source number
+    GR_NULL_CALL_TEXTURE_COPY = 38,        // target: destination number; values: source number
+    GR_NULL_CALL_MATERIAL_CREATE = 39,     // target: material flags; values: layer count, sort order
+    GR_NULL_CALL_GEOSET_CREATE = 40,       // values: vertex count, vertex format, index count
+    GR_NULL_CALL_MODEL_CREATE = 41,        // values: submodel count
+    GR_NULL_CALL_MODEL_SET_TRANSFORM = 42, // values: transform index
+    GR_NULL_CALL_MODEL_SET_MATERIAL = 43,  // values: submodel
+    GR_NULL_CALL_SET_VIEWPORT = 44,        // device
+    GR_NULL_CALL_TEXTURE_EMPTY = 45,       // target: texture number; values: format, width, height, flags
+    GR_NULL_CALL_TEXTURE_COLOR = 46,       // target: texture number; values: flags
+    GR_NULL_CALL_TEXTURE_BLT = 47,         // target: destination; values: source, x, y, level, flags
+    GR_NULL_CALL_MODELS_CACHE = 48,        // values: count
+    GR_NULL_CALL_MODELS_UNCACHE = 49,      // values: count
 };
 
 // The cursor the device shows: the image number of its texture (0: hidden) and its hot spot; false when

@@ -213,8 +213,8 @@ uint32_t GrNullTextureImage(HGrTexture texture) {
 // ---- Materials, geosets, models ----
 
 HGrMaterial GrMaterialCreate(unsigned layerCount, const HGrTexture* textures, const uint32_t* operations,
-                             const uint32_t* layerFlags, unsigned reserved1, unsigned reserved2, uint32_t materialFlags,
-                             int32_t sortOrder) {
+                             const uint32_t* layerFlags, unsigned reserved1, unsigned reserved2,
+                             uint32_t materialFlags, int32_t sortOrder) {
     ASSERT(layerCount && textures && !reserved1 && !reserved2);
     GrNullCoreRecord(GR_NULL_CALL_MATERIAL_CREATE, materialFlags, (float)layerCount, (float)sortOrder);
     CGrNullMaterial* material = new CGrNullMaterial;
@@ -401,9 +401,9 @@ void GrModelsSetCamera(unsigned count, const HGrModel* models) {
 void GrNullModelGetInfo(HGrModel model, GrNullModelInfo* info) {
     ASSERT(info);
     const CGrNullModel* object = Model(model);
-    *info = {object->m_tag,       object->m_category, object->m_alpha,
-             object->m_visible,   object->m_cacheRefs, object->m_transforms,
-             object->m_world,     object->m_cameras,  object->m_geosets.Count()};
+    *info = {object->m_tag,     object->m_category,  object->m_alpha,
+             object->m_visible, object->m_cacheRefs, object->m_transforms,
+             object->m_world,   object->m_cameras,   object->m_geosets.Count()};
 }
 
 void GrNullModelGetMaterial(HGrModel model, unsigned submodel, GrNullMaterialInfo* info) {

@@ -70,12 +70,15 @@ void GrPerfAddCounter(unsigned counter, uint32_t value) {
     case GR_COUNTER_VERTICES_HARDWARE_TRANSFORM:
     case GR_COUNTER_VERTICES_SOFTWARE_TRANSFORM:
     case GR_COUNTER_VIDMEM_RESOURCES:
-    case GR_COUNTER_VIDMEM_TOTAL: s_counter[counter] += value; return;
+    case GR_COUNTER_VIDMEM_TOTAL:
+        s_counter[counter] += value;
+        return;
     default:
-        ASSERT_TEXT("counter == GR_COUNTER_DRAW_CALLS || counter == GR_COUNTER_MATERIALS || "
-                    "counter == GR_COUNTER_MATERIAL_PASSES || counter == GR_COUNTER_VERTICES_HARDWARE_TRANSFORM || "
-                    "counter == GR_COUNTER_VERTICES_SOFTWARE_TRANSFORM || counter == GR_COUNTER_VIDMEM_RESOURCES || "
-                    "counter == GR_COUNTER_VIDMEM_TOTAL");
+        ASSERT_TEXT(
+            "counter == GR_COUNTER_DRAW_CALLS || counter == GR_COUNTER_MATERIALS || "
+            "counter == GR_COUNTER_MATERIAL_PASSES || counter == GR_COUNTER_VERTICES_HARDWARE_TRANSFORM || "
+            "counter == GR_COUNTER_VERTICES_SOFTWARE_TRANSFORM || counter == GR_COUNTER_VIDMEM_RESOURCES || "
+            "counter == GR_COUNTER_VIDMEM_TOTAL");
     }
 }
 
@@ -91,11 +94,16 @@ uint32_t GrPerfGetCounter(unsigned counter, unsigned period) {
         if (!frames) ASSERT_TEXT("frames");
         return (Diff(newest, oldest, counter) + frames / 2) / frames;
     }
-    case 1: return s_counter[counter] - newest.counter[counter];
-    case 2: return s_count > 1 ? Diff(newest, Record(s_count - 2), counter) : 0;
-    case 3: return Diff(newest, oldest, counter);
-    case 4: return newest.counter[counter];
-    default: ASSERT_NO_CASE(period);
+    case 1:
+        return s_counter[counter] - newest.counter[counter];
+    case 2:
+        return s_count > 1 ? Diff(newest, Record(s_count - 2), counter) : 0;
+    case 3:
+        return Diff(newest, oldest, counter);
+    case 4:
+        return newest.counter[counter];
+    default:
+        ASSERT_NO_CASE(period);
     }
 }
 
@@ -141,8 +149,9 @@ public:
     TArray<float> m_sample;
 };
 
-CGrPerfGraph* GrPerfGraphCreateObject(const wchar* title, unsigned seriesCount, const wchar* const* seriesNames,
-                                      const uint32_t* seriesColors, const GrPerfRange* range, unsigned toggleCount,
+CGrPerfGraph* GrPerfGraphCreateObject(const wchar* title, unsigned seriesCount,
+                                      const wchar* const* seriesNames, const uint32_t* seriesColors,
+                                      const GrPerfRange* range, unsigned toggleCount,
                                       const wchar* const* toggleNames) {
     ASSERT(title);
     ASSERT(seriesCount);
@@ -180,8 +189,8 @@ void GrPerfGraphAddSampleObject(CGrPerfGraph* graph, const float* values, uint32
 HGrPerfGraph GrPerfGraphCreate(const wchar* title, unsigned seriesCount, const wchar* const* seriesNames,
                                const uint32_t* seriesColors, const GrPerfRange* range, unsigned toggleCount,
                                const wchar* const* toggleNames) {
-    CGrPerfGraph* graph =
-        GrPerfGraphCreateObject(title, seriesCount, seriesNames, seriesColors, range, toggleCount, toggleNames);
+    CGrPerfGraph* graph = GrPerfGraphCreateObject(title, seriesCount, seriesNames, seriesColors, range,
+                                                  toggleCount, toggleNames);
     HGrPerfGraph handle =
         HandleCast<HGrPerfGraph>(HandleCreate(graph, "HGrPerfGraph", GR_PERF_GRAPH_KEY, nullptr, nullptr));
     graph->DecRef();
@@ -197,8 +206,9 @@ void GrPerfGraphAddSample(HGrPerfGraph handle, const float* values) {
 }
 
 void DdiPerfGraphGetData(uint32_t graphId, const wchar** title, uint32_t* seriesCount,
-                         const wchar* const** seriesNames, const uint32_t** seriesColors, const GrPerfRange** range,
-                         uint32_t* toggleCount, const wchar* const** toggleNames, uint32_t* toggles) {
+                         const wchar* const** seriesNames, const uint32_t** seriesColors,
+                         const GrPerfRange** range, uint32_t* toggleCount, const wchar* const** toggleNames,
+                         uint32_t* toggles) {
     // Why: the overlay may still hold the id of a graph that is gone; it then draws nothing.
     if (!DdiIdIsValid(DDI_PERF_GRAPH, graphId)) {
         *seriesCount = 0;

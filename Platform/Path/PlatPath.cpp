@@ -87,8 +87,10 @@ bool PlatPathCanWriteDir(const wchar* path) {
         if (errno != ENOENT) return false;
         char* slash = strrchr(native, '/');
         if (!slash) return false;
-        if (slash == native) slash[1] = 0; // the root
-        else *slash = 0;
+        if (slash == native)
+            slash[1] = 0; // the root
+        else
+            *slash = 0;
     }
 }
 

@@ -88,12 +88,15 @@ TEST(PlatPath, CanWriteDirLooksAtTheNearestExistingParent) {
     ASSERT_NE(file, nullptr);
     fclose(file);
 
-    struct Case { const char16_t* tail; bool writable; };
+    struct Case {
+        const char16_t* tail;
+        bool writable;
+    };
     const Case cases[] = {
-        {u"", true},              // the folder itself
-        {u"/new/deeper", true},   // missing: made inside the folder
-        {u"/file", false},        // a file, not a folder
-        {u"/file/sub", false},    // below a file
+        {u"", true},            // the folder itself
+        {u"/new/deeper", true}, // missing: made inside the folder
+        {u"/file", false},      // a file, not a folder
+        {u"/file/sub", false},  // below a file
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tail, c.tail + std::char_traits<char16_t>::length(c.tail)));

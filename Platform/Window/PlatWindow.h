@@ -181,7 +181,7 @@ bool PlatWindowMessageBox(const char* titleUtf8, const char* textUtf8);
 // Whether windows are X11 windows (the window system runs on its x11 driver; Wayland sessions run under
 // XWayland); false under the offscreen and dummy drivers or without a window system. Starts the window
 // system when needed.
-bool     PlatWindowIsX11();
+bool PlatWindowIsX11();
 // The X11 window behind a window, for a graphics library to draw into; 0 when not a window or not X11.
 uint64_t PlatWindowGetX11Window(HPlatWindow window);
 

@@ -23,7 +23,8 @@ public:
             // A background quad named as Named names it, and three lines of text in layer 6 over it.
             FrameContentAddMaterial(m_t, {0, 'T', 1, 'T' + 1}, Material(), {0, 0}, {1, 1}, 0, nullptr);
             static const wchar TEXT[] = u"Wrapped text fills the lines of its box";
-            const FrameTextMsg record = {TEXT, arrsize(TEXT) - 1, {0, 0, 120, 100}, 0, 0, 0, nullptr, nullptr};
+            const FrameTextMsg record = {TEXT, arrsize(TEXT) - 1, {0, 0, 120, 100}, 0, 0,
+                                         0,    nullptr,           nullptr};
             FrameContentAddTextRecord(m_t, &record);
             return 0;
         });

@@ -62,8 +62,10 @@ TEST_F(FrameContent, AnOpacityThatRoundsToZeroTakesTheFrameOutOfDrawing) {
         Pass();
         EXPECT_EQ((FrameFromId(parent)->state & FRAME_STATE_TRANSPARENT) != 0, c.transparent);
         EXPECT_EQ(FrameCacheGetOrderKey(FrameFromId(child)) != 0, !c.transparent);
-        if (!c.transparent) EXPECT_EQ(Info(LayerModel(child, 0)).alpha, c.childAlpha);
-        else EXPECT_EQ(LayerModel(child, 0), nullptr); // not drawn: its models went, its marks stay
+        if (!c.transparent)
+            EXPECT_EQ(Info(LayerModel(child, 0)).alpha, c.childAlpha);
+        else
+            EXPECT_EQ(LayerModel(child, 0), nullptr); // not drawn: its models went, its marks stay
     }
 }
 
@@ -104,8 +106,9 @@ TEST_F(FrameContent, TheDefaultProcedureDrawsEachLayersColour) {
     });
     Pass();
     models[0] = LayerModel(f, 0); // the background the toolkit asked for
-    const uint32_t colours[FRAME_CONTENT_LAYERS] = {0xff000000, 0xff202020, 0xff808080, 0xffffffff, 0xff808080,
-                                                    0xff808080, 0xffffffff, 0xffffffff, 0x20000000, 0x20000000};
+    const uint32_t colours[FRAME_CONTENT_LAYERS] = {0xff000000, 0xff202020, 0xff808080, 0xffffffff,
+                                                    0xff808080, 0xff808080, 0xffffffff, 0xffffffff,
+                                                    0x20000000, 0x20000000};
     for (unsigned layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer) {
         SCOPED_TRACE(layer);
         ASSERT_NE(models[layer], nullptr);
@@ -237,8 +240,8 @@ TEST_F(FrameContentText, TheRecordFormUsesTheFramesStyleAndColourInLayer6) {
     FrameTextParams params = {FRAME_TEXT_WANT_CHARS, nullptr, &chars, nullptr, nullptr};
     On(f, FRAME_MSG_CONTENT, [f, &params](const FrameMsgHdr*, uintptr_t, void*) {
         // a: the layout flags (right-aligned); c is not read.
-        const FrameTextMsg record = {u"ab cd", 5, {0, 0, 28, 60}, FRAME_TEXT_RIGHT, 0, 0xdeadbeef, &params,
-                                     nullptr};
+        const FrameTextMsg record = {u"ab cd", 5,          {0, 0, 28, 60}, FRAME_TEXT_RIGHT,
+                                     0,        0xdeadbeef, &params,        nullptr};
         FrameContentAddTextRecord(f, &record);
         return 0;
     });
@@ -247,7 +250,8 @@ TEST_F(FrameContentText, TheRecordFormUsesTheFramesStyleAndColourInLayer6) {
     EXPECT_EQ(chars, 5u);
     const TArray<HGrModel>* layer = LayerModels(f, 6);
     ASSERT_NE(layer, nullptr);
-    for (unsigned i = 0; i < layer->Count(); ++i) EXPECT_EQ(GrNullModelTexel((*layer)[i], 0, 0, 0), 0xff336699u);
+    for (unsigned i = 0; i < layer->Count(); ++i)
+        EXPECT_EQ(GrNullModelTexel((*layer)[i], 0, 0, 0), 0xff336699u);
     for (unsigned other = 0; other < 6; ++other) EXPECT_EQ(LayerModel(f, other), nullptr) << other;
 }
 

@@ -27,7 +27,10 @@ TEST_F(FrameModel, ANineSliceNarrowerThanItsCornersSplitsThem) {
     };
     const float h = 0.5f / 64;
     const Case cases[] = {
-        {"wide", {0, 0, 100, 100}, {0, 16, 84, 100}, {h, h + (1 - 2 * h) * 16 / 64, h + (1 - 2 * h) * 48 / 64, 1 - h}},
+        {"wide",
+         {0, 0, 100, 100},
+         {0, 16, 84, 100},
+         {h, h + (1 - 2 * h) * 16 / 64, h + (1 - 2 * h) * 48 / 64, 1 - h}},
         // 20 units, 16-unit corners: both inner edges at +10, each half mapped to the art's outer 10 pixels.
         {"narrow", {0, 0, 20, 100}, {0, 10, 10, 20}, {h, 10.0f / 64, 1 - 10.0f / 64, 1 - h}},
         {"right to left", {20, 0, 0, 100}, {20, 10, 10, 0}, {h, 10.0f / 64, 1 - 10.0f / 64, 1 - h}},
@@ -68,7 +71,8 @@ TEST_F(FrameModel, APatternOutlineRepeatsItsDashesEvery32Units) {
     const struct {
         unsigned first;
         float x0, y0, x1, y1, repeats;
-    } edges[] = {{0, 10, 20, 74, 20, 2}, {2, 10, 36, 74, 36, 2}, {4, 10, 20, 10, 36, 0.5f}, {6, 74, 20, 74, 36, 0.5f}};
+    } edges[] = {
+        {0, 10, 20, 74, 20, 2}, {2, 10, 36, 74, 36, 2}, {4, 10, 20, 10, 36, 0.5f}, {6, 74, 20, 74, 36, 0.5f}};
     for (const auto& e : edges) {
         SCOPED_TRACE(e.first);
         EXPECT_EQ(v[e.first].x, e.x0);
@@ -105,9 +109,9 @@ TEST_F(FrameModel, ArtTexturesAreSharedWhateverTheCaseOfTheirNames) {
     EXPECT_EQ(mb.sortOrder, 12); // blend values from 13 on sort later
     // Half a texel inside the pixel rectangle (32, 16)-(64, 48), v counted from the art's top.
     const std::vector<Vert> v = Vertices(a);
-    EXPECT_FLOAT_EQ(v[0].u, 32.5f / 128);  // bottom-left
+    EXPECT_FLOAT_EQ(v[0].u, 32.5f / 128); // bottom-left
     EXPECT_FLOAT_EQ(v[0].v, 47.5f / 64);
-    EXPECT_FLOAT_EQ(v[3].u, 63.5f / 128);  // top-right
+    EXPECT_FLOAT_EQ(v[3].u, 63.5f / 128); // top-right
     EXPECT_FLOAT_EQ(v[3].v, 16.5f / 64);
     HandleClose(a);
     HandleClose(b);

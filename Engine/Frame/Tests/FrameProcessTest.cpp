@@ -78,13 +78,12 @@ TEST_F(FrameProcess, ARenderedFrameRunsItsStepsInOrder) {
     TraceSteps();
     LogClear();
     RunPass(16);
-    EXPECT_EQ(Log(),
-              "#1, 2 UPDATE 0.02825 0.016, #2, 2 TIMER 5 0.016, #3, #4, #5, "
-              "2 GET_INSETS, 2 MEASURE, 2 GET_INSETS, 2 RECT_CHANGED, #6, #7, #8, dev:Validate, #9, "
-              "2 PREPARE 0.02825, #10, #11, dev:SetCursor, #12, dev:Clear, #13, dev:SetViewport, "
-              "dev:SetViewport, #14, #15, #16, "
-              "2 POST_RENDER, #17, "
-              "dev:EndFrame, #18");
+    EXPECT_EQ(Log(), "#1, 2 UPDATE 0.02825 0.016, #2, 2 TIMER 5 0.016, #3, #4, #5, "
+                     "2 GET_INSETS, 2 MEASURE, 2 GET_INSETS, 2 RECT_CHANGED, #6, #7, #8, dev:Validate, #9, "
+                     "2 PREPARE 0.02825, #10, #11, dev:SetCursor, #12, dev:Clear, #13, dev:SetViewport, "
+                     "dev:SetViewport, #14, #15, #16, "
+                     "2 POST_RENDER, #17, "
+                     "dev:EndFrame, #18");
     RunPass(16); // the target is cleared only after the window changed
     EXPECT_EQ(Log().find("dev:Clear"), std::string::npos);
 }

@@ -214,8 +214,7 @@ std::vector<std::string> NewDeviceCalls(HGrDevice device) {
     std::vector<uint32_t> calls(count);
     GrNullDeviceGetCalls(device, calls.data(), count);
     std::vector<std::string> names;
-    for (unsigned i = s_deviceSeen; i < count; ++i)
-        names.push_back(DeviceCallName(calls[i]));
+    for (unsigned i = s_deviceSeen; i < count; ++i) names.push_back(DeviceCallName(calls[i]));
     s_deviceSeen = count;
     return names;
 }

@@ -6,13 +6,15 @@
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
 
-#define GL_BIND_EGL_ENTRIES(X)                                                                                 \
-    X(eglBindAPI) X(eglGetPlatformDisplay) X(eglInitialize) X(eglGetError) X(eglChooseConfig)  \
-    X(eglCreateContext) X(eglDestroyContext) X(eglCreateWindowSurface) X(eglCreatePbufferSurface)             \
-    X(eglDestroySurface) X(eglMakeCurrent) X(eglQuerySurface) X(eglSwapBuffers)
-#define GL_BIND_GLES_ENTRIES(X)                                                                                \
-    X(glGetError) X(glClearColor) X(glClear) X(glDepthMask) X(glViewport) X(glReadPixels) X(glGetIntegerv)     \
-    X(glGetStringi) X(glGetFloatv) X(glEnable) X(glDisable) X(glScissor)
+#define GL_BIND_EGL_ENTRIES(X)                                                                               \
+    X(eglBindAPI)                                                                                            \
+    X(eglGetPlatformDisplay) X(eglInitialize) X(eglGetError) X(eglChooseConfig) X(eglCreateContext)          \
+        X(eglDestroyContext) X(eglCreateWindowSurface) X(eglCreatePbufferSurface) X(eglDestroySurface)       \
+            X(eglMakeCurrent) X(eglQuerySurface) X(eglSwapBuffers)
+#define GL_BIND_GLES_ENTRIES(X)                                                                              \
+    X(glGetError)                                                                                            \
+    X(glClearColor) X(glClear) X(glDepthMask) X(glViewport) X(glReadPixels) X(glGetIntegerv) X(glGetStringi) \
+        X(glGetFloatv) X(glEnable) X(glDisable) X(glScissor)
 
 // One pointer per entry, named as the library names it. Filled by GlBindLoad; a test may replace an entry
 // (keeping the original to call on) to record or fail calls.

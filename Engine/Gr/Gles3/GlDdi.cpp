@@ -3,7 +3,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/Gles3/Gles3Local.h"
 
-#include <pthread.h>
+#include "Platform/Kernel/PlatThread.h"
 
 #include <new>
 
@@ -19,20 +19,46 @@ uint64_t s_threadId;
 
 // The smallest byte count of each record type; shorter records are refused before a handler reads them.
 constexpr uint32_t MIN_BYTES[DDI_CMDS] = {
-    sizeof(DdiCmdClear), sizeof(DdiCmdSetClipPlanes), sizeof(DdiCmd), sizeof(DdiCmdId),
-    sizeof(DdiCmdSetCursor), sizeof(DdiCmd), sizeof(DdiCmdValue), sizeof(DdiCmd), sizeof(DdiCmdGetWindow),
-    sizeof(DdiCmdSetHaze), sizeof(DdiCmdSetHazeHeight), sizeof(DdiCmdIme), sizeof(DdiCmdCreateContext),
-    sizeof(DdiCmd), sizeof(DdiCmdValue), sizeof(DdiCmdValue), sizeof(DdiCmdReadBackBuffer), sizeof(DdiCmdValue),
-    sizeof(DdiCmdSetRenderTarget), sizeof(DdiCmd), sizeof(DdiCmdSetViewport), sizeof(DdiCmdDrawBatch),
-    sizeof(DdiCmdBatchSetTextures), sizeof(DdiCmdBatchDraw), sizeof(DdiCmdBatchDraw), sizeof(DdiCmdBatchSetState),
-    sizeof(DdiCmdGetAdapter), sizeof(DdiCmdGetDisplayMode), sizeof(DdiCmdRelease), sizeof(DdiCmdSetLight),
-    sizeof(DdiCmdUpdatePerfGraph), sizeof(DdiCmd), sizeof(DdiCmdId), sizeof(DdiCmdTouchTextures),
+    sizeof(DdiCmdClear),
+    sizeof(DdiCmdSetClipPlanes),
+    sizeof(DdiCmd),
+    sizeof(DdiCmdId),
+    sizeof(DdiCmdSetCursor),
+    sizeof(DdiCmd),
+    sizeof(DdiCmdValue),
+    sizeof(DdiCmd),
+    sizeof(DdiCmdGetWindow),
+    sizeof(DdiCmdSetHaze),
+    sizeof(DdiCmdSetHazeHeight),
+    sizeof(DdiCmdIme),
+    sizeof(DdiCmdCreateContext),
+    sizeof(DdiCmd),
+    sizeof(DdiCmdValue),
+    sizeof(DdiCmdValue),
+    sizeof(DdiCmdReadBackBuffer),
+    sizeof(DdiCmdValue),
+    sizeof(DdiCmdSetRenderTarget),
+    sizeof(DdiCmd),
+    sizeof(DdiCmdSetViewport),
+    sizeof(DdiCmdDrawBatch),
+    sizeof(DdiCmdBatchSetTextures),
+    sizeof(DdiCmdBatchDraw),
+    sizeof(DdiCmdBatchDraw),
+    sizeof(DdiCmdBatchSetState),
+    sizeof(DdiCmdGetAdapter),
+    sizeof(DdiCmdGetDisplayMode),
+    sizeof(DdiCmdRelease),
+    sizeof(DdiCmdSetLight),
+    sizeof(DdiCmdUpdatePerfGraph),
+    sizeof(DdiCmd),
+    sizeof(DdiCmdId),
+    sizeof(DdiCmdTouchTextures),
     sizeof(DdiCmdUpdateTextureRect),
 };
 static_assert(sizeof(MIN_BYTES) / sizeof(MIN_BYTES[0]) == DDI_CMDS);
 
 uint64_t ThreadId() {
-    return (uint64_t)pthread_self();
+    return PlatThreadCurrentTid();
 }
 
 uint32_t NotImplemented(uint32_t type) {
@@ -81,8 +107,10 @@ uint32_t Release(const DdiCmdRelease& cmd) {
     case DDI_GEOSET:
     case DDI_PERF_GRAPH:
     case DDI_SHADER:
-    case DDI_TEXTURE: return DDI_STATUS_OK;
-    default: ASSERT_NO_CASE(cmd.type);
+    case DDI_TEXTURE:
+        return DDI_STATUS_OK;
+    default:
+        ASSERT_NO_CASE(cmd.type);
     }
 }
 
@@ -104,23 +132,40 @@ uint32_t SetLight(CContext* context, const DdiCmdSetLight& cmd) {
 // The records that need a context.
 uint32_t RunOnContext(CContext* context, const DdiCmd& cmd) {
     switch (cmd.type) {
-    case DDI_CMD_CLEAR: return IGlDeviceClear(context, (const DdiCmdClear&)cmd);
-    case DDI_CMD_SET_CLIP_PLANES: return IGlDeviceSetClipPlanes(context, (const DdiCmdSetClipPlanes&)cmd);
-    case DDI_CMD_DESTROY_WINDOW: return IGlDeviceDestroyWindow(context);
-    case DDI_CMD_SET_CURSOR: return IGlDeviceSetCursor(context, (const DdiCmdSetCursor&)cmd);
-    case DDI_CMD_GET_WINDOW: return IGlDeviceGetWindow(context, (const DdiCmdGetWindow&)cmd);
-    case DDI_CMD_SET_HAZE: return IGlDeviceSetHaze(context, (const DdiCmdSetHaze&)cmd);
-    case DDI_CMD_SET_HAZE_HEIGHT: return IGlDeviceSetHazeHeight(context, (const DdiCmdSetHazeHeight&)cmd);
-    case DDI_CMD_IME: return IGlDeviceIme(context, (const DdiCmdIme&)cmd);
-    case DDI_CMD_RECREATE_DEVICE: return IGlDeviceRecreate(context);
-    case DDI_CMD_PRESENT: return IGlDevicePresent(context, (const DdiCmdValue&)cmd);
-    case DDI_CMD_READ_BACK_BUFFER: return IGlDeviceReadBack(context, (const DdiCmdReadBackBuffer&)cmd);
-    case DDI_CMD_UPDATE_DEVICE: return IGlDeviceUpdate(context, ((const DdiCmdValue&)cmd).value);
-    case DDI_CMD_SET_RENDER_TARGET: return IGlDeviceSetRenderTarget(context, (const DdiCmdSetRenderTarget&)cmd);
-    case DDI_CMD_SET_VIEWPORT: return IGlDeviceSetViewport(context, (const DdiCmdSetViewport&)cmd);
-    case DDI_CMD_SET_LIGHT: return SetLight(context, (const DdiCmdSetLight&)cmd);
-    case DDI_CMD_VALIDATE_SHADER: return context->devContext ? DDI_STATUS_OK : DDI_STATUS_NO_ADAPTER;
-    default: return DDI_STATUS_OK; // the performance overlay's no-ops; drawing and textures come later
+    case DDI_CMD_CLEAR:
+        return IGlDeviceClear(context, (const DdiCmdClear&)cmd);
+    case DDI_CMD_SET_CLIP_PLANES:
+        return IGlDeviceSetClipPlanes(context, (const DdiCmdSetClipPlanes&)cmd);
+    case DDI_CMD_DESTROY_WINDOW:
+        return IGlDeviceDestroyWindow(context);
+    case DDI_CMD_SET_CURSOR:
+        return IGlDeviceSetCursor(context, (const DdiCmdSetCursor&)cmd);
+    case DDI_CMD_GET_WINDOW:
+        return IGlDeviceGetWindow(context, (const DdiCmdGetWindow&)cmd);
+    case DDI_CMD_SET_HAZE:
+        return IGlDeviceSetHaze(context, (const DdiCmdSetHaze&)cmd);
+    case DDI_CMD_SET_HAZE_HEIGHT:
+        return IGlDeviceSetHazeHeight(context, (const DdiCmdSetHazeHeight&)cmd);
+    case DDI_CMD_IME:
+        return IGlDeviceIme(context, (const DdiCmdIme&)cmd);
+    case DDI_CMD_RECREATE_DEVICE:
+        return IGlDeviceRecreate(context);
+    case DDI_CMD_PRESENT:
+        return IGlDevicePresent(context, (const DdiCmdValue&)cmd);
+    case DDI_CMD_READ_BACK_BUFFER:
+        return IGlDeviceReadBack(context, (const DdiCmdReadBackBuffer&)cmd);
+    case DDI_CMD_UPDATE_DEVICE:
+        return IGlDeviceUpdate(context, ((const DdiCmdValue&)cmd).value);
+    case DDI_CMD_SET_RENDER_TARGET:
+        return IGlDeviceSetRenderTarget(context, (const DdiCmdSetRenderTarget&)cmd);
+    case DDI_CMD_SET_VIEWPORT:
+        return IGlDeviceSetViewport(context, (const DdiCmdSetViewport&)cmd);
+    case DDI_CMD_SET_LIGHT:
+        return SetLight(context, (const DdiCmdSetLight&)cmd);
+    case DDI_CMD_VALIDATE_SHADER:
+        return context->devContext ? DDI_STATUS_OK : DDI_STATUS_NO_ADAPTER;
+    default:
+        return DDI_STATUS_OK; // the performance overlay's no-ops; drawing and textures come later
     }
 }
 
@@ -128,28 +173,35 @@ uint32_t RunOnContext(CContext* context, const DdiCmd& cmd) {
 uint32_t Dispatch(uint32_t contextIndex, const DdiCmd& cmd) {
     if (cmd.type >= DDI_CMDS || cmd.type == 19 || cmd.type == 31) return NotImplemented(cmd.type);
     if (cmd.bytes < MIN_BYTES[cmd.type]) {
-        LogMsg(LOG_ERROR, "DdiGlEntry: record of type %u has %u bytes, below %u; skipped", cmd.type, cmd.bytes,
-               MIN_BYTES[cmd.type]);
+        LogMsg(LOG_ERROR, "DdiGlEntry: record of type %u has %u bytes, below %u; skipped", cmd.type,
+               cmd.bytes, MIN_BYTES[cmd.type]);
         return DDI_STATUS_UNKNOWN_COMMAND;
     }
     CContext* context = IGlDdiGetContext(contextIndex);
     switch (cmd.type) {
     case DDI_CMD_COPY_BACK_BUFFER:
     case DDI_CMD_DISABLE_CAPS:
-    case DDI_CMD_GET_CAPS: return NotImplemented(cmd.type);
+    case DDI_CMD_GET_CAPS:
+        return NotImplemented(cmd.type);
     case DDI_CMD_BATCH_SET_TEXTURES:
     case DDI_CMD_BATCH_DRAW_DYNAMIC:
-    case DDI_CMD_BATCH_DRAW_STATIC: ASSERT_TEXT("Encountered draw command outside of draw batch");
-    case DDI_CMD_BATCH_SET_STATE: return NotImplemented(cmd.type);
-    case DDI_CMD_CREATE_CONTEXT: return CreateContext(contextIndex, (const DdiCmdCreateContext&)cmd);
+    case DDI_CMD_BATCH_DRAW_STATIC:
+        ASSERT_TEXT("Encountered draw command outside of draw batch");
+    case DDI_CMD_BATCH_SET_STATE:
+        return NotImplemented(cmd.type);
+    case DDI_CMD_CREATE_CONTEXT:
+        return CreateContext(contextIndex, (const DdiCmdCreateContext&)cmd);
     case DDI_CMD_GET_ADAPTER: {
         const uint32_t status = IGlDeviceGetAdapter((const DdiCmdGetAdapter&)cmd);
         TrimContexts();
         return status;
     }
-    case DDI_CMD_GET_DISPLAY_MODE: return DDI_STATUS_NO_MODE;
-    case DDI_CMD_RELEASE: return Release((const DdiCmdRelease&)cmd);
-    default: break;
+    case DDI_CMD_GET_DISPLAY_MODE:
+        return DDI_STATUS_NO_MODE;
+    case DDI_CMD_RELEASE:
+        return Release((const DdiCmdRelease&)cmd);
+    default:
+        break;
     }
     if (!context) {
         LOG_ONCE(LOG_ERROR, "DdiGlEntry: command %u for context %u, which does not exist; refused", cmd.type,
@@ -172,19 +224,23 @@ uint32_t DdiGlWalk(const void* buffer, uint32_t bytes, FDdiGlDispatch dispatch, 
 }
 
 void DdiGlWalkEnded(uint32_t offset, uint32_t bytes) {
-    LogMsg(LOG_ERROR, "DdiGlWalk: a record at byte %u runs past the buffer of %u bytes or is malformed; walk "
-                      "ended",
+    LogMsg(LOG_ERROR,
+           "DdiGlWalk: a record at byte %u runs past the buffer of %u bytes or is malformed; walk "
+           "ended",
            offset, bytes);
 }
 
 uint32_t DdiGlEntry(uint32_t contextIndex, uint32_t bytes, const void* buffer) {
     const uint64_t threadId = ThreadId();
-    if (!s_threadId) s_threadId = threadId;
-    else if (s_threadId != threadId) ASSERT_TEXT("s_threadId == threadId");
+    if (!s_threadId)
+        s_threadId = threadId;
+    else if (s_threadId != threadId)
+        ASSERT_TEXT("s_threadId == threadId");
     GrowContexts(contextIndex);
     // Why: x86-64 computes in SSE at single or double precision as the code says; there is no x87 precision
     // field to narrow for the walk.
-    return DdiGlWalkWith(buffer, bytes, [contextIndex](const DdiCmd& cmd) { return Dispatch(contextIndex, cmd); });
+    return DdiGlWalkWith(buffer, bytes,
+                         [contextIndex](const DdiCmd& cmd) { return Dispatch(contextIndex, cmd); });
 }
 
 CContext* IGles3::IGlDdiGetContext(uint32_t contextIndex) {

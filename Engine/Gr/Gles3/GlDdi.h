@@ -29,7 +29,8 @@ template <typename F> uint32_t DdiGlWalkWith(const void* buffer, uint32_t bytes,
         const DdiCmd* cmd = (const DdiCmd*)at;
         // Why: a count of 0 would never advance, a record past the end would be read out of bounds, and one
         // that is no multiple of 4 would leave every later record's words unaligned.
-        if (remaining < sizeof(DdiCmd) || cmd->bytes < sizeof(DdiCmd) || cmd->bytes > remaining || cmd->bytes % 4) {
+        if (remaining < sizeof(DdiCmd) || cmd->bytes < sizeof(DdiCmd) || cmd->bytes > remaining ||
+            cmd->bytes % 4) {
             DdiGlWalkEnded(bytes - remaining, bytes);
             return DDI_STATUS_UNKNOWN_COMMAND;
         }

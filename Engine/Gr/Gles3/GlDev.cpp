@@ -37,8 +37,9 @@ void Report(const CContext* context, uint32_t mode, uint32_t metric, int32_t val
 // A command that needs the surface and context found none: logged once until a surface is made again.
 uint32_t NoSurface(CContext* context, const char* command) {
     if (!context->surfaceMissingLogged) {
-        LogMsg(LOG_ERROR, "DdiGlEntry: %s without an EGL surface or context; refused until a settings update "
-                          "makes one",
+        LogMsg(LOG_ERROR,
+               "DdiGlEntry: %s without an EGL surface or context; refused until a settings update "
+               "makes one",
                command);
         context->surfaceMissingLogged = 1;
     }
@@ -62,7 +63,8 @@ EGLSurface CreateSurface(CContext* context) {
     const EGLDisplay display = GlBindGetDisplay();
     if (GlBindIsNative()) {
         const uint64_t window = PlatWindowGetX11Window(context->devWindow->GetHwnd());
-        return g_glApi.eglCreateWindowSurface(display, context->devConfig, (EGLNativeWindowType)window, nullptr);
+        return g_glApi.eglCreateWindowSurface(display, context->devConfig, (EGLNativeWindowType)window,
+                                              nullptr);
     }
     PlatRect rect;
     context->devWindow->GetClientRect(&rect);
@@ -92,14 +94,16 @@ void MakeSurface(CContext* context) {
     const EGLDisplay display = GlBindGetDisplay();
     const EGLSurface surface = CreateSurface(context);
     if (surface == EGL_NO_SURFACE) {
-        LogMsg(LOG_ERROR, "IGlDeviceMakeSurface: surface creation failed, error 0x%04x; no surface until the "
-                          "next settings update",
+        LogMsg(LOG_ERROR,
+               "IGlDeviceMakeSurface: surface creation failed, error 0x%04x; no surface until the "
+               "next settings update",
                (unsigned)g_glApi.eglGetError());
         return;
     }
     if (!g_glApi.eglMakeCurrent(display, surface, surface, context->devContext)) {
-        LogMsg(LOG_ERROR, "IGlDeviceMakeSurface: eglMakeCurrent failed, error 0x%04x; no surface until the next "
-                          "settings update",
+        LogMsg(LOG_ERROR,
+               "IGlDeviceMakeSurface: eglMakeCurrent failed, error 0x%04x; no surface until the next "
+               "settings update",
                (unsigned)g_glApi.eglGetError());
         g_glApi.eglDestroySurface(display, surface);
         return;
@@ -110,7 +114,8 @@ void MakeSurface(CContext* context) {
     g_glApi.eglQuerySurface(display, surface, EGL_HEIGHT, &context->surfaceHeight);
     g_glApi.glGetError();
     ReadAnisotropy(context);
-    for (uint32_t mode = 0; mode < GR_MODES; ++mode) Report(context, mode, METRIC_VIDEO_MEMORY, VIDEO_MEMORY, 0);
+    for (uint32_t mode = 0; mode < GR_MODES; ++mode)
+        Report(context, mode, METRIC_VIDEO_MEMORY, VIDEO_MEMORY, 0);
     // The draw state, the shaders and the textures are restored here once they exist.
     Report(context, context->devMode, METRIC_CAPS, (int32_t)context->caps, 0);
 }
@@ -219,8 +224,8 @@ uint32_t IGles3::IGlDeviceCreate(CContext* context, const DdiCmdCreateContext& c
     if (!GlBindAcquire(PlatWindowIsX11())) return DDI_STATUS_NO_API;
     if (cmd.adapter != 0) return DDI_STATUS_NO_ADAPTER;
     context->caps = CAPS;
-    context->devWindow = GrWindowCreate(g_services.deviceGetTitle(context->contextIndex), 0, IGlDeviceWindowEvent,
-                                        context);
+    context->devWindow =
+        GrWindowCreate(g_services.deviceGetTitle(context->contextIndex), 0, IGlDeviceWindowEvent, context);
     if (!context->devWindow) return DDI_STATUS_NO_ADAPTER;
     context->viewport[2] = context->viewport[3] = 1.0f;
     context->frameCount = 1;
@@ -238,8 +243,8 @@ uint32_t IGles3::IGlDeviceCreate(CContext* context, const DdiCmdCreateContext& c
     EGLint found = 0;
     if (g_glApi.eglChooseConfig(display, attributes, &context->devConfig, 1, &found) && found == 1) {
         const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 3, EGL_NONE};
-        context->devContext = g_glApi.eglCreateContext(display, context->devConfig, EGL_NO_CONTEXT,
-                                                       contextAttributes);
+        context->devContext =
+            g_glApi.eglCreateContext(display, context->devConfig, EGL_NO_CONTEXT, contextAttributes);
         if (context->devContext != EGL_NO_CONTEXT) return DDI_STATUS_OK;
     }
     LogMsg(LOG_ERROR, "IGlDeviceCreate: no EGL config or context, error 0x%04x; no device",
@@ -338,10 +343,13 @@ void IGles3::IGlDeviceWindowEvent(const GrWindowEvent* event, void* param) {
         break;
     case GR_WINDOW_EVENT_DISPLAY_CHANGE:
         if (context->devMode != 2) break;
-        if (s_updating) context->pendingMask = CHANGE_DISPLAY;
-        else IGlDeviceUpdate(context, CHANGE_DISPLAY);
+        if (s_updating)
+            context->pendingMask = CHANGE_DISPLAY;
+        else
+            IGlDeviceUpdate(context, CHANGE_DISPLAY);
         break;
-    default: break; // creation, the full-screen toggles and the overlay's keys mean nothing here
+    default:
+        break; // creation, the full-screen toggles and the overlay's keys mean nothing here
     }
 }
 

@@ -16,8 +16,9 @@ TEST_F(GrCapture, EndsTheSubFrameFirst) {
     const GrImageDims dims = {2, 2};
     GrDeviceCapture(m_device, GR_FORMAT_ARGB8888, &dims, pixels);
     EXPECT_FALSE(GrDeviceResolve(m_device)->InSubFrame());
-    EXPECT_EQ(RecordedText(), "--\nCLEAR 0x00000002 0x00000000\n--\nREAD_BACK_BUFFER addr 0x00000000 0x00000002 "
-                              "0x00000002 addr\n");
+    EXPECT_EQ(RecordedText(),
+              "--\nCLEAR 0x00000002 0x00000000\n--\nREAD_BACK_BUFFER addr 0x00000000 0x00000002 "
+              "0x00000002 addr\n");
 }
 
 TEST_F(GrCapture, ZeroFillsByThePixelSizeWithoutASource) {

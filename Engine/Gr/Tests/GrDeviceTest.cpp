@@ -195,9 +195,9 @@ TEST_F(GrDeviceQueues, ContextsThatCannotBeCreatedGiveNoDevice) {
         uint32_t status;
     };
     const Case cases[] = {
-        {GR_INTERFACE_NULL, 0},           // the null back end answers 7 to everything
-        {GR_INTERFACE_DX9, 0},            // no entry registered: the API is missing
-        {GR_INTERFACE_RECORD, 4},         // the back end refuses the adapter
+        {GR_INTERFACE_NULL, 0},   // the null back end answers 7 to everything
+        {GR_INTERFACE_DX9, 0},    // no entry registered: the API is missing
+        {GR_INTERFACE_RECORD, 4}, // the back end refuses the adapter
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.interfaceId);
@@ -238,11 +238,11 @@ TEST(GrDeviceSelect, FirstHardwareInterfaceInOrderAndKeptForTheProcess) {
         unsigned expected;
     };
     const Case cases[] = {
-        {{0, 0}, {0, 0}, GR_INTERFACE_DX9},                          // both work: Direct3D 9 first
-        {{5, 0}, {0, 0}, GR_INTERFACE_GLES3},                        // 1 missing
-        {{5, 0}, {0, DDI_ADAPTER_SOFTWARE}, GR_INTERFACE_DX9},       // 2 a software rasteriser
-        {{0, DDI_ADAPTER_SOFTWARE}, {0, 0x40}, GR_INTERFACE_GLES3},  // other flags do not matter
-        {{5, 0}, {5, 0}, GR_INTERFACE_DX9},                          // none
+        {{0, 0}, {0, 0}, GR_INTERFACE_DX9},                         // both work: Direct3D 9 first
+        {{5, 0}, {0, 0}, GR_INTERFACE_GLES3},                       // 1 missing
+        {{5, 0}, {0, DDI_ADAPTER_SOFTWARE}, GR_INTERFACE_DX9},      // 2 a software rasteriser
+        {{0, DDI_ADAPTER_SOFTWARE}, {0, 0x40}, GR_INTERFACE_GLES3}, // other flags do not matter
+        {{5, 0}, {5, 0}, GR_INTERFACE_DX9},                         // none
     };
     GrDeviceRegisterEntry(GR_INTERFACE_DX9, Dx9Entry);
     GrDeviceRegisterEntry(GR_INTERFACE_GLES3, Gles3Entry);
@@ -273,8 +273,10 @@ TEST(GrDeviceNullEntry, AnswersNotPossibleToAnyBuffer) {
         const void* buffer;
     };
     const Case cases[] = {{0, nullptr}, {sizeof(present), present}, {sizeof(garbage), garbage}};
-    for (const Case& c : cases) EXPECT_EQ(DdiNullEntry(1, c.bytes, c.buffer), (uint32_t)DDI_STATUS_NOT_POSSIBLE);
-    EXPECT_EQ(GrDeviceCallDdi(GR_INTERFACE_NULL, 0, sizeof(present), present), (uint32_t)DDI_STATUS_NOT_POSSIBLE);
+    for (const Case& c : cases)
+        EXPECT_EQ(DdiNullEntry(1, c.bytes, c.buffer), (uint32_t)DDI_STATUS_NOT_POSSIBLE);
+    EXPECT_EQ(GrDeviceCallDdi(GR_INTERFACE_NULL, 0, sizeof(present), present),
+              (uint32_t)DDI_STATUS_NOT_POSSIBLE);
 }
 
 TEST_F(GrDeviceQueues, DirectQueriesAndImmediateCalls) {

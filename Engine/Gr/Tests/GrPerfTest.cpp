@@ -106,8 +106,8 @@ TEST_F(GrPerfClock, GraphsAnswerTheBackEndWhileAlive) {
     const wchar* const* toggleNames = nullptr;
     uint32_t seriesCount = 9, toggleCount = 9, toggleMask = 0;
     DdiPerfGraphSetToggles(id, 5);
-    DdiPerfGraphGetData(id, &title, &seriesCount, &series, &seriesColours, &seriesRange, &toggleCount, &toggleNames,
-                        &toggleMask);
+    DdiPerfGraphGetData(id, &title, &seriesCount, &series, &seriesColours, &seriesRange, &toggleCount,
+                        &toggleNames, &toggleMask);
     EXPECT_EQ(seriesCount, 2u);
     EXPECT_EQ(toggleCount, 1u);
     EXPECT_EQ(toggleMask, 5u);
@@ -117,8 +117,8 @@ TEST_F(GrPerfClock, GraphsAnswerTheBackEndWhileAlive) {
     // Gone: the back end built it, so it hears of the release; the data reports nothing.
     HandleClose(graph);
     seriesCount = toggleCount = 9;
-    DdiPerfGraphGetData(id, &title, &seriesCount, &series, &seriesColours, &seriesRange, &toggleCount, &toggleNames,
-                        &toggleMask);
+    DdiPerfGraphGetData(id, &title, &seriesCount, &series, &seriesColours, &seriesRange, &toggleCount,
+                        &toggleNames, &toggleMask);
     EXPECT_EQ(seriesCount, 0u);
     EXPECT_EQ(toggleCount, 0u);
     DdiRecordClearCalls();

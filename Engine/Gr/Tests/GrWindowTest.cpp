@@ -279,7 +279,7 @@ TEST_F(GrWindowTest, ClientRectAgainstFakeDisplays) {
     PlatWindowFakeMonitors(works[0], bounds, works, 2);
     m_window->m_frame.top = 30;
     struct Case {
-        int x, y;         // where the window is
+        int x, y; // where the window is
         unsigned style;
         PlatRect desired;
         bool atOrigin;
@@ -287,9 +287,9 @@ TEST_F(GrWindowTest, ClientRectAgainstFakeDisplays) {
     };
     const Case cases[] = {
         {100, 100, 0, {100, 100, 900, 700}, false, {100, 100, 900, 700}},
-        {100, 100, 0, {-2000, -50, -1000, 2000}, false, {-970, 30, 30, 1040}},  // frame's height kept on
+        {100, 100, 0, {-2000, -50, -1000, 2000}, false, {-970, 30, 30, 1040}}, // frame's height kept on
         {100, 100, 0, {100, 100, 900, 700}, true, {0, 30, 800, 630}},
-        {2000, 10, 0, {5000, 5000, 5800, 5600}, false, {3170, 1000, 3970, 1600}}, // second display
+        {2000, 10, 0, {5000, 5000, 5800, 5600}, false, {3170, 1000, 3970, 1600}},   // second display
         {-5000, -5000, 0, {-3000, 10, -2200, 610}, false, {-3000, 30, -2200, 630}}, // on none: no clamp
         {100, 100, 1, {1, 2, 3, 4}, false, {0, 0, 1920, 1040}},
         {2000, 10, 2, {1, 2, 3, 4}, false, {1920, 0, 3200, 1024}},

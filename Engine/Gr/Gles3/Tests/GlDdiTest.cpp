@@ -44,7 +44,9 @@ TEST(GlDdiWalk, Cases) {
         {"device lost counts as done", Join({Rec(12, 0, {2})}), ~0u, 0, {0}},
         {"not ready counts as done", Join({Rec(12, 0, {3})}), ~0u, 0, {0}},
         {"a batch steps over its sub-commands",
-         Join({Rec(16, 21, {0, 16 + 16 + 52}), Rec(16, 25, {4}), Rec(52, 24, {4}), Rec(12, 15, {6})}), ~0u, 6,
+         Join({Rec(16, 21, {0, 16 + 16 + 52}), Rec(16, 25, {4}), Rec(52, 24, {4}), Rec(12, 15, {6})}),
+         ~0u,
+         6,
          {21, 15}},
         {"eight-byte records", Join({Rec(8, 5), Rec(8, 13), Rec(8, 2)}), ~0u, 0, {5, 13, 2}},
         {"a byte count of 0", Join({Rec(12, 0, {0}), {0, 0, 0}}), ~0u, 9, {0}},
@@ -89,7 +91,8 @@ TEST(GlDdiEntry, TypesWithoutAHandlerAnswer9) {
 
 TEST(GlDdiEntry, ARecordShorterThanItsTypeIsRefused) {
     LogCapture log;
-    const std::vector<uint32_t> words = Join({Rec(12, DDI_CMD_GET_ADAPTER), Rec(48, DDI_CMD_GET_DISPLAY_MODE)});
+    const std::vector<uint32_t> words =
+        Join({Rec(12, DDI_CMD_GET_ADAPTER), Rec(48, DDI_CMD_GET_DISPLAY_MODE)});
     EXPECT_EQ(DdiGlEntry(0, (uint32_t)words.size() * 4, words.data()), DDI_STATUS_NO_MODE);
     EXPECT_EQ(log.Count(LOG_ERROR, "below 40"), 1u);
 }

@@ -24,7 +24,8 @@ TEST(GlGraphicsDevice, ClearsAndCapturesThroughInterface2) {
     GrDeviceCapture(device, GR_FORMAT_ABGR8888, &dims, pixels.data());
     unsigned matching = 0;
     for (size_t i = 0; i < pixels.size(); i += 4)
-        matching += pixels[i] == 0x33 && pixels[i + 1] == 0x66 && pixels[i + 2] == 0x99 && pixels[i + 3] == 0xFF;
+        matching +=
+            pixels[i] == 0x33 && pixels[i + 1] == 0x66 && pixels[i + 2] == 0x99 && pixels[i + 3] == 0xFF;
     EXPECT_EQ(matching, 320u * 200u);
     HandleClose(device);
     EXPECT_FALSE(IGles3::IGlDdiGetContext(1));

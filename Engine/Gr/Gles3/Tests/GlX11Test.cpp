@@ -19,7 +19,8 @@ uint32_t ScreenPixel(int x, int y) {
     if (!pipe) return ~0u;
     std::vector<uint8_t> dump;
     uint8_t chunk[65536];
-    for (size_t got; (got = fread(chunk, 1, sizeof(chunk), pipe)) > 0;) dump.insert(dump.end(), chunk, chunk + got);
+    for (size_t got; (got = fread(chunk, 1, sizeof(chunk), pipe)) > 0;)
+        dump.insert(dump.end(), chunk, chunk + got);
     pclose(pipe);
     if (dump.size() < 100) return ~0u;
     const uint32_t headerBytes = BigEndian(&dump[0]), pixelBytes = BigEndian(&dump[44]) / 8;

@@ -60,30 +60,43 @@ void OnSysCommand(CWin32Window* object, uint32_t wParam, uint32_t lParam) {
         break;
     case SC_KEYMENU:
         if (lParam != ALT_ENTER) break;
-        if (object->m_mode == 2) Send(object, GR_WINDOW_EVENT_MAXIMIZE);
-        else if (object->m_mode == 0) Send(object, GR_WINDOW_EVENT_RESTORE);
+        if (object->m_mode == 2)
+            Send(object, GR_WINDOW_EVENT_MAXIMIZE);
+        else if (object->m_mode == 0)
+            Send(object, GR_WINDOW_EVENT_RESTORE);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 // One message for a live window object: whether it was handled, and the result.
 bool Handle(CWin32Window* object, uint32_t message, uint32_t wParam, uint32_t lParam, uint32_t* result) {
     switch (message) {
-    case WM_CREATE: Send(object, GR_WINDOW_EVENT_CREATE); return false;
-    case WM_MOVE: Send(object, GR_WINDOW_EVENT_MOVE, Low16(lParam), High16(lParam)); return false;
+    case WM_CREATE:
+        Send(object, GR_WINDOW_EVENT_CREATE);
+        return false;
+    case WM_MOVE:
+        Send(object, GR_WINDOW_EVENT_MOVE, Low16(lParam), High16(lParam));
+        return false;
     case WM_SIZE:
         if (wParam != SIZE_MINIMIZED && wParam != SIZE_MAXIMIZED)
             Send(object, GR_WINDOW_EVENT_SIZE, Low16(lParam), High16(lParam));
         return false;
-    case WM_DISPLAYCHANGE: Send(object, GR_WINDOW_EVENT_DISPLAY_CHANGE); return false;
-    case WM_CLOSE: return true;
-    case WM_ERASEBKGND: *result = 1; return true;
+    case WM_DISPLAYCHANGE:
+        Send(object, GR_WINDOW_EVENT_DISPLAY_CHANGE);
+        return false;
+    case WM_CLOSE:
+        return true;
+    case WM_ERASEBKGND:
+        *result = 1;
+        return true;
     case WM_ACTIVATEAPP:
         // Full screen keeps the cursor in the window while the program is active.
         PlatWindowSetGrab(object->m_hwnd, wParam && object->m_mode == 0);
         return false;
-    case WM_SETCURSOR: return (object->m_flags & GR_WINDOW_FLAG_OWN_CURSOR) != 0;
+    case WM_SETCURSOR:
+        return (object->m_flags & GR_WINDOW_FLAG_OWN_CURSOR) != 0;
     case WM_NCHITTEST:
         if (object->m_mode != 0) return false;
         *result = 1;
@@ -91,7 +104,9 @@ bool Handle(CWin32Window* object, uint32_t message, uint32_t wParam, uint32_t lP
     case WM_CHAR:
         if (wParam == 9) Send(object, GR_WINDOW_EVENT_TAB, PlatKeyIsDown(VK_SHIFT) ? 1 : 0);
         return false;
-    case WM_SYSCHAR: Send(object, GR_WINDOW_EVENT_SYSCHAR, (int32_t)(wParam & 0xFF)); return false;
+    case WM_SYSCHAR:
+        Send(object, GR_WINDOW_EVENT_SYSCHAR, (int32_t)(wParam & 0xFF));
+        return false;
     case WM_SYSCOMMAND:
         // Handled whatever the command: the system never maximizes the window nor opens a menu for Alt.
         if ((wParam & 0xFFF0) != SC_MAXIMIZE && (wParam & 0xFFF0) != SC_KEYMENU) return false;
@@ -102,7 +117,8 @@ bool Handle(CWin32Window* object, uint32_t message, uint32_t wParam, uint32_t lP
         object->m_dpi = x < y ? x : y;
         return false;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -127,17 +143,17 @@ unsigned GrWindowGetCount() {
 CWin32Window* GrWindowCreate(const char* title, uint32_t flags, FGrWindowEventProc callback, void* context) {
     PlatWindowSetBlankCursor();
     PlatRect work = {0, 0, 640, 480};
-    if (!PlatWindowGetPrimaryWorkArea(&work)) LogMsg(LOG_ERROR, "GrWindowCreate: no work area; 640 x 480 used");
+    if (!PlatWindowGetPrimaryWorkArea(&work))
+        LogMsg(LOG_ERROR, "GrWindowCreate: no work area; 640 x 480 used");
     ImeInit();
     CWin32Window* object = new CWin32Window;
     object->m_flags = flags;
     object->m_callback = callback;
     object->m_context = context;
     ++s_windowCount;
-    const HPlatWindow window = PlatWindowCreate(title, work.left, work.top, (unsigned)(work.right - work.left),
-                                                (unsigned)(work.bottom - work.top),
-                                                PLAT_WINDOW_HIDDEN | PLAT_WINDOW_DOUBLE_CLICKS, GrWindowProc,
-                                                (uintptr_t)object);
+    const HPlatWindow window = PlatWindowCreate(
+        title, work.left, work.top, (unsigned)(work.right - work.left), (unsigned)(work.bottom - work.top),
+        PLAT_WINDOW_HIDDEN | PLAT_WINDOW_DOUBLE_CLICKS, GrWindowProc, (uintptr_t)object);
     if (window == PLAT_WINDOW_NONE) {
         // Why: a window that never existed must not keep the count up, or the last real one never quits.
         --s_windowCount;
@@ -248,7 +264,8 @@ void CWin32Window::SetMode(unsigned mode, unsigned style, HPlatWindow parent) {
 void CWin32Window::SetClientRect(int x, int y, int width, int height) {
     if (m_mode == 0 && m_parent == PLAT_WINDOW_NONE) {
         // The full-screen window stays; only the input layer learns the size.
-        PlatWindowSend(m_hwnd, WM_SIZE, SIZE_MAXIMIZED, (uint32_t)(uint16_t)width | (uint32_t)(uint16_t)height << 16);
+        PlatWindowSend(m_hwnd, WM_SIZE, SIZE_MAXIMIZED,
+                       (uint32_t)(uint16_t)width | (uint32_t)(uint16_t)height << 16);
         return;
     }
     // Positions here are those of the client area already, so no frame is added around it.

@@ -10,15 +10,15 @@ class CWin32Window;
 
 // Events of the window to its owner.
 enum EGrWindowEvent : uint32_t {
-    GR_WINDOW_EVENT_CREATE = 0,         // window
-    GR_WINDOW_EVENT_DESTROY = 1,        // the window is freed when the callback returns
-    GR_WINDOW_EVENT_MOVE = 2,           // a, b = client x, y
-    GR_WINDOW_EVENT_SIZE = 3,           // a, b = client width, height
+    GR_WINDOW_EVENT_CREATE = 0,  // window
+    GR_WINDOW_EVENT_DESTROY = 1, // the window is freed when the callback returns
+    GR_WINDOW_EVENT_MOVE = 2,    // a, b = client x, y
+    GR_WINDOW_EVENT_SIZE = 3,    // a, b = client width, height
     GR_WINDOW_EVENT_DISPLAY_CHANGE = 4,
-    GR_WINDOW_EVENT_MAXIMIZE = 5,       // the maximize command, or Alt+Enter while windowed
-    GR_WINDOW_EVENT_RESTORE = 6,        // Alt+Enter in full screen
-    GR_WINDOW_EVENT_TAB = 7,            // a = 1 with Shift down
-    GR_WINDOW_EVENT_SYSCHAR = 8,        // a = the character's low 8 bits
+    GR_WINDOW_EVENT_MAXIMIZE = 5, // the maximize command, or Alt+Enter while windowed
+    GR_WINDOW_EVENT_RESTORE = 6,  // Alt+Enter in full screen
+    GR_WINDOW_EVENT_TAB = 7,      // a = 1 with Shift down
+    GR_WINDOW_EVENT_SYSCHAR = 8,  // a = the character's low 8 bits
 };
 struct GrWindowEvent {
     uint32_t type;
@@ -57,7 +57,8 @@ public:
     virtual void ClearCursor();
     // The 32 x 32 hardware cursor: format 0 (ARGB 8888) or 5 (RGB 565) colour bits, a coverage byte per
     // pixel (below 128 transparent), the hot spot. Any other format leaves no cursor.
-    virtual void SetCursor(unsigned format, const void* colorBits, const uint8_t* coverage, const GrPixel* hotspot);
+    virtual void SetCursor(unsigned format, const void* colorBits, const uint8_t* coverage,
+                           const GrPixel* hotspot);
 
     uint32_t m_flags = 0;
     FGrWindowEventProc m_callback = nullptr;
