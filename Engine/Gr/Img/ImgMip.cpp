@@ -86,25 +86,30 @@ unsigned PackedPitch(unsigned pitch, unsigned bytes, uint32_t width) {
     return pitch ? pitch : width * bytes;
 }
 
-// ---- Uncompressed sets
-// -------------------------------------------------------------------------------------
-template <unsigned BYTES, MipFilter FILTER> class CMipPixels final : public CImgMipShrink {
+// The three shrinks of a set as one routine of SET, Shrink(..., sx, sy), that halves by the factors given.
+template <class SET> class TMipByFactors : public CImgMipShrink {
 public:
-    explicit CMipPixels(unsigned format) : CImgMipShrink(format) {}
+    explicit TMipByFactors(unsigned format) : CImgMipShrink(format) {}
     void ShrinkXY(void* dest, unsigned destPitch, const Coord2u& next, const void* source,
                   unsigned sourcePitch) const override {
-        Shrink(dest, destPitch, next, source, sourcePitch, 2, 2);
+        SET::Shrink(dest, destPitch, next, source, sourcePitch, 2, 2);
     }
     void ShrinkX(void* dest, unsigned destPitch, const Coord2u& next, const void* source,
                  unsigned sourcePitch) const override {
-        Shrink(dest, destPitch, next, source, sourcePitch, 2, 1);
+        SET::Shrink(dest, destPitch, next, source, sourcePitch, 2, 1);
     }
     void ShrinkY(void* dest, unsigned destPitch, const Coord2u& next, const void* source,
                  unsigned sourcePitch) const override {
-        Shrink(dest, destPitch, next, source, sourcePitch, 1, 2);
+        SET::Shrink(dest, destPitch, next, source, sourcePitch, 1, 2);
     }
+};
 
-private:
+// ---- Uncompressed sets
+// -------------------------------------------------------------------------------------
+template <unsigned BYTES, MipFilter FILTER>
+class CMipPixels final : public TMipByFactors<CMipPixels<BYTES, FILTER>> {
+public:
+    explicit CMipPixels(unsigned format) : TMipByFactors<CMipPixels>(format) {}
     static void Shrink(void* dest, unsigned destPitch, const Coord2u& next, const void* source,
                        unsigned sourcePitch, unsigned sx, unsigned sy) {
         destPitch = PackedPitch(destPitch, BYTES, next.x);
@@ -136,23 +141,9 @@ uint32_t Unchanged(uint32_t v) {
 }
 
 template <unsigned FORMAT, MipFilter FILTER, uint32_t (*PREPARE)(uint32_t), unsigned COLOR_MODE>
-class CMipBlocks final : public CImgMipShrink {
+class CMipBlocks final : public TMipByFactors<CMipBlocks<FORMAT, FILTER, PREPARE, COLOR_MODE>> {
 public:
-    explicit CMipBlocks(unsigned format) : CImgMipShrink(format) {}
-    void ShrinkXY(void* dest, unsigned destPitch, const Coord2u& next, const void* source,
-                  unsigned sourcePitch) const override {
-        Shrink(dest, destPitch, next, source, sourcePitch, 2, 2);
-    }
-    void ShrinkX(void* dest, unsigned destPitch, const Coord2u& next, const void* source,
-                 unsigned sourcePitch) const override {
-        Shrink(dest, destPitch, next, source, sourcePitch, 2, 1);
-    }
-    void ShrinkY(void* dest, unsigned destPitch, const Coord2u& next, const void* source,
-                 unsigned sourcePitch) const override {
-        Shrink(dest, destPitch, next, source, sourcePitch, 1, 2);
-    }
-
-private:
+    explicit CMipBlocks(unsigned format) : TMipByFactors<CMipBlocks>(format) {}
     static void Shrink(void* dest, unsigned destPitch, const Coord2u& next, const void* source,
                        unsigned sourcePitch, unsigned sx, unsigned sy) {
         const ImgDxtParams& params = ImgDxtGetParams(FORMAT);
