@@ -1,0 +1,345 @@
+// GrFvf.cpp: vertex sizes, packing of tangent frames, and ConvertFvf with its specialised loops, its
+// component-by-component road, and the texture-coordinate transform.
+#include "Engine/Gr/GrFvfLocal.h"
+
+#include "Base/Rtl/Hash.h"
+#include "Engine/Gr/DdiServiceLocal.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t GR_FVF_DIRECTIONS = GR_FVF_NORMAL | GR_FVF_TANGENT | GR_FVF_BITANGENT;
+
+// Why: the size is four table lookups (bits 0-3, 4-6, 8-11, 12-15), so bits without data never count.
+constexpr unsigned LowSize(unsigned bits) {
+    return (bits & 1 ? 12 : 0) + (bits & 2 ? 4 : 0) + (bits & 4 ? 12 : 0) + (bits & 8 ? 4 : 0);
+}
+constexpr unsigned HighSize(unsigned bits) {
+    return (bits & 1 ? 12 : 0) + (bits & 2 ? 12 : 0) + (bits & 4 ? 12 : 0);
+}
+constexpr unsigned SetsSize(unsigned bits) {
+    return 8 * ((bits & 1) + (bits >> 1 & 1) + (bits >> 2 & 1) + (bits >> 3 & 1));
+}
+template <unsigned N, unsigned (*F)(unsigned)> struct TSizeTable {
+    unsigned size[N];
+    constexpr TSizeTable() : size() {
+        for (unsigned i = 0; i < N; ++i) size[i] = F(i);
+    }
+};
+constexpr TSizeTable<16, LowSize> s_lowSize;
+constexpr TSizeTable<8, HighSize> s_highSize;
+constexpr TSizeTable<16, SetsSize> s_setsSize;
+
+constexpr unsigned FvfSize(uint32_t fvf) {
+    return s_lowSize.size[fvf & 0xf] + s_highSize.size[fvf >> 4 & 7] + s_setsSize.size[fvf >> 8 & 0xf] +
+           s_setsSize.size[fvf >> 12 & 0xf];
+}
+
+// A format pair whose components are tested per vertex (the general road) ...
+struct FvfRuntime {
+    uint32_t dest;
+    uint32_t source;
+    unsigned transform;
+};
+// ... and one fixed at compile time, whose tests fold away (a specialised loop).
+template <uint32_t D, uint32_t S, unsigned T> struct TFvfFixed {
+    static constexpr uint32_t dest = D;
+    static constexpr uint32_t source = S;
+    static constexpr unsigned transform = T;
+};
+
+inline void MovePoint(float* out, const float* p, const GrMatrix& m) {
+    for (unsigned i = 0; i < 3; ++i) out[i] = m.m[i][0] * p[0] + m.m[i][1] * p[1] + m.m[i][2] * p[2] + m.m[i][3];
+}
+inline void MoveVector(float* out, const float* v, const GrMatrix& m) {
+    for (unsigned i = 0; i < 3; ++i) out[i] = m.m[i][0] * v[0] + m.m[i][1] * v[1] + m.m[i][2] * v[2];
+}
+inline void CopyWords(uint8_t* d, const uint8_t* s, unsigned bytes) {
+    memcpy(d, s, bytes);
+}
+inline void ZeroWords(uint8_t* d, unsigned bytes) {
+    memset(d, 0, bytes);
+}
+
+// A point or direction component: moved, copied, zeroed or skipped. keep receives the source's vector.
+template <class F>
+inline void Vector(const F& f, uint32_t bit, bool point, uint8_t*& d, const uint8_t*& s, const GrMatrix* m,
+                   const uint8_t** keep) {
+    if (f.source & bit) {
+        if (f.dest & bit) {
+            if (f.transform) {
+                float out[3], in[3];
+                memcpy(in, s, sizeof(in));
+                if (point) MovePoint(out, in, *m);
+                else MoveVector(out, in, *m);
+                memcpy(d, out, sizeof(out));
+            } else {
+                CopyWords(d, s, 12);
+            }
+            d += 12;
+        }
+        if (keep) *keep = s;
+        s += 12;
+    } else if (f.dest & bit) {
+        ZeroWords(d, 12);
+        d += 12;
+    }
+}
+
+// A 32-bit component that is copied, zeroed or skipped.
+template <class F> inline void Word(const F& f, uint32_t bit, uint8_t*& d, const uint8_t*& s) {
+    if (f.source & bit) {
+        if (f.dest & bit) {
+            CopyWords(d, s, 4);
+            d += 4;
+        }
+        s += 4;
+    } else if (f.dest & bit) {
+        ZeroWords(d, 4);
+        d += 4;
+    }
+}
+
+inline uint32_t PackRead(const uint8_t* vector, const GrMatrix* m) {
+    float v[3];
+    memcpy(v, vector, sizeof(v));
+    if (m) {
+        float out[3];
+        MoveVector(out, v, *m);
+        return GrFvfPackVector(out[0], out[1], out[2]);
+    }
+    return GrFvfPackVector(v[0], v[1], v[2]);
+}
+
+// One vertex, component by component in layout order.
+template <class F> inline void ConvertVertex(const F& f, uint8_t* d, const uint8_t* s, const GrMatrix* matrices) {
+    const GrMatrix* m = nullptr;
+    if (f.transform) {
+        unsigned group = 0;
+        if (f.source & GR_FVF_GROUP) group = s[(f.source & GR_FVF_POSITION) ? 12 : 0];
+        m = &matrices[group];
+    }
+    Vector(f, GR_FVF_POSITION, true, d, s, m, nullptr);
+    Word(f, GR_FVF_GROUP, d, s);
+    const uint8_t* normal = nullptr;
+    const uint8_t* tangent = nullptr;
+    const uint8_t* bitangent = nullptr;
+    Vector(f, GR_FVF_NORMAL, false, d, s, m, &normal);
+    Word(f, GR_FVF_DIFFUSE, d, s);
+    Vector(f, GR_FVF_TANGENT, false, d, s, m, &tangent);
+    Vector(f, GR_FVF_BITANGENT, false, d, s, m, &bitangent);
+    if (f.source & GR_FVF_TANGENT_FRAME) {
+        if (f.dest & GR_FVF_TANGENT_FRAME) {
+            // Why: packed words cannot be transformed; they are carried over as they are.
+            CopyWords(d, s, 12);
+            d += 12;
+        }
+        s += 12;
+    } else if (f.dest & GR_FVF_TANGENT_FRAME) {
+        if ((f.source & GR_FVF_DIRECTIONS) == GR_FVF_DIRECTIONS) {
+            const uint32_t words[3] = {PackRead(normal, m), PackRead(tangent, m), PackRead(bitangent, m)};
+            memcpy(d, words, sizeof(words));
+        } else {
+            ZeroWords(d, 12);
+        }
+        d += 12;
+    }
+    for (unsigned set = 0; set < 8; ++set) {
+        const uint32_t bit = 0x100u << set;
+        if (f.source & bit) {
+            if (f.dest & bit) {
+                CopyWords(d, s, 8);
+                d += 8;
+            }
+            s += 8;
+        } else if (f.dest & bit) {
+            ZeroWords(d, 8);
+            d += 8;
+        }
+    }
+}
+
+template <class F>
+void ConvertLoop(const F& f, uint8_t* dest, const uint8_t* destEnd, const uint8_t* source, unsigned count,
+                 const GrMatrix* matrices) {
+    const unsigned destSize = FvfSize(f.dest), sourceSize = FvfSize(f.source);
+    for (unsigned i = 0; i < count; ++i) {
+        ConvertVertex(f, dest, source, matrices);
+        dest += destSize;
+        source += sourceSize;
+    }
+    if (dest != destEnd) ASSERT_TEXT("dest == destTerm");
+}
+
+template <uint32_t D, uint32_t S, unsigned T>
+void Fast(uint8_t* dest, const uint8_t* destEnd, const uint8_t* source, unsigned count, const GrMatrix* matrices) {
+    // Why: a transform only ever drops a group; registering one that keeps it would break that rule.
+    static_assert(T || (D & GR_FVF_GROUP) || !(S & GR_FVF_GROUP),
+                  "transform || (destFvf & GR_FVF_GROUP) || !(sourceFvf & GR_FVF_GROUP)");
+    ConvertLoop(TFvfFixed<D, S, T>(), dest, destEnd, source, count, matrices);
+}
+
+#define FAST(d, s, t) {d, s, t, Fast<d, s, t>}
+constexpr GrFvfFastPath s_fastPaths[GR_FVF_FAST_PATHS] = {
+    FAST(0x001, 0x005, 0), FAST(0x005, 0x001, 0), FAST(0x005, 0x007, 1), FAST(0x101, 0x105, 0),
+    FAST(0x105, 0x101, 0), FAST(0x105, 0x105, 1), FAST(0x101, 0x103, 1), FAST(0x105, 0x107, 1),
+    FAST(0x301, 0x305, 0), FAST(0x305, 0x301, 0), FAST(0x305, 0x305, 1), FAST(0x305, 0x307, 1),
+    FAST(0x701, 0x705, 0), FAST(0x705, 0x701, 0), FAST(0x705, 0x705, 1), FAST(0x705, 0x707, 1),
+    FAST(0xf01, 0xf05, 0), FAST(0xf05, 0xf01, 0), FAST(0xf05, 0xf05, 1), FAST(0xf05, 0xf07, 1),
+    FAST(0x005, 0x105, 0), FAST(0x005, 0x305, 0), FAST(0x005, 0x705, 0), FAST(0x005, 0xf05, 0),
+    FAST(0x005, 0x107, 1), FAST(0x005, 0x307, 1), FAST(0x005, 0x707, 1), FAST(0x005, 0xf07, 1),
+    FAST(0x705, 0x105, 0), FAST(0x705, 0x305, 0), FAST(0x105, 0x305, 0), FAST(0x705, 0x105, 1),
+    FAST(0x705, 0x305, 1), FAST(0x105, 0x305, 1), FAST(0x141, 0x135, 0), FAST(0x341, 0x335, 0),
+    FAST(0x341, 0x337, 1), FAST(0x343, 0x337, 0), FAST(0x741, 0x735, 0), FAST(0x741, 0x737, 1),
+    FAST(0x743, 0x737, 0), FAST(0xf41, 0xf37, 1), FAST(0xf43, 0xf37, 0), FAST(0xf41, 0xf35, 0),
+};
+#undef FAST
+
+constexpr uint32_t FastKey(uint32_t destFvf, uint32_t sourceFvf, uint32_t transform) {
+    return destFvf ^ (destFvf >> 4) ^ (sourceFvf << 1) ^ transform;
+}
+
+// The table node of a specialised conversion.
+struct FastNode {
+    const GrFvfFastPath* path;
+    CHashLink link;
+};
+
+// Why: filled on first use from constant data, so no order of static initialisation matters.
+const THashTable<FastNode>& FastTable() {
+    static FastNode s_nodes[GR_FVF_FAST_PATHS];
+    static THashTable<FastNode> s_table;
+    static const bool s_filled = [] {
+        s_table.Initialize(offsetof(FastNode, link), 8);
+        for (unsigned i = 0; i < GR_FVF_FAST_PATHS; ++i) {
+            const GrFvfFastPath& p = s_fastPaths[i];
+            s_nodes[i].path = &p;
+            s_table.Add(&s_nodes[i], FastKey(p.destFvf, p.sourceFvf, p.transform));
+        }
+        return true;
+    }();
+    (void)s_filled;
+    return s_table;
+}
+
+} // namespace
+
+unsigned GrFvfGetVertexSize(uint32_t fvf) {
+    return FvfSize(fvf);
+}
+
+unsigned GrFvfGetStorageSize(uint32_t fvf) {
+    return FvfSize(fvf & ~GR_FVF_TEXCOORD_MASK) + 8 * GR_FVF_TEXCOORD_COUNT(fvf);
+}
+
+void GrFvfCompose(unsigned hasNormal, unsigned texCoordCount, unsigned groupCount, uint32_t* fvf,
+                  unsigned* vertexSize) {
+    ASSERT(texCoordCount <= 8);
+    *fvf = GR_FVF_POSITION | GR_FVF_TEXCOORDS(texCoordCount) | (hasNormal ? GR_FVF_NORMAL : 0) |
+           (groupCount > 1 ? GR_FVF_GROUP : 0);
+    *vertexSize = GrFvfGetVertexSize(*fvf);
+}
+
+uint32_t GrFvfPackVector(float x, float y, float z) {
+    // Why: 1.5 + 0.49999952 c lies in [1, 2), so bits 15-22 of its pattern are the top byte of the fraction;
+    // 0.49999952 rather than 0.5 keeps 1.0 from reaching 256.
+    const float c[3] = {x, y, z};
+    uint32_t packed = 0;
+    for (unsigned i = 0; i < 3; ++i) {
+        const float biased = 1.5f + 0.49999952f * c[i];
+        uint32_t bits;
+        memcpy(&bits, &biased, sizeof(bits));
+        packed = packed << 8 | (bits >> 15 & 0xff);
+    }
+    return packed;
+}
+
+const GrFvfFastPath* GrFvfGetFastPaths() {
+    return s_fastPaths;
+}
+
+const GrFvfFastPath* GrFvfFindFastPath(uint32_t destFvf, uint32_t sourceFvf, uint32_t transform) {
+    const THashTable<FastNode>& table = FastTable();
+    for (const FastNode* node = table.FindHash(FastKey(destFvf, sourceFvf, transform)); node;
+         node = table.FindHashNext(node)) {
+        const GrFvfFastPath* p = node->path;
+        if (p->destFvf == destFvf && p->sourceFvf == sourceFvf && p->transform == transform) return p;
+    }
+    return nullptr;
+}
+
+void GrFvfConvertGeneral(uint8_t* dest, uint32_t destFvf, const uint8_t* source, uint32_t sourceFvf,
+                         unsigned count, const GrMatrix* matrices, unsigned transform) {
+    if (transform && (destFvf & GR_FVF_GROUP)) ASSERT_TEXT("!(destFvf & GR_FVF_GROUP)");
+    const uint8_t* end = dest + (size_t)count * FvfSize(destFvf);
+    ConvertLoop(FvfRuntime{destFvf, sourceFvf, transform ? 1u : 0u}, dest, end, source, count, matrices);
+}
+
+void ConvertFvf(void* dest, unsigned destFirst, uint32_t destFvf, const void* source, uint32_t sourceFvf,
+                unsigned count, const GrMatrix* matrices, unsigned transform) {
+    const size_t stride = GrFvfGetVertexSize(destFvf);
+    uint8_t* write = (uint8_t*)dest + destFirst * stride;
+    if (!transform && destFvf == sourceFvf) {
+        if (count) memcpy(write, source, count * stride);
+        return;
+    }
+    if (!transform) transform = (sourceFvf & GR_FVF_GROUP) && !(destFvf & GR_FVF_GROUP);
+    else if (destFvf & GR_FVF_GROUP) ASSERT_TEXT("!transform || !(destFvf & GR_FVF_GROUP)");
+    if (transform && count) ASSERT(matrices);
+    if (const GrFvfFastPath* fast = GrFvfFindFastPath(destFvf, sourceFvf, transform)) {
+        fast->convert(write, write + count * stride, (const uint8_t*)source, count, matrices);
+        return;
+    }
+    // A missing specialised loop is no failure: the general road gives the same vertices, only slower.
+    GrFvfConvertGeneral(write, destFvf, (const uint8_t*)source, sourceFvf, count, matrices, transform);
+}
+
+void GrFvfTransformTexCoords(void* vertices, unsigned first, uint32_t fvf, unsigned texCoord, unsigned count,
+                             const GrMatrix* matrix) {
+    if (texCoord >= GR_FVF_TEXCOORD_COUNT(fvf)) ASSERT_TEXT("texCoord < GR_FVF_TEXCOORD_COUNT(destFvf)");
+    const auto& m = matrix->m;
+    if (!matrix->flags && m[0][3] == 0.0f && m[1][3] == 0.0f) return;
+    const size_t stride = GrFvfGetVertexSize(fvf);
+    const unsigned setsBefore = (unsigned)__builtin_popcount(fvf >> 8 & ((1u << texCoord) - 1));
+    const unsigned offset = FvfSize(fvf & ~GR_FVF_TEXCOORD_MASK) + 8 * setsBefore;
+    uint8_t* at = (uint8_t*)vertices + first * stride + offset;
+    for (unsigned i = 0; i < count; ++i, at += stride) {
+        float uv[2];
+        memcpy(uv, at, sizeof(uv));
+        float u = uv[0], v = uv[1];
+        if (!matrix->flags) {
+            u += m[0][3];
+            v += m[1][3];
+        } else if (matrix->flags == GR_MATRIX_SCALE) {
+            u = m[0][0] * uv[0] + m[0][3];
+            v = m[1][1] * uv[1] + m[1][3];
+        } else {
+            u = m[0][0] * uv[0] + m[0][1] * uv[1] + m[0][3];
+            v = m[1][0] * uv[0] + m[1][1] * uv[1] + m[1][3];
+        }
+        uv[0] = u;
+        uv[1] = v;
+        memcpy(at, uv, sizeof(uv));
+    }
+}
+
+// ---- Service slots 14 and 15 ----
+
+void DdiFvfTransformPositions(float* out, const void* vertices, uint32_t fvf, uint32_t count, const float* rows) {
+    const size_t stride = GrFvfGetVertexSize(fvf);
+    const uint8_t* at = (const uint8_t*)vertices;
+    for (uint32_t i = 0; i < count; ++i, at += stride) {
+        float p[3];
+        memcpy(p, at, sizeof(p));
+        uint32_t group = 0;
+        if (fvf & GR_FVF_GROUP) memcpy(&group, at + 12, sizeof(group));
+        const float* r = rows + 4 * (size_t)group;
+        out[i] = r[0] * p[0] + r[1] * p[1] + r[2] * p[2] + r[3];
+    }
+}
+
+void DdiFvfConvert(void* dest, uint32_t destFvf, const void* source, uint32_t sourceFvf, uint32_t count,
+                   const float* matrices) {
+    ConvertFvf(dest, 0, destFvf, source, sourceFvf, count, reinterpret_cast<const GrMatrix*>(matrices), 0);
+}
