@@ -65,6 +65,8 @@ void GrGeosetFillTexCoords(const CIGrGeoset* geoset, void* destVertices, uint32_
 // As GrGeosetIntersectCone with one matrix per group instead of the world matrix (models' ray tests).
 unsigned IGrGeosetIntersectCone(const CIGrGeoset* geoset, const GrMatrix* groupMatrices, const MathVec3* start,
                                 const MathVec3* direction, float slope, float* dist);
+// Test seam: triangles the queries ran a shape test on since start.
+unsigned IGrGeosetTrianglesTested();
 
 // ---- Dynamic geometry ----
 
