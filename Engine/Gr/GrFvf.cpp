@@ -6,6 +6,7 @@
 #include "Engine/Gr/DdiServiceLocal.h"
 
 #include <cstring>
+#include <immintrin.h>
 
 namespace {
 
@@ -36,25 +37,80 @@ constexpr unsigned FvfSize(uint32_t fvf) {
            s_setsSize.size[fvf >> 12 & 0xf];
 }
 
+// Moves points and directions by a vertex's matrix. The general road takes the matrix row by row; the
+// specialised loops keep its columns in vector registers while the group stays the same (vertices of a group
+// lie together). Both add the terms in the same order, ((m0 x + m1 y) + m2 z) + m3, so their results agree
+// to the bit.
+class CRowMover {
+public:
+    void Load(const GrMatrix* matrices, unsigned group) {
+        // Why: a local copy cannot alias the bytes written, so its terms stay in registers.
+        memcpy(&m_m, &matrices[group], sizeof(m_m));
+    }
+    void Move(float* out, const uint8_t* source, bool point) const {
+        float v[3];
+        memcpy(v, source, sizeof(v));
+        for (unsigned i = 0; i < 3; ++i) {
+            out[i] = m_m.m[i][0] * v[0] + m_m.m[i][1] * v[1] + m_m.m[i][2] * v[2];
+            if (point) out[i] = out[i] + m_m.m[i][3];
+        }
+    }
+    void Store(uint8_t* dest, const uint8_t* source, bool point) const {
+        float out[3];
+        Move(out, source, point);
+        memcpy(dest, out, sizeof(out));
+    }
+
+private:
+    GrMatrix m_m;
+};
+
+class CColumnMover {
+public:
+    void Load(const GrMatrix* matrices, unsigned group) {
+        if (group == m_group) return;
+        m_group = group;
+        const GrMatrix& m = matrices[group];
+        for (unsigned j = 0; j < 4; ++j) m_c[j] = _mm_setr_ps(m.m[0][j], m.m[1][j], m.m[2][j], 0);
+    }
+    __m128 Apply(const uint8_t* source, bool point) const {
+        float v[3];
+        memcpy(v, source, sizeof(v));
+        __m128 r = _mm_add_ps(_mm_mul_ps(m_c[0], _mm_set1_ps(v[0])), _mm_mul_ps(m_c[1], _mm_set1_ps(v[1])));
+        r = _mm_add_ps(r, _mm_mul_ps(m_c[2], _mm_set1_ps(v[2])));
+        return point ? _mm_add_ps(r, m_c[3]) : r;
+    }
+    void Move(float* out, const uint8_t* source, bool point) const {
+        float lanes[4];
+        _mm_storeu_ps(lanes, Apply(source, point));
+        memcpy(out, lanes, 3 * sizeof(float));
+    }
+    void Store(uint8_t* dest, const uint8_t* source, bool point) const {
+        const __m128 r = Apply(source, point);
+        // Why: exactly 12 bytes; a 16-byte store could pass the end of the destination.
+        _mm_storel_pi((__m64*)dest, r);
+        _mm_store_ss((float*)(dest + 8), _mm_movehl_ps(r, r));
+    }
+
+private:
+    unsigned m_group = ~0u;
+    __m128 m_c[4] = {};
+};
 // A format pair whose components are tested per vertex (the general road) ...
 struct FvfRuntime {
+    typedef CRowMover Mover;
     uint32_t dest;
     uint32_t source;
     unsigned transform;
 };
 // ... and one fixed at compile time, whose tests fold away (a specialised loop).
 template <uint32_t D, uint32_t S, unsigned T> struct TFvfFixed {
+    typedef CColumnMover Mover;
     static constexpr uint32_t dest = D;
     static constexpr uint32_t source = S;
     static constexpr unsigned transform = T;
 };
 
-inline void MovePoint(float* out, const float* p, const GrMatrix& m) {
-    for (unsigned i = 0; i < 3; ++i) out[i] = m.m[i][0] * p[0] + m.m[i][1] * p[1] + m.m[i][2] * p[2] + m.m[i][3];
-}
-inline void MoveVector(float* out, const float* v, const GrMatrix& m) {
-    for (unsigned i = 0; i < 3; ++i) out[i] = m.m[i][0] * v[0] + m.m[i][1] * v[1] + m.m[i][2] * v[2];
-}
 inline void CopyWords(uint8_t* d, const uint8_t* s, unsigned bytes) {
     memcpy(d, s, bytes);
 }
@@ -64,16 +120,12 @@ inline void ZeroWords(uint8_t* d, unsigned bytes) {
 
 // A point or direction component: moved, copied, zeroed or skipped. keep receives the source's vector.
 template <class F>
-inline void Vector(const F& f, uint32_t bit, bool point, uint8_t*& d, const uint8_t*& s, const GrMatrix* m,
-                   const uint8_t** keep) {
+inline void Vector(const F& f, uint32_t bit, bool point, uint8_t*& d, const uint8_t*& s,
+                   const typename F::Mover& m, const uint8_t** keep) {
     if (f.source & bit) {
         if (f.dest & bit) {
             if (f.transform) {
-                float out[3], in[3];
-                memcpy(in, s, sizeof(in));
-                if (point) MovePoint(out, in, *m);
-                else MoveVector(out, in, *m);
-                memcpy(d, out, sizeof(out));
+                m.Store(d, s, point);
             } else {
                 CopyWords(d, s, 12);
             }
@@ -101,24 +153,33 @@ template <class F> inline void Word(const F& f, uint32_t bit, uint8_t*& d, const
     }
 }
 
-inline uint32_t PackRead(const uint8_t* vector, const GrMatrix* m) {
+inline uint32_t PackByte(float c) {
+    // Why: 1.5 + 0.49999952 c lies in [1, 2), so bits 15-22 of its pattern are the top byte of the fraction;
+    // 0.49999952 rather than 0.5 keeps 1.0 from reaching 256.
+    const float biased = 1.5f + 0.49999952f * c;
+    uint32_t bits;
+    memcpy(&bits, &biased, sizeof(bits));
+    return bits >> 15 & 0xff;
+}
+inline uint32_t PackVector(float x, float y, float z) {
+    return PackByte(x) << 16 | PackByte(y) << 8 | PackByte(z);
+}
+
+template <class M> inline uint32_t PackRead(const uint8_t* vector, bool transform, const M& m) {
     float v[3];
-    memcpy(v, vector, sizeof(v));
-    if (m) {
-        float out[3];
-        MoveVector(out, v, *m);
-        return GrFvfPackVector(out[0], out[1], out[2]);
-    }
-    return GrFvfPackVector(v[0], v[1], v[2]);
+    if (transform) m.Move(v, vector, false);
+    else memcpy(v, vector, sizeof(v));
+    return PackVector(v[0], v[1], v[2]);
 }
 
 // One vertex, component by component in layout order.
-template <class F> inline void ConvertVertex(const F& f, uint8_t* d, const uint8_t* s, const GrMatrix* matrices) {
-    const GrMatrix* m = nullptr;
+template <class F>
+inline void ConvertVertex(const F& f, uint8_t* d, const uint8_t* s, const GrMatrix* matrices,
+                          typename F::Mover& m) {
     if (f.transform) {
         unsigned group = 0;
         if (f.source & GR_FVF_GROUP) group = s[(f.source & GR_FVF_POSITION) ? 12 : 0];
-        m = &matrices[group];
+        m.Load(matrices, group);
     }
     Vector(f, GR_FVF_POSITION, true, d, s, m, nullptr);
     Word(f, GR_FVF_GROUP, d, s);
@@ -138,7 +199,9 @@ template <class F> inline void ConvertVertex(const F& f, uint8_t* d, const uint8
         s += 12;
     } else if (f.dest & GR_FVF_TANGENT_FRAME) {
         if ((f.source & GR_FVF_DIRECTIONS) == GR_FVF_DIRECTIONS) {
-            const uint32_t words[3] = {PackRead(normal, m), PackRead(tangent, m), PackRead(bitangent, m)};
+            const bool moved = f.transform;
+            const uint32_t words[3] = {PackRead(normal, moved, m), PackRead(tangent, moved, m),
+                                       PackRead(bitangent, moved, m)};
             memcpy(d, words, sizeof(words));
         } else {
             ZeroWords(d, 12);
@@ -164,8 +227,9 @@ template <class F>
 void ConvertLoop(const F& f, uint8_t* dest, const uint8_t* destEnd, const uint8_t* source, unsigned count,
                  const GrMatrix* matrices) {
     const unsigned destSize = FvfSize(f.dest), sourceSize = FvfSize(f.source);
+    typename F::Mover mover;
     for (unsigned i = 0; i < count; ++i) {
-        ConvertVertex(f, dest, source, matrices);
+        ConvertVertex(f, dest, source, matrices, mover);
         dest += destSize;
         source += sourceSize;
     }
@@ -236,23 +300,13 @@ unsigned GrFvfGetStorageSize(uint32_t fvf) {
 void GrFvfCompose(unsigned hasNormal, unsigned texCoordCount, unsigned groupCount, uint32_t* fvf,
                   unsigned* vertexSize) {
     ASSERT(texCoordCount <= 8);
-    *fvf = GR_FVF_POSITION | GR_FVF_TEXCOORDS(texCoordCount) | (hasNormal ? GR_FVF_NORMAL : 0) |
-           (groupCount > 1 ? GR_FVF_GROUP : 0);
+    *fvf = GR_FVF_POSITION | GR_FVF_TEXCOORDS(texCoordCount) | (hasNormal ? (uint32_t)GR_FVF_NORMAL : 0u) |
+           (groupCount > 1 ? (uint32_t)GR_FVF_GROUP : 0u);
     *vertexSize = GrFvfGetVertexSize(*fvf);
 }
 
 uint32_t GrFvfPackVector(float x, float y, float z) {
-    // Why: 1.5 + 0.49999952 c lies in [1, 2), so bits 15-22 of its pattern are the top byte of the fraction;
-    // 0.49999952 rather than 0.5 keeps 1.0 from reaching 256.
-    const float c[3] = {x, y, z};
-    uint32_t packed = 0;
-    for (unsigned i = 0; i < 3; ++i) {
-        const float biased = 1.5f + 0.49999952f * c[i];
-        uint32_t bits;
-        memcpy(&bits, &biased, sizeof(bits));
-        packed = packed << 8 | (bits >> 15 & 0xff);
-    }
-    return packed;
+    return PackVector(x, y, z);
 }
 
 const GrFvfFastPath* GrFvfGetFastPaths() {

@@ -198,9 +198,10 @@ void TriangleTest(const Vec* p, const Probe& probe, float* dist) {
 }
 
 // Carries every vertex of the groups in use into the probe frame (matrices[group], or matrices[0] for all
-// when sameMatrix); the number of vertices carried.
+// when sameMatrix) and gives it its outcode against reach; the number of vertices carried, and the bitwise
+// and of their outcodes into *all.
 unsigned Transform(const CIGrGeosetData& data, const GrMatrix* matrices, bool sameMatrix, const MathVec3& start,
-                   const MathVec3& direction) {
+                   const MathVec3& direction, const Probe& probe, float reach, uint8_t* all) {
     GrMatrix frame;
     const MathVec3 aux = fabsf(direction.y) > fabsf(direction.x) ? MathVec3{1, 0, 0} : MathVec3{0, 1, 0};
     GrMatrixLookAlong(&frame, start, direction, aux);
@@ -208,6 +209,10 @@ unsigned Transform(const CIGrGeosetData& data, const GrMatrix* matrices, bool sa
     for (unsigned group = 0; group < data.m_groupCount; ++group) total += data.m_groupVertexCount[group];
     if (total > data.m_vertexCount) total = data.m_vertexCount;
     s_positions.SetCount(total);
+    s_outcodes.SetCount(total);
+    Vec* positions = s_positions.Ptr();
+    uint8_t* outcodes = s_outcodes.Ptr();
+    uint8_t together = 0x3f;
     const uint8_t* at = data.m_vertices.Ptr();
     unsigned vertex = 0;
     for (unsigned group = 0; group < data.m_groupCount && vertex < total; ++group) {
@@ -218,12 +223,15 @@ unsigned Transform(const CIGrGeosetData& data, const GrMatrix* matrices, bool sa
         for (; vertex < end; ++vertex, at += data.m_vertexSize) {
             float q[3];
             memcpy(q, at, sizeof(q));
-            Vec& out = s_positions[vertex];
+            Vec& out = positions[vertex];
             out.x = m.m[0][0] * q[0] + m.m[0][1] * q[1] + m.m[0][2] * q[2] + m.m[0][3];
             out.y = m.m[1][0] * q[0] + m.m[1][1] * q[1] + m.m[1][2] * q[2] + m.m[1][3];
             out.z = m.m[2][0] * q[0] + m.m[2][1] * q[1] + m.m[2][2] * q[2] + m.m[2][3];
+            outcodes[vertex] = Outcode(out, probe, reach);
+            together &= outcodes[vertex];
         }
     }
+    *all = together;
     return total;
 }
 
@@ -232,28 +240,26 @@ unsigned Transform(const CIGrGeosetData& data, const GrMatrix* matrices, bool sa
 unsigned Query(const CIGrGeoset* geoset, const GrMatrix* matrices, bool sameMatrix, const MathVec3& start,
                const MathVec3& direction, const Probe& probe, float* dist, TArray<MathVec3>* touched) {
     const CIGrGeosetData& data = *geoset->m_data;
-    const unsigned count = Transform(data, matrices, sameMatrix, start, direction);
-    const float reach = touched ? INF : *dist;
-    s_outcodes.SetCount(count);
-    uint8_t all = 0x3f;
-    for (unsigned i = 0; i < count; ++i) {
-        s_outcodes[i] = Outcode(s_positions[i], probe, reach);
-        all &= s_outcodes[i];
-    }
+    uint8_t all = 0;
+    const unsigned count =
+        Transform(data, matrices, sameMatrix, start, direction, probe, touched ? INF : *dist, &all);
     if (!count || all) return 0;
+    const Vec* positions = s_positions.Ptr();
+    const uint8_t* outcodes = s_outcodes.Ptr();
 
     const float before = *dist;
     const uint16_t* index = data.m_index.Ptr();
-    for (unsigned i = 0; i + 3 <= data.m_index.Count(); i += 3) {
+    const unsigned indexCount = data.m_index.Count();
+    for (unsigned i = 0; i + 3 <= indexCount; i += 3) {
         const unsigned i0 = index[i], i1 = index[i + 1], i2 = index[i + 2];
         // Why: indices are not checked against the vertices when a geoset is made; one beyond them is skipped.
-        if (i0 >= count || i1 >= count || i2 >= count) {
+        if (i0 >= count || i1 >= count || i2 >= count) [[unlikely]] {
             LogMsgOnce(LOG_ERROR, __FILE__, __LINE__, "GrGeosetIntersect: index beyond the %u vertices skipped\n",
                        count);
             continue;
         }
-        if (s_outcodes[i0] & s_outcodes[i1] & s_outcodes[i2]) continue;
-        const Vec p[3] = {s_positions[i0], s_positions[i1], s_positions[i2]};
+        if (outcodes[i0] & outcodes[i1] & outcodes[i2]) continue;
+        const Vec p[3] = {positions[i0], positions[i1], positions[i2]};
         if ((p[0].y - p[1].y) * (p[2].x - p[1].x) - (p[0].x - p[1].x) * (p[2].y - p[1].y) > 0) continue;
         if (!touched) {
             TriangleTest(p, probe, dist);
