@@ -61,8 +61,8 @@ void BM_ConvertFvfFast(benchmark::State& state) {
     const Vertices& source = Source(path.sourceFvf);
     std::vector<uint8_t> dest((size_t)GrFvfGetVertexSize(path.destFvf) * VERTICES);
     for (auto _ : state) {
-        ConvertFvf(dest.data(), 0, path.destFvf, source.bytes.data(), path.sourceFvf, VERTICES, source.matrices,
-                   path.transform);
+        ConvertFvf(dest.data(), 0, path.destFvf, source.bytes.data(), path.sourceFvf, VERTICES,
+                   source.matrices, path.transform);
         benchmark::DoNotOptimize(dest.data());
         benchmark::ClobberMemory();
     }
@@ -88,10 +88,16 @@ void PathArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ConvertFvfFast)->Apply(PathArgs);
 BENCHMARK(BM_ConvertFvfGeneral)->Apply(PathArgs);
 
+// One destination for both sides of the copy, so that they move the same bytes between the same addresses.
+std::vector<uint8_t>& CopyDest() {
+    static std::vector<uint8_t> s_dest(Source(0x705).bytes.size());
+    return s_dest;
+}
+
 // Same format: a byte copy of 0x705 vertices (bytes per second).
 void BM_ConvertFvfSameFormat(benchmark::State& state) {
     const Vertices& source = Source(0x705);
-    std::vector<uint8_t> dest(source.bytes.size());
+    std::vector<uint8_t>& dest = CopyDest();
     for (auto _ : state) {
         ConvertFvf(dest.data(), 0, 0x705, source.bytes.data(), 0x705, VERTICES, nullptr, 0);
         benchmark::DoNotOptimize(dest.data());
@@ -103,7 +109,7 @@ BENCHMARK(BM_ConvertFvfSameFormat);
 
 void BM_Memcpy(benchmark::State& state) {
     const Vertices& source = Source(0x705);
-    std::vector<uint8_t> dest(source.bytes.size());
+    std::vector<uint8_t>& dest = CopyDest();
     for (auto _ : state) {
         memcpy(dest.data(), source.bytes.data(), source.bytes.size());
         benchmark::DoNotOptimize(dest.data());
@@ -136,7 +142,8 @@ const Field& Terrain() {
         constexpr unsigned W = 101, H = 51;
         for (unsigned y = 0; y < H; ++y)
             for (unsigned x = 0; x < W; ++x)
-                f->points.push_back({(float)x, (float)y, 2 * sinf(x * 0.2f) * cosf(y * 0.3f) + 0.3f * d(rng)});
+                f->points.push_back(
+                    {(float)x, (float)y, 2 * sinf(x * 0.2f) * cosf(y * 0.3f) + 0.3f * d(rng)});
         for (unsigned y = 0; y + 1 < H; ++y) {
             for (unsigned x = 0; x + 1 < W; ++x) {
                 const uint16_t a = (uint16_t)(y * W + x), b = (uint16_t)(a + 1), c = (uint16_t)(a + W),
@@ -160,7 +167,8 @@ const MathVec3 DOWN = {0, 0, -1};
 float MollerTrumbore(const Field& f, const MathVec3& o, const MathVec3& dir) {
     float best = INFINITY;
     for (size_t i = 0; i + 3 <= f.indices.size(); i += 3) {
-        const P3 &a = f.points[f.indices[i]], &b = f.points[f.indices[i + 1]], &c = f.points[f.indices[i + 2]];
+        const P3 &a = f.points[f.indices[i]], &b = f.points[f.indices[i + 1]],
+                 &c = f.points[f.indices[i + 2]];
         const P3 e1 = {b.x - a.x, b.y - a.y, b.z - a.z}, e2 = {c.x - a.x, c.y - a.y, c.z - a.z};
         const P3 q = {dir.y * e2.z - dir.z * e2.y, dir.z * e2.x - dir.x * e2.z, dir.x * e2.y - dir.y * e2.x};
         const float det = e1.x * q.x + e1.y * q.y + e1.z * q.z;
@@ -211,10 +219,14 @@ void BM_MollerTrumboreRay(benchmark::State& state) {
 BENCHMARK(BM_MollerTrumboreRay);
 
 const BenchPair PAIRS[] = {
-    {"BM_ConvertFvfFast/0", "BM_ConvertFvfGeneral/0"},   {"BM_ConvertFvfFast/2", "BM_ConvertFvfGeneral/2"},
-    {"BM_ConvertFvfFast/5", "BM_ConvertFvfGeneral/5"},   {"BM_ConvertFvfFast/15", "BM_ConvertFvfGeneral/15"},
-    {"BM_ConvertFvfFast/34", "BM_ConvertFvfGeneral/34"}, {"BM_ConvertFvfSameFormat", "BM_Memcpy"},
-    {"BM_GeosetRay", "BM_MollerTrumboreRay"},            {"BM_GeosetCone", "BM_MollerTrumboreRay"},
+    {"BM_ConvertFvfFast/0", "BM_ConvertFvfGeneral/0"},
+    {"BM_ConvertFvfFast/2", "BM_ConvertFvfGeneral/2"},
+    {"BM_ConvertFvfFast/5", "BM_ConvertFvfGeneral/5"},
+    {"BM_ConvertFvfFast/15", "BM_ConvertFvfGeneral/15"},
+    {"BM_ConvertFvfFast/34", "BM_ConvertFvfGeneral/34"},
+    {"BM_ConvertFvfSameFormat", "BM_Memcpy"},
+    {"BM_GeosetRay", "BM_MollerTrumboreRay"},
+    {"BM_GeosetCone", "BM_MollerTrumboreRay"},
 };
 
 } // namespace

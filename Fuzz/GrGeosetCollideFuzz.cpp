@@ -16,8 +16,10 @@ constexpr unsigned MAX_TRIANGLES = 64;
 constexpr float START_DIST = 1000.0f;
 
 void CheckDistance(unsigned shortened, float dist) {
-    if (shortened) ASSERT(std::isfinite(dist));
-    else ASSERT(dist == START_DIST);
+    if (shortened)
+        ASSERT(std::isfinite(dist));
+    else
+        ASSERT(dist == START_DIST);
 }
 
 } // namespace

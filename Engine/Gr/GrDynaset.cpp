@@ -62,8 +62,8 @@ CIGrDynamic::CIGrDynamic(unsigned transformIndex) : CDdiObject(DDI_DYNASET) {
     m_transformCount = transformIndex + 1;
 }
 
-CIGrDynamic::CIGrDynamic(unsigned groupCount, const uint32_t* groupTransformCounts, unsigned transformIndexCount,
-                         const uint32_t* transformIndices)
+CIGrDynamic::CIGrDynamic(unsigned groupCount, const uint32_t* groupTransformCounts,
+                         unsigned transformIndexCount, const uint32_t* transformIndices)
     : CDdiObject(DDI_DYNASET) {
     if (!groupCount) groupCount = 1;
     m_groupCount = groupCount;

@@ -167,8 +167,10 @@ inline uint32_t PackVector(float x, float y, float z) {
 
 template <class M> inline uint32_t PackRead(const uint8_t* vector, bool transform, const M& m) {
     float v[3];
-    if (transform) m.Move(v, vector, false);
-    else memcpy(v, vector, sizeof(v));
+    if (transform)
+        m.Move(v, vector, false);
+    else
+        memcpy(v, vector, sizeof(v));
     return PackVector(v[0], v[1], v[2]);
 }
 
@@ -237,14 +239,16 @@ void ConvertLoop(const F& f, uint8_t* dest, const uint8_t* destEnd, const uint8_
 }
 
 template <uint32_t D, uint32_t S, unsigned T>
-void Fast(uint8_t* dest, const uint8_t* destEnd, const uint8_t* source, unsigned count, const GrMatrix* matrices) {
+void Fast(uint8_t* dest, const uint8_t* destEnd, const uint8_t* source, unsigned count,
+          const GrMatrix* matrices) {
     // Why: a transform only ever drops a group; registering one that keeps it would break that rule.
     static_assert(T || (D & GR_FVF_GROUP) || !(S & GR_FVF_GROUP),
                   "transform || (destFvf & GR_FVF_GROUP) || !(sourceFvf & GR_FVF_GROUP)");
     ConvertLoop(TFvfFixed<D, S, T>(), dest, destEnd, source, count, matrices);
 }
 
-#define FAST(d, s, t) {d, s, t, Fast<d, s, t>}
+#define FAST(d, s, t)                                                                                        \
+    { d, s, t, Fast<d, s, t> }
 constexpr GrFvfFastPath s_fastPaths[GR_FVF_FAST_PATHS] = {
     FAST(0x001, 0x005, 0), FAST(0x005, 0x001, 0), FAST(0x005, 0x007, 1), FAST(0x101, 0x105, 0),
     FAST(0x105, 0x101, 0), FAST(0x105, 0x105, 1), FAST(0x101, 0x103, 1), FAST(0x105, 0x107, 1),
@@ -338,8 +342,10 @@ void ConvertFvf(void* dest, unsigned destFirst, uint32_t destFvf, const void* so
         if (count) memcpy(write, source, count * stride);
         return;
     }
-    if (!transform) transform = (sourceFvf & GR_FVF_GROUP) && !(destFvf & GR_FVF_GROUP);
-    else if (destFvf & GR_FVF_GROUP) ASSERT_TEXT("!transform || !(destFvf & GR_FVF_GROUP)");
+    if (!transform)
+        transform = (sourceFvf & GR_FVF_GROUP) && !(destFvf & GR_FVF_GROUP);
+    else if (destFvf & GR_FVF_GROUP)
+        ASSERT_TEXT("!transform || !(destFvf & GR_FVF_GROUP)");
     if (transform && count) ASSERT(matrices);
     if (const GrFvfFastPath* fast = GrFvfFindFastPath(destFvf, sourceFvf, transform)) {
         fast->convert(write, write + count * stride, (const uint8_t*)source, count, matrices);
@@ -380,7 +386,8 @@ void GrFvfTransformTexCoords(void* vertices, unsigned first, uint32_t fvf, unsig
 
 // ---- Service slots 14 and 15 ----
 
-void DdiFvfTransformPositions(float* out, const void* vertices, uint32_t fvf, uint32_t count, const float* rows) {
+void DdiFvfTransformPositions(float* out, const void* vertices, uint32_t fvf, uint32_t count,
+                              const float* rows) {
     const size_t stride = GrFvfGetVertexSize(fvf);
     const uint8_t* at = (const uint8_t*)vertices;
     for (uint32_t i = 0; i < count; ++i, at += stride) {

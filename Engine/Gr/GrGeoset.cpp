@@ -38,7 +38,8 @@ HGrGeoset NewHandle(CIGrGeoset* geoset) {
 CIGrGeoset* Create(unsigned vertexCount, uint32_t vertexFvf, const void* vertices, unsigned indexCount,
                    const uint16_t* indices, unsigned groupCount, const uint32_t* groupTransformCounts,
                    unsigned transformIndexCount, const uint32_t* transformIndices, uint32_t flags) {
-    if (!((groupCount <= 1) || (vertexFvf & GR_FVF_GROUP))) ASSERT_TEXT("(groupCount <= 1) || (vertexFvf & GR_FVF_GROUP)");
+    if (!((groupCount <= 1) || (vertexFvf & GR_FVF_GROUP)))
+        ASSERT_TEXT("(groupCount <= 1) || (vertexFvf & GR_FVF_GROUP)");
     if (!(vertexFvf & GR_FVF_POSITION)) ASSERT_TEXT("vertexFvf & GR_FVF_POSITION");
     ASSERT(!vertexCount || vertices);
     ASSERT(!indexCount || indices);
@@ -158,18 +159,19 @@ CIGrGeoset* IGrGeosetFromHandle(HGrGeoset geoset) {
     return static_cast<CIGrGeoset*>(DdiObjectFromHandle(geoset, GR_GEOSET_KEY, DDI_GEOSET));
 }
 
-CIGrGeoset* IGrGeosetCreate(unsigned vertexCount, uint32_t vertexFvf, const void* vertices, unsigned indexCount,
-                            const uint16_t* indices, uint32_t flags) {
+CIGrGeoset* IGrGeosetCreate(unsigned vertexCount, uint32_t vertexFvf, const void* vertices,
+                            unsigned indexCount, const uint16_t* indices, uint32_t flags) {
     if (!PropIsInteractive()) ASSERT_TEXT("PropIsInteractive()");
-    CIGrGeoset* geoset = Create(vertexCount, vertexFvf, vertices, indexCount, indices, 1, nullptr, 0, nullptr, flags);
+    CIGrGeoset* geoset =
+        Create(vertexCount, vertexFvf, vertices, indexCount, indices, 1, nullptr, 0, nullptr, flags);
     geoset->IncRef();
     return geoset;
 }
 
-HGrGeoset GrGeosetCreate(unsigned vertexCount, unsigned vertexFormat, const void* vertices, unsigned indexCount,
-                         const uint16_t* indices, uint32_t flags) {
-    return GrGeosetCreateGrouped(vertexCount, vertexFormat, vertices, indexCount, indices, 1, nullptr, 0, nullptr,
-                                 flags);
+HGrGeoset GrGeosetCreate(unsigned vertexCount, unsigned vertexFormat, const void* vertices,
+                         unsigned indexCount, const uint16_t* indices, uint32_t flags) {
+    return GrGeosetCreateGrouped(vertexCount, vertexFormat, vertices, indexCount, indices, 1, nullptr, 0,
+                                 nullptr, flags);
 }
 
 HGrGeoset GrGeosetCreateGrouped(unsigned vertexCount, uint32_t vertexFvf, const void* vertices,
@@ -248,8 +250,8 @@ unsigned GrGeosetAppend(const CIGrGeoset* geoset, void* destVertices, uint32_t d
                *vertexBase, data.m_index[i]);
         return 0;
     }
-    ConvertFvf(destVertices, *vertexBase, destFvf, data.m_vertices.Ptr(), data.m_fvf, data.m_vertexCount, matrices,
-               matrices ? 1 : 0);
+    ConvertFvf(destVertices, *vertexBase, destFvf, data.m_vertices.Ptr(), data.m_fvf, data.m_vertexCount,
+               matrices, matrices ? 1 : 0);
     if (GR_FVF_TEXCOORD_COUNT(destFvf) && textureMatrix)
         GrFvfTransformTexCoords(destVertices, *vertexBase, destFvf, 0, data.m_vertexCount, textureMatrix);
     for (unsigned i = 0; i < data.m_index.Count(); ++i)
@@ -259,13 +261,13 @@ unsigned GrGeosetAppend(const CIGrGeoset* geoset, void* destVertices, uint32_t d
     return 1;
 }
 
-void GrGeosetZeroTexCoords(const CIGrGeoset* geoset, void* destVertices, uint32_t destFvf, unsigned vertexBase,
-                           unsigned texCoord) {
+void GrGeosetZeroTexCoords(const CIGrGeoset* geoset, void* destVertices, uint32_t destFvf,
+                           unsigned vertexBase, unsigned texCoord) {
     FillSet(geoset, destVertices, destFvf, vertexBase, texCoord, nullptr, false);
 }
 
-void GrGeosetFillTexCoords(const CIGrGeoset* geoset, void* destVertices, uint32_t destFvf, unsigned vertexBase,
-                           unsigned texCoord, const float* uv) {
+void GrGeosetFillTexCoords(const CIGrGeoset* geoset, void* destVertices, uint32_t destFvf,
+                           unsigned vertexBase, unsigned texCoord, const float* uv) {
     FillSet(geoset, destVertices, destFvf, vertexBase, texCoord, uv, true);
 }
 

@@ -55,12 +55,12 @@ void GrDynasetSetIndices(HGrDynaset dynaset, unsigned indexCount, const uint16_t
 
 // slope 0: a ray; otherwise a cone whose radius is slope times the distance along the probe. 1 when *dist
 // was shortened.
-unsigned GrGeosetIntersectCone(HGrGeoset geoset, const MathVec3* start, const MathVec3* direction, float slope,
-                               float* dist);
+unsigned GrGeosetIntersectCone(HGrGeoset geoset, const MathVec3* start, const MathVec3* direction,
+                               float slope, float* dist);
 // radius 0: a ray; otherwise a cylinder of that radius around the probe. 1 when *dist was shortened.
 unsigned GrGeosetIntersectCylinder(HGrGeoset geoset, const MathVec3* start, const MathVec3* direction,
                                    float radius, float* dist);
 // Appends to points the three stored vertex positions (model space, in index order) of every triangle the
 // ray (radius 0) or cylinder touches at any distance.
-void GrGeosetCollectTriangles(HGrGeoset geoset, const MathVec3* start, const MathVec3* direction, float radius,
-                              TArray<MathVec3>* points);
+void GrGeosetCollectTriangles(HGrGeoset geoset, const MathVec3* start, const MathVec3* direction,
+                              float radius, TArray<MathVec3>* points);

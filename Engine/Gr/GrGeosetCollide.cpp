@@ -49,8 +49,8 @@ uint8_t Outcode(const Vec& p, const Probe& probe, float dist) {
         behind = 0;
         break;
     }
-    return (p.x < lo ? 0x01 : 0) | (p.x > hi ? 0x02 : 0) | (p.y < lo ? 0x04 : 0) | (p.y > hi ? 0x08 : 0) | behind |
-           beyond;
+    return (p.x < lo ? 0x01 : 0) | (p.x > hi ? 0x02 : 0) | (p.y < lo ? 0x04 : 0) | (p.y > hi ? 0x08 : 0) |
+           behind | beyond;
 }
 
 // 1 when (x, y) lies inside the triangle's x-y projection (every edge's cross product <= 0).
@@ -134,8 +134,9 @@ float EdgeLowest(const Vec& a, const Vec& b, const Probe& probe) {
 void ToleranceCheck(float minDist, float dist) {
     // Why: the geometry comes from content files; a contact above the lowest vertex is logged, not fatal.
     if (!(minDist <= dist + TOLERANCE))
-        LogMsgOnce(LOG_ERROR, __FILE__, __LINE__, "GrGeosetIntersect: contact %f above the lowest vertex %f\n",
-                   (double)dist, (double)minDist);
+        LogMsgOnce(LOG_ERROR, __FILE__, __LINE__,
+                   "GrGeosetIntersect: contact %f above the lowest vertex %f\n", (double)dist,
+                   (double)minDist);
 }
 
 void ShapeTest(const Vec* p, const Probe& probe, float* dist) {
@@ -145,8 +146,10 @@ void ShapeTest(const Vec* p, const Probe& probe, float* dist) {
     bool allInside = true;
     for (unsigned k = 0; k < 3 && allInside; ++k) {
         const float d2 = p[k].x * p[k].x + p[k].y * p[k].y;
-        if (probe.shape == SHAPE_CYLINDER) allInside = d2 <= s * s;
-        else allInside = s * p[k].z >= 0 && d2 <= (s * p[k].z) * (s * p[k].z);
+        if (probe.shape == SHAPE_CYLINDER)
+            allInside = d2 <= s * s;
+        else
+            allInside = s * p[k].z >= 0 && d2 <= (s * p[k].z) * (s * p[k].z);
     }
     if (allInside) {
         *dist = m;
@@ -192,16 +195,19 @@ void TriangleTest(const Vec* p, const Probe& probe, float* dist) {
     // contact computed at infinity is no contact, so only a finite one may shorten the distance.
     if (!Finite(p[0]) || !Finite(p[1]) || !Finite(p[2])) return;
     float reached = *dist;
-    if (probe.shape == SHAPE_RAY) RayTest(p, &reached);
-    else ShapeTest(p, probe, &reached);
+    if (probe.shape == SHAPE_RAY)
+        RayTest(p, &reached);
+    else
+        ShapeTest(p, probe, &reached);
     if (std::isfinite(reached) && reached < *dist) *dist = reached;
 }
 
 // Carries every vertex of the groups in use into the probe frame (matrices[group], or matrices[0] for all
 // when sameMatrix) and gives it its outcode against reach; the number of vertices carried, and the bitwise
 // and of their outcodes into *all.
-unsigned Transform(const CIGrGeosetData& data, const GrMatrix* matrices, bool sameMatrix, const MathVec3& start,
-                   const MathVec3& direction, const Probe& probe, float reach, uint8_t* all) {
+unsigned Transform(const CIGrGeosetData& data, const GrMatrix* matrices, bool sameMatrix,
+                   const MathVec3& start, const MathVec3& direction, const Probe& probe, float reach,
+                   uint8_t* all) {
     GrMatrix frame;
     const MathVec3 aux = fabsf(direction.y) > fabsf(direction.x) ? MathVec3{1, 0, 0} : MathVec3{0, 1, 0};
     GrMatrixLookAlong(&frame, start, direction, aux);
@@ -218,8 +224,8 @@ unsigned Transform(const CIGrGeosetData& data, const GrMatrix* matrices, bool sa
     for (unsigned group = 0; group < data.m_groupCount && vertex < total; ++group) {
         GrMatrix m;
         GrMatrixMultiply(&m, frame, matrices[sameMatrix ? 0 : group]);
-        const unsigned end = vertex + data.m_groupVertexCount[group] < total ? vertex + data.m_groupVertexCount[group]
-                                                                             : total;
+        const unsigned end =
+            vertex + data.m_groupVertexCount[group] < total ? vertex + data.m_groupVertexCount[group] : total;
         for (; vertex < end; ++vertex, at += data.m_vertexSize) {
             float q[3];
             memcpy(q, at, sizeof(q));
@@ -252,10 +258,11 @@ unsigned Query(const CIGrGeoset* geoset, const GrMatrix* matrices, bool sameMatr
     const unsigned indexCount = data.m_index.Count();
     for (unsigned i = 0; i + 3 <= indexCount; i += 3) {
         const unsigned i0 = index[i], i1 = index[i + 1], i2 = index[i + 2];
-        // Why: indices are not checked against the vertices when a geoset is made; one beyond them is skipped.
+        // Why: indices are not checked against the vertices when a geoset is made; one beyond them is
+        // skipped.
         if (i0 >= count || i1 >= count || i2 >= count) [[unlikely]] {
-            LogMsgOnce(LOG_ERROR, __FILE__, __LINE__, "GrGeosetIntersect: index beyond the %u vertices skipped\n",
-                       count);
+            LogMsgOnce(LOG_ERROR, __FILE__, __LINE__,
+                       "GrGeosetIntersect: index beyond the %u vertices skipped\n", count);
             continue;
         }
         if (outcodes[i0] & outcodes[i1] & outcodes[i2]) continue;
@@ -286,25 +293,25 @@ Probe CylinderProbe(float radius) {
 
 } // namespace
 
-unsigned IGrGeosetIntersectCone(const CIGrGeoset* geoset, const GrMatrix* groupMatrices, const MathVec3* start,
-                                const MathVec3* direction, float slope, float* dist) {
+unsigned IGrGeosetIntersectCone(const CIGrGeoset* geoset, const GrMatrix* groupMatrices,
+                                const MathVec3* start, const MathVec3* direction, float slope, float* dist) {
     return Query(geoset, groupMatrices, false, *start, *direction, ConeProbe(slope), dist, nullptr);
 }
 
-unsigned GrGeosetIntersectCone(HGrGeoset geoset, const MathVec3* start, const MathVec3* direction, float slope,
-                               float* dist) {
-    return Query(IGrGeosetFromHandle(geoset), GrTransformGetMatrix(GR_TRANSFORM_WORLD), true, *start, *direction,
-                 ConeProbe(slope), dist, nullptr);
+unsigned GrGeosetIntersectCone(HGrGeoset geoset, const MathVec3* start, const MathVec3* direction,
+                               float slope, float* dist) {
+    return Query(IGrGeosetFromHandle(geoset), GrTransformGetMatrix(GR_TRANSFORM_WORLD), true, *start,
+                 *direction, ConeProbe(slope), dist, nullptr);
 }
 
 unsigned GrGeosetIntersectCylinder(HGrGeoset geoset, const MathVec3* start, const MathVec3* direction,
                                    float radius, float* dist) {
-    return Query(IGrGeosetFromHandle(geoset), GrTransformGetMatrix(GR_TRANSFORM_WORLD), true, *start, *direction,
-                 CylinderProbe(radius), dist, nullptr);
+    return Query(IGrGeosetFromHandle(geoset), GrTransformGetMatrix(GR_TRANSFORM_WORLD), true, *start,
+                 *direction, CylinderProbe(radius), dist, nullptr);
 }
 
-void GrGeosetCollectTriangles(HGrGeoset geoset, const MathVec3* start, const MathVec3* direction, float radius,
-                              TArray<MathVec3>* points) {
+void GrGeosetCollectTriangles(HGrGeoset geoset, const MathVec3* start, const MathVec3* direction,
+                              float radius, TArray<MathVec3>* points) {
     ASSERT(points);
     float dist = INF;
     Query(IGrGeosetFromHandle(geoset), GrTransformGetMatrix(GR_TRANSFORM_WORLD), true, *start, *direction,

@@ -32,8 +32,8 @@ public:
 // The geoset behind a handle (a wrong type asserts).
 CIGrGeoset* IGrGeosetFromHandle(HGrGeoset geoset);
 // As GrGeosetCreate, returning the object with one reference and no handle.
-CIGrGeoset* IGrGeosetCreate(unsigned vertexCount, uint32_t vertexFvf, const void* vertices, unsigned indexCount,
-                            const uint16_t* indices, uint32_t flags);
+CIGrGeoset* IGrGeosetCreate(unsigned vertexCount, uint32_t vertexFvf, const void* vertices,
+                            unsigned indexCount, const uint16_t* indices, uint32_t flags);
 // Geosets alive now. Any thread.
 unsigned IGrGeosetLiveCount();
 
@@ -57,14 +57,14 @@ unsigned GrGeosetAppend(const CIGrGeoset* geoset, void* destVertices, uint32_t d
 // For destFvf's set texCoord that the geoset lacks: writes (0, 0), or uv (null: the mean position x and y of
 // the vertices), into that set of the geoset's vertexCount vertices at destVertices from vertexBase on.
 // Nothing when the geoset has the set.
-void GrGeosetZeroTexCoords(const CIGrGeoset* geoset, void* destVertices, uint32_t destFvf, unsigned vertexBase,
-                           unsigned texCoord);
-void GrGeosetFillTexCoords(const CIGrGeoset* geoset, void* destVertices, uint32_t destFvf, unsigned vertexBase,
-                           unsigned texCoord, const float* uv);
+void GrGeosetZeroTexCoords(const CIGrGeoset* geoset, void* destVertices, uint32_t destFvf,
+                           unsigned vertexBase, unsigned texCoord);
+void GrGeosetFillTexCoords(const CIGrGeoset* geoset, void* destVertices, uint32_t destFvf,
+                           unsigned vertexBase, unsigned texCoord, const float* uv);
 
 // As GrGeosetIntersectCone with one matrix per group instead of the world matrix (models' ray tests).
-unsigned IGrGeosetIntersectCone(const CIGrGeoset* geoset, const GrMatrix* groupMatrices, const MathVec3* start,
-                                const MathVec3* direction, float slope, float* dist);
+unsigned IGrGeosetIntersectCone(const CIGrGeoset* geoset, const GrMatrix* groupMatrices,
+                                const MathVec3* start, const MathVec3* direction, float slope, float* dist);
 // Test seam: triangles the queries ran a shape test on since start.
 unsigned IGrGeosetTrianglesTested();
 

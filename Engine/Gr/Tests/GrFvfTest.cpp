@@ -84,10 +84,10 @@ TEST(GrFvf, VertexSizes) {
     };
     static const Case s_cases[] = {
         {0x001, 12, 12},
-        {0x07f, 68, 68},                // every component below the texture sets
-        {0xff00, 64, 64},               // eight sets
-        {0xffff0080, 0, 0},             // bits without data
-        {0x501, 28, 36},                // sets 0 and 2: the storage size counts the gap
+        {0x07f, 68, 68},    // every component below the texture sets
+        {0xff00, 64, 64},   // eight sets
+        {0xffff0080, 0, 0}, // bits without data
+        {0x501, 28, 36},    // sets 0 and 2: the storage size counts the gap
         {GR_FVF_TEXCOORDS(3) | 1, 36, 36},
     };
     for (const Case& c : s_cases) {
@@ -213,9 +213,9 @@ TEST(GrFvf, TextureCoordinateTransformByFlags) {
     };
     // Vertex (u, v) = (1, 2) in set 1 of a 0x301 vertex.
     static const Case s_cases[] = {
-        {0, 2, 3, 0, 4, 5, 0, 1, 2},                       // no flags, no translation: untouched
-        {0, 2, 3, 0.5f, 4, 5, -1, 1.5f, 1},                // translation only
-        {GR_MATRIX_SCALE, 2, 3, 0.5f, 4, 5, -1, 2.5f, 9},  // scale: m0 u and m5 v
+        {0, 2, 3, 0, 4, 5, 0, 1, 2},                          // no flags, no translation: untouched
+        {0, 2, 3, 0.5f, 4, 5, -1, 1.5f, 1},                   // translation only
+        {GR_MATRIX_SCALE, 2, 3, 0.5f, 4, 5, -1, 2.5f, 9},     // scale: m0 u and m5 v
         {GR_MATRIX_ROTATION, 2, 3, 0.5f, 4, 5, -1, 8.5f, 13}, // the full 2 x 2
     };
     for (const Case& c : s_cases) {
@@ -251,7 +251,8 @@ TEST(GrFvfDeathTest, CallerMistakesAssert) {
     float dest[4];
     GrMatrix m;
     GrMatrixIdentity(&m);
-    EXPECT_DEATH(ConvertFvf(dest, 0, 0x003, source, 0x003, 1, &m, 1), "!transform \\|\\| !\\(destFvf & GR_FVF_GROUP\\)");
+    EXPECT_DEATH(ConvertFvf(dest, 0, 0x003, source, 0x003, 1, &m, 1),
+                 "!transform \\|\\| !\\(destFvf & GR_FVF_GROUP\\)");
     EXPECT_DEATH(GrFvfTransformTexCoords(dest, 0, 0x001, 0, 1, &m), "texCoord < GR_FVF_TEXCOORD_COUNT");
 }
 

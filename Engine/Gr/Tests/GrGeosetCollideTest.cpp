@@ -65,8 +65,9 @@ TEST_F(GrGeosetCollide, ContactsOfEachShape) {
         SCOPED_TRACE(c.name);
         HGrGeoset g = Make(*c.points, {0, 1, 2});
         float dist = c.dist;
-        unsigned shortened = c.shape == CONE ? GrGeosetIntersectCone(g, &ORIGIN, &ALONG_Z, c.param, &dist)
-                                             : GrGeosetIntersectCylinder(g, &ORIGIN, &ALONG_Z, c.param, &dist);
+        unsigned shortened = c.shape == CONE
+                                 ? GrGeosetIntersectCone(g, &ORIGIN, &ALONG_Z, c.param, &dist)
+                                 : GrGeosetIntersectCylinder(g, &ORIGIN, &ALONG_Z, c.param, &dist);
         EXPECT_NEAR(dist, c.expected, 1e-4f);
         EXPECT_EQ(shortened, c.expected != c.dist ? 1u : 0u);
         // The back face of the same triangle is never touched.
@@ -119,8 +120,8 @@ TEST_F(GrGeosetCollide, DegenerateAndFarParallelEdgesDoNotTouch) {
 
 TEST_F(GrGeosetCollide, CollectAppendsStoredPointsOfTouchedTriangles) {
     // Two triangles, the second far off the axis; the world moves them, the points come back as stored.
-    HGrGeoset g = Make({{-1, -1, 5}, {0, 2, 5}, {2, -1, 5}, {20, 20, 5}, {21, 22, 5}, {22, 20, 5}},
-                       {0, 1, 2, 3, 4, 5});
+    HGrGeoset g =
+        Make({{-1, -1, 5}, {0, 2, 5}, {2, -1, 5}, {20, 20, 5}, {21, 22, 5}, {22, 20, 5}}, {0, 1, 2, 3, 4, 5});
     const MathVec3 up = {0, 0, 1};
     GrTransformTranslate(GR_TRANSFORM_WORLD, &up);
     TArray<MathVec3> points;
@@ -139,8 +140,8 @@ TEST_F(GrGeosetCollide, CollectAppendsStoredPointsOfTouchedTriangles) {
 
 // Möller-Trumbore, front faces only (clockwise seen along the ray); the distance to the nearest, or
 // +infinity. near is set when a hit or a miss lies within a hair of an edge (the two tests may differ there).
-float BruteForce(const std::vector<P3>& p, const std::vector<uint16_t>& idx, const MathVec3& o, const MathVec3& d,
-                 bool* near) {
+float BruteForce(const std::vector<P3>& p, const std::vector<uint16_t>& idx, const MathVec3& o,
+                 const MathVec3& d, bool* near) {
     float best = INFINITY;
     for (size_t i = 0; i + 3 <= idx.size(); i += 3) {
         const P3 &a = p[idx[i]], &b = p[idx[i + 1]], &c = p[idx[i + 2]];
@@ -209,15 +210,16 @@ TEST_F(GrGeosetCollide, GroupMatricesPlaceEachGroup) {
     const PosGroup vertices[6] = {{{-1, -1, 5}, 0}, {{0, 2, 5}, 0}, {{2, -1, 5}, 0},
                                   {{-1, -1, 5}, 1}, {{0, 2, 5}, 1}, {{2, -1, 5}, 1}};
     const uint16_t indices[6] = {0, 1, 2, 3, 4, 5};
-    HGrGeoset grouped = GrGeosetCreateGrouped(6, GR_FVF_POSITION | GR_FVF_GROUP, vertices, 6, indices, 2, nullptr,
-                                              0, nullptr, 0);
+    HGrGeoset grouped = GrGeosetCreateGrouped(6, GR_FVF_POSITION | GR_FVF_GROUP, vertices, 6, indices, 2,
+                                              nullptr, 0, nullptr, 0);
     m_geosets.push_back(grouped);
     GrMatrix matrices[2];
     GrMatrixIdentity(&matrices[0]);
     GrMatrixIdentity(&matrices[1]);
     matrices[1].m[2][3] = -2;
     float dist = 100;
-    EXPECT_EQ(IGrGeosetIntersectCone(IGrGeosetFromHandle(grouped), matrices, &ORIGIN, &ALONG_Z, 0, &dist), 1u);
+    EXPECT_EQ(IGrGeosetIntersectCone(IGrGeosetFromHandle(grouped), matrices, &ORIGIN, &ALONG_Z, 0, &dist),
+              1u);
     EXPECT_EQ(dist, 3);
 }
 

@@ -32,7 +32,8 @@ TEST_F(GrGeosetServices, GroupsAndTransformLists) {
     const std::vector<PosGroup> vertices = Grouped({0, 0, 1, 1, 1});
     const uint16_t indices[3] = {0, 2, 4};
     const uint32_t transforms[2] = {3, 7};
-    HGrGeoset geoset = GrGeosetCreateGrouped(5, 0x003, vertices.data(), 3, indices, 2, nullptr, 2, transforms, 0);
+    HGrGeoset geoset =
+        GrGeosetCreateGrouped(5, 0x003, vertices.data(), 3, indices, 2, nullptr, 2, transforms, 0);
     const CIGrGeoset* object = IGrGeosetFromHandle(geoset);
     ASSERT_EQ(object->m_data->m_groupVertexCount.Count(), 2u);
     EXPECT_EQ(object->m_data->m_groupVertexCount[0], 2u);
@@ -93,7 +94,8 @@ TEST_F(GrGeosetServices, NewIndicesKeepTheGroupsInUse) {
     GrDeviceFlush(m_device);
     unsigned releases = 0;
     for (const RecordedCmd& cmd : RecordedCmds())
-        if (cmd.Type() == DDI_CMD_RELEASE && cmd.words[2] == DDI_GEOSET && cmd.words[3] == object->m_id) ++releases;
+        if (cmd.Type() == DDI_CMD_RELEASE && cmd.words[2] == DDI_GEOSET && cmd.words[3] == object->m_id)
+            ++releases;
     EXPECT_EQ(releases, 4u);
 
     // A copy with other indices leaves the source alone; adopted indices become the copy's.
@@ -119,11 +121,11 @@ TEST_F(GrGeosetServices, AppendOffsetsIndicesAndRefusesWhatDoesNotFit) {
     GrMatrix texture;
     GrMatrixIdentity(&texture);
     texture.m[0][3] = 0.5f; // moves set 0's u
-    EXPECT_EQ(GrGeosetAppend(geoset, vertices.data(), 0x105, combined.data(), &vertexBase, &indexBase, nullptr,
-                             &texture),
+    EXPECT_EQ(GrGeosetAppend(geoset, vertices.data(), 0x105, combined.data(), &vertexBase, &indexBase,
+                             nullptr, &texture),
               1u);
-    EXPECT_EQ(GrGeosetAppend(geoset, vertices.data(), 0x105, combined.data(), &vertexBase, &indexBase, nullptr,
-                             nullptr),
+    EXPECT_EQ(GrGeosetAppend(geoset, vertices.data(), 0x105, combined.data(), &vertexBase, &indexBase,
+                             nullptr, nullptr),
               1u);
     EXPECT_EQ(vertexBase, 8u);
     EXPECT_EQ(indexBase, 12u);
@@ -138,16 +140,17 @@ TEST_F(GrGeosetServices, AppendOffsetsIndicesAndRefusesWhatDoesNotFit) {
     vertexBase = 65533;
     indexBase = 0;
     std::vector<uint16_t> untouched(combined);
-    EXPECT_EQ(GrGeosetAppend(geoset, vertices.data(), 0x105, combined.data(), &vertexBase, &indexBase, nullptr,
-                             nullptr),
+    EXPECT_EQ(GrGeosetAppend(geoset, vertices.data(), 0x105, combined.data(), &vertexBase, &indexBase,
+                             nullptr, nullptr),
               0u);
     EXPECT_EQ(vertexBase, 65533u);
     EXPECT_EQ(indexBase, 0u);
     EXPECT_EQ(combined, untouched);
     vertexBase = 65532; // the highest base that fits
     std::vector<float> big(65536 * 8);
-    EXPECT_EQ(GrGeosetAppend(geoset, big.data(), 0x105, combined.data(), &vertexBase, &indexBase, nullptr, nullptr),
-              1u);
+    EXPECT_EQ(
+        GrGeosetAppend(geoset, big.data(), 0x105, combined.data(), &vertexBase, &indexBase, nullptr, nullptr),
+        1u);
     EXPECT_EQ(combined[2], 65534);
 
     // Fills of a set the geoset lacks: zeros, a pair, or the mean position.
