@@ -37,6 +37,18 @@ constexpr unsigned FvfSize(uint32_t fvf) {
            s_setsSize.size[fvf >> 12 & 0xf];
 }
 
+inline uint32_t PackByte(float c) {
+    // Why: 1.5 + 0.49999952 c lies in [1, 2), so bits 15-22 of its pattern are the top byte of the fraction;
+    // 0.49999952 rather than 0.5 keeps 1.0 from reaching 256.
+    const float biased = 1.5f + 0.49999952f * c;
+    uint32_t bits;
+    memcpy(&bits, &biased, sizeof(bits));
+    return bits >> 15 & 0xff;
+}
+inline uint32_t PackVector(float x, float y, float z) {
+    return PackByte(x) << 16 | PackByte(y) << 8 | PackByte(z);
+}
+
 // Moves points and directions by a vertex's matrix. The general road takes the matrix row by row; the
 // specialised loops keep its columns in vector registers while the group stays the same (vertices of a group
 // lie together). Both add the terms in the same order, ((m0 x + m1 y) + m2 z) + m3, so their results agree
@@ -59,6 +71,15 @@ public:
         float out[3];
         Move(out, source, point);
         memcpy(dest, out, sizeof(out));
+    }
+    // The packed word of a direction, moved first when transform is set.
+    uint32_t Pack(const uint8_t* vector, bool transform) const {
+        float v[3];
+        if (transform)
+            Move(v, vector, false);
+        else
+            memcpy(v, vector, sizeof(v));
+        return PackVector(v[0], v[1], v[2]);
     }
 
 private:
@@ -90,6 +111,23 @@ public:
         // Why: exactly 12 bytes; a 16-byte store could pass the end of the destination.
         _mm_storel_pi((__m64*)dest, r);
         _mm_store_ss((float*)(dest + 8), _mm_movehl_ps(r, r));
+    }
+    // As PackByte on the three lanes at once: z, y, x in lanes 0 to 2 give the word's bytes in order.
+    uint32_t Pack(const uint8_t* vector, bool transform) const {
+        __m128 v;
+        if (transform) {
+            const __m128 r = Apply(vector, false);
+            v = _mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 0, 1, 2));
+        } else {
+            float f[3];
+            memcpy(f, vector, sizeof(f));
+            v = _mm_setr_ps(f[2], f[1], f[0], 0);
+        }
+        const __m128 biased = _mm_add_ps(_mm_set1_ps(1.5f), _mm_mul_ps(_mm_set1_ps(0.49999952f), v));
+        __m128i bytes = _mm_and_si128(_mm_srli_epi32(_mm_castps_si128(biased), 15), _mm_set1_epi32(0xff));
+        bytes = _mm_packs_epi32(bytes, bytes);
+        bytes = _mm_packus_epi16(bytes, bytes);
+        return (uint32_t)_mm_cvtsi128_si32(bytes) & 0xffffff;
     }
 
 private:
@@ -153,27 +191,6 @@ template <class F> inline void Word(const F& f, uint32_t bit, uint8_t*& d, const
     }
 }
 
-inline uint32_t PackByte(float c) {
-    // Why: 1.5 + 0.49999952 c lies in [1, 2), so bits 15-22 of its pattern are the top byte of the fraction;
-    // 0.49999952 rather than 0.5 keeps 1.0 from reaching 256.
-    const float biased = 1.5f + 0.49999952f * c;
-    uint32_t bits;
-    memcpy(&bits, &biased, sizeof(bits));
-    return bits >> 15 & 0xff;
-}
-inline uint32_t PackVector(float x, float y, float z) {
-    return PackByte(x) << 16 | PackByte(y) << 8 | PackByte(z);
-}
-
-template <class M> inline uint32_t PackRead(const uint8_t* vector, bool transform, const M& m) {
-    float v[3];
-    if (transform)
-        m.Move(v, vector, false);
-    else
-        memcpy(v, vector, sizeof(v));
-    return PackVector(v[0], v[1], v[2]);
-}
-
 // One vertex, component by component in layout order.
 template <class F>
 inline void ConvertVertex(const F& f, uint8_t* d, const uint8_t* s, const GrMatrix* matrices,
@@ -202,8 +219,8 @@ inline void ConvertVertex(const F& f, uint8_t* d, const uint8_t* s, const GrMatr
     } else if (f.dest & GR_FVF_TANGENT_FRAME) {
         if ((f.source & GR_FVF_DIRECTIONS) == GR_FVF_DIRECTIONS) {
             const bool moved = f.transform;
-            const uint32_t words[3] = {PackRead(normal, moved, m), PackRead(tangent, moved, m),
-                                       PackRead(bitangent, moved, m)};
+            const uint32_t words[3] = {m.Pack(normal, moved), m.Pack(tangent, moved),
+                                       m.Pack(bitangent, moved)};
             memcpy(d, words, sizeof(words));
         } else {
             ZeroWords(d, 12);
