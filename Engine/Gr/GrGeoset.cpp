@@ -19,6 +19,8 @@ std::atomic<unsigned> s_live{0};
 
 // Copies count elements into array, or takes the caller's block (copied, then freed: the block is ours).
 template <typename T> void TakeOrCopy(TArray<T>* array, const void* data, unsigned count, bool adopt) {
+    // Why: an adopted block must hold what the count says, or the copy would read past its end.
+    if (adopt && data && MemSize(data) < (uint64_t)count * sizeof(T)) ASSERT_TEXT("m_alloc >= m_count");
     array->SetCount(count);
     if (count) memcpy(array->Ptr(), data, (size_t)count * sizeof(T));
     if (adopt) MemFree(const_cast<void*>(data));

@@ -233,6 +233,12 @@ TEST_F(GrGeosetDeathTest, CallerMistakesAssert) {
     EXPECT_DEATH(GrGeosetCreateGrouped(3, 0x001, positions, 0, nullptr, 1, &zero, 0, nullptr, 0),
                  "geo->groupTransformCount\\[group\\]");
 
+    // An adopted block smaller than its count.
+    uint16_t* small = (uint16_t*)MEM_ALLOC(4);
+    EXPECT_DEATH(GrGeosetCreate(3, 0x001, positions, 300, small, GR_GEOSET_ADOPT_INDICES),
+                 "m_alloc >= m_count");
+    MemFree(small);
+
     // The dynaset's locks: each twice asserts, each unlock without its lock asserts.
     HGrDynaset dynaset = GrDynasetCreate(0x001, 0);
     EXPECT_DEATH(
