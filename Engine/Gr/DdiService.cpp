@@ -1,6 +1,6 @@
 // DdiService.cpp: the service table handed to the back ends. The routines of objects the core does not
-// make yet (material texture sets, dynasets, geosets, models, shaders, programs, vertex formats, named
-// constants) only check the id they are given: no such object can be alive, so they assert.
+// make yet (material texture sets, models, shaders, programs, named constants) only check the id they are
+// given: no such object can be alive, so they assert.
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/DdiId.h"
 #include "Engine/Gr/DdiObject.h"
@@ -20,37 +20,6 @@ void NoOp() {}
 void MaterialGetTextures(uint32_t id, uint32_t*, const uint32_t**) {
     DdiIdDeref(DDI_MATERIAL_TEXTURES, id);
     Missing("DdiMaterialGetTextures");
-}
-uint32_t DynasetGetFvf(uint32_t id) {
-    DdiIdDeref(DDI_DYNASET, id);
-    Missing("DdiDynasetGetFvf");
-}
-uint32_t DynasetGetIndexCount(uint32_t id) {
-    DdiIdDeref(DDI_DYNASET, id);
-    Missing("DdiDynasetGetIndexCount");
-}
-uint32_t DynasetGetVertexCount(uint32_t id) {
-    DdiIdDeref(DDI_DYNASET, id);
-    Missing("DdiDynasetGetVertexCount");
-}
-void DynasetOutput(uint32_t, void*, uint32_t, uint32_t, uint16_t*, uint32_t id, uint32_t, const float*,
-                   uint32_t*, uint32_t) {
-    DdiIdDeref(DDI_DYNASET, id);
-    Missing("DdiDynasetOutput");
-}
-void FvfTransformPositions(float*, const void*, uint32_t, uint32_t, const float*) {
-    Missing("DdiFvfTransformPositions");
-}
-void FvfConvert(void*, uint32_t, const void*, uint32_t, uint32_t, const float*) {
-    Missing("DdiFvfConvert");
-}
-void GeosetGetIndices(uint32_t id, uint32_t*, const uint16_t**, uint32_t*) {
-    DdiIdDeref(DDI_GEOSET, id);
-    Missing("DdiGeosetGetIndices");
-}
-void GeosetGetVertices(uint32_t id, uint32_t*, const void**, uint32_t*) {
-    DdiIdDeref(DDI_GEOSET, id);
-    Missing("DdiGeosetGetVertices");
 }
 uint32_t ModelGetTag(uint32_t id) {
     DdiIdDeref(DDI_MODEL, id);
@@ -137,26 +106,48 @@ void ModelGetTransformsEx(uint32_t id, uint32_t, const uint32_t*, uint32_t, floa
 } // namespace
 
 const DdiServiceTable DdiServiceTableCore = {
-    MaterialGetTextures,    NoOp,
-    DdiDeviceGetConstants,  DdiDeviceGetMetric,
-    DdiDeviceGetMode,       DdiDeviceGetFlags,
-    DdiDeviceGetTitle,      DdiDeviceSetModeMetric,
-    DdiDeviceSetMode,       DdiDeviceNotifyReset,
-    DynasetGetFvf,          DynasetGetIndexCount,
-    DynasetGetVertexCount,  DynasetOutput,
-    FvfTransformPositions,  FvfConvert,
-    GeosetGetIndices,       GeosetGetVertices,
-    DdiIdMarkCreated,       ModelGetTag,
-    GrPerfAddCounter,       DdiPerfGraphGetData,
-    DdiPerfGraphSetToggles, ShaderGetPass,
-    MatConstGetId,          MatConstGetName,
-    ShaderGetBinary,        PixelProgramGetInfo,
-    VertexProgramGetInfo,   ShaderIsBinary,
-    TextureReleaseBits,     TextureBlt,
-    TextureBltRect,         TextureCubeBlt,
-    TextureGetDesc,         TextureGetFormat,
-    TextureGetType,         TextureIsValid,
-    DdiCameraGetView,       CameraGetModelTransforms,
-    ModelGetMatrix,         ModelGetBlendMatrices,
-    ModelGetTransforms,     ModelGetTransformsEx,
+    MaterialGetTextures,
+    NoOp,
+    DdiDeviceGetConstants,
+    DdiDeviceGetMetric,
+    DdiDeviceGetMode,
+    DdiDeviceGetFlags,
+    DdiDeviceGetTitle,
+    DdiDeviceSetModeMetric,
+    DdiDeviceSetMode,
+    DdiDeviceNotifyReset,
+    DdiDynasetGetFvf,
+    DdiDynasetGetIndexCount,
+    DdiDynasetGetVertexCount,
+    DdiDynasetOutput,
+    DdiFvfTransformPositions,
+    DdiFvfConvert,
+    DdiGeosetGetIndices,
+    DdiGeosetGetVertices,
+    DdiIdMarkCreated,
+    ModelGetTag,
+    GrPerfAddCounter,
+    DdiPerfGraphGetData,
+    DdiPerfGraphSetToggles,
+    ShaderGetPass,
+    MatConstGetId,
+    MatConstGetName,
+    ShaderGetBinary,
+    PixelProgramGetInfo,
+    VertexProgramGetInfo,
+    ShaderIsBinary,
+    TextureReleaseBits,
+    TextureBlt,
+    TextureBltRect,
+    TextureCubeBlt,
+    TextureGetDesc,
+    TextureGetFormat,
+    TextureGetType,
+    TextureIsValid,
+    DdiCameraGetView,
+    CameraGetModelTransforms,
+    ModelGetMatrix,
+    ModelGetBlendMatrices,
+    ModelGetTransforms,
+    ModelGetTransformsEx,
 };

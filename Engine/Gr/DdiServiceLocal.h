@@ -18,3 +18,16 @@ void DdiPerfGraphGetData(uint32_t graphId, const wchar** title, uint32_t* series
                          const GrPerfRange** range, uint32_t* toggleCount, const wchar* const** toggleNames,
                          uint32_t* toggles);
 void DdiPerfGraphSetToggles(uint32_t graphId, uint32_t toggles);
+void DdiFvfTransformPositions(float* out, const void* vertices, uint32_t fvf, uint32_t count,
+                              const float* rows);
+void DdiFvfConvert(void* dest, uint32_t destFvf, const void* source, uint32_t sourceFvf, uint32_t count,
+                   const float* matrices);
+void DdiGeosetGetIndices(uint32_t geosetId, uint32_t* indexCount, const uint16_t** indices,
+                         uint32_t* vertexCount);
+void DdiGeosetGetVertices(uint32_t geosetId, uint32_t* count, const void** vertices, uint32_t* fvf);
+uint32_t DdiDynasetGetFvf(uint32_t dynasetId);
+uint32_t DdiDynasetGetIndexCount(uint32_t dynasetId);
+uint32_t DdiDynasetGetVertexCount(uint32_t dynasetId);
+void DdiDynasetOutput(uint32_t vertexCount, void* vertices, uint32_t vertexFormat, uint32_t indexCount,
+                      uint16_t* indices, uint32_t dynasetId, uint32_t cameraId, const float* matrices,
+                      uint32_t* transformed, uint32_t extra);

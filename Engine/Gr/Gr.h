@@ -222,8 +222,8 @@ void GrTextureCopy(HGrTexture dest, const GrPixel* position, HGrTexture source, 
 HGrMaterial GrMaterialCreate(unsigned layerCount, const HGrTexture* textures, const uint32_t* operations,
                              const uint32_t* layerFlags, unsigned reserved1, unsigned reserved2,
                              uint32_t materialFlags, int32_t sortOrder);
-// A geoset of vertexCount vertices of vertexFormat and indexCount 16-bit indices (each below vertexCount,
-// asserted), copied from the caller.
+// A geoset of vertexCount vertices of vertexFormat (GrFvf.h) and indexCount 16-bit indices in one blend
+// group, copied from the caller (or adopted, GrGeoset.h). An interactive context.
 HGrGeoset GrGeosetCreate(unsigned vertexCount, unsigned vertexFormat, const void* vertices,
                          unsigned indexCount, const uint16_t* indices, uint32_t flags);
 // A model of count submodels, submodel i drawing geosets[i] with materials[i]; it holds a reference on

@@ -70,7 +70,6 @@ enum : uint32_t {
     GR_NULL_CALL_TEXTURE_CLONE = 37,       // target: the new texture's number; values: source number
     GR_NULL_CALL_TEXTURE_COPY = 38,        // target: destination number; values: source number
     GR_NULL_CALL_MATERIAL_CREATE = 39,     // target: material flags; values: layer count, sort order
-    GR_NULL_CALL_GEOSET_CREATE = 40,       // values: vertex count, vertex format, index count
     GR_NULL_CALL_MODEL_CREATE = 41,        // values: submodel count
     GR_NULL_CALL_MODEL_SET_TRANSFORM = 42, // values: transform index
     GR_NULL_CALL_MODEL_SET_MATERIAL = 43,  // values: submodel

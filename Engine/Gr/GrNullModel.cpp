@@ -1,8 +1,9 @@
-// GrNullModel.cpp: the headless core's textures, materials, geosets and models, and its one adapter: each
-// object keeps what it was made with so that tests can see it, and draws nothing.
+// GrNullModel.cpp: the headless core's textures, materials and models, and its one adapter: each object
+// keeps what it was made with so that tests can see it, and draws nothing. Models hold real geosets.
 #include "Engine/Gr/GrNullLocal.h"
 
 #include "Engine/Gr/GrDeviceLocal.h"
+#include "Engine/Gr/GrGeosetLocal.h"
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Str.h"
@@ -15,7 +16,6 @@ namespace {
 
 constexpr uint32_t GR_TEXTURE_KEY = HANDLE_KEY('g', 'r', 't', 'x');
 constexpr uint32_t GR_MATERIAL_KEY = HANDLE_KEY('g', 'r', 'm', 't');
-constexpr uint32_t GR_GEOSET_KEY = HANDLE_KEY('g', 'r', 'g', 's');
 constexpr uint32_t GR_MODEL_KEY = HANDLE_KEY('g', 'r', 'm', 'd');
 constexpr unsigned FILE_NAME_CHARS = 260;
 
@@ -84,14 +84,6 @@ public:
     int32_t m_sortOrder = 0;
 };
 
-class CGrNullGeoset : public CGrNullObject {
-public:
-    CGrNullGeoset() : CGrNullObject(GR_NULL_GEOSETS) {}
-    unsigned m_vertexCount = 0;
-    TArray<float> m_vertices; // five floats per vertex
-    TArray<uint16_t> m_indices;
-};
-
 class CGrNullModel : public CGrNullObject {
 public:
     CGrNullModel() : CGrNullObject(GR_NULL_MODELS) {}
@@ -100,7 +92,7 @@ public:
         for (unsigned i = 0; i < m_materials.Count(); ++i)
             if (m_materials[i]) m_materials[i]->DecRef();
     }
-    TArray<CGrNullGeoset*> m_geosets;
+    TArray<CIGrGeoset*> m_geosets;
     TArray<CGrNullMaterial*> m_materials;
     unsigned m_transforms = 0;
     GrMatrix m_world = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}, 0};
@@ -230,30 +222,13 @@ HGrMaterial GrMaterialCreate(unsigned layerCount, const HGrTexture* textures, co
     return HandleCast<HGrMaterial>(HandleCreate(material, "HGrMaterial", GR_MATERIAL_KEY, nullptr, nullptr));
 }
 
-HGrGeoset GrGeosetCreate(unsigned vertexCount, unsigned vertexFormat, const void* vertices,
-                         unsigned indexCount, const uint16_t* indices, uint32_t) {
-    ASSERT(vertexFormat == GR_VERTEX_XYZ_UV);
-    ASSERT(!vertexCount || vertices);
-    ASSERT(!indexCount || indices);
-    for (unsigned i = 0; i < indexCount; ++i) ASSERT(indices[i] < vertexCount);
-    GrNullCoreRecord(GR_NULL_CALL_GEOSET_CREATE, 0, (float)vertexCount, (float)vertexFormat,
-                     (float)indexCount);
-    CGrNullGeoset* geoset = new CGrNullGeoset;
-    geoset->m_vertexCount = vertexCount;
-    geoset->m_vertices.SetCount(vertexCount * 5);
-    if (vertexCount) memcpy(geoset->m_vertices.Ptr(), vertices, vertexCount * 5 * sizeof(float));
-    geoset->m_indices.SetCount(indexCount);
-    if (indexCount) memcpy(geoset->m_indices.Ptr(), indices, indexCount * sizeof(uint16_t));
-    return HandleCast<HGrGeoset>(HandleCreate(geoset, "HGrGeoset", GR_GEOSET_KEY, nullptr, nullptr));
-}
-
 HGrModel GrModelCreate(unsigned count, const HGrGeoset* geosets, const HGrMaterial* materials,
                        unsigned reserved1, unsigned reserved2) {
     ASSERT(count && geosets && materials && !reserved1 && !reserved2);
     GrNullCoreRecord(GR_NULL_CALL_MODEL_CREATE, 0, (float)count);
     CGrNullModel* model = new CGrNullModel;
     for (unsigned i = 0; i < count; ++i) {
-        CGrNullGeoset* geoset = Object<CGrNullGeoset>(geosets[i], GR_GEOSET_KEY);
+        CIGrGeoset* geoset = IGrGeosetFromHandle(geosets[i]);
         CGrNullMaterial* material =
             materials[i] ? Object<CGrNullMaterial>(materials[i], GR_MATERIAL_KEY) : nullptr;
         geoset->IncRef();
@@ -303,10 +278,10 @@ void MaterialInfo(const CGrNullMaterial* material, GrNullMaterialInfo* info) {
     }
 }
 
-const CGrNullGeoset* Geoset(HGrModel model, unsigned submodel) {
+const CIGrGeosetData* Geoset(HGrModel model, unsigned submodel) {
     const CGrNullModel* object = Model(model);
     ASSERT(submodel < object->m_geosets.Count());
-    return object->m_geosets[submodel];
+    return object->m_geosets[submodel]->m_data;
 }
 
 } // namespace
@@ -419,18 +394,18 @@ void GrNullMaterialGetInfo(HGrMaterial material, GrNullMaterialInfo* info) {
 }
 
 unsigned GrNullModelGetVertices(HGrModel model, unsigned submodel, float* floats, unsigned count) {
-    const CGrNullGeoset* geoset = Geoset(model, submodel);
+    const CIGrGeosetData* geoset = Geoset(model, submodel);
     const unsigned total = geoset->m_vertexCount;
-    const unsigned copied = (count < total ? count : total) * 5;
-    if (copied) memcpy(floats, geoset->m_vertices.Ptr(), copied * sizeof(float));
+    const unsigned copied = count < total ? count : total;
+    ConvertFvf(floats, 0, GR_VERTEX_XYZ_UV, geoset->m_vertices.Ptr(), geoset->m_fvf, copied, nullptr, 0);
     return total;
 }
 
 unsigned GrNullModelGetIndices(HGrModel model, unsigned submodel, uint16_t* indices, unsigned count) {
-    const CGrNullGeoset* geoset = Geoset(model, submodel);
-    const unsigned total = geoset->m_indices.Count();
+    const CIGrGeosetData* geoset = Geoset(model, submodel);
+    const unsigned total = geoset->m_index.Count();
     const unsigned copied = count < total ? count : total;
-    if (copied) memcpy(indices, geoset->m_indices.Ptr(), copied * sizeof(uint16_t));
+    if (copied) memcpy(indices, geoset->m_index.Ptr(), copied * sizeof(uint16_t));
     return total;
 }
 
@@ -460,7 +435,7 @@ uint32_t GrNullModelImage(HGrModel model, unsigned submodel) {
 
 unsigned GrNullLiveCount(unsigned kind) {
     ASSERT(kind < GR_NULL_OBJECT_KINDS);
-    return s_live[kind].load();
+    return kind == GR_NULL_GEOSETS ? IGrGeosetLiveCount() : s_live[kind].load();
 }
 
 uint32_t GrTextureGetDdiId(HGrTexture texture) {
