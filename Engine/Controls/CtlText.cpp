@@ -3,6 +3,7 @@
 #include "Engine/Controls/CtlText.h"
 
 #include "Engine/Controls/CtlDef.h"
+#include "Engine/Controls/CtlTextLocal.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Str.h"
@@ -10,21 +11,12 @@
 namespace {
 
 constexpr unsigned TEXT_LAYER = 6;
-constexpr int32_t DECODE_PENDING = -1;
 
 struct SLabel {
-    // The coded string with its terminator, then the decoded text with its terminator once it arrived; or a
-    // plain text alone (decodedStart 0).
-    TArray<wchar> buffer;
-    int32_t decodedStart = DECODE_PENDING;
+    CtlTextHolder text;
     uint32_t colour = 0;
     uint32_t textFlags = 0;
 };
-
-const wchar* Shown(const SLabel& label) {
-    return label.buffer.Count() && label.decodedStart != DECODE_PENDING ? label.buffer.Ptr() + label.decodedStart
-                                                                        : nullptr;
-}
 
 uint32_t DrawFlags(uint32_t styles) {
     static const uint32_t MAP[][2] = {{0x4000, 1}, {0x8000, 2}, {0x10000, 8}, {0x20000, 4}, {0x80000, 0x10}};
@@ -34,16 +26,13 @@ uint32_t DrawFlags(uint32_t styles) {
     return flags;
 }
 
-void SetCoded(uint32_t frameId, SLabel* label, const wchar* coded, uint32_t code) {
-    label->buffer.Assign(coded, StrLen(coded) + 1);
-    label->decodedStart = DECODE_PENDING;
-    FrameDecodeText(frameId, code, label->buffer.Ptr());
+void Invalidate(uint32_t frameId) {
     FrameContentInvalidateLayers(frameId, 1u << TEXT_LAYER);
     FrameInvalidateSize(frameId);
 }
 
 void Draw(const FrameMsgHdr* hdr, const SLabel* label, const FrameMsgContent& content) {
-    const wchar* text = Shown(*label);
+    const wchar* text = label->text.Shown();
     if (!text || !(content.layerMask & (1u << TEXT_LAYER))) return;
     const MathRect box = {0, 0, content.width, content.height};
     FrameContentAddText(hdr->frameId, text, (unsigned)-1, box, DrawFlags(hdr->styles), FRAME_TEXT_STYLE_DEFAULT,
@@ -51,7 +40,7 @@ void Draw(const FrameMsgHdr* hdr, const SLabel* label, const FrameMsgContent& co
 }
 
 void Measure(const FrameMsgHdr* hdr, const SLabel& label, const FrameMsgMeasure& measure) {
-    const wchar* text = Shown(label);
+    const wchar* text = label.text.Shown();
     if (text) {
         const MathRect box = {0, 0, measure.width, measure.height};
         FrameMeasureText(measure.result, hdr->frameId, text, (unsigned)-1, box, DrawFlags(hdr->styles),
@@ -59,34 +48,6 @@ void Measure(const FrameMsgHdr* hdr, const SLabel& label, const FrameMsgMeasure&
     } else {
         *measure.result = {0, hdr->styles & CTLTEXT_STYLE_ONE_LINE ? FrameGetTextHeight(hdr->frameId) : 0};
     }
-}
-
-void Decoded(const FrameMsgHdr* hdr, SLabel* label, const FrameMsgTextDecoded& decoded) {
-    // The coded string stays in front: a later language change decodes it again.
-    if (label->decodedStart != DECODE_PENDING) label->buffer.Trim(StrLen(label->buffer.Ptr()) + 1);
-    label->decodedStart = (int32_t)label->buffer.Count();
-    label->buffer.Add(decoded.text, StrLen(decoded.text) + 1);
-    FrameContentInvalidateLayers(hdr->frameId, 1u << TEXT_LAYER);
-    FrameInvalidateSize(hdr->frameId);
-    FrameNotify(hdr->frameId, CTLTEXT_NOTIFY_DECODED, decoded.code, 0);
-}
-
-void Redecode(const FrameMsgHdr* hdr, SLabel* label, uint32_t code) {
-    if (!label->buffer.Count() || label->decodedStart == 0) return; // nothing, or a plain text
-    const unsigned codedWords = StrLen(label->buffer.Ptr()) + 1;
-    label->buffer.Trim(codedWords);
-    label->decodedStart = DECODE_PENDING;
-    FrameDecodeText(hdr->frameId, code, label->buffer.Ptr());
-    FrameContentInvalidateLayers(hdr->frameId, 1u << TEXT_LAYER);
-    FrameInvalidateSize(hdr->frameId);
-}
-
-void CopyFirst(const SLabel& label, TArray<wchar>* out) {
-    if (!label.buffer.Count()) {
-        out->Assign(u"", 1);
-        return;
-    }
-    out->Assign(label.buffer.Ptr(), StrLen(label.buffer.Ptr()) + 1);
 }
 
 } // namespace
@@ -99,10 +60,9 @@ int32_t CtlTextProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         return FrameCallBaseProc(hdr, msg, result);
     case FRAME_MSG_CREATE: {
         label = new SLabel;
-        label->buffer.SetChunk(128);
         *hdr->param = (uintptr_t)label;
         const wchar* coded = (const wchar*)*(const uintptr_t*)msg;
-        if (coded) SetCoded(hdr->frameId, label, coded, 0);
+        if (coded) label->text.SetCoded(hdr->frameId, coded, 0);
         FrameSetMouseMask(hdr->frameId, 0, 0xFFFFFFFF); // a label never catches the mouse
         FrameSetGamepadFlags(hdr->frameId, 0, 0x30);
         FrameSubscribeMsg(hdr->frameId, FRAME_MSG_LANGUAGE);
@@ -129,20 +89,26 @@ int32_t CtlTextProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         FrameContentInvalidate(hdr->frameId);
         FrameInvalidateSize(hdr->frameId);
         break;
-    case FRAME_MSG_TEXT_DECODED:
-        Decoded(hdr, label, *(const FrameMsgTextDecoded*)msg);
+    case FRAME_MSG_TEXT_DECODED: {
+        const FrameMsgTextDecoded* decoded = (const FrameMsgTextDecoded*)msg;
+        label->text.Decoded(decoded->text);
+        Invalidate(hdr->frameId);
+        FrameNotify(hdr->frameId, CTLTEXT_NOTIFY_DECODED, decoded->code, 0);
         break;
+    }
     case FRAME_MSG_LANGUAGE:
-        Redecode(hdr, label, ((const FrameMsgLanguage*)msg)->flag);
+        if (label->text.Redecode(hdr->frameId, ((const FrameMsgLanguage*)msg)->flag)) Invalidate(hdr->frameId);
         break;
-    case CTLTEXT_MSG_GET_CODED_TEXT:
-        CopyFirst(*label, (TArray<wchar>*)result);
+    case CTLTEXT_MSG_GET_CODED_TEXT: {
+        const wchar* first = label->text.First();
+        ((TArray<wchar>*)result)->Assign(first, StrLen(first) + 1);
         return 0;
+    }
     case CTLTEXT_MSG_GET_COLOR:
         *(uint32_t*)result = label->colour;
         return 0;
     case CTLTEXT_MSG_GET_DECODED_TEXT: {
-        const wchar* shown = Shown(*label);
+        const wchar* shown = label->text.Shown();
         ((TArray<wchar>*)result)->Assign(shown ? shown : u"", shown ? StrLen(shown) + 1 : 1);
         return 0;
     }
@@ -160,16 +126,13 @@ int32_t CtlTextProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         FrameInvalidateSize(hdr->frameId);
         return 0;
     case CTLTEXT_MSG_SET_TEXT:
-        SetCoded(hdr->frameId, label, (const wchar*)msg, 0);
+        label->text.SetCoded(hdr->frameId, (const wchar*)msg, 0);
+        Invalidate(hdr->frameId);
         return 0;
-    case CTLTEXT_MSG_SET_LITERAL: {
-        const wchar* text = (const wchar*)msg;
-        label->buffer.Assign(text, StrLen(text) + 1);
-        label->decodedStart = 0;
-        FrameContentInvalidateLayers(hdr->frameId, 1u << TEXT_LAYER);
-        FrameInvalidateSize(hdr->frameId);
+    case CTLTEXT_MSG_SET_LITERAL:
+        label->text.SetLiteral((const wchar*)msg, ~0u);
+        Invalidate(hdr->frameId);
         return 0;
-    }
     default:
         break;
     }
@@ -209,4 +172,43 @@ void CtlTextSetText(uint32_t frameId, const wchar* codedText) {
 void CtlTextSetLiteral(uint32_t frameId, const wchar* text) {
     if (!text) ASSERT_TEXT("text");
     FrameSendMsg(frameId, CTLTEXT_MSG_SET_LITERAL, (uintptr_t)text, nullptr);
+}
+
+// ---- The text both text controls hold ----
+
+const wchar* CtlTextHolder::Shown() const {
+    return buffer.Count() && decodedStart != DECODE_PENDING ? buffer.Ptr() + decodedStart : nullptr;
+}
+
+const wchar* CtlTextHolder::First() const {
+    return buffer.Count() ? buffer.Ptr() : u"";
+}
+
+void CtlTextHolder::SetCoded(uint32_t frameId, const wchar* coded, uint32_t code) {
+    buffer.Assign(coded, StrLen(coded) + 1);
+    decodedStart = DECODE_PENDING;
+    FrameDecodeText(frameId, code, buffer.Ptr());
+}
+
+void CtlTextHolder::SetLiteral(const wchar* text, unsigned maxChars) {
+    unsigned chars = 0;
+    while (chars < maxChars && text[chars]) ++chars;
+    buffer.Assign(text, chars);
+    buffer.Add(0);
+    decodedStart = 0;
+}
+
+void CtlTextHolder::Decoded(const wchar* text) {
+    // The coded string stays in front: a later language change decodes it again.
+    if (decodedStart != DECODE_PENDING) buffer.Trim(StrLen(buffer.Ptr()) + 1);
+    decodedStart = (int32_t)buffer.Count();
+    buffer.Add(text, StrLen(text) + 1);
+}
+
+bool CtlTextHolder::Redecode(uint32_t frameId, uint32_t code) {
+    if (!buffer.Count() || decodedStart == 0) return false;
+    buffer.Trim(StrLen(buffer.Ptr()) + 1);
+    decodedStart = DECODE_PENDING;
+    FrameDecodeText(frameId, code, buffer.Ptr());
+    return true;
 }
