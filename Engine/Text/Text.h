@@ -141,7 +141,8 @@ struct TextRequest;
 // Starts decoding coded into display text in the current language. resultFunc(param, text) runs exactly
 // once unless cancelled, possibly before TextDecode returns (every string cached). A malformed coded
 // string, or one that names a text the language has no file for, delivers the empty text and logs an
-// Error line. A null resultFunc is a fatal assertion.
+// Error line. A null resultFunc is a fatal assertion. The request returned is opaque and may already be
+// finished (and reused) when TextDecode returns; cancel with TextDecodeCancel, never through it.
 TextRequest* TextDecode(const wchar* coded, FTextDecodeResult resultFunc, void* param);
 // Cancels every pending request of (resultFunc, param); their resultFunc is never called.
 void TextDecodeCancel(FTextDecodeResult resultFunc, void* param);
