@@ -273,3 +273,21 @@ TEST_F(TextCache, CancelDropsEveryRequestOfTheCaller) {
     EXPECT_EQ(TextContextGet()->freeRequests.Count(), 3u);
     TextReleaseBuffers();
 }
+
+TEST_F(TextCache, AWholeFileIsCachedExceptEmptyRecordsNobodyAskedFor) {
+    std::vector<PackString> strings(16);
+    strings[0].text = u"asked";
+    strings[2].text = u"x"; // a 7-byte record
+    pack.AddFile(LANGUAGE_ENGLISH, strings);
+    pack.Register();
+    TextDecode(TextGet(1), SSink::Collect, &sink);
+    EXPECT_TRUE(sink.got.empty()); // waits for the file
+    pack.PumpAll();
+    EXPECT_EQ(sink.got, std::vector<std::u16string>{u""});
+    const auto& cached = TextContextGet()->strings;
+    EXPECT_EQ(cached.count(0), 1u); // read with the file
+    EXPECT_EQ(cached.count(1), 1u);     // empty, but asked for
+    EXPECT_EQ(cached.count(2), 1u);
+    EXPECT_EQ(cached.count(3), 0u);     // empty and never asked for
+    EXPECT_EQ(DecodeNow(TextGet(2)), u"x");
+}
