@@ -4,6 +4,8 @@
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Text/Text.h"
 
+#include <cmath>
+
 #include <cstring>
 
 namespace {
@@ -103,8 +105,11 @@ template <bool OBSERVED> void Render(const EventHdr* hdr, const void* data, FFra
     StepDone<OBSERVED>(observer, 1);
     FrameMsgUpdate update = {s_smoothed, s_raw, (uint64_t*)hdr->out};
     FrameMsgBroadcast(FRAME_MSG_UPDATE, (uintptr_t)&update, nullptr);
-    // The text system's per-frame update: finished decodes reach their frames here.
-    TextUpdate();
+    // The text system's per-frame update: finished decodes reach their frames here, and the scratch coded
+    // strings of this frame are given back.
+    const float elapsedMs = s_smoothed * 1000.0f;
+    TextUpdate(elapsedMs > 0 ? (elapsedMs < 1e9f ? (unsigned)lroundf(elapsedMs) : 1000000000u) : 0);
+    TextReleaseBuffers();
     StepDone<OBSERVED>(observer, 2);
     FrameTimersAdvance(s_raw);
     StepDone<OBSERVED>(observer, 3);

@@ -3,7 +3,7 @@
 // decoding (set twice, re-decoded on a language change, dropped with their frame).
 #include "Engine/Frame/Tests/FrameInputTest.h"
 
-#include "Engine/Text/Text.h"
+#include "Engine/Text/Tests/TextTestPack.h"
 
 #include <cstdio>
 
@@ -196,36 +196,55 @@ TEST_F(FrameNonclient, AFrameDisabledMidDragEndsItsDrag) {
 }
 
 TEST_F(FrameNonclient, TitlesAreDecodedAndFollowTheLanguage) {
+    // The text service of the toolkit's context; its string files arrive when the test says so.
+    CTextTestPack pack(16, 1000);
+    pack.AddStandard();
+    InContext([&] { pack.Register(); });
+    auto str = [](const wchar* text) { return TextFormat(FIXTURE_STR1, 7, text); };
     const uint32_t frameId = Create();
     EXPECT_EQ(Str(FrameGetTitle(frameId)), "");
-    FrameSetHotkeyText(frameId, u"F1");
+    InContext([&] { FrameSetHotkeyText(frameId, str(u"F1")); });
     // A frame with only a hotkey text has no title: the empty text.
     EXPECT_EQ(Str(FrameGetTitle(frameId)), "");
-    FrameSetTitle(frameId, u"Old");
-    FrameSetTitle(frameId, u"Inventory"); // the first decode, still pending, must not land after it
+    InContext([&] {
+        FrameSetTitle(frameId, str(u"Old"));
+        FrameSetTitle(frameId, str(u"Inventory")); // the first decode, still pending, must not land after it
+    });
     EXPECT_EQ(Str(FrameGetTitle(frameId)), "");
+    pack.CompleteDownloads();
     Pass();
     EXPECT_EQ(Str(FrameGetTitle(frameId)), "Inventory");
     EXPECT_EQ(Str(FrameGetHotkeyText(frameId)), "F1");
     Pass();
     EXPECT_EQ(Str(FrameGetTitle(frameId)), "Inventory");
 
-    // A language change decodes titles again, not hotkey texts.
-    FrameSetLanguage(0, 1);
+    // A language change decodes titles again (from the new language's file), not hotkey texts.
+    InContext([&] {
+        TextSetLanguage(LANGUAGE_GERMAN);
+        FrameSetLanguage(0, 1);
+    });
     EXPECT_EQ(Str(FrameGetTitle(frameId)), "");
     EXPECT_EQ(Str(FrameGetHotkeyText(frameId)), "F1");
+    pack.CompleteDownloads();
     Pass();
     EXPECT_EQ(Str(FrameGetTitle(frameId)), "Inventory");
 }
 
 TEST_F(FrameNonclient, AFrameDestroyedWithADecodePendingDropsIt) {
+    CTextTestPack pack(16, 1000);
+    pack.AddStandard();
+    InContext([&] { pack.Register(); });
+    auto str = [](const wchar* text) { return TextFormat(FIXTURE_STR1, 7, text); };
     const uint32_t first = Create();
-    FrameSetTitle(first, u"Gone");
-    FrameSetHotkeyText(first, u"F2");
-    FrameDestroy(first);
+    InContext([&] {
+        FrameSetTitle(first, str(u"Gone"));
+        FrameSetHotkeyText(first, str(u"F2"));
+        FrameDestroy(first);
+    });
     // A new frame, possibly at the same address, must not receive the old decode.
     const uint32_t second = Create();
-    FrameSetHotkeyText(second, u"F3");
+    InContext([&] { FrameSetHotkeyText(second, str(u"F3")); });
+    pack.CompleteDownloads();
     Pass();
     Pass();
     EXPECT_EQ(Str(FrameGetTitle(second)), "");

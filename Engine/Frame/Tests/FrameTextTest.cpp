@@ -2,6 +2,7 @@
 // that move down behind a pen, East Asian punctuation, line feeds, surrogate pairs), the line limit,
 // alignment and the pen, bounds, measuring and models; frames' text styles; decoding coded text for frames.
 #include "Engine/Frame/Tests/FrameGeomFixture.h"
+#include "Engine/Text/Tests/TextTestPack.h"
 
 #include "Base/Rtl/Array.h"
 
@@ -235,6 +236,11 @@ TEST_F(FrameText, FramesTakeTheirParentsStyle) {
 }
 
 TEST_F(FrameText, ASecondDecodeReplacesTheFirst) {
+    // The text service of the toolkit's context; its string files arrive when the test says so.
+    CTextTestPack pack(16, 1000);
+    pack.AddStandard();
+    InContext([&] { pack.Register(); });
+    auto str = [](const wchar* text) { return TextFormat(FIXTURE_STR1, 7, text); };
     std::vector<std::string> got;
     auto record = [&got](uint32_t frameId) {
         return [&got, frameId](const FrameMsgHdr*, uintptr_t msg, void*) {
@@ -251,24 +257,31 @@ TEST_F(FrameText, ASecondDecodeReplacesTheFirst) {
     const uint32_t doomed = Create();
     On(doomed, FRAME_MSG_TEXT_DECODED, record(doomed));
 
-    FrameDecodeText(m_frame, 7, u"first");
-    FrameDecodeText(m_frame, 8, u"other code");
-    FrameDecodeText(other, 7, u"other frame");
-    FrameDecodeText(m_frame, 7, u"second");
-    FrameDecodeText(doomed, 7, u"never");
-    FrameDestroy(doomed);
-    EXPECT_TRUE(got.empty()); // answers come with the text system's update, in a pass
+    InContext([&] {
+        FrameDecodeText(m_frame, 7, str(u"first"));
+        FrameDecodeText(m_frame, 8, str(u"other code"));
+        FrameDecodeText(other, 7, str(u"other frame"));
+        FrameDecodeText(m_frame, 7, str(u"second"));
+        FrameDecodeText(doomed, 7, str(u"never"));
+        FrameDestroy(doomed);
+    });
+    EXPECT_TRUE(got.empty()); // answers come with the text system's update once the string file is read
+    pack.CompleteDownloads();
     RunPass(16);
+    // The requests waiting for one string are answered newest first.
     const std::vector<std::string> expected = {
-        std::to_string(m_frame) + ":8:other code",
-        std::to_string(other) + ":7:other frame",
         std::to_string(m_frame) + ":7:second",
+        std::to_string(other) + ":7:other frame",
+        std::to_string(m_frame) + ":8:other code",
     };
     EXPECT_EQ(got, expected);
     got.clear();
     RunPass(16);
     EXPECT_TRUE(got.empty());
 
-    // A request still pending when the toolkit ends is dropped with its frame.
-    FrameDecodeText(m_frame, 9, u"late");
+    // A request still pending when the toolkit ends is dropped with its frame (the German file is not read).
+    InContext([&] {
+        TextSetLanguage(LANGUAGE_GERMAN);
+        FrameDecodeText(m_frame, 9, str(u"late"));
+    });
 }

@@ -1,0 +1,11 @@
+// PackArchive.cpp: writing packed files into a content archive.
+#include "Tools/Pack/Pack.h"
+
+#include "Base/Rtl/Assert.h"
+
+void PackWriteArchiveFile(HArchive archive, uint32_t fileId, const std::vector<uint8_t>& bytes) {
+    HFile file = FileOpenId(archive, fileId, 0, FILE_OPEN_WRITE, nullptr);
+    ASSERT(file);
+    FileWrite(file, bytes.data(), (unsigned)bytes.size());
+    HandleClose(file);
+}
