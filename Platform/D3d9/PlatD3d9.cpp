@@ -138,6 +138,8 @@ public:
         return Answer(m_state.lost ? PLAT_D3DERR_DEVICENOTRESET : PLAT_D3D_OK, "TestCooperativeLevel");
     }
     int32_t Reset(PlatD3dPresentParams* params) override {
+        Journal("Reset attempt windowed %u refresh %u depth %u", params->windowed, params->fullScreenRefreshRate,
+                params->autoDepthStencilFormat);
         if (int32_t result = Scripted("Reset")) {
             m_state.lost = true;
             return result;

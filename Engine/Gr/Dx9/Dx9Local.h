@@ -117,6 +117,9 @@ struct CContext {
 
 // The service table of the last DDI_CMD_CREATE_CONTEXT.
 extern DdiServiceTable g_services;
+// Carries out one whole record for the context of contextIndex and answers its own status (the walk turns
+// 2 and 3 into 0). The bound thread.
+uint32_t IDxDdiDispatch(uint32_t contextIndex, const DdiCmd& cmd);
 // The context of an index, or null (tests read the record through it).
 CContext* IDxDdiGetContext(uint32_t contextIndex);
 

@@ -127,9 +127,9 @@ protected:
     }
     // The status of the one record itself: the entry turns 2 and 3 into 0.
     template <typename T> uint32_t Run(const T& cmd) {
-        return IDx9::IDxDdiGetContext(CONTEXT) ? RunRecord((const DdiCmd&)cmd) : 4;
+        return RunRecord((const DdiCmd&)cmd);
     }
-    uint32_t RunRecord(const DdiCmd& cmd);
+    uint32_t RunRecord(const DdiCmd& cmd) { return IDx9::IDxDdiDispatch(CONTEXT, cmd); }
     uint32_t Clear(uint32_t flags) {
         DdiCmdClear cmd = MakeDxCmd<DdiCmdClear>(DDI_CMD_CLEAR);
         cmd.flags = flags;
