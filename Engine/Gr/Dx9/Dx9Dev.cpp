@@ -144,14 +144,13 @@ bool CreateDevice(CContext* context, PlatD3dPresentParams* params) {
         behaviour = PLAT_D3DCREATE_SOFTWARE_VERTEXPROCESSING;
     const uint32_t tries[3] = {behaviour | PLAT_D3DCREATE_PUREDEVICE, behaviour,
                                PLAT_D3DCREATE_SOFTWARE_VERTEXPROCESSING};
-    for (uint32_t flags : tries) {
+    for (unsigned i = 0; i < 3; ++i) {
         PlatD3dPresentParams copy = *params;
-        if (PlatD3dFailed(d3d->CreateDevice(context->info.ordinal, context->info.deviceType, copy.deviceWindow, flags,
-                                            &copy, &context->device)))
+        if (PlatD3dFailed(d3d->CreateDevice(context->info.ordinal, context->info.deviceType, copy.deviceWindow,
+                                            tries[i], &copy, &context->device)))
             continue;
         *params = copy;
-        context->softwareVertexProcessing = flags == PLAT_D3DCREATE_SOFTWARE_VERTEXPROCESSING && flags != behaviour;
-        if (flags == tries[2]) context->softwareVertexProcessing = 1;
+        context->softwareVertexProcessing = i == 2;
         ReportDeviceInfo(context);
         return true;
     }

@@ -377,35 +377,48 @@ uint32_t StatusOf(int32_t result) {
 
 } // namespace
 
+namespace {
+
+// Keeps the system-memory surface of the read-back for desc, made anew only when its size or format changes.
+void KeepReadBackSurface(CContext* context, const PlatD3dSurfaceDesc& desc) {
+    const PlatD3dSurfaceDesc& kept = context->readBackDesc;
+    if (context->readBack && kept.width == desc.width && kept.height == desc.height && kept.format == desc.format)
+        return;
+    if (context->readBack) context->readBack->Release();
+    context->readBack = nullptr;
+    const int32_t result = context->device->CreateOffscreenPlainSurface(desc.width, desc.height, desc.format,
+                                                                        PLAT_D3DPOOL_SYSTEMMEM, &context->readBack);
+    if (result == PLAT_D3DERR_INVALIDCALL) LogMsg(LOG_ERROR, "(%u, %u, %u)\n", desc.width, desc.height, desc.format);
+    IDX_CHECK(result);
+    context->readBackDesc = desc;
+}
+
+} // namespace
+
 uint32_t IDx9::IDxDeviceReadBack(CContext* context, const DdiCmdReadBackBuffer& cmd) {
     if (!context->device) return IDxDeviceMissing(context, "READ_BACK_BUFFER");
     if (context->devLost) return DDI_STATUS_DEVICE_LOST;
     IDxDeviceEndScene(context);
-    if (context->devRenderTarget != DDI_INVALID_ID) {
-        // Targets' pixels come with the texture code; until then a target reads back as nothing.
-        LOG_ONCE(LOG_ERROR, "IDxDeviceReadBack: render target %u cannot be read yet; refused", context->devRenderTarget);
-        return DDI_STATUS_NOT_POSSIBLE;
+    PlatD3dSurfaceDesc desc = context->backBufferDesc;
+    CPlatD3d9Surface* source = nullptr;
+    if (context->devRenderTarget == DDI_INVALID_ID) {
+        if (!desc.width || !desc.height) return DDI_STATUS_OK;
+        CPlatD3d9Surface* backBuffer = nullptr;
+        IDX_CHECK(context->device->GetBackBuffer(&backBuffer));
+        source = Resolve(context, backBuffer, desc);
+        backBuffer->Release();
+    } else {
+        TargetSurface* target = nullptr;
+        if (const uint32_t status = TargetLookup(context, context->devRenderTarget, 0, &target)) return status;
+        if (!target->width || !target->height) return DDI_STATUS_OK;
+        target->surface->GetDesc(&desc);
+        source = target->surface;
+        source->AddRef();
     }
-    const PlatD3dSurfaceDesc desc = context->backBufferDesc;
-    if (!desc.width || !desc.height) return DDI_STATUS_OK;
     const uint32_t format = EngineFormat(desc.format);
-    const PlatD3dSurfaceDesc& kept = context->readBackDesc;
-    if (!context->readBack || kept.width != desc.width || kept.height != desc.height || kept.format != desc.format) {
-        if (context->readBack) context->readBack->Release();
-        context->readBack = nullptr;
-        const int32_t result = context->device->CreateOffscreenPlainSurface(desc.width, desc.height, desc.format,
-                                                                            PLAT_D3DPOOL_SYSTEMMEM, &context->readBack);
-        if (result == PLAT_D3DERR_INVALIDCALL)
-            LogMsg(LOG_ERROR, "(%u, %u, %u)\n", desc.width, desc.height, desc.format);
-        IDX_CHECK(result);
-        context->readBackDesc = desc;
-    }
-    CPlatD3d9Surface* backBuffer = nullptr;
-    IDX_CHECK(context->device->GetBackBuffer(&backBuffer));
-    CPlatD3d9Surface* source = Resolve(context, backBuffer, desc);
+    KeepReadBackSurface(context, desc);
     const uint32_t status = StatusOf(context->device->GetRenderTargetData(source, context->readBack));
     source->Release();
-    backBuffer->Release();
     PlatD3dLockedRect locked = {};
     const bool haveBits = status == DDI_STATUS_OK && !PlatD3dFailed(context->readBack->LockRect(&locked, true));
     const GrImageDims dest = {cmd.width, cmd.height}, size = {desc.width, desc.height};

@@ -224,3 +224,30 @@ TEST_F(DxFrame, HazeStaysFiniteAndHeightHazeFollowsTheAdapter) {
     EXPECT_EQ(Run(height), DDI_STATUS_OK);
     EXPECT_EQ(m_context->heightHaze[1], 0.125f);
 }
+
+TEST_F(DxFrame, ReadBackOfARenderTarget) {
+    g_dxCore.textures = {{7, {256, 128}}, {8, {0, 0}}};
+    ASSERT_EQ(SetTarget(7, DDI_INVALID_ID, 0), DDI_STATUS_OK);
+    s_readBack = {};
+    EXPECT_EQ(Run(ReadBackCmd()), DDI_STATUS_OK);
+    EXPECT_EQ(s_readBack.size.width, 256u);
+    EXPECT_EQ(s_readBack.size.height, 128u);
+    EXPECT_EQ(s_readBack.pitch, 1024u);
+    EXPECT_TRUE(s_readBack.bits);
+    EXPECT_EQ(PlatD3d9FakeJournalCount("StretchRect"), 0u); // a target is never multisampled here
+}
+
+TEST_F(DxFrame, GammaRampIsAppliedAnewWhenUnchanged) {
+    g_dxCore.metrics[4] = 65536; // 1.0: the identity
+    ASSERT_EQ(Update(0x20), DDI_STATUS_OK);
+    const PlatD3dGammaRamp first = PlatD3d9FakeDevice().gamma;
+    EXPECT_NEAR(first.red[128], 128 * 257, 1);
+    ASSERT_EQ(Update(0x20), DDI_STATUS_OK);
+    const PlatD3dGammaRamp second = PlatD3d9FakeDevice().gamma;
+    EXPECT_EQ(second.red[255], first.red[255] ^ 1);
+    EXPECT_EQ(second.blue[254], first.blue[254]);
+    EXPECT_EQ(PlatD3d9FakeJournalCount("SetGammaRamp"), 2u);
+    g_dxCore.metrics[4] = 2 * 65536;
+    ASSERT_EQ(Update(0x20), DDI_STATUS_OK);
+    EXPECT_GT(PlatD3d9FakeDevice().gamma.red[64], first.red[64]); // gamma 2 lifts the dark half
+}

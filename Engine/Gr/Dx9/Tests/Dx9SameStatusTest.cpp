@@ -138,3 +138,21 @@ TEST_F(BothBackEnds, AnswerTheSameStatusesBeforeAndAfterTheirDevice) {
     ASSERT_EQ(SendCmd(CONTEXT, update), DDI_STATUS_OK);
     Compare("with the device", 1);
 }
+
+TEST(BackEndSelection, WithoutDirect3D9TheDeviceChoosesGles3) {
+    PlatD3d9FakeUninstall(); // the program's machine
+    uint32_t flags = 0;
+    DdiCmdGetAdapter cmd = MakeDxCmd<DdiCmdGetAdapter>(DDI_CMD_GET_ADAPTER);
+    cmd.flags = DdiAddrOf(&flags);
+    EXPECT_EQ(GrDeviceCallDdi(GR_INTERFACE_DX9, 0, sizeof(cmd), &cmd), DDI_STATUS_NO_API);
+    GrDeviceForgetInterface();
+    EXPECT_EQ(GrDeviceSelectInterface(), (unsigned)GR_INTERFACE_GLES3);
+    GrDeviceForgetInterface();
+
+    // With a scripted machine that has an adapter, Direct3D 9 comes first.
+    PlatD3d9FakeInstall(DxOneAdapterMachine());
+    EXPECT_EQ(GrDeviceSelectInterface(), (unsigned)GR_INTERFACE_DX9);
+    GrDeviceForgetInterface();
+    IDx9::Dx9Release();
+    PlatD3d9FakeUninstall();
+}
