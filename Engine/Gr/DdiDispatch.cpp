@@ -57,7 +57,8 @@ uint32_t DdiWalk(const void* buffer, uint32_t bytes, FDdiDispatch dispatch, void
 }
 
 void DdiWalkEnded(uint32_t offset, uint32_t bytes) {
-    LogMsg(LOG_ERROR, "DdiWalk: a record at byte %u runs past the buffer of %u bytes or is malformed; walk ended",
+    LogMsg(LOG_ERROR,
+           "DdiWalk: a record at byte %u runs past the buffer of %u bytes or is malformed; walk ended",
            offset, bytes);
 }
 

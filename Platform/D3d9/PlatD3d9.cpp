@@ -66,7 +66,8 @@ public:
     int32_t LockRect(PlatD3dLockedRect* locked, bool) override {
         if (int32_t result = Scripted("LockRect")) return result;
         // Why: only surfaces in system memory are lockable here; the stand-in keeps no video pixels.
-        if (m_desc.pool != PLAT_D3DPOOL_SYSTEMMEM || m_locked) return Answer(PLAT_D3DERR_INVALIDCALL, "LockRect");
+        if (m_desc.pool != PLAT_D3DPOOL_SYSTEMMEM || m_locked)
+            return Answer(PLAT_D3DERR_INVALIDCALL, "LockRect");
         m_pixels.assign((size_t)m_desc.width * m_desc.height * PlatD3dFormatBytes(m_desc.format), 0);
         locked->pitch = (int32_t)(m_desc.width * PlatD3dFormatBytes(m_desc.format));
         locked->bits = m_pixels.data();
@@ -104,16 +105,22 @@ public:
     // Makes the back buffer and the automatic depth buffer for params; a failure leaves the device without.
     int32_t MakeBuffers(const PlatD3dPresentParams& params) {
         DropBuffers();
-        if (params.enableAutoDepthStencil && params.autoDepthStencilFormat == PLAT_D3DFMT_D24S8 && !m_adapter.d24s8)
+        if (params.enableAutoDepthStencil && params.autoDepthStencilFormat == PLAT_D3DFMT_D24S8 &&
+            !m_adapter.d24s8)
             return PLAT_D3DERR_NOTAVAILABLE;
         const uint32_t width = params.backBufferWidth, height = params.backBufferHeight;
         if (!width || !height) return PLAT_D3DERR_INVALIDCALL;
-        const PlatD3dSurfaceDesc colour = {params.backBufferFormat, PLAT_D3DPOOL_DEFAULT, params.multiSampleType,
-                                           params.multiSampleQuality, width, height};
+        const PlatD3dSurfaceDesc colour = {params.backBufferFormat,
+                                           PLAT_D3DPOOL_DEFAULT,
+                                           params.multiSampleType,
+                                           params.multiSampleQuality,
+                                           width,
+                                           height};
         PlatD3dSurfaceDesc depth = colour;
         depth.format = params.autoDepthStencilFormat;
         uint64_t bytes = (uint64_t)width * height * PlatD3dFormatBytes(colour.format);
-        if (params.enableAutoDepthStencil) bytes += (uint64_t)width * height * PlatD3dFormatBytes(depth.format);
+        if (params.enableAutoDepthStencil)
+            bytes += (uint64_t)width * height * PlatD3dFormatBytes(depth.format);
         if (Used() + bytes > m_adapter.capacity) return PLAT_D3DERR_OUTOFVIDEOMEMORY;
         m_backBuffer = Track(new CFakeSurface(this, colour, true));
         if (params.enableAutoDepthStencil) m_autoDepth = Track(new CFakeSurface(this, depth, true));
@@ -138,8 +145,8 @@ public:
         return Answer(m_state.lost ? PLAT_D3DERR_DEVICENOTRESET : PLAT_D3D_OK, "TestCooperativeLevel");
     }
     int32_t Reset(PlatD3dPresentParams* params) override {
-        Journal("Reset attempt windowed %u refresh %u depth %u", params->windowed, params->fullScreenRefreshRate,
-                params->autoDepthStencilFormat);
+        Journal("Reset attempt windowed %u refresh %u depth %u", params->windowed,
+                params->fullScreenRefreshRate, params->autoDepthStencilFormat);
         if (int32_t result = Scripted("Reset")) {
             m_state.lost = true;
             return result;
@@ -148,8 +155,8 @@ public:
         // The rule the real device enforces: every default-pool object must be gone before a reset.
         if (live || m_state.inScene) {
             m_state.lost = true;
-            return Answer(PLAT_D3DERR_INVALIDCALL, "Reset refused: %u default-pool objects live, scene %u", live,
-                          m_state.inScene);
+            return Answer(PLAT_D3DERR_INVALIDCALL, "Reset refused: %u default-pool objects live, scene %u",
+                          live, m_state.inScene);
         }
         const int32_t result = MakeBuffers(*params);
         m_state.lost = PlatD3dFailed(result);
@@ -260,8 +267,8 @@ public:
     }
     int32_t CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
                                uint32_t quality, bool, CPlatD3d9Surface** surface) override {
-        return Create("CreateRenderTarget", {format, PLAT_D3DPOOL_DEFAULT, multiSample, quality, width, height},
-                      surface);
+        return Create("CreateRenderTarget",
+                      {format, PLAT_D3DPOOL_DEFAULT, multiSample, quality, width, height}, surface);
     }
     int32_t CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
                                       uint32_t quality, bool, CPlatD3d9Surface** surface) override {
@@ -274,18 +281,18 @@ public:
     }
     int32_t CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool,
                                         CPlatD3d9Surface** surface) override {
-        return Create("CreateOffscreenPlainSurface", {format, pool, PLAT_D3DMULTISAMPLE_NONE, 0, width, height},
-                      surface);
+        return Create("CreateOffscreenPlainSurface",
+                      {format, pool, PLAT_D3DMULTISAMPLE_NONE, 0, width, height}, surface);
     }
     int32_t StretchRect(CPlatD3d9Surface* source, CPlatD3d9Surface* dest, bool filter) override {
         if (int32_t result = Scripted("StretchRect")) return result;
         CFakeSurface* from = Own(source);
         CFakeSurface* to = Own(dest);
-        if (!from || !to || from->m_desc.pool != PLAT_D3DPOOL_DEFAULT || to->m_desc.pool != PLAT_D3DPOOL_DEFAULT ||
-            to->m_desc.multiSampleType != PLAT_D3DMULTISAMPLE_NONE)
+        if (!from || !to || from->m_desc.pool != PLAT_D3DPOOL_DEFAULT ||
+            to->m_desc.pool != PLAT_D3DPOOL_DEFAULT || to->m_desc.multiSampleType != PLAT_D3DMULTISAMPLE_NONE)
             return Answer(PLAT_D3DERR_INVALIDCALL, "StretchRect");
-        return Answer(PLAT_D3D_OK, "StretchRect %ux%u to %ux%u filter %u", from->m_desc.width, from->m_desc.height,
-                      to->m_desc.width, to->m_desc.height, filter);
+        return Answer(PLAT_D3D_OK, "StretchRect %ux%u to %ux%u filter %u", from->m_desc.width,
+                      from->m_desc.height, to->m_desc.width, to->m_desc.height, filter);
     }
     int32_t GetRenderTargetData(CPlatD3d9Surface* renderTarget, CPlatD3d9Surface* dest) override {
         if (int32_t result = Scripted("GetRenderTargetData")) return result;
@@ -427,7 +434,8 @@ public:
         if (!ValidAdapter(adapter) || format != PLAT_D3DFMT_X8R8G8B8) return 0;
         return (uint32_t)s_machine.adapters[adapter].modes.size();
     }
-    int32_t EnumAdapterModes(uint32_t adapter, uint32_t format, uint32_t mode, PlatD3dDisplayMode* out) override {
+    int32_t EnumAdapterModes(uint32_t adapter, uint32_t format, uint32_t mode,
+                             PlatD3dDisplayMode* out) override {
         if (mode >= GetAdapterModeCount(adapter, format)) return PLAT_D3DERR_INVALIDCALL;
         *out = s_machine.adapters[adapter].modes[mode];
         return PLAT_D3D_OK;
@@ -460,12 +468,14 @@ public:
         const int32_t result = made->MakeBuffers(*params);
         if (PlatD3dFailed(result)) {
             delete made;
-            return Answer(result, "CreateDevice behaviour 0x%x depth %u", behaviour, params->autoDepthStencilFormat);
+            return Answer(result, "CreateDevice behaviour 0x%x depth %u", behaviour,
+                          params->autoDepthStencilFormat);
         }
         if (CFakeDevice::s_device) Journal("CreateDevice while another device lives");
         CFakeDevice::s_device = made;
         *device = made;
-        return Answer(PLAT_D3D_OK, "CreateDevice %ux%u format %u depth %u behaviour 0x%x samples %u/%u interval %u",
+        return Answer(PLAT_D3D_OK,
+                      "CreateDevice %ux%u format %u depth %u behaviour 0x%x samples %u/%u interval %u",
                       params->backBufferWidth, params->backBufferHeight, params->backBufferFormat,
                       params->autoDepthStencilFormat, behaviour, params->multiSampleType,
                       params->multiSampleQuality, params->presentationInterval);
@@ -579,7 +589,8 @@ PlatD3d9FakeAdapter PlatD3d9FakeHalAdapter(uint32_t vendorId, uint32_t deviceId,
     adapter.id.deviceId = deviceId;
     adapter.id.driverVersion = driverVersion;
     snprintf(adapter.id.description, sizeof(adapter.id.description), "Adapter %04x:%04x", vendorId, deviceId);
-    adapter.modes = {{640, 480, 60, PLAT_D3DFMT_X8R8G8B8}, {800, 600, 60, PLAT_D3DFMT_X8R8G8B8},
+    adapter.modes = {{640, 480, 60, PLAT_D3DFMT_X8R8G8B8},
+                     {800, 600, 60, PLAT_D3DFMT_X8R8G8B8},
                      {1024, 768, 60, PLAT_D3DFMT_X8R8G8B8}};
     adapter.multiSampleCounts = 1u << 2 | 1u << 4;
     adapter.dedicatedVideoMemory = 256ull << 20;

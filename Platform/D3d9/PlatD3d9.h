@@ -41,7 +41,11 @@ enum EPlatD3dFormat : uint32_t {
 uint32_t PlatD3dFormatBytes(uint32_t format);
 
 constexpr uint32_t PLAT_D3DDEVTYPE_HAL = 1, PLAT_D3DDEVTYPE_REF = 2;
-enum EPlatD3dPool : uint32_t { PLAT_D3DPOOL_DEFAULT = 0, PLAT_D3DPOOL_MANAGED = 1, PLAT_D3DPOOL_SYSTEMMEM = 2 };
+enum EPlatD3dPool : uint32_t {
+    PLAT_D3DPOOL_DEFAULT = 0,
+    PLAT_D3DPOOL_MANAGED = 1,
+    PLAT_D3DPOOL_SYSTEMMEM = 2
+};
 // Multisample types: the sample count 2 to 16, or NONE and NONMASKABLE (which takes a quality).
 constexpr uint32_t PLAT_D3DMULTISAMPLE_NONE = 0, PLAT_D3DMULTISAMPLE_NONMASKABLE = 1;
 // Behaviour flags of CreateDevice.
@@ -164,11 +168,11 @@ public:
     virtual int32_t SetRenderState(uint32_t state, uint32_t value) = 0;
     virtual int32_t SetMaterial(const PlatD3dMaterial& material) = 0;
     virtual int32_t SetDialogBoxMode(bool enable) = 0;
-    virtual int32_t GetDisplayMode(PlatD3dDisplayMode* mode) = 0;                // swap chain 0
-    virtual int32_t GetGammaRamp(PlatD3dGammaRamp* ramp) = 0;                    // swap chain 0
-    virtual int32_t SetGammaRamp(const PlatD3dGammaRamp& ramp) = 0;              // no calibration
-    virtual int32_t GetBackBuffer(CPlatD3d9Surface** surface) = 0;               // swap chain 0, buffer 0
-    virtual int32_t GetDepthStencilSurface(CPlatD3d9Surface** surface) = 0;      // the one set now
+    virtual int32_t GetDisplayMode(PlatD3dDisplayMode* mode) = 0;           // swap chain 0
+    virtual int32_t GetGammaRamp(PlatD3dGammaRamp* ramp) = 0;               // swap chain 0
+    virtual int32_t SetGammaRamp(const PlatD3dGammaRamp& ramp) = 0;         // no calibration
+    virtual int32_t GetBackBuffer(CPlatD3d9Surface** surface) = 0;          // swap chain 0, buffer 0
+    virtual int32_t GetDepthStencilSurface(CPlatD3d9Surface** surface) = 0; // the one set now
     virtual int32_t SetRenderTarget(uint32_t index, CPlatD3d9Surface* surface) = 0;
     virtual int32_t SetDepthStencilSurface(CPlatD3d9Surface* surface) = 0; // null: none
     virtual int32_t CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
@@ -176,8 +180,8 @@ public:
     virtual int32_t CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
                                               uint32_t multiSample, uint32_t quality, bool discard,
                                               CPlatD3d9Surface** surface) = 0;
-    virtual int32_t CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool,
-                                                CPlatD3d9Surface** surface) = 0;
+    virtual int32_t CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format,
+                                                uint32_t pool, CPlatD3d9Surface** surface) = 0;
     virtual int32_t StretchRect(CPlatD3d9Surface* source, CPlatD3d9Surface* dest, bool filter) = 0;
     virtual int32_t GetRenderTargetData(CPlatD3d9Surface* renderTarget, CPlatD3d9Surface* dest) = 0;
     virtual int32_t EvictManagedResources() = 0;
@@ -193,7 +197,8 @@ public:
     virtual int32_t GetDeviceCaps(uint32_t adapter, uint32_t deviceType, PlatD3dCaps* caps) = 0;
     virtual int32_t GetAdapterIdentifier(uint32_t adapter, uint32_t flags, PlatD3dAdapterIdentifier* id) = 0;
     virtual uint32_t GetAdapterModeCount(uint32_t adapter, uint32_t format) = 0;
-    virtual int32_t EnumAdapterModes(uint32_t adapter, uint32_t format, uint32_t mode, PlatD3dDisplayMode* out) = 0;
+    virtual int32_t EnumAdapterModes(uint32_t adapter, uint32_t format, uint32_t mode,
+                                     PlatD3dDisplayMode* out) = 0;
     virtual int32_t GetAdapterDisplayMode(uint32_t adapter, PlatD3dDisplayMode* mode) = 0;
     // qualities: the number of quality levels of the type (may be null).
     virtual int32_t CheckDeviceMultiSampleType(uint32_t adapter, uint32_t deviceType, uint32_t format,

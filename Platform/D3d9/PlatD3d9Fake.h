@@ -17,17 +17,17 @@ struct PlatD3d9FakeAdapter {
     uint32_t nonMaskableQualities = 0;     // quality levels of the non-maskable type; 0 unsupported
     bool dxgi = true;                      // DXGI describes this adapter
     uint64_t dedicatedVideoMemory = 0, sharedSystemMemory = 0;
-    uint32_t ddrawVideoMemory = 0;         // DirectDraw's local 3D video memory
-    bool d24s8 = true;                     // the D24S8 depth format can be made
-    uint64_t capacity = 256ull << 20;      // bytes the device's default-pool surfaces may take
+    uint32_t ddrawVideoMemory = 0;    // DirectDraw's local 3D video memory
+    bool d24s8 = true;                // the D24S8 depth format can be made
+    uint64_t capacity = 256ull << 20; // bytes the device's default-pool surfaces may take
 };
 
 struct PlatD3d9FakeMachine {
-    bool d3d9 = true;           // d3d9.dll loads
-    bool create9 = true;        // Direct3DCreate9 answers an object
-    bool dxgi = true;           // dxgi.dll loads
-    bool ddraw = true;          // ddraw.dll loads
-    uint32_t version = 0x0105;  // GetVersion's word: 5.1
+    bool d3d9 = true;          // d3d9.dll loads
+    bool create9 = true;       // Direct3DCreate9 answers an object
+    bool dxgi = true;          // dxgi.dll loads
+    bool ddraw = true;         // ddraw.dll loads
+    uint32_t version = 0x0105; // GetVersion's word: 5.1
     std::vector<PlatD3d9FakeAdapter> adapters;
 };
 

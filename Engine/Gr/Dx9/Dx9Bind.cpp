@@ -108,7 +108,8 @@ unsigned IDx9::IDxBindAdapterCount() {
     return s_adapters.Count();
 }
 
-void IDx9::IDxCheckResultFail(int32_t result, const char* file, int line) {
+void IDx9::IDxCheckResult(int32_t result, const char* file, int line) {
+    if (!PlatD3dFailed(result)) return;
     char text[64];
     StrPrintf(text, sizeof(text), "!FAILED(result), result = 0x%x", (unsigned)result);
     AssertFail(text, file, line);

@@ -116,11 +116,11 @@ uint32_t RunOnContext(CContext* context, const DdiCmd& cmd) {
 } // namespace
 
 // One record for the context of the walk.
-uint32_t IDx9::IDxDdiDispatch(uint32_t contextIndex, const DdiCmd& cmd) {
+uint32_t IDx9::DdiDx9Dispatch(uint32_t contextIndex, const DdiCmd& cmd) {
     if (cmd.type >= DDI_CMDS || cmd.type == 19 || cmd.type == 31) return DDI_STATUS_UNKNOWN_COMMAND;
     if (cmd.bytes < DdiCmdMinBytes(cmd.type)) {
-        LogMsg(LOG_ERROR, "DdiDx9Entry: record of type %u has %u bytes, below %u; skipped", cmd.type, cmd.bytes,
-               DdiCmdMinBytes(cmd.type));
+        LogMsg(LOG_ERROR, "DdiDx9Entry: record of type %u has %u bytes, below %u; skipped", cmd.type,
+               cmd.bytes, DdiCmdMinBytes(cmd.type));
         return DDI_STATUS_UNKNOWN_COMMAND;
     }
     CContext* context = IDxDdiGetContext(contextIndex);
@@ -167,7 +167,8 @@ uint32_t DdiDx9Entry(uint32_t contextIndex, uint32_t bytes, const void* buffer) 
     s_contexts.Enter(contextIndex);
     // Why: x86-64 computes in SSE at single or double precision as the code says; there is no x87 precision
     // field to narrow for the walk.
-    return DdiWalkWith(buffer, bytes, [contextIndex](const DdiCmd& cmd) { return IDxDdiDispatch(contextIndex, cmd); });
+    return DdiWalkWith(buffer, bytes,
+                       [contextIndex](const DdiCmd& cmd) { return DdiDx9Dispatch(contextIndex, cmd); });
 }
 
 CContext* IDx9::IDxDdiGetContext(uint32_t contextIndex) {

@@ -55,7 +55,8 @@ void ReadDesktopMode(CContext* context) {
     else
         IDX_CHECK(result);
     if (context->devWindow)
-        context->devWindow->SetFullscreenSize((int)context->desktopMode.width, (int)context->desktopMode.height);
+        context->devWindow->SetFullscreenSize((int)context->desktopMode.width,
+                                              (int)context->desktopMode.height);
     Report(context, context->devMode, METRIC_DESKTOP_REFRESH, (int32_t)context->desktopMode.refreshRate, 0);
 }
 
@@ -140,14 +141,15 @@ bool CreateDevice(CContext* context, PlatD3dPresentParams* params) {
     CPlatD3d9* d3d = IDxBindGet();
     if (!d3d) return false;
     uint32_t behaviour = PLAT_D3DCREATE_HARDWARE_VERTEXPROCESSING;
-    if ((context->info.compatFlags & COMPAT_DISABLE_HARDWARE_VERTEX_PROCESSING) || !(context->info.caps & CAPS_VS))
+    if ((context->info.compatFlags & COMPAT_DISABLE_HARDWARE_VERTEX_PROCESSING) ||
+        !(context->info.caps & CAPS_VS))
         behaviour = PLAT_D3DCREATE_SOFTWARE_VERTEXPROCESSING;
     const uint32_t tries[3] = {behaviour | PLAT_D3DCREATE_PUREDEVICE, behaviour,
                                PLAT_D3DCREATE_SOFTWARE_VERTEXPROCESSING};
     for (unsigned i = 0; i < 3; ++i) {
         PlatD3dPresentParams copy = *params;
-        if (PlatD3dFailed(d3d->CreateDevice(context->info.ordinal, context->info.deviceType, copy.deviceWindow,
-                                            tries[i], &copy, &context->device)))
+        if (PlatD3dFailed(d3d->CreateDevice(context->info.ordinal, context->info.deviceType,
+                                            copy.deviceWindow, tries[i], &copy, &context->device)))
             continue;
         *params = copy;
         context->softwareVertexProcessing = i == 2;
@@ -192,7 +194,8 @@ void AfterReset(CContext* context, const PlatD3dPresentParams& params, bool crea
     device->SetMaterial(material);
     // The draw state, the shaders and the lost textures are made again here once they exist.
     for (CPlatD3d9Surface*& scratch : context->scratch)
-        IDX_CHECK(device->CreateOffscreenPlainSurface(16, 16, PLAT_D3DFMT_A8R8G8B8, PLAT_D3DPOOL_DEFAULT, &scratch));
+        IDX_CHECK(device->CreateOffscreenPlainSurface(16, 16, PLAT_D3DFMT_A8R8G8B8, PLAT_D3DPOOL_DEFAULT,
+                                                      &scratch));
     GammaRamp(context);
     Report(context, context->devMode, METRIC_CAPS, (int32_t)Caps19(context), 0);
     if (created) return;
@@ -275,7 +278,8 @@ bool Update(CContext* context, uint32_t changeMask) {
         if (changeMask & CHANGE_VIEWPORT) IDxDeviceApplyViewport(context);
     }
     if (changeMask & CHANGE_TRILINEAR)
-        context->trilinear = MetricOr(context, METRIC_TRILINEAR, 0) != 0 && (context->info.caps & CAPS_TRILINEAR);
+        context->trilinear =
+            MetricOr(context, METRIC_TRILINEAR, 0) != 0 && (context->info.caps & CAPS_TRILINEAR);
     if (changeMask & CHANGE_SHADER) context->shaderSetting = (uint32_t)MetricOr(context, METRIC_SHADER, 3);
     if (changeMask & CHANGE_DETAIL) context->textureDetail = (uint32_t)MetricOr(context, METRIC_DETAIL, 0);
     return true;
@@ -289,7 +293,8 @@ void SwitchMode(CContext* context, uint32_t target) {
     if (IDxDeviceUpdate(context, CHANGE_RESTORE)) return;
     if (target == 0) {
         int32_t refresh = 0;
-        const bool hadRefresh = g_services.deviceGetMetric(context->contextIndex, METRIC_REFRESH, &refresh) != 0;
+        const bool hadRefresh =
+            g_services.deviceGetMetric(context->contextIndex, METRIC_REFRESH, &refresh) != 0;
         Report(context, 0, METRIC_REFRESH, 0, 0);
         if (IDxDeviceUpdate(context, CHANGE_RESTORE)) return;
         if (hadRefresh) Report(context, 0, METRIC_REFRESH, refresh, 0);
@@ -307,8 +312,8 @@ uint32_t IDx9::IDxDeviceCreate(CContext* context, const DdiCmdCreateContext& cmd
     if (!IDxBindAcquire()) return DDI_STATUS_NO_API;
     if (!IDxBindCopyAdapter(cmd.adapter, &context->info)) return DDI_STATUS_NO_ADAPTER;
     const uint32_t flags = (context->info.compatFlags & COMPAT_CURSOR_FLAG) ? GR_WINDOW_FLAG_OWN_CURSOR : 0;
-    context->devWindow =
-        GrWindowCreate(g_services.deviceGetTitle(context->contextIndex), flags, IDxDeviceWindowEvent, context);
+    context->devWindow = GrWindowCreate(g_services.deviceGetTitle(context->contextIndex), flags,
+                                        IDxDeviceWindowEvent, context);
     if (!context->devWindow) return DDI_STATUS_NO_ADAPTER;
     context->viewport[2] = context->viewport[3] = 1.0f;
     context->frameCount = 1;
@@ -398,8 +403,8 @@ uint32_t IDx9::IDxDeviceMissing(CContext* context, const char* command) {
     // Why: a device that was never made (its creation failed for every depth format, or no update has come
     // yet) is a state the core can reach; refusing keeps the process alive where an assertion would end it.
     if (!context->noDeviceLogged) {
-        LogMsg(LOG_ERROR, "DdiDx9Entry: %s on context %u, which has no device; refused until one is made", command,
-               context->contextIndex);
+        LogMsg(LOG_ERROR, "DdiDx9Entry: %s on context %u, which has no device; refused until one is made",
+               command, context->contextIndex);
         context->noDeviceLogged = 1;
     }
     return DDI_STATUS_NO_ADAPTER;

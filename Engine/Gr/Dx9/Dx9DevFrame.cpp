@@ -72,8 +72,8 @@ uint32_t TargetLookup(CContext* context, uint32_t textureId, uint32_t depth, Tar
               : context->device->CreateRenderTarget(size.width, size.height, context->backBufferDesc.format,
                                                     PLAT_D3DMULTISAMPLE_NONE, 0, false, &surface);
     if (PlatD3dFailed(result)) {
-        LogMsg(LOG_ERROR, "IDxTextureGetSurface: texture %u of %u x %u has no surface, result 0x%x", textureId,
-               size.width, size.height, (unsigned)result);
+        LogMsg(LOG_ERROR, "IDxTextureGetSurface: texture %u of %u x %u has no surface, result 0x%x",
+               textureId, size.width, size.height, (unsigned)result);
         if (result == PLAT_D3DERR_DRIVERINTERNALERROR) IDxDeviceMarkFailed(context);
         return result == PLAT_D3DERR_OUTOFVIDEOMEMORY ? 8u : (uint32_t)DDI_STATUS_NOT_POSSIBLE;
     }
@@ -90,9 +90,8 @@ uint32_t GrowTargetDepth(CContext* context, uint32_t width, uint32_t height) {
     context->device->EvictManagedResources();
     const uint32_t w = width > context->targetDepthWidth ? width : context->targetDepthWidth;
     const uint32_t h = height > context->targetDepthHeight ? height : context->targetDepthHeight;
-    const int32_t result = context->device->CreateDepthStencilSurface(w, h, context->depthFormat,
-                                                                      PLAT_D3DMULTISAMPLE_NONE, 0, true,
-                                                                      &context->targetDepth);
+    const int32_t result = context->device->CreateDepthStencilSurface(
+        w, h, context->depthFormat, PLAT_D3DMULTISAMPLE_NONE, 0, true, &context->targetDepth);
     if (result == PLAT_D3DERR_OUTOFVIDEOMEMORY) {
         context->targetDepth = nullptr;
         context->targetDepthWidth = context->targetDepthHeight = 0;
@@ -178,7 +177,8 @@ uint32_t IDx9::IDxDeviceApplyViewport(CContext* context) {
     }
     if (width < 0 || height < 0) {
         LogMsg(LOG_ERROR, "rt 0x%x, width %u, height %u, bb width %u, bb height %u", context->devRenderTarget,
-               (unsigned)width, (unsigned)height, context->backBufferDesc.width, context->backBufferDesc.height);
+               (unsigned)width, (unsigned)height, context->backBufferDesc.width,
+               context->backBufferDesc.height);
         if (width < 0) ASSERT_TEXT("(int)width >= 0");
         ASSERT_TEXT("(int)height >= 0");
     }
@@ -221,7 +221,8 @@ uint32_t IDx9::IDxDeviceSetRenderTarget(CContext* context, const DdiCmdSetRender
     if (cmd.colourId == DDI_INVALID_ID) {
         context->depthDisabled = 0;
         IDX_CHECK(context->device->SetRenderTarget(0, context->backBuffer));
-        IDX_CHECK(context->device->SetDepthStencilSurface(depthTexture ? depthTexture : context->depthSurface));
+        IDX_CHECK(
+            context->device->SetDepthStencilSurface(depthTexture ? depthTexture : context->depthSurface));
         IDxDeviceApplyViewport(context);
         return DDI_STATUS_OK;
     }
@@ -306,8 +307,8 @@ uint32_t IDx9::IDxDevicePresent(CContext* context, const DdiCmdValue& cmd) {
     if (!context->device) return IDxDeviceMissing(context, "PRESENT");
     if (!context->devWindow) return DDI_STATUS_OK;
     IDxDeviceEndScene(context);
-    uint64_t swapChain = (uint64_t)(DeepFormat(context->deviceMode.format) ? 4 : 2) * context->deviceMode.width *
-                         context->deviceMode.height;
+    uint64_t swapChain = (uint64_t)(DeepFormat(context->deviceMode.format) ? 4 : 2) *
+                         context->deviceMode.width * context->deviceMode.height;
     swapChain += SurfaceBytes(context->backBuffer) + SurfaceBytes(context->depthSurface) +
                  SurfaceBytes(context->targetDepth);
     g_services.perfAddCounter(GR_COUNTER_VIDMEM_RESOURCES, context->frameResourceBytes);
@@ -348,19 +349,20 @@ CPlatD3d9Surface* Resolve(CContext* context, CPlatD3d9Surface* backBuffer, const
                                                          PLAT_D3DMULTISAMPLE_NONE, 0, false, &resolve);
     if (PlatD3dFailed(result)) {
         context->device->EvictManagedResources();
-        result = context->device->CreateRenderTarget(desc.width, desc.height, desc.format, PLAT_D3DMULTISAMPLE_NONE,
-                                                     0, false, &resolve);
+        result = context->device->CreateRenderTarget(desc.width, desc.height, desc.format,
+                                                     PLAT_D3DMULTISAMPLE_NONE, 0, false, &resolve);
     }
     if (PlatD3dFailed(result)) {
-        LogMsg(LOG_ERROR, "Unable to create temp resolving surface for anti-aliased back buffer. (%u, %u) %u 0x%08x",
+        LogMsg(LOG_ERROR,
+               "Unable to create temp resolving surface for anti-aliased back buffer. (%u, %u) %u 0x%08x",
                desc.width, desc.height, desc.format, (unsigned)result);
         backBuffer->AddRef();
         return backBuffer;
     }
     result = context->device->StretchRect(backBuffer, resolve, false);
     if (PlatD3dFailed(result)) {
-        LogMsg(LOG_ERROR, "StretchRect to resolve surface failed. (%u, %u) %u 0x%08x", desc.width, desc.height,
-               desc.format, (unsigned)result);
+        LogMsg(LOG_ERROR, "StretchRect to resolve surface failed. (%u, %u) %u 0x%08x", desc.width,
+               desc.height, desc.format, (unsigned)result);
         resolve->Release();
         backBuffer->AddRef();
         return backBuffer;
@@ -382,13 +384,15 @@ namespace {
 // Keeps the system-memory surface of the read-back for desc, made anew only when its size or format changes.
 void KeepReadBackSurface(CContext* context, const PlatD3dSurfaceDesc& desc) {
     const PlatD3dSurfaceDesc& kept = context->readBackDesc;
-    if (context->readBack && kept.width == desc.width && kept.height == desc.height && kept.format == desc.format)
+    if (context->readBack && kept.width == desc.width && kept.height == desc.height &&
+        kept.format == desc.format)
         return;
     if (context->readBack) context->readBack->Release();
     context->readBack = nullptr;
-    const int32_t result = context->device->CreateOffscreenPlainSurface(desc.width, desc.height, desc.format,
-                                                                        PLAT_D3DPOOL_SYSTEMMEM, &context->readBack);
-    if (result == PLAT_D3DERR_INVALIDCALL) LogMsg(LOG_ERROR, "(%u, %u, %u)\n", desc.width, desc.height, desc.format);
+    const int32_t result = context->device->CreateOffscreenPlainSurface(
+        desc.width, desc.height, desc.format, PLAT_D3DPOOL_SYSTEMMEM, &context->readBack);
+    if (result == PLAT_D3DERR_INVALIDCALL)
+        LogMsg(LOG_ERROR, "(%u, %u, %u)\n", desc.width, desc.height, desc.format);
     IDX_CHECK(result);
     context->readBackDesc = desc;
 }
@@ -409,7 +413,8 @@ uint32_t IDx9::IDxDeviceReadBack(CContext* context, const DdiCmdReadBackBuffer& 
         backBuffer->Release();
     } else {
         TargetSurface* target = nullptr;
-        if (const uint32_t status = TargetLookup(context, context->devRenderTarget, 0, &target)) return status;
+        if (const uint32_t status = TargetLookup(context, context->devRenderTarget, 0, &target))
+            return status;
         if (!target->width || !target->height) return DDI_STATUS_OK;
         target->surface->GetDesc(&desc);
         source = target->surface;
@@ -420,7 +425,8 @@ uint32_t IDx9::IDxDeviceReadBack(CContext* context, const DdiCmdReadBackBuffer& 
     const uint32_t status = StatusOf(context->device->GetRenderTargetData(source, context->readBack));
     source->Release();
     PlatD3dLockedRect locked = {};
-    const bool haveBits = status == DDI_STATUS_OK && !PlatD3dFailed(context->readBack->LockRect(&locked, true));
+    const bool haveBits =
+        status == DDI_STATUS_OK && !PlatD3dFailed(context->readBack->LockRect(&locked, true));
     const GrImageDims dest = {cmd.width, cmd.height}, size = {desc.width, desc.height};
     ((FDdiReadBackConvert)DdiAddrTo<void>(cmd.convert))(DdiAddrTo<void>(cmd.bits), cmd.format, &dest,
                                                         haveBits ? locked.bits : nullptr, format, &size,
@@ -439,7 +445,8 @@ uint32_t IDx9::IDxDeviceCopyBackBuffer(CContext* context, const DdiCmdId& cmd) {
     TargetSurface* target = nullptr;
     TargetLookup(context, cmd.id, 0, &target);
     uint32_t status = DDI_STATUS_NOT_POSSIBLE;
-    if (target && target->width == context->backBufferDesc.width && target->height == context->backBufferDesc.height) {
+    if (target && target->width == context->backBufferDesc.width &&
+        target->height == context->backBufferDesc.height) {
         const int32_t result = context->device->StretchRect(backBuffer, target->surface, false);
         if (result == PLAT_D3DERR_DEVICELOST) {
             status = DDI_STATUS_DEVICE_LOST;

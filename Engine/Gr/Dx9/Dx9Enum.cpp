@@ -76,7 +76,8 @@ uint32_t CapabilityWord(const PlatD3dCaps& caps, const DeviceInfo& info) {
     uint32_t word = CAPS_ALWAYS | CAPS_HAL | CAPS_HW_RASTER;
     if (caps.devCaps & PLAT_D3DDEVCAPS_HWTRANSFORMANDLIGHT) word |= CAPS_HW_TNL;
     if (caps.caps2 & PLAT_D3DCAPS2_FULLSCREENGAMMA) word |= CAPS_GAMMA;
-    if ((caps.textureFilterCaps & PLAT_D3DPTFILTERCAPS_MINFANISOTROPIC) && !(info.compatFlags & COMPAT_NO_ANISO)) {
+    if ((caps.textureFilterCaps & PLAT_D3DPTFILTERCAPS_MINFANISOTROPIC) &&
+        !(info.compatFlags & COMPAT_NO_ANISO)) {
         if (caps.maxAnisotropy >= 4) word |= CAPS_ANISO_4;
         if (caps.maxAnisotropy >= 8) word |= CAPS_ANISO_8;
         if (caps.maxAnisotropy >= 16) word |= CAPS_ANISO_16;
@@ -89,7 +90,8 @@ uint32_t CapabilityWord(const PlatD3dCaps& caps, const DeviceInfo& info) {
     if (ps >= 0x200) word |= CAPS_PS_20;
     if (ps >= 0x300) word |= CAPS_PS_30;
     if ((caps.vertexShaderVersion & 0xFFFF) >= 0x101) word |= CAPS_VS;
-    if ((caps.textureCaps & PLAT_D3DPTEXTURECAPS_NONPOW2CONDITIONAL) || !(caps.textureCaps & PLAT_D3DPTEXTURECAPS_POW2))
+    if ((caps.textureCaps & PLAT_D3DPTEXTURECAPS_NONPOW2CONDITIONAL) ||
+        !(caps.textureCaps & PLAT_D3DPTEXTURECAPS_POW2))
         word |= CAPS_NON_POW2;
     return word;
 }
@@ -97,12 +99,14 @@ uint32_t CapabilityWord(const PlatD3dCaps& caps, const DeviceInfo& info) {
 void Multisampling(CPlatD3d9* d3d, DeviceInfo* info) {
     if (info->compatFlags & COMPAT_NO_MULTISAMPLE) return;
     for (unsigned level = 0; level < 4; ++level)
-        if (!PlatD3dFailed(d3d->CheckDeviceMultiSampleType(info->ordinal, PLAT_D3DDEVTYPE_HAL, PLAT_D3DFMT_X8R8G8B8,
-                                                           false, SAMPLE_COUNTS[level], nullptr)))
+        if (!PlatD3dFailed(d3d->CheckDeviceMultiSampleType(info->ordinal, PLAT_D3DDEVTYPE_HAL,
+                                                           PLAT_D3DFMT_X8R8G8B8, false, SAMPLE_COUNTS[level],
+                                                           nullptr)))
             info->caps |= CAPS_MULTISAMPLE_1 << level;
     uint32_t q = 0;
     if (info->caps & (CAPS_MULTISAMPLE_1 | CAPS_MULTISAMPLE_2 | CAPS_MULTISAMPLE_3)) return;
-    if (PlatD3dFailed(d3d->CheckDeviceMultiSampleType(info->ordinal, PLAT_D3DDEVTYPE_HAL, PLAT_D3DFMT_X8R8G8B8, false,
+    if (PlatD3dFailed(d3d->CheckDeviceMultiSampleType(info->ordinal, PLAT_D3DDEVTYPE_HAL,
+                                                      PLAT_D3DFMT_X8R8G8B8, false,
                                                       PLAT_D3DMULTISAMPLE_NONMASKABLE, &q)))
         return;
     info->nonMaskable = 1;
@@ -131,8 +135,9 @@ bool IDx9::IDxEnumDescribe(CPlatD3d9* d3d, CPlatDxgiFactory* dxgi, uint32_t ordi
     info->deviceType = PLAT_D3DDEVTYPE_HAL;
     info->userClipPlanes = caps.maxUserClipPlanes;
     info->psVersion = caps.pixelShaderVersion;
-    info->textureStages = caps.maxTextureBlendStages < caps.maxSimultaneousTextures ? caps.maxTextureBlendStages
-                                                                                    : caps.maxSimultaneousTextures;
+    info->textureStages = caps.maxTextureBlendStages < caps.maxSimultaneousTextures
+                              ? caps.maxTextureBlendStages
+                              : caps.maxSimultaneousTextures;
     info->vsVersion = caps.vertexShaderVersion;
     Compatibility(d3d, info);
     VideoMemory(dxgi, info);

@@ -119,21 +119,17 @@ struct CContext {
 extern DdiServiceTable g_services;
 // Carries out one whole record for the context of contextIndex and answers its own status (the walk turns
 // 2 and 3 into 0). The bound thread.
-uint32_t IDxDdiDispatch(uint32_t contextIndex, const DdiCmd& cmd);
+uint32_t DdiDx9Dispatch(uint32_t contextIndex, const DdiCmd& cmd);
 // The context of an index, or null (tests read the record through it).
 CContext* IDxDdiGetContext(uint32_t contextIndex);
 
-// Fatal: "!FAILED(result), result = 0x%x".
-[[noreturn]] void IDxCheckResultFail(int32_t result, const char* file, int line);
-#define IDX_CHECK(expr)                                                                                      \
-    do {                                                                                                     \
-        const int32_t checkResult_ = (expr);                                                                 \
-        if (PlatD3dFailed(checkResult_)) IDx9::IDxCheckResultFail(checkResult_, __FILE__, __LINE__);       \
-    } while (0)
+// A Direct3D call that must not fail: a failed result is the fatal "!FAILED(result), result = 0x%x".
+void IDxCheckResult(int32_t result, const char* file, int line);
+#define IDX_CHECK(expr) IDx9::IDxCheckResult((expr), __FILE__, __LINE__)
 
 // Dx9Bind.cpp: the library, counted by contexts.
-bool IDxBindAcquire(); // loads on first use; the count grows even when loading failed
-void IDxBindRelease(); // the count must not be 0
+bool IDxBindAcquire();   // loads on first use; the count grows even when loading failed
+void IDxBindRelease();   // the count must not be 0
 CPlatD3d9* IDxBindGet(); // loads on first use without counting; null without the library
 void Dx9Release();
 bool IDxBindCopyAdapter(uint32_t index, DeviceInfo* info);
@@ -189,8 +185,8 @@ void IDxDeviceApplyClipPlanes(CContext* context);
 void IDxDeviceApplyCursor(CContext* context);
 uint32_t IDxDeviceApplyViewport(CContext* context); // 7 when SetViewport fails
 void IDxDeviceSetFrustum(CContext* context, const float* matrix, uint32_t frustumId);
-void IDxDeviceReleaseSurfaces(CContext* context);   // the back-buffer and depth-stencil references
-void IDxDeviceReleaseTargets(CContext* context);    // the render-target surfaces of textures
+void IDxDeviceReleaseSurfaces(CContext* context); // the back-buffer and depth-stencil references
+void IDxDeviceReleaseTargets(CContext* context);  // the render-target surfaces of textures
 void IDxDeviceReleaseTarget(CContext* context, uint32_t textureId);
 
 } // namespace IDx9

@@ -146,7 +146,7 @@ uint32_t DdiGlEntry(uint32_t contextIndex, uint32_t bytes, const void* buffer) {
     // Why: x86-64 computes in SSE at single or double precision as the code says; there is no x87 precision
     // field to narrow for the walk.
     return DdiWalkWith(buffer, bytes,
-                         [contextIndex](const DdiCmd& cmd) { return Dispatch(contextIndex, cmd); });
+                       [contextIndex](const DdiCmd& cmd) { return Dispatch(contextIndex, cmd); });
 }
 
 CContext* IGles3::IGlDdiGetContext(uint32_t contextIndex) {

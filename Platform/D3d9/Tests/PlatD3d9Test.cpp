@@ -19,8 +19,8 @@ protected:
         m_d3d = system->Direct3DCreate9(32);
         ASSERT_TRUE(m_d3d);
         m_params = Params(PLAT_D3DFMT_D24S8);
-        ASSERT_EQ(m_d3d->CreateDevice(0, PLAT_D3DDEVTYPE_HAL, 1, PLAT_D3DCREATE_HARDWARE_VERTEXPROCESSING, &m_params,
-                                      &m_device),
+        ASSERT_EQ(m_d3d->CreateDevice(0, PLAT_D3DDEVTYPE_HAL, 1, PLAT_D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                      &m_params, &m_device),
                   PLAT_D3D_OK);
     }
     void TearDown() override {
@@ -58,8 +58,9 @@ TEST_F(StandIn, ResetWaitsForEveryDefaultPoolObject) {
     CPlatD3d9Surface* backBuffer = nullptr;
     ASSERT_EQ(m_device->GetBackBuffer(&backBuffer), PLAT_D3D_OK);
     CPlatD3d9Surface* plain = nullptr;
-    ASSERT_EQ(m_device->CreateOffscreenPlainSurface(16, 16, PLAT_D3DFMT_A8R8G8B8, PLAT_D3DPOOL_SYSTEMMEM, &plain),
-              PLAT_D3D_OK);
+    ASSERT_EQ(
+        m_device->CreateOffscreenPlainSurface(16, 16, PLAT_D3DFMT_A8R8G8B8, PLAT_D3DPOOL_SYSTEMMEM, &plain),
+        PLAT_D3D_OK);
     EXPECT_EQ(PlatD3d9FakeDevice().liveDefaultObjects, 1u); // system memory does not count
     PlatD3dPresentParams params = m_params;
     EXPECT_EQ(m_device->Reset(&params), PLAT_D3DERR_INVALIDCALL);
@@ -77,9 +78,12 @@ TEST_F(StandIn, ScenesDoNotNest) {
         int32_t result;
     };
     const Step steps[] = {
-        {&CPlatD3d9Device::EndScene, PLAT_D3DERR_INVALIDCALL},   {&CPlatD3d9Device::BeginScene, PLAT_D3D_OK},
-        {&CPlatD3d9Device::BeginScene, PLAT_D3DERR_INVALIDCALL}, {&CPlatD3d9Device::Present, PLAT_D3DERR_INVALIDCALL},
-        {&CPlatD3d9Device::EndScene, PLAT_D3D_OK},               {&CPlatD3d9Device::Present, PLAT_D3D_OK},
+        {&CPlatD3d9Device::EndScene, PLAT_D3DERR_INVALIDCALL},
+        {&CPlatD3d9Device::BeginScene, PLAT_D3D_OK},
+        {&CPlatD3d9Device::BeginScene, PLAT_D3DERR_INVALIDCALL},
+        {&CPlatD3d9Device::Present, PLAT_D3DERR_INVALIDCALL},
+        {&CPlatD3d9Device::EndScene, PLAT_D3D_OK},
+        {&CPlatD3d9Device::Present, PLAT_D3D_OK},
     };
     for (const Step& step : steps) EXPECT_EQ((m_device->*step.call)(), step.result);
     EXPECT_EQ(PlatD3d9FakeDevice().presents, 1u);
@@ -100,15 +104,18 @@ TEST_F(StandIn, DepthAndStencilAreClearedOnlyWhereTheyExist) {
 }
 
 TEST_F(StandIn, VideoMemoryRunsOut) {
-    // 8 MB: the back buffer and its depth take 2.4 MB; a 1024 x 1024 target 4 MB; a second one no longer fits.
+    // 8 MB: the back buffer and its depth take 2.4 MB; a 1024 x 1024 target 4 MB; a second one no longer
+    // fits.
     CPlatD3d9Surface* first = nullptr;
     CPlatD3d9Surface* second = nullptr;
-    EXPECT_EQ(m_device->CreateRenderTarget(1024, 1024, PLAT_D3DFMT_A8R8G8B8, 0, 0, false, &first), PLAT_D3D_OK);
+    EXPECT_EQ(m_device->CreateRenderTarget(1024, 1024, PLAT_D3DFMT_A8R8G8B8, 0, 0, false, &first),
+              PLAT_D3D_OK);
     EXPECT_EQ(m_device->CreateRenderTarget(1024, 1024, PLAT_D3DFMT_A8R8G8B8, 0, 0, false, &second),
               PLAT_D3DERR_OUTOFVIDEOMEMORY);
     EXPECT_FALSE(second);
     first->Release();
-    EXPECT_EQ(m_device->CreateRenderTarget(1024, 1024, PLAT_D3DFMT_A8R8G8B8, 0, 0, false, &second), PLAT_D3D_OK);
+    EXPECT_EQ(m_device->CreateRenderTarget(1024, 1024, PLAT_D3DFMT_A8R8G8B8, 0, 0, false, &second),
+              PLAT_D3D_OK);
     second->Release();
     EXPECT_EQ(PlatD3d9FakeDevice().videoMemoryUsed, 640u * 480 * 8);
 }

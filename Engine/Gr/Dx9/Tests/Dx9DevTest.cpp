@@ -44,7 +44,8 @@ TEST_F(DxDevice, FirstResetUpdateCreatesTheDevice) {
 TEST_F(DxDevice, LostDeviceIsResetByTheNextClear) {
     ASSERT_EQ(Update(0x2b8d), DDI_STATUS_OK);
     OsInputReset();
-    // A target larger than the back buffer: its surface and the shared depth surface live in the default pool.
+    // A target larger than the back buffer: its surface and the shared depth surface live in the default
+    // pool.
     g_dxCore.textures[7] = {1024, 1024};
     ASSERT_EQ(SetTarget(7, DDI_INVALID_ID, 1), DDI_STATUS_OK);
     ASSERT_EQ(SetTarget(DDI_INVALID_ID, DDI_INVALID_ID, 1), DDI_STATUS_OK);
@@ -149,8 +150,10 @@ struct AdapterCase {
 const AdapterCase s_adapterCases[] = {
     {"ordinary", PlatD3d9FakeDriver(7, 0, 0, 0), true, PLAT_D3DFMT_D24S8, 4, true, true},
     {"no D24S8", PlatD3d9FakeDriver(7, 0, 0, 0), false, PLAT_D3DFMT_D16, 4, true, false},
-    {"compat 0x4000: windowed D16 only", PlatD3d9FakeDriver(5, 0, 0, 0), true, PLAT_D3DFMT_D16, 4, false, false},
-    {"compat 0x200: no multisampling", PlatD3d9FakeDriver(6, 14, 10, 5670), true, PLAT_D3DFMT_D24S8, 0, true, true},
+    {"compat 0x4000: windowed D16 only", PlatD3d9FakeDriver(5, 0, 0, 0), true, PLAT_D3DFMT_D16, 4, false,
+     false},
+    {"compat 0x200: no multisampling", PlatD3d9FakeDriver(6, 14, 10, 5670), true, PLAT_D3DFMT_D24S8, 0, true,
+     true},
 };
 
 TEST_F(DxDevice, DepthFormatsStencilAndSamplesByAdapter) {
@@ -167,7 +170,8 @@ TEST_F(DxDevice, DepthFormatsStencilAndSamplesByAdapter) {
         EXPECT_EQ(device.params.autoDepthStencilFormat, c.depth);
         EXPECT_EQ(device.params.multiSampleType, c.samples);
         bool tried = false;
-        for (const std::string& line : PlatD3d9FakeJournal()) tried |= line.find("depth 75") != std::string::npos;
+        for (const std::string& line : PlatD3d9FakeJournal())
+            tried |= line.find("depth 75") != std::string::npos;
         EXPECT_EQ(tried, c.triedD24S8);
         EXPECT_EQ((g_dxCore.metrics[19] & 0x800000) != 0, c.stencilBit);
     }

@@ -47,16 +47,18 @@ struct CompatCase {
     uint32_t flags;
 };
 const CompatCase s_compat[] = {
-    {"class 43 on 5.1 with a driver in two ranges", 0x10DE, 0x0201, PlatD3d9FakeDriver(6, 14, 10, 5670), 0x0105,
-     0x200000 | 0x400 | 0x1 | 0x200 | 0x400000},
+    {"class 43 on 5.1 with a driver in two ranges", 0x10DE, 0x0201, PlatD3d9FakeDriver(6, 14, 10, 5670),
+     0x0105, 0x200000 | 0x400 | 0x1 | 0x200 | 0x400000},
     {"any adapter on 4.10 loses the shaders", 0x1234, 0x0001, PlatD3d9FakeDriver(6, 14, 10, 5670), 0x0A04,
      0x10800 | 0x1},
-    {"AMD on 4.90 from driver 4.14.1.512", 0x1002, 0x9999, PlatD3d9FakeDriver(4, 14, 1, 512), 0x5A04, 0x10800 | 0x1},
+    {"AMD on 4.90 from driver 4.14.1.512", 0x1002, 0x9999, PlatD3d9FakeDriver(4, 14, 1, 512), 0x5A04,
+     0x10800 | 0x1},
     {"NVIDIA below 6.0.0.0", 0x10DE, 0x0600, PlatD3d9FakeDriver(5, 13, 1, 1240), 0x0105,
      0x4000 | 0x100 | 0x800000 | 0x1},
-    {"NVIDIA on 6.0 cannot re-create", 0x10DE, 0x0600, PlatD3d9FakeDriver(7, 15, 11, 1), 0x0006, 0x2000 | 0x1},
-    {"Intel class 31 forces 1.1 vertex shaders and 64 MB", 0x8086, 0x2772, PlatD3d9FakeDriver(7, 0, 0, 0), 0x0105,
-     0x4000040 | 0x10000000 | 0x1},
+    {"NVIDIA on 6.0 cannot re-create", 0x10DE, 0x0600, PlatD3d9FakeDriver(7, 15, 11, 1), 0x0006,
+     0x2000 | 0x1},
+    {"Intel class 31 forces 1.1 vertex shaders and 64 MB", 0x8086, 0x2772, PlatD3d9FakeDriver(7, 0, 0, 0),
+     0x0105, 0x4000040 | 0x10000000 | 0x1},
     {"an unknown vendor on an unknown system", 0x4321, 0x0001, PlatD3d9FakeDriver(1, 2, 3, 4), 0, 0x1},
     {"the largest driver version matches an open-ended rule", 0x1002, 0x4742, ~0ull, 0, 0x8000 | 0x1},
 };
@@ -174,8 +176,8 @@ TEST_F(DxEnum, AdapterAndModeQueries) {
     struct ModeCase {
         uint32_t adapter, mode, status, width;
     };
-    const ModeCase modes[] = {{0, 0, 0, 640}, {0, 2, 0, 1024}, {0, 3, DDI_STATUS_NO_MODE, 0},
-                              {1, 0, DDI_STATUS_NO_ADAPTER, 0}};
+    const ModeCase modes[] = {
+        {0, 0, 0, 640}, {0, 2, 0, 1024}, {0, 3, DDI_STATUS_NO_MODE, 0}, {1, 0, DDI_STATUS_NO_ADAPTER, 0}};
     for (const ModeCase& c : modes) {
         uint32_t width = 0, height = 0, bits = 0, refresh = 0;
         DdiCmdGetDisplayMode cmd = MakeDxCmd<DdiCmdGetDisplayMode>(DDI_CMD_GET_DISPLAY_MODE);

@@ -27,8 +27,8 @@ struct ReadBack {
 };
 ReadBack s_readBack;
 
-void KeepReadBack(void*, uint32_t, const GrImageDims*, const void* bits, uint32_t format, const GrImageDims* size,
-                  uint32_t pitch) {
+void KeepReadBack(void*, uint32_t, const GrImageDims*, const void* bits, uint32_t format,
+                  const GrImageDims* size, uint32_t pitch) {
     ++s_readBack.calls;
     s_readBack.bits = bits != nullptr;
     s_readBack.format = format;
@@ -138,7 +138,7 @@ TEST_F(DxFrame, FrameCapSleepsThroughTheClock) {
     PlatClockFakeAdvance(10);
     ASSERT_EQ(Present(), DDI_STATUS_OK);
     EXPECT_EQ(PlatClockTickMs() - start, 16u); // slept 6
-    ASSERT_EQ(Present(), DDI_STATUS_OK);        // measured from before that sleep: 6 elapsed, sleeps 10
+    ASSERT_EQ(Present(), DDI_STATUS_OK);       // measured from before that sleep: 6 elapsed, sleeps 10
     EXPECT_EQ(PlatClockTickMs() - start, 26u);
 
     const uint32_t presents = PlatD3d9FakeDevice().presents, frames = m_context->frameCount;

@@ -13,9 +13,9 @@ void NoConvert(void*, uint32_t, const GrImageDims*, const void*, uint32_t, const
 struct Row {
     const char* what;
     std::vector<uint32_t> words;
-    bool differs = false;   // the two back ends answer this command differently by design
-    uint32_t dx[2] = {};    // then what Direct3D 9 answers before and with its device
-    uint32_t gl = 0;        // and what GL ES 3 answers
+    bool differs = false; // the two back ends answer this command differently by design
+    uint32_t dx[2] = {};  // then what Direct3D 9 answers before and with its device
+    uint32_t gl = 0;      // and what GL ES 3 answers
 };
 
 template <typename T> std::vector<uint32_t> Words(const T& cmd) {
@@ -81,9 +81,16 @@ std::vector<Row> FrameRows(uint64_t* window) {
         {"batch state outside a batch", Type(DDI_CMD_BATCH_SET_STATE, sizeof(DdiCmdBatchSetState))},
         {"re-create", Type(DDI_CMD_RECREATE_DEVICE)},
         {"present", Type(DDI_CMD_PRESENT, sizeof(DdiCmdValue))},
-        {"copy of the back buffer", Words(copy), true, {DDI_STATUS_NO_ADAPTER, DDI_STATUS_NOT_POSSIBLE},
+        {"copy of the back buffer",
+         Words(copy),
+         true,
+         {DDI_STATUS_NO_ADAPTER, DDI_STATUS_NOT_POSSIBLE},
          DDI_STATUS_UNKNOWN_COMMAND},
-        {"capabilities disabled", Words(disable), true, {DDI_STATUS_OK, DDI_STATUS_OK}, DDI_STATUS_UNKNOWN_COMMAND},
+        {"capabilities disabled",
+         Words(disable),
+         true,
+         {DDI_STATUS_OK, DDI_STATUS_OK},
+         DDI_STATUS_UNKNOWN_COMMAND},
         {"display mode", Words(mode), true, {DDI_STATUS_OK, DDI_STATUS_OK}, DDI_STATUS_NO_MODE},
     };
 }

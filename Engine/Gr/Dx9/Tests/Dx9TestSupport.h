@@ -117,7 +117,8 @@ protected:
         ASSERT_TRUE(m_context);
     }
     void TearDown() override {
-        if (IDx9::IDxDdiGetContext(CONTEXT)) EXPECT_EQ(SendDx(CONTEXT, MakeDxCmd<DdiCmd>(DDI_CMD_DESTROY_CONTEXT)), 0u);
+        if (IDx9::IDxDdiGetContext(CONTEXT))
+            EXPECT_EQ(SendDx(CONTEXT, MakeDxCmd<DdiCmd>(DDI_CMD_DESTROY_CONTEXT)), 0u);
         PlatD3d9FakeUninstall();
     }
     uint32_t Update(uint32_t changeMask) {
@@ -126,10 +127,8 @@ protected:
         return SendDx(CONTEXT, cmd);
     }
     // The status of the one record itself: the entry turns 2 and 3 into 0.
-    template <typename T> uint32_t Run(const T& cmd) {
-        return RunRecord((const DdiCmd&)cmd);
-    }
-    uint32_t RunRecord(const DdiCmd& cmd) { return IDx9::IDxDdiDispatch(CONTEXT, cmd); }
+    template <typename T> uint32_t Run(const T& cmd) { return RunRecord((const DdiCmd&)cmd); }
+    uint32_t RunRecord(const DdiCmd& cmd) { return IDx9::DdiDx9Dispatch(CONTEXT, cmd); }
     uint32_t Clear(uint32_t flags) {
         DdiCmdClear cmd = MakeDxCmd<DdiCmdClear>(DDI_CMD_CLEAR);
         cmd.flags = flags;
