@@ -429,7 +429,7 @@ void IDx9::IDxDeviceEndScene(CContext* context) {
 
 uint32_t IDx9::IDxDeviceUpdateCmd(CContext* context, uint32_t changeMask) {
     if (!context->devWindow) return DDI_STATUS_OK;
-    return IDxDeviceUpdate(context, changeMask) ? DDI_STATUS_OK : 1;
+    return IDxDeviceUpdate(context, changeMask) ? (uint32_t)DDI_STATUS_OK : STATUS_STAYED_LOST;
 }
 
 uint32_t IDx9::IDxDeviceUpdate(CContext* context, uint32_t changeMask) {

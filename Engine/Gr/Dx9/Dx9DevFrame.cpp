@@ -75,7 +75,7 @@ uint32_t TargetLookup(CContext* context, uint32_t textureId, uint32_t depth, Tar
         LogMsg(LOG_ERROR, "IDxTextureGetSurface: texture %u of %u x %u has no surface, result 0x%x",
                textureId, size.width, size.height, (unsigned)result);
         if (result == PLAT_D3DERR_DRIVERINTERNALERROR) IDxDeviceMarkFailed(context);
-        return result == PLAT_D3DERR_OUTOFVIDEOMEMORY ? 8u : (uint32_t)DDI_STATUS_NOT_POSSIBLE;
+        return result == PLAT_D3DERR_OUTOFVIDEOMEMORY ? STATUS_NO_DEPTH_MEMORY : (uint32_t)DDI_STATUS_NOT_POSSIBLE;
     }
     *out = &context->targets[context->targets.Add({textureId, depth, surface, size.width, size.height})];
     return DDI_STATUS_OK;
@@ -95,7 +95,7 @@ uint32_t GrowTargetDepth(CContext* context, uint32_t width, uint32_t height) {
     if (result == PLAT_D3DERR_OUTOFVIDEOMEMORY) {
         context->targetDepth = nullptr;
         context->targetDepthWidth = context->targetDepthHeight = 0;
-        return 8;
+        return STATUS_NO_DEPTH_MEMORY;
     }
     IDX_CHECK(result);
     context->targetDepthWidth = w;
@@ -243,11 +243,13 @@ uint32_t IDx9::IDxDeviceSetRenderTarget(CContext* context, const DdiCmdSetRender
             depth = context->targetDepth;
         }
     }
-    if (context->device->SetRenderTarget(0, target->surface) == PLAT_D3DERR_DRIVERINTERNALERROR) {
+    const int32_t result = context->device->SetRenderTarget(0, target->surface);
+    if (result == PLAT_D3DERR_DRIVERINTERNALERROR) {
         IDxDeviceReleaseTarget(context, cmd.colourId);
         context->resourceFailed = 1;
         return DDI_STATUS_NOT_READY;
     }
+    IDX_CHECK(result);
     IDX_CHECK(context->device->SetDepthStencilSurface(depth));
     IDxDeviceApplyViewport(context);
     return status;

@@ -33,6 +33,9 @@ constexpr uint32_t CHANGE_VIEWPORT = 0x42080, CHANGE_TRILINEAR = 0x24000, CHANGE
 constexpr uint32_t CHANGE_DETAIL = 0x8000, CHANGE_TITLE = 0x10000, CHANGE_FIT_SECOND = 0x80000;
 constexpr uint32_t CHANGE_DISPLAY = 0x2005, CHANGE_RESTORE = 0x80;
 
+// Statuses the driver interface's enumeration does not name.
+constexpr uint32_t STATUS_STAYED_LOST = 1, STATUS_NO_DEPTH_MEMORY = 8;
+
 // Application messages injected into the window's input.
 constexpr uint32_t APP_MSG_RESOURCE_FAILED = 0x8000, APP_MSG_DEVICE_RESET = 0x8001;
 

@@ -189,7 +189,9 @@ TEST_F(DxEnum, AdapterAndModeQueries) {
         cmd.refreshRate = DdiAddrOf(&refresh);
         EXPECT_EQ(SendDx(0, cmd), c.status);
         EXPECT_EQ(width, c.width);
-        if (!c.status) EXPECT_EQ(bits, 24u);
+        if (!c.status) {
+            EXPECT_EQ(bits, 24u);
+        }
     }
 }
 

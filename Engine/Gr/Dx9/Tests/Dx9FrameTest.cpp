@@ -208,8 +208,9 @@ TEST_F(DxFrame, HazeStaysFiniteAndHeightHazeFollowsTheAdapter) {
         haze.end = c.end;
         EXPECT_EQ(Run(haze), DDI_STATUS_OK);
         EXPECT_EQ(m_context->hazeOn, c.on);
-        if (c.on)
+        if (c.on) {
             for (float value : m_context->haze) EXPECT_TRUE(std::isfinite(value));
+        }
     }
     EXPECT_FLOAT_EQ(m_context->hazeColor[0], 128.0f / 255.0f);
     EXPECT_EQ(m_context->haze[2], 0.01f);

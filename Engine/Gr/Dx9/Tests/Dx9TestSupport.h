@@ -117,8 +117,9 @@ protected:
         ASSERT_TRUE(m_context);
     }
     void TearDown() override {
-        if (IDx9::IDxDdiGetContext(CONTEXT))
+        if (IDx9::IDxDdiGetContext(CONTEXT)) {
             EXPECT_EQ(SendDx(CONTEXT, MakeDxCmd<DdiCmd>(DDI_CMD_DESTROY_CONTEXT)), 0u);
+        }
         PlatD3d9FakeUninstall();
     }
     uint32_t Update(uint32_t changeMask) {
