@@ -75,7 +75,8 @@ uint32_t TargetLookup(CContext* context, uint32_t textureId, uint32_t depth, Tar
         LogMsg(LOG_ERROR, "IDxTextureGetSurface: texture %u of %u x %u has no surface, result 0x%x",
                textureId, size.width, size.height, (unsigned)result);
         if (result == PLAT_D3DERR_DRIVERINTERNALERROR) IDxDeviceMarkFailed(context);
-        return result == PLAT_D3DERR_OUTOFVIDEOMEMORY ? STATUS_NO_DEPTH_MEMORY : (uint32_t)DDI_STATUS_NOT_POSSIBLE;
+        return result == PLAT_D3DERR_OUTOFVIDEOMEMORY ? STATUS_NO_DEPTH_MEMORY
+                                                      : (uint32_t)DDI_STATUS_NOT_POSSIBLE;
     }
     *out = &context->targets[context->targets.Add({textureId, depth, surface, size.width, size.height})];
     return DDI_STATUS_OK;
