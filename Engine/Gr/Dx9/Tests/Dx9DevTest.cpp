@@ -88,6 +88,11 @@ TEST_F(DxDevice, ResetFailingForBothDepthFormatsAnswers1) {
     EXPECT_EQ(Update(0x80), 1u);
     PlatD3d9FakeFail("Reset", PLAT_D3DERR_DEVICELOST, 2);
     EXPECT_EQ(Clear(1), DDI_STATUS_DEVICE_LOST);
+    PlatD3d9FakeFail("Reset", PLAT_D3DERR_DEVICELOST, 2);
+    DdiCmdClear clear = MakeDxCmd<DdiCmdClear>(DDI_CMD_CLEAR);
+    clear.flags = 1;
+    EXPECT_EQ(SendDx(CONTEXT, clear), DDI_STATUS_OK); // a frame drawn while lost reports success
+    EXPECT_EQ(m_context->devLost, 1u);
     EXPECT_EQ(Clear(1), DDI_STATUS_OK);
     EXPECT_EQ(PlatD3d9FakeDevice().resets, 2u);
 }
