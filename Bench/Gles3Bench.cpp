@@ -152,7 +152,7 @@ void BM_GlWalk(benchmark::State& state) {
     const std::vector<uint32_t> words = SmallRecords();
     for (auto _ : state) {
         uint32_t sum = 0;
-        DdiGlWalkWith(words.data(), (uint32_t)(words.size() * 4), [&sum](const DdiCmd& cmd) {
+        DdiWalkWith(words.data(), (uint32_t)(words.size() * 4), [&sum](const DdiCmd& cmd) {
             sum = Work((const uint32_t*)&cmd, sum);
             return 0u;
         });

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t* buffer = new uint8_t[size ? size : 1];
     if (size) memcpy(buffer, data, size);
     Seen seen = {buffer, buffer + size, 0, 0};
-    const uint32_t status = DdiGlWalk(buffer, (uint32_t)size, ReadWhole, &seen);
+    const uint32_t status = DdiWalk(buffer, (uint32_t)size, ReadWhole, &seen);
     ASSERT(status < 10);
     // Why: every record is at least 8 bytes, so a walk that ends has seen no more than that many.
     ASSERT(seen.records <= size / 8);

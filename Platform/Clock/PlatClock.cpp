@@ -1,6 +1,7 @@
 // PlatClock.cpp: CLOCK_MONOTONIC and CLOCK_REALTIME, and the fake clock of the tests.
 #include "Platform/Clock/PlatClock.h"
 #include "Platform/Clock/PlatClockFake.h"
+#include "Platform/Kernel/PlatSleep.h"
 
 #include <atomic>
 #include <ctime>
@@ -56,4 +57,12 @@ void PlatClockFakeAdvance(uint32_t ms) {
 
 void PlatClockFakeStop() {
     s_fake.store(false, std::memory_order_release);
+}
+
+void PlatClockSleep(uint32_t ms) {
+    if (s_fake.load(std::memory_order_acquire)) {
+        PlatClockFakeAdvance(ms);
+        return;
+    }
+    PlatThreadSleep(ms);
 }

@@ -1,9 +1,7 @@
-// GlDdi.cpp: the GL ES 3 back end's entry: the thread binding, the table of contexts, the walk over a
-// buffer and the dispatch of each record to its handler.
+// GlDdi.cpp: the GL ES 3 back end's entry: the walk over a buffer for one context and the dispatch of
+// each record to its handler.
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/Gles3/Gles3Local.h"
-
-#include "Platform/Kernel/PlatThread.h"
 
 #include <new>
 
@@ -14,80 +12,18 @@ DdiServiceTable IGles3::g_services;
 namespace {
 
 // The bound thread's.
-TArray<CContext*> s_contexts;
-uint64_t s_threadId;
-
-// The smallest byte count of each record type; shorter records are refused before a handler reads them.
-constexpr uint32_t MIN_BYTES[DDI_CMDS] = {
-    sizeof(DdiCmdClear),
-    sizeof(DdiCmdSetClipPlanes),
-    sizeof(DdiCmd),
-    sizeof(DdiCmdId),
-    sizeof(DdiCmdSetCursor),
-    sizeof(DdiCmd),
-    sizeof(DdiCmdValue),
-    sizeof(DdiCmd),
-    sizeof(DdiCmdGetWindow),
-    sizeof(DdiCmdSetHaze),
-    sizeof(DdiCmdSetHazeHeight),
-    sizeof(DdiCmdIme),
-    sizeof(DdiCmdCreateContext),
-    sizeof(DdiCmd),
-    sizeof(DdiCmdValue),
-    sizeof(DdiCmdValue),
-    sizeof(DdiCmdReadBackBuffer),
-    sizeof(DdiCmdValue),
-    sizeof(DdiCmdSetRenderTarget),
-    sizeof(DdiCmd),
-    sizeof(DdiCmdSetViewport),
-    sizeof(DdiCmdDrawBatch),
-    sizeof(DdiCmdBatchSetTextures),
-    sizeof(DdiCmdBatchDraw),
-    sizeof(DdiCmdBatchDraw),
-    sizeof(DdiCmdBatchSetState),
-    sizeof(DdiCmdGetAdapter),
-    sizeof(DdiCmdGetDisplayMode),
-    sizeof(DdiCmdRelease),
-    sizeof(DdiCmdSetLight),
-    sizeof(DdiCmdUpdatePerfGraph),
-    sizeof(DdiCmd),
-    sizeof(DdiCmdId),
-    sizeof(DdiCmdTouchTextures),
-    sizeof(DdiCmdUpdateTextureRect),
-};
-static_assert(sizeof(MIN_BYTES) / sizeof(MIN_BYTES[0]) == DDI_CMDS);
-
-uint64_t ThreadId() {
-    return PlatThreadCurrentTid();
-}
+CDdiContextTable s_contexts;
 
 uint32_t NotImplemented(uint32_t type) {
     LogMsg(LOG_DEBUG, "GlES DDI command not implemented: %d", (int)type);
     return DDI_STATUS_UNKNOWN_COMMAND;
 }
 
-// Drops the empty entries at the end; with none left the back end is free for another thread.
-void TrimContexts() {
-    unsigned count = s_contexts.Count();
-    while (count && !s_contexts[count - 1]) --count;
-    s_contexts.Trim(count);
-    if (!count) s_threadId = 0;
-}
-
-// Grows the table to hold contextIndex, the new entries empty.
-void GrowContexts(uint32_t contextIndex) {
-    const unsigned count = s_contexts.Count();
-    if (count > contextIndex) return;
-    s_contexts.SetCount(contextIndex + 1);
-    for (unsigned i = count; i <= contextIndex; ++i) s_contexts[i] = nullptr;
-}
-
 uint32_t CreateContext(uint32_t contextIndex, const DdiCmdCreateContext& cmd) {
-    GrowContexts(contextIndex);
-    ASSERT(!s_contexts[contextIndex]);
+    ASSERT(!s_contexts.Get(contextIndex));
     g_services = *DdiAddrTo<const DdiServiceTable>(cmd.services);
     CContext* context = new (MEM_ALLOC_ZERO(sizeof(CContext))) CContext;
-    s_contexts[contextIndex] = context;
+    s_contexts.Set(contextIndex, context);
     context->contextIndex = contextIndex;
     return IGlDeviceCreate(context, cmd);
 }
@@ -96,8 +32,8 @@ uint32_t DestroyContext(uint32_t contextIndex, CContext* context) {
     const uint32_t status = IGlDeviceDestroy(context);
     context->~CContext();
     MemFree(context);
-    s_contexts[contextIndex] = nullptr;
-    TrimContexts();
+    s_contexts.Set(contextIndex, nullptr);
+    s_contexts.Trim();
     return status;
 }
 
@@ -112,21 +48,6 @@ uint32_t Release(const DdiCmdRelease& cmd) {
     default:
         ASSERT_NO_CASE(cmd.type);
     }
-}
-
-uint32_t SetLight(CContext* context, const DdiCmdSetLight& cmd) {
-    ASSERT(cmd.slot < LIGHT_SLOTS);
-    Light& light = context->lights[cmd.slot];
-    light.type = cmd.lightType;
-    for (unsigned i = 0; i < 3; ++i) {
-        light.vector[i] = cmd.vector[i];
-        light.diffuse[i] = cmd.diffuse[2 - i];
-        light.ambient[i] = cmd.ambient[2 - i];
-    }
-    light.diffuse[3] = light.ambient[3] = 0.0f;
-    light.farScale = 32.0f / cmd.farDist;
-    light.farDist = cmd.farDist < 1e19f ? cmd.farDist : 1e19f;
-    return DDI_STATUS_OK;
 }
 
 // The records that need a context.
@@ -161,7 +82,8 @@ uint32_t RunOnContext(CContext* context, const DdiCmd& cmd) {
     case DDI_CMD_SET_VIEWPORT:
         return IGlDeviceSetViewport(context, (const DdiCmdSetViewport&)cmd);
     case DDI_CMD_SET_LIGHT:
-        return SetLight(context, (const DdiCmdSetLight&)cmd);
+        DdiLightStore(context->lights, (const DdiCmdSetLight&)cmd);
+        return DDI_STATUS_OK;
     case DDI_CMD_VALIDATE_SHADER:
         return context->devContext ? DDI_STATUS_OK : DDI_STATUS_NO_ADAPTER;
     default:
@@ -172,9 +94,9 @@ uint32_t RunOnContext(CContext* context, const DdiCmd& cmd) {
 // One record for the context of the walk.
 uint32_t Dispatch(uint32_t contextIndex, const DdiCmd& cmd) {
     if (cmd.type >= DDI_CMDS || cmd.type == 19 || cmd.type == 31) return NotImplemented(cmd.type);
-    if (cmd.bytes < MIN_BYTES[cmd.type]) {
+    if (cmd.bytes < DdiCmdMinBytes(cmd.type)) {
         LogMsg(LOG_ERROR, "DdiGlEntry: record of type %u has %u bytes, below %u; skipped", cmd.type,
-               cmd.bytes, MIN_BYTES[cmd.type]);
+               cmd.bytes, DdiCmdMinBytes(cmd.type));
         return DDI_STATUS_UNKNOWN_COMMAND;
     }
     CContext* context = IGlDdiGetContext(contextIndex);
@@ -193,7 +115,7 @@ uint32_t Dispatch(uint32_t contextIndex, const DdiCmd& cmd) {
         return CreateContext(contextIndex, (const DdiCmdCreateContext&)cmd);
     case DDI_CMD_GET_ADAPTER: {
         const uint32_t status = IGlDeviceGetAdapter((const DdiCmdGetAdapter&)cmd);
-        TrimContexts();
+        s_contexts.Trim();
         return status;
     }
     case DDI_CMD_GET_DISPLAY_MODE:
@@ -219,30 +141,14 @@ struct Registration {
 
 } // namespace
 
-uint32_t DdiGlWalk(const void* buffer, uint32_t bytes, FDdiGlDispatch dispatch, void* param) {
-    return DdiGlWalkWith(buffer, bytes, [&](const DdiCmd& cmd) { return dispatch(cmd, param); });
-}
-
-void DdiGlWalkEnded(uint32_t offset, uint32_t bytes) {
-    LogMsg(LOG_ERROR,
-           "DdiGlWalk: a record at byte %u runs past the buffer of %u bytes or is malformed; walk "
-           "ended",
-           offset, bytes);
-}
-
 uint32_t DdiGlEntry(uint32_t contextIndex, uint32_t bytes, const void* buffer) {
-    const uint64_t threadId = ThreadId();
-    if (!s_threadId)
-        s_threadId = threadId;
-    else if (s_threadId != threadId)
-        ASSERT_TEXT("s_threadId == threadId");
-    GrowContexts(contextIndex);
+    s_contexts.Enter(contextIndex);
     // Why: x86-64 computes in SSE at single or double precision as the code says; there is no x87 precision
     // field to narrow for the walk.
-    return DdiGlWalkWith(buffer, bytes,
-                         [contextIndex](const DdiCmd& cmd) { return Dispatch(contextIndex, cmd); });
+    return DdiWalkWith(buffer, bytes,
+                       [contextIndex](const DdiCmd& cmd) { return Dispatch(contextIndex, cmd); });
 }
 
 CContext* IGles3::IGlDdiGetContext(uint32_t contextIndex) {
-    return contextIndex < s_contexts.Count() ? s_contexts[contextIndex] : nullptr;
+    return (CContext*)s_contexts.Get(contextIndex);
 }

@@ -19,8 +19,6 @@ constexpr int32_t METRIC_VIDEO_MEMORY = 25;
 constexpr unsigned CURSOR_PIXELS = 32 * 32;
 constexpr uint32_t FORMAT_A8 = 12;
 constexpr GLenum MAX_ANISOTROPY = 0x84FF;
-// The smallest end - start that haze divides by.
-constexpr float HAZE_MIN_RANGE = 1e-6f;
 
 // Why: re-entry guard, not a lock: moving and restyling the window send its events synchronously.
 bool s_updating;
@@ -424,31 +422,13 @@ uint32_t IGles3::IGlDeviceSetCursor(CContext* context, const DdiCmdSetCursor& cm
 }
 
 uint32_t IGles3::IGlDeviceSetHaze(CContext* context, const DdiCmdSetHaze& cmd) {
-    context->hazeOn = cmd.end != 0.0f && cmd.start <= cmd.end;
-    if (!context->hazeOn) return DDI_STATUS_OK;
-    const uint32_t c = cmd.colour;
-    context->hazeColor[0] = (float)(c >> 16 & 0xFF) / 255.0f;
-    context->hazeColor[1] = (float)(c >> 8 & 0xFF) / 255.0f;
-    context->hazeColor[2] = (float)(c & 0xFF) / 255.0f;
-    context->hazeColor[3] = 1.0f;
-    context->hazeArgb = c;
-    // Why: end == start turns haze on; its range must stay finite for the shaders' constants.
-    const float range = cmd.end - cmd.start > HAZE_MIN_RANGE ? cmd.end - cmd.start : HAZE_MIN_RANGE;
-    context->haze[0] = cmd.start;
-    context->haze[1] = cmd.end;
-    context->haze[2] = 1.0f / range;
-    context->haze[3] = cmd.end / range;
+    context->hazeOn = DdiHazeCompute(cmd, context->hazeColor, context->haze);
+    if (context->hazeOn) context->hazeArgb = cmd.colour;
     return DDI_STATUS_OK;
 }
 
 uint32_t IGles3::IGlDeviceSetHazeHeight(CContext* context, const DdiCmdSetHazeHeight& cmd) {
-    context->heightHazeOn = cmd.max > cmd.min;
-    if (!context->heightHazeOn) return DDI_STATUS_OK;
-    const float range = cmd.max - cmd.min;
-    context->heightHaze[0] = cmd.min;
-    context->heightHaze[1] = 1.0f / (2.0f * range);
-    context->heightHaze[2] = 1.0f / range;
-    context->heightHaze[3] = cmd.max / range;
+    context->heightHazeOn = DdiHazeHeightCompute(cmd, context->heightHaze);
     return DDI_STATUS_OK;
 }
 

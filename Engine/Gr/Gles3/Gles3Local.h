@@ -12,20 +12,14 @@ namespace IGles3 {
 constexpr uint32_t CAPS = 0x07B3C1F1;
 // Video memory reported as metric 25.
 constexpr int32_t VIDEO_MEMORY = 0x4000000;
-constexpr unsigned LIGHT_SLOTS = 32;
+constexpr unsigned LIGHT_SLOTS = DDI_LIGHT_SLOTS;
 // Change bits of DDI_CMD_UPDATE_DEVICE.
 constexpr uint32_t CHANGE_RESET = 0x2b8d, CHANGE_PLACE = 0x400, CHANGE_CLIP_PLANES = 0x2082;
 constexpr uint32_t CHANGE_CURSOR = 0x2080, CHANGE_VIEWPORT = 0x42080, CHANGE_TRILINEAR = 0x24000;
 constexpr uint32_t CHANGE_SHADER = 0x1000, CHANGE_DETAIL = 0x8000, CHANGE_TITLE = 0x10000;
 constexpr uint32_t CHANGE_FIT_SECOND = 0x80000, CHANGE_DISPLAY = 0x2005;
 
-struct Light {
-    uint32_t type; // 0 directional, 1 omni
-    float vector[3];
-    float diffuse[4], ambient[4]; // blue, green, red, 0: the reverse of the record's order
-    float farScale;               // 32 / far
-    float farDist;                // at most 1e19
-};
+using Light = DdiLight;
 
 struct Plane {
     float v[4];

@@ -64,7 +64,7 @@ TEST(GlDdiWalk, Cases) {
         LogCapture log;
         s_dispatched.clear();
         const uint32_t bytes = c.bytes == ~0u ? (uint32_t)(c.words.size() * 4) : c.bytes;
-        EXPECT_EQ(DdiGlWalk(c.words.data(), bytes, StubDispatch, nullptr), c.status);
+        EXPECT_EQ(DdiWalk(c.words.data(), bytes, StubDispatch, nullptr), c.status);
         EXPECT_EQ(s_dispatched, c.dispatched);
         EXPECT_EQ(log.Count(LOG_ERROR, "walk ended"), c.status == 9 ? 1u : 0u);
     }

@@ -1,0 +1,195 @@
+// Dx9Local.h: the Direct3D 9 back end's adapter description, per-context record and the routines its
+// files share.
+#pragma once
+
+#include "Engine/Gr/DdiDispatch.h"
+#include "Engine/Gr/Dx9/Dx9Ddi.h"
+#include "Engine/Gr/Window/Win32/GrWindow.h"
+#include "Platform/D3d9/PlatD3d9.h"
+
+namespace IDx9 {
+
+// Capability word bits.
+constexpr uint32_t CAPS_CUBE_MIPMAP = 0x1, CAPS_ANISO_4 = 0x2, CAPS_ANISO_8 = 0x4, CAPS_ANISO_16 = 0x8;
+constexpr uint32_t CAPS_TRILINEAR = 0x10, CAPS_GAMMA = 0x20, CAPS_HAL = 0x40, CAPS_HW_RASTER = 0x80;
+constexpr uint32_t CAPS_HW_TNL = 0x100, CAPS_MULTISAMPLE_1 = 0x400, CAPS_MULTISAMPLE_2 = 0x800;
+constexpr uint32_t CAPS_MULTISAMPLE_3 = 0x1000, CAPS_MULTISAMPLE_4 = 0x2000, CAPS_NON_POW2 = 0x4000;
+constexpr uint32_t CAPS_PS_11 = 0x8000, CAPS_PS_14 = 0x10000, CAPS_PS_20 = 0x20000, CAPS_PS_30 = 0x40000;
+constexpr uint32_t CAPS_STENCIL = 0x800000, CAPS_VS_CONSTANTS = 0x1000000, CAPS_VS = 0x2000000;
+constexpr uint32_t CAPS_ALWAYS = 0x8000000;
+
+// Compatibility flags.
+constexpr uint32_t COMPAT_NO_USER_CLIP = 0x1, COMPAT_CURSOR_FLAG = 0x2, COMPAT_NO_HEIGHT_HAZE = 0x8;
+constexpr uint32_t COMPAT_NO_ANISO = 0x10, COMPAT_DISABLE_HARDWARE_VERTEX_PROCESSING = 0x40;
+constexpr uint32_t COMPAT_NO_MULTISAMPLE = 0x200, COMPAT_NO_PS = 0x800, COMPAT_NO_RECREATE = 0x2000;
+constexpr uint32_t COMPAT_WINDOWED_D16 = 0x4000, COMPAT_NO_VS = 0x10000, COMPAT_CAPS_FLAG_0 = 0x400000;
+constexpr uint32_t COMPAT_DEPTH_ALWAYS = 0x800000, COMPAT_VS_11 = 0x4000000, COMPAT_VIDMEM_16MB = 0x8000000;
+constexpr uint32_t COMPAT_VIDMEM_64MB = 0x10000000;
+
+// Change bits of DDI_CMD_UPDATE_DEVICE.
+constexpr uint32_t CHANGE_RESET = 0x2b8d, CHANGE_DESKTOP = 0x880, CHANGE_PLACE = 0x400, CHANGE_CAP = 0x10;
+constexpr uint32_t CHANGE_CLIP_PLANES = 0x2082, CHANGE_CURSOR = 0x2080, CHANGE_GAMMA = 0x20a0;
+constexpr uint32_t CHANGE_VIEWPORT = 0x42080, CHANGE_TRILINEAR = 0x24000, CHANGE_SHADER = 0x1000;
+constexpr uint32_t CHANGE_DETAIL = 0x8000, CHANGE_TITLE = 0x10000, CHANGE_FIT_SECOND = 0x80000;
+constexpr uint32_t CHANGE_DISPLAY = 0x2005, CHANGE_RESTORE = 0x80;
+
+// Statuses the driver interface's enumeration does not name.
+constexpr uint32_t STATUS_STAYED_LOST = 1, STATUS_NO_DEPTH_MEMORY = 8;
+
+// Application messages injected into the window's input.
+constexpr uint32_t APP_MSG_RESOURCE_FAILED = 0x8000, APP_MSG_DEVICE_RESET = 0x8001;
+
+// One usable adapter.
+struct DeviceInfo {
+    uint32_t ordinal;
+    uint32_t compatFlags;
+    uint32_t deviceType;
+    uint32_t caps;
+    uint32_t deviceId, vendorId;
+    uint32_t userClipPlanes;
+    uint32_t vsConstants;
+    uint32_t vsSecond;
+    uint32_t nonMaskable;
+    uint32_t msQuality[5];
+    uint32_t qualityA, qualityB;
+    uint32_t psVersion, textureStages, vsVersion;
+    uint32_t videoMemory;
+    wchar vendorName[32];
+    wchar description[128];
+    wchar driverVersion[20];
+    uint64_t driverVersionWord; // the four 16-bit parts, most significant first
+};
+
+// A colour or depth surface made for a texture id used as a render target.
+struct TargetSurface {
+    uint32_t textureId;
+    uint32_t depth; // 1: a depth surface
+    CPlatD3d9Surface* surface;
+    uint32_t width, height;
+};
+
+struct CContext {
+    // Shared with the later draw, buffer, texture and shader code.
+    uint32_t clipPlanes;
+    uint32_t contextIndex;
+    uint32_t depthDisabled;
+    DeviceInfo info;
+    CPlatD3d9Device* device;
+    uint32_t devLost;
+    uint32_t resourceFailed;
+    uint32_t frameCount;
+    uint32_t frameResourceBytes;
+    uint32_t inScene;
+    float hazeColor[4];
+    uint32_t hazeArgb;
+    uint32_t hazeOn;
+    float haze[4];
+    uint32_t heightHazeOn;
+    float heightHaze[4];
+    DdiLight lights[DDI_LIGHT_SLOTS];
+    float viewport[4];
+    uint32_t devRenderTarget;
+    uint32_t cursorTexture;
+    int32_t cursorHotX, cursorHotY;
+    TArray<float> planes; // four floats a plane
+    uint32_t frustumId;
+    uint32_t devMode;
+    CWin32Window* devWindow;
+    PlatRect clientRect;
+    PlatRect monitor;
+    uint32_t pendingMask;
+    // The device's own.
+    PlatD3dDisplayMode desktopMode;
+    PlatD3dDisplayMode deviceMode;
+    PlatD3dSurfaceDesc backBufferDesc;
+    uint32_t depthFormat, multiSampleType, multiSampleQuality;
+    uint32_t softwareVertexProcessing, stencil, trilinear;
+    uint32_t shaderSetting, skinningMatrices, textureDetail;
+    CPlatD3d9Surface* backBuffer;   // reference to back buffer 0, or null
+    CPlatD3d9Surface* depthSurface; // reference to the device's depth-stencil surface, or null
+    CPlatD3d9Surface* targetDepth;  // the shared render-target depth surface, or null
+    uint32_t targetDepthWidth, targetDepthHeight;
+    CPlatD3d9Surface* scratch[2];
+    CPlatD3d9Surface* readBack;
+    PlatD3dSurfaceDesc readBackDesc;
+    TArray<TargetSurface> targets;
+    uint32_t minFrameMs;
+    uint64_t lastPresent; // 100 ns units
+    uint32_t noDeviceLogged;
+};
+
+// The service table of the last DDI_CMD_CREATE_CONTEXT.
+extern DdiServiceTable g_services;
+// Carries out one whole record for the context of contextIndex and answers its own status (the walk turns
+// 2 and 3 into 0). The bound thread.
+uint32_t DdiDx9Dispatch(uint32_t contextIndex, const DdiCmd& cmd);
+// The context of an index, or null (tests read the record through it).
+CContext* IDxDdiGetContext(uint32_t contextIndex);
+
+// A Direct3D call that must not fail: a failed result is the fatal "!FAILED(result), result = 0x%x".
+void IDxCheckResult(int32_t result, const char* file, int line);
+#define IDX_CHECK(expr) IDx9::IDxCheckResult((expr), __FILE__, __LINE__)
+
+// Dx9Bind.cpp: the library, counted by contexts.
+bool IDxBindAcquire();   // loads on first use; the count grows even when loading failed
+void IDxBindRelease();   // the count must not be 0
+CPlatD3d9* IDxBindGet(); // loads on first use without counting; null without the library
+void Dx9Release();
+bool IDxBindCopyAdapter(uint32_t index, DeviceInfo* info);
+const DeviceInfo* IDxBindAdapter(uint32_t index); // null beyond the list
+unsigned IDxBindAdapterCount();
+
+// Dx9Enum.cpp: one adapter's description; the adapter queries.
+bool IDxEnumDescribe(CPlatD3d9* d3d, CPlatDxgiFactory* dxgi, uint32_t ordinal, DeviceInfo* info);
+uint32_t IDxEnumGetAdapter(const DdiCmdGetAdapter& cmd);
+uint32_t IDxEnumGetDisplayMode(const DdiCmdGetDisplayMode& cmd);
+
+// Dx9Compat.cpp: the compatibility rules.
+uint32_t IDxCompatVendorClass(uint32_t vendorId);
+uint32_t IDxCompatDeviceClass(uint32_t vendorId, uint32_t deviceId);
+uint32_t IDxCompatOsClass(uint32_t versionWord);
+uint32_t IDxCompatFlags(uint32_t vendorClass, uint32_t deviceClass, uint32_t osClass, uint64_t driverVersion);
+void IDxCompatQuality(uint32_t deviceClass, uint32_t* a, uint32_t* b);
+const char* IDxCompatVendorName(uint32_t vendorClass);
+
+// Dx9Dev.cpp: the device.
+uint32_t IDxDeviceCreate(CContext* context, const DdiCmdCreateContext& cmd);
+uint32_t IDxDeviceDestroy(CContext* context);
+uint32_t IDxDeviceDestroyWindow(CContext* context);
+uint32_t IDxDeviceDisableCaps(CContext* context, const DdiCmdValue& cmd);
+uint32_t IDxDeviceGetCaps(CContext* context, const DdiCmd& cmd);
+uint32_t IDxDeviceGetWindow(CContext* context, const DdiCmdGetWindow& cmd);
+uint32_t IDxDeviceIme(CContext* context, const DdiCmdIme& cmd);
+uint32_t IDxDeviceRecreate(CContext* context);
+uint32_t IDxDeviceUpdateCmd(CContext* context, uint32_t changeMask);
+uint32_t IDxDeviceBeginScene(CContext* context);
+void IDxDeviceEndScene(CContext* context);
+uint32_t IDxDeviceUpdate(CContext* context, uint32_t changeMask); // 1 applied, 0 stayed lost
+uint32_t IDxDeviceReset(CContext* context);                       // 1 device there and not lost
+void IDxDeviceReleaseObjects(CContext* context, bool alsoShaders);
+void IDxDeviceMarkFailed(CContext* context);
+void IDxDeviceWindowEvent(const GrWindowEvent* event, void* context);
+void IDxDeviceInject(CContext* context, uint32_t message);
+// A command that needs a device found none: logged once per context, answers 4.
+uint32_t IDxDeviceMissing(CContext* context, const char* command);
+
+// Dx9DevFrame.cpp: the frame commands and what the settings update applies again.
+uint32_t IDxDeviceClear(CContext* context, const DdiCmdClear& cmd);
+uint32_t IDxDeviceSetClipPlanes(CContext* context, const DdiCmdSetClipPlanes& cmd);
+uint32_t IDxDeviceSetViewport(CContext* context, const DdiCmdSetViewport& cmd);
+uint32_t IDxDeviceSetRenderTarget(CContext* context, const DdiCmdSetRenderTarget& cmd);
+uint32_t IDxDeviceSetCursor(CContext* context, const DdiCmdSetCursor& cmd);
+uint32_t IDxDeviceSetHaze(CContext* context, const DdiCmdSetHaze& cmd);
+uint32_t IDxDeviceSetHazeHeight(CContext* context, const DdiCmdSetHazeHeight& cmd);
+uint32_t IDxDevicePresent(CContext* context, const DdiCmdValue& cmd);
+uint32_t IDxDeviceReadBack(CContext* context, const DdiCmdReadBackBuffer& cmd);
+uint32_t IDxDeviceCopyBackBuffer(CContext* context, const DdiCmdId& cmd);
+void IDxDeviceApplyClipPlanes(CContext* context);
+void IDxDeviceApplyCursor(CContext* context);
+uint32_t IDxDeviceApplyViewport(CContext* context); // 7 when SetViewport fails
+void IDxDeviceSetFrustum(CContext* context, const float* matrix, uint32_t frustumId);
+void IDxDeviceReleaseSurfaces(CContext* context); // the back-buffer and depth-stencil references
+void IDxDeviceReleaseTargets(CContext* context);  // the render-target surfaces of textures
+void IDxDeviceReleaseTarget(CContext* context, uint32_t textureId);
+
+} // namespace IDx9

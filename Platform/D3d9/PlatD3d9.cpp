@@ -1,0 +1,640 @@
+// PlatD3d9.cpp: the stand-in machine: its libraries, adapters, DXGI and DirectDraw answers, and a device
+// that checks the rules of scenes, resets, depth clears and video memory, keeps its state and journals.
+#include "Platform/D3d9/PlatD3d9Fake.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace {
+
+// ---- Journal and scripted failures --------------------------------------------------------------------
+
+std::vector<std::string> s_journal;
+std::map<std::string, std::vector<int32_t>> s_failures;
+
+void Journal(const char* format, ...) {
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    s_journal.push_back(line);
+}
+
+// The result a scripted failure of call gives, or PLAT_D3D_OK when none waits.
+int32_t Scripted(const char* call) {
+    auto it = s_failures.find(call);
+    if (it == s_failures.end() || it->second.empty()) return PLAT_D3D_OK;
+    const int32_t result = it->second.front();
+    it->second.erase(it->second.begin());
+    Journal("%s -> 0x%08x (scripted)", call, (unsigned)result);
+    return result;
+}
+
+// Journals the call and answers result.
+int32_t Answer(int32_t result, const char* format, ...) {
+    char line[200];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    if (PlatD3dFailed(result))
+        Journal("%s -> 0x%08x", line, (unsigned)result);
+    else
+        Journal("%s", line);
+    return result;
+}
+
+PlatD3d9FakeMachine s_machine = {false, false, false, false, 0, {}};
+
+// ---- Surfaces -----------------------------------------------------------------------------------------
+
+class CFakeDevice;
+
+class CFakeSurface final : public CPlatD3d9Surface {
+public:
+    CFakeSurface(CFakeDevice* device, const PlatD3dSurfaceDesc& desc, bool internal)
+        : m_device(device), m_desc(desc), m_internal(internal), m_refs(internal ? 0 : 1) {}
+    uint32_t AddRef() override;
+    uint32_t Release() override;
+    int32_t GetDesc(PlatD3dSurfaceDesc* desc) override {
+        *desc = m_desc;
+        return PLAT_D3D_OK;
+    }
+    int32_t LockRect(PlatD3dLockedRect* locked, bool) override {
+        if (int32_t result = Scripted("LockRect")) return result;
+        // Why: only surfaces in system memory are lockable here; the stand-in keeps no video pixels.
+        if (m_desc.pool != PLAT_D3DPOOL_SYSTEMMEM || m_locked)
+            return Answer(PLAT_D3DERR_INVALIDCALL, "LockRect");
+        m_pixels.assign((size_t)m_desc.width * m_desc.height * PlatD3dFormatBytes(m_desc.format), 0);
+        locked->pitch = (int32_t)(m_desc.width * PlatD3dFormatBytes(m_desc.format));
+        locked->bits = m_pixels.data();
+        m_locked = true;
+        return Answer(PLAT_D3D_OK, "LockRect %ux%u", m_desc.width, m_desc.height);
+    }
+    int32_t UnlockRect() override {
+        if (!m_locked) return Answer(PLAT_D3DERR_INVALIDCALL, "UnlockRect");
+        m_locked = false;
+        return Answer(PLAT_D3D_OK, "UnlockRect");
+    }
+    uint64_t Bytes() const {
+        return (uint64_t)m_desc.width * m_desc.height * PlatD3dFormatBytes(m_desc.format);
+    }
+
+    CFakeDevice* m_device;
+    PlatD3dSurfaceDesc m_desc;
+    bool m_internal; // the device's own back buffer or depth buffer: it lives while the device does
+    uint32_t m_refs;
+    bool m_locked = false;
+    std::vector<uint8_t> m_pixels;
+};
+
+// ---- Device -------------------------------------------------------------------------------------------
+
+class CFakeDevice final : public CPlatD3d9Device {
+public:
+    CFakeDevice(const PlatD3d9FakeAdapter& adapter, uint32_t behaviour) : m_adapter(adapter) {
+        m_state.exists = true;
+        m_state.behaviour = behaviour;
+        for (unsigned i = 0; i < 256; ++i)
+            m_state.gamma.red[i] = m_state.gamma.green[i] = m_state.gamma.blue[i] = (uint16_t)(i * 257);
+    }
+
+    // Makes the back buffer and the automatic depth buffer for params; a failure leaves the device without.
+    int32_t MakeBuffers(const PlatD3dPresentParams& params) {
+        DropBuffers();
+        if (params.enableAutoDepthStencil && params.autoDepthStencilFormat == PLAT_D3DFMT_D24S8 &&
+            !m_adapter.d24s8)
+            return PLAT_D3DERR_NOTAVAILABLE;
+        const uint32_t width = params.backBufferWidth, height = params.backBufferHeight;
+        if (!width || !height) return PLAT_D3DERR_INVALIDCALL;
+        const PlatD3dSurfaceDesc colour = {params.backBufferFormat,
+                                           PLAT_D3DPOOL_DEFAULT,
+                                           params.multiSampleType,
+                                           params.multiSampleQuality,
+                                           width,
+                                           height};
+        PlatD3dSurfaceDesc depth = colour;
+        depth.format = params.autoDepthStencilFormat;
+        uint64_t bytes = (uint64_t)width * height * PlatD3dFormatBytes(colour.format);
+        if (params.enableAutoDepthStencil)
+            bytes += (uint64_t)width * height * PlatD3dFormatBytes(depth.format);
+        if (Used() + bytes > m_adapter.capacity) return PLAT_D3DERR_OUTOFVIDEOMEMORY;
+        m_backBuffer = Track(new CFakeSurface(this, colour, true));
+        if (params.enableAutoDepthStencil) m_autoDepth = Track(new CFakeSurface(this, depth, true));
+        m_state.params = params;
+        m_target = m_backBuffer;
+        m_depth = m_autoDepth;
+        m_state.viewport = {0, 0, width, height, 0.0f, 1.0f};
+        return PLAT_D3D_OK;
+    }
+
+    uint32_t Release() override {
+        Journal("Device Release");
+        DropBuffers();
+        for (CFakeSurface* surface : m_surfaces) surface->m_device = nullptr;
+        m_surfaces.clear();
+        if (s_device == this) s_device = nullptr;
+        delete this;
+        return 0;
+    }
+    int32_t TestCooperativeLevel() override {
+        if (int32_t result = Scripted("TestCooperativeLevel")) return result;
+        return Answer(m_state.lost ? PLAT_D3DERR_DEVICENOTRESET : PLAT_D3D_OK, "TestCooperativeLevel");
+    }
+    int32_t Reset(PlatD3dPresentParams* params) override {
+        Journal("Reset attempt windowed %u refresh %u depth %u", params->windowed,
+                params->fullScreenRefreshRate, params->autoDepthStencilFormat);
+        if (int32_t result = Scripted("Reset")) {
+            m_state.lost = true;
+            return result;
+        }
+        const unsigned live = LiveDefault();
+        // The rule the real device enforces: every default-pool object must be gone before a reset.
+        if (live || m_state.inScene) {
+            m_state.lost = true;
+            return Answer(PLAT_D3DERR_INVALIDCALL, "Reset refused: %u default-pool objects live, scene %u",
+                          live, m_state.inScene);
+        }
+        const int32_t result = MakeBuffers(*params);
+        m_state.lost = PlatD3dFailed(result);
+        if (!m_state.lost) ++m_state.resets;
+        return Answer(result, "Reset %ux%u format %u depth %u samples %u/%u interval %u windowed %u",
+                      params->backBufferWidth, params->backBufferHeight, params->backBufferFormat,
+                      params->autoDepthStencilFormat, params->multiSampleType, params->multiSampleQuality,
+                      params->presentationInterval, params->windowed);
+    }
+    int32_t Present() override {
+        if (int32_t result = Scripted("Present")) {
+            if (result == PLAT_D3DERR_DEVICELOST) m_state.lost = true;
+            return result;
+        }
+        if (m_state.lost) return Answer(PLAT_D3DERR_DEVICELOST, "Present");
+        if (m_state.inScene) return Answer(PLAT_D3DERR_INVALIDCALL, "Present inside a scene");
+        ++m_state.presents;
+        return Answer(PLAT_D3D_OK, "Present");
+    }
+    int32_t BeginScene() override {
+        if (int32_t result = Scripted("BeginScene")) return result;
+        if (m_state.inScene) return Answer(PLAT_D3DERR_INVALIDCALL, "BeginScene inside a scene");
+        m_state.inScene = true;
+        return Answer(PLAT_D3D_OK, "BeginScene");
+    }
+    int32_t EndScene() override {
+        if (int32_t result = Scripted("EndScene")) return result;
+        if (!m_state.inScene) return Answer(PLAT_D3DERR_INVALIDCALL, "EndScene outside a scene");
+        m_state.inScene = false;
+        return Answer(PLAT_D3D_OK, "EndScene");
+    }
+    int32_t Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) override {
+        if (int32_t result = Scripted("Clear")) return result;
+        const uint32_t depthFormat = m_depth ? m_depth->m_desc.format : 0;
+        if ((flags & PLAT_D3DCLEAR_ZBUFFER) && !m_depth)
+            return Answer(PLAT_D3DERR_INVALIDCALL, "Clear of depth without a depth surface");
+        if ((flags & PLAT_D3DCLEAR_STENCIL) && depthFormat != PLAT_D3DFMT_D24S8)
+            return Answer(PLAT_D3DERR_INVALIDCALL, "Clear of stencil without a stencil");
+        ++m_state.clears;
+        return Answer(PLAT_D3D_OK, "Clear flags %u colour 0x%08x z %g stencil %u", flags, colour, z, stencil);
+    }
+    int32_t SetViewport(const PlatD3dViewport& viewport) override {
+        if (int32_t result = Scripted("SetViewport")) return result;
+        if (m_target && (viewport.x + viewport.width > m_target->m_desc.width ||
+                         viewport.y + viewport.height > m_target->m_desc.height))
+            return Answer(PLAT_D3DERR_INVALIDCALL, "SetViewport outside the target");
+        m_state.viewport = viewport;
+        return Answer(PLAT_D3D_OK, "SetViewport %u %u %u %u", viewport.x, viewport.y, viewport.width,
+                      viewport.height);
+    }
+    int32_t SetRenderState(uint32_t state, uint32_t value) override {
+        if (state < 4) m_state.renderStates[state] = value;
+        return Answer(PLAT_D3D_OK, "SetRenderState %u %u", state, value);
+    }
+    int32_t SetMaterial(const PlatD3dMaterial&) override { return Answer(PLAT_D3D_OK, "SetMaterial"); }
+    int32_t SetDialogBoxMode(bool enable) override {
+        m_state.dialogBoxMode = enable;
+        return Answer(PLAT_D3D_OK, "SetDialogBoxMode %u", enable);
+    }
+    int32_t GetDisplayMode(PlatD3dDisplayMode* mode) override {
+        const PlatD3dPresentParams& p = m_state.params;
+        if (p.windowed)
+            *mode = m_adapter.desktop;
+        else
+            *mode = {p.backBufferWidth, p.backBufferHeight, p.fullScreenRefreshRate, p.backBufferFormat};
+        return PLAT_D3D_OK;
+    }
+    int32_t GetGammaRamp(PlatD3dGammaRamp* ramp) override {
+        *ramp = m_state.gamma;
+        return PLAT_D3D_OK;
+    }
+    int32_t SetGammaRamp(const PlatD3dGammaRamp& ramp) override {
+        m_state.gamma = ramp;
+        return Answer(PLAT_D3D_OK, "SetGammaRamp");
+    }
+    int32_t GetBackBuffer(CPlatD3d9Surface** surface) override {
+        *surface = nullptr;
+        if (int32_t result = Scripted("GetBackBuffer")) return result;
+        if (!m_backBuffer) return Answer(PLAT_D3DERR_INVALIDCALL, "GetBackBuffer");
+        m_backBuffer->AddRef();
+        *surface = m_backBuffer;
+        return PLAT_D3D_OK;
+    }
+    int32_t GetDepthStencilSurface(CPlatD3d9Surface** surface) override {
+        *surface = nullptr;
+        if (!m_depth) return PLAT_D3DERR_NOTAVAILABLE;
+        m_depth->AddRef();
+        *surface = m_depth;
+        return PLAT_D3D_OK;
+    }
+    int32_t SetRenderTarget(uint32_t index, CPlatD3d9Surface* surface) override {
+        if (int32_t result = Scripted("SetRenderTarget")) return result;
+        CFakeSurface* target = Own(surface);
+        if (index != 0 || !target) return Answer(PLAT_D3DERR_INVALIDCALL, "SetRenderTarget");
+        m_target = target;
+        return Answer(PLAT_D3D_OK, "SetRenderTarget %ux%u", target->m_desc.width, target->m_desc.height);
+    }
+    int32_t SetDepthStencilSurface(CPlatD3d9Surface* surface) override {
+        if (int32_t result = Scripted("SetDepthStencilSurface")) return result;
+        CFakeSurface* depth = Own(surface);
+        if (surface && !depth) return Answer(PLAT_D3DERR_INVALIDCALL, "SetDepthStencilSurface");
+        if (depth && m_target &&
+            (depth->m_desc.width < m_target->m_desc.width || depth->m_desc.height < m_target->m_desc.height))
+            return Answer(PLAT_D3DERR_INVALIDCALL, "SetDepthStencilSurface smaller than the target");
+        m_depth = depth;
+        if (!depth) return Answer(PLAT_D3D_OK, "SetDepthStencilSurface none");
+        return Answer(PLAT_D3D_OK, "SetDepthStencilSurface %ux%u", depth->m_desc.width, depth->m_desc.height);
+    }
+    int32_t CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
+                               uint32_t quality, bool, CPlatD3d9Surface** surface) override {
+        return Create("CreateRenderTarget",
+                      {format, PLAT_D3DPOOL_DEFAULT, multiSample, quality, width, height}, surface);
+    }
+    int32_t CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
+                                      uint32_t quality, bool, CPlatD3d9Surface** surface) override {
+        if (format == PLAT_D3DFMT_D24S8 && !m_adapter.d24s8) {
+            *surface = nullptr;
+            return Answer(PLAT_D3DERR_NOTAVAILABLE, "CreateDepthStencilSurface");
+        }
+        return Create("CreateDepthStencilSurface",
+                      {format, PLAT_D3DPOOL_DEFAULT, multiSample, quality, width, height}, surface);
+    }
+    int32_t CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool,
+                                        CPlatD3d9Surface** surface) override {
+        return Create("CreateOffscreenPlainSurface",
+                      {format, pool, PLAT_D3DMULTISAMPLE_NONE, 0, width, height}, surface);
+    }
+    int32_t StretchRect(CPlatD3d9Surface* source, CPlatD3d9Surface* dest, bool filter) override {
+        if (int32_t result = Scripted("StretchRect")) return result;
+        CFakeSurface* from = Own(source);
+        CFakeSurface* to = Own(dest);
+        if (!from || !to || from->m_desc.pool != PLAT_D3DPOOL_DEFAULT ||
+            to->m_desc.pool != PLAT_D3DPOOL_DEFAULT || to->m_desc.multiSampleType != PLAT_D3DMULTISAMPLE_NONE)
+            return Answer(PLAT_D3DERR_INVALIDCALL, "StretchRect");
+        return Answer(PLAT_D3D_OK, "StretchRect %ux%u to %ux%u filter %u", from->m_desc.width,
+                      from->m_desc.height, to->m_desc.width, to->m_desc.height, filter);
+    }
+    int32_t GetRenderTargetData(CPlatD3d9Surface* renderTarget, CPlatD3d9Surface* dest) override {
+        if (int32_t result = Scripted("GetRenderTargetData")) return result;
+        CFakeSurface* from = Own(renderTarget);
+        CFakeSurface* to = Own(dest);
+        // A multisampled source must be resolved first; the sizes and formats must agree.
+        if (!from || !to || from->m_desc.multiSampleType != PLAT_D3DMULTISAMPLE_NONE ||
+            to->m_desc.pool != PLAT_D3DPOOL_SYSTEMMEM || from->m_desc.width != to->m_desc.width ||
+            from->m_desc.height != to->m_desc.height || from->m_desc.format != to->m_desc.format)
+            return Answer(PLAT_D3DERR_INVALIDCALL, "GetRenderTargetData");
+        return Answer(PLAT_D3D_OK, "GetRenderTargetData %ux%u", from->m_desc.width, from->m_desc.height);
+    }
+    int32_t EvictManagedResources() override { return Answer(PLAT_D3D_OK, "EvictManagedResources"); }
+
+    // A surface of this device's, or null.
+    CFakeSurface* Own(CPlatD3d9Surface* surface) {
+        for (CFakeSurface* own : m_surfaces)
+            if (own == surface) return own;
+        return nullptr;
+    }
+    void Forget(CFakeSurface* surface) {
+        for (size_t i = 0; i < m_surfaces.size(); ++i)
+            if (m_surfaces[i] == surface) {
+                m_surfaces.erase(m_surfaces.begin() + (long)i);
+                break;
+            }
+        if (m_target == surface) m_target = m_backBuffer;
+        if (m_depth == surface) m_depth = nullptr;
+    }
+    PlatD3d9FakeDeviceState State() {
+        PlatD3d9FakeDeviceState state = m_state;
+        if (m_target) state.renderTarget = m_target->m_desc;
+        if (m_depth) state.depthStencil = m_depth->m_desc;
+        state.liveDefaultObjects = LiveDefault();
+        state.videoMemoryUsed = Used();
+        return state;
+    }
+    void Lose() { m_state.lost = true; }
+
+    static inline CFakeDevice* s_device;
+
+private:
+    CFakeSurface* Track(CFakeSurface* surface) {
+        m_surfaces.push_back(surface);
+        return surface;
+    }
+    void DropBuffers() {
+        for (CFakeSurface** buffer : {&m_backBuffer, &m_autoDepth}) {
+            CFakeSurface* surface = *buffer;
+            if (!surface) continue;
+            *buffer = nullptr;
+            Forget(surface);
+            surface->m_internal = false;
+            if (surface->m_refs)
+                surface->m_device = nullptr; // still referenced: freed by its last Release
+            else
+                delete surface;
+        }
+        m_target = nullptr;
+        m_depth = nullptr;
+    }
+    unsigned LiveDefault() const {
+        unsigned live = 0;
+        for (const CFakeSurface* surface : m_surfaces)
+            live += surface->m_desc.pool == PLAT_D3DPOOL_DEFAULT && surface->m_refs > 0;
+        return live;
+    }
+    uint64_t Used() const {
+        uint64_t bytes = 0;
+        for (const CFakeSurface* surface : m_surfaces)
+            if (surface->m_desc.pool == PLAT_D3DPOOL_DEFAULT) bytes += surface->Bytes();
+        return bytes;
+    }
+    int32_t Create(const char* call, const PlatD3dSurfaceDesc& desc, CPlatD3d9Surface** surface) {
+        *surface = nullptr;
+        if (int32_t result = Scripted(call)) return result;
+        if (!desc.width || !desc.height) return Answer(PLAT_D3DERR_INVALIDCALL, "%s 0 size", call);
+        CFakeSurface* made = new CFakeSurface(this, desc, false);
+        if (desc.pool == PLAT_D3DPOOL_DEFAULT && Used() + made->Bytes() > m_adapter.capacity) {
+            delete made;
+            return Answer(PLAT_D3DERR_OUTOFVIDEOMEMORY, "%s %ux%u", call, desc.width, desc.height);
+        }
+        *surface = Track(made);
+        return Answer(PLAT_D3D_OK, "%s %ux%u format %u pool %u samples %u", call, desc.width, desc.height,
+                      desc.format, desc.pool, desc.multiSampleType);
+    }
+
+    PlatD3d9FakeAdapter m_adapter;
+    PlatD3d9FakeDeviceState m_state = {};
+    std::vector<CFakeSurface*> m_surfaces;
+    CFakeSurface* m_backBuffer = nullptr;
+    CFakeSurface* m_autoDepth = nullptr;
+    CFakeSurface* m_target = nullptr;
+    CFakeSurface* m_depth = nullptr;
+};
+
+uint32_t CFakeSurface::AddRef() {
+    return ++m_refs;
+}
+
+uint32_t CFakeSurface::Release() {
+    if (!m_refs) {
+        Journal("Surface Release with no reference");
+        return 0;
+    }
+    if (--m_refs || m_internal) return m_refs;
+    if (m_device) m_device->Forget(this);
+    delete this;
+    return 0;
+}
+
+// ---- Direct3D, DXGI, DirectDraw -----------------------------------------------------------------------
+
+bool ValidAdapter(uint32_t adapter) {
+    return adapter < s_machine.adapters.size();
+}
+
+class CFakeD3d9 final : public CPlatD3d9 {
+public:
+    uint32_t Release() override {
+        Journal("Direct3D Release");
+        delete this;
+        return 0;
+    }
+    uint32_t GetAdapterCount() override { return (uint32_t)s_machine.adapters.size(); }
+    int32_t GetDeviceCaps(uint32_t adapter, uint32_t deviceType, PlatD3dCaps* caps) override {
+        if (int32_t result = Scripted("GetDeviceCaps")) return result;
+        if (!ValidAdapter(adapter) || deviceType != PLAT_D3DDEVTYPE_HAL) return PLAT_D3DERR_INVALIDCALL;
+        *caps = s_machine.adapters[adapter].caps;
+        return PLAT_D3D_OK;
+    }
+    int32_t GetAdapterIdentifier(uint32_t adapter, uint32_t, PlatD3dAdapterIdentifier* id) override {
+        if (int32_t result = Scripted("GetAdapterIdentifier")) return result;
+        if (!ValidAdapter(adapter)) return PLAT_D3DERR_INVALIDCALL;
+        *id = s_machine.adapters[adapter].id;
+        return PLAT_D3D_OK;
+    }
+    uint32_t GetAdapterModeCount(uint32_t adapter, uint32_t format) override {
+        if (!ValidAdapter(adapter) || format != PLAT_D3DFMT_X8R8G8B8) return 0;
+        return (uint32_t)s_machine.adapters[adapter].modes.size();
+    }
+    int32_t EnumAdapterModes(uint32_t adapter, uint32_t format, uint32_t mode,
+                             PlatD3dDisplayMode* out) override {
+        if (mode >= GetAdapterModeCount(adapter, format)) return PLAT_D3DERR_INVALIDCALL;
+        *out = s_machine.adapters[adapter].modes[mode];
+        return PLAT_D3D_OK;
+    }
+    int32_t GetAdapterDisplayMode(uint32_t adapter, PlatD3dDisplayMode* mode) override {
+        if (int32_t result = Scripted("GetAdapterDisplayMode")) return result;
+        if (!ValidAdapter(adapter)) return PLAT_D3DERR_INVALIDCALL;
+        *mode = s_machine.adapters[adapter].desktop;
+        return PLAT_D3D_OK;
+    }
+    int32_t CheckDeviceMultiSampleType(uint32_t adapter, uint32_t, uint32_t, bool, uint32_t multiSample,
+                                       uint32_t* qualities) override {
+        if (!ValidAdapter(adapter)) return PLAT_D3DERR_INVALIDCALL;
+        const PlatD3d9FakeAdapter& a = s_machine.adapters[adapter];
+        uint32_t levels = 0;
+        if (multiSample == PLAT_D3DMULTISAMPLE_NONMASKABLE)
+            levels = a.nonMaskableQualities;
+        else if (multiSample < 32 && (a.multiSampleCounts >> multiSample & 1))
+            levels = 1;
+        if (qualities) *qualities = levels;
+        return levels ? PLAT_D3D_OK : PLAT_D3DERR_NOTAVAILABLE;
+    }
+    int32_t CreateDevice(uint32_t adapter, uint32_t deviceType, uint64_t window, uint32_t behaviour,
+                         PlatD3dPresentParams* params, CPlatD3d9Device** device) override {
+        *device = nullptr;
+        if (int32_t result = Scripted("CreateDevice")) return result;
+        if (!ValidAdapter(adapter) || deviceType != PLAT_D3DDEVTYPE_HAL || !window)
+            return Answer(PLAT_D3DERR_INVALIDCALL, "CreateDevice");
+        CFakeDevice* made = new CFakeDevice(s_machine.adapters[adapter], behaviour);
+        const int32_t result = made->MakeBuffers(*params);
+        if (PlatD3dFailed(result)) {
+            delete made;
+            return Answer(result, "CreateDevice behaviour 0x%x depth %u", behaviour,
+                          params->autoDepthStencilFormat);
+        }
+        if (CFakeDevice::s_device) Journal("CreateDevice while another device lives");
+        CFakeDevice::s_device = made;
+        *device = made;
+        return Answer(PLAT_D3D_OK,
+                      "CreateDevice %ux%u format %u depth %u behaviour 0x%x samples %u/%u interval %u",
+                      params->backBufferWidth, params->backBufferHeight, params->backBufferFormat,
+                      params->autoDepthStencilFormat, behaviour, params->multiSampleType,
+                      params->multiSampleQuality, params->presentationInterval);
+    }
+};
+
+class CFakeDxgi final : public CPlatDxgiFactory {
+public:
+    uint32_t Release() override {
+        delete this;
+        return 0;
+    }
+    int32_t GetAdapterDesc(uint32_t adapter, PlatDxgiAdapterDesc* desc) override {
+        if (!ValidAdapter(adapter) || !s_machine.adapters[adapter].dxgi) return PLAT_E_FAIL;
+        const PlatD3d9FakeAdapter& a = s_machine.adapters[adapter];
+        *desc = {};
+        for (unsigned i = 0; i + 1 < 128 && a.id.description[i]; ++i)
+            desc->description[i] = (wchar)(uint8_t)a.id.description[i];
+        desc->vendorId = a.id.vendorId;
+        desc->deviceId = a.id.deviceId;
+        desc->dedicatedVideoMemory = a.dedicatedVideoMemory;
+        desc->sharedSystemMemory = a.sharedSystemMemory;
+        return PLAT_D3D_OK;
+    }
+};
+
+class CFakeDDraw final : public CPlatDirectDraw7 {
+public:
+    uint32_t Release() override {
+        delete this;
+        return 0;
+    }
+    int32_t GetAvailableVidMem(uint32_t caps, uint32_t* total, uint32_t* free) override {
+        // DirectDraw knows only the first adapter.
+        const uint32_t memory = s_machine.adapters.empty() ? 0 : s_machine.adapters[0].ddrawVideoMemory;
+        if (caps != PLAT_DDSCAPS_LOCAL_3D || !memory) return PLAT_E_FAIL;
+        *total = memory;
+        if (free) *free = memory;
+        return PLAT_D3D_OK;
+    }
+};
+
+class CFakeSystem final : public CPlatD3d9System {
+public:
+    bool LoadLibrary(const char* name) override {
+        bool present = false;
+        if (!strcmp(name, "d3d9.dll")) present = s_machine.d3d9;
+        if (!strcmp(name, "dxgi.dll")) present = s_machine.dxgi;
+        if (!strcmp(name, "ddraw.dll")) present = s_machine.ddraw;
+        Journal("LoadLibrary %s -> %s", name, present ? "loaded" : "missing");
+        return present;
+    }
+    void FreeLibrary(const char* name) override { Journal("FreeLibrary %s", name); }
+    CPlatD3d9* Direct3DCreate9(uint32_t sdkVersion) override {
+        Journal("Direct3DCreate9 %u", sdkVersion);
+        return s_machine.d3d9 && s_machine.create9 ? new CFakeD3d9 : nullptr;
+    }
+    int32_t CreateDXGIFactory(CPlatDxgiFactory** factory) override {
+        *factory = nullptr;
+        if (int32_t result = Scripted("CreateDXGIFactory")) return result;
+        if (!s_machine.dxgi) return PLAT_E_FAIL;
+        *factory = new CFakeDxgi;
+        return PLAT_D3D_OK;
+    }
+    int32_t DirectDrawCreate(CPlatDirectDraw7** ddraw) override {
+        *ddraw = nullptr;
+        if (int32_t result = Scripted("DirectDrawCreate")) return result;
+        if (!s_machine.ddraw) return PLAT_E_FAIL;
+        *ddraw = new CFakeDDraw;
+        return PLAT_D3D_OK;
+    }
+    uint32_t GetVersion() override { return s_machine.version; }
+};
+
+} // namespace
+
+uint32_t PlatD3dFormatBytes(uint32_t format) {
+    switch (format) {
+    case PLAT_D3DFMT_R8G8B8:
+    case PLAT_D3DFMT_A8R8G8B8:
+    case PLAT_D3DFMT_X8R8G8B8:
+    case PLAT_D3DFMT_D24S8:
+        return 4;
+    default:
+        return 2;
+    }
+}
+
+CPlatD3d9System* PlatD3d9System() {
+    static CFakeSystem s_system;
+    return &s_system;
+}
+
+PlatD3d9FakeAdapter PlatD3d9FakeHalAdapter(uint32_t vendorId, uint32_t deviceId, uint64_t driverVersion) {
+    PlatD3d9FakeAdapter adapter;
+    PlatD3dCaps& caps = adapter.caps;
+    caps.deviceType = PLAT_D3DDEVTYPE_HAL;
+    caps.devCaps = PLAT_D3DDEVCAPS_HWRASTERIZATION | PLAT_D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+    caps.caps2 = PLAT_D3DCAPS2_FULLSCREENGAMMA;
+    caps.textureCaps = PLAT_D3DPTEXTURECAPS_POW2 | PLAT_D3DPTEXTURECAPS_NONPOW2CONDITIONAL;
+    caps.textureFilterCaps = PLAT_D3DPTFILTERCAPS_MINFANISOTROPIC | PLAT_D3DPTFILTERCAPS_MIPFLINEAR;
+    caps.cubeTextureFilterCaps = PLAT_D3DPTFILTERCAPS_MIPFPOINT;
+    caps.maxAnisotropy = 16;
+    caps.maxUserClipPlanes = 6;
+    caps.maxVertexShaderConst = 256;
+    caps.vertexShaderVersion = 0x300;
+    caps.pixelShaderVersion = 0x300;
+    caps.maxTextureBlendStages = 8;
+    caps.maxSimultaneousTextures = 8;
+    adapter.id.vendorId = vendorId;
+    adapter.id.deviceId = deviceId;
+    adapter.id.driverVersion = driverVersion;
+    snprintf(adapter.id.description, sizeof(adapter.id.description), "Adapter %04x:%04x", vendorId, deviceId);
+    adapter.modes = {{640, 480, 60, PLAT_D3DFMT_X8R8G8B8},
+                     {800, 600, 60, PLAT_D3DFMT_X8R8G8B8},
+                     {1024, 768, 60, PLAT_D3DFMT_X8R8G8B8}};
+    adapter.multiSampleCounts = 1u << 2 | 1u << 4;
+    adapter.dedicatedVideoMemory = 256ull << 20;
+    return adapter;
+}
+
+void PlatD3d9FakeInstall(const PlatD3d9FakeMachine& machine) {
+    s_machine = machine;
+    s_journal.clear();
+    s_failures.clear();
+}
+
+void PlatD3d9FakeUninstall() {
+    PlatD3d9FakeInstall(PlatD3d9FakeMachine{false, false, false, false, 0, {}});
+}
+
+void PlatD3d9FakeFail(const char* call, int32_t result, unsigned times) {
+    for (unsigned i = 0; i < times; ++i) s_failures[call].push_back(result);
+}
+
+unsigned PlatD3d9FakePendingFailures() {
+    unsigned pending = 0;
+    for (const auto& [call, results] : s_failures) pending += (unsigned)results.size();
+    return pending;
+}
+
+const std::vector<std::string>& PlatD3d9FakeJournal() {
+    return s_journal;
+}
+
+void PlatD3d9FakeClearJournal() {
+    s_journal.clear();
+}
+
+unsigned PlatD3d9FakeJournalCount(const char* prefix) {
+    unsigned count = 0;
+    for (const std::string& line : s_journal) count += line.compare(0, strlen(prefix), prefix) == 0;
+    return count;
+}
+
+PlatD3d9FakeDeviceState PlatD3d9FakeDevice() {
+    return CFakeDevice::s_device ? CFakeDevice::s_device->State() : PlatD3d9FakeDeviceState{};
+}
+
+void PlatD3d9FakeLoseDevice() {
+    if (CFakeDevice::s_device) CFakeDevice::s_device->Lose();
+}

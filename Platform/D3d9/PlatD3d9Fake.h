@@ -1,0 +1,75 @@
+// PlatD3d9Fake.h: the stand-in machine behind PlatD3d9System: tests script its libraries, adapters, caps,
+// modes and memory and the failures of single calls; its device checks the rules callers must keep, keeps
+// its state and journals every call. It draws no pixels.
+#pragma once
+
+#include "Platform/D3d9/PlatD3d9.h"
+
+#include <string>
+#include <vector>
+
+struct PlatD3d9FakeAdapter {
+    PlatD3dCaps caps = {};
+    PlatD3dAdapterIdentifier id = {};
+    PlatD3dDisplayMode desktop = {1024, 768, 60, PLAT_D3DFMT_X8R8G8B8};
+    std::vector<PlatD3dDisplayMode> modes; // of X8R8G8B8
+    uint32_t multiSampleCounts = 0;        // bit n: n samples supported
+    uint32_t nonMaskableQualities = 0;     // quality levels of the non-maskable type; 0 unsupported
+    bool dxgi = true;                      // DXGI describes this adapter
+    uint64_t dedicatedVideoMemory = 0, sharedSystemMemory = 0;
+    uint32_t ddrawVideoMemory = 0;    // DirectDraw's local 3D video memory
+    bool d24s8 = true;                // the D24S8 depth format can be made
+    uint64_t capacity = 256ull << 20; // bytes the device's default-pool surfaces may take
+};
+
+struct PlatD3d9FakeMachine {
+    bool d3d9 = true;          // d3d9.dll loads
+    bool create9 = true;       // Direct3DCreate9 answers an object
+    bool dxgi = true;          // dxgi.dll loads
+    bool ddraw = true;         // ddraw.dll loads
+    uint32_t version = 0x0105; // GetVersion's word: 5.1
+    std::vector<PlatD3d9FakeAdapter> adapters;
+};
+
+// A hardware adapter with the usual caps: hardware rasteriser and transform, shaders 3.0, 8 stages.
+PlatD3d9FakeAdapter PlatD3d9FakeHalAdapter(uint32_t vendorId, uint32_t deviceId, uint64_t driverVersion);
+inline uint64_t PlatD3d9FakeDriver(uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
+    return (uint64_t)a << 48 | (uint64_t)b << 32 | (uint64_t)c << 16 | d;
+}
+
+// The machine the system stands for from now on; the journal and scripted failures are forgotten. Objects
+// handed out before stay valid until released.
+void PlatD3d9FakeInstall(const PlatD3d9FakeMachine& machine);
+// Back to the program's machine: no d3d9 library, version 0.
+void PlatD3d9FakeUninstall();
+// The next times calls of call (its name, "Present", "Reset", "CreateDevice", ...) answer result without
+// doing anything else.
+void PlatD3d9FakeFail(const char* call, int32_t result, unsigned times = 1);
+// Scripted results still waiting.
+unsigned PlatD3d9FakePendingFailures();
+
+// What the machine has seen: one line per call, "Call args -> result" (results as hex when failed).
+const std::vector<std::string>& PlatD3d9FakeJournal();
+void PlatD3d9FakeClearJournal();
+// Lines of the journal that start with prefix.
+unsigned PlatD3d9FakeJournalCount(const char* prefix);
+
+// The state of the device made last (all zero without one).
+struct PlatD3d9FakeDeviceState {
+    bool exists, lost, inScene;
+    PlatD3dPresentParams params;
+    uint32_t behaviour;
+    PlatD3dSurfaceDesc renderTarget; // the colour target set now
+    PlatD3dSurfaceDesc depthStencil; // the depth surface set now (format 0 for none)
+    PlatD3dViewport viewport;
+    PlatD3dGammaRamp gamma;
+    uint32_t presents, clears, resets;
+    unsigned liveDefaultObjects; // default-pool surfaces referenced outside the device
+    uint64_t videoMemoryUsed;
+    uint32_t renderStates[4]; // by state number
+    bool dialogBoxMode;
+};
+PlatD3d9FakeDeviceState PlatD3d9FakeDevice();
+// Makes the device lost as a display change would: Present answers DEVICELOST, TestCooperativeLevel
+// DEVICENOTRESET until a Reset succeeds.
+void PlatD3d9FakeLoseDevice();

@@ -1,0 +1,150 @@
+// PlatD3d9Test.cpp: the stand-in machine's rules: the program's machine has no library, a reset waits for
+// every default-pool object, scenes do not nest, depth and stencil are cleared only where they exist, video
+// memory runs out, and scripted failures come in order and make the device lost.
+#include "Platform/D3d9/PlatD3d9Fake.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class StandIn : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PlatD3d9FakeMachine machine;
+        machine.adapters.push_back(PlatD3d9FakeHalAdapter(0x10DE, 0x0600, PlatD3d9FakeDriver(7, 0, 0, 0)));
+        machine.adapters[0].capacity = 8u << 20;
+        PlatD3d9FakeInstall(machine);
+        CPlatD3d9System* system = PlatD3d9System();
+        ASSERT_TRUE(system->LoadLibrary("d3d9.dll"));
+        m_d3d = system->Direct3DCreate9(32);
+        ASSERT_TRUE(m_d3d);
+        m_params = Params(PLAT_D3DFMT_D24S8);
+        ASSERT_EQ(m_d3d->CreateDevice(0, PLAT_D3DDEVTYPE_HAL, 1, PLAT_D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                      &m_params, &m_device),
+                  PLAT_D3D_OK);
+    }
+    void TearDown() override {
+        if (m_device) m_device->Release();
+        m_d3d->Release();
+        PlatD3d9FakeUninstall();
+    }
+    static PlatD3dPresentParams Params(uint32_t depth) {
+        PlatD3dPresentParams params = {};
+        params.backBufferWidth = 640;
+        params.backBufferHeight = 480;
+        params.backBufferFormat = PLAT_D3DFMT_X8R8G8B8;
+        params.deviceWindow = 1;
+        params.windowed = 1;
+        params.enableAutoDepthStencil = 1;
+        params.autoDepthStencilFormat = depth;
+        return params;
+    }
+    CPlatD3d9* m_d3d = nullptr;
+    CPlatD3d9Device* m_device = nullptr;
+    PlatD3dPresentParams m_params = {};
+};
+
+} // namespace
+
+TEST(StandInMachine, TheProgramsMachineHasNoLibrary) {
+    PlatD3d9FakeUninstall();
+    CPlatD3d9System* system = PlatD3d9System();
+    EXPECT_FALSE(system->LoadLibrary("d3d9.dll"));
+    EXPECT_FALSE(system->Direct3DCreate9(32));
+    EXPECT_EQ(system->GetVersion(), 0u);
+}
+
+TEST_F(StandIn, ResetWaitsForEveryDefaultPoolObject) {
+    CPlatD3d9Surface* backBuffer = nullptr;
+    ASSERT_EQ(m_device->GetBackBuffer(&backBuffer), PLAT_D3D_OK);
+    CPlatD3d9Surface* plain = nullptr;
+    ASSERT_EQ(
+        m_device->CreateOffscreenPlainSurface(16, 16, PLAT_D3DFMT_A8R8G8B8, PLAT_D3DPOOL_SYSTEMMEM, &plain),
+        PLAT_D3D_OK);
+    EXPECT_EQ(PlatD3d9FakeDevice().liveDefaultObjects, 1u); // system memory does not count
+    PlatD3dPresentParams params = m_params;
+    EXPECT_EQ(m_device->Reset(&params), PLAT_D3DERR_INVALIDCALL);
+    EXPECT_TRUE(PlatD3d9FakeDevice().lost);
+    EXPECT_EQ(m_device->TestCooperativeLevel(), PLAT_D3DERR_DEVICENOTRESET);
+    EXPECT_EQ(backBuffer->Release(), 0u);
+    EXPECT_EQ(m_device->Reset(&params), PLAT_D3D_OK);
+    EXPECT_FALSE(PlatD3d9FakeDevice().lost);
+    EXPECT_EQ(plain->Release(), 0u);
+}
+
+TEST_F(StandIn, ScenesDoNotNest) {
+    struct Step {
+        int32_t (CPlatD3d9Device::*call)();
+        int32_t result;
+    };
+    const Step steps[] = {
+        {&CPlatD3d9Device::EndScene, PLAT_D3DERR_INVALIDCALL},
+        {&CPlatD3d9Device::BeginScene, PLAT_D3D_OK},
+        {&CPlatD3d9Device::BeginScene, PLAT_D3DERR_INVALIDCALL},
+        {&CPlatD3d9Device::Present, PLAT_D3DERR_INVALIDCALL},
+        {&CPlatD3d9Device::EndScene, PLAT_D3D_OK},
+        {&CPlatD3d9Device::Present, PLAT_D3D_OK},
+    };
+    for (const Step& step : steps) EXPECT_EQ((m_device->*step.call)(), step.result);
+    EXPECT_EQ(PlatD3d9FakeDevice().presents, 1u);
+}
+
+TEST_F(StandIn, DepthAndStencilAreClearedOnlyWhereTheyExist) {
+    EXPECT_EQ(m_device->Clear(PLAT_D3DCLEAR_TARGET | PLAT_D3DCLEAR_ZBUFFER | PLAT_D3DCLEAR_STENCIL, 0, 1, 0),
+              PLAT_D3D_OK);
+    ASSERT_EQ(m_device->SetDepthStencilSurface(nullptr), PLAT_D3D_OK);
+    EXPECT_EQ(m_device->Clear(PLAT_D3DCLEAR_ZBUFFER, 0, 1, 0), PLAT_D3DERR_INVALIDCALL);
+    CPlatD3d9Surface* d16 = nullptr;
+    ASSERT_EQ(m_device->CreateDepthStencilSurface(640, 480, PLAT_D3DFMT_D16, 0, 0, true, &d16), PLAT_D3D_OK);
+    ASSERT_EQ(m_device->SetDepthStencilSurface(d16), PLAT_D3D_OK);
+    EXPECT_EQ(m_device->Clear(PLAT_D3DCLEAR_ZBUFFER, 0, 1, 0), PLAT_D3D_OK);
+    EXPECT_EQ(m_device->Clear(PLAT_D3DCLEAR_STENCIL, 0, 1, 0), PLAT_D3DERR_INVALIDCALL);
+    EXPECT_EQ(PlatD3d9FakeDevice().clears, 2u);
+    d16->Release();
+}
+
+TEST_F(StandIn, VideoMemoryRunsOut) {
+    // 8 MB: the back buffer and its depth take 2.4 MB; a 1024 x 1024 target 4 MB; a second one no longer
+    // fits.
+    CPlatD3d9Surface* first = nullptr;
+    CPlatD3d9Surface* second = nullptr;
+    EXPECT_EQ(m_device->CreateRenderTarget(1024, 1024, PLAT_D3DFMT_A8R8G8B8, 0, 0, false, &first),
+              PLAT_D3D_OK);
+    EXPECT_EQ(m_device->CreateRenderTarget(1024, 1024, PLAT_D3DFMT_A8R8G8B8, 0, 0, false, &second),
+              PLAT_D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_FALSE(second);
+    first->Release();
+    EXPECT_EQ(m_device->CreateRenderTarget(1024, 1024, PLAT_D3DFMT_A8R8G8B8, 0, 0, false, &second),
+              PLAT_D3D_OK);
+    second->Release();
+    EXPECT_EQ(PlatD3d9FakeDevice().videoMemoryUsed, 640u * 480 * 8);
+}
+
+TEST_F(StandIn, ScriptedFailuresComeInOrderAndLoseTheDevice) {
+    PlatD3d9FakeFail("Present", PLAT_D3DERR_DRIVERINTERNALERROR);
+    PlatD3d9FakeFail("Present", PLAT_D3DERR_DEVICELOST);
+    EXPECT_EQ(PlatD3d9FakePendingFailures(), 2u);
+    EXPECT_EQ(m_device->Present(), PLAT_D3DERR_DRIVERINTERNALERROR);
+    EXPECT_FALSE(PlatD3d9FakeDevice().lost);
+    EXPECT_EQ(m_device->Present(), PLAT_D3DERR_DEVICELOST);
+    EXPECT_TRUE(PlatD3d9FakeDevice().lost);
+    EXPECT_EQ(m_device->Present(), PLAT_D3DERR_DEVICELOST); // lost until a reset
+    PlatD3dPresentParams params = Params(PLAT_D3DFMT_D16);
+    EXPECT_EQ(m_device->Reset(&params), PLAT_D3D_OK);
+    EXPECT_EQ(m_device->Present(), PLAT_D3D_OK);
+    EXPECT_EQ(PlatD3d9FakeDevice().depthStencil.format, (uint32_t)PLAT_D3DFMT_D16);
+
+    // A missing depth format and memory that is gone fail the creation itself.
+    PlatD3d9FakeMachine machine;
+    machine.adapters.push_back(PlatD3d9FakeHalAdapter(0x10DE, 0x0600, PlatD3d9FakeDriver(7, 0, 0, 0)));
+    machine.adapters[0].d24s8 = false;
+    PlatD3d9FakeInstall(machine);
+    m_device->Release();
+    m_device = nullptr;
+    PlatD3dPresentParams d24s8 = Params(PLAT_D3DFMT_D24S8);
+    EXPECT_EQ(m_d3d->CreateDevice(0, PLAT_D3DDEVTYPE_HAL, 1, 0, &d24s8, &m_device), PLAT_D3DERR_NOTAVAILABLE);
+    PlatD3d9FakeFail("CreateDevice", PLAT_E_OUTOFMEMORY);
+    PlatD3dPresentParams d16 = Params(PLAT_D3DFMT_D16);
+    EXPECT_EQ(m_d3d->CreateDevice(0, PLAT_D3DDEVTYPE_HAL, 1, 0, &d16, &m_device), PLAT_E_OUTOFMEMORY);
+    EXPECT_EQ(m_d3d->CreateDevice(0, PLAT_D3DDEVTYPE_HAL, 1, 0, &d16, &m_device), PLAT_D3D_OK);
+}
