@@ -48,7 +48,7 @@ bool OnFile(uint32_t fileId, uint32_t checkWord, uint32_t outputBytes, uint32_t 
     MemFree(data);
     std::lock_guard<std::mutex> guard(s_lock);
     if (ok) s_files.emplace_back(fileId, output);
-    return true;
+    return !(fileId & 0x40000000); // the peer's stand-in for a file nobody asked for
 }
 
 const FcSrvClientProcs s_procs = {OnServerChange, OnFile, nullptr};
@@ -340,6 +340,62 @@ TEST_F(FcSrvPoolTest, AConnectionClosedBeforeTheHelloSwitchesPortAndTheNewPortIs
     FcSrvShutdown();
     PeerFileDestroy(peer);
     PeerRouterDestroy(refusing);
+}
+
+TEST_F(FcSrvPoolTest, EachProtocolFaultOfAPeerDropsItAndAWrongCheckWordDoesNot) {
+    struct Case {
+        EPeerFileFault fault;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {PEER_FILE_FAULT_NONE, false},         {PEER_FILE_FAULT_CHECK_WORD, false},
+        {PEER_FILE_FAULT_SEQUENCE, true},      {PEER_FILE_FAULT_LENGTH, true},
+        {PEER_FILE_FAULT_TYPE, true},          {PEER_FILE_FAULT_SHORT_HEADER, true},
+        {PEER_FILE_FAULT_HEADER_TWICE, true},  {PEER_FILE_FAULT_DATA_FIRST, true},
+        {PEER_FILE_FAULT_DATA_PAST_END, true}, {PEER_FILE_FAULT_EMPTY_DATA, true},
+        {PEER_FILE_FAULT_UNREQUESTED, true},   {PEER_FILE_FAULT_OVERSIZE_STREAM, true},
+    };
+    Bytes content(5000);
+    for (size_t i = 0; i < content.size(); ++i) content[i] = (uint8_t)(i % 13);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        SetUp();
+        PeerFileOptions options = {};
+        options.compress = true;
+        options.dataChunk = 1000;
+        options.fault = c.fault;
+        PeerFile* peer = PeerFileCreate(&options);
+        PeerFileAdd(peer, 5, content.data(), (unsigned)content.size());
+        const NetAddr addr = Loopback(PeerFilePort(peer));
+        FcSrvLock();
+        FcSrvAdd(&addr, 0);
+        FcSrvConnect(0);
+        FcSrvUnlock();
+        ASSERT_TRUE(WaitFor([] { return FcSrvGetState() == FILECLI_STATE_CONNECTED; }));
+        const uint32_t entries[] = {5, 0};
+        FcSrvLock();
+        ASSERT_TRUE(FcSrvSendRequests(1, entries));
+        FcSrvUnlock();
+        unsigned one = 1;
+        if (c.dropped) {
+            EXPECT_TRUE(WaitFor([] { return FcSrvGetState() != FILECLI_STATE_CONNECTED; }));
+        } else {
+            ASSERT_TRUE(PeerFileWait(
+                peer, [](const PeerFileStats& stats, void* n) { return stats.filesSent >= *(unsigned*)n; },
+                &one, 20000));
+            ASSERT_TRUE(WaitFor([] { return FcSrvGetState() == FILECLI_STATE_CONNECTED && Ready() == 1; }));
+            // The file was handed over; only a right check word lets it through the test's check.
+            EXPECT_TRUE(WaitFor([&] {
+                std::lock_guard<std::mutex> guard(s_lock);
+                return c.fault == PEER_FILE_FAULT_CHECK_WORD || s_files.size() == 1;
+            }));
+            std::lock_guard<std::mutex> guard(s_lock);
+            EXPECT_EQ(s_files.size(), c.fault == PEER_FILE_FAULT_CHECK_WORD ? 0u : 1u);
+        }
+        FcSrvShutdown();
+        PeerFileDestroy(peer);
+        FcSrvTestReset();
+    }
 }
 
 } // namespace
