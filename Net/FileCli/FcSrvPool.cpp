@@ -185,6 +185,8 @@ uint32_t OnConnected(FcServer* server, NtSocket* sock, void** userParam) {
     *userParam = server;
     FcSrvResetProtocol(server);
     server->lastReceive = server->lastKeepAlive = ExeGetMs();
+    // Why: acknowledgements are small and the server waits for them; coalescing would hold them back.
+    IoSocketSetDelay(sock, 0);
     if (!s_stop) return 1;
     IoSocketClose(sock);
     return 0;

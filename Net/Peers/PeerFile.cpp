@@ -227,6 +227,7 @@ void* Open(void* context, NtSocket* sock) {
     conn->peer = peer;
     conn->sock = sock;
     conn->window = 0x4000;
+    IoSocketSetDelay(sock, 0); // the headers and data records go out as they are written
     std::lock_guard<std::mutex> guard(peer->lock);
     peer->conns.push_back(conn);
     ++peer->stats.connections;
