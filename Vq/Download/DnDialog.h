@@ -152,6 +152,32 @@ public:
     unsigned width, height;
 };
 
+// A PNG or JPEG picture as 8-bit RGBA rows.
+struct DnPictureData {
+    unsigned width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+// Decodes PNG or JPEG bytes; false (logged at Error, picture unchanged) when they do not decode.
+bool DnPictureDecode(const void* bytes, unsigned count, DnPictureData* picture);
+
+// A picture covering its rectangle (cropped equally on both sides), sampled bilinearly and blended by its
+// alpha. A picture that does not decode draws nothing.
+class DnPicture : public DnControl {
+public:
+    DnPicture(uint32_t id, const DnRect& rect, const void* bytes, unsigned count);
+    void Draw(DnCanvas& canvas) override;
+    DnPictureData picture;
+};
+
+// The picture stretched over the rectangle up to the percentage in data (at most 100), the back colour after.
+class DnFillImage : public DnControl {
+public:
+    DnFillImage(uint32_t id, const DnRect& rect, uint32_t backColour, const void* bytes, unsigned count);
+    void Draw(DnCanvas& canvas) override;
+    uint32_t backColour;
+    DnPictureData picture;
+};
+
 class DnDialog : public OsWindow {
 public:
     // Creates the native window (title in UTF-8, design size, closable); without one (no display) the

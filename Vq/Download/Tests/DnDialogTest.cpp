@@ -195,3 +195,59 @@ TEST(DnDialog, AnImageRepeatsItsBlocksAndSkipsTransparentPixels) {
 }
 
 } // namespace
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+namespace {
+
+// A PNG of width x height: left half opaque red, right half transparent.
+std::vector<uint8_t> Png(int width, int height) {
+    std::vector<uint8_t> rgba((size_t)width * height * 4, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width / 2; ++x) {
+            uint8_t* p = &rgba[((size_t)y * width + x) * 4];
+            p[0] = 0xFF;
+            p[3] = 0xFF;
+        }
+    int bytes = 0;
+    unsigned char* png = stbi_write_png_to_mem(rgba.data(), width * 4, width, height, 4, &bytes);
+    std::vector<uint8_t> out(png, png + bytes);
+    STBIW_FREE(png);
+    return out;
+}
+
+TEST(DnPicture, CoversItsRectangleAndBlendsByAlpha) {
+    const std::vector<uint8_t> png = Png(8, 8);
+    TestDialog dialog;
+    dialog.AddControls({new DnPicture(1, {0, 0, 20, 10}, png.data(), (unsigned)png.size())});
+    std::vector<uint8_t> pixels(100 * 100 * 3, 0xFF);
+    dialog.Draw(pixels.data(), 100, 100);
+    EXPECT_TRUE(IsRed(pixels, 0, 5));
+    EXPECT_TRUE(IsRed(pixels, 6, 5));
+    const uint8_t* right = &pixels[(5 * 100 + 15) * 3];
+    EXPECT_EQ(right[0], 0xFF); // transparent there: the white stays
+    EXPECT_EQ(right[1], 0xFF);
+    const uint8_t* outside = &pixels[(15 * 100 + 5) * 3];
+    EXPECT_EQ(outside[1], 0xFF);
+}
+
+TEST(DnPicture, FillImageStopsAtItsPercentageAndBadBytesDrawNothing) {
+    std::vector<uint8_t> png = Png(2, 2);
+    const std::vector<uint8_t> pixels =
+        DrawOne(new DnFillImage(7, {0, 0, 100, 10}, 0xFF0000FF, png.data(), (unsigned)png.size()), 30);
+    EXPECT_TRUE(IsRed(pixels, 0, 5));
+    const uint8_t* back = &pixels[(5 * 100 + 40) * 3];
+    EXPECT_EQ(back[0], 0xFF); // the back colour, blue
+    EXPECT_EQ(back[2], 0x00);
+
+    const uint8_t garbage[] = {0x89, 'P', 'N', 'G', 1, 2, 3};
+    DnPictureData picture;
+    EXPECT_FALSE(DnPictureDecode(garbage, sizeof(garbage), &picture));
+    const std::vector<uint8_t> untouched =
+        DrawOne(new DnPicture(7, {0, 0, 100, 10}, garbage, sizeof(garbage)), 0);
+    EXPECT_EQ(untouched, std::vector<uint8_t>(100 * 100 * 3, 0xFF));
+}
+
+} // namespace
