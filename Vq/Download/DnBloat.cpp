@@ -39,7 +39,7 @@ uint32_t DnBloatGetType(unsigned bytes, const void* data) {
 }
 
 uint32_t DnBloatIsMap(unsigned bytes, const void* data) {
-    return DnBloatGetType(bytes, data) == DN_BLOAT_MAP ? DN_BLOAT_MAP : 0;
+    return DnBloatGetType(bytes, data) == DN_BLOAT_MAP ? (uint32_t)DN_BLOAT_MAP : 0u;
 }
 
 void DnBloatFile(uint32_t fileId, unsigned bytes, const void* data, uint32_t* failed,

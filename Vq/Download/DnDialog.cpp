@@ -84,6 +84,13 @@ void DnCanvas::BlendPixel(int x, int y, uint32_t argb) {
     if (x < 0 || y < 0 || x >= (int)pixelWidth || y >= (int)pixelHeight) return;
     uint8_t* p = pixels + ((size_t)y * pixelWidth + (size_t)x) * 3;
     const uint8_t a = Channel(argb, 24);
+    if (a == 0) return;
+    if (a == 255) { // the formula gives the colour itself
+        p[0] = Channel(argb, 0);
+        p[1] = Channel(argb, 8);
+        p[2] = Channel(argb, 16);
+        return;
+    }
     p[0] = DnBlend(p[0], Channel(argb, 0), a);
     p[1] = DnBlend(p[1], Channel(argb, 8), a);
     p[2] = DnBlend(p[2], Channel(argb, 16), a);
@@ -241,7 +248,7 @@ DnOption::DnOption(uint32_t id, const DnRect& rect, uint32_t colour, uint32_t fo
 }
 
 void DnOption::Draw(DnCanvas& canvas) {
-    const uint32_t textFlags = flags | (state & DN_STATE_HOVERED ? DN_TEXT_UNDERLINE : 0);
+    const uint32_t textFlags = flags | (state & DN_STATE_HOVERED ? (uint32_t)DN_TEXT_UNDERLINE : 0u);
     canvas.DrawText(state & DN_STATE_FOCUSED ? focusColour : colour, rect, textFlags,
                     (const char*)data.data());
 }
