@@ -2,10 +2,12 @@
 // focus, hover, pressing and keyboard navigation.
 #include "Vq/Download/DnDialog.h"
 
+#include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -253,6 +255,50 @@ void DnOption::Draw(DnCanvas& canvas) {
                     (const char*)data.data());
 }
 
+DnLink::DnLink(uint32_t id, const DnRect& rect, uint32_t colour, uint32_t hoverColour, uint32_t flags,
+               const char* text)
+    : DnControl(id, rect, DN_STATE_CLICKABLE | DN_STATE_HOVERABLE | DN_STATE_FOCUSABLE), colour(colour),
+      hoverColour(hoverColour), flags(flags | DN_TEXT_UNDERLINE) {
+    data = TextBytes(text);
+}
+
+void DnLink::Draw(DnCanvas& canvas) {
+    const char* text = (const char*)data.data();
+    canvas.DrawText(state & DN_STATE_HOVERED ? hoverColour : colour, rect, flags, text);
+    if (!(state & DN_STATE_FOCUSED) || !canvas.window) return;
+    const unsigned size = flags & DN_TEXT_SIZE3   ? 3
+                          : flags & DN_TEXT_SIZE2 ? 2
+                          : flags & DN_TEXT_SIZE1 ? 1
+                                                  : 0;
+    const unsigned font = canvas.fonts[size * 3 + 2];
+    const int width = (int)OsWindowMeasureText(canvas.window, font, text);
+    const int height = (int)OsWindowGetFontHeight(canvas.window, font);
+    canvas.DottedRect(0xFF000000, {rect.left, rect.top, rect.left + width, rect.top + height});
+}
+
+void DnShine::Draw(DnCanvas& canvas) {
+    const int offset = (int)Value();
+    if (!offset) return;
+    int steps[64][3];
+    for (int k = 0; k < 64; ++k)
+        for (unsigned c = 0; c < 3; ++c)
+            steps[k][c] = k * ((int)Channel(shine, 8 * c) - (int)Channel(highKey, 8 * c)) / 63;
+    int l, t, r, b;
+    canvas.ToPixels(rect, &l, &t, &r, &b);
+    for (int y = t; y < b; ++y)
+        for (int x = l; x < r; ++x) {
+            const int sum = (x - l) + (y - t);
+            if (sum <= offset - 128 || sum >= offset) continue;
+            uint8_t* p = canvas.pixels + ((size_t)y * canvas.pixelWidth + (size_t)x) * 3;
+            bool keyed = true;
+            for (unsigned c = 0; c < 3; ++c)
+                keyed = keyed && p[c] >= Channel(lowKey, 8 * c) && p[c] <= Channel(highKey, 8 * c);
+            if (!keyed) continue;
+            const int* step = steps[63 - std::min(std::abs(sum + 64 - offset), 63)];
+            for (unsigned c = 0; c < 3; ++c) p[c] = (uint8_t)std::clamp((int)p[c] + step[c], 0, 255);
+        }
+}
+
 DnImage::DnImage(uint32_t id, const DnRect& rect, unsigned width, unsigned height,
                  std::vector<uint8_t> blocks)
     : DnControl(id, rect, 0), width(width), height(height) {
@@ -315,19 +361,17 @@ void DnDialog::ClearControls() {
     m_dirty = true;
 }
 
-bool DnDialog::SetControlData(uint32_t id, const void* bytes, unsigned count) {
-    for (DnControl* control : m_controls)
-        if (control->id == id) {
-            control->data.assign((const uint8_t*)bytes, (const uint8_t*)bytes + count);
-            m_dirty = true;
-            return true;
-        }
-    LogMsg(LOG_ERROR, "DnDialog::SetControlData: no control has id %u", id);
-    return false;
+void DnDialog::SetControlData(uint32_t id, const void* bytes, unsigned count) {
+    DnControl* control = nullptr;
+    for (DnControl* c : m_controls)
+        if (c->id == id && !control) control = c;
+    ASSERT(control);
+    control->data.assign((const uint8_t*)bytes, (const uint8_t*)bytes + count);
+    m_dirty = true;
 }
 
-bool DnDialog::SetControlText(uint32_t id, const char* text) {
-    return SetControlData(id, text, (unsigned)strlen(text) + 1);
+void DnDialog::SetControlText(uint32_t id, const char* text) {
+    SetControlData(id, text, (unsigned)strlen(text) + 1);
 }
 
 void DnDialog::MoveFocus(bool move, bool backward) {

@@ -144,6 +144,25 @@ public:
     uint32_t colour, focusColour, flags;
 };
 
+// A focusable underlined text: the hover colour while hovered; a dotted outline of its extent when focused.
+class DnLink : public DnControl {
+public:
+    DnLink(uint32_t id, const DnRect& rect, uint32_t colour, uint32_t hoverColour, uint32_t flags,
+           const char* text);
+    void Draw(DnCanvas& canvas) override;
+    uint32_t colour, hoverColour, flags;
+};
+
+// A soft diagonal band of light at the pixel offset in data (0: none) over the pixels whose channels all
+// lie between the low and the high key colour's.
+class DnShine : public DnControl {
+public:
+    DnShine(uint32_t id, const DnRect& rect, uint32_t shine, uint32_t lowKey, uint32_t highKey)
+        : DnControl(id, rect, 0), shine(shine), lowKey(lowKey), highKey(highKey) {}
+    void Draw(DnCanvas& canvas) override;
+    uint32_t shine, lowKey, highKey;
+};
+
 // A block-compressed picture (BC1 blocks, row of blocks after row of blocks), integer-scaled and centred.
 class DnImage : public DnControl {
 public:
@@ -188,10 +207,10 @@ public:
     // Appends the controls (the dialog owns them), then sets the focus.
     void AddControls(std::initializer_list<DnControl*> controls);
     void ClearControls(); // deletes every control, the last first
-    // The first control with that id gets a copy of the bytes (text with its terminator); false, logged,
-    // when none has it.
-    bool SetControlData(uint32_t id, const void* bytes, unsigned count);
-    bool SetControlText(uint32_t id, const char* text);
+    // The first control with that id gets a copy of the bytes (text with its terminator); an id that no
+    // control has is a fatal assertion "control" (ids are the dialog's own).
+    void SetControlData(uint32_t id, const void* bytes, unsigned count);
+    void SetControlText(uint32_t id, const char* text);
     const std::vector<DnControl*>& Controls() const { return m_controls; }
 
     // Events with the native layer's codes (key down 14, key up 15, button down 18, move 20, button up 21,

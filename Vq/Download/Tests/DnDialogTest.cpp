@@ -146,6 +146,22 @@ TEST(DnDialog, Bars) {
     EXPECT_EQ(bar.Label(), "100%");
 }
 
+TEST(DnDialog, ShineBrightensKeyedPixelsAlongItsBand) {
+    TestDialog dialog;
+    dialog.AddControls({new DnShine(1, {0, 0, 100, 100}, 0xFFFFFFFF, 0xFF000000, 0xFF808080)});
+    const uint32_t offset = 150; // the band: 22 < x + y < 150
+    dialog.SetControlData(1, &offset, 4);
+    std::vector<uint8_t> pixels(100 * 100 * 3, 0x80);
+    for (unsigned i = 0; i < 3; ++i) pixels[(10 * 100 + 26) * 3 + i] = 0x90; // above the high key
+    dialog.Draw(pixels.data(), 100, 100);
+    auto at = [&](unsigned x, unsigned y) { return pixels[(y * 100 + x) * 3]; };
+    EXPECT_EQ(at(43, 43), 0xFF);      // x + y = offset - 64: the whole step, 0x7F
+    EXPECT_EQ(at(75, 75), 0x80);      // x + y = offset: outside the band
+    EXPECT_EQ(at(11, 11), 0x80);      // x + y = offset - 128: outside
+    EXPECT_EQ(at(26, 10), 0x90);      // not keyed
+    EXPECT_EQ(at(30, 30), 0x80 + 74); // |60 + 64 - 150| = 26: step 37, 37 x 0x7F / 63
+}
+
 TEST(DnDialog, BlendFormula) {
     struct Case {
         uint8_t c, k, a, out;
