@@ -241,3 +241,17 @@ private:
     bool m_window = false;
     bool m_timer = false;
 };
+
+// The title of the downloader's windows.
+constexpr char DN_TITLE[] = "Tarnholm Ashbound";
+
+// A rectangle of width x height centred on area, moved back inside (0, 0, limitWidth, limitHeight) and
+// clipped to it.
+DnRect DnCentreRect(const DnRect& area, int width, int height, int limitWidth, int limitHeight);
+// The downloader's background: stripes two units wide of two greys over rect.
+void DnAddBackground(DnDialog* dialog, const DnRect& rect);
+// The error dialog's controls: the background, a box with the message (white, bold, wrapped) and "OK" (id 1).
+void DnErrorBuild(DnDialog* dialog, const char* message);
+// Shows message (UTF-8) in a modal 512 x 360 dialog until OK is pressed or the window is gone; pumps and
+// sleeps 10 ms between passes. The thread that owns the kit's windows.
+void DnErrorShow(const char* message);

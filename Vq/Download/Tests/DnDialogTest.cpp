@@ -162,6 +162,34 @@ TEST(DnDialog, ShineBrightensKeyedPixelsAlongItsBand) {
     EXPECT_EQ(at(30, 30), 0x80 + 74); // |60 + 64 - 150| = 26: step 37, 37 x 0x7F / 63
 }
 
+TEST(DnDialog, CentredRectanglesStayInsideTheirLimit) {
+    struct Case {
+        DnRect area;
+        int width, height;
+        DnRect out;
+    };
+    const Case cases[] = {
+        {{28, 50, 488, 186}, 100, 40, {208, 98, 308, 138}},
+        {{0, 0, 20, 20}, 100, 40, {0, 0, 100, 40}},            // moved right and down to the limit's corner
+        {{480, 300, 512, 360}, 100, 40, {412, 310, 512, 350}}, // moved back left
+        {{0, 0, 512, 360}, 600, 40, {0, 160, 512, 200}},       // wider than the limit: clipped
+    };
+    for (const Case& c : cases) {
+        const DnRect out = DnCentreRect(c.area, c.width, c.height, 512, 360);
+        EXPECT_EQ(std::vector<int>({out.left, out.top, out.right, out.bottom}),
+                  std::vector<int>({c.out.left, c.out.top, c.out.right, c.out.bottom}));
+    }
+}
+
+TEST(DnDialog, TheErrorDialogFocusesItsOkButtonAndReportsIt) {
+    TestDialog dialog;
+    DnErrorBuild(&dialog, "Unable to open the archive.");
+    EXPECT_EQ(dialog.Focused(), 1u);
+    dialog.OnEvent(KEY_DOWN, ENTER, 0, 0, false);
+    dialog.OnEvent(KEY_UP, ENTER, 0, 0, false);
+    EXPECT_EQ(dialog.commands, std::vector<uint32_t>{1});
+}
+
 TEST(DnDialog, BlendFormula) {
     struct Case {
         uint8_t c, k, a, out;
