@@ -255,3 +255,8 @@ void DnErrorBuild(DnDialog* dialog, const char* message);
 // Shows message (UTF-8) in a modal 512 x 360 dialog until OK is pressed or the window is gone; pumps and
 // sleeps 10 ms between passes. The thread that owns the kit's windows.
 void DnErrorShow(const char* message);
+
+// The archive layer's repair progress: a window with a bar (id 1, done x 4096 / total) shown while done is
+// below total, closed when they meet. The thread that opens the archive.
+void DnArchiveRepairProgress(uint64_t done, uint64_t total);
+DnDialog* DnArchiveRepairWindow(); // the window while it is shown, else null

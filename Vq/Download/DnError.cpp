@@ -49,3 +49,52 @@ void DnErrorShow(const char* message) {
     // Why: the pump answers false once the window is gone (closed, or never made without a display).
     while (!dialog.m_ok && OsWindowPump(false)) ExeSleep(10);
 }
+
+// ---- Archive repair progress ----
+
+namespace {
+
+constexpr unsigned TEXT_REPAIRING = 7;
+constexpr uint32_t REPAIR_BAR_ID = 1;
+
+DnDialog* s_repairWindow;
+
+class RepairDialog : public DnDialog {
+public:
+    RepairDialog() : DnDialog(DN_TITLE, 512, 360, false) {}
+};
+
+void SendBar(uint64_t done, uint64_t total) {
+    // Why: in 64 bits, as an archive's byte counts exceed what 4096 times them fits in 32.
+    const uint32_t value = (uint32_t)(done * 4096 / total);
+    s_repairWindow->SetControlData(REPAIR_BAR_ID, &value, sizeof(value));
+    OsWindowRedraw(s_repairWindow);
+    OsWindowPump(false);
+}
+
+} // namespace
+
+void DnArchiveRepairProgress(uint64_t done, uint64_t total) {
+    if (!total) return;
+    if (done != total) {
+        if (!s_repairWindow) {
+            s_repairWindow = new RepairDialog;
+            char text[128];
+            StrToUtf8(text, ConstTxtEmbGetText(TEXT_REPAIRING), sizeof(text));
+            DnAddBackground(s_repairWindow, {0, 0, 512, 360});
+            s_repairWindow->AddControls(
+                {new DnBar(REPAIR_BAR_ID, {80, 330, 404, 334}, 0xFF464646),
+                 new DnText(0, {80, 298, 404, 326}, 0xFF464646, DN_TEXT_SIZE2, text)});
+        }
+        SendBar(done, total);
+        return;
+    }
+    if (!s_repairWindow) return;
+    SendBar(done, total);
+    delete s_repairWindow;
+    s_repairWindow = nullptr;
+}
+
+DnDialog* DnArchiveRepairWindow() {
+    return s_repairWindow;
+}

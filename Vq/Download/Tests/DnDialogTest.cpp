@@ -190,6 +190,29 @@ TEST(DnDialog, TheErrorDialogFocusesItsOkButtonAndReportsIt) {
     EXPECT_EQ(dialog.commands, std::vector<uint32_t>{1});
 }
 
+TEST(DnDialog, RepairProgressShowsABarUntilDoneMeetsTotal) {
+    struct Step {
+        uint64_t done, total;
+        bool shown;
+        uint32_t bar;
+    };
+    const Step steps[] = {
+        {0, 0, false, 0},
+        {1, 4, true, 1024},
+        {3000000000ull, 4000000000ull, true, 3072}, // past what 32 bits hold once times 4096
+        {4000000000ull, 4000000000ull, false, 0},
+        {5, 5, false, 0}, // nothing shown: nothing to close
+    };
+    for (const Step& step : steps) {
+        DnArchiveRepairProgress(step.done, step.total);
+        DnDialog* window = DnArchiveRepairWindow();
+        ASSERT_EQ(window != nullptr, step.shown) << step.done;
+        if (!window) continue;
+        for (DnControl* c : window->Controls())
+            if (c->id == 1) EXPECT_EQ(c->Value(), step.bar);
+    }
+}
+
 TEST(DnDialog, BlendFormula) {
     struct Case {
         uint8_t c, k, a, out;
