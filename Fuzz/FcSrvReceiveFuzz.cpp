@@ -57,6 +57,7 @@ Outcome Run(const uint8_t* data, size_t size, const std::vector<unsigned>& piece
             if (!consumed) break;
         }
     }
+    FcSrvTestReset(); // frees the server record, its reassembly buffer and a file in progress
     return {kept, s_files};
 }
 
