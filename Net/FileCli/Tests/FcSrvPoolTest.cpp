@@ -19,7 +19,10 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -340,6 +343,43 @@ TEST_F(FcSrvPoolTest, AConnectionClosedBeforeTheHelloSwitchesPortAndTheNewPortIs
     FcSrvShutdown();
     PeerFileDestroy(peer);
     PeerRouterDestroy(refusing);
+}
+
+TEST_F(FcSrvPoolTest, ARefusedConnectSwitchesPortForTheNextAttempt) {
+    PeerFileOptions options = {};
+    PeerFile* peer = PeerFileCreate(&options);
+    // A port bound but not listening: connects to it are refused, and nobody else can take it meanwhile.
+    const int bound = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in name = {};
+    name.sin_family = AF_INET;
+    name.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(bound, (sockaddr*)&name, sizeof(name)), 0);
+    socklen_t length = sizeof(name);
+    getsockname(bound, (sockaddr*)&name, &length);
+    const unsigned refused = ntohs(name.sin_port);
+    FcSrvSetPorts(PeerFilePort(peer), refused);
+
+    const NetAddr addr = Loopback(refused);
+    FcSrvLock();
+    FcServer* server = FcSrvAdd(&addr, 0);
+    FcSrvConnect(0);
+    FcSrvUnlock();
+    ASSERT_TRUE(WaitFor([server] {
+        FcSrvLock();
+        const bool failed = (server->flags & FC_SERVER_FAILED) && !server->pendingConnect;
+        FcSrvUnlock();
+        return failed;
+    }));
+    EXPECT_EQ(server->sock, nullptr);
+    PlatClockFakeAdvance(10001);
+    FcSrvLock();
+    FcSrvConnect(3);
+    FcSrvUnlock();
+    ASSERT_TRUE(WaitFor([] { return FcSrvGetState() == FILECLI_STATE_CONNECTED; }));
+    EXPECT_EQ(NetAddrGetPort(&FcSrvCurrent()->addr), PeerFilePort(peer));
+    FcSrvShutdown();
+    PeerFileDestroy(peer);
+    close(bound);
 }
 
 TEST_F(FcSrvPoolTest, EachProtocolFaultOfAPeerDropsItAndAWrongCheckWordDoesNot) {
