@@ -12,6 +12,7 @@
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
 #include "Net/DiagLib/NetDiag.h"
+#include "Net/FileCli/FcCli.h"
 #include "Vq/Const/Const.h"
 #include "Vq/Download/Download.h"
 #include "Vq/Main/VqIni.h"
@@ -66,6 +67,8 @@ void LoadSettings() {
     PathGetProgramDir(dir, arrsize(dir));
     PathCombine(path, dir, u"Vq.ini", arrsize(path));
     VqIniLoad(path);
+    // Why: a deployment (or a local run against the test servers) names its file servers in "Hosts".
+    FcSrvSetHostOverride(VqIniLookupHost);
 }
 
 void RunDiagnostic(const wchar* userData) {

@@ -1,0 +1,193 @@
+// FcBench.cpp: files from the test file server on 127.0.0.1 through the file client's protocol, checked and
+// written to a file, beside the same bytes read from a plain loopback socket into a file; and loading and
+// expanding a dependency table of 100,000 entries (its target: 20 ms).
+#include "Base/Compress/Cmp.h"
+#include "Base/Rtl/Mem.h"
+#include "Bench/BenchRatio.h"
+#include "Net/FileCli/FcDep.h"
+#include "Net/FileCli/FcLocal.h"
+#include "Net/Peers/PeerFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr unsigned FILES = 16;
+constexpr unsigned FILE_BYTES = 1 << 20;
+
+std::string OutPath(const char* name) {
+    const char* base = getenv("BENCH_DIR");
+    return std::string(base ? base : ".") + "/" + name;
+}
+
+// ---- Through the file client ----
+
+std::mutex s_lock;
+std::condition_variable s_changed;
+unsigned s_received;
+FILE* s_out;
+
+bool OnFile(uint32_t fileId, uint32_t checkWord, uint32_t outputBytes, uint32_t compressedBytes,
+            uint8_t* data) {
+    std::vector<uint8_t> output(outputBytes);
+    const bool ok = CmpDecompress(output.data(), outputBytes, data, compressedBytes, nullptr, 0) &&
+                    PeerFileCheckWord(fileId, output.data(), outputBytes) == checkWord;
+    MemFree(data);
+    fwrite(output.data(), 1, output.size(), s_out);
+    std::lock_guard<std::mutex> guard(s_lock);
+    s_received += ok;
+    s_changed.notify_all();
+    return true;
+}
+
+const FcSrvClientProcs s_procs = {nullptr, OnFile, nullptr};
+
+std::vector<uint8_t> Content(uint32_t seed) {
+    std::vector<uint8_t> bytes(FILE_BYTES);
+    uint32_t x = seed * 2654435761u + 1;
+    for (uint8_t& b : bytes) b = (uint8_t)((x = x * 1103515245u + 12345u) >> 24);
+    return bytes;
+}
+
+void BM_FcReceive(benchmark::State& state) {
+    PeerFileOptions options = {};
+    PeerFile* peer = PeerFileCreate(&options);
+    for (uint32_t id = 1; id <= FILES; ++id) {
+        const std::vector<uint8_t> bytes = Content(id);
+        PeerFileAdd(peer, id, bytes.data(), (unsigned)bytes.size());
+    }
+    FcSrvTestReset();
+    FcSrvSetClientProcs(&s_procs);
+    NetAddr addr = {};
+    addr.family = NET_ADDR_FAMILY_INET;
+    addr.addr = htonl(INADDR_LOOPBACK);
+    NetAddrSetPort(PeerFilePort(peer), &addr);
+    FcSrvLock();
+    FcSrvAdd(&addr, 0);
+    FcSrvConnect(0);
+    FcSrvUnlock();
+    while (FcSrvGetState() != FILECLI_STATE_CONNECTED) std::this_thread::yield();
+    s_out = fopen(OutPath("FcBench.out").c_str(), "wb");
+    for (auto _ : state) {
+        s_received = 0;
+        rewind(s_out);
+        uint32_t entries[2 * FILES];
+        for (uint32_t i = 0; i < FILES; ++i) {
+            entries[2 * i] = i + 1;
+            entries[2 * i + 1] = 0;
+        }
+        FcSrvSetOutstanding(true);
+        FcSrvLock();
+        FcSrvSendRequests(FILES, entries);
+        FcSrvUnlock();
+        std::unique_lock<std::mutex> guard(s_lock);
+        s_changed.wait(guard, [] { return s_received == FILES; });
+        FcSrvSetOutstanding(false);
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * FILES * FILE_BYTES);
+    FcSrvShutdown();
+    FcSrvTestReset();
+    PeerFileDestroy(peer);
+    fclose(s_out);
+}
+
+// ---- A plain loopback socket ----
+
+void BM_RawLoopbackToFile(benchmark::State& state) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in name = {};
+    name.sin_family = AF_INET;
+    name.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener, (sockaddr*)&name, sizeof(name));
+    listen(listener, 1);
+    socklen_t length = sizeof(name);
+    getsockname(listener, (sockaddr*)&name, &length);
+    std::vector<std::vector<uint8_t>> files;
+    for (uint32_t id = 1; id <= FILES; ++id) files.push_back(Content(id));
+    const int sender = socket(AF_INET, SOCK_STREAM, 0);
+    connect(sender, (sockaddr*)&name, sizeof(name));
+    const int receiver = accept(listener, nullptr, nullptr);
+    FILE* out = fopen(OutPath("FcBenchRaw.out").c_str(), "wb");
+    std::vector<uint8_t> buffer(1460);
+    for (auto _ : state) {
+        rewind(out);
+        std::thread send([&] {
+            for (const std::vector<uint8_t>& file : files)
+                for (size_t sent = 0; sent < file.size();) {
+                    const ssize_t n = ::send(sender, file.data() + sent, file.size() - sent, 0);
+                    if (n <= 0) return;
+                    sent += (size_t)n;
+                }
+        });
+        size_t total = 0;
+        while (total < (size_t)FILES * FILE_BYTES) {
+            const ssize_t n = recv(receiver, buffer.data(), buffer.size(), 0);
+            if (n <= 0) break;
+            fwrite(buffer.data(), 1, (size_t)n, out);
+            total += (size_t)n;
+        }
+        send.join();
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * FILES * FILE_BYTES);
+    fclose(out);
+    close(sender);
+    close(receiver);
+    close(listener);
+}
+
+// ---- Dependency table ----
+
+std::vector<uint8_t> TableOf(unsigned entries) {
+    std::vector<uint32_t> words = {0};
+    uint32_t x = 12345;
+    for (uint32_t i = 0; i < entries; ++i) {
+        const uint32_t base = 0x10000 + i;
+        words.push_back(0x1000000 + i);
+        words.push_back(base);
+        const unsigned deps = i ? (x = x * 1103515245u + 12345u) >> 30 : 0; // 0 to 3, on earlier entries
+        for (unsigned k = 0; k < deps; ++k)
+            words.push_back(0x10000 + ((x = x * 1103515245u + 12345u) >> 8) % i);
+        words.push_back(0);
+    }
+    std::vector<uint8_t> bytes(words.size() * 4);
+    for (size_t i = 0; i < words.size(); ++i)
+        for (unsigned k = 0; k < 4; ++k) bytes[4 * i + k] = (uint8_t)(words[i] >> (8 * k));
+    return bytes;
+}
+
+void BM_FcDepLoadAndSort(benchmark::State& state) {
+    const std::vector<uint8_t> table = TableOf((unsigned)state.range(0));
+    FcDepWorkSet* work = nullptr;
+    for (auto _ : state) {
+        FcDepLoad((unsigned)table.size(), table.data());
+        std::vector<FcDepPair> pairs;
+        FcDepGetAll(&pairs);
+        FcDepSort(&pairs, &work, false);
+        benchmark::DoNotOptimize(pairs.data());
+    }
+    FcDepSortFree(work);
+    FcDepReleaseAll();
+}
+
+} // namespace
+
+BENCHMARK(BM_FcReceive)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawLoopbackToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FcDepLoadAndSort)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+static const BenchPair s_pairs[] = {
+    {"BM_FcReceive/real_time", "BM_RawLoopbackToFile/real_time"},
+};
+BENCH_MAIN_WITH_RATIOS(s_pairs)

@@ -1,0 +1,151 @@
+// FcLocal.h: what the file client's files share: the file-server record with its connection's protocol
+// state, the wire constants, the server pool's calls and the calls the pool makes into the file client.
+#pragma once
+
+#include "Base/Os/Win32/Exe/NetAddr.h"
+#include "Net/FileCli/FcCli.h"
+
+#include <cstdint>
+
+struct NtSocket;
+
+// ---- Wire ------------------------------------------------------------------------------------------------
+
+constexpr uint8_t FC_SERVICE_FILE = 1;
+constexpr unsigned FC_PREFIX_BYTES = 21;
+constexpr unsigned FC_RECORD_HEADER_BYTES = 4;
+constexpr unsigned FC_RECORD_MAX_BYTES = 32772;
+constexpr unsigned FC_RECEIVE_CHUNK = 1460; // longer records are reassembled
+constexpr uint8_t FC_SEQ_START = 0xF1;
+constexpr unsigned FC_REQUEST_MAX_FILES = 16;
+constexpr uint32_t FC_FILE_MAX_BYTES = 0x3F00000;
+constexpr uint32_t FC_OPTION_WINDOW = 4;
+
+enum : uint8_t {
+    FC_REC_HELLO = 0,
+    FC_REC_IGNORED = 1,
+    FC_REC_SERVER_HELLO = 2,
+    FC_REC_FILE_REQUEST = 3,
+    FC_REC_FILE_HEADER = 5,
+    FC_REC_FILE_DATA = 6,
+    FC_REC_ACK = 7,
+    FC_REC_KEEPALIVE = 8,
+    FC_REC_NOOP = 9,
+    FC_REC_FLUSH = 15,
+    FC_REC_SET_OPTION = 16,
+};
+
+// Receive windows: limits, the starting value and the turnaround threshold of each window mode.
+constexpr uint32_t FC_WINDOW_MIN = 512;
+constexpr uint32_t FC_WINDOW_MAX = 0x8000;
+constexpr uint32_t FC_WINDOW_START[2] = {0x4000, 0x200};
+constexpr uint32_t FC_WINDOW_THRESHOLD_MS[2] = {10000, 500};
+constexpr unsigned FC_WINDOW_STREAK = 4; // turnarounds in a row that change the window
+
+// ---- Server record ---------------------------------------------------------------------------------------
+
+enum : uint32_t {
+    FC_SERVER_READY = 1,  // a server hello arrived on the open connection
+    FC_SERVER_FAILED = 4, // the last connect or connection failed before the server was ready
+};
+
+struct FcServer {
+    NetAddr addr;
+    uint32_t group;
+    uint32_t flags;
+    uint32_t pendingConnect; // the connect's cancel id, 0 when none
+    uint32_t latency;        // ms, connect start to server hello
+    uint32_t attemptTime;    // tick
+    NtSocket* sock;
+    uint32_t lastReceive;   // tick
+    uint32_t lastKeepAlive; // tick
+    uint32_t programFileId;
+    uint32_t depFileId;
+    uint32_t helloWord;
+    // Protocol state of the open connection.
+    uint8_t sendSeq;
+    uint8_t receiveSeq;
+    uint32_t seqTime; // tick of the last advance of sendSeq
+    uint32_t fastCount;
+    uint32_t slowCount;
+    uint32_t unacked;    // file-data payload since the last acknowledgement
+    uint32_t windowSent; // the last window announced
+    uint32_t window[2];  // by window mode
+    uint8_t* msgAlloc;   // reassembly buffer of FC_RECORD_MAX_BYTES, null until needed
+    uint32_t msgPos;
+    uint32_t msgEnd;
+};
+
+// ---- Protocol (FcSrvProto.cpp); every call with the pool lock held ---------------------------------------
+
+// The connection's protocol state as it is when a connect succeeds; frees a reassembly buffer.
+void FcSrvResetProtocol(FcServer* server);
+// Frees the reassembly buffer (at close).
+void FcSrvFreeMsg(FcServer* server);
+// Consumes received bytes: false to drop the connection (a protocol error, already handled: the server was
+// dropped and another chosen). *consumed gets the bytes used; the rest come again with the next call.
+bool FcSrvReceive(FcServer* server, const uint8_t* data, unsigned bytes, unsigned* consumed);
+// One file request of 1 to 16 {fileId, oldFileId} pairs (2 words each) to the current server; false
+// without one.
+bool FcSrvSendRequests(unsigned count, const uint32_t* entries);
+bool FcSrvSendFlush();
+void FcSrvSendWindow(FcServer* server, uint32_t bytes);
+void FcSrvSetWindowModeLocked(unsigned mode);
+void FcSrvAdvanceSeq(FcServer* server);
+bool FcSrvSendKeepAlive(FcServer* server);
+// The 21 bytes that leave with the connect.
+void FcSrvBuildPrefix(uint8_t prefix[FC_PREFIX_BYTES]);
+// The file in progress: cleared and its buffer freed.
+void FcSrvClearFile();
+// Bytes received and expected of the file in progress, and the file-data total since start.
+void FcSrvFileProgress(uint32_t* received, uint32_t* expected, uint32_t* total);
+
+// ---- Pool (FcSrvPool.cpp) --------------------------------------------------------------------------------
+
+void FcSrvLock();
+void FcSrvUnlock();
+FcServer* FcSrvCurrent();
+unsigned FcSrvWindowMode();
+bool FcSrvIsOutstanding();
+// Protocol errors and lost servers: clear ready, note the time; the current one stops being current.
+void FcSrvDrop(FcServer* server);
+void FcSrvChoose();
+// Ready: the hello's values and the latency are stored by the protocol; this chooses.
+void FcSrvOnReady(FcServer* server);
+// The pool's timer tick; returns its next delay.
+int32_t FcSrvTimerProc(void* param);
+// Servers by address: the existing record or a new one of the group (lock held).
+FcServer* FcSrvAdd(const NetAddr* addr, uint32_t group);
+void FcSrvLookupDone(unsigned index, unsigned count, const NetAddr* addrs);
+void FcSrvConnect(unsigned group);
+
+// The saved "ClientPort", or defaultPort when the profile or the value is absent.
+uint32_t FcReadClientPort(uint32_t defaultPort);
+
+// ---- Calls into the file client, made with the pool lock released ----------------------------------------
+
+struct FcSrvClientProcs {
+    void (*onServerChange)(uint32_t programFileId, uint32_t depFileId, uint32_t word);
+    // Takes ownership of data (MemAlloc'ed); false when the file is not wanted.
+    bool (*onFileReceived)(uint32_t fileId, uint32_t checkWord, uint32_t outputBytes,
+                           uint32_t compressedBytes, uint8_t* data);
+    void (*onFlushed)(uint32_t fileId);
+};
+// Until the file client registers, received files are unwanted and the notices go nowhere. Tests set
+// their own; null restores that.
+void FcSrvSetClientProcs(const FcSrvClientProcs* procs);
+void FcSrvCallServerChange(uint32_t programFileId, uint32_t depFileId, uint32_t word);
+bool FcSrvCallFileReceived(uint32_t fileId, uint32_t checkWord, uint32_t outputBytes,
+                           uint32_t compressedBytes, uint8_t* data);
+void FcSrvCallFlushed(uint32_t fileId);
+
+// ---- Test seams ------------------------------------------------------------------------------------------
+
+// A server record made current without a socket (protocol tests): sends go nowhere.
+FcServer* FcSrvTestMakeCurrent(const NetAddr* addr);
+// Frees every server record and clears the pool (no socket may be open).
+void FcSrvTestReset();
+// Connects in progress and ready servers.
+void FcSrvTestCounts(unsigned* connecting, unsigned* ready);
+// Writes sent to a server with a null socket are handed here (null: dropped).
+void FcSrvTestSetSendSpy(void (*spy)(const uint8_t* data, unsigned bytes));

@@ -1,0 +1,105 @@
+// PeerFile.h: the test file server (its end of the file-server protocol, with a switch for each protocol
+// fault and a latency per instance) and the listener that routes accepted connections by their service
+// byte (1 file, 4 account, 5 game). Test support only: never linked into the client.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct NtSocket;
+
+// ---- Router ----------------------------------------------------------------------------------------------
+
+// A service's handler. open: a connection whose first byte named the service (null refuses it); data: the
+// bytes after that byte, *consumed set (the rest comes again), false closes; closed: the connection ended.
+// Called on I/O workers without the router's lock.
+struct PeerRoute {
+    void* (*open)(void* context, NtSocket* sock);
+    bool (*data)(void* conn, const uint8_t* data, unsigned bytes, unsigned* consumed);
+    void (*closed)(void* conn);
+    void* context;
+};
+
+struct PeerRouter;
+// A listener on 127.0.0.1, port chosen by the system. Starts the I/O layer.
+PeerRouter* PeerRouterCreate();
+// Sets (null: removes) the handler of a service byte. Connections already routed keep theirs.
+void PeerRouterSetRoute(PeerRouter* router, uint8_t service, const PeerRoute* route);
+unsigned PeerRouterPort(PeerRouter* router);
+unsigned PeerRouterAccepted(PeerRouter* router);
+// Closes the port and every connection, waiting until each socket was deleted.
+void PeerRouterDestroy(PeerRouter* router);
+
+constexpr uint8_t PEER_SERVICE_FILE = 1;
+constexpr uint8_t PEER_SERVICE_ACCOUNT = 4;
+constexpr uint8_t PEER_SERVICE_GAME = 5;
+
+// ---- File server -----------------------------------------------------------------------------------------
+
+// Protocol faults, each made once per file served (or once per connection where no file is involved).
+enum EPeerFileFault : unsigned {
+    PEER_FILE_FAULT_NONE = 0,
+    PEER_FILE_FAULT_SEQUENCE,        // the file header carries the client's sequence plus 2
+    PEER_FILE_FAULT_LENGTH,          // a record of length 3 before the file header
+    PEER_FILE_FAULT_TYPE,            // a record of type 4 before the file header
+    PEER_FILE_FAULT_SHORT_HEADER,    // a file header of 16 bytes
+    PEER_FILE_FAULT_HEADER_TWICE,    // the file header sent twice
+    PEER_FILE_FAULT_DATA_FIRST,      // a data record before the header
+    PEER_FILE_FAULT_DATA_PAST_END,   // the last data record one byte too long
+    PEER_FILE_FAULT_EMPTY_DATA,      // a data record without payload after the header
+    PEER_FILE_FAULT_UNREQUESTED,     // the file's id replaced by one that was not requested
+    PEER_FILE_FAULT_CHECK_WORD,      // a wrong check word
+    PEER_FILE_FAULT_OVERSIZE_STREAM, // a header whose compressed size exceeds the output size
+    PEER_FILE_FAULT_SILENT,          // no server hello
+};
+
+struct PeerFileOptions {
+    uint32_t programFileId; // 0: 387425
+    uint32_t depFileId;     // the dependency table's file id in the hello
+    uint32_t helloWord;
+    unsigned latencyMs; // the hello waits this long (real time)
+    bool holdHello;     // the hello waits for PeerFileReleaseHello
+    bool compress;      // files leave compressed (and as deltas when the client names a base the peer holds)
+    unsigned dataChunk; // payload bytes per data record; 0: 32,768
+    EPeerFileFault fault;
+};
+
+// What the server saw from clients, for tests.
+struct PeerFileRequest {
+    uint32_t fileId;
+    uint32_t oldFileId;
+    uint8_t seq;
+};
+struct PeerFileStats {
+    unsigned connections;
+    std::vector<PeerFileRequest> requests; // in arrival order
+    std::vector<unsigned> requestRecords;  // files per request record
+    unsigned flushes;
+    unsigned keepAlives;
+    unsigned acks;
+    uint64_t ackedBytes;
+    uint32_t window; // the last window announced, 0 before one
+    unsigned filesSent;
+    uint32_t programId; // from the last hello
+};
+
+struct PeerFile;
+// A file server with its own router on 127.0.0.1 (service 1 routed to it).
+PeerFile* PeerFileCreate(const PeerFileOptions* options);
+void PeerFileDestroy(PeerFile* peer);
+unsigned PeerFilePort(PeerFile* peer);
+// Serves the service-1 connections of another router too.
+void PeerFileAttach(PeerFile* peer, PeerRouter* router);
+// Content: the bytes of a file id (copied).
+void PeerFileAdd(PeerFile* peer, uint32_t fileId, const void* data, unsigned bytes);
+void PeerFileSetFault(PeerFile* peer, EPeerFileFault fault);
+// Sends the held hellos (and lets later ones go at once).
+void PeerFileReleaseHello(PeerFile* peer);
+// Closes every connection of this server.
+void PeerFileCloseAll(PeerFile* peer);
+PeerFileStats PeerFileGetStats(PeerFile* peer);
+// Waits until pred(stats) holds; false after ms (a safety bound, not a result).
+bool PeerFileWait(PeerFile* peer, bool (*pred)(const PeerFileStats& stats, void* context), void* context,
+                  unsigned ms);
+// The check word of a file: CRC-32 of the data, continued over the file id's 4 bytes.
+uint32_t PeerFileCheckWord(uint32_t fileId, const void* data, unsigned bytes);

@@ -1,0 +1,71 @@
+// VqPeers.cpp: the program that runs the test servers on 127.0.0.1 for a local run of the client: one
+// listener routing by service byte, with the file server attached, and a Vq.ini whose host entries point
+// the client's file-server names at it. Ends on an interrupt or a termination request.
+#include "Base/Services/DnsName.h"
+#include "Net/Peers/PeerFile.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr const char* PEERS_DOMAIN = "peers.invalid";
+
+// The settings file as the client reads it: UTF-16 with a byte-order mark.
+bool WriteIni(const char* path, unsigned port) {
+    std::u16string text = u"[Network]\r\nDnsBase0 = peers.invalid\r\n[Hosts]\r\n";
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    for (unsigned n = 1; n <= 12; ++n) {
+        wchar name[DNS_BASE_CHARS];
+        DnsNameBuild(0, u"File", n, 1, DNS_BASE_CHARS, name, 0);
+        text += name;
+        text += u" = ";
+        text += std::u16string(address.begin(), address.end());
+        text += u"\r\n";
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.put((char)0xFF).put((char)0xFE);
+    for (char16_t c : text) out.put((char)(c & 0xFF)).put((char)(c >> 8));
+    return (bool)out;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const char* ini = argc == 3 && !strcmp(argv[1], "--ini") ? argv[2] : nullptr;
+    if (argc != 1 && !ini) {
+        fprintf(stderr, "usage: VqPeers [--ini PATH]\n");
+        return 2;
+    }
+    // Why: the signals are taken by sigwait below, so every thread started from here on has them blocked.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+    DnsNameSetBase(0, PEERS_DOMAIN);
+    PeerFileOptions options = {};
+    options.compress = true;
+    PeerFile* file = PeerFileCreate(&options);
+    PeerRouter* router = PeerRouterCreate();
+    PeerFileAttach(file, router);
+    const unsigned port = PeerRouterPort(router);
+    if (ini && !WriteIni(ini, port)) {
+        fprintf(stderr, "VqPeers: %s could not be written\n", ini);
+        PeerRouterDestroy(router);
+        PeerFileDestroy(file);
+        return 1;
+    }
+    printf("VqPeers: file service on 127.0.0.1:%u\n", port);
+    fflush(stdout);
+
+    int signal = 0;
+    sigwait(&stop, &signal);
+    PeerRouterDestroy(router);
+    PeerFileDestroy(file);
+    return 0;
+}
