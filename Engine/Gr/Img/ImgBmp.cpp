@@ -62,9 +62,10 @@ unsigned ImgBmpProbe(const void* data, uint32_t bytes, unsigned* format, Coord2u
     ASSERT(data && format && dims && levels);
     const uint8_t* d = (const uint8_t*)data;
     if (bytes < 30) return 0;
-    const Header h = ReadHeader(d);
     // Why: the header's fields are read where it says they are; it must lie inside the data.
-    if (h.infoSize < 16 || (uint64_t)FILE_HEADER_BYTES + h.infoSize > bytes) return 0;
+    const uint32_t infoSize = Load32(d + 14);
+    if (infoSize < 16 || (uint64_t)FILE_HEADER_BYTES + infoSize > bytes) return 0;
+    const Header h = ReadHeader(d);
     if (d[0] != 'B' || d[1] != 'M' || Load32(d + 2) != bytes || Load32(d + 6)) return 0;
     if ((uint64_t)h.offBits < (uint64_t)h.infoSize + FILE_HEADER_BYTES || Load16(d + 26) != 1) return 0;
     if (h.bitCount != 8 && h.bitCount != 16 && h.bitCount != 24 && h.bitCount != 32) return 0;

@@ -88,6 +88,7 @@ TEST(ImgBmp, ProbeRejectsHeadersThatDoNotDescribeTheData) {
         {"RLE8 with 24 bits", [](Bytes& b) { Put32(b, 30, 1); }},
         {"data offset inside the header", [](Bytes& b) { Put32(b, 10, 40); }},
         {"information header past the data", [](Bytes& b) { Put32(b, 14, 4000); }},
+        {"30 bytes with a 40-byte information header", [](Bytes& b) { b.resize(30), Put32(b, 2, 30); }},
         {"top-down rows (negative height)", [](Bytes& b) { Put32(b, 22, (uint32_t)-2); }},
         {"zero width", [](Bytes& b) { Put32(b, 18, 0); }},
         {"biSizeImage shorter than the rows", [](Bytes& b) { Put32(b, 34, 15); }},
