@@ -1,6 +1,7 @@
 // GrImage.cpp: the graphics core's image calls over the image library: memory, conversion, mips, flips,
 // rescaling, and the file front end that probes the readers in turn and picks a writer by extension.
 #include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/Img/ImgLocal.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
@@ -173,6 +174,7 @@ struct Reader {
 
 // In the order they are tried; TGA, which has no signature, comes last.
 const Reader READERS[] = {
+    {ImgAtexProbe, ImgAtexRead},
     {DdsProbe2d, ImgDdsRead},
     {ImgBmpProbe, ImgBmpRead},
     {ImgTgaProbe, ImgTgaRead},
@@ -287,6 +289,14 @@ unsigned GrImageLoadCubeFromMemory(uint32_t bytes, const void* data, void**** fa
     return 1;
 }
 
+unsigned GrImageReadProgressive(uint32_t bytes, const void* data, ImgFileData* fileData, ImgAtexProgress** progress) {
+    if (bytes <= 3 || !data || Load32((const uint8_t*)data) != IMG_ATEX_MAGIC) {
+        LogMsg(LOG_ERROR, "GrImageReadProgressive: %u bytes are no texture file", bytes);
+        return 0;
+    }
+    return ImgAtexReadProgressive(bytes, data, fileData, progress);
+}
+
 // ---- Encoding ----------------------------------------------------------------------------------------
 
 namespace {
@@ -300,6 +310,8 @@ struct Writer {
 };
 
 const Writer WRITERS[] = {
+    {u"atex", ImgAtexWriteAtex},
+    {u"attx", ImgAtexWriteAttx},
     {u"bmp", ImgBmpWrite},
     {u"dds", ImgDdsWrite},
     {u"rle", ImgBmpWriteRle},

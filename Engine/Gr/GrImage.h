@@ -48,6 +48,9 @@ unsigned GrImageLoadFromFile(const wchar* fileName, void*** bits, uint32_t** pal
 unsigned GrImageLoadCubeFromMemory(uint32_t bytes, const void* data, void**** faces, unsigned* format,
                                    Coord2u* dims, unsigned* levels);
 
+// Completes the mip chain of a one-level "ATEX" file step by step (ImgAtexReadProgressive); 0 for other data.
+unsigned GrImageReadProgressive(uint32_t bytes, const void* data, ImgFileData* fileData, ImgAtexProgress** progress);
+
 // Encodes into fileData (emptied first) with the writer the file name's extension names (the whole name
 // when it has no dot), ignoring case: atex, attx, bmp, dcx, dds, jpg, pcx, psd, raw, rle, tga. 0 for a
 // name without a writer or an image that writer cannot hold.

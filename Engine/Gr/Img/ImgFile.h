@@ -11,6 +11,34 @@
 
 typedef TArray<uint8_t> ImgFileData;
 
+// ---- The own texture format: DXT levels packed without loss (ATEX; ATTX for terrain) ----------------------
+constexpr uint32_t IMG_ATEX_MAGIC = 0x58455441; // "ATEX"
+constexpr uint32_t IMG_ATTX_MAGIC = 0x58545441; // "ATTX": tile borders of a 256 x 256 DXT2/DXT3 top level left out
+unsigned ImgAtexProbe(const void* data, uint32_t bytes, unsigned* format, Coord2u* dims, unsigned* levels);
+// Decodes levels levels into bits (allocated in format by the caller); palette must be null.
+void ImgAtexRead(const void* data, uint32_t bytes, unsigned format, const Coord2u& dims, unsigned levels,
+                 void* const* bits, uint32_t* palette);
+// Any of the eight DXT formats with sides below 65,536; magic is IMG_ATEX_MAGIC or IMG_ATTX_MAGIC.
+unsigned ImgAtexWrite(const void* const* bits, unsigned format, const Coord2u& dims, unsigned levels,
+                      uint32_t magic, ImgFileData* fileData);
+unsigned ImgAtexWriteAtex(const void* const* bits, const uint32_t* palette, unsigned format, const Coord2u& dims,
+                          unsigned levels, ImgFileData* fileData);
+unsigned ImgAtexWriteAttx(const void* const* bits, const uint32_t* palette, unsigned format, const Coord2u& dims,
+                          unsigned levels, ImgFileData* fileData);
+// Completes the mip chain of a one-level ATEX file and encodes the whole chain as ATEX into fileData (emptied
+// first). With progress null everything happens in this call; otherwise *progress (null at the start) keeps
+// the job and each call does one step (load, working image, one level rescaled, one level converted back,
+// encode): 1 while steps remain and at the end the encoder's result, with *progress cleared. 0 (one Error
+// line, the job released) when the data does not load or already holds several levels.
+struct ImgAtexProgress;
+unsigned ImgAtexReadProgressive(uint32_t bytes, const void* data, ImgFileData* fileData, ImgAtexProgress** progress);
+// Rebuilds the border blocks of a 256 x 256 DXT2/DXT3 level (64 x 64 blocks) by mirroring their neighbours.
+void ImgAtexFillTerrainBorders(void* blocks, uint32_t blockCount);
+// Interpolated alpha half whose 16 indices are equal, and its alpha; a colour half's pixel-0 colour as ARGB.
+unsigned ImgAtexIsSolidAlpha8(const void* half);
+uint32_t ImgAtexSolidAlpha8(const void* half);
+uint32_t ImgAtexSolidColor(const void* half);
+
 // ---- DDS: a 124-byte header and the levels as they lie in image memory ---------------------------------
 enum : unsigned {
     IMG_DDS_KIND_2D = 0,

@@ -67,6 +67,8 @@ TEST(GrImage, EachWriterReachesItsReader) {
         unsigned loadedFormat;
     };
     const Case cases[] = {
+        {u"a.atex", GR_FORMAT_DXT5, 4, GR_FORMAT_DXT5},
+        {u"a.ATTX", GR_FORMAT_DXT1, 2, GR_FORMAT_DXT1},
         {u"a.dds", GR_FORMAT_DXT3, 3, GR_FORMAT_DXT3},
         {u"a.bmp", GR_FORMAT_RGB_565, 1, GR_FORMAT_RGB_565},
         {u"a.rle", GR_FORMAT_RGB_888, 1, GR_FORMAT_RGB_888},
@@ -271,4 +273,32 @@ TEST(GrImage, FilesOnDisk) {
     EXPECT_FALSE(GrImageSaveFile(folder.Wide("shot.png").c_str(), picture.bits, nullptr, picture.format, picture.dims, 1));
     EXPECT_EQ(ErrorLines(queue), 3u);
     LogQueueDestroy(queue);
+}
+
+TEST(GrImage, ReadProgressiveTakesOnlyTextureFiles) {
+    const Picture picture(GR_FORMAT_DXT1, {16, 16});
+    Bytes file = picture.Encode(u"t.atex");
+    ImgFileData out;
+    ImgAtexProgress* job = nullptr;
+    unsigned calls = 0;
+    while (GrImageReadProgressive((uint32_t)file.size(), file.data(), &out, &job) && job) ++calls;
+    EXPECT_EQ(calls, 1 + 1 + 4 + 4u); // the last call, which encodes, ends the loop
+    void** bits = nullptr;
+    unsigned levels = 0;
+    ASSERT_TRUE(GrImageLoadFromMemory(out.Count(), out.Ptr(), &bits, nullptr, nullptr, nullptr, &levels));
+    EXPECT_EQ(levels, 5u);
+    GrImageFree(bits);
+    // Terrain files, other files and three bytes are refused.
+    file[1] = 'T';
+    file[2] = 'T';
+    const Bytes bmp = picture.Encode(u"t.dds");
+    const Bytes* refused[] = {&file, &bmp};
+    for (const Bytes* data : refused) {
+        LogQueue queue = LogQueueCreate(0);
+        EXPECT_FALSE(GrImageReadProgressive((uint32_t)data->size(), data->data(), &out, &job));
+        EXPECT_EQ(job, nullptr);
+        EXPECT_EQ(ErrorLines(queue), 1u);
+        LogQueueDestroy(queue);
+    }
+    EXPECT_FALSE(GrImageReadProgressive(3, "ATE", &out, &job));
 }
