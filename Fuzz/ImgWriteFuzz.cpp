@@ -1,5 +1,6 @@
 // ImgWriteFuzz.cpp: random images through every writer and back through the front end's decoder: whatever a
-// writer accepts must read back with the same format (or the one its masks name), dims and pixels.
+// writer accepts must read back with the same format (or the one its masks name), dims, levels and (but for
+// the texture format, which keeps the look of solid blocks rather than their bits) the same bytes.
 //
 // Input: a writer index, a format, width and height (1..64 each), a level count, then pixel and palette
 // bytes (repeated to fill the image).
@@ -13,7 +14,8 @@
 
 namespace {
 
-const wchar* const NAMES[] = {u"f.bmp", u"f.rle", u"f.dds", u"f.tga"};
+// Every writer with a reader (JPEG has none; a raw dump has no header to be read by).
+const wchar* const NAMES[] = {u"f.atex", u"f.attx", u"f.bmp", u"f.rle", u"f.dcx", u"f.dds", u"f.pcx", u"f.psd", u"f.tga"};
 
 // The format a file of format comes back as.
 unsigned ReadBackFormat(unsigned format) {
@@ -44,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint8_t* p = (uint8_t*)bits[level];
         for (uint64_t i = 0; i < ImgCalcFormatLevelSize(format, dims, level); ++i) p[i] = fill[at++ % fillBytes];
     }
-    for (unsigned i = 0; palette && i < 256; ++i) memcpy(&palette[i], fill + (4 * i) % fillBytes, 1), palette[i] |= 0xFF000000u;
+    for (unsigned i = 0; palette && i < 256; ++i) palette[i] = 0xFF000000u | fill[i % fillBytes] * 0x010307u;
     ImgFileData file;
     if (GrImageEncode(&file, name, bits, palette, format, dims, count)) {
         void** back = nullptr;
@@ -53,8 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Coord2u backDims;
         ASSERT(GrImageLoadFromMemory(file.Count(), file.Ptr(), &back, &backPalette, &backFormat, &backDims, &backLevels));
         ASSERT(backFormat == ReadBackFormat(format) && backDims.x == dims.x && backDims.y == dims.y);
-        ASSERT(backLevels == count);
-        if (backFormat == format) {
+        // The texture format replaces solid and uniform halves by canonical blocks of the same look; its
+        // blocks are compared by the tests, with blocks that are canonical already. Its level walk also ends
+        // where a side halves to 0, before the extra 1 x 1 level some chains have (a side of 6: 6, 3, 1, 1).
+        const bool texture = name[2] == u'a';
+        ASSERT(texture ? backLevels >= 1 && backLevels <= count : backLevels == count);
+        if (backFormat == format && !texture) {
             for (unsigned level = 0; level < count; ++level)
                 ASSERT(!memcmp(back[level], bits[level], (size_t)ImgCalcFormatLevelSize(format, dims, level)));
             ASSERT(!palette || !memcmp(palette, backPalette, 1024));

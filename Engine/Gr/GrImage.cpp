@@ -177,6 +177,9 @@ const Reader READERS[] = {
     {ImgAtexProbe, ImgAtexRead},
     {DdsProbe2d, ImgDdsRead},
     {ImgBmpProbe, ImgBmpRead},
+    {ImgDcxProbe, ImgDcxRead},
+    {ImgPcxProbe, ImgPcxRead},
+    {ImgPsdProbe, ImgPsdRead},
     {ImgTgaProbe, ImgTgaRead},
 };
 
@@ -313,7 +316,12 @@ const Writer WRITERS[] = {
     {u"atex", ImgAtexWriteAtex},
     {u"attx", ImgAtexWriteAttx},
     {u"bmp", ImgBmpWrite},
+    {u"dcx", ImgDcxWrite},
     {u"dds", ImgDdsWrite},
+    {u"jpg", ImgJpegWrite},
+    {u"pcx", ImgPcxWrite},
+    {u"psd", ImgPsdWrite},
+    {u"raw", ImgRawWrite},
     {u"rle", ImgBmpWriteRle},
     {u"tga", ImgTgaWrite},
 };

@@ -86,3 +86,33 @@ void ImgTgaReadColorMap(uint32_t* palette, const uint8_t* mapData, unsigned firs
 // Run-length codes every pixel of one level of tight rows, bottom row first; answers the bytes stored.
 uint32_t ImgTgaEncodeRle(uint8_t* out, const uint8_t* outEnd, const uint8_t* source, unsigned bytesPerPixel,
                          const Coord2u& dims);
+
+// ---- PCX and DCX: run-length coded planes (8-bit paletted or grey, 24-bit); DCX pages are mip levels -----
+unsigned ImgPcxProbe(const void* data, uint32_t bytes, unsigned* format, Coord2u* dims, unsigned* levels);
+void ImgPcxRead(const void* data, uint32_t bytes, unsigned format, const Coord2u& dims, unsigned levels,
+                void* const* bits, uint32_t* palette);
+// One level of RGB 888, L 8 or P 8 with sides up to 65,535.
+unsigned ImgPcxWrite(const void* const* bits, const uint32_t* palette, unsigned format, const Coord2u& dims,
+                     unsigned levels, ImgFileData* fileData);
+// levels counts the pages that fit the chain of dims (each page half the one before).
+unsigned ImgDcxProbe(const void* data, uint32_t bytes, unsigned* format, Coord2u* dims, unsigned* levels);
+void ImgDcxRead(const void* data, uint32_t bytes, unsigned format, const Coord2u& dims, unsigned levels,
+                void* const* bits, uint32_t* palette);
+// 1 to 1,024 levels (bits holds that many level pointers), each written as a PCX page.
+unsigned ImgDcxWrite(const void* const* bits, const uint32_t* palette, unsigned format, const Coord2u& dims,
+                     unsigned levels, ImgFileData* fileData);
+
+// ---- PSD: the merged image of a document (grey, indexed or RGB, 8 bits), plain or PackBits-coded --------
+unsigned ImgPsdProbe(const void* data, uint32_t bytes, unsigned* format, Coord2u* dims, unsigned* levels);
+void ImgPsdRead(const void* data, uint32_t bytes, unsigned format, const Coord2u& dims, unsigned levels,
+                void* const* bits, uint32_t* palette);
+// One level of ARGB 8888, RGB 888, L 8 or P 8, written plainly.
+unsigned ImgPsdWrite(const void* const* bits, const uint32_t* palette, unsigned format, const Coord2u& dims,
+                     unsigned levels, ImgFileData* fileData);
+// Level 0's bytes as they are (width x height x bits per pixel / 8); not for paletted formats or several levels.
+unsigned ImgRawWrite(const void* const* bits, const uint32_t* palette, unsigned format, const Coord2u& dims,
+                     unsigned levels, ImgFileData* fileData);
+
+// ---- JPEG: written only, from one level of XRGB 8888 at quality 95 ---------------------------------------
+unsigned ImgJpegWrite(const void* const* bits, const uint32_t* palette, unsigned format, const Coord2u& dims,
+                      unsigned levels, ImgFileData* fileData);

@@ -72,6 +72,9 @@ TEST(GrImage, EachWriterReachesItsReader) {
         {u"a.dds", GR_FORMAT_DXT3, 3, GR_FORMAT_DXT3},
         {u"a.bmp", GR_FORMAT_RGB_565, 1, GR_FORMAT_RGB_565},
         {u"a.rle", GR_FORMAT_RGB_888, 1, GR_FORMAT_RGB_888},
+        {u"a.dcx", GR_FORMAT_RGB_888, 3, GR_FORMAT_RGB_888},
+        {u"a.pcx", GR_FORMAT_L_8, 1, GR_FORMAT_L_8},
+        {u"a.psd", GR_FORMAT_ARGB_8888, 1, GR_FORMAT_ARGB_8888},
         {u"a.tga", GR_FORMAT_ARGB_1555, 1, GR_FORMAT_ARGB_1555},
     };
     for (const Case& c : cases) {
@@ -125,6 +128,8 @@ TEST(GrImage, PalettedFilesWithoutAPalette) {
         {"every entry opaque", u"p.tga", 0xFF102030, GR_FORMAT_RGB_888},
         {"one entry translucent", u"p.tga", 0x80102030, GR_FORMAT_ARGB_8888},
         {"BMP palettes are opaque", u"p.bmp", 0x80102030, GR_FORMAT_RGB_888},
+        {"PCX palettes are opaque", u"p.pcx", 0x80102030, GR_FORMAT_RGB_888},
+        {"PSD palettes are opaque", u"p.psd", 0x80102030, GR_FORMAT_RGB_888},
     };
     for (const Case& c : cases) {
         Picture picture(GR_FORMAT_P_8, {8, 4});
@@ -170,7 +175,9 @@ TEST(GrImage, WriterByExtension) {
     };
     const Case cases[] = {
         {u"dds", "DDS "}, {u"shot.DDS", "DDS "}, {u"a.b.bmp", "BM"}, {u".tga", ""},
-        {u"x.png", nullptr}, {u"x", nullptr}, {u"x.bmpx", nullptr},
+        {u"x.png", nullptr}, {u"x", nullptr}, {u"x.bmpx", nullptr}, {u"x.psd", "8BPS"}, {u"x.raw", ""},
+        {u"x.JPG", nullptr}, // RGB 888 is refused by the JPEG writer
+
     };
     for (const Case& c : cases) {
         const Bytes file = picture.Encode(c.name);
@@ -181,6 +188,11 @@ TEST(GrImage, WriterByExtension) {
         ASSERT_GT(file.size(), strlen(c.magic));
         EXPECT_EQ(0, memcmp(file.data(), c.magic, strlen(c.magic)));
     }
+    const Picture xrgb(GR_FORMAT_XRGB_8888, {4, 4});
+    ImgFileData jpeg;
+    ASSERT_TRUE(GrImageEncode(&jpeg, u"x.JPG", xrgb.bits, nullptr, xrgb.format, xrgb.dims, 1));
+    EXPECT_EQ(jpeg[0], 0xFF);
+    EXPECT_EQ(jpeg[1], 0xD8);
     // The array is emptied first; a refused image leaves 0.
     ImgFileData data;
     data.Add(1);

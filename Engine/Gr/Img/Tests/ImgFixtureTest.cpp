@@ -37,6 +37,10 @@ TEST(ImgFixture, DecodeAsTheReference) {
         {"tga-l8-rle.tga", ImgTgaProbe, ImgTgaRead, GR_FORMAT_L_8, "tga-l8-rle.tga"},
         {"dds-rgb.dds", DdsProbe, ImgDdsRead, GR_FORMAT_RGB_888, "bmp-rgb24.bmp"},
         {"dds-argb.dds", DdsProbe, ImgDdsRead, GR_FORMAT_ARGB_8888, "bmp-argb32.bmp"},
+        {"pcx-rgb24.pcx", ImgPcxProbe, ImgPcxRead, GR_FORMAT_RGB_888, "bmp-rgb24.bmp"},
+        {"pcx-p8.pcx", ImgPcxProbe, ImgPcxRead, GR_FORMAT_P_8, "bmp-p8.bmp"},
+        {"psd-rgb.psd", ImgPsdProbe, ImgPsdRead, GR_FORMAT_RGB_888, "psd-rgb.psd"},
+        {"psd-argb-rle.psd", ImgPsdProbe, ImgPsdRead, GR_FORMAT_ARGB_8888, "bmp-argb32.bmp"},
     };
     for (const Case& c : cases) {
         const Bytes file = Fixture(c.file);
@@ -51,4 +55,18 @@ TEST(ImgFixture, DecodeAsTheReference) {
         EXPECT_EQ(d.dims.y, dims.y) << c.file;
         EXPECT_EQ(d.argb, reference) << c.file;
     }
+}
+
+TEST(ImgFixture, GreyDocument) {
+    // Rows of one colour each, but for one point: the reference decoder has no greyscale documents.
+    const Decoded d = Decode(ImgPsdProbe, ImgPsdRead, Fixture("psd-grey-rle.psd"));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.format, GR_FORMAT_L_8);
+    ASSERT_EQ(d.dims.x, 40u);
+    ASSERT_EQ(d.dims.y, 24u);
+    unsigned differing = 0;
+    for (uint32_t y = 0; y < 24; ++y)
+        for (uint32_t x = 1; x < 40; ++x) differing += d.argb[40 * y + x] != d.argb[40 * y];
+    EXPECT_EQ(differing, 1u); // the point at (1, 1)
+    EXPECT_NE(d.argb[0], d.argb[40 * 23]);
 }

@@ -26,4 +26,9 @@ $im /tmp/fixture-few.png -colorspace gray -compress RLE tga-l8-rle.tga
 
 $im /tmp/fixture-rgb.png -type truecolor -define dds:compression=none -define dds:mipmaps=0 dds-rgb.dds
 $im /tmp/fixture-argb.png -define dds:compression=none -define dds:mipmaps=0 dds-argb.dds
+$im /tmp/fixture-rgb.png -type truecolor pcx-rgb24.pcx
+$im /tmp/fixture-few.png -type palette pcx-p8.pcx
+$im /tmp/fixture-rgb.png -type truecolor -compress none psd-rgb.psd
+$im /tmp/fixture-argb.png -type truecolormatte -compress RLE psd-argb-rle.psd
+$im /tmp/fixture-few.png -colorspace gray -compress RLE psd-grey-rle.psd
 rm -f /tmp/fixture-rgb.png /tmp/fixture-argb.png /tmp/fixture-few.png
