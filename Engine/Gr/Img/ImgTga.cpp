@@ -3,6 +3,7 @@
 #include "Engine/Gr/Img/ImgFile.h"
 #include "Engine/Gr/Img/ImgLocal.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -149,25 +150,57 @@ struct Placer {
     }
 };
 
+// The stored order walked one pixel at a time.
+struct Cursor {
+    const Placer& to;
+    uint64_t left;
+    uint32_t col = 0, row = 0;
+    uint8_t* at;
+    ptrdiff_t step;
+    explicit Cursor(const Placer& placer)
+        : to(placer), left((uint64_t)placer.dims.x * placer.dims.y), at(placer.At(0)),
+          step(placer.rightToLeft ? -(ptrdiff_t)placer.pixelBytes : (ptrdiff_t)placer.pixelBytes) {}
+    void Next() {
+        --left;
+        if (++col < to.dims.x) {
+            at += step;
+        } else if (left) {
+            col = 0;
+            at = to.At((uint64_t)++row * to.dims.x);
+        }
+    }
+};
+
 // Packets until every pixel is placed; short data and packets past the last pixel are cut off, and the
 // pixels no packet reached stay zero.
-void DecodeRle(const Placer& to, const uint8_t* p, const uint8_t* end) {
-    const uint64_t total = (uint64_t)to.dims.x * to.dims.y;
-    const unsigned n = to.pixelBytes;
-    uint64_t index = 0;
-    while (index < total && p < end) {
+template <unsigned N> void DecodeRle(const Placer& to, const uint8_t* p, const uint8_t* end) {
+    Cursor c(to);
+    while (c.left && p < end) {
         const uint8_t header = *p++;
-        const uint64_t count = (header & 0x7F) + 1u;
+        unsigned count = (header & 0x7F) + 1u;
         if (header & 0x80) {
-            if ((uint64_t)(end - p) < n) break;
-            for (uint64_t i = 0; i < count && index < total; ++i) memcpy(to.At(index++), p, n);
-            p += n;
+            if ((size_t)(end - p) < N) break;
+            for (; count && c.left; --count, c.Next()) memcpy(c.at, p, N);
+            p += N;
         } else {
-            for (uint64_t i = 0; i < count && index < total; ++i, p += n) {
-                if ((uint64_t)(end - p) < n) return;
-                memcpy(to.At(index++), p, n);
+            for (; count && c.left; --count, c.Next(), p += N) {
+                if ((size_t)(end - p) < N) return;
+                memcpy(c.at, p, N);
             }
         }
+    }
+}
+
+void DecodeRle(const Placer& to, const uint8_t* p, const uint8_t* end) {
+    switch (to.pixelBytes) {
+    case 1:
+        return DecodeRle<1>(to, p, end);
+    case 2:
+        return DecodeRle<2>(to, p, end);
+    case 3:
+        return DecodeRle<3>(to, p, end);
+    default:
+        return DecodeRle<4>(to, p, end);
     }
 }
 
