@@ -53,6 +53,7 @@ TEST(ImgDds, HeaderChecks) {
         {"magic", 0, 0x20534444 + 1},
         {"dwSize 119", 4, 119},
         {"dwSize 123", 4, 123},
+        {"dwSize that wraps 32-bit sums", 4, 0xFFFFFFFC},
         {"flags without the pixel format", 8, 0x0007},
         {"mip-map count flag with count 0", 28, 0},
         {"pixel format size", 76, 31},
