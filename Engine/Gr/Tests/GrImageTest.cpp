@@ -314,3 +314,34 @@ TEST(GrImage, ReadProgressiveTakesOnlyTextureFiles) {
     }
     EXPECT_FALSE(GrImageReadProgressive(3, "ATE", &out, &job));
 }
+
+TEST(GrImage, FlipScaleAndRectangles) {
+    // Flags bit 0 mirrors left-right, bit 1 top-bottom.
+    struct FlipCase {
+        uint32_t flags;
+        std::vector<uint32_t> expected;
+    };
+    const FlipCase flips[] = {{0, {1, 2, 3, 4}}, {1, {2, 1, 4, 3}}, {2, {3, 4, 1, 2}}, {3, {4, 3, 2, 1}}};
+    for (const FlipCase& c : flips) {
+        Picture picture(GR_FORMAT_ARGB_8888, {2, 2});
+        const uint32_t pixels[] = {1, 2, 3, 4};
+        memcpy(picture.bits[0], pixels, 16);
+        GrImageFlip(picture.bits, picture.format, picture.dims, 1, c.flags);
+        EXPECT_EQ(std::vector<uint32_t>((uint32_t*)picture.bits[0], (uint32_t*)picture.bits[0] + 4), c.expected)
+            << c.flags;
+    }
+    // Rescaling a uniform RGB 565 picture to another size keeps its colour.
+    std::vector<uint16_t> source(5 * 3, 0x7BEF), dest(2 * 7, 0);
+    GrImageScale(dest.data(), nullptr, GR_FORMAT_RGB_565, {2, 7}, source.data(), nullptr, GR_FORMAT_RGB_565, {5, 3},
+                 1.0f);
+    for (uint16_t p : dest) ASSERT_EQ(p, 0x7BEF);
+    // A 4 x 4 block rectangle of one DXT1 image into another at (4, 0).
+    const Picture from(GR_FORMAT_DXT1, {8, 8});
+    Picture to(GR_FORMAT_DXT1, {8, 8});
+    memset(to.bits[0], 0, 32);
+    GrImageBltRect(to.bits, nullptr, GR_FORMAT_DXT1, {4, 0}, to.dims, from.bits, nullptr, GR_FORMAT_DXT1, {0, 4, 4, 8},
+                   from.dims, 1, 0);
+    EXPECT_EQ(0, memcmp((uint8_t*)to.bits[0] + 8, (uint8_t*)from.bits[0] + 16, 8)); // block (1, 0) <- block (0, 1)
+    const uint8_t zero[8] = {};
+    EXPECT_EQ(0, memcmp(to.bits[0], zero, 8));
+}
