@@ -14,7 +14,7 @@ namespace {
 
 // A hand-made file: the headers (40-byte information header, or biSize as given), masks when given, a
 // palette of paletteEntries, then rows as stored (bottom row first, already padded).
-struct BmpSpec {
+struct BmpFields {
     unsigned bitCount = 24;
     uint32_t compression = 0;
     int32_t width = 2;
@@ -30,7 +30,7 @@ void Put32(Bytes& b, size_t at, uint32_t v) {
     Store32(b.data() + at, v);
 }
 
-Bytes MakeBmp(const BmpSpec& s) {
+Bytes MakeBmp(const BmpFields& s) {
     const size_t maskBytes = s.masks ? (s.infoSize >= 56 ? 16 : 12) : 0;
     const size_t header = 14 + s.infoSize + (s.infoSize == 40 ? maskBytes : 0);
     const size_t offBits = header + 4 * s.paletteEntries;
@@ -58,8 +58,8 @@ Bytes MakeBmp(const BmpSpec& s) {
     return b;
 }
 
-BmpSpec Plain24() {
-    BmpSpec s;
+BmpFields Plain24() {
+    BmpFields s;
     s.pixels = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}; // 2 x 2, rows of 6 bytes padded to 8
     return s;
 }
@@ -124,7 +124,7 @@ TEST(ImgBmp, FormatsFromDepthAndMasks) {
         {24, 3, XRGB, 40, GR_FORMATS}, // the masks name a 32-bit format
     };
     for (const Case& c : cases) {
-        BmpSpec s;
+        BmpFields s;
         s.bitCount = c.bitCount;
         s.compression = c.compression;
         s.masks = c.masks;
@@ -135,7 +135,7 @@ TEST(ImgBmp, FormatsFromDepthAndMasks) {
 }
 
 TEST(ImgBmp, ReadsRowsBottomUpAndDropsExtraBytes) {
-    BmpSpec s;
+    BmpFields s;
     s.bitCount = 32;
     s.width = 2;
     s.height = 2;
@@ -148,7 +148,7 @@ TEST(ImgBmp, ReadsRowsBottomUpAndDropsExtraBytes) {
 }
 
 TEST(ImgBmp, ShortPaletteIsFilledWithOpaqueBlack) {
-    BmpSpec s;
+    BmpFields s;
     s.bitCount = 8;
     s.width = 4;
     s.height = 1;

@@ -11,7 +11,7 @@ using namespace imgtest;
 
 namespace {
 
-struct TgaSpec {
+struct TgaFields {
     uint8_t type = 2;
     uint8_t depth = 24;
     uint8_t descriptor = 0;
@@ -26,7 +26,7 @@ struct TgaSpec {
     Bytes pixels;
 };
 
-Bytes MakeTga(const TgaSpec& s) {
+Bytes MakeTga(const TgaFields& s) {
     Bytes b(18, 0);
     b[0] = s.idLength;
     b[1] = s.mapped ? 1 : 0;
@@ -80,7 +80,7 @@ TEST(ImgTga, TypeDepthAndAlphaBits) {
         {4, 8, 0, false, GR_FORMATS},            {10, 24, 0, false, GR_FORMAT_RGB_888},
     };
     for (const Case& c : cases) {
-        TgaSpec s;
+        TgaFields s;
         s.type = c.type;
         s.depth = c.depth;
         s.descriptor = c.alphaBits;
@@ -98,22 +98,22 @@ TEST(ImgTga, TypeDepthAndAlphaBits) {
 TEST(ImgTga, ProbeRejects) {
     struct Case {
         const char* what;
-        void (*spoil)(TgaSpec&);
+        void (*spoil)(TgaFields&);
     };
     const Case cases[] = {
-        {"zero width", [](TgaSpec& s) { s.width = 0; }},
-        {"zero height", [](TgaSpec& s) { s.height = 0; }},
-        {"pixels short by a byte", [](TgaSpec& s) { s.pixels.pop_back(); }},
-        {"id past the data", [](TgaSpec& s) { s.idLength = 200; s.pixels.resize(s.pixels.size() - 1); }},
-        {"colour map past 256 entries", [](TgaSpec& s) { s.mapped = true, s.mapFirst = 250, s.mapLength = 7, s.map.assign(21, 0); }},
-        {"colour map of 8-bit entries", [](TgaSpec& s) { s.mapped = true, s.mapLength = 1, s.mapBits = 8, s.map.assign(1, 0); }},
-        {"empty colour map", [](TgaSpec& s) { s.mapped = true; }},
+        {"zero width", [](TgaFields& s) { s.width = 0; }},
+        {"zero height", [](TgaFields& s) { s.height = 0; }},
+        {"pixels short by a byte", [](TgaFields& s) { s.pixels.pop_back(); }},
+        {"id past the data", [](TgaFields& s) { s.idLength = 200; s.pixels.resize(s.pixels.size() - 1); }},
+        {"colour map past 256 entries", [](TgaFields& s) { s.mapped = true, s.mapFirst = 250, s.mapLength = 7, s.map.assign(21, 0); }},
+        {"colour map of 8-bit entries", [](TgaFields& s) { s.mapped = true, s.mapLength = 1, s.mapBits = 8, s.map.assign(1, 0); }},
+        {"empty colour map", [](TgaFields& s) { s.mapped = true; }},
     };
-    TgaSpec good;
+    TgaFields good;
     good.pixels.assign(6, 0);
     ASSERT_EQ(ProbeFormat(MakeTga(good)), GR_FORMAT_RGB_888);
     for (const Case& c : cases) {
-        TgaSpec s;
+        TgaFields s;
         s.pixels.assign(6, 0);
         c.spoil(s);
         EXPECT_EQ(ProbeFormat(MakeTga(s)), GR_FORMATS) << c.what;
@@ -121,7 +121,7 @@ TEST(ImgTga, ProbeRejects) {
 }
 
 TEST(ImgTga, Footer) {
-    TgaSpec s;
+    TgaFields s;
     s.pixels.assign(6, 0);
     const Bytes plain = MakeTga(s);
     const size_t minimum = plain.size();
@@ -191,7 +191,7 @@ TEST(ImgTga, OrientationAndPackets) {
         {"a run without its pixel", 11, 0x20, 2, 1, {0x00, 4, 0x81}, {4, 0}},
     };
     for (const Case& c : cases) {
-        TgaSpec s;
+        TgaFields s;
         s.type = c.type;
         s.depth = 8;
         s.descriptor = c.descriptor;
