@@ -2,6 +2,8 @@
 // reference decoder decodes them; where it has no decoder for a form, as the same picture in another file.
 #include "Engine/Gr/Img/Tests/ImgFileTestSupport.h"
 
+#include "Base/Rtl/Mem.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -69,4 +71,30 @@ TEST(ImgFixture, GreyDocument) {
         for (uint32_t x = 1; x < 40; ++x) differing += d.argb[40 * y + x] != d.argb[40 * y];
     EXPECT_EQ(differing, 1u); // the point at (1, 1)
     EXPECT_NE(d.argb[0], d.argb[40 * 23]);
+}
+
+TEST(ImgFixture, CubeMap) {
+    const Bytes file = Fixture("dds-cube-xrgb.dds");
+    unsigned format, levels, kind;
+    Coord2u dims;
+    ASSERT_TRUE(ImgDdsProbe(file.data(), (uint32_t)file.size(), &format, &dims, &levels, &kind));
+    EXPECT_EQ(kind, (unsigned)IMG_DDS_KIND_CUBE);
+    EXPECT_EQ(format, GR_FORMAT_XRGB_8888);
+    ASSERT_EQ(dims.x, 8u);
+    ASSERT_EQ(levels, 1u);
+    void*** faces = ImgMemAllocCube(format, dims, levels);
+    ImgDdsReadLevel(file.data(), (uint32_t)file.size(), format, dims, levels, faces);
+    for (unsigned f = 0; f < 6; ++f) {
+        // Face f: one colour and one white pixel.
+        const Pixels argb = ToArgb(faces[f], nullptr, format, dims);
+        const uint32_t colour = 0xFF000000u | (f * 40) << 16 | (255 - f * 40) << 8 | 128;
+        unsigned same = 0, white = 0;
+        for (uint32_t p : argb) same += p == colour, white += p == 0xFFFFFFFF;
+        EXPECT_EQ(same, 63u) << "face " << f;
+        EXPECT_EQ(white, 1u) << "face " << f;
+    }
+    MemFree(faces);
+    // Without its last face's last byte the cube is rejected.
+    const Bytes cut(file.begin(), file.end() - 1);
+    EXPECT_FALSE(ImgDdsProbe(cut.data(), (uint32_t)cut.size(), &format, &dims, &levels, &kind));
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the third-party image files the file-format tests read, with ImageMagick's convert (Debian package
-# imagemagick). Run it in this folder; the files are committed, so it only needs to run again to add one.
+# imagemagick) and, for the cube map, nvassemble (Debian package libnvtt-bin). Run it in this folder; the files are committed, so it only needs to run again to add one.
 set -euo pipefail
 im=convert-im6.q16
 
@@ -31,4 +31,11 @@ $im /tmp/fixture-few.png -type palette pcx-p8.pcx
 $im /tmp/fixture-rgb.png -type truecolor -compress none psd-rgb.psd
 $im /tmp/fixture-argb.png -type truecolormatte -compress RLE psd-argb-rle.psd
 $im /tmp/fixture-few.png -colorspace gray -compress RLE psd-grey-rle.psd
+# A cube map of six 8 x 8 faces: face i is one colour with a white pixel on its diagonal at i.
+for i in 0 1 2 3 4 5; do
+    $im -size 8x8 xc:"rgb($((i * 40)),$((255 - i * 40)),128)" -fill white -draw "point $i,$i" -type truecolor \
+        /tmp/fixture-face$i.tga
+done
+nvassemble -cube /tmp/fixture-face{0,1,2,3,4,5}.tga -o dds-cube-xrgb.dds
+rm -f /tmp/fixture-face?.tga
 rm -f /tmp/fixture-rgb.png /tmp/fixture-argb.png /tmp/fixture-few.png
