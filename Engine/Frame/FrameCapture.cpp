@@ -4,18 +4,20 @@
 
 #include "Base/Rtl/Path.h"
 #include "Base/Rtl/Str.h"
+#include "Engine/Gr/GrImage.h"
 #include "Platform/File/PlatFile.h"
 #include "Platform/Path/PlatPath.h"
 
 namespace {
 
 constexpr GrImageDims CAPTURE_DIMS = {640, 480};
+constexpr Coord2u CAPTURE_SIZE = {CAPTURE_DIMS.width, CAPTURE_DIMS.height};
 constexpr unsigned METRIC_BACK_BUFFER_WIDTH = 10;
 constexpr unsigned METRIC_BACK_BUFFER_HEIGHT = 11;
 constexpr unsigned FOLDER_CHARS = 260;
 
-void* s_captureBits = nullptr; // ARGB, as the device gives it
-void* s_bufferBits = nullptr;  // RGB, as the file takes it
+void** s_captureBits = nullptr; // ARGB, as the device gives it
+void** s_bufferBits = nullptr;  // RGB, as the file takes it
 uint32_t s_captureCount = 0;
 wchar s_folder[FOLDER_CHARS];
 
@@ -37,9 +39,9 @@ void FrameCaptureStart(const wchar* folder) {
     GrDeviceSetMetric(device, GR_MODE_HIDDEN, METRIC_BACK_BUFFER_HEIGHT, CAPTURE_DIMS.height);
     GrDeviceSetMode(device, GR_MODE_HIDDEN);
     if (s_captureBits) ASSERT_TEXT("!s_captureBits");
-    s_captureBits = GrImageAlloc(GR_FORMAT_ARGB8888, &CAPTURE_DIMS, 1, nullptr);
+    s_captureBits = GrImageAlloc(GR_FORMAT_ARGB_8888, CAPTURE_SIZE, 1, nullptr);
     if (s_bufferBits) ASSERT_TEXT("!s_bufferBits");
-    s_bufferBits = GrImageAlloc(GR_FORMAT_RGB888, &CAPTURE_DIMS, 1, nullptr);
+    s_bufferBits = GrImageAlloc(GR_FORMAT_RGB_888, CAPTURE_SIZE, 1, nullptr);
 }
 
 void FrameCaptureFrame() {
@@ -48,12 +50,12 @@ void FrameCaptureFrame() {
     StrPrintf(name, arrsize(name), u"%08u.bmp", s_captureCount++);
     wchar path[FOLDER_CHARS + arrsize(name)];
     PathCombine(path, s_folder, name, arrsize(path));
-    GrDeviceCapture(FrameDevice(), GR_FORMAT_ARGB8888, &CAPTURE_DIMS, s_captureBits);
+    GrDeviceCapture(FrameDevice(), GR_FORMAT_ARGB8888, &CAPTURE_DIMS, s_captureBits[0]);
     if (!s_bufferBits) ASSERT_TEXT("s_bufferBits");
-    GrImageBlt(s_bufferBits, nullptr, GR_FORMAT_RGB888, s_captureBits, nullptr, GR_FORMAT_ARGB8888,
-               &CAPTURE_DIMS, 1, 0);
+    GrImageBlt(s_bufferBits, nullptr, GR_FORMAT_RGB_888, s_captureBits, nullptr, GR_FORMAT_ARGB_8888,
+               CAPTURE_SIZE, 1, 0);
     // A file that cannot be written is skipped (the image layer logs it); the next frame takes the next name.
-    GrImageSaveFile(path, s_bufferBits, nullptr, GR_FORMAT_RGB888, &CAPTURE_DIMS, 1);
+    GrImageSaveFile(path, s_bufferBits, nullptr, GR_FORMAT_RGB_888, CAPTURE_SIZE, 1);
 }
 
 void FrameCaptureShutdown() {

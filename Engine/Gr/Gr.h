@@ -296,19 +296,7 @@ void GrDeviceSetMode(HGrDevice device, unsigned mode);
 // Reads the current back buffer, scaled to dims, into bits (caller memory for one level of format, rows top
 // first). Nothing when there is no device. The game thread.
 void GrDeviceCapture(HGrDevice device, unsigned format, const GrImageDims* dims, void* bits);
-// Zeroed memory for levels mip levels of an image of format (GR_FORMAT_ARGB8888, GR_FORMAT_RGB888 or
-// GR_FORMAT_BLOCK4) and dims; palette must be null. Never null; GrImageFree releases it. Any thread.
-void* GrImageAlloc(unsigned format, const GrImageDims* dims, unsigned levels, const void* palette);
-void GrImageFree(void* bits); // null is ignored
-// Converts levels levels of dims from source (srcFormat) into dest (destFormat) between ARGB, ABGR and RGB:
-// to RGB drops the alpha, from RGB makes it opaque; palettes must be null and flags 0. Any thread.
-void GrImageBlt(void* dest, const void* destPalette, unsigned destFormat, const void* source,
-                const void* srcPalette, unsigned srcFormat, const GrImageDims* dims, unsigned levels,
-                uint32_t flags);
-// Writes the first level of an ARGB or RGB image as an uncompressed BMP file at fileName (replacing it): 1
-// when written, 0 when the file could not be written (logged; a partial file is removed). Any thread.
-unsigned GrImageSaveFile(const wchar* fileName, const void* bits, const void* palette, unsigned format,
-                         const GrImageDims* dims, unsigned levels);
+// Image memory, conversions and image files: GrImage.h.
 
 // ---- The graphics device: creation, frames, queues and settings ----------------------------------------
 // A device created by GrDeviceCreate speaks to a back end through the driver interface (GrDdi.h). The calls

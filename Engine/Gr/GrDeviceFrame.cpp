@@ -219,6 +219,32 @@ unsigned PixelBytes(uint32_t format) {
     }
 }
 
+// One pixel as ARGB (ABGR is how a GL back buffer reads back), and back.
+uint32_t ReadArgb(const uint8_t* in, unsigned format) {
+    switch (format) {
+    case GR_FORMAT_ARGB8888:
+        return in[0] | in[1] << 8 | in[2] << 16 | (uint32_t)in[3] << 24;
+    case GR_FORMAT_ABGR8888:
+        return in[2] | in[1] << 8 | in[0] << 16 | (uint32_t)in[3] << 24;
+    default:
+        return in[0] | in[1] << 8 | in[2] << 16 | 0xFF000000u;
+    }
+}
+
+void WriteArgb(uint8_t* out, unsigned format, uint32_t argb) {
+    switch (format) {
+    case GR_FORMAT_ABGR8888:
+        out[0] = (uint8_t)(argb >> 16);
+        out[1] = (uint8_t)(argb >> 8);
+        out[2] = (uint8_t)argb;
+        out[3] = (uint8_t)(argb >> 24);
+        return;
+    default:
+        for (unsigned b = 0; b < (format == GR_FORMAT_RGB888 ? 3u : 4u); ++b) out[b] = (uint8_t)(argb >> (8 * b));
+        return;
+    }
+}
+
 // The back end's read-back: the back buffer (sourceFormat) into the caller's memory (destFormat).
 void ReadBackConvert(void* destBits, uint32_t destFormat, const GrImageDims* destSize, const void* sourceBits,
                      uint32_t sourceFormat, const GrImageDims* sourceSize, uint32_t sourcePitch) {
@@ -232,10 +258,13 @@ void ReadBackConvert(void* destBits, uint32_t destFormat, const GrImageDims* des
     }
     const GrImageDims rect = {destSize->width < sourceSize->width ? destSize->width : sourceSize->width,
                               destSize->height < sourceSize->height ? destSize->height : sourceSize->height};
-    const GrImageDims row = {rect.width, 1};
-    for (uint32_t y = 0; y < rect.height; ++y)
-        GrImageBlt((uint8_t*)destBits + y * destPitch, nullptr, destFormat,
-                   (const uint8_t*)sourceBits + (size_t)y * sourcePitch, nullptr, sourceFormat, &row, 1, 0);
+    const unsigned sourcePixel = PixelBytes(sourceFormat);
+    for (uint32_t y = 0; y < rect.height; ++y) {
+        const uint8_t* in = (const uint8_t*)sourceBits + (size_t)y * sourcePitch;
+        uint8_t* out = (uint8_t*)destBits + y * destPitch;
+        for (uint32_t x = 0; x < rect.width; ++x, in += sourcePixel, out += destPixel)
+            WriteArgb(out, destFormat, ReadArgb(in, sourceFormat));
+    }
 }
 
 } // namespace

@@ -1,135 +1,360 @@
-// GrImage.cpp: images in caller memory: allocation by format and mip levels, the ARGB and RGB conversions,
-// and writing an image as an uncompressed BMP file, field by field little-endian.
-#include "Engine/Gr/Gr.h"
+// GrImage.cpp: the graphics core's image calls over the image library: memory, conversion, mips, flips,
+// rescaling, and the file front end that probes the readers in turn and picks a writer by extension.
+#include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/Img/ImgLocal.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
+#include "Base/Rtl/Path.h"
+#include "Base/Rtl/Str.h"
 #include "Platform/File/PlatFile.h"
 #include "Platform/Path/PlatPath.h"
 
-#include <cerrno>
-#include <cstring>
-
 namespace {
 
-constexpr uint64_t MAX_IMAGE_BYTES = 0x7FFFFFFF;
-constexpr unsigned BMP_FILE_HEADER_BYTES = 14;
-constexpr unsigned BMP_INFO_HEADER_BYTES = 40;
-constexpr int32_t BMP_PIXELS_PER_METRE = 2835; // 72 dots per inch
+constexpr unsigned FILE_GROWTH_BYTES = 65536;
+// Files larger than this are not images this program reads (the load limits stay far below it).
+constexpr uint64_t MAX_FILE_BYTES = 1ull << 30;
 
-uint32_t LevelSide(uint32_t side, unsigned level) {
-    const uint32_t value = level < 32 ? side >> level : 0;
-    return value ? value : 1;
+unsigned LevelsOf(const Coord2u& dims, unsigned levels) {
+    const unsigned chain = ImgCalcLevelCount(dims);
+    return levels && levels < chain ? levels : chain;
 }
 
-uint64_t LevelBytes(unsigned format, uint32_t width, uint32_t height) {
-    switch (format) {
-    case GR_FORMAT_ARGB8888:
-    case GR_FORMAT_ABGR8888:
-        return (uint64_t)width * height * 4;
-    case GR_FORMAT_RGB888:
-        return (uint64_t)width * height * 3;
-    case GR_FORMAT_BLOCK4:
-        return (uint64_t)((width + 3) / 4) * ((height + 3) / 4) * 8;
-    default:
-        ASSERT_NO_CASE(format);
-    }
+Coord2u LevelDims(const Coord2u& dims, unsigned level) {
+    const uint32_t x = dims.x >> level, y = dims.y >> level;
+    return {x ? x : 1, y ? y : 1};
 }
 
-uint64_t ImageBytes(unsigned format, const GrImageDims& dims, unsigned levels) {
-    uint64_t total = 0;
-    for (unsigned level = 0; level < (levels ? levels : 1); ++level)
-        total += LevelBytes(format, LevelSide(dims.width, level), LevelSide(dims.height, level));
-    return total;
+bool MathIsPow2(uint32_t v) {
+    return v && !(v & (v - 1));
 }
 
-void Put16(uint8_t* at, uint16_t value) {
-    at[0] = (uint8_t)value;
-    at[1] = (uint8_t)(value >> 8);
-}
-void Put32(uint8_t* at, uint32_t value) {
-    for (unsigned i = 0; i < 4; ++i) at[i] = (uint8_t)(value >> (8 * i));
+void AssertPalette(const void* palette, unsigned format, const char* text) {
+    if (!palette && (ImgFmtClassify(format) & IMG_FMT_PALETTED)) ASSERT_TEXT(text);
 }
 
 } // namespace
 
-void* GrImageAlloc(unsigned format, const GrImageDims* dims, unsigned levels, const void* palette) {
-    ASSERT(dims && !palette);
-    const uint64_t bytes = ImageBytes(format, *dims, levels);
-    if (!(bytes < MAX_IMAGE_BYTES)) ASSERT_TEXT("bytes < MAX_ALLOC");
-    return MEM_ALLOC_ZERO((size_t)bytes);
+void** GrImageAlloc(unsigned format, const Coord2u& dims, unsigned levels, uint32_t** palette) {
+    void* block = nullptr;
+    void** bits = ImgMemAlloc(format, dims, levels, palette ? &block : nullptr);
+    if (palette) *palette = (uint32_t*)block;
+    return bits;
 }
 
-void GrImageFree(void* bits) {
+void GrImageFree(void** bits) {
     MemFree(bits);
 }
 
-namespace {
-
-// One pixel of format at in, as ARGB.
-uint32_t ReadArgb(const uint8_t* in, unsigned format) {
-    switch (format) {
-    case GR_FORMAT_ARGB8888:
-        return in[0] | in[1] << 8 | in[2] << 16 | (uint32_t)in[3] << 24;
-    case GR_FORMAT_ABGR8888:
-        return in[2] | in[1] << 8 | in[0] << 16 | (uint32_t)in[3] << 24;
-    case GR_FORMAT_RGB888:
-        return in[0] | in[1] << 8 | in[2] << 16 | 0xFF000000u;
-    default:
-        ASSERT_TEXT("No valid case for switch variable 'srcFormat'");
-    }
+unsigned GrImageCalcLevelCount(const Coord2u& dims) {
+    return ImgCalcLevelCount(dims);
 }
 
-void WriteArgb(uint8_t* out, unsigned format, uint32_t argb) {
-    switch (format) {
-    case GR_FORMAT_ARGB8888:
-    case GR_FORMAT_RGB888:
-        for (unsigned b = 0; b < (format == GR_FORMAT_RGB888 ? 3u : 4u); ++b)
-            out[b] = (uint8_t)(argb >> (8 * b));
-        return;
-    case GR_FORMAT_ABGR8888:
-        out[0] = (uint8_t)(argb >> 16);
-        out[1] = (uint8_t)(argb >> 8);
-        out[2] = (uint8_t)argb;
-        out[3] = (uint8_t)(argb >> 24);
-        return;
-    default:
-        ASSERT_TEXT("No valid case for switch variable 'destFormat'");
+void GrImageBlt(void* const* destBits, uint32_t* destPalette, unsigned destFormat, const void* const* sourceBits,
+                const uint32_t* sourcePalette, unsigned sourceFormat, const Coord2u& dims, unsigned levels,
+                uint32_t flags) {
+    AssertPalette(destPalette, destFormat, "destPalette || !(ImgFmtClassify(destFormat) & IMG_FMT_PALETTED)");
+    AssertPalette(sourcePalette, sourceFormat,
+                  "sourcePalette || !(ImgFmtClassify(sourceFormat) & IMG_FMT_PALETTED)");
+    ImgBltConvert(destBits, destPalette, destFormat, nullptr, sourceBits, sourcePalette, sourceFormat, nullptr,
+                  dims, LevelsOf(dims, levels), flags, nullptr);
+}
+
+void GrImageBltRect(void* const* destBits, uint32_t* destPalette, unsigned destFormat, const Coord2u& destPos,
+                    const Coord2u& destDims, const void* const* sourceBits, const uint32_t* sourcePalette,
+                    unsigned sourceFormat, const ImgRect& sourceRect, const Coord2u& sourceDims, unsigned levels,
+                    uint32_t flags) {
+    AssertPalette(destPalette, destFormat, "destPalette || !(ImgFmtClassify(destFormat) & IMG_FMT_PALETTED)");
+    AssertPalette(sourcePalette, sourceFormat,
+                  "sourcePalette || !(ImgFmtClassify(sourceFormat) & IMG_FMT_PALETTED)");
+    Coord2u destBlock;
+    ImgFmtGetBlockSize(&destBlock, destFormat);
+    if ((destPos.x | destDims.x) & (destBlock.x - 1)) ASSERT_TEXT("!((destPos.x | destDims.x) & (destBlock.x - 1))");
+    if ((destPos.y | destDims.y) & (destBlock.y - 1)) ASSERT_TEXT("!((destPos.y | destDims.y) & (destBlock.y - 1))");
+    if ((sourceRect.x0 | sourceRect.x1 | sourceDims.x) & (destBlock.x - 1))
+        ASSERT_TEXT("!((sourceRect.x0 | sourceRect.x1 | sourceDims.x) & (destBlock.x - 1))");
+    if ((sourceRect.y0 | sourceRect.y1 | sourceDims.y) & (destBlock.y - 1))
+        ASSERT_TEXT("!((sourceRect.y0 | sourceRect.y1 | sourceDims.y) & (destBlock.y - 1))");
+    if (!MathIsPow2(destDims.x)) ASSERT_TEXT("MathIsPow2(destDims.x)");
+    if (!MathIsPow2(destDims.y)) ASSERT_TEXT("MathIsPow2(destDims.y)");
+    if (!MathIsPow2(sourceDims.x)) ASSERT_TEXT("MathIsPow2(sourceDims.x)");
+    if (!MathIsPow2(sourceDims.y)) ASSERT_TEXT("MathIsPow2(sourceDims.y)");
+    const unsigned destLevels = ImgCalcLevelCount(destDims), sourceLevels = ImgCalcLevelCount(sourceDims);
+    unsigned shared = destLevels < sourceLevels ? destLevels : sourceLevels;
+    if (levels && levels <= shared) shared = levels;
+    ImgBltConvertRect(destBits, destPalette, destFormat, destPos, destDims, nullptr, sourceBits, sourcePalette,
+                      sourceFormat, sourceRect, sourceDims, nullptr, shared, flags, nullptr);
+}
+
+void GrImageBuildMips(void* const* bits, uint32_t* palette, unsigned format, const Coord2u& dims,
+                      unsigned levelsProvided, unsigned levelsRequested, float sharpness) {
+    if (format >= GR_FORMATS) ASSERT_TEXT("format < GR_FORMATS");
+    if (!levelsProvided) ASSERT_TEXT("levelsProvided");
+    const unsigned chain = ImgCalcLevelCount(dims);
+    if (!levelsRequested || levelsRequested > chain) levelsRequested = chain;
+    if (levelsProvided >= levelsRequested) return;
+    const bool separate = format != GR_FORMAT_ARGB_8888;
+    void* const* work = bits;
+    void** own = nullptr;
+    if (separate) {
+        own = ImgMemAlloc(GR_FORMAT_ARGB_8888, dims, levelsRequested, nullptr);
+        ImgBltConvert(own, nullptr, GR_FORMAT_ARGB_8888, nullptr, bits, palette, format, nullptr, dims,
+                      levelsProvided, 0, nullptr);
+        work = own;
     }
+    for (unsigned level = levelsProvided; level < levelsRequested; ++level)
+        ImgScaleBicubic((uint32_t*)work[level], LevelDims(dims, level), (const uint32_t*)work[level - 1],
+                        LevelDims(dims, level - 1), sharpness);
+    if (!separate) return;
+    // Back into the caller's format, level by level from the first new one.
+    for (unsigned level = levelsProvided; level < levelsRequested; ++level) {
+        void* dest[1] = {bits[level]};
+        const void* source[1] = {own[level]};
+        ImgBltConvert(dest, palette, format, nullptr, source, nullptr, GR_FORMAT_ARGB_8888, nullptr,
+                      LevelDims(dims, level), 1, 0, nullptr);
+    }
+    MemFree(own);
+}
+
+void GrImageFlip(void* const* bits, unsigned format, const Coord2u& dims, unsigned levels, uint32_t flags) {
+    if (format >= GR_FORMATS) ASSERT_TEXT("format < GR_FORMATS");
+    ImgFlipLevels(bits, format, dims.x, dims.y, LevelsOf(dims, levels), flags & 1, (flags >> 1) & 1);
+}
+
+void GrImageScale(void* destPixels, uint32_t* destPalette, unsigned destFormat, const Coord2u& destDims,
+                  const void* sourcePixels, const uint32_t* sourcePalette, unsigned sourceFormat,
+                  const Coord2u& sourceDims, float sharpness) {
+    if (destFormat >= GR_FORMATS) ASSERT_TEXT("destFormat < GR_FORMATS");
+    if (!destDims.x) ASSERT_TEXT("destDims.x");
+    if (!destDims.y) ASSERT_TEXT("destDims.y");
+    if (sourceFormat >= GR_FORMATS) ASSERT_TEXT("sourceFormat < GR_FORMATS");
+    if (!sourceDims.x) ASSERT_TEXT("sourceDims.x");
+    if (!sourceDims.y) ASSERT_TEXT("sourceDims.y");
+    void** sourceTemp = nullptr;
+    const void* source = sourcePixels;
+    if (sourceFormat != GR_FORMAT_ARGB_8888) {
+        sourceTemp = ImgMemAlloc(GR_FORMAT_ARGB_8888, sourceDims, 1, nullptr);
+        const void* from[1] = {sourcePixels};
+        ImgBltConvert(sourceTemp, nullptr, GR_FORMAT_ARGB_8888, nullptr, from, sourcePalette, sourceFormat,
+                      nullptr, sourceDims, 1, 0, nullptr);
+        source = sourceTemp[0];
+    }
+    void** destTemp = destFormat != GR_FORMAT_ARGB_8888 ? ImgMemAlloc(GR_FORMAT_ARGB_8888, destDims, 1, nullptr)
+                                                        : nullptr;
+    ImgScaleBicubic((uint32_t*)(destTemp ? destTemp[0] : destPixels), destDims, (const uint32_t*)source,
+                    sourceDims, sharpness);
+    MemFree(sourceTemp);
+    if (!destTemp) return;
+    void* to[1] = {destPixels};
+    ImgBltConvert(to, destPalette, destFormat, nullptr, destTemp, nullptr, GR_FORMAT_ARGB_8888, nullptr,
+                  destDims, 1, 0, nullptr);
+    MemFree(destTemp);
+}
+
+// ---- Decoding ----------------------------------------------------------------------------------------
+
+namespace {
+
+typedef unsigned (*FProbe)(const void* data, uint32_t bytes, unsigned* format, Coord2u* dims,
+                           unsigned* levels);
+typedef void (*FRead)(const void* data, uint32_t bytes, unsigned format, const Coord2u& dims, unsigned levels,
+                      void* const* bits, uint32_t* palette);
+
+unsigned DdsProbe2d(const void* data, uint32_t bytes, unsigned* format, Coord2u* dims, unsigned* levels) {
+    unsigned kind;
+    return ImgDdsProbe(data, bytes, format, dims, levels, &kind);
+}
+
+struct Reader {
+    FProbe probe;
+    FRead read;
+};
+
+// In the order they are tried; TGA, which has no signature, comes last.
+const Reader READERS[] = {
+    {ImgAtexProbe, ImgAtexRead},
+    {DdsProbe2d, ImgDdsRead},
+    {ImgBmpProbe, ImgBmpRead},
+    {ImgDcxProbe, ImgDcxRead},
+    {ImgPcxProbe, ImgPcxRead},
+    {ImgPsdProbe, ImgPsdRead},
+    {ImgTgaProbe, ImgTgaRead},
+};
+
+void ClearOutputs(void*** bits, uint32_t** palette, unsigned* format, Coord2u* dims, unsigned* levels) {
+    if (bits) *bits = nullptr;
+    if (palette) *palette = nullptr;
+    if (format) *format = GR_FORMATS;
+    if (dims) *dims = {0, 0};
+    if (levels) *levels = 0;
+}
+
+// Turns a decoded paletted block into true colour (or only names the format, when decoded is not wanted).
+void** Depalettize(void** paletted, const uint32_t* palette, const Coord2u& dims, unsigned levels,
+                   bool keepBits, unsigned* format) {
+    *format = ImgPalHasAlpha(palette) ? GR_FORMAT_ARGB_8888 : GR_FORMAT_RGB_888;
+    void** result = nullptr;
+    if (keepBits) {
+        result = ImgMemAlloc(*format, dims, levels, nullptr);
+        ImgBltConvert(result, nullptr, *format, nullptr, paletted, palette, GR_FORMAT_P_8, nullptr, dims, levels, 0,
+                      nullptr);
+    }
+    MemFree(paletted);
+    return result;
 }
 
 } // namespace
 
-void GrImageBlt(void* dest, const void* destPalette, unsigned destFormat, const void* source,
-                const void* srcPalette, unsigned srcFormat, const GrImageDims* dims, unsigned levels,
-                uint32_t flags) {
-    ASSERT(dest && source && dims && !destPalette && !srcPalette && !flags);
-    if (destFormat == srcFormat) {
-        memcpy(dest, source, (size_t)ImageBytes(srcFormat, *dims, levels));
-        return;
+unsigned GrImageLoadFromMemory(uint32_t bytes, const void* data, void*** bits, uint32_t** palette,
+                               unsigned* format, Coord2u* dims, unsigned* levels) {
+    if (!bits && palette) ASSERT_TEXT("bits || !palette");
+    ClearOutputs(bits, palette, format, dims, levels);
+    if (!bytes || !data) {
+        LogMsg(LOG_ERROR, "GrImageLoadFromMemory: no data to decode");
+        return 0;
     }
-    const uint64_t pixels = ImageBytes(GR_FORMAT_ARGB8888, *dims, levels) / 4;
-    const unsigned inBytes = srcFormat == GR_FORMAT_RGB888 ? 3 : 4;
-    const unsigned outBytes = destFormat == GR_FORMAT_RGB888 ? 3 : 4;
-    const uint8_t* in = (const uint8_t*)source;
-    uint8_t* out = (uint8_t*)dest;
-    for (uint64_t i = 0; i < pixels; ++i, in += inBytes, out += outBytes)
-        WriteArgb(out, destFormat, ReadArgb(in, srcFormat));
+    const Reader* reader = nullptr;
+    unsigned fileFormat = GR_FORMATS, fileLevels = 0;
+    Coord2u fileDims = {};
+    for (const Reader& r : READERS) {
+        if (r.probe(data, bytes, &fileFormat, &fileDims, &fileLevels)) {
+            reader = &r;
+            break;
+        }
+    }
+    if (!reader) {
+        LogMsg(LOG_ERROR, "GrImageLoadFromMemory: %u bytes are no image file this program reads", bytes);
+        return 0;
+    }
+    const bool paletted = ImgFmtClassify(fileFormat) & IMG_FMT_PALETTED;
+    void** decoded = nullptr;
+    uint32_t* decodedPalette = nullptr;
+    if (bits || (format && paletted)) {
+        decoded = GrImageAlloc(fileFormat, fileDims, fileLevels, paletted ? &decodedPalette : nullptr);
+        reader->read(data, bytes, fileFormat, fileDims, fileLevels, decoded, decodedPalette);
+    }
+    if (paletted && !palette && decoded) {
+        decoded = Depalettize(decoded, decodedPalette, fileDims, fileLevels, bits != nullptr, &fileFormat);
+        decodedPalette = nullptr;
+    }
+    if (bits) {
+        *bits = decoded;
+    } else {
+        MemFree(decoded);
+    }
+    if (palette) *palette = decodedPalette;
+    if (format) *format = fileFormat;
+    if (dims) *dims = fileDims;
+    if (levels) *levels = fileLevels;
+    return 1;
 }
 
-unsigned GrImageSaveFile(const wchar* fileName, const void* bits, const void* palette, unsigned format,
-                         const GrImageDims* dims, unsigned) {
-    ASSERT(fileName && bits && dims && !palette);
-    if (format != GR_FORMAT_ARGB8888 && format != GR_FORMAT_RGB888) ASSERT_NO_CASE(format);
-    const unsigned pixelBytes = format == GR_FORMAT_ARGB8888 ? 4 : 3;
-    const uint64_t rowBytes = ((uint64_t)dims->width * pixelBytes + 3) & ~(uint64_t)3;
-    const uint64_t imageBytes = rowBytes * dims->height;
-    const uint64_t fileBytes = BMP_FILE_HEADER_BYTES + BMP_INFO_HEADER_BYTES + imageBytes;
-    // Why: the format's sizes are 32-bit and its dimensions signed.
-    if (!dims->width || !dims->height || fileBytes > 0x7FFFFFFF) {
-        LogMsg(LOG_ERROR, "GrImageSaveFile: an image of %u x %u cannot be a BMP file; nothing written",
-               dims->width, dims->height);
+unsigned GrImageLoadFromFile(const wchar* fileName, void*** bits, uint32_t** palette, unsigned* format,
+                             Coord2u* dims, unsigned* levels) {
+    ASSERT(fileName);
+    ClearOutputs(bits, palette, format, dims, levels);
+    char path[PLAT_PATH_NATIVE_BYTES];
+    size_t bytes = 0;
+    uint8_t* data = PlatPathToNative(path, sizeof(path), fileName) ? PlatFileReadAll(path, MAX_FILE_BYTES, &bytes)
+                                                                    : nullptr;
+    if (!data || !bytes) {
+        LogMsg(LOG_ERROR, u"GrImageLoadFromFile: cannot read %s", fileName);
+        MemFree(data);
+        return 0;
+    }
+    const unsigned result = GrImageLoadFromMemory((uint32_t)bytes, data, bits, palette, format, dims, levels);
+    MemFree(data);
+    return result;
+}
+
+unsigned GrImageLoadCubeFromMemory(uint32_t bytes, const void* data, void**** faces, unsigned* format,
+                                   Coord2u* dims, unsigned* levels) {
+    if (faces) *faces = nullptr;
+    if (format) *format = GR_FORMATS;
+    if (dims) *dims = {0, 0};
+    if (levels) *levels = 0;
+    unsigned fileFormat, fileLevels, kind;
+    Coord2u fileDims;
+    if (!bytes || !data || !ImgDdsProbe(data, bytes, &fileFormat, &fileDims, &fileLevels, &kind) ||
+        kind != IMG_DDS_KIND_CUBE) {
+        LogMsg(LOG_ERROR, "GrImageLoadCubeFromMemory: %u bytes are no cube-map file", bytes);
+        return 0;
+    }
+    if (faces) {
+        *faces = ImgMemAllocCube(fileFormat, fileDims, fileLevels);
+        ImgDdsReadLevel(data, bytes, fileFormat, fileDims, fileLevels, *faces);
+    }
+    if (format) *format = fileFormat;
+    if (dims) *dims = fileDims;
+    if (levels) *levels = fileLevels;
+    return 1;
+}
+
+unsigned GrImageReadProgressive(uint32_t bytes, const void* data, ImgFileData* fileData, ImgAtexProgress** progress) {
+    if (bytes <= 3 || !data || Load32((const uint8_t*)data) != IMG_ATEX_MAGIC) {
+        LogMsg(LOG_ERROR, "GrImageReadProgressive: %u bytes are no texture file", bytes);
+        return 0;
+    }
+    return ImgAtexReadProgressive(bytes, data, fileData, progress);
+}
+
+// ---- Encoding ----------------------------------------------------------------------------------------
+
+namespace {
+
+typedef unsigned (*FWrite)(const void* const* bits, const uint32_t* palette, unsigned format,
+                           const Coord2u& dims, unsigned levels, ImgFileData* fileData);
+
+struct Writer {
+    const wchar* extension;
+    FWrite write;
+};
+
+const Writer WRITERS[] = {
+    {u"atex", ImgAtexWriteAtex},
+    {u"attx", ImgAtexWriteAttx},
+    {u"bmp", ImgBmpWrite},
+    {u"dcx", ImgDcxWrite},
+    {u"dds", ImgDdsWrite},
+    {u"jpg", ImgJpegWrite},
+    {u"pcx", ImgPcxWrite},
+    {u"psd", ImgPsdWrite},
+    {u"raw", ImgRawWrite},
+    {u"rle", ImgBmpWriteRle},
+    {u"tga", ImgTgaWrite},
+};
+
+FWrite FindWriter(const wchar* fileName) {
+    const wchar* extension = PathFindExtension(fileName);
+    if (!*extension) extension = fileName;
+    if (*extension == u'.') ++extension;
+    for (const Writer& w : WRITERS)
+        if (!StrCmpI(extension, w.extension)) return w.write;
+    return nullptr;
+}
+
+} // namespace
+
+unsigned GrImageEncode(ImgFileData* fileData, const wchar* fileName, const void* const* bits,
+                       const uint32_t* palette, unsigned format, const Coord2u& dims, unsigned levels) {
+    if (!fileData) ASSERT_TEXT("fileData");
+    AssertPalette(palette, format, "palette || !(ImgFmtClassify(format) & IMG_FMT_PALETTED)");
+    ASSERT(fileName && bits);
+    const FWrite write = FindWriter(fileName);
+    if (!write) return 0;
+    fileData->SetChunk(FILE_GROWTH_BYTES);
+    fileData->SetCount(0);
+    return write(bits, palette, format, dims, LevelsOf(dims, levels), fileData);
+}
+
+unsigned GrImageSaveFile(const wchar* fileName, const void* const* bits, const uint32_t* palette,
+                         unsigned format, const Coord2u& dims, unsigned levels) {
+    ImgFileData fileData;
+    if (!GrImageEncode(&fileData, fileName, bits, palette, format, dims, levels)) {
+        LogMsg(LOG_ERROR, u"GrImageSaveFile: no writer for %s takes a %s image; nothing written", fileName,
+               ImgFmtGetName(format));
         return 0;
     }
     char path[PLAT_PATH_NATIVE_BYTES];
@@ -140,36 +365,10 @@ unsigned GrImageSaveFile(const wchar* fileName, const void* bits, const void* pa
         LogMsg(LOG_ERROR, u"GrImageSaveFile: cannot create %s; nothing written", fileName);
         return 0;
     }
-
-    uint8_t header[BMP_FILE_HEADER_BYTES + BMP_INFO_HEADER_BYTES] = {};
-    header[0] = 'B';
-    header[1] = 'M';
-    Put32(header + 2, (uint32_t)fileBytes);
-    Put32(header + 10, BMP_FILE_HEADER_BYTES + BMP_INFO_HEADER_BYTES);
-    uint8_t* info = header + BMP_FILE_HEADER_BYTES;
-    Put32(info + 0, BMP_INFO_HEADER_BYTES);
-    Put32(info + 4, dims->width);
-    Put32(info + 8, dims->height); // positive: rows bottom first
-    Put16(info + 12, 1);
-    Put16(info + 14, (uint16_t)(pixelBytes * 8));
-    Put32(info + 16, 0); // uncompressed
-    Put32(info + 20, (uint32_t)imageBytes);
-    Put32(info + 24, (uint32_t)BMP_PIXELS_PER_METRE);
-    Put32(info + 28, (uint32_t)BMP_PIXELS_PER_METRE);
-    bool ok = PlatFileWriteAll(file, header, sizeof(header));
-
-    // Pixels are stored as little-endian values (blue first), as the file wants them; only the row order
-    // and the padding differ.
-    uint8_t* row = (uint8_t*)MEM_ALLOC_ZERO((size_t)rowBytes);
-    const size_t imageRow = (size_t)dims->width * pixelBytes;
-    for (uint32_t y = dims->height; ok && y > 0; --y) {
-        memcpy(row, (const uint8_t*)bits + (size_t)(y - 1) * imageRow, imageRow);
-        ok = PlatFileWriteAll(file, row, (size_t)rowBytes);
-    }
-    MemFree(row);
-    PlatFileClose(file);
+    bool ok = PlatFileWriteAll(file, fileData.Ptr(), fileData.Count());
+    ok = PlatFileClose(file) && ok;
     if (!ok) {
-        // Why: a cut file would look like a capture of its own; better none at all.
+        // Why: a cut file would pass for an image of its own; better none at all.
         PlatFileDelete(path);
         LogMsg(LOG_ERROR, u"GrImageSaveFile: writing %s failed; the file was removed", fileName);
         return 0;

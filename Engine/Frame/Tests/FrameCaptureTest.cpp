@@ -60,7 +60,7 @@ TEST_F(FrameCapture, EachRenderedFrameBecomesTheNextNumberedFile) {
 
     const std::vector<uint8_t> first = Read("00000000.bmp");
     const std::vector<uint8_t> second = Read("00000001.bmp");
-    const size_t rowBytes = 640 * 3, dataStart = 54;
+    const size_t rowBytes = 640 * 3, dataStart = 56; // the headers padded to a multiple of 4
     ASSERT_EQ(second.size(), dataStart + rowBytes * 480);
     EXPECT_EQ(second[0], 'B');
     EXPECT_EQ(second[1], 'M');

@@ -234,7 +234,7 @@ TEST_F(FrameReplayTest, ReplaysCaptureTheSameImagesAndOneAstrayOthers) {
     EXPECT_EQ(Names(first), liveNames);
     ASSERT_EQ(Names(second), liveNames);
     for (const std::string& name : liveNames) {
-        EXPECT_EQ(first.at(name).size(), 54u + 640 * 480 * 3) << name;
+        EXPECT_EQ(first.at(name).size(), 56u + 640 * 480 * 3) << name;
         EXPECT_TRUE(first.at(name) == second.at(name)) << name << " differs between the replays";
     }
 
