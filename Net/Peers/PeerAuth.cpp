@@ -6,6 +6,7 @@
 #include "Net/Msg/MsgLocal.h"
 #include "Platform/System/PlatSystem.h"
 
+#include <openssl/crypto.h>
 #include <openssl/sha.h>
 
 #include <cstring>
@@ -172,11 +173,18 @@ void OnPlay(PeerAuthConn* served, const void* msg) {
     Send(served, {9, Word(msg, 1), values[0], values[1], P(&served->peer->account.gameServer), values[2]});
 }
 
-// SHA-1 over the password's UTF-16 units, then the lower-cased name's: the server's stored hash.
+// SHA-1 as the protocol carries it: each of the five digest words little-endian.
+void Sha1Words(const uint8_t* data, size_t bytes, uint8_t digest[20]) {
+    uint8_t plain[20];
+    SHA1(data, bytes, plain);
+    for (unsigned i = 0; i < 20; ++i) digest[i] = plain[(i & ~3u) + 3 - (i & 3)];
+}
+
+// Over the password's UTF-16 units, then the lower-cased name's: the server's stored hash.
 void CredentialHash(const std::u16string& name, const std::u16string& password, uint8_t hash[20]) {
     std::u16string input = password;
     for (char16_t ch : name) input += ch >= u'A' && ch <= u'Z' ? (char16_t)(ch + 32) : ch;
-    SHA1((const uint8_t*)input.data(), 2 * input.size(), hash);
+    Sha1Words((const uint8_t*)input.data(), 2 * input.size(), hash);
 }
 
 // The proof of a name or password change: SHA-1 {salt, challenge, the stored hash}.
@@ -187,12 +195,14 @@ bool ProofHolds(PeerAuthConn* served, const void* msg) {
     memcpy(input + 4, &peer->options.challenge, 4);
     CredentialHash(peer->account.loginName, peer->account.password, input + 8);
     uint8_t proof[20];
-    SHA1(input, sizeof(input), proof);
+    Sha1Words(input, sizeof(input), proof);
     return !memcmp(proof, (const uint8_t*)msg + 12, 20);
 }
 
 void OnChange(PeerAuthConn* served, const void* msg) {
     const bool holds = ProofHolds(served, msg);
+    // Why: the hash ran on an I/O worker, whose thread-local hashing state would outlive the test.
+    OPENSSL_thread_stop();
     served->peer->proofsOk += holds;
     Send(served, {3, Word(msg, 1), holds ? 0u : 3u});
 }
