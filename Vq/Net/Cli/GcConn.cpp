@@ -40,6 +40,7 @@ struct GcConnRec {
     uint32_t retries;
     NetAddr addr;
     TArray<uint8_t> hello;
+    bool postedRef; // a posted record 5 holds a reference the game thread has not taken over yet
 };
 
 // A connected socket as the game thread sees it.
@@ -204,8 +205,13 @@ uint32_t OnConnected(NtSocket* sock, IoConnectInfo* info, void** userParam) {
     GcConnectedRecord posted = {record->serial,   record->serial, record->addr,
                                 record->protocol, record->serial, {}};
     GmRandomFill(sizeof(posted.random), posted.random);
-    if (!s_context || !EventPost(s_context, 0, GC_REC_CONNECTED, &posted, sizeof(posted))) return 0;
+    if (!s_context || !EventPost(s_context, 0, GC_REC_CONNECTED, &posted, sizeof(posted))) {
+        // Why: nobody will read this socket; closing it brings the notification that frees the record.
+        IoSocketClose(sock);
+        return 0;
+    }
     ++record->refs;
+    record->postedRef = true;
     return 1;
 }
 
@@ -264,6 +270,7 @@ void OnConnectedRecord(const GcConnectedRecord* posted) {
     if (!EventIsPlayback()) {
         CConnLock lock;
         record = FindRecord(posted->recordHandle);
+        if (record) record->postedRef = false;
     }
     // Why: a record whose connection ended before the game thread saw it would close nothing.
     if (!EventIsPlayback() && !record) return;
@@ -341,6 +348,17 @@ void GcConnShutdown() {
             if ((*record)->socket) IoSocketClose((*record)->socket);
     }
     while (s_serverConns.Count()) OnClosedRecord(s_serverConns[0].serial);
+    // Why: a record 5 still queued will never be handled now; its reference would keep the count up.
+    TArray<GcConnRec*> untaken;
+    {
+        CConnLock lock;
+        for (GcConnRec** record = s_records.Ptr(); record != s_records.Term(); ++record)
+            if ((*record)->postedRef) {
+                (*record)->postedRef = false;
+                untaken.Add(*record);
+            }
+    }
+    for (GcConnRec** record = untaken.Ptr(); record != untaken.Term(); ++record) Release(*record);
     while (s_liveCount.load()) ExeSleep(10);
     CConnLock lock;
     s_authAttempt = nullptr;

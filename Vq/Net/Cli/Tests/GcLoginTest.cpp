@@ -103,12 +103,8 @@ TEST_F(GcTest, AFailedLoginCarriesTheServersDetailAndEmptiesTheList) {
             GcCharacterEntry entry;
             EXPECT_EQ(GcGetCharacterByIndex(1, &entry), 1);
         });
-        OnGameThread([] { GcShutdown(); });
-        EventPostQuit();
-        for (unsigned i = 0; i < 8 && EvtTestContextCount(); ++i) Pump(1);
-        EvtTestReset();
-        PeerListenerDestroy(m_listener);
-        PeerAuthDestroy(m_peer);
+        StopClient();
+        StopPeer();
         g_gcRecords.clear();
 
         options.loginError = 45;
@@ -133,15 +129,8 @@ TEST_F(GcTest, AFailedLoginCarriesTheServersDetailAndEmptiesTheList) {
             EXPECT_EQ(GcGetCharacterByIndex(0, &entry), 0);
             EXPECT_EQ(GcLoginHasCharacter(), 0);
         });
-        OnGameThread([] { GcShutdown(); });
-        EventPostQuit();
-        for (unsigned i = 0; i < 8 && EvtTestContextCount(); ++i) Pump(1);
-        EvtTestReset();
-        PeerListenerDestroy(m_listener);
-        PeerAuthDestroy(m_peer);
-        m_listener = nullptr;
-        m_peer = nullptr;
-        m_context = nullptr;
+        StopClient();
+        StopPeer();
         g_gcRecords.clear();
     }
 }

@@ -99,18 +99,34 @@ void GcTest::SetUp() {
     GcTestSetComputerName(u"TESTBOX");
 }
 
-void GcTest::TearDown() {
-    if (m_context) {
-        OnGameThread([] { GcShutdown(); });
-        EventSetFrameRateLimit(0);
-        EventPostQuit();
-        for (unsigned i = 0; i < 8 && EvtTestContextCount(); ++i) {
-            m_tick.Advance(1);
-            EventScheduler(ExeGetMs(), 1);
-        }
+void GcTest::StopClient() {
+    if (!m_context) return;
+    OnGameThread([] { GcShutdown(); });
+    EventSetFrameRateLimit(0);
+    EventPostQuit();
+    for (unsigned i = 0; i < 8 && EvtTestContextCount(); ++i) {
+        m_tick.Advance(1);
+        EventScheduler(ExeGetMs(), 1);
     }
-    if (m_listener) PeerListenerDestroy(m_listener);
+    EvtTestReset();
+    m_context = nullptr;
+}
+
+void GcTest::StopPeer() {
+    if (m_listener) {
+        // Why: the listener closes what it still holds; a socket the client is closing at the same time
+        // could be deleted under it, so the peer's ends are let go first.
+        PeerListenerWaitClosed(m_listener, PeerListenerAccepted(m_listener), 10000);
+        PeerListenerDestroy(m_listener);
+    }
     PeerAuthDestroy(m_peer);
+    m_listener = nullptr;
+    m_peer = nullptr;
+}
+
+void GcTest::TearDown() {
+    StopClient();
+    StopPeer();
     EvtTestSetHooks(nullptr);
     EvtTestReset();
     EvtOsTestReset();

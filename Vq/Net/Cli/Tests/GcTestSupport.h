@@ -44,6 +44,8 @@ protected:
     void StartClient(uint32_t port = 0);
     // The account server at 127.0.0.1 and the peer's port, as the command line gives it.
     void UseFixedServer();
+    void StopClient(); // GcShutdown, then the context ends
+    void StopPeer();
     void OnGameThread(const std::function<void()>& call);
     // Passes of the context, each ms later on the fake clock, until done() holds; false when it never did.
     bool PumpUntil(const std::function<bool()>& done, uint32_t ms = 1);
