@@ -137,6 +137,15 @@ int32_t GcGetPrefBlockStatus();
 
 // ---- The game connection ----
 
+// The play request (record 29): territory -3 is the current one; the character becomes current. Game type
+// 2 (the game word's low 5 bits) with a non-negative word sends id, any other sends value. Cancels the
+// game-travel group first. A character name longer than 19 characters posts record 29 with error 30.
+void GcRequestGameServer(uint32_t gameWord, uint32_t value1, uint32_t value2, uint32_t territory,
+                         const wchar* characterName, const uint8_t characterId[16], const uint8_t id[16],
+                         uint32_t value);
+// Game word 11, zero values and ids, the current territory; the current character stays.
+void GcRequestGameServerDefault();
+
 // 0 none, 1 closed by the client, 5 connect failed, 7 lost, or the server's reason; the first error counts.
 uint32_t GcGetGameConnError();
 // Closes the game connection: reason 0 in order (goodbye message, socket closed 4 s later), else at once.

@@ -126,3 +126,37 @@ TEST_F(GcAccountTest, TextLongerThanItsFieldIsRefusedBeforeAnythingIsSent) {
 }
 
 } // namespace
+
+namespace {
+
+struct PlayCase {
+    const char* name;
+    uint32_t gameWord;
+    uint32_t message;
+};
+
+TEST_F(GcAccountTest, APlayRequestAsksByTheGameTypeAndTakesTheReply) {
+    const PlayCase cases[] = {
+        {"game type 2", 0x22, 37},
+        {"another type", 11, 41},
+        {"a negative word", 0xFFFFFFE2, 41},
+    };
+    const uint8_t characterId[16] = {0xA2}, id[16] = {0x51};
+    for (const PlayCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_gcRecords.clear();
+        const std::vector<uint32_t> before = PeerAuthReceived(m_peer);
+        OnGameThread(
+            [&] { GcRequestGameServer(c.gameWord, 1, 2, (uint32_t)-3, u"Second Hero", characterId, id, 9); });
+        const GcRecord play = WaitRecord(29);
+        ASSERT_EQ(play.data.size(), 84u);
+        EXPECT_EQ(play.Word(0), 0u);
+        EXPECT_EQ(play.Word(4), 2u); // the current territory
+        const std::vector<uint32_t> after = PeerAuthReceived(m_peer);
+        ASSERT_GT(after.size(), before.size());
+        EXPECT_EQ(after.back(), c.message);
+        EXPECT_EQ(WaitRecord(43).Word(0), 1u); // the named character is current and online
+    }
+}
+
+} // namespace
