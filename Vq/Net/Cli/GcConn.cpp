@@ -168,7 +168,7 @@ void StartLookup() {
     if (s_currentSet != 0) ASSERT_TEXT("No valid case for switch variable 'dns'");
     s_lookupMask |= 1u << s_currentSet;
     wchar name[128];
-    const unsigned flags = ParamGetFlag(PARAM_FQDN) ? DNS_NAME_FULLY_QUALIFIED : 0;
+    const unsigned flags = ParamGetFlag(PARAM_FQDN) ? (unsigned)DNS_NAME_FULLY_QUALIFIED : 0u;
     DnsNameBuild(0, u"Auth", ExeGetProgramId(), 1, 128, name, flags);
     ++s_liveCount;
     uint32_t cancelId;

@@ -38,6 +38,13 @@ enum : uint32_t {
 
 namespace Gc {
 
+class GcTrans;
+// A transaction's place in the list (a plain record, so that the list may know the link's offset).
+struct GcTransLink {
+    TLink<GcTransLink> link;
+    GcTrans* trans;
+};
+
 class GcTrans {
 public:
     GcTrans(uint32_t operationWord, uint32_t protocol); // appended to the list
@@ -48,7 +55,7 @@ public:
     virtual void SetString(const wchar*) {}
     virtual void SetRecord(const NetAddr*, uint32_t) {}
 
-    TLink<GcTrans> m_link;
+    GcTransLink m_link;
     uint32_t m_operation;
     uint32_t m_protocol;
     uint32_t m_state;

@@ -6,10 +6,21 @@
 #include "Engine/Event/Event.h"
 
 using Gc::GcTrans;
+using Gc::GcTransLink;
 
 namespace {
 
-TList<GcTrans> s_transList(offsetof(GcTrans, m_link));
+TList<GcTransLink> s_transList(offsetof(GcTransLink, link));
+
+GcTrans* Head() {
+    GcTransLink* node = s_transList.Head();
+    return node ? node->trans : nullptr;
+}
+
+GcTrans* Next(GcTrans* trans) {
+    GcTransLink* node = s_transList.Next(&trans->m_link);
+    return node ? node->trans : nullptr;
+}
 uint32_t s_lastTransId;
 FGcTestStatus s_testStatus;
 
@@ -95,11 +106,12 @@ GcTrans::GcTrans(uint32_t operationWord, uint32_t protocol)
     : m_operation(operationWord), m_protocol(protocol), m_state(GC_STATE_NEW), m_error(0), m_connId(0),
       m_transId(NextTransId()) {
     if (protocol != GC_PROTOCOL_AUTH && protocol != GC_PROTOCOL_GAME) ASSERT_NO_CASE(protocol);
-    s_transList.LinkTail(this);
+    m_link.trans = this;
+    s_transList.LinkTail(&m_link);
 }
 
 GcTrans::~GcTrans() {
-    s_transList.Unlink(this);
+    s_transList.Unlink(&m_link);
 }
 
 int GcTrans::Begin() {
@@ -111,26 +123,26 @@ int GcTrans::Begin() {
 }
 
 GcTrans* GcTransFindWaiting(uint32_t transId) {
-    for (GcTrans* trans = s_transList.Head(); trans; trans = s_transList.Next(trans))
+    for (GcTrans* trans = Head(); trans; trans = Next(trans))
         if (trans->m_transId == transId && trans->m_state == GC_STATE_WAIT_REPLY) return trans;
     return nullptr;
 }
 
 void GcTransDeleteAll() {
-    while (GcTrans* trans = s_transList.Head()) delete trans;
+    while (GcTrans* trans = Head()) delete trans;
 }
 
 } // namespace Gc
 
 void GcProcessTransactions() {
-    while (GcTrans* head = s_transList.Head())
+    while (GcTrans* head = Head())
         if (!RunOne(head)) return;
 }
 
 void GcCancelMatching(uint32_t mask) {
     const uint32_t code = mask & 0xFFFF;
     const uint32_t groups = mask & 0xFFFF0000;
-    for (GcTrans* trans = s_transList.Head(); trans; trans = s_transList.Next(trans))
+    for (GcTrans* trans = Head(); trans; trans = Next(trans))
         if ((trans->m_operation & 0xFFFF) == code || (trans->m_operation & groups)) trans->m_error = 1;
     if (mask & GC_OP_CLOSE_GAME) GcCloseGameConn(0);
 }
