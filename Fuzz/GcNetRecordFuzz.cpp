@@ -9,10 +9,22 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
 namespace {
+
+HArchive s_archive;
+std::string s_folder;
+
+// Why: an archive still open when the I/O layer stops is a fatal error; close it first, and the folder goes.
+void CloseArchive() {
+    ArchiveSetDefault(nullptr);
+    HandleClose(s_archive);
+    std::error_code error;
+    std::filesystem::remove_all(s_folder, error);
+}
 
 HArchive OpenArchive() {
     char folder[] = "/tmp/GcNetRecordFuzz.XXXXXX";
@@ -22,6 +34,9 @@ HArchive OpenArchive() {
     HArchive archive = ArchiveOpen(wide.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
     if (!archive) abort();
     ArchiveSetDefault(archive);
+    s_archive = archive;
+    s_folder = folder;
+    atexit(CloseArchive);
     GcTestSetComputerName(u"FUZZBOX");
     return archive;
 }
@@ -35,8 +50,8 @@ void Write(unsigned stream, const uint8_t* data, size_t bytes) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static HArchive s_archive = OpenArchive();
-    (void)s_archive;
+    static const HArchive s_opened = OpenArchive();
+    (void)s_opened;
     if (!size || size > 256) return 0;
     const size_t first = data[0] < size - 1 ? data[0] : size - 1;
     Write(2, data + 1, first);
