@@ -68,6 +68,7 @@ public:
 GcTrans* GcTransFindWaiting(uint32_t transId);
 // Every transaction, deleted without completing it (shut-down).
 void GcTransDeleteAll();
+bool GcTransPending(); // a transaction is listed
 
 } // namespace Gc
 

@@ -128,6 +128,10 @@ GcTrans* GcTransFindWaiting(uint32_t transId) {
     return nullptr;
 }
 
+bool GcTransPending() {
+    return Head() != nullptr;
+}
+
 void GcTransDeleteAll() {
     while (GcTrans* trans = Head()) delete trans;
 }
