@@ -156,3 +156,37 @@ TEST_F(GcTest, ARenamedComputerGetsANewIdentityOnlyWhileTheCountIsBelowThree) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> s_connectRecords;
+
+void KeepConnectRecords(EventContext*, unsigned id, unsigned bytes, const void* data, bool) {
+    const EventPostHead* head = (const EventPostHead*)data;
+    if (id == EVENT_POSTED && head->type == GC_REC_CONNECTED)
+        s_connectRecords.emplace_back((const char*)data + sizeof(*head), bytes - sizeof(*head));
+}
+
+// Record 5 goes into recordings byte for byte: 60 bytes, and 32-bit handles where pointers would stand.
+TEST_F(GcTest, TheConnectRecordIsSixtyBytesWithThirtyTwoBitHandles) {
+    s_connectRecords.clear();
+    EvtTestSetRecordObserver(KeepConnectRecords);
+    StartPeer();
+    UseFixedServer();
+    StartClient();
+    OnGameThread([] { GcAccountResendEmail(); });
+    EXPECT_EQ(WaitRecord(17).Word(0), 0u);
+    ASSERT_EQ(s_connectRecords.size(), 1u);
+    const std::string& record = s_connectRecords[0];
+    ASSERT_EQ(record.size(), 60u);
+    GcConnectedRecord connected;
+    memcpy(&connected, record.data(), sizeof(connected));
+    EXPECT_NE(connected.serial, 0u);
+    EXPECT_EQ(connected.socketHandle, connected.serial);
+    EXPECT_EQ(connected.recordHandle, connected.serial);
+    EXPECT_EQ(connected.protocol, 3u);
+    EXPECT_EQ(NetAddrGetPort(&connected.addr), m_port);
+    EXPECT_EQ(connected.addr.addr, htonl(0x7F000001));
+}
+
+} // namespace

@@ -127,6 +127,7 @@ void GcTest::StopPeer() {
 void GcTest::TearDown() {
     StopClient();
     StopPeer();
+    EvtTestSetRecordObserver(nullptr);
     EvtTestSetHooks(nullptr);
     EvtTestReset();
     EvtOsTestReset();
