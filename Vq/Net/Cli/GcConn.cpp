@@ -21,7 +21,6 @@
 #include "Platform/Kernel/PlatCritSect.h"
 #include "Vq/Param/Param.h"
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <cstring>
 #include <new>
