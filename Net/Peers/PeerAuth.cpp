@@ -350,6 +350,8 @@ void* Open(void* param, NtSocket* socket) {
     const PeerServerOptions options = {};
     PeerServer* server = PeerServerCreate(peer->material, MSG_CHANNEL_AUTH, &s_owner, socket, &options);
     if (!server) return nullptr;
+    // Why: a server answers at once; without this a reply's last partial segment waits for an ACK.
+    IoSocketSetDelay(socket, 0);
     PeerAuthConn* served = new PeerAuthConn{peer, socket, 0, {}, server, 0, {}};
     peer->newest = served;
     return served;
