@@ -12,6 +12,7 @@
 #include <vector>
 
 struct PeerListener {
+    PeerEntry entry; // open null: a plain server end per socket
     const PeerKeyMaterial* material;
     uint32_t channelId;
     const void* owner;
@@ -31,7 +32,8 @@ namespace {
 // One accepted socket's record (its user parameter).
 struct PeerSocket {
     PeerListener* listener;
-    PeerServer* server;
+    PeerServer* server; // a plain server end
+    void* served;       // or the entry's connection
 };
 
 std::mutex s_listenersLock;
@@ -48,10 +50,15 @@ uint32_t OnAccepted(NtSocket* sock, IoConnectInfo* info, void** userParam) {
     PeerListener* listener = FindByPort(info->localPort);
     if (!listener) return 0;
     std::lock_guard<std::mutex> guard(listener->lock);
-    PeerServer* server =
-        PeerServerCreate(listener->material, listener->channelId, listener->owner, sock, &listener->options);
-    if (!server) return 0;
-    *userParam = new PeerSocket{listener, server};
+    PeerServer* server = nullptr;
+    void* served = nullptr;
+    if (listener->entry.open)
+        served = listener->entry.open(listener->entry.peer, sock);
+    else
+        server = PeerServerCreate(listener->material, listener->channelId, listener->owner, sock,
+                                  &listener->options);
+    if (!server && !served) return 0;
+    *userParam = new PeerSocket{listener, server, served};
     listener->live.push_back(sock);
     listener->newest = server;
     ++listener->accepted;
@@ -63,7 +70,9 @@ uint32_t OnData(NtSocket* sock, IoSocketReadInfo* read, PeerSocket* peer) {
     PeerListener* listener = peer->listener;
     std::lock_guard<std::mutex> guard(listener->lock);
     read->consumed = read->bytes;
-    if (PeerServerRecv(peer->server, read->data, read->bytes, listener->param)) return 1;
+    const int kept = peer->served ? listener->entry.recv(peer->served, read->data, read->bytes)
+                                  : PeerServerRecv(peer->server, read->data, read->bytes, listener->param);
+    if (kept) return 1;
     s_api.socketClose(sock);
     return 0;
 }
@@ -72,7 +81,10 @@ void OnClosed(NtSocket* sock, PeerSocket* peer) {
     PeerListener* listener = peer->listener;
     std::lock_guard<std::mutex> guard(listener->lock);
     if (listener->newest == peer->server) listener->newest = nullptr;
-    PeerServerDestroy(peer->server);
+    if (peer->served)
+        listener->entry.close(peer->served);
+    else
+        PeerServerDestroy(peer->server);
     delete peer;
     for (size_t i = 0; i < listener->live.size(); ++i)
         if (listener->live[i] == sock) listener->live.erase(listener->live.begin() + (long)i);
@@ -100,10 +112,17 @@ uint32_t Notify(NtSocket* sock, unsigned code, void* record, void** userParam) {
 
 } // namespace
 
+PeerListener* PeerListenerCreateEntry(const PeerEntry* entry) {
+    const PeerServerOptions options = {};
+    PeerListener* listener = PeerListenerCreate(nullptr, 0, nullptr, &options, nullptr, entry);
+    return listener;
+}
+
 PeerListener* PeerListenerCreate(const PeerKeyMaterial* material, uint32_t channelId, const void* owner,
-                                 const PeerServerOptions* options, void* param) {
+                                 const PeerServerOptions* options, void* param, const PeerEntry* entry) {
     ExeInitialize();
     PeerListener* listener = new PeerListener{};
+    if (entry) listener->entry = *entry;
     listener->material = material;
     listener->channelId = channelId;
     listener->owner = owner;

@@ -50,11 +50,24 @@ int PeerServerRecv(PeerServer* server, const void* data, unsigned bytes, void* p
 MsgConn* PeerServerConn(PeerServer* server);
 void PeerServerSendRest(PeerServer* server); // PEER_SEED_SPLIT: the record's other 11 bytes
 
+// How a peer serves one accepted connection: open makes its connection object for the socket (null
+// refuses it), recv takes every block the client sent (0 closes the socket), close ends it once the socket
+// closed. All three run on I/O workers under the listener's lock.
+struct PeerEntry {
+    void* (*open)(void* peer, NtSocket* socket);
+    int (*recv)(void* served, const void* data, unsigned bytes);
+    void (*close)(void* served);
+    void* peer;
+};
+
 // A listener on 127.0.0.1 (port chosen by the system) running one server end per accepted socket, with the
-// received bytes fed under the listener's lock. Starts the I/O layer.
+// received bytes fed under the listener's lock. Starts the I/O layer. With an entry, the entry serves each
+// socket instead (the other arguments are unused).
 struct PeerListener;
 PeerListener* PeerListenerCreate(const PeerKeyMaterial* material, uint32_t channelId, const void* owner,
-                                 const PeerServerOptions* options, void* param);
+                                 const PeerServerOptions* options, void* param,
+                                 const PeerEntry* entry = nullptr);
+PeerListener* PeerListenerCreateEntry(const PeerEntry* entry);
 unsigned PeerListenerPort(PeerListener* listener);
 // Runs proc(server, context) under the lock on the newest server end (null before one was accepted).
 void PeerListenerWith(PeerListener* listener, void (*proc)(PeerServer* server, void* context), void* context);

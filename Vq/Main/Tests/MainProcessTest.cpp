@@ -59,7 +59,10 @@ public:
                                         "XDG_RUNTIME_DIR=" + m_root + "/run", "SDL_VIDEODRIVER=dummy"};
         if (const char* asan = getenv("ASAN_OPTIONS")) env.push_back(std::string("ASAN_OPTIONS=") + asan);
         env.push_back(std::string("LSAN_OPTIONS=suppressions=") + VQ_LSAN_SUPPRESSIONS);
-        std::vector<char*> argv = {const_cast<char*>("Vq")};
+        // Why: the client dials the account server at start; a closed local port keeps it off the network
+        // (a host name would be looked up).
+        std::vector<char*> argv = {const_cast<char*>("Vq"), const_cast<char*>("-authsrv"),
+                                   const_cast<char*>("127.0.0.1:9")};
         for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
         std::vector<char*> envp;

@@ -1,18 +1,152 @@
-// Gc.h: the account-server client: what the client start, the preferences and the login record use of it.
-// The client itself arrives with the login road; until then these are its least bodies.
+// Gc.h: the account-server client: its start and stop, the transactions whose result records reach the
+// client context, and the state of the account connection. Everything runs on the client's game thread
+// unless a line says otherwise.
 #pragma once
 
 #include "Base/Rtl/Types.h"
 
 #include <cstdint>
 
-// Starts the account-server client with the file client's port; 1 on success. The client's game thread.
+// Starts the account-server client with the file client's port; 1 on success. Registers the account and
+// game channels, the connection layer and the handler of posted records on the active context.
 uint32_t GcInitialize(uint32_t clientPort);
+// Deletes every transaction without completing it, closes both connections and waits for their sockets.
 void GcShutdown();
-// The account server's address from the command line: a dotted IPv4 address with an optional ":port".
+// The account server's address from the command line: a dotted IPv4 address with an optional ":port"
+// (6112 by default). Anything else (a host name) is ignored, and the server is looked up by name.
 void GcSetAuthServer(const wchar* address);
 // Sends the account's preference block: 1 when sent (or equal to the last one sent), 0 when the account
-// connection is not ready. The game thread.
+// connection is not ready.
 uint32_t GcStorePrefBlock(unsigned bytes, const void* data);
+// The queue's flush interval (ms, every frame); flushes the queued messages when due.
+void GcSetFlushInterval(unsigned ms);
 // The account's home territory; 0 before login.
 uint32_t GcGetAccountTerritory();
+
+// ---- Transactions ----
+
+// Runs the transaction list: only its head runs, and later ones wait until it has posted its result.
+void GcProcessTransactions();
+// Every transaction whose operation code is mask's low 16 bits, or whose operation word shares a bit with
+// mask's high 16 bits, ends with error 1 at its next run; bit 0x20000000 also closes the game connection.
+void GcCancelMatching(uint32_t mask);
+// GcCancelMatching of the operation code alone, then runs the list.
+void GcCancel(uint32_t operation);
+// A reply for the transaction waiting with that id: done with error. 1 when error is 0; 0 otherwise or when
+// no such transaction waits.
+int GcTransComplete(uint32_t transId, uint32_t error);
+// Record 43 {1 when a character is current and the account connection is logged in, else 0}.
+void GcPostLoginState();
+
+// ---- The account connection ----
+
+// The 16-byte identity of this installation (made once, kept in the archive).
+void GcGetClientGuid(uint8_t guid[16]);
+int GcIsLoggedIn();
+// 0 with the latest server hello value when the account connection is up; else -1 in *value and the
+// connection's status (-1 connecting, 26 no address known, 58 every address failed).
+int GcGetAuthServerStatus(uint32_t* value);
+// Requests the account connection of a server set (0, or 1 to keep the current one); a changed set stops
+// using the present account connection.
+void GcAuthReset(uint32_t set);
+
+// ---- Login and the account's login data ----
+
+// One character of the account (132 bytes; callers copy whole entries).
+struct GcCharacterEntry {
+    uint32_t status;       // 0 existing; 3600 after a successful delete
+    uint32_t summaryBytes; // at most 64
+    uint8_t id[16];
+    wchar name[20];
+    uint8_t summary[64];
+    uint32_t value; // 0 playable
+};
+static_assert(sizeof(GcCharacterEntry) == 132, "a character entry is 132 bytes");
+
+// The login result record 14 (352 bytes).
+struct GcLoginRecord {
+    uint32_t error;
+    wchar provider[32];
+    wchar loginName[64];
+    wchar character[20];
+    uint8_t serverAddr[24];
+    uint32_t territory;
+    uint16_t portalDetail[4]; // {code, server, module, line}; zero for the account server's errors
+    uint32_t value20;
+    uint32_t value17;
+    uint32_t accountType;
+    uint8_t sessionKey[16];
+    uint8_t characterId[16];
+    uint32_t zero;
+    uint64_t rights;
+    uint64_t rightsEx;
+    uint32_t byte17;
+    uint32_t paidRenames;
+    uint32_t banMinutes;
+    uint32_t banReason;
+};
+static_assert(sizeof(GcLoginRecord) == 352, "record 14 is 352 bytes");
+
+// What the web portal hands over (any thread): type 0 login answered, 1 second step, 2 token, 4 game
+// accounts. record starts with {u16 error, u16 server, u16 module, u16 line}; a token answer (type 2) then
+// carries the 16-byte portal user id and the 16-byte login token. The token goes to the client context,
+// which creates the login transaction there.
+void GcOnPortalNotify(uint32_t type, unsigned bytes, const void* record);
+// Cancels everything pending and keeps the login's names (character null: the current character); the
+// password is never stored. Until the web portal is built, no portal session is started.
+int GcLoginPortal(const wchar* loginName, const wchar* password, const wchar* character);
+// Cancels everything and closes the game connection, sends the logout, clears the login data, posts 43.
+void GcLogout();
+// 1 to 10; others and the value already set are ignored. Sent now when connected, and after each handshake.
+void GcSetLanguage(uint32_t language);
+uint32_t GcGetLoginType(); // 0 none, 1 the portal, 2 another provider
+void GcGetLoginName(wchar* buffer, unsigned chars);
+uint32_t GcGetAccountType();
+// Copies entry index: 1, or 0 with a zeroed entry when out of range.
+int GcGetCharacterByIndex(unsigned index, GcCharacterEntry* entry);
+// The entry of that name (null: the current character); zeroes when absent.
+void GcGetCharacterByName(const wchar* name, GcCharacterEntry* entry);
+uint64_t GcGetAccountRights(int effective);
+uint64_t GcGetAccountRightsEx(int effective);
+uint32_t GcGetCurrentTerritory();
+void GcSetCurrentTerritory(uint32_t territory); // -3 is ignored
+uint32_t GcGetFeatureCount(uint32_t featureId);
+int GcIsCharacterOnline();
+// The current character's name (20 characters with the terminator) and id.
+void GcGetCurrentCharacter(wchar name[20], uint8_t id[16]);
+
+// ---- Account edits, character commands, the preference block ----
+// Each posts its record when it ends; a name or text longer than its field posts the record with error 30
+// and sends nothing.
+
+void GcAccountChangeName(const wchar* newName, const wchar* password);            // record 16
+void GcAccountChangePassword(const wchar* oldPassword, const wchar* newPassword); // record 19
+void GcAccountResendEmail();                                                      // record 17
+void GcAccountResetPassword(const wchar* email);                                  // record 18
+void GcCharacterDelete(const wchar* name);                                        // record 33
+void GcCharacterRename(const wchar* oldName, const wchar* newName);               // record 37
+void GcCharacterPaidRename(const wchar* oldName, const wchar* newName);           // record 203
+void GcCharacterSelect(const wchar* name);                                        // record 35
+// summaryBytes at most 64 (more asserts).
+void GcCharacterSetSummary(const wchar* name, const uint8_t id[16], unsigned summaryBytes,
+                           const void* summary);
+uint32_t GcGetPaidRenamesUsed();
+void GcAddPaidRenameUsed();
+// -1 until the login's block arrived, 0 once known, else the error of the last store.
+int32_t GcGetPrefBlockStatus();
+
+// ---- The game connection ----
+
+// The play request (record 29): territory -3 is the current one; the character becomes current. Game type
+// 2 (the game word's low 5 bits) with a non-negative word sends id, any other sends value. Cancels the
+// game-travel group first. A character name longer than 19 characters posts record 29 with error 30.
+void GcRequestGameServer(uint32_t gameWord, uint32_t value1, uint32_t value2, uint32_t territory,
+                         const wchar* characterName, const uint8_t characterId[16], const uint8_t id[16],
+                         uint32_t value);
+// Game word 11, zero values and ids, the current territory; the current character stays.
+void GcRequestGameServerDefault();
+
+// 0 none, 1 closed by the client, 5 connect failed, 7 lost, or the server's reason; the first error counts.
+uint32_t GcGetGameConnError();
+// Closes the game connection: reason 0 in order (goodbye message, socket closed 4 s later), else at once.
+void GcCloseGameConn(uint32_t reason);

@@ -1,0 +1,436 @@
+// PeerAuth.cpp: the account-server test peer: its channel-3 tables (the client's directions swapped), the
+// replies to each request, and the switches that send what a faulty server would.
+#include "Net/Peers/PeerAuth.h"
+
+#include "Base/Os/Win32/Exe/Exe.h"
+#include "Net/Msg/MsgLocal.h"
+#include "Platform/System/PlatSystem.h"
+
+#include <openssl/crypto.h>
+#include <openssl/sha.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+struct PeerAuth {
+    const PeerKeyMaterial* material;
+    PeerAuthAccount account;
+    PeerAuthOptions options;
+    std::mutex lock;
+    std::vector<uint32_t> received;
+    std::map<uint32_t, std::string> last;
+    unsigned hellos = 0;
+    unsigned proofsOk = 0;
+    struct PeerAuthConn* newest = nullptr;
+};
+
+struct PeerAuthConn {
+    PeerAuth* peer;
+    NtSocket* socket;
+    unsigned helloBytes;
+    uint8_t hello[16];
+    PeerServer* server;
+    uint32_t prefTotal;
+    std::string pref;
+};
+
+namespace {
+
+constexpr uint32_t U32 = MsgFieldMake(MSG_FIELD_TYPE_INT, 0, 4);
+constexpr uint32_t U16 = MsgFieldMake(MSG_FIELD_TYPE_INT, 0, 2);
+constexpr uint32_t U8 = MsgFieldMake(MSG_FIELD_TYPE_INT, 0, 1);
+constexpr uint32_t VAR = MsgFieldMake(MSG_FIELD_TYPE_VAR_BLOB, 0, 0);
+constexpr uint32_t B(uint32_t n) {
+    return MsgFieldMake(MSG_FIELD_TYPE_BLOB, 0, n);
+}
+constexpr uint32_t B9(uint32_t n) {
+    return MsgFieldMake(MSG_FIELD_TYPE_BLOB_B, 0, n);
+}
+constexpr uint32_t S(uint32_t n) {
+    return MsgFieldMake(MSG_FIELD_TYPE_WSTRING, 1, n);
+}
+constexpr uint32_t C(uint32_t n, uint32_t shift = 0) {
+    return MsgFieldMake(MSG_FIELD_TYPE_VAR_COUNT, shift, n);
+}
+constexpr uint32_t A(uint32_t n) {
+    return MsgFieldMake(MSG_FIELD_TYPE_STRUCT, 0, n);
+}
+
+const int s_owner = 0;
+
+MsgConn* NewestConn(PeerAuth* peer) {
+    return peer->newest ? PeerServerConn(peer->newest->server) : nullptr;
+}
+
+void Flush(PeerAuthConn* served);
+
+// Under the peer's lock.
+bool SendRaw(PeerAuth* peer, const std::string& plain) {
+    MsgConn* conn = NewestConn(peer);
+    if (!conn) return false;
+    MsgConnWrite(conn, (unsigned)plain.size(), plain.data());
+    Flush(peer->newest);
+    return true;
+}
+
+// ---- Replies ----
+
+void Flush(PeerAuthConn* served) {
+    MsgConn* conn = PeerServerConn(served->server);
+    if (!conn || !conn->sendBytes) return;
+    if (served->peer->options.mode != PEER_AUTH_ONE_BYTE) return MsgConnFlush(conn);
+    uint8_t cipher[MSG_SEND_BUFFER_BYTES];
+    MsgRc4Crypt(&conn->sendCipher, conn->sendBytes, conn->sendBuffer, cipher);
+    for (unsigned i = 0; i < conn->sendBytes; ++i) MsgSocketSend(served->socket, cipher + i, 1);
+    conn->sendBytes = 0;
+}
+
+void Send(PeerAuthConn* served, std::initializer_list<unsigned_ptr> words) {
+    MsgConnSendArray(PeerServerConn(served->server), words.begin(), (unsigned)words.size());
+}
+
+unsigned_ptr P(const void* pointer) {
+    return (unsigned_ptr)pointer;
+}
+
+uint32_t Word(const void* msg, unsigned index) {
+    uint32_t value;
+    memcpy(&value, (const uint8_t*)msg + 4 * index, 4);
+    return value;
+}
+
+const PeerAuthCharacter* FindCharacter(const PeerAuthAccount& account, const char16_t* name) {
+    for (const PeerAuthCharacter& character : account.characters)
+        if (character.name == name) return &character;
+    return nullptr;
+}
+
+void SendLoginData(PeerAuthConn* served, uint32_t transId, const uint8_t characterId[16]) {
+    const PeerAuthAccount& account = served->peer->account;
+    const uint32_t featureBytes = (uint32_t)(4 * account.features.size());
+    Send(served, {17, transId, account.territory, account.value17, P(&account.rights), P(&account.rightsEx),
+                  P(account.sessionKey), P(characterId), account.accountType, featureBytes,
+                  P(account.features.data()), account.byte17, account.paidRenames});
+}
+
+void OnLogin(PeerAuthConn* served, const void* msg) {
+    PeerAuth* peer = served->peer;
+    const PeerAuthAccount& account = peer->account;
+    const uint32_t transId = Word(msg, 1);
+    const uint8_t* fields = (const uint8_t*)msg + 8;
+    switch (peer->options.mode) {
+    case PEER_AUTH_BAD_ID:
+        return (void)SendRaw(peer, std::string("\x63\x00", 2));
+    case PEER_AUTH_OVERSIZE: {
+        std::string plain("\x04\x00", 2);
+        plain.append((const char*)&transId, 4);
+        plain.append("\x00\x08", 2);
+        plain.append(4096, 'a');
+        return (void)SendRaw(peer, plain);
+    }
+    default:
+        break;
+    }
+    const bool known = !memcmp(fields, account.userId, 16) && !memcmp(fields + 16, account.token, 16);
+    const uint32_t error = known ? peer->options.loginError : 5;
+    if (error) {
+        if (peer->options.errorByMessage3)
+            Send(served, {3, transId, error});
+        else
+            Send(served, {27, transId, peer->options.banMinutes, peer->options.banReason, error});
+        return;
+    }
+    for (const PeerAuthCharacter& character : account.characters)
+        Send(served, {7, transId, P(character.id), character.value, P(character.name.c_str()),
+                      character.summary.size(), P(character.summary.data())});
+    const PeerAuthCharacter* current = FindCharacter(account, account.currentCharacter.c_str());
+    static const uint8_t s_noId[16] = {};
+    if (peer->options.mode == PEER_AUTH_CUT) {
+        std::string plain("\x11\x00", 2);
+        plain.append((const char*)&transId, 4);
+        SendRaw(peer, plain);
+        IoSocketClose(served->socket);
+        return;
+    }
+    SendLoginData(served, transId, current ? current->id : s_noId);
+    Send(served, {22, transId, account.prefBlock.size(), P(account.prefBlock.data())});
+    Send(served, {20, transId, account.value20});
+    Send(served, {8, transId, account.territory, P(&account.gameServer), 0});
+}
+
+void OnSelect(PeerAuthConn* served, const void* msg) {
+    const uint32_t transId = Word(msg, 1);
+    const PeerAuthCharacter* character =
+        FindCharacter(served->peer->account, (const char16_t*)((const uint8_t*)msg + 8));
+    if (!character) return Send(served, {3, transId, 2});
+    SendLoginData(served, transId, character->id);
+    Send(served, {8, transId, 7, P(&served->peer->account.gameServer), 0});
+}
+
+void OnPlay(PeerAuthConn* served, const void* msg) {
+    const uint32_t* values = served->peer->options.playValues;
+    Send(served, {9, Word(msg, 1), values[0], values[1], P(&served->peer->account.gameServer), values[2]});
+}
+
+// SHA-1 as the protocol carries it: each of the five digest words little-endian.
+void Sha1Words(const uint8_t* data, size_t bytes, uint8_t digest[20]) {
+    uint8_t plain[20];
+    SHA1(data, bytes, plain);
+    for (unsigned i = 0; i < 20; ++i) digest[i] = plain[(i & ~3u) + 3 - (i & 3)];
+}
+
+// Over the password's UTF-16 units, then the lower-cased name's: the server's stored hash.
+void CredentialHash(const std::u16string& name, const std::u16string& password, uint8_t hash[20]) {
+    std::u16string input = password;
+    for (char16_t ch : name) input += ch >= u'A' && ch <= u'Z' ? (char16_t)(ch + 32) : ch;
+    Sha1Words((const uint8_t*)input.data(), 2 * input.size(), hash);
+}
+
+// The proof of a name or password change: SHA-1 {salt, challenge, the stored hash}.
+bool ProofHolds(PeerAuthConn* served, const void* msg) {
+    PeerAuth* peer = served->peer;
+    uint8_t input[28];
+    memcpy(input, (const uint8_t*)msg + 8, 4);
+    memcpy(input + 4, &peer->options.challenge, 4);
+    CredentialHash(peer->account.loginName, peer->account.password, input + 8);
+    uint8_t proof[20];
+    Sha1Words(input, sizeof(input), proof);
+    return !memcmp(proof, (const uint8_t*)msg + 12, 20);
+}
+
+void OnChange(PeerAuthConn* served, const void* msg) {
+    const bool holds = ProofHolds(served, msg);
+    // Why: the hash ran on an I/O worker, whose thread-local hashing state would outlive the test.
+    OPENSSL_thread_stop();
+    served->peer->proofsOk += holds;
+    Send(served, {3, Word(msg, 1), holds ? 0u : 3u});
+}
+
+void OnPrefTotal(PeerAuthConn* served, const void* msg) {
+    served->prefTotal = Word(msg, 2);
+    served->pref.clear();
+}
+
+void OnPrefChunk(PeerAuthConn* served, const void* msg) {
+    const uint32_t bytes = Word(msg, 2);
+    served->pref.append((const char*)msg + 12, bytes);
+    if (served->pref.size() >= served->prefTotal) Send(served, {3, Word(msg, 1), 0});
+}
+
+void OnRequest(PeerAuthConn* served, const void* msg) {
+    Send(served, {3, Word(msg, 1), 0});
+}
+
+void OnClientHello(PeerAuthConn* served, const void*) {
+    Send(served, {1, served->peer->options.challenge, served->peer->options.helloValue});
+}
+
+void OnNothing(PeerAuthConn*, const void*) {}
+
+typedef void (*FReply)(PeerAuthConn* served, const void* msg);
+
+// Each received message is kept, then answered.
+template <const uint32_t* CMDS, unsigned COUNT, FReply REPLY> int Take(const void* msg, void* param) {
+    PeerAuthConn* served = (PeerAuthConn*)param;
+    PeerAuth* peer = served->peer;
+    const uint32_t id = Word(msg, 0);
+    peer->received.push_back(id);
+    peer->last[id] = std::string((const char*)msg, MsgChannelCalcMaxBytes(CMDS, COUNT, 4096));
+    REPLY(served, msg);
+    Flush(served);
+    return 1;
+}
+
+#define PEER_MSG(name, ...) const uint32_t name[] = {__VA_ARGS__};
+#define PEER_RECV(name, reply)                                                                               \
+    { name, sizeof(name) / sizeof(*name), Take<name, sizeof(name) / sizeof(*name), reply> }
+#define PEER_SEND(name)                                                                                      \
+    { name, sizeof(name) / sizeof(*name) }
+
+// What the client sends, as the server reads it.
+PEER_MSG(r0, 0, U32)
+PEER_MSG(r1, 1, S(32), S(32))
+PEER_MSG(r2, 2, U32, B(16))
+PEER_MSG(r4, 4, U32)
+PEER_MSG(r5, 5, U32, U32, B9(20), B9(20), S(64))
+PEER_MSG(r7, 7, U32, S(20))
+PEER_MSG(r9, 9, U32, S(20), C(64), VAR)
+PEER_MSG(r10, 10, U32, S(20))
+PEER_MSG(r11, 11, U32, U32, U32, U32)
+PEER_MSG(r12, 12, U32, U32, B(16))
+PEER_MSG(r13, 13, U32)
+PEER_MSG(r14, 14, U32)
+PEER_MSG(r17, 17, S(256))
+PEER_MSG(r22, 22, U32)
+PEER_MSG(r23, 23, U32)
+PEER_MSG(r24, 24, U32, S(64))
+PEER_MSG(r25, 25, U32, U32, B9(20), B9(20))
+PEER_MSG(r26, 26, U32, U32, S(20), S(20))
+PEER_MSG(r27, 27, U32, B(16), S(20))
+PEER_MSG(r32, 32, U32, C(512), VAR)
+PEER_MSG(r33, 33, U32, U32)
+PEER_MSG(r35, 35, U32)
+PEER_MSG(r37, 37, U32, U32, U32, U32, U32, B(16))
+PEER_MSG(r38, 38, U8)
+PEER_MSG(r39, 39, U32)
+PEER_MSG(r41, 41, U32, U32, U32, U32, U32, U32)
+PEER_MSG(r42, 42, U32, S(20), S(20))
+PEER_MSG(r44, 44, U32, B(8), U32, C(128, 2), VAR, C(128, 2), VAR)
+PEER_MSG(r45, 45, U32)
+PEER_MSG(r53, 53, U32)
+PEER_MSG(r55, 55, U32, S(20), S(20))
+PEER_MSG(r56, 56, U32, B(16), B(16), S(20), S(32))
+
+const MsgRecvDesc s_recv[] = {
+    PEER_RECV(r0, OnNothing),  PEER_RECV(r1, OnClientHello), PEER_RECV(r2, OnNothing),
+    PEER_RECV(r4, OnRequest),  PEER_RECV(r5, OnChange),      PEER_RECV(r7, OnRequest),
+    PEER_RECV(r9, OnRequest),  PEER_RECV(r10, OnSelect),     PEER_RECV(r11, OnRequest),
+    PEER_RECV(r12, OnRequest), PEER_RECV(r13, OnNothing),    PEER_RECV(r14, OnNothing),
+    PEER_RECV(r17, OnNothing), PEER_RECV(r22, OnNothing),    PEER_RECV(r23, OnRequest),
+    PEER_RECV(r24, OnRequest), PEER_RECV(r25, OnChange),     PEER_RECV(r26, OnRequest),
+    PEER_RECV(r27, OnRequest), PEER_RECV(r32, OnPrefChunk),  PEER_RECV(r33, OnPrefTotal),
+    PEER_RECV(r35, OnNothing), PEER_RECV(r37, OnPlay),       PEER_RECV(r38, OnNothing),
+    PEER_RECV(r39, OnRequest), PEER_RECV(r41, OnPlay),       PEER_RECV(r42, OnRequest),
+    PEER_RECV(r44, OnRequest), PEER_RECV(r45, OnRequest),    PEER_RECV(r53, OnRequest),
+    PEER_RECV(r55, OnRequest), PEER_RECV(r56, OnLogin),
+};
+
+// What the server sends.
+PEER_MSG(t0, 0, U32)
+PEER_MSG(t1, 1, U32, U32)
+PEER_MSG(t2, 2, U32, U32)
+PEER_MSG(t3, 3, U32, U32)
+PEER_MSG(t4, 4, U32, S(2048))
+PEER_MSG(t7, 7, U32, B(16), U32, S(20), C(64), VAR)
+PEER_MSG(t8, 8, U32, U32, B(24), U32)
+PEER_MSG(t9, 9, U32, U32, U32, B(24), U32)
+PEER_MSG(t10, 10, U32, U32, B(16), S(20))
+PEER_MSG(t11, 11, U32, B(16), S(20), S(20))
+PEER_MSG(t12, 12, U32, S(20), S(256))
+PEER_MSG(t13, 13, U32, U32, S(256), S(256))
+PEER_MSG(t16, 16, U32, U32, B(16), S(20), S(20), S(256))
+PEER_MSG(t17, 17, U32, U32, U32, B(8), B(8), B(16), B(16), U32, C(200), VAR, U8, U32)
+PEER_MSG(t18, 18, U32, U32, B(16), S(20), S(20), S(256))
+PEER_MSG(t19, 19, U32)
+PEER_MSG(t20, 20, U32, U32)
+PEER_MSG(t22, 22, U32, C(2048), VAR)
+PEER_MSG(t23, 23, C(4096), VAR)
+PEER_MSG(t24, 24, U32, B(8), B(8), C(200), VAR)
+PEER_MSG(t26, 26, U32, A(11), U8, U8)
+PEER_MSG(t27, 27, U32, U32, U32, U32)
+PEER_MSG(t28, 28, U32, U32)
+PEER_MSG(t29, 29, U32, U32, U32)
+PEER_MSG(t32, 32, U32, U16, U8, U8, S(20))
+PEER_MSG(t33, 33, U32, U16, U8, U8, S(20))
+PEER_MSG(t35, 35, U32, U32, B(16))
+PEER_MSG(t38, 38, U32, U32)
+
+const MsgSendDesc s_send[] = {
+    PEER_SEND(t0),  PEER_SEND(t1),  PEER_SEND(t2),  PEER_SEND(t3),  PEER_SEND(t4),  PEER_SEND(t7),
+    PEER_SEND(t8),  PEER_SEND(t9),  PEER_SEND(t10), PEER_SEND(t11), PEER_SEND(t12), PEER_SEND(t13),
+    PEER_SEND(t16), PEER_SEND(t17), PEER_SEND(t18), PEER_SEND(t19), PEER_SEND(t20), PEER_SEND(t22),
+    PEER_SEND(t23), PEER_SEND(t24), PEER_SEND(t26), PEER_SEND(t27), PEER_SEND(t28), PEER_SEND(t29),
+    PEER_SEND(t32), PEER_SEND(t33), PEER_SEND(t35), PEER_SEND(t38),
+};
+
+void RegisterOnce() {
+    static std::once_flag s_once;
+    std::call_once(s_once, [] {
+        MsgChannelRegister(MSG_CHANNEL_AUTH, &s_owner, s_send, sizeof(s_send) / sizeof(*s_send), s_recv,
+                           sizeof(s_recv) / sizeof(*s_recv));
+    });
+}
+
+// ---- The entry ----
+
+void* Open(void* param, NtSocket* socket) {
+    PeerAuth* peer = (PeerAuth*)param;
+    std::lock_guard<std::mutex> guard(peer->lock);
+    const PeerServerOptions options = {};
+    PeerServer* server = PeerServerCreate(peer->material, MSG_CHANNEL_AUTH, &s_owner, socket, &options);
+    if (!server) return nullptr;
+    // Why: a server answers at once; without this a reply's last partial segment waits for an ACK.
+    IoSocketSetDelay(socket, 0);
+    PeerAuthConn* served = new PeerAuthConn{peer, socket, 0, {}, server, 0, {}};
+    peer->newest = served;
+    return served;
+}
+
+int Recv(void* param, const void* data, unsigned bytes) {
+    PeerAuthConn* served = (PeerAuthConn*)param;
+    std::lock_guard<std::mutex> guard(served->peer->lock);
+    const uint8_t* input = (const uint8_t*)data;
+    while (served->helloBytes < sizeof(served->hello) && bytes) {
+        served->hello[served->helloBytes++] = *input++;
+        --bytes;
+        if (served->helloBytes < sizeof(served->hello)) continue;
+        static const uint8_t s_service[4] = {0x00, 0x04, 0x0C, 0x00};
+        if (memcmp(served->hello, s_service, 4)) return 0;
+        ++served->peer->hellos;
+    }
+    return !bytes || PeerServerRecv(served->server, input, bytes, served);
+}
+
+void Close(void* param) {
+    PeerAuthConn* served = (PeerAuthConn*)param;
+    std::lock_guard<std::mutex> guard(served->peer->lock);
+    if (served->peer->newest == served) served->peer->newest = nullptr;
+    PeerServerDestroy(served->server);
+    delete served;
+}
+
+} // namespace
+
+PeerAuth* PeerAuthCreate(const PeerKeyMaterial* material, const PeerAuthAccount* account,
+                         const PeerAuthOptions* options) {
+    RegisterOnce();
+    PeerAuth* peer = new PeerAuth;
+    peer->material = material;
+    peer->account = *account;
+    peer->options = *options;
+    return peer;
+}
+
+void PeerAuthDestroy(PeerAuth* peer) {
+    delete peer;
+}
+
+PeerEntry PeerAuthEntry(PeerAuth* peer) {
+    return PeerEntry{Open, Recv, Close, peer};
+}
+
+std::vector<uint32_t> PeerAuthReceived(PeerAuth* peer) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    return peer->received;
+}
+
+std::string PeerAuthLast(PeerAuth* peer, uint32_t id) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    auto found = peer->last.find(id);
+    return found == peer->last.end() ? std::string() : found->second;
+}
+
+unsigned PeerAuthHellos(PeerAuth* peer) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    return peer->hellos;
+}
+
+unsigned PeerAuthProofsOk(PeerAuth* peer) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    return peer->proofsOk;
+}
+
+bool PeerAuthSendArray(PeerAuth* peer, const std::vector<unsigned_ptr>& words) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    MsgConn* conn = NewestConn(peer);
+    if (!conn) return false;
+    MsgConnSendArray(conn, words.data(), (unsigned)words.size());
+    Flush(peer->newest);
+    return true;
+}
+
+bool PeerAuthSendRaw(PeerAuth* peer, const std::string& plain) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    return SendRaw(peer, plain);
+}

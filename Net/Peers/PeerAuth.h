@@ -1,0 +1,70 @@
+// PeerAuth.h: the account server as a test peer: takes the client's 16-byte hello, runs the server end of
+// the encrypted connection and speaks the account protocol both ways from an account the test describes.
+// Test support only: never linked into the client.
+#pragma once
+
+#include "Base/Os/Win32/Exe/NetAddr.h"
+#include "Net/Peers/Peers.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PeerAuthCharacter {
+    std::u16string name;
+    uint8_t id[16];
+    uint32_t value;
+    std::vector<uint8_t> summary; // at most 64 bytes
+};
+
+struct PeerAuthAccount {
+    uint8_t userId[16];
+    uint8_t token[16];
+    std::u16string loginName;
+    std::u16string password;
+    uint32_t territory, value17, accountType, byte17, paidRenames, value20;
+    uint64_t rights, rightsEx;
+    uint8_t sessionKey[16];
+    std::vector<PeerAuthCharacter> characters; // sent in this order
+    std::u16string currentCharacter;           // its id goes in message 17; empty: none
+    std::vector<uint32_t> features;            // {u16 id, u16 count}
+    std::vector<uint8_t> prefBlock;
+    NetAddr gameServer; // in messages 8 and 9
+};
+
+// What the peer does beyond the ordinary replies.
+enum EPeerAuthSwitch : unsigned {
+    PEER_AUTH_NORMAL = 0,
+    PEER_AUTH_BAD_ID = 1,   // answers a login with an id the client never registered
+    PEER_AUTH_OVERSIZE = 2, // answers a login with message 4 whose text has 2,048 characters
+    PEER_AUTH_CUT = 3,      // answers a login with half of message 17, then closes
+    PEER_AUTH_ONE_BYTE = 4, // every encrypted byte in a write of its own
+};
+
+struct PeerAuthOptions {
+    uint32_t challenge;
+    uint32_t helloValue;
+    EPeerAuthSwitch mode;
+    uint32_t loginError;  // nonzero: the login ends with it, through message 27 ...
+    bool errorByMessage3; // ... or message 3
+    uint32_t banMinutes, banReason;
+    uint32_t playValues[3]; // reply values of message 9
+};
+
+struct PeerAuth;
+PeerAuth* PeerAuthCreate(const PeerKeyMaterial* material, const PeerAuthAccount* account,
+                         const PeerAuthOptions* options);
+void PeerAuthDestroy(PeerAuth* peer); // after its listener
+// The entry that serves one accepted connection (for a listener, or the one that routes by service).
+PeerEntry PeerAuthEntry(PeerAuth* peer);
+
+// What it received, in order: the message ids, and per id the last message's fields as they came (the
+// decoded form is the peer's own description: u32 fields, strings as UTF-16, blobs as bytes).
+std::vector<uint32_t> PeerAuthReceived(PeerAuth* peer);
+std::string PeerAuthLast(PeerAuth* peer, uint32_t id);
+unsigned PeerAuthHellos(PeerAuth* peer);   // 16-byte hellos taken
+unsigned PeerAuthProofsOk(PeerAuth* peer); // name and password changes whose proof held
+// Sends on the newest encrypted connection: words as the message layer's array form; or plaintext bytes
+// encrypted as they stand. false when there is none.
+bool PeerAuthSendArray(PeerAuth* peer, const std::vector<unsigned_ptr>& words);
+bool PeerAuthSendRaw(PeerAuth* peer, const std::string& plain);

@@ -1,0 +1,282 @@
+// GcLocal.h: what the account-server client's files share: the transaction base class and its list, the
+// account connection objects, the connection layer's calls and the test seams.
+#pragma once
+
+#include "Vq/Net/Cli/Gc.h"
+
+#include "Base/Os/Win32/Exe/NetAddr.h"
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/List.h"
+#include "Net/Msg/Msg.h"
+
+#include <cstdint>
+
+struct EventContext;
+struct EventHdr;
+
+// ---- Transactions ---------------------------------------------------------------------------------------
+
+// Operation-word flags.
+enum : uint32_t {
+    GC_OP_AUTH = 0x80000000,        // every transaction
+    GC_OP_TRAVEL = 0x40000000,      // play request, game connect, district counts
+    GC_OP_CLOSE_GAME = 0x20000000,  // only in a cancellation mask: also closes the game connection
+    GC_OP_LOGIN_STATE = 0x10000000, // record 43 follows the result
+};
+
+enum : uint32_t {
+    GC_STATE_NEW = 0,
+    GC_STATE_DONE = 1,
+    GC_STATE_WAIT_CONN = 2,
+    GC_STATE_WAIT_REPLY = 3,
+};
+
+enum : uint32_t {
+    GC_PROTOCOL_GAME = 0,
+    GC_PROTOCOL_AUTH = 3,
+};
+
+namespace Gc {
+
+class GcTrans;
+// A transaction's place in the list (a plain record, so that the list may know the link's offset).
+struct GcTransLink {
+    TLink<GcTransLink> link;
+    GcTrans* trans;
+};
+
+class GcTrans {
+public:
+    GcTrans(uint32_t operationWord, uint32_t protocol); // appended to the list
+    virtual ~GcTrans();                                 // unlinked
+    virtual int Begin();                                // 0: not yet, the list waits
+    virtual void Send() = 0;
+    virtual void OnPostEvent() = 0;
+    virtual void SetString(const wchar*) {}
+    virtual void SetRecord(const NetAddr*, uint32_t) {}
+
+    GcTransLink m_link;
+    uint32_t m_operation;
+    uint32_t m_protocol;
+    uint32_t m_state;
+    uint32_t m_error;
+    uint32_t m_connId;
+    uint32_t m_transId;
+};
+
+// The waiting transaction with that id (state 3), or null.
+GcTrans* GcTransFindWaiting(uint32_t transId);
+// Every transaction, deleted without completing it (shut-down).
+void GcTransDeleteAll();
+bool GcTransPending(); // a transaction is listed
+
+} // namespace Gc
+
+void GcTransSetString(uint32_t transId, const wchar* text);
+void GcTransSetRecord(uint32_t transId, uint32_t value, const NetAddr* addr, uint32_t error);
+
+// Posts a result record to the client context (no source); dropped when no context is set.
+void GcPost(uint32_t type, const void* data, unsigned bytes);
+
+// ---- The connection layer (game-thread side and worker side) --------------------------------------------
+
+// Procedure codes of a server connection.
+enum : unsigned {
+    GC_CONN_FAILED = 0,
+    GC_CONN_CONNECTED = 1,
+    GC_CONN_LOST = 2,
+    GC_CONN_CLOSED = 3,
+    GC_CONN_DATA = 4,
+};
+
+// Socket records posted by the connection layer.
+enum : uint32_t {
+    GC_REC_CONNECT_FAILED = 4,
+    GC_REC_CONNECTED = 5,
+    GC_REC_LOST = 6,
+    GC_REC_CLOSED = 7,
+    GC_REC_DATA = 8,
+    GC_REC_LOOKUP_DONE = 9,
+    GC_REC_SERVER_HELLO = 10,
+    GC_REC_LOGIN_STATE = 43,
+};
+
+// Record 5 (60 bytes): 32-bit handles stand where a socket and a record pointer would be.
+struct GcConnectedRecord {
+    uint32_t socketHandle; // the connection serial; 0 during playback
+    uint32_t recordHandle; // the connection serial; 0 during playback
+    NetAddr addr;
+    uint32_t protocol;
+    uint32_t serial;
+    uint8_t random[20];
+};
+static_assert(sizeof(GcConnectedRecord) == 60, "record 5 is 60 bytes");
+
+// A server connection's procedure: (code, record 5 or the data, bytes, the protocol's object slot) -> 1 to
+// keep the connection.
+typedef int (*FGcConnProc)(unsigned code, const void* data, unsigned bytes, void** object);
+
+void GcConnInitialize(EventContext* context, uint32_t port);
+// Detaches the workers, closes every record, destroys the server-connection objects and waits until the
+// live count drains.
+void GcConnShutdown();
+int GcConnAuthConnect(uint32_t set, const NetAddr* preferred); // 1 when the server set changed
+void GcConnGameConnect(const NetAddr* addr, const void* hello, unsigned helloBytes);
+void GcConnClose(uint32_t protocol);
+void GcSrvOnEvent(const EventHdr* hdr, const void* data);
+// Closes the socket of a server connection by serial (nothing when none).
+void GcConnCloseSerial(uint32_t serial);
+// The last-good account address (zero when none or stale).
+void GcConnGetLastGood(NetAddr* addr);
+void GcConnSetLastGood(const NetAddr* addr);
+uint32_t GcConnLiveCount();
+// The socket of a live connection record by serial; null when none (or during playback).
+NtSocket* GcConnSocket(uint32_t serial);
+// -1 while a lookup is in flight or an account attempt exists; 58 when addresses are known; 26 when none.
+int GcConnAddrStatus();
+// A fixed account-server address (null: none; the server is looked up by name).
+void GcConnSetFixedServer(const NetAddr* addr);
+int GcGameConnProc(unsigned code, const void* data, unsigned bytes, void** object);
+
+// ---- The account connection ------------------------------------------------------------------------------
+
+enum : uint32_t {
+    GC_AUTH_FLAG_HANDSHAKING = 0x1,
+    GC_AUTH_FLAG_LOGGED_IN = 0x4,
+};
+
+struct GcAuthConn {
+    TLink<GcAuthConn> link;
+    uint32_t id; // the connection serial
+    MsgConn* conn;
+    uint32_t flags;
+    uint32_t challenge;
+    TArray<uint8_t> fileChunks;
+};
+
+int GcAuthConnProc(unsigned code, const void* data, unsigned bytes, void** object);
+// The account connection (the first whose server said hello), null when none.
+GcAuthConn* GcAuthGetConn();
+namespace Gc {
+int GcAuthCmdQueryServerError(uint32_t* id);
+}
+// The server hello's handling (account message 1) for the connection object.
+void GcAuthOnServerHello(GcAuthConn* auth, uint32_t challenge, uint32_t value);
+void GcAuthSetLoggedIn(GcAuthConn* auth);
+void GcAuthShutdown();
+uint32_t GcAuthGetLanguage();
+void GcAuthSetLanguage(uint32_t language);
+void GcAuthSetQueue(MsgQueue* queue);
+
+// ---- Account protocol (channel 3) ------------------------------------------------------------------------
+
+void GcAuthRegister();
+void GcAuthUnregister();
+void GcAuthCmdSendKeepAlive(MsgConn* conn, uint32_t time);
+void GcAuthCmdSendHello(MsgConn* conn, const wchar* userName, const wchar* computerName);
+void GcAuthCmdSendClient(MsgConn* conn, uint32_t build, const uint8_t guid[16]);
+void GcAuthCmdSendLanguage(MsgConn* conn, uint32_t language);
+void GcAuthCmdSendServerFileChecksum(MsgConn* conn, uint32_t checksum);
+void GcAuthCmdSendLogout(MsgConn* conn);
+void GcAuthCmdSendPlayerStatus(MsgConn* conn, uint32_t status);
+void GcAuthCmdSendChatText(MsgConn* conn, const wchar* text);
+void GcAuthCmdSendPlatformLinkChoice(MsgConn* conn, uint32_t choice);
+void GcAuthCmdSendLogin(MsgConn* conn, uint32_t transId, const uint8_t userId[16], const uint8_t token[16],
+                        const wchar* character, const wchar* provider);
+void GcAuthCmdSendAccountChangeName(MsgConn* conn, uint32_t transId, uint32_t salt, const uint8_t proof[20],
+                                    const uint8_t hash[20], const wchar* newName);
+void GcAuthCmdSendAccountChangePass(MsgConn* conn, uint32_t transId, uint32_t salt, const uint8_t proof[20],
+                                    const uint8_t hash[20]);
+void GcAuthCmdSendAccountResendEmail(MsgConn* conn, uint32_t transId);
+void GcAuthCmdSendAccountResetPass(MsgConn* conn, uint32_t transId, const wchar* email);
+void GcAuthCmdSendCharacterDelete(MsgConn* conn, uint32_t transId, const wchar* name);
+void GcAuthCmdSendCharacterSummary(MsgConn* conn, uint32_t transId, const wchar* name, uint32_t bytes,
+                                   const uint8_t summary[64]);
+void GcAuthCmdSendCharacterSelect(MsgConn* conn, uint32_t transId, const wchar* name);
+void GcAuthCmdSendCharacterRename(MsgConn* conn, uint32_t transId, const wchar* oldName, const wchar* newName,
+                                  bool paid);
+// Message 33 with the total, then message 32 per chunk of at most 512 bytes (one empty chunk for 0 bytes).
+void GcAuthCmdSendPrefBegin(MsgConn* conn, uint32_t transId, unsigned bytes, const uint8_t* data);
+// Message 37 for game type 2 with a non-negative game word, else message 41.
+void GcAuthCmdSendPlayRequest(MsgConn* conn, uint32_t transId, uint32_t gameWord, uint32_t value1,
+                              uint32_t value2, uint32_t territory, const uint8_t id[16], uint32_t value);
+
+// ---- Login state ---------------------------------------------------------------------------------------
+
+// 1 when a current character name is set.
+int GcLoginHasCharacter();
+
+enum : uint32_t {
+    GC_REC_LOGIN = 14,
+    GC_REC_LOGIN_VALUE = 15,
+    GC_REC_NOTICE = 46,
+    GC_REC_SECOND_STEP = 205,
+    GC_REC_PORTAL_TOKEN = 0x47637400, // the portal's token on its way to the client context
+};
+
+// Account message 17's fields.
+struct GcLoginData {
+    uint32_t territory;
+    uint32_t value17;
+    uint64_t rights;
+    uint64_t rightsEx;
+    uint8_t sessionKey[16];
+    uint8_t characterId[16];
+    uint32_t accountType;
+    uint32_t featureBytes;
+    uint8_t features[200];
+    uint32_t byte17;
+    uint32_t paidRenames;
+};
+// Account message 9's reply values.
+struct GcPlayReply {
+    uint32_t value1;
+    uint32_t value2;
+    NetAddr addr;
+    uint32_t value3;
+};
+// Record 46 (2,056 bytes).
+struct GcNoticeRecord {
+    uint32_t a;
+    uint32_t b;
+    wchar text1[512];
+    wchar text2[512];
+};
+static_assert(sizeof(GcNoticeRecord) == 2056, "record 46 is 2,056 bytes");
+
+void GcLoginOnCharacter(uint32_t transId, const GcCharacterEntry* entry);
+void GcLoginOnData(uint32_t transId, const GcLoginData* data);
+void GcLoginOnValue(uint32_t transId, uint32_t value);
+void GcLoginOnPrefBlock(uint32_t transId, uint32_t bytes, const uint8_t* data);
+void GcLoginOnBan(uint32_t transId, uint32_t minutes, uint32_t reason);
+void GcLoginOnToken(const uint8_t userId[16], const uint8_t token[16]);
+void GcPlayOnReply(uint32_t transId, const GcPlayReply* reply);
+void GcClearLoginState();
+// The character list: the entry named name, appended zeroed with that name when absent.
+GcCharacterEntry* GcCharacterFindOrAdd(const wchar* name);
+void GcLoginSetCurrent(const wchar* name, const uint8_t id[16]);
+void GcLoginShutdown();
+void GcSetLoginName(const wchar* name);
+uint32_t GcGetLoginValue(); // account message 20's value
+void GcGetSessionKey(uint8_t key[16]);
+// Account message 17 for a waiting character selection: its character id.
+void GcCharacterSelectOnData(uint32_t transId, const uint8_t characterId[16]);
+// The preference block of the login (account message 22), and its status back to pending.
+void GcPrefBlockReceived(uint32_t bytes, const uint8_t* data);
+void GcPrefBlockReset();
+void GcGameShutdown();
+// The cached preference block; asserts a known status.
+int GcGetPrefBlock(TArray<uint8_t>* block);
+
+// ---- Test seams ------------------------------------------------------------------------------------------
+
+// The connection status transactions wait on (null: the connections' own). (protocol, &connection id).
+typedef int (*FGcTestStatus)(uint32_t protocol, uint32_t* connId);
+void GcTestSetStatus(FGcTestStatus status);
+
+// The computer name the client identity hashes (null: the system's). Before the first GcGetClientGuid.
+void GcTestSetComputerName(const wchar* name);
+// Forgets the client identity and the last-good cache of this process, as a new process would.
+void GcTestResetProcessState();
+// The keep-alive's timer handler (a test fires it instead of waiting 120 s).
+void GcAuthKeepAliveTimer(const EventHdr* hdr, const void* data);
