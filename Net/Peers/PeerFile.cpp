@@ -5,6 +5,7 @@
 #include "Base/Compress/Cmp.h"
 #include "Base/Os/Win32/Exe/Exe.h"
 #include "Base/Rtl/Crc.h"
+#include "Net/Peers/PeerSocket.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -361,6 +362,7 @@ void PeerFileReleaseHello(PeerFile* peer) {
 }
 
 void PeerFileCloseAll(PeerFile* peer) {
+    const CPeerSocketPin pin; // none of the copied sockets is deleted before its close below
     std::vector<NtSocket*> socks;
     {
         std::lock_guard<std::mutex> guard(peer->lock);

@@ -3,6 +3,7 @@
 
 #include "Base/Os/Win32/Exe/ExeLocal.h"
 #include "Base/Os/Win32/Exe/Nt/NtSockLocal.h"
+#include "Net/Peers/PeerSocket.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -88,7 +89,7 @@ void OnClosed(NtSocket* sock, PeerSocket* peer) {
     delete peer;
     for (size_t i = 0; i < listener->live.size(); ++i)
         if (listener->live[i] == sock) listener->live.erase(listener->live.begin() + (long)i);
-    s_api.socketDelete(sock);
+    PeerSocketDelete(sock);
     ++listener->closed;
     listener->changed.notify_all();
 }
@@ -103,7 +104,7 @@ uint32_t Notify(NtSocket* sock, unsigned code, void* record, void** userParam) {
         if (*userParam)
             OnClosed(sock, (PeerSocket*)*userParam);
         else
-            s_api.socketDelete(sock);
+            PeerSocketDelete(sock);
         return 0;
     default:
         return 0;
@@ -167,11 +168,15 @@ void PeerListenerDestroy(PeerListener* listener) {
             if (s_listeners[i] == listener) s_listeners.erase(s_listeners.begin() + (long)i);
     }
     s_api.listenClose(listener->port);
-    std::unique_lock<std::mutex> guard(listener->lock);
-    const std::vector<NtSocket*> live = listener->live;
-    // Why: a close may be delivered on this thread, and its handler takes the lock.
-    guard.unlock();
-    for (NtSocket* sock : live) s_api.socketClose(sock);
+    std::unique_lock<std::mutex> guard(listener->lock, std::defer_lock);
+    {
+        const CPeerSocketPin pin; // none of the copied sockets is deleted before its close below
+        guard.lock();
+        const std::vector<NtSocket*> live = listener->live;
+        // Why: a close may be delivered on this thread, and its handler takes the lock.
+        guard.unlock();
+        for (NtSocket* sock : live) s_api.socketClose(sock);
+    }
     guard.lock();
     listener->changed.wait_for(guard, std::chrono::seconds(10),
                                [&] { return listener->closed == listener->accepted; });

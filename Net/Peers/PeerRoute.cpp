@@ -5,6 +5,7 @@
 #include "Base/Os/Win32/Exe/ExeLocal.h"
 #include "Base/Os/Win32/Exe/Nt/NtSockLocal.h"
 #include "Base/Rtl/Log.h"
+#include "Net/Peers/PeerSocket.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -93,7 +94,7 @@ void OnClosed(NtSocket* sock, PeerRouted* routed) {
     std::lock_guard<std::mutex> guard(router->lock);
     for (size_t i = 0; i < router->live.size(); ++i)
         if (router->live[i] == sock) router->live.erase(router->live.begin() + (long)i);
-    s_api.socketDelete(sock);
+    PeerSocketDelete(sock);
     ++router->closed;
     router->changed.notify_all();
 }
@@ -108,7 +109,7 @@ uint32_t Notify(NtSocket* sock, unsigned code, void* record, void** userParam) {
         if (*userParam)
             OnClosed(sock, (PeerRouted*)*userParam);
         else
-            s_api.socketDelete(sock);
+            PeerSocketDelete(sock);
         return 0;
     default:
         return 0;
@@ -147,11 +148,15 @@ void PeerRouterDestroy(PeerRouter* router) {
             if (s_routers[i] == router) s_routers.erase(s_routers.begin() + (long)i);
     }
     s_api.listenClose(router->port);
-    std::unique_lock<std::mutex> guard(router->lock);
-    const std::vector<NtSocket*> live = router->live;
-    // Why: a close may be delivered on this thread, and its handler takes the lock.
-    guard.unlock();
-    for (NtSocket* sock : live) s_api.socketClose(sock);
+    std::unique_lock<std::mutex> guard(router->lock, std::defer_lock);
+    {
+        const CPeerSocketPin pin; // none of the copied sockets is deleted before its close below
+        guard.lock();
+        const std::vector<NtSocket*> live = router->live;
+        // Why: a close may be delivered on this thread, and its handler takes the lock.
+        guard.unlock();
+        for (NtSocket* sock : live) s_api.socketClose(sock);
+    }
     guard.lock();
     router->changed.wait_for(guard, std::chrono::seconds(10),
                              [&] { return router->closed == router->accepted; });
