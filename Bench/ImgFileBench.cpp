@@ -5,8 +5,8 @@
 // deflate (level 6) of the same raw level, sizes as counters.
 #include "Engine/Gr/GrImage.h"
 
-#include "Bench/BenchRatio.h"
 #include "Base/Rtl/Mem.h"
+#include "Bench/BenchRatio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,7 +67,8 @@ const Picture& ThePicture() {
 Bytes Encode(const wchar* name, unsigned format) {
     void** bits = ImgMemAlloc(format, DIMS, 1, nullptr);
     const void* source[1] = {ThePicture().argb.data()};
-    ImgBltConvert(bits, nullptr, format, nullptr, source, nullptr, GR_FORMAT_ARGB_8888, nullptr, DIMS, 1, 0, nullptr);
+    ImgBltConvert(bits, nullptr, format, nullptr, source, nullptr, GR_FORMAT_ARGB_8888, nullptr, DIMS, 1, 0,
+                  nullptr);
     ImgFileData data;
     GrImageEncode(&data, name, bits, nullptr, format, DIMS, 1);
     MemFree(bits);
@@ -88,12 +89,14 @@ Bytes Bmp24() {
     b[26] = 1, b[28] = 24;
     put32(34, (uint32_t)data);
     for (uint32_t y = 0; y < SIDE; ++y)
-        for (uint32_t x = 0; x < SIDE; ++x) memcpy(&b[54 + (SIDE - 1 - y) * row + 3 * x], &ThePicture().argb[(size_t)y * SIDE + x], 3);
+        for (uint32_t x = 0; x < SIDE; ++x)
+            memcpy(&b[54 + (SIDE - 1 - y) * row + 3 * x], &ThePicture().argb[(size_t)y * SIDE + x], 3);
     return b;
 }
 
 const Bytes& File(int which) {
-    static const Bytes files[3] = {Bmp24(), Encode(u"b.tga", GR_FORMAT_ARGB_8888), Encode(u"b.psd", GR_FORMAT_ARGB_8888)};
+    static const Bytes files[3] = {Bmp24(), Encode(u"b.tga", GR_FORMAT_ARGB_8888),
+                                   Encode(u"b.psd", GR_FORMAT_ARGB_8888)};
     return files[which];
 }
 
@@ -108,7 +111,8 @@ std::vector<uint32_t> OursToArgb(const Bytes& file) {
         memcpy(argb.data(), bits[0], PIXELS * 4);
     } else {
         void* dest[1] = {argb.data()};
-        ImgBltConvert(dest, nullptr, GR_FORMAT_ARGB_8888, nullptr, bits, nullptr, format, nullptr, dims, 1, 0, nullptr);
+        ImgBltConvert(dest, nullptr, GR_FORMAT_ARGB_8888, nullptr, bits, nullptr, format, nullptr, dims, 1, 0,
+                      nullptr);
     }
     GrImageFree(bits);
     return argb;
@@ -123,8 +127,8 @@ void BM_ImgRead(benchmark::State& state) {
         GrImageLoadFromMemory((uint32_t)file.size(), file.data(), &bits, nullptr, &format, &dims, nullptr);
         if (format != GR_FORMAT_ARGB_8888) {
             void** argb = ImgMemAlloc(GR_FORMAT_ARGB_8888, dims, 1, nullptr);
-            ImgBltConvert(argb, nullptr, GR_FORMAT_ARGB_8888, nullptr, bits, nullptr, format, nullptr, dims, 1, 0,
-                          nullptr);
+            ImgBltConvert(argb, nullptr, GR_FORMAT_ARGB_8888, nullptr, bits, nullptr, format, nullptr, dims,
+                          1, 0, nullptr);
             benchmark::DoNotOptimize(argb[0]);
             MemFree(argb);
         }
@@ -189,8 +193,8 @@ void BM_TjCompress(benchmark::State& state) {
     unsigned char* out = nullptr;
     unsigned long size = 0;
     for (auto _ : state) {
-        tjCompress2(handle, (const unsigned char*)ThePicture().argb.data(), SIDE, 0, SIDE, TJPF_BGRX, &out, &size,
-                    TJSAMP_420, 95, 0);
+        tjCompress2(handle, (const unsigned char*)ThePicture().argb.data(), SIDE, 0, SIDE, TJPF_BGRX, &out,
+                    &size, TJSAMP_420, 95, 0);
         benchmark::DoNotOptimize(out);
     }
     state.counters["bytes"] = size;
@@ -228,8 +232,8 @@ struct Dxt5Level {
     Dxt5Level() {
         bits = ImgMemAlloc(GR_FORMAT_DXT5, DIMS, 1, nullptr);
         const void* source[1] = {ThePicture().argb.data()};
-        ImgBltConvert(bits, nullptr, GR_FORMAT_DXT5, nullptr, source, nullptr, GR_FORMAT_ARGB_8888, nullptr, DIMS, 1, 0,
-                      nullptr);
+        ImgBltConvert(bits, nullptr, GR_FORMAT_DXT5, nullptr, source, nullptr, GR_FORMAT_ARGB_8888, nullptr,
+                      DIMS, 1, 0, nullptr);
         const size_t bytes = (size_t)ImgCalcFormatLevelSize(GR_FORMAT_DXT5, DIMS, 0);
         raw.assign((uint8_t*)bits[0], (uint8_t*)bits[0] + bytes);
     }
@@ -276,10 +280,10 @@ void BM_AtexRead(benchmark::State& state) {
     std::vector<uint32_t> read(PIXELS), written(PIXELS);
     void* readTo[1] = {read.data()};
     void* writtenTo[1] = {written.data()};
-    ImgBltConvert(readTo, nullptr, GR_FORMAT_ARGB_8888, nullptr, bits, nullptr, GR_FORMAT_DXT5, nullptr, DIMS, 1, 0,
-                  nullptr);
-    ImgBltConvert(writtenTo, nullptr, GR_FORMAT_ARGB_8888, nullptr, TheLevel().bits, nullptr, GR_FORMAT_DXT5, nullptr,
-                  DIMS, 1, 0, nullptr);
+    ImgBltConvert(readTo, nullptr, GR_FORMAT_ARGB_8888, nullptr, bits, nullptr, GR_FORMAT_DXT5, nullptr, DIMS,
+                  1, 0, nullptr);
+    ImgBltConvert(writtenTo, nullptr, GR_FORMAT_ARGB_8888, nullptr, TheLevel().bits, nullptr, GR_FORMAT_DXT5,
+                  nullptr, DIMS, 1, 0, nullptr);
     if (read != written) state.SkipWithError("pixels differ");
     MemFree(bits);
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)TheLevel().raw.size());

@@ -101,9 +101,7 @@ struct SCachedText {
         std::string command = std::string("rm -rf ") + folder;
         if (system(command.c_str()) != 0) fprintf(stderr, "TextBench: could not remove %s\n", folder);
     }
-    static const wchar* Coded() {
-        return TextFormat(0, 1, 12345, 10, TextGet(1), 8, u"wandering trader");
-    }
+    static const wchar* Coded() { return TextFormat(0, 1, 12345, 10, TextGet(1), 8, u"wandering trader"); }
 };
 
 void BM_TextDecodeCached(benchmark::State& state) {

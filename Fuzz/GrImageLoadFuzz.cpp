@@ -13,10 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t* palette = nullptr;
     unsigned format, levels;
     Coord2u dims;
-    const unsigned withPalette = GrImageLoadFromMemory((uint32_t)size, data, &bits, &palette, &format, &dims, &levels);
+    const unsigned withPalette =
+        GrImageLoadFromMemory((uint32_t)size, data, &bits, &palette, &format, &dims, &levels);
     ASSERT(withPalette || (!bits && format == GR_FORMATS && !levels));
     GrImageFree(bits);
-    const unsigned plain = GrImageLoadFromMemory((uint32_t)size, data, &bits, nullptr, &format, &dims, &levels);
+    const unsigned plain =
+        GrImageLoadFromMemory((uint32_t)size, data, &bits, nullptr, &format, &dims, &levels);
     ASSERT(plain == withPalette);
     ASSERT(!plain || !(ImgFmtClassify(format) & IMG_FMT_PALETTED));
     GrImageFree(bits);

@@ -8,7 +8,8 @@
 
 namespace {
 
-void ProbeAndRead(const uint8_t* data, uint32_t size, decltype(&ImgPcxProbe) probe, decltype(&ImgPcxRead) read) {
+void ProbeAndRead(const uint8_t* data, uint32_t size, decltype(&ImgPcxProbe) probe,
+                  decltype(&ImgPcxRead) read) {
     unsigned format, levels;
     Coord2u dims;
     if (!probe(data, size, &format, &dims, &levels)) return;

@@ -15,7 +15,8 @@
 namespace {
 
 // Every writer with a reader (JPEG has none; a raw dump has no header to be read by).
-const wchar* const NAMES[] = {u"f.atex", u"f.attx", u"f.bmp", u"f.rle", u"f.dcx", u"f.dds", u"f.pcx", u"f.psd", u"f.tga"};
+const wchar* const NAMES[] = {u"f.atex", u"f.attx", u"f.bmp", u"f.rle", u"f.dcx",
+                              u"f.dds",  u"f.pcx",  u"f.psd", u"f.tga"};
 
 // The format a file of format comes back as.
 unsigned ReadBackFormat(unsigned format) {
@@ -39,12 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* fill = data + 5;
     const size_t fillBytes = size - 5;
     uint32_t* palette = nullptr;
-    void** bits = GrImageAlloc(format, dims, levels, (ImgFmtClassify(format) & IMG_FMT_PALETTED) ? &palette : nullptr);
+    void** bits =
+        GrImageAlloc(format, dims, levels, (ImgFmtClassify(format) & IMG_FMT_PALETTED) ? &palette : nullptr);
     const unsigned count = levels < GrImageCalcLevelCount(dims) ? levels : GrImageCalcLevelCount(dims);
     size_t at = 0;
     for (unsigned level = 0; level < count; ++level) {
         uint8_t* p = (uint8_t*)bits[level];
-        for (uint64_t i = 0; i < ImgCalcFormatLevelSize(format, dims, level); ++i) p[i] = fill[at++ % fillBytes];
+        for (uint64_t i = 0; i < ImgCalcFormatLevelSize(format, dims, level); ++i)
+            p[i] = fill[at++ % fillBytes];
     }
     for (unsigned i = 0; palette && i < 256; ++i) palette[i] = 0xFF000000u | fill[i % fillBytes] * 0x010307u;
     ImgFileData file;
@@ -53,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint32_t* backPalette = nullptr;
         unsigned backFormat, backLevels;
         Coord2u backDims;
-        ASSERT(GrImageLoadFromMemory(file.Count(), file.Ptr(), &back, &backPalette, &backFormat, &backDims, &backLevels));
+        ASSERT(GrImageLoadFromMemory(file.Count(), file.Ptr(), &back, &backPalette, &backFormat, &backDims,
+                                     &backLevels));
         ASSERT(backFormat == ReadBackFormat(format) && backDims.x == dims.x && backDims.y == dims.y);
         // The texture format replaces solid and uniform halves by canonical blocks of the same look; its
         // blocks are compared by the tests, with blocks that are canonical already. Its level walk also ends
@@ -62,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ASSERT(texture ? backLevels >= 1 && backLevels <= count : backLevels == count);
         if (backFormat == format && !texture) {
             for (unsigned level = 0; level < count; ++level)
-                ASSERT(!memcmp(back[level], bits[level], (size_t)ImgCalcFormatLevelSize(format, dims, level)));
+                ASSERT(
+                    !memcmp(back[level], bits[level], (size_t)ImgCalcFormatLevelSize(format, dims, level)));
             ASSERT(!palette || !memcmp(palette, backPalette, 1024));
         }
         GrImageFree(back);

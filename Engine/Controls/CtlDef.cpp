@@ -117,7 +117,8 @@ void CtlFocusMove(uint32_t startFrame, unsigned flags, FCtlFocusCandidate candid
     const bool backward = flags & CTL_FOCUS_BACKWARD;
     const unsigned first = backward ? FRAME_REL_CHILD_LAST : FRAME_REL_CHILD_FIRST;
     const unsigned next = backward ? FRAME_REL_CHILD_PREV : FRAME_REL_CHILD_NEXT;
-    if (!(flags & CTL_FOCUS_SKIP_START) && CtlFocusSearch(startFrame, 0, first, next, candidate, user)) return;
+    if (!(flags & CTL_FOCUS_SKIP_START) && CtlFocusSearch(startFrame, 0, first, next, candidate, user))
+        return;
     uint32_t cur = startFrame;
     for (;;) {
         const uint32_t parent = FrameGetParent(cur);

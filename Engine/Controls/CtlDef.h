@@ -45,7 +45,7 @@ struct CtlTapTracker {
 // The hold time (seconds) and drag distance (frame units) that end a tap; both at least 0 (asserted).
 void CtlSetTapThresholds(float holdTime, float dragDistance);
 void CtlTapTrackerBegin(CtlTapTracker* tracker, uint32_t id, const MathVec2& point);
-int CtlTapTrackerMove(CtlTapTracker* tracker, const MathVec2& point);  // 1 when it became held
+int CtlTapTrackerMove(CtlTapTracker* tracker, const MathVec2& point); // 1 when it became held
 int CtlTapTrackerAddTime(CtlTapTracker* tracker, float seconds);      // 1 when it became held
 void CtlTapTrackerReset(CtlTapTracker* tracker);
 

@@ -35,8 +35,9 @@ void Draw(const FrameMsgHdr* hdr, const SLabel* label, const FrameMsgContent& co
     const wchar* text = label->text.Shown();
     if (!text || !(content.layerMask & (1u << TEXT_LAYER))) return;
     const MathRect box = {0, 0, content.width, content.height};
-    FrameContentAddText(hdr->frameId, text, (unsigned)-1, box, DrawFlags(hdr->styles), FRAME_TEXT_STYLE_DEFAULT,
-                        label->textFlags, label->colour, nullptr, nullptr, TEXT_LAYER);
+    FrameContentAddText(hdr->frameId, text, (unsigned)-1, box, DrawFlags(hdr->styles),
+                        FRAME_TEXT_STYLE_DEFAULT, label->textFlags, label->colour, nullptr, nullptr,
+                        TEXT_LAYER);
 }
 
 void Measure(const FrameMsgHdr* hdr, const SLabel& label, const FrameMsgMeasure& measure) {
@@ -97,7 +98,8 @@ int32_t CtlTextProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         break;
     }
     case FRAME_MSG_LANGUAGE:
-        if (label->text.Redecode(hdr->frameId, ((const FrameMsgLanguage*)msg)->flag)) Invalidate(hdr->frameId);
+        if (label->text.Redecode(hdr->frameId, ((const FrameMsgLanguage*)msg)->flag))
+            Invalidate(hdr->frameId);
         break;
     case CTLTEXT_MSG_GET_CODED_TEXT: {
         const wchar* first = label->text.First();

@@ -240,7 +240,8 @@ void WriteArgb(uint8_t* out, unsigned format, uint32_t argb) {
         out[3] = (uint8_t)(argb >> 24);
         return;
     default:
-        for (unsigned b = 0; b < (format == GR_FORMAT_RGB888 ? 3u : 4u); ++b) out[b] = (uint8_t)(argb >> (8 * b));
+        for (unsigned b = 0; b < (format == GR_FORMAT_RGB888 ? 3u : 4u); ++b)
+            out[b] = (uint8_t)(argb >> (8 * b));
         return;
     }
 }

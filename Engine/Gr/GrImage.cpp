@@ -52,27 +52,29 @@ unsigned GrImageCalcLevelCount(const Coord2u& dims) {
     return ImgCalcLevelCount(dims);
 }
 
-void GrImageBlt(void* const* destBits, uint32_t* destPalette, unsigned destFormat, const void* const* sourceBits,
-                const uint32_t* sourcePalette, unsigned sourceFormat, const Coord2u& dims, unsigned levels,
-                uint32_t flags) {
+void GrImageBlt(void* const* destBits, uint32_t* destPalette, unsigned destFormat,
+                const void* const* sourceBits, const uint32_t* sourcePalette, unsigned sourceFormat,
+                const Coord2u& dims, unsigned levels, uint32_t flags) {
     AssertPalette(destPalette, destFormat, "destPalette || !(ImgFmtClassify(destFormat) & IMG_FMT_PALETTED)");
     AssertPalette(sourcePalette, sourceFormat,
                   "sourcePalette || !(ImgFmtClassify(sourceFormat) & IMG_FMT_PALETTED)");
-    ImgBltConvert(destBits, destPalette, destFormat, nullptr, sourceBits, sourcePalette, sourceFormat, nullptr,
-                  dims, LevelsOf(dims, levels), flags, nullptr);
+    ImgBltConvert(destBits, destPalette, destFormat, nullptr, sourceBits, sourcePalette, sourceFormat,
+                  nullptr, dims, LevelsOf(dims, levels), flags, nullptr);
 }
 
 void GrImageBltRect(void* const* destBits, uint32_t* destPalette, unsigned destFormat, const Coord2u& destPos,
                     const Coord2u& destDims, const void* const* sourceBits, const uint32_t* sourcePalette,
-                    unsigned sourceFormat, const ImgRect& sourceRect, const Coord2u& sourceDims, unsigned levels,
-                    uint32_t flags) {
+                    unsigned sourceFormat, const ImgRect& sourceRect, const Coord2u& sourceDims,
+                    unsigned levels, uint32_t flags) {
     AssertPalette(destPalette, destFormat, "destPalette || !(ImgFmtClassify(destFormat) & IMG_FMT_PALETTED)");
     AssertPalette(sourcePalette, sourceFormat,
                   "sourcePalette || !(ImgFmtClassify(sourceFormat) & IMG_FMT_PALETTED)");
     Coord2u destBlock;
     ImgFmtGetBlockSize(&destBlock, destFormat);
-    if ((destPos.x | destDims.x) & (destBlock.x - 1)) ASSERT_TEXT("!((destPos.x | destDims.x) & (destBlock.x - 1))");
-    if ((destPos.y | destDims.y) & (destBlock.y - 1)) ASSERT_TEXT("!((destPos.y | destDims.y) & (destBlock.y - 1))");
+    if ((destPos.x | destDims.x) & (destBlock.x - 1))
+        ASSERT_TEXT("!((destPos.x | destDims.x) & (destBlock.x - 1))");
+    if ((destPos.y | destDims.y) & (destBlock.y - 1))
+        ASSERT_TEXT("!((destPos.y | destDims.y) & (destBlock.y - 1))");
     if ((sourceRect.x0 | sourceRect.x1 | sourceDims.x) & (destBlock.x - 1))
         ASSERT_TEXT("!((sourceRect.x0 | sourceRect.x1 | sourceDims.x) & (destBlock.x - 1))");
     if ((sourceRect.y0 | sourceRect.y1 | sourceDims.y) & (destBlock.y - 1))
@@ -84,8 +86,8 @@ void GrImageBltRect(void* const* destBits, uint32_t* destPalette, unsigned destF
     const unsigned destLevels = ImgCalcLevelCount(destDims), sourceLevels = ImgCalcLevelCount(sourceDims);
     unsigned shared = destLevels < sourceLevels ? destLevels : sourceLevels;
     if (levels && levels <= shared) shared = levels;
-    ImgBltConvertRect(destBits, destPalette, destFormat, destPos, destDims, nullptr, sourceBits, sourcePalette,
-                      sourceFormat, sourceRect, sourceDims, nullptr, shared, flags, nullptr);
+    ImgBltConvertRect(destBits, destPalette, destFormat, destPos, destDims, nullptr, sourceBits,
+                      sourcePalette, sourceFormat, sourceRect, sourceDims, nullptr, shared, flags, nullptr);
 }
 
 void GrImageBuildMips(void* const* bits, uint32_t* palette, unsigned format, const Coord2u& dims,
@@ -141,8 +143,8 @@ void GrImageScale(void* destPixels, uint32_t* destPalette, unsigned destFormat, 
                       nullptr, sourceDims, 1, 0, nullptr);
         source = sourceTemp[0];
     }
-    void** destTemp = destFormat != GR_FORMAT_ARGB_8888 ? ImgMemAlloc(GR_FORMAT_ARGB_8888, destDims, 1, nullptr)
-                                                        : nullptr;
+    void** destTemp =
+        destFormat != GR_FORMAT_ARGB_8888 ? ImgMemAlloc(GR_FORMAT_ARGB_8888, destDims, 1, nullptr) : nullptr;
     ImgScaleBicubic((uint32_t*)(destTemp ? destTemp[0] : destPixels), destDims, (const uint32_t*)source,
                     sourceDims, sharpness);
     MemFree(sourceTemp);
@@ -174,12 +176,8 @@ struct Reader {
 
 // In the order they are tried; TGA, which has no signature, comes last.
 const Reader READERS[] = {
-    {ImgAtexProbe, ImgAtexRead},
-    {DdsProbe2d, ImgDdsRead},
-    {ImgBmpProbe, ImgBmpRead},
-    {ImgDcxProbe, ImgDcxRead},
-    {ImgPcxProbe, ImgPcxRead},
-    {ImgPsdProbe, ImgPsdRead},
+    {ImgAtexProbe, ImgAtexRead}, {DdsProbe2d, ImgDdsRead},  {ImgBmpProbe, ImgBmpRead},
+    {ImgDcxProbe, ImgDcxRead},   {ImgPcxProbe, ImgPcxRead}, {ImgPsdProbe, ImgPsdRead},
     {ImgTgaProbe, ImgTgaRead},
 };
 
@@ -198,8 +196,8 @@ void** Depalettize(void** paletted, const uint32_t* palette, const Coord2u& dims
     void** result = nullptr;
     if (keepBits) {
         result = ImgMemAlloc(*format, dims, levels, nullptr);
-        ImgBltConvert(result, nullptr, *format, nullptr, paletted, palette, GR_FORMAT_P_8, nullptr, dims, levels, 0,
-                      nullptr);
+        ImgBltConvert(result, nullptr, *format, nullptr, paletted, palette, GR_FORMAT_P_8, nullptr, dims,
+                      levels, 0, nullptr);
     }
     MemFree(paletted);
     return result;
@@ -257,8 +255,9 @@ unsigned GrImageLoadFromFile(const wchar* fileName, void*** bits, uint32_t** pal
     ClearOutputs(bits, palette, format, dims, levels);
     char path[PLAT_PATH_NATIVE_BYTES];
     size_t bytes = 0;
-    uint8_t* data = PlatPathToNative(path, sizeof(path), fileName) ? PlatFileReadAll(path, MAX_FILE_BYTES, &bytes)
-                                                                    : nullptr;
+    uint8_t* data = PlatPathToNative(path, sizeof(path), fileName)
+                        ? PlatFileReadAll(path, MAX_FILE_BYTES, &bytes)
+                        : nullptr;
     if (!data || !bytes) {
         LogMsg(LOG_ERROR, u"GrImageLoadFromFile: cannot read %s", fileName);
         MemFree(data);
@@ -292,7 +291,8 @@ unsigned GrImageLoadCubeFromMemory(uint32_t bytes, const void* data, void**** fa
     return 1;
 }
 
-unsigned GrImageReadProgressive(uint32_t bytes, const void* data, ImgFileData* fileData, ImgAtexProgress** progress) {
+unsigned GrImageReadProgressive(uint32_t bytes, const void* data, ImgFileData* fileData,
+                                ImgAtexProgress** progress) {
     if (bytes <= 3 || !data || Load32((const uint8_t*)data) != IMG_ATEX_MAGIC) {
         LogMsg(LOG_ERROR, "GrImageReadProgressive: %u bytes are no texture file", bytes);
         return 0;
@@ -313,17 +313,9 @@ struct Writer {
 };
 
 const Writer WRITERS[] = {
-    {u"atex", ImgAtexWriteAtex},
-    {u"attx", ImgAtexWriteAttx},
-    {u"bmp", ImgBmpWrite},
-    {u"dcx", ImgDcxWrite},
-    {u"dds", ImgDdsWrite},
-    {u"jpg", ImgJpegWrite},
-    {u"pcx", ImgPcxWrite},
-    {u"psd", ImgPsdWrite},
-    {u"raw", ImgRawWrite},
-    {u"rle", ImgBmpWriteRle},
-    {u"tga", ImgTgaWrite},
+    {u"atex", ImgAtexWriteAtex}, {u"attx", ImgAtexWriteAttx}, {u"bmp", ImgBmpWrite}, {u"dcx", ImgDcxWrite},
+    {u"dds", ImgDdsWrite},       {u"jpg", ImgJpegWrite},      {u"pcx", ImgPcxWrite}, {u"psd", ImgPsdWrite},
+    {u"raw", ImgRawWrite},       {u"rle", ImgBmpWriteRle},    {u"tga", ImgTgaWrite},
 };
 
 FWrite FindWriter(const wchar* fileName) {
@@ -342,11 +334,11 @@ unsigned GrImageEncode(ImgFileData* fileData, const wchar* fileName, const void*
     if (!fileData) ASSERT_TEXT("fileData");
     AssertPalette(palette, format, "palette || !(ImgFmtClassify(format) & IMG_FMT_PALETTED)");
     ASSERT(fileName && bits);
-    const FWrite write = FindWriter(fileName);
-    if (!write) return 0;
+    const FWrite writer = FindWriter(fileName);
+    if (!writer) return 0;
     fileData->SetChunk(FILE_GROWTH_BYTES);
     fileData->SetCount(0);
-    return write(bits, palette, format, dims, LevelsOf(dims, levels), fileData);
+    return writer(bits, palette, format, dims, LevelsOf(dims, levels), fileData);
 }
 
 unsigned GrImageSaveFile(const wchar* fileName, const void* const* bits, const uint32_t* palette,

@@ -15,15 +15,15 @@ unsigned GrImageCalcLevelCount(const Coord2u& dims);
 
 // Converts the first levels levels (0: all of dims' chain) of sourceBits into destBits; flags are the
 // GR_BLT_* flags.
-void GrImageBlt(void* const* destBits, uint32_t* destPalette, unsigned destFormat, const void* const* sourceBits,
-                const uint32_t* sourcePalette, unsigned sourceFormat, const Coord2u& dims, unsigned levels,
-                uint32_t flags);
+void GrImageBlt(void* const* destBits, uint32_t* destPalette, unsigned destFormat,
+                const void* const* sourceBits, const uint32_t* sourcePalette, unsigned sourceFormat,
+                const Coord2u& dims, unsigned levels, uint32_t flags);
 // Converts sourceRect of the source into the destination at destPos, over the levels both chains share
 // (or levels, when non-zero and not more). Sides are powers of two; edges lie on the destination's blocks.
 void GrImageBltRect(void* const* destBits, uint32_t* destPalette, unsigned destFormat, const Coord2u& destPos,
                     const Coord2u& destDims, const void* const* sourceBits, const uint32_t* sourcePalette,
-                    unsigned sourceFormat, const ImgRect& sourceRect, const Coord2u& sourceDims, unsigned levels,
-                    uint32_t flags);
+                    unsigned sourceFormat, const ImgRect& sourceRect, const Coord2u& sourceDims,
+                    unsigned levels, uint32_t flags);
 // Fills levels levelsProvided .. levelsRequested - 1 (0 or more than the chain: the whole chain), each
 // rescaled from the level above with the cubic kernel of sharpness. bits must hold those levels.
 void GrImageBuildMips(void* const* bits, uint32_t* palette, unsigned format, const Coord2u& dims,
@@ -49,7 +49,8 @@ unsigned GrImageLoadCubeFromMemory(uint32_t bytes, const void* data, void**** fa
                                    Coord2u* dims, unsigned* levels);
 
 // Completes the mip chain of a one-level "ATEX" file step by step (ImgAtexReadProgressive); 0 for other data.
-unsigned GrImageReadProgressive(uint32_t bytes, const void* data, ImgFileData* fileData, ImgAtexProgress** progress);
+unsigned GrImageReadProgressive(uint32_t bytes, const void* data, ImgFileData* fileData,
+                                ImgAtexProgress** progress);
 
 // Encodes into fileData (emptied first) with the writer the file name's extension names (the whole name
 // when it has no dot), ignoring case: atex, attx, bmp, dcx, dds, jpg, pcx, psd, raw, rle, tga. 0 for a

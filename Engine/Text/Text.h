@@ -53,7 +53,7 @@ struct TextArg {
     const wchar* pointer;
 
     template <typename T>
-        requires std::is_integral_v<T> || std::is_enum_v<T>
+    requires std::is_integral_v<T> || std::is_enum_v<T>
     constexpr TextArg(T value) : kind(KIND_NUMBER), number((uint32_t)value), pointer(nullptr) {}
     constexpr TextArg(const wchar* text) : kind(KIND_POINTER), number(0), pointer(text) {}
 };

@@ -39,8 +39,10 @@ TArray<wchar>* CopyExisting(TextContext* context, const wchar* existing) {
     const unsigned words = StrLen(existing) + 1;
     if (words > 1) ValidateFull(existing, existing + words);
     TArray<wchar>* target = TextTakeBuffer(context);
-    if (words > 1) target->Assign(existing, words);
-    else target->Add(TERM_FINAL);
+    if (words > 1)
+        target->Assign(existing, words);
+    else
+        target->Add(TERM_FINAL);
     return target;
 }
 

@@ -151,8 +151,10 @@ void ServeReady(TextContext* context) {
 void StoreRecord(TextContext* context, unsigned language, uint32_t id, const uint8_t* record, unsigned size) {
     TextString* string = FindString(context, language, id);
     if (!string && size <= TEXT_RECORD_HEADER_BYTES) return;
-    if (!string) string = FindOrCreateString(context, language, id);
-    else LruTouch(context, string);
+    if (!string)
+        string = FindOrCreateString(context, language, id);
+    else
+        LruTouch(context, string);
     if (string->data) return;
     string->data = new uint8_t[size];
     memcpy(string->data, record, size);
@@ -287,7 +289,8 @@ void Complete(TextContext* context, TextRequest* request) {
     TArray<wchar>& dest = request->m_buffer[request->current ^ 1];
     request->current ^= 1;
     dest.Trim(0);
-    if (!request->failed) TextFixup::Process(context, &dest, source.Ptr(), request->language, request->isFeminine);
+    if (!request->failed)
+        TextFixup::Process(context, &dest, source.Ptr(), request->language, request->isFeminine);
     if (!dest.Count()) dest.Add(0);
     for (unsigned i = 0; dest[i]; ++i) {
         if (dest[i] < 32 && dest[i] != '\n') {
@@ -321,8 +324,10 @@ void Continue(TextContext* context, TextRequest* request, uint32_t id, const uin
             }
         }
         ASSERT(!context->decodeIdArray.Count());
-        if (!request->failed && !CParser::Substitute(source.Ptr(), term, id, text, &dest, &context->decodeIdArray)) {
-            LogMsg(LOG_ERROR, "Text: decoding string %u expands beyond %u characters", id, TEXT_MAX_EXPANSION);
+        if (!request->failed &&
+            !CParser::Substitute(source.Ptr(), term, id, text, &dest, &context->decodeIdArray)) {
+            LogMsg(LOG_ERROR, "Text: decoding string %u expands beyond %u characters", id,
+                   TEXT_MAX_EXPANSION);
             request->failed = true;
             context->decodeIdArray.Trim(0);
         }

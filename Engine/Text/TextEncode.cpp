@@ -79,7 +79,8 @@ namespace TextEncode {
 void Encode(TextContext* context, TArray<wchar>* target, unsigned textId, const TextArg* args) {
     CommonStart(target);
     if (IsSecure(context, textId)) {
-        LogMsg(LOG_ERROR, u"Text: Encoding encrypted string (%u). Check this string's security field.", textId);
+        LogMsg(LOG_ERROR, u"Text: Encoding encrypted string (%u). Check this string's security field.",
+               textId);
         textId = 0;
     }
     WriteNumber(target, textId);

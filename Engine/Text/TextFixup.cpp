@@ -163,8 +163,21 @@ wchar Lower(wchar ch) {
 
 bool IsItalianVowel(wchar ch) {
     switch (Lower(ch)) {
-    case 'a': case 'e': case 'i': case 'o': case 'u':
-    case 0xE0: case 0xE4: case 0xE8: case 0xEB: case 0xEC: case 0xEF: case 0xF2: case 0xF6: case 0xF9: case 0xFC:
+    case 'a':
+    case 'e':
+    case 'i':
+    case 'o':
+    case 'u':
+    case 0xE0:
+    case 0xE4:
+    case 0xE8:
+    case 0xEB:
+    case 0xEC:
+    case 0xEF:
+    case 0xF2:
+    case 0xF6:
+    case 0xF9:
+    case 0xFC:
         return true;
     default:
         return false;
@@ -256,12 +269,13 @@ private:
             }
             const uint32_t hash = NameHash(span);
             span.fixup = TextFixup::Find(hash, m_language, position);
-            if (!span.fixup && m_language != LANGUAGE_ENGLISH) span.fixup = TextFixup::Find(hash, 0, position);
+            if (!span.fixup && m_language != LANGUAGE_ENGLISH)
+                span.fixup = TextFixup::Find(hash, 0, position);
             if (span.fixup) continue;
             wchar name[16];
             StrCopy(name, m_text + span.start, std::min(16u, span.end - span.start + 1));
-            LogMsg(LOG_ERROR, u"Invalid text fixup %S hash %u language %u position %u", name, hash, m_language,
-                   position);
+            LogMsg(LOG_ERROR, u"Invalid text fixup %S hash %u language %u position %u", name, hash,
+                   m_language, position);
             LogMsg(LOG_ERROR, u"in text string \"%S\"", m_text);
             span.spanType = SPAN_TYPE_OTHER;
             position = 1;
@@ -272,7 +286,8 @@ private:
 
     bool IsMarker(unsigned j, uint32_t hash) const {
         const TextSpan& span = m_spans[j];
-        return span.spanType == SPAN_TYPE_FIXUP && span.fixup->type == FIXUP_TYPE_MARKER && span.fixup->hash == hash;
+        return span.spanType == SPAN_TYPE_FIXUP && span.fixup->type == FIXUP_TYPE_MARKER &&
+               span.fixup->hash == hash;
     }
     bool IsBoundary(unsigned j) const {
         const TextSpan& span = m_spans[j];
@@ -369,7 +384,8 @@ private:
     void RemoveFollowingSpace() {
         if (m_k + 1 >= m_spans.Count()) return;
         TextSpan& next = m_spans[m_k + 1];
-        if (next.spanType == SPAN_TYPE_OTHER && next.start < next.end && m_text[next.start] == ' ') ++next.start;
+        if (next.spanType == SPAN_TYPE_OTHER && next.start < next.end && m_text[next.start] == ' ')
+            ++next.start;
     }
 
     // ---- Output ----
@@ -428,8 +444,12 @@ private:
         case H_SEP:
             if (!SeparatorSuppressed()) Put(m_language >= 2 && m_language <= 5 ? u'.' : u',');
             break;
-        case H_LBRACKET: Put(u'['); break;
-        case H_RBRACKET: Put(u']'); break;
+        case H_LBRACKET:
+            Put(u'[');
+            break;
+        case H_RBRACKET:
+            Put(u']');
+            break;
         case H_FEMININE_FORM:
             if (FeminineApplies()) ReplacePreviousWord();
             break;
@@ -437,16 +457,30 @@ private:
         case H_PLURAL_FORM:
             if (PluralBackward()) ReplacePreviousWord();
             break;
-        default: break;
+        default:
+            break;
         }
         switch (fixup.language) {
-        case LANGUAGE_ENGLISH: English(fixup.hash); break;
-        case LANGUAGE_KOREAN: Korean(fixup.hash); break;
-        case LANGUAGE_FRENCH: French(fixup.hash); break;
-        case LANGUAGE_GERMAN: German(fixup.hash); break;
-        case LANGUAGE_ITALIAN: Italian(fixup.hash); break;
-        case LANGUAGE_SPANISH: Spanish(fixup.hash); break;
-        default: break;
+        case LANGUAGE_ENGLISH:
+            English(fixup.hash);
+            break;
+        case LANGUAGE_KOREAN:
+            Korean(fixup.hash);
+            break;
+        case LANGUAGE_FRENCH:
+            French(fixup.hash);
+            break;
+        case LANGUAGE_GERMAN:
+            German(fixup.hash);
+            break;
+        case LANGUAGE_ITALIAN:
+            Italian(fixup.hash);
+            break;
+        case LANGUAGE_SPANISH:
+            Spanish(fixup.hash);
+            break;
+        default:
+            break;
         }
     }
 
@@ -479,7 +513,8 @@ private:
                 Put(u"ux");
             }
             return;
-        default: break;
+        default:
+            break;
         }
         if (Follows(H_U)) return Suppress();
         if (hash == H_UN && !Follows(H_PROPER)) {
@@ -499,34 +534,61 @@ private:
 
     void German(uint32_t hash) {
         switch (hash) {
-        case H_E: if (PluralBackward()) Put(u"e"); return;
-        case H_EN: if (PluralBackward()) Put(u"en"); return;
-        case H_ER: if (PluralBackward()) Put(u"er"); return;
-        case H_N: if (PluralBackward()) Put(u"n"); return;
-        case H_S: if (PluralBackward()) Put(u"s"); return;
-        default: break;
+        case H_E:
+            if (PluralBackward()) Put(u"e");
+            return;
+        case H_EN:
+            if (PluralBackward()) Put(u"en");
+            return;
+        case H_ER:
+            if (PluralBackward()) Put(u"er");
+            return;
+        case H_N:
+            if (PluralBackward()) Put(u"n");
+            return;
+        case H_S:
+            if (PluralBackward()) Put(u"s");
+            return;
+        default:
+            break;
         }
         if (Follows(H_U)) return Suppress();
         // Rows: der, den, dem, des; columns: plural, masculine, feminine, neuter.
         static const char16_t* const DEFINITE[4][4] = {{u"die", u"der", u"die", u"das"},
-                                                        {u"die", u"den", u"die", u"das"},
-                                                        {u"den", u"dem", u"der", u"dem"},
-                                                        {u"der", u"des", u"der", u"des"}};
+                                                       {u"die", u"den", u"die", u"das"},
+                                                       {u"den", u"dem", u"der", u"dem"},
+                                                       {u"der", u"des", u"der", u"des"}};
         static const char16_t* const INDEFINITE[4][3] = {{u"ein", u"eine", u"ein"},
-                                                          {u"einen", u"eine", u"ein"},
-                                                          {u"einem", u"einer", u"einem"},
-                                                          {u"eines", u"einer", u"eines"}};
+                                                         {u"einen", u"eine", u"ein"},
+                                                         {u"einem", u"einer", u"einem"},
+                                                         {u"eines", u"einer", u"eines"}};
         unsigned row;
         bool definite = true;
         switch (hash) {
-        case H_DER: row = 0; break;
-        case H_DEN: row = 1; break;
-        case H_DEM: row = 2; break;
-        case H_DES: row = 3; break;
-        case H_EIN: row = 0, definite = false; break;
-        case H_EINEN: row = 1, definite = false; break;
-        case H_EINEM: row = 2, definite = false; break;
-        default: row = 3, definite = false; break;
+        case H_DER:
+            row = 0;
+            break;
+        case H_DEN:
+            row = 1;
+            break;
+        case H_DEM:
+            row = 2;
+            break;
+        case H_DES:
+            row = 3;
+            break;
+        case H_EIN:
+            row = 0, definite = false;
+            break;
+        case H_EINEN:
+            row = 1, definite = false;
+            break;
+        case H_EINEM:
+            row = 2, definite = false;
+            break;
+        default:
+            row = 3, definite = false;
+            break;
         }
         if (!definite && Follows(H_PROPER)) definite = true;
         if (PluralForward()) {
@@ -553,12 +615,23 @@ private:
     void Italian(uint32_t hash) {
         const char16_t* ending = nullptr;
         switch (hash) {
-        case H_A: ending = u"a"; break;
-        case H_E: ending = u"e"; break;
-        case H_I: ending = u"i"; break;
-        case H_HI: ending = u"hi"; break;
-        case H_UNDERSCORE: ending = u""; break;
-        default: break;
+        case H_A:
+            ending = u"a";
+            break;
+        case H_E:
+            ending = u"e";
+            break;
+        case H_I:
+            ending = u"i";
+            break;
+        case H_HI:
+            ending = u"hi";
+            break;
+        case H_UNDERSCORE:
+            ending = u"";
+            break;
+        default:
+            break;
         }
         if (ending) {
             if (PluralBackward() && m_dest->Count() && IsItalianVowel(*m_dest->Top())) {
@@ -573,11 +646,11 @@ private:
         const bool indefinite = hash == H_UN && !Follows(H_PROPER);
         // Columns: masculine or neuter singular, feminine, masculine plural, feminine plural, neuter plural.
         static const char16_t* const UN[3][5] = {{u"un", u"una", u"dei", u"delle", u"un"},
-                                                  {u"un", u"un'", u"degli", u"delle", u"un"},
-                                                  {u"uno", u"una", u"degli", u"delle", u"uno"}};
+                                                 {u"un", u"un'", u"degli", u"delle", u"un"},
+                                                 {u"uno", u"una", u"degli", u"delle", u"uno"}};
         static const char16_t* const IL[3][5] = {{u"il", u"la", u"i", u"le", u"il"},
-                                                  {u"l'", u"l'", u"gli", u"le", u"l'"},
-                                                  {u"lo", u"la", u"gli", u"le", u"lo"}};
+                                                 {u"l'", u"l'", u"gli", u"le", u"l'"},
+                                                 {u"lo", u"la", u"gli", u"le", u"lo"}};
         static const unsigned COLUMN[] = {0, 1, 0, 2, 3, 4}; // by EGender
         const char16_t* article = (indefinite ? UN : IL)[wordClass][COLUMN[GenderNumberForward()]];
         Put(article);
@@ -592,10 +665,14 @@ private:
         if (Follows(H_U)) return Suppress();
         const bool indefinite = hash == H_UN && !Follows(H_PROPER);
         switch (GenderNumberForward()) {
-        case GENDER_PM: return Put(indefinite ? u"unos" : u"los");
-        case GENDER_PF: return Put(indefinite ? u"unas" : u"las");
-        case GENDER_F: return Put(indefinite ? u"una" : u"la");
-        default: return Put(indefinite ? u"un" : u"el");
+        case GENDER_PM:
+            return Put(indefinite ? u"unos" : u"los");
+        case GENDER_PF:
+            return Put(indefinite ? u"unas" : u"las");
+        case GENDER_F:
+            return Put(indefinite ? u"una" : u"la");
+        default:
+            return Put(indefinite ? u"un" : u"el");
         }
     }
 
@@ -612,10 +689,8 @@ private:
             uint32_t hash;
             const char16_t* forms[3];
         } PARTICLES[] = {
-            {H_KO_I, {u"이", u"가", u"이(가)"}},
-            {H_KO_EUN, {u"은", u"는", u"은(는)"}},
-            {H_KO_EUL, {u"을", u"를", u"을(를)"}},
-            {H_KO_GWA, {u"과", u"와", u"과(와)"}},
+            {H_KO_I, {u"이", u"가", u"이(가)"}},      {H_KO_EUN, {u"은", u"는", u"은(는)"}},
+            {H_KO_EUL, {u"을", u"를", u"을(를)"}},    {H_KO_GWA, {u"과", u"와", u"과(와)"}},
             {H_KO_EURO, {u"으로", u"로", u"(으)로"}},
         };
         for (const auto& particle : PARTICLES)
@@ -640,9 +715,9 @@ void Process(TextContext* context, TArray<wchar>* dest, const wchar* source, uns
 }
 
 const TextFixupRecord* Find(uint32_t hash, unsigned language, unsigned position) {
-    const TextFixupRecord* first = std::lower_bound(
-        FIXUP_DATA, FIXUP_DATA + FIXUP_COUNT, hash,
-        [](const TextFixupRecord& record, uint32_t value) { return record.hash < value; });
+    const TextFixupRecord* first =
+        std::lower_bound(FIXUP_DATA, FIXUP_DATA + FIXUP_COUNT, hash,
+                         [](const TextFixupRecord& record, uint32_t value) { return record.hash < value; });
     for (const TextFixupRecord* record = first; record < FIXUP_DATA + FIXUP_COUNT && record->hash == hash;
          ++record) {
         const bool languageMatches = record->language == language || record->language == FIXUP_LANGUAGE_ANY;

@@ -11,11 +11,11 @@
 
 // ---- Limits that protect against hostile coded strings and string files ---------------------------------
 
-constexpr unsigned TEXT_MAX_NESTING = 32;           // segments inside segments
-constexpr unsigned TEXT_MAX_NUMBER_WORDS = 5;       // a 64-bit key needs five digits of base 0x7F00
-constexpr unsigned TEXT_MAX_EXPANSION = 64 * 1024;  // characters one decode may produce
+constexpr unsigned TEXT_MAX_NESTING = 32;          // segments inside segments
+constexpr unsigned TEXT_MAX_NUMBER_WORDS = 5;      // a 64-bit key needs five digits of base 0x7F00
+constexpr unsigned TEXT_MAX_EXPANSION = 64 * 1024; // characters one decode may produce
 constexpr unsigned TEXT_KEEP_FREE_BUFFERS = 16;
-constexpr unsigned TEXT_EXPIRY_MS = 60000;          // a string unused for longer is dropped
+constexpr unsigned TEXT_EXPIRY_MS = 60000; // a string unused for longer is dropped
 constexpr unsigned TEXT_EXPIRY_PER_UPDATE = 128;
 constexpr unsigned TEXT_RECORD_HEADER_BYTES = 6;
 
@@ -119,7 +119,8 @@ void EncodeWithHeader(TArray<wchar>* target, const wchar* coded, const TextArg* 
 void AppendCoded(TArray<wchar>* target, const wchar* coded);
 } // namespace TextEncode
 
-// ---- Parser -------------------------------------------------------------------------------------------------
+// ---- Parser
+// -------------------------------------------------------------------------------------------------
 
 namespace CParser {
 // The word after the coded string consumed from data, or null when it is malformed. strict: a malformed
@@ -147,7 +148,8 @@ bool TextRecordIsValid(const uint8_t* data, unsigned bytes);
 // with key when it is nonzero. scratch receives the deciphered payload.
 void TextRecordUnpack(const uint8_t* record, uint64_t key, TArray<uint8_t>* scratch, TArray<wchar>* text);
 
-// ---- Grammar fix-ups ----------------------------------------------------------------------------------------
+// ---- Grammar fix-ups
+// ----------------------------------------------------------------------------------------
 
 struct TextFixupRecord {
     uint32_t language;

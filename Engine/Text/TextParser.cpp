@@ -105,7 +105,7 @@ const wchar* ValidateSeq(const wchar* data, const wchar* term, unsigned depth, c
         data = ReadHeader(data, term, &id, &key, fault);
         if (!data) return nullptr;
         // The parameters, until a word that ends or joins parts.
-        while (data < term && *data > CONCAT_LITERAL) {
+        while (data<term&& * data> CONCAT_LITERAL) {
             const wchar type = *data++;
             if (TextIsParamSegment(type)) {
                 data = ValidateSeq(data, term, depth + 1, fault);
@@ -201,9 +201,10 @@ const wchar* CollectSeq(const wchar* data, const wchar* term, bool* ownerFlag, T
         if (!data) return nullptr;
         if (ownerFlag) *ownerFlag = false;
         bool innermost = true;
-        while (data && data < term && *data > CONCAT_LITERAL) {
+        while (data && data<term&& * data> CONCAT_LITERAL) {
             const wchar type = *data++;
-            data = TextIsParamSegment(type) ? CollectSeq(data, term, &innermost, ids) : SkipParam(type, data, term);
+            data = TextIsParamSegment(type) ? CollectSeq(data, term, &innermost, ids)
+                                            : SkipParam(type, data, term);
         }
         if (innermost) ids->Add(id);
     }
@@ -225,9 +226,10 @@ const wchar* FindKeySeq(const wchar* data, const wchar* term, uint32_t textId, u
         data = ReadHeader(data, term, &id, &key, &fault);
         if (!data) return nullptr;
         if (id == textId) *found = key;
-        while (data && data < term && *data > CONCAT_LITERAL) {
+        while (data && data<term&& * data> CONCAT_LITERAL) {
             const wchar type = *data++;
-            data = TextIsParamSegment(type) ? FindKeySeq(data, term, textId, found) : SkipParam(type, data, term);
+            data = TextIsParamSegment(type) ? FindKeySeq(data, term, textId, found)
+                                            : SkipParam(type, data, term);
         }
     }
     return data;
@@ -235,7 +237,7 @@ const wchar* FindKeySeq(const wchar* data, const wchar* term, uint32_t textId, u
 
 // Whether any segment parameter from data on (the parameters of one header) holds a header.
 bool SegmentsHoldHeader(const wchar* data, const wchar* term) {
-    while (data && data < term && *data > CONCAT_LITERAL) {
+    while (data && data<term&& * data> CONCAT_LITERAL) {
         const wchar type = *data++;
         if (TextIsParamSegment(type)) {
             // A resolved segment is literal runs only; anything else is a header.
@@ -290,7 +292,7 @@ bool PutNumber(CExpansion* out, uint32_t value) {
 // Writes the parameter of type placeholderType from the header's parameters at params, if there is one.
 bool PutParam(CExpansion* out, const wchar* params, const wchar* term, unsigned placeholderType) {
     const wchar* data = params;
-    while (data && data < term && *data > CONCAT_LITERAL) {
+    while (data && data<term&& * data> CONCAT_LITERAL) {
         const wchar typeWord = *data++;
         unsigned type = typeWord - WORD_VALUE_BASE;
         if (TextIsParamSegment(typeWord)) type -= 3;
@@ -377,7 +379,7 @@ const wchar* SubstituteSeq(const wchar* data, const wchar* term, uint32_t textId
             if (!out->Put(CONCAT_LITERAL) || !Expand(out, text, params, term) || !out->Put(TERM_INTERMEDIATE))
                 return nullptr;
             data = params;
-            while (data && data < term && *data > CONCAT_LITERAL) {
+            while (data && data<term&& * data> CONCAT_LITERAL) {
                 const wchar type = *data++;
                 data = SkipParam(type, data, term);
             }
@@ -389,7 +391,7 @@ const wchar* SubstituteSeq(const wchar* data, const wchar* term, uint32_t textId
         if (owner) owner->unresolved = true;
         SOwner mine;
         data = params;
-        while (data && data < term && *data > CONCAT_LITERAL) {
+        while (data && data<term&& * data> CONCAT_LITERAL) {
             const wchar type = *data++;
             if (!out->Put(type)) return nullptr;
             if (TextIsParamSegment(type)) {
@@ -430,7 +432,7 @@ const wchar* TranslateSeq(const wchar* data, const wchar* term, unsigned firstTy
         data = ReadHeader(data, term, &id, &key, &fault);
         if (!data) return nullptr;
         dest->Add(start, (unsigned)(data - start));
-        while (data && data < term && *data > CONCAT_LITERAL) {
+        while (data && data<term&& * data> CONCAT_LITERAL) {
             const wchar typeWord = *data++;
             const unsigned type = typeWord - WORD_VALUE_BASE;
             if (TextIsParamSegment(typeWord)) {

@@ -3,16 +3,33 @@
 // the client's file-server names at it. Ends on an interrupt or a termination request.
 #include "Base/Services/DnsName.h"
 #include "Net/Peers/PeerFile.h"
+#include "Platform/Signal/PlatSignal.h"
 
-#include <csignal>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <string>
 
 namespace {
 
 constexpr const char* PEERS_DOMAIN = "peers.invalid";
+
+std::mutex s_quitLock;
+std::condition_variable s_quitChanged;
+bool s_quit = false;
+
+void OnQuitSignal() {
+    std::lock_guard<std::mutex> guard(s_quitLock);
+    s_quit = true;
+    s_quitChanged.notify_all();
+}
+
+void WaitForQuit() {
+    std::unique_lock<std::mutex> guard(s_quitLock);
+    s_quitChanged.wait(guard, [] { return s_quit; });
+}
 
 // The settings file as the client reads it: UTF-16 with a byte-order mark.
 bool WriteIni(const char* path, unsigned port) {
@@ -40,12 +57,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: VqPeers [--ini PATH]\n");
         return 2;
     }
-    // Why: the signals are taken by sigwait below, so every thread started from here on has them blocked.
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    // Why: first, so that every thread started from here on leaves the requests to end to the watch.
+    PlatSignalWatchQuit(OnQuitSignal);
 
     DnsNameSetBase(0, PEERS_DOMAIN);
     PeerFileOptions options = {};
@@ -63,8 +76,7 @@ int main(int argc, char** argv) {
     printf("VqPeers: file service on 127.0.0.1:%u\n", port);
     fflush(stdout);
 
-    int signal = 0;
-    sigwait(&stop, &signal);
+    WaitForQuit();
     PeerRouterDestroy(router);
     PeerFileDestroy(file);
     return 0;

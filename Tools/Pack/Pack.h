@@ -23,7 +23,8 @@ void PackStringRecord(const PackString& string, std::vector<uint8_t>* out);
 // A string file: the records of consecutive text ids, back to back. A missing text is an empty record.
 std::vector<uint8_t> PackStringFile(const std::vector<PackString>& strings);
 
-// ---- Archives ------------------------------------------------------------------------------------------------
+// ---- Archives
+// ------------------------------------------------------------------------------------------------
 
 // Writes bytes as file fileId (stream 0) of archive (null: the default archive).
 void PackWriteArchiveFile(HArchive archive, uint32_t fileId, const std::vector<uint8_t>& bytes);

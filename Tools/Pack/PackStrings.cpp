@@ -7,8 +7,9 @@
 namespace {
 
 // Characters of codes 1 to 31; every other character is written as base + code - 32.
-constexpr char16_t CODE_CHARS[32] = {0,   '0', '1', '2', '3', '4', '5', '6', 's', 't', 'r', 'n', 'u', 'm', '(', ')',
-                                     '[', ']', '<', '>', '%', '#', '/', ':', '-', '\'', '"', ' ', ',', '.', '!', '\n'};
+constexpr char16_t CODE_CHARS[32] = {0,   '0', '1', '2',  '3', '4', '5', '6', 's', 't', 'r',
+                                     'n', 'u', 'm', '(',  ')', '[', ']', '<', '>', '%', '#',
+                                     '/', ':', '-', '\'', '"', ' ', ',', '.', '!', '\n'};
 constexpr unsigned HEADER_BYTES = 6;
 
 unsigned TableCode(char16_t ch) {

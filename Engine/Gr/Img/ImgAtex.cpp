@@ -128,7 +128,8 @@ unsigned StateBits(uint8_t state, bool alphaStates) {
 
 // States of one pass over a level: one per block, NOT_VISITED for blocks the pass skips. Answers whether
 // the codes are cheaper than the halves they replace, and writes them when they are.
-bool CodeRuns(BitWriter* out, const TArray<uint8_t>& states, bool alphaStates, unsigned valueBits, uint32_t value) {
+bool CodeRuns(BitWriter* out, const TArray<uint8_t>& states, bool alphaStates, unsigned valueBits,
+              uint32_t value) {
     uint64_t cost = valueBits, savings = 0;
     auto forEachRun = [&](auto&& emit) {
         uint8_t state = 0;
@@ -223,8 +224,8 @@ uint32_t ImgAtexSolidColor(const void* half) {
     if (index < 2) return index ? e1 : e0;
     auto mix = [&](unsigned w0, unsigned w1, unsigned alpha) {
         const unsigned d = w0 + w1, r = d / 2;
-        return PixMake(alpha, (w0 * PixR(e0) + w1 * PixR(e1) + r) / d, (w0 * PixG(e0) + w1 * PixG(e1) + r) / d,
-                       (w0 * PixB(e0) + w1 * PixB(e1) + r) / d);
+        return PixMake(alpha, (w0 * PixR(e0) + w1 * PixR(e1) + r) / d,
+                       (w0 * PixG(e0) + w1 * PixG(e1) + r) / d, (w0 * PixB(e0) + w1 * PixB(e1) + r) / d);
     };
     if (c0 > c1) return index == 2 ? mix(2, 1, 255) : mix(1, 2, 255);
     return mix(1, 1, index == 2 ? 255 : 0);
@@ -236,7 +237,8 @@ void ImgAtexFillTerrainBorders(void* blocks, uint32_t blockCount) {
     auto mirrorRowNibbles = [](uint32_t w) { // each 16-bit row's four nibbles reversed
         uint32_t out = 0;
         for (unsigned row = 0; row < 2; ++row)
-            for (unsigned n = 0; n < 4; ++n) out |= (w >> (16 * row + 4 * n) & 15) << (16 * row + 4 * (3 - n));
+            for (unsigned n = 0; n < 4; ++n)
+                out |= (w >> (16 * row + 4 * n) & 15) << (16 * row + 4 * (3 - n));
         return out;
     };
     auto mirrorRowIndices = [](uint32_t w) { // each row byte's four 2-bit indices reversed
@@ -285,7 +287,8 @@ struct LevelState {
     TArray<uint8_t> alphaDone;
     TArray<uint8_t> colorDone;
 
-    LevelState(uint8_t* blocks_, uint32_t count_, unsigned stride_) : blocks(blocks_), count(count_), stride(stride_) {
+    LevelState(uint8_t* blocks_, uint32_t count_, unsigned stride_)
+        : blocks(blocks_), count(count_), stride(stride_) {
         alphaDone.SetCount(count);
         colorDone.SetCount(count);
         memset(alphaDone.Ptr(), 0, count);
@@ -331,11 +334,11 @@ void EncodeAlpha(LevelState& level, unsigned valueBits, uint32_t flag, FUniform&
     states.SetCount(level.count);
     for (uint32_t i = 0; i < level.count; ++i) {
         uint32_t v;
-        states[i] = level.alphaDone[i]                ? NOT_VISITED
-                    : !uniform(level.Block(i), &v)    ? 0
-                    : v == 0                          ? 1
-                    : best && v == best               ? 2
-                                                      : 0;
+        states[i] = level.alphaDone[i]             ? NOT_VISITED
+                    : !uniform(level.Block(i), &v) ? 0
+                    : v == 0                       ? 1
+                    : best && v == best            ? 2
+                                                   : 0;
     }
     if (!CodeRuns(out, states, true, valueBits, best)) return;
     *flags |= flag;
@@ -421,7 +424,7 @@ void ImgAtexEncodeColor(LevelState& level, int colorAt, bool dxt1, BitWriter* ou
     states.SetCount(level.count);
     for (uint32_t i = 0; i < level.count; ++i) {
         const uint8_t* half = level.Block(i) + colorAt;
-        states[i] = level.colorDone[i]                                                   ? NOT_VISITED
+        states[i] = level.colorDone[i]                                      ? NOT_VISITED
                     : IsSolidColor(half) && ImgAtexSolidColor(half) == best ? 1
                                                                             : 0;
     }
@@ -518,7 +521,8 @@ unsigned ImgAtexProbe(const void* data, uint32_t bytes, unsigned* format, Coord2
         // Why: a record header needs its 8 bytes; the sums are 64-bit so that no size wraps past the end.
         if (bytes - offset < RECORD_HEADER_BYTES) return 0;
         const uint32_t recordBytes = Load32(d + offset), flags = Load32(d + offset + 4);
-        if (recordBytes <= RECORD_HEADER_BYTES || offset + recordBytes > bytes || (flags & ~FLAGS_ALL)) return 0;
+        if (recordBytes <= RECORD_HEADER_BYTES || offset + recordBytes > bytes || (flags & ~FLAGS_ALL))
+            return 0;
         ++count;
         offset += recordBytes;
         if (offset == bytes) break;
@@ -550,10 +554,11 @@ void ImgAtexRead(const void* data, uint32_t bytes, unsigned format, const Coord2
         BitReader in(levelData, flags ? words : 0);
         if ((flags & 0x01) && format == GR_FORMAT_DXT1) ImgAtexDecodeTransparent(level, layout.color, in);
         if ((flags & 0x02) && IsTerrainFormat(format)) ImgAtexDecodeAlpha4(level, in);
-        if ((flags & 0x04) && (format == GR_FORMAT_DXT4 || format == GR_FORMAT_DXT5 || format == GR_FORMAT_DXTA ||
-                               format == GR_FORMAT_DXTL))
+        if ((flags & 0x04) && (format == GR_FORMAT_DXT4 || format == GR_FORMAT_DXT5 ||
+                               format == GR_FORMAT_DXTA || format == GR_FORMAT_DXTL))
             ImgAtexDecodeAlpha8(level, in);
-        if ((flags & 0x08) && layout.color >= 0) ImgAtexDecodeColor(level, layout.color, format == GR_FORMAT_DXT1, in);
+        if ((flags & 0x08) && layout.color >= 0)
+            ImgAtexDecodeColor(level, layout.color, format == GR_FORMAT_DXT1, in);
         // The raw sections; words past the record read as 0.
         uint64_t word = in.WordsUsed();
         auto next = [&]() { return word < words ? Load32(levelData + 4 * word++) : (++word, 0u); };
@@ -581,10 +586,12 @@ unsigned ImgAtexWrite(const void* const* bits, unsigned format, const Coord2u& d
     ASSERT(bits && fileData && format < GR_FORMATS);
     if (!(ImgFmtClassify(format) & IMG_FMT_COMPRESSED) || !levels) return 0;
     if (!dims.x || !dims.y || dims.x >= 65536 || dims.y >= 65536) return 0;
-    if (format < GR_FORMAT_DXT1 || format > GR_FORMAT_DXTN) ASSERT_TEXT("No valid case for switch variable 'format'");
+    if (format < GR_FORMAT_DXT1 || format > GR_FORMAT_DXTN)
+        ASSERT_TEXT("No valid case for switch variable 'format'");
     const Layout layout = LayoutOf(format);
     uint64_t worst = HEADER_BYTES;
-    for (unsigned level = 0; level < levels; ++level) worst += ImgCalcFormatLevelSize(format, dims, level) + 8;
+    for (unsigned level = 0; level < levels; ++level)
+        worst += ImgCalcFormatLevelSize(format, dims, level) + 8;
     const unsigned start = fileData->Count();
     fileData->SetCount(ArrayCheckCount(start + worst, 1));
     uint8_t* d = fileData->Ptr() + start;
@@ -607,9 +614,11 @@ unsigned ImgAtexWrite(const void* const* bits, unsigned format, const Coord2u& d
         }
         if (format == GR_FORMAT_DXT1) ImgAtexEncodeTransparent(level, layout.color, &out, &flags);
         if (IsTerrainFormat(format)) ImgAtexEncodeAlpha4(level, &out, &flags);
-        if (format == GR_FORMAT_DXT4 || format == GR_FORMAT_DXT5 || format == GR_FORMAT_DXTA || format == GR_FORMAT_DXTL)
+        if (format == GR_FORMAT_DXT4 || format == GR_FORMAT_DXT5 || format == GR_FORMAT_DXTA ||
+            format == GR_FORMAT_DXTL)
             ImgAtexEncodeAlpha8(level, &out, &flags);
-        if (layout.color >= 0) ImgAtexEncodeColor(level, layout.color, format == GR_FORMAT_DXT1, &out, &flags);
+        if (layout.color >= 0)
+            ImgAtexEncodeColor(level, layout.color, format == GR_FORMAT_DXT1, &out, &flags);
         uint8_t* record = d + offset;
         uint8_t* at = record + RECORD_HEADER_BYTES;
         for (unsigned i = 0; i < stream.Count(); ++i, at += 4) Store32(at, stream[i]);
@@ -621,8 +630,9 @@ unsigned ImgAtexWrite(const void* const* bits, unsigned format, const Coord2u& d
                 if (!level.colorDone[i]) memcpy(at, level.Block(i) + layout.color + 4 * part, 4), at += 4;
         const uint32_t recordBytes = (uint32_t)(at - record);
         if (!(recordBytes <= 8 + levelSize))
-            ASSERT_TEXT("levelInfo->bytes <= 2 * sizeof(dword) + ImgCalcLevelSize(bitCount, Coord2u(DXT_BLOCK_CX, "
-                        "DXT_BLOCK_CY), dims, level)");
+            ASSERT_TEXT(
+                "levelInfo->bytes <= 2 * sizeof(dword) + ImgCalcLevelSize(bitCount, Coord2u(DXT_BLOCK_CX, "
+                "DXT_BLOCK_CY), dims, level)");
         Store32(record, recordBytes);
         Store32(record + 4, flags);
         offset += recordBytes;

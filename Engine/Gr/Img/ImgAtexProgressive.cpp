@@ -49,7 +49,8 @@ unsigned Step(ImgAtexProgress* job, uint32_t bytes, const void* data, ImgFileDat
         // Why: only a one-level file is completed here (DXTN has no mip filter and keeps what it has); a file
         // that already has levels is another job's input, not a reason to stop the program.
         if (job->levelsProvided != 1 && job->format != GR_FORMAT_DXTN) {
-            LogMsg(LOG_ERROR, "ImgAtexReadProgressive: the file holds %u levels; only one-level files are completed",
+            LogMsg(LOG_ERROR,
+                   "ImgAtexReadProgressive: the file holds %u levels; only one-level files are completed",
                    job->levelsProvided);
             return *finished = true, 0;
         }
@@ -63,14 +64,15 @@ unsigned Step(ImgAtexProgress* job, uint32_t bytes, const void* data, ImgFileDat
     }
     case STAGE_WORK_IMAGE:
         job->argb = ImgMemAlloc(GR_FORMAT_ARGB_8888, job->dims, job->levelCount, nullptr);
-        ImgBltConvert(job->argb, nullptr, GR_FORMAT_ARGB_8888, nullptr, job->bits, nullptr, job->format, nullptr,
-                      job->dims, job->levelsProvided, 0, nullptr);
+        ImgBltConvert(job->argb, nullptr, GR_FORMAT_ARGB_8888, nullptr, job->bits, nullptr, job->format,
+                      nullptr, job->dims, job->levelsProvided, 0, nullptr);
         job->stage = STAGE_SCALE;
         return 1;
     case STAGE_SCALE: {
         const unsigned level = job->nextScale++;
-        ImgScaleBicubic((uint32_t*)job->argb[level], LevelDims(job->dims, level), (const uint32_t*)job->argb[level - 1],
-                        LevelDims(job->dims, level - 1), MIP_SHARPNESS);
+        ImgScaleBicubic((uint32_t*)job->argb[level], LevelDims(job->dims, level),
+                        (const uint32_t*)job->argb[level - 1], LevelDims(job->dims, level - 1),
+                        MIP_SHARPNESS);
         if (job->nextScale == job->levelCount) job->stage = STAGE_CONVERT_BACK;
         return 1;
     }
@@ -94,7 +96,8 @@ unsigned Step(ImgAtexProgress* job, uint32_t bytes, const void* data, ImgFileDat
 
 } // namespace
 
-unsigned ImgAtexReadProgressive(uint32_t bytes, const void* data, ImgFileData* fileData, ImgAtexProgress** progress) {
+unsigned ImgAtexReadProgressive(uint32_t bytes, const void* data, ImgFileData* fileData,
+                                ImgAtexProgress** progress) {
     ASSERT(fileData);
     ImgAtexProgress* job = progress ? *progress : nullptr;
     if (!job) {

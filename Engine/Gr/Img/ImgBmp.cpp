@@ -133,7 +133,8 @@ void ImgBmpRead(const void* data, uint32_t bytes, unsigned format, const Coord2u
             memcpy(out, row, destPitch);
             continue;
         }
-        for (uint32_t x = 0; x < dims.x; ++x) memcpy(out + (size_t)x * destBpp, row + (size_t)x * sourceBpp, destBpp);
+        for (uint32_t x = 0; x < dims.x; ++x)
+            memcpy(out + (size_t)x * destBpp, row + (size_t)x * sourceBpp, destBpp);
     }
 }
 

@@ -47,7 +47,8 @@ unsigned ImgDcxProbe(const void* data, uint32_t bytes, unsigned* format, Coord2u
         if (offset < 4 + 4ull * pages || offset >= end || end > bytes) return 0;
         unsigned pageFormat, pageLevels;
         Coord2u pageDims;
-        if (!ImgPcxProbe(d + offset, end - offset, &pageFormat, &pageDims, &pageLevels) || pageLevels != 1) return 0;
+        if (!ImgPcxProbe(d + offset, end - offset, &pageFormat, &pageDims, &pageLevels) || pageLevels != 1)
+            return 0;
         if (page == 0) {
             fileFormat = pageFormat;
             fileDims = pageDims;

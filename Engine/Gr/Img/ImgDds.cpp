@@ -51,7 +51,7 @@ unsigned FormatFromHeader(const uint8_t* d) {
     }
     if (pfFlags & PF_BUMP)
         return Load32(d + 88) == 16 && Load32(d + 92) == 0xFF && Load32(d + 96) == 0xFF00 ? GR_FORMAT_VU_88
-                                                                                           : GR_FORMATS;
+                                                                                          : GR_FORMATS;
     return FormatFromMasks(d, pfFlags);
 }
 

@@ -13,7 +13,8 @@ typedef TArray<uint8_t> ImgFileData;
 
 // ---- The own texture format: DXT levels packed without loss (ATEX; ATTX for terrain) ----------------------
 constexpr uint32_t IMG_ATEX_MAGIC = 0x58455441; // "ATEX"
-constexpr uint32_t IMG_ATTX_MAGIC = 0x58545441; // "ATTX": tile borders of a 256 x 256 DXT2/DXT3 top level left out
+constexpr uint32_t IMG_ATTX_MAGIC =
+    0x58545441; // "ATTX": tile borders of a 256 x 256 DXT2/DXT3 top level left out
 unsigned ImgAtexProbe(const void* data, uint32_t bytes, unsigned* format, Coord2u* dims, unsigned* levels);
 // Decodes levels levels into bits (allocated in format by the caller); palette must be null.
 void ImgAtexRead(const void* data, uint32_t bytes, unsigned format, const Coord2u& dims, unsigned levels,
@@ -21,17 +22,18 @@ void ImgAtexRead(const void* data, uint32_t bytes, unsigned format, const Coord2
 // Any of the eight DXT formats with sides below 65,536; magic is IMG_ATEX_MAGIC or IMG_ATTX_MAGIC.
 unsigned ImgAtexWrite(const void* const* bits, unsigned format, const Coord2u& dims, unsigned levels,
                       uint32_t magic, ImgFileData* fileData);
-unsigned ImgAtexWriteAtex(const void* const* bits, const uint32_t* palette, unsigned format, const Coord2u& dims,
-                          unsigned levels, ImgFileData* fileData);
-unsigned ImgAtexWriteAttx(const void* const* bits, const uint32_t* palette, unsigned format, const Coord2u& dims,
-                          unsigned levels, ImgFileData* fileData);
+unsigned ImgAtexWriteAtex(const void* const* bits, const uint32_t* palette, unsigned format,
+                          const Coord2u& dims, unsigned levels, ImgFileData* fileData);
+unsigned ImgAtexWriteAttx(const void* const* bits, const uint32_t* palette, unsigned format,
+                          const Coord2u& dims, unsigned levels, ImgFileData* fileData);
 // Completes the mip chain of a one-level ATEX file and encodes the whole chain as ATEX into fileData (emptied
 // first). With progress null everything happens in this call; otherwise *progress (null at the start) keeps
 // the job and each call does one step (load, working image, one level rescaled, one level converted back,
 // encode): 1 while steps remain and at the end the encoder's result, with *progress cleared. 0 (one Error
 // line, the job released) when the data does not load or already holds several levels.
 struct ImgAtexProgress;
-unsigned ImgAtexReadProgressive(uint32_t bytes, const void* data, ImgFileData* fileData, ImgAtexProgress** progress);
+unsigned ImgAtexReadProgressive(uint32_t bytes, const void* data, ImgFileData* fileData,
+                                ImgAtexProgress** progress);
 // Rebuilds the border blocks of a 256 x 256 DXT2/DXT3 level (64 x 64 blocks) by mirroring their neighbours.
 void ImgAtexFillTerrainBorders(void* blocks, uint32_t blockCount);
 // Interpolated alpha half whose 16 indices are equal, and its alpha; a colour half's pixel-0 colour as ARGB.
@@ -109,7 +111,8 @@ void ImgPsdRead(const void* data, uint32_t bytes, unsigned format, const Coord2u
 // One level of ARGB 8888, RGB 888, L 8 or P 8, written plainly.
 unsigned ImgPsdWrite(const void* const* bits, const uint32_t* palette, unsigned format, const Coord2u& dims,
                      unsigned levels, ImgFileData* fileData);
-// Level 0's bytes as they are (width x height x bits per pixel / 8); not for paletted formats or several levels.
+// Level 0's bytes as they are (width x height x bits per pixel / 8); not for paletted formats or several
+// levels.
 unsigned ImgRawWrite(const void* const* bits, const uint32_t* palette, unsigned format, const Coord2u& dims,
                      unsigned levels, ImgFileData* fileData);
 

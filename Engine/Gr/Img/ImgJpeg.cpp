@@ -61,8 +61,8 @@ void TermDestination(j_compress_ptr info) {
 
 } // namespace
 
-unsigned ImgJpegWrite(const void* const* bits, const uint32_t*, unsigned format, const Coord2u& dims, unsigned levels,
-                      ImgFileData* fileData) {
+unsigned ImgJpegWrite(const void* const* bits, const uint32_t*, unsigned format, const Coord2u& dims,
+                      unsigned levels, ImgFileData* fileData) {
     ASSERT(bits && fileData);
     // Why: a JPEG has at least one pixel each way; one zero side is as empty as two.
     if (format != GR_FORMAT_XRGB_8888 || !dims.x || !dims.y || levels != 1) return 0;

@@ -29,7 +29,8 @@ unsigned ImgPcxProbe(const void* data, uint32_t bytes, unsigned* format, Coord2u
     const bool paletted = planes == 1 && paletteInfo == PALETTE_INFO_COLOR;
     if (paletted && (bytes < HEADER_BYTES + FOOTER_BYTES || d[bytes - FOOTER_BYTES] != SIGNATURE2)) return 0;
     const unsigned fileFormat = planes == 3 ? GR_FORMAT_RGB_888 : paletted ? GR_FORMAT_P_8 : GR_FORMAT_L_8;
-    if ((uint64_t)HEADER_BYTES + (uint64_t)planes * fileDims.y + (paletted ? FOOTER_BYTES : 0) > bytes) return 0;
+    if ((uint64_t)HEADER_BYTES + (uint64_t)planes * fileDims.y + (paletted ? FOOTER_BYTES : 0) > bytes)
+        return 0;
     if (!ImgCalcFitsLoadLimits(fileFormat, fileDims, 1)) return 0;
     *format = fileFormat;
     *dims = fileDims;
@@ -58,7 +59,8 @@ void ImgPcxRead(const void* data, uint32_t bytes, unsigned format, const Coord2u
                     continue;
                 }
                 const uint8_t value = next();
-                for (unsigned count = b & MAX_RUN; count && x < dims.x; --count) row[(size_t)x++ * pixelBytes] = value;
+                for (unsigned count = b & MAX_RUN; count && x < dims.x; --count)
+                    row[(size_t)x++ * pixelBytes] = value;
             }
         }
     }
@@ -74,7 +76,8 @@ void ImgPcxRead(const void* data, uint32_t bytes, unsigned format, const Coord2u
 unsigned ImgPcxWrite(const void* const* bits, const uint32_t* palette, unsigned format, const Coord2u& dims,
                      unsigned levels, ImgFileData* fileData) {
     ASSERT(bits && fileData);
-    if (levels != 1 || (format != GR_FORMAT_RGB_888 && format != GR_FORMAT_L_8 && format != GR_FORMAT_P_8)) return 0;
+    if (levels != 1 || (format != GR_FORMAT_RGB_888 && format != GR_FORMAT_L_8 && format != GR_FORMAT_P_8))
+        return 0;
     // Why: the sides are 16-bit fields (the largest coordinate and the bytes of a line).
     if (!dims.x || !dims.y || dims.x > 0xFFFF || dims.y > 0xFFFF) return 0;
     const bool paletted = format == GR_FORMAT_P_8;

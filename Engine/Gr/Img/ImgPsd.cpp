@@ -142,7 +142,8 @@ void ImgPsdRead(const void* data, uint32_t bytes, unsigned format, const Coord2u
     if (palette) {
         if (Be32(d + HEADER_BYTES) != PALETTE_BYTES) ASSERT_TEXT("colorModeLength == 0x300");
         const uint8_t* p = d + HEADER_BYTES + 4;
-        for (unsigned i = 0; i < 256; ++i) palette[i] = 0xFF000000u | p[i] << 16 | p[256 + i] << 8 | p[512 + i];
+        for (unsigned i = 0; i < 256; ++i)
+            palette[i] = 0xFF000000u | p[i] << 16 | p[256 + i] << 8 | p[512 + i];
     }
     uint64_t offset;
     if (!FindImageData(d, bytes, &offset)) ASSERT_TEXT("offset < bytes");
@@ -152,10 +153,12 @@ void ImgPsdRead(const void* data, uint32_t bytes, unsigned format, const Coord2u
     const unsigned channelsRead = ChannelsRead(format, channels);
     uint8_t* out = (uint8_t*)bits[0];
     if (compression == PSD_COMP_RLE) {
-        if (!WalkCoded(d, bytes, offset, channels, channelsRead, dims, out, pixelBytes)) ASSERT_TEXT("currSource == rowTerm");
+        if (!WalkCoded(d, bytes, offset, channels, channelsRead, dims, out, pixelBytes))
+            ASSERT_TEXT("currSource == rowTerm");
         return;
     }
-    if (compression != PSD_COMP_RAW) ASSERT_TEXT("(compression == PSD_COMP_RAW) || (compression == PSD_COMP_RLE)");
+    if (compression != PSD_COMP_RAW)
+        ASSERT_TEXT("(compression == PSD_COMP_RAW) || (compression == PSD_COMP_RLE)");
     const uint64_t plane = (uint64_t)dims.x * dims.y;
     ASSERT(offset + channelsRead * plane <= bytes);
     for (unsigned c = 0; c < channelsRead; ++c) {

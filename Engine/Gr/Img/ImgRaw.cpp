@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-unsigned ImgRawWrite(const void* const* bits, const uint32_t*, unsigned format, const Coord2u& dims, unsigned levels,
-                     ImgFileData* fileData) {
+unsigned ImgRawWrite(const void* const* bits, const uint32_t*, unsigned format, const Coord2u& dims,
+                     unsigned levels, ImgFileData* fileData) {
     ASSERT(bits && fileData && format < GR_FORMATS);
     if (levels != 1 || (ImgFmtClassify(format) & IMG_FMT_PALETTED)) return 0;
     const uint64_t bytes = (uint64_t)dims.x * dims.y * ImgFmtGetBitCount(format) / 8;

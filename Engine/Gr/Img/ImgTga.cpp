@@ -238,7 +238,8 @@ void ImgTgaRead(const void* data, uint32_t bytes, unsigned format, const Coord2u
     const uint64_t total = (uint64_t)dims.x * dims.y;
     if (!to.rightToLeft) {
         const size_t rowBytes = (size_t)dims.x * pixelBytes;
-        for (uint32_t row = 0; row < dims.y; ++row) memcpy(to.At((uint64_t)row * dims.x), p + rowBytes * row, rowBytes);
+        for (uint32_t row = 0; row < dims.y; ++row)
+            memcpy(to.At((uint64_t)row * dims.x), p + rowBytes * row, rowBytes);
         return;
     }
     for (uint64_t i = 0; i < total; ++i, p += pixelBytes) memcpy(to.At(i), p, pixelBytes);
@@ -267,7 +268,8 @@ uint32_t ImgTgaEncodeRle(uint8_t* out, const uint8_t* outEnd, const uint8_t* sou
     for (uint64_t i = 0; i < total;) {
         const uint8_t* p = pixel(i);
         unsigned equal = 0;
-        while (equal < 127 && i + 1 + equal < total && !memcmp(pixel(i + 1 + equal), p, bytesPerPixel)) ++equal;
+        while (equal < 127 && i + 1 + equal < total && !memcmp(pixel(i + 1 + equal), p, bytesPerPixel))
+            ++equal;
         if (equal) {
             const uint8_t header = (uint8_t)(0x80 | equal);
             put(&header, 1);
@@ -333,7 +335,8 @@ unsigned ImgTgaWrite(const void* const* bits, const uint32_t* palette, unsigned 
     if (paletted) {
         Store16(d + 5, PALETTE_ENTRIES);
         d[7] = (uint8_t)(entryBytes * 8);
-        for (unsigned i = 0; i < PALETTE_ENTRIES; ++i) memcpy(d + HEADER_BYTES + i * entryBytes, &palette[i], entryBytes);
+        for (unsigned i = 0; i < PALETTE_ENTRIES; ++i)
+            memcpy(d + HEADER_BYTES + i * entryBytes, &palette[i], entryBytes);
     }
     Store16(d + 12, dims.x);
     Store16(d + 14, dims.y);
@@ -348,7 +351,8 @@ unsigned ImgTgaWrite(const void* const* bits, const uint32_t* palette, unsigned 
         pixelBytesStored = coded;
     } else {
         const size_t rowBytes = (size_t)dims.x * pixelBytes;
-        for (uint32_t r = 0; r < dims.y; ++r) memcpy(pixels + rowBytes * r, source + rowBytes * (dims.y - 1 - r), rowBytes);
+        for (uint32_t r = 0; r < dims.y; ++r)
+            memcpy(pixels + rowBytes * r, source + rowBytes * (dims.y - 1 - r), rowBytes);
     }
     d[2] = type;
     uint8_t* footer = pixels + pixelBytesStored;

@@ -19,11 +19,14 @@ typedef std::vector<uint8_t> Bytes;
 
 // An image whose pixels are a function of their place, so any two levels or files can be compared.
 struct Picture {
-    Picture(unsigned format_, Coord2u dims_, unsigned levels_ = 1) : format(format_), dims(dims_), levels(levels_) {
-        bits = GrImageAlloc(format, dims, levels, (ImgFmtClassify(format) & IMG_FMT_PALETTED) ? &palette : nullptr);
+    Picture(unsigned format_, Coord2u dims_, unsigned levels_ = 1)
+        : format(format_), dims(dims_), levels(levels_) {
+        bits = GrImageAlloc(format, dims, levels,
+                            (ImgFmtClassify(format) & IMG_FMT_PALETTED) ? &palette : nullptr);
         for (unsigned level = 0; level < levels; ++level) {
             uint8_t* p = (uint8_t*)bits[level];
-            for (uint64_t i = 0; i < ImgCalcFormatLevelSize(format, dims, level); ++i) p[i] = (uint8_t)(i * 7 + level);
+            for (uint64_t i = 0; i < ImgCalcFormatLevelSize(format, dims, level); ++i)
+                p[i] = (uint8_t)(i * 7 + level);
         }
         for (unsigned i = 0; palette && i < 256; ++i) palette[i] = 0xFF000000u | i * 0x010203u;
     }
@@ -46,8 +49,8 @@ std::vector<uint32_t> Argb(void* const* bits, const uint32_t* palette, unsigned 
     std::vector<uint32_t> out((size_t)levelDims.x * levelDims.y);
     void* dest[1] = {out.data()};
     const void* source[1] = {bits[level]};
-    ImgBltConvert(dest, nullptr, GR_FORMAT_ARGB_8888, nullptr, source, palette, format, nullptr, levelDims, 1, 0,
-                  nullptr);
+    ImgBltConvert(dest, nullptr, GR_FORMAT_ARGB_8888, nullptr, source, palette, format, nullptr, levelDims, 1,
+                  0, nullptr);
     return out;
 }
 
@@ -84,13 +87,15 @@ TEST(GrImage, EachWriterReachesItsReader) {
         void** bits = nullptr;
         unsigned format = 0, levels = 0;
         Coord2u dims = {};
-        ASSERT_TRUE(GrImageLoadFromMemory((uint32_t)file.size(), file.data(), &bits, nullptr, &format, &dims, &levels));
+        ASSERT_TRUE(GrImageLoadFromMemory((uint32_t)file.size(), file.data(), &bits, nullptr, &format, &dims,
+                                          &levels));
         EXPECT_EQ(format, c.loadedFormat);
         EXPECT_EQ(dims.x, 16u);
         EXPECT_EQ(dims.y, 8u);
         EXPECT_EQ(levels, c.levels);
         for (unsigned level = 0; level < levels; ++level)
-            EXPECT_EQ(0, memcmp(bits[level], picture.bits[level], (size_t)ImgCalcFormatLevelSize(format, dims, level)));
+            EXPECT_EQ(0, memcmp(bits[level], picture.bits[level],
+                                (size_t)ImgCalcFormatLevelSize(format, dims, level)));
         GrImageFree(bits);
     }
 }
@@ -103,7 +108,8 @@ TEST(GrImage, UnreadableDataClearsTheOutputs) {
         uint32_t* palette = (uint32_t*)&bits;
         unsigned format = 5, levels = 5;
         Coord2u dims = {5, 5};
-        EXPECT_FALSE(GrImageLoadFromMemory((uint32_t)data.size(), data.data(), &bits, &palette, &format, &dims, &levels));
+        EXPECT_FALSE(GrImageLoadFromMemory((uint32_t)data.size(), data.data(), &bits, &palette, &format,
+                                           &dims, &levels));
         EXPECT_EQ(bits, nullptr);
         EXPECT_EQ(palette, nullptr);
         EXPECT_EQ(format, (unsigned)GR_FORMATS);
@@ -137,10 +143,12 @@ TEST(GrImage, PalettedFilesWithoutAPalette) {
         const Bytes file = picture.Encode(c.name);
         // The format alone is asked for: the palette still decides it.
         unsigned format = 0;
-        ASSERT_TRUE(GrImageLoadFromMemory((uint32_t)file.size(), file.data(), nullptr, nullptr, &format, nullptr, nullptr));
+        ASSERT_TRUE(GrImageLoadFromMemory((uint32_t)file.size(), file.data(), nullptr, nullptr, &format,
+                                          nullptr, nullptr));
         EXPECT_EQ(format, c.expected) << c.what;
         void** bits = nullptr;
-        ASSERT_TRUE(GrImageLoadFromMemory((uint32_t)file.size(), file.data(), &bits, nullptr, &format, nullptr, nullptr));
+        ASSERT_TRUE(GrImageLoadFromMemory((uint32_t)file.size(), file.data(), &bits, nullptr, &format,
+                                          nullptr, nullptr));
         EXPECT_EQ(format, c.expected) << c.what;
         std::vector<uint32_t> expected = Argb(picture.bits, picture.palette, GR_FORMAT_P_8, picture.dims);
         if (c.expected == GR_FORMAT_RGB_888)
@@ -149,7 +157,8 @@ TEST(GrImage, PalettedFilesWithoutAPalette) {
         GrImageFree(bits);
         // With a palette pointer the image stays paletted.
         uint32_t* palette = nullptr;
-        ASSERT_TRUE(GrImageLoadFromMemory((uint32_t)file.size(), file.data(), &bits, &palette, &format, nullptr, nullptr));
+        ASSERT_TRUE(GrImageLoadFromMemory((uint32_t)file.size(), file.data(), &bits, &palette, &format,
+                                          nullptr, nullptr));
         EXPECT_EQ(format, (unsigned)GR_FORMAT_P_8);
         EXPECT_EQ(0, memcmp(bits[0], picture.bits[0], 32));
         GrImageFree(bits);
@@ -161,7 +170,8 @@ TEST(GrImage, FormatAndDimsWithoutPixels) {
     const Bytes file = picture.Encode(u"x.dds");
     unsigned format = 0, levels = 0;
     Coord2u dims = {};
-    ASSERT_TRUE(GrImageLoadFromMemory((uint32_t)file.size(), file.data(), nullptr, nullptr, &format, &dims, &levels));
+    ASSERT_TRUE(
+        GrImageLoadFromMemory((uint32_t)file.size(), file.data(), nullptr, nullptr, &format, &dims, &levels));
     EXPECT_EQ(format, (unsigned)GR_FORMAT_DXT1);
     EXPECT_EQ(dims.x, 32u);
     EXPECT_EQ(levels, 2u);
@@ -174,9 +184,9 @@ TEST(GrImage, WriterByExtension) {
         const char* magic; // the file's first bytes; "" for a file without one, null for no writer
     };
     const Case cases[] = {
-        {u"dds", "DDS "}, {u"shot.DDS", "DDS "}, {u"a.b.bmp", "BM"}, {u".tga", ""},
-        {u"x.png", nullptr}, {u"x", nullptr}, {u"x.bmpx", nullptr}, {u"x.psd", "8BPS"}, {u"x.raw", ""},
-        {u"x.JPG", nullptr}, // RGB 888 is refused by the JPEG writer
+        {u"dds", "DDS "},    {u"shot.DDS", "DDS "}, {u"a.b.bmp", "BM"},   {u".tga", ""},
+        {u"x.png", nullptr}, {u"x", nullptr},       {u"x.bmpx", nullptr}, {u"x.psd", "8BPS"},
+        {u"x.raw", ""},      {u"x.JPG", nullptr}, // RGB 888 is refused by the JPEG writer
 
     };
     for (const Case& c : cases) {
@@ -221,8 +231,8 @@ TEST(GrImage, BuildMips) {
         for (unsigned level = 0; level < c.provided; ++level) {
             const Coord2u d = {c.dims.x >> level, c.dims.y >> level};
             void* dest[1] = {picture.bits[level]};
-            ImgBltConvert(dest, nullptr, c.format, nullptr, colourBits, nullptr, GR_FORMAT_ARGB_8888, nullptr, d, 1, 0,
-                          nullptr);
+            ImgBltConvert(dest, nullptr, c.format, nullptr, colourBits, nullptr, GR_FORMAT_ARGB_8888, nullptr,
+                          d, 1, 0, nullptr);
         }
         GrImageBuildMips(picture.bits, nullptr, c.format, c.dims, c.provided, c.requested, 1.0f);
         const std::vector<uint32_t> top = Argb(picture.bits, nullptr, c.format, c.dims);
@@ -247,18 +257,22 @@ TEST(GrImage, CubeMaps) {
     void*** faces = nullptr;
     unsigned format = 0, levels = 0;
     Coord2u dims = {};
-    ASSERT_TRUE(GrImageLoadCubeFromMemory((uint32_t)file.size(), file.data(), &faces, &format, &dims, &levels));
+    ASSERT_TRUE(
+        GrImageLoadCubeFromMemory((uint32_t)file.size(), file.data(), &faces, &format, &dims, &levels));
     EXPECT_EQ(format, (unsigned)GR_FORMAT_XRGB_8888);
     EXPECT_EQ(levels, 3u);
     for (unsigned f = 0; f < 6; ++f)
         for (unsigned level = 0; level < 3; ++level)
-            EXPECT_EQ(0, memcmp(faces[f][level], face.bits[level], (size_t)ImgCalcFormatLevelSize(format, dims, level)));
+            EXPECT_EQ(0, memcmp(faces[f][level], face.bits[level],
+                                (size_t)ImgCalcFormatLevelSize(format, dims, level)));
     GrImageFree((void**)faces);
     // A plain file is no cube; a cube loads as a plain image through its first face.
-    EXPECT_FALSE(GrImageLoadCubeFromMemory((uint32_t)plain.size(), plain.data(), &faces, &format, &dims, &levels));
+    EXPECT_FALSE(
+        GrImageLoadCubeFromMemory((uint32_t)plain.size(), plain.data(), &faces, &format, &dims, &levels));
     EXPECT_EQ(faces, nullptr);
     void** bits = nullptr;
-    ASSERT_TRUE(GrImageLoadFromMemory((uint32_t)file.size(), file.data(), &bits, nullptr, &format, &dims, &levels));
+    ASSERT_TRUE(
+        GrImageLoadFromMemory((uint32_t)file.size(), file.data(), &bits, nullptr, &format, &dims, &levels));
     EXPECT_EQ(0, memcmp(bits[0], face.bits[0], 64));
     GrImageFree(bits);
 }
@@ -278,11 +292,13 @@ TEST(GrImage, FilesOnDisk) {
     GrImageFree(bits);
 
     LogQueue queue = LogQueueCreate(0);
-    EXPECT_FALSE(GrImageLoadFromFile(folder.Wide("missing.bmp").c_str(), &bits, nullptr, &format, &dims, nullptr));
+    EXPECT_FALSE(
+        GrImageLoadFromFile(folder.Wide("missing.bmp").c_str(), &bits, nullptr, &format, &dims, nullptr));
     EXPECT_EQ(format, (unsigned)GR_FORMATS);
-    EXPECT_FALSE(GrImageSaveFile(folder.Wide("no/such/folder.bmp").c_str(), picture.bits, nullptr, picture.format,
+    EXPECT_FALSE(GrImageSaveFile(folder.Wide("no/such/folder.bmp").c_str(), picture.bits, nullptr,
+                                 picture.format, picture.dims, 1));
+    EXPECT_FALSE(GrImageSaveFile(folder.Wide("shot.png").c_str(), picture.bits, nullptr, picture.format,
                                  picture.dims, 1));
-    EXPECT_FALSE(GrImageSaveFile(folder.Wide("shot.png").c_str(), picture.bits, nullptr, picture.format, picture.dims, 1));
     EXPECT_EQ(ErrorLines(queue), 3u);
     LogQueueDestroy(queue);
 }
@@ -327,21 +343,23 @@ TEST(GrImage, FlipScaleAndRectangles) {
         const uint32_t pixels[] = {1, 2, 3, 4};
         memcpy(picture.bits[0], pixels, 16);
         GrImageFlip(picture.bits, picture.format, picture.dims, 1, c.flags);
-        EXPECT_EQ(std::vector<uint32_t>((uint32_t*)picture.bits[0], (uint32_t*)picture.bits[0] + 4), c.expected)
+        EXPECT_EQ(std::vector<uint32_t>((uint32_t*)picture.bits[0], (uint32_t*)picture.bits[0] + 4),
+                  c.expected)
             << c.flags;
     }
     // Rescaling a uniform RGB 565 picture to another size keeps its colour.
     std::vector<uint16_t> source(5 * 3, 0x7BEF), dest(2 * 7, 0);
-    GrImageScale(dest.data(), nullptr, GR_FORMAT_RGB_565, {2, 7}, source.data(), nullptr, GR_FORMAT_RGB_565, {5, 3},
-                 1.0f);
+    GrImageScale(dest.data(), nullptr, GR_FORMAT_RGB_565, {2, 7}, source.data(), nullptr, GR_FORMAT_RGB_565,
+                 {5, 3}, 1.0f);
     for (uint16_t p : dest) ASSERT_EQ(p, 0x7BEF);
     // A 4 x 4 block rectangle of one DXT1 image into another at (4, 0).
     const Picture from(GR_FORMAT_DXT1, {8, 8});
     Picture to(GR_FORMAT_DXT1, {8, 8});
     memset(to.bits[0], 0, 32);
-    GrImageBltRect(to.bits, nullptr, GR_FORMAT_DXT1, {4, 0}, to.dims, from.bits, nullptr, GR_FORMAT_DXT1, {0, 4, 4, 8},
-                   from.dims, 1, 0);
-    EXPECT_EQ(0, memcmp((uint8_t*)to.bits[0] + 8, (uint8_t*)from.bits[0] + 16, 8)); // block (1, 0) <- block (0, 1)
+    GrImageBltRect(to.bits, nullptr, GR_FORMAT_DXT1, {4, 0}, to.dims, from.bits, nullptr, GR_FORMAT_DXT1,
+                   {0, 4, 4, 8}, from.dims, 1, 0);
+    EXPECT_EQ(
+        0, memcmp((uint8_t*)to.bits[0] + 8, (uint8_t*)from.bits[0] + 16, 8)); // block (1, 0) <- block (0, 1)
     const uint8_t zero[8] = {};
     EXPECT_EQ(0, memcmp(to.bits[0], zero, 8));
 }

@@ -17,7 +17,8 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes Record(unsigned base, unsigned bits, const Bytes& payload, int sizeField = -1) {
     const unsigned size = sizeField < 0 ? (unsigned)payload.size() + 6 : (unsigned)sizeField;
-    Bytes record = {(uint8_t)size, (uint8_t)(size >> 8), (uint8_t)base, (uint8_t)(base >> 8), (uint8_t)bits, 0};
+    Bytes record = {(uint8_t)size,        (uint8_t)(size >> 8), (uint8_t)base,
+                    (uint8_t)(base >> 8), (uint8_t)bits,        0};
     record.insert(record.end(), payload.begin(), payload.end());
     return record;
 }
@@ -91,8 +92,8 @@ TEST(TextRecord, WidthsBasesAndTheUtf16Form) {
 
 TEST(TextRecord, BadHeadersAreInvalid) {
     const Bytes cases[] = {
-        Record(0, 8, {}, 0),    Record(0, 8, {}, 5), Record(0, 0, {1, 2}), Record(0, 17, {1, 2}),
-        Record(0, 8, {1}, 10),  Bytes{6, 0, 0, 0, 8},
+        Record(0, 8, {}, 0),   Record(0, 8, {}, 5),   Record(0, 0, {1, 2}),
+        Record(0, 17, {1, 2}), Record(0, 8, {1}, 10), Bytes{6, 0, 0, 0, 8},
     };
     for (const Bytes& record : cases) EXPECT_FALSE(TextRecordIsValid(record.data(), (unsigned)record.size()));
 }
@@ -113,8 +114,14 @@ TEST(TextRecord, SecurePayloadsDecipherWithTheirKey) {
 
 TEST(TextRecord, WriterRoundTripsThroughTheReader) {
     const PackString strings[] = {
-        {u""}, {u"0123 st"}, {u"Hello, World!"}, {u"Grüße aus Köln"}, {u"한국어 텍스트 123"},
-        {u"\uFFFF\u0020"}, {u"[an] %str1%\n"}, {u"Secret %num1%", FIXTURE_KEY},
+        {u""},
+        {u"0123 st"},
+        {u"Hello, World!"},
+        {u"Grüße aus Köln"},
+        {u"한국어 텍스트 123"},
+        {u"\uFFFF\u0020"},
+        {u"[an] %str1%\n"},
+        {u"Secret %num1%", FIXTURE_KEY},
     };
     for (const PackString& string : strings) {
         Bytes record;
@@ -175,8 +182,8 @@ TEST_F(TextCache, SecureStringsDecipherWithTheKeyFromTheCodedString) {
     pack.AddStandard();
     pack.Register();
     Warm();
-    const std::u16string coded = NumberWords(FIXTURE_SECURE) + NumberWords(FIXTURE_KEY) + u"\u0101" +
-                                 NumberWords(7) + u'\0';
+    const std::u16string coded =
+        NumberWords(FIXTURE_SECURE) + NumberWords(FIXTURE_KEY) + u"\u0101" + NumberWords(7) + u'\0';
     ASSERT_TRUE(TextValidateCoded(coded.c_str()));
     EXPECT_EQ(DecodeNow(coded.c_str()), u"Secret 7");
 }
@@ -286,8 +293,8 @@ TEST_F(TextCache, AWholeFileIsCachedExceptEmptyRecordsNobodyAskedFor) {
     EXPECT_EQ(sink.got, std::vector<std::u16string>{u""});
     const auto& cached = TextContextGet()->strings;
     EXPECT_EQ(cached.count(0), 1u); // read with the file
-    EXPECT_EQ(cached.count(1), 1u);     // empty, but asked for
+    EXPECT_EQ(cached.count(1), 1u); // empty, but asked for
     EXPECT_EQ(cached.count(2), 1u);
-    EXPECT_EQ(cached.count(3), 0u);     // empty and never asked for
+    EXPECT_EQ(cached.count(3), 0u); // empty and never asked for
     EXPECT_EQ(DecodeNow(TextGet(2)), u"x");
 }

@@ -51,8 +51,7 @@ TEST_F(TextCoded, NumbersAndParametersAreWrittenAsWords) {
         {"largest id", TextGet(0xFFFFFFFF), {0x8104, 0x8908, 0x08FF, 0}},
         {"escaped literal", TextFormat(5, 7, u"a[b"), {0x0105, 0x0107, 'a', '\\', '[', 'b', 1, 0}},
         {"backslash", TextFormat(5, 8, u"\\"), {0x0105, 0x0108, '\\', '\\', 1, 0}},
-        {"segment keeps its joins", TextFormat(5, 10, inner),
-         {0x0105, 0x010A, 0x0109, 0x0002, 0x010A, 1, 0}},
+        {"segment keeps its joins", TextFormat(5, 10, inner), {0x0105, 0x010A, 0x0109, 0x0002, 0x010A, 1, 0}},
         {"numbers 13 to 15", TextFormat(6, 13, 2, 15, 0), {0x0106, 0x010D, 0x0102, 0x010F, 0x0100, 0}},
     };
     for (const Case& c : cases) EXPECT_EQ(ToWords(c.coded), c.expected) << c.what;
@@ -61,7 +60,7 @@ TEST_F(TextCoded, NumbersAndParametersAreWrittenAsWords) {
 
 TEST_F(TextCoded, AppendingAndConcatenationJoinParts) {
     TArray<wchar> buffer;
-    EXPECT_EQ(ToWords(TextAppend(&buffer, 7)), (Words{0x0107, 0}));  // empty: no join
+    EXPECT_EQ(ToWords(TextAppend(&buffer, 7)), (Words{0x0107, 0})); // empty: no join
     EXPECT_EQ(ToWords(TextAppend(&buffer, 8)), (Words{0x0107, 0x0002, 0x0108, 0}));
     EXPECT_EQ(ToWords(TextAppendCoded(&buffer, TextFormat(9, 1, 3))),
               (Words{0x0107, 2, 0x0108, 2, 0x0109, 0x0101, 0x0103, 0}));
@@ -91,7 +90,8 @@ TEST_F(TextCoded, FormatCodedKeepsTheKeyAndDropsOldParameters) {
 TEST_F(TextCoded, TranslateParamsTurnsNumbersIntoSegmentsOrEmptyLiterals) {
     const wchar* coded = TextFormat(5, 13, 1, 14, 2, 1, 3);
     EXPECT_EQ(ToWords(TextTranslateParams(coded, 13, 15, AsText)),
-              (Words{0x0105, 0x010A, 0x0128, 0x0101, 0x0101, 1, 0x010B, 0x0128, 0x0101, 0x0102, 1, 0x0101, 0x0103, 0}));
+              (Words{0x0105, 0x010A, 0x0128, 0x0101, 0x0101, 1, 0x010B, 0x0128, 0x0101, 0x0102, 1, 0x0101,
+                     0x0103, 0}));
     EXPECT_EQ(ToWords(TextTranslateParams(coded, 13, 15, Lower)),
               (Words{0x0105, 0x0107, 1, 0x0108, 1, 0x0101, 0x0103, 0}));
     TextReleaseBuffers();

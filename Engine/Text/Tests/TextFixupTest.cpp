@@ -124,22 +124,23 @@ TEST_F(TextFixupTest, TableIsSortedAndNamedHashesMatch) {
         const wchar* name;
         uint32_t hash;
     } named[] = {
-        {u"m", 0x0B81B762},      {u"proper", 0x0C5AEFEC}, {u"u", 0x0EE05402},        {u"e", 0x0EE05432},
-        {u"과와", 0x0F42F2A2},   {u"einem", 0x16B35BF5},  {u"pn", 0x1BFFDE88},       {u"pf", 0x25A194EB},
-        {u"den", 0x2BF9BD5E},    {u"an", 0x2D1887E4},     {u"nosep", 0x2F8DE7BE},    {u"s", 0x33A5EAC2},
-        {u"_", 0x37CA9163},      {u"f", 0x41CD9892},      {u"rbracket", 0x45FB21B0}, {u"은는", 0x46E6B73D},
-        {u"en", 0x47988030},     {u"un", 0x47988080},     {u"plur", 0x48D633B8},     {u"a", 0x5B0236BF},
-        {u"eines", 0x5EAF9055},  {u"el", 0x66DDF346},     {u"lbracket", 0x69D5F712}, {u"hi", 0x6E0D3F25},
-        {u"i", 0x6F0D9D1D},      {u"으로로", 0x733972C1}, {u"er", 0x7754090C},       {u"sep", 0x782D2CF2},
-        {u"der", 0x7A253792},    {u"f:\"", 0x81FF8DB2},   {u"des", 0x820B988D},      {u"einen", 0x86A175A2},
-        {u"null", 0x9439A742},   {u"n", 0x9BB7CEB3},      {u"sing", 0x9F439ECD},     {u"le", 0x9FAFBBCC},
-        {u"p", 0x9FFDDB59},      {u"es", 0xAF66AC63},     {u"ein", 0xB3910700},      {u"the", 0xC067241E},
-        {u"al", 0xCFDDB272},     {u"pm", 0xD2D31168},     {u"dem", 0xDBEFE72D},      {u"이가", 0xE55CD33A},
-        {u"il", 0xE7DD7DAA},     {u"\"", 0xE87B47C7},     {u"b", 0xE87B47E7},        {u"을를", 0xF29C088E},
-        {u"pl:\"", 0xF327AD12},  {u"x", 0xF86832CC},
+        {u"m", 0x0B81B762},     {u"proper", 0x0C5AEFEC}, {u"u", 0x0EE05402},        {u"e", 0x0EE05432},
+        {u"과와", 0x0F42F2A2},  {u"einem", 0x16B35BF5},  {u"pn", 0x1BFFDE88},       {u"pf", 0x25A194EB},
+        {u"den", 0x2BF9BD5E},   {u"an", 0x2D1887E4},     {u"nosep", 0x2F8DE7BE},    {u"s", 0x33A5EAC2},
+        {u"_", 0x37CA9163},     {u"f", 0x41CD9892},      {u"rbracket", 0x45FB21B0}, {u"은는", 0x46E6B73D},
+        {u"en", 0x47988030},    {u"un", 0x47988080},     {u"plur", 0x48D633B8},     {u"a", 0x5B0236BF},
+        {u"eines", 0x5EAF9055}, {u"el", 0x66DDF346},     {u"lbracket", 0x69D5F712}, {u"hi", 0x6E0D3F25},
+        {u"i", 0x6F0D9D1D},     {u"으로로", 0x733972C1}, {u"er", 0x7754090C},       {u"sep", 0x782D2CF2},
+        {u"der", 0x7A253792},   {u"f:\"", 0x81FF8DB2},   {u"des", 0x820B988D},      {u"einen", 0x86A175A2},
+        {u"null", 0x9439A742},  {u"n", 0x9BB7CEB3},      {u"sing", 0x9F439ECD},     {u"le", 0x9FAFBBCC},
+        {u"p", 0x9FFDDB59},     {u"es", 0xAF66AC63},     {u"ein", 0xB3910700},      {u"the", 0xC067241E},
+        {u"al", 0xCFDDB272},    {u"pm", 0xD2D31168},     {u"dem", 0xDBEFE72D},      {u"이가", 0xE55CD33A},
+        {u"il", 0xE7DD7DAA},    {u"\"", 0xE87B47C7},     {u"b", 0xE87B47E7},        {u"을를", 0xF29C088E},
+        {u"pl:\"", 0xF327AD12}, {u"x", 0xF86832CC},
     };
     for (const auto& n : named) {
         EXPECT_EQ(StrHashI(n.name), n.hash) << std::string(n.name, n.name + StrLen(n.name));
-        EXPECT_TRUE(std::any_of(table, table + count, [&](const TextFixupRecord& r) { return r.hash == n.hash; }));
+        EXPECT_TRUE(
+            std::any_of(table, table + count, [&](const TextFixupRecord& r) { return r.hash == n.hash; }));
     }
 }

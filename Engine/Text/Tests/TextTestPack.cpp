@@ -11,7 +11,8 @@ CTextTestPack::CTextTestPack(unsigned stringsPerFile, unsigned delayPolls)
     : m_stringsPerFile(stringsPerFile), m_delayPolls(delayPolls) {
     EXPECT_TRUE(m_folder.Ok());
     unsigned error = 0;
-    m_archive = ArchiveOpen(m_folder.Wide("Text.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    m_archive =
+        ArchiveOpen(m_folder.Wide("Text.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
     EXPECT_NE(m_archive, nullptr) << error;
     ArchiveSetDefault(m_archive);
     TextContextReset();
@@ -39,14 +40,30 @@ void CTextTestPack::AddRawFile(unsigned language, const std::vector<uint8_t>& by
 
 void CTextTestPack::AddStandard() {
     const PackString secure = {u"Secret %num1%", FIXTURE_KEY};
-    AddFile(LANGUAGE_ENGLISH, {{u"%str1%"}, {u"%num1% apple[s]"}, {u"[an] %str1%"}, {u"%str1% and %str2%"},
-                               secure, {u"%str1%%str1%"}});
-    AddFile(LANGUAGE_GERMAN, {{u"%str1%"}, {u"%num1% Punkt[e]"}, {u"[der] [f]Katze"}, {u"%str1% und %str2%"},
-                              secure, {u"%str1%%str1%"}});
-    AddFile(LANGUAGE_ITALIAN, {{u"%str1%"}, {u"%num1% mela[e]"}, {u"[il] [m]studente"},
-                               {u"%str1% e %str2%"}, secure, {u"%str1%%str1%"}});
-    AddFile(LANGUAGE_KOREAN, {{u"%str1%"}, {u"사과 %num1%개"}, {u"%str1%[을를] 샀다"},
-                              {u"%str1%[과와] %str2%"}, secure, {u"%str1%%str1%"}});
+    AddFile(LANGUAGE_ENGLISH, {{u"%str1%"},
+                               {u"%num1% apple[s]"},
+                               {u"[an] %str1%"},
+                               {u"%str1% and %str2%"},
+                               secure,
+                               {u"%str1%%str1%"}});
+    AddFile(LANGUAGE_GERMAN, {{u"%str1%"},
+                              {u"%num1% Punkt[e]"},
+                              {u"[der] [f]Katze"},
+                              {u"%str1% und %str2%"},
+                              secure,
+                              {u"%str1%%str1%"}});
+    AddFile(LANGUAGE_ITALIAN, {{u"%str1%"},
+                               {u"%num1% mela[e]"},
+                               {u"[il] [m]studente"},
+                               {u"%str1% e %str2%"},
+                               secure,
+                               {u"%str1%%str1%"}});
+    AddFile(LANGUAGE_KOREAN, {{u"%str1%"},
+                              {u"사과 %num1%개"},
+                              {u"%str1%[을를] 샀다"},
+                              {u"%str1%[과와] %str2%"},
+                              secure,
+                              {u"%str1%%str1%"}});
 }
 
 void CTextTestPack::Register() {

@@ -58,9 +58,9 @@ private:
     HArchive m_archive = nullptr;
     unsigned m_stringsPerFile;
     unsigned m_delayPolls;
-    std::map<uint32_t, std::vector<uint8_t>> m_files;  // by file id, until downloaded
-    std::map<uint32_t, unsigned> m_countdown;          // downloads under way
-    std::map<unsigned, unsigned> m_fileCount;          // by language
-    std::vector<HFile> m_resident;                     // files downloaded, kept resident
+    std::map<uint32_t, std::vector<uint8_t>> m_files; // by file id, until downloaded
+    std::map<uint32_t, unsigned> m_countdown;         // downloads under way
+    std::map<unsigned, unsigned> m_fileCount;         // by language
+    std::vector<HFile> m_resident;                    // files downloaded, kept resident
     static CTextTestPack* s_current;
 };

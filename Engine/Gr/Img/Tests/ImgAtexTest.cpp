@@ -42,7 +42,8 @@ struct Record {
     uint32_t bytes, flags, firstWord;
 };
 Record FirstRecord(const Bytes& file) {
-    return {Load32(file.data() + 12), Load32(file.data() + 16), file.size() >= 24 ? Load32(file.data() + 20) : 0};
+    return {Load32(file.data() + 12), Load32(file.data() + 16),
+            file.size() >= 24 ? Load32(file.data() + 20) : 0};
 }
 
 Bytes WriteAtex(const Image& image, unsigned levels, uint32_t magic = IMG_ATEX_MAGIC) {
@@ -98,41 +99,60 @@ TEST(ImgAtex, PassesOnlyWhenTheyPay) {
         uint32_t recordBytes;
     };
     const Case cases[] = {
-        {"noise: raw sections only", GR_FORMAT_DXT5, {16, 4}, [](Image& i) { i.FillNoise(9); }, 0, 8 + 16 * 4},
-        {"one solid colour block in 300: its 24-bit colour and 17 runs cost more than 64 bits", GR_FORMAT_DXT1,
+        {"noise: raw sections only",
+         GR_FORMAT_DXT5,
+         {16, 4},
+         [](Image& i) { i.FillNoise(9); },
+         0,
+         8 + 16 * 4},
+        {"one solid colour block in 300: its 24-bit colour and 17 runs cost more than 64 bits",
+         GR_FORMAT_DXT1,
          {1200, 4},
          [](Image& i) {
              i.FillNoise(5);
              for (unsigned b = 0; b < 300; ++b) Store32(i.Level(0) + 8 * b + 4, 0x0000FFFF);
              PutSolidColor(i.Level(0) + 8 * 150, 0xFF336699, true);
          },
-         0, 8 + 8 * 300},
-        {"two equal solid colour blocks in 4 pay", GR_FORMAT_DXT1, {16, 4},
+         0,
+         8 + 8 * 300},
+        {"two equal solid colour blocks in 4 pay",
+         GR_FORMAT_DXT1,
+         {16, 4},
          [](Image& i) {
              i.FillNoise(5);
              for (unsigned b = 0; b < 4; ++b) Store32(i.Level(0) + 8 * b + 4, 0x0000FFFF);
              PutSolidColor(i.Level(0), 0xFF336699, true);
              PutSolidColor(i.Level(0) + 8, 0xFF336699, true);
          },
-         0x08, 8 + 8 + 8 * 2}, // 38 bits of stream: two words
-        {"uniform explicit alpha and solid colour everywhere: only the stream", GR_FORMAT_DXT3, {16, 4},
+         0x08,
+         8 + 8 + 8 * 2}, // 38 bits of stream: two words
+        {"uniform explicit alpha and solid colour everywhere: only the stream",
+         GR_FORMAT_DXT3,
+         {16, 4},
          [](Image& i) {
              for (unsigned b = 0; b < 4; ++b) {
                  memset(i.Level(0) + 16 * b, 0x77, 8);
                  PutSolidColor(i.Level(0) + 16 * b + 8, 0xFF10E040, false);
              }
          },
-         0x0A, 8 + 8},
-        {"uniform interpolated alpha 0 and best", GR_FORMAT_DXTA, {16, 4},
+         0x0A,
+         8 + 8},
+        {"uniform interpolated alpha 0 and best",
+         GR_FORMAT_DXTA,
+         {16, 4},
          [](Image& i) {
              for (unsigned b = 0; b < 4; ++b) Store32(i.Level(0) + 8 * b, b & 1 ? 0x5050 : 0);
          },
-         0x04, 8 + 4},
-        {"DXTN alpha halves are always stored", GR_FORMAT_DXTN, {16, 4},
+         0x04,
+         8 + 4},
+        {"DXTN alpha halves are always stored",
+         GR_FORMAT_DXTN,
+         {16, 4},
          [](Image& i) {
              for (unsigned b = 0; b < 4; ++b) PutSolidColor(i.Level(0) + 16 * b + 8, 0xFF808080, false);
          },
-         0x08, 8 + 4 + 8 * 4},
+         0x08,
+         8 + 4 + 8 * 4},
     };
     for (const Case& c : cases) {
         Image image(c.format, c.dims);
@@ -157,7 +177,8 @@ TEST(ImgAtex, BestAlphaAndColourTies) {
     Image color(GR_FORMAT_DXT1, {16, 8});
     color.FillNoise(3);
     for (unsigned b = 0; b < 8; ++b) Store32(color.Level(0) + 8 * b + 4, 0x0000FFFF);
-    for (unsigned b = 0; b < 4; ++b) PutSolidColor(color.Level(0) + 8 * b, b & 1 ? 0xFF0000F8 : 0xFFF80000, true);
+    for (unsigned b = 0; b < 4; ++b)
+        PutSolidColor(color.Level(0) + 8 * b, b & 1 ? 0xFF0000F8 : 0xFFF80000, true);
     file = WriteAtex(color, 1);
     r = FirstRecord(file);
     ASSERT_EQ(r.flags, 0x08u);
@@ -179,7 +200,8 @@ TEST(ImgAtex, EveryFormatReadsBackTheSameBlocks) {
                     uint8_t* block = image.Level(level) + b * stride;
                     const uint32_t pick = Random(&seed) % 6;
                     if (pick == 0 && dxt1) PutTransparentDxt1(block);
-                    if (pick <= 2 && colorAt >= 0) PutSolidColor(block + colorAt, pick ? 0xFFC08040 : 0xFF20A060, dxt1);
+                    if (pick <= 2 && colorAt >= 0)
+                        PutSolidColor(block + colorAt, pick ? 0xFFC08040 : 0xFF20A060, dxt1);
                     if (pick >= 3 && !dxt1 && format != GR_FORMAT_DXTN) {
                         const uint32_t v = pick == 3 ? 0 : pick == 4 ? 0x0B : 0xC3;
                         Store32(block, alpha8 ? v * 0x101 : (v & 15) * 0x11111111u);
@@ -199,7 +221,8 @@ TEST(ImgAtex, EveryFormatReadsBackTheSameBlocks) {
             for (unsigned level = 0; level < 4; ++level)
                 EXPECT_EQ(0, memcmp(back.Level(level), image.Level(level), (size_t)image.LevelBytes(level)))
                     << "format " << format << " solid-rich " << solidRich << " level " << level;
-            if (solidRich && format != GR_FORMAT_DXTN) EXPECT_LT(file.size(), 12 + 4 * 8 + ImgCalcChainSize(format, dims, 4));
+            if (solidRich && format != GR_FORMAT_DXTN)
+                EXPECT_LT(file.size(), 12 + 4 * 8 + ImgCalcChainSize(format, dims, 4));
         }
     }
 }
@@ -225,10 +248,11 @@ TEST(ImgAtex, TerrainBordersAreLeftOutAndMirroredBack) {
     struct Case {
         unsigned x, y, sourceX, sourceY;
     };
-    const Case cases[] = {{0, 10, 3, 10}, {1, 10, 2, 10}, {30, 5, 29, 5}, {31, 5, 28, 5}, {33, 5, 34, 5},
-                          {10, 0, 10, 3}, {10, 63, 10, 60}, {0, 0, 3, 3},   {63, 1, 60, 2},  {12, 12, 12, 12}};
+    const Case cases[] = {{0, 10, 3, 10}, {1, 10, 2, 10},   {30, 5, 29, 5}, {31, 5, 28, 5}, {33, 5, 34, 5},
+                          {10, 0, 10, 3}, {10, 63, 10, 60}, {0, 0, 3, 3},   {63, 1, 60, 2}, {12, 12, 12, 12}};
     for (const Case& c : cases) {
-        const std::vector<uint32_t> got = pixels(back, c.x, c.y), source = pixels(image, c.sourceX, c.sourceY);
+        const std::vector<uint32_t> got = pixels(back, c.x, c.y),
+                                    source = pixels(image, c.sourceX, c.sourceY);
         const bool flipX = c.x != c.sourceX, flipY = c.y != c.sourceY;
         for (unsigned row = 0; row < 4; ++row)
             for (unsigned col = 0; col < 4; ++col)
@@ -263,7 +287,8 @@ TEST(ImgAtex, ProbeChecks) {
         {"zero height", [](Bytes& b, uint32_t) { b[10] = b[11] = 0; }, 0},
         {"record of 8 bytes", [](Bytes& b, uint32_t) { Store32(b.data() + 12, 8); }, 0},
         {"record past the end", [](Bytes& b, uint32_t) { Store32(b.data() + 12, (uint32_t)b.size()); }, 0},
-        {"record size wrapping in 32 bits", [](Bytes& b, uint32_t) { Store32(b.data() + 12, 0xFFFFFFF8); }, 0},
+        {"record size wrapping in 32 bits", [](Bytes& b, uint32_t) { Store32(b.data() + 12, 0xFFFFFFF8); },
+         0},
         {"flags above 0x1F", [](Bytes& b, uint32_t) { Store32(b.data() + 16, 0x20); }, 0},
         {"one level only", [](Bytes& b, uint32_t f) { b.resize(12 + f); }, 1},
         {"trailing bytes after the last level", [](Bytes& b, uint32_t) { b.insert(b.end(), 5, 0); }, 4},
@@ -298,8 +323,9 @@ TEST(ImgAtex, SolidTests) {
         unsigned e;
         uint32_t expected;
     };
-    const AlphaCase cases[] = {{200, 100, 0, 200}, {200, 100, 1, 100}, {200, 100, 2, 186}, {200, 100, 7, 114},
-                               {100, 200, 2, 120}, {100, 200, 5, 180}, {100, 200, 6, 0},   {100, 200, 7, 255}};
+    const AlphaCase cases[] = {{200, 100, 0, 200}, {200, 100, 1, 100}, {200, 100, 2, 186},
+                               {200, 100, 7, 114}, {100, 200, 2, 120}, {100, 200, 5, 180},
+                               {100, 200, 6, 0},   {100, 200, 7, 255}};
     for (const AlphaCase& c : cases) {
         uint8_t half[8] = {c.a0, c.a1};
         uint64_t bits = 0;
@@ -316,8 +342,10 @@ TEST(ImgAtex, SolidTests) {
         unsigned index;
         uint32_t expected;
     };
-    const ColorCase colors[] = {{0xF800, 0x001F, 0, 0xFFFF0000}, {0xF800, 0x001F, 2, 0xFFAA0055},
-                                {0xF800, 0x001F, 3, 0xFF5500AA}, {0x001F, 0xF800, 2, 0xFF800080},
+    const ColorCase colors[] = {{0xF800, 0x001F, 0, 0xFFFF0000},
+                                {0xF800, 0x001F, 2, 0xFFAA0055},
+                                {0xF800, 0x001F, 3, 0xFF5500AA},
+                                {0x001F, 0xF800, 2, 0xFF800080},
                                 {0x001F, 0xF800, 3, 0x00800080}};
     for (const ColorCase& c : colors) {
         uint8_t half[8];

@@ -49,10 +49,10 @@ Bytes MakeBmp(const BmpFields& s) {
     Put32(b, 46, s.clrUsed);
     for (size_t i = 0; s.masks && i < maskBytes / 4; ++i) Put32(b, 54 + 4 * i, s.masks[i]);
     for (unsigned i = 0; i < s.paletteEntries; ++i) {
-        b[header + 4 * i] = (uint8_t)(i + 1);      // blue
-        b[header + 4 * i + 1] = (uint8_t)(2 * i);  // green
-        b[header + 4 * i + 2] = (uint8_t)(3 * i);  // red
-        b[header + 4 * i + 3] = 0x55;              // reserved: never alpha
+        b[header + 4 * i] = (uint8_t)(i + 1);     // blue
+        b[header + 4 * i + 1] = (uint8_t)(2 * i); // green
+        b[header + 4 * i + 2] = (uint8_t)(3 * i); // red
+        b[header + 4 * i + 3] = 0x55;             // reserved: never alpha
     }
     memcpy(b.data() + offBits, s.pixels.data(), s.pixels.size());
     return b;
@@ -117,9 +117,12 @@ TEST(ImgBmp, FormatsFromDepthAndMasks) {
         unsigned expected;
     };
     const Case cases[] = {
-        {32, 0, nullptr, 40, GR_FORMAT_RGB_888},       {32, 3, XRGB, 40, GR_FORMAT_XRGB_8888},
-        {16, 0, nullptr, 40, GR_FORMAT_RGB_555},       {16, 3, RGB565, 40, GR_FORMAT_RGB_565},
-        {16, 3, RGB555, 40, GR_FORMAT_RGB_555},        {16, 3, ARGB4444, 56, GR_FORMAT_ARGB_4444},
+        {32, 0, nullptr, 40, GR_FORMAT_RGB_888},
+        {32, 3, XRGB, 40, GR_FORMAT_XRGB_8888},
+        {16, 0, nullptr, 40, GR_FORMAT_RGB_555},
+        {16, 3, RGB565, 40, GR_FORMAT_RGB_565},
+        {16, 3, RGB555, 40, GR_FORMAT_RGB_555},
+        {16, 3, ARGB4444, 56, GR_FORMAT_ARGB_4444},
         {16, 3, ODD, 40, GR_FORMATS},
         {24, 3, XRGB, 40, GR_FORMATS}, // the masks name a 32-bit format
     };
@@ -130,7 +133,8 @@ TEST(ImgBmp, FormatsFromDepthAndMasks) {
         s.masks = c.masks;
         s.infoSize = c.infoSize;
         s.pixels.assign((size_t)2 * (((c.bitCount / 8) * 2 + 3) & ~3u), 0x11);
-        EXPECT_EQ(ProbeFormat(MakeBmp(s)), c.expected) << c.bitCount << " bits, compression " << c.compression;
+        EXPECT_EQ(ProbeFormat(MakeBmp(s)), c.expected)
+            << c.bitCount << " bits, compression " << c.compression;
     }
 }
 
@@ -181,12 +185,18 @@ TEST(ImgBmp, DecodeRle8) {
         Bytes expected; // memory rows, top first
     };
     const Case cases[] = {
-        {"a filled row's end of line only opens the next", {4, 2}, {4, 7, 0, 0, 2, 7, 0, 0}, {7, 7, 255, 255, 7, 7, 7, 7}},
+        {"a filled row's end of line only opens the next",
+         {4, 2},
+         {4, 7, 0, 0, 2, 7, 0, 0},
+         {7, 7, 255, 255, 7, 7, 7, 7}},
         {"end of bitmap fills the rest", {3, 2}, {1, 4, 0, 1}, {255, 255, 255, 4, 255, 255}},
         {"literal with pad byte", {3, 1}, {0, 3, 1, 2, 3, 0, 0, 1}, {1, 2, 3}},
         {"missing data reads as end-of-line codes", {2, 2}, {1, 9}, {255, 255, 9, 255}},
         {"runs in a closed row stay on its first pixel", {2, 2}, {2, 1, 3, 5, 0, 0, 1, 6}, {6, 255, 1, 1}},
-        {"a literal in a closed row is skipped", {2, 2}, {2, 1, 0, 3, 7, 8, 9, 0, 0, 0, 1, 6}, {6, 255, 1, 1}},
+        {"a literal in a closed row is skipped",
+         {2, 2},
+         {2, 1, 0, 3, 7, 8, 9, 0, 0, 0, 1, 6},
+         {6, 255, 1, 1}},
         {"a delta past the image stops at its end", {2, 2}, {1, 3, 0, 2, 255, 255, 9, 9}, {0, 0, 3, 0}},
         {"a run past the last row stops there", {2, 1}, {255, 4}, {4, 4}},
     };
@@ -213,7 +223,8 @@ TEST(ImgBmp, EncodeRle8) {
     };
     for (const Case& c : cases) {
         Bytes out(64, 0xEE);
-        const uint32_t n = ImgBmpEncodeRle8(out.data(), out.data() + out.size(), c.row.data(), {(uint32_t)c.row.size(), 1});
+        const uint32_t n =
+            ImgBmpEncodeRle8(out.data(), out.data() + out.size(), c.row.data(), {(uint32_t)c.row.size(), 1});
         EXPECT_EQ(Bytes(out.begin(), out.begin() + n), c.expected);
         // Decoding gives the row back.
         Bytes back(c.row.size());
@@ -249,7 +260,8 @@ TEST(ImgBmp, WriterFormsAndRoundTrips) {
         EXPECT_EQ(d.format, c.readBack) << "format " << c.format;
         if (c.format == GR_FORMAT_BGR_888) { // red and blue exchange places
             Image read(GR_FORMAT_RGB_888, image.dims);
-            ImgBmpRead(file.data(), (uint32_t)file.size(), GR_FORMAT_RGB_888, image.dims, 1, read.bits, nullptr);
+            ImgBmpRead(file.data(), (uint32_t)file.size(), GR_FORMAT_RGB_888, image.dims, 1, read.bits,
+                       nullptr);
             for (uint64_t i = 0; i < image.LevelBytes(0); i += 3)
                 ASSERT_EQ(read.Level(0)[i], image.Level(0)[i + 2]);
             continue;
@@ -263,12 +275,14 @@ TEST(ImgBmp, WriterFormsAndRoundTrips) {
 }
 
 TEST(ImgBmp, WriterRefusesWhatItCannotHold) {
-    const unsigned refused[] = {GR_FORMAT_ARGB_8888, GR_FORMAT_ARGB_1555, GR_FORMAT_L_8, GR_FORMAT_DXT1, GR_FORMAT_VU_88};
+    const unsigned refused[] = {GR_FORMAT_ARGB_8888, GR_FORMAT_ARGB_1555, GR_FORMAT_L_8, GR_FORMAT_DXT1,
+                                GR_FORMAT_VU_88};
     for (unsigned format : refused) {
         Image image(format, {4, 4});
         ImgFileData data;
         data.Add(0x42);
-        EXPECT_EQ(ImgBmpWrite(image.bits, image.palette, format, image.dims, 1, &data), 0u) << "format " << format;
+        EXPECT_EQ(ImgBmpWrite(image.bits, image.palette, format, image.dims, 1, &data), 0u)
+            << "format " << format;
         EXPECT_EQ(data.Count(), 1u);
     }
     Image twoLevels(GR_FORMAT_RGB_888, {4, 4}, 2);

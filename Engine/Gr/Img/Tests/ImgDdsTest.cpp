@@ -38,7 +38,8 @@ Probed Probe(const Bytes& file) {
 }
 
 void ReadDds(const Bytes& file, const Image& image) {
-    ImgDdsRead(file.data(), (uint32_t)file.size(), image.format, image.dims, image.levels, image.bits, nullptr);
+    ImgDdsRead(file.data(), (uint32_t)file.size(), image.format, image.dims, image.levels, image.bits,
+               nullptr);
 }
 
 } // namespace
@@ -101,7 +102,9 @@ TEST(ImgDds, LevelsThatFitAreLoaded) {
         unsigned expected; // 0: rejected
     };
     const Case cases[] = {
-        {10, 4096 + 1024 + 256, 3}, {10, 4096 + 1024 + 256 + 63, 3}, {10, 4095, 0},
+        {10, 4096 + 1024 + 256, 3},
+        {10, 4096 + 1024 + 256 + 63, 3},
+        {10, 4095, 0},
         {30, 4096 + 1024 + 256 + 64 + 16 * 3, 7}, // capped at the chain
         {7, 4096 + 1024 + 256 + 64 + 16 * 3, 7},
     };

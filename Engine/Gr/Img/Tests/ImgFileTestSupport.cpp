@@ -30,7 +30,8 @@ unsigned DdsProbe(const void* data, uint32_t bytes, unsigned* format, Coord2u* d
     return ImgDdsProbe(data, bytes, format, dims, levels, &kind);
 }
 
-Image::Image(unsigned format_, Coord2u dims_, unsigned levels_) : format(format_), dims(dims_), levels(levels_) {
+Image::Image(unsigned format_, Coord2u dims_, unsigned levels_)
+    : format(format_), dims(dims_), levels(levels_) {
     void* block = nullptr;
     const bool paletted = ImgFmtClassify(format) & IMG_FMT_PALETTED;
     bits = ImgMemAlloc(format, dims, levels, paletted ? &block : nullptr);
@@ -66,7 +67,8 @@ void Image::FillRuns(uint32_t seed, unsigned run) {
 Pixels ToArgb(void* const* bits, const uint32_t* palette, unsigned format, const Coord2u& dims) {
     Pixels out((size_t)dims.x * dims.y);
     void* dest[1] = {out.data()};
-    ImgBltConvert(dest, nullptr, GR_FORMAT_ARGB_8888, nullptr, bits, palette, format, nullptr, dims, 1, 0, nullptr);
+    ImgBltConvert(dest, nullptr, GR_FORMAT_ARGB_8888, nullptr, bits, palette, format, nullptr, dims, 1, 0,
+                  nullptr);
     return out;
 }
 

@@ -12,11 +12,12 @@ namespace imgtest {
 typedef std::vector<uint8_t> Bytes;
 typedef std::vector<uint32_t> Pixels; // ARGB 8888, rows top first
 
-typedef unsigned (*FProbe)(const void* data, uint32_t bytes, unsigned* format, Coord2u* dims, unsigned* levels);
+typedef unsigned (*FProbe)(const void* data, uint32_t bytes, unsigned* format, Coord2u* dims,
+                           unsigned* levels);
 typedef void (*FRead)(const void* data, uint32_t bytes, unsigned format, const Coord2u& dims, unsigned levels,
                       void* const* bits, uint32_t* palette);
-typedef unsigned (*FWrite)(const void* const* bits, const uint32_t* palette, unsigned format, const Coord2u& dims,
-                           unsigned levels, ImgFileData* fileData);
+typedef unsigned (*FWrite)(const void* const* bits, const uint32_t* palette, unsigned format,
+                           const Coord2u& dims, unsigned levels, ImgFileData* fileData);
 
 uint32_t Random(uint32_t* seed);
 
@@ -31,7 +32,7 @@ struct Image {
     Image& operator=(const Image&) = delete;
     uint8_t* Level(unsigned level) const { return (uint8_t*)bits[level]; }
     uint64_t LevelBytes(unsigned level) const { return ImgCalcFormatLevelSize(format, dims, level); }
-    void FillNoise(uint32_t seed);            // every byte random (palette too)
+    void FillNoise(uint32_t seed);              // every byte random (palette too)
     void FillRuns(uint32_t seed, unsigned run); // runs of equal pixels
     unsigned format;
     Coord2u dims;

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include <jpeglib.h>
@@ -70,7 +70,8 @@ TEST(ImgJpeg, WritesFilesTheDecoderReads) {
         for (size_t i = 0; i < decoded.size(); ++i)
             if (i % 4 != 3) squares += (decoded[i] - image.Level(0)[i]) * (decoded[i] - image.Level(0)[i]);
         const double mse = squares / (3.0 * c.dims.x * c.dims.y);
-        EXPECT_TRUE(mse == 0 || 10 * std::log10(255.0 * 255.0 / mse) >= 35) << c.dims.x << " x " << c.dims.y << " mse " << mse;
+        EXPECT_TRUE(mse == 0 || 10 * std::log10(255.0 * 255.0 / mse) >= 35)
+            << c.dims.x << " x " << c.dims.y << " mse " << mse;
     }
 }
 
@@ -81,7 +82,7 @@ TEST(ImgJpeg, Refusals) {
         unsigned levels;
     };
     const Case cases[] = {
-        {GR_FORMAT_ARGB_8888, {4, 4}, 1}, {GR_FORMAT_RGB_888, {4, 4}, 1}, {GR_FORMAT_XRGB_8888, {4, 4}, 2},
+        {GR_FORMAT_ARGB_8888, {4, 4}, 1}, {GR_FORMAT_RGB_888, {4, 4}, 1},   {GR_FORMAT_XRGB_8888, {4, 4}, 2},
         {GR_FORMAT_XRGB_8888, {0, 4}, 1}, {GR_FORMAT_XRGB_8888, {4, 0}, 1},
     };
     for (const Case& c : cases) {

@@ -54,7 +54,8 @@ TEST(ImgPcx, HeaderChecks) {
         {"padded lines", [](Bytes& b) { Store16(b.data() + 66, 6); }, GR_FORMATS},
         {"palette info 3", [](Bytes& b) { Store16(b.data() + 68, 3); }, GR_FORMATS},
         {"no palette footer", [](Bytes& b) { b[b.size() - 769] = 0; }, GR_FORMATS},
-        {"greyscale needs no footer", [](Bytes& b) { Store16(b.data() + 68, 2), b[b.size() - 769] = 0; }, GR_FORMAT_L_8},
+        {"greyscale needs no footer", [](Bytes& b) { Store16(b.data() + 68, 2), b[b.size() - 769] = 0; },
+         GR_FORMAT_L_8},
         {"three planes", [](Bytes& b) { b[65] = 3; }, GR_FORMAT_RGB_888},
         {"version 6", [](Bytes& b) { b[1] = 6; }, GR_FORMAT_P_8},
     };
@@ -125,7 +126,8 @@ TEST(ImgPcx, PlanesPaletteAndRoundTrips) {
     const uint8_t pixels[] = {0x11, 0x12, 0x13, 0x21, 0x22, 0x23, 0x31, 0x32, 0x33}; // blue, green, red
     memcpy(rgb.Level(0), pixels, 9);
     const Bytes file = Written(ImgPcxWrite, rgb);
-    EXPECT_EQ(Bytes(file.begin() + 128, file.end()), (Bytes{0x13, 0x23, 0x33, 0x12, 0x22, 0x32, 0x11, 0x21, 0x31}));
+    EXPECT_EQ(Bytes(file.begin() + 128, file.end()),
+              (Bytes{0x13, 0x23, 0x33, 0x12, 0x22, 0x32, 0x11, 0x21, 0x31}));
     const unsigned formats[] = {GR_FORMAT_RGB_888, GR_FORMAT_L_8, GR_FORMAT_P_8};
     for (unsigned format : formats) {
         Image image(format, {70, 9});

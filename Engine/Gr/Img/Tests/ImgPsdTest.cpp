@@ -54,8 +54,8 @@ TEST(ImgPsd, FormatsByModeAndChannels) {
         unsigned mode, channels, expected;
     };
     const Case cases[] = {
-        {1, 1, GR_FORMAT_L_8},       {1, 3, GR_FORMAT_L_8},      {2, 1, GR_FORMAT_P_8},
-        {2, 2, GR_FORMATS},          {3, 2, GR_FORMATS},         {3, 3, GR_FORMAT_RGB_888},
+        {1, 1, GR_FORMAT_L_8},       {1, 3, GR_FORMAT_L_8},       {2, 1, GR_FORMAT_P_8},
+        {2, 2, GR_FORMATS},          {3, 2, GR_FORMATS},          {3, 3, GR_FORMAT_RGB_888},
         {3, 4, GR_FORMAT_ARGB_8888}, {3, 5, GR_FORMAT_ARGB_8888}, {4, 4, GR_FORMATS},
         {1, 0, GR_FORMATS},
     };
@@ -67,7 +67,8 @@ TEST(ImgPsd, FormatsByModeAndChannels) {
 TEST(ImgPsd, CodedRows) {
     // Five RGB channels of one 6-pixel row: the table covers all five; four are read.
     Bytes data;
-    const Bytes rows[5] = {{0x02, 1, 2, 3, 0xFE, 9}, {0xFB, 7}, {0x05, 1, 2, 3, 4, 5, 6}, {0x80, 0xFB, 4}, {0xFB, 0}};
+    const Bytes rows[5] = {
+        {0x02, 1, 2, 3, 0xFE, 9}, {0xFB, 7}, {0x05, 1, 2, 3, 4, 5, 6}, {0x80, 0xFB, 4}, {0xFB, 0}};
     for (const Bytes& row : rows) PutBe16(data, (uint32_t)row.size());
     for (const Bytes& row : rows) data.insert(data.end(), row.begin(), row.end());
     const Bytes file = MakePsd(3, 5, 6, 1, data);
@@ -133,7 +134,8 @@ TEST(ImgPsd, WriterAndRoundTrips) {
         unsigned format;
         size_t bytes2x1;
     };
-    const Case cases[] = {{GR_FORMAT_ARGB_8888, 48}, {GR_FORMAT_RGB_888, 46}, {GR_FORMAT_L_8, 42}, {GR_FORMAT_P_8, 810}};
+    const Case cases[] = {
+        {GR_FORMAT_ARGB_8888, 48}, {GR_FORMAT_RGB_888, 46}, {GR_FORMAT_L_8, 42}, {GR_FORMAT_P_8, 810}};
     for (const Case& c : cases) {
         Image small(c.format, {2, 1});
         small.FillNoise(1);

@@ -68,16 +68,16 @@ TEST(ImgTga, TypeDepthAndAlphaBits) {
         unsigned expected;
     };
     const Case cases[] = {
-        {1, 8, 8, true, GR_FORMAT_P_8},          {1, 8, 0, false, GR_FORMATS},
-        {1, 16, 0, true, GR_FORMATS},            {2, 8, 8, false, GR_FORMAT_A_8},
-        {2, 8, 0, false, GR_FORMAT_L_8},         {3, 8, 0, false, GR_FORMAT_L_8},
-        {3, 8, 8, false, GR_FORMAT_A_8},         {3, 16, 0, false, GR_FORMATS},
-        {2, 15, 1, false, GR_FORMAT_RGB_555},    {2, 16, 1, false, GR_FORMAT_ARGB_1555},
-        {2, 16, 0, false, GR_FORMAT_RGB_555},    {2, 16, 2, false, GR_FORMATS},
-        {2, 24, 1, false, GR_FORMAT_RGB_888},    {2, 24, 2, false, GR_FORMATS},
-        {2, 32, 8, false, GR_FORMAT_ARGB_8888},  {2, 32, 0, false, GR_FORMAT_ARGB_8888},
-        {2, 32, 9, false, GR_FORMATS},           {2, 12, 0, false, GR_FORMATS},
-        {4, 8, 0, false, GR_FORMATS},            {10, 24, 0, false, GR_FORMAT_RGB_888},
+        {1, 8, 8, true, GR_FORMAT_P_8},         {1, 8, 0, false, GR_FORMATS},
+        {1, 16, 0, true, GR_FORMATS},           {2, 8, 8, false, GR_FORMAT_A_8},
+        {2, 8, 0, false, GR_FORMAT_L_8},        {3, 8, 0, false, GR_FORMAT_L_8},
+        {3, 8, 8, false, GR_FORMAT_A_8},        {3, 16, 0, false, GR_FORMATS},
+        {2, 15, 1, false, GR_FORMAT_RGB_555},   {2, 16, 1, false, GR_FORMAT_ARGB_1555},
+        {2, 16, 0, false, GR_FORMAT_RGB_555},   {2, 16, 2, false, GR_FORMATS},
+        {2, 24, 1, false, GR_FORMAT_RGB_888},   {2, 24, 2, false, GR_FORMATS},
+        {2, 32, 8, false, GR_FORMAT_ARGB_8888}, {2, 32, 0, false, GR_FORMAT_ARGB_8888},
+        {2, 32, 9, false, GR_FORMATS},          {2, 12, 0, false, GR_FORMATS},
+        {4, 8, 0, false, GR_FORMATS},           {10, 24, 0, false, GR_FORMAT_RGB_888},
     };
     for (const Case& c : cases) {
         TgaFields s;
@@ -104,9 +104,15 @@ TEST(ImgTga, ProbeRejects) {
         {"zero width", [](TgaFields& s) { s.width = 0; }},
         {"zero height", [](TgaFields& s) { s.height = 0; }},
         {"pixels short by a byte", [](TgaFields& s) { s.pixels.pop_back(); }},
-        {"id past the data", [](TgaFields& s) { s.idLength = 200; s.pixels.resize(s.pixels.size() - 1); }},
-        {"colour map past 256 entries", [](TgaFields& s) { s.mapped = true, s.mapFirst = 250, s.mapLength = 7, s.map.assign(21, 0); }},
-        {"colour map of 8-bit entries", [](TgaFields& s) { s.mapped = true, s.mapLength = 1, s.mapBits = 8, s.map.assign(1, 0); }},
+        {"id past the data",
+         [](TgaFields& s) {
+             s.idLength = 200;
+             s.pixels.resize(s.pixels.size() - 1);
+         }},
+        {"colour map past 256 entries",
+         [](TgaFields& s) { s.mapped = true, s.mapFirst = 250, s.mapLength = 7, s.map.assign(21, 0); }},
+        {"colour map of 8-bit entries",
+         [](TgaFields& s) { s.mapped = true, s.mapLength = 1, s.mapBits = 8, s.map.assign(1, 0); }},
         {"empty colour map", [](TgaFields& s) { s.mapped = true; }},
     };
     TgaFields good;
@@ -130,7 +136,10 @@ TEST(ImgTga, Footer) {
         bool accepted;
     };
     const Case cases[] = {
-        {0, 0, true}, {(uint32_t)minimum, 0, true}, {(uint32_t)minimum - 1, 0, false}, {0, 5000, false},
+        {0, 0, true},
+        {(uint32_t)minimum, 0, true},
+        {(uint32_t)minimum - 1, 0, false},
+        {0, 5000, false},
     };
     for (const Case& c : cases) {
         Bytes file = plain;
@@ -149,12 +158,13 @@ TEST(ImgTga, Footer) {
 
 TEST(ImgTga, ColorMap) {
     Bytes map;
-    for (unsigned i = 0; i < 20; ++i) map.insert(map.end(), {(uint8_t)i, (uint8_t)(i + 100), (uint8_t)(i + 200)});
+    for (unsigned i = 0; i < 20; ++i)
+        map.insert(map.end(), {(uint8_t)i, (uint8_t)(i + 100), (uint8_t)(i + 200)});
     uint32_t palette[256];
     ImgTgaReadColorMap(palette, map.data(), 10, 20, 24);
     for (unsigned i = 0; i < 256; ++i) {
-        const uint32_t expected = i >= 10 && i < 30 ? 0xFF000000u | (i + 190) << 16 | (i + 90) << 8 | (i - 10)
-                                                    : 0xFF000000u;
+        const uint32_t expected =
+            i >= 10 && i < 30 ? 0xFF000000u | (i + 190) << 16 | (i + 90) << 8 | (i - 10) : 0xFF000000u;
         ASSERT_EQ(palette[i], expected) << i;
     }
     // 16-bit entries: alpha from bit 15, channels widened by replication; 15-bit entries are opaque.
@@ -260,7 +270,8 @@ TEST(ImgTga, WriterRoundTripsAndReferenceAgrees) {
             const Decoded d = Decode(ImgTgaProbe, ImgTgaRead, file);
             ASSERT_TRUE(d.ok);
             EXPECT_EQ(d.format, c.format);
-            EXPECT_EQ(d.argb, ToArgb(image.bits, image.palette, c.format, image.dims)) << "format " << c.format;
+            EXPECT_EQ(d.argb, ToArgb(image.bits, image.palette, c.format, image.dims))
+                << "format " << c.format;
             if (!c.referenceReads) continue;
             Coord2u dims;
             EXPECT_EQ(ReferenceDecode(file, &dims), d.argb) << "format " << c.format << " runs " << runs;
