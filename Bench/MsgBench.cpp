@@ -1,6 +1,7 @@
 // MsgBench.cpp: the message layer beside its peers: the stream cipher beside OpenSSL's EVP RC4, the key
 // exchange beside the same two modular exponentiations in OpenSSL, the decoder and the encoder on a
 // login-sized reply beside memcpy of its bytes, and chat cleaning and filtering of 64 KB beside memcpy.
+#include "Base/Rtl/MemLocal.h"
 #include "Base/Services/BigNum.h"
 #include "Bench/BenchRatio.h"
 #include "Net/Msg/MsgLocal.h"
