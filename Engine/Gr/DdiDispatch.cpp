@@ -67,6 +67,14 @@ uint32_t DdiCmdMinBytes(uint32_t type) {
     return MIN_BYTES[type];
 }
 
+bool DdiCmdAcceptable(const char* entry, const DdiCmd& cmd) {
+    if (cmd.type >= DDI_CMDS || cmd.type == 19 || cmd.type == 31) return false;
+    if (cmd.bytes >= DdiCmdMinBytes(cmd.type)) return true;
+    LogMsg(LOG_ERROR, "%s: record of type %u has %u bytes, below %u; skipped", entry, cmd.type, cmd.bytes,
+           DdiCmdMinBytes(cmd.type));
+    return false;
+}
+
 void CDdiContextTable::Enter(uint32_t index) {
     const uint64_t threadId = PlatThreadCurrentTid();
     if (!m_threadId)

@@ -4,7 +4,10 @@
 #pragma once
 
 #include "Base/Rtl/Array.h"
+#include "Base/Rtl/Mem.h"
 #include "Engine/Gr/GrDdi.h"
+
+#include <new>
 
 // ---- The walk -----------------------------------------------------------------------------------------
 
@@ -23,6 +26,10 @@ void DdiWalkEnded(uint32_t offset, uint32_t bytes);
 // The smallest byte count of a record of type (below DDI_CMDS); a shorter one is refused before a handler
 // reads it.
 uint32_t DdiCmdMinBytes(uint32_t type);
+// Whether a back end may hand the record to a handler: false for a type the interface does not have or
+// that no back end carries out (19, 31), and for a record shorter than its type's minimum (with an Error
+// line naming entry, the back end's entry point). A refused record answers DDI_STATUS_UNKNOWN_COMMAND.
+bool DdiCmdAcceptable(const char* entry, const DdiCmd& cmd);
 
 // ---- Thread binding and contexts ----------------------------------------------------------------------
 
@@ -37,12 +44,30 @@ public:
     void Set(uint32_t index, void* context);
     // Drops the empty entries at the end; with none left the back end is free for another thread.
     void Trim();
+    // A back end's context of type T for index (none there yet): zeroed memory, then T's constructor.
+    template <class T> T* Make(uint32_t index);
+    // Destroys and frees index's context, then trims the table.
+    template <class T> void Free(uint32_t index, T* context);
     unsigned Count() const { return m_contexts.Count(); }
 
 private:
     TArray<void*> m_contexts;
     uint64_t m_threadId = 0;
 };
+
+template <class T> T* CDdiContextTable::Make(uint32_t index) {
+    ASSERT(!Get(index));
+    T* context = new (MEM_ALLOC_ZERO(sizeof(T))) T;
+    Set(index, context);
+    return context;
+}
+
+template <class T> void CDdiContextTable::Free(uint32_t index, T* context) {
+    context->~T();
+    MemFree(context);
+    Set(index, nullptr);
+    Trim();
+}
 
 // ---- Lights and haze ----------------------------------------------------------------------------------
 

@@ -1,10 +1,7 @@
 // Dx9Ddi.cpp: the Direct3D 9 back end's entry: the walk over a buffer for one context and the dispatch of
 // each record to its handler.
 #include "Base/Rtl/Log.h"
-#include "Base/Rtl/Mem.h"
 #include "Engine/Gr/Dx9/Dx9Local.h"
-
-#include <new>
 
 using namespace IDx9;
 
@@ -16,20 +13,15 @@ namespace {
 CDdiContextTable s_contexts;
 
 uint32_t CreateContext(uint32_t contextIndex, const DdiCmdCreateContext& cmd) {
-    ASSERT(!s_contexts.Get(contextIndex));
     g_services = *DdiAddrTo<const DdiServiceTable>(cmd.services);
-    CContext* context = new (MEM_ALLOC_ZERO(sizeof(CContext))) CContext;
-    s_contexts.Set(contextIndex, context);
+    CContext* context = s_contexts.Make<CContext>(contextIndex);
     context->contextIndex = contextIndex;
     return IDxDeviceCreate(context, cmd);
 }
 
 uint32_t DestroyContext(uint32_t contextIndex, CContext* context) {
     const uint32_t status = IDxDeviceDestroy(context);
-    context->~CContext();
-    MemFree(context);
-    s_contexts.Set(contextIndex, nullptr);
-    s_contexts.Trim();
+    s_contexts.Free(contextIndex, context);
     return status;
 }
 
@@ -117,12 +109,7 @@ uint32_t RunOnContext(CContext* context, const DdiCmd& cmd) {
 
 // One record for the context of the walk.
 uint32_t IDx9::DdiDx9Dispatch(uint32_t contextIndex, const DdiCmd& cmd) {
-    if (cmd.type >= DDI_CMDS || cmd.type == 19 || cmd.type == 31) return DDI_STATUS_UNKNOWN_COMMAND;
-    if (cmd.bytes < DdiCmdMinBytes(cmd.type)) {
-        LogMsg(LOG_ERROR, "DdiDx9Entry: record of type %u has %u bytes, below %u; skipped", cmd.type,
-               cmd.bytes, DdiCmdMinBytes(cmd.type));
-        return DDI_STATUS_UNKNOWN_COMMAND;
-    }
+    if (!DdiCmdAcceptable("DdiDx9Entry", cmd)) return DDI_STATUS_UNKNOWN_COMMAND;
     CContext* context = IDxDdiGetContext(contextIndex);
     switch (cmd.type) {
     case DDI_CMD_BATCH_SET_TEXTURES:

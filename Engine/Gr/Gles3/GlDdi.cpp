@@ -3,8 +3,6 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/Gles3/Gles3Local.h"
 
-#include <new>
-
 using namespace IGles3;
 
 DdiServiceTable IGles3::g_services;
@@ -20,20 +18,15 @@ uint32_t NotImplemented(uint32_t type) {
 }
 
 uint32_t CreateContext(uint32_t contextIndex, const DdiCmdCreateContext& cmd) {
-    ASSERT(!s_contexts.Get(contextIndex));
     g_services = *DdiAddrTo<const DdiServiceTable>(cmd.services);
-    CContext* context = new (MEM_ALLOC_ZERO(sizeof(CContext))) CContext;
-    s_contexts.Set(contextIndex, context);
+    CContext* context = s_contexts.Make<CContext>(contextIndex);
     context->contextIndex = contextIndex;
     return IGlDeviceCreate(context, cmd);
 }
 
 uint32_t DestroyContext(uint32_t contextIndex, CContext* context) {
     const uint32_t status = IGlDeviceDestroy(context);
-    context->~CContext();
-    MemFree(context);
-    s_contexts.Set(contextIndex, nullptr);
-    s_contexts.Trim();
+    s_contexts.Free(contextIndex, context);
     return status;
 }
 
@@ -94,11 +87,7 @@ uint32_t RunOnContext(CContext* context, const DdiCmd& cmd) {
 // One record for the context of the walk.
 uint32_t Dispatch(uint32_t contextIndex, const DdiCmd& cmd) {
     if (cmd.type >= DDI_CMDS || cmd.type == 19 || cmd.type == 31) return NotImplemented(cmd.type);
-    if (cmd.bytes < DdiCmdMinBytes(cmd.type)) {
-        LogMsg(LOG_ERROR, "DdiGlEntry: record of type %u has %u bytes, below %u; skipped", cmd.type,
-               cmd.bytes, DdiCmdMinBytes(cmd.type));
-        return DDI_STATUS_UNKNOWN_COMMAND;
-    }
+    if (!DdiCmdAcceptable("DdiGlEntry", cmd)) return DDI_STATUS_UNKNOWN_COMMAND;
     CContext* context = IGlDdiGetContext(contextIndex);
     switch (cmd.type) {
     case DDI_CMD_COPY_BACK_BUFFER:
