@@ -5,7 +5,7 @@
 #include "Base/Compress/Cmp.h"
 #include "Base/Os/Win32/Exe/Exe.h"
 #include "Base/Rtl/Crc.h"
-#include "Net/Peers/PeerSocket.h"
+#include "Net/Peers/PeerAccept.h"
 
 #include <chrono>
 #include <condition_variable>

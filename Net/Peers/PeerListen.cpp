@@ -3,29 +3,19 @@
 
 #include "Base/Os/Win32/Exe/ExeLocal.h"
 #include "Base/Os/Win32/Exe/Nt/NtSockLocal.h"
-#include "Net/Peers/PeerSocket.h"
+#include "Net/Peers/PeerAccept.h"
 
-#include <arpa/inet.h>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <new>
-#include <vector>
 
-struct PeerListener {
+struct PeerListener : PeerAcceptor {
     PeerEntry entry; // open null: a plain server end per socket
     const PeerKeyMaterial* material;
     uint32_t channelId;
     const void* owner;
     PeerServerOptions options;
     void* param;
-    IoListenPort* port;
-    std::mutex lock;
-    std::condition_variable changed;
-    std::vector<NtSocket*> live;
-    PeerServer* newest;
-    unsigned accepted;
-    unsigned closed;
+    PeerServer* newest; // under the lock
 };
 
 namespace {
@@ -37,18 +27,8 @@ struct PeerSocket {
     void* served;       // or the entry's connection
 };
 
-std::mutex s_listenersLock;
-std::vector<PeerListener*> s_listeners;
-
-PeerListener* FindByPort(unsigned port) {
-    std::lock_guard<std::mutex> guard(s_listenersLock);
-    for (PeerListener* listener : s_listeners)
-        if (listener->port->port == port) return listener;
-    return nullptr;
-}
-
 uint32_t OnAccepted(NtSocket* sock, IoConnectInfo* info, void** userParam) {
-    PeerListener* listener = FindByPort(info->localPort);
+    PeerListener* listener = static_cast<PeerListener*>(PeerAcceptorFind(info->localPort));
     if (!listener) return 0;
     std::lock_guard<std::mutex> guard(listener->lock);
     PeerServer* server = nullptr;
@@ -60,10 +40,8 @@ uint32_t OnAccepted(NtSocket* sock, IoConnectInfo* info, void** userParam) {
                                   &listener->options);
     if (!server && !served) return 0;
     *userParam = new PeerSocket{listener, server, served};
-    listener->live.push_back(sock);
     listener->newest = server;
-    ++listener->accepted;
-    listener->changed.notify_all();
+    PeerAcceptorAdded(listener, sock);
     return 1;
 }
 
@@ -87,11 +65,7 @@ void OnClosed(NtSocket* sock, PeerSocket* peer) {
     else
         PeerServerDestroy(peer->server);
     delete peer;
-    for (size_t i = 0; i < listener->live.size(); ++i)
-        if (listener->live[i] == sock) listener->live.erase(listener->live.begin() + (long)i);
-    PeerSocketDelete(sock);
-    ++listener->closed;
-    listener->changed.notify_all();
+    PeerAcceptorRemoved(listener, sock);
 }
 
 uint32_t Notify(NtSocket* sock, unsigned code, void* record, void** userParam) {
@@ -121,17 +95,14 @@ PeerListener* PeerListenerCreateEntry(const PeerEntry* entry) {
 
 PeerListener* PeerListenerCreate(const PeerKeyMaterial* material, uint32_t channelId, const void* owner,
                                  const PeerServerOptions* options, void* param, const PeerEntry* entry) {
-    ExeInitialize();
-    PeerListener* listener = new PeerListener{};
+    PeerListener* listener = new PeerListener();
     if (entry) listener->entry = *entry;
     listener->material = material;
     listener->channelId = channelId;
     listener->owner = owner;
     listener->options = *options;
     listener->param = param;
-    std::lock_guard<std::mutex> guard(s_listenersLock);
-    listener->port = s_api.listen(0, Notify, 0, 0, htonl(INADDR_LOOPBACK));
-    s_listeners.push_back(listener);
+    PeerAcceptorListen(listener, Notify);
     return listener;
 }
 
@@ -162,24 +133,6 @@ bool PeerListenerWaitClosed(PeerListener* listener, unsigned closed, unsigned ms
 }
 
 void PeerListenerDestroy(PeerListener* listener) {
-    {
-        std::lock_guard<std::mutex> guard(s_listenersLock);
-        for (size_t i = 0; i < s_listeners.size(); ++i)
-            if (s_listeners[i] == listener) s_listeners.erase(s_listeners.begin() + (long)i);
-    }
-    s_api.listenClose(listener->port);
-    std::unique_lock<std::mutex> guard(listener->lock, std::defer_lock);
-    {
-        const CPeerSocketPin pin; // none of the copied sockets is deleted before its close below
-        guard.lock();
-        const std::vector<NtSocket*> live = listener->live;
-        // Why: a close may be delivered on this thread, and its handler takes the lock.
-        guard.unlock();
-        for (NtSocket* sock : live) s_api.socketClose(sock);
-    }
-    guard.lock();
-    listener->changed.wait_for(guard, std::chrono::seconds(10),
-                               [&] { return listener->closed == listener->accepted; });
-    guard.unlock();
+    PeerAcceptorClose(listener);
     delete listener;
 }

@@ -5,22 +5,10 @@
 #include "Base/Os/Win32/Exe/ExeLocal.h"
 #include "Base/Os/Win32/Exe/Nt/NtSockLocal.h"
 #include "Base/Rtl/Log.h"
-#include "Net/Peers/PeerSocket.h"
+#include "Net/Peers/PeerAccept.h"
 
-#include <arpa/inet.h>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <vector>
-
-struct PeerRouter {
-    IoListenPort* port;
-    std::mutex lock; // guards the routes, the live sockets and the counts
-    std::condition_variable changed;
-    PeerRoute routes[256];
-    std::vector<NtSocket*> live;
-    unsigned accepted;
-    unsigned closed;
+struct PeerRouter : PeerAcceptor {
+    PeerRoute routes[256]; // under the lock
 };
 
 namespace {
@@ -32,24 +20,12 @@ struct PeerRouted {
     void* conn;
 };
 
-std::mutex s_routersLock;
-std::vector<PeerRouter*> s_routers;
-
-PeerRouter* FindByPort(unsigned port) {
-    std::lock_guard<std::mutex> guard(s_routersLock);
-    for (PeerRouter* router : s_routers)
-        if (router->port->port == port) return router;
-    return nullptr;
-}
-
 uint32_t OnAccepted(NtSocket* sock, IoConnectInfo* info, void** userParam) {
-    PeerRouter* router = FindByPort(info->localPort);
+    PeerRouter* router = static_cast<PeerRouter*>(PeerAcceptorFind(info->localPort));
     if (!router) return 0;
     std::lock_guard<std::mutex> guard(router->lock);
     *userParam = new PeerRouted{router, {}, nullptr};
-    router->live.push_back(sock);
-    ++router->accepted;
-    router->changed.notify_all();
+    PeerAcceptorAdded(router, sock);
     return 1;
 }
 
@@ -92,11 +68,7 @@ void OnClosed(NtSocket* sock, PeerRouted* routed) {
     if (routed->route.closed) routed->route.closed(routed->conn);
     delete routed;
     std::lock_guard<std::mutex> guard(router->lock);
-    for (size_t i = 0; i < router->live.size(); ++i)
-        if (router->live[i] == sock) router->live.erase(router->live.begin() + (long)i);
-    PeerSocketDelete(sock);
-    ++router->closed;
-    router->changed.notify_all();
+    PeerAcceptorRemoved(router, sock);
 }
 
 uint32_t Notify(NtSocket* sock, unsigned code, void* record, void** userParam) {
@@ -119,11 +91,8 @@ uint32_t Notify(NtSocket* sock, unsigned code, void* record, void** userParam) {
 } // namespace
 
 PeerRouter* PeerRouterCreate() {
-    ExeInitialize();
-    PeerRouter* router = new PeerRouter{};
-    std::lock_guard<std::mutex> guard(s_routersLock);
-    router->port = s_api.listen(0, Notify, 0, 0, htonl(INADDR_LOOPBACK));
-    s_routers.push_back(router);
+    PeerRouter* router = new PeerRouter();
+    PeerAcceptorListen(router, Notify);
     return router;
 }
 
@@ -142,24 +111,6 @@ unsigned PeerRouterAccepted(PeerRouter* router) {
 }
 
 void PeerRouterDestroy(PeerRouter* router) {
-    {
-        std::lock_guard<std::mutex> guard(s_routersLock);
-        for (size_t i = 0; i < s_routers.size(); ++i)
-            if (s_routers[i] == router) s_routers.erase(s_routers.begin() + (long)i);
-    }
-    s_api.listenClose(router->port);
-    std::unique_lock<std::mutex> guard(router->lock, std::defer_lock);
-    {
-        const CPeerSocketPin pin; // none of the copied sockets is deleted before its close below
-        guard.lock();
-        const std::vector<NtSocket*> live = router->live;
-        // Why: a close may be delivered on this thread, and its handler takes the lock.
-        guard.unlock();
-        for (NtSocket* sock : live) s_api.socketClose(sock);
-    }
-    guard.lock();
-    router->changed.wait_for(guard, std::chrono::seconds(10),
-                             [&] { return router->closed == router->accepted; });
-    guard.unlock();
+    PeerAcceptorClose(router);
     delete router;
 }
