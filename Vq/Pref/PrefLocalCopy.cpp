@@ -2,6 +2,8 @@
 // profile kept as archive file 3.
 #include "Vq/Pref/PrefLocal.h"
 
+#include "Base/Os/Win32/OsPath.h"
+#include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Services/Profile.h"
@@ -49,8 +51,14 @@ void LoadFrom(HProfile profile) {
 
 void PrefLocalLoad() {
     if (ParamGetFlag(PARAM_PREFRESETLOCAL)) return;
+    // Why: a first run has no local copy yet, which is no error. The copy lives in the archive; tests keep it
+    // on the disk.
+    const wchar* path = PrefGetSeams().localCopyPath;
+    unsigned stream = 0;
+    const uint32_t fileId = ExtractArchiveFileId(path, &stream);
+    if (fileId ? !FileExists(nullptr, fileId, stream) : !PathIsFile(path)) return;
     HProfile profile = ProfileCreate();
-    if (ProfileLoad(profile, PrefGetSeams().localCopyPath)) LoadFrom(profile);
+    if (ProfileLoad(profile, path)) LoadFrom(profile);
     HandleClose(profile);
 }
 

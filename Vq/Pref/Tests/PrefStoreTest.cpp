@@ -3,6 +3,7 @@
 #include "Vq/Pref/Tests/PrefTestSupport.h"
 
 #include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Services/Profile.h"
 #include "Base/Services/Tests/ServicesTestSupport.h"
@@ -259,6 +260,20 @@ TEST_F(PrefTest, TheLocalCopyComesBack) {
     PrefResetForTest();
     ParamSetFlag(PARAM_PREFRESETLOCAL, 1);
     Initialize();
+    EXPECT_EQ(PrGetValue(PREF_VALUE_VOL_MUSIC), 75u);
+}
+
+TEST_F(PrefTest, AFirstRunWithoutALocalCopyLogsNoError) {
+    static unsigned s_errors;
+    s_errors = 0;
+    const FLogHandler count = [](unsigned severity, const wchar*) -> unsigned {
+        if (severity == LOG_ERROR) ++s_errors;
+        return 0;
+    };
+    LogAddHandler(count);
+    Initialize();
+    LogRemoveHandler(count);
+    EXPECT_EQ(s_errors, 0u);
     EXPECT_EQ(PrGetValue(PREF_VALUE_VOL_MUSIC), 75u);
 }
 
