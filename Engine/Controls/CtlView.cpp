@@ -29,6 +29,9 @@ struct SView {
     CtlWheelAccum wheel = {};
     CtlSwipeTracker swipe = {};
     int32_t trackedTouch = -1;
+    // Why: the page's rectangle follows in the toolkit's next layout pass, so a second layout before it
+    // would read the old size; the view alone places the page and remembers what it gave it.
+    MathVec2 pageSize = {0, 0};
 };
 
 SView* State(const FrameMsgHdr* hdr) {
@@ -113,8 +116,7 @@ void Layout(SView* view, uint32_t styles, float W, float H) {
     MathVec2 pageSize = MeasurePage(page, scrollH ? 0 : avail.x, scrollV ? 0 : avail.y);
 
     margins = {0, 0, W, H};
-    MathVec2 oldPageSize;
-    FrameGetGeometry(page, nullptr, &oldPageSize, nullptr, nullptr);
+    const MathVec2 oldPageSize = view->pageSize;
     CtlViewPageSizeChange change = {};
     change.oldPageSize = oldPageSize;
     change.oldH = ScrollData(frameId, CODE_SCROLL_H);
@@ -152,6 +154,7 @@ void Layout(SView* view, uint32_t styles, float W, float H) {
     const float x = (styles & CTL_VIEW_STYLE_ALIGN_RIGHT) && avail2.x > pageSize.x ? avail2.x - pageSize.x : 0;
     const float y = (styles & CTL_VIEW_STYLE_ALIGN_BOTTOM) && avail2.y > pageSize.y ? 0 : avail2.y - pageSize.y;
     FrameSetRect(page, {x, y}, pageSize);
+    view->pageSize = pageSize;
     ApplyOffset(frameId);
 
     const bool barShown = (barV && FrameIsShown(barV)) || (barH && FrameIsShown(barH));
@@ -339,6 +342,7 @@ bool OwnMessage(const FrameMsgHdr* hdr, SView* view, uintptr_t msg, void* result
     case CTL_VIEW_MSG_SET_PAGE: {
         const uint32_t container = Container(frameId);
         FrameDestroyChildren(container);
+        view->pageSize = {0, 0};
         CreateChild(container, 0, *(const CtlViewPageDesc*)msg);
         return true;
     }
