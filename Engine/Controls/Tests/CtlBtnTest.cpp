@@ -206,6 +206,20 @@ TEST_F(CtlBtnTest, TheDecodedCaptionsHotKeyClicksWithAndWithoutAlt) {
         Pass();
         EXPECT_EQ(Notified(), step.notified);
     }
+    // Another frame holding the focus takes the plain key; the preferred Alt registration still wins.
+    const uint32_t focus = Create(m_parent);
+    FrameSetRect(focus, {300, 300}, {10, 10});
+    Pass();
+    FrameSetKeyFocus(focus);
+    ASSERT_EQ(FrameGetKeyFocus(), focus);
+    for (const Step& step : {Step{'A', 0, ""}, Step{'A', EVENT_MOD_ALT, "b0:7"}}) {
+        SCOPED_TRACE(step.modifiers);
+        Key(EVENT_KEY_DOWN, step.key, 0, step.modifiers);
+        Key(EVENT_KEY_UP, step.key, 1, 0);
+        Pass();
+        EXPECT_EQ(Notified(), step.notified);
+    }
+    FrameSetKeyFocus(0);
     // A new caption takes both registrations of the old key away before its own are made.
     CtlBtnSetLiteral(button, u"_9 lives");
     for (const Step& step : {Step{'A', 0, ""}, Step{'A', EVENT_MOD_ALT, ""}, Step{'9', 0, "b0:7"}}) {
