@@ -246,3 +246,59 @@ TEST_F(CtlViewTest, EnsureVisibleCountsVerticalPositionsFromThePagesTop) {
         EXPECT_EQ(ScrollV().pos, c.pos);
     }
 }
+
+TEST_F(CtlViewTest, AShownHeaderTakesItsHeightOffTheTop) {
+    View(VERTICAL, {100, 50}, {80, 100});
+    EXPECT_EQ(CtlViewGetHeader(view), 0u);
+    const CtlViewPageDesc desc = {0, FrameTestProc(2), 0};
+    CtlViewSetHeader(view, desc);
+    const uint32_t header = CtlViewGetHeader(view);
+    ASSERT_NE(header, 0u);
+    On(
+        header, FRAME_MSG_MEASURE,
+        [](const FrameMsgHdr*, uintptr_t msg, void*) {
+            *((const FrameMsgMeasure*)msg)->result = {30, 10};
+            return 0;
+        },
+        2);
+    FrameInvalidateLayout(view);
+    Pass();
+    EXPECT_EQ(ScrollV().size, 40u);
+    EXPECT_FLOAT_EQ(PageTop(), 40);
+    MathVec2 position;
+    FrameGetGeometry(header, &position, nullptr, nullptr, nullptr);
+    EXPECT_FLOAT_EQ(position.y, 40);
+    CtlViewShowHeader(view, 0);
+    Pass();
+    EXPECT_EQ(ScrollV().size, 50u);
+    EXPECT_FLOAT_EQ(PageTop(), 50);
+}
+
+TEST_F(CtlViewTest, ASwipeScrollsTheWayTheViewCanAndIsDroppedOtherwise) {
+    struct Case {
+        float dx, dy; // per move, five moves
+        int32_t pos;  // from 50
+    };
+    // At 96 dots per inch on a 1024 x 768 window a swipe starts after about 19 units, on the second move;
+    // from then on the page follows the finger: up means a larger vertical position.
+    // A swipe mostly across a view that scrolls only up and down is dropped, its vertical part with it.
+    const Case cases[] = {{0, 10, 90}, {0, -10, 10}, {10, 3, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << " " << c.dy);
+        View(VERTICAL, {100, 50}, {80, 200});
+        CtlViewSetScrollV(view, 50);
+        float x = 150, y = 125;
+        Touch(EVENT_TOUCH_DOWN, 0, x, y);
+        Pass();
+        for (int i = 0; i < 5; ++i) {
+            x += c.dx;
+            y += c.dy;
+            Touch(EVENT_TOUCH_MOVE, 0, x, y);
+            Pass();
+        }
+        Touch(EVENT_TOUCH_UP, 0, x, y);
+        Settle();
+        EXPECT_EQ(ScrollV().pos, c.pos);
+        FrameDestroy(view);
+    }
+}
