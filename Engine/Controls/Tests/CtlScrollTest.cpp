@@ -329,3 +329,10 @@ TEST_F(CtlScrollTest, ASmoothScrollEndsOnItsTargetAndFollowsAPositionSetMeanwhil
     EXPECT_LT(stopped, 150);
     EXPECT_EQ(CtlScrollGetPos(bar), stopped);
 }
+
+TEST_F(CtlScrollTest, ACallersMistakesAreFatal) {
+    const uint32_t bar = Bar(0, 12, 124);
+    EXPECT_DEATH(CtlScrollSetRange(bar, {5, 4}), "range.max >= range.min");
+    EXPECT_DEATH(CtlScrollEnsureVisible(bar, {5, 4}), "range.max >= range.min");
+    EXPECT_DEATH(FrameSendMsg(bar, CTL_SCROLL_MSG_GET_POS, 0, nullptr), "pos");
+}

@@ -302,3 +302,14 @@ TEST_F(CtlViewTest, ASwipeScrollsTheWayTheViewCanAndIsDroppedOtherwise) {
         FrameDestroy(view);
     }
 }
+
+TEST_F(CtlViewTest, ACallersMistakesAreFatal) {
+    const uint32_t leftRight = CTL_VIEW_STYLE_SCROLL_ON_LEFT | CTL_VIEW_STYLE_SCROLL_ON_RIGHT;
+    const uint32_t bottomTop = CTL_VIEW_STYLE_SCROLL_ON_BOTTOM | CTL_VIEW_STYLE_SCROLL_ON_TOP;
+    EXPECT_DEATH(FrameCreate(m_parent, leftRight, 0, CtlViewProc, 0, nullptr), "SCROLL_ON_RIGHT");
+    EXPECT_DEATH(FrameCreate(m_parent, bottomTop, 0, CtlViewProc, 0, nullptr), "SCROLL_ON_TOP");
+    View(VERTICAL, {100, 50}, {80, 100});
+    EXPECT_DEATH(CtlViewShowHeader(view, 1), "headerId");
+    const MathRect reversed = {10, 10, 0, 20};
+    EXPECT_DEATH(CtlViewEnsureVisible(view, reversed), "MathRectIsValid");
+}
