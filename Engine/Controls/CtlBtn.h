@@ -7,24 +7,24 @@
 
 // Styles.
 enum : uint32_t {
-    CTL_BTN_STYLE_CANCEL = 0x2000,         // Escape clicks it (preferred registration)
-    CTL_BTN_STYLE_DEFAULT = 0x4000,        // Enter and pad Enter (preferred) and Space click it
-    CTL_BTN_STYLE_CHECKBOX = 0x10000,      // a click toggles the checked state
+    CTL_BTN_STYLE_CANCEL = 0x2000,          // Escape clicks it (preferred registration)
+    CTL_BTN_STYLE_DEFAULT = 0x4000,         // Enter and pad Enter (preferred) and Space click it
+    CTL_BTN_STYLE_CHECKBOX = 0x10000,       // a click toggles the checked state
     CTL_BTN_STYLE_CLICK_ON_PRESS = 0x20000, // the click happens when the mouse button goes down
-    CTL_BTN_STYLE_NO_BOX = 0x40000,        // a check box or radio button without its box
-    CTL_BTN_STYLE_RADIO = 0x80000,         // a click checks it and unchecks the rest of its group
-    CTL_BTN_STYLE_GROUP = 0x100000,        // the radio button starts a new group
-    CTL_BTN_STYLE_WIDTH_3 = 0x200000,      // at least 3 times as wide as high (with WIDTH_4_5: 6)
-    CTL_BTN_STYLE_WIDTH_4_5 = 0x400000,    // at least 4.5 times as wide as high
-    CTL_BTN_STYLE_KEYS = 0x800000,         // Enter, pad Enter and Space click it
+    CTL_BTN_STYLE_NO_BOX = 0x40000,         // a check box or radio button without its box
+    CTL_BTN_STYLE_RADIO = 0x80000,          // a click checks it and unchecks the rest of its group
+    CTL_BTN_STYLE_GROUP = 0x100000,         // the radio button starts a new group
+    CTL_BTN_STYLE_WIDTH_3 = 0x200000,       // at least 3 times as wide as high (with WIDTH_4_5: 6)
+    CTL_BTN_STYLE_WIDTH_4_5 = 0x400000,     // at least 4.5 times as wide as high
+    CTL_BTN_STYLE_KEYS = 0x800000,          // Enter, pad Enter and Space click it
 };
 
 // The control's messages; arguments by value unless said.
 enum : unsigned {
-    CTL_BTN_MSG_CLICK = 85,          // clicks unless pushed
-    CTL_BTN_MSG_SET_CHECKED = 86,    // 0 or nonzero; no notification
-    CTL_BTN_MSG_IS_CHECKED = 87,     // result: uint32_t*
-    CTL_BTN_MSG_IS_PUSHED = 88,      // result: uint32_t*
+    CTL_BTN_MSG_CLICK = 85,       // clicks unless pushed
+    CTL_BTN_MSG_SET_CHECKED = 86, // 0 or nonzero; no notification
+    CTL_BTN_MSG_IS_CHECKED = 87,  // result: uint32_t*
+    CTL_BTN_MSG_IS_PUSHED = 88,   // result: uint32_t*
     CTL_BTN_MSG_SET_IMAGE_INDEX = 89,
     CTL_BTN_MSG_SET_IMAGE_LIST = 90, // HFrameImageList or null; the button keeps a duplicate
     CTL_BTN_MSG_SET_TEXT = 91,       // the coded caption

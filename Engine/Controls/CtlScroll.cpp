@@ -69,7 +69,9 @@ public:
 
 class CScrollVertical : public CScroll {
 public:
-    MathRect ForwardButtonRect(float trackEnd, const MathVec2& s) const override { return {0, 0, s.x, trackEnd}; }
+    MathRect ForwardButtonRect(float trackEnd, const MathVec2& s) const override {
+        return {0, 0, s.x, trackEnd};
+    }
     MathRect BackButtonRect(float trackStart, const MathVec2& s) const override {
         return {0, trackStart, s.x, s.y};
     }
@@ -332,7 +334,8 @@ void Draw(CScroll* s, const FrameMsgContent& content, uint32_t styles) {
     if ((content.layerMask & (1u << THUMB_LAYER)) && !buttonsOnly)
         DrawRect(s->frame, KIND_THUMB, s->Span(g.thumbEnd, g.thumbStart, size), THUMB_LAYER);
     if (content.layerMask & (1u << TRACK_LAYER)) {
-        if (!buttonsOnly) DrawRect(s->frame, KIND_TRACK, s->Span(g.trackEnd, g.trackStart, size), TRACK_LAYER);
+        if (!buttonsOnly)
+            DrawRect(s->frame, KIND_TRACK, s->Span(g.trackEnd, g.trackStart, size), TRACK_LAYER);
         DrawRect(s->frame, KIND_BACK, s->BackButtonRect(g.trackStart, size), TRACK_LAYER);
         DrawRect(s->frame, KIND_FORWARD, s->ForwardButtonRect(g.trackEnd, size), TRACK_LAYER);
     }

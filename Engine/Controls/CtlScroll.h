@@ -14,16 +14,16 @@ enum : uint32_t {
 
 // The control's messages; "value" arguments travel in the message word itself.
 enum : unsigned {
-    CTL_SCROLL_MSG_METRICS = 85,         // result: CtlScrollMetrics*, zeroed; answered only by a skin class
-    CTL_SCROLL_MSG_GET_ELEMENT = 86,     // result: int32_t*
-    CTL_SCROLL_MSG_GET_SIZE = 87,        // result: uint32_t*
-    CTL_SCROLL_MSG_GET_POS = 88,         // result: int32_t*
-    CTL_SCROLL_MSG_GET_RANGE = 89,       // result: CtlScrollRange*
-    CTL_SCROLL_MSG_SCROLL_BY = 90,       // value: signed amount, glided
-    CTL_SCROLL_MSG_ENSURE_VISIBLE = 91,  // const CtlScrollRange* span
-    CTL_SCROLL_MSG_SET_SIZE = 92,        // value; below 2 becomes 1
-    CTL_SCROLL_MSG_SET_POS = 93,         // value; clamped, no notification
-    CTL_SCROLL_MSG_SET_RANGE = 94,       // const CtlScrollRange*, max >= min (asserted)
+    CTL_SCROLL_MSG_METRICS = 85,        // result: CtlScrollMetrics*, zeroed; answered only by a skin class
+    CTL_SCROLL_MSG_GET_ELEMENT = 86,    // result: int32_t*
+    CTL_SCROLL_MSG_GET_SIZE = 87,       // result: uint32_t*
+    CTL_SCROLL_MSG_GET_POS = 88,        // result: int32_t*
+    CTL_SCROLL_MSG_GET_RANGE = 89,      // result: CtlScrollRange*
+    CTL_SCROLL_MSG_SCROLL_BY = 90,      // value: signed amount, glided
+    CTL_SCROLL_MSG_ENSURE_VISIBLE = 91, // const CtlScrollRange* span
+    CTL_SCROLL_MSG_SET_SIZE = 92,       // value; below 2 becomes 1
+    CTL_SCROLL_MSG_SET_POS = 93,        // value; clamped, no notification
+    CTL_SCROLL_MSG_SET_RANGE = 94,      // const CtlScrollRange*, max >= min (asserted)
 };
 
 // Notifications to the parent (lparam 0). NEXT means toward a larger position.

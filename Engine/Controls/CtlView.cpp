@@ -70,7 +70,8 @@ uint32_t CreateChild(uint32_t parent, uint32_t code, const CtlViewPageDesc& desc
 struct BarSide {
     uint32_t code, style, fill, side, consume;
 };
-uint32_t LayoutBar(const SView& view, const BarSide& bar, bool needed, FrameProc scrollClass, MathRect* margins) {
+uint32_t LayoutBar(const SView& view, const BarSide& bar, bool needed, FrameProc scrollClass,
+                   MathRect* margins) {
     uint32_t frameId = FrameGetChild(view.frame, bar.code);
     if (!needed) {
         if (frameId) FrameDestroy(frameId);
@@ -127,15 +128,16 @@ void Layout(SView* view, uint32_t styles, float W, float H) {
     const BarSide sideV = {CODE_SCROLL_V, FRAME_STYLE_LAYOUT_PARENT, FRAME_MARGINS_FILL_Y,
                            styles & CTL_VIEW_STYLE_SCROLL_ON_LEFT ? FRAME_MARGINS_LEFT : FRAME_MARGINS_RIGHT,
                            FRAME_MARGINS_CONSUME_X};
-    const uint32_t barV =
-        LayoutBar(*view, sideV, scrollV && (always || pageSize.y > avail.y + FIT_SLACK), scrollClass, &margins);
+    const uint32_t barV = LayoutBar(*view, sideV, scrollV && (always || pageSize.y > avail.y + FIT_SLACK),
+                                    scrollClass, &margins);
     // Why: like the vertical decision, the horizontal one looks at the room before any bar took its share.
     const BarSide sideH = {CODE_SCROLL_H, (uint32_t)CTL_SCROLL_STYLE_HORIZONTAL | FRAME_STYLE_LAYOUT_PARENT,
                            FRAME_MARGINS_FILL_X,
-                           styles & CTL_VIEW_STYLE_SCROLL_ON_BOTTOM ? FRAME_MARGINS_BOTTOM : FRAME_MARGINS_TOP,
+                           styles & CTL_VIEW_STYLE_SCROLL_ON_BOTTOM ? FRAME_MARGINS_BOTTOM
+                                                                    : FRAME_MARGINS_TOP,
                            FRAME_MARGINS_CONSUME_Y};
-    const uint32_t barH =
-        LayoutBar(*view, sideH, scrollH && (always || pageSize.x > avail.x + FIT_SLACK), scrollClass, &margins);
+    const uint32_t barH = LayoutBar(*view, sideH, scrollH && (always || pageSize.x > avail.x + FIT_SLACK),
+                                    scrollClass, &margins);
 
     if (headerShown) FrameMarginsPlace(header, HEADER_PLACE, &margins, nullptr);
     const MathVec2 avail2 = RectSize(margins);
@@ -151,8 +153,10 @@ void Layout(SView* view, uint32_t styles, float W, float H) {
         CtlScrollSetRange(barH, {0, MathCeil(pageSize.x)});
     }
     FrameMarginsPlace(Container(frameId), FRAME_MARGINS_FILL_X | FRAME_MARGINS_FILL_Y, &margins, nullptr);
-    const float x = (styles & CTL_VIEW_STYLE_ALIGN_RIGHT) && avail2.x > pageSize.x ? avail2.x - pageSize.x : 0;
-    const float y = (styles & CTL_VIEW_STYLE_ALIGN_BOTTOM) && avail2.y > pageSize.y ? 0 : avail2.y - pageSize.y;
+    const float x =
+        (styles & CTL_VIEW_STYLE_ALIGN_RIGHT) && avail2.x > pageSize.x ? avail2.x - pageSize.x : 0;
+    const float y =
+        (styles & CTL_VIEW_STYLE_ALIGN_BOTTOM) && avail2.y > pageSize.y ? 0 : avail2.y - pageSize.y;
     FrameSetRect(page, {x, y}, pageSize);
     view->pageSize = pageSize;
     ApplyOffset(frameId);
@@ -237,7 +241,8 @@ void StopTracking(SView* view) {
 
 void TouchMove(SView* view, const FrameMsgTouch& touch) {
     if ((int32_t)touch.slot != view->trackedTouch) return;
-    const uint32_t h = FrameGetChild(view->frame, CODE_SCROLL_H), v = FrameGetChild(view->frame, CODE_SCROLL_V);
+    const uint32_t h = FrameGetChild(view->frame, CODE_SCROLL_H),
+                   v = FrameGetChild(view->frame, CODE_SCROLL_V);
     if (CtlSwipeTrackerMove(&view->swipe, *CtlSwipeConfigShared(), {touch.x, touch.y})) {
         const MathVec2 d = view->swipe.delta;
         const float length = std::sqrt(d.x * d.x + d.y * d.y);
@@ -294,7 +299,8 @@ void Create(const FrameMsgHdr* hdr, uintptr_t msg) {
     view->overlay = hdr->classFlags & CTL_VIEW_CLASS_OVERLAY;
     CtlWheelAccumInit(&view->wheel, WHEEL_UNIT, CTL_WHEEL_RESET_ON_TURN);
     *hdr->param = (uintptr_t)view;
-    const uint32_t container = FrameCreate(frameId, CHILD_STYLE, CODE_CONTAINER, CtlViewContainerProc, 0, nullptr);
+    const uint32_t container =
+        FrameCreate(frameId, CHILD_STYLE, CODE_CONTAINER, CtlViewContainerProc, 0, nullptr);
     FrameSetContentOffset(container, {0, 0});
     FrameSetMouseMask(container, 0, ~0u);
     FrameSetTouchMask(frameId, FRAME_TOUCH_TAKES, 0);

@@ -8,13 +8,13 @@
 
 // Styles. LEFT with RIGHT, or BOTTOM with TOP, is a caller's mistake (asserted at creation).
 enum : uint32_t {
-    CTL_VIEW_STYLE_ALIGN_BOTTOM = 0x2000,    // a page shorter than the view sits at the bottom, else the top
-    CTL_VIEW_STYLE_ALIGN_RIGHT = 0x4000,     // a page narrower than the view sits at the right, else the left
+    CTL_VIEW_STYLE_ALIGN_BOTTOM = 0x2000, // a page shorter than the view sits at the bottom, else the top
+    CTL_VIEW_STYLE_ALIGN_RIGHT = 0x4000,  // a page narrower than the view sits at the right, else the left
     CTL_VIEW_STYLE_SCROLL_ON_BOTTOM = 0x8000, // horizontal scrolling, bar at the bottom
-    CTL_VIEW_STYLE_SCROLL_ON_LEFT = 0x10000, // vertical scrolling, bar on the left
+    CTL_VIEW_STYLE_SCROLL_ON_LEFT = 0x10000,  // vertical scrolling, bar on the left
     CTL_VIEW_STYLE_SCROLL_ON_RIGHT = 0x20000, // vertical scrolling, bar on the right
-    CTL_VIEW_STYLE_SCROLL_ON_TOP = 0x40000,  // horizontal scrolling, bar at the top
-    CTL_VIEW_STYLE_SCROLL_ALWAYS = 0x80000,  // a bar of an enabled direction exists even when the page fits
+    CTL_VIEW_STYLE_SCROLL_ON_TOP = 0x40000,   // horizontal scrolling, bar at the top
+    CTL_VIEW_STYLE_SCROLL_ALWAYS = 0x80000,   // a bar of an enabled direction exists even when the page fits
 };
 
 // Class flag of the view's class: the bars lie over the page instead of taking room from it.

@@ -20,7 +20,8 @@ protected:
         FrameSetRect(m_parent, {0, 0}, {1024, 768});
         On(m_parent, FRAME_MSG_NOTIFY, [this](const FrameMsgHdr*, uintptr_t msg, void*) {
             const FrameNotifyRecord* record = (const FrameNotifyRecord*)msg;
-            if (record->notifyId >= FRAME_NOTIFY_EX) notified.push_back(Name(record->childId, record->notifyId));
+            if (record->notifyId >= FRAME_NOTIFY_EX)
+                notified.push_back(Name(record->childId, record->notifyId));
             return 0;
         });
     }
@@ -101,12 +102,12 @@ TEST_F(CtlBtnTest, ARadioClickUnchecksItsGroupUpToAGroupStartOrAFrameThatIsNoBut
         const char* notified;
     };
     const Case cases[] = {
-        {1, "1111111", "0110111", "b1:7"},       // already checked: only the click, the group still cleared
-        {1, "0000000", "0100000", "b1:8 b1:7"},  // the check box inside the group keeps its state
-        {3, "1111111", "0011111", "b3:7"},       // the walk back passes the check box
-        {0, "1111111", "1010111", "b0:7"},       // a group start walks forward only
-        {6, "1111111", "1111101", "b6:7"},       // the walk back ends after the group start b5
-        {4, "1111111", "1111111", "b4:7"},       // alone between a frame that is no button and a group start
+        {1, "1111111", "0110111", "b1:7"},      // already checked: only the click, the group still cleared
+        {1, "0000000", "0100000", "b1:8 b1:7"}, // the check box inside the group keeps its state
+        {3, "1111111", "0011111", "b3:7"},      // the walk back passes the check box
+        {0, "1111111", "1010111", "b0:7"},      // a group start walks forward only
+        {6, "1111111", "1111101", "b6:7"},      // the walk back ends after the group start b5
+        {4, "1111111", "1111111", "b4:7"},      // alone between a frame that is no button and a group start
         {5, "1111111", "1111110", "b5:7"},
     };
     for (const Case& c : cases) {
@@ -166,9 +167,10 @@ TEST_F(CtlBtnTest, TheStylesKeysClickIt) {
         bool clicks;
     };
     const Case cases[] = {
-        {CTL_BTN_STYLE_CANCEL, 9, true},   {CTL_BTN_STYLE_CANCEL, 20, false}, {CTL_BTN_STYLE_DEFAULT, 20, true},
-        {CTL_BTN_STYLE_DEFAULT, 105, true}, {CTL_BTN_STYLE_DEFAULT, 21, true}, {CTL_BTN_STYLE_KEYS, 21, true},
-        {CTL_BTN_STYLE_KEYS, 9, false},     {0, 20, false},
+        {CTL_BTN_STYLE_CANCEL, 9, true},   {CTL_BTN_STYLE_CANCEL, 20, false},
+        {CTL_BTN_STYLE_DEFAULT, 20, true}, {CTL_BTN_STYLE_DEFAULT, 105, true},
+        {CTL_BTN_STYLE_DEFAULT, 21, true}, {CTL_BTN_STYLE_KEYS, 21, true},
+        {CTL_BTN_STYLE_KEYS, 9, false},    {0, 20, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.style << " key " << std::dec << c.key);
@@ -318,14 +320,14 @@ TEST_F(CtlBtnTest, AFlashingCaptionHidesEveryOtherPeriodUntilStopped) {
     const float period = 0.25f;
     FrameSendMsg(button, CTL_BTN_MSG_FLASH, (uintptr_t)&period, nullptr);
     for (int i = 0; i < 4; ++i) Pass(250);
-    EXPECT_EQ(phases, "s" "shsh");
+    EXPECT_EQ(phases, "sshsh"); // shown before; then shown, hidden, shown, hidden
     // Stopped in its hidden phase or in its shown one, the caption shows and stays.
     FrameSendMsg(button, CTL_BTN_MSG_FLASH, 0, nullptr);
     Pass(250);
-    EXPECT_EQ(phases, "s" "shsh" "s");
+    EXPECT_EQ(phases, "sshshs");
     FrameSendMsg(button, CTL_BTN_MSG_FLASH, (uintptr_t)&period, nullptr);
     Pass(250);
     FrameSendMsg(button, CTL_BTN_MSG_FLASH, 0, nullptr);
     for (int i = 0; i < 3; ++i) Pass(250);
-    EXPECT_EQ(phases, "s" "shsh" "s" "s" "s");
+    EXPECT_EQ(phases, "sshshsss");
 }

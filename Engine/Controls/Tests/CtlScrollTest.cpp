@@ -218,7 +218,7 @@ TEST_F(CtlScrollTest, AHeldButtonStepsAtOnceAfterHalfASecondThenEveryTenth) {
     const uint32_t bar = Bar(0, 12, 124, {0, 99}, 10, 0);
     Pass();
     Move(106, 105);
-    Down(0, 106, 105, 1); // the forward button at the bottom
+    Down(0, 106, 105, 1);        // the forward button at the bottom
     std::vector<uint32_t> times; // ms since the press
     uint32_t now = 0;
     Pass(0);
@@ -270,12 +270,12 @@ TEST_F(CtlScrollTest, EnsureVisibleAsksForTheNearEdgeOrTheSpansStart) {
     };
     // Position 10, page 20: units 10..30 show.
     const Case cases[] = {
-        {{12, 25}, ""},      // inside
-        {{0, 100}, ""},      // over both edges
-        {{5, 8}, "11=5"},    // before, fits: its start
-        {{25, 40}, "11=20"}, // after, fits: its end at the page's end
-        {{20, 60}, "11=20"}, // after, longer than the page: its start
-        {{-10, 25}, "11=5"}, // before, longer: its end
+        {{12, 25}, ""},       // inside
+        {{0, 100}, ""},       // over both edges
+        {{5, 8}, "11=5"},     // before, fits: its start
+        {{25, 40}, "11=20"},  // after, fits: its end at the page's end
+        {{20, 60}, "11=20"},  // after, longer than the page: its start
+        {{-10, 25}, "11=5"},  // before, longer: its end
         {{90, 120}, "11=80"}, // clamped to the last position
     };
     const uint32_t bar = Bar(0, 12, 124, {0, 99}, 20, 10);

@@ -1,8 +1,8 @@
 // CtlViewTest.cpp: when the scrolling view makes its bars, their ranges and steps, the wheel, where a small
 // page sits, positions set twice, the page-size notification, the page's own notifications and the
 // class it stacks on the bars, and spans made visible.
-#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlView.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Frame/Tests/FrameInputTest.h"
 
 #include "Engine/Event/Event.h"
@@ -119,8 +119,9 @@ TEST_F(CtlViewTest, ATallPageScrollsByLinesAndPagesThatKeepALineInSight) {
         int32_t pos;
     };
     const Step steps[] = {
-        {CTL_SCROLL_NOTIFY_PAGE_NEXT, 18}, {CTL_SCROLL_NOTIFY_LINE_NEXT, 50}, {CTL_SCROLL_NOTIFY_LINE_NEXT, 51},
-        {CTL_SCROLL_NOTIFY_PAGE_PREV, 33}, {CTL_SCROLL_NOTIFY_LINE_PREV, 1},   {CTL_SCROLL_NOTIFY_LINE_PREV, 0},
+        {CTL_SCROLL_NOTIFY_PAGE_NEXT, 18}, {CTL_SCROLL_NOTIFY_LINE_NEXT, 50},
+        {CTL_SCROLL_NOTIFY_LINE_NEXT, 51}, {CTL_SCROLL_NOTIFY_PAGE_PREV, 33},
+        {CTL_SCROLL_NOTIFY_LINE_PREV, 1},  {CTL_SCROLL_NOTIFY_LINE_PREV, 0},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.notifyId);
@@ -137,8 +138,8 @@ TEST_F(CtlViewTest, TheWheelScrollsOneStepPerMessageAndDropsTheSumOnATurn) {
         int32_t pos; // from 100
     };
     const Case cases[] = {
-        {{240}, 68},      {{-240}, 132}, {{60}, 100}, {{60, 60}, 68},
-        {{60, -60}, 100}, // the turn drops the 60 and keeps -60
+        {{240}, 68},           {{-240}, 132},    {{60}, 100},
+        {{60, 60}, 68},        {{60, -60}, 100}, // the turn drops the 60 and keeps -60
         {{60, -60, -60}, 132},
     };
     for (const Case& c : cases) {
