@@ -336,3 +336,26 @@ TEST_F(CtlScrollTest, ACallersMistakesAreFatal) {
     EXPECT_DEATH(CtlScrollEnsureVisible(bar, {5, 4}), "range.max >= range.min");
     EXPECT_DEATH(FrameSendMsg(bar, CTL_SCROLL_MSG_GET_POS, 0, nullptr), "pos");
 }
+
+TEST_F(CtlScrollTest, AHeldTrackPagesUntilTheThumbReachesThePointer) {
+    // A parent that pages by the page size. Track 100 (12..112), range 0..99, page 10: a 32-unit thumb
+    // that moves 68 / 90 of a unit per position.
+    On(m_parent, FRAME_MSG_NOTIFY, [](const FrameMsgHdr*, uintptr_t msg, void*) {
+        const FrameNotifyRecord* record = (const FrameNotifyRecord*)msg;
+        if (record->notifyId == CTL_SCROLL_NOTIFY_PAGE_NEXT)
+            CtlScrollSetPos(record->childId, CtlScrollGetPos(record->childId) + 10);
+        return 0;
+    });
+    const uint32_t bar = Bar(0, 12, 124, {0, 99}, 10, 0);
+    Pass();
+    Move(106, 130);
+    Down(0, 106, 130, 1); // 30 units up the bar: below the thumb
+    Pass(0);
+    EXPECT_EQ(CtlScrollGetElement(bar), CTL_SCROLL_PAGE_FORWARD);
+    for (int i = 0; i < 20; ++i) Pass(100);
+    // At 70 the thumb (its bottom at 80 - 70 * 68 / 90 = 27) covers the pointer: no further steps.
+    EXPECT_EQ(CtlScrollGetPos(bar), 70);
+    EXPECT_EQ(CtlScrollGetElement(bar), CTL_SCROLL_PAGE_FORWARD);
+    Up(0, 106, 130, 0);
+    Pass();
+}

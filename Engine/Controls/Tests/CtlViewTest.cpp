@@ -314,3 +314,50 @@ TEST_F(CtlViewTest, ACallersMistakesAreFatal) {
     const MathRect reversed = {10, 10, 0, 20};
     EXPECT_DEATH(CtlViewEnsureVisible(view, reversed), "MathRectIsValid");
 }
+
+namespace {
+
+// A view whose class carries the overlay flag, as a game class built on the view names it.
+int32_t OverlayViewProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+    if (hdr->msgId == FRAME_MSG_CLASS_CREATE) {
+        FrameClassCreate* record = (FrameClassCreate*)msg;
+        record->baseProc = CtlViewProc;
+        record->baseFlags = CTL_VIEW_CLASS_OVERLAY;
+    }
+    return FrameCallBaseProc(hdr, msg, result);
+}
+
+} // namespace
+
+TEST_F(CtlViewTest, HiddenBarsKeepTheirRoomButTakeNoWheelAndOverlayBarsTakeNoRoom) {
+    View(VERTICAL, {100, 50}, {80, 200});
+    CtlViewSetScrollV(view, 100);
+    CtlViewShowScrollBars(view, 0);
+    Pass();
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(view, 3)));
+    Wheel(240);
+    Settle();
+    EXPECT_EQ(ScrollV().pos, 100);
+    MathVec2 container;
+    FrameGetGeometry(FrameGetChild(view, 0), nullptr, &container, nullptr, nullptr);
+    EXPECT_FLOAT_EQ(container.x, 100 - 12 - 4); // the bar's thickness and the gap after it
+    CtlViewShowScrollBars(view, 1);
+    Pass();
+    Wheel(240);
+    Settle();
+    EXPECT_EQ(ScrollV().pos, 68);
+    FrameDestroy(view);
+
+    const CtlViewPageDesc desc = {0, FrameTestProc(0), 0};
+    view = FrameCreate(m_parent, VERTICAL, 0, OverlayViewProc, (uintptr_t)&desc, nullptr);
+    FrameSetRect(view, {100, 100}, {100, 50});
+    page = CtlViewGetPage(view);
+    On(page, FRAME_MSG_MEASURE, [this](const FrameMsgHdr*, uintptr_t msg, void*) {
+        *((const FrameMsgMeasure*)msg)->result = m_pageSize;
+        return 0;
+    });
+    Pass();
+    ASSERT_NE(FrameGetChild(view, 3), 0u);
+    FrameGetGeometry(FrameGetChild(view, 0), nullptr, &container, nullptr, nullptr);
+    EXPECT_FLOAT_EQ(container.x, 100 - 4); // only the gap
+}
