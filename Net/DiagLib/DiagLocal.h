@@ -34,7 +34,8 @@ public:
     // Registers a running program so that Cancel ends it; false (nothing registered) when already cancelled.
     bool AddChild(const PlatChild* child);
     void RemoveChild(const PlatChild* child);
-    void SetTest(); // the test event
+    void SetTest();   // the test event
+    void ClearTest(); // before a step starts: what earlier steps set late is not this step's answer
     // Waits up to ms for the test event, and also for the cancel flag when withCancel: true when the test
     // event came (it is cleared, as an auto-reset event).
     bool WaitTest(unsigned ms, bool withCancel);

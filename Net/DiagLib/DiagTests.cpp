@@ -70,6 +70,7 @@ std::vector<NetAddr> LookupHost(Run* run, const std::string& host, unsigned port
     wchar name[IO_ADDR_NAME_CHARS + 2];
     StrFromUtf8(name, host.c_str(), (unsigned)std::size(name));
     Lookup lookup = {&run->signal, {}};
+    run->signal.ClearTest();
     uint32_t cancelId = 0;
     IoAddrLookup(&cancelId, LookupDone, name, port, &lookup);
     // Why wait again after cancelling: the answer names this step's record, so it must have come first.
@@ -112,18 +113,22 @@ void WaitStep(Step* step, FIoSocketNotify proc) {
     } while (!signal.WaitTest(RETRY_MS, false));
 }
 
-// Closes every open socket of the step and waits until their last notifications came.
+// Closes every open socket of the step (whose attempts have all ended) and waits until their last
+// notifications came, after which nothing names the step any more.
 void CloseStep(Step* step) {
-    bool waiting;
     {
         std::lock_guard<std::mutex> hold(step->lock);
+        ASSERT(step->pending == 0);
         for (Attempt* attempt : step->attempts)
             if (attempt->sock && !attempt->closed) IoSocketClose(attempt->sock);
-        waiting = step->open != 0;
     }
-    if (waiting)
-        while (!step->run->signal.WaitTest(RETRY_MS, false)) {
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> hold(step->lock);
+            if (step->open == 0) break;
         }
+        step->run->signal.WaitTest(RETRY_MS, false);
+    }
     for (Attempt* attempt : step->attempts) {
         if (attempt->sock) IoSocketDelete(attempt->sock);
         delete attempt;
@@ -131,11 +136,12 @@ void CloseStep(Step* step) {
     step->attempts.clear();
 }
 
-// A socket's last notification: the step's test event once none is open.
+// A socket's last notification: the step's test event once no attempt is pending and none is open.
+// Why not while attempts are pending: a peer that closes early must not end the step's wait.
 void SocketClosed(Attempt* attempt) {
     std::lock_guard<std::mutex> hold(attempt->step->lock);
     attempt->closed = true;
-    if (--attempt->step->open == 0) attempt->step->run->signal.SetTest();
+    if (--attempt->step->open == 0 && attempt->step->pending == 0) attempt->step->run->signal.SetTest();
 }
 
 uint32_t HttpNotify(NtSocket* sock, unsigned code, void* record, void** userParam) {
@@ -144,6 +150,7 @@ uint32_t HttpNotify(NtSocket* sock, unsigned code, void* record, void** userPara
         Attempt* attempt = (Attempt*)((IoConnectInfo*)record)->userValue;
         std::lock_guard<std::mutex> hold(attempt->step->lock);
         attempt->ended = true;
+        attempt->step->pending = 0;
         attempt->step->run->signal.SetTest();
         return 0;
     }
@@ -153,6 +160,7 @@ uint32_t HttpNotify(NtSocket* sock, unsigned code, void* record, void** userPara
         std::lock_guard<std::mutex> hold(attempt->step->lock);
         attempt->sock = sock;
         attempt->ended = true;
+        attempt->step->pending = 0;
         ++attempt->step->open;
         return 1;
     }
@@ -185,14 +193,21 @@ void TestHttp(Run* run, const std::string& host) {
     attempt->step = &step;
     attempt->addr = addrs[0];
     step.attempts.push_back(attempt);
+    step.pending = 1;
     char request[512];
     StrPrintf(request, sizeof(request), "GET /index.html HTTP/1.1\r\nHost: %s\r\n\r\n", host.c_str());
+    run->signal.ClearTest();
     uint32_t cancelId = 0;
     IoSocketConnect(&cancelId, &attempt->addr, HttpNotify, 0, attempt, request, (unsigned)strlen(request), 0, 0,
                     SOCKET_BUFFER_BYTES, SOCKET_BUFFER_BYTES);
     WaitStep(&step, HttpNotify);
-    const bool connected = attempt->sock != nullptr;
-    const std::string received = attempt->received;
+    bool connected;
+    std::string received;
+    {
+        std::lock_guard<std::mutex> hold(step.lock);
+        connected = attempt->sock != nullptr;
+        received.swap(attempt->received);
+    }
     CloseStep(&step);
     size_t offset, length;
     if (!connected)
@@ -264,6 +279,7 @@ void TestServer(Run* run, const std::string& host) {
     step.pending = (unsigned)step.attempts.size();
     // Why a copy of the list: the first answers may come while later connects are being started.
     const std::vector<Attempt*> attempts = step.attempts;
+    run->signal.ClearTest();
     for (Attempt* attempt : attempts) {
         uint32_t cancelId = 0;
         IoSocketConnect(&cancelId, &attempt->addr, ServerNotify, 0, attempt, nullptr, 0, 0, 0,

@@ -81,6 +81,11 @@ void CDiagSignal::SetTest() {
     m_changed.notify_all();
 }
 
+void CDiagSignal::ClearTest() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_test = false;
+}
+
 bool CDiagSignal::WaitTest(unsigned ms, bool withCancel) {
     std::unique_lock<std::mutex> hold(m_lock);
     m_changed.wait_for(hold, std::chrono::milliseconds(ms),
