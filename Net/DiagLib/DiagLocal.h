@@ -81,6 +81,8 @@ HThread DiagExecRunAsync(const std::vector<std::string>& argv, CDiagText* report
 // Test seams. The program a command test runs (test 0, 1 or 4; the trace's address is appended to its
 // list); an empty list restores the system's tool.
 void DiagSetCommand(unsigned test, const std::vector<std::string>& argv);
+// The two ports of the connect test, in order (0, 0: 6112 and 80 again).
+void DiagSetServerPorts(unsigned first, unsigned second);
 // Called with every piece appended to a report, on the appending thread; null removes it.
 typedef void (*FDiagAppendHook)(const char* data, size_t bytes);
 void DiagSetAppendHook(FDiagAppendHook hook);

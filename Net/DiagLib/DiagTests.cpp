@@ -22,6 +22,7 @@ constexpr unsigned STEP_MS = 10000;   // a lookup or a connect step that takes l
 constexpr unsigned RETRY_MS = 1000;   // then cancelled again this often until it has answered
 constexpr unsigned HTTP_PORT = 80;
 constexpr unsigned SERVER_PORTS[] = {6112, 80};
+unsigned s_serverPorts[2] = {SERVER_PORTS[0], SERVER_PORTS[1]};
 constexpr unsigned SOCKET_BUFFER_BYTES = 65535;
 // Why a limit: a peer that never stops sending would otherwise grow the answer until memory runs out.
 constexpr size_t HTTP_ANSWER_LIMIT = 1u << 20;
@@ -260,7 +261,7 @@ uint32_t ServerNotify(NtSocket* sock, unsigned code, void* record, void** userPa
 }
 
 void TestServer(Run* run, const std::string& host) {
-    std::vector<NetAddr> addrs = LookupHost(run, host, SERVER_PORTS[0]);
+    std::vector<NetAddr> addrs = LookupHost(run, host, s_serverPorts[0]);
     if (addrs.empty()) {
         run->report.Printf("%s - address lookup failed\n", host.c_str());
         return;
@@ -268,7 +269,7 @@ void TestServer(Run* run, const std::string& host) {
     run->report.Printf("%s\n", host.c_str());
     Step step;
     step.run = run;
-    for (unsigned port : SERVER_PORTS)
+    for (unsigned port : s_serverPorts)
         for (NetAddr addr : addrs) {
             Attempt* attempt = new Attempt;
             attempt->step = &step;
@@ -392,6 +393,11 @@ void DiagSetHosts(unsigned test, const char* const* hosts, unsigned count) {
 void DiagSetCommand(unsigned test, const std::vector<std::string>& argv) {
     ASSERT(test == 0 || test == 1 || test == DIAG_TEST_TRACE);
     s_commands[test] = argv;
+}
+
+void DiagSetServerPorts(unsigned first, unsigned second) {
+    s_serverPorts[0] = first ? first : SERVER_PORTS[0];
+    s_serverPorts[1] = second ? second : SERVER_PORTS[1];
 }
 
 void DiagTestsStart(FDiagPost post, void* param, const wchar* reportPath) {

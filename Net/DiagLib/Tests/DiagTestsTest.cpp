@@ -110,6 +110,7 @@ protected:
         for (unsigned test : {0u, 1u, DIAG_TEST_TRACE}) DiagSetCommand(test, {});
         for (unsigned test : {DIAG_TEST_HTTP, DIAG_TEST_SERVER, DIAG_TEST_TRACE}) DiagSetHosts(test, nullptr, 0);
         DiagSetAppendHook(nullptr);
+        DiagSetServerPorts(0, 0);
     }
     // Runs to the end; the report file's text.
     std::string RunAll(std::vector<Post>* posts) {
@@ -187,6 +188,59 @@ TEST_F(DiagTestsTest, ACompleteRunWritesSixSectionsWithCrLfLines) {
     EXPECT_EQ(report.substr(report.size() - end.size()), end);
     ASSERT_EQ(peer.requests.size(), 2u);
     EXPECT_EQ(peer.requests[0], "GET /index.html HTTP/1.1\r\nHost: " + web + "\r\n\r\n");
+}
+
+// A port on 127.0.0.1 that accepts and at once closes what it accepted, and one where nothing listens.
+class CClosingPeer {
+public:
+    CClosingPeer() {
+        for (int* sock : {&m_listener, &m_refusing}) {
+            *sock = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in addr = {};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            bind(*sock, (sockaddr*)&addr, sizeof(addr));
+            socklen_t length = sizeof(addr);
+            getsockname(*sock, (sockaddr*)&addr, &length);
+            (sock == &m_listener ? m_open : m_closed) = ntohs(addr.sin_port);
+        }
+        listen(m_listener, 4); // the other is bound, never listening: connects to it are refused
+        m_thread = std::thread([this] { close(accept(m_listener, nullptr, nullptr)); });
+    }
+    ~CClosingPeer() {
+        m_thread.join();
+        close(m_listener);
+        close(m_refusing);
+    }
+    unsigned m_open = 0, m_closed = 0;
+
+private:
+    int m_listener, m_refusing;
+    std::thread m_thread;
+};
+
+TEST_F(DiagTestsTest, TheConnectTestReportsEachAddressAndPort) {
+    CClosingPeer peer;
+    DiagSetServerPorts(peer.m_open, peer.m_closed);
+    m_resolver.Add("server.test", {0x7F000001});
+    const char* server[] = {"server.test", "nowhere.test"};
+    DiagSetHosts(DIAG_TEST_SERVER, server, 2);
+    std::vector<Post> posts;
+    const std::string report = RunAll(&posts);
+    char succeeded[64], failed[64];
+    snprintf(succeeded, sizeof(succeeded), "%20s - connect succeeded\r\n",
+             ("127.0.0.1:" + std::to_string(peer.m_open)).c_str());
+    snprintf(failed, sizeof(failed), "%20s - connect failed\r\n",
+             ("127.0.0.1:" + std::to_string(peer.m_closed)).c_str());
+    const size_t host = report.find("server.test\r\n");
+    ASSERT_NE(host, std::string::npos) << report;
+    const size_t ok = report.find(succeeded, host), refused = report.find(failed, host);
+    ASSERT_NE(ok, std::string::npos) << report;
+    ASSERT_NE(refused, std::string::npos) << report;
+    // Both attempts, then one empty line, then the next host.
+    const size_t blank = report.find("\r\n\r\nnowhere.test - address lookup failed\r\n", host);
+    ASSERT_NE(blank, std::string::npos) << report;
+    EXPECT_LT(std::max(ok, refused), blank);
 }
 
 TEST_F(DiagTestsTest, CancellingInTheFirstTestEndsTheReportAsCanceled) {
