@@ -97,22 +97,30 @@ TEST_F(CtlTextSelectableTest, APressAsksForTheSelectionAndActivatesOnPressOrRele
     struct Case {
         const char* what;
         uint32_t style;
+        float upX;
+        const char* afterMove;
         const char* afterDown;
         const char* afterUp;
     };
     const Case cases[] = {
-        {"activate on press", 0, "8, 9", ""},
-        {"activate on release", CTL_TEXTSEL_STYLE_ACTIVATE_ON_RELEASE, "8", "9"},
+        {"activate on press", 0, 150, "", "8, 9", ""},
+        {"activate on release", CTL_TEXTSEL_STYLE_ACTIVATE_ON_RELEASE, 150, "", "8", "9"},
+        {"released outside", CTL_TEXTSEL_STYLE_ACTIVATE_ON_RELEASE, 400, "", "8", ""},
+        // With no list to select it, every move over the item asks again.
+        {"select on hover", CTL_TEXTSEL_STYLE_SELECT_ON_HOVER, 150, "8", "8, 9", "8"},
     };
     const uint32_t parent = Parent();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const uint32_t item = Item(parent, c.style);
         Move(150, 110);
+        Pass();
+        EXPECT_EQ(Notes(), c.afterMove);
         Down(0, 150, 110, 1);
         Pass();
         EXPECT_EQ(Notes(), c.afterDown);
-        Up(0, 150, 110, 0);
+        Move(c.upX, 110, 1);
+        Up(0, c.upX, 110, 0);
         Pass();
         EXPECT_EQ(Notes(), c.afterUp);
         // An unselectable item reports nothing.
@@ -120,6 +128,9 @@ TEST_F(CtlTextSelectableTest, APressAsksForTheSelectionAndActivatesOnPressOrRele
         Click();
         EXPECT_EQ(Notes(), "");
         FrameDestroy(item);
+        Move(500, 500);
+        Pass();
+        Notes();
     }
 }
 
@@ -246,4 +257,38 @@ TEST_F(CtlTextSelectableTest, AClickInASelectionListSelectsTheItemThenActivatesI
     uint32_t code = 0;
     CtlFrameListGetRelatedItem(list, CTL_FRAMELIST_REL_FIRST, 0, nullptr, &code);
     EXPECT_EQ(code, 2u);
+}
+
+TEST_F(CtlTextSelectableTest, DrawsTheNumberInItsColumnAndTheTextAfterIt) {
+    const uint32_t parent = Parent();
+    const uint32_t item = Item(parent, CTL_TEXTSEL_STYLE_SINGLE_LINE);
+    CtlTextSelectableSetNumber(item, 42, 30);
+    // A class on top of the item sees what it sends itself to draw.
+    FrameAddClass(item, FrameTestProc(1), 0);
+    std::vector<std::string> drawn;
+    for (unsigned msgId : {CTL_TEXTSEL_MSG_DRAW_TEXT, CTL_TEXTSEL_MSG_DRAW_NUMBER}) {
+        On(
+            item, msgId,
+            [&drawn](const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+                const FrameTextMsg* text = (const FrameTextMsg*)msg;
+                drawn.push_back(std::to_string(hdr->msgId) + " " + std::string(text->text, text->text + 2) + " " +
+                                std::to_string((int)text->rect.x0) + ".." + std::to_string((int)text->rect.x1) +
+                                " flags " + std::to_string(text->a));
+                return FrameCallBaseProc(hdr, msg, result);
+            },
+            1);
+    }
+    unsigned highlights = 0;
+    On(
+        item, CTL_TEXTSEL_MSG_DRAW_HIGHLIGHT,
+        [&highlights](const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
+            ++highlights;
+            return FrameCallBaseProc(hdr, msg, result);
+        },
+        1);
+    FrameContentInvalidate(item);
+    Pass();
+    // The client is 98 wide inside the insets {1, 0, 1, 2}.
+    EXPECT_EQ(drawn, (std::vector<std::string>{"96 42 0..30 flags 0", "95 It 30..98 flags 16"}));
+    EXPECT_EQ(highlights, 1u);
 }
