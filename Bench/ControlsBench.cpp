@@ -74,7 +74,7 @@ std::vector<uint32_t> Keys(bool presorted) {
 }
 
 int32_t KeyedItemProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
-    if (hdr->msgId == FRAME_MSG_CREATE) FrameSetUserData(hdr->frameId, (uint32_t)*(const uintptr_t*)msg);
+    if (hdr->msgId == FRAME_MSG_CREATE) FrameSetUserData(hdr->frameId, (uint32_t) * (const uintptr_t*)msg);
     return FrameCallBaseProc(hdr, msg, result);
 }
 
@@ -114,7 +114,8 @@ void BM_FrameListSortAll(benchmark::State& state) {
     const std::vector<uint32_t> keys = Keys(false);
     const uint32_t list = FrameCreate(0, 0, 1, CtlFrameListProc, 0, nullptr);
     std::vector<uint32_t> items;
-    for (uint32_t i = 0; i < ITEMS; ++i) items.push_back(CtlFrameListAddItem(list, 0, i + 1, KeyedItemProc, keys[i]));
+    for (uint32_t i = 0; i < ITEMS; ++i)
+        items.push_back(CtlFrameListAddItem(list, 0, i + 1, KeyedItemProc, keys[i]));
     for (auto _ : state) {
         state.PauseTiming();
         for (uint32_t item : items) FrameReorder(item, 1, 0);

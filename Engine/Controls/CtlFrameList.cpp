@@ -154,8 +154,8 @@ void Measure(const SList& state, const FrameMsgMeasure& msg) {
 }
 
 uint32_t AddItem(const SList& state, const CtlFrameListItemDesc& desc) {
-    const uint32_t item = FrameCreate(state.frameId, desc.style | ITEM_STYLE, desc.code, desc.proc, desc.param,
-                                      nullptr);
+    const uint32_t item =
+        FrameCreate(state.frameId, desc.style | ITEM_STYLE, desc.code, desc.proc, desc.param, nullptr);
     if (state.m_sortHandler && FrameIsValid(item) && InsertSorted(state.frameId, state.m_sortHandler, item))
         FrameInvalidateLayout(state.frameId);
     return item;
@@ -168,7 +168,8 @@ uint32_t RelatedItem(uint32_t list, const CtlFrameListRelated& msg, bool shownOn
     case CTL_FRAMELIST_REL_PREV: {
         const uint32_t sibling = FrameGetChild(list, msg.siblingCode);
         if (!sibling) ASSERT_TEXT("siblingFrameId");
-        const unsigned rel = msg.relation == CTL_FRAMELIST_REL_NEXT ? FRAME_REL_CHILD_NEXT : FRAME_REL_CHILD_PREV;
+        const unsigned rel =
+            msg.relation == CTL_FRAMELIST_REL_NEXT ? FRAME_REL_CHILD_NEXT : FRAME_REL_CHILD_PREV;
         item = FrameGetRelated(list, rel, sibling);
         while (shownOnly && item && !FrameIsShown(item)) item = FrameGetRelated(list, rel, item);
         break;
@@ -246,7 +247,8 @@ int32_t ListMessage(const FrameMsgHdr* hdr, SList* state, uintptr_t msg, void* r
         break;
     case CTL_FRAMELIST_MSG_GET_RELATED_ITEM:
     case CTL_FRAMELIST_MSG_GET_RELATED_SHOWN:
-        RelatedItem(list, *(const CtlFrameListRelated*)msg, hdr->msgId == CTL_FRAMELIST_MSG_GET_RELATED_SHOWN);
+        RelatedItem(list, *(const CtlFrameListRelated*)msg,
+                    hdr->msgId == CTL_FRAMELIST_MSG_GET_RELATED_SHOWN);
         break;
     case CTL_FRAMELIST_MSG_GET_ITEM_FRAME_ID:
         if (!result) ASSERT_TEXT("itemFrameId");
@@ -272,7 +274,8 @@ int32_t ListMessage(const FrameMsgHdr* hdr, SList* state, uintptr_t msg, void* r
         break;
     case CTL_FRAMELIST_MSG_RESORT_ITEM: {
         const uint32_t item = ItemOf(list, (uint32_t)msg);
-        if (state->m_sortHandler && PlaceSorted(list, state->m_sortHandler, item)) FrameInvalidateLayout(list);
+        if (state->m_sortHandler && PlaceSorted(list, state->m_sortHandler, item))
+            FrameInvalidateLayout(list);
         break;
     }
     case CTL_FRAMELIST_MSG_SET_LAYOUT_FUNC:
@@ -322,12 +325,14 @@ int32_t CtlFrameListProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     if (!state) ASSERT_TEXT("ptr");
     switch (hdr->msgId) {
     case FRAME_MSG_GAMEPAD_TARGET:
-        if (const uint32_t first = First(hdr->frameId); first && result) ((FrameGamepadTarget*)result)->frameId = first;
+        if (const uint32_t first = First(hdr->frameId); first && result)
+            ((FrameGamepadTarget*)result)->frameId = first;
         return 0;
     case FRAME_MSG_NOTIFY: {
         // Why: a copy, so that the parent may not change what the item sent.
         FrameNotifyRecord copy = *(const FrameNotifyRecord*)msg;
-        if (copy.notifyId >= FRAME_NOTIFY_EX) FrameNotify(hdr->frameId, CTL_FRAMELIST_NOTIFY_ITEM, (uintptr_t)&copy, 0);
+        if (copy.notifyId >= FRAME_NOTIFY_EX)
+            FrameNotify(hdr->frameId, CTL_FRAMELIST_NOTIFY_ITEM, (uintptr_t)&copy, 0);
         return 0;
     }
     case FRAME_MSG_LAYOUT:
@@ -383,8 +388,10 @@ void MoveOn(SSelection* sel) {
         return;
     }
     const uint32_t next = NearestShown(list, ItemOf(list, sel->code));
-    if (next) Select(sel, FrameGetChildCode(next));
-    else Deselect(sel);
+    if (next)
+        Select(sel, FrameGetChildCode(next));
+    else
+        Deselect(sel);
 }
 
 // An item's notification: 8 selects it, 7 drops it; both end here. Others go on to the list.
@@ -433,8 +440,8 @@ int32_t CtlFrameListSelProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result)
         FrameCallBaseProc(hdr, msg, &item);
         if (result) *(uint32_t*)result = item;
         const uint32_t list = hdr->frameId;
-        if (FrameIsValid(list) && FrameTestStyles(list, CTL_FRAMELIST_SEL_STYLE_SELECT_FIRST) && FrameIsValid(item) &&
-            First(list) == item && Last(list) == item)
+        if (FrameIsValid(list) && FrameTestStyles(list, CTL_FRAMELIST_SEL_STYLE_SELECT_FIRST) &&
+            FrameIsValid(item) && First(list) == item && Last(list) == item)
             Select(sel, FrameGetChildCode(item));
         return 0;
     }
@@ -469,7 +476,8 @@ void CtlFrameListClear(uint32_t frameId) {
     FrameSendMsg(frameId, CTL_FRAMELIST_MSG_CLEAR, 0, nullptr);
 }
 
-uint32_t CtlFrameListAddItem(uint32_t frameId, uint32_t style, uint32_t code, FrameProc proc, uintptr_t param) {
+uint32_t CtlFrameListAddItem(uint32_t frameId, uint32_t style, uint32_t code, FrameProc proc,
+                             uintptr_t param) {
     const CtlFrameListItemDesc desc = {style, code, proc, param};
     uint32_t item = 0;
     FrameSendMsg(frameId, CTL_FRAMELIST_MSG_ADD_ITEM, (uintptr_t)&desc, &item);
@@ -480,8 +488,8 @@ void CtlFrameListRemoveItem(uint32_t frameId, uint32_t code) {
     FrameSendMsg(frameId, CTL_FRAMELIST_MSG_REMOVE_ITEM, code, nullptr);
 }
 
-void CtlFrameListGetRelatedItem(uint32_t frameId, int32_t relation, uint32_t siblingCode, uint32_t* itemFrameId,
-                                uint32_t* itemCode) {
+void CtlFrameListGetRelatedItem(uint32_t frameId, int32_t relation, uint32_t siblingCode,
+                                uint32_t* itemFrameId, uint32_t* itemCode) {
     CtlFrameListRelated msg = {relation, siblingCode, itemFrameId, itemCode};
     FrameSendMsg(frameId, CTL_FRAMELIST_MSG_GET_RELATED_ITEM, (uintptr_t)&msg, nullptr);
 }

@@ -18,24 +18,24 @@ constexpr uint32_t CTL_FRAMELIST_SEL_STYLE_SELECT_FIRST = 0x10000; // the first 
 
 enum : unsigned {
     CTL_FRAMELIST_MSG_CLEAR = 85,
-    CTL_FRAMELIST_MSG_ADD_ITEM = 86,            // msg: const CtlFrameListItemDesc*; result: uint32_t* or null
-    CTL_FRAMELIST_MSG_REMOVE_ITEM = 87,         // msg: the code
-    CTL_FRAMELIST_MSG_GET_RELATED_ITEM = 88,    // msg: CtlFrameListRelated*
-    CTL_FRAMELIST_MSG_GET_RELATED_SHOWN = 89,   // msg: CtlFrameListRelated*
-    CTL_FRAMELIST_MSG_GET_ITEM_FRAME_ID = 90,   // msg: the code; result: uint32_t*
-    CTL_FRAMELIST_MSG_GET_ITEM_RECT = 91,       // msg: the code; result: MathRect*
-    CTL_FRAMELIST_MSG_IS_EMPTY = 92,            // result: int32_t*
-    CTL_FRAMELIST_MSG_IS_ITEM_SHOWN = 93,       // msg: the code; result: int32_t*
-    CTL_FRAMELIST_MSG_MOVE_ITEM = 94,           // msg: const CtlFrameListMove*
+    CTL_FRAMELIST_MSG_ADD_ITEM = 86,          // msg: const CtlFrameListItemDesc*; result: uint32_t* or null
+    CTL_FRAMELIST_MSG_REMOVE_ITEM = 87,       // msg: the code
+    CTL_FRAMELIST_MSG_GET_RELATED_ITEM = 88,  // msg: CtlFrameListRelated*
+    CTL_FRAMELIST_MSG_GET_RELATED_SHOWN = 89, // msg: CtlFrameListRelated*
+    CTL_FRAMELIST_MSG_GET_ITEM_FRAME_ID = 90, // msg: the code; result: uint32_t*
+    CTL_FRAMELIST_MSG_GET_ITEM_RECT = 91,     // msg: the code; result: MathRect*
+    CTL_FRAMELIST_MSG_IS_EMPTY = 92,          // result: int32_t*
+    CTL_FRAMELIST_MSG_IS_ITEM_SHOWN = 93,     // msg: the code; result: int32_t*
+    CTL_FRAMELIST_MSG_MOVE_ITEM = 94,         // msg: const CtlFrameListMove*
     CTL_FRAMELIST_MSG_SORT = 95,
-    CTL_FRAMELIST_MSG_RESORT_ITEM = 96,         // msg: the code
-    CTL_FRAMELIST_MSG_SET_LAYOUT_FUNC = 97,     // msg: CtlFrameListLayoutFunc
-    CTL_FRAMELIST_MSG_SET_MEASURE_FUNC = 98,    // msg: CtlFrameListMeasureFunc
-    CTL_FRAMELIST_MSG_SET_SORT_HANDLER = 99,    // msg: CtlFrameListSortHandler
-    CTL_FRAMELIST_MSG_SHOW_ITEM = 100,          // msg: const CtlFrameListShow*
-    CTL_FRAMELIST_MSG_CLEAR_SELECTION = 101,    // selection class
-    CTL_FRAMELIST_MSG_GET_SELECTION = 102,      // selection class; result: CtlFrameListSelection*
-    CTL_FRAMELIST_MSG_SELECT_ITEM = 103,        // selection class; msg: the code
+    CTL_FRAMELIST_MSG_RESORT_ITEM = 96,      // msg: the code
+    CTL_FRAMELIST_MSG_SET_LAYOUT_FUNC = 97,  // msg: CtlFrameListLayoutFunc
+    CTL_FRAMELIST_MSG_SET_MEASURE_FUNC = 98, // msg: CtlFrameListMeasureFunc
+    CTL_FRAMELIST_MSG_SET_SORT_HANDLER = 99, // msg: CtlFrameListSortHandler
+    CTL_FRAMELIST_MSG_SHOW_ITEM = 100,       // msg: const CtlFrameListShow*
+    CTL_FRAMELIST_MSG_CLEAR_SELECTION = 101, // selection class
+    CTL_FRAMELIST_MSG_GET_SELECTION = 102,   // selection class; result: CtlFrameListSelection*
+    CTL_FRAMELIST_MSG_SELECT_ITEM = 103,     // selection class; msg: the code
 };
 // What the selection class sends an item, so that it can show the state; no argument.
 enum : unsigned {
@@ -104,13 +104,14 @@ int32_t CtlFrameListSelProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result)
 void CtlFrameListClear(uint32_t frameId);
 // Creates an item under the list (FRAME_STYLE_LAYOUT_PARENT and SIZES_PARENT added to style), in its sorted
 // place when the list has a sort handler; returns its frame id.
-uint32_t CtlFrameListAddItem(uint32_t frameId, uint32_t style, uint32_t code, FrameProc proc, uintptr_t param);
+uint32_t CtlFrameListAddItem(uint32_t frameId, uint32_t style, uint32_t code, FrameProc proc,
+                             uintptr_t param);
 // Destroys code's item, which must exist.
 void CtlFrameListRemoveItem(uint32_t frameId, uint32_t code);
 // The item related to siblingCode's (NEXT, PREV) or the first or last item; writes its frame id and code
 // (0 and 0 when none) where given.
-void CtlFrameListGetRelatedItem(uint32_t frameId, int32_t relation, uint32_t siblingCode, uint32_t* itemFrameId,
-                                uint32_t* itemCode);
+void CtlFrameListGetRelatedItem(uint32_t frameId, int32_t relation, uint32_t siblingCode,
+                                uint32_t* itemFrameId, uint32_t* itemCode);
 // The same, skipping hidden items.
 void CtlFrameListGetRelatedShownItem(uint32_t frameId, int32_t relation, uint32_t siblingCode,
                                      uint32_t* itemFrameId, uint32_t* itemCode);

@@ -71,29 +71,40 @@ void ShrinkByMargins(const CLayoutBase::SizeNode& node, uint32_t edges, MathRect
 // The edges whose leading margins an active node keeps free before it is placed.
 uint32_t LeadingEdges(uint32_t flags) {
     uint32_t edges = 0;
-    if (flags & CLayout::LEFT) edges |= CLayout::LEFT;
-    else if (flags & CLayout::RIGHT) edges |= CLayout::RIGHT;
-    else if (flags & (CLayout::CENTER | CLayout::FILL_H)) edges |= CLayout::LEFT | CLayout::RIGHT;
-    if (flags & CLayout::BOTTOM) edges |= CLayout::BOTTOM;
-    else if (flags & CLayout::TOP) edges |= CLayout::TOP;
-    else if (flags & (CLayout::CENTER | CLayout::FILL_V)) edges |= CLayout::BOTTOM | CLayout::TOP;
+    if (flags & CLayout::LEFT)
+        edges |= CLayout::LEFT;
+    else if (flags & CLayout::RIGHT)
+        edges |= CLayout::RIGHT;
+    else if (flags & (CLayout::CENTER | CLayout::FILL_H))
+        edges |= CLayout::LEFT | CLayout::RIGHT;
+    if (flags & CLayout::BOTTOM)
+        edges |= CLayout::BOTTOM;
+    else if (flags & CLayout::TOP)
+        edges |= CLayout::TOP;
+    else if (flags & (CLayout::CENTER | CLayout::FILL_V))
+        edges |= CLayout::BOTTOM | CLayout::TOP;
     return edges;
 }
 
 // After an active node: a placed node takes its trailing margin from the room left; an overlapping one gives
 // back the leading margins it shrank by.
-void TrailingMargins(const CLayoutBase::SizeNode& node, uint32_t flags, const MathRect& given, MathRect* local) {
+void TrailingMargins(const CLayoutBase::SizeNode& node, uint32_t flags, const MathRect& given,
+                     MathRect* local) {
     const MathVec2 sums = MarginSums(node);
     if (flags & CLayout::PLACE_H) {
-        if (flags & CLayout::LEFT) FrameMarginsShrink(node.margins.x1, CLayout::LEFT, local);
-        else if (flags & CLayout::RIGHT) FrameMarginsShrink(node.margins.x0, CLayout::RIGHT, local);
+        if (flags & CLayout::LEFT)
+            FrameMarginsShrink(node.margins.x1, CLayout::LEFT, local);
+        else if (flags & CLayout::RIGHT)
+            FrameMarginsShrink(node.margins.x0, CLayout::RIGHT, local);
     } else if (sums.x != 0.0f) {
         local->x0 = given.x0;
         local->x1 = given.x1;
     }
     if (flags & CLayout::PLACE_V) {
-        if (flags & CLayout::BOTTOM) FrameMarginsShrink(node.margins.y1, CLayout::BOTTOM, local);
-        else if (flags & CLayout::TOP) FrameMarginsShrink(node.margins.y0, CLayout::TOP, local);
+        if (flags & CLayout::BOTTOM)
+            FrameMarginsShrink(node.margins.y1, CLayout::BOTTOM, local);
+        else if (flags & CLayout::TOP)
+            FrameMarginsShrink(node.margins.y0, CLayout::TOP, local);
     } else if (sums.y != 0.0f) {
         local->y0 = given.y0;
         local->y1 = given.y1;
@@ -121,7 +132,8 @@ void CLayoutBase::SizeNode::SetMargins(const MathRect& rect) {
 }
 
 void CLayoutBase::SizeNode::SetKeepSpace(unsigned flag) {
-    dimsFlags = (uint8_t)(flag ? dimsFlags | CLayout::DIMS_KEEP_SPACE : dimsFlags & ~CLayout::DIMS_KEEP_SPACE);
+    dimsFlags =
+        (uint8_t)(flag ? dimsFlags | CLayout::DIMS_KEEP_SPACE : dimsFlags & ~CLayout::DIMS_KEEP_SPACE);
 }
 
 uint32_t* CLayoutBase::FilterSpaceFlags(uint32_t* out, uint32_t flags) const {
@@ -238,7 +250,8 @@ void CLayout::Measure(MathVec2* out, const MathVec2& maxDims) const {
     *out = {0, 0};
     if (!m_nodes.Count()) return;
     if (!m_frameId) ASSERT_TEXT("m_frameId");
-    const MathVec2 avail = {maxDims.x == 0.0f ? NO_LIMIT : maxDims.x, maxDims.y == 0.0f ? NO_LIMIT : maxDims.y};
+    const MathVec2 avail = {maxDims.x == 0.0f ? NO_LIMIT : maxDims.x,
+                            maxDims.y == 0.0f ? NO_LIMIT : maxDims.y};
     unsigned index = 0;
     *out = MeasureNode(&index, avail, PLACE_V);
     if (index != m_nodes.Count() - 1) ASSERT_TEXT("index == m_nodes.Count() - 1");
@@ -253,9 +266,12 @@ MathVec2 CLayout::MeasureNode(unsigned* index, const MathVec2& avail, uint32_t p
     if (mode & DIMS_MAX) local = {std::min(local.x, d.x), std::min(local.y, d.y)};
     bool skipQuery = false;
     if (mode & DIMS_FIXED) {
-        if (d.x != 0.0f && d.y != 0.0f) skipQuery = true;
-        else if (d.x != 0.0f) local.x = d.x;
-        else if (d.y != 0.0f) local.y = d.y;
+        if (d.x != 0.0f && d.y != 0.0f)
+            skipQuery = true;
+        else if (d.x != 0.0f)
+            local.x = d.x;
+        else if (d.y != 0.0f)
+            local.y = d.y;
     }
     const MathVec2 sums = MarginSums(node);
     MathVec2 inner = {std::max(0.0f, local.x - sums.x), std::max(0.0f, local.y - sums.y)};
@@ -273,8 +289,10 @@ MathVec2 CLayout::MeasureNode(unsigned* index, const MathVec2& avail, uint32_t p
         if (skipQuery) ASSERT_TEXT("!skipQuery");
         uint32_t flags = (node.m_marginFlags & ~MARKS) | (node.m_marginFlags & parentMark & MARKS);
         FilterSpaceFlags(&flags, flags);
-        if (flags & (LEFT | RIGHT)) out.x = node.size;
-        else if (flags & (BOTTOM | TOP)) out.y = node.size;
+        if (flags & (LEFT | RIGHT))
+            out.x = node.size;
+        else if (flags & (BOTTOM | TOP))
+            out.y = node.size;
         break;
     }
     default:
@@ -297,7 +315,8 @@ MathVec2 CLayout::MeasureNode(unsigned* index, const MathVec2& avail, uint32_t p
 
 // The children of a row or column, one after another up to the null that closes it. Returns their extent;
 // the placed children's share comes off *inner.
-MathVec2 CLayout::MeasureGroup(unsigned* index, const SizeNode& group, MathVec2* innerRoom, bool skipQuery) const {
+MathVec2 CLayout::MeasureGroup(unsigned* index, const SizeNode& group, MathVec2* innerRoom,
+                               bool skipQuery) const {
     const bool row = group.m_nodeType == CODE_ROW;
     const uint32_t mark = row ? PLACE_H : PLACE_V;
     MathVec2& inner = *innerRoom;
@@ -313,7 +332,8 @@ MathVec2 CLayout::MeasureGroup(unsigned* index, const SizeNode& group, MathVec2*
         const bool relative = child->dimsFlags & DIMS_RELATIVE;
         const bool placed = child->m_marginFlags & MARKS;
         if (row) {
-            if (!(child->m_marginFlags & HORIZONTAL_MASK)) ASSERT_TEXT("node->m_marginFlags.TestBits(HORIZONTAL_MASK)");
+            if (!(child->m_marginFlags & HORIZONTAL_MASK))
+                ASSERT_TEXT("node->m_marginFlags.TestBits(HORIZONTAL_MASK)");
             if (placed) {
                 out.x += size.x;
                 if (!relative) inner.x -= size.x;
@@ -321,7 +341,8 @@ MathVec2 CLayout::MeasureGroup(unsigned* index, const SizeNode& group, MathVec2*
             }
             out.y = std::max(out.y, size.y);
         } else {
-            if (!(child->m_marginFlags & VERTICAL_MASK)) ASSERT_TEXT("node->m_marginFlags.TestBits(VERTICAL_MASK)");
+            if (!(child->m_marginFlags & VERTICAL_MASK))
+                ASSERT_TEXT("node->m_marginFlags.TestBits(VERTICAL_MASK)");
             if (placed) {
                 out.y += size.y;
                 if (!relative) inner.y -= size.y;
@@ -346,7 +367,8 @@ void CLayout::Arrange(const MathRect& rect) const {
     if (*m_nodes.Top() != nullptr) ASSERT_TEXT("*m_nodes.Top() == NULL");
 }
 
-void CLayout::ArrangeNode(unsigned* index, MathRect* margins, const MathVec2& avail, uint32_t parentMark) const {
+void CLayout::ArrangeNode(unsigned* index, MathRect* margins, const MathVec2& avail,
+                          uint32_t parentMark) const {
     if (!index) ASSERT_TEXT("index");
     if (!margins) ASSERT_TEXT("margins");
     const SizeNode& node = *m_nodes[*index];
@@ -387,16 +409,23 @@ void CLayout::ArrangeFrame(const SizeNode& node, uint32_t flags, const MathVec2&
     const MathVec2 sums = MarginSums(node);
     FrameMarginsParams params = {};
     if (d.x != 0.0f) {
-        if ((mode & DIMS_FIXED) && !(flags & FILL_H)) params.inputMask |= FRAME_MARGINS_INPUT_WIDTH;
-        else if (mode & DIMS_MIN) params.inputMask |= FRAME_MARGINS_INPUT_MIN_WIDTH;
-        else params.inputMask |= FRAME_MARGINS_INPUT_MAX_WIDTH;
+        if ((mode & DIMS_FIXED) && !(flags & FILL_H))
+            params.inputMask |= FRAME_MARGINS_INPUT_WIDTH;
+        else if (mode & DIMS_MIN)
+            params.inputMask |= FRAME_MARGINS_INPUT_MIN_WIDTH;
+        else
+            params.inputMask |= FRAME_MARGINS_INPUT_MAX_WIDTH;
         params.width = params.inputMask & FRAME_MARGINS_INPUT_MAX_WIDTH ? std::max(0.0f, d.x - sums.x) : d.x;
     }
     if (d.y != 0.0f) {
-        if ((mode & DIMS_FIXED) && !(flags & FILL_V)) params.inputMask |= FRAME_MARGINS_INPUT_HEIGHT;
-        else if (mode & DIMS_MIN) params.inputMask |= FRAME_MARGINS_INPUT_MIN_HEIGHT;
-        else params.inputMask |= FRAME_MARGINS_INPUT_MAX_HEIGHT;
-        params.height = params.inputMask & FRAME_MARGINS_INPUT_MAX_HEIGHT ? std::max(0.0f, d.y - sums.y) : d.y;
+        if ((mode & DIMS_FIXED) && !(flags & FILL_V))
+            params.inputMask |= FRAME_MARGINS_INPUT_HEIGHT;
+        else if (mode & DIMS_MIN)
+            params.inputMask |= FRAME_MARGINS_INPUT_MIN_HEIGHT;
+        else
+            params.inputMask |= FRAME_MARGINS_INPUT_MAX_HEIGHT;
+        params.height =
+            params.inputMask & FRAME_MARGINS_INPUT_MAX_HEIGHT ? std::max(0.0f, d.y - sums.y) : d.y;
     }
     FrameMarginsPlace(FrameGetChild(m_frameId, node.childCode), flags, local, &params);
 }
@@ -409,15 +438,19 @@ void CLayout::ArrangeGroup(unsigned* index, const SizeNode& node, uint32_t flags
     const MathVec2 sums = MarginSums(node);
     const MathVec2 content = {std::max(0.0f, measured.x - sums.x), std::max(0.0f, measured.y - sums.y)};
     MathRect box = *local;
-    if (flags & BOTTOM) box.y1 = local->y0 + content.y;
-    else if (flags & TOP) box.y0 = local->y1 - content.y;
+    if (flags & BOTTOM)
+        box.y1 = local->y0 + content.y;
+    else if (flags & TOP)
+        box.y0 = local->y1 - content.y;
     else if ((flags & VERTICAL_MASK) == CENTER) {
         const float mid = (local->y0 + local->y1) * 0.5f;
         box.y0 = mid - content.y * 0.5f;
         box.y1 = mid + content.y * 0.5f;
     }
-    if (flags & LEFT) box.x1 = local->x0 + content.x;
-    else if (flags & RIGHT) box.x0 = local->x1 - content.x;
+    if (flags & LEFT)
+        box.x1 = local->x0 + content.x;
+    else if (flags & RIGHT)
+        box.x0 = local->x1 - content.x;
     else if ((flags & CENTER) && !(flags & FILL_H)) {
         const float mid = (local->x0 + local->x1) * 0.5f;
         box.x0 = mid - content.x * 0.5f;
@@ -436,11 +469,15 @@ void CLayout::ArrangeGroup(unsigned* index, const SizeNode& node, uint32_t flags
         if (!(child->dimsFlags & DIMS_RELATIVE)) childAvail = Size(box);
     }
     if (flags & PLACE_V) {
-        if (flags & BOTTOM) FrameMarginsShrink(content.y, BOTTOM, local);
-        else if (flags & TOP) FrameMarginsShrink(content.y, TOP, local);
+        if (flags & BOTTOM)
+            FrameMarginsShrink(content.y, BOTTOM, local);
+        else if (flags & TOP)
+            FrameMarginsShrink(content.y, TOP, local);
     } else if (flags & PLACE_H) {
-        if (flags & LEFT) FrameMarginsShrink(content.x, LEFT, local);
-        else if (flags & RIGHT) FrameMarginsShrink(content.x, RIGHT, local);
+        if (flags & LEFT)
+            FrameMarginsShrink(content.x, LEFT, local);
+        else if (flags & RIGHT)
+            FrameMarginsShrink(content.x, RIGHT, local);
     }
 }
 

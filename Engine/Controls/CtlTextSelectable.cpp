@@ -60,8 +60,8 @@ void Draw(const FrameMsgHdr* hdr, const SItem& item, const FrameMsgContent& cont
             box.x0 = column.x1;
         }
         if (const wchar* shown = item.text.Shown(); shown && FrameIsValid(hdr->frameId))
-            FrameSendTextMsg(hdr->frameId, CTL_TEXTSEL_MSG_DRAW_TEXT, shown, (uint32_t)-1, box, item.textFlags, 0, 0,
-                             nullptr, nullptr);
+            FrameSendTextMsg(hdr->frameId, CTL_TEXTSEL_MSG_DRAW_TEXT, shown, (uint32_t)-1, box,
+                             item.textFlags, 0, 0, nullptr, nullptr);
     }
     if (FrameIsValid(hdr->frameId))
         FrameSendMsg(hdr->frameId, CTL_TEXTSEL_MSG_DRAW_HIGHLIGHT, (uintptr_t)&content, nullptr);
@@ -70,16 +70,20 @@ void Draw(const FrameMsgHdr* hdr, const SItem& item, const FrameMsgContent& cont
 void DrawText(uint32_t frameId, const FrameTextMsg& record) {
     const uint32_t colour = FrameIsEnabled(frameId) ? 0 : DISABLED_COLOUR;
     FrameContentAddText(frameId, record.text, record.value, record.rect, record.a, FRAME_TEXT_STYLE_DEFAULT,
-                        record.b, colour, (FrameTextParams*)record.data, (TArray<HGrModel>*)record.out, TEXT_LAYER);
+                        record.b, colour, (FrameTextParams*)record.data, (TArray<HGrModel>*)record.out,
+                        TEXT_LAYER);
 }
 
 void DrawHighlight(uint32_t frameId, const SItem& item, const FrameMsgContent& content) {
     if (!(content.layerMask & (1u << HIGHLIGHT_LAYER)) || !item.m_selectable) return;
     const bool hover = FrameHasMouseFocus(frameId);
     uint32_t colour;
-    if (item.m_selected) colour = hover ? 0xFF969696 : 0xFF808080;
-    else if (hover) colour = 0xFF404040;
-    else return;
+    if (item.m_selected)
+        colour = hover ? 0xFF969696 : 0xFF808080;
+    else if (hover)
+        colour = 0xFF404040;
+    else
+        return;
     HGrMaterial material = GrMaterialCreateColorEx(&colour, HIGHLIGHT_MATERIAL_FLAGS, 0);
     FrameContentAddMaterial(frameId, content.window, material, {0, 0}, {1, 1}, HIGHLIGHT_LAYER, nullptr);
     HandleClose(material);
@@ -89,8 +93,8 @@ void Measure(const FrameMsgHdr* hdr, const SItem& item, const FrameMsgMeasure& m
     MathVec2 size = {0, 0};
     if (const wchar* shown = item.text.Shown()) {
         const MathRect box = {0, 0, measure.width, measure.height};
-        FrameMeasureText(&size, hdr->frameId, shown, (unsigned)-1, box, item.textFlags, FRAME_TEXT_STYLE_DEFAULT, 0,
-                         nullptr);
+        FrameMeasureText(&size, hdr->frameId, shown, (unsigned)-1, box, item.textFlags,
+                         FRAME_TEXT_STYLE_DEFAULT, 0, nullptr);
     } else if (hdr->styles & CTL_TEXTSEL_STYLE_SINGLE_LINE) {
         size.y = std::min(FrameGetTextHeight(hdr->frameId), measure.height);
     }
@@ -115,7 +119,8 @@ void MouseDown(const FrameMsgHdr* hdr, SItem* item, const FrameMsgMouse& mouse) 
 }
 
 void MouseUp(const FrameMsgHdr* hdr, const SItem& item, const FrameMsgMouse& mouse) {
-    if (item.m_selectable && (hdr->styles & CTL_TEXTSEL_STYLE_ACTIVATE_ON_RELEASE) && mouse.over && mouse.button == 0)
+    if (item.m_selectable && (hdr->styles & CTL_TEXTSEL_STYLE_ACTIVATE_ON_RELEASE) && mouse.over &&
+        mouse.button == 0)
         FrameNotify(hdr->frameId, CTL_TEXTSEL_NOTIFY_ACTIVATE, (uintptr_t)&mouse, 0);
 }
 
@@ -137,8 +142,10 @@ void SetText(uint32_t frameId, SItem* item, const wchar* text, bool coded) {
         return;
     }
     if (SameText(*item, text)) return;
-    if (coded) item->text.SetCoded(frameId, text, 0);
-    else item->text.SetLiteral(text, ~0u);
+    if (coded)
+        item->text.SetCoded(frameId, text, 0);
+    else
+        item->text.SetLiteral(text, ~0u);
     Remeasure(frameId);
 }
 
@@ -267,7 +274,8 @@ int32_t CtlTextSelectableProc(const FrameMsgHdr* hdr, uintptr_t msg, void* resul
         item->frame = hdr->frameId;
         *hdr->param = (uintptr_t)item;
         if (hdr->styles & CTL_TEXTSEL_STYLE_SINGLE_LINE) item->textFlags = FRAME_TEXT_SINGLE_LINE;
-        if (const wchar* coded = (const wchar*)*(const uintptr_t*)msg) item->text.SetCoded(hdr->frameId, coded, 0);
+        if (const wchar* coded = (const wchar*)*(const uintptr_t*)msg)
+            item->text.SetCoded(hdr->frameId, coded, 0);
         FrameSubscribeMsg(hdr->frameId, FRAME_MSG_LANGUAGE);
         return FrameCallBaseProc(hdr, msg, result);
     }

@@ -13,21 +13,21 @@
 // Styles.
 constexpr uint32_t CTL_TEXTSEL_STYLE_ACTIVATE_ON_RELEASE = 0x2000; // notification 9 on the release
 constexpr uint32_t CTL_TEXTSEL_STYLE_SINGLE_LINE = 0x4000; // one line; measures a line high before decoding
-constexpr uint32_t CTL_TEXTSEL_STYLE_SELECT_ON_HOVER = 0x8000;     // the pointer over it asks for selection
+constexpr uint32_t CTL_TEXTSEL_STYLE_SELECT_ON_HOVER = 0x8000; // the pointer over it asks for selection
 
 // Messages 85 and 86 are the frame list's item messages (CTL_FRAMELIST_ITEM_MSG_...).
 enum : unsigned {
-    CTL_TEXTSEL_MSG_GET_NUMBER = 87,      // result: CtlTextSelectableNumber*
-    CTL_TEXTSEL_MSG_IS_SELECTABLE = 88,   // result: uint32_t*
-    CTL_TEXTSEL_MSG_IS_SELECTED = 89,     // result: uint32_t*
-    CTL_TEXTSEL_MSG_GET_TEXT = 90,        // result: TArray<wchar>*
-    CTL_TEXTSEL_MSG_SET_NUMBER = 91,      // msg: const CtlTextSelectableNumber*
-    CTL_TEXTSEL_MSG_SET_SELECTABLE = 92,  // msg: the flag
-    CTL_TEXTSEL_MSG_SET_TEXT = 93,        // msg: a coded string or null
-    CTL_TEXTSEL_MSG_SET_LITERAL = 94,     // msg: a plain text or null
-    CTL_TEXTSEL_MSG_DRAW_TEXT = 95,       // msg: const FrameTextMsg*, sent by the item to itself
-    CTL_TEXTSEL_MSG_DRAW_NUMBER = 96,     // msg: const FrameTextMsg*, sent by the item to itself
-    CTL_TEXTSEL_MSG_DRAW_HIGHLIGHT = 97,  // msg: const FrameMsgContent*, sent by the item to itself
+    CTL_TEXTSEL_MSG_GET_NUMBER = 87,     // result: CtlTextSelectableNumber*
+    CTL_TEXTSEL_MSG_IS_SELECTABLE = 88,  // result: uint32_t*
+    CTL_TEXTSEL_MSG_IS_SELECTED = 89,    // result: uint32_t*
+    CTL_TEXTSEL_MSG_GET_TEXT = 90,       // result: TArray<wchar>*
+    CTL_TEXTSEL_MSG_SET_NUMBER = 91,     // msg: const CtlTextSelectableNumber*
+    CTL_TEXTSEL_MSG_SET_SELECTABLE = 92, // msg: the flag
+    CTL_TEXTSEL_MSG_SET_TEXT = 93,       // msg: a coded string or null
+    CTL_TEXTSEL_MSG_SET_LITERAL = 94,    // msg: a plain text or null
+    CTL_TEXTSEL_MSG_DRAW_TEXT = 95,      // msg: const FrameTextMsg*, sent by the item to itself
+    CTL_TEXTSEL_MSG_DRAW_NUMBER = 96,    // msg: const FrameTextMsg*, sent by the item to itself
+    CTL_TEXTSEL_MSG_DRAW_HIGHLIGHT = 97, // msg: const FrameMsgContent*, sent by the item to itself
 };
 // To the parent (the list).
 enum : unsigned {

@@ -1,5 +1,6 @@
 // CtlFrameListTest.cpp: the frame list's sorted order against std::stable_sort, its lookups of shown items,
-// its stacking with and without hidden items, and the selection class moving on from a removed or hidden item.
+// its stacking with and without hidden items, and the selection class moving on from a removed or hidden
+// item.
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Frame/Tests/FrameInputTest.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 // An item whose key is its create parameter; it measures 10 units high per key.
 int32_t KeyedItemProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
-    if (hdr->msgId == FRAME_MSG_CREATE) FrameSetUserData(hdr->frameId, (uint32_t)*(const uintptr_t*)msg);
+    if (hdr->msgId == FRAME_MSG_CREATE) FrameSetUserData(hdr->frameId, (uint32_t) * (const uintptr_t*)msg);
     if (hdr->msgId == FRAME_MSG_MEASURE) {
         const float key = (float)FrameGetUserData(hdr->frameId);
         *((const FrameMsgMeasure*)msg)->result = {5 * key + 1, 10 * key};
@@ -38,7 +39,8 @@ protected:
             if (record->notifyId < FRAME_NOTIFY_EX) return 0;
             if (record->notifyId == CTL_FRAMELIST_NOTIFY_ITEM) {
                 const FrameNotifyRecord* item = (const FrameNotifyRecord*)record->wparam;
-                notes.push_back("item " + std::to_string(item->childCode) + ":" + std::to_string(item->notifyId));
+                notes.push_back("item " + std::to_string(item->childCode) + ":" +
+                                std::to_string(item->notifyId));
             } else {
                 notes.push_back(std::to_string(record->notifyId) + ":" + std::to_string(record->wparam));
             }
@@ -108,8 +110,10 @@ TEST_F(CtlFrameListTest, InsertRemoveAndResortAgreeWithStableSort) {
             const uint32_t code = (uint32_t)keys.size();
             keys.push_back(random() % 6);
             Add(list, code, keys[code]);
-            if (!ref.empty() && keys[code] <= keys[ref[0]]) ref.insert(ref.begin(), code);
-            else ref.push_back(code);
+            if (!ref.empty() && keys[code] <= keys[ref[0]])
+                ref.insert(ref.begin(), code);
+            else
+                ref.push_back(code);
         } else if (kind == 2) { // remove
             const size_t at = random() % ref.size();
             CtlFrameListRemoveItem(list, ref[at]);
@@ -118,7 +122,8 @@ TEST_F(CtlFrameListTest, InsertRemoveAndResortAgreeWithStableSort) {
             for (int moves = 0; moves < 4; ++moves) {
                 const uint32_t code = ref[random() % ref.size()];
                 const bool toFront = random() % 2;
-                CtlFrameListMoveItem(list, code, toFront ? CTL_FRAMELIST_REL_FIRST : CTL_FRAMELIST_REL_LAST, 0);
+                CtlFrameListMoveItem(list, code, toFront ? CTL_FRAMELIST_REL_FIRST : CTL_FRAMELIST_REL_LAST,
+                                     0);
                 ref.erase(std::find(ref.begin(), ref.end(), code));
                 ref.insert(toFront ? ref.begin() : ref.end(), code);
             }
@@ -152,8 +157,9 @@ TEST_F(CtlFrameListTest, RelatedItemsAndShownItems) {
         uint32_t any, shown;
     };
     const Case cases[] = {
-        {CTL_FRAMELIST_REL_FIRST, 0, 1, 3}, {CTL_FRAMELIST_REL_LAST, 0, 4, 3}, {CTL_FRAMELIST_REL_NEXT, 1, 2, 3},
-        {CTL_FRAMELIST_REL_PREV, 3, 2, 0},  {CTL_FRAMELIST_REL_NEXT, 3, 4, 0},
+        {CTL_FRAMELIST_REL_FIRST, 0, 1, 3}, {CTL_FRAMELIST_REL_LAST, 0, 4, 3},
+        {CTL_FRAMELIST_REL_NEXT, 1, 2, 3},  {CTL_FRAMELIST_REL_PREV, 3, 2, 0},
+        {CTL_FRAMELIST_REL_NEXT, 3, 4, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.relation << " from " << c.sibling);
@@ -215,8 +221,8 @@ TEST_F(CtlFrameListTest, ItemsStackFromTheTopAndHiddenOnesKeepTheirPlaceOnlyUnde
 }
 
 TEST_F(CtlFrameListTest, TheSelectionMovesOnOrIsClearedWithItsItem) {
-    const uint32_t list = List(CTL_FRAMELIST_SEL_STYLE_MOVE_ON | CTL_FRAMELIST_SEL_STYLE_SELECT_FIRST,
-                               CtlFrameListSelProc);
+    const uint32_t list =
+        List(CTL_FRAMELIST_SEL_STYLE_MOVE_ON | CTL_FRAMELIST_SEL_STYLE_SELECT_FIRST, CtlFrameListSelProc);
     for (uint32_t code : {1u, 2u, 3u, 4u}) Add(list, code, 1);
     uint32_t code = 0;
     EXPECT_EQ(CtlFrameListGetSelection(list, &code), 1u);

@@ -1,8 +1,8 @@
 // CtlTextSelectableTest.cpp: the natural order of item texts, what a press and a release tell the list, the
 // selected item that becomes unselectable or disabled, the decode that a repeated text does not restart, and
 // a click in a selection list.
-#include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlTextSelectable.h"
+#include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Frame/Tests/FrameInputTest.h"
 #include "Engine/Text/Tests/TextTestPack.h"
 
@@ -13,8 +13,8 @@ namespace {
 
 class CtlTextSelectableTest : public FrameInputTest {
 protected:
-    // A parent over the whole root that records its children's own notifications: an item's as "id" ("10:code"),
-    // a list's as "id:code" or "item:id".
+    // A parent over the whole root that records its children's own notifications: an item's as "id"
+    // ("10:code"), a list's as "id:code" or "item:id".
     uint32_t Parent() {
         const uint32_t parent = Create();
         FrameSetRect(parent, {0, 0}, {1024, 768});
@@ -78,9 +78,9 @@ TEST(CtlTextNaturalCompare, Order) {
         {u"a1b2", u"a2b1", -1},      // the first numbers differ, so they decide at the next digit run
         {u"item 10", u"item 2", 1},
         {u"item 7", u"item 7", 0},
-        {u"x0x10", u"x16", 0},  // hexadecimal
-        {u"x010", u"x9", -1},   // octal: 8
-        {u"a", u"a1", -1},      // a terminator before a digit
+        {u"x0x10", u"x16", 0}, // hexadecimal
+        {u"x010", u"x9", -1},  // octal: 8
+        {u"a", u"a1", -1},     // a terminator before a digit
         {u"", u"", 0},
         {u"b", u"a99", 1},
         {u"v99999999999", u"v4294967295", 0}, // both saturate
@@ -145,8 +145,8 @@ TEST_F(CtlTextSelectableTest, ASelectedItemThatCannotStaySelectedAsksToBeDropped
     const Case cases[] = {
         {"made unselectable", true, [](uint32_t item) { CtlTextSelectableSetSelectable(item, 0); }, "7"},
         {"disabled", true, [](uint32_t item) { FrameEnable(item, 0); }, "7"},
-        {"unselected, made unselectable", false, [](uint32_t item) { CtlTextSelectableSetSelectable(item, 0); },
-         ""},
+        {"unselected, made unselectable", false,
+         [](uint32_t item) { CtlTextSelectableSetSelectable(item, 0); }, ""},
         {"unselected, disabled", false, [](uint32_t item) { FrameEnable(item, 0); }, ""},
     };
     for (const Case& c : cases) {
@@ -204,7 +204,8 @@ TEST_F(CtlTextSelectableTest, TheSameCodedTextDoesNotRestartTheDecode) {
 
 TEST_F(CtlTextSelectableTest, MeasuresItsTextAndNumberColumn) {
     const uint32_t parent = Parent();
-    const uint32_t item = FrameCreate(parent, CTL_TEXTSEL_STYLE_SINGLE_LINE, 1, CtlTextSelectableProc, 0, nullptr);
+    const uint32_t item =
+        FrameCreate(parent, CTL_TEXTSEL_STYLE_SINGLE_LINE, 1, CtlTextSelectableProc, 0, nullptr);
     const float line = FrameGetTextHeight(item);
     MathVec2 text;
     FrameMeasureText(&text, item, u"Item", (unsigned)-1, {0, 0, 300, 300}, FRAME_TEXT_SINGLE_LINE,
@@ -271,9 +272,9 @@ TEST_F(CtlTextSelectableTest, DrawsTheNumberInItsColumnAndTheTextAfterIt) {
             item, msgId,
             [&drawn](const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
                 const FrameTextMsg* text = (const FrameTextMsg*)msg;
-                drawn.push_back(std::to_string(hdr->msgId) + " " + std::string(text->text, text->text + 2) + " " +
-                                std::to_string((int)text->rect.x0) + ".." + std::to_string((int)text->rect.x1) +
-                                " flags " + std::to_string(text->a));
+                drawn.push_back(std::to_string(hdr->msgId) + " " + std::string(text->text, text->text + 2) +
+                                " " + std::to_string((int)text->rect.x0) + ".." +
+                                std::to_string((int)text->rect.x1) + " flags " + std::to_string(text->a));
                 return FrameCallBaseProc(hdr, msg, result);
             },
             1);
