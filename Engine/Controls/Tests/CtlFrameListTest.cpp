@@ -263,3 +263,50 @@ TEST_F(CtlFrameListTest, ItemNotificationsSelectOrReachTheParent) {
     uint32_t code = 0;
     EXPECT_EQ(CtlFrameListGetSelection(list, &code), 0u);
 }
+
+TEST_F(CtlFrameListTest, MovesRelativeToASiblingAndHandsLayoutAndMeasureToTheCallersFunctions) {
+    const uint32_t list = List(0);
+    for (uint32_t code : {1u, 2u, 3u, 4u}) Add(list, code, 1);
+    struct Case {
+        uint32_t code;
+        int32_t relation;
+        uint32_t sibling;
+        std::vector<uint32_t> order;
+    };
+    const Case cases[] = {
+        {1, CTL_FRAMELIST_REL_NEXT, 3, {2, 3, 1, 4}},
+        {4, CTL_FRAMELIST_REL_PREV, 2, {4, 2, 3, 1}},
+        {2, CTL_FRAMELIST_REL_LAST, 0, {4, 3, 1, 2}},
+        {1, CTL_FRAMELIST_REL_FIRST, 0, {1, 4, 3, 2}},
+    };
+    for (const Case& c : cases) {
+        CtlFrameListMoveItem(list, c.code, c.relation, c.sibling);
+        EXPECT_EQ(Order(list), c.order);
+    }
+
+    // The functions see the shown items in child order.
+    static std::vector<uint32_t> s_seen;
+    CtlFrameListShowItem(list, 3, 0);
+    CtlFrameListSetMeasureFunc(list, [](const TArray<uint32_t>& items, const FrameMsgMeasure& msg) {
+        s_seen.assign(items.Ptr(), items.Ptr() + items.Count());
+        *msg.result = {77, 33};
+    });
+    MathVec2 size;
+    FrameMeasure(&size, list, {200, 0});
+    EXPECT_EQ(size.x, 77);
+    EXPECT_EQ(size.y, 33);
+    std::vector<uint32_t> expected;
+    for (uint32_t code : {1u, 4u, 2u}) expected.push_back(CtlFrameListGetItemFrameId(list, code));
+    EXPECT_EQ(s_seen, expected);
+
+    s_seen.clear();
+    CtlFrameListSetLayoutFunc(list, [](const TArray<uint32_t>& items, const FrameMsgLayout&) {
+        s_seen.assign(items.Ptr(), items.Ptr() + items.Count());
+        for (unsigned i = 0; i < items.Count(); ++i) FrameSetRect(items[i], {10.0f * i, 0}, {10, 10});
+    });
+    Pass();
+    EXPECT_EQ(s_seen, expected);
+    MathVec2 position;
+    FrameGetGeometry(expected[2], &position, nullptr, nullptr, nullptr);
+    EXPECT_EQ(position.x, 20);
+}
