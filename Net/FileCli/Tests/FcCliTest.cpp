@@ -374,3 +374,75 @@ TEST(FcDecompressCheck, RefusesImpossibleSizesDamageAndAWrongCheckWord) {
 }
 
 } // namespace
+
+namespace {
+
+// Two test file servers on 127.0.0.1, one per server group, reached through the host override.
+unsigned s_peerPorts[2];
+
+bool PeerOverride(const wchar* name, NetAddr* addr, unsigned) {
+    for (unsigned i = 0; i < 2; ++i) {
+        const char16_t prefix[] = {u'F', u'i', u'l', u'e', (char16_t)(u'1' + i), u'.'};
+        if (std::u16string(name).rfind(std::u16string(prefix, 6), 0) != 0) continue;
+        *addr = {};
+        addr->family = NET_ADDR_FAMILY_INET;
+        addr->addr = htonl(0x7F000001);
+        NetAddrSetPort(s_peerPorts[i], addr);
+        return true;
+    }
+    return false;
+}
+
+bool Greeted(const PeerFileStats& stats, void*) {
+    return stats.programId == 1;
+}
+
+TEST_F(FcCliTest, WithPeersABadServerIsDroppedAfterASecondFailureAndTheOtherDelivers) {
+    std::vector<uint32_t> table = {0};
+    std::vector<uint32_t> bases;
+    for (uint32_t i = 0; i < 3; ++i) {
+        AddEntry(table, FileOf(0xE000 + i), 0xE000 + i, {});
+        bases.push_back(0xE000 + i);
+    }
+    PeerFile* peers[2];
+    for (unsigned i = 0; i < 2; ++i) {
+        PeerFileOptions options = {};
+        options.compress = true;
+        options.depFileId = DEP_FILE;
+        options.fault = i == 0 ? PEER_FILE_FAULT_CHECK_WORD : PEER_FILE_FAULT_NONE;
+        options.holdHello = i == 1;
+        peers[i] = PeerFileCreate(&options);
+        s_peerPorts[i] = PeerFilePort(peers[i]);
+        for (uint32_t base : bases) {
+            const FcBytes content = Content(FileOf(base));
+            PeerFileAdd(peers[i], FileOf(base), content.data(), (unsigned)content.size());
+        }
+    }
+    FcSrvSetHostOverride(PeerOverride);
+    // Why: a connection closed before its hello flips the port of the next attempt; both are the peer's.
+    FcSrvSetPorts(s_peerPorts[1], s_peerPorts[1]);
+    Store(DEP_FILE, FC_BASE_DEP_TABLE, Bytes32(table));
+    StartWithoutTable(/*serverFirst=*/false);
+    ASSERT_TRUE(PeerFileWait(peers[1], Greeted, nullptr, 20000));
+    ASSERT_TRUE(WaitForIo([] { return FcSrvGetState() == FILECLI_STATE_CONNECTED; }));
+
+    const uint32_t task = FcRequestFiles(bases.data(), 3, 0);
+    ASSERT_TRUE(WaitForIo([] { return FcSrvGetState() != FILECLI_STATE_CONNECTED; }));
+    EXPECT_GE(PeerFileGetStats(peers[0]).requests.size(), 4u); // each file once, then again in full
+    EXPECT_EQ(FcGetTaskState(task), FILECLI_STATE_CONNECTING);
+
+    // The bad server stays silent from now on; once the retry time has passed the other one is connected
+    // again (its first connection was closed when the bad one became current) and answers at once.
+    PeerFileSetFault(peers[0], PEER_FILE_FAULT_SILENT);
+    PeerFileReleaseHello(peers[1]);
+    PlatClockFakeAdvance(11000);
+    ASSERT_TRUE(WaitForIo([&] { return FcGetTaskState(task) == FILECLI_STATE_COMPLETE; }));
+    for (uint32_t base : bases) EXPECT_EQ(Read(FileOf(base)), Content(FileOf(base))) << base;
+    EXPECT_EQ(PeerFileGetStats(peers[1]).filesSent, 3u);
+    Stop();
+    FcSrvSetHostOverride(nullptr);
+    FcSrvSetPorts(6112, 80);
+    for (PeerFile* peer : peers) PeerFileDestroy(peer);
+}
+
+} // namespace

@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <thread>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -170,6 +172,15 @@ protected:
         for (unsigned i = 0; i < 2000; ++i) {
             if (done()) return true;
             ExeTimerTestSync();
+        }
+        return done();
+    }
+    // As WaitFor while the I/O threads work too: a bounded wait, never what decides a result.
+    template <typename F> static bool WaitForIo(F done) {
+        for (unsigned i = 0; i < 20000; ++i) {
+            if (done()) return true;
+            ExeTimerTestSync();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return done();
     }
