@@ -365,7 +365,10 @@ int32_t TimerProc(void*) {
     if (s_busy.load()) return 1;
     const unsigned result = FcArchiveWork(THREAD_BG, false);
     int32_t delay = -1;
-    if (result & 2) delay = s_gentle ? 1 : 0;
+    if (result & 2) {
+        CPlatCritSectScope scope(s_lock);
+        delay = s_gentle ? 1 : 0;
+    }
     FcKick(result & 1);
     return delay;
 }
@@ -615,7 +618,12 @@ unsigned FcArchiveWork(unsigned thread, bool final) {
         }
     }
     s_busy.store(false);
-    if (!s_final) RunDeferred(deferred);
+    bool shuttingDown = false;
+    {
+        CPlatCritSectScope scope(s_lock);
+        shuttingDown = s_final;
+    }
+    if (!shuttingDown) RunDeferred(deferred);
     return result;
 }
 
@@ -646,10 +654,15 @@ void FcArchivePrune() {
 }
 
 void FcArchiveShutdown() {
-    ASSERT(!s_clientContext);
-    if (s_timer) ExeTimerDelete(s_timer, EXE_TIMER_WAIT);
-    s_timer = nullptr;
-    s_final = true;
+    HExeTimer timer = nullptr;
+    {
+        CPlatCritSectScope scope(s_lock);
+        ASSERT(!s_clientContext);
+        timer = s_timer;
+        s_timer = nullptr;
+        s_final = true;
+    }
+    if (timer) ExeTimerDelete(timer, EXE_TIMER_WAIT);
     for (unsigned thread : {THREAD_BG, THREAD_FG})
         while (FcArchiveWork(thread, true)) {
         }

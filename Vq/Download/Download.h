@@ -59,6 +59,11 @@ void DnArchiveRelease();
 void DnArchiveFlush(uint32_t final);
 HArchive DnArchiveGetInterface();         // the open archive
 HArchive DnArchiveGetSnapshotInterface(); // the snapshot archive, null when absent
+// Installs the archive pieces of the installation's disc series (its "CD" folder; nothing without one)
+// into the open archive and records the series' chapter: 1 when done or nothing to do, 0 when cancelled.
+uint32_t DnArchiveInstallFromDisc();
+// Test seam: asks for the disc (true: try again, false: cancel) instead of the window's prompt (null).
+void DnDiscTestSetPrompt(bool (*prompt)(unsigned disc));
 // Test seam: the path the archives are named from instead of the program folder's "Vq" (null: that again).
 void DnArchiveTestSetBase(const wchar* base);
 // Test seam: what shows the error dialog's message (null: DnErrorShow).
