@@ -6,6 +6,7 @@
 #include "Net/FileCli/Tests/FcCliTestSupport.h"
 
 #include "Base/Compress/Cmp.h"
+#include "Base/Rtl/Prop.h"
 
 namespace {
 
@@ -316,6 +317,14 @@ TEST_F(FcCliTest, ALostServerRequestsEverythingUnfinishedFromTheNext) {
     Deliver(FileOf(0xD001));
     Deliver(FileOf(0xD002));
     EXPECT_TRUE(WaitDone(task));
+}
+
+TEST_F(FcCliTest, SequencesNeverNameZero) {
+    Start({0});
+    PropSetSlot(PROP_SLOT_FILECLI, (void*)(uintptr_t)0xFFFFFFFEu);
+    const uint32_t unknown[] = {0x7777};
+    EXPECT_EQ(FcRequestFiles(unknown, 1, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(FcRequestFiles(unknown, 1, 0), 1u);
 }
 
 TEST(FcSavedTrailer, ParsesWhatItBuildsAndRefusesShortTrailers) {
