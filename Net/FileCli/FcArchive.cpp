@@ -47,6 +47,7 @@ struct FcArchiveRec {
     uint8_t* data;
     uint32_t incrementalBloat[4];
     int32_t bloatFlags; // negative until computed
+    bool stepping;      // a pass works on it with the lock released: only that pass touches its data
 };
 
 // What a step asks of the file client; done after the archive lock is released (lock order: the file
@@ -322,7 +323,7 @@ bool Bloat(FcArchiveRec* rec, bool gentle, bool final, std::vector<Deferred>* de
 }
 
 // One step on a record: 0 nothing to do, 1 finished, 2 waiting, 3 must run on the client context.
-unsigned Step(FcArchiveRec* rec, bool gentle, bool final, std::vector<Deferred>* deferred) {
+unsigned Step(FcArchiveRec* rec, bool gentle, bool final, EventContext* client, std::vector<Deferred>* deferred) {
     if (final && !rec->incrementalBloat[0]) {
         SaveData(rec);
         return 1;
@@ -340,11 +341,11 @@ unsigned Step(FcArchiveRec* rec, bool gentle, bool final, std::vector<Deferred>*
     if (!rec->data) return 0;
     if (rec->bloatFlags < 0) rec->bloatFlags = s_bloat.flags ? (int32_t)s_bloat.flags(rec->outputBytes, rec->data) : 0;
     if (rec->bloatFlags & 1) {
-        if (!s_clientContext) {
+        if (!client) {
             SaveData(rec);
             return 1;
         }
-        if (FcActiveEventContext() != s_clientContext) return 3;
+        if (FcActiveEventContext() != client) return 3;
     }
     if (gentle && (rec->bloatFlags & 2)) return 0;
     return Bloat(rec, gentle, final, deferred) ? 1 : 2;
@@ -476,7 +477,7 @@ void OnShutdownEvent(const EventHdr*, const void*) {
             rec = rec->next;
             continue;
         }
-        if (Step(rec, false, true, &ignored) == 2) {
+        if (Step(rec, false, true, s_clientContext, &ignored) == 2) {
             rec = list.head.next;
             continue;
         }
@@ -509,8 +510,8 @@ uint32_t FcArchiveCheckFile(FcDepWorkSet** workSet, uint32_t priority, uint32_t 
     *present = false;
     if (FcArchiveRec* rec = Find(fileId)) {
         if (RaisePriority(workSet, rec, priority)) Wake();
-        *oldFileId = rec->oldFileId;
-        *present = rec->data || rec->savedDataOnDisk;
+        *oldFileId = rec->stepping ? 0 : rec->oldFileId;
+        *present = rec->stepping || rec->data || rec->savedDataOnDisk;
         return 0;
     }
     if (IsCurrentIn(s_primary, fileId, baseId) || IsCurrentIn(s_static, fileId, baseId)) return 1;
@@ -537,7 +538,7 @@ void FcArchiveStore(uint32_t fileId, uint32_t oldFileId, uint32_t checkWord, uin
     CPlatCritSectScope scope(s_lock);
     FcArchiveRec* rec = Find(fileId);
     // Why: a second copy of a file (asked again after a flush) must not replace data a step may hold.
-    if (!s_primary || !rec || rec->data || rec->savedDataOnDisk || rec->incrementalBloat[0]) {
+    if (!s_primary || !rec || rec->stepping || rec->data || rec->savedDataOnDisk || rec->incrementalBloat[0]) {
         MemFree(data);
         return;
     }
@@ -583,8 +584,9 @@ unsigned FcArchiveWork(unsigned thread, bool final) {
     std::vector<Deferred> deferred;
     unsigned result = 0;
     {
-        // Why: the steps run under the archive lock so that checks and stores never see a record half
-        // changed; what they ask of the file client waits until the lock is released.
+        // Why: a step's decompression, expansion and writes run without the lock, so receiving and checking
+        // files go on meanwhile; the record is marked so that nobody else touches its data. What a step asks
+        // of the file client waits until the pass is over.
         CPlatCritSectScope scope(s_lock);
         WorkList& list = s_lists[thread];
         FcArchiveRec* rec = list.head.next;
@@ -595,7 +597,17 @@ unsigned FcArchiveWork(unsigned thread, bool final) {
             }
             if (!final && rec->priority < s_minPriority) break;
             if (!final && s_gentle && rec->bloatFlags > 0 && (rec->bloatFlags & 2)) break;
-            const unsigned state = Step(rec, s_gentle && !final, final, &deferred);
+            if (!final && !rec->data && !rec->savedDataOnDisk) {
+                rec = rec->next; // still waiting for its data
+                continue;
+            }
+            const bool gentle = s_gentle && !final;
+            rec->stepping = true;
+            s_lock.Leave();
+            EventContext* client = s_clientContext;
+            const unsigned state = Step(rec, gentle, final, client, &deferred);
+            s_lock.Enter();
+            rec->stepping = false;
             FcArchiveRec* next = rec->next;
             if (state == 0 && !final) {
                 // Why: a record still waiting for its data (or cancelled) must not hold up the ones behind it.

@@ -128,6 +128,21 @@ TEST_F(FcCliTest, CancellingTheLastTaskFlushesAndReleasesWhatTheServerWillNotSen
     }
 }
 
+TEST_F(FcCliTest, FilesThatNeverCameDoNotHoldUpALaterOne) {
+    std::vector<uint32_t> table = {0};
+    for (uint32_t i = 0; i < 3; ++i) AddEntry(table, FileOf(0x5100 + i), 0x5100 + i, {});
+    Start(table);
+    const uint32_t two[] = {0x5100, 0x5101};
+    FcCancelTask(FcRequestFiles(two, 2, 2));
+    FcOnFlushed(0); // the server delivered none of them
+    const uint32_t later = 0x5102;
+    const uint32_t task = FcRequestFiles(&later, 1, 0);
+    Settle();
+    Deliver(FileOf(later));
+    EXPECT_TRUE(WaitDone(task));
+    EXPECT_TRUE(IsCurrent(FileOf(later), later));
+}
+
 TEST_F(FcCliTest, AWrongCheckWordAsksForTheWholeFileAndTwiceDropsTheServer) {
     // The archive holds version 1 of the base; the table names version 2, sent as a delta against 1.
     const uint32_t base = 0x6000, v1 = 0x6001, v2 = 0x6002;

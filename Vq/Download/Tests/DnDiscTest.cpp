@@ -131,6 +131,13 @@ TEST_F(DnDiscTest, ACancelledPromptKeepsWhatWasCopiedAndRecordsNoChapter) {
     EXPECT_EQ(RegString(u"Chapter 3"), "");
 }
 
+TEST_F(DnDiscTest, ADescriptionWhoseDiscStartsBeyondTheSeriesIsRefused) {
+    // The series is said to hold no more than the first disc: the second cannot start inside it.
+    WriteDescription(s_disc.ini, 100, 100, 1, 2, 3);
+    EXPECT_EQ(DnArchiveInstallFromDisc(), 0u);
+    EXPECT_EQ(RegString(u"Chapter 3"), "");
+}
+
 TEST_F(DnDiscTest, WithoutASourceFolderThereIsNothingToDo) {
     HRegKey key = RegKeyCreate(RegKeyCurrentUser(), FOLDER, REG_KEY_ALL_ACCESS);
     RegSetString(key, u"CD", u"");
