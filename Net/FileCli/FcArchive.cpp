@@ -342,8 +342,10 @@ unsigned Step(FcArchiveRec* rec, bool gentle, bool final, EventContext* client, 
     if (rec->bloatFlags < 0) rec->bloatFlags = s_bloat.flags ? (int32_t)s_bloat.flags(rec->outputBytes, rec->data) : 0;
     if (rec->bloatFlags & 1) {
         if (!client) {
+            // Why: the record stays (parked, without data) so that checking the file does not make it anew
+            // and read the parked data back again and again; a later run expands it.
             SaveData(rec);
-            return 1;
+            return final ? 1 : 0;
         }
         if (FcActiveEventContext() != client) return 3;
     }
@@ -597,8 +599,9 @@ unsigned FcArchiveWork(unsigned thread, bool final) {
             }
             if (!final && rec->priority < s_minPriority) break;
             if (!final && s_gentle && rec->bloatFlags > 0 && (rec->bloatFlags & 2)) break;
-            if (!final && !rec->data && !rec->savedDataOnDisk) {
-                rec = rec->next; // still waiting for its data
+            const bool waitsForClient = rec->bloatFlags > 0 && (rec->bloatFlags & 1) && !s_clientContext;
+            if (!final && ((!rec->data && !rec->savedDataOnDisk) || waitsForClient)) {
+                rec = rec->next; // still waiting for its data, or parked until a run with a client context
                 continue;
             }
             const bool gentle = s_gentle && !final;

@@ -224,7 +224,7 @@ TEST_F(FcCliTest, ParkedDataOfAShutDownIsStoredWithoutDownloadOnTheNextStart) {
     std::vector<uint32_t> table = {0};
     AddEntry(table, FileOf(0x7101), 0x7101, {});
     // A long expansion waits in gentle mode, so the received data is still in memory at the shut-down.
-    SetLongExpansions(true);
+    SetBloatFlags(2);
     Start(table);
     FcSetWorkMode(0x40000000);
     const uint32_t base = 0x7101;
@@ -239,6 +239,20 @@ TEST_F(FcCliTest, ParkedDataOfAShutDownIsStoredWithoutDownloadOnTheNextStart) {
     ASSERT_TRUE(WaitDone(FcRequestFiles(&base, 1, 0)));
     EXPECT_TRUE(Requested().empty());
     EXPECT_EQ(Read(FileOf(0x7101)), Content(FileOf(0x7101)));
+}
+
+TEST_F(FcCliTest, AFileForTheClientContextIsParkedWhenThereIsNone) {
+    std::vector<uint32_t> table = {0};
+    AddEntry(table, FileOf(0x7301), 0x7301, {});
+    SetBloatFlags(1); // a map: expanded only on the client's event context, which a headless run lacks
+    Start(table);
+    const uint32_t base = 0x7301;
+    const uint32_t task = FcRequestFiles(&base, 1, 0);
+    Settle();
+    Deliver(FileOf(0x7301));
+    EXPECT_TRUE(ExistsStream(FileOf(0x7301), 255));
+    EXPECT_FALSE(IsCurrent(FileOf(0x7301), 0x7301));
+    EXPECT_EQ(FcGetTaskState(task), FILECLI_STATE_CONNECTED);
 }
 
 TEST_F(FcCliTest, AShortParkedTrailerIsDeletedAndTheFileRequested) {

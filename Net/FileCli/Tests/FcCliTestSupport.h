@@ -132,10 +132,13 @@ protected:
             for (unsigned i = 0; i < 4; ++i) out.push_back((uint8_t)(word >> (8 * i)));
         return out;
     }
-    // Long expansions (bloat flag bit 1) that store the file as received.
-    static void SetLongExpansions(bool on) {
-        static const FcBloatProcs procs = {[](unsigned, const void*) -> uint32_t { return 2; }, nullptr};
-        FcArchiveSetBloatProcs(on ? &procs : nullptr);
+    // Expansions with these bloat flags (bit 0: on the client's event context, bit 1: long) that store the
+    // file as received; 0 removes them.
+    static void SetBloatFlags(uint32_t flags) {
+        static uint32_t s_flags;
+        static const FcBloatProcs procs = {[](unsigned, const void*) -> uint32_t { return s_flags; }, nullptr};
+        s_flags = flags;
+        FcArchiveSetBloatProcs(flags ? &procs : nullptr);
     }
 
     // ---- The client ----
