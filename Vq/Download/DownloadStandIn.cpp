@@ -2,14 +2,8 @@
 // lock and opens the archive; the update has nothing to fetch and is done at once.
 #include "Vq/Download/Download.h"
 
-#include "Base/Os/Win32/Exe/Exe.h"
 #include "Base/Os/Win32/OsInstance.h"
-#include "Base/Os/Win32/OsPath.h"
-#include "Base/Rtl/Exe/File.h"
-#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
-#include "Base/Rtl/Path.h"
-#include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
 #include "Platform/Instance/PlatInstance.h"
 #include "Vq/Const/Const.h"
