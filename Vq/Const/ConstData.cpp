@@ -18,7 +18,8 @@ const wchar* const s_defaultTexts[CONST_TXT_EMB_COUNT] = {
     u"Exit",
     u"The file server cannot be reached.",
     u"The game files could not be updated.",
-    u"Verifying the game archive...",
+    (u"Unable To Open Archive File\n\nTarnholm is unable to access its archive file %s. Please verify that this "
+     u"file is accessible and writeable, and that no other program is currently using it."),
     u"Tarnholm is already running.",
     u"The game archive cannot be opened.",
     u"The game archive is damaged and is being repaired.",
