@@ -256,4 +256,22 @@ TEST_F(GcGameTest, AConnectThatTheServerRefusesEndsWithItsError) {
     }
 }
 
+TEST_F(GcGameTest, AGameServerThatCannotBeReachedEndsTheConnectWithError5) {
+    // A port nobody listens on any more: the game connection's port is always the client's.
+    PeerRouter* gone = PeerRouterCreate();
+    const uint32_t closedPort = PeerRouterPort(gone);
+    PeerRouterDestroy(gone);
+    StartPeers();
+    UseFixedServer();
+    StartClient(closedPort);
+    ASSERT_TRUE(LogIn());
+    CLogRecorder log;
+    const GcRecord failed = Connect(RequestServer(u"Second Hero", s_secondId));
+    EXPECT_EQ(failed.Word(0), 5u);
+    EXPECT_EQ(log.Count(LOG_ERROR, "Retrying game server connection"), 2u);
+    EXPECT_FALSE(GcIsGameConnecting());
+    EXPECT_EQ(GcGetGameConnError(), 5u);
+    EXPECT_EQ(PeerGameHellos(m_game), 0u);
+}
+
 } // namespace
