@@ -220,17 +220,6 @@ int RecvTransEnd(const void* msg, void*) {
     return 1;
 }
 
-int RecvNotice(const void* msg, void*) {
-    CFields f(msg);
-    GcNoticeRecord notice = {};
-    notice.a = f.U();
-    notice.b = f.U();
-    f.S(notice.text1, 256);
-    f.S(notice.text2, 256);
-    GcPost(GC_REC_NOTICE, &notice, sizeof(notice));
-    return 1;
-}
-
 // What the client receives. Rows whose handling belongs to the store, friends and account messages are
 // registered with these layouts and accepted.
 GC_MSG(s_recv0, 0, U32)
@@ -266,7 +255,7 @@ const MsgRecvDesc s_recvMsgs[] = {
     GC_RECV(s_recv0, RecvIgnore),      GC_RECV(s_recv1, RecvServerHello), GC_RECV(s_recv2, RecvIgnore),
     GC_RECV(s_recv3, RecvTransError),  GC_RECV(s_recv4, RecvTransString), GC_RECV(s_recv7, RecvCharacter),
     GC_RECV(s_recv8, RecvTransRecord), GC_RECV(s_recv9, RecvPlayReply),   GC_RECV(s_recv10, RecvIgnore),
-    GC_RECV(s_recv11, RecvIgnore),     GC_RECV(s_recv12, RecvIgnore),     GC_RECV(s_recv13, RecvNotice),
+    GC_RECV(s_recv11, RecvIgnore),     GC_RECV(s_recv12, RecvIgnore),     GC_RECV(s_recv13, GcRecvNotice),
     GC_RECV(s_recv16, RecvIgnore),     GC_RECV(s_recv17, RecvLoginData),  GC_RECV(s_recv18, RecvIgnore),
     GC_RECV(s_recv19, RecvIgnore),     GC_RECV(s_recv20, RecvLoginValue), GC_RECV(s_recv22, RecvPrefBlock),
     GC_RECV(s_recv23, RecvIgnore),     GC_RECV(s_recv24, RecvIgnore),     GC_RECV(s_recv26, RecvIgnore),
@@ -284,6 +273,17 @@ unsigned_ptr P(const void* pointer) {
 }
 
 } // namespace
+
+int GcRecvNotice(const void* msg, void*) {
+    CFields f(msg);
+    GcNoticeRecord notice = {};
+    notice.a = f.U();
+    notice.b = f.U();
+    f.S(notice.text1, 256);
+    f.S(notice.text2, 256);
+    GcPost(GC_REC_NOTICE, &notice, sizeof(notice));
+    return 1;
+}
 
 void GcAuthRegister() {
     MsgChannelRegister(MSG_CHANNEL_AUTH, nullptr, s_sendMsgs, sizeof(s_sendMsgs) / sizeof(*s_sendMsgs),

@@ -16,12 +16,18 @@ void GcPost(uint32_t type, const void* data, unsigned bytes) {
     if (s_context) EventPost(s_context, 0, type, data, bytes);
 }
 
+MsgQueue* GcGetQueue() {
+    return s_queue;
+}
+
 uint32_t GcInitialize(uint32_t clientPort) {
     LogMsg(LOG_DEBUG, "GcInitialize(%u)", clientPort);
     s_context = EventContextGetActive();
     s_queue = MsgQueueCreate(16);
     GcAuthSetQueue(s_queue);
     GcAuthRegister();
+    GcGameRegister();
+    GcCredentialsRegister();
     GcConnInitialize(s_context, clientPort);
     EventRegisterHandler(EVENT_POSTED, GcSrvOnEvent, 1);
     NetAddr cached;
@@ -38,6 +44,7 @@ void GcShutdown() {
     GcConnShutdown();
     GcAuthShutdown();
     GcAuthUnregister();
+    GcGameUnregister();
     GcLoginShutdown();
     GcGameShutdown();
     GcPrefBlockReset();

@@ -77,6 +77,8 @@ void GcTransSetRecord(uint32_t transId, uint32_t value, const NetAddr* addr, uin
 
 // Posts a result record to the client context (no source); dropped when no context is set.
 void GcPost(uint32_t type, const void* data, unsigned bytes);
+// The client's message queue, which both connections join once ready (null before GcInitialize).
+MsgQueue* GcGetQueue();
 
 // ---- The connection layer (game-thread side and worker side) --------------------------------------------
 
@@ -265,8 +267,71 @@ void GcCharacterSelectOnData(uint32_t transId, const uint8_t characterId[16]);
 void GcPrefBlockReceived(uint32_t bytes, const uint8_t* data);
 void GcPrefBlockReset();
 void GcGameShutdown();
+// A notice (account message 13, game message 14): record 46.
+int GcRecvNotice(const void* msg, void* param);
 // The cached preference block; asserts a known status.
 int GcGetPrefBlock(TArray<uint8_t>* block);
+
+// ---- Stored credentials ----------------------------------------------------------------------------------
+
+enum : uint32_t {
+    GC_REC_CREDENTIALS = 210,
+    GC_REC_CREDENTIALS_WRITTEN = 211,
+    GC_REC_CREDENTIALS_DELETED = 212,
+};
+// Record 210 (336 bytes); all zero but the error when none is stored.
+struct GcCredentialsRecord {
+    uint32_t error; // 0, or 254 when none is stored
+    wchar loginName[64];
+    wchar password[101];
+    uint16_t zero;
+};
+static_assert(sizeof(GcCredentialsRecord) == 336, "record 210 is 336 bytes");
+// Marks record 210's password as secret: recordings hold zeros there, and the queue's copy is wiped.
+void GcCredentialsRegister();
+
+// ---- The game connection -------------------------------------------------------------------------------
+
+// The module's rows of the game channel (channel 0): goodbye and frame-time answer out, transaction replies,
+// the server's reason to end, latency and notices in.
+void GcGameRegister();
+void GcGameUnregister();
+// Starts the game connection for the connect transaction transId (none may be set) with the 64-byte hello.
+void GcGameConnect(uint32_t transId, const NetAddr* address, unsigned helloBytes, const void* hello);
+// The delayed close's timer handler: the game connection's sockets close.
+void GcGameCloseTimer(const EventHdr* hdr, const void* data);
+
+// Game message 10, the system report (240 bytes): the run's machine id and the machine's values.
+struct GcSystemReport {
+    uint32_t id; // 10
+    uint8_t runGuid[16];
+    uint32_t osMajor;
+    uint32_t osMinor;
+    uint32_t osBuild;
+    char cpuVendor[12];
+    uint32_t cpuSignature;
+    uint32_t processors;
+    uint32_t physicalMiB;
+    uint32_t directX;
+    uint32_t displaySecondId;
+    uint32_t displayFirstId;
+    uint32_t displayMemoryMiB;
+    wchar displayDescription[64];
+    wchar displayDriver[20];
+};
+static_assert(sizeof(GcSystemReport) == 240, "game message 10 is 240 bytes");
+// Game message 11, the platform report (324 bytes).
+struct GcPlatformReport {
+    uint32_t id; // 11
+    uint8_t runGuid[16];
+    uint32_t handheld;
+    uint32_t gamepads; // of four
+    uint32_t physicalMiB;
+    uint32_t processors;
+    wchar platformName[16];
+    wchar userAgent[128];
+};
+static_assert(sizeof(GcPlatformReport) == 324, "game message 11 is 324 bytes");
 
 // ---- Test seams ------------------------------------------------------------------------------------------
 
@@ -280,3 +345,5 @@ void GcTestSetComputerName(const wchar* name);
 void GcTestResetProcessState();
 // The keep-alive's timer handler (a test fires it instead of waiting 120 s).
 void GcAuthKeepAliveTimer(const EventHdr* hdr, const void* data);
+// Forgets that the system report went out in this process, as a new process would.
+void GcTestResetRunGuid();

@@ -5,6 +5,7 @@
 #include "Base/Rtl/Prop.h"
 #include "Base/Services/DnsName.h"
 #include "Platform/Gamepad/PlatGamepadFake.h"
+#include "Vq/Mission/MissionCli.h"
 
 #include <arpa/inet.h>
 #include <cstdlib>
@@ -36,6 +37,7 @@ EventContext* s_started;
 
 void Start(const EventHdr*, const void*) {
     s_started = EventContextGetActive();
+    GcRegisterSystemReport();
     GcInitialize(s_startPort);
     EventRegisterHandler(EVENT_POSTED, KeepRecord, 0);
 }
@@ -96,6 +98,7 @@ void GcTest::SetUp() {
     ASSERT_NE(m_archive, nullptr);
     ArchiveSetDefault(m_archive);
     GcTestResetProcessState();
+    GcTestResetRunGuid();
     GcTestSetComputerName(u"TESTBOX");
 }
 
@@ -119,9 +122,13 @@ void GcTest::StopPeer() {
         PeerListenerWaitClosed(m_listener, PeerListenerAccepted(m_listener), 10000);
         PeerListenerDestroy(m_listener);
     }
+    if (m_router) PeerRouterDestroy(m_router);
     PeerAuthDestroy(m_peer);
+    PeerGameDestroy(m_game);
     m_listener = nullptr;
+    m_router = nullptr;
     m_peer = nullptr;
+    m_game = nullptr;
 }
 
 void GcTest::TearDown() {
@@ -150,6 +157,17 @@ void GcTest::StartPeer(const PeerAuthOptions& options) {
     const PeerEntry entry = PeerAuthEntry(m_peer);
     m_listener = PeerListenerCreateEntry(&entry);
     m_port = PeerListenerPort(m_listener);
+}
+
+void GcTest::StartPeers(const PeerGameOptions& gameOptions, const PeerAuthOptions& options) {
+    m_peer = PeerAuthCreate(&m_material, &m_account, &options);
+    m_game = PeerGameCreate(&m_material, &m_account, &gameOptions);
+    m_router = PeerRouterCreate();
+    const PeerEntry auth = PeerAuthEntry(m_peer);
+    const PeerEntry game = PeerGameEntry(m_game);
+    PeerRouterSetEntry(m_router, PEER_SERVICE_ACCOUNT, &auth);
+    PeerRouterSetEntry(m_router, PEER_SERVICE_GAME, &game);
+    m_port = PeerRouterPort(m_router);
 }
 
 void GcTest::StartClient(uint32_t port) {
