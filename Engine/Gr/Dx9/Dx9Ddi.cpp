@@ -32,6 +32,8 @@ uint32_t Release(CContext* context, const DdiCmdRelease& cmd) {
         if (context) IDxDeviceReleaseTarget(context, cmd.id);
         return DDI_STATUS_OK;
     case DDI_GEOSET:
+        if (context) IDxBufferReleaseGeoset(context, cmd.id);
+        return DDI_STATUS_OK;
     case DDI_PERF_GRAPH:
     case DDI_SHADER:
         return DDI_STATUS_OK;

@@ -478,8 +478,10 @@ uint32_t IDx9::IDxDeviceReset(CContext* context) {
 }
 
 void IDx9::IDxDeviceReleaseObjects(CContext* context, bool alsoShaders) {
-    // The shaders (with alsoShaders), vertex declarations, buffers and textures release here once they exist.
+    // The shaders (with alsoShaders) and textures release here once they exist.
     (void)alsoShaders;
+    IDxFvfDestroyDecls(context);
+    IDxBufferDestroyAll(context);
     IDxDeviceReleaseTargets(context);
     if (context->targetDepth) context->targetDepth->Release();
     context->targetDepth = nullptr;

@@ -326,7 +326,8 @@ uint32_t IDx9::IDxDevicePresent(CContext* context, const DdiCmdValue& cmd) {
             context->lastPresent = now;
         }
     }
-    // The buffers' and the texture budget's per-frame upkeep runs here once they exist.
+    IDxBufferFrame(context);
+    // The texture budget's per-frame upkeep runs here once it exists.
     if (++context->frameCount == 0) context->frameCount = 1;
     context->frameResourceBytes = 0;
     OsInputCompact(context->devWindow->GetHwnd());

@@ -254,7 +254,8 @@ uint32_t IGles3::IGlDeviceCreate(CContext* context, const DdiCmdCreateContext& c
 uint32_t IGles3::IGlDeviceDestroy(CContext* context) {
     if (s_updating) ASSERT_TEXT("!s_updating");
     s_updating = true;
-    // Shaders, buffers and textures are destroyed here once they exist.
+    // Shaders and textures are destroyed here once they exist.
+    IGlBufferDestroyAll(context);
     // Why: a creation that found no library or display is destroyed too; it has nothing of EGL to release.
     const EGLDisplay display = GlBindGetDisplay();
     if (display != EGL_NO_DISPLAY) {
@@ -436,7 +437,7 @@ uint32_t IGles3::IGlDevicePresent(CContext* context, const DdiCmdValue& cmd) {
     if (!context->devWindow) return DDI_STATUS_OK;
     if (!HasSurface(context)) return NoSurface(context, "PRESENT");
     if (!cmd.value) g_glApi.eglSwapBuffers(GlBindGetDisplay(), context->devSurface);
-    // The buffers' per-frame upkeep runs here once they exist.
+    IGlBufferFrame(context);
     if (++context->frameCount == 0) context->frameCount = 1;
     context->frameResourceBytes = 0;
     OsInputCompact(context->devWindow->GetHwnd());
