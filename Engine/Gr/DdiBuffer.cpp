@@ -14,8 +14,8 @@ CDdiBufferAllocator::CDdiBufferAllocator(const CDdiBufferHooks& hooks, void* own
     : m_hooks(hooks), m_owner(owner) {}
 
 CDdiBufferAllocator::~CDdiBufferAllocator() {
+    // Why: every record, live, orphaned or given back, is in the pool, which goes as a whole.
     while (DdiBuffer* buffer = m_buffers.Head()) DestroyBuffer(buffer);
-    while (DdiBufferAlloc* alloc = m_allocs.Head()) Free(alloc);
 }
 
 DdiBuffer* CDdiBufferAllocator::MakeBuffer(bool vertex, uint32_t size, bool dynamic) {
@@ -62,12 +62,13 @@ void CDdiBufferAllocator::Free(DdiBufferAlloc* alloc) {
 }
 
 bool CDdiBufferAllocator::PlaceShared(DdiBufferAlloc* alloc, bool vertex, bool dynamic) {
-    BufferClassList& shared = m_shared[vertex];
+    // Why: one list per dynamic flag gives the first fitting buffer of the request's kind without walking
+    // past those of the other kind.
+    BufferClassList& shared = m_shared[vertex][dynamic];
     const uint32_t used = alloc->used, stride = alloc->stride;
     DdiBuffer* buffer = shared.Head();
     uint32_t gap = 0;
     for (; buffer; buffer = shared.Next(buffer)) {
-        if (buffer->dynamic != (uint32_t)dynamic) continue;
         gap = (stride - buffer->next % stride) % stride;
         if (buffer->size - buffer->next >= used + gap) break;
     }
@@ -102,8 +103,7 @@ DdiBufferAlloc* CDdiBufferAllocator::Allocate(bool vertex, uint32_t stride, uint
     alloc->offset = alloc->size = 0;
     alloc->stride = stride;
     alloc->used = (uint32_t)bytes;
-    m_allocs.LinkTail(alloc);
-    if (dynamic) m_release.LinkTail(alloc);
+    alloc->released = 0;
     bool placed;
     if (alloc->used < DDI_BUFFER_DEDICATED_BYTES) {
         placed = PlaceShared(alloc, vertex, dynamic);
@@ -116,25 +116,34 @@ DdiBufferAlloc* CDdiBufferAllocator::Allocate(bool vertex, uint32_t stride, uint
     } else {
         placed = false;
     }
-    if (placed) return alloc;
-    Free(alloc);
-    return nullptr;
+    if (!placed) {
+        Free(alloc);
+        return nullptr;
+    }
+    if (dynamic) Release(alloc);
+    return alloc;
 }
 
 void CDdiBufferAllocator::Touch(DdiBufferAlloc* alloc) {
     DdiBuffer* buffer = alloc->buffer;
-    if (!buffer) return;
+    // Why: the list is ordered by the frame of last use; a buffer used again in the same frame keeps its
+    // place, which spares a relink on every draw.
+    if (!buffer || buffer->lastUse == m_frame) return;
     buffer->lastUse = m_frame;
     m_buffers.LinkTail(buffer);
 }
 
 void CDdiBufferAllocator::Release(DdiBufferAlloc* alloc) {
     ASSERT(alloc->guardValue == BUFFER_GUARD_VALUE);
-    m_release.LinkTail(alloc);
+    // Why: a dynamic allocation is on the list from the start; its owner may give it back as well.
+    if (alloc->released) return;
+    alloc->released = 1;
+    m_release.Add(alloc);
 }
 
 void CDdiBufferAllocator::Frame() {
-    while (DdiBufferAlloc* alloc = m_release.Head()) Free(alloc);
+    for (unsigned i = 0; i < m_release.Count(); ++i) Free(m_release[i]);
+    m_release.SetCount(0);
     DdiBuffer* next;
     for (DdiBuffer* buffer = m_buffers.Head(); buffer; buffer = next) {
         next = m_buffers.Next(buffer);

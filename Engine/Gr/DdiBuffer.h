@@ -33,9 +33,8 @@ struct DdiBufferAlloc {
     uint32_t offset; // a multiple of stride
     uint32_t size;   // used plus the gap in front of offset
     uint32_t stride;
-    uint32_t used; // element count x stride
-    TLink<DdiBufferAlloc> releaseLink;
-    TLink<DdiBufferAlloc> allocatorLink;
+    uint32_t used;     // element count x stride
+    uint32_t released; // on the release list: dynamic, or given back
 };
 
 struct DdiBuffer {
@@ -82,7 +81,7 @@ struct DdiGeosetEntry {
 class CDdiBufferAllocator {
 public:
     CDdiBufferAllocator(const CDdiBufferHooks& hooks, void* owner);
-    // Destroys every buffer and gives every allocation back.
+    // Destroys every buffer and gives every allocation back: records still held by owners become invalid.
     ~CDdiBufferAllocator();
     CDdiBufferAllocator(const CDdiBufferAllocator&) = delete;
     CDdiBufferAllocator& operator=(const CDdiBufferAllocator&) = delete;
@@ -125,11 +124,10 @@ private:
     typedef LIST_DECLARE(DdiBuffer, classLink) BufferClassList;
     CDdiBufferHooks m_hooks;
     void* m_owner;
-    LIST_DECLARE(DdiBufferAlloc, allocatorLink) m_allocs;
     LIST_DECLARE(DdiBuffer, allocatorLink) m_buffers; // by last use, the latest at the tail
-    BufferClassList m_shared[2];                      // by kind: 0 index, 1 vertex
+    BufferClassList m_shared[2][2];                   // by kind (0 index, 1 vertex) and dynamic flag
     BufferClassList m_dedicated[2];
-    LIST_DECLARE(DdiBufferAlloc, releaseLink) m_release;
+    TArray<DdiBufferAlloc*> m_release; // freed at the next upkeep
     uint32_t m_frame = 1;
     TPool<DdiBufferAlloc> m_pool;
     TArray<DdiGeosetEntry> m_geosets;

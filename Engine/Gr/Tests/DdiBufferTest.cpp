@@ -146,6 +146,7 @@ TEST_F(DdiBufferAllocator, DynamicAllocationsLastOneFrameAndTheirSpaceIsReused) 
     DdiBufferAlloc* a = m_allocator.Allocate(true, 16, 100, true);
     DdiBuffer* buffer = a->buffer;
     m_allocator.Touch(a);
+    m_allocator.Release(a); // given back as well: still freed once
     m_allocator.Allocate(true, 16, 100, true);
     EXPECT_EQ(buffer->next, 3200u);
     m_allocator.Frame();
