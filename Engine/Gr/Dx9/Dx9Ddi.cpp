@@ -75,7 +75,8 @@ uint32_t RunOnContext(CContext* context, const DdiCmd& cmd) {
     case DDI_CMD_GET_WINDOW:
         return IDxDeviceGetWindow(context, (const DdiCmdGetWindow&)cmd);
     case DDI_CMD_SET_HAZE:
-        return IDxDeviceSetHaze(context, (const DdiCmdSetHaze&)cmd);
+        DdiHazeStore(context, (const DdiCmdSetHaze&)cmd);
+        return DDI_STATUS_OK;
     case DDI_CMD_SET_HAZE_HEIGHT:
         return IDxDeviceSetHazeHeight(context, (const DdiCmdSetHazeHeight&)cmd);
     case DDI_CMD_IME:

@@ -200,7 +200,6 @@ uint32_t IDxDeviceSetClipPlanes(CContext* context, const DdiCmdSetClipPlanes& cm
 uint32_t IDxDeviceSetViewport(CContext* context, const DdiCmdSetViewport& cmd);
 uint32_t IDxDeviceSetRenderTarget(CContext* context, const DdiCmdSetRenderTarget& cmd);
 uint32_t IDxDeviceSetCursor(CContext* context, const DdiCmdSetCursor& cmd);
-uint32_t IDxDeviceSetHaze(CContext* context, const DdiCmdSetHaze& cmd);
 uint32_t IDxDeviceSetHazeHeight(CContext* context, const DdiCmdSetHazeHeight& cmd);
 uint32_t IDxDevicePresent(CContext* context, const DdiCmdValue& cmd);
 uint32_t IDxDeviceReadBack(CContext* context, const DdiCmdReadBackBuffer& cmd);

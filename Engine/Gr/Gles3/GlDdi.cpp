@@ -59,7 +59,8 @@ uint32_t RunOnContext(CContext* context, const DdiCmd& cmd) {
     case DDI_CMD_GET_WINDOW:
         return IGlDeviceGetWindow(context, (const DdiCmdGetWindow&)cmd);
     case DDI_CMD_SET_HAZE:
-        return IGlDeviceSetHaze(context, (const DdiCmdSetHaze&)cmd);
+        DdiHazeStore(context, (const DdiCmdSetHaze&)cmd);
+        return DDI_STATUS_OK;
     case DDI_CMD_SET_HAZE_HEIGHT:
         return IGlDeviceSetHazeHeight(context, (const DdiCmdSetHazeHeight&)cmd);
     case DDI_CMD_IME:

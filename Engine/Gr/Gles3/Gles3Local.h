@@ -99,7 +99,6 @@ uint32_t IGlDeviceSetClipPlanes(CContext* context, const DdiCmdSetClipPlanes& cm
 uint32_t IGlDeviceSetViewport(CContext* context, const DdiCmdSetViewport& cmd);
 uint32_t IGlDeviceSetRenderTarget(CContext* context, const DdiCmdSetRenderTarget& cmd);
 uint32_t IGlDeviceSetCursor(CContext* context, const DdiCmdSetCursor& cmd);
-uint32_t IGlDeviceSetHaze(CContext* context, const DdiCmdSetHaze& cmd);
 uint32_t IGlDeviceSetHazeHeight(CContext* context, const DdiCmdSetHazeHeight& cmd);
 uint32_t IGlDevicePresent(CContext* context, const DdiCmdValue& cmd);
 uint32_t IGlDeviceReadBack(CContext* context, const DdiCmdReadBackBuffer& cmd);
