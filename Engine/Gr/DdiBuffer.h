@@ -97,6 +97,8 @@ public:
     // resets dynamic buffers, empties fragmented static ones, and counts the frame (never 0).
     void Frame();
     uint32_t FrameCounter() const { return m_frame; }
+    // Test seam: the frame counter from now on (not 0).
+    void SetFrameCounter(uint32_t frame) { m_frame = frame; }
     // The first element and the element count of alloc.
     static void GetRange(const DdiBufferAlloc* alloc, uint32_t* first, uint32_t* count);
 

@@ -119,6 +119,18 @@ TEST_F(DdiBufferAllocator, ABufferNoDrawBoundCountsAsUsedAtFrameZero) {
     m_allocator.Frame();
 }
 
+TEST_F(DdiBufferAllocator, TheFrameCounterSkipsZeroAndAgesAcrossTheWrap) {
+    m_allocator.SetFrameCounter(0xFFFFFF00);
+    DdiBufferAlloc* alloc = m_allocator.Allocate(true, 12, 4, false);
+    m_allocator.Touch(alloc);
+    FrameTo(0xFFFFFFFF);
+    m_allocator.Frame();
+    EXPECT_EQ(m_allocator.FrameCounter(), 1u);
+    EXPECT_TRUE(alloc->buffer); // 257 frames idle across the wrap: kept
+    m_allocator.Touch(alloc);
+    EXPECT_EQ(alloc->buffer->lastUse, 1u);
+}
+
 TEST_F(DdiBufferAllocator, AFragmentedStaticBufferIsEmptiedAndItsAllocationsOrphaned) {
     DdiBufferAlloc* keep = m_allocator.Allocate(true, 4, 1000, false);
     DdiBufferAlloc* fill = m_allocator.Allocate(true, 4, 40000, false);
