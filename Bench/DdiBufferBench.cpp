@@ -74,7 +74,8 @@ void BM_MallocFree(benchmark::State& state) {
     const std::vector<Request>& requests = Requests();
     std::vector<void*> blocks(requests.size());
     for (auto _ : state) {
-        for (size_t i = 0; i < requests.size(); ++i) blocks[i] = malloc((size_t)requests[i].stride * requests[i].count);
+        for (size_t i = 0; i < requests.size(); ++i)
+            blocks[i] = malloc((size_t)requests[i].stride * requests[i].count);
         benchmark::DoNotOptimize(blocks.data());
         for (void* block : blocks) free(block);
     }

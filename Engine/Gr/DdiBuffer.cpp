@@ -200,7 +200,8 @@ uint32_t DdiGeosetDestFvf(uint32_t sourceFvf, uint32_t stateFlags) {
     // Why: a tangent frame already carries the normal, and a format with both cannot be described to the
     // graphics interface.
     if (!(sourceFvf & GR_FVF_TANGENT_FRAME)) {
-        if ((stateFlags & DDI_SHADER_NORMAL_UNLESS_COLOUR) && !(sourceFvf & GR_FVF_DIFFUSE)) dest |= GR_FVF_NORMAL;
+        if ((stateFlags & DDI_SHADER_NORMAL_UNLESS_COLOUR) && !(sourceFvf & GR_FVF_DIFFUSE))
+            dest |= GR_FVF_NORMAL;
         if (stateFlags & DDI_SHADER_NORMAL) dest |= GR_FVF_NORMAL;
         if (stateFlags & DDI_SHADER_TANGENT_FRAME) dest = (dest & ~DIRECTIONS) | GR_FVF_TANGENT_FRAME;
     }
@@ -342,9 +343,9 @@ const float* Depths(const DdiServiceTable& services, const DdiCmdBatchDraw& item
 }
 
 // The geoset's indices, depth sorted when the item asks; true when stored in the entry.
-bool BuildIndices(CDdiBufferAllocator* allocator, const DdiServiceTable& services, const DdiCmdBatchDraw& item,
-                  uint32_t indexCount, const uint16_t* indices, uint32_t vertexCount, DdiGeosetEntry* entry,
-                  DdiDrawBuffers* out) {
+bool BuildIndices(CDdiBufferAllocator* allocator, const DdiServiceTable& services,
+                  const DdiCmdBatchDraw& item, uint32_t indexCount, const uint16_t* indices,
+                  uint32_t vertexCount, DdiGeosetEntry* entry, DdiDrawBuffers* out) {
     if (!indexCount) return false;
     const uint32_t sortFlag = item.materialFlags & DDI_SORT_MASK;
     if (sortFlag) {
@@ -353,7 +354,8 @@ bool BuildIndices(CDdiBufferAllocator* allocator, const DdiServiceTable& service
         DdiSortTriangles(s_sortIndices.Ptr(), indexCount, Depths(services, item), sortFlag);
         indices = s_sortIndices.Ptr();
     }
-    DdiBufferAlloc* index = Fill(allocator, allocator->Allocate(false, 2, indexCount, sortFlag != 0), indices);
+    DdiBufferAlloc* index =
+        Fill(allocator, allocator->Allocate(false, 2, indexCount, sortFlag != 0), indices);
     out->index = index;
     if (!index || sortFlag) return false;
     ASSERT(!entry->index);
@@ -400,7 +402,8 @@ void DdiBufferBuildGeoset(CDdiBufferAllocator* allocator, const DdiServiceTable&
         out->vertexCount = vertexCount;
         bool stored = false;
         if (!entry->vertex)
-            stored |= BuildVertices(allocator, services, blendLimit, stateFlags, item, vertexCount, entry, out);
+            stored |=
+                BuildVertices(allocator, services, blendLimit, stateFlags, item, vertexCount, entry, out);
         if (!entry->index)
             stored |= BuildIndices(allocator, services, item, indexCount, indices, vertexCount, entry, out);
         if (stored) services.idMarkCreated(contextIndex, DDI_GEOSET, item.geometryId);

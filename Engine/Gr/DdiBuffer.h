@@ -139,9 +139,9 @@ private:
 
 // What a draw item needs from the buffers.
 struct DdiDrawBuffers {
-    uint32_t format;          // the vertex allocation's format word
-    DdiBufferAlloc* vertex;   // null when it could not be made or written
-    DdiBufferAlloc* index;    // null without indices or when it could not be made or written
+    uint32_t format;        // the vertex allocation's format word
+    DdiBufferAlloc* vertex; // null when it could not be made or written
+    DdiBufferAlloc* index;  // null without indices or when it could not be made or written
     uint32_t vertexCount;
     uint32_t dynamicVertices; // the vertices were skinned on the CPU for this draw
     uint32_t outputWord;      // what the dynaset's output handed back

@@ -16,7 +16,8 @@ constexpr uint32_t DDI_CURSOR_RGB565 = 5;
 // Handles the window's destruction, and its moves and sizes while no settings update runs (updating false),
 // and answers true; false for every other event, which the back end handles itself.
 template <class C>
-bool DdiWindowEventCommon(C* context, const GrWindowEvent* event, bool updating, const DdiServiceTable& services) {
+bool DdiWindowEventCommon(C* context, const GrWindowEvent* event, bool updating,
+                          const DdiServiceTable& services) {
     auto report = [context, &services](uint32_t metric, int32_t value) {
         services.deviceSetModeMetric(context->contextIndex, context->devMode, metric, value, 1);
     };

@@ -34,7 +34,8 @@ bool CreateBuffer(void* owner, DdiBuffer* buffer) {
         }
     }
     if (result == PLAT_E_OUTOFMEMORY) MemOutOfMemory(__FILE__, __LINE__);
-    LogMsg(LOG_ERROR, "IDxBufferAllocate: a %u-byte %s buffer could not be made (0x%08x); nothing drawn from it",
+    LogMsg(LOG_ERROR,
+           "IDxBufferAllocate: a %u-byte %s buffer could not be made (0x%08x); nothing drawn from it",
            buffer->size, buffer->vertex ? "vertex" : "index", (unsigned)result);
     return false;
 }
@@ -57,12 +58,13 @@ void CloseAlloc(void*, DdiBufferAlloc* alloc) {
     IDxBufferUnlock(alloc);
 }
 
-constexpr CDdiBufferHooks s_hooks = {CreateBuffer, DestroyBuffer, CompactedBuffer, OpenAlloc, CloseAlloc,
-                                     IDxFvfFromGr};
+constexpr CDdiBufferHooks s_hooks = {CreateBuffer, DestroyBuffer, CompactedBuffer,
+                                     OpenAlloc,    CloseAlloc,    IDxFvfFromGr};
 
 CDdiBufferAllocator* Allocator(CContext* context) {
     if (!context->bufferAllocator)
-        context->bufferAllocator = new (MEM_ALLOC(sizeof(CDdiBufferAllocator))) CDdiBufferAllocator(s_hooks, context);
+        context->bufferAllocator =
+            new (MEM_ALLOC(sizeof(CDdiBufferAllocator))) CDdiBufferAllocator(s_hooks, context);
     return context->bufferAllocator;
 }
 
@@ -79,8 +81,9 @@ void* IDx9::IDxBufferLock(CContext* context, DxBufferAlloc* alloc) {
     const uint32_t frame = context->bufferAllocator->FrameCounter();
     uint32_t flags = 0;
     if (!(context->info.compatFlags & COMPAT_NO_LOCK_HINTS))
-        flags = PLAT_D3DLOCK_NOSYSLOCK |
-                (buffer->dynamic && buffer->lastWrite != frame ? PLAT_D3DLOCK_DISCARD : PLAT_D3DLOCK_NOOVERWRITE);
+        flags =
+            PLAT_D3DLOCK_NOSYSLOCK |
+            (buffer->dynamic && buffer->lastWrite != frame ? PLAT_D3DLOCK_DISCARD : PLAT_D3DLOCK_NOOVERWRITE);
     void* data = nullptr;
     const int32_t result = Object(buffer)->Lock(alloc->offset, alloc->used, &data, flags);
     if (PlatD3dFailed(result)) {
@@ -158,7 +161,8 @@ void IDx9::IDxBufferBuildGeoset(CContext* context, uint32_t stateFlags, const Dd
     // Why: some adapters skin wrongly in hardware; their compatibility rules send every group to the CPU.
     const uint32_t blendLimit =
         (context->info.compatFlags & COMPAT_CPU_SKINNING) ? 0 : context->skinningMatrices;
-    DdiBufferBuildGeoset(Allocator(context), g_services, context->contextIndex, blendLimit, stateFlags, item, out);
+    DdiBufferBuildGeoset(Allocator(context), g_services, context->contextIndex, blendLimit, stateFlags, item,
+                         out);
 }
 
 void IDx9::IDxBufferReleaseGeoset(CContext* context, uint32_t geosetId) {

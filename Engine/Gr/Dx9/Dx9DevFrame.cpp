@@ -12,7 +12,6 @@ using namespace IDx9;
 
 namespace {
 
-
 bool DeepFormat(uint32_t format) {
     return format == PLAT_D3DFMT_R8G8B8 || format == PLAT_D3DFMT_A8R8G8B8 || format == PLAT_D3DFMT_X8R8G8B8;
 }

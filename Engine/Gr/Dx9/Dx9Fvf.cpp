@@ -60,11 +60,14 @@ CPlatD3d9VertexDeclaration* IDx9::IDxFvfCreateDecl(CContext* context, uint32_t f
     Add(elements, &count, &offset, PLAT_D3DDECLTYPE_FLOAT3, PLAT_D3DDECLUSAGE_POSITION, 0, 12);
     if ((fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZB1)
         Add(elements, &count, &offset, PLAT_D3DDECLTYPE_D3DCOLOR, PLAT_D3DDECLUSAGE_BLENDINDICES, 0, 4);
-    if (fvf & D3DFVF_NORMAL) Add(elements, &count, &offset, PLAT_D3DDECLTYPE_FLOAT3, PLAT_D3DDECLUSAGE_NORMAL, 0, 12);
-    if (fvf & DXFVF_TANGENT) Add(elements, &count, &offset, PLAT_D3DDECLTYPE_FLOAT3, PLAT_D3DDECLUSAGE_TANGENT, 0, 12);
+    if (fvf & D3DFVF_NORMAL)
+        Add(elements, &count, &offset, PLAT_D3DDECLTYPE_FLOAT3, PLAT_D3DDECLUSAGE_NORMAL, 0, 12);
+    if (fvf & DXFVF_TANGENT)
+        Add(elements, &count, &offset, PLAT_D3DDECLTYPE_FLOAT3, PLAT_D3DDECLUSAGE_TANGENT, 0, 12);
     if (fvf & DXFVF_BITANGENT)
         Add(elements, &count, &offset, PLAT_D3DDECLTYPE_FLOAT3, PLAT_D3DDECLUSAGE_BINORMAL, 0, 12);
-    if (fvf & D3DFVF_DIFFUSE) Add(elements, &count, &offset, PLAT_D3DDECLTYPE_D3DCOLOR, PLAT_D3DDECLUSAGE_COLOR, 0, 4);
+    if (fvf & D3DFVF_DIFFUSE)
+        Add(elements, &count, &offset, PLAT_D3DDECLTYPE_D3DCOLOR, PLAT_D3DDECLUSAGE_COLOR, 0, 4);
     if (fvf & DXFVF_TANGENT_FRAME) {
         Add(elements, &count, &offset, PLAT_D3DDECLTYPE_D3DCOLOR, PLAT_D3DDECLUSAGE_NORMAL, 0, 4);
         Add(elements, &count, &offset, PLAT_D3DDECLTYPE_D3DCOLOR, PLAT_D3DDECLUSAGE_TANGENT, 0, 4);

@@ -20,7 +20,8 @@ bool CreateBuffer(void* owner, DdiBuffer* buffer) {
     buffer->memory = (uint8_t*)MEM_ALLOC(buffer->size);
     g_glApi.glGenBuffers(1, &buffer->name);
     g_glApi.glBindBuffer(Target(buffer), buffer->name);
-    g_glApi.glBufferData(Target(buffer), buffer->size, nullptr, buffer->dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    g_glApi.glBufferData(Target(buffer), buffer->size, nullptr,
+                         buffer->dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
     const GLenum result = g_glApi.glGetError();
     if (result == GL_NO_ERROR) return true;
     g_glApi.glDeleteBuffers(1, &buffer->name);
@@ -51,12 +52,13 @@ uint32_t SameFormat(uint32_t grFvf) {
     return grFvf;
 }
 
-constexpr CDdiBufferHooks s_hooks = {CreateBuffer, DestroyBuffer, CompactedBuffer, OpenAlloc, CloseAlloc,
-                                     SameFormat};
+constexpr CDdiBufferHooks s_hooks = {CreateBuffer, DestroyBuffer, CompactedBuffer,
+                                     OpenAlloc,    CloseAlloc,    SameFormat};
 
 CDdiBufferAllocator* Allocator(CContext* context) {
     if (!context->bufferAllocator)
-        context->bufferAllocator = new (MEM_ALLOC(sizeof(CDdiBufferAllocator))) CDdiBufferAllocator(s_hooks, context);
+        context->bufferAllocator =
+            new (MEM_ALLOC(sizeof(CDdiBufferAllocator))) CDdiBufferAllocator(s_hooks, context);
     return context->bufferAllocator;
 }
 
@@ -181,7 +183,8 @@ void IGles3::IGlBufferBuildGeoset(CContext* context, uint32_t stateFlags, const 
     CDdiBufferAllocator* allocator = Allocator(context);
     GlArrayEntry* array = BindArray(context, context->geosetArrays, item.geometryId);
     const DdiGeosetEntry cached = *allocator->Geoset(item.geometryId);
-    DdiBufferBuildGeoset(allocator, g_services, context->contextIndex, BLEND_GROUP_LIMIT, stateFlags, item, out);
+    DdiBufferBuildGeoset(allocator, g_services, context->contextIndex, BLEND_GROUP_LIMIT, stateFlags, item,
+                         out);
     // Only what was written now was bound by the filling; cached allocations are bound by IGlBufferBind.
     if (out->vertex && out->vertex != cached.vertex) array->vertex = out->vertex;
     if (out->index && out->index != cached.index) array->index = out->index;

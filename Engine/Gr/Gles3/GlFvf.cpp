@@ -16,9 +16,9 @@ struct AttribRow {
     unsigned bytes;
 };
 constexpr AttribRow s_rows[] = {
-    {GR_FVF_GROUP, 1, 4, GL_UNSIGNED_BYTE, 4},      {GR_FVF_NORMAL, 1, 3, GL_FLOAT, 12},
-    {GR_FVF_TANGENT, 1, 3, GL_FLOAT, 12},           {GR_FVF_BITANGENT, 1, 3, GL_FLOAT, 12},
-    {GR_FVF_DIFFUSE, 1, 4, GL_UNSIGNED_BYTE, 4},    {GR_FVF_TANGENT_FRAME, 3, 4, GL_UNSIGNED_BYTE, 4},
+    {GR_FVF_GROUP, 1, 4, GL_UNSIGNED_BYTE, 4},   {GR_FVF_NORMAL, 1, 3, GL_FLOAT, 12},
+    {GR_FVF_TANGENT, 1, 3, GL_FLOAT, 12},        {GR_FVF_BITANGENT, 1, 3, GL_FLOAT, 12},
+    {GR_FVF_DIFFUSE, 1, 4, GL_UNSIGNED_BYTE, 4}, {GR_FVF_TANGENT_FRAME, 3, 4, GL_UNSIGNED_BYTE, 4},
 };
 static_assert(sizeof(s_rows) / sizeof(s_rows[0]) == 6);
 

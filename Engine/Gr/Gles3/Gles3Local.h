@@ -109,7 +109,8 @@ void IGlDeviceWindowEvent(const GrWindowEvent* event, void* context);
 void IGlFvfBind(CContext* context, uint32_t fvf, uint32_t baseOffset);
 
 // GlBuffer.cpp: vertex and index buffers, geosets and dynasets (DdiBuffer.h's allocator on GL buffers).
-GlBufferAlloc* IGlBufferAllocate(CContext* context, bool isVertex, uint32_t stride, uint32_t count, bool dynamic);
+GlBufferAlloc* IGlBufferAllocate(CContext* context, bool isVertex, uint32_t stride, uint32_t count,
+                                 bool dynamic);
 void* IGlBufferWrite(CContext* context, GlBufferAlloc* alloc); // the CPU copy at the allocation
 void IGlBufferUpload(CContext* context, GlBufferAlloc* alloc);
 void IGlBufferTouch(CContext* context, GlBufferAlloc* alloc);

@@ -173,7 +173,7 @@ TEST_F(DdiBufferAllocator, DynamicAllocationsLastOneFrameAndTheirSpaceIsReused) 
 TEST_F(DdiBufferAllocator, AFailedBufferGivesNoAllocationAndLeavesTheRestAlone) {
     DdiBufferAlloc* a = m_allocator.Allocate(true, 12, 10, false);
     s_hooks.failCreates = 2;
-    EXPECT_FALSE(m_allocator.Allocate(false, 2, 10, false));     // a new shared buffer
+    EXPECT_FALSE(m_allocator.Allocate(false, 2, 10, false));    // a new shared buffer
     EXPECT_FALSE(m_allocator.Allocate(true, 1, 200000, false)); // a dedicated one
     EXPECT_EQ(m_allocator.BufferCount(), 1u);
     EXPECT_EQ(a->buffer->inUse, 120u);
@@ -189,14 +189,15 @@ TEST_F(DdiBufferAllocator, TooManyBytesForOneAllocationAreRefused) {
 
 TEST(DdiGeosetFormat, WhatTheShaderAdds) {
     constexpr uint32_t P = GR_FVF_POSITION, N = GR_FVF_NORMAL, D = GR_FVF_DIFFUSE, T = GR_FVF_TANGENT;
-    constexpr uint32_t B = GR_FVF_BITANGENT, F = GR_FVF_TANGENT_FRAME, G = GR_FVF_GROUP, T1 = GR_FVF_TEXCOORDS(1);
+    constexpr uint32_t B = GR_FVF_BITANGENT, F = GR_FVF_TANGENT_FRAME, G = GR_FVF_GROUP,
+                       T1 = GR_FVF_TEXCOORDS(1);
     struct Case {
         uint32_t source, state, dest;
     };
     const Case cases[] = {
         {P | T1, 0, P | T1},
-        {P | T1, 0x80000, P | N | T1},         // normals unless coloured
-        {P | D | T1, 0x80000, P | D | T1},     // coloured: none added
+        {P | T1, 0x80000, P | N | T1},          // normals unless coloured
+        {P | D | T1, 0x80000, P | D | T1},      // coloured: none added
         {P | D | T1, 0x100000, P | N | D | T1}, // always
         {P | N | T | B | T1, 0x200000, P | F | T1},
         {P | G | T1, 0x200000, P | G | F | T1},

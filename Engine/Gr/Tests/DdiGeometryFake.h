@@ -71,7 +71,9 @@ inline void FakeGeometryServices(DdiServiceTable* table) {
     };
     table->dynasetGetFvf = [](uint32_t id) { return g_geometry.dynasets.at(id).fvf; };
     table->dynasetGetVertexCount = [](uint32_t id) { return g_geometry.dynasets.at(id).usedVertices; };
-    table->dynasetGetIndexCount = [](uint32_t id) { return (uint32_t)g_geometry.dynasets.at(id).indices.size(); };
+    table->dynasetGetIndexCount = [](uint32_t id) {
+        return (uint32_t)g_geometry.dynasets.at(id).indices.size();
+    };
     table->dynasetOutput = [](uint32_t vertexCount, void* vertices, uint32_t fvf, uint32_t indexCount,
                               uint16_t* indices, uint32_t id, uint32_t, const float*, uint32_t* transformed,
                               uint32_t) {

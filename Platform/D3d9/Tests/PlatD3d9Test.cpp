@@ -154,9 +154,11 @@ TEST_F(StandIn, BuffersKeepTheLockRulesAndCountAsDefaultPoolObjects) {
     CPlatD3d9Buffer* dynamic = nullptr;
     CPlatD3d9Buffer* fixed = nullptr;
     CPlatD3d9Buffer* indices = nullptr;
-    ASSERT_EQ(m_device->CreateVertexBuffer(64, PLAT_D3DUSAGE_DYNAMIC, 0, PLAT_D3DPOOL_DEFAULT, &dynamic), PLAT_D3D_OK);
+    ASSERT_EQ(m_device->CreateVertexBuffer(64, PLAT_D3DUSAGE_DYNAMIC, 0, PLAT_D3DPOOL_DEFAULT, &dynamic),
+              PLAT_D3D_OK);
     ASSERT_EQ(m_device->CreateVertexBuffer(64, 0, 0, PLAT_D3DPOOL_DEFAULT, &fixed), PLAT_D3D_OK);
-    ASSERT_EQ(m_device->CreateIndexBuffer(12, 0, PLAT_D3DFMT_INDEX16, PLAT_D3DPOOL_SYSTEMMEM, &indices), PLAT_D3D_OK);
+    ASSERT_EQ(m_device->CreateIndexBuffer(12, 0, PLAT_D3DFMT_INDEX16, PLAT_D3DPOOL_SYSTEMMEM, &indices),
+              PLAT_D3D_OK);
     EXPECT_EQ(m_device->CreateIndexBuffer(12, 0, PLAT_D3DFMT_D16, PLAT_D3DPOOL_DEFAULT, &indices),
               PLAT_D3DERR_INVALIDCALL);
     struct Case {
@@ -199,7 +201,8 @@ TEST_F(StandIn, BuffersKeepTheLockRulesAndCountAsDefaultPoolObjects) {
 
 TEST_F(StandIn, BuffersTakeVideoMemory) {
     CPlatD3d9Buffer* big = nullptr;
-    EXPECT_EQ(m_device->CreateVertexBuffer(8u << 20, 0, 0, PLAT_D3DPOOL_DEFAULT, &big), PLAT_D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(m_device->CreateVertexBuffer(8u << 20, 0, 0, PLAT_D3DPOOL_DEFAULT, &big),
+              PLAT_D3DERR_OUTOFVIDEOMEMORY);
     EXPECT_FALSE(big);
     EXPECT_EQ(m_device->CreateVertexBuffer(8u << 20, 0, 0, PLAT_D3DPOOL_SYSTEMMEM, &big), PLAT_D3D_OK);
     big->Release();

@@ -51,14 +51,17 @@ TEST_F(DxBuffer, CodesStridesAndHowTheyAreSet) {
         EXPECT_EQ(GrFvfGetVertexSize(c.gr), c.stride);
         IDxFvfSet(m_context, c.code);
         std::vector<uint16_t> offsets;
-        for (const PlatD3dVertexElement& element : PlatD3d9FakeDeclaration()) offsets.push_back(element.offset);
+        for (const PlatD3dVertexElement& element : PlatD3d9FakeDeclaration())
+            offsets.push_back(element.offset);
         EXPECT_EQ(offsets, c.declOffsets);
         EXPECT_EQ(PlatD3d9FakeDevice().fvf, c.declOffsets.empty() ? c.code : 0u);
     }
-    const std::vector<PlatD3dVertexElement> frame = (IDxFvfSet(m_context, 0x40202), PlatD3d9FakeDeclaration());
+    const std::vector<PlatD3dVertexElement> frame =
+        (IDxFvfSet(m_context, 0x40202), PlatD3d9FakeDeclaration());
     ASSERT_EQ(frame.size(), 6u);
-    const uint8_t usages[] = {PLAT_D3DDECLUSAGE_POSITION, PLAT_D3DDECLUSAGE_NORMAL, PLAT_D3DDECLUSAGE_TANGENT,
-                              PLAT_D3DDECLUSAGE_BINORMAL, PLAT_D3DDECLUSAGE_TEXCOORD, PLAT_D3DDECLUSAGE_TEXCOORD};
+    const uint8_t usages[] = {PLAT_D3DDECLUSAGE_POSITION, PLAT_D3DDECLUSAGE_NORMAL,
+                              PLAT_D3DDECLUSAGE_TANGENT,  PLAT_D3DDECLUSAGE_BINORMAL,
+                              PLAT_D3DDECLUSAGE_TEXCOORD, PLAT_D3DDECLUSAGE_TEXCOORD};
     for (unsigned i = 0; i < 6; ++i) EXPECT_EQ(frame[i].usage, usages[i]);
     EXPECT_EQ(frame[5].usageIndex, 1u);
     EXPECT_EQ(PlatD3d9FakeDevice().declarations, 2u); // one per code, however often it is set

@@ -15,8 +15,9 @@ struct Layout {
 };
 Layout LayoutOf(const DdiBufferAlloc* alloc) {
     if (!alloc || !alloc->buffer) return {};
-    return {alloc->offset, alloc->size, alloc->stride, alloc->used, alloc->buffer->dynamic,
-            alloc->buffer->size != DDI_BUFFER_CLASS_SIZE};
+    return {alloc->offset,          alloc->size,
+            alloc->stride,          alloc->used,
+            alloc->buffer->dynamic, alloc->buffer->size != DDI_BUFFER_CLASS_SIZE};
 }
 
 struct FedRun {
@@ -84,19 +85,19 @@ TEST_F(SameBuffers, BothBackEndsLayOutAndCountAlike) {
     g_geometry.dynasets[1] = MakeGeoset(P | GR_FVF_DIFFUSE, 12, {}, {0, 1, 2});
 
     const FedRun dx = Feed({[](uint32_t state, const DdiCmdBatchDraw& item, DdiDrawBuffers* out) {
-                             IDx9::IDxBufferBuildGeoset(IDx9::IDxDdiGetContext(1), state, item, out);
-                         },
-                         [](const DdiCmdBatchDraw& item, DdiDrawBuffers* out) {
-                             IDx9::IDxBufferBuildDynaset(IDx9::IDxDdiGetContext(1), item, out);
-                         },
-                         DdiDx9Entry});
+                                IDx9::IDxBufferBuildGeoset(IDx9::IDxDdiGetContext(1), state, item, out);
+                            },
+                            [](const DdiCmdBatchDraw& item, DdiDrawBuffers* out) {
+                                IDx9::IDxBufferBuildDynaset(IDx9::IDxDdiGetContext(1), item, out);
+                            },
+                            DdiDx9Entry});
     const FedRun gl = Feed({[](uint32_t state, const DdiCmdBatchDraw& item, DdiDrawBuffers* out) {
-                             IGles3::IGlBufferBuildGeoset(IGles3::IGlDdiGetContext(1), state, item, out);
-                         },
-                         [](const DdiCmdBatchDraw& item, DdiDrawBuffers* out) {
-                             IGles3::IGlBufferBuildDynaset(IGles3::IGlDdiGetContext(1), item, out);
-                         },
-                         DdiGlEntry});
+                                IGles3::IGlBufferBuildGeoset(IGles3::IGlDdiGetContext(1), state, item, out);
+                            },
+                            [](const DdiCmdBatchDraw& item, DdiDrawBuffers* out) {
+                                IGles3::IGlBufferBuildDynaset(IGles3::IGlDdiGetContext(1), item, out);
+                            },
+                            DdiGlEntry});
     ASSERT_EQ(dx.layouts.size(), gl.layouts.size());
     for (size_t i = 0; i < dx.layouts.size(); ++i) {
         SCOPED_TRACE(i);
