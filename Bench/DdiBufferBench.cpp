@@ -30,7 +30,7 @@ const std::vector<Request>& Requests() {
         std::vector<Request> requests;
         for (unsigned i = 0; i < 256; ++i) {
             const bool vertex = i % 2 == 0;
-            requests.push_back({vertex, rng() % 3 == 0, vertex ? strides[rng() % 6] : 2u, 3 + rng() % 1998});
+            requests.push_back({vertex, rng() % 3 == 0, vertex ? strides[rng() % 6] : 2u, (uint32_t)(3 + rng() % 1998)});
         }
         return requests;
     }();
