@@ -199,6 +199,12 @@ void CCtlEdit::Refilter(bool styledOnly, bool report) {
         if (cursorIndex > length) cursorIndex = length;
         if (selectionTermIndex > length) selectionTermIndex = length;
     }
+    // The clauses describe the composition's characters; they never reach past a shorter text.
+    for (unsigned i = 0; i < imeAttrs.Count(); ++i) {
+        CtlEditImeAttr& attr = imeAttrs[i];
+        if (attr.end > Length()) attr.end = Length();
+        if (attr.start > attr.end) attr.start = attr.end;
+    }
     if (!filter && !cut && !report) return;
     ReportText();
     ReportSelection();

@@ -130,11 +130,6 @@ void CCtlEdit::ImeComposition(const FrameMsgImeComposition& record) {
     }
     if (clamped) LogMsg(LOG_ERROR, "Edit: composition indices beyond its %u characters; clamped.", chars);
     Refilter(true, false);
-    for (unsigned i = 0; i < imeAttrs.Count(); ++i) {
-        CtlEditImeAttr& attr = imeAttrs[i];
-        attr.end = Clamp(attr.end, Length());
-        attr.start = Clamp(attr.start, attr.end);
-    }
     Invalidate();
     Notify(CTL_EDIT_NOTIFY_CHANGED);
 }
