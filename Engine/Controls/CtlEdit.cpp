@@ -830,6 +830,6 @@ void CtlEditEnableOsk(unsigned enable) {
     s_oskEnabled = enable ? 1 : 0;
 }
 
-CCtlEdit* CtlEditCreateObject(uint32_t frameId, uint32_t) {
-    return new CCtlEdit(frameId);
+CCtlEdit* CtlEditCreateObject(uint32_t frameId, uint32_t styles) {
+    return styles & CTL_EDIT_STYLE_MULTILINE ? CtlEditCreateMultiLine(frameId) : new CCtlEdit(frameId);
 }

@@ -129,5 +129,6 @@ unsigned CtlEditHitTest(uint32_t frameId, const wchar* text, unsigned chars, flo
 bool CtlEditIsSpace(wchar ch);
 // The edit's object for a new frame: the multi-line one under CTL_EDIT_STYLE_MULTILINE.
 CCtlEdit* CtlEditCreateObject(uint32_t frameId, uint32_t styles);
+CCtlEdit* CtlEditCreateMultiLine(uint32_t frameId);
 // The edit's answer to FRAME_MSG_DRAW_LAYER: the colours of its own kinds.
 int32_t CtlEditDrawLayer(const FrameMsgHdr* hdr, const FrameMsgDrawLayer& layer);

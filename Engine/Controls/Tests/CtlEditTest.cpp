@@ -3,6 +3,7 @@
 // selection, prompt and marks with the horizontal scroll, and the input method's composition.
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlEditLocal.h"
+#include "Engine/Controls/CtlScroll.h"
 #include "Engine/Frame/Tests/FrameInputTest.h"
 
 #include "Base/Services/ClipboardLocal.h"
@@ -607,4 +608,106 @@ TEST_F(CtlEditTest, OutOfRangeCompositionIndicesAreClamped) {
     const FrameMsgImeComposition empty = {{0, 0, 0, 1, 0}, nullptr, 0, nullptr, 0};
     Send(edit, FRAME_MSG_IME_COMPOSITION, (uintptr_t)&empty);
     EXPECT_EQ(Text(edit), u"abc");
+}
+
+// ---- Several lines ----
+
+namespace {
+
+class CtlEditMultiLineTest : public CtlEditTest {
+protected:
+    // A multi-line edit whose text area is lines line pitches high.
+    uint32_t MultiLine(uint32_t style, float lines) {
+        const uint32_t edit = Edit(CTL_EDIT_STYLE_MULTILINE | style);
+        m_pitch = FrameGetTextHeight(edit) + 2;
+        FrameSetRect(edit, {100, 100}, {200, lines * m_pitch + 8});
+        Pass();
+        return edit;
+    }
+    float m_pitch = 0;
+};
+
+} // namespace
+
+TEST_F(CtlEditMultiLineTest, FiveLinesInABoxTwoAndAHalfHighScrollToShowTheLastTwoWhole) {
+    const uint32_t edit = MultiLine(0, 2.5f);
+    const uint32_t bar = FrameGetChild(edit, CTL_EDIT_CHILD_SCROLL);
+    ASSERT_NE(bar, 0u);
+    CtlEditSetText(edit, u"a\nb\nc\nd\ne");
+    Redraw(edit);
+    EXPECT_EQ(Selection(edit).cursorIndex, 0u); // setting the text puts the cursor at the start
+    EXPECT_EQ(m_shown, u"a\nb\n");
+    CtlScrollRange range = {};
+    CtlScrollGetRange(bar, &range);
+    EXPECT_EQ(range.min, 0);
+    EXPECT_EQ(range.max, 3);
+
+    // The end shows lines 3 and 4; the bar's position follows.
+    Press(edit, KEY_END, EVENT_MOD_CTRL);
+    Redraw(edit);
+    EXPECT_EQ(m_shown, u"d\ne");
+    EXPECT_EQ(CtlScrollGetPos(bar), 3);
+    // The bar asks for a line; setting the text shows the first line again.
+    FrameNotify(bar, CTL_SCROLL_NOTIFY_POSITION, 1, 0);
+    Redraw(edit);
+    EXPECT_EQ(m_shown, u"b\nc\n");
+    CtlEditSetText(edit, u"p\nq\nr\ns");
+    Redraw(edit);
+    EXPECT_EQ(m_shown, u"p\nq\n");
+}
+
+TEST_F(CtlEditMultiLineTest, ATextThatFitsNeverScrolls) {
+    const uint32_t edit = MultiLine(0, 4);
+    const uint32_t bar = FrameGetChild(edit, CTL_EDIT_CHILD_SCROLL);
+    CtlEditSetText(edit, u"a\nb\nc");
+    Redraw(edit);
+    EXPECT_EQ(CtlScrollGetSize(bar), 3u);
+    const FrameMsgKey pageDown = {26, 0, 0};
+    Send(edit, FRAME_MSG_KEY_DOWN, (uintptr_t)&pageDown);
+    FrameMsgMouse wheel = {};
+    wheel.amount = -120;
+    Send(edit, FRAME_MSG_MOUSE_WHEEL, (uintptr_t)&wheel);
+    Redraw(edit);
+    EXPECT_EQ(m_shown, u"a\nb\nc");
+}
+
+TEST_F(CtlEditMultiLineTest, DownKeepsTheDesiredX) {
+    const uint32_t edit = MultiLine(0, 5);
+    CtlEditSetText(edit, u"abcdef\nab\nabcdef");
+    Redraw(edit);
+    CtlEditSetSelection(edit, 3, 3);
+    Press(edit, KEY_RIGHT); // a key of the single line: the next build takes the cursor's x
+    Redraw(edit);
+    const uint32_t down = 28;
+    Press(edit, down);
+    EXPECT_EQ(Selection(edit).cursorIndex, 9u); // the short line's end
+    Redraw(edit);
+    Press(edit, down);
+    EXPECT_EQ(Selection(edit).cursorIndex, 14u); // back at x 4
+    Redraw(edit);
+    Press(edit, 31); // Up
+    EXPECT_EQ(Selection(edit).cursorIndex, 9u);
+}
+
+TEST_F(CtlEditMultiLineTest, EnterTypesALineFeedAndNotifies) {
+    struct Case {
+        const char* name;
+        uint32_t style;
+        std::u16string text;
+        const char* notified;
+    };
+    const Case cases[] = {
+        {"a line feed", 0, u"a\nb", "7 7 10 7"},
+        {"no line feed", CTL_EDIT_STYLE_NO_LINEFEED, u"ab", "7 10 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t edit = MultiLine(c.style, 3);
+        Type(edit, u"a");
+        Press(edit, KEY_ENTER);
+        Type(edit, u"b");
+        EXPECT_EQ(Text(edit), c.text);
+        EXPECT_EQ(Notified(), c.notified);
+        FrameDestroy(edit);
+    }
 }
