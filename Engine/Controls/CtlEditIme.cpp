@@ -3,6 +3,7 @@
 // children, and what the text services hear of the text, the selection and where the text is.
 #include "Engine/Controls/CtlEditLocal.h"
 
+#include "Engine/Controls/CtlImeReading.h"
 #include "Engine/Controls/CtlScroll.h"
 
 #include "Base/Os/Win32/Input/OsInput.h"
@@ -30,6 +31,10 @@ uint32_t Clamp(uint32_t value, uint32_t limit) {
 }
 
 } // namespace
+
+CtlEditChildProcs CtlEditDefaultChildProcs() {
+    return {nullptr, CtlImeReadingProc, CtlScrollProc};
+}
 
 void CtlEditSetImeOps(const CtlEditImeOps* ops) {
     s_ops = ops ? ops : &REAL_OPS;
@@ -137,7 +142,7 @@ void CCtlEdit::ImeComposition(const FrameMsgImeComposition& record) {
 void CCtlEdit::ImeChildOpen(uint32_t childCode, const void* record) {
     uint32_t child = FrameGetChild(frame, childCode);
     if (!child) {
-        CtlEditChildProcs procs = {nullptr, nullptr, CtlScrollProc};
+        CtlEditChildProcs procs = CtlEditDefaultChildProcs();
         FrameSendMsg(frame, CTL_EDIT_MSG_GET_CHILD_PROCS, 0, &procs);
         const FrameProc proc = childCode == CTL_EDIT_CHILD_CANDIDATES ? procs.candidates : procs.reading;
         if (!proc) return; // no class draws this window

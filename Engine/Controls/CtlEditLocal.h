@@ -130,5 +130,7 @@ bool CtlEditIsSpace(wchar ch);
 // The edit's object for a new frame: the multi-line one under CTL_EDIT_STYLE_MULTILINE.
 CCtlEdit* CtlEditCreateObject(uint32_t frameId, uint32_t styles);
 CCtlEdit* CtlEditCreateMultiLine(uint32_t frameId);
+// The children's procedures before a class on top changes them (CTL_EDIT_MSG_GET_CHILD_PROCS).
+CtlEditChildProcs CtlEditDefaultChildProcs();
 // The edit's answer to FRAME_MSG_DRAW_LAYER: the colours of its own kinds.
 int32_t CtlEditDrawLayer(const FrameMsgHdr* hdr, const FrameMsgDrawLayer& layer);

@@ -255,7 +255,7 @@ void CCtlEditMultiLine::SetText(const wchar* newText) {
 }
 
 void CCtlEditMultiLine::AfterCreate() {
-    CtlEditChildProcs procs = {nullptr, nullptr, CtlScrollProc};
+    CtlEditChildProcs procs = CtlEditDefaultChildProcs();
     FrameSendMsg(frame, CTL_EDIT_MSG_GET_CHILD_PROCS, 0, &procs);
     const uint32_t scroll = FrameCreate(frame, 0, CTL_EDIT_CHILD_SCROLL, procs.scroll, 0, nullptr);
     if (Styles() & CTL_EDIT_STYLE_HIDE_SCROLLBAR) FrameShow(scroll, 0);

@@ -711,3 +711,38 @@ TEST_F(CtlEditMultiLineTest, EnterTypesALineFeedAndNotifies) {
         FrameDestroy(edit);
     }
 }
+
+TEST_F(CtlEditTest, TheReadingWindowShowsItsStringsInAColumnAtLeastFourLinesTallOrInARow) {
+    const uint32_t edit = Edit(CTL_EDIT_STYLE_ENABLE_IME);
+    FrameSetKeyFocus(edit);
+    const float a = Advance(edit), h = FrameGetTextHeight(edit);
+    const wchar strings[] = u"ab\0cde";
+    struct Case {
+        const char* name;
+        uint32_t horizontal;
+        uint32_t count;
+        MathVec2 size; // without the insets 3, 2, 3, 2
+    };
+    const Case cases[] = {
+        {"two strings in a column: four lines, three gaps", 0, 2, {3 * a, 4 * h + 3 * 2}},
+        {"in a row, 3 apart", 1, 2, {5 * a + 3, h}},
+        {"none: an empty column", 0, 0, {h, 4 * h + 3 * 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FrameMsgImeReading record = {{c.horizontal, c.count, 0, 0}, strings};
+        Send(edit, FRAME_MSG_IME_READING, (uintptr_t)&record);
+        const uint32_t reading = FrameGetChild(edit, CTL_EDIT_CHILD_READING);
+        ASSERT_NE(reading, 0u);
+        MathVec2 size;
+        FrameMeasure(&size, reading, {0, 0});
+        EXPECT_EQ(size.x, c.size.x + 6);
+        EXPECT_EQ(size.y, c.size.y + 4);
+    }
+    // A count without its text changes nothing; closing destroys the window.
+    const FrameMsgImeReading broken = {{0, 3, 0, 0}, nullptr};
+    Send(edit, FRAME_MSG_IME_READING, (uintptr_t)&broken);
+    Send(edit, FRAME_MSG_IME_READING_CLOSE, 0);
+    EXPECT_EQ(FrameGetChild(edit, CTL_EDIT_CHILD_READING), 0u);
+    Send(edit, FRAME_MSG_IME_READING_CLOSE, 0); // already gone: ignored
+}
