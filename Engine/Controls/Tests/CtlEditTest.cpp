@@ -12,6 +12,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -745,4 +746,77 @@ TEST_F(CtlEditTest, TheReadingWindowShowsItsStringsInAColumnAtLeastFourLinesTall
     Send(edit, FRAME_MSG_IME_READING_CLOSE, 0);
     EXPECT_EQ(FrameGetChild(edit, CTL_EDIT_CHILD_READING), 0u);
     Send(edit, FRAME_MSG_IME_READING_CLOSE, 0); // already gone: ignored
+}
+
+TEST_F(CtlEditTest, ClicksPlaceTheCursorAtTheNearerEdgeDragsSelectAndDoubleClicksTakeAWord) {
+    const uint32_t edit = Edit(0);
+    CtlEditSetText(edit, u"ab cd");
+    FrameSetKeyFocus(edit); // a click on an edit without the focus gives it the focus, which selects all
+    Redraw(edit);
+    const float a = Advance(edit);
+    auto mouse = [&](unsigned msgId, float x, uint32_t flags, uint32_t modifiers) {
+        FrameMsgMouse record = {};
+        record.button = 0;
+        record.flags = flags;
+        record.x = x;
+        record.y = 10;
+        record.buttonState = 1;
+        record.modifiers = modifiers;
+        Send(edit, msgId, (uintptr_t)&record);
+    };
+    struct Step {
+        const char* name;
+        unsigned msgId;
+        float x;
+        uint32_t flags, modifiers;
+        uint32_t cursor, anchor;
+    };
+    const Step steps[] = {
+        {"nearer the right edge of b", FRAME_MSG_MOUSE_DOWN, 1.6f * a, 0, 0, 2, 2},
+        {"nearer the left edge of b", FRAME_MSG_MOUSE_DOWN, 1.4f * a, 0, 0, 1, 1},
+        {"left of the text", FRAME_MSG_MOUSE_DOWN, -3, 0, 0, 0, 0},
+        {"right of the box", FRAME_MSG_MOUSE_DOWN, 500, 0, 0, 5, 5},
+        {"shift keeps the anchor", FRAME_MSG_MOUSE_DOWN, 1.1f * a, 0, EVENT_MOD_SHIFT, 1, 5},
+        {"a drag moves the cursor only", FRAME_MSG_MOUSE_MOVE, 3.9f * a, 0, 0, 4, 5},
+        {"a double click takes the word", FRAME_MSG_MOUSE_DOWN, 3.9f * a, FRAME_MOUSE_DOUBLE_CLICK, 0, 5, 3},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        mouse(s.msgId, s.x, s.flags, s.modifiers);
+        EXPECT_EQ(Selection(edit).cursorIndex, s.cursor);
+        EXPECT_EQ(Selection(edit).selectionTermIndex, s.anchor);
+    }
+}
+
+TEST_F(CtlEditTest, TheInputMethodsWindowsHangAtTheCaretInsideTheEditsWidth) {
+    const uint32_t edit = Edit(CTL_EDIT_STYLE_ENABLE_IME);
+    FrameSetKeyFocus(edit);
+    const FrameMsgImeStatus status = {0, 2};
+    Send(edit, FRAME_MSG_IME_STATUS, (uintptr_t)&status);
+    const float a = Advance(edit), margin = 1.2f * FrameGetTextHeight(edit);
+    struct Case {
+        const char* name;
+        unsigned textChars, readingChars;
+        float x; // the window's left in the edit's content (192 wide); < 0: at the right edge
+    };
+    const Case cases[] = {
+        {"at the caret", 3, 4, margin + 3 * a},
+        {"moved left to end at the right edge", ~0u, 4, -1}, // as many characters as fit
+        {"never left of 0", 0, 40, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned chars = c.textChars != ~0u ? c.textChars : (unsigned)((192 - margin - 1) / a);
+        CtlEditSetText(edit, std::u16string(chars, u'x').c_str());
+        const std::u16string strings = std::u16string(c.readingChars, u'r') + u'\0';
+        const FrameMsgImeReading record = {{1, 1, 0, 0}, strings.c_str()};
+        Send(edit, FRAME_MSG_IME_READING, (uintptr_t)&record);
+        Redraw(edit);
+        Pass();
+        MathVec2 position, size;
+        FrameGetGeometry(FrameGetChild(edit, CTL_EDIT_CHILD_READING), &position, &size, nullptr, nullptr);
+        EXPECT_EQ(position.x, c.x < 0 ? 192 - size.x : c.x);
+    }
+    // The focused edit tells the text services where its text is.
+    EXPECT_NE(std::find(s_ime.begin(), s_ime.end(), "rect"), s_ime.end());
 }
