@@ -196,29 +196,43 @@ void CCtlEdit::BuildContent(const FrameMsgContent& content) {
         caretAnchor = {s + cursorX, 0};
         PlaceImeWindows(width);
     }
-    if (InMask(content, MARK_LAYER)) DrawMarks(shown, chars, {s, 0, width, height}, SINGLE_LINE_FLAGS, s);
+    if (InMask(content, MARK_LAYER) && (marks.Count() || composing)) {
+        TArray<FrameTextLine> lines;
+        FrameTextParams params = {FRAME_TEXT_WANT_LINES, nullptr, nullptr, &lines, nullptr};
+        MathVec2 size;
+        const MathRect box = {s, 0, width, height};
+        FrameMeasureText(&size, frame, shown, chars, box, SINGLE_LINE_FLAGS, FRAME_TEXT_STYLE_DEFAULT, 0,
+                         &params);
+        const CtlEditLineSpan span = {0, chars, lines.Count() ? lines[0].rect : box, s};
+        DrawMarks(shown, chars, &span, 1);
+    }
 }
 
-void CCtlEdit::DrawMarks(const wchar* display, unsigned chars, const MathRect& box, uint32_t layoutFlags,
-                         float xOffset) const {
+void CCtlEdit::DrawMarks(const wchar* display, unsigned chars, const CtlEditLineSpan* spans,
+                         unsigned spanCount) const {
     if (!marks.Count() && !(composing && imeAttrs.Count())) return;
-    TArray<FrameTextLine> lines;
-    FrameTextParams params = {FRAME_TEXT_WANT_LINES, nullptr, nullptr, &lines, nullptr};
-    MathVec2 size;
-    FrameMeasureText(&size, frame, display, chars, box, layoutFlags, FRAME_TEXT_STYLE_DEFAULT, 0, &params);
-    const MathRect line = lines.Count() ? lines[0].rect : box;
-    const unsigned markChars = marks.Count() < chars ? marks.Count() : chars;
-    DrawRuns(frame, display, marks.Ptr(), markChars, xOffset, line, CTL_EDIT_KIND_MARK, 0);
-    if (!composing) return;
     TArray<uint32_t> clauses; // attribute + 1 per character, 0 outside every clause
-    clauses.SetCount(chars);
-    for (unsigned i = 0; i < chars; ++i) clauses[i] = 0;
-    for (unsigned a = 0; a < imeAttrs.Count(); ++a) {
-        const CtlEditImeAttr& attr = imeAttrs[a];
-        if (attr.attribute > 6) continue;
-        for (uint32_t i = attr.start; i < attr.end && i < chars; ++i) clauses[i] = attr.attribute + 1;
+    if (composing) {
+        clauses.SetCount(chars);
+        for (unsigned i = 0; i < chars; ++i) clauses[i] = 0;
+        for (unsigned a = 0; a < imeAttrs.Count(); ++a) {
+            const CtlEditImeAttr& attr = imeAttrs[a];
+            if (attr.attribute > 6) continue;
+            for (uint32_t i = attr.start; i < attr.end && i < chars; ++i) clauses[i] = attr.attribute + 1;
+        }
     }
-    DrawRuns(frame, display, clauses.Ptr(), chars, xOffset, line, CTL_EDIT_KIND_COMPOSITION - 1, 1);
+    // Runs are drawn line by line: a run that continues on the next line gets a rectangle there too.
+    for (unsigned k = 0; k < spanCount; ++k) {
+        const CtlEditLineSpan& span = spans[k];
+        if (span.start >= chars) continue;
+        const unsigned shown = span.start + span.chars <= chars ? span.chars : chars - span.start;
+        const unsigned marked = marks.Count() > span.start ? marks.Count() - span.start : 0;
+        DrawRuns(frame, display + span.start, marks.Ptr() + span.start, marked < shown ? marked : shown,
+                 span.x, span.rect, CTL_EDIT_KIND_MARK, 0);
+        if (composing)
+            DrawRuns(frame, display + span.start, clauses.Ptr() + span.start, shown, span.x, span.rect,
+                     CTL_EDIT_KIND_COMPOSITION - 1, 1);
+    }
 }
 
 void CCtlEdit::Measure(const FrameMsgMeasure& measure) const {

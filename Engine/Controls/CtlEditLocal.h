@@ -26,6 +26,14 @@ struct CtlEditCaret {
     uint32_t blinkSelection, showCaret;
 };
 
+// A shown line for drawing behind the text: its characters in the display text, its rectangle and the x of
+// its first character.
+struct CtlEditLineSpan {
+    uint32_t start, chars;
+    MathRect rect;
+    float x;
+};
+
 class CCtlEdit {
 public:
     explicit CCtlEdit(uint32_t frameId);
@@ -80,8 +88,9 @@ public:
     // ---- Drawing (CtlEditDraw.cpp) ----
     CtlEditCaret GetCaret(unsigned displayChars) const;
     float IndicatorMargin() const;
-    void DrawMarks(const wchar* display, unsigned displayChars, const MathRect& box, uint32_t layoutFlags,
-                   float xOffset) const;
+    // Marks and composition clauses behind the characters of each line span.
+    void DrawMarks(const wchar* display, unsigned chars, const CtlEditLineSpan* spans,
+                   unsigned spanCount) const;
     void Measure(const FrameMsgMeasure& measure) const;
 
     // ---- Input method (CtlEditIme.cpp) ----

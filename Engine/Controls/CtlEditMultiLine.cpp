@@ -214,6 +214,15 @@ void CCtlEditMultiLine::BuildContent(const FrameMsgContent& content) {
                          {x - 1, lines[caretLine].bottom + shift, x + 1, lines[caretLine].top + shift},
                          CARET_LAYER, nullptr);
     }
+    if (content.layerMask & (1u << 4)) {
+        TArray<CtlEditLineSpan> spans;
+        for (unsigned k = first; k <= last; ++k)
+            spans.Add({lines[k].start,
+                       lines[k].shown,
+                       {textRect.x0, lines[k].bottom + shift, textRect.x1, lines[k].top + shift},
+                       textRect.x0});
+        DrawMarks(display, chars, spans.Ptr(), spans.Count());
+    }
     if (imeLanguage) {
         caretAnchor = {textRect.x0 + caretX,
                        caretShown ? textRect.y0 + lines[caretLine].bottom + shift : textRect.y0};

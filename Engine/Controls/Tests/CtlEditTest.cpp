@@ -820,3 +820,13 @@ TEST_F(CtlEditTest, TheInputMethodsWindowsHangAtTheCaretInsideTheEditsWidth) {
     // The focused edit tells the text services where its text is.
     EXPECT_NE(std::find(s_ime.begin(), s_ime.end(), "rect"), s_ime.end());
 }
+
+TEST_F(CtlEditMultiLineTest, AMarkRunOverALineBreakIsDrawnOnEachLine) {
+    const uint32_t edit = MultiLine(0, 3);
+    CtlEditSetText(edit, u"ab\ncd");
+    const uint32_t marks[] = {0, 1, 1, 1, 1};
+    CtlEditSetMarks(edit, 5, marks);
+    Redraw(edit);
+    const float a = Advance(edit);
+    EXPECT_EQ(DrawnOf(CTL_EDIT_KIND_MARK + 1), At(4, a, 2 * a) + " " + At(4, 0, 2 * a));
+}
