@@ -1,6 +1,7 @@
 // CtlEditImeFuzz.cpp: random input-method records (status, selection, compositions with their cursors,
 // anchors, clauses and texts, candidate and reading records) sent to a focused edit, with typing, keys and
-// content rebuilds between them. Nothing may assert, and every index the edit keeps stays inside its text.
+// content rebuilds between them, in a single-line or a multi-line edit. Nothing may assert, and every index
+// the edit keeps stays inside its text.
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Os/Win32/Input/OsInput.h"
 #include "Base/Rtl/Prop.h"
@@ -31,6 +32,7 @@ size_t s_inputSize = 0;
 HGrDevice s_device = nullptr;
 EventContext* s_context = nullptr;
 uint32_t s_edit = 0;
+uint32_t s_style = 0; // the edit's styles: the input's first byte picks one line or several
 
 void NoCommand(unsigned, uint32_t, uint32_t) {}
 void NoText(const wchar*, unsigned) {}
@@ -41,8 +43,8 @@ const CtlEditImeOps SILENT = {NoCommand, NoText, NoSelection, NoRect};
 void StartHandler(const EventHdr*, const void*) {
     s_context = EventContextGetActive();
     FrameSystemInit(s_device);
-    s_edit = FrameCreate(0, CTL_EDIT_STYLE_ENABLE_IME, 0, CtlEditProc, 0, nullptr);
-    FrameSetRect(s_edit, {100, 100}, {200, 24});
+    s_edit = FrameCreate(0, s_style, 0, CtlEditProc, 0, nullptr);
+    FrameSetRect(s_edit, {100, 100}, {200, s_style & CTL_EDIT_STYLE_MULTILINE ? 40.0f : 24.0f});
 }
 
 void NoIdle(FExeIdleProc) {}
@@ -132,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EvtOsTestReset();
     EvtTestSetHooks(&STAND_IN_HOOKS);
     CtlEditSetImeOps(&SILENT);
+    s_style = CTL_EDIT_STYLE_ENABLE_IME | (size && (data[0] & 1) ? CTL_EDIT_STYLE_MULTILINE : 0);
     s_device = GrNullDeviceCreate();
     s_context = nullptr;
     EventContextCreate(StartHandler, 0, nullptr, nullptr);
@@ -171,8 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         case 7: {
-            static const uint32_t KEYS[] = {18, 19, 23, 24, 29, 30, 65};
-            const FrameMsgKey key = {KEYS[in.Byte() % 7], 0, in.Byte() % 8u};
+            static const uint32_t KEYS[] = {18, 19, 20, 23, 24, 26, 27, 28, 29, 30, 31, 65};
+            const FrameMsgKey key = {KEYS[in.Byte() % 12], 0, in.Byte() % 8u};
             Send(FRAME_MSG_KEY_DOWN, &key);
             break;
         }
