@@ -643,6 +643,22 @@ TEST_F(CtlEditMultiLineTest, FiveLinesInABoxTwoAndAHalfHighScrollToShowTheLastTw
     EXPECT_EQ(range.min, 0);
     EXPECT_EQ(range.max, 3);
 
+    // Page Down starts with the first line not shown, and moves the cursor there; Page Up comes back; the
+    // wheel scrolls by one line.
+    Press(edit, 26);
+    Redraw(edit);
+    EXPECT_EQ(m_shown, u"c\nd\n");
+    EXPECT_EQ(Selection(edit).cursorIndex, 4u);
+    Press(edit, 27);
+    Redraw(edit);
+    EXPECT_EQ(m_shown, u"a\nb\n");
+    EXPECT_EQ(Selection(edit).cursorIndex, 0u);
+    FrameMsgMouse wheel = {};
+    wheel.amount = -120;
+    Send(edit, FRAME_MSG_MOUSE_WHEEL, (uintptr_t)&wheel);
+    Redraw(edit);
+    EXPECT_EQ(m_shown, u"b\nc\n");
+
     // The end shows lines 3 and 4; the bar's position follows.
     Press(edit, KEY_END, EVENT_MOD_CTRL);
     Redraw(edit);
