@@ -420,6 +420,14 @@ TEST_F(CtlEditTest, TheCapsLockWarningAppearsOnlyWhenASkinGivesItACaption) {
     FrameSetKeyFocus(skinned);
     const uint32_t warning = FrameGetChild(skinned, CTL_EDIT_CHILD_CAPS_WARNING);
     EXPECT_NE(warning, 0u);
+    // The layout hangs it left of the edit and below it, at its measured size.
+    Pass();
+    MathVec2 position, size, measured;
+    FrameGetGeometry(warning, &position, &size, nullptr, nullptr);
+    FrameMeasure(&measured, warning, {200, 0});
+    EXPECT_EQ(size.x, measured.x);
+    EXPECT_EQ(position.x, -measured.x - 16);
+    EXPECT_EQ(position.y, -measured.y);
     // Caps Lock going off fades it out; the warning stays for the next time.
     SDL_SetModState(KMOD_NONE);
     Press(skinned, KEY_CAPS);
