@@ -51,8 +51,8 @@ Placement Place(const ImgState& state, uint32_t styles, float width, float heigh
     Placement place = {frame, state.extent, state.origin, frame};
     const float imageAspect = state.dims.x / state.dims.y, frameAspect = width / height;
     if (styles & (CTL_IMG_STYLE_CROP_CENTER | CTL_IMG_STYLE_CROP_ORIGIN)) {
-        const MathVec2 scale =
-            imageAspect >= frameAspect ? MathVec2{frameAspect / imageAspect, 1} : MathVec2{1, imageAspect / frameAspect};
+        const MathVec2 scale = imageAspect >= frameAspect ? MathVec2{frameAspect / imageAspect, 1}
+                                                          : MathVec2{1, imageAspect / frameAspect};
         const MathVec2 full = {width / scale.x, height / scale.y};
         place.extent = {state.extent.x * scale.x, state.extent.y * scale.y};
         if (styles & CTL_IMG_STYLE_CROP_ORIGIN) {
@@ -64,8 +64,8 @@ Placement Place(const ImgState& state, uint32_t styles, float width, float heigh
                             state.origin.y + state.extent.y * 0.5f * (1 - scale.y)};
         }
     } else if (styles & CTL_IMG_STYLE_FIT) {
-        const MathVec2 scale =
-            imageAspect >= frameAspect ? MathVec2{1, frameAspect / imageAspect} : MathVec2{imageAspect / frameAspect, 1};
+        const MathVec2 scale = imageAspect >= frameAspect ? MathVec2{1, frameAspect / imageAspect}
+                                                          : MathVec2{imageAspect / frameAspect, 1};
         const MathVec2 corner = {width * 0.5f * (1 - scale.x), height * 0.5f * (1 - scale.y)};
         place.drawn = {corner.x, corner.y, corner.x + width * scale.x, corner.y + height * scale.y};
         place.quad = place.drawn;
@@ -79,7 +79,8 @@ void Draw(const FrameMsgHdr* hdr, ImgState* state, const FrameMsgContent& conten
     const Placement place = Place(*state, hdr->styles, content.width, content.height);
     state->drawn = place.drawn;
     const MathVec2 end = {place.origin.x + place.extent.x, place.origin.y + place.extent.y};
-    FrameContentAddMaterial(hdr->frameId, place.quad, state->material, place.origin, end, IMAGE_LAYER, nullptr);
+    FrameContentAddMaterial(hdr->frameId, place.quad, state->material, place.origin, end, IMAGE_LAYER,
+                            nullptr);
 }
 
 // The mouse messages that still reach the control (its creator may set mask bits again) go to the parent.
@@ -139,16 +140,17 @@ int32_t CtlImgProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         if (!MathRectIsValid(state->drawn)) ASSERT_TEXT("MathRectIsValid(rect)");
         const MathVec2 point = *(const MathVec2*)msg;
         const MathRect& rect = state->drawn;
-        *(MathVec2*)result = {rect.x0 + point.x * (rect.x1 - rect.x0), (1 - point.y) * (rect.y1 - rect.y0) + rect.y0};
+        *(MathVec2*)result = {rect.x0 + point.x * (rect.x1 - rect.x0),
+                              (1 - point.y) * (rect.y1 - rect.y0) + rect.y0};
         return 0;
     }
     case CTL_IMG_MSG_FRAME_TO_IMAGE: {
         const MathVec2 point = *(const MathVec2*)msg;
         const MathRect& rect = state->drawn;
         const float width = rect.x1 - rect.x0, height = rect.y1 - rect.y0;
-        *(MathVec2*)result =
-            width == 0 || height == 0 ? MathVec2{0, 0}
-                                      : MathVec2{(point.x - rect.x0) / width, 1 - (point.y - rect.y0) / height};
+        *(MathVec2*)result = width == 0 || height == 0
+                                 ? MathVec2{0, 0}
+                                 : MathVec2{(point.x - rect.x0) / width, 1 - (point.y - rect.y0) / height};
         return 0;
     }
     case CTL_IMG_MSG_SET_IMAGE:
@@ -180,8 +182,8 @@ void CtlImgSetImage(uint32_t frameId, HGrTexture texture, const MathVec2& uvMin,
     HGrMaterial material = nullptr;
     if (texture) {
         const uint32_t operation = 0, layerFlags = 0;
-        material = GrMaterialCreate(1, &texture, &operation, &layerFlags, 0, 0, MATERIAL_FLAGS,
-                                    MATERIAL_SORT_ORDER);
+        material =
+            GrMaterialCreate(1, &texture, &operation, &layerFlags, 0, 0, MATERIAL_FLAGS, MATERIAL_SORT_ORDER);
     }
     CtlImgSetImage(frameId, material, size, {uvMax.x - uvMin.x, uvMax.y - uvMin.y}, uvMin);
     HandleCloseIfValid(material);
@@ -239,7 +241,8 @@ int32_t CtlImageListProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         break;
     case FRAME_MSG_CONTENT: {
         const FrameMsgContent* content = (const FrameMsgContent*)msg;
-        if (state && state->imageList && state->imageIndex != -1 && (content->layerMask & (1u << IMAGE_LAYER)))
+        if (state && state->imageList && state->imageIndex != -1 &&
+            (content->layerMask & (1u << IMAGE_LAYER)))
             FrameContentAddImage(hdr->frameId, {0, 0, content->width, content->height}, state->imageList,
                                  (unsigned)state->imageIndex, IMAGE_LAYER, nullptr);
         break;

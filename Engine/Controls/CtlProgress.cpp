@@ -45,8 +45,8 @@ void SetText(TArray<wchar>* array, const wchar* text) {
 }
 
 void Invalidate(const SProgress& p, uint32_t styles) {
-    const uint32_t parts = styles & CTL_PROGRESS_AUTO_TEXT_STYLE_MASK ? INVALIDATE_BAR | INVALIDATE_TEXT
-                                                                      : INVALIDATE_BAR;
+    const uint32_t parts =
+        styles & CTL_PROGRESS_AUTO_TEXT_STYLE_MASK ? INVALIDATE_BAR | INVALIDATE_TEXT : INVALIDATE_BAR;
     FrameSendMsg(p.frame, CTL_PROGRESS_MSG_INVALIDATE, parts, nullptr);
 }
 
@@ -120,8 +120,8 @@ void DrawBar(uint32_t frameId, const CtlProgressBar& bar) {
     }
     if ((bar.layerMask & (1u << TEXT_LAYER)) && bar.text && !vertical &&
         FrameGetTextHeight(frameId) * 0.85f <= bar.rect.y1 - bar.rect.y0)
-        FrameSendTextMsg(frameId, CTL_PROGRESS_MSG_DRAW_TEXT, bar.text, (uint32_t)-1, bar.rect, TEXT_DRAW_FLAGS,
-                         TEXT_FONT_FLAGS, 0, nullptr, nullptr);
+        FrameSendTextMsg(frameId, CTL_PROGRESS_MSG_DRAW_TEXT, bar.text, (uint32_t)-1, bar.rect,
+                         TEXT_DRAW_FLAGS, TEXT_FONT_FLAGS, 0, nullptr, nullptr);
 }
 
 // The messages of the bar's own interface; false for the toolkit's.
@@ -168,8 +168,8 @@ bool OwnMessage(const FrameMsgHdr* hdr, SProgress* p, uintptr_t msg, void* resul
         return true;
     case CTL_PROGRESS_MSG_INVALIDATE: {
         const uint32_t parts = (uint32_t)msg;
-        const uint32_t layers = (parts & INVALIDATE_BAR ? 1u << BAR_LAYER : 0) |
-                                (parts & INVALIDATE_TEXT ? 1u << TEXT_LAYER : 0);
+        const uint32_t layers =
+            (parts & INVALIDATE_BAR ? 1u << BAR_LAYER : 0) | (parts & INVALIDATE_TEXT ? 1u << TEXT_LAYER : 0);
         if (layers) FrameContentInvalidateLayers(hdr->frameId, layers);
         return true;
     }

@@ -18,8 +18,9 @@ enum : unsigned {
     CTL_PROGRESS_MSG_GET_CURRENT = 85, // result: uint32_t*
     CTL_PROGRESS_MSG_GET_MAX = 86,     // result: uint32_t*
     CTL_PROGRESS_MSG_SET_CURRENT = 87, // msg: the value
-    CTL_PROGRESS_MSG_SET_RATE = 88,    // msg: const float*, increments per second (0 stops, negative counts down)
-    CTL_PROGRESS_MSG_SET_MAX = 89,     // msg: the value
+    CTL_PROGRESS_MSG_SET_RATE =
+        88,                        // msg: const float*, increments per second (0 stops, negative counts down)
+    CTL_PROGRESS_MSG_SET_MAX = 89, // msg: the value
     CTL_PROGRESS_MSG_SET_PERCENT = 90, // msg: the percent of the maximum
     CTL_PROGRESS_MSG_SET_LABEL = 91,   // msg: a coded string or null
     CTL_PROGRESS_MSG_DRAW_TEXT = 92,   // msg: const FrameTextMsg*, sent by the bar to itself

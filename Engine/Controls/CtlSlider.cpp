@@ -48,7 +48,9 @@ struct SSlider {
     }
 };
 
-SSlider* State(const FrameMsgHdr* hdr) { return hdr->param ? (SSlider*)*hdr->param : nullptr; }
+SSlider* State(const FrameMsgHdr* hdr) {
+    return hdr->param ? (SSlider*)*hdr->param : nullptr;
+}
 
 CtlSliderMetrics Metrics(uint32_t frameId) {
     CtlSliderMetrics metrics = {0, 0, 0};
@@ -77,7 +79,8 @@ void SetPos(SSlider* s, float position, bool notify) {
         MoveThumb(*s);
     else
         FrameContentInvalidateLayers(s->frame, 1u << THUMB_LAYER);
-    if (notify && s->Value() != old) FrameNotify(s->frame, CTL_SLIDER_NOTIFY_CHANGED, (uintptr_t)s->Value(), 0);
+    if (notify && s->Value() != old)
+        FrameNotify(s->frame, CTL_SLIDER_NOTIFY_CHANGED, (uintptr_t)s->Value(), 0);
 }
 
 // One step toward the target; false once it is reached (or there are no steps).
@@ -112,8 +115,7 @@ void Draw(SSlider* s, const FrameMsgContent& content) {
 }
 
 void DrawKind(uint32_t frameId, const FrameMsgDrawLayer& layer) {
-    const uint32_t colour =
-        layer.kind == KIND_THUMB && FrameIsEnabled(frameId) ? 0xff808080u : 0xffc8c8c8u;
+    const uint32_t colour = layer.kind == KIND_THUMB && FrameIsEnabled(frameId) ? 0xff808080u : 0xffc8c8c8u;
     HGrMaterial material = GrMaterialCreateColorEx(&colour, MATERIAL_FLAGS, 0);
     FrameContentAddMaterial(frameId, layer.rect, material, {0, 0}, {1, 1}, layer.layer, layer.outModel);
     HandleClose(material);
@@ -123,7 +125,8 @@ void MouseDown(SSlider* s, const FrameMsgMouse& mouse) {
     FrameNotify(s->frame, CTL_SLIDER_NOTIFY_PRESSED, 0, 0);
     if (!FrameIsValid(s->frame)) return;
     const MathRect thumb = s->ThumbRect();
-    const bool onThumb = mouse.x >= thumb.x0 && mouse.x < thumb.x1 && mouse.y >= thumb.y0 && mouse.y < thumb.y1;
+    const bool onThumb =
+        mouse.x >= thumb.x0 && mouse.x < thumb.x1 && mouse.y >= thumb.y0 && mouse.y < thumb.y1;
     const float along = s->Vertical() ? mouse.y : mouse.x;
     if (!onThumb) {
         s->target = s->PosFromPoint(along);

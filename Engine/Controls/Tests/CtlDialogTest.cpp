@@ -42,7 +42,8 @@ protected:
             dialog, FRAME_MSG_NOTIFY,
             [this](const FrameMsgHdr*, uintptr_t msg, void*) {
                 const FrameNotifyRecord* record = (const FrameNotifyRecord*)msg;
-                if (record->notifyId < FRAME_NOTIFY_EX || record->notifyId == CTL_VIEW_NOTIFY_PAGE_SIZE) return 0;
+                if (record->notifyId < FRAME_NOTIFY_EX || record->notifyId == CTL_VIEW_NOTIFY_PAGE_SIZE)
+                    return 0;
                 std::string note = "notify " + std::to_string(record->childCode) + ":" +
                                    std::to_string(record->notifyId) + ":";
                 if (record->childCode == VIEW_CODE && record->notifyId == CTL_FRAMELIST_NOTIFY_ITEM) {
@@ -75,7 +76,8 @@ protected:
         list = CtlViewGetPage(view);
         for (uint32_t code = 1; code <= ITEMS; ++code) {
             const uint32_t item = CtlFrameListAddItem(list, 0, code, CtlTextSelectableProc, 0);
-            CtlTextSelectableSetLiteral(item, (u"Item " + std::u16string(1, u'0' + (char16_t)(code % 10))).c_str());
+            CtlTextSelectableSetLiteral(item,
+                                        (u"Item " + std::u16string(1, u'0' + (char16_t)(code % 10))).c_str());
             FrameSetSize(item, {0, 20});
             // What each item draws: the selected one draws its highlight.
             FrameAddClass(item, FrameTestProc(2), 0);

@@ -155,7 +155,9 @@ TEST_F(CtlImgShow, StretchesFitsOrCropsTheImageToItsFrame) {
         {"fitted in a wide frame", CTL_IMG_STYLE_FIT, {80, 20}, {20, 0, 0, 1, 60, 20, 1, 0}},
         {"cropped in the middle", CTL_IMG_STYLE_CROP_CENTER, {40, 40}, {0, 0, 0.25f, 1, 40, 40, 0.75f, 0}},
         {"cropped beyond the origin", CTL_IMG_STYLE_CROP_ORIGIN, {40, 40}, {0, 0, 0, 1, 40, 40, 0.5f, 0}},
-        {"origin wins", CTL_IMG_STYLE_CROP_ORIGIN | CTL_IMG_STYLE_CROP_CENTER, {40, 40},
+        {"origin wins",
+         CTL_IMG_STYLE_CROP_ORIGIN | CTL_IMG_STYLE_CROP_CENTER,
+         {40, 40},
          {0, 0, 0, 1, 40, 40, 0.5f, 0}},
         {"cropped top and bottom", CTL_IMG_STYLE_CROP_CENTER, {80, 20}, {0, 0, 0, 0.75f, 80, 20, 1, 0.25f}},
     };
@@ -213,8 +215,8 @@ TEST_F(CtlImgShow, ReportsTheMouseOnlyWhereItsCreatorAllowsIt) {
         Move(500, 500);
         Pass();
     }
-    EXPECT_EQ(notified, (std::vector<unsigned>{CTL_IMG_NOTIFY_HOVER, CTL_IMG_NOTIFY_MOUSE_DOWN,
-                                                CTL_IMG_NOTIFY_HOVER}));
+    EXPECT_EQ(notified,
+              (std::vector<unsigned>{CTL_IMG_NOTIFY_HOVER, CTL_IMG_NOTIFY_MOUSE_DOWN, CTL_IMG_NOTIFY_HOVER}));
 }
 
 TEST_F(CtlImgDraw, AnImageListControlShowsItsImageAndHandsOutItsListAsTheCallersOwn) {

@@ -28,7 +28,8 @@ protected:
                 const FrameMsgDrawLayer* layer = (const FrameMsgDrawLayer*)msg;
                 const MathRect& rect = layer->rect;
                 if (layer->kind == 1) // the bar; kind 0 is the background
-                    drawn.push_back("bar " + std::to_string((int)rect.x0) + ".." + std::to_string((int)rect.x1));
+                    drawn.push_back("bar " + std::to_string((int)rect.x0) + ".." +
+                                    std::to_string((int)rect.x1));
                 return FrameCallBaseProc(hdr, msg, result);
             },
             1);
@@ -108,8 +109,8 @@ TEST_F(CtlProgressTest, NoTextOnAVerticalBarNorOnOneLowerThanMostOfALine) {
         MathVec2 size;
         bool text;
     };
-    const Case cases[] = {{{200, line}, true}, {{200, line * 0.85f}, true}, {{200, line * 0.8f}, false},
-                          {{20, 200}, false}};
+    const Case cases[] = {
+        {{200, line}, true}, {{200, line * 0.85f}, true}, {{200, line * 0.8f}, false}, {{20, 200}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size.y);
         const uint32_t bar = Bar(CTL_PROGRESS_STYLE_PERCENT, c.size);

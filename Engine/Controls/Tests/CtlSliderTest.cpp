@@ -41,15 +41,15 @@ TEST_F(CtlSliderTest, APressOnTheTrackPagesAtOnceAfterAQuarterSecondThenEverySte
     Slider({0, 10});
     CtlSliderSetValue(slider, 10);
     EXPECT_EQ(Notes(), ""); // setting the value is silent
-    Down(0, 134, 108, 1); // the pointer at value 3
+    Down(0, 134, 108, 1);   // the pointer at value 3
     Pass(1);
     EXPECT_EQ(Notes(), "7:0 8:9");
     struct Step {
         uint32_t ms;
         const char* notes;
     };
-    const Step steps[] = {{200, ""}, {60, "8:8"}, {100, "8:7"}, {100, "8:6"}, {100, "8:5"},
-                          {100, "8:4"}, {100, "8:3"}, {100, ""}, {500, ""}};
+    const Step steps[] = {{200, ""},    {60, "8:8"},  {100, "8:7"}, {100, "8:6"}, {100, "8:5"},
+                          {100, "8:4"}, {100, "8:3"}, {100, ""},    {500, ""}};
     for (const Step& step : steps) {
         Pass(step.ms);
         EXPECT_EQ(Notes(), step.notes) << step.ms;
@@ -98,7 +98,7 @@ TEST_F(CtlSliderTest, ArrowKeysStepInsideTheRange) {
         const char* notes;
     };
     const Step steps[] = {{30, -1, "8:-1"}, {28, 0, "8:0"}, {31, -1, "8:-1"},
-                          {29, -2, "8:-2"}, {29, -2, ""}, {99, -2, ""}};
+                          {29, -2, "8:-2"}, {29, -2, ""},   {99, -2, ""}};
     for (const Step& step : steps) {
         Key(EVENT_KEY_DOWN, step.key);
         Key(EVENT_KEY_UP, step.key, 1);
