@@ -328,3 +328,17 @@ struct GcShopCatalogRecord {
 static_assert(sizeof(GcShopCatalogRecord) == 2572, "record 56 is 2,572 bytes");
 // Account messages 28, 29, 35 and 38.
 int GcStoreRecv(const void* msg, void* param);
+
+// ---- What the content archive carries beside the program -------------------------------------------------
+
+// Writes the notices text (archive file 382146) as "THIRD-PARTY-LICENSES.md" beside the executable, or into
+// folder, only when missing or different; failures are ignored.
+void GcWriteNotices();
+void GcWriteNoticesTo(const char* folder);
+// The system's EGL, GLES and OpenAL are linked: these report them present (1, error 0).
+int GcLoadGles(uint32_t* error);
+int GcLoadOpenAl(uint32_t* error);
+void GcUnloadGles();
+void GcUnloadOpenAl();
+enum : uint32_t { GC_LIBRARY_GLES = 0, GC_LIBRARY_OPENAL = 1 };
+bool GcLibraryLoaded(uint32_t library);
