@@ -2,10 +2,12 @@
 #include "Vq/Net/Cli/GcHttp.h"
 
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include <atomic>
 #include <cstdio>
@@ -24,6 +26,7 @@ struct WebRequest {
     FGcWebCallback callback;
     void* user;
     void* body; // the request body, owned
+    unsigned bodyBytes;
     std::vector<uint8_t> response;
     char error[CURL_ERROR_SIZE];
 };
@@ -59,6 +62,8 @@ void Finish(WebRequest* request, unsigned result) {
     }
     if (request->easy) curl_easy_cleanup(request->easy);
     curl_slist_free_all(request->headers);
+    // Why: a login's body carries the password's Base64 text.
+    if (request->body) MemZeroSecure(request->body, request->bodyBytes);
     free(request->body);
     delete request;
 }
@@ -115,6 +120,8 @@ void WorkerRun() {
         Finish(request, 1);
     }
     s_web.running.clear();
+    // Why: TLS keeps per-thread state that would otherwise outlive the worker.
+    OPENSSL_thread_stop();
 }
 
 bool MakeEasy(WebRequest* request, const char* host, bool secure, unsigned method, unsigned port,
@@ -194,6 +201,7 @@ void GcWebRequest(const char* host, bool secure, unsigned method, unsigned port,
     request->callback = callback;
     request->user = user;
     request->body = body;
+    request->bodyBytes = body ? bodyBytes : 0;
     for (unsigned i = 0; i < headerCount; ++i) {
         const char* name = headers[2 * i];
         const char* value = headers[2 * i + 1];
@@ -236,4 +244,6 @@ void GcWebShutdown() {
     s_web.worker.join();
     curl_multi_cleanup(s_web.multi);
     s_web.multi = nullptr;
+    curl_global_cleanup();
+    OPENSSL_thread_stop(); // the session was opened on this thread: its TLS state goes with it
 }
