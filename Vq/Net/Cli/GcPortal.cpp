@@ -271,7 +271,8 @@ void OnSession(PortalCall* call, const GcWebResponse* response) {
             EndCall(call);
             return;
         }
-        snprintf(s_portal.session, sizeof(s_portal.session), "Corva %s", session);
+        // The header value is cut to 127 characters.
+        snprintf(s_portal.session, sizeof(s_portal.session), "Corva %.121s", session);
         s_portal.hasSession = true;
     }
     SendLogin(call);
