@@ -180,3 +180,41 @@ void GcGetNetStats(float* fraction, uint32_t* count);
 uint32_t GcGetGameConnError();
 // Closes the game connection: reason 0 in order (goodbye message, socket closed 4 s later), else at once.
 void GcCloseGameConn(uint32_t reason);
+
+// ---- Friends, notices and account messages ----
+
+// Friend updates post record 38 (state 0 removes; 1 and 2 are the friend module's list kinds).
+void GcFriendUpdateByName(const wchar* characterName, const wchar* friendName, uint32_t state);
+void GcFriendUpdate(const uint8_t friendId[16], const wchar* friendName, uint32_t state);
+void GcFriendRename(const uint8_t friendId[16], const wchar* name); // record 39
+// Record 27 {error, the three values, total, count[11]}.
+void GcQueryDistrictCounts(uint32_t value1, uint32_t value2, uint32_t value3);
+void GcSetPlayerStatus(uint32_t status); // sent only while the account connection is up
+// 0 when sent; else the account connection's status.
+int GcSendChatText(const wchar* text);
+
+// A message the server keeps for the account (624 bytes).
+struct GcAccountMessage {
+    uint8_t id[16];
+    uint32_t first;
+    wchar name1[20];
+    wchar name2[20];
+    uint64_t time; // file time
+    wchar text[256];
+};
+static_assert(sizeof(GcAccountMessage) == 624, "an account message is 624 bytes");
+// Copies the stored message with that id: 1, or 0 when none.
+int GcGetAccountMessage(const uint8_t id[16], GcAccountMessage* entry);
+int GcCheckAuthConnection();
+// -1 until the first server-file transfer ended, then 0.
+int GcGetServerFileState();
+
+// ---- The in-game store ----
+// Each posts its record: 55 session started, 56 catalogue, 59 checkout, 62 session ended, 193 promotion bits.
+
+void GcShopInit();
+void GcShopGetCatalog();
+// count at most 128 (more asserts); the arrays are copied. Needs the platform account (asserts without one).
+void GcShopCheckout(unsigned count, const uint32_t* values1, const uint32_t* values2, uint32_t value);
+void GcShopEnd();
+void GcShopGetPromotionBits();

@@ -154,6 +154,7 @@ struct GcAuthConn {
     uint32_t flags;
     uint32_t challenge;
     TArray<uint8_t> fileChunks;
+    bool fileTooLong; // the server file's transfer passed its cap: it ends without a change
 };
 
 int GcAuthConnProc(unsigned code, const void* data, unsigned bytes, void** object);
@@ -347,3 +348,64 @@ void GcTestResetProcessState();
 void GcAuthKeepAliveTimer(const EventHdr* hdr, const void* data);
 // Forgets that the system report went out in this process, as a new process would.
 void GcTestResetRunGuid();
+
+// ---- Friends, notices, account messages, the server file ------------------------------------------------
+
+enum : uint32_t {
+    GC_REC_DISTRICT_COUNTS = 27,
+    GC_REC_FRIEND = 38,
+};
+// Record 38 (104 bytes).
+struct GcFriendRecord {
+    uint32_t error;
+    uint32_t state;
+    uint8_t friendId[16];
+    wchar character[20];
+    wchar friendName[20];
+};
+static_assert(sizeof(GcFriendRecord) == 104, "record 38 is 104 bytes");
+
+void GcAuthCmdSendFriendUpdate(MsgConn* conn, uint32_t transId, uint32_t state, const uint8_t friendId[16]);
+void GcAuthCmdSendFriendUpdateByName(MsgConn* conn, uint32_t transId, uint32_t state, const wchar* character,
+                                     const wchar* friendName);
+void GcAuthCmdSendFriendRename(MsgConn* conn, uint32_t transId, const uint8_t friendId[16], const wchar* name);
+void GcAuthCmdSendDistrictCounts(MsgConn* conn, uint32_t transId, uint32_t value1, uint32_t value2,
+                                 uint32_t value3);
+// Account messages 10 to 12, 16, 18, 19, 23, 24, 26, 32 and 33 (param: the GcAuthConn).
+int GcFriendRecv(const void* msg, void* param);
+// Account message 24: new raw masks and feature counts; the effective masks are made again.
+void GcLoginOnRightsUpdate(uint64_t rights, uint64_t rightsEx, const uint32_t* features, unsigned count);
+void GcFriendClearMessages();
+// The CRC-32 of archive file 10, read once per process, then the checksum of the last file stored.
+uint32_t GcServerFileChecksum();
+// One chunk of account message 23; an empty chunk ends the transfer.
+void GcServerFileOnChunk(GcAuthConn* auth, const void* data, unsigned bytes);
+
+// ---- The in-game store -----------------------------------------------------------------------------------
+
+constexpr uint32_t GC_SHOP_ENTRIES_MAX = 128;
+// Record 56 (2,572 bytes): the entries' 16-byte blocks column by column.
+struct GcShopCatalogRecord {
+    uint32_t error;
+    uint32_t value; // account message 29's
+    uint32_t count;
+    uint32_t values[GC_SHOP_ENTRIES_MAX];
+    uint32_t blocks[4][GC_SHOP_ENTRIES_MAX];
+};
+static_assert(sizeof(GcShopCatalogRecord) == 2572, "record 56 is 2,572 bytes");
+// Account messages 28, 29, 35 and 38.
+int GcStoreRecv(const void* msg, void* param);
+
+// ---- What the content archive carries beside the program -------------------------------------------------
+
+// Writes the notices text (archive file 382146) as "THIRD-PARTY-LICENSES.md" beside the executable, or into
+// folder, only when missing or different; failures are ignored.
+void GcWriteNotices();
+void GcWriteNoticesTo(const char* folder);
+// The system's EGL, GLES and OpenAL are linked: these report them present (1, error 0).
+int GcLoadGles(uint32_t* error);
+int GcLoadOpenAl(uint32_t* error);
+void GcUnloadGles();
+void GcUnloadOpenAl();
+enum : uint32_t { GC_LIBRARY_GLES = 0, GC_LIBRARY_OPENAL = 1 };
+bool GcLibraryLoaded(uint32_t library);

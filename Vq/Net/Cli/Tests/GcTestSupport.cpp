@@ -1,6 +1,8 @@
 // GcTestSupport.cpp: the fixture's client context, peer, resolver and archive.
 #include "Vq/Net/Cli/Tests/GcTestSupport.h"
 
+#include "Vq/Param/Param.h"
+
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Services/DnsName.h"
@@ -89,6 +91,8 @@ void GcTest::SetUp() {
     PlatGamepadSetFake(&s_noGamepads);
     m_resolver = std::make_unique<CPlatResolverFake>();
     DnsNameSetBase(0, "tarnholm.test");
+    // Why: the start asks for fully qualified names unless "nofqdn"; the tests' resolver knows the short ones.
+    ParamSetFlag(PARAM_NOFQDN, 1);
     char folder[] = "/tmp/GcTest.XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     m_folder = folder;
@@ -147,6 +151,8 @@ void GcTest::TearDown() {
     m_resolver.reset();
     GcTestSetComputerName(nullptr);
     GcTestResetProcessState();
+    ParamSetFlag(PARAM_NOFQDN, 0);
+    ParamSetFlag(PARAM_FQDN, 0);
     MsgSetKeyBlob(0, nullptr);
     MsgSetRc4Mix(nullptr);
     g_gcRecords.clear();
