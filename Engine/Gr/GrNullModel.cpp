@@ -166,7 +166,8 @@ void MaterialInfo(const CGrNullMaterial* material, GrNullMaterialInfo* info) {
     for (unsigned i = 0; i < info->layers && i < 2; ++i) {
         info->operations[i] = material->m_operations[i];
         info->layerFlags[i] = material->m_layerFlags[i];
-        info->textureIds[i] = material->m_textures[i] ? material->m_textures[i]->m_data->m_id : DDI_INVALID_ID;
+        info->textureIds[i] =
+            material->m_textures[i] ? material->m_textures[i]->m_data->m_id : DDI_INVALID_ID;
     }
 }
 

@@ -66,7 +66,8 @@ CIGrTexture* IGrTextureFromHandle(HGrTexture texture) {
 
 HGrTexture IGrTextureCreateHandle(CIGrTexture* texture) {
     if (!PropIsInteractive()) ASSERT_TEXT("PropIsInteractive()");
-    return HandleCast<HGrTexture>(HandleCreate(texture, "HGrTexture", GR_TEXTURE_HANDLE_KEY, nullptr, nullptr));
+    return HandleCast<HGrTexture>(
+        HandleCreate(texture, "HGrTexture", GR_TEXTURE_HANDLE_KEY, nullptr, nullptr));
 }
 
 uint32_t IGrTextureGetType(const CIGrTexture* texture) {
@@ -95,7 +96,8 @@ uint32_t GrTextureGetGeneration() {
 HGrTexture GrTextureClone(HGrTexture source) {
     CIGrTexture* texture = IGrTextureFromHandle(source);
     if (!PropIsInteractive()) ASSERT_TEXT("PropIsInteractive()");
-    if (!(texture->m_data->GetFlags() & GR_TEXTURE_ENABLE_MODIFICATION)) return IGrTextureCreateHandle(texture);
+    if (!(texture->m_data->GetFlags() & GR_TEXTURE_ENABLE_MODIFICATION))
+        return IGrTextureCreateHandle(texture);
     return IGrTextureCreateHandle(new CIGrTexture(texture->m_data, false));
 }
 
@@ -191,34 +193,34 @@ namespace {
 constexpr uint8_t NONE = GR_FORMATS;
 // What follows each format in its chain, the format itself coming first. The table is the contract with
 // the back ends (which accept the first entry their device holds), so it is kept as data, repeats included.
-constexpr uint8_t FALLBACK[GR_FORMATS][10] = {
-    {2, 24, NONE},                      // ARGB 8888
-    {5, 6, 3, 2, 4, 0, 25, 24, NONE},   // XRGB 8888
-    {0, 24, NONE},                      // ARGB 4444
-    {2, 0, 24, NONE},                   // ARGB 1555
-    {0, 5, 6, 3, 2, 25, 24, NONE},      // RGB 888
-    {6, 3, 2, 4, 1, 0, 25, 24, NONE},   // RGB 565
-    {3, 5, 2, 4, 1, 0, 25, 24, NONE},   // RGB 555
-    {5, 6, 3, 2, 4, 1, 0, 25, 24},      // R 32F
-    {8, 2, 0, 24, NONE},                // AL 88
-    {8, 2, 0, 24, NONE},                // AL 44
-    {8, 2, 0, 24, NONE},                // AL 8
-    {8, 5, 6, 3, 2, 4, 1, 0, 25, 24},   // L 8
-    {2, 0, 24, NONE},                   // A 8
-    {3, 2, 0, 24, NONE},                // P 8
-    {26, NONE},                         // VU 88
-    {17, 3, 2, 0, 24, NONE},            // DXT1
-    {2, 0, 24, NONE},                   // DXT2
-    {2, 0, 24, NONE},                   // DXT3
-    {2, 0, 24, NONE},                   // DXT4
-    {2, 0, 24, NONE},                   // DXT5
-    {19, 2, 0, 24, NONE},               // DXTA
-    {5, 6, 3, 2, 4, 1, 0, 25, 24},      // DXTL
-    {5, 6, 3, 2, 4, 1, 0, 24, NONE},    // DXTN
-    {5, 6, 3, 2, 4, 1, 0, 25, 24},      // INTZ
-    {2, 0, 24, NONE},                   // ABGR 8888
-    {5, 6, 3, 2, 4, 1, 0, 25, 24},      // BGR 888
-    {NONE},                             // UV 88
+constexpr uint8_t FALLBACK[GR_FORMATS][11] = {
+    {2, 24, NONE},                          // ARGB 8888
+    {5, 6, 3, 2, 4, 0, 25, 24, NONE},       // XRGB 8888
+    {0, 24, NONE},                          // ARGB 4444
+    {2, 0, 24, NONE},                       // ARGB 1555
+    {0, 5, 6, 3, 2, 25, 24, NONE},          // RGB 888
+    {6, 3, 2, 4, 1, 0, 25, 24, NONE},       // RGB 565
+    {3, 5, 2, 4, 1, 0, 25, 24, NONE},       // RGB 555
+    {5, 6, 3, 2, 4, 1, 0, 25, 24, NONE},    // R 32F
+    {8, 2, 0, 24, NONE},                    // AL 88
+    {8, 2, 0, 24, NONE},                    // AL 44
+    {8, 2, 0, 24, NONE},                    // AL 8
+    {8, 5, 6, 3, 2, 4, 1, 0, 25, 24, NONE}, // L 8
+    {2, 0, 24, NONE},                       // A 8
+    {3, 2, 0, 24, NONE},                    // P 8
+    {26, NONE},                             // VU 88
+    {17, 3, 2, 0, 24, NONE},                // DXT1
+    {2, 0, 24, NONE},                       // DXT2
+    {2, 0, 24, NONE},                       // DXT3
+    {2, 0, 24, NONE},                       // DXT4
+    {2, 0, 24, NONE},                       // DXT5
+    {19, 2, 0, 24, NONE},                   // DXTA
+    {5, 6, 3, 2, 4, 1, 0, 25, 24, NONE},    // DXTL
+    {5, 6, 3, 2, 4, 1, 0, 24, NONE},        // DXTN
+    {5, 6, 3, 2, 4, 1, 0, 25, 24, NONE},    // INTZ
+    {2, 0, 24, NONE},                       // ABGR 8888
+    {5, 6, 3, 2, 4, 1, 0, 25, 24, NONE},    // BGR 888
+    {NONE},                                 // UV 88
 };
 
 } // namespace

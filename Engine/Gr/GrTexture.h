@@ -25,7 +25,7 @@ void GrTextureResizeRenderTarget(HGrTexture texture, const GrImageDims* dims, un
 void GrTextureAdjustColor(HGrTexture texture, float brightness, float contrast, float hue, float saturation,
                           float value);
 void GrTextureRemoveLevel(HGrTexture texture, unsigned markDirty); // drops level 0
-void GrTextureUnpack(HGrTexture texture, unsigned mode);            // alpha stretch of the image library
+void GrTextureUnpack(HGrTexture texture, unsigned mode);           // alpha stretch of the image library
 // Budget of changes per frame: 60 units when limited (a blended blit of a source over 64 texels costs 10),
 // else none.
 void GrTextureSetModifyLimit(unsigned limited);
@@ -97,7 +97,7 @@ public:
                       unsigned count) const;
     const unsigned setCount;
     const unsigned flip;
-    const uint32_t key; // setCount << flip: keys of different packers coincide
+    const uint32_t key;                     // setCount << flip: keys of different packers coincide
     const GrVertexPacker* m_next = nullptr; // in its slot of the packer table
 
 protected:

@@ -134,7 +134,8 @@ public:
     void RunRemoveLevel(bool markDirty);
     void RunUnpack(unsigned mode);
     bool Modifiable() const {
-        if (!(m_flags & GR_TEXTURE_ENABLE_MODIFICATION)) ASSERT_TEXT("m_flags & GR_TEXTURE_ENABLE_MODIFICATION");
+        if (!(m_flags & GR_TEXTURE_ENABLE_MODIFICATION))
+            ASSERT_TEXT("m_flags & GR_TEXTURE_ENABLE_MODIFICATION");
         if (IsRenderTarget()) ASSERT_TEXT("!(m_flags & DDI_TEXTURE_RENDER_TARGET)");
         return m_valid;
     }
@@ -180,10 +181,14 @@ void Append(CIGrTextureMod* record, ModLink& link, CIGrTexture2dData* data) {
 void Detach(ModLink& link) {
     CIGrTexture2dData* data = link.data;
     if (!data) return;
-    if (link.prev) LinkOf(link.prev, data).next = link.next;
-    else data->m_modHead = link.next;
-    if (link.next) LinkOf(link.next, data).prev = link.prev;
-    else data->m_modTail = link.prev;
+    if (link.prev)
+        LinkOf(link.prev, data).next = link.next;
+    else
+        data->m_modHead = link.next;
+    if (link.next)
+        LinkOf(link.next, data).prev = link.prev;
+    else
+        data->m_modTail = link.prev;
     if (!data->m_modHead) s_modified.Unlink(&data->m_node);
     link = {};
 }
@@ -320,8 +325,9 @@ unsigned CIGrTexture2dData::LevelCount(const Coord2u& dims, unsigned requested) 
     return ImgCalcLevelCount(dims);
 }
 
-void CIGrTexture2dData::SetBits(const void* const* bits, unsigned format, const Coord2u& dims, unsigned levelsProvided,
-                                unsigned levelsRequested, bool transfer, bool* rejected) {
+void CIGrTexture2dData::SetBits(const void* const* bits, unsigned format, const Coord2u& dims,
+                                unsigned levelsProvided, unsigned levelsRequested, bool transfer,
+                                bool* rejected) {
     if (m_bits) ASSERT_TEXT("!m_bits");
     if (rejected) *rejected = false;
     if ((m_flags & GR_TEXTURE_CURSOR) && (dims.x != 32 || dims.y != 32)) {
@@ -341,8 +347,8 @@ void CIGrTexture2dData::SetBits(const void* const* bits, unsigned format, const 
     } else if (bits && !IsRenderTarget()) {
         m_bits = ImgMemAlloc(format, dims, levels, nullptr);
         const unsigned copied = levels < levelsProvided ? levels : levelsProvided;
-        ImgBltConvert(m_bits, nullptr, format, nullptr, (const void* const*)bits, nullptr, format, nullptr, dims, copied,
-                      0, nullptr);
+        ImgBltConvert(m_bits, nullptr, format, nullptr, (const void* const*)bits, nullptr, format, nullptr,
+                      dims, copied, 0, nullptr);
     }
     if (transfer && !accepted && bits) GrImageFree((void**)bits);
     if (m_bits && levelsProvided && levelsProvided < levels)
@@ -382,8 +388,10 @@ CIGrTextureData* CIGrTexture2dData::Clone(uint32_t flags) {
     if (m_flags & DDI_TEXTURE_TRANSFER_DEVICE) ASSERT_TEXT("!(m_flags & DDI_TEXTURE_TRANSFER_DEVICE)");
     CIGrTexture2dData* clone = new CIGrTexture2dData(flags);
     clone->m_valid = m_valid;
-    if (!m_modHead && m_ready) clone->CopyFrom(this);
-    else Queue(clone, this, MOD_COPY);
+    if (!m_modHead && m_ready)
+        clone->CopyFrom(this);
+    else
+        Queue(clone, this, MOD_COPY);
     return clone;
 }
 
@@ -453,7 +461,8 @@ bool Adjustable(unsigned format) {
 
 void CIGrTexture2dData::RunAdjust(const float* adjust) {
     if (!Modifiable() || !m_bits) return;
-    // Why: a file may bring a format the colour matrix cannot read; that is the file's fault, not the caller's.
+    // Why: a file may bring a format the colour matrix cannot read; that is the file's fault, not the
+    // caller's.
     if (!Adjustable(m_format)) {
         LogMsg(LOG_ERROR, "ProcessAdjustColor(): Format %u cannot be adjusted", m_format);
         return;
@@ -493,8 +502,10 @@ void CIGrTexture2dData::RunBlt(CIGrTexture2dData* source, Coord2u destPos, ImgRe
     if (destPos.y > m_dims.y) destPos.y = m_dims.y;
     if (rect.x1 > sourceDims.x) rect.x1 = sourceDims.x;
     if (rect.y1 > sourceDims.y) rect.y1 = sourceDims.y;
-    if (rect.x1 - rect.x0 > m_dims.x - destPos.x || rect.x1 < rect.x0) rect.x1 = rect.x0 + (m_dims.x - destPos.x);
-    if (rect.y1 - rect.y0 > m_dims.y - destPos.y || rect.y1 < rect.y0) rect.y1 = rect.y0 + (m_dims.y - destPos.y);
+    if (rect.x1 - rect.x0 > m_dims.x - destPos.x || rect.x1 < rect.x0)
+        rect.x1 = rect.x0 + (m_dims.x - destPos.x);
+    if (rect.y1 - rect.y0 > m_dims.y - destPos.y || rect.y1 < rect.y0)
+        rect.y1 = rect.y0 + (m_dims.y - destPos.y);
     if (rect.x0 >= sourceDims.x || rect.y0 >= sourceDims.y || rect.x1 <= rect.x0 || rect.y1 <= rect.y0) {
         LogMsg(LOG_ERROR, "ProcessBlt(): Rectangle entirely outside bounds");
         return;
@@ -506,16 +517,20 @@ void CIGrTexture2dData::RunBlt(CIGrTexture2dData* source, Coord2u destPos, ImgRe
     const bool whole = sourceDims.x == m_dims.x && sourceDims.y == m_dims.y && !rect.x0 && !rect.y0 &&
                        rect.x1 == sourceDims.x && rect.y1 == sourceDims.y;
     if (whole) {
-        ImgBltConvert(m_bits, nullptr, m_format, nullptr, from, nullptr, source->m_format, nullptr, m_dims, levels,
-                      flags, nullptr);
+        ImgBltConvert(m_bits, nullptr, m_format, nullptr, from, nullptr, source->m_format, nullptr, m_dims,
+                      levels, flags, nullptr);
     } else {
-        ImgBltConvertRect(m_bits, nullptr, m_format, destPos, m_dims, nullptr, from, nullptr, source->m_format,
-                          rect, sourceDims, nullptr, levels, flags, nullptr);
+        ImgBltConvertRect(m_bits, nullptr, m_format, destPos, m_dims, nullptr, from, nullptr,
+                          source->m_format, rect, sourceDims, nullptr, levels, flags, nullptr);
     }
     if (levels < m_levels) ImgMipBuild(m_bits, m_format, m_dims, nullptr, levels, m_levels);
-    if (newBits) MarkDirty();
-    else if (level) AddDirtyRect({0, 0, m_dims.x, m_dims.y});
-    else AddDirtyRect({destPos.x, destPos.y, destPos.x + (rect.x1 - rect.x0), destPos.y + (rect.y1 - rect.y0)});
+    if (newBits)
+        MarkDirty();
+    else if (level)
+        AddDirtyRect({0, 0, m_dims.x, m_dims.y});
+    else
+        AddDirtyRect(
+            {destPos.x, destPos.y, destPos.x + (rect.x1 - rect.x0), destPos.y + (rect.y1 - rect.y0)});
     if (flags & GR_BLT_BLEND) s_modifyCount += source->m_dims.x > 64 || source->m_dims.y > 64 ? 10 : 1;
 }
 
@@ -529,8 +544,8 @@ void CIGrTexture2dData::CopyFrom(const CIGrTexture2dData* source) {
     if (source->m_bits) {
         m_bits = ImgMemAlloc(m_format, m_dims, m_levels, nullptr);
         const unsigned copied = m_levels < source->m_levels ? m_levels : source->m_levels;
-        ImgBltConvert(m_bits, nullptr, m_format, nullptr, source->m_bits, nullptr, m_format, nullptr, m_dims, copied,
-                      0, nullptr);
+        ImgBltConvert(m_bits, nullptr, m_format, nullptr, source->m_bits, nullptr, m_format, nullptr, m_dims,
+                      copied, 0, nullptr);
         if (copied < m_levels) ImgMipBuild(m_bits, m_format, m_dims, nullptr, copied, m_levels);
     }
     m_ready = true;
@@ -595,9 +610,12 @@ bool LoadFile(CIGrTextureFile* file, bool sync, unsigned* bytes) {
     file->m_file = nullptr;
     s_files.Unpend(file);
     const wchar* error = nullptr;
-    if (!bits) error = u"Texture '%s' format unrecognized";
-    else if (dims.x < 4 || dims.y < 4) error = u"Texture '%s' dimensions too small";
-    else if (!IsPow2(dims.x) || !IsPow2(dims.y)) error = u"Texture '%s' dimensions not a power of two";
+    if (!bits)
+        error = u"Texture '%s' format unrecognized";
+    else if (dims.x < 4 || dims.y < 4)
+        error = u"Texture '%s' dimensions too small";
+    else if (!IsPow2(dims.x) || !IsPow2(dims.y))
+        error = u"Texture '%s' dimensions not a power of two";
     // Why: the missing levels of such a format cannot be built; the texture would hold unset texels.
     else if (levels < data->LevelCount(dims, levels) && !CanBuildMips(format))
         error = u"Texture '%s' format unrecognized";
@@ -617,16 +635,19 @@ CIGrTexture2dData* NewData(const void* const* bits, unsigned format, const GrIma
                            uint32_t flags, const char* creator) {
     if (!bits) ASSERT_TEXT("bits");
     if (!(format < GR_FORMATS)) ASSERT_TEXT("format < GR_FORMATS");
-    if (ImgFmtClassify(format) & IMG_FMT_PALETTED) ASSERT_TEXT("!(ImgFmtClassify(format) & IMG_FMT_PALETTED)");
+    if (ImgFmtClassify(format) & IMG_FMT_PALETTED)
+        ASSERT_TEXT("!(ImgFmtClassify(format) & IMG_FMT_PALETTED)");
     ASSERT(dims);
     const Coord2u size = {dims->width, dims->height};
     if (CheckDimsError(size)) ASSERT_TEXT("!CIGrTexture2dData::CheckDimsError(dims)");
     if (!levels) ASSERT_TEXT("levels");
     CIGrTexture2dData* data = new CIGrTexture2dData(flags);
     bool rejected = false;
-    data->SetBits(bits, format, size, levels, levels, (flags & GR_TEXTURE_TRANSFER_OWNERSHIP) != 0, &rejected);
+    data->SetBits(bits, format, size, levels, levels, (flags & GR_TEXTURE_TRANSFER_OWNERSHIP) != 0,
+                  &rejected);
     if (rejected)
-        NoOp("%s(): Transfer of texture ownership rejected (%ux%u, %u levels)", creator, size.x, size.y, levels);
+        NoOp("%s(): Transfer of texture ownership rejected (%ux%u, %u levels)", creator, size.x, size.y,
+             levels);
     return data;
 }
 
@@ -659,8 +680,8 @@ bool RunsNow(const CIGrTexture2dData* data, bool counted) {
 
 // ---- Public calls ---------------------------------------------------------------------------------------
 
-CIGrTexture* IGrTextureCreate(const void* const* bits, unsigned format, const GrImageDims* dims, unsigned levels,
-                              uint32_t flags) {
+CIGrTexture* IGrTextureCreate(const void* const* bits, unsigned format, const GrImageDims* dims,
+                              unsigned levels, uint32_t flags) {
     CIGrTexture2dData* data = NewData(bits, format, dims, levels, flags, "IGrTextureCreate");
     CIGrTexture* texture = new CIGrTexture(data, !(flags & GR_TEXTURE_ENABLE_MODIFICATION));
     texture->IncRef();
@@ -687,15 +708,18 @@ HGrTexture GrTextureCreate(const void* bits, unsigned format, const GrImageDims*
 
 HGrTexture GrTextureCreateEmpty(unsigned format, const GrImageDims* dims, unsigned levels, uint32_t flags) {
     if (!(format < GR_FORMATS)) ASSERT_TEXT("format < GR_FORMATS");
-    if (ImgFmtClassify(format) & IMG_FMT_PALETTED) ASSERT_TEXT("!(ImgFmtClassify(format) & IMG_FMT_PALETTED)");
+    if (ImgFmtClassify(format) & IMG_FMT_PALETTED)
+        ASSERT_TEXT("!(ImgFmtClassify(format) & IMG_FMT_PALETTED)");
     ASSERT(dims);
     const Coord2u size = {dims->width, dims->height};
     if (CheckDimsError(size)) ASSERT_TEXT("!CIGrTexture2dData::CheckDimsError(dims)");
-    if (levels && !(flags & GR_TEXTURE_FORCE_MIP_LEVELS)) ASSERT_TEXT("!levels || (flags & GR_TEXTURE_FORCE_MIP_LEVELS)");
+    if (levels && !(flags & GR_TEXTURE_FORCE_MIP_LEVELS))
+        ASSERT_TEXT("!levels || (flags & GR_TEXTURE_FORCE_MIP_LEVELS)");
     return NewHandle(IGrTexture2dCreateEmpty(format, size, levels, flags), false);
 }
 
-CIGrTextureData* IGrTexture2dCreateEmpty(unsigned format, const Coord2u& dims, unsigned levels, uint32_t flags) {
+CIGrTextureData* IGrTexture2dCreateEmpty(unsigned format, const Coord2u& dims, unsigned levels,
+                                         uint32_t flags) {
     CIGrTexture2dData* data = new CIGrTexture2dData(flags | GR_TEXTURE_ENABLE_MODIFICATION);
     data->m_format = format;
     data->m_dims = dims;
@@ -904,8 +928,10 @@ void IGrTexture2dBltInto(CIGrTextureData* target, const Coord2u& at, const Coord
     const unsigned count = levels < data->m_levels ? levels : data->m_levels;
     ImgBltConvertRect(data->m_bits, nullptr, data->m_format, at, data->m_dims, nullptr, bits, nullptr, format,
                       {0, 0, regionDims.x, regionDims.y}, dims, nullptr, count, 0, nullptr);
-    if (newBits) data->MarkDirty();
-    else data->AddDirtyRect({at.x, at.y, at.x + regionDims.x, at.y + regionDims.y});
+    if (newBits)
+        data->MarkDirty();
+    else
+        data->AddDirtyRect({at.x, at.y, at.x + regionDims.x, at.y + regionDims.y});
 }
 
 // ---- Service routines ---------------------------------------------------------------------------------
@@ -924,8 +950,8 @@ void DdiTextureBlt(uint32_t textureId, void* dest, uint32_t destFormat, uint32_t
     }
     void* destLevels[2] = {dest, nullptr};
     const void* sourceLevels[2] = {bits, nullptr};
-    ImgBltConvert(destLevels, nullptr, destFormat, &destPitch, sourceLevels, nullptr, format, nullptr, dims, 1, 0,
-                  nullptr);
+    ImgBltConvert(destLevels, nullptr, destFormat, &destPitch, sourceLevels, nullptr, format, nullptr, dims,
+                  1, 0, nullptr);
 }
 
 void DdiTextureBltRect(uint32_t textureId, void* dest, uint32_t destFormat, const GrPixel* destPosition,
@@ -943,8 +969,8 @@ void DdiTextureBltRect(uint32_t textureId, void* dest, uint32_t destFormat, cons
     const ImgRect rect = {(uint32_t)sourceRect->x0, (uint32_t)sourceRect->y0, (uint32_t)sourceRect->x1,
                           (uint32_t)sourceRect->y1};
     ImgBltConvertRect(destLevels, nullptr, destFormat, {(uint32_t)destPosition->x, (uint32_t)destPosition->y},
-                      {destDims->width, destDims->height}, pitches, data->m_bits, nullptr, data->m_format, rect,
-                      data->m_dims, nullptr, levels, 0, nullptr);
+                      {destDims->width, destDims->height}, pitches, data->m_bits, nullptr, data->m_format,
+                      rect, data->m_dims, nullptr, levels, 0, nullptr);
 }
 
 // ---- Test seams -----------------------------------------------------------------------------------------

@@ -73,14 +73,18 @@ public:
 };
 
 void CIGrTextureCubeData::SetBits(void* const* const* faces, unsigned format, const Coord2u& dims,
-                                  unsigned levelsProvided, unsigned levelsRequested, bool transfer, bool* rejected) {
+                                  unsigned levelsProvided, unsigned levelsRequested, bool transfer,
+                                  bool* rejected) {
     if (m_bits) ASSERT_TEXT("!m_bits");
     const bool valid = faces && transfer && ImgMemValidateCube(faces, format, dims, levelsProvided);
     if (rejected) *rejected = transfer && !valid;
     unsigned levels;
-    if (levelsRequested && (m_flags & GR_TEXTURE_FORCE_MIP_LEVELS)) levels = levelsRequested;
-    else if (m_flags & GR_TEXTURE_NO_MIP_LEVELS) levels = 1;
-    else levels = ImgCalcLevelCount(dims);
+    if (levelsRequested && (m_flags & GR_TEXTURE_FORCE_MIP_LEVELS))
+        levels = levelsRequested;
+    else if (m_flags & GR_TEXTURE_NO_MIP_LEVELS)
+        levels = 1;
+    else
+        levels = ImgCalcLevelCount(dims);
     // Why: memory of exactly the cube layout but fewer levels than kept would be written past its end.
     const bool take = valid && levels == levelsProvided;
     m_format = format;
@@ -92,8 +96,8 @@ void CIGrTextureCubeData::SetBits(void* const* const* faces, unsigned format, co
         m_bits = ImgMemAllocCube(format, dims, levels);
         const unsigned copied = levels < levelsProvided ? levels : levelsProvided;
         for (unsigned face = 0; face < FACES; ++face)
-            ImgBltConvert(m_bits[face], nullptr, format, nullptr, faces[face], nullptr, format, nullptr, dims, copied,
-                          0, nullptr);
+            ImgBltConvert(m_bits[face], nullptr, format, nullptr, faces[face], nullptr, format, nullptr, dims,
+                          copied, 0, nullptr);
     }
     if (transfer && !take && faces) GrImageFree((void**)faces);
     if (m_bits && levelsProvided && levelsProvided < levels)
@@ -168,7 +172,8 @@ void CIGrTextureCubeData::GetDescription(GrImageDims* dims, uint32_t* levels, ui
 
 HGrTextureCube NewHandle(CIGrTexture* texture) {
     if (!PropIsInteractive()) ASSERT_TEXT("PropIsInteractive()");
-    return HandleCast<HGrTextureCube>(HandleCreate(texture, "HGrTextureCube", CUBE_HANDLE_KEY, nullptr, nullptr));
+    return HandleCast<HGrTextureCube>(
+        HandleCreate(texture, "HGrTextureCube", CUBE_HANDLE_KEY, nullptr, nullptr));
 }
 
 } // namespace
@@ -177,7 +182,8 @@ HGrTextureCube GrTextureCubeCreate(const void* const* const* faces, unsigned for
                                    unsigned levels, uint32_t flags) {
     if (!faces) ASSERT_TEXT("bits");
     if (!(format < GR_FORMATS)) ASSERT_TEXT("format < GR_FORMATS");
-    if (ImgFmtClassify(format) & IMG_FMT_PALETTED) ASSERT_TEXT("!(ImgFmtClassify(format) & IMG_FMT_PALETTED)");
+    if (ImgFmtClassify(format) & IMG_FMT_PALETTED)
+        ASSERT_TEXT("!(ImgFmtClassify(format) & IMG_FMT_PALETTED)");
     ASSERT(dims);
     const Coord2u size = {dims->width, dims->height};
     if (CheckDimsError(size)) ASSERT_TEXT("!CIGrTextureCubeData::CheckDimsError(dims)");
@@ -188,8 +194,8 @@ HGrTextureCube GrTextureCubeCreate(const void* const* const* faces, unsigned for
     data->SetBits((void* const* const*)faces, format, size, levels, levels,
                   (flags & GR_TEXTURE_TRANSFER_OWNERSHIP) != 0, &rejected);
     if (rejected)
-        NoOp("GrTextureCubeCreate(): Transfer of cube texture ownership rejected (%ux%u, %u levels)", size.x, size.y,
-             levels);
+        NoOp("GrTextureCubeCreate(): Transfer of cube texture ownership rejected (%ux%u, %u levels)", size.x,
+             size.y, levels);
     return NewHandle(new CIGrTexture(data, true));
 }
 
@@ -270,8 +276,8 @@ void DdiTextureCubeBlt(uint32_t textureId, uint32_t face, void* dest, uint32_t d
     void* destLevels[2] = {dest, nullptr};
     const void* sourceLevels[2] = {source, nullptr};
     unsigned passes = 1;
-    ImgBltConvert(destLevels, nullptr, destFormat, &destPitch, sourceLevels, nullptr, format, nullptr, dims, 1, 0,
-                  &passes);
+    ImgBltConvert(destLevels, nullptr, destFormat, &destPitch, sourceLevels, nullptr, format, nullptr, dims,
+                  1, 0, &passes);
     if (passes == 2) GrPerfBltHook(__FILE__, __LINE__, "DdiTextureCubeBlt()", destFormat, format, 0);
 }
 

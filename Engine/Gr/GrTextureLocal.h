@@ -76,10 +76,11 @@ unsigned GrSolidColorBlock(uint32_t colour, uint8_t block[16]);
 // ---- 2D data (GrTexture2d.cpp) ----
 
 // A 2D texture object (one reference added, no handle); the text names the creator in the trace.
-CIGrTexture* IGrTextureCreate(const void* const* bits, unsigned format, const GrImageDims* dims, unsigned levels,
-                              uint32_t flags);
+CIGrTexture* IGrTextureCreate(const void* const* bits, unsigned format, const GrImageDims* dims,
+                              unsigned levels, uint32_t flags);
 // Empty modifiable 2D data of format and dims, ready, without bits (the sheets' texture).
-CIGrTextureData* IGrTexture2dCreateEmpty(unsigned format, const Coord2u& dims, unsigned levels, uint32_t flags);
+CIGrTextureData* IGrTexture2dCreateEmpty(unsigned format, const Coord2u& dims, unsigned levels,
+                                         uint32_t flags);
 // Copies levels of the image (bits, format, dims) from its corner into data at (x, y) of level 0.
 void IGrTexture2dBltInto(CIGrTextureData* data, const Coord2u& at, const Coord2u& regionDims,
                          const void* const* bits, unsigned format, const Coord2u& dims, unsigned levels);
@@ -88,7 +89,8 @@ unsigned IGrTexture2dCount();
 
 // ---- Sheets (GrTextureSheet.cpp), for the fonts ----
 
-// A sheet object (one reference, no handle) of dims, format and texture flags; GrTextureSheetDestroy drops it.
+// A sheet object (one reference, no handle) of dims, format and texture flags; GrTextureSheetDestroy drops
+// it.
 void* GrTextureSheetCreateEx(const GrImageDims* dims, unsigned format, uint32_t flags);
 void GrTextureSheetDestroy(void* sheet); // null is ignored
 // A texture object (one reference for the caller) of a dataDims region holding the image (bits, format,
@@ -105,9 +107,9 @@ unsigned IGrTextureSheetNodeCount(HGrTextureSheet sheet, uint32_t* freeTexels);
 
 // The file calls the loaders make. The default goes to the file front end (File.h); a test installs its own.
 struct GrTextureFileProcs {
-    void* (*open)(const wchar* path);                  // null when it cannot be opened now
-    bool (*isReady)(void* file);                       // the contents are resident
-    const void* (*lock)(void* file, unsigned* bytes);  // waits for the contents
+    void* (*open)(const wchar* path);                 // null when it cannot be opened now
+    bool (*isReady)(void* file);                      // the contents are resident
+    const void* (*lock)(void* file, unsigned* bytes); // waits for the contents
     void (*unlock)(void* file, const void* data);
     void (*close)(void* file);
 };

@@ -122,7 +122,8 @@ struct Region {
 class CIGrTextureSheet : public CRefObject {
 public:
     CIGrTextureSheet(const GrImageDims& dims, unsigned format, uint32_t flags)
-        : m_live(offsetof(Region, link)), m_flags(flags), m_format(format), m_packer(dims.width, dims.height) {}
+        : m_live(offsetof(Region, link)), m_flags(flags), m_format(format),
+          m_packer(dims.width, dims.height) {}
     ~CIGrTextureSheet() override {
         if (m_texture) m_texture->DecRef();
         for (unsigned i = 0; i < m_recycled.Count(); ++i) delete m_recycled[i];
@@ -213,7 +214,8 @@ HGrTextureSheet GrTextureSheetCreate(const GrImageDims* dims) {
     ASSERT(dims && dims->width && dims->height);
     if (!PropIsInteractive()) ASSERT_TEXT("PropIsInteractive()");
     CIGrTextureSheet* sheet = new CIGrTextureSheet(*dims, GR_FORMAT_ARGB_8888, 0x10110);
-    return HandleCast<HGrTextureSheet>(HandleCreate(sheet, "HGrTextureSheet", SHEET_HANDLE_KEY, nullptr, nullptr));
+    return HandleCast<HGrTextureSheet>(
+        HandleCreate(sheet, "HGrTextureSheet", SHEET_HANDLE_KEY, nullptr, nullptr));
 }
 
 void* GrTextureSheetCreateEx(const GrImageDims* dims, unsigned format, uint32_t flags) {

@@ -45,7 +45,8 @@ public:
         return path;
     }
 
-    // An image file (DDS) of one colour (ARGB 8888) with levels levels (0: the full chain).
+    // An image file (DDS) of one colour (ARGB 8888) with levels levels (0: the full chain); another format
+    // holds zero bytes.
     static TexBytes Image(uint32_t width, uint32_t height, uint32_t argb, unsigned levels = 1,
                           unsigned format = GR_FORMAT_ARGB_8888) {
         const Coord2u dims = {width, height};
@@ -53,12 +54,17 @@ public:
         const unsigned count = levels ? levels : ImgCalcLevelCount(dims);
         for (unsigned level = 0; level < count; ++level) {
             uint32_t* texel = (uint32_t*)argbBits[level];
-            const uint64_t n = (uint64_t)(width >> level ? width >> level : 1) * (height >> level ? height >> level : 1);
+            const uint64_t n =
+                (uint64_t)(width >> level ? width >> level : 1) * (height >> level ? height >> level : 1);
             for (uint64_t i = 0; i < n; ++i) texel[i] = argb;
         }
         void** bits = ImgMemAlloc(format, dims, count, nullptr);
-        ImgBltConvert(bits, nullptr, format, nullptr, argbBits, nullptr, GR_FORMAT_ARGB_8888, nullptr, dims, count, 0,
-                      nullptr);
+        if (format == GR_FORMAT_ARGB_8888)
+            ImgBltConvert(bits, nullptr, format, nullptr, argbBits, nullptr, GR_FORMAT_ARGB_8888, nullptr,
+                          dims, count, 0, nullptr);
+        else
+            for (unsigned level = 0; level < count; ++level)
+                memset(bits[level], 0, (size_t)ImgCalcFormatLevelSize(format, dims, level));
         ImgFileData data;
         GrImageEncode(&data, u"x.dds", bits, nullptr, format, dims, count);
         GrImageFree(argbBits);
