@@ -766,6 +766,7 @@ HGrTexture GrTextureCreateFromFile(const wchar* filename, uint32_t flags) {
     if (flags & GR_TEXTURE_TRANSFER_OWNERSHIP) ASSERT_TEXT("!(flags & GR_TEXTURE_TRANSFER_OWNERSHIP)");
     const bool mipped = !(flags & GR_TEXTURE_NO_MIP_LEVELS);
     CIGrTextureFile* file = s_files.Find(filename, mipped);
+    const bool isNew = !file;
     CIGrTexture2dData* data;
     if (file) {
         data = static_cast<CIGrTexture2dData*>(file->m_data);
@@ -788,7 +789,7 @@ HGrTexture GrTextureCreateFromFile(const wchar* filename, uint32_t flags) {
         texture = data->m_readOnlyTexture;
     // The handle keeps the object alive even if the load below fails.
     HGrTexture handle = IGrTextureCreateHandle(texture);
-    if (data->m_file || data->m_ready) return handle;
+    if (!isNew) return handle;
     if (LoadFile(file, false, nullptr)) {
         if (data->m_file) ASSERT_TEXT("!m_file");
         data->m_file = file;
