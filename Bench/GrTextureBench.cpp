@@ -94,9 +94,11 @@ void BM_GrTextureFrameUpdateLoading(benchmark::State& state) {
 }
 BENCHMARK(BM_GrTextureFrameUpdateLoading)->Unit(benchmark::kMillisecond);
 
-// The same 200 files decoded straight, with nothing around them.
+// The same 200 files decoded straight into chains that stay (as the textures keep theirs), with nothing
+// around them.
 void BM_DecodeStraight(benchmark::State& state) {
     const TexBytes image = CGrTestFiles::Image(64, 64, 0xFF336699);
+    std::vector<void**> chains;
     for (auto _ : state) {
         for (unsigned i = 0; i < TEXTURES; ++i) {
             void** bits = nullptr;
@@ -107,8 +109,12 @@ void BM_DecodeStraight(benchmark::State& state) {
             ImgBltConvert(chain, nullptr, format, nullptr, bits, nullptr, format, nullptr, dims, 1, 0, nullptr);
             ImgMipBuild(chain, format, dims, nullptr, 1, ImgCalcLevelCount(dims));
             GrImageFree(bits);
-            GrImageFree(chain);
+            chains.push_back(chain);
         }
+        state.PauseTiming();
+        for (void** chain : chains) GrImageFree(chain);
+        chains.clear();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_DecodeStraight)->Unit(benchmark::kMillisecond);
