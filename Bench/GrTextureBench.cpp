@@ -72,7 +72,8 @@ void BM_GrTextureFrameUpdateLoading(benchmark::State& state) {
     double frames = 0, maxBytes = 0;
     for (auto _ : state) {
         std::vector<HGrTexture> textures;
-        for (unsigned i = 0; i < TEXTURES; ++i) textures.push_back(GrTextureCreateFromFile(Name(i).c_str(), 0));
+        for (unsigned i = 0; i < TEXTURES; ++i)
+            textures.push_back(GrTextureCreateFromFile(Name(i).c_str(), 0));
         for (unsigned i = 0; i < TEXTURES; ++i) files.SetState(Name(i), CGrTestFiles::RESIDENT);
         unsigned loaded = 0;
         while (loaded < TEXTURES) {
@@ -104,9 +105,11 @@ void BM_DecodeStraight(benchmark::State& state) {
             void** bits = nullptr;
             unsigned format, levels;
             Coord2u dims;
-            GrImageLoadFromMemory((uint32_t)image.size(), image.data(), &bits, nullptr, &format, &dims, &levels);
+            GrImageLoadFromMemory((uint32_t)image.size(), image.data(), &bits, nullptr, &format, &dims,
+                                  &levels);
             void** chain = ImgMemAlloc(format, dims, 0, nullptr);
-            ImgBltConvert(chain, nullptr, format, nullptr, bits, nullptr, format, nullptr, dims, 1, 0, nullptr);
+            ImgBltConvert(chain, nullptr, format, nullptr, bits, nullptr, format, nullptr, dims, 1, 0,
+                          nullptr);
             ImgMipBuild(chain, format, dims, nullptr, 1, ImgCalcLevelCount(dims));
             GrImageFree(bits);
             chains.push_back(chain);
@@ -150,7 +153,8 @@ void BM_GrTextureSheetGlyphs(benchmark::State& state) {
         }
         density = (double)area / (SHEET_SIDE * SHEET_SIDE);
         for (size_t i = 0; i < regions.size(); i += 2) HandleClose(regions[i]);
-        for (size_t i = 0; i < regions.size(); i += 2) regions[i] = GrTextureSheetAlloc(sheet, &sizes[i], &rect);
+        for (size_t i = 0; i < regions.size(); i += 2)
+            regions[i] = GrTextureSheetAlloc(sheet, &sizes[i], &rect);
         for (HGrTexture region : regions)
             if (region) HandleClose(region);
         HandleClose(sheet);

@@ -500,13 +500,14 @@ void CIGrTexture2dData::RunBlt(CIGrTexture2dData* source, Coord2u destPos, ImgRe
     const Coord2u sourceDims = LevelDims(source->m_dims, level);
     if (destPos.x > m_dims.x) destPos.x = m_dims.x;
     if (destPos.y > m_dims.y) destPos.y = m_dims.y;
-    if (rect.x1 > sourceDims.x) rect.x1 = sourceDims.x;
-    if (rect.y1 > sourceDims.y) rect.y1 = sourceDims.y;
-    if (rect.x1 - rect.x0 > m_dims.x - destPos.x || rect.x1 < rect.x0)
-        rect.x1 = rect.x0 + (m_dims.x - destPos.x);
-    if (rect.y1 - rect.y0 > m_dims.y - destPos.y || rect.y1 < rect.y0)
-        rect.y1 = rect.y0 + (m_dims.y - destPos.y);
-    if (rect.x0 >= sourceDims.x || rect.y0 >= sourceDims.y || rect.x1 <= rect.x0 || rect.y1 <= rect.y0) {
+    const auto clip = [](uint32_t x0, uint32_t x1, uint32_t sourceSide, uint32_t room) {
+        uint64_t end = x1 < sourceSide ? x1 : sourceSide;
+        if (end > (uint64_t)x0 + room) end = (uint64_t)x0 + room;
+        return (uint32_t)end;
+    };
+    rect.x1 = clip(rect.x0, rect.x1, sourceDims.x, m_dims.x - destPos.x);
+    rect.y1 = clip(rect.y0, rect.y1, sourceDims.y, m_dims.y - destPos.y);
+    if (rect.x1 <= rect.x0 || rect.y1 <= rect.y0) {
         LogMsg(LOG_ERROR, "ProcessBlt(): Rectangle entirely outside bounds");
         return;
     }
@@ -965,6 +966,8 @@ void DdiTextureBltRect(uint32_t textureId, void* dest, uint32_t destFormat, cons
     if (data->IsRenderTarget()) ASSERT_TEXT("!(m_flags & DDI_TEXTURE_RENDER_TARGET)");
     data->ReloadIfReleased();
     if (!data->m_bits) return;
+    // Why: the back end hands one destination level; more would be read past the one pointer and pitch.
+    if (levels > 1) ASSERT_TEXT("levels <= 1");
     void* destLevels[2] = {dest, nullptr};
     const unsigned pitches[1] = {destPitch};
     const ImgRect rect = {(uint32_t)sourceRect->x0, (uint32_t)sourceRect->y0, (uint32_t)sourceRect->x1,

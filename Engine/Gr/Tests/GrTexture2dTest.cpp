@@ -167,10 +167,12 @@ TEST_F(GrTexture2d, BlitsClipToBothTexturesAndReportOnlyTheirRectangle) {
     GrDeviceFlush(m_device);
     EXPECT_EQ(Records(DDI_CMD_UPDATE_TEXTURE_RECT), std::vector<uint32_t>{});
 
-    // Outside the source: an error and nothing changed.
-    const GrPixelRect outside = {16, 0, 32, 16};
-    GrTextureBlt(dest, nullptr, source, &outside, 0, 0);
-    EXPECT_EQ(Errors("ProcessBlt(): Rectangle entirely outside bounds"), 1u);
+    // Outside the source, or turned inside out: an error and nothing changed.
+    const GrPixelRect empty[] = {{16, 0, 32, 16}, {8, 8, 4, 4}, {0, 0, 16, 16}};
+    const GrPixel corner = {32, 32}; // the last one lands outside the destination
+    for (const GrPixelRect& rect : empty)
+        GrTextureBlt(dest, rect.x0 ? nullptr : &corner, source, &rect, 0, 0);
+    EXPECT_EQ(Errors("ProcessBlt(): Rectangle entirely outside bounds"), 3u);
     EXPECT_EQ(GrNullTextureTexel(dest, 0, 0), 0xFF000000u);
     GrDeviceFlush(m_device);
     EXPECT_EQ(Records(DDI_CMD_UPDATE_TEXTURE_RECT), std::vector<uint32_t>{});
