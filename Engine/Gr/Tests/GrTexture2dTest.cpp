@@ -247,3 +247,16 @@ TEST_F(GrTexture2d, AChangeQueuedBehindALoadingSourceRunsWhenItArrives) {
     HandleClose(dest);
     EXPECT_EQ(IGrTexture2dCount(), 0u);
 }
+
+TEST_F(GrTexture2d, ChangesAFormatCannotTakeAreRefusedWithAnError) {
+    // A block-compressed image (as a file may bring) has no colour matrix or alpha stretch of its own.
+    const uint32_t colour = 0xFF00FF00;
+    HGrTexture texture = GrTextureCreateColorEx(&colour, GR_TEXTURE_ENABLE_MODIFICATION);
+    const uint32_t before = GrNullTextureTexel(texture, 0, 0);
+    GrTextureAdjustColor(texture, 0.5f, 1, 0, 1, 1);
+    GrTextureUnpack(texture, 1);
+    EXPECT_EQ(Errors("cannot be adjusted"), 1u);
+    EXPECT_EQ(Errors("cannot be unpacked"), 1u);
+    EXPECT_EQ(GrNullTextureTexel(texture, 0, 0), before);
+    HandleClose(texture);
+}
