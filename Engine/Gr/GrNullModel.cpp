@@ -1,9 +1,11 @@
-// GrNullModel.cpp: the headless core's textures, materials and models, and its one adapter: each object
-// keeps what it was made with so that tests can see it, and draws nothing. Models hold real geosets.
+// GrNullModel.cpp: the headless core's materials and models, and its one adapter: each object keeps what it
+// was made with so that tests can see it, and draws nothing. Models hold real geosets, materials real
+// textures.
 #include "Engine/Gr/GrNullLocal.h"
 
 #include "Engine/Gr/GrDeviceLocal.h"
 #include "Engine/Gr/GrGeosetLocal.h"
+#include "Engine/Gr/GrTextureLocal.h"
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Str.h"
@@ -14,61 +16,23 @@
 
 namespace {
 
-constexpr uint32_t GR_TEXTURE_KEY = HANDLE_KEY('g', 'r', 't', 'x');
 constexpr uint32_t GR_MATERIAL_KEY = HANDLE_KEY('g', 'r', 'm', 't');
 constexpr uint32_t GR_MODEL_KEY = HANDLE_KEY('g', 'r', 'm', 'd');
-constexpr unsigned FILE_NAME_CHARS = 260;
 
 std::atomic<uint32_t> s_adapterFlags{GR_ADAPTER_HW_CURSOR};
 std::atomic<uint64_t> s_adapterMemory{0};
 std::atomic<unsigned> s_live[GR_NULL_OBJECT_KINDS];
-std::atomic<uint32_t> s_nextTexture{1};
 
 // Why: a reference may be dropped on any thread (handles are closed where their owner ends), so the
 // objects count themselves atomically.
-// Textures take a DDI id, so that a device can name them to its back end.
 class CGrNullObject : public CDdiObject {
 public:
-    explicit CGrNullObject(unsigned kind) : m_kind(kind) {
-        if (kind == GR_NULL_TEXTURES) AssignId(DDI_TEXTURE);
-        ++s_live[kind];
-    }
+    explicit CGrNullObject(unsigned kind) : m_kind(kind) { ++s_live[kind]; }
     ~CGrNullObject() override { --s_live[m_kind]; }
 
 private:
     unsigned m_kind;
 };
-
-class CGrNullTexture : public CGrNullObject {
-public:
-    CGrNullTexture() : CGrNullObject(GR_NULL_TEXTURES) {
-        m_info.number = s_nextTexture.fetch_add(1);
-        m_info.image = m_info.number;
-    }
-    ~CGrNullTexture() override;
-
-    GrNullTextureInfo m_info = {};
-    wchar m_fileName[FILE_NAME_CHARS] = {};
-    TArray<uint32_t> m_texels; // ARGB texels, row by row, when made from ARGB bits or a colour
-};
-
-// Textures made from files, by name; an entry leaves when its texture goes.
-CPlatCritSect& FileLock() {
-    static CPlatCritSect s_lock;
-    return s_lock;
-}
-TArray<CGrNullTexture*> s_fileTextures;
-
-CGrNullTexture::~CGrNullTexture() {
-    if (!m_info.fromFile) return;
-    CPlatCritSectScope scope(FileLock());
-    for (unsigned i = 0; i < s_fileTextures.Count(); ++i) {
-        if (s_fileTextures[i] != this) continue;
-        s_fileTextures[i] = *s_fileTextures.Top();
-        s_fileTextures.Trim(s_fileTextures.Count() - 1);
-        break;
-    }
-}
 
 class CGrNullMaterial : public CGrNullObject {
 public:
@@ -77,7 +41,7 @@ public:
         for (unsigned i = 0; i < m_textures.Count(); ++i)
             if (m_textures[i]) m_textures[i]->DecRef();
     }
-    TArray<CGrNullTexture*> m_textures;
+    TArray<CIGrTexture*> m_textures;
     TArray<uint32_t> m_operations;
     TArray<uint32_t> m_layerFlags;
     uint32_t m_flags = 0;
@@ -108,14 +72,6 @@ template <class T> T* Object(HHandle handle, uint32_t key) {
     ASSERT(handle);
     return static_cast<T*>(HandleGetObject(handle, key));
 }
-CGrNullTexture* Texture(HGrTexture texture) {
-    return Object<CGrNullTexture>(texture, GR_TEXTURE_KEY);
-}
-
-HGrTexture NewTextureHandle(CGrNullTexture* texture) {
-    return HandleCast<HGrTexture>(HandleCreate(texture, "HGrTexture", GR_TEXTURE_KEY, nullptr, nullptr));
-}
-
 } // namespace
 
 // ---- The adapter ----
@@ -138,70 +94,6 @@ void GrNullSetAdapterFlags(uint32_t flags) {
     s_adapterFlags.store(flags);
 }
 
-// ---- Textures ----
-
-HGrTexture GrTextureCreate(const void* bits, unsigned format, const GrImageDims* dims, unsigned levels,
-                           uint32_t flags) {
-    ASSERT(bits && dims && levels);
-    CGrNullTexture* texture = new CGrNullTexture;
-    texture->m_info.format = format;
-    texture->m_info.dims = *dims;
-    texture->m_info.flags = flags;
-    if (format == GR_FORMAT_ARGB8888) {
-        const unsigned texels = dims->width * dims->height;
-        texture->m_texels.SetCount(texels);
-        memcpy(texture->m_texels.Ptr(), bits, texels * sizeof(uint32_t));
-    }
-    GrNullCoreRecord(GR_NULL_CALL_TEXTURE_CREATE, texture->m_info.number, (float)format, (float)dims->width,
-                     (float)dims->height, (float)flags);
-    return NewTextureHandle(texture);
-}
-
-HGrTexture GrTextureCreateFromFile(const wchar* fileName, uint32_t flags) {
-    ASSERT(fileName);
-    CPlatCritSectScope scope(FileLock());
-    for (unsigned i = 0; i < s_fileTextures.Count(); ++i) {
-        if (StrCmp(s_fileTextures[i]->m_fileName, fileName)) continue;
-        GrNullCoreRecord(GR_NULL_CALL_TEXTURE_FROM_FILE, s_fileTextures[i]->m_info.number, (float)flags);
-        return NewTextureHandle(s_fileTextures[i]);
-    }
-    CGrNullTexture* texture = new CGrNullTexture;
-    texture->m_info.format = GR_FORMAT_ARGB8888;
-    texture->m_info.flags = flags;
-    texture->m_info.fromFile = true;
-    StrCopy(texture->m_fileName, fileName, FILE_NAME_CHARS);
-    s_fileTextures.Add(texture);
-    GrNullCoreRecord(GR_NULL_CALL_TEXTURE_FROM_FILE, texture->m_info.number, (float)flags);
-    return NewTextureHandle(texture);
-}
-
-HGrTexture GrTextureClone(HGrTexture source) {
-    const CGrNullTexture* from = Texture(source);
-    CGrNullTexture* texture = new CGrNullTexture;
-    const uint32_t number = texture->m_info.number;
-    texture->m_info = from->m_info;
-    texture->m_info.number = number;
-    texture->m_info.fromFile = false;
-    GrNullCoreRecord(GR_NULL_CALL_TEXTURE_CLONE, number, (float)from->m_info.number);
-    return NewTextureHandle(texture);
-}
-
-void GrTextureCopy(HGrTexture dest, const GrPixel*, HGrTexture source, uint32_t) {
-    CGrNullTexture* to = Texture(dest);
-    const CGrNullTexture* from = Texture(source);
-    to->m_info.image = from->m_info.image;
-    GrNullCoreRecord(GR_NULL_CALL_TEXTURE_COPY, to->m_info.number, (float)from->m_info.number);
-}
-
-void GrNullTextureGetInfo(HGrTexture texture, GrNullTextureInfo* info) {
-    ASSERT(info);
-    *info = Texture(texture)->m_info;
-}
-
-uint32_t GrNullTextureImage(HGrTexture texture) {
-    return Texture(texture)->m_info.image;
-}
-
 // ---- Materials, geosets, models ----
 
 HGrMaterial GrMaterialCreate(unsigned layerCount, const HGrTexture* textures, const uint32_t* operations,
@@ -215,7 +107,7 @@ HGrMaterial GrMaterialCreate(unsigned layerCount, const HGrTexture* textures, co
     for (unsigned i = 0; i < layerCount; ++i) {
         material->m_operations.Add(operations ? operations[i] : 0);
         material->m_layerFlags.Add(layerFlags ? layerFlags[i] : 0);
-        CGrNullTexture* texture = textures[i] ? Texture(textures[i]) : nullptr;
+        CIGrTexture* texture = textures[i] ? IGrTextureFromHandle(textures[i]) : nullptr;
         if (texture) texture->IncRef();
         material->m_textures.Add(texture);
     }
@@ -274,7 +166,8 @@ void MaterialInfo(const CGrNullMaterial* material, GrNullMaterialInfo* info) {
     for (unsigned i = 0; i < info->layers && i < 2; ++i) {
         info->operations[i] = material->m_operations[i];
         info->layerFlags[i] = material->m_layerFlags[i];
-        info->images[i] = material->m_textures[i] ? material->m_textures[i]->m_info.image : 0;
+        info->textureIds[i] =
+            material->m_textures[i] ? material->m_textures[i]->m_data->m_id : DDI_INVALID_ID;
     }
 }
 
@@ -285,45 +178,6 @@ const CIGrGeosetData* Geoset(HGrModel model, unsigned submodel) {
 }
 
 } // namespace
-
-HGrTexture GrTextureCreateEmpty(unsigned format, const GrImageDims* dims, unsigned, uint32_t flags) {
-    ASSERT(dims);
-    CGrNullTexture* texture = new CGrNullTexture;
-    texture->m_info.format = format;
-    texture->m_info.dims = *dims;
-    texture->m_info.flags = flags;
-    GrNullCoreRecord(GR_NULL_CALL_TEXTURE_EMPTY, texture->m_info.number, (float)format, (float)dims->width,
-                     (float)dims->height, (float)flags);
-    return NewTextureHandle(texture);
-}
-
-HGrTexture GrTextureCreateColorEx(const uint32_t* colour, uint32_t flags) {
-    ASSERT(colour);
-    CGrNullTexture* texture = new CGrNullTexture;
-    texture->m_info.dims = {1, 1};
-    texture->m_info.flags = flags;
-    texture->m_texels.Add(*colour);
-    GrNullCoreRecord(GR_NULL_CALL_TEXTURE_COLOR, texture->m_info.number, (float)flags);
-    return NewTextureHandle(texture);
-}
-
-void GrTextureBlt(HGrTexture dest, const GrPixel* position, HGrTexture source, const GrPixelRect* sourceRect,
-                  unsigned level, uint32_t flags) {
-    ASSERT(sourceRect);
-    const CGrNullTexture* to = Texture(dest);
-    const CGrNullTexture* from = Texture(source);
-    const GrPixel at = position ? *position : GrPixel{0, 0};
-    GrNullCoreRecord(GR_NULL_CALL_TEXTURE_BLT, to->m_info.number, (float)from->m_info.number, (float)at.x,
-                     (float)at.y, (float)level, (float)flags);
-}
-
-HGrMaterial GrMaterialCreateColorEx(const uint32_t* colour, uint32_t materialFlags, uint32_t textureFlags) {
-    HGrTexture texture = GrTextureCreateColorEx(colour, textureFlags);
-    const uint32_t operation = 0;
-    HGrMaterial material = GrMaterialCreate(1, &texture, &operation, &textureFlags, 0, 0, materialFlags, 0);
-    HandleClose(texture);
-    return material;
-}
 
 void GrModelsCache(unsigned count, const HGrModel* models) {
     ASSERT(!count || models);
@@ -409,35 +263,45 @@ unsigned GrNullModelGetIndices(HGrModel model, unsigned submodel, uint16_t* indi
     return total;
 }
 
-uint32_t GrNullModelTexel(HGrModel model, unsigned submodel, unsigned x, unsigned y) {
+namespace {
+
+const CIGrTexture* FirstTexture(HGrModel model, unsigned submodel) {
     const CGrNullModel* object = Model(model);
     ASSERT(submodel < object->m_materials.Count());
     const CGrNullMaterial* material = object->m_materials[submodel];
-    if (!material || !material->m_textures.Count() || !material->m_textures[0]) return 0;
-    const CGrNullTexture* texture = material->m_textures[0];
-    const GrImageDims& dims = texture->m_info.dims;
-    if (x >= dims.width || y >= dims.height) return 0;
-    const unsigned index = y * dims.width + x;
-    return index < texture->m_texels.Count() ? texture->m_texels[index] : 0;
+    if (!material || !material->m_textures.Count()) return nullptr;
+    return material->m_textures[0];
 }
 
-uint32_t GrNullTextureNumber(HGrTexture texture) {
-    return Texture(texture)->m_info.number;
+} // namespace
+
+uint32_t GrNullModelTexel(HGrModel model, unsigned submodel, unsigned x, unsigned y) {
+    const CIGrTexture* texture = FirstTexture(model, submodel);
+    return texture ? IGrTexture2dTexel(texture->m_data->m_id, x, y) : 0;
 }
 
-uint32_t GrNullModelImage(HGrModel model, unsigned submodel) {
-    CGrNullModel* object = Object<CGrNullModel>(model, GR_MODEL_KEY);
-    ASSERT(submodel < object->m_materials.Count());
-    const CGrNullMaterial* material = object->m_materials[submodel];
-    if (!material || !material->m_textures.Count() || !material->m_textures[0]) return 0;
-    return material->m_textures[0]->m_info.image;
+uint32_t GrNullModelTextureId(HGrModel model, unsigned submodel) {
+    const CIGrTexture* texture = FirstTexture(model, submodel);
+    return texture ? texture->m_data->m_id : DDI_INVALID_ID;
 }
 
 unsigned GrNullLiveCount(unsigned kind) {
     ASSERT(kind < GR_NULL_OBJECT_KINDS);
+    if (kind == GR_NULL_TEXTURES) return IGrTexture2dCount();
     return kind == GR_NULL_GEOSETS ? IGrGeosetLiveCount() : s_live[kind].load();
 }
 
-uint32_t GrTextureGetDdiId(HGrTexture texture) {
-    return texture ? Texture(texture)->m_id : DDI_INVALID_ID;
+uint32_t GrNullTextureTexel(HGrTexture texture, unsigned x, unsigned y) {
+    return IGrTexture2dTexel(GrTextureGetDdiId(texture), x, y);
+}
+
+uint32_t GrNullTextureIdTexel(uint32_t textureId, unsigned x, unsigned y) {
+    return IGrTexture2dTexel(textureId, x, y);
+}
+
+uint32_t GrNullColorTexel(uint32_t argb) {
+    HGrTexture texture = GrTextureCreateColorEx(&argb, 0);
+    const uint32_t texel = GrNullTextureTexel(texture, 0, 0);
+    HandleClose(texture);
+    return texel;
 }

@@ -68,9 +68,7 @@ TEST_F(CtlImgDraw, DrawsTheTextureRectangleItWasLastGivenOverItsFrame) {
         ASSERT_EQ(count, 1u);
         HGrModel model;
         GrNullDeviceGetDrawnModels(m_device, &model, 1);
-        GrNullTextureInfo texture;
-        GrNullTextureGetInfo(step.texture, &texture);
-        EXPECT_EQ(GrNullModelImage(model, 0), texture.image);
+        EXPECT_EQ(GrNullModelTextureId(model, 0), GrTextureGetDdiId(step.texture));
         // Bottom-left and top-right corners {x, y, z, u, v}: the client rectangle, the texture's rows
         // top-down.
         float v[20];
