@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <queue>
 #include <string>
@@ -33,6 +34,11 @@ const std::string& Folder() {
     return s_folder;
 }
 
+std::vector<HFile>& Resident() {
+    static std::vector<HFile> s_files;
+    return s_files;
+}
+
 std::u16string SoundFile(const char* name, uint32_t sampleBytes) {
     const std::string path = Folder() + name;
     std::string bytes(18 + sampleBytes, '\x20');
@@ -42,7 +48,8 @@ std::u16string SoundFile(const char* name, uint32_t sampleBytes) {
     const std::u16string wide(path.begin(), path.end());
     HFile file = FileOpen(wide.c_str(), FILE_OPEN_READ, nullptr);
     unsigned size = 0;
-    FileUnlock(file, FileLock(file, &size)); // resident, and kept open for the run
+    FileUnlock(file, FileLock(file, &size)); // resident, and kept open while the engine runs
+    Resident().push_back(file);
     return wide;
 }
 
@@ -62,6 +69,8 @@ struct Engine {
     ~Engine() {
         for (HSound h : handles) HandleClose(h);
         SndDestroy();
+        for (HFile file : Resident()) HandleClose(file);
+        Resident().clear();
     }
 };
 
@@ -69,7 +78,7 @@ void BM_SndUpdate(benchmark::State& state) {
     Engine engine;
     const std::u16string longFile = SoundFile("long.snd", 4000000);
     for (unsigned i = 0; i < LIVE - LOOPING_3D; ++i)
-        engine.handles.push_back(SndPlay(longFile.c_str(), i % 5));
+        engine.handles.push_back(SndPlay(longFile.c_str(), SND_FLAG_LOOPING | i % 5)); // live all run long
     for (unsigned i = 0; i < LOOPING_3D; ++i) {
         const float pos[3] = {float(i * 50), float(i % 7) * 30.0f, 0};
         engine.handles.push_back(SndPlay3d(longFile.c_str(), SND_FLAG_LOOPING | 1, pos, 1.0f));
@@ -83,6 +92,7 @@ void BM_SndUpdate(benchmark::State& state) {
         SndSetListener(listener, ahead);
         benchmark::DoNotOptimize(SndUpdate());
     }
+    if (SndGetStat(0) != LIVE) state.SkipWithError("the sounds did not stay live");
 }
 BENCHMARK(BM_SndUpdate);
 
@@ -90,12 +100,16 @@ void BM_SndPlayCachedOneShot(benchmark::State& state) {
     Engine engine;
     const std::u16string file = SoundFile("click.snd", 200);
     SndPlay(file.c_str(), SND_FLAG_NO_HANDLE | 2); // decoded once
+    const float origin[3] = {0, 0, 0};
+    const float ahead[3] = {0, 1, 0};
     for (auto _ : state) {
         SndPlay(file.c_str(), SND_FLAG_NO_HANDLE | 2);
         TimeAdvance(200);
+        SndSetListener(origin, ahead);
         SndUpdate(); // the mute sound ends; the next frame reaps it
         SndUpdate();
     }
+    if (SndGetStat(0) > 2) state.SkipWithError("sounds were not reaped");
 }
 BENCHMARK(BM_SndPlayCachedOneShot);
 
@@ -119,22 +133,34 @@ struct PeerEngine {
     uint32_t nextId = 1;
     int32_t typeVolume[5] = {-193, -193, -193, -193, -193};
 
-    uint32_t Play(const std::u16string& file, unsigned rank, bool looping3d, float x) {
+    uint32_t Play(const std::u16string& file, unsigned rank, bool looping3d, float x, bool oneShot = true) {
         const uint32_t bytes = cache.try_emplace(file, 1000).first->second;
         PeerSound s{nextId++, rank, 0xd2fa8d3f, {x, 0, 0}, 0, 0, looping3d, !looping3d, 0, bytes};
         sounds.emplace(s.id, s);
         byRank.push({rank, s.id});
+        if (oneShot) checks.push_back(s.id);
         return s.id;
     }
+    // The engine's cadence: one end-of-sound check per frame, positions, volumes and the nearest-first
+    // allocation on a 3D update (every 100 ms).
+    std::deque<uint32_t> checks;
+    uint32_t since3d = 0;
     void Frame(const float listener[3], uint32_t elapsedMs) {
-        for (auto it = sounds.begin(); it != sounds.end();) {
-            PeerSound& s = it->second;
-            s.position += elapsedMs * 44;
-            if (!s.looping3d && s.position >= s.length) it = sounds.erase(it);
-            else ++it;
+        while (!checks.empty()) {
+            auto it = sounds.find(checks.front());
+            checks.pop_front();
+            if (it == sounds.end()) continue;
+            if (it->second.position < it->second.length) {
+                checks.push_back(it->first);
+                break;
+            }
+            sounds.erase(it);
         }
+        since3d += elapsedMs;
+        if (since3d < 100) return;
         scratch.clear();
         for (auto& [id, s] : sounds) {
+            s.position += since3d * 44;
             s.volume = std::max(typeVolume[s.rank % 5], -10000);
             if (!s.looping3d) continue;
             float d = 0;
@@ -142,6 +168,7 @@ struct PeerEngine {
             s.distSq = d;
             scratch.push_back(&s);
         }
+        since3d = 0;
         std::sort(scratch.begin(), scratch.end(), [](const PeerSound* a, const PeerSound* b) {
             return a->category != b->category ? a->category < b->category : a->distSq < b->distSq;
         });
@@ -153,9 +180,8 @@ struct PeerEngine {
 void BM_PeerUpdate(benchmark::State& state) {
     PeerEngine peer;
     const std::u16string file = u"long.snd";
-    for (unsigned i = 0; i < LIVE - LOOPING_3D; ++i) peer.Play(file, i % 5, false, 0);
-    for (auto& [id, s] : peer.sounds) s.length = 4000000;
-    for (unsigned i = 0; i < LOOPING_3D; ++i) peer.Play(file, 6, true, float(i * 50));
+    for (unsigned i = 0; i < LIVE - LOOPING_3D; ++i) peer.Play(file, 6, false, 0, false);
+    for (unsigned i = 0; i < LOOPING_3D; ++i) peer.Play(file, 6, true, float(i * 50), false);
     float x = 0;
     for (auto _ : state) {
         x = std::fmod(x + 40.0f, 3000.0f);

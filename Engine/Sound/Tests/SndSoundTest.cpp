@@ -33,6 +33,17 @@ TEST_F(SndPlayTest, RangeAndStereoDecideWhat3dMeans) {
     EXPECT_TRUE(SndIsPlaying(stereoFar)); // played as a 2D sound
     EXPECT_TRUE(SndIsPlaying(looping));   // waits without a voice
     EXPECT_EQ(SndGetStat(0), 1u);
+    const float moved[3] = {100, 0, 0};
+    EXPECT_TRUE(SndSetPosition(stereoFar, moved)); // a 2D sound does not move
+    EXPECT_TRUE(SndTestMovedX().empty());
+    const float near[3] = {10, 0, 0};
+    HSound movable = SndPlay3d(mono.c_str(), SND_FLAG_MOVABLE | 1, near, 1.0f);
+    EXPECT_TRUE(SndSetPosition(movable, near));  // within the move threshold
+    EXPECT_TRUE(SndSetPosition(movable, moved)); // beyond it
+    EXPECT_EQ(SndTestMovedX(), std::vector<float>{100});
+    SndStop(movable, 0);
+    EXPECT_FALSE(SndIsPlaying(movable));
+    HandleClose(movable);
     m_listener[0] = 29000;
     Frames(200, 100);
     EXPECT_EQ(SndGetStat(0), 2u);

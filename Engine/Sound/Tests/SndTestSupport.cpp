@@ -72,7 +72,8 @@ public:
     void UpdateListener(const float* p, const float* f) override { m->UpdateListener(p, f); }
     void SetReverb(const SndReverbPreset*) override {}
     void SetPan(CDeviceSound*, float) override {}
-    void SetPosition(CDeviceSound*, const float*) override {}
+    void SetPosition(CDeviceSound*, const float* p) override { moved.push_back(p[0]); }
+    std::vector<float> moved;
     void SetOcclusion(CDeviceSound*, const SndOcclusion*) override {}
     void SetVolume(CDeviceSound*, int32_t) override {}
     void Unlock(CDeviceSound* s, void* p1, uint32_t b1, void* p2, uint32_t b2, uint32_t w) override {
@@ -88,11 +89,16 @@ CSoundDevice* SndTestScriptedDevice(bool openFails, bool failsLater) {
     s_failing.openFails = openFails;
     s_failing.failsLater = failsLater;
     s_failing.played.clear();
+    s_failing.moved.clear();
     return &s_failing;
 }
 
 std::vector<float> SndTestPlayedX() {
     return s_failing.played;
+}
+
+std::vector<float> SndTestMovedX() {
+    return s_failing.moved;
 }
 
 void SndTest::SetUp() {

@@ -47,3 +47,4 @@ private:
 // device.
 CSoundDevice* SndTestScriptedDevice(bool openFails, bool failsLater);
 std::vector<float> SndTestPlayedX(); // x of every position that device's Play was given, in order
+std::vector<float> SndTestMovedX();  // x of every position that device's SetPosition was given
