@@ -88,7 +88,7 @@ void ClientHeadlessUpdatePoll(const EventHdr*, const void*) {
 void LoadSoundSettings() {
     wchar path[FILE_ID_PATH_CHARS];
     FileIdToPath(SOUND_CHANNEL_CONFIG_FILE, path);
-    SndLoadChannelConfig(path);
+    SndLoadCategories(path);
     FileIdToPath(SOUND_REVERB_PRESETS_FILE, path);
     SndLoadReverbPresets(path);
 }
@@ -97,28 +97,28 @@ void LoadSoundSettings() {
 
 void ClientChooseSound() {
     if (ParamGetFlag(PARAM_NOSOUND)) {
-        SndSetDevice(SND_DEVICE_NONE);
+        SndSetDeviceSetting(SND_DEVICE_NONE);
     } else if (ParamGetFlag(PARAM_MUTE)) {
-        SndSetDevice(SND_DEVICE_MUTE);
+        SndSetDeviceSetting(SND_DEVICE_MUTE);
     } else if (ParamGetFlag(PARAM_DSOUND)) {
-        SndSetDevice(SND_DEVICE_DSOUND);
+        SndSetDeviceSetting(SND_DEVICE_DSOUND);
     } else if (ParamGetFlag(PARAM_SNDASIO)) {
         SndSetValue(SND_VALUE_ASIO, 1);
-        SndSetDevice(SND_DEVICE_SMX);
+        SndSetDeviceSetting(SND_DEVICE_SMX);
     } else if (ParamGetFlag(PARAM_SNDWINMM)) {
         SndSetValue(SND_VALUE_WINMM, 1);
-        SndSetDevice(SND_DEVICE_SMX);
+        SndSetDeviceSetting(SND_DEVICE_SMX);
     } else if (ParamGetFlag(PARAM_SNDFASTBUF)) {
         SndSetValue(SND_VALUE_FAST_BUFFER, 1);
     } else if (ParamGetFlag(PARAM_SMX)) {
-        SndSetDevice(SND_DEVICE_SMX);
+        SndSetDeviceSetting(SND_DEVICE_SMX);
     }
 }
 
 void ClientSetFocus(uint32_t focused) {
     if (s_focused == (focused != 0)) return;
     s_focused = focused != 0;
-    SndSetAppFocus(s_focused);
+    SndSetAppActive(s_focused);
     UiSetFrameRate(s_focused ? 0 : 60);
 }
 
@@ -147,7 +147,7 @@ void ClientOnShutdown(const EventHdr*, const void*) {
     GcShutdown();
     CompositeShutdown();
     ModelShutdown();
-    SndShutdown();
+    SndDestroy();
 }
 
 void ClientOnCreate(const EventHdr*, const void*) {

@@ -5,6 +5,7 @@
 #include "Vq/Main/Tests/MainTestSupport.h"
 
 #include "Engine/Agent/AgentStandIn.h"
+#include "Engine/Sound/Snd.h"
 #include "Vq/Param/Param.h"
 #include "Vq/Param/ParamLocal.h"
 #include "Vq/Pref/PrefLocal.h"
@@ -39,26 +40,31 @@ protected:
 
 struct SoundCase {
     const char16_t* options;
-    std::vector<std::string> calls;
+    std::vector<std::string> settings; // SndSetDeviceSetting lines
+    uint32_t valueKey;                  // a start-up value set to 1, or 0
 };
 
 TEST_F(MainClientTest, TheFirstSoundOptionGiven) {
     const SoundCase cases[] = {
-        {u"", {}},
-        {u"-smx -sndasio -nosound -mute", {"SndSetDevice(4)"}},
-        {u"-mute -dsound", {"SndSetDevice(3)"}},
-        {u"-dsound -smx", {"SndSetDevice(2)"}},
-        {u"-sndasio -sndwinmm", {"SndSetValue(0x30027bea, 1)", "SndSetDevice(1)"}},
-        {u"-sndwinmm", {"SndSetValue(0x30311cd0, 1)", "SndSetDevice(1)"}},
-        {u"-sndfastbuf", {"SndSetValue(0x636fff0f, 1)"}}, // the default device stays
-        {u"-smx", {"SndSetDevice(1)"}},
+        {u"", {}, 0},
+        {u"-smx -sndasio -nosound -mute", {"SndSetDeviceSetting(4)"}, 0},
+        {u"-mute -dsound", {"SndSetDeviceSetting(3)"}, 0},
+        {u"-dsound -smx", {"SndSetDeviceSetting(2)"}, 0},
+        {u"-sndasio -sndwinmm", {"SndSetDeviceSetting(1)"}, SND_VALUE_ASIO},
+        {u"-sndwinmm", {"SndSetDeviceSetting(1)"}, SND_VALUE_WINMM},
+        {u"-sndfastbuf", {}, SND_VALUE_FAST_BUFFER}, // the default device stays
+        {u"-smx", {"SndSetDeviceSetting(1)"}, 0},
     };
     for (const SoundCase& c : cases) {
+        SndDestroy(); // empties the value table
         ParamResetForTest();
         ParamParseText(c.options);
         CMainCallLog log;
         ClientChooseSound();
-        EXPECT_EQ(log.With("Snd"), c.calls) << std::string(c.options, c.options + StrLen(c.options));
+        const std::string options(c.options, c.options + StrLen(c.options));
+        EXPECT_EQ(log.With("SndSetDeviceSetting"), c.settings) << options;
+        for (uint32_t key : {SND_VALUE_ASIO, SND_VALUE_WINMM, SND_VALUE_FAST_BUFFER})
+            EXPECT_EQ(SndGetValue(key), key == c.valueKey ? 1 : 0) << options;
     }
 }
 
@@ -66,7 +72,7 @@ TEST_F(MainClientTest, RepeatedFocusEventsChangeNothing) {
     PrInitialize();
     CMainCallLog log;
     ClientOnFocusGained(nullptr, nullptr);
-    EXPECT_EQ(log.With("SndSetAppFocus"), std::vector<std::string>{"SndSetAppFocus(1)"});
+    EXPECT_EQ(log.With("SndSetAppActive"), std::vector<std::string>{"SndSetAppActive(1)"});
     log.Clear();
     ClientOnFocusGained(nullptr, nullptr);
     ClientSetFocus(1);
@@ -74,7 +80,7 @@ TEST_F(MainClientTest, RepeatedFocusEventsChangeNothing) {
     EXPECT_TRUE(log.With("UiSetFrameRate").empty());
     ClientOnFocusLost(nullptr, nullptr);
     ClientOnFocusLost(nullptr, nullptr);
-    EXPECT_EQ(log.With("SndSetAppFocus"), std::vector<std::string>{"SndSetAppFocus(0)"});
+    EXPECT_EQ(log.With("SndSetAppActive"), std::vector<std::string>{"SndSetAppActive(0)"});
     EXPECT_EQ(log.With("UiSetFrameRate"), std::vector<std::string>{"UiSetFrameRate(60): 60"});
 }
 

@@ -164,7 +164,7 @@ TEST(MainProcess, StartsAndShutsDownInOrderOnATerminationRequest) {
                                 "CompositeInitialize()",
                                 "GcInitialize(6112)",
                                 "UiInitialize(",
-                                "SndLoadChannelConfig(175192)",
+                                "SndLoadCategories(175192)",
                                 "SndLoadReverbPresets(175191)",
                                 "SndInitialize(0)",
                                 "UiRootCreate()",
@@ -174,10 +174,10 @@ TEST(MainProcess, StartsAndShutsDownInOrderOnATerminationRequest) {
                                 "GcShutdown()",
                                 "CompositeShutdown()",
                                 "ModelShutdown()",
-                                "SndShutdown()",
+                                "SndDestroy()",
                                 "DownloadShutdown()"}))
         << folder.Log();
-    EXPECT_TRUE(InOrder(lines, {"SndShutdown()", "DownloadShutdown()"}));
+    EXPECT_TRUE(InOrder(lines, {"SndDestroy()", "DownloadShutdown()"}));
 }
 
 TEST(MainProcess, ASecondCopyQuitsNonZeroAndTheFirstRunsOn) {

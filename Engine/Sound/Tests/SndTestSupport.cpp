@@ -1,0 +1,203 @@
+// SndTestSupport.cpp: the sound tests' fixture.
+#include "Engine/Sound/Tests/SndTestSupport.h"
+
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Time.h"
+#include "Engine/Sound/SndDevice.h"
+#include "Engine/Sound/SndLocal.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+constexpr uint64_t SOME_FILETIME = 0x01D9000000000000ull;
+
+std::vector<std::u16string>& ErrorLines() {
+    static std::vector<std::u16string> s_lines;
+    return s_lines;
+}
+
+// The file layer's and the profile reader's own lines about the same failures are left out.
+unsigned RecordLine(unsigned severity, const wchar* text) {
+    const std::u16string line = text;
+    if (severity == LOG_ERROR && (line.rfind(u"Sound", 0) == 0 || line.rfind(u"A ", 0) == 0))
+        ErrorLines().push_back(line);
+    return 0;
+}
+
+// Forwards to the mute device, with the failures a test asks for.
+class CFailingDevice final : public CSoundDevice {
+public:
+    bool openFails = false;
+    bool failsLater = false;
+    CSoundDevice* m = SndGetMuteDevice();
+
+    void AddRef(CDeviceSound* s) override { m->AddRef(s); }
+    CDeviceSound* CreateSound(uint32_t f, const SndWaveFormat* w, uint32_t b, const void* d) override {
+        return m->CreateSound(f, w, b, d);
+    }
+    void Close() override { m->Close(); }
+    CDeviceSound* DuplicateSound(CDeviceSound* s) override { return m->DuplicateSound(s); }
+    int HasFailed() override { return failsLater; }
+    unsigned GetSoundCount() override { return 0; }
+    const char* GetDeviceName() override { return "Test Device"; }
+    unsigned GetEaxLevel() override { return 0; }
+    unsigned Get2dChannels() override { return 0; }
+    unsigned Get3dChannels() override { return 0; }
+    int GetPosition(CDeviceSound* s, uint32_t* p) override { return m->GetPosition(s, p); }
+    unsigned GetSpeakerClass() override { return 0; }
+    const char* GetVendorName() override { return "Test Vendor"; }
+    int Open() override { return openFails ? 0 : m->Open(); }
+    int Lock(CDeviceSound* s, uint32_t o, uint32_t b, void** p1, uint32_t* b1, void** p2, uint32_t* b2) override {
+        return m->Lock(s, o, b, p1, b1, p2, b2);
+    }
+    void Play(const SndInfo* i, const SndWaveFormat* w, CDeviceSound* s) override {
+        played.push_back(i->pos[0]);
+        m->Play(i, w, s);
+    }
+    std::vector<float> played;
+    int IsPlaying(CDeviceSound* s) override { return m->IsPlaying(s); }
+    void Release(CDeviceSound* s) override { m->Release(s); }
+    void SetMaxEaxLevel(unsigned) override {}
+    void SetMaxHardwareBuffers(unsigned) override {}
+    void SetForceStereo(int) override {}
+    void Set3dParams(float, float, float, float) override {}
+    void ClearFailure() override { failsLater = false; }
+    void StopLooping(CDeviceSound* s) override { m->StopLooping(s); }
+    void Update() override {}
+    void SetFrequency(CDeviceSound*, uint32_t) override {}
+    void UpdateListener(const float* p, const float* f) override { m->UpdateListener(p, f); }
+    void SetReverb(const SndReverbPreset*) override {}
+    void SetPan(CDeviceSound*, float) override {}
+    void SetPosition(CDeviceSound*, const float* p) override { moved.push_back(p[0]); }
+    std::vector<float> moved;
+    void SetOcclusion(CDeviceSound*, const SndOcclusion*) override {}
+    void SetVolume(CDeviceSound*, int32_t) override {}
+    void Unlock(CDeviceSound* s, void* p1, uint32_t b1, void* p2, uint32_t b2, uint32_t w) override {
+        m->Unlock(s, p1, b1, p2, b2, w);
+    }
+};
+
+CFailingDevice s_failing;
+
+} // namespace
+
+CSoundDevice* SndTestScriptedDevice(bool openFails, bool failsLater) {
+    s_failing.openFails = openFails;
+    s_failing.failsLater = failsLater;
+    s_failing.played.clear();
+    s_failing.moved.clear();
+    return &s_failing;
+}
+
+std::vector<float> SndTestPlayedX() {
+    return s_failing.played;
+}
+
+std::vector<float> SndTestMovedX() {
+    return s_failing.moved;
+}
+
+void SndTest::SetUp() {
+    char folder[] = "/tmp/SndTest.XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    m_folder = folder;
+    const std::u16string archive = Wide("Test.dat");
+    m_archive = ArchiveOpen(archive.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+    ASSERT_NE(m_archive, nullptr);
+    ArchiveSetDefault(m_archive);
+    m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(m_context);
+    TimeUseContextClocks();
+    TimeSetRealTime(SOME_FILETIME, 0xFFFFF000u); // the tick wraps during the tests
+    ErrorLines().clear();
+    LogAddHandler(RecordLine);
+    SndLoadCategories(nullptr); // every category plays 8 sounds unless a test loads a file
+    SndSetLoadFactorForTest(1.0f);
+}
+
+void SndTest::TearDown() {
+    SndDestroy();
+    SndSetDeviceOverrideForTest(nullptr);
+    SndResetOptions();
+    SndSetMasterVolume(1.0f);
+    SndSetAppActive(1);
+    SndSetDeviceSetting(SND_DEVICE_DEFAULT);
+    LogRemoveHandler(RecordLine);
+    for (HFile file : m_resident)
+        HandleClose(file);
+    PropContextSet(nullptr);
+    PropContextDestroy(m_context);
+    TimeUseSystemClock();
+    ArchiveSetDefault(nullptr);
+    HandleClose(m_archive);
+    std::error_code error;
+    std::filesystem::remove_all(m_folder, error);
+}
+
+std::u16string SndTest::Wide(const std::string& name) const {
+    const std::string path = m_folder + "/" + name;
+    return std::u16string(path.begin(), path.end());
+}
+
+std::u16string SndTest::WriteFile(const std::string& name, const std::string& bytes) {
+    std::ofstream(m_folder + "/" + name, std::ios::binary) << bytes;
+    const std::u16string path = Wide(name);
+    HFile file = FileOpen(path.c_str(), FILE_OPEN_READ, nullptr);
+    EXPECT_NE(file, nullptr);
+    unsigned size = 0;
+    FileUnlock(file, FileLock(file, &size));
+    m_resident.push_back(file);
+    return path;
+}
+
+std::u16string SndTest::WriteSound(const std::string& name, uint16_t channels, uint32_t rate,
+                                   uint32_t sampleBytes, int16_t value) {
+    SndWaveFormat format = {1, channels, rate, rate * channels * 2, uint16_t(channels * 2), 16, 0};
+    std::string bytes(reinterpret_cast<const char*>(&format), sizeof(format));
+    for (uint32_t i = 0; i < sampleBytes / 2; ++i)
+        bytes.append(reinterpret_cast<const char*>(&value), 2);
+    return WriteFile(name, bytes);
+}
+
+std::u16string SndTest::WriteProfile(uint32_t fileId, const std::u16string& text) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : text) {
+        bytes += char(unit & 0xFF);
+        bytes += char(unit >> 8);
+    }
+    HFile file = FileOpenId(fileId, FILE_OPEN_WRITE, nullptr);
+    EXPECT_NE(file, nullptr);
+    FileWrite(file, bytes.data(), unsigned(bytes.size()));
+    HandleClose(file);
+    wchar path[FILE_ID_PATH_CHARS];
+    FileIdToPath(fileId, path);
+    return path;
+}
+
+void SndTest::Frames(uint32_t totalMs, uint32_t stepMs) {
+    const float ahead[3] = {0, 1, 0};
+    for (uint32_t done = 0; done < totalMs; done += stepMs) {
+        TimeAdvance(stepMs);
+        SndSetListener(m_listener, ahead);
+        SndUpdate();
+    }
+}
+
+void SndTest::StartMute() {
+    SndSetDeviceSetting(SND_DEVICE_MUTE);
+    SndInitialize(1);
+    ASSERT_FALSE(SndIsNullDevice());
+    SndUpdate();
+}
+
+std::vector<std::u16string> SndTest::Errors() const {
+    return ErrorLines();
+}
+
+void SndTest::ClearLog() {
+    ErrorLines().clear();
+}
