@@ -136,7 +136,7 @@ void Candidates(Reader* in, unsigned msgId) {
     }
     FrameMsgImeCandidates record = {};
     for (uint32_t& word : record.head) word = in->Index();
-    record.head[0] &= 1; // orientation
+    record.head[0] &= 1;                      // orientation
     if (in->Byte() & 1) record.head[3] = ~0u; // no selection
     record.strings = (in->Byte() % 16) ? strings.data() : nullptr;
     Send(msgId, &record);

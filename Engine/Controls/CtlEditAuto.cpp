@@ -81,8 +81,8 @@ uint32_t OpenList(SAuto* state) {
     ASSERT(!FrameGetChild(state->m_frameId, CHILD_CANDIDATE_LIST));
     const CtlEditAutoCompleteListDesc desc = GetDesc(state->m_frameId);
     const CtlViewPageDesc page = {0, CtlFrameListSelProc, 0};
-    const uint32_t list =
-        FrameCreate(state->m_frameId, LIST_STYLE, CHILD_CANDIDATE_LIST, desc.listProc, (uintptr_t)&page, nullptr);
+    const uint32_t list = FrameCreate(state->m_frameId, LIST_STYLE, CHILD_CANDIDATE_LIST, desc.listProc,
+                                      (uintptr_t)&page, nullptr);
     FrameSetDepthLayer(list, LIST_DEPTH_LAYER);
     for (const CtlEditAutoCompleteCandidate* c = state->candidates.Head(); c; c = state->candidates.Next(c))
         AddItem(list, *c, desc.itemProc);
@@ -110,7 +110,8 @@ void SetCandidates(SAuto* state, const TArray<wchar>& strings) {
         if (!chars) continue;
         const uint32_t hash = StrHashI(string);
         CtlEditAutoCompleteCandidate* found = state->candidates.FindHash(hash);
-        while (found && StrCmpI(found->text.Ptr(), string) != 0) found = state->candidates.FindHashNext(found);
+        while (found && StrCmpI(found->text.Ptr(), string) != 0)
+            found = state->candidates.FindHashNext(found);
         if (found) {
             found->generation = g;
             continue;
@@ -180,16 +181,16 @@ void Step(SAuto* state, bool next) {
     if (!list) return;
     uint32_t selected = 0, item = 0, code = 0;
     if (CtlFrameListGetSelection(list, &selected)) {
-        CtlFrameListGetRelatedShownItem(list, next ? CTL_FRAMELIST_REL_NEXT : CTL_FRAMELIST_REL_PREV, selected,
-                                        &item, &code);
+        CtlFrameListGetRelatedShownItem(list, next ? CTL_FRAMELIST_REL_NEXT : CTL_FRAMELIST_REL_PREV,
+                                        selected, &item, &code);
         if (!item) {
             CtlFrameListClearSelection(list);
             CtlEditSetText(state->m_frameId, state->typed.Ptr());
             return;
         }
     } else {
-        CtlFrameListGetRelatedShownItem(list, next ? CTL_FRAMELIST_REL_FIRST : CTL_FRAMELIST_REL_LAST, 0, &item,
-                                        &code);
+        CtlFrameListGetRelatedShownItem(list, next ? CTL_FRAMELIST_REL_FIRST : CTL_FRAMELIST_REL_LAST, 0,
+                                        &item, &code);
         if (!item) return;
     }
     CtlFrameListSelectItem(list, code);

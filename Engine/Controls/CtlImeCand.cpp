@@ -29,16 +29,18 @@ struct SCand {
 };
 
 CtlImeCandDesc GetDesc(uint32_t frameId) {
-    CtlImeCandDesc desc = {CtlBtnProc, CtlBtnProc, CtlTextSelectableProc, CtlScrollProc, CtlTextProc, 2, 0, 6,
-                           16, 60, 24};
+    CtlImeCandDesc desc = {
+        CtlBtnProc, CtlBtnProc, CtlTextSelectableProc, CtlScrollProc, CtlTextProc, 2, 0, 6, 16, 60, 24};
     FrameSendMsg(frameId, CTL_IME_CAND_MSG_GET_DESC, 0, &desc);
     return desc;
 }
 
 void Create(uint32_t frameId, const CtlImeCandDesc& desc) {
-    const uint32_t next = FrameCreate(frameId, BUTTON_STYLE, CTL_IME_CAND_CHILD_NEXT, desc.nextProc, 0, nullptr);
+    const uint32_t next =
+        FrameCreate(frameId, BUTTON_STYLE, CTL_IME_CAND_CHILD_NEXT, desc.nextProc, 0, nullptr);
     CtlBtnSetLiteral(next, u">");
-    const uint32_t prev = FrameCreate(frameId, BUTTON_STYLE, CTL_IME_CAND_CHILD_PREV, desc.prevProc, 0, nullptr);
+    const uint32_t prev =
+        FrameCreate(frameId, BUTTON_STYLE, CTL_IME_CAND_CHILD_PREV, desc.prevProc, 0, nullptr);
     CtlBtnSetLiteral(prev, u"<");
     for (uint32_t code = CHILD_CANDIDATE_FIRST; code < CHILD_CANDIDATE_TERM; ++code)
         FrameCreate(frameId, SLOT_STYLE, code, desc.slotProc, 0, nullptr);
@@ -50,15 +52,16 @@ void Create(uint32_t frameId, const CtlImeCandDesc& desc) {
 // index stays a child and a page size of 0 cannot divide by zero.
 void ClampPage(uint32_t* pageSize, uint32_t* curPageSize) {
     if (*pageSize >= 1 && *pageSize <= CTL_IME_CAND_MAX_PAGE && *curPageSize <= CTL_IME_CAND_MAX_PAGE) return;
-    LogMsg(LOG_ERROR, "Candidate window: page size %u and current page size %u outside 1..10 and 0..10; clamped.",
+    LogMsg(LOG_ERROR,
+           "Candidate window: page size %u and current page size %u outside 1..10 and 0..10; clamped.",
            *pageSize, *curPageSize);
     if (*pageSize < 1) *pageSize = 1;
     if (*pageSize > CTL_IME_CAND_MAX_PAGE) *pageSize = CTL_IME_CAND_MAX_PAGE;
     if (*curPageSize > CTL_IME_CAND_MAX_PAGE) *curPageSize = CTL_IME_CAND_MAX_PAGE;
 }
 
-void UpdateSlots(uint32_t frameId, const FrameMsgImeCandidates& record, uint32_t pageSize, uint32_t curPageSize,
-                 float numberWidth) {
+void UpdateSlots(uint32_t frameId, const FrameMsgImeCandidates& record, uint32_t pageSize,
+                 uint32_t curPageSize, float numberWidth) {
     const uint32_t firstNumber = record.head[CTL_IME_CAND_FIRST_NUMBER];
     const bool selectable = (int32_t)record.head[CTL_IME_CAND_SELECTION] != -1;
     const wchar* at = record.strings;
@@ -135,7 +138,8 @@ void Update(SCand* cand, const FrameMsgImeCandidates& record) {
     const uint32_t pageStart = record.head[CTL_IME_CAND_PAGE_START];
     const int32_t selection = (int32_t)record.head[CTL_IME_CAND_SELECTION];
     int32_t target = -1;
-    if (selection >= 0 && (uint32_t)selection >= pageStart && (uint64_t)selection < (uint64_t)pageStart + curPageSize)
+    if (selection >= 0 && (uint32_t)selection >= pageStart &&
+        (uint64_t)selection < (uint64_t)pageStart + curPageSize)
         target = (int32_t)((uint32_t)selection - pageStart);
     if (target != cand->highlighted) {
         if (cand->highlighted != -1)
@@ -229,12 +233,23 @@ void ScrollNotify(const SCand& cand, const FrameNotifyRecord& record) {
     const int32_t start = (int32_t)cand.pageStart, size = (int32_t)CtlScrollGetSize(scroll);
     int32_t pos;
     switch (record.notifyId) {
-    case CTL_SCROLL_NOTIFY_LINE_NEXT: pos = start + 1; break;
-    case CTL_SCROLL_NOTIFY_LINE_PREV: pos = start - 1; break;
-    case CTL_SCROLL_NOTIFY_PAGE_NEXT: pos = start + size - 1; break;
-    case CTL_SCROLL_NOTIFY_PAGE_PREV: pos = start - size + 1; break;
-    case CTL_SCROLL_NOTIFY_POSITION: pos = (int32_t)record.wparam; break;
-    default: return;
+    case CTL_SCROLL_NOTIFY_LINE_NEXT:
+        pos = start + 1;
+        break;
+    case CTL_SCROLL_NOTIFY_LINE_PREV:
+        pos = start - 1;
+        break;
+    case CTL_SCROLL_NOTIFY_PAGE_NEXT:
+        pos = start + size - 1;
+        break;
+    case CTL_SCROLL_NOTIFY_PAGE_PREV:
+        pos = start - size + 1;
+        break;
+    case CTL_SCROLL_NOTIFY_POSITION:
+        pos = (int32_t)record.wparam;
+        break;
+    default:
+        return;
     }
     CtlScrollSetPos(scroll, pos);
     CtlEditIme().command(GR_IME_SELECT_CANDIDATE_PAGE, 0, (uint32_t)CtlScrollGetPos(scroll));

@@ -36,11 +36,11 @@ struct CtlImeCandDesc {
     FrameProc slotProc;
     FrameProc scrollProc;
     FrameProc indicatorProc;
-    float buttonGap;        // after the previous-page button
-    float scrollGap;        // after the scroll bar
-    float indicatorGap;     // after the indicator
-    float rowNumberWidth;   // the number column of a slot in a row
-    float minColumnWidth;   // of a vertical list
+    float buttonGap;      // after the previous-page button
+    float scrollGap;      // after the scroll bar
+    float indicatorGap;   // after the indicator
+    float rowNumberWidth; // the number column of a slot in a row
+    float minColumnWidth; // of a vertical list
     float columnNumberWidth;
 };
 

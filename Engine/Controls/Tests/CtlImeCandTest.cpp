@@ -90,7 +90,8 @@ TEST_F(CtlImeCandTest, SlotsShowThePageNumberedWithTheirStringsAndOutOfRangePage
         const char* slots;
     };
     const Case cases[] = {
-        {"page size 9: slots 2 to 10 numbered 1 to 9", 9, 9, "1:c0 2:c1 3:c2 4:c3 5:c4 6:c5 7:c6 8:c7 9:c8 -"},
+        {"page size 9: slots 2 to 10 numbered 1 to 9", 9, 9,
+         "1:c0 2:c1 3:c2 4:c3 5:c4 6:c5 7:c6 8:c7 9:c8 -"},
         {"page size 10: the tenth shows 0", 10, 10, "1:c0 2:c1 3:c2 4:c3 5:c4 6:c5 7:c6 8:c7 9:c8 0:c9"},
         {"a last page of 3 keeps all 10 slots", 10, 3, "1:c0 2:c1 3:c2 4:[] 5:[] 6:[] 7:[] 8:[] 9:[] 0:[]"},
         {"page size 0 becomes 1", 0, 1, "1:c0 - - - - - - - - -"},
@@ -114,7 +115,7 @@ TEST_F(CtlImeCandTest, TheIndicatorButtonsAndScrollBarFollowTheSelectionAndTheOr
         uint32_t vertical;
         int32_t selection;
         uint32_t pageStart;
-        const char* indicator; // "" when hidden
+        const char* indicator;  // "" when hidden
         int next, prev, scroll; // -1 hidden, else enabled
     };
     const Case cases[] = {
@@ -182,8 +183,10 @@ TEST_F(CtlImeCandTest, AChosenCandidateAndTheScrollBarTalkToTheInputMethod) {
         const char* command;
     };
     const Case cases[] = {
-        {CTL_SCROLL_NOTIFY_LINE_NEXT, 0, "4 0 11"}, {CTL_SCROLL_NOTIFY_LINE_PREV, 0, "4 0 9"},
-        {CTL_SCROLL_NOTIFY_PAGE_NEXT, 0, "4 0 18"}, {CTL_SCROLL_NOTIFY_PAGE_PREV, 0, "4 0 2"},
+        {CTL_SCROLL_NOTIFY_LINE_NEXT, 0, "4 0 11"},
+        {CTL_SCROLL_NOTIFY_LINE_PREV, 0, "4 0 9"},
+        {CTL_SCROLL_NOTIFY_PAGE_NEXT, 0, "4 0 18"},
+        {CTL_SCROLL_NOTIFY_PAGE_PREV, 0, "4 0 2"},
         {CTL_SCROLL_NOTIFY_POSITION, 5, "4 0 5"},
         {CTL_SCROLL_NOTIFY_POSITION, 1000, "4 0 21"}, // clamped by the bar: the last page
     };
