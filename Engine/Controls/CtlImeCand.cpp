@@ -137,9 +137,11 @@ void Update(SCand* cand, const FrameMsgImeCandidates& record) {
 
     const uint32_t pageStart = record.head[CTL_IME_CAND_PAGE_START];
     const int32_t selection = (int32_t)record.head[CTL_IME_CAND_SELECTION];
+    // Only a shown slot can be highlighted: a record whose current page is longer than its page could
+    // otherwise select a hidden slot that this record never made selectable.
     int32_t target = -1;
     if (selection >= 0 && (uint32_t)selection >= pageStart &&
-        (uint64_t)selection < (uint64_t)pageStart + curPageSize)
+        (uint64_t)selection < (uint64_t)pageStart + enabledShown)
         target = (int32_t)((uint32_t)selection - pageStart);
     if (target != cand->highlighted) {
         if (cand->highlighted != -1)

@@ -162,9 +162,14 @@ TEST_F(CtlImeCandTest, TheSelectedCandidateIsHighlightedAndTheHighlightMovesWith
     EXPECT_EQ(highlighted(), "");
     Update(0, 30, 1, 20, 20, 9, 9);
     EXPECT_EQ(highlighted(), "2 ");
-    Update(0, 30, 1, -1, 20, 9, 9); // the selection goes: slots are no longer selectable
+    Update(0, 30, 1, -1, 20, 10, 10); // the selection goes: slots are no longer selectable
     EXPECT_EQ(highlighted(), "");
     EXPECT_FALSE(CtlTextSelectableIsSelectable(Child(CHILD_CANDIDATE_FIRST)));
+    // A current page longer than the page: the selection on a hidden slot highlights nothing.
+    Update(0, 30, 1, 25, 20, 2, 8);
+    EXPECT_EQ(highlighted(), "");
+    Update(0, 30, 1, 21, 20, 2, 8);
+    EXPECT_EQ(highlighted(), "3 ");
 }
 
 TEST_F(CtlImeCandTest, AChosenCandidateAndTheScrollBarTalkToTheInputMethod) {
