@@ -191,6 +191,27 @@ TEST_F(CtlEditAutoTest, ANewCandidateSetKeepsTheItemsOfCandidatesThatStay) {
     EXPECT_EQ(Shown(edit), "beta gamma");
 }
 
+TEST_F(CtlEditAutoTest, WithoutShowAllTheListIsOpenOnlyWhileThereIsTypedText) {
+    const uint32_t edit = FrameCreate(m_parent, 0, 0, CtlEditAutoCompleteProc, 0, nullptr);
+    FrameSetRect(edit, {100, 400}, {200, 20});
+    InContext([&] {
+        SetCandidates(edit, {u"alpha", u"beta"});
+        FrameSetKeyFocus(edit);
+    });
+    EXPECT_EQ(Shown(edit), "closed");
+    InContext([&] { Type(edit, u'b'); });
+    Settle();
+    EXPECT_EQ(Shown(edit), "beta");
+    EXPECT_EQ(Text(edit), "b"); // the items were not decoded yet when the text changed
+    Type(edit, u'e');
+    EXPECT_EQ(Text(edit), "beta");
+    Press(edit, KEY_BACKSPACE); // the completion
+    Press(edit, KEY_BACKSPACE);
+    Press(edit, KEY_BACKSPACE);
+    EXPECT_EQ(Text(edit), "");
+    EXPECT_EQ(Shown(edit), "closed");
+}
+
 TEST_F(CtlEditAutoTest, TheListOpensUnderTheEditAndFlipsAboveNearTheBottomOfTheScreen) {
     struct Case {
         float y;
