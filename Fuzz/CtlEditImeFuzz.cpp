@@ -1,11 +1,14 @@
 // CtlEditImeFuzz.cpp: random input-method records (status, selection, compositions with their cursors,
-// anchors, clauses and texts, candidate and reading records) sent to a focused edit, with typing, keys and
-// content rebuilds between them, in a single-line or a multi-line edit. Nothing may assert, and every index
-// the edit keeps stays inside its text.
+// anchors, clauses and texts, candidate records with any page sizes, reading records) sent to a focused edit,
+// with clicks and scroll-bar requests in the candidate window, typing, keys and content rebuilds between
+// them, in a single-line or a multi-line edit. Nothing may assert, every index the edit keeps stays inside
+// its text, and the candidate window keeps its slots with at most one highlighted.
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Os/Win32/Input/OsInput.h"
 #include "Base/Rtl/Prop.h"
 #include "Engine/Controls/CtlEditLocal.h"
+#include "Engine/Controls/CtlImeCand.h"
+#include "Engine/Controls/CtlTextSelectable.h"
 #include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Gr/GrNull.h"
@@ -90,6 +93,19 @@ void CheckInside() {
         Check(edit->imeAttrs[i].start <= edit->imeAttrs[i].end && edit->imeAttrs[i].end <= length);
 }
 
+// The candidate window, when one is open: its slots and their highlight stay its own children.
+void CheckCandidates() {
+    const uint32_t window = FrameGetChild(s_edit, CTL_EDIT_CHILD_CANDIDATES);
+    if (!window) return;
+    unsigned highlighted = 0;
+    for (uint32_t code = CHILD_CANDIDATE_FIRST; code < CHILD_CANDIDATE_TERM; ++code) {
+        const uint32_t slot = FrameGetChild(window, code);
+        Check(slot);
+        highlighted += CtlTextSelectableIsSelected(slot);
+    }
+    Check(highlighted <= 1);
+}
+
 void Send(unsigned msgId, const void* record) {
     FrameMsgSend(FrameFromId(s_edit), msgId, (uintptr_t)record, nullptr);
 }
@@ -113,15 +129,24 @@ void Composition(Reader* in) {
 
 void Candidates(Reader* in, unsigned msgId) {
     std::vector<wchar> strings;
-    for (unsigned i = in->Byte() % 12; i; --i) {
+    // A page holds at most ten strings; the window reads no more than that, however large the sizes.
+    for (unsigned i = 0; i < 10; ++i) {
         for (unsigned n = in->Byte() % 5; n; --n) strings.push_back((wchar)('a' + in->Byte() % 26));
         strings.push_back(0);
     }
-    strings.push_back(0);
     FrameMsgImeCandidates record = {};
     for (uint32_t& word : record.head) word = in->Index();
-    record.strings = strings.data();
+    record.head[0] &= 1;                      // orientation
+    if (in->Byte() & 1) record.head[3] = ~0u; // no selection
+    record.strings = (in->Byte() % 16) ? strings.data() : nullptr;
     Send(msgId, &record);
+    CheckCandidates();
+    // A child of the window reports something: a chosen slot, a page button, the scroll bar.
+    if (const uint32_t window = FrameGetChild(s_edit, CTL_EDIT_CHILD_CANDIDATES)) {
+        const uint32_t child = FrameGetChild(window, in->Byte() % 15);
+        if (child) FrameNotify(child, 7 + in->Byte() % 5, in->Index(), 0);
+        CheckCandidates();
+    }
 }
 
 } // namespace

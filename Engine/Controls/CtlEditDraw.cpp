@@ -227,8 +227,10 @@ void CCtlEdit::DrawMarks(const wchar* display, unsigned chars, const CtlEditLine
         if (span.start >= chars) continue;
         const unsigned shown = span.start + span.chars <= chars ? span.chars : chars - span.start;
         const unsigned marked = marks.Count() > span.start ? marks.Count() - span.start : 0;
-        DrawRuns(frame, display + span.start, marks.Ptr() + span.start, marked < shown ? marked : shown,
-                 span.x, span.rect, CTL_EDIT_KIND_MARK, 0);
+        // Why: without marks the array has no storage, and an offset from its null pointer is undefined.
+        if (marked)
+            DrawRuns(frame, display + span.start, marks.Ptr() + span.start, marked < shown ? marked : shown,
+                     span.x, span.rect, CTL_EDIT_KIND_MARK, 0);
         if (composing)
             DrawRuns(frame, display + span.start, clauses.Ptr() + span.start, shown, span.x, span.rect,
                      CTL_EDIT_KIND_COMPOSITION - 1, 1);

@@ -3,6 +3,7 @@
 // children, and what the text services hear of the text, the selection and where the text is.
 #include "Engine/Controls/CtlEditLocal.h"
 
+#include "Engine/Controls/CtlImeCand.h"
 #include "Engine/Controls/CtlImeReading.h"
 #include "Engine/Controls/CtlScroll.h"
 
@@ -33,7 +34,7 @@ uint32_t Clamp(uint32_t value, uint32_t limit) {
 } // namespace
 
 CtlEditChildProcs CtlEditDefaultChildProcs() {
-    return {nullptr, CtlImeReadingProc, CtlScrollProc};
+    return {CtlImeCandProc, CtlImeReadingProc, CtlScrollProc};
 }
 
 void CtlEditSetImeOps(const CtlEditImeOps* ops) {
