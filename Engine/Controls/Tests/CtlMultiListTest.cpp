@@ -36,6 +36,7 @@ protected:
     void Rows(unsigned count) {
         CtlListItem items[3] = {};
         for (unsigned i = 0; i < count; ++i) {
+            items[0].fieldMask = CtlListItem::FIELD_PARAM;
             items[0].param = i;
             CtlListInsertRow(list, items);
         }
@@ -260,4 +261,55 @@ TEST_F(CtlMultiListTest, TextsAreFoundAndMeasuredOnlyOnceDecoded) {
     });
     CtlListSelectRow(list, 0);
     EXPECT_EQ(CtlListGetSelection(list), 0);
+}
+
+TEST_F(CtlMultiListTest, AMovedRowTakesItsSelectionAlong) {
+    struct Case {
+        uint32_t src, dst;
+        int32_t selected, after;
+        uint32_t firstParam; // the param of row 0 afterwards
+    };
+    const Case cases[] = {
+        {0, 3, 0, 3, 1}, {3, 0, 3, 0, 3}, {0, 3, 2, 1, 1}, {3, 1, 1, 2, 0}, {2, 2, 2, 2, 0},
+    };
+    for (const Case& c : cases) {
+        List(0, {100, 60});
+        Rows(4);
+        CtlListSelectRow(list, (uint32_t)c.selected);
+        CtlListMoveRow(list, c.src, c.dst);
+        EXPECT_EQ(CtlListGetSelection(list), c.after) << c.src << ">" << c.dst;
+        CtlListItem item = {};
+        item.fieldMask = CtlListItem::FIELD_PARAM;
+        item.index = 0;
+        CtlListGetItem(list, &item);
+        EXPECT_EQ(item.param, c.firstParam) << c.src << ">" << c.dst;
+        FrameDestroy(parent);
+    }
+}
+
+TEST_F(CtlMultiListTest, ReadingARowOutOfRangeReadsNothing) {
+    List(0, {100, 60});
+    Rows(1);
+    CtlListItem item = {};
+    item.fieldMask = CtlListItem::FIELD_PARAM;
+    item.param = 77;
+    item.index = 5;
+    CtlListGetItem(list, &item);
+    EXPECT_EQ(item.index, CTL_LIST_INDEX_NULL);
+    EXPECT_EQ(item.param, 77u);
+    item.index = CTL_LIST_INDEX_NULL; // the selection, of which there is none
+    CtlListGetItem(list, &item);
+    EXPECT_EQ(item.index, CTL_LIST_INDEX_NULL);
+}
+
+TEST_F(CtlMultiListTest, APressSelectsTheRowUnderThePointerAndTellsTheParent) {
+    List(0, {100, 15});
+    Rows(5);
+    Move(150, 107.5f); // row 2 spans y 6..9 of the list at (100, 100)
+    Down(0, 150, 107.5f, 1);
+    Pass();
+    Up(0, 150, 107.5f, 0);
+    Pass();
+    EXPECT_EQ(CtlListGetSelection(list), 2);
+    EXPECT_EQ(Notes(), "18:2");
 }
