@@ -6,6 +6,7 @@
 #include "Engine/Text/Tests/TextTestPack.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -312,4 +313,35 @@ TEST_F(CtlMultiListTest, APressSelectsTheRowUnderThePointerAndTellsTheParent) {
     Pass();
     EXPECT_EQ(CtlListGetSelection(list), 2);
     EXPECT_EQ(Notes(), "18:2");
+}
+
+TEST_F(CtlMultiListTest, TheWheelScrollsOneRowPerMessageReversedFromTheBottom) {
+    struct Case {
+        uint32_t style;
+        std::vector<float> deltas;
+        uint32_t first; // from 10
+    };
+    const Case cases[] = {
+        {0, {240}, 9},
+        {0, {-120}, 11},
+        {0, {60, 60}, 9},
+        {0, {60, -60}, 10},
+        {CTL_LIST_STYLE_ORIGIN_BOTTOM, {120}, 11},
+    };
+    for (const Case& c : cases) {
+        List(c.style, {100, 15});
+        Rows(20);
+        CtlListScrollToRow(list, 10);
+        for (float delta : c.deltas) {
+            Move(150, 107);
+            EventMouseData data = {};
+            data.wheel = delta;
+            data.x = 150 / 1024.0f;
+            data.y = 107 / 768.0f;
+            Inject(EVENT_MOUSE_WHEEL, &data, sizeof(data));
+            Pass();
+        }
+        EXPECT_EQ(CtlListGetFirstRow(list), c.first) << c.style << " " << c.deltas[0];
+        FrameDestroy(parent);
+    }
 }
