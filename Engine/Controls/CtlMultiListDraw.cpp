@@ -25,7 +25,7 @@ bool OwnerDraw(const CtlList& list) {
 }
 
 uint32_t LayoutFlags(const CtlListCell& cell) {
-    return cell.flags & CTL_LIST_CELL_SINGLE_LINE ? FRAME_TEXT_SINGLE_LINE : 0;
+    return cell.flags & CTL_LIST_CELL_SINGLE_LINE ? (uint32_t)FRAME_TEXT_SINGLE_LINE : 0u;
 }
 
 MathVec2 MeasureCell(const CtlList& list, uint32_t row, uint32_t column, const CtlListCell& cell,
