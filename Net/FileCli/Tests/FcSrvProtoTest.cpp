@@ -173,7 +173,9 @@ TEST_F(FcSrvProtoTest, Sequences) {
         server->receiveSeq = c.before;
         EXPECT_EQ(Feed(Record(c.next, 9, {})), c.kept);
         EXPECT_EQ(FcSrvCurrent() == server, c.kept);
-        if (c.kept) EXPECT_EQ(server->receiveSeq, c.next);
+        if (c.kept) {
+            EXPECT_EQ(server->receiveSeq, c.next);
+        }
         TearDown();
     }
 }
