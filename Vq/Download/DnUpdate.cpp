@@ -79,9 +79,10 @@ uint32_t DownloadHeadlessPoll() {
 
 uint32_t DownloadRunUpdate(uint32_t notInstalled, uint32_t image, uint32_t updateOrRepair, uint32_t patchArg,
                            uint32_t fqdn) {
-    (void)notInstalled;
-    (void)updateOrRepair;
-    (void)patchArg;
+    // Why they are only logged: the installer mode, the disc installation and the self-patch step belong
+    // to the splash window's loop, which this windowless run does not have.
+    LogMsg(LOG_DEBUG, "DownloadRunUpdate(%u, %u, %u, %u, %u)", notInstalled, image, updateOrRepair, patchArg,
+           fqdn);
     if (!DownloadIsEnabled()) return 1;
     DownloadAttachArchive(image, fqdn);
     DownloadTrackBegin(0, 0);

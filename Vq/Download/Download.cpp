@@ -326,6 +326,7 @@ uint32_t DownloadIsEnabled() {
 }
 
 uint32_t DownloadStartup() {
+    LogMsg(LOG_DEBUG, "DownloadStartup()");
     if (!OsPatchFinish() || !TakeSingleInstance()) {
         // Counted without opening, so that the shut-down's release stays balanced.
         s_archiveUser = true;
@@ -348,6 +349,7 @@ void DownloadAttachArchive(uint32_t image, uint32_t fqdn) {
 }
 
 void DownloadShutdown() {
+    LogMsg(LOG_DEBUG, "DownloadShutdown()");
     DnSplashDestroy();
     if (s_attached) s_fc->shutdown();
     s_attached = false;
