@@ -171,7 +171,7 @@ void ClientOnCreate(const EventHdr*, const void*) {
             MainFail();
         return;
     }
-    DownloadAttachArchive(image, 0);
+    DownloadAttachArchive(image, fqdn);
     DownloadTrackBegin(0, 0);
     LogMsg(LOG_DEBUG, "Download progress: connecting");
     ClientHeadlessUpdatePoll(nullptr, nullptr);
