@@ -107,3 +107,17 @@ bool PeerFileWait(PeerFile* peer, bool (*pred)(const PeerFileStats& stats, void*
                   unsigned ms);
 // The check word of a file: CRC-32 of the data, continued over the file id's 4 bytes.
 uint32_t PeerFileCheckWord(uint32_t fileId, const void* data, unsigned bytes);
+
+// ---- Content for a local run ------------------------------------------------------------------------------
+
+// The file id under which PeerFileAddContent serves a base id.
+inline uint32_t PeerContentFileId(uint32_t baseId) {
+    return baseId + 0x01000000;
+}
+// Serves a dependency table as depFileId (the options' depFileId must name it) with one entry per base id,
+// and for each a file of bytesEach plain bytes.
+void PeerFileAddContent(PeerFile* peer, uint32_t depFileId, const uint32_t* baseIds, unsigned count,
+                        unsigned bytesEach);
+// Writes a Vq.ini that names the DNS base domain and points the twelve file-server names built from it at
+// 127.0.0.1:port. False when it cannot be written. DnsNameSetBase(0, domain) must have run.
+bool PeerWriteHostsIni(const char* path, const char* domain, unsigned port);

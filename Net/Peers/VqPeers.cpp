@@ -1,21 +1,26 @@
 // VqPeers.cpp: the program that runs the test servers on 127.0.0.1 for a local run of the client: one
-// listener routing by service byte, with the file, account and game servers attached, and a Vq.ini whose
-// host entries point the client's file-server names at it. Ends on an interrupt or a termination request.
+// listener routing by service byte, with the file server (it announces this build's program file and serves a
+// dependency table naming a few files of the start-up manifest), the account and the game servers attached, and
+// a Vq.ini whose host entries point the client's file-server names at it. Ends on an interrupt or a
+// termination request.
 #include "Base/Services/DnsName.h"
 #include "Net/Peers/PeerFile.h"
 #include "Net/Peers/PeerGame.h"
 #include "Platform/Signal/PlatSignal.h"
+#include "Vq/Const/Const.h"
 
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <mutex>
-#include <string>
 
 namespace {
 
 constexpr const char* PEERS_DOMAIN = "peers.invalid";
+constexpr uint32_t DEP_TABLE_FILE_ID = 0x00F00001;
+// A few files of the start-up manifest, enough to see the update fetch, expand and store them.
+constexpr unsigned STARTUP_FILES = 8;
+constexpr unsigned STARTUP_FILE_BYTES = 4096;
 
 std::mutex s_quitLock;
 std::condition_variable s_quitChanged;
@@ -30,24 +35,6 @@ void OnQuitSignal() {
 void WaitForQuit() {
     std::unique_lock<std::mutex> guard(s_quitLock);
     s_quitChanged.wait(guard, [] { return s_quit; });
-}
-
-// The settings file as the client reads it: UTF-16 with a byte-order mark.
-bool WriteIni(const char* path, unsigned port) {
-    std::u16string text = u"[Network]\r\nDnsBase0 = peers.invalid\r\n[Hosts]\r\n";
-    const std::string address = "127.0.0.1:" + std::to_string(port);
-    for (unsigned n = 1; n <= 12; ++n) {
-        wchar name[DNS_BASE_CHARS];
-        DnsNameBuild(0, u"File", n, 1, DNS_BASE_CHARS, name, 0);
-        text += name;
-        text += u" = ";
-        text += std::u16string(address.begin(), address.end());
-        text += u"\r\n";
-    }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.put((char)0xFF).put((char)0xFE);
-    for (char16_t c : text) out.put((char)(c & 0xFF)).put((char)(c >> 8));
-    return (bool)out;
 }
 
 // The account both servers know: one character, whose id the game server's hello check accepts.
@@ -81,7 +68,9 @@ int main(int argc, char** argv) {
     DnsNameSetBase(0, PEERS_DOMAIN);
     PeerFileOptions options = {};
     options.compress = true;
+    options.depFileId = DEP_TABLE_FILE_ID;
     PeerFile* file = PeerFileCreate(&options);
+    PeerFileAddContent(file, DEP_TABLE_FILE_ID, ConstManifestGet(0, nullptr), STARTUP_FILES, STARTUP_FILE_BYTES);
     PeerRouter* router = PeerRouterCreate();
     PeerFileAttach(file, router);
     PeerKeyMaterial material;
@@ -96,7 +85,7 @@ int main(int argc, char** argv) {
     const PeerEntry gameEntry = PeerGameEntry(game);
     PeerRouterSetEntry(router, PEER_SERVICE_GAME, &gameEntry);
     const unsigned port = PeerRouterPort(router);
-    if (ini && !WriteIni(ini, port)) {
+    if (ini && !PeerWriteHostsIni(ini, PEERS_DOMAIN, port)) {
         fprintf(stderr, "VqPeers: %s could not be written\n", ini);
         PeerRouterDestroy(router);
         PeerGameDestroy(game);

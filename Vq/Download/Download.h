@@ -18,31 +18,73 @@ enum : uint32_t {
     DOWNLOAD_STATE_FAILED = 5,
 };
 
+// Request flags of DownloadQueueFiles and DownloadSubmit.
+enum : uint32_t {
+    DOWNLOAD_FLAG_CANCELABLE = 0x1,         // tracked in the main list
+    DOWNLOAD_FLAG_TRACKED = 0x2,            // submitting it releases the tracker's hold at zero
+    DOWNLOAD_FLAG_NO_DEPENDENCIES = 0x4,    // the ids alone, without what they depend on
+    DOWNLOAD_FLAG_LOW_PRIORITY = 0x8,       // must be cancelable, never during the loading screen
+    DOWNLOAD_FLAG_HIGH_PRIORITY = 0x10,     // wins over low priority
+    DOWNLOAD_FLAG_ALL_FILES = 0x20,         // every file of the dependency table
+    DOWNLOAD_FLAG_CANCELABLE_EXTRA = 0x10000, // tracked in the extra list (wins over the main list)
+};
+
+// Phases of the progress display.
+enum : uint32_t {
+    DOWNLOAD_PHASE_CONNECTING = 0,
+    DOWNLOAD_PHASE_DOWNLOADING = 2,
+    DOWNLOAD_PHASE_DECOMPRESSING = 3,
+    DOWNLOAD_PHASE_LOADING = 4, // everything done, or downloads disabled
+    DOWNLOAD_PHASE_FAILED = 5,
+};
+
 struct DownloadTrackState {
-    uint32_t counter; // changes with every progress change
+    uint32_t change;   // differs whenever anything shown differs
     uint32_t percent;
-    uint32_t phase;
-    uint64_t bytes;
-    uint32_t rate;
-    uint32_t filesRemaining;
+    uint32_t phase;    // DOWNLOAD_PHASE_...
+    uint32_t bytes;    // received since the tracking began
+    uint32_t rate;     // bytes per second
+    int32_t filesLeft; // -1 while unknown
 };
 
 // Main thread.
-void DownloadSetEnabled(uint32_t enabled);
-// Takes the single-instance lock and opens the archive "Vq.dat" beside the program (ten tries, 500 ms
-// apart) as the default archive. 0 when another copy runs or the archive cannot be opened (logged).
+void DownloadSetEnabled(uint32_t enabled); // disabling forgets the tracked requests (their tasks go on)
+uint32_t DownloadIsEnabled();
+// Lets the self-patch step finish, takes the single-instance lock and opens the archive "Vq.dat" beside
+// the program as the default archive; registers the expansion of received files. 0 when another copy runs
+// or the archive cannot be opened (logged).
 uint32_t DownloadStartup();
-void DownloadShutdown(); // writes the archive out and closes it
+void DownloadShutdown(); // stops the file client, writes the archive out and closes it
 // The installer's choice: 0 run the installed copy, 1 install here, 2 uninstall, 3 closed.
 uint32_t DownloadInstallDialog(const wchar* registeredPath, uint32_t offerUninstallOnly, uint32_t cafeSetup);
 
 // The client context's thread.
-uint32_t DownloadRunUpdate(uint32_t notInstalled, uint32_t image, uint32_t updateOrRepair, uint32_t flags,
+void DownloadQueueFiles(uint32_t count, const uint32_t* baseIds, uint32_t flags);
+// One request handed to the file client at once, untracked: its task, or -1 for a cancelable request while
+// paused.
+int32_t DownloadSubmit(uint32_t count, const uint32_t* baseIds, uint32_t flags);
+void DownloadFlushBatch();
+void DownloadCancelTracked();
+void DownloadRequeueBackground();
+void DownloadRequeueManifest();
+void DownloadSetPaused(uint32_t pause);
+void DownloadSetMode(uint32_t mode); // 0 immediate, 1-4 batching
+// Calls proc once nothing is being downloaded (afterAllDone: once everything is also expanded and stored).
+void DownloadWhenIdle(void (*proc)(), uint32_t afterAllDone);
+void DownloadRemoveCallback(void (*proc)());
+uint32_t DownloadIsBusy();
+void DownloadPoll();
+void DownloadPollArchive();
+int32_t DownloadGetProgress(uint32_t* bytes); // the file client's state
+int32_t DownloadGetTrackState(DownloadTrackState* state);
+void DownloadTrackBegin(uint32_t holdAtZero, uint32_t loadingScreen);
+void DownloadTrackEnd();
+uint32_t DownloadIsLoadingScreenActive();
+
+uint32_t DownloadRunUpdate(uint32_t notInstalled, uint32_t image, uint32_t updateOrRepair, uint32_t patchArg,
                            uint32_t fqdn); // nonzero: go on with the client start
-void DownloadAttachArchive(uint32_t image, uint32_t window);
-void DownloadTrackBegin(uint32_t a, uint32_t b);
+void DownloadAttachArchive(uint32_t image, uint32_t fqdn);
 uint32_t DownloadHeadlessPoll(); // DOWNLOAD_STATE_...
-void DownloadGetTrackState(DownloadTrackState* state);
 void DnSplashDestroy();
 
 // ---- The content archive ----------------------------------------------------------------------------------

@@ -69,13 +69,13 @@ void ClientHeadlessUpdatePoll(const EventHdr*, const void*) {
     case DOWNLOAD_STATE_MANIFEST: {
         DownloadTrackState track;
         DownloadGetTrackState(&track);
-        if (track.counter != s_lastProgress || track.percent == 100) {
-            s_lastProgress = track.counter;
+        if (track.change != s_lastProgress || track.percent == 100) {
+            s_lastProgress = track.change;
             if (state == DOWNLOAD_STATE_EXECUTABLE)
                 LogMsg(LOG_DEBUG, "Download executable progress: %u%%", track.percent);
             else
-                LogMsg(LOG_DEBUG, "Download manifest progress: %u files remaining (%u%%)",
-                       track.filesRemaining, track.percent);
+                LogMsg(LOG_DEBUG, "Download manifest progress: %d files remaining (%u%%)",
+                       track.filesLeft, track.percent);
         }
         break;
     }
@@ -172,7 +172,7 @@ void ClientOnCreate(const EventHdr*, const void*) {
             MainFail();
         return;
     }
-    DownloadAttachArchive(image, 0);
+    DownloadAttachArchive(image, fqdn);
     DownloadTrackBegin(0, 0);
     LogMsg(LOG_DEBUG, "Download progress: connecting");
     ClientHeadlessUpdatePoll(nullptr, nullptr);

@@ -4,13 +4,17 @@
 #include "Base/Os/Win32/Exe/Exe.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
+#include "Base/Services/DnsName.h"
+#include "Net/Peers/PeerFile.h"
 #include "Platform/Registry/PlatRegistry.h"
 #include "Platform/Registry/PlatRegistryLocal.h"
+#include "Vq/Const/Const.h"
 #include "Vq/Param/ParamLocal.h"
 #include "Vq/Pref/PrefLocal.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -27,22 +31,42 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* PEERS_DOMAIN = "peers.invalid";
+constexpr uint32_t DEP_TABLE_FILE_ID = 0x00F00001;
+constexpr unsigned STARTUP_FILES = 4;
+
+// The file server the program's update talks to: loopback only, named by the folder's Vq.ini.
+enum class EServer { Current, NewProgram };
+
 // A program folder with a copy of Vq, and a home, configuration and runtime folder of its own, so that
-// nothing is shared with another test or with a copy the developer runs.
+// nothing is shared with another test or with a copy the developer runs; and a file server of its own
+// that serves a few files of the start-up manifest.
 class CProgramFolder {
 public:
-    CProgramFolder() {
+    explicit CProgramFolder(EServer server = EServer::Current) {
         char folder[] = "/tmp/VqProcess.XXXXXX";
         if (!mkdtemp(folder)) return;
         m_root = folder;
         for (const char* sub : {"/prog", "/home", "/config", "/run"}) fs::create_directory(m_root + sub);
         chmod((m_root + "/run").c_str(), 0700);
         fs::copy_file(VQ_PROGRAM, Program());
+        DnsNameSetBase(0, PEERS_DOMAIN);
+        {
+            PeerFileOptions options = {};
+            options.compress = true;
+            options.depFileId = DEP_TABLE_FILE_ID;
+            options.programFileId = server == EServer::NewProgram ? ConstProgramFileId() + 1 : 0;
+            m_peer = PeerFileCreate(&options);
+            PeerFileAddContent(m_peer, DEP_TABLE_FILE_ID, ConstManifestGet(0, nullptr), STARTUP_FILES, 4096);
+        }
+        PeerWriteHostsIni(File("Vq.ini").c_str(), PEERS_DOMAIN, PeerFilePort(m_peer));
     }
     ~CProgramFolder() {
+        if (m_peer) PeerFileDestroy(m_peer);
         std::error_code error;
         fs::remove_all(m_root, error);
     }
+    PeerFile* Peer() const { return m_peer; }
     std::string Program() const { return m_root + "/prog/Vq"; }
     std::string File(const std::string& name) const { return m_root + "/prog/" + name; }
     bool Has(const std::string& name) const { return fs::exists(File(name)); }
@@ -102,6 +126,7 @@ public:
 
 private:
     std::string m_root;
+    PeerFile* m_peer = nullptr;
 };
 
 // True when every entry of expected appears in lines, in that order (other lines may come between).
@@ -154,13 +179,11 @@ TEST(MainProcess, StartsAndShutsDownInOrderOnATerminationRequest) {
     EXPECT_EQ(CProgramFolder::Wait(pid), 0);
     EXPECT_TRUE(folder.Has("Vq.dat"));
     const std::vector<std::string> lines = folder.DebugLines();
-    EXPECT_TRUE(InOrder(lines, {"DownloadSetEnabled(1)",
-                                "DownloadStartup()",
+    EXPECT_TRUE(InOrder(lines, {"DownloadStartup()",
                                 "TextSetSecureStrings(100298)",
                                 "ModelSetKeepBuildCache(1)",
-                                "DownloadAttachArchive(0, 0)",
-                                "DownloadTrackBegin(0, 0)",
                                 "Download progress: connecting",
+                                "Download manifest progress: ",
                                 "CompositeInitialize()",
                                 "GcInitialize(6112)",
                                 "UiInitialize(",
@@ -189,6 +212,51 @@ TEST(MainProcess, ASecondCopyQuitsNonZeroAndTheFirstRunsOn) {
     EXPECT_EQ(waitpid(first, &status, WNOHANG), 0); // still running
     kill(first, SIGINT);
     EXPECT_EQ(CProgramFolder::Wait(first), 0);
+}
+
+TEST(MainProcess, WindowlessUpdateFetchesTheStartupFilesTheServerNames) {
+    CProgramFolder folder;
+    const pid_t pid = folder.Start({"-nopatchui", "-log"});
+    ASSERT_TRUE(folder.WaitForLog("DnSplashDestroy()"));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(CProgramFolder::Wait(pid), 0);
+    const PeerFileStats stats = PeerFileGetStats(folder.Peer());
+    std::vector<uint32_t> asked;
+    for (const PeerFileRequest& request : stats.requests) asked.push_back(request.fileId);
+    std::vector<uint32_t> expected = {DEP_TABLE_FILE_ID};
+    const uint32_t* ids = ConstManifestGet(0, nullptr);
+    for (unsigned n = 0; n < STARTUP_FILES; ++n) expected.push_back(PeerContentFileId(ids[n]));
+    std::sort(asked.begin(), asked.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(asked, expected);
+    const std::string log = folder.Log();
+    EXPECT_NE(log.find("Download manifest progress: "), std::string::npos) << log;
+    EXPECT_EQ(log.find("Executable patched"), std::string::npos) << log;
+}
+
+TEST(MainProcess, UpdateFailureQuitsNonZeroWithoutStartingTheClient) {
+    struct Case {
+        const char* name;
+        EServer server;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a new program", EServer::NewProgram, "A new version of the client is required."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CProgramFolder folder(c.server);
+        EXPECT_NE(folder.Run({"-nopatchui", "-log"}), 0);
+        const std::string log = folder.Log();
+        EXPECT_NE(log.find("Download progress: connecting"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.why), std::string::npos) << log;
+        EXPECT_NE(log.find("Download failed, shutting down."), std::string::npos) << log;
+        EXPECT_EQ(log.find("UiInitialize("), std::string::npos) << log;
+        // The new program file was never asked for, so nothing could be written or started.
+        for (const PeerFileRequest& request : PeerFileGetStats(folder.Peer()).requests)
+            EXPECT_NE(request.fileId, ConstProgramFileId() + 1);
+        EXPECT_FALSE(folder.Has("Vq.exe"));
+    }
 }
 
 // Writes VolMusic 33 into the local copy (archive file 3 of the folder's Vq.dat) through the store.

@@ -1,0 +1,97 @@
+// DnUpdate.cpp: the start-up update: the program file id of the current file server compared with this
+// build's, then the start-up manifest fetched, without a window (the client context polls it) or run to
+// its end on the client context's thread.
+#include "Vq/Download/DnLocal.h"
+#include "Vq/Download/Download.h"
+
+#include "Base/Rtl/Log.h"
+#include "Platform/Clock/PlatClock.h"
+#include "Vq/Const/Const.h"
+
+namespace {
+
+constexpr unsigned STARTUP_MANIFEST = 0;
+constexpr uint32_t MANIFEST_REQUEST = 0x2;                         // priority 2
+constexpr uint32_t MANIFEST_IMAGE_REQUEST = 0x2 | FC_REQUEST_ALL_FILES; // the whole table, for an image
+constexpr uint32_t PASS_MS = 10;
+
+uint32_t s_headlessState;
+uint32_t s_headlessImage;
+uint32_t s_headlessTask;
+
+uint32_t Fail() {
+    s_headlessTask = 0;
+    s_headlessState = DOWNLOAD_STATE_FAILED;
+    return s_headlessState;
+}
+
+// Why nothing runs: a program file arrives over a connection that proves neither who sent it nor who made
+// it, so starting it would hand the player's machine to whoever answers as a file server.
+uint32_t RefuseNewProgram(uint32_t id) {
+    LogMsg(LOG_ERROR, "DownloadHeadlessPoll: the server announces program file %u (this build is %u): "
+                      "A new version of the client is required.",
+           id, ConstProgramFileId());
+    return Fail();
+}
+
+void RequestManifest() {
+    unsigned count = 0;
+    const uint32_t* ids = ConstManifestGet(STARTUP_MANIFEST, &count);
+    s_headlessTask = DnFc().requestFiles(ids, count, s_headlessImage ? MANIFEST_IMAGE_REQUEST : MANIFEST_REQUEST);
+    s_headlessState = DOWNLOAD_STATE_MANIFEST;
+}
+
+} // namespace
+
+void DnHeadlessReset(uint32_t image) {
+    s_headlessImage = image;
+    s_headlessState = DOWNLOAD_STATE_STARTING;
+    s_headlessTask = 0;
+}
+
+uint32_t DownloadHeadlessPoll() {
+    const DnFileClient& fc = DnFc();
+    fc.archivePoll();
+    switch (s_headlessState) {
+    case DOWNLOAD_STATE_STARTING: {
+        uint32_t id = 0;
+        const EFileCliState st = fc.getProgramFileId(&id);
+        if (st < FILECLI_STATE_COMPLETE) return s_headlessState;
+        if (!id) return Fail();
+        if (st == FILECLI_STATE_COMPLETE && id != ConstProgramFileId()) return RefuseNewProgram(id);
+        RequestManifest();
+        fc.archivePoll();
+        return s_headlessState;
+    }
+    case DOWNLOAD_STATE_MANIFEST: {
+        const EFileCliState st = fc.getTaskState(s_headlessTask);
+        if (st > FILECLI_STATE_COMPLETE) return Fail();
+        if (st == FILECLI_STATE_COMPLETE) {
+            s_headlessTask = 0;
+            s_headlessState = DOWNLOAD_STATE_DONE;
+        }
+        return s_headlessState;
+    }
+    default:
+        return s_headlessState;
+    }
+}
+
+uint32_t DownloadRunUpdate(uint32_t notInstalled, uint32_t image, uint32_t updateOrRepair, uint32_t patchArg,
+                           uint32_t fqdn) {
+    // Why they are only logged: the installer mode, the disc installation and the self-patch step belong
+    // to the splash window's loop, which this windowless run does not have.
+    LogMsg(LOG_DEBUG, "DownloadRunUpdate(%u, %u, %u, %u, %u)", notInstalled, image, updateOrRepair, patchArg,
+           fqdn);
+    if (!DownloadIsEnabled()) return 1;
+    DownloadAttachArchive(image, fqdn);
+    DownloadTrackBegin(0, 0);
+    uint32_t state = DOWNLOAD_STATE_STARTING;
+    while ((state = DownloadHeadlessPoll()) < DOWNLOAD_STATE_PATCHED) PlatClockSleep(PASS_MS);
+    DownloadTrackEnd();
+    if (state == DOWNLOAD_STATE_FAILED) {
+        LogMsg(LOG_ERROR, "DownloadRunUpdate: Download failed!");
+        return 0;
+    }
+    return image ? 0 : 1;
+}
