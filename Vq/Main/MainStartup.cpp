@@ -18,6 +18,7 @@
 #include "Vq/Download/Download.h"
 #include "Vq/Main/VqIni.h"
 #include "Vq/Net/Cli/Gc.h"
+#include "Vq/Net/Cli/GcPortal.h"
 #include "Vq/Param/Param.h"
 
 namespace {
@@ -63,6 +64,13 @@ void OpenLogFile() {
     s_logFile = LogFileOpen(path);
 }
 
+void SetWebGate() {
+    char host[256];
+    unsigned port;
+    VqIniGetWebGate(host, sizeof(host), &port);
+    GcPortalSetWebGate(host, port);
+}
+
 void LoadSettings() {
     wchar dir[MAX_PATH], path[MAX_PATH];
     PathGetProgramDir(dir, arrsize(dir));
@@ -70,6 +78,7 @@ void LoadSettings() {
     VqIniLoad(path);
     // Why: a deployment (or a local run against the test servers) names its file servers in "Hosts".
     FcSrvSetHostOverride(VqIniLookupHost);
+    SetWebGate();
 }
 
 // The diagnostic's hosts: keys of Vq.ini's Diag section, one host name each.

@@ -62,3 +62,16 @@ void VqIniReset() {
     if (s_profile) HandleClose(s_profile);
     s_profile = nullptr;
 }
+
+void VqIniGetWebGate(char* host, unsigned hostBytes, unsigned* spawnedPort) {
+    StrToUtf8(host, VqIniGetString(u"Network", u"WebGate", u""), hostBytes);
+    const wchar* text = VqIniGetString(u"Network", u"WebGatePort", u"6601");
+    const wchar* end = text;
+    const uint32_t port = StrToUnsigned(text, &end, 10);
+    if (end == text || *end || !port || port > 65535) {
+        LogMsg(LOG_ERROR, u"VqIniGetWebGate: WebGatePort %s is no port; 6601 is used", text);
+        *spawnedPort = 6601;
+        return;
+    }
+    *spawnedPort = port;
+}

@@ -1,7 +1,8 @@
 // VqIni.h: the deployment's settings, "Vq.ini" beside the program: a text profile read once at start-up
-// and never written. Sections: "Network" (the DNS base names "DnsBase0" and "DnsBase1"; later services add
-// their keys), "Hosts" (name = a.b.c.d[:port], answered before the system's resolver), "Diag" (the
-// network diagnostic's keys). Nothing is built in: a missing key reads as its caller's default.
+// and never written. Sections: "Network" (the DNS base names "DnsBase0" and "DnsBase1", the web portal's
+// host "WebGate" and a spawned portal's port "WebGatePort"; later services add their keys), "Hosts"
+// (name = a.b.c.d[:port], answered before the system's resolver), "Diag" (the network diagnostic's keys).
+// Nothing is built in: a missing key reads as its caller's default.
 #pragma once
 
 #include "Base/Os/Win32/Exe/NetAddr.h"
@@ -17,5 +18,8 @@ void VqIniSetString(const wchar* section, const wchar* key, const wchar* value);
 // The Hosts section's address for name: true with *addr (defaultPort when the entry has none); false when
 // name has no entry, or its entry is malformed (logged at Error).
 bool VqIniLookupHost(const wchar* name, NetAddr* addr, unsigned defaultPort);
+// The Network section's web gate: its host as UTF-8 (empty when absent) and a spawned portal's port
+// (6601 when absent; also when malformed, logged at Error).
+void VqIniGetWebGate(char* host, unsigned hostBytes, unsigned* spawnedPort);
 // Forgets everything read or set.
 void VqIniReset();

@@ -41,4 +41,34 @@ TEST_F(VqIniTest, NoFileLeavesEveryDefault) {
     EXPECT_EQ(NetAddrGetPort(&addr), 6112u);
 }
 
+TEST_F(VqIniTest, TheWebGatesPortDefaultsTo6601) {
+    struct Case {
+        const wchar* port; // null: no key
+        unsigned expected;
+        size_t errors;
+    };
+    const Case cases[] = {
+        {nullptr, 6601, 0}, {u"7000", 7000, 0}, {u"x", 6601, 1}, {u"70000", 6601, 1}, {u"0", 6601, 1},
+        {u"80 ", 6601, 1},
+    };
+    for (const Case& c : cases) {
+        VqIniReset();
+        VqIniSetString(u"Network", u"WebGate", u"gate.test.invalid");
+        if (c.port) VqIniSetString(u"Network", u"WebGatePort", c.port);
+        CServicesLogRecorder log;
+        char host[64];
+        unsigned port = 0;
+        VqIniGetWebGate(host, sizeof(host), &port);
+        EXPECT_STREQ(host, "gate.test.invalid");
+        EXPECT_EQ(port, c.expected);
+        EXPECT_EQ(log.At(LOG_ERROR).size(), c.errors);
+    }
+    VqIniReset();
+    char host[64] = "x";
+    unsigned port = 0;
+    VqIniGetWebGate(host, sizeof(host), &port);
+    EXPECT_STREQ(host, "");
+    EXPECT_EQ(port, 6601u);
+}
+
 } // namespace

@@ -90,13 +90,15 @@ struct GcLoginRecord {
 static_assert(sizeof(GcLoginRecord) == 352, "record 14 is 352 bytes");
 
 // What the web portal hands over (any thread): type 0 login answered, 1 second step, 2 token, 4 game
-// accounts. record starts with {u16 error, u16 server, u16 module, u16 line}; a token answer (type 2) then
-// carries the 16-byte portal user id and the 16-byte login token. The token goes to the client context,
-// which creates the login transaction there.
+// accounts, as the portal's records (GcPortal.h), each starting with {u16 error, u16 server, u16 module,
+// u16 line}. With the token and the portal's user id the client context creates the login transaction.
 void GcOnPortalNotify(uint32_t type, unsigned bytes, const void* record);
-// Cancels everything pending and keeps the login's names (character null: the current character); the
-// password is never stored. Until the web portal is built, no portal session is started.
+// Cancels everything pending, keeps the login's names (character null: the current character) and starts
+// the portal's session; the password is never stored. Without a name or password it asks the live portal
+// session for a new token for the stored game account instead.
 int GcLoginPortal(const wchar* loginName, const wchar* password, const wchar* character);
+// The player's choice among several game accounts: asks the portal for that account's token.
+void GcLoginWithAlias(const wchar* alias);
 // Cancels everything and closes the game connection, sends the logout, clears the login data, posts 43.
 void GcLogout();
 // 1 to 10; others and the value already set are ignored. Sent now when connected, and after each handshake.

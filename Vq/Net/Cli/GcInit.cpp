@@ -37,6 +37,7 @@ bool GcStartLocal() {
 
 void GcStopLocal() {
     GcWebShutdown();
+    GcPortalSetNotify(nullptr, nullptr);
     GcPortalFreeAliases();
     GcPlatformShutdown();
     if (GcLibraryLoaded(GC_LIBRARY_GLES)) GcUnloadGles();

@@ -1,6 +1,7 @@
 // GcLogin.cpp: the login road from the portal's token to record 14, the account's login data and its
 // getters, the character list, logout and the language setting.
 #include "Vq/Net/Cli/GcLocal.h"
+#include "Vq/Net/Cli/GcPortal.h"
 
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -37,6 +39,10 @@ struct GcLoginState {
 };
 
 GcLoginState s_login;
+// The game account the portal's token is asked for: written by the portal's thread (a single game account)
+// and by the game thread (the player's choice), read by both.
+std::mutex s_aliasLock;
+wchar s_alias[64];
 TArray<GcCharacterEntry> s_characters;
 
 uint16_t FeatureId(uint32_t pair) {
@@ -161,6 +167,44 @@ const char* NotifyName(uint32_t type) {
     return s_names[1];
 }
 
+const wchar GAME_CODE[] = u"vq1";
+
+void AskToken() {
+    wchar alias[64];
+    {
+        std::lock_guard<std::mutex> guard(s_aliasLock);
+        StrCopy(alias, s_alias, 64);
+    }
+    GcPortalGetToken(GAME_CODE, alias);
+}
+
+void OnGameAccounts(unsigned bytes, const void* record, const uint16_t detail[4]) {
+    if (bytes < sizeof(GcPortalAccounts)) {
+        LogMsg(LOG_ERROR, "GcOnPortalNotify: a game-account answer of %u bytes; login failed", bytes);
+        PostPortalFailure(243, detail, false);
+        return;
+    }
+    const GcPortalAccounts* accounts = (const GcPortalAccounts*)record;
+    const uint32_t count = detail[0] ? 0 : accounts->count;
+    if (!count) {
+        LogMsg(LOG_ERROR, "No Vq1 account associated with this portal account");
+        PostPortalFailure(detail[0] ? 249 : 244, detail, true);
+    } else if (count > 1) {
+        LogMsg(LOG_ERROR, "Too many Vq1 accounts associated with this portal account (n=%u)", count);
+        PostPortalFailure(245, detail, false);
+    } else {
+        {
+            std::lock_guard<std::mutex> guard(s_aliasLock);
+            StrCopy(s_alias, accounts->aliases[0], 64);
+        }
+        AskToken();
+    }
+}
+
+void OnPortalNotify(uint32_t type, unsigned bytes, const void* record, void*) {
+    GcOnPortalNotify(type, bytes, record);
+}
+
 } // namespace
 
 void GcOnPortalNotify(uint32_t type, unsigned bytes, const void* record) {
@@ -172,29 +216,45 @@ void GcOnPortalNotify(uint32_t type, unsigned bytes, const void* record) {
     }
     memcpy(head, record, sizeof(head));
     const uint32_t error = head[0];
-    uint16_t detail[4] = {head[0], head[1], head[2], head[3]};
+    const uint16_t* detail = head;
     switch (type) {
-    case 0:
+    case PORTAL_NOTIFY_LOGIN:
         if (error) PostPortalFailure(error == 42 ? 242 : error, detail, false);
+        else GcPortalGetGameAccounts(GAME_CODE);
         return;
-    case 1:
-        if (error) PostPortalFailure(error, detail, false);
+    case PORTAL_NOTIFY_SECOND_STEP:
+        if (error) {
+            PostPortalFailure(error, detail, false);
+        } else if (bytes < sizeof(GcPortalSecondStep)) {
+            LogMsg(LOG_ERROR, "GcOnPortalNotify: a second-step answer of %u bytes; login failed", bytes);
+            PostPortalFailure(243, detail, false);
+        } else {
+            const uint32_t authType = ((const GcPortalSecondStep*)record)->authType;
+            GcPost(GC_REC_SECOND_STEP, &authType, sizeof(authType));
+        }
         return;
-    case 2: {
+    case PORTAL_NOTIFY_TOKEN: {
         if (error) {
             LogMsg(LOG_PERF, "Portal login failure");
             PostPortalFailure(error, detail, false);
             return;
         }
-        if (bytes < sizeof(head) + 32) {
+        if (bytes < sizeof(GcPortalToken)) {
             LogMsg(LOG_ERROR, "GcOnPortalNotify: a token answer of %u bytes; login failed", bytes);
             PostPortalFailure(243, detail, false);
             return;
         }
+        uint8_t userAndToken[32];
+        GcGetPortalUserId(userAndToken);
+        memcpy(userAndToken + 16, ((const GcPortalToken*)record)->token, 16);
         // Why: this runs on the portal's threads; the transaction list belongs to the game thread.
-        GcPost(GC_REC_PORTAL_TOKEN, (const uint8_t*)record + sizeof(head), 32);
+        GcPost(GC_REC_PORTAL_TOKEN, userAndToken, sizeof(userAndToken));
+        MemZeroSecure(userAndToken, sizeof(userAndToken));
         return;
     }
+    case PORTAL_NOTIFY_GAME_ACCOUNTS:
+        OnGameAccounts(bytes, record, detail);
+        return;
     case 6:
         return;
     default:
@@ -214,13 +274,24 @@ int GcLoginPortal(const wchar* loginName, const wchar* password, const wchar* ch
     s_login.noCharacterGiven = !character;
     StrCopy(s_login.loginCharacter, character ? character : s_login.currentName, 20);
     if (!loginName || !password) {
-        LogMsg(LOG_ERROR, "GcLoginPortal: no portal session to reuse; login not started");
-        return 0;
+        // Why: the password is never kept; a new token comes from the live portal session instead.
+        AskToken();
+        return 1;
     }
     StrCopy(s_login.provider, u"Portal", 32);
     StrCopy(s_login.loginName, loginName, 64);
     StrCopy(s_login.currentName, s_login.loginCharacter, 20);
+    GcPortalSetNotify(OnPortalNotify, nullptr);
+    GcPortalLogin(loginName, password);
     return 1;
+}
+
+void GcLoginWithAlias(const wchar* alias) {
+    {
+        std::lock_guard<std::mutex> guard(s_aliasLock);
+        StrCopy(s_alias, alias ? alias : u"", 64);
+    }
+    AskToken();
 }
 
 void GcLoginOnCharacter(uint32_t transId, const GcCharacterEntry* entry) {
@@ -424,4 +495,6 @@ void GcLoginShutdown() {
     s_login.rights = s_login.rightsEx = s_login.effectiveRights = s_login.effectiveRightsEx = 0;
     s_login.paidRenames = s_login.value20 = 0;
     s_login.noCharacterGiven = false;
+    std::lock_guard<std::mutex> guard(s_aliasLock);
+    s_alias[0] = 0;
 }

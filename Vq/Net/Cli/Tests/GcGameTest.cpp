@@ -70,7 +70,7 @@ TEST_F(GcGameTest, TheRoadFromTheTokenToAReadyGameConnection) {
     StartPeers();
     UseFixedServer();
     StartClient();
-    ASSERT_TRUE(LogIn()); // the token through GcOnPortalNotify, then record 14
+    ASSERT_TRUE(LogIn()); // the portal peer's token, then record 14 from the account peer
     OnGameThread([] { GcCharacterSelect(u"Second Hero"); });
     ASSERT_EQ(WaitRecord(35).Word(0), 0u);
     wchar name[20];

@@ -2,6 +2,8 @@
 // failures, logout, the language, and the portal's token reaching the client context from another thread.
 #include "Vq/Net/Cli/Tests/GcTestSupport.h"
 
+#include "Vq/Net/Cli/GcPortal.h"
+
 #include <thread>
 
 namespace {
@@ -152,15 +154,68 @@ TEST_F(GcTest, APortalFailureCarriesItsDetail) {
     EXPECT_EQ(log.Count(LOG_ERROR, "Unknown PortalNotify code = PORTAL_NOTIFY_AUTH_PORTAL_ID"), 1u);
 }
 
-TEST_F(GcTest, TheTokenFromAnotherThreadBecomesALoginOnTheGameThread) {
+TEST_F(GcTest, TheGameAccountsDecideWhichTokenIsAskedFor) {
+    struct Case {
+        std::vector<std::u16string> aliases;
+        uint32_t error; // of the first record 14
+    };
+    const Case cases[] = {
+        {{u"Main"}, 0},
+        {{u"Main", u"Second"}, 245},
+        {{}, 244},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.aliases.size());
+        StartPeer();
+        UseFixedServer();
+        StartClient();
+        StartPortal(c.aliases);
+        OnGameThread([&] { GcLoginPortal(m_account.loginName.c_str(), m_account.password.c_str(), nullptr); });
+        const GcRecord login = WaitRecord(14);
+        EXPECT_EQ(login.Word(0), c.error);
+        if (c.error == 244) EXPECT_EQ(login.data.substr(68, 2 * 18), Wide(u"Player@Example.org", 18));
+        if (c.error == 245) {
+            g_gcRecords.clear();
+            OnGameThread([] { GcLoginWithAlias(u"Second"); });
+            EXPECT_EQ(WaitRecord(14).Word(0), 0u);
+            const std::vector<PeerPortalRequest> requests = PeerPortalRequests(m_portal);
+            ASSERT_FALSE(requests.empty());
+            EXPECT_NE(requests.back().body.find("<AccountAlias>Second</AccountAlias>"), std::string::npos);
+        }
+        if (!c.error || c.error == 245) {
+            OnGameThread([] {
+                GcCharacterEntry entry;
+                EXPECT_EQ(GcGetCharacterByIndex(1, &entry), 1);
+                EXPECT_EQ(std::u16string(entry.name), u"Second Hero");
+            });
+        }
+        StopClient();
+        StopPeer();
+        g_gcRecords.clear();
+    }
+}
+
+TEST_F(GcTest, NoGameAccountAfterAPortalErrorGives249) {
     StartPeer();
     UseFixedServer();
     StartClient();
-    OnGameThread([&] { GcLoginPortal(m_account.loginName.c_str(), m_account.password.c_str(), nullptr); });
-    const std::string token = GcTestTokenRecord(m_account);
-    std::thread portal([&] { GcOnPortalNotify(2, (unsigned)token.size(), token.data()); });
-    portal.join();
-    EXPECT_EQ(WaitRecord(14).Word(0), 0u);
+    CLogRecorder log;
+    const GcPortalAccounts accounts = {{48, 1, 2, 3}, nullptr, 0};
+    GcOnPortalNotify(4, sizeof(accounts), &accounts);
+    const GcRecord login = WaitRecord(14);
+    EXPECT_EQ(login.Word(0), 249u);
+    const uint16_t detail[4] = {48, 1, 2, 3};
+    EXPECT_EQ(login.data.substr(264, 8), std::string((const char*)detail, 8));
+    EXPECT_EQ(log.Count(LOG_ERROR, "No Vq1 account associated with this portal account"), 1u);
+}
+
+TEST_F(GcTest, AShortTokenAnswerFailsTheLogin) {
+    StartPeer();
+    UseFixedServer();
+    StartClient();
+    const std::string token = GcTestTokenRecord(m_account).substr(0, 20);
+    GcOnPortalNotify(2, (unsigned)token.size(), token.data());
+    EXPECT_EQ(WaitRecord(14).Word(0), 243u);
 }
 
 TEST_F(GcTest, CancellingALoginEndsItWithError1) {

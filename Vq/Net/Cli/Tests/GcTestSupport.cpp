@@ -2,6 +2,7 @@
 #include "Vq/Net/Cli/Tests/GcTestSupport.h"
 
 #include "Vq/Param/Param.h"
+#include "Vq/Net/Cli/GcPortal.h"
 
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Prop.h"
@@ -76,7 +77,6 @@ PeerAuthAccount GcTestAccount() {
 std::string GcTestTokenRecord(const PeerAuthAccount& account, uint16_t error) {
     const uint16_t head[4] = {error, 1, 2, 3};
     std::string record((const char*)head, sizeof(head));
-    record.append((const char*)account.userId, 16);
     record.append((const char*)account.token, 16);
     return record;
 }
@@ -120,6 +120,8 @@ void GcTest::StopClient() {
 }
 
 void GcTest::StopPeer() {
+    if (m_portal) PeerPortalDestroy(m_portal);
+    m_portal = nullptr;
     if (m_listener) {
         // Why: the listener closes what it still holds; a socket the client is closing at the same time
         // could be deleted under it, so the peer's ends are let go first.
@@ -237,11 +239,21 @@ GcRecord GcTest::WaitRecord(uint32_t type) {
     return found.empty() ? GcRecord{} : found.back();
 }
 
+void GcTest::StartPortal(const std::vector<std::u16string>& aliases) {
+    m_portalAccounts = {m_account};
+    const PeerPortalOptions options = {false, PEER_PORTAL_NORMAL, aliases};
+    m_portal = PeerPortalCreate(&m_portalAccounts, &options);
+    GcPortalSetWebGate("web.invalid", PeerPortalPort(m_portal));
+    OnGameThread([] {
+        uint32_t error = 0;
+        GcPortalInitialize(u"127.0.0.1", &error);
+    });
+}
+
 bool GcTest::LogIn(const wchar* character) {
+    if (!m_portal) StartPortal();
     const size_t before = Records(14).size();
     OnGameThread([&] { GcLoginPortal(m_account.loginName.c_str(), m_account.password.c_str(), character); });
-    const std::string token = GcTestTokenRecord(m_account);
-    GcOnPortalNotify(2, (unsigned)token.size(), token.data());
     if (!PumpUntil([&] { return Records(14).size() > before; })) return false;
     return Records(14).back().Word(0) == 0;
 }

@@ -11,6 +11,7 @@
 #include "Net/Peers/PeerAuth.h"
 #include "Net/Peers/PeerFile.h"
 #include "Net/Peers/PeerGame.h"
+#include "Net/Peers/PeerPortal.h"
 #include "Platform/Net/PlatResolverFake.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ struct GcRecord {
 
 // An account with two characters, a session key and a game server, for the peer.
 PeerAuthAccount GcTestAccount();
-// The token record the portal hands over: {u16 error, detail, user id, token}.
+// The token record the portal hands over: {u16 error, detail, token}.
 std::string GcTestTokenRecord(const PeerAuthAccount& account, uint16_t error = 0);
 
 class GcTest : public ::testing::Test {
@@ -61,7 +62,11 @@ protected:
     bool Has(uint32_t type) const { return !Records(type).empty(); }
     // Waits for record type and returns the last one.
     GcRecord WaitRecord(uint32_t type);
-    // Logs in through the peer with the token; true when record 14 came with error 0.
+    // The portal peer on 127.0.0.1 with the account peer's account and these game accounts; the client's
+    // portal is pointed at it.
+    void StartPortal(const std::vector<std::u16string>& aliases = {u"Main"});
+    // Logs in through the portal peer and the account peer (GcLoginPortal); true when record 14 came with
+    // error 0.
     bool LogIn(const wchar* character = nullptr);
     std::string AuthHost() const; // the account server's host name
 
@@ -72,6 +77,8 @@ protected:
     PeerListener* m_listener = nullptr;
     PeerGame* m_game = nullptr;
     PeerRouter* m_router = nullptr;
+    std::vector<PeerAuthAccount> m_portalAccounts;
+    PeerPortal* m_portal = nullptr;
     uint32_t m_port = 0;
     EventContext* m_context = nullptr;
     std::unique_ptr<CPlatResolverFake> m_resolver;
