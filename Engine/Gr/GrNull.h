@@ -69,7 +69,6 @@ enum : uint32_t {
     GR_NULL_CALL_TEXTURE_FROM_FILE = 36,   // target: texture number; values: flags
     GR_NULL_CALL_TEXTURE_CLONE = 37,       // target: the new texture's number; values: source number
     GR_NULL_CALL_TEXTURE_COPY = 38,        // target: destination number; values: source number
-    GR_NULL_CALL_MATERIAL_CREATE = 39,     // target: material flags; values: layer count, sort order
     GR_NULL_CALL_MODEL_CREATE = 41,        // values: submodel count
     GR_NULL_CALL_MODEL_SET_TRANSFORM = 42, // values: transform index
     GR_NULL_CALL_MODEL_SET_MATERIAL = 43,  // values: submodel
@@ -143,8 +142,8 @@ struct GrNullModelInfo {
     unsigned submodels;
 };
 void GrNullModelGetInfo(HGrModel model, GrNullModelInfo* info);
-// The material of a submodel: flags, sort order, and per layer (at most 2 reported) the operation, the
-// flags and the image number of its texture (0: none).
+// The material of a submodel (GrMaterial.h): flags, the sort order it resolved to, and per layer (at most 2
+// reported) the operation, the normalised layer flags and the image number of its texture.
 struct GrNullMaterialInfo {
     uint32_t flags;
     int32_t sortOrder;

@@ -1,9 +1,10 @@
-// GrNullModel.cpp: the headless core's textures, materials and models, and its one adapter: each object
-// keeps what it was made with so that tests can see it, and draws nothing. Models hold real geosets.
+// GrNullModel.cpp: the headless core's textures and models, and its one adapter: each object keeps what it
+// was made with so that tests can see it, and draws nothing. Models hold real geosets and materials.
 #include "Engine/Gr/GrNullLocal.h"
 
 #include "Engine/Gr/GrDeviceLocal.h"
 #include "Engine/Gr/GrGeosetLocal.h"
+#include "Engine/Gr/GrMaterialLocal.h"
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Str.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr uint32_t GR_TEXTURE_KEY = HANDLE_KEY('g', 'r', 't', 'x');
-constexpr uint32_t GR_MATERIAL_KEY = HANDLE_KEY('g', 'r', 'm', 't');
 constexpr uint32_t GR_MODEL_KEY = HANDLE_KEY('g', 'r', 'm', 'd');
 constexpr unsigned FILE_NAME_CHARS = 260;
 
@@ -70,20 +70,6 @@ CGrNullTexture::~CGrNullTexture() {
     }
 }
 
-class CGrNullMaterial : public CGrNullObject {
-public:
-    CGrNullMaterial() : CGrNullObject(GR_NULL_MATERIALS) {}
-    ~CGrNullMaterial() override {
-        for (unsigned i = 0; i < m_textures.Count(); ++i)
-            if (m_textures[i]) m_textures[i]->DecRef();
-    }
-    TArray<CGrNullTexture*> m_textures;
-    TArray<uint32_t> m_operations;
-    TArray<uint32_t> m_layerFlags;
-    uint32_t m_flags = 0;
-    int32_t m_sortOrder = 0;
-};
-
 class CGrNullModel : public CGrNullObject {
 public:
     CGrNullModel() : CGrNullObject(GR_NULL_MODELS) {}
@@ -93,7 +79,7 @@ public:
             if (m_materials[i]) m_materials[i]->DecRef();
     }
     TArray<CIGrGeoset*> m_geosets;
-    TArray<CGrNullMaterial*> m_materials;
+    TArray<CIGrMaterial*> m_materials;
     unsigned m_transforms = 0;
     GrMatrix m_world = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}, 0};
     unsigned m_cameras = 0;
@@ -204,24 +190,6 @@ uint32_t GrNullTextureImage(HGrTexture texture) {
 
 // ---- Materials, geosets, models ----
 
-HGrMaterial GrMaterialCreate(unsigned layerCount, const HGrTexture* textures, const uint32_t* operations,
-                             const uint32_t* layerFlags, unsigned reserved1, unsigned reserved2,
-                             uint32_t materialFlags, int32_t sortOrder) {
-    ASSERT(layerCount && textures && !reserved1 && !reserved2);
-    GrNullCoreRecord(GR_NULL_CALL_MATERIAL_CREATE, materialFlags, (float)layerCount, (float)sortOrder);
-    CGrNullMaterial* material = new CGrNullMaterial;
-    material->m_flags = materialFlags;
-    material->m_sortOrder = sortOrder;
-    for (unsigned i = 0; i < layerCount; ++i) {
-        material->m_operations.Add(operations ? operations[i] : 0);
-        material->m_layerFlags.Add(layerFlags ? layerFlags[i] : 0);
-        CGrNullTexture* texture = textures[i] ? Texture(textures[i]) : nullptr;
-        if (texture) texture->IncRef();
-        material->m_textures.Add(texture);
-    }
-    return HandleCast<HGrMaterial>(HandleCreate(material, "HGrMaterial", GR_MATERIAL_KEY, nullptr, nullptr));
-}
-
 HGrModel GrModelCreate(unsigned count, const HGrGeoset* geosets, const HGrMaterial* materials,
                        unsigned reserved1, unsigned reserved2) {
     ASSERT(count && geosets && materials && !reserved1 && !reserved2);
@@ -229,8 +197,7 @@ HGrModel GrModelCreate(unsigned count, const HGrGeoset* geosets, const HGrMateri
     CGrNullModel* model = new CGrNullModel;
     for (unsigned i = 0; i < count; ++i) {
         CIGrGeoset* geoset = IGrGeosetFromHandle(geosets[i]);
-        CGrNullMaterial* material =
-            materials[i] ? Object<CGrNullMaterial>(materials[i], GR_MATERIAL_KEY) : nullptr;
+        CIGrMaterial* material = materials[i] ? IGrMaterialFromHandle(materials[i]) : nullptr;
         geoset->IncRef();
         if (material) material->IncRef();
         model->m_geosets.Add(geoset);
@@ -250,7 +217,7 @@ void GrModelSetTransform(HGrModel model, unsigned index) {
 void GrModelSetSubmodelMaterial(HGrModel model, unsigned submodel, HGrMaterial material) {
     CGrNullModel* object = Object<CGrNullModel>(model, GR_MODEL_KEY);
     ASSERT(submodel < object->m_materials.Count());
-    CGrNullMaterial* next = material ? Object<CGrNullMaterial>(material, GR_MATERIAL_KEY) : nullptr;
+    CIGrMaterial* next = material ? IGrMaterialFromHandle(material) : nullptr;
     if (next) next->IncRef();
     if (object->m_materials[submodel]) object->m_materials[submodel]->DecRef();
     object->m_materials[submodel] = next;
@@ -265,16 +232,25 @@ CGrNullModel* Model(HGrModel model) {
     return Object<CGrNullModel>(model, GR_MODEL_KEY);
 }
 
-void MaterialInfo(const CGrNullMaterial* material, GrNullMaterialInfo* info) {
+// The first texture of material, null without one.
+const CGrNullTexture* FirstTexture(const CIGrMaterial* material) {
+    if (!material || !material->m_textures->m_texture.Count()) return nullptr;
+    return static_cast<const CGrNullTexture*>(material->m_textures->m_texture[0]);
+}
+
+void MaterialInfo(const CIGrMaterial* material, GrNullMaterialInfo* info) {
     *info = {};
     if (!material) return;
     info->flags = material->m_flags;
-    info->sortOrder = material->m_sortOrder;
-    info->layers = material->m_textures.Count();
+    info->sortOrder = (int32_t)material->m_sortOrder;
+    const TArray<CDdiObject*>& textures = material->m_textures->m_texture;
+    info->layers = textures.Count();
+    const CIGrShaderData* data = material->m_shader->m_data;
+    const bool layered = data && data->m_kind == CIGrShaderData::KIND_LAYERED;
     for (unsigned i = 0; i < info->layers && i < 2; ++i) {
-        info->operations[i] = material->m_operations[i];
-        info->layerFlags[i] = material->m_layerFlags[i];
-        info->images[i] = material->m_textures[i] ? material->m_textures[i]->m_info.image : 0;
+        info->operations[i] = layered ? data->m_texOp[i] : 0;
+        info->layerFlags[i] = layered ? data->m_texFlags[i] : 0;
+        info->images[i] = static_cast<const CGrNullTexture*>(textures[i])->m_info.image;
     }
 }
 
@@ -320,7 +296,7 @@ void GrTextureBlt(HGrTexture dest, const GrPixel* position, HGrTexture source, c
 HGrMaterial GrMaterialCreateColorEx(const uint32_t* colour, uint32_t materialFlags, uint32_t textureFlags) {
     HGrTexture texture = GrTextureCreateColorEx(colour, textureFlags);
     const uint32_t operation = 0;
-    HGrMaterial material = GrMaterialCreate(1, &texture, &operation, &textureFlags, 0, 0, materialFlags, 0);
+    HGrMaterial material = GrMaterialCreate(1, &texture, &operation, nullptr, nullptr, nullptr, materialFlags, 0);
     HandleClose(texture);
     return material;
 }
@@ -390,7 +366,7 @@ void GrNullModelGetMaterial(HGrModel model, unsigned submodel, GrNullMaterialInf
 
 void GrNullMaterialGetInfo(HGrMaterial material, GrNullMaterialInfo* info) {
     ASSERT(info);
-    MaterialInfo(Object<CGrNullMaterial>(material, GR_MATERIAL_KEY), info);
+    MaterialInfo(IGrMaterialFromHandle(material), info);
 }
 
 unsigned GrNullModelGetVertices(HGrModel model, unsigned submodel, float* floats, unsigned count) {
@@ -412,9 +388,8 @@ unsigned GrNullModelGetIndices(HGrModel model, unsigned submodel, uint16_t* indi
 uint32_t GrNullModelTexel(HGrModel model, unsigned submodel, unsigned x, unsigned y) {
     const CGrNullModel* object = Model(model);
     ASSERT(submodel < object->m_materials.Count());
-    const CGrNullMaterial* material = object->m_materials[submodel];
-    if (!material || !material->m_textures.Count() || !material->m_textures[0]) return 0;
-    const CGrNullTexture* texture = material->m_textures[0];
+    const CGrNullTexture* texture = FirstTexture(object->m_materials[submodel]);
+    if (!texture) return 0;
     const GrImageDims& dims = texture->m_info.dims;
     if (x >= dims.width || y >= dims.height) return 0;
     const unsigned index = y * dims.width + x;
@@ -428,16 +403,44 @@ uint32_t GrNullTextureNumber(HGrTexture texture) {
 uint32_t GrNullModelImage(HGrModel model, unsigned submodel) {
     CGrNullModel* object = Object<CGrNullModel>(model, GR_MODEL_KEY);
     ASSERT(submodel < object->m_materials.Count());
-    const CGrNullMaterial* material = object->m_materials[submodel];
-    if (!material || !material->m_textures.Count() || !material->m_textures[0]) return 0;
-    return material->m_textures[0]->m_info.image;
+    const CGrNullTexture* texture = FirstTexture(object->m_materials[submodel]);
+    return texture ? texture->m_info.image : 0;
 }
 
 unsigned GrNullLiveCount(unsigned kind) {
     ASSERT(kind < GR_NULL_OBJECT_KINDS);
-    return kind == GR_NULL_GEOSETS ? IGrGeosetLiveCount() : s_live[kind].load();
+    if (kind == GR_NULL_GEOSETS) return IGrGeosetLiveCount();
+    if (kind == GR_NULL_MATERIALS) return IGrMaterialLiveCount();
+    return s_live[kind].load();
 }
 
 uint32_t GrTextureGetDdiId(HGrTexture texture) {
     return texture ? Texture(texture)->m_id : DDI_INVALID_ID;
+}
+
+// ---- What materials ask of textures ----
+
+CDdiObject* IGrTextureFromHandle(HGrTexture texture) {
+    if (!texture) ASSERT_TEXT("tex");
+    return Texture(texture);
+}
+
+uint32_t IGrTextureGetDdiId(const CDdiObject* texture) {
+    return texture->m_id;
+}
+
+uint32_t IGrTextureGetFlags(const CDdiObject* texture) {
+    return static_cast<const CGrNullTexture*>(texture)->m_info.flags;
+}
+
+uint32_t IGrTextureGetType(const CDdiObject*) {
+    return DDI_TEXTURE_2D;
+}
+
+unsigned IGrTextureIsLoaded(const CDdiObject*) {
+    return 1;
+}
+
+uint32_t IGrTextureGetIdGeneration() {
+    return 0; // a headless texture keeps its id for life
 }

@@ -149,13 +149,11 @@ TEST(GrNullCore, RecordsTheCallsThatNameNoDevice) {
     HGrTexture texture = GrTextureCreate(BITS, GR_FORMAT_BLOCK4, &DIMS, 1, 0x44);
     HGrTexture file = GrTextureCreateFromFile(u"Cursor.tex", 0x44);
     GrTextureCopy(texture, nullptr, file, 0);
-    const uint32_t op = 7, layerFlags = 18;
-    HGrMaterial material = GrMaterialCreate(1, &texture, &op, &layerFlags, 0, 0, 0x20003e0, 11);
     GrNullTextureInfo info, fileInfo;
     GrNullTextureGetInfo(texture, &info);
     GrNullTextureGetInfo(file, &fileInfo);
-    GrNullCoreCall calls[4] = {};
-    ASSERT_EQ(GrNullCoreGetCalls(calls, 4), 4u);
+    GrNullCoreCall calls[3] = {};
+    ASSERT_EQ(GrNullCoreGetCalls(calls, 3), 3u);
     EXPECT_EQ(calls[0].call, (uint32_t)GR_NULL_CALL_TEXTURE_CREATE);
     EXPECT_EQ(calls[0].target, info.number);
     EXPECT_EQ(calls[0].values[0], (float)GR_FORMAT_BLOCK4);
@@ -163,10 +161,6 @@ TEST(GrNullCore, RecordsTheCallsThatNameNoDevice) {
     EXPECT_EQ(calls[1].call, (uint32_t)GR_NULL_CALL_TEXTURE_FROM_FILE);
     EXPECT_EQ(calls[2].call, (uint32_t)GR_NULL_CALL_TEXTURE_COPY);
     EXPECT_EQ(calls[2].values[0], (float)fileInfo.number);
-    EXPECT_EQ(calls[3].call, (uint32_t)GR_NULL_CALL_MATERIAL_CREATE);
-    EXPECT_EQ(calls[3].target, 0x20003e0u); // flags exactly, which a float would round
-    EXPECT_EQ(calls[3].values[1], 11.0f);
-    HandleClose(material);
     HandleClose(file);
     HandleClose(texture);
     GrNullCoreReset();
