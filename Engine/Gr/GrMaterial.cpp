@@ -22,14 +22,12 @@ typedef TInternLink<CIGrMaterial> MaterialLink;
 
 // Why: function-local, so that a material made from a static initialiser finds its tables set up.
 THashTable<SetLink>& TextureSetTable() {
-    static THashTable<SetLink> s_table;
-    if (!s_table.SlotCount()) s_table.Initialize(offsetof(SetLink, m_link), 8);
-    return s_table;
+    static TInternTable<SetLink> s_table;
+    return s_table.m_table;
 }
 THashTable<MaterialLink>& MaterialTable() {
-    static THashTable<MaterialLink> s_table;
-    if (!s_table.SlotCount()) s_table.Initialize(offsetof(MaterialLink, m_link), 8);
-    return s_table;
+    static TInternTable<MaterialLink> s_table;
+    return s_table.m_table;
 }
 
 // ---- Texture sets ----

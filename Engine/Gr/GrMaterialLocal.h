@@ -47,6 +47,11 @@ template <class T> struct TInternLink {
     CHashLink m_link;
     T* m_object;
 };
+// A table of such entries, set up when first used.
+template <class Link> struct TInternTable {
+    TInternTable() { m_table.Initialize(offsetof(Link, m_link), 8); }
+    THashTable<Link> m_table;
+};
 
 // The ordered textures of a material with their DDI ids (DDI type 0).
 class CIGrMaterialTextures : public CDdiObject {

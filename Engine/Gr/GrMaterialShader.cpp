@@ -43,14 +43,12 @@ typedef TInternLink<CIGrMaterialShader> ShaderLink;
 
 // Why: function-local, so that a material made from a static initialiser finds its tables set up.
 THashTable<ShaderLink>& LayeredTable() {
-    static THashTable<ShaderLink> s_table;
-    if (!s_table.SlotCount()) s_table.Initialize(offsetof(ShaderLink, m_link), 8);
-    return s_table;
+    static TInternTable<ShaderLink> s_table;
+    return s_table.m_table;
 }
 THashTable<ShaderLink>& MultiPassTable() {
-    static THashTable<ShaderLink> s_table;
-    if (!s_table.SlotCount()) s_table.Initialize(offsetof(ShaderLink, m_link), 8);
-    return s_table;
+    static TInternTable<ShaderLink> s_table;
+    return s_table.m_table;
 }
 
 // ---- Layered ----
