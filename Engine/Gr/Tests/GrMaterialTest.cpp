@@ -276,3 +276,53 @@ TEST_F(GrMaterialFixture, BadLayerArgumentsAssert) {
     // A DXTL layer and a layer with a constant cannot meet.
     EXPECT_DEATH(HandleClose(Layers({0, 3}, {GR_TEXFLAG_DXTL, 0x2 | 0x08})), "!anyDxtl \\|\\| !anyConstant");
 }
+
+TEST_F(GrMaterialFixture, MultiPassTranslucencyFollowsTheBufferOps) {
+    struct PassCase {
+        const char* name;
+        uint32_t bufferOps[2];
+        uint32_t stageFlags; // of every stage
+        bool translucent, orderDependent, readsFrameBuffer;
+    };
+    const PassCase cases[] = {
+        {"a replacing pass first", {0, 7}, 0, false, false, false},
+        {"two adds", {3, 3}, 0, true, false, true},
+        {"an add then a multiply", {3, 13}, 0, true, true, true},
+        {"a blend by alpha", {7, 7}, 0, true, true, true},
+        {"a blend of stages that keep 0x40000", {7, 7}, GR_TEXFLAG_OPAQUE_BLEND, false, false, true},
+    };
+    for (const PassCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t stageCounts[2] = {1, 1}, colorOps[2] = {0, 0}, alphaOps[2] = {0, 0},
+                       flags[2] = {c.stageFlags, c.stageFlags};
+        HGrMaterial material = GrMaterialCreateMultiPass(2, c.bufferOps, stageCounts, 2, nullptr, m_tex,
+                                                         colorOps, alphaOps, flags, nullptr, nullptr, 0, 0);
+        const uint32_t shaderFlags = Object(material)->m_shader->m_flags;
+        EXPECT_EQ((shaderFlags & GR_SHADER_TRANSLUCENT) != 0, c.translucent);
+        EXPECT_EQ((shaderFlags & GR_SHADER_ORDER_DEPENDENT) != 0, c.orderDependent);
+        EXPECT_EQ((shaderFlags & GR_SHADER_READS_FRAME_BUFFER) != 0, c.readsFrameBuffer);
+        HandleClose(material);
+    }
+}
+
+TEST_F(GrMaterialFixture, ARenderTargetTextureIsMarkedInItsOwnShader) {
+    HGrTexture target = GrTextureCreate(TEXELS, GR_FORMAT_ARGB8888, &DIMS, 1, DDI_TEXTURE_RENDER_TARGET);
+    const uint32_t ops[2] = {0, 13};
+    HGrTexture plainLayers[2] = {m_tex[0], m_tex[1]}, targetLayers[2] = {m_tex[0], target};
+    HGrMaterial plain = GrMaterialCreate(2, plainLayers, ops, nullptr, nullptr, nullptr, 0, 0);
+    HGrMaterial drawn = GrMaterialCreate(2, targetLayers, ops, nullptr, nullptr, nullptr, 0, 0);
+    // Equal layers, but a back end must learn that layer 1 of the second is a render target.
+    EXPECT_NE(Object(plain)->m_shader, Object(drawn)->m_shader);
+    uint32_t result = 0, shaderId, shaderFlags, texturesId, flags, sortOrder;
+    GrMaterialGetDrawInfo(Object(drawn), &shaderId, &shaderFlags, &texturesId, &flags, &sortOrder);
+    uint32_t counts[1] = {8}, lastPass = 0, targetMask = 0;
+    GrStageDef stages[8];
+    result = DdiShaderGetPass(shaderId, 0, counts, stages, &shaderFlags, &targetMask, &lastPass);
+    EXPECT_EQ(result, 1u);
+    EXPECT_EQ(targetMask, 0x2u);
+    EXPECT_EQ(lastPass, 1u);
+    EXPECT_EQ(Object(plain)->m_shader->m_targetMask, 0u);
+    HandleClose(plain);
+    HandleClose(drawn);
+    HandleClose(target);
+}
