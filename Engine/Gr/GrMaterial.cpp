@@ -8,7 +8,6 @@
 #include "Base/Rtl/Prop.h"
 
 #include <atomic>
-#include <cstring>
 
 namespace {
 
@@ -32,14 +31,20 @@ THashTable<MaterialLink>& MaterialTable() {
 
 // ---- Texture sets ----
 
+bool SameTextures(const CIGrMaterialTextures* set, CDdiObject* const* textures, unsigned count) {
+    if (set->m_texture.Count() != count) return false;
+    for (unsigned i = 0; i < count; ++i)
+        if (set->m_texture[i] != textures[i]) return false;
+    return true;
+}
+
 CIGrMaterialTextures* GetTextureSet(CDdiObject* const* textures, unsigned count) {
-    const uint32_t hash = HashData(textures, count * (unsigned)sizeof(CDdiObject*));
+    uint32_t hash = count;
+    for (unsigned i = 0; i < count; ++i) hash = IGrInternHash(hash, textures[i]);
     THashTable<SetLink>& table = TextureSetTable();
     for (SetLink* link = table.FindHash(hash); link; link = table.FindHashNext(link)) {
         CIGrMaterialTextures* set = link->m_object;
-        if (set->m_texture.Count() == count &&
-            (!count || !memcmp(set->m_texture.Ptr(), textures, count * sizeof(CDdiObject*))))
-            return set;
+        if (SameTextures(set, textures, count)) return set;
     }
     CIGrMaterialTextures* set = new CIGrMaterialTextures;
     set->m_texture.Assign(textures, count);
@@ -117,7 +122,7 @@ CIGrMaterial* GetMaterial(CIGrMaterialTextures* textures, CIGrMaterialShader* sh
     if (sortOrder >= GR_SORTS) ASSERT_TEXT("sortOrder < GR_SORTS");
     const uint32_t order = ResolveSortOrder(sortOrder, flags, (shader->m_flags & GR_SHADER_TRANSLUCENT) != 0);
     if (!(shader->m_flags & GR_SHADER_ORDER_DEPENDENT)) flags &= ~(0x20000u | 0x40000u | 0x80000u);
-    const uint32_t hash = HashKey8((uint64_t)(uintptr_t)textures ^ (uint64_t)(uintptr_t)shader ^ flags);
+    const uint32_t hash = IGrInternHash(IGrInternHash(IGrInternHash(0, textures), shader), flags);
     THashTable<MaterialLink>& table = MaterialTable();
     for (MaterialLink* link = table.FindHash(hash); link; link = table.FindHashNext(link)) {
         CIGrMaterial* m = link->m_object;

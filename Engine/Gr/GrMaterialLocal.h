@@ -47,6 +47,23 @@ template <class T> struct TInternLink {
     CHashLink m_link;
     T* m_object;
 };
+// The intern tables' hash: 32-bit words folded in one at a time.
+// Why: a creation that finds its material hashes its arguments three times; a multiply per word keeps that
+// well below the byte-wise hash, and the tables only need equal contents to hash equally.
+inline uint32_t IGrInternHash(uint32_t h, uint32_t word) {
+    h = (h ^ word) * 0x9E3779B1u;
+    return h ^ (h >> 15);
+}
+inline uint32_t IGrInternHash(uint32_t h, const void* words, unsigned count) {
+    const uint32_t* w = static_cast<const uint32_t*>(words);
+    for (unsigned i = 0; i < count; ++i) h = IGrInternHash(h, w[i]);
+    return h;
+}
+inline uint32_t IGrInternHash(uint32_t h, const void* pointer) {
+    const uint64_t value = (uint64_t)(uintptr_t)pointer;
+    return IGrInternHash(IGrInternHash(h, (uint32_t)value), (uint32_t)(value >> 32));
+}
+
 // A table of such entries, set up when first used.
 template <class Link> struct TInternTable {
     TInternTable() { m_table.Initialize(offsetof(Link, m_link), 8); }

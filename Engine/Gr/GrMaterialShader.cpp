@@ -208,22 +208,23 @@ void BuildLayeredKey(LayeredKey* key, unsigned count, const uint32_t* texOp, con
 }
 
 uint32_t HashLayered(const LayeredKey& key) {
-    const unsigned bytes = key.count * 4;
-    uint32_t h = HashData(key.flags) ^ key.count;
-    h = h * 31 + HashData(key.texOp, bytes);
-    h = h * 31 + HashData(key.texArray, bytes);
-    h = h * 31 + HashData(key.texTransform, bytes);
-    return h * 31 + HashData(key.texFlags, bytes);
+    uint32_t h = IGrInternHash(key.count, key.flags);
+    h = IGrInternHash(h, key.texOp, key.count);
+    h = IGrInternHash(h, key.texArray, key.count);
+    h = IGrInternHash(h, key.texTransform, key.count);
+    return IGrInternHash(h, key.texFlags, key.count);
 }
 
 bool EqualsLayered(const CIGrMaterialShader* shader, const LayeredKey& key) {
     const CIGrShaderData& data = *shader->m_data;
-    const unsigned bytes = key.count * 4;
-    return (shader->m_flags & GR_SHADER_GIVEN_MASK) == key.flags && data.m_texOp.Count() == key.count &&
-           !memcmp(data.m_texOp.Ptr(), key.texOp, bytes) &&
-           !memcmp(data.m_texArray.Ptr(), key.texArray, bytes) &&
-           !memcmp(data.m_texTransform.Ptr(), key.texTransform, bytes) &&
-           !memcmp(data.m_texFlags.Ptr(), key.texFlags, bytes);
+    if ((shader->m_flags & GR_SHADER_GIVEN_MASK) != key.flags || data.m_texOp.Count() != key.count)
+        return false;
+    // Why: a word loop; a hit compares a layer or two, where calls to memcmp cost more than the words.
+    for (unsigned i = 0; i < key.count; ++i)
+        if (data.m_texOp[i] != key.texOp[i] || data.m_texArray[i] != key.texArray[i] ||
+            data.m_texTransform[i] != key.texTransform[i] || data.m_texFlags[i] != key.texFlags[i])
+            return false;
+    return true;
 }
 
 // ---- Multi-pass ----
@@ -302,9 +303,8 @@ uint32_t StoredBufferOp(uint32_t op) {
 }
 
 uint32_t HashMultiPass(uint32_t flags, const CIGrShaderData& data) {
-    uint32_t h = HashData(flags & GR_SHADER_GIVEN_MASK);
-    h = h * 31 + HashData(data.m_passRecords.Ptr(), data.m_passRecords.Bytes());
-    return h * 31 + HashData(data.m_records.Ptr(), data.m_records.Bytes());
+    const uint32_t h = IGrInternHash(data.m_passRecords.Count(), flags & GR_SHADER_GIVEN_MASK);
+    return IGrInternHash(h, data.m_records.Ptr(), data.m_records.Bytes() / 4);
 }
 
 bool EqualsMultiPass(const CIGrMaterialShader* shader, uint32_t flags, const CIGrShaderData& data) {
