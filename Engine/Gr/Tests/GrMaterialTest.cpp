@@ -326,3 +326,23 @@ TEST_F(GrMaterialFixture, ARenderTargetTextureIsMarkedInItsOwnShader) {
     HandleClose(drawn);
     HandleClose(target);
 }
+
+TEST_F(GrMaterialFixture, TheServiceTableReachesMaterialsAndConstants) {
+    const DdiServiceTable& table = DdiServiceTableCore;
+    HGrMaterial material = Layers({0});
+    uint32_t shaderId, shaderFlags, texturesId, flags, sortOrder;
+    GrMaterialGetDrawInfo(Object(material), &shaderId, &shaderFlags, &texturesId, &flags, &sortOrder);
+    uint32_t count = 0;
+    const uint32_t* ids = nullptr;
+    table.materialGetTextures(texturesId, &count, &ids);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(ids[0], GrTextureGetDdiId(m_tex[0]));
+    uint32_t counts[1] = {8}, targetMask = 7, lastPass = 0;
+    GrStageDef stages[8];
+    EXPECT_EQ(table.shaderGetPass(shaderId, 0, counts, stages, &shaderFlags, &targetMask, &lastPass), 1u);
+    EXPECT_EQ(counts[0], 2u);
+    EXPECT_EQ(table.shaderIsBinary(shaderId), 0u);
+    const uint32_t id = table.matConstGetId("matTestTable", 2);
+    EXPECT_STREQ(table.matConstGetName(id), "matTestTable");
+    HandleClose(material);
+}

@@ -134,3 +134,37 @@ TEST(GrStageAssignDeathTest, BrokenContractsAssert) {
                      "layerCount <= 32");
     }
 }
+
+// Layers without argument ops, random ops, breaks and capacities: every layer lands in exactly one stage,
+// in order, and no pass outgrows what was offered.
+TEST(GrStageAssign, EveryLayerIsPlacedOnceInOrder) {
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    for (unsigned run = 0; run < 2000; ++run) {
+        const unsigned count = 1 + next(8);
+        std::vector<uint32_t> ops(count), flags(count);
+        for (unsigned i = 0; i < count; ++i) {
+            ops[i] = next(GR_TEXOP_FIRST_EFFECT);
+            flags[i] = next(5) ? 0 : GR_TEXFLAG_PASS_BREAK;
+        }
+        const uint32_t capacity = 2 + next(6);
+        SCOPED_TRACE(run);
+        std::vector<uint32_t> counts(count + 1, capacity);
+        std::vector<int32_t> placed;
+        uint32_t done = 0;
+        for (unsigned pass = 0; pass <= count && !done; ++pass) {
+            std::vector<GrStageDef> stages(capacity);
+            GrStageAssign(count, ops.data(), flags.data(), pass, counts.data(), stages.data(), &done);
+            ASSERT_LE(counts[pass], capacity);
+            ASSERT_GE(counts[pass], 2u);
+            EXPECT_EQ(stages[counts[pass] - 1].alphaOp, GR_TEXOPS);
+            for (unsigned s = 0; s + 1 < counts[pass]; ++s) placed.push_back(stages[s].texLayer);
+        }
+        EXPECT_EQ(done, 1u);
+        ASSERT_EQ(placed.size(), count);
+        for (unsigned i = 0; i < count; ++i) EXPECT_EQ(placed[i], (int32_t)i);
+    }
+}
