@@ -116,7 +116,8 @@ uint32_t ResolveSortOrder(uint32_t requested, uint32_t materialFlags, bool trans
     return 2;
 }
 
-// The shared material of these pieces; takes over the caller's new-object references of neither.
+// The shared material of these pieces, with one reference for the caller; a new material takes one on
+// each piece.
 CIGrMaterial* GetMaterial(CIGrMaterialTextures* textures, CIGrMaterialShader* shader, uint32_t flags,
                           uint32_t sortOrder) {
     if (sortOrder >= GR_SORTS) ASSERT_TEXT("sortOrder < GR_SORTS");
