@@ -270,6 +270,13 @@ TEST_F(GrMaterialFixture, BadLayerArgumentsAssert) {
     }
     EXPECT_DEATH(HandleClose(Layers({0}, {}, {}, GR_SORTS)), "sortOrder < GR_SORTS");
     EXPECT_DEATH(HandleClose(Layers({7, 16})), "texOp\\[layer\\] < GR_TEXOP_FIRST_EFFECT");
+    // The first layer's op is checked where the stage compiler indexes its tables by it.
+    EXPECT_DEATH(
+        {
+            uint32_t result = 0;
+            Pass0(Layers({16}), 8, &result);
+        },
+        "texOp\\[layer\\] < GR_TEXOP_FIRST_EFFECT");
     const uint32_t op = 0;
     HGrTexture none = nullptr;
     EXPECT_DEATH(GrMaterialCreate(1, &none, &op, nullptr, nullptr, nullptr, 0, 0), "tex");
