@@ -116,8 +116,8 @@ uint32_t ResolveSortOrder(uint32_t requested, uint32_t materialFlags, bool trans
     return 2;
 }
 
-// The shared material of these pieces, with one reference for the caller; a new material takes one on
-// each piece.
+// The shared material of this texture set and shader, with one reference for the caller; a new material
+// takes one on each of them.
 CIGrMaterial* GetMaterial(CIGrMaterialTextures* textures, CIGrMaterialShader* shader, uint32_t flags,
                           uint32_t sortOrder) {
     if (sortOrder >= GR_SORTS) ASSERT_TEXT("sortOrder < GR_SORTS");
@@ -147,12 +147,12 @@ CIGrMaterial* GetMaterial(CIGrMaterialTextures* textures, CIGrMaterialShader* sh
     return material;
 }
 
-// Why: a freshly made piece has no reference until a material takes one; when the material turned out to
-// exist already, a piece nobody holds must go.
-template <class T> void DropIfUnused(T* piece) {
-    if (!piece->RefCount()) {
-        piece->IncRef();
-        piece->DecRef();
+// Why: a freshly made texture set or shader has no reference until a material takes one; when the material
+// turned out to exist already, one that nobody holds must go.
+template <class T> void DropIfUnused(T* object) {
+    if (!object->RefCount()) {
+        object->IncRef();
+        object->DecRef();
     }
 }
 

@@ -1,5 +1,5 @@
-// GrMaterialTest.cpp: materials are shared by their pieces, trim hidden layers, resolve their sort order,
-// normalise layer flags and hand their passes and texture ids to a back end.
+// GrMaterialTest.cpp: materials are shared by their texture sets and shaders, trim hidden layers, resolve
+// their sort order, normalise layer flags and hand their passes and texture ids to a back end.
 #include "Engine/Gr/DdiId.h"
 #include "Engine/Gr/GrDeviceLocal.h"
 #include "Engine/Gr/GrMaterialLocal.h"
