@@ -1,16 +1,23 @@
 // FcBench.cpp: files from the test file server on 127.0.0.1 through the file client's protocol, checked and
-// written to a file, beside the same bytes read from a plain loopback socket into a file; and loading and
+// written to a file, and through the whole file client (tasks, protocol, check, archive work) into an
+// archive, each beside the same bytes read from a plain loopback socket into a file; and loading and
 // expanding a dependency table of 100,000 entries (its target: 20 ms).
 #include "Base/Compress/Cmp.h"
+#include "Base/Rtl/Exe/ExeFile.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Mem.h"
+#include "Base/Rtl/Str.h"
 #include "Bench/BenchRatio.h"
 #include "Net/FileCli/FcDep.h"
 #include "Net/FileCli/FcLocal.h"
 #include "Net/Peers/PeerFile.h"
+#include "Platform/Net/PlatResolverFake.h"
 
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +110,72 @@ void BM_FcReceive(benchmark::State& state) {
     fclose(s_out);
 }
 
+// ---- Through the file client into an archive ----
+
+constexpr uint32_t BASE_FIRST = 0x10000;
+constexpr uint32_t FILE_FIRST = 0x200000;
+constexpr uint32_t TABLE_FILE = 0x1100;
+unsigned s_peerPort;
+
+bool PeerOverride(const wchar* name, NetAddr* addr, unsigned) {
+    if (std::u16string(name).rfind(u"File1.", 0) != 0) return false;
+    *addr = {};
+    addr->family = NET_ADDR_FAMILY_INET;
+    addr->addr = htonl(INADDR_LOOPBACK);
+    NetAddrSetPort(s_peerPort, addr);
+    return true;
+}
+
+void WriteFile(HArchive archive, uint32_t fileId, const std::vector<uint8_t>& bytes) {
+    HFile file = FileOpenId(archive, fileId, 0, FILE_OPEN_WRITE, nullptr);
+    FileWrite(file, bytes.data(), (unsigned)bytes.size());
+    HandleClose(file);
+}
+
+void BM_FcReceiveToArchive(benchmark::State& state) {
+    CPlatResolverFake resolver; // only "File1" leads anywhere: to the peer
+    PeerFileOptions options = {};
+    options.depFileId = TABLE_FILE;
+    PeerFile* peer = PeerFileCreate(&options);
+    s_peerPort = PeerFilePort(peer);
+    std::vector<uint32_t> table = {0}, bases;
+    for (uint32_t i = 0; i < FILES; ++i) {
+        const std::vector<uint8_t> bytes = Content(i + 1);
+        PeerFileAdd(peer, FILE_FIRST + i, bytes.data(), (unsigned)bytes.size());
+        table.insert(table.end(), {FILE_FIRST + i, BASE_FIRST + i, 0});
+        bases.push_back(BASE_FIRST + i);
+    }
+    std::vector<uint8_t> tableBytes(table.size() * 4);
+    for (size_t i = 0; i < table.size(); ++i)
+        for (unsigned k = 0; k < 4; ++k) tableBytes[4 * i + k] = (uint8_t)(table[i] >> (8 * k));
+    const std::string path = OutPath("FcBench.dat");
+    remove(path.c_str());
+    wchar widePath[MAX_PATH];
+    StrFromUtf8(widePath, path.c_str(), MAX_PATH);
+    HArchive archive = ArchiveOpen(widePath, FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+    ArchiveSetDefault(archive);
+    WriteFile(archive, TABLE_FILE, tableBytes);
+    ExeFileArchiveLink(ExeFileAsArchive(ArchiveGetManager((HHandle)archive)), FC_BASE_DEP_TABLE, TABLE_FILE);
+    FcSrvSetHostOverride(PeerOverride);
+    FcAttachArchive(archive, nullptr, 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (uint32_t i = 0; i < FILES; ++i) {
+            FileDelete(archive, FILE_FIRST + i);
+            FileDelete(archive, BASE_FIRST + i);
+        }
+        state.ResumeTiming();
+        const uint32_t task = FcRequestFiles(bases.data(), FILES, 2);
+        while (FcGetTaskState(task) != FILECLI_STATE_COMPLETE) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * FILES * FILE_BYTES);
+    FcShutdown();
+    FcSrvSetHostOverride(nullptr);
+    ArchiveSetDefault(nullptr);
+    HandleClose(archive);
+    PeerFileDestroy(peer);
+}
+
 // ---- A plain loopback socket ----
 
 void BM_RawLoopbackToFile(benchmark::State& state) {
@@ -184,10 +257,12 @@ void BM_FcDepLoadAndSort(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_FcReceive)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FcReceiveToArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawLoopbackToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FcDepLoadAndSort)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 static const BenchPair s_pairs[] = {
     {"BM_FcReceive/real_time", "BM_RawLoopbackToFile/real_time"},
+    {"BM_FcReceiveToArchive/real_time", "BM_RawLoopbackToFile/real_time"},
 };
 BENCH_MAIN_WITH_RATIOS(s_pairs)

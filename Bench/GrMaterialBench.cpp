@@ -73,7 +73,7 @@ BENCHMARK(BM_MaterialCreateHit);
 // The same through the object form (texture objects in, a reference out): no handles.
 void BM_MaterialCreateFromTexturesHit(benchmark::State& state) {
     Fixture& f = Shared();
-    std::vector<CDdiObject*> objects;
+    std::vector<CIGrTexture*> objects;
     for (const Key& k : f.keys) objects.push_back(IGrTextureFromHandle(k.texture));
     unsigned i = 0;
     for (auto _ : state) {

@@ -3,4 +3,7 @@
 
 #include <cstdint>
 
-uint32_t AgentStandInSteps(); // the time steps AgentUpdate was given so far
+struct MsgConn;
+
+uint32_t AgentStandInSteps();    // the time steps AgentUpdate was given so far
+MsgConn* AgentStandInGameConn(); // the connection AgSetGameConn was given last

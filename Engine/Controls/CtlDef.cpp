@@ -17,6 +17,7 @@ constexpr uint32_t DEFAULT_DPI = 96; // until the platform reports the display's
 float s_holdTime = 0.2f;
 float s_dragDistanceSquared = 9.0f;
 CtlSwipeConfig s_swipeConfig = {};
+bool s_swipeConfigSet = false;
 
 bool IsDialog(uint32_t frameId) {
     return FrameHasClass(frameId, CtlDefDlgProc) != 0;
@@ -196,6 +197,11 @@ CtlSwipeConfig* CtlSwipeConfigShared() {
 
 void CtlViewSetSwipeConfig(const CtlSwipeConfig& config) {
     s_swipeConfig = config;
+    s_swipeConfigSet = true;
+}
+
+unsigned CtlSwipeConfigIsSet() {
+    return s_swipeConfigSet ? 1 : 0;
 }
 
 void CtlSwipeTrackerReset(CtlSwipeTracker* tracker) {

@@ -68,6 +68,8 @@ constexpr CtlSwipeConfig CTL_SWIPE_CONFIG_DEFAULTS = {1.0f, 3.0f, 0.1f, 6.0f, 0.
 // The configuration the scrolling view's trackers share (all zero until set).
 CtlSwipeConfig* CtlSwipeConfigShared();
 void CtlViewSetSwipeConfig(const CtlSwipeConfig& config);
+// 1 once CtlViewSetSwipeConfig has set the configuration, which the scrolling view's defaults then keep.
+unsigned CtlSwipeConfigIsSet();
 void CtlSwipeTrackerReset(CtlSwipeTracker* tracker);
 void CtlSwipeTrackerBegin(CtlSwipeTracker* tracker, const MathVec2& point);
 // 1 when the press became a swipe. The window's size and DPI come from the event layer (96 DPI until the

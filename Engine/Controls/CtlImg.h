@@ -1,27 +1,75 @@
-// CtlImg.h: the image control: a frame that shows a rectangle of a texture.
+// CtlImg.h: the picture controls: CtlImg shows a rectangle of a material at its natural size, stretched,
+// fitted or cropped to its frame and maps points between frame units and image coordinates; CtlImageList
+// shows one image of a frame image list. Both report the mouse messages that reach them to their parent.
 #pragma once
 
 #include "Engine/Frame/Frame.h"
 
-// The control's own message: msg is a const CtlImgImage*; the control takes a reference on the texture.
-constexpr unsigned CTL_IMG_MSG_SET_IMAGE = 87;
-
-// What the control shows: the texture (null: nothing), the rectangle of it in texture coordinates (0..1,
-// uvMin its top-left corner) and the image's size in frame units (kept; the drawing fills the frame, which
-// its creator sizes).
-struct CtlImgImage {
-    HGrTexture texture;
-    MathVec2 uvMin, uvMax;
-    MathVec2 size;
+// CtlImg styles; without any of the three the image is stretched over the whole frame.
+enum : uint32_t {
+    CTL_IMG_STYLE_CROP_CENTER = 0x2000, // fills the frame keeping the aspect, the excess cut on both sides
+    CTL_IMG_STYLE_CROP_ORIGIN = 0x4000, // the same, the excess cut beyond the origin side (wins over CENTER)
+    CTL_IMG_STYLE_FIT = 0x8000,         // the whole image inside the frame keeping the aspect, centred
 };
 
-// The control's frame procedure: keeps the image per frame (its instance word) from FRAME_MSG_CREATE to
-// FRAME_MSG_DESTROY; on FRAME_MSG_CONTENT draws the texture rectangle stretched over the client rectangle in
-// content layer 5 (nothing without a texture) and passes the message on, as every other message, to its
-// base. The game thread.
+// CtlImg's messages.
+enum : unsigned {
+    CTL_IMG_MSG_IMAGE_TO_FRAME = 85, // msg: const MathVec2* {u, v}; result: MathVec2*
+    CTL_IMG_MSG_FRAME_TO_IMAGE = 86, // msg: const MathVec2* {x, y}; result: MathVec2*
+    CTL_IMG_MSG_SET_IMAGE = 87,      // msg: const CtlImgDesc*
+};
+
+// Notifications of both controls to the parent.
+enum : unsigned {
+    CTL_IMG_NOTIFY_HOVER = 7,      // wparam: 1 entered, 0 left
+    CTL_IMG_NOTIFY_MOUSE_DOWN = 8, // wparam: the const FrameMsgMouse*
+    CTL_IMG_NOTIFY_DRAG_END = 9,   // wparam: FRAME_MSG_DRAG_END's argument
+};
+
+// Sets the image (also the create parameter, or null): the material (the control keeps a duplicate; null
+// shows nothing), the image's rectangle in texture coordinates (extent and its top-left origin) and the
+// image's natural size in frame units.
+struct CtlImgDesc {
+    HGrMaterial material;
+    MathVec2 extent;
+    MathVec2 origin;
+    MathVec2 dims;
+};
+
+// The frame procedure (no base).
 int32_t CtlImgProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
-// Sends the control of frameId CTL_IMG_MSG_SET_IMAGE with these values; the previous texture's reference is
-// released and layer 5 is redrawn at the next content update. A frame without the control ignores it. The
-// game thread.
+// Sets the image from a material; the old material's duplicate is closed.
+void CtlImgSetImage(uint32_t frameId, HGrMaterial material, const MathVec2& dims, const MathVec2& extent,
+                    const MathVec2& origin);
+// Sets the image from a texture (null: none) and its rectangle from uvMin (top-left) to uvMax, in a material
+// of its own: the setter the frame toolkit's gamepad cursor calls.
 void CtlImgSetImage(uint32_t frameId, HGrTexture texture, const MathVec2& uvMin, const MathVec2& uvMax,
                     const MathVec2& size);
+// Image coordinates (0..1, v down) to frame units over the last drawn rectangle, and back; before the first
+// draw every image point maps to the origin and every frame point to (0, 0).
+MathVec2 CtlImgImageToFrame(uint32_t frameId, const MathVec2& imagePoint);
+MathVec2 CtlImgFrameToImage(uint32_t frameId, const MathVec2& framePoint);
+
+// ---- Image-list control ---------------------------------------------------------------------------------
+
+enum : unsigned {
+    CTL_IMAGELIST_MSG_GET_IMAGE = 85, // result: CtlImageListDesc*, its list a new duplicate or null
+    CTL_IMAGELIST_MSG_GET_INDEX = 86, // result: int32_t*
+    CTL_IMAGELIST_MSG_SET_INDEX = 87, // msg: the index (a list must be set)
+    CTL_IMAGELIST_MSG_SET_IMAGE = 88, // msg: const CtlImageListDesc* (a list, asserted)
+};
+
+// The list and the image index (-1: none); also the create parameter, or null.
+struct CtlImageListDesc {
+    HFrameImageList imageList;
+    int32_t imageIndex;
+};
+
+// The frame procedure (no base).
+int32_t CtlImageListProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
+// The list (where imageList is not null: a new duplicate the caller closes, or null) and the index.
+void CtlImageListGetImage(uint32_t frameId, HFrameImageList* imageList, int32_t* imageIndex);
+int32_t CtlImageListGetIndex(uint32_t frameId);
+void CtlImageListSetIndex(uint32_t frameId, int32_t imageIndex);
+// The control keeps a duplicate of imageList (not null) and closes the old one.
+void CtlImageListSetImage(uint32_t frameId, HFrameImageList imageList, int32_t imageIndex);

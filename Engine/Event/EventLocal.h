@@ -175,6 +175,11 @@ constexpr uint8_t EVT_RECORD_SOURCE = 0x80;
 constexpr uint32_t EVT_RECORD_VAR = 0xFFFFFFFF;
 extern const uint32_t s_recordSizes[EVENT_IDS];
 
+// A posted record whose type carries a secret (EventSecret.h): true with copy (bytes long) holding the
+// record with the secret's bytes zeroed; false, copy untouched, for every other event.
+bool EvtSecretMask(unsigned id, unsigned bytes, const void* data, uint8_t* copy);
+// After the handlers of a queued record ran: a secret-carrying posted record's data is wiped in place.
+void EvtSecretWipe(unsigned id, unsigned bytes, const void* data);
 // Records one handled event: called just before its dispatch (and for 46 and 47, which have no handlers).
 void EvtRecord(EventContext* context, unsigned id, unsigned bytes, const void* data, bool source);
 // Saves the context's recording when it records to a file; true when saved.

@@ -143,7 +143,10 @@ void EvtProcessPostQueue(EventContext* context) {
     // Records posted by the handlers go into new buffers and wait for the next pass.
     CEvtQueueReader reader(context->postQueue);
     EvtQueueRecord record;
-    while (reader.Next(&record)) EvtHandleRecord(context, record, 0);
+    while (reader.Next(&record)) {
+        EvtHandleRecord(context, record, 0);
+        EvtSecretWipe(record.id, record.bytes, record.data);
+    }
 }
 
 unsigned EventPost(EventContext* context, uint32_t source, uint32_t type, const void* data, unsigned bytes) {

@@ -143,6 +143,7 @@ void EvtRecord(EventContext* context, unsigned id, unsigned bytes, const void* d
     at[2] = (uint8_t)(bytes >> 8);
     // Why: an event without data may come without a pointer, which memcpy must not be given even for 0 bytes.
     memcpy(at + head, bytes ? data : at, bytes);
+    EvtSecretMask(id, bytes, data, at + head);
     buffer->used += size;
     recorder->total += size;
     recorder->room -= size;

@@ -90,6 +90,13 @@ bool DdiHazeCompute(const DdiCmdSetHaze& cmd, float colour[4], float params[4]);
 // 1 / (max - min), max / (max - min)}. Nothing written when off.
 bool DdiHazeHeightCompute(const DdiCmdSetHazeHeight& cmd, float params[4]);
 
+// Keeps the distance haze of a SET_HAZE record in a back end's context (hazeOn, hazeColor, haze, and
+// hazeArgb while on).
+template <class C> void DdiHazeStore(C* context, const DdiCmdSetHaze& cmd) {
+    context->hazeOn = DdiHazeCompute(cmd, context->hazeColor, context->haze);
+    if (context->hazeOn) context->hazeArgb = cmd.colour;
+}
+
 // ---- The walk's body ----------------------------------------------------------------------------------
 
 template <typename F> uint32_t DdiWalkWith(const void* buffer, uint32_t bytes, F&& dispatch) {

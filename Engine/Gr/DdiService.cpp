@@ -34,37 +34,6 @@ void VertexProgramGetInfo(uint32_t id, uint32_t*, const void**, uint32_t*, const
     DdiIdDeref(DDI_VERTEX_PROGRAM, id);
     Missing("DdiMaterialProgramGetInfo");
 }
-void TextureReleaseBits(uint32_t id) {
-    DdiIdDeref(DDI_TEXTURE, id);
-}
-void TextureBlt(uint32_t id, void*, uint32_t, uint32_t, uint32_t) {
-    DdiIdDeref(DDI_TEXTURE, id);
-    Missing("DdiTextureBlt");
-}
-void TextureBltRect(uint32_t id, void*, uint32_t, const GrPixel*, const GrImageDims*, uint32_t,
-                    const GrPixelRect*, uint32_t) {
-    DdiIdDeref(DDI_TEXTURE, id);
-    Missing("DdiTextureBltRect");
-}
-void TextureCubeBlt(uint32_t id, uint32_t, void*, uint32_t, uint32_t, uint32_t) {
-    DdiIdDeref(DDI_TEXTURE, id);
-    Missing("DdiTextureCubeBlt");
-}
-void TextureGetDesc(uint32_t id, GrImageDims*, uint32_t*, uint32_t*) {
-    DdiIdDeref(DDI_TEXTURE, id);
-    Missing("DdiTextureGetDesc");
-}
-uint32_t TextureGetFormat(uint32_t id, uint32_t, uint32_t*, uint32_t*) {
-    DdiIdDeref(DDI_TEXTURE, id);
-    Missing("DdiTextureGetFormat");
-}
-uint32_t TextureGetType(uint32_t id) {
-    DdiIdDeref(DDI_TEXTURE, id);
-    return DDI_TEXTURE_2D;
-}
-uint32_t TextureIsValid(uint32_t id) {
-    return DdiIdIsValid(DDI_TEXTURE, id);
-}
 void CameraGetModelTransforms(uint32_t id, uint32_t, uint32_t, float*) {
     DdiIdDeref(DDI_CAMERA, id);
     Missing("DdiCameraGetModelTransforms");
@@ -119,14 +88,14 @@ const DdiServiceTable DdiServiceTableCore = {
     PixelProgramGetInfo,
     VertexProgramGetInfo,
     DdiShaderIsBinary,
-    TextureReleaseBits,
-    TextureBlt,
-    TextureBltRect,
-    TextureCubeBlt,
-    TextureGetDesc,
-    TextureGetFormat,
-    TextureGetType,
-    TextureIsValid,
+    DdiTextureReleaseBits,
+    DdiTextureBlt,
+    DdiTextureBltRect,
+    DdiTextureCubeBlt,
+    DdiTextureGetDesc,
+    DdiTextureGetFormat,
+    DdiTextureGetType,
+    DdiTextureIsValid,
     DdiCameraGetView,
     CameraGetModelTransforms,
     ModelGetMatrix,

@@ -31,3 +31,14 @@ uint32_t DdiDynasetGetVertexCount(uint32_t dynasetId);
 void DdiDynasetOutput(uint32_t vertexCount, void* vertices, uint32_t vertexFormat, uint32_t indexCount,
                       uint16_t* indices, uint32_t dynasetId, uint32_t cameraId, const float* matrices,
                       uint32_t* transformed, uint32_t extra);
+void DdiTextureReleaseBits(uint32_t textureId);
+void DdiTextureBlt(uint32_t textureId, void* dest, uint32_t destFormat, uint32_t destPitch, uint32_t level);
+void DdiTextureBltRect(uint32_t textureId, void* dest, uint32_t destFormat, const GrPixel* destPosition,
+                       const GrImageDims* destDims, uint32_t destPitch, const GrPixelRect* sourceRect,
+                       uint32_t levels);
+void DdiTextureCubeBlt(uint32_t textureId, uint32_t face, void* dest, uint32_t destFormat, uint32_t destPitch,
+                       uint32_t level);
+void DdiTextureGetDesc(uint32_t textureId, GrImageDims* dims, uint32_t* levels, uint32_t* flags);
+uint32_t DdiTextureGetFormat(uint32_t textureId, uint32_t attempt, uint32_t* format, uint32_t* bitCount);
+uint32_t DdiTextureGetType(uint32_t textureId);
+uint32_t DdiTextureIsValid(uint32_t textureId);

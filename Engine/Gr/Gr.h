@@ -207,15 +207,33 @@ unsigned GrDeviceEnumAdapter(unsigned interfaceId, unsigned adapter, unsigned na
 // the bytes queued, 0 when there is no device.
 unsigned GrDeviceDrawModels(HGrDevice device, unsigned count, const HGrModel* models, uint32_t flags);
 
-// A texture of format and dims from caller bits (read during the call; null asserts), levels mip levels.
+// Texture flags (GR_TEXTURE_...): what callers pass; the core derives the rest (GrTexture.h).
+constexpr uint32_t GR_TEXTURE_TRANSFER_OWNERSHIP = 0x1; // internal creators only: the texture takes the bits
+constexpr uint32_t GR_TEXTURE_BLIT_SOURCE = 0x2;        // keeps its image so that it can be a blit source
+constexpr uint32_t GR_TEXTURE_CURSOR = 0x4;             // a cursor image: 32 x 32 only
+constexpr uint32_t GR_TEXTURE_SINGLE_LEVEL = 0x10;      // set with GR_TEXTURE_NO_MIP_LEVELS, for the back ends
+constexpr uint32_t GR_TEXTURE_NO_MIP_LEVELS = 0x20;
+constexpr uint32_t GR_TEXTURE_ENABLE_MODIFICATION = 0x40; // may be changed after creation
+constexpr uint32_t GR_TEXTURE_FORCE_MIP_LEVELS = 0x100;   // the caller's level count instead of the chain
+constexpr uint32_t GR_TEXTURE_RENDER_TARGET_OPTION = 0x200;
+constexpr uint32_t DDI_TEXTURE_RENDER_TARGET = 0x10000;
+constexpr uint32_t DDI_TEXTURE_TRANSFER_DEVICE = 0x20000; // a file texture whose image a device may take
+
+// A texture of format (not paletted) and dims (sides powers of two, at least 4) from caller bits: levels
+// levels one after the other, largest first, tight rows (read during the call). The missing levels of the
+// chain are built. Bad arguments assert. An interactive context.
 HGrTexture GrTextureCreate(const void* bits, unsigned format, const GrImageDims* dims, unsigned levels,
                            uint32_t flags);
-// The texture of fileName (null asserts), shared by name: while one lives, the same name gives it again with
-// one more reference. Loaded in the background; until then it shows nothing.
+// The texture of fileName (an archive path or a disk path; null asserts), shared by name and by
+// GR_TEXTURE_NO_MIP_LEVELS: without GR_TEXTURE_ENABLE_MODIFICATION the same texture object comes back,
+// with it a new object sharing the image until one of them changes it. Loaded in the background (at most
+// 64 KiB of files a frame, each file polled at most every 10 frames); a missing disk file or a bad file logs
+// an Error and leaves a transparent 4 x 4 image, a missing archive file is waited for.
 HGrTexture GrTextureCreateFromFile(const wchar* fileName, uint32_t flags);
-// A new texture with source's image.
+// A modifiable texture: a new object on the same image (copied when either changes); otherwise the same
+// texture object under a new handle.
 HGrTexture GrTextureClone(HGrTexture source);
-// Copies source's image into dest with its top-left corner at position (null: (0, 0)).
+// Copies all of source's level 0 into dest with its top-left corner at position (null: (0, 0)).
 void GrTextureCopy(HGrTexture dest, const GrPixel* position, HGrTexture source, uint32_t flags);
 // A material of layerCount (1..32) layers: per layer a texture, an op (below GR_TEXOP_FIRST_EFFECT) and
 // optionally layer flags, a texture-coordinate set and a texture transform (null arrays read as zeros). A
@@ -261,15 +279,22 @@ void GrModelSetVisible(HGrModel model, unsigned visible);
 // Gives the models the current camera (view and projection transforms).
 void GrModelSetCamera(HGrModel model);
 void GrModelsSetCamera(unsigned count, const HGrModel* models);
-// A modifiable texture of format and dims with no image yet (levels 0: one level).
+// A modifiable texture of format and dims with no image yet: the full chain, one level with
+// GR_TEXTURE_NO_MIP_LEVELS, or levels (non-zero only with GR_TEXTURE_FORCE_MIP_LEVELS).
 HGrTexture GrTextureCreateEmpty(unsigned format, const GrImageDims* dims, unsigned levels, uint32_t flags);
-// A texture of one pixel of colour (ARGB, null asserts).
+// A 4 x 4 texture of one colour (ARGB, null asserts): DXT1 when alpha is 255 or 0, else DXT5.
 HGrTexture GrTextureCreateColorEx(const uint32_t* colour, uint32_t flags);
-// Copies the texels of sourceRect (null asserts) of source into dest at position (null: (0, 0)), level.
+HGrTexture GrTextureCreateColor(const uint32_t* colour);
+// Copies sourceRect (null asserts; clipped to the source level and the destination) of source's level into
+// dest at position (null: (0, 0)); flags are the image library's GR_BLT_ flags.
 void GrTextureBlt(HGrTexture dest, const GrPixel* position, HGrTexture source, const GrPixelRect* sourceRect,
                   unsigned level, uint32_t flags);
-// A flat material of one colour (ARGB, null asserts): one layer over a colour texture of textureFlags.
+// A flat material of one colour (ARGB, null asserts): one layer over a colour texture of textureFlags,
+// operation 0 when opaque, else 7.
 HGrMaterial GrMaterialCreateColorEx(const uint32_t* colour, uint32_t materialFlags, uint32_t textureFlags);
+HGrMaterial GrMaterialCreateColor(const uint32_t* colour);
+
+// The other texture calls (changes, render targets, sheets, cube textures, the frame upkeep): GrTexture.h.
 
 // ---- Text models (the frame toolkit's text layout) -------------------------------------------------------
 

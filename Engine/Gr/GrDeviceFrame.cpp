@@ -7,6 +7,7 @@
 #include "Base/Rtl/Str.h"
 #include "Engine/Gr/DdiId.h"
 #include "Engine/Gr/GrDeviceLocal.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrPerfLocal.h"
 #include "Engine/Gr/GrTransformLocal.h"
 
@@ -195,6 +196,9 @@ void CIGrDevice::EndFrame() {
     EndSubFrame();
     m_inFrame = false;
     GrPerfFrameStep();
+    GrTextureResetModifyCount();
+    GrTextureFrameUpdate();
+    GrTextureCubeUpdate();
 }
 
 unsigned GrDeviceFlush(HGrDevice handle) {

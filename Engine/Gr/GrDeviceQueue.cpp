@@ -3,6 +3,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/DdiId.h"
 #include "Engine/Gr/GrDeviceLocal.h"
+#include "Engine/Gr/GrTexture.h"
 
 #include <cstring>
 
@@ -83,6 +84,7 @@ unsigned GrDeviceEnumDisplayMode(unsigned interfaceId, unsigned adapter, unsigne
 
 unsigned CIGrDevice::FlushQueues() {
     if (m_queueFlushing != GR_QUEUES) ASSERT_TEXT("m_queueFlushing == GR_QUEUES");
+    GrTextureFlushRects();
     DdiIdSendTouched(m_id);
     unsigned result = 1;
     for (unsigned queue = 0; queue < GR_QUEUES; ++queue) {

@@ -31,14 +31,14 @@ THashTable<MaterialLink>& MaterialTable() {
 
 // ---- Texture sets ----
 
-bool SameTextures(const CIGrMaterialTextures* set, CDdiObject* const* textures, unsigned count) {
+bool SameTextures(const CIGrMaterialTextures* set, CIGrTexture* const* textures, unsigned count) {
     if (set->m_texture.Count() != count) return false;
     for (unsigned i = 0; i < count; ++i)
         if (set->m_texture[i] != textures[i]) return false;
     return true;
 }
 
-CIGrMaterialTextures* GetTextureSet(CDdiObject* const* textures, unsigned count) {
+CIGrMaterialTextures* GetTextureSet(CIGrTexture* const* textures, unsigned count) {
     uint32_t hash = count;
     for (unsigned i = 0; i < count; ++i) hash = IGrInternHash(hash, textures[i]);
     THashTable<SetLink>& table = TextureSetTable();
@@ -48,7 +48,7 @@ CIGrMaterialTextures* GetTextureSet(CDdiObject* const* textures, unsigned count)
     }
     CIGrMaterialTextures* set = new CIGrMaterialTextures;
     set->m_texture.Assign(textures, count);
-    set->m_generation = IGrTextureGetIdGeneration();
+    set->m_generation = GrTextureGetGeneration();
     set->m_textureId.SetCount(count);
     for (unsigned i = 0; i < count; ++i) {
         textures[i]->IncRef();
@@ -60,7 +60,7 @@ CIGrMaterialTextures* GetTextureSet(CDdiObject* const* textures, unsigned count)
     return set;
 }
 
-uint32_t TargetMask(CDdiObject* const* textures, unsigned count) {
+uint32_t TargetMask(CIGrTexture* const* textures, unsigned count) {
     uint32_t mask = 0;
     for (unsigned i = 0; i < count; ++i)
         if (textures[i] && (IGrTextureGetFlags(textures[i]) & DDI_TEXTURE_RENDER_TARGET))
@@ -173,7 +173,7 @@ CIGrMaterialTextures::~CIGrMaterialTextures() {
 }
 
 const TArray<uint32_t>& CIGrMaterialTextures::Ids() {
-    const uint32_t generation = IGrTextureGetIdGeneration();
+    const uint32_t generation = GrTextureGetGeneration();
     if (generation != m_generation) {
         for (unsigned i = 0; i < m_texture.Count(); ++i) m_textureId[i] = IGrTextureGetDdiId(m_texture[i]);
         m_generation = generation;
@@ -199,7 +199,7 @@ unsigned IGrMaterialLiveCount() {
 
 // ---- Creation ----
 
-CIGrMaterial* GrMaterialCreateFromTextures(unsigned layerCount, CDdiObject* const* textures,
+CIGrMaterial* GrMaterialCreateFromTextures(unsigned layerCount, CIGrTexture* const* textures,
                                            const uint32_t* texOps, const uint32_t* texFlags,
                                            const int32_t* texArray, const int32_t* texTransform,
                                            uint32_t flags, uint32_t sortOrder) {
@@ -241,7 +241,7 @@ HGrMaterial GrMaterialCreate(unsigned layerCount, const HGrTexture* textures, co
     if (!texOps) ASSERT_TEXT("texOp");
     if (sortOrder >= GR_SORTS) ASSERT_TEXT("sortOrder < GR_SORTS");
     if (layerCount > MAX_LAYERS) ASSERT_TEXT("layerCount <= 32");
-    CDdiObject* objects[MAX_LAYERS];
+    CIGrTexture* objects[MAX_LAYERS];
     for (unsigned i = 0; i < layerCount; ++i) objects[i] = IGrTextureFromHandle(textures[i]);
     return NewHandle(GrMaterialCreateFromTextures(layerCount, objects, texOps, texFlags, texArray,
                                                   texTransform, flags, sortOrder));
@@ -261,7 +261,7 @@ HGrMaterial GrMaterialCreateMultiPass(unsigned passCount, const uint32_t* buffer
     if (!textures) ASSERT_TEXT("texture");
     if (!texColorOp) ASSERT_TEXT("texColorOp");
     if (!texAlphaOp) ASSERT_TEXT("texAlphaOp");
-    TArray<CDdiObject*> objects;
+    TArray<CIGrTexture*> objects;
     TArray<int32_t> texLayer;
     texLayer.SetCount(stageTotalCount);
     for (unsigned s = 0; s < stageTotalCount; ++s) {

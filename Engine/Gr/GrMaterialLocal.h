@@ -1,27 +1,13 @@
 // GrMaterialLocal.h: the material objects (texture sets, shaders, materials) the model draw code and the
-// back ends' service routines read, the stage compiler, and what materials ask of textures.
+// back ends' service routines read, and the stage compiler. What they ask of textures: GrTextureLocal.h.
 #pragma once
 
 #include "Engine/Gr/DdiObject.h"
 #include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrTextureLocal.h"
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Hash.h"
-
-// ---- What materials ask of a texture object (defined by the texture module) -----------------------------
-
-constexpr uint32_t DDI_TEXTURE_RENDER_TARGET = 0x10000; // texture flag: drawn into
-
-// The texture object behind texture (one reference is the caller's to add); a handle that names no texture
-// asserts "tex".
-CDdiObject* IGrTextureFromHandle(HGrTexture texture);
-// The DDI id a back end fetches the texture's bits under now.
-uint32_t IGrTextureGetDdiId(const CDdiObject* texture);
-uint32_t IGrTextureGetFlags(const CDdiObject* texture);
-uint32_t IGrTextureGetType(const CDdiObject* texture); // DDI_TEXTURE_2D or DDI_TEXTURE_CUBE
-unsigned IGrTextureIsLoaded(const CDdiObject* texture);
-// Moves whenever any texture's DDI id may have changed.
-uint32_t IGrTextureGetIdGeneration();
 
 // ---- The stage compiler --------------------------------------------------------------------------------
 
@@ -78,7 +64,7 @@ public:
     const TArray<uint32_t>& Ids();
 
     uint32_t m_allLoaded = 0;
-    TArray<CDdiObject*> m_texture; // one reference each
+    TArray<CIGrTexture*> m_texture; // one reference each
     uint32_t m_generation = 0;
     TArray<uint32_t> m_textureId;
     uint32_t m_cubeMask = 0; // bit i: texture i is a cube texture
@@ -162,7 +148,7 @@ CIGrMaterial* IGrMaterialFromHandle(HGrMaterial material);
 unsigned IGrMaterialLiveCount();
 
 // GrMaterialCreate for callers that hold texture objects; the caller owns the one reference returned.
-CIGrMaterial* GrMaterialCreateFromTextures(unsigned layerCount, CDdiObject* const* textures,
+CIGrMaterial* GrMaterialCreateFromTextures(unsigned layerCount, CIGrTexture* const* textures,
                                            const uint32_t* texOps, const uint32_t* texFlags,
                                            const int32_t* texArray, const int32_t* texTransform,
                                            uint32_t flags, uint32_t sortOrder);

@@ -3,6 +3,7 @@
 
 #include "Base/Rtl/Array.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrDeviceLocal.h"
 #include "Engine/Gr/GrNullLocal.h"
 #include "Platform/Kernel/PlatCritSect.h"
 
@@ -41,7 +42,7 @@ public:
         return found ? found->value : 0;
     }
     void SetCursor(HGrTexture texture, const GrPixel& hotSpot) override {
-        const uint32_t image = texture ? GrNullTextureImage(texture) : 0;
+        const uint32_t image = GrTextureGetDdiId(texture);
         CPlatCritSectScope scope(m_lock);
         m_calls.Add(GR_NULL_CALL_SET_CURSOR);
         m_cursorSet = true;
@@ -136,7 +137,7 @@ private:
     bool m_valid = true;
     unsigned m_mode = GR_MODES;
     bool m_cursorSet = false;
-    uint32_t m_cursorImage = 0;
+    uint32_t m_cursorImage = DDI_INVALID_ID;
     GrPixel m_cursorHot = {};
 };
 

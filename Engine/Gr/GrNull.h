@@ -2,7 +2,8 @@
 // records every call, so that tests can see what the event loop and the toolkit asked of the device.
 #pragma once
 
-#include "Engine/Gr/Gr.h"
+#include "Engine/Gr/GrDdi.h"
+#include "Engine/Gr/GrTexture.h"
 
 // The recorded calls.
 enum EGrNullCall : uint32_t {
@@ -57,53 +58,37 @@ unsigned GrNullFontLiveCount();
 // The number GrNullCoreCall gives font. The game thread.
 uint32_t GrNullFontNumber(HGrFont font);
 
-// ---- Cursors, textures and models of the headless core (GrNullModel.cpp) --------------------------------
+// ---- Cursors and models of the headless core (GrNullModel.cpp) ------------------------------------------
 // The device records GrDeviceSetCursor and GrDeviceDrawModels among its calls; the calls that name no
-// device go to the core's record. Textures are numbered from 1 in creation order for the whole run; a
-// texture's image is the number of the texture it was created with, which clones and copies carry along.
+// device go to the core's record. Textures and materials are the real ones (GrTexture.h, GrMaterial.h):
+// tests tell textures apart by their driver-interface ids (GrTextureGetDdiId) and compare their texels.
 enum : uint32_t {
     GR_NULL_CALL_SET_CURSOR = 32,          // device
     GR_NULL_CALL_DRAW_MODELS = 33,         // device
     GR_NULL_CALL_ENUM_ADAPTER = 34,        // target: adapter; values: interface id
-    GR_NULL_CALL_TEXTURE_CREATE = 35,      // target: texture number; values: format, width, height, flags
-    GR_NULL_CALL_TEXTURE_FROM_FILE = 36,   // target: texture number; values: flags
-    GR_NULL_CALL_TEXTURE_CLONE = 37,       // target: the new texture's number; values: source number
-    GR_NULL_CALL_TEXTURE_COPY = 38,        // target: destination number; values: source number
     GR_NULL_CALL_MODEL_CREATE = 41,        // values: submodel count
     GR_NULL_CALL_MODEL_SET_TRANSFORM = 42, // values: transform index
     GR_NULL_CALL_MODEL_SET_MATERIAL = 43,  // values: submodel
     GR_NULL_CALL_SET_VIEWPORT = 44,        // device
-    GR_NULL_CALL_TEXTURE_EMPTY = 45,       // target: texture number; values: format, width, height, flags
-    GR_NULL_CALL_TEXTURE_COLOR = 46,       // target: texture number; values: flags
-    GR_NULL_CALL_TEXTURE_BLT = 47,         // target: destination; values: source, x, y, level, flags
     GR_NULL_CALL_MODELS_CACHE = 48,        // values: count
     GR_NULL_CALL_MODELS_UNCACHE = 49,      // values: count
 };
 
-// The cursor the device shows: the image number of its texture (0: hidden) and its hot spot; false when
-// GrDeviceSetCursor was never called on it. Any thread.
-bool GrNullDeviceGetCursor(HGrDevice device, uint32_t* image, GrPixel* hotSpot);
+// The cursor the device shows: the driver-interface id of its texture (DDI_INVALID_ID: hidden) and its hot
+// spot; false when GrDeviceSetCursor was never called on it. Any thread.
+bool GrNullDeviceGetCursor(HGrDevice device, uint32_t* textureId, GrPixel* hotSpot);
 // The flags adapter 0 of interface 0 (the only adapter) reports from now on; GR_ADAPTER_HW_CURSOR at start.
 // Any thread.
 void GrNullSetAdapterFlags(uint32_t flags);
 // The video memory the null adapter reports in GrAdapterInfo (0 at start).
 void GrNullSetAdapterMemory(uint64_t bytes);
 
-struct GrNullTextureInfo {
-    uint32_t number;
-    uint32_t image;
-    unsigned format;
-    GrImageDims dims;
-    uint32_t flags;
-    bool fromFile;
-};
-// What texture is. The game thread.
-void GrNullTextureGetInfo(HGrTexture texture, GrNullTextureInfo* info);
-// The image number of the first layer's texture of the material submodel draws with; 0 without one.
-uint32_t GrNullModelImage(HGrModel model, unsigned submodel);
+// The driver-interface id of the first layer's texture of the material submodel draws with;
+// DDI_INVALID_ID without one.
+uint32_t GrNullModelTextureId(HGrModel model, unsigned submodel);
 
 enum EGrNullObject : unsigned {
-    GR_NULL_TEXTURES = 0,
+    GR_NULL_TEXTURES = 0, // 2D texture images
     GR_NULL_MATERIALS = 1,
     GR_NULL_GEOSETS = 2,
     GR_NULL_MODELS = 3,
@@ -143,14 +128,15 @@ struct GrNullModelInfo {
 };
 void GrNullModelGetInfo(HGrModel model, GrNullModelInfo* info);
 // The material of a submodel (GrMaterial.h): flags, the sort order it resolved to, and per layer (at most 2
-// reported) the operation, the normalised layer flags and the image number of its texture.
+// reported) the operation, the normalised layer flags and the driver-interface id of its texture
+// (DDI_INVALID_ID: none).
 struct GrNullMaterialInfo {
     uint32_t flags;
     int32_t sortOrder;
     unsigned layers;
     uint32_t operations[2];
     uint32_t layerFlags[2];
-    uint32_t images[2];
+    uint32_t textureIds[2];
 };
 void GrNullModelGetMaterial(HGrModel model, unsigned submodel, GrNullMaterialInfo* info);
 void GrNullMaterialGetInfo(HGrMaterial material, GrNullMaterialInfo* info);
@@ -158,11 +144,13 @@ void GrNullMaterialGetInfo(HGrMaterial material, GrNullMaterialInfo* info);
 // counts given; each returns how many the geoset has.
 unsigned GrNullModelGetVertices(HGrModel model, unsigned submodel, float* floats, unsigned count);
 unsigned GrNullModelGetIndices(HGrModel model, unsigned submodel, uint16_t* indices, unsigned count);
-// Texel (x, y) of the first layer's texture of a submodel when that texture was made from ARGB bits or a
-// colour (GrTextureCreate of GR_FORMAT_ARGB8888, GrTextureCreateColorEx); 0 otherwise or outside it.
+// Texel (x, y) of level 0 of the first layer's texture of a submodel, or of a texture, as ARGB; 0 without
+// an image (a file not loaded yet) or outside it. The game thread.
 uint32_t GrNullModelTexel(HGrModel model, unsigned submodel, unsigned x, unsigned y);
-// The texture's number as the record gives it. The game thread.
-uint32_t GrNullTextureNumber(HGrTexture texture);
+uint32_t GrNullTextureTexel(HGrTexture texture, unsigned x, unsigned y);
+uint32_t GrNullTextureIdTexel(uint32_t textureId, unsigned x, unsigned y); // a 2D texture's DDI id
+// The texel a colour texture of argb shows (colour textures are compressed blocks).
+uint32_t GrNullColorTexel(uint32_t argb);
 
 // ---- Screen capture of the headless device (GrNullCapture.cpp) -------------------------------------------
 

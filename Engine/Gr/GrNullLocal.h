@@ -3,8 +3,6 @@
 
 #include "Engine/Gr/GrNull.h"
 
-// The image number of texture (GrNull.h). Any thread.
-uint32_t GrNullTextureImage(HGrTexture texture);
 // Appends a call to the headless core's record (GrNullCoreGetCalls). Any thread.
 void GrNullCoreRecord(uint32_t call, uint32_t target, float v0 = 0, float v1 = 0, float v2 = 0, float v3 = 0,
                       float v4 = 0, float v5 = 0);

@@ -23,6 +23,8 @@ enum : unsigned {
     FCDEP_ERROR_BASE_ID = 4,        // an entry's baseId is 0
     FCDEP_ERROR_UNTERMINATED = 5,   // the file ends inside a dependency list
     FCDEP_ERROR_DUPLICATE_BASE = 6, // a base id has two entries
+    FCDEP_ERROR_NOT_TABLE = 7,      // a stored file whose base id has no table loader
+    FCDEP_ERROR_EXPANSION = 8,      // the table names a missing dependency or holds a cycle
 };
 
 // Loads a table in place of the one held: FCDEP_OK, or an error (logged at Error) with the table held

@@ -6,6 +6,7 @@
 #include "Net/FileCli/FcCli.h"
 
 #include <cstdint>
+#include <vector>
 
 struct NtSocket;
 
@@ -149,3 +150,65 @@ void FcSrvTestReset();
 void FcSrvTestCounts(unsigned* connecting, unsigned* ready);
 // Writes sent to a server with a null socket are handed here (null: dropped).
 void FcSrvTestSetSendSpy(void (*spy)(const uint8_t* data, unsigned bytes));
+
+// ---- File client (FcCli.cpp): what the pool and the archive work call --------------------------------------
+
+void FcOnServerChange(uint32_t programFileId, uint32_t depFileId, uint32_t word);
+// Takes ownership of data (MemAlloc'ed); false when no record names the file.
+bool FcOnFileReceived(uint32_t fileId, uint32_t checkWord, uint32_t outputBytes, uint32_t compressedBytes,
+                      uint8_t* data);
+void FcOnFlushed(uint32_t fileId);
+// A received or parked file failed: the first failure asks for the whole file next, a second one also
+// drops the current server; the file is requested again at once.
+void FcRerequestFile(uint32_t fileId, uint32_t baseId);
+// Sends requests; with completed, also finishes the tasks whose files are all stored.
+void FcKick(uint32_t completed);
+// error non-zero: logged at Error, fileId and baseId deleted from the archive and the file requested again.
+void FcReportCorrupt(uint32_t fileId, uint32_t baseId, unsigned error);
+// Loads a stored dependency table: 0 or a load error (FCDEP_...); FCDEP_ERROR_NOT_TABLE for a base id
+// without a loader.
+unsigned FcDepReload(uint32_t baseId, unsigned bytes, const void* data);
+
+// ---- Archive work (FcArchive.cpp) ---------------------------------------------------------------------------
+
+struct FcDepWorkSet;
+enum : unsigned { THREAD_FG = 0, THREAD_BG = 1 };
+
+void FcArchiveInit(HArchive archive, HArchive staticArchive);
+void FcArchiveBindClient();
+// 1 when the archive already holds fileId as the current version of baseId. Otherwise makes sure a record
+// exists (at least at priority), reports the delta base it chose (*oldFileId) and whether data is already
+// received or parked (*present).
+uint32_t FcArchiveCheckFile(FcDepWorkSet** workSet, uint32_t priority, uint32_t fileId, uint32_t baseId,
+                            uint32_t* oldFileId, bool* present);
+// Received data for fileId (owned from here on; freed when no record wants it).
+void FcArchiveStore(uint32_t fileId, uint32_t oldFileId, uint32_t checkWord, uint32_t outputBytes,
+                    uint32_t compressedBytes, uint8_t* data);
+void FcArchiveResetPriorities();
+void FcArchiveSetWorkMode(uint32_t minPriority, uint32_t gentle);
+// One pass over a thread's list: 0 nothing to do now, 2 waiting for archive input, 3 a record finished.
+unsigned FcArchiveWork(unsigned thread, bool final);
+// Retires stored files whose base id the dependency table maps to another file id.
+void FcArchivePrune();
+void FcArchiveShutdown();
+// The event context the archive work was bound to.
+bool FcArchiveOnClientContext();
+// The calling thread's event context; null on a thread whose property context is the default or none.
+struct EventContext;
+EventContext* FcActiveEventContext();
+
+// Parked data (stream 255): the data, zeros to a multiple of 4, then check word, outputBytes and
+// compressedBytes. Parse: false (logged) when the trailer does not fit; *dataBytes is the data's length.
+struct FcSavedTrailer {
+    uint32_t checkWord;
+    uint32_t outputBytes;
+    uint32_t compressedBytes; // 0: the data is already decompressed (outputBytes long)
+    unsigned dataBytes;
+};
+bool FcArchiveParseSaved(unsigned bytes, const uint8_t* data, FcSavedTrailer* trailer);
+std::vector<uint8_t> FcArchiveBuildSaved(const FcSavedTrailer& trailer, const uint8_t* data);
+// Decompresses (against old, may be null) and checks the check word: the output (MemAlloc'ed) or null,
+// logged at Error, when the sizes are impossible, the stream is damaged or the check word differs.
+uint8_t* FcArchiveDecompressCheck(uint32_t fileId, uint32_t checkWord, uint32_t outputBytes,
+                                  uint32_t compressedBytes, const uint8_t* data, const void* old,
+                                  unsigned oldBytes);

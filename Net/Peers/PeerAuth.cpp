@@ -219,6 +219,7 @@ void OnPrefChunk(PeerAuthConn* served, const void* msg) {
 }
 
 void OnRequest(PeerAuthConn* served, const void* msg) {
+    if (served->peer->options.mode == PEER_AUTH_TEST_REPLIES) return;
     Send(served, {3, Word(msg, 1), 0});
 }
 

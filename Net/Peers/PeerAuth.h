@@ -39,6 +39,7 @@ enum EPeerAuthSwitch : unsigned {
     PEER_AUTH_OVERSIZE = 2, // answers a login with message 4 whose text has 2,048 characters
     PEER_AUTH_CUT = 3,      // answers a login with half of message 17, then closes
     PEER_AUTH_ONE_BYTE = 4, // every encrypted byte in a write of its own
+    PEER_AUTH_TEST_REPLIES = 5, // requests other than login, selection, play and changes get no answer: the test sends it
 };
 
 struct PeerAuthOptions {

@@ -1,6 +1,7 @@
 // PeerFile.h: the test file server (its end of the file-server protocol, with a switch for each protocol
 // fault and a latency per instance) and the listener that routes accepted connections by their service
-// byte (1 file, 4 account, 5 game). Test support only: never linked into the client.
+// byte (1 file, 4 account, 5 game; the second byte when the first is 0). Test support only: never linked
+// into the client.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,9 @@ struct PeerRouter;
 PeerRouter* PeerRouterCreate();
 // Sets (null: removes) the handler of a service byte. Connections already routed keep theirs.
 void PeerRouterSetRoute(PeerRouter* router, uint8_t service, const PeerRoute* route);
+// Serves a service with a server's entry (the account or game peer), from the connection's first byte.
+struct PeerEntry;
+void PeerRouterSetEntry(PeerRouter* router, uint8_t service, const PeerEntry* entry);
 unsigned PeerRouterPort(PeerRouter* router);
 unsigned PeerRouterAccepted(PeerRouter* router);
 // Closes the port and every connection, waiting until each socket was deleted.

@@ -1,14 +1,17 @@
-// PeerRoute.cpp: a listener on 127.0.0.1 that hands each accepted connection to the handler of its first
-// byte, the connection's service.
+// PeerRoute.cpp: a listener on 127.0.0.1 that hands each accepted connection to the handler of its
+// service: the first byte, or the second when the first is 0 (the servers' hello records start that way and
+// are read whole by their handlers).
 #include "Net/Peers/PeerFile.h"
 
 #include "Base/Os/Win32/Exe/ExeLocal.h"
 #include "Base/Os/Win32/Exe/Nt/NtSockLocal.h"
 #include "Base/Rtl/Log.h"
 #include "Net/Peers/PeerAccept.h"
+#include "Net/Peers/Peers.h"
 
 struct PeerRouter : PeerAcceptor {
-    PeerRoute routes[256]; // under the lock
+    PeerRoute routes[256];  // under the lock
+    PeerEntry entries[256]; // the servers' entries that routes lead to
 };
 
 namespace {
@@ -29,15 +32,15 @@ uint32_t OnAccepted(NtSocket* sock, IoConnectInfo* info, void** userParam) {
     return 1;
 }
 
-// The first byte picks the handler; a service without one closes the connection.
-bool Route(NtSocket* sock, PeerRouted* routed, IoSocketReadInfo* read) {
+// The service byte picks the handler; a service without one closes the connection.
+bool Route(NtSocket* sock, PeerRouted* routed, uint8_t service) {
     PeerRoute route;
     {
         std::lock_guard<std::mutex> guard(routed->router->lock);
-        route = routed->router->routes[read->data[0]];
+        route = routed->router->routes[service];
     }
     if (!route.open) {
-        LogMsg(LOG_ERROR, "PeerRouter: no handler for service %u; the connection is closed", read->data[0]);
+        LogMsg(LOG_ERROR, "PeerRouter: no handler for service %u; the connection is closed", service);
         return false;
     }
     routed->conn = route.open(route.context, sock);
@@ -49,11 +52,17 @@ bool Route(NtSocket* sock, PeerRouted* routed, IoSocketReadInfo* read) {
 uint32_t OnData(NtSocket* sock, IoSocketReadInfo* read, PeerRouted* routed) {
     unsigned skip = 0;
     if (!routed->route.open) {
-        if (!Route(sock, routed, read)) {
+        // Why: a leading 0 names the service in the second byte, which may come with the next data.
+        const bool inHello = read->data[0] == 0;
+        if (inHello && read->bytes < 2) {
+            read->consumed = 0;
+            return 1;
+        }
+        if (!Route(sock, routed, read->data[inHello ? 1 : 0])) {
             s_api.socketClose(sock);
             return 0;
         }
-        skip = 1;
+        skip = inHello ? 0 : 1;
     }
     unsigned consumed = 0;
     const bool keep = routed->route.data(routed->conn, read->data + skip, read->bytes - skip, &consumed);
@@ -88,6 +97,30 @@ uint32_t Notify(NtSocket* sock, unsigned code, void* record, void** userParam) {
     }
 }
 
+// A server's entry behind the router: it takes every byte, hello included.
+struct PeerEntryConn {
+    const PeerEntry* entry;
+    void* served;
+};
+
+void* EntryOpen(void* context, NtSocket* sock) {
+    const PeerEntry* entry = (const PeerEntry*)context;
+    void* served = entry->open(entry->peer, sock);
+    return served ? new PeerEntryConn{entry, served} : nullptr;
+}
+
+bool EntryData(void* conn, const uint8_t* data, unsigned bytes, unsigned* consumed) {
+    PeerEntryConn* entryConn = (PeerEntryConn*)conn;
+    *consumed = bytes;
+    return entryConn->entry->recv(entryConn->served, data, bytes) != 0;
+}
+
+void EntryClosed(void* conn) {
+    PeerEntryConn* entryConn = (PeerEntryConn*)conn;
+    entryConn->entry->close(entryConn->served);
+    delete entryConn;
+}
+
 } // namespace
 
 PeerRouter* PeerRouterCreate() {
@@ -99,6 +132,16 @@ PeerRouter* PeerRouterCreate() {
 void PeerRouterSetRoute(PeerRouter* router, uint8_t service, const PeerRoute* route) {
     std::lock_guard<std::mutex> guard(router->lock);
     router->routes[service] = route ? *route : PeerRoute{};
+}
+
+void PeerRouterSetEntry(PeerRouter* router, uint8_t service, const PeerEntry* entry) {
+    PeerRoute route = {};
+    {
+        std::lock_guard<std::mutex> guard(router->lock);
+        router->entries[service] = *entry;
+        route = {EntryOpen, EntryData, EntryClosed, &router->entries[service]};
+    }
+    PeerRouterSetRoute(router, service, &route);
 }
 
 unsigned PeerRouterPort(PeerRouter* router) {

@@ -1,8 +1,9 @@
 // VqPeers.cpp: the program that runs the test servers on 127.0.0.1 for a local run of the client: one
-// listener routing by service byte, with the file server attached, and a Vq.ini whose host entries point
-// the client's file-server names at it. Ends on an interrupt or a termination request.
+// listener routing by service byte, with the file, account and game servers attached, and a Vq.ini whose
+// host entries point the client's file-server names at it. Ends on an interrupt or a termination request.
 #include "Base/Services/DnsName.h"
 #include "Net/Peers/PeerFile.h"
+#include "Net/Peers/PeerGame.h"
 #include "Platform/Signal/PlatSignal.h"
 
 #include <condition_variable>
@@ -49,6 +50,23 @@ bool WriteIni(const char* path, unsigned port) {
     return (bool)out;
 }
 
+// The account both servers know: one character, whose id the game server's hello check accepts.
+PeerAuthAccount DemoAccount() {
+    PeerAuthAccount account = {};
+    memset(account.userId, 0x11, 16);
+    memset(account.token, 0x22, 16);
+    account.loginName = u"player@peers.invalid";
+    account.territory = 2;
+    account.accountType = 1;
+    memset(account.sessionKey, 0x33, 16);
+    PeerAuthCharacter character = {u"Wanderer", {}, 0, {}};
+    memset(character.id, 0xA1, 16);
+    account.characters = {character};
+    account.gameServer.family = NET_ADDR_FAMILY_INET;
+    account.gameServer.addr = 0x0100007F; // 127.0.0.1 in network order
+    return account;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -66,18 +84,33 @@ int main(int argc, char** argv) {
     PeerFile* file = PeerFileCreate(&options);
     PeerRouter* router = PeerRouterCreate();
     PeerFileAttach(file, router);
+    PeerKeyMaterial material;
+    PeerKeyMaterialMake(&material);
+    const PeerAuthAccount account = DemoAccount();
+    const PeerAuthOptions authOptions = {7, 99, PEER_AUTH_NORMAL, 0, false, 0, 0, {}};
+    PeerAuth* auth = PeerAuthCreate(&material, &account, &authOptions);
+    const PeerEntry authEntry = PeerAuthEntry(auth);
+    PeerRouterSetEntry(router, PEER_SERVICE_ACCOUNT, &authEntry);
+    const PeerGameOptions gameOptions = {};
+    PeerGame* game = PeerGameCreate(&material, &account, &gameOptions);
+    const PeerEntry gameEntry = PeerGameEntry(game);
+    PeerRouterSetEntry(router, PEER_SERVICE_GAME, &gameEntry);
     const unsigned port = PeerRouterPort(router);
     if (ini && !WriteIni(ini, port)) {
         fprintf(stderr, "VqPeers: %s could not be written\n", ini);
         PeerRouterDestroy(router);
+        PeerGameDestroy(game);
+        PeerAuthDestroy(auth);
         PeerFileDestroy(file);
         return 1;
     }
-    printf("VqPeers: file service on 127.0.0.1:%u\n", port);
+    printf("VqPeers: file, account and game services on 127.0.0.1:%u\n", port);
     fflush(stdout);
 
     WaitForQuit();
     PeerRouterDestroy(router);
+    PeerGameDestroy(game);
+    PeerAuthDestroy(auth);
     PeerFileDestroy(file);
     return 0;
 }

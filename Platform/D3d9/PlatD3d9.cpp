@@ -91,6 +91,56 @@ public:
     std::vector<uint8_t> m_pixels;
 };
 
+// ---- Buffers and declarations -------------------------------------------------------------------------
+
+class CFakeBuffer final : public CPlatD3d9Buffer {
+public:
+    CFakeBuffer(CFakeDevice* device, bool vertex, uint32_t length, uint32_t usage, uint32_t pool)
+        : m_device(device), m_vertex(vertex), m_usage(usage), m_pool(pool), m_bytes(length, 0) {}
+    uint32_t Release() override;
+    int32_t Lock(uint32_t offset, uint32_t bytes, void** data, uint32_t flags) override {
+        *data = nullptr;
+        if (int32_t result = Scripted("Lock")) return result;
+        if (!offset && !bytes) bytes = (uint32_t)m_bytes.size();
+        // The rules the real device enforces: one lock at a time, inside the buffer, and the discard and
+        // no-overwrite hints only on dynamic buffers.
+        if (m_locked || (uint64_t)offset + bytes > m_bytes.size())
+            return Answer(PLAT_D3DERR_INVALIDCALL, "Lock %u %u outside or twice", offset, bytes);
+        if ((flags & (PLAT_D3DLOCK_DISCARD | PLAT_D3DLOCK_NOOVERWRITE)) && !(m_usage & PLAT_D3DUSAGE_DYNAMIC))
+            return Answer(PLAT_D3DERR_INVALIDCALL, "Lock flags 0x%x on a static buffer", flags);
+        m_locked = true;
+        *data = m_bytes.data() + offset;
+        return Answer(PLAT_D3D_OK, "Lock %s %u %u flags 0x%x", m_vertex ? "vertex" : "index", offset, bytes,
+                      flags);
+    }
+    int32_t Unlock() override {
+        if (!m_locked) return Answer(PLAT_D3DERR_INVALIDCALL, "Unlock without a lock");
+        m_locked = false;
+        return Answer(PLAT_D3D_OK, "Unlock");
+    }
+
+    CFakeDevice* m_device;
+    bool m_vertex;
+    uint32_t m_usage, m_pool;
+    uint32_t m_refs = 1;
+    bool m_locked = false;
+    std::vector<uint8_t> m_bytes;
+};
+
+class CFakeDeclaration final : public CPlatD3d9VertexDeclaration {
+public:
+    explicit CFakeDeclaration(const PlatD3dVertexElement* elements) {
+        for (; elements->stream != 0xFF; ++elements) m_elements.push_back(*elements);
+    }
+    uint32_t Release() override {
+        if (--m_refs) return m_refs;
+        delete this;
+        return 0;
+    }
+    uint32_t m_refs = 1;
+    std::vector<PlatD3dVertexElement> m_elements;
+};
+
 // ---- Device -------------------------------------------------------------------------------------------
 
 class CFakeDevice final : public CPlatD3d9Device {
@@ -136,6 +186,8 @@ public:
         DropBuffers();
         for (CFakeSurface* surface : m_surfaces) surface->m_device = nullptr;
         m_surfaces.clear();
+        for (CFakeBuffer* buffer : m_buffers) buffer->m_device = nullptr;
+        m_buffers.clear();
         if (s_device == this) s_device = nullptr;
         delete this;
         return 0;
@@ -306,6 +358,63 @@ public:
         return Answer(PLAT_D3D_OK, "GetRenderTargetData %ux%u", from->m_desc.width, from->m_desc.height);
     }
     int32_t EvictManagedResources() override { return Answer(PLAT_D3D_OK, "EvictManagedResources"); }
+    int32_t CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
+                               CPlatD3d9Buffer** buffer) override {
+        return CreateBuffer("CreateVertexBuffer", true, length, usage, fvf, pool, buffer);
+    }
+    int32_t CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
+                              CPlatD3d9Buffer** buffer) override {
+        if (format != PLAT_D3DFMT_INDEX16) return Answer(PLAT_D3DERR_INVALIDCALL, "CreateIndexBuffer format");
+        return CreateBuffer("CreateIndexBuffer", false, length, usage, 0, pool, buffer);
+    }
+    int32_t CreateVertexDeclaration(const PlatD3dVertexElement* elements,
+                                    CPlatD3d9VertexDeclaration** declaration) override {
+        *declaration = nullptr;
+        if (int32_t result = Scripted("CreateVertexDeclaration")) return result;
+        CFakeDeclaration* made = new CFakeDeclaration(elements);
+        *declaration = made;
+        ++m_state.declarations;
+        return Answer(PLAT_D3D_OK, "CreateVertexDeclaration %u elements", (unsigned)made->m_elements.size());
+    }
+    int32_t SetVertexDeclaration(CPlatD3d9VertexDeclaration* declaration) override {
+        if (int32_t result = Scripted("SetVertexDeclaration")) return result;
+        if (!declaration) return Answer(PLAT_D3DERR_INVALIDCALL, "SetVertexDeclaration null");
+        m_declaration = ((CFakeDeclaration*)declaration)->m_elements;
+        m_state.fvf = 0;
+        return Answer(PLAT_D3D_OK, "SetVertexDeclaration");
+    }
+    int32_t SetFVF(uint32_t fvf) override {
+        if (int32_t result = Scripted("SetFVF")) return result;
+        m_state.fvf = fvf;
+        m_declaration.clear();
+        return Answer(PLAT_D3D_OK, "SetFVF 0x%x", fvf);
+    }
+    int32_t SetStreamSource(uint32_t stream, CPlatD3d9Buffer* buffer, uint32_t offset,
+                            uint32_t stride) override {
+        CFakeBuffer* own = OwnBuffer(buffer);
+        if (stream || offset || !stride || !own || !own->m_vertex)
+            return Answer(PLAT_D3DERR_INVALIDCALL, "SetStreamSource %u stride %u", stream, stride);
+        m_state.streamStride = stride;
+        return Answer(PLAT_D3D_OK, "SetStreamSource stride %u", stride);
+    }
+    int32_t SetIndices(CPlatD3d9Buffer* buffer) override {
+        CFakeBuffer* own = OwnBuffer(buffer);
+        if (!own || own->m_vertex) return Answer(PLAT_D3DERR_INVALIDCALL, "SetIndices");
+        return Answer(PLAT_D3D_OK, "SetIndices");
+    }
+    CFakeBuffer* OwnBuffer(CPlatD3d9Buffer* buffer) {
+        for (CFakeBuffer* own : m_buffers)
+            if (own == buffer) return own;
+        return nullptr;
+    }
+    void ForgetBuffer(CFakeBuffer* buffer) {
+        for (size_t i = 0; i < m_buffers.size(); ++i)
+            if (m_buffers[i] == buffer) {
+                m_buffers.erase(m_buffers.begin() + (long)i);
+                break;
+            }
+    }
+    std::vector<PlatD3dVertexElement> m_declaration; // the one set now
 
     // A surface of this device's, or null.
     CFakeSurface* Own(CPlatD3d9Surface* surface) {
@@ -358,12 +467,15 @@ private:
         unsigned live = 0;
         for (const CFakeSurface* surface : m_surfaces)
             live += surface->m_desc.pool == PLAT_D3DPOOL_DEFAULT && surface->m_refs > 0;
+        for (const CFakeBuffer* buffer : m_buffers) live += buffer->m_pool == PLAT_D3DPOOL_DEFAULT;
         return live;
     }
     uint64_t Used() const {
         uint64_t bytes = 0;
         for (const CFakeSurface* surface : m_surfaces)
             if (surface->m_desc.pool == PLAT_D3DPOOL_DEFAULT) bytes += surface->Bytes();
+        for (const CFakeBuffer* buffer : m_buffers)
+            if (buffer->m_pool == PLAT_D3DPOOL_DEFAULT) bytes += buffer->m_bytes.size();
         return bytes;
     }
     int32_t Create(const char* call, const PlatD3dSurfaceDesc& desc, CPlatD3d9Surface** surface) {
@@ -380,8 +492,22 @@ private:
                       desc.format, desc.pool, desc.multiSampleType);
     }
 
+    int32_t CreateBuffer(const char* call, bool vertex, uint32_t length, uint32_t usage, uint32_t fvf,
+                         uint32_t pool, CPlatD3d9Buffer** buffer) {
+        *buffer = nullptr;
+        if (int32_t result = Scripted(call)) return result;
+        if (!length || fvf) return Answer(PLAT_D3DERR_INVALIDCALL, "%s %u fvf 0x%x", call, length, fvf);
+        if (pool == PLAT_D3DPOOL_DEFAULT && Used() + length > m_adapter.capacity)
+            return Answer(PLAT_D3DERR_OUTOFVIDEOMEMORY, "%s %u", call, length);
+        CFakeBuffer* made = new CFakeBuffer(this, vertex, length, usage, pool);
+        m_buffers.push_back(made);
+        *buffer = made;
+        return Answer(PLAT_D3D_OK, "%s %u usage 0x%x pool %u", call, length, usage, pool);
+    }
+
     PlatD3d9FakeAdapter m_adapter;
     PlatD3d9FakeDeviceState m_state = {};
+    std::vector<CFakeBuffer*> m_buffers;
     std::vector<CFakeSurface*> m_surfaces;
     CFakeSurface* m_backBuffer = nullptr;
     CFakeSurface* m_autoDepth = nullptr;
@@ -400,6 +526,13 @@ uint32_t CFakeSurface::Release() {
     }
     if (--m_refs || m_internal) return m_refs;
     if (m_device) m_device->Forget(this);
+    delete this;
+    return 0;
+}
+
+uint32_t CFakeBuffer::Release() {
+    if (--m_refs) return m_refs;
+    if (m_device) m_device->ForgetBuffer(this);
     delete this;
     return 0;
 }
@@ -633,6 +766,10 @@ unsigned PlatD3d9FakeJournalCount(const char* prefix) {
 
 PlatD3d9FakeDeviceState PlatD3d9FakeDevice() {
     return CFakeDevice::s_device ? CFakeDevice::s_device->State() : PlatD3d9FakeDeviceState{};
+}
+
+std::vector<PlatD3dVertexElement> PlatD3d9FakeDeclaration() {
+    return CFakeDevice::s_device ? CFakeDevice::s_device->m_declaration : std::vector<PlatD3dVertexElement>{};
 }
 
 void PlatD3d9FakeLoseDevice() {

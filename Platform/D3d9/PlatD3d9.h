@@ -59,6 +59,17 @@ constexpr uint32_t PLAT_D3DPRESENT_INTERVAL_IMMEDIATE = 2;
 constexpr uint32_t PLAT_D3DPRESENTFLAG_LOCKABLE_BACKBUFFER = 1;
 // Render states the device sets.
 constexpr uint32_t PLAT_D3DRS_NORMALIZENORMALS = 1, PLAT_D3DRS_DITHERENABLE = 2, PLAT_D3DRS_LOCALVIEWER = 3;
+// Buffer usage, index format and lock flags.
+constexpr uint32_t PLAT_D3DUSAGE_WRITEONLY = 0x8, PLAT_D3DUSAGE_SOFTWAREPROCESSING = 0x10;
+constexpr uint32_t PLAT_D3DUSAGE_DYNAMIC = 0x200, PLAT_D3DFMT_INDEX16 = 101;
+constexpr uint32_t PLAT_D3DLOCK_NOSYSLOCK = 0x800, PLAT_D3DLOCK_NOOVERWRITE = 0x1000;
+constexpr uint32_t PLAT_D3DLOCK_DISCARD = 0x2000;
+// Vertex declaration element types, methods and usages.
+constexpr uint8_t PLAT_D3DDECLTYPE_FLOAT2 = 1, PLAT_D3DDECLTYPE_FLOAT3 = 2, PLAT_D3DDECLTYPE_D3DCOLOR = 4;
+constexpr uint8_t PLAT_D3DDECLTYPE_UNUSED = 17, PLAT_D3DDECLMETHOD_DEFAULT = 0;
+constexpr uint8_t PLAT_D3DDECLUSAGE_POSITION = 0, PLAT_D3DDECLUSAGE_BLENDINDICES = 2;
+constexpr uint8_t PLAT_D3DDECLUSAGE_NORMAL = 3, PLAT_D3DDECLUSAGE_TEXCOORD = 5, PLAT_D3DDECLUSAGE_TANGENT = 6;
+constexpr uint8_t PLAT_D3DDECLUSAGE_BINORMAL = 7, PLAT_D3DDECLUSAGE_COLOR = 10;
 // DirectDraw's capability bits of a video-memory query: local 3D video memory.
 constexpr uint32_t PLAT_DDSCAPS_LOCAL_3D = 0x10002000;
 
@@ -132,6 +143,12 @@ struct PlatD3dMaterial {
     float power;
 };
 
+// One element of a vertex declaration; a list ends with stream 0xFF and type UNUSED.
+struct PlatD3dVertexElement {
+    uint16_t stream, offset;
+    uint8_t type, method, usage, usageIndex;
+};
+
 struct PlatDxgiAdapterDesc {
     wchar description[128];
     uint32_t vendorId, deviceId;
@@ -152,6 +169,26 @@ public:
 
 protected:
     ~CPlatD3d9Surface() = default;
+};
+
+// A vertex or index buffer.
+class CPlatD3d9Buffer {
+public:
+    virtual uint32_t Release() = 0; // the references left
+    // bytes from offset on (0 and 0: the whole buffer); DISCARD and NOOVERWRITE only on dynamic buffers.
+    virtual int32_t Lock(uint32_t offset, uint32_t bytes, void** data, uint32_t flags) = 0;
+    virtual int32_t Unlock() = 0;
+
+protected:
+    ~CPlatD3d9Buffer() = default;
+};
+
+class CPlatD3d9VertexDeclaration {
+public:
+    virtual uint32_t Release() = 0;
+
+protected:
+    ~CPlatD3d9VertexDeclaration() = default;
 };
 
 class CPlatD3d9Device {
@@ -185,6 +222,18 @@ public:
     virtual int32_t StretchRect(CPlatD3d9Surface* source, CPlatD3d9Surface* dest, bool filter) = 0;
     virtual int32_t GetRenderTargetData(CPlatD3d9Surface* renderTarget, CPlatD3d9Surface* dest) = 0;
     virtual int32_t EvictManagedResources() = 0;
+    virtual int32_t CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
+                                       CPlatD3d9Buffer** buffer) = 0;
+    virtual int32_t CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
+                                      CPlatD3d9Buffer** buffer) = 0;
+    // elements ends with its end marker.
+    virtual int32_t CreateVertexDeclaration(const PlatD3dVertexElement* elements,
+                                            CPlatD3d9VertexDeclaration** declaration) = 0;
+    virtual int32_t SetVertexDeclaration(CPlatD3d9VertexDeclaration* declaration) = 0;
+    virtual int32_t SetFVF(uint32_t fvf) = 0;
+    virtual int32_t SetStreamSource(uint32_t stream, CPlatD3d9Buffer* buffer, uint32_t offset,
+                                    uint32_t stride) = 0;
+    virtual int32_t SetIndices(CPlatD3d9Buffer* buffer) = 0;
 
 protected:
     ~CPlatD3d9Device() = default;

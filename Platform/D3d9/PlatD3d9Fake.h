@@ -68,7 +68,12 @@ struct PlatD3d9FakeDeviceState {
     uint64_t videoMemoryUsed;
     uint32_t renderStates[4]; // by state number
     bool dialogBoxMode;
+    uint32_t fvf;          // the code SetFVF set last; 0 while a declaration is set
+    unsigned declarations; // declarations made
+    uint32_t streamStride; // the stride SetStreamSource set last
 };
+// The elements of the declaration set now (empty when none, or when a code was set after it).
+std::vector<PlatD3dVertexElement> PlatD3d9FakeDeclaration();
 PlatD3d9FakeDeviceState PlatD3d9FakeDevice();
 // Makes the device lost as a display change would: Present answers DEVICELOST, TestCooperativeLevel
 // DEVICENOTRESET until a Reset succeeds.

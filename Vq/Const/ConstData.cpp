@@ -18,7 +18,8 @@ const wchar* const s_defaultTexts[CONST_TXT_EMB_COUNT] = {
     u"Exit",
     u"The file server cannot be reached.",
     u"The game files could not be updated.",
-    u"Verifying the game archive...",
+    (u"Unable To Open Archive File\n\nTarnholm is unable to access its archive file %s. Please verify that this "
+     u"file is accessible and writeable, and that no other program is currently using it."),
     u"Tarnholm is already running.",
     u"The game archive cannot be opened.",
     u"The game archive is damaged and is being repaired.",
@@ -61,14 +62,18 @@ const wchar* const s_defaultTexts[CONST_TXT_EMB_COUNT] = {
     u"Sending... press Cancel to stop.",
     u"Details",
     u"Tarnholm",
-    u"OK",
-    u"Cancel",
     u"Yes",
     u"No",
-    u"Retry",
-    u"Quit",
-    u"Continue",
-    u"Help",
+    u"OK",
+    u"Do you want to continue?",
+    u"Your video card may not meet the minimum system requirements of Tarnholm. Please make sure that it "
+    u"does before you continue.\n\nClick the URL below to open a web page with more information.",
+    u"Tarnholm has encountered an unrecoverable graphics driver error and must terminate.\n\nClicking on the "
+    u"URL below will open a web page with more information.",
+    u"Unable to initialize 3D output. Please verify that you have installed DirectX 9 and an updated video "
+    u"driver.\n\nClick the URL below to open a web page with more information.",
+    u"Unable to revert to previous video settings. Please verify that you have installed DirectX 9 and an "
+    u"updated video driver.\n\nClick the URL below to open a web page with more information.",
     u"",
     u"",
     u"",

@@ -3,6 +3,7 @@
 // window, its progress, and the installer's choice dialog.
 #pragma once
 
+#include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Types.h"
 
 #include <cstdint>
@@ -43,3 +44,27 @@ void DownloadTrackBegin(uint32_t a, uint32_t b);
 uint32_t DownloadHeadlessPoll(); // DOWNLOAD_STATE_...
 void DownloadGetTrackState(DownloadTrackState* state);
 void DnSplashDestroy();
+
+// ---- The content archive ----------------------------------------------------------------------------------
+// One thread at a time (the main thread at start-up and shut-down, the client context's during the update).
+
+// Counts a user; with open and no archive yet, opens the snapshot archive "Vq.snapshot" (may be absent) and
+// "Vq.dat" beside the program (ten tries 500 ms apart, showing the repair progress), makes it the default
+// archive with the snapshot searched after it. 0 (logged, and embedded text 10 shown) when it cannot be
+// opened; else 1.
+uint32_t DnArchiveOpen(uint32_t open);
+// Drops a user; the last flushes (waiting) and closes both archives.
+void DnArchiveRelease();
+// Starts writing the default archive's pending changes; final also waits until they are on disk.
+void DnArchiveFlush(uint32_t final);
+HArchive DnArchiveGetInterface();         // the open archive
+HArchive DnArchiveGetSnapshotInterface(); // the snapshot archive, null when absent
+// Installs the archive pieces of the installation's disc series (its "CD" folder; nothing without one)
+// into the open archive and records the series' chapter: 1 when done or nothing to do, 0 when cancelled.
+uint32_t DnArchiveInstallFromDisc();
+// Test seam: asks for the disc (true: try again, false: cancel) instead of the window's prompt (null).
+void DnDiscTestSetPrompt(bool (*prompt)(unsigned disc));
+// Test seam: the path the archives are named from instead of the program folder's "Vq" (null: that again).
+void DnArchiveTestSetBase(const wchar* base);
+// Test seam: what shows the error dialog's message (null: DnErrorShow).
+void DnArchiveTestSetErrorShow(void (*show)(const char* message));

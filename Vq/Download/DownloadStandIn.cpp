@@ -2,14 +2,8 @@
 // lock and opens the archive; the update has nothing to fetch and is done at once.
 #include "Vq/Download/Download.h"
 
-#include "Base/Os/Win32/Exe/Exe.h"
 #include "Base/Os/Win32/OsInstance.h"
-#include "Base/Os/Win32/OsPath.h"
-#include "Base/Rtl/Exe/File.h"
-#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
-#include "Base/Rtl/Path.h"
-#include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
 #include "Platform/Instance/PlatInstance.h"
 #include "Vq/Const/Const.h"
@@ -17,10 +11,7 @@
 namespace {
 
 constexpr char TITLE[] = "Tarnholm";
-constexpr unsigned OPEN_TRIES = 10;
-constexpr unsigned OPEN_RETRY_MS = 500;
-
-HArchive s_archive;
+bool s_archiveUser; // DnArchiveOpen was called: the shut-down releases it
 
 // Why: the client runs windowless for now, so a second copy's request to bring the window forward is
 // answered at once; the second copy then stops instead of waiting for this one to end.
@@ -41,24 +32,6 @@ bool TakeSingleInstance() {
     return false;
 }
 
-bool OpenArchive() {
-    wchar dir[MAX_PATH], path[MAX_PATH];
-    PathGetProgramDir(dir, arrsize(dir));
-    PathCombine(path, dir, ProductShortName(), arrsize(path));
-    PathSetExtension(path, path, u".dat", arrsize(path));
-    unsigned error = 0;
-    for (unsigned attempt = 1; attempt <= OPEN_TRIES; ++attempt) {
-        s_archive = ArchiveOpen(path, FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
-        if (s_archive) {
-            ArchiveSetDefault(s_archive);
-            return true;
-        }
-        if (attempt < OPEN_TRIES) ExeSleep(OPEN_RETRY_MS);
-    }
-    LogMsg(LOG_ERROR, u"DownloadStartup: the archive %s cannot be opened (error %u)", path, error);
-    return false;
-}
-
 } // namespace
 
 void DownloadSetEnabled(uint32_t enabled) {
@@ -67,16 +40,15 @@ void DownloadSetEnabled(uint32_t enabled) {
 
 uint32_t DownloadStartup() {
     LogMsg(LOG_DEBUG, "DownloadStartup()");
-    return TakeSingleInstance() && OpenArchive();
+    if (!TakeSingleInstance()) return 0;
+    s_archiveUser = true;
+    return DnArchiveOpen(1);
 }
 
 void DownloadShutdown() {
     LogMsg(LOG_DEBUG, "DownloadShutdown()");
-    if (!s_archive) return;
-    ArchiveFlush(s_archive, true);
-    ArchiveSetDefault(nullptr);
-    HandleClose(s_archive);
-    s_archive = nullptr;
+    if (s_archiveUser) DnArchiveRelease();
+    s_archiveUser = false;
 }
 
 uint32_t DownloadInstallDialog(const wchar*, uint32_t offerUninstallOnly, uint32_t cafeSetup) {

@@ -18,6 +18,7 @@
 #include "Vq/Const/Const.h"
 #include "Vq/Download/Download.h"
 #include "Vq/Main/MainLogin.h"
+#include "Vq/Mission/MissionCli.h"
 #include "Vq/Net/Cli/Gc.h"
 #include "Vq/Param/Param.h"
 #include "Vq/Pref/Pref.h"
@@ -180,6 +181,8 @@ void ClientOnCreate(const EventHdr*, const void*) {
 void ClientStart() {
     s_clientStarted = 1;
     CompositeInitialize();
+    // Why: the game channel's rows must all be there before its first connection.
+    GcRegisterSystemReport();
     if (!GcInitialize(FcGetClientPort())) {
         MainFail();
         return;

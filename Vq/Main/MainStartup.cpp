@@ -11,9 +11,10 @@
 #include "Base/Rtl/Path.h"
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
-#include "Net/DiagLib/NetDiag.h"
+#include "Net/DiagLib/Diag.h"
 #include "Net/FileCli/FcCli.h"
 #include "Vq/Const/Const.h"
+#include "Vq/Diag/DiagDialog.h"
 #include "Vq/Download/Download.h"
 #include "Vq/Main/VqIni.h"
 #include "Vq/Net/Cli/Gc.h"
@@ -71,10 +72,38 @@ void LoadSettings() {
     FcSrvSetHostOverride(VqIniLookupHost);
 }
 
+// The diagnostic's hosts: keys of Vq.ini's Diag section, one host name each.
+struct DiagHostKey {
+    unsigned test;
+    const wchar* key;
+};
+constexpr DiagHostKey DIAG_HOST_KEYS[] = {
+    {DIAG_TEST_HTTP, u"AddressService"}, {DIAG_TEST_SERVER, u"DiagHost"},
+    {DIAG_TEST_SERVER, u"FileServer"},   {DIAG_TEST_SERVER, u"AccountServer"},
+    {DIAG_TEST_SERVER, u"LoginGateway"}, {DIAG_TEST_TRACE, u"TraceHost"},
+};
+
+void SetDiagHosts() {
+    for (unsigned test : {DIAG_TEST_HTTP, DIAG_TEST_SERVER, DIAG_TEST_TRACE}) {
+        char names[4][256];
+        const char* hosts[4];
+        unsigned count = 0;
+        for (const DiagHostKey& entry : DIAG_HOST_KEYS) {
+            if (entry.test != test) continue;
+            StrToUtf8(names[count], VqIniGetString(u"Diag", entry.key, u""), sizeof(names[count]));
+            hosts[count] = names[count];
+            ++count;
+        }
+        DiagSetHosts(test, hosts, count);
+    }
+}
+
 void RunDiagnostic(const wchar* userData) {
     wchar path[MAX_PATH];
-    PathCombine(path, userData, u"NetworkDiag.log", arrsize(path));
-    NetDiagRun(path);
+    PathCombine(path, userData, DiagGetReportName(), arrsize(path));
+    SetDiagHosts();
+    LogMsg(LOG_DEBUG, u"RunDiagnostic: the report goes to %s", path);
+    DiagRun(path);
 }
 
 } // namespace

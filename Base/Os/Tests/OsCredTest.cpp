@@ -111,7 +111,9 @@ TEST_F(OsCred, MalformedBlobsCountAsAbsent) {
 }
 
 TEST_F(OsCred, NoStoreMeansNotKept) {
+    EXPECT_TRUE(OsCredSupported());
     m_store.available = false;
+    EXPECT_FALSE(OsCredSupported());
     WriteResult written;
     written.success = true;
     EXPECT_FALSE(OsCredWrite(u"name", u"secret", OnResult, &written));

@@ -19,6 +19,10 @@ CPlatCredStore* Store() {
 
 } // namespace
 
+bool OsCredSupported() {
+    return Store()->Available();
+}
+
 void OsCredRead(FOsCredRead callback, void* param) {
     uint8_t blob[PLAT_CRED_MAX_BLOB];
     wchar user[PLAT_CRED_USER_CHARS];

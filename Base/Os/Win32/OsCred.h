@@ -18,6 +18,8 @@ typedef void (*FOsCredResult)(bool success, void* param);
 // Every call runs on the caller's thread, may block while the system's store answers, and never logs a
 // secret or a login name.
 
+// Whether a store answers (logins can be kept at all).
+bool OsCredSupported();
 // Reads the login and hands it to callback (which may be null).
 void OsCredRead(FOsCredRead callback, void* param);
 // Stores the login, replacing any other: success, also given to callback when there is one. Fails when no

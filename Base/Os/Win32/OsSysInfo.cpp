@@ -102,7 +102,7 @@ void OsGetCpuInfo(uint16_t* features, char vendor[12], uint16_t* signature) {
     *features = bits;
 }
 
-void OsGetSysInfo(OsSysInfo* info) {
+void OsGetSysInfo(OsSysInfo* info, bool measureClock) {
     ASSERT(info);
     MemZero(info, sizeof(*info));
     info->version = 3;
@@ -112,7 +112,7 @@ void OsGetSysInfo(OsSysInfo* info) {
     OsGetCpuInfo(&info->cpuFeatures, info->cpuVendor, &info->cpuSignature);
     // The counter runs at a constant rate on every processor this build runs on, so the measurement needs
     // no raised priority.
-    if (info->cpuFeatures & OS_CPU_TSC) info->cpuMhz = MeasureClock();
+    if (measureClock && (info->cpuFeatures & OS_CPU_TSC)) info->cpuMhz = MeasureClock();
     unsigned major = 0, minor = 0;
     PlatSystemGetOsVersion(&major, &minor);
     info->osMajor = (uint8_t)major;

@@ -63,8 +63,9 @@ enum : uint16_t {
     OS_DIRECTX_9 = 0x9020,
 };
 
-// Fills the whole record. Measures the processor's clock for at least 100 ms. Any thread.
-void OsGetSysInfo(OsSysInfo* info);
+// Fills the whole record. Measures the processor's clock for at least 100 ms unless measureClock is false
+// (cpuMhz is then 0). Any thread.
+void OsGetSysInfo(OsSysInfo* info, bool measureClock = true);
 // The processor part alone: feature bits, the 12-character vendor (not terminated) and the signature.
 void OsGetCpuInfo(uint16_t* features, char vendor[12], uint16_t* signature);
 

@@ -3,6 +3,8 @@
 // and recordings that are damaged or hostile.
 #include "Engine/Event/Tests/EventTestSupport.h"
 
+#include "Engine/Event/EventSecret.h"
+
 #include "Base/Os/Win32/Input/OsInput.h"
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Prop.h"
@@ -539,4 +541,44 @@ TEST_F(EventRecordTest, ContextLimitIsFiveMegabytes) {
     EndAll();
     EXPECT_EQ(log.Count(LOG_ERROR, "would pass 5242880 bytes"), 1u);
     EXPECT_NE(access(m_path.c_str(), F_OK), 0);
+}
+
+namespace {
+
+const uint8_t* s_secretAt;
+std::string s_secretSeen;
+
+void KeepSecretRecord(const EventHdr*, const void* data) {
+    EventPostHead head;
+    memcpy(&head, data, sizeof(head));
+    if (head.type != 210) return;
+    s_secretAt = (const uint8_t*)data + sizeof(head);
+    s_secretSeen.assign((const char*)s_secretAt, head.bytes);
+}
+
+} // namespace
+
+TEST_F(EventRecordTest, ASecretInAPostedRecordIsNeitherRecordedNorKeptInTheQueue) {
+    EventSetSecretRange(210, 4, 6);
+    g_onStart = [] { EventRegisterHandler(EVENT_POSTED, KeepSecretRecord, 0); };
+    EventContextCreate(StartHandler, 0, nullptr, Wide(m_path).c_str());
+    Schedule();
+    EventContext* context = g_context;
+    ASSERT_NE(context, nullptr);
+    ASSERT_EQ(EventPost(context, 5, 210, "userSECRETtail", 14), 1u);
+    ASSERT_EQ(EventPost(context, 5, 211, "userSECRETtail", 14), 1u);
+    Advance(16);
+    Schedule();
+    EXPECT_EQ(s_secretSeen, "userSECRETtail"); // the handlers get it whole
+    ASSERT_NE(s_secretAt, nullptr);
+    // The queue keeps the buffer for the next posts; its copy of the record is gone.
+    EXPECT_EQ(std::string((const char*)s_secretAt, 14), std::string(14, '\0'));
+    EndAll();
+    EventSetSecretRange(210, 0, 0);
+
+    const Bytes file = ReadAll(m_path);
+    const std::string text(file.begin(), file.end());
+    EXPECT_NE(text.find(std::string("user\0\0\0\0\0\0tail", 14)), std::string::npos);
+    EXPECT_EQ(text.find("userSECRETtail"), text.rfind("userSECRETtail")); // only type 211's, which has none
+    EXPECT_NE(text.find("userSECRETtail"), std::string::npos);
 }

@@ -112,7 +112,7 @@ TEST_F(FrameContent, TheDefaultProcedureDrawsEachLayersColour) {
     for (unsigned layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer) {
         SCOPED_TRACE(layer);
         ASSERT_NE(models[layer], nullptr);
-        EXPECT_EQ(GrNullModelTexel(models[layer], 0, 0, 0), colours[layer]);
+        EXPECT_EQ(GrNullModelTexel(models[layer], 0, 0, 0), GrNullColorTexel(colours[layer]));
         GrNullMaterialInfo material;
         GrNullModelGetMaterial(models[layer], 0, &material);
         EXPECT_EQ(material.flags, 0x20003e0u);
@@ -214,7 +214,7 @@ TEST_F(FrameContentText, TextJoinsTheLayerAndTheCallerKeepsItsOwnReferences) {
         ASSERT_EQ(layer->Count(), 2u);
         for (unsigned i = 0; i < layer->Count(); ++i) {
             EXPECT_EQ(Info((*layer)[i]).transforms, 1u); // the world transform, reset, stored once
-            EXPECT_EQ(GrNullModelTexel((*layer)[i], 0, 0, 0), 0xff00ff00u);
+            EXPECT_EQ(GrNullModelTexel((*layer)[i], 0, 0, 0), GrNullColorTexel(0xff00ff00u));
         }
         if (callerList) {
             // The caller's handles name the layer's models (a duplicate is a handle of its own).
@@ -251,7 +251,7 @@ TEST_F(FrameContentText, TheRecordFormUsesTheFramesStyleAndColourInLayer6) {
     const TArray<HGrModel>* layer = LayerModels(f, 6);
     ASSERT_NE(layer, nullptr);
     for (unsigned i = 0; i < layer->Count(); ++i)
-        EXPECT_EQ(GrNullModelTexel((*layer)[i], 0, 0, 0), 0xff336699u);
+        EXPECT_EQ(GrNullModelTexel((*layer)[i], 0, 0, 0), GrNullColorTexel(0xff336699u));
     for (unsigned other = 0; other < 6; ++other) EXPECT_EQ(LayerModel(f, other), nullptr) << other;
 }
 

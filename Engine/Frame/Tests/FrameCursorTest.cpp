@@ -9,13 +9,21 @@ using FrameCursor = FrameInputTest;
 
 namespace {
 
-// The image number a texture loaded from fileName shows.
+// What a 32 x 32 image shows, as one number (0: no image, or a texture id of none).
+uint32_t ImageOf(uint32_t textureId) {
+    if (textureId == DDI_INVALID_ID) return 0;
+    uint32_t hash = 2166136261u;
+    for (unsigned y = 0; y < 32; ++y)
+        for (unsigned x = 0; x < 32; ++x) hash = (hash ^ GrNullTextureIdTexel(textureId, x, y)) * 16777619u;
+    return hash;
+}
+
+// The image a texture loaded from fileName shows.
 uint32_t FileImage(const wchar* fileName) {
     HGrTexture texture = GrTextureCreateFromFile(fileName, 0x44);
-    GrNullTextureInfo info;
-    GrNullTextureGetInfo(texture, &info);
+    const uint32_t image = ImageOf(GrTextureGetDdiId(texture));
     HandleClose(texture);
-    return info.image;
+    return image;
 }
 
 struct Shown {
@@ -43,9 +51,13 @@ MathVec2 LastWorldTranslation(HGrDevice device) {
 } // namespace
 
 TEST_F(FrameCursor, TheHardwareCursorShowsTheFrameUnderTheMouse) {
+    m_files.Put(u"Hand.tex", CGrTestFiles::Image(32, 32, 0xFFFF0000));
+    m_files.Put(u"Sword.tex", CGrTestFiles::Image(32, 32, 0xFF0000FF));
     const auto shown = [this] {
         Shown s = {};
-        EXPECT_TRUE(GrNullDeviceGetCursor(m_device, &s.image, &s.hot));
+        uint32_t id = DDI_INVALID_ID;
+        EXPECT_TRUE(GrNullDeviceGetCursor(m_device, &id, &s.hot));
+        s.image = ImageOf(id);
         return s;
     };
     Pass();
@@ -104,7 +116,7 @@ TEST_F(FrameCursor, TheShowCountHidesAndShowsTheHardwareCursor) {
     EXPECT_EQ(DeviceLog(), "SetCursor");
     uint32_t image = 1;
     GrNullDeviceGetCursor(m_device, &image, nullptr);
-    EXPECT_EQ(image, 0u);
+    EXPECT_EQ(image, DDI_INVALID_ID);
     Pass();
     EXPECT_EQ(Count(DeviceLog(), "SetCursor"), 0u);
     EXPECT_EQ(FrameShowCursor(1), 0u);

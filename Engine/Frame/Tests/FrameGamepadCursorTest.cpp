@@ -269,11 +269,7 @@ TEST_F(FrameGamepadCursor, TheCursorAndItsOverlayDrawTheirTexturesOnTop) {
     Start();
     HGrTexture cursor = GrTextureCreateFromFile(u"cursor.tga", 48); // the cursor's own, shared by name
     HGrTexture overlay = GrTextureCreateFromFile(u"overlay.tga", 48);
-    const auto image = [](HGrTexture texture) {
-        GrNullTextureInfo info;
-        GrNullTextureGetInfo(texture, &info);
-        return std::to_string(info.image);
-    };
+    const auto image = [](HGrTexture texture) { return std::to_string(GrTextureGetDdiId(texture)); };
     // The last models one pass draws: their images and their widths.
     const auto topmost = [this](unsigned count) {
         GrNullDeviceClearDraws(m_device);
@@ -285,7 +281,7 @@ TEST_F(FrameGamepadCursor, TheCursorAndItsOverlayDrawTheirTexturesOnTop) {
         for (unsigned i = drawn > count ? drawn - count : 0; i < drawn; ++i) {
             float v[10];
             GrNullModelGetVertices(models[i], 0, v, 2);
-            text += (text.empty() ? "" : " ") + std::to_string(GrNullModelImage(models[i], 0)) + "x" +
+            text += (text.empty() ? "" : " ") + std::to_string(GrNullModelTextureId(models[i], 0)) + "x" +
                     std::to_string((int)(v[5] - v[0]));
         }
         return text;

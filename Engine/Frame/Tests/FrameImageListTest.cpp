@@ -3,26 +3,35 @@
 #include "Engine/Frame/Tests/FrameRenderTest.h"
 
 #include "Base/Rtl/Log.h"
+#include "Engine/Gr/DdiServiceLocal.h"
 
 namespace {
 
 class FrameImageList : public FrameRenderTest {};
 
-// The texture copies recorded since the core's record was last reset: {destination, x, y}.
-std::vector<std::vector<float>> Blts() {
-    const unsigned count = GrNullCoreGetCalls(nullptr, 0);
-    std::vector<GrNullCoreCall> calls(count);
-    GrNullCoreGetCalls(calls.data(), count);
-    std::vector<std::vector<float>> out;
-    for (const GrNullCoreCall& c : calls)
-        if (c.call == GR_NULL_CALL_TEXTURE_BLT) out.push_back({(float)c.target, c.values[1], c.values[2]});
-    return out;
+constexpr uint32_t SOURCE_COLOUR = 0xFF336699;
+
+// A modifiable image of one colour, to be copied onto pages.
+HGrTexture Source(const GrImageDims& dims) {
+    std::vector<uint32_t> texels(dims.width * dims.height, SOURCE_COLOUR);
+    return GrTextureCreate(texels.data(), GR_FORMAT_ARGB8888, &dims, 1, 112);
+}
+
+// The texture id of the page an image's material shows.
+uint32_t PageId(HFrameImageList list, unsigned index) {
+    MathVec2 size, origin;
+    HGrMaterial material = FrameImageListGetImage(list, index, &size, &origin);
+    GrNullMaterialInfo info;
+    GrNullMaterialGetInfo(material, &info);
+    HandleClose(material);
+    return info.textureIds[0];
 }
 
 TEST_F(FrameImageList, ImagesLandOnTheirPageRowByRow) {
+    m_files.Put(u"icons.tga", CGrTestFiles::Image(256, 128, 0xFF000000));
     HFrameImageList list = FrameImageListCreate(0, 0, 0, {32, 32}, {256, 128}, u"icons.tga", 64);
     const GrImageDims image = {32, 32};
-    HGrTexture source = GrTextureCreateEmpty(0, &image, 0, 112);
+    HGrTexture source = Source(image);
     struct Case {
         unsigned index;
         float x, y;
@@ -32,7 +41,6 @@ TEST_F(FrameImageList, ImagesLandOnTheirPageRowByRow) {
     const Case cases[] = {{0, 0, 0, false}, {9, 32, 32, false}, {31, 224, 96, false}, {37, 160, 0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
-        GrNullCoreReset();
         MathVec2 size, origin;
         HGrMaterial material = FrameImageListGetImage(list, c.index, &size, &origin);
         EXPECT_FLOAT_EQ(origin.x, (c.x + 0.5f) / 256);
@@ -40,10 +48,12 @@ TEST_F(FrameImageList, ImagesLandOnTheirPageRowByRow) {
         EXPECT_FLOAT_EQ(size.x, 31.0f / 256);
         HandleClose(material);
         FrameImageListSetImage(list, c.index, source, {0, 0}, 0, 0);
-        const std::vector<std::vector<float>> blts = Blts();
-        ASSERT_EQ(blts.size(), 1u);
-        EXPECT_EQ(blts[0][1], c.x);
-        EXPECT_EQ(blts[0][2], c.y);
+        const uint32_t page = PageId(list, c.index);
+        const unsigned x = (unsigned)c.x, y = (unsigned)c.y;
+        EXPECT_EQ(GrNullTextureIdTexel(page, x, y), SOURCE_COLOUR);
+        EXPECT_EQ(GrNullTextureIdTexel(page, x + 31, y + 31), SOURCE_COLOUR);
+        if (x) EXPECT_NE(GrNullTextureIdTexel(page, x - 1, y), SOURCE_COLOUR);
+        if (y) EXPECT_NE(GrNullTextureIdTexel(page, x, y - 1), SOURCE_COLOUR);
     }
     // Image 37 made page 1 on first use; its material now shows that page.
     MathVec2 size, origin;
@@ -52,8 +62,8 @@ TEST_F(FrameImageList, ImagesLandOnTheirPageRowByRow) {
     GrNullMaterialInfo info1, info0;
     GrNullMaterialGetInfo(page1, &info1);
     GrNullMaterialGetInfo(page0, &info0);
-    EXPECT_NE(info1.images[0], info0.images[0]);
-    EXPECT_NE(info1.images[0], 0u);
+    EXPECT_NE(info1.textureIds[0], info0.textureIds[0]);
+    EXPECT_NE(info1.textureIds[0], DDI_INVALID_ID);
     EXPECT_EQ(info1.flags, 0x20003e0u);
     HandleClose(page0);
     HandleClose(page1);
@@ -77,32 +87,25 @@ TEST_F(FrameImageList, ReleasedIndexesComeBackLastFirst) {
 }
 
 TEST_F(FrameImageList, ListsFilledAtRunTimeHaveOneImagePerPowerOfTwoPage) {
-    GrNullCoreReset();
     HFrameImageList list = FrameImageListCreateEmpty(0, 0, 0, {24, 40});
     for (unsigned i = 0; i < 3; ++i) FrameImageListAllocIndex(list);
-    const GrImageDims image = {24, 40};
-    HGrTexture source = GrTextureCreateEmpty(0, &image, 0, 112);
+    const GrImageDims image = {32, 64};
+    HGrTexture source = Source(image);
     FrameImageListSetImage(list, 2, source, {0, 0}, 0, 0);
-    const unsigned count = GrNullCoreGetCalls(nullptr, 0);
-    std::vector<GrNullCoreCall> calls(count);
-    GrNullCoreGetCalls(calls.data(), count);
-    unsigned pages = 0;
-    for (const GrNullCoreCall& c : calls) {
-        if (c.call != GR_NULL_CALL_TEXTURE_EMPTY || c.values[1] != 32) continue;
-        EXPECT_EQ(c.values[2], 64.0f);
-        ++pages;
-    }
-    EXPECT_EQ(pages, 1u); // page 2, made on first use
-    const std::vector<std::vector<float>> blts = Blts();
-    ASSERT_EQ(blts.size(), 1u);
-    EXPECT_EQ(blts[0][1], 0.0f);
-    EXPECT_EQ(blts[0][2], 0.0f);
+    // Page 2, made on first use, is 32 x 64 and holds the image at its corner.
+    const uint32_t page = PageId(list, 2);
+    GrImageDims dims = {};
+    DdiTextureGetDesc(page, &dims, nullptr, nullptr);
+    EXPECT_EQ(dims.width, 32u);
+    EXPECT_EQ(dims.height, 64u);
+    EXPECT_EQ(GrNullTextureIdTexel(page, 0, 0), SOURCE_COLOUR);
+    EXPECT_EQ(GrNullTextureIdTexel(page, 23, 39), SOURCE_COLOUR);
     MathVec2 size, origin;
     HGrTexture alone = FrameImageListNewImage(list, 2, &size, &origin);
-    GrNullTextureInfo info;
-    GrNullTextureGetInfo(alone, &info);
-    EXPECT_EQ(info.dims.width, 32u);
-    EXPECT_EQ(info.dims.height, 64u);
+    DdiTextureGetDesc(GrTextureGetDdiId(alone), &dims, nullptr, nullptr);
+    EXPECT_EQ(dims.width, 32u);
+    EXPECT_EQ(dims.height, 64u);
+    EXPECT_EQ(GrNullTextureTexel(alone, 23, 39), SOURCE_COLOUR);
     EXPECT_FLOAT_EQ(size.x, 23.0f / 32);
     HandleClose(alone);
     HandleClose(source);

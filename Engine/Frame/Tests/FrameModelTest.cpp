@@ -90,17 +90,14 @@ TEST_F(FrameModel, APatternOutlineRepeatsItsDashesEvery32Units) {
 }
 
 TEST_F(FrameModel, ArtTexturesAreSharedWhateverTheCaseOfTheirNames) {
-    GrNullCoreReset();
+    m_files.Put(u"Art\\Icons.tga", CGrTestFiles::Image(128, 64, 0xFF0000FF));
     const GrImageDims art = {128, 64};
     HGrModel a = FrameModelArtQuad({0, 0, 32, 32}, u"Art\\Icons.tga", art, {32, 16}, {32, 32}, 0, 0x180);
     HGrModel b = FrameModelArtQuad({0, 0, 32, 32}, u"art\\ICONS.TGA", art, {0, 0}, {32, 32}, 13, 0x180);
-    unsigned fromFile = 0;
-    const unsigned count = GrNullCoreGetCalls(nullptr, 0);
-    std::vector<GrNullCoreCall> calls(count);
-    GrNullCoreGetCalls(calls.data(), count);
-    for (const GrNullCoreCall& call : calls) fromFile += call.call == GR_NULL_CALL_TEXTURE_FROM_FILE;
-    EXPECT_EQ(fromFile, 1u);
-    EXPECT_EQ(GrNullModelImage(a, 0), GrNullModelImage(b, 0));
+    // One file read, one image.
+    EXPECT_EQ(m_files.opens, 1u);
+    EXPECT_EQ(GrNullModelTextureId(a, 0), GrNullModelTextureId(b, 0));
+    EXPECT_EQ(GrNullModelTexel(b, 0, 0, 0), 0xFF0000FFu);
     GrNullMaterialInfo ma, mb;
     GrNullModelGetMaterial(a, 0, &ma);
     GrNullModelGetMaterial(b, 0, &mb);

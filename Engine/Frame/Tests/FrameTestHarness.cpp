@@ -240,6 +240,7 @@ void FrameTest::SetUp() {
     s_actions.clear();
     for (BaseSetting& base : s_bases) base = BaseSetting();
     s_deviceSeen = 0;
+    m_files.SetDefault(CGrTestFiles::Image(32, 32, 0xFFFFFFFF));
     EvtOsTestReset();
     PlatGamepadSetFake(&s_noGamepads);
     m_device = GrNullDeviceCreate();

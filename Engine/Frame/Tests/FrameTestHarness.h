@@ -7,6 +7,7 @@
 #include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Gr/GrNull.h"
+#include "Engine/Gr/Tests/GrTextureTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -64,5 +65,7 @@ public:
 
     CFakeTick m_tick{30000};
     HGrDevice m_device = nullptr;
+    // The texture files: what a test puts there, and for any other name a white 32 x 32 image.
+    CGrTestFiles m_files;
     EventContext* m_context = nullptr;
 };

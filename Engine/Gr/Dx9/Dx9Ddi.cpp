@@ -32,6 +32,8 @@ uint32_t Release(CContext* context, const DdiCmdRelease& cmd) {
         if (context) IDxDeviceReleaseTarget(context, cmd.id);
         return DDI_STATUS_OK;
     case DDI_GEOSET:
+        if (context) IDxBufferReleaseGeoset(context, cmd.id);
+        return DDI_STATUS_OK;
     case DDI_PERF_GRAPH:
     case DDI_SHADER:
         return DDI_STATUS_OK;
@@ -73,7 +75,8 @@ uint32_t RunOnContext(CContext* context, const DdiCmd& cmd) {
     case DDI_CMD_GET_WINDOW:
         return IDxDeviceGetWindow(context, (const DdiCmdGetWindow&)cmd);
     case DDI_CMD_SET_HAZE:
-        return IDxDeviceSetHaze(context, (const DdiCmdSetHaze&)cmd);
+        DdiHazeStore(context, (const DdiCmdSetHaze&)cmd);
+        return DDI_STATUS_OK;
     case DDI_CMD_SET_HAZE_HEIGHT:
         return IDxDeviceSetHazeHeight(context, (const DdiCmdSetHazeHeight&)cmd);
     case DDI_CMD_IME:

@@ -6,6 +6,7 @@
 #include "Base/Os/Win32/Input/OsInput.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
+#include "Engine/Gr/DdiDispatchWindow.h"
 #include "Engine/Gr/Dx9/Dx9Local.h"
 
 #include <cmath>
@@ -478,8 +479,10 @@ uint32_t IDx9::IDxDeviceReset(CContext* context) {
 }
 
 void IDx9::IDxDeviceReleaseObjects(CContext* context, bool alsoShaders) {
-    // The shaders (with alsoShaders), vertex declarations, buffers and textures release here once they exist.
+    // The shaders (with alsoShaders) and textures release here once they exist.
     (void)alsoShaders;
+    IDxFvfDestroyDecls(context);
+    IDxBufferDestroyAll(context);
     IDxDeviceReleaseTargets(context);
     if (context->targetDepth) context->targetDepth->Release();
     context->targetDepth = nullptr;
@@ -502,30 +505,10 @@ void IDx9::IDxDeviceInject(CContext* context, uint32_t message) {
 
 void IDx9::IDxDeviceWindowEvent(const GrWindowEvent* event, void* param) {
     CContext* context = (CContext*)param;
+    if (DdiWindowEventCommon(context, event, s_updating, g_services)) return;
     switch (event->type) {
     case GR_WINDOW_EVENT_CREATE:
         ReadDesktopMode(context);
-        break;
-    case GR_WINDOW_EVENT_DESTROY:
-        context->devWindow = nullptr;
-        context->monitor = {};
-        context->devMode = GR_MODE_HIDDEN;
-        break;
-    case GR_WINDOW_EVENT_MOVE: {
-        if (s_updating || !context->devWindow || context->devWindow->IsMinimized()) break;
-        Report(context, context->devMode, METRIC_LEFT, event->a, 1);
-        Report(context, context->devMode, METRIC_TOP, event->b, 1);
-        PlatRect monitor = {};
-        if (!context->devWindow->GetMonitor(&monitor)) monitor = {};
-        if (context->devMode != 2 || !memcmp(&monitor, &context->monitor, sizeof(monitor))) break;
-        context->monitor = monitor;
-        Report(context, context->devMode, METRIC_WIDTH, MetricOr(context, METRIC_WIDTH, 0), 1);
-        break;
-    }
-    case GR_WINDOW_EVENT_SIZE:
-        if (s_updating) break;
-        Report(context, context->devMode, METRIC_WIDTH, event->a, 1);
-        Report(context, context->devMode, METRIC_HEIGHT, event->b, 1);
         break;
     case GR_WINDOW_EVENT_DISPLAY_CHANGE:
         if (context->devMode == 0) {

@@ -4,15 +4,13 @@
 #include "Base/Os/Win32/Input/OsInput.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/RtlMath.h"
+#include "Engine/Gr/DdiDispatchWindow.h"
 #include "Engine/Gr/Dx9/Dx9Local.h"
 #include "Platform/Clock/PlatClock.h"
 
 using namespace IDx9;
 
 namespace {
-
-constexpr unsigned CURSOR_PIXELS = 32 * 32;
-constexpr uint32_t FORMAT_A8 = 12, FORMAT_RGB565 = 5;
 
 bool DeepFormat(uint32_t format) {
     return format == PLAT_D3DFMT_R8G8B8 || format == PLAT_D3DFMT_A8R8G8B8 || format == PLAT_D3DFMT_X8R8G8B8;
@@ -259,42 +257,14 @@ uint32_t IDx9::IDxDeviceSetRenderTarget(CContext* context, const DdiCmdSetRender
 // ---- Cursor and haze ----------------------------------------------------------------------------------
 
 void IDx9::IDxDeviceApplyCursor(CContext* context) {
-    CWin32Window* window = context->devWindow;
-    if (!window) return;
-    if (context->cursorTexture == DDI_INVALID_ID) {
-        window->ClearCursor();
-        return;
-    }
-    uint8_t alpha[CURSOR_PIXELS];
-    uint32_t colour[CURSOR_PIXELS];
-    const bool deep = DeepFormat(context->deviceMode.format);
-    g_services.textureBlt(context->cursorTexture, alpha, FORMAT_A8, 32, 0);
-    if (deep) {
-        g_services.textureBlt(context->cursorTexture, colour, GR_FORMAT_ARGB8888, 32 * 4, 0);
-        for (unsigned i = 0; i < CURSOR_PIXELS; ++i)
-            if (alpha[i] < 128) colour[i] = 0;
-    } else {
-        uint16_t* colour16 = (uint16_t*)colour;
-        g_services.textureBlt(context->cursorTexture, colour16, FORMAT_RGB565, 32 * 2, 0);
-        for (unsigned i = 0; i < CURSOR_PIXELS; ++i)
-            if (alpha[i] < 128) colour16[i] = 0;
-    }
-    const GrPixel hotspot = {context->cursorHotX, context->cursorHotY};
-    window->SetCursor(deep ? GR_FORMAT_ARGB8888 : FORMAT_RGB565, colour, alpha, &hotspot);
+    DdiCursorApply(context, g_services,
+                   DeepFormat(context->deviceMode.format) ? GR_FORMAT_ARGB8888 : DDI_CURSOR_RGB565);
 }
 
 uint32_t IDx9::IDxDeviceSetCursor(CContext* context, const DdiCmdSetCursor& cmd) {
     if (!(context->info.caps & CAPS_HAL)) return DDI_STATUS_NOT_POSSIBLE;
-    context->cursorTexture = cmd.textureId;
-    context->cursorHotX = cmd.hotX;
-    context->cursorHotY = cmd.hotY;
+    DdiCursorStore(context, cmd);
     IDxDeviceApplyCursor(context);
-    return DDI_STATUS_OK;
-}
-
-uint32_t IDx9::IDxDeviceSetHaze(CContext* context, const DdiCmdSetHaze& cmd) {
-    context->hazeOn = DdiHazeCompute(cmd, context->hazeColor, context->haze);
-    if (context->hazeOn) context->hazeArgb = cmd.colour;
     return DDI_STATUS_OK;
 }
 
@@ -326,7 +296,8 @@ uint32_t IDx9::IDxDevicePresent(CContext* context, const DdiCmdValue& cmd) {
             context->lastPresent = now;
         }
     }
-    // The buffers' and the texture budget's per-frame upkeep runs here once they exist.
+    IDxBufferFrame(context);
+    // The texture budget's per-frame upkeep runs here once it exists.
     if (++context->frameCount == 0) context->frameCount = 1;
     context->frameResourceBytes = 0;
     OsInputCompact(context->devWindow->GetHwnd());

@@ -2,6 +2,7 @@
 // files share.
 #pragma once
 
+#include "Engine/Gr/DdiBuffer.h"
 #include "Engine/Gr/DdiDispatch.h"
 #include "Engine/Gr/Dx9/Dx9Ddi.h"
 #include "Engine/Gr/Window/Win32/GrWindow.h"
@@ -24,7 +25,26 @@ constexpr uint32_t COMPAT_NO_ANISO = 0x10, COMPAT_DISABLE_HARDWARE_VERTEX_PROCES
 constexpr uint32_t COMPAT_NO_MULTISAMPLE = 0x200, COMPAT_NO_PS = 0x800, COMPAT_NO_RECREATE = 0x2000;
 constexpr uint32_t COMPAT_WINDOWED_D16 = 0x4000, COMPAT_NO_VS = 0x10000, COMPAT_CAPS_FLAG_0 = 0x400000;
 constexpr uint32_t COMPAT_DEPTH_ALWAYS = 0x800000, COMPAT_VS_11 = 0x4000000, COMPAT_VIDMEM_16MB = 0x8000000;
-constexpr uint32_t COMPAT_VIDMEM_64MB = 0x10000000;
+constexpr uint32_t COMPAT_VIDMEM_64MB = 0x10000000, COMPAT_NO_LOCK_HINTS = 0x100,
+                   COMPAT_CPU_SKINNING = 0x20000;
+
+// The vertex format code's own bits beside Direct3D's: elements its fixed codes cannot say.
+constexpr uint32_t DXFVF_TANGENT = 0x10000, DXFVF_BITANGENT = 0x20000, DXFVF_TANGENT_FRAME = 0x40000;
+
+// A cached vertex declaration of a code.
+struct DeclEntry {
+    uint32_t code;
+    CPlatD3d9VertexDeclaration* declaration;
+};
+
+using DxBufferAlloc = DdiBufferAlloc;
+
+// What the draw code set last, so that unchanged buffers are not set again.
+struct DrawSelection {
+    CPlatD3d9Buffer* indexBuffer;
+    CPlatD3d9Buffer* vertexBuffer;
+    uint32_t stride;
+};
 
 // Change bits of DDI_CMD_UPDATE_DEVICE.
 constexpr uint32_t CHANGE_RESET = 0x2b8d, CHANGE_DESKTOP = 0x880, CHANGE_PLACE = 0x400, CHANGE_CAP = 0x10;
@@ -116,6 +136,8 @@ struct CContext {
     uint32_t minFrameMs;
     uint64_t lastPresent; // 100 ns units
     uint32_t noDeviceLogged;
+    CDdiBufferAllocator* bufferAllocator; // from the first build until the device objects are released
+    TArray<DeclEntry> decls;
 };
 
 // The service table of the last DDI_CMD_CREATE_CONTEXT.
@@ -179,7 +201,6 @@ uint32_t IDxDeviceSetClipPlanes(CContext* context, const DdiCmdSetClipPlanes& cm
 uint32_t IDxDeviceSetViewport(CContext* context, const DdiCmdSetViewport& cmd);
 uint32_t IDxDeviceSetRenderTarget(CContext* context, const DdiCmdSetRenderTarget& cmd);
 uint32_t IDxDeviceSetCursor(CContext* context, const DdiCmdSetCursor& cmd);
-uint32_t IDxDeviceSetHaze(CContext* context, const DdiCmdSetHaze& cmd);
 uint32_t IDxDeviceSetHazeHeight(CContext* context, const DdiCmdSetHazeHeight& cmd);
 uint32_t IDxDevicePresent(CContext* context, const DdiCmdValue& cmd);
 uint32_t IDxDeviceReadBack(CContext* context, const DdiCmdReadBackBuffer& cmd);
@@ -191,5 +212,29 @@ void IDxDeviceSetFrustum(CContext* context, const float* matrix, uint32_t frustu
 void IDxDeviceReleaseSurfaces(CContext* context); // the back-buffer and depth-stencil references
 void IDxDeviceReleaseTargets(CContext* context);  // the render-target surfaces of textures
 void IDxDeviceReleaseTarget(CContext* context, uint32_t textureId);
+
+// Dx9Fvf.cpp: vertex formats.
+uint32_t IDxFvfFromGr(uint32_t grfvf);
+void IDxFvfSet(CContext* context, uint32_t fvf);
+CPlatD3d9VertexDeclaration* IDxFvfCreateDecl(CContext* context, uint32_t fvf); // null when refused
+void IDxFvfDestroyDecls(CContext* context);
+
+// Dx9Buffer.cpp: vertex and index buffers, geosets and dynasets (DdiBuffer.h's allocator on the device).
+DxBufferAlloc* IDxBufferAllocate(CContext* context, bool isVertex, uint32_t stride, uint32_t count,
+                                 bool dynamic);
+void* IDxBufferLock(CContext* context, DxBufferAlloc* alloc); // null when the lock failed
+void IDxBufferUnlock(DxBufferAlloc* alloc);
+void IDxBufferTouch(CContext* context, DxBufferAlloc* alloc);
+void IDxBufferRelease(CContext* context, DxBufferAlloc* alloc);
+void IDxBufferFrame(CContext* context);
+void IDxBufferDestroyAll(CContext* context);
+void IDxBufferGetRange(const DxBufferAlloc* alloc, uint32_t* first, uint32_t* count);
+uint32_t IDxBufferGetFvf(const DxBufferAlloc* alloc);
+void IDxBufferSetIndices(CContext* context, DrawSelection* selection, DxBufferAlloc* indexAlloc);
+void IDxBufferSetStream(CContext* context, DrawSelection* selection, DxBufferAlloc* alloc);
+void IDxBufferBuildDynaset(CContext* context, const DdiCmdBatchDraw& item, DdiDrawBuffers* out);
+void IDxBufferBuildGeoset(CContext* context, uint32_t stateFlags, const DdiCmdBatchDraw& item,
+                          DdiDrawBuffers* out);
+void IDxBufferReleaseGeoset(CContext* context, uint32_t geosetId);
 
 } // namespace IDx9

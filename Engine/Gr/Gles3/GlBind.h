@@ -13,8 +13,12 @@
             X(eglMakeCurrent) X(eglQuerySurface) X(eglSwapBuffers)
 #define GL_BIND_GLES_ENTRIES(X)                                                                              \
     X(glGetError)                                                                                            \
-    X(glClearColor) X(glClear) X(glDepthMask) X(glViewport) X(glReadPixels) X(glGetIntegerv) X(glGetStringi) \
-        X(glGetFloatv) X(glEnable) X(glDisable) X(glScissor)
+    X(glClearColor)                                                                                          \
+    X(glClear) X(glDepthMask) X(glViewport) X(glReadPixels) X(glGetIntegerv) X(glGetStringi) X(glGetFloatv)  \
+        X(glEnable) X(glDisable) X(glScissor) X(glGenBuffers) X(glDeleteBuffers) X(glBindBuffer)             \
+            X(glBufferData) X(glBufferSubData) X(glMapBufferRange) X(glUnmapBuffer) X(glGenVertexArrays)     \
+                X(glDeleteVertexArrays) X(glBindVertexArray) X(glEnableVertexAttribArray)                    \
+                    X(glVertexAttribPointer)
 
 // One pointer per entry, named as the library names it. Filled by GlBindLoad; a test may replace an entry
 // (keeping the original to call on) to record or fail calls.

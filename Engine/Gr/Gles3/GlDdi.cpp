@@ -31,9 +31,11 @@ uint32_t DestroyContext(uint32_t contextIndex, CContext* context) {
 }
 
 // Objects of the later resource code; the performance graph has none here.
-uint32_t Release(const DdiCmdRelease& cmd) {
+uint32_t Release(CContext* context, const DdiCmdRelease& cmd) {
     switch (cmd.objectType) {
     case DDI_GEOSET:
+        if (context) IGlBufferReleaseGeoset(context, cmd.id);
+        return DDI_STATUS_OK;
     case DDI_PERF_GRAPH:
     case DDI_SHADER:
     case DDI_TEXTURE:
@@ -57,7 +59,8 @@ uint32_t RunOnContext(CContext* context, const DdiCmd& cmd) {
     case DDI_CMD_GET_WINDOW:
         return IGlDeviceGetWindow(context, (const DdiCmdGetWindow&)cmd);
     case DDI_CMD_SET_HAZE:
-        return IGlDeviceSetHaze(context, (const DdiCmdSetHaze&)cmd);
+        DdiHazeStore(context, (const DdiCmdSetHaze&)cmd);
+        return DDI_STATUS_OK;
     case DDI_CMD_SET_HAZE_HEIGHT:
         return IGlDeviceSetHazeHeight(context, (const DdiCmdSetHazeHeight&)cmd);
     case DDI_CMD_IME:
@@ -110,7 +113,7 @@ uint32_t Dispatch(uint32_t contextIndex, const DdiCmd& cmd) {
     case DDI_CMD_GET_DISPLAY_MODE:
         return DDI_STATUS_NO_MODE;
     case DDI_CMD_RELEASE:
-        return Release((const DdiCmdRelease&)cmd);
+        return Release(context, (const DdiCmdRelease&)cmd);
     default:
         break;
     }

@@ -5,6 +5,7 @@
 #include "Base/Os/Win32/Input/OsInput.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/RtlMath.h"
+#include "Engine/Gr/DdiDispatchWindow.h"
 #include "Engine/Gr/Gles3/Gles3Local.h"
 
 #include <cstring>
@@ -16,8 +17,6 @@ namespace {
 constexpr int32_t METRIC_LEFT = 6, METRIC_TOP = 7, METRIC_SHADER = 9, METRIC_WIDTH = 10, METRIC_HEIGHT = 11;
 constexpr int32_t METRIC_DETAIL = 13, METRIC_TRILINEAR = 14, METRIC_BORDERLESS = 16, METRIC_CAPS = 19;
 constexpr int32_t METRIC_VIDEO_MEMORY = 25;
-constexpr unsigned CURSOR_PIXELS = 32 * 32;
-constexpr uint32_t FORMAT_A8 = 12;
 constexpr GLenum MAX_ANISOTROPY = 0x84FF;
 
 // Why: re-entry guard, not a lock: moving and restyling the window send its events synchronously.
@@ -151,20 +150,7 @@ void Move(CContext* context) {
 }
 
 void ApplyCursor(CContext* context) {
-    CWin32Window* window = context->devWindow;
-    if (!window) return;
-    if (context->cursorTexture == DDI_INVALID_ID) {
-        window->ClearCursor();
-        return;
-    }
-    uint8_t alpha[CURSOR_PIXELS];
-    uint32_t colour[CURSOR_PIXELS];
-    g_services.textureBlt(context->cursorTexture, alpha, FORMAT_A8, 32, 0);
-    g_services.textureBlt(context->cursorTexture, colour, GR_FORMAT_ARGB8888, 32 * 4, 0);
-    for (unsigned i = 0; i < CURSOR_PIXELS; ++i)
-        if (alpha[i] < 128) colour[i] = 0;
-    const GrPixel hotspot = {context->cursorHotX, context->cursorHotY};
-    window->SetCursor(GR_FORMAT_ARGB8888, colour, alpha, &hotspot);
+    DdiCursorApply(context, g_services, GR_FORMAT_ARGB8888);
 }
 
 void ApplyViewport(CContext* context) {
@@ -254,7 +240,8 @@ uint32_t IGles3::IGlDeviceCreate(CContext* context, const DdiCmdCreateContext& c
 uint32_t IGles3::IGlDeviceDestroy(CContext* context) {
     if (s_updating) ASSERT_TEXT("!s_updating");
     s_updating = true;
-    // Shaders, buffers and textures are destroyed here once they exist.
+    // Shaders and textures are destroyed here once they exist.
+    IGlBufferDestroyAll(context);
     // Why: a creation that found no library or display is destroyed too; it has nothing of EGL to release.
     const EGLDisplay display = GlBindGetDisplay();
     if (display != EGL_NO_DISPLAY) {
@@ -317,28 +304,8 @@ uint32_t IGles3::IGlDeviceUpdate(CContext* context, uint32_t changeMask) {
 
 void IGles3::IGlDeviceWindowEvent(const GrWindowEvent* event, void* param) {
     CContext* context = (CContext*)param;
+    if (DdiWindowEventCommon(context, event, s_updating, g_services)) return;
     switch (event->type) {
-    case GR_WINDOW_EVENT_DESTROY:
-        context->devWindow = nullptr;
-        context->monitor = {};
-        context->devMode = GR_MODE_HIDDEN;
-        break;
-    case GR_WINDOW_EVENT_MOVE: {
-        if (s_updating || !context->devWindow || context->devWindow->IsMinimized()) break;
-        Report(context, context->devMode, METRIC_LEFT, event->a, 1);
-        Report(context, context->devMode, METRIC_TOP, event->b, 1);
-        PlatRect monitor = {};
-        if (!context->devWindow->GetMonitor(&monitor)) monitor = {};
-        if (context->devMode != 2 || !memcmp(&monitor, &context->monitor, sizeof(monitor))) break;
-        context->monitor = monitor;
-        Report(context, context->devMode, METRIC_WIDTH, Metric(context, METRIC_WIDTH, 0), 1);
-        break;
-    }
-    case GR_WINDOW_EVENT_SIZE:
-        if (s_updating) break;
-        Report(context, context->devMode, METRIC_WIDTH, event->a, 1);
-        Report(context, context->devMode, METRIC_HEIGHT, event->b, 1);
-        break;
     case GR_WINDOW_EVENT_DISPLAY_CHANGE:
         if (context->devMode != 2) break;
         if (s_updating)
@@ -414,16 +381,8 @@ uint32_t IGles3::IGlDeviceSetRenderTarget(CContext* context, const DdiCmdSetRend
 }
 
 uint32_t IGles3::IGlDeviceSetCursor(CContext* context, const DdiCmdSetCursor& cmd) {
-    context->cursorTexture = cmd.textureId;
-    context->cursorHotX = cmd.hotX;
-    context->cursorHotY = cmd.hotY;
+    DdiCursorStore(context, cmd);
     ApplyCursor(context);
-    return DDI_STATUS_OK;
-}
-
-uint32_t IGles3::IGlDeviceSetHaze(CContext* context, const DdiCmdSetHaze& cmd) {
-    context->hazeOn = DdiHazeCompute(cmd, context->hazeColor, context->haze);
-    if (context->hazeOn) context->hazeArgb = cmd.colour;
     return DDI_STATUS_OK;
 }
 
@@ -436,7 +395,7 @@ uint32_t IGles3::IGlDevicePresent(CContext* context, const DdiCmdValue& cmd) {
     if (!context->devWindow) return DDI_STATUS_OK;
     if (!HasSurface(context)) return NoSurface(context, "PRESENT");
     if (!cmd.value) g_glApi.eglSwapBuffers(GlBindGetDisplay(), context->devSurface);
-    // The buffers' per-frame upkeep runs here once they exist.
+    IGlBufferFrame(context);
     if (++context->frameCount == 0) context->frameCount = 1;
     context->frameResourceBytes = 0;
     OsInputCompact(context->devWindow->GetHwnd());

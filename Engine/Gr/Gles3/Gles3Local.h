@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Base/Rtl/Array.h"
+#include "Engine/Gr/DdiBuffer.h"
 #include "Engine/Gr/Gles3/GlBind.h"
 #include "Engine/Gr/Gles3/GlDdi.h"
 #include "Engine/Gr/Window/Win32/GrWindow.h"
@@ -20,6 +21,18 @@ constexpr uint32_t CHANGE_SHADER = 0x1000, CHANGE_DETAIL = 0x8000, CHANGE_TITLE 
 constexpr uint32_t CHANGE_FIT_SECOND = 0x80000, CHANGE_DISPLAY = 0x2005;
 
 using Light = DdiLight;
+
+// The hardware skins blend groups below this; a geoset with a larger one is skinned on the CPU.
+constexpr uint32_t BLEND_GROUP_LIMIT = 67;
+
+using GlBufferAlloc = DdiBufferAlloc;
+
+// A geoset's or dynaset's vertex array object and the allocations bound in it.
+struct GlArrayEntry {
+    GLuint array; // 0 until generated
+    GlBufferAlloc* vertex;
+    GlBufferAlloc* index;
+};
 
 struct Plane {
     float v[4];
@@ -63,6 +76,9 @@ struct CContext {
     float maxAnisotropy;
     uint32_t depthWrite;           // the cached depth-write state
     uint32_t surfaceMissingLogged; // a command found no surface since the last one was made
+    CDdiBufferAllocator* bufferAllocator; // from the first build until the buffers are destroyed
+    TArray<GlArrayEntry> geosetArrays, dynasetArrays;
+    GLuint bufferActiveArray; // the vertex array object bound now
 };
 
 // The service table of the last DDI_CMD_CREATE_CONTEXT.
@@ -83,11 +99,31 @@ uint32_t IGlDeviceSetClipPlanes(CContext* context, const DdiCmdSetClipPlanes& cm
 uint32_t IGlDeviceSetViewport(CContext* context, const DdiCmdSetViewport& cmd);
 uint32_t IGlDeviceSetRenderTarget(CContext* context, const DdiCmdSetRenderTarget& cmd);
 uint32_t IGlDeviceSetCursor(CContext* context, const DdiCmdSetCursor& cmd);
-uint32_t IGlDeviceSetHaze(CContext* context, const DdiCmdSetHaze& cmd);
 uint32_t IGlDeviceSetHazeHeight(CContext* context, const DdiCmdSetHazeHeight& cmd);
 uint32_t IGlDevicePresent(CContext* context, const DdiCmdValue& cmd);
 uint32_t IGlDeviceReadBack(CContext* context, const DdiCmdReadBackBuffer& cmd);
 uint32_t IGlDeviceGetAdapter(const DdiCmdGetAdapter& cmd);
 void IGlDeviceWindowEvent(const GrWindowEvent* event, void* context);
+
+// GlFvf.cpp: the attribute arrays of a vertex format on the bound vertex array object.
+void IGlFvfBind(CContext* context, uint32_t fvf, uint32_t baseOffset);
+
+// GlBuffer.cpp: vertex and index buffers, geosets and dynasets (DdiBuffer.h's allocator on GL buffers).
+GlBufferAlloc* IGlBufferAllocate(CContext* context, bool isVertex, uint32_t stride, uint32_t count,
+                                 bool dynamic);
+void* IGlBufferWrite(CContext* context, GlBufferAlloc* alloc); // the CPU copy at the allocation
+void IGlBufferUpload(CContext* context, GlBufferAlloc* alloc);
+void IGlBufferTouch(CContext* context, GlBufferAlloc* alloc);
+void IGlBufferRelease(CContext* context, GlBufferAlloc* alloc);
+void IGlBufferFrame(CContext* context);
+void IGlBufferDestroyAll(CContext* context);
+void IGlBufferGetRange(const GlBufferAlloc* alloc, uint32_t* first, uint32_t* count);
+// Binds the item's vertex array object and, where they changed, the allocations in it.
+void IGlBufferBind(CContext* context, const DdiCmdBatchDraw& item, GlBufferAlloc* vertexAlloc,
+                   GlBufferAlloc* indexAlloc);
+void IGlBufferBuildDynaset(CContext* context, const DdiCmdBatchDraw& item, DdiDrawBuffers* out);
+void IGlBufferBuildGeoset(CContext* context, uint32_t stateFlags, const DdiCmdBatchDraw& item,
+                          DdiDrawBuffers* out);
+void IGlBufferReleaseGeoset(CContext* context, uint32_t geosetId);
 
 } // namespace IGles3

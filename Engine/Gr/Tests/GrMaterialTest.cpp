@@ -11,8 +11,11 @@
 
 namespace {
 
-const uint32_t TEXELS[4] = {0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00};
-const GrImageDims DIMS = {2, 2};
+// Real textures: sides powers of two, at least 4.
+const uint32_t TEXELS[16] = {0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00,
+                             0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00,
+                             0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00};
+const GrImageDims DIMS = {4, 4};
 
 class GrMaterialFixture : public ::testing::Test {
 protected:
@@ -83,6 +86,28 @@ TEST_F(GrMaterialFixture, ALoadingLayerHidesTheLayersBelowIt) {
     EXPECT_EQ(ids[0], GrTextureGetDdiId(m_tex[1]));
     EXPECT_EQ(ids[1], GrTextureGetDdiId(m_tex[2]));
     HandleClose(material);
+}
+
+TEST_F(GrMaterialFixture, ATextureSetFollowsATextureToDataOfItsOwn) {
+    HGrTexture shared = GrTextureCreate(TEXELS, GR_FORMAT_ARGB8888, &DIMS, 1, GR_TEXTURE_ENABLE_MODIFICATION);
+    HGrTexture copy = GrTextureClone(shared);
+    const uint32_t op = 0;
+    HGrMaterial material = GrMaterialCreate(1, &copy, &op, nullptr, nullptr, nullptr, 0, 0);
+    const uint32_t setId = Object(material)->m_textures->m_id;
+    uint32_t count = 0;
+    const uint32_t* ids = nullptr;
+    DdiMaterialGetTextures(setId, &count, &ids);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(ids[0], GrTextureGetDdiId(shared));
+    // The first change gives the copy data of its own under a new id; the set must hand out that one.
+    GrTextureAdjustColor(copy, 0.25f, 1, 0, 1, 1);
+    ASSERT_NE(GrTextureGetDdiId(copy), GrTextureGetDdiId(shared));
+    DdiMaterialGetTextures(setId, &count, &ids);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(ids[0], GrTextureGetDdiId(copy));
+    HandleClose(material);
+    HandleClose(copy);
+    HandleClose(shared);
 }
 
 TEST_F(GrMaterialFixture, SortOrdersFollowTranslucency) {

@@ -1,4 +1,4 @@
-// GrNullModelTest.cpp: the headless core's textures and models keep what they were made with and live as
+// GrNullModelTest.cpp: the headless core's models keep what they were made with and live as
 // long as their references; the headless device records the cursor it shows and the models it draws.
 #include "Engine/Gr/GrNull.h"
 
@@ -6,6 +6,7 @@
 
 namespace {
 
+// One colour of 4 x 4 blocks: 0xFFFF ends, every index 0 (white).
 const uint8_t BITS[32 * 32 / 2] = {};
 const GrImageDims DIMS = {32, 32};
 
@@ -15,61 +16,11 @@ unsigned Live(unsigned kind) {
 
 } // namespace
 
-TEST(GrNullTexture, FileTexturesAreSharedByNameUntilTheLastReferenceGoes) {
-    const unsigned before = Live(GR_NULL_TEXTURES);
-    HGrTexture a = GrTextureCreateFromFile(u"Cursor.tex", 0x44);
-    HGrTexture b = GrTextureCreateFromFile(u"Cursor.tex", 0x44);
-    HGrTexture other = GrTextureCreateFromFile(u"Other.tex", 0x44);
-    GrNullTextureInfo infoA, infoB, infoOther;
-    GrNullTextureGetInfo(a, &infoA);
-    GrNullTextureGetInfo(b, &infoB);
-    GrNullTextureGetInfo(other, &infoOther);
-    EXPECT_EQ(infoA.number, infoB.number);
-    EXPECT_NE(infoA.number, infoOther.number);
-    EXPECT_TRUE(infoA.fromFile);
-    EXPECT_EQ(infoA.flags, 0x44u);
-    EXPECT_EQ(Live(GR_NULL_TEXTURES), before + 2);
-    HandleClose(a);
-    HandleClose(b);
-    HandleClose(other);
-    EXPECT_EQ(Live(GR_NULL_TEXTURES), before);
-    // The name is free again: a new load is a new texture.
-    HGrTexture again = GrTextureCreateFromFile(u"Cursor.tex", 0x44);
-    GrNullTextureInfo infoAgain;
-    GrNullTextureGetInfo(again, &infoAgain);
-    EXPECT_NE(infoAgain.number, infoA.number);
-    HandleClose(again);
-}
-
-TEST(GrNullTexture, ClonesAndCopiesCarryTheImage) {
-    HGrTexture source = GrTextureCreate(BITS, GR_FORMAT_BLOCK4, &DIMS, 1, 0x44);
-    HGrTexture clone = GrTextureClone(source);
-    HGrTexture file = GrTextureCreateFromFile(u"Arrow.tex", 0x44);
-    GrNullTextureInfo s, c, f;
-    GrNullTextureGetInfo(source, &s);
-    GrNullTextureGetInfo(clone, &c);
-    GrNullTextureGetInfo(file, &f);
-    EXPECT_NE(c.number, s.number);
-    EXPECT_EQ(c.image, s.number);
-    EXPECT_EQ(c.format, GR_FORMAT_BLOCK4);
-    EXPECT_FALSE(c.fromFile);
-    GrTextureCopy(clone, nullptr, file, 0);
-    GrNullTextureGetInfo(clone, &c);
-    EXPECT_EQ(c.image, f.number);
-    GrNullTextureGetInfo(source, &s);
-    EXPECT_EQ(s.image, s.number); // the source keeps its own
-    HandleClose(source);
-    HandleClose(clone);
-    HandleClose(file);
-}
-
 TEST(GrNullModel, HoldsItsPartsAndSwitchesMaterials) {
     const unsigned before[GR_NULL_OBJECT_KINDS] = {Live(0), Live(1), Live(2), Live(3)};
     HGrTexture first = GrTextureCreate(BITS, GR_FORMAT_BLOCK4, &DIMS, 1, 0);
-    HGrTexture second = GrTextureClone(first);
-    HGrTexture file = GrTextureCreateFromFile(u"Image.tex", 0);
-    GrTextureCopy(second, nullptr, file, 0);
-    HandleClose(file);
+    const uint32_t red = 0xFFFF0000;
+    HGrTexture second = GrTextureCreateColorEx(&red, 0);
     const float vertices[4 * 5] = {};
     const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
     const uint32_t op = 7, layerFlags = 18;
@@ -78,12 +29,14 @@ TEST(GrNullModel, HoldsItsPartsAndSwitchesMaterials) {
     HGrGeoset geoset = GrGeosetCreate(4, GR_VERTEX_XYZ_UV, vertices, 6, indices, 0);
     HGrModel model = GrModelCreate(1, &geoset, &materialA, 0, 0);
     HandleClose(geoset);
+    const uint32_t firstId = GrTextureGetDdiId(first), secondId = GrTextureGetDdiId(second);
     HandleClose(first);
-    GrNullTextureInfo info;
-    GrNullTextureGetInfo(second, &info);
-    EXPECT_NE(GrNullModelImage(model, 0), 0u);
+    // The material keeps the texture alive after its handle went.
+    EXPECT_EQ(GrNullModelTextureId(model, 0), firstId);
+    EXPECT_EQ(GrNullModelTexel(model, 0, 31, 31), 0xFF000000u);
     GrModelSetSubmodelMaterial(model, 0, materialB);
-    EXPECT_EQ(GrNullModelImage(model, 0), info.image);
+    EXPECT_EQ(GrNullModelTextureId(model, 0), secondId);
+    EXPECT_EQ(GrNullModelTexel(model, 0, 0, 0), red);
     HandleClose(materialA);
     HandleClose(materialB);
     HandleClose(second);
@@ -96,19 +49,17 @@ TEST(GrNullDevice, RecordsTheCursorAndTheModelsDrawn) {
     HGrDevice device = GrNullDeviceCreate();
     EXPECT_FALSE(GrNullDeviceGetCursor(device, nullptr, nullptr));
     HGrTexture texture = GrTextureCreate(BITS, GR_FORMAT_BLOCK4, &DIMS, 1, 0x44);
-    GrNullTextureInfo info;
-    GrNullTextureGetInfo(texture, &info);
     const GrPixel hot = {3, 4};
     GrDeviceSetCursor(device, texture, &hot);
     uint32_t image = 0;
     GrPixel shown = {};
     EXPECT_TRUE(GrNullDeviceGetCursor(device, &image, &shown));
-    EXPECT_EQ(image, info.image);
+    EXPECT_EQ(image, GrTextureGetDdiId(texture));
     EXPECT_EQ(shown.x, 3);
     EXPECT_EQ(shown.y, 4);
     GrDeviceSetCursor(device, nullptr, nullptr);
     EXPECT_TRUE(GrNullDeviceGetCursor(device, &image, &shown));
-    EXPECT_EQ(image, 0u);
+    EXPECT_EQ(image, DDI_INVALID_ID);
     EXPECT_EQ(GrDeviceDrawModels(device, 0, nullptr, 1), 0u);
     EXPECT_EQ(GrDeviceDrawModels(nullptr, 0, nullptr, 1), 0u); // no device: nothing queued, nothing recorded
     uint32_t calls[4] = {};
@@ -146,22 +97,28 @@ TEST(GrNullDevice, TheAdapterReportsItsVideoMemory) {
 
 TEST(GrNullCore, RecordsTheCallsThatNameNoDevice) {
     GrNullCoreReset();
+    // Textures and materials are real objects and leave no record; the headless models do.
     HGrTexture texture = GrTextureCreate(BITS, GR_FORMAT_BLOCK4, &DIMS, 1, 0x44);
-    HGrTexture file = GrTextureCreateFromFile(u"Cursor.tex", 0x44);
-    GrTextureCopy(texture, nullptr, file, 0);
-    GrNullTextureInfo info, fileInfo;
-    GrNullTextureGetInfo(texture, &info);
-    GrNullTextureGetInfo(file, &fileInfo);
-    GrNullCoreCall calls[3] = {};
-    ASSERT_EQ(GrNullCoreGetCalls(calls, 3), 3u);
-    EXPECT_EQ(calls[0].call, (uint32_t)GR_NULL_CALL_TEXTURE_CREATE);
-    EXPECT_EQ(calls[0].target, info.number);
-    EXPECT_EQ(calls[0].values[0], (float)GR_FORMAT_BLOCK4);
-    EXPECT_EQ(calls[0].values[3], (float)0x44);
-    EXPECT_EQ(calls[1].call, (uint32_t)GR_NULL_CALL_TEXTURE_FROM_FILE);
-    EXPECT_EQ(calls[2].call, (uint32_t)GR_NULL_CALL_TEXTURE_COPY);
-    EXPECT_EQ(calls[2].values[0], (float)fileInfo.number);
-    HandleClose(file);
+    const uint32_t op = 7;
+    HGrMaterial material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0, 0);
+    const float vertices[3 * 5] = {};
+    const uint16_t indices[3] = {0, 1, 2};
+    HGrGeoset geoset = GrGeosetCreate(3, GR_VERTEX_XYZ_UV, vertices, 3, indices, 0);
+    HGrModel model = GrModelCreate(1, &geoset, &material, 0, 0);
+    GrModelSetSubmodelMaterial(model, 0, material);
+    GrModelsCache(1, &model);
+    GrModelsUncache(1, &model);
+    const uint32_t expected[] = {GR_NULL_CALL_MODEL_CREATE, GR_NULL_CALL_MODEL_SET_MATERIAL,
+                                 GR_NULL_CALL_MODELS_CACHE, GR_NULL_CALL_MODELS_UNCACHE};
+    GrNullCoreCall calls[5] = {};
+    ASSERT_EQ(GrNullCoreGetCalls(calls, 5), 4u);
+    for (unsigned i = 0; i < 4; ++i) {
+        EXPECT_EQ(calls[i].call, expected[i]) << i;
+        EXPECT_EQ(calls[i].values[0], i == 1 ? 0.0f : 1.0f) << i; // the submodel or the count
+    }
+    HandleClose(model);
+    HandleClose(geoset);
+    HandleClose(material);
     HandleClose(texture);
     GrNullCoreReset();
 }

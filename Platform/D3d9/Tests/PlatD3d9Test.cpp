@@ -1,6 +1,7 @@
 // PlatD3d9Test.cpp: the stand-in machine's rules: the program's machine has no library, a reset waits for
 // every default-pool object, scenes do not nest, depth and stencil are cleared only where they exist, video
-// memory runs out, and scripted failures come in order and make the device lost.
+// memory runs out, scripted failures come in order and make the device lost, and buffers keep their lock
+// rules and count as default-pool objects.
 #include "Platform/D3d9/PlatD3d9Fake.h"
 
 #include <gtest/gtest.h>
@@ -147,4 +148,62 @@ TEST_F(StandIn, ScriptedFailuresComeInOrderAndLoseTheDevice) {
     PlatD3dPresentParams d16 = Params(PLAT_D3DFMT_D16);
     EXPECT_EQ(m_d3d->CreateDevice(0, PLAT_D3DDEVTYPE_HAL, 1, 0, &d16, &m_device), PLAT_E_OUTOFMEMORY);
     EXPECT_EQ(m_d3d->CreateDevice(0, PLAT_D3DDEVTYPE_HAL, 1, 0, &d16, &m_device), PLAT_D3D_OK);
+}
+
+TEST_F(StandIn, BuffersKeepTheLockRulesAndCountAsDefaultPoolObjects) {
+    CPlatD3d9Buffer* dynamic = nullptr;
+    CPlatD3d9Buffer* fixed = nullptr;
+    CPlatD3d9Buffer* indices = nullptr;
+    ASSERT_EQ(m_device->CreateVertexBuffer(64, PLAT_D3DUSAGE_DYNAMIC, 0, PLAT_D3DPOOL_DEFAULT, &dynamic),
+              PLAT_D3D_OK);
+    ASSERT_EQ(m_device->CreateVertexBuffer(64, 0, 0, PLAT_D3DPOOL_DEFAULT, &fixed), PLAT_D3D_OK);
+    ASSERT_EQ(m_device->CreateIndexBuffer(12, 0, PLAT_D3DFMT_INDEX16, PLAT_D3DPOOL_SYSTEMMEM, &indices),
+              PLAT_D3D_OK);
+    EXPECT_EQ(m_device->CreateIndexBuffer(12, 0, PLAT_D3DFMT_D16, PLAT_D3DPOOL_DEFAULT, &indices),
+              PLAT_D3DERR_INVALIDCALL);
+    struct Case {
+        CPlatD3d9Buffer* buffer;
+        uint32_t offset, bytes, flags;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {dynamic, 0, 64, PLAT_D3DLOCK_DISCARD, PLAT_D3D_OK},
+        {dynamic, 32, 32, PLAT_D3DLOCK_NOOVERWRITE, PLAT_D3D_OK},
+        {dynamic, 48, 32, 0, PLAT_D3DERR_INVALIDCALL}, // past the end
+        {fixed, 0, 64, PLAT_D3DLOCK_DISCARD, PLAT_D3DERR_INVALIDCALL},
+        {fixed, 0, 64, PLAT_D3DLOCK_NOOVERWRITE, PLAT_D3DERR_INVALIDCALL},
+        {fixed, 0, 0, 0, PLAT_D3D_OK}, // the whole buffer
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset + c.flags);
+        void* data = nullptr;
+        EXPECT_EQ(c.buffer->Lock(c.offset, c.bytes, &data, c.flags), c.result);
+        if (c.result == PLAT_D3D_OK) {
+            EXPECT_TRUE(data);
+            EXPECT_EQ(c.buffer->Lock(0, 4, &data, 0), PLAT_D3DERR_INVALIDCALL); // locked twice
+            EXPECT_EQ(c.buffer->Unlock(), PLAT_D3D_OK);
+        }
+    }
+    EXPECT_EQ(m_device->SetStreamSource(0, indices, 0, 12), PLAT_D3DERR_INVALIDCALL);
+    EXPECT_EQ(m_device->SetStreamSource(0, fixed, 0, 0), PLAT_D3DERR_INVALIDCALL);
+    EXPECT_EQ(m_device->SetStreamSource(0, fixed, 0, 16), PLAT_D3D_OK);
+    EXPECT_EQ(m_device->SetIndices(fixed), PLAT_D3DERR_INVALIDCALL);
+    EXPECT_EQ(m_device->SetIndices(indices), PLAT_D3D_OK);
+    EXPECT_EQ(PlatD3d9FakeDevice().liveDefaultObjects, 2u);
+    EXPECT_EQ(PlatD3d9FakeDevice().videoMemoryUsed, 640u * 480 * 8 + 128);
+    PlatD3dPresentParams params = m_params;
+    EXPECT_EQ(m_device->Reset(&params), PLAT_D3DERR_INVALIDCALL);
+    dynamic->Release();
+    fixed->Release();
+    EXPECT_EQ(m_device->Reset(&params), PLAT_D3D_OK);
+    indices->Release();
+}
+
+TEST_F(StandIn, BuffersTakeVideoMemory) {
+    CPlatD3d9Buffer* big = nullptr;
+    EXPECT_EQ(m_device->CreateVertexBuffer(8u << 20, 0, 0, PLAT_D3DPOOL_DEFAULT, &big),
+              PLAT_D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_FALSE(big);
+    EXPECT_EQ(m_device->CreateVertexBuffer(8u << 20, 0, 0, PLAT_D3DPOOL_SYSTEMMEM, &big), PLAT_D3D_OK);
+    big->Release();
 }

@@ -122,12 +122,28 @@ TEST(MainProcess, ExitEndsAtOnceWithoutAnArchive) {
     EXPECT_FALSE(folder.Has("Vq.dat"));
 }
 
-TEST(MainProcess, DiagOpensNoArchive) {
+TEST(MainProcess, DiagWritesItsReportInTheUserDataFolderAndOpensNoArchive) {
     CProgramFolder folder;
     EXPECT_EQ(folder.Run({"-log", "-diag"}), 0);
     EXPECT_FALSE(folder.Has("Vq.dat"));
-    EXPECT_NE(folder.Log().find("NetDiagRun("), std::string::npos);
-    EXPECT_NE(folder.Log().find("NetworkDiag.log"), std::string::npos);
+    const std::string log = folder.Log();
+    const std::string lead = "RunDiagnostic: the report goes to ";
+    const size_t at = log.find(lead);
+    ASSERT_NE(at, std::string::npos) << log;
+    std::string path = log.substr(at + lead.size(), log.find('\n', at) - at - lead.size());
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    EXPECT_EQ(fs::path(path).filename(), "NetworkDiag.log");
+    EXPECT_EQ(fs::path(path).parent_path().filename(), "Tarnholm") << path; // the user-data folder
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string report = text.str();
+    EXPECT_EQ(report.rfind("Corvane diagnostic utility [", 0), 0u) << report;
+    EXPECT_NE(report.find("= Gathering adapter settings\r\n"), std::string::npos) << report;
+    const std::string end = "Test complete\r\n<EOF>\r\n";
+    ASSERT_GE(report.size(), end.size());
+    EXPECT_EQ(report.substr(report.size() - end.size()), end);
 }
 
 TEST(MainProcess, StartsAndShutsDownInOrderOnATerminationRequest) {

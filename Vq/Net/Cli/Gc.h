@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct MsgConn;
+
 // Starts the account-server client with the file client's port; 1 on success. Registers the account and
 // game channels, the connection layer and the handler of posted records on the active context.
 uint32_t GcInitialize(uint32_t clientPort);
@@ -115,6 +117,19 @@ int GcIsCharacterOnline();
 // The current character's name (20 characters with the terminator) and id.
 void GcGetCurrentCharacter(wchar name[20], uint8_t id[16]);
 
+// ---- Stored credentials ----
+// The player's login kept in the system's credential store (never in a file of the program's own).
+
+// 1 when a credential store answers.
+int GcCredentialsSupported();
+// Record 210 {u32 error (0, or 254 when none is stored), login name 64 characters, password 101
+// characters, 2 zero bytes}. Recordings of the session hold zeros for the password.
+void GcCredentialsRead();
+// Record 211 {0, or 255 when not stored (no store, or a name or password longer than its field)}.
+void GcCredentialsWrite(const wchar* name, const wchar* password);
+// Record 212 {0, or 256 when none was removed}.
+void GcCredentialsDelete();
+
 // ---- Account edits, character commands, the preference block ----
 // Each posts its record when it ends; a name or text longer than its field posts the record with error 30
 // and sends nothing.
@@ -146,7 +161,60 @@ void GcRequestGameServer(uint32_t gameWord, uint32_t value1, uint32_t value2, ui
 // Game word 11, zero values and ids, the current territory; the current character stays.
 void GcRequestGameServerDefault();
 
+// The game connection: cancels the game-travel group and closes the game connection in order, then (once
+// the previous connection has closed) dials the play request's game server with the login's session key
+// and current character. Record 30 {error, value1, value2, address, value3, value4, value5} when the
+// handshake completed or the connection failed.
+void GcConnectGameServer(uint32_t value1, uint32_t value2, const uint8_t address[24], uint32_t value3,
+                         uint32_t value4, uint32_t value5);
+// A game connection is being made or is up.
+int GcIsGameConnecting();
+// The game connection every game module sends on; null when none.
+MsgConn* GcGetGameConn();
+// The newest latency (ms) and the mean of the newest values (at most ten); 0 when none.
+void GcGetPing(uint32_t* last, uint32_t* average);
+// The server-reported pair the interface's network graph shows.
+void GcSetNetStats(float fraction, uint32_t count);
+void GcGetNetStats(float* fraction, uint32_t* count);
 // 0 none, 1 closed by the client, 5 connect failed, 7 lost, or the server's reason; the first error counts.
 uint32_t GcGetGameConnError();
 // Closes the game connection: reason 0 in order (goodbye message, socket closed 4 s later), else at once.
 void GcCloseGameConn(uint32_t reason);
+
+// ---- Friends, notices and account messages ----
+
+// Friend updates post record 38 (state 0 removes; 1 and 2 are the friend module's list kinds).
+void GcFriendUpdateByName(const wchar* characterName, const wchar* friendName, uint32_t state);
+void GcFriendUpdate(const uint8_t friendId[16], const wchar* friendName, uint32_t state);
+void GcFriendRename(const uint8_t friendId[16], const wchar* name); // record 39
+// Record 27 {error, the three values, total, count[11]}.
+void GcQueryDistrictCounts(uint32_t value1, uint32_t value2, uint32_t value3);
+void GcSetPlayerStatus(uint32_t status); // sent only while the account connection is up
+// 0 when sent; else the account connection's status.
+int GcSendChatText(const wchar* text);
+
+// A message the server keeps for the account (624 bytes).
+struct GcAccountMessage {
+    uint8_t id[16];
+    uint32_t first;
+    wchar name1[20];
+    wchar name2[20];
+    uint64_t time; // file time
+    wchar text[256];
+};
+static_assert(sizeof(GcAccountMessage) == 624, "an account message is 624 bytes");
+// Copies the stored message with that id: 1, or 0 when none.
+int GcGetAccountMessage(const uint8_t id[16], GcAccountMessage* entry);
+int GcCheckAuthConnection();
+// -1 until the first server-file transfer ended, then 0.
+int GcGetServerFileState();
+
+// ---- The in-game store ----
+// Each posts its record: 55 session started, 56 catalogue, 59 checkout, 62 session ended, 193 promotion bits.
+
+void GcShopInit();
+void GcShopGetCatalog();
+// count at most 128 (more asserts); the arrays are copied. Needs the platform account (asserts without one).
+void GcShopCheckout(unsigned count, const uint32_t* values1, const uint32_t* values2, uint32_t value);
+void GcShopEnd();
+void GcShopGetPromotionBits();

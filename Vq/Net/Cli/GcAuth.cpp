@@ -3,6 +3,7 @@
 #include "Vq/Net/Cli/GcLocal.h"
 
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -220,19 +221,7 @@ int RecvTransEnd(const void* msg, void*) {
     return 1;
 }
 
-int RecvNotice(const void* msg, void*) {
-    CFields f(msg);
-    GcNoticeRecord notice = {};
-    notice.a = f.U();
-    notice.b = f.U();
-    f.S(notice.text1, 256);
-    f.S(notice.text2, 256);
-    GcPost(GC_REC_NOTICE, &notice, sizeof(notice));
-    return 1;
-}
-
-// What the client receives. Rows whose handling belongs to the store, friends and account messages are
-// registered with these layouts and accepted.
+// What the client receives.
 GC_MSG(s_recv0, 0, U32)
 GC_MSG(s_recv1, 1, U32, U32)
 GC_MSG(s_recv2, 2, U32, U32)
@@ -265,14 +254,14 @@ GC_MSG(s_recv38, 38, U32, U32)
 const MsgRecvDesc s_recvMsgs[] = {
     GC_RECV(s_recv0, RecvIgnore),      GC_RECV(s_recv1, RecvServerHello), GC_RECV(s_recv2, RecvIgnore),
     GC_RECV(s_recv3, RecvTransError),  GC_RECV(s_recv4, RecvTransString), GC_RECV(s_recv7, RecvCharacter),
-    GC_RECV(s_recv8, RecvTransRecord), GC_RECV(s_recv9, RecvPlayReply),   GC_RECV(s_recv10, RecvIgnore),
-    GC_RECV(s_recv11, RecvIgnore),     GC_RECV(s_recv12, RecvIgnore),     GC_RECV(s_recv13, RecvNotice),
-    GC_RECV(s_recv16, RecvIgnore),     GC_RECV(s_recv17, RecvLoginData),  GC_RECV(s_recv18, RecvIgnore),
-    GC_RECV(s_recv19, RecvIgnore),     GC_RECV(s_recv20, RecvLoginValue), GC_RECV(s_recv22, RecvPrefBlock),
-    GC_RECV(s_recv23, RecvIgnore),     GC_RECV(s_recv24, RecvIgnore),     GC_RECV(s_recv26, RecvIgnore),
-    GC_RECV(s_recv27, RecvTransEnd),   GC_RECV(s_recv28, RecvIgnore),     GC_RECV(s_recv29, RecvIgnore),
-    GC_RECV(s_recv32, RecvIgnore),     GC_RECV(s_recv33, RecvIgnore),     GC_RECV(s_recv35, RecvIgnore),
-    GC_RECV(s_recv38, RecvIgnore),
+    GC_RECV(s_recv8, RecvTransRecord), GC_RECV(s_recv9, RecvPlayReply), GC_RECV(s_recv10, GcFriendRecv),
+    GC_RECV(s_recv11, GcFriendRecv),   GC_RECV(s_recv12, GcFriendRecv),  GC_RECV(s_recv13, GcRecvNotice),
+    GC_RECV(s_recv16, GcFriendRecv),   GC_RECV(s_recv17, RecvLoginData), GC_RECV(s_recv18, GcFriendRecv),
+    GC_RECV(s_recv19, GcFriendRecv),   GC_RECV(s_recv20, RecvLoginValue), GC_RECV(s_recv22, RecvPrefBlock),
+    GC_RECV(s_recv23, GcFriendRecv),   GC_RECV(s_recv24, GcFriendRecv),  GC_RECV(s_recv26, GcFriendRecv),
+    GC_RECV(s_recv27, RecvTransEnd),   GC_RECV(s_recv28, GcStoreRecv),   GC_RECV(s_recv29, GcStoreRecv),
+    GC_RECV(s_recv32, GcFriendRecv),   GC_RECV(s_recv33, GcFriendRecv),  GC_RECV(s_recv35, GcStoreRecv),
+    GC_RECV(s_recv38, GcStoreRecv),
 };
 
 void Send(MsgConn* conn, std::initializer_list<unsigned_ptr> words) {
@@ -284,6 +273,17 @@ unsigned_ptr P(const void* pointer) {
 }
 
 } // namespace
+
+int GcRecvNotice(const void* msg, void*) {
+    CFields f(msg);
+    GcNoticeRecord notice = {};
+    notice.a = f.U();
+    notice.b = f.U();
+    f.S(notice.text1, 256);
+    f.S(notice.text2, 256);
+    GcPost(GC_REC_NOTICE, &notice, sizeof(notice));
+    return 1;
+}
 
 void GcAuthRegister() {
     MsgChannelRegister(MSG_CHANNEL_AUTH, nullptr, s_sendMsgs, sizeof(s_sendMsgs) / sizeof(*s_sendMsgs),
@@ -317,6 +317,27 @@ void GcAuthCmdSendPlayerStatus(MsgConn* conn, uint32_t status) {
 }
 void GcAuthCmdSendChatText(MsgConn* conn, const wchar* text) {
     Send(conn, {17, P(text)});
+}
+void GcAuthCmdSendFriendUpdate(MsgConn* conn, uint32_t transId, uint32_t state, const uint8_t friendId[16]) {
+    char idText[40];
+    Guid guid;
+    memcpy(&guid, friendId, 16);
+    wchar wide[40];
+    GuidToString(guid, wide, 40);
+    StrToUtf8(idText, wide, sizeof(idText));
+    LogMsg(LOG_DEBUG, "GcAuthCmdSendFriendUpdate trans %u; user you; friend %s; new state %u", transId, idText, state);
+    Send(conn, {12, transId, state, P(friendId)});
+}
+void GcAuthCmdSendFriendUpdateByName(MsgConn* conn, uint32_t transId, uint32_t state, const wchar* character,
+                                     const wchar* friendName) {
+    Send(conn, {26, transId, state, P(character), P(friendName)});
+}
+void GcAuthCmdSendFriendRename(MsgConn* conn, uint32_t transId, const uint8_t friendId[16], const wchar* name) {
+    Send(conn, {27, transId, P(friendId), P(name)});
+}
+void GcAuthCmdSendDistrictCounts(MsgConn* conn, uint32_t transId, uint32_t value1, uint32_t value2,
+                                 uint32_t value3) {
+    Send(conn, {11, transId, value1, value2, value3});
 }
 void GcAuthCmdSendPlatformLinkChoice(MsgConn* conn, uint32_t choice) {
     Send(conn, {38, choice});

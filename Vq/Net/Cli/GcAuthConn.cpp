@@ -127,7 +127,7 @@ void GcAuthOnServerHello(GcAuthConn* auth, uint32_t challenge, uint32_t value) {
         s_authConn = auth;
         SendKeepAlive(auth);
         EventSetTimer(KEEP_ALIVE_SECONDS, GcAuthKeepAliveTimer, auth->id);
-        GcAuthCmdSendServerFileChecksum(auth->conn, 0);
+        GcAuthCmdSendServerFileChecksum(auth->conn, GcServerFileChecksum());
         ClearHandshaking(auth);
     }
     s_helloValue = value;

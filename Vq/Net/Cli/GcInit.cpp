@@ -2,13 +2,46 @@
 // result records posted to the client context.
 #include "Vq/Net/Cli/GcLocal.h"
 
+#include "Vq/Net/Cli/GcPlatform.h"
+#include "Vq/Net/Cli/GcPortal.h"
+
 #include "Base/Rtl/Log.h"
 #include "Engine/Event/Event.h"
+#include "Vq/Param/Param.h"
 
 namespace {
 
+// Flag 11 has no command-line option; when set, the GLES libraries are loaded at start.
+constexpr uint32_t PARAM_GLES = 11;
+
 EventContext* s_context;
 MsgQueue* s_queue;
+
+// The pieces that run beside the connections: the notices text, the web portal, the game platform, the
+// libraries; then the fully qualified names unless "nofqdn". Only a platform error stops the start.
+bool GcStartLocal() {
+    GcWriteNotices();
+    uint32_t error = 0;
+    GcPortalInitialize(ParamGetString(PARAM_PORTAL), &error);
+    GcPlatformInitialize(&error, GcOnPlatformEvent, nullptr);
+    if (error) {
+        LogMsg(LOG_ERROR, "GcInitialize: the game platform failed with %u", error);
+        return false;
+    }
+    if (ParamGetFlag(PARAM_GLES)) GcLoadGles(&error);
+    if (!ParamGetFlag(PARAM_SMX)) GcLoadOpenAl(&error);
+    ParamSetFlag(PARAM_FQDN, 1);
+    if (ParamGetFlag(PARAM_NOFQDN)) ParamSetFlag(PARAM_FQDN, 0);
+    return true;
+}
+
+void GcStopLocal() {
+    GcWebShutdown();
+    GcPortalFreeAliases();
+    GcPlatformShutdown();
+    if (GcLibraryLoaded(GC_LIBRARY_GLES)) GcUnloadGles();
+    if (GcLibraryLoaded(GC_LIBRARY_OPENAL)) GcUnloadOpenAl();
+}
 
 } // namespace
 
@@ -16,12 +49,19 @@ void GcPost(uint32_t type, const void* data, unsigned bytes) {
     if (s_context) EventPost(s_context, 0, type, data, bytes);
 }
 
+MsgQueue* GcGetQueue() {
+    return s_queue;
+}
+
 uint32_t GcInitialize(uint32_t clientPort) {
     LogMsg(LOG_DEBUG, "GcInitialize(%u)", clientPort);
     s_context = EventContextGetActive();
     s_queue = MsgQueueCreate(16);
     GcAuthSetQueue(s_queue);
+    if (!GcStartLocal()) return 0;
     GcAuthRegister();
+    GcGameRegister();
+    GcCredentialsRegister();
     GcConnInitialize(s_context, clientPort);
     EventRegisterHandler(EVENT_POSTED, GcSrvOnEvent, 1);
     NetAddr cached;
@@ -38,6 +78,8 @@ void GcShutdown() {
     GcConnShutdown();
     GcAuthShutdown();
     GcAuthUnregister();
+    GcGameUnregister();
+    GcStopLocal();
     GcLoginShutdown();
     GcGameShutdown();
     GcPrefBlockReset();

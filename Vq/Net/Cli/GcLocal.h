@@ -77,6 +77,8 @@ void GcTransSetRecord(uint32_t transId, uint32_t value, const NetAddr* addr, uin
 
 // Posts a result record to the client context (no source); dropped when no context is set.
 void GcPost(uint32_t type, const void* data, unsigned bytes);
+// The client's message queue, which both connections join once ready (null before GcInitialize).
+MsgQueue* GcGetQueue();
 
 // ---- The connection layer (game-thread side and worker side) --------------------------------------------
 
@@ -152,6 +154,7 @@ struct GcAuthConn {
     uint32_t flags;
     uint32_t challenge;
     TArray<uint8_t> fileChunks;
+    bool fileTooLong; // the server file's transfer passed its cap: it ends without a change
 };
 
 int GcAuthConnProc(unsigned code, const void* data, unsigned bytes, void** object);
@@ -265,8 +268,71 @@ void GcCharacterSelectOnData(uint32_t transId, const uint8_t characterId[16]);
 void GcPrefBlockReceived(uint32_t bytes, const uint8_t* data);
 void GcPrefBlockReset();
 void GcGameShutdown();
+// A notice (account message 13, game message 14): record 46.
+int GcRecvNotice(const void* msg, void* param);
 // The cached preference block; asserts a known status.
 int GcGetPrefBlock(TArray<uint8_t>* block);
+
+// ---- Stored credentials ----------------------------------------------------------------------------------
+
+enum : uint32_t {
+    GC_REC_CREDENTIALS = 210,
+    GC_REC_CREDENTIALS_WRITTEN = 211,
+    GC_REC_CREDENTIALS_DELETED = 212,
+};
+// Record 210 (336 bytes); all zero but the error when none is stored.
+struct GcCredentialsRecord {
+    uint32_t error; // 0, or 254 when none is stored
+    wchar loginName[64];
+    wchar password[101];
+    uint16_t zero;
+};
+static_assert(sizeof(GcCredentialsRecord) == 336, "record 210 is 336 bytes");
+// Marks record 210's password as secret: recordings hold zeros there, and the queue's copy is wiped.
+void GcCredentialsRegister();
+
+// ---- The game connection -------------------------------------------------------------------------------
+
+// The module's rows of the game channel (channel 0): goodbye and frame-time answer out, transaction replies,
+// the server's reason to end, latency and notices in.
+void GcGameRegister();
+void GcGameUnregister();
+// Starts the game connection for the connect transaction transId (none may be set) with the 64-byte hello.
+void GcGameConnect(uint32_t transId, const NetAddr* address, unsigned helloBytes, const void* hello);
+// The delayed close's timer handler: the game connection's sockets close.
+void GcGameCloseTimer(const EventHdr* hdr, const void* data);
+
+// Game message 10, the system report (240 bytes): the run's machine id and the machine's values.
+struct GcSystemReport {
+    uint32_t id; // 10
+    uint8_t runGuid[16];
+    uint32_t osMajor;
+    uint32_t osMinor;
+    uint32_t osBuild;
+    char cpuVendor[12];
+    uint32_t cpuSignature;
+    uint32_t processors;
+    uint32_t physicalMiB;
+    uint32_t directX;
+    uint32_t displaySecondId;
+    uint32_t displayFirstId;
+    uint32_t displayMemoryMiB;
+    wchar displayDescription[64];
+    wchar displayDriver[20];
+};
+static_assert(sizeof(GcSystemReport) == 240, "game message 10 is 240 bytes");
+// Game message 11, the platform report (324 bytes).
+struct GcPlatformReport {
+    uint32_t id; // 11
+    uint8_t runGuid[16];
+    uint32_t handheld;
+    uint32_t gamepads; // of four
+    uint32_t physicalMiB;
+    uint32_t processors;
+    wchar platformName[16];
+    wchar userAgent[128];
+};
+static_assert(sizeof(GcPlatformReport) == 324, "game message 11 is 324 bytes");
 
 // ---- Test seams ------------------------------------------------------------------------------------------
 
@@ -280,3 +346,66 @@ void GcTestSetComputerName(const wchar* name);
 void GcTestResetProcessState();
 // The keep-alive's timer handler (a test fires it instead of waiting 120 s).
 void GcAuthKeepAliveTimer(const EventHdr* hdr, const void* data);
+// Forgets that the system report went out in this process, as a new process would.
+void GcTestResetRunGuid();
+
+// ---- Friends, notices, account messages, the server file ------------------------------------------------
+
+enum : uint32_t {
+    GC_REC_DISTRICT_COUNTS = 27,
+    GC_REC_FRIEND = 38,
+};
+// Record 38 (104 bytes).
+struct GcFriendRecord {
+    uint32_t error;
+    uint32_t state;
+    uint8_t friendId[16];
+    wchar character[20];
+    wchar friendName[20];
+};
+static_assert(sizeof(GcFriendRecord) == 104, "record 38 is 104 bytes");
+
+void GcAuthCmdSendFriendUpdate(MsgConn* conn, uint32_t transId, uint32_t state, const uint8_t friendId[16]);
+void GcAuthCmdSendFriendUpdateByName(MsgConn* conn, uint32_t transId, uint32_t state, const wchar* character,
+                                     const wchar* friendName);
+void GcAuthCmdSendFriendRename(MsgConn* conn, uint32_t transId, const uint8_t friendId[16], const wchar* name);
+void GcAuthCmdSendDistrictCounts(MsgConn* conn, uint32_t transId, uint32_t value1, uint32_t value2,
+                                 uint32_t value3);
+// Account messages 10 to 12, 16, 18, 19, 23, 24, 26, 32 and 33 (param: the GcAuthConn).
+int GcFriendRecv(const void* msg, void* param);
+// Account message 24: new raw masks and feature counts; the effective masks are made again.
+void GcLoginOnRightsUpdate(uint64_t rights, uint64_t rightsEx, const uint32_t* features, unsigned count);
+void GcFriendClearMessages();
+// The CRC-32 of archive file 10, read once per process, then the checksum of the last file stored.
+uint32_t GcServerFileChecksum();
+// One chunk of account message 23; an empty chunk ends the transfer.
+void GcServerFileOnChunk(GcAuthConn* auth, const void* data, unsigned bytes);
+
+// ---- The in-game store -----------------------------------------------------------------------------------
+
+constexpr uint32_t GC_SHOP_ENTRIES_MAX = 128;
+// Record 56 (2,572 bytes): the entries' 16-byte blocks column by column.
+struct GcShopCatalogRecord {
+    uint32_t error;
+    uint32_t value; // account message 29's
+    uint32_t count;
+    uint32_t values[GC_SHOP_ENTRIES_MAX];
+    uint32_t blocks[4][GC_SHOP_ENTRIES_MAX];
+};
+static_assert(sizeof(GcShopCatalogRecord) == 2572, "record 56 is 2,572 bytes");
+// Account messages 28, 29, 35 and 38.
+int GcStoreRecv(const void* msg, void* param);
+
+// ---- What the content archive carries beside the program -------------------------------------------------
+
+// Writes the notices text (archive file 382146) as "THIRD-PARTY-LICENSES.md" beside the executable, or into
+// folder, only when missing or different; failures are ignored.
+void GcWriteNotices();
+void GcWriteNoticesTo(const char* folder);
+// The system's EGL, GLES and OpenAL are linked: these report them present (1, error 0).
+int GcLoadGles(uint32_t* error);
+int GcLoadOpenAl(uint32_t* error);
+void GcUnloadGles();
+void GcUnloadOpenAl();
+enum : uint32_t { GC_LIBRARY_GLES = 0, GC_LIBRARY_OPENAL = 1 };
+bool GcLibraryLoaded(uint32_t library);

@@ -116,16 +116,9 @@ private:
         s_login.accountTerritory = s_login.currentTerritory = m_event.territory;
         memcpy(s_login.sessionKey, m_event.sessionKey, 16);
         memcpy(s_login.currentId, m_event.characterId, 16);
-        s_login.rights = m_event.rights;
-        s_login.rightsEx = m_event.rightsEx;
         s_login.accountType = m_event.accountType;
         s_login.paidRenames = m_event.paidRenames;
-        s_login.features.Assign(m_features, m_featureCount);
-        std::sort(s_login.features.Ptr(), s_login.features.Ptr() + m_featureCount,
-                  [](uint32_t a, uint32_t b) { return FeatureId(a) < FeatureId(b); });
-        s_login.effectiveRights = s_login.rights;
-        s_login.effectiveRightsEx = s_login.rightsEx;
-        GmAccountRightsApply(&s_login.effectiveRights, &s_login.effectiveRightsEx, s_login.accountType);
+        GcLoginOnRightsUpdate(m_event.rights, m_event.rightsEx, m_features, m_featureCount);
         StrCopy(s_login.loginName, m_event.loginName, 64);
         StrCopy(s_login.currentName, m_event.character, 20);
         if (!s_login.currentName[0] && s_characters.Count())
@@ -277,6 +270,18 @@ void GcClearLoginState() {
     s_login.features.Clear();
     s_login.loginType = 0;
     GcPrefBlockReset();
+    GcFriendClearMessages();
+}
+
+void GcLoginOnRightsUpdate(uint64_t rights, uint64_t rightsEx, const uint32_t* features, unsigned count) {
+    s_login.rights = rights;
+    s_login.rightsEx = rightsEx;
+    s_login.features.Assign(features, count);
+    std::sort(s_login.features.Ptr(), s_login.features.Ptr() + count,
+              [](uint32_t a, uint32_t b) { return FeatureId(a) < FeatureId(b); });
+    s_login.effectiveRights = rights;
+    s_login.effectiveRightsEx = rightsEx;
+    GmAccountRightsApply(&s_login.effectiveRights, &s_login.effectiveRightsEx, s_login.accountType);
 }
 
 void GcLogout() {

@@ -190,7 +190,10 @@ TEST_F(GcTest, EveryMessageTheServerMaySendIsTaken) {
         {13, 77, 5, p(u"last"), p(u"one")},
     };
     for (const W& words : messages) ASSERT_TRUE(PeerAuthSendArray(m_peer, words)) << words[0];
-    EXPECT_EQ(WaitRecord(46).Word(0), 77u);
+    // Message 19 with a nonzero code posts record 46 too; message 13's comes last.
+    ASSERT_TRUE(PumpUntil([&] { return Records(46).size() == 2; }));
+    EXPECT_EQ(Records(46).front().Word(0), 1u);
+    EXPECT_EQ(Records(46).back().Word(0), 77u);
     EXPECT_EQ(WaitRecord(10).Word(0), 6u); // the second hello's value is kept too
     uint32_t id = 0;
     int status = -2;

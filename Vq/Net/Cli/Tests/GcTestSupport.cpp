@@ -1,10 +1,13 @@
 // GcTestSupport.cpp: the fixture's client context, peer, resolver and archive.
 #include "Vq/Net/Cli/Tests/GcTestSupport.h"
 
+#include "Vq/Param/Param.h"
+
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Services/DnsName.h"
 #include "Platform/Gamepad/PlatGamepadFake.h"
+#include "Vq/Mission/MissionCli.h"
 
 #include <arpa/inet.h>
 #include <cstdlib>
@@ -36,6 +39,7 @@ EventContext* s_started;
 
 void Start(const EventHdr*, const void*) {
     s_started = EventContextGetActive();
+    GcRegisterSystemReport();
     GcInitialize(s_startPort);
     EventRegisterHandler(EVENT_POSTED, KeepRecord, 0);
 }
@@ -87,6 +91,8 @@ void GcTest::SetUp() {
     PlatGamepadSetFake(&s_noGamepads);
     m_resolver = std::make_unique<CPlatResolverFake>();
     DnsNameSetBase(0, "tarnholm.test");
+    // Why: the start asks for fully qualified names unless "nofqdn"; the tests' resolver knows the short ones.
+    ParamSetFlag(PARAM_NOFQDN, 1);
     char folder[] = "/tmp/GcTest.XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     m_folder = folder;
@@ -96,6 +102,7 @@ void GcTest::SetUp() {
     ASSERT_NE(m_archive, nullptr);
     ArchiveSetDefault(m_archive);
     GcTestResetProcessState();
+    GcTestResetRunGuid();
     GcTestSetComputerName(u"TESTBOX");
 }
 
@@ -119,9 +126,13 @@ void GcTest::StopPeer() {
         PeerListenerWaitClosed(m_listener, PeerListenerAccepted(m_listener), 10000);
         PeerListenerDestroy(m_listener);
     }
+    if (m_router) PeerRouterDestroy(m_router);
     PeerAuthDestroy(m_peer);
+    PeerGameDestroy(m_game);
     m_listener = nullptr;
+    m_router = nullptr;
     m_peer = nullptr;
+    m_game = nullptr;
 }
 
 void GcTest::TearDown() {
@@ -140,6 +151,8 @@ void GcTest::TearDown() {
     m_resolver.reset();
     GcTestSetComputerName(nullptr);
     GcTestResetProcessState();
+    ParamSetFlag(PARAM_NOFQDN, 0);
+    ParamSetFlag(PARAM_FQDN, 0);
     MsgSetKeyBlob(0, nullptr);
     MsgSetRc4Mix(nullptr);
     g_gcRecords.clear();
@@ -150,6 +163,17 @@ void GcTest::StartPeer(const PeerAuthOptions& options) {
     const PeerEntry entry = PeerAuthEntry(m_peer);
     m_listener = PeerListenerCreateEntry(&entry);
     m_port = PeerListenerPort(m_listener);
+}
+
+void GcTest::StartPeers(const PeerGameOptions& gameOptions, const PeerAuthOptions& options) {
+    m_peer = PeerAuthCreate(&m_material, &m_account, &options);
+    m_game = PeerGameCreate(&m_material, &m_account, &gameOptions);
+    m_router = PeerRouterCreate();
+    const PeerEntry auth = PeerAuthEntry(m_peer);
+    const PeerEntry game = PeerGameEntry(m_game);
+    PeerRouterSetEntry(m_router, PEER_SERVICE_ACCOUNT, &auth);
+    PeerRouterSetEntry(m_router, PEER_SERVICE_GAME, &game);
+    m_port = PeerRouterPort(m_router);
 }
 
 void GcTest::StartClient(uint32_t port) {

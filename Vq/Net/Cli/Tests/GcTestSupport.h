@@ -9,6 +9,8 @@
 #include "Base/Rtl/Exe/File.h"
 #include "Engine/Event/EventLocal.h"
 #include "Net/Peers/PeerAuth.h"
+#include "Net/Peers/PeerFile.h"
+#include "Net/Peers/PeerGame.h"
 #include "Platform/Net/PlatResolverFake.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +42,10 @@ protected:
 
     // The account peer on its own listener; its port becomes the client's.
     void StartPeer(const PeerAuthOptions& options = PeerAuthOptions{7, 99});
+    // The account peer (service 4) and the game peer (service 5) behind one router, whose port becomes the
+    // client's, so that the game connection's forced port leads there too.
+    void StartPeers(const PeerGameOptions& gameOptions = PeerGameOptions{},
+                    const PeerAuthOptions& options = PeerAuthOptions{7, 99});
     // Creates the client context, whose first pass runs GcInitialize with port (0: the peer's).
     void StartClient(uint32_t port = 0);
     // The account server at 127.0.0.1 and the peer's port, as the command line gives it.
@@ -64,6 +70,8 @@ protected:
     PeerAuthAccount m_account;
     PeerAuth* m_peer = nullptr;
     PeerListener* m_listener = nullptr;
+    PeerGame* m_game = nullptr;
+    PeerRouter* m_router = nullptr;
     uint32_t m_port = 0;
     EventContext* m_context = nullptr;
     std::unique_ptr<CPlatResolverFake> m_resolver;

@@ -1,0 +1,153 @@
+// EditBench.cpp: the edit control. One keystroke in a 1,000-character single-line edit (filter, insert,
+// re-filter, scroll and content rebuild; target 50 us) beside a plain buffer doing the same per key: the
+// letter test (ICU), the insert, the re-filter of the whole text and the caret's x at a fixed advance. And
+// one keystroke in a 16 KB multi-line edit, whose content rebuild re-wraps the text, beside a greedy wrapper
+// over ICU's line breaker on the same text at the same width (target: within 3 times).
+#include "Bench/BenchFrame.h"
+#include "Bench/BenchRatio.h"
+#include "Engine/Controls/CtlEditLocal.h"
+#include "Engine/Frame/FrameLocal.h"
+#include "Engine/Gr/GrNull.h"
+
+#include <benchmark/benchmark.h>
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float ADVANCE = 7; // the headless default font's cell
+constexpr float MULTI_WIDTH = 300;
+
+// Words of 1 to 9 letters separated by spaces, in a fixed sequence; a line feed now and then when lines.
+std::u16string Words(unsigned units, bool lines) {
+    std::u16string text;
+    for (unsigned i = 0; text.size() < units; ++i) {
+        const unsigned length = 1 + i * 7 % 9;
+        for (unsigned c = 0; c < length; ++c) text += (char16_t)(u'a' + (i * 13 + c * 5) % 26);
+        text += lines && i % 23 == 22 ? u"\n" : u" ";
+    }
+    text.resize(units);
+    return text;
+}
+
+// Types one letter at the text's middle, then deletes it, so that the text keeps its length; each of the
+// two keys rebuilds the content. Counted as two keystrokes.
+void Keystrokes(benchmark::State& state, uint32_t style, unsigned units, float width) {
+    CBenchFrameSystem system;
+    const uint32_t edit = FrameCreate(0, style, 0, CtlEditProc, 0, nullptr);
+    FrameSetRect(edit, {0, 0}, {width, style & CTL_EDIT_STYLE_MULTILINE ? 400.0f : 24.0f});
+    const std::u16string text = Words(units, style & CTL_EDIT_STYLE_MULTILINE);
+    CtlEditSetText(edit, text.c_str());
+    CtlEditSetSelection(edit, units / 2, units / 2);
+    CFrame* frame = FrameFromId(edit);
+    const FrameMsgChar letter = {u'q', 0, 0};
+    const FrameMsgKey backspace = {18, 0, 0};
+    FrameRectLayoutPass();
+    FrameContentUpdate(0.016f);
+    for (auto _ : state) {
+        FrameMsgSend(frame, FRAME_MSG_CHAR, (uintptr_t)&letter, nullptr);
+        FrameRectLayoutPass();
+        FrameContentUpdate(0.016f);
+        FrameMsgSend(frame, FRAME_MSG_KEY_DOWN, (uintptr_t)&backspace, nullptr);
+        FrameRectLayoutPass();
+        FrameContentUpdate(0.016f);
+        state.PauseTiming();
+        GrNullCoreReset(); // the headless core's record of every draw is not the edit's to pay for
+        state.ResumeTiming();
+    }
+    if (CtlEditGetTextLength(edit) != units) state.SkipWithError("the text did not keep its length");
+    state.SetItemsProcessed((int64_t)state.iterations() * 2);
+}
+
+// The peer of the single-line key: the letter test, the insert, a filter pass over the whole text and the
+// caret's x, on a plain buffer; twice (type and delete) per iteration.
+void PlainKeystrokes(benchmark::State& state, unsigned units) {
+    std::u16string text = Words(units, false);
+    const size_t at = units / 2;
+    float caret = 0;
+    for (auto _ : state) {
+        for (int key = 0; key < 2; ++key) {
+            if (key == 0 && u_isalpha(u'q')) text.insert(at, 1, u'q');
+            if (key == 1) text.erase(at - 0, 1);
+            std::u16string kept;
+            kept.reserve(text.size());
+            for (char16_t ch : text)
+                if (ch >= 32 && ch != 127) kept += ch;
+            text.swap(kept);
+            caret = (float)(at + 1 - key) * ADVANCE;
+            benchmark::DoNotOptimize(caret);
+        }
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * 2);
+}
+
+// A greedy fill over ICU's break opportunities: each line ends at the last one whose text, without trailing
+// spaces, fits; a line feed ends a line.
+unsigned IcuWrap(UBreakIterator* breaker, const std::u16string& text, float width,
+                 std::vector<unsigned>* starts) {
+    const unsigned perLine = (unsigned)(width / ADVANCE);
+    UErrorCode error = U_ZERO_ERROR;
+    ubrk_setText(breaker, text.data(), (int32_t)text.size(), &error);
+    starts->assign(1, 0);
+    unsigned lineStart = 0, lastFit = 0;
+    for (int32_t at = ubrk_following(breaker, 0); at != UBRK_DONE; at = ubrk_next(breaker)) {
+        unsigned end = (unsigned)at;
+        while (end > lineStart && (text[end - 1] == u' ' || text[end - 1] == u'\n')) --end;
+        if (end - lineStart > perLine && lastFit > lineStart) {
+            lineStart = lastFit;
+            starts->push_back(lineStart);
+        }
+        lastFit = (unsigned)at;
+        if (ubrk_getRuleStatus(breaker) >= UBRK_LINE_HARD) {
+            lineStart = (unsigned)at;
+            starts->push_back(lineStart);
+        }
+    }
+    return (unsigned)starts->size();
+}
+
+constexpr unsigned SHORT_UNITS = 1000, LONG_UNITS = 8192; // 1,000 characters; 16 KB
+
+void BM_EditKeystroke(benchmark::State& state) {
+    Keystrokes(state, 0, SHORT_UNITS, 300);
+    state.counters["target_us"] = 50;
+}
+void BM_PlainKeystroke(benchmark::State& state) {
+    PlainKeystrokes(state, SHORT_UNITS);
+}
+void BM_EditRewrap16K(benchmark::State& state) {
+    Keystrokes(state, CTL_EDIT_STYLE_MULTILINE | CTL_EDIT_STYLE_HIDE_SCROLLBAR, LONG_UNITS, MULTI_WIDTH + 8);
+    state.counters["target_ratio"] = 3;
+}
+void BM_IcuRewrap16K(benchmark::State& state) {
+    UErrorCode error = U_ZERO_ERROR;
+    UBreakIterator* breaker = ubrk_open(UBRK_LINE, "en", nullptr, 0, &error);
+    if (U_FAILURE(error)) {
+        state.SkipWithError("ICU's line breaker did not open");
+        return;
+    }
+    const std::u16string text = Words(LONG_UNITS, true);
+    std::vector<unsigned> starts;
+    for (auto _ : state)
+        for (int key = 0; key < 2; ++key)
+            benchmark::DoNotOptimize(IcuWrap(breaker, text, MULTI_WIDTH, &starts));
+    ubrk_close(breaker);
+    state.SetItemsProcessed((int64_t)state.iterations() * 2);
+    state.counters["lines"] = (double)starts.size();
+}
+BENCHMARK(BM_EditKeystroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainKeystroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditRewrap16K)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IcuRewrap16K)->Unit(benchmark::kMicrosecond);
+
+const BenchPair PAIRS[] = {
+    {"BM_EditKeystroke", "BM_PlainKeystroke"},
+    {"BM_EditRewrap16K", "BM_IcuRewrap16K"},
+};
+
+} // namespace
+
+BENCH_MAIN_WITH_RATIOS(PAIRS)

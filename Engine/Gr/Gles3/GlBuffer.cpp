@@ -1,0 +1,195 @@
+// GlBuffer.cpp: the shared buffer allocator on GL ES 3 buffers (each with a CPU copy that writers fill and
+// glBufferSubData uploads), the vertex array objects of geosets and dynasets, and the builders for this
+// back end.
+#include "Base/Rtl/Log.h"
+#include "Engine/Gr/Gles3/Gles3Local.h"
+
+#include <cstring>
+
+using namespace IGles3;
+
+namespace {
+
+GLenum Target(const DdiBuffer* buffer) {
+    return buffer->vertex ? GL_ARRAY_BUFFER : GL_ELEMENT_ARRAY_BUFFER;
+}
+
+bool CreateBuffer(void* owner, DdiBuffer* buffer) {
+    CContext* context = (CContext*)owner;
+    ASSERT(context->bufferActiveArray);
+    buffer->memory = (uint8_t*)MEM_ALLOC(buffer->size);
+    g_glApi.glGenBuffers(1, &buffer->name);
+    g_glApi.glBindBuffer(Target(buffer), buffer->name);
+    g_glApi.glBufferData(Target(buffer), buffer->size, nullptr,
+                         buffer->dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    const GLenum result = g_glApi.glGetError();
+    if (result == GL_NO_ERROR) return true;
+    g_glApi.glDeleteBuffers(1, &buffer->name);
+    if (result == GL_OUT_OF_MEMORY) MemOutOfMemory(__FILE__, __LINE__);
+    AssertFail("result != GL_NO_ERROR", __FILE__, __LINE__);
+}
+
+void DestroyBuffer(void* owner, DdiBuffer* buffer) {
+    // Why: without a current context the names died with it; there is nothing to delete.
+    if (((CContext*)owner)->devSurface != EGL_NO_SURFACE) g_glApi.glDeleteBuffers(1, &buffer->name);
+    MemFree(buffer->memory);
+}
+
+void CompactedBuffer(void*, DdiBuffer* buffer) {
+    MemFree(buffer->memory);
+    buffer->memory = nullptr;
+}
+
+void* OpenAlloc(void* owner, DdiBufferAlloc* alloc) {
+    return IGlBufferWrite((CContext*)owner, alloc);
+}
+
+void CloseAlloc(void* owner, DdiBufferAlloc* alloc) {
+    IGlBufferUpload((CContext*)owner, alloc);
+}
+
+uint32_t SameFormat(uint32_t grFvf) {
+    return grFvf;
+}
+
+constexpr CDdiBufferHooks s_hooks = {CreateBuffer, DestroyBuffer, CompactedBuffer,
+                                     OpenAlloc,    CloseAlloc,    SameFormat};
+
+CDdiBufferAllocator* Allocator(CContext* context) {
+    if (!context->bufferAllocator)
+        context->bufferAllocator =
+            new (MEM_ALLOC(sizeof(CDdiBufferAllocator))) CDdiBufferAllocator(s_hooks, context);
+    return context->bufferAllocator;
+}
+
+// The entry of id in table, grown to hold it, with its vertex array object made and bound.
+GlArrayEntry* BindArray(CContext* context, TArray<GlArrayEntry>& table, uint32_t id) {
+    const unsigned count = table.Count();
+    if (id >= count) {
+        table.SetCount(id + 1);
+        memset(table.Ptr() + count, 0, (id + 1 - count) * sizeof(GlArrayEntry));
+    }
+    GlArrayEntry* entry = &table[id];
+    if (!entry->array) g_glApi.glGenVertexArrays(1, &entry->array);
+    if (entry->array != context->bufferActiveArray) {
+        g_glApi.glBindVertexArray(entry->array);
+        context->bufferActiveArray = entry->array;
+    }
+    return entry;
+}
+
+void DeleteArrays(TArray<GlArrayEntry>& table, bool current) {
+    for (unsigned i = 0; i < table.Count(); ++i)
+        if (table[i].array && current) g_glApi.glDeleteVertexArrays(1, &table[i].array);
+    table.Clear();
+}
+
+} // namespace
+
+GlBufferAlloc* IGles3::IGlBufferAllocate(CContext* context, bool isVertex, uint32_t stride, uint32_t count,
+                                         bool dynamic) {
+    GlBufferAlloc* alloc = Allocator(context)->Allocate(isVertex, stride, count, dynamic);
+    if (alloc) g_glApi.glBindBuffer(Target(alloc->buffer), alloc->buffer->name);
+    return alloc;
+}
+
+void* IGles3::IGlBufferWrite(CContext* context, GlBufferAlloc* alloc) {
+    DdiBuffer* buffer = alloc->buffer;
+    ASSERT(buffer);
+    if (!buffer->memory) buffer->memory = (uint8_t*)MEM_ALLOC(buffer->size);
+    buffer->lastWrite = context->bufferAllocator->FrameCounter();
+    g_glApi.glBindBuffer(Target(buffer), buffer->name);
+    if (alloc->fvf) IGlFvfBind(context, alloc->fvf, alloc->offset);
+    return buffer->memory + alloc->offset;
+}
+
+void IGles3::IGlBufferUpload(CContext*, GlBufferAlloc* alloc) {
+    DdiBuffer* buffer = alloc->buffer;
+    ASSERT(buffer->memory);
+    g_glApi.glBindBuffer(Target(buffer), buffer->name);
+    g_glApi.glBufferSubData(Target(buffer), alloc->offset, alloc->used, buffer->memory + alloc->offset);
+    // Why: a dedicated static buffer is never written again, so its copy would only take memory.
+    if (!buffer->dynamic && alloc->offset == 0 && alloc->size == buffer->size) {
+        MemFree(buffer->memory);
+        buffer->memory = nullptr;
+    }
+}
+
+void IGles3::IGlBufferTouch(CContext* context, GlBufferAlloc* alloc) {
+    context->bufferAllocator->Touch(alloc);
+}
+
+void IGles3::IGlBufferRelease(CContext* context, GlBufferAlloc* alloc) {
+    context->bufferAllocator->Release(alloc);
+}
+
+void IGles3::IGlBufferFrame(CContext* context) {
+    if (context->bufferAllocator) context->bufferAllocator->Frame();
+}
+
+void IGles3::IGlBufferDestroyAll(CContext* context) {
+    if (context->bufferAllocator) {
+        context->bufferAllocator->~CDdiBufferAllocator();
+        MemFree(context->bufferAllocator);
+        context->bufferAllocator = nullptr;
+    }
+    const bool current = context->devSurface != EGL_NO_SURFACE;
+    DeleteArrays(context->geosetArrays, current);
+    DeleteArrays(context->dynasetArrays, current);
+    context->bufferActiveArray = 0;
+}
+
+void IGles3::IGlBufferGetRange(const GlBufferAlloc* alloc, uint32_t* first, uint32_t* count) {
+    CDdiBufferAllocator::GetRange(alloc, first, count);
+}
+
+void IGles3::IGlBufferBind(CContext* context, const DdiCmdBatchDraw& item, GlBufferAlloc* vertexAlloc,
+                           GlBufferAlloc* indexAlloc) {
+    TArray<GlArrayEntry>& table =
+        item.type == DDI_CMD_BATCH_DRAW_DYNAMIC ? context->dynasetArrays : context->geosetArrays;
+    ASSERT(item.geometryId < table.Count());
+    GlArrayEntry* array = &table[item.geometryId];
+    ASSERT(array->array);
+    ASSERT(vertexAlloc->guardValue == BUFFER_GUARD_VALUE);
+    if (indexAlloc) ASSERT(indexAlloc->guardValue == BUFFER_GUARD_VALUE);
+    IGlBufferTouch(context, vertexAlloc);
+    if (indexAlloc) IGlBufferTouch(context, indexAlloc);
+    if (array->array != context->bufferActiveArray) {
+        g_glApi.glBindVertexArray(array->array);
+        context->bufferActiveArray = array->array;
+    }
+    if (vertexAlloc != array->vertex && vertexAlloc->buffer) {
+        g_glApi.glBindBuffer(GL_ARRAY_BUFFER, vertexAlloc->buffer->name);
+        IGlFvfBind(context, vertexAlloc->fvf, vertexAlloc->offset);
+        array->vertex = vertexAlloc;
+    }
+    if (indexAlloc && indexAlloc != array->index && indexAlloc->buffer) {
+        g_glApi.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexAlloc->buffer->name);
+        array->index = indexAlloc;
+    }
+}
+
+void IGles3::IGlBufferBuildDynaset(CContext* context, const DdiCmdBatchDraw& item, DdiDrawBuffers* out) {
+    CDdiBufferAllocator* allocator = Allocator(context);
+    GlArrayEntry* array = BindArray(context, context->dynasetArrays, item.geometryId);
+    DdiBufferBuildDynaset(allocator, g_services, item, out);
+    // Filling bound them in the array object.
+    if (out->vertex) array->vertex = out->vertex;
+    if (out->index) array->index = out->index;
+}
+
+void IGles3::IGlBufferBuildGeoset(CContext* context, uint32_t stateFlags, const DdiCmdBatchDraw& item,
+                                  DdiDrawBuffers* out) {
+    CDdiBufferAllocator* allocator = Allocator(context);
+    GlArrayEntry* array = BindArray(context, context->geosetArrays, item.geometryId);
+    const DdiGeosetEntry cached = *allocator->Geoset(item.geometryId);
+    DdiBufferBuildGeoset(allocator, g_services, context->contextIndex, BLEND_GROUP_LIMIT, stateFlags, item,
+                         out);
+    // Only what was written now was bound by the filling; cached allocations are bound by IGlBufferBind.
+    if (out->vertex && out->vertex != cached.vertex) array->vertex = out->vertex;
+    if (out->index && out->index != cached.index) array->index = out->index;
+}
+
+void IGles3::IGlBufferReleaseGeoset(CContext* context, uint32_t geosetId) {
+    DdiBufferReleaseGeoset(context->bufferAllocator, geosetId);
+}

@@ -1,0 +1,262 @@
+// GrTexture2dTest.cpp: 2D textures: files shared by name and loaded in the background within the frame's
+// budget, missing and bad files, the changes and their queue, and how devices learn of changes.
+#include "Engine/Gr/Tests/GrTextureTest.h"
+
+using GrTexture2d = GrTextureFixture;
+
+TEST_F(GrTexture2d, OneFileIsOneTextureAndTheMipKeyMakesTwo) {
+    m_files.Put(u"Art\\a.dds", CGrTestFiles::Image(16, 16, 0xFF0000FF));
+    HGrTexture a = GrTextureCreateFromFile(u"Art\\a.dds", 0);
+    HGrTexture b = GrTextureCreateFromFile(u"Art\\a.dds", 0);
+    EXPECT_EQ(HandleGetObject(a, GR_TEXTURE_HANDLE_KEY), HandleGetObject(b, GR_TEXTURE_HANDLE_KEY));
+    EXPECT_EQ(m_files.opens, 1u);
+    EXPECT_EQ(Levels(GrTextureGetDdiId(a)), 5u); // the missing levels were built
+
+    HGrTexture single = GrTextureCreateFromFile(u"Art\\a.dds", GR_TEXTURE_NO_MIP_LEVELS);
+    EXPECT_NE(GrTextureGetDdiId(single), GrTextureGetDdiId(a));
+    EXPECT_EQ(Levels(GrTextureGetDdiId(single)), 1u);
+    EXPECT_EQ(m_files.opens, 2u);
+
+    // Modifiable requests get objects of their own on the shared image until they change it.
+    HGrTexture m1 = GrTextureCreateFromFile(u"Art\\a.dds", GR_TEXTURE_ENABLE_MODIFICATION);
+    HGrTexture m2 = GrTextureCreateFromFile(u"Art\\a.dds", GR_TEXTURE_ENABLE_MODIFICATION);
+    EXPECT_NE(HandleGetObject(m1, GR_TEXTURE_HANDLE_KEY), HandleGetObject(m2, GR_TEXTURE_HANDLE_KEY));
+    EXPECT_EQ(GrTextureGetDdiId(m1), GrTextureGetDdiId(a));
+    GrTextureAdjustColor(m2, 0.5f, 1, 0, 1, 1);
+    EXPECT_NE(GrTextureGetDdiId(m2), GrTextureGetDdiId(a));
+    EXPECT_EQ(GrNullTextureTexel(a, 0, 0), 0xFF0000FFu);
+    EXPECT_NE(GrNullTextureTexel(m2, 0, 0), 0xFF0000FFu);
+    EXPECT_TRUE(s_errors.empty());
+    for (HGrTexture texture : {a, b, single, m1, m2}) HandleClose(texture);
+}
+
+TEST_F(GrTexture2d, AMissingDiskFileLogsPerRequestAndIsTransparent) {
+    for (unsigned request = 1; request <= 2; ++request) {
+        HGrTexture texture = GrTextureCreateFromFile(u"Missing.tga", 0);
+        EXPECT_EQ(Errors("Texture 'Missing.tga' file not found"), request);
+        const uint32_t id = GrTextureGetDdiId(texture);
+        EXPECT_TRUE(GrTextureIsReady(texture));
+        EXPECT_EQ(Dims(id).width, 4u);
+        EXPECT_EQ(Format(id), (unsigned)GR_FORMAT_DXT1);
+        for (unsigned y = 0; y < 4; ++y)
+            for (unsigned x = 0; x < 4; ++x) EXPECT_EQ(GrNullTextureTexel(texture, x, y) >> 24, 0u);
+        // Later frames do not try again.
+        Frames(12);
+        EXPECT_EQ(Errors("file not found"), request);
+        HandleClose(texture);
+    }
+}
+
+TEST_F(GrTexture2d, BadFilesBecomeThePlaceholderWithTheirError) {
+    struct Case {
+        TexBytes bytes;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{1, 2, 3, 4}, "format unrecognized"},
+        {CGrTestFiles::Image(2, 2, 0xFFFFFFFF), "dimensions too small"},
+        {CGrTestFiles::Image(12, 8, 0xFFFFFFFF), "dimensions not a power of two"},
+        // One level of a format whose missing levels cannot be built.
+        {CGrTestFiles::Image(8, 8, 0xFFFFFFFF, 1, GR_FORMAT_DXTN), "format unrecognized"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        s_errors.clear();
+        const std::u16string name = CGrTestFiles::IdPath(0x123);
+        m_files.Put(name, c.bytes);
+        HGrTexture texture = GrTextureCreateFromFile(name.c_str(), 0);
+        EXPECT_EQ(Errors(std::string("Texture '0x000123' ") + c.error), 1u);
+        const uint32_t id = GrTextureGetDdiId(texture);
+        EXPECT_EQ(Dims(id).width, 4u);
+        EXPECT_EQ(Format(id), (unsigned)GR_FORMAT_DXT1);
+        // The placeholder ignores changes.
+        HandleClose(texture);
+    }
+}
+
+TEST_F(GrTexture2d, AMissingArchiveFileWaitsSilentlyAndItsArrivalReleasesIt) {
+    const std::u16string name = CGrTestFiles::IdPath(0x4321);
+    HGrTexture texture = GrTextureCreateFromFile(name.c_str(), 0);
+    const uint32_t id = GrTextureGetDdiId(texture);
+    // Until then the device is told of the placeholder.
+    EXPECT_EQ(Dims(id).width, 4u);
+    EXPECT_EQ(Levels(id), 1u);
+    EXPECT_EQ(Format(id), (unsigned)GR_FORMAT_DXT1);
+    Build(texture);
+    Frames(30);
+    EXPECT_TRUE(s_errors.empty());
+    EXPECT_FALSE(GrTextureIsReady(texture));
+
+    m_files.Put(name, CGrTestFiles::Image(32, 32, 0xFF00FF00), CGrTestFiles::WAITING);
+    Frames(10); // opened at the next poll, not resident yet
+    EXPECT_EQ(m_files.opens, 1u);
+    EXPECT_FALSE(GrTextureIsReady(texture));
+    m_files.SetState(name, CGrTestFiles::RESIDENT);
+    DdiRecordClearCalls();
+    Frames(10);
+    EXPECT_TRUE(GrTextureIsReady(texture));
+    GrDeviceFlush(m_device);
+    EXPECT_EQ(Releases(id), 1u);
+    EXPECT_EQ(Dims(id).width, 32u);
+    EXPECT_EQ(GrNullTextureTexel(texture, 31, 31), 0xFF00FF00u);
+    EXPECT_TRUE(s_errors.empty());
+    HandleClose(texture);
+}
+
+TEST_F(GrTexture2d, AFileIsPolledAtMostEveryTenFrames) {
+    Frames(1);
+    m_files.Put(u"poll.dds", CGrTestFiles::Image(8, 8, 0xFFFFFFFF), CGrTestFiles::WAITING);
+    HGrTexture texture = GrTextureCreateFromFile(u"poll.dds", 0);
+    m_files.SetState(u"poll.dds", CGrTestFiles::RESIDENT);
+    Frames(9);
+    EXPECT_FALSE(GrTextureIsReady(texture));
+    Frames(1);
+    EXPECT_TRUE(GrTextureIsReady(texture));
+    HandleClose(texture);
+}
+
+TEST_F(GrTexture2d, AFrameDecodesUpTo64KiBOfFiles) {
+    // 32 KiB, 64 KiB and 32 KiB of texels: the first two fill one frame, the third waits for the next.
+    const std::u16string names[3] = {u"one.dds", u"two.dds", u"three.dds"};
+    const uint32_t sides[3][2] = {{128, 64}, {128, 128}, {128, 64}};
+    HGrTexture textures[3];
+    for (unsigned i = 0; i < 3; ++i) {
+        m_files.Put(names[i], CGrTestFiles::Image(sides[i][0], sides[i][1], 0xFF000000 | i),
+                    CGrTestFiles::WAITING);
+        textures[i] = GrTextureCreateFromFile(names[i].c_str(), 0);
+    }
+    for (const std::u16string& name : names) m_files.SetState(name, CGrTestFiles::RESIDENT);
+    Frames(10);
+    EXPECT_TRUE(GrTextureIsReady(textures[0]));
+    EXPECT_TRUE(GrTextureIsReady(textures[1]));
+    EXPECT_FALSE(GrTextureIsReady(textures[2]));
+    Frames(1);
+    EXPECT_TRUE(GrTextureIsReady(textures[2]));
+    for (HGrTexture texture : textures) HandleClose(texture);
+}
+
+TEST_F(GrTexture2d, ADeviceThatAsksForAnOpenFileDoesNotWait) {
+    m_files.Put(u"asked.dds", CGrTestFiles::Image(8, 8, 0xFF112233), CGrTestFiles::WAITING);
+    HGrTexture texture = GrTextureCreateFromFile(u"asked.dds", 0);
+    EXPECT_EQ(Dims(GrTextureGetDdiId(texture)).width, 8u);
+    EXPECT_TRUE(GrTextureIsReady(texture));
+    HandleClose(texture);
+}
+
+TEST_F(GrTexture2d, BlitsClipToBothTexturesAndReportOnlyTheirRectangle) {
+    HGrTexture dest = ArgbTexture(32, 32, 0xFF000000, GR_TEXTURE_ENABLE_MODIFICATION);
+    HGrTexture source = ArgbTexture(16, 16, 0xFFFFFFFF, 0);
+    Build(dest);
+    const GrPixel at = {8, 4};
+    const GrPixelRect part = {0, 0, 8, 8};
+    GrTextureBlt(dest, &at, source, &part, 0, 0);
+    const GrPixel at2 = {28, 20};
+    const GrPixelRect whole = {0, 0, 16, 16};
+    GrTextureBlt(dest, &at2, source, &whole, 0, 0); // clipped to 4 x 12
+    EXPECT_EQ(GrNullTextureTexel(dest, 8, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(GrNullTextureTexel(dest, 7, 4), 0xFF000000u);
+    EXPECT_EQ(GrNullTextureTexel(dest, 31, 31), 0xFFFFFFFFu);
+    EXPECT_EQ(GrNullTextureTexel(dest, 27, 31), 0xFF000000u);
+    GrDeviceFlush(m_device);
+    const uint32_t id = GrTextureGetDdiId(dest);
+    // One rectangle for both changes, no new build.
+    EXPECT_EQ(Records(DDI_CMD_UPDATE_TEXTURE_RECT),
+              (std::vector<uint32_t>{28, DDI_CMD_UPDATE_TEXTURE_RECT, id, 8, 4, 32, 32}));
+    EXPECT_EQ(Releases(id), 0u);
+    DdiRecordClearCalls();
+    GrDeviceFlush(m_device);
+    EXPECT_EQ(Records(DDI_CMD_UPDATE_TEXTURE_RECT), std::vector<uint32_t>{});
+
+    // Outside the source, or turned inside out: an error and nothing changed.
+    const GrPixelRect empty[] = {{16, 0, 32, 16}, {8, 8, 4, 4}, {0, 0, 16, 16}};
+    const GrPixel corner = {32, 32}; // the last one lands outside the destination
+    for (const GrPixelRect& rect : empty)
+        GrTextureBlt(dest, rect.x0 ? nullptr : &corner, source, &rect, 0, 0);
+    EXPECT_EQ(Errors("ProcessBlt(): Rectangle entirely outside bounds"), 3u);
+    EXPECT_EQ(GrNullTextureTexel(dest, 0, 0), 0xFF000000u);
+    GrDeviceFlush(m_device);
+    EXPECT_EQ(Records(DDI_CMD_UPDATE_TEXTURE_RECT), std::vector<uint32_t>{});
+    HandleClose(dest);
+    HandleClose(source);
+}
+
+TEST_F(GrTexture2d, ABlitIntoAnEmptyTextureZeroesWhatItDoesNotCover) {
+    const GrImageDims dims = {16, 16};
+    HGrTexture empty = GrTextureCreateEmpty(GR_FORMAT_ARGB_8888, &dims, 0, 0);
+    HGrTexture source = ArgbTexture(8, 8, 0xFFFFFFFF, 0);
+    GrTextureCopy(empty, nullptr, source, 0);
+    EXPECT_EQ(GrNullTextureTexel(empty, 7, 7), 0xFFFFFFFFu);
+    EXPECT_EQ(GrNullTextureTexel(empty, 8, 8), 0u);
+    HandleClose(empty);
+    HandleClose(source);
+}
+
+TEST_F(GrTexture2d, TheTopLevelOfABlockSizedTextureStays) {
+    const uint32_t colour = 0xFF00FF00;
+    HGrTexture small = GrTextureCreateColorEx(&colour, GR_TEXTURE_ENABLE_MODIFICATION);
+    GrTextureRemoveLevel(small, 1);
+    EXPECT_EQ(Errors("ProcessRemoveLevel(): Attempted to remove last level"), 1u);
+    EXPECT_EQ(Dims(GrTextureGetDdiId(small)).width, 4u);
+
+    HGrTexture large = ArgbTexture(16, 8, colour, GR_TEXTURE_ENABLE_MODIFICATION);
+    GrTextureRemoveLevel(large, 1);
+    const uint32_t id = GrTextureGetDdiId(large);
+    EXPECT_EQ(Dims(id).width, 8u);
+    EXPECT_EQ(Dims(id).height, 4u);
+    EXPECT_EQ(Levels(id), 4u);
+    EXPECT_EQ(GrNullTextureTexel(large, 7, 3), colour);
+    HandleClose(small);
+    HandleClose(large);
+}
+
+TEST_F(GrTexture2d, TheSixtyFirstChangeOfAFrameWaits) {
+    // It runs in the next frame's upkeep, or as soon as a device asks for the texture.
+    for (bool deviceAsks : {false, true}) {
+        SCOPED_TRACE(deviceAsks);
+        GrTextureResetModifyCount();
+        HGrTexture texture = ArgbTexture(4, 4, 0xFF000000, GR_TEXTURE_ENABLE_MODIFICATION);
+        for (unsigned i = 0; i < 60; ++i) GrTextureAdjustColor(texture, 1.0f / 256, 1, 0, 1, 1);
+        EXPECT_TRUE(GrTextureIsReady(texture));
+        EXPECT_EQ(GrNullTextureTexel(texture, 0, 0), 0xFF3C3C3Cu);
+        GrTextureAdjustColor(texture, 1.0f / 256, 1, 0, 1, 1);
+        EXPECT_FALSE(GrTextureIsReady(texture));
+        EXPECT_EQ(GrNullTextureTexel(texture, 0, 0), 0xFF3C3C3Cu);
+        if (deviceAsks)
+            DdiTextureGetDesc(GrTextureGetDdiId(texture), nullptr, nullptr, nullptr);
+        else
+            Frames(1);
+        EXPECT_TRUE(GrTextureIsReady(texture));
+        EXPECT_EQ(GrNullTextureTexel(texture, 0, 0), 0xFF3D3D3Du);
+        HandleClose(texture);
+    }
+}
+
+TEST_F(GrTexture2d, AChangeQueuedBehindALoadingSourceRunsWhenItArrives) {
+    m_files.Put(u"late.dds", CGrTestFiles::Image(8, 8, 0xFFFFFFFF), CGrTestFiles::WAITING);
+    HGrTexture source = GrTextureCreateFromFile(u"late.dds", GR_TEXTURE_BLIT_SOURCE);
+    HGrTexture dest = ArgbTexture(8, 8, 0xFF000000, GR_TEXTURE_ENABLE_MODIFICATION);
+    GrTextureCopy(dest, nullptr, source, 0);
+    EXPECT_FALSE(GrTextureIsReady(dest));
+    EXPECT_EQ(GrNullTextureTexel(dest, 0, 0), 0xFF000000u);
+    // Closing the source's handle keeps it for the queued copy.
+    HandleClose(source);
+    m_files.SetState(u"late.dds", CGrTestFiles::RESIDENT);
+    Frames(10);
+    EXPECT_TRUE(GrTextureIsReady(dest));
+    EXPECT_EQ(GrNullTextureTexel(dest, 0, 0), 0xFFFFFFFFu);
+    HandleClose(dest);
+    EXPECT_EQ(IGrTexture2dCount(), 0u);
+}
+
+TEST_F(GrTexture2d, ChangesAFormatCannotTakeAreRefusedWithAnError) {
+    // A block-compressed image (as a file may bring) has no colour matrix or alpha stretch of its own.
+    const uint32_t colour = 0xFF00FF00;
+    HGrTexture texture = GrTextureCreateColorEx(&colour, GR_TEXTURE_ENABLE_MODIFICATION);
+    const uint32_t before = GrNullTextureTexel(texture, 0, 0);
+    GrTextureAdjustColor(texture, 0.5f, 1, 0, 1, 1);
+    GrTextureUnpack(texture, 1);
+    EXPECT_EQ(Errors("cannot be adjusted"), 1u);
+    EXPECT_EQ(Errors("cannot be unpacked"), 1u);
+    EXPECT_EQ(GrNullTextureTexel(texture, 0, 0), before);
+    HandleClose(texture);
+}

@@ -1,0 +1,203 @@
+// PeerGame.cpp: the game-server test peer: the hello's check, its channel-0 tables (the client's
+// directions swapped) and what it received.
+#include "Net/Peers/PeerGame.h"
+
+#include "Base/Os/Win32/Exe/Exe.h"
+#include "Net/Msg/MsgLocal.h"
+#include "Net/Peers/PeerAccept.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+struct PeerGame {
+    const PeerKeyMaterial* material;
+    PeerAuthAccount account;
+    PeerGameOptions options;
+    std::mutex lock;
+    std::vector<uint32_t> received;
+    std::map<uint32_t, std::string> last;
+    unsigned hellos = 0;
+    unsigned refused = 0;
+    std::string hello;
+    struct PeerGameConn* newest = nullptr;
+};
+
+struct PeerGameConn {
+    PeerGame* peer;
+    NtSocket* socket;
+    unsigned helloBytes;
+    uint8_t hello[64];
+    PeerServer* server;
+};
+
+namespace {
+
+constexpr uint32_t U32 = MsgFieldMake(MSG_FIELD_TYPE_INT, 0, 4);
+constexpr uint32_t B(uint32_t n) {
+    return MsgFieldMake(MSG_FIELD_TYPE_BLOB, 0, n);
+}
+constexpr uint32_t S(uint32_t n) {
+    return MsgFieldMake(MSG_FIELD_TYPE_WSTRING, 1, n);
+}
+
+const int s_owner = 0;
+
+template <const uint32_t* CMDS, unsigned COUNT> int Take(const void* msg, void* param) {
+    PeerGame* peer = ((PeerGameConn*)param)->peer;
+    uint32_t id;
+    memcpy(&id, msg, 4);
+    peer->received.push_back(id);
+    peer->last[id] = std::string((const char*)msg, MsgChannelCalcMaxBytes(CMDS, COUNT, 4096));
+    return 1;
+}
+
+#define PEER_MSG(name, ...) const uint32_t name[] = {__VA_ARGS__};
+#define PEER_RECV(name)                                                                                      \
+    { name, sizeof(name) / sizeof(*name), Take<name, sizeof(name) / sizeof(*name)> }
+#define PEER_SEND(name)                                                                                      \
+    { name, sizeof(name) / sizeof(*name) }
+
+// What the client sends.
+PEER_MSG(r8, 8)
+PEER_MSG(r9, 9, U32, U32)
+PEER_MSG(r10, 10, B(16), U32, U32, U32, B(12), U32, U32, U32, U32, U32, U32, U32, S(64), S(20))
+PEER_MSG(r11, 11, B(16), U32, U32, U32, U32, S(16), S(128))
+const MsgRecvDesc s_recv[] = {PEER_RECV(r8), PEER_RECV(r9), PEER_RECV(r10), PEER_RECV(r11)};
+
+// What the server sends.
+PEER_MSG(t10, 10, U32, U32)
+PEER_MSG(t11, 11, U32)
+PEER_MSG(t12, 12)
+PEER_MSG(t13, 13, U32)
+PEER_MSG(t14, 14, U32, U32, S(256), S(256))
+const MsgSendDesc s_send[] = {PEER_SEND(t10), PEER_SEND(t11), PEER_SEND(t12), PEER_SEND(t13), PEER_SEND(t14)};
+
+void RegisterOnce() {
+    static std::once_flag s_once;
+    std::call_once(s_once, [] {
+        MsgChannelRegister(MSG_CHANNEL_GAME, &s_owner, s_send, sizeof(s_send) / sizeof(*s_send), s_recv,
+                           sizeof(s_recv) / sizeof(*s_recv));
+    });
+}
+
+// The hello: the service word, then the session key at 24 and a character id of the account at 40.
+bool HelloHolds(const PeerGame* peer, const uint8_t hello[64]) {
+    static const uint8_t s_service[4] = {0x00, 0x05, 0x0C, 0x00};
+    if (memcmp(hello, s_service, 4) || memcmp(hello + 24, peer->account.sessionKey, 16)) return false;
+    for (const PeerAuthCharacter& character : peer->account.characters)
+        if (!memcmp(hello + 40, character.id, 16)) return true;
+    return false;
+}
+
+MsgConn* NewestConn(PeerGame* peer) {
+    return peer->newest ? PeerServerConn(peer->newest->server) : nullptr;
+}
+
+// ---- The entry ----
+
+void* Open(void* param, NtSocket* socket) {
+    PeerGame* peer = (PeerGame*)param;
+    std::lock_guard<std::mutex> guard(peer->lock);
+    PeerServer* server =
+        PeerServerCreate(peer->material, MSG_CHANNEL_GAME, &s_owner, socket, &peer->options.server);
+    if (!server) return nullptr;
+    IoSocketSetDelay(socket, 0);
+    PeerGameConn* served = new PeerGameConn{peer, socket, 0, {}, server};
+    peer->newest = served;
+    return served;
+}
+
+int Recv(void* param, const void* data, unsigned bytes) {
+    PeerGameConn* served = (PeerGameConn*)param;
+    PeerGame* peer = served->peer;
+    std::lock_guard<std::mutex> guard(peer->lock);
+    const uint8_t* input = (const uint8_t*)data;
+    while (served->helloBytes < sizeof(served->hello) && bytes) {
+        served->hello[served->helloBytes++] = *input++;
+        --bytes;
+        if (served->helloBytes < sizeof(served->hello)) continue;
+        peer->hello.assign((const char*)served->hello, sizeof(served->hello));
+        if (!HelloHolds(peer, served->hello)) {
+            ++peer->refused;
+            return 0;
+        }
+        ++peer->hellos;
+    }
+    return !bytes || PeerServerRecv(served->server, input, bytes, served);
+}
+
+void Close(void* param) {
+    PeerGameConn* served = (PeerGameConn*)param;
+    std::lock_guard<std::mutex> guard(served->peer->lock);
+    if (served->peer->newest == served) served->peer->newest = nullptr;
+    PeerServerDestroy(served->server);
+    delete served;
+}
+
+} // namespace
+
+PeerGame* PeerGameCreate(const PeerKeyMaterial* material, const PeerAuthAccount* account,
+                         const PeerGameOptions* options) {
+    RegisterOnce();
+    PeerGame* peer = new PeerGame;
+    peer->material = material;
+    peer->account = *account;
+    peer->options = *options;
+    return peer;
+}
+
+void PeerGameDestroy(PeerGame* peer) {
+    delete peer;
+}
+
+PeerEntry PeerGameEntry(PeerGame* peer) {
+    return PeerEntry{Open, Recv, Close, peer};
+}
+
+unsigned PeerGameHellos(PeerGame* peer) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    return peer->hellos;
+}
+
+unsigned PeerGameRefused(PeerGame* peer) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    return peer->refused;
+}
+
+std::string PeerGameHello(PeerGame* peer) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    return peer->hello;
+}
+
+std::vector<uint32_t> PeerGameReceived(PeerGame* peer) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    return peer->received;
+}
+
+std::string PeerGameLast(PeerGame* peer, uint32_t id) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    auto found = peer->last.find(id);
+    return found == peer->last.end() ? std::string() : found->second;
+}
+
+bool PeerGameSendArray(PeerGame* peer, const std::vector<unsigned_ptr>& words) {
+    std::lock_guard<std::mutex> guard(peer->lock);
+    MsgConn* conn = NewestConn(peer);
+    if (!conn) return false;
+    MsgConnSendArray(conn, words.data(), (unsigned)words.size());
+    MsgConnFlush(conn);
+    return true;
+}
+
+bool PeerGameClose(PeerGame* peer) {
+    CPeerSocketPin pin;
+    NtSocket* socket = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(peer->lock);
+        if (peer->newest) socket = peer->newest->socket;
+    }
+    if (!socket) return false;
+    IoSocketClose(socket);
+    return true;
+}

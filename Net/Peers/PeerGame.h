@@ -1,0 +1,34 @@
+// PeerGame.h: the game server as a test peer: takes the client's 64-byte hello (its session key and
+// character id checked against the account the account peer serves), runs the server end of the encrypted
+// connection on channel 0, keeps the game messages the client sends (8 to 11) and sends 10 to 14 when a
+// test asks. Test support only: never linked into the client.
+#pragma once
+
+#include "Net/Peers/PeerAuth.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PeerGameOptions {
+    PeerServerOptions server; // how the handshake is answered
+};
+
+struct PeerGame;
+// account: the login's session key and the characters whose ids the hello may carry (copied).
+PeerGame* PeerGameCreate(const PeerKeyMaterial* material, const PeerAuthAccount* account,
+                         const PeerGameOptions* options);
+void PeerGameDestroy(PeerGame* peer); // after its listener
+PeerEntry PeerGameEntry(PeerGame* peer);
+
+unsigned PeerGameHellos(PeerGame* peer);   // hellos whose key and character held
+unsigned PeerGameRefused(PeerGame* peer);  // hellos refused (connection closed)
+std::string PeerGameHello(PeerGame* peer); // the newest hello's 64 bytes, as they came
+// What it received, in order: the message ids, and per id the last message decoded (u32 fields, strings
+// as UTF-16 blocks, blobs as bytes).
+std::vector<uint32_t> PeerGameReceived(PeerGame* peer);
+std::string PeerGameLast(PeerGame* peer, uint32_t id);
+// Sends on the newest encrypted connection: words as the message layer's array form. false when none.
+bool PeerGameSendArray(PeerGame* peer, const std::vector<unsigned_ptr>& words);
+// Closes the newest connection from the server's side. false when none.
+bool PeerGameClose(PeerGame* peer);

@@ -1,0 +1,249 @@
+// GcHttp.cpp: the portal's HTTP client over libcurl's multi interface, driven by one worker thread.
+#include "Vq/Net/Cli/GcHttp.h"
+
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Mem.h"
+#include "Base/Rtl/Product.h"
+#include "Base/Rtl/Str.h"
+
+#include <curl/curl.h>
+#include <openssl/crypto.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct WebRequest {
+    CURL* easy;
+    curl_slist* headers;
+    FGcWebCallback callback;
+    void* user;
+    void* body; // the request body, owned
+    unsigned bodyBytes;
+    std::vector<uint8_t> response;
+    char error[CURL_ERROR_SIZE];
+};
+
+struct WebSession {
+    std::mutex lock;
+    CURLM* multi = nullptr;
+    std::thread worker;
+    std::atomic<bool> stop{false};
+    std::vector<WebRequest*> incoming; // under lock: started, not yet handed to the multi handle
+    std::vector<WebRequest*> running;  // worker only
+    std::string caFile;
+    char userAgent[64] = {};
+};
+
+WebSession s_web;
+
+size_t OnWrite(char* data, size_t size, size_t count, void* context) {
+    auto* request = (WebRequest*)context;
+    request->response.insert(request->response.end(), (uint8_t*)data, (uint8_t*)data + size * count);
+    return size * count;
+}
+
+void Finish(WebRequest* request, unsigned result) {
+    if (result == 0) {
+        long status = 0;
+        curl_easy_getinfo(request->easy, CURLINFO_RESPONSE_CODE, &status);
+        const GcWebResponse response = {(uint32_t)status, (uint32_t)request->response.size(),
+                                        request->response.data()};
+        request->callback(0, &response, request->user);
+    } else {
+        request->callback(1, nullptr, request->user);
+    }
+    if (request->easy) curl_easy_cleanup(request->easy);
+    curl_slist_free_all(request->headers);
+    // Why: a login's body carries the password's Base64 text.
+    if (request->body) MemZeroSecure(request->body, request->bodyBytes);
+    free(request->body);
+    delete request;
+}
+
+void LogFailure(WebRequest* request, CURLcode code) {
+    if (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE)
+        LogMsg(LOG_ERROR, "Web request invalid certificate");
+    LogMsg(LOG_ERROR, "Web request error: %s",
+           request->error[0] ? request->error : curl_easy_strerror(code));
+}
+
+void TakeIncoming() {
+    std::vector<WebRequest*> taken;
+    {
+        std::lock_guard<std::mutex> guard(s_web.lock);
+        taken.swap(s_web.incoming);
+    }
+    for (WebRequest* request : taken) {
+        if (curl_multi_add_handle(s_web.multi, request->easy) != CURLM_OK) {
+            LogMsg(LOG_ERROR, "Web request error: the request could not be started");
+            Finish(request, 1);
+            continue;
+        }
+        s_web.running.push_back(request);
+    }
+}
+
+void TakeFinished() {
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(s_web.multi, &left)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        WebRequest* request = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, (char**)&request);
+        const CURLcode code = message->data.result;
+        curl_multi_remove_handle(s_web.multi, request->easy);
+        std::erase(s_web.running, request);
+        if (code != CURLE_OK) LogFailure(request, code);
+        Finish(request, code == CURLE_OK ? 0 : 1);
+    }
+}
+
+void WorkerRun() {
+    while (!s_web.stop.load()) {
+        TakeIncoming();
+        int active = 0;
+        curl_multi_perform(s_web.multi, &active);
+        TakeFinished();
+        // Why: a new request or shut-down wakes the poll at once; the timeout only bounds the wait.
+        curl_multi_poll(s_web.multi, nullptr, 0, 1000, nullptr);
+    }
+    TakeIncoming();
+    for (WebRequest* request : s_web.running) {
+        curl_multi_remove_handle(s_web.multi, request->easy);
+        Finish(request, 1);
+    }
+    s_web.running.clear();
+    // Why: TLS keeps per-thread state that would otherwise outlive the worker.
+    OPENSSL_thread_stop();
+}
+
+bool MakeEasy(WebRequest* request, const char* host, bool secure, unsigned method, unsigned port,
+              const char* path, unsigned bodyBytes, std::string* caFile) {
+    char url[1024];
+    const bool ipv6 = strchr(host, ':') && host[0] != '[';
+    const char* scheme = secure ? "https" : "http";
+    const int length = port ? snprintf(url, sizeof(url), "%s://%s%s%s:%u%s", scheme, ipv6 ? "[" : "", host,
+                                       ipv6 ? "]" : "", port, path)
+                            : snprintf(url, sizeof(url), "%s://%s%s%s%s", scheme, ipv6 ? "[" : "", host,
+                                       ipv6 ? "]" : "", path);
+    if (length < 0 || (unsigned)length >= sizeof(url)) {
+        LogMsg(LOG_ERROR, "Web request error: the address of %s is too long", host);
+        return false;
+    }
+    CURL* easy = request->easy = curl_easy_init();
+    if (!easy) return false;
+    curl_easy_setopt(easy, CURLOPT_URL, url);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, s_web.userAgent);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, request);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, request->error);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnWrite);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, request);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Why: a redirect could lead the session header to another host or to plain HTTP.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (!caFile->empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile->c_str());
+    if (method == GC_WEB_POST) {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request->body ? request->body : "");
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, (long)bodyBytes);
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, request->headers);
+    return true;
+}
+
+} // namespace
+
+bool GcWebIsLoopbackHost(const char* host) {
+    if (!host) return false;
+    if (!strcmp(host, "localhost") || !strcmp(host, "::1") || !strcmp(host, "[::1]")) return true;
+    unsigned a, b, c, d;
+    char extra;
+    return sscanf(host, "%u.%u.%u.%u%c", &a, &b, &c, &d, &extra) == 4 && a == 127 && b < 256 && c < 256 &&
+           d < 256;
+}
+
+void GcWebInitialize() {
+    if (s_web.multi) return;
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    char product[16];
+    StrToUtf8(product, ProductShortName(), sizeof(product));
+    snprintf(s_web.userAgent, sizeof(s_web.userAgent), "%s/%u.0 (Linux)", product, ExeGetBuildNumber());
+    s_web.multi = curl_multi_init();
+    if (!s_web.multi) {
+        LogMsg(LOG_ERROR, "Web request error: the HTTP session could not be opened");
+        return;
+    }
+    s_web.stop = false;
+    s_web.worker = std::thread(WorkerRun);
+}
+
+void GcWebSetCaFile(const char* path) {
+    std::lock_guard<std::mutex> guard(s_web.lock);
+    s_web.caFile = path ? path : "";
+}
+
+void GcWebRequest(const char* host, bool secure, unsigned method, unsigned port, const char* path,
+                  unsigned headerCount, const char* const* headers, unsigned bodyBytes, void* body,
+                  FGcWebCallback callback, void* user) {
+    auto* request = new WebRequest{};
+    request->callback = callback;
+    request->user = user;
+    request->body = body;
+    request->bodyBytes = body ? bodyBytes : 0;
+    for (unsigned i = 0; i < headerCount; ++i) {
+        const char* name = headers[2 * i];
+        const char* value = headers[2 * i + 1];
+        if (!value || !*value) continue;
+        std::string line = std::string(name) + ": " + value;
+        request->headers = curl_slist_append(request->headers, line.c_str());
+    }
+    if (!s_web.multi) {
+        LogMsg(LOG_ERROR, "Web request error: no HTTP session");
+        Finish(request, 1);
+        return;
+    }
+    if (!secure && !GcWebIsLoopbackHost(host)) {
+        // Why: the portal's requests carry the password and the session; in the clear only on this machine.
+        LogMsg(LOG_ERROR, "Web request error: plain HTTP to %s refused", host);
+        Finish(request, 1);
+        return;
+    }
+    std::string caFile;
+    {
+        std::lock_guard<std::mutex> guard(s_web.lock);
+        caFile = s_web.caFile;
+    }
+    if (!MakeEasy(request, host, secure, method, port, path, bodyBytes, &caFile)) {
+        LogMsg(LOG_ERROR, "Web request error: the request to %s could not be opened", host);
+        Finish(request, 1);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(s_web.lock);
+        s_web.incoming.push_back(request);
+    }
+    curl_multi_wakeup(s_web.multi);
+}
+
+void GcWebShutdown() {
+    if (!s_web.multi) return;
+    s_web.stop = true;
+    curl_multi_wakeup(s_web.multi);
+    s_web.worker.join();
+    curl_multi_cleanup(s_web.multi);
+    s_web.multi = nullptr;
+    curl_global_cleanup();
+    OPENSSL_thread_stop(); // the session was opened on this thread: its TLS state goes with it
+}

@@ -1,0 +1,277 @@
+// GcGameTest.cpp: the game connection against the account and game peers behind one router: the road from
+// the login's token to a ready game connection, the hello the game server checks, the system report, the
+// game messages both ways, losing and closing the connection.
+#include "Vq/Net/Cli/Tests/GcTestSupport.h"
+
+#include "Engine/Agent/AgentStandIn.h"
+
+namespace {
+
+unsigned Count(const std::vector<uint32_t>& ids, uint32_t id) {
+    unsigned count = 0;
+    for (uint32_t each : ids) count += each == id;
+    return count;
+}
+
+uint32_t WordAt(const std::string& data, size_t offset) {
+    uint32_t value = 0;
+    if (data.size() >= offset + 4) memcpy(&value, data.data() + offset, 4);
+    return value;
+}
+
+std::u16string TextAt(const std::string& data, size_t offset, size_t chars) {
+    std::u16string text(chars, u'\0');
+    if (data.size() >= offset + 2 * chars) memcpy(text.data(), data.data() + offset, 2 * chars);
+    return text.substr(0, text.find(u'\0'));
+}
+
+constexpr uint32_t GAME_TYPE_2 = 0x22;
+const uint8_t s_secondId[16] = {0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2,
+                                0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2, 0xA2};
+
+class GcGameTest : public GcTest {
+protected:
+    void Start(const PeerGameOptions& options = PeerGameOptions{}) {
+        StartPeers(options);
+        UseFixedServer();
+        StartClient();
+        ASSERT_TRUE(LogIn());
+    }
+    // The play request for a character; the server's address from record 29.
+    std::string RequestServer(const wchar* name, const uint8_t characterId[16]) {
+        g_gcRecords.clear();
+        const uint8_t id[16] = {0x51};
+        OnGameThread([&] { GcRequestGameServer(GAME_TYPE_2, 1, 2, (uint32_t)-3, name, characterId, id, 9); });
+        const GcRecord play = WaitRecord(29);
+        EXPECT_EQ(play.Word(0), 0u);
+        return play.data.substr(56, 24);
+    }
+    // GcConnectGameServer to address; the record 30 that ends it.
+    GcRecord Connect(const std::string& address) {
+        const size_t before = Records(30).size();
+        OnGameThread([&] { GcConnectGameServer(11, 12, (const uint8_t*)address.data(), 13, 14, 15); });
+        EXPECT_TRUE(PumpUntil([&] { return Records(30).size() > before; }));
+        return Records(30).empty() ? GcRecord{} : Records(30).back();
+    }
+    // Logged in, the second character's server asked for and connected.
+    void Ready() {
+        Start();
+        ASSERT_EQ(Connect(RequestServer(u"Second Hero", s_secondId)).Word(0), 0u);
+    }
+    bool PeerGot(uint32_t id, unsigned count = 1) {
+        return PumpUntil([&] { return Count(PeerGameReceived(m_game), id) >= count; });
+    }
+    bool Closed() {
+        return PumpUntil([] { return !GcIsGameConnecting(); }, 10);
+    }
+};
+
+TEST_F(GcGameTest, TheRoadFromTheTokenToAReadyGameConnection) {
+    StartPeers();
+    UseFixedServer();
+    StartClient();
+    ASSERT_TRUE(LogIn()); // the token through GcOnPortalNotify, then record 14
+    OnGameThread([] { GcCharacterSelect(u"Second Hero"); });
+    ASSERT_EQ(WaitRecord(35).Word(0), 0u);
+    wchar name[20];
+    uint8_t characterId[16];
+    OnGameThread([&] { GcGetCurrentCharacter(name, characterId); });
+    const std::string address = RequestServer(name, characterId);
+    const GcRecord connected = Connect(address);
+
+    ASSERT_EQ(connected.data.size(), 48u);
+    EXPECT_EQ(connected.Word(0), 0u);
+    EXPECT_EQ(connected.Word(1), 11u);
+    EXPECT_EQ(connected.data.substr(12, 24), address);
+    EXPECT_EQ(connected.Word(9), 13u);
+    EXPECT_EQ(connected.Word(11), 15u);
+    MsgConn* conn = nullptr;
+    OnGameThread([&] { conn = GcGetGameConn(); });
+    ASSERT_NE(conn, nullptr);
+    EXPECT_EQ(MsgConnGetMode(conn), MSGCONN_MODE_ENCRYPTED);
+    EXPECT_EQ(AgentStandInGameConn(), conn); // the agents send on it from now on
+    EXPECT_EQ(GcGetGameConnError(), 0u);
+
+    // The hello as the game server took it.
+    const std::string hello = PeerGameHello(m_game);
+    ASSERT_EQ(hello.size(), 64u);
+    const uint32_t head[6] = {0x000C0500, 38153, 1, 11, 12, 13};
+    EXPECT_EQ(hello.substr(0, 24), std::string((const char*)head, 24));
+    EXPECT_EQ(hello.substr(24, 16), std::string(16, '\x33'));
+    EXPECT_EQ(hello.substr(40, 16), std::string(16, '\xA2'));
+    EXPECT_EQ(WordAt(hello, 56), 14u);
+    EXPECT_EQ(WordAt(hello, 60), 15u);
+    EXPECT_EQ(PeerGameHellos(m_game), 1u);
+}
+
+TEST_F(GcGameTest, TheSystemReportGoesOutOnTheFirstConnectionOfTheProcessOnly) {
+    Ready();
+    ASSERT_TRUE(PeerGot(11));
+    const std::string report = PeerGameLast(m_game, 10);
+    const std::string platform = PeerGameLast(m_game, 11);
+    ASSERT_GE(report.size(), 240u);
+    ASSERT_GE(platform.size(), 324u);
+    EXPECT_EQ(report.substr(4, 16), platform.substr(4, 16)); // the run's machine id in both
+    EXPECT_NE(report.substr(4, 16), std::string(16, '\0'));
+    EXPECT_EQ(WordAt(platform, 20), 0u);                 // no handheld edition here
+    EXPECT_EQ(WordAt(platform, 24), 0u);                 // the fake reports no gamepads
+    EXPECT_EQ(WordAt(platform, 32), WordAt(report, 48)); // processors
+    EXPECT_EQ(TextAt(platform, 36, 16), u"Linux");
+    EXPECT_EQ(TextAt(platform, 68, 128), u"Vq/38153.0 (Linux)");
+
+    // Lost, then connected again: the report is not sent a second time.
+    ASSERT_TRUE(PeerGameClose(m_game));
+    ASSERT_TRUE(Closed());
+    ASSERT_EQ(Connect(RequestServer(u"Second Hero", s_secondId)).Word(0), 0u);
+    Pump(20);
+    const std::vector<uint32_t> received = PeerGameReceived(m_game);
+    EXPECT_EQ(Count(received, 10), 1u);
+    EXPECT_EQ(Count(received, 11), 1u);
+    EXPECT_EQ(PeerGameHellos(m_game), 2u);
+}
+
+TEST_F(GcGameTest, TheFrameTimeQueryIsAnsweredFromTheFrameCounters) {
+    Ready();
+    ASSERT_TRUE(PeerGameSendArray(m_game, {12}));
+    ASSERT_TRUE(PeerGot(9));
+    const std::string answer = PeerGameLast(m_game, 9);
+    EXPECT_EQ(WordAt(answer, 4), 40u); // no frames drawn: 25 a second
+    EXPECT_EQ(WordAt(answer, 8), 0u);  // the gamepad is not in use
+}
+
+TEST_F(GcGameTest, LatencyUpTo5000MsIsKeptAndEveryValuePostsRecord162) {
+    Ready();
+    uint32_t last = 1, average = 1;
+    OnGameThread([&] { GcGetPing(&last, &average); });
+    EXPECT_EQ(last, 0u);
+    EXPECT_EQ(average, 0u);
+    for (uint32_t ms : {100u, 5000u, 5001u, 300u}) ASSERT_TRUE(PeerGameSendArray(m_game, {13, ms}));
+    ASSERT_TRUE(PumpUntil([&] { return Records(162).size() == 4; }));
+    OnGameThread([&] { GcGetPing(&last, &average); });
+    EXPECT_EQ(last, 300u);
+    EXPECT_EQ(average, (100u + 5000u + 300u) / 3);
+
+    // Ten are kept, newest first.
+    for (uint32_t ms = 1; ms <= 11; ++ms) ASSERT_TRUE(PeerGameSendArray(m_game, {13, ms}));
+    ASSERT_TRUE(PumpUntil([&] { return Records(162).size() == 15; }));
+    OnGameThread([&] { GcGetPing(&last, &average); });
+    EXPECT_EQ(last, 11u);
+    EXPECT_EQ(average, (2u + 11u) * 10 / 2 / 10);
+}
+
+TEST_F(GcGameTest, ANoticeBecomesRecord46) {
+    Ready();
+    ASSERT_TRUE(
+        PeerGameSendArray(m_game, {14, 5, 6, (unsigned_ptr)u"Storm ahead", (unsigned_ptr)u"Harbour"}));
+    const GcRecord notice = WaitRecord(46);
+    ASSERT_EQ(notice.data.size(), 2056u);
+    EXPECT_EQ(notice.Word(0), 5u);
+    EXPECT_EQ(notice.Word(1), 6u);
+    EXPECT_EQ(TextAt(notice.data, 8, 512), u"Storm ahead");
+    EXPECT_EQ(TextAt(notice.data, 8 + 1024, 512), u"Harbour");
+}
+
+TEST_F(GcGameTest, LosingAReadyConnectionPostsRecord31WithTheFirstError) {
+    struct LossCase {
+        const char* name;
+        uint32_t serverReason; // game message 11 first; 0 none
+        uint32_t expected;
+    };
+    const LossCase cases[] = {{"the server's reason", 77, 77}, {"lost", 0, 7}};
+    Ready();
+    for (const LossCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!GcIsGameConnecting()) ASSERT_EQ(Connect(RequestServer(u"Second Hero", s_secondId)).Word(0), 0u);
+        g_gcRecords.clear();
+        if (c.serverReason) {
+            ASSERT_TRUE(PeerGameSendArray(m_game, {11, c.serverReason}));
+            ASSERT_TRUE(PumpUntil([&] { return GcGetGameConnError() == c.serverReason; }));
+        }
+        ASSERT_TRUE(PeerGameClose(m_game));
+        EXPECT_EQ(WaitRecord(31).Word(0), c.expected);
+        ASSERT_TRUE(Closed());
+        EXPECT_EQ(GcGetGameConnError(), c.expected);
+        EXPECT_EQ(AgentStandInGameConn(), nullptr);
+        MsgConn* conn = nullptr;
+        OnGameThread([&] { conn = GcGetGameConn(); });
+        EXPECT_EQ(conn, nullptr);
+    }
+}
+
+TEST_F(GcGameTest, AnOrderlyCloseSaysGoodbyeOnceAndClosesAfterFourSeconds) {
+    Ready();
+    OnGameThread([] {
+        GcCloseGameConn(0);
+        GcCloseGameConn(0);
+    });
+    ASSERT_TRUE(PeerGot(8));
+    EXPECT_EQ(GcGetGameConnError(), 1u);
+    Pump(3, 1300); // 3.9 s on the context's clock
+    EXPECT_TRUE(GcIsGameConnecting());
+    ASSERT_TRUE(Closed());
+    Pump(20);
+    EXPECT_EQ(Count(PeerGameReceived(m_game), 8), 1u);
+    EXPECT_EQ(WaitRecord(31).Word(0), 1u); // the first error counts: closed by the client
+}
+
+TEST_F(GcGameTest, ANewGameConnectionWaitsUntilThePreviousOneClosed) {
+    Ready();
+    g_gcRecords.clear();
+    const std::string address = RequestServer(u"Second Hero", s_secondId);
+    OnGameThread([&] { GcConnectGameServer(11, 12, (const uint8_t*)address.data(), 13, 14, 15); });
+    ASSERT_TRUE(PeerGot(8)); // the previous connection says goodbye
+    Pump(3, 1300);
+    EXPECT_FALSE(Has(30));
+    EXPECT_EQ(PeerGameHellos(m_game), 1u);
+    EXPECT_EQ(WaitRecord(30).Word(0), 0u); // once the close timer ran, the new one connects
+    EXPECT_EQ(PeerGameHellos(m_game), 2u);
+}
+
+TEST_F(GcGameTest, AConnectThatTheServerRefusesEndsWithItsError) {
+    struct RefusedCase {
+        const char* name;
+        EPeerSeed seed;
+        const wchar* character;
+        uint8_t idByte;
+        uint32_t expected;
+    };
+    const RefusedCase cases[] = {
+        {"a character the server does not know", PEER_SEED_NORMAL, u"Stranger", 0xEE, 7},
+        {"a handshake error", PEER_SEED_ERROR, u"Second Hero", 0xA2, 33},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeerGameOptions options = {};
+        options.server.seed = c.seed;
+        options.server.errorCode = 33;
+        Start(options);
+        uint8_t characterId[16];
+        memset(characterId, c.idByte, 16);
+        const GcRecord refused = Connect(RequestServer(c.character, characterId));
+        EXPECT_EQ(refused.Word(0), c.expected);
+        EXPECT_TRUE(Closed());
+        EXPECT_EQ(AgentStandInGameConn(), nullptr);
+        StopClient();
+        StopPeer();
+    }
+}
+
+TEST_F(GcGameTest, AGameServerThatCannotBeReachedEndsTheConnectWithError5) {
+    // A port nobody listens on any more: the game connection's port is always the client's.
+    PeerRouter* gone = PeerRouterCreate();
+    const uint32_t closedPort = PeerRouterPort(gone);
+    PeerRouterDestroy(gone);
+    StartPeers();
+    UseFixedServer();
+    StartClient(closedPort);
+    ASSERT_TRUE(LogIn());
+    CLogRecorder log;
+    const GcRecord failed = Connect(RequestServer(u"Second Hero", s_secondId));
+    EXPECT_EQ(failed.Word(0), 5u);
+    EXPECT_EQ(log.Count(LOG_ERROR, "Retrying game server connection"), 2u);
+    EXPECT_FALSE(GcIsGameConnecting());
+    EXPECT_EQ(GcGetGameConnError(), 5u);
+    EXPECT_EQ(PeerGameHellos(m_game), 0u);
+}
+
+} // namespace
