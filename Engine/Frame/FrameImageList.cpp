@@ -107,9 +107,10 @@ HGrTexture ExistingPage(const CFrameImageList* list, unsigned layer, unsigned pa
 HGrMaterial PageMaterial(CFrameImageList* list, unsigned page) {
     while (list->m_materials.Count() <= page) list->m_materials.Add(nullptr);
     if (!list->m_materials[page]) {
+        // Why: a material samples every layer, so a page no image reached yet is made, empty.
         HGrTexture textures[LAYERS];
         for (unsigned layer = 0; layer < list->m_layerCount; ++layer)
-            textures[layer] = ExistingPage(list, layer, page);
+            textures[layer] = PageTexture(list, layer, page);
         list->m_materials[page] =
             GrMaterialCreate(list->m_layerCount, textures, list->m_operation, list->m_flags, 0, 0,
                              list->m_extraFlags | MATERIAL_FLAGS, list->m_sortOrder);

@@ -1,10 +1,11 @@
 // DdiService.cpp: the service table handed to the back ends. The routines of objects the core does not
-// make yet (material texture sets, models, shaders, programs, named constants) only check the id they are
-// given: no such object can be alive, so they assert.
+// make yet (models, material files, programs) only check the id they are given: no such object can be
+// alive, so they assert.
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/DdiId.h"
 #include "Engine/Gr/DdiObject.h"
 #include "Engine/Gr/DdiServiceLocal.h"
+#include "Engine/Gr/GrMaterialLocal.h"
 #include "Engine/Gr/GrTransformLocal.h"
 
 namespace {
@@ -17,23 +18,9 @@ void NoOp() {}
     ASSERT_TEXT("ptr");
 }
 
-void MaterialGetTextures(uint32_t id, uint32_t*, const uint32_t**) {
-    DdiIdDeref(DDI_MATERIAL_TEXTURES, id);
-    Missing("DdiMaterialGetTextures");
-}
 uint32_t ModelGetTag(uint32_t id) {
     DdiIdDeref(DDI_MODEL, id);
     Missing("DdiModelGetTag");
-}
-uint32_t ShaderGetPass(uint32_t id, uint32_t, uint32_t*, void*, uint32_t*, uint32_t*, uint32_t*) {
-    DdiIdDeref(DDI_SHADER, id);
-    Missing("DdiShaderGetPass");
-}
-uint32_t MatConstGetId(const char*, uint32_t) {
-    Missing("GrMatConstGetId");
-}
-const char* MatConstGetName(uint32_t) {
-    Missing("GrMatConstGetName");
 }
 const void* ShaderGetBinary(uint32_t id, uint32_t, uint32_t*, uint32_t*, uint32_t*, const void**) {
     DdiIdDeref(DDI_SHADER, id);
@@ -46,10 +33,6 @@ void PixelProgramGetInfo(uint32_t id, uint32_t*, const void**, uint32_t*, const 
 void VertexProgramGetInfo(uint32_t id, uint32_t*, const void**, uint32_t*, const char* const**) {
     DdiIdDeref(DDI_VERTEX_PROGRAM, id);
     Missing("DdiMaterialProgramGetInfo");
-}
-uint32_t ShaderIsBinary(uint32_t id) {
-    DdiIdDeref(DDI_SHADER, id);
-    Missing("DdiShaderIsBinary");
 }
 void CameraGetModelTransforms(uint32_t id, uint32_t, uint32_t, float*) {
     DdiIdDeref(DDI_CAMERA, id);
@@ -75,7 +58,7 @@ void ModelGetTransformsEx(uint32_t id, uint32_t, const uint32_t*, uint32_t, floa
 } // namespace
 
 const DdiServiceTable DdiServiceTableCore = {
-    MaterialGetTextures,
+    DdiMaterialGetTextures,
     NoOp,
     DdiDeviceGetConstants,
     DdiDeviceGetMetric,
@@ -98,13 +81,13 @@ const DdiServiceTable DdiServiceTableCore = {
     GrPerfAddCounter,
     DdiPerfGraphGetData,
     DdiPerfGraphSetToggles,
-    ShaderGetPass,
-    MatConstGetId,
-    MatConstGetName,
+    DdiShaderGetPass,
+    GrMatConstGetId,
+    GrMatConstGetName,
     ShaderGetBinary,
     PixelProgramGetInfo,
     VertexProgramGetInfo,
-    ShaderIsBinary,
+    DdiShaderIsBinary,
     DdiTextureReleaseBits,
     DdiTextureBlt,
     DdiTextureBltRect,

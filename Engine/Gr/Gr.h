@@ -235,11 +235,14 @@ HGrTexture GrTextureCreateFromFile(const wchar* fileName, uint32_t flags);
 HGrTexture GrTextureClone(HGrTexture source);
 // Copies all of source's level 0 into dest with its top-left corner at position (null: (0, 0)).
 void GrTextureCopy(HGrTexture dest, const GrPixel* position, HGrTexture source, uint32_t flags);
-// A material of layerCount (>= 1) layers: per layer a texture (may be null), an operation and flags. The
-// material holds a reference on each texture. reserved1 and reserved2 must be 0.
+// A material of layerCount (1..32) layers: per layer a texture, an op (below GR_TEXOP_FIRST_EFFECT) and
+// optionally layer flags, a texture-coordinate set and a texture transform (null arrays read as zeros). A
+// layer above the first with op 0 hides the layers below it. Equal materials are shared (GrMaterial.h); the
+// material holds a reference on each texture. sortOrder below GR_SORTS; 0 lets the material choose, and one
+// that does not suit the material is corrected with an Error line. Bad arguments assert. The game thread.
 HGrMaterial GrMaterialCreate(unsigned layerCount, const HGrTexture* textures, const uint32_t* operations,
-                             const uint32_t* layerFlags, unsigned reserved1, unsigned reserved2,
-                             uint32_t materialFlags, int32_t sortOrder);
+                             const uint32_t* layerFlags, const int32_t* texArray, const int32_t* texTransform,
+                             uint32_t materialFlags, uint32_t sortOrder);
 // A geoset of vertexCount vertices of vertexFormat (GrFvf.h) and indexCount 16-bit indices in one blend
 // group, copied from the caller (or adopted, GrGeoset.h). An interactive context.
 HGrGeoset GrGeosetCreate(unsigned vertexCount, unsigned vertexFormat, const void* vertices,

@@ -58,15 +58,14 @@ unsigned GrNullFontLiveCount();
 // The number GrNullCoreCall gives font. The game thread.
 uint32_t GrNullFontNumber(HGrFont font);
 
-// ---- Cursors, materials and models of the headless core (GrNullModel.cpp) -------------------------------
+// ---- Cursors and models of the headless core (GrNullModel.cpp) ------------------------------------------
 // The device records GrDeviceSetCursor and GrDeviceDrawModels among its calls; the calls that name no
-// device go to the core's record. Textures are the real ones (GrTexture.h): tests tell them apart by their
-// driver-interface ids (GrTextureGetDdiId) and compare their texels.
+// device go to the core's record. Textures and materials are the real ones (GrTexture.h, GrMaterial.h):
+// tests tell textures apart by their driver-interface ids (GrTextureGetDdiId) and compare their texels.
 enum : uint32_t {
     GR_NULL_CALL_SET_CURSOR = 32,          // device
     GR_NULL_CALL_DRAW_MODELS = 33,         // device
     GR_NULL_CALL_ENUM_ADAPTER = 34,        // target: adapter; values: interface id
-    GR_NULL_CALL_MATERIAL_CREATE = 39,     // target: material flags; values: layer count, sort order
     GR_NULL_CALL_MODEL_CREATE = 41,        // values: submodel count
     GR_NULL_CALL_MODEL_SET_TRANSFORM = 42, // values: transform index
     GR_NULL_CALL_MODEL_SET_MATERIAL = 43,  // values: submodel
@@ -128,8 +127,9 @@ struct GrNullModelInfo {
     unsigned submodels;
 };
 void GrNullModelGetInfo(HGrModel model, GrNullModelInfo* info);
-// The material of a submodel: flags, sort order, and per layer (at most 2 reported) the operation, the
-// flags and the driver-interface id of its texture (DDI_INVALID_ID: none).
+// The material of a submodel (GrMaterial.h): flags, the sort order it resolved to, and per layer (at most 2
+// reported) the operation, the normalised layer flags and the driver-interface id of its texture
+// (DDI_INVALID_ID: none).
 struct GrNullMaterialInfo {
     uint32_t flags;
     int32_t sortOrder;

@@ -1,11 +1,10 @@
-// GrNullModel.cpp: the headless core's materials and models, and its one adapter: each object keeps what it
-// was made with so that tests can see it, and draws nothing. Models hold real geosets, materials real
-// textures.
+// GrNullModel.cpp: the headless core's models and its one adapter: each object keeps what it was made with
+// so that tests can see it, and draws nothing. Models hold real geosets and materials.
 #include "Engine/Gr/GrNullLocal.h"
 
 #include "Engine/Gr/GrDeviceLocal.h"
 #include "Engine/Gr/GrGeosetLocal.h"
-#include "Engine/Gr/GrTextureLocal.h"
+#include "Engine/Gr/GrMaterialLocal.h"
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Str.h"
@@ -16,7 +15,6 @@
 
 namespace {
 
-constexpr uint32_t GR_MATERIAL_KEY = HANDLE_KEY('g', 'r', 'm', 't');
 constexpr uint32_t GR_MODEL_KEY = HANDLE_KEY('g', 'r', 'm', 'd');
 
 std::atomic<uint32_t> s_adapterFlags{GR_ADAPTER_HW_CURSOR};
@@ -34,20 +32,6 @@ private:
     unsigned m_kind;
 };
 
-class CGrNullMaterial : public CGrNullObject {
-public:
-    CGrNullMaterial() : CGrNullObject(GR_NULL_MATERIALS) {}
-    ~CGrNullMaterial() override {
-        for (unsigned i = 0; i < m_textures.Count(); ++i)
-            if (m_textures[i]) m_textures[i]->DecRef();
-    }
-    TArray<CIGrTexture*> m_textures;
-    TArray<uint32_t> m_operations;
-    TArray<uint32_t> m_layerFlags;
-    uint32_t m_flags = 0;
-    int32_t m_sortOrder = 0;
-};
-
 class CGrNullModel : public CGrNullObject {
 public:
     CGrNullModel() : CGrNullObject(GR_NULL_MODELS) {}
@@ -57,7 +41,7 @@ public:
             if (m_materials[i]) m_materials[i]->DecRef();
     }
     TArray<CIGrGeoset*> m_geosets;
-    TArray<CGrNullMaterial*> m_materials;
+    TArray<CIGrMaterial*> m_materials;
     unsigned m_transforms = 0;
     GrMatrix m_world = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}, 0};
     unsigned m_cameras = 0;
@@ -96,24 +80,6 @@ void GrNullSetAdapterFlags(uint32_t flags) {
 
 // ---- Materials, geosets, models ----
 
-HGrMaterial GrMaterialCreate(unsigned layerCount, const HGrTexture* textures, const uint32_t* operations,
-                             const uint32_t* layerFlags, unsigned reserved1, unsigned reserved2,
-                             uint32_t materialFlags, int32_t sortOrder) {
-    ASSERT(layerCount && textures && !reserved1 && !reserved2);
-    GrNullCoreRecord(GR_NULL_CALL_MATERIAL_CREATE, materialFlags, (float)layerCount, (float)sortOrder);
-    CGrNullMaterial* material = new CGrNullMaterial;
-    material->m_flags = materialFlags;
-    material->m_sortOrder = sortOrder;
-    for (unsigned i = 0; i < layerCount; ++i) {
-        material->m_operations.Add(operations ? operations[i] : 0);
-        material->m_layerFlags.Add(layerFlags ? layerFlags[i] : 0);
-        CIGrTexture* texture = textures[i] ? IGrTextureFromHandle(textures[i]) : nullptr;
-        if (texture) texture->IncRef();
-        material->m_textures.Add(texture);
-    }
-    return HandleCast<HGrMaterial>(HandleCreate(material, "HGrMaterial", GR_MATERIAL_KEY, nullptr, nullptr));
-}
-
 HGrModel GrModelCreate(unsigned count, const HGrGeoset* geosets, const HGrMaterial* materials,
                        unsigned reserved1, unsigned reserved2) {
     ASSERT(count && geosets && materials && !reserved1 && !reserved2);
@@ -121,8 +87,7 @@ HGrModel GrModelCreate(unsigned count, const HGrGeoset* geosets, const HGrMateri
     CGrNullModel* model = new CGrNullModel;
     for (unsigned i = 0; i < count; ++i) {
         CIGrGeoset* geoset = IGrGeosetFromHandle(geosets[i]);
-        CGrNullMaterial* material =
-            materials[i] ? Object<CGrNullMaterial>(materials[i], GR_MATERIAL_KEY) : nullptr;
+        CIGrMaterial* material = materials[i] ? IGrMaterialFromHandle(materials[i]) : nullptr;
         geoset->IncRef();
         if (material) material->IncRef();
         model->m_geosets.Add(geoset);
@@ -142,7 +107,7 @@ void GrModelSetTransform(HGrModel model, unsigned index) {
 void GrModelSetSubmodelMaterial(HGrModel model, unsigned submodel, HGrMaterial material) {
     CGrNullModel* object = Object<CGrNullModel>(model, GR_MODEL_KEY);
     ASSERT(submodel < object->m_materials.Count());
-    CGrNullMaterial* next = material ? Object<CGrNullMaterial>(material, GR_MATERIAL_KEY) : nullptr;
+    CIGrMaterial* next = material ? IGrMaterialFromHandle(material) : nullptr;
     if (next) next->IncRef();
     if (object->m_materials[submodel]) object->m_materials[submodel]->DecRef();
     object->m_materials[submodel] = next;
@@ -157,17 +122,19 @@ CGrNullModel* Model(HGrModel model) {
     return Object<CGrNullModel>(model, GR_MODEL_KEY);
 }
 
-void MaterialInfo(const CGrNullMaterial* material, GrNullMaterialInfo* info) {
+void MaterialInfo(const CIGrMaterial* material, GrNullMaterialInfo* info) {
     *info = {};
     if (!material) return;
     info->flags = material->m_flags;
-    info->sortOrder = material->m_sortOrder;
-    info->layers = material->m_textures.Count();
+    info->sortOrder = (int32_t)material->m_sortOrder;
+    const TArray<CIGrTexture*>& textures = material->m_textures->m_texture;
+    info->layers = textures.Count();
+    const CIGrShaderData* data = material->m_shader->m_data;
+    const bool layered = data && data->m_kind == CIGrShaderData::KIND_LAYERED;
     for (unsigned i = 0; i < info->layers && i < 2; ++i) {
-        info->operations[i] = material->m_operations[i];
-        info->layerFlags[i] = material->m_layerFlags[i];
-        info->textureIds[i] =
-            material->m_textures[i] ? material->m_textures[i]->m_data->m_id : DDI_INVALID_ID;
+        info->operations[i] = layered ? data->m_texOp[i] : 0;
+        info->layerFlags[i] = layered ? data->m_texFlags[i] : 0;
+        info->textureIds[i] = IGrTextureGetDdiId(textures[i]);
     }
 }
 
@@ -244,7 +211,7 @@ void GrNullModelGetMaterial(HGrModel model, unsigned submodel, GrNullMaterialInf
 
 void GrNullMaterialGetInfo(HGrMaterial material, GrNullMaterialInfo* info) {
     ASSERT(info);
-    MaterialInfo(Object<CGrNullMaterial>(material, GR_MATERIAL_KEY), info);
+    MaterialInfo(IGrMaterialFromHandle(material), info);
 }
 
 unsigned GrNullModelGetVertices(HGrModel model, unsigned submodel, float* floats, unsigned count) {
@@ -268,27 +235,29 @@ namespace {
 const CIGrTexture* FirstTexture(HGrModel model, unsigned submodel) {
     const CGrNullModel* object = Model(model);
     ASSERT(submodel < object->m_materials.Count());
-    const CGrNullMaterial* material = object->m_materials[submodel];
-    if (!material || !material->m_textures.Count()) return nullptr;
-    return material->m_textures[0];
+    const CIGrMaterial* material = object->m_materials[submodel];
+    if (!material || !material->m_textures->m_texture.Count()) return nullptr;
+    return material->m_textures->m_texture[0];
 }
 
 } // namespace
 
 uint32_t GrNullModelTexel(HGrModel model, unsigned submodel, unsigned x, unsigned y) {
     const CIGrTexture* texture = FirstTexture(model, submodel);
-    return texture ? IGrTexture2dTexel(texture->m_data->m_id, x, y) : 0;
+    return texture ? IGrTexture2dTexel(IGrTextureGetDdiId(texture), x, y) : 0;
 }
 
 uint32_t GrNullModelTextureId(HGrModel model, unsigned submodel) {
     const CIGrTexture* texture = FirstTexture(model, submodel);
-    return texture ? texture->m_data->m_id : DDI_INVALID_ID;
+    return texture ? IGrTextureGetDdiId(texture) : DDI_INVALID_ID;
 }
 
 unsigned GrNullLiveCount(unsigned kind) {
     ASSERT(kind < GR_NULL_OBJECT_KINDS);
     if (kind == GR_NULL_TEXTURES) return IGrTexture2dCount();
-    return kind == GR_NULL_GEOSETS ? IGrGeosetLiveCount() : s_live[kind].load();
+    if (kind == GR_NULL_GEOSETS) return IGrGeosetLiveCount();
+    if (kind == GR_NULL_MATERIALS) return IGrMaterialLiveCount();
+    return s_live[kind].load();
 }
 
 uint32_t GrNullTextureTexel(HGrTexture texture, unsigned x, unsigned y) {

@@ -74,6 +74,18 @@ uint32_t IGrTextureGetType(const CIGrTexture* texture) {
     return texture->m_data->GetType();
 }
 
+uint32_t IGrTextureGetDdiId(const CIGrTexture* texture) {
+    return texture->m_data->m_id;
+}
+
+uint32_t IGrTextureGetFlags(const CIGrTexture* texture) {
+    return texture->m_data->GetFlags();
+}
+
+unsigned IGrTextureIsLoaded(const CIGrTexture* texture) {
+    return texture->m_data->IsReady() ? 1 : 0;
+}
+
 void IGrTextureSetRelease(CIGrTexture* texture, FGrTextureRelease release, void* user) {
     texture->m_release = release;
     texture->m_releaseUser = user;
@@ -102,7 +114,7 @@ HGrTexture GrTextureClone(HGrTexture source) {
 }
 
 uint32_t GrTextureGetDdiId(HGrTexture texture) {
-    return texture ? IGrTextureFromHandle(texture)->m_data->m_id : DDI_INVALID_ID;
+    return texture ? IGrTextureGetDdiId(IGrTextureFromHandle(texture)) : DDI_INVALID_ID;
 }
 
 uint32_t GrTextureGetType(HGrTexture texture) {
@@ -110,7 +122,7 @@ uint32_t GrTextureGetType(HGrTexture texture) {
 }
 
 unsigned GrTextureIsReady(HGrTexture texture) {
-    return IGrTextureFromHandle(texture)->m_data->IsReady() ? 1 : 0;
+    return IGrTextureIsLoaded(IGrTextureFromHandle(texture));
 }
 
 void GrTextureComplete(HGrTexture texture) {
@@ -177,7 +189,8 @@ HGrMaterial GrMaterialCreateColorEx(const uint32_t* colour, uint32_t materialFla
     ASSERT(colour);
     HGrTexture texture = GrTextureCreateColorEx(colour, textureFlags);
     const uint32_t operation = (*colour >> 24) == 255 ? 0 : 7;
-    HGrMaterial material = GrMaterialCreate(1, &texture, &operation, nullptr, 0, 0, materialFlags, 0);
+    HGrMaterial material =
+        GrMaterialCreate(1, &texture, &operation, nullptr, nullptr, nullptr, materialFlags, 0);
     HandleClose(texture);
     return material;
 }

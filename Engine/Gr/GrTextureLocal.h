@@ -67,6 +67,12 @@ constexpr uint32_t GR_TEXTURE_HANDLE_KEY = HANDLE_KEY('g', 'r', 't', 'x');
 CIGrTexture* IGrTextureFromHandle(HGrTexture texture);
 HGrTexture IGrTextureCreateHandle(CIGrTexture* texture);
 uint32_t IGrTextureGetType(const CIGrTexture* texture);
+// What materials read of a texture: the DDI id a back end fetches its bits under now (it moves when the
+// texture gets data of its own; GrTextureGetGeneration tells when), its data's flags, and whether its image
+// is ready.
+uint32_t IGrTextureGetDdiId(const CIGrTexture* texture);
+uint32_t IGrTextureGetFlags(const CIGrTexture* texture);
+unsigned IGrTextureIsLoaded(const CIGrTexture* texture);
 // Copy on write: the texture gets data of its own unless it already is the only owner.
 void IGrTextureMakePrivate(CIGrTexture* texture);
 void IGrTextureSetRelease(CIGrTexture* texture, FGrTextureRelease release, void* user);

@@ -102,7 +102,7 @@ TEST_F(FrameModel, ArtTexturesAreSharedWhateverTheCaseOfTheirNames) {
     GrNullModelGetMaterial(a, 0, &ma);
     GrNullModelGetMaterial(b, 0, &mb);
     EXPECT_EQ(ma.layerFlags[0], 0x192u);
-    EXPECT_EQ(ma.sortOrder, 0);
+    EXPECT_EQ(ma.sortOrder, 2);  // asked 0: the opaque material chose its order
     EXPECT_EQ(mb.sortOrder, 12); // blend values from 13 on sort later
     // Half a texel inside the pixel rectangle (32, 16)-(64, 48), v counted from the art's top.
     const std::vector<Vert> v = Vertices(a);

@@ -1,4 +1,4 @@
-// GrNullModelTest.cpp: the headless core's materials and models keep what they were made with and live as
+// GrNullModelTest.cpp: the headless core's models keep what they were made with and live as
 // long as their references; the headless device records the cursor it shows and the models it draws.
 #include "Engine/Gr/GrNull.h"
 
@@ -97,14 +97,27 @@ TEST(GrNullDevice, TheAdapterReportsItsVideoMemory) {
 
 TEST(GrNullCore, RecordsTheCallsThatNameNoDevice) {
     GrNullCoreReset();
+    // Textures and materials are real objects and leave no record; the headless models do.
     HGrTexture texture = GrTextureCreate(BITS, GR_FORMAT_BLOCK4, &DIMS, 1, 0x44);
-    const uint32_t op = 7, layerFlags = 18;
-    HGrMaterial material = GrMaterialCreate(1, &texture, &op, &layerFlags, 0, 0, 0x20003e0, 11);
-    GrNullCoreCall calls[2] = {};
-    ASSERT_EQ(GrNullCoreGetCalls(calls, 2), 1u);
-    EXPECT_EQ(calls[0].call, (uint32_t)GR_NULL_CALL_MATERIAL_CREATE);
-    EXPECT_EQ(calls[0].target, 0x20003e0u); // flags exactly, which a float would round
-    EXPECT_EQ(calls[0].values[1], 11.0f);
+    const uint32_t op = 7;
+    HGrMaterial material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0, 0);
+    const float vertices[3 * 5] = {};
+    const uint16_t indices[3] = {0, 1, 2};
+    HGrGeoset geoset = GrGeosetCreate(3, GR_VERTEX_XYZ_UV, vertices, 3, indices, 0);
+    HGrModel model = GrModelCreate(1, &geoset, &material, 0, 0);
+    GrModelSetSubmodelMaterial(model, 0, material);
+    GrModelsCache(1, &model);
+    GrModelsUncache(1, &model);
+    const uint32_t expected[] = {GR_NULL_CALL_MODEL_CREATE, GR_NULL_CALL_MODEL_SET_MATERIAL,
+                                 GR_NULL_CALL_MODELS_CACHE, GR_NULL_CALL_MODELS_UNCACHE};
+    GrNullCoreCall calls[5] = {};
+    ASSERT_EQ(GrNullCoreGetCalls(calls, 5), 4u);
+    for (unsigned i = 0; i < 4; ++i) {
+        EXPECT_EQ(calls[i].call, expected[i]) << i;
+        EXPECT_EQ(calls[i].values[0], i == 1 ? 0.0f : 1.0f) << i; // the submodel or the count
+    }
+    HandleClose(model);
+    HandleClose(geoset);
     HandleClose(material);
     HandleClose(texture);
     GrNullCoreReset();
