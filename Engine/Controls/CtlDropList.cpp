@@ -22,15 +22,22 @@ namespace {
 constexpr uint32_t UNDECODED = (uint32_t)-1;
 constexpr float BUTTON_INSET = 16;
 constexpr uint32_t GAMEPAD_FLAGS = 48;
-constexpr uint32_t BODY_COLOUR = 0xff202020, BUTTON_COLOUR_CLOSED = 0xff404040, BUTTON_COLOUR_OPEN = 0xff8080ff;
+constexpr uint32_t BODY_COLOUR = 0xff202020, BUTTON_COLOUR_CLOSED = 0xff404040,
+                   BUTTON_COLOUR_OPEN = 0xff8080ff;
 constexpr uint32_t POPUP_COLOUR = 0xff000000;
-constexpr uint32_t POPUP_STYLE = 0x128; // a popup above other frames
+constexpr uint32_t POPUP_STYLE = 0x128;  // a popup above other frames
 constexpr uint32_t DEFERRED_PRESS = 0x4; // a press whose opening waits for the release
 constexpr uint32_t TYPE_AHEAD_TIMER = 0;
 constexpr float TYPE_AHEAD_PAUSE = 1.0f;
 constexpr unsigned TYPE_AHEAD_MAX = 32;
 enum : uint32_t {
-    KEY_ESCAPE = 9, KEY_ENTER = 20, KEY_SPACE = 21, KEY_DOWN = 28, KEY_LEFT = 29, KEY_RIGHT = 30, KEY_UP = 31,
+    KEY_ESCAPE = 9,
+    KEY_ENTER = 20,
+    KEY_SPACE = 21,
+    KEY_DOWN = 28,
+    KEY_LEFT = 29,
+    KEY_RIGHT = 30,
+    KEY_UP = 31,
     KEY_PAD_ENTER = 105,
 };
 constexpr uint32_t FLAT_MATERIAL_FLAGS = 0x20003e0;
@@ -164,8 +171,8 @@ void Content(const SDropList& d, uint32_t frameId, const FrameMsgContent& conten
                      nullptr);
 }
 
-
-// ---- The popup ---------------------------------------------------------------------------------------------
+// ---- The popup
+// ---------------------------------------------------------------------------------------------
 
 CtlDropListPopup QueryPopup(uint32_t frameId) {
     CtlDropListPopup popup = {};

@@ -19,10 +19,10 @@ enum : unsigned {
     CTL_DROPLIST_MSG_GET_ITEM_DATA = 93, // msg: CtlDropListItemData*
     CTL_DROPLIST_MSG_OPEN = 94,          //
     CTL_DROPLIST_MSG_SET_MAX_LIST_HEIGHT = 95, // msg: the height, a float's bits
-    CTL_DROPLIST_MSG_SET_SELECTION = 96, // msg: the index (-1: the last item)
-    CTL_DROPLIST_MSG_SET_SORT_FUNC = 97, // msg: the CtlDropListSortFunc
-    CTL_DROPLIST_MSG_SET_ITEM_DATA = 98, // msg: const CtlDropListItemData* (index -1: the last item)
-    CTL_DROPLIST_MSG_TEXT = 99,          // msg: const FrameTextMsg*, sent by the list to itself
+    CTL_DROPLIST_MSG_SET_SELECTION = 96,       // msg: the index (-1: the last item)
+    CTL_DROPLIST_MSG_SET_SORT_FUNC = 97,       // msg: the CtlDropListSortFunc
+    CTL_DROPLIST_MSG_SET_ITEM_DATA = 98,       // msg: const CtlDropListItemData* (index -1: the last item)
+    CTL_DROPLIST_MSG_TEXT = 99,                // msg: const FrameTextMsg*, sent by the list to itself
 };
 
 constexpr uint32_t CTL_DROPLIST_STYLE_COMPACT = 0x2000; // the popup's rows are single lines

@@ -97,6 +97,7 @@ protected:
     std::string notes;
 };
 
+constexpr uint32_t LEFT_HELD = 1; // the buttons down after a press of the left one
 enum : uint32_t { KEY_ESCAPE = 9, KEY_ENTER = 20, KEY_DOWN = 28, KEY_UP = 31 };
 
 int32_t CaseBlindAfter(const wchar* a, uint32_t, const wchar* b, uint32_t) {
@@ -167,8 +168,8 @@ TEST_F(CtlDropListTest, TheSelectionRules) {
 TEST_F(CtlDropListPopupTest, OpensBelowOrAboveNearTheScreensBottom) {
     pack.AddStandard();
     struct Case {
-        float y;        // the drop list's bottom edge in the window
-        bool above;     // where its popup goes
+        float y;    // the drop list's bottom edge in the window
+        bool above; // where its popup goes
     } cases[] = {{600, false}, {10, true}};
     for (const Case& c : cases) {
         Make(c.y, {u"one", u"two", u"three"});
@@ -268,8 +269,8 @@ TEST_F(CtlDropListPopupTest, ALabelCannotBeChosen) {
 TEST_F(CtlDropListPopupTest, HidingClearingOrLosingTheFocusClosesThePopup) {
     pack.AddStandard();
     Make(600, {u"a", u"b"});
-    const std::function<void()> closers[] = {
-        [&] { FrameShow(list, 0); }, [&] { CtlDropListClear(list); }, [&] { FrameSetKeyFocus(0); }};
+    const std::function<void()> closers[] = {[&] { FrameShow(list, 0); }, [&] { CtlDropListClear(list); },
+                                             [&] { FrameSetKeyFocus(0); }};
     for (const auto& close : closers) {
         FrameShow(list, 1);
         Settle();
@@ -313,4 +314,21 @@ TEST(CtlDropListQuickSort, StaysInsideTheRangeUnderAComparatorThatAnswersAtRando
         std::sort(sorted.begin(), sorted.end());
         for (unsigned i = 0; i < count; ++i) EXPECT_EQ(sorted[i], (int)i) << count; // a permutation still
     }
+}
+
+TEST_F(CtlDropListPopupTest, APressOpensThePopupAndTheNextClosesIt) {
+    pack.AddStandard();
+    Make(374, {u"a", u"b"}); // across the window's middle line, whichever way its y runs
+    Down(0, 150, 384, LEFT_HELD);
+    Settle();
+    EXPECT_TRUE(CtlDropListIsOpen(list));
+    Up(0, 150, 384, 0); // over the list, not over a row: the popup stays
+    Settle();
+    EXPECT_TRUE(CtlDropListIsOpen(list));
+    Down(0, 150, 384, LEFT_HELD);
+    Up(0, 150, 384, 0);
+    Settle();
+    EXPECT_FALSE(CtlDropListIsOpen(list));
+    EXPECT_EQ(CtlDropListGetSelection(list), CTL_DROPLIST_INDEX_NULL);
+    EXPECT_EQ(Notes(), "9 8");
 }
