@@ -32,7 +32,9 @@ void SetCellText(CtlList* list, CtlListCell* cell, const wchar* coded) {
     FrameDecodeText(list->frame, cell->code, cell->text.Ptr());
 }
 
-CtlListCell* NewCell(CtlList* list, const CtlListItem& item) {
+// The cell joins its row before its text is sent for decoding: a text the cache already holds arrives at
+// once, and must find its cell.
+void AddCell(CtlList* list, CtlListRow* row, const CtlListItem& item) {
     if (item.imageCount && !item.images) ASSERT_TEXT("!imageCount || images");
     if (item.dataBytes && !item.data) ASSERT_TEXT("!dataBytes || data");
     CtlListCell* cell = new CtlListCell;
@@ -46,11 +48,12 @@ CtlListCell* NewCell(CtlList* list, const CtlListItem& item) {
     }
     if (item.imageCount) cell->images.Assign(item.images, item.imageCount);
     if (item.dataBytes) cell->data.Assign((const uint8_t*)item.data, item.dataBytes);
-    if (item.fieldMask & CtlListItem::FIELD_TEXT) {
-        if (!item.text) ASSERT_TEXT("text");
-        SetCellText(list, cell, item.text);
+    if ((item.fieldMask & CtlListItem::FIELD_TEXT) && !item.text) {
+        delete cell;
+        ASSERT_TEXT("text");
     }
-    return cell;
+    row->cells.Add(cell);
+    if (item.fieldMask & CtlListItem::FIELD_TEXT) SetCellText(list, cell, item.text);
 }
 
 void DestroyRow(CtlList* list, uint32_t row) {
@@ -98,7 +101,7 @@ void InsertRow(CtlList* list, const CtlListItem* items) {
         CtlListItem item = items[c];
         item.index = insert;
         item.column = c;
-        row->cells.Add(NewCell(list, item));
+        AddCell(list, row, item);
     }
     if (list->selection >= 0 && (uint32_t)list->selection >= insert) ++list->selection;
     ClearHot(list);

@@ -345,3 +345,33 @@ TEST_F(CtlMultiListTest, TheWheelScrollsOneRowPerMessageReversedFromTheBottom) {
         FrameDestroy(parent);
     }
 }
+
+TEST_F(CtlMultiListTest, ATextTheCacheHoldsReachesItsNewRowAtOnce) {
+    CTextTestPack pack(16, 1000);
+    pack.AddStandard();
+    List(0, {100, 60});
+    std::u16string pear;
+    CtlListItem item = {};
+    item.fieldMask = CtlListItem::FIELD_TEXT;
+    InContext([&] {
+        pack.Register();
+        TextSetLanguage(LANGUAGE_ENGLISH);
+        pear = TextFormat(FIXTURE_STR1, 7, u"Pear");
+        item.text = (wchar*)pear.c_str();
+        CtlListInsertRow(list, &item);
+    });
+    pack.CompleteDownloads();
+    Pass();
+    Pass();
+    InContext([&] { CtlListInsertRow(list, &item); }); // the text is cached by now
+    for (uint32_t row = 0; row < 2; ++row) {
+        wchar shown[16] = {};
+        CtlListItem read = {};
+        read.fieldMask = CtlListItem::FIELD_TEXT;
+        read.index = row;
+        read.text = shown;
+        read.textMax = 16;
+        CtlListGetItem(list, &read);
+        EXPECT_EQ(std::u16string(shown), u"Pear") << row;
+    }
+}
