@@ -91,49 +91,26 @@ const MsgSendDesc s_sendMsgs[] = {
 
 // ---- Receive handlers ----
 
-// Reads a decoded message field by field (u32 id first).
-struct CFields {
-    const uint8_t* p;
-    explicit CFields(const void* msg) : p((const uint8_t*)msg + 4) {}
-    uint32_t U() {
-        uint32_t value;
-        memcpy(&value, p, 4);
-        p += 4;
-        return value;
-    }
-    const uint8_t* B(unsigned bytes) {
-        const uint8_t* data = p;
-        p += bytes;
-        return data;
-    }
-    // A string field of chars characters, copied out (the decoder terminated it).
-    void S(wchar* dest, unsigned chars) {
-        memcpy(dest, p, 2 * chars);
-        dest[chars - 1] = 0;
-        p += 2 * chars;
-    }
-};
-
 int RecvIgnore(const void*, void*) {
     return 1;
 }
 
 int RecvServerHello(const void* msg, void* param) {
-    CFields f(msg);
+    GcFields f(msg);
     const uint32_t challenge = f.U();
     GcAuthOnServerHello((GcAuthConn*)param, challenge, f.U());
     return 1;
 }
 
 int RecvTransError(const void* msg, void*) {
-    CFields f(msg);
+    GcFields f(msg);
     const uint32_t transId = f.U();
     GcTransComplete(transId, f.U());
     return 1;
 }
 
 int RecvTransString(const void* msg, void*) {
-    CFields f(msg);
+    GcFields f(msg);
     const uint32_t transId = f.U();
     wchar text[2048];
     f.S(text, 2048);
@@ -142,7 +119,7 @@ int RecvTransString(const void* msg, void*) {
 }
 
 int RecvCharacter(const void* msg, void*) {
-    CFields f(msg);
+    GcFields f(msg);
     GcCharacterEntry entry = {};
     const uint32_t transId = f.U();
     memcpy(entry.id, f.B(16), 16);
@@ -155,7 +132,7 @@ int RecvCharacter(const void* msg, void*) {
 }
 
 int RecvTransRecord(const void* msg, void*) {
-    CFields f(msg);
+    GcFields f(msg);
     const uint32_t transId = f.U();
     const uint32_t value = f.U();
     NetAddr addr;
@@ -165,7 +142,7 @@ int RecvTransRecord(const void* msg, void*) {
 }
 
 int RecvPlayReply(const void* msg, void*) {
-    CFields f(msg);
+    GcFields f(msg);
     GcPlayReply reply;
     const uint32_t transId = f.U();
     reply.value1 = f.U();
@@ -177,7 +154,7 @@ int RecvPlayReply(const void* msg, void*) {
 }
 
 int RecvLoginData(const void* msg, void* param) {
-    CFields f(msg);
+    GcFields f(msg);
     GcLoginData data = {};
     const uint32_t transId = f.U();
     data.territory = f.U();
@@ -197,14 +174,14 @@ int RecvLoginData(const void* msg, void* param) {
 }
 
 int RecvLoginValue(const void* msg, void*) {
-    CFields f(msg);
+    GcFields f(msg);
     const uint32_t transId = f.U();
     GcLoginOnValue(transId, f.U());
     return 1;
 }
 
 int RecvPrefBlock(const void* msg, void*) {
-    CFields f(msg);
+    GcFields f(msg);
     const uint32_t transId = f.U();
     const uint32_t bytes = f.U();
     GcLoginOnPrefBlock(transId, bytes, f.B(2048));
@@ -212,7 +189,7 @@ int RecvPrefBlock(const void* msg, void*) {
 }
 
 int RecvTransEnd(const void* msg, void*) {
-    CFields f(msg);
+    GcFields f(msg);
     const uint32_t transId = f.U();
     const uint32_t minutes = f.U();
     const uint32_t reason = f.U();
@@ -254,13 +231,13 @@ GC_MSG(s_recv38, 38, U32, U32)
 const MsgRecvDesc s_recvMsgs[] = {
     GC_RECV(s_recv0, RecvIgnore),      GC_RECV(s_recv1, RecvServerHello), GC_RECV(s_recv2, RecvIgnore),
     GC_RECV(s_recv3, RecvTransError),  GC_RECV(s_recv4, RecvTransString), GC_RECV(s_recv7, RecvCharacter),
-    GC_RECV(s_recv8, RecvTransRecord), GC_RECV(s_recv9, RecvPlayReply), GC_RECV(s_recv10, GcFriendRecv),
-    GC_RECV(s_recv11, GcFriendRecv),   GC_RECV(s_recv12, GcFriendRecv),  GC_RECV(s_recv13, GcRecvNotice),
-    GC_RECV(s_recv16, GcFriendRecv),   GC_RECV(s_recv17, RecvLoginData), GC_RECV(s_recv18, GcFriendRecv),
+    GC_RECV(s_recv8, RecvTransRecord), GC_RECV(s_recv9, RecvPlayReply),   GC_RECV(s_recv10, GcFriendRecv),
+    GC_RECV(s_recv11, GcFriendRecv),   GC_RECV(s_recv12, GcFriendRecv),   GC_RECV(s_recv13, GcRecvNotice),
+    GC_RECV(s_recv16, GcFriendRecv),   GC_RECV(s_recv17, RecvLoginData),  GC_RECV(s_recv18, GcFriendRecv),
     GC_RECV(s_recv19, GcFriendRecv),   GC_RECV(s_recv20, RecvLoginValue), GC_RECV(s_recv22, RecvPrefBlock),
-    GC_RECV(s_recv23, GcFriendRecv),   GC_RECV(s_recv24, GcFriendRecv),  GC_RECV(s_recv26, GcFriendRecv),
-    GC_RECV(s_recv27, RecvTransEnd),   GC_RECV(s_recv28, GcStoreRecv),   GC_RECV(s_recv29, GcStoreRecv),
-    GC_RECV(s_recv32, GcFriendRecv),   GC_RECV(s_recv33, GcFriendRecv),  GC_RECV(s_recv35, GcStoreRecv),
+    GC_RECV(s_recv23, GcFriendRecv),   GC_RECV(s_recv24, GcFriendRecv),   GC_RECV(s_recv26, GcFriendRecv),
+    GC_RECV(s_recv27, RecvTransEnd),   GC_RECV(s_recv28, GcStoreRecv),    GC_RECV(s_recv29, GcStoreRecv),
+    GC_RECV(s_recv32, GcFriendRecv),   GC_RECV(s_recv33, GcFriendRecv),   GC_RECV(s_recv35, GcStoreRecv),
     GC_RECV(s_recv38, GcStoreRecv),
 };
 
@@ -275,7 +252,7 @@ unsigned_ptr P(const void* pointer) {
 } // namespace
 
 int GcRecvNotice(const void* msg, void*) {
-    CFields f(msg);
+    GcFields f(msg);
     GcNoticeRecord notice = {};
     notice.a = f.U();
     notice.b = f.U();
@@ -325,14 +302,16 @@ void GcAuthCmdSendFriendUpdate(MsgConn* conn, uint32_t transId, uint32_t state, 
     wchar wide[40];
     GuidToString(guid, wide, 40);
     StrToUtf8(idText, wide, sizeof(idText));
-    LogMsg(LOG_DEBUG, "GcAuthCmdSendFriendUpdate trans %u; user you; friend %s; new state %u", transId, idText, state);
+    LogMsg(LOG_DEBUG, "GcAuthCmdSendFriendUpdate trans %u; user you; friend %s; new state %u", transId,
+           idText, state);
     Send(conn, {12, transId, state, P(friendId)});
 }
 void GcAuthCmdSendFriendUpdateByName(MsgConn* conn, uint32_t transId, uint32_t state, const wchar* character,
                                      const wchar* friendName) {
     Send(conn, {26, transId, state, P(character), P(friendName)});
 }
-void GcAuthCmdSendFriendRename(MsgConn* conn, uint32_t transId, const uint8_t friendId[16], const wchar* name) {
+void GcAuthCmdSendFriendRename(MsgConn* conn, uint32_t transId, const uint8_t friendId[16],
+                               const wchar* name) {
     Send(conn, {27, transId, P(friendId), P(name)});
 }
 void GcAuthCmdSendDistrictCounts(MsgConn* conn, uint32_t transId, uint32_t value1, uint32_t value2,

@@ -24,28 +24,6 @@ constexpr unsigned SERVER_FILE_MAX = 32768;
 constexpr unsigned ACCOUNT_MESSAGES_MAX = 256;
 constexpr unsigned DISTRICT_SLOTS = 11;
 
-// Reads a decoded message field by field (u32 id first).
-struct CReader {
-    const uint8_t* p;
-    explicit CReader(const void* msg) : p((const uint8_t*)msg + 4) {}
-    uint32_t U() {
-        uint32_t value;
-        memcpy(&value, p, 4);
-        p += 4;
-        return value;
-    }
-    const uint8_t* B(unsigned bytes) {
-        const uint8_t* data = p;
-        p += bytes;
-        return data;
-    }
-    void S(wchar* dest, unsigned chars) {
-        memcpy(dest, p, 2 * chars);
-        dest[chars - 1] = 0;
-        p += 2 * chars;
-    }
-};
-
 std::vector<GcAccountMessage> s_messages;
 uint32_t s_serverFileChecksum;
 bool s_serverFileChecked;
@@ -55,7 +33,8 @@ int s_serverFileState = -1;
 
 class CFriendUpdateTrans : public Gc::GcTrans {
 public:
-    CFriendUpdateTrans(uint32_t state, const uint8_t friendId[16], const wchar* character, const wchar* friendName)
+    CFriendUpdateTrans(uint32_t state, const uint8_t friendId[16], const wchar* character,
+                       const wchar* friendName)
         : GcTrans(OP_FRIEND_UPDATE, GC_PROTOCOL_AUTH) {
         memset(&m_event, 0, sizeof(m_event));
         m_event.state = state;
@@ -67,7 +46,8 @@ public:
     void Send() override {
         MsgConn* conn = GcAuthGetConn()->conn;
         if (m_byName) {
-            GcAuthCmdSendFriendUpdateByName(conn, m_transId, m_event.state, m_event.character, m_event.friendName);
+            GcAuthCmdSendFriendUpdateByName(conn, m_transId, m_event.state, m_event.character,
+                                            m_event.friendName);
         } else {
             GcAuthCmdSendFriendUpdate(conn, m_transId, m_event.state, m_event.friendId);
         }
@@ -86,12 +66,15 @@ public:
 
 class CFriendRenameTrans : public Gc::GcTrans {
 public:
-    CFriendRenameTrans(const uint8_t friendId[16], const wchar* name) : GcTrans(OP_FRIEND_RENAME, GC_PROTOCOL_AUTH) {
+    CFriendRenameTrans(const uint8_t friendId[16], const wchar* name)
+        : GcTrans(OP_FRIEND_RENAME, GC_PROTOCOL_AUTH) {
         memset(&m_event, 0, sizeof(m_event));
         memcpy(m_event.friendId, friendId, 16);
         StrCopy(m_event.name, name, 20);
     }
-    void Send() override { GcAuthCmdSendFriendRename(GcAuthGetConn()->conn, m_transId, m_event.friendId, m_event.name); }
+    void Send() override {
+        GcAuthCmdSendFriendRename(GcAuthGetConn()->conn, m_transId, m_event.friendId, m_event.name);
+    }
     void SetString(const wchar* text) override { StrCopy(m_event.name, text, 20); }
     void OnPostEvent() override {
         m_event.error = m_error;
@@ -137,7 +120,7 @@ public:
 
 // ---- What the server sends on its own ----
 
-void OnFriendState(CReader f) {
+void OnFriendState(GcFields f) {
     const uint32_t transId = f.U();
     Gc::GcTrans* trans = Gc::GcTransFindWaiting(transId);
     if (!trans || trans->m_operation != OP_FRIEND_UPDATE) return;
@@ -148,7 +131,7 @@ void OnFriendState(CReader f) {
     GcPost(GC_REC_FRIEND, &record, sizeof(record));
 }
 
-void OnPlayerNotice(CReader f) {
+void OnPlayerNotice(GcFields f) {
     struct {
         uint8_t id[16];
         wchar name1[20];
@@ -163,7 +146,7 @@ void OnPlayerNotice(CReader f) {
     GcPost(44, &record, sizeof(record));
 }
 
-void OnPlayerText(CReader f) {
+void OnPlayerText(GcFields f) {
     // Why: the posted size counts two bytes past the text's terminator; the spare slot keeps them inside.
     struct {
         uint32_t a;
@@ -176,7 +159,7 @@ void OnPlayerText(CReader f) {
     GcPost(45, &record, 46 + 2 * (StrLen(record.text) + 1));
 }
 
-void OnPlayerState(uint32_t type, CReader f) {
+void OnPlayerState(uint32_t type, GcFields f) {
     struct {
         wchar name[20];
         uint32_t a, b, c, d;
@@ -190,7 +173,7 @@ void OnPlayerState(uint32_t type, CReader f) {
     GcPost(type, &record, sizeof(record));
 }
 
-void OnAccountMessage(bool announce, CReader f) {
+void OnAccountMessage(bool announce, GcFields f) {
     GcAccountMessage entry = {};
     entry.first = f.U();
     entry.time = OsTimeFromPacked(f.U());
@@ -199,14 +182,15 @@ void OnAccountMessage(bool announce, CReader f) {
     f.S(entry.name2, 20);
     f.S(entry.text, 256);
     if (s_messages.size() >= ACCOUNT_MESSAGES_MAX) {
-        LogMsg(LOG_ERROR, "GcAccountMessage: more than %u stored messages; this one is dropped", ACCOUNT_MESSAGES_MAX);
+        LogMsg(LOG_ERROR, "GcAccountMessage: more than %u stored messages; this one is dropped",
+               ACCOUNT_MESSAGES_MAX);
         return;
     }
     s_messages.push_back(entry);
     if (announce) GcPost(48, entry.id, 16);
 }
 
-void OnAccountMessagesEnd(CReader f) {
+void OnAccountMessagesEnd(GcFields f) {
     const uint32_t code = f.U();
     if (code) {
         GcNoticeRecord record = {};
@@ -218,7 +202,7 @@ void OnAccountMessagesEnd(CReader f) {
     }
 }
 
-void OnRightsUpdate(CReader f) {
+void OnRightsUpdate(GcFields f) {
     f.U();
     uint64_t rights, rightsEx;
     memcpy(&rights, f.B(8), 8);
@@ -232,7 +216,7 @@ void OnRightsUpdate(CReader f) {
     GcPost(26, nullptr, 0);
 }
 
-void OnDistrictCounts(CReader f) {
+void OnDistrictCounts(GcFields f) {
     const uint32_t transId = f.U();
     Gc::GcTrans* trans = Gc::GcTransFindWaiting(transId);
     if (!trans || trans->m_operation != OP_DISTRICT_COUNTS) return;
@@ -256,8 +240,8 @@ void StoreServerFile(const uint8_t* data, unsigned bytes) {
     memcpy(&checksum, data + 4, 4);
     const unsigned compressedBytes = bytes - 8;
     if (size > SERVER_FILE_MAX || compressedBytes > size) {
-        LogMsg(LOG_ERROR, "GcServerFile: a transfer of %u bytes for a file of %u bytes; file kept", compressedBytes,
-               size);
+        LogMsg(LOG_ERROR, "GcServerFile: a transfer of %u bytes for a file of %u bytes; file kept",
+               compressedBytes, size);
         return;
     }
     std::vector<uint8_t> file(size ? size : 1);
@@ -362,7 +346,8 @@ uint32_t GcServerFileChecksum() {
 void GcServerFileOnChunk(GcAuthConn* auth, const void* data, unsigned bytes) {
     if (bytes) {
         if (auth->fileTooLong || auth->fileChunks.Count() + bytes > 8 + SERVER_FILE_MAX) {
-            if (!auth->fileTooLong) LogMsg(LOG_ERROR, "GcServerFile: the transfer passes %u bytes", 8 + SERVER_FILE_MAX);
+            if (!auth->fileTooLong)
+                LogMsg(LOG_ERROR, "GcServerFile: the transfer passes %u bytes", 8 + SERVER_FILE_MAX);
             auth->fileTooLong = true;
             auth->fileChunks.Clear();
             return;
@@ -380,25 +365,44 @@ void GcServerFileOnChunk(GcAuthConn* auth, const void* data, unsigned bytes) {
 int GcFriendRecv(const void* msg, void* param) {
     uint32_t id;
     memcpy(&id, msg, 4);
-    const CReader f(msg);
+    const GcFields f(msg);
     switch (id) {
-    case 10: OnFriendState(f); break;
-    case 11: OnPlayerNotice(f); break;
-    case 12: OnPlayerText(f); break;
-    case 16: OnAccountMessage(false, f); break;
-    case 18: OnAccountMessage(true, f); break;
-    case 19: OnAccountMessagesEnd(f); break;
+    case 10:
+        OnFriendState(f);
+        break;
+    case 11:
+        OnPlayerNotice(f);
+        break;
+    case 12:
+        OnPlayerText(f);
+        break;
+    case 16:
+        OnAccountMessage(false, f);
+        break;
+    case 18:
+        OnAccountMessage(true, f);
+        break;
+    case 19:
+        OnAccountMessagesEnd(f);
+        break;
     case 23: {
-        CReader chunk = f;
+        GcFields chunk = f;
         const uint32_t bytes = chunk.U();
         GcServerFileOnChunk((GcAuthConn*)param, chunk.p, bytes);
         break;
     }
-    case 24: OnRightsUpdate(f); break;
-    case 26: OnDistrictCounts(f); break;
+    case 24:
+        OnRightsUpdate(f);
+        break;
+    case 26:
+        OnDistrictCounts(f);
+        break;
     case 32:
-    case 33: OnPlayerState(id == 32 ? 40 : 41, f); break;
-    default: ASSERT_NO_CASE(id);
+    case 33:
+        OnPlayerState(id == 32 ? 40 : 41, f);
+        break;
+    default:
+        ASSERT_NO_CASE(id);
     }
     return 1;
 }

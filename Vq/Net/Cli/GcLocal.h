@@ -10,6 +10,7 @@
 #include "Net/Msg/Msg.h"
 
 #include <cstdint>
+#include <cstring>
 
 struct EventContext;
 struct EventHdr;
@@ -268,6 +269,30 @@ void GcCharacterSelectOnData(uint32_t transId, const uint8_t characterId[16]);
 void GcPrefBlockReceived(uint32_t bytes, const uint8_t* data);
 void GcPrefBlockReset();
 void GcGameShutdown();
+
+// Reads a decoded message field by field (u32 id first).
+struct GcFields {
+    const uint8_t* p;
+    explicit GcFields(const void* msg) : p((const uint8_t*)msg + 4) {}
+    uint32_t U() {
+        uint32_t value;
+        memcpy(&value, p, 4);
+        p += 4;
+        return value;
+    }
+    const uint8_t* B(unsigned bytes) {
+        const uint8_t* data = p;
+        p += bytes;
+        return data;
+    }
+    // A string field of chars characters, copied out (the decoder terminated it).
+    void S(wchar* dest, unsigned chars) {
+        memcpy(dest, p, 2 * chars);
+        dest[chars - 1] = 0;
+        p += 2 * chars;
+    }
+};
+
 // A notice (account message 13, game message 14): record 46.
 int GcRecvNotice(const void* msg, void* param);
 // The cached preference block; asserts a known status.
@@ -368,7 +393,8 @@ static_assert(sizeof(GcFriendRecord) == 104, "record 38 is 104 bytes");
 void GcAuthCmdSendFriendUpdate(MsgConn* conn, uint32_t transId, uint32_t state, const uint8_t friendId[16]);
 void GcAuthCmdSendFriendUpdateByName(MsgConn* conn, uint32_t transId, uint32_t state, const wchar* character,
                                      const wchar* friendName);
-void GcAuthCmdSendFriendRename(MsgConn* conn, uint32_t transId, const uint8_t friendId[16], const wchar* name);
+void GcAuthCmdSendFriendRename(MsgConn* conn, uint32_t transId, const uint8_t friendId[16],
+                               const wchar* name);
 void GcAuthCmdSendDistrictCounts(MsgConn* conn, uint32_t transId, uint32_t value1, uint32_t value2,
                                  uint32_t value3);
 // Account messages 10 to 12, 16, 18, 19, 23, 24, 26, 32 and 33 (param: the GcAuthConn).

@@ -245,7 +245,7 @@ TEST_F(DxBuffer, ABufferTheDeviceCannotMakeFallsBackThenGivesNone) {
     EXPECT_EQ(PlatD3d9FakeJournalCount("EvictManagedResources"), 1u);
     EXPECT_EQ(PlatD3d9FakeJournalCount("CreateVertexBuffer 262144 usage 0x208 pool 2"), 1u);
     PlatD3d9FakeFail("CreateIndexBuffer", PLAT_D3DERR_DRIVERINTERNALERROR);
-    DxLogCapture log;
+    GrLogCapture log;
     EXPECT_FALSE(IDxBufferAllocate(m_context, false, 2, 3, false));
     EXPECT_EQ(m_context->resourceFailed, 1u);
     EXPECT_EQ(log.Count(LOG_ERROR, "IDxBufferAllocate"), 1u);

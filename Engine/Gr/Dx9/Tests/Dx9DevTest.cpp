@@ -98,7 +98,7 @@ TEST_F(DxDevice, ResetFailingForBothDepthFormatsAnswers1) {
 }
 
 TEST_F(DxDevice, CommandsWithoutADeviceAnswer4AndLogOnce) {
-    DxLogCapture log;
+    GrLogCapture log;
     DdiCmdSetViewport viewport = MakeDxCmd<DdiCmdSetViewport>(DDI_CMD_SET_VIEWPORT);
     viewport.applyNow = 1;
     DdiCmdSetClipPlanes planes = MakeDxCmd<DdiCmdSetClipPlanes>(DDI_CMD_SET_CLIP_PLANES);

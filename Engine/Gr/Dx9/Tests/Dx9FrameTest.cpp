@@ -168,7 +168,7 @@ TEST_F(DxFrame, ReadBackResolvesAMultisampledBackBuffer) {
     EXPECT_EQ(PlatD3d9FakeDevice().liveDefaultObjects, 2u); // the resolve target is gone again
 
     // The resolve target cannot be made twice: logged, and the read still answers for itself.
-    DxLogCapture log;
+    GrLogCapture log;
     PlatD3d9FakeFail("CreateRenderTarget", PLAT_D3DERR_OUTOFVIDEOMEMORY, 2);
     s_readBack = {};
     EXPECT_EQ(Run(ReadBackCmd()), DDI_STATUS_UNKNOWN_COMMAND);

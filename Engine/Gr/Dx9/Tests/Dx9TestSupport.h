@@ -5,6 +5,7 @@
 
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/Dx9/Dx9Local.h"
+#include "Engine/Gr/Tests/GrLogCapture.h"
 #include "Platform/D3d9/PlatD3d9Fake.h"
 
 #include <gtest/gtest.h>
@@ -23,31 +24,6 @@ template <typename T> T MakeDxCmd(uint32_t type) {
 template <typename T> uint32_t SendDx(uint32_t contextIndex, const T& cmd) {
     return DdiDx9Entry(contextIndex, sizeof(T), &cmd);
 }
-
-// Every line logged while an instance lives, as ASCII.
-class DxLogCapture {
-public:
-    DxLogCapture() {
-        s_lines.clear();
-        LogAddHandler(Handler);
-    }
-    ~DxLogCapture() { LogRemoveHandler(Handler); }
-    unsigned Count(unsigned severity, const char* part) const {
-        unsigned count = 0;
-        for (const auto& [lineSeverity, text] : s_lines)
-            if (lineSeverity == severity && text.find(part) != std::string::npos) ++count;
-        return count;
-    }
-
-private:
-    static unsigned Handler(unsigned severity, const wchar* text) {
-        std::string line;
-        for (; *text; ++text) line += (char)*text;
-        s_lines.push_back({severity, line});
-        return 0;
-    }
-    static inline std::vector<std::pair<unsigned, std::string>> s_lines;
-};
 
 // The core's side as the back end sees it: one set of metrics (what the back end reports is kept too), the
 // mode it is told, the counters it adds, the sizes of textures, and how often a reset was announced.

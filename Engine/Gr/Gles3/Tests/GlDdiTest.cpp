@@ -61,7 +61,7 @@ TEST(GlDdiWalk, Cases) {
     };
     for (const WalkCase& c : cases) {
         SCOPED_TRACE(c.name);
-        LogCapture log;
+        GrLogCapture log;
         s_dispatched.clear();
         const uint32_t bytes = c.bytes == ~0u ? (uint32_t)(c.words.size() * 4) : c.bytes;
         EXPECT_EQ(DdiWalk(c.words.data(), bytes, StubDispatch, nullptr), c.status);
@@ -79,7 +79,7 @@ TEST(GlDdiEntry, TypesWithoutAHandlerAnswer9) {
                           {6, 12, true}, {7, 8, true},  {25, 16, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        LogCapture log;
+        GrLogCapture log;
         const std::vector<uint32_t> words = Rec(c.bytes, c.type);
         EXPECT_EQ(DdiGlEntry(0, c.bytes, words.data()), DDI_STATUS_UNKNOWN_COMMAND);
         const std::string line = "GlES DDI command not implemented: " + std::to_string(c.type);
@@ -90,7 +90,7 @@ TEST(GlDdiEntry, TypesWithoutAHandlerAnswer9) {
 }
 
 TEST(GlDdiEntry, ARecordShorterThanItsTypeIsRefused) {
-    LogCapture log;
+    GrLogCapture log;
     const std::vector<uint32_t> words =
         Join({Rec(12, DDI_CMD_GET_ADAPTER), Rec(48, DDI_CMD_GET_DISPLAY_MODE)});
     EXPECT_EQ(DdiGlEntry(0, (uint32_t)words.size() * 4, words.data()), DDI_STATUS_NO_MODE);

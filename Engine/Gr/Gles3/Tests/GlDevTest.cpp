@@ -167,7 +167,7 @@ TEST_F(GlDevice, PresentCountsFramesAndSkipsTheSwapWhenAsked) {
 }
 
 TEST_F(GlDevice, ASurfaceThatFailsOnceIsRefusedThenRecovered) {
-    LogCapture log;
+    GrLogCapture log;
     s_pbufferFailures = 1;
     EXPECT_EQ(Update(0x2b8d), DDI_STATUS_OK);
     EXPECT_EQ(m_context->devSurface, EGL_NO_SURFACE);

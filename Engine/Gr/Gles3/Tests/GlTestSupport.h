@@ -4,6 +4,7 @@
 
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/Gles3/Gles3Local.h"
+#include "Engine/Gr/Tests/GrLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,32 +22,6 @@ template <typename T> T MakeCmd(uint32_t type) {
 template <typename T> uint32_t SendCmd(uint32_t contextIndex, const T& cmd) {
     return DdiGlEntry(contextIndex, sizeof(T), &cmd);
 }
-
-// Every line logged while an instance lives, as ASCII.
-class LogCapture {
-public:
-    LogCapture() {
-        s_lines.clear();
-        LogAddHandler(Handler);
-    }
-    ~LogCapture() { LogRemoveHandler(Handler); }
-    // The lines at severity that contain part.
-    unsigned Count(unsigned severity, const char* part) const {
-        unsigned count = 0;
-        for (const auto& [lineSeverity, text] : s_lines)
-            if (lineSeverity == severity && text.find(part) != std::string::npos) ++count;
-        return count;
-    }
-
-private:
-    static unsigned Handler(unsigned severity, const wchar* text) {
-        std::string line;
-        for (; *text; ++text) line += (char)*text;
-        s_lines.push_back({severity, line});
-        return 0;
-    }
-    static inline std::vector<std::pair<unsigned, std::string>> s_lines;
-};
 
 // The core's side as the back end sees it: metrics of mode 2 by number, the reports it made.
 struct FakeCore {
