@@ -584,32 +584,24 @@ void CIGrTexture2dData::RunUnpack(unsigned mode) {
 bool LoadFile(CIGrTextureFile* file, bool sync, unsigned* bytes) {
     if (!s_files.IsPending(file)) return true;
     CIGrTexture2dData* data = static_cast<CIGrTexture2dData*>(file->m_data);
-    const GrTextureFileProcs& files = GrTextureFiles();
-    if (!file->m_file) {
-        file->m_file = files.open(file->m_name);
-        if (!file->m_file) {
-            if (ExtractArchiveFileId(file->m_name, nullptr)) return true;
-            GrTextureFileLogError(u"Texture '%s' file not found", file->m_name);
-            // Why: left pending, the record would be polled again and given the placeholder twice.
-            s_files.Unpend(file);
-            data->Placeholder();
-            return false;
-        }
-        s_files.MoveToTail(file);
-    }
-    if (!sync && !files.isReady(file->m_file)) return true;
     unsigned size = 0;
-    const void* contents = files.lock(file->m_file, &size);
+    const void* contents = nullptr;
+    switch (s_files.OpenStep(file, sync, u"Texture '%s' file not found", &contents, &size)) {
+    case CIGrTextureFileTable::OPEN_WAITING:
+        return true;
+    case CIGrTextureFileTable::OPEN_MISSING:
+        data->Placeholder();
+        return false;
+    case CIGrTextureFileTable::OPEN_READY:
+        break;
+    }
     if (bytes) *bytes += size;
     void** bits = nullptr;
     unsigned format = GR_FORMATS, levels = 0;
     Coord2u dims = {0, 0};
     const unsigned result = GrImageLoadFromMemory(size, contents, &bits, nullptr, &format, &dims, &levels);
     if (result != (bits != nullptr)) ASSERT_TEXT("result == (bits != NULL)");
-    files.unlock(file->m_file, contents);
-    files.close(file->m_file);
-    file->m_file = nullptr;
-    s_files.Unpend(file);
+    s_files.CloseStep(file, contents);
     const wchar* error = nullptr;
     if (!bits)
         error = u"Texture '%s' format unrecognized";

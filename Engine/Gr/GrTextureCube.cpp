@@ -125,31 +125,24 @@ void CIGrTextureCubeData::Placeholder() {
 bool LoadFile(CIGrTextureFile* file, bool force, unsigned* bytes) {
     if (!s_cubeFiles.IsPending(file)) return true;
     CIGrTextureCubeData* data = static_cast<CIGrTextureCubeData*>(file->m_data);
-    const GrTextureFileProcs& files = GrTextureFiles();
-    if (!file->m_file) {
-        file->m_file = files.open(file->m_name);
-        if (!file->m_file) {
-            if (ExtractArchiveFileId(file->m_name, nullptr)) return true;
-            GrTextureFileLogError(u"Cube texture '%s' file not found", file->m_name);
-            s_cubeFiles.Unpend(file);
-            data->Placeholder();
-            return false;
-        }
-        s_cubeFiles.MoveToTail(file);
-    }
-    if (!force && !files.isReady(file->m_file)) return true;
     unsigned size = 0;
-    const void* contents = files.lock(file->m_file, &size);
+    const void* contents = nullptr;
+    switch (s_cubeFiles.OpenStep(file, force, u"Cube texture '%s' file not found", &contents, &size)) {
+    case CIGrTextureFileTable::OPEN_WAITING:
+        return true;
+    case CIGrTextureFileTable::OPEN_MISSING:
+        data->Placeholder();
+        return false;
+    case CIGrTextureFileTable::OPEN_READY:
+        break;
+    }
     if (bytes) *bytes += size;
     void*** faces = nullptr;
     unsigned format = GR_FORMATS, levels = 0;
     Coord2u dims = {0, 0};
     const unsigned result = GrImageLoadCubeFromMemory(size, contents, &faces, &format, &dims, &levels);
     if (result != (faces != nullptr)) ASSERT_TEXT("result == (bits != NULL)");
-    files.unlock(file->m_file, contents);
-    files.close(file->m_file);
-    file->m_file = nullptr;
-    s_cubeFiles.Unpend(file);
+    s_cubeFiles.CloseStep(file, contents);
     const wchar* error = faces ? CheckDimsError(dims) : u"Cube texture '%s' format unrecognized";
     if (error) {
         GrImageFree((void**)faces);

@@ -92,3 +92,31 @@ void CIGrTextureFileTable::MoveToTail(CIGrTextureFile* file) {
     m_pending.Unlink(file);
     m_pending.LinkTail(file);
 }
+
+CIGrTextureFileTable::EOpenStep CIGrTextureFileTable::OpenStep(CIGrTextureFile* file, bool sync,
+                                                               const wchar* missingText,
+                                                               const void** contents, unsigned* size) {
+    const GrTextureFileProcs& files = GrTextureFiles();
+    if (!file->m_file) {
+        file->m_file = files.open(file->m_name);
+        if (!file->m_file) {
+            if (ExtractArchiveFileId(file->m_name, nullptr)) return OPEN_WAITING;
+            GrTextureFileLogError(missingText, file->m_name);
+            // Why: left pending, the record would be polled again and given the placeholder twice.
+            Unpend(file);
+            return OPEN_MISSING;
+        }
+        MoveToTail(file);
+    }
+    if (!sync && !files.isReady(file->m_file)) return OPEN_WAITING;
+    *contents = files.lock(file->m_file, size);
+    return OPEN_READY;
+}
+
+void CIGrTextureFileTable::CloseStep(CIGrTextureFile* file, const void* contents) {
+    const GrTextureFileProcs& files = GrTextureFiles();
+    files.unlock(file->m_file, contents);
+    files.close(file->m_file);
+    file->m_file = nullptr;
+    Unpend(file);
+}

@@ -152,6 +152,14 @@ public:
     void MoveToTail(CIGrTextureFile* file);
     void Unpend(CIGrTextureFile* file) { m_pending.Unlink(file); }
     CIGrTextureFile* PendingHead() const { return m_pending.Head(); }
+    // The first step of loading a pending file: opens it and, unless sync, waits until it is resident. A
+    // missing disk file logs missingText and leaves the pending list (the caller gives the placeholder); a
+    // missing archive file waits silently. READY locks the contents, which `CloseStep` gives back.
+    enum EOpenStep { OPEN_WAITING, OPEN_MISSING, OPEN_READY };
+    EOpenStep OpenStep(CIGrTextureFile* file, bool sync, const wchar* missingText, const void** contents,
+                       unsigned* size);
+    // Unlocks and closes the file and takes it off the pending list.
+    void CloseStep(CIGrTextureFile* file, const void* contents);
 
 private:
     THashTable<CIGrTextureFile> m_table;
