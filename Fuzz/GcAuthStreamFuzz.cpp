@@ -5,6 +5,8 @@
 // Input: decrypted server bytes. Transaction ids count up from 1 per login made.
 #include "Vq/Net/Cli/GcLocal.h"
 
+#include "Fuzz/FuzzArchive.h"
+
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Prop.h"
@@ -34,8 +36,6 @@ const EvtHooks STAND_IN_HOOKS = {NoIdle, NoIdle, NoQuit, NoSleep, Counter};
 PeerKeyMaterial s_material;
 CPlatGamepadFake s_noGamepads;
 EventContext* s_context;
-HArchive s_archive;
-std::string s_folder;
 GcAuthConn* s_auth;
 const uint8_t s_userId[16] = {1};
 const uint8_t s_token[16] = {2};
@@ -44,14 +44,10 @@ void Started(const EventHdr*, const void*) {
     s_context = EventContextGetActive();
 }
 
-// Why: an archive still open when the I/O layer stops is a fatal error; close it first, and the folder goes.
+// What must end before the archive closes.
 void Stop() {
     Gc::GcTransDeleteAll();
     PropContextSet(nullptr);
-    ArchiveSetDefault(nullptr);
-    HandleClose(s_archive);
-    std::error_code error;
-    std::filesystem::remove_all(s_folder, error);
 }
 
 // Reads plain bytes through the connection's decoder as MsgConnRecv would after decryption.
@@ -75,15 +71,7 @@ void ResetDecoder() {
 }
 
 void Start() {
-    char folder[] = "/tmp/GcAuthStreamFuzz.XXXXXX";
-    if (!mkdtemp(folder)) abort();
-    s_folder = folder;
-    const std::string path = s_folder + "/Vq.dat";
-    const std::u16string wide(path.begin(), path.end());
-    s_archive = ArchiveOpen(wide.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-    if (!s_archive) abort();
-    ArchiveSetDefault(s_archive);
-    atexit(Stop);
+    FuzzArchiveOpen("GcAuthStreamFuzz", Stop);
     PeerKeyMaterialMake(&s_material);
     PeerKeyMaterialInstall(&s_material);
     EvtTestSetHooks(&STAND_IN_HOOKS);

@@ -6,6 +6,8 @@
 // transfer, cut into chunks of that length, then the ending empty chunk.
 #include "Vq/Net/Cli/GcLocal.h"
 
+#include "Fuzz/FuzzArchive.h"
+
 #include "Base/Rtl/Crc.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
@@ -19,28 +21,8 @@
 
 namespace {
 
-HArchive s_archive;
-std::string s_folder;
-
-// Why: an archive still open when the I/O layer stops is a fatal error; close it first, and the folder goes.
-void CloseArchive() {
-    ArchiveSetDefault(nullptr);
-    HandleClose(s_archive);
-    std::error_code error;
-    std::filesystem::remove_all(s_folder, error);
-}
-
 HArchive OpenArchive() {
-    char folder[] = "/tmp/GcServerFileFuzz.XXXXXX";
-    if (!mkdtemp(folder)) abort();
-    const std::string path = std::string(folder) + "/Vq.dat";
-    const std::u16string wide(path.begin(), path.end());
-    HArchive archive = ArchiveOpen(wide.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-    if (!archive) abort();
-    ArchiveSetDefault(archive);
-    s_archive = archive;
-    s_folder = folder;
-    atexit(CloseArchive);
+    HArchive archive = FuzzArchiveOpen("GcServerFileFuzz");
     return archive;
 }
 

@@ -1,0 +1,44 @@
+// FuzzArchive.h: what the fuzzers that store into the content archive share: a fresh archive in a folder of
+// its own as the process's default, closed and removed when the process ends.
+#pragma once
+
+#include "Base/Rtl/Exe/Archive.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handle.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace FuzzArchiveLocal {
+inline HArchive s_archive;
+inline std::string s_folder;
+inline void (*s_beforeClose)();
+
+// Why: an archive still open when the I/O layer stops is a fatal error; close it first, and the folder goes.
+inline void Close() {
+    if (s_beforeClose) s_beforeClose();
+    ArchiveSetDefault(nullptr);
+    HandleClose(s_archive);
+    std::error_code error;
+    std::filesystem::remove_all(s_folder, error);
+}
+} // namespace FuzzArchiveLocal
+
+// Opens "/tmp/<name>.XXXXXX/Vq.dat" as the default archive; at exit beforeClose (when given) runs, then the
+// archive closes and the folder goes. Aborts when the archive cannot be made.
+inline HArchive FuzzArchiveOpen(const char* name, void (*beforeClose)() = nullptr) {
+    using namespace FuzzArchiveLocal;
+    std::string folder = std::string("/tmp/") + name + ".XXXXXX";
+    if (!mkdtemp(folder.data())) abort();
+    const std::string path = folder + "/Vq.dat";
+    const std::u16string wide(path.begin(), path.end());
+    s_archive = ArchiveOpen(wide.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+    if (!s_archive) abort();
+    ArchiveSetDefault(s_archive);
+    s_folder = folder;
+    s_beforeClose = beforeClose;
+    atexit(Close);
+    return s_archive;
+}
