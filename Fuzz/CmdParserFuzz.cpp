@@ -5,6 +5,7 @@
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Services/CmdParser.h"
+#include "Fuzz/FuzzFolder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -27,14 +28,7 @@ const CmdParserDef s_options[] = {
     {CMD_POSITIONAL_REQUIRED | CMD_TYPE_INT, nullptr, 10},
 };
 
-const std::string& Folder() {
-    static std::string s_folder = [] {
-        char folder[] = "/tmp/CmdParserFuzz.XXXXXX";
-        if (!mkdtemp(folder)) abort();
-        return std::string(folder) + "/";
-    }();
-    return s_folder;
-}
+const std::string& Folder() { return FuzzFolder("CmdParserFuzz"); }
 
 void CheckError(const wchar* message, unsigned code, const wchar* text, const wchar* text2, void*) {
     ASSERT(message && text && code <= CMD_ERROR_TOO_MANY);

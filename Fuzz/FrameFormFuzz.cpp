@@ -9,6 +9,7 @@
 #include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Gr/GrNull.h"
+#include "Fuzz/FuzzFolder.h"
 
 #include <cmath>
 #include <cstdint>
@@ -60,11 +61,7 @@ void StartOnce() {
 }
 
 const std::string& FormPath() {
-    static std::string s_path = [] {
-        char folder[] = "/tmp/FrameFormFuzz.XXXXXX";
-        if (!mkdtemp(folder)) abort();
-        return std::string(folder) + "/Forms.ini";
-    }();
+    static const std::string s_path = FuzzFolder("FrameFormFuzz") + "Forms.ini";
     return s_path;
 }
 

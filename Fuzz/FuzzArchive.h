@@ -5,15 +5,13 @@
 #include "Base/Rtl/Exe/Archive.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
+#include "Fuzz/FuzzFolder.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace FuzzArchiveLocal {
 inline HArchive s_archive;
-inline std::string s_folder;
 inline void (*s_beforeClose)();
 
 // Why: an archive still open when the I/O layer stops is a fatal error; close it first, and the folder goes.
@@ -21,8 +19,6 @@ inline void Close() {
     if (s_beforeClose) s_beforeClose();
     ArchiveSetDefault(nullptr);
     HandleClose(s_archive);
-    std::error_code error;
-    std::filesystem::remove_all(s_folder, error);
 }
 } // namespace FuzzArchiveLocal
 
@@ -30,14 +26,11 @@ inline void Close() {
 // archive closes and the folder goes. Aborts when the archive cannot be made.
 inline HArchive FuzzArchiveOpen(const char* name, void (*beforeClose)() = nullptr) {
     using namespace FuzzArchiveLocal;
-    std::string folder = std::string("/tmp/") + name + ".XXXXXX";
-    if (!mkdtemp(folder.data())) abort();
-    const std::string path = folder + "/Vq.dat";
+    const std::string path = FuzzFolder(name) + "Vq.dat";
     const std::u16string wide(path.begin(), path.end());
     s_archive = ArchiveOpen(wide.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
     if (!s_archive) abort();
     ArchiveSetDefault(s_archive);
-    s_folder = folder;
     s_beforeClose = beforeClose;
     atexit(Close);
     return s_archive;

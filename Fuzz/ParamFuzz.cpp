@@ -4,6 +4,7 @@
 // Input: the response file's text as UTF-16 little-endian (a byte-order mark is put in front).
 #include "Vq/Param/Param.h"
 #include "Vq/Param/ParamLocal.h"
+#include "Fuzz/FuzzFolder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -13,14 +14,7 @@
 
 namespace {
 
-const std::string& Folder() {
-    static std::string s_folder = [] {
-        char folder[] = "/tmp/ParamFuzz.XXXXXX";
-        if (!mkdtemp(folder)) abort();
-        return std::string(folder) + "/";
-    }();
-    return s_folder;
-}
+const std::string& Folder() { return FuzzFolder("ParamFuzz"); }
 
 bool ReadLine(char* dest, unsigned bytes) {
     if (bytes) dest[0] = 0;

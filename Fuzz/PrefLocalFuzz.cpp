@@ -4,6 +4,7 @@
 // Input: the bytes of the local copy's profile.
 #include "Vq/Param/ParamLocal.h"
 #include "Vq/Pref/PrefLocal.h"
+#include "Fuzz/FuzzFolder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -13,14 +14,7 @@
 
 namespace {
 
-const std::string& Folder() {
-    static std::string s_folder = [] {
-        char folder[] = "/tmp/PrefLocalFuzz.XXXXXX";
-        if (!mkdtemp(folder)) abort();
-        return std::string(folder) + "/";
-    }();
-    return s_folder;
-}
+const std::string& Folder() { return FuzzFolder("PrefLocalFuzz"); }
 
 } // namespace
 

@@ -4,6 +4,7 @@
 // Input: the bytes of the store file.
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Str.h"
+#include "Fuzz/FuzzFolder.h"
 #include "Platform/Registry/PlatRegistry.h"
 #include "Platform/Registry/PlatRegistryLocal.h"
 
@@ -15,10 +16,8 @@
 namespace {
 
 const std::string& Folder() {
-    static std::string s_folder = [] {
-        char folder[] = "/tmp/RegStoreFuzz.XXXXXX";
-        if (!mkdtemp(folder)) abort();
-        std::string path = std::string(folder) + "/";
+    static const std::string& s_folder = []() -> const std::string& {
+        const std::string& path = FuzzFolder("RegStoreFuzz");
         PlatRegSetStoreFolder(PLAT_REG_CURRENT_USER, path.c_str());
         return path;
     }();

@@ -7,6 +7,7 @@
 #include "Base/Rtl/Time.h"
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/SndDevice.h"
+#include "Fuzz/FuzzFolder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -17,14 +18,7 @@
 
 namespace {
 
-const std::string& Folder() {
-    static std::string s_folder = [] {
-        char folder[] = "/tmp/SndProfileFuzz.XXXXXX";
-        if (!mkdtemp(folder)) abort();
-        return std::string(folder) + "/";
-    }();
-    return s_folder;
-}
+const std::string& Folder() { return FuzzFolder("SndProfileFuzz"); }
 
 std::u16string Wide(const std::string& path) {
     return std::u16string(path.begin(), path.end());

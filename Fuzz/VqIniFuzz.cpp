@@ -3,6 +3,7 @@
 // Input: the bytes of the settings file.
 #include "Base/Services/DnsName.h"
 #include "Vq/Main/VqIni.h"
+#include "Fuzz/FuzzFolder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -12,14 +13,7 @@
 
 namespace {
 
-const std::string& Folder() {
-    static std::string s_folder = [] {
-        char folder[] = "/tmp/VqIniFuzz.XXXXXX";
-        if (!mkdtemp(folder)) abort();
-        return std::string(folder) + "/";
-    }();
-    return s_folder;
-}
+const std::string& Folder() { return FuzzFolder("VqIniFuzz"); }
 
 } // namespace
 
