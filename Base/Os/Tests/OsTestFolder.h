@@ -3,10 +3,13 @@
 
 #include "Base/Rtl/Types.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 inline std::u16string OsTestWide(const std::string& text) {
     return std::u16string(text.begin(), text.end()); // the tests' paths are ASCII
@@ -16,12 +19,33 @@ inline std::string OsTestNarrow(const std::u16string& text) {
     return std::string(text.begin(), text.end());
 }
 
+namespace OsTestFolderLocal {
+// Why: a death test's child makes its own folder and dies before any destructor runs. Its folders carry the
+// parent's process id, and the parent removes them when it ends.
+inline std::string ChildPrefix(pid_t parent) {
+    return "OsTest.c" + std::to_string(parent) + ".";
+}
+
+struct CChildSweep {
+    ~CChildSweep() {
+        const std::string prefix = ChildPrefix(getpid());
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/tmp", error))
+            if (entry.path().filename().string().starts_with(prefix))
+                std::filesystem::remove_all(entry.path(), error);
+    }
+};
+inline CChildSweep s_childSweep;
+} // namespace OsTestFolderLocal
+
 // A fresh folder under /tmp, removed with everything in it at the end.
 class COsTestFolder {
 public:
     COsTestFolder() {
-        char folder[] = "/tmp/OsTest.XXXXXX";
-        if (mkdtemp(folder)) m_native = folder;
+        const bool child = !GTEST_FLAG_GET(internal_run_death_test).empty();
+        std::string folder =
+            "/tmp/" + (child ? OsTestFolderLocal::ChildPrefix(getppid()) : "OsTest.") + "XXXXXX";
+        if (mkdtemp(folder.data())) m_native = folder;
     }
     ~COsTestFolder() {
         std::error_code error;
