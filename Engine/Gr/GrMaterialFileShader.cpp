@@ -48,9 +48,8 @@ const uint8_t* LayerArray(const uint8_t* chunk, uint32_t chunkBytes, unsigned fi
 
 uint32_t HashBinary(const CIGrMaterialData* data, uint32_t flags, uint32_t targetMask, unsigned count,
                     const uint32_t* transforms) {
-    uint32_t h = IGrInternHash(IGrInternHash(count, data), flags);
-    h = IGrInternHash(h, targetMask);
-    return IGrInternHash(h, transforms, count);
+    const uint32_t h = IGrInternHash(count, transforms, count);
+    return IGrInternHash(IGrInternHash(IGrInternHash(h, data), flags), targetMask);
 }
 
 } // namespace

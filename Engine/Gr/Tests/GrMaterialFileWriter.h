@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 typedef std::vector<uint8_t> AmatBytes;
@@ -32,6 +33,9 @@ public:
         Word(0x54414D41); // "AMAT"
         Word(version);
     }
+
+    // Continues an image made before.
+    explicit CAmatWriter(AmatBytes bytes) : m_bytes(std::move(bytes)) {}
 
     CAmatWriter& Settings(const AmatSettings& s) {
         AmatBytes d = {s.texArrayRange, s.textureCount, s.texTransformRange, s.sortCode};
