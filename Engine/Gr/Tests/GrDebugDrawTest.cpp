@@ -38,7 +38,9 @@ TEST_F(GrDebugDraw, EveryModeChangeSwitchesTheOverlayAndOnlyModesTwoToFiveMakeAn
         EXPECT_EQ(GrDeviceGetDebugMode(m_device), c.mode);
         GrDebug* debug = DebugOf(m_device);
         ASSERT_EQ(debug != nullptr, c.entries != 0);
-        if (debug) EXPECT_EQ(debug->m_entries.Count(), c.entries);
+        if (debug) {
+            EXPECT_EQ(debug->m_entries.Count(), c.entries);
+        }
     }
     // The last change dropped the object and its materials.
     EXPECT_EQ(IGrMaterialLiveCount(), before);

@@ -105,8 +105,10 @@ TEST_F(GrMaterialFileFixture, FilesThatCannotBeReadGiveInvalidMaterials) {
         HGrMaterial material = FromFile(c.path);
         EXPECT_EQ(GrMaterialIsValid(Object(material)), 0u);
         EXPECT_EQ(Object(material)->m_ready, 1u);
-        if (c.message) EXPECT_EQ(log.Count(LOG_ERROR, c.message), 1u);
-        else EXPECT_EQ(log.Count(LOG_ERROR, ""), 0u);
+        EXPECT_EQ(log.Count(LOG_ERROR, ""), c.message ? 1u : 0u);
+        if (c.message) {
+            EXPECT_EQ(log.Count(LOG_ERROR, c.message), 1u);
+        }
         // Invalid materials still hand the back ends a pass: the fallback one.
         uint32_t result = 1;
         EXPECT_EQ(Pass0(material, 4, &result).size(), 2u);
@@ -296,7 +298,9 @@ TEST_F(GrMaterialFileFixture, BindingChecksTexturesAndTransformsAgainstTheFile) 
         HGrMaterial material = FromMemory(image, c.textures, c.transforms);
         EXPECT_EQ(GrMaterialIsValid(Object(material)), c.valid);
         EXPECT_EQ(log.Count(LOG_ERROR, ""), c.message ? 1u : 0u);
-        if (c.message) EXPECT_EQ(log.Count(LOG_ERROR, c.message), 1u);
+        if (c.message) {
+            EXPECT_EQ(log.Count(LOG_ERROR, c.message), 1u);
+        }
         HandleClose(material);
     }
 }
