@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* image = data + 1;
     const unsigned bytes = (unsigned)size - 1;
 
-    HGrMaterial fromMemory = GrMaterialCreateFromMemory(bytes, image, textureCount, textures, transformCount,
-                                                        transforms, 0);
+    HGrMaterial fromMemory =
+        GrMaterialCreateFromMemory(bytes, image, textureCount, textures, transformCount, transforms, 0);
     Exercise(fromMemory, data[0]);
     HandleClose(fromMemory);
 

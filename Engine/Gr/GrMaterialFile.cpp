@@ -19,11 +19,11 @@ public:
     ~CIGrMaterialFile();
 
     wchar* m_name;
-    void* m_file = nullptr;      // open while loading
-    CIGrMaterialData* m_target;  // the data that owns this file
+    void* m_file = nullptr;     // open while loading
+    CIGrMaterialData* m_target; // the data that owns this file
     bool m_pending = true;
-    bool m_named = false;        // in the name table
-    CHashLink m_hashLink;        // the name table
+    bool m_named = false; // in the name table
+    CHashLink m_hashLink; // the name table
     TLink<CIGrMaterialFile> m_pendingLink;
 };
 
@@ -146,7 +146,8 @@ CIGrMaterialData* FindImage(const void* bytes, unsigned size, uint32_t hash) {
     THashTable<TInternLink<CIGrMaterialData>>& table = State().images;
     for (TInternLink<CIGrMaterialData>* link = table.FindHash(hash); link; link = table.FindHashNext(link)) {
         const CIGrShaderData* block = link->m_object->m_block;
-        if (block->m_bytes.Count() == size && !memcmp(block->m_bytes.Ptr(), bytes, size)) return link->m_object;
+        if (block->m_bytes.Count() == size && !memcmp(block->m_bytes.Ptr(), bytes, size))
+            return link->m_object;
     }
     return nullptr;
 }
@@ -295,8 +296,8 @@ HGrMaterial GrMaterialCreateFromMemory(unsigned bytes, const void* data, unsigne
         State().images.Add(&image->m_link, hash);
         image->m_image = true;
     }
-    CIGrMaterial* material = MakeMaterial(image, objects, texTransformCount, texTransforms,
-                                          BinaryShaderFlags(shaderFlags), flags);
+    CIGrMaterial* material =
+        MakeMaterial(image, objects, texTransformCount, texTransforms, BinaryShaderFlags(shaderFlags), flags);
     if (!material->m_ready) IGrMaterialBind(material);
     return IGrMaterialNewHandle(material);
 }

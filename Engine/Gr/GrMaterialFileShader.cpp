@@ -32,11 +32,25 @@ uint32_t OpOfCode(uint32_t code) {
 struct FlagPair {
     uint32_t file, layer;
 };
-constexpr FlagPair FILE_FLAGS[] = {
-    {0x1, 0x1},         {0x2, 0x2},       {0x200000, 0x4},  {0x4, 0x8},         {0x8, 0x10},
-    {0x10, 0x20},       {0x20, 0x40},     {0x40, 0x80},     {0x80, 0x100},      {0x100, 0x200},
-    {0x200, 0x400},     {0x400, 0x800},   {0x800, 0x1000},  {0x1000, 0x2000},   {0x2000, 0x4000},
-    {0x4000, 0x8000},   {0x10000, 0x20000}, {0x20000, 0x40000}, {0x100000, GR_TEXFLAG_TEXTURE_IDENTITY}};
+constexpr FlagPair FILE_FLAGS[] = {{0x1, 0x1},
+                                   {0x2, 0x2},
+                                   {0x200000, 0x4},
+                                   {0x4, 0x8},
+                                   {0x8, 0x10},
+                                   {0x10, 0x20},
+                                   {0x20, 0x40},
+                                   {0x40, 0x80},
+                                   {0x80, 0x100},
+                                   {0x100, 0x200},
+                                   {0x200, 0x400},
+                                   {0x400, 0x800},
+                                   {0x800, 0x1000},
+                                   {0x1000, 0x2000},
+                                   {0x2000, 0x4000},
+                                   {0x4000, 0x8000},
+                                   {0x10000, 0x20000},
+                                   {0x20000, 0x40000},
+                                   {0x100000, GR_TEXFLAG_TEXTURE_IDENTITY}};
 static_assert(sizeof(FILE_FLAGS) / sizeof(FILE_FLAGS[0]) == 19);
 
 // The field at fieldPos of the layer chunk's header locates an array of count words inside the chunk.
@@ -178,7 +192,8 @@ CIGrShaderBinary* IGrShaderGetBinary(CIGrMaterialData* data, uint32_t flags, uin
     shader->m_targetMask = targetMask;
     shader->m_texTransform.Assign(texTransforms, texTransformCount);
     for (unsigned i = 0; i < texTransformCount; ++i)
-        if (texTransforms[i] + 1 > shader->m_texTransformRange) shader->m_texTransformRange = texTransforms[i] + 1;
+        if (texTransforms[i] + 1 > shader->m_texTransformRange)
+            shader->m_texTransformRange = texTransforms[i] + 1;
     table.Add(&shader->m_link, hash);
     shader->AssignId(DDI_SHADER);
     return shader;

@@ -200,7 +200,7 @@ public:
     // The bytes: a blocking load when the file is still loading; an empty block when it never came.
     const CIGrShaderData& Bytes();
 
-    CIGrShaderData* m_block = nullptr; // KIND_BYTES, one reference; null until loaded
+    CIGrShaderData* m_block = nullptr;  // KIND_BYTES, one reference; null until loaded
     CIGrMaterialFile* m_file = nullptr; // null for file images
     bool m_image = false;               // made from a file image (in the image table)
     uint32_t m_textureMask[4] = {};     // from the settings chunk, once a material bound
@@ -269,7 +269,7 @@ const void* DdiShaderGetBinary(uint32_t shaderId, uint32_t chunkId, uint32_t* sh
 class CIGrConstantNames : public CRefObject {
 public:
     ~CIGrConstantNames() override;
-    TArray<char*> m_names; // owned copies
+    TArray<char*> m_names;      // owned copies
     TArray<const char*> m_view; // the same pointers, as the service slot hands them out
     TInternLink<CIGrConstantNames> m_link{this};
 };

@@ -141,8 +141,15 @@ void BuildRecords(CIGrShaderProgrammable* shader, const uint32_t* frameBlend, co
     for (unsigned p = 0; p < shader->m_pixel.Count(); ++p) {
         for (unsigned n = 0; n < shader->m_textureCount[p]; ++n, ++t) {
             GrStageDef& s = *shader->m_records.New();
-            s = {STAGE_ARG_TEXTURE, GR_TEXOP_LOAD, GR_TEXOP_KEEP, texFlags ? texFlags[t] : 0, (int32_t)t,
-                 texArray ? texArray[t] : 0, texTransform ? texTransform[t] : 0, -1, -1};
+            s = {STAGE_ARG_TEXTURE,
+                 GR_TEXOP_LOAD,
+                 GR_TEXOP_KEEP,
+                 texFlags ? texFlags[t] : 0,
+                 (int32_t)t,
+                 texArray ? texArray[t] : 0,
+                 texTransform ? texTransform[t] : 0,
+                 -1,
+                 -1};
             if (s.texArray < 0) s.texFlags |= DDI_TEXFLAG_PROCEDURAL_3D;
             if (!(s.texFlags & GR_TEXFLAG_TRANSFORM)) s.texTransform = -1;
         }
@@ -162,7 +169,7 @@ void BuildRecords(CIGrShaderProgrammable* shader, const uint32_t* frameBlend, co
 
 // The interned shader equal to candidate (which is destroyed when another one is used).
 CIGrShaderProgrammable* Intern(CIGrShaderProgrammable* candidate) {
-    const ProgrammableKey key = {candidate->m_flags,   candidate->m_targetMask,   &candidate->m_pixel,
+    const ProgrammableKey key = {candidate->m_flags,   candidate->m_targetMask,    &candidate->m_pixel,
                                  &candidate->m_vertex, &candidate->m_textureCount, &candidate->m_records};
     const uint32_t hash = HashProgrammable(key);
     THashTable<ShaderLink>& table = ProgrammableTable();
@@ -287,7 +294,8 @@ HGrMaterial GrMaterialCreateProgrammable(unsigned passCount, const HGrMaterialPr
         pixel->IncRef();
         shader->m_pixel.Add(pixel);
         if (!vertexPrograms) continue;
-        CIGrMaterialProgram* vertex = vertexPrograms[p] ? IGrMaterialProgramFromHandle(vertexPrograms[p]) : nullptr;
+        CIGrMaterialProgram* vertex =
+            vertexPrograms[p] ? IGrMaterialProgramFromHandle(vertexPrograms[p]) : nullptr;
         if (vertex) vertex->IncRef();
         shader->m_vertex.Add(vertex);
     }

@@ -76,8 +76,12 @@ TEST_F(GrDebugDraw, ModeFiveAnswersByMaterialFlagsAndTranslucency) {
         uint32_t materialFlags, shaderValue;
         unsigned entry;
     } cases[] = {
-        {0, 0, 0},       {0x80, 0, 1},       {0, GR_SHADER_TRANSLUCENT, 2}, {0x80, GR_SHADER_TRANSLUCENT, 3},
-        {0x40000, 0, 4}, {0x20080, GR_SHADER_TRANSLUCENT, 5},
+        {0, 0, 0},
+        {0x80, 0, 1},
+        {0, GR_SHADER_TRANSLUCENT, 2},
+        {0x80, GR_SHADER_TRANSLUCENT, 3},
+        {0x40000, 0, 4},
+        {0x20080, GR_SHADER_TRANSLUCENT, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);

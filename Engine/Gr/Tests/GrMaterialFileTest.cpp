@@ -39,13 +39,13 @@ protected:
         for (HGrTexture t : m_tex) HandleClose(t);
         PlatClockFakeStop();
     }
-    HGrMaterial FromMemory(const AmatBytes& bytes, unsigned textures = 1, std::vector<uint32_t> transforms = {},
-                           uint32_t flags = 0) {
+    HGrMaterial FromMemory(const AmatBytes& bytes, unsigned textures = 1,
+                           std::vector<uint32_t> transforms = {}, uint32_t flags = 0) {
         return GrMaterialCreateFromMemory((unsigned)bytes.size(), bytes.data(), textures, m_tex,
                                           (unsigned)transforms.size(), transforms.data(), flags);
     }
-    HGrMaterial FromFile(const std::u16string& name, unsigned textures = 1, std::vector<uint32_t> transforms = {},
-                         uint32_t flags = 0) {
+    HGrMaterial FromFile(const std::u16string& name, unsigned textures = 1,
+                         std::vector<uint32_t> transforms = {}, uint32_t flags = 0) {
         return GrMaterialCreateFromFile(name.c_str(), textures, m_tex, (unsigned)transforms.size(),
                                         transforms.data(), flags);
     }
@@ -82,7 +82,7 @@ TEST_F(GrMaterialFileFixture, FilesThatCannotBeReadGiveInvalidMaterials) {
     struct LoadCase {
         const char* name;
         const char16_t* path;
-        AmatBytes bytes; // empty: no such file
+        AmatBytes bytes;     // empty: no such file
         const char* message; // null: nothing logged
     };
     const std::u16string archivePath = CGrTestFiles::IdPath(0x1234);
@@ -233,14 +233,14 @@ TEST_F(GrMaterialFileFixture, LayerFlagsAreConvertedAndMadeConsistent) {
         uint32_t file, layer;
     };
     const FlagCase cases[] = {
-        {0x4 | 0x10, 0},                             // constant and vertex colour: neither, nor an argument op
-        {0x1 | 0x4, 0x1 | 0x8},                      // add the constant colour
-        {0x1 | 0x2 | 0x4, 0},                        // two argument ops: none
-        {0x2 | 0x8 | 0x20, 0},                       // constant and vertex alpha: neither; nothing left
-        {0x200000 | 0x10, 0x4 | 0x20},                // modulate 2x by the vertex colour
+        {0x4 | 0x10, 0},               // constant and vertex colour: neither, nor an argument op
+        {0x1 | 0x4, 0x1 | 0x8},        // add the constant colour
+        {0x1 | 0x2 | 0x4, 0},          // two argument ops: none
+        {0x2 | 0x8 | 0x20, 0},         // constant and vertex alpha: neither; nothing left
+        {0x200000 | 0x10, 0x4 | 0x20}, // modulate 2x by the vertex colour
         {0x100000 | 0x1 | 0x4, 0x200000 | 0x1 | 0x8}, // no texture
         {0x400 | 0x20000, 0x800 | 0x40000},
-        {0x40000 | 0x80000 | 0x400000, 0},            // bits without a layer flag
+        {0x40000 | 0x80000 | 0x400000, 0}, // bits without a layer flag
     };
     for (const FlagCase& c : cases) {
         SCOPED_TRACE(c.file);
@@ -311,8 +311,8 @@ TEST_F(GrMaterialFileFixture, ACubeTextureTheFileDoesNotExpectIsOnlyLogged) {
     HGrTexture textures[1] = {HandleCast<HGrTexture>((HHandle)cube)};
     GrLogCapture log;
     const AmatBytes image = OneLayer();
-    HGrMaterial material = GrMaterialCreateFromMemory((unsigned)image.size(), image.data(), 1, textures, 0,
-                                                      nullptr, 0);
+    HGrMaterial material =
+        GrMaterialCreateFromMemory((unsigned)image.size(), image.data(), 1, textures, 0, nullptr, 0);
     EXPECT_EQ(GrMaterialIsValid(Object(material)), 1u);
     EXPECT_EQ(log.Count(LOG_ERROR, "Embedded material texture types 0x0 don't match collage 0x1!"), 1u);
     HandleClose(material);
@@ -350,8 +350,10 @@ TEST_F(GrMaterialFileFixture, MalformedChunksGiveInvalidMaterials) {
          "a layer array lies outside the layer chunk", 0},
         {"33 layers", Image(std::vector<AmatLayer>(33), two), "the layer count is outside 1..32", 0},
         {"no layers", CAmatWriter(sound).Patch(layers, 0).Bytes(), "the layer count is outside 1..32", 0},
-        {"transform past the list", Image({transform}, two), "a texture transform past the material's list", 0},
-        {"identity without argument", Image({identity}, two), "a layer without texture has no argument op", 0},
+        {"transform past the list", Image({transform}, two), "a texture transform past the material's list",
+         0},
+        {"identity without argument", Image({identity}, two), "a layer without texture has no argument op",
+         0},
         {"layer chunk past the end", overrun, "a chunk runs past the end of the file", 0},
         {"short layer header", CAmatWriter().Settings(two).Chunk("GRSN", AmatBytes(20, 0)).Bytes(),
          "the layer chunk is shorter than its header", 0},
@@ -359,7 +361,8 @@ TEST_F(GrMaterialFileFixture, MalformedChunksGiveInvalidMaterials) {
         // The shader cannot know the textures of each material that shares it; binding catches these.
         {"texture 5 of 2", Image({texture5}, two), "a layer samples a texture the material was not given", 1},
         {"texArrayRange 9", Image({AmatLayer{}}, wideArrays), "Material texArrayRange 9 invalid.", 1},
-        {"texTransformRange 9", Image({AmatLayer{}}, wideTransforms), "Material texTransformRange 9 invalid.", 1},
+        {"texTransformRange 9", Image({AmatLayer{}}, wideTransforms), "Material texTransformRange 9 invalid.",
+         1},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -382,7 +385,8 @@ TEST_F(GrMaterialFileFixture, BackEndsFetchChunksOfTheFile) {
     AmatSettings settings;
     settings.texTransformRange = 2;
     const AmatBytes shading = {1, 2, 3, 4, 5};
-    const AmatBytes image = CAmatWriter().Settings(settings).Layers({AmatLayer{}}).Chunk("DX9S", shading).Bytes();
+    const AmatBytes image =
+        CAmatWriter().Settings(settings).Layers({AmatLayer{}}).Chunk("DX9S", shading).Bytes();
     HGrMaterial material = FromMemory(image, 1, {9, 4}, 0x20);
     uint32_t flags = 0, mask = 0, count = 0;
     const void* transforms = nullptr;
@@ -418,8 +422,8 @@ TEST_F(GrMaterialFileFixture, ArgumentsAndLookupsAssert) {
     HGrMaterial layered = GrMaterialCreate(1, m_tex, &op, nullptr, nullptr, nullptr, 0, 0);
     uint32_t flags, mask, count;
     const void* transforms;
-    EXPECT_DEATH(DdiShaderGetBinary(Info(layered).shaderId, AMAT_CHUNK_SHADING, &flags, &mask, &count,
-                                    &transforms),
-                 "shader->IsBinary");
+    EXPECT_DEATH(
+        DdiShaderGetBinary(Info(layered).shaderId, AMAT_CHUNK_SHADING, &flags, &mask, &count, &transforms),
+        "shader->IsBinary");
     HandleClose(layered);
 }

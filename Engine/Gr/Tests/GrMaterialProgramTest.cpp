@@ -50,7 +50,8 @@ protected:
 
 TEST_F(GrMaterialProgramFixture, EqualBytecodeIsOneProgramWithTheFirstConstants) {
     const char* other[1] = {"grFogColor"};
-    HGrMaterialProgram again = GrMaterialProgramCreate(GR_PROGRAM_PIXEL, sizeof(PIXEL_CODE), PIXEL_CODE, 1, other);
+    HGrMaterialProgram again =
+        GrMaterialProgramCreate(GR_PROGRAM_PIXEL, sizeof(PIXEL_CODE), PIXEL_CODE, 1, other);
     EXPECT_EQ(IGrMaterialProgramFromHandle(again), IGrMaterialProgramFromHandle(m_pixel));
     uint32_t bytes = 0, count = 0;
     const void* code = nullptr;
@@ -63,7 +64,8 @@ TEST_F(GrMaterialProgramFixture, EqualBytecodeIsOneProgramWithTheFirstConstants)
     EXPECT_EQ(memcmp(code, PIXEL_CODE, bytes), 0);
 
     // The same bytes as a vertex program are another program, of the vertex type.
-    HGrMaterialProgram vertex = GrMaterialProgramCreate(GR_PROGRAM_VERTEX, sizeof(PIXEL_CODE), PIXEL_CODE, 0, nullptr);
+    HGrMaterialProgram vertex =
+        GrMaterialProgramCreate(GR_PROGRAM_VERTEX, sizeof(PIXEL_CODE), PIXEL_CODE, 0, nullptr);
     EXPECT_NE(IGrMaterialProgramFromHandle(vertex), IGrMaterialProgramFromHandle(m_pixel));
     EXPECT_TRUE(DdiIdIsValid(DDI_VERTEX_PROGRAM, Id(vertex)));
     DdiVertexProgramGetInfo(Id(vertex), &bytes, &code, &count, &names);
@@ -74,7 +76,8 @@ TEST_F(GrMaterialProgramFixture, EqualBytecodeIsOneProgramWithTheFirstConstants)
     const char* same[2] = {"grCamera", "waterFresnel"};
     const uint8_t code2[4] = {9, 9, 0xFF, 0xFF};
     HGrMaterialProgram second = GrMaterialProgramCreate(GR_PROGRAM_PIXEL, sizeof(code2), code2, 2, same);
-    EXPECT_EQ(IGrMaterialProgramFromHandle(second)->m_constants, IGrMaterialProgramFromHandle(m_pixel)->m_constants);
+    EXPECT_EQ(IGrMaterialProgramFromHandle(second)->m_constants,
+              IGrMaterialProgramFromHandle(m_pixel)->m_constants);
 
     const uint32_t vertexId = Id(vertex);
     HandleClose(vertex);
@@ -101,7 +104,8 @@ TEST_F(GrMaterialProgramFixture, PassesAreTheirTexturesThenATerminator) {
     EXPECT_EQ(memcmp(shader->m_records.Ptr(), expected, sizeof(expected)), 0);
     EXPECT_EQ(shader->m_texArrayRange, 2u);
     EXPECT_EQ(shader->m_texTransformRange, 3u);
-    EXPECT_EQ(ShaderFlags(material) & (0x10000000 | 0x20000000 | GR_SHADER_BUMP), 0x10000000u | GR_SHADER_BUMP);
+    EXPECT_EQ(ShaderFlags(material) & (0x10000000 | 0x20000000 | GR_SHADER_BUMP),
+              0x10000000u | GR_SHADER_BUMP);
 
     // Pass 1 needs three records: offered two it gets the fallback, offered three its own.
     uint32_t counts[2] = {2, 2};
@@ -156,7 +160,7 @@ TEST_F(GrMaterialProgramFixture, FrameBufferOpsDecideTranslucency) {
         uint32_t sortOrder;
     };
     const BlendCase cases[] = {
-        {0, 3, false, false, 2},  {2, 7, false, false, 2},  {7, 3, true, true, 11},
+        {0, 3, false, false, 2},  {2, 7, false, false, 2},   {7, 3, true, true, 11},
         {3, 13, true, false, 11}, {13, 13, true, false, 11}, {3, 16, true, true, 11},
     };
     for (const BlendCase& c : cases) {
@@ -190,9 +194,9 @@ TEST_F(GrMaterialProgramFixture, BadArgumentsAssert) {
     EXPECT_DEATH(GrMaterialCreateProgrammable(1, &m_pixel, nullptr, &one, m_tex, nullptr, nullptr, nullptr,
                                               &badBlend, 0, 0),
                  "stage->colorOp < GR_TEXOPS");
-    EXPECT_DEATH(GrMaterialCreateProgrammable(1, nullptr, nullptr, &one, m_tex, nullptr, nullptr, nullptr, &one,
-                                              0, 0),
-                 "pixelProgram");
+    EXPECT_DEATH(
+        GrMaterialCreateProgrammable(1, nullptr, nullptr, &one, m_tex, nullptr, nullptr, nullptr, &one, 0, 0),
+        "pixelProgram");
     const HGrTexture missing[1] = {nullptr};
     EXPECT_DEATH(GrMaterialCreateProgrammable(1, &m_pixel, nullptr, &one, missing, nullptr, nullptr, nullptr,
                                               &one, 0, 0),
