@@ -2,6 +2,7 @@
 // contents and shaders, the settings and layer chunks, the checks of binding against what the material was
 // given, and the chunks the back ends fetch.
 #include "Engine/Gr/DdiId.h"
+#include "Engine/Gr/DdiRecord.h"
 #include "Engine/Gr/GrMaterialLocal.h"
 #include "Engine/Gr/Tests/GrLogCapture.h"
 #include "Engine/Gr/Tests/GrMaterialFileWriter.h"
@@ -426,4 +427,19 @@ TEST_F(GrMaterialFileFixture, ArgumentsAndLookupsAssert) {
         DdiShaderGetBinary(Info(layered).shaderId, AMAT_CHUNK_SHADING, &flags, &mask, &count, &transforms),
         "shader->IsBinary");
     HandleClose(layered);
+}
+
+TEST_F(GrMaterialFileFixture, TheEndOfAFrameLoadsFiles) {
+    DdiRecordInstall();
+    HGrDevice device = GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr);
+    ASSERT_TRUE(device);
+    CGrTestFiles files;
+    files.Put(u"Mat\\frame.amat", OneLayer(), CGrTestFiles::WAITING);
+    HGrMaterial material = FromFile(u"Mat\\frame.amat");
+    files.SetState(u"Mat\\frame.amat", CGrTestFiles::RESIDENT);
+    GrDeviceEndFrame(device);
+    EXPECT_EQ(files.locks, 1u);
+    HandleClose(material);
+    HandleClose(device);
+    DdiRecordUninstall();
 }
