@@ -121,7 +121,12 @@ uint32_t ResolveSortOrder(uint32_t requested, uint32_t materialFlags, bool trans
 CIGrMaterial* GetMaterial(CIGrMaterialTextures* textures, CIGrMaterialShader* shader, uint32_t flags,
                           uint32_t sortOrder) {
     if (sortOrder >= GR_SORTS) ASSERT_TEXT("sortOrder < GR_SORTS");
-    const uint32_t order = ResolveSortOrder(sortOrder, flags, (shader->m_flags & GR_SHADER_TRANSLUCENT) != 0);
+    // Why: a file material takes its sort order from its file; a shared shader already bound by another
+    // material may be translucent, which must not turn the placeholder order into a complaint.
+    const uint32_t order =
+        shader->IsBinary()
+            ? sortOrder
+            : ResolveSortOrder(sortOrder, flags, (shader->m_flags & GR_SHADER_TRANSLUCENT) != 0);
     if (!(shader->m_flags & GR_SHADER_ORDER_DEPENDENT)) flags &= ~(0x20000u | 0x40000u | 0x80000u);
     const uint32_t hash = IGrInternHash(IGrInternHash(IGrInternHash(0, textures), shader), flags);
     THashTable<MaterialLink>& table = MaterialTable();

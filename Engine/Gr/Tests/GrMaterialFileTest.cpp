@@ -215,6 +215,24 @@ TEST_F(GrMaterialFileFixture, SortCodesSelectSortOrders) {
     }
 }
 
+TEST_F(GrMaterialFileFixture, ASecondMaterialOfATranslucentFileTakesItsSortOrderQuietly) {
+    AmatSettings settings;
+    settings.flags = 0x80; // translucent
+    settings.sortCode = 8; // sort order 11
+    const AmatBytes image = Image({AmatLayer{}}, settings);
+    GrLogCapture log;
+    HGrMaterial first = FromMemory(image);
+    HGrTexture other[1] = {m_tex[1]};
+    HGrMaterial second =
+        GrMaterialCreateFromMemory((unsigned)image.size(), image.data(), 1, other, 0, nullptr, 0);
+    EXPECT_EQ(Shader(first), Shader(second));
+    EXPECT_EQ(Info(first).sortOrder, 11u);
+    EXPECT_EQ(Info(second).sortOrder, 11u);
+    EXPECT_EQ(log.Count(LOG_ERROR, ""), 0u);
+    HandleClose(first);
+    HandleClose(second);
+}
+
 TEST_F(GrMaterialFileFixture, SettingsReachTheShader) {
     AmatSettings settings;
     settings.flags = 0x80 | 0x1 | 0x8;
