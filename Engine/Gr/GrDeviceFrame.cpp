@@ -8,8 +8,8 @@
 #include "Engine/Gr/DdiId.h"
 #include "Engine/Gr/GrDebugDraw.h"
 #include "Engine/Gr/GrDeviceLocal.h"
-#include "Engine/Gr/GrPerfLocal.h"
 #include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/GrPerfLocal.h"
 #include "Engine/Gr/GrTransformLocal.h"
 
 #include <cstring>
