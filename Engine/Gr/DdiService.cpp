@@ -1,6 +1,5 @@
 // DdiService.cpp: the service table handed to the back ends. The routines of objects the core does not
-// make yet (models, material files, programs) only check the id they are given: no such object can be
-// alive, so they assert.
+// make yet (models) only check the id they are given: no such object can be alive, so they assert.
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/DdiId.h"
 #include "Engine/Gr/DdiObject.h"
@@ -21,18 +20,6 @@ void NoOp() {}
 uint32_t ModelGetTag(uint32_t id) {
     DdiIdDeref(DDI_MODEL, id);
     Missing("DdiModelGetTag");
-}
-const void* ShaderGetBinary(uint32_t id, uint32_t, uint32_t*, uint32_t*, uint32_t*, const void**) {
-    DdiIdDeref(DDI_SHADER, id);
-    Missing("DdiShaderGetBinary");
-}
-void PixelProgramGetInfo(uint32_t id, uint32_t*, const void**, uint32_t*, const char* const**) {
-    DdiIdDeref(DDI_PIXEL_PROGRAM, id);
-    Missing("DdiMaterialProgramGetInfo");
-}
-void VertexProgramGetInfo(uint32_t id, uint32_t*, const void**, uint32_t*, const char* const**) {
-    DdiIdDeref(DDI_VERTEX_PROGRAM, id);
-    Missing("DdiMaterialProgramGetInfo");
 }
 void CameraGetModelTransforms(uint32_t id, uint32_t, uint32_t, float*) {
     DdiIdDeref(DDI_CAMERA, id);
@@ -84,9 +71,9 @@ const DdiServiceTable DdiServiceTableCore = {
     DdiShaderGetPass,
     GrMatConstGetId,
     GrMatConstGetName,
-    ShaderGetBinary,
-    PixelProgramGetInfo,
-    VertexProgramGetInfo,
+    DdiShaderGetBinary,
+    DdiPixelProgramGetInfo,
+    DdiVertexProgramGetInfo,
     DdiShaderIsBinary,
     DdiTextureReleaseBits,
     DdiTextureBlt,

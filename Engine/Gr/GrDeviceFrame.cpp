@@ -6,6 +6,7 @@
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Gr/DdiId.h"
+#include "Engine/Gr/GrDebugDraw.h"
 #include "Engine/Gr/GrDeviceLocal.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrPerfLocal.h"
@@ -103,6 +104,7 @@ CIGrDevice::CIGrDevice() {
 }
 
 CIGrDevice::~CIGrDevice() {
+    if (m_debug) m_debug->DecRef();
     if (m_interface) {
         Queue<DdiCmd>(this, 2, DDI_CMD_DESTROY_CONTEXT);
         FlushQueues();
@@ -172,10 +174,7 @@ unsigned CIGrDevice::EndSubFrame() {
 
 void CIGrDevice::Clear(uint32_t flags, uint32_t colour) {
     OpenFrame();
-    if (m_debugMode == 2) {
-        flags |= 1;
-        colour = 0x00000080;
-    }
+    GrDebugAdjustClear(m_debug, &flags, &colour);
     DdiCmdClear* cmd = Queue<DdiCmdClear>(this, 2, DDI_CMD_CLEAR);
     cmd->flags = flags;
     cmd->colour = colour;
@@ -199,6 +198,7 @@ void CIGrDevice::EndFrame() {
     GrTextureResetModifyCount();
     GrTextureFrameUpdate();
     GrTextureCubeUpdate();
+    GrMaterialFileUpdate();
 }
 
 unsigned GrDeviceFlush(HGrDevice handle) {

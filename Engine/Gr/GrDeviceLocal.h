@@ -22,6 +22,7 @@ struct GrConstant {
 };
 
 class CGrPerfGraph;
+class GrDebug;
 
 class CIGrDevice : public CGrDevice {
 public:
@@ -59,6 +60,7 @@ public:
     void StoreMetric(unsigned mode, unsigned metric, int32_t value, bool notify);
 
     uint32_t m_debugMode = 0;
+    GrDebug* m_debug = nullptr; // one reference; the debug object of modes 2 to 5
     uint32_t m_presentFlag = 0;
     TArray<GrHazeEntry> m_haze;
     bool m_inFrame = false;

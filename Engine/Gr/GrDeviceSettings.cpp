@@ -4,6 +4,7 @@
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Gr/DdiId.h"
+#include "Engine/Gr/GrDebugDraw.h"
 #include "Engine/Gr/GrDeviceLocal.h"
 
 #include <cstring>
@@ -289,6 +290,8 @@ unsigned GrDeviceGetDebugMode(HGrDevice handle) {
 void GrDeviceSetDebugMode(HGrDevice handle, unsigned mode) {
     if (!(mode < GR_DEBUGS)) ASSERT_TEXT("debugMode < GR_DEBUGS");
     CIGrDevice* device = GrDeviceResolve(handle);
+    if (device->m_debug) device->m_debug->DecRef();
+    device->m_debug = GrDebugCreate(mode);
     device->m_debugMode = mode;
     Queue<DdiCmdValue>(device, 1, DDI_CMD_SHOW_PERF_HUD)->value = mode == 1 ? 1 : 0;
 }

@@ -121,14 +121,20 @@ uint32_t ResolveSortOrder(uint32_t requested, uint32_t materialFlags, bool trans
 CIGrMaterial* GetMaterial(CIGrMaterialTextures* textures, CIGrMaterialShader* shader, uint32_t flags,
                           uint32_t sortOrder) {
     if (sortOrder >= GR_SORTS) ASSERT_TEXT("sortOrder < GR_SORTS");
-    const uint32_t order = ResolveSortOrder(sortOrder, flags, (shader->m_flags & GR_SHADER_TRANSLUCENT) != 0);
+    // Why: a file material takes its sort order from its file; a shared shader already bound by another
+    // material may be translucent, which must not turn the placeholder order into a complaint.
+    const uint32_t order =
+        shader->IsBinary()
+            ? sortOrder
+            : ResolveSortOrder(sortOrder, flags, (shader->m_flags & GR_SHADER_TRANSLUCENT) != 0);
     if (!(shader->m_flags & GR_SHADER_ORDER_DEPENDENT)) flags &= ~(0x20000u | 0x40000u | 0x80000u);
     const uint32_t hash = IGrInternHash(IGrInternHash(IGrInternHash(0, textures), shader), flags);
     THashTable<MaterialLink>& table = MaterialTable();
     for (MaterialLink* link = table.FindHash(hash); link; link = table.FindHashNext(link)) {
         CIGrMaterial* m = link->m_object;
+        // Why: a file material's sort order comes from its file when it is bound, so it is not compared.
         if (m->m_textures == textures && m->m_shader == shader && m->m_flags == flags &&
-            m->m_sortOrder == order) {
+            (shader->IsBinary() || m->m_sortOrder == order)) {
             m->IncRef();
             return m;
         }
@@ -300,8 +306,15 @@ unsigned GrMaterialIsLoaded(HGrMaterial material) {
     return GrMaterialIsReady(IGrMaterialFromHandle(material));
 }
 
-unsigned GrMaterialIsValid(const CIGrMaterial* material) {
+// A file material is bound to its file's contents the first time its draw state, ranges or validity are
+// asked for.
+static void BindIfNeeded(CIGrMaterial* material) {
+    if (!material->m_ready && material->m_shader->IsBinary()) IGrMaterialBind(material);
+}
+
+unsigned GrMaterialIsValid(CIGrMaterial* material) {
     ASSERT(material);
+    BindIfNeeded(material);
     return material->m_valid;
 }
 
@@ -310,6 +323,7 @@ void GrMaterialGetDrawInfo(CIGrMaterial* material, uint32_t* shaderId, uint32_t*
     ASSERT(material && shaderId && shaderFlags && texturesId && materialFlags && sortOrder);
     if (material->m_sortOrder == GR_SORT_DEFAULT) ASSERT_TEXT("m_sortOrder != GR_SORT_DEFAULT");
     if (!material->m_shader) ASSERT_TEXT("m_shader");
+    BindIfNeeded(material);
     *shaderId = material->m_shader->m_id;
     *shaderFlags = material->m_shader->m_flags;
     *texturesId = material->m_textures->m_id;
@@ -317,13 +331,15 @@ void GrMaterialGetDrawInfo(CIGrMaterial* material, uint32_t* shaderId, uint32_t*
     *sortOrder = material->m_sortOrder;
 }
 
-uint32_t GrMaterialGetTexArrayRange(const CIGrMaterial* material) {
+uint32_t GrMaterialGetTexArrayRange(CIGrMaterial* material) {
     ASSERT(material);
+    BindIfNeeded(material);
     return material->m_shader->m_texArrayRange;
 }
 
-uint32_t GrMaterialGetTexTransformRange(const CIGrMaterial* material) {
+uint32_t GrMaterialGetTexTransformRange(CIGrMaterial* material) {
     ASSERT(material);
+    BindIfNeeded(material);
     return material->m_shader->m_texTransformRange;
 }
 
@@ -341,4 +357,30 @@ void DdiMaterialGetTextures(uint32_t setId, uint32_t* count, const uint32_t** te
     const TArray<uint32_t>& ids = set->Ids();
     *count = ids.Count();
     *textureIds = ids.Ptr();
+}
+
+// ---- Shared with the file and programmable kinds ----
+
+CIGrMaterialTextures* IGrMaterialGetTextureSet(CIGrTexture* const* textures, unsigned count) {
+    return GetTextureSet(textures, count);
+}
+
+uint32_t IGrMaterialTargetMask(CIGrTexture* const* textures, unsigned count) {
+    return TargetMask(textures, count);
+}
+
+uint32_t IGrShaderFlagsFromMaterial(uint32_t materialFlags, uint32_t sortOrder) {
+    return ShaderFlagsFromMaterial(materialFlags, sortOrder);
+}
+
+CIGrMaterial* IGrMaterialGet(CIGrMaterialTextures* textures, CIGrMaterialShader* shader, uint32_t flags,
+                             uint32_t sortOrder) {
+    CIGrMaterial* material = GetMaterial(textures, shader, flags, sortOrder);
+    DropIfUnused(textures);
+    DropIfUnused(shader);
+    return material;
+}
+
+HGrMaterial IGrMaterialNewHandle(CIGrMaterial* material) {
+    return NewHandle(material);
 }

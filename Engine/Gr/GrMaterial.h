@@ -86,3 +86,48 @@ uint32_t GrMatConstGetId(const char* name, uint32_t registers);
 uint32_t GrMatConstFind(const char* name);
 // The name of id; "" for an id never handed out.
 const char* GrMatConstGetName(uint32_t id);
+
+// ---- Material files ---------------------------------------------------------------------------------------
+// A material whose layers, settings and precompiled shading come from an "AMAT" file image. The caller hands
+// over every texture and texture transform the material may use (transforms: indices of the model's
+// transforms). Both creators assert their arguments and PropIsInteractive(); content problems never fail
+// the call: they are logged at Error and leave a material that GrMaterialIsValid reports invalid.
+
+// By file name (an archive path or a disk path). Files with one name share their contents; the file loads
+// in the background (GrMaterialFileUpdate) and at the latest when the material is first drawn or asked.
+// flags: material flags without 0x718418.
+HGrMaterial GrMaterialCreateFromFile(const wchar* fileName, unsigned textureCount, const HGrTexture* textures,
+                                     unsigned texTransformCount, const uint32_t* texTransforms,
+                                     uint32_t flags);
+// From a file image of bytes bytes (copied; equal images are shared), bound at once. Only the low 24 bits of
+// flags are checked and reach the shader.
+HGrMaterial GrMaterialCreateFromMemory(unsigned bytes, const void* data, unsigned textureCount,
+                                       const HGrTexture* textures, unsigned texTransformCount,
+                                       const uint32_t* texTransforms, uint32_t flags);
+// One non-blocking load step of every file still loading; once a frame (GrDeviceEndFrame). The game thread.
+void GrMaterialFileUpdate();
+
+// ---- Material programs ------------------------------------------------------------------------------------
+// Pixel and vertex programs in the back ends' shader bytecode (opaque here) with the ordered names of the
+// shader constants they read, and materials whose passes run them. The game thread of the interactive
+// context; bad arguments assert.
+
+HANDLE_DECLARE(HGrMaterialProgram);
+constexpr uint32_t GR_PROGRAM_PIXEL = 0;
+constexpr uint32_t GR_PROGRAM_VERTEX = 1;
+
+// A program of kind (GR_PROGRAM_PIXEL or GR_PROGRAM_VERTEX) from size bytes of bytecode (copied), reading
+// constantCount named constants in order (copied). Equal bytecode of one kind is one program: a later call
+// with other constants gets the first call's.
+HGrMaterialProgram GrMaterialProgramCreate(uint32_t kind, unsigned size, const void* data,
+                                           unsigned constantCount, const char* const* constants);
+// A material of passCount passes: pass p runs pixelPrograms[p] (and vertexPrograms[p] when that array is
+// given; its entries may be null), samples the next textureCount[p] textures of textures in order and
+// combines with the frame buffer by frameBlend[p] (a texture op). texFlags, texArray and texTransform hold
+// one entry per texture, or are null for zeros.
+HGrMaterial GrMaterialCreateProgrammable(unsigned passCount, const HGrMaterialProgram* pixelPrograms,
+                                         const HGrMaterialProgram* vertexPrograms,
+                                         const uint32_t* textureCount, const HGrTexture* textures,
+                                         const uint32_t* texFlags, const int32_t* texArray,
+                                         const int32_t* texTransform, const uint32_t* frameBlend,
+                                         uint32_t flags, uint32_t sortOrder);

@@ -74,10 +74,12 @@ public:
 // How the stages of a shader are described: per layer (layered) or as finished records (multi-pass).
 class CIGrShaderData : public CRefObject {
 public:
-    enum EKind : uint32_t { KIND_MULTI_PASS = 1, KIND_LAYERED = 2 };
+    enum EKind : uint32_t { KIND_BYTES = 0, KIND_MULTI_PASS = 1, KIND_LAYERED = 2 };
     explicit CIGrShaderData(EKind kind) : m_kind(kind) {}
 
     EKind m_kind;
+    // KIND_BYTES: a material file's contents.
+    TArray<uint8_t> m_bytes;
     // KIND_LAYERED: one entry per layer.
     TArray<uint32_t> m_texOp;
     TArray<int32_t> m_texArray;
@@ -155,10 +157,10 @@ CIGrMaterial* GrMaterialCreateFromTextures(unsigned layerCount, CIGrTexture* con
 // What a draw item carries of its material.
 void GrMaterialGetDrawInfo(CIGrMaterial* material, uint32_t* shaderId, uint32_t* shaderFlags,
                            uint32_t* texturesId, uint32_t* materialFlags, uint32_t* sortOrder);
-uint32_t GrMaterialGetTexArrayRange(const CIGrMaterial* material);
-uint32_t GrMaterialGetTexTransformRange(const CIGrMaterial* material);
+uint32_t GrMaterialGetTexArrayRange(CIGrMaterial* material);
+uint32_t GrMaterialGetTexTransformRange(CIGrMaterial* material);
 unsigned GrMaterialIsReady(CIGrMaterial* material);
-unsigned GrMaterialIsValid(const CIGrMaterial* material);
+unsigned GrMaterialIsValid(CIGrMaterial* material);
 // Marks the textures the shader samples (mask maskIndex) as used by device context contextIndex this frame;
 // distance must not be negative.
 void GrMaterialTouchTextures(CIGrMaterial* material, uint32_t contextIndex, unsigned maskIndex,
@@ -171,3 +173,135 @@ void DdiMaterialGetTextures(uint32_t setId, uint32_t* count, const uint32_t** te
 uint32_t DdiShaderGetPass(uint32_t shaderId, uint32_t pass, uint32_t* stageCounts, void* stageDefs,
                           uint32_t* shaderFlags, uint32_t* targetMask, uint32_t* lastPass);
 uint32_t DdiShaderIsBinary(uint32_t shaderId);
+
+// ---- What the other material kinds share with the layered ones (GrMaterial.cpp) ---------------------------
+
+// The interned texture set of count texture objects (no reference added: a material takes one).
+CIGrMaterialTextures* IGrMaterialGetTextureSet(CIGrTexture* const* textures, unsigned count);
+// Bit i: textures[i] is a render target.
+uint32_t IGrMaterialTargetMask(CIGrTexture* const* textures, unsigned count);
+// The shader flags a generated shader takes from the material flags and the requested sort order.
+uint32_t IGrShaderFlagsFromMaterial(uint32_t materialFlags, uint32_t sortOrder);
+// The shared material of this set and shader, one reference for the caller; a set or shader that no
+// material ended up holding is destroyed.
+CIGrMaterial* IGrMaterialGet(CIGrMaterialTextures* textures, CIGrMaterialShader* shader, uint32_t flags,
+                             uint32_t sortOrder);
+// A new handle that takes over the caller's reference.
+HGrMaterial IGrMaterialNewHandle(CIGrMaterial* material);
+
+// ---- Material files (GrMaterialFile.cpp, GrMaterialFileShader.cpp) ----------------------------------------
+
+class CIGrMaterialFile;
+
+// The contents of one file (by name) or file image (by bytes), shared by every material made from it.
+class CIGrMaterialData : public CRefObject {
+public:
+    ~CIGrMaterialData() override;
+    // The bytes: a blocking load when the file is still loading; an empty block when it never came.
+    const CIGrShaderData& Bytes();
+
+    CIGrShaderData* m_block = nullptr;  // KIND_BYTES, one reference; null until loaded
+    CIGrMaterialFile* m_file = nullptr; // null for file images
+    bool m_image = false;               // made from a file image (in the image table)
+    uint32_t m_textureMask[4] = {};     // from the settings chunk, once a material bound
+    TInternLink<CIGrMaterialData> m_link{this};
+};
+
+// The shader of a material file: the file's layers with the caller's texture transforms.
+class CIGrShaderBinary : public CIGrMaterialShader {
+public:
+    ~CIGrShaderBinary() override;
+    uint32_t GetPass(uint32_t pass, uint32_t* stageCounts, GrStageDef* stages, uint32_t* lastPass) override;
+    uint32_t GetTextureMask(unsigned index) const override;
+    uint32_t IsBinary() const override { return 1; }
+
+    CIGrMaterialData* m_material = nullptr; // one reference
+    TArray<uint32_t> m_texTransform;        // the caller's list
+    uint32_t m_keyFlags = 0;                // the flags it was made with (what the table compares)
+    bool m_settingsApplied = false;         // the settings chunk's flags and range are in m_flags
+};
+
+// Completes the records the stage compiler wrote for a layered shader's data (argument bits, coordinate sets
+// and transforms from the data's per-layer arrays).
+void IGrShaderCompleteLayered(const CIGrShaderData& data, GrStageDef* stages, unsigned count);
+// The interned binary shader of (data, flags, target mask, transform list); no reference added.
+CIGrShaderBinary* IGrShaderGetBinary(CIGrMaterialData* data, uint32_t flags, uint32_t targetMask,
+                                     unsigned texTransformCount, const uint32_t* texTransforms);
+// Binds a binary material to its file data once (sets m_ready; may clear m_valid).
+void IGrMaterialBind(CIGrMaterial* material);
+
+// What the file layout gives (GrMaterialFileShader.cpp).
+constexpr uint32_t AMAT_SIGNATURE = 0x54414D41; // "AMAT"
+constexpr uint32_t AMAT_VERSION = 4;
+constexpr uint32_t AMAT_CHUNK_SETTINGS = 0x544D5247; // "GRMT"
+constexpr uint32_t AMAT_CHUNK_LAYERS = 0x4E535247;   // "GRSN"
+constexpr uint32_t AMAT_CHUNK_SHADING = 0x53395844;  // "DX9S"
+
+// The first chunk of id in a file image: its header {id, size} followed by size bytes, or null. A chunk
+// that runs past the end stops the walk (*overrun set when given).
+const uint8_t* IGrMaterialFindChunk(const CIGrShaderData& bytes, uint32_t id, bool* overrun = nullptr);
+
+// The layers of a file image as the stage compiler takes them.
+struct GrMaterialFileLayers {
+    unsigned count = 0;
+    uint32_t texOp[32];
+    uint32_t texFlags[32];
+    int32_t texArray[32];
+    int32_t texTransform[32];
+    uint32_t texture[32];
+};
+// Reads the layer chunk: null when it is sound, else the reason (missing chunk, arrays outside it, layer
+// count, flags the stage compiler refuses, a transform index past texTransformCount).
+const char* IGrMaterialReadLayers(const CIGrShaderData& bytes, unsigned texTransformCount,
+                                  GrMaterialFileLayers* layers);
+// File layer flags as layer flags, made consistent.
+uint32_t IGrMaterialConvertLayerFlags(uint32_t fileFlags);
+
+// Service slot 26: the chunk chunkId of a binary shader's file with the shader's flags, target mask and
+// transform list (loading the file first when needed); null when the file has no such chunk.
+const void* DdiShaderGetBinary(uint32_t shaderId, uint32_t chunkId, uint32_t* shaderFlags,
+                               uint32_t* renderTargetMask, uint32_t* texTransformCount,
+                               const void** texTransforms);
+
+// ---- Material programs (GrMaterialProgram.cpp) ------------------------------------------------------------
+
+// An interned list of constant names.
+class CIGrConstantNames : public CRefObject {
+public:
+    ~CIGrConstantNames() override;
+    TArray<char*> m_names;      // owned copies
+    TArray<const char*> m_view; // the same pointers, as the service slot hands them out
+    TInternLink<CIGrConstantNames> m_link{this};
+};
+
+// A pixel (DDI type 8) or vertex (DDI type 9) program.
+class CIGrMaterialProgram : public CDdiObject {
+public:
+    ~CIGrMaterialProgram() override;
+    TArray<uint8_t> m_bytecode;
+    uint32_t m_kind = GR_PROGRAM_PIXEL;
+    CIGrConstantNames* m_constants = nullptr; // one reference; null without constants
+    TInternLink<CIGrMaterialProgram> m_link{this};
+};
+
+// The programmable shader: per pass its pixel program, optional vertex program, texture count and records.
+class CIGrShaderProgrammable : public CIGrMaterialShader {
+public:
+    ~CIGrShaderProgrammable() override;
+    uint32_t GetPass(uint32_t pass, uint32_t* stageCounts, GrStageDef* stages, uint32_t* lastPass) override;
+    uint32_t GetTextureMask(unsigned) const override { return 0xFFFFFFFF; }
+    uint32_t IsBinary() const override { return 0; }
+
+    TArray<CIGrMaterialProgram*> m_pixel;  // one reference each
+    TArray<GrStageDef> m_records;          // each pass's stages and its terminator
+    TArray<uint32_t> m_textureCount;       // per pass
+    TArray<CIGrMaterialProgram*> m_vertex; // per pass, null entries allowed; empty when none were given
+};
+
+// The program behind handle; one that names no program asserts.
+CIGrMaterialProgram* IGrMaterialProgramFromHandle(HGrMaterialProgram program);
+// Service slots 27 (pixel) and 28 (vertex): the bytecode and constant names of a program.
+void DdiPixelProgramGetInfo(uint32_t programId, uint32_t* bytes, const void** bytecode,
+                            uint32_t* constantCount, const char* const** constantNames);
+void DdiVertexProgramGetInfo(uint32_t programId, uint32_t* bytes, const void** bytecode,
+                             uint32_t* constantCount, const char* const** constantNames);

@@ -318,6 +318,10 @@ bool EqualsMultiPass(const CIGrMaterialShader* shader, uint32_t flags, const CIG
 
 } // namespace
 
+void IGrShaderCompleteLayered(const CIGrShaderData& data, GrStageDef* stages, unsigned count) {
+    CompleteLayeredRecords(data, stages, count);
+}
+
 CIGrMaterialShader::~CIGrMaterialShader() {
     if (m_data) {
         (m_data->m_kind == CIGrShaderData::KIND_LAYERED ? LayeredTable() : MultiPassTable()).Unlink(&m_link);
