@@ -113,7 +113,8 @@ void MakeSurface(CContext* context) {
     ReadAnisotropy(context);
     for (uint32_t mode = 0; mode < GR_MODES; ++mode)
         Report(context, mode, METRIC_VIDEO_MEMORY, VIDEO_MEMORY, 0);
-    // The draw state, the shaders and the textures are restored here once they exist.
+    // The draw state and the shaders are restored here once they exist, before the textures.
+    IGlTextureSetupFormats(context);
     Report(context, context->devMode, METRIC_CAPS, (int32_t)context->caps, 0);
 }
 
@@ -196,7 +197,10 @@ void Update(CContext* context, uint32_t changeMask) {
     // The shaders are destroyed and rebuilt here once they exist.
     if (changeMask & CHANGE_TRILINEAR) context->trilinear = Metric(context, METRIC_TRILINEAR, 0) != 0;
     if (changeMask & CHANGE_SHADER) context->shaderSetting = (uint32_t)Metric(context, METRIC_SHADER, 3);
-    if (changeMask & CHANGE_DETAIL) context->textureDetail = (uint32_t)Metric(context, METRIC_DETAIL, 0);
+    if (changeMask & CHANGE_DETAIL) {
+        context->textureDetail = (uint32_t)Metric(context, METRIC_DETAIL, 0);
+        IGlTextureSetQuality(context, context->textureDetail);
+    }
 }
 
 } // namespace
@@ -240,7 +244,8 @@ uint32_t IGles3::IGlDeviceCreate(CContext* context, const DdiCmdCreateContext& c
 uint32_t IGles3::IGlDeviceDestroy(CContext* context) {
     if (s_updating) ASSERT_TEXT("!s_updating");
     s_updating = true;
-    // Shaders and textures are destroyed here once they exist.
+    // Shaders are destroyed here once they exist.
+    IGlTextureReleaseAll(context, true);
     IGlBufferDestroyAll(context);
     // Why: a creation that found no library or display is destroyed too; it has nothing of EGL to release.
     const EGLDisplay display = GlBindGetDisplay();
