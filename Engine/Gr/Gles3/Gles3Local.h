@@ -120,6 +120,8 @@ struct CContext {
     uint32_t stageIds[SHADER_MAX_STAGES];
     uint32_t activeUnit; // the unit glActiveTexture made active last
     TArray<GlDepthTexture*> depthTextures;
+    GLuint targetFramebuffer; // the framebuffer object render targets are drawn through, made on first use
+    GLuint boundFramebuffer;  // 0: the surface
 };
 
 // The service table of the last DDI_CMD_CREATE_CONTEXT.

@@ -360,3 +360,46 @@ TEST_F(GlTextures, QualityChangesTheEstimateButNotTheTexture) {
     ExpectLevelsEqualTheCopy(plain);
     EXPECT_EQ(m_context->overReducedCount, 0u);
 }
+
+namespace {
+
+GrImageDims s_readSize;
+std::vector<uint8_t> s_readPixels;
+void KeepPixels(void*, uint32_t, const GrImageDims*, const void* bits, uint32_t, const GrImageDims* size,
+                uint32_t pitch) {
+    s_readSize = *size;
+    s_readPixels.assign((const uint8_t*)bits, (const uint8_t*)bits + (size_t)pitch * size->height);
+}
+
+} // namespace
+
+TEST_F(GlTextures, ARenderTargetIsDrawnIntoAndReadBackThroughTheFrameCommands) {
+    s_textures[1] = {DDI_TEXTURE_2D, {64, 32}, 1, DDI_TEXTURE_RENDER_TARGET, {ABGR}};
+    s_textures[2] = {DDI_TEXTURE_2D, {8, 8}, 1, 0, {ABGR}};
+    DdiCmdSetRenderTarget target = MakeCmd<DdiCmdSetRenderTarget>(DDI_CMD_SET_RENDER_TARGET);
+    target.colourId = 1;
+    target.depthId = DDI_INVALID_ID;
+    target.useDepthBuffer = 1;
+    ASSERT_EQ(SendCmd(CONTEXT, target), DDI_STATUS_OK);
+    EXPECT_EQ(m_context->devRenderTarget, 1u);
+    EXPECT_EQ(m_context->depthTextures.Count(), 1u);
+    ASSERT_EQ(Clear(0xFF0000FF), DDI_STATUS_OK);
+    DdiCmdReadBackBuffer readBack = MakeCmd<DdiCmdReadBackBuffer>(DDI_CMD_READ_BACK_BUFFER);
+    readBack.convert = DdiAddrOf((const void*)&KeepPixels);
+    ASSERT_EQ(SendCmd(CONTEXT, readBack), DDI_STATUS_OK);
+    EXPECT_EQ(s_readSize.width, 64u);
+    EXPECT_EQ(s_readSize.height, 32u);
+    ASSERT_EQ(s_readPixels.size(), 64u * 32 * 4);
+    EXPECT_EQ(s_readPixels[0], 0u);   // red
+    EXPECT_EQ(s_readPixels[2], 255u); // blue
+    EXPECT_EQ(ReadLevel(m_context->texArray[1]->name, 0, 1, 1), (std::vector<uint8_t>{0, 0, 255, 255}));
+
+    // A texture that is no render target is refused; the surface is drawn into again afterwards.
+    target.colourId = 2;
+    EXPECT_EQ(SendCmd(CONTEXT, target), DDI_STATUS_NOT_POSSIBLE);
+    target.colourId = DDI_INVALID_ID;
+    ASSERT_EQ(SendCmd(CONTEXT, target), DDI_STATUS_OK);
+    ASSERT_EQ(SendCmd(CONTEXT, readBack), DDI_STATUS_OK);
+    EXPECT_EQ(s_readSize.width, 640u);
+    EXPECT_EQ(s_readSize.height, 480u);
+}
