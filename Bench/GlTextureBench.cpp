@@ -78,6 +78,9 @@ IGles3::CContext* Context() {
 
 void BM_GlesTextureUpload(benchmark::State& state) {
     IGles3::CContext* context = Context();
+    // Why: the first texture of a context pays for the driver's own set-up; both sides start warm.
+    IGles3::IGlTextureCreate(context, TEXTURE_ID);
+    IGles3::IGlTextureRelease(context, TEXTURE_ID);
     for (auto _ : state) {
         IGles3::IGlTextureCreate(context, TEXTURE_ID);
         glFinish();
@@ -85,12 +88,18 @@ void BM_GlesTextureUpload(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * (int64_t)(SIDE * SIDE * 4 * 4 / 3));
 }
-BENCHMARK(BM_GlesTextureUpload)->Unit(benchmark::kMillisecond);
+// Real time: Mesa's software rasteriser copies texels on threads of its own.
+BENCHMARK(BM_GlesTextureUpload)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same texture made straight on Mesa: storage, a glTexSubImage2D per level from the image, deletion.
 void BM_MesaTexSubImage(benchmark::State& state) {
     Context();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    GLuint warm = 0;
+    glGenTextures(1, &warm);
+    glBindTexture(GL_TEXTURE_2D, warm);
+    glTexStorage2D(GL_TEXTURE_2D, LEVELS, GL_RGBA8, SIDE, SIDE);
+    glDeleteTextures(1, &warm);
     for (auto _ : state) {
         GLuint name = 0;
         glGenTextures(1, &name);
@@ -107,7 +116,7 @@ void BM_MesaTexSubImage(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * (int64_t)(SIDE * SIDE * 4 * 4 / 3));
 }
-BENCHMARK(BM_MesaTexSubImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MesaTexSubImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const BenchPair PAIRS[] = {
     {"BM_GlesTextureUpload", "BM_MesaTexSubImage"},

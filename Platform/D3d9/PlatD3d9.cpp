@@ -200,7 +200,8 @@ public:
     int32_t AddDirtyRect(const PlatD3dRect* rect) override {
         ++m_state.dirtyRects;
         if (!rect) return Answer(PLAT_D3D_OK, "AddDirtyRect all");
-        return Answer(PLAT_D3D_OK, "AddDirtyRect %d %d %d %d", rect->left, rect->top, rect->right, rect->bottom);
+        return Answer(PLAT_D3D_OK, "AddDirtyRect %d %d %d %d", rect->left, rect->top, rect->right,
+                      rect->bottom);
     }
     int32_t GetSurfaceLevel(uint32_t level, CPlatD3d9Surface** surface) override;
 
@@ -210,8 +211,8 @@ public:
         uint32_t pitch = 0;
         const uint32_t first = m_state.pool == PLAT_D3DPOOL_MANAGED ? m_state.lod : 0;
         for (uint32_t level = first; level < m_state.levels; ++level)
-            bytes += PlatD3dLevelBytes(m_state.format, Side(m_state.width, level), Side(m_state.height, level),
-                                       &pitch);
+            bytes += PlatD3dLevelBytes(m_state.format, Side(m_state.width, level),
+                                       Side(m_state.height, level), &pitch);
         return bytes * Faces();
     }
     static uint32_t Side(uint32_t side, uint32_t level) { return side >> level ? side >> level : 1; }
@@ -712,8 +713,12 @@ int32_t CFakeTexture::GetSurfaceLevel(uint32_t level, CPlatD3d9Surface** surface
     if (int32_t result = Scripted("GetSurfaceLevel")) return result;
     if (m_state.cube || level >= m_state.levels || !m_device)
         return Answer(PLAT_D3DERR_INVALIDCALL, "GetSurfaceLevel %u", level);
-    const PlatD3dSurfaceDesc desc = {m_state.format, m_state.pool, PLAT_D3DMULTISAMPLE_NONE, 0,
-                                     Side(m_state.width, level), Side(m_state.height, level)};
+    const PlatD3dSurfaceDesc desc = {m_state.format,
+                                     m_state.pool,
+                                     PLAT_D3DMULTISAMPLE_NONE,
+                                     0,
+                                     Side(m_state.width, level),
+                                     Side(m_state.height, level)};
     CFakeSurface* made = m_device->TrackLevel(new CFakeSurface(m_device, desc, false));
     made->m_texture = this;
     AddRef();

@@ -83,8 +83,8 @@ struct PlatD3d9FakeDeviceState {
     unsigned declarations; // declarations made
     uint32_t streamStride; // the stride SetStreamSource set last
     unsigned textures;     // textures alive
-    uint64_t managedLoaded; // bytes of managed textures in video memory
-    unsigned evictions;     // managed textures moved out of video memory to make room
+    uint64_t managedLoaded;            // bytes of managed textures in video memory
+    unsigned evictions;                // managed textures moved out of video memory to make room
     const CPlatD3d9Texture* stages[8]; // what SetTexture set per stage
 };
 // What the stand-in keeps of a texture of its device.

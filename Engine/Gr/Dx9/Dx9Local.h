@@ -171,9 +171,9 @@ struct CContext {
     TArray<DeclEntry> decls;
     // Textures (Dx9Texture.cpp, Dx9TextureDetail.cpp).
     TArray<DxTexture*> texArray;
-    LIST_DECLARE(DxTexture, link) textures; // least recently used first
+    LIST_DECLARE(DxTexture, link) textures;                  // least recently used first
     uint32_t texSupportedFormats, texSupportedRenderTargets; // bit n: engine format n
-    uint32_t texBudget;                                       // video memory in bytes, from the adapter
+    uint32_t texBudget;                                      // video memory in bytes, from the adapter
     uint32_t quality, overReducedCount, lastReduceFrame;
     uint32_t stageCount;
     uint32_t stageIds[SHADER_MAX_STAGES];

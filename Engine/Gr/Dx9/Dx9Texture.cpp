@@ -18,15 +18,33 @@ struct FormatRow {
     bool alpha;
 };
 constexpr FormatRow FORMATS[] = {
-    {PLAT_D3DFMT_A8R8G8B8, true}, {PLAT_D3DFMT_X8R8G8B8, false}, {PLAT_D3DFMT_A4R4G4B4, true},
-    {PLAT_D3DFMT_A1R5G5B5, true}, {PLAT_D3DFMT_R8G8B8, false},   {PLAT_D3DFMT_R5G6B5, false},
-    {PLAT_D3DFMT_X1R5G5B5, false}, {PLAT_D3DFMT_R32F, false},    {PLAT_D3DFMT_A8L8, true},
-    {PLAT_D3DFMT_A4L4, true},     {0, false},                    {PLAT_D3DFMT_L8, false},
-    {PLAT_D3DFMT_A8, true},       {0, false},                    {PLAT_D3DFMT_V8U8, false},
-    {PLAT_D3DFMT_DXT1, true},     {PLAT_D3DFMT_DXT2, true},      {PLAT_D3DFMT_DXT3, true},
-    {PLAT_D3DFMT_DXT4, true},     {PLAT_D3DFMT_DXT5, true},      {0, true},
-    {PLAT_D3DFMT_DXT5, false},    {PLAT_D3DFMT_DXT5, false},     {PLAT_D3DFMT_INTZ, false},
-    {0, true},                    {0, false},                    {0, false},
+    {PLAT_D3DFMT_A8R8G8B8, true},
+    {PLAT_D3DFMT_X8R8G8B8, false},
+    {PLAT_D3DFMT_A4R4G4B4, true},
+    {PLAT_D3DFMT_A1R5G5B5, true},
+    {PLAT_D3DFMT_R8G8B8, false},
+    {PLAT_D3DFMT_R5G6B5, false},
+    {PLAT_D3DFMT_X1R5G5B5, false},
+    {PLAT_D3DFMT_R32F, false},
+    {PLAT_D3DFMT_A8L8, true},
+    {PLAT_D3DFMT_A4L4, true},
+    {0, false},
+    {PLAT_D3DFMT_L8, false},
+    {PLAT_D3DFMT_A8, true},
+    {0, false},
+    {PLAT_D3DFMT_V8U8, false},
+    {PLAT_D3DFMT_DXT1, true},
+    {PLAT_D3DFMT_DXT2, true},
+    {PLAT_D3DFMT_DXT3, true},
+    {PLAT_D3DFMT_DXT4, true},
+    {PLAT_D3DFMT_DXT5, true},
+    {0, true},
+    {PLAT_D3DFMT_DXT5, false},
+    {PLAT_D3DFMT_DXT5, false},
+    {PLAT_D3DFMT_INTZ, false},
+    {0, true},
+    {0, false},
+    {0, false},
 };
 static_assert(sizeof(FORMATS) / sizeof(FORMATS[0]) == GR_FORMATS);
 
@@ -98,8 +116,10 @@ void CreateDeviceTexture(CContext* context, DxTexture* texture) {
     const uint32_t d3d = D3dFormat(texture->m_format);
     if (!d3d) {
         // Why: nothing the device can show was offered; a small transparent stand-in keeps draws valid.
-        LogMsg(LOG_ERROR, "IDxTextureCreate: texture %u offers no format this device takes; a 4 x 4 placeholder "
-               "is drawn instead", texture->m_textureId);
+        LogMsg(LOG_ERROR,
+               "IDxTextureCreate: texture %u offers no format this device takes; a 4 x 4 placeholder "
+               "is drawn instead",
+               texture->m_textureId);
         texture->flags &= ~DDI_TEXTURE_RENDER_TARGET;
         texture->pool = PLAT_D3DPOOL_MANAGED;
         CreateObject(context, texture, 4, 4, 1, 0, PLAT_D3DFMT_A4R4G4B4);
@@ -201,9 +221,11 @@ DxTexture* IDx9::IDxTextureCreate(CContext* context, uint32_t textureId) {
             texture->texture->SetPriority(1);
             texture->texture->PreLoad();
         }
-        if (context->quality && texture->pool == PLAT_D3DPOOL_MANAGED && !(texture->flags & TEXTURE_NEVER_REDUCED) &&
+        if (context->quality && texture->pool == PLAT_D3DPOOL_MANAGED &&
+            !(texture->flags & TEXTURE_NEVER_REDUCED) &&
             (texture->dims.width > 4 || texture->dims.height > 4)) {
-            const uint32_t lod = (texture->flags & TEXTURE_LOD_FINER) ? context->quality - 1 : context->quality;
+            const uint32_t lod =
+                (texture->flags & TEXTURE_LOD_FINER) ? context->quality - 1 : context->quality;
             texture->lod = std::min(lod, texture->levels - 1);
             texture->texture->SetLOD(texture->lod);
         }
@@ -218,7 +240,8 @@ DxTexture* IDx9::IDxTextureCreate(CContext* context, uint32_t textureId) {
 
 void IDx9::IDxTextureDestroy(DxTexture* texture) {
     CContext* context = texture->context;
-    if (Find(context, texture->m_textureId) != texture) ASSERT_TEXT("this == m_context->texArray[m_textureId]");
+    if (Find(context, texture->m_textureId) != texture)
+        ASSERT_TEXT("this == m_context->texArray[m_textureId]");
     context->texArray[texture->m_textureId] = nullptr;
     if (texture->lod > context->quality && context->overReducedCount) --context->overReducedCount;
     if (texture->texture) texture->texture->Release();
@@ -259,7 +282,8 @@ void IDx9::IDxTextureProbeFormats(CContext* context) {
         const uint32_t d3dFormat = FORMATS[format].d3d;
         if (!d3dFormat) continue;
         if ((compat & COMPAT_NO_32BIT_TEXTURES) && (format == 0 || format == 1 || format == 4)) continue;
-        if (Supported(d3d->CheckDeviceFormat(adapter, type, mode.format, 0, PLAT_D3DRTYPE_TEXTURE, d3dFormat)))
+        if (Supported(
+                d3d->CheckDeviceFormat(adapter, type, mode.format, 0, PLAT_D3DRTYPE_TEXTURE, d3dFormat)))
             context->texSupportedFormats |= 1u << format;
         if (compat & COMPAT_NO_RENDER_TARGETS) continue;
         if (format == FORMAT_INTZ) {
@@ -298,7 +322,8 @@ uint32_t IDx9::IDxTextureTouch(CContext* context, const DdiCmdTouchTextures& cmd
 
 void IDx9::IDxTextureSetStages(CContext* context, uint32_t count, const uint32_t* textureIds, float metric) {
     if (count > SHADER_MAX_STAGES) ASSERT_TEXT("samplerCount <= SHADER_MAX_STAGES");
-    for (uint32_t stage = context->stageCount; stage < count; ++stage) context->stageIds[stage] = DDI_INVALID_ID;
+    for (uint32_t stage = context->stageCount; stage < count; ++stage)
+        context->stageIds[stage] = DDI_INVALID_ID;
     const uint32_t cached = std::max(context->stageCount, count);
     for (uint32_t stage = 0; stage < cached; ++stage) {
         const bool clear = stage >= count || textureIds[stage] == DDI_INVALID_ID;
@@ -349,10 +374,9 @@ uint32_t IDx9::IDxTextureGetSurface(CContext* context, uint32_t textureId, bool 
         *surface = level;
         return DDI_STATUS_OK;
     }
-    if (!texture->staging &&
-        PlatD3dFailed(context->device->CreateTexture(texture->dims.width, texture->dims.height, 1, 0,
-                                                     D3dFormat(texture->m_format), PLAT_D3DPOOL_SYSTEMMEM,
-                                                     &texture->staging))) {
+    if (!texture->staging && PlatD3dFailed(context->device->CreateTexture(
+                                 texture->dims.width, texture->dims.height, 1, 0,
+                                 D3dFormat(texture->m_format), PLAT_D3DPOOL_SYSTEMMEM, &texture->staging))) {
         texture->staging = nullptr;
         level->Release();
         return STATUS_NO_DEPTH_MEMORY;
@@ -433,10 +457,12 @@ uint32_t IDx9::IDxTextureUpdateRect(CContext* context, const DdiCmdUpdateTexture
     DxTexture* texture = Find(context, cmd.textureId);
     // Why: only a lockable (managed) texture of a real format has levels to write into; a placeholder or a
     // render target has nothing of the core's image.
-    if (!texture || !texture->texture || !D3dFormat(texture->m_format) || texture->pool != PLAT_D3DPOOL_MANAGED)
+    if (!texture || !texture->texture || !D3dFormat(texture->m_format) ||
+        texture->pool != PLAT_D3DPOOL_MANAGED)
         return DDI_STATUS_OK;
     if (texture->m_type != DDI_TEXTURE_2D) ASSERT_TEXT("m_type == DDI_TEXTURE_2D");
-    GrPixelRect rect = {std::max(cmd.x0, 0), std::max(cmd.y0, 0), std::min(cmd.x1, (int32_t)texture->dims.width),
+    GrPixelRect rect = {std::max(cmd.x0, 0), std::max(cmd.y0, 0),
+                        std::min(cmd.x1, (int32_t)texture->dims.width),
                         std::min(cmd.y1, (int32_t)texture->dims.height)};
     if (rect.x0 >= rect.x1 || rect.y0 >= rect.y1) return DDI_STATUS_OK;
     if (texture->m_format >= FORMAT_DXT1 && texture->m_format <= FORMAT_DXTN) {

@@ -22,7 +22,8 @@ bool Budgeted(const CContext* context, const DxTexture* texture) {
 // Managed textures whose lod is above the quality, counted afresh.
 uint32_t CountOverReduced(const CContext* context) {
     uint32_t count = 0;
-    for (const DxTexture* texture = context->textures.Head(); texture; texture = context->textures.Next(texture))
+    for (const DxTexture* texture = context->textures.Head(); texture;
+         texture = context->textures.Next(texture))
         count += texture->pool == PLAT_D3DPOOL_MANAGED && texture->lod > context->quality;
     return count;
 }
@@ -38,7 +39,8 @@ void Shed(CContext* context, uint64_t budget, uint64_t surfaces, uint64_t frame)
         return a->metric > b->metric;
     });
     unsigned changed = 0;
-    for (unsigned i = 0; i < candidates.Count() && surfaces + frame > budget && changed < SHED_PER_FRAME; ++i) {
+    for (unsigned i = 0; i < candidates.Count() && surfaces + frame > budget && changed < SHED_PER_FRAME;
+         ++i) {
         DxTexture* texture = candidates[i];
         const uint32_t before = texture->memBytes;
         if (!IDxTextureSetLod(texture, texture->lod + 1)) continue;
@@ -58,8 +60,8 @@ void Restore(CContext* context, uint64_t ceiling, uint64_t surfaces, uint64_t fr
     });
     for (unsigned i = 0; i < candidates.Count(); ++i) {
         DxTexture* texture = candidates[i];
-        const uint64_t grown =
-            frame - std::min<uint64_t>(frame, texture->memBytes) + IDxTextureMemBytes(texture, texture->lod - 1);
+        const uint64_t grown = frame - std::min<uint64_t>(frame, texture->memBytes) +
+                               IDxTextureMemBytes(texture, texture->lod - 1);
         if (surfaces + grown >= ceiling) continue;
         if (IDxTextureSetLod(texture, texture->lod - 1)) return;
     }
@@ -69,8 +71,7 @@ void Restore(CContext* context, uint64_t ceiling, uint64_t surfaces, uint64_t fr
 
 uint32_t IDx9::IDxTextureSetLod(DxTexture* texture, uint32_t lod) {
     if (!texture->texture || texture->m_format == GR_FORMATS || (texture->flags & TEXTURE_NEVER_REDUCED) ||
-        texture->pool != PLAT_D3DPOOL_MANAGED ||
-        (texture->dims.width <= 4 && texture->dims.height <= 4))
+        texture->pool != PLAT_D3DPOOL_MANAGED || (texture->dims.width <= 4 && texture->dims.height <= 4))
         return 0;
     lod = std::min(lod, texture->levels ? texture->levels - 1 : 0);
     if (lod == texture->lod) return 0;
@@ -88,7 +89,8 @@ void IDx9::IDxTextureSetQuality(CContext* context, uint32_t quality) {
     if (quality == context->quality) return;
     context->quality = quality;
     if (!context->devLost) {
-        for (DxTexture* texture = context->textures.Head(); texture; texture = context->textures.Next(texture)) {
+        for (DxTexture* texture = context->textures.Head(); texture;
+             texture = context->textures.Next(texture)) {
             const bool finer = (texture->flags & TEXTURE_LOD_FINER) && quality > 0;
             IDxTextureSetLod(texture, finer ? quality - 1 : quality);
         }

@@ -159,7 +159,8 @@ void TargetSize(CContext* context, int32_t* width, int32_t* height) {
     *width = context->surfaceWidth;
     *height = context->surfaceHeight;
     GrImageDims dims = {};
-    if (context->devRenderTarget != DDI_INVALID_ID && IGlTextureGetDims(context, context->devRenderTarget, &dims)) {
+    if (context->devRenderTarget != DDI_INVALID_ID &&
+        IGlTextureGetDims(context, context->devRenderTarget, &dims)) {
         *width = (int32_t)dims.width;
         *height = (int32_t)dims.height;
     }
@@ -407,8 +408,8 @@ uint32_t IGles3::IGlDeviceSetRenderTarget(CContext* context, const DdiCmdSetRend
     uint32_t format = 0;
     GrImageDims dims = {};
     GLuint colour = 0, depth = 0;
-    const uint32_t status = IGlTextureGetRenderTarget(context, cmd.colourId, false, true, &format, &dims, &colour,
-                                                      cmd.useDepthBuffer ? &depth : nullptr);
+    const uint32_t status = IGlTextureGetRenderTarget(context, cmd.colourId, false, true, &format, &dims,
+                                                      &colour, cmd.useDepthBuffer ? &depth : nullptr);
     if (!colour) return status;
     context->depthDisabled = !cmd.useDepthBuffer;
     if (!context->targetFramebuffer) g_glApi.glGenFramebuffers(1, &context->targetFramebuffer);

@@ -14,6 +14,8 @@ using namespace IGles3;
 namespace {
 
 constexpr uint32_t FORMAT_COMPRESSED = 0x2, FORMAT_RENDER_TARGET = 0x4;
+// Texture flags the back end reads: start one level finer than the quality; made early after a reset.
+constexpr uint32_t TEXTURE_LOD_FINER = 0x8, TEXTURE_PRELOAD = 0x200;
 constexpr GLenum UNSUPPORTED = GL_INVALID_ENUM;
 
 struct FormatRow {
@@ -21,33 +23,33 @@ struct FormatRow {
     uint32_t bits, flags;
 };
 constexpr FormatRow FORMATS[] = {
-    {UNSUPPORTED, 0, 0, 32, FORMAT_RENDER_TARGET},                                     // 0 ARGB 8888
-    {UNSUPPORTED, 0, 0, 32, FORMAT_RENDER_TARGET},                                     // 1 XRGB 8888
-    {UNSUPPORTED, 0, 0, 16, FORMAT_RENDER_TARGET},                                     // 2 ARGB 4444
-    {UNSUPPORTED, 0, 0, 16, FORMAT_RENDER_TARGET},                                     // 3 ARGB 1555
-    {UNSUPPORTED, 0, 0, 24, FORMAT_RENDER_TARGET},                                     // 4 RGB 888
-    {UNSUPPORTED, 0, 0, 16, FORMAT_RENDER_TARGET},                                     // 5 RGB 565
-    {UNSUPPORTED, 0, 0, 16, FORMAT_RENDER_TARGET},                                     // 6 RGB 555
-    {GL_R32F, GL_RED, GL_FLOAT, 32, 0},                                                // 7 R 32F
-    {UNSUPPORTED, 0, 0, 16, 0},                                                        // 8 AL 88
-    {UNSUPPORTED, 0, 0, 8, 0},                                                         // 9 AL 44
-    {UNSUPPORTED, 0, 0, 8, 0},                                                         // 10 AL 8
-    {UNSUPPORTED, 0, 0, 8, 0},                                                         // 11 L 8
-    {UNSUPPORTED, 0, 0, 8, 0},                                                         // 12 A 8
-    {UNSUPPORTED, 0, 0, 8, 0},                                                         // 13 P 8
-    {UNSUPPORTED, 0, 0, 16, 0},                                                        // 14 VU 88
-    {UNSUPPORTED, 0, 0, 4, FORMAT_COMPRESSED},                                         // 15 DXT1
-    {UNSUPPORTED, 0, 0, 8, FORMAT_COMPRESSED},                                         // 16 DXT2
-    {UNSUPPORTED, 0, 0, 8, FORMAT_COMPRESSED},                                         // 17 DXT3
-    {UNSUPPORTED, 0, 0, 8, FORMAT_COMPRESSED},                                         // 18 DXT4
-    {UNSUPPORTED, 0, 0, 8, FORMAT_COMPRESSED},                                         // 19 DXT5
-    {UNSUPPORTED, 0, 0, 4, FORMAT_COMPRESSED},                                         // 20 DXTA
-    {UNSUPPORTED, 0, 0, 8, FORMAT_COMPRESSED},                                         // 21 DXTL
-    {UNSUPPORTED, 0, 0, 8, FORMAT_COMPRESSED},                                         // 22 DXTN
+    {UNSUPPORTED, 0, 0, 32, FORMAT_RENDER_TARGET},                                           // 0 ARGB 8888
+    {UNSUPPORTED, 0, 0, 32, FORMAT_RENDER_TARGET},                                           // 1 XRGB 8888
+    {UNSUPPORTED, 0, 0, 16, FORMAT_RENDER_TARGET},                                           // 2 ARGB 4444
+    {UNSUPPORTED, 0, 0, 16, FORMAT_RENDER_TARGET},                                           // 3 ARGB 1555
+    {UNSUPPORTED, 0, 0, 24, FORMAT_RENDER_TARGET},                                           // 4 RGB 888
+    {UNSUPPORTED, 0, 0, 16, FORMAT_RENDER_TARGET},                                           // 5 RGB 565
+    {UNSUPPORTED, 0, 0, 16, FORMAT_RENDER_TARGET},                                           // 6 RGB 555
+    {GL_R32F, GL_RED, GL_FLOAT, 32, 0},                                                      // 7 R 32F
+    {UNSUPPORTED, 0, 0, 16, 0},                                                              // 8 AL 88
+    {UNSUPPORTED, 0, 0, 8, 0},                                                               // 9 AL 44
+    {UNSUPPORTED, 0, 0, 8, 0},                                                               // 10 AL 8
+    {UNSUPPORTED, 0, 0, 8, 0},                                                               // 11 L 8
+    {UNSUPPORTED, 0, 0, 8, 0},                                                               // 12 A 8
+    {UNSUPPORTED, 0, 0, 8, 0},                                                               // 13 P 8
+    {UNSUPPORTED, 0, 0, 16, 0},                                                              // 14 VU 88
+    {UNSUPPORTED, 0, 0, 4, FORMAT_COMPRESSED},                                               // 15 DXT1
+    {UNSUPPORTED, 0, 0, 8, FORMAT_COMPRESSED},                                               // 16 DXT2
+    {UNSUPPORTED, 0, 0, 8, FORMAT_COMPRESSED},                                               // 17 DXT3
+    {UNSUPPORTED, 0, 0, 8, FORMAT_COMPRESSED},                                               // 18 DXT4
+    {UNSUPPORTED, 0, 0, 8, FORMAT_COMPRESSED},                                               // 19 DXT5
+    {UNSUPPORTED, 0, 0, 4, FORMAT_COMPRESSED},                                               // 20 DXTA
+    {UNSUPPORTED, 0, 0, 8, FORMAT_COMPRESSED},                                               // 21 DXTL
+    {UNSUPPORTED, 0, 0, 8, FORMAT_COMPRESSED},                                               // 22 DXTN
     {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, 32, FORMAT_RENDER_TARGET}, // 23 INTZ
-    {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 32, FORMAT_RENDER_TARGET},                   // 24 ABGR 8888
-    {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, 24, FORMAT_RENDER_TARGET},                     // 25 BGR 888
-    {GL_RG8_SNORM, GL_RG, GL_BYTE, 16, 0},                                             // 26 UV 88
+    {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 32, FORMAT_RENDER_TARGET},                         // 24 ABGR 8888
+    {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, 24, FORMAT_RENDER_TARGET},                           // 25 BGR 888
+    {GL_RG8_SNORM, GL_RG, GL_BYTE, 16, 0},                                                   // 26 UV 88
 };
 static_assert(sizeof(FORMATS) / sizeof(FORMATS[0]) == GR_FORMATS);
 
@@ -169,17 +171,20 @@ void Upload(GlTexture* texture) {
     uint64_t total = 0;
     for (uint32_t level = 0; level < texture->levels; ++level)
         total += LevelBytes(row, Side(texture->dims.width, level), Side(texture->dims.height, level));
-    uint8_t* buffer = (uint8_t*)MEM_ALLOC(keep ? total : LevelBytes(row, texture->dims.width, texture->dims.height));
+    uint8_t* buffer =
+        (uint8_t*)MEM_ALLOC(keep ? total : LevelBytes(row, texture->dims.width, texture->dims.height));
     const uint32_t faces = texture->m_type == DDI_TEXTURE_CUBE ? 6 : 1;
     for (uint32_t face = 0; face < faces; ++face) {
         uint8_t* data = buffer;
         for (uint32_t level = 0; level < texture->levels; ++level) {
-            const uint32_t width = Side(texture->dims.width, level), height = Side(texture->dims.height, level);
+            const uint32_t width = Side(texture->dims.width, level),
+                           height = Side(texture->dims.height, level);
             if (texture->m_type == DDI_TEXTURE_CUBE)
-                g_services.textureCubeBlt(texture->m_textureId, face, data, texture->m_format, RowBytes(row, width),
-                                          level);
+                g_services.textureCubeBlt(texture->m_textureId, face, data, texture->m_format,
+                                          RowBytes(row, width), level);
             else
-                g_services.textureBlt(texture->m_textureId, data, texture->m_format, RowBytes(row, width), level);
+                g_services.textureBlt(texture->m_textureId, data, texture->m_format, RowBytes(row, width),
+                                      level);
             UploadLevel(texture, face, level, data);
             if (keep) data += LevelBytes(row, width, height);
         }
@@ -273,8 +278,10 @@ GlTexture* IGles3::IGlTextureCreate(CContext* context, uint32_t textureId) {
     if (texture->m_format == GR_FORMATS) {
         // Why: a texture none of whose candidates GL can hold is drawn as a transparent stand-in, as on the
         // other back end, rather than ending the process over the core's format list.
-        LogMsg(LOG_ERROR, "IGlTextureCreate: texture %u offers no format GL ES 3 takes; a 4 x 4 placeholder "
-               "is drawn instead", textureId);
+        LogMsg(LOG_ERROR,
+               "IGlTextureCreate: texture %u offers no format GL ES 3 takes; a 4 x 4 placeholder "
+               "is drawn instead",
+               textureId);
         texture->flags &= ~DDI_TEXTURE_RENDER_TARGET;
         const GrImageDims dims = texture->dims;
         const uint32_t levels = texture->levels;
@@ -300,7 +307,8 @@ GlTexture* IGles3::IGlTextureCreate(CContext* context, uint32_t textureId) {
 
 void IGles3::IGlTextureDestroy(GlTexture* texture) {
     CContext* context = texture->context;
-    if (Find(context, texture->m_textureId) != texture) ASSERT_TEXT("this == m_context->texArray[m_textureId]");
+    if (Find(context, texture->m_textureId) != texture)
+        ASSERT_TEXT("this == m_context->texArray[m_textureId]");
     context->texArray[texture->m_textureId] = nullptr;
     if (texture->lod > context->quality && context->overReducedCount) --context->overReducedCount;
     // Why: GL unbinds a deleted texture from every unit; the stage cache must not claim it any longer.
@@ -328,7 +336,7 @@ void IGles3::IGlTextureSetupFormats(CContext* context) {
         if (!texture->name) lost.Add(texture);
     std::stable_sort(lost.Ptr(), lost.Term(), [](const GlTexture* a, const GlTexture* b) {
         if (IsRenderTarget(a) != IsRenderTarget(b)) return IsRenderTarget(a);
-        const bool aPreload = (a->flags & 0x200) != 0, bPreload = (b->flags & 0x200) != 0;
+        const bool aPreload = (a->flags & TEXTURE_PRELOAD) != 0, bPreload = (b->flags & TEXTURE_PRELOAD) != 0;
         if (aPreload != bPreload) return aPreload;
         return a->memBytes > b->memBytes;
     });
@@ -368,9 +376,11 @@ void IGles3::IGlTextureBindUnit(CContext* context, uint32_t unit, uint32_t type,
     }
 }
 
-void IGles3::IGlTextureSetStages(CContext* context, uint32_t count, const uint32_t* textureIds, float metric) {
+void IGles3::IGlTextureSetStages(CContext* context, uint32_t count, const uint32_t* textureIds,
+                                 float metric) {
     if (count > SHADER_MAX_STAGES) ASSERT_TEXT("samplerCount <= SHADER_MAX_STAGES");
-    for (uint32_t stage = context->stageCount; stage < count; ++stage) context->stageIds[stage] = DDI_INVALID_ID;
+    for (uint32_t stage = context->stageCount; stage < count; ++stage)
+        context->stageIds[stage] = DDI_INVALID_ID;
     const uint32_t cached = std::max(context->stageCount, count);
     for (uint32_t stage = 0; stage < cached; ++stage) {
         const bool clear = stage >= count || textureIds[stage] == DDI_INVALID_ID;
@@ -446,7 +456,7 @@ void IGles3::IGlTextureSetQuality(CContext* context, uint32_t quality) {
     context->quality = quality;
     uint32_t reduced = 0;
     for (GlTexture* texture = context->textures.Head(); texture; texture = context->textures.Next(texture)) {
-        const uint32_t lod = (texture->flags & 0x8) && quality > 0 ? quality - 1 : quality;
+        const uint32_t lod = (texture->flags & TEXTURE_LOD_FINER) && quality > 0 ? quality - 1 : quality;
         texture->lod = std::min(lod, texture->levels ? texture->levels - 1 : 0);
         texture->memBytes = MemBytes(texture, texture->lod);
         reduced += texture->lod > quality;

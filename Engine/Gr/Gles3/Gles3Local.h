@@ -113,7 +113,7 @@ struct CContext {
     GLuint bufferActiveArray; // the vertex array object bound now
     // Textures (GlTexture.cpp).
     TArray<GlTexture*> texArray;
-    LIST_DECLARE(GlTexture, link) textures; // least recently used first
+    LIST_DECLARE(GlTexture, link) textures;                  // least recently used first
     uint32_t texSupportedFormats, texSupportedRenderTargets; // bit n: engine format n
     uint32_t quality, overReducedCount;
     uint32_t stageCount;

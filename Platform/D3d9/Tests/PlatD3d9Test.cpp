@@ -223,17 +223,18 @@ TEST_F(StandIn, TexturesKeepTheirPoolAndLockRules) {
         {256, 10, 0, PLAT_D3DFMT_A8R8G8B8, PLAT_D3DPOOL_MANAGED, PLAT_D3DERR_INVALIDCALL, 0, false},
         {64, 1, 0, PLAT_D3DFMT_DXT1, PLAT_D3DPOOL_SYSTEMMEM, PLAT_D3D_OK, 1, true},
         {64, 1, 0, PLAT_D3DFMT_A8R8G8B8, PLAT_D3DPOOL_DEFAULT, PLAT_D3D_OK, 1, false},
-        {64, 1, PLAT_D3DUSAGE_RENDERTARGET, PLAT_D3DFMT_A8R8G8B8, PLAT_D3DPOOL_MANAGED, PLAT_D3DERR_INVALIDCALL, 0,
-         false},
-        {64, 1, PLAT_D3DUSAGE_RENDERTARGET, PLAT_D3DFMT_A4R4G4B4, PLAT_D3DPOOL_DEFAULT, PLAT_D3DERR_INVALIDCALL, 0,
-         false}, // samples, but is no target format of the adapter
+        {64, 1, PLAT_D3DUSAGE_RENDERTARGET, PLAT_D3DFMT_A8R8G8B8, PLAT_D3DPOOL_MANAGED,
+         PLAT_D3DERR_INVALIDCALL, 0, false},
+        {64, 1, PLAT_D3DUSAGE_RENDERTARGET, PLAT_D3DFMT_A4R4G4B4, PLAT_D3DPOOL_DEFAULT,
+         PLAT_D3DERR_INVALIDCALL, 0, false}, // samples, but is no target format of the adapter
         {64, 1, 0, PLAT_D3DFMT_A8P8, PLAT_D3DPOOL_MANAGED, PLAT_D3DERR_INVALIDCALL, 0, false},
         {64, 1, PLAT_D3DUSAGE_DEPTHSTENCIL, PLAT_D3DFMT_INTZ, PLAT_D3DPOOL_DEFAULT, PLAT_D3D_OK, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format * 100 + c.pool * 10 + c.levels);
         CPlatD3d9Texture* texture = nullptr;
-        ASSERT_EQ(m_device->CreateTexture(c.width, c.width, c.levels, c.usage, c.format, c.pool, &texture), c.result);
+        ASSERT_EQ(m_device->CreateTexture(c.width, c.width, c.levels, c.usage, c.format, c.pool, &texture),
+                  c.result);
         if (!texture) continue;
         EXPECT_EQ(texture->GetLevelCount(), c.levelsMade);
         PlatD3dLockedRect locked = {};
@@ -258,8 +259,9 @@ TEST_F(StandIn, ManagedTexturesLoadWhenUsedAndTheLeastRecentMakeRoom) {
     // 8 MB, of which the back buffer and the depth buffer take 2.4 MB; each texture takes 2 MB.
     CPlatD3d9Texture* managed[3] = {};
     for (CPlatD3d9Texture*& texture : managed)
-        ASSERT_EQ(m_device->CreateTexture(1024, 512, 1, 0, PLAT_D3DFMT_A8R8G8B8, PLAT_D3DPOOL_MANAGED, &texture),
-                  PLAT_D3D_OK);
+        ASSERT_EQ(
+            m_device->CreateTexture(1024, 512, 1, 0, PLAT_D3DFMT_A8R8G8B8, PLAT_D3DPOOL_MANAGED, &texture),
+            PLAT_D3D_OK);
     EXPECT_EQ(PlatD3d9FakeDevice().managedLoaded, 0u);
     EXPECT_EQ(m_device->SetTexture(0, managed[0]), PLAT_D3D_OK);
     EXPECT_EQ(m_device->SetTexture(1, managed[1]), PLAT_D3D_OK);

@@ -96,8 +96,8 @@ inline DdiServiceTable DxFakeServices() {
     };
     table.textureGetFormat = [](uint32_t id, uint32_t attempt, uint32_t* format, uint32_t* bits) -> uint32_t {
         auto it = g_dxCore.described.find(id);
-        const std::vector<uint32_t> formats = it == g_dxCore.described.end() ? std::vector<uint32_t>{0}
-                                                                              : it->second.formats;
+        const std::vector<uint32_t> formats =
+            it == g_dxCore.described.end() ? std::vector<uint32_t>{0} : it->second.formats;
         *format = attempt < formats.size() ? formats[attempt] : GR_FORMATS;
         *bits = *format < GR_FORMATS ? ImgFmtGetBitCount(*format) : 0;
         return *format < GR_FORMATS;
@@ -204,4 +204,3 @@ protected:
         return Run(cmd);
     }
 };
-

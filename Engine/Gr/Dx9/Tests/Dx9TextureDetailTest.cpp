@@ -71,11 +71,15 @@ TEST_F(DxDetail, SheddingTakesTheLeastReducedAndLeastImportantFirst) {
         uint32_t lodAfter;
     };
     const Candidate candidates[] = {
-        {0, 1.0f, 0, true, 1},  {0, 5.0f, 0, true, 1},   {0, 0.5f, 0, true, 1},
-        {1, 9.0f, 0, true, 2},  {1, 2.0f, 0, true, 1},   // the fifth: four a frame
-        {10, 9.0f, 0, true, 10},                         // already at its last level
-        {0, 9.0f, TEXTURE_NEVER_REDUCED, true, 0},       {0, 9.0f, TEXTURE_NOT_BUDGETED, true, 0},
-        {0, 9.0f, 0, false, 0},                          // not used in this frame
+        {0, 1.0f, 0, true, 1},
+        {0, 5.0f, 0, true, 1},
+        {0, 0.5f, 0, true, 1},
+        {1, 9.0f, 0, true, 2},
+        {1, 2.0f, 0, true, 1},   // the fifth: four a frame
+        {10, 9.0f, 0, true, 10}, // already at its last level
+        {0, 9.0f, TEXTURE_NEVER_REDUCED, true, 0},
+        {0, 9.0f, TEXTURE_NOT_BUDGETED, true, 0},
+        {0, 9.0f, 0, false, 0}, // not used in this frame
     };
     std::vector<DxTexture*> textures;
     uint32_t id = 1;
@@ -106,9 +110,9 @@ TEST_F(DxDetail, LevelsComeBackOneAtATimeOnlyAfter600QuietFramesWithRoomToSpare)
         uint32_t lodAfter;
     };
     const Case cases[] = {
-        {600, 0, 1},                          // not yet
-        {601, 53 * MB - atLod0, 1},           // would end exactly 1 MB below the budget
-        {601, 53 * MB - atLod0 - 1, 0},       // ends just below
+        {600, 0, 1},                    // not yet
+        {601, 53 * MB - atLod0, 1},     // would end exactly 1 MB below the budget
+        {601, 53 * MB - atLod0 - 1, 0}, // ends just below
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.others);

@@ -77,8 +77,8 @@ TEST_F(DxTextures, TheFirstCandidateTheDeviceTakesIsChosen) {
     };
     const Case cases[] = {
         {{ARGB}, ARGB, PLAT_D3DFMT_A8R8G8B8},
-        {{DXT2, 19}, 19, PLAT_D3DFMT_DXT5},      // DXT2 is not among the adapter's formats
-        {{ABGR, 5}, 5, PLAT_D3DFMT_R5G6B5},      // ABGR has no Direct3D format
+        {{DXT2, 19}, 19, PLAT_D3DFMT_DXT5}, // DXT2 is not among the adapter's formats
+        {{ABGR, 5}, 5, PLAT_D3DFMT_R5G6B5}, // ABGR has no Direct3D format
         {{15}, 15, PLAT_D3DFMT_DXT1},
     };
     uint32_t id = 1;
@@ -191,7 +191,9 @@ TEST_F(DxTextures, RenderTargetSurfacesAndTheirReadBack) {
         int32_t failure;
         uint32_t status;
     };
-    const Case cases[] = {{PLAT_D3D_OK, 0}, {PLAT_D3DERR_DRIVERINTERNALERROR, 3}, {PLAT_D3DERR_DEVICELOST, 2},
+    const Case cases[] = {{PLAT_D3D_OK, 0},
+                          {PLAT_D3DERR_DRIVERINTERNALERROR, 3},
+                          {PLAT_D3DERR_DEVICELOST, 2},
                           {PLAT_D3DERR_NOTAVAILABLE, 7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
@@ -259,7 +261,8 @@ TEST_F(DxTextures, PartialUpdatesWriteEveryLevelAndMarkTheRectangleDirty) {
         EXPECT_EQ(PlatD3d9FakeJournalCount("TextureLock face 0 level"), 6u);
         EXPECT_EQ(PlatD3d9FakeJournalCount("TextureLock face 0 level 5 flags 0x8000"), 1u);
         char dirty[64];
-        snprintf(dirty, sizeof(dirty), "AddDirtyRect %d %d %d %d", c.rect.x0, c.rect.y0, c.rect.x1, c.rect.y1);
+        snprintf(dirty, sizeof(dirty), "AddDirtyRect %d %d %d %d", c.rect.x0, c.rect.y0, c.rect.x1,
+                 c.rect.y1);
         EXPECT_EQ(PlatD3d9FakeJournalCount(dirty), 1u);
     }
     // Block formats update whole blocks; ids without a record are ignored.

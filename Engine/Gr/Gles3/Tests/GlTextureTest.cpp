@@ -69,8 +69,8 @@ struct SubImage {
 };
 std::vector<SubImage> s_subImages;
 decltype(GlApi::glTexSubImage2D) s_subImage;
-void RecordSubImage(GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
-                    GLenum type, const void* data) {
+void RecordSubImage(GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height,
+                    GLenum format, GLenum type, const void* data) {
     s_subImages.push_back({level, x, y, width, height});
     s_subImage(target, level, x, y, width, height, format, type, data);
 }
@@ -108,7 +108,8 @@ protected:
             *flags = s_textures[id].flags;
         };
         services.textureGetType = [](uint32_t id) { return s_textures[id].type; };
-        services.textureGetFormat = [](uint32_t id, uint32_t attempt, uint32_t* format, uint32_t* bits) -> uint32_t {
+        services.textureGetFormat = [](uint32_t id, uint32_t attempt, uint32_t* format,
+                                       uint32_t* bits) -> uint32_t {
             const std::vector<uint32_t>& formats = s_textures[id].formats;
             *format = attempt < formats.size() ? formats[attempt] : GR_FORMATS;
             *bits = *format == BGR ? 24 : *format == 2 ? 16 : 32;
@@ -143,10 +144,12 @@ protected:
         GLuint framebuffer = 0;
         g_glApi.glGenFramebuffers(1, &framebuffer);
         g_glApi.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        g_glApi.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, (GLint)level);
+        g_glApi.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name,
+                                       (GLint)level);
         std::vector<uint8_t> pixels(width * height * 4, 0xCD);
         if (g_glApi.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
-            g_glApi.glReadPixels(0, 0, (GLsizei)width, (GLsizei)height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            g_glApi.glReadPixels(0, 0, (GLsizei)width, (GLsizei)height, GL_RGBA, GL_UNSIGNED_BYTE,
+                                 pixels.data());
         g_glApi.glBindFramebuffer(GL_FRAMEBUFFER, 0);
         g_glApi.glDeleteFramebuffers(1, &framebuffer);
         return pixels;
@@ -156,7 +159,8 @@ protected:
         const uint8_t* copy = texture->m_buffer;
         for (uint32_t level = 0; level < texture->levels; ++level) {
             SCOPED_TRACE(level);
-            const uint32_t width = Side(texture->dims.width, level), height = Side(texture->dims.height, level);
+            const uint32_t width = Side(texture->dims.width, level),
+                           height = Side(texture->dims.height, level);
             const std::vector<uint8_t> pixels = ReadLevel(texture->name, level, width, height);
             EXPECT_EQ(memcmp(pixels.data(), copy, pixels.size()), 0);
             copy += pixels.size();
@@ -217,7 +221,8 @@ TEST_F(GlTextures, PartialUpdatesSendEveryCoarseTexelTheRectangleTouches) {
     cmd.x1 = cmd.y1 = 20;
     EXPECT_EQ(SendCmd(CONTEXT, cmd), DDI_STATUS_OK);
     const std::vector<SubImage> expected = {
-        {0, 10, 10, 10, 10}, {1, 5, 5, 5, 5}, {2, 2, 2, 3, 3}, {3, 1, 1, 2, 2}, {4, 0, 0, 2, 2}, {5, 0, 0, 1, 1},
+        {0, 10, 10, 10, 10}, {1, 5, 5, 5, 5}, {2, 2, 2, 3, 3},
+        {3, 1, 1, 2, 2},     {4, 0, 0, 2, 2}, {5, 0, 0, 1, 1},
     };
     EXPECT_EQ(s_subImages, expected);
     ExpectLevelsEqualTheCopy(texture);
@@ -229,7 +234,10 @@ TEST_F(GlTextures, PartialUpdatesSendEveryCoarseTexelTheRectangleTouches) {
         size_t calls;
     };
     const Case cases[] = {
-        {4, 30, -4, 99, 2, 6}, {4, 20, 10, 20, 20, 0}, {4, 40, 40, 50, 50, 0}, {99, 0, 0, 4, 4, 0},
+        {4, 30, -4, 99, 2, 6},
+        {4, 20, 10, 20, 20, 0},
+        {4, 40, 40, 50, 50, 0},
+        {99, 0, 0, 4, 4, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x0);
