@@ -119,7 +119,7 @@ void BM_MesaTexSubImage(benchmark::State& state) {
 BENCHMARK(BM_MesaTexSubImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const BenchPair PAIRS[] = {
-    {"BM_GlesTextureUpload", "BM_MesaTexSubImage"},
+    {"BM_GlesTextureUpload/real_time", "BM_MesaTexSubImage/real_time"},
 };
 
 } // namespace

@@ -87,7 +87,6 @@ uint32_t RunOnContext(CContext* context, const DdiCmd& cmd) {
         if (context->devSurface == EGL_NO_SURFACE) return DDI_STATUS_NO_ADAPTER;
         return IGlTextureTouch(context, (const DdiCmdTouchTextures&)cmd);
     case DDI_CMD_UPDATE_TEXTURE_RECT:
-        if (context->devSurface == EGL_NO_SURFACE) return DDI_STATUS_NO_ADAPTER;
         return IGlTextureUpdateRect(context, (const DdiCmdUpdateTextureRect&)cmd);
     default:
         return DDI_STATUS_OK; // the performance overlay's no-ops; drawing comes later

@@ -471,6 +471,7 @@ uint32_t IGles3::IGlTextureUpdateRect(CContext* context, const DdiCmdUpdateTextu
     GlTexture* texture = Find(context, cmd.textureId);
     // Why: the placeholder of a texture without a usable format keeps no copy to write into.
     if (!texture || !texture->name || texture->m_format == GR_FORMATS) return DDI_STATUS_OK;
+    if (context->devSurface == EGL_NO_SURFACE) return DDI_STATUS_NO_ADAPTER;
     if (!texture->m_buffer) ASSERT_TEXT("m_buffer");
     if (texture->m_type != DDI_TEXTURE_2D) ASSERT_TEXT("m_type == DDI_TEXTURE_2D");
     const FormatRow& row = RowOf(texture);
