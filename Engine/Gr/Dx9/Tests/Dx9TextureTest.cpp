@@ -167,6 +167,15 @@ TEST_F(DxTextures, StagesAreSetOnlyWhenTheirTextureChanges) {
     IDxTextureUnbindStages(m_context);
     EXPECT_EQ(PlatD3d9FakeDevice().stages[0], nullptr);
     EXPECT_EQ(m_context->stageCount, 0u);
+
+    // A texture whose creation failed is recorded on its stage, which keeps what it held.
+    IDxTextureSetStages(m_context, 1, both, 1.0f);
+    g_dxCore.described[6] = {DDI_TEXTURE_2D, {16, 16}, 1, 0, {ARGB}};
+    PlatD3d9FakeFail("CreateTexture", PLAT_D3DERR_OUTOFVIDEOMEMORY);
+    const uint32_t failed[] = {6};
+    IDxTextureSetStages(m_context, 1, failed, 1.0f);
+    EXPECT_EQ(m_context->stageIds[0], 6u);
+    EXPECT_EQ(PlatD3d9FakeDevice().stages[0], a->texture);
 }
 
 TEST_F(DxTextures, RenderTargetSurfacesAndTheirReadBack) {
