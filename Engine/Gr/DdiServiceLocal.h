@@ -33,9 +33,9 @@ void DdiDynasetOutput(uint32_t vertexCount, void* vertices, uint32_t vertexForma
                       uint32_t* transformed, uint32_t extra);
 void DdiTextureReleaseBits(uint32_t textureId);
 void DdiTextureBlt(uint32_t textureId, void* dest, uint32_t destFormat, uint32_t destPitch, uint32_t level);
-void DdiTextureBltRect(uint32_t textureId, void* dest, uint32_t destFormat, const GrPixel* destPosition,
-                       const GrImageDims* destDims, uint32_t destPitch, const GrPixelRect* sourceRect,
-                       uint32_t levels);
+void DdiTextureBltRect(uint32_t textureId, void* const* destLevels, uint32_t destFormat,
+                       const GrPixel* destPosition, const GrImageDims* destDims, const uint32_t* destPitches,
+                       const GrPixelRect* sourceRect, uint32_t levels);
 void DdiTextureCubeBlt(uint32_t textureId, uint32_t face, void* dest, uint32_t destFormat, uint32_t destPitch,
                        uint32_t level);
 void DdiTextureGetDesc(uint32_t textureId, GrImageDims* dims, uint32_t* levels, uint32_t* flags);

@@ -353,9 +353,11 @@ struct DdiServiceTable {
     void (*textureReleaseBits)(uint32_t textureId);
     void (*textureBlt)(uint32_t textureId, void* dest, uint32_t destFormat, uint32_t destPitch,
                        uint32_t level);
-    void (*textureBltRect)(uint32_t textureId, void* dest, uint32_t destFormat, const GrPixel* destPosition,
-                           const GrImageDims* destSize, uint32_t destPitch, const GrPixelRect* sourceRect,
-                           uint32_t levels);
+    // Writes sourceRect (level-0 texels) of levels levels into destLevels[l] at destPosition >> l, rows
+    // destPitches[l] bytes apart, in the back end's copy of destSize.
+    void (*textureBltRect)(uint32_t textureId, void* const* destLevels, uint32_t destFormat,
+                           const GrPixel* destPosition, const GrImageDims* destSize,
+                           const uint32_t* destPitches, const GrPixelRect* sourceRect, uint32_t levels);
     void (*textureCubeBlt)(uint32_t textureId, uint32_t face, void* dest, uint32_t destFormat,
                            uint32_t destPitch, uint32_t level);
     void (*textureGetDesc)(uint32_t textureId, GrImageDims* size, uint32_t* levels, uint32_t* flags);

@@ -948,9 +948,9 @@ void DdiTextureBlt(uint32_t textureId, void* dest, uint32_t destFormat, uint32_t
                   1, 0, nullptr);
 }
 
-void DdiTextureBltRect(uint32_t textureId, void* dest, uint32_t destFormat, const GrPixel* destPosition,
-                       const GrImageDims* destDims, uint32_t destPitch, const GrPixelRect* sourceRect,
-                       uint32_t levels) {
+void DdiTextureBltRect(uint32_t textureId, void* const* destLevels, uint32_t destFormat,
+                       const GrPixel* destPosition, const GrImageDims* destDims, const uint32_t* destPitches,
+                       const GrPixelRect* sourceRect, uint32_t levels) {
     if (!DdiIdIsValid(DDI_TEXTURE, textureId)) return;
     CIGrTextureData* object = static_cast<CIGrTextureData*>(DdiIdGet(DDI_TEXTURE, textureId));
     if (object->GetType() != DDI_TEXTURE_2D) ASSERT_TEXT("data.GetType() == DDI_TEXTURE_2D");
@@ -958,14 +958,14 @@ void DdiTextureBltRect(uint32_t textureId, void* dest, uint32_t destFormat, cons
     if (data->IsRenderTarget()) ASSERT_TEXT("!(m_flags & DDI_TEXTURE_RENDER_TARGET)");
     data->ReloadIfReleased();
     if (!data->m_bits) return;
-    // Why: the back end hands one destination level; more would be read past the one pointer and pitch.
-    if (levels > 1) ASSERT_TEXT("levels <= 1");
-    void* destLevels[2] = {dest, nullptr};
-    const unsigned pitches[1] = {destPitch};
+    // Why: the conversion walks the image's own levels; a back end asking for more gets those there are.
+    if (levels > data->m_levels) levels = data->m_levels;
+    void* dest[MAX_LEVEL_COUNT + 1] = {};
+    for (unsigned level = 0; level < levels; ++level) dest[level] = destLevels[level];
     const ImgRect rect = {(uint32_t)sourceRect->x0, (uint32_t)sourceRect->y0, (uint32_t)sourceRect->x1,
                           (uint32_t)sourceRect->y1};
-    ImgBltConvertRect(destLevels, nullptr, destFormat, {(uint32_t)destPosition->x, (uint32_t)destPosition->y},
-                      {destDims->width, destDims->height}, pitches, data->m_bits, nullptr, data->m_format,
+    ImgBltConvertRect(dest, nullptr, destFormat, {(uint32_t)destPosition->x, (uint32_t)destPosition->y},
+                      {destDims->width, destDims->height}, destPitches, data->m_bits, nullptr, data->m_format,
                       rect, data->m_dims, nullptr, levels, 0, nullptr);
 }
 

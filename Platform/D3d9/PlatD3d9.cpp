@@ -52,6 +52,7 @@ PlatD3d9FakeMachine s_machine = {false, false, false, false, 0, {}};
 // ---- Surfaces -----------------------------------------------------------------------------------------
 
 class CFakeDevice;
+class CFakeTexture;
 
 class CFakeSurface final : public CPlatD3d9Surface {
 public:
@@ -79,11 +80,14 @@ public:
         m_locked = false;
         return Answer(PLAT_D3D_OK, "UnlockRect");
     }
+    // A level of a texture takes no memory of its own: its texture counts it.
     uint64_t Bytes() const {
+        if (m_texture) return 0;
         return (uint64_t)m_desc.width * m_desc.height * PlatD3dFormatBytes(m_desc.format);
     }
 
     CFakeDevice* m_device;
+    CFakeTexture* m_texture = nullptr; // the texture whose level this is, referenced while the surface lives
     PlatD3dSurfaceDesc m_desc;
     bool m_internal; // the device's own back buffer or depth buffer: it lives while the device does
     uint32_t m_refs;
@@ -141,6 +145,88 @@ public:
     std::vector<PlatD3dVertexElement> m_elements;
 };
 
+// ---- Textures -----------------------------------------------------------------------------------------
+
+class CFakeTexture final : public CPlatD3d9Texture {
+public:
+    CFakeTexture(CFakeDevice* device, bool cube, uint32_t width, uint32_t height, uint32_t levels,
+                 uint32_t usage, uint32_t format, uint32_t pool)
+        : m_device(device) {
+        m_state = {width, height, levels, usage, format, pool, cube, 0, 0, false, 0, 0};
+        m_levels.resize((size_t)Faces() * levels);
+        m_locked.assign((size_t)Faces() * levels, false);
+    }
+    uint32_t AddRef() override { return ++m_refs; }
+    uint32_t Release() override;
+    uint32_t GetLevelCount() override { return m_state.levels; }
+    uint32_t SetLOD(uint32_t lod) override {
+        const uint32_t old = m_state.lod;
+        if (m_state.pool != PLAT_D3DPOOL_MANAGED) return 0;
+        m_state.lod = lod < m_state.levels ? lod : m_state.levels - 1;
+        Journal("SetLOD %u", m_state.lod);
+        return old;
+    }
+    uint32_t GetLOD() override { return m_state.pool == PLAT_D3DPOOL_MANAGED ? m_state.lod : 0; }
+    uint32_t SetPriority(uint32_t priority) override {
+        const uint32_t old = m_state.priority;
+        if (m_state.pool == PLAT_D3DPOOL_MANAGED) m_state.priority = priority;
+        return old;
+    }
+    void PreLoad() override;
+    int32_t LockRect(uint32_t face, uint32_t level, PlatD3dLockedRect* locked, uint32_t flags) override {
+        *locked = {0, nullptr};
+        if (int32_t result = Scripted("TextureLock")) return result;
+        // Why: video-memory textures have no copy the processor can reach here.
+        if (face >= Faces() || level >= m_state.levels || m_locked[Slot(face, level)] ||
+            (m_state.pool != PLAT_D3DPOOL_MANAGED && m_state.pool != PLAT_D3DPOOL_SYSTEMMEM))
+            return Answer(PLAT_D3DERR_INVALIDCALL, "TextureLock face %u level %u", face, level);
+        uint32_t pitch = 0;
+        const uint64_t bytes = PlatD3dLevelBytes(m_state.format, Side(m_state.width, level),
+                                                 Side(m_state.height, level), &pitch);
+        std::vector<uint8_t>& storage = m_levels[Slot(face, level)];
+        storage.resize(bytes);
+        locked->pitch = (int32_t)pitch;
+        locked->bits = storage.data();
+        m_locked[Slot(face, level)] = true;
+        ++m_state.locks;
+        return Answer(PLAT_D3D_OK, "TextureLock face %u level %u flags 0x%x", face, level, flags);
+    }
+    int32_t UnlockRect(uint32_t face, uint32_t level) override {
+        if (face >= Faces() || level >= m_state.levels || !m_locked[Slot(face, level)])
+            return Answer(PLAT_D3DERR_INVALIDCALL, "TextureUnlock face %u level %u", face, level);
+        m_locked[Slot(face, level)] = false;
+        return PLAT_D3D_OK;
+    }
+    int32_t AddDirtyRect(const PlatD3dRect* rect) override {
+        ++m_state.dirtyRects;
+        if (!rect) return Answer(PLAT_D3D_OK, "AddDirtyRect all");
+        return Answer(PLAT_D3D_OK, "AddDirtyRect %d %d %d %d", rect->left, rect->top, rect->right,
+                      rect->bottom);
+    }
+    int32_t GetSurfaceLevel(uint32_t level, CPlatD3d9Surface** surface) override;
+
+    // Bytes of the levels in use (from the lod on), every face.
+    uint64_t Bytes() const {
+        uint64_t bytes = 0;
+        uint32_t pitch = 0;
+        const uint32_t first = m_state.pool == PLAT_D3DPOOL_MANAGED ? m_state.lod : 0;
+        for (uint32_t level = first; level < m_state.levels; ++level)
+            bytes += PlatD3dLevelBytes(m_state.format, Side(m_state.width, level),
+                                       Side(m_state.height, level), &pitch);
+        return bytes * Faces();
+    }
+    static uint32_t Side(uint32_t side, uint32_t level) { return side >> level ? side >> level : 1; }
+    uint32_t Faces() const { return m_state.cube ? 6 : 1; }
+    size_t Slot(uint32_t face, uint32_t level) const { return (size_t)face * m_state.levels + level; }
+
+    CFakeDevice* m_device;
+    uint32_t m_refs = 1;
+    uint64_t m_loadStamp = 0; // when it was last loaded or used, for the eviction order
+    PlatD3d9FakeTextureState m_state;
+    std::vector<std::vector<uint8_t>> m_levels;
+    std::vector<bool> m_locked;
+};
+
 // ---- Device -------------------------------------------------------------------------------------------
 
 class CFakeDevice final : public CPlatD3d9Device {
@@ -188,6 +274,8 @@ public:
         m_surfaces.clear();
         for (CFakeBuffer* buffer : m_buffers) buffer->m_device = nullptr;
         m_buffers.clear();
+        for (CFakeTexture* texture : m_textures) texture->m_device = nullptr;
+        m_textures.clear();
         if (s_device == this) s_device = nullptr;
         delete this;
         return 0;
@@ -357,7 +445,10 @@ public:
             return Answer(PLAT_D3DERR_INVALIDCALL, "GetRenderTargetData");
         return Answer(PLAT_D3D_OK, "GetRenderTargetData %ux%u", from->m_desc.width, from->m_desc.height);
     }
-    int32_t EvictManagedResources() override { return Answer(PLAT_D3D_OK, "EvictManagedResources"); }
+    int32_t EvictManagedResources() override {
+        for (CFakeTexture* texture : m_textures) texture->m_state.loaded = false;
+        return Answer(PLAT_D3D_OK, "EvictManagedResources");
+    }
     int32_t CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
                                CPlatD3d9Buffer** buffer) override {
         return CreateBuffer("CreateVertexBuffer", true, length, usage, fvf, pool, buffer);
@@ -402,6 +493,45 @@ public:
         if (!own || own->m_vertex) return Answer(PLAT_D3DERR_INVALIDCALL, "SetIndices");
         return Answer(PLAT_D3D_OK, "SetIndices");
     }
+    int32_t CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
+                          uint32_t pool, CPlatD3d9Texture** texture) override {
+        return MakeTexture("CreateTexture", false, width, height, levels, usage, format, pool, texture);
+    }
+    int32_t CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
+                              CPlatD3d9Texture** texture) override {
+        return MakeTexture("CreateCubeTexture", true, edge, edge, levels, usage, format, pool, texture);
+    }
+    int32_t SetTexture(uint32_t stage, CPlatD3d9Texture* texture) override {
+        if (int32_t result = Scripted("SetTexture")) return result;
+        CFakeTexture* own = OwnTexture(texture);
+        if (stage >= 8 || (texture && (!own || own->m_state.pool == PLAT_D3DPOOL_SYSTEMMEM)))
+            return Answer(PLAT_D3DERR_INVALIDCALL, "SetTexture %u", stage);
+        m_state.stages[stage] = own;
+        if (own) Load(own);
+        return Answer(PLAT_D3D_OK, "SetTexture %u %s", stage, own ? "texture" : "none");
+    }
+    // Brings a managed texture into video memory, evicting the least recently used others while short.
+    void Load(CFakeTexture* texture) {
+        texture->m_loadStamp = ++m_clock;
+        if (texture->m_state.pool != PLAT_D3DPOOL_MANAGED || texture->m_state.loaded) return;
+        MakeRoom(texture->Bytes(), texture);
+        texture->m_state.loaded = true;
+    }
+    CFakeTexture* OwnTexture(CPlatD3d9Texture* texture) {
+        for (CFakeTexture* own : m_textures)
+            if (own == texture) return own;
+        return nullptr;
+    }
+    void ForgetTexture(CFakeTexture* texture) {
+        for (size_t i = 0; i < m_textures.size(); ++i)
+            if (m_textures[i] == texture) {
+                m_textures.erase(m_textures.begin() + (long)i);
+                break;
+            }
+        for (const CPlatD3d9Texture*& stage : m_state.stages)
+            if (stage == texture) stage = nullptr;
+    }
+    CFakeSurface* TrackLevel(CFakeSurface* surface) { return Track(surface); }
     CFakeBuffer* OwnBuffer(CPlatD3d9Buffer* buffer) {
         for (CFakeBuffer* own : m_buffers)
             if (own == buffer) return own;
@@ -437,6 +567,9 @@ public:
         if (m_depth) state.depthStencil = m_depth->m_desc;
         state.liveDefaultObjects = LiveDefault();
         state.videoMemoryUsed = Used();
+        state.textures = (unsigned)m_textures.size();
+        for (const CFakeTexture* texture : m_textures)
+            if (texture->m_state.loaded) state.managedLoaded += texture->Bytes();
         return state;
     }
     void Lose() { m_state.lost = true; }
@@ -468,6 +601,7 @@ private:
         for (const CFakeSurface* surface : m_surfaces)
             live += surface->m_desc.pool == PLAT_D3DPOOL_DEFAULT && surface->m_refs > 0;
         for (const CFakeBuffer* buffer : m_buffers) live += buffer->m_pool == PLAT_D3DPOOL_DEFAULT;
+        for (const CFakeTexture* texture : m_textures) live += texture->m_state.pool == PLAT_D3DPOOL_DEFAULT;
         return live;
     }
     uint64_t Used() const {
@@ -476,14 +610,59 @@ private:
             if (surface->m_desc.pool == PLAT_D3DPOOL_DEFAULT) bytes += surface->Bytes();
         for (const CFakeBuffer* buffer : m_buffers)
             if (buffer->m_pool == PLAT_D3DPOOL_DEFAULT) bytes += buffer->m_bytes.size();
+        for (const CFakeTexture* texture : m_textures)
+            if (texture->m_state.pool == PLAT_D3DPOOL_DEFAULT || texture->m_state.loaded)
+                bytes += texture->Bytes();
         return bytes;
+    }
+    // Evicts loaded managed textures, least recently used first (never keep), until need more bytes fit;
+    // false when they cannot.
+    bool MakeRoom(uint64_t need, const CFakeTexture* keep) {
+        while (Used() + need > m_adapter.capacity) {
+            CFakeTexture* oldest = nullptr;
+            for (CFakeTexture* texture : m_textures)
+                if (texture->m_state.loaded && texture != keep &&
+                    (!oldest || texture->m_loadStamp < oldest->m_loadStamp))
+                    oldest = texture;
+            if (!oldest) return false;
+            oldest->m_state.loaded = false;
+            ++m_state.evictions;
+        }
+        return true;
+    }
+    int32_t MakeTexture(const char* call, bool cube, uint32_t width, uint32_t height, uint32_t levels,
+                        uint32_t usage, uint32_t format, uint32_t pool, CPlatD3d9Texture** texture) {
+        *texture = nullptr;
+        if (int32_t result = Scripted(call)) return result;
+        uint32_t chain = 1;
+        while ((width >> chain) || (height >> chain)) ++chain;
+        if (!levels) levels = chain;
+        const bool target = (usage & (PLAT_D3DUSAGE_RENDERTARGET | PLAT_D3DUSAGE_DEPTHSTENCIL)) != 0;
+        const std::vector<uint32_t>& formats =
+            (usage & PLAT_D3DUSAGE_RENDERTARGET) ? m_adapter.renderTargetFormats : m_adapter.textureFormats;
+        bool known = false;
+        for (uint32_t f : formats) known |= f == format;
+        if (usage & PLAT_D3DUSAGE_DEPTHSTENCIL) known = format == PLAT_D3DFMT_INTZ && m_adapter.intz;
+        // The rules the real device keeps: a size and a level count that fit, targets only in video memory.
+        if (!width || !height || levels > chain || !known || (target && pool != PLAT_D3DPOOL_DEFAULT))
+            return Answer(PLAT_D3DERR_INVALIDCALL, "%s %ux%u levels %u usage 0x%x format 0x%x pool %u", call,
+                          width, height, levels, usage, format, pool);
+        CFakeTexture* made = new CFakeTexture(this, cube, width, height, levels, usage, format, pool);
+        if (pool == PLAT_D3DPOOL_DEFAULT && !MakeRoom(made->Bytes(), nullptr)) {
+            delete made;
+            return Answer(PLAT_D3DERR_OUTOFVIDEOMEMORY, "%s %ux%u", call, width, height);
+        }
+        m_textures.push_back(made);
+        *texture = made;
+        return Answer(PLAT_D3D_OK, "%s %ux%u levels %u usage 0x%x format 0x%x pool %u", call, width, height,
+                      levels, usage, format, pool);
     }
     int32_t Create(const char* call, const PlatD3dSurfaceDesc& desc, CPlatD3d9Surface** surface) {
         *surface = nullptr;
         if (int32_t result = Scripted(call)) return result;
         if (!desc.width || !desc.height) return Answer(PLAT_D3DERR_INVALIDCALL, "%s 0 size", call);
         CFakeSurface* made = new CFakeSurface(this, desc, false);
-        if (desc.pool == PLAT_D3DPOOL_DEFAULT && Used() + made->Bytes() > m_adapter.capacity) {
+        if (desc.pool == PLAT_D3DPOOL_DEFAULT && !MakeRoom(made->Bytes(), nullptr)) {
             delete made;
             return Answer(PLAT_D3DERR_OUTOFVIDEOMEMORY, "%s %ux%u", call, desc.width, desc.height);
         }
@@ -497,7 +676,7 @@ private:
         *buffer = nullptr;
         if (int32_t result = Scripted(call)) return result;
         if (!length || fvf) return Answer(PLAT_D3DERR_INVALIDCALL, "%s %u fvf 0x%x", call, length, fvf);
-        if (pool == PLAT_D3DPOOL_DEFAULT && Used() + length > m_adapter.capacity)
+        if (pool == PLAT_D3DPOOL_DEFAULT && !MakeRoom(length, nullptr))
             return Answer(PLAT_D3DERR_OUTOFVIDEOMEMORY, "%s %u", call, length);
         CFakeBuffer* made = new CFakeBuffer(this, vertex, length, usage, pool);
         m_buffers.push_back(made);
@@ -513,7 +692,39 @@ private:
     CFakeSurface* m_autoDepth = nullptr;
     CFakeSurface* m_target = nullptr;
     CFakeSurface* m_depth = nullptr;
+    std::vector<CFakeTexture*> m_textures;
+    uint64_t m_clock = 0;
 };
+
+uint32_t CFakeTexture::Release() {
+    if (--m_refs) return m_refs;
+    if (m_device) m_device->ForgetTexture(this);
+    delete this;
+    return 0;
+}
+
+void CFakeTexture::PreLoad() {
+    if (m_device) m_device->Load(this);
+    Journal("PreLoad");
+}
+
+int32_t CFakeTexture::GetSurfaceLevel(uint32_t level, CPlatD3d9Surface** surface) {
+    *surface = nullptr;
+    if (int32_t result = Scripted("GetSurfaceLevel")) return result;
+    if (m_state.cube || level >= m_state.levels || !m_device)
+        return Answer(PLAT_D3DERR_INVALIDCALL, "GetSurfaceLevel %u", level);
+    const PlatD3dSurfaceDesc desc = {m_state.format,
+                                     m_state.pool,
+                                     PLAT_D3DMULTISAMPLE_NONE,
+                                     0,
+                                     Side(m_state.width, level),
+                                     Side(m_state.height, level)};
+    CFakeSurface* made = m_device->TrackLevel(new CFakeSurface(m_device, desc, false));
+    made->m_texture = this;
+    AddRef();
+    *surface = made;
+    return PLAT_D3D_OK;
+}
 
 uint32_t CFakeSurface::AddRef() {
     return ++m_refs;
@@ -526,6 +737,7 @@ uint32_t CFakeSurface::Release() {
     }
     if (--m_refs || m_internal) return m_refs;
     if (m_device) m_device->Forget(this);
+    if (m_texture) m_texture->Release();
     delete this;
     return 0;
 }
@@ -591,6 +803,10 @@ public:
         if (qualities) *qualities = levels;
         return levels ? PLAT_D3D_OK : PLAT_D3DERR_NOTAVAILABLE;
     }
+    int32_t CheckDeviceFormat(uint32_t adapter, uint32_t, uint32_t, uint32_t usage, uint32_t,
+                              uint32_t format) override;
+    int32_t CheckDepthStencilMatch(uint32_t adapter, uint32_t, uint32_t, uint32_t renderTargetFormat,
+                                   uint32_t) override;
     int32_t CreateDevice(uint32_t adapter, uint32_t deviceType, uint64_t window, uint32_t behaviour,
                          PlatD3dPresentParams* params, CPlatD3d9Device** device) override {
         *device = nullptr;
@@ -614,6 +830,30 @@ public:
                       params->multiSampleQuality, params->presentationInterval);
     }
 };
+
+bool Listed(const std::vector<uint32_t>& formats, uint32_t format) {
+    for (uint32_t f : formats)
+        if (f == format) return true;
+    return false;
+}
+
+int32_t CFakeD3d9::CheckDeviceFormat(uint32_t adapter, uint32_t, uint32_t, uint32_t usage, uint32_t,
+                                     uint32_t format) {
+    if (int32_t result = Scripted("CheckDeviceFormat")) return result;
+    if (!ValidAdapter(adapter)) return PLAT_D3DERR_INVALIDCALL;
+    const PlatD3d9FakeAdapter& a = s_machine.adapters[adapter];
+    bool ok = Listed(a.textureFormats, format);
+    if (usage & PLAT_D3DUSAGE_RENDERTARGET) ok = Listed(a.renderTargetFormats, format);
+    if (usage & PLAT_D3DUSAGE_DEPTHSTENCIL) ok = format == PLAT_D3DFMT_INTZ && a.intz;
+    return ok ? PLAT_D3D_OK : PLAT_D3DERR_NOTAVAILABLE;
+}
+
+int32_t CFakeD3d9::CheckDepthStencilMatch(uint32_t adapter, uint32_t, uint32_t, uint32_t renderTargetFormat,
+                                          uint32_t) {
+    if (!ValidAdapter(adapter)) return PLAT_D3DERR_INVALIDCALL;
+    return Listed(s_machine.adapters[adapter].depthMismatch, renderTargetFormat) ? PLAT_D3DERR_NOTAVAILABLE
+                                                                                 : PLAT_D3D_OK;
+}
 
 class CFakeDxgi final : public CPlatDxgiFactory {
 public:
@@ -697,6 +937,52 @@ uint32_t PlatD3dFormatBytes(uint32_t format) {
     }
 }
 
+uint64_t PlatD3dLevelBytes(uint32_t format, uint32_t width, uint32_t height, uint32_t* pitch) {
+    uint32_t blockBytes = 0;
+    switch (format) {
+    case PLAT_D3DFMT_DXT1:
+        blockBytes = 8;
+        break;
+    case PLAT_D3DFMT_DXT2:
+    case PLAT_D3DFMT_DXT3:
+    case PLAT_D3DFMT_DXT4:
+    case PLAT_D3DFMT_DXT5:
+        blockBytes = 16;
+        break;
+    default:
+        break;
+    }
+    if (blockBytes) {
+        *pitch = (width + 3) / 4 * blockBytes;
+        return (uint64_t)*pitch * ((height + 3) / 4);
+    }
+    uint32_t bytes = 2;
+    switch (format) {
+    case PLAT_D3DFMT_R3G3B2:
+    case PLAT_D3DFMT_A8:
+    case PLAT_D3DFMT_L8:
+    case PLAT_D3DFMT_A4L4:
+        bytes = 1;
+        break;
+    case PLAT_D3DFMT_R8G8B8:
+        bytes = 3;
+        break;
+    case PLAT_D3DFMT_A8R8G8B8:
+    case PLAT_D3DFMT_X8R8G8B8:
+    case PLAT_D3DFMT_G16R16:
+    case PLAT_D3DFMT_V16U16:
+    case PLAT_D3DFMT_R32F:
+    case PLAT_D3DFMT_INTZ:
+    case PLAT_D3DFMT_D24S8:
+        bytes = 4;
+        break;
+    default:
+        break;
+    }
+    *pitch = width * bytes;
+    return (uint64_t)*pitch * height;
+}
+
 CPlatD3d9System* PlatD3d9System() {
     static CFakeSystem s_system;
     return &s_system;
@@ -774,4 +1060,14 @@ std::vector<PlatD3dVertexElement> PlatD3d9FakeDeclaration() {
 
 void PlatD3d9FakeLoseDevice() {
     if (CFakeDevice::s_device) CFakeDevice::s_device->Lose();
+}
+
+PlatD3d9FakeTextureState PlatD3d9FakeTexture(CPlatD3d9Texture* texture) {
+    return texture ? static_cast<CFakeTexture*>(texture)->m_state : PlatD3d9FakeTextureState{};
+}
+
+std::vector<uint8_t> PlatD3d9FakeTextureLevel(CPlatD3d9Texture* texture, uint32_t face, uint32_t level) {
+    CFakeTexture* fake = static_cast<CFakeTexture*>(texture);
+    if (!fake || face >= fake->Faces() || level >= fake->m_state.levels) return {};
+    return fake->m_levels[fake->Slot(face, level)];
 }

@@ -34,11 +34,31 @@ enum EPlatD3dFormat : uint32_t {
     PLAT_D3DFMT_A1R5G5B5 = 6,
     PLAT_D3DFMT_A4R4G4B4 = 7,
     PLAT_D3DFMT_X4R4G4B4 = 8,
+    // Texture formats; the block formats and the readable depth format keep their four-character codes.
+    PLAT_D3DFMT_R3G3B2 = 20,
+    PLAT_D3DFMT_A8 = 21,
+    PLAT_D3DFMT_A8R3G3B2 = 22,
+    PLAT_D3DFMT_A8P8 = 23,
+    PLAT_D3DFMT_L8 = 24,
+    PLAT_D3DFMT_A8L8 = 25,
+    PLAT_D3DFMT_A4L4 = 26,
+    PLAT_D3DFMT_V8U8 = 27,
+    PLAT_D3DFMT_G16R16 = 28,
+    PLAT_D3DFMT_V16U16 = 29,
+    PLAT_D3DFMT_R32F = 30,
     PLAT_D3DFMT_D24S8 = 75,
     PLAT_D3DFMT_D16 = 80,
+    PLAT_D3DFMT_DXT1 = 0x31545844,
+    PLAT_D3DFMT_DXT2 = 0x32545844,
+    PLAT_D3DFMT_DXT3 = 0x33545844,
+    PLAT_D3DFMT_DXT4 = 0x34545844,
+    PLAT_D3DFMT_DXT5 = 0x35545844,
+    PLAT_D3DFMT_INTZ = 0x5A544E49,
 };
 // Bytes per pixel of a format (4 for the 32-bit and 24-bit colour formats and D24S8, else 2).
 uint32_t PlatD3dFormatBytes(uint32_t format);
+// Bytes of one level of a texture of format and size (block formats by whole 4 x 4 blocks) and its row pitch.
+uint64_t PlatD3dLevelBytes(uint32_t format, uint32_t width, uint32_t height, uint32_t* pitch);
 
 constexpr uint32_t PLAT_D3DDEVTYPE_HAL = 1, PLAT_D3DDEVTYPE_REF = 2;
 enum EPlatD3dPool : uint32_t {
@@ -63,7 +83,10 @@ constexpr uint32_t PLAT_D3DRS_NORMALIZENORMALS = 1, PLAT_D3DRS_DITHERENABLE = 2,
 constexpr uint32_t PLAT_D3DUSAGE_WRITEONLY = 0x8, PLAT_D3DUSAGE_SOFTWAREPROCESSING = 0x10;
 constexpr uint32_t PLAT_D3DUSAGE_DYNAMIC = 0x200, PLAT_D3DFMT_INDEX16 = 101;
 constexpr uint32_t PLAT_D3DLOCK_NOSYSLOCK = 0x800, PLAT_D3DLOCK_NOOVERWRITE = 0x1000;
-constexpr uint32_t PLAT_D3DLOCK_DISCARD = 0x2000;
+constexpr uint32_t PLAT_D3DLOCK_DISCARD = 0x2000, PLAT_D3DLOCK_NO_DIRTY_UPDATE = 0x8000;
+// Texture usage and the resource types of a format check.
+constexpr uint32_t PLAT_D3DUSAGE_RENDERTARGET = 0x1, PLAT_D3DUSAGE_DEPTHSTENCIL = 0x2;
+constexpr uint32_t PLAT_D3DRTYPE_TEXTURE = 3, PLAT_D3DRTYPE_CUBETEXTURE = 5;
 // Vertex declaration element types, methods and usages.
 constexpr uint8_t PLAT_D3DDECLTYPE_FLOAT2 = 1, PLAT_D3DDECLTYPE_FLOAT3 = 2, PLAT_D3DDECLTYPE_D3DCOLOR = 4;
 constexpr uint8_t PLAT_D3DDECLTYPE_UNUSED = 17, PLAT_D3DDECLMETHOD_DEFAULT = 0;
@@ -129,6 +152,10 @@ struct PlatD3dLockedRect {
     void* bits;
 };
 
+struct PlatD3dRect {
+    int32_t left, top, right, bottom;
+};
+
 struct PlatD3dViewport {
     uint32_t x, y, width, height;
     float minZ, maxZ;
@@ -183,6 +210,28 @@ protected:
     ~CPlatD3d9Buffer() = default;
 };
 
+// A 2D or cube texture. Levels of a managed texture are loaded into video memory when it is set on a stage
+// or preloaded, and evicted when memory runs short; SetLOD makes its finer levels unused.
+class CPlatD3d9Texture {
+public:
+    virtual uint32_t AddRef() = 0;
+    virtual uint32_t Release() = 0; // the references left
+    virtual uint32_t GetLevelCount() = 0;
+    virtual uint32_t SetLOD(uint32_t lod) = 0; // the previous lod; 0 and nothing done unless managed
+    virtual uint32_t GetLOD() = 0;
+    virtual uint32_t SetPriority(uint32_t priority) = 0; // the previous priority
+    virtual void PreLoad() = 0;
+    // face 0 for a 2D texture, 0-5 for a cube; the whole level. Only managed and system-memory textures lock.
+    virtual int32_t LockRect(uint32_t face, uint32_t level, PlatD3dLockedRect* locked, uint32_t flags) = 0;
+    virtual int32_t UnlockRect(uint32_t face, uint32_t level) = 0;
+    virtual int32_t AddDirtyRect(const PlatD3dRect* rect) = 0; // null: the whole texture
+    // A level of a 2D texture as a surface (one reference for the caller; it keeps the texture alive).
+    virtual int32_t GetSurfaceLevel(uint32_t level, CPlatD3d9Surface** surface) = 0;
+
+protected:
+    ~CPlatD3d9Texture() = default;
+};
+
 class CPlatD3d9VertexDeclaration {
 public:
     virtual uint32_t Release() = 0;
@@ -234,6 +283,12 @@ public:
     virtual int32_t SetStreamSource(uint32_t stream, CPlatD3d9Buffer* buffer, uint32_t offset,
                                     uint32_t stride) = 0;
     virtual int32_t SetIndices(CPlatD3d9Buffer* buffer) = 0;
+    // levels 0: the whole chain down to 1 x 1.
+    virtual int32_t CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                  uint32_t format, uint32_t pool, CPlatD3d9Texture** texture) = 0;
+    virtual int32_t CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
+                                      uint32_t pool, CPlatD3d9Texture** texture) = 0;
+    virtual int32_t SetTexture(uint32_t stage, CPlatD3d9Texture* texture) = 0; // null: none
 
 protected:
     ~CPlatD3d9Device() = default;
@@ -254,6 +309,11 @@ public:
                                                bool windowed, uint32_t multiSample, uint32_t* qualities) = 0;
     virtual int32_t CreateDevice(uint32_t adapter, uint32_t deviceType, uint64_t window, uint32_t behaviour,
                                  PlatD3dPresentParams* params, CPlatD3d9Device** device) = 0;
+    // D3D_OK when a resource of format, resourceType and usage can be made; NOTAVAILABLE when not.
+    virtual int32_t CheckDeviceFormat(uint32_t adapter, uint32_t deviceType, uint32_t adapterFormat,
+                                      uint32_t usage, uint32_t resourceType, uint32_t format) = 0;
+    virtual int32_t CheckDepthStencilMatch(uint32_t adapter, uint32_t deviceType, uint32_t adapterFormat,
+                                           uint32_t renderTargetFormat, uint32_t depthFormat) = 0;
 
 protected:
     ~CPlatD3d9() = default;

@@ -19,7 +19,18 @@ struct PlatD3d9FakeAdapter {
     uint64_t dedicatedVideoMemory = 0, sharedSystemMemory = 0;
     uint32_t ddrawVideoMemory = 0;    // DirectDraw's local 3D video memory
     bool d24s8 = true;                // the D24S8 depth format can be made
-    uint64_t capacity = 256ull << 20; // bytes the device's default-pool surfaces may take
+    uint64_t capacity = 256ull << 20; // bytes of default-pool objects and loaded managed textures
+    // Texture formats the adapter can sample, and those it can also draw into (CheckDeviceFormat); the
+    // readable depth format INTZ; render-target formats that match no depth format (CheckDepthStencilMatch).
+    std::vector<uint32_t> textureFormats = {PLAT_D3DFMT_A8R8G8B8, PLAT_D3DFMT_X8R8G8B8, PLAT_D3DFMT_A4R4G4B4,
+                                            PLAT_D3DFMT_A1R5G5B5, PLAT_D3DFMT_R5G6B5,   PLAT_D3DFMT_X1R5G5B5,
+                                            PLAT_D3DFMT_A8L8,     PLAT_D3DFMT_L8,       PLAT_D3DFMT_A8,
+                                            PLAT_D3DFMT_V8U8,     PLAT_D3DFMT_R32F,     PLAT_D3DFMT_DXT1,
+                                            PLAT_D3DFMT_DXT3,     PLAT_D3DFMT_DXT5};
+    std::vector<uint32_t> renderTargetFormats = {PLAT_D3DFMT_A8R8G8B8, PLAT_D3DFMT_X8R8G8B8,
+                                                 PLAT_D3DFMT_R5G6B5, PLAT_D3DFMT_R32F};
+    bool intz = true;
+    std::vector<uint32_t> depthMismatch;
 };
 
 struct PlatD3d9FakeMachine {
@@ -71,7 +82,23 @@ struct PlatD3d9FakeDeviceState {
     uint32_t fvf;          // the code SetFVF set last; 0 while a declaration is set
     unsigned declarations; // declarations made
     uint32_t streamStride; // the stride SetStreamSource set last
+    unsigned textures;     // textures alive
+    uint64_t managedLoaded;            // bytes of managed textures in video memory
+    unsigned evictions;                // managed textures moved out of video memory to make room
+    const CPlatD3d9Texture* stages[8]; // what SetTexture set per stage
 };
+// What the stand-in keeps of a texture of its device.
+struct PlatD3d9FakeTextureState {
+    uint32_t width, height, levels, usage, format, pool;
+    bool cube;
+    uint32_t lod, priority;
+    bool loaded;         // a managed texture in video memory
+    unsigned dirtyRects; // AddDirtyRect calls
+    unsigned locks;      // LockRect calls that succeeded
+};
+PlatD3d9FakeTextureState PlatD3d9FakeTexture(CPlatD3d9Texture* texture);
+// The bytes of a level of a lockable texture as its last unlock left them (empty for others).
+std::vector<uint8_t> PlatD3d9FakeTextureLevel(CPlatD3d9Texture* texture, uint32_t face, uint32_t level);
 // The elements of the declaration set now (empty when none, or when a code was set after it).
 std::vector<PlatD3dVertexElement> PlatD3d9FakeDeclaration();
 PlatD3d9FakeDeviceState PlatD3d9FakeDevice();

@@ -29,8 +29,9 @@ uint32_t DestroyContext(uint32_t contextIndex, CContext* context) {
 uint32_t Release(CContext* context, const DdiCmdRelease& cmd) {
     switch (cmd.objectType) {
     case DDI_TEXTURE:
-        if (context) IDxDeviceReleaseTarget(context, cmd.id);
-        return DDI_STATUS_OK;
+        if (!context) return DDI_STATUS_OK;
+        IDxDeviceReleaseTarget(context, cmd.id);
+        return IDxTextureRelease(context, cmd.id);
     case DDI_GEOSET:
         if (context) IDxBufferReleaseGeoset(context, cmd.id);
         return DDI_STATUS_OK;
@@ -103,8 +104,12 @@ uint32_t RunOnContext(CContext* context, const DdiCmd& cmd) {
         return DDI_STATUS_OK;
     case DDI_CMD_VALIDATE_SHADER:
         return ValidateShader(context);
+    case DDI_CMD_TOUCH_TEXTURES:
+        return IDxTextureTouch(context, (const DdiCmdTouchTextures&)cmd);
+    case DDI_CMD_UPDATE_TEXTURE_RECT:
+        return IDxTextureUpdateRect(context, (const DdiCmdUpdateTextureRect&)cmd);
     default:
-        return DDI_STATUS_OK; // the overlay's graph and the textures come with their code
+        return DDI_STATUS_OK; // the overlay's graph comes with its code
     }
 }
 

@@ -193,7 +193,9 @@ void AfterReset(CContext* context, const PlatD3dPresentParams& params, bool crea
     device->SetRenderState(PLAT_D3DRS_LOCALVIEWER, 0);
     const PlatD3dMaterial material = {{1, 1, 1, 1}, {1, 1, 1, 1}, {}, {}, 0.0f};
     device->SetMaterial(material);
-    // The draw state, the shaders and the lost textures are made again here once they exist.
+    // The draw state and the shaders are made again here once they exist, before the lost textures.
+    context->texBudget = context->info.videoMemory;
+    IDxTextureRecreateLost(context);
     for (CPlatD3d9Surface*& scratch : context->scratch)
         IDX_CHECK(device->CreateOffscreenPlainSurface(16, 16, PLAT_D3DFMT_A8R8G8B8, PLAT_D3DPOOL_DEFAULT,
                                                       &scratch));
@@ -282,7 +284,10 @@ bool Update(CContext* context, uint32_t changeMask) {
         context->trilinear =
             MetricOr(context, METRIC_TRILINEAR, 0) != 0 && (context->info.caps & CAPS_TRILINEAR);
     if (changeMask & CHANGE_SHADER) context->shaderSetting = (uint32_t)MetricOr(context, METRIC_SHADER, 3);
-    if (changeMask & CHANGE_DETAIL) context->textureDetail = (uint32_t)MetricOr(context, METRIC_DETAIL, 0);
+    if (changeMask & CHANGE_DETAIL) {
+        context->textureDetail = (uint32_t)MetricOr(context, METRIC_DETAIL, 0);
+        IDxTextureSetQuality(context, context->textureDetail);
+    }
     return true;
 }
 
@@ -328,6 +333,7 @@ uint32_t IDx9::IDxDeviceCreate(CContext* context, const DdiCmdCreateContext& cmd
 uint32_t IDx9::IDxDeviceDestroy(CContext* context) {
     if (s_updating) ASSERT_TEXT("!s_updating");
     s_updating = true;
+    IDxTextureReleaseAll(context, true);
     IDxDeviceReleaseObjects(context, true);
     IDxDeviceReleaseSurfaces(context);
     if (context->readBack) context->readBack->Release();
@@ -481,6 +487,7 @@ uint32_t IDx9::IDxDeviceReset(CContext* context) {
 void IDx9::IDxDeviceReleaseObjects(CContext* context, bool alsoShaders) {
     // The shaders (with alsoShaders) and textures release here once they exist.
     (void)alsoShaders;
+    IDxTextureReleaseAll(context, false);
     IDxFvfDestroyDecls(context);
     IDxBufferDestroyAll(context);
     IDxDeviceReleaseTargets(context);

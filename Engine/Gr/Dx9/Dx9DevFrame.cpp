@@ -56,26 +56,15 @@ TargetSurface* FindTarget(CContext* context, uint32_t textureId, uint32_t depth)
     return nullptr;
 }
 
-// The level-0 surface of a texture drawn into, made at its first use as a target; the status when none.
+// The level-0 surface of a render-target texture, held from its first use as a target; the status when none.
 uint32_t TargetLookup(CContext* context, uint32_t textureId, uint32_t depth, TargetSurface** out) {
     *out = FindTarget(context, textureId, depth);
     if (*out) return DDI_STATUS_OK;
+    uint32_t format = 0;
     GrImageDims size = {};
-    uint32_t levels = 0, flags = 0;
-    g_services.textureGetDesc(textureId, &size, &levels, &flags);
     CPlatD3d9Surface* surface = nullptr;
-    const int32_t result =
-        depth ? context->device->CreateDepthStencilSurface(size.width, size.height, context->depthFormat,
-                                                           PLAT_D3DMULTISAMPLE_NONE, 0, true, &surface)
-              : context->device->CreateRenderTarget(size.width, size.height, context->backBufferDesc.format,
-                                                    PLAT_D3DMULTISAMPLE_NONE, 0, false, &surface);
-    if (PlatD3dFailed(result)) {
-        LogMsg(LOG_ERROR, "IDxTextureGetSurface: texture %u of %u x %u has no surface, result 0x%x",
-               textureId, size.width, size.height, (unsigned)result);
-        if (result == PLAT_D3DERR_DRIVERINTERNALERROR) IDxDeviceMarkFailed(context);
-        return result == PLAT_D3DERR_OUTOFVIDEOMEMORY ? STATUS_NO_DEPTH_MEMORY
-                                                      : (uint32_t)DDI_STATUS_NOT_POSSIBLE;
-    }
+    const uint32_t status = IDxTextureGetSurface(context, textureId, false, true, &format, &size, &surface);
+    if (!surface) return status;
     *out = &context->targets[context->targets.Add({textureId, depth, surface, size.width, size.height})];
     return DDI_STATUS_OK;
 }
@@ -297,7 +286,7 @@ uint32_t IDx9::IDxDevicePresent(CContext* context, const DdiCmdValue& cmd) {
         }
     }
     IDxBufferFrame(context);
-    // The texture budget's per-frame upkeep runs here once it exists.
+    IDxTextureManageMemory(context, swapChain);
     if (++context->frameCount == 0) context->frameCount = 1;
     context->frameResourceBytes = 0;
     OsInputCompact(context->devWindow->GetHwnd());

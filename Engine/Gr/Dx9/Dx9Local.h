@@ -2,9 +2,11 @@
 // files share.
 #pragma once
 
+#include "Base/Rtl/List.h"
 #include "Engine/Gr/DdiBuffer.h"
 #include "Engine/Gr/DdiDispatch.h"
 #include "Engine/Gr/Dx9/Dx9Ddi.h"
+#include "Engine/Gr/Img/Img.h"
 #include "Engine/Gr/Window/Win32/GrWindow.h"
 #include "Platform/D3d9/PlatD3d9.h"
 
@@ -18,6 +20,7 @@ constexpr uint32_t CAPS_MULTISAMPLE_3 = 0x1000, CAPS_MULTISAMPLE_4 = 0x2000, CAP
 constexpr uint32_t CAPS_PS_11 = 0x8000, CAPS_PS_14 = 0x10000, CAPS_PS_20 = 0x20000, CAPS_PS_30 = 0x40000;
 constexpr uint32_t CAPS_STENCIL = 0x800000, CAPS_VS_CONSTANTS = 0x1000000, CAPS_VS = 0x2000000;
 constexpr uint32_t CAPS_ALWAYS = 0x8000000;
+constexpr uint32_t CAPS_RT_FORMATS = 0x100000, CAPS_RT_ALPHA = 0x200000, CAPS_DEPTH_TEXTURE = 0x400000;
 
 // Compatibility flags.
 constexpr uint32_t COMPAT_NO_USER_CLIP = 0x1, COMPAT_CURSOR_FLAG = 0x2, COMPAT_NO_HEIGHT_HAZE = 0x8;
@@ -27,6 +30,34 @@ constexpr uint32_t COMPAT_WINDOWED_D16 = 0x4000, COMPAT_NO_VS = 0x10000, COMPAT_
 constexpr uint32_t COMPAT_DEPTH_ALWAYS = 0x800000, COMPAT_VS_11 = 0x4000000, COMPAT_VIDMEM_16MB = 0x8000000;
 constexpr uint32_t COMPAT_VIDMEM_64MB = 0x10000000, COMPAT_NO_LOCK_HINTS = 0x100,
                    COMPAT_CPU_SKINNING = 0x20000;
+constexpr uint32_t COMPAT_RT16_NEEDS_16BIT_BB = 0x4, COMPAT_NO_RENDER_TARGETS = 0x1000;
+constexpr uint32_t COMPAT_NO_32BIT_TEXTURES = 0x8000, COMPAT_NO_DXT1_FLAG_80 = 0x200000;
+
+struct CContext;
+
+// The texture of one DDI texture id in a context (Dx9Texture.cpp).
+struct DxTexture {
+    CPlatD3d9Texture* texture; // null when its creation failed or the device lost it
+    CPlatD3d9Texture* staging; // one-level system-memory copy for reading a render target back
+    CContext* context;
+    float metric;  // smallest texture value it was bound with in the frame of lastUsedFrame
+    uint32_t pool; // PLAT_D3DPOOL_MANAGED, or PLAT_D3DPOOL_DEFAULT for render targets
+    GrImageDims dims;
+    uint32_t flags;
+    uint32_t m_format; // engine format; GR_FORMATS when none was usable
+    uint32_t bitCount;
+    uint32_t lastUsedFrame;
+    uint32_t levels;
+    uint32_t lod;
+    uint32_t m_textureId;
+    uint32_t m_type;
+    uint32_t memBytes; // at the current lod
+    TLink<DxTexture> link;
+};
+// Texture flags the back end reads.
+constexpr uint32_t TEXTURE_LOD_FINER = 0x8, TEXTURE_NEVER_REDUCED = 0x10, TEXTURE_NOT_BUDGETED = 0x20;
+constexpr uint32_t TEXTURE_NO_DXT1 = 0x80, TEXTURE_PRELOAD = 0x200;
+constexpr unsigned SHADER_MAX_STAGES = 7;
 
 // The vertex format code's own bits beside Direct3D's: elements its fixed codes cannot say.
 constexpr uint32_t DXFVF_TANGENT = 0x10000, DXFVF_BITANGENT = 0x20000, DXFVF_TANGENT_FRAME = 0x40000;
@@ -138,6 +169,15 @@ struct CContext {
     uint32_t noDeviceLogged;
     CDdiBufferAllocator* bufferAllocator; // from the first build until the device objects are released
     TArray<DeclEntry> decls;
+    // Textures (Dx9Texture.cpp, Dx9TextureDetail.cpp).
+    TArray<DxTexture*> texArray;
+    LIST_DECLARE(DxTexture, link) textures;                  // least recently used first
+    uint32_t texSupportedFormats, texSupportedRenderTargets; // bit n: engine format n
+    uint32_t texBudget;                                      // video memory in bytes, from the adapter
+    uint32_t quality, overReducedCount, lastReduceFrame;
+    uint32_t stageCount;
+    uint32_t stageIds[SHADER_MAX_STAGES];
+    uint32_t drawBatchOpen; // set by the draw code while it runs a batch
 };
 
 // The service table of the last DDI_CMD_CREATE_CONTEXT.
@@ -236,5 +276,30 @@ void IDxBufferBuildDynaset(CContext* context, const DdiCmdBatchDraw& item, DdiDr
 void IDxBufferBuildGeoset(CContext* context, uint32_t stateFlags, const DdiCmdBatchDraw& item,
                           DdiDrawBuffers* out);
 void IDxBufferReleaseGeoset(CContext* context, uint32_t geosetId);
+
+// Dx9Texture.cpp: textures and render targets.
+DxTexture* IDxTextureCreate(CContext* context, uint32_t textureId);
+void IDxTextureDestroy(DxTexture* texture);
+void IDxTextureProbeFormats(CContext* context);
+uint32_t IDxTextureTouch(CContext* context, const DdiCmdTouchTextures& cmd);
+void IDxTextureSetStages(CContext* context, uint32_t count, const uint32_t* textureIds, float metric);
+void IDxTextureUnbindStages(CContext* context);
+uint32_t IDxTextureGetDims(CContext* context, uint32_t textureId, GrImageDims* dims); // 1 when it exists
+// Status 0, 2 device lost, 3 driver error, 7 not a render target or not available, 8 no texture; the
+// surface carries one reference for the caller.
+uint32_t IDxTextureGetSurface(CContext* context, uint32_t textureId, bool readBack, bool requireRenderTarget,
+                              uint32_t* format, GrImageDims* dims, CPlatD3d9Surface** surface);
+uint32_t IDxTextureRelease(CContext* context, uint32_t textureId);
+void IDxTextureReleaseAll(CContext* context, bool all); // all: every record; else default-pool objects only
+void IDxTextureRecreateLost(CContext* context);
+uint32_t IDxTextureUpdateRect(CContext* context, const DdiCmdUpdateTextureRect& cmd);
+uint32_t IDxSurfaceBytes(const PlatD3dSurfaceDesc& desc);
+// The estimate of texture memory at lod (creation's rule).
+uint32_t IDxTextureMemBytes(const DxTexture* texture, uint32_t lod);
+
+// Dx9TextureDetail.cpp: the detail setting and the video-memory budget.
+uint32_t IDxTextureSetLod(DxTexture* texture, uint32_t lod); // 1 when applied
+void IDxTextureSetQuality(CContext* context, uint32_t quality);
+void IDxTextureManageMemory(CContext* context, uint64_t surfaceBytes);
 
 } // namespace IDx9

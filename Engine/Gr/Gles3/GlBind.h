@@ -19,12 +19,20 @@
             X(glBufferData) X(glBufferSubData) X(glMapBufferRange) X(glUnmapBuffer) X(glGenVertexArrays)     \
                 X(glDeleteVertexArrays) X(glBindVertexArray) X(glEnableVertexAttribArray)                    \
                     X(glVertexAttribPointer)
+// Textures, their storage and uploads, and the framebuffers that draw into them or read them back.
+#define GL_BIND_GLES_TEXTURE_ENTRIES(X)                                                                      \
+    X(glGenTextures)                                                                                         \
+    X(glDeleteTextures)                                                                                      \
+    X(glBindTexture) X(glActiveTexture) X(glTexStorage2D) X(glTexSubImage2D) X(glCompressedTexSubImage2D)    \
+        X(glPixelStorei) X(glGenFramebuffers) X(glDeleteFramebuffers) X(glBindFramebuffer)                   \
+            X(glFramebufferTexture2D) X(glCheckFramebufferStatus)
 
 // One pointer per entry, named as the library names it. Filled by GlBindLoad; a test may replace an entry
 // (keeping the original to call on) to record or fail calls.
 struct GlApi {
 #define GL_BIND_FIELD(name) decltype(&::name) name;
-    GL_BIND_EGL_ENTRIES(GL_BIND_FIELD) GL_BIND_GLES_ENTRIES(GL_BIND_FIELD)
+    GL_BIND_EGL_ENTRIES(GL_BIND_FIELD)
+    GL_BIND_GLES_ENTRIES(GL_BIND_FIELD) GL_BIND_GLES_TEXTURE_ENTRIES(GL_BIND_FIELD)
 #undef GL_BIND_FIELD
 };
 extern GlApi g_glApi;

@@ -36,9 +36,10 @@ uint32_t Release(CContext* context, const DdiCmdRelease& cmd) {
     case DDI_GEOSET:
         if (context) IGlBufferReleaseGeoset(context, cmd.id);
         return DDI_STATUS_OK;
+    case DDI_TEXTURE:
+        return context ? IGlTextureRelease(context, cmd.id) : (uint32_t)DDI_STATUS_OK;
     case DDI_PERF_GRAPH:
     case DDI_SHADER:
-    case DDI_TEXTURE:
         return DDI_STATUS_OK;
     default:
         ASSERT_NO_CASE(cmd.type);
@@ -82,8 +83,13 @@ uint32_t RunOnContext(CContext* context, const DdiCmd& cmd) {
         return DDI_STATUS_OK;
     case DDI_CMD_VALIDATE_SHADER:
         return context->devContext ? DDI_STATUS_OK : DDI_STATUS_NO_ADAPTER;
+    case DDI_CMD_TOUCH_TEXTURES:
+        if (context->devSurface == EGL_NO_SURFACE) return DDI_STATUS_NO_ADAPTER;
+        return IGlTextureTouch(context, (const DdiCmdTouchTextures&)cmd);
+    case DDI_CMD_UPDATE_TEXTURE_RECT:
+        return IGlTextureUpdateRect(context, (const DdiCmdUpdateTextureRect&)cmd);
     default:
-        return DDI_STATUS_OK; // the performance overlay's no-ops; drawing and textures come later
+        return DDI_STATUS_OK; // the performance overlay's no-ops; drawing comes later
     }
 }
 

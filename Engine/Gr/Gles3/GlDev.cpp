@@ -113,7 +113,8 @@ void MakeSurface(CContext* context) {
     ReadAnisotropy(context);
     for (uint32_t mode = 0; mode < GR_MODES; ++mode)
         Report(context, mode, METRIC_VIDEO_MEMORY, VIDEO_MEMORY, 0);
-    // The draw state, the shaders and the textures are restored here once they exist.
+    // The draw state and the shaders are restored here once they exist, before the textures.
+    IGlTextureSetupFormats(context);
     Report(context, context->devMode, METRIC_CAPS, (int32_t)context->caps, 0);
 }
 
@@ -153,8 +154,27 @@ void ApplyCursor(CContext* context) {
     DdiCursorApply(context, g_services, GR_FORMAT_ARGB8888);
 }
 
+// The size of what is drawn into: the current render target's texture, else the surface.
+void TargetSize(CContext* context, int32_t* width, int32_t* height) {
+    *width = context->surfaceWidth;
+    *height = context->surfaceHeight;
+    GrImageDims dims = {};
+    if (context->devRenderTarget != DDI_INVALID_ID &&
+        IGlTextureGetDims(context, context->devRenderTarget, &dims)) {
+        *width = (int32_t)dims.width;
+        *height = (int32_t)dims.height;
+    }
+}
+
+void BindFramebuffer(CContext* context, GLuint framebuffer) {
+    if (context->boundFramebuffer == framebuffer) return;
+    g_glApi.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    context->boundFramebuffer = framebuffer;
+}
+
 void ApplyViewport(CContext* context) {
-    const int32_t width = context->surfaceWidth, height = context->surfaceHeight;
+    int32_t width = 0, height = 0;
+    TargetSize(context, &width, &height);
     if (width < 0 || height < 0) {
         LogMsg(LOG_ERROR, "rt 0x%x, width %u, height %u, bb width %u, bb height %u", context->devRenderTarget,
                (unsigned)width, (unsigned)height, (unsigned)width, (unsigned)height);
@@ -196,7 +216,10 @@ void Update(CContext* context, uint32_t changeMask) {
     // The shaders are destroyed and rebuilt here once they exist.
     if (changeMask & CHANGE_TRILINEAR) context->trilinear = Metric(context, METRIC_TRILINEAR, 0) != 0;
     if (changeMask & CHANGE_SHADER) context->shaderSetting = (uint32_t)Metric(context, METRIC_SHADER, 3);
-    if (changeMask & CHANGE_DETAIL) context->textureDetail = (uint32_t)Metric(context, METRIC_DETAIL, 0);
+    if (changeMask & CHANGE_DETAIL) {
+        context->textureDetail = (uint32_t)Metric(context, METRIC_DETAIL, 0);
+        IGlTextureSetQuality(context, context->textureDetail);
+    }
 }
 
 } // namespace
@@ -240,7 +263,10 @@ uint32_t IGles3::IGlDeviceCreate(CContext* context, const DdiCmdCreateContext& c
 uint32_t IGles3::IGlDeviceDestroy(CContext* context) {
     if (s_updating) ASSERT_TEXT("!s_updating");
     s_updating = true;
-    // Shaders and textures are destroyed here once they exist.
+    // Shaders are destroyed here once they exist.
+    IGlTextureReleaseAll(context, true);
+    if (context->targetFramebuffer) g_glApi.glDeleteFramebuffers(1, &context->targetFramebuffer);
+    context->targetFramebuffer = context->boundFramebuffer = 0;
     IGlBufferDestroyAll(context);
     // Why: a creation that found no library or display is destroyed too; it has nothing of EGL to release.
     const EGLDisplay display = GlBindGetDisplay();
@@ -372,12 +398,26 @@ uint32_t IGles3::IGlDeviceSetViewport(CContext* context, const DdiCmdSetViewport
 
 uint32_t IGles3::IGlDeviceSetRenderTarget(CContext* context, const DdiCmdSetRenderTarget& cmd) {
     if (!HasSurface(context)) return NoSurface(context, "SET_RENDER_TARGET");
-    // Why: the GL textures that a target names come with the texture code; until then none can be bound.
-    if (cmd.colourId != DDI_INVALID_ID) return DDI_STATUS_NOT_POSSIBLE;
-    context->devRenderTarget = DDI_INVALID_ID;
-    context->depthDisabled = 0;
-    ApplyViewport(context);
-    return DDI_STATUS_OK;
+    context->devRenderTarget = cmd.colourId;
+    if (cmd.colourId == DDI_INVALID_ID) {
+        context->depthDisabled = 0;
+        BindFramebuffer(context, 0);
+        ApplyViewport(context);
+        return DDI_STATUS_OK;
+    }
+    uint32_t format = 0;
+    GrImageDims dims = {};
+    GLuint colour = 0, depth = 0;
+    const uint32_t status = IGlTextureGetRenderTarget(context, cmd.colourId, false, true, &format, &dims,
+                                                      &colour, cmd.useDepthBuffer ? &depth : nullptr);
+    if (!colour) return status;
+    context->depthDisabled = !cmd.useDepthBuffer;
+    if (!context->targetFramebuffer) g_glApi.glGenFramebuffers(1, &context->targetFramebuffer);
+    BindFramebuffer(context, context->targetFramebuffer);
+    g_glApi.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+    g_glApi.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
+    g_glApi.glViewport(0, 0, (GLsizei)dims.width, (GLsizei)dims.height);
+    return status;
 }
 
 uint32_t IGles3::IGlDeviceSetCursor(CContext* context, const DdiCmdSetCursor& cmd) {
@@ -404,7 +444,9 @@ uint32_t IGles3::IGlDevicePresent(CContext* context, const DdiCmdValue& cmd) {
 
 uint32_t IGles3::IGlDeviceReadBack(CContext* context, const DdiCmdReadBackBuffer& cmd) {
     if (!HasSurface(context)) return NoSurface(context, "READ_BACK_BUFFER");
-    const uint32_t width = (uint32_t)context->surfaceWidth, height = (uint32_t)context->surfaceHeight;
+    int32_t targetWidth = 0, targetHeight = 0;
+    TargetSize(context, &targetWidth, &targetHeight);
+    const uint32_t width = (uint32_t)targetWidth, height = (uint32_t)targetHeight;
     const uint32_t pitch = width * 4;
     TArray<uint8_t> pixels;
     pixels.SetCount(pitch * height);

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "Base/Rtl/Array.h"
+#include "Base/Rtl/List.h"
 #include "Engine/Gr/DdiBuffer.h"
 #include "Engine/Gr/Gles3/GlBind.h"
 #include "Engine/Gr/Gles3/GlDdi.h"
+#include "Engine/Gr/Img/Img.h"
 #include "Engine/Gr/Window/Win32/GrWindow.h"
 
 namespace IGles3 {
@@ -37,6 +39,36 @@ struct GlArrayEntry {
 struct Plane {
     float v[4];
 };
+
+struct CContext;
+
+// A depth texture shared by the render targets of one size (GlTexture.cpp).
+struct GlDepthTexture {
+    uint32_t width, height;
+    uint32_t m_refCount;
+    GLuint name; // one level of GL_DEPTH24_STENCIL8
+};
+
+// The texture of one DDI texture id in a context (GlTexture.cpp).
+struct GlTexture {
+    GLuint name;       // 0 when its storage could not be allocated
+    uint8_t* m_buffer; // every level's texels, one after the other, for the 2D textures that change
+    CContext* context;
+    float metric; // smallest texture value it was bound with in the frame of lastUsedFrame
+    GlDepthTexture* depth;
+    GrImageDims dims;
+    uint32_t flags;
+    uint32_t m_format; // engine format; GR_FORMATS for the placeholder of a texture with no usable format
+    uint32_t bitCount;
+    uint32_t lastUsedFrame;
+    uint32_t levels;
+    uint32_t lod; // only the memory estimate follows it
+    uint32_t m_textureId;
+    uint32_t m_type;
+    uint32_t memBytes;
+    TLink<GlTexture> link;
+};
+constexpr unsigned SHADER_MAX_STAGES = 7;
 
 struct CContext {
     // Shared with the later draw, buffer, texture and shader code.
@@ -79,6 +111,17 @@ struct CContext {
     CDdiBufferAllocator* bufferAllocator; // from the first build until the buffers are destroyed
     TArray<GlArrayEntry> geosetArrays, dynasetArrays;
     GLuint bufferActiveArray; // the vertex array object bound now
+    // Textures (GlTexture.cpp).
+    TArray<GlTexture*> texArray;
+    LIST_DECLARE(GlTexture, link) textures;                  // least recently used first
+    uint32_t texSupportedFormats, texSupportedRenderTargets; // bit n: engine format n
+    uint32_t quality, overReducedCount;
+    uint32_t stageCount;
+    uint32_t stageIds[SHADER_MAX_STAGES];
+    uint32_t activeUnit; // the unit glActiveTexture made active last
+    TArray<GlDepthTexture*> depthTextures;
+    GLuint targetFramebuffer; // the framebuffer object render targets are drawn through, made on first use
+    GLuint boundFramebuffer;  // 0: the surface
 };
 
 // The service table of the last DDI_CMD_CREATE_CONTEXT.
@@ -125,5 +168,23 @@ void IGlBufferBuildDynaset(CContext* context, const DdiCmdBatchDraw& item, DdiDr
 void IGlBufferBuildGeoset(CContext* context, uint32_t stateFlags, const DdiCmdBatchDraw& item,
                           DdiDrawBuffers* out);
 void IGlBufferReleaseGeoset(CContext* context, uint32_t geosetId);
+
+// GlTexture.cpp: textures and render targets.
+GlTexture* IGlTextureCreate(CContext* context, uint32_t textureId);
+void IGlTextureDestroy(GlTexture* texture);
+void IGlTextureSetupFormats(CContext* context); // with the GL context current
+uint32_t IGlTextureTouch(CContext* context, const DdiCmdTouchTextures& cmd);
+void IGlTextureSetStages(CContext* context, uint32_t count, const uint32_t* textureIds, float metric);
+void IGlTextureUnbindStages(CContext* context);
+void IGlTextureBindUnit(CContext* context, uint32_t unit, uint32_t type, GLuint name);
+uint32_t IGlTextureGetDims(CContext* context, uint32_t textureId, GrImageDims* dims); // 1 when it exists
+// Status 0, 7 not a render target or read back, 8 no storage; depthName may be null.
+uint32_t IGlTextureGetRenderTarget(CContext* context, uint32_t textureId, bool readBack,
+                                   bool requireRenderTarget, uint32_t* format, GrImageDims* dims,
+                                   GLuint* textureName, GLuint* depthName);
+uint32_t IGlTextureRelease(CContext* context, uint32_t textureId);
+void IGlTextureReleaseAll(CContext* context, bool all); // all = false does nothing
+void IGlTextureSetQuality(CContext* context, uint32_t quality);
+uint32_t IGlTextureUpdateRect(CContext* context, const DdiCmdUpdateTextureRect& cmd);
 
 } // namespace IGles3

@@ -180,6 +180,35 @@ TEST_F(GrTexture2d, BlitsClipToBothTexturesAndReportOnlyTheirRectangle) {
     HandleClose(source);
 }
 
+TEST_F(GrTexture2d, TheRectangleServiceWritesEveryLevelItIsHanded) {
+    HGrTexture texture = ArgbTexture(16, 16, 0xFF0000FF, 0);
+    // A back end's copy of three of its levels (16, 8 and 4 texels a side), empty.
+    std::vector<uint32_t> levels[3] = {std::vector<uint32_t>(256), std::vector<uint32_t>(64),
+                                       std::vector<uint32_t>(16)};
+    void* dest[3] = {levels[0].data(), levels[1].data(), levels[2].data()};
+    const uint32_t pitches[3] = {64, 32, 16};
+    const GrPixel origin = {4, 4};
+    const GrImageDims dims = {16, 16};
+    const GrPixelRect rect = {4, 4, 12, 12};
+    DdiServiceTableCore.textureBltRect(GrTextureGetDdiId(texture), dest, GR_FORMAT_ARGB8888, &origin, &dims,
+                                       pitches, &rect, 3);
+    struct Case {
+        unsigned level, x, y;
+        bool written;
+    };
+    const Case cases[] = {
+        {0, 4, 4, true}, {0, 11, 11, true}, {0, 3, 4, false}, {0, 12, 11, false},
+        {1, 2, 2, true}, {1, 5, 5, true},   {1, 1, 2, false}, {1, 6, 5, false},
+        {2, 1, 1, true}, {2, 2, 2, true},   {2, 0, 1, false}, {2, 3, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level * 100 + c.x * 10 + c.y);
+        const uint32_t texel = levels[c.level][c.y * (16u >> c.level) + c.x];
+        EXPECT_EQ(texel, c.written ? 0xFF0000FFu : 0u);
+    }
+    HandleClose(texture);
+}
+
 TEST_F(GrTexture2d, ABlitIntoAnEmptyTextureZeroesWhatItDoesNotCover) {
     const GrImageDims dims = {16, 16};
     HGrTexture empty = GrTextureCreateEmpty(GR_FORMAT_ARGB_8888, &dims, 0, 0);

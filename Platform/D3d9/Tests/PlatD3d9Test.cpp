@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 class StandIn : public ::testing::Test {
@@ -206,4 +208,134 @@ TEST_F(StandIn, BuffersTakeVideoMemory) {
     EXPECT_FALSE(big);
     EXPECT_EQ(m_device->CreateVertexBuffer(8u << 20, 0, 0, PLAT_D3DPOOL_SYSTEMMEM, &big), PLAT_D3D_OK);
     big->Release();
+}
+
+TEST_F(StandIn, TexturesKeepTheirPoolAndLockRules) {
+    struct Case {
+        uint32_t width, levels, usage, format, pool;
+        int32_t result;
+        uint32_t levelsMade;
+        bool lockable;
+    };
+    const Case cases[] = {
+        {256, 9, 0, PLAT_D3DFMT_A8R8G8B8, PLAT_D3DPOOL_MANAGED, PLAT_D3D_OK, 9, true},
+        {256, 0, 0, PLAT_D3DFMT_A8R8G8B8, PLAT_D3DPOOL_MANAGED, PLAT_D3D_OK, 9, true}, // 0: the whole chain
+        {256, 10, 0, PLAT_D3DFMT_A8R8G8B8, PLAT_D3DPOOL_MANAGED, PLAT_D3DERR_INVALIDCALL, 0, false},
+        {64, 1, 0, PLAT_D3DFMT_DXT1, PLAT_D3DPOOL_SYSTEMMEM, PLAT_D3D_OK, 1, true},
+        {64, 1, 0, PLAT_D3DFMT_A8R8G8B8, PLAT_D3DPOOL_DEFAULT, PLAT_D3D_OK, 1, false},
+        {64, 1, PLAT_D3DUSAGE_RENDERTARGET, PLAT_D3DFMT_A8R8G8B8, PLAT_D3DPOOL_MANAGED,
+         PLAT_D3DERR_INVALIDCALL, 0, false},
+        {64, 1, PLAT_D3DUSAGE_RENDERTARGET, PLAT_D3DFMT_A4R4G4B4, PLAT_D3DPOOL_DEFAULT,
+         PLAT_D3DERR_INVALIDCALL, 0, false}, // samples, but is no target format of the adapter
+        {64, 1, 0, PLAT_D3DFMT_A8P8, PLAT_D3DPOOL_MANAGED, PLAT_D3DERR_INVALIDCALL, 0, false},
+        {64, 1, PLAT_D3DUSAGE_DEPTHSTENCIL, PLAT_D3DFMT_INTZ, PLAT_D3DPOOL_DEFAULT, PLAT_D3D_OK, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format * 100 + c.pool * 10 + c.levels);
+        CPlatD3d9Texture* texture = nullptr;
+        ASSERT_EQ(m_device->CreateTexture(c.width, c.width, c.levels, c.usage, c.format, c.pool, &texture),
+                  c.result);
+        if (!texture) continue;
+        EXPECT_EQ(texture->GetLevelCount(), c.levelsMade);
+        PlatD3dLockedRect locked = {};
+        EXPECT_EQ(texture->LockRect(0, 0, &locked, 0), c.lockable ? PLAT_D3D_OK : PLAT_D3DERR_INVALIDCALL);
+        if (c.lockable) {
+            uint32_t pitch = 0;
+            EXPECT_EQ(locked.pitch, (int32_t)(c.format == PLAT_D3DFMT_DXT1 ? 16 * 8 : c.width * 4));
+            const uint64_t rows = c.format == PLAT_D3DFMT_DXT1 ? c.width / 4 : c.width;
+            EXPECT_EQ(PlatD3dLevelBytes(c.format, c.width, c.width, &pitch), pitch * rows);
+            memset(locked.bits, 0xAB, 4);
+            PlatD3dLockedRect again = {};
+            EXPECT_EQ(texture->LockRect(0, 0, &again, 0), PLAT_D3DERR_INVALIDCALL); // locked already
+            EXPECT_EQ(texture->UnlockRect(0, 0), PLAT_D3D_OK);
+            EXPECT_EQ(PlatD3d9FakeTextureLevel(texture, 0, 0)[3], 0xAB);
+        }
+        EXPECT_EQ(texture->Release(), 0u);
+    }
+    EXPECT_EQ(PlatD3d9FakeDevice().textures, 0u);
+}
+
+TEST_F(StandIn, ManagedTexturesLoadWhenUsedAndTheLeastRecentMakeRoom) {
+    // 8 MB, of which the back buffer and the depth buffer take 2.4 MB; each texture takes 2 MB.
+    CPlatD3d9Texture* managed[3] = {};
+    for (CPlatD3d9Texture*& texture : managed)
+        ASSERT_EQ(
+            m_device->CreateTexture(1024, 512, 1, 0, PLAT_D3DFMT_A8R8G8B8, PLAT_D3DPOOL_MANAGED, &texture),
+            PLAT_D3D_OK);
+    EXPECT_EQ(PlatD3d9FakeDevice().managedLoaded, 0u);
+    EXPECT_EQ(m_device->SetTexture(0, managed[0]), PLAT_D3D_OK);
+    EXPECT_EQ(m_device->SetTexture(1, managed[1]), PLAT_D3D_OK);
+    EXPECT_EQ(PlatD3d9FakeDevice().managedLoaded, 4u << 20);
+    EXPECT_EQ(PlatD3d9FakeDevice().stages[1], managed[1]);
+    EXPECT_EQ(m_device->SetTexture(2, managed[2]), PLAT_D3D_OK);
+    EXPECT_EQ(PlatD3d9FakeDevice().evictions, 1u);
+    EXPECT_FALSE(PlatD3d9FakeTexture(managed[0]).loaded);
+    managed[0]->PreLoad(); // back in; the least recent (texture 1) makes room
+    EXPECT_TRUE(PlatD3d9FakeTexture(managed[0]).loaded);
+    EXPECT_FALSE(PlatD3d9FakeTexture(managed[1]).loaded);
+
+    // SetLOD and priority belong to managed textures: a coarser lod needs less memory.
+    EXPECT_EQ(managed[2]->SetLOD(5), 0u);
+    EXPECT_EQ(managed[2]->GetLOD(), 0u); // one level only: clamped
+    EXPECT_EQ(managed[0]->SetPriority(1), 0u);
+    EXPECT_EQ(PlatD3d9FakeTexture(managed[0]).priority, 1u);
+
+    // A default-pool texture evicts managed ones to fit; beyond what they free, video memory runs out.
+    CPlatD3d9Texture* target = nullptr;
+    EXPECT_EQ(m_device->CreateTexture(1024, 1024, 1, PLAT_D3DUSAGE_RENDERTARGET, PLAT_D3DFMT_A8R8G8B8,
+                                      PLAT_D3DPOOL_DEFAULT, &target),
+              PLAT_D3D_OK);
+    EXPECT_EQ(PlatD3d9FakeDevice().managedLoaded, 0u);
+    EXPECT_EQ(target->SetLOD(1), 0u);
+    CPlatD3d9Texture* second = nullptr;
+    EXPECT_EQ(m_device->CreateTexture(1024, 1024, 1, PLAT_D3DUSAGE_RENDERTARGET, PLAT_D3DFMT_A8R8G8B8,
+                                      PLAT_D3DPOOL_DEFAULT, &second),
+              PLAT_D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_FALSE(second);
+    target->Release();
+    for (CPlatD3d9Texture* texture : managed) texture->Release();
+    EXPECT_EQ(PlatD3d9FakeDevice().stages[0], nullptr); // a released texture leaves its stage
+}
+
+TEST_F(StandIn, AResetWaitsForDefaultPoolTexturesAndTheirSurfaces) {
+    CPlatD3d9Texture* target = nullptr;
+    ASSERT_EQ(m_device->CreateTexture(64, 64, 1, PLAT_D3DUSAGE_RENDERTARGET, PLAT_D3DFMT_A8R8G8B8,
+                                      PLAT_D3DPOOL_DEFAULT, &target),
+              PLAT_D3D_OK);
+    CPlatD3d9Texture* managed = nullptr;
+    ASSERT_EQ(m_device->CreateTexture(64, 64, 1, 0, PLAT_D3DFMT_A8R8G8B8, PLAT_D3DPOOL_MANAGED, &managed),
+              PLAT_D3D_OK);
+    CPlatD3d9Surface* surface = nullptr;
+    ASSERT_EQ(target->GetSurfaceLevel(0, &surface), PLAT_D3D_OK);
+    EXPECT_EQ(target->Release(), 1u); // the surface holds it
+    EXPECT_EQ(m_device->SetRenderTarget(0, surface), PLAT_D3D_OK);
+    EXPECT_EQ(PlatD3d9FakeDevice().renderTarget.width, 64u);
+    PlatD3dPresentParams params = m_params;
+    EXPECT_EQ(m_device->Reset(&params), PLAT_D3DERR_INVALIDCALL);
+    EXPECT_EQ(surface->Release(), 0u);
+    EXPECT_EQ(m_device->Reset(&params), PLAT_D3D_OK);
+    EXPECT_EQ(PlatD3d9FakeDevice().textures, 1u); // the managed texture lives on
+    managed->Release();
+}
+
+TEST_F(StandIn, FormatChecksFollowTheAdapter) {
+    struct Case {
+        uint32_t usage, format;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {0, PLAT_D3DFMT_DXT5, PLAT_D3D_OK},
+        {0, PLAT_D3DFMT_DXT2, PLAT_D3DERR_NOTAVAILABLE},
+        {PLAT_D3DUSAGE_RENDERTARGET, PLAT_D3DFMT_R5G6B5, PLAT_D3D_OK},
+        {PLAT_D3DUSAGE_RENDERTARGET, PLAT_D3DFMT_A8L8, PLAT_D3DERR_NOTAVAILABLE},
+        {PLAT_D3DUSAGE_DEPTHSTENCIL, PLAT_D3DFMT_INTZ, PLAT_D3D_OK},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(m_d3d->CheckDeviceFormat(0, PLAT_D3DDEVTYPE_HAL, PLAT_D3DFMT_X8R8G8B8, c.usage,
+                                           PLAT_D3DRTYPE_TEXTURE, c.format),
+                  c.result)
+            << c.format;
+    EXPECT_EQ(m_d3d->CheckDepthStencilMatch(0, PLAT_D3DDEVTYPE_HAL, PLAT_D3DFMT_X8R8G8B8, PLAT_D3DFMT_R5G6B5,
+                                            PLAT_D3DFMT_D24S8),
+              PLAT_D3D_OK);
 }

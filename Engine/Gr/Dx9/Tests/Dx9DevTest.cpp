@@ -50,7 +50,8 @@ TEST_F(DxDevice, LostDeviceIsResetByTheNextClear) {
     ASSERT_EQ(SetTarget(7, DDI_INVALID_ID, 1), DDI_STATUS_OK);
     ASSERT_EQ(SetTarget(DDI_INVALID_ID, DDI_INVALID_ID, 1), DDI_STATUS_OK);
     ASSERT_EQ(Clear(1), DDI_STATUS_OK);
-    EXPECT_EQ(PlatD3d9FakeDevice().liveDefaultObjects, 6u); // scratch 2, target, shared depth, references 2
+    // scratch 2, the target texture and its surface, shared depth, references 2
+    EXPECT_EQ(PlatD3d9FakeDevice().liveDefaultObjects, 7u);
     PlatD3d9FakeFail("Present", PLAT_D3DERR_DEVICELOST);
     EXPECT_EQ(Present(), DDI_STATUS_OK); // the loss is reported by later commands
     EXPECT_EQ(m_context->devLost, 1u);

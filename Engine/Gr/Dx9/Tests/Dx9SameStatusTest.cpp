@@ -53,6 +53,9 @@ std::vector<Row> FrameRows(uint64_t* window) {
     DdiCmdRelease release = MakeDxCmd<DdiCmdRelease>(DDI_CMD_RELEASE);
     release.objectType = DDI_TEXTURE;
     release.id = 5;
+    DdiCmdUpdateTextureRect rect = MakeDxCmd<DdiCmdUpdateTextureRect>(DDI_CMD_UPDATE_TEXTURE_RECT);
+    rect.textureId = 5;
+    rect.x1 = rect.y1 = 4;
     DdiCmdGetWindow getWindow = MakeDxCmd<DdiCmdGetWindow>(DDI_CMD_GET_WINDOW);
     getWindow.window = DdiAddrOf(window);
     DdiCmdId copy = MakeDxCmd<DdiCmdId>(DDI_CMD_COPY_BACK_BUFFER);
@@ -75,6 +78,7 @@ std::vector<Row> FrameRows(uint64_t* window) {
         {"window", Words(getWindow)},
         {"overlay graph", Type(DDI_CMD_UPDATE_PERF_GRAPH, sizeof(DdiCmdUpdatePerfGraph))},
         {"touch textures", Type(DDI_CMD_TOUCH_TEXTURES, sizeof(DdiCmdTouchTextures))},
+        {"update of a texture not made", Words(rect)},
         {"no command 19", Type(19)},
         {"no command 31", Type(31)},
         {"beyond the types", Type(40)},

@@ -5,11 +5,14 @@
 
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/Dx9/Dx9Local.h"
+#include "Engine/Gr/Img/Img.h"
 #include "Engine/Gr/Tests/GrLogCapture.h"
 #include "Platform/D3d9/PlatD3d9Fake.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,11 +28,27 @@ template <typename T> uint32_t SendDx(uint32_t contextIndex, const T& cmd) {
     return DdiDx9Entry(contextIndex, sizeof(T), &cmd);
 }
 
+// A texture as the core describes it to a back end: its type, size, levels, flags and format candidates.
+struct DxFakeTexture {
+    uint32_t type = DDI_TEXTURE_2D;
+    GrImageDims dims = {4, 4};
+    uint32_t levels = 1;
+    uint32_t flags = 0;
+    std::vector<uint32_t> formats = {0};
+};
+
 // The core's side as the back end sees it: one set of metrics (what the back end reports is kept too), the
-// mode it is told, the counters it adds, the sizes of textures, and how often a reset was announced.
+// mode it is told, the counters it adds, the textures, and how often a reset was announced. `textures` are
+// one-level ARGB render targets of the given sizes; textures in `described` answer with their whole
+// description, their level uploads write the level number + 1 into the first byte and are logged as
+// "blt id face level".
 struct DxFakeCore {
     std::map<uint32_t, int32_t> metrics;
     std::map<uint32_t, GrImageDims> textures;
+    std::map<uint32_t, DxFakeTexture> described;
+    std::vector<std::string> uploads;
+    std::vector<uint32_t> marked; // ids marked created
+    unsigned bitsReleased = 0;
     std::map<uint32_t, uint64_t> counters;
     uint32_t mode = 2;
     unsigned resets = 0;
@@ -61,11 +80,42 @@ inline DdiServiceTable DxFakeServices() {
     table.deviceNotifyReset = [](uint32_t) { ++g_dxCore.resets; };
     table.perfAddCounter = [](uint32_t counter, uint32_t value) { g_dxCore.counters[counter] += value; };
     table.textureGetDesc = [](uint32_t id, GrImageDims* size, uint32_t* levels, uint32_t* flags) {
+        if (auto it = g_dxCore.described.find(id); it != g_dxCore.described.end()) {
+            *size = it->second.dims;
+            *levels = it->second.levels;
+            *flags = it->second.flags;
+            return;
+        }
         *size = g_dxCore.textures[id];
         *levels = 1;
-        *flags = 0;
+        *flags = DDI_TEXTURE_RENDER_TARGET;
     };
-    table.textureBlt = [](uint32_t, void*, uint32_t, uint32_t, uint32_t) {};
+    table.textureGetType = [](uint32_t id) -> uint32_t {
+        auto it = g_dxCore.described.find(id);
+        return it == g_dxCore.described.end() ? DDI_TEXTURE_2D : it->second.type;
+    };
+    table.textureGetFormat = [](uint32_t id, uint32_t attempt, uint32_t* format, uint32_t* bits) -> uint32_t {
+        auto it = g_dxCore.described.find(id);
+        const std::vector<uint32_t> formats =
+            it == g_dxCore.described.end() ? std::vector<uint32_t>{0} : it->second.formats;
+        *format = attempt < formats.size() ? formats[attempt] : GR_FORMATS;
+        *bits = *format < GR_FORMATS ? ImgFmtGetBitCount(*format) : 0;
+        return *format < GR_FORMATS;
+    };
+    table.textureBlt = [](uint32_t id, void* dest, uint32_t, uint32_t, uint32_t level) {
+        if (!g_dxCore.described.count(id)) return;
+        *(uint8_t*)dest = (uint8_t)(level + 1);
+        g_dxCore.uploads.push_back("blt " + std::to_string(id) + " 0 " + std::to_string(level));
+    };
+    table.textureCubeBlt = [](uint32_t id, uint32_t face, void* dest, uint32_t, uint32_t, uint32_t level) {
+        *(uint8_t*)dest = (uint8_t)(level + 1);
+        g_dxCore.uploads.push_back("blt " + std::to_string(id) + " " + std::to_string(face) + " " +
+                                   std::to_string(level));
+    };
+    table.textureReleaseBits = [](uint32_t) { ++g_dxCore.bitsReleased; };
+    table.idMarkCreated = [](uint32_t, uint32_t type, uint32_t id) {
+        if (type == DDI_TEXTURE) g_dxCore.marked.push_back(id);
+    };
     return table;
 }
 
@@ -125,4 +175,32 @@ protected:
     }
     DdiServiceTable m_services;
     IDx9::CContext* m_context = nullptr;
+};
+
+// A context with its device made, and the texture records built through the core's description.
+class DxTextureFixture : public DxFixture {
+protected:
+    void SetUp() override {
+        DxFixture::SetUp();
+        ASSERT_EQ(Update(0x2b8d), DDI_STATUS_OK);
+    }
+    // Sends one touch record naming ids.
+    uint32_t Touch(std::initializer_list<uint32_t> ids) {
+        uint32_t words[8] = {};
+        for (uint32_t id : ids) words[id / 32] |= 1u << (id % 32);
+        uint32_t record[3 + 8] = {sizeof(record), DDI_CMD_TOUCH_TEXTURES, 8};
+        memcpy(record + 3, words, sizeof(words));
+        return RunRecord((const DdiCmd&)record);
+    }
+    IDx9::DxTexture* Make(uint32_t id, const DxFakeTexture& description) {
+        g_dxCore.described[id] = description;
+        EXPECT_EQ(Touch({id}), DDI_STATUS_OK);
+        return m_context->texArray[id];
+    }
+    uint32_t Release(uint32_t id) {
+        DdiCmdRelease cmd = MakeDxCmd<DdiCmdRelease>(DDI_CMD_RELEASE);
+        cmd.objectType = DDI_TEXTURE;
+        cmd.id = id;
+        return Run(cmd);
+    }
 };
