@@ -173,8 +173,10 @@ TEST_F(GcTest, AStopWhileConnectingReturnsOnceTheAttemptIsOver) {
     StartPeer();
     UseFixedServer();
     StartClient();
-    // Why no pumping: the attempt's notification stays unconsumed in the context when the stop comes.
-    for (unsigned i = 0; i < 100000 && !PeerListenerAccepted(m_listener); ++i) std::this_thread::yield();
+    // Why no pumping: the attempt's notification is still on its way or unconsumed in the context when the
+    // stop comes. The wait is a handshake with the peer, bounded so that a fault fails.
+    for (unsigned i = 0; i < 10000 && !PeerListenerAccepted(m_listener); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(PeerListenerAccepted(m_listener), 1u);
     OnGameThread([] { GcShutdown(); });
     EXPECT_EQ(GcConnLiveCount(), 0u);
