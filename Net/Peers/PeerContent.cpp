@@ -1,7 +1,9 @@
 // PeerContent.cpp: content for a local run of the client: a dependency table naming some base ids with a
 // file of plain bytes each, and the settings file whose host entries lead the client's file-server names
-// to a peer.
+// to a peer, with the key material and the portal the other peers use.
 #include "Net/Peers/PeerFile.h"
+
+#include "Net/Peers/Peers.h"
 
 #include "Base/Services/DnsName.h"
 
@@ -27,17 +29,56 @@ void PeerFileAddContent(PeerFile* peer, uint32_t depFileId, const uint32_t* base
     PeerFileAdd(peer, depFileId, table.data(), (unsigned)table.size());
 }
 
+namespace {
+
+std::u16string Wide(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
+
+std::string Hex(const uint8_t* bytes, unsigned count) {
+    static const char s_digits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned i = 0; i < count; ++i) {
+        text += s_digits[bytes[i] >> 4];
+        text += s_digits[bytes[i] & 15];
+    }
+    return text;
+}
+
+std::string MixText(const uint32_t* words) {
+    std::string text;
+    for (unsigned n = 0; n < MSG_RC4_MIX_WORDS; ++n) {
+        const uint8_t bytes[4] = {(uint8_t)(words[n] >> 24), (uint8_t)(words[n] >> 16), (uint8_t)(words[n] >> 8),
+                                  (uint8_t)words[n]};
+        if (n) text += ",";
+        text += Hex(bytes, 4);
+    }
+    return text;
+}
+
+} // namespace
+
 bool PeerWriteHostsIni(const char* path, const char* domain, unsigned port) {
-    const std::string base(domain);
-    std::u16string text = u"[Network]\r\nDnsBase0 = " + std::u16string(base.begin(), base.end()) + u"\r\n[Hosts]\r\n";
-    const std::string address = "127.0.0.1:" + std::to_string(port);
+    const PeerRunSettings settings = {domain, port, nullptr, 0};
+    return PeerWriteRunIni(path, &settings);
+}
+
+bool PeerWriteRunIni(const char* path, const PeerRunSettings* settings) {
+    std::u16string text = u"[Network]\r\nDnsBase0 = " + Wide(settings->domain) + u"\r\n";
+    if (settings->material) {
+        text += u"ServerKey = " + Wide(Hex(settings->material->blob, MSG_KEY_BLOB_BYTES)) + u"\r\n";
+        text += u"ServerKeyMix = " + Wide(MixText(settings->material->mix)) + u"\r\n";
+    }
+    if (settings->portalPort) {
+        text += u"WebGate = 127.0.0.1\r\nWebGatePort = " + Wide(std::to_string(settings->portalPort)) + u"\r\n";
+    }
+    text += u"[Hosts]\r\n";
+    const std::string address = "127.0.0.1:" + std::to_string(settings->port);
     for (unsigned n = 1; n <= 12; ++n) {
         wchar name[DNS_BASE_CHARS];
         DnsNameBuild(0, u"File", n, 1, DNS_BASE_CHARS, name, 0);
         text += name;
-        text += u" = ";
-        text += std::u16string(address.begin(), address.end());
-        text += u"\r\n";
+        text += u" = " + Wide(address) + u"\r\n";
     }
     // The settings file as the client reads it: UTF-16 with a byte-order mark.
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

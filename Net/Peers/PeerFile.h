@@ -8,6 +8,7 @@
 #include <vector>
 
 struct NtSocket;
+struct PeerKeyMaterial;
 
 // ---- Router ----------------------------------------------------------------------------------------------
 
@@ -121,3 +122,13 @@ void PeerFileAddContent(PeerFile* peer, uint32_t depFileId, const uint32_t* base
 // Writes a Vq.ini that names the DNS base domain and points the twelve file-server names built from it at
 // 127.0.0.1:port. False when it cannot be written. DnsNameSetBase(0, domain) must have run.
 bool PeerWriteHostsIni(const char* path, const char* domain, unsigned port);
+// What a local run's Vq.ini carries beyond the host entries: the servers' key material and the portal.
+struct PeerRunSettings {
+    const char* domain;
+    unsigned port;                    // the router's port, for the file-server names
+    const PeerKeyMaterial* material;  // null: no key material
+    unsigned portalPort;              // 0: no web gate; else a plain-HTTP portal on 127.0.0.1
+};
+// The same file with the Network section's ServerKey and ServerKeyMix, and WebGate (127.0.0.1) with
+// WebGatePort, as given. False when it cannot be written.
+bool PeerWriteRunIni(const char* path, const PeerRunSettings* settings);

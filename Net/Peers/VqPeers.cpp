@@ -1,18 +1,23 @@
 // VqPeers.cpp: the program that runs the test servers on 127.0.0.1 for a local run of the client: one
 // listener routing by service byte, with the file server (it announces this build's program file and serves a
-// dependency table naming a few files of the start-up manifest), the account and the game servers attached, and
-// a Vq.ini whose host entries point the client's file-server names at it. Ends on an interrupt or a
-// termination request.
+// dependency table naming a few files of the start-up manifest), the account and the game servers attached;
+// the web portal beside it; and a Vq.ini whose host entries point the client's file-server names at the
+// router and which carries the key material and the portal. The demo account's password is the first line
+// of standard input, so that it is never written into a file or onto a command line. Ends on an interrupt
+// or a termination request, printing the account messages the account server received.
 #include "Base/Services/DnsName.h"
 #include "Net/Peers/PeerFile.h"
 #include "Net/Peers/PeerGame.h"
+#include "Net/Peers/PeerPortal.h"
 #include "Platform/Signal/PlatSignal.h"
 #include "Vq/Const/Const.h"
 
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -37,12 +42,13 @@ void WaitForQuit() {
     s_quitChanged.wait(guard, [] { return s_quit; });
 }
 
-// The account both servers know: one character, whose id the game server's hello check accepts.
-PeerAuthAccount DemoAccount() {
+// The account every server knows: one character, whose id the game server's hello check accepts.
+PeerAuthAccount DemoAccount(const std::string& password) {
     PeerAuthAccount account = {};
     memset(account.userId, 0x11, 16);
     memset(account.token, 0x22, 16);
     account.loginName = u"player@peers.invalid";
+    account.password.assign(password.begin(), password.end());
     account.territory = 2;
     account.accountType = 1;
     memset(account.sessionKey, 0x33, 16);
@@ -54,12 +60,32 @@ PeerAuthAccount DemoAccount() {
     return account;
 }
 
+// The password line from standard input; empty when there is none.
+std::string ReadPassword() {
+    std::string line;
+    std::getline(std::cin, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+void PrintReceived(PeerAuth* auth) {
+    printf("VqPeers: the account server received messages");
+    for (uint32_t id : PeerAuthReceived(auth)) printf(" %u", id);
+    printf("\n");
+    fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const char* ini = argc == 3 && !strcmp(argv[1], "--ini") ? argv[2] : nullptr;
     if (argc != 1 && !ini) {
-        fprintf(stderr, "usage: VqPeers [--ini PATH]\n");
+        fprintf(stderr, "usage: VqPeers [--ini PATH] < PASSWORD-LINE\n");
+        return 2;
+    }
+    const std::string password = ReadPassword();
+    if (password.empty()) {
+        fprintf(stderr, "VqPeers: the demo account's password comes as a line on standard input\n");
         return 2;
     }
     // Why: first, so that every thread started from here on leaves the requests to end to the watch.
@@ -75,7 +101,10 @@ int main(int argc, char** argv) {
     PeerFileAttach(file, router);
     PeerKeyMaterial material;
     PeerKeyMaterialMake(&material);
-    const PeerAuthAccount account = DemoAccount();
+    // Why: the servers' end keys its cipher through the message layer's settings, as the client does.
+    PeerKeyMaterialInstall(&material);
+    const std::vector<PeerAuthAccount> accounts = {DemoAccount(password)};
+    const PeerAuthAccount& account = accounts[0];
     const PeerAuthOptions authOptions = {7, 99, PEER_AUTH_NORMAL, 0, false, 0, 0, {}};
     PeerAuth* auth = PeerAuthCreate(&material, &account, &authOptions);
     const PeerEntry authEntry = PeerAuthEntry(auth);
@@ -84,22 +113,24 @@ int main(int argc, char** argv) {
     PeerGame* game = PeerGameCreate(&material, &account, &gameOptions);
     const PeerEntry gameEntry = PeerGameEntry(game);
     PeerRouterSetEntry(router, PEER_SERVICE_GAME, &gameEntry);
+    const PeerPortalOptions portalOptions = {false, PEER_PORTAL_NORMAL, {u"demo"}};
+    PeerPortal* portal = PeerPortalCreate(&accounts, &portalOptions);
     const unsigned port = PeerRouterPort(router);
-    if (ini && !PeerWriteHostsIni(ini, PEERS_DOMAIN, port)) {
+    const PeerRunSettings settings = {PEERS_DOMAIN, port, &material, PeerPortalPort(portal)};
+    const bool written = !ini || PeerWriteRunIni(ini, &settings);
+    if (!written) {
         fprintf(stderr, "VqPeers: %s could not be written\n", ini);
-        PeerRouterDestroy(router);
-        PeerGameDestroy(game);
-        PeerAuthDestroy(auth);
-        PeerFileDestroy(file);
-        return 1;
+    } else {
+        printf("VqPeers: file, account and game services on 127.0.0.1:%u, portal on 127.0.0.1:%u\n", port,
+               PeerPortalPort(portal));
+        fflush(stdout);
+        WaitForQuit();
     }
-    printf("VqPeers: file, account and game services on 127.0.0.1:%u\n", port);
-    fflush(stdout);
-
-    WaitForQuit();
+    PeerPortalDestroy(portal);
     PeerRouterDestroy(router);
+    if (written) PrintReceived(auth);
     PeerGameDestroy(game);
     PeerAuthDestroy(auth);
     PeerFileDestroy(file);
-    return 0;
+    return written ? 0 : 1;
 }

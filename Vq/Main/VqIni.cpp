@@ -7,6 +7,7 @@
 #include "Base/Rtl/Str.h"
 #include "Base/Services/DnsName.h"
 #include "Base/Services/Profile.h"
+#include "Net/Msg/Msg.h"
 
 namespace {
 
@@ -28,7 +29,58 @@ void ApplyNetwork() {
     }
 }
 
+// The text of a Network key as UTF-8; false when absent.
+bool NetworkUtf8(const wchar* key, char* dest, unsigned bytes) {
+    const wchar* value = VqIniGetString(u"Network", key, nullptr);
+    if (!value) return false;
+    StrToUtf8(dest, value, bytes);
+    return true;
+}
+
+bool ParseKeyBlob(const char* text, uint8_t* blob) {
+    const char* cursor = text;
+    return StrParseHex(&cursor, MSG_KEY_BLOB_BYTES, blob, " ") && !*cursor;
+}
+
+// The mixing words: the key's ten values (the profile's list form), 8 hex digits each.
+bool ReadMixWords(uint32_t* words) {
+    if (ProfileGetValueCount(Profile(), u"Network", u"ServerKeyMix") != MSG_RC4_MIX_WORDS) return false;
+    for (unsigned n = 0; n < MSG_RC4_MIX_WORDS; ++n) {
+        char text[32];
+        StrToUtf8(text, ProfileGetString(Profile(), u"Network", u"ServerKeyMix", u"", n), sizeof(text));
+        const char* cursor = text;
+        uint8_t bytes[4];
+        if (!StrParseHex(&cursor, 4, bytes, nullptr) || *cursor) return false;
+        words[n] = (uint32_t)bytes[0] << 24 | (uint32_t)bytes[1] << 16 | (uint32_t)bytes[2] << 8 | bytes[3];
+    }
+    return true;
+}
+
 } // namespace
+
+bool VqIniApplyKeys() {
+    // Why cleared first: a connection must never run on key material left from an earlier setting.
+    MsgSetKeyBlob(0, nullptr);
+    MsgSetRc4Mix(nullptr);
+    char blobText[2 * MSG_KEY_BLOB_BYTES + 64];
+    const bool hasBlob = NetworkUtf8(u"ServerKey", blobText, sizeof(blobText));
+    const bool hasMix = VqIniGetString(u"Network", u"ServerKeyMix", nullptr) != nullptr;
+    if (!hasBlob && !hasMix) {
+        LogMsg(LOG_ERROR, "VqIniApplyKeys: no ServerKey or ServerKeyMix; the servers' connections fail");
+        return false;
+    }
+    uint8_t blob[MSG_KEY_BLOB_BYTES];
+    uint32_t mix[MSG_RC4_MIX_WORDS];
+    if (!hasBlob || !hasMix || !ParseKeyBlob(blobText, blob) || !ReadMixWords(mix)) {
+        LogMsg(LOG_ERROR, "VqIniApplyKeys: ServerKey needs %u hex bytes and ServerKeyMix %u hex words; the "
+                          "servers' connections fail",
+               MSG_KEY_BLOB_BYTES, MSG_RC4_MIX_WORDS);
+        return false;
+    }
+    MsgSetKeyBlob(sizeof(blob), blob);
+    MsgSetRc4Mix(mix);
+    return true;
+}
 
 bool VqIniLoad(const wchar* path) {
     VqIniReset();
@@ -38,6 +90,7 @@ bool VqIniLoad(const wchar* path) {
         return false;
     }
     ApplyNetwork();
+    VqIniApplyKeys();
     return true;
 }
 

@@ -1,6 +1,8 @@
 // VqIni.h: the deployment's settings, "Vq.ini" beside the program: a text profile read once at start-up
 // and never written. Sections: "Network" (the DNS base names "DnsBase0" and "DnsBase1", the web portal's
-// host "WebGate" and a spawned portal's port "WebGatePort"; later services add their keys), "Hosts"
+// host "WebGate" and a spawned portal's port "WebGatePort", the account and game servers' key material
+// "ServerKey" (the 136-byte key blob as 272 hex digits) and "ServerKeyMix" (the ten mixing words, 8 hex
+// digits each, separated by commas); later services add their keys), "Hosts"
 // (name = a.b.c.d[:port], answered before the system's resolver), "Diag" (the network diagnostic's keys).
 // Nothing is built in: a missing key reads as its caller's default.
 #pragma once
@@ -8,7 +10,8 @@
 #include "Base/Os/Win32/Exe/NetAddr.h"
 #include "Base/Rtl/Types.h"
 
-// Reads the file (replacing what was read or set before) and applies the Network section's base names.
+// Reads the file (replacing what was read or set before) and applies the Network section's base names and
+// key material (VqIniApplyKeys).
 // False when the file cannot be read (logged at Debug: a deployment may have none). Main thread, at start-up.
 bool VqIniLoad(const wchar* path);
 // The text of a key, or defaultValue when absent; valid until the key is set or the file loaded again.
@@ -21,5 +24,8 @@ bool VqIniLookupHost(const wchar* name, NetAddr* addr, unsigned defaultPort);
 // The Network section's web gate: its host as UTF-8 (empty when absent) and a spawned portal's port
 // (6601 when absent; also when malformed, logged at Error).
 void VqIniGetWebGate(char* host, unsigned hostBytes, unsigned* spawnedPort);
+// Hands the Network section's key material to the message layer. A missing or malformed value (logged at
+// Error) clears both, so the servers' connections fail closed; true when both were installed.
+bool VqIniApplyKeys();
 // Forgets everything read or set.
 void VqIniReset();

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -35,8 +36,45 @@ constexpr const char* PEERS_DOMAIN = "peers.invalid";
 constexpr uint32_t DEP_TABLE_FILE_ID = 0x00F00001;
 constexpr unsigned STARTUP_FILES = 4;
 
-// The file server the program's update talks to: loopback only, named by the folder's Vq.ini.
-enum class EServer { Current, NewProgram };
+// The file server the program's update talks to: loopback only, named by the folder's Vq.ini. Peers: none
+// in the test; the program VqPeers writes the folder's Vq.ini.
+enum class EServer { Current, NewProgram, Peers };
+
+// Runs path with args and env; input (when not empty) is its standard input, output (when not empty) the
+// file its standard output and error go to. Its process id.
+pid_t Spawn(const std::string& path, const std::vector<std::string>& args, std::vector<std::string> env,
+            const std::string& input, const std::string& output) {
+    std::vector<char*> argv = {const_cast<char*>(path.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    int pipeFds[2] = {-1, -1};
+    if (!input.empty() && pipe(pipeFds) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (pipeFds[0] >= 0) {
+            dup2(pipeFds[0], 0);
+            close(pipeFds[0]);
+            close(pipeFds[1]);
+        }
+        if (!output.empty()) {
+            const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            close(fd);
+        }
+        execve(path.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    if (pipeFds[0] >= 0) {
+        close(pipeFds[0]);
+        if (write(pipeFds[1], input.data(), input.size()) != (ssize_t)input.size()) ADD_FAILURE() << "stdin";
+        close(pipeFds[1]);
+    }
+    return pid;
+}
 
 // A program folder with a copy of Vq, and a home, configuration and runtime folder of its own, so that
 // nothing is shared with another test or with a copy the developer runs; and a file server of its own
@@ -50,6 +88,7 @@ public:
         for (const char* sub : {"/prog", "/home", "/config", "/run"}) fs::create_directory(m_root + sub);
         chmod((m_root + "/run").c_str(), 0700);
         fs::copy_file(VQ_PROGRAM, Program());
+        if (server == EServer::Peers) return;
         DnsNameSetBase(0, PEERS_DOMAIN);
         {
             PeerFileOptions options = {};
@@ -67,6 +106,7 @@ public:
         fs::remove_all(m_root, error);
     }
     PeerFile* Peer() const { return m_peer; }
+    std::string Root() const { return m_root; }
     std::string Program() const { return m_root + "/prog/Vq"; }
     std::string File(const std::string& name) const { return m_root + "/prog/" + name; }
     bool Has(const std::string& name) const { return fs::exists(File(name)); }
@@ -77,28 +117,22 @@ public:
         return text.str();
     }
 
-    // Starts the program with args; its process id.
-    pid_t Start(const std::vector<std::string>& args) const {
+    // The environment of a program run in this folder.
+    std::vector<std::string> Env() const {
         std::vector<std::string> env = {"HOME=" + m_root + "/home", "XDG_CONFIG_HOME=" + m_root + "/config",
                                         "XDG_RUNTIME_DIR=" + m_root + "/run", "SDL_VIDEODRIVER=dummy"};
         if (const char* asan = getenv("ASAN_OPTIONS")) env.push_back(std::string("ASAN_OPTIONS=") + asan);
         env.push_back(std::string("LSAN_OPTIONS=suppressions=") + VQ_LSAN_SUPPRESSIONS);
+        return env;
+    }
+    // Starts the program with args (input, when given, on its standard input); its process id.
+    pid_t Start(const std::vector<std::string>& args, const std::string& input = "") const {
         // Why: the client dials the account server at start; a closed local port keeps it off the network
-        // (a host name would be looked up).
-        std::vector<char*> argv = {const_cast<char*>("Vq"), const_cast<char*>("-authsrv"),
-                                   const_cast<char*>("127.0.0.1:9")};
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& entry : env) envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        const std::string program = Program();
-        pid_t pid = fork();
-        if (pid == 0) {
-            execve(program.c_str(), argv.data(), envp.data());
-            _exit(127);
-        }
-        return pid;
+        // (a host name would be looked up), unless args name a server.
+        std::vector<std::string> all;
+        if (std::find(args.begin(), args.end(), "-authsrv") == args.end()) all = {"-authsrv", "127.0.0.1:9"};
+        all.insert(all.end(), args.begin(), args.end());
+        return Spawn(Program(), all, Env(), input, "");
     }
     // The exit code (a signal as 128 + its number).
     static int Wait(pid_t pid) {
@@ -257,6 +291,88 @@ TEST(MainProcess, UpdateFailureQuitsNonZeroWithoutStartingTheClient) {
             EXPECT_NE(request.fileId, ConstProgramFileId() + 1);
         EXPECT_FALSE(folder.Has("Vq.exe"));
     }
+}
+
+// The test servers' program as scripts/run --peers starts it, with the demo account's password on its
+// standard input; it writes the folder's Vq.ini.
+class CPeersProgram {
+public:
+    CPeersProgram(const CProgramFolder& folder, const std::string& password)
+        : m_output(folder.Root() + "/VqPeers.out") {
+        m_pid = Spawn(VQ_PEERS_PROGRAM, {"--ini", folder.File("Vq.ini")}, folder.Env(), password + "\n", m_output);
+    }
+    ~CPeersProgram() { Stop(); }
+    // Waits (a handshake, bounded at 60 s) until it is ready; its router's port, 0 when it never was.
+    unsigned WaitReady() const {
+        const std::string lead = "services on 127.0.0.1:";
+        for (int i = 0; i < 6000; ++i) {
+            const std::string text = Output();
+            if (const size_t at = text.find(lead); at != std::string::npos && text.find('\n', at) != std::string::npos)
+                return (unsigned)std::stoul(text.substr(at + lead.size()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 0;
+    }
+    // Asks it to end; its exit code.
+    int Stop() {
+        if (m_pid <= 0) return -1;
+        kill(m_pid, SIGTERM);
+        const int code = CProgramFolder::Wait(m_pid);
+        m_pid = 0;
+        return code;
+    }
+    std::string Output() const {
+        std::ifstream file(m_output, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+    // The account messages it printed as received when it ended.
+    std::vector<uint32_t> Received() const {
+        const std::string text = Output();
+        const std::string lead = "the account server received messages";
+        const size_t at = text.find(lead);
+        std::vector<uint32_t> ids;
+        if (at == std::string::npos) return ids;
+        std::istringstream line(text.substr(at + lead.size(), text.find('\n', at) - at - lead.size()));
+        for (uint32_t id; line >> id;) ids.push_back(id);
+        return ids;
+    }
+
+private:
+    std::string m_output;
+    pid_t m_pid = 0;
+};
+
+TEST(MainProcess, LogsInAsTheRunsAccountAgainstTheTestServersAndShutsDownInOrder) {
+    CProgramFolder folder(EServer::Peers);
+    const std::string password = "run-password-7f3a";
+    CPeersProgram peers(folder, password);
+    const unsigned port = peers.WaitReady();
+    ASSERT_NE(port, 0u) << peers.Output();
+    const pid_t pid = folder.Start({"-nopatchui", "-log", "-authsrv", "127.0.0.1:" + std::to_string(port), "-portal",
+                                    "127.0.0.1", "-email", "player@peers.invalid", "-password", "-"},
+                                   password + "\n");
+    // Why no early return: the program must be asked to quit however the login went.
+    EXPECT_TRUE(folder.WaitForLog("UiLoginEnded(")) << folder.Log();
+    kill(pid, SIGINT);
+    EXPECT_EQ(CProgramFolder::Wait(pid), 0);
+    EXPECT_EQ(peers.Stop(), 0);
+    const std::vector<std::string> lines = folder.DebugLines();
+    EXPECT_TRUE(InOrder(lines, {"Download progress: connecting", "Download manifest progress: ", "GcInitialize(",
+                                "UiInitialize(", "UiLogin()", "DnSplashDestroy()", "UiLoginEnded(0)", "UiShutdown()",
+                                "AgentShutdown(1)", "GcShutdown()", "CompositeShutdown()", "DownloadShutdown()"}))
+        << folder.Log();
+    const std::vector<uint32_t> received = peers.Received();
+    for (uint32_t id : {1u, 2u, 35u, 56u})
+        EXPECT_NE(std::find(received.begin(), received.end(), id), received.end()) << id << "\n" << peers.Output();
+    // The password reached the portal only; neither program wrote it anywhere.
+    EXPECT_EQ(folder.Log().find(password), std::string::npos);
+    EXPECT_EQ(peers.Output().find(password), std::string::npos);
+    std::ifstream ini(folder.File("Vq.ini"), std::ios::binary);
+    std::stringstream iniText;
+    iniText << ini.rdbuf();
+    EXPECT_EQ(iniText.str().find(password), std::string::npos);
 }
 
 // Writes VolMusic 33 into the local copy (archive file 3 of the folder's Vq.dat) through the store.

@@ -3,6 +3,7 @@
 
 #include "Base/Services/DnsName.h"
 #include "Base/Services/Tests/ServicesTestSupport.h"
+#include "Net/Msg/Msg.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,11 @@ namespace {
 
 class VqIniTest : public ::testing::Test {
 protected:
-    void TearDown() override { VqIniReset(); }
+    void TearDown() override {
+        VqIniReset();
+        MsgSetKeyBlob(0, nullptr);
+        MsgSetRc4Mix(nullptr);
+    }
 };
 
 TEST_F(VqIniTest, ReadsItsSectionsAndAppliesTheBaseNames) {
@@ -69,6 +74,72 @@ TEST_F(VqIniTest, TheWebGatesPortDefaultsTo6601) {
     VqIniGetWebGate(host, sizeof(host), &port);
     EXPECT_STREQ(host, "");
     EXPECT_EQ(port, 6601u);
+}
+
+// The key stream that a 4-byte key gives under the configured mixing words; empty when none are set.
+std::vector<uint8_t> KeyStream() {
+    MsgRc4State state;
+    const uint8_t key[4] = {1, 2, 3, 4};
+    if (!MsgRc4Init(&state, sizeof(key), key)) return {};
+    std::vector<uint8_t> stream(16, 0);
+    MsgRc4Crypt(&state, (unsigned)stream.size(), stream.data(), stream.data());
+    return stream;
+}
+
+TEST_F(VqIniTest, KeyMaterialIsInstalledOnlyWhenBothValuesAreWhole) {
+    std::u16string blobText;
+    for (unsigned i = 0; i < MSG_KEY_BLOB_BYTES; ++i) {
+        const char digits[] = "0123456789abcdef";
+        blobText += (char16_t)digits[(i * 7) >> 4 & 15];
+        blobText += (char16_t)digits[(i * 7) & 15];
+    }
+    const std::u16string mixText = u"01020304, 0A0B0C0D,11121314,21222324,31323334,41424344,51525354,61626364,"
+                                   u"71727374,8192A3B4";
+    const uint32_t mixWords[MSG_RC4_MIX_WORDS] = {0x01020304, 0x0A0B0C0D, 0x11121314, 0x21222324, 0x31323334,
+                                                  0x41424344, 0x51525354, 0x61626364, 0x71727374, 0x8192A3B4};
+    MsgSetRc4Mix(mixWords);
+    const std::vector<uint8_t> expectedStream = KeyStream();
+    MsgSetRc4Mix(nullptr);
+    struct Case {
+        const char* name;
+        std::u16string blob, mix; // "-": no key
+        bool installed;
+    };
+    const Case cases[] = {
+        {"whole", blobText, mixText, true},
+        {"no keys", u"-", u"-", false},
+        {"no mixing words", blobText, u"-", false},
+        {"a byte short", blobText.substr(2), mixText, false},
+        {"a byte more", blobText + u"00", mixText, false},
+        {"not hex", u"zz" + blobText.substr(2), mixText, false},
+        {"nine words", blobText, mixText.substr(0, mixText.rfind(u',')), false},
+        {"eleven words", blobText, mixText + u",00000000", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What an earlier setting left must not survive a file without whole keys.
+        uint8_t stale[MSG_KEY_BLOB_BYTES] = {1};
+        MsgSetKeyBlob(sizeof(stale), stale);
+        MsgSetRc4Mix(mixWords);
+        CServicesTestFolder folder;
+        std::u16string text = u"[Network]\r\n";
+        if (c.blob != u"-") text += u"ServerKey = " + c.blob + u"\r\n";
+        if (c.mix != u"-") text += u"ServerKeyMix = " + c.mix + u"\r\n";
+        folder.Write("Vq.ini", ServicesUtf16(text));
+        CServicesLogRecorder log;
+        ASSERT_TRUE(VqIniLoad(folder.Wide("Vq.ini").c_str()));
+        EXPECT_EQ(log.At(LOG_ERROR).size(), c.installed ? 0u : 1u);
+        unsigned bytes = 0;
+        const uint8_t* blob = MsgGetServerKeyBlob(&bytes);
+        if (!c.installed) {
+            EXPECT_EQ(blob, nullptr);
+            EXPECT_TRUE(KeyStream().empty());
+            continue;
+        }
+        ASSERT_EQ(bytes, MSG_KEY_BLOB_BYTES);
+        for (unsigned i = 0; i < MSG_KEY_BLOB_BYTES; ++i) ASSERT_EQ(blob[i], (uint8_t)(i * 7)) << i;
+        EXPECT_EQ(KeyStream(), expectedStream);
+    }
 }
 
 } // namespace

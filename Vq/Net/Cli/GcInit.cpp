@@ -2,9 +2,11 @@
 // result records posted to the client context.
 #include "Vq/Net/Cli/GcLocal.h"
 
+#include "Vq/Net/Cli/GcHttp.h"
 #include "Vq/Net/Cli/GcPlatform.h"
 #include "Vq/Net/Cli/GcPortal.h"
 
+#include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Event/Event.h"
 #include "Vq/Param/Param.h"
@@ -17,31 +19,39 @@ constexpr uint32_t PARAM_GLES = 11;
 EventContext* s_context;
 MsgQueue* s_queue;
 
+constexpr GcInitSteps REAL_STEPS = {
+    GcWriteNotices,   GcPortalInitialize, GcPlatformInitialize, GcLoadGles,          GcLoadOpenAl,
+    GcAuthRegister,   GcGameRegister,     GcConnInitialize,     GcConnAuthConnect,   GcConnShutdown,
+    GcAuthUnregister, GcGameUnregister,   GcWebShutdown,        GcPortalFreeAliases, GcPlatformShutdown,
+    GcUnloadGles,     GcUnloadOpenAl,
+};
+const GcInitSteps* s_steps = &REAL_STEPS;
+
 // The pieces that run beside the connections: the notices text, the web portal, the game platform, the
 // libraries; then the fully qualified names unless "nofqdn". Only a platform error stops the start.
 bool GcStartLocal() {
-    GcWriteNotices();
+    s_steps->writeNotices();
     uint32_t error = 0;
-    GcPortalInitialize(ParamGetString(PARAM_PORTAL), &error);
-    GcPlatformInitialize(&error, GcOnPlatformEvent, nullptr);
+    s_steps->portalInitialize(ParamGetString(PARAM_PORTAL), &error);
+    s_steps->platformInitialize(&error, GcOnPlatformEvent, nullptr);
     if (error) {
         LogMsg(LOG_ERROR, "GcInitialize: the game platform failed with %u", error);
         return false;
     }
-    if (ParamGetFlag(PARAM_GLES)) GcLoadGles(&error);
-    if (!ParamGetFlag(PARAM_SMX)) GcLoadOpenAl(&error);
+    if (ParamGetFlag(PARAM_GLES)) s_steps->loadGles(&error);
+    if (!ParamGetFlag(PARAM_SMX)) s_steps->loadOpenAl(&error);
     ParamSetFlag(PARAM_FQDN, 1);
     if (ParamGetFlag(PARAM_NOFQDN)) ParamSetFlag(PARAM_FQDN, 0);
     return true;
 }
 
 void GcStopLocal() {
-    GcWebShutdown();
+    s_steps->webShutdown();
     GcPortalSetNotify(nullptr, nullptr);
-    GcPortalFreeAliases();
-    GcPlatformShutdown();
-    if (GcLibraryLoaded(GC_LIBRARY_GLES)) GcUnloadGles();
-    if (GcLibraryLoaded(GC_LIBRARY_OPENAL)) GcUnloadOpenAl();
+    s_steps->portalFreeAliases();
+    s_steps->platformShutdown();
+    if (GcLibraryLoaded(GC_LIBRARY_GLES)) s_steps->unloadGles();
+    if (GcLibraryLoaded(GC_LIBRARY_OPENAL)) s_steps->unloadOpenAl();
 }
 
 } // namespace
@@ -60,14 +70,14 @@ uint32_t GcInitialize(uint32_t clientPort) {
     s_queue = MsgQueueCreate(16);
     GcAuthSetQueue(s_queue);
     if (!GcStartLocal()) return 0;
-    GcAuthRegister();
-    GcGameRegister();
+    s_steps->authRegister();
+    s_steps->gameRegister();
     GcCredentialsRegister();
-    GcConnInitialize(s_context, clientPort);
+    s_steps->connInitialize(s_context, clientPort);
     EventRegisterHandler(EVENT_POSTED, GcSrvOnEvent, 1);
     NetAddr cached;
     GcConnGetLastGood(&cached);
-    GcConnAuthConnect(0, &cached);
+    s_steps->authConnect(0, &cached);
     return 1;
 }
 
@@ -76,10 +86,10 @@ void GcShutdown() {
     if (!s_context) return;
     Gc::GcTransDeleteAll();
     MsgQueueFlush(s_queue);
-    GcConnShutdown();
+    s_steps->connShutdown();
     GcAuthShutdown();
-    GcAuthUnregister();
-    GcGameUnregister();
+    s_steps->authUnregister();
+    s_steps->gameUnregister();
     GcStopLocal();
     GcLoginShutdown();
     GcGameShutdown();
@@ -88,6 +98,15 @@ void GcShutdown() {
     MsgQueueDestroy(s_queue);
     s_queue = nullptr;
     s_context = nullptr;
+}
+
+const GcInitSteps* GcInitRealSteps() {
+    return &REAL_STEPS;
+}
+
+void GcTestSetInitSteps(const GcInitSteps* steps) {
+    ASSERT(!s_context);
+    s_steps = steps ? steps : &REAL_STEPS;
 }
 
 void GcSetAuthServer(const wchar* address) {

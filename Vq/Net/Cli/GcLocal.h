@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Vq/Net/Cli/Gc.h"
+#include "Vq/Net/Cli/GcPlatform.h"
 
 #include "Base/Os/Win32/Exe/NetAddr.h"
 #include "Base/Rtl/Array.h"
@@ -373,6 +374,31 @@ void GcTestResetProcessState();
 void GcAuthKeepAliveTimer(const EventHdr* hdr, const void* data);
 // Forgets that the system report went out in this process, as a new process would.
 void GcTestResetRunGuid();
+
+// The pieces the start and the stop call, in their order; a test puts recording stand-ins in their place.
+struct GcInitSteps {
+    void (*writeNotices)();
+    int (*portalInitialize)(const wchar* hostOption, uint32_t* error);
+    int (*platformInitialize)(uint32_t* error, FGcPlatformCallback callback, void* user);
+    int (*loadGles)(uint32_t* error);
+    int (*loadOpenAl)(uint32_t* error);
+    void (*authRegister)();
+    void (*gameRegister)();
+    void (*connInitialize)(EventContext* context, uint32_t port);
+    int (*authConnect)(uint32_t set, const NetAddr* preferred);
+    void (*connShutdown)();
+    void (*authUnregister)();
+    void (*gameUnregister)();
+    void (*webShutdown)();
+    void (*portalFreeAliases)();
+    void (*platformShutdown)();
+    void (*unloadGles)();
+    void (*unloadOpenAl)();
+};
+// The real pieces, for a test to copy and change.
+const GcInitSteps* GcInitRealSteps();
+// Null: the real pieces. Set while the client is down.
+void GcTestSetInitSteps(const GcInitSteps* steps);
 
 // ---- Friends, notices, account messages, the server file ------------------------------------------------
 

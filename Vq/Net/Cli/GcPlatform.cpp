@@ -1,13 +1,16 @@
 // GcPlatform.cpp: the game platform layer over GcPlatformApi: start, account id, tickets as hexadecimal text,
-// the keyboard, and the system record of game message 11.
+// the keyboard (through the input layer's provider list), the login screens' texts and the system record of
+// game message 11.
 #include "Vq/Net/Cli/GcPlatform.h"
 
 #include "Vq/Net/Cli/GcLocal.h"
 
+#include "Base/Os/Win32/Input/OsInput.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
+#include "Engine/Text/Text.h"
 
 #include <unistd.h>
 
@@ -33,6 +36,38 @@ struct PlatformManager {
 const GcPlatformApi* s_api;
 PlatformManager* s_manager;
 char s_accountIdText[65];
+
+// The layer as an input provider: the input layer's poll runs the platform's callbacks, and its keyboard
+// calls reach the platform's floating keyboard.
+class CPlatformInput final : public OsInputProvider {
+public:
+    void Poll(FOsInputPostProc post, void* eventContext) override {
+        if (!s_manager) return;
+        // Why kept for the call: a dismissal arrives from inside runCallbacks and goes out as an input record.
+        m_post = post;
+        m_eventContext = eventContext;
+        s_api->runCallbacks();
+        m_post = nullptr;
+        m_eventContext = nullptr;
+    }
+    bool IsOskAvailable() override { return s_manager != nullptr; }
+    bool OskShow(const OsInputOskRect& rect) override {
+        GcPlatformShowKeyboard(rect.left, rect.top, rect.right, rect.bottom);
+        return GcPlatformKeyboardShown();
+    }
+    void OskHide() override { GcPlatformDismissKeyboard(); }
+    void PostDismissed() {
+        if (!m_post) return;
+        const OsMsg msg = {OS_MSG_OSK_DISMISSED, 0, 0, 0, 0, nullptr};
+        m_post(msg, m_eventContext);
+    }
+
+private:
+    FOsInputPostProc m_post = nullptr;
+    void* m_eventContext = nullptr;
+};
+CPlatformInput s_input;
+constexpr int INPUT_PRIORITY = 1000;
 
 char AccountTypeLetter(unsigned type) {
     switch (type) {
@@ -75,11 +110,13 @@ int GcPlatformInitialize(uint32_t* error, FGcPlatformCallback callback, void* us
     LogMsg(LOG_PERF, "Steam Account Id %s (%" PRIu64 ")", shown, id);
     LogMsg(LOG_PERF, "User %s; Steam App Id %u", s_api->personaName(), s_api->appId());
     s_manager = new PlatformManager{callback, user, false, 0, {}, false};
+    OsInputRegisterProvider(&s_input, INPUT_PRIORITY);
     return 1;
 }
 
 void GcPlatformShutdown() {
     if (!s_manager) return;
+    OsInputUnregisterProvider(&s_input);
     DropTicket();
     delete s_manager;
     s_manager = nullptr;
@@ -128,6 +165,7 @@ void GcPlatformOnTicket(uint32_t handle, uint32_t result, const uint8_t* ticket,
 void GcPlatformOnKeyboardDismissed() {
     if (!s_manager) return;
     s_manager->keyboardShown = false;
+    s_input.PostDismissed();
     const GcPlatformEvent event = {25, nullptr};
     s_manager->callback(&event, s_manager->user);
 }
@@ -142,6 +180,15 @@ const char* GcPlatformGetName() {
 
 const char* GcPlatformGetAccountIdText() {
     return s_accountIdText;
+}
+
+const wchar* GcPlatformGetText(unsigned kind) {
+    // The login screens' own coded string, read by the text system as it stands.
+    static const wchar s_fixed[] = {0xDABF, 0x0105, 0x0001, 0};
+    static const unsigned s_textIds[] = {79626, 79624, 79627, 79628, 79629, 79630, 79631, 79632, 79625};
+    if (kind == 0) return s_fixed;
+    if (kind > arrsize(s_textIds)) ASSERT_TEXT("No valid case for switch variable 'string'");
+    return TextGet(s_textIds[kind - 1]);
 }
 
 void GcPlatformGetSystemInfo(GcSystemInfo* info) {

@@ -45,6 +45,9 @@ const char* GcPlatformGetTicket();
 int GcPlatformIsSteamDeck();
 const char* GcPlatformGetName();
 const char* GcPlatformGetAccountIdText(); // empty while inactive
+// The login screens' texts as coded strings: kind 0 a fixed coded string, 1 to 9 their text ids (scratch
+// strings, valid until the next text call); another kind is a caller's mistake (asserted).
+const wchar* GcPlatformGetText(unsigned kind);
 // Game message 11's system record (296 bytes).
 struct GcSystemInfo {
     uint32_t memoryMb;
@@ -54,7 +57,9 @@ struct GcSystemInfo {
 };
 static_assert(sizeof(GcSystemInfo) == 296, "the system record is 296 bytes");
 void GcPlatformGetSystemInfo(GcSystemInfo* info);
-// The keyboard: whether it shows, show it over a rectangle, dismiss it.
+// The keyboard: whether it shows, show it over a rectangle, dismiss it. While the layer is active it is also
+// the input layer's provider (priority 1000): the input poll runs the platform's callbacks, a dismissal
+// goes out as input record 25, and the input layer's keyboard calls come here.
 bool GcPlatformKeyboardShown();
 void GcPlatformShowKeyboard(float x0, float y0, float x1, float y1);
 void GcPlatformDismissKeyboard();

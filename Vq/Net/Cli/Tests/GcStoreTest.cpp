@@ -4,6 +4,9 @@
 
 #include "Vq/Net/Cli/GcPlatform.h"
 
+#include "Base/Os/Win32/Input/OsInput.h"
+#include "Engine/Text/Text.h"
+
 #include <algorithm>
 
 namespace {
@@ -16,24 +19,36 @@ unsigned_ptr P(const void* pointer) {
 struct FakePlatform {
     bool starts = true;
     uint32_t nextTicket = 40;
+    bool dismissOnRun = false; // the next callback run reports the keyboard dismissed
+    unsigned callbackRuns = 0;
     std::vector<uint32_t> cancelled;
     std::vector<GcPlatformEvent> events;
     std::vector<std::string> texts;
+    std::vector<int> keyboard; // x, y, width, height of each show
+    unsigned dismissals = 0;
 };
 FakePlatform* s_fake;
 
 const GcPlatformApi s_fakeApi = {
     [] { return s_fake->starts; },
     [] {},
-    [] {},
+    [] {
+        ++s_fake->callbackRuns;
+        if (!s_fake->dismissOnRun) return;
+        s_fake->dismissOnRun = false;
+        GcPlatformOnKeyboardDismissed();
+    },
     [] { return (uint64_t)0x0110000100ABCDEFull; },
     [] { return "Tester"; },
     [] { return 4242u; },
     [] { return false; },
     [](const char*) { return s_fake->nextTicket; },
     [](uint32_t handle) { s_fake->cancelled.push_back(handle); },
-    [](int, int, int, int) { return true; },
-    [] {},
+    [](int x, int y, int width, int height) {
+        s_fake->keyboard.insert(s_fake->keyboard.end(), {x, y, width, height});
+        return true;
+    },
+    [] { ++s_fake->dismissals; },
 };
 
 void OnEvent(const GcPlatformEvent* event, void*) {
@@ -105,6 +120,61 @@ TEST_F(GcPlatformTest, TicketsBecomeLowerCaseHexAndStaleAnswersAreIgnored) {
     GcPlatformOnKeyboardDismissed();
     EXPECT_FALSE(GcPlatformKeyboardShown());
     EXPECT_EQ(m_fake.events.back().kind, 25u);
+}
+
+// What the input layer's poll hands on.
+std::vector<uint32_t> s_posted;
+void KeepPosted(const OsMsg& msg, void*) {
+    s_posted.push_back(msg.type);
+}
+
+TEST_F(GcPlatformTest, WhileActiveTheLayerIsTheInputLayersKeyboardProvider) {
+    s_posted.clear();
+    // Inactive: the input layer has no keyboard to show and nothing to poll.
+    uint32_t error = 0;
+    EXPECT_EQ(GcPlatformInitialize(&error, OnEvent, nullptr), 0);
+    EXPECT_FALSE(OsInputOskShow(OsInputOskRect{0, 0, 10, 10}));
+
+    GcPlatformSetApi(&s_fakeApi);
+    ASSERT_EQ(GcPlatformInitialize(&error, OnEvent, nullptr), 1);
+    OsInputPollProviders(KeepPosted, nullptr);
+    EXPECT_EQ(m_fake.callbackRuns, 1u);
+    EXPECT_TRUE(s_posted.empty());
+
+    EXPECT_TRUE(OsInputOskShow(OsInputOskRect{10.5f, 20.9f, 110.2f, 70.95f}));
+    EXPECT_TRUE(OsInputOskShow(OsInputOskRect{0, 0, 1, 1})); // shown already: not asked again
+    EXPECT_EQ(m_fake.keyboard, (std::vector<int>{10, 20, 99, 50}));
+
+    // A dismissal reported during the poll goes out as input record 25 and to the client callback.
+    m_fake.dismissOnRun = true;
+    OsInputPollProviders(KeepPosted, nullptr);
+    EXPECT_EQ(s_posted, std::vector<uint32_t>{OS_MSG_OSK_DISMISSED});
+    EXPECT_FALSE(GcPlatformKeyboardShown());
+    ASSERT_FALSE(m_fake.events.empty());
+    EXPECT_EQ(m_fake.events.back().kind, 25u);
+
+    EXPECT_TRUE(OsInputOskShow(OsInputOskRect{0, 0, 10, 10}));
+    OsInputOskHide();
+    EXPECT_EQ(m_fake.dismissals, 1u);
+    OsInputOskHide(); // not shown: nothing
+    EXPECT_EQ(m_fake.dismissals, 1u);
+
+    GcPlatformShutdown();
+    EXPECT_FALSE(OsInputOskShow(OsInputOskRect{0, 0, 10, 10}));
+    OsInputPollProviders(KeepPosted, nullptr);
+    EXPECT_EQ(m_fake.callbackRuns, 2u); // no provider any more
+}
+
+TEST(GcPlatformText, KindsGiveTheLoginScreensTexts) {
+    const std::u16string fixed = GcPlatformGetText(0);
+    EXPECT_EQ(fixed, (std::u16string{0xDABF, 0x0105, 0x0001}));
+    const unsigned ids[] = {79626, 79624, 79627, 79628, 79629, 79630, 79631, 79632, 79625};
+    for (unsigned kind = 1; kind <= 9; ++kind) {
+        SCOPED_TRACE(kind);
+        const std::u16string text = GcPlatformGetText(kind);
+        EXPECT_EQ(text, std::u16string(TextGet(ids[kind - 1])));
+    }
+    EXPECT_EXIT(GcPlatformGetText(10), ::testing::ExitedWithCode(1), "");
 }
 
 class GcStoreTest : public GcTest {
