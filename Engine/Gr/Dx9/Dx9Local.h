@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Engine/Gr/DdiBuffer.h"
+#include "Engine/Gr/DdiShaderGen.h"
 #include "Engine/Gr/DdiDispatch.h"
 #include "Engine/Gr/Dx9/Dx9Ddi.h"
 #include "Engine/Gr/Window/Win32/GrWindow.h"
@@ -236,5 +237,10 @@ void IDxBufferBuildDynaset(CContext* context, const DdiCmdBatchDraw& item, DdiDr
 void IDxBufferBuildGeoset(CContext* context, uint32_t stateFlags, const DdiCmdBatchDraw& item,
                           DdiDrawBuffers* out);
 void IDxBufferReleaseGeoset(CContext* context, uint32_t geosetId);
+
+// Dx9ShaderGen.cpp: generated vertex programs (DdiShaderGen.h) for a vertex format code.
+ShaderGenInputs IDxShaderGenInputs(uint32_t fvf);
+bool IDxShaderGenVertex(TArray<uint32_t>* tokens, TArray<uint32_t>* constMap, uint32_t shaderFlags, uint32_t fvf,
+                        uint32_t texGenCount, const uint32_t* texGen, uint32_t boneCount);
 
 } // namespace IDx9

@@ -3,6 +3,7 @@
 
 #include "Base/Rtl/Array.h"
 #include "Engine/Gr/DdiBuffer.h"
+#include "Engine/Gr/DdiShaderGen.h"
 #include "Engine/Gr/Gles3/GlBind.h"
 #include "Engine/Gr/Gles3/GlDdi.h"
 #include "Engine/Gr/Window/Win32/GrWindow.h"
@@ -125,5 +126,10 @@ void IGlBufferBuildDynaset(CContext* context, const DdiCmdBatchDraw& item, DdiDr
 void IGlBufferBuildGeoset(CContext* context, uint32_t stateFlags, const DdiCmdBatchDraw& item,
                           DdiDrawBuffers* out);
 void IGlBufferReleaseGeoset(CContext* context, uint32_t geosetId);
+
+// GlShaderGenVertex.cpp: generated vertex programs (DdiShaderGen.h) for GR_FVF flags.
+ShaderGenInputs IGlShaderGenInputs(uint32_t fvf);
+bool IGlShaderGenVertex(TArray<uint32_t>* tokens, TArray<uint32_t>* constMap, uint32_t shaderFlags, uint32_t fvf,
+                        uint32_t texGenCount, const uint32_t* texGen, uint32_t boneCount);
 
 } // namespace IGles3
