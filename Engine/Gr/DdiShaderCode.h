@@ -100,3 +100,19 @@ constexpr uint32_t ShaderNegate(uint32_t src) {
 constexpr uint32_t ShaderUsage(uint32_t usage, uint32_t index) {
     return SHADER_PARAM | usage | (index << 16);
 }
+
+// One instruction of the bytecode: mnemonic, opcode, the lowest version token it belongs to (vertex and pixel
+// versions compared as 32-bit numbers), and its operand tokens (-1: the instruction reads its own).
+struct ShaderOpInfo {
+    const char* name;
+    uint32_t opcode;
+    uint32_t minVersion;
+    int operands;
+    bool hasDst; // the first operand is a destination
+};
+// The first row for opcode whose minimum version is not above version; null when none.
+const ShaderOpInfo* ShaderOpFind(uint32_t opcode, uint32_t version);
+// The first row named name (without modifiers) whose minimum version is not above version; null when none.
+const ShaderOpInfo* ShaderOpFindName(const char* name, uint32_t version);
+// The operand tokens of row in a program of version (sincos takes two more before shader model 3).
+int ShaderOpOperands(const ShaderOpInfo& row, uint32_t version);
