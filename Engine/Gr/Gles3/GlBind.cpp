@@ -63,6 +63,7 @@ bool GlBindLoad() {
 #define GL_BIND_RESOLVE_GLES(name) complete = Resolve(gles, s_glesName, #name, &api.name) && complete;
     GL_BIND_EGL_ENTRIES(GL_BIND_RESOLVE_EGL)
     GL_BIND_GLES_ENTRIES(GL_BIND_RESOLVE_GLES)
+    GL_BIND_SHADER_ENTRIES(GL_BIND_RESOLVE_GLES)
 #undef GL_BIND_RESOLVE_EGL
 #undef GL_BIND_RESOLVE_GLES
     if (!complete) return false;

@@ -19,12 +19,16 @@
             X(glBufferData) X(glBufferSubData) X(glMapBufferRange) X(glUnmapBuffer) X(glGenVertexArrays)     \
                 X(glDeleteVertexArrays) X(glBindVertexArray) X(glEnableVertexAttribArray)                    \
                     X(glVertexAttribPointer)
+// The shader translator's compile and link.
+#define GL_BIND_SHADER_ENTRIES(X)                                                                            \
+    X(glCreateShader) X(glShaderSource) X(glCompileShader) X(glGetShaderiv) X(glDeleteShader)                \
+        X(glCreateProgram) X(glAttachShader) X(glLinkProgram) X(glGetProgramiv) X(glDeleteProgram)
 
 // One pointer per entry, named as the library names it. Filled by GlBindLoad; a test may replace an entry
 // (keeping the original to call on) to record or fail calls.
 struct GlApi {
 #define GL_BIND_FIELD(name) decltype(&::name) name;
-    GL_BIND_EGL_ENTRIES(GL_BIND_FIELD) GL_BIND_GLES_ENTRIES(GL_BIND_FIELD)
+    GL_BIND_EGL_ENTRIES(GL_BIND_FIELD) GL_BIND_GLES_ENTRIES(GL_BIND_FIELD) GL_BIND_SHADER_ENTRIES(GL_BIND_FIELD)
 #undef GL_BIND_FIELD
 };
 extern GlApi g_glApi;
