@@ -14,6 +14,7 @@ struct Run {
     ShaderMachine* m;
     std::string* error;
     unsigned major;
+    int m_slot = -1; // the output slot the last destination named, or -1
 
     bool Fail(const std::string& why) {
         *error = why + " at token " + std::to_string(at);
@@ -27,6 +28,7 @@ struct Run {
 
     // The register a token names (index adjusted by the address register when relative).
     ShaderVec* Reg(uint32_t token, int offset, bool dst) {
+        m_slot = -1;
         const uint32_t type = ShaderRegType(token);
         const int number = (int)ShaderRegNumber(token) + offset;
         auto pick = [&](ShaderVec* array, int size) -> ShaderVec* {
@@ -38,17 +40,19 @@ struct Run {
         case SHADER_REG_CONST: return dst && major < 1 ? nullptr : pick(m->constant, 320);
         case SHADER_REG_ADDR: return number == 0 ? &m->addr : nullptr;
         case SHADER_REG_RASTOUT:
-            if (number == 0) return m->written |= 1, &m->position;
-            if (number == 1) return m->written |= 2, &m->fog;
+            if (number == 0) return m_slot = 0, m->written |= 1, &m->position;
+            if (number == 1) return m_slot = 1, m->written |= 2, &m->fog;
             return nullptr;
         case SHADER_REG_ATTROUT:
             if (number >= 2 || number < 0) return nullptr;
             m->written |= 4u << number;
+            m_slot = 2 + number;
             return &m->colour[number];
         case SHADER_REG_TEXCRDOUT:
             if (major >= 3) return pick(m->output, 12);
             if (number >= 8 || number < 0) return nullptr;
             m->written |= 16u << number;
+            m_slot = 4 + number;
             return &m->texCoord[number];
         }
         return nullptr;
@@ -83,6 +87,7 @@ struct Run {
         ShaderVec* reg = Reg(token, 0, true);
         if (!reg) return Fail("destination register out of range");
         const uint32_t mask = (token >> 16) & 0xF;
+        if (m_slot >= 0) m->components[m_slot] |= mask;
         for (unsigned i = 0; i < 4; ++i) {
             if (!(mask & (1u << i))) continue;
             float f = value.v[i];
