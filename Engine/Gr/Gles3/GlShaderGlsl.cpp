@@ -51,6 +51,9 @@ const char* const s_usageSuffix[14] = {"_position", "_blendweight", "_blendindic
                                        "_color",    "_fog",         "_depth",        "_sample"};
 
 constexpr unsigned NAME_SLOTS = 16;
+// Why: every body line is indented by its depth, so unbounded nesting would make the text grow with the
+// square of the program's length.
+constexpr int MAX_NESTING = 64;
 
 // One operand: prefix + core + suffix + "." + swizzle (no dot when the swizzle is empty).
 struct Operand {
@@ -620,8 +623,7 @@ bool CTranslator::Flow(uint32_t opcode, uint32_t control, Operand* src, unsigned
         Statement(Format("\nfor (float %c = %s.x; %c > 0.0; %c -= 1.0) {", letter,
                          (src[0].prefix + src[0].core + src[0].suffix).c_str(), letter, letter));
         ++m_loopDepth;
-        ++m_nesting;
-        return true;
+        return ++m_nesting <= MAX_NESTING || Fail("blocks nested too deep");
     }
     case SHADER_OP_ENDREP:
         if (!m_loopDepth || m_nesting <= 1) return Fail("endrep without rep");
@@ -631,13 +633,11 @@ bool CTranslator::Flow(uint32_t opcode, uint32_t control, Operand* src, unsigned
         return true;
     case SHADER_OP_IF:
         Statement(Format("\nif (bool(%s.x)) {", (src[0].prefix + src[0].core + src[0].suffix).c_str()));
-        ++m_nesting;
-        return true;
+        return ++m_nesting <= MAX_NESTING || Fail("blocks nested too deep");
     case SHADER_OP_IFC:
         if (control > 6 || !s_compares[control]) return Fail(Format("comparison %u", control));
         Statement(Format("\nif (all(%s(%s, %s))) {", s_compares[control], src[0].Cut(3).c_str(), src[1].Cut(3).c_str()));
-        ++m_nesting;
-        return true;
+        return ++m_nesting <= MAX_NESTING || Fail("blocks nested too deep");
     case SHADER_OP_ELSE:
         if (m_nesting <= 1) return Fail("else without if");
         --m_nesting;

@@ -150,6 +150,16 @@ TEST(GlShaderGlsl, MalformedProgramsFailCleanly) {
         EXPECT_FALSE(IGles3::IGlShaderGlslTranslate(c.tokens.data(), (uint32_t)c.tokens.size(), {}, 1, 0, 0, &text));
         EXPECT_EQ(log.Count(LOG_ERROR, "IGlShaderGlslTranslate"), 1u);
     }
+    // Blocks nested past the limit (each if adds a level of indentation to every line inside it).
+    std::vector<uint32_t> nested = {0xFFFF0300};
+    for (int i = 0; i < 64; ++i) nested.insert(nested.end(), {SHADER_OP_IFC | (1u << 16), c0, c0});
+    for (int i = 0; i < 64; ++i) nested.push_back(SHADER_OP_ENDIF);
+    nested.push_back(END);
+    std::string nestedText;
+    EXPECT_FALSE(IGles3::IGlShaderGlslTranslate(nested.data(), (uint32_t)nested.size(), {}, 1, 0, 0, &nestedText));
+    nested.erase(nested.begin() + 1, nested.begin() + 4);
+    nested.erase(nested.end() - 2);
+    EXPECT_TRUE(IGles3::IGlShaderGlslTranslate(nested.data(), (uint32_t)nested.size(), {}, 1, 0, 0, &nestedText));
     const char* badName = "gr;World";
     const uint32_t word = 0x10000;
     const uint32_t tokens[] = {VS, END};
