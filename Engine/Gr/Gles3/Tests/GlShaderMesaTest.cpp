@@ -142,6 +142,30 @@ TEST_F(GlShaderMesa, GeneratedKeysCompileAndLink) {
     rmdir(folder);
 }
 
+TEST_F(GlShaderMesa, TranslateEntriesGiveAShaderOrZero) {
+    const char* names[] = {"grWorldViewProj"};
+    const uint32_t words[] = {4 << 16};
+    // m4x4 oPos, v0, c0; mov oT0, v0 meets tex t0; mov r0, t0.
+    const uint32_t vertex[] = {0xFFFE0101, SHADER_OP_DCL, 0x80000000, 0x900F0000, SHADER_OP_M4X4, 0xC00F0000,
+                               0x90E40000, 0xA0E40000, SHADER_OP_MOV, 0xE00F0000, 0x90E40000, SHADER_END};
+    const uint32_t pixel[] = {0xFFFF0101, SHADER_OP_TEX, 0xB00F0000, SHADER_OP_MOV, 0x800F0000, 0xB0E40000, SHADER_END};
+    const uint32_t unknown[] = {0xFFFF0101, 0x77, SHADER_END};
+    const uint32_t notTranslated[] = {0xFFFE0101, SHADER_OP_LIT, 0x800F0000, 0xA0E40000, SHADER_END};
+    GrLogCapture log;
+    const GLuint vs = IGles3::GlShaderGlslTranslateVertex(m_context, vertex, 12, 1, names, words, GR_FVF_POSITION);
+    const GLuint fs = IGles3::GlShaderGlslTranslatePixel(m_context, pixel, 7, 0, nullptr, nullptr, 1, 1);
+    EXPECT_NE(vs, 0u);
+    EXPECT_NE(fs, 0u);
+    EXPECT_EQ(IGles3::GlShaderGlslTranslatePixel(m_context, unknown, 3, 0, nullptr, nullptr, 0, 0), 0u);
+    EXPECT_EQ(IGles3::GlShaderGlslTranslateVertex(m_context, notTranslated, 5, 0, nullptr, nullptr, 1), 0u);
+    EXPECT_EQ(log.Count(LOG_ERROR, "IGlShaderGlslTranslate"), 1u); // the #error program compiles to nothing
+    const GLuint program = IGles3::GlProgramLink(vs, fs);
+    EXPECT_NE(program, 0u);
+    g_glApi.glDeleteProgram(program);
+    g_glApi.glDeleteShader(vs);
+    g_glApi.glDeleteShader(fs);
+}
+
 TEST_F(GlShaderMesa, TransformFeedbackEqualsTheInterpreter) {
     auto glTransformFeedbackVaryings =
         Entry<void (*)(GLuint, GLsizei, const char* const*, GLenum)>("glTransformFeedbackVaryings");
