@@ -4,6 +4,7 @@
 #include "Engine/Gr/Gles3/Tests/GlTestSupport.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/Tests/ShaderInterp.h"
+#include "Tools/Shader/ShaderAsm.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <sstream>
 
 extern char** environ;
 
@@ -164,6 +166,26 @@ TEST_F(GlShaderMesa, TranslateEntriesGiveAShaderOrZero) {
     g_glApi.glDeleteProgram(program);
     g_glApi.glDeleteShader(vs);
     g_glApi.glDeleteShader(fs);
+}
+
+TEST_F(GlShaderMesa, CorpusPixelProgramsCompile) {
+    for (const char* name : {"ps11.asm", "ps14.asm", "ps20.asm", "ps30.asm"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(std::string(SHADER_TEST_DATA) + "/" + name);
+        std::stringstream source;
+        source << in.rdbuf();
+        std::vector<uint32_t> tokens;
+        std::string error, text;
+        ASSERT_TRUE(ShaderAssemble(source.str(), &tokens, &error)) << error;
+        // The material's two constants; stage 0 flipped (a render target), stage 1 projected (model 1.x).
+        const char* names[] = {"matFactor", "matBias"};
+        const uint32_t words[] = {0 | (1 << 16), 1 | (1 << 16)};
+        ASSERT_TRUE(IGles3::IGlShaderGlslTranslate(tokens.data(), (uint32_t)tokens.size(), {2, names, words}, 0, 0x1,
+                                                   0x2, &text));
+        const GLuint shader = IGles3::GlShaderCompile(GL_FRAGMENT_SHADER, (GLint)text.size(), text.c_str());
+        EXPECT_NE(shader, 0u) << text;
+        g_glApi.glDeleteShader(shader);
+    }
 }
 
 TEST_F(GlShaderMesa, TransformFeedbackEqualsTheInterpreter) {
