@@ -629,7 +629,7 @@ bool CTranslator::Flow(uint32_t opcode, uint32_t control, Operand* src, unsigned
         if (!m_loopDepth || m_nesting <= 1) return Fail("endrep without rep");
         --m_loopDepth;
         --m_nesting;
-        Statement("}\n");
+        Statement("}\n\n");
         return true;
     case SHADER_OP_IF:
         Statement(Format("\nif (bool(%s.x)) {", (src[0].prefix + src[0].core + src[0].suffix).c_str()));
