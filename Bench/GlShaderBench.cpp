@@ -46,7 +46,8 @@ void Context() {
         update.bytes = sizeof(update);
         update.type = DDI_CMD_UPDATE_DEVICE;
         update.value = 0x2b8d;
-        if (DdiGlEntry(CONTEXT, sizeof(create), &create) || DdiGlEntry(CONTEXT, sizeof(update), &update)) abort();
+        if (DdiGlEntry(CONTEXT, sizeof(create), &create) || DdiGlEntry(CONTEXT, sizeof(update), &update))
+            abort();
         return true;
     }();
     (void)s_made;
@@ -71,7 +72,8 @@ void GenerateAndTranslate(TArray<uint32_t>* tokens, TArray<uint32_t>* map, std::
         names[i] = ShaderConstName((*map)[2 * i]);
         words[i] = (*map)[2 * i + 1];
     }
-    if (!IGles3::IGlShaderGlslTranslate(tokens->Ptr(), tokens->Count(), {count, names, words}, FVF, 0, 0, text))
+    if (!IGles3::IGlShaderGlslTranslate(tokens->Ptr(), tokens->Count(), {count, names, words}, FVF, 0, 0,
+                                        text))
         abort();
 }
 

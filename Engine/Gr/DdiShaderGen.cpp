@@ -15,24 +15,33 @@ struct ConstRow {
 };
 // Indexed by the constant id; the light and texture-matrix rows repeat for each of their eight.
 const ConstRow s_consts[] = {
-    {"grProjection", 4},        {"grView", 3},               {"grViewProj", 4},
-    {"grWorld", 3},             {"grWorldView", 3},          {"grWorldViewProj", 4},
-    {"grLightAmbient", 1},      {"grLightDirDiffuse0", 1},   {"grLightDirDiffuse1", 1},
-    {"grLightDirDiffuse2", 1},  {"grLightDirDiffuse3", 1},   {"grLightDirDiffuse4", 1},
-    {"grLightDirDiffuse5", 1},  {"grLightDirDiffuse6", 1},   {"grLightDirDiffuse7", 1},
-    {"grLightDirDir0", 1},      {"grLightDirDir1", 1},       {"grLightDirDir2", 1},
-    {"grLightDirDir3", 1},      {"grLightDirDir4", 1},       {"grLightDirDir5", 1},
-    {"grLightDirDir6", 1},      {"grLightDirDir7", 1},       {"grLightPtDiffuse0", 1},
-    {"grLightPtDiffuse1", 1},   {"grLightPtDiffuse2", 1},    {"grLightPtDiffuse3", 1},
-    {"grLightPtDiffuse4", 1},   {"grLightPtDiffuse5", 1},    {"grLightPtDiffuse6", 1},
-    {"grLightPtDiffuse7", 1},   {"grLightPtPos0", 1},        {"grLightPtPos1", 1},
-    {"grLightPtPos2", 1},       {"grLightPtPos3", 1},        {"grLightPtPos4", 1},
-    {"grLightPtPos5", 1},       {"grLightPtPos6", 1},        {"grLightPtPos7", 1},
-    {"grTexTrans0", 3},         {"grTexTrans1", 3},          {"grTexTrans2", 3},
-    {"grTexTrans3", 3},         {"grTexTrans4", 3},          {"grTexTrans5", 3},
-    {"grTexTrans6", 3},         {"grTexTrans7", 3},          {"grCameraPosition", 1},
-    {"grModelColor", 1},        {"grTime", 1},               {"grHazeColor", 1},
-    {"grHazeHeight", 1},        {"grHazeParams", 1},         {"grBones", 3},
+    {"grProjection", 4},       {"grView", 3},
+    {"grViewProj", 4},         {"grWorld", 3},
+    {"grWorldView", 3},        {"grWorldViewProj", 4},
+    {"grLightAmbient", 1},     {"grLightDirDiffuse0", 1},
+    {"grLightDirDiffuse1", 1}, {"grLightDirDiffuse2", 1},
+    {"grLightDirDiffuse3", 1}, {"grLightDirDiffuse4", 1},
+    {"grLightDirDiffuse5", 1}, {"grLightDirDiffuse6", 1},
+    {"grLightDirDiffuse7", 1}, {"grLightDirDir0", 1},
+    {"grLightDirDir1", 1},     {"grLightDirDir2", 1},
+    {"grLightDirDir3", 1},     {"grLightDirDir4", 1},
+    {"grLightDirDir5", 1},     {"grLightDirDir6", 1},
+    {"grLightDirDir7", 1},     {"grLightPtDiffuse0", 1},
+    {"grLightPtDiffuse1", 1},  {"grLightPtDiffuse2", 1},
+    {"grLightPtDiffuse3", 1},  {"grLightPtDiffuse4", 1},
+    {"grLightPtDiffuse5", 1},  {"grLightPtDiffuse6", 1},
+    {"grLightPtDiffuse7", 1},  {"grLightPtPos0", 1},
+    {"grLightPtPos1", 1},      {"grLightPtPos2", 1},
+    {"grLightPtPos3", 1},      {"grLightPtPos4", 1},
+    {"grLightPtPos5", 1},      {"grLightPtPos6", 1},
+    {"grLightPtPos7", 1},      {"grTexTrans0", 3},
+    {"grTexTrans1", 3},        {"grTexTrans2", 3},
+    {"grTexTrans3", 3},        {"grTexTrans4", 3},
+    {"grTexTrans5", 3},        {"grTexTrans6", 3},
+    {"grTexTrans7", 3},        {"grCameraPosition", 1},
+    {"grModelColor", 1},       {"grTime", 1},
+    {"grHazeColor", 1},        {"grHazeHeight", 1},
+    {"grHazeParams", 1},       {"grBones", 3},
 };
 static_assert(sizeof(s_consts) / sizeof(s_consts[0]) == SC_BUILTIN_COUNT);
 
@@ -266,7 +275,8 @@ uint32_t CShaderGen::HalfAngleView() {
     if (m_temp.halfAngleView != SHADER_NONE) return m_temp.halfAngleView;
     const uint32_t half = HalfAngleWorld();
     const uint32_t r = AllocTemp();
-    for (unsigned row = 0; row < 3; ++row) Emit(SHADER_OP_DP3, Dst(r, 1u << row), Src(half), Const(SC_VIEW, row));
+    for (unsigned row = 0; row < 3; ++row)
+        Emit(SHADER_OP_DP3, Dst(r, 1u << row), Src(half), Const(SC_VIEW, row));
     return m_temp.halfAngleView = r;
 }
 
@@ -409,9 +419,12 @@ bool CShaderGen::Generate(uint32_t texGenCount, const uint32_t* texGen) {
         m_temp.binormalObject = AllocTemp();
         m_temp.normalObject = AllocTemp();
         const uint32_t two = Literal(2.0f), minusOne = Literal(-1.0f);
-        Emit(SHADER_OP_MAD, Dst(m_temp.tangentObject, XYZ), Src(ShaderReg(SHADER_REG_INPUT, 3)), two, minusOne);
-        Emit(SHADER_OP_MAD, Dst(m_temp.binormalObject, XYZ), Src(ShaderReg(SHADER_REG_INPUT, 4)), two, minusOne);
-        Emit(SHADER_OP_MAD, Dst(m_temp.normalObject, XYZ), Src(ShaderReg(SHADER_REG_INPUT, 2)), two, minusOne);
+        Emit(SHADER_OP_MAD, Dst(m_temp.tangentObject, XYZ), Src(ShaderReg(SHADER_REG_INPUT, 3)), two,
+             minusOne);
+        Emit(SHADER_OP_MAD, Dst(m_temp.binormalObject, XYZ), Src(ShaderReg(SHADER_REG_INPUT, 4)), two,
+             minusOne);
+        Emit(SHADER_OP_MAD, Dst(m_temp.normalObject, XYZ), Src(ShaderReg(SHADER_REG_INPUT, 2)), two,
+             minusOne);
     } else {
         m_temp.tangentObject = ShaderReg(SHADER_REG_INPUT, 3);
         m_temp.binormalObject = ShaderReg(SHADER_REG_INPUT, 4);
@@ -435,13 +448,16 @@ bool ShaderGenVertex(TArray<uint32_t>* tokens, TArray<uint32_t>* constMap, uint3
     if (tokens->Alloc() < 512) tokens->SetAlloc(512);
     const unsigned mapCount = constMap->Count();
     if (texGenCount > 7) {
-        LogMsg(LOG_ERROR, "ShaderGenVertex: %u texture generation words (at most 7); no program", texGenCount);
+        LogMsg(LOG_ERROR, "ShaderGenVertex: %u texture generation words (at most 7); no program",
+               texGenCount);
         return false;
     }
     CShaderGen gen(tokens, constMap, shaderFlags, inputs, boneCount);
     if (gen.Generate(texGenCount, texGen)) return true;
-    LogMsg(LOG_ERROR, "ShaderGenVertex: key 0x%08x with %u texture words does not fit the constant registers "
-           "below c%u; no program", shaderFlags, texGenCount, SHADER_MAX_VS_CONST);
+    LogMsg(LOG_ERROR,
+           "ShaderGenVertex: key 0x%08x with %u texture words does not fit the constant registers "
+           "below c%u; no program",
+           shaderFlags, texGenCount, SHADER_MAX_VS_CONST);
     tokens->Trim(0);
     constMap->Trim(0 + mapCount);
     return false;

@@ -29,17 +29,37 @@ constexpr uint32_t TEXGEN_FOUR = 0x100, TEXGEN_THREE = 0x200, TEXGEN_SPHERE = 0x
 constexpr uint32_t TEXGEN_MATRIX_2D = 0x8000, TEXGEN_MATRIX_3D = 0x10000, TEXGEN_COLOR = 0x20000;
 constexpr uint32_t TEXGEN_COLOR_WYZX = 0x40000;
 enum ETexGenSource : uint32_t {
-    TEXGEN_EYE = 8, TEXGEN_HALF_ANGLE = 9, TEXGEN_LIGHT = 10, TEXGEN_NORMAL = 11, TEXGEN_POSITION = 12,
+    TEXGEN_EYE = 8,
+    TEXGEN_HALF_ANGLE = 9,
+    TEXGEN_LIGHT = 10,
+    TEXGEN_NORMAL = 11,
+    TEXGEN_POSITION = 12,
     TEXGEN_DEPTH = 13,
 };
 enum ETexGenSpace : uint32_t { SPACE_OBJECT = 0, SPACE_TANGENT = 1, SPACE_VIEW = 2, SPACE_WORLD = 3 };
 
 // The 54 built-in constants; ids from 54 up are material constants.
 enum EShaderConst : uint32_t {
-    SC_PROJECTION = 0, SC_VIEW = 1, SC_VIEW_PROJ = 2, SC_WORLD = 3, SC_WORLD_VIEW = 4, SC_WORLD_VIEW_PROJ = 5,
-    SC_LIGHT_AMBIENT = 6, SC_LIGHT_DIR_DIFFUSE0 = 7, SC_LIGHT_DIR_DIR0 = 15, SC_LIGHT_PT_DIFFUSE0 = 23,
-    SC_LIGHT_PT_POS0 = 31, SC_TEX_TRANS0 = 39, SC_CAMERA_POSITION = 47, SC_MODEL_COLOR = 48, SC_TIME = 49,
-    SC_HAZE_COLOR = 50, SC_HAZE_HEIGHT = 51, SC_HAZE_PARAMS = 52, SC_BONES = 53, SC_BUILTIN_COUNT = 54,
+    SC_PROJECTION = 0,
+    SC_VIEW = 1,
+    SC_VIEW_PROJ = 2,
+    SC_WORLD = 3,
+    SC_WORLD_VIEW = 4,
+    SC_WORLD_VIEW_PROJ = 5,
+    SC_LIGHT_AMBIENT = 6,
+    SC_LIGHT_DIR_DIFFUSE0 = 7,
+    SC_LIGHT_DIR_DIR0 = 15,
+    SC_LIGHT_PT_DIFFUSE0 = 23,
+    SC_LIGHT_PT_POS0 = 31,
+    SC_TEX_TRANS0 = 39,
+    SC_CAMERA_POSITION = 47,
+    SC_MODEL_COLOR = 48,
+    SC_TIME = 49,
+    SC_HAZE_COLOR = 50,
+    SC_HAZE_HEIGHT = 51,
+    SC_HAZE_PARAMS = 52,
+    SC_BONES = 53,
+    SC_BUILTIN_COUNT = 54,
 };
 // The constant's name as programs and uniforms name it ("grWorldViewProj"); null from 54 up.
 const char* ShaderConstName(uint32_t id);
@@ -49,12 +69,12 @@ constexpr uint32_t SHADER_MAX_VS_CONST = 53;
 
 // What the vertex stream carries, read from the back end's vertex-format word.
 struct ShaderGenInputs {
-    bool skinned;  // one blend index per vertex (v1)
-    bool normal;   // a normal or a packed frame: the vertex is lit (v2)
-    bool tangent;  // v3
-    bool binormal; // v4
-    bool colour;   // v5
-    bool frame;    // normal, tangent and binormal packed as colours in v2, v3, v4
+    bool skinned;     // one blend index per vertex (v1)
+    bool normal;      // a normal or a packed frame: the vertex is lit (v2)
+    bool tangent;     // v3
+    bool binormal;    // v4
+    bool colour;      // v5
+    bool frame;       // normal, tangent and binormal packed as colours in v2, v3, v4
     unsigned texSets; // v7 + k, k below it
 };
 

@@ -25,10 +25,10 @@ public:
     bool Generate(uint32_t texGenCount, const uint32_t* texGen);
 
     // Allocation.
-    uint32_t AllocTemp();          // a temporary register token
+    uint32_t AllocTemp(); // a temporary register token
     void FreeTemp(uint32_t reg);
     uint32_t Const(uint32_t id, unsigned offset = 0); // source token of the constant's register + offset
-    uint32_t Literal(float value); // placeholder source token, replicate .x
+    uint32_t Literal(float value);                    // placeholder source token, replicate .x
 
     // Emission: one instruction of up to three sources.
     void Emit(uint32_t op, uint32_t dst, uint32_t s0 = 0, uint32_t s1 = 0, uint32_t s2 = 0);
@@ -50,7 +50,7 @@ public:
     uint32_t LightDirTangent();
     uint32_t LightDirWorld();
 
-    void Lighting();                                   // DdiShaderGenLight.cpp
+    void Lighting();                                        // DdiShaderGenLight.cpp
     void TexCoords(uint32_t count, const uint32_t* texGen); // DdiShaderGenTex.cpp
 
     uint32_t m_flags;

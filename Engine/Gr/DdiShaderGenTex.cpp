@@ -19,9 +19,9 @@ uint32_t Src(uint32_t reg) {
 }
 
 struct TexSource {
-    uint32_t src;   // source token
-    uint32_t reg;   // the temporary to free, or SHADER_NONE
-    bool three;     // write three components
+    uint32_t src; // source token
+    uint32_t reg; // the temporary to free, or SHADER_NONE
+    bool three;   // write three components
 };
 
 // The derived vector of coordIndex 8-12 in space, or SHADER_NONE when the pair has none.
@@ -61,10 +61,14 @@ uint32_t DerivedVector(CShaderGen& gen, uint32_t coord, uint32_t space, bool* th
 
 uint32_t SpaceNormal(CShaderGen& gen, uint32_t space) {
     switch (space) {
-    case SPACE_OBJECT: return gen.m_temp.normalObject;
-    case SPACE_TANGENT: return gen.NormalTangent();
-    case SPACE_VIEW: return gen.NormalView();
-    default: return gen.NormalWorld();
+    case SPACE_OBJECT:
+        return gen.m_temp.normalObject;
+    case SPACE_TANGENT:
+        return gen.NormalTangent();
+    case SPACE_VIEW:
+        return gen.NormalView();
+    default:
+        return gen.NormalWorld();
     }
 }
 

@@ -15,11 +15,20 @@ struct Named {
     uint32_t value;
 };
 const Named s_usages[] = {
-    {"position", SHADER_USAGE_POSITION}, {"blendweight", SHADER_USAGE_BLENDWEIGHT},
-    {"blendindices", SHADER_USAGE_BLENDINDICES}, {"normal", SHADER_USAGE_NORMAL}, {"psize", SHADER_USAGE_PSIZE},
-    {"texcoord", SHADER_USAGE_TEXCOORD}, {"tangent", SHADER_USAGE_TANGENT}, {"binormal", SHADER_USAGE_BINORMAL},
-    {"tessfactor", SHADER_USAGE_TESSFACTOR}, {"positiont", SHADER_USAGE_POSITIONT}, {"color", SHADER_USAGE_COLOR},
-    {"fog", SHADER_USAGE_FOG}, {"depth", SHADER_USAGE_DEPTH}, {"sample", SHADER_USAGE_SAMPLE},
+    {"position", SHADER_USAGE_POSITION},
+    {"blendweight", SHADER_USAGE_BLENDWEIGHT},
+    {"blendindices", SHADER_USAGE_BLENDINDICES},
+    {"normal", SHADER_USAGE_NORMAL},
+    {"psize", SHADER_USAGE_PSIZE},
+    {"texcoord", SHADER_USAGE_TEXCOORD},
+    {"tangent", SHADER_USAGE_TANGENT},
+    {"binormal", SHADER_USAGE_BINORMAL},
+    {"tessfactor", SHADER_USAGE_TESSFACTOR},
+    {"positiont", SHADER_USAGE_POSITIONT},
+    {"color", SHADER_USAGE_COLOR},
+    {"fog", SHADER_USAGE_FOG},
+    {"depth", SHADER_USAGE_DEPTH},
+    {"sample", SHADER_USAGE_SAMPLE},
 };
 const Named s_samplers[] = {{"1d", 1}, {"2d", 2}, {"cube", 3}, {"volume", 4}};
 const Named s_compares[] = {{"gt", 1}, {"eq", 2}, {"ge", 3}, {"lt", 4}, {"ne", 5}, {"le", 6}};
@@ -52,7 +61,8 @@ public:
 
 private:
     bool Version(const std::string& word, std::string* why);
-    bool Register(std::string text, bool dst, uint32_t* token, std::vector<uint32_t>* extra, std::string* why);
+    bool Register(std::string text, bool dst, uint32_t* token, std::vector<uint32_t>* extra,
+                  std::string* why);
     bool Dest(const std::string& text, uint32_t modifiers, std::vector<uint32_t>* out, std::string* why);
     bool Source(const std::string& text, std::vector<uint32_t>* out, std::string* why);
     unsigned MajorVersion() const { return (m_version >> 8) & 0xFF; }
@@ -65,8 +75,8 @@ private:
 bool CAssembler::Version(const std::string& word, std::string* why) {
     unsigned major, minor;
     char kind[3] = {};
-    if (sscanf(word.c_str(), "%2[vps]_%u_%u", kind, &major, &minor) != 3 || (strcmp(kind, "vs") && strcmp(kind, "ps")) ||
-        major > 3 || minor > 4) {
+    if (sscanf(word.c_str(), "%2[vps]_%u_%u", kind, &major, &minor) != 3 ||
+        (strcmp(kind, "vs") && strcmp(kind, "ps")) || major > 3 || minor > 4) {
         *why = "expected a version such as vs_1_1 or ps_2_0, not \"" + word + "\"";
         return false;
     }
@@ -112,7 +122,8 @@ bool CAssembler::Register(std::string text, bool dst, uint32_t* token, std::vect
         if (p.pixel != -1 && p.pixel != (int)Pixel()) continue;
         if (!StartsWith(name, p.text)) continue;
         const std::string rest = name.substr(strlen(p.text));
-        if (p.fixed >= 0 ? rest.empty() : (!rest.empty() && isdigit((unsigned char)rest[0])) || !relative.empty()) {
+        if (p.fixed >= 0 ? rest.empty()
+                         : (!rest.empty() && isdigit((unsigned char)rest[0])) || !relative.empty()) {
             found = &p;
             break;
         }
@@ -140,8 +151,10 @@ bool CAssembler::Register(std::string text, bool dst, uint32_t* token, std::vect
         }
         if (!offset.empty()) number += strtol(offset.c_str(), nullptr, 10);
         uint32_t component = 0, type = SHADER_REG_ADDR;
-        if (StartsWith(reg, "aL")) type = SHADER_REG_LOOP;
-        else if (!StartsWith(reg, "a0")) return *why = "relative address must be a0 or aL: " + reg, false;
+        if (StartsWith(reg, "aL"))
+            type = SHADER_REG_LOOP;
+        else if (!StartsWith(reg, "a0"))
+            return *why = "relative address must be a0 or aL: " + reg, false;
         const size_t rdot = reg.find('.');
         if (rdot != std::string::npos) component = std::string("xyzw").find(reg[rdot + 1]) & 3;
         addressToken = ShaderSrc(ShaderReg(type, 0), SHADER_SWZ_REPLICATE(component));
@@ -153,7 +166,8 @@ bool CAssembler::Register(std::string text, bool dst, uint32_t* token, std::vect
     return true;
 }
 
-bool CAssembler::Dest(const std::string& text, uint32_t modifiers, std::vector<uint32_t>* out, std::string* why) {
+bool CAssembler::Dest(const std::string& text, uint32_t modifiers, std::vector<uint32_t>* out,
+                      std::string* why) {
     uint32_t token;
     std::vector<uint32_t> extra;
     if (!Register(text, true, &token, &extra, why)) return false;
@@ -163,7 +177,7 @@ bool CAssembler::Dest(const std::string& text, uint32_t modifiers, std::vector<u
         mask = 0;
         for (char ch : text.substr(dot + 1)) {
             const size_t c = std::string("xyzw").find(ch) != std::string::npos ? std::string("xyzw").find(ch)
-                                                                                  : std::string("rgba").find(ch);
+                                                                               : std::string("rgba").find(ch);
             if (c == std::string::npos) return *why = "bad write mask in " + text, false;
             mask |= 1u << c;
         }
@@ -177,9 +191,12 @@ bool CAssembler::Source(const std::string& original, std::vector<uint32_t>* out,
     std::string text = original;
     uint32_t mod = 0;
     bool negate = false;
-    if (StartsWith(text, "1-")) mod = 6, text = text.substr(2);
-    else if (StartsWith(text, "!")) mod = 13, text = text.substr(1);
-    else if (StartsWith(text, "-")) negate = true, text = text.substr(1);
+    if (StartsWith(text, "1-"))
+        mod = 6, text = text.substr(2);
+    else if (StartsWith(text, "!"))
+        mod = 13, text = text.substr(1);
+    else if (StartsWith(text, "-"))
+        negate = true, text = text.substr(1);
     text = Trim(text);
     std::string swizzle;
     const size_t close = text.find(']');
@@ -255,8 +272,10 @@ bool CAssembler::Line(const std::string& raw, std::string* why) {
     std::string base = parts[0];
     uint32_t control = 0, dstModifiers = 0;
     std::vector<uint32_t> body;
-    if (base == "texldp") base = "texld", control = 1u << 16;
-    else if (base == "texldb") base = "texld", control = 2u << 16;
+    if (base == "texldp")
+        base = "texld", control = 1u << 16;
+    else if (base == "texldb")
+        base = "texld", control = 2u << 16;
     const ShaderOpInfo* row = ShaderOpFindName(base.c_str(), m_version);
     if (!row) return *why = "unknown instruction \"" + base + "\" for this version", false;
 
@@ -268,16 +287,21 @@ bool CAssembler::Line(const std::string& raw, std::string* why) {
             while (digits > 0 && isdigit((unsigned char)usage[digits - 1])) --digits;
             const uint32_t index = digits < usage.size() ? (uint32_t)atoi(usage.c_str() + digits) : 0;
             usage = usage.substr(0, digits);
-            if (const Named* u = FIND(s_usages, usage)) usageToken = ShaderUsage(u->value, index);
-            else if (const Named* s = FIND(s_samplers, usage)) usageToken = SHADER_PARAM | (s->value << 27);
-            else return *why = "unknown declaration \"" + parts[1] + "\"", false;
+            if (const Named* u = FIND(s_usages, usage))
+                usageToken = ShaderUsage(u->value, index);
+            else if (const Named* s = FIND(s_samplers, usage))
+                usageToken = SHADER_PARAM | (s->value << 27);
+            else
+                return *why = "unknown declaration \"" + parts[1] + "\"", false;
         }
         if (operands.size() != 1) return *why = "dcl takes one register", false;
         body.push_back(usageToken);
         if (!Dest(operands[0], 0, &body, why)) return false;
-    } else if (row->opcode == SHADER_OP_DEF || row->opcode == SHADER_OP_DEFI || row->opcode == SHADER_OP_DEFB) {
+    } else if (row->opcode == SHADER_OP_DEF || row->opcode == SHADER_OP_DEFI ||
+               row->opcode == SHADER_OP_DEFB) {
         const size_t values = row->opcode == SHADER_OP_DEFB ? 1 : 4;
-        if (operands.size() != values + 1) return *why = std::string(row->name) + ": wrong number of values", false;
+        if (operands.size() != values + 1)
+            return *why = std::string(row->name) + ": wrong number of values", false;
         if (!Dest(operands[0], 0, &body, why)) return false;
         for (size_t i = 1; i <= values; ++i) {
             const std::string& v = operands[i];
@@ -298,16 +322,22 @@ bool CAssembler::Line(const std::string& raw, std::string* why) {
         if (!operands.empty()) return *why = "phase takes no operands", false;
     } else {
         for (size_t i = 1; i < parts.size(); ++i) {
-            if (parts[i] == "sat") dstModifiers |= SHADER_SATURATE;
-            else if (parts[i] == "pp") dstModifiers |= 0x00200000;
-            else if (const Named* s = FIND(s_shifts, parts[i])) dstModifiers |= s->value << 24;
-            else if (const Named* c = FIND(s_compares, parts[i])) control = c->value << 16;
-            else return *why = "unknown modifier \"_" + parts[i] + "\"", false;
+            if (parts[i] == "sat")
+                dstModifiers |= SHADER_SATURATE;
+            else if (parts[i] == "pp")
+                dstModifiers |= 0x00200000;
+            else if (const Named* s = FIND(s_shifts, parts[i]))
+                dstModifiers |= s->value << 24;
+            else if (const Named* c = FIND(s_compares, parts[i]))
+                control = c->value << 16;
+            else
+                return *why = "unknown modifier \"_" + parts[i] + "\"", false;
         }
         const int count = ShaderOpOperands(*row, m_version);
         if ((int)operands.size() != count) {
             return *why = std::string(row->name) + " takes " + std::to_string(count) + " operands, not " +
-                          std::to_string(operands.size()), false;
+                          std::to_string(operands.size()),
+                   false;
         }
         for (int i = 0; i < count; ++i) {
             const bool ok = i == 0 && row->hasDst ? Dest(operands[i], dstModifiers, &body, why)

@@ -14,7 +14,8 @@ ShaderGenInputs IDx9::IDxShaderGenInputs(uint32_t fvf) {
 }
 
 bool IDx9::IDxShaderGenVertex(TArray<uint32_t>* tokens, TArray<uint32_t>* constMap, uint32_t shaderFlags,
-                              uint32_t fvf, uint32_t texGenCount, const uint32_t* texGen, uint32_t boneCount) {
+                              uint32_t fvf, uint32_t texGenCount, const uint32_t* texGen,
+                              uint32_t boneCount) {
     return ShaderGenVertex(tokens, constMap, shaderFlags, IDxShaderGenInputs(fvf), texGenCount, texGen,
                            boneCount);
 }

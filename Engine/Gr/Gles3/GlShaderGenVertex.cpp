@@ -16,7 +16,8 @@ ShaderGenInputs IGles3::IGlShaderGenInputs(uint32_t fvf) {
 }
 
 bool IGles3::IGlShaderGenVertex(TArray<uint32_t>* tokens, TArray<uint32_t>* constMap, uint32_t shaderFlags,
-                                uint32_t fvf, uint32_t texGenCount, const uint32_t* texGen, uint32_t boneCount) {
+                                uint32_t fvf, uint32_t texGenCount, const uint32_t* texGen,
+                                uint32_t boneCount) {
     return ShaderGenVertex(tokens, constMap, shaderFlags, IGlShaderGenInputs(fvf), texGenCount, texGen,
                            boneCount);
 }

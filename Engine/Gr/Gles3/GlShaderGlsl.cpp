@@ -17,17 +17,20 @@ namespace {
 
 const char s_renderStateBlock[] =
     "layout (std140) uniform GlFragmentRenderState {\n    vec4  textureFactor;\n    vec4  fogColor;\n"
-    "    vec4  samplerBiases[2];\n    vec4  bumpEnvMat[8];\n    vec4  discardSettings;\n} gr_fragmentRenderState;\n"
+    "    vec4  samplerBiases[2];\n    vec4  bumpEnvMat[8];\n    vec4  discardSettings;\n} "
+    "gr_fragmentRenderState;\n"
     "uniform highp sampler2DShadow s_fragmentDepth;\n";
 const char s_epilogue[] =
     "    // Handle alpha testing\n    if (gr_fragmentRenderState.discardSettings.x != 0.0) {\n"
-    "       if (fragColor.a < gr_fragmentRenderState.discardSettings.y) {\n            discard;\n       }\n    }\n"
+    "       if (fragColor.a < gr_fragmentRenderState.discardSettings.y) {\n            discard;\n       }\n  "
+    "  }\n"
     "    // Handle fragment depth testing\n    if (gr_fragmentRenderState.discardSettings.z != 0.0) {\n"
     "        vec2 depthUV = gl_FragCoord.xy / vec2(textureSize(s_fragmentDepth, 0));"
     "        float fragmentCompare = texture(s_fragmentDepth, vec3(depthUV, gl_FragCoord.z));\n"
     "        if (fragmentCompare == 0.0) {\n            discard;\n        }\n    }\n"
     "    // Handle fog shading\n    if (gr_fragmentRenderState.fogColor.r >= 0.0) {\n"
-    "       fragColor.rgb = mix(gr_fragmentRenderState.fogColor.rgb, fragColor.rgb, clamp(v_fog.x, 0.0, 1.0));\n"
+    "       fragColor.rgb = mix(gr_fragmentRenderState.fogColor.rgb, fragColor.rgb, clamp(v_fog.x, 0.0, "
+    "1.0));\n"
     "    }\n";
 
 struct Modifier {
@@ -35,20 +38,31 @@ struct Modifier {
     const char* suffix;
 };
 const Modifier s_modMap[] = {
-    {"", ""},        {"-", ""},         {"(", " - 0.5)"},         {"-(", " - 0.5)"}, {"((", " - 0.5) * 2.0)"},
-    {"-((", " - 0.5) * 2.0)"}, {"1.0 - ", ""}, {"2.0 * ", ""},  {"-2.0 * ", ""},    {"", ""},
-    {"", ""},        {"abs(", ")"},     {"-abs(", ")"},           {"!", ""},
+    {"", ""},
+    {"-", ""},
+    {"(", " - 0.5)"},
+    {"-(", " - 0.5)"},
+    {"((", " - 0.5) * 2.0)"},
+    {"-((", " - 0.5) * 2.0)"},
+    {"1.0 - ", ""},
+    {"2.0 * ", ""},
+    {"-2.0 * ", ""},
+    {"", ""},
+    {"", ""},
+    {"abs(", ")"},
+    {"-abs(", ")"},
+    {"!", ""},
 };
 static_assert(sizeof(s_modMap) / sizeof(s_modMap[0]) == 14);
 
-const char* const s_shiftFactors[16] = {nullptr, "2.0",     "4.0",     "8.0",     "16.0",    "32.0",
-                                        nullptr, nullptr,   nullptr,   nullptr,   nullptr,   "1.0/32.0",
+const char* const s_shiftFactors[16] = {nullptr,    "2.0",     "4.0",     "8.0",    "16.0",  "32.0",
+                                        nullptr,    nullptr,   nullptr,   nullptr,  nullptr, "1.0/32.0",
                                         "1.0/16.0", "1.0/8.0", "1.0/4.0", "1.0/2.0"};
-const char* const s_compares[7] = {nullptr, "greaterThan", "equal", "greaterThanEqual", "lessThan",
-                                   "notEqual", "lessThanEqual"};
-const char* const s_usageSuffix[14] = {"_position", "_blendweight", "_blendindices", "_normal", "_psize",
-                                       "_texcoord", "_tangent",     "_binormal",     "_tessfactor", "_positiont",
-                                       "_color",    "_fog",         "_depth",        "_sample"};
+const char* const s_compares[7] = {nullptr,    "greaterThan", "equal",        "greaterThanEqual",
+                                   "lessThan", "notEqual",    "lessThanEqual"};
+const char* const s_usageSuffix[14] = {
+    "_position", "_blendweight", "_blendindices", "_normal", "_psize", "_texcoord", "_tangent",
+    "_binormal", "_tessfactor",  "_positiont",    "_color",  "_fog",   "_depth",    "_sample"};
 
 constexpr unsigned NAME_SLOTS = 16;
 // Why: every body line is indented by its depth, so unbounded nesting would make the text grow with the
@@ -65,7 +79,8 @@ struct Operand {
         return prefix + core + suffix + "." + letters.substr(0, n);
     }
     bool Replicated() const {
-        return swizzle.size() == 4 && swizzle[0] == swizzle[1] && swizzle[1] == swizzle[2] && swizzle[2] == swizzle[3];
+        return swizzle.size() == 4 && swizzle[0] == swizzle[1] && swizzle[1] == swizzle[2] &&
+               swizzle[2] == swizzle[3];
     }
 };
 
@@ -129,7 +144,8 @@ private:
     bool Source(uint32_t token, Operand* out);
     bool SourceAt(uint32_t token, int offset, Operand* out); // a register of a matrix, relative as token
     bool Dest(uint32_t token, Operand* out);
-    bool Assign(const Operand& dst, const std::string& expression, const std::vector<const Operand*>& sources);
+    bool Assign(const Operand& dst, const std::string& expression,
+                const std::vector<const Operand*>& sources);
     bool Declaration();
     bool Def(uint32_t opcode);
     bool Comment(uint32_t op);
@@ -176,11 +192,20 @@ bool CTranslator::DeclareSampler(unsigned stage, uint32_t type) {
     const std::string name = Format("s_tex%u", stage);
     if (Lookup(m_samplerSet, name)) return true;
     switch (type) {
-    case 1: m_samplers += Format("uniform sampler1D %s;\n", name.c_str()); break;
-    case 2: m_samplers += Format("uniform sampler2D%s %s;\n", "", name.c_str()); break;
-    case 3: m_samplers += Format("uniform samplerCube %s;\n", name.c_str()); break;
-    case 4: m_samplers += Format("uniform sampler3D %s;\n", name.c_str()); break;
-    default: return Fail(Format("sampler type %u", type));
+    case 1:
+        m_samplers += Format("uniform sampler1D %s;\n", name.c_str());
+        break;
+    case 2:
+        m_samplers += Format("uniform sampler2D%s %s;\n", "", name.c_str());
+        break;
+    case 3:
+        m_samplers += Format("uniform samplerCube %s;\n", name.c_str());
+        break;
+    case 4:
+        m_samplers += Format("uniform sampler3D %s;\n", name.c_str());
+        break;
+    default:
+        return Fail(Format("sampler type %u", type));
     }
     m_samplerSet.push_back({name, type});
     return true;
@@ -206,7 +231,8 @@ void CTranslator::Statement(const std::string& text) {
 
 int CTranslator::ConstantIndex(uint32_t reg, int* offset) const {
     for (uint32_t i = 0; i < m_constants.count; ++i) {
-        const uint32_t first = m_constants.registerWords[i] & 0xFFFF, count = m_constants.registerWords[i] >> 16;
+        const uint32_t first = m_constants.registerWords[i] & 0xFFFF,
+                       count = m_constants.registerWords[i] >> 16;
         if (reg >= first && reg < first + count) {
             *offset = (int)(reg - first);
             return (int)i;
@@ -262,7 +288,8 @@ bool CTranslator::RegisterName(uint32_t token, int offset, bool dst, Operand* ou
         if (index < 0 || defined) return out->core = Format("c_%04u", reg), true;
         const uint32_t count = m_constants.registerWords[index] >> 16;
         DeclareUniform(m_constants.names[index], count);
-        out->core = count == 1 ? std::string(m_constants.names[index]) : Format("%s[%d]", m_constants.names[index], at);
+        out->core = count == 1 ? std::string(m_constants.names[index])
+                               : Format("%s[%d]", m_constants.names[index], at);
         return true;
     }
     case SHADER_REG_ADDR:
@@ -289,18 +316,34 @@ bool CTranslator::RegisterName(uint32_t token, int offset, bool dst, Operand* ou
         out->core = m_outputNames[n].empty() ? Format("v_texcoord%u", n) : m_outputNames[n];
         DeclareVarying(out->core, true);
         return true;
-    case SHADER_REG_CONSTINT: out->core = Format("i%u", n); return true;
-    case SHADER_REG_COLOROUT: out->core = "fragColor"; return true;
-    case SHADER_REG_DEPTHOUT: out->core = "oDepth"; return true;
-    case SHADER_REG_SAMPLER: out->core = Format("s_tex%u", n); return true;
-    case SHADER_REG_CONSTBOOL: out->core = Format("b%u", n); return true;
-    case SHADER_REG_LOOP: out->core = "aL"; return true;
+    case SHADER_REG_CONSTINT:
+        out->core = Format("i%u", n);
+        return true;
+    case SHADER_REG_COLOROUT:
+        out->core = "fragColor";
+        return true;
+    case SHADER_REG_DEPTHOUT:
+        out->core = "oDepth";
+        return true;
+    case SHADER_REG_SAMPLER:
+        out->core = Format("s_tex%u", n);
+        return true;
+    case SHADER_REG_CONSTBOOL:
+        out->core = Format("b%u", n);
+        return true;
+    case SHADER_REG_LOOP:
+        out->core = "aL";
+        return true;
     case SHADER_REG_MISCTYPE:
         if (n > 1) return Fail(Format("miscellaneous register %u", n));
         out->core = n == 0 ? "gl_FragCoord" : "vFace";
         return true;
-    case SHADER_REG_LABEL: out->core = Format("l%u", n); return true;
-    case SHADER_REG_PREDICATE: out->core = Format("p%u", n); return true;
+    case SHADER_REG_LABEL:
+        out->core = Format("l%u", n);
+        return true;
+    case SHADER_REG_PREDICATE:
+        out->core = Format("p%u", n);
+        return true;
     }
     (void)dst;
     return Fail(Format("register type %u", type));
@@ -362,7 +405,8 @@ bool CTranslator::Assign(const Operand& dst, const std::string& expression,
     const uint32_t shift = (dst.token >> 24) & 0xF;
     const bool saturate = (dst.token & SHADER_SATURATE) && !shift;
     const std::string& name = dst.core;
-    const bool output = name == "fragColor" || name.compare(0, 2, "v_") == 0 || name.compare(0, 3, "gl_") == 0;
+    const bool output =
+        name == "fragColor" || name.compare(0, 2, "v_") == 0 || name.compare(0, 3, "gl_") == 0;
     if (!output) DeclareTemp(name);
     if (name == "fragColor") {
         Statement(Format("%sfragColor%s = (%s)%s;", "", mask.c_str(), expression.c_str(), mask.c_str()));
@@ -370,7 +414,8 @@ bool CTranslator::Assign(const Operand& dst, const std::string& expression,
         std::string right = mask;
         if (mask == ".y" || mask == ".z" || mask == ".w") {
             bool replicated = true;
-            for (const Operand* s : sources) replicated = replicated && (s->Text().empty() || s->Replicated());
+            for (const Operand* s : sources)
+                replicated = replicated && (s->Text().empty() || s->Replicated());
             if (replicated) right = ".x";
         }
         Statement(Format("%s%s = %s(%s)%s%s;", name.c_str(), mask.c_str(), saturate ? "clamp(" : "",
@@ -420,17 +465,34 @@ std::string CTranslator::InputName(uint32_t usage, uint32_t index, int* location
     unsigned part = 0;
     bool colourOrder = false;
     switch (usage) {
-    case SHADER_USAGE_POSITION: element = GR_FVF_POSITION; break;
-    case SHADER_USAGE_BLENDINDICES: element = GR_FVF_GROUP, colourOrder = true; break;
-    case SHADER_USAGE_NORMAL: element = frame ? GR_FVF_TANGENT_FRAME : GR_FVF_NORMAL, part = 0; break;
-    case SHADER_USAGE_TANGENT: element = frame ? GR_FVF_TANGENT_FRAME : GR_FVF_TANGENT, part = 1; break;
-    case SHADER_USAGE_BINORMAL: element = frame ? GR_FVF_TANGENT_FRAME : GR_FVF_BITANGENT, part = 2; break;
-    case SHADER_USAGE_COLOR: element = GR_FVF_DIFFUSE, colourOrder = true; break;
-    case SHADER_USAGE_TEXCOORD: element = GR_FVF_TEXCOORD_MASK, part = index; break;
-    default: *ok = false; return std::string();
+    case SHADER_USAGE_POSITION:
+        element = GR_FVF_POSITION;
+        break;
+    case SHADER_USAGE_BLENDINDICES:
+        element = GR_FVF_GROUP, colourOrder = true;
+        break;
+    case SHADER_USAGE_NORMAL:
+        element = frame ? GR_FVF_TANGENT_FRAME : GR_FVF_NORMAL, part = 0;
+        break;
+    case SHADER_USAGE_TANGENT:
+        element = frame ? GR_FVF_TANGENT_FRAME : GR_FVF_TANGENT, part = 1;
+        break;
+    case SHADER_USAGE_BINORMAL:
+        element = frame ? GR_FVF_TANGENT_FRAME : GR_FVF_BITANGENT, part = 2;
+        break;
+    case SHADER_USAGE_COLOR:
+        element = GR_FVF_DIFFUSE, colourOrder = true;
+        break;
+    case SHADER_USAGE_TEXCOORD:
+        element = GR_FVF_TEXCOORD_MASK, part = index;
+        break;
+    default:
+        *ok = false;
+        return std::string();
     }
     if (element == GR_FVF_TANGENT_FRAME) colourOrder = true;
-    *location = IGlFvfLocation(m_vertexFormat, element, element == GR_FVF_TANGENT_FRAME || element == GR_FVF_TEXCOORD_MASK ? part : 0);
+    *location = IGlFvfLocation(m_vertexFormat, element,
+                               element == GR_FVF_TANGENT_FRAME || element == GR_FVF_TEXCOORD_MASK ? part : 0);
     // Why: an input the stream lacks still needs a location of its own, past every one the stream uses.
     if (*location < 0) *location = (int)(IGlFvfLocationCount(m_vertexFormat) + m_extraLocation++);
     std::string name = std::string("a") + s_usageSuffix[usage];
@@ -500,11 +562,12 @@ bool CTranslator::Def(uint32_t opcode) {
         m_defRegisters.push_back(n);
         float f[4];
         memcpy(f, bits, sizeof(f));
-        m_constantText += Format("    vec4 %s = vec4(%f, %f, %f, %f);\n", name.c_str(), f[0], f[1], f[2], f[3]);
+        m_constantText +=
+            Format("    vec4 %s = vec4(%f, %f, %f, %f);\n", name.c_str(), f[0], f[1], f[2], f[3]);
     } else if (opcode == SHADER_OP_DEFI) {
         if (type != SHADER_REG_CONSTINT) return Fail(Format("defi of register type %u", type));
-        m_constantText += Format("    vec4 i%u = vec4(%d.0, %d.0, %d.0, %d.0);\n", n, (int)bits[0], (int)bits[1],
-                                 (int)bits[2], (int)bits[3]);
+        m_constantText += Format("    vec4 i%u = vec4(%d.0, %d.0, %d.0, %d.0);\n", n, (int)bits[0],
+                                 (int)bits[1], (int)bits[2], (int)bits[3]);
     } else {
         if (type != SHADER_REG_CONSTBOOL) return Fail(Format("defb of register type %u", type));
         m_constantText += Format("    vec4 b%u = vec4(%d.0);\n", n, bits[0] ? 1 : 0);
@@ -527,7 +590,8 @@ bool CTranslator::Comment(uint32_t op) {
     return true;
 }
 
-bool CTranslator::Texture(uint32_t opcode, uint32_t control, const Operand& dst, Operand* src, unsigned sources) {
+bool CTranslator::Texture(uint32_t opcode, uint32_t control, const Operand& dst, Operand* src,
+                          unsigned sources) {
     static const unsigned sizes[5] = {2, 1, 2, 3, 3};
     auto samplerType = [&](unsigned stage) -> uint32_t {
         const Entry* e = Lookup(m_samplerSet, Format("s_tex%u", stage));
@@ -569,14 +633,14 @@ bool CTranslator::Texture(uint32_t opcode, uint32_t control, const Operand& dst,
         const std::string coords = Format("v_texcoord%u", stage);
         DeclareVarying(coords, false);
         const std::string other = src[0].Cut(2);
-        const std::string extra =
-            Format(" + vec2(dot(%s, gr_fragmentRenderState.bumpEnvMat[%u].xz), dot(%s, "
-                   "gr_fragmentRenderState.bumpEnvMat[%u].yw))",
-                   other.c_str(), stage, other.c_str(), stage);
+        const std::string extra = Format(" + vec2(dot(%s, gr_fragmentRenderState.bumpEnvMat[%u].xz), dot(%s, "
+                                         "gr_fragmentRenderState.bumpEnvMat[%u].yw))",
+                                         other.c_str(), stage, other.c_str(), stage);
         const std::string name = Format("s%u", stage);
         DeclareTemp(name);
         m_sampledStages |= 1u << stage;
-        Statement(Format("%s = (%s);", name.c_str(), Sample(stage, coords + ".xy", coords, false, false, extra).c_str()));
+        Statement(Format("%s = (%s);", name.c_str(),
+                         Sample(stage, coords + ".xy", coords, false, false, extra).c_str()));
         return true;
     }
     case SHADER_OP_TEXKILL: {
@@ -636,7 +700,8 @@ bool CTranslator::Flow(uint32_t opcode, uint32_t control, Operand* src, unsigned
         return ++m_nesting <= MAX_NESTING || Fail("blocks nested too deep");
     case SHADER_OP_IFC:
         if (control > 6 || !s_compares[control]) return Fail(Format("comparison %u", control));
-        Statement(Format("\nif (all(%s(%s, %s))) {", s_compares[control], src[0].Cut(3).c_str(), src[1].Cut(3).c_str()));
+        Statement(Format("\nif (all(%s(%s, %s))) {", s_compares[control], src[0].Cut(3).c_str(),
+                         src[1].Cut(3).c_str()));
         return ++m_nesting <= MAX_NESTING || Fail("blocks nested too deep");
     case SHADER_OP_ELSE:
         if (m_nesting <= 1) return Fail("else without if");
@@ -666,13 +731,19 @@ bool CTranslator::Instruction(bool* done) {
         return Fail(Format("unknown opcode 0x%08x", op));
     }
     switch (opcode) {
-    case SHADER_OP_DCL: return Declaration();
+    case SHADER_OP_DCL:
+        return Declaration();
     case SHADER_OP_DEF:
     case SHADER_OP_DEFI:
-    case SHADER_OP_DEFB: return Def(opcode);
-    case SHADER_OP_COMMENT: return Comment(op);
-    case SHADER_OP_PHASE: Statement("\n// phase\n"); return true;
-    case SHADER_OP_NOP: return true;
+    case SHADER_OP_DEFB:
+        return Def(opcode);
+    case SHADER_OP_COMMENT:
+        return Comment(op);
+    case SHADER_OP_PHASE:
+        Statement("\n// phase\n");
+        return true;
+    case SHADER_OP_NOP:
+        return true;
     }
     const int operands = ShaderOpOperands(*row, m_version);
     Operand dst, src[4];
@@ -697,9 +768,15 @@ bool CTranslator::Instruction(bool* done) {
     std::string e;
     switch (opcode) {
     case SHADER_OP_MOV:
-    case SHADER_OP_MOVA: e = s0; break;
-    case SHADER_OP_ADD: e = Format("(%s) + (%s)", s0.c_str(), s1.c_str()); break;
-    case SHADER_OP_SUB: e = Format("(%s) - (%s)", s0.c_str(), s1.c_str()); break;
+    case SHADER_OP_MOVA:
+        e = s0;
+        break;
+    case SHADER_OP_ADD:
+        e = Format("(%s) + (%s)", s0.c_str(), s1.c_str());
+        break;
+    case SHADER_OP_SUB:
+        e = Format("(%s) - (%s)", s0.c_str(), s1.c_str());
+        break;
     case SHADER_OP_MUL: {
         const std::string bare = src[1].prefix + src[1].core + src[1].suffix;
         const Entry* uniform = Lookup(m_uniformSet, src[1].core);
@@ -707,30 +784,68 @@ bool CTranslator::Instruction(bool* done) {
                                           : Format("(%s) * (%s)", s0.c_str(), s1.c_str());
         break;
     }
-    case SHADER_OP_MAD: e = Format("(%s) * (%s) + (%s)", s0.c_str(), s1.c_str(), s2.c_str()); break;
-    case SHADER_OP_RCP: e = Format("1.0/(%s)", s0.c_str()); break;
-    case SHADER_OP_RSQ: e = Format("inversesqrt(%s)", s0.c_str()); break;
-    case SHADER_OP_DP3: e = Format("vec4(dot(%s, %s))", src[0].Cut(3).c_str(), src[1].Cut(3).c_str()); break;
-    case SHADER_OP_DP4: e = Format("vec4(dot(%s, %s))", s0.c_str(), s1.c_str()); break;
+    case SHADER_OP_MAD:
+        e = Format("(%s) * (%s) + (%s)", s0.c_str(), s1.c_str(), s2.c_str());
+        break;
+    case SHADER_OP_RCP:
+        e = Format("1.0/(%s)", s0.c_str());
+        break;
+    case SHADER_OP_RSQ:
+        e = Format("inversesqrt(%s)", s0.c_str());
+        break;
+    case SHADER_OP_DP3:
+        e = Format("vec4(dot(%s, %s))", src[0].Cut(3).c_str(), src[1].Cut(3).c_str());
+        break;
+    case SHADER_OP_DP4:
+        e = Format("vec4(dot(%s, %s))", s0.c_str(), s1.c_str());
+        break;
     case SHADER_OP_DP2ADD:
         e = Format("vec4(dot(%s, %s)) + %s", src[0].Cut(2).c_str(), src[1].Cut(2).c_str(), s2.c_str());
         break;
-    case SHADER_OP_MIN: e = Format("min(%s, %s)", s0.c_str(), s1.c_str()); break;
-    case SHADER_OP_MAX: e = Format("max(%s, %s)", s0.c_str(), s1.c_str()); break;
-    case SHADER_OP_SLT: e = Format("vec4(lessThan(%s, %s))", s0.c_str(), s1.c_str()); break;
-    case SHADER_OP_SGE: e = Format("vec4(greaterThanEqual(%s, %s))", s0.c_str(), s1.c_str()); break;
+    case SHADER_OP_MIN:
+        e = Format("min(%s, %s)", s0.c_str(), s1.c_str());
+        break;
+    case SHADER_OP_MAX:
+        e = Format("max(%s, %s)", s0.c_str(), s1.c_str());
+        break;
+    case SHADER_OP_SLT:
+        e = Format("vec4(lessThan(%s, %s))", s0.c_str(), s1.c_str());
+        break;
+    case SHADER_OP_SGE:
+        e = Format("vec4(greaterThanEqual(%s, %s))", s0.c_str(), s1.c_str());
+        break;
     case SHADER_OP_EXP:
-    case SHADER_OP_EXPP: e = Format("exp2(%s)", s0.c_str()); break;
+    case SHADER_OP_EXPP:
+        e = Format("exp2(%s)", s0.c_str());
+        break;
     case SHADER_OP_LOG:
-    case SHADER_OP_LOGP: e = Format("log2(abs(%s))", s0.c_str()); break;
-    case SHADER_OP_LRP: e = Format("mix(%s, %s, %s)", s2.c_str(), s1.c_str(), s0.c_str()); break;
-    case SHADER_OP_FRC: e = Format("fract(%s)", s0.c_str()); break;
-    case SHADER_OP_POW: e = Format("pow(abs(%s), %s)", s0.c_str(), s1.c_str()); break;
-    case SHADER_OP_CRS: e = Format("vec4(cross(%s.xyz, %s.xyz), 0.0)", s0.c_str(), s1.c_str()); break;
-    case SHADER_OP_SGN: e = Format("sign(%s /*??? %s, %s*/ )", s0.c_str(), s1.c_str(), s2.c_str()); break;
-    case SHADER_OP_ABS: e = Format("abs(%s)", s0.c_str()); break;
-    case SHADER_OP_NRM: e = Format("normalize(%s)", src[0].Cut(3).c_str()); break;
-    case SHADER_OP_SINCOS: e = Format("vec4(cos((%s).x), sin((%s).x), 0.0, 0.0)", s0.c_str(), s0.c_str()); break;
+    case SHADER_OP_LOGP:
+        e = Format("log2(abs(%s))", s0.c_str());
+        break;
+    case SHADER_OP_LRP:
+        e = Format("mix(%s, %s, %s)", s2.c_str(), s1.c_str(), s0.c_str());
+        break;
+    case SHADER_OP_FRC:
+        e = Format("fract(%s)", s0.c_str());
+        break;
+    case SHADER_OP_POW:
+        e = Format("pow(abs(%s), %s)", s0.c_str(), s1.c_str());
+        break;
+    case SHADER_OP_CRS:
+        e = Format("vec4(cross(%s.xyz, %s.xyz), 0.0)", s0.c_str(), s1.c_str());
+        break;
+    case SHADER_OP_SGN:
+        e = Format("sign(%s /*??? %s, %s*/ )", s0.c_str(), s1.c_str(), s2.c_str());
+        break;
+    case SHADER_OP_ABS:
+        e = Format("abs(%s)", s0.c_str());
+        break;
+    case SHADER_OP_NRM:
+        e = Format("normalize(%s)", src[0].Cut(3).c_str());
+        break;
+    case SHADER_OP_SINCOS:
+        e = Format("vec4(cos((%s).x), sin((%s).x), 0.0, 0.0)", s0.c_str(), s0.c_str());
+        break;
     case SHADER_OP_CMP:
         e = Format("mix(%s, %s, vec4(lessThan(%s, vec4(0.0))))", s1.c_str(), s2.c_str(), s0.c_str());
         break;
@@ -739,8 +854,12 @@ bool CTranslator::Instruction(bool* done) {
                 ? Format("mix((%s), (%s), bvec4((%s).w > 0.5))", s2.c_str(), s1.c_str(), s0.c_str())
                 : Format("mix((%s), (%s), greaterThan((%s), vec4(0.5)))", s2.c_str(), s1.c_str(), s0.c_str());
         break;
-    case SHADER_OP_DSX: e = Format("dFdx(%s)", s0.c_str()); break;
-    case SHADER_OP_DSY: e = Format("dFdy(-(%s))", s0.c_str()); break;
+    case SHADER_OP_DSX:
+        e = Format("dFdx(%s)", s0.c_str());
+        break;
+    case SHADER_OP_DSY:
+        e = Format("dFdy(-(%s))", s0.c_str());
+        break;
     case SHADER_OP_M4X4:
     case SHADER_OP_M4X3:
     case SHADER_OP_M3X4:
@@ -762,13 +881,15 @@ bool CTranslator::Instruction(bool* done) {
     case SHADER_OP_TEXBEM:
     case SHADER_OP_TEXKILL:
     case SHADER_OP_TEXCOORD:
-    case SHADER_OP_TEXLDL: return Texture(opcode, control, dst, src, sources);
+    case SHADER_OP_TEXLDL:
+        return Texture(opcode, control, dst, src, sources);
     case SHADER_OP_REP:
     case SHADER_OP_ENDREP:
     case SHADER_OP_IF:
     case SHADER_OP_IFC:
     case SHADER_OP_ELSE:
-    case SHADER_OP_ENDIF: return Flow(opcode, control, src, sources);
+    case SHADER_OP_ENDIF:
+        return Flow(opcode, control, src, sources);
     default:
         Statement(Format("#error Not implemented GLSL function %s.", row->name));
         return true;
@@ -781,7 +902,8 @@ bool CTranslator::Translate(std::string* text) {
         // Why: names come from content and are written into the program's text.
         const char* name = m_constants.names[i];
         bool identifier = name && (isalpha((unsigned char)name[0]) || name[0] == '_');
-        for (const char* c = name; identifier && *c; ++c) identifier = isalnum((unsigned char)*c) || *c == '_';
+        for (const char* c = name; identifier && *c; ++c)
+            identifier = isalnum((unsigned char)*c) || *c == '_';
         if (!identifier) return Fail(Format("constant %u is not named by an identifier", i));
     }
     if (!Next(&m_version)) return false;
@@ -852,14 +974,16 @@ GLuint IGles3::GlShaderGlslTranslateVertex(CContext*, const uint32_t* tokens, ui
                                            uint32_t constantCount, const char* const* names,
                                            const uint32_t* registerWords, uint32_t vertexFormat) {
     std::string text;
-    if (!IGlShaderGlslTranslate(tokens, tokenCount, {constantCount, names, registerWords}, vertexFormat, 0, 0, &text))
+    if (!IGlShaderGlslTranslate(tokens, tokenCount, {constantCount, names, registerWords}, vertexFormat, 0, 0,
+                                &text))
         return 0;
     return GlShaderCompile(GL_VERTEX_SHADER, (GLint)text.size(), text.c_str());
 }
 
 GLuint IGles3::GlShaderGlslTranslatePixel(CContext*, const uint32_t* tokens, uint32_t tokenCount,
                                           uint32_t constantCount, const char* const* names,
-                                          const uint32_t* registerWords, uint32_t flipMask, uint32_t projectionMask) {
+                                          const uint32_t* registerWords, uint32_t flipMask,
+                                          uint32_t projectionMask) {
     std::string text;
     if (!IGlShaderGlslTranslate(tokens, tokenCount, {constantCount, names, registerWords}, 0, flipMask,
                                 projectionMask, &text))

@@ -18,7 +18,8 @@ constexpr uint32_t HAZE_OFF = HAZE_NONE << SHADER_FLAG_HAZE_SHIFT;
 std::vector<uint32_t> Generate(uint32_t flags, const ShaderGenInputs& in, std::vector<uint32_t> texGen,
                                std::vector<uint32_t>* map = nullptr, uint32_t bones = 4) {
     TArray<uint32_t> tokens, constMap;
-    EXPECT_TRUE(ShaderGenVertex(&tokens, &constMap, flags, in, (uint32_t)texGen.size(), texGen.data(), bones));
+    EXPECT_TRUE(
+        ShaderGenVertex(&tokens, &constMap, flags, in, (uint32_t)texGen.size(), texGen.data(), bones));
     if (map) map->assign(constMap.Ptr(), constMap.Ptr() + constMap.Count());
     return std::vector<uint32_t>(tokens.Ptr(), tokens.Ptr() + tokens.Count());
 }
@@ -41,8 +42,8 @@ TEST(ShaderGenVertex, PositionOnlyWithoutHazeIsExact) {
     std::vector<uint32_t> map;
     const std::vector<uint32_t> tokens = Generate(HAZE_OFF, ShaderGenInputs{}, {}, &map);
     const std::vector<uint32_t> expected = {
-        0xFFFE0101,                                 // vs_1_1
-        SHADER_OP_DCL, 0x80000000, 0x900F0000,      // dcl_position v0
+        0xFFFE0101,                                         // vs_1_1
+        SHADER_OP_DCL,  0x80000000, 0x900F0000,             // dcl_position v0
         SHADER_OP_M4X4, 0xC00F0000, 0x90E40000, 0xA0E40000, // m4x4 oPos, v0, c0
         0x0000FFFF,
     };
@@ -55,7 +56,8 @@ TEST(ShaderGenVertex, ConstantMapAndLiterals) {
     skinnedLit.skinned = skinnedLit.normal = skinnedLit.frame = true;
     std::vector<uint32_t> map;
     // Literals 768 (bone index), 2 and -1 (frame), 0 and 1 (lighting): five, so two def registers.
-    const std::vector<uint32_t> tokens = Generate(HAZE_OFF | SHADER_FLAG_DIFFUSE | 1, skinnedLit, {}, &map, 7);
+    const std::vector<uint32_t> tokens =
+        Generate(HAZE_OFF | SHADER_FLAG_DIFFUSE | 1, skinnedLit, {}, &map, 7);
     ASSERT_GE(map.size(), 2u);
     bool bones = false;
     for (size_t i = 0; i + 1 < map.size(); i += 2) {
@@ -65,7 +67,8 @@ TEST(ShaderGenVertex, ConstantMapAndLiterals) {
         } else {
             EXPECT_LT((map[i + 1] & 0xFFFF) + (map[i + 1] >> 16), 54u) << "constant " << map[i];
         }
-        for (size_t j = i + 2; j + 1 < map.size(); j += 2) EXPECT_NE(map[i], map[j]) << "one pair per constant";
+        for (size_t j = i + 2; j + 1 < map.size(); j += 2)
+            EXPECT_NE(map[i], map[j]) << "one pair per constant";
     }
     EXPECT_TRUE(bones);
     EXPECT_EQ(CountOpcode(tokens, SHADER_OP_DEF), 2u);
@@ -95,8 +98,8 @@ TEST(ShaderGenVertex, KeysOutsideTheLayoutAreRefused) {
     // Constants: 7 + 7 lights of two registers each, the ambient, matrices of three or four registers.
     const Case cases[] = {
         {"many lights", HAZE_OFF | SHADER_FLAG_DIFFUSE | 7 | (7 << 3), 0, 0, true},
-        {"lights and seven texture matrices", HAZE_OFF | SHADER_FLAG_DIFFUSE | 7 | (7 << 3), 7, TEXGEN_MATRIX_3D,
-         false},
+        {"lights and seven texture matrices", HAZE_OFF | SHADER_FLAG_DIFFUSE | 7 | (7 << 3), 7,
+         TEXGEN_MATRIX_3D, false},
         {"seven texture matrices alone", HAZE_OFF, 7, TEXGEN_MATRIX_3D, true},
         {"eight texture words", HAZE_OFF, 8, 0, false},
     };
@@ -177,11 +180,13 @@ struct Scene {
         Compose(SC_VIEW, 3, SC_WORLD_VIEW);
         Compose(SC_VIEW_PROJ, 4, SC_WORLD_VIEW_PROJ);
     }
-    // rows of target = world followed by the rows of outer: out_k = dot(p, target_k) = dot(world(p), outer_k).
+    // rows of target = world followed by the rows of outer: out_k = dot(p, target_k) = dot(world(p),
+    // outer_k).
     void Compose(uint32_t outer, unsigned rows, uint32_t target) {
         for (unsigned k = 0; k < rows; ++k) {
             Vec sum = V(0, 0, 0, consts[outer][k].v[3]);
-            for (unsigned j = 0; j < 3; ++j) sum = Add(sum, Scale(consts[SC_WORLD][j], consts[outer][k].v[j]));
+            for (unsigned j = 0; j < 3; ++j)
+                sum = Add(sum, Scale(consts[SC_WORLD][j], consts[outer][k].v[j]));
             consts[target][k] = sum;
         }
     }
@@ -223,7 +228,8 @@ struct Derived {
     bool skinned;
     Vec PosWorld() const {
         Vec p = s.position;
-        return V(Dot4(p, s.WorldRow(skinned, 0)), Dot4(p, s.WorldRow(skinned, 1)), Dot4(p, s.WorldRow(skinned, 2)), 1);
+        return V(Dot4(p, s.WorldRow(skinned, 0)), Dot4(p, s.WorldRow(skinned, 1)),
+                 Dot4(p, s.WorldRow(skinned, 2)), 1);
     }
     Vec PosView() const {
         if (skinned) {
@@ -231,7 +237,8 @@ struct Derived {
             return V(Dot4(w, s.C(SC_VIEW, 0)), Dot4(w, s.C(SC_VIEW, 1)), Dot4(w, s.C(SC_VIEW, 2)), 1);
         }
         const Vec& p = s.position;
-        return V(Dot4(p, s.C(SC_WORLD_VIEW, 0)), Dot4(p, s.C(SC_WORLD_VIEW, 1)), Dot4(p, s.C(SC_WORLD_VIEW, 2)), 1);
+        return V(Dot4(p, s.C(SC_WORLD_VIEW, 0)), Dot4(p, s.C(SC_WORLD_VIEW, 1)),
+                 Dot4(p, s.C(SC_WORLD_VIEW, 2)), 1);
     }
     Vec Clip() const {
         const Vec p = skinned ? PosWorld() : s.position;
@@ -240,8 +247,8 @@ struct Derived {
     }
     Vec NormalWorld() const {
         const Vec& n = s.normal;
-        return Normalized(
-            V(Dot3(n, s.WorldRow(skinned, 0)), Dot3(n, s.WorldRow(skinned, 1)), Dot3(n, s.WorldRow(skinned, 2)), 0));
+        return Normalized(V(Dot3(n, s.WorldRow(skinned, 0)), Dot3(n, s.WorldRow(skinned, 1)),
+                            Dot3(n, s.WorldRow(skinned, 2)), 0));
     }
     Vec NormalView() const {
         const Vec n = skinned ? NormalWorld() : s.normal;
@@ -263,7 +270,8 @@ struct Derived {
     }
 };
 
-Expected Formula(const Scene& s, uint32_t flags, const ShaderGenInputs& in, const std::vector<uint32_t>& texGen) {
+Expected Formula(const Scene& s, uint32_t flags, const ShaderGenInputs& in,
+                 const std::vector<uint32_t>& texGen) {
     Expected e = {};
     const Derived d{s, in.skinned};
     e.position = d.Clip();
@@ -315,7 +323,9 @@ Expected Formula(const Scene& s, uint32_t flags, const ShaderGenInputs& in, cons
         }
     }
     switch ((flags >> SHADER_FLAG_HAZE_SHIFT) & 3) {
-    case HAZE_DISTANCE: e.fog = -d.PosView().v[2] * s.C(SC_HAZE_PARAMS).v[2] + s.C(SC_HAZE_PARAMS).v[3]; break;
+    case HAZE_DISTANCE:
+        e.fog = -d.PosView().v[2] * s.C(SC_HAZE_PARAMS).v[2] + s.C(SC_HAZE_PARAMS).v[3];
+        break;
     case HAZE_HEIGHT: {
         const float z = d.PosView().v[2];
         const Vec &hp = s.C(SC_HAZE_PARAMS), &hh = s.C(SC_HAZE_HEIGHT);
@@ -335,22 +345,37 @@ Expected Formula(const Scene& s, uint32_t flags, const ShaderGenInputs& in, cons
         const uint32_t coord = w & 15, space = (w >> 4) & 15;
         Vec src = {};
         bool three = w & TEXGEN_THREE;
-        if (coord < 8) src = coord < in.texSets ? s.tex[coord] : V(0, 0, 0, 0);
-        else if (coord == TEXGEN_DEPTH) src = V(e.position.v[2] / e.position.v[3], 1 / e.position.v[3], 0, 0);
-        else if (coord == TEXGEN_EYE && space == SPACE_WORLD) src = d.EyeWorld();
-        else if (coord == TEXGEN_EYE && space == SPACE_VIEW) src = d.EyeView();
-        else if (coord == TEXGEN_EYE && space == SPACE_TANGENT) src = Normalized(d.ToTangent(d.ToObject(d.EyeWorld()))), three = true;
-        else if (coord == TEXGEN_HALF_ANGLE && space == SPACE_WORLD) src = d.HalfWorld(), three = true;
-        else if (coord == TEXGEN_LIGHT && space == SPACE_WORLD) src = d.LightWorld(), three = true;
-        else if (coord == TEXGEN_LIGHT && space == SPACE_OBJECT) src = d.ToObject(d.LightWorld()), three = true;
-        else if (coord == TEXGEN_NORMAL && space == SPACE_WORLD) src = d.NormalWorld();
-        else if (coord == TEXGEN_NORMAL && space == SPACE_VIEW) src = d.NormalView();
-        else if (coord == TEXGEN_NORMAL && space == SPACE_TANGENT) src = V(0, 0, 1, 1);
-        else if (coord == TEXGEN_POSITION && space == SPACE_WORLD) src = d.PosWorld();
-        else if (coord == TEXGEN_POSITION && space == SPACE_OBJECT) src = s.position;
+        if (coord < 8)
+            src = coord < in.texSets ? s.tex[coord] : V(0, 0, 0, 0);
+        else if (coord == TEXGEN_DEPTH)
+            src = V(e.position.v[2] / e.position.v[3], 1 / e.position.v[3], 0, 0);
+        else if (coord == TEXGEN_EYE && space == SPACE_WORLD)
+            src = d.EyeWorld();
+        else if (coord == TEXGEN_EYE && space == SPACE_VIEW)
+            src = d.EyeView();
+        else if (coord == TEXGEN_EYE && space == SPACE_TANGENT)
+            src = Normalized(d.ToTangent(d.ToObject(d.EyeWorld()))), three = true;
+        else if (coord == TEXGEN_HALF_ANGLE && space == SPACE_WORLD)
+            src = d.HalfWorld(), three = true;
+        else if (coord == TEXGEN_LIGHT && space == SPACE_WORLD)
+            src = d.LightWorld(), three = true;
+        else if (coord == TEXGEN_LIGHT && space == SPACE_OBJECT)
+            src = d.ToObject(d.LightWorld()), three = true;
+        else if (coord == TEXGEN_NORMAL && space == SPACE_WORLD)
+            src = d.NormalWorld();
+        else if (coord == TEXGEN_NORMAL && space == SPACE_VIEW)
+            src = d.NormalView();
+        else if (coord == TEXGEN_NORMAL && space == SPACE_TANGENT)
+            src = V(0, 0, 1, 1);
+        else if (coord == TEXGEN_POSITION && space == SPACE_WORLD)
+            src = d.PosWorld();
+        else if (coord == TEXGEN_POSITION && space == SPACE_OBJECT)
+            src = s.position;
         if (coord < 8 && coord >= in.texSets) {
-            if (w & TEXGEN_COLOR) e.colour[colourOut] = src, e.colourMask[colourOut++] = 0xF;
-            else e.texCoord[texOut] = src, e.texMask[texOut++] = 3;
+            if (w & TEXGEN_COLOR)
+                e.colour[colourOut] = src, e.colourMask[colourOut++] = 0xF;
+            else
+                e.texCoord[texOut] = src, e.texMask[texOut++] = 3;
             continue;
         }
         if (w & TEXGEN_REFLECT) {
@@ -359,7 +384,8 @@ Expected Formula(const Scene& s, uint32_t flags, const ShaderGenInputs& in, cons
         }
         if (w & TEXGEN_SPHERE) src = V(src.v[0] * 0.5f + 0.5f, -src.v[1] * 0.5f + 0.5f, 0, 0), three = false;
         if (w & (TEXGEN_MATRIX_2D | TEXGEN_MATRIX_3D)) {
-            const Vec q = w & TEXGEN_MATRIX_2D ? V(src.v[0], src.v[1], 1, 1) : V(src.v[0], src.v[1], src.v[2], 1);
+            const Vec q =
+                w & TEXGEN_MATRIX_2D ? V(src.v[0], src.v[1], 1, 1) : V(src.v[0], src.v[1], src.v[2], 1);
             if (w & TEXGEN_MATRIX_2D) three = false;
             const uint32_t m = SC_TEX_TRANS0 + (uint32_t)entry;
             const float z = Dot4(q, s.C(m, 2));
@@ -380,7 +406,8 @@ Expected Formula(const Scene& s, uint32_t flags, const ShaderGenInputs& in, cons
 void ExpectNear(const Vec& got, const Vec& want, unsigned mask, const char* what) {
     for (unsigned c = 0; c < 4; ++c)
         if (mask & (1u << c))
-            EXPECT_NEAR(got.v[c], want.v[c], 1e-5 * std::fmax(1.0, std::fabs(want.v[c]))) << what << " ." << "xyzw"[c];
+            EXPECT_NEAR(got.v[c], want.v[c], 1e-5 * std::fmax(1.0, std::fabs(want.v[c]))) << what << " ."
+                                                                                          << "xyzw"[c];
 }
 
 struct ResultCase {
@@ -427,7 +454,9 @@ const std::vector<ResultCase>& ResultCases() {
         c.push_back({"distance haze", D | 1, Lit(), {}});
         c.push_back({"height haze", (HAZE_HEIGHT << SHADER_FLAG_HAZE_SHIFT) | D | 1, Lit(), {}});
         c.push_back({"height haze after the view position",
-                     (HAZE_HEIGHT << SHADER_FLAG_HAZE_SHIFT), Lit(), {TEXGEN_EYE | Space(SPACE_VIEW)}});
+                     (HAZE_HEIGHT << SHADER_FLAG_HAZE_SHIFT),
+                     Lit(),
+                     {TEXGEN_EYE | Space(SPACE_VIEW)}});
         c.push_back({"skinned distance haze", 0, Lit(true), {}});
         ShaderGenInputs coloured = Lit();
         coloured.colour = true;
@@ -437,25 +466,50 @@ const std::vector<ResultCase>& ResultCases() {
         // Texture coordinates: each row of the source table that has a formula, and the edge rows.
         c.push_back({"texture set", HAZE_OFF, Lit(), {0}});
         c.push_back({"missing set reads zero", HAZE_OFF, Lit(), {5}});
-        c.push_back({"reflected world eye", HAZE_OFF, Lit(), {TEXGEN_EYE | Space(SPACE_WORLD) | TEXGEN_REFLECT}});
-        c.push_back({"sphere-mapped half angle", HAZE_OFF, Lit(), {TEXGEN_HALF_ANGLE | Space(SPACE_WORLD) | TEXGEN_SPHERE}});
-        c.push_back({"projected depth through a 2D matrix", HAZE_OFF, Lit(), {TEXGEN_DEPTH | TEXGEN_MATRIX_2D}});
-        c.push_back({"normal as colour, then a set", HAZE_OFF, Lit(), {TEXGEN_NORMAL | Space(SPACE_WORLD) | TEXGEN_COLOR, 1}});
-        c.push_back({"empty after a colour takes the counter", HAZE_OFF, Lit(),
+        c.push_back(
+            {"reflected world eye", HAZE_OFF, Lit(), {TEXGEN_EYE | Space(SPACE_WORLD) | TEXGEN_REFLECT}});
+        c.push_back({"sphere-mapped half angle",
+                     HAZE_OFF,
+                     Lit(),
+                     {TEXGEN_HALF_ANGLE | Space(SPACE_WORLD) | TEXGEN_SPHERE}});
+        c.push_back(
+            {"projected depth through a 2D matrix", HAZE_OFF, Lit(), {TEXGEN_DEPTH | TEXGEN_MATRIX_2D}});
+        c.push_back({"normal as colour, then a set",
+                     HAZE_OFF,
+                     Lit(),
+                     {TEXGEN_NORMAL | Space(SPACE_WORLD) | TEXGEN_COLOR, 1}});
+        c.push_back({"empty after a colour takes the counter",
+                     HAZE_OFF,
+                     Lit(),
                      {TEXGEN_NORMAL | Space(SPACE_WORLD) | TEXGEN_COLOR, TEXGEN_EMPTY, 0}});
-        c.push_back({"3D matrix on a three-component source", HAZE_OFF, Lit(),
+        c.push_back({"3D matrix on a three-component source",
+                     HAZE_OFF,
+                     Lit(),
                      {TEXGEN_LIGHT | Space(SPACE_WORLD) | TEXGEN_MATRIX_3D}});
-        c.push_back({"3D matrix, four components", HAZE_OFF, Lit(),
+        c.push_back({"3D matrix, four components",
+                     HAZE_OFF,
+                     Lit(),
                      {TEXGEN_LIGHT | Space(SPACE_WORLD) | TEXGEN_MATRIX_3D | TEXGEN_FOUR}});
-        c.push_back({"view eye and normal, reflected in view", HAZE_OFF, Lit(),
+        c.push_back({"view eye and normal, reflected in view",
+                     HAZE_OFF,
+                     Lit(),
                      {TEXGEN_EYE | Space(SPACE_VIEW), TEXGEN_EYE | Space(SPACE_VIEW) | TEXGEN_REFLECT,
                       TEXGEN_NORMAL | Space(SPACE_VIEW)}});
-        c.push_back({"tangent space", HAZE_OFF, Lit(), {TEXGEN_EYE | Space(SPACE_TANGENT), TEXGEN_NORMAL | Space(SPACE_TANGENT) | TEXGEN_FOUR}});
-        c.push_back({"object light, world position, object position", HAZE_OFF, Lit(true),
+        c.push_back(
+            {"tangent space",
+             HAZE_OFF,
+             Lit(),
+             {TEXGEN_EYE | Space(SPACE_TANGENT), TEXGEN_NORMAL | Space(SPACE_TANGENT) | TEXGEN_FOUR}});
+        c.push_back({"object light, world position, object position",
+                     HAZE_OFF,
+                     Lit(true),
                      {TEXGEN_LIGHT | Space(SPACE_OBJECT), TEXGEN_POSITION | Space(SPACE_WORLD) | TEXGEN_FOUR,
                       TEXGEN_POSITION | Space(SPACE_OBJECT) | TEXGEN_THREE}});
         c.push_back({"swizzled colour of a set", HAZE_OFF, Lit(), {1 | TEXGEN_COLOR | TEXGEN_COLOR_WYZX}});
-        c.push_back({"lights with texture words", D | 2 | Pt(1), Lit(), {0, TEXGEN_EYE | Space(SPACE_WORLD) | TEXGEN_SPHERE}});
+        c.push_back({"lights with texture words",
+                     D | 2 | Pt(1),
+                     Lit(),
+                     {0, TEXGEN_EYE | Space(SPACE_WORLD) | TEXGEN_SPHERE}});
         return c;
     }();
     return cases;

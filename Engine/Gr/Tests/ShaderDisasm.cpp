@@ -8,7 +8,7 @@
 
 namespace {
 
-const char* const s_usageNames[] = {"position", "blendweight", "blendindices", "normal", "psize",
+const char* const s_usageNames[] = {"position", "blendweight", "blendindices", "normal",     "psize",
                                     "texcoord", "tangent",     "binormal",     "tessfactor", "positiont",
                                     "color",    "fog",         "depth",        "sample"};
 const char* const s_samplerNames[] = {"", "1d", "2d", "cube", "volume"};
@@ -35,22 +35,38 @@ struct Reader {
         const uint32_t type = ShaderRegType(token), n = ShaderRegNumber(token);
         const std::string num = std::to_string(n);
         switch (type) {
-        case SHADER_REG_TEMP: return "r" + num;
-        case SHADER_REG_INPUT: return "v" + num;
-        case SHADER_REG_CONST: return "c" + num;
-        case SHADER_REG_ADDR: return (Pixel() ? "t" : "a") + num;
-        case SHADER_REG_RASTOUT: return n == 0 ? "oPos" : n == 1 ? "oFog" : "oPts";
-        case SHADER_REG_ATTROUT: return "oD" + num;
-        case SHADER_REG_TEXCRDOUT: return (Major() >= 3 ? "o" : "oT") + num;
-        case SHADER_REG_CONSTINT: return "i" + num;
-        case SHADER_REG_COLOROUT: return "oC" + num;
-        case SHADER_REG_DEPTHOUT: return "oDepth";
-        case SHADER_REG_SAMPLER: return "s" + num;
-        case SHADER_REG_CONSTBOOL: return "b" + num;
-        case SHADER_REG_LOOP: return "aL";
-        case SHADER_REG_MISCTYPE: return n == 0 ? "vPos" : "vFace";
-        case SHADER_REG_LABEL: return "l" + num;
-        case SHADER_REG_PREDICATE: return "p" + num;
+        case SHADER_REG_TEMP:
+            return "r" + num;
+        case SHADER_REG_INPUT:
+            return "v" + num;
+        case SHADER_REG_CONST:
+            return "c" + num;
+        case SHADER_REG_ADDR:
+            return (Pixel() ? "t" : "a") + num;
+        case SHADER_REG_RASTOUT:
+            return n == 0 ? "oPos" : n == 1 ? "oFog" : "oPts";
+        case SHADER_REG_ATTROUT:
+            return "oD" + num;
+        case SHADER_REG_TEXCRDOUT:
+            return (Major() >= 3 ? "o" : "oT") + num;
+        case SHADER_REG_CONSTINT:
+            return "i" + num;
+        case SHADER_REG_COLOROUT:
+            return "oC" + num;
+        case SHADER_REG_DEPTHOUT:
+            return "oDepth";
+        case SHADER_REG_SAMPLER:
+            return "s" + num;
+        case SHADER_REG_CONSTBOOL:
+            return "b" + num;
+        case SHADER_REG_LOOP:
+            return "aL";
+        case SHADER_REG_MISCTYPE:
+            return n == 0 ? "vPos" : "vFace";
+        case SHADER_REG_LABEL:
+            return "l" + num;
+        case SHADER_REG_PREDICATE:
+            return "p" + num;
         }
         return "?" + std::to_string(type) + "_" + num;
     }
@@ -65,10 +81,12 @@ struct Reader {
         if (Major() >= 2) {
             uint32_t a;
             if (!Next(&a)) return false;
-            address = (ShaderRegType(a) == SHADER_REG_LOOP ? "aL." : "a0.") + std::string(1, "xyzw"[ShaderSwizzleOf(a) & 3]);
+            address = (ShaderRegType(a) == SHADER_REG_LOOP ? "aL." : "a0.") +
+                      std::string(1, "xyzw"[ShaderSwizzleOf(a) & 3]);
         }
         const std::string name = RegName(token & ~SHADER_REG_NUM_MASK);
-        *out = name.substr(0, name.size() - 1) + "[" + address + " + " + std::to_string(ShaderRegNumber(token)) + "]";
+        *out = name.substr(0, name.size() - 1) + "[" + address + " + " +
+               std::to_string(ShaderRegNumber(token)) + "]";
         return true;
     }
 
@@ -86,9 +104,10 @@ struct Reader {
     bool Source(uint32_t token, std::string* out) {
         std::string reg;
         if (!Reg(token, &reg)) return false;
-        static const char* const prefixes[] = {"", "-", "", "-", "", "-", "1-", "", "-", "", "", "", "-", "!"};
-        static const char* const suffixes[] = {"", "", "_bias", "_bias", "_bx2", "_bx2", "", "_x2", "_x2",
-                                               "_dz", "_dw", "_abs", "_abs", ""};
+        static const char* const prefixes[] = {"", "-", "", "-", "", "-", "1-",
+                                               "", "-", "", "",  "", "-", "!"};
+        static const char* const suffixes[] = {"",    "",    "_bias", "_bias", "_bx2", "_bx2", "",
+                                               "_x2", "_x2", "_dz",   "_dw",   "_abs", "_abs", ""};
         const uint32_t mod = ShaderModOf(token);
         if (mod > 13) return *error = "source modifier " + std::to_string(mod), false;
         *out = prefixes[mod] + reg + suffixes[mod];
@@ -172,8 +191,8 @@ bool Reader::Instruction(std::string* text, bool* done) {
             if (!Dest(token, &operand)) return false;
             if (token & SHADER_SATURATE) line += "_sat";
             if (token & 0x00200000) line += "_pp";
-            static const char* const shifts[] = {"", "_x2", "_x4", "_x8", "", "", "", "", "", "", "", "", "",
-                                                 "_d8", "_d4", "_d2"};
+            static const char* const shifts[] = {"", "_x2", "_x4", "_x8", "", "",    "",    "",
+                                                 "", "",    "",    "",    "", "_d8", "_d4", "_d2"};
             line += shifts[(token >> 24) & 0xF];
         } else if (!Source(token, &operand)) {
             return false;

@@ -35,10 +35,14 @@ struct Run {
             return number >= 0 && number < size ? &array[number] : nullptr;
         };
         switch (type) {
-        case SHADER_REG_TEMP: return pick(m->temp, 32);
-        case SHADER_REG_INPUT: return dst ? nullptr : pick(m->input, 16);
-        case SHADER_REG_CONST: return dst && major < 1 ? nullptr : pick(m->constant, 320);
-        case SHADER_REG_ADDR: return number == 0 ? &m->addr : nullptr;
+        case SHADER_REG_TEMP:
+            return pick(m->temp, 32);
+        case SHADER_REG_INPUT:
+            return dst ? nullptr : pick(m->input, 16);
+        case SHADER_REG_CONST:
+            return dst && major < 1 ? nullptr : pick(m->constant, 320);
+        case SHADER_REG_ADDR:
+            return number == 0 ? &m->addr : nullptr;
         case SHADER_REG_RASTOUT:
             if (number == 0) return m_slot = 0, m->written |= 1, &m->position;
             if (number == 1) return m_slot = 1, m->written |= 2, &m->fog;
@@ -74,11 +78,19 @@ struct Run {
         const uint32_t swizzle = ShaderSwizzleOf(token);
         for (unsigned i = 0; i < 4; ++i) out->v[i] = reg->v[(swizzle >> (2 * i)) & 3];
         switch (ShaderModOf(token)) {
-        case 0: break;
-        case 1: for (float& f : out->v) f = -f; break;
-        case 11: for (float& f : out->v) f = std::fabs(f); break;
-        case 12: for (float& f : out->v) f = -std::fabs(f); break;
-        default: return Fail("source modifier not supported");
+        case 0:
+            break;
+        case 1:
+            for (float& f : out->v) f = -f;
+            break;
+        case 11:
+            for (float& f : out->v) f = std::fabs(f);
+            break;
+        case 12:
+            for (float& f : out->v) f = -std::fabs(f);
+            break;
+        default:
+            return Fail("source modifier not supported");
         }
         return true;
     }
@@ -147,7 +159,8 @@ bool Run::Step(bool* done) {
         if (!Next(&dst)) return false;
         for (uint32_t& b : bits)
             if (!Next(&b)) return false;
-        if (ShaderRegType(dst) != SHADER_REG_CONST || ShaderRegNumber(dst) >= 320) return Fail("def register");
+        if (ShaderRegType(dst) != SHADER_REG_CONST || ShaderRegNumber(dst) >= 320)
+            return Fail("def register");
         memcpy(m->constant[ShaderRegNumber(dst)].v, bits, sizeof(bits));
         return true;
     }
@@ -156,12 +169,13 @@ bool Run::Step(bool* done) {
         unsigned sources;
     };
     static const OpRow rows[] = {
-        {SHADER_OP_MOV, 1}, {SHADER_OP_ADD, 2}, {SHADER_OP_SUB, 2},  {SHADER_OP_MAD, 3},  {SHADER_OP_MUL, 2},
-        {SHADER_OP_RCP, 1}, {SHADER_OP_RSQ, 1}, {SHADER_OP_DP3, 2},  {SHADER_OP_DP4, 2},  {SHADER_OP_MIN, 2},
-        {SHADER_OP_MAX, 2}, {SHADER_OP_SLT, 2}, {SHADER_OP_SGE, 2},  {SHADER_OP_EXP, 1},  {SHADER_OP_LOG, 1},
-        {SHADER_OP_FRC, 1}, {SHADER_OP_M4X4, 2}, {SHADER_OP_M4X3, 2}, {SHADER_OP_M3X4, 2}, {SHADER_OP_M3X3, 2},
-        {SHADER_OP_M3X2, 2}, {SHADER_OP_MOVA, 1}, {SHADER_OP_ABS, 1}, {SHADER_OP_NRM, 1},  {SHADER_OP_POW, 2},
-        {SHADER_OP_LRP, 3},
+        {SHADER_OP_MOV, 1},  {SHADER_OP_ADD, 2},  {SHADER_OP_SUB, 2},  {SHADER_OP_MAD, 3},
+        {SHADER_OP_MUL, 2},  {SHADER_OP_RCP, 1},  {SHADER_OP_RSQ, 1},  {SHADER_OP_DP3, 2},
+        {SHADER_OP_DP4, 2},  {SHADER_OP_MIN, 2},  {SHADER_OP_MAX, 2},  {SHADER_OP_SLT, 2},
+        {SHADER_OP_SGE, 2},  {SHADER_OP_EXP, 1},  {SHADER_OP_LOG, 1},  {SHADER_OP_FRC, 1},
+        {SHADER_OP_M4X4, 2}, {SHADER_OP_M4X3, 2}, {SHADER_OP_M3X4, 2}, {SHADER_OP_M3X3, 2},
+        {SHADER_OP_M3X2, 2}, {SHADER_OP_MOVA, 1}, {SHADER_OP_ABS, 1},  {SHADER_OP_NRM, 1},
+        {SHADER_OP_POW, 2},  {SHADER_OP_LRP, 3},
     };
     const OpRow* row = nullptr;
     for (const OpRow& r : rows)
@@ -184,30 +198,68 @@ bool Run::Step(bool* done) {
     }
     ShaderVec r = {};
     switch (code) {
-    case SHADER_OP_MOV: r = s[0]; break;
-    case SHADER_OP_MOVA: r = s[0]; break;
-    case SHADER_OP_ADD: for (int i = 0; i < 4; ++i) r.v[i] = s[0].v[i] + s[1].v[i]; break;
-    case SHADER_OP_SUB: for (int i = 0; i < 4; ++i) r.v[i] = s[0].v[i] - s[1].v[i]; break;
-    case SHADER_OP_MUL: for (int i = 0; i < 4; ++i) r.v[i] = s[0].v[i] * s[1].v[i]; break;
-    case SHADER_OP_MAD: for (int i = 0; i < 4; ++i) r.v[i] = s[0].v[i] * s[1].v[i] + s[2].v[i]; break;
-    case SHADER_OP_RCP: r = Splat(1.0f / s[0].v[3]); break;
-    case SHADER_OP_RSQ: r = Splat(1.0f / std::sqrt(std::fabs(s[0].v[3]))); break;
-    case SHADER_OP_DP3: r = Splat(Dot(s[0], s[1], 3)); break;
-    case SHADER_OP_DP4: r = Splat(Dot(s[0], s[1], 4)); break;
-    case SHADER_OP_MIN: for (int i = 0; i < 4; ++i) r.v[i] = std::fmin(s[0].v[i], s[1].v[i]); break;
-    case SHADER_OP_MAX: for (int i = 0; i < 4; ++i) r.v[i] = std::fmax(s[0].v[i], s[1].v[i]); break;
-    case SHADER_OP_SLT: for (int i = 0; i < 4; ++i) r.v[i] = s[0].v[i] < s[1].v[i] ? 1.0f : 0.0f; break;
-    case SHADER_OP_SGE: for (int i = 0; i < 4; ++i) r.v[i] = s[0].v[i] >= s[1].v[i] ? 1.0f : 0.0f; break;
-    case SHADER_OP_EXP: r = Splat(std::exp2(s[0].v[3])); break;
-    case SHADER_OP_LOG: r = Splat(std::log2(std::fabs(s[0].v[3]))); break;
-    case SHADER_OP_FRC: for (int i = 0; i < 4; ++i) r.v[i] = s[0].v[i] - std::floor(s[0].v[i]); break;
-    case SHADER_OP_ABS: for (int i = 0; i < 4; ++i) r.v[i] = std::fabs(s[0].v[i]); break;
+    case SHADER_OP_MOV:
+        r = s[0];
+        break;
+    case SHADER_OP_MOVA:
+        r = s[0];
+        break;
+    case SHADER_OP_ADD:
+        for (int i = 0; i < 4; ++i) r.v[i] = s[0].v[i] + s[1].v[i];
+        break;
+    case SHADER_OP_SUB:
+        for (int i = 0; i < 4; ++i) r.v[i] = s[0].v[i] - s[1].v[i];
+        break;
+    case SHADER_OP_MUL:
+        for (int i = 0; i < 4; ++i) r.v[i] = s[0].v[i] * s[1].v[i];
+        break;
+    case SHADER_OP_MAD:
+        for (int i = 0; i < 4; ++i) r.v[i] = s[0].v[i] * s[1].v[i] + s[2].v[i];
+        break;
+    case SHADER_OP_RCP:
+        r = Splat(1.0f / s[0].v[3]);
+        break;
+    case SHADER_OP_RSQ:
+        r = Splat(1.0f / std::sqrt(std::fabs(s[0].v[3])));
+        break;
+    case SHADER_OP_DP3:
+        r = Splat(Dot(s[0], s[1], 3));
+        break;
+    case SHADER_OP_DP4:
+        r = Splat(Dot(s[0], s[1], 4));
+        break;
+    case SHADER_OP_MIN:
+        for (int i = 0; i < 4; ++i) r.v[i] = std::fmin(s[0].v[i], s[1].v[i]);
+        break;
+    case SHADER_OP_MAX:
+        for (int i = 0; i < 4; ++i) r.v[i] = std::fmax(s[0].v[i], s[1].v[i]);
+        break;
+    case SHADER_OP_SLT:
+        for (int i = 0; i < 4; ++i) r.v[i] = s[0].v[i] < s[1].v[i] ? 1.0f : 0.0f;
+        break;
+    case SHADER_OP_SGE:
+        for (int i = 0; i < 4; ++i) r.v[i] = s[0].v[i] >= s[1].v[i] ? 1.0f : 0.0f;
+        break;
+    case SHADER_OP_EXP:
+        r = Splat(std::exp2(s[0].v[3]));
+        break;
+    case SHADER_OP_LOG:
+        r = Splat(std::log2(std::fabs(s[0].v[3])));
+        break;
+    case SHADER_OP_FRC:
+        for (int i = 0; i < 4; ++i) r.v[i] = s[0].v[i] - std::floor(s[0].v[i]);
+        break;
+    case SHADER_OP_ABS:
+        for (int i = 0; i < 4; ++i) r.v[i] = std::fabs(s[0].v[i]);
+        break;
     case SHADER_OP_NRM: {
         const float scale = 1.0f / std::sqrt(Dot(s[0], s[0], 3));
         for (int i = 0; i < 4; ++i) r.v[i] = s[0].v[i] * scale;
         break;
     }
-    case SHADER_OP_POW: r = Splat(std::pow(std::fabs(s[0].v[3]), s[1].v[3])); break;
+    case SHADER_OP_POW:
+        r = Splat(std::pow(std::fabs(s[0].v[3]), s[1].v[3]));
+        break;
     case SHADER_OP_LRP:
         for (int i = 0; i < 4; ++i) r.v[i] = s[0].v[i] * (s[1].v[i] - s[2].v[i]) + s[2].v[i];
         break;

@@ -14,13 +14,13 @@ struct ShaderMachine {
     ShaderVec input[16];
     ShaderVec constant[320];
     ShaderVec temp[32];
-    ShaderVec addr;           // a0
-    ShaderVec position, fog;  // oPos, oFog (.x)
-    ShaderVec colour[2];      // oD0, oD1
-    ShaderVec texCoord[8];    // oT0..oT7
-    ShaderVec output[12];     // o0..o11 of vs_3_0
-    unsigned written;         // bit 0 oPos, 1 oFog, 2-3 oD0-1, 4-11 oT0-7
-    unsigned components[12];  // per output of written: the components written (bit 0 x .. bit 3 w)
+    ShaderVec addr;          // a0
+    ShaderVec position, fog; // oPos, oFog (.x)
+    ShaderVec colour[2];     // oD0, oD1
+    ShaderVec texCoord[8];   // oT0..oT7
+    ShaderVec output[12];    // o0..o11 of vs_3_0
+    unsigned written;        // bit 0 oPos, 1 oFog, 2-3 oD0-1, 4-11 oT0-7
+    unsigned components[12]; // per output of written: the components written (bit 0 x .. bit 3 w)
 };
 
 // Runs count tokens on machine; false with a reason in error for what it cannot run (an unknown opcode, a

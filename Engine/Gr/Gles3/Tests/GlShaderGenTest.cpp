@@ -32,8 +32,11 @@ TEST(GlShaderGenVertex, InputsFollowTheFormatFlags) {
     const Case cases[] = {
         {GR_FVF_POSITION | GR_FVF_GROUP | GR_FVF_NORMAL | GR_FVF_TEXCOORDS(1), {0, 1, 2, 7}, true, false},
         {GR_FVF_POSITION | GR_FVF_TANGENT_FRAME, {0, 2, 3, 4}, false, true},
-        {GR_FVF_POSITION | GR_FVF_NORMAL | GR_FVF_TANGENT | GR_FVF_BITANGENT | GR_FVF_DIFFUSE | GR_FVF_TEXCOORDS(3),
-         {0, 2, 3, 4, 5, 7, 8, 9}, false, false},
+        {GR_FVF_POSITION | GR_FVF_NORMAL | GR_FVF_TANGENT | GR_FVF_BITANGENT | GR_FVF_DIFFUSE |
+             GR_FVF_TEXCOORDS(3),
+         {0, 2, 3, 4, 5, 7, 8, 9},
+         false,
+         false},
         {GR_FVF_GROUP, {0}, false, false}, // a group without a position is not skinned
     };
     for (const Case& c : cases) {

@@ -23,7 +23,8 @@ std::string Translate(const std::string& source, const Table& table = {}, uint32
     std::vector<uint32_t> tokens;
     std::string error, text;
     EXPECT_TRUE(ShaderAssemble(source, &tokens, &error)) << error;
-    EXPECT_TRUE(IGles3::IGlShaderGlslTranslate(tokens.data(), (uint32_t)tokens.size(), table.Get(), fvf, 0, 0, &text))
+    EXPECT_TRUE(
+        IGles3::IGlShaderGlslTranslate(tokens.data(), (uint32_t)tokens.size(), table.Get(), fvf, 0, 0, &text))
         << source;
     return text;
 }
@@ -33,13 +34,16 @@ void ExpectHas(const std::string& text, const std::string& part) {
 }
 
 TEST(GlShaderGlsl, PositionOnlyProgram) {
-    const std::string text = Translate("vs_1_1\ndcl_position v0\nm4x4 oPos, v0, c0", {{"grWorldViewProj"}, {0x40000}});
+    const std::string text =
+        Translate("vs_1_1\ndcl_position v0\nm4x4 oPos, v0, c0", {{"grWorldViewProj"}, {0x40000}});
     ExpectHas(text, "#version 300 es // vertex shader\nprecision highp float;\n");
     ExpectHas(text, "layout(location = 0) in vec3 a_position;\n");
     ExpectHas(text, "uniform vec4 grWorldViewProj[4];\n");
-    ExpectHas(text, "    gl_Position = ((vec4(a_position, 1.0).xyzw) * mat4(\n        vec4(grWorldViewProj[0].xyzw),\n"
-                    "        vec4(grWorldViewProj[1].xyzw),\n        vec4(grWorldViewProj[2].xyzw),\n"
-                    "        vec4(grWorldViewProj[3].xyzw)\n    ));\n");
+    ExpectHas(
+        text,
+        "    gl_Position = ((vec4(a_position, 1.0).xyzw) * mat4(\n        vec4(grWorldViewProj[0].xyzw),\n"
+        "        vec4(grWorldViewProj[1].xyzw),\n        vec4(grWorldViewProj[2].xyzw),\n"
+        "        vec4(grWorldViewProj[3].xyzw)\n    ));\n");
     ExpectHas(text, "out vec4 v_fog;\n");
     ExpectHas(text, "    v_fog = vec4(0.0);\n}\n");
 }
@@ -54,24 +58,29 @@ TEST(GlShaderGlsl, Statements) {
          {"    vec4 c_0000 = vec4(1.000000, 2.000000, 3.000000, 4.000000);\n\n    vec4 r1 = vec4(0.0);\n\n",
           "    r1.y = (c_0000.xxxx).x;\n", "    r1.x = (c_0000.xyzw).x;\n"}},
         {"vs_1_1\nmov_sat r0, c1\nmov_sat_x2 r2.xy, c1", // saturate counts only without a shift
-         {"    r0 = clamp((c_0001.xyzw), 0.0, 1.0);\n", "    r2.xy = (c_0001.xyzw).xy;\n    r2.xy *= 2.0;\n"}},
+         {"    r0 = clamp((c_0001.xyzw), 0.0, 1.0);\n",
+          "    r2.xy = (c_0001.xyzw).xy;\n    r2.xy *= 2.0;\n"}},
         {"ps_1_1\ntex t0\nmov r0, t0",
-         {"uniform sampler2D s_tex0;\n", "in vec4 v_texcoord0;\n", "    s0 = (texture(s_tex0, v_texcoord0.xy));\n",
-          "    fragColor = (s0.xyzw);\n", "out vec4 fragColor;\n", "    // Handle fog shading\n"}},
-        {"vs_1_1\ndcl_position v0\nmov r0, c5", {"uniform vec4 grWorldViewProj[4];\n", "r0 = (grWorldViewProj[1].xyzw);"}},
+         {"uniform sampler2D s_tex0;\n", "in vec4 v_texcoord0;\n",
+          "    s0 = (texture(s_tex0, v_texcoord0.xy));\n", "    fragColor = (s0.xyzw);\n",
+          "out vec4 fragColor;\n", "    // Handle fog shading\n"}},
+        {"vs_1_1\ndcl_position v0\nmov r0, c5",
+         {"uniform vec4 grWorldViewProj[4];\n", "r0 = (grWorldViewProj[1].xyzw);"}},
         {"vs_1_1\ndcl_blendindices v1\nmul r0.x, v1.z, c0.x\nmov a0.x, r0.x\nmov r1, c[a0.x + 53]",
-         {"layout(location = 1) in vec4 a_blendindices;\n", "r0.x = ((a_blendindices.zyxw.zzzz) * (c_0000.xxxx)).x;",
-          "a0.x = (r0.xxxx).x;", "uniform vec4 grBones[12];\n", "r1 = (grBones[int(a0.x) + 0]);"}},
+         {"layout(location = 1) in vec4 a_blendindices;\n",
+          "r0.x = ((a_blendindices.zyxw.zzzz) * (c_0000.xxxx)).x;", "a0.x = (r0.xxxx).x;",
+          "uniform vec4 grBones[12];\n", "r1 = (grBones[int(a0.x) + 0]);"}},
         {"vs_2_0\ndcl_position v0\nm4x3 r0.xyz, v0, c[a0.x + 54]",
          {"r0.xyz = ((vec4(a_position, 1.0).xyzw) * mat3x4(\n        vec4(grBones[int(a0.x) + 1]),\n"
           "        vec4(grBones[int(a0.x) + 2]),\n        vec4(grBones[int(a0.x) + 3])\n    )).xyz;"}},
         {"ps_2_0\ndcl t0\ndcl_cube s1\ntexldp r0, t0, s1\ncmp r1, r0, c0, -c1_bx2\nmov oC0, r1",
          {"uniform samplerCube s_tex1;\n", "r0 = (texture(s_tex1, v_texcoord0.xyz / v_texcoord0.w));",
           "r1 = (mix(c_0000.xyzw, -((c_0001 - 0.5) * 2.0).xyzw, vec4(lessThan(r0.xyzw, vec4(0.0)))));"}},
-        {"ps_3_0\ndefi i0, 3, 0, 0, 0\nrep i0\nifc_lt r0.x, c0.y\nadd r0, r0, c1\nelse\nmov r0, c1\nendif\nendrep\nmov oC0, r0",
+        {"ps_3_0\ndefi i0, 3, 0, 0, 0\nrep i0\nifc_lt r0.x, c0.y\nadd r0, r0, c1\nelse\nmov r0, "
+         "c1\nendif\nendrep\nmov oC0, r0",
          {"    vec4 i0 = vec4(3.0, 0.0, 0.0, 0.0);\n", "    for (float i = i0.x; i > 0.0; i -= 1.0) {\n",
-          "        if (all(lessThan(r0.xxx, c_0000.yyy))) {\n", "            r0 = ((r0.xyzw) + (c_0001.xyzw));\n",
-          "        }\n        else {\n"}},
+          "        if (all(lessThan(r0.xxx, c_0000.yyy))) {\n",
+          "            r0 = ((r0.xyzw) + (c_0001.xyzw));\n", "        }\n        else {\n"}},
         {"vs_1_1\nlit r0, c0", {"#error Not implemented GLSL function lit."}},
         {"vs_1_1\ndcl_position v0\nmad oFog, v0.z, c0.z, c0.w", {"out vec4 v_fog;\n", "v_fog = ("}},
     };
@@ -109,7 +118,8 @@ TEST(GlShaderGlsl, CommentsCannotBreakOutOfTheirLine) {
     const char bytes[8] = {'a', '\n', '#', 'x', '\\', 0, 0, 0};
     uint32_t comment[2];
     memcpy(comment, bytes, 8);
-    const uint32_t tokens[] = {0xFFFE0101, SHADER_OP_COMMENT | (2u << 16), comment[0], comment[1], SHADER_END};
+    const uint32_t tokens[] = {0xFFFE0101, SHADER_OP_COMMENT | (2u << 16), comment[0], comment[1],
+                               SHADER_END};
     std::string text;
     ASSERT_TRUE(IGles3::IGlShaderGlslTranslate(tokens, 5, {}, 1, 0, 0, &text));
     ExpectHas(text, "    // a #x \n");
@@ -147,7 +157,8 @@ TEST(GlShaderGlsl, MalformedProgramsFailCleanly) {
         SCOPED_TRACE(c.name);
         GrLogCapture log;
         std::string text = "before";
-        EXPECT_FALSE(IGles3::IGlShaderGlslTranslate(c.tokens.data(), (uint32_t)c.tokens.size(), {}, 1, 0, 0, &text));
+        EXPECT_FALSE(
+            IGles3::IGlShaderGlslTranslate(c.tokens.data(), (uint32_t)c.tokens.size(), {}, 1, 0, 0, &text));
         EXPECT_EQ(log.Count(LOG_ERROR, "IGlShaderGlslTranslate"), 1u);
     }
     // Blocks nested past the limit (each if adds a level of indentation to every line inside it).
@@ -156,10 +167,12 @@ TEST(GlShaderGlsl, MalformedProgramsFailCleanly) {
     for (int i = 0; i < 64; ++i) nested.push_back(SHADER_OP_ENDIF);
     nested.push_back(END);
     std::string nestedText;
-    EXPECT_FALSE(IGles3::IGlShaderGlslTranslate(nested.data(), (uint32_t)nested.size(), {}, 1, 0, 0, &nestedText));
+    EXPECT_FALSE(
+        IGles3::IGlShaderGlslTranslate(nested.data(), (uint32_t)nested.size(), {}, 1, 0, 0, &nestedText));
     nested.erase(nested.begin() + 1, nested.begin() + 4);
     nested.erase(nested.end() - 2);
-    EXPECT_TRUE(IGles3::IGlShaderGlslTranslate(nested.data(), (uint32_t)nested.size(), {}, 1, 0, 0, &nestedText));
+    EXPECT_TRUE(
+        IGles3::IGlShaderGlslTranslate(nested.data(), (uint32_t)nested.size(), {}, 1, 0, 0, &nestedText));
     const char* badName = "gr;World";
     const uint32_t word = 0x10000;
     const uint32_t tokens[] = {VS, END};

@@ -40,16 +40,22 @@ std::vector<Key> Keys() {
         GR_FVF_POSITION | GR_FVF_NORMAL | GR_FVF_TANGENT | GR_FVF_BITANGENT | GR_FVF_TEXCOORDS(2),
         GR_FVF_POSITION | GR_FVF_DIFFUSE | GR_FVF_TEXCOORDS(1),
     };
-    const uint32_t flags[] = {0x80, 0x100, 0x100 | 3, 0x100 | (3 << 3) | 0x40, 0x300 | 2 | (1 << 3),
-                              0x200 | 2 | 0x1000, 0x100 | 0x400 | 0x800 | 2 | (2 << 3), 0x100 | 1 | 0x1000 | 0x80};
+    const uint32_t flags[] = {0x80,
+                              0x100,
+                              0x100 | 3,
+                              0x100 | (3 << 3) | 0x40,
+                              0x300 | 2 | (1 << 3),
+                              0x200 | 2 | 0x1000,
+                              0x100 | 0x400 | 0x800 | 2 | (2 << 3),
+                              0x100 | 1 | 0x1000 | 0x80};
     const std::vector<uint32_t> texGens[] = {
         {},
         {0},
         {0x13 | 0x2000, 0x39 | 0x400, 13 | 0x8000},
         {0x3B | 0x20000, 0xFFFFFFFF, 1 | 0x10000 | 0x100, 0x1A, 0x2C | 0x100, 0x28, 0x0B | 0x20000 | 0x40000},
     };
-    // Words that read the normal (and N.E scaling) need a lit format, tangent space a tangent and binormal too: a program
-    // reading an input the stream does not declare is refused, as the device refuses it.
+    // Words that read the normal (and N.E scaling) need a lit format, tangent space a tangent and binormal
+    // too: a program reading an input the stream does not declare is refused, as the device refuses it.
     const uint32_t needs[] = {0, 0, 0x4, 0x4 | 0x10};
     std::vector<Key> keys;
     for (uint32_t fvf : formats) {
@@ -77,8 +83,8 @@ struct Program {
             words.push_back(map[i + 1]);
         }
         return IGles3::IGlShaderGlslTranslate(tokens.Ptr(), tokens.Count(),
-                                              {(uint32_t)names.size(), names.data(), words.data()}, key.fvf, 0, 0,
-                                              &text);
+                                              {(uint32_t)names.size(), names.data(), words.data()}, key.fvf,
+                                              0, 0, &text);
     }
 };
 
@@ -97,7 +103,8 @@ protected:
     template <typename T> T Entry(const char* name) { return (T)dlsym(m_gles, name); }
     std::string ShaderLog(GLuint shader) {
         char log[4096] = {};
-        Entry<void (*)(GLuint, GLsizei, GLsizei*, char*)>("glGetShaderInfoLog")(shader, sizeof(log), nullptr, log);
+        Entry<void (*)(GLuint, GLsizei, GLsizei*, char*)>("glGetShaderInfoLog")(shader, sizeof(log), nullptr,
+                                                                                log);
         return log;
     }
     void* m_gles = nullptr;
@@ -148,13 +155,16 @@ TEST_F(GlShaderMesa, TranslateEntriesGiveAShaderOrZero) {
     const char* names[] = {"grWorldViewProj"};
     const uint32_t words[] = {4 << 16};
     // m4x4 oPos, v0, c0; mov oT0, v0 meets tex t0; mov r0, t0.
-    const uint32_t vertex[] = {0xFFFE0101, SHADER_OP_DCL, 0x80000000, 0x900F0000, SHADER_OP_M4X4, 0xC00F0000,
-                               0x90E40000, 0xA0E40000, SHADER_OP_MOV, 0xE00F0000, 0x90E40000, SHADER_END};
-    const uint32_t pixel[] = {0xFFFF0101, SHADER_OP_TEX, 0xB00F0000, SHADER_OP_MOV, 0x800F0000, 0xB0E40000, SHADER_END};
+    const uint32_t vertex[] = {0xFFFE0101,     SHADER_OP_DCL, 0x80000000, 0x900F0000,
+                               SHADER_OP_M4X4, 0xC00F0000,    0x90E40000, 0xA0E40000,
+                               SHADER_OP_MOV,  0xE00F0000,    0x90E40000, SHADER_END};
+    const uint32_t pixel[] = {0xFFFF0101, SHADER_OP_TEX, 0xB00F0000, SHADER_OP_MOV,
+                              0x800F0000, 0xB0E40000,    SHADER_END};
     const uint32_t unknown[] = {0xFFFF0101, 0x77, SHADER_END};
     const uint32_t notTranslated[] = {0xFFFE0101, SHADER_OP_LIT, 0x800F0000, 0xA0E40000, SHADER_END};
     GrLogCapture log;
-    const GLuint vs = IGles3::GlShaderGlslTranslateVertex(m_context, vertex, 12, 1, names, words, GR_FVF_POSITION);
+    const GLuint vs =
+        IGles3::GlShaderGlslTranslateVertex(m_context, vertex, 12, 1, names, words, GR_FVF_POSITION);
     const GLuint fs = IGles3::GlShaderGlslTranslatePixel(m_context, pixel, 7, 0, nullptr, nullptr, 1, 1);
     EXPECT_NE(vs, 0u);
     EXPECT_NE(fs, 0u);
@@ -180,8 +190,8 @@ TEST_F(GlShaderMesa, CorpusPixelProgramsCompile) {
         // The material's two constants; stage 0 flipped (a render target), stage 1 projected (model 1.x).
         const char* names[] = {"matFactor", "matBias"};
         const uint32_t words[] = {0 | (1 << 16), 1 | (1 << 16)};
-        ASSERT_TRUE(IGles3::IGlShaderGlslTranslate(tokens.data(), (uint32_t)tokens.size(), {2, names, words}, 0, 0x1,
-                                                   0x2, &text));
+        ASSERT_TRUE(IGles3::IGlShaderGlslTranslate(tokens.data(), (uint32_t)tokens.size(), {2, names, words},
+                                                   0, 0x1, 0x2, &text));
         const GLuint shader = IGles3::GlShaderCompile(GL_FRAGMENT_SHADER, (GLint)text.size(), text.c_str());
         EXPECT_NE(shader, 0u) << text;
         g_glApi.glDeleteShader(shader);
@@ -213,7 +223,8 @@ TEST_F(GlShaderMesa, TransformFeedbackEqualsTheInterpreter) {
     float constants[53 + 3 * BONES][4];
     for (auto& c : constants)
         for (float& f : c) f = R(-1, 1);
-    for (unsigned i = 23; i < 31; ++i) constants[i][3] = R(1, 6); // the point lights' ranges, wherever they land
+    for (unsigned i = 23; i < 31; ++i)
+        constants[i][3] = R(1, 6); // the point lights' ranges, wherever they land
 
     for (const Key& key : keys) {
         Program p;
@@ -244,7 +255,8 @@ TEST_F(GlShaderMesa, TransformFeedbackEqualsTheInterpreter) {
             }
             for (unsigned i = 0; i + 1 < p.map.Count(); i += 2)
                 for (uint32_t r = 0; r < (p.map[i + 1] >> 16); ++r)
-                    memcpy(m.constant[(p.map[i + 1] & 0xFFFF) + r].v, constants[(p.map[i + 1] & 0xFFFF) + r], 16);
+                    memcpy(m.constant[(p.map[i + 1] & 0xFFFF) + r].v, constants[(p.map[i + 1] & 0xFFFF) + r],
+                           16);
             std::string error;
             ASSERT_TRUE(ShaderInterpRun(p.tokens.Ptr(), p.tokens.Count(), &m, &error)) << error;
         }
@@ -252,19 +264,23 @@ TEST_F(GlShaderMesa, TransformFeedbackEqualsTheInterpreter) {
         std::vector<std::string> varyings = {"gl_Position", "v_fog"};
         std::vector<unsigned> slots = {0, 1};
         for (unsigned k = 0; k < 2; ++k)
-            if (machines[0].written & (4u << k)) varyings.push_back("v_output" + std::to_string(k)), slots.push_back(2 + k);
+            if (machines[0].written & (4u << k))
+                varyings.push_back("v_output" + std::to_string(k)), slots.push_back(2 + k);
         for (unsigned k = 0; k < 8; ++k)
-            if (machines[0].written & (16u << k)) varyings.push_back("v_texcoord" + std::to_string(k)), slots.push_back(4 + k);
+            if (machines[0].written & (16u << k))
+                varyings.push_back("v_texcoord" + std::to_string(k)), slots.push_back(4 + k);
         std::vector<const char*> varyingNames;
         for (const std::string& name : varyings) varyingNames.push_back(name.c_str());
 
         const GLuint vertex = IGles3::GlShaderCompile(GL_VERTEX_SHADER, (GLint)p.text.size(), p.text.c_str());
         ASSERT_NE(vertex, 0u);
-        const GLuint fragment = IGles3::GlShaderCompile(GL_FRAGMENT_SHADER, (GLint)strlen(FRAGMENT), FRAGMENT);
+        const GLuint fragment =
+            IGles3::GlShaderCompile(GL_FRAGMENT_SHADER, (GLint)strlen(FRAGMENT), FRAGMENT);
         const GLuint program = g_glApi.glCreateProgram();
         g_glApi.glAttachShader(program, vertex);
         g_glApi.glAttachShader(program, fragment);
-        glTransformFeedbackVaryings(program, (GLsizei)varyingNames.size(), varyingNames.data(), GL_INTERLEAVED_ATTRIBS);
+        glTransformFeedbackVaryings(program, (GLsizei)varyingNames.size(), varyingNames.data(),
+                                    GL_INTERLEAVED_ATTRIBS);
         g_glApi.glLinkProgram(program);
         GLint linked = 0;
         g_glApi.glGetProgramiv(program, GL_LINK_STATUS, &linked);
@@ -272,7 +288,8 @@ TEST_F(GlShaderMesa, TransformFeedbackEqualsTheInterpreter) {
         glUseProgram(program);
         for (unsigned i = 0; i < p.names.size(); ++i) {
             const GLint location = glGetUniformLocation(program, p.names[i]);
-            if (location >= 0) glUniform4fv(location, (GLsizei)(p.words[i] >> 16), constants[p.words[i] & 0xFFFF]);
+            if (location >= 0)
+                glUniform4fv(location, (GLsizei)(p.words[i] >> 16), constants[p.words[i] & 0xFFFF]);
         }
         GLuint buffers[2], array;
         g_glApi.glGenBuffers(2, buffers);
@@ -283,15 +300,16 @@ TEST_F(GlShaderMesa, TransformFeedbackEqualsTheInterpreter) {
         IGles3::IGlFvfBind(m_context, key.fvf, 0);
         const size_t captured = varyings.size() * 4 * VERTICES;
         g_glApi.glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffers[1]);
-        g_glApi.glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, (GLsizeiptr)(captured * 4), nullptr, GL_STATIC_READ);
+        g_glApi.glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, (GLsizeiptr)(captured * 4), nullptr,
+                             GL_STATIC_READ);
         glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, buffers[1]);
         g_glApi.glEnable(GL_RASTERIZER_DISCARD);
         glBeginTransformFeedback(GL_POINTS);
         glDrawArrays(GL_POINTS, 0, VERTICES);
         glEndTransformFeedback();
         g_glApi.glDisable(GL_RASTERIZER_DISCARD);
-        const float* out = (const float*)g_glApi.glMapBufferRange(GL_TRANSFORM_FEEDBACK_BUFFER, 0,
-                                                                  (GLsizeiptr)(captured * 4), GL_MAP_READ_BIT);
+        const float* out = (const float*)g_glApi.glMapBufferRange(
+            GL_TRANSFORM_FEEDBACK_BUFFER, 0, (GLsizeiptr)(captured * 4), GL_MAP_READ_BIT);
         ASSERT_TRUE(out);
         unsigned mismatches = 0;
         for (unsigned v = 0; v < VERTICES; ++v) {
@@ -304,8 +322,8 @@ TEST_F(GlShaderMesa, TransformFeedbackEqualsTheInterpreter) {
                     if (!(mask & (1u << c))) continue;
                     const float want = slotValues[slots[s]]->v[c], got = out[(v * slots.size() + s) * 4 + c];
                     if (std::fabs(got - want) > 1e-4 * std::fmax(1.0f, std::fabs(want)) && mismatches++ < 5)
-                        ADD_FAILURE() << varyings[s] << "." << "xyzw"[c] << " of vertex " << v << ": " << got
-                                      << " != " << want;
+                        ADD_FAILURE() << varyings[s] << "."
+                                      << "xyzw"[c] << " of vertex " << v << ": " << got << " != " << want;
                 }
             }
         }
