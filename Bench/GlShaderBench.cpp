@@ -15,8 +15,10 @@ namespace {
 
 constexpr uint32_t CONTEXT = 1;
 
-// Why: the benchmark draws headless whatever display the machine has, as the tests do.
-const bool s_headless = setenv("SDL_VIDEODRIVER", "dummy", 0) == 0;
+// Why: the benchmark draws headless whatever display the machine has, as the tests do; and Mesa's shader
+// cache would answer the same text from its last compile, where a cache miss of ours compiles it afresh.
+const bool s_headless = setenv("SDL_VIDEODRIVER", "dummy", 0) == 0 &&
+                        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1) == 0;
 
 void Context() {
     static DdiServiceTable s_services = [] {
