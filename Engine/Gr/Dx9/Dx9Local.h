@@ -4,6 +4,7 @@
 
 #include "Base/Rtl/List.h"
 #include "Engine/Gr/DdiBuffer.h"
+#include "Engine/Gr/DdiShaderGen.h"
 #include "Engine/Gr/DdiDispatch.h"
 #include "Engine/Gr/Dx9/Dx9Ddi.h"
 #include "Engine/Gr/Img/Img.h"
@@ -301,5 +302,9 @@ uint32_t IDxTextureMemBytes(const DxTexture* texture, uint32_t lod);
 uint32_t IDxTextureSetLod(DxTexture* texture, uint32_t lod); // 1 when applied
 void IDxTextureSetQuality(CContext* context, uint32_t quality);
 void IDxTextureManageMemory(CContext* context, uint64_t surfaceBytes);
+// Dx9ShaderGen.cpp: generated vertex programs (DdiShaderGen.h) for a vertex format code.
+ShaderGenInputs IDxShaderGenInputs(uint32_t fvf);
+bool IDxShaderGenVertex(TArray<uint32_t>* tokens, TArray<uint32_t>* constMap, uint32_t shaderFlags, uint32_t fvf,
+                        uint32_t texGenCount, const uint32_t* texGen, uint32_t boneCount);
 
 } // namespace IDx9

@@ -26,6 +26,10 @@
     X(glBindTexture) X(glActiveTexture) X(glTexStorage2D) X(glTexSubImage2D) X(glCompressedTexSubImage2D)    \
         X(glPixelStorei) X(glGenFramebuffers) X(glDeleteFramebuffers) X(glBindFramebuffer)                   \
             X(glFramebufferTexture2D) X(glCheckFramebufferStatus)
+// The shader translator's compile and link.
+#define GL_BIND_SHADER_ENTRIES(X)                                                                            \
+    X(glCreateShader) X(glShaderSource) X(glCompileShader) X(glGetShaderiv) X(glDeleteShader)                \
+        X(glCreateProgram) X(glAttachShader) X(glLinkProgram) X(glGetProgramiv) X(glDeleteProgram)
 
 // One pointer per entry, named as the library names it. Filled by GlBindLoad; a test may replace an entry
 // (keeping the original to call on) to record or fail calls.
@@ -33,6 +37,7 @@ struct GlApi {
 #define GL_BIND_FIELD(name) decltype(&::name) name;
     GL_BIND_EGL_ENTRIES(GL_BIND_FIELD)
     GL_BIND_GLES_ENTRIES(GL_BIND_FIELD) GL_BIND_GLES_TEXTURE_ENTRIES(GL_BIND_FIELD)
+        GL_BIND_SHADER_ENTRIES(GL_BIND_FIELD)
 #undef GL_BIND_FIELD
 };
 extern GlApi g_glApi;

@@ -46,3 +46,22 @@ void IGles3::IGlFvfBind(CContext*, uint32_t fvf, uint32_t baseOffset) {
     for (unsigned set = 0; set < GR_FVF_TEXCOORD_COUNT(fvf); ++set, offset += 8)
         Attrib(location++, 2, GL_FLOAT, stride, offset);
 }
+
+int IGles3::IGlFvfLocation(uint32_t fvf, uint32_t element, unsigned index) {
+    if (element == GR_FVF_POSITION) return 0;
+    int location = 1;
+    for (const AttribRow& row : s_rows) {
+        if (!(fvf & row.flag)) continue;
+        if (row.flag == element) return index < row.attributes ? location + (int)index : -1;
+        location += (int)row.attributes;
+    }
+    if (element == GR_FVF_TEXCOORD_MASK) return index < GR_FVF_TEXCOORD_COUNT(fvf) ? location + (int)index : -1;
+    return -1;
+}
+
+unsigned IGles3::IGlFvfLocationCount(uint32_t fvf) {
+    unsigned count = 1 + GR_FVF_TEXCOORD_COUNT(fvf);
+    for (const AttribRow& row : s_rows)
+        if (fvf & row.flag) count += row.attributes;
+    return count;
+}

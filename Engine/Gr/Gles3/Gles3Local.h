@@ -4,10 +4,13 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/List.h"
 #include "Engine/Gr/DdiBuffer.h"
+#include "Engine/Gr/DdiShaderGen.h"
 #include "Engine/Gr/Gles3/GlBind.h"
 #include "Engine/Gr/Gles3/GlDdi.h"
 #include "Engine/Gr/Img/Img.h"
 #include "Engine/Gr/Window/Win32/GrWindow.h"
+
+#include <string>
 
 namespace IGles3 {
 
@@ -150,6 +153,11 @@ void IGlDeviceWindowEvent(const GrWindowEvent* event, void* context);
 
 // GlFvf.cpp: the attribute arrays of a vertex format on the bound vertex array object.
 void IGlFvfBind(CContext* context, uint32_t fvf, uint32_t baseOffset);
+// The attribute location IGlFvfBind gives an element (GR_FVF_POSITION, a flag of one element, index 0-2 of
+// GR_FVF_TANGENT_FRAME, or GR_FVF_TEXCOORD_MASK with the set's index); -1 when the format lacks it.
+int IGlFvfLocation(uint32_t fvf, uint32_t element, unsigned index);
+// The locations a format uses (0 up to this count, exclusive).
+unsigned IGlFvfLocationCount(uint32_t fvf);
 
 // GlBuffer.cpp: vertex and index buffers, geosets and dynasets (DdiBuffer.h's allocator on GL buffers).
 GlBufferAlloc* IGlBufferAllocate(CContext* context, bool isVertex, uint32_t stride, uint32_t count,
@@ -186,5 +194,33 @@ uint32_t IGlTextureRelease(CContext* context, uint32_t textureId);
 void IGlTextureReleaseAll(CContext* context, bool all); // all = false does nothing
 void IGlTextureSetQuality(CContext* context, uint32_t quality);
 uint32_t IGlTextureUpdateRect(CContext* context, const DdiCmdUpdateTextureRect& cmd);
+// GlShaderGenVertex.cpp: generated vertex programs (DdiShaderGen.h) for GR_FVF flags.
+ShaderGenInputs IGlShaderGenInputs(uint32_t fvf);
+bool IGlShaderGenVertex(TArray<uint32_t>* tokens, TArray<uint32_t>* constMap, uint32_t shaderFlags, uint32_t fvf,
+                        uint32_t texGenCount, const uint32_t* texGen, uint32_t boneCount);
+
+// GlShaderGlsl.cpp: shader bytecode to GLSL ES 3.00, compile and link.
+// A program's constant table: names and register words (first register | register count << 16).
+struct GlslConstants {
+    uint32_t count;
+    const char* const* names;
+    const uint32_t* registerWords;
+};
+// Translates count tokens (a vertex or pixel program) into text. False, with an Error line and text
+// unspecified, for malformed input: a read past count, an opcode or declaration outside the table, a
+// register beyond the name arrays, a modifier, shift, sampler type or comparison without a form, a
+// declaration of a model above 3, unbalanced blocks or no end token.
+bool IGlShaderGlslTranslate(const uint32_t* tokens, uint32_t count, const GlslConstants& constants,
+                            uint32_t vertexFormat, uint32_t flipMask, uint32_t projectionMask, std::string* text);
+GLuint GlShaderGlslTranslateVertex(CContext* context, const uint32_t* tokens, uint32_t tokenCount,
+                                   uint32_t constantCount, const char* const* names,
+                                   const uint32_t* registerWords, uint32_t vertexFormat); // 0 on failure
+GLuint GlShaderGlslTranslatePixel(CContext* context, const uint32_t* tokens, uint32_t tokenCount,
+                                  uint32_t constantCount, const char* const* names, const uint32_t* registerWords,
+                                  uint32_t flipMask, uint32_t projectionMask); // 0 on failure
+GLuint GlShaderCompile(GLenum type, GLint length, const char* text); // 0 when it does not compile
+GLuint GlProgramLink(GLuint vertexShader, GLuint fragmentShader);    // 0 when it does not link
+const char* GlShaderGetFragmentRenderStateBlock();
+const char* GlShaderGetFragmentEpilogue();
 
 } // namespace IGles3

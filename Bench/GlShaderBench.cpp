@@ -1,0 +1,116 @@
+// GlShaderBench.cpp: a generated vertex program on the GL ES 3 back end: generating its tokens and
+// translating them to GLSL beside Mesa compiling and linking that text, the work a cache miss hands the
+// driver next.
+#include "Bench/BenchRatio.h"
+#include "Engine/Gr/Gles3/Gles3Local.h"
+#include "Engine/Gr/GrFvf.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t CONTEXT = 1;
+
+// Why: the benchmark draws headless whatever display the machine has, as the tests do; and Mesa's shader
+// cache would answer the same text from its last compile, where a cache miss of ours compiles it afresh.
+const bool s_headless = setenv("SDL_VIDEODRIVER", "dummy", 0) == 0 &&
+                        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1) == 0;
+
+void Context() {
+    static DdiServiceTable s_services = [] {
+        DdiServiceTable table = {};
+        table.deviceGetMetric = [](uint32_t, uint32_t metric, int32_t* value) -> uint32_t {
+            if (metric != 10 && metric != 11) return 0;
+            *value = 64;
+            return 1;
+        };
+        table.deviceGetMode = [](uint32_t, uint32_t* mode) -> uint32_t {
+            *mode = 2;
+            return 1;
+        };
+        table.deviceGetFlags = [](uint32_t) -> uint32_t { return 0; };
+        table.deviceGetTitle = [](uint32_t) { return "GlShaderBench"; };
+        table.deviceSetModeMetric = [](uint32_t, uint32_t, uint32_t, int32_t, uint32_t) {};
+        table.deviceSetMode = [](uint32_t, uint32_t, uint32_t) {};
+        return table;
+    }();
+    static const bool s_made = [] {
+        (void)s_headless;
+        DdiCmdCreateContext create = {};
+        create.bytes = sizeof(create);
+        create.type = DDI_CMD_CREATE_CONTEXT;
+        create.services = DdiAddrOf(&s_services);
+        DdiCmdValue update = {};
+        update.bytes = sizeof(update);
+        update.type = DDI_CMD_UPDATE_DEVICE;
+        update.value = 0x2b8d;
+        if (DdiGlEntry(CONTEXT, sizeof(create), &create) || DdiGlEntry(CONTEXT, sizeof(update), &update))
+            abort();
+        return true;
+    }();
+    (void)s_made;
+}
+
+// A skinned, lit key with two texture words: a typical model's program.
+constexpr uint32_t FVF = GR_FVF_POSITION | GR_FVF_GROUP | GR_FVF_NORMAL | GR_FVF_TEXCOORDS(2);
+constexpr uint32_t FLAGS = 0x100 | 2 | (2 << 3);
+const uint32_t TEXGEN[] = {0, 0x33 | 0x2000};
+const char FRAGMENT[] = "#version 300 es\nprecision highp float;\nin vec4 v_fog;\nin vec4 v_output0;\n"
+                        "in vec4 v_texcoord0;\nout vec4 fragColor;\nvoid main () {\n"
+                        "  fragColor = v_output0 * v_texcoord0 * v_fog;\n}\n";
+
+// Generates and translates the key; the text is left in text.
+void GenerateAndTranslate(TArray<uint32_t>* tokens, TArray<uint32_t>* map, std::string* text) {
+    map->Trim(0);
+    if (!IGles3::IGlShaderGenVertex(tokens, map, FLAGS, FVF, 2, TEXGEN, 8)) abort();
+    const char* names[64];
+    uint32_t words[64];
+    const uint32_t count = map->Count() / 2;
+    for (uint32_t i = 0; i < count; ++i) {
+        names[i] = ShaderConstName((*map)[2 * i]);
+        words[i] = (*map)[2 * i + 1];
+    }
+    if (!IGles3::IGlShaderGlslTranslate(tokens->Ptr(), tokens->Count(), {count, names, words}, FVF, 0, 0,
+                                        text))
+        abort();
+}
+
+void BM_ShaderGenTranslate(benchmark::State& state) {
+    TArray<uint32_t> tokens, map;
+    std::string text;
+    for (auto _ : state) {
+        GenerateAndTranslate(&tokens, &map, &text);
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+BENCHMARK(BM_ShaderGenTranslate)->Unit(benchmark::kMicrosecond);
+
+void BM_MesaCompileLink(benchmark::State& state) {
+    Context();
+    TArray<uint32_t> tokens, map;
+    std::string text;
+    GenerateAndTranslate(&tokens, &map, &text);
+    const GLuint fragment = IGles3::GlShaderCompile(GL_FRAGMENT_SHADER, (GLint)strlen(FRAGMENT), FRAGMENT);
+    if (!fragment) abort();
+    for (auto _ : state) {
+        const GLuint vertex = IGles3::GlShaderCompile(GL_VERTEX_SHADER, (GLint)text.size(), text.c_str());
+        const GLuint program = vertex ? IGles3::GlProgramLink(vertex, fragment) : 0;
+        if (!program) abort();
+        g_glApi.glDeleteProgram(program);
+        g_glApi.glDeleteShader(vertex);
+    }
+    g_glApi.glDeleteShader(fragment);
+}
+BENCHMARK(BM_MesaCompileLink)->Unit(benchmark::kMicrosecond);
+
+const BenchPair PAIRS[] = {
+    {"BM_ShaderGenTranslate", "BM_MesaCompileLink"},
+};
+
+} // namespace
+
+BENCH_MAIN_WITH_RATIOS(PAIRS)
