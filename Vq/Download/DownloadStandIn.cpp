@@ -1,5 +1,4 @@
-// DownloadStandIn.cpp: what the downloader does not show yet: the splash window and the installer's choice
-// dialog.
+// DownloadStandIn.cpp: what the downloader does not show yet: the installer's choice dialog.
 #include "Vq/Download/Download.h"
 
 #include "Base/Rtl/Log.h"
@@ -9,8 +8,4 @@ uint32_t DownloadInstallDialog(const wchar*, uint32_t offerUninstallOnly, uint32
     LogMsg(LOG_DEBUG, "DownloadInstallDialog(%u, %u): no dialog; this copy runs uninstalled",
            offerUninstallOnly, cafeSetup);
     return 1;
-}
-
-void DnSplashDestroy() {
-    LogMsg(LOG_DEBUG, "DnSplashDestroy()");
 }

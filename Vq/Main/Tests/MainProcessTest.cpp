@@ -1,9 +1,11 @@
 // MainProcessTest.cpp: the built program in a temporary program folder of its own: "-exit", "-log",
-// "-diag", the order of start-up and shut-down, a quit request from the system, a second copy, and the
-// local preferences kept in archive file 3 across runs.
+// "-diag", the order of start-up and shut-down, a quit request from the system, a second copy, the update's
+// failures (a new program, no file server answering) with and without the splash, and the local
+// preferences kept in archive file 3 across runs.
 #include "Base/Os/Win32/Exe/Exe.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Str.h"
 #include "Base/Services/DnsName.h"
 #include "Net/Peers/PeerFile.h"
 #include "Platform/Registry/PlatRegistry.h"
@@ -15,12 +17,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -35,8 +40,9 @@ constexpr const char* PEERS_DOMAIN = "peers.invalid";
 constexpr uint32_t DEP_TABLE_FILE_ID = 0x00F00001;
 constexpr unsigned STARTUP_FILES = 4;
 
-// The file server the program's update talks to: loopback only, named by the folder's Vq.ini.
-enum class EServer { Current, NewProgram };
+// The file server the program's update talks to: loopback only, named by the folder's Vq.ini. Closed: a
+// port bound but not listening, so that every connect is refused.
+enum class EServer { Current, NewProgram, Closed };
 
 // A program folder with a copy of Vq, and a home, configuration and runtime folder of its own, so that
 // nothing is shared with another test or with a copy the developer runs; and a file server of its own
@@ -51,6 +57,17 @@ public:
         chmod((m_root + "/run").c_str(), 0700);
         fs::copy_file(VQ_PROGRAM, Program());
         DnsNameSetBase(0, PEERS_DOMAIN);
+        if (server == EServer::Closed) {
+            m_closed = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in name = {};
+            name.sin_family = AF_INET;
+            name.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            bind(m_closed, (sockaddr*)&name, sizeof(name));
+            socklen_t length = sizeof(name);
+            getsockname(m_closed, (sockaddr*)&name, &length);
+            PeerWriteHostsIni(File("Vq.ini").c_str(), PEERS_DOMAIN, ntohs(name.sin_port));
+            return;
+        }
         {
             PeerFileOptions options = {};
             options.compress = true;
@@ -63,6 +80,7 @@ public:
     }
     ~CProgramFolder() {
         if (m_peer) PeerFileDestroy(m_peer);
+        if (m_closed >= 0) close(m_closed);
         std::error_code error;
         fs::remove_all(m_root, error);
     }
@@ -127,6 +145,7 @@ public:
 private:
     std::string m_root;
     PeerFile* m_peer = nullptr;
+    int m_closed = -1;
 };
 
 // True when every entry of expected appears in lines, in that order (other lines may come between).
@@ -235,26 +254,38 @@ TEST(MainProcess, WindowlessUpdateFetchesTheStartupFilesTheServerNames) {
 }
 
 TEST(MainProcess, UpdateFailureQuitsNonZeroWithoutStartingTheClient) {
+    char unableToConnect[256];
+    StrToUtf8(unableToConnect, ConstTxtEmbGetText(8), sizeof(unableToConnect));
+    *std::find(unableToConnect, unableToConnect + sizeof(unableToConnect) - 1, '\n') = 0; // the first line
     struct Case {
         const char* name;
         EServer server;
+        bool splash;
         const char* why;
     };
     const Case cases[] = {
-        {"a new program", EServer::NewProgram, "A new version of the client is required."},
+        {"a new program", EServer::NewProgram, false, "A new version of the client is required."},
+        {"a new program, splash", EServer::NewProgram, true, "A new version of the client is required."},
+        {"no file server answers", EServer::Closed, false, "Download failed, shutting down."},
+        {"no file server answers, splash", EServer::Closed, true, unableToConnect},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CProgramFolder folder(c.server);
-        EXPECT_NE(folder.Run({"-nopatchui", "-log"}), 0);
+        EXPECT_NE(folder.Run(c.splash ? std::vector<std::string>{"-log"}
+                                      : std::vector<std::string>{"-nopatchui", "-log"}),
+                  0);
         const std::string log = folder.Log();
-        EXPECT_NE(log.find("Download progress: connecting"), std::string::npos) << log;
+        if (!c.splash) {
+            EXPECT_NE(log.find("Download progress: connecting"), std::string::npos) << log;
+            EXPECT_NE(log.find("Download failed, shutting down."), std::string::npos) << log;
+        }
         EXPECT_NE(log.find(c.why), std::string::npos) << log;
-        EXPECT_NE(log.find("Download failed, shutting down."), std::string::npos) << log;
         EXPECT_EQ(log.find("UiInitialize("), std::string::npos) << log;
         // The new program file was never asked for, so nothing could be written or started.
-        for (const PeerFileRequest& request : PeerFileGetStats(folder.Peer()).requests)
-            EXPECT_NE(request.fileId, ConstProgramFileId() + 1);
+        if (folder.Peer())
+            for (const PeerFileRequest& request : PeerFileGetStats(folder.Peer()).requests)
+                EXPECT_NE(request.fileId, ConstProgramFileId() + 1);
         EXPECT_FALSE(folder.Has("Vq.exe"));
     }
 }
