@@ -230,7 +230,8 @@ void RefuseNewProgram(uint32_t id) {
     static const char message[] = "A new version of the client is required.";
     LogMsg(LOG_ERROR, "DnSplashUpdateLoop: the server announces program file %u (this build is %u): %s", id,
            ConstProgramFileId(), message);
-    if (s_dlg && Seen(*s_dlg)) DnErrorShow(message);
+    // Why only on X11: under the dummy or offscreen driver nobody could read the dialog or press its OK.
+    if (PlatWindowIsX11()) DnErrorShow(message);
 }
 
 } // namespace

@@ -69,3 +69,15 @@ DnUpdateWindow* DnSplashGet();
 
 // Test seam: the primary screen's size in pixels instead of the window system's (null: that again).
 void DnSplashTestSetScreenSize(void (*proc)(unsigned* width, unsigned* height));
+
+// ---- The installer's choice ----
+
+// The choice dialog: the registered path in a box, and the options "run from here" (or "patch" for a
+// café setup; left out when only uninstalling is offered), "reinstall here" and "uninstall".
+class DnInstallWindow : public DnDialog {
+public:
+    DnInstallWindow(const wchar* path, uint32_t offerUninstallOnly, uint32_t cafeSetup);
+    void OnCommand(uint32_t id) override;
+
+    int32_t result = -1; // 0 run or patch, 1 reinstall, 2 uninstall
+};

@@ -329,3 +329,61 @@ TEST(DnArt, TheHeaderIsCentredAndADamagedRecordDrawsNothing) {
 }
 
 } // namespace
+
+namespace {
+
+std::string Utf8Text(unsigned index) {
+    char out[512];
+    StrToUtf8(out, ConstTxtEmbGetText(index), sizeof(out));
+    return out;
+}
+
+TEST(DnInstallWindow, TheOptionsFollowTheOfferAndEachGivesItsAnswer) {
+    struct Case {
+        const char* name;
+        uint32_t uninstallOnly, cafe;
+        std::vector<std::string> options; // the option texts, in order
+        std::string heading;              // the text above the options
+        uint32_t headingColour;
+    };
+    const Case cases[] = {
+        {"run, reinstall, uninstall", 0, 0, {Utf8Text(3), Utf8Text(4), Utf8Text(5)}, Utf8Text(1), 0xFF464646},
+        {"café", 0, 1, {Utf8Text(6), Utf8Text(4), Utf8Text(5)}, Utf8Text(2), 0xFFCF0000},
+        {"uninstall only", 1, 0, {Utf8Text(4), Utf8Text(5)}, Utf8Text(1), 0xFF464646},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DnInstallWindow dialog(u"/opt/games/Vq", c.uninstallOnly, c.cafe);
+        std::vector<std::string> options;
+        std::vector<const DnControl*> optionControls;
+        const DnText* heading = nullptr;
+        const DnText* path = nullptr;
+        for (const DnControl* control : dialog.Controls()) {
+            if (control->state & DN_STATE_HOVERABLE) {
+                options.push_back((const char*)control->data.data());
+                optionControls.push_back(control);
+            }
+            const DnText* text = static_cast<const DnText*>(control);
+            if (control->rect.top == (c.uninstallOnly ? 264 : 240) && control->rect.left == 54 && !control->id)
+                heading = text;
+            if (control->rect.left == 81) path = text;
+        }
+        EXPECT_EQ(options, c.options);
+        ASSERT_TRUE(heading);
+        EXPECT_EQ(std::string((const char*)heading->data.data()), c.heading);
+        EXPECT_EQ(heading->colour, c.headingColour);
+        ASSERT_TRUE(path);
+        EXPECT_EQ(std::string((const char*)path->data.data()), "/opt/games/Vq");
+
+        // The first option has the focus: Enter takes it; a click takes any other.
+        dialog.OnEvent(KEY_DOWN, ENTER, 0, 0, false);
+        dialog.OnEvent(KEY_UP, ENTER, 0, 0, false);
+        EXPECT_EQ(dialog.result, c.uninstallOnly ? 1 : 0);
+        const DnRect last = optionControls.back()->rect;
+        dialog.OnEvent(18, 0, last.left + 5, last.top + 5, false);
+        dialog.OnEvent(21, 0, last.left + 5, last.top + 5, false);
+        EXPECT_EQ(dialog.result, 2);
+    }
+}
+
+} // namespace

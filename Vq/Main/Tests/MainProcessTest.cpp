@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdlib>
@@ -125,6 +126,20 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     int Run(const std::vector<std::string>& args) const { return Wait(Start(args)); }
+    // Run, but a program still running after 120 s is killed and answers -1 (a bound that only keeps a
+    // hanging program from hanging the test).
+    int RunBounded(const std::vector<std::string>& args) const {
+        const pid_t pid = Start(args);
+        for (int i = 0; i < 12000; ++i) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        kill(pid, SIGKILL);
+        Wait(pid);
+        return -1;
+    }
     // Waits (a handshake with the program, bounded at 60 s) until the log holds text.
     bool WaitForLog(const std::string& text) const {
         for (int i = 0; i < 6000; ++i) {
@@ -272,9 +287,10 @@ TEST(MainProcess, UpdateFailureQuitsNonZeroWithoutStartingTheClient) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CProgramFolder folder(c.server);
-        EXPECT_NE(folder.Run(c.splash ? std::vector<std::string>{"-log"}
-                                      : std::vector<std::string>{"-nopatchui", "-log"}),
-                  0);
+        const int code =
+            folder.RunBounded(c.splash ? std::vector<std::string>{"-log"} : std::vector<std::string>{"-nopatchui", "-log"});
+        EXPECT_GT(code, 0) << "a clean non-zero exit, not a hang (-1)";
+        EXPECT_LT(code, 128) << "not a signal";
         const std::string log = folder.Log();
         if (!c.splash) {
             EXPECT_NE(log.find("Download progress: connecting"), std::string::npos) << log;
