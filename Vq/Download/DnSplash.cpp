@@ -204,11 +204,6 @@ uint32_t DnSplashWindow::Step(int32_t fileClientState, const FcProgress* progres
     return !HasWindow() || open ? 1 : 0;
 }
 
-uint32_t DnSplashWindow::ReadyToInstall() {
-    view = DN_SPLASH_VIEW_PROGRESS;
-    return 1;
-}
-
 void DnSplashWindow::OnCommand(uint32_t id) {
     if (id == DN_SPLASH_ID_OK) view = DN_SPLASH_VIEW_ACKNOWLEDGED;
 }
@@ -289,6 +284,9 @@ uint32_t DnSplashUpdateLoop(uint32_t notInstalled, uint32_t image, uint32_t upda
         }
         if (state == LOOP_DONE) {
             if (s_dlg->HasWindow()) OsWindowRedraw(s_dlg);
+            // Why closed here with "image": the client does not start, and the shut-down runs on another
+            // thread than the one that owns the window.
+            if (image) DnSplashDestroy();
             return image ? 0 : 1;
         }
         PlatClockSleep(PASS_MS);

@@ -32,7 +32,6 @@ public:
     ~DnUpdateWindow() override;
     // One pass: 0 when the player closed the window or acknowledged a failure.
     virtual uint32_t Step(int32_t fileClientState, const FcProgress* progress) = 0;
-    virtual uint32_t ReadyToInstall() = 0;
 
     uint32_t view = DN_SPLASH_VIEW_START;
 };
@@ -44,7 +43,6 @@ class DnSplashWindow : public DnUpdateWindow {
 public:
     DnSplashWindow();
     uint32_t Step(int32_t fileClientState, const FcProgress* progress) override;
-    uint32_t ReadyToInstall() override;
     void OnCommand(uint32_t id) override;
 
     uint32_t small;

@@ -259,7 +259,7 @@ TEST_F(DnSplash, TheLoopFetchesTheStartupFilesOnceAndAnswersWhetherTheClientStar
         }
         EXPECT_EQ(fake.nextTask, c.requestFlags ? 2u : 1u) << "the program file is never asked for";
         // A run that lets the client start keeps the window for the client start to close.
-        EXPECT_EQ(DnSplashGet() != nullptr, c.result == 1 || c.image);
+        EXPECT_EQ(DnSplashGet() != nullptr, c.result == 1);
         EXPECT_EQ(s_errors.empty(), c.result == 1 || c.image);
         DnSplashDestroy();
     }

@@ -248,24 +248,30 @@ TEST(MainProcess, ASecondCopyQuitsNonZeroAndTheFirstRunsOn) {
     EXPECT_EQ(CProgramFolder::Wait(first), 0);
 }
 
-TEST(MainProcess, WindowlessUpdateFetchesTheStartupFilesTheServerNames) {
-    CProgramFolder folder;
-    const pid_t pid = folder.Start({"-nopatchui", "-log"});
-    ASSERT_TRUE(folder.WaitForLog("DnSplashDestroy()"));
-    kill(pid, SIGTERM);
-    EXPECT_EQ(CProgramFolder::Wait(pid), 0);
-    const PeerFileStats stats = PeerFileGetStats(folder.Peer());
-    std::vector<uint32_t> asked;
-    for (const PeerFileRequest& request : stats.requests) asked.push_back(request.fileId);
-    std::vector<uint32_t> expected = {DEP_TABLE_FILE_ID};
-    const uint32_t* ids = ConstManifestGet(0, nullptr);
-    for (unsigned n = 0; n < STARTUP_FILES; ++n) expected.push_back(PeerContentFileId(ids[n]));
-    std::sort(asked.begin(), asked.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(asked, expected);
-    const std::string log = folder.Log();
-    EXPECT_NE(log.find("Download manifest progress: "), std::string::npos) << log;
-    EXPECT_EQ(log.find("Executable patched"), std::string::npos) << log;
+TEST(MainProcess, TheUpdateFetchesTheStartupFilesTheServerNamesWithAndWithoutTheSplash) {
+    for (bool splash : {false, true}) {
+        SCOPED_TRACE(splash ? "splash" : "windowless");
+        CProgramFolder folder;
+        const pid_t pid =
+            folder.Start(splash ? std::vector<std::string>{"-log"} : std::vector<std::string>{"-nopatchui", "-log"});
+        ASSERT_TRUE(folder.WaitForLog("DnSplashDestroy()"));
+        kill(pid, SIGTERM);
+        EXPECT_EQ(CProgramFolder::Wait(pid), 0);
+        const PeerFileStats stats = PeerFileGetStats(folder.Peer());
+        std::vector<uint32_t> asked;
+        for (const PeerFileRequest& request : stats.requests) asked.push_back(request.fileId);
+        std::vector<uint32_t> expected = {DEP_TABLE_FILE_ID};
+        const uint32_t* ids = ConstManifestGet(0, nullptr);
+        for (unsigned n = 0; n < STARTUP_FILES; ++n) expected.push_back(PeerContentFileId(ids[n]));
+        std::sort(asked.begin(), asked.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(asked, expected);
+        const std::string log = folder.Log();
+        // Only the windowless update logs its progress; the splash shows it.
+        EXPECT_EQ(log.find("Download manifest progress: ") != std::string::npos, !splash) << log;
+        EXPECT_NE(log.find("UiInitialize("), std::string::npos) << log;
+        EXPECT_EQ(log.find("Executable patched"), std::string::npos) << log;
+    }
 }
 
 TEST(MainProcess, UpdateFailureQuitsNonZeroWithoutStartingTheClient) {
