@@ -54,6 +54,7 @@ struct FcServer {
     NetAddr addr;
     uint32_t group;
     uint32_t flags;
+    uint32_t failures;       // attempts in a row that failed before the server was ready
     uint32_t pendingConnect; // the connect's cancel id, 0 when none
     uint32_t latency;        // ms, connect start to server hello
     uint32_t attemptTime;    // tick

@@ -172,6 +172,7 @@ void ConnectGroup(unsigned group) {
 void OnConnectFailed(FcServer* server) {
     --s_connecting;
     server->flags |= FC_SERVER_FAILED;
+    ++server->failures;
     server->pendingConnect = 0;
     --s_groupConnections[server->group];
     FcSrvConnect(server->group);
@@ -194,7 +195,10 @@ uint32_t OnConnected(FcServer* server, NtSocket* sock, void** userParam) {
 
 void OnClosed(FcServer* server, NtSocket* sock) {
     const unsigned group = server->group;
-    if (!(server->flags & FC_SERVER_READY)) server->flags |= FC_SERVER_FAILED;
+    if (!(server->flags & FC_SERVER_READY)) {
+        server->flags |= FC_SERVER_FAILED;
+        ++server->failures;
+    }
     FcSrvFreeMsg(server);
     --s_groupConnections[group];
     // Why: the drop releases the lock; a server still holding its socket is neither freed nor reconnected.
@@ -266,6 +270,13 @@ void FreeServers(bool all) {
         FcSrvFreeMsg(server);
         MemFree(server);
     }
+}
+
+// Every known server failed on both ports of the pair at its last attempts, and none is being tried.
+bool AllUnreachable() {
+    for (const FcServer* server : s_servers)
+        if (server->failures < 2 || server->pendingConnect || server->sock) return false;
+    return true;
 }
 
 void ResetPool() {
@@ -355,7 +366,8 @@ void FcSrvChoose() {
     MakeCurrent(best);
 }
 
-void FcSrvOnReady(FcServer*) {
+void FcSrvOnReady(FcServer* server) {
+    server->failures = 0;
     FcSrvChoose();
 }
 
@@ -441,6 +453,9 @@ EFileCliState FcSrvGetState() {
     CPlatCritSectScope scope(s_lock);
     if (s_curr) return FILECLI_STATE_CONNECTED;
     if (s_servers.empty()) return s_pendingLookups ? FILECLI_STATE_LOOKUP : FILECLI_STATE_CONNECT_FAILURE;
+    // Why: names that resolve to servers refusing both ports leave nothing to reach, as names that do not
+    // resolve at all; reported as connecting, the caller would wait for ever. Retries go on meanwhile.
+    if (!s_pendingLookups && AllUnreachable()) return FILECLI_STATE_CONNECT_FAILURE;
     return FILECLI_STATE_CONNECTING;
 }
 

@@ -212,6 +212,7 @@ public:
     void SetControlData(uint32_t id, const void* bytes, unsigned count);
     void SetControlText(uint32_t id, const char* text);
     const std::vector<DnControl*>& Controls() const { return m_controls; }
+    bool HasWindow() const { return m_window; } // false without a display
 
     // Events with the native layer's codes (key down 14, key up 15, button down 18, move 20, button up 21,
     // timer 30, device change 1); points in design units; shift: Shift held.
@@ -250,6 +251,13 @@ constexpr char DN_TITLE[] = "Tarnholm Ashbound";
 DnRect DnCentreRect(const DnRect& area, int width, int height, int limitWidth, int limitHeight);
 // The downloader's background: stripes two units wide of two greys over rect.
 void DnAddBackground(DnDialog* dialog, const DnRect& rect);
+// A block-compressed picture from its stored record; a record that does not decompress (logged) draws
+// nothing.
+struct DnImageRecord;
+DnImage* DnImageFromRecord(uint32_t id, const DnRect& rect, const DnImageRecord& record);
+// The header image of the 512 x 360 windows (one for Traditional Chinese, one for the other languages),
+// centred on (28, 50, 488, 186).
+void DnAddHeader(DnDialog* dialog);
 // The error dialog's controls: the background, a box with the message (white, bold, wrapped) and "OK" (id 1).
 void DnErrorBuild(DnDialog* dialog, const char* message);
 // Shows message (UTF-8) in a modal 512 x 360 dialog until OK is pressed or the window is gone; pumps and

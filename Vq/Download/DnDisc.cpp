@@ -49,6 +49,7 @@ public:
 
 void ShowInstalling(InstallDialog* dialog) {
     DnAddBackground(dialog, {0, 0, 512, 360});
+    DnAddHeader(dialog);
     dialog->AddControls({new DnText(0, {28, 234, 484, 254}, TEXT_COLOUR, DN_TEXT_BOLD, Utf8Text(TEXT_INSTALLING).c_str()),
                          new DnPercentBar(PERCENT_ID, {28, 254, 484, 278}, DARK, TEXT_COLOUR),
                          new DnText(0, {56, 310, 484, 350}, TEXT_COLOUR, DN_TEXT_BOLD | DN_TEXT_WRAP,

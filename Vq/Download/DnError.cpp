@@ -1,7 +1,12 @@
 // DnError.cpp: the modal error dialog of the fatal start-up conditions, and the centring of a rectangle.
 #include "Vq/Download/DnDialog.h"
 
+#include "Vq/Download/DnArt.h"
+
+#include "Base/Compress/Cmp.h"
 #include "Base/Os/Win32/Exe/Exe.h"
+#include "Base/Os/Win32/OsSysInfo.h"
+#include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
 #include "Vq/Const/Const.h"
 
@@ -11,6 +16,7 @@ namespace {
 
 constexpr uint32_t OK_ID = 1;
 constexpr unsigned TEXT_OK = 13;
+constexpr unsigned LANGUAGE_TRADITIONAL_CHINESE = 6;
 
 class ErrorDialog : public DnDialog {
 public:
@@ -33,10 +39,28 @@ void DnAddBackground(DnDialog* dialog, const DnRect& rect) {
     dialog->AddControls({new DnPattern(0, rect, {0xFF737373, 0xFF737373, 0xFF7D7D7D, 0xFF7D7D7D})});
 }
 
+DnImage* DnImageFromRecord(uint32_t id, const DnRect& rect, const DnImageRecord& record) {
+    std::vector<uint8_t> blocks;
+    if (void* data =
+            CmpDecompressAlloc(record.decompressedBytes, record.compressed, record.compressedBytes, 0, 0)) {
+        blocks.assign((const uint8_t*)data, (const uint8_t*)data + record.decompressedBytes);
+        MemFree(data);
+    }
+    return new DnImage(id, rect, record.width, record.height, std::move(blocks));
+}
+
+void DnAddHeader(DnDialog* dialog) {
+    const DnImageRecord& art =
+        OsGetUserLanguage() == LANGUAGE_TRADITIONAL_CHINESE ? DN_ART_HEADER_CHT : DN_ART_HEADER;
+    const DnRect rect = DnCentreRect({28, 50, 488, 186}, (int)art.width, (int)art.height, 512, 360);
+    dialog->AddControls({DnImageFromRecord(0, rect, art)});
+}
+
 void DnErrorBuild(DnDialog* dialog, const char* message) {
     char ok[32];
     StrToUtf8(ok, ConstTxtEmbGetText(TEXT_OK), sizeof(ok));
     DnAddBackground(dialog, {0, 0, 512, 360});
+    DnAddHeader(dialog);
     dialog->AddControls({new DnFill(0, {32, 158, 480, 294}, 0xF0804040),
                          new DnFrame(0, {32, 158, 480, 294}, 0xFF000000),
                          new DnText(0, {36, 162, 476, 290}, 0xFFFFFFFF, DN_TEXT_BOLD | DN_TEXT_WRAP, message),
@@ -82,6 +106,7 @@ void DnArchiveRepairProgress(uint64_t done, uint64_t total) {
             char text[128];
             StrToUtf8(text, ConstTxtEmbGetText(TEXT_REPAIRING), sizeof(text));
             DnAddBackground(s_repairWindow, {0, 0, 512, 360});
+            DnAddHeader(s_repairWindow);
             s_repairWindow->AddControls(
                 {new DnBar(REPAIR_BAR_ID, {80, 330, 404, 334}, 0xFF464646),
                  new DnText(0, {80, 298, 404, 326}, 0xFF464646, DN_TEXT_SIZE2, text)});

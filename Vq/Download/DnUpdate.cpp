@@ -1,11 +1,11 @@
 // DnUpdate.cpp: the start-up update: the program file id of the current file server compared with this
-// build's, then the start-up manifest fetched, without a window (the client context polls it) or run to
-// its end on the client context's thread.
+// build's, then the start-up manifest fetched, without a window (the client context polls it) or behind
+// the splash window on the client context's thread.
 #include "Vq/Download/DnLocal.h"
+#include "Vq/Download/DnSplash.h"
 #include "Vq/Download/Download.h"
 
 #include "Base/Rtl/Log.h"
-#include "Platform/Clock/PlatClock.h"
 #include "Vq/Const/Const.h"
 
 namespace {
@@ -13,7 +13,6 @@ namespace {
 constexpr unsigned STARTUP_MANIFEST = 0;
 constexpr uint32_t MANIFEST_REQUEST = 0x2;                         // priority 2
 constexpr uint32_t MANIFEST_IMAGE_REQUEST = 0x2 | FC_REQUEST_ALL_FILES; // the whole table, for an image
-constexpr uint32_t PASS_MS = 10;
 
 uint32_t s_headlessState;
 uint32_t s_headlessImage;
@@ -79,19 +78,9 @@ uint32_t DownloadHeadlessPoll() {
 
 uint32_t DownloadRunUpdate(uint32_t notInstalled, uint32_t image, uint32_t updateOrRepair, uint32_t patchArg,
                            uint32_t fqdn) {
-    // Why they are only logged: the installer mode, the disc installation and the self-patch step belong
-    // to the splash window's loop, which this windowless run does not have.
     LogMsg(LOG_DEBUG, "DownloadRunUpdate(%u, %u, %u, %u, %u)", notInstalled, image, updateOrRepair, patchArg,
            fqdn);
     if (!DownloadIsEnabled()) return 1;
     DownloadAttachArchive(image, fqdn);
-    DownloadTrackBegin(0, 0);
-    uint32_t state = DOWNLOAD_STATE_STARTING;
-    while ((state = DownloadHeadlessPoll()) < DOWNLOAD_STATE_PATCHED) PlatClockSleep(PASS_MS);
-    DownloadTrackEnd();
-    if (state == DOWNLOAD_STATE_FAILED) {
-        LogMsg(LOG_ERROR, "DownloadRunUpdate: Download failed!");
-        return 0;
-    }
-    return image ? 0 : 1;
+    return DnSplashUpdateLoop(notInstalled, image, updateOrRepair, patchArg) ? 1 : 0;
 }

@@ -345,18 +345,28 @@ TEST_F(FcSrvPoolTest, AConnectionClosedBeforeTheHelloSwitchesPortAndTheNewPortIs
     PeerRouterDestroy(refusing);
 }
 
+// A loopback port bound but not listening: connects to it are refused, and nobody else can take it meanwhile.
+struct RefusedPort {
+    RefusedPort() {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in name = {};
+        name.sin_family = AF_INET;
+        name.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, (sockaddr*)&name, sizeof(name));
+        socklen_t length = sizeof(name);
+        getsockname(fd, (sockaddr*)&name, &length);
+        port = ntohs(name.sin_port);
+    }
+    ~RefusedPort() { close(fd); }
+    int fd;
+    unsigned port;
+};
+
 TEST_F(FcSrvPoolTest, ARefusedConnectSwitchesPortForTheNextAttempt) {
     PeerFileOptions options = {};
     PeerFile* peer = PeerFileCreate(&options);
-    // A port bound but not listening: connects to it are refused, and nobody else can take it meanwhile.
-    const int bound = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in name = {};
-    name.sin_family = AF_INET;
-    name.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(bound, (sockaddr*)&name, sizeof(name)), 0);
-    socklen_t length = sizeof(name);
-    getsockname(bound, (sockaddr*)&name, &length);
-    const unsigned refused = ntohs(name.sin_port);
+    const RefusedPort bound;
+    const unsigned refused = bound.port;
     FcSrvSetPorts(PeerFilePort(peer), refused);
 
     const NetAddr addr = Loopback(refused);
@@ -379,7 +389,40 @@ TEST_F(FcSrvPoolTest, ARefusedConnectSwitchesPortForTheNextAttempt) {
     EXPECT_EQ(NetAddrGetPort(&FcSrvCurrent()->addr), PeerFilePort(peer));
     FcSrvShutdown();
     PeerFileDestroy(peer);
-    close(bound);
+}
+
+TEST_F(FcSrvPoolTest, ServersThatRefuseBothPortsReportConnectFailureWhileRetriesGoOn) {
+    RefusedPort first, second;
+    FcSrvSetPorts(first.port, second.port);
+    const NetAddr addrs[2] = {Loopback(first.port), Loopback(first.port, 0x7F000002)};
+    FcServer* servers[2];
+    FcSrvLock();
+    servers[0] = FcSrvAdd(&addrs[0], 0);
+    servers[1] = FcSrvAdd(&addrs[1], 1);
+    FcSrvUnlock();
+    const auto failedAttempts = [&](uint32_t attempts) {
+        return WaitFor([&] {
+            FcSrvLock();
+            bool done = true;
+            for (FcServer* server : servers) done = done && server->failures == attempts && !server->pendingConnect;
+            FcSrvUnlock();
+            return done;
+        });
+    };
+    // The first port refused: the second is still to be tried.
+    FcSrvLock();
+    FcSrvConnect(3);
+    FcSrvUnlock();
+    ASSERT_TRUE(failedAttempts(1));
+    EXPECT_EQ(FcSrvGetState(), FILECLI_STATE_CONNECTING);
+    // Both ports refused by every server: nothing to reach.
+    PlatClockFakeAdvance(10001);
+    FcSrvLock();
+    FcSrvConnect(3);
+    FcSrvUnlock();
+    ASSERT_TRUE(failedAttempts(2));
+    EXPECT_EQ(NetAddrGetPort(&servers[0]->addr), second.port);
+    EXPECT_EQ(FcSrvGetState(), FILECLI_STATE_CONNECT_FAILURE);
 }
 
 TEST_F(FcSrvPoolTest, EachProtocolFaultOfAPeerDropsItAndAWrongCheckWordDoesNot) {

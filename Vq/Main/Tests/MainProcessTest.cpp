@@ -1,9 +1,11 @@
 // MainProcessTest.cpp: the built program in a temporary program folder of its own: "-exit", "-log",
-// "-diag", the order of start-up and shut-down, a quit request from the system, a second copy, and the
-// local preferences kept in archive file 3 across runs.
+// "-diag", the order of start-up and shut-down, a quit request from the system, a second copy, the update's
+// failures (a new program, no file server answering) with and without the splash, and the local
+// preferences kept in archive file 3 across runs.
 #include "Base/Os/Win32/Exe/Exe.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Str.h"
 #include "Base/Services/DnsName.h"
 #include "Net/Peers/PeerFile.h"
 #include "Platform/Registry/PlatRegistry.h"
@@ -15,13 +17,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <arpa/inet.h>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -37,8 +43,9 @@ constexpr uint32_t DEP_TABLE_FILE_ID = 0x00F00001;
 constexpr unsigned STARTUP_FILES = 4;
 
 // The file server the program's update talks to: loopback only, named by the folder's Vq.ini. Peers: none
-// in the test; the program VqPeers writes the folder's Vq.ini.
-enum class EServer { Current, NewProgram, Peers };
+// in the test; the program VqPeers writes the folder's Vq.ini. Closed: a port bound but not listening, so
+// that every connect is refused.
+enum class EServer { Current, NewProgram, Peers, Closed };
 
 // Runs path with args and env; input (when not empty) is its standard input, output (when not empty) the
 // file its standard output and error go to. Its process id.
@@ -90,6 +97,17 @@ public:
         fs::copy_file(VQ_PROGRAM, Program());
         if (server == EServer::Peers) return;
         DnsNameSetBase(0, PEERS_DOMAIN);
+        if (server == EServer::Closed) {
+            m_closed = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in name = {};
+            name.sin_family = AF_INET;
+            name.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            bind(m_closed, (sockaddr*)&name, sizeof(name));
+            socklen_t length = sizeof(name);
+            getsockname(m_closed, (sockaddr*)&name, &length);
+            PeerWriteHostsIni(File("Vq.ini").c_str(), PEERS_DOMAIN, ntohs(name.sin_port));
+            return;
+        }
         {
             PeerFileOptions options = {};
             options.compress = true;
@@ -102,6 +120,7 @@ public:
     }
     ~CProgramFolder() {
         if (m_peer) PeerFileDestroy(m_peer);
+        if (m_closed >= 0) close(m_closed);
         std::error_code error;
         fs::remove_all(m_root, error);
     }
@@ -141,6 +160,20 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     int Run(const std::vector<std::string>& args) const { return Wait(Start(args)); }
+    // Run, but a program still running after 120 s is killed and answers -1 (a bound that only keeps a
+    // hanging program from hanging the test).
+    int RunBounded(const std::vector<std::string>& args) const {
+        const pid_t pid = Start(args);
+        for (int i = 0; i < 12000; ++i) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        kill(pid, SIGKILL);
+        Wait(pid);
+        return -1;
+    }
     // Waits (a handshake with the program, bounded at 60 s) until the log holds text.
     bool WaitForLog(const std::string& text) const {
         for (int i = 0; i < 6000; ++i) {
@@ -161,6 +194,7 @@ public:
 private:
     std::string m_root;
     PeerFile* m_peer = nullptr;
+    int m_closed = -1;
 };
 
 // True when every entry of expected appears in lines, in that order (other lines may come between).
@@ -248,47 +282,66 @@ TEST(MainProcess, ASecondCopyQuitsNonZeroAndTheFirstRunsOn) {
     EXPECT_EQ(CProgramFolder::Wait(first), 0);
 }
 
-TEST(MainProcess, WindowlessUpdateFetchesTheStartupFilesTheServerNames) {
-    CProgramFolder folder;
-    const pid_t pid = folder.Start({"-nopatchui", "-log"});
-    ASSERT_TRUE(folder.WaitForLog("DnSplashDestroy()"));
-    kill(pid, SIGTERM);
-    EXPECT_EQ(CProgramFolder::Wait(pid), 0);
-    const PeerFileStats stats = PeerFileGetStats(folder.Peer());
-    std::vector<uint32_t> asked;
-    for (const PeerFileRequest& request : stats.requests) asked.push_back(request.fileId);
-    std::vector<uint32_t> expected = {DEP_TABLE_FILE_ID};
-    const uint32_t* ids = ConstManifestGet(0, nullptr);
-    for (unsigned n = 0; n < STARTUP_FILES; ++n) expected.push_back(PeerContentFileId(ids[n]));
-    std::sort(asked.begin(), asked.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(asked, expected);
-    const std::string log = folder.Log();
-    EXPECT_NE(log.find("Download manifest progress: "), std::string::npos) << log;
-    EXPECT_EQ(log.find("Executable patched"), std::string::npos) << log;
+TEST(MainProcess, TheUpdateFetchesTheStartupFilesTheServerNamesWithAndWithoutTheSplash) {
+    for (bool splash : {false, true}) {
+        SCOPED_TRACE(splash ? "splash" : "windowless");
+        CProgramFolder folder;
+        const pid_t pid =
+            folder.Start(splash ? std::vector<std::string>{"-log"} : std::vector<std::string>{"-nopatchui", "-log"});
+        ASSERT_TRUE(folder.WaitForLog("DnSplashDestroy()"));
+        kill(pid, SIGTERM);
+        EXPECT_EQ(CProgramFolder::Wait(pid), 0);
+        const PeerFileStats stats = PeerFileGetStats(folder.Peer());
+        std::vector<uint32_t> asked;
+        for (const PeerFileRequest& request : stats.requests) asked.push_back(request.fileId);
+        std::vector<uint32_t> expected = {DEP_TABLE_FILE_ID};
+        const uint32_t* ids = ConstManifestGet(0, nullptr);
+        for (unsigned n = 0; n < STARTUP_FILES; ++n) expected.push_back(PeerContentFileId(ids[n]));
+        std::sort(asked.begin(), asked.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(asked, expected);
+        const std::string log = folder.Log();
+        // Only the windowless update logs its progress; the splash shows it.
+        EXPECT_EQ(log.find("Download manifest progress: ") != std::string::npos, !splash) << log;
+        EXPECT_NE(log.find("UiInitialize("), std::string::npos) << log;
+        EXPECT_EQ(log.find("Executable patched"), std::string::npos) << log;
+    }
 }
 
 TEST(MainProcess, UpdateFailureQuitsNonZeroWithoutStartingTheClient) {
+    char unableToConnect[256];
+    StrToUtf8(unableToConnect, ConstTxtEmbGetText(8), sizeof(unableToConnect));
+    *std::find(unableToConnect, unableToConnect + sizeof(unableToConnect) - 1, '\n') = 0; // the first line
     struct Case {
         const char* name;
         EServer server;
+        bool splash;
         const char* why;
     };
     const Case cases[] = {
-        {"a new program", EServer::NewProgram, "A new version of the client is required."},
+        {"a new program", EServer::NewProgram, false, "A new version of the client is required."},
+        {"a new program, splash", EServer::NewProgram, true, "A new version of the client is required."},
+        {"no file server answers", EServer::Closed, false, "Download failed, shutting down."},
+        {"no file server answers, splash", EServer::Closed, true, unableToConnect},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CProgramFolder folder(c.server);
-        EXPECT_NE(folder.Run({"-nopatchui", "-log"}), 0);
+        const int code =
+            folder.RunBounded(c.splash ? std::vector<std::string>{"-log"} : std::vector<std::string>{"-nopatchui", "-log"});
+        EXPECT_GT(code, 0) << "a clean non-zero exit, not a hang (-1)";
+        EXPECT_LT(code, 128) << "not a signal";
         const std::string log = folder.Log();
-        EXPECT_NE(log.find("Download progress: connecting"), std::string::npos) << log;
+        if (!c.splash) {
+            EXPECT_NE(log.find("Download progress: connecting"), std::string::npos) << log;
+            EXPECT_NE(log.find("Download failed, shutting down."), std::string::npos) << log;
+        }
         EXPECT_NE(log.find(c.why), std::string::npos) << log;
-        EXPECT_NE(log.find("Download failed, shutting down."), std::string::npos) << log;
         EXPECT_EQ(log.find("UiInitialize("), std::string::npos) << log;
         // The new program file was never asked for, so nothing could be written or started.
-        for (const PeerFileRequest& request : PeerFileGetStats(folder.Peer()).requests)
-            EXPECT_NE(request.fileId, ConstProgramFileId() + 1);
+        if (folder.Peer())
+            for (const PeerFileRequest& request : PeerFileGetStats(folder.Peer()).requests)
+                EXPECT_NE(request.fileId, ConstProgramFileId() + 1);
         EXPECT_FALSE(folder.Has("Vq.exe"));
     }
 }
