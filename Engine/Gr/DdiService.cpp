@@ -6,6 +6,7 @@
 #include "Engine/Gr/DdiObject.h"
 #include "Engine/Gr/DdiServiceLocal.h"
 #include "Engine/Gr/GrMaterialLocal.h"
+#include "Engine/Gr/GrModelLocal.h"
 #include "Engine/Gr/GrTransformLocal.h"
 
 namespace {
@@ -18,10 +19,6 @@ void NoOp() {}
     ASSERT_TEXT("ptr");
 }
 
-uint32_t ModelGetTag(uint32_t id) {
-    DdiIdDeref(DDI_MODEL, id);
-    Missing("DdiModelGetTag");
-}
 const void* ShaderGetBinary(uint32_t id, uint32_t, uint32_t*, uint32_t*, uint32_t*, const void**) {
     DdiIdDeref(DDI_SHADER, id);
     Missing("DdiShaderGetBinary");
@@ -77,7 +74,7 @@ const DdiServiceTable DdiServiceTableCore = {
     DdiGeosetGetIndices,
     DdiGeosetGetVertices,
     DdiIdMarkCreated,
-    ModelGetTag,
+    DdiModelGetTag,
     GrPerfAddCounter,
     DdiPerfGraphGetData,
     DdiPerfGraphSetToggles,

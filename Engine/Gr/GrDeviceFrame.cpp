@@ -7,6 +7,8 @@
 #include "Base/Rtl/Str.h"
 #include "Engine/Gr/DdiId.h"
 #include "Engine/Gr/GrDeviceLocal.h"
+#include "Engine/Gr/GrLightLocal.h"
+#include "Engine/Gr/GrModelLocal.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrPerfLocal.h"
 #include "Engine/Gr/GrTransformLocal.h"
@@ -166,6 +168,8 @@ void CIGrDevice::OpenFrame() {
 
 unsigned CIGrDevice::EndSubFrame() {
     const unsigned result = FlushQueues();
+    GrModelReleaseRenderRefs(m_id);
+    GrLightForgetSlots();
     m_inSubFrame = false;
     return result;
 }
@@ -181,12 +185,6 @@ void CIGrDevice::Clear(uint32_t flags, uint32_t colour) {
     cmd->colour = colour;
 }
 
-unsigned CIGrDevice::DrawModels(unsigned, const HGrModel*, uint32_t) {
-    // Models are drawn by the model batches, which come with the models; until then nothing is queued.
-    OpenFrame();
-    return 0;
-}
-
 void CIGrDevice::EndFrame() {
     OpenFrame();
     if (!m_inFrame) ASSERT_TEXT("InFrame()");
@@ -195,6 +193,7 @@ void CIGrDevice::EndFrame() {
     m_presentFlag = 0;
     EndSubFrame();
     m_inFrame = false;
+    GrLightFrameUpdate();
     GrPerfFrameStep();
     GrTextureResetModifyCount();
     GrTextureFrameUpdate();

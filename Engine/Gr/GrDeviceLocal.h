@@ -11,6 +11,7 @@ constexpr unsigned GR_QUEUES = 3;
 constexpr unsigned GR_QUEUE_CHUNK_BYTES = 65536;
 constexpr uint32_t GR_CHANGE_ALL = 0xFFF7FFFF; // every change bit but metric 16's own
 constexpr unsigned GR_MODE_NONE = GR_MODES;
+constexpr unsigned GR_DEVICE_CATEGORIES = 9; // model categories the device counts triangles of
 
 struct GrHazeEntry {
     uint32_t colour;
@@ -81,6 +82,7 @@ public:
     float m_frameAvg = 0; // smoothing of the frame-time graph, seconds
     float m_frameCarry = 0;
     CGrPerfGraph* m_frameGraph = nullptr;
+    float m_categoryTriangles[GR_DEVICE_CATEGORIES] = {};
 };
 
 inline void* CIGrDevice::AllocCommand(unsigned queue, uint32_t bytes) {
