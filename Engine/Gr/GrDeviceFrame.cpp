@@ -74,6 +74,15 @@ unsigned IGrDeviceGetCount() {
     return s_deviceCount;
 }
 
+void IGrDeviceCountHeadless(int delta) {
+    if (delta > 0) {
+        ++s_deviceCount;
+        return;
+    }
+    ASSERT(s_deviceCount);
+    if (!--s_deviceCount) GrTransformShutdown();
+}
+
 CIGrDevice* GrDeviceResolve(HGrDevice handle) {
     if (!handle) {
         if (!s_current) ASSERT_TEXT("ptr");

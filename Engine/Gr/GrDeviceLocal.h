@@ -103,8 +103,10 @@ CIGrDevice* GrDeviceResolve(HGrDevice handle);
 CIGrDevice* GrDeviceFromId(uint32_t contextIndex);
 // The device that null names, or null. The game thread.
 CIGrDevice* GrDeviceGetCurrentObject();
-// Devices alive now. The game thread.
+// Devices alive now, the headless ones included. The game thread.
 unsigned IGrDeviceGetCount();
+// A headless device (GrNull.h) comes (+1) or goes (-1); the last device to go frees the camera snapshots.
+void IGrDeviceCountHeadless(int delta);
 // A record of bytes (a multiple of 4, >= 8) in queue of the device of context contextIndex, its first word
 // holding the byte count; valid until the next allocation in that queue. Asserts "type < GR_QUEUES".
 void* GrDeviceAllocCommandById(uint32_t contextIndex, unsigned queue, uint32_t bytes);
