@@ -179,20 +179,27 @@ bool GrCombiner::Run(uint32_t tag) {
                 LogMsg(LOG_ERROR, "%s\n", line.Ptr());
                 return false;
             }
-            const uint32_t dest = program[at];
+            float* dest = &m[program[at]].m[0][0];
+            const GrMatrix& a = m[program[at + 1]];
             if (n == 1) {
-                m[dest] = m[program[at + 1]];
+                m[program[at]] = a;
             } else {
-                GrMatrix sum = {};
-                for (unsigned k = 1; k <= n; ++k) {
-                    const GrMatrix& source = m[program[at + k]];
-                    for (unsigned r = 0; r < 3; ++r)
-                        for (unsigned c = 0; c < 4; ++c) sum.m[r][c] += source.m[r][c];
-                    sum.flags |= source.flags;
-                }
-                for (unsigned r = 0; r < 3; ++r)
-                    for (unsigned c = 0; c < 4; ++c) sum.m[r][c] *= WEIGHT[n];
-                m[dest] = sum;
+                // Why: every source is read before dest is written, since dest may be one of them.
+                const float* sa = &a.m[0][0];
+                const float* sb = &m[program[at + 2]].m[0][0];
+                const float* sc = n > 2 ? &m[program[at + 3]].m[0][0] : nullptr;
+                const float* sd = n > 3 ? &m[program[at + 4]].m[0][0] : nullptr;
+                uint32_t flags = a.flags | m[program[at + 2]].flags;
+                if (sc) flags |= m[program[at + 3]].flags;
+                if (sd) flags |= m[program[at + 4]].flags;
+                float sum[12];
+                for (unsigned f = 0; f < 12; ++f) sum[f] = sa[f] + sb[f];
+                if (sc)
+                    for (unsigned f = 0; f < 12; ++f) sum[f] += sc[f];
+                if (sd)
+                    for (unsigned f = 0; f < 12; ++f) sum[f] += sd[f];
+                for (unsigned f = 0; f < 12; ++f) dest[f] = sum[f] * WEIGHT[n];
+                m[program[at]].flags = flags;
             }
             at += n + 1;
         }

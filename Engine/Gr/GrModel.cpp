@@ -549,7 +549,7 @@ void GrModelCollect(uint32_t contextIndex, CIGrModel* model, float* categoryTria
         mode < GR_MODES && (device->m_metricValid[mode] & (1u << METRIC_SHADER_QUALITY))
             ? (unsigned)device->m_metrics[mode][METRIC_SHADER_QUALITY]
             : 3;
-    unsigned collected = 0;
+    unsigned collected = 0, triangleTotal = 0, vertexTotal = 0;
     for (unsigned i = 0; i < model->m_submodel.Count(); ++i) {
         GrSubmodel& s = model->m_submodel[i];
         if (!s.visible || !GrMaterialIsReady(s.material)) continue;
@@ -580,10 +580,12 @@ void GrModelCollect(uint32_t contextIndex, CIGrModel* model, float* categoryTria
         GrMaterialTouchTextures(s.material, contextIndex, maskIndex, s.depth);
         // Why: the device keeps counts for its first categories only; a higher category has no entry to add to.
         if (model->m_category < categoryCount) categoryTriangles[model->m_category] += (float)triangles;
-        GrPerfAdd(12, triangles);
-        GrPerfAdd(13, vertices);
+        triangleTotal += triangles;
+        vertexTotal += vertices;
         ++collected;
     }
+    GrPerfAdd(12, triangleTotal);
+    GrPerfAdd(13, vertexTotal);
     GrPerfAdd(10, model->m_submodel.Count());
     GrPerfAdd(11, collected);
     GrPerfAdd(1, model->m_texTransform.Count() + model->m_combiner.SlotCount());
