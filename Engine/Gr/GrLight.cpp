@@ -317,10 +317,6 @@ CIGrLightZone* GrLightZoneGetCurrent() {
     return s_current;
 }
 
-CIGrLightZone* GrLightZoneGetGlobal() {
-    return s_global;
-}
-
 void GrLightZoneSetBounds(HGrLightZone handle, const MathRect* area, unsigned tileSize) {
     CIGrLightZone* zone = handle ? IGrLightZoneFromHandle(handle) : s_global;
     if (!zone) ASSERT_TEXT("s_globalZone");

@@ -90,7 +90,6 @@ CIGrLight* IGrLightFromHandle(HGrLight light);
 
 // The current zone (null when none).
 CIGrLightZone* GrLightZoneGetCurrent();
-CIGrLightZone* GrLightZoneGetGlobal();
 // A new zone (no reference added) with zone's flags, grid and copies of its lights.
 CIGrLightZone* GrLightZoneDuplicate(CIGrLightZone* zone);
 
