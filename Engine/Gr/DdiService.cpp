@@ -5,6 +5,7 @@
 #include "Engine/Gr/DdiObject.h"
 #include "Engine/Gr/DdiServiceLocal.h"
 #include "Engine/Gr/GrMaterialLocal.h"
+#include "Engine/Gr/GrModelLocal.h"
 #include "Engine/Gr/GrTransformLocal.h"
 
 namespace {
@@ -17,10 +18,6 @@ void NoOp() {}
     ASSERT_TEXT("ptr");
 }
 
-uint32_t ModelGetTag(uint32_t id) {
-    DdiIdDeref(DDI_MODEL, id);
-    Missing("DdiModelGetTag");
-}
 void CameraGetModelTransforms(uint32_t id, uint32_t, uint32_t, float*) {
     DdiIdDeref(DDI_CAMERA, id);
     Missing("DdiCameraGetModelTransforms");
@@ -64,7 +61,7 @@ const DdiServiceTable DdiServiceTableCore = {
     DdiGeosetGetIndices,
     DdiGeosetGetVertices,
     DdiIdMarkCreated,
-    ModelGetTag,
+    DdiModelGetTag,
     GrPerfAddCounter,
     DdiPerfGraphGetData,
     DdiPerfGraphSetToggles,

@@ -247,13 +247,16 @@ HGrMaterial GrMaterialCreate(unsigned layerCount, const HGrTexture* textures, co
 // group, copied from the caller (or adopted, GrGeoset.h). An interactive context.
 HGrGeoset GrGeosetCreate(unsigned vertexCount, unsigned vertexFormat, const void* vertices,
                          unsigned indexCount, const uint16_t* indices, uint32_t flags);
-// A model of count submodels, submodel i drawing geosets[i] with materials[i]; it holds a reference on
-// each. reserved1 and reserved2 must be 0.
+// A model of count submodels, submodel i drawing geosets[i] (a geoset or a dynaset) with materials[i],
+// shown when visible[i] (null: all) in colors[i] (ARGB; null: opaque white); it holds a reference on each.
+// More calls: GrModel.h.
 HGrModel GrModelCreate(unsigned count, const HGrGeoset* geosets, const HGrMaterial* materials,
-                       unsigned reserved1, unsigned reserved2);
-// Stores the current world transform (slot GR_TRANSFORM_WORLD) in the model as its transform index (0).
+                       const unsigned* visible, const uint32_t* colors);
+// Stores the current world transform (GR_TRANSFORM_WORLD) into transform slot index; a matrix that is not
+// finite or reaches 1,000,000 away is stored as the identity with an Error line.
 void GrModelSetTransform(HGrModel model, unsigned index);
-// Submodel submodel (below the model's count, asserted) draws with material from now on.
+// Submodel submodel (below the model's count, asserted) draws with material from now on; asserts while a
+// device holds the model for drawing (GrDeviceDrawModels until that device's sub-frame ends).
 void GrModelSetSubmodelMaterial(HGrModel model, unsigned submodel, HGrMaterial material);
 
 // ---- Viewports, model state and modifiable textures (the frame toolkit's content and render cache) -------
@@ -267,7 +270,7 @@ struct GrPixelRect {
 // Nothing when there is no device. The game thread.
 void GrDeviceSetViewport(HGrDevice device, const MathRect* rect);
 // Adds (Cache) or drops (Uncache) one cache reference on each of count models; dropping one that has none
-// asserts. A cached model stays alive at least until it is uncached.
+// asserts. The cache count is no reference: closing a model's last handle while it is cached asserts.
 void GrModelsCache(unsigned count, const HGrModel* models);
 void GrModelsUncache(unsigned count, const HGrModel* models);
 // The model's owner tag, draw category (below 32, asserted), alpha of every submodel (0..255, asserted),

@@ -8,6 +8,8 @@
 #include "Engine/Gr/DdiId.h"
 #include "Engine/Gr/GrDebugDraw.h"
 #include "Engine/Gr/GrDeviceLocal.h"
+#include "Engine/Gr/GrLightLocal.h"
+#include "Engine/Gr/GrModelLocal.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrPerfLocal.h"
 #include "Engine/Gr/GrTransformLocal.h"
@@ -71,6 +73,15 @@ CIGrDevice* GrDeviceGetCurrentObject() {
 
 unsigned IGrDeviceGetCount() {
     return s_deviceCount;
+}
+
+void IGrDeviceCountHeadless(int delta) {
+    if (delta > 0) {
+        ++s_deviceCount;
+        return;
+    }
+    ASSERT(s_deviceCount);
+    if (!--s_deviceCount) GrTransformShutdown();
 }
 
 CIGrDevice* GrDeviceResolve(HGrDevice handle) {
@@ -168,6 +179,8 @@ void CIGrDevice::OpenFrame() {
 
 unsigned CIGrDevice::EndSubFrame() {
     const unsigned result = FlushQueues();
+    GrModelReleaseRenderRefs(m_id);
+    GrLightForgetSlots();
     m_inSubFrame = false;
     return result;
 }
@@ -180,12 +193,6 @@ void CIGrDevice::Clear(uint32_t flags, uint32_t colour) {
     cmd->colour = colour;
 }
 
-unsigned CIGrDevice::DrawModels(unsigned, const HGrModel*, uint32_t) {
-    // Models are drawn by the model batches, which come with the models; until then nothing is queued.
-    OpenFrame();
-    return 0;
-}
-
 void CIGrDevice::EndFrame() {
     OpenFrame();
     if (!m_inFrame) ASSERT_TEXT("InFrame()");
@@ -194,6 +201,7 @@ void CIGrDevice::EndFrame() {
     m_presentFlag = 0;
     EndSubFrame();
     m_inFrame = false;
+    GrLightFrameUpdate();
     GrPerfFrameStep();
     GrTextureResetModifyCount();
     GrTextureFrameUpdate();

@@ -11,6 +11,7 @@ constexpr unsigned GR_QUEUES = 3;
 constexpr unsigned GR_QUEUE_CHUNK_BYTES = 65536;
 constexpr uint32_t GR_CHANGE_ALL = 0xFFF7FFFF; // every change bit but metric 16's own
 constexpr unsigned GR_MODE_NONE = GR_MODES;
+constexpr unsigned GR_DEVICE_CATEGORIES = 9; // model categories the device counts triangles of
 
 struct GrHazeEntry {
     uint32_t colour;
@@ -83,6 +84,7 @@ public:
     float m_frameAvg = 0; // smoothing of the frame-time graph, seconds
     float m_frameCarry = 0;
     CGrPerfGraph* m_frameGraph = nullptr;
+    float m_categoryTriangles[GR_DEVICE_CATEGORIES] = {};
 };
 
 inline void* CIGrDevice::AllocCommand(unsigned queue, uint32_t bytes) {
@@ -103,8 +105,10 @@ CIGrDevice* GrDeviceResolve(HGrDevice handle);
 CIGrDevice* GrDeviceFromId(uint32_t contextIndex);
 // The device that null names, or null. The game thread.
 CIGrDevice* GrDeviceGetCurrentObject();
-// Devices alive now. The game thread.
+// Devices alive now, the headless ones included. The game thread.
 unsigned IGrDeviceGetCount();
+// A headless device (GrNull.h) comes (+1) or goes (-1); the last device to go frees the camera snapshots.
+void IGrDeviceCountHeadless(int delta);
 // A record of bytes (a multiple of 4, >= 8) in queue of the device of context contextIndex, its first word
 // holding the byte count; valid until the next allocation in that queue. Asserts "type < GR_QUEUES".
 void* GrDeviceAllocCommandById(uint32_t contextIndex, unsigned queue, uint32_t bytes);

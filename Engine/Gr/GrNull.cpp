@@ -13,6 +13,9 @@ constexpr unsigned GR_NULL_MODEL_BYTES = 64;
 
 class CGrNullDevice : public CGrDevice {
 public:
+    // Why: models take camera snapshots, which exist only while a device does; the headless device counts.
+    CGrNullDevice() { IGrDeviceCountHeadless(1); }
+    ~CGrNullDevice() override { IGrDeviceCountHeadless(-1); }
     unsigned Validate() override {
         CPlatCritSectScope scope(m_lock);
         m_calls.Add(GR_NULL_CALL_VALIDATE);

@@ -60,18 +60,14 @@ uint32_t GrNullFontNumber(HGrFont font);
 
 // ---- Cursors and models of the headless core (GrNullModel.cpp) ------------------------------------------
 // The device records GrDeviceSetCursor and GrDeviceDrawModels among its calls; the calls that name no
-// device go to the core's record. Textures and materials are the real ones (GrTexture.h, GrMaterial.h):
+// device go to the core's record. Textures, materials and models are the real ones (GrTexture.h,
+// GrMaterial.h, GrModel.h):
 // tests tell textures apart by their driver-interface ids (GrTextureGetDdiId) and compare their texels.
 enum : uint32_t {
     GR_NULL_CALL_SET_CURSOR = 32,          // device
     GR_NULL_CALL_DRAW_MODELS = 33,         // device
     GR_NULL_CALL_ENUM_ADAPTER = 34,        // target: adapter; values: interface id
-    GR_NULL_CALL_MODEL_CREATE = 41,        // values: submodel count
-    GR_NULL_CALL_MODEL_SET_TRANSFORM = 42, // values: transform index
-    GR_NULL_CALL_MODEL_SET_MATERIAL = 43,  // values: submodel
     GR_NULL_CALL_SET_VIEWPORT = 44,        // device
-    GR_NULL_CALL_MODELS_CACHE = 48,        // values: count
-    GR_NULL_CALL_MODELS_UNCACHE = 49,      // values: count
 };
 
 // The cursor the device shows: the driver-interface id of its texture (DDI_INVALID_ID: hidden) and its hot
@@ -114,16 +110,15 @@ unsigned GrNullDeviceGetDraws(HGrDevice device, GrNullDraw* draws, unsigned coun
 unsigned GrNullDeviceGetDrawnModels(HGrDevice device, HGrModel* models, unsigned count);
 void GrNullDeviceClearDraws(HGrDevice device);
 
-// What a model was made with and what was set on it since. alpha starts at 255, visible at true.
+// What a model (GrModel.h) holds: alpha and visible of its first submodel.
 struct GrNullModelInfo {
     uint32_t tag;
     unsigned category;
     unsigned alpha;
     bool visible;
     int32_t cacheRefs;
-    unsigned transforms; // GrModelSetTransform calls
-    GrMatrix world;      // the world matrix the last of them copied
-    unsigned cameras;    // GrModelSetCamera / GrModelsSetCamera calls
+    GrMatrix world; // transform slot 0
+    bool hasCamera; // GrModelSetCamera / GrModelsSetCamera gave it one
     unsigned submodels;
 };
 void GrNullModelGetInfo(HGrModel model, GrNullModelInfo* info);

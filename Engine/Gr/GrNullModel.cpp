@@ -1,10 +1,11 @@
-// GrNullModel.cpp: the headless core's models and its one adapter: each object keeps what it was made with
-// so that tests can see it, and draws nothing. Models hold real geosets and materials.
+// GrNullModel.cpp: the headless core's adapter and what tests read of the core's real models, materials and
+// textures.
 #include "Engine/Gr/GrNullLocal.h"
 
 #include "Engine/Gr/GrDeviceLocal.h"
 #include "Engine/Gr/GrGeosetLocal.h"
 #include "Engine/Gr/GrMaterialLocal.h"
+#include "Engine/Gr/GrModelLocal.h"
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Str.h"
@@ -15,47 +16,9 @@
 
 namespace {
 
-constexpr uint32_t GR_MODEL_KEY = HANDLE_KEY('g', 'r', 'm', 'd');
-
 std::atomic<uint32_t> s_adapterFlags{GR_ADAPTER_HW_CURSOR};
 std::atomic<uint64_t> s_adapterMemory{0};
-std::atomic<unsigned> s_live[GR_NULL_OBJECT_KINDS];
 
-// Why: a reference may be dropped on any thread (handles are closed where their owner ends), so the
-// objects count themselves atomically.
-class CGrNullObject : public CDdiObject {
-public:
-    explicit CGrNullObject(unsigned kind) : m_kind(kind) { ++s_live[kind]; }
-    ~CGrNullObject() override { --s_live[m_kind]; }
-
-private:
-    unsigned m_kind;
-};
-
-class CGrNullModel : public CGrNullObject {
-public:
-    CGrNullModel() : CGrNullObject(GR_NULL_MODELS) {}
-    ~CGrNullModel() override {
-        for (unsigned i = 0; i < m_geosets.Count(); ++i) m_geosets[i]->DecRef();
-        for (unsigned i = 0; i < m_materials.Count(); ++i)
-            if (m_materials[i]) m_materials[i]->DecRef();
-    }
-    TArray<CIGrGeoset*> m_geosets;
-    TArray<CIGrMaterial*> m_materials;
-    unsigned m_transforms = 0;
-    GrMatrix m_world = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}, 0};
-    unsigned m_cameras = 0;
-    uint32_t m_tag = 0;
-    unsigned m_category = 0;
-    unsigned m_alpha = 255;
-    bool m_visible = true;
-    int32_t m_cacheRefs = 0;
-};
-
-template <class T> T* Object(HHandle handle, uint32_t key) {
-    ASSERT(handle);
-    return static_cast<T*>(HandleGetObject(handle, key));
-}
 } // namespace
 
 // ---- The adapter ----
@@ -78,48 +41,12 @@ void GrNullSetAdapterFlags(uint32_t flags) {
     s_adapterFlags.store(flags);
 }
 
-// ---- Materials, geosets, models ----
-
-HGrModel GrModelCreate(unsigned count, const HGrGeoset* geosets, const HGrMaterial* materials,
-                       unsigned reserved1, unsigned reserved2) {
-    ASSERT(count && geosets && materials && !reserved1 && !reserved2);
-    GrNullCoreRecord(GR_NULL_CALL_MODEL_CREATE, 0, (float)count);
-    CGrNullModel* model = new CGrNullModel;
-    for (unsigned i = 0; i < count; ++i) {
-        CIGrGeoset* geoset = IGrGeosetFromHandle(geosets[i]);
-        CIGrMaterial* material = materials[i] ? IGrMaterialFromHandle(materials[i]) : nullptr;
-        geoset->IncRef();
-        if (material) material->IncRef();
-        model->m_geosets.Add(geoset);
-        model->m_materials.Add(material);
-    }
-    return HandleCast<HGrModel>(HandleCreate(model, "HGrModel", GR_MODEL_KEY, nullptr, nullptr));
-}
-
-void GrModelSetTransform(HGrModel model, unsigned index) {
-    ASSERT(!index);
-    CGrNullModel* object = Object<CGrNullModel>(model, GR_MODEL_KEY);
-    ++object->m_transforms;
-    object->m_world = *GrTransformGetMatrix(GR_TRANSFORM_WORLD);
-    GrNullCoreRecord(GR_NULL_CALL_MODEL_SET_TRANSFORM, 0, (float)index);
-}
-
-void GrModelSetSubmodelMaterial(HGrModel model, unsigned submodel, HGrMaterial material) {
-    CGrNullModel* object = Object<CGrNullModel>(model, GR_MODEL_KEY);
-    ASSERT(submodel < object->m_materials.Count());
-    CIGrMaterial* next = material ? IGrMaterialFromHandle(material) : nullptr;
-    if (next) next->IncRef();
-    if (object->m_materials[submodel]) object->m_materials[submodel]->DecRef();
-    object->m_materials[submodel] = next;
-    GrNullCoreRecord(GR_NULL_CALL_MODEL_SET_MATERIAL, 0, (float)submodel);
-}
-
 // ---- Viewport-era additions: modifiable textures, colours, model state ----
 
 namespace {
 
-CGrNullModel* Model(HGrModel model) {
-    return Object<CGrNullModel>(model, GR_MODEL_KEY);
+CIGrModel* Model(HGrModel model) {
+    return IGrModelFromHandle(model);
 }
 
 void MaterialInfo(const CIGrMaterial* material, GrNullMaterialInfo* info) {
@@ -139,74 +66,27 @@ void MaterialInfo(const CIGrMaterial* material, GrNullMaterialInfo* info) {
 }
 
 const CIGrGeosetData* Geoset(HGrModel model, unsigned submodel) {
-    const CGrNullModel* object = Model(model);
-    ASSERT(submodel < object->m_geosets.Count());
-    return object->m_geosets[submodel]->m_data;
+    const CIGrModel* object = Model(model);
+    ASSERT(submodel < object->m_submodel.Count());
+    ASSERT(object->m_submodel[submodel].geoset);
+    return object->m_submodel[submodel].geoset->m_data;
 }
 
 } // namespace
 
-void GrModelsCache(unsigned count, const HGrModel* models) {
-    ASSERT(!count || models);
-    GrNullCoreRecord(GR_NULL_CALL_MODELS_CACHE, 0, (float)count);
-    for (unsigned i = 0; i < count; ++i) {
-        CGrNullModel* object = Model(models[i]);
-        object->IncRef();
-        ++object->m_cacheRefs;
-    }
-}
-
-void GrModelsUncache(unsigned count, const HGrModel* models) {
-    ASSERT(!count || models);
-    GrNullCoreRecord(GR_NULL_CALL_MODELS_UNCACHE, 0, (float)count);
-    for (unsigned i = 0; i < count; ++i) {
-        CGrNullModel* object = Model(models[i]);
-        ASSERT(object->m_cacheRefs > 0);
-        --object->m_cacheRefs;
-        object->DecRef();
-    }
-}
-
-void GrModelSetTag(HGrModel model, uint32_t tag) {
-    Model(model)->m_tag = tag;
-}
-
-void GrModelSetCategory(HGrModel model, unsigned category) {
-    ASSERT(category < 32);
-    Model(model)->m_category = category;
-}
-
-void GrModelSetAlpha(HGrModel model, unsigned alpha) {
-    ASSERT(alpha <= 255);
-    Model(model)->m_alpha = alpha;
-}
-
-void GrModelSetVisible(HGrModel model, unsigned visible) {
-    Model(model)->m_visible = visible != 0;
-}
-
-void GrModelSetCamera(HGrModel model) {
-    ++Model(model)->m_cameras;
-}
-
-void GrModelsSetCamera(unsigned count, const HGrModel* models) {
-    ASSERT(!count || models);
-    for (unsigned i = 0; i < count; ++i) ++Model(models[i])->m_cameras;
-}
-
 void GrNullModelGetInfo(HGrModel model, GrNullModelInfo* info) {
     ASSERT(info);
-    const CGrNullModel* object = Model(model);
-    *info = {object->m_tag,     object->m_category,  object->m_alpha,
-             object->m_visible, object->m_cacheRefs, object->m_transforms,
-             object->m_world,   object->m_cameras,   object->m_geosets.Count()};
+    CIGrModel* object = Model(model);
+    const GrSubmodel& first = object->m_submodel[0];
+    *info = {object->m_tag, object->m_category, first.colour >> 24, first.visible != 0, (int32_t)object->m_cachedCount,
+             object->m_combiner.SlotRecord(0), object->m_frustum != nullptr, object->m_submodel.Count()};
 }
 
 void GrNullModelGetMaterial(HGrModel model, unsigned submodel, GrNullMaterialInfo* info) {
     ASSERT(info);
-    const CGrNullModel* object = Model(model);
-    ASSERT(submodel < object->m_materials.Count());
-    MaterialInfo(object->m_materials[submodel], info);
+    const CIGrModel* object = Model(model);
+    ASSERT(submodel < object->m_submodel.Count());
+    MaterialInfo(object->m_submodel[submodel].material, info);
 }
 
 void GrNullMaterialGetInfo(HGrMaterial material, GrNullMaterialInfo* info) {
@@ -233,9 +113,9 @@ unsigned GrNullModelGetIndices(HGrModel model, unsigned submodel, uint16_t* indi
 namespace {
 
 const CIGrTexture* FirstTexture(HGrModel model, unsigned submodel) {
-    const CGrNullModel* object = Model(model);
-    ASSERT(submodel < object->m_materials.Count());
-    const CIGrMaterial* material = object->m_materials[submodel];
+    const CIGrModel* object = Model(model);
+    ASSERT(submodel < object->m_submodel.Count());
+    const CIGrMaterial* material = object->m_submodel[submodel].material;
     if (!material || !material->m_textures->m_texture.Count()) return nullptr;
     return material->m_textures->m_texture[0];
 }
@@ -257,7 +137,7 @@ unsigned GrNullLiveCount(unsigned kind) {
     if (kind == GR_NULL_TEXTURES) return IGrTexture2dCount();
     if (kind == GR_NULL_GEOSETS) return IGrGeosetLiveCount();
     if (kind == GR_NULL_MATERIALS) return IGrMaterialLiveCount();
-    return s_live[kind].load();
+    return IGrModelLiveCount();
 }
 
 uint32_t GrNullTextureTexel(HGrTexture texture, unsigned x, unsigned y) {

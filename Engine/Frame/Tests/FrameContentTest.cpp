@@ -213,7 +213,9 @@ TEST_F(FrameContentText, TextJoinsTheLayerAndTheCallerKeepsItsOwnReferences) {
         ASSERT_NE(layer, nullptr);
         ASSERT_EQ(layer->Count(), 2u);
         for (unsigned i = 0; i < layer->Count(); ++i) {
-            EXPECT_EQ(Info((*layer)[i]).transforms, 1u); // the world transform, reset, stored once
+            // The world transform, reset, stored: slot 0 holds the identity (an unset slot holds zeros).
+            const GrMatrix world = Info((*layer)[i]).world;
+            EXPECT_EQ(world.m[0][0] + world.m[1][1] + world.m[2][2], 3.0f);
             EXPECT_EQ(GrNullModelTexel((*layer)[i], 0, 0, 0), GrNullColorTexel(0xff00ff00u));
         }
         if (callerList) {

@@ -53,7 +53,7 @@ TEST_F(FrameModel, ANineSliceNarrowerThanItsCornersSplitsThem) {
         const GrNullModelInfo info = Info(model);
         EXPECT_EQ(info.tag, FRAME_MODEL_TAG);
         EXPECT_EQ(info.category, 6u);
-        EXPECT_EQ(info.transforms, 1u);
+        EXPECT_EQ(info.world.m[0][0] + info.world.m[1][1] + info.world.m[2][2], 3.0f); // slot 0 was stored
         HandleClose(model);
     }
 }

@@ -95,30 +95,22 @@ TEST(GrNullDevice, TheAdapterReportsItsVideoMemory) {
     GrNullSetAdapterMemory(0);
 }
 
-TEST(GrNullCore, RecordsTheCallsThatNameNoDevice) {
+TEST(GrNullCore, RealObjectsLeaveNoRecord) {
     GrNullCoreReset();
-    // Textures and materials are real objects and leave no record; the headless models do.
+    // Textures, materials, geosets and models are the core's real objects: the record stays empty.
     HGrTexture texture = GrTextureCreate(BITS, GR_FORMAT_BLOCK4, &DIMS, 1, 0x44);
     const uint32_t op = 7;
     HGrMaterial material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0, 0);
     const float vertices[3 * 5] = {};
     const uint16_t indices[3] = {0, 1, 2};
     HGrGeoset geoset = GrGeosetCreate(3, GR_VERTEX_XYZ_UV, vertices, 3, indices, 0);
-    HGrModel model = GrModelCreate(1, &geoset, &material, 0, 0);
+    HGrModel model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
     GrModelSetSubmodelMaterial(model, 0, material);
     GrModelsCache(1, &model);
     GrModelsUncache(1, &model);
-    const uint32_t expected[] = {GR_NULL_CALL_MODEL_CREATE, GR_NULL_CALL_MODEL_SET_MATERIAL,
-                                 GR_NULL_CALL_MODELS_CACHE, GR_NULL_CALL_MODELS_UNCACHE};
-    GrNullCoreCall calls[5] = {};
-    ASSERT_EQ(GrNullCoreGetCalls(calls, 5), 4u);
-    for (unsigned i = 0; i < 4; ++i) {
-        EXPECT_EQ(calls[i].call, expected[i]) << i;
-        EXPECT_EQ(calls[i].values[0], i == 1 ? 0.0f : 1.0f) << i; // the submodel or the count
-    }
+    EXPECT_EQ(GrNullCoreGetCalls(nullptr, 0), 0u);
     HandleClose(model);
     HandleClose(geoset);
     HandleClose(material);
     HandleClose(texture);
-    GrNullCoreReset();
 }
