@@ -74,7 +74,7 @@ TEST_F(SmxDsp, QueuedDisconnectStopsPullingAtOnce) {
     float* out = nullptr;
     unsigned length = 16;
     int channels = 0;
-    root->read(system.mixBuffer[0], &out, &length, 2, &channels, SPEAKERS_2);
+    root->readBlock(system.mixBuffer[0], &out, &length, 2, &channels, SPEAKERS_2);
     root->resetExecuted();
     EXPECT_EQ(RunsOf(src), 1);
     system.flushDSPRequests(true);

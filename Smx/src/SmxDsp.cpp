@@ -41,11 +41,11 @@ DSPI::~DSPI() { SMX_FREE(ownBufferMemory); }
 
 DSPFilter::~DSPFilter() { SMX_FREE(history); }
 
-Result DSPI::read(float*, float**, unsigned*, int, int*, int) { return RESULT_NOT_CREATED; }
+Result DSPI::readBlock(float*, float**, unsigned*, int, int*, int) { return RESULT_NOT_CREATED; }
 
 Result DSPI::execute(float* in, float** out, unsigned* length, int wantedChannels, int* outChannels,
                      int speakerMode) {
-    return read(in, out, length, wantedChannels, outChannels, speakerMode);
+    return readBlock(in, out, length, wantedChannels, outChannels, speakerMode);
 }
 
 Result DSPI::setDescription(const DSPDescriptor* d) {
@@ -195,7 +195,7 @@ Result DSPI::getUserData(int* value) const {
 
 // ---- Reading one block -----------------------------------------------------------------------------
 
-Result DSPFilter::read(float* in, float** out, unsigned* length, int wanted, int* outChannels, int mode) {
+Result DSPFilter::readBlock(float* in, float** out, unsigned* length, int wanted, int* outChannels, int mode) {
     const unsigned len = *length < unsigned(system->dspBufferLength) ? *length : system->dspBufferLength;
     *length = len;
     float* data = in;
@@ -225,7 +225,7 @@ Result DSPFilter::read(float* in, float** out, unsigned* length, int wanted, int
         if (!silent) {
             system->mixSelect = 1 - select;
             unsigned n = len;
-            result = input->read(scratch, &inData, &n, wanted, &inChannels, mode);
+            result = input->readBlock(scratch, &inData, &n, wanted, &inChannels, mode);
             if (result != RESULT_OK) break;
             silent = input->hasFlag(DSP_FLAG_PRODUCED_NOTHING);
         }
@@ -408,10 +408,10 @@ Result DSPI::addInput(DSPI* input, DSPConnection** connectionOut) {
 Result DSPI::disconnectFrom(DSPI* input, DSPConnection* connection, bool lock) {
     if (lock) osCritEnter(system->dspRequestLock), osCritEnter(system->dspConnectionLock);
     Result result = RESULT_OK;
-    auto unlink = [this](DSPConnection* c) {
+    auto cut = [this](DSPConnection* c) {
         DSPI* from = c->input;
-        c->inputNode.unlink();
-        c->outputNode.unlink();
+        c->inputNode.detach();
+        c->outputNode.detach();
         --inputCount;
         --from->outputCount;
         if (from->outputCount <= 1) from->dropOwnMemory();
@@ -423,10 +423,10 @@ Result DSPI::disconnectFrom(DSPI* input, DSPConnection* connection, bool lock) {
         DSPConnection* found = connection;
         for (ListNode* node = inputs.next; !found && node != &inputs; node = node->next)
             if (ConnectionOf(node)->input == input) found = ConnectionOf(node);
-        if (found) unlink(found);
+        if (found) cut(found);
         else result = RESULT_NOT_CONNECTED;
     } else {
-        while (!inputs.empty()) unlink(ConnectionOf(inputs.next));
+        while (!inputs.empty()) cut(ConnectionOf(inputs.next));
         while (!outputs.empty()) {
             DSPConnection* c = ConnectionOf(outputs.next);
             c->output->disconnectFrom(this, c, false);

@@ -109,8 +109,9 @@ public:
     std::atomic<bool> pendingIdle{false};
 
     virtual ~DSPI(); // frees the unit's own buffer memory
-    // The base unit reads nothing: RESULT_NOT_CREATED.
-    virtual Result read(float* in, float** out, unsigned* length, int wantedChannels, int* outChannels,
+    // Produces up to one block for one caller (the unit's read); the base unit reads nothing:
+    // RESULT_NOT_CREATED.
+    virtual Result readBlock(float* in, float** out, unsigned* length, int wantedChannels, int* outChannels,
                         int speakerMode);
     virtual Result execute(float* in, float** out, unsigned* length, int wantedChannels, int* outChannels,
                            int speakerMode);
@@ -174,7 +175,7 @@ public:
 
     ~DSPFilter() override; // frees the history ring
 
-    Result read(float* in, float** out, unsigned* length, int wantedChannels, int* outChannels,
+    Result readBlock(float* in, float** out, unsigned* length, int wantedChannels, int* outChannels,
                 int speakerMode) override;
     Result release(bool freeMemory) override;
     Result ensureHistory(unsigned length);

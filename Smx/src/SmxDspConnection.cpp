@@ -383,7 +383,7 @@ Result DSPConnectionPool::alloc(DSPConnection** out, bool lock) {
     }
     if (result == RESULT_OK) {
         DSPConnection* connection = (DSPConnection*)m_free.next->data;
-        connection->poolNode.unlink();
+        connection->poolNode.detach();
         m_used.pushBack(&connection->poolNode);
         connection->inputNode.reset();
         connection->outputNode.reset();
@@ -396,10 +396,10 @@ Result DSPConnectionPool::alloc(DSPConnection** out, bool lock) {
 Result DSPConnectionPool::free(DSPConnection* connection, bool lock) {
     if (!connection) return RESULT_BAD_ARGUMENT;
     if (lock && m_system) osCritEnter(m_system->dspRequestLock);
-    connection->inputNode.unlink();
-    connection->outputNode.unlink();
+    connection->inputNode.detach();
+    connection->outputNode.detach();
     connection->input = connection->output = nullptr;
-    connection->poolNode.unlink();
+    connection->poolNode.detach();
     m_free.pushBack(&connection->poolNode);
     if (lock && m_system) osCritLeave(m_system->dspRequestLock);
     return RESULT_OK;

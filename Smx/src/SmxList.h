@@ -17,7 +17,7 @@ struct ListNode {
         prev->next = node;
         prev = node;
     }
-    void unlink() {
+    void detach() {
         prev->next = next;
         next->prev = prev;
         reset();
