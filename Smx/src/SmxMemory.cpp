@@ -14,7 +14,7 @@ void* DefaultAlloc(size_t size, unsigned) { return malloc(size); }
 void* DefaultRealloc(void* block, size_t size, unsigned) { return realloc(block, size); }
 void DefaultFree(void* block, unsigned) { free(block); }
 
-constinit Globals s_globals = {{DefaultAlloc, DefaultRealloc, DefaultFree, 0, 0, {}, {}, nullptr}, 0, 0, 0};
+constinit Globals s_globals = {{DefaultAlloc, DefaultRealloc, DefaultFree, 0, 0, {}, {}, nullptr}, 0, 0, 0, 0, 0};
 
 struct Header {
     uint32_t size;

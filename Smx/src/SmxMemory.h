@@ -36,6 +36,8 @@ struct Globals {
     int initializedSystems;
     uint32_t updateMsTotal;
     uint32_t lastUpdateMs;
+    uint64_t mixedTime; // milliseconds mixed, 32.32 fixed point: one block's duration per mix call
+    uint32_t lastMixMs; // the millisecond clock at the last mix
 };
 
 // The process-wide state; usable before any constructor has run.
