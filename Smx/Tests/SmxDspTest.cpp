@@ -2,7 +2,9 @@
 // parameters.
 #include "SmxDspTestUnits.h"
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 using namespace SmxTest;
 
@@ -177,4 +179,101 @@ TEST_F(SmxDsp, RemoveBridgesAnInsertedUnit) {
     ASSERT_EQ(effect->remove(false), RESULT_OK);
     EXPECT_EQ(block(), (std::vector<float>{2, 2}));
     EXPECT_EQ(effect->inputCount + effect->outputCount, 0);
+}
+
+// Random queued and immediate edits against a model graph: after every block each unit reachable from the
+// root ran exactly once and no other unit ran, there is no loop, and the counts match the model's edges.
+TEST_F(SmxDsp, RandomEditsMatchAModelGraph) {
+    constexpr int N = 8;
+    DSPFilter* unit[N + 1];
+    unit[0] = root;
+    for (int i = 1; i <= N; ++i) unit[i] = source(i);
+    std::vector<std::pair<int, int>> edges; // (output, input), in the order of each output's input list
+    struct Pending { int kind; int a; int b; };
+    std::vector<Pending> queue;
+
+    auto reaches = [&](int from, int target) {
+        std::vector<int> stack{from};
+        std::vector<bool> seen(N + 1);
+        while (!stack.empty()) {
+            int u = stack.back();
+            stack.pop_back();
+            if (u == target) return true;
+            if (seen[u]) continue;
+            seen[u] = true;
+            for (auto& e : edges) if (e.first == u) stack.push_back(e.second);
+        }
+        return false;
+    };
+    auto removeEdge = [&](int a, int b) {
+        for (size_t i = 0; i < edges.size(); ++i)
+            if (edges[i].first == a && edges[i].second == b) {
+                edges.erase(edges.begin() + long(i));
+                return true;
+            }
+        return false;
+    };
+    auto applyQueue = [&] {
+        for (const Pending& p : queue) {
+            if (p.kind == 0 && !reaches(p.b, p.a)) edges.push_back({p.a, p.b});
+            if (p.kind == 1) removeEdge(p.a, p.b);
+            if (p.kind == 2) edges.erase(std::remove_if(edges.begin(), edges.end(), [&](auto& e) {
+                return e.first == p.a || e.second == p.a; }), edges.end());
+        }
+        queue.clear();
+    };
+
+    std::mt19937 random(4747);
+    int before[N + 1] = {};
+    for (int step = 0; step < 600; ++step) {
+        SCOPED_TRACE(step);
+        const int a = int(random() % (N + 1)), b = int(random() % N) + 1;
+        switch (random() % 6) {
+        case 0: { // immediate add, refused when it would close a loop
+            Result expected = reaches(b, a) ? RESULT_CONNECTION_REFUSED : RESULT_OK;
+            ASSERT_EQ(unit[a]->addInputNow(unit[b], true, nullptr, nullptr, true), expected);
+            if (expected == RESULT_OK) edges.push_back({a, b});
+            break;
+        }
+        case 1:
+            ASSERT_EQ(unit[a]->addInput(unit[b], nullptr), RESULT_OK);
+            queue.push_back({0, a, b});
+            break;
+        case 2: { // immediate, ahead of what is queued
+            Result expected = removeEdge(a, b) ? RESULT_OK : RESULT_NOT_CONNECTED;
+            ASSERT_EQ(unit[a]->disconnectFrom(unit[b], nullptr, true), expected);
+            break;
+        }
+        case 3:
+            ASSERT_EQ(unit[a]->queueDisconnectFrom(unit[b]), RESULT_OK);
+            queue.push_back({1, a, b});
+            break;
+        case 4:
+            if (a == 0) break;
+            ASSERT_EQ(unit[a]->queueDisconnectAll(true, true), RESULT_OK);
+            queue.push_back({2, a, 0});
+            break;
+        default: {
+            applyQueue();
+            block();
+            ASSERT_EQ(lastResult, RESULT_OK);
+            for (int i = 1; i <= N; ++i) {
+                const int ran = RunsOf(unit[i]) - before[i];
+                EXPECT_EQ(ran, reaches(0, i) ? 1 : 0) << "unit " << i;
+                before[i] = RunsOf(unit[i]);
+            }
+            for (int i = 0; i <= N; ++i) {
+                int in = 0, out = 0;
+                for (auto& e : edges) in += e.first == i, out += e.second == i;
+                ASSERT_EQ(unit[i]->inputCount, in) << "unit " << i;
+                ASSERT_EQ(unit[i]->outputCount, out) << "unit " << i;
+                for (int k = 0; k < in; ++k) {
+                    DSPI* input = nullptr;
+                    ASSERT_EQ(unit[i]->getInput(k, &input, nullptr, false), RESULT_OK);
+                    ASSERT_EQ(input->hasFlag(DSP_FLAG_REQUEST_WAITING), false);
+                }
+            }
+        }
+        }
+    }
 }
