@@ -277,3 +277,51 @@ TEST_F(SmxDsp, RandomEditsMatchAModelGraph) {
         }
     }
 }
+
+TEST_F(SmxDsp, IdleBypassAndHistory) {
+    DSPFilter* src = source(3);
+    DSPFilter* effect = make(GainRead, 0);
+    ASSERT_EQ(effect->addInputNow(src, true, nullptr, nullptr, false), RESULT_OK);
+    ASSERT_EQ(root->addInputNow(effect, true, nullptr, nullptr, false), RESULT_OK);
+    ASSERT_EQ(effect->ensureHistory(40), RESULT_OK);
+    EXPECT_EQ(block(), (std::vector<float>{6, 6}));
+    float* ring = nullptr;
+    unsigned position = 0, length = 0;
+    effect->getHistory(&ring, &position, &length);
+    EXPECT_EQ(position, 16u);
+    EXPECT_EQ(ring[0], 6.0f);
+    block();
+    block();
+    effect->getHistory(nullptr, &position, nullptr);
+    EXPECT_EQ(position, 8u); // 48 frames into a ring of 40
+
+    effect->setFlag(DSP_FLAG_BYPASS); // its own processing skipped, its input still mixed
+    EXPECT_EQ(block(), (std::vector<float>{3, 3}));
+    effect->clearFlag(DSP_FLAG_BYPASS);
+
+    effect->setIdle(true, false); // idle from the end of this block
+    EXPECT_EQ(block(), (std::vector<float>{6, 6}));
+    EXPECT_TRUE(effect->hasFlag(DSP_FLAG_IDLE));
+    const int runs = RunsOf(src);
+    block();
+    EXPECT_EQ(RunsOf(src), runs);
+    effect->setIdle(false, false);
+    EXPECT_EQ(block(), (std::vector<float>{6, 6}));
+    effect->setIdle(true, true);
+    EXPECT_TRUE(effect->hasFlag(DSP_FLAG_IDLE));
+}
+
+TEST_F(SmxDsp, OwnMemoryOnlyWhileFeedingTwoOutputs) {
+    DSPFilter* shared = source(1);
+    DSPFilter* a = make(nullptr, 0);
+    ASSERT_EQ(root->addInputNow(a, true, nullptr, nullptr, false), RESULT_OK);
+    ASSERT_EQ(root->addInputNow(shared, true, nullptr, nullptr, false), RESULT_OK);
+    EXPECT_EQ(shared->ownBufferMemory, nullptr);
+    ASSERT_EQ(a->addInputNow(shared, true, nullptr, nullptr, false), RESULT_OK);
+    EXPECT_NE(shared->ownBufferMemory, nullptr);
+    EXPECT_EQ(shared->level, 2); // kept at the deeper of its two places
+    ASSERT_EQ(a->disconnectFrom(shared, nullptr, true), RESULT_OK);
+    EXPECT_EQ(shared->ownBufferMemory, nullptr);
+    EXPECT_EQ(shared->buffer, system.levelBuffer(shared->level));
+    EXPECT_EQ(block(), (std::vector<float>{1, 1}));
+}
