@@ -144,6 +144,17 @@ TEST(SmxOsDevices, ChangeReportedOnce) {
     osSetDeviceCounter(nullptr);
 }
 
+TEST(SmxOsVersion, FixedUnlessATestSetsIt) {
+    int major = 0, minor = 0;
+    ASSERT_EQ(osGetWindowsVersion(&major, &minor), RESULT_OK);
+    EXPECT_EQ(major * 10 + minor, 61);
+    osSetWindowsVersion(5, 1);
+    osGetWindowsVersion(&major, &minor);
+    EXPECT_EQ(major * 10 + minor, 51);
+    osSetWindowsVersion(6, 1);
+    EXPECT_EQ(osGetWindowsVersion(nullptr, &minor), RESULT_BAD_ARGUMENT);
+}
+
 TEST(SmxOsLocks, NullAndInvalidHandles) {
     EXPECT_EQ(osCritCreate(nullptr, false), RESULT_BAD_ARGUMENT);
     EXPECT_EQ(osCritEnter(nullptr), RESULT_BAD_ARGUMENT);

@@ -147,3 +147,15 @@ TEST_F(SmxOutput, ThreadMixOnUpdatePassPerWake) {
     EXPECT_EQ(device.passes, 3);
     osSemaphoreFree(device.passed);
 }
+
+// Without INIT_MIX_ON_UPDATE the mixer thread runs passes by itself, sleeping its period between them.
+TEST_F(SmxOutput, ThreadPacedPassesRunOnTheirOwn) {
+    makeRing(4);
+    ASSERT_EQ(osSemaphoreCreate(&device.passed), RESULT_OK);
+    ASSERT_EQ(output.startMixer(), RESULT_OK);
+    EXPECT_FALSE(output.triggered);
+    for (int i = 0; i < 2; ++i) osSemaphoreWait(device.passed);
+    ASSERT_EQ(output.stopMixer(), RESULT_OK);
+    EXPECT_GE(device.passes, 2);
+    osSemaphoreFree(device.passed);
+}

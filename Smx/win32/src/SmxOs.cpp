@@ -57,6 +57,10 @@ const StandInLibrary s_standIns[] = {
 const char* const OPENAL_NAME = "openal32.dll";
 const char* const OPENAL_SYSTEM_NAME = "libopenal.so.1";
 
+// Why fixed: the automatic output choice must not depend on the kernel's numbering.
+int s_versionMajor = 6;
+int s_versionMinor = 1;
+
 unsigned NoDevices() { return 0; }
 unsigned (*s_deviceCounter)() = NoDevices;
 bool s_deviceCountKnown = false;
@@ -258,6 +262,18 @@ Result osLibraryFree(OsLibrary* library) {
     bool closed = PlatLibraryClose(library->system);
     memDelete(library, __FILE__, __LINE__);
     return closed ? RESULT_OK : RESULT_BAD_ARGUMENT;
+}
+
+Result osGetWindowsVersion(int* major, int* minor) {
+    if (!major || !minor) return RESULT_BAD_ARGUMENT;
+    *major = s_versionMajor;
+    *minor = s_versionMinor;
+    return RESULT_OK;
+}
+
+void osSetWindowsVersion(int major, int minor) {
+    s_versionMajor = major;
+    s_versionMinor = minor;
 }
 
 Result osDeviceListChanged(bool* changed) {

@@ -51,6 +51,9 @@ Result osLibraryLoad(const char* name, OsLibrary** out);
 Result osLibraryGetProc(OsLibrary* library, const char* name, void** out);
 Result osLibraryFree(OsLibrary* library);
 
+// The system version the output choice goes by: a fixed 6.1 here, whatever the kernel is.
+Result osGetWindowsVersion(int* major, int* minor);
+
 // True once the number of output plus input devices differs from the previous call's; never on the first.
 Result osDeviceListChanged(bool* changed);
 
