@@ -28,7 +28,8 @@ struct MixSetup {
         system.outputChannels = 8;
         system.maxInputChannels = 8;
         system.softwareChannelCount = 8;
-        if (system.initDSP() != RESULT_OK || system.dspConnectionPool.alloc(&connection, false) != RESULT_OK) abort();
+        if (system.initDSP() != RESULT_OK || system.dspConnectionPool.alloc(&connection, false) != RESULT_OK)
+            abort();
         connection->initialise();
         std::mt19937 random(47);
         std::uniform_real_distribution<float> value(-1, 1);

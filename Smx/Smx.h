@@ -75,9 +75,9 @@ enum SampleFormat : int {
     SAMPLEFORMAT_INT24 = 3, // packed, low byte first
     SAMPLEFORMAT_INT32 = 4,
     SAMPLEFORMAT_FLOAT32 = 5,
-    SAMPLEFORMAT_BLOCK14 = 6,  // 8 bytes per started frame of 14 samples
-    SAMPLEFORMAT_IMA4 = 7,     // 36 bytes per started frame of 64 samples
-    SAMPLEFORMAT_BLOCK28 = 8,  // 16 bytes per started frame of 28 samples
+    SAMPLEFORMAT_BLOCK14 = 6,        // 8 bytes per started frame of 14 samples
+    SAMPLEFORMAT_IMA4 = 7,           // 36 bytes per started frame of 64 samples
+    SAMPLEFORMAT_BLOCK28 = 8,        // 16 bytes per started frame of 28 samples
     SAMPLEFORMAT_PASSTHROUGH_A = 9,  // one byte per sample, all channels together
     SAMPLEFORMAT_PASSTHROUGH_B = 10, // one byte per sample, all channels together
 };
@@ -283,25 +283,25 @@ struct CreateSoundInfo {
     int format;                // SampleFormat
     unsigned decodeBufferSize; // samples; 0: 400 ms at the sound's rate
     int initialSubsound;
-    int subsoundCount;         // overrides the codec's count when non-zero
-    int* inclusionList;        // sub-sound indices to load
+    int subsoundCount;  // overrides the codec's count when non-zero
+    int* inclusionList; // sub-sound indices to load
     int inclusionCount;
     FPcmRead pcmReadCallback;
     FPcmSetPosition pcmSetPositionCallback;
     FOpenDone openDoneCallback;
-    void* reserved1;           // passed to codecs with the rest
-    const char* fileKey;       // up to 32 characters for the file layer
-    void* reserved2;           // passed to codecs with the rest
+    void* reserved1;     // passed to codecs with the rest
+    const char* fileKey; // up to 32 characters for the file layer
+    void* reserved2;     // passed to codecs with the rest
     void* userData;
-    int suggestedKind;         // SoundKind; 0: any
+    int suggestedKind; // SoundKind; 0: any
     FFileOpen fileOpen;
     FFileClose fileClose;
     FFileRead fileRead;
     FFileSeek fileSeek;
-    int speakerMap;            // 1: CHANNELMASK_EACH_MONO, 2: CHANNELMASK_STEREO_PAIRS, 0: the codec's
+    int speakerMap; // 1: CHANNELMASK_EACH_MONO, 2: CHANNELMASK_STEREO_PAIRS, 0: the codec's
     void* initialSoundGroup;
     unsigned initialSeekPosition;
-    unsigned initialSeekUnit;  // UNIT_MILLISECONDS, UNIT_SAMPLES or UNIT_PCM_BYTES
+    unsigned initialSeekUnit; // UNIT_MILLISECONDS, UNIT_SAMPLES or UNIT_PCM_BYTES
 };
 
 // RESULT_OK when info is absent or its size is this build's sizeof, else RESULT_BAD_ARGUMENT.

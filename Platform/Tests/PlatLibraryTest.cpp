@@ -10,7 +10,7 @@ TEST(PlatLibrary, OpenFindClose) {
     ASSERT_NE(library, nullptr);
     void* symbol = PlatLibrarySymbol(library, "strlen");
     ASSERT_NE(symbol, nullptr);
-    EXPECT_EQ(((size_t (*)(const char*))symbol)("four"), 4u);
+    EXPECT_EQ(((size_t(*)(const char*))symbol)("four"), 4u);
     EXPECT_EQ(PlatLibrarySymbol(library, "no_such_entry_point"), nullptr);
     EXPECT_TRUE(PlatLibraryClose(library));
     EXPECT_EQ(PlatLibraryOpen("libno-such-library.so.9"), nullptr);

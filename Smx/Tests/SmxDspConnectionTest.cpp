@@ -110,7 +110,9 @@ TEST_F(SmxConnection, IsIdentity) {
 
 // Every fixed-shape, straight, diagonal and vector loop adds what the general loop adds.
 TEST(SmxConnectionMix, FastLoopsEqualTheGeneralLoop) {
-    struct Shape { int r, k; };
+    struct Shape {
+        int r, k;
+    };
     const Shape shapes[] = {{2, 1}, {2, 2}, {6, 1}, {6, 2}, {6, 6}, {8, 1}, {8, 2}, {8, 8}, {4, 3}};
     std::mt19937 random(47);
     std::uniform_real_distribution<float> value(-1, 1);
@@ -118,19 +120,21 @@ TEST(SmxConnectionMix, FastLoopsEqualTheGeneralLoop) {
         dspMixForceScalar(scalar);
         for (const Shape& s : shapes)
             for (int kind = 0; kind < 3; ++kind) { // full, straight, identity
-                SCOPED_TRACE(testing::Message() << s.r << "x" << s.k << " kind " << kind << " scalar " << scalar);
+                SCOPED_TRACE(testing::Message()
+                             << s.r << "x" << s.k << " kind " << kind << " scalar " << scalar);
                 float levels[16][16] = {};
                 for (int r = 0; r < s.r; ++r)
                     for (int c = 0; c < s.k; ++c)
-                        levels[r][c] = kind == 0 ? value(random) : kind == 1 ? (r == c ? value(random) : 0)
-                                                                  : (r == c ? 1.0f : 0.0f);
+                        levels[r][c] = kind == 0   ? value(random)
+                                       : kind == 1 ? (r == c ? value(random) : 0)
+                                                   : (r == c ? 1.0f : 0.0f);
                 const unsigned frames = 37;
                 std::vector<float> src(frames * s.k), a(frames * s.r), b;
                 for (float& x : src) x = value(random);
                 for (float& x : a) x = value(random);
                 b = a;
                 dspMixGeneral(a.data(), src.data(), s.r, s.k, frames, levels);
-                dspMixFast(b.data() , src.data(), s.r, s.k, frames, levels);
+                dspMixFast(b.data(), src.data(), s.r, s.k, frames, levels);
                 for (size_t i = 0; i < a.size(); ++i) ASSERT_FLOAT_EQ(a[i], b[i]) << i;
             }
     }

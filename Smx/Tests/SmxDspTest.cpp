@@ -22,7 +22,8 @@ TEST_F(SmxDsp, SharedInputRunsOncePerBlockAndGivesItsProcessedBlock) {
     std::vector<float> out = block();
     EXPECT_EQ(RunsOf(src), 1);
     ASSERT_EQ(out.size(), 2u);
-    EXPECT_FLOAT_EQ(out[0], 12.0f); // 2 x 3 directly and 2 x 3 again through b: the cached block is the gained one
+    EXPECT_FLOAT_EQ(out[0],
+                    12.0f); // 2 x 3 directly and 2 x 3 again through b: the cached block is the gained one
     block();
     EXPECT_EQ(RunsOf(src), 2);
 }
@@ -128,9 +129,17 @@ TEST_F(SmxDsp, Parameters) {
     unit->description.parameterCount = 1;
     unit->description.parameters = params;
     unit->description.setParameter = RememberParameter;
-    struct Case { int index; float value; Result result; float passed; };
-    const Case cases[] = {{0, 5, RESULT_OK, 5}, {0, 11, RESULT_OK, 10}, {0, -3, RESULT_OK, 0},
-                          {1, 1, RESULT_BAD_ARGUMENT, -1}, {-1, 1, RESULT_BAD_ARGUMENT, -1},
+    struct Case {
+        int index;
+        float value;
+        Result result;
+        float passed;
+    };
+    const Case cases[] = {{0, 5, RESULT_OK, 5},
+                          {0, 11, RESULT_OK, 10},
+                          {0, -3, RESULT_OK, 0},
+                          {1, 1, RESULT_BAD_ARGUMENT, -1},
+                          {-1, 1, RESULT_BAD_ARGUMENT, -1},
                           {0, NAN, RESULT_BAD_ARGUMENT, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.index << " " << c.value);
@@ -151,10 +160,20 @@ TEST_F(SmxDsp, Descriptions) {
     DSPFilter unit;
     unit.system = &system;
     DSPDescriptor d = {};
-    struct Case { int kind; int channels; Result result; };
-    const Case cases[] = {{0, 2, RESULT_OK}, {0, 3, RESULT_CHANNELS_OVER_LIMIT}, {0, -1, RESULT_BAD_ARGUMENT},
-                          {4, 0, RESULT_BAD_ARGUMENT}, {4, 2, RESULT_OK}, {5, 0, RESULT_OK},
-                          {7, 2, RESULT_BAD_ARGUMENT}, {7, 0, RESULT_OK}, {9, 0, RESULT_BAD_ARGUMENT}};
+    struct Case {
+        int kind;
+        int channels;
+        Result result;
+    };
+    const Case cases[] = {{0, 2, RESULT_OK},
+                          {0, 3, RESULT_CHANNELS_OVER_LIMIT},
+                          {0, -1, RESULT_BAD_ARGUMENT},
+                          {4, 0, RESULT_BAD_ARGUMENT},
+                          {4, 2, RESULT_OK},
+                          {5, 0, RESULT_OK},
+                          {7, 2, RESULT_BAD_ARGUMENT},
+                          {7, 0, RESULT_OK},
+                          {9, 0, RESULT_BAD_ARGUMENT}};
     for (const Case& c : cases) {
         d.unitKind = c.kind;
         d.channels = c.channels;
@@ -189,7 +208,11 @@ TEST_F(SmxDsp, RandomEditsMatchAModelGraph) {
     unit[0] = root;
     for (int i = 1; i <= N; ++i) unit[i] = source(i);
     std::vector<std::pair<int, int>> edges; // (output, input), in the order of each output's input list
-    struct Pending { int kind; int a; int b; };
+    struct Pending {
+        int kind;
+        int a;
+        int b;
+    };
     std::vector<Pending> queue;
 
     auto reaches = [&](int from, int target) {
@@ -201,7 +224,8 @@ TEST_F(SmxDsp, RandomEditsMatchAModelGraph) {
             if (u == target) return true;
             if (seen[u]) continue;
             seen[u] = true;
-            for (auto& e : edges) if (e.first == u) stack.push_back(e.second);
+            for (auto& e : edges)
+                if (e.first == u) stack.push_back(e.second);
         }
         return false;
     };
@@ -217,8 +241,10 @@ TEST_F(SmxDsp, RandomEditsMatchAModelGraph) {
         for (const Pending& p : queue) {
             if (p.kind == 0 && !reaches(p.b, p.a)) edges.push_back({p.a, p.b});
             if (p.kind == 1) removeEdge(p.a, p.b);
-            if (p.kind == 2) edges.erase(std::remove_if(edges.begin(), edges.end(), [&](auto& e) {
-                return e.first == p.a || e.second == p.a; }), edges.end());
+            if (p.kind == 2)
+                edges.erase(std::remove_if(edges.begin(), edges.end(),
+                                           [&](auto& e) { return e.first == p.a || e.second == p.a; }),
+                            edges.end());
         }
         queue.clear();
     };

@@ -7,8 +7,8 @@
 #include "Smx/src/SmxSystem.h"
 
 #include <cstring>
-#include <vector>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace SmxTest {
 
@@ -24,11 +24,14 @@ inline Result SourceRead(DSPState* state, float*, float* out, unsigned length, i
 
 inline Result GainRead(DSPState*, float* in, float* out, unsigned length, int inChannels, int outChannels) {
     for (unsigned f = 0; f < length; ++f)
-        for (int c = 0; c < outChannels; ++c) out[f * outChannels + c] = c < inChannels ? 2.0f * in[f * inChannels + c] : 0;
+        for (int c = 0; c < outChannels; ++c)
+            out[f * outChannels + c] = c < inChannels ? 2.0f * in[f * inChannels + c] : 0;
     return RESULT_OK;
 }
 
-inline int RunsOf(DSPI* unit) { return int(intptr_t(unit->description.owner)); }
+inline int RunsOf(DSPI* unit) {
+    return int(intptr_t(unit->description.owner));
+}
 
 class GraphFixture : public testing::Test {
 protected:
@@ -66,7 +69,8 @@ protected:
         float* out = nullptr;
         unsigned length = system.dspBufferLength;
         int outChannels = 0;
-        lastResult = root->execute(system.mixBuffer[0], &out, &length, channels, &outChannels, system.speakerMode);
+        lastResult =
+            root->execute(system.mixBuffer[0], &out, &length, channels, &outChannels, system.speakerMode);
         std::vector<float> first;
         for (int c = 0; c < outChannels; ++c) first.push_back(out ? out[c] : -99);
         root->resetExecuted();

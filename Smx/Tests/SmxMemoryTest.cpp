@@ -12,9 +12,13 @@ using namespace Smx;
 
 namespace {
 
-uint32_t CurrentSlotBytes() { return globals()->memPool.threadBytes[threadSlot(0)]; }
+uint32_t CurrentSlotBytes() {
+    return globals()->memPool.threadBytes[threadSlot(0)];
+}
 
-void* FailingRealloc(void*, size_t, unsigned) { return nullptr; }
+void* FailingRealloc(void*, size_t, unsigned) {
+    return nullptr;
+}
 
 } // namespace
 

@@ -19,14 +19,16 @@
 using namespace Smx;
 
 TEST(SmxString, Compare) {
-    struct Case { const char* a; const char* b; int same; int noCase; };
+    struct Case {
+        const char* a;
+        const char* b;
+        int same;
+        int noCase;
+    };
     const Case cases[] = {
-        {"abc", "abc", 0, 0},
-        {"ABC", "abc", -1, 0},
-        {"Zebra", "zebra", -1, 0},
-        {"\xC4", "\xE4", -1, -1}, // bytes above 127 never fold
-        {"ab", "abc", -1, -1},
-        {"[", "a", -1, -1},      // folding only A to Z: "[" stays below "a"
+        {"abc", "abc", 0, 0},      {"ABC", "abc", -1, 0},
+        {"Zebra", "zebra", -1, 0}, {"\xC4", "\xE4", -1, -1}, // bytes above 127 never fold
+        {"ab", "abc", -1, -1},     {"[", "a", -1, -1},       // folding only A to Z: "[" stays below "a"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
@@ -124,7 +126,9 @@ TEST(SmxOsLibrary, OnlyTheLibrarysOwnNamesLoad) {
 
 namespace {
 unsigned s_devices = 0;
-unsigned CountDevices() { return s_devices; }
+unsigned CountDevices() {
+    return s_devices;
+}
 } // namespace
 
 TEST(SmxOsDevices, ChangeReportedOnce) {
@@ -236,13 +240,20 @@ TEST(SmxThread, SemaphoreSignalBeforeWait) {
     std::atomic<bool> passed{false};
     osSemaphoreSignal(semaphore); // before anyone waits
     OsThread* waiter = nullptr;
-    struct Param { OsSemaphore* s; std::atomic<bool>* passed; } param{semaphore, &passed};
-    ASSERT_EQ(osThreadCreate("SMX waiter", [](void* p) -> unsigned {
-        Param* param = (Param*)p;
-        osSemaphoreWait(param->s);
-        *param->passed = true;
-        return 0;
-    }, &param, 0, 0, 0, &waiter), RESULT_OK);
+    struct Param {
+        OsSemaphore* s;
+        std::atomic<bool>* passed;
+    } param{semaphore, &passed};
+    ASSERT_EQ(osThreadCreate(
+                  "SMX waiter",
+                  [](void* p) -> unsigned {
+                      Param* param = (Param*)p;
+                      osSemaphoreWait(param->s);
+                      *param->passed = true;
+                      return 0;
+                  },
+                  &param, 0, 0, 0, &waiter),
+              RESULT_OK);
     osThreadWait(waiter);
     EXPECT_TRUE(passed);
     osThreadClose(waiter);

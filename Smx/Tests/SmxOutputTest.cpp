@@ -20,7 +20,9 @@ struct RingDevice {
     OsSemaphore* passed = nullptr; // signalled at each position query, when set
 };
 
-RingDevice* DeviceOf(OutputState* state) { return (RingDevice*)state->pluginData; }
+RingDevice* DeviceOf(OutputState* state) {
+    return (RingDevice*)state->pluginData;
+}
 
 Result RingPosition(OutputState* state, unsigned* samples) {
     RingDevice* device = DeviceOf(state);

@@ -54,7 +54,10 @@ TEST_F(SmxPluginFactory, PluginPathLength) {
 TEST_F(SmxPluginFactory, CreateDSPByUnitKind) {
     DSPDescriptor d = {};
     strcpy(d.name, "kind test");
-    struct Case { int kind; Result result; };
+    struct Case {
+        int kind;
+        Result result;
+    };
     const Case cases[] = {{0, RESULT_OK}, {2, RESULT_BAD_FORMAT}, {9, RESULT_BAD_ARGUMENT}};
     for (const Case& c : cases) {
         d.unitKind = c.kind;

@@ -6,10 +6,15 @@
 using namespace Smx;
 
 TEST(SmxTypes, SamplesToBytes) {
-    struct Case { unsigned samples; int channels; int format; unsigned bytes; };
+    struct Case {
+        unsigned samples;
+        int channels;
+        int format;
+        unsigned bytes;
+    };
     const Case cases[] = {
-        {15, 2, SAMPLEFORMAT_BLOCK14, 32},      // two started frames of 8 bytes, two channels
-        {1, 1, SAMPLEFORMAT_IMA4, 36},          // one started frame
+        {15, 2, SAMPLEFORMAT_BLOCK14, 32}, // two started frames of 8 bytes, two channels
+        {1, 1, SAMPLEFORMAT_IMA4, 36},     // one started frame
         {64, 1, SAMPLEFORMAT_IMA4, 36},
         {65, 2, SAMPLEFORMAT_IMA4, 144},
         {29, 1, SAMPLEFORMAT_BLOCK28, 32},
@@ -31,7 +36,12 @@ TEST(SmxTypes, SamplesToBytes) {
 }
 
 TEST(SmxTypes, BytesToSamples) {
-    struct Case { unsigned bytes; int channels; int format; unsigned samples; };
+    struct Case {
+        unsigned bytes;
+        int channels;
+        int format;
+        unsigned samples;
+    };
     const Case cases[] = {
         {32, 2, SAMPLEFORMAT_BLOCK14, 28},
         {36, 1, SAMPLEFORMAT_IMA4, 64},

@@ -42,7 +42,8 @@ Result ToFloat(float* dst, const void* src, int srcFormat, unsigned count, int d
     }
     case SAMPLEFORMAT_INT24: {
         const uint8_t* s = (const uint8_t*)src;
-        for (unsigned i = 0; i < count; ++i) dst[i * ds] = gain * FromInt24(s + size_t(i) * ss * 3) / 8388608.0f;
+        for (unsigned i = 0; i < count; ++i)
+            dst[i * ds] = gain * FromInt24(s + size_t(i) * ss * 3) / 8388608.0f;
         return RESULT_OK;
     }
     case SAMPLEFORMAT_INT32: {
@@ -58,7 +59,8 @@ Result ToFloat(float* dst, const void* src, int srcFormat, unsigned count, int d
         }
         return RESULT_OK;
     }
-    default: return RESULT_OK;
+    default:
+        return RESULT_OK;
     }
 }
 
@@ -108,23 +110,31 @@ Result FromFloat(void* dst, const float* s, int dstFormat, unsigned count, int d
         for (unsigned i = 0; i < count; ++i) {
             double v = 2147483648.0 * double(gain * s[i * ss]);
             // Below the range gives -2147483647, not the lowest value; exactly -1.0 keeps -2147483648.
-            d[i * ds] = !(v == v) ? 0 : v < -2147483648.0 ? -2147483647 : v >= 2147483647.0 ? 2147483647 : int32_t(v);
+            d[i * ds] = !(v == v)           ? 0
+                        : v < -2147483648.0 ? -2147483647
+                        : v >= 2147483647.0 ? 2147483647
+                                            : int32_t(v);
         }
         return RESULT_OK;
     }
-    case SAMPLEFORMAT_FLOAT32: return ToFloat((float*)dst, s, SAMPLEFORMAT_FLOAT32, count, ds, ss, gain);
-    default: return RESULT_OK;
+    case SAMPLEFORMAT_FLOAT32:
+        return ToFloat((float*)dst, s, SAMPLEFORMAT_FLOAT32, count, ds, ss, gain);
+    default:
+        return RESULT_OK;
     }
 }
 
 } // namespace
 
-void convertForceScalar(bool scalar) { s_forceScalar = scalar; }
+void convertForceScalar(bool scalar) {
+    s_forceScalar = scalar;
+}
 
 Result convertSamples(void* dst, const void* src, int dstFormat, int srcFormat, unsigned count, int dstStride,
                       int srcStride, float gain) {
     if (!dst || !src || dstStride < 1 || srcStride < 1) return RESULT_BAD_ARGUMENT;
-    if (dstFormat == SAMPLEFORMAT_FLOAT32) return ToFloat((float*)dst, src, srcFormat, count, dstStride, srcStride, gain);
+    if (dstFormat == SAMPLEFORMAT_FLOAT32)
+        return ToFloat((float*)dst, src, srcFormat, count, dstStride, srcStride, gain);
     if (srcFormat != SAMPLEFORMAT_FLOAT32) return RESULT_DSP_KIND;
     return FromFloat(dst, (const float*)src, dstFormat, count, dstStride, srcStride, gain);
 }

@@ -10,7 +10,7 @@ namespace Smx {
 // from float to 1 to 5, clamped to the destination's range (NaN gives 0) and truncated toward zero.
 // Integer to integer: RESULT_DSP_KIND, nothing written.
 Result convertSamples(void* dst, const void* src, int dstFormat, int srcFormat, unsigned count, int dstStride,
-                     int srcStride, float gain);
+                      int srcStride, float gain);
 // Test seam: true turns the vector loop off so that the scalar one can be compared with it.
 void convertForceScalar(bool scalar);
 

@@ -13,9 +13,13 @@ namespace Smx {
 
 namespace {
 
-DSPConnection* ConnectionOf(ListNode* node) { return (DSPConnection*)node->data; }
+DSPConnection* ConnectionOf(ListNode* node) {
+    return (DSPConnection*)node->data;
+}
 
-float* Align16(void* memory) { return (float*)(((uintptr_t)memory + 15) & ~uintptr_t(15)); }
+float* Align16(void* memory) {
+    return (float*)(((uintptr_t)memory + 15) & ~uintptr_t(15));
+}
 
 void Clear(float* data, unsigned floats) {
     if (data) memset(data, 0, floats * sizeof(float));
@@ -37,11 +41,17 @@ void FinishRamp(DSPConnection* c) {
 
 // ---- Settings and parameters -----------------------------------------------------------------------
 
-DSPI::~DSPI() { SMX_FREE(ownBufferMemory); }
+DSPI::~DSPI() {
+    SMX_FREE(ownBufferMemory);
+}
 
-DSPFilter::~DSPFilter() { SMX_FREE(history); }
+DSPFilter::~DSPFilter() {
+    SMX_FREE(history);
+}
 
-Result DSPI::readBlock(float*, float**, unsigned*, int, int*, int) { return RESULT_NOT_CREATED; }
+Result DSPI::readBlock(float*, float**, unsigned*, int, int*, int) {
+    return RESULT_NOT_CREATED;
+}
 
 Result DSPI::execute(float* in, float** out, unsigned* length, int wantedChannels, int* outChannels,
                      int speakerMode) {
@@ -55,7 +65,8 @@ Result DSPI::setDescription(const DSPDescriptor* d) {
         if (system && d->channels > system->outputChannels) return RESULT_CHANNELS_OVER_LIMIT;
         break;
     case DSP_UNIT_SOUNDCARD:
-    case DSP_UNIT_WAVETABLE: break;
+    case DSP_UNIT_WAVETABLE:
+        break;
     case 1:
     case 2:
     case 3:
@@ -65,7 +76,8 @@ Result DSPI::setDescription(const DSPDescriptor* d) {
     case DSP_UNIT_RESAMPLER:
         if (d->channels != 0) return RESULT_BAD_ARGUMENT;
         break;
-    default: return RESULT_BAD_ARGUMENT;
+    default:
+        return RESULT_BAD_ARGUMENT;
     }
     description = *d;
     clearFlag(DSP_FLAG_ACTIVE | DSP_FLAG_INSERTED);
@@ -130,8 +142,8 @@ Result DSPI::getParameterCount(int* count) const {
     return RESULT_OK;
 }
 
-Result DSPI::getParameterInfo(int index, char* name, char* label, char* descriptionText, int descriptionLength,
-                              float* min, float* max) const {
+Result DSPI::getParameterInfo(int index, char* name, char* label, char* descriptionText,
+                              int descriptionLength, float* min, float* max) const {
     if (index < 0 || index >= description.parameterCount) return RESULT_BAD_ARGUMENT;
     const DSPParameterDesc& p = description.parameters[index];
     if (name) strCopyN(name, p.name, sizeof(p.name));
@@ -151,7 +163,8 @@ Result DSPI::showConfigDialog(void* window, bool show) {
     return description.configDialog(&state, window, show);
 }
 
-Result DSPI::getInfo(char* name, unsigned* version, int* channels, int* configWidth, int* configHeight) const {
+Result DSPI::getInfo(char* name, unsigned* version, int* channels, int* configWidth,
+                     int* configHeight) const {
     if (name) strCopyN(name, description.name, sizeof(description.name));
     if (version) *version = description.version;
     if (channels) *channels = description.channels;
@@ -195,7 +208,8 @@ Result DSPI::getUserData(int* value) const {
 
 // ---- Reading one block -----------------------------------------------------------------------------
 
-Result DSPFilter::readBlock(float* in, float** out, unsigned* length, int wanted, int* outChannels, int mode) {
+Result DSPFilter::readBlock(float* in, float** out, unsigned* length, int wanted, int* outChannels,
+                            int mode) {
     const unsigned len = *length < unsigned(system->dspBufferLength) ? *length : system->dspBufferLength;
     *length = len;
     float* data = in;
@@ -219,7 +233,8 @@ Result DSPFilter::readBlock(float* in, float** out, unsigned* length, int wanted
     for (ListNode* node = inputs.next; node != &inputs; node = node->next, ++i) {
         DSPConnection* c = ConnectionOf(node);
         DSPI* input = c->input;
-        bool silent = !input->hasFlag(DSP_FLAG_ACTIVE) || input->hasFlag(DSP_FLAG_IDLE | DSP_FLAG_REQUEST_WAITING);
+        bool silent =
+            !input->hasFlag(DSP_FLAG_ACTIVE) || input->hasFlag(DSP_FLAG_IDLE | DSP_FLAG_REQUEST_WAITING);
         float* inData = nullptr;
         int inChannels = wanted;
         if (!silent) {
@@ -238,15 +253,18 @@ Result DSPFilter::readBlock(float* in, float** out, unsigned* length, int wanted
         }
         clearFlag(DSP_FLAG_PRODUCED_NOTHING);
         const bool levelsSet = c->levelsSet.load(std::memory_order_relaxed);
-        const bool fixedMismatch = description.read && description.channels && description.channels != inChannels;
-        const bool passThrough =
-            inputCount <= 1 && c->volume.load(std::memory_order_relaxed) == 1.0f && !fixedMismatch &&
-            ((!levelsSet && description.unitKind != DSP_UNIT_SOUNDCARD) ||
-             (levelsSet && c->isIdentity(inChannels, wanted) == RESULT_OK));
+        const bool fixedMismatch =
+            description.read && description.channels && description.channels != inChannels;
+        const bool passThrough = inputCount <= 1 && c->volume.load(std::memory_order_relaxed) == 1.0f &&
+                                 !fixedMismatch &&
+                                 ((!levelsSet && description.unitKind != DSP_UNIT_SOUNDCARD) ||
+                                  (levelsSet && c->isIdentity(inChannels, wanted) == RESULT_OK));
         if (passThrough) {
             if (outputCount > 1 && description.unitKind != DSP_UNIT_RESAMPLER && buffer) {
-                if (inData) memcpy(buffer, inData, len * inChannels * sizeof(float));
-                else Clear(buffer, len * inChannels);
+                if (inData)
+                    memcpy(buffer, inData, len * inChannels * sizeof(float));
+                else
+                    Clear(buffer, len * inChannels);
                 data = buffer;
                 cachedChannels = inChannels;
             } else if (inData) {
@@ -320,7 +338,8 @@ Result DSPFilter::readBlock(float* in, float** out, unsigned* length, int wanted
 void DSPI::resetExecuted() {
     clearFlag(DSP_FLAG_EXECUTED);
     if (pendingIdle.exchange(false, std::memory_order_relaxed)) setFlag(DSP_FLAG_IDLE);
-    for (ListNode* node = inputs.next; node != &inputs; node = node->next) ConnectionOf(node)->input->resetExecuted();
+    for (ListNode* node = inputs.next; node != &inputs; node = node->next)
+        ConnectionOf(node)->input->resetExecuted();
 }
 
 // ---- Levels and buffers ----------------------------------------------------------------------------
@@ -361,10 +380,12 @@ bool DSPI::reachableFrom(const DSPI* from) const {
     return false;
 }
 
-Result DSPI::addInputNow(DSPI* input, bool checkLoop, DSPConnection* connection, DSPConnection** out, bool lock) {
+Result DSPI::addInputNow(DSPI* input, bool checkLoop, DSPConnection* connection, DSPConnection** out,
+                         bool lock) {
     if (!input) return RESULT_BAD_ARGUMENT;
     if (!system) return RESULT_NOT_STARTED;
-    if (description.unitKind == DSP_UNIT_RESAMPLER && input->outputCount > 0) return RESULT_CONNECTION_REFUSED;
+    if (description.unitKind == DSP_UNIT_RESAMPLER && input->outputCount > 0)
+        return RESULT_CONNECTION_REFUSED;
     if (input->description.unitKind == DSP_UNIT_SOUNDCARD) return RESULT_CONNECTION_REFUSED;
     if (checkLoop && reachableFrom(input)) return RESULT_CONNECTION_REFUSED;
     if (lock) osCritEnter(system->dspConnectionLock), osCritEnter(system->dspRequestLock);
@@ -394,7 +415,8 @@ Result DSPI::addInputNow(DSPI* input, bool checkLoop, DSPConnection* connection,
 Result DSPI::addInput(DSPI* input, DSPConnection** connectionOut) {
     if (!system) return RESULT_NOT_STARTED;
     if (!input) return RESULT_BAD_ARGUMENT;
-    if (description.unitKind == DSP_UNIT_RESAMPLER && input->outputCount > 0) return RESULT_CONNECTION_REFUSED;
+    if (description.unitKind == DSP_UNIT_RESAMPLER && input->outputCount > 0)
+        return RESULT_CONNECTION_REFUSED;
     if (input->description.unitKind == DSP_UNIT_SOUNDCARD) return RESULT_CONNECTION_REFUSED;
     DSPConnection* connection = nullptr;
     Result result = system->dspConnectionPool.alloc(&connection, true);
@@ -423,8 +445,10 @@ Result DSPI::disconnectFrom(DSPI* input, DSPConnection* connection, bool lock) {
         DSPConnection* found = connection;
         for (ListNode* node = inputs.next; !found && node != &inputs; node = node->next)
             if (ConnectionOf(node)->input == input) found = ConnectionOf(node);
-        if (found) cut(found);
-        else result = RESULT_NOT_CONNECTED;
+        if (found)
+            cut(found);
+        else
+            result = RESULT_NOT_CONNECTED;
     } else {
         while (!inputs.empty()) cut(ConnectionOf(inputs.next));
         while (!outputs.empty()) {
@@ -452,7 +476,8 @@ Result DSPI::disconnectAll(bool disconnectInputs, bool disconnectOutputs, bool l
 
 Result DSPI::insertInput(DSPI* unit, int index, DSPConnection* connection, bool lock) {
     if (!unit) return RESULT_BAD_ARGUMENT;
-    Result result = unit->hasFlag(DSP_FLAG_INSERTED) ? unit->remove(lock) : unit->disconnectFrom(nullptr, nullptr, lock);
+    Result result =
+        unit->hasFlag(DSP_FLAG_INSERTED) ? unit->remove(lock) : unit->disconnectFrom(nullptr, nullptr, lock);
     if (result != RESULT_OK) return result;
     DSPI* former = nullptr;
     if (getInput(index, &former, nullptr, false) == RESULT_OK) disconnectFrom(former, nullptr, lock);
@@ -525,7 +550,8 @@ Result DSPI::getOutputCount(int* count, bool lock) {
     return RESULT_OK;
 }
 
-static Result WalkTo(ListNode& list, int count, int index, bool wantInput, DSPI** unit, DSPConnection** connection) {
+static Result WalkTo(ListNode& list, int count, int index, bool wantInput, DSPI** unit,
+                     DSPConnection** connection) {
     if (index < 0 || index >= count) return RESULT_BAD_ARGUMENT;
     if (list.empty()) return RESULT_NOT_CREATED;
     ListNode* node = list.next;
@@ -580,8 +606,8 @@ Result DSPFilter::ensureHistory(unsigned length) {
     if (history && historyLength == length) return RESULT_OK;
     osCritEnter(system->dspConnectionLock);
     SMX_FREE(history);
-    const int channels = system->outputChannels > system->maxInputChannels ? system->outputChannels
-                                                                             : system->maxInputChannels;
+    const int channels =
+        system->outputChannels > system->maxInputChannels ? system->outputChannels : system->maxInputChannels;
     history = (float*)SMX_CALLOC(size_t(length) * channels * sizeof(float));
     historyLength = history ? length : 0;
     historyPosition = 0;

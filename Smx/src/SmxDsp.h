@@ -2,9 +2,9 @@
 // one block is produced by reading the root, which reads every active unit below it once.
 #pragma once
 
+#include "Smx/Smx.h"
 #include "Smx/src/SmxDspConnection.h"
 #include "Smx/src/SmxList.h"
-#include "Smx/Smx.h"
 
 #include <atomic>
 
@@ -112,7 +112,7 @@ public:
     // Produces up to one block for one caller (the unit's read); the base unit reads nothing:
     // RESULT_NOT_CREATED.
     virtual Result readBlock(float* in, float** out, unsigned* length, int wantedChannels, int* outChannels,
-                        int speakerMode);
+                             int speakerMode);
     virtual Result execute(float* in, float** out, unsigned* length, int wantedChannels, int* outChannels,
                            int speakerMode);
     virtual Result setDescription(const DSPDescriptor* d);
@@ -139,7 +139,8 @@ public:
     Result getOutputCount(int* count, bool lock);
     Result getInput(int index, DSPI** unit, DSPConnection** connection, bool lock);
     Result getOutput(int index, DSPI** unit, DSPConnection** connection, bool lock);
-    Result addInputNow(DSPI* input, bool checkLoop, DSPConnection* connection, DSPConnection** out, bool lock);
+    Result addInputNow(DSPI* input, bool checkLoop, DSPConnection* connection, DSPConnection** out,
+                       bool lock);
     Result disconnectFrom(DSPI* input, DSPConnection* connection, bool lock);
     Result disconnectAll(bool inputs, bool outputs, bool lock);
     Result insertInput(DSPI* unit, int index, DSPConnection* connection, bool lock);
@@ -176,7 +177,7 @@ public:
     ~DSPFilter() override; // frees the history ring
 
     Result readBlock(float* in, float** out, unsigned* length, int wantedChannels, int* outChannels,
-                int speakerMode) override;
+                     int speakerMode) override;
     Result release(bool freeMemory) override;
     Result ensureHistory(unsigned length);
     Result getHistory(float** ring, unsigned* position, unsigned* length) const;

@@ -15,8 +15,12 @@ namespace {
 
 constexpr auto RELAXED = std::memory_order_relaxed;
 
-float Get(const Level& level) { return level.load(RELAXED); }
-void Put(Level& level, float value) { level.store(value, RELAXED); }
+float Get(const Level& level) {
+    return level.load(RELAXED);
+}
+void Put(Level& level, float value) {
+    level.store(value, RELAXED);
+}
 
 // Why: the processor test is made once; the answer never changes while the process runs.
 bool s_forceScalar = false;
@@ -25,7 +29,9 @@ bool HasSse() {
     return sse && !s_forceScalar;
 }
 
-bool Tiny(float level) { return std::fabs(level) < 0.0001f; }
+bool Tiny(float level) {
+    return std::fabs(level) < 0.0001f;
+}
 
 template <int R, int K>
 void MixFixed(float* dst, const float* src, unsigned frames, const float (*lv)[DSP_MAX_LEVEL_ROWS]) {
@@ -118,7 +124,9 @@ bool IsIdentity(int N, const float (*lv)[DSP_MAX_LEVEL_ROWS]) {
 
 } // namespace
 
-void dspMixForceScalar(bool scalar) { s_forceScalar = scalar; }
+void dspMixForceScalar(bool scalar) {
+    s_forceScalar = scalar;
+}
 
 void dspMixGeneral(float* dst, const float* src, int R, int K, unsigned frames,
                    const float (*lv)[DSP_MAX_LEVEL_ROWS]) {
@@ -134,25 +142,29 @@ void dspMixFast(float* dst, const float* src, int R, int K, unsigned frames,
                 const float (*lv)[DSP_MAX_LEVEL_ROWS]) {
     const bool sse = HasSse();
     switch (R * 100 + K) {
-    case 201: return sse ? MixSse21(dst, src, frames, lv) : MixFixed<2, 1>(dst, src, frames, lv);
+    case 201:
+        return sse ? MixSse21(dst, src, frames, lv) : MixFixed<2, 1>(dst, src, frames, lv);
     case 202:
         if (OnlyStraight(2, lv)) return MixStraight<2>(dst, src, frames, lv);
         return sse ? MixSse22(dst, src, frames, lv) : MixFixed<2, 2>(dst, src, frames, lv);
-    case 601: return MixFixed<6, 1>(dst, src, frames, lv);
+    case 601:
+        return MixFixed<6, 1>(dst, src, frames, lv);
     case 602:
         if (OnlyStraight(6, lv)) return MixStraight<6>(dst, src, frames, lv);
         return MixFixed<6, 2>(dst, src, frames, lv);
     case 606:
         if (IsIdentity(6, lv)) return MixDiagonal<6>(dst, src, frames);
         return MixFixed<6, 6>(dst, src, frames, lv);
-    case 801: return sse ? MixSse8<1>(dst, src, frames, lv) : MixFixed<8, 1>(dst, src, frames, lv);
+    case 801:
+        return sse ? MixSse8<1>(dst, src, frames, lv) : MixFixed<8, 1>(dst, src, frames, lv);
     case 802:
         if (OnlyStraight(8, lv)) return MixStraight<8>(dst, src, frames, lv);
         return sse ? MixSse8<2>(dst, src, frames, lv) : MixFixed<8, 2>(dst, src, frames, lv);
     case 808:
         if (IsIdentity(8, lv)) return MixDiagonal<8>(dst, src, frames);
         return sse ? MixSse8<8>(dst, src, frames, lv) : MixFixed<8, 8>(dst, src, frames, lv);
-    default: return dspMixGeneral(dst, src, R, K, frames, lv);
+    default:
+        return dspMixGeneral(dst, src, R, K, frames, lv);
     }
 }
 

@@ -3,8 +3,8 @@
 // pool the connections come from.
 #pragma once
 
-#include "Smx/src/SmxList.h"
 #include "Smx/Smx.h"
+#include "Smx/src/SmxList.h"
 
 #include <atomic>
 #include <cstdint>

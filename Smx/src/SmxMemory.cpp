@@ -10,11 +10,18 @@ namespace Smx {
 
 namespace {
 
-void* DefaultAlloc(size_t size, unsigned) { return malloc(size); }
-void* DefaultRealloc(void* block, size_t size, unsigned) { return realloc(block, size); }
-void DefaultFree(void* block, unsigned) { free(block); }
+void* DefaultAlloc(size_t size, unsigned) {
+    return malloc(size);
+}
+void* DefaultRealloc(void* block, size_t size, unsigned) {
+    return realloc(block, size);
+}
+void DefaultFree(void* block, unsigned) {
+    free(block);
+}
 
-constinit Globals s_globals = {{DefaultAlloc, DefaultRealloc, DefaultFree, 0, 0, {}, {}, nullptr}, 0, 0, 0, 0, 0};
+constinit Globals s_globals = {
+    {DefaultAlloc, DefaultRealloc, DefaultFree, 0, 0, {}, {}, nullptr}, 0, 0, 0, 0, 0};
 
 struct Header {
     uint32_t size;
@@ -31,7 +38,9 @@ bool EnterPool() {
     return true;
 }
 
-void LeavePool() { osCritLeave(s_globals.memPool.lock); }
+void LeavePool() {
+    osCritLeave(s_globals.memPool.lock);
+}
 
 // Called with the lock held.
 unsigned SlotOf(uint32_t threadId) {
@@ -72,7 +81,9 @@ void Uncharge(const Header* header) {
 
 } // namespace
 
-Globals* globals() { return &s_globals; }
+Globals* globals() {
+    return &s_globals;
+}
 
 void memSetHostFunctions(FMemAlloc alloc, FMemRealloc realloc, FMemFree free) {
     MemPool& pool = s_globals.memPool;

@@ -85,7 +85,8 @@ private:
     int m_count = 0;
 };
 
-// Allocates and constructs a T from the pool (at least bytes when larger), zero-filled first; null on failure.
+// Allocates and constructs a T from the pool (at least bytes when larger), zero-filled first; null on
+// failure.
 template <class T, class... A> T* memNew(const char* file, int line, size_t bytes, A&&... args) {
     void* p = memCalloc(bytes > sizeof(T) ? bytes : sizeof(T), file, line, 0);
     return p ? new (p) T(static_cast<A&&>(args)...) : nullptr;

@@ -12,7 +12,9 @@ namespace Smx {
 
 namespace {
 
-int SoftwareMaxChannels(OutputState*, unsigned, int) { return 16; }
+int SoftwareMaxChannels(OutputState*, unsigned, int) {
+    return 16;
+}
 
 const OutputDescriptor s_software = [] {
     OutputDescriptor d = {};
@@ -25,7 +27,9 @@ const OutputDescriptor s_software = [] {
 
 } // namespace
 
-const OutputDescriptor* outputSoftwareDescriptor() { return &s_software; }
+const OutputDescriptor* outputSoftwareDescriptor() {
+    return &s_software;
+}
 
 Result Output::release() {
     memDelete(this, __FILE__, __LINE__);
@@ -79,7 +83,9 @@ unsigned mixerPeriodMs(int blockLength, int rate) {
     return third < 1 ? 1 : third;
 }
 
-Result MixerThread::threadFunc() { return output->mixerPass(); }
+Result MixerThread::threadFunc() {
+    return output->mixerPass();
+}
 
 Result OutputPolled::startMixer() {
     if (!system) return RESULT_NOT_STARTED;
@@ -90,7 +96,9 @@ Result OutputPolled::startMixer() {
     return mixerThread.initThread("SMX mixer thread", nullptr, nullptr, 3, 16384, 0, false, period);
 }
 
-Result OutputPolled::stopMixer() { return mixerThread.closeThread(); }
+Result OutputPolled::stopMixer() {
+    return mixerThread.closeThread();
+}
 
 Result OutputPolled::mixerPass() {
     int blockLength = 0, count = 0, rate = 0, format = 0, channels = 0;
@@ -113,7 +121,8 @@ Result OutputPolled::mixerPass() {
         void* p2 = nullptr;
         unsigned l1 = 0, l2 = 0;
         if (descriptor.lockBuffer) {
-            Result result = descriptor.lockBuffer(&state, unsigned(block) * blockBytes, blockBytes, &p1, &p2, &l1, &l2);
+            Result result =
+                descriptor.lockBuffer(&state, unsigned(block) * blockBytes, blockBytes, &p1, &p2, &l1, &l2);
             if (result != RESULT_OK) return result;
         }
         unsigned samples = 0;

@@ -3,8 +3,8 @@
 // mixer thread feeds a device that only exposes a ring.
 #pragma once
 
-#include "Smx/src/SmxThread.h"
 #include "Smx/Smx.h"
+#include "Smx/src/SmxThread.h"
 
 #include <cstdint>
 

@@ -71,7 +71,8 @@ Result PluginFactory::registerDSP(const DSPDescriptor* description, int* index) 
 
 Result PluginFactory::registerOutput(const OutputDescriptor* description, int* index) {
     Result result = append(m_outputs, description, sizeof(*description), index);
-    if (result == RESULT_OK) memset(((Entry*)m_outputs.prev->data)->output.registryLink, 0, sizeof(void*) * 3);
+    if (result == RESULT_OK)
+        memset(((Entry*)m_outputs.prev->data)->output.registryLink, 0, sizeof(void*) * 3);
     return result;
 }
 
@@ -149,17 +150,22 @@ Result PluginFactory::createDSP(const DSPDescriptor* description, DSPI** unit) {
     if (!made) {
         const size_t bytes = description->objectSize > 0 ? size_t(description->objectSize) : 0;
         switch (description->unitKind) {
-        case DSP_UNIT_FILTER: made = memNew<DSPFilter>(__FILE__, __LINE__, bytes); break;
+        case DSP_UNIT_FILTER:
+            made = memNew<DSPFilter>(__FILE__, __LINE__, bytes);
+            break;
         case 1:
         case 2:
-        case 3: return RESULT_BAD_FORMAT;
+        case 3:
+            return RESULT_BAD_FORMAT;
         // Why: the codec-reading, sound-card, wave-table and resampler units are not part of the library
         // yet; nothing is built in their place.
         case DSP_UNIT_CODEC:
         case DSP_UNIT_SOUNDCARD:
         case DSP_UNIT_WAVETABLE:
-        case DSP_UNIT_RESAMPLER: return RESULT_NOT_CREATED;
-        default: return RESULT_BAD_ARGUMENT;
+        case DSP_UNIT_RESAMPLER:
+            return RESULT_NOT_CREATED;
+        default:
+            return RESULT_BAD_ARGUMENT;
         }
         if (!made) return RESULT_OUT_OF_MEMORY;
     }
@@ -195,8 +201,10 @@ Result PluginFactory::createOutput(const OutputDescriptor* description, Output**
 }
 
 Result PluginFactory::unload(int kind, int index) {
-    ListNode* list = kind == PLUGIN_OUTPUT ? &m_outputs : kind == PLUGIN_CODEC ? &m_codecs
-                   : kind == PLUGIN_DSP    ? &m_dsps    : nullptr;
+    ListNode* list = kind == PLUGIN_OUTPUT  ? &m_outputs
+                     : kind == PLUGIN_CODEC ? &m_codecs
+                     : kind == PLUGIN_DSP   ? &m_dsps
+                                            : nullptr;
     if (!list) return RESULT_BAD_ARGUMENT;
     Entry* entry = nullptr;
     Result result = find(*list, index, &entry);

@@ -39,9 +39,13 @@ char* strAppendN(char* dest, const char* src, size_t n) {
     return dest;
 }
 
-char charLower(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
+char charLower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+}
 
-int strCompare(const char* a, const char* b) { return strCompareN(a, b, size_t(-1)); }
+int strCompare(const char* a, const char* b) {
+    return strCompareN(a, b, size_t(-1));
+}
 
 int strCompareN(const char* a, const char* b, size_t n) {
     for (size_t i = 0; i < n; ++i) {
@@ -52,7 +56,9 @@ int strCompareN(const char* a, const char* b, size_t n) {
     return 0;
 }
 
-int strCompareNoCase(const char* a, const char* b) { return strCompareNoCaseN(a, b, size_t(-1)); }
+int strCompareNoCase(const char* a, const char* b) {
+    return strCompareNoCaseN(a, b, size_t(-1));
+}
 
 int strCompareNoCaseN(const char* a, const char* b, size_t n) {
     for (size_t i = 0; i < n; ++i) {

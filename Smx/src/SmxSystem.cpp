@@ -8,7 +8,9 @@ namespace Smx {
 
 namespace {
 
-float* Align16(void* memory) { return (float*)(((uintptr_t)memory + 15) & ~uintptr_t(15)); }
+float* Align16(void* memory) {
+    return (float*)(((uintptr_t)memory + 15) & ~uintptr_t(15));
+}
 
 // Each buffer keeps its allocation's address just before the aligned floats.
 float* AllocAligned(unsigned floats) {
@@ -64,7 +66,8 @@ Result SystemI::applyRequest(const DSPRequest& r) {
     switch (r.kind) {
     case DSP_REQUEST_ADD:
     case DSP_REQUEST_ADD_CHECKED:
-        result = r.unit->addInputNow(r.other, r.kind == DSP_REQUEST_ADD_CHECKED, r.connection, nullptr, false);
+        result =
+            r.unit->addInputNow(r.other, r.kind == DSP_REQUEST_ADD_CHECKED, r.connection, nullptr, false);
         // Why: a refused add (a loop found late) gives its connection back, so the pool loses nothing.
         if (result != RESULT_OK && r.connection) dspConnectionPool.free(r.connection, false);
         return result;
@@ -72,7 +75,8 @@ Result SystemI::applyRequest(const DSPRequest& r) {
         result = r.unit->disconnectFrom(r.other, nullptr, false);
         (r.other ? r.other : r.unit)->clearFlag(DSP_FLAG_REQUEST_WAITING);
         return result;
-    case DSP_REQUEST_DISCONNECT_INPUTS: return r.unit->disconnectAll(true, false, false);
+    case DSP_REQUEST_DISCONNECT_INPUTS:
+        return r.unit->disconnectAll(true, false, false);
     case DSP_REQUEST_DISCONNECT_OUTPUTS:
     case DSP_REQUEST_DISCONNECT_ALL:
         result = r.unit->disconnectAll(r.kind == DSP_REQUEST_DISCONNECT_ALL, true, false);
@@ -84,7 +88,8 @@ Result SystemI::applyRequest(const DSPRequest& r) {
         r.other->reset();
         r.other->setFlag(DSP_FLAG_ACTIVE);
         return result;
-    default: return RESULT_BAD_ARGUMENT;
+    default:
+        return RESULT_BAD_ARGUMENT;
     }
 }
 

@@ -62,8 +62,10 @@ unsigned Thread::entry(void* param) {
     while (thread->m_started) {
         if (thread->m_wakeSemaphore) osSemaphoreWait(thread->m_wakeSemaphore);
         if (!thread->m_started) break;
-        if (thread->m_callback) thread->m_callback(thread->m_userData);
-        else thread->threadFunc();
+        if (thread->m_callback)
+            thread->m_callback(thread->m_userData);
+        else
+            thread->threadFunc();
         if (thread->m_sleepMs) osSleep(thread->m_sleepMs);
     }
     releaseThreadSlot(0);

@@ -19,8 +19,8 @@ public:
     // Starts the thread (priority -2 to 3, else RESULT_BAD_ARGUMENT and no thread) named name, or "?????"
     // without one; returns once the thread runs. With useWake each turn waits for wake(); a non-zero
     // sleepMs sleeps that long after each turn. Host thread.
-    Result initThread(const char* name, FThreadCallback callback, void* userData, int priority,
-                      int stackSize, int unused, bool useWake, unsigned sleepMs);
+    Result initThread(const char* name, FThreadCallback callback, void* userData, int priority, int stackSize,
+                      int unused, bool useWake, unsigned sleepMs);
     // Stops the thread and waits for it to end; at once when it never started.
     Result closeThread();
     Result wake(); // lets a thread that waits for wakes run one turn

@@ -19,7 +19,9 @@ Result bitsFromFormat(int format, int* bits) {
 Result samplesToBytes(unsigned samples, unsigned* bytes, int channels, int format) {
     const unsigned ch = unsigned(channels);
     switch (format) {
-    case SAMPLEFORMAT_NONE: *bytes = 0; return RESULT_OK;
+    case SAMPLEFORMAT_NONE:
+        *bytes = 0;
+        return RESULT_OK;
     case SAMPLEFORMAT_INT8:
     case SAMPLEFORMAT_INT16:
     case SAMPLEFORMAT_INT24:
@@ -30,12 +32,21 @@ Result samplesToBytes(unsigned samples, unsigned* bytes, int channels, int forma
         *bytes = ((samples * unsigned(bits)) >> 3) * ch;
         return RESULT_OK;
     }
-    case SAMPLEFORMAT_BLOCK14: *bytes = ((samples + 13) / 14) * 8 * ch; return RESULT_OK;
-    case SAMPLEFORMAT_IMA4: *bytes = ((samples + 63) >> 6) * 36 * ch; return RESULT_OK;
-    case SAMPLEFORMAT_BLOCK28: *bytes = ((samples + 27) / 28) * 16 * ch; return RESULT_OK;
+    case SAMPLEFORMAT_BLOCK14:
+        *bytes = ((samples + 13) / 14) * 8 * ch;
+        return RESULT_OK;
+    case SAMPLEFORMAT_IMA4:
+        *bytes = ((samples + 63) >> 6) * 36 * ch;
+        return RESULT_OK;
+    case SAMPLEFORMAT_BLOCK28:
+        *bytes = ((samples + 27) / 28) * 16 * ch;
+        return RESULT_OK;
     case SAMPLEFORMAT_PASSTHROUGH_A:
-    case SAMPLEFORMAT_PASSTHROUGH_B: *bytes = samples; return RESULT_OK;
-    default: return RESULT_BAD_FORMAT;
+    case SAMPLEFORMAT_PASSTHROUGH_B:
+        *bytes = samples;
+        return RESULT_OK;
+    default:
+        return RESULT_BAD_FORMAT;
     }
 }
 
@@ -43,7 +54,9 @@ Result bytesToSamples(unsigned bytes, unsigned* samples, int channels, int forma
     if (channels == 0) return RESULT_BAD_ARGUMENT;
     const unsigned ch = unsigned(channels);
     switch (format) {
-    case SAMPLEFORMAT_NONE: *samples = 0; return RESULT_OK;
+    case SAMPLEFORMAT_NONE:
+        *samples = 0;
+        return RESULT_OK;
     case SAMPLEFORMAT_INT8:
     case SAMPLEFORMAT_INT16:
     case SAMPLEFORMAT_INT24:
@@ -54,12 +67,21 @@ Result bytesToSamples(unsigned bytes, unsigned* samples, int channels, int forma
         *samples = unsigned((uint64_t(bytes) * 8) / unsigned(bits)) / ch;
         return RESULT_OK;
     }
-    case SAMPLEFORMAT_BLOCK14: *samples = ((bytes * 14) >> 3) / ch; return RESULT_OK;
-    case SAMPLEFORMAT_IMA4: *samples = ((bytes << 6) / 36) / ch; return RESULT_OK;
-    case SAMPLEFORMAT_BLOCK28: *samples = ((bytes * 28) >> 4) / ch; return RESULT_OK;
+    case SAMPLEFORMAT_BLOCK14:
+        *samples = ((bytes * 14) >> 3) / ch;
+        return RESULT_OK;
+    case SAMPLEFORMAT_IMA4:
+        *samples = ((bytes << 6) / 36) / ch;
+        return RESULT_OK;
+    case SAMPLEFORMAT_BLOCK28:
+        *samples = ((bytes * 28) >> 4) / ch;
+        return RESULT_OK;
     case SAMPLEFORMAT_PASSTHROUGH_A:
-    case SAMPLEFORMAT_PASSTHROUGH_B: *samples = bytes; return RESULT_OK;
-    default: return RESULT_BAD_FORMAT;
+    case SAMPLEFORMAT_PASSTHROUGH_B:
+        *samples = bytes;
+        return RESULT_OK;
+    default:
+        return RESULT_BAD_FORMAT;
     }
 }
 

@@ -13,7 +13,9 @@ MeteredSection* MeteredSection::create(int initial, int maximum) {
     return memNew<MeteredSection>(__FILE__, __LINE__, 0, initial, maximum);
 }
 
-void MeteredSection::destroy(MeteredSection* section) { memDelete(section, __FILE__, __LINE__); }
+void MeteredSection::destroy(MeteredSection* section) {
+    memDelete(section, __FILE__, __LINE__);
+}
 
 int MeteredSection::enter(unsigned timeoutMs) {
     std::unique_lock<std::mutex> hold(m_lock);

@@ -61,7 +61,9 @@ const char* const OPENAL_SYSTEM_NAME = "libopenal.so.1";
 int s_versionMajor = 6;
 int s_versionMinor = 1;
 
-unsigned NoDevices() { return 0; }
+unsigned NoDevices() {
+    return 0;
+}
 unsigned (*s_deviceCounter)() = NoDevices;
 bool s_deviceCountKnown = false;
 unsigned s_deviceCount = 0;
@@ -79,8 +81,10 @@ bool WideToNative(const char16_t* name, char* dest, unsigned bytes) {
         }
         char buf[4];
         unsigned n = 0;
-        if (c < 0x80) buf[n++] = char(c == '\\' ? '/' : c);
-        else if (c < 0x800) buf[n++] = char(0xC0 | (c >> 6)), buf[n++] = char(0x80 | (c & 0x3F));
+        if (c < 0x80)
+            buf[n++] = char(c == '\\' ? '/' : c);
+        else if (c < 0x800)
+            buf[n++] = char(0xC0 | (c >> 6)), buf[n++] = char(0x80 | (c & 0x3F));
         else if (c < 0x10000)
             buf[n++] = char(0xE0 | (c >> 12)), buf[n++] = char(0x80 | ((c >> 6) & 0x3F)),
             buf[n++] = char(0x80 | (c & 0x3F));
@@ -285,9 +289,13 @@ Result osDeviceListChanged(bool* changed) {
     return RESULT_OK;
 }
 
-void osSetDeviceCounter(unsigned (*counter)()) { s_deviceCounter = counter ? counter : NoDevices; }
+void osSetDeviceCounter(unsigned (*counter)()) {
+    s_deviceCounter = counter ? counter : NoDevices;
+}
 
-void osResetDeviceList() { s_deviceCountKnown = false; }
+void osResetDeviceList() {
+    s_deviceCountKnown = false;
+}
 
 Result osFileOpen(const void* name, bool wide, unsigned* size, OsFile** out) {
     if (!name || !out) return RESULT_BAD_ARGUMENT;
