@@ -206,6 +206,29 @@ bool PlatFileClose(int file) {
     return close(file) == 0 || FailErrno();
 }
 
+int64_t PlatFileRead(int file, void* buffer, size_t bytes) {
+    size_t done = 0;
+    while (done < bytes) {
+        ssize_t got = read(file, (char*)buffer + done, bytes - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) { FailErrno(); return -1; }
+        if (got == 0) break;
+        done += (size_t)got;
+    }
+    return (int64_t)done;
+}
+
+bool PlatFileSeek(int file, uint64_t position) {
+    if (position > (uint64_t)INT64_MAX) return Fail(PLAT_ERROR_INVALID_PARAMETER);
+    return lseek(file, (off_t)position, SEEK_SET) >= 0 || FailErrno();
+}
+
+int64_t PlatFileSize(int file) {
+    struct stat info;
+    if (fstat(file, &info) != 0) { FailErrno(); return -1; }
+    return (int64_t)info.st_size;
+}
+
 bool PlatFileCreateDir(const char* path) {
     if (mkdir(path, 0777) == 0) return true;
     if (errno == ENOENT || errno == ENOTDIR) return Fail(PLAT_ERROR_PATH_NOT_FOUND);

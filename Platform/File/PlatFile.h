@@ -48,6 +48,13 @@ int PlatFileOpen(const char* path, unsigned access, unsigned share, unsigned dis
 // Closes the descriptor: false (last error set) when the system reports that written data was lost; -1 is
 // ignored (true).
 bool PlatFileClose(int file);
+// Reads up to bytes from the descriptor's position, going on after short reads and interruptions until
+// the end of the file: the bytes read (fewer at the end), or -1 (last error set). Any thread.
+int64_t PlatFileRead(int file, void* buffer, size_t bytes);
+// Moves the descriptor's position to position bytes from the start; false (last error set) on failure.
+bool PlatFileSeek(int file, uint64_t position);
+// The size in bytes of the open file, or -1 (last error set).
+int64_t PlatFileSize(int file);
 // Gives up the descriptor's part in the sharing rules while it stays open for transfers already under way:
 // from now on other opens are judged as if it were closed. -1 is ignored.
 void PlatFileReleaseSharing(int file);

@@ -138,3 +138,19 @@ TEST_F(PlatFileTest, ReplaceRenamesOverAnExistingFile) {
 }
 
 } // namespace
+
+TEST_F(PlatFileTest, ReadSeekAndSizeOfAnOpenFile) {
+    Put("r", "0123456789");
+    int file = PlatFileOpen(Path("r").c_str(), PLAT_FILE_READ, PLAT_FILE_SHARE_READ, PLAT_FILE_OPEN_EXISTING, 0);
+    ASSERT_GE(file, 0);
+    EXPECT_EQ(PlatFileSize(file), 10);
+    ASSERT_TRUE(PlatFileSeek(file, 6));
+    char buffer[8] = {};
+    EXPECT_EQ(PlatFileRead(file, buffer, sizeof(buffer)), 4); // fewer at the end
+    EXPECT_EQ(std::string(buffer, 4), "6789");
+    EXPECT_EQ(PlatFileRead(file, buffer, sizeof(buffer)), 0);
+    PlatFileClose(file);
+    EXPECT_EQ(PlatFileRead(file, buffer, 1), -1); // a closed descriptor
+    EXPECT_EQ(PlatFileSize(file), -1);
+    EXPECT_FALSE(PlatFileSeek(file, 0));
+}

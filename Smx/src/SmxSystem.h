@@ -1,0 +1,93 @@
+// SmxSystem.h: the part of the system object that the DSP graph and the outputs stand on: the mixer's
+// format and block size, its scratch and level buffers, the graph's three locks, the connection pool and
+// the queue of graph edits made while the mixer may run.
+#pragma once
+
+#include "Smx/src/SmxDspConnection.h"
+#include "Smx/win32/src/SmxOs.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace Smx {
+
+class DSPI;
+
+// One queued graph edit; kinds as DSP_REQUEST_*.
+struct DSPRequest {
+    int kind;
+    DSPI* unit;
+    DSPI* other;
+    DSPConnection* connection;
+    int index;
+};
+
+enum : int {
+    DSP_REQUEST_ADD = 0,
+    DSP_REQUEST_ADD_CHECKED = 1,
+    DSP_REQUEST_DISCONNECT_FROM = 2,
+    DSP_REQUEST_DISCONNECT_INPUTS = 3,
+    DSP_REQUEST_DISCONNECT_OUTPUTS = 4,
+    DSP_REQUEST_DISCONNECT_ALL = 5,
+    DSP_REQUEST_INSERT = 6,
+};
+
+constexpr int DSP_MAX_LEVELS = 128;
+constexpr int DSP_REQUEST_SLOTS = 64;
+
+class SystemI {
+public:
+    int outputChannels = 2;
+    int maxInputChannels = 6;
+    int dspBufferLength = 1024;
+    int dspBufferCount = 4;
+    int speakerMode = SPEAKERS_2;
+    int outputFormat = SAMPLEFORMAT_FLOAT32;
+    int outputRate = 48000;
+    uint32_t initFlags = 0;
+    int softwareChannelCount = 64;
+
+    float* mixBuffer[2] = {};
+    int mixSelect = 0;
+    std::atomic<bool> mixing{false};
+    float* levelBuffers[DSP_MAX_LEVELS] = {};
+
+    OsCrit* dspLock = nullptr;
+    OsCrit* dspRequestLock = nullptr;
+    OsCrit* dspConnectionLock = nullptr;
+    DSPConnectionPool dspConnectionPool;
+    DSPI* dspHead = nullptr;
+    std::atomic<uint64_t> dspClock{0};
+
+    SystemI() = default;
+    ~SystemI() { closeDSP(); }
+    SystemI(const SystemI&) = delete;
+    SystemI& operator=(const SystemI&) = delete;
+
+    // Makes the locks, the two scratch buffers and the connection pool from the settings above.
+    Result initDSP();
+    void closeDSP(); // frees what initDSP and the level buffers took; the units are their owners'
+
+    // Floats of one scratch or level buffer: max(maxInputChannels, outputChannels) x dspBufferLength.
+    unsigned bufferFloats() const;
+    // The level buffer of graph depth level, made on first use (16-byte aligned); null when out of
+    // memory or deeper than DSP_MAX_LEVELS.
+    float* levelBuffer(int level);
+
+    // Applies the queued edits in order (with lock: under dspRequestLock, then dspConnectionLock).
+    Result flushDSPRequests(bool lock);
+    // Queues an edit; a full queue is applied first.
+    Result queueDSPRequest(const DSPRequest& request);
+    int queuedRequests() const { return m_requestCount; }
+
+    Result getDSPBufferSize(int* length, int* count) const;
+    Result getSoftwareFormat(int* rate, int* format, int* channels) const;
+
+private:
+    Result applyRequest(const DSPRequest& request);
+
+    DSPRequest m_requests[DSP_REQUEST_SLOTS] = {};
+    int m_requestCount = 0;
+};
+
+} // namespace Smx
