@@ -231,6 +231,7 @@ TEST(MainProcess, WindowlessUpdateFetchesTheStartupFilesTheServerNames) {
     EXPECT_EQ(asked, expected);
     const std::string log = folder.Log();
     EXPECT_NE(log.find("Download manifest progress: "), std::string::npos) << log;
+    EXPECT_EQ(log.find("-1 files remaining"), std::string::npos) << log; // an unknown count is not shown
     EXPECT_EQ(log.find("Executable patched"), std::string::npos) << log;
 }
 
