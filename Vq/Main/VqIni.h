@@ -1,7 +1,8 @@
 // VqIni.h: the deployment's settings, "Vq.ini" beside the program: a text profile read once at start-up
 // and never written. Sections: "Network" (the DNS base names "DnsBase0" and "DnsBase1", the web portal's
 // host "WebGate" and a spawned portal's port "WebGatePort"; later services add their keys), "Hosts"
-// (name = a.b.c.d[:port], answered before the system's resolver), "Diag" (the network diagnostic's keys).
+// (name = a.b.c.d[:port], answered before the system's resolver), "Diag" (the network diagnostic's keys),
+// "Update" ("RunDownloadedProgram").
 // Nothing is built in: a missing key reads as its caller's default.
 #pragma once
 
@@ -21,5 +22,8 @@ bool VqIniLookupHost(const wchar* name, NetAddr* addr, unsigned defaultPort);
 // The Network section's web gate: its host as UTF-8 (empty when absent) and a spawned portal's port
 // (6601 when absent; also when malformed, logged at Error).
 void VqIniGetWebGate(char* host, unsigned hostBytes, unsigned* spawnedPort);
+// The Update section's "RunDownloadedProgram": 1 only for the text "1"; absent or "0" is 0, and anything
+// else is 0 with an Error line.
+uint32_t VqIniGetRunDownloadedProgram();
 // Forgets everything read or set.
 void VqIniReset();
