@@ -221,6 +221,7 @@ void BM_ITrackGetState(benchmark::State& state) {
                        &filesLeft);
         benchmark::DoNotOptimize(change);
     }
+    state.counters["target_ns"] = 1000;
     ITrackEnd();
     DnArchiveRelease();
     DnArchiveTestSetBase(nullptr);
