@@ -215,8 +215,9 @@ void OpenList(const SDropList& d, uint32_t frameId, uint32_t styles) {
 }
 
 // The popup's destruction notifies the list, which tells its parent.
-void CloseList(uint32_t frameId, uint32_t) {
+void CloseList(uint32_t frameId, uint32_t styles) {
     if (const uint32_t list = Popup(frameId)) FrameDestroy(list);
+    if (styles & CTL_STYLE_TAB_STOP) FrameReleaseAllKeys(frameId);
 }
 
 void OpenByUser(const SDropList& d, uint32_t frameId, uint32_t styles) {
@@ -371,7 +372,11 @@ bool OwnMessage(const FrameMsgHdr* hdr, SDropList* d, uintptr_t msg, void* resul
     case CTL_DROPLIST_MSG_OPEN:
         if (Popup(frameId)) return true;
         OpenList(*d, frameId, hdr->styles);
-        if (hdr->styles & CTL_STYLE_TAB_STOP) FrameSetKeyFocus(frameId);
+        if (hdr->styles & CTL_STYLE_TAB_STOP) {
+            // Why: typed letters must reach the open list even where a button took them as its hot key.
+            FrameGrabAllKeys(frameId, 1);
+            FrameSetKeyFocus(frameId);
+        }
         return true;
     case CTL_DROPLIST_MSG_SET_MAX_LIST_HEIGHT: {
         const uint32_t bits = (uint32_t)msg;

@@ -401,6 +401,33 @@ void Hover(CtlList* list, int32_t row, int32_t column, float x, float y) {
     note(CTL_LIST_NOTIFY_ENTER, row, column);
 }
 
+// Why one function: the toolkit's four drag messages reach the parent alike, told apart only by their id.
+void Drag(CtlList* list, uint32_t msgId, const FrameMsgDrag* drag) {
+    unsigned id = CTL_LIST_NOTIFY_DRAG_END;
+    switch (msgId) {
+    case FRAME_MSG_DRAG_MOVE:
+        id = CTL_LIST_NOTIFY_DRAG_MOVE;
+        break;
+    case FRAME_MSG_DROP:
+        id = CTL_LIST_NOTIFY_DROP;
+        break;
+    case FRAME_MSG_DRAG_QUERY:
+        id = CTL_LIST_NOTIFY_DRAG_QUERY;
+        break;
+    default:
+        break;
+    }
+    int32_t row = -1, column = -1;
+    CtlListHitTest(*list, {drag->x, drag->y}, &row, &column);
+    CtlListNotifyDrag note = {row, 0, ToParent(*list, drag->x, drag->y), {0, 0}, drag};
+    if (row >= 0) {
+        const CtlListCell& first = *list->rows[(uint32_t)row]->cells[0];
+        note.param = first.param;
+        note.cellPoint = {drag->x - first.position.x, drag->y - first.position.y};
+    }
+    FrameNotify(list->frame, id, (uintptr_t)&note, 0);
+}
+
 void TakeWidths(CtlList* list, const CtlListCreate* create) {
     if (list->widths.Count()) ASSERT_TEXT("!m_widths.Count()");
     const uint32_t columns = create ? create->columns : 1;
@@ -585,6 +612,12 @@ int32_t Frame(CtlList* list, const FrameMsgHdr* hdr, uintptr_t msg, void* result
         break;
     case FRAME_MSG_MOUSE_DOWN:
         Press(list, *(const FrameMsgMouse*)msg);
+        break;
+    case FRAME_MSG_DRAG_END:
+    case FRAME_MSG_DRAG_MOVE:
+    case FRAME_MSG_DROP:
+    case FRAME_MSG_DRAG_QUERY:
+        Drag(list, hdr->msgId, (const FrameMsgDrag*)msg);
         break;
     case FRAME_MSG_MOUSE_UP: {
         const FrameMsgMouse& m = *(const FrameMsgMouse*)msg;

@@ -56,6 +56,10 @@ enum : unsigned {
     CTL_LIST_NOTIFY_OWNER_DRAW = 10,    // CtlListOwnerDraw*
     CTL_LIST_NOTIFY_CLICK = 11,         // const CtlListNotifyRow*
     CTL_LIST_NOTIFY_OWNER_MEASURE = 12, // CtlListOwnerMeasure*
+    CTL_LIST_NOTIFY_DRAG_END = 13,      // const CtlListNotifyDrag*: FRAME_MSG_DRAG_END over the list
+    CTL_LIST_NOTIFY_DRAG_MOVE = 14,     // const CtlListNotifyDrag*: FRAME_MSG_DRAG_MOVE
+    CTL_LIST_NOTIFY_DROP = 15,          // const CtlListNotifyDrag*: FRAME_MSG_DROP
+    CTL_LIST_NOTIFY_DRAG_QUERY = 16,    // const CtlListNotifyDrag*: FRAME_MSG_DRAG_QUERY
     CTL_LIST_NOTIFY_CONTEXT = 17,       // const CtlListNotifyRow*
     CTL_LIST_NOTIFY_SELECTED = 18,      // wparam: the selection or -1
     CTL_LIST_NOTIFY_ENTER = 19,         // const CtlListNotifyHover*
@@ -135,6 +139,15 @@ struct CtlListNotifyRow {
 struct CtlListNotifyHover {
     uint32_t row, column, param;
     MathVec2 parentPoint, cellPoint;
+};
+// A drag message over the list: the row under the pointer (-1, with param and cellPoint 0, when none), its
+// first cell's param, the pointer in the parent's space and relative to that cell, and the message itself
+// (a target answers a query through drag->acceptWord).
+struct CtlListNotifyDrag {
+    int32_t row;
+    uint32_t param;
+    MathVec2 parentPoint, cellPoint;
+    const FrameMsgDrag* drag;
 };
 // Owner draw: the parent appends the cell's models (one reference each, which the list takes) in the cell's
 // own space; the list moves them to the cell's position.

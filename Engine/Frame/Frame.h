@@ -769,6 +769,12 @@ void FrameUnregisterKeys(uint32_t frameId); // all of the frame's key and charac
 // Registers the frame for every character (replacing its character registration), or removes it.
 void FrameRegisterChars(uint32_t frameId, uint32_t flags);
 void FrameUnregisterChars(uint32_t frameId);
+// Puts the frame at the front of the key-grab list (moving its entry there when it has one): while it is
+// drawn, enabled and not outside the top modal frame, every key press goes to it, before any registration or
+// the focus holder; flags as FrameRegisterKey's (FRAME_KEY_REPEAT for repeated presses). Ends with
+// FrameReleaseAllKeys or the frame's destruction.
+void FrameGrabAllKeys(uint32_t frameId, uint32_t flags);
+void FrameReleaseAllKeys(uint32_t frameId); // a frame without a grab is ignored
 // The key each OS key also stands for (count must be 117, asserted); setting broadcasts FRAME_MSG_KEY_REMAP.
 // The table starts as the identity.
 void FrameSetKeyRemapTable(unsigned count, const uint32_t* table);

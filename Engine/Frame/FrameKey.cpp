@@ -69,6 +69,12 @@ RemapTable s_remap = IdentityRemap();
 THashTable<FrameKeyEntry> s_keyTable;
 THashTable<FramePressEntry> s_pressed;
 LIST_DECLARE(FrameKeyRegistration, keyLink) s_charList;
+// The key grabs, the front (most recent) first.
+struct KeyGrab {
+    CFrame* frame;
+    uint32_t flags;
+};
+TArray<KeyGrab> s_grabs;
 TArray<CFrame*> s_modalStack;
 TArray<CFrame*> s_savedFocus; // the holder when each modal frame came, or null
 
@@ -132,6 +138,23 @@ void Lookup(uint32_t key, uint32_t k, Candidate* best, bool* found) {
             *found = true;
         }
     }
+}
+
+// The first grab that could take a key now.
+bool GrabWinner(uint32_t key, Candidate* best) {
+    for (unsigned i = 0; i < s_grabs.Count(); ++i) {
+        if (!Eligible(s_grabs[i].frame)) continue;
+        *best = {s_grabs[i].frame, s_grabs[i].flags | FRAME_KEY_REGISTERED, key};
+        return true;
+    }
+    return false;
+}
+
+void RemoveGrab(CFrame* frame) {
+    unsigned kept = 0;
+    for (unsigned i = 0; i < s_grabs.Count(); ++i)
+        if (s_grabs[i].frame != frame) s_grabs[kept++] = s_grabs[i];
+    s_grabs.Trim(kept);
 }
 
 void DeleteRegistration(FrameKeyRegistration* reg) {
@@ -332,6 +355,7 @@ void FrameKeyRelease(CFrame* frame) {
     for (unsigned i = 0; i < s_savedFocus.Count(); ++i)
         if (s_savedFocus[i] == frame) s_savedFocus[i] = nullptr;
     while (FrameKeyRegistration* reg = frame->keys.m_registerList.Head()) DeleteRegistration(reg);
+    RemoveGrab(frame);
     ReleaseDelivered(frame);
     if (FrameParent(frame)) return;
     // The root goes last: the layer forgets the presses still down and the last event's modifiers.
@@ -386,13 +410,15 @@ void FrameKeyPress(uint32_t key, uint32_t repeat) {
         s_pressed.Add(entry, HashData(key));
     }
     Candidate best = {};
-    bool found = false;
-    if (s_focus) {
-        best = {s_focus, 0, key};
-        found = true;
+    bool found = GrabWinner(key, &best);
+    if (!found) {
+        if (s_focus) {
+            best = {s_focus, 0, key};
+            found = true;
+        }
+        Lookup(key, key, &best, &found);
+        if (key < KEYS && s_remap.keys[key] != key) Lookup(s_remap.keys[key], key, &best, &found);
     }
-    Lookup(key, key, &best, &found);
-    if (key < KEYS && s_remap.keys[key] != key) Lookup(s_remap.keys[key], key, &best, &found);
     if (!found) return;
     if (repeat && !(best.flags & FRAME_KEY_REPEAT) && best.frame != s_focus) return;
     if (!repeat) {
@@ -488,6 +514,18 @@ void FrameUnregisterKey(uint32_t frameId, uint32_t key, uint32_t flags) {
 void FrameUnregisterKeys(uint32_t frameId) {
     CFrame* frame = FrameArg(frameId);
     while (FrameKeyRegistration* reg = frame->keys.m_registerList.Head()) DeleteRegistration(reg);
+}
+
+void FrameGrabAllKeys(uint32_t frameId, uint32_t flags) {
+    CFrame* frame = FrameArg(frameId);
+    RemoveGrab(frame);
+    s_grabs.Add({});
+    for (unsigned i = s_grabs.Count() - 1; i; --i) s_grabs[i] = s_grabs[i - 1];
+    s_grabs[0] = {frame, flags};
+}
+
+void FrameReleaseAllKeys(uint32_t frameId) {
+    RemoveGrab(FrameArg(frameId));
 }
 
 void FrameRegisterChars(uint32_t frameId, uint32_t flags) {

@@ -108,6 +108,7 @@ public:
     uint32_t GetType() const override { return DDI_TEXTURE_2D; }
     bool IsReady() const override { return m_ready && !m_modHead; }
     bool MakePrivate() override;
+    unsigned Save(const wchar* fileName) override;
 
     bool IsRenderTarget() const { return (m_flags & DDI_TEXTURE_RENDER_TARGET) != 0; }
     // The level count a texture of these flags keeps.
@@ -413,6 +414,11 @@ void CIGrTexture2dData::GetDescription(GrImageDims* dims, uint32_t* levels, uint
 unsigned CIGrTexture2dData::GetFormat() {
     ReloadIfReleased();
     return m_bits || IsRenderTarget() ? m_format : GR_FORMAT_DXT1;
+}
+
+unsigned CIGrTexture2dData::Save(const wchar* fileName) {
+    if (!m_bits) ASSERT_TEXT("m_bits");
+    return GrImageSaveFile(fileName, m_bits, nullptr, m_format, m_dims, m_levels);
 }
 
 bool CIGrTexture2dData::MakePrivate() {

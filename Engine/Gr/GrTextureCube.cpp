@@ -54,6 +54,7 @@ public:
     uint32_t GetType() const override { return DDI_TEXTURE_CUBE; }
     bool IsReady() const override { return m_loaded; }
     bool MakePrivate() override { return false; }
+    unsigned Save(const wchar*) override { return 0; } // no writer takes six faces
 
     bool IsRenderTarget() const { return (m_flags & DDI_TEXTURE_RENDER_TARGET) != 0; }
     void SetBits(void* const* const* faces, unsigned format, const Coord2u& dims, unsigned levelsProvided,

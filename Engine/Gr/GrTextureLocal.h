@@ -35,6 +35,9 @@ public:
     virtual bool IsReady() const = 0;
     // True when this data has no other owner and is now nobody else's (leaves file sharing).
     virtual bool MakePrivate() = 0;
+    // Writes the image with the writer the file name's extension names: 1 when written, 0 (with an Error
+    // line from the image writer) otherwise. A 2D texture must have its image (asserted); a cube answers 0.
+    virtual unsigned Save(const wchar* fileName) = 0;
 
     uint32_t m_flags = 0;
     unsigned m_format = GR_FORMATS;

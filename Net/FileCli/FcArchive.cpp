@@ -26,6 +26,12 @@
 namespace {
 
 constexpr uint32_t RETIRED = 0x80000000u;
+
+// The files this run received, checked and stored, by file id.
+struct Received {
+    uint32_t checkWord;
+    NetAddr from;
+};
 constexpr unsigned SAVED_STREAM = 255;
 constexpr unsigned TRAILER_BYTES = 12;
 constexpr uint32_t NEVER_PRUNED = 0x1FFF;
@@ -48,6 +54,9 @@ struct FcArchiveRec {
     uint32_t incrementalBloat[4];
     int32_t bloatFlags; // negative until computed
     bool stepping;      // a pass works on it with the lock released: only that pass touches its data
+    bool receivedNow;   // the data came over a connection in this run (not parked by an earlier one)
+    bool checkedNow;    // and its check word held when it was decompressed
+    NetAddr from;       // the server it came from
 };
 
 // What a step asks of the file client; done after the archive lock is released (lock order: the file
@@ -66,6 +75,7 @@ struct WorkList {
 
 CPlatCritSect s_lock;
 HArchive s_primary;
+std::unordered_map<uint32_t, Received> s_receivedNow;
 HArchive s_static;
 EventContext* s_clientContext;
 uint32_t s_minPriority;
@@ -267,6 +277,7 @@ bool Decompress(FcArchiveRec* rec, std::vector<Deferred>* deferred) {
     rec->data = output;
     if (output) {
         rec->compressedBytes = 0;
+        rec->checkedNow = rec->receivedNow;
         return true;
     }
     rec->savedDataOnDisk = false;
@@ -319,6 +330,10 @@ bool Bloat(FcArchiveRec* rec, bool gentle, bool final, std::vector<Deferred>* de
         const size_t bytes = expanded ? newData.size() : rec->outputBytes;
         deferred->push_back({Deferred::RELOAD, rec->fileId, rec->baseId, std::vector<uint8_t>(table, table + bytes)});
     }
+    if (rec->checkedNow)
+        s_receivedNow[rec->fileId] = {rec->checkWord, rec->from};
+    else
+        s_receivedNow.erase(rec->fileId);
     return true;
 }
 
@@ -461,6 +476,7 @@ void FcArchiveInit(HArchive archive, HArchive staticArchive) {
     CPlatCritSectScope scope(s_lock);
     s_primary = archive;
     s_static = staticArchive;
+    s_receivedNow.clear();
     s_final = false;
     s_minPriority = 0;
     s_gentle = 0;
@@ -536,7 +552,7 @@ uint32_t FcArchiveCheckFile(FcDepWorkSet** workSet, uint32_t priority, uint32_t 
 }
 
 void FcArchiveStore(uint32_t fileId, uint32_t oldFileId, uint32_t checkWord, uint32_t outputBytes,
-                    uint32_t compressedBytes, uint8_t* data) {
+                    uint32_t compressedBytes, uint8_t* data, const NetAddr* from) {
     CPlatCritSectScope scope(s_lock);
     FcArchiveRec* rec = Find(fileId);
     // Why: a second copy of a file (asked again after a flush) must not replace data a step may hold.
@@ -554,6 +570,9 @@ void FcArchiveStore(uint32_t fileId, uint32_t oldFileId, uint32_t checkWord, uin
     rec->outputBytes = outputBytes;
     rec->compressedBytes = compressedBytes;
     rec->data = data;
+    rec->receivedNow = from != nullptr;
+    rec->checkedNow = false;
+    if (from) rec->from = *from;
     if (rec->priority < s_minPriority)
         SaveData(rec);
     else
@@ -684,4 +703,13 @@ void FcArchiveShutdown() {
     CPlatCritSectScope scope(s_lock);
     ASSERT(s_recs.empty());
     s_primary = s_static = nullptr;
+}
+
+bool FcGetReceivedFile(uint32_t fileId, uint32_t* checkWord, NetAddr* from) {
+    CPlatCritSectScope scope(s_lock);
+    const auto it = s_receivedNow.find(fileId);
+    if (it == s_receivedNow.end()) return false;
+    *checkWord = it->second.checkWord;
+    *from = it->second.from;
+    return true;
 }

@@ -521,7 +521,11 @@ bool FcOnFileReceived(uint32_t fileId, uint32_t checkWord, uint32_t outputBytes,
         return false;
     }
     FcFileRec* rec = it->second;
-    FcArchiveStore(fileId, rec->oldFileId, checkWord, outputBytes, compressedBytes, data);
+    // Why: files are taken only from the current server, so it is the one this file came from.
+    NetAddr from = {};
+    const bool known = FcSrvGetCurrentAddr(&from);
+    FcArchiveStore(fileId, rec->oldFileId, checkWord, outputBytes, compressedBytes, data,
+                   known ? &from : nullptr);
     if (!(rec->flags & FILE_RECEIVED)) {
         rec->flags |= FILE_RECEIVED;
         ++s_downloadIndex;

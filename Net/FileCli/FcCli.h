@@ -74,6 +74,10 @@ void FcSetWorkMode(uint32_t mode);
 // The foreground archive pass, then requests: 1 when a file was finished. Only on the event context that
 // attached the archive; 0 at once without an archive or while another pass runs.
 uint32_t FcArchivePoll();
+// True with the check word its file header gave and the server it came from when this run received
+// fileId over a file-server connection, its check word held and it was stored (since FcAttachArchive);
+// false for a file found in the archive or parked by an earlier run. Any thread.
+bool FcGetReceivedFile(uint32_t fileId, uint32_t* checkWord, NetAddr* from);
 // The file client's property context (its timers run in it); null before FcAttachArchive.
 PropContext* FcGetPropContext();
 
@@ -112,6 +116,8 @@ void FcSrvShutdown();
 // FILECLI_STATE_CONNECTED with a current server; with no server known LOOKUP while a lookup is pending,
 // else CONNECT_FAILURE; otherwise CONNECTING. Any thread.
 EFileCliState FcSrvGetState();
+// The current server's address: false when there is none. Any thread.
+bool FcSrvGetCurrentAddr(NetAddr* addr);
 // Closes the current server's connection, drops it and chooses again.
 void FcSrvDropCurrent();
 // Whether files are in flight; set with a current server it counts as traffic now.

@@ -183,8 +183,9 @@ void FcArchiveBindClient();
 uint32_t FcArchiveCheckFile(FcDepWorkSet** workSet, uint32_t priority, uint32_t fileId, uint32_t baseId,
                             uint32_t* oldFileId, bool* present);
 // Received data for fileId (owned from here on; freed when no record wants it).
+// from: the server it came over from in this run; null for data that did not come over a connection now.
 void FcArchiveStore(uint32_t fileId, uint32_t oldFileId, uint32_t checkWord, uint32_t outputBytes,
-                    uint32_t compressedBytes, uint8_t* data);
+                    uint32_t compressedBytes, uint8_t* data, const NetAddr* from);
 void FcArchiveResetPriorities();
 void FcArchiveSetWorkMode(uint32_t minPriority, uint32_t gentle);
 // One pass over a thread's list: 0 nothing to do now, 2 waiting for archive input, 3 a record finished.

@@ -459,6 +459,13 @@ EFileCliState FcSrvGetState() {
     return FILECLI_STATE_CONNECTING;
 }
 
+bool FcSrvGetCurrentAddr(NetAddr* addr) {
+    CPlatCritSectScope scope(s_lock);
+    if (!s_curr) return false;
+    *addr = s_curr->addr;
+    return true;
+}
+
 void FcSrvDropCurrent() {
     CPlatCritSectScope scope(s_lock);
     FcServer* server = s_curr;

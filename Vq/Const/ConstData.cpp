@@ -8,34 +8,44 @@ namespace {
 // The default (English) texts. Why English only: the translated texts arrive with the content tools;
 // every language falls back to these until then.
 const wchar* const s_defaultTexts[CONST_TXT_EMB_COUNT] = {
-    u"Updating Tarnholm",
-    u"Connecting to the file server...",
-    u"Downloading the game client...",
-    u"Downloading game files...",
-    u"%u files remaining",
-    u"Cancel",
-    u"Retry",
-    u"Exit",
-    u"The file server cannot be reached.",
-    u"The game files could not be updated.",
-    (u"Unable To Open Archive File\n\nTarnholm is unable to access its archive file %s. Please verify that this "
+    // The downloader's, archive, disc and error windows.
+    u"Tarnholm is currently installed at this location:",
+    u"What would you like to do?",
+    u"Internet Cafe Setup",
+    u"> Run Tarnholm from its current location",
+    u"> Reinstall Tarnholm to its current location",
+    u"> Uninstall Tarnholm",
+    u"> Patch Tarnholm",
+    u"Repairing data archive...",
+    (u"Unable To Connect\n\nTarnholm is unable to connect to the Corvane network. Please verify that your "
+     u"Internet connection is working, or try again in a few minutes."),
+    (u"Unable To Install\n\nThe installer could not write Tarnholm to the specified directory. Please check "
+     u"that "
+     u"you have administrative access, that you have permission to install programs in the specified "
+     u"directory, and that there is sufficient space available on the drive."),
+    (u"Unable To Open Archive File\n\nTarnholm is unable to access its archive file %s. Please verify that "
+     u"this "
      u"file is accessible and writeable, and that no other program is currently using it."),
-    u"Tarnholm is already running.",
-    u"The game archive cannot be opened.",
-    u"The game archive is damaged and is being repaired.",
-    u"Insert the game disc.",
-    u"The disc cannot be read.",
-    u"Not enough disk space.",
-    u"An error occurred.",
-    u"Details",
+    (u"Already Running\n\nTarnholm is unable to start because another copy is already running on this "
+     u"computer, "
+     u"or because the application has insufficient rights to successfully detect whether another copy is "
+     u"already running on this computer."),
+    u"Change...",
     u"OK",
-    u"Please wait...",
-    u"Preparing the game files...",
-    u"Download paused",
-    u"Resume",
-    u"The update failed.",
-    u"The game will start again to finish the update.",
-    u"Copying game files...",
+    u"Connecting to Corvane",
+    u"Connecting to Corvane...",
+    u"Downloading...",
+    u"Downloading %u.%uMB (%uKB/sec)",
+    u"Downloading %uKB (%uKB/sec)",
+    u"Decompressing",
+    u"Loading",
+    u"Download failed!",
+    u"%u file remaining",
+    u"%u files remaining",
+    u"Installing data archive...",
+    u"Please insert disc %u.",
+    u"Disable virus scanner if you experience installation issues.",
+    // The installer's.
     u"Tarnholm",
     u"Install location:",
     u"Folders:",
@@ -51,6 +61,7 @@ const wchar* const s_defaultTexts[CONST_TXT_EMB_COUNT] = {
     u"about:blank",
     u"There is not enough disk space: %u MB are needed and %u MB are available.",
     u"Tarnholm was uninstalled.",
+    // The crash dialog's.
     u"Send report",
     u"Don't send",
     u"Tarnholm has stopped working because of an error.",
@@ -61,6 +72,7 @@ const wchar* const s_defaultTexts[CONST_TXT_EMB_COUNT] = {
     u"The report could not be sent.",
     u"Sending... press Cancel to stop.",
     u"Details",
+    // The alert's.
     u"Tarnholm",
     u"Yes",
     u"No",

@@ -17,6 +17,7 @@ constexpr uint32_t MANIFEST_IMAGE_REQUEST = 0x2 | FC_REQUEST_ALL_FILES; // the w
 uint32_t s_headlessState;
 uint32_t s_headlessImage;
 uint32_t s_headlessTask;
+uint32_t s_headlessProgram; // the program file id being fetched
 
 uint32_t Fail() {
     s_headlessTask = 0;
@@ -24,13 +25,21 @@ uint32_t Fail() {
     return s_headlessState;
 }
 
-// Why nothing runs: a program file arrives over a connection that proves neither who sent it nor who made
-// it, so starting it would hand the player's machine to whoever answers as a file server.
+// Why nothing runs unless the deployment says so: a program file arrives over a connection that proves
+// neither who sent it nor who made it, so starting it hands the player's machine to whoever answers as a file
+// server.
 uint32_t RefuseNewProgram(uint32_t id) {
     LogMsg(LOG_ERROR, "DownloadHeadlessPoll: the server announces program file %u (this build is %u): "
                       "A new version of the client is required.",
            id, ConstProgramFileId());
     return Fail();
+}
+
+void RequestProgram(uint32_t id) {
+    DnProgramForgetEarlier(id);
+    s_headlessProgram = id;
+    s_headlessTask = DnFc().requestProgramFile();
+    s_headlessState = DOWNLOAD_STATE_EXECUTABLE;
 }
 
 void RequestManifest() {
@@ -46,6 +55,7 @@ void DnHeadlessReset(uint32_t image) {
     s_headlessImage = image;
     s_headlessState = DOWNLOAD_STATE_STARTING;
     s_headlessTask = 0;
+    s_headlessProgram = 0;
 }
 
 uint32_t DownloadHeadlessPoll() {
@@ -57,9 +67,22 @@ uint32_t DownloadHeadlessPoll() {
         const EFileCliState st = fc.getProgramFileId(&id);
         if (st < FILECLI_STATE_COMPLETE) return s_headlessState;
         if (!id) return Fail();
-        if (st == FILECLI_STATE_COMPLETE && id != ConstProgramFileId()) return RefuseNewProgram(id);
-        RequestManifest();
+        if (st == FILECLI_STATE_COMPLETE && id != ConstProgramFileId()) {
+            if (!DownloadGetRunDownloadedProgram()) return RefuseNewProgram(id);
+            RequestProgram(id);
+        } else {
+            RequestManifest();
+        }
         fc.archivePoll();
+        return s_headlessState;
+    }
+    case DOWNLOAD_STATE_EXECUTABLE: {
+        const EFileCliState st = fc.getTaskState(s_headlessTask);
+        if (st > FILECLI_STATE_COMPLETE) return Fail();
+        if (st < FILECLI_STATE_COMPLETE) return s_headlessState;
+        s_headlessTask = 0;
+        if (!DnProgramRun(s_headlessProgram, s_headlessImage)) return Fail();
+        s_headlessState = DOWNLOAD_STATE_PATCHED;
         return s_headlessState;
     }
     case DOWNLOAD_STATE_MANIFEST: {

@@ -42,9 +42,10 @@ void Attach(unsigned nameFlags) {
     FcAttachArchive(DnArchiveGetInterface(), DnArchiveGetSnapshotInterface(), nameFlags);
 }
 
-const DnFileClient REAL_CLIENT = {FcRequestFiles, FcRequestProgramFile, FcCancelTask, FcGetTaskState,
-                                  FcGetProgress,  FcGetProgramFileId,   FcArchivePoll, FcSetWorkMode,
-                                  Attach,         FcShutdown,           DnArchiveFlush};
+const DnFileClient REAL_CLIENT = {
+    FcRequestFiles,     FcRequestProgramFile, FcCancelTask,       FcGetTaskState, FcGetProgress,
+    FcGetProgramFileId, FcArchivePoll,        FcSetWorkMode,      Attach,         FcShutdown,
+    DnArchiveFlush,     FcGetReceivedFile,    FcSrvGetCurrentAddr};
 const DnFileClient* s_fc = &REAL_CLIENT;
 
 const FcBloatProcs BLOAT_PROCS = {DnBloatIsMap, DnBloatFile};

@@ -85,6 +85,13 @@ uint32_t DownloadRunUpdate(uint32_t notInstalled, uint32_t image, uint32_t updat
                            uint32_t fqdn); // nonzero: go on with the client start
 void DownloadAttachArchive(uint32_t image, uint32_t fqdn);
 uint32_t DownloadHeadlessPoll(); // DOWNLOAD_STATE_...
+// Whether a new program file the file server announces may be started (Vq.ini "[Update]
+// RunDownloadedProgram"; off unless set): off, the update stops with "A new version of the client is
+// required."; on, the program file is fetched and started only when this run received it from the current
+// file server, its check word still holds and it is an executable for this machine. Whoever can answer as a
+// file server can then run code on the player's machine. Main thread, at start-up.
+void DownloadSetRunDownloadedProgram(uint32_t on);
+uint32_t DownloadGetRunDownloadedProgram();
 void DnSplashDestroy();
 
 // ---- The content archive ----------------------------------------------------------------------------------

@@ -73,9 +73,11 @@ void ClientHeadlessUpdatePoll(const EventHdr*, const void*) {
             s_lastProgress = track.change;
             if (state == DOWNLOAD_STATE_EXECUTABLE)
                 LogMsg(LOG_DEBUG, "Download executable progress: %u%%", track.percent);
+            else if (track.filesLeft < 0) // Why: -1 means the count is not known while files are fetched
+                LogMsg(LOG_DEBUG, "Download manifest progress: %u%%", track.percent);
             else
-                LogMsg(LOG_DEBUG, "Download manifest progress: %d files remaining (%u%%)",
-                       track.filesLeft, track.percent);
+                LogMsg(LOG_DEBUG, "Download manifest progress: %d files remaining (%u%%)", track.filesLeft,
+                       track.percent);
         }
         break;
     }

@@ -79,6 +79,7 @@ void LoadSettings() {
     // Why: a deployment (or a local run against the test servers) names its file servers in "Hosts".
     FcSrvSetHostOverride(VqIniLookupHost);
     SetWebGate();
+    DownloadSetRunDownloadedProgram(VqIniGetRunDownloadedProgram());
 }
 
 // The diagnostic's hosts: keys of Vq.ini's Diag section, one host name each.

@@ -128,3 +128,12 @@ void VqIniGetWebGate(char* host, unsigned hostBytes, unsigned* spawnedPort) {
     }
     *spawnedPort = port;
 }
+
+uint32_t VqIniGetRunDownloadedProgram() {
+    const wchar* text = VqIniGetString(u"Update", u"RunDownloadedProgram", u"0");
+    if (!StrCmp(text, u"1")) return 1;
+    // Why: anything but a plain 1 keeps downloaded programs from running; a typo must not turn it on.
+    if (StrCmp(text, u"0"))
+        LogMsg(LOG_ERROR, u"VqIniGetRunDownloadedProgram: %s is neither 0 nor 1; it stays off", text);
+    return 0;
+}

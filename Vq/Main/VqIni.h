@@ -3,7 +3,8 @@
 // host "WebGate" and a spawned portal's port "WebGatePort", the account and game servers' key material
 // "ServerKey" (the 136-byte key blob as 272 hex digits) and "ServerKeyMix" (the ten mixing words, 8 hex
 // digits each, separated by commas); later services add their keys), "Hosts"
-// (name = a.b.c.d[:port], answered before the system's resolver), "Diag" (the network diagnostic's keys).
+// (name = a.b.c.d[:port], answered before the system's resolver), "Diag" (the network diagnostic's keys),
+// "Update" ("RunDownloadedProgram").
 // Nothing is built in: a missing key reads as its caller's default.
 #pragma once
 
@@ -27,5 +28,8 @@ void VqIniGetWebGate(char* host, unsigned hostBytes, unsigned* spawnedPort);
 // Hands the Network section's key material to the message layer. A missing or malformed value (logged at
 // Error) clears both, so the servers' connections fail closed; true when both were installed.
 bool VqIniApplyKeys();
+// The Update section's "RunDownloadedProgram": 1 only for the text "1"; absent or "0" is 0, and anything
+// else is 0 with an Error line.
+uint32_t VqIniGetRunDownloadedProgram();
 // Forgets everything read or set.
 void VqIniReset();

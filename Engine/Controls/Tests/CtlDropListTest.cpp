@@ -332,3 +332,25 @@ TEST_F(CtlDropListPopupTest, APressOpensThePopupAndTheNextClosesIt) {
     EXPECT_EQ(CtlDropListGetSelection(list), CTL_DROPLIST_INDEX_NULL);
     EXPECT_EQ(Notes(), "9 8");
 }
+
+TEST_F(CtlDropListPopupTest, AnOpenedListGrabsTheKeysAHotKeyWouldTakeUntilItCloses) {
+    pack.AddStandard();
+    Make(600, {u"apple", u"banana"});
+    const uint32_t button = Box(0, 500, 100, 50, 20);
+    unsigned buttonKeys = 0;
+    On(button, FRAME_MSG_KEY_DOWN, [&](const FrameMsgHdr*, uintptr_t, void*) {
+        ++buttonKeys;
+        return 0;
+    });
+    FrameRegisterKey(button, 'B', FRAME_KEY_PREFERRED); // a hot key: it beats the focus holder
+    Settle();
+    Open();
+    Press('B');
+    EXPECT_EQ(CtlDropListGetSelection(list), 1);
+    EXPECT_EQ(buttonKeys, 0u);
+    Press(KEY_ENTER);
+    EXPECT_FALSE(CtlDropListIsOpen(list));
+    Press('B'); // the grab ended with the popup
+    EXPECT_EQ(buttonKeys, 1u);
+    EXPECT_EQ(Notes(), "7:1 8");
+}

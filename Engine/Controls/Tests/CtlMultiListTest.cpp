@@ -1,10 +1,12 @@
-// CtlMultiListTest.cpp: the multi-column list's rows, header, selection, scrolling and keys, and how it
-// fits rows into its height, places its cells and measures them again only when something changed.
+// CtlMultiListTest.cpp: the multi-column list's rows, header, selection, scrolling, keys and drag
+// notifications, and how it fits rows into its height, places its cells and measures them again only when
+// something changed.
 #include "Engine/Controls/CtlMultiList.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Frame/Tests/FrameInputTest.h"
 #include "Engine/Text/Tests/TextTestPack.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,11 @@ protected:
                     (notes.empty() ? "" : " ") + std::string("18:") + std::to_string((int32_t)record->wparam);
             if (record->notifyId == CTL_LIST_NOTIFY_ROW_DESTROY)
                 notes += (notes.empty() ? "" : " ") + std::string("8:") + std::to_string(record->wparam);
+            if (record->notifyId >= CTL_LIST_NOTIFY_DRAG_END &&
+                record->notifyId <= CTL_LIST_NOTIFY_DRAG_QUERY)
+                Dragged(record->notifyId, *(const CtlListNotifyDrag*)record->wparam);
+            if (record->notifyId == CTL_LIST_NOTIFY_PRESS && dragFromList)
+                FrameDragBegin(list, 0, 0, 5, nullptr, 0);
             if (record->notifyId == CTL_LIST_NOTIFY_OWNER_MEASURE) {
                 CtlListOwnerMeasure* m = (CtlListOwnerMeasure*)record->wparam;
                 *m->size = {10, 3};
@@ -48,6 +55,14 @@ protected:
         all.swap(notes);
         return all;
     }
+    // "id:row:param:parent point:cell point:drag value"; a query over a row is accepted.
+    void Dragged(unsigned id, const CtlListNotifyDrag& n) {
+        char text[96];
+        snprintf(text, sizeof(text), "%u:%d:%u:%g,%g:%g,%g:%u", id, n.row, n.param, n.parentPoint.x,
+                 n.parentPoint.y, n.cellPoint.x, n.cellPoint.y, n.drag->value);
+        drags += (drags.empty() ? "" : " ") + std::string(text);
+        if (id == CTL_LIST_NOTIFY_DRAG_QUERY && n.row >= 0) *n.drag->acceptWord = 1;
+    }
     CtlScrollRange Range() {
         CtlScrollRange range = {-1, -1};
         CtlScrollGetRange(FrameGetChild(list, 0), &range);
@@ -62,7 +77,8 @@ protected:
 
     uint32_t parent = 0, list = 0;
     unsigned measured = 0;
-    std::string notes;
+    std::string notes, drags;
+    bool dragFromList = false;
 };
 
 const CtlListItem HEADER[1] = {};
@@ -374,4 +390,39 @@ TEST_F(CtlMultiListTest, ATextTheCacheHoldsReachesItsNewRowAtOnce) {
         CtlListGetItem(list, &read);
         EXPECT_EQ(std::u16string(shown), u"Pear") << row;
     }
+}
+
+TEST_F(CtlMultiListTest, DragMessagesReachTheParentWithTheRowUnderThePointer) {
+    List(0, {100, 15});
+    Rows(5);
+    // The list as a drop target: a drag from elsewhere is queried and dropped on row 2 (y 6..9 of the list).
+    FrameSetMouseMask(list, FRAME_MOUSE_DRAG, 0);
+    const uint32_t source = Box(0, 400, 400, 50, 50);
+    On(source, FRAME_MSG_MOUSE_DOWN, [source](const FrameMsgHdr*, uintptr_t, void*) {
+        FrameDragBegin(source, 0, 0, 7, nullptr, 0);
+        return 0;
+    });
+    Pass();
+    Move(425, 425);
+    Down(0, 425, 425, 1);
+    Pass();
+    Move(150, 107.5f, 1);
+    Pass();
+    Up(0, 150, 107.5f, 0);
+    Pass();
+    EXPECT_EQ(drags, "16:2:2:150,107.5:50,1.5:7 16:2:2:150,107.5:50,1.5:7 15:2:2:150,107.5:50,1.5:7");
+    EXPECT_EQ(CtlListGetSelection(list), -1); // a drop selects nothing
+
+    // The list as the source only, released where no row is: its moves and the end carry row -1.
+    drags.clear();
+    FrameSetMouseMask(list, 0, FRAME_MOUSE_DRAG);
+    dragFromList = true;
+    Move(150, 110.5f);
+    Down(0, 150, 110.5f, 1); // row 1 spans y 9..12: rows run down from the top
+    Pass();
+    Move(600, 600, 1);
+    Pass();
+    Up(0, 600, 600, 0);
+    Pass();
+    EXPECT_EQ(drags, "14:1:1:150,110.5:50,1.5:5 14:-1:0:600,600:0,0:5 13:-1:0:600,600:0,0:5");
 }

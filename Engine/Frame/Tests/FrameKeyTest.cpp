@@ -1,9 +1,11 @@
 // FrameKeyTest.cpp: which frame a key goes to (focus, registrations and their flags, remapping, modal
-// frames), that every delivered press gets its release at the frame that had it, characters and the input
-// method's events, and the focus moving with visibility, modal frames and destruction.
+// frames, key grabs), that every delivered press gets its release at the frame that had it, characters and
+// the input method's events, and the focus moving with visibility, modal frames and destruction.
 #include "Engine/Frame/Tests/FrameInputTest.h"
 
 #include "Base/Os/Win32/Input/OsInput.h"
+
+#include <functional>
 
 // Frames that are drawn: a frame without a size is clipped away, and only drawn frames take the focus.
 class FrameKey : public FrameInputTest {
@@ -234,6 +236,54 @@ TEST_F(FrameKey, HidingAndDisablingTakeTheFocusAndTheKeys) {
     Key(EVENT_KEY_DOWN, 'Q');
     Pass();
     EXPECT_EQ(Events(), "4 KEY_DOWN 81 0 0");
+}
+
+TEST_F(FrameKey, AKeyGrabTakesEveryKeyTheNewestFirst) {
+    const uint32_t edit = Win();   // 2: the focus holder
+    const uint32_t hot = Win();    // 3: registrations that would win without a grab
+    const uint32_t first = Win();  // 4
+    const uint32_t second = Win(); // 5
+    FrameSetKeyFocus(edit);
+    FrameRegisterKey(hot, KEY_A, FRAME_KEY_PREFERRED);
+    FrameRegisterKey(hot, KEY_F5, 0);
+    FrameGrabAllKeys(first, 0);
+    LogClear();
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        uint32_t key;
+        const char* events;
+    };
+    const Step steps[] = {
+        {"a grab beats a preferred registration", [] {}, KEY_A, "4 KEY_DOWN 65 0 0, 4 KEY_UP 65 1 0"},
+        {"and a function key's", [] {}, KEY_F5, "4 KEY_DOWN 36 0 0, 4 KEY_UP 36 1 0"},
+        {"the newest grab comes first", [&] { FrameGrabAllKeys(second, 0); }, KEY_A,
+         "5 KEY_DOWN 65 0 0, 5 KEY_UP 65 1 0"},
+        {"grabbing again moves a frame to the front", [&] { FrameGrabAllKeys(first, 0); }, KEY_A,
+         "4 KEY_DOWN 65 0 0, 4 KEY_UP 65 1 0"},
+        {"a hidden grab is passed over", [&] { FrameShow(first, 0); }, KEY_A,
+         "5 KEY_DOWN 65 0 0, 5 KEY_UP 65 1 0"},
+        {"a released grab ends, a shown one counts again",
+         [&] {
+             FrameReleaseAllKeys(second);
+             FrameShow(first, 1);
+         },
+         KEY_A, "4 KEY_DOWN 65 0 0, 4 KEY_UP 65 1 0"},
+        {"a destroyed frame's grab goes with it", [&] { FrameDestroy(first); }, KEY_A,
+         "3 KEY_DOWN 65 0 0, 3 KEY_UP 65 1 0"},
+        {"releasing a frame without a grab changes nothing", [&] { FrameReleaseAllKeys(edit); }, 'Z',
+         "2 KEY_DOWN 90 0 0, 2 KEY_UP 90 1 0"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        Pass();
+        LogClear();
+        Key(EVENT_KEY_DOWN, step.key);
+        Key(EVENT_KEY_UP, step.key);
+        Pass();
+        EXPECT_EQ(Events(), step.events);
+    }
 }
 
 TEST_F(FrameKey, CharactersGoToTheirRegistrationOrToAFocusThatHadTheKey) {

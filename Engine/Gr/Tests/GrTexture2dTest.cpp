@@ -1,6 +1,12 @@
 // GrTexture2dTest.cpp: 2D textures: files shared by name and loaded in the background within the frame's
-// budget, missing and bad files, the changes and their queue, and how devices learn of changes.
+// budget, missing and bad files, the changes and their queue, how devices learn of changes, and saving.
 #include "Engine/Gr/Tests/GrTextureTest.h"
+
+#include "Base/Os/Tests/OsTestFolder.h"
+#include "Engine/Gr/DdiId.h"
+#include "Engine/Gr/GrImage.h"
+
+#include <filesystem>
 
 using GrTexture2d = GrTextureFixture;
 
@@ -288,4 +294,45 @@ TEST_F(GrTexture2d, ChangesAFormatCannotTakeAreRefusedWithAnError) {
     EXPECT_EQ(Errors("cannot be unpacked"), 1u);
     EXPECT_EQ(GrNullTextureTexel(texture, 0, 0), before);
     HandleClose(texture);
+}
+
+TEST_F(GrTexture2d, SaveWritesTheImageTheWriterOfItsExtensionTakes) {
+    COsTestFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    m_files.Put(u"Art\\s.dds", CGrTestFiles::Image(8, 4, 0xFF336699, 0));
+    HGrTexture texture = GrTextureCreateFromFile(u"Art\\s.dds", 0);
+    GrTextureComplete(texture);
+    CIGrTextureData* data = IGrTextureFromHandle(texture)->m_data;
+
+    EXPECT_EQ(data->Save(folder.Wide("s.dds").c_str()), 1u);
+    void** bits = nullptr;
+    unsigned format = 0, levels = 0;
+    Coord2u dims = {};
+    ASSERT_TRUE(GrImageLoadFromFile(folder.Wide("s.dds").c_str(), &bits, nullptr, &format, &dims, &levels));
+    EXPECT_EQ(format, (unsigned)GR_FORMAT_ARGB_8888);
+    EXPECT_EQ(dims.x, 8u);
+    EXPECT_EQ(dims.y, 4u);
+    EXPECT_EQ(levels, 4u); // every level goes out, not only the top one
+    EXPECT_EQ(((const uint32_t*)bits[0])[31], 0xFF336699u);
+    EXPECT_EQ(((const uint32_t*)bits[3])[0], 0xFF336699u);
+    GrImageFree(bits);
+    EXPECT_TRUE(s_errors.empty());
+
+    // A name no writer takes and a folder that does not exist fail with an Error line each.
+    EXPECT_EQ(data->Save(folder.Wide("s.png").c_str()), 0u);
+    EXPECT_EQ(data->Save(folder.Wide("none/s.dds").c_str()), 0u);
+    EXPECT_EQ(s_errors.size(), 2u);
+    HandleClose(texture);
+}
+
+TEST_F(GrTexture2d, ACubeTextureIsNotSaved) {
+    COsTestFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    const uint32_t colour = 0xFF00FF00;
+    HGrTextureCube cube = GrTextureCubeCreateColor(&colour, 0);
+    CIGrTextureData* data = static_cast<CIGrTextureData*>(DdiIdGet(DDI_TEXTURE, GrTextureCubeGetDdiId(cube)));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->Save(folder.Wide("c.dds").c_str()), 0u);
+    EXPECT_FALSE(std::filesystem::exists(folder.Native("c.dds")));
+    HandleClose(cube);
 }

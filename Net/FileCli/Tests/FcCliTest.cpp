@@ -484,3 +484,49 @@ TEST_F(FcCliTest, WithPeersABadServerIsDroppedAfterASecondFailureAndTheOtherDeli
 }
 
 } // namespace
+
+TEST_F(FcCliTest, OnlyFilesReceivedAndCheckedInThisRunAreReportedAsReceived) {
+    const uint32_t present = 0x7201, received = 0x7202, damaged = 0x7203, parked = 0x7204;
+    std::vector<uint32_t> table = {0};
+    for (uint32_t base : {present, received, damaged, parked}) AddEntry(table, FileOf(base), base, {});
+    Store(FileOf(present), present, Content(FileOf(present)));
+    // Parked by an earlier run: received then, stored now without a download.
+    Start(table);
+    FcSetWorkMode(1);
+    FcRequestFiles(&parked, 1, 0);
+    Settle();
+    Deliver(FileOf(parked));
+    Stop();
+
+    Start(table);
+    const uint32_t bases[] = {present, received, damaged, parked};
+    const uint32_t task = FcRequestFiles(bases, 4, 1);
+    Settle();
+    Deliver(FileOf(received));
+    Deliver(FileOf(damaged), /*wrongCheck=*/true);
+    uint32_t check = 0;
+    NetAddr from = {};
+    EXPECT_FALSE(FcGetReceivedFile(FileOf(damaged), &check, &from)); // asked for again, not stored
+    Deliver(FileOf(damaged));
+    ASSERT_TRUE(WaitDone(task));
+
+    struct Case {
+        uint32_t base;
+        bool reported;
+    };
+    const Case cases[] = {{present, false}, {received, true}, {damaged, true}, {parked, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        const uint32_t fileId = FileOf(c.base);
+        EXPECT_EQ(FcGetReceivedFile(fileId, &check, &from), c.reported);
+        if (!c.reported) continue;
+        const FcBytes content = Content(fileId);
+        EXPECT_EQ(check, PeerFileCheckWord(fileId, content.data(), (unsigned)content.size()));
+        EXPECT_EQ(from.addr, htonl(0x7F000001));
+        EXPECT_EQ(NetAddrGetPort(&from), 6112u);
+    }
+    // A new start forgets what the last one received.
+    Stop();
+    Start(table);
+    EXPECT_FALSE(FcGetReceivedFile(FileOf(received), &check, &from));
+}

@@ -27,6 +27,11 @@ struct DnFakeClient {
     uint32_t programFileId = 0;
     uint32_t nextTask = 1;
     unsigned flushes = 0, polls = 0, attaches = 0;
+    std::map<uint32_t, uint32_t> received; // file id -> check word of the files received and checked now
+    NetAddr receivedFrom = {NET_ADDR_FAMILY_INET, 0x1117, 0x0100007F, {}};
+    NetAddr current = {NET_ADDR_FAMILY_INET, 0x1117, 0x0100007F, {}};
+    bool hasCurrent = true;
+    unsigned programRequests = 0;
 
     // Puts a fresh fake in place of the file client (and resets the downloader's state).
     static void Install() {
@@ -37,7 +42,10 @@ struct DnFakeClient {
                 f.requests.push_back({std::vector<uint32_t>(ids, ids + count), flags, f.nextTask});
                 return f.nextTask++;
             },
-            [] { return Get().nextTask++; },
+            [] {
+                ++Get().programRequests;
+                return Get().nextTask++;
+            },
             [](uint32_t task) { Get().cancelled.push_back(task); },
             [](uint32_t task) {
                 auto at = Get().taskStates.find(task);
@@ -59,6 +67,17 @@ struct DnFakeClient {
             [](unsigned) { ++Get().attaches; },
             [] {},
             [](uint32_t) { ++Get().flushes; },
+            [](uint32_t fileId, uint32_t* checkWord, NetAddr* from) {
+                auto at = Get().received.find(fileId);
+                if (at == Get().received.end()) return false;
+                *checkWord = at->second;
+                *from = Get().receivedFrom;
+                return true;
+            },
+            [](NetAddr* addr) {
+                *addr = Get().current;
+                return Get().hasCurrent;
+            },
         };
         DnTestSetFileClient(&calls);
     }

@@ -304,6 +304,7 @@ TEST(MainProcess, TheUpdateFetchesTheStartupFilesTheServerNamesWithAndWithoutThe
         // Only the windowless update logs its progress; the splash shows it.
         EXPECT_EQ(log.find("Download manifest progress: ") != std::string::npos, !splash) << log;
         EXPECT_NE(log.find("UiInitialize("), std::string::npos) << log;
+        EXPECT_EQ(log.find("-1 files remaining"), std::string::npos) << log; // an unknown count is not shown
         EXPECT_EQ(log.find("Executable patched"), std::string::npos) << log;
     }
 }

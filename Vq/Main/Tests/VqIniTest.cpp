@@ -142,4 +142,24 @@ TEST_F(VqIniTest, KeyMaterialIsInstalledOnlyWhenBothValuesAreWhole) {
     }
 }
 
+TEST_F(VqIniTest, RunningDownloadedProgramsIsOnOnlyForOne) {
+    struct Case {
+        const wchar* value; // null: no key
+        uint32_t expected;
+        size_t errors;
+    };
+    const Case cases[] = {
+        {nullptr, 0, 0}, {u"0", 0, 0},  {u"1", 1, 0}, {u"yes", 0, 1},
+        {u"2", 0, 1},    {u"1 ", 0, 1}, {u"", 0, 0}, // an empty value reads as none
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        VqIniReset();
+        if (c.value) VqIniSetString(u"Update", u"RunDownloadedProgram", c.value);
+        CServicesLogRecorder log;
+        EXPECT_EQ(VqIniGetRunDownloadedProgram(), c.expected);
+        EXPECT_EQ(log.At(LOG_ERROR).size(), c.errors);
+    }
+}
+
 } // namespace

@@ -1,0 +1,239 @@
+// DnUpdateBench.cpp: the windowless start-up update of 2,000 files of 4 KiB from the test file server on
+// 127.0.0.1 into the archive (target: at least 2,000 files/s), beside the same bytes read from a plain
+// loopback socket into a file; and one progress reading of the tracker (target: 1 us; nothing comparable
+// exists elsewhere).
+#include "Base/Os/Win32/Exe/ExeClock.h"
+#include "Base/Rtl/Exe/ExeFile.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Str.h"
+#include "Bench/BenchRatio.h"
+#include "Engine/Event/EventLocal.h"
+#include "Net/FileCli/FcCli.h"
+#include "Net/Peers/PeerFile.h"
+#include "Platform/Net/PlatResolverFake.h"
+#include "Vq/Const/Const.h"
+#include "Vq/Download/DnLocal.h"
+#include "Vq/Download/Download.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr unsigned FILES = 2000;
+constexpr unsigned FILE_BYTES = 4096;
+constexpr uint32_t FILE_FIRST = 0x200000;
+constexpr uint32_t TABLE_FILE = 0x1100;
+
+unsigned s_peerPort;
+
+std::string OutPath(const char* name) {
+    const char* base = getenv("BENCH_DIR");
+    return std::string(base ? base : ".") + "/" + name;
+}
+
+std::vector<uint8_t> Content(uint32_t seed) {
+    std::vector<uint8_t> bytes(FILE_BYTES);
+    uint32_t x = seed * 2654435761u + 1;
+    for (uint8_t& b : bytes) b = (uint8_t)((x = x * 1103515245u + 12345u) >> 24);
+    return bytes;
+}
+
+bool PeerOverride(const wchar* name, NetAddr* addr, unsigned) {
+    if (std::u16string(name).rfind(u"File1.", 0) != 0) return false;
+    *addr = {};
+    addr->family = NET_ADDR_FAMILY_INET;
+    addr->addr = htonl(INADDR_LOOPBACK);
+    NetAddrSetPort(s_peerPort, addr);
+    return true;
+}
+
+void NoIdle(FExeIdleProc) {}
+void NoQuit() {}
+void NoSleep(unsigned) {}
+uint64_t Counter() {
+    return 1000000;
+}
+const EvtHooks STAND_IN_HOOKS = {NoIdle, NoIdle, NoQuit, NoSleep, Counter};
+
+EventContext* s_context;
+
+void Start(const EventHdr*, const void*) {
+    s_context = EventContextGetActive();
+}
+
+// The peer serving the first FILES ids of the start-up manifest, the archive holding its table, and the
+// client context the update runs in (driven by hand).
+struct UpdateSetup {
+    CPlatResolverFake resolver; // only "File1" leads anywhere: to the peer
+    PeerFile* peer = nullptr;
+    std::vector<uint32_t> bases;
+
+    UpdateSetup() {
+        PeerFileOptions options = {};
+        options.depFileId = TABLE_FILE;
+        peer = PeerFileCreate(&options);
+        s_peerPort = PeerFilePort(peer);
+        const uint32_t* manifest = ConstManifestGet(0, nullptr);
+        std::vector<uint32_t> table = {0};
+        for (uint32_t i = 0; i < FILES; ++i) {
+            const std::vector<uint8_t> bytes = Content(i + 1);
+            PeerFileAdd(peer, FILE_FIRST + i, bytes.data(), (unsigned)bytes.size());
+            table.insert(table.end(), {FILE_FIRST + i, manifest[i], 0});
+            bases.push_back(manifest[i]);
+        }
+        std::vector<uint8_t> tableBytes(table.size() * 4);
+        for (size_t i = 0; i < table.size(); ++i)
+            for (unsigned k = 0; k < 4; ++k) tableBytes[4 * i + k] = (uint8_t)(table[i] >> (8 * k));
+        const std::string base = OutPath("DnUpdateBench");
+        remove((base + ".dat").c_str());
+        wchar wide[MAX_PATH];
+        StrFromUtf8(wide, base.c_str(), MAX_PATH);
+        DnArchiveTestSetBase(wide);
+        DnArchiveOpen(1);
+        HArchive archive = DnArchiveGetInterface();
+        HFile file = FileOpenId(archive, TABLE_FILE, 0, FILE_OPEN_WRITE, nullptr);
+        FileWrite(file, tableBytes.data(), (unsigned)tableBytes.size());
+        HandleClose(file);
+        ExeFileArchiveLink(ExeFileAsArchive(ArchiveGetManager((HHandle)archive)), FC_BASE_DEP_TABLE,
+                           TABLE_FILE);
+        FcSrvSetHostOverride(PeerOverride);
+        DownloadSetEnabled(1);
+        EvtTestSetHooks(&STAND_IN_HOOKS);
+        EventContextCreate(Start, 0, nullptr, nullptr);
+        EventScheduler(ExeGetMs(), 1);
+    }
+    ~UpdateSetup() {
+        // The client context ends first: the file client lets go of it on the quit.
+        EventPostQuit();
+        for (unsigned i = 0; i < 8 && EvtTestContextCount(); ++i) EventScheduler(ExeGetMs(), 1);
+        DownloadShutdown();
+        DnArchiveRelease();
+        EvtTestReset();
+        EvtTestSetHooks(nullptr);
+        FcSrvSetHostOverride(nullptr);
+        DnArchiveTestSetBase(nullptr);
+        PeerFileDestroy(peer);
+    }
+    // One windowless update to its end on the client context: its last state.
+    static uint32_t Update() {
+        PropContextSet(s_context->property);
+        DownloadAttachArchive(0, 0);
+        uint32_t result;
+        while ((result = DownloadHeadlessPoll()) < DOWNLOAD_STATE_PATCHED)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        PropContextSet(nullptr);
+        return result;
+    }
+    void ForgetFiles() {
+        HArchive archive = DnArchiveGetInterface();
+        for (uint32_t i = 0; i < FILES; ++i) {
+            FileDelete(archive, FILE_FIRST + i);
+            FileDelete(archive, bases[i]);
+        }
+    }
+};
+
+void BM_DnHeadlessUpdate(benchmark::State& state) {
+    UpdateSetup setup;
+    for (auto _ : state) {
+        state.PauseTiming();
+        setup.ForgetFiles();
+        state.ResumeTiming();
+        if (UpdateSetup::Update() != DOWNLOAD_STATE_DONE) state.SkipWithError("the update failed");
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * FILES);
+}
+
+void BM_RawLoopbackToFile(benchmark::State& state) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in name = {};
+    name.sin_family = AF_INET;
+    name.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener, (sockaddr*)&name, sizeof(name));
+    listen(listener, 1);
+    socklen_t length = sizeof(name);
+    getsockname(listener, (sockaddr*)&name, &length);
+    std::vector<std::vector<uint8_t>> files;
+    for (uint32_t id = 1; id <= FILES; ++id) files.push_back(Content(id));
+    const int sender = socket(AF_INET, SOCK_STREAM, 0);
+    connect(sender, (sockaddr*)&name, sizeof(name));
+    const int receiver = accept(listener, nullptr, nullptr);
+    FILE* out = fopen(OutPath("DnUpdateBenchRaw.out").c_str(), "wb");
+    std::vector<uint8_t> buffer(1460);
+    for (auto _ : state) {
+        rewind(out);
+        std::thread send([&] {
+            for (const std::vector<uint8_t>& file : files)
+                for (size_t sent = 0; sent < file.size();) {
+                    const ssize_t n = ::send(sender, file.data() + sent, file.size() - sent, 0);
+                    if (n <= 0) return;
+                    sent += (size_t)n;
+                }
+        });
+        size_t total = 0;
+        while (total < (size_t)FILES * FILE_BYTES) {
+            const ssize_t n = recv(receiver, buffer.data(), buffer.size(), 0);
+            if (n <= 0) break;
+            fwrite(buffer.data(), 1, (size_t)n, out);
+            total += (size_t)n;
+        }
+        send.join();
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * FILES);
+    fclose(out);
+    close(sender);
+    close(receiver);
+    close(listener);
+}
+
+// One reading of a tracker whose files arrive one by one, as the splash window and the progress log read it.
+void BM_ITrackGetState(benchmark::State& state) {
+    const std::string base = OutPath("DnTrackBench");
+    remove((base + ".dat").c_str());
+    wchar wide[MAX_PATH];
+    StrFromUtf8(wide, base.c_str(), MAX_PATH);
+    DnArchiveTestSetBase(wide);
+    DnArchiveOpen(1); // the tracker flushes it every 5 s
+    DownloadSetEnabled(1);
+    ITrackBegin(0, 0);
+    FcProgress progress = {};
+    progress.totalFileCount = 1u << 30;
+    uint32_t change = 0, percent = 0, phase = 0, bytes = 0, rate = 0;
+    int32_t filesLeft = 0;
+    for (auto _ : state) {
+        progress.totalBytes += FILE_BYTES;
+        ++progress.downloadIndex;
+        ++progress.bloatIndex;
+        ITrackGetState(FILECLI_STATE_CONNECTED, &progress, &change, &percent, nullptr, &phase, &bytes, &rate,
+                       &filesLeft);
+        benchmark::DoNotOptimize(change);
+    }
+    state.counters["target_ns"] = 1000;
+    ITrackEnd();
+    DnArchiveRelease();
+    DnArchiveTestSetBase(nullptr);
+}
+
+} // namespace
+
+BENCHMARK(BM_DnHeadlessUpdate)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawLoopbackToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ITrackGetState)->Unit(benchmark::kNanosecond);
+
+static const BenchPair s_pairs[] = {
+    {"BM_DnHeadlessUpdate/real_time", "BM_RawLoopbackToFile/real_time"},
+};
+BENCH_MAIN_WITH_RATIOS(s_pairs)
