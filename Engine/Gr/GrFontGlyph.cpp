@@ -125,17 +125,10 @@ unsigned FntGlyphInit(FntGlyph* glyph, const uint8_t* block, unsigned blockBytes
     glyph->offset = offset;
     glyph->length = 0;
     glyph->rangeIndex = rangeIndex;
-    if (offset >= blockBytes) {
-        LogMsg(LOG_ERROR, "FntGlyphInit: glyph at byte %u starts past its block of %u bytes", offset, blockBytes);
-        return 0;
-    }
+    if (offset >= blockBytes) return 0;
     CFntRle rle;
     if (rle.Init(block + offset, block + blockBytes)) rle.Skip(0xFFFFFFFFu);
-    if (rle.Failed()) {
-        LogMsg(LOG_ERROR, "FntGlyphInit: glyph at byte %u is malformed or runs past its block of %u bytes",
-               offset, blockBytes);
-        return 0;
-    }
+    if (rle.Failed()) return 0;
     glyph->length = (unsigned)(rle.GetEnd() - (block + offset));
     return glyph->length;
 }

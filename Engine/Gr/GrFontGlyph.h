@@ -73,8 +73,8 @@ struct FntClip {
     uint32_t x0, y0, x1, y1;
 };
 
-// Sets offset, length and range index; returns the coded length, 0 (and logs) when the stream at offset
-// is malformed or does not end within blockBytes.
+// Sets offset, length and range index; returns the coded length, 0 when the stream at offset is malformed
+// or does not end within blockBytes (the caller, which knows the file, logs it).
 unsigned FntGlyphInit(FntGlyph* glyph, const uint8_t* block, unsigned blockBytes, unsigned offset,
                       unsigned rangeIndex);
 FntDims FntGlyphGetDims(const FntGlyph& glyph, const uint8_t* block); // {width, height}
