@@ -12,7 +12,9 @@ namespace {
 
 // The ramp index of one source pixel for each effect; s is the level, rows dims.x bytes.
 struct IndexPlain {
-    static unsigned At(const uint8_t* s, const FntDims&, unsigned x, unsigned y, unsigned w) { return s[y * w + x]; }
+    static unsigned At(const uint8_t* s, const FntDims&, unsigned x, unsigned y, unsigned w) {
+        return s[y * w + x];
+    }
 };
 struct IndexBold {
     static unsigned At(const uint8_t* s, const FntDims&, unsigned x, unsigned y, unsigned w) {
@@ -173,8 +175,8 @@ unsigned FntConverterRegistrationCount() {
 }
 
 void FontConvert(uint8_t* const* destLevels, const FntPoint& pos, unsigned destWidth,
-                 const uint8_t* const* sourceLevels, const FntDims& bandDims, unsigned levels, uint32_t effects,
-                 const uint32_t* ramp, unsigned bytesPerPixel) {
+                 const uint8_t* const* sourceLevels, const FntDims& bandDims, unsigned levels,
+                 uint32_t effects, const uint32_t* ramp, unsigned bytesPerPixel) {
     ASSERT(destWidth >= bandDims.x);
     const uint32_t masked = effects & FONT_EFFECT_MASK;
     const CFntConverter* conv = FntConverterFind(bytesPerPixel, masked);

@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
-const uint8_t FONT_RLE_LEVELS[16] = {0, 102, 121, 141, 151, 165, 175, 189, 198, 206, 214, 222, 231, 239, 247, 255};
+const uint8_t FONT_RLE_LEVELS[16] = {0,   102, 121, 141, 151, 165, 175, 189,
+                                     198, 206, 214, 222, 231, 239, 247, 255};
 
 // ---- Stream reader ------------------------------------------------------------------------------------
 
@@ -268,7 +269,8 @@ bool FntHistBuild(uint32_t hist[256], const uint8_t* first, const uint8_t* term)
             while (rle.ReadSpan(&value, &count)) hist[value] += count;
         }
         if (rle.Failed()) {
-            LogMsg(LOG_ERROR, "FntHistBuild: glyph at byte %u is malformed or runs past its block; counts partial",
+            LogMsg(LOG_ERROR,
+                   "FntHistBuild: glyph at byte %u is malformed or runs past its block; counts partial",
                    (unsigned)(at - first));
             return false;
         }

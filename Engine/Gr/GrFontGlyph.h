@@ -19,9 +19,9 @@ public:
     // Reads the header and the first span from start; false (Failed()) when the header, its type or the
     // first span is malformed or runs past end.
     bool Init(const uint8_t* start, const uint8_t* end);
-    bool ReadPixel(uint8_t* value);                  // false when no pixel is left
-    bool ReadSpan(uint8_t* value, unsigned* count);  // the rest of the current span; false when none left
-    bool Skip(unsigned count);                       // false when the glyph ran out first
+    bool ReadPixel(uint8_t* value);                 // false when no pixel is left
+    bool ReadSpan(uint8_t* value, unsigned* count); // the rest of the current span; false when none left
+    bool Skip(unsigned count);                      // false when the glyph ran out first
     // The end of the stream as far as read: the byte after the last byte any nibble was taken from.
     const uint8_t* GetEnd() const { return m_pos + (m_high ? 1 : 0); }
     bool Failed() const { return m_failed; }
@@ -88,11 +88,12 @@ void FntGlyphDraw(const FntGlyph& glyph, uint8_t* dest, const uint8_t* block, un
 // Character code to glyph record for one range: slots (mask + 1) followed by an overflow area.
 class CFntHash {
 public:
-    void SetRange(unsigned count); // count >= 1 (asserted)
+    void SetRange(unsigned count);             // count >= 1 (asserted)
     void Add(wchar ch, const FntGlyph& glyph); // ch nonzero (asserted); a newer glyph of ch hides older
     const FntGlyph* Find(wchar ch) const;      // null when absent
     FntGlyph* Find(wchar ch);
-    // The entry after prev (the first when prev is null) holding a character, with it in *ch; null at the end.
+    // The entry after prev (the first when prev is null) holding a character, with it in *ch; null at the
+    // end.
     const FntGlyph* Next(const FntGlyph* prev, wchar* ch) const;
     unsigned Mask() const { return m_mask; }
 

@@ -18,7 +18,7 @@ enum GrFontRangeState : uint32_t {
 
 struct GrFontRange {
     uint32_t state = GR_FONT_RANGE_NOT_LOADED;
-    TArray<wchar> fileName; // with its terminator
+    TArray<wchar> fileName;            // with its terminator
     wchar firstChar = 0, termChar = 0; // answers firstChar <= ch < termChar
     uint32_t lastUse = 0;
     TArray<uint8_t> data;
@@ -35,7 +35,8 @@ public:
     CIGrFont(const CIGrFont&) = delete;
     CIGrFont& operator=(const CIGrFont&) = delete;
 
-    void AddRange(wchar firstChar, wchar termChar, const wchar* fileName); // a file range, loaded on first use
+    void AddRange(wchar firstChar, wchar termChar,
+                  const wchar* fileName); // a file range, loaded on first use
     // A range over coded glyphs in memory (copied) from firstChar; false and logged when they are malformed.
     bool AddMemoryRange(wchar firstChar, const uint8_t* data, unsigned bytes);
     // Decodes bytes as the glyph file of range index (state 0 on success; state 1, logged, otherwise).

@@ -65,7 +65,8 @@ void FillRamp(CFntRamp* ramp) {
             else if (v <= q0)
                 value = dark[c] + (int)(col[c] - dark[c]) * (int)(v - p1) / (int)(q0 - p1);
             else if (v < q1)
-                value = (unsigned)((int)col[c] + ((int)bright[c] - (int)col[c]) * (int)(v - q0) / (int)(q1 - q0));
+                value =
+                    (unsigned)((int)col[c] + ((int)bright[c] - (int)col[c]) * (int)(v - q0) / (int)(q1 - q0));
             else
                 value = bright[c];
             colour[v][c] = value;
@@ -92,20 +93,22 @@ void FntColorSetPacker(FFntPacker packer) {
 }
 
 const uint32_t* FntColorGetRamp(uint32_t format, uint32_t argb, FntRange alphaRange, FntRange colourRange) {
-    const uint8_t colour[4] = {(uint8_t)argb, (uint8_t)(argb >> 8), (uint8_t)(argb >> 16), (uint8_t)(argb >> 24)};
-    const uint32_t hash = format + colour[0] + colour[1] + colour[2] + colour[3] + alphaRange.lo + alphaRange.hi +
-                          colourRange.lo + colourRange.hi;
+    const uint8_t colour[4] = {(uint8_t)argb, (uint8_t)(argb >> 8), (uint8_t)(argb >> 16),
+                               (uint8_t)(argb >> 24)};
+    const uint32_t hash = format + colour[0] + colour[1] + colour[2] + colour[3] + alphaRange.lo +
+                          alphaRange.hi + colourRange.lo + colourRange.hi;
     THashTable<CFntRamp>& cache = RampCache();
     for (CFntRamp* ramp = cache.FindHash(hash); ramp; ramp = cache.FindHashNext(ramp)) {
-        if (ramp->format == format && !memcmp(ramp->colour, colour, 4) && ramp->alphaRange.lo == alphaRange.lo &&
-            ramp->alphaRange.hi == alphaRange.hi && ramp->colourRange.lo == colourRange.lo &&
-            ramp->colourRange.hi == colourRange.hi) {
+        if (ramp->format == format && !memcmp(ramp->colour, colour, 4) &&
+            ramp->alphaRange.lo == alphaRange.lo && ramp->alphaRange.hi == alphaRange.hi &&
+            ramp->colourRange.lo == colourRange.lo && ramp->colourRange.hi == colourRange.hi) {
             ramp->idle = 0;
             return ramp->m_ramp;
         }
     }
     CFntRamp* ramp = (CFntRamp*)MemAlloc(sizeof(CFntRamp), 0, __FILE__, __LINE__);
-    new (ramp) CFntRamp{format, {colour[0], colour[1], colour[2], colour[3]}, alphaRange, colourRange, 0, {}, {}};
+    new (ramp)
+        CFntRamp{format, {colour[0], colour[1], colour[2], colour[3]}, alphaRange, colourRange, 0, {}, {}};
     FillRamp(ramp);
     cache.Add(ramp, hash);
     return ramp->m_ramp;
@@ -159,16 +162,20 @@ void CFntBand::Setup(float height, const FntPos& pos, const FntRect& clip, const
     if (w && h && sw != 0.0f && height != 0.0f) {
         // Why: a line wholly outside the clip makes these land below 0 or past the bitmap; they are held
         // to the bitmap so such a line comes out empty instead of wrapping around.
-        auto cut = [](float value, uint32_t limit) { return (uint32_t)std::clamp(value, 0.0f, (float)limit); };
+        auto cut = [](float value, uint32_t limit) {
+            return (uint32_t)std::clamp(value, 0.0f, (float)limit);
+        };
         FntPixelRect r = {0, 0, w, h};
         if (pos.x < clip.x0) r.x0 = cut(std::floor((clip.x0 - pos.x) * (float)w / sw), w);
         if (pos.x + sw > clip.x1) r.x1 = cut(std::ceil((float)w * std::max(0.0f, clip.x1 - pos.x) / sw), w);
         if (pos.y < clip.y0) r.y1 = cut((float)h - std::floor((clip.y0 - pos.y) * (float)h / height), h);
-        if (pos.y + height > clip.y1) r.y0 = cut(std::floor((pos.y + height - clip.y1) * (float)h / height), h);
+        if (pos.y + height > clip.y1)
+            r.y0 = cut(std::floor((pos.y + height - clip.y1) * (float)h / height), h);
         if (r.x0 < r.x1 && r.y0 < r.y1) m_rect = r;
     }
     if (m_rect.y1 - m_rect.y0 > 255)
-        LOG_ONCE(LOG_ERROR, "CFntBand::Setup: text of %u rows is taller than a band; only its top 256 rows show",
+        LOG_ONCE(LOG_ERROR,
+                 "CFntBand::Setup: text of %u rows is taller than a band; only its top 256 rows show",
                  m_rect.y1 - m_rect.y0);
     m_bandDims = {BandSize(m_rect.x1 - m_rect.x0 + 2), BandSize(m_rect.y1 - m_rect.y0 + 1)};
     // Why: a band holds at most 256 rows; taller text is cut there instead of writing past the band.
@@ -185,7 +192,8 @@ void CFntBand::Setup(float height, const FntPos& pos, const FntRect& clip, const
     }
 }
 
-bool CFntBand::GetBandRect(unsigned index, FntDims* bandDims, FntPixelRect* bandClip, uint32_t* nextClipLeft) const {
+bool CFntBand::GetBandRect(unsigned index, FntDims* bandDims, FntPixelRect* bandClip,
+                           uint32_t* nextClipLeft) const {
     ASSERT(bandDims || bandClip || nextClipLeft);
     const uint32_t W = m_bandDims.x;
     const uint32_t start = m_rect.x0 + index * (W - 1);

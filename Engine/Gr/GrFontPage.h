@@ -99,8 +99,8 @@ unsigned FntConverterRegistrationCount();
 // Converts levels levels of a band into its page at pos; effects without a converter are logged and drawn
 // plainly.
 void FontConvert(uint8_t* const* destLevels, const FntPoint& pos, unsigned destWidth,
-                 const uint8_t* const* sourceLevels, const FntDims& bandDims, unsigned levels, uint32_t effects,
-                 const uint32_t* ramp, unsigned bytesPerPixel);
+                 const uint8_t* const* sourceLevels, const FntDims& bandDims, unsigned levels,
+                 uint32_t effects, const uint32_t* ramp, unsigned bytesPerPixel);
 
 // ---- Quads --------------------------------------------------------------------------------------------
 

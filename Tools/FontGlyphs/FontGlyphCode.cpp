@@ -46,7 +46,8 @@ namespace {
 unsigned Level(uint8_t value) {
     unsigned best = 0;
     for (unsigned i = 1; i < 16; ++i)
-        if (std::abs((int)FONT_RLE_LEVELS[i] - value) < std::abs((int)FONT_RLE_LEVELS[best] - value)) best = i;
+        if (std::abs((int)FONT_RLE_LEVELS[i] - value) < std::abs((int)FONT_RLE_LEVELS[best] - value))
+            best = i;
     return best;
 }
 

@@ -15,8 +15,8 @@ struct FontGlyphBitmap {
 class CFontNibbleWriter {
 public:
     void Nibble(unsigned value);
-    void Number(unsigned value);  // 0..2047
-    void Run(unsigned length);    // >= 1
+    void Number(unsigned value); // 0..2047
+    void Run(unsigned length);   // >= 1
     unsigned Nibbles() const { return m_nibbles; }
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
 

@@ -31,8 +31,8 @@ bool Render(HPlatFont font, unsigned code, FontGlyphBitmap* out) {
     const unsigned width = std::min(glyph.width, CELL_WIDTH);
     if (!width || !height) return false;
     if (skipRows || height < glyph.height - skipRows || width < glyph.width)
-        fprintf(stderr, "ThFontGlyphs: character %u cut to the cell (%u x %u of %u x %u)\n", code, width, height,
-                glyph.width, glyph.height);
+        fprintf(stderr, "ThFontGlyphs: character %u cut to the cell (%u x %u of %u x %u)\n", code, width,
+                height, glyph.width, glyph.height);
     out->top = (unsigned)top;
     out->width = width;
     out->height = height;
@@ -106,13 +106,14 @@ int main(int argc, char** argv) {
         perror(argv[1]);
         return 1;
     }
-    fprintf(out, "// GrFontBuiltin.cpp: the built-in glyph block, codes %u to %u (%u graded, %u two-level starting\n"
-                 "// empty, %u starting full; widest %u). Written by Tools/FontGlyphs (ThFontGlyphs); do not edit.\n"
-                 "#include \"Engine/Gr/GrFontGlyph.h\"\n\n"
-                 "extern const uint8_t FONT_BUILTIN_GLYPHS[%u] = {",
-            FIRST, FIRST + COUNT - 1, graded, zero, full, cellWidth, BLOCK_BYTES);
-    for (size_t i = 0; i < block.size(); ++i)
-        fprintf(out, "%s0x%02x,", i % 16 ? " " : "\n    ", block[i]);
+    fprintf(
+        out,
+        "// GrFontBuiltin.cpp: the built-in glyph block, codes %u to %u (%u graded, %u two-level starting\n"
+        "// empty, %u starting full; widest %u). Written by Tools/FontGlyphs (ThFontGlyphs); do not edit.\n"
+        "#include \"Engine/Gr/GrFontGlyph.h\"\n\n"
+        "extern const uint8_t FONT_BUILTIN_GLYPHS[%u] = {",
+        FIRST, FIRST + COUNT - 1, graded, zero, full, cellWidth, BLOCK_BYTES);
+    for (size_t i = 0; i < block.size(); ++i) fprintf(out, "%s0x%02x,", i % 16 ? " " : "\n    ", block[i]);
     fprintf(out, "\n};\n");
     fclose(out);
     return 0;

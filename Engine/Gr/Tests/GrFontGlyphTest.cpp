@@ -117,7 +117,8 @@ TEST(GrFontGlyphStream, WriterRoundTripsAndPaddingKeepsThePixels) {
 }
 
 TEST(GrFontGlyphStream, SkipAndSpans) {
-    const std::vector<uint8_t> stream = FontGlyphCodeGraded(Bitmap(0, 4, 2, {0, 0, 0, 102, 255, 255, 255, 0}));
+    const std::vector<uint8_t> stream =
+        FontGlyphCodeGraded(Bitmap(0, 4, 2, {0, 0, 0, 102, 255, 255, 255, 0}));
     CFntRle rle;
     ASSERT_TRUE(rle.Init(stream.data(), stream.data() + stream.size()));
     EXPECT_TRUE(rle.Skip(0));
@@ -206,8 +207,8 @@ TEST(GrFontGlyphDraw, ClipsDrawExactlyTheClippedPixelsByMaximum) {
     const FntGlyph glyph = Glyph(stream);
     const struct {
         FntClip clip;
-    } cases[] = {{{0, 0, 5, 8}}, {{1, 3, 4, 5}}, {{2, 0, 9, 3}}, {{0, 5, 3, 20}}, {{5, 0, 9, 9}}, {{0, 0, 9, 2}},
-                 {{0, 6, 9, 9}}};
+    } cases[] = {{{0, 0, 5, 8}}, {{1, 3, 4, 5}}, {{2, 0, 9, 3}}, {{0, 5, 3, 20}},
+                 {{5, 0, 9, 9}}, {{0, 0, 9, 2}}, {{0, 6, 9, 9}}};
     for (const auto& c : cases) {
         const FntClip& clip = c.clip;
         const unsigned pitch = 16;
@@ -221,7 +222,8 @@ TEST(GrFontGlyphDraw, ClipsDrawExactlyTheClippedPixelsByMaximum) {
                 const unsigned cx = clip.x0 + x, cy = clip.y0 + y;
                 const bool inside = cx < clip.x1 && cy < clip.y1 && cx < 5 && cy >= 2 && cy < 6;
                 const uint8_t want = inside ? std::max<uint8_t>(100, pixels[(cy - 2) * 5 + cx]) : 100;
-                ASSERT_EQ(buffer[y * pitch + x], want) << clip.x0 << "," << clip.y0 << " at " << x << "," << y;
+                ASSERT_EQ(buffer[y * pitch + x], want)
+                    << clip.x0 << "," << clip.y0 << " at " << x << "," << y;
             }
     }
 }
@@ -229,9 +231,9 @@ TEST(GrFontGlyphDraw, ClipsDrawExactlyTheClippedPixelsByMaximum) {
 TEST(GrFontGlyphProfile, ZonesScanAndBoxes) {
     // Cell 4 x 8: zones are rows 0-1, 2-3, 4-5, 6-7. Glyph rows 2..5 (top 2), 4 wide.
     const std::vector<uint8_t> stream = FontGlyphCodeGraded(Bitmap(2, 4, 4,
-                                                                   {0, 255, 255, 0,  //
-                                                                    0, 102, 0, 255,  //
-                                                                    0, 0, 0, 0,      //
+                                                                   {0, 255, 255, 0, //
+                                                                    0, 102, 0, 255, //
+                                                                    0, 0, 0, 0,     //
                                                                     255, 0, 0, 0}));
     FntGlyph glyph = Glyph(stream);
     FntGlyphBuildProfile(&glyph, stream.data(), {4, 8}, 128, 1);
@@ -278,9 +280,7 @@ TEST(GrFontGlyphSpacing, BoxesNeverKernProfilesKernByAtMostAThird) {
 }
 
 TEST(GrFontGlyphHash, MasksChainsAndIteration) {
-    const struct {
-        unsigned count, mask;
-    } masks[] = {{5, 7}, {8, 7}, {1, 0}, {94, 127}, {65536, 65535}};
+    const struct { unsigned count, mask; } masks[] = {{5, 7}, {8, 7}, {1, 0}, {94, 127}, {65536, 65535}};
     for (const auto& m : masks) {
         CFntHash hash;
         hash.SetRange(m.count);
@@ -330,8 +330,8 @@ TEST(GrFontGlyphHistogram, CountsPeaksAndPercentiles) {
         unsigned first, last, percent;
         uint8_t want;
     } percentiles[] = {
-        {0, 255, 0, 0},    {1, 255, 0, 102},   {0, 255, 50, 255}, {0, 255, 29, 102},
-        {0, 255, 100, 255}, {3, 90, 50, 3},    {1, 101, 0, 1},    {0, 254, 100, 254},
+        {0, 255, 0, 0},     {1, 255, 0, 102}, {0, 255, 50, 255}, {0, 255, 29, 102},
+        {0, 255, 100, 255}, {3, 90, 50, 3},   {1, 101, 0, 1},    {0, 254, 100, 254},
     };
     for (const auto& p : percentiles)
         EXPECT_EQ(FntHistFindPercentile(hist, p.first, p.last, p.percent), p.want)

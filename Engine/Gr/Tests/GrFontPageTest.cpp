@@ -66,7 +66,8 @@ TEST_F(GrFontRamp, ZeroColourLowEndCountsAsOne) {
     const uint32_t* zero = FntColorGetRamp(0, ORANGE, {0, 0}, {0, 0});
     const uint32_t* one = FntColorGetRamp(0, ORANGE, {0, 0}, {1, 0});
     EXPECT_NE(zero, one); // different keys
-    EXPECT_EQ(std::vector<uint32_t>(zero, zero + FONT_RAMP_ENTRIES), std::vector<uint32_t>(one, one + FONT_RAMP_ENTRIES));
+    EXPECT_EQ(std::vector<uint32_t>(zero, zero + FONT_RAMP_ENTRIES),
+              std::vector<uint32_t>(one, one + FONT_RAMP_ENTRIES));
 }
 
 TEST_F(GrFontRamp, CacheKeepsARampFor6000IdlePurgesAndUsesThePacker) {
@@ -96,9 +97,8 @@ TEST(GrFontBand, RectanglesAndPageLayouts) {
         unsigned pages;
         FntDims full, last;
     } cases[] = {
-        {{100, 21}, {128, 32}, 1, {128, 32}, {128, 32}},
-        {{300, 21}, {256, 32}, 1, {256, 64}, {256, 64}},
-        {{2100, 21}, {256, 32}, 2, {256, 256}, {64, 32}}, // nine bands: the second page holds one
+        {{100, 21}, {128, 32}, 1, {128, 32}, {128, 32}},   {{300, 21}, {256, 32}, 1, {256, 64}, {256, 64}},
+        {{2100, 21}, {256, 32}, 2, {256, 256}, {64, 32}},  // nine bands: the second page holds one
         {{600, 21}, {256, 32}, 1, {256, 128}, {256, 128}}, // three bands on one page
         {{1000, 5}, {256, 8}, 1, {256, 32}, {256, 32}},    // four bands on one page
         {{200, 3}, {256, 4}, 1, {256, 32}, {256, 32}},     // height doubled to at most 8:1
@@ -201,9 +201,9 @@ TEST(GrFontConvert, RegistryHoldsThirteenKeysFromSixteenRegistrations) {
         unsigned bytes;
         uint32_t effects;
         bool present;
-    } keys[] = {{1, 0, true},    {2, 0, true},     {4, 0, true},     {2, 0x01, true}, {1, 0x04, true},
-                {2, 0x04, true}, {4, 0x04, true},  {2, 0x08, true},  {1, 0x10, true}, {2, 0x10, true},
-                {4, 0x10, true}, {2, 0x20, true},  {2, 0x40, true},  {1, 0x01, false}, {4, 0x40, false},
+    } keys[] = {{1, 0, true},     {2, 0, true},    {4, 0, true},    {2, 0x01, true},  {1, 0x04, true},
+                {2, 0x04, true},  {4, 0x04, true}, {2, 0x08, true}, {1, 0x10, true},  {2, 0x10, true},
+                {4, 0x10, true},  {2, 0x20, true}, {2, 0x40, true}, {1, 0x01, false}, {4, 0x40, false},
                 {2, 0x11, false}, {3, 0, false}};
     for (const auto& k : keys)
         EXPECT_EQ(FntConverterFind(k.bytes, k.effects) != nullptr, k.present) << k.bytes << " " << k.effects;
@@ -224,11 +224,13 @@ TEST(GrFontConvert, EffectsChooseTheRampIndex) {
         for (unsigned y = 0; y < 4; ++y)
             for (unsigned x = 0; x < 4; ++x) {
                 const uint8_t* p = page.data() + bytes * ((4 + y) * 8 + 2 + x);
-                out.push_back(bytes == 1 ? p[0] : bytes == 2 ? p[0] | p[1] << 8 : p[0] | p[1] << 8 | p[2] << 16);
+                out.push_back(bytes == 1   ? p[0]
+                              : bytes == 2 ? p[0] | p[1] << 8
+                                           : p[0] | p[1] << 8 | p[2] << 16);
             }
         return out;
     };
-    const unsigned S = FONT_RAMP_BLENDED_BLACK + 256 * (200 >> 4); // shadow of the ink pixel
+    const unsigned S = FONT_RAMP_BLENDED_BLACK + 256 * (200 >> 4);  // shadow of the ink pixel
     const unsigned H8 = FONT_RAMP_BLENDED_BLACK + 256 * (100 >> 4); // outline: 200 / 2
     const unsigned G8 = FONT_RAMP_BLENDED_BLACK + 256 * (16 >> 4);  // glow: 200 / 12
     const struct {
