@@ -171,3 +171,28 @@ void PlatFontDraw(HPlatFont font, const PlatImage& image, const PlatClip& clip, 
         for (unsigned c = 0; c < 3; ++c)
             image.pixels[(unsigned)py * image.stride + (unsigned)px * 3 + c] = colour[c];
 }
+
+bool PlatFontRenderGlyph(HPlatFont font, uint32_t code, PlatGlyph* glyph, uint8_t* coverage,
+                         unsigned coverageBytes) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    if (FT_Load_Char(font->face, code, FT_LOAD_RENDER) != 0) {
+        LogMsg(LOG_ERROR, "PlatFontRenderGlyph: character 0x%x could not be rendered", (unsigned)code);
+        return false;
+    }
+    const FT_GlyphSlot slot = font->face->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    if ((size_t)bitmap.width * bitmap.rows > coverageBytes) {
+        LogMsg(LOG_ERROR, "PlatFontRenderGlyph: character 0x%x needs %u x %u pixels", (unsigned)code,
+               bitmap.width, bitmap.rows);
+        return false;
+    }
+    glyph->width = bitmap.width;
+    glyph->height = bitmap.rows;
+    glyph->left = slot->bitmap_left;
+    glyph->top = slot->bitmap_top;
+    glyph->advance = (int)((slot->advance.x + 32) >> 6);
+    for (unsigned row = 0; row < bitmap.rows; ++row)
+        for (unsigned column = 0; column < bitmap.width; ++column)
+            coverage[row * bitmap.width + column] = bitmap.buffer[row * (unsigned)bitmap.pitch + column];
+    return true;
+}

@@ -34,3 +34,15 @@ struct PlatClip {
 // blended by coverage, inside clip and the image.
 void PlatFontDraw(HPlatFont font, const PlatImage& image, const PlatClip& clip, int x, int top,
                   const char* text, unsigned bytes, const uint8_t colour[3]);
+
+// One character's coverage bitmap (rows from the top, width bytes each; 0 empty, 255 full ink) with its
+// placement: left columns from the pen, top rows above the baseline. Coverage belongs to the caller.
+struct PlatGlyph {
+    unsigned width, height;
+    int left, top;
+    int advance; // pixels
+};
+// Renders code into coverage (at most coverageBytes bytes); false and logged when the face has no such
+// character or the bitmap does not fit. Any one thread.
+bool PlatFontRenderGlyph(HPlatFont font, uint32_t code, PlatGlyph* glyph, uint8_t* coverage,
+                         unsigned coverageBytes);

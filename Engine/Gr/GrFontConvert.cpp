@@ -1,0 +1,194 @@
+// GrFontConvert.cpp: the effect converters, one per pixel size and effect, their registry, and the copy of a
+// band into its page.
+#include "Engine/Gr/GrFontPage.h"
+
+#include "Base/Rtl/Assert.h"
+#include "Base/Rtl/Hash.h"
+#include "Base/Rtl/Log.h"
+
+#include <algorithm>
+
+namespace {
+
+// The ramp index of one source pixel for each effect; s is the level, rows dims.x bytes.
+struct IndexPlain {
+    static unsigned At(const uint8_t* s, const FntDims&, unsigned x, unsigned y, unsigned w) {
+        return s[y * w + x];
+    }
+};
+struct IndexBold {
+    static unsigned At(const uint8_t* s, const FntDims&, unsigned x, unsigned y, unsigned w) {
+        const unsigned v = s[y * w + x];
+        return x ? std::max<unsigned>(v, s[y * w + x - 1]) : v;
+    }
+};
+struct IndexInvert {
+    static unsigned At(const uint8_t* s, const FntDims&, unsigned x, unsigned y, unsigned w) {
+        return 255u - s[y * w + x];
+    }
+};
+
+unsigned Shade(unsigned v, unsigned b) {
+    return b ? FONT_RAMP_BLENDED_BLACK + 256 * (b >> 4) + v : v;
+}
+
+// Sum of the pixels inside the band within radius of (x, y).
+unsigned Neighbourhood(const uint8_t* s, const FntDims& dims, unsigned x, unsigned y, int radius) {
+    unsigned sum = 0;
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const int nx = (int)x + dx, ny = (int)y + dy;
+            if (nx >= 0 && ny >= 0 && nx < (int)dims.x && ny < (int)dims.y) sum += s[ny * dims.x + nx];
+        }
+    return sum;
+}
+
+struct IndexOutline {
+    static unsigned At(const uint8_t* s, const FntDims& dims, unsigned x, unsigned y, unsigned w) {
+        const unsigned h = std::min(255u, Neighbourhood(s, dims, x, y, 1) / 2);
+        return h ? FONT_RAMP_BLENDED_BLACK + 256 * (h >> 4) + s[y * w + x] : s[y * w + x];
+    }
+};
+struct IndexGlow {
+    static unsigned At(const uint8_t* s, const FntDims& dims, unsigned x, unsigned y, unsigned w) {
+        const unsigned h = std::min(255u, Neighbourhood(s, dims, x, y, 2) / 12);
+        return h ? FONT_RAMP_BLENDED_BLACK + 256 * (h >> 4) + s[y * w + x] : s[y * w + x];
+    }
+};
+struct IndexShadow {
+    static unsigned At(const uint8_t* s, const FntDims&, unsigned x, unsigned y, unsigned w) {
+        const unsigned b = x > 0 && y > 0 ? s[(y - 1) * w + x - 1] : 0;
+        return Shade(s[y * w + x], b);
+    }
+};
+struct IndexShadowUpLeft {
+    static unsigned At(const uint8_t* s, const FntDims& dims, unsigned x, unsigned y, unsigned w) {
+        const unsigned b = x + 1 < dims.x && y + 1 < dims.y ? s[(y + 1) * w + x + 1] : 0;
+        return Shade(s[y * w + x], b);
+    }
+};
+
+template <typename Pixel, typename Index> class TFntConverter final : public CFntConverter {
+public:
+    void Convert(uint8_t* dest, unsigned destPitch, const uint8_t* source, const FntDims& dims,
+                 const uint32_t* ramp) const override {
+        Pixel* row = (Pixel*)dest;
+        for (unsigned y = 0; y < dims.y; ++y, row += destPitch)
+            for (unsigned x = 0; x < dims.x; ++x) row[x] = (Pixel)ramp[Index::At(source, dims, x, y, dims.x)];
+    }
+};
+
+struct CFntConverterEntry {
+    uint32_t key; // bytes per pixel | effects << 8, for the lookup
+    const CFntConverter* converter;
+    CHashLink link;
+};
+
+uint32_t Hash(unsigned bytesPerPixel, uint32_t effects) {
+    return (effects << 2) ^ bytesPerPixel;
+}
+
+uint32_t Key(unsigned bytesPerPixel, uint32_t effects) {
+    return bytesPerPixel | effects << 8;
+}
+
+struct CFntConverterRegistry {
+    THashTable<CFntConverterEntry> table;
+    CFntConverterEntry entries[16];
+    unsigned count = 0;
+
+    void Register(unsigned bytesPerPixel, uint32_t effects, const CFntConverter* converter) {
+        CFntConverterEntry& entry = entries[count++];
+        entry.key = Key(bytesPerPixel, effects);
+        entry.converter = converter;
+        table.Add(&entry, Hash(bytesPerPixel, effects));
+    }
+};
+
+// Why: built on first use, the table before its registrations, whatever the order of start-up. Entries
+// register in this order; a key registered twice keeps its first converter (the lookup walks its chain in
+// registration order).
+CFntConverterRegistry& Registry() {
+    static const TFntConverter<uint8_t, IndexPlain> plain1;
+    static const TFntConverter<uint16_t, IndexPlain> plain2;
+    static const TFntConverter<uint32_t, IndexPlain> plain4;
+    static const TFntConverter<uint16_t, IndexBold> bold2;
+    static const TFntConverter<uint8_t, IndexInvert> invert1;
+    static const TFntConverter<uint16_t, IndexInvert> invert2;
+    static const TFntConverter<uint32_t, IndexInvert> invert4;
+    static const TFntConverter<uint16_t, IndexOutline> outline2;
+    static const TFntConverter<uint8_t, IndexShadow> shadow1;
+    static const TFntConverter<uint16_t, IndexShadow> shadow2;
+    static const TFntConverter<uint32_t, IndexShadow> shadow4;
+    static const TFntConverter<uint16_t, IndexShadowUpLeft> shadowUpLeft2;
+    static const TFntConverter<uint16_t, IndexGlow> glow2;
+    static CFntConverterRegistry* registry = [] {
+        auto* created = new CFntConverterRegistry();
+        created->table.Initialize(offsetof(CFntConverterEntry, link), 8);
+        created->Register(1, 0, &plain1);
+        created->Register(2, 0, &plain2);
+        created->Register(4, 0, &plain4);
+        created->Register(2, FONT_EFFECT_BOLD, &bold2);
+        created->Register(1, FONT_EFFECT_INVERT, &invert1);
+        created->Register(2, FONT_EFFECT_INVERT, &invert2);
+        created->Register(4, FONT_EFFECT_INVERT, &invert4);
+        created->Register(2, FONT_EFFECT_OUTLINE, &outline2);
+        created->Register(1, FONT_EFFECT_SHADOW, &shadow1);
+        created->Register(2, FONT_EFFECT_SHADOW, &shadow2);
+        created->Register(4, FONT_EFFECT_SHADOW, &shadow4);
+        created->Register(2, FONT_EFFECT_SHADOW_UP_LEFT, &shadowUpLeft2);
+        created->Register(2, FONT_EFFECT_GLOW, &glow2);
+        // The 32-bit converters are registered a second time (the shadow one twice); the first answers.
+        created->Register(4, 0, &plain4);
+        created->Register(4, FONT_EFFECT_INVERT, &invert4);
+        created->Register(4, FONT_EFFECT_SHADOW, &shadow4);
+        ASSERT(created->count == 16);
+        return created;
+    }();
+    return *registry;
+}
+
+} // namespace
+
+const CFntConverter* FntConverterFind(unsigned bytesPerPixel, uint32_t effects) {
+    const CFntConverterRegistry& registry = Registry();
+    const uint32_t key = Key(bytesPerPixel, effects);
+    for (CFntConverterEntry* entry = registry.table.FindHash(Hash(bytesPerPixel, effects)); entry;
+         entry = registry.table.FindHashNext(entry))
+        if (entry->key == key) return entry->converter;
+    return nullptr;
+}
+
+unsigned FntConverterKeyCount() {
+    const CFntConverterRegistry& registry = Registry();
+    unsigned keys = 0;
+    for (unsigned i = 0; i < registry.count; ++i) {
+        bool seen = false;
+        for (unsigned j = 0; j < i; ++j) seen = seen || registry.entries[j].key == registry.entries[i].key;
+        keys += !seen;
+    }
+    return keys;
+}
+
+unsigned FntConverterRegistrationCount() {
+    return Registry().count;
+}
+
+void FontConvert(uint8_t* const* destLevels, const FntPoint& pos, unsigned destWidth,
+                 const uint8_t* const* sourceLevels, const FntDims& bandDims, unsigned levels,
+                 uint32_t effects, const uint32_t* ramp, unsigned bytesPerPixel) {
+    ASSERT(destWidth >= bandDims.x);
+    const uint32_t masked = effects & FONT_EFFECT_MASK;
+    const CFntConverter* conv = FntConverterFind(bytesPerPixel, masked);
+    if (!conv) {
+        LogMsg(LOG_ERROR, "FontConvert(): No converter available for effects 0x%x", masked);
+        conv = FntConverterFind(bytesPerPixel, 0);
+    }
+    ASSERT(conv);
+    for (unsigned i = 0; i < levels; ++i) {
+        const unsigned destPitch = std::max(1u, destWidth >> i);
+        const FntDims dims = {std::max(1u, bandDims.x >> i), std::max(1u, bandDims.y >> i)};
+        uint8_t* dest = destLevels[i] + bytesPerPixel * ((size_t)(pos.y >> i) * destPitch + (pos.x >> i));
+        conv->Convert(dest, destPitch, sourceLevels[i], dims, ramp);
+    }
+}

@@ -1,0 +1,86 @@
+// GrFontLocal.h: the font object's core: its character ranges (files loaded on first use and checked whole,
+// or glyphs in memory), the two-entry range cache, the font metrics, text measuring, and the per-frame
+// watch on text model builds. The game thread.
+#pragma once
+
+#include "Base/Rtl/Array.h"
+#include "Engine/Gr/GrFontGlyph.h"
+
+#include <cstdint>
+
+enum GrFontRangeState : uint32_t {
+    GR_FONT_RANGE_LOADED = 0,
+    GR_FONT_RANGE_FAILED = 1, // never retried
+    GR_FONT_RANGE_NOT_LOADED = 2,
+    GR_FONT_RANGE_MEMORY = 3,
+    GR_FONT_RANGE_PURGED = 4,
+};
+
+struct GrFontRange {
+    uint32_t state = GR_FONT_RANGE_NOT_LOADED;
+    TArray<wchar> fileName;            // with its terminator
+    wchar firstChar = 0, termChar = 0; // answers firstChar <= ch < termChar
+    uint32_t lastUse = 0;
+    TArray<uint8_t> data;
+    CFntHash glyphs;
+};
+
+constexpr uint32_t GR_FONT_FLAG_SPACING = 0x1;
+constexpr uint32_t GR_FONT_FLAG_MARKERS = 0x2;
+
+class CIGrFont {
+public:
+    CIGrFont(unsigned mode, const FntDims& cellSize);
+    ~CIGrFont();
+    CIGrFont(const CIGrFont&) = delete;
+    CIGrFont& operator=(const CIGrFont&) = delete;
+
+    void AddRange(wchar firstChar, wchar termChar,
+                  const wchar* fileName); // a file range, loaded on first use
+    // A range over coded glyphs in memory (copied) from firstChar; false and logged when they are malformed.
+    bool AddMemoryRange(wchar firstChar, const uint8_t* data, unsigned bytes);
+    // Decodes bytes as the glyph file of range index (state 0 on success; state 1, logged, otherwise).
+    bool LoadRange(unsigned index, const uint8_t* data, unsigned bytes);
+    // The glyph of ch with its range's data, null when none; loads the range when needed.
+    const FntGlyph* Lookup(wchar ch, const uint8_t** block);
+    void Measure(const wchar* text, unsigned length, float maxWidth, float height, unsigned flags,
+                 unsigned* chars, float* width);
+    void PurgeRanges(uint32_t olderThanMs);
+
+    const FntDims& CellSize() const { return m_cellSize; }
+    unsigned RangeCount() const { return m_ranges.Count(); }
+    const GrFontRange& Range(unsigned index) const { return *m_ranges[index]; }
+    uint32_t DefaultAdvance();
+    uint32_t ExtraSpacing();
+
+private:
+    void LoadFile(GrFontRange* range);
+    void UpdateMetrics();
+
+    FntDims m_cellSize;
+    uint32_t m_metricFlags;
+    uint8_t m_levels[4];
+    uint32_t m_extraSpacing = 0, m_defaultAdvance = 0;
+    bool m_metricsDirty = true;
+    TArray<GrFontRange*> m_ranges;
+    int m_last = -1, m_previous = -1; // the ranges of the latest lookups
+};
+
+// The frame clock the ranges stamp their use with (ms), set by the per-frame upkeep.
+void GrFontSetFrameClock(uint32_t now);
+uint32_t GrFontFrameClock();
+
+// The watch on callers that rebuild text models every frame.
+class CFntBuildPressure {
+public:
+    void CountBuild() { ++m_builds; }
+    // One frame's upkeep at now (ms): true when the frequent-build warning would be raised.
+    bool EndFrame(uint32_t now);
+    uint32_t Accumulated() const { return m_accumulated; }
+    uint32_t Pressure() const { return m_pressure; }
+
+private:
+    uint32_t m_builds = 0, m_pressure = 0, m_accumulated = 0;
+    uint32_t m_previous = 0;
+    bool m_hasPrevious = false;
+};
