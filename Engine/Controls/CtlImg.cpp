@@ -4,6 +4,9 @@
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Handle.h"
+#include "Engine/Gr/GrModel.h"
+
+#include <vector>
 
 namespace {
 
@@ -18,6 +21,7 @@ struct ImgState {
     HGrMaterial material;
     MathVec2 extent;
     MathVec2 origin;
+    std::vector<CtlImgTexTransform> transforms;
 };
 
 void SetImage(uint32_t frameId, ImgState* state, const CtlImgDesc& desc) {
@@ -79,8 +83,16 @@ void Draw(const FrameMsgHdr* hdr, ImgState* state, const FrameMsgContent& conten
     const Placement place = Place(*state, hdr->styles, content.width, content.height);
     state->drawn = place.drawn;
     const MathVec2 end = {place.origin.x + place.extent.x, place.origin.y + place.extent.y};
+    HGrModel model = nullptr;
     FrameContentAddMaterial(hdr->frameId, place.quad, state->material, place.origin, end, IMAGE_LAYER,
-                            nullptr);
+                            state->transforms.empty() ? nullptr : &model);
+    if (!model) return;
+    for (const CtlImgTexTransform& item : state->transforms) {
+        GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
+        GrTransformMultiplyBasis(GR_TRANSFORM_TEXTURE, item.a, item.b, item.c);
+        GrModelSetTextureTransform(model, item.stage);
+    }
+    HandleClose(model); // the content layer holds its own reference
 }
 
 // The mouse messages that still reach the control (its creator may set mask bits again) go to the parent.
@@ -157,6 +169,13 @@ int32_t CtlImgProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         if (!state) ASSERT_TEXT("prop");
         SetImage(hdr->frameId, state, *(const CtlImgDesc*)msg);
         return 0;
+    case CTL_IMG_MSG_SET_TEX_TRANSFORMS: {
+        if (!state) ASSERT_TEXT("prop");
+        const CtlImgTexTransforms& list = *(const CtlImgTexTransforms*)msg;
+        state->transforms.assign(list.items, list.items + list.count);
+        FrameContentInvalidate(hdr->frameId);
+        return 0;
+    }
     case FRAME_MSG_MEASURE: {
         const FrameMsgMeasure* measure = (const FrameMsgMeasure*)msg;
         if (state && state->dims.x > 0 && state->dims.y > 0)
@@ -175,6 +194,11 @@ void CtlImgSetImage(uint32_t frameId, HGrMaterial material, const MathVec2& dims
                     const MathVec2& origin) {
     const CtlImgDesc desc = {material, extent, origin, dims};
     FrameSendMsg(frameId, CTL_IMG_MSG_SET_IMAGE, (uintptr_t)&desc, nullptr);
+}
+
+void CtlImgSetTexTransforms(uint32_t frameId, uint32_t count, const CtlImgTexTransform* items) {
+    const CtlImgTexTransforms list = {count, items};
+    FrameSendMsg(frameId, CTL_IMG_MSG_SET_TEX_TRANSFORMS, (uintptr_t)&list, nullptr);
 }
 
 void CtlImgSetImage(uint32_t frameId, HGrTexture texture, const MathVec2& uvMin, const MathVec2& uvMax,

@@ -14,9 +14,10 @@ enum : uint32_t {
 
 // CtlImg's messages.
 enum : unsigned {
-    CTL_IMG_MSG_IMAGE_TO_FRAME = 85, // msg: const MathVec2* {u, v}; result: MathVec2*
-    CTL_IMG_MSG_FRAME_TO_IMAGE = 86, // msg: const MathVec2* {x, y}; result: MathVec2*
-    CTL_IMG_MSG_SET_IMAGE = 87,      // msg: const CtlImgDesc*
+    CTL_IMG_MSG_IMAGE_TO_FRAME = 85,     // msg: const MathVec2* {u, v}; result: MathVec2*
+    CTL_IMG_MSG_FRAME_TO_IMAGE = 86,     // msg: const MathVec2* {x, y}; result: MathVec2*
+    CTL_IMG_MSG_SET_IMAGE = 87,          // msg: const CtlImgDesc*
+    CTL_IMG_MSG_SET_TEX_TRANSFORMS = 88, // msg: const CtlImgTexTransforms*
 };
 
 // Notifications of both controls to the parent.
@@ -36,6 +37,16 @@ struct CtlImgDesc {
     MathVec2 dims;
 };
 
+// A texture transform of the drawn image: stage's matrix is the basis {a, b, c} (rows, 4 floats each).
+struct CtlImgTexTransform {
+    uint32_t stage;
+    float a[4], b[4], c[4];
+};
+struct CtlImgTexTransforms {
+    uint32_t count;
+    const CtlImgTexTransform* items;
+};
+
 // The frame procedure (no base).
 int32_t CtlImgProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result);
 // Sets the image from a material; the old material's duplicate is closed.
@@ -45,6 +56,8 @@ void CtlImgSetImage(uint32_t frameId, HGrMaterial material, const MathVec2& dims
 // of its own: the setter the frame toolkit's gamepad cursor calls.
 void CtlImgSetImage(uint32_t frameId, HGrTexture texture, const MathVec2& uvMin, const MathVec2& uvMax,
                     const MathVec2& size);
+// Replaces the texture transforms applied to the drawn image with copies of count items.
+void CtlImgSetTexTransforms(uint32_t frameId, uint32_t count, const CtlImgTexTransform* items);
 // Image coordinates (0..1, v down) to frame units over the last drawn rectangle, and back; before the first
 // draw every image point maps to the origin and every frame point to (0, 0).
 MathVec2 CtlImgImageToFrame(uint32_t frameId, const MathVec2& imagePoint);

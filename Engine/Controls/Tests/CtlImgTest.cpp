@@ -1,12 +1,13 @@
 // CtlImgTest.cpp: the image control keeps exactly one reference on what it shows, through changes of image,
 // the same texture set again, no texture, and its frame's end; it draws the rectangle of the texture it was
 // last given over its frame, stretched, fitted or cropped; it measures without enlarging, maps points over
-// where it drew and reports the mouse. The image-list control draws and measures its image and hands out
-// its list as the caller's own reference.
+// where it drew, gives the drawn model its texture transforms and reports the mouse. The image-list control
+// draws and measures its image and hands out its list as the caller's own reference.
 #include "Engine/Controls/CtlImg.h"
 #include "Engine/Frame/Tests/FrameInputTest.h"
 
 #include "Base/Rtl/Handle.h"
+#include "Engine/Gr/GrModelLocal.h"
 
 #include <vector>
 
@@ -167,6 +168,43 @@ TEST_F(CtlImgShow, StretchesFitsOrCropsTheImageToItsFrame) {
         for (size_t i = 0; i < drawn.size(); ++i) EXPECT_FLOAT_EQ(drawn[i], c.drawn[i]) << i;
         FrameDestroy(frameId);
     }
+}
+
+TEST_F(CtlImgShow, GivesTheDrawnModelItsTextureTransformsUntilTheyAreReplaced) {
+    const uint32_t frameId = Image(0, {40, 40});
+    const CtlImgTexTransform items[] = {
+        {2, {2, 0, 0, 0.5f}, {0, 3, 0, 0.25f}, {0, 0, 1, 0}},
+        {0, {0, 1, 0, 0}, {-1, 0, 0, 1}, {0, 0, 1, 0}},
+    };
+    // The texture transforms of the model drawn on the next pass, one per stage up to the highest set.
+    auto drawnTransforms = [&] {
+        GrNullDeviceClearDraws(m_device);
+        Pass();
+        std::vector<GrMatrix> transforms;
+        HGrModel model = nullptr;
+        if (GrNullDeviceGetDrawnModels(m_device, &model, 1) != 1) return transforms;
+        const CIGrModel* object = IGrModelFromHandle(model);
+        for (unsigned i = 0; i < object->m_texTransform.Count(); ++i)
+            transforms.push_back(object->m_texTransform[i]);
+        return transforms;
+    };
+    EXPECT_TRUE(drawnTransforms().empty());
+
+    CtlImgSetTexTransforms(frameId, 2, items);
+    std::vector<GrMatrix> drawn = drawnTransforms();
+    ASSERT_EQ(drawn.size(), 3u); // stages 0 to 2; stage 1 was never given one and stays zero
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(drawn[1].m[r][c], 0.0f) << r << c;
+    for (const CtlImgTexTransform& item : items) {
+        SCOPED_TRACE(item.stage);
+        const float* rows[3] = {item.a, item.b, item.c};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(drawn[item.stage].m[r][c], rows[r][c]) << r << c;
+    }
+
+    CtlImgSetTexTransforms(frameId, 0, nullptr);
+    EXPECT_TRUE(drawnTransforms().empty());
+    FrameDestroy(frameId);
 }
 
 TEST_F(CtlImgShow, MapsPointsOverWhereItDrewAndKeepsThatWithoutAMaterial) {
