@@ -27,7 +27,8 @@ int ReadBytes(Mp3Decoder* mp, void* dest, int count, int position) {
     const int left = mp->sourceBytes - mp->readPos;
     if (count > left)
         count = left > 0 ? left : 0;
-    std::memcpy(dest, mp->source + mp->readPos, size_t(count));
+    if (count > 0)
+        std::memcpy(dest, mp->source + mp->readPos, size_t(count));
     mp->readPos += count;
     return count;
 }

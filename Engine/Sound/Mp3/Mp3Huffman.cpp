@@ -80,28 +80,6 @@ void BuildTable(int table) {
     s_trees[table] = tree;
 }
 
-void DecodePair(const Mp3Decoder* mp, int table, int32_t* pos, int* x, int* y) {
-    const uint32_t peek = Mp3PeekBits8(mp->reservoir, MP3_RESERVOIR_BYTES, *pos);
-    const int length = s_lookLength[table][peek];
-    if (length && length <= 8) {
-        *x = s_lookValue[table][peek] & 15;
-        *y = s_lookValue[table][peek] >> 4;
-        *pos += length;
-        return;
-    }
-    const HuffNode* tree = s_trees[table];
-    int node = 0;
-    // Why a depth limit: the lists are complete prefix codes, so 19 steps always reach a leaf.
-    for (int depth = 0; depth < 19 && tree[node].x == -1; ++depth) {
-        const int next = tree[node].child[Mp3GetBits(mp->reservoir, MP3_RESERVOIR_BYTES, pos, 1)];
-        if (!next)
-            break;
-        node = next;
-    }
-    *x = tree[node].x < 0 ? 0 : tree[node].x;
-    *y = tree[node].y < 0 ? 0 : tree[node].y;
-}
-
 int16_t ReadValue(Mp3Decoder* mp, int value, int linbits) {
     if (value == 15 && linbits > 0)
         value += int(Mp3GetBits(mp->reservoir, MP3_RESERVOIR_BYTES, &mp->mainBitPos, linbits));
@@ -155,6 +133,32 @@ bool Mp3HuffmanIsComplete(int table) {
             return false;
     }
     return true;
+}
+
+void Mp3HuffmanDecodePair(int table, const uint8_t* buffer, int32_t bytes, int32_t* pos, int* x, int* y) {
+    const uint32_t peek = Mp3PeekBits8(buffer, bytes, *pos);
+    const int length = s_lookLength[table][peek];
+    if (length && length <= 8) {
+        *x = s_lookValue[table][peek] & 15;
+        *y = s_lookValue[table][peek] >> 4;
+        *pos += length;
+        return;
+    }
+    Mp3HuffmanWalkTree(table, buffer, bytes, pos, x, y);
+}
+
+void Mp3HuffmanWalkTree(int table, const uint8_t* buffer, int32_t bytes, int32_t* pos, int* x, int* y) {
+    const HuffNode* tree = s_trees[table];
+    int node = 0;
+    // Why a depth limit: the lists are complete prefix codes, so 19 steps always reach a leaf.
+    for (int depth = 0; depth < 19 && tree[node].x == -1; ++depth) {
+        const int next = tree[node].child[Mp3GetBits(buffer, bytes, pos, 1)];
+        if (!next)
+            break;
+        node = next;
+    }
+    *x = tree[node].x < 0 ? 0 : tree[node].x;
+    *y = tree[node].y < 0 ? 0 : tree[node].y;
 }
 
 void Mp3ReadScaleFactors(Mp3Decoder* mp, int gr, int ch) {
@@ -282,7 +286,7 @@ void Mp3HuffmanDecode(Mp3Decoder* mp, int gr, int ch, int16_t lines[578]) {
         const int linbits = MP3_LINBITS[table];
         while (line < regionEnd[r] && line < MP3_LINES) {
             int x, y;
-            DecodePair(mp, table, &mp->mainBitPos, &x, &y);
+            Mp3HuffmanDecodePair(table, mp->reservoir, MP3_RESERVOIR_BYTES, &mp->mainBitPos, &x, &y);
             lines[line++] = ReadValue(mp, x, linbits);
             lines[line++] = ReadValue(mp, y, linbits);
         }
@@ -292,7 +296,7 @@ void Mp3HuffmanDecode(Mp3Decoder* mp, int gr, int ch, int16_t lines[578]) {
     const int32_t end = part2Start + s.part2_3_length;
     while (line < MP3_LINES && mp->mainBitPos < end) {
         int quad, unused;
-        DecodePair(mp, count1Table, &mp->mainBitPos, &quad, &unused);
+        Mp3HuffmanDecodePair(count1Table, mp->reservoir, MP3_RESERVOIR_BYTES, &mp->mainBitPos, &quad, &unused);
         for (int bit = 3; bit >= 0; --bit)
             lines[line++] = ReadValue(mp, (quad >> bit) & 1, 0);
     }

@@ -38,6 +38,9 @@ extern const int32_t MP3_SYNTH_WINDOW_D[257]; // the synthesis window D[0..256] 
 void Mp3HuffmanBuild();
 void Mp3HuffmanFree();
 bool Mp3HuffmanIsComplete(int table); // every tree node has both children: the list is a complete prefix code
+// One pair (or count1 quadruple in x): by the 8-bit lookup when the code is that short, else by the tree.
+void Mp3HuffmanDecodePair(int table, const uint8_t* buffer, int32_t bytes, int32_t* pos, int* x, int* y);
+void Mp3HuffmanWalkTree(int table, const uint8_t* buffer, int32_t bytes, int32_t* pos, int* x, int* y);
 void Mp3HuffmanDecode(Mp3Decoder* mp, int gr, int ch, int16_t lines[578]);
 void Mp3ReadScaleFactors(Mp3Decoder* mp, int gr, int ch);
 void Mp3ReadScaleFactorsLsf(Mp3Decoder* mp, int gr, int ch);
