@@ -54,6 +54,7 @@ void Mp3Antialias(const Mp3Decoder* mp, int gr, int ch, float out[576]);
 
 void Mp3SynthBuild();
 void Mp3SynthGranule(Mp3Decoder* mp, int gr, float out[2][576]);
+const float* Mp3ImdctWindow(int blockType); // 36 floats; types 0, 1 and 3
 void Mp3Imdct36(const float in[18], float overlap[18], float out[18], const float window[36], bool odd);
 void Mp3Imdct12(const float in[18], float overlap[18], float out[18], bool odd);
 void Mp3Dct32(const float time[32], float* halfA, float* halfB, int bo);

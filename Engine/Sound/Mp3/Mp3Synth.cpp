@@ -82,6 +82,8 @@ int g_mp3UseSse;
 
 const float* Mp3SynthWindowTable() { return s_synthWindow; }
 
+const float* Mp3ImdctWindow(int blockType) { return s_imdctWindow[blockType & 3]; }
+
 void Mp3SynthBuild() {
     BuildImdct();
     BuildSynthesis();
