@@ -11,10 +11,10 @@ constexpr double PI12 = 0.2617993950843811;
 constexpr double PI = 3.14159265358979323846;
 
 float s_imdctWindow[4][36];
-float s_cos36[36][18];
+float s_cos36[18][18]; // rows: outputs 0..8 and 18..26; the others follow by symmetry
 float s_cos12[12][6];
 float s_sin12[12];
-float s_cos32[33][32]; // rows: V_0..V_15, then V_32..V_48
+float s_cos32[33][16]; // rows: V_0..V_15, then V_32..V_48; columns k = 0..15 of the folded input
 alignas(16) float s_synthWindow[544];
 
 bool IsShortBlock(const Mp3SideChannel& s) { return s.window_switching_flag && s.block_type == 2; }
@@ -30,8 +30,11 @@ void BuildImdct() {
                               : i < 12 ? float(std::sin((i - 6 + 0.5) * PI12))
                               : i < 18 ? 1.0f
                                        : float(std::sin((i + 0.5) * PI36));
+    }
+    for (int r = 0; r < 18; ++r) {
+        const int i = r < 9 ? r : r + 9;
         for (int k = 0; k < 18; ++k)
-            s_cos36[i][k] = float(std::cos(PI / 72 * (2 * i + 1 + 18) * (2 * k + 1)));
+            s_cos36[r][k] = float(std::cos(PI / 72 * (2 * i + 1 + 18) * (2 * k + 1)));
     }
     for (int i = 0; i < 12; ++i) {
         s_sin12[i] = float(std::sin((i + 0.5) * PI12));
@@ -43,7 +46,7 @@ void BuildImdct() {
 void BuildSynthesis() {
     for (int r = 0; r < 33; ++r) {
         const int i = r < 16 ? r : r + 16;
-        for (int k = 0; k < 32; ++k)
+        for (int k = 0; k < 16; ++k)
             s_cos32[r][k] = float(std::cos((16 + i) * (2 * k + 1) * PI / 64));
     }
     // Each row r holds D[32j + r] twice, so every output sample reads 16 consecutive taps without a wrap.
@@ -90,17 +93,28 @@ void Mp3SynthBuild() {
     g_mp3UseSse = (Mp3CpuFeatures() & 4) ? 1 : 0;
 }
 
+// Why only 18 sums: the 36 outputs pair up, y[17 - i] = -y[i] and y[53 - i] = y[i].
 void Mp3Imdct36(const float in[18], float overlap[18], float out[18], const float window[36], bool odd) {
     float y[36];
-    for (int i = 0; i < 36; ++i) {
-        float sum = 0.0f;
-        for (int k = 0; k < 18; ++k)
-            sum += in[k] * s_cos36[i][k];
-        y[i] = sum * window[i];
+    for (int r = 0; r < 18; ++r) {
+        const float* c = s_cos36[r];
+        float lane[2] = {0, 0};
+        for (int k = 0; k < 18; k += 2) {
+            lane[0] += in[k] * c[k];
+            lane[1] += in[k + 1] * c[k + 1];
+        }
+        const float sum = lane[0] + lane[1];
+        if (r < 9) {
+            y[r] = sum;
+            y[17 - r] = -sum;
+        } else {
+            y[r + 9] = sum;
+            y[44 - r] = sum;
+        }
     }
     for (int i = 0; i < 18; ++i) {
-        out[i] = y[i] + overlap[i];
-        overlap[i] = y[18 + i];
+        out[i] = y[i] * window[i] + overlap[i];
+        overlap[i] = y[18 + i] * window[18 + i];
         if (odd && (i & 1))
             out[i] = -out[i];
     }
@@ -123,15 +137,26 @@ void Mp3Imdct12(const float in[18], float overlap[18], float out[18], bool odd) 
     }
 }
 
+// Why the folding: inputs k and 31 - k share each cosine up to the sign (-1)^i, so 16 products make a value.
 void Mp3Dct32(const float time[32], float* halfA, float* halfB, int bo) {
+    float sum[16], diff[16];
+    for (int k = 0; k < 16; ++k) {
+        sum[k] = time[k] + time[31 - k];
+        diff[k] = time[k] - time[31 - k];
+    }
     for (int r = 0; r < 33; ++r) {
-        float sum = 0.0f;
-        for (int k = 0; k < 32; ++k)
-            sum += s_cos32[r][k] * time[k];
+        const int i = r < 16 ? r : r + 16;
+        const float* folded = (i & 1) ? diff : sum;
+        const float* c = s_cos32[r];
+        float lane[4] = {0, 0, 0, 0};
+        for (int k = 0; k < 16; k += 4)
+            for (int l = 0; l < 4; ++l)
+                lane[l] += c[k + l] * folded[k + l];
+        const float v = 2.0f * ((lane[0] + lane[2]) + (lane[1] + lane[3]));
         if (r < 16)
-            halfA[16 * r + bo] = 2.0f * sum;
+            halfA[16 * r + bo] = v;
         else
-            halfB[16 * (r - 16) + bo] = 2.0f * sum;
+            halfB[16 * (r - 16) + bo] = v;
     }
 }
 
