@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mpg123.h>
@@ -71,12 +72,18 @@ void WriteSide(BitWriter& bits, const TestFrame& f) {
         }
 }
 
+// The encoded fixtures of one test process, removed when it ends.
 std::string ScratchFolder() {
-    static std::string folder = [] {
-        char pattern[] = "/tmp/mp3test.XXXXXX";
-        return std::string(mkdtemp(pattern) ? pattern : "/tmp");
+    // Why a plain array: the exit handler runs after the destructors of statics made before it.
+    static char s_folder[] = "/tmp/mp3test.XXXXXX";
+    static const bool s_made = [] {
+        if (!mkdtemp(s_folder))
+            std::abort();
+        std::atexit([] { std::filesystem::remove_all(s_folder); });
+        return true;
     }();
-    return folder;
+    (void)s_made;
+    return s_folder;
 }
 
 } // namespace
