@@ -1,6 +1,6 @@
 // GlShaderBench.cpp: a generated vertex program on the GL ES 3 back end: generating its tokens and
 // translating them to GLSL beside Mesa compiling and linking that text, the work a cache miss hands the
-// driver next.
+// driver next; and a hit of the stage-program cache beside the standard library's hash map.
 #include "Bench/BenchRatio.h"
 #include "Engine/Gr/Gles3/Gles3Local.h"
 #include "Engine/Gr/GrFvf.h"
@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -107,8 +109,43 @@ void BM_MesaCompileLink(benchmark::State& state) {
 }
 BENCHMARK(BM_MesaCompileLink)->Unit(benchmark::kMicrosecond);
 
+// A two-stage pass's blocks (texture-stage and sampler block per record, the closing record's two) and its
+// four key words, as a stage shader hands them to the cache at every draw.
+const uint32_t STAGE_WORDS[] = {0x48, 0, 0, 0xE0, 2, 2, 1, 0x1A, 4, 1, 4, 0xE0, 2, 2, 2, 0, 0};
+const uint32_t STAGE_KEY[4] = {1, 0, 1, 0x800};
+
+void BM_StageShaderCacheHit(benchmark::State& state) {
+    Context();
+    IGles3::GlShaderCache* cache = IGles3::GlShaderCacheCreate();
+    const uint32_t count = sizeof(STAGE_WORDS) / 4;
+    if (!IGles3::GlShaderCacheGetStageShader(cache, STAGE_KEY[0], STAGE_KEY[1], STAGE_KEY[2], STAGE_KEY[3], count,
+                                             STAGE_WORDS))
+        abort();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(IGles3::GlShaderCacheGetStageShader(cache, STAGE_KEY[0], STAGE_KEY[1],
+                                                                     STAGE_KEY[2], STAGE_KEY[3], count,
+                                                                     STAGE_WORDS));
+    IGles3::GlShaderCacheDestroy(cache);
+}
+BENCHMARK(BM_StageShaderCacheHit);
+
+// The same lookup in the standard library's map, keyed by the same words, built as a key per lookup as the
+// cache receives them.
+void BM_UnorderedMapHit(benchmark::State& state) {
+    std::unordered_map<std::string, GLuint> map;
+    auto key = [] {
+        std::string bytes((const char*)STAGE_WORDS, sizeof STAGE_WORDS);
+        bytes.append((const char*)STAGE_KEY, sizeof STAGE_KEY);
+        return bytes;
+    };
+    map[key()] = 1;
+    for (auto _ : state) benchmark::DoNotOptimize(map.find(key())->second);
+}
+BENCHMARK(BM_UnorderedMapHit);
+
 const BenchPair PAIRS[] = {
     {"BM_ShaderGenTranslate", "BM_MesaCompileLink"},
+    {"BM_StageShaderCacheHit", "BM_UnorderedMapHit"},
 };
 
 } // namespace

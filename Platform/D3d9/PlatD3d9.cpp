@@ -351,6 +351,12 @@ public:
         if (state < 4) m_state.renderStates[state] = value;
         return Answer(PLAT_D3D_OK, "SetRenderState %u %u", state, value);
     }
+    int32_t SetSamplerState(uint32_t sampler, uint32_t state, uint32_t value) override {
+        return Answer(PLAT_D3D_OK, "SetSamplerState %u %u %u", sampler, state, value);
+    }
+    int32_t SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) override {
+        return Answer(PLAT_D3D_OK, "SetTextureStageState %u %u %u", stage, state, value);
+    }
     int32_t SetMaterial(const PlatD3dMaterial&) override { return Answer(PLAT_D3D_OK, "SetMaterial"); }
     int32_t SetDialogBoxMode(bool enable) override {
         m_state.dialogBoxMode = enable;

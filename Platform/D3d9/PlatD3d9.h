@@ -252,6 +252,8 @@ public:
     virtual int32_t Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) = 0; // the whole target
     virtual int32_t SetViewport(const PlatD3dViewport& viewport) = 0;
     virtual int32_t SetRenderState(uint32_t state, uint32_t value) = 0;
+    virtual int32_t SetSamplerState(uint32_t sampler, uint32_t state, uint32_t value) = 0;
+    virtual int32_t SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) = 0;
     virtual int32_t SetMaterial(const PlatD3dMaterial& material) = 0;
     virtual int32_t SetDialogBoxMode(bool enable) = 0;
     virtual int32_t GetDisplayMode(PlatD3dDisplayMode* mode) = 0;           // swap chain 0

@@ -193,7 +193,8 @@ void AfterReset(CContext* context, const PlatD3dPresentParams& params, bool crea
     device->SetRenderState(PLAT_D3DRS_LOCALVIEWER, 0);
     const PlatD3dMaterial material = {{1, 1, 1, 1}, {1, 1, 1, 1}, {}, {}, 0.0f};
     device->SetMaterial(material);
-    // The draw state and the shaders are made again here once they exist, before the lost textures.
+    // A new or reset device holds its own defaults: the state caches start again from the shaders' ones.
+    IDxShaderResetState(context);
     context->texBudget = context->info.videoMemory;
     IDxTextureRecreateLost(context);
     for (CPlatD3d9Surface*& scratch : context->scratch)

@@ -71,6 +71,17 @@ struct DeclEntry {
 
 using DxBufferAlloc = DdiBufferAlloc;
 
+// The states the device holds as far as the shaders know: a set mask bit means the cached value is the
+// device's; a clear one that the device holds the state's default (Dx9ShaderState.cpp).
+struct DxStateCache {
+    uint32_t renderMask[2];
+    uint32_t render[64];
+    uint32_t samplerMask[SHADER_MAX_STAGES];
+    uint32_t sampler[SHADER_MAX_STAGES][32];
+    uint32_t stageMask[SHADER_MAX_STAGES];
+    uint32_t stage[SHADER_MAX_STAGES][32];
+};
+
 // What the draw code set last, so that unchanged buffers are not set again.
 struct DrawSelection {
     CPlatD3d9Buffer* indexBuffer;
@@ -179,6 +190,7 @@ struct CContext {
     uint32_t stageCount;
     uint32_t stageIds[SHADER_MAX_STAGES];
     uint32_t drawBatchOpen; // set by the draw code while it runs a batch
+    DxStateCache stateCache;
 };
 
 // The service table of the last DDI_CMD_CREATE_CONTEXT.
@@ -304,6 +316,16 @@ void IDxTextureSetQuality(CContext* context, uint32_t quality);
 void IDxTextureManageMemory(CContext* context, uint64_t surfaceBytes);
 // Dx9ShaderGen.cpp: generated vertex programs (DdiShaderGen.h) for a vertex format code.
 ShaderGenInputs IDxShaderGenInputs(uint32_t fvf);
+
+// Dx9ShaderState.cpp: states sent through stateCache. A block's masks, then a value per set bit; a block
+// whose length does not match its masks, a stage or state beyond the tables: false with an Error line and
+// nothing sent. A cached state the block leaves out returns to its default.
+bool IDxShaderApplyRenderBlock(CContext* context, uint32_t count, const uint32_t* words);
+bool IDxShaderApplySamplerBlock(CContext* context, uint32_t stage, uint32_t count, const uint32_t* words);
+bool IDxShaderApplyStageBlock(CContext* context, uint32_t stage, uint32_t count, const uint32_t* words);
+bool IDxShaderSetRenderState(CContext* context, uint32_t state, uint32_t value);
+// Forgets the caches and sends every state that has a default (after device creation and reset).
+void IDxShaderResetState(CContext* context);
 bool IDxShaderGenVertex(TArray<uint32_t>* tokens, TArray<uint32_t>* constMap, uint32_t shaderFlags, uint32_t fvf,
                         uint32_t texGenCount, const uint32_t* texGen, uint32_t boneCount);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Base/Rtl/Array.h"
+#include "Base/Rtl/Hash.h"
 #include "Base/Rtl/List.h"
 #include "Engine/Gr/DdiBuffer.h"
 #include "Engine/Gr/DdiShaderGen.h"
@@ -11,6 +12,7 @@
 #include "Engine/Gr/Window/Win32/GrWindow.h"
 
 #include <string>
+#include <vector>
 
 namespace IGles3 {
 
@@ -222,5 +224,33 @@ GLuint GlShaderCompile(GLenum type, GLint length, const char* text); // 0 when i
 GLuint GlProgramLink(GLuint vertexShader, GLuint fragmentShader);    // 0 when it does not link
 const char* GlShaderGetFragmentRenderStateBlock();
 const char* GlShaderGetFragmentEpilogue();
+
+// GlShaderStageProgram.cpp: the fragment program of a fixed-function stage pass. words are the pass's blocks,
+// for each stage record a texture-stage block then a sampler block. False, with an Error line, for blocks
+// that do not fit their words, more than 7 drawn stages or a stage that disables a channel it draws.
+bool IGlShaderStageProgramWrite(uint32_t flipMask, uint32_t projectionMask, uint32_t keyInfo, uint32_t passFlags,
+                                uint32_t count, const uint32_t* words, std::string* text);
+GLuint GlShaderStageProgramCompile(uint32_t flipMask, uint32_t projectionMask, uint32_t keyInfo,
+                                   uint32_t passFlags, uint32_t count, const uint32_t* words); // 0 on failure
+
+// GlShaderCache.cpp: the fragment programs of stage passes, and the default shaders that draw in magenta.
+struct GlStageShader {
+    uint32_t key[4]; // flip mask, projection mask, key info, pass flags
+    std::vector<uint32_t> words;
+    GLuint shader; // the cache's default fragment shader when the program did not compile
+    CHashLink link;
+};
+struct GlShaderCache {
+    THashTable<GlStageShader> stageTable;
+    GLuint defaultFragment = 0, defaultVertex = 0, defaultProgram = 0; // made on first use
+};
+GlShaderCache* GlShaderCacheCreate();
+void GlShaderCacheDestroy(GlShaderCache* cache); // null is ignored; deletes every shader it made
+// The program of a stage pass's blocks under the four key words, compiled on the first request.
+GLuint GlShaderCacheGetStageShader(GlShaderCache* cache, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3,
+                                   uint32_t count, const uint32_t* words);
+GLuint GlShaderCacheGetDefaultFragment(GlShaderCache* cache);
+GLuint GlShaderCacheGetDefaultVertex(GlShaderCache* cache);
+GLuint GlShaderCacheGetDefaultProgram(GlShaderCache* cache);
 
 } // namespace IGles3
