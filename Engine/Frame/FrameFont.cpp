@@ -89,8 +89,7 @@ void LoadSlot(FontSlot* slot, const FontDef& def, float growth) {
             if (*name) GrFontAddRange(slot->font, (wchar)range.first, (wchar)range.last, name);
             name += StrLen(name) + 1;
         }
-        GrFontDims dims;
-        height = (int32_t)GrFontGetDims(&dims, slot->font)->height;
+        height = (int32_t)GrFontGetSize(slot->font).height;
     } else {
         slot->font = GrFontCreateDefault();
         height = (int32_t)def.extents.height;

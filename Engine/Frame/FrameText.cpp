@@ -82,7 +82,7 @@ struct LineFit {
 float MeasureWidth(const LineFont& font, const wchar* text, unsigned chars) {
     unsigned fitted;
     float width = 0;
-    GrFontMeasureText(font.font, text, chars, font.height, 3.0e38f, font.flags, &fitted, &width);
+    GrFontMeasureText(font.font, text, chars, 3.0e38f, font.height, font.flags, &fitted, &width);
     return width;
 }
 
@@ -92,7 +92,7 @@ LineFit FitLine(const LineFont& font, const wchar* text, unsigned n, float w, fl
                 unsigned* next) {
     unsigned c = 0;
     float width = 0;
-    GrFontMeasureText(font.font, text, n, font.height, w - x0, font.flags, &c, &width);
+    GrFontMeasureText(font.font, text, n, w - x0, font.height, font.flags, &c, &width);
     if (c > n) c = n;
     const unsigned measured = c;
     // Why: a line that ends where the width runs out must not end between the halves of a surrogate pair.

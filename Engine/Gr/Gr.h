@@ -152,16 +152,21 @@ struct GrFontDims {
 
 // A new font of cells extents (height nonzero, asserted) with no glyph files yet; flags must be 0.
 HGrFont GrFontCreate(unsigned flags, const GrFontDims* extents);
-// Registers the glyph file fileName (copied) for the characters first..last, loaded on first use.
-void GrFontAddRange(HGrFont font, wchar first, wchar last, const wchar* fileName);
+// Registers the glyph file fileName (copied) for the characters firstChar <= ch < termChar, loaded on first
+// use.
+void GrFontAddRange(HGrFont font, wchar firstChar, wchar termChar, const wchar* fileName);
 // The built-in default font.
 HGrFont GrFontCreateDefault();
-// The font's cell dimensions into out; returns out.
-GrFontDims* GrFontGetDims(GrFontDims* out, HGrFont font);
+// The font's cell dimensions.
+GrFontDims GrFontGetSize(HGrFont font);
 // How many of the first length characters of text (fewer when a 0 character comes first) fit in maxWidth
-// at line height height (> 0) in the same units: the count into *chars and their width into *width.
-void GrFontMeasureText(HGrFont font, const wchar* text, unsigned length, float height, float maxWidth,
+// at line height height (> 0) in the same units: the count into *chars and their width into *width (either
+// may be null, not both).
+void GrFontMeasureText(HGrFont font, const wchar* text, unsigned length, float maxWidth, float height,
                        unsigned flags, unsigned* chars, float* width);
+// The fonts' per-frame upkeep (GrDeviceEndFrame calls it): the frame clock, idle colour ramps and the watch
+// on callers that rebuild text models every frame.
+void GrFontUpdate();
 
 // ---- Cursors, textures, materials, geosets and models ---------------------------------------------------
 // Objects of the core. A creating call returns a handle holding one reference; HandleDuplicate adds one and

@@ -8,10 +8,11 @@
 #include "Engine/Gr/DdiId.h"
 #include "Engine/Gr/GrDebugDraw.h"
 #include "Engine/Gr/GrDeviceLocal.h"
+#include "Engine/Gr/GrFontPage.h"
 #include "Engine/Gr/GrLightLocal.h"
 #include "Engine/Gr/GrModelLocal.h"
-#include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrPerfLocal.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrTransformLocal.h"
 
 #include <cstring>
@@ -201,12 +202,14 @@ void CIGrDevice::EndFrame() {
     m_presentFlag = 0;
     EndSubFrame();
     m_inFrame = false;
+    GrFontUpdate();
     GrLightFrameUpdate();
     GrPerfFrameStep();
     GrTextureResetModifyCount();
     GrTextureFrameUpdate();
     GrTextureCubeUpdate();
     GrMaterialFileUpdate();
+    FntColorPurge(0);
 }
 
 unsigned GrDeviceFlush(HGrDevice handle) {

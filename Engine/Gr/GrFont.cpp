@@ -1,11 +1,13 @@
 // GrFont.cpp: the font object's core: ranges and their loading, the range cache, metrics, measuring, and the
-// watch on text model builds.
+// watch on text model builds with the fonts' frame upkeep.
+#include "Engine/Gr/Gr.h"
 #include "Engine/Gr/GrFontLocal.h"
 #include "Engine/Gr/GrTextureLocal.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
+#include "Base/Rtl/Time.h"
 
 #include <cmath>
 #include <cstring>
@@ -13,6 +15,7 @@
 namespace {
 
 uint32_t s_frameClock;
+CFntBuildPressure s_buildPressure;
 
 constexpr uint32_t PURGE_AGE_MS = 300000;
 
@@ -249,4 +252,20 @@ bool CFntBuildPressure::EndFrame(uint32_t now) {
     m_previous = now;
     m_hasPrevious = true;
     return warn;
+}
+
+void GrFontCountBuild() {
+    s_buildPressure.CountBuild();
+}
+
+const CFntBuildPressure& GrFontBuildPressure() {
+    return s_buildPressure;
+}
+
+void GrFontUpdate() {
+    const uint32_t now = TimeGetMs();
+    // The frequent-build warning goes to the debug-report hook, which does nothing in this program; the
+    // watch still restarts its count.
+    s_buildPressure.EndFrame(now);
+    s_frameClock = now;
 }

@@ -5,6 +5,7 @@
 
 #include "Base/Rtl/Array.h"
 #include "Engine/Gr/GrFontGlyph.h"
+#include "Engine/Gr/GrFontPage.h"
 
 #include <cstdint>
 
@@ -84,3 +85,20 @@ private:
     uint32_t m_previous = 0;
     bool m_hasPrevious = false;
 };
+
+// Counts one text model build for the frame's watch (GrFontUpdate).
+void GrFontCountBuild();
+// The watch GrFontUpdate steps.
+const CFntBuildPressure& GrFontBuildPressure();
+
+// ---- Building a text model (GrFontBuild.cpp) -------------------------------------------------------------
+
+// Draws a line of full coverage into a band's level 0: columns [x0, x1) of row, clipped to the band.
+void FntDrawLine(uint8_t* level0, const FntDims& bandDims, int32_t row, int32_t x0, int32_t x1);
+// The page region width of a band where at most one glyph was placed, extent pixels wide: (extent + 4)
+// with its two low bits cleared, at least 4, at most bandWidth.
+uint32_t FntNarrowRegionWidth(uint32_t extent, uint32_t bandWidth);
+// Moves count quad vertices (four a quad) from band space (bandDims) into the 256 x 256 page where the band
+// lies at region, shifting u by +1/512 on each quad's first and third vertex and -1/512 on its second and
+// fourth, and every v by +1/512.
+void FntMoveToPage(FntVertex* vertices, unsigned count, const FntDims& bandDims, const FntPoint& region);

@@ -14,9 +14,9 @@ enum EGrNullCall : uint32_t {
     GR_NULL_CALL_GET_MODE_METRIC = 5,
     // Fonts name no device: they go to the core's record below.
     GR_NULL_CALL_FONT_CREATE = 12,         // target: the new font's number; values: width, height
-    GR_NULL_CALL_FONT_ADD_RANGE = 13,      // target: font number; values: first, last character
+    GR_NULL_CALL_FONT_ADD_RANGE = 13,      // target: font number; values: first, term character
     GR_NULL_CALL_FONT_CREATE_DEFAULT = 14, // target: the new font's number
-    GR_NULL_CALL_FONT_GET_DIMS = 15,       // target: font number
+    GR_NULL_CALL_FONT_GET_SIZE = 15,       // target: font number
     GR_NULL_CALL_FONT_MEASURE_TEXT = 16,   // target: font number; values: length, height, maximum width
     GR_NULL_CALL_FONT_BUILD_MODEL = 17,    // target: font number; values: length, height, x, y, right, top
     GR_NULL_CALL_SET_MODE = 18,            // device

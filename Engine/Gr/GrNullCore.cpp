@@ -62,9 +62,9 @@ HGrFont GrFontCreate(unsigned flags, const GrFontDims* extents) {
     return font;
 }
 
-void GrFontAddRange(HGrFont font, wchar first, wchar last, const wchar* fileName) {
+void GrFontAddRange(HGrFont font, wchar firstChar, wchar termChar, const wchar* fileName) {
     ASSERT(fileName);
-    Record(GR_NULL_CALL_FONT_ADD_RANGE, Font(font)->m_number, (float)first, (float)last);
+    Record(GR_NULL_CALL_FONT_ADD_RANGE, Font(font)->m_number, (float)firstChar, (float)termChar);
 }
 
 HGrFont GrFontCreateDefault() {
@@ -73,17 +73,15 @@ HGrFont GrFontCreateDefault() {
     return font;
 }
 
-GrFontDims* GrFontGetDims(GrFontDims* out, HGrFont font) {
-    ASSERT(out);
+GrFontDims GrFontGetSize(HGrFont font) {
     const CGrNullFont* object = Font(font);
-    Record(GR_NULL_CALL_FONT_GET_DIMS, object->m_number);
-    *out = object->m_dims;
-    return out;
+    Record(GR_NULL_CALL_FONT_GET_SIZE, object->m_number);
+    return object->m_dims;
 }
 
-void GrFontMeasureText(HGrFont font, const wchar* text, unsigned length, float height, float maxWidth,
+void GrFontMeasureText(HGrFont font, const wchar* text, unsigned length, float maxWidth, float height,
                        unsigned, unsigned* chars, float* width) {
-    ASSERT(text && chars && width);
+    ASSERT(text && (chars || width));
     if (!(height > 0)) ASSERT_TEXT("height > 0");
     const CGrNullFont* object = Font(font);
     Record(GR_NULL_CALL_FONT_MEASURE_TEXT, object->m_number, (float)length, height, maxWidth);
@@ -94,8 +92,8 @@ void GrFontMeasureText(HGrFont font, const wchar* text, unsigned length, float h
         used += advance;
         ++count;
     }
-    *chars = count;
-    *width = used;
+    if (chars) *chars = count;
+    if (width) *width = used;
 }
 
 // ---- The record ----

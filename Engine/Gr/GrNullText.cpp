@@ -1,5 +1,6 @@
 // GrNullText.cpp: text models of the headless core: a quad over the line's rectangle in the text's colour,
 // with the call recorded so tests can see which lines were built where.
+#include "Engine/Gr/GrFontLocal.h"
 #include "Engine/Gr/GrNull.h"
 #include "Engine/Gr/GrNullLocal.h"
 
@@ -17,6 +18,7 @@ HGrModel GrFontBuildModel(HGrFont font, const wchar* text, unsigned length, floa
                           const MathVec3* position, const MathRect* rect, const uint32_t* colour, uint32_t) {
     ASSERT(text && position && rect && colour);
     if (!(height > 0)) ASSERT_TEXT("height > 0");
+    GrFontCountBuild();
     unsigned chars = 0;
     while (chars < length && text[chars]) ++chars;
     GrNullCoreRecord(GR_NULL_CALL_FONT_BUILD_MODEL, GrNullFontNumber(font), (float)chars, height, position->x,

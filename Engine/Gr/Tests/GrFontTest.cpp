@@ -1,8 +1,12 @@
 // GrFontTest.cpp: the font object's core: ranges answering their characters, glyph files checked whole and
 // refused with one Error line, the range cache, measuring with markers and limits, purging, the built-in
-// glyphs as a memory range, and the build-pressure watch.
+// glyphs as a memory range, the build-pressure watch, the steps of a build that work on a placed band, and
+// the fonts' part of the frame upkeep.
+#include "Engine/Gr/Gr.h"
 #include "Engine/Gr/GrFontLocal.h"
+#include "Engine/Gr/GrFontPage.h"
 #include "Engine/Gr/Tests/GrLogCapture.h"
+#include "Engine/Gr/Tests/GrTestSupport.h"
 #include "Engine/Gr/Tests/GrTextureTestFiles.h"
 #include "Tools/FontGlyphs/FontGlyphCode.h"
 
@@ -207,4 +211,92 @@ TEST(GrFontBuildPressure, BusyFramesAccumulateUntilTheWarning) {
     frame(10, 16);
     EXPECT_EQ(watch.Pressure(), pressure - 1);
     EXPECT_EQ(watch.Accumulated(), 9u);
+}
+
+// The end of a frame steps the build watch with the builds of text models made in it and ages the colour
+// ramps, so a ramp no text asks for goes after 6,001 frames.
+class GrFontFrameUpkeep : public GrDeviceFixture {
+protected:
+    void SetUp() override {
+        GrDeviceFixture::SetUp();
+        FntColorPurge(1);
+    }
+    void TearDown() override {
+        FntColorPurge(1);
+        GrDeviceFixture::TearDown();
+    }
+};
+
+TEST_F(GrFontFrameUpkeep, BuildsOfAFrameReachTheWatch) {
+    HGrFont font = GrFontCreateDefault();
+    const MathVec3 position = {0, 10, 0};
+    const MathRect rect = {0, 0, 100, 10};
+    const uint32_t colour = 0xFFFFFFFF;
+    const uint32_t before = GrFontBuildPressure().Pressure();
+    for (unsigned i = 0; i < 51; ++i)
+        HandleClose(GrFontBuildModel(font, u"A", 1, 10, &position, &rect, &colour, 0));
+    GrDeviceEndFrame(m_device);
+    EXPECT_EQ(GrFontBuildPressure().Pressure(), before + 1);
+    GrDeviceEndFrame(m_device); // a quiet frame wears it down again
+    EXPECT_EQ(GrFontBuildPressure().Pressure(), before);
+    HandleClose(font);
+}
+
+TEST_F(GrFontFrameUpkeep, AnUnrequestedRampGoesAfter6001Frames) {
+    FntColorGetRamp(0, 0xFFFF8000, {10, 20}, {100, 200});
+    for (unsigned i = 0; i < 6000; ++i) GrDeviceEndFrame(m_device);
+    EXPECT_EQ(FntColorRampCount(), 1u);
+    GrDeviceEndFrame(m_device);
+    EXPECT_EQ(FntColorRampCount(), 0u);
+}
+
+// Lines are rows of full coverage cut to the band on every side.
+TEST(GrFontBuildSteps, LinesAreClippedToTheBand) {
+    struct Case {
+        int32_t row, x0, x1;
+        const char* expected; // the 6 x 3 band, rows top first
+    } cases[] = {
+        {2, 1, 4, "......|......|.###.."},  // an underline on the last row
+        {1, -3, 2, "......|##....|......"}, // starts left of the band
+        {0, 4, 99, "....##|......|......"}, // runs past its right edge
+        {3, 0, 6, "......|......|......"},  // below the band
+        {-1, 0, 6, "......|......|......"}, // above it
+        {1, 3, 3, "......|......|......"},  // empty
+    };
+    for (const Case& c : cases) {
+        uint8_t band[18] = {};
+        FntDrawLine(band, {6, 3}, c.row, c.x0, c.x1);
+        std::string drawn;
+        for (unsigned i = 0; i < 18; ++i) {
+            if (i && i % 6 == 0) drawn += '|';
+            drawn += band[i] == 0xFF ? '#' : band[i] ? '?' : '.';
+        }
+        EXPECT_EQ(drawn, c.expected) << c.row << " " << c.x0 << " " << c.x1;
+    }
+}
+
+TEST(GrFontBuildSteps, ALoneGlyphTakesWholeBlocksOfItsExtent) {
+    const struct {
+        uint32_t extent, bandWidth, width;
+    } cases[] = {{0, 64, 4},   {3, 64, 4},   {4, 64, 8},   {9, 64, 12},
+                 {12, 64, 16}, {62, 64, 64}, {70, 64, 64}, {0, 2, 2}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FntNarrowRegionWidth(c.extent, c.bandWidth), c.width) << c.extent << " " << c.bandWidth;
+}
+
+// A 100 x 32 band placed at (128, 64) of a page: corners land on the region's texels, moved half a texel
+// inward on the left and right and half a texel down.
+TEST(GrFontBuildSteps, QuadsMoveIntoTheirPageRegion) {
+    FntVertex quad[4] = {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {0, 1, 0, 0, 1}, {1, 1, 0, 1, 1}};
+    FntMoveToPage(quad, 4, {100, 32}, {128, 64});
+    const float h = 1.0f / 512;
+    const float expected[4][2] = {{128.0f / 256 + h, 64.0f / 256 + h},
+                                  {228.0f / 256 - h, 64.0f / 256 + h},
+                                  {128.0f / 256 + h, 96.0f / 256 + h},
+                                  {228.0f / 256 - h, 96.0f / 256 + h}};
+    for (unsigned i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(quad[i].u, expected[i][0]) << i;
+        EXPECT_FLOAT_EQ(quad[i].v, expected[i][1]) << i;
+        EXPECT_EQ(quad[i].x, (float)(i % 2)) << i; // positions stay
+    }
 }

@@ -51,12 +51,11 @@ TEST(GrNullCore, RecordsFonts) {
     GrFontAddRange(font, u'a', u'z', u"Glyphs");
     HGrFont copy = HandleCast<HGrFont>(HandleDuplicate(font));
     EXPECT_EQ(GrNullFontLiveCount(), liveBefore + 1);
-    GrFontDims dims = {};
-    EXPECT_EQ(GrFontGetDims(&dims, copy)->height, 20u);
+    EXPECT_EQ(GrFontGetSize(copy).height, 20u);
     // Cells of 10 x 20 measured at height 10 advance 5 each: four fit in 21.
     unsigned chars = 0;
     float width = 0;
-    GrFontMeasureText(font, u"abcdef", 6, 10, 21, 0, &chars, &width);
+    GrFontMeasureText(font, u"abcdef", 6, 21, 10, 0, &chars, &width);
     EXPECT_EQ(chars, 4u);
     EXPECT_EQ(width, 20.0f);
     HandleClose(font);
