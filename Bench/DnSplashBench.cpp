@@ -2,15 +2,19 @@
 // pace check, one non-waiting pass of the window system's messages; target 50 us), beside a window of the
 // same size pumped and presented directly through SDL (drain its events, put its surface on screen), both
 // under SDL's dummy video driver.
+#include "Base/Rtl/Str.h"
 #include "Bench/BenchRatio.h"
 #include "Net/FileCli/FcCli.h"
 #include "Platform/Window/PlatWindow.h"
 #include "Vq/Download/DnSplash.h"
+#include "Vq/Download/Download.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -22,15 +26,36 @@ void SplashSize(const DnSplashWindow& splash, int* width, int* height) {
     *height = splash.small ? 400 : 800;
 }
 
+// The archive the splash's tracker flushes every 5 s, with downloads on, as during the update.
+class BenchArchive {
+public:
+    BenchArchive() {
+        const char* dir = getenv("BENCH_DIR");
+        const std::string base = std::string(dir ? dir : ".") + "/DnSplashBench";
+        remove((base + ".dat").c_str());
+        wchar wide[MAX_PATH];
+        StrFromUtf8(wide, base.c_str(), MAX_PATH);
+        DnArchiveTestSetBase(wide);
+        DnArchiveOpen(1);
+        DownloadSetEnabled(1);
+    }
+    ~BenchArchive() {
+        DnArchiveRelease();
+        DnArchiveTestSetBase(nullptr);
+    }
+};
+
 void BM_DnSplashStepUnchanged(benchmark::State& state) {
     if (!s_headless || !PlatWindowInit()) return state.SkipWithError("no window system");
     {
+        BenchArchive archive;
         DnSplashWindow splash;
         FcProgress progress{};
         splash.Step(FILECLI_STATE_CONNECTED, &progress); // builds and paints the view once
         splash.Step(FILECLI_STATE_CONNECTED, &progress);
         for (auto _ : state) benchmark::DoNotOptimize(splash.Step(FILECLI_STATE_CONNECTED, &progress));
     }
+    state.counters["target_us"] = 50;
     PlatWindowShutdown();
 }
 
@@ -38,6 +63,7 @@ void BM_SdlPumpAndPresent(benchmark::State& state) {
     if (!s_headless || !PlatWindowInit()) return state.SkipWithError("no window system");
     int width = 0, height = 0;
     {
+        BenchArchive archive;
         DnSplashWindow sizing;
         SplashSize(sizing, &width, &height);
     }
