@@ -67,8 +67,8 @@ void BM_SdlPumpAndPresent(benchmark::State& state) {
         DnSplashWindow sizing;
         SplashSize(sizing, &width, &height);
     }
-    SDL_Window* window = SDL_CreateWindow("peer", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                                          height, 0);
+    SDL_Window* window =
+        SDL_CreateWindow("peer", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
     if (!window || !SDL_GetWindowSurface(window)) {
         if (window) SDL_DestroyWindow(window);
         PlatWindowShutdown();

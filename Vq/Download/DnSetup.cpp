@@ -95,7 +95,8 @@ void DnSetupWindow::ShowFolder() {
         DnImageFromRecord(0, {22, 234, 38, 252}, DN_ART_FOLDER),
         new DnText(0, {42, 234, 402, 252}, BLACK, 0, folder),
         new DnButton(ID_CHANGE, {417, 230, 496, 254}, FACE, BLACK, 0, Text(TEXT_CHANGE).c_str()),
-        new DnButton(ID_FOLDER_OK, {417, 258, 496, 282}, FACE, BLACK, DN_STATE_DEFAULT, Text(TEXT_OK).c_str()),
+        new DnButton(ID_FOLDER_OK, {417, 258, 496, 282}, FACE, BLACK, DN_STATE_DEFAULT,
+                     Text(TEXT_OK).c_str()),
     });
     AddMark();
     view = DN_SETUP_VIEW_FOLDER;
@@ -114,7 +115,8 @@ void DnSetupWindow::ShowFailure(bool install) {
         new DnFill(0, {32, 158, 480, 294}, 0xF0804040),
         new DnFrame(0, {32, 158, 480, 294}, BLACK),
         new DnText(0, {36, 162, 458, 290}, 0xFFFFFFFF, DN_TEXT_BOLD | DN_TEXT_WRAP, message.c_str()),
-        new DnButton(ID_FAILURE_OK, {388, 258, 468, 282}, FACE, BLACK, DN_STATE_DEFAULT, Text(TEXT_OK).c_str()),
+        new DnButton(ID_FAILURE_OK, {388, 258, 468, 282}, FACE, BLACK, DN_STATE_DEFAULT,
+                     Text(TEXT_OK).c_str()),
     });
     if (install) AddMark();
     std::string line = message;

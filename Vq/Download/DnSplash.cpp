@@ -1,6 +1,7 @@
 // DnSplash.cpp: the splash window of the start-up update (progress, bytes and rate, files left, and the
-// connection failure with its "OK"), and the update loop that asks for the program file id and the start-up
-// files while it pumps the window.
+// connection failure with its "OK"), and the update loop that asks for the program file id, then the new
+// program file (or, for an installation, the program file to install) or the start-up files, while it pumps
+// its window.
 #include "Vq/Download/DnSplash.h"
 
 #include "Vq/Download/DnArt.h"
@@ -266,7 +267,8 @@ uint32_t DnSplashUpdateLoop(uint32_t notInstalled, uint32_t image, uint32_t upda
     // nothing proves is ours; without it a copy that is not installed runs where it is.
     s_setupMode = notInstalled && !DnArchiveGetSnapshotInterface() && DownloadGetRunDownloadedProgram();
     const bool setupMode = s_setupMode;
-    if (notInstalled && !setupMode) LogMsg(LOG_DEBUG, "DnSplashUpdateLoop: not installed; this copy runs where it is");
+    if (notInstalled && !setupMode)
+        LogMsg(LOG_DEBUG, "DnSplashUpdateLoop: not installed; this copy runs where it is");
     if (setupMode && !InCheckAdmin()) return DOWNLOAD_UPDATE_STOP;
     if (setupMode) DnSetupResetInstallDir();
     uint32_t state = LOOP_ASK_PROGRAM, task = 0, programId = 0;
@@ -285,7 +287,8 @@ uint32_t DnSplashUpdateLoop(uint32_t notInstalled, uint32_t image, uint32_t upda
                 if (!DnProgramMayFetch(id, "DnSplashUpdateLoop")) return Stop(DN_NEW_VERSION_REQUIRED);
                 // Why the probe: a folder the player cannot write stops here, before the download, with
                 // the install check's own message.
-                if (newProgram && !DnProgramProbeFolder(ProgramPath(), InCheckAdmin)) return DOWNLOAD_UPDATE_STOP;
+                if (newProgram && !DnProgramProbeFolder(ProgramPath(), InCheckAdmin))
+                    return DOWNLOAD_UPDATE_STOP;
                 programId = id;
                 state = LOOP_PROGRAM;
             } else if (fcState == COMPLETE) {
