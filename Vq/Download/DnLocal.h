@@ -5,6 +5,7 @@
 #include "Net/FileCli/FcCli.h"
 
 #include <cstdint>
+#include <vector>
 
 // The file client and archive calls of the downloader. Tests put a recording client in their place.
 struct DnFileClient {
@@ -43,11 +44,29 @@ void DnHeadlessReset(uint32_t image);
 // Deletes the archive's copy of a program file that this run did not receive, so that it is fetched again.
 // Needs the open archive.
 void DnProgramForgetEarlier(uint32_t fileId);
+// The message of a refused new program.
+constexpr char DN_NEW_VERSION_REQUIRED[] = "A new version of the client is required.";
+// The decision on a program file the current server announces in place of this build's, for every update
+// path (caller names it in the log): when downloaded programs may run, forgets an earlier run's copy and
+// answers true (fetch it); otherwise logs DN_NEW_VERSION_REQUIRED at Error and answers false.
+bool DnProgramMayFetch(uint32_t fileId, const char* caller);
+// Probes that the folder of program (the executable's path) can take the new program's copy: opens
+// program's ".tmp" sibling for writing and closes it, then ".000" once more when that fails. False only
+// when the folder denies access and canInstall answers 0 (the update must stop); true otherwise.
+bool DnProgramProbeFolder(const wchar* program, unsigned (*canInstall)());
 // Starts the program file (image: the "image" flag for the new program) when this run received it from the
 // current file server with its check word held, its stored bytes still give that check word and it is an
 // executable for this machine: true, and the client must shut down. Otherwise false, logged at Error, and
 // nothing is written or started.
 bool DnProgramRun(uint32_t fileId, uint32_t image);
+// The program file's stored bytes when DnProgramRun would start them (the same checks, logged the same way).
+bool DnProgramReadChecked(uint32_t fileId, std::vector<uint8_t>* bytes);
+// Installs the program file into folder (as "Vq", through InInstall, which starts it) after the same
+// checks: true when installed and started; false when it failed its checks or the installation failed.
+bool DnProgramInstall(uint32_t fileId, const wchar* folder, uint32_t image);
+typedef bool (*FDnInstall)(const void* image, unsigned count, const wchar* target, bool imageFlag);
+// Test seam: what installs the image (null: InInstall).
+void DnProgramTestSetInstall(FDnInstall proc);
 // An ELF executable (or position-independent executable) of this machine's class, byte order and machine.
 bool DnProgramIsNativeImage(const uint8_t* bytes, unsigned count);
 // Test seam: what writes the image beside the program and starts it (null: OsPatchWriteAndRun).

@@ -3,6 +3,7 @@
 #include "Vq/Download/DnLocal.h"
 #include "Vq/Download/Download.h"
 
+#include "Base/Os/Win32/Install/In.h"
 #include "Base/Os/Win32/OsPatch.h"
 #include "Base/Os/Win32/OsPath.h"
 #include "Base/Rtl/Crc.h"
@@ -12,6 +13,8 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Path.h"
 #include "Base/Rtl/Product.h"
+#include "Base/Rtl/Str.h"
+#include "Vq/Const/Const.h"
 
 #include <cstring>
 #include <elf.h>
@@ -29,6 +32,7 @@ constexpr uint16_t THIS_MACHINE = EM_AARCH64;
 
 uint32_t s_runDownloaded;
 FDnWriteAndRun s_writeAndRun = OsPatchWriteAndRun;
+FDnInstall s_install = InInstall;
 
 uint16_t Le16(const uint8_t* p) {
     return (uint16_t)(p[0] | p[1] << 8);
@@ -88,7 +92,44 @@ void DnProgramForgetEarlier(uint32_t fileId) {
            fileId);
 }
 
-bool DnProgramRun(uint32_t fileId, uint32_t image) {
+bool DnProgramMayFetch(uint32_t fileId, const char* caller) {
+    if (!s_runDownloaded) {
+        // Why nothing is fetched: a program file arrives over a connection that proves neither who sent it
+        // nor who made it, so starting it would hand the player's machine to whoever answers as a file
+        // server.
+        LogMsg(LOG_ERROR, "%s: the server announces program file %u (this build is %u): %s", caller, fileId,
+               ConstProgramFileId(), DN_NEW_VERSION_REQUIRED);
+        return false;
+    }
+    DnProgramForgetEarlier(fileId);
+    return true;
+}
+
+bool DnProgramProbeFolder(const wchar* program, unsigned (*canInstall)()) {
+    constexpr unsigned TRIES = 2;
+    for (unsigned attempt = 0; attempt < TRIES; ++attempt) {
+        wchar ext[8], path[MAX_PATH];
+        if (attempt == 0)
+            StrCopy(ext, u".tmp", arrsize(ext));
+        else
+            StrPrintf(ext, arrsize(ext), u".%03u", attempt - 1);
+        if (!OsPatchSiblingPath(path, arrsize(path), program, ext)) return true;
+        unsigned error = 0;
+        // Why the file keeps the default mode: the copy written here later is a program, and nobody but
+        // the player may change it.
+        HFile file = FileOpen(path, FILE_OPEN_WRITE, &error);
+        if (file) {
+            HandleClose(file);
+            return true;
+        }
+        if (error == FILE_ERROR_ACCESS && !canInstall()) return false;
+        if (!error) return true;
+        LogMsg(LOG_DEBUG, u"DnProgramProbeFolder: '%s' cannot be written (error %u)", path, error);
+    }
+    return true;
+}
+
+bool DnProgramReadChecked(uint32_t fileId, std::vector<uint8_t>* bytes) {
     uint32_t checkWord = 0;
     NetAddr from = {}, current = {};
     if (!DnFc().getReceivedFile(fileId, &checkWord, &from)) {
@@ -103,27 +144,45 @@ bool DnProgramRun(uint32_t fileId, uint32_t image) {
                fileId);
         return false;
     }
-    std::vector<uint8_t> bytes;
-    if (!ReadStored(fileId, &bytes)) {
+    if (!ReadStored(fileId, bytes)) {
         LogMsg(LOG_ERROR, "DnProgramRun: program file %#x is not in the archive; nothing runs", fileId);
         return false;
     }
-    if (CheckWord(fileId, bytes) != checkWord) {
+    if (CheckWord(fileId, *bytes) != checkWord) {
         LogMsg(LOG_ERROR, "DnProgramRun: program file %#x changed after it was checked; nothing runs",
                fileId);
         return false;
     }
-    if (!DnProgramIsNativeImage(bytes.data(), (unsigned)bytes.size())) {
+    if (!DnProgramIsNativeImage(bytes->data(), (unsigned)bytes->size())) {
         LogMsg(LOG_ERROR, "DnProgramRun: program file %#x is no program for this machine; nothing runs",
                fileId);
         return false;
     }
+    return true;
+}
+
+bool DnProgramRun(uint32_t fileId, uint32_t image) {
+    std::vector<uint8_t> bytes;
+    if (!DnProgramReadChecked(fileId, &bytes)) return false;
     wchar dir[MAX_PATH], target[MAX_PATH];
     PathGetProgramDir(dir, arrsize(dir));
     PathCombine(target, dir, ProductShortName(), arrsize(target));
     LogMsg(LOG_DEBUG, "DnProgramRun: program file %#x passed its checks and replaces the client", fileId);
     s_writeAndRun(bytes.data(), (unsigned)bytes.size(), target, image != 0);
     return true;
+}
+
+bool DnProgramInstall(uint32_t fileId, const wchar* folder, uint32_t image) {
+    std::vector<uint8_t> bytes;
+    if (!DnProgramReadChecked(fileId, &bytes)) return false;
+    wchar target[MAX_PATH];
+    PathCombine(target, folder, ProductShortName(), arrsize(target));
+    LogMsg(LOG_DEBUG, "DnProgramInstall: program file %#x passed its checks and is installed", fileId);
+    return s_install(bytes.data(), (unsigned)bytes.size(), target, image != 0);
+}
+
+void DnProgramTestSetInstall(FDnInstall proc) {
+    s_install = proc ? proc : InInstall;
 }
 
 void DnProgramTestSetWriteAndRun(FDnWriteAndRun proc) {

@@ -1,13 +1,18 @@
 // DnSplash.cpp: the splash window of the start-up update (progress, bytes and rate, files left, and the
-// connection failure with its "OK"), and the update loop that asks for the program file id and the start-up
-// files while it pumps the window.
+// connection failure with its "OK"), and the update loop that asks for the program file id, then the new
+// program file (or, for an installation, the program file to install) or the start-up files, while it pumps
+// its window.
 #include "Vq/Download/DnSplash.h"
 
 #include "Vq/Download/DnArt.h"
 #include "Vq/Download/Download.h"
 
+#include "Base/Os/Win32/Install/In.h"
+#include "Base/Os/Win32/OsPath.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Path.h"
+#include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/Time.h"
 #include "Platform/Clock/PlatClock.h"
@@ -42,6 +47,7 @@ constexpr uint32_t MANIFEST_REQUEST = 0x2;
 constexpr uint32_t MANIFEST_IMAGE_REQUEST = 0x2 | FC_REQUEST_ALL_FILES;
 
 DnUpdateWindow* s_dlg;
+bool s_setupMode; // the loop runs in installer mode (its window is a DnSetupWindow)
 void (*s_screenSize)(unsigned* width, unsigned* height);
 
 std::string Utf8(const wchar* text) {
@@ -214,31 +220,58 @@ namespace {
 
 enum : uint32_t {
     LOOP_ASK_PROGRAM = 0,
+    LOOP_PROGRAM = 1,
+    LOOP_PROGRAM_DONE = 2,
     LOOP_MANIFEST = 4,
     LOOP_DONE = 5,
     LOOP_FAILED = 6,
 };
 
-// Why nothing is fetched: a program file arrives over a connection that proves neither who sent it nor who
-// made it, so starting it would hand the player's machine to whoever answers as a file server.
-void RefuseNewProgram(uint32_t id) {
-    static const char message[] = "A new version of the client is required.";
-    LogMsg(LOG_ERROR, "DnSplashUpdateLoop: the server announces program file %u (this build is %u): %s", id,
-           ConstProgramFileId(), message);
-    // Why only on X11: under the dummy or offscreen driver nobody could read the dialog or press its OK.
+constexpr int32_t COMPLETE = FILECLI_STATE_COMPLETE;
+
+// The update stops with message: logged at Error, and shown when a player can see it (under the dummy or
+// offscreen driver nobody could read the dialog or press its OK).
+uint32_t Stop(const char* message) {
+    LogMsg(LOG_ERROR, "DnSplashUpdateLoop: %s", message);
     if (PlatWindowIsX11()) DnErrorShow(message);
+    return DOWNLOAD_UPDATE_STOP;
+}
+
+wchar s_programPath[MAX_PATH];
+
+// The running executable's path (the real name, whatever copy runs).
+const wchar* ProgramPath() {
+    if (s_programPath[0]) return s_programPath;
+    static wchar path[MAX_PATH];
+    wchar dir[MAX_PATH];
+    PathGetProgramDir(dir, arrsize(dir));
+    PathCombine(path, dir, ProductShortName(), arrsize(path));
+    return path;
+}
+
+// Polls the file client and reads the task's state, once more when the progress says everything arrived
+// while the task still runs.
+int32_t PollTask(const DnFileClient& fc, uint32_t task, FcProgress* progress) {
+    fc.archivePoll();
+    EFileCliState st = fc.getTaskState(task);
+    if (fc.getProgress(progress) >= FILECLI_STATE_COMPLETE && st < FILECLI_STATE_COMPLETE)
+        st = fc.getTaskState(task);
+    return (int32_t)st;
 }
 
 } // namespace
 
 uint32_t DnSplashUpdateLoop(uint32_t notInstalled, uint32_t image, uint32_t updateOrRepair, uint32_t patchArg) {
     const DnFileClient& fc = DnFc();
-    // Why no installer mode and no self-patch argument: installing would start the program file the server
-    // sends, which nothing proves is ours; a copy that is not installed runs where it is.
-    (void)patchArg;
-    if (notInstalled && !DnArchiveGetSnapshotInterface())
+    // Why installer mode needs the switch: installing starts the program file the server sends, which
+    // nothing proves is ours; without it a copy that is not installed runs where it is.
+    s_setupMode = notInstalled && !DnArchiveGetSnapshotInterface() && DownloadGetRunDownloadedProgram();
+    const bool setupMode = s_setupMode;
+    if (notInstalled && !setupMode)
         LogMsg(LOG_DEBUG, "DnSplashUpdateLoop: not installed; this copy runs where it is");
-    uint32_t state = LOOP_ASK_PROGRAM, task = 0;
+    if (setupMode && !InCheckAdmin()) return DOWNLOAD_UPDATE_STOP;
+    if (setupMode) DnSetupResetInstallDir();
+    uint32_t state = LOOP_ASK_PROGRAM, task = 0, programId = 0;
     int32_t fcState = -1;
     for (;;) {
         FcProgress progress{};
@@ -246,51 +279,82 @@ uint32_t DnSplashUpdateLoop(uint32_t notInstalled, uint32_t image, uint32_t upda
             fc.archivePoll();
             uint32_t id = 0;
             fcState = fc.getProgramFileId(&id);
-            fc.getProgress(&progress);
-            if (fcState > FILECLI_STATE_COMPLETE) state = LOOP_FAILED;
-            if (fcState == FILECLI_STATE_COMPLETE && id != ConstProgramFileId()) {
-                RefuseNewProgram(id);
-                return 0;
-            }
-            if (fcState == FILECLI_STATE_COMPLETE) {
+            if (fc.getProgress(&progress) >= FILECLI_STATE_COMPLETE && fcState < COMPLETE)
+                fc.getProgramFileId(&id);
+            if (fcState > COMPLETE) state = LOOP_FAILED;
+            const bool newProgram = id != ConstProgramFileId();
+            if (fcState == COMPLETE && (newProgram || setupMode)) {
+                if (!DnProgramMayFetch(id, "DnSplashUpdateLoop")) return Stop(DN_NEW_VERSION_REQUIRED);
+                // Why the probe: a folder the player cannot write stops here, before the download, with
+                // the install check's own message.
+                if (newProgram && !DnProgramProbeFolder(ProgramPath(), InCheckAdmin))
+                    return DOWNLOAD_UPDATE_STOP;
+                programId = id;
+                state = LOOP_PROGRAM;
+            } else if (fcState == COMPLETE) {
                 if (updateOrRepair) {
                     DnSplashDestroy();
-                    if (!DnArchiveInstallFromDisc()) return 0;
+                    if (!DnArchiveInstallFromDisc()) return DOWNLOAD_UPDATE_STOP;
                 }
                 state = LOOP_MANIFEST;
             }
         }
-        if (state == LOOP_MANIFEST) {
+        if (state == LOOP_PROGRAM) {
+            if (!task) task = fc.requestProgramFile();
+            fcState = PollTask(fc, task, &progress);
+            if (fcState >= COMPLETE) {
+                state = fcState > COMPLETE ? LOOP_FAILED : LOOP_PROGRAM_DONE;
+                task = 0;
+            }
+        } else if (state == LOOP_MANIFEST) {
             if (!task) {
                 unsigned count = 0;
                 const uint32_t* ids = ConstManifestGet(STARTUP_MANIFEST, &count);
                 task = fc.requestFiles(ids, count, image ? MANIFEST_IMAGE_REQUEST : MANIFEST_REQUEST);
             }
-            fc.archivePoll();
-            fcState = fc.getTaskState(task);
-            fc.getProgress(&progress);
-            if (fcState >= FILECLI_STATE_COMPLETE) {
-                state = fcState > FILECLI_STATE_COMPLETE ? LOOP_FAILED : LOOP_DONE;
+            fcState = PollTask(fc, task, &progress);
+            if (fcState >= COMPLETE) {
+                state = fcState > COMPLETE ? LOOP_FAILED : LOOP_DONE;
                 task = 0;
             }
         } else if (state != LOOP_ASK_PROGRAM) {
             fc.getProgress(&progress);
         }
-        if (!s_dlg) s_dlg = new DnSplashWindow;
+        if (!s_dlg) s_dlg = setupMode ? (DnUpdateWindow*)new DnSetupWindow : new DnSplashWindow;
         ASSERT(fcState != -1);
         if (!s_dlg->Step(fcState, &progress)) {
             DnSplashDestroy();
-            return 0;
+            return DOWNLOAD_UPDATE_STOP;
+        }
+        if (state == LOOP_PROGRAM_DONE && s_dlg->ReadyToInstall()) {
+            if (DnInstallProgramFile(programId, patchArg)) {
+                // Why closed here: the client does not start, and the shut-down runs on another thread
+                // than the one that owns the window.
+                DnSplashDestroy();
+                return DOWNLOAD_UPDATE_PATCHED;
+            }
+            if (!setupMode) {
+                DnSplashDestroy();
+                return Stop("Download failed!");
+            }
+            static_cast<DnSetupWindow*>(s_dlg)->ShowInstallFailure();
+            state = LOOP_FAILED;
         }
         if (state == LOOP_DONE) {
             if (s_dlg->HasWindow()) OsWindowRedraw(s_dlg);
             // Why closed here with "image": the client does not start, and the shut-down runs on another
             // thread than the one that owns the window.
             if (image) DnSplashDestroy();
-            return image ? 0 : 1;
+            return image ? DOWNLOAD_UPDATE_STOP : DOWNLOAD_UPDATE_START;
         }
         PlatClockSleep(PASS_MS);
     }
+}
+
+uint32_t DnInstallProgramFile(uint32_t programFileId, uint32_t patchArg) {
+    if (s_setupMode)
+        return DnProgramInstall(programFileId, DnSetupGetInstallDir(), patchArg) ? 1 : 0;
+    return DnProgramRun(programFileId, patchArg) ? 1 : 0;
 }
 
 DnUpdateWindow* DnSplashGet() {
@@ -306,4 +370,8 @@ void DnSplashDestroy() {
 
 void DnSplashTestSetScreenSize(void (*proc)(unsigned* width, unsigned* height)) {
     s_screenSize = proc;
+}
+
+void DnSplashTestSetProgramPath(const wchar* path) {
+    StrCopy(s_programPath, path ? path : u"", arrsize(s_programPath));
 }

@@ -25,18 +25,7 @@ uint32_t Fail() {
     return s_headlessState;
 }
 
-// Why nothing runs unless the deployment says so: a program file arrives over a connection that proves
-// neither who sent it nor who made it, so starting it hands the player's machine to whoever answers as a file
-// server.
-uint32_t RefuseNewProgram(uint32_t id) {
-    LogMsg(LOG_ERROR, "DownloadHeadlessPoll: the server announces program file %u (this build is %u): "
-                      "A new version of the client is required.",
-           id, ConstProgramFileId());
-    return Fail();
-}
-
 void RequestProgram(uint32_t id) {
-    DnProgramForgetEarlier(id);
     s_headlessProgram = id;
     s_headlessTask = DnFc().requestProgramFile();
     s_headlessState = DOWNLOAD_STATE_EXECUTABLE;
@@ -68,7 +57,7 @@ uint32_t DownloadHeadlessPoll() {
         if (st < FILECLI_STATE_COMPLETE) return s_headlessState;
         if (!id) return Fail();
         if (st == FILECLI_STATE_COMPLETE && id != ConstProgramFileId()) {
-            if (!DownloadGetRunDownloadedProgram()) return RefuseNewProgram(id);
+            if (!DnProgramMayFetch(id, "DownloadHeadlessPoll")) return Fail();
             RequestProgram(id);
         } else {
             RequestManifest();
@@ -103,7 +92,7 @@ uint32_t DownloadRunUpdate(uint32_t notInstalled, uint32_t image, uint32_t updat
                            uint32_t fqdn) {
     LogMsg(LOG_DEBUG, "DownloadRunUpdate(%u, %u, %u, %u, %u)", notInstalled, image, updateOrRepair, patchArg,
            fqdn);
-    if (!DownloadIsEnabled()) return 1;
+    if (!DownloadIsEnabled()) return DOWNLOAD_UPDATE_START;
     DownloadAttachArchive(image, fqdn);
-    return DnSplashUpdateLoop(notInstalled, image, updateOrRepair, patchArg) ? 1 : 0;
+    return DnSplashUpdateLoop(notInstalled, image, updateOrRepair, patchArg);
 }

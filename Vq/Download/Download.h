@@ -81,8 +81,14 @@ void DownloadTrackBegin(uint32_t holdAtZero, uint32_t loadingScreen);
 void DownloadTrackEnd();
 uint32_t DownloadIsLoadingScreenActive();
 
+// Results of DownloadRunUpdate.
+enum : uint32_t {
+    DOWNLOAD_UPDATE_STOP = 0,    // the client must not start (logged)
+    DOWNLOAD_UPDATE_START = 1,   // go on with the client start
+    DOWNLOAD_UPDATE_PATCHED = 2, // a new program was started in this one's place: shut down
+};
 uint32_t DownloadRunUpdate(uint32_t notInstalled, uint32_t image, uint32_t updateOrRepair, uint32_t patchArg,
-                           uint32_t fqdn); // nonzero: go on with the client start
+                           uint32_t fqdn); // DOWNLOAD_UPDATE_...
 void DownloadAttachArchive(uint32_t image, uint32_t fqdn);
 uint32_t DownloadHeadlessPoll(); // DOWNLOAD_STATE_...
 // Whether a new program file the file server announces may be started (Vq.ini "[Update]

@@ -168,10 +168,15 @@ void ClientOnCreate(const EventHdr*, const void*) {
     const uint32_t fqdn = ParamGetFlag(PARAM_FQDN);
     const uint32_t notInstalled = !MainInstIsInstalled();
     if (!ParamGetFlag(PARAM_NOPATCHUI)) {
-        if (DownloadRunUpdate(notInstalled, image, updateOrRepair, 0, fqdn))
+        const uint32_t update = DownloadRunUpdate(notInstalled, image, updateOrRepair, 0, fqdn);
+        if (update == DOWNLOAD_UPDATE_START) {
             ClientStart();
-        else
+        } else if (update == DOWNLOAD_UPDATE_PATCHED) {
+            LogMsg(LOG_ERROR, "Executable patched, shutting down.");
+            EventPostQuit();
+        } else {
             MainFail();
+        }
         return;
     }
     DownloadAttachArchive(image, fqdn);
