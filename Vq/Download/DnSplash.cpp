@@ -181,7 +181,7 @@ void DnSplashWindow::Update(int32_t fileClientState, const FcProgress* progress)
                               : filesLeft == 1 ? Format(TEXT_FILE_REMAINING, 1u)
                                                : Format(TEXT_FILES_REMAINING, (uint32_t)filesLeft);
     SetControlText(DN_SPLASH_ID_FILES, files.c_str());
-    if (fileClientState > FILECLI_STATE_COMPLETE) {
+    if (fileClientState > (int32_t)FILECLI_STATE_COMPLETE) {
         ShowFailure(fileClientState);
         view = DN_SPLASH_VIEW_FAILED;
     }
