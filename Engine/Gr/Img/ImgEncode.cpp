@@ -153,3 +153,24 @@ const uint32_t g_alphaExpandTable[16] = {
     0x00000000, 0x11000000, 0x22000000, 0x33000000, 0x44000000, 0x55000000, 0x66000000, 0x77000000,
     0x88000000, 0x99000000, 0xAA000000, 0xBB000000, 0xCC000000, 0xDD000000, 0xEE000000, 0xFF000000,
 };
+
+void ImgAlphaTablesCheck() {
+    for (unsigned alpha = 0; alpha < 8; ++alpha)
+        for (unsigned value = 0; value < 256; ++value) {
+            if (g_alphaBlendTable[alpha][value] != (value * alpha + 0x8) / 0xf)
+                AssertFail("g_alphaBlendTable[alpha][value] == (value * alpha + 0x8) / 0xf", __FILE__, __LINE__);
+            if (g_alphaBlendTable[0xf - alpha][value] != value - g_alphaBlendTable[alpha][value])
+                AssertFail("g_alphaBlendTable[0xf - alpha][value] == value - g_alphaBlendTable[alpha][value]",
+                           __FILE__, __LINE__);
+        }
+    for (unsigned alpha = 0; alpha < 16; ++alpha)
+        if (g_alphaExpandTable[alpha] != 0x11000000 * alpha)
+            AssertFail("g_alphaExpandTable[alpha] == 0x11000000 * alpha", __FILE__, __LINE__);
+}
+
+namespace {
+// Why: the blends index these tables without bounds or rounding of their own; checked before any can run.
+struct AlphaTablesCheck {
+    AlphaTablesCheck() { ImgAlphaTablesCheck(); }
+} s_alphaTablesCheck;
+} // namespace

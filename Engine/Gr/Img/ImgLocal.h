@@ -41,6 +41,8 @@ inline uint32_t Dn6(uint32_t v) {
 // [a][v] scales v by a / 15 so that [a][v] + [15 - a][v] = v; every blend of the library goes through it.
 extern const uint8_t (&g_alphaBlendTable)[16][256];
 extern const uint32_t g_alphaExpandTable[16]; // alpha byte 17 a, colour 0
+// Recomputes both alpha tables from their rules; a mismatch is fatal. Runs once at start-up by itself.
+void ImgAlphaTablesCheck();
 
 // Level 0..15 of an 8-bit source alpha.
 inline unsigned ImgBlendLevel(uint32_t alpha) {

@@ -91,6 +91,20 @@ TEST(ImgFmt, PrecisionTable) {
     ImgPrecInit(); // the start-up check passes again
 }
 
+TEST(ImgFmt, AlphaTablesSplitEachValueAndExpandNibbles) {
+    ImgAlphaTablesCheck(); // the start-up check passes again
+    struct Case {
+        unsigned alpha, value, blended;
+    };
+    const Case cases[] = {{0, 255, 0}, {15, 255, 255}, {7, 255, 119}, {8, 255, 136}, {1, 6, 0}, {1, 7, 1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(g_alphaBlendTable[c.alpha][c.value], c.blended) << c.alpha << " " << c.value;
+        // The two halves of a blend always add back to the value.
+        EXPECT_EQ(g_alphaBlendTable[c.alpha][c.value] + g_alphaBlendTable[15 - c.alpha][c.value], c.value);
+    }
+    EXPECT_EQ(g_alphaExpandTable[15], 0xFF000000u);
+}
+
 TEST(ImgFmtDeathTest, RefusesBadFormats) {
     EXPECT_DEATH(ImgFmtClassify(GR_FORMATS), "format < GR_FORMATS");
     EXPECT_DEATH(ImgFmtConvertPixel(GR_FORMAT_DXT1, GR_FORMAT_ARGB_8888, 0), "s_flags\\[destFormat\\]");
