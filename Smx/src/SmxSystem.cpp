@@ -37,6 +37,10 @@ Result SystemI::initDSP() {
     if (!dspLock) result = osCritCreate(&dspLock, false);
     if (result == RESULT_OK && !dspRequestLock) result = osCritCreate(&dspRequestLock, false);
     if (result == RESULT_OK && !dspConnectionLock) result = osCritCreate(&dspConnectionLock, false);
+    if (result == RESULT_OK && !sampleSplitLock) {
+        result = osSemaphoreCreate(&sampleSplitLock);
+        if (result == RESULT_OK) result = osSemaphoreSignal(sampleSplitLock); // starts free
+    }
     if (result != RESULT_OK) return result;
     for (float*& scratch : mixBuffer)
         if (!scratch && !(scratch = AllocAligned(bufferFloats()))) return RESULT_OUT_OF_MEMORY;
@@ -52,6 +56,8 @@ void SystemI::closeDSP() {
     osCritFree(dspRequestLock);
     osCritFree(dspConnectionLock);
     dspLock = dspRequestLock = dspConnectionLock = nullptr;
+    if (sampleSplitLock) osSemaphoreFree(sampleSplitLock);
+    sampleSplitLock = nullptr;
     m_requestCount = 0;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Smx/src/SmxDspConnection.h"
+#include "Smx/src/SmxMemory.h"
 #include "Smx/win32/src/SmxOs.h"
 
 #include <atomic>
@@ -59,12 +60,18 @@ public:
     DSPI* dspHead = nullptr;
     std::atomic<uint64_t> dspClock{0};
 
+    // Split samples copy through one shared scratch; the binary semaphore is taken by a lock and given
+    // back by its unlock, which may come on another thread.
+    OsSemaphore* sampleSplitLock = nullptr;
+    SharedScratch sampleScratch;
+
     SystemI() = default;
     ~SystemI() { closeDSP(); }
     SystemI(const SystemI&) = delete;
     SystemI& operator=(const SystemI&) = delete;
 
-    // Makes the locks, the two scratch buffers and the connection pool from the settings above.
+    // Makes the locks (with the sample split lock), the two scratch buffers and the connection pool from the
+    // settings above.
     Result initDSP();
     void closeDSP(); // frees what initDSP and the level buffers took; the units are their owners'
 

@@ -1,0 +1,112 @@
+// SmxSound.h: the base of every sound the library plays: format, length, loop range and count, the
+// defaults a channel takes when the sound starts, the 3D distance, cone and roll-off settings.
+#pragma once
+
+#include "Smx/Smx.h"
+
+#include <memory>
+
+namespace Smx {
+
+class Codec;
+class SystemI;
+
+// A point of a caller's roll-off table; the third float is the caller's and never read.
+struct RolloffPoint {
+    float distance;
+    float volume;
+    float unused;
+};
+
+constexpr unsigned SOUND_LENGTH_UNKNOWN = 0xFFFFFFFFu;
+constexpr int SOUND_NAME_LENGTH = 256;
+
+enum : unsigned {
+    SOUNDFLAG_READING = 0x01,
+    SOUNDFLAG_READ_OFF_MAIN = 0x02,
+    SOUNDFLAG_FED = 0x04,
+    SOUNDFLAG_ENDED = 0x08,
+    SOUNDFLAG_CHANGE_PENDING = 0x10,
+    SOUNDFLAG_RELEASED = 0x20,
+};
+
+struct SoundI {
+    int soundKind = 0;
+    int format = SAMPLEFORMAT_NONE;
+    unsigned mode = 0;
+    std::unique_ptr<char[]> name; // SOUND_NAME_LENGTH characters, or none
+    unsigned readPosition = 0;
+    unsigned lengthPcm = SOUND_LENGTH_UNKNOWN;
+    unsigned lengthBytes = 0;
+    unsigned loopStart = 0;
+    unsigned loopLength = 0;
+    int loopCount = -1;
+    unsigned soundFlags = 0;
+    Codec* codec = nullptr;
+    int channels = 0;
+    float defaultVolume = 1.0f;
+    float defaultFrequency = 44100.0f;
+    float defaultPan = 0.0f;
+    int defaultPriority = 128;
+    unsigned channelMask = 0;
+    float frequencyVariation = 0.0f;
+    float volumeVariation = 0.0f;
+    float panVariation = 0.0f;
+    float minDistance = 1.0f;
+    float maxDistance = 10000.0f;
+    float coneInsideAngle = 360.0f;
+    float coneOutsideAngle = 360.0f;
+    float coneOutsideVolume = 1.0f;
+    const RolloffPoint* rolloffPoints = nullptr; // the caller's table, not copied
+    int rolloffPointCount = 0;
+    int subSoundCount = 0;
+    int playListLength = 0;
+    SoundI* playedSound = this;
+    void* userData = nullptr;
+    SystemI* system = nullptr;
+
+    SoundI() = default;
+    SoundI(const SoundI&) = delete;
+    SoundI& operator=(const SoundI&) = delete;
+    virtual ~SoundI() = default;
+
+    virtual bool isStream() const { return false; }
+    virtual Result setReadPosition(unsigned pcm);
+    virtual Result getReadPosition(unsigned* out) const;
+    // Refuses a second release with RESULT_BAD_HANDLE; releases the codec and the name; with freeMemory the
+    // object goes back to the pool that made it (memNew).
+    virtual Result release(bool freeMemory);
+    virtual Result getSystem(SystemI** out) const;
+    virtual Result lock(unsigned offset, unsigned length, void** region1, void** region2, unsigned* length1,
+                        unsigned* length2);
+    virtual Result unlock(void* region1, void* region2, unsigned length1, unsigned length2);
+    virtual Result setPlaybackDefaults(float frequency, float volume, float pan, int priority);
+    virtual Result getPlaybackDefaults(float* frequency, float* volume, float* pan, int* priority) const;
+    virtual Result setRandomVariation(float frequency, float volume, float pan);
+    virtual Result getRandomVariation(float* frequency, float* volume, float* pan) const;
+    virtual Result setDistanceRange(float min, float max);
+    virtual Result getDistanceRange(float* min, float* max) const;
+    virtual Result setConeShape(float insideAngle, float outsideAngle, float outsideVolume);
+    virtual Result getConeShape(float* insideAngle, float* outsideAngle, float* outsideVolume) const;
+    virtual Result setRolloffCurve(const RolloffPoint* points, int count);
+    virtual Result getRolloffCurve(const RolloffPoint** points, int* count) const;
+    // At most min(length, SOUND_NAME_LENGTH) characters, terminated within them; "(null)" without a name.
+    virtual Result getName(char* buffer, int length) const;
+    virtual Result getLength(unsigned* out, unsigned unit) const;
+    virtual Result getFormatInfo(int* kind, int* sampleFormat, int* channelCount, int* bits) const;
+    virtual Result getSubSoundCount(int* out) const;
+    virtual Result setModeBits(unsigned bits);
+    virtual Result getModeBits(unsigned* out) const;
+    virtual Result setLoopCount(int count);
+    virtual Result getLoopCount(int* out) const;
+    virtual Result setLoopRange(unsigned start, unsigned startUnit, unsigned end, unsigned endUnit);
+    virtual Result getLoopRange(unsigned* start, unsigned startUnit, unsigned* end, unsigned endUnit) const;
+    virtual Result setUserData(void* value);
+    virtual Result getUserData(void** out) const;
+
+    // A position between milliseconds, samples and PCM bytes; RESULT_BAD_FORMAT for any other unit.
+    Result toSamples(unsigned value, unsigned unit, unsigned* samples) const;
+    Result fromSamples(unsigned samples, unsigned unit, unsigned* value) const;
+};
+
+} // namespace Smx
