@@ -8,6 +8,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Str.h"
+#include "Bench/BenchLoopback.h"
 #include "Bench/BenchRatio.h"
 #include "Engine/Event/EventLocal.h"
 #include "Net/FileCli/FcCli.h"
@@ -25,7 +26,6 @@
 #include <cstdlib>
 #include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -158,45 +158,10 @@ void BM_DnHeadlessUpdate(benchmark::State& state) {
 }
 
 void BM_RawLoopbackToFile(benchmark::State& state) {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in name = {};
-    name.sin_family = AF_INET;
-    name.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, (sockaddr*)&name, sizeof(name));
-    listen(listener, 1);
-    socklen_t length = sizeof(name);
-    getsockname(listener, (sockaddr*)&name, &length);
     std::vector<std::vector<uint8_t>> files;
     for (uint32_t id = 1; id <= FILES; ++id) files.push_back(Content(id));
-    const int sender = socket(AF_INET, SOCK_STREAM, 0);
-    connect(sender, (sockaddr*)&name, sizeof(name));
-    const int receiver = accept(listener, nullptr, nullptr);
-    FILE* out = fopen(OutPath("DnUpdateBenchRaw.out").c_str(), "wb");
-    std::vector<uint8_t> buffer(1460);
-    for (auto _ : state) {
-        rewind(out);
-        std::thread send([&] {
-            for (const std::vector<uint8_t>& file : files)
-                for (size_t sent = 0; sent < file.size();) {
-                    const ssize_t n = ::send(sender, file.data() + sent, file.size() - sent, 0);
-                    if (n <= 0) return;
-                    sent += (size_t)n;
-                }
-        });
-        size_t total = 0;
-        while (total < (size_t)FILES * FILE_BYTES) {
-            const ssize_t n = recv(receiver, buffer.data(), buffer.size(), 0);
-            if (n <= 0) break;
-            fwrite(buffer.data(), 1, (size_t)n, out);
-            total += (size_t)n;
-        }
-        send.join();
-    }
+    BenchLoopbackToFile(state, files, OutPath("DnUpdateBenchRaw.out"));
     state.SetItemsProcessed((int64_t)state.iterations() * FILES);
-    fclose(out);
-    close(sender);
-    close(receiver);
-    close(listener);
 }
 
 // One reading of a tracker whose files arrive one by one, as the splash window and the progress log read it.

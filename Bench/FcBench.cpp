@@ -8,6 +8,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
+#include "Bench/BenchLoopback.h"
 #include "Bench/BenchRatio.h"
 #include "Net/FileCli/FcDep.h"
 #include "Net/FileCli/FcLocal.h"
@@ -24,7 +25,6 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -166,7 +166,8 @@ void BM_FcReceiveToArchive(benchmark::State& state) {
         }
         state.ResumeTiming();
         const uint32_t task = FcRequestFiles(bases.data(), FILES, 2);
-        while (FcGetTaskState(task) != FILECLI_STATE_COMPLETE) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        while (FcGetTaskState(task) != FILECLI_STATE_COMPLETE)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     state.SetBytesProcessed((int64_t)state.iterations() * FILES * FILE_BYTES);
     FcShutdown();
@@ -179,45 +180,10 @@ void BM_FcReceiveToArchive(benchmark::State& state) {
 // ---- A plain loopback socket ----
 
 void BM_RawLoopbackToFile(benchmark::State& state) {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in name = {};
-    name.sin_family = AF_INET;
-    name.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, (sockaddr*)&name, sizeof(name));
-    listen(listener, 1);
-    socklen_t length = sizeof(name);
-    getsockname(listener, (sockaddr*)&name, &length);
     std::vector<std::vector<uint8_t>> files;
     for (uint32_t id = 1; id <= FILES; ++id) files.push_back(Content(id));
-    const int sender = socket(AF_INET, SOCK_STREAM, 0);
-    connect(sender, (sockaddr*)&name, sizeof(name));
-    const int receiver = accept(listener, nullptr, nullptr);
-    FILE* out = fopen(OutPath("FcBenchRaw.out").c_str(), "wb");
-    std::vector<uint8_t> buffer(1460);
-    for (auto _ : state) {
-        rewind(out);
-        std::thread send([&] {
-            for (const std::vector<uint8_t>& file : files)
-                for (size_t sent = 0; sent < file.size();) {
-                    const ssize_t n = ::send(sender, file.data() + sent, file.size() - sent, 0);
-                    if (n <= 0) return;
-                    sent += (size_t)n;
-                }
-        });
-        size_t total = 0;
-        while (total < (size_t)FILES * FILE_BYTES) {
-            const ssize_t n = recv(receiver, buffer.data(), buffer.size(), 0);
-            if (n <= 0) break;
-            fwrite(buffer.data(), 1, (size_t)n, out);
-            total += (size_t)n;
-        }
-        send.join();
-    }
+    BenchLoopbackToFile(state, files, OutPath("FcBenchRaw.out"));
     state.SetBytesProcessed((int64_t)state.iterations() * FILES * FILE_BYTES);
-    fclose(out);
-    close(sender);
-    close(receiver);
-    close(listener);
 }
 
 // ---- Dependency table ----
