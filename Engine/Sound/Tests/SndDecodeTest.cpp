@@ -195,8 +195,9 @@ TEST_F(SndDecodeThreadTest, StreamKeepsItsRingAheadAndEndsOnce) {
     while (SndDecodeActiveCountForTest() && frames < 1000) {
         Frames(100, 100);
         const uint32_t wait = SndDecodeRunPassForTest();
-        if (SndDecodeActiveCountForTest())
+        if (SndDecodeActiveCountForTest()) {
             EXPECT_EQ(wait, 166u);
+        }
         ++frames;
         EXPECT_TRUE(SndGetDevice()->IsPlaying(r.sound));
     }
