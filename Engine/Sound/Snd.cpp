@@ -7,6 +7,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Sound/SndCategory.h"
+#include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndDevice.h"
 #include "Engine/Sound/SndLocal.h"
 
@@ -287,6 +288,7 @@ uint32_t SndUpdate() {
     s_nowMs = tick;
     s_elapsedMs = std::min<uint32_t>(tick - s_prevUpdate, MAX_ELAPSED_MS);
 
+    SndDecodeCollect();
     SndReapSounds();
     SndCacheUpdatePending();
     SndRunScripts();
@@ -633,12 +635,6 @@ void SndMark3dDirty() {
 }
 
 // ---- Pieces that come later -----------------------------------------------------------------------------
-
-int SndDecodeThreadStart() {
-    return 1;
-}
-
-void SndDecodeThreadStop() {}
 
 void SndReverbApplyDefault() {}
 

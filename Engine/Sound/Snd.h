@@ -135,7 +135,7 @@ unsigned SndGetMaxSounds();
 float SndGetLoadFactor();
 void SndMark3dDirty();
 
-// Later pieces of the engine (the decode thread, reverb blending) answer through these until they exist.
+// The decode thread (SndDecode.h); reverb blending answers through the last two until it exists.
 int SndDecodeThreadStart();
 void SndDecodeThreadStop();
 void SndReverbApplyDefault();

@@ -9,6 +9,7 @@
 #include "Base/Rtl/Pool.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Sound/Snd.h"
+#include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndFilter.h"
 #include "Engine/Sound/SndLocal.h"
 #include "Engine/Sound/SndSound.h"
@@ -251,7 +252,7 @@ void SndCacheDestroyAll() {
 }
 
 unsigned SndCacheDecodesInFlight() {
-    return 0; // decodes finish within the request until the decode thread exists
+    return SndDecodeTasksInFlight();
 }
 
 void SndCacheAddSound(CSndCacheImp* e, CSoundImp* sound) {

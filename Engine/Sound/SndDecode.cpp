@@ -7,10 +7,6 @@
 
 #include <cstring>
 
-int SndDecodeShouldStream(const void*, uint32_t) {
-    return 0;
-}
-
 CDeviceSound* SndDecodeSource(const void* data, uint32_t bytes, uint32_t flags, SndFilter* meter,
                               SndWaveFormat* format, uint32_t* bufferBytes) {
     *bufferBytes = 0;

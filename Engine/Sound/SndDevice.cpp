@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <list>
+#include <mutex>
 
 struct CDeviceSound {
     std::atomic<int> refs{1};
@@ -28,6 +29,7 @@ class CMuteDevice final : public CSoundDevice {
 public:
     void AddRef(CDeviceSound* sound) override { ++sound->refs; }
     CDeviceSound* CreateSound(uint32_t flags, const SndWaveFormat* format, uint32_t bytes, const void*) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
         auto* sound = new CDeviceSound;
         sound->format = *format;
         sound->flags = flags;
@@ -53,6 +55,7 @@ public:
     unsigned Get2dChannels() override { return 0; }
     unsigned Get3dChannels() override { return 0; }
     int GetPosition(CDeviceSound* sound, uint32_t* position) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
         *position = sound->position;
         return 1;
     }
@@ -65,6 +68,7 @@ public:
     }
     int Lock(CDeviceSound*, uint32_t, uint32_t bytes, void** ptr1, uint32_t* bytes1, void** ptr2,
              uint32_t* bytes2) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
         ASSERT(!m_locked);
         if (bytes >= m_scratchBytes) {
             auto* grown = static_cast<uint8_t*>(std::realloc(m_scratch, size_t(bytes) + 4096));
@@ -81,11 +85,16 @@ public:
         return 1;
     }
     void Play(const SndInfo*, const SndWaveFormat*, CDeviceSound* sound) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
         sound->position = 0;
         sound->playing = true;
     }
-    int IsPlaying(CDeviceSound* sound) override { return sound->playing; }
+    int IsPlaying(CDeviceSound* sound) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return sound->playing;
+    }
     void Release(CDeviceSound* sound) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (--sound->refs > 0)
             return;
         m_sounds.remove(sound);
@@ -96,10 +105,14 @@ public:
     void SetForceStereo(int) override {}
     void Set3dParams(float, float, float, float) override {}
     void ClearFailure() override {}
-    void StopLooping(CDeviceSound* sound) override { sound->looping = false; }
+    void StopLooping(CDeviceSound* sound) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        sound->looping = false;
+    }
     void Update() override {}
     void SetFrequency(CDeviceSound*, uint32_t) override {}
     void UpdateListener(const float*, const float*) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
         const uint64_t elapsed = SndGetElapsedMs();
         for (CDeviceSound* sound : m_sounds) {
             if (!sound->playing)
@@ -121,13 +134,19 @@ public:
     void SetOcclusion(CDeviceSound*, const SndOcclusion*) override {}
     void SetVolume(CDeviceSound*, int32_t) override {}
     void Unlock(CDeviceSound*, void*, uint32_t, void*, uint32_t, uint32_t) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
         ASSERT(m_locked);
         m_locked = false;
     }
 
-    unsigned Count() const { return unsigned(m_sounds.size()); }
+    unsigned Count() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return unsigned(m_sounds.size());
+    }
 
 private:
+    // The decode thread refills and fades sounds while the game thread plays, advances and releases them.
+    std::mutex m_mutex;
     std::list<CDeviceSound*> m_sounds;
     uint8_t* m_scratch = nullptr;
     uint32_t m_scratchBytes = 0;

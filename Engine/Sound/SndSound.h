@@ -43,8 +43,7 @@ float SndCacheGetLevel(const CSndCacheImp* cache);
 unsigned SndCacheEntryCount();
 uint32_t SndCacheBytes();
 
-// The decoder the cache hands audio data to. Until the real decoder exists, a source is a wave format record
-// followed by 16-bit PCM, decoded at once into one device sound; nothing streams.
-int SndDecodeShouldStream(const void* data, uint32_t bytes);
+// The decoder the cache hands audio data to. Until the cache queues decode tasks, a source is a wave format
+// record followed by 16-bit PCM, decoded at once into one device sound; nothing streams.
 CDeviceSound* SndDecodeSource(const void* data, uint32_t bytes, uint32_t flags, struct SndFilter* meter,
                               SndWaveFormat* format, uint32_t* bufferBytes);
