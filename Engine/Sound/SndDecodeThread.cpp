@@ -7,8 +7,7 @@
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndFilter.h"
-
-#include <pthread.h>
+#include "Platform/Kernel/PlatThread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,7 +15,6 @@
 #include <cstring>
 #include <list>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -56,8 +54,7 @@ struct CDecodeTask {
 };
 
 CDecodeHandleObj::~CDecodeHandleObj() {
-    if (CDecodeTask* t = task.load())
-        t->handle.store(nullptr);
+    if (CDecodeTask* t = task.load()) t->handle.store(nullptr);
 }
 
 std::mutex s_queueLock;
@@ -66,7 +63,7 @@ std::list<CDecodeTask*> s_finished;
 std::condition_variable s_wake;
 bool s_signalled = false; // auto-reset: a wait that sees it clears it
 std::atomic<bool> s_running{false};
-std::thread s_thread;
+PlatThread* s_thread = nullptr;
 bool s_threadExists = false;
 uint32_t s_lastCollect = 0;
 std::atomic<uint32_t> s_nowMs{0}; // the engine's frame clock, for the tasks on the thread
@@ -79,18 +76,14 @@ uint32_t s_lastPassResult = 0;
 std::condition_variable s_passDone;
 
 CDecodeTask::~CDecodeTask() {
-    if (sound)
-        SndGetDevice()->Release(sound);
-    if (CDecodeHandleObj* h = handle.load())
-        h->task.store(nullptr);
+    if (sound) SndGetDevice()->Release(sound);
+    if (CDecodeHandleObj* h = handle.load()) h->task.store(nullptr);
     if (s_running.load())
-        if (FSndCallback cb = callback.load())
-            cb(callbackParam);
+        if (FSndCallback cb = callback.load()) cb(callbackParam);
 }
 
 void FeedMeter(SndFilter* meter, const void* pcm, uint32_t bytes) {
-    if (meter && bytes)
-        SndFilterFeed(meter, static_cast<const int16_t*>(pcm), bytes & ~1u);
+    if (meter && bytes) SndFilterFeed(meter, static_cast<const int16_t*>(pcm), bytes & ~1u);
 }
 
 // Keeps the file's data locked for as long as the task reads it.
@@ -102,7 +95,8 @@ struct CSourceRef {
 
 class CFadeOutTask final : public CDecodeTask {
 public:
-    CFadeOutTask(CDeviceSound* s, uint32_t ms, int32_t baseMb) : m_ms(ms), m_start(s_nowMs.load()), m_base(baseMb) {
+    CFadeOutTask(CDeviceSound* s, uint32_t ms, int32_t baseMb)
+        : m_ms(ms), m_start(s_nowMs.load()), m_base(baseMb) {
         sound = s;
         SndGetDevice()->AddRef(s);
     }
@@ -130,36 +124,32 @@ public:
         m_sourceBytes = bytes - header;
         m_opened = Mp3Open(&m_mp3, m_source, int(std::min<uint32_t>(m_sourceBytes, INT32_MAX)), &format);
         m_out.reserve(size_t(bytes) * 16);
-        if (meter)
-            SndFilterStart(meter, &format, m_sourceBytes);
+        if (meter) SndFilterStart(meter, &format, m_sourceBytes);
     }
     ~CMp3DecodeTask() override { --s_decodesInFlight; }
 
     int Run() override {
         const unsigned steps = SndGetDecodeSteps();
-        if (!steps)
-            return 1;
+        if (!steps) return 1;
         for (unsigned i = 0; i < steps; ++i)
-            if (!Step())
-                return Finish();
+            if (!Step()) return Finish();
         return 1;
     }
     uint32_t Interval() override { return DECODE_INTERVAL_MS; }
 
 private:
     int Step() {
-        if (!m_opened)
-            return 0;
+        if (!m_opened) return 0;
         const size_t before = m_out.size();
         if (m_out.capacity() < before + MP3_MAX_FRAME_PCM_BYTES)
-            m_out.reserve((before + MP3_MAX_FRAME_PCM_BYTES + OUTPUT_GROWTH - 1) / OUTPUT_GROWTH * OUTPUT_GROWTH);
+            m_out.reserve((before + MP3_MAX_FRAME_PCM_BYTES + OUTPUT_GROWTH - 1) / OUTPUT_GROWTH *
+                          OUTPUT_GROWTH);
         m_out.resize(before + MP3_MAX_FRAME_PCM_BYTES);
         uint8_t* dst = m_out.data() + before;
         int room = MP3_MAX_FRAME_PCM_BYTES;
         const int result = Mp3Decode(&m_mp3, &dst, &room);
         m_out.resize(before + size_t(MP3_MAX_FRAME_PCM_BYTES - room));
-        if (result > 0)
-            return 1;
+        if (result > 0) return 1;
         SndDecodeCutTrims(&m_out, m_leading, m_trailing, format.bitsPerSample);
         return 0;
     }
@@ -205,10 +195,8 @@ protected:
     int OpenCommon() {
         CSoundDevice* device = SndGetDevice();
         sound = device->CreateSound(flags, &format, bufferBytes, nullptr);
-        if (!sound)
-            return 0;
-        if (meter)
-            SndFilterStart(meter, &format, bufferBytes);
+        if (!sound) return 0;
+        if (meter) SndFilterStart(meter, &format, bufferBytes);
         void *p1 = nullptr, *p2 = nullptr;
         uint32_t b1 = 0, b2 = 0;
         if (!device->Lock(sound, 0, bufferBytes, &p1, &b1, &p2, &b2)) {
@@ -220,8 +208,7 @@ protected:
         Fill(static_cast<uint8_t*>(p1), b1, &produced);
         FeedMeter(meter, p1, produced);
         std::memset(static_cast<uint8_t*>(p1) + produced, 0, b1 - produced);
-        if (p2)
-            std::memset(p2, 0, b2);
+        if (p2) std::memset(p2, 0, b2);
         device->Unlock(sound, p1, b1, p2, b2, produced);
         return 1;
     }
@@ -232,23 +219,17 @@ protected:
 private:
     int Refill() {
         CSoundDevice* device = SndGetDevice();
-        if (!sound)
-            return 0;
+        if (!sound) return 0;
         uint32_t play = 0;
-        if (!device->GetPosition(sound, &play))
-            return 1;
+        if (!device->GetPosition(sound, &play)) return 1;
         uint32_t free = play - m_writePos;
-        if (play < m_writePos)
-            free += bufferBytes;
-        if (free <= m_chunk + REFILL_SLACK)
-            return 1;
+        if (play < m_writePos) free += bufferBytes;
+        if (free <= m_chunk + REFILL_SLACK) return 1;
         const uint32_t n = (free - REFILL_SLACK) / m_chunk * m_chunk;
-        if (!n || n > bufferBytes)
-            return 1;
+        if (!n || n > bufferBytes) return 1;
         void *p1 = nullptr, *p2 = nullptr;
         uint32_t b1 = 0, b2 = 0;
-        if (!device->Lock(sound, m_writePos, n, &p1, &b1, &p2, &b2))
-            return 0;
+        if (!device->Lock(sound, m_writePos, n, &p1, &b1, &p2, &b2)) return 0;
         uint32_t produced1 = 0, produced2 = 0;
         int more = Fill(static_cast<uint8_t*>(p1), b1, &produced1);
         FeedMeter(meter, p1, produced1);
@@ -277,10 +258,10 @@ public:
 
 private:
     int OpenSource() override {
-        if (!Mp3Open(&m_mp3, m_source, m_sourceBytes, &format))
-            return 0;
+        if (!Mp3Open(&m_mp3, m_source, m_sourceBytes, &format)) return 0;
         flags |= SND_FLAG_STREAMING;
-        m_chunk = uint32_t(Mp3GetFrameBytes(int(format.samplesPerSec), format.channels, format.bitsPerSample / 8));
+        m_chunk =
+            uint32_t(Mp3GetFrameBytes(int(format.samplesPerSec), format.channels, format.bitsPerSample / 8));
         bufferBytes = STREAM_CHUNKS * m_chunk;
         return OpenCommon();
     }
@@ -333,8 +314,7 @@ uint32_t RunPass() {
     uint32_t result = INFINITE_WAIT;
     for (;;) {
         auto it = std::next(marker);
-        if (it == s_active.end())
-            break;
+        if (it == s_active.end()) break;
         CDecodeTask* task = *it;
         lock.unlock();
         const int more = task->Run();
@@ -350,8 +330,7 @@ uint32_t RunPass() {
     return result;
 }
 
-void ThreadMain() {
-    pthread_setname_np(pthread_self(), "DsDecodeThread");
+unsigned ThreadMain(void*) {
     uint32_t timeout = INFINITE_WAIT;
     for (;;) {
         {
@@ -364,8 +343,7 @@ void ThreadMain() {
                 s_wake.wait_for(lock, std::chrono::milliseconds(timeout), [] { return s_signalled; });
             }
             s_signalled = false;
-            if (!s_running.load())
-                break;
+            if (!s_running.load()) break;
         }
         timeout = RunPass();
         if (s_stepMode) {
@@ -374,18 +352,17 @@ void ThreadMain() {
             ++s_passesDone;
             s_passDone.notify_all();
         }
-        if (!s_running.load() || SndGetDevice()->HasFailed())
-            break;
+        if (!s_running.load() || SndGetDevice()->HasFailed()) break;
     }
     std::lock_guard<std::mutex> lock(s_queueLock);
     s_passesDone = s_passesAsked; // a test waiting for a pass after the end is not left hanging
     s_passDone.notify_all();
+    return 0;
 }
 
 CDecodeHandleObj* HandleObj(HDecodeTask task) {
     auto* obj = static_cast<CDecodeHandleObj*>(HandleGetObject(task, DECODE_KEY));
-    if (!obj)
-        ASSERT_TEXT("handle");
+    if (!obj) ASSERT_TEXT("handle");
     return obj;
 }
 
@@ -397,8 +374,7 @@ HDecodeTask Attach(CDecodeTask* task) {
 }
 
 void DestroyAll(std::list<CDecodeTask*>* tasks) {
-    for (CDecodeTask* t : *tasks)
-        delete t;
+    for (CDecodeTask* t : *tasks) delete t;
     tasks->clear();
 }
 
@@ -410,7 +386,11 @@ int SndDecodeThreadStart() {
     ASSERT(!s_threadExists);
     s_signalled = false;
     s_passesAsked = s_passesDone = 0;
-    s_thread = std::thread(ThreadMain);
+    s_thread = PlatThreadCreate(ThreadMain, nullptr, "DsDecodeThread", false, nullptr);
+    if (!s_thread) {
+        LogMsg(LOG_ERROR, "The sound decode thread could not be started");
+        return 0;
+    }
     s_threadExists = true;
     return 1;
 }
@@ -423,7 +403,9 @@ void SndDecodeThreadStop() {
             s_signalled = true;
         }
         s_wake.notify_all();
-        s_thread.join();
+        PlatThreadWait(s_thread, 0xFFFFFFFFu);
+        PlatThreadClose(s_thread);
+        s_thread = nullptr;
         s_threadExists = false;
     }
     std::list<CDecodeTask*> active, finished;
@@ -437,8 +419,7 @@ void SndDecodeThreadStop() {
 }
 
 HDecodeTask SndDecodeStart(HFile file, const void* data, uint32_t bytes, uint32_t flags, SndFilter* meter) {
-    if (!data)
-        ASSERT_TEXT("fileDataPtr");
+    if (!data) ASSERT_TEXT("fileDataPtr");
     const auto* src = static_cast<const uint8_t*>(data);
     CDecodeTask* task = (flags & SND_FLAG_STREAMING)
                             ? static_cast<CDecodeTask*>(new CMp3StreamTask(file, src, bytes, flags, meter))
@@ -449,8 +430,7 @@ HDecodeTask SndDecodeStart(HFile file, const void* data, uint32_t bytes, uint32_
 }
 
 void SndDecodeFadeOut(CDeviceSound* sound, uint32_t ms, int32_t baseMb) {
-    if (!sound)
-        ASSERT_TEXT("buffer");
+    if (!sound) ASSERT_TEXT("buffer");
     Queue(new CFadeOutTask(sound, ms, baseMb));
 }
 
@@ -459,15 +439,13 @@ int SndDecodeGetResult(HDecodeTask* handle, CDeviceSound** sound, uint32_t* byte
     *bytes = 0;
     *format = {};
     CDecodeTask* task = HandleObj(*handle)->task.load();
-    if (task && !task->done.load())
-        return 0;
+    if (task && !task->done.load()) return 0;
     if (task && task->sound) {
         SndGetDevice()->AddRef(task->sound);
         *sound = task->sound;
         *bytes = task->bufferBytes;
         *format = task->format;
-        if (task->IsStream())
-            return 1;
+        if (task->IsStream()) return 1;
     }
     HandleClose(*handle);
     *handle = nullptr;
@@ -477,8 +455,7 @@ int SndDecodeGetResult(HDecodeTask* handle, CDeviceSound** sound, uint32_t* byte
 void SndDecodeSetCallback(HDecodeTask handle, FSndCallback callback, void* param) {
     CDecodeTask* task = HandleObj(handle)->task.load();
     if (!task) {
-        if (callback)
-            callback(param);
+        if (callback) callback(param);
         return;
     }
     task->callbackParam = param;
@@ -486,8 +463,7 @@ void SndDecodeSetCallback(HDecodeTask handle, FSndCallback callback, void* param
 }
 
 bool SndDecodeShouldStream(const void* data, uint32_t bytes, uint32_t flags) {
-    if (bytes <= SND_DECODE_STREAM_ABOVE)
-        return false;
+    if (bytes <= SND_DECODE_STREAM_ABOVE) return false;
     uint32_t leading = 0, trailing = 0;
     if (SndDecodeReadTrims(data, bytes, &leading, &trailing) && (leading || trailing))
         return !(flags & (SND_FLAG_LOOPING | SND_FLAG_REPEAT));
@@ -497,8 +473,7 @@ bool SndDecodeShouldStream(const void* data, uint32_t bytes, uint32_t flags) {
 void SndDecodeCollect() {
     const uint32_t now = SndGetNowMs();
     s_nowMs.store(now);
-    if (now - s_lastCollect < SND_DECODE_COLLECT_MS)
-        return;
+    if (now - s_lastCollect < SND_DECODE_COLLECT_MS) return;
     s_lastCollect = now;
     std::list<CDecodeTask*> dead;
     {
@@ -523,14 +498,14 @@ unsigned SndDecodeTasksInFlight() {
 uint32_t SndDecodeReadTrims(const void* data, uint32_t bytes, uint32_t* leading, uint32_t* trailing) {
     *leading = *trailing = 0;
     const auto* p = static_cast<const uint8_t*>(data);
-    if (bytes < SND_AMP_HEADER_BYTES || std::memcmp(p, "AMP", 3))
-        return 0;
+    if (bytes < SND_AMP_HEADER_BYTES || std::memcmp(p, "AMP", 3)) return 0;
     std::memcpy(leading, p + 3, 4);
     std::memcpy(trailing, p + 7, 4);
     return SND_AMP_HEADER_BYTES;
 }
 
-bool SndDecodeCutTrims(std::vector<uint8_t>* pcm, uint32_t leading, uint32_t trailing, unsigned bitsPerSample) {
+bool SndDecodeCutTrims(std::vector<uint8_t>* pcm, uint32_t leading, uint32_t trailing,
+                       unsigned bitsPerSample) {
     const uint64_t unit = bitsPerSample / 8;
     const uint64_t cut = (uint64_t(leading) + trailing) * unit;
     if (cut > pcm->size() || cut > 0xFFFFFFFFull) {

@@ -3,6 +3,7 @@
 // draws the pictures (a progressive JPEG background, PNG logo and bar fill, BC1 header images, folder icon
 // and corner mark) and writes them as byte arrays of a C++ source that the downloader compiles in.
 #include "Base/Compress/Cmp.h"
+#include "Platform/File/PlatFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +55,8 @@ float Smooth(float edge0, float edge1, float x) {
 
 // A ridge line of the background's hills: height in 0..1 at u in 0..1.
 float Ridge(float u, float phase, float scale) {
-    return 0.5f + 0.25f * std::sin(u * 6.1f * scale + phase) + 0.12f * std::sin(u * 17.3f * scale + phase * 2.0f) +
+    return 0.5f + 0.25f * std::sin(u * 6.1f * scale + phase) +
+           0.12f * std::sin(u * 17.3f * scale + phase * 2.0f) +
            0.05f * std::sin(u * 41.0f * scale + phase * 3.0f);
 }
 
@@ -65,11 +67,13 @@ Picture Background(unsigned width, unsigned height) {
         for (unsigned x = 0; x < width; ++x) {
             const float u = (float)x / (float)width, v = (float)y / (float)height;
             float r = Mix(0.05f, 0.20f, v), g = Mix(0.06f, 0.16f, v), b = Mix(0.16f, 0.28f, v);
-            const float glow = std::exp(-((u - 0.25f) * (u - 0.25f) * 8.0f + (v - 0.62f) * (v - 0.62f) * 20.0f));
+            const float glow =
+                std::exp(-((u - 0.25f) * (u - 0.25f) * 8.0f + (v - 0.62f) * (v - 0.62f) * 20.0f));
             r += 0.45f * glow;
             g += 0.30f * glow;
             b += 0.12f * glow;
-            const float ranges[3][4] = {{0.55f, 0.7f, 0.10f, 0.14f}, {0.68f, 1.3f, 0.08f, 0.10f}, {0.80f, 2.1f, 0.05f, 0.07f}};
+            const float ranges[3][4] = {
+                {0.55f, 0.7f, 0.10f, 0.14f}, {0.68f, 1.3f, 0.08f, 0.10f}, {0.80f, 2.1f, 0.05f, 0.07f}};
             for (const float* range : ranges) {
                 const float top = range[0] + 0.12f * (Ridge(u, range[1], 1.0f) - 0.5f);
                 const float inside = Smooth(top - 0.002f, top + 0.002f, v);
@@ -91,11 +95,13 @@ Picture Emblem(unsigned width, unsigned height, bool mirrored) {
             const float dx = (float)x + 0.5f - cx, dy = (float)y + 0.5f - cy;
             const float d = std::sqrt(dx * dx + dy * dy);
             const float ring = 1.0f - Smooth(radius * 0.06f, radius * 0.06f + 1.5f, std::fabs(d - radius));
-            const float star = 1.0f - Smooth(0.0f, 1.5f, std::fabs(dx) * std::fabs(dy) / radius - radius * 0.08f);
+            const float star =
+                1.0f - Smooth(0.0f, 1.5f, std::fabs(dx) * std::fabs(dy) / radius - radius * 0.08f);
             const float inStar = d < radius * 0.85f ? star : 0.0f;
             // A bar to the side, where a name would stand.
             const float barX = mirrored ? width * 0.08f : width * 0.62f;
-            const float bar = (x >= barX && x < barX + width * 0.3f && std::fabs(dy) < height * 0.05f) ? 1.0f : 0.0f;
+            const float bar =
+                (x >= barX && x < barX + width * 0.3f && std::fabs(dy) < height * 0.05f) ? 1.0f : 0.0f;
             const float a = std::max(std::max(ring, inStar), bar);
             const float shade = 0.85f + 0.15f * (1.0f - (float)y / (float)height);
             picture.Set(x, y, 0.95f * shade, 0.78f * shade, 0.36f * shade, a);
@@ -110,7 +116,8 @@ Picture BarFill(unsigned width, unsigned height) {
         for (unsigned x = 0; x < width; ++x) {
             const float u = (float)x / (float)width, v = (float)y / (float)height;
             const float light = 1.0f - 0.45f * v + (y == 2 ? 0.25f : 0.0f);
-            picture.Set(x, y, Mix(0.85f, 0.95f, u) * light, Mix(0.55f, 0.70f, u) * light, Mix(0.15f, 0.20f, u) * light);
+            picture.Set(x, y, Mix(0.85f, 0.95f, u) * light, Mix(0.55f, 0.70f, u) * light,
+                        Mix(0.15f, 0.20f, u) * light);
         }
     return picture;
 }
@@ -122,9 +129,12 @@ Picture Folder() {
         for (unsigned x = 0; x < 16; ++x) {
             const bool tab = y >= 2 && y < 4 && x >= 1 && x < 7;
             const bool body = y >= 4 && y < 14 && x >= 1 && x < 15;
-            if (tab) picture.Set(x, y, 0.80f, 0.62f, 0.15f);
-            else if (body) picture.Set(x, y, 0.98f, 0.82f, 0.30f);
-            else picture.Set(x, y, 0.0f, 0.0f, 0.0f, 0.0f);
+            if (tab)
+                picture.Set(x, y, 0.80f, 0.62f, 0.15f);
+            else if (body)
+                picture.Set(x, y, 0.98f, 0.82f, 0.30f);
+            else
+                picture.Set(x, y, 0.0f, 0.0f, 0.0f, 0.0f);
         }
     return picture;
 }
@@ -273,7 +283,8 @@ void Bc1Block(const uint8_t pixels[16][4], uint8_t out[8]) {
             int bestDistance = 1 << 30;
             for (unsigned k = 0; k < (four ? 4u : 3u); ++k) {
                 int distance = 0;
-                for (int c = 0; c < 3; ++c) distance += (pixels[i][c] - palette[k][c]) * (pixels[i][c] - palette[k][c]);
+                for (int c = 0; c < 3; ++c)
+                    distance += (pixels[i][c] - palette[k][c]) * (pixels[i][c] - palette[k][c]);
                 if (distance < bestDistance) bestDistance = distance, best = k;
             }
         }
@@ -292,7 +303,10 @@ Bytes Bc1(Picture& picture) {
         for (unsigned bx = 0; bx < picture.width; bx += 4) {
             uint8_t pixels[16][4];
             for (unsigned i = 0; i < 16; ++i)
-                memcpy(pixels[i], picture.At(std::min(bx + i % 4, picture.width - 1), std::min(by + i / 4, picture.height - 1)), 4);
+                memcpy(pixels[i],
+                       picture.At(std::min(bx + i % 4, picture.width - 1),
+                                  std::min(by + i / 4, picture.height - 1)),
+                       4);
             uint8_t block[8];
             Bc1Block(pixels, block);
             out.insert(out.end(), block, block + 8);
@@ -350,9 +364,9 @@ int main(int argc, char** argv) {
     WriteImageRecord(file, "DN_ART_FOLDER", Folder());
     WriteImageRecord(file, "DN_ART_MARK", Mark(80, 64));
     const bool written = !ferror(file);
-    if (fclose(file) != 0 || !written || rename(temporary.c_str(), argv[1]) != 0) {
+    if (fclose(file) != 0 || !written || !PlatFileReplace(temporary.c_str(), argv[1])) {
         fprintf(stderr, "ThArt: cannot write %s\n", argv[1]);
-        remove(temporary.c_str());
+        PlatFileDelete(temporary.c_str());
         return 1;
     }
     return 0;
