@@ -4,10 +4,15 @@
 
 #include "Smx/Smx.h"
 
+#include <cstddef>
+#include <cstdint>
+
 namespace Smx {
 
 struct CodecState;
-struct File;
+class File;
+class Metadata;
+class Codec;
 
 struct WaveFormat {
     char name[256];
@@ -50,6 +55,11 @@ struct CodecState {
     void* pluginData;
     File* file;
     unsigned fileSize;
+    Result (*fileRead)(File* file, void* buffer, unsigned bytes, unsigned* bytesRead); // elements of 1 byte
+    Result (*fileSeek)(File* file, unsigned position);                                // from the start
+    Result (*metadata)(CodecState* state, int tagType, const char* name, const void* data, unsigned length,
+                       int dataType, bool unique);
+    Codec* codec; // the codec this state is inside
 };
 
 class Codec {
@@ -60,12 +70,43 @@ public:
     CodecDescription description = {};
     unsigned dataOffset = 0;
     int currentSubsound = 0;
+    uint8_t* pcmBuffer = nullptr; // read-ahead of codecs that decode whole blocks
+    unsigned pcmBufferSize = 0;
+    unsigned pcmBufferPos = 0;
+    unsigned pcmBufferFill = 0;
+    unsigned mode = 0;
+    Metadata* tags = nullptr; // made on first use
+    File* fileOwner = nullptr; // closed and freed by release; cleared by a failed probe so the file survives
 
+    Codec();
     virtual ~Codec() = default;
-    virtual Result release(); // frees the object
+    // Calls the description's close, closes and frees the owned file, frees the tags and the object.
+    virtual Result release();
+
+    // Decoded bytes through the read-ahead when there is one; *bytesRead the bytes copied, with the last
+    // decode's result. Refreshes the tags after a successful decode.
+    Result read(void* buffer, unsigned bytes, unsigned* bytesRead);
+    Result refreshTags(); // merges a network file's tags into tags
+    Result getLength(unsigned* length, unsigned unit);
+    // Converts the unit to the first one the codec understands (samples, PCM bytes, milliseconds).
+    Result setPosition(int subsound, unsigned position, unsigned unit);
+    Result getPosition(unsigned* position, unsigned unit);
+    Result addTag(int tagType, const char* name, const void* data, unsigned length, int dataType, bool unique);
 
     // The getWaveFormat of a description that leaves it empty: entry index of the state's table.
     static Result defaultGetWaveFormat(CodecState* state, int index, WaveFormat* out);
 };
+
+// A codec's own fields live after the base in the instance of the description's `size` bytes.
+constexpr size_t CODEC_FIELDS_OFFSET = (sizeof(Codec) + 15) & ~size_t(15);
+template <class T> constexpr int codecInstanceSize() {
+    return int(CODEC_FIELDS_OFFSET + sizeof(T));
+}
+template <class T> T* codecFields(CodecState* state) {
+    return reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(state->codec) + CODEC_FIELDS_OFFSET);
+}
+
+// The user reader codec ("SMX User Reader Codec"): sounds whose data comes from the caller's callback.
+const CodecDescription* codecUserDescription();
 
 } // namespace Smx

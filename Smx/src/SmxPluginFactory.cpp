@@ -18,21 +18,6 @@ struct PluginFactory::Entry {
     };
 };
 
-Result Codec::release() {
-    memDelete(this, __FILE__, __LINE__);
-    return RESULT_OK;
-}
-
-Result Codec::defaultGetWaveFormat(CodecState* state, int index, WaveFormat* out) {
-    if (!state || !out) return RESULT_BAD_ARGUMENT;
-    if (!state->waveFormat) return RESULT_NOT_CREATED;
-    if (index < 0 || (state->numSubsounds == 0 && index > 0) ||
-        (state->numSubsounds > 0 && index >= state->numSubsounds))
-        return RESULT_BAD_ARGUMENT;
-    *out = state->waveFormat[index];
-    return RESULT_OK;
-}
-
 Result PluginFactory::setSystem(SystemI* system) {
     m_system = system;
     return RESULT_OK;

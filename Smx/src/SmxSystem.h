@@ -47,6 +47,7 @@ public:
     int outputRate = 48000;
     uint32_t initFlags = 0;
     int softwareChannelCount = 64;
+    uint32_t mainThreadId = 0; // the host thread; its disk reads skip the disk lock
 
     float* mixBuffer[2] = {};
     int mixSelect = 0;
