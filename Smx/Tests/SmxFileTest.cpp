@@ -5,7 +5,9 @@
 #include "Smx/src/SmxMemory.h"
 #include "Smx/src/SmxSystem.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -181,6 +183,33 @@ TEST(SmxFileStream, UnseekableSingleBufferServesOnlyWhatItHolds) {
     EXPECT_EQ(fresh.seek(2048, FILE_SEEK_START), RESULT_SEEK_FAILED);
     EXPECT_EQ(fresh.seek(2047, FILE_SEEK_START), RESULT_OK);
     fresh.close();
+}
+
+// A stream of unknown length, single-buffered as while its codec is probed, learns its length where the
+// device runs out and then answers the end of its data.
+TEST(SmxFileStream, UnknownLengthIsLearnedAtTheDevicesEnd) {
+    static std::vector<uint8_t> s_data;
+    static size_t s_at;
+    s_data = Pattern(5000);
+    s_at = 0;
+    UserFile file;
+    file.flags &= ~FILE_SEEKABLE;
+    file.userRead = [](void*, void* buffer, unsigned bytes, unsigned* read, void*) -> int {
+        const size_t n = std::min<size_t>(bytes, s_data.size() - s_at);
+        memcpy(buffer, s_data.data() + s_at, n);
+        s_at += n;
+        *read = unsigned(n);
+        return n < bytes ? RESULT_END_OF_DATA : RESULT_OK;
+    };
+    ASSERT_EQ(file.open("stream", FILE_UNKNOWN_LENGTH, false, nullptr), RESULT_OK);
+    std::vector<uint8_t> out(8000);
+    unsigned count = 0;
+    EXPECT_EQ(file.read(out.data(), 1, 8000, &count), RESULT_END_OF_DATA);
+    EXPECT_EQ(count, 5000u);
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + 5000, s_data.begin()));
+    EXPECT_EQ(file.length, 5000u);
+    EXPECT_EQ(file.fileSize, 5000u);
+    file.close();
 }
 
 TEST(SmxFileRead, BufferedSeekableFileReadsAcrossBlocksAndBack) {

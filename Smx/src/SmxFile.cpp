@@ -230,8 +230,8 @@ Result File::read(void* data, int elementSize, int count, unsigned* countRead) {
                 break;
             }
             if (got > chunk) got = chunk;
-            devicePosition = scheduledEnd;
             scheduledEnd += got;
+            devicePosition = scheduledEnd;
             // Why counted: the bytes of the last device read are the file's; dropping them loses data.
             position += got;
             done += got;
@@ -249,6 +249,14 @@ Result File::read(void* data, int elementSize, int count, unsigned* countRead) {
             break;
         }
         unsigned chunk = blockSize - bufferPos % blockSize;
+        // Why: a stream of unknown length may have just learned it; nothing past it is in the buffer.
+        const uint64_t learnedEnd = uint64_t(startOffset) + length;
+        if (learnedEnd < end && position + uint64_t(remaining) > learnedEnd) {
+            truncated = true;
+            if (position >= learnedEnd) break;
+            bytes = done + unsigned(learnedEnd - position);
+            if (chunk > bytes - done) chunk = bytes - done;
+        }
         if (chunk > remaining) chunk = remaining;
         memcpy(out + done, buffer + bufferPos, chunk);
         bufferPos += chunk;
@@ -349,15 +357,17 @@ Result File::serviceBuffer() {
         Result result = resetBuffer();
         if (result != RESULT_OK) return result;
     }
+    // Why the device position is set before each fill: the fill advances it byte by byte, and a stream of
+    // unknown length learns its length from where the device ran out.
+    devicePosition = scheduledEnd;
     Result result = fillBlock(true);
     if (result != RESULT_OK && result != RESULT_END_OF_DATA) return result;
     if (result == RESULT_END_OF_DATA && singleBuffer() && length == FILE_UNKNOWN_LENGTH) return result;
-    devicePosition = scheduledEnd;
     scheduledEnd += blockSize;
     if (bufferPos >= blockSize) {
+        devicePosition = scheduledEnd;
         result = fillBlock(true);
         if (result != RESULT_OK && result != RESULT_END_OF_DATA) return result;
-        devicePosition = scheduledEnd;
         scheduledEnd += blockSize;
     }
     return result;
@@ -388,7 +398,8 @@ Result File::fillBlock(bool wait) {
     flags |= fillPos == 0 ? FILE_FIRST_HALF_FILLED : FILE_SECOND_HALF_FILLED;
     fillPos += blockSize;
     if (fillPos >= bufferSize) fillPos = 0;
-    partialFill = 0;
+    if (partialFill) partialFill = 0; // Why only when set: the reader may be reading it meanwhile
+
     asyncResult = int(device);
     // Why last: the reader may go on as soon as it sees the fill ended.
     flags &= ~(FILE_FILLING | FILE_FILL_REQUESTED);
