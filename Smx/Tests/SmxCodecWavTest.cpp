@@ -291,16 +291,23 @@ TEST_F(WavFixture, HostileHeaders) {
     ASSERT_EQ(openWav(Riff({Chunk("fmt ", Fmt(1, 1, 8000, 16)), Chunk("cue ", hugeCue), Chunk("data", Samples(40))})),
               RESULT_OK);
     EXPECT_EQ(wav()->markerCount, 2u); // cut to the records the chunk holds
+    EXPECT_EQ(s_errors, 1);
 
+    s_errors = 0;
     ASSERT_EQ(openWav(truncatedData), RESULT_OK);
     EXPECT_EQ(format().lengthBytes, 400u); // cut to what the file holds
     EXPECT_EQ(format().lengthPcm, 100u);
     EXPECT_EQ(readAll(), Samples(400));
+    EXPECT_EQ(s_errors, 1);
 
+    s_errors = 0;
     EXPECT_EQ(openWav(hugeChunk), RESULT_BAD_FORMAT); // the walk stops at a chunk passing its limit
+    EXPECT_EQ(s_errors, 2);                           // the chunk, then the missing data
 
+    s_errors = 0;
     ASSERT_EQ(openWav(hugeRiff), RESULT_OK); // the RIFF size is held to the file
     EXPECT_EQ(format().lengthBytes, 400u);
+    EXPECT_EQ(s_errors, 0);
 
     Bytes nested = {'a', 'd', 't', 'l'};
     for (int i = 0; i < 200; ++i) {

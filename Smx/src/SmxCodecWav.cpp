@@ -77,7 +77,11 @@ Result ReadCueChunk(Walk& walk, unsigned size) {
     if (result != RESULT_OK) return result;
     unsigned count = U32(head);
     // Why: the count comes from the file; only the records the chunk really holds are taken.
-    if (count > (size - 4) / WAV_CUE_RECORD) count = (size - 4) / WAV_CUE_RECORD;
+    if (count > (size - 4) / WAV_CUE_RECORD) {
+        logError("WavOpen: the cue chunk claims %u points and holds %u; only those are read", count,
+                 (size - 4) / WAV_CUE_RECORD);
+        count = (size - 4) / WAV_CUE_RECORD;
+    }
     WavMarker* markers = count ? (WavMarker*)SMX_CALLOC(size_t(count) * sizeof(WavMarker)) : nullptr;
     if (count && !markers) return RESULT_OUT_OF_MEMORY;
     for (unsigned i = 0; i < count; ++i) {
@@ -151,6 +155,9 @@ Result WalkChunks(Walk& walk, uint64_t origin, uint64_t limit, int depth) {
         if (IsId(header, "data")) {
             if (!walk.haveData) {
                 const uint64_t held = walk.fileEnd - body;
+                if (size > held)
+                    logError("WavOpen: the data chunk claims %u bytes and the file holds %u; the sound keeps those",
+                             size, unsigned(held));
                 walk.format->lengthBytes = unsigned(size < held ? size : held);
                 walk.state->codec->dataOffset = unsigned(body);
                 walk.haveData = true;
@@ -165,7 +172,12 @@ Result WalkChunks(Walk& walk, uint64_t origin, uint64_t limit, int depth) {
             result = ReadChunk(walk, header, size, body, depth);
             if (result == RESULT_OUT_OF_MEMORY) return result;
         }
-        if (passes) break;
+        if (passes) {
+            if (!IsId(header, "data"))
+                logError("WavOpen: chunk \"%.4s\" of %u bytes passes the end of what holds it; the walk stops there",
+                         (const char*)header, size);
+            break;
+        }
         total += 8 + uint64_t(size) + (size & 1);
     }
     return RESULT_OK;
