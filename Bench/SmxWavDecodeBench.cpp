@@ -26,19 +26,26 @@ void Put32(std::vector<uint8_t>& b, uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
 }
 
+void PutId(std::vector<uint8_t>& b, const char* id) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(id[i]));
+}
+
+// A plain 44-byte header and 60 s of noise-like samples.
 const std::vector<uint8_t>& WavBytes() {
     static const std::vector<uint8_t> bytes = [] {
-        std::vector<uint8_t> b;
         const uint32_t dataBytes = FRAMES * CHANNELS * 2;
-        b.insert(b.end(), {'R', 'I', 'F', 'F'});
+        std::vector<uint8_t> b;
+        b.reserve(44 + dataBytes);
+        PutId(b, "RIFF");
         Put32(b, 36 + dataBytes);
-        b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+        PutId(b, "WAVE");
+        PutId(b, "fmt ");
         Put32(b, 16);
         Put32(b, 1 | CHANNELS << 16);
         Put32(b, RATE);
         Put32(b, RATE * CHANNELS * 2);
         Put32(b, CHANNELS * 2 | 16 << 16);
-        b.insert(b.end(), {'d', 'a', 't', 'a'});
+        PutId(b, "data");
         Put32(b, dataBytes);
         uint32_t noise = 12345;
         for (uint32_t i = 0; i < FRAMES * CHANNELS; ++i) {

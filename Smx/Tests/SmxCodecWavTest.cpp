@@ -174,8 +174,12 @@ TEST_F(WavFixture, FormatsItReads) {
         EXPECT_EQ(format().lengthPcm, c.lengthPcm);
         EXPECT_EQ(codec->dataOffset, 12u + 8 + c.fmt.size() + 8);
         EXPECT_EQ(codec->description.canPoint(&codec->state), c.canPoint);
-        if (c.channels == 6) EXPECT_EQ(format().channelMask, 0x3Fu);
-        if (c.format != SAMPLEFORMAT_INT8) EXPECT_EQ(readAll(1000), Samples(4800));
+        if (c.channels == 6) {
+            EXPECT_EQ(format().channelMask, 0x3Fu);
+        }
+        if (c.format != SAMPLEFORMAT_INT8) {
+            EXPECT_EQ(readAll(1000), Samples(4800));
+        }
     }
     EXPECT_EQ(s_errors, 0);
 }

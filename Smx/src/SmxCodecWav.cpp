@@ -199,7 +199,7 @@ Result Refuse(const char* why) {
     return RESULT_BAD_FORMAT;
 }
 
-Result ChooseFormat(CodecState* state, WavFields* wav, WaveFormat* format) {
+Result ChooseFormat(WavFields* wav, WaveFormat* format) {
     const uint8_t* fmt = wav->fmt;
     const unsigned tag = U16(fmt), channels = U16(fmt + 2), rate = U32(fmt + 4);
     const unsigned blockAlign = U16(fmt + 12), bits = U16(fmt + 14);
@@ -231,7 +231,6 @@ Result ChooseFormat(CodecState* state, WavFields* wav, WaveFormat* format) {
     format->channels = int(channels);
     format->frequency = int(rate > unsigned(INT32_MAX) ? INT32_MAX : rate);
     format->blockAlign = blockAlign;
-    (void)state;
     return RESULT_OK;
 }
 
@@ -278,7 +277,7 @@ Result WavOpen(CodecState* state, unsigned, CreateSoundInfo*) {
         codec->dataOffset = 0;
         return Refuse("no data chunk");
     }
-    result = ChooseFormat(state, wav, format);
+    result = ChooseFormat(wav, format);
     if (result != RESULT_OK) return result;
     SetLoop(wav, format);
     return RESULT_OK;
@@ -288,13 +287,12 @@ Result WavClose(CodecState* state) {
     Codec* codec = state->codec;
     WavFields* wav = Wav(state);
     SMX_FREE(wav->fmt);
-    SMX_FREE(wav->blockData);
     SMX_FREE(wav->markers);
     SMX_FREE(codec->ownedWaveFormat);
     SMX_FREE(codec->pcmBuffer);
-    wav->fmt = wav->blockData = nullptr;
+    wav->fmt = nullptr;
     wav->markers = nullptr;
-    wav->fmtBytes = wav->blockBytes = wav->markerCount = 0;
+    wav->fmtBytes = wav->markerCount = 0;
     codec->ownedWaveFormat = state->waveFormat = nullptr;
     codec->pcmBuffer = nullptr;
     codec->pcmBufferSize = 0;
