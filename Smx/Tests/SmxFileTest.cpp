@@ -356,3 +356,67 @@ TEST(SmxFileThread, DoubleBufferedDiskFileReadsTheWholeFile) {
     EXPECT_EQ(shutdownFiles(), RESULT_OK);
     remove(path.c_str());
 }
+
+namespace {
+
+// A user file over one of two byte vectors, chosen by its handle.
+struct Source {
+    const std::vector<uint8_t>* data;
+    size_t at;
+};
+
+UserFile* OverSource(Source* source) {
+    UserFile* file = memNew<UserFile>(__FILE__, __LINE__, 0);
+    file->userOpen = [](const char*, int, unsigned* size, void** handle, void** userData) -> int {
+        *handle = *userData;
+        *size = unsigned(((Source*)*userData)->data->size());
+        return RESULT_OK;
+    };
+    file->userRead = [](void* handle, void* buffer, unsigned bytes, unsigned* read, void*) -> int {
+        Source* s = (Source*)handle;
+        const size_t n = std::min<size_t>(bytes, s->data->size() - s->at);
+        memcpy(buffer, s->data->data() + s->at, n);
+        s->at += n;
+        *read = unsigned(n);
+        return n < bytes ? RESULT_END_OF_DATA : RESULT_OK;
+    };
+    file->userSeek = [](void* handle, unsigned position, void*) -> int {
+        Source* s = (Source*)handle;
+        s->at = std::min<size_t>(position, s->data->size());
+        return RESULT_OK;
+    };
+    file->userData = source;
+    return file;
+}
+
+} // namespace
+
+// Files share the one shared file thread, except a network name, whose file gets a thread of its own that
+// ends with it; both read their data through their threads.
+TEST(SmxFileThread, NamesChooseTheirFileThread) {
+    const std::vector<uint8_t> data = Pattern(100000);
+    Source sources[3] = {{&data, 0}, {&data, 0}, {&data, 0}};
+    const char* names[3] = {"door.wav", "music\\theme.wav", "HTTP://radio.example/stream"};
+    UserFile* files[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        files[i] = OverSource(&sources[i]);
+        ASSERT_EQ(files[i]->open(names[i], 0, false, nullptr), RESULT_OK);
+        ASSERT_EQ(files[i]->enableDoubleBuffer(4096, nullptr), RESULT_OK);
+    }
+    EXPECT_EQ(files[0]->fileThread, files[1]->fileThread);
+    EXPECT_EQ(files[0]->fileThread->kind, FileThread::KIND_SHARED);
+    EXPECT_NE(files[2]->fileThread, files[0]->fileThread);
+    EXPECT_EQ(files[2]->fileThread->kind, FileThread::KIND_PRIVATE);
+    EXPECT_TRUE(files[2]->fileThread->privateToFile);
+    for (UserFile* file : files) { // each read whole while the threads refill its halves
+        std::vector<uint8_t> out(data.size());
+        unsigned count = 0;
+        ASSERT_EQ(file->read(out.data(), 1, int(out.size()), &count), RESULT_OK);
+        EXPECT_TRUE(out == data);
+    }
+    for (UserFile* file : files) {
+        EXPECT_EQ(file->close(), RESULT_OK);
+        memDelete(file, __FILE__, __LINE__);
+    }
+    EXPECT_EQ(shutdownFiles(), RESULT_OK);
+}
