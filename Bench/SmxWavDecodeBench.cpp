@@ -69,7 +69,8 @@ void BM_SmxWavDecode(benchmark::State& state) {
         file->open(wav.data(), unsigned(wav.size()), false, nullptr);
         codec->state.file = codec->fileOwner = file;
         codec->state.fileSize = file->length;
-        if (codec->description.open(&codec->state, 0, nullptr) != RESULT_OK) state.SkipWithError("not opened");
+        if (codec->description.open(&codec->state, 0, nullptr) != RESULT_OK)
+            state.SkipWithError("not opened");
         unsigned got = 0;
         codec->read(out.data(), unsigned(out.size() * 2), &got);
         if (got != out.size() * 2) state.SkipWithError("short decode");

@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (factory.createCodec(headerless ? codecRawDescription() : codecWavDescription(), &codec) != RESULT_OK)
         return 0;
     MemoryFile* memory = memNew<MemoryFile>(__FILE__, __LINE__, 0);
-    if (!memory || memory->open(file.data(), unsigned(file.size()), false, key.empty() ? nullptr : key.c_str()) != RESULT_OK) {
+    if (!memory || memory->open(file.data(), unsigned(file.size()), false,
+                                key.empty() ? nullptr : key.c_str()) != RESULT_OK) {
         memDelete(memory, __FILE__, __LINE__);
         codec->release();
         return 0;
@@ -57,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint8_t buffer[1500];
         unsigned got = 0;
         for (int i = 0; i < 64; ++i)
-            if (codec->read(buffer, 1 + unsigned(i * 97) % sizeof(buffer), &got) != RESULT_OK || got == 0) break;
+            if (codec->read(buffer, 1 + unsigned(i * 97) % sizeof(buffer), &got) != RESULT_OK || got == 0)
+                break;
         const WaveFormat& format = codec->state.waveFormat[0];
         const unsigned positions[] = {0, 1, format.lengthPcm / 2, format.lengthPcm, 0xFFFFFFFFu};
         for (unsigned position : positions) {

@@ -68,10 +68,8 @@ TEST(SmxMetadata, TextBlocksGetTheirTerminators) {
         unsigned dataLength;
     } cases[] = {
         {TAGDATA_STRING, 6, 7}, // 5 characters passed with their terminator: one more zero byte
-        {TAGDATA_STRING_UTF16, 4, 6},
-        {TAGDATA_STRING_UTF16BE, 4, 6},
-        {TAGDATA_STRING_UTF8, 4, 4},
-        {TAGDATA_BINARY, 4, 4},
+        {TAGDATA_STRING_UTF16, 4, 6}, {TAGDATA_STRING_UTF16BE, 4, 6},
+        {TAGDATA_STRING_UTF8, 4, 4},  {TAGDATA_BINARY, 4, 4},
     };
     for (const Case& c : cases) {
         Metadata tags;
@@ -204,7 +202,7 @@ TEST_F(CodecFixture, SetPositionConvertsToTheCodecsUnit) {
     }
     codec->pcmBufferPos = 3;
     ASSERT_EQ(codec->setPosition(0, 0, UNIT_SAMPLES), RESULT_OK);
-    EXPECT_EQ(codec->pcmBufferPos, 0u); // the read-ahead is dropped
+    EXPECT_EQ(codec->pcmBufferPos, 0u);                                     // the read-ahead is dropped
     EXPECT_EQ(codec->setPosition(1, 0, UNIT_SAMPLES), RESULT_BAD_ARGUMENT); // no sub-sound 1
     unsigned length = 0;
     EXPECT_EQ(codec->getLength(&length, UNIT_SAMPLES), RESULT_NO_PLUGIN_CALLBACK);
@@ -229,7 +227,9 @@ TEST_F(CodecFixture, UserReaderDescribesTheCallersSound) {
         int format;
         int channels;
         Result result;
-    } cases[] = {{0, 2, RESULT_BAD_FORMAT}, {6, 2, RESULT_BAD_FORMAT}, {SAMPLEFORMAT_INT8, 0, RESULT_BAD_FORMAT},
+    } cases[] = {{0, 2, RESULT_BAD_FORMAT},
+                 {6, 2, RESULT_BAD_FORMAT},
+                 {SAMPLEFORMAT_INT8, 0, RESULT_BAD_FORMAT},
                  {SAMPLEFORMAT_INT8, 2, RESULT_OK}};
     for (const Case& c : cases) {
         info.format = c.format;

@@ -201,11 +201,12 @@ TEST_F(WavFixture, FormatsItRefuses) {
     };
     for (const Case& c : cases) {
         s_errors = 0;
-        EXPECT_EQ(openWav(Riff({Chunk("fmt ", c.fmt), Chunk("data", Samples(100))})), RESULT_BAD_FORMAT) << c.what;
+        EXPECT_EQ(openWav(Riff({Chunk("fmt ", c.fmt), Chunk("data", Samples(100))})), RESULT_BAD_FORMAT)
+            << c.what;
         EXPECT_EQ(s_errors, 1) << c.what;
     }
     s_errors = 0;
-    EXPECT_EQ(openWav(Riff({Chunk("data", Samples(100))})), RESULT_BAD_FORMAT);         // no format
+    EXPECT_EQ(openWav(Riff({Chunk("data", Samples(100))})), RESULT_BAD_FORMAT);        // no format
     EXPECT_EQ(openWav(Riff({Chunk("fmt ", Fmt(1, 1, 8000, 16))})), RESULT_BAD_FORMAT); // no data
     EXPECT_EQ(s_errors, 2);
     EXPECT_EQ(openWav(Bytes{'R', 'I', 'F'}), RESULT_BAD_FORMAT);
@@ -226,11 +227,11 @@ TEST_F(WavFixture, SamplerLoop) {
         unsigned loopStart, loopEnd, mode;
     } cases[] = {
         {Sampler(1, 100, 2000), 100, 2000, MODE_LOOP_FORWARD},
-        {Sampler(0, 100, 2000), 0, 0, 0},                          // loop count 0: no loop
-        {Sampler(1, 100, 90000), 100, 2399, MODE_LOOP_FORWARD},    // end held to the last sample
-        {Sampler(1, 5000, 90000), 0, 2399, MODE_LOOP_FORWARD},     // start past the data: from 0
-        {Sampler(1, 300, 300), 0, 0, 0},                           // empty loop
-        {Cut(Sampler(1, 100, 2000), 59), 0, 0, 0}, // short chunk
+        {Sampler(0, 100, 2000), 0, 0, 0},                       // loop count 0: no loop
+        {Sampler(1, 100, 90000), 100, 2399, MODE_LOOP_FORWARD}, // end held to the last sample
+        {Sampler(1, 5000, 90000), 0, 2399, MODE_LOOP_FORWARD},  // start past the data: from 0
+        {Sampler(1, 300, 300), 0, 0, 0},                        // empty loop
+        {Cut(Sampler(1, 100, 2000), 59), 0, 0, 0},              // short chunk
     };
     for (const Case& c : cases) {
         ASSERT_EQ(openWav(Riff({Chunk("fmt ", Fmt(1, 1, 8000, 16)), Chunk("smpl", c.sampler),
@@ -287,12 +288,14 @@ TEST_F(WavFixture, HostileHeaders) {
     Bytes hugeCue;
     Add32(hugeCue, 0xFFFFFFFF);
     hugeCue.resize(4 + 24 * 2, 0);
-    Bytes truncatedData = Riff({Chunk("fmt ", Fmt(1, 2, 44100, 16)), Chunk("data", Samples(400), 0x10000000)});
+    Bytes truncatedData =
+        Riff({Chunk("fmt ", Fmt(1, 2, 44100, 16)), Chunk("data", Samples(400), 0x10000000)});
     Bytes hugeChunk = Riff({Chunk("fmt ", Fmt(1, 2, 44100, 16)), Chunk("big ", Samples(16), 0xFFFFFFF0),
                             Chunk("data", Samples(400))});
     Bytes hugeRiff = Riff({Chunk("fmt ", Fmt(1, 2, 44100, 16)), Chunk("data", Samples(400))}, 0xFFFFFFF0);
 
-    ASSERT_EQ(openWav(Riff({Chunk("fmt ", Fmt(1, 1, 8000, 16)), Chunk("cue ", hugeCue), Chunk("data", Samples(40))})),
+    ASSERT_EQ(openWav(Riff(
+                  {Chunk("fmt ", Fmt(1, 1, 8000, 16)), Chunk("cue ", hugeCue), Chunk("data", Samples(40))})),
               RESULT_OK);
     EXPECT_EQ(wav()->markerCount, 2u); // cut to the records the chunk holds
     EXPECT_EQ(s_errors, 1);
@@ -319,8 +322,9 @@ TEST_F(WavFixture, HostileHeaders) {
         nested = {'a', 'd', 't', 'l'};
         nested.insert(nested.end(), inner.begin(), inner.end());
     }
-    ASSERT_EQ(openWav(Riff({Chunk("fmt ", Fmt(1, 1, 8000, 16)), Chunk("LIST", nested), Chunk("data", Samples(8))})),
-              RESULT_OK);
+    ASSERT_EQ(
+        openWav(Riff({Chunk("fmt ", Fmt(1, 1, 8000, 16)), Chunk("LIST", nested), Chunk("data", Samples(8))})),
+        RESULT_OK);
 }
 
 TEST_F(WavFixture, SeekingInSamplesAndFileBytes) {
@@ -330,8 +334,11 @@ TEST_F(WavFixture, SeekingInSamplesAndFileBytes) {
         unsigned position;
         unsigned unit;
         unsigned byte;
-    } cases[] = {{0, UNIT_SAMPLES, 0}, {10, UNIT_SAMPLES, 40}, {999, UNIT_SAMPLES, 3996},
-                 {6, UNIT_FILE_BYTES, 6}, {250, UNIT_MILLISECONDS, 0}};
+    } cases[] = {{0, UNIT_SAMPLES, 0},
+                 {10, UNIT_SAMPLES, 40},
+                 {999, UNIT_SAMPLES, 3996},
+                 {6, UNIT_FILE_BYTES, 6},
+                 {250, UNIT_MILLISECONDS, 0}};
     for (const Case& c : cases) {
         Result r = codec->setPosition(0, c.position, c.unit);
         if (c.unit == UNIT_MILLISECONDS) { // 250 ms at 44100 Hz is sample 11025, past the data

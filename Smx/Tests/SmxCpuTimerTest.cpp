@@ -76,7 +76,8 @@ TEST_F(CpuTimerFixture, StopWithoutIntervalAddsNothing) {
         const char* what;
         float smoothing;
         bool stopAgainAtOnce;
-    } cases[] = {{"no smoothing weight left", 100.0f, false}, {"two stops in the same microsecond", 95.0f, true}};
+    } cases[] = {{"no smoothing weight left", 100.0f, false},
+                 {"two stops in the same microsecond", 95.0f, true}};
     for (const Case& c : cases) {
         CpuTimer t;
         t.start();

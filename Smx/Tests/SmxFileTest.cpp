@@ -33,7 +33,8 @@ uint8_t Reverse(uint8_t b) {
 // position.
 std::vector<uint8_t> Scramble(const std::vector<uint8_t>& plain, const std::string& key) {
     std::vector<uint8_t> out(plain.size());
-    for (size_t i = 0; i < plain.size(); ++i) out[i] = uint8_t(Reverse(plain[i]) ^ uint8_t(key[i % key.size()]));
+    for (size_t i = 0; i < plain.size(); ++i)
+        out[i] = uint8_t(Reverse(plain[i]) ^ uint8_t(key[i % key.size()]));
     return out;
 }
 
@@ -63,15 +64,15 @@ TEST(SmxFileSeek, OriginsAndClamps) {
         Result result;
         unsigned position; // absolute, start offset included
     } cases[] = {
-        {0, 500, -10, FILE_SEEK_START, RESULT_OK, 0},      // before the start lands on 0
-        {0, 500, 10, FILE_SEEK_END, RESULT_OK, 1000},      // past the end lands on the end
+        {0, 500, -10, FILE_SEEK_START, RESULT_OK, 0}, // before the start lands on 0
+        {0, 500, 10, FILE_SEEK_END, RESULT_OK, 1000}, // past the end lands on the end
         {0, 500, -5, FILE_SEEK_END, RESULT_OK, 995},
         {0, 500, 25, FILE_SEEK_CURRENT, RESULT_OK, 525},
         {0, 500, -600, FILE_SEEK_CURRENT, RESULT_OK, 0},
         {0, 500, 1, 3, RESULT_BAD_ARGUMENT, 500},
-        {100, 500, -10, FILE_SEEK_START, RESULT_OK, 90},   // inside the file, before the sound
+        {100, 500, -10, FILE_SEEK_START, RESULT_OK, 90}, // inside the file, before the sound
         {100, 500, 50, FILE_SEEK_START, RESULT_OK, 150},
-        {100, 500, 0, FILE_SEEK_END, RESULT_OK, 1000},     // the sound ends with the file
+        {100, 500, 0, FILE_SEEK_END, RESULT_OK, 1000}, // the sound ends with the file
         {100, 500, 5000, FILE_SEEK_START, RESULT_OK, 1000},
     };
     for (const Case& c : cases) {

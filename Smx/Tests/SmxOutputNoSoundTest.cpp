@@ -75,8 +75,8 @@ struct OutputFixture : GraphFixture {
     void create(const OutputDescriptor* d) { ASSERT_EQ(factory.createOutput(d, &output), RESULT_OK); }
     Result init(int blockLength, int blockCount, void* extra = nullptr) {
         int rate = system.outputRate, format = system.outputFormat;
-        return output->descriptor.init(&output->state, 0, 0, &rate, system.outputChannels, &format, blockLength,
-                                       blockCount, extra);
+        return output->descriptor.init(&output->state, 0, 0, &rate, system.outputChannels, &format,
+                                       blockLength, blockCount, extra);
     }
     std::string path(const char* name) { return testing::TempDir() + name; }
 };
@@ -213,7 +213,7 @@ TEST_F(OutputFixture, WavWriterWritesSixteenBitStereo) {
     EXPECT_EQ(U16(bytes, 36), 0u);
     EXPECT_EQ(0, memcmp(bytes.data() + 60, "data", 4));
     EXPECT_EQ(U32(bytes, 64), 40960u);
-    EXPECT_EQ(RunsOf(src), 10 * 1024 / 16); // graph blocks of 16
+    EXPECT_EQ(RunsOf(src), 10 * 1024 / 16);                                  // graph blocks of 16
     EXPECT_EQ(output->descriptor.stop(&output->state), RESULT_BAD_ARGUMENT); // no file: no header
     remove(file.c_str());
 }

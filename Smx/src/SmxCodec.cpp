@@ -22,13 +22,15 @@ Result StateFileSeek(File* file, unsigned position) {
     // Why through the current position: an offset above 2 GiB does not fit seek's signed offset.
     if (position > unsigned(INT32_MAX)) {
         Result result = file->seek(INT32_MAX, FILE_SEEK_START);
-        return result == RESULT_OK ? file->seek(int(position - unsigned(INT32_MAX)), FILE_SEEK_CURRENT) : result;
+        return result == RESULT_OK ? file->seek(int(position - unsigned(INT32_MAX)), FILE_SEEK_CURRENT)
+                                   : result;
     }
     return file->seek(int(position), FILE_SEEK_START);
 }
 
 Result WaveFormatOf(Codec* codec, int index, WaveFormat* out) {
-    auto get = codec->description.getWaveFormat ? codec->description.getWaveFormat : Codec::defaultGetWaveFormat;
+    auto get =
+        codec->description.getWaveFormat ? codec->description.getWaveFormat : Codec::defaultGetWaveFormat;
     return get(&codec->state, index, out);
 }
 
@@ -208,7 +210,8 @@ Result UserOpen(CodecState* state, unsigned, CreateSoundInfo* info) {
     if (result != RESULT_OK) return result;
     WaveFormat* format = &codecFields<UserFields>(state)->waveFormat;
     state->waveFormat = format;
-    if (!info || info->format < SAMPLEFORMAT_INT8 || info->format > SAMPLEFORMAT_FLOAT32) return RESULT_BAD_FORMAT;
+    if (!info || info->format < SAMPLEFORMAT_INT8 || info->format > SAMPLEFORMAT_FLOAT32)
+        return RESULT_BAD_FORMAT;
     // Why: a sound without channels has no frame to convert lengths with.
     if (info->channels <= 0) return RESULT_BAD_FORMAT;
     state->file->getSize(&format->lengthBytes);

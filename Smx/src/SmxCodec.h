@@ -56,7 +56,7 @@ struct CodecState {
     File* file;
     unsigned fileSize;
     Result (*fileRead)(File* file, void* buffer, unsigned bytes, unsigned* bytesRead); // elements of 1 byte
-    Result (*fileSeek)(File* file, unsigned position);                                // from the start
+    Result (*fileSeek)(File* file, unsigned position);                                 // from the start
     Result (*metadata)(CodecState* state, int tagType, const char* name, const void* data, unsigned length,
                        int dataType, bool unique);
     Codec* codec; // the codec this state is inside
@@ -75,7 +75,7 @@ public:
     unsigned pcmBufferPos = 0;
     unsigned pcmBufferFill = 0;
     unsigned mode = 0;
-    Metadata* tags = nullptr; // made on first use
+    Metadata* tags = nullptr;  // made on first use
     File* fileOwner = nullptr; // closed and freed by release; cleared by a failed probe so the file survives
 
     Codec();
@@ -91,7 +91,8 @@ public:
     // Converts the unit to the first one the codec understands (samples, PCM bytes, milliseconds).
     Result setPosition(int subsound, unsigned position, unsigned unit);
     Result getPosition(unsigned* position, unsigned unit);
-    Result addTag(int tagType, const char* name, const void* data, unsigned length, int dataType, bool unique);
+    Result addTag(int tagType, const char* name, const void* data, unsigned length, int dataType,
+                  bool unique);
 
     // The getWaveFormat of a description that leaves it empty: entry index of the state's table.
     static Result defaultGetWaveFormat(CodecState* state, int index, WaveFormat* out);

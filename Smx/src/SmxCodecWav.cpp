@@ -20,8 +20,8 @@ constexpr int WAV_MAX_LIST_DEPTH = 8;
 constexpr unsigned WAV_NOT_FOUND = 0xFFFFFFFF;
 
 // The tail shared by the PCM and IEEE float sub-format GUIDs; the first two bytes hold the format tag.
-const uint8_t GUID_TAIL[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
-                               0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+const uint8_t GUID_TAIL[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                               0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 unsigned U16(const uint8_t* p) {
     return unsigned(p[0]) | unsigned(p[1]) << 8;
@@ -134,7 +134,8 @@ Result ReadChunk(Walk& walk, const uint8_t* id, unsigned size, uint64_t body, in
     if (IsId(id, "cue ")) return ReadCueChunk(walk, size);
     if (IsId(id, "labl")) return ReadLabelChunk(walk, size);
     if (IsId(id, "smpl")) return ReadSamplerChunk(walk, size);
-    if (IsId(id, "LIST") && size >= 4 && depth < WAV_MAX_LIST_DEPTH) return WalkChunks(walk, body, size, depth + 1);
+    if (IsId(id, "LIST") && size >= 4 && depth < WAV_MAX_LIST_DEPTH)
+        return WalkChunks(walk, body, size, depth + 1);
     return RESULT_OK; // "fact" and anything else: the lengths are computed from the data
 }
 
@@ -156,7 +157,8 @@ Result WalkChunks(Walk& walk, uint64_t origin, uint64_t limit, int depth) {
             if (!walk.haveData) {
                 const uint64_t held = walk.fileEnd - body;
                 if (size > held)
-                    logError("WavOpen: the data chunk claims %u bytes and the file holds %u; the sound keeps those",
+                    logError("WavOpen: the data chunk claims %u bytes and the file holds %u; the sound keeps "
+                             "those",
                              size, unsigned(held));
                 walk.format->lengthBytes = unsigned(size < held ? size : held);
                 walk.state->codec->dataOffset = unsigned(body);
@@ -174,7 +176,8 @@ Result WalkChunks(Walk& walk, uint64_t origin, uint64_t limit, int depth) {
         }
         if (passes) {
             if (!IsId(header, "data"))
-                logError("WavOpen: chunk \"%.4s\" of %u bytes passes the end of what holds it; the walk stops there",
+                logError("WavOpen: chunk \"%.4s\" of %u bytes passes the end of what holds it; the walk "
+                         "stops there",
                          (const char*)header, size);
             break;
         }
@@ -186,11 +189,16 @@ Result WalkChunks(Walk& walk, uint64_t origin, uint64_t limit, int depth) {
 // Maps bits per sample of integer PCM to a sample format; 0 for sizes the mixer does not take.
 int IntegerFormat(unsigned bits) {
     switch (bits) {
-    case 8: return SAMPLEFORMAT_INT8;
-    case 16: return SAMPLEFORMAT_INT16;
-    case 24: return SAMPLEFORMAT_INT24;
-    case 32: return SAMPLEFORMAT_INT32;
-    default: return 0;
+    case 8:
+        return SAMPLEFORMAT_INT8;
+    case 16:
+        return SAMPLEFORMAT_INT16;
+    case 24:
+        return SAMPLEFORMAT_INT24;
+    case 32:
+        return SAMPLEFORMAT_INT32;
+    default:
+        return 0;
     }
 }
 
@@ -255,7 +263,8 @@ Result WavOpen(CodecState* state, unsigned, CreateSoundInfo*) {
     if (result != RESULT_OK) return result;
     uint8_t header[12];
     result = ReadExact(state, header, 12);
-    if (result == RESULT_END_OF_DATA || (result == RESULT_OK && (!IsId(header, "RIFF") || !IsId(header + 8, "WAVE"))))
+    if (result == RESULT_END_OF_DATA ||
+        (result == RESULT_OK && (!IsId(header, "RIFF") || !IsId(header + 8, "WAVE"))))
         return RESULT_BAD_FORMAT;
     if (result != RESULT_OK) return result;
 

@@ -273,10 +273,17 @@ Result File::read(void* data, int elementSize, int count, unsigned* countRead) {
 Result File::seek(int offset, int origin) {
     unsigned base = 0;
     switch (origin) {
-    case FILE_SEEK_START: base = startOffset; break;
-    case FILE_SEEK_CURRENT: base = position; break;
-    case FILE_SEEK_END: base = startOffset + length; break;
-    default: return RESULT_BAD_ARGUMENT;
+    case FILE_SEEK_START:
+        base = startOffset;
+        break;
+    case FILE_SEEK_CURRENT:
+        base = position;
+        break;
+    case FILE_SEEK_END:
+        base = startOffset + length;
+        break;
+    default:
+        return RESULT_BAD_ARGUMENT;
     }
     const uint64_t end = uint64_t(startOffset) + length;
     unsigned target = base + unsigned(offset);
@@ -326,8 +333,10 @@ Result File::serviceBuffer() {
     if (scheduledEnd >= pos &&
         (singleBuffer() || (flags & (FILE_FIRST_HALF_FILLED | FILE_SECOND_HALF_FILLED)) ||
          uint64_t(pos) + blockSize >= scheduledEnd)) {
-        if (partialFill) percentBuffered = 0;
-        else setPercentBuffered();
+        if (partialFill)
+            percentBuffered = 0;
+        else
+            setPercentBuffered();
         blocks = (int64_t(scheduledEnd) - pos + blockSize - 1) / blockSize;
     }
     if (partialFill) {
@@ -417,15 +426,19 @@ Result File::enableDoubleBuffer(unsigned size, void* oldBuffer) {
     const unsigned oldBlock = blockSize;
     const unsigned oldSize = bufferSize;
     const unsigned newBlock = oldBlock * ((size > oldBlock ? size : oldBlock) / oldBlock);
-    void* memory = oldBuffer ? SMX_CALLOC(size_t(newBlock) * 2) : memRealloc(bufferMemory, size_t(newBlock) * 2, __FILE__, __LINE__, 0);
+    void* memory = oldBuffer ? SMX_CALLOC(size_t(newBlock) * 2)
+                             : memRealloc(bufferMemory, size_t(newBlock) * 2, __FILE__, __LINE__, 0);
     if (!memory) {
         osSemaphoreFree(semaphore);
-        logError("File::enableDoubleBuffer: no memory for a %u-byte double buffer; the file stays single-buffered",
-                 newBlock * 2);
+        logError(
+            "File::enableDoubleBuffer: no memory for a %u-byte double buffer; the file stays single-buffered",
+            newBlock * 2);
         return RESULT_OUT_OF_MEMORY;
     }
-    if (oldBuffer) memcpy(memory, oldBuffer, oldSize);
-    else memset((uint8_t*)memory + oldSize, 0, size_t(newBlock) * 2 - oldSize);
+    if (oldBuffer)
+        memcpy(memory, oldBuffer, oldSize);
+    else
+        memset((uint8_t*)memory + oldSize, 0, size_t(newBlock) * 2 - oldSize);
     bufferMemory = memory;
     buffer = (uint8_t*)memory;
     fillSemaphore = semaphore;
@@ -558,7 +571,8 @@ Result NullFile::deviceSeek(unsigned target) {
 
 Result UserFile::deviceOpen(const void* fileName, unsigned* size) {
     if (!userOpen) return RESULT_OK;
-    return Result(userOpen((const char*)fileName, (flags & FILE_WIDE_NAME) ? 1 : 0, size, &handle, &userData));
+    return Result(
+        userOpen((const char*)fileName, (flags & FILE_WIDE_NAME) ? 1 : 0, size, &handle, &userData));
 }
 
 Result UserFile::deviceClose() {

@@ -190,8 +190,8 @@ Result initFiles();
 Result shutdownFiles();
 
 // UTF-16 text routines for names.
-int wideLength(const char16_t* s);                                 // characters before the terminator
-char16_t* wideCopyN(char16_t* dest, const char16_t* src, int n); // stops after a terminator; none at n
+int wideLength(const char16_t* s);                                   // characters before the terminator
+char16_t* wideCopyN(char16_t* dest, const char16_t* src, int n);     // stops after a terminator; none at n
 int wideCompareNoCaseN(const char16_t* a, const char16_t* b, int n); // only A to Z fold
 
 } // namespace Smx

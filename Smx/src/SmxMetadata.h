@@ -58,7 +58,8 @@ public:
     Result getTag(const char* name, int index, TagRecord* out);
     // Text data gets a zeroed terminator after its length (1 byte, 2 for UTF-16). unique: a tag of the same
     // name and type takes the new data instead of a new tag being added.
-    Result addTag(int tagType, const char* name, const void* data, unsigned length, int dataType, bool unique);
+    Result addTag(int tagType, const char* name, const void* data, unsigned length, int dataType,
+                  bool unique);
     // Moves every tag of other here (a unique one replaces the data of a tag of its name); other ends empty.
     Result merge(Metadata* other);
     void freeTags();

@@ -9,8 +9,8 @@ namespace Smx {
 
 namespace {
 
-constexpr unsigned NOSOUND_CAPS = DRIVERCAP_MULTICHANNEL | DRIVERCAP_PCM8 | DRIVERCAP_PCM16 | DRIVERCAP_PCM24 |
-                                  DRIVERCAP_PCM32 | DRIVERCAP_PCMFLOAT;
+constexpr unsigned NOSOUND_CAPS = DRIVERCAP_MULTICHANNEL | DRIVERCAP_PCM8 | DRIVERCAP_PCM16 |
+                                  DRIVERCAP_PCM24 | DRIVERCAP_PCM32 | DRIVERCAP_PCMFLOAT;
 
 struct Ring {
     uint8_t* ring;
@@ -29,7 +29,8 @@ Result OneDriver(OutputState*, int* count) {
 }
 
 Result NoSoundName(OutputState*, int, char* name, int nameLength) {
-    if (name && nameLength > 0) strCopyN(name, "NoSound Driver", size_t(nameLength)), name[nameLength - 1] = 0;
+    if (name && nameLength > 0)
+        strCopyN(name, "NoSound Driver", size_t(nameLength)), name[nameLength - 1] = 0;
     return RESULT_OK;
 }
 

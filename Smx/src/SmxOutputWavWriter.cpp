@@ -17,8 +17,8 @@ constexpr unsigned TAG_PCM = 1, TAG_FLOAT = 3, TAG_EXTENSIBLE = 0xFFFE;
 // The RIFF size counts everything after its own field: the header's 60 bytes and the data.
 constexpr uint64_t RIFF_LIMIT = 0xFFFFFFFFull - (WAVWRITER_HEADER_BYTES - 8);
 
-const uint8_t GUID_TAIL[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
-                               0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+const uint8_t GUID_TAIL[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                               0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 WavWriter* WriterOf(OutputState* state) {
     return (WavWriter*)state->pluginData;
@@ -89,7 +89,8 @@ Result WriterInit(OutputState* state, int, unsigned, int*, int, int*, int blockL
     if (!w) return RESULT_OUT_OF_MEMORY;
     system->getSoftwareFormat(&w->rate, &w->format, &w->channels);
     Result result = bitsFromFormat(w->format, &w->bitsPerSample);
-    if (result == RESULT_OK) result = samplesToBytes(unsigned(blockLength), &w->blockBytes, w->channels, w->format);
+    if (result == RESULT_OK)
+        result = samplesToBytes(unsigned(blockLength), &w->blockBytes, w->channels, w->format);
     if (result == RESULT_OK && (w->bitsPerSample == 0 || w->blockBytes == 0)) result = RESULT_BAD_FORMAT;
     if (result == RESULT_OK) {
         w->blockBuffer = SMX_CALLOC(w->blockBytes);
