@@ -299,7 +299,8 @@ void SndAllocateVoices() {
             continue;
         }
         ++count;
-        if (s->isVirtual) {
+        const bool wasVirtual = s->isVirtual;
+        if (wasVirtual) {
             s->isVirtual = false;
             s_sounds.Add(s);
         }
@@ -307,6 +308,8 @@ void SndAllocateVoices() {
             s->buffer = SndCacheCreateBuffer(s->cache);
             if (s->buffer)
                 StartVoice(s);
+        } else if (wasVirtual) {
+            StartVoice(s); // a stream keeps its ring while virtual and starts from it
         }
     }
 }

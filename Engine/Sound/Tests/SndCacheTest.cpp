@@ -201,6 +201,21 @@ TEST_F(SndStreamTest, EachSoundOfALongFileStreamsThroughItsOwnRing) {
     HandleClose(second);
 }
 
+// A looping 3D sound waits without a voice until the allocation gives it one; a stream keeps its ring
+// meanwhile and plays from it then.
+TEST_F(SndStreamTest, ALoopingStreamIn3dStartsWhenItGetsAVoice) {
+    const std::u16string file = WriteSound("ambient.snd", 1, 700);
+    const float near[3] = {100, 0, 0};
+    HSound h = SndPlay3d(file.c_str(), SND_FLAG_LOOPING | 1, near, 1.0f);
+    Load();
+    EXPECT_EQ(SndGetStat(1), 1u);
+    EXPECT_TRUE(SndTestPlayedX().empty());
+    Frames(100, 100);
+    EXPECT_EQ(SndTestPlayedX(), std::vector<float>{100});
+    HandleClose(h);
+    EXPECT_EQ(SndGetStat(1), 0u);
+}
+
 TEST_F(SndStreamTest, ALongFileThatIsNoSoundIsLoggedOnce) {
     const std::u16string file = WriteFile("junk.snd", std::string(300000, '\x07'));
     HSound first = SndPlay(file.c_str(), 3);
