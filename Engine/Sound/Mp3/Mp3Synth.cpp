@@ -11,10 +11,14 @@ constexpr double PI12 = 0.2617993950843811;
 constexpr double PI = 3.14159265358979323846;
 
 float s_imdctWindow[4][36];
-float s_cos36[18][18]; // rows: outputs 0..8 and 18..26; the others follow by symmetry
+// Column k holds the cosines of input k for outputs 0..8 and 18..26 (the others follow by symmetry), padded
+// to 20 so that the products of one input run as whole vectors.
+alignas(16) float s_cos36[18][20];
 float s_cos12[12][6];
 float s_sin12[12];
-float s_cos32[33][16]; // rows: V_0..V_15, then V_32..V_48; columns k = 0..15 of the folded input
+// 1 / (2 cos((2k + 1) pi / 2n)) for the halving steps of the 32-point DCT: n = 32 at 0, 16 at 16, 8 at 24,
+// 4 at 28, 2 at 30.
+double s_dctScale[31];
 alignas(16) float s_synthWindow[544];
 
 bool IsShortBlock(const Mp3SideChannel& s) { return s.window_switching_flag && s.block_type == 2; }
@@ -34,7 +38,7 @@ void BuildImdct() {
     for (int r = 0; r < 18; ++r) {
         const int i = r < 9 ? r : r + 9;
         for (int k = 0; k < 18; ++k)
-            s_cos36[r][k] = float(std::cos(PI / 72 * (2 * i + 1 + 18) * (2 * k + 1)));
+            s_cos36[k][r] = float(std::cos(PI / 72 * (2 * i + 1 + 18) * (2 * k + 1)));
     }
     for (int i = 0; i < 12; ++i) {
         s_sin12[i] = float(std::sin((i + 0.5) * PI12));
@@ -44,11 +48,9 @@ void BuildImdct() {
 }
 
 void BuildSynthesis() {
-    for (int r = 0; r < 33; ++r) {
-        const int i = r < 16 ? r : r + 16;
-        for (int k = 0; k < 16; ++k)
-            s_cos32[r][k] = float(std::cos((16 + i) * (2 * k + 1) * PI / 64));
-    }
+    for (int n = 32, at = 0; n >= 2; at += n / 2, n /= 2)
+        for (int k = 0; k < n / 2; ++k)
+            s_dctScale[at + k] = 0.5 / std::cos((2 * k + 1) * PI / (2 * n));
     // Each row r holds D[32j + r] twice, so every output sample reads 16 consecutive taps without a wrap.
     for (int r = 0; r < 17; ++r)
         for (int j = 0; j < 16; ++j) {
@@ -57,6 +59,31 @@ void BuildSynthesis() {
             const double d = MP3_SYNTH_WINDOW_D[mirrored] / 65536.0 * ((i / 64) % 2 ? -1.0 : 1.0);
             s_synthWindow[32 * r + j] = s_synthWindow[32 * r + 16 + j] = float(d * 16383.5);
         }
+}
+
+// The unscaled DCT-II, X[m] = sum of x[k] cos(m (2k + 1) pi / 2N), by halving: the even outputs are the
+// DCT of the folded sums, the odd ones pairwise sums of the DCT of the scaled differences. 80 products for
+// N = 32 where the direct form takes 1,024. In double: the scales reach 10 and would cost the float form
+// its accuracy.
+template <int N>
+void DctII(const double* x, double* out, const double* scale) {
+    constexpr int H = N / 2;
+    double sums[H], diffs[H], even[H], odd[H];
+    for (int k = 0; k < H; ++k) {
+        sums[k] = x[k] + x[N - 1 - k];
+        diffs[k] = (x[k] - x[N - 1 - k]) * scale[k];
+    }
+    DctII<H>(sums, even, scale + H);
+    DctII<H>(diffs, odd, scale + H);
+    for (int m = 0; m < H; ++m) {
+        out[2 * m] = even[m];
+        out[2 * m + 1] = m + 1 < H ? odd[m] + odd[m + 1] : odd[m];
+    }
+}
+
+template <>
+void DctII<1>(const double* x, double* out, const double*) {
+    out[0] = x[0];
 }
 
 void Transform(Mp3Decoder* mp, int ch, int gr, int limit, float* spectrum, float time[32][18]) {
@@ -95,15 +122,16 @@ void Mp3SynthBuild() {
 
 // Why only 18 sums: the 36 outputs pair up, y[17 - i] = -y[i] and y[53 - i] = y[i].
 void Mp3Imdct36(const float in[18], float overlap[18], float out[18], const float window[36], bool odd) {
+    alignas(16) float sums[20] = {};
+    for (int k = 0; k < 18; ++k) {
+        const float v = in[k];
+        const float* c = s_cos36[k];
+        for (int r = 0; r < 20; ++r)
+            sums[r] += v * c[r];
+    }
     float y[36];
     for (int r = 0; r < 18; ++r) {
-        const float* c = s_cos36[r];
-        float lane[2] = {0, 0};
-        for (int k = 0; k < 18; k += 2) {
-            lane[0] += in[k] * c[k];
-            lane[1] += in[k + 1] * c[k + 1];
-        }
-        const float sum = lane[0] + lane[1];
+        const float sum = sums[r];
         if (r < 9) {
             y[r] = sum;
             y[17 - r] = -sum;
@@ -137,27 +165,17 @@ void Mp3Imdct12(const float in[18], float overlap[18], float out[18], bool odd) 
     }
 }
 
-// Why the folding: inputs k and 31 - k share each cosine up to the sign (-1)^i, so 16 products make a value.
+// The matrixing V_i = sum of time[k] cos((16 + i)(2k + 1) pi / 64) is the DCT-II at m = 16 + i; the rows
+// V_32..V_48 follow from X[64 - m] = -X[m]. The factor 2 belongs to the window's scale.
 void Mp3Dct32(const float time[32], float* halfA, float* halfB, int bo) {
-    float sum[16], diff[16];
-    for (int k = 0; k < 16; ++k) {
-        sum[k] = time[k] + time[31 - k];
-        diff[k] = time[k] - time[31 - k];
-    }
-    for (int r = 0; r < 33; ++r) {
-        const int i = r < 16 ? r : r + 16;
-        const float* folded = (i & 1) ? diff : sum;
-        const float* c = s_cos32[r];
-        float lane[4] = {0, 0, 0, 0};
-        for (int k = 0; k < 16; k += 4)
-            for (int l = 0; l < 4; ++l)
-                lane[l] += c[k + l] * folded[k + l];
-        const float v = 2.0f * ((lane[0] + lane[2]) + (lane[1] + lane[3]));
-        if (r < 16)
-            halfA[16 * r + bo] = v;
-        else
-            halfB[16 * (r - 16) + bo] = v;
-    }
+    double in[32], x[32];
+    for (int k = 0; k < 32; ++k)
+        in[k] = time[k];
+    DctII<32>(in, x, s_dctScale);
+    for (int r = 0; r < 16; ++r)
+        halfA[16 * r + bo] = float(2.0 * x[16 + r]);
+    for (int j = 0; j <= 16; ++j)
+        halfB[16 * j + bo] = float(-2.0 * x[16 - j]);
 }
 
 void Mp3SynthGranule(Mp3Decoder* mp, int gr, float out[2][576]) {
