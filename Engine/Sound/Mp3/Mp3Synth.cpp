@@ -16,9 +16,14 @@ float s_imdctWindow[4][36];
 alignas(16) float s_cos36[18][20];
 float s_cos12[12][6];
 float s_sin12[12];
-// 1 / (2 cos((2k + 1) pi / 2n)) for the halving steps of the 32-point DCT: n = 32 at 0, 16 at 16, 8 at 24,
-// 4 at 28, 2 at 30.
-double s_dctScale[31];
+// The matrixing's cosines by input, for vector sums over the outputs: column k of the folded sums (input k
+// plus input 31 - k) serves V_0, V_2, ..., V_14 and V_32, V_34, ..., V_48 (padded to 20), column k of the
+// folded differences V_1, V_3, ..., V_15 and V_33, V_35, ..., V_47.
+alignas(16) float s_dctEven[16][20];
+alignas(16) float s_dctOdd[16][16];
+
+int EvenRow(int e) { return e < 8 ? 2 * e : 32 + 2 * (e - 8); }
+int OddRow(int o) { return o < 8 ? 2 * o + 1 : 33 + 2 * (o - 8); }
 alignas(16) float s_synthWindow[544];
 
 bool IsShortBlock(const Mp3SideChannel& s) { return s.window_switching_flag && s.block_type == 2; }
@@ -48,9 +53,12 @@ void BuildImdct() {
 }
 
 void BuildSynthesis() {
-    for (int n = 32, at = 0; n >= 2; at += n / 2, n /= 2)
-        for (int k = 0; k < n / 2; ++k)
-            s_dctScale[at + k] = 0.5 / std::cos((2 * k + 1) * PI / (2 * n));
+    for (int k = 0; k < 16; ++k) {
+        for (int e = 0; e < 17; ++e)
+            s_dctEven[k][e] = float(std::cos((16 + EvenRow(e)) * (2 * k + 1) * PI / 64));
+        for (int o = 0; o < 16; ++o)
+            s_dctOdd[k][o] = float(std::cos((16 + OddRow(o)) * (2 * k + 1) * PI / 64));
+    }
     // Each row r holds D[32j + r] twice, so every output sample reads 16 consecutive taps without a wrap.
     for (int r = 0; r < 17; ++r)
         for (int j = 0; j < 16; ++j) {
@@ -59,31 +67,6 @@ void BuildSynthesis() {
             const double d = MP3_SYNTH_WINDOW_D[mirrored] / 65536.0 * ((i / 64) % 2 ? -1.0 : 1.0);
             s_synthWindow[32 * r + j] = s_synthWindow[32 * r + 16 + j] = float(d * 16383.5);
         }
-}
-
-// The unscaled DCT-II, X[m] = sum of x[k] cos(m (2k + 1) pi / 2N), by halving: the even outputs are the
-// DCT of the folded sums, the odd ones pairwise sums of the DCT of the scaled differences. 80 products for
-// N = 32 where the direct form takes 1,024. In double: the scales reach 10 and would cost the float form
-// its accuracy.
-template <int N>
-void DctII(const double* x, double* out, const double* scale) {
-    constexpr int H = N / 2;
-    double sums[H], diffs[H], even[H], odd[H];
-    for (int k = 0; k < H; ++k) {
-        sums[k] = x[k] + x[N - 1 - k];
-        diffs[k] = (x[k] - x[N - 1 - k]) * scale[k];
-    }
-    DctII<H>(sums, even, scale + H);
-    DctII<H>(diffs, odd, scale + H);
-    for (int m = 0; m < H; ++m) {
-        out[2 * m] = even[m];
-        out[2 * m + 1] = m + 1 < H ? odd[m] + odd[m + 1] : odd[m];
-    }
-}
-
-template <>
-void DctII<1>(const double* x, double* out, const double*) {
-    out[0] = x[0];
 }
 
 void Transform(Mp3Decoder* mp, int ch, int gr, int limit, float* spectrum, float time[32][18]) {
@@ -165,17 +148,23 @@ void Mp3Imdct12(const float in[18], float overlap[18], float out[18], bool odd) 
     }
 }
 
-// The matrixing V_i = sum of time[k] cos((16 + i)(2k + 1) pi / 64) is the DCT-II at m = 16 + i; the rows
-// V_32..V_48 follow from X[64 - m] = -X[m]. The factor 2 belongs to the window's scale.
+// Why the folding: inputs k and 31 - k share each cosine up to the sign (-1)^i, so 16 products make a value.
 void Mp3Dct32(const float time[32], float* halfA, float* halfB, int bo) {
-    double in[32], x[32];
-    for (int k = 0; k < 32; ++k)
-        in[k] = time[k];
-    DctII<32>(in, x, s_dctScale);
-    for (int r = 0; r < 16; ++r)
-        halfA[16 * r + bo] = float(2.0 * x[16 + r]);
-    for (int j = 0; j <= 16; ++j)
-        halfB[16 * j + bo] = float(-2.0 * x[16 - j]);
+    alignas(16) float even[20] = {}, odd[16] = {};
+    for (int k = 0; k < 16; ++k) {
+        const float sum = time[k] + time[31 - k], diff = time[k] - time[31 - k];
+        for (int e = 0; e < 20; ++e)
+            even[e] += sum * s_dctEven[k][e];
+        for (int o = 0; o < 16; ++o)
+            odd[o] += diff * s_dctOdd[k][o];
+    }
+    const auto store = [&](int i, float sum) {
+        (i < 16 ? halfA[16 * i + bo] : halfB[16 * (i - 32) + bo]) = 2.0f * sum;
+    };
+    for (int e = 0; e < 17; ++e)
+        store(EvenRow(e), even[e]);
+    for (int o = 0; o < 16; ++o)
+        store(OddRow(o), odd[o]);
 }
 
 void Mp3SynthGranule(Mp3Decoder* mp, int gr, float out[2][576]) {
