@@ -18,7 +18,8 @@ float s_cos12[12][6];
 float s_sin12[12];
 // The matrixing's cosines by input, for vector sums over the outputs: column k of the folded sums (input k
 // plus input 31 - k) serves V_0, V_2, ..., V_14 and V_32, V_34, ..., V_48 (padded to 20), column k of the
-// folded differences V_1, V_3, ..., V_15 and V_33, V_35, ..., V_47.
+// folded differences V_1, V_3, ..., V_15 and V_33, V_35, ..., V_47. Each cosine is doubled, the factor 2
+// of the window's scale (a power of two, so the sums round as they would undoubled).
 alignas(16) float s_dctEven[16][20];
 alignas(16) float s_dctOdd[16][16];
 
@@ -55,9 +56,9 @@ void BuildImdct() {
 void BuildSynthesis() {
     for (int k = 0; k < 16; ++k) {
         for (int e = 0; e < 17; ++e)
-            s_dctEven[k][e] = float(std::cos((16 + EvenRow(e)) * (2 * k + 1) * PI / 64));
+            s_dctEven[k][e] = float(2 * std::cos((16 + EvenRow(e)) * (2 * k + 1) * PI / 64));
         for (int o = 0; o < 16; ++o)
-            s_dctOdd[k][o] = float(std::cos((16 + OddRow(o)) * (2 * k + 1) * PI / 64));
+            s_dctOdd[k][o] = float(2 * std::cos((16 + OddRow(o)) * (2 * k + 1) * PI / 64));
     }
     // Each row r holds D[32j + r] twice, so every output sample reads 16 consecutive taps without a wrap.
     for (int r = 0; r < 17; ++r)
@@ -159,7 +160,7 @@ void Mp3Dct32(const float time[32], float* halfA, float* halfB, int bo) {
             odd[o] += diff * s_dctOdd[k][o];
     }
     const auto store = [&](int i, float sum) {
-        (i < 16 ? halfA[16 * i + bo] : halfB[16 * (i - 32) + bo]) = 2.0f * sum;
+        (i < 16 ? halfA[16 * i + bo] : halfB[16 * (i - 32) + bo]) = sum;
     };
     for (int e = 0; e < 17; ++e)
         store(EvenRow(e), even[e]);

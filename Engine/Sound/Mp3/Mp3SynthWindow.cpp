@@ -32,11 +32,12 @@ __m128 LoadWindow(const float* w, int wStep, int p) {
     return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
 }
 
+// Weights of 1 are left out: a product times 1 is the product, so the sums stay those of the scalar form.
 __m128 DotSse(const float* h, const float* w, int wStep, const float* weight) {
     __m128 acc = _mm_setzero_ps();
     for (int p = 0; p < 16; p += 4) {
         const __m128 product = _mm_mul_ps(_mm_load_ps(h + p), LoadWindow(w, wStep, p));
-        acc = _mm_add_ps(acc, _mm_mul_ps(product, _mm_load_ps(weight + p)));
+        acc = _mm_add_ps(acc, weight == ALL ? product : _mm_mul_ps(product, _mm_load_ps(weight + p)));
     }
     const __m128 pairs = _mm_add_ps(acc, _mm_movehl_ps(acc, acc));               // lanes 0+2, 1+3
     return _mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(1, 1, 1, 1))); // lane 0 holds the sum
