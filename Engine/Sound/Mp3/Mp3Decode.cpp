@@ -4,6 +4,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Sound/Mp3/Mp3Local.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -206,6 +207,13 @@ uint32_t Mp3GetBits(const uint8_t* buffer, int32_t bufferBytes, int32_t* bitPos,
     ASSERT(count >= 1 && count <= 32);
     const int32_t pos = *bitPos;
     const int32_t byte = pos >> 3;
+    static_assert(std::endian::native == std::endian::little, "the load below reads big-endian bytes swapped");
+    if (byte >= 0 && byte <= bufferBytes - 8) { // well inside: one load, the same bits as below
+        uint64_t whole;
+        std::memcpy(&whole, buffer + byte, 8);
+        *bitPos = pos + count;
+        return uint32_t((__builtin_bswap64(whole) << (pos & 7)) >> (64 - count));
+    }
     uint64_t word = 0;
     for (int i = 0; i < 5; ++i) {
         const int32_t at = byte + i;
