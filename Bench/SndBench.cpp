@@ -5,8 +5,11 @@
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
 #include "Bench/BenchRatio.h"
+#include "Engine/Sound/Mp3/Tests/Mp3TestSupport.h"
 #include "Engine/Sound/Snd.h"
+#include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndDevice.h"
+#include "Engine/Sound/SndSound.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,12 +42,11 @@ std::vector<HFile>& Resident() {
     return s_files;
 }
 
-std::u16string SoundFile(const char* name, uint32_t sampleBytes) {
+// An MP3 file of silent 44.1 kHz mono frames (26 ms each), decoded whole by the cache.
+std::u16string SoundFile(const char* name, uint32_t frames) {
     const std::string path = Folder() + name;
-    std::string bytes(18 + sampleBytes, '\x20');
-    const SndWaveFormat format = {1, 1, 22050, 44100, 2, 16, 0};
-    std::memcpy(bytes.data(), &format, sizeof(format));
-    std::ofstream(path, std::ios::binary) << bytes;
+    const Bytes mp3 = Concat(std::vector<Bytes>(frames, WriteFrame(SilentFrame(3, 0, 3))));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(mp3.data()), std::streamsize(mp3.size()));
     const std::u16string wide(path.begin(), path.end());
     HFile file = FileOpen(wide.c_str(), FILE_OPEN_READ, nullptr);
     unsigned size = 0;
@@ -64,11 +66,19 @@ struct Engine {
         std::ofstream(categories, std::ios::binary) << "[default]\nMinSounds=1000\nMaxSounds=1000\n";
         SndLoadCategories(std::u16string(categories.begin(), categories.end()).c_str());
         SndSetDeviceSetting(SND_DEVICE_MUTE);
+        SndDecodeSetStepModeForTest(true); // decodes run when Load asks, outside the measured loops
         SndInitialize(1);
+    }
+    void Load() {
+        for (int round = 0; round < 100000 && SndCachePendingCount(); ++round) {
+            SndDecodeRunPassForTest();
+            SndUpdate();
+        }
     }
     ~Engine() {
         for (HSound h : handles) HandleClose(h);
         SndDestroy();
+        SndDecodeSetStepModeForTest(false);
         for (HFile file : Resident()) HandleClose(file);
         Resident().clear();
     }
@@ -76,8 +86,10 @@ struct Engine {
 
 void BM_SndUpdate(benchmark::State& state) {
     Engine engine;
-    const std::u16string longFile = SoundFile("long.snd", 4000000);
-    for (unsigned i = 0; i < LIVE - LOOPING_3D; ++i)
+    const std::u16string longFile = SoundFile("long.snd", 600);
+    engine.handles.push_back(SndPlay(longFile.c_str(), SND_FLAG_LOOPING));
+    engine.Load();
+    for (unsigned i = 1; i < LIVE - LOOPING_3D; ++i)
         engine.handles.push_back(SndPlay(longFile.c_str(), SND_FLAG_LOOPING | i % 5)); // live all run long
     for (unsigned i = 0; i < LOOPING_3D; ++i) {
         const float pos[3] = {float(i * 50), float(i % 7) * 30.0f, 0};
@@ -98,8 +110,9 @@ BENCHMARK(BM_SndUpdate);
 
 void BM_SndPlayCachedOneShot(benchmark::State& state) {
     Engine engine;
-    const std::u16string file = SoundFile("click.snd", 200);
+    const std::u16string file = SoundFile("click.snd", 1);
     SndPlay(file.c_str(), SND_FLAG_NO_HANDLE | 2); // decoded once
+    engine.Load();
     const float origin[3] = {0, 0, 0};
     const float ahead[3] = {0, 1, 0};
     for (auto _ : state) {

@@ -1,6 +1,8 @@
-// SndCache.cpp: one entry per sound file and way of playing it (2D, 3D, pan, pitch). An entry loads and
-// decodes its file once; every sound of the file plays a duplicate of the entry's device sound. Entries
-// without sounds stay cached, oldest first on the LRU list, until the byte budget needs their room.
+// SndCache.cpp: one entry per sound file and way of playing it (2D, 3D, pan, pitch). An entry loads its file
+// and has it decoded once on the decode thread; every sound of the file plays a duplicate of the entry's
+// device sound. A long file streams instead: each of its sounds gets its own stream over the entry's locked
+// data. Entries without sounds stay cached, oldest first on the LRU list, until the byte budget needs their
+// room.
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Hash.h"
@@ -28,6 +30,7 @@ struct CSndCacheImp {
     // again instead of finding an entry that can never sound.
     bool dropped;
     bool inLoad;
+    uint32_t pendingRound; // the last SndCacheUpdatePending round that ran its load step
     SndWaveFormat format;
     uint32_t flags;
     CDeviceSound* shared;
@@ -35,6 +38,7 @@ struct CSndCacheImp {
     const void* data;
     uint32_t dataBytes;
     uint32_t bufferSize;
+    HDecodeTask task;
     SndFilter* meter;
     float level;
     wchar path[MAX_PATH];
@@ -50,6 +54,8 @@ LIST_DECLARE(CSndCacheImp, pendingLink) s_pending;
 LIST_DECLARE(CSndCacheImp, lruLink) s_lru;
 uint32_t s_cacheBytes = 0;
 uint32_t s_cacheBudget = 0x1000000;
+uint32_t s_loadStep = 0;
+uint32_t s_pendingRound = 0;
 
 // Below the rank of music: background, effects, raised-priority and interface one-shots.
 bool IsUnimportant(uint32_t flags) {
@@ -79,7 +85,8 @@ void DestroyEntry(CSndCacheImp* e) {
     ASSERT(s_cacheBytes >= e->cacheBytes);
     s_cacheBytes -= e->cacheBytes;
     CloseFile(e);
-    SndFilterDestroy(e->meter);
+    HandleCloseIfValid(e->task);
+    SndFilterRelease(e->meter);
     auto range = s_cache.equal_range(e->hash);
     for (auto it = range.first; it != range.second; ++it) {
         if (it->second == e) {
@@ -91,32 +98,33 @@ void DestroyEntry(CSndCacheImp* e) {
     s_entryPool.Delete(e);
 }
 
-void Decode(CSndCacheImp* e) {
-    if (e->flags & SND_FLAG_MEASURE)
-        e->meter = SndFilterCreate(0);
+void LogUndecodable(const CSndCacheImp* e) {
+    FileNameRec name;
+    FileNameRecInit(&name, e->path);
+    LogMsg(LOG_ERROR, u"Sound '%s' could not be decoded", name.name);
+}
+
+// The decode's result, once the task has one; the file's data is no longer needed then.
+bool PollDecode(CSndCacheImp* e) {
+    CDeviceSound* sound = nullptr;
     uint32_t bytes = 0;
-    e->shared = SndDecodeSource(e->data, e->dataBytes, e->flags, e->meter, &e->format, &bytes);
-    e->valid = e->shared != nullptr;
-    if (!e->valid) {
-        FileNameRec name;
-        FileNameRecInit(&name, e->path);
-        LogMsg(LOG_ERROR, u"Sound '%s' could not be decoded", name.name);
-    }
+    SndWaveFormat format{};
+    if (!SndDecodeGetResult(&e->task, &sound, &bytes, &format))
+        return false;
+    e->shared = sound;
+    e->valid = sound != nullptr;
+    if (e->valid)
+        e->format = format;
+    else
+        LogUndecodable(e);
     e->bufferSize = bytes;
     AddBytes(e, bytes);
     CloseFile(e);
+    return true;
 }
 
-// The data phase; false while the file's data is not resident yet.
-bool LoadData(CSndCacheImp* e) {
-    if (e->shared || !e->valid)
-        return true;
-    if (!e->file) {
-        e->valid = false;
-        return true;
-    }
-    if (!FileIsReady(e->file))
-        return false;
+// Locks the file's data and hands it to the decode thread, unless a one-shot is not worth it now.
+void StartDecode(CSndCacheImp* e) {
     unsigned bytes = 0;
     e->data = FileLock(e->file, &bytes);
     e->dataBytes = bytes;
@@ -125,10 +133,33 @@ bool LoadData(CSndCacheImp* e) {
         (SndGetTypeVolume(type) < 0.01f || SndCacheDecodesInFlight() >= SndGetMaxDecodes())) {
         CloseFile(e);
         e->dropped = true;
-        return true;
+        return;
     }
-    Decode(e);
-    return true;
+    if (e->flags & SND_FLAG_MEASURE)
+        e->meter = SndFilterCreate(0);
+    if (SndDecodeShouldStream(e->data, e->dataBytes, e->flags)) {
+        e->flags |= SND_FLAG_STREAMING; // the data stays locked for the streams
+        return;
+    }
+    e->task = SndDecodeStart(e->file, e->data, e->dataBytes, e->flags, e->meter);
+}
+
+// The data phase; false while the file's data is not resident or its decode is not finished.
+bool LoadData(CSndCacheImp* e) {
+    if (e->shared || !e->valid || e->dropped || (e->flags & SND_FLAG_STREAMING))
+        return true;
+    if (!e->task) {
+        if (!e->file) {
+            e->valid = false;
+            return true;
+        }
+        if (!FileIsReady(e->file))
+            return false;
+        StartDecode(e);
+        if (!e->task)
+            return true;
+    }
+    return PollDecode(e);
 }
 
 // An entry whose last sound went: dropped, or kept on the LRU list.
@@ -139,24 +170,45 @@ void Settle(CSndCacheImp* e) {
         s_lru.LinkTail(e);
 }
 
-CSoundImp* FirstUnstarted(const CSndCacheImp* e) {
+// The first sound without a device sound that this load step has not looked at yet.
+CSoundImp* FirstUnstarted(const CSndCacheImp* e, uint32_t step) {
     for (CSoundImp* s = e->sounds.Head(); s; s = e->sounds.Next(s))
-        if (!s->buffer && !s->isVirtual)
+        if (!s->buffer && !s->isVirtual && s->loadStep != step)
             return s;
     return nullptr;
 }
 
-// Runs the load step. Each pass starts one waiting sound or destroys it, so sounds that a start evicts
-// never leave the walk holding a stale pointer.
+// 0 while the sound waits for its stream; otherwise whether it started.
+int StartSound(CSndCacheImp* e, CSoundImp* s) {
+    if (e->flags & SND_FLAG_STREAMING) {
+        if (!e->valid && !(s->info.flags & SND_FLAG_STREAMING))
+            return -1; // an earlier stream of the file failed
+        if (!SndSoundPrepareStream(s))
+            return 0;
+    }
+    return SndSoundPlay(s) ? 1 : -1;
+}
+
+// Runs the load step. Each round starts, leaves waiting or destroys one sound and then walks the list again,
+// so sounds that a start evicts never leave the walk holding a stale pointer.
 void LoadStep(CSndCacheImp* e) {
     if (!LoadData(e))
         return;
+    const uint32_t step = ++s_loadStep;
+    bool waiting = false;
     e->inLoad = true;
-    while (CSoundImp* s = FirstUnstarted(e))
-        if (!SndSoundPlay(s))
+    while (CSoundImp* s = FirstUnstarted(e, step)) {
+        s->loadStep = step;
+        const int started = StartSound(e, s);
+        if (started < 0)
             SndSoundDestroy(s);
+        waiting |= started == 0;
+    }
     e->inLoad = false;
-    s_pending.Unlink(e);
+    if (waiting)
+        s_pending.LinkTail(e);
+    else
+        s_pending.Unlink(e);
     if (e->meter)
         SndFilterReset(e->meter);
     if (!e->sounds.Head())
@@ -220,11 +272,18 @@ void SndCacheRequest(const wchar* path, CSoundHandle* handle, const SndInfo* inf
     LoadStep(e);
 }
 
+// A load step may re-append its entry or destroy others (a start that evicts the last sound of a dropped
+// entry), so each round looks for the next entry from the head.
 void SndCacheUpdatePending() {
-    for (CSndCacheImp* e = s_pending.Head(); e;) {
-        CSndCacheImp* next = s_pending.Next(e);
+    const uint32_t round = ++s_pendingRound;
+    for (;;) {
+        CSndCacheImp* e = s_pending.Head();
+        while (e && e->pendingRound == round)
+            e = s_pending.Next(e);
+        if (!e)
+            return;
+        e->pendingRound = round;
         LoadStep(e);
-        e = next;
     }
 }
 
@@ -293,6 +352,52 @@ void SndCacheAdvanceLevel(CSndCacheImp* e, uint32_t ms) {
 
 float SndCacheGetLevel(const CSndCacheImp* e) {
     return e->level;
+}
+
+bool SndCacheStreams(const CSndCacheImp* e) {
+    return (e->flags & SND_FLAG_STREAMING) != 0;
+}
+
+HDecodeTask SndCacheCreateStreamTask(CSndCacheImp* e) {
+    return SndDecodeStart(e->file, e->data, e->dataBytes, e->flags, e->meter);
+}
+
+int SndCachePollStream(CSndCacheImp* e, HDecodeTask* task, CDeviceSound** buffer) {
+    uint32_t bytes = 0;
+    SndWaveFormat format{};
+    if (!SndDecodeGetResult(task, buffer, &bytes, &format))
+        return 0;
+    if (*buffer) {
+        e->bufferSize = bytes;
+        e->format = format;
+    }
+    return 1;
+}
+
+void SndCacheMarkInvalid(CSndCacheImp* e) {
+    if (e->valid)
+        LogUndecodable(e);
+    e->valid = false;
+}
+
+uint32_t SndCacheAddStreamBytes(CSndCacheImp* e) {
+    AddBytes(e, e->bufferSize);
+    return e->bufferSize;
+}
+
+uint32_t SndCacheReleaseStreamBytes(CSndCacheImp* e) {
+    ASSERT(s_cacheBytes >= e->bufferSize);
+    ASSERT(e->cacheBytes >= e->bufferSize);
+    s_cacheBytes -= e->bufferSize;
+    e->cacheBytes -= e->bufferSize;
+    return e->bufferSize;
+}
+
+unsigned SndCachePendingCount() {
+    unsigned count = 0;
+    for (CSndCacheImp* e = s_pending.Head(); e; e = s_pending.Next(e))
+        ++count;
+    return count;
 }
 
 unsigned SndCacheEntryCount() {

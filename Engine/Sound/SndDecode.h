@@ -22,7 +22,7 @@ constexpr uint32_t SND_AMP_HEADER_BYTES = 11;         // "AMP", leading trim u32
 
 // Queues a decode of data (bytes long, kept alive by file's data lock, of which the task keeps a duplicate
 // handle; file may be null when the caller keeps data alive itself). With SND_FLAG_STREAMING in flags the
-// sound streams. meter, when not null, is fed with the PCM and must outlive the task.
+// sound streams. meter, when not null, is fed with the PCM; the task holds a reference to it.
 HDecodeTask SndDecodeStart(HFile file, const void* data, uint32_t bytes, uint32_t flags, SndFilter* meter);
 // Lowers the sound's volume from baseMb to silence over ms, then releases the reference it took.
 void SndDecodeFadeOut(CDeviceSound* sound, uint32_t ms, int32_t baseMb);
@@ -44,7 +44,8 @@ uint32_t SndDecodeReadTrims(const void* data, uint32_t bytes, uint32_t* leading,
 bool SndDecodeCutTrims(std::vector<uint8_t>* pcm, uint32_t leading, uint32_t trailing, unsigned bitsPerSample);
 
 // Tests: with step mode on (set before the thread starts), the thread runs one pass per
-// SndDecodeRunPassForTest, which returns when the pass is over, with the pass's wait time-out.
+// SndDecodeRunPassForTest, which returns when the pass is over, with the pass's wait time-out (at once, with
+// an infinite time-out, while no thread runs or step mode is off).
 void SndDecodeSetStepModeForTest(bool on);
 uint32_t SndDecodeRunPassForTest();
 unsigned SndDecodeActiveCountForTest();

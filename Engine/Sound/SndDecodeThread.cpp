@@ -72,10 +72,12 @@ std::atomic<unsigned> s_decodesInFlight{0};
 bool s_stepMode = false;
 unsigned s_passesAsked = 0;
 unsigned s_passesDone = 0;
+bool s_threadEnded = false; // the thread left its loop (device failure or stop); no pass runs any more
 uint32_t s_lastPassResult = 0;
 std::condition_variable s_passDone;
 
 CDecodeTask::~CDecodeTask() {
+    SndFilterRelease(meter);
     if (sound) SndGetDevice()->Release(sound);
     if (CDecodeHandleObj* h = handle.load()) h->task.store(nullptr);
     if (s_running.load())
@@ -118,6 +120,7 @@ public:
     CMp3DecodeTask(HFile file, const uint8_t* data, uint32_t bytes, uint32_t f, SndFilter* m) : m_file(file) {
         flags = f;
         meter = m;
+        if (meter) SndFilterAddRef(meter);
         ++s_decodesInFlight;
         const uint32_t header = SndDecodeReadTrims(data, bytes, &m_leading, &m_trailing);
         m_source = data + header;
@@ -254,6 +257,7 @@ public:
         : m_file(file), m_source(data), m_sourceBytes(int(std::min<uint32_t>(bytes, INT32_MAX))) {
         flags = f;
         meter = m;
+        if (meter) SndFilterAddRef(meter);
     }
 
 private:
@@ -355,6 +359,7 @@ unsigned ThreadMain(void*) {
         if (!s_running.load() || SndGetDevice()->HasFailed()) break;
     }
     std::lock_guard<std::mutex> lock(s_queueLock);
+    s_threadEnded = true;
     s_passesDone = s_passesAsked; // a test waiting for a pass after the end is not left hanging
     s_passDone.notify_all();
     return 0;
@@ -386,6 +391,7 @@ int SndDecodeThreadStart() {
     ASSERT(!s_threadExists);
     s_signalled = false;
     s_passesAsked = s_passesDone = 0;
+    s_threadEnded = false;
     s_thread = PlatThreadCreate(ThreadMain, nullptr, "DsDecodeThread", false, nullptr);
     if (!s_thread) {
         LogMsg(LOG_ERROR, "The sound decode thread could not be started");
@@ -525,7 +531,9 @@ void SndDecodeSetStepModeForTest(bool on) {
 }
 
 uint32_t SndDecodeRunPassForTest() {
+    if (!s_threadExists || !s_stepMode) return INFINITE_WAIT; // no thread, or one that runs on its own
     std::unique_lock<std::mutex> lock(s_queueLock);
+    if (s_threadEnded) return INFINITE_WAIT;
     const unsigned ticket = ++s_passesAsked;
     s_wake.notify_all();
     s_passDone.wait(lock, [ticket] { return s_passesDone >= ticket; });

@@ -33,6 +33,10 @@ void CloseWindow(SndFilter* f) {
     f->windowPeak = 0;
 }
 
+void ResetRead(SndFilter* f) {
+    f->readIndex = f->capacity ? std::min(READ_AHEAD, f->capacity - 1) : 0;
+}
+
 } // namespace
 
 SndFilter* SndFilterCreate(unsigned type) {
@@ -40,7 +44,13 @@ SndFilter* SndFilterCreate(unsigned type) {
     return new SndFilter;
 }
 
-void SndFilterDestroy(SndFilter* filter) {
+void SndFilterAddRef(SndFilter* filter) {
+    filter->refs.fetch_add(1);
+}
+
+void SndFilterRelease(SndFilter* filter) {
+    if (!filter || filter->refs.fetch_sub(1) != 1)
+        return;
     while (filter) {
         SndFilter* next = filter->next;
         delete filter;
@@ -49,20 +59,24 @@ void SndFilterDestroy(SndFilter* filter) {
 }
 
 void SndFilterStart(SndFilter* filter, const SndWaveFormat* format, uint32_t capacity) {
+    std::lock_guard<std::mutex> guard(filter->lock);
     filter->format = *format;
     filter->capacity = capacity;
     filter->ring.assign(capacity, 0.0f);
     filter->samplesPerWindow = std::max<uint32_t>(format->samplesPerSec / 1000, 1);
     filter->writeIndex = 0;
-    SndFilterReset(filter);
+    ResetRead(filter);
 }
 
 void SndFilterReset(SndFilter* chain) {
-    for (SndFilter* f = chain; f; f = f->next)
-        f->readIndex = f->capacity ? std::min(READ_AHEAD, f->capacity - 1) : 0;
+    for (SndFilter* f = chain; f; f = f->next) {
+        std::lock_guard<std::mutex> guard(f->lock);
+        ResetRead(f);
+    }
 }
 
 void SndFilterFeed(SndFilter* filter, const int16_t* samples, uint32_t bytes) {
+    std::lock_guard<std::mutex> guard(filter->lock);
     for (uint32_t i = 0; i < bytes / 2; ++i) {
         if (filter->windowCount >= filter->samplesPerWindow)
             CloseWindow(filter);
@@ -73,6 +87,7 @@ void SndFilterFeed(SndFilter* filter, const int16_t* samples, uint32_t bytes) {
 }
 
 float SndFilterRead(SndFilter* filter) {
+    std::lock_guard<std::mutex> guard(filter->lock);
     if (!filter->step || !filter->hasData)
         return filter->level;
     if (!filter->capacity || filter->readIndex == filter->writeIndex)
@@ -84,6 +99,8 @@ float SndFilterRead(SndFilter* filter) {
 }
 
 void SndFilterSetStep(SndFilter* chain, uint32_t step) {
-    for (SndFilter* f = chain; f; f = f->next)
+    for (SndFilter* f = chain; f; f = f->next) {
+        std::lock_guard<std::mutex> guard(f->lock);
         f->step = step;
+    }
 }

@@ -200,8 +200,10 @@ int SndSoundPlay(CSoundImp* s) {
     }
     if (s->category->numPlaying >= s->category->limit)
         return 0;
-    ASSERT(!s->buffer);
-    s->buffer = SndCacheCreateBuffer(s->cache);
+    if (!SndCacheStreams(s->cache)) {
+        ASSERT(!s->buffer);
+        s->buffer = SndCacheCreateBuffer(s->cache);
+    }
     if (!s->buffer)
         return 0;
     s->info.flags |= SND_FLAG_COUNTED;
@@ -212,10 +214,31 @@ int SndSoundPlay(CSoundImp* s) {
     return 1;
 }
 
+int SndSoundPrepareStream(CSoundImp* s) {
+    if (!(s->info.flags & SND_FLAG_STREAMING)) {
+        s->streamTask = SndCacheCreateStreamTask(s->cache);
+        s->info.flags |= SND_FLAG_STREAMING;
+        return 0;
+    }
+    if (!SndCachePollStream(s->cache, &s->streamTask, &s->buffer))
+        return 0;
+    if (!s->buffer) {
+        SndCacheMarkInvalid(s->cache);
+        return 1;
+    }
+    SndCacheAddStreamBytes(s->cache);
+    ++s_streamCount;
+    return 1;
+}
+
 void SndSoundDestroy(CSoundImp* s) {
     if (s->handle) {
         s->handle->sound = nullptr;
         s->handle = nullptr;
+    }
+    if ((s->info.flags & SND_FLAG_STREAMING) && s->buffer) {
+        SndCacheReleaseStreamBytes(s->cache);
+        --s_streamCount;
     }
     SndCacheRemoveSound(s->cache, s);
     if (s->buffer)
@@ -226,6 +249,7 @@ void SndSoundDestroy(CSoundImp* s) {
     }
     if (s->voicePriority.IsLinked())
         s_sounds.Remove(s->voicePriority.Position());
+    HandleCloseIfValid(s->streamTask); // a running stream ends at its next run
     s->~CSoundImp(); // unlinks from every list
     s_soundPool.Delete(s);
 }
@@ -275,7 +299,8 @@ void SndAllocateVoices() {
             continue;
         }
         ++count;
-        if (s->isVirtual) {
+        const bool wasVirtual = s->isVirtual;
+        if (wasVirtual) {
             s->isVirtual = false;
             s_sounds.Add(s);
         }
@@ -283,6 +308,8 @@ void SndAllocateVoices() {
             s->buffer = SndCacheCreateBuffer(s->cache);
             if (s->buffer)
                 StartVoice(s);
+        } else if (wasVirtual) {
+            StartVoice(s); // a stream keeps its ring while virtual and starts from it
         }
     }
 }

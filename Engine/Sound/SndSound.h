@@ -3,6 +3,7 @@
 
 #include "Base/Rtl/List.h"
 #include "Base/Rtl/PriQ.h"
+#include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndDevice.h"
 
 struct CSndCacheImp;
@@ -23,12 +24,17 @@ struct CSoundImp {
     uint32_t startMs;
     uint32_t lastEnvMs;
     uint32_t lastLevelMs;
+    uint32_t loadStep; // the cache's load step that last looked at it
+    HDecodeTask streamTask;
     bool isVirtual;
     CSndCategory* category;
 };
 
 CSoundImp* SndCreateSound(CSndCacheImp* cache, CSoundHandle* handle, const SndInfo* info);
 int SndSoundPlay(CSoundImp* sound); // 1 when it started (or waits virtual for a voice)
+// A sound of a streaming file: the first call asks for its stream and returns 0; later calls return 1 once the
+// stream's ring is ready (or failed, which leaves the sound without a device sound and the file unusable).
+int SndSoundPrepareStream(CSoundImp* sound);
 void SndSoundDestroy(CSoundImp* sound);
 void SndSoundOnTypeVolumeChanged(CSoundImp* sound, unsigned type);
 
@@ -38,12 +44,17 @@ void SndCacheAddSound(CSndCacheImp* cache, CSoundImp* sound);
 void SndCacheRemoveSound(CSndCacheImp* cache, CSoundImp* sound);
 const SndWaveFormat* SndCacheGetFormat(const CSndCacheImp* cache);
 CDeviceSound* SndCacheCreateBuffer(CSndCacheImp* cache);
+bool SndCacheStreams(const CSndCacheImp* cache);
+HDecodeTask SndCacheCreateStreamTask(CSndCacheImp* cache);
+// 0 while the stream is not ready; then 1 with its device sound (null when it failed), the entry taking the
+// ring's size and format.
+int SndCachePollStream(CSndCacheImp* cache, HDecodeTask* task, CDeviceSound** buffer);
+void SndCacheMarkInvalid(CSndCacheImp* cache);
+uint32_t SndCacheAddStreamBytes(CSndCacheImp* cache);
+uint32_t SndCacheReleaseStreamBytes(CSndCacheImp* cache);
 void SndCacheAdvanceLevel(CSndCacheImp* cache, uint32_t ms);
 float SndCacheGetLevel(const CSndCacheImp* cache);
 unsigned SndCacheEntryCount();
 uint32_t SndCacheBytes();
+unsigned SndCachePendingCount(); // entries whose load step runs again
 
-// The decoder the cache hands audio data to. Until the cache queues decode tasks, a source is a wave format
-// record followed by 16-bit PCM, decoded at once into one device sound; nothing streams.
-CDeviceSound* SndDecodeSource(const void* data, uint32_t bytes, uint32_t flags, struct SndFilter* meter,
-                              SndWaveFormat* format, uint32_t* bufferBytes);

@@ -4,6 +4,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Sound/Mp3/Mp3Local.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -201,23 +202,6 @@ void DecodeFrameL3(Mp3Decoder* mp) {
 }
 
 } // namespace
-
-uint32_t Mp3GetBits(const uint8_t* buffer, int32_t bufferBytes, int32_t* bitPos, int count) {
-    ASSERT(count >= 1 && count <= 32);
-    const int32_t pos = *bitPos;
-    const int32_t byte = pos >> 3;
-    uint64_t word = 0;
-    for (int i = 0; i < 5; ++i) {
-        const int32_t at = byte + i;
-        word = word << 8 | (at >= 0 && at < bufferBytes ? buffer[at] : 0u);
-    }
-    *bitPos = pos + count;
-    return uint32_t((word << (24 + (pos & 7))) >> (64 - count));
-}
-
-uint32_t Mp3PeekBits8(const uint8_t* buffer, int32_t bufferBytes, int32_t bitPos) {
-    return Mp3GetBits(buffer, bufferBytes, &bitPos, 8);
-}
 
 void Mp3Start() {
     if (s_mp3Started)

@@ -18,6 +18,7 @@ constexpr int TABLES = 34;
 HuffNode* s_trees[TABLES];
 uint8_t s_lookValue[TABLES][256];
 uint8_t s_lookLength[TABLES][256];
+int16_t s_lookNode[TABLES][256]; // for the prefixes of longer codes: the tree node after their 8 bits
 
 const int SLEN1[16] = {0, 0, 0, 0, 3, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4};
 const int SLEN2[16] = {0, 1, 2, 3, 0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 2, 3};
@@ -77,6 +78,14 @@ void BuildTable(int table) {
             s_lookLength[table][prefix] = c.length;
         }
     }
+    for (uint32_t prefix = 0; prefix < 256; ++prefix) {
+        if (s_lookLength[table][prefix] <= 8)
+            continue;
+        int node = 0;
+        for (int k = 7; k >= 0 && node >= 0; --k)
+            node = tree[node].child[(prefix >> k) & 1] ? tree[node].child[(prefix >> k) & 1] : -1;
+        s_lookNode[table][prefix] = int16_t(node > 0 && tree[node].x == -1 ? node : 0);
+    }
     s_trees[table] = tree;
 }
 
@@ -94,6 +103,19 @@ int32_t ReadField(Mp3Decoder* mp, int bits) {
 
 bool IsShort(const Mp3SideChannel& s) { return s.window_switching_flag && s.block_type == 2 && !s.mixed_block_flag; }
 bool IsMixed(const Mp3SideChannel& s) { return s.window_switching_flag && s.block_type == 2 && s.mixed_block_flag; }
+
+// Why a depth limit: the lists are complete prefix codes, so 19 steps always reach a leaf.
+void WalkFrom(const HuffNode* tree, int node, int depth, const uint8_t* buffer, int32_t bytes, int32_t* pos, int* x,
+              int* y) {
+    for (; depth < 19 && tree[node].x == -1; ++depth) {
+        const int next = tree[node].child[Mp3GetBits(buffer, bytes, pos, 1)];
+        if (!next)
+            break;
+        node = next;
+    }
+    *x = tree[node].x < 0 ? 0 : tree[node].x;
+    *y = tree[node].y < 0 ? 0 : tree[node].y;
+}
 
 } // namespace
 
@@ -144,21 +166,16 @@ void Mp3HuffmanDecodePair(int table, const uint8_t* buffer, int32_t bytes, int32
         *pos += length;
         return;
     }
+    if (const int node = s_lookNode[table][peek]) { // a longer code: its first 8 bits are known
+        *pos += 8;
+        WalkFrom(s_trees[table], node, 8, buffer, bytes, pos, x, y);
+        return;
+    }
     Mp3HuffmanWalkTree(table, buffer, bytes, pos, x, y);
 }
 
 void Mp3HuffmanWalkTree(int table, const uint8_t* buffer, int32_t bytes, int32_t* pos, int* x, int* y) {
-    const HuffNode* tree = s_trees[table];
-    int node = 0;
-    // Why a depth limit: the lists are complete prefix codes, so 19 steps always reach a leaf.
-    for (int depth = 0; depth < 19 && tree[node].x == -1; ++depth) {
-        const int next = tree[node].child[Mp3GetBits(buffer, bytes, pos, 1)];
-        if (!next)
-            break;
-        node = next;
-    }
-    *x = tree[node].x < 0 ? 0 : tree[node].x;
-    *y = tree[node].y < 0 ? 0 : tree[node].y;
+    WalkFrom(s_trees[table], 0, 0, buffer, bytes, pos, x, y);
 }
 
 void Mp3ReadScaleFactors(Mp3Decoder* mp, int gr, int ch) {

@@ -1,17 +1,42 @@
 // Mp3Local.h: what the decoder's stages call of each other, and the static tables Mp3Start builds.
 #pragma once
 
+#include "Base/Rtl/Assert.h"
 #include "Engine/Sound/Mp3/Mp3Api.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 constexpr int MP3_LINES = 576;
 constexpr int MP3_LINE_NEGATIVE = 1 << 14; // sign bit of a quantised line; the magnitude is in bits 0..13
 
 // Bits of a byte buffer, most significant first. Bits past the buffer's size read as zeros, so a crafted
-// frame can never read beyond the reservoir or the header buffer.
-uint32_t Mp3GetBits(const uint8_t* buffer, int32_t bufferBytes, int32_t* bitPos, int count);
-uint32_t Mp3PeekBits8(const uint8_t* buffer, int32_t bufferBytes, int32_t bitPos);
+// frame can never read beyond the reservoir or the header buffer. Inline: the Huffman decoding calls it for
+// every code, sign and extra bits.
+inline uint32_t Mp3GetBits(const uint8_t* buffer, int32_t bufferBytes, int32_t* bitPos, int count) {
+    ASSERT(count >= 1 && count <= 32);
+    const int32_t pos = *bitPos;
+    const int32_t byte = pos >> 3;
+    static_assert(std::endian::native == std::endian::little, "the load below reads big-endian bytes swapped");
+    if (byte >= 0 && byte <= bufferBytes - 8) { // well inside: one load, the same bits as below
+        uint64_t whole;
+        std::memcpy(&whole, buffer + byte, 8);
+        *bitPos = pos + count;
+        return uint32_t((__builtin_bswap64(whole) << (pos & 7)) >> (64 - count));
+    }
+    uint64_t word = 0;
+    for (int i = 0; i < 5; ++i) {
+        const int32_t at = byte + i;
+        word = word << 8 | (at >= 0 && at < bufferBytes ? buffer[at] : 0u);
+    }
+    *bitPos = pos + count;
+    return uint32_t((word << (24 + (pos & 7))) >> (64 - count));
+}
+
+inline uint32_t Mp3PeekBits8(const uint8_t* buffer, int32_t bufferBytes, int32_t bitPos) {
+    return Mp3GetBits(buffer, bufferBytes, &bitPos, 8);
+}
 
 // Band layout of one stream kind: row = 3 x MPEG-1 flag + sample-rate index; 6 for MPEG-2.5 at 8,000 Hz.
 struct Mp3Bands {

@@ -11,10 +11,20 @@ constexpr double PI12 = 0.2617993950843811;
 constexpr double PI = 3.14159265358979323846;
 
 float s_imdctWindow[4][36];
-float s_cos36[18][18]; // rows: outputs 0..8 and 18..26; the others follow by symmetry
+// Column k holds the cosines of input k for outputs 0..8 and 18..26 (the others follow by symmetry), padded
+// to 20 so that the products of one input run as whole vectors.
+alignas(16) float s_cos36[18][20];
 float s_cos12[12][6];
 float s_sin12[12];
-float s_cos32[33][16]; // rows: V_0..V_15, then V_32..V_48; columns k = 0..15 of the folded input
+// The matrixing's cosines by input, for vector sums over the outputs: column k of the folded sums (input k
+// plus input 31 - k) serves V_0, V_2, ..., V_14 and V_32, V_34, ..., V_48 (padded to 20), column k of the
+// folded differences V_1, V_3, ..., V_15 and V_33, V_35, ..., V_47. Each cosine is doubled, the factor 2
+// of the window's scale (a power of two, so the sums round as they would undoubled).
+alignas(16) float s_dctEven[16][20];
+alignas(16) float s_dctOdd[16][16];
+
+int EvenRow(int e) { return e < 8 ? 2 * e : 32 + 2 * (e - 8); }
+int OddRow(int o) { return o < 8 ? 2 * o + 1 : 33 + 2 * (o - 8); }
 alignas(16) float s_synthWindow[544];
 
 bool IsShortBlock(const Mp3SideChannel& s) { return s.window_switching_flag && s.block_type == 2; }
@@ -34,7 +44,7 @@ void BuildImdct() {
     for (int r = 0; r < 18; ++r) {
         const int i = r < 9 ? r : r + 9;
         for (int k = 0; k < 18; ++k)
-            s_cos36[r][k] = float(std::cos(PI / 72 * (2 * i + 1 + 18) * (2 * k + 1)));
+            s_cos36[k][r] = float(std::cos(PI / 72 * (2 * i + 1 + 18) * (2 * k + 1)));
     }
     for (int i = 0; i < 12; ++i) {
         s_sin12[i] = float(std::sin((i + 0.5) * PI12));
@@ -44,10 +54,11 @@ void BuildImdct() {
 }
 
 void BuildSynthesis() {
-    for (int r = 0; r < 33; ++r) {
-        const int i = r < 16 ? r : r + 16;
-        for (int k = 0; k < 16; ++k)
-            s_cos32[r][k] = float(std::cos((16 + i) * (2 * k + 1) * PI / 64));
+    for (int k = 0; k < 16; ++k) {
+        for (int e = 0; e < 17; ++e)
+            s_dctEven[k][e] = float(2 * std::cos((16 + EvenRow(e)) * (2 * k + 1) * PI / 64));
+        for (int o = 0; o < 16; ++o)
+            s_dctOdd[k][o] = float(2 * std::cos((16 + OddRow(o)) * (2 * k + 1) * PI / 64));
     }
     // Each row r holds D[32j + r] twice, so every output sample reads 16 consecutive taps without a wrap.
     for (int r = 0; r < 17; ++r)
@@ -95,15 +106,16 @@ void Mp3SynthBuild() {
 
 // Why only 18 sums: the 36 outputs pair up, y[17 - i] = -y[i] and y[53 - i] = y[i].
 void Mp3Imdct36(const float in[18], float overlap[18], float out[18], const float window[36], bool odd) {
+    alignas(16) float sums[20] = {};
+    for (int k = 0; k < 18; ++k) {
+        const float v = in[k];
+        const float* c = s_cos36[k];
+        for (int r = 0; r < 20; ++r)
+            sums[r] += v * c[r];
+    }
     float y[36];
     for (int r = 0; r < 18; ++r) {
-        const float* c = s_cos36[r];
-        float lane[2] = {0, 0};
-        for (int k = 0; k < 18; k += 2) {
-            lane[0] += in[k] * c[k];
-            lane[1] += in[k + 1] * c[k + 1];
-        }
-        const float sum = lane[0] + lane[1];
+        const float sum = sums[r];
         if (r < 9) {
             y[r] = sum;
             y[17 - r] = -sum;
@@ -139,25 +151,21 @@ void Mp3Imdct12(const float in[18], float overlap[18], float out[18], bool odd) 
 
 // Why the folding: inputs k and 31 - k share each cosine up to the sign (-1)^i, so 16 products make a value.
 void Mp3Dct32(const float time[32], float* halfA, float* halfB, int bo) {
-    float sum[16], diff[16];
+    alignas(16) float even[20] = {}, odd[16] = {};
     for (int k = 0; k < 16; ++k) {
-        sum[k] = time[k] + time[31 - k];
-        diff[k] = time[k] - time[31 - k];
+        const float sum = time[k] + time[31 - k], diff = time[k] - time[31 - k];
+        for (int e = 0; e < 20; ++e)
+            even[e] += sum * s_dctEven[k][e];
+        for (int o = 0; o < 16; ++o)
+            odd[o] += diff * s_dctOdd[k][o];
     }
-    for (int r = 0; r < 33; ++r) {
-        const int i = r < 16 ? r : r + 16;
-        const float* folded = (i & 1) ? diff : sum;
-        const float* c = s_cos32[r];
-        float lane[4] = {0, 0, 0, 0};
-        for (int k = 0; k < 16; k += 4)
-            for (int l = 0; l < 4; ++l)
-                lane[l] += c[k + l] * folded[k + l];
-        const float v = 2.0f * ((lane[0] + lane[2]) + (lane[1] + lane[3]));
-        if (r < 16)
-            halfA[16 * r + bo] = v;
-        else
-            halfB[16 * (r - 16) + bo] = v;
-    }
+    const auto store = [&](int i, float sum) {
+        (i < 16 ? halfA[16 * i + bo] : halfB[16 * (i - 32) + bo]) = sum;
+    };
+    for (int e = 0; e < 17; ++e)
+        store(EvenRow(e), even[e]);
+    for (int o = 0; o < 16; ++o)
+        store(OddRow(o), odd[o]);
 }
 
 void Mp3SynthGranule(Mp3Decoder* mp, int gr, float out[2][576]) {

@@ -32,12 +32,25 @@ __m128 LoadWindow(const float* w, int wStep, int p) {
     return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
 }
 
-__m128 DotSse(const float* h, const float* w, int wStep, const float* weight) {
+// The four lanes of a sample's taps. Weights of 1 are left out: a product times 1 is the product, so the
+// sums stay those of the scalar form.
+__m128 LanesSse(const float* h, const float* w, int wStep, const float* weight) {
     __m128 acc = _mm_setzero_ps();
     for (int p = 0; p < 16; p += 4) {
         const __m128 product = _mm_mul_ps(_mm_load_ps(h + p), LoadWindow(w, wStep, p));
-        acc = _mm_add_ps(acc, _mm_mul_ps(product, _mm_load_ps(weight + p)));
+        acc = _mm_add_ps(acc, weight == ALL ? product : _mm_mul_ps(product, _mm_load_ps(weight + p)));
     }
+    return acc;
+}
+
+// The sums of four samples' lanes at once, each added in the scalar form's order.
+__m128 SumFour(__m128 a, __m128 b, __m128 c, __m128 d) {
+    _MM_TRANSPOSE4_PS(a, b, c, d); // a holds every sample's lane 0, b lane 1, ...
+    return _mm_add_ps(_mm_add_ps(a, c), _mm_add_ps(b, d));
+}
+
+__m128 DotSse(const float* h, const float* w, int wStep, const float* weight) {
+    const __m128 acc = LanesSse(h, w, wStep, weight);
     const __m128 pairs = _mm_add_ps(acc, _mm_movehl_ps(acc, acc));               // lanes 0+2, 1+3
     return _mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(1, 1, 1, 1))); // lane 0 holds the sum
 }
@@ -65,11 +78,18 @@ void Mp3SynthWindowScalar(const float* half, const float* window, int bo, int16_
 
 void Mp3SynthWindowSse(const float* half, const float* window, int bo, int16_t* out, int step, int toggle) {
     alignas(16) float sums[32];
-    for (int j = 0; j < 16; ++j)
-        _mm_store_ss(sums + j, DotSse(half + 16 * j, window + 32 * j + 16 - bo, 1, ALL));
+    const auto front = [&](int j) { return LanesSse(half + 16 * j, window + 32 * j + 16 - bo, 1, ALL); };
+    for (int j = 0; j < 16; j += 4)
+        _mm_store_ps(sums + j, SumFour(front(j), front(j + 1), front(j + 2), front(j + 3)));
     _mm_store_ss(sums + 16, DotSse(half + 256, window + 512 + 16 - bo, 1, toggle ? EVEN : ODD));
-    const __m128 flip = _mm_set_ss(toggle ? -1.0f : 1.0f);
-    for (int m = 1; m < 16; ++m) {
+    const __m128 flip = _mm_set1_ps(toggle ? -1.0f : 1.0f);
+    const auto back = [&](int m) {
+        const int v = 16 - m;
+        return LanesSse(half + 16 * v, window + 32 * v + bo + 15, -1, EVEN_MINUS_ODD);
+    };
+    for (int m = 1; m < 13; m += 4)
+        _mm_storeu_ps(sums + 16 + m, _mm_mul_ps(SumFour(back(m), back(m + 1), back(m + 2), back(m + 3)), flip));
+    for (int m = 13; m < 16; ++m) {
         const int v = 16 - m;
         _mm_store_ss(sums + 16 + m,
                      _mm_mul_ss(DotSse(half + 16 * v, window + 32 * v + bo + 15, -1, EVEN_MINUS_ODD), flip));

@@ -2,6 +2,7 @@
 // SndDecodeRunPassForTest, so every result is read after a known pass; the engine clock moves by hand.
 #include "Engine/Sound/Mp3/Tests/Mp3TestSupport.h"
 #include "Engine/Sound/SndDecode.h"
+#include "Engine/Sound/SndSound.h"
 #include "Engine/Sound/Tests/SndTestSupport.h"
 
 #include <cstring>
@@ -106,12 +107,7 @@ class SndDecodeThreadTest : public SndTest {
 protected:
     void SetUp() override {
         SndTest::SetUp();
-        SndDecodeSetStepModeForTest(true);
         StartMute();
-    }
-    void TearDown() override {
-        SndTest::TearDown();
-        SndDecodeSetStepModeForTest(false);
     }
 
     // Runs passes until the task reports; its result.
@@ -310,6 +306,7 @@ class SndDecodeFreeThreadTest : public SndTest {
 protected:
     void SetUp() override {
         SndTest::SetUp();
+        SndDecodeSetStepModeForTest(false);
         StartMute();
     }
 };
@@ -334,6 +331,31 @@ TEST_F(SndDecodeFreeThreadTest, RefillsWhileTheGameThreadPlaysAndStops) {
         Frames(1000, 100);
     }
     SUCCEED();
+}
+
+// The same through the engine: a long measured file streams while the game thread reads its level, starts a
+// second sound of it and stops them, so the meter is fed and read from both threads.
+TEST_F(SndDecodeFreeThreadTest, StreamsOfTheEngineWhileTheGameThreadReadsAndStops) {
+    const std::u16string file = WriteSound("long.snd", 1, 700);
+    for (int round = 0; round < 2; ++round) {
+        HSound first = SndPlay(file.c_str(), SND_FLAG_MEASURE | 3);
+        while (SndCachePendingCount()) {
+            SndUpdate();
+            std::this_thread::yield();
+        }
+        EXPECT_TRUE(SndIsPlaying(first));
+        HSound second = SndPlay(file.c_str(), SND_FLAG_MEASURE | 3);
+        for (int frame = 0; frame < 20; ++frame) {
+            Frames(100, 100);
+            EXPECT_LE(SndGetLevel(first), 0.4f);
+        }
+        SndStop(first, 0);
+        Frames(500, 100);
+        SndStop(second, 0);
+        HandleClose(first);
+        HandleClose(second);
+    }
+    EXPECT_TRUE(Errors().empty());
 }
 
 } // namespace

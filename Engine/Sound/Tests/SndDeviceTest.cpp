@@ -77,7 +77,7 @@ TEST(SndNullDevice, RefusesEverything) {
 
 struct Meter {
     SndFilter* f = SndFilterCreate(0);
-    ~Meter() { SndFilterDestroy(f); }
+    ~Meter() { SndFilterRelease(f); }
     void Feed(int16_t value, unsigned count) {
         std::vector<int16_t> samples(count, value);
         SndFilterFeed(f, samples.data(), count * 2);

@@ -39,7 +39,7 @@ TEST_F(SndTest, TypeVolumesAndQuality) {
 
 TEST_F(SndTest, ATypeVolumeOfTheStoredMillibelsTouchesNoSound) {
     StartMute();
-    const std::u16string file = WriteSound("ui.snd", 1, 22050, 4410);
+    const std::u16string file = WriteSound("ui.snd", 1, 2);
     HSound sound = SndPlay(file.c_str(), 2);
     ASSERT_TRUE(SndIsPlaying(sound));
     const int32_t before = SndGetTypeAttenuation(2);
@@ -116,7 +116,7 @@ TEST_F(SndTest, NoSoundLeavesTheNullDeviceAndHandlesThatNeverPlay) {
     SndSetDeviceSetting(SND_DEVICE_NONE);
     SndInitialize(0);
     EXPECT_TRUE(SndIsNullDevice());
-    HSound sound = SndPlay(WriteSound("a.snd", 1, 22050, 100).c_str(), 1);
+    HSound sound = SndPlay(WriteSound("a.snd", 1, 1).c_str(), 1);
     ASSERT_NE(sound, nullptr);
     EXPECT_FALSE(SndIsPlaying(sound));
     Frames(100);
@@ -128,7 +128,7 @@ TEST_F(SndTest, MuteStartsAndEveryEntryIsSafeAfterDestroy) {
     StartMute();
     EXPECT_EQ(SndGetDevice(), SndGetMuteDevice());
     EXPECT_EQ(SndGetValue(SND_VALUE_MUSIC_A), 0);
-    const std::u16string file = WriteSound("loop.snd", 1, 22050, 44100);
+    const std::u16string file = WriteSound("loop.snd", 1, 40);
     HSound looping = SndPlay(file.c_str(), SND_FLAG_LOOPING | 1);
     SndPlay(file.c_str(), SND_FLAG_NO_HANDLE | 1);
     EXPECT_EQ(SndGetStat(0), 2u);
@@ -151,7 +151,7 @@ TEST_F(SndTest, DeviceFailuresTurnSoundOff) {
         {true, false, u"Sound failed to init"},
         {false, true, u"A serious sound error occurred, turning off sound."},
     };
-    const std::u16string file = WriteSound("fx.snd", 1, 22050, 44100);
+    const std::u16string file = WriteSound("fx.snd", 1, 40);
     for (const auto& c : cases) {
         ClearLog();
         SndSetDeviceOverrideForTest(SndTestScriptedDevice(c.openFails, c.failsLater));

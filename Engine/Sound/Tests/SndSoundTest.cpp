@@ -24,11 +24,12 @@ const float FAR[3] = {30000, 0, 0}; // beyond 40 x 480
 
 TEST_F(SndPlayTest, RangeAndStereoDecideWhat3dMeans) {
     Start();
-    const std::u16string mono = WriteSound("mono.snd", 1, 22050, 44100);
-    const std::u16string stereo = WriteSound("stereo.snd", 2, 22050, 88200);
+    const std::u16string mono = WriteSound("mono.snd", 1, 40);
+    const std::u16string stereo = WriteSound("stereo.snd", 2, 40);
     HSound oneShot = SndPlay3d(mono.c_str(), 1, FAR, 1.0f);
     HSound stereoFar = SndPlay3d(stereo.c_str(), SND_FLAG_MOVABLE | 1, FAR, 1.0f);
     HSound looping = SndPlay3d(mono.c_str(), SND_FLAG_LOOPING | 1, FAR, 1.0f);
+    Load();
     EXPECT_FALSE(SndIsPlaying(oneShot));
     EXPECT_TRUE(SndIsPlaying(stereoFar)); // played as a 2D sound
     EXPECT_TRUE(SndIsPlaying(looping));   // waits without a voice
@@ -55,14 +56,17 @@ TEST_F(SndPlayTest, RangeAndStereoDecideWhat3dMeans) {
 // A request counts itself among the 256: with 255 sounds playing, the next one meets the cap.
 TEST_F(SndPlayTest, AtTheCapAnInterfaceSoundEvictsABackgroundOne) {
     Start();
-    const std::u16string file = WriteSound("long.snd", 1, 22050, 441000);
-    const std::u16string ui = WriteSound("ui.snd", 1, 22050, 441000);
-    for (unsigned i = 0; i < 256; ++i)
+    const std::u16string file = WriteSound("long.snd", 1, 400);
+    const std::u16string ui = WriteSound("ui.snd", 1, 400);
+    SndPlay(file.c_str(), SND_FLAG_NO_HANDLE);
+    Load();
+    for (unsigned i = 1; i < 256; ++i)
         SndPlay(file.c_str(), SND_FLAG_NO_HANDLE);
     EXPECT_EQ(SndGetStat(0), 255u);
     HSound background = SndPlay(file.c_str(), 0);
     EXPECT_FALSE(SndIsPlaying(background));
     HSound interface = SndPlay(ui.c_str(), 2);
+    Load();
     EXPECT_TRUE(SndIsPlaying(interface));
     EXPECT_EQ(SndGetStat(0), 255u);
     HandleClose(background);
@@ -71,7 +75,9 @@ TEST_F(SndPlayTest, AtTheCapAnInterfaceSoundEvictsABackgroundOne) {
 
 TEST_F(SndPlayTest, ClosingAHandleStopsOnlyLoopingSoundsUnlessDetached) {
     Start();
-    const std::u16string file = WriteSound("a.snd", 1, 22050, 441000);
+    const std::u16string file = WriteSound("a.snd", 1, 400);
+    SndPlay(file.c_str(), SND_FLAG_NO_HANDLE | 1);
+    Load();
     const struct {
         uint32_t flags;
         bool detach;
@@ -92,9 +98,10 @@ TEST_F(SndPlayTest, ClosingAHandleStopsOnlyLoopingSoundsUnlessDetached) {
 
 TEST_F(SndPlayTest, TheOnceFlagGivesAHandleWithoutASoundWhileTheFileSounds) {
     Start();
-    const std::u16string file = WriteSound("a.snd", 1, 22050, 44100);
+    const std::u16string file = WriteSound("a.snd", 1, 40);
     HSound first = SndPlay(file.c_str(), SND_FLAG_NOT_IF_SOUNDING | 1);
     HSound second = SndPlay(file.c_str(), SND_FLAG_NOT_IF_SOUNDING | 1);
+    Load();
     EXPECT_TRUE(SndIsPlaying(first));
     EXPECT_FALSE(SndIsPlaying(second));
     Frames(1200, 100); // the first ends and is reaped
@@ -108,12 +115,13 @@ TEST_F(SndPlayTest, TheOnceFlagGivesAHandleWithoutASoundWhileTheFileSounds) {
 TEST_F(SndPlayTest, OnlyTheNearestLoopingSoundsOfACategoryHaveVoices) {
     SndLoadCategories(WriteProfile(175193, u"[default]\nMinSounds = 2\nMaxSounds = 2\n").c_str());
     Start();
-    const std::u16string file = WriteSound("a.snd", 1, 22050, 44100);
+    const std::u16string file = WriteSound("a.snd", 1, 40);
     std::vector<HSound> handles;
     for (float x : {400.0f, 100.0f, 300.0f, 200.0f}) {
         const float pos[3] = {x, 0, 0};
         handles.push_back(SndPlay3d(file.c_str(), SND_FLAG_LOOPING | 1, pos, 1.0f));
     }
+    Load();
     Frames(100, 100);
     EXPECT_EQ(SndTestPlayedX(), (std::vector<float>{100, 200}));
     EXPECT_EQ(SndGetStat(0), 2u);

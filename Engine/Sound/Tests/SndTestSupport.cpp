@@ -3,9 +3,13 @@
 
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Time.h"
+#include "Engine/Sound/Mp3/Tests/Mp3TestSupport.h"
+#include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndDevice.h"
 #include "Engine/Sound/SndLocal.h"
+#include "Engine/Sound/SndSound.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -37,8 +41,16 @@ public:
 
     void AddRef(CDeviceSound* s) override { m->AddRef(s); }
     CDeviceSound* CreateSound(uint32_t f, const SndWaveFormat* w, uint32_t b, const void* d) override {
-        return m->CreateSound(f, w, b, d);
+        CDeviceSound* sound = m->CreateSound(f, w, b, d);
+        if (f & SND_FLAG_STREAMING) {
+            stream.store(sound);
+            streamWritten.store(0);
+        }
+        return sound;
     }
+    // The last stream's device sound and the bytes written into its ring (from the decode thread).
+    std::atomic<CDeviceSound*> stream{nullptr};
+    std::atomic<uint64_t> streamWritten{0};
     void Close() override { m->Close(); }
     CDeviceSound* DuplicateSound(CDeviceSound* s) override { return m->DuplicateSound(s); }
     int HasFailed() override { return failsLater; }
@@ -77,6 +89,8 @@ public:
     void SetOcclusion(CDeviceSound*, const SndOcclusion*) override {}
     void SetVolume(CDeviceSound*, int32_t) override {}
     void Unlock(CDeviceSound* s, void* p1, uint32_t b1, void* p2, uint32_t b2, uint32_t w) override {
+        if (s == stream.load())
+            streamWritten += w;
         m->Unlock(s, p1, b1, p2, b2, w);
     }
 };
@@ -90,7 +104,19 @@ CSoundDevice* SndTestScriptedDevice(bool openFails, bool failsLater) {
     s_failing.failsLater = failsLater;
     s_failing.played.clear();
     s_failing.moved.clear();
+    s_failing.stream.store(nullptr);
     return &s_failing;
+}
+
+uint64_t SndTestStreamWritten() {
+    return s_failing.streamWritten.load();
+}
+
+uint32_t SndTestStreamPosition() {
+    uint32_t position = 0;
+    if (CDeviceSound* sound = s_failing.stream.load())
+        s_failing.m->GetPosition(sound, &position);
+    return position;
 }
 
 std::vector<float> SndTestPlayedX() {
@@ -117,10 +143,12 @@ void SndTest::SetUp() {
     LogAddHandler(RecordLine);
     SndLoadCategories(nullptr); // every category plays 8 sounds unless a test loads a file
     SndSetLoadFactorForTest(1.0f);
+    SndDecodeSetStepModeForTest(true);
 }
 
 void SndTest::TearDown() {
     SndDestroy();
+    SndDecodeSetStepModeForTest(false);
     SndSetDeviceOverrideForTest(nullptr);
     SndResetOptions();
     SndSetMasterVolume(1.0f);
@@ -154,13 +182,17 @@ std::u16string SndTest::WriteFile(const std::string& name, const std::string& by
     return path;
 }
 
-std::u16string SndTest::WriteSound(const std::string& name, uint16_t channels, uint32_t rate,
-                                   uint32_t sampleBytes, int16_t value) {
-    SndWaveFormat format = {1, channels, rate, rate * channels * 2, uint16_t(channels * 2), 16, 0};
-    std::string bytes(reinterpret_cast<const char*>(&format), sizeof(format));
-    for (uint32_t i = 0; i < sampleBytes / 2; ++i)
-        bytes.append(reinterpret_cast<const char*>(&value), 2);
-    return WriteFile(name, bytes);
+std::u16string SndTest::WriteSound(const std::string& name, uint16_t channels, uint32_t frames) {
+    const Bytes frame = WriteFrame(SilentFrame(3, 0, channels == 1 ? 3 : 0));
+    const std::vector<Bytes> all(frames, frame);
+    const Bytes mp3 = Concat(all);
+    return WriteFile(name, std::string(mp3.begin(), mp3.end()));
+}
+
+std::u16string SndTest::WriteMp3(const std::string& name, const std::string& soundArgs,
+                                 const std::string& encoderArgs) {
+    const Bytes mp3 = MakeFixture("snd-" + name, soundArgs, encoderArgs);
+    return mp3.empty() ? std::u16string() : WriteFile(name, std::string(mp3.begin(), mp3.end()));
 }
 
 std::u16string SndTest::WriteProfile(uint32_t fileId, const std::u16string& text) {
@@ -184,7 +216,16 @@ void SndTest::Frames(uint32_t totalMs, uint32_t stepMs) {
         TimeAdvance(stepMs);
         SndSetListener(m_listener, ahead);
         SndUpdate();
+        SndDecodeRunPassForTest();
     }
+}
+
+void SndTest::Load() {
+    for (int round = 0; round < 1000 && SndCachePendingCount(); ++round) {
+        SndDecodeRunPassForTest();
+        SndUpdate();
+    }
+    EXPECT_EQ(SndCachePendingCount(), 0u) << "a sound file did not load";
 }
 
 void SndTest::StartMute() {
