@@ -3,12 +3,14 @@
 #pragma once
 
 #include "Smx/Smx.h"
+#include "Smx/src/SmxList.h"
 
 #include <memory>
 
 namespace Smx {
 
 class Codec;
+class SoundGroupI;
 class SystemI;
 
 // A point of a caller's roll-off table; the third float is the caller's and never read.
@@ -29,6 +31,10 @@ enum : unsigned {
     SOUNDFLAG_CHANGE_PENDING = 0x10,
     SOUNDFLAG_RELEASED = 0x20,
 };
+
+// The loop (first given of no-loop, forward, ping-pong), position-space, roll-off, occlusion and virtual-hold
+// rules of a mode change, shared by sounds and voices.
+unsigned applyModeRules(unsigned mode, unsigned given);
 
 struct SoundI {
     int soundKind = 0;
@@ -64,8 +70,11 @@ struct SoundI {
     SoundI* playedSound = this;
     void* userData = nullptr;
     SystemI* system = nullptr;
+    SoundGroupI* soundGroup = nullptr;
+    ListNode groupLink; // in the group's list of sounds
+    int playingCount = 0; // channels now playing the sound
 
-    SoundI() = default;
+    SoundI() { groupLink.data = this; }
     SoundI(const SoundI&) = delete;
     SoundI& operator=(const SoundI&) = delete;
     virtual ~SoundI() = default;
