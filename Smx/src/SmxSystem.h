@@ -45,6 +45,7 @@ public:
     int speakerMode = SPEAKERS_2;
     int outputFormat = SAMPLEFORMAT_FLOAT32;
     int outputRate = 48000;
+    int resampleMethod = RESAMPLE_LINEAR;
     uint32_t initFlags = 0;
     int softwareChannelCount = 64;
 

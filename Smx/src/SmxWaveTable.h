@@ -1,0 +1,53 @@
+// SmxWaveTable.h: the source of every software voice that plays a sample: reads the sample's data in
+// place at the voice's frequency, with forward and ping-pong loops, backward play and start and end clocks.
+#pragma once
+
+#include "Smx/src/SmxDsp.h"
+#include "Smx/src/SmxResample.h"
+
+#include <cstdint>
+
+namespace Smx {
+
+class ChannelReal;
+struct SampleSoftware;
+
+class DSPWaveTable : public DSPI {
+public:
+    uint64_t position = 0; // 32.32 frames into the sample
+    uint64_t speed = 0;    // 32.32 source frames per output frame
+    int direction = 0;     // 0 forward, 1 backward
+    float frequency = 0.0f;
+    ChannelReal* channel = nullptr; // the voice: its mode, loop range and loops left
+    SampleSoftware* sound = nullptr;
+    uint64_t startClock = 0; // DSP clock of the first frame played; 0: none
+    uint64_t endClock = 0;   // DSP clock of the first frame not played; 0: none
+    // userData: the mix rate setFrequency divides by.
+
+    // The unit checks, frequency 0, direction 0, the system's output rate as the mix rate.
+    Result setDescription(const DSPDescriptor* d) override;
+    // One block of the sample at the current speed; RESULT_BAD_ARGUMENT without a sound.
+    Result readBlock(float* in, float** out, unsigned* length, int wantedChannels, int* outChannels,
+                     int speakerMode) override;
+    // A negative frequency plays backwards; a positive one forwards, except that a ping-pong voice keeps
+    // the way it is going.
+    Result setFrequency(float frequency);
+
+    // The descriptor callbacks the voice gives the unit.
+    static Result positionCallback(DSPState* state, unsigned position);
+    static Result setParameterCallback(DSPState* state, int index, float value);
+    static Result getParameterCallback(DSPState* state, int index, float* value, char* text);
+
+private:
+    // Output frames to the next loop point or end of the sample from rel (32.32) at the current speed.
+    uint64_t framesToBoundary(uint64_t rel, bool looping) const;
+    // Output frames until the kernel's reads reach the patched frames after the loop end: 0 while they do,
+    // UINT64_MAX when they never will in this direction.
+    uint64_t framesToPatch() const;
+    // One frame rendered from a copy of the frames around the loop end with the real bytes put back.
+    void renderRealFrame(float* out, ResampleKernel kernel, uint64_t kernelSpeed);
+    // Applies a loop boundary; false when the sample has ended.
+    bool crossBoundary(bool looping);
+};
+
+} // namespace Smx
