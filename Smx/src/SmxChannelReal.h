@@ -45,10 +45,13 @@ struct VoiceParent {
     float coneGain = 1.0f;
     float occlusionGain = 1.0f;
     float panLevel3D = 1.0f;
+    float directOcclusion = 0.0f;
+    float reverbOcclusion = 0.0f;
     float pan = 0.0f;
     int speakerMode = 0; // 0 pan, 1 speaker mix, 2 level matrix
     float speakerMix[8] = {};
     const float* levels = nullptr; // output channels × the system's maxInputChannels, or none
+    float inputLevels[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     uint64_t startClock = 0;
     uint64_t endClock = 0;
     DSPI* groupUnit = nullptr; // the DSP unit of the channel's group

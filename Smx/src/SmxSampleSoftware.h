@@ -22,6 +22,7 @@ struct SampleSoftware : Sample {
     unsigned patchedOffset = 0;    // where the saved bytes belong
 
     ~SampleSoftware() override;
+    SampleSoftware* softwareSample() override { return this; }
     // RESULT_NOT_STARTED without a system; frees the data and the tail, then the sample.
     Result release(bool freeMemory) override;
     // The sound's rules, then the loop-end patch for the new loop mode.

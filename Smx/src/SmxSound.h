@@ -12,6 +12,7 @@ namespace Smx {
 class Codec;
 class SoundGroupI;
 class SystemI;
+struct SampleSoftware;
 
 // A point of a caller's roll-off table; the third float is the caller's and never read.
 struct RolloffPoint {
@@ -80,6 +81,8 @@ struct SoundI {
     virtual ~SoundI() = default;
 
     virtual bool isStream() const { return false; }
+    // The software output's sample, whose data a software voice reads in place; null for any other sound.
+    virtual SampleSoftware* softwareSample() { return nullptr; }
     virtual Result setReadPosition(unsigned pcm);
     virtual Result getReadPosition(unsigned* out) const;
     // Refuses a second release with RESULT_BAD_HANDLE; releases the codec and the name; with freeMemory the
