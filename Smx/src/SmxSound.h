@@ -74,6 +74,10 @@ struct SoundI {
     SoundGroupI* soundGroup = nullptr;
     ListNode groupLink; // in the group's list of sounds
     int playingCount = 0; // channels now playing the sound
+    int subSoundIndex = 0;
+    FPcmRead pcmReadCallback = nullptr;               // after each block read from the codec
+    FPcmSetPosition pcmSetPositionCallback = nullptr; // after each seek of the codec
+    SoundI* callbackSound = nullptr;                  // first argument of the read callback
 
     SoundI() { groupLink.data = this; }
     SoundI(const SoundI&) = delete;
@@ -113,8 +117,21 @@ struct SoundI {
     virtual Result getLoopCount(int* out) const;
     virtual Result setLoopRange(unsigned start, unsigned startUnit, unsigned end, unsigned endUnit);
     virtual Result getLoopRange(unsigned* start, unsigned startUnit, unsigned* end, unsigned endUnit) const;
+    // Decoded bytes from the codec into buffer, in blocks of at most 16,384 bytes; *read gets the bytes
+    // stored. RESULT_END_OF_DATA when the codec ran out; codec errors as they come.
+    virtual Result readPcm(void* buffer, unsigned length, unsigned* read);
+    // The codec positioned at (subSoundIndex, position in samples).
+    virtual Result seekPcm(unsigned position);
     virtual Result setUserData(void* value);
     virtual Result getUserData(void** out) const;
+
+    // Fills the sound's own data from the codec through lock and unlock, from position for length samples;
+    // *loaded gets the samples that came. A short codec ends the load with what it gave.
+    Result loadFromCodec(unsigned position, unsigned length, unsigned* loaded);
+    // Zeros from position for length samples, through lock and unlock.
+    Result zeroFill(unsigned position, unsigned length);
+    // Positions the codec (RESULT_SEEK_FAILED without a file); readPosition takes where it landed.
+    Result seekCodec(int subSound, unsigned position);
 
     // A position between milliseconds, samples and PCM bytes; RESULT_BAD_FORMAT for any other unit.
     Result toSamples(unsigned value, unsigned unit, unsigned* samples) const;

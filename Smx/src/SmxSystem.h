@@ -54,6 +54,10 @@ public:
     std::atomic<bool> mixing{false};
     float* levelBuffers[DSP_MAX_LEVELS] = {};
 
+    // Sounds read from a thread other than the caller's main one hold streamReadLock for the read.
+    uint32_t mainThreadId = 0;
+    OsCrit* streamReadLock = nullptr;
+
     OsCrit* dspLock = nullptr;
     OsCrit* dspRequestLock = nullptr;
     OsCrit* dspConnectionLock = nullptr;
