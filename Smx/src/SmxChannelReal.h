@@ -50,6 +50,8 @@ struct VoiceParent {
     float pan = 0.0f;
     int speakerMode = 0; // 0 pan, 1 speaker mix, 2 level matrix
     float speakerMix[8] = {};
+    float position[3] = {};
+    float spreadAngle = 0.0f; // degrees
     const float* levels = nullptr; // output channels × the system's maxInputChannels, or none
     float inputLevels[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     uint64_t startClock = 0;

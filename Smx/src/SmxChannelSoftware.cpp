@@ -232,6 +232,11 @@ Result ChannelSoftware::getDspHead(DSPI** out) {
     return RESULT_OK;
 }
 
+float ChannelSoftware::levelOf(int row, int input) const {
+    if (!parent || !parent->levels || row >= system->outputChannels || input >= system->maxInputChannels) return 0.0f;
+    return parent->levels[row * system->maxInputChannels + input];
+}
+
 // ---- Panning ---------------------------------------------------------------------------------------
 
 Result ChannelSoftware::setPan(float pan, float) {

@@ -40,6 +40,10 @@ public:
     Result isPlaying(bool* out) override;
     Result getDspHead(DSPI** out) override;
 
+    // Places a 3D voice among the speakers by its direction from the listener, spread over its channels
+    // and blended with the 2D settings by the channel's panLevel3D. RESULT_LEVEL_RANGE (the levels left as
+    // they were) when the listener's vectors give a direction component outside ±1.01.
+    Result update3D() override;
     // The pan law: constant power for a mono sound, a linear balance for several channels.
     Result setPan(float pan, float frontBack) override;
     // The head connection's levels from the eight speaker levels for the system's speaker mode.
@@ -47,6 +51,8 @@ public:
     // One output row of the head connection: levels[i] × the channel's input level i.
     Result setSpeakerLevels(int speaker, const float* levels, int count) override;
 
+    // The parent's level matrix entry of an output row and an input; 0 without a matrix.
+    float levelOf(int row, int input) const;
     // The volume with the channel's fade, distance, cone, occlusion and groups on the head connection.
     Result applyVolume(float volume);
 };

@@ -29,7 +29,7 @@ public:
         osThreadId(&self);
         SystemI* system = sound->system;
         const bool offMain = system && system->mainThreadId != 0 && self != system->mainThreadId;
-        sound->soundFlags |= SOUNDFLAG_READING | (offMain ? SOUNDFLAG_READ_OFF_MAIN : 0);
+        sound->soundFlags |= SOUNDFLAG_READING | (offMain ? unsigned(SOUNDFLAG_READ_OFF_MAIN) : 0u);
         if (offMain && system->streamReadLock) osCritEnter(m_lock = system->streamReadLock);
     }
     ~ReadScope() {

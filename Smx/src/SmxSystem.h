@@ -36,6 +36,24 @@ enum : int {
 constexpr int DSP_MAX_LEVELS = 128;
 constexpr int DSP_REQUEST_SLOTS = 64;
 
+// Where a speaker stands (x to the right, z to the front) and its angle clockwise from the front.
+struct SpeakerRecord {
+    int index = 0;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    int angle = 0;
+    bool active = false;
+};
+
+struct Listener {
+    float position[3] = {};
+    float velocity[3] = {};
+    float forward[3] = {0, 0, 1};
+    float up[3] = {0, 1, 0};
+    float right[3] = {1, 0, 0};
+};
+
+constexpr int SYSTEM_MAX_LISTENERS = 4;
+
 class SystemI {
 public:
     int outputChannels = 2;
@@ -53,6 +71,12 @@ public:
     int mixSelect = 0;
     std::atomic<bool> mixing{false};
     float* levelBuffers[DSP_MAX_LEVELS] = {};
+
+    // The speakers, the placed ones by ascending angle (the software panner walks around them), listeners.
+    SpeakerRecord speakers[8] = {};
+    SpeakerRecord* speakerOrder[8] = {};
+    int listenerCount = 1;
+    Listener listeners[SYSTEM_MAX_LISTENERS];
 
     // Sounds read from a thread other than the caller's main one hold streamReadLock for the read.
     uint32_t mainThreadId = 0;
