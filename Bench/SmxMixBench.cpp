@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -26,9 +27,12 @@ constexpr unsigned BLOCK = 1024;
 constexpr unsigned SAMPLE_FRAMES = 44100;
 constexpr float SAMPLE_RATE = 44100.0f;
 
-void Check(Result r) {
-    if (r != RESULT_OK) abort();
+void Check(Result r, int line) {
+    if (r == RESULT_OK) return;
+    fprintf(stderr, "SmxMixBench: set-up failed with %d at line %d\n", int(r), line);
+    abort();
 }
+#define CHECK(call) Check((call), __LINE__)
 
 int16_t SampleValue(unsigned k) {
     return int16_t(12000.0 * std::sin(k * 0.0627) + 3000.0 * std::sin(k * 0.41));
@@ -55,19 +59,19 @@ struct MixGraph {
         system.maxInputChannels = 2;
         system.outputFormat = SAMPLEFORMAT_INT16;
         system.softwareChannelCount = count * 2 + 8;
-        Check(system.initDSP());
+        CHECK(system.initDSP());
         card.system = group.system = &system;
         DSPDescriptor d = {};
         d.unitKind = DSP_UNIT_SOUNDCARD;
         d.format = SAMPLEFORMAT_INT16;
         d.channels = 2;
-        Check(card.setDescription(&d));
+        CHECK(card.setDescription(&d));
         d = {};
-        Check(group.setDescription(&d));
+        CHECK(group.setDescription(&d));
         group.defaultFrequency = 48000;
         card.setFlag(DSP_FLAG_ACTIVE);
         group.setFlag(DSP_FLAG_ACTIVE);
-        Check(card.addInputNow(&group, false, nullptr, nullptr, true));
+        CHECK(card.addInputNow(&group, false, nullptr, nullptr, true));
         system.dspHead = &card;
         output.system = &system;
 
@@ -75,20 +79,20 @@ struct MixGraph {
         wave.format = SAMPLEFORMAT_INT16;
         wave.channels = 1;
         wave.lengthPcm = SAMPLE_FRAMES;
-        Check(createSoftwareSample(&system, 0, &wave, &sample));
+        CHECK(createSoftwareSample(&system, 0, &wave, &sample));
         int16_t* data = reinterpret_cast<int16_t*>(sample->data);
         for (unsigned k = 0; k < SAMPLE_FRAMES; ++k) data[k] = SampleValue(k);
-        Check(sample->setLoopRange(0, UNIT_SAMPLES, 0, UNIT_SAMPLES));
-        Check(sample->setModeBits(MODE_LOOP_FORWARD));
+        CHECK(sample->setLoopRange(0, UNIT_SAMPLES, 0, UNIT_SAMPLES));
+        CHECK(sample->setModeBits(MODE_LOOP_FORWARD));
 
         for (int i = 0; i < count; ++i) {
             parents[size_t(i)].groupUnit = &group;
             auto voice = std::make_unique<ChannelSoftware>();
-            Check(voice->init(i, &system, &output, &group));
+            CHECK(voice->init(i, &system, &output, &group));
             voice->parent = &parents[size_t(i)];
             voice->sound = sample;
             voice->setModeBits(MODE_LOOP_FORWARD);
-            Check(voice->allocForSound());
+            CHECK(voice->allocForSound());
             voice->setFrequency(SAMPLE_RATE);
             voice->setPan(VoicePan(i, count), 0);
             voice->setVolume(1.0f / float(count));
