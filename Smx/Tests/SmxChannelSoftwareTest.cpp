@@ -102,6 +102,33 @@ TEST_F(SmxChannelSoftwareFixture, PlayBuildsTheChainAndStopTakesItDown) {
     EXPECT_TRUE(voice.voiceFlags & VOICE_STOPPED);
 }
 
+TEST_F(SmxChannelSoftwareFixture, ADspUnitPlaysThroughItsOwnResampler) {
+    DSPFilter* unit = source(3);
+    ASSERT_EQ(voice.allocForDsp(unit), RESULT_OK);
+    ASSERT_NE(voice.resampler, nullptr);
+    EXPECT_STREQ(voice.resampler->description.name, "SMX Resampler Unit");
+    EXPECT_EQ(voice.reverbSource, voice.resampler);
+    EXPECT_FALSE(unit->hasFlag(DSP_FLAG_ACTIVE));
+    voice.setFrequency(float(system.outputRate));
+    voice.start();
+    EXPECT_TRUE(unit->hasFlag(DSP_FLAG_ACTIVE));
+    EXPECT_EQ(block()[0], 3.0f);
+    bool playing = false;
+    voice.isPlaying(&playing);
+    EXPECT_TRUE(playing);
+    unsigned position = 1;
+    EXPECT_EQ(voice.getPosition(&position, UNIT_MILLISECONDS), RESULT_OK);
+    EXPECT_EQ(position, 0u);
+
+    ASSERT_EQ(voice.stop(true, true, true), RESULT_OK);
+    system.flushDSPRequests(false);
+    EXPECT_EQ(voice.resampler, nullptr);
+    int outputs = -1;
+    unit->getOutputCount(&outputs, true);
+    EXPECT_EQ(outputs, 0);
+    EXPECT_EQ(block()[0], 0.0f);
+}
+
 TEST_F(SmxChannelSoftwareFixture, RefusedSounds) {
     makeSample(1, 100);
     sample->mode |= MODE_KEEP_COMPRESSED;

@@ -3,6 +3,7 @@
 #include "Smx/src/SmxPan.h"
 #include "Smx/src/SmxSampleSoftware.h"
 #include "Smx/src/SmxChannelPool.h"
+#include "Smx/src/SmxMemory.h"
 #include "Smx/src/SmxSystem.h"
 
 #include <algorithm>
@@ -80,8 +81,49 @@ Result ChannelSoftware::allocForSound() {
     return RESULT_OK;
 }
 
+Result ChannelSoftware::allocForDsp(DSPI* unit) {
+    Result r = ChannelReal::allocForDsp(unit);
+    if (r != RESULT_OK) return r;
+    if (!unit || !head || !parent || !parent->groupUnit) return RESULT_BAD_ARGUMENT;
+    dsp = unit;
+    DSPInputResampler* made = memNew<DSPInputResampler>(__FILE__, __LINE__, 0);
+    if (!made) return RESULT_OUT_OF_MEMORY;
+    made->system = system;
+    DSPDescriptor d = UnitDescriptor("SMX Resampler Unit");
+    d.unitKind = DSP_UNIT_RESAMPLER;
+    d.owner = this;
+    if ((r = made->setDescription(&d)) != RESULT_OK) {
+        made->release(true);
+        return r;
+    }
+    made->userData = int(parent->groupUnit->defaultFrequency);
+    resampler = made;
+
+    head->description.setPosition = nullptr;
+    if ((r = head->queueDisconnectAll(true, true)) != RESULT_OK) return r;
+    if ((r = waveTable->queueDisconnectAll(true, true)) != RESULT_OK) return r;
+    if ((r = head->addInput(resampler, nullptr)) != RESULT_OK) return r;
+    if ((r = resampler->addSource(unit)) != RESULT_OK) return r;
+    if ((r = parent->groupUnit->addInput(head, &headConnection)) != RESULT_OK) return r;
+    reverbSource = (system->initFlags & INIT_REVERB_AFTER_EFFECTS) ? static_cast<DSPI*>(head) : resampler;
+
+    resampler->sourceLength = int(length);
+    resampler->loopStart = int(loopStart);
+    resampler->loopLength = int(loopLength);
+    resampler->loopsLeft = loopsLeft;
+    resampler->mode = mode;
+    resampler->startClock = resampler->endClock = 0;
+    waveTable->sound = nullptr;
+    for (DSPI* u : {static_cast<DSPI*>(head), static_cast<DSPI*>(resampler), unit}) {
+        u->setIdle(false, false);
+        u->clearFlag(DSP_FLAG_ACTIVE);
+    }
+    return RESULT_OK;
+}
+
 Result ChannelSoftware::start() {
     if (waveTable && waveTable->sound) waveTable->setFlag(DSP_FLAG_ACTIVE);
+    if (resampler) resampler->setFlag(DSP_FLAG_ACTIVE);
     if (dsp) dsp->setFlag(DSP_FLAG_ACTIVE);
     if (voiceFlags & VOICE_PAUSED) {
         if (reverbSource) reverbSource->clearFlag(DSP_FLAG_ACTIVE);
@@ -101,12 +143,19 @@ Result ChannelSoftware::stop(bool a, bool, bool now) {
         if (r != RESULT_OK) return r;
     }
     if (waveTable) waveTable->clearFlag(DSP_FLAG_EXECUTED);
+    if (resampler) {
+        resampler->setIdle(true, now);
+        resampler->clearFlag(DSP_FLAG_ACTIVE);
+        resampler->release(true);
+        resampler = nullptr;
+    }
     if (dsp) {
         DSPI* next = nullptr;
         for (int i = 0; dsp->getOutput(i, &next, nullptr, false) == RESULT_OK; ++i) next->queueDisconnectFrom(dsp);
     }
     reverbSource = nullptr;
     headConnection = nullptr;
+    dsp = nullptr;
     return ChannelReal::stopVoice(a, true);
 }
 
@@ -115,7 +164,7 @@ Result ChannelSoftware::stopVoice(bool a, bool reset) {
 }
 
 Result ChannelSoftware::close() {
-    const Result r = ChannelReal::close();
+    const Result r = ChannelReal::close(); // stops the voice, which frees a resampler
     if (waveTable) waveTable->release(false);
     if (head) head->release(false);
     waveTable = nullptr;
@@ -166,6 +215,7 @@ Result ChannelSoftware::setFrequency(float hz) {
     const float l = parent->panLevel3D;
     float f = hz * (parent->dopplerPitch * l + (1.0f - l)) * parent->groupPitch;
     f = std::clamp(f, minFrequency, maxFrequency);
+    if (resampler) return resampler->setFrequency(f);
     if (waveTable) return waveTable->setFrequency(f);
     return RESULT_OK;
 }
@@ -180,14 +230,18 @@ Result ChannelSoftware::applyDelay() {
 Result ChannelSoftware::setPosition(unsigned newPosition, unsigned unit) {
     if (inputIndex > 0) return RESULT_OK;
     if (unit != UNIT_MILLISECONDS && unit != UNIT_SAMPLES && unit != UNIT_PCM_BYTES) return RESULT_BAD_FORMAT;
-    if (!sound) return RESULT_BAD_HANDLE;
+    if (!sound && !resampler) return RESULT_BAD_HANDLE;
+    const int channels = sound ? sound->channels : resampler->channels;
+    const int format = sound ? sound->format : SAMPLEFORMAT_FLOAT32;
+    const float rate = sound ? sound->defaultFrequency : resampler->defaultFrequency;
     unsigned samples = newPosition;
     if (unit == UNIT_PCM_BYTES) {
-        const Result r = bytesToSamples(newPosition, &samples, sound->channels, sound->format);
+        const Result r = bytesToSamples(newPosition, &samples, channels, format);
         if (r != RESULT_OK) return r;
     } else if (unit == UNIT_MILLISECONDS) {
-        samples = unsigned(std::min(double(sound->defaultFrequency) * newPosition * 0.001, 4294967295.0));
+        samples = unsigned(std::clamp(double(rate) * newPosition * 0.001, 0.0, 4294967295.0));
     }
+    if (!sound) return resampler->setPosition(samples, true);
     const uint64_t limit = (mode & MODE_NO_LOOP) ? uint64_t(sound->lengthPcm) - 1
                                                  : uint64_t(loopStart) + loopLength - 1;
     if (samples > limit) return RESULT_BAD_ARGUMENT;
@@ -201,9 +255,17 @@ Result ChannelSoftware::getPosition(unsigned* out, unsigned unit) {
                 UNIT_LIST_SUBSOUND))
         return RESULT_BAD_ARGUMENT; // play lists come with sub-sounds
     if (unit != UNIT_MILLISECONDS && unit != UNIT_SAMPLES && unit != UNIT_PCM_BYTES) return RESULT_BAD_FORMAT;
-    if (!sound) return RESULT_BAD_HANDLE;
-    if (waveTable) position = unsigned(waveTable->position >> 32);
-    return sound->fromSamples(position, unit, out);
+    if (sound) {
+        if (waveTable) position = unsigned(waveTable->position >> 32);
+        return sound->fromSamples(position, unit, out);
+    }
+    if (!resampler) return RESULT_BAD_HANDLE;
+    // A DSP voice keeps its stored position, in the resampler's rate and float frames.
+    const float rate = resampler->defaultFrequency;
+    if (unit == UNIT_SAMPLES) *out = position;
+    if (unit == UNIT_MILLISECONDS) *out = rate > 0.0f ? unsigned(double(position) / rate * 1000.0) : 0;
+    if (unit == UNIT_PCM_BYTES) return samplesToBytes(position, out, resampler->channels, SAMPLEFORMAT_FLOAT32);
+    return RESULT_OK;
 }
 
 Result ChannelSoftware::set3DOcclusion(float direct, float reverb) {
@@ -220,8 +282,16 @@ Result ChannelSoftware::isPlaying(bool* out) {
         *out = true;
         return RESULT_OK;
     }
-    DSPI* unit = waveTable && sound ? static_cast<DSPI*>(waveTable) : head;
-    *out = unit && !(unit->hasFlag(DSP_FLAG_IDLE) && !unit->pendingIdle);
+    if (resampler) {
+        bool any = false;
+        DSPI* input = nullptr;
+        for (int i = 0; !any && resampler->getInput(i, &input, nullptr, false) == RESULT_OK; ++i)
+            any = !input->hasFlag(DSP_FLAG_IDLE);
+        *out = any;
+    } else {
+        DSPI* unit = waveTable && sound ? static_cast<DSPI*>(waveTable) : head;
+        *out = unit && !(unit->hasFlag(DSP_FLAG_IDLE) && !unit->pendingIdle);
+    }
     if (!*out) voiceFlags &= ~(VOICE_ALLOCATED | VOICE_PLAYING);
     return RESULT_OK;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Smx/src/SmxChannelReal.h"
+#include "Smx/src/SmxResampler.h"
 #include "Smx/src/SmxWaveTable.h"
 
 namespace Smx {
@@ -15,6 +16,7 @@ public:
     DSPFilter* head = nullptr;
     DSPWaveTable waveTableStorage;
     DSPWaveTable* waveTable = nullptr;
+    DSPInputResampler* resampler = nullptr; // in front of a DSP unit being played
     DSPI* reverbSource = nullptr;
     DSPConnection* headConnection = nullptr; // head into the group's unit
 
@@ -23,6 +25,8 @@ public:
     // Builds the chain into the parent's group unit (queued) and aims the wave table at the sound; a sound
     // kept compressed has no source here (RESULT_BAD_FORMAT).
     Result allocForSound() override;
+    // Plays a DSP unit through a resampler made for it (RESULT_OUT_OF_MEMORY when it cannot be had).
+    Result allocForDsp(DSPI* unit) override;
     Result start() override;
     // Makes the units idle (at once under the connection lock with now, else at the block's end) and
     // queues their disconnection.
