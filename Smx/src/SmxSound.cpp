@@ -39,6 +39,10 @@ Result SoundI::getReadPosition(unsigned* out) const {
 Result SoundI::release(bool freeMemory) {
     if (soundFlags & SOUNDFLAG_RELEASED) return RESULT_BAD_HANDLE;
     soundFlags |= SOUNDFLAG_RELEASED;
+    while (markerHead && markerHead->next != markerTail) removeMarker(markerHead->next);
+    SMX_FREE(markerHead);
+    SMX_FREE(markerTail);
+    markerHead = markerTail = nullptr;
     if (codec) codec->release();
     codec = nullptr;
     name.reset();

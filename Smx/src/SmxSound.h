@@ -21,6 +21,19 @@ struct RolloffPoint {
     float unused;
 };
 
+// A named position of a sound, in the sound's list kept by ascending position; the list's two ends are
+// nameless sentinels.
+struct SoundMarker {
+    SoundMarker* next;
+    SoundMarker* previous;
+    struct SoundI* owner;
+    unsigned sortKey; // the position; 0xFFFFFFFF in the sentinels
+    char* name;       // the node's own buffer after the record, or null
+    unsigned position;
+    int subSound;
+    int index; // ordinal as getMarker counts it
+};
+
 constexpr unsigned SOUND_LENGTH_UNKNOWN = 0xFFFFFFFFu;
 constexpr int SOUND_NAME_LENGTH = 256;
 
@@ -75,6 +88,11 @@ struct SoundI {
     ListNode groupLink; // in the group's list of sounds
     int playingCount = 0; // channels now playing the sound
     int subSoundIndex = 0;
+    SoundI* parent = nullptr;
+    void* subSoundBlock = nullptr; // set on a sub-sound that lives in its parent's block
+    int markerCount = 0;
+    SoundMarker* markerHead = nullptr;
+    SoundMarker* markerTail = nullptr;
     FPcmRead pcmReadCallback = nullptr;               // after each block read from the codec
     FPcmSetPosition pcmSetPositionCallback = nullptr; // after each seek of the codec
     SoundI* callbackSound = nullptr;                  // first argument of the read callback
@@ -117,6 +135,20 @@ struct SoundI {
     virtual Result getLoopCount(int* out) const;
     virtual Result setLoopRange(unsigned start, unsigned startUnit, unsigned end, unsigned endUnit);
     virtual Result getLoopRange(unsigned* start, unsigned startUnit, unsigned* end, unsigned endUnit) const;
+    // This sound's markers (on a sub-sound in its parent's block: the parent's markers of this sub-sound).
+    virtual Result getMarkerCount(int* out) const;
+    virtual Result getMarker(int index, SoundMarker** out) const;
+    // The name (cut to nameLength with its terminator; empty for none) and the position in unit.
+    virtual Result getMarkerInfo(const SoundMarker* marker, char* name, int nameLength, unsigned* position,
+                                 unsigned unit) const;
+    // A marker at position (unit 1, 2 or 4), after those at the same position; name of at most
+    // SOUND_NAME_LENGTH characters, or none. RESULT_OUT_OF_MEMORY leaves the list as it was.
+    virtual Result addMarker(unsigned position, unsigned unit, const char* name, SoundMarker** out, int subSound,
+                             bool renumber);
+    // RESULT_BAD_ARGUMENT for a marker that is not this sound's.
+    virtual Result removeMarker(SoundMarker* marker);
+    void renumberMarkers();
+
     // Decoded bytes from the codec into buffer, in blocks of at most 16,384 bytes; *read gets the bytes
     // stored. RESULT_END_OF_DATA when the codec ran out; codec errors as they come.
     virtual Result readPcm(void* buffer, unsigned length, unsigned* read);
