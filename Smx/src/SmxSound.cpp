@@ -43,8 +43,25 @@ Result SoundI::release(bool freeMemory) {
     SMX_FREE(markerHead);
     SMX_FREE(markerTail);
     markerHead = markerTail = nullptr;
-    if (codec) codec->release();
+    for (int i = 0; subSounds && i < subSoundCount; ++i) {
+        SoundI* sub = subSounds[i];
+        if (!sub) continue;
+        subSounds[i] = nullptr;
+        if (sub->codec == codec) sub->codec = nullptr; // shared with this sound, released below
+        sub->parent = nullptr;
+        sub->release(!sub->subSoundBlock);
+    }
+    SMX_FREE(subSounds);
+    subSounds = nullptr;
+    subSoundsSet = 0;
+    if (parent && parent->subSounds && subSoundIndex >= 0 && subSoundIndex < parent->subSoundCount &&
+        parent->subSounds[subSoundIndex] == this)
+        parent->setSubSoundAt(subSoundIndex, nullptr);
+    if (codec && (!parent || parent->codec != codec)) codec->release();
     codec = nullptr;
+    SMX_FREE(playList);
+    playList = nullptr;
+    playListLength = 0;
     name.reset();
     groupLink.detach();
     soundGroup = nullptr;

@@ -34,6 +34,12 @@ struct SoundMarker {
     int index; // ordinal as getMarker counts it
 };
 
+// One entry of a play list: the sub-sound slot it plays and that sub-sound's PCM length.
+struct PlayListEntry {
+    int subSound;
+    unsigned length;
+};
+
 constexpr unsigned SOUND_LENGTH_UNKNOWN = 0xFFFFFFFFu;
 constexpr int SOUND_NAME_LENGTH = 256;
 
@@ -80,6 +86,9 @@ struct SoundI {
     const RolloffPoint* rolloffPoints = nullptr; // the caller's table, not copied
     int rolloffPointCount = 0;
     int subSoundCount = 0;
+    SoundI** subSounds = nullptr; // subSoundCount slots, entries may be null
+    int subSoundsSet = 0;
+    PlayListEntry* playList = nullptr;
     int playListLength = 0;
     SoundI* playedSound = this;
     void* userData = nullptr;
@@ -135,6 +144,14 @@ struct SoundI {
     virtual Result getLoopCount(int* out) const;
     virtual Result setLoopRange(unsigned start, unsigned startUnit, unsigned end, unsigned endUnit);
     virtual Result getLoopRange(unsigned* start, unsigned startUnit, unsigned* end, unsigned endUnit) const;
+    // Puts sound (null: clears) in slot index. RESULT_SUBSOUND_OWNED for a sound with a parent already,
+    // RESULT_SUBSOUND_LIST for a parent whose sub-sounds live in its block; with a play list the sound must
+    // match the others (kind, compression, format, channels) and be software or streamed.
+    virtual Result setSubSoundAt(int index, SoundI* sound);
+    virtual Result getSubSoundAt(int index, SoundI** out) const;
+    // The order sub-sounds play in (null indices: each slot in turn); the sound's length becomes the list's.
+    // Nothing changes unless every entry is acceptable.
+    virtual Result setPlayList(const int* indices, int count);
     // This sound's markers (on a sub-sound in its parent's block: the parent's markers of this sub-sound).
     virtual Result getMarkerCount(int* out) const;
     virtual Result getMarker(int index, SoundMarker** out) const;
