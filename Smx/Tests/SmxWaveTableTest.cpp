@@ -139,6 +139,22 @@ TEST_F(SmxWaveTableFixture, InterpolationAcrossTheLoopEndReadsTheLoopStartOnlyWh
     }
 }
 
+TEST_F(SmxWaveTableFixture, ALoopOfNoLengthPlaysOnToTheEnd) {
+    make(6, 1, [](unsigned k) { return int(k); });
+    for (unsigned mode : {MODE_LOOP_FORWARD, MODE_LOOP_PINGPONG}) {
+        voice.mode = mode;
+        voice.loopStart = 2;
+        voice.loopLength = 0;
+        voice.loopsLeft = -1;
+        unit.position = 0;
+        unit.direction = 0;
+        unit.clearFlag(DSP_FLAG_IDLE);
+        unit.setFrequency(48000);
+        EXPECT_EQ(read(8), (std::vector<float>{0, 1, 2, 3, 4, 5, 0, 0})) << mode;
+        EXPECT_TRUE(unit.hasFlag(DSP_FLAG_IDLE));
+    }
+}
+
 TEST_F(SmxWaveTableFixture, PingPongTurnsAtBothEndsForAnyCountButZero) {
     make(10, 1, [](unsigned k) { return int(k); });
     for (int loops : {-1, 3}) {
