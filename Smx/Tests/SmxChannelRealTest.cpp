@@ -364,4 +364,30 @@ TEST(SmxSoundGroup, CountsPlayingChannelsOfItsSoundsAndLetsThemGoOnRelease) {
     EXPECT_TRUE(b.groupLink.empty());
 }
 
+TEST(SmxSoundGroup, SettingAGroupMovesSoundAndGroupToTheirListsHeads) {
+    SystemI system;
+    SoundGroupI master, music, effects;
+    system.masterSoundGroup = &master;
+    Sample a, b;
+    a.system = b.system = &system;
+    ASSERT_EQ(a.setGroup(&music), RESULT_OK);
+    ASSERT_EQ(b.setGroup(&music), RESULT_OK);
+    EXPECT_EQ(music.sounds.next, &b.groupLink);
+    ASSERT_EQ(a.setGroup(&effects), RESULT_OK);
+    EXPECT_EQ(music.sounds.next, &b.groupLink);
+    EXPECT_EQ(music.sounds.next->next, &music.sounds);
+    EXPECT_EQ(system.soundGroups.next, &effects.groupListLink);
+    ASSERT_EQ(b.setGroup(nullptr), RESULT_OK);
+    SoundGroupI* got = nullptr;
+    b.getGroup(&got);
+    EXPECT_EQ(got, &master);
+    EXPECT_TRUE(music.sounds.empty());
+    EXPECT_EQ(system.soundGroups.next, &master.groupListLink);
+    Sample loose;
+    EXPECT_EQ(loose.setGroup(&music), RESULT_NOT_STARTED);
+    a.groupLink.detach();
+    b.groupLink.detach();
+    for (SoundGroupI* g : {&master, &music, &effects}) g->groupListLink.detach();
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Smx/src/SmxMemory.h"
 #include "Smx/src/SmxSound.h"
+#include "Smx/src/SmxSystem.h"
 
 #include <cstring>
 
@@ -122,6 +123,26 @@ Result SoundGroupI::release() {
         node->detach();
     }
     memDelete(this, __FILE__, __LINE__);
+    return RESULT_OK;
+}
+
+Result SoundI::setGroup(SoundGroupI* group) {
+    if (!system) return RESULT_NOT_STARTED;
+    if (!group) group = system->masterSoundGroup;
+    if (!group) return RESULT_NOT_STARTED;
+    if (system->soundListLock) osCritEnter(system->soundListLock);
+    groupLink.detach();
+    group->sounds.pushFront(&groupLink);
+    soundGroup = group;
+    group->groupListLink.detach();
+    system->soundGroups.pushFront(&group->groupListLink);
+    if (system->soundListLock) osCritLeave(system->soundListLock);
+    return RESULT_OK;
+}
+
+Result SoundI::getGroup(SoundGroupI** out) const {
+    if (!out) return RESULT_BAD_ARGUMENT;
+    *out = soundGroup;
     return RESULT_OK;
 }
 

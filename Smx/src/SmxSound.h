@@ -152,6 +152,10 @@ struct SoundI {
     // The order sub-sounds play in (null indices: each slot in turn); the sound's length becomes the list's.
     // Nothing changes unless every entry is acceptable.
     virtual Result setPlayList(const int* indices, int count);
+    // Moves the sound into group (null: the system's master sound group) at the head of its sounds, and the
+    // group to the head of the system's sound groups. RESULT_NOT_STARTED without a system.
+    virtual Result setGroup(SoundGroupI* group);
+    virtual Result getGroup(SoundGroupI** out) const;
     // This sound's markers (on a sub-sound in its parent's block: the parent's markers of this sub-sound).
     virtual Result getMarkerCount(int* out) const;
     virtual Result getMarker(int index, SoundMarker** out) const;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Smx/src/SmxDspConnection.h"
+#include "Smx/src/SmxList.h"
 #include "Smx/src/SmxMemory.h"
 #include "Smx/win32/src/SmxOs.h"
 
@@ -13,6 +14,7 @@
 namespace Smx {
 
 class DSPI;
+class SoundGroupI;
 
 // One queued graph edit; kinds as DSP_REQUEST_*.
 struct DSPRequest {
@@ -77,6 +79,12 @@ public:
     SpeakerRecord* speakerOrder[8] = {};
     int listenerCount = 1;
     Listener listeners[SYSTEM_MAX_LISTENERS];
+
+    // Sound groups: the master group every sound without one belongs to, and the list the update examines
+    // for audible limits; membership changes under soundListLock.
+    SoundGroupI* masterSoundGroup = nullptr;
+    ListNode soundGroups;
+    OsCrit* soundListLock = nullptr;
 
     // Sounds read from a thread other than the caller's main one hold streamReadLock for the read.
     uint32_t mainThreadId = 0;
