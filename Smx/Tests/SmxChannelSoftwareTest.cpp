@@ -129,6 +129,34 @@ TEST_F(SmxChannelSoftwareFixture, ADspUnitPlaysThroughItsOwnResampler) {
     EXPECT_EQ(block()[0], 0.0f);
 }
 
+TEST_F(SmxChannelSoftwareFixture, LoopingVoicesSharingASampleKeepPlayingPastItsLength) {
+    makeSample(1, 40);
+    sample->setLoopRange(0, UNIT_SAMPLES, 0, UNIT_SAMPLES);
+    sample->setModeBits(MODE_LOOP_FORWARD);
+    VoiceParent parents[2];
+    ChannelSoftware voices[2];
+    for (int i = 0; i < 2; ++i) {
+        parents[i].groupUnit = group;
+        ASSERT_EQ(voices[i].init(i, &system, nullptr, group), RESULT_OK);
+        voices[i].parent = &parents[i];
+        voices[i].sound = sample;
+        voices[i].setModeBits(MODE_LOOP_FORWARD);
+        ASSERT_EQ(voices[i].allocForSound(), RESULT_OK);
+        voices[i].setFrequency(float(system.outputRate) * 1.5f);
+        voices[i].start();
+    }
+    for (int b = 0; b < 10; ++b) block(); // 160 frames: 240 source frames, six times round the loop
+    for (ChannelSoftware& v : voices) {
+        bool playing = false;
+        v.isPlaying(&playing);
+        EXPECT_TRUE(playing);
+        unsigned position = 0;
+        v.getPosition(&position, UNIT_SAMPLES);
+        EXPECT_LT(position, 40u);
+    }
+    for (ChannelSoftware& v : voices) v.close();
+}
+
 TEST_F(SmxChannelSoftwareFixture, RefusedSounds) {
     makeSample(1, 100);
     sample->mode |= MODE_KEEP_COMPRESSED;
