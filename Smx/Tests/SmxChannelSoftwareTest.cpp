@@ -4,6 +4,7 @@
 #include "Smx/src/SmxChannelSoftware.h"
 
 #include "Smx/src/SmxChannelPool.h"
+#include "Smx/src/SmxMemory.h"
 #include "Smx/src/SmxOutput.h"
 #include "Smx/src/SmxSampleSoftware.h"
 #include "Smx/src/SmxSoundCard.h"
@@ -155,6 +156,37 @@ TEST_F(SmxChannelSoftwareFixture, LoopingVoicesSharingASampleKeepPlayingPastItsL
         EXPECT_LT(position, 40u);
     }
     for (ChannelSoftware& v : voices) v.close();
+}
+
+TEST_F(SmxChannelSoftwareFixture, PositionsWithinAPlayList) {
+    WaveFormat d = {};
+    d.format = SAMPLEFORMAT_INT16;
+    d.channels = 1;
+    ASSERT_EQ(createSoftwareSample(&system, MODE_SOFTWARE_MIX, &d, &sample), RESULT_OK);
+    sample->defaultFrequency = 1000;
+    sample->subSoundCount = 2;
+    sample->subSounds = static_cast<SoundI**>(SMX_CALLOC(2 * sizeof(SoundI*)));
+    for (int i = 0; i < 2; ++i) {
+        d.lengthPcm = 10;
+        SampleSoftware* sub = nullptr;
+        ASSERT_EQ(createSoftwareSample(&system, MODE_SOFTWARE_MIX, &d, &sub), RESULT_OK);
+        sample->setSubSoundAt(i, sub);
+    }
+    const int order[] = {1, 0};
+    ASSERT_EQ(sample->setPlayList(order, 2), RESULT_OK);
+    voice.sound = sample;
+    ASSERT_EQ(play(), RESULT_OK);
+    voice.setFrequency(float(system.outputRate));
+    block(); // 16 frames: 6 into the second entry
+    struct Case {
+        unsigned unit, value;
+    } cases[] = {{UNIT_SAMPLES, 16}, {UNIT_LIST_SAMPLES, 6}, {UNIT_LIST_MILLISECONDS, 6}, {UNIT_LIST_PCM_BYTES, 12},
+                 {UNIT_LIST_ENTRY, 1}, {UNIT_LIST_SUBSOUND, 0}};
+    for (const Case& c : cases) {
+        unsigned value = ~0u;
+        EXPECT_EQ(voice.getPosition(&value, c.unit), RESULT_OK) << c.unit;
+        EXPECT_EQ(value, c.value) << c.unit;
+    }
 }
 
 TEST_F(SmxChannelSoftwareFixture, RefusedSounds) {

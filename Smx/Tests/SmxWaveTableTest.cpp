@@ -155,6 +155,65 @@ TEST_F(SmxWaveTableFixture, ALoopOfNoLengthPlaysOnToTheEnd) {
     }
 }
 
+// A play list of two sub-sounds, A (100, 101, 102, 103) and B (200, 201, 202), played A, B, A.
+struct SmxWaveTablePlayListFixture : SmxWaveTableFixture {
+    SampleSoftware* parent = nullptr;
+    void SetUp() override {
+        SmxWaveTableFixture::SetUp();
+        WaveFormat d = {};
+        d.format = SAMPLEFORMAT_INT16;
+        d.channels = 1;
+        ASSERT_EQ(createSoftwareSample(&system, MODE_SOFTWARE_MIX, &d, &parent), RESULT_OK);
+        parent->subSoundCount = 2;
+        parent->subSounds = static_cast<SoundI**>(SMX_CALLOC(2 * sizeof(SoundI*)));
+        for (int i = 0; i < 2; ++i) {
+            d.lengthPcm = i == 0 ? 4 : 3;
+            SampleSoftware* sub = nullptr;
+            ASSERT_EQ(createSoftwareSample(&system, MODE_SOFTWARE_MIX, &d, &sub), RESULT_OK);
+            for (unsigned k = 0; k < d.lengthPcm; ++k) reinterpret_cast<int16_t*>(sub->data)[k] = int16_t(100 * (i + 1) + k);
+            ASSERT_EQ(parent->setSubSoundAt(i, sub), RESULT_OK);
+        }
+        const int order[] = {0, 1, 0};
+        ASSERT_EQ(parent->setPlayList(order, 3), RESULT_OK);
+        unit.sound = parent;
+        voice.sound = parent;
+        unit.setFrequency(48000);
+    }
+    void TearDown() override {
+        parent->release(true);
+        SmxWaveTableFixture::TearDown();
+    }
+};
+
+TEST_F(SmxWaveTablePlayListFixture, PlaysTheEntriesInTurnAndEndsAfterTheLast) {
+    EXPECT_EQ(read(12), (std::vector<float>{100, 101, 102, 103, 200, 201, 202, 100, 101, 102, 103, 0}));
+    EXPECT_EQ(voice.playListEntry, 2);
+    EXPECT_TRUE(unit.hasFlag(DSP_FLAG_IDLE));
+    EXPECT_EQ(unit.position >> 32, 11u);
+}
+
+TEST_F(SmxWaveTablePlayListFixture, ALoopOverTheWholeListComesBackToTheFirstEntry) {
+    voice.mode = MODE_LOOP_FORWARD;
+    voice.loopStart = 0;
+    voice.loopLength = 11;
+    voice.loopsLeft = -1;
+    read(11);
+    EXPECT_EQ(voice.playListEntry, 0);
+    EXPECT_EQ(read(5), (std::vector<float>{100, 101, 102, 103, 200}));
+    EXPECT_EQ(voice.playListEntry, 1);
+}
+
+TEST_F(SmxWaveTablePlayListFixture, BackwardPlayStepsIntoThePreviousEntries) {
+    unit.position = uint64_t(10) << 32;
+    voice.playListEntry = 2;
+    unit.setFrequency(-48000);
+    const std::vector<float> out = read(12);
+    EXPECT_EQ(std::vector<float>(out.begin(), out.begin() + 3), (std::vector<float>{103, 102, 101}));
+    EXPECT_EQ(out[3], 202.0f); // a step back into the middle entry
+    EXPECT_TRUE(unit.hasFlag(DSP_FLAG_IDLE));
+    EXPECT_EQ(voice.playListEntry, 0);
+}
+
 TEST_F(SmxWaveTableFixture, PingPongTurnsAtBothEndsForAnyCountButZero) {
     make(10, 1, [](unsigned k) { return int(k); });
     for (int loops : {-1, 3}) {

@@ -251,15 +251,27 @@ Result ChannelSoftware::setPosition(unsigned newPosition, unsigned unit) {
 Result ChannelSoftware::getPosition(unsigned* out, unsigned unit) {
     if (!out) return RESULT_BAD_ARGUMENT;
     unit &= ~UNIT_BUFFERED;
-    if (unit & (UNIT_LIST_MILLISECONDS | UNIT_LIST_SAMPLES | UNIT_LIST_PCM_BYTES | UNIT_LIST_ENTRY |
-                UNIT_LIST_SUBSOUND))
-        return RESULT_BAD_ARGUMENT; // play lists come with sub-sounds
-    if (unit != UNIT_MILLISECONDS && unit != UNIT_SAMPLES && unit != UNIT_PCM_BYTES) return RESULT_BAD_FORMAT;
+    const unsigned listUnits =
+        UNIT_LIST_MILLISECONDS | UNIT_LIST_SAMPLES | UNIT_LIST_PCM_BYTES | UNIT_LIST_ENTRY | UNIT_LIST_SUBSOUND;
+    if (unit != UNIT_MILLISECONDS && unit != UNIT_SAMPLES && unit != UNIT_PCM_BYTES && !(unit & listUnits))
+        return RESULT_BAD_FORMAT;
     if (sound) {
         if (waveTable) position = unsigned(waveTable->position >> 32);
-        return sound->fromSamples(position, unit, out);
+        if (!(unit & listUnits)) return sound->fromSamples(position, unit, out);
+        if (!sound->playList || sound->playListLength <= 0) return RESULT_BAD_ARGUMENT;
+        const int entry = std::clamp(playListEntry, 0, sound->playListLength - 1);
+        if (unit == UNIT_LIST_ENTRY) return *out = unsigned(entry), RESULT_OK;
+        if (unit == UNIT_LIST_SUBSOUND) return *out = unsigned(sound->playList[entry].subSound), RESULT_OK;
+        uint64_t before = 0;
+        for (int i = 0; i < entry; ++i) before += sound->playList[i].length;
+        const unsigned within = unsigned(position - std::min<uint64_t>(before, position));
+        const unsigned plain = unit == UNIT_LIST_MILLISECONDS ? UNIT_MILLISECONDS
+                               : unit == UNIT_LIST_SAMPLES    ? UNIT_SAMPLES
+                                                              : UNIT_PCM_BYTES;
+        return sound->fromSamples(within, plain, out);
     }
     if (!resampler) return RESULT_BAD_HANDLE;
+    if (unit & listUnits) return RESULT_BAD_ARGUMENT;
     // A DSP voice keeps its stored position, in the resampler's rate and float frames.
     const float rate = resampler->defaultFrequency;
     if (unit == UNIT_SAMPLES) *out = position;

@@ -70,17 +70,24 @@ Result DSPWaveTable::getParameterCallback(DSPState*, int, float*, char*) {
     return RESULT_BAD_ARGUMENT;
 }
 
-uint64_t DSPWaveTable::framesToBoundary(uint64_t rel, bool looping) const {
-    const uint64_t length = Frames(sound->lengthPcm);
+uint64_t DSPWaveTable::framesToBoundary(bool looping, const Piece& piece, bool* pieceEnd) const {
     uint64_t d = 0;
+    *pieceEnd = false;
     if (direction == 1) {
         const uint64_t loopStart = Frames(channel->loopStart);
-        d = looping && rel >= loopStart ? rel - loopStart : rel;
-        if (d > length) d = rel;
+        uint64_t stop = looping && position >= loopStart ? loopStart : 0;
+        if (stop < piece.start) {
+            stop = piece.start;
+            *pieceEnd = true;
+        }
+        d = position > stop ? position - stop : 0;
     } else {
-        const uint64_t stop = looping ? Frames(channel->loopStart) + Frames(channel->loopLength) : length;
-        d = rel >= stop ? 0 : stop - rel;
-        if (rel + d > length) d = rel >= length ? 0 : length - rel;
+        uint64_t stop = looping ? Frames(channel->loopStart) + Frames(channel->loopLength) : Frames(sound->lengthPcm);
+        if (stop > piece.end) {
+            stop = piece.end;
+            *pieceEnd = true;
+        }
+        d = position >= stop ? 0 : stop - position;
     }
     return d / speed + (d % speed != 0);
 }
@@ -106,6 +113,23 @@ bool DSPWaveTable::crossBoundary(bool looping) {
     }
     position = Frames(sound->lengthPcm);
     return false;
+}
+
+DSPWaveTable::Piece DSPWaveTable::pieceOf(int entry) const {
+    if (!sound->playList || sound->playListLength <= 0 || !sound->subSounds)
+        return {sound, 0, Frames(sound->lengthPcm)};
+    uint64_t start = 0;
+    for (int i = 0; i < entry; ++i) start += Frames(sound->playList[i].length);
+    const PlayListEntry& e = sound->playList[entry];
+    SoundI* sub = e.subSound >= 0 && e.subSound < sound->subSoundCount ? sound->subSounds[e.subSound] : nullptr;
+    return {sub ? sub->softwareSample() : nullptr, start, start + Frames(e.length)};
+}
+
+int DSPWaveTable::entryAt(uint64_t at) const {
+    uint64_t end = 0;
+    for (int i = 0; i < sound->playListLength; ++i)
+        if ((end += Frames(sound->playList[i].length)) > at) return i;
+    return sound->playListLength - 1;
 }
 
 // Output frames whose kernel reads (frames p - 2 to p + 3) touch the patched frames: p from E - 3 to E + 5.
@@ -144,7 +168,10 @@ Result DSPWaveTable::readBlock(float* in, float** out, unsigned* length, int, in
         return RESULT_OK;
     }
     if (!sound || !channel) return RESULT_BAD_ARGUMENT;
-    const int channels = sound->channels;
+    const bool listed = sound->playList && sound->playListLength > 0 && sound->subSounds;
+    if (listed) channel->playListEntry = std::clamp(channel->playListEntry, 0, sound->playListLength - 1);
+    Piece piece = pieceOf(listed ? channel->playListEntry : 0);
+    const int channels = piece.sample ? piece.sample->channels : sound->channels;
     // Why: the block goes into a buffer of the system's widest frame; a wider sample would run past it.
     if (channels <= 0 || channels > std::max(system->maxInputChannels, system->outputChannels))
         return RESULT_BAD_FORMAT;
@@ -153,7 +180,7 @@ Result DSPWaveTable::readBlock(float* in, float** out, unsigned* length, int, in
     *outChannels = lastOutChannels = channels;
     unsigned len = std::min(*length, unsigned(system->dspBufferLength));
     *length = len;
-    if (!sound->data) {
+    if (!piece.sample || !piece.sample->data) {
         Clear(target, uint64_t(len) * channels);
         setFlag(DSP_FLAG_IDLE);
         return RESULT_OK;
@@ -181,16 +208,17 @@ Result DSPWaveTable::readBlock(float* in, float** out, unsigned* length, int, in
                              channel->loopLength > 0;
         const uint64_t kernelSpeed = direction == 1 ? ~speed + 1 : speed;
         unsigned k = frames - done;
-        bool boundary = false, real = false;
+        bool boundary = false, real = false, pieceEnd = false;
         if (speed > MIN_SPEED) {
-            const uint64_t toBoundary = framesToBoundary(position, looping);
+            const uint64_t toBoundary = framesToBoundary(looping, piece, &pieceEnd);
             if (toBoundary <= k) {
                 k = unsigned(toBoundary);
                 boundary = true;
             }
             // Why: the frames after the loop end hold a copy of the loop start while the sample loops; a
             // voice past its last loop must hear the real frames there.
-            if (!looping && sound->loopTailPatched && FrameBytes(sound) * REAL_WINDOW_FRAMES <= REAL_WINDOW_BYTES) {
+            if (!listed && !looping && sound->loopTailPatched &&
+                FrameBytes(sound) * REAL_WINDOW_FRAMES <= REAL_WINDOW_BYTES) {
                 const uint64_t toZone = framesToPatch();
                 if (toZone == 0 && k > 0) {
                     boundary = boundary && k == 1;
@@ -203,13 +231,29 @@ Result DSPWaveTable::readBlock(float* in, float** out, unsigned* length, int, in
             }
         }
         float* at = target + size_t(done) * channels;
-        if (real)
+        if (real) {
             renderRealFrame(at, kernel, kernelSpeed);
-        else
-            kernel(at, k, sound->data, sound->format, position, kernelSpeed, channels);
+        } else {
+            uint64_t rel = position - piece.start;
+            kernel(at, k, piece.sample->data, piece.sample->format, rel, kernelSpeed, channels);
+            position = rel + piece.start;
+        }
         done += k;
         if (!boundary) continue;
-        if (!crossBoundary(looping)) {
+        // A piece of a play list ends into the next (or, backwards, the previous) entry.
+        const int next = channel->playListEntry + (direction == 1 ? -1 : 1);
+        if (listed && pieceEnd && next >= 0 && next < sound->playListLength) {
+            if (direction == 1) position -= RESAMPLE_ONE;
+            channel->playListEntry = next;
+        } else if (!crossBoundary(looping)) {
+            Clear(target + size_t(done) * channels, uint64_t(frames - done) * channels);
+            setFlag(DSP_FLAG_IDLE);
+            break;
+        } else if (listed) {
+            channel->playListEntry = entryAt(position);
+        }
+        if (!(piece = pieceOf(channel->playListEntry)).sample || !piece.sample->data ||
+            piece.sample->channels != channels) {
             Clear(target + size_t(done) * channels, uint64_t(frames - done) * channels);
             setFlag(DSP_FLAG_IDLE);
             break;

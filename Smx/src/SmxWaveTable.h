@@ -1,5 +1,6 @@
 // SmxWaveTable.h: the source of every software voice that plays a sample: reads the sample's data in
-// place at the voice's frequency, with forward and ping-pong loops, backward play and start and end clocks.
+// place at the voice's frequency, with forward and ping-pong loops, backward play, play lists of
+// sub-sounds, and start and end clocks. Positions of a sound with a play list count through the whole list.
 #pragma once
 
 #include "Smx/src/SmxDsp.h"
@@ -39,8 +40,17 @@ public:
     static Result getParameterCallback(DSPState* state, int index, float* value, char* text);
 
 private:
-    // Output frames to the next loop point or end of the sample from rel (32.32) at the current speed.
-    uint64_t framesToBoundary(uint64_t rel, bool looping) const;
+    // The sample being read and where it stands in the whole (32.32): a play list's entry, or the sound.
+    struct Piece {
+        SampleSoftware* sample;
+        uint64_t start;
+        uint64_t end;
+    };
+    Piece pieceOf(int entry) const;
+    int entryAt(uint64_t position) const; // the play-list entry holding a position
+    // Output frames to the next loop point, end of the piece or end of the sound at the current speed;
+    // pieceEnd when the piece's end comes first.
+    uint64_t framesToBoundary(bool looping, const Piece& piece, bool* pieceEnd) const;
     // Output frames until the kernel's reads reach the patched frames after the loop end: 0 while they do,
     // UINT64_MAX when they never will in this direction.
     uint64_t framesToPatch() const;
