@@ -246,10 +246,38 @@ TEST_F(SmxEmulatedFixture, PositionsInEachUnit) {
     unsigned out = 0;
     EXPECT_EQ(voice.setPosition(1, UNIT_FILE_BYTES), RESULT_BAD_FORMAT);
     EXPECT_EQ(voice.getPosition(&out, UNIT_FILE_BYTES), RESULT_BAD_FORMAT);
-    EXPECT_EQ(voice.getPosition(&out, UNIT_LIST_SUBSOUND), RESULT_BAD_ARGUMENT);
+    EXPECT_EQ(voice.getPosition(&out, UNIT_LIST_SUBSOUND), RESULT_BAD_ARGUMENT); // no play list
     EXPECT_EQ(voice.getPosition(nullptr, UNIT_SAMPLES), RESULT_BAD_ARGUMENT);
     EXPECT_EQ(voice.setLoopRange(100000, 1), RESULT_BAD_ARGUMENT);
     EXPECT_EQ(voice.setLoopRange(99999, 2), RESULT_BAD_ARGUMENT);
+}
+
+TEST_F(SmxEmulatedFixture, PlayListPositionsCountWithinTheCurrentEntry) {
+    Sample a, b;
+    SoundI* slots[2] = {&a, &b};
+    PlayListEntry list[3] = {{1, 300}, {0, 200}, {1, 300}};
+    sound.subSounds = slots;
+    sound.subSoundCount = 2;
+    sound.playList = list;
+    sound.playListLength = 3;
+    sound.defaultFrequency = 1000;
+    voice.position = 650;
+    struct Case {
+        unsigned unit, value;
+    } cases[] = {{UNIT_LIST_SAMPLES, 150}, {UNIT_LIST_MILLISECONDS, 150}, {UNIT_LIST_PCM_BYTES, 300},
+                 {UNIT_LIST_ENTRY, 2}, {UNIT_LIST_SUBSOUND, 2}};
+    for (const Case& c : cases) {
+        unsigned value = 0;
+        EXPECT_EQ(voice.getPosition(&value, c.unit), RESULT_OK);
+        EXPECT_EQ(value, c.value) << c.unit;
+    }
+    slots[0] = nullptr; // an empty slot ends the walk at the second entry
+    unsigned entry = 0;
+    voice.getPosition(&entry, UNIT_LIST_ENTRY);
+    EXPECT_EQ(entry, 1u);
+    sound.subSounds = nullptr;
+    sound.playList = nullptr;
+    sound.playListLength = sound.subSoundCount = 0;
 }
 
 TEST_F(SmxEmulatedFixture, ModeBitsOnAVoiceReset3DGainsWhenMade2D) {

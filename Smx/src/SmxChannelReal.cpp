@@ -129,11 +129,27 @@ Result ChannelReal::setPosition(unsigned newPosition, unsigned unit) {
 Result ChannelReal::getPosition(unsigned* out, unsigned unit) {
     if (!out || !sound) return RESULT_BAD_ARGUMENT;
     unit &= ~UNIT_BUFFERED;
-    // Play lists come with sub-sounds; a sound without one has no list position.
-    if (unit & (UNIT_LIST_MILLISECONDS | UNIT_LIST_SAMPLES | UNIT_LIST_PCM_BYTES | UNIT_LIST_ENTRY |
-                UNIT_LIST_SUBSOUND))
-        return RESULT_BAD_ARGUMENT;
-    return sound->fromSamples(position, unit, out);
+    const unsigned listUnits =
+        UNIT_LIST_MILLISECONDS | UNIT_LIST_SAMPLES | UNIT_LIST_PCM_BYTES | UNIT_LIST_ENTRY | UNIT_LIST_SUBSOUND;
+    if (!(unit & listUnits)) return sound->fromSamples(position, unit, out);
+    if (!sound->playList || sound->playListLength <= 0) return RESULT_BAD_ARGUMENT;
+    // The entry holding the position: entries are passed while the position is at least their length; an
+    // empty slot ends the walk.
+    unsigned within = position;
+    int entry = 0;
+    for (; entry < sound->playListLength - 1; ++entry) {
+        const PlayListEntry& e = sound->playList[entry];
+        const bool empty = !sound->subSounds || e.subSound < 0 || e.subSound >= sound->subSoundCount ||
+                           !sound->subSounds[e.subSound];
+        if (empty || within < e.length) break;
+        within -= e.length;
+    }
+    if (unit == UNIT_LIST_ENTRY || unit == UNIT_LIST_SUBSOUND) return *out = unsigned(entry), RESULT_OK;
+    const unsigned plain = unit == UNIT_LIST_MILLISECONDS ? UNIT_MILLISECONDS
+                           : unit == UNIT_LIST_SAMPLES    ? UNIT_SAMPLES
+                           : unit == UNIT_LIST_PCM_BYTES  ? UNIT_PCM_BYTES
+                                                          : 0;
+    return sound->fromSamples(within, plain, out);
 }
 
 Result ChannelReal::setLoopRange(unsigned start, unsigned newLength) {
