@@ -70,22 +70,22 @@ Result DSPWaveTable::getParameterCallback(DSPState*, int, float*, char*) {
     return RESULT_BAD_ARGUMENT;
 }
 
-uint64_t DSPWaveTable::framesToBoundary(bool looping, const Piece& piece, bool* pieceEnd) const {
+uint64_t DSPWaveTable::framesToBoundary(bool looping, const Segment& segment, bool* segmentEnd) const {
     uint64_t d = 0;
-    *pieceEnd = false;
+    *segmentEnd = false;
     if (direction == 1) {
         const uint64_t loopStart = Frames(channel->loopStart);
         uint64_t stop = looping && position >= loopStart ? loopStart : 0;
-        if (stop < piece.start) {
-            stop = piece.start;
-            *pieceEnd = true;
+        if (stop < segment.start) {
+            stop = segment.start;
+            *segmentEnd = true;
         }
         d = position > stop ? position - stop : 0;
     } else {
         uint64_t stop = looping ? Frames(channel->loopStart) + Frames(channel->loopLength) : Frames(sound->lengthPcm);
-        if (stop > piece.end) {
-            stop = piece.end;
-            *pieceEnd = true;
+        if (stop > segment.end) {
+            stop = segment.end;
+            *segmentEnd = true;
         }
         d = position >= stop ? 0 : stop - position;
     }
@@ -115,7 +115,7 @@ bool DSPWaveTable::crossBoundary(bool looping) {
     return false;
 }
 
-DSPWaveTable::Piece DSPWaveTable::pieceOf(int entry) const {
+DSPWaveTable::Segment DSPWaveTable::segmentOf(int entry) const {
     if (!sound->playList || sound->playListLength <= 0 || !sound->subSounds)
         return {sound, 0, Frames(sound->lengthPcm)};
     uint64_t start = 0;
@@ -170,8 +170,8 @@ Result DSPWaveTable::readBlock(float* in, float** out, unsigned* length, int, in
     if (!sound || !channel) return RESULT_BAD_ARGUMENT;
     const bool listed = sound->playList && sound->playListLength > 0 && sound->subSounds;
     if (listed) channel->playListEntry = std::clamp(channel->playListEntry, 0, sound->playListLength - 1);
-    Piece piece = pieceOf(listed ? channel->playListEntry : 0);
-    const int channels = piece.sample ? piece.sample->channels : sound->channels;
+    Segment segment = segmentOf(listed ? channel->playListEntry : 0);
+    const int channels = segment.sample ? segment.sample->channels : sound->channels;
     // Why: the block goes into a buffer of the system's widest frame; a wider sample would run past it.
     if (channels <= 0 || channels > std::max(system->maxInputChannels, system->outputChannels))
         return RESULT_BAD_FORMAT;
@@ -180,7 +180,7 @@ Result DSPWaveTable::readBlock(float* in, float** out, unsigned* length, int, in
     *outChannels = lastOutChannels = channels;
     unsigned len = std::min(*length, unsigned(system->dspBufferLength));
     *length = len;
-    if (!piece.sample || !piece.sample->data) {
+    if (!segment.sample || !segment.sample->data) {
         Clear(target, uint64_t(len) * channels);
         setFlag(DSP_FLAG_IDLE);
         return RESULT_OK;
@@ -208,9 +208,9 @@ Result DSPWaveTable::readBlock(float* in, float** out, unsigned* length, int, in
                              channel->loopLength > 0;
         const uint64_t kernelSpeed = direction == 1 ? ~speed + 1 : speed;
         unsigned k = frames - done;
-        bool boundary = false, real = false, pieceEnd = false;
+        bool boundary = false, real = false, segmentEnd = false;
         if (speed > MIN_SPEED) {
-            const uint64_t toBoundary = framesToBoundary(looping, piece, &pieceEnd);
+            const uint64_t toBoundary = framesToBoundary(looping, segment, &segmentEnd);
             if (toBoundary <= k) {
                 k = unsigned(toBoundary);
                 boundary = true;
@@ -234,15 +234,15 @@ Result DSPWaveTable::readBlock(float* in, float** out, unsigned* length, int, in
         if (real) {
             renderRealFrame(at, kernel, kernelSpeed);
         } else {
-            uint64_t rel = position - piece.start;
-            kernel(at, k, piece.sample->data, piece.sample->format, rel, kernelSpeed, channels);
-            position = rel + piece.start;
+            uint64_t rel = position - segment.start;
+            kernel(at, k, segment.sample->data, segment.sample->format, rel, kernelSpeed, channels);
+            position = rel + segment.start;
         }
         done += k;
         if (!boundary) continue;
-        // A piece of a play list ends into the next (or, backwards, the previous) entry.
+        // A segment of a play list ends into the next (or, backwards, the previous) entry.
         const int next = channel->playListEntry + (direction == 1 ? -1 : 1);
-        if (listed && pieceEnd && next >= 0 && next < sound->playListLength) {
+        if (listed && segmentEnd && next >= 0 && next < sound->playListLength) {
             if (direction == 1) position -= RESAMPLE_ONE;
             channel->playListEntry = next;
         } else if (!crossBoundary(looping)) {
@@ -252,8 +252,8 @@ Result DSPWaveTable::readBlock(float* in, float** out, unsigned* length, int, in
         } else if (listed) {
             channel->playListEntry = entryAt(position);
         }
-        if (!(piece = pieceOf(channel->playListEntry)).sample || !piece.sample->data ||
-            piece.sample->channels != channels) {
+        if (!(segment = segmentOf(channel->playListEntry)).sample || !segment.sample->data ||
+            segment.sample->channels != channels) {
             Clear(target + size_t(done) * channels, uint64_t(frames - done) * channels);
             setFlag(DSP_FLAG_IDLE);
             break;

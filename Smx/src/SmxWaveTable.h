@@ -41,16 +41,16 @@ public:
 
 private:
     // The sample being read and where it stands in the whole (32.32): a play list's entry, or the sound.
-    struct Piece {
+    struct Segment {
         SampleSoftware* sample;
         uint64_t start;
         uint64_t end;
     };
-    Piece pieceOf(int entry) const;
+    Segment segmentOf(int entry) const;
     int entryAt(uint64_t position) const; // the play-list entry holding a position
-    // Output frames to the next loop point, end of the piece or end of the sound at the current speed;
-    // pieceEnd when the piece's end comes first.
-    uint64_t framesToBoundary(bool looping, const Piece& piece, bool* pieceEnd) const;
+    // Output frames to the next loop point, end of the segment or end of the sound at the current speed;
+    // segmentEnd when the segment's end comes first.
+    uint64_t framesToBoundary(bool looping, const Segment& segment, bool* segmentEnd) const;
     // Output frames until the kernel's reads reach the patched frames after the loop end: 0 while they do,
     // UINT64_MAX when they never will in this direction.
     uint64_t framesToPatch() const;
