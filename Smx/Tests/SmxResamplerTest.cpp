@@ -166,6 +166,24 @@ TEST_F(SmxResamplerFixture, RewindsOnSetPositionAndRefusesSources) {
     EXPECT_EQ(unit->addSource(unit), RESULT_CONNECTION_REFUSED);
 }
 
+TEST_F(SmxResamplerFixture, FramesWiderThanTheMixBuffersAreRefused) {
+    unit = memNew<DSPResampler>(__FILE__, __LINE__, 0);
+    unit->system = &system;
+    units.push_back(unit);
+    DSPDescriptor d = {};
+    d.read = RampRead;
+    d.unitKind = DSP_UNIT_CODEC;
+    d.channels = 4; // the system mixes at most 2
+    d.blockLength = 64;
+    d.pluginData = &source;
+    ASSERT_EQ(unit->setDescription(&d), RESULT_OK);
+    std::vector<float> buffer(1024 * 2);
+    float* out = nullptr;
+    unsigned length = 1024;
+    int channels = 0;
+    EXPECT_EQ(unit->readBlock(buffer.data(), &out, &length, 2, &channels, SPEAKERS_2), RESULT_BAD_FORMAT);
+}
+
 // An input resampler over a constant source and a ramp unit of the graph.
 struct SmxInputResamplerFixture : GraphFixture {
     DSPInputResampler* resampler = nullptr;

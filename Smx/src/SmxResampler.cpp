@@ -147,7 +147,10 @@ void DSPResampler::holdPosition() {
 
 Result DSPResampler::readBlock(float* in, float** out, unsigned* length, int, int* outChannels, int) {
     *out = in;
+    // Why: the block goes into a buffer of the system's widest frame; wider frames would run past it.
+    if (channels > std::max(system->maxInputChannels, system->outputChannels)) return RESULT_BAD_FORMAT;
     if (hasFlag(DSP_FLAG_IDLE)) {
+        *length = std::min(*length, unsigned(system->dspBufferLength));
         *outChannels = channels;
         Clear(in, uint64_t(*length) * channels);
         return RESULT_OK;
