@@ -17,6 +17,13 @@ struct ListNode {
         prev->next = node;
         prev = node;
     }
+    // Inserts node right after this sentinel (at the list's head).
+    void pushFront(ListNode* node) {
+        node->next = next;
+        node->prev = this;
+        next->prev = node;
+        next = node;
+    }
     void detach() {
         prev->next = next;
         next->prev = prev;

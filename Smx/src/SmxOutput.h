@@ -12,6 +12,7 @@ namespace Smx {
 
 class SystemI;
 class ChannelPool;
+class ChannelReal;
 struct OutputState;
 struct ReverbProperties;
 struct Guid;
@@ -92,6 +93,9 @@ public:
 
     virtual ~Output() = default;
     virtual Result release(); // frees the object
+    // count free voices from channelPool3D for a 3D mode, else channelPool (RESULT_NO_FREE_CHANNEL without
+    // that pool or enough free voices; nothing is kept taken then).
+    Result getFreeChannel(unsigned mode, ChannelReal** voices, int count, int* got);
 
     // The mix entry: fills samples frames of the system's output format at buffer, one graph block at a
     // time, under dspLock then dspConnectionLock, and advances the DSP clock. RESULT_BAD_ARGUMENT for a

@@ -1,5 +1,7 @@
 #include "Smx/src/SmxPan.h"
 
+#include <cstdint>
+
 #include <cmath>
 #include <initializer_list>
 
@@ -218,6 +220,37 @@ int panKindOfMask(unsigned channelMask) {
 int speakerModeRows(int speakerMode) {
     static const int ROWS[8] = {0, 1, 2, 4, 5, 6, 8, 2};
     return speakerMode >= 0 && speakerMode < 8 ? ROWS[speakerMode] : 0;
+}
+
+int speakerOfRow(int speakerMode, int row) {
+    static const int ROWS[8][8] = {
+        {-1, -1, -1, -1, -1, -1, -1, -1},
+        {SPK_FL, -1, -1, -1, -1, -1, -1, -1},
+        {SPK_FL, SPK_FR, -1, -1, -1, -1, -1, -1},
+        {SPK_FL, SPK_FR, SPK_BL, SPK_BR, -1, -1, -1, -1},
+        {SPK_FL, SPK_FR, SPK_C, SPK_BL, SPK_BR, -1, -1, -1},
+        {SPK_FL, SPK_FR, SPK_C, SPK_LFE, SPK_BL, SPK_BR, -1, -1},
+        {SPK_FL, SPK_FR, SPK_C, SPK_LFE, SPK_BL, SPK_BR, SPK_SL, SPK_SR},
+        {SPK_FL, SPK_FR, -1, -1, -1, -1, -1, -1},
+    };
+    if (speakerMode < 0 || speakerMode >= 8 || row < 0 || row >= 8) return -1;
+    return ROWS[speakerMode][row];
+}
+
+int speakerAngle(int x, int z) {
+    if (x == 0 && z == 0) return 0;
+    // Neither divisor can be 0: x and z are whole numbers, not both 0, so A + Z or A - Z is at least 1024.
+    const int64_t X = int64_t(x) * 1024, Z = int64_t(z) * 1024, A = (X < 0 ? -X : X) + 1;
+    int64_t a = 0;
+    if (Z >= 0)
+        a = 804 - (((Z - A) / ((A + Z) >> 10)) * 804 >> 10);
+    else
+        a = 2412 - (((A + Z) / ((A - Z) >> 10)) * 804 >> 10);
+    if (X < 0) a = -a;
+    int64_t degrees = a * 180 / 3216;
+    if (degrees < 0) degrees += 360;
+    if (degrees >= 360) degrees -= 360;
+    return int(degrees);
 }
 
 int speakerMixMatrix(const float levels[8], int speakerMode, int channels, int kind, float* out) {

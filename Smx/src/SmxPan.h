@@ -28,4 +28,11 @@ int speakerMixMatrix(const float levels[8], int speakerMode, int channels, int k
 // Output rows of a speaker mode (0 for modes without a matrix).
 int speakerModeRows(int speakerMode);
 
+// The speaker (SPK_*) of each output row of a speaker mode; -1 past its rows.
+int speakerOfRow(int speakerMode, int row);
+
+// The direction (x to the right, z to the front, both × 256) in whole degrees clockwise from the front:
+// front 0, right 90, back 180, left 270; the fixed-point arithmetic the speaker angles are made with.
+int speakerAngle(int x, int z);
+
 } // namespace Smx

@@ -39,9 +39,32 @@ Result SoundI::getReadPosition(unsigned* out) const {
 Result SoundI::release(bool freeMemory) {
     if (soundFlags & SOUNDFLAG_RELEASED) return RESULT_BAD_HANDLE;
     soundFlags |= SOUNDFLAG_RELEASED;
-    if (codec) codec->release();
+    while (markerHead && markerHead->next != markerTail) removeMarker(markerHead->next);
+    SMX_FREE(markerHead);
+    SMX_FREE(markerTail);
+    markerHead = markerTail = nullptr;
+    for (int i = 0; subSounds && i < subSoundCount; ++i) {
+        SoundI* sub = subSounds[i];
+        if (!sub) continue;
+        subSounds[i] = nullptr;
+        if (sub->codec == codec) sub->codec = nullptr; // shared with this sound, released below
+        sub->parent = nullptr;
+        sub->release(!sub->subSoundBlock);
+    }
+    SMX_FREE(subSounds);
+    subSounds = nullptr;
+    subSoundsSet = 0;
+    if (parent && parent->subSounds && subSoundIndex >= 0 && subSoundIndex < parent->subSoundCount &&
+        parent->subSounds[subSoundIndex] == this)
+        parent->setSubSoundAt(subSoundIndex, nullptr);
+    if (codec && (!parent || parent->codec != codec)) codec->release();
     codec = nullptr;
+    SMX_FREE(playList);
+    playList = nullptr;
+    playListLength = 0;
     name.reset();
+    groupLink.detach();
+    soundGroup = nullptr;
     if (freeMemory) memDelete(this, __FILE__, __LINE__);
     return RESULT_OK;
 }
@@ -231,19 +254,22 @@ Result SoundI::getSubSoundCount(int* out) const {
     return RESULT_OK;
 }
 
-Result SoundI::setModeBits(unsigned bits) {
+unsigned applyModeRules(unsigned mode, unsigned bits) {
     unsigned m = mode;
-    if (bits & (MODE_NO_LOOP | MODE_LOOP_FORWARD | MODE_LOOP_PINGPONG)) {
+    if (bits & (MODE_NO_LOOP | MODE_LOOP_FORWARD | MODE_LOOP_PINGPONG))
         m = FirstOf(m, bits, {MODE_NO_LOOP, MODE_LOOP_FORWARD, MODE_LOOP_PINGPONG});
-        if (isStream() && (bits & (MODE_LOOP_FORWARD | MODE_LOOP_PINGPONG))) soundFlags &= ~SOUNDFLAG_ENDED;
-    }
     m = FirstOf(m, bits & MODE_LISTENER_RELATIVE ? MODE_LISTENER_RELATIVE : MODE_WORLD_POSITION,
                 {MODE_LISTENER_RELATIVE, MODE_WORLD_POSITION});
     const unsigned rolloff = bits & MODE_ROLLOFF_INVERSE
                                  ? MODE_ROLLOFF_INVERSE
                                  : (bits & MODE_ROLLOFF_LINEAR ? MODE_ROLLOFF_LINEAR : MODE_ROLLOFF_TABLE);
     m = FirstOf(m, rolloff, {MODE_ROLLOFF_INVERSE, MODE_ROLLOFF_LINEAR, MODE_ROLLOFF_TABLE});
-    m = (m & ~(MODE_NO_OCCLUSION | MODE_VIRTUAL_HOLD)) | (bits & (MODE_NO_OCCLUSION | MODE_VIRTUAL_HOLD));
+    return (m & ~(MODE_NO_OCCLUSION | MODE_VIRTUAL_HOLD)) | (bits & (MODE_NO_OCCLUSION | MODE_VIRTUAL_HOLD));
+}
+
+Result SoundI::setModeBits(unsigned bits) {
+    if (isStream() && (bits & (MODE_LOOP_FORWARD | MODE_LOOP_PINGPONG))) soundFlags &= ~SOUNDFLAG_ENDED;
+    unsigned m = applyModeRules(mode, bits);
     if (!(mode & MODE_DEVICE_VOICES)) {
         if (bits & MODE_2D_SOUND)
             m = (m | MODE_2D_SOUND) & ~MODE_3D_SOUND;

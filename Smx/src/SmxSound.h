@@ -3,19 +3,41 @@
 #pragma once
 
 #include "Smx/Smx.h"
+#include "Smx/src/SmxList.h"
 
 #include <memory>
 
 namespace Smx {
 
 class Codec;
+class SoundGroupI;
 class SystemI;
+struct SampleSoftware;
 
 // A point of a caller's roll-off table; the third float is the caller's and never read.
 struct RolloffPoint {
     float distance;
     float volume;
     float unused;
+};
+
+// A named position of a sound, in the sound's list kept by ascending position; the list's two ends are
+// nameless sentinels.
+struct SoundMarker {
+    SoundMarker* next;
+    SoundMarker* previous;
+    struct SoundI* owner;
+    unsigned sortKey; // the position; 0xFFFFFFFF in the sentinels
+    char* name;       // the node's own buffer after the record, or null
+    unsigned position;
+    int subSound;
+    int index; // ordinal as getMarker counts it
+};
+
+// One entry of a play list: the sub-sound slot it plays and that sub-sound's PCM length.
+struct PlayListEntry {
+    int subSound;
+    unsigned length;
 };
 
 constexpr unsigned SOUND_LENGTH_UNKNOWN = 0xFFFFFFFFu;
@@ -29,6 +51,10 @@ enum : unsigned {
     SOUNDFLAG_CHANGE_PENDING = 0x10,
     SOUNDFLAG_RELEASED = 0x20,
 };
+
+// The loop (first given of no-loop, forward, ping-pong), position-space, roll-off, occlusion and virtual-hold
+// rules of a mode change, shared by sounds and voices.
+unsigned applyModeRules(unsigned mode, unsigned given);
 
 struct SoundI {
     int soundKind = 0;
@@ -60,17 +86,34 @@ struct SoundI {
     const RolloffPoint* rolloffPoints = nullptr; // the caller's table, not copied
     int rolloffPointCount = 0;
     int subSoundCount = 0;
+    SoundI** subSounds = nullptr; // subSoundCount slots, entries may be null
+    int subSoundsSet = 0;
+    PlayListEntry* playList = nullptr;
     int playListLength = 0;
     SoundI* playedSound = this;
     void* userData = nullptr;
     SystemI* system = nullptr;
+    SoundGroupI* soundGroup = nullptr;
+    ListNode groupLink; // in the group's list of sounds
+    int playingCount = 0; // channels now playing the sound
+    int subSoundIndex = 0;
+    SoundI* parent = nullptr;
+    void* subSoundBlock = nullptr; // set on a sub-sound that lives in its parent's block
+    int markerCount = 0;
+    SoundMarker* markerHead = nullptr;
+    SoundMarker* markerTail = nullptr;
+    FPcmRead pcmReadCallback = nullptr;               // after each block read from the codec
+    FPcmSetPosition pcmSetPositionCallback = nullptr; // after each seek of the codec
+    SoundI* callbackSound = nullptr;                  // first argument of the read callback
 
-    SoundI() = default;
+    SoundI() { groupLink.data = this; }
     SoundI(const SoundI&) = delete;
     SoundI& operator=(const SoundI&) = delete;
     virtual ~SoundI() = default;
 
     virtual bool isStream() const { return false; }
+    // The software output's sample, whose data a software voice reads in place; null for any other sound.
+    virtual SampleSoftware* softwareSample() { return nullptr; }
     virtual Result setReadPosition(unsigned pcm);
     virtual Result getReadPosition(unsigned* out) const;
     // Refuses a second release with RESULT_BAD_HANDLE; releases the codec and the name; with freeMemory the
@@ -101,8 +144,47 @@ struct SoundI {
     virtual Result getLoopCount(int* out) const;
     virtual Result setLoopRange(unsigned start, unsigned startUnit, unsigned end, unsigned endUnit);
     virtual Result getLoopRange(unsigned* start, unsigned startUnit, unsigned* end, unsigned endUnit) const;
+    // Puts sound (null: clears) in slot index. RESULT_SUBSOUND_OWNED for a sound with a parent already,
+    // RESULT_SUBSOUND_LIST for a parent whose sub-sounds live in its block; with a play list the sound must
+    // match the others (kind, compression, format, channels) and be software or streamed.
+    virtual Result setSubSoundAt(int index, SoundI* sound);
+    virtual Result getSubSoundAt(int index, SoundI** out) const;
+    // The order sub-sounds play in (null indices: each slot in turn); the sound's length becomes the list's.
+    // Nothing changes unless every entry is acceptable.
+    virtual Result setPlayList(const int* indices, int count);
+    // Moves the sound into group (null: the system's master sound group) at the head of its sounds, and the
+    // group to the head of the system's sound groups. RESULT_NOT_STARTED without a system.
+    virtual Result setGroup(SoundGroupI* group);
+    virtual Result getGroup(SoundGroupI** out) const;
+    // This sound's markers (on a sub-sound in its parent's block: the parent's markers of this sub-sound).
+    virtual Result getMarkerCount(int* out) const;
+    virtual Result getMarker(int index, SoundMarker** out) const;
+    // The name (cut to nameLength with its terminator; empty for none) and the position in unit.
+    virtual Result getMarkerInfo(const SoundMarker* marker, char* name, int nameLength, unsigned* position,
+                                 unsigned unit) const;
+    // A marker at position (unit 1, 2 or 4), after those at the same position; name of at most
+    // SOUND_NAME_LENGTH characters, or none. RESULT_OUT_OF_MEMORY leaves the list as it was.
+    virtual Result addMarker(unsigned position, unsigned unit, const char* name, SoundMarker** out, int subSound,
+                             bool renumber);
+    // RESULT_BAD_ARGUMENT for a marker that is not this sound's.
+    virtual Result removeMarker(SoundMarker* marker);
+    void renumberMarkers();
+
+    // Decoded bytes from the codec into buffer, in blocks of at most 16,384 bytes; *read gets the bytes
+    // stored. RESULT_END_OF_DATA when the codec ran out; codec errors as they come.
+    virtual Result readPcm(void* buffer, unsigned length, unsigned* read);
+    // The codec positioned at (subSoundIndex, position in samples).
+    virtual Result seekPcm(unsigned position);
     virtual Result setUserData(void* value);
     virtual Result getUserData(void** out) const;
+
+    // Fills the sound's own data from the codec through lock and unlock, from position for length samples;
+    // *loaded gets the samples that came. A short codec ends the load with what it gave.
+    Result loadFromCodec(unsigned position, unsigned length, unsigned* loaded);
+    // Zeros from position for length samples, through lock and unlock.
+    Result zeroFill(unsigned position, unsigned length);
+    // Positions the codec (RESULT_SEEK_FAILED without a file); readPosition takes where it landed.
+    Result seekCodec(int subSound, unsigned position);
 
     // A position between milliseconds, samples and PCM bytes; RESULT_BAD_FORMAT for any other unit.
     Result toSamples(unsigned value, unsigned unit, unsigned* samples) const;

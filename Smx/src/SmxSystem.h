@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Smx/src/SmxDspConnection.h"
+#include "Smx/src/SmxList.h"
 #include "Smx/src/SmxMemory.h"
 #include "Smx/win32/src/SmxOs.h"
 
@@ -13,6 +14,7 @@
 namespace Smx {
 
 class DSPI;
+class SoundGroupI;
 
 // One queued graph edit; kinds as DSP_REQUEST_*.
 struct DSPRequest {
@@ -36,6 +38,24 @@ enum : int {
 constexpr int DSP_MAX_LEVELS = 128;
 constexpr int DSP_REQUEST_SLOTS = 64;
 
+// Where a speaker stands (x to the right, z to the front) and its angle clockwise from the front.
+struct SpeakerRecord {
+    int index = 0;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    int angle = 0;
+    bool active = false;
+};
+
+struct Listener {
+    float position[3] = {};
+    float velocity[3] = {};
+    float forward[3] = {0, 0, 1};
+    float up[3] = {0, 1, 0};
+    float right[3] = {1, 0, 0};
+};
+
+constexpr int SYSTEM_MAX_LISTENERS = 4;
+
 class SystemI {
 public:
     int outputChannels = 2;
@@ -45,6 +65,7 @@ public:
     int speakerMode = SPEAKERS_2;
     int outputFormat = SAMPLEFORMAT_FLOAT32;
     int outputRate = 48000;
+    int resampleMethod = RESAMPLE_LINEAR;
     uint32_t initFlags = 0;
     int softwareChannelCount = 64;
     uint32_t mainThreadId = 0; // the host thread; its disk reads skip the disk lock
@@ -53,6 +74,22 @@ public:
     int mixSelect = 0;
     std::atomic<bool> mixing{false};
     float* levelBuffers[DSP_MAX_LEVELS] = {};
+
+    // The speakers, the placed ones by ascending angle (the software panner walks around them), listeners.
+    SpeakerRecord speakers[8] = {};
+    SpeakerRecord* speakerOrder[8] = {};
+    int listenerCount = 1;
+    Listener listeners[SYSTEM_MAX_LISTENERS];
+
+    // Sound groups: the master group every sound without one belongs to, and the list the update examines
+    // for audible limits; membership changes under soundListLock.
+    SoundGroupI* masterSoundGroup = nullptr;
+    ListNode soundGroups;
+    OsCrit* soundListLock = nullptr;
+
+    // Sounds read from a thread other than the caller's main one hold streamReadLock for the read.
+    uint32_t mainThreadId = 0;
+    OsCrit* streamReadLock = nullptr;
 
     OsCrit* dspLock = nullptr;
     OsCrit* dspRequestLock = nullptr;

@@ -1,0 +1,108 @@
+// SmxSoundSubSounds.cpp: a sound's sub-sounds and the play list that plays them in order.
+#include "Smx/src/SmxCodec.h"
+#include "Smx/src/SmxMemory.h"
+#include "Smx/src/SmxSound.h"
+#include "Smx/src/SmxSystem.h"
+
+namespace Smx {
+
+namespace {
+
+// Why a sub-sound cannot join a play list: RESULT_OK when it can.
+Result Mismatch(const SoundI* sound, bool stream, unsigned compressed, int format, int channels) {
+    if (sound->isStream() != stream || (sound->mode & MODE_KEEP_COMPRESSED) != compressed)
+        return RESULT_SUBSOUND_MISMATCH;
+    if (sound->format != format || sound->channels != channels) return RESULT_BAD_FORMAT;
+    if (!sound->isStream() && !(sound->mode & MODE_SOFTWARE_MIX)) return RESULT_NO_SOFTWARE_MIXER;
+    return RESULT_OK;
+}
+
+} // namespace
+
+Result SoundI::setSubSoundAt(int index, SoundI* sound) {
+    if (index < 0 || index >= subSoundCount || !subSounds) return RESULT_BAD_ARGUMENT;
+    if (sound && sound->parent) return RESULT_SUBSOUND_OWNED;
+    if (subSoundBlock && !parent) return RESULT_SUBSOUND_LIST;
+    if (playList && sound) {
+        const Result r = Mismatch(sound, isStream(), mode & MODE_KEEP_COMPRESSED, format, channels);
+        if (r != RESULT_OK) return r;
+    }
+    OsCrit* lock = (mode & MODE_SOFTWARE_MIX) && system ? system->dspConnectionLock : nullptr;
+    if (lock) osCritEnter(lock);
+    SoundI* old = subSounds[index];
+    const unsigned oldLength = old ? old->lengthPcm : 0;
+    unsigned newLength = 0;
+    if (sound) {
+        sound->subSoundIndex = index;
+        sound->parent = this;
+        newLength = sound->lengthPcm;
+    }
+    if (old) {
+        if (old->codec == codec) old->codec = nullptr; // the parent's, released by the parent
+        old->parent = nullptr;
+        if (!sound) --subSoundsSet;
+    } else if (sound) {
+        ++subSoundsSet;
+    }
+    subSounds[index] = sound;
+    if (playList) {
+        for (int i = 0; i < playListLength; ++i)
+            if (playList[i].subSound == index) {
+                playList[i].length = newLength;
+                lengthPcm = lengthPcm - oldLength + newLength;
+            }
+    }
+    loopStart = 0;
+    loopLength = lengthPcm;
+    if (lock) osCritLeave(lock);
+    return RESULT_OK;
+}
+
+Result SoundI::getSubSoundAt(int index, SoundI** out) const {
+    if (!out || index < 0 || index >= subSoundCount || !subSounds) return RESULT_BAD_ARGUMENT;
+    *out = subSounds[index];
+    return RESULT_OK;
+}
+
+Result SoundI::setPlayList(const int* indices, int count) {
+    if (subSoundCount == 0 || !subSounds || count < 0 || (indices && count == 0)) return RESULT_BAD_ARGUMENT;
+    if (!(mode & MODE_SOFTWARE_MIX) && !isStream()) return RESULT_NO_SOFTWARE_MIXER;
+    // Every entry is checked against the first present sub-sound before the sound changes, so a refused list
+    // leaves format, channels and the old list as they were.
+    int listFormat = format, listChannels = channels;
+    bool typed = !indices || isStream();
+    for (int i = 0; i < count; ++i) {
+        const int slot = indices ? indices[i] : i;
+        if (slot < 0 || slot >= subSoundCount) return RESULT_BAD_ARGUMENT;
+        const SoundI* sub = subSounds[slot];
+        if (!sub || !indices) continue;
+        if (!typed) {
+            listFormat = sub->format;
+            listChannels = sub->channels;
+            typed = true;
+        }
+        const Result r = Mismatch(sub, isStream(), mode & MODE_KEEP_COMPRESSED, listFormat, listChannels);
+        if (r != RESULT_OK) return r;
+    }
+    PlayListEntry* list = nullptr;
+    if (count > 0 && !(list = static_cast<PlayListEntry*>(SMX_CALLOC(size_t(count) * sizeof(PlayListEntry)))))
+        return RESULT_OUT_OF_MEMORY;
+    uint64_t total = 0;
+    for (int i = 0; i < count; ++i) {
+        list[i].subSound = indices ? indices[i] : i;
+        const SoundI* sub = subSounds[list[i].subSound];
+        list[i].length = sub ? sub->lengthPcm : 0;
+        total += list[i].length;
+    }
+    SMX_FREE(playList);
+    playList = list;
+    playListLength = count;
+    format = listFormat;
+    channels = listChannels;
+    lengthPcm = total > 0xFFFFFFFEu ? 0xFFFFFFFEu : unsigned(total);
+    loopStart = 0;
+    loopLength = lengthPcm;
+    return RESULT_OK;
+}
+
+} // namespace Smx
