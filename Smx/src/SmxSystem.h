@@ -68,7 +68,6 @@ public:
     int resampleMethod = RESAMPLE_LINEAR;
     uint32_t initFlags = 0;
     int softwareChannelCount = 64;
-    uint32_t mainThreadId = 0; // the host thread; its disk reads skip the disk lock
 
     float* mixBuffer[2] = {};
     int mixSelect = 0;
@@ -87,7 +86,8 @@ public:
     ListNode soundGroups;
     OsCrit* soundListLock = nullptr;
 
-    // Sounds read from a thread other than the caller's main one hold streamReadLock for the read.
+    // The host's main thread: its disk reads skip the disk lock; sounds read from any other thread hold
+    // streamReadLock for the read.
     uint32_t mainThreadId = 0;
     OsCrit* streamReadLock = nullptr;
 
