@@ -356,3 +356,20 @@ bool ShaderBinaryStageProjected(const ShaderBinaryPass& pass, uint32_t stage) {
     return stage < pass.texCoordCount && pass.texCoords[stage] != NONE &&
            (pass.texCoords[stage] & SHADER_BINARY_PROJECTED);
 }
+
+uint32_t ShaderBinaryFlipBits(const ShaderBinary& shader, const ShaderBinaryPass& pass) {
+    uint32_t bits = 0;
+    for (uint32_t stage = 0; stage < pass.stageCount; ++stage) {
+        const uint32_t slot = pass.textureSlots[stage];
+        // Why: slots come from content; one past the mask's 32 bits has no flip bit.
+        if (slot != NONE && slot < 32 && (shader.m_flipMask >> slot & 1)) bits |= 1u << stage;
+    }
+    return bits;
+}
+
+uint32_t ShaderBinaryProjectBits(const ShaderBinaryPass& pass) {
+    uint32_t bits = 0;
+    for (uint32_t stage = 0; stage < pass.stageCount; ++stage)
+        if (ShaderBinaryStageProjected(pass, stage)) bits |= 1u << stage;
+    return bits;
+}

@@ -100,3 +100,7 @@ uint32_t ShaderBinaryAnisotropy(int32_t metric12, int32_t metric19);
 uint32_t ShaderBinaryFogColor(uint32_t passFlags, uint32_t hazeArgb);
 // True when stage i of the pass has a projected texture-coordinate word.
 bool ShaderBinaryStageProjected(const ShaderBinaryPass& pass, uint32_t stage);
+// GL ES 3's fragment-program bits of a pass: a stage whose texture slot's bit is set in the flip mask, and a
+// stage with a projected texture-coordinate word.
+uint32_t ShaderBinaryFlipBits(const ShaderBinary& shader, const ShaderBinaryPass& pass);
+uint32_t ShaderBinaryProjectBits(const ShaderBinaryPass& pass);
