@@ -189,3 +189,72 @@ bool DrawShadowWrite(float (*shadow)[4], uint32_t shadowCount, uint32_t location
     if (differs) memcpy(shadow[location], values, 16 * (size_t)inside);
     return differs;
 }
+
+// ---- Writing an item's built-in constants ----------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t UNUSED = 0xFFFFFFFF;
+
+void Write(const uint32_t* locations, uint32_t id, const float* values, uint32_t available,
+           DrawConstShadow shadow, const DrawConstSink& sink) {
+    if (locations[id] == UNUSED) return;
+    const uint32_t location = locations[id] & 0xFFFF;
+    uint32_t count = locations[id] >> 16;
+    if (count > available) count = available;
+    if (count && DrawShadowWrite(shadow.v, shadow.count, location, values, count))
+        sink.write(sink.target, location, values, count);
+}
+
+void WriteMatrix(const uint32_t* locations, uint32_t id, const float* matrix, DrawConstShadow shadow,
+                 const DrawConstSink& sink) {
+    float transposed[16];
+    DrawMatTranspose(matrix, transposed);
+    Write(locations, id, transposed, 4, shadow, sink);
+}
+
+} // namespace
+
+void DrawCameraLoad(DrawCamera* camera, uint32_t cameraId, const DdiServiceTable& services,
+                    const float* clipPlane, bool gles) {
+    if (camera->id == cameraId) return;
+    camera->id = cameraId;
+    services.cameraGetView(cameraId, camera->view, camera->projection, camera->eye);
+    camera->eye[3] = 0;
+    if (clipPlane) DrawClipPlaneProjection(clipPlane, camera->view, camera->projection);
+    if (gles) DrawGlDepth(camera->projection);
+    DrawMatMul(camera->view, camera->projection, camera->viewProj);
+}
+
+void DrawConstWriteBuiltins(const DrawItemInputs& item, const uint32_t locations[SC_BUILTIN_COUNT],
+                            DrawConstShadow shadow, const DrawConstSink& sink) {
+    const DrawCamera& camera = *item.camera;
+    WriteMatrix(locations, SC_VIEW, camera.view, shadow, sink);
+    WriteMatrix(locations, SC_PROJECTION, camera.projection, shadow, sink);
+    WriteMatrix(locations, SC_VIEW_PROJ, camera.viewProj, shadow, sink);
+    float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    if (item.bones) {
+        ASSERT(item.boneCount);
+        DrawWorldFromBone(item.bones, world);
+        Write(locations, SC_BONES, item.bones, 3 * item.boneCount, shadow, sink);
+    }
+    float worldView[16], worldViewProj[16];
+    DrawMatMul(world, camera.view, worldView);
+    DrawMatMul(world, camera.viewProj, worldViewProj);
+    Write(locations, SC_CAMERA_POSITION, camera.eye, 1, shadow, sink);
+    WriteMatrix(locations, SC_WORLD, world, shadow, sink);
+    WriteMatrix(locations, SC_WORLD_VIEW, worldView, shadow, sink);
+    WriteMatrix(locations, SC_WORLD_VIEW_PROJ, worldViewProj, shadow, sink);
+    DrawConstValues values = {};
+    if (item.lights) DrawLightConstants(*item.lights, &values);
+    DrawModelColor(item.colour, values.v[SC_MODEL_COLOR]);
+    DrawTime(item.fileTime, values.v[SC_TIME]);
+    const float hazeColor[4] = {item.hazeColor[0], item.hazeColor[1], item.hazeColor[2], 1};
+    memcpy(values.v[SC_HAZE_COLOR], hazeColor, 16);
+    memcpy(values.v[SC_HAZE_PARAMS], item.haze, 16);
+    memcpy(values.v[SC_HAZE_HEIGHT], item.heightHaze, 16);
+    values.set |= 1ull << SC_MODEL_COLOR | 1ull << SC_TIME | 1ull << SC_HAZE_COLOR | 1ull << SC_HAZE_PARAMS |
+                  1ull << SC_HAZE_HEIGHT;
+    for (uint32_t id = 0; id < SC_BUILTIN_COUNT; ++id)
+        if (values.set >> id & 1) Write(locations, id, values.v[id], 1, shadow, sink);
+}

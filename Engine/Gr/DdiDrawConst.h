@@ -78,3 +78,44 @@ const float* DrawMaterialValue(uint32_t m, const DrawItemConst* items, uint32_t 
 // holds them already.
 bool DrawShadowWrite(float (*shadow)[4], uint32_t shadowCount, uint32_t location, const float* values,
                      uint32_t n);
+
+// ---- Writing an item's built-in constants ----------------------------------------------------------------
+
+// Where writes go once the shadow let them through: vec4Count vec4 at a register or uniform location.
+struct DrawConstSink {
+    void* target;
+    void (*write)(void* target, uint32_t location, const float* values, uint32_t vec4Count);
+};
+// A back end's shadow of the program's constants: count vec4, indexed by location.
+struct DrawConstShadow {
+    float (*v)[4];
+    uint32_t count;
+};
+
+// The camera whose matrices the constants use, fetched only when the id changes.
+struct DrawCamera {
+    uint32_t id = DDI_INVALID_ID;
+    float view[16], projection[16], viewProj[16];
+    float eye[4]; // x, y, z, 0
+};
+// Loads cameraId unless it is the one loaded: view, projection and eye from the core, then the clip plane
+// (when given) folded into the projection, then GL's depth range (when gles).
+void DrawCameraLoad(DrawCamera* camera, uint32_t cameraId, const DdiServiceTable& services,
+                    const float* clipPlane, bool gles);
+
+struct DrawItemInputs {
+    const DrawCamera* camera;
+    const float* bones; // boneCount records of 12 floats; null for a pre-transformed item
+    uint32_t boneCount;
+    uint32_t colour;             // ARGB
+    const DrawLightList* lights; // null for an unlit item
+    const float* hazeColor;      // the context's haze colour and vectors
+    const float* haze;
+    const float* heightHaze;
+    uint64_t fileTime;
+};
+// Writes the built-in constants the program uses (locations: 0xFFFFFFFF for unused, else location | vec4
+// count
+// << 16) through the shadow: matrices transposed with their location's count, the bones raw from the first.
+void DrawConstWriteBuiltins(const DrawItemInputs& item, const uint32_t locations[SC_BUILTIN_COUNT],
+                            DrawConstShadow shadow, const DrawConstSink& sink);

@@ -198,3 +198,123 @@ TEST(DrawConstShadow, SendsOnlyWhatChanged) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- Writing an item's built-ins --------------------------------------------------------------------------
+
+struct Written {
+    uint32_t location, count;
+    std::vector<float> values;
+};
+std::vector<Written> s_written;
+unsigned s_cameraLoads;
+
+void Record(void*, uint32_t location, const float* values, uint32_t count) {
+    s_written.push_back({location, count, std::vector<float>(values, values + 4 * count)});
+}
+
+DdiServiceTable CameraServices() {
+    DdiServiceTable services = {};
+    services.cameraGetView = [](uint32_t id, float* view, float* projection, float* eye) {
+        ++s_cameraLoads;
+        for (int i = 0; i < 16; ++i) view[i] = projection[i] = i % 5 == 0 ? 1.0f : 0.0f;
+        view[12] = (float)id; // a translation that tells cameras apart
+        projection[10] = 0.5f;
+        eye[0] = eye[1] = eye[2] = (float)id;
+    };
+    return services;
+}
+
+class DrawConstItem : public ::testing::Test {
+protected:
+    void SetUp() override {
+        s_written.clear();
+        s_cameraLoads = 0;
+        memset(m_shadow, 0, sizeof(m_shadow));
+        for (uint32_t& location : m_locations) location = 0xFFFFFFFF;
+        Use(SC_VIEW, 0, 4);
+        Use(SC_WORLD, 4, 3);
+        Use(SC_MODEL_COLOR, 8, 1);
+        Use(SC_LIGHT_AMBIENT, 9, 1);
+        Use(SC_BONES, 53, 12);
+    }
+    void Use(uint32_t id, uint32_t location, uint32_t count) { m_locations[id] = location | count << 16; }
+    void Draw(const DrawItemInputs& item) {
+        DrawConstWriteBuiltins(item, m_locations, {m_shadow, 53}, {nullptr, Record});
+    }
+    DrawItemInputs Item() {
+        DrawItemInputs item = {};
+        item.camera = &m_camera;
+        item.colour = 0xFF0000FF;
+        item.hazeColor = item.haze = item.heightHaze = m_haze;
+        return item;
+    }
+    const Written* At(uint32_t location) {
+        for (const Written& w : s_written)
+            if (w.location == location) return &w;
+        return nullptr;
+    }
+    float m_shadow[53][4];
+    uint32_t m_locations[SC_BUILTIN_COUNT];
+    DrawCamera m_camera;
+    float m_haze[4] = {};
+    DdiServiceTable m_services = CameraServices();
+};
+
+TEST_F(DrawConstItem, SameCameraFetchedOnceAndItsConstantsNotSentAgain) {
+    DrawCameraLoad(&m_camera, 3, m_services, nullptr, false);
+    Draw(Item());
+    ASSERT_TRUE(At(0));
+    EXPECT_EQ(At(0)->count, 4u);
+    EXPECT_EQ(At(0)->values[3], 3.0f); // the view's translation, transposed into the first register's w
+    s_written.clear();
+    DrawCameraLoad(&m_camera, 3, m_services, nullptr, false);
+    Draw(Item());
+    EXPECT_EQ(s_cameraLoads, 1u);
+    EXPECT_TRUE(s_written.empty());
+    // Another colour: only the model colour is sent.
+    DrawItemInputs other = Item();
+    other.colour = 0xFF00FF00;
+    Draw(other);
+    ASSERT_EQ(s_written.size(), 1u);
+    EXPECT_EQ(s_written[0].location, 8u);
+}
+
+TEST_F(DrawConstItem, PreTransformedSkinnedAndUnlitItems) {
+    DrawCameraLoad(&m_camera, 1, m_services, nullptr, false);
+    Draw(Item());
+    ASSERT_TRUE(At(4));
+    EXPECT_EQ(At(4)->count, 3u); // grWorld with the three registers the program gave it
+    EXPECT_EQ(At(4)->values, (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}));
+    EXPECT_FALSE(At(53)); // no bones
+    EXPECT_FALSE(At(9));  // unlit: no light constants
+
+    s_written.clear();
+    float bones[24] = {};
+    bones[0] = bones[5] = bones[10] = 1;
+    bones[3] = 7; // translation x of the first bone
+    DrawLightList lights = {0, 0, {}, {}, {0.5f, 0.5f, 0.5f}};
+    DrawItemInputs skinned = Item();
+    skinned.bones = bones;
+    skinned.boneCount = 2;
+    skinned.lights = &lights;
+    Draw(skinned);
+    ASSERT_TRUE(At(53));
+    EXPECT_EQ(At(53)->count, 6u); // three registers a bone, though the program took 12
+    ASSERT_TRUE(At(4));
+    EXPECT_EQ(At(4)->values[3], 7.0f);
+    ASSERT_TRUE(At(9));
+    EXPECT_EQ(At(9)->values, (std::vector<float>{0.5f, 0.5f, 0.5f, 0}));
+}
+
+TEST_F(DrawConstItem, GlCameraMapsDepth) {
+    DrawCamera d3d, gl;
+    DrawCameraLoad(&d3d, 2, m_services, nullptr, false);
+    DrawCameraLoad(&gl, 2, m_services, nullptr, true);
+    // Depth 0..1 becomes -1..1: z' = 2 z - w.
+    EXPECT_EQ(gl.projection[10], 2 * d3d.projection[10] - d3d.projection[11]);
+    EXPECT_EQ(gl.projection[14], 2 * d3d.projection[14] - d3d.projection[15]);
+}
+
+} // namespace
