@@ -258,3 +258,41 @@ void DrawConstWriteBuiltins(const DrawItemInputs& item, const uint32_t locations
     for (uint32_t id = 0; id < SC_BUILTIN_COUNT; ++id)
         if (values.set >> id & 1) Write(locations, id, values.v[id], 1, shadow, sink);
 }
+
+namespace {
+
+// One constant of a map: its location through the sink, and one vec4 through the shadow.
+void WriteMapped(uint32_t id, uint32_t word, const float* value, DrawConstShadow shadow,
+                 const DrawConstSink& sink) {
+    const uint32_t location = sink.locate ? sink.locate(sink.target, id, word) : word & 0xFFFF;
+    if (location != UNUSED && DrawShadowWrite(shadow.v, shadow.count, location, value, 1))
+        sink.write(sink.target, location, value, 1);
+}
+
+} // namespace
+
+void DrawConstWriteMaterial(const uint32_t* constMap, uint32_t pairs, const DrawMaterialSource& source,
+                            DrawConstShadow shadow, const DrawConstSink& sink) {
+    for (uint32_t i = 0; i < pairs; ++i) {
+        const uint32_t id = constMap[2 * i], word = constMap[2 * i + 1];
+        if (id < SC_BUILTIN_COUNT) continue;
+        const float* value = DrawMaterialValue(id - SC_BUILTIN_COUNT, source.items, source.itemCount,
+                                               source.device, source.deviceCount);
+        if (value) WriteMapped(id, word, value, shadow, sink);
+    }
+}
+
+void DrawConstWritePass(const uint32_t* constMap, uint32_t pairs, const DrawConstValues& passValues,
+                        const DrawMaterialSource& source, DrawConstShadow shadow, const DrawConstSink& sink) {
+    static const float ZERO[4] = {};
+    for (uint32_t i = 0; i < pairs; ++i) {
+        const uint32_t id = constMap[2 * i], word = constMap[2 * i + 1];
+        if (id < SC_BUILTIN_COUNT) {
+            if (passValues.set >> id & 1) WriteMapped(id, word, passValues.v[id], shadow, sink);
+            continue;
+        }
+        const float* value = DrawMaterialValue(id - SC_BUILTIN_COUNT, source.items, source.itemCount,
+                                               source.device, source.deviceCount);
+        WriteMapped(id, word, value ? value : ZERO, shadow, sink);
+    }
+}

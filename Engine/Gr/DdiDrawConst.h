@@ -82,9 +82,12 @@ bool DrawShadowWrite(float (*shadow)[4], uint32_t shadowCount, uint32_t location
 // ---- Writing an item's built-in constants ----------------------------------------------------------------
 
 // Where writes go once the shadow let them through: vec4Count vec4 at a register or uniform location.
+// locate (may be null) answers where a constant of a program's constant map lives, 0xFFFFFFFF when the
+// program has no such uniform; without it the location is the map word's low 16 bits (a register).
 struct DrawConstSink {
     void* target;
     void (*write)(void* target, uint32_t location, const float* values, uint32_t vec4Count);
+    uint32_t (*locate)(void* target, uint32_t constantId, uint32_t word) = nullptr;
 };
 // A back end's shadow of the program's constants: count vec4, indexed by location.
 struct DrawConstShadow {
@@ -119,3 +122,19 @@ struct DrawItemInputs {
 // << 16) through the shadow: matrices transposed with their location's count, the bones raw from the first.
 void DrawConstWriteBuiltins(const DrawItemInputs& item, const uint32_t locations[SC_BUILTIN_COUNT],
                             DrawConstShadow shadow, const DrawConstSink& sink);
+
+// The values a map's constants take besides the built-ins: the item's constants over the device's.
+struct DrawMaterialSource {
+    const DrawItemConst* items;
+    uint32_t itemCount;
+    const float* device; // deviceCount vec4 by material constant id
+    uint32_t deviceCount;
+};
+// The material constants (ids from 54 up) of a vertex program's constant map (pairs {id, word}): each written
+// once with its value; one neither the item nor the device sets is left unwritten.
+void DrawConstWriteMaterial(const uint32_t* constMap, uint32_t pairs, const DrawMaterialSource& source,
+                            DrawConstShadow shadow, const DrawConstSink& sink);
+// A binary shader pass's constant map: the built-ins of DrawPassConstants (others write nothing) and the
+// material constants, zero when neither the item nor the device sets them.
+void DrawConstWritePass(const uint32_t* constMap, uint32_t pairs, const DrawConstValues& passValues,
+                        const DrawMaterialSource& source, DrawConstShadow shadow, const DrawConstSink& sink);

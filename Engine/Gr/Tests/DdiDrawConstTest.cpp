@@ -318,3 +318,53 @@ TEST_F(DrawConstItem, GlCameraMapsDepth) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DrawConstItem, MaterialConstantsOfVertexProgramsAndPasses) {
+    const DrawItemConst items[] = {{1, {1, 1, 1, 1}}};
+    const float device[8] = {5, 5, 5, 5, 6, 6, 6, 6};
+    const DrawMaterialSource source = {items, 1, device, 2};
+    // Ids 54 + m: m 1 in item and device, m 0 in the device only, m 7 in neither; one built-in.
+    const uint32_t map[] = {SC_BUILTIN_COUNT + 1,
+                            20,
+                            SC_BUILTIN_COUNT + 0,
+                            21,
+                            SC_BUILTIN_COUNT + 7,
+                            22,
+                            SC_MODEL_COLOR,
+                            2,
+                            SC_TIME,
+                            3};
+    DrawConstWriteMaterial(map, 5, source, {m_shadow, 53}, {nullptr, Record});
+    ASSERT_EQ(s_written.size(), 2u);
+    EXPECT_EQ(s_written[0].location, 20u);
+    EXPECT_EQ(s_written[0].values, (std::vector<float>{1, 1, 1, 1})); // the item's over the device's
+    EXPECT_EQ(s_written[1].location, 21u);
+    EXPECT_EQ(s_written[1].values, (std::vector<float>{5, 5, 5, 5}));
+
+    // A pass: built-ins of the pass's set only (not grTime), and the unset constant as zero.
+    s_written.clear();
+    memset(m_shadow, 0xFF, sizeof(m_shadow));
+    DrawLightList lights = {};
+    const float haze[4] = {};
+    DrawConstValues pass = {};
+    DrawPassConstants(lights, 0, 0xFFFFFFFF, haze, &pass);
+    DrawConstWritePass(map, 5, pass, source, {m_shadow, 8}, {nullptr, Record});
+    std::vector<uint32_t> locations;
+    for (const Written& w : s_written) locations.push_back(w.location);
+    EXPECT_EQ(locations, (std::vector<uint32_t>{20, 21, 22, 2}));
+    EXPECT_EQ(s_written[2].values, (std::vector<float>{0, 0, 0, 0}));
+    EXPECT_EQ(s_written[3].values, (std::vector<float>{1, 1, 1, 1}));
+
+    // Located by name (GL): a constant the program lacks is skipped.
+    s_written.clear();
+    DrawConstSink byName = {nullptr, Record, [](void*, uint32_t id, uint32_t) -> uint32_t {
+                                return id == SC_BUILTIN_COUNT + 0 ? 40 : 0xFFFFFFFF;
+                            }};
+    DrawConstWriteMaterial(map, 5, source, {m_shadow, 8}, byName);
+    ASSERT_EQ(s_written.size(), 1u);
+    EXPECT_EQ(s_written[0].location, 40u);
+}
+
+} // namespace
