@@ -77,8 +77,9 @@ struct ShaderBinary {
 
 // The block as the core hands it out: {tag, size} and size bytes. True when every offset, count and record
 // in it is sound (every target inside the block, and each program's inside its own record; counts within
-// their limits; indices within their tables; "TECH" and "PASS" ids; state blocks that match their masks and
-// set only states that have a default). Reads nothing outside the 8 + size bytes.
+// their limits; indices within their tables; "TECH" and "PASS" ids; programs with tokens, a pass's pixel
+// program a pixel program and its vertex program not one; state blocks that match their masks and set only
+// states that have a default). Reads nothing outside the 8 + size bytes.
 bool ShaderBinaryCheck(const uint8_t* block);
 
 // Fills shader from a block (may be null): checks it ("Invalid shader data for %u." at Error when it fails),
