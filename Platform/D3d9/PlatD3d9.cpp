@@ -516,6 +516,18 @@ public:
         if (own) Load(own);
         return Answer(PLAT_D3D_OK, "SetTexture %u %s", stage, own ? "texture" : "none");
     }
+    int32_t DrawPrimitiveUP(uint32_t type, uint32_t count, const void* vertices, uint32_t stride) override {
+        if (int32_t result = Scripted("DrawPrimitiveUP")) return result;
+        const uint32_t perPrimitive = type == 2 ? 2 : type == 4 ? 3 : 1;
+        if (!m_state.inScene || !m_state.fvf || !vertices || !stride || type < 2 || type > 4 || !count)
+            return Answer(PLAT_D3DERR_INVALIDCALL, "DrawPrimitiveUP %u %u", type, count);
+        // Why: the last vertex's last byte is read, so a count or stride past the caller's memory faults.
+        const uint32_t vertexCount = count * perPrimitive + (type == 3 ? 1 : 0);
+        volatile uint8_t last = ((const uint8_t*)vertices)[(size_t)vertexCount * stride - 1];
+        (void)last;
+        return Answer(PLAT_D3D_OK, "DrawPrimitiveUP %u %u stride %u fvf 0x%x", type, count, stride,
+                      m_state.fvf);
+    }
     // Brings a managed texture into video memory, evicting the least recently used others while short.
     void Load(CFakeTexture* texture) {
         texture->m_loadStamp = ++m_clock;

@@ -291,6 +291,9 @@ public:
     virtual int32_t CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
                                       uint32_t pool, CPlatD3d9Texture** texture) = 0;
     virtual int32_t SetTexture(uint32_t stage, CPlatD3d9Texture* texture) = 0; // null: none
+    // Draws count primitives of type (2 line list, 3 line strip, 4 triangle list) from vertices in memory,
+    // stride bytes apart, in the format SetFVF set; inside a scene.
+    virtual int32_t DrawPrimitiveUP(uint32_t type, uint32_t count, const void* vertices, uint32_t stride) = 0;
 
 protected:
     ~CPlatD3d9Device() = default;

@@ -28,3 +28,47 @@ std::vector<uint8_t> PackStringFile(const std::vector<PackString>& strings);
 
 // Writes bytes as file fileId (stream 0) of archive (null: the default archive).
 void PackWriteArchiveFile(HArchive archive, uint32_t fileId, const std::vector<uint8_t>& bytes);
+
+// ---- Binary material shaders
+// ------------------------------------------------------------------------------------------------
+
+// A sampler record: the texture slot of its stage and its sampler-state block (a mask, then a value per set
+// bit; empty for none).
+struct PackShaderSampler {
+    uint32_t slot = 0;
+    std::vector<uint32_t> states;
+};
+// A program from assembly text, with its constants: names and register words (first register | count << 16).
+struct PackShaderProgram {
+    std::string source;
+    std::vector<std::string> constants;
+    std::vector<uint32_t> registers;
+};
+struct PackShaderPass {
+    uint32_t id = 0x53534150;           // "PASS"
+    std::vector<uint32_t> renderStates; // two masks, then a value per set bit; empty for none
+    std::vector<uint32_t> samplers;     // one sampler-record index per stage
+    uint32_t pixelShader = 0;
+    uint32_t vertexShader = 0xFFFFFFFF; // at or past the program count: a generated vertex program
+    std::vector<uint32_t> texCoords;
+    std::vector<uint32_t> texTransforms; // one per texture-coordinate word
+    uint32_t keyInfo = 0;
+    uint32_t flags = 0;
+};
+struct PackShaderTechnique {
+    uint32_t id = 0x48434554; // "TECH"
+    std::string name;         // its first letter gives the quality: "h", "m" or "l"
+    uint16_t psVersion = 0;   // major << 8 | minor
+    uint16_t vsVersion = 0;
+    std::vector<PackShaderPass> passes;
+};
+struct PackShaderBinaryDesc {
+    std::vector<PackShaderSampler> samplers;
+    std::vector<PackShaderProgram> programs;
+    std::vector<PackShaderTechnique> techniques;
+};
+
+// The "DX9S" chunk of a material file: its tag, its size and the block, with every offset self-relative and
+// the programs assembled from their text. False with the reason in error (an assembly fault names the
+// program); out is then empty.
+bool PackShaderBinary(const PackShaderBinaryDesc& desc, std::vector<uint8_t>* out, std::string* error);

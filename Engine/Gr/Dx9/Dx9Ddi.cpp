@@ -1,7 +1,7 @@
 // Dx9Ddi.cpp: the Direct3D 9 back end's entry: the walk over a buffer for one context and the dispatch of
 // each record to its handler.
 #include "Base/Rtl/Log.h"
-#include "Engine/Gr/Dx9/Dx9Local.h"
+#include "Engine/Gr/Dx9/Dx9PerfHud.h"
 
 using namespace IDx9;
 
@@ -36,6 +36,8 @@ uint32_t Release(CContext* context, const DdiCmdRelease& cmd) {
         if (context) IDxBufferReleaseGeoset(context, cmd.id);
         return DDI_STATUS_OK;
     case DDI_PERF_GRAPH:
+        IDxPerfHudRelease(context, cmd.id);
+        return DDI_STATUS_OK;
     case DDI_SHADER:
         return DDI_STATUS_OK;
     default:
@@ -86,7 +88,11 @@ uint32_t RunOnContext(CContext* context, const DdiCmd& cmd) {
         return IDxDeviceRecreate(context);
     case DDI_CMD_SHOW_PERF_HUD:
         if (!context->device) return IDxDeviceMissing(context, "SHOW_PERF_HUD");
-        return context->devLost ? DDI_STATUS_DEVICE_LOST : DDI_STATUS_OK;
+        IDxPerfHudShow(context, ((const DdiCmdValue&)cmd).value);
+        return DDI_STATUS_OK;
+    case DDI_CMD_UPDATE_PERF_GRAPH:
+        if (context->device) IDxPerfHudSample(context, (const DdiCmdUpdatePerfGraph&)cmd);
+        return DDI_STATUS_OK;
     case DDI_CMD_PRESENT:
         return IDxDevicePresent(context, (const DdiCmdValue&)cmd);
     case DDI_CMD_READ_BACK_BUFFER:
@@ -109,7 +115,7 @@ uint32_t RunOnContext(CContext* context, const DdiCmd& cmd) {
     case DDI_CMD_UPDATE_TEXTURE_RECT:
         return IDxTextureUpdateRect(context, (const DdiCmdUpdateTextureRect&)cmd);
     default:
-        return DDI_STATUS_OK; // the overlay's graph comes with its code
+        return DDI_STATUS_OK;
     }
 }
 

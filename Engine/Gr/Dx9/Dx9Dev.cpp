@@ -7,7 +7,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Gr/DdiDispatchWindow.h"
-#include "Engine/Gr/Dx9/Dx9Local.h"
+#include "Engine/Gr/Dx9/Dx9PerfHud.h"
 
 #include <cmath>
 #include <cstring>
@@ -334,6 +334,7 @@ uint32_t IDx9::IDxDeviceCreate(CContext* context, const DdiCmdCreateContext& cmd
 uint32_t IDx9::IDxDeviceDestroy(CContext* context) {
     if (s_updating) ASSERT_TEXT("!s_updating");
     s_updating = true;
+    IDxPerfHudDestroy(context);
     IDxTextureReleaseAll(context, true);
     IDxDeviceReleaseObjects(context, true);
     IDxDeviceReleaseSurfaces(context);
@@ -533,7 +534,13 @@ void IDx9::IDxDeviceWindowEvent(const GrWindowEvent* event, void* param) {
     case GR_WINDOW_EVENT_RESTORE:
         SwitchMode(context, 2);
         break;
+    case GR_WINDOW_EVENT_TAB:
+        IDxPerfHudTab(context, event->a != 0);
+        break;
+    case GR_WINDOW_EVENT_SYSCHAR:
+        IDxPerfHudChar(context, event->a & 0xFF);
+        break;
     default:
-        break; // the overlay's keys come with the overlay
+        break;
     }
 }

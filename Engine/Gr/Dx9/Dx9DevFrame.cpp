@@ -5,7 +5,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/RtlMath.h"
 #include "Engine/Gr/DdiDispatchWindow.h"
-#include "Engine/Gr/Dx9/Dx9Local.h"
+#include "Engine/Gr/Dx9/Dx9PerfHud.h"
 #include "Platform/Clock/PlatClock.h"
 
 using namespace IDx9;
@@ -269,6 +269,7 @@ uint32_t IDx9::IDxDevicePresent(CContext* context, const DdiCmdValue& cmd) {
     if (!context->device) return IDxDeviceMissing(context, "PRESENT");
     if (!context->devWindow) return DDI_STATUS_OK;
     IDxDeviceEndScene(context);
+    IDxPerfHudDraw(context);
     uint64_t swapChain = (uint64_t)(DeepFormat(context->deviceMode.format) ? 4 : 2) *
                          context->deviceMode.width * context->deviceMode.height;
     swapChain += SurfaceBytes(context->backBuffer) + SurfaceBytes(context->depthSurface) +
@@ -366,6 +367,7 @@ uint32_t IDx9::IDxDeviceReadBack(CContext* context, const DdiCmdReadBackBuffer& 
     if (!context->device) return IDxDeviceMissing(context, "READ_BACK_BUFFER");
     if (context->devLost) return DDI_STATUS_DEVICE_LOST;
     IDxDeviceEndScene(context);
+    if (context->devRenderTarget == DDI_INVALID_ID) IDxPerfHudDraw(context);
     PlatD3dSurfaceDesc desc = context->backBufferDesc;
     CPlatD3d9Surface* source = nullptr;
     if (context->devRenderTarget == DDI_INVALID_ID) {

@@ -4,6 +4,7 @@
 
 #include "Base/Rtl/List.h"
 #include "Engine/Gr/DdiBuffer.h"
+#include "Engine/Gr/DdiShaderBinary.h"
 #include "Engine/Gr/DdiShaderGen.h"
 #include "Engine/Gr/DdiDispatch.h"
 #include "Engine/Gr/Dx9/Dx9Ddi.h"
@@ -35,6 +36,7 @@ constexpr uint32_t COMPAT_RT16_NEEDS_16BIT_BB = 0x4, COMPAT_NO_RENDER_TARGETS = 
 constexpr uint32_t COMPAT_NO_32BIT_TEXTURES = 0x8000, COMPAT_NO_DXT1_FLAG_80 = 0x200000;
 
 struct CContext;
+struct DxPerfHud;
 
 // The texture of one DDI texture id in a context (Dx9Texture.cpp).
 struct DxTexture {
@@ -191,6 +193,7 @@ struct CContext {
     uint32_t stageIds[SHADER_MAX_STAGES];
     uint32_t drawBatchOpen; // set by the draw code while it runs a batch
     DxStateCache stateCache;
+    DxPerfHud* perfHud; // from the first DDI_CMD_SHOW_PERF_HUD that turns it on (Dx9PerfHud.h)
 };
 
 // The service table of the last DDI_CMD_CREATE_CONTEXT.
@@ -328,5 +331,15 @@ bool IDxShaderSetRenderState(CContext* context, uint32_t state, uint32_t value);
 void IDxShaderResetState(CContext* context);
 bool IDxShaderGenVertex(TArray<uint32_t>* tokens, TArray<uint32_t>* constMap, uint32_t shaderFlags, uint32_t fvf,
                         uint32_t texGenCount, const uint32_t* texGen, uint32_t boneCount);
+
+// Dx9ShaderBinary.cpp: binary material shaders. The device's quality level, shader versions and anisotropy;
+// a shader's passes read from the block the core hands out (marked created when it has passes); one pass
+// made current: its render-state block and cull mode, the stages' projection and sampler blocks, the fog
+// colour while haze is on (the pixel program is the caller's, from the shader cache). False for a pass
+// index beyond the passes.
+ShaderBinaryDevice IDxShaderBinaryDevice(const CContext* context);
+void IDxShaderBinaryCreate(CContext* context, uint32_t shaderId, ShaderBinary* shader,
+                           const ShaderBinaryPrograms& programs);
+bool IDxShaderBinaryApplyPass(CContext* context, const ShaderBinary& shader, uint32_t pass);
 
 } // namespace IDx9

@@ -5,6 +5,7 @@
 #include "Base/Rtl/Hash.h"
 #include "Base/Rtl/List.h"
 #include "Engine/Gr/DdiBuffer.h"
+#include "Engine/Gr/DdiShaderBinary.h"
 #include "Engine/Gr/DdiShaderGen.h"
 #include "Engine/Gr/Gles3/GlBind.h"
 #include "Engine/Gr/Gles3/GlDdi.h"
@@ -252,5 +253,11 @@ GLuint GlShaderCacheGetStageShader(GlShaderCache* cache, uint32_t w0, uint32_t w
 GLuint GlShaderCacheGetDefaultFragment(GlShaderCache* cache);
 GLuint GlShaderCacheGetDefaultVertex(GlShaderCache* cache);
 GLuint GlShaderCacheGetDefaultProgram(GlShaderCache* cache);
+
+// GlShaderBinary.cpp: binary material shaders. The device's quality and anisotropy (no shader-version test);
+// a shader's passes read from the block the core hands out, marked created when it has passes.
+ShaderBinaryDevice IGlShaderBinaryDevice(const CContext* context);
+void IGlShaderBinaryCreate(CContext* context, uint32_t shaderId, ShaderBinary* shader,
+                           const ShaderBinaryPrograms& programs);
 
 } // namespace IGles3
