@@ -35,6 +35,8 @@ constexpr uint32_t COMPAT_RT16_NEEDS_16BIT_BB = 0x4, COMPAT_NO_RENDER_TARGETS = 
 constexpr uint32_t COMPAT_NO_32BIT_TEXTURES = 0x8000, COMPAT_NO_DXT1_FLAG_80 = 0x200000;
 
 struct CContext;
+class DxShader;
+struct Dx9ShaderCache;
 
 // The texture of one DDI texture id in a context (Dx9Texture.cpp).
 struct DxTexture {
@@ -191,6 +193,9 @@ struct CContext {
     uint32_t stageIds[SHADER_MAX_STAGES];
     uint32_t drawBatchOpen; // set by the draw code while it runs a batch
     DxStateCache stateCache;
+    TArray<DxShader*> shaderArray; // by DDI shader id (Dx9Shader.h)
+    Dx9ShaderCache* shaderCache;   // from the first state reset until the shaders are destroyed
+    CPlatD3d9Shader* pixelShader;  // the one set on the device, or null for the texture stages
 };
 
 // The service table of the last DDI_CMD_CREATE_CONTEXT.
