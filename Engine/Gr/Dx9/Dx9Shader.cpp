@@ -59,6 +59,7 @@ void IDx9::IDxShaderDestroyAll(CContext* context) {
     context->shaderArray.Clear();
     Dx9ShaderCacheDestroy(context->shaderCache);
     context->shaderCache = nullptr;
+    context->pixelShader = nullptr; // owned by the cache just freed
 }
 
 void IDx9::IDxShaderClearPixelShader(CContext* context) {
