@@ -49,10 +49,14 @@ struct KeyHash {
 struct Fixture {
     Fixture() : cache(&hooks) {
         for (unsigned i = 0; i < KEYS; ++i) {
-            VertexShaderKey key = {0x100 | (i & 7) | (i >> 3) << SHADER_FLAG_PT_SHIFT, 0x102 + (i & 1),
-                                   0xFFFFFFFF, 2, {i & 3, 0x2C, 0, 0, 0, 0, 0, 0}};
+            VertexShaderKey key = {0x100 | (i & 7) | (i >> 3) << SHADER_FLAG_PT_SHIFT,
+                                   0x102 + (i & 1),
+                                   0xFFFFFFFF,
+                                   2,
+                                   {i & 3, 0x2C, 0, 0, 0, 0, 0, 0}};
             keys.push_back(key);
-            map.emplace(key, cache.GetVertexShader(0xFFFFFFFF, key.shaderFlags, key.vertexFormat, 2, key.texGen, 0));
+            map.emplace(
+                key, cache.GetVertexShader(0xFFFFFFFF, key.shaderFlags, key.vertexFormat, 2, key.texGen, 0));
         }
     }
     Hooks hooks;

@@ -100,8 +100,8 @@ uint32_t BuiltinConstFind(const char* name) {
     static const BuiltinIndex s_index;
     if (!name || name[0] != 'g' || name[1] != 'r') return SC_BUILTIN_COUNT;
     const char* const* end = s_index.name + SC_BUILTIN_COUNT;
-    const char* const* found =
-        std::lower_bound(s_index.name, end, name, [](const char* a, const char* b) { return strcmp(a, b) < 0; });
+    const char* const* found = std::lower_bound(
+        s_index.name, end, name, [](const char* a, const char* b) { return strcmp(a, b) < 0; });
     if (found == end || strcmp(*found, name)) return SC_BUILTIN_COUNT;
     return s_index.id[found - s_index.name];
 }
@@ -226,7 +226,8 @@ void CDdiShaderCache::BuildConstMap(const ShaderProgram& program, TArray<uint32_
     for (uint32_t i = 0; i < program.constantCount; ++i) {
         uint32_t id = BuiltinConstFind(program.names[i]);
         if (id == SC_BUILTIN_COUNT)
-            id = SC_BUILTIN_COUNT + m_hooks->MaterialConstant(program.names[i], program.registerWords[i] >> 16);
+            id = SC_BUILTIN_COUNT +
+                 m_hooks->MaterialConstant(program.names[i], program.registerWords[i] >> 16);
         pairs.Add({id, program.registerWords[i]});
     }
     std::stable_sort(pairs.Ptr(), pairs.Term(), [](const Pair& a, const Pair& b) { return a.id < b.id; });
@@ -237,8 +238,8 @@ void CDdiShaderCache::BuildConstMap(const ShaderProgram& program, TArray<uint32_
     }
 }
 
-DdiDeviceShader CDdiShaderCache::GetPixelShader(const TArray<uint32_t>** constMap, uint32_t id, uint32_t flipMask,
-                                                uint32_t projectionMask) {
+DdiDeviceShader CDdiShaderCache::GetPixelShader(const TArray<uint32_t>** constMap, uint32_t id,
+                                                uint32_t flipMask, uint32_t projectionMask) {
     if (id >= m_shaderData.Count()) ASSERT_TEXT("pixelShaderId < m_shaderData.Count()");
     ShaderData* data = m_shaderData[id];
     if (!data || data->id != id) ASSERT_TEXT("ptr->id == pixelShaderId");
@@ -258,15 +259,15 @@ void CDdiShaderCache::MakeGenerated(VertexShaderEntry* entry, uint32_t boneCount
     for (;;) {
         m_tokens.Clear();
         entry->constMap.Clear();
-        if (m_hooks->Generate(&m_tokens, &entry->constMap, flags, key.vertexFormat, key.texGenCount, key.texGen,
-                              boneCount))
+        if (m_hooks->Generate(&m_tokens, &entry->constMap, flags, key.vertexFormat, key.texGenCount,
+                              key.texGen, boneCount))
             entry->shader = m_hooks->CreateGenerated(m_tokens, entry->constMap, key.vertexFormat);
         if (entry->shader) return;
         LogMsg(LOG_ERROR, "Failed to create vertex shader, reducing complexity.\n");
         if (!Lower(&flags)) {
             // Its draws find no program and are skipped.
-            LogMsg(LOG_ERROR, "CDdiShaderCache: no vertex program for flags 0x%x, format 0x%x", key.shaderFlags,
-                   key.vertexFormat);
+            LogMsg(LOG_ERROR, "CDdiShaderCache: no vertex program for flags 0x%x, format 0x%x",
+                   key.shaderFlags, key.vertexFormat);
             entry->constMap.Clear();
             return;
         }

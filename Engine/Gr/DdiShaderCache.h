@@ -38,7 +38,8 @@ class CDdiShaderCacheHooks {
 public:
     virtual DdiDeviceShader CreatePixel(const ShaderProgram& program, uint32_t flipMask,
                                         uint32_t projectionMask) = 0;
-    virtual DdiDeviceShader CreateVertex(const ShaderProgram& program, uint32_t vertexFormat, uint32_t id) = 0;
+    virtual DdiDeviceShader CreateVertex(const ShaderProgram& program, uint32_t vertexFormat,
+                                         uint32_t id) = 0;
     // Writes a generated program (false when the key does not fit), then makes its shader (0 when refused).
     virtual bool Generate(TArray<uint32_t>* tokens, TArray<uint32_t>* constMap, uint32_t shaderFlags,
                           uint32_t vertexFormat, uint32_t texGenCount, const uint32_t* texGen,
@@ -71,9 +72,9 @@ struct ShaderData {
     ShaderProgram program;
     uint32_t id;
     bool isPixelShader;
-    TArray<uint32_t> constMap;      // pixel programs: made with the device shader
-    DdiDeviceShader deviceShader;   // pixel programs: 0 until first use
-    bool made;                      // pixel programs: the device shader was asked for
+    TArray<uint32_t> constMap;          // pixel programs: made with the device shader
+    DdiDeviceShader deviceShader;       // pixel programs: 0 until first use
+    bool made;                          // pixel programs: the device shader was asked for
     TArray<VertexShaderEntry*> entries; // vertex programs: the entries made from it
     CHashLink link;
 };
@@ -87,8 +88,8 @@ public:
     CDdiShaderCache(const CDdiShaderCache&) = delete;
     CDdiShaderCache& operator=(const CDdiShaderCache&) = delete;
 
-    // The id of a record equal to program (one more reference), or of a new copy of it; SHADER_DATA_NONE, with
-    // an Error line, for a malformed record.
+    // The id of a record equal to program (one more reference), or of a new copy of it; SHADER_DATA_NONE,
+    // with an Error line, for a malformed record.
     uint32_t AcquireData(const void* program);
     void ReleaseData(uint32_t id);
     // The device shader of a pixel program's id, made on first use, and its constant map.
@@ -100,7 +101,9 @@ public:
     VertexShaderEntry* GetVertexShader(uint32_t vertexShaderId, uint32_t shaderFlags, uint32_t vertexFormat,
                                        uint32_t texGenCount, const uint32_t* texGen, uint32_t boneCount);
     unsigned DataCount() const { return m_shaderData.Count(); }
-    const ShaderData* Data(uint32_t id) const { return id < m_shaderData.Count() ? m_shaderData[id] : nullptr; }
+    const ShaderData* Data(uint32_t id) const {
+        return id < m_shaderData.Count() ? m_shaderData[id] : nullptr;
+    }
 
 private:
     void BuildConstMap(const ShaderProgram& program, TArray<uint32_t>* constMap);

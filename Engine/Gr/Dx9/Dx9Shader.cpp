@@ -33,8 +33,8 @@ DxShader* IDx9::IDxShaderGet(CContext* context, uint32_t shaderId) {
     return array[shaderId];
 }
 
-DxShader* IDx9::IDxShaderApplyPass(CContext* context, uint32_t shaderId, uint32_t pass, ShaderPassOutputs* out,
-                                   bool* isLastPass) {
+DxShader* IDx9::IDxShaderApplyPass(CContext* context, uint32_t shaderId, uint32_t pass,
+                                   ShaderPassOutputs* out, bool* isLastPass) {
     if (shaderId >= context->shaderArray.Count()) ASSERT_TEXT("shaderId < context->shaderArray.Count()");
     DxShader* shader = IDxShaderGet(context, shaderId);
     const uint32_t passCount = shader->GetPassCount();
@@ -70,12 +70,16 @@ void IDx9::IDxShaderClearPixelShader(CContext* context) {
 
 void IDx9::IDxShaderPlainState(CContext* context) {
     IDxShaderClearPixelShader(context);
-    const uint32_t render[] = {(1u << D3DRS_SRCBLEND) | (1u << D3DRS_DESTBLEND) | (1u << D3DRS_ALPHABLENDENABLE),
-                               0, 5, 6, 1};
+    const uint32_t render[] = {
+        (1u << D3DRS_SRCBLEND) | (1u << D3DRS_DESTBLEND) | (1u << D3DRS_ALPHABLENDENABLE), 0, 5, 6, 1};
     const uint32_t sampler[] = {(1u << D3DSAMP_MAGFILTER) | (1u << D3DSAMP_MINFILTER), 1, 1};
     const uint32_t stage[] = {(1u << D3DTSS_COLOROP) | (1u << D3DTSS_COLORARG1) | (1u << D3DTSS_COLORARG2) |
                                   (1u << D3DTSS_ALPHAOP) | (1u << D3DTSS_ALPHAARG1),
-                              4, 2, 0, 4, 2};
+                              4,
+                              2,
+                              0,
+                              4,
+                              2};
     IDxShaderApplyRenderBlock(context, std::size(render), render);
     IDxShaderApplySamplerBlock(context, 0, std::size(sampler), sampler);
     IDxShaderApplyStageBlock(context, 0, std::size(stage), stage);

@@ -1,6 +1,6 @@
-// Dx9Shader.h: the Direct3D 9 shader objects, one per DDI shader id in a context: what the draw code asks of a
-// shader (its passes, making one current, the key of its vertex program) and the stage shader that draws the
-// materials that carry no programs.
+// Dx9Shader.h: the Direct3D 9 shader objects, one per DDI shader id in a context: what the draw code asks of
+// a shader (its passes, making one current, the key of its vertex program) and the stage shader that draws
+// the materials that carry no programs.
 #pragma once
 
 #include "Engine/Gr/DdiShaderCache.h"

@@ -1,5 +1,5 @@
-// Dx9ShaderCache.cpp: the Direct3D 9 shader cache: Engine/Gr's shared cache with the device's vertex and pixel
-// shaders behind it.
+// Dx9ShaderCache.cpp: the Direct3D 9 shader cache: Engine/Gr's shared cache with the device's vertex and
+// pixel shaders behind it.
 #include "Engine/Gr/Dx9/Dx9Shader.h"
 
 #include "Base/Rtl/Log.h"
@@ -30,7 +30,8 @@ struct IDx9::Dx9ShaderCache final : CDdiShaderCacheHooks {
                   uint32_t texGenCount, const uint32_t* texGen, uint32_t boneCount) override {
         return IDxShaderGenVertex(tokens, constMap, shaderFlags, fvf, texGenCount, texGen, boneCount);
     }
-    DdiDeviceShader CreateGenerated(const TArray<uint32_t>& tokens, const TArray<uint32_t>&, uint32_t) override {
+    DdiDeviceShader CreateGenerated(const TArray<uint32_t>& tokens, const TArray<uint32_t>&,
+                                    uint32_t) override {
         CPlatD3d9Shader* shader = nullptr;
         if (PlatD3dFailed(device->CreateVertexShader(tokens.Ptr(), &shader))) return 0;
         return (DdiDeviceShader)shader;
@@ -61,12 +62,13 @@ void IDx9::Dx9ShaderCacheReleaseData(Dx9ShaderCache* cache, uint32_t id) {
 }
 
 CPlatD3d9Shader* IDx9::Dx9ShaderCacheGetPixelShader(Dx9ShaderCache* cache, const TArray<uint32_t>** constMap,
-                                                     uint32_t id) {
+                                                    uint32_t id) {
     return (CPlatD3d9Shader*)cache->core.GetPixelShader(constMap, id, 0, 0);
 }
 
-void IDx9::Dx9ShaderCacheGetVertexShader(Dx9ShaderCache* cache, VertexShaderEntry** entry, uint32_t vertexShaderId,
-                                         uint32_t shaderFlags, uint32_t vertexFormat, uint32_t texGenCount,
-                                         const uint32_t* texGen, uint32_t boneCount) {
-    *entry = cache->core.GetVertexShader(vertexShaderId, shaderFlags, vertexFormat, texGenCount, texGen, boneCount);
+void IDx9::Dx9ShaderCacheGetVertexShader(Dx9ShaderCache* cache, VertexShaderEntry** entry,
+                                         uint32_t vertexShaderId, uint32_t shaderFlags, uint32_t vertexFormat,
+                                         uint32_t texGenCount, const uint32_t* texGen, uint32_t boneCount) {
+    *entry = cache->core.GetVertexShader(vertexShaderId, shaderFlags, vertexFormat, texGenCount, texGen,
+                                         boneCount);
 }

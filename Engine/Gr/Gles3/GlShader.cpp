@@ -76,8 +76,8 @@ GlShader* IGles3::IGlShaderGet(CContext* context, uint32_t shaderId) {
     return array[shaderId];
 }
 
-GlShader* IGles3::IGlShaderApplyPass(CContext* context, uint32_t shaderId, uint32_t pass, ShaderPassOutputs* out,
-                                     bool* isLastPass) {
+GlShader* IGles3::IGlShaderApplyPass(CContext* context, uint32_t shaderId, uint32_t pass,
+                                     ShaderPassOutputs* out, bool* isLastPass) {
     if (shaderId >= context->shaderArray.Count()) ASSERT_TEXT("shaderId < context->shaderArray.Count()");
     GlShader* shader = IGlShaderGet(context, shaderId);
     const uint32_t passCount = shader->GetPassCount();

@@ -99,7 +99,8 @@ void IGlShaderResetState(CContext* context);
 // on GL shader objects) and the magenta defaults.
 struct GlShaderCache final : CDdiShaderCacheHooks {
     explicit GlShaderCache(CContext* context);
-    DdiDeviceShader CreatePixel(const ShaderProgram& program, uint32_t flipMask, uint32_t projectionMask) override;
+    DdiDeviceShader CreatePixel(const ShaderProgram& program, uint32_t flipMask,
+                                uint32_t projectionMask) override;
     DdiDeviceShader CreateVertex(const ShaderProgram& program, uint32_t vertexFormat, uint32_t id) override;
     bool Generate(TArray<uint32_t>* tokens, TArray<uint32_t>* constMap, uint32_t shaderFlags, uint32_t fvf,
                   uint32_t texGenCount, const uint32_t* texGen, uint32_t boneCount) override;
@@ -111,7 +112,7 @@ struct GlShaderCache final : CDdiShaderCacheHooks {
     CContext* context;
     THashTable<GlStageShader> stageTable;
     GLuint defaultFragment = 0, defaultVertex = 0, defaultProgram = 0; // made on first use
-    CDdiShaderCache* core = nullptr; // made after the hooks it calls
+    CDdiShaderCache* core = nullptr;                                   // made after the hooks it calls
 };
 // The id of a material's program record; SHADER_DATA_NONE, with an Error line, for a malformed one.
 uint32_t GlShaderCacheAcquireData(GlShaderCache* cache, const void* program);

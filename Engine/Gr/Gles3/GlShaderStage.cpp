@@ -42,8 +42,9 @@ uint32_t GlShaderStage::ApplyPass(uint32_t pass, ShaderPassOutputs* out) {
         if (slot < 32 && (m_passes.targetMask >> slot & 1)) flipMask |= 1u << i;
         if (view.texGen[i] != 0xFFFFFFFF && (view.texGen[i] & 0x100)) projectionMask |= 1u << i;
     }
-    m_context->drawFragment = GlShaderCacheGetStageShader(m_context->shaderCache, flipMask, projectionMask,
-                                                          view.keyInfo, view.passFlags, view.blockCount, view.blocks);
+    m_context->drawFragment =
+        GlShaderCacheGetStageShader(m_context->shaderCache, flipMask, projectionMask, view.keyInfo,
+                                    view.passFlags, view.blockCount, view.blocks);
     IGlShaderApplyRenderBlock(m_context, view.renderCount, view.render);
     out->constMap = nullptr;
     out->stageCount = view.n - 1;

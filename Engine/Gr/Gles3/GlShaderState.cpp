@@ -30,8 +30,10 @@ bool RenderStateKnown(uint32_t state) {
     case D3DRS_FOGCOLOR:
     case D3DRS_STENCILPASS:
     case D3DRS_STENCILFUNC:
-    case D3DRS_TEXTUREFACTOR: return true;
-    default: return false;
+    case D3DRS_TEXTUREFACTOR:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -44,8 +46,10 @@ bool SamplerStateKnown(uint32_t state) {
     case D3DSAMP_MINFILTER:
     case D3DSAMP_MIPFILTER:
     case D3DSAMP_MIPMAPLODBIAS:
-    case D3DSAMP_MAXANISOTROPY: return true;
-    default: return false;
+    case D3DSAMP_MAXANISOTROPY:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -83,23 +87,33 @@ void ArgbToVec4(uint32_t argb, float out[4]) {
 }
 
 GLenum BlendFactor(uint32_t value) {
-    static const GLenum map[] = {GL_ZERO,      GL_ONE,           GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR,
-                                 GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA,
-                                 GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA_SATURATE};
+    static const GLenum map[] = {GL_ZERO,
+                                 GL_ONE,
+                                 GL_SRC_COLOR,
+                                 GL_ONE_MINUS_SRC_COLOR,
+                                 GL_SRC_ALPHA,
+                                 GL_ONE_MINUS_SRC_ALPHA,
+                                 GL_DST_ALPHA,
+                                 GL_ONE_MINUS_DST_ALPHA,
+                                 GL_DST_COLOR,
+                                 GL_ONE_MINUS_DST_COLOR,
+                                 GL_SRC_ALPHA_SATURATE};
     if (value >= 1 && value <= std::size(map)) return map[value - 1];
     LogMsg(LOG_DEBUG, "unsupported DX blend mode 0x%x, using GL_ONE", value);
     return GL_ONE;
 }
 
 GLenum StencilOp(uint32_t value) {
-    static const GLenum map[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+    static const GLenum map[] = {GL_KEEP, GL_ZERO,   GL_REPLACE,   GL_INCR,
+                                 GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
     if (value >= 1 && value <= std::size(map)) return map[value - 1];
     LogMsg(LOG_DEBUG, "unsupported DX stencil operation 0x%x, using GL_KEEP", value);
     return GL_KEEP;
 }
 
 GLenum CompareFunc(uint32_t value) {
-    static const GLenum map[] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+    static const GLenum map[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
+                                 GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
     if (value >= 1 && value <= std::size(map)) return map[value - 1];
     LogMsg(LOG_DEBUG, "unsupported DX comparison function 0x%x, using GL_ALWAYS", value);
     return GL_ALWAYS;
@@ -137,7 +151,9 @@ void TranslateRender(CContext* context, uint32_t state, uint32_t value) {
         return;
     case D3DRS_ALPHATESTENABLE:
     case D3DRS_ALPHAREF:
-    case D3DRS_ALPHAFUNC: TranslateAlphaTest(context, state, value); return;
+    case D3DRS_ALPHAFUNC:
+        TranslateAlphaTest(context, state, value);
+        return;
     case D3DRS_SRCBLEND:
     case D3DRS_DESTBLEND:
         g_glApi.glBlendFunc(BlendFactor(CurrentWith(cache, D3DRS_SRCBLEND, state, value)),
@@ -158,29 +174,41 @@ void TranslateRender(CContext* context, uint32_t state, uint32_t value) {
             g_glApi.glDisable(GL_BLEND);
         return;
     case D3DRS_FOGENABLE:
-    case D3DRS_FOGCOLOR: TranslateFog(context, state, value); return;
-    case D3DRS_STENCILPASS: g_glApi.glStencilOp(GL_KEEP, GL_KEEP, StencilOp(value)); return;
-    case D3DRS_STENCILFUNC: g_glApi.glStencilFunc(CompareFunc(value), 0, 0xFFFFFFFF); return;
+    case D3DRS_FOGCOLOR:
+        TranslateFog(context, state, value);
+        return;
+    case D3DRS_STENCILPASS:
+        g_glApi.glStencilOp(GL_KEEP, GL_KEEP, StencilOp(value));
+        return;
+    case D3DRS_STENCILFUNC:
+        g_glApi.glStencilFunc(CompareFunc(value), 0, 0xFFFFFFFF);
+        return;
     case D3DRS_TEXTUREFACTOR:
         ArgbToVec4(value, context->stateCache.fragment.textureFactor);
         context->stateCache.fragmentDirty = 1;
         return;
-    default: return; // refused before it got here
+    default:
+        return; // refused before it got here
     }
 }
 
 GLint AddressMode(uint32_t value) {
     switch (value) {
-    case 1: return GL_REPEAT;
-    case 2: return GL_MIRRORED_REPEAT;
-    case 3: return GL_CLAMP_TO_EDGE;
+    case 1:
+        return GL_REPEAT;
+    case 2:
+        return GL_MIRRORED_REPEAT;
+    case 3:
+        return GL_CLAMP_TO_EDGE;
     case 4: // border: GL ES 3 has no border colour; the edge texel is the nearest it has
         LogMsg(LOG_DEBUG, "DX texture address mode 0x%x drawn as GL_CLAMP_TO_EDGE", value);
         return GL_CLAMP_TO_EDGE;
     case 5: // mirror once: one mirrored copy, then the edge
         LogMsg(LOG_DEBUG, "DX texture address mode 0x%x drawn as GL_MIRRORED_REPEAT", value);
         return GL_MIRRORED_REPEAT;
-    default: LogMsg(LOG_DEBUG, "unsupported DX texture address mode 0x%x, using GL_REPEAT", value); return GL_REPEAT;
+    default:
+        LogMsg(LOG_DEBUG, "unsupported DX texture address mode 0x%x, using GL_REPEAT", value);
+        return GL_REPEAT;
     }
 }
 
@@ -196,15 +224,22 @@ GLint MinFilter(uint32_t minFilter, uint32_t mipFilter) {
 }
 
 uint32_t CurrentSampler(const GlStateCache& cache, uint32_t stage, uint32_t state) {
-    return (cache.samplerMask[stage] >> state & 1) ? cache.sampler[stage][state] : ShaderSamplerStateDefault(state);
+    return (cache.samplerMask[stage] >> state & 1) ? cache.sampler[stage][state]
+                                                   : ShaderSamplerStateDefault(state);
 }
 
 void TranslateSampler(CContext* context, GLuint sampler, uint32_t stage, uint32_t state, uint32_t value) {
     const GlStateCache& cache = context->stateCache;
     switch (state) {
-    case D3DSAMP_ADDRESSU: g_glApi.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, AddressMode(value)); return;
-    case D3DSAMP_ADDRESSV: g_glApi.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, AddressMode(value)); return;
-    case D3DSAMP_ADDRESSW: g_glApi.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, AddressMode(value)); return;
+    case D3DSAMP_ADDRESSU:
+        g_glApi.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, AddressMode(value));
+        return;
+    case D3DSAMP_ADDRESSV:
+        g_glApi.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, AddressMode(value));
+        return;
+    case D3DSAMP_ADDRESSW:
+        g_glApi.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, AddressMode(value));
+        return;
     case D3DSAMP_MAGFILTER: {
         GLint filter = GL_NEAREST;
         if (value == 2 || value == 3)
@@ -216,8 +251,10 @@ void TranslateSampler(CContext* context, GLuint sampler, uint32_t stage, uint32_
     }
     case D3DSAMP_MINFILTER:
     case D3DSAMP_MIPFILTER: {
-        const uint32_t minFilter = state == D3DSAMP_MINFILTER ? value : CurrentSampler(cache, stage, D3DSAMP_MINFILTER);
-        const uint32_t mipFilter = state == D3DSAMP_MIPFILTER ? value : CurrentSampler(cache, stage, D3DSAMP_MIPFILTER);
+        const uint32_t minFilter =
+            state == D3DSAMP_MINFILTER ? value : CurrentSampler(cache, stage, D3DSAMP_MINFILTER);
+        const uint32_t mipFilter =
+            state == D3DSAMP_MIPFILTER ? value : CurrentSampler(cache, stage, D3DSAMP_MIPFILTER);
         g_glApi.glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, MinFilter(minFilter, mipFilter));
         return;
     }
@@ -234,7 +271,8 @@ void TranslateSampler(CContext* context, GLuint sampler, uint32_t stage, uint32_
             g_glApi.glSamplerParameterf(sampler, MAX_ANISOTROPY,
                                         std::clamp((float)value, 1.0f, context->maxAnisotropy));
         return;
-    default: return; // refused before it got here
+    default:
+        return; // refused before it got here
     }
 }
 
@@ -249,7 +287,8 @@ void Upload(CContext* context) {
 }
 
 // Checks a block before anything of it is sent: its length and every state it lists.
-bool CheckBlock(const char* kind, uint32_t maskWords, uint32_t count, const uint32_t* words, bool (*known)(uint32_t)) {
+bool CheckBlock(const char* kind, uint32_t maskWords, uint32_t count, const uint32_t* words,
+                bool (*known)(uint32_t)) {
     uint32_t length = 0;
     if (!ShaderBlockLength(maskWords, count, words, &length) || length != count) {
         LogMsg(LOG_ERROR, "GlShaderState: a %s block of %u words does not match its masks", kind, count);
@@ -286,7 +325,8 @@ bool IGles3::IGlShaderApplyRenderBlock(CContext* context, uint32_t count, const 
     for (uint32_t state = 0; state < SHADER_RS_COUNT; ++state) {
         if (!Bit(words, state)) continue;
         const uint32_t value = *values++;
-        if (!Bit(cache.renderMask, state) || cache.render[state] != value) TranslateRender(context, state, value);
+        if (!Bit(cache.renderMask, state) || cache.render[state] != value)
+            TranslateRender(context, state, value);
         cache.render[state] = value;
         SetBit(cache.renderMask, state, true);
     }
@@ -294,7 +334,8 @@ bool IGles3::IGlShaderApplyRenderBlock(CContext* context, uint32_t count, const 
     return true;
 }
 
-bool IGles3::IGlShaderApplySamplerBlock(CContext* context, uint32_t stage, uint32_t count, const uint32_t* words) {
+bool IGles3::IGlShaderApplySamplerBlock(CContext* context, uint32_t stage, uint32_t count,
+                                        const uint32_t* words) {
     if (stage >= SHADER_MAX_STAGES) {
         LogMsg(LOG_ERROR, "GlShaderState: sampler %u beyond the stages", stage);
         return false;
@@ -319,7 +360,8 @@ bool IGles3::IGlShaderApplySamplerBlock(CContext* context, uint32_t stage, uint3
     for (uint32_t state = 0; state < SHADER_SAMPLER_STATE_COUNT; ++state) {
         if (!(words[0] >> state & 1)) continue;
         const uint32_t value = *values++;
-        if (!(mask >> state & 1) || cached[state] != value) TranslateSampler(context, sampler, stage, state, value);
+        if (!(mask >> state & 1) || cached[state] != value)
+            TranslateSampler(context, sampler, stage, state, value);
         // Cached at once: the minification filter's pair reads the other half from here.
         cached[state] = value;
         mask |= 1u << state;
@@ -371,7 +413,8 @@ void IGles3::IGlShaderResetState(CContext* context) {
     for (uint32_t unit = 0; unit < 8; ++unit) {
         g_glApi.glBindSampler(unit, cache.samplers[unit]);
         for (uint32_t state = 0; state < SHADER_SAMPLER_STATE_COUNT; ++state)
-            // Unit 7 has no stage of its own; its defaults read and write nothing of stage 0's but a zero bias.
+            // Unit 7 has no stage of its own; its defaults read and write nothing of stage 0's but a zero
+            // bias.
             if (ShaderSamplerStateDefault(state) != SHADER_NODEF)
                 TranslateSampler(context, cache.samplers[unit], std::min(unit, SHADER_MAX_STAGES - 1), state,
                                  ShaderSamplerStateDefault(state));

@@ -13,18 +13,26 @@
 namespace {
 
 std::string Blend(uint32_t d3d) {
-    static const char* const names[] = {"?", "zero", "one", "srccolor", "invsrccolor", "srcalpha", "invsrcalpha"};
+    static const char* const names[] = {"?",           "zero",     "one",        "srccolor",
+                                        "invsrccolor", "srcalpha", "invsrcalpha"};
     return d3d < std::size(names) ? names[d3d] : "other";
 }
 std::string BlendGl(GLint gl) {
     switch (gl) {
-    case GL_ZERO: return "zero";
-    case GL_ONE: return "one";
-    case GL_SRC_COLOR: return "srccolor";
-    case GL_ONE_MINUS_SRC_COLOR: return "invsrccolor";
-    case GL_SRC_ALPHA: return "srcalpha";
-    case GL_ONE_MINUS_SRC_ALPHA: return "invsrcalpha";
-    default: return "other";
+    case GL_ZERO:
+        return "zero";
+    case GL_ONE:
+        return "one";
+    case GL_SRC_COLOR:
+        return "srccolor";
+    case GL_ONE_MINUS_SRC_COLOR:
+        return "invsrccolor";
+    case GL_SRC_ALPHA:
+        return "srcalpha";
+    case GL_ONE_MINUS_SRC_ALPHA:
+        return "invsrcalpha";
+    default:
+        return "other";
     }
 }
 
@@ -72,9 +80,10 @@ protected:
     std::string DxLog() {
         Replay();
         std::ostringstream log;
-        log << "blend " << (m_states[D3DRS_ALPHABLENDENABLE] ? Blend(m_states[D3DRS_SRCBLEND]) + "/" +
-                                                                  Blend(m_states[D3DRS_DESTBLEND])
-                                                            : "off");
+        log << "blend "
+            << (m_states[D3DRS_ALPHABLENDENABLE]
+                    ? Blend(m_states[D3DRS_SRCBLEND]) + "/" + Blend(m_states[D3DRS_DESTBLEND])
+                    : "off");
         const uint32_t cull = m_states[D3DRS_CULLMODE];
         log << ", cull " << (cull == 1 ? "none" : cull == 2 ? "back" : "front");
         const bool alpha = m_states[D3DRS_ALPHATESTENABLE] && m_states[D3DRS_ALPHAFUNC] != 8;
@@ -89,8 +98,12 @@ protected:
         };
         std::ostringstream log;
         log << "blend "
-            << (get(GL_BLEND) ? BlendGl(get(GL_BLEND_SRC_RGB)) + "/" + BlendGl(get(GL_BLEND_DST_RGB)) : "off");
-        log << ", cull " << (!get(GL_CULL_FACE) ? "none" : get(GL_CULL_FACE_MODE) == GL_BACK ? "back" : "front");
+            << (get(GL_BLEND) ? BlendGl(get(GL_BLEND_SRC_RGB)) + "/" + BlendGl(get(GL_BLEND_DST_RGB))
+                              : "off");
+        log << ", cull "
+            << (!get(GL_CULL_FACE)                  ? "none"
+                : get(GL_CULL_FACE_MODE) == GL_BACK ? "back"
+                                                    : "front");
         const float* discard = m_gl->stateCache.fragment.discardSettings;
         log << ", alpha " << (discard[0] ? std::to_string((int)(discard[1] * 255.0f + 0.5f)) : "off");
         return log.str();
@@ -106,7 +119,8 @@ TEST_F(BothShaders, PassesLeaveTheSameStateOnBothDevices) {
     unbuildable.colorOp = 1;
     g_stageCore.shaders[1] = {{{{StageModulate(0), StageClose(0)}}}};
     g_stageCore.shaders[2] = {{{{StageModulate(0), StageClose(7)}}, 0x4}};
-    g_stageCore.shaders[3] = {{{{StageModulate(0), StageClose(3)}}, 0x8}, {{{StageModulate(1), StageClose(14)}}}};
+    g_stageCore.shaders[3] = {{{{StageModulate(0), StageClose(3)}}, 0x8},
+                              {{{StageModulate(1), StageClose(14)}}}};
     g_stageCore.shaders[4] = {{{{unbuildable, StageClose(0)}}}};
     g_stageCore.shaders[5] = {{{{StageModulate(0), StageClose(8)}}}};
     for (uint32_t id = 1; id <= 5; ++id) {

@@ -41,7 +41,8 @@ TEST_F(DxShaderCache, IdenticalProgramsShareAnIdAndReleasedIdsAreReused) {
     const auto moved = DdiProgramRecord(PIXEL, {{"grTime", 4 | 1 << 16}});
     const uint32_t id = Acquire(a);
     EXPECT_EQ(Acquire(DdiProgramRecord(PIXEL, {{"grTime", 3 | 1 << 16}})), id) << "a byte-identical copy";
-    const uint32_t other = Acquire(renamed), third = Acquire(moved), vertex = Acquire(DdiProgramRecord(VERTEX));
+    const uint32_t other = Acquire(renamed), third = Acquire(moved),
+                   vertex = Acquire(DdiProgramRecord(VERTEX));
     EXPECT_NE(other, id);
     EXPECT_NE(third, id);
     EXPECT_NE(third, other);
@@ -60,14 +61,17 @@ TEST_F(DxShaderCache, IdenticalProgramsShareAnIdAndReleasedIdsAreReused) {
 }
 
 TEST_F(DxShaderCache, ConstantMapsSortBuiltInsBeforeMaterialConstants) {
-    const uint32_t id = Acquire(DdiProgramRecord(
-        PIXEL, {{"myGlow", 5 | 2 << 16}, {"grTime", 1 | 1 << 16}, {"grProjection", 8 | 4 << 16}, {"gr", 2 | 1 << 16}}));
+    const uint32_t id = Acquire(DdiProgramRecord(PIXEL, {{"myGlow", 5 | 2 << 16},
+                                                         {"grTime", 1 | 1 << 16},
+                                                         {"grProjection", 8 | 4 << 16},
+                                                         {"gr", 2 | 1 << 16}}));
     const TArray<uint32_t>* map = nullptr;
     IDx9::Dx9ShaderCacheGetPixelShader(m_cache, &map, id);
     ASSERT_EQ(map->Count(), 8u);
     const std::vector<uint32_t> pairs(map->Ptr(), map->Term());
-    EXPECT_EQ(pairs, (std::vector<uint32_t>{SC_PROJECTION, 8 | 4 << 16, SC_TIME, 1 | 1 << 16, SC_BUILTIN_COUNT + 0,
-                                            5 | 2 << 16, SC_BUILTIN_COUNT + 1, 2 | 1 << 16}));
+    EXPECT_EQ(pairs,
+              (std::vector<uint32_t>{SC_PROJECTION, 8 | 4 << 16, SC_TIME, 1 | 1 << 16, SC_BUILTIN_COUNT + 0,
+                                     5 | 2 << 16, SC_BUILTIN_COUNT + 1, 2 | 1 << 16}));
     EXPECT_EQ(s_constants, (std::vector<std::string>{"myGlow/2", "gr/1"}));
 }
 
@@ -89,7 +93,8 @@ TEST_F(DxShaderCache, MalformedRecordsAreRefused) {
         {"register words past the end", patched(5, 4000)},
         {"the name table past the end", patched(6, 4000)},
         {"no end token", DdiProgramRecord({0xFFFF0101, 0x00000042, 0xB00F0000})},
-        {"an unterminated name", [&] {
+        {"an unterminated name",
+         [&] {
              auto record = good;
              record[1] -= 4; // the size now ends inside the name
              return record;
@@ -154,8 +159,8 @@ TEST_F(DxShaderCache, RefusedGeneratedProgramIsLoweredAndFiledUnderItsKey) {
     EXPECT_EQ(PlatD3d9FakeJournalCount("CreateVertexShader"), 7u);
     // The program made is the one without lights and haze.
     TArray<uint32_t> tokens, map;
-    ASSERT_TRUE(IDx9::IDxShaderGenVertex(&tokens, &map, SHADER_FLAG_DIFFUSE | HAZE_NONE << SHADER_FLAG_HAZE_SHIFT,
-                                         0x12, 0, nullptr, 0));
+    ASSERT_TRUE(IDx9::IDxShaderGenVertex(
+        &tokens, &map, SHADER_FLAG_DIFFUSE | HAZE_NONE << SHADER_FLAG_HAZE_SHIFT, 0x12, 0, nullptr, 0));
     EXPECT_EQ(std::vector<uint32_t>(entry->constMap.Ptr(), entry->constMap.Term()),
               std::vector<uint32_t>(map.Ptr(), map.Term()));
     VertexShaderEntry* again = nullptr;
@@ -174,7 +179,9 @@ struct RefusingHooks final : CDdiShaderCacheHooks {
         tokens->Add(shaderFlags);
         return true;
     }
-    DdiDeviceShader CreateGenerated(const TArray<uint32_t>&, const TArray<uint32_t>&, uint32_t) override { return 0; }
+    DdiDeviceShader CreateGenerated(const TArray<uint32_t>&, const TArray<uint32_t>&, uint32_t) override {
+        return 0;
+    }
     void Release(DdiDeviceShader) override {}
     uint32_t MaterialConstant(const char*, uint32_t) override { return 0; }
     std::vector<uint32_t> tried;

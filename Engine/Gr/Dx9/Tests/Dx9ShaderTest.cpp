@@ -152,8 +152,9 @@ TEST_F(DxShaderObjects, HazeColourOfTheBufferOperation) {
         bool last = false;
         ASSERT_TRUE(Apply(id, 0, &last));
         const Strings calls = Calls();
-        const auto fog = std::count_if(calls.begin(), calls.end(),
-                                       [](const std::string& call) { return call.rfind("SetRenderState 34 ", 0) == 0; });
+        const auto fog = std::count_if(calls.begin(), calls.end(), [](const std::string& call) {
+            return call.rfind("SetRenderState 34 ", 0) == 0;
+        });
         if (row.call) {
             EXPECT_TRUE(Has(calls, row.call)) << row.bufferOp;
             EXPECT_EQ(fog, 1) << row.bufferOp;
@@ -172,9 +173,9 @@ TEST_F(DxShaderObjects, PlainStateForTheOverlay) {
     Calls();
     IDx9::IDxShaderPlainState(m_context);
     const Strings calls = Calls();
-    for (const char* call : {"SetRenderState 19 5", "SetRenderState 20 6", "SetSamplerState 0 5 1",
-                             "SetSamplerState 0 6 1", "SetTextureStageState 0 1 4", "SetTextureStageState 0 3 0",
-                             "SetTextureStageState 0 4 4"})
+    for (const char* call :
+         {"SetRenderState 19 5", "SetRenderState 20 6", "SetSamplerState 0 5 1", "SetSamplerState 0 6 1",
+          "SetTextureStageState 0 1 4", "SetTextureStageState 0 3 0", "SetTextureStageState 0 4 4"})
         EXPECT_TRUE(Has(calls, call)) << call;
     EXPECT_FALSE(Has(calls, "SetRenderState 27 1")) << "blending was on already";
     IDx9::IDxShaderPlainState(m_context);

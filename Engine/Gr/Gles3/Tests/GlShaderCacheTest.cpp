@@ -1,9 +1,9 @@
 // GlShaderCacheTest.cpp: material and generated programs through the GL ES 3 shader cache on Mesa: translated
 // and compiled once per id or key, the magenta defaults for what does not translate, and the defaults kept
 // when the records that used them are released.
-#include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/Gles3/GlShader.h"
 #include "Engine/Gr/Gles3/Tests/GlTestSupport.h"
+#include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/Tests/DdiProgramRecord.h"
 
 #include <dlfcn.h>
@@ -92,7 +92,8 @@ TEST_F(GlShaderCacheMesa, GeneratedProgramsByKey) {
     EXPECT_NE(first->shader, 0u);
     IGles3::GlShaderCacheGetVertexShader(m_cache, &again, 0xFFFFFFFF, flags, fvf, 2, other, 0);
     EXPECT_EQ(again, first);
-    IGles3::GlShaderCacheGetVertexShader(m_cache, &again, 0xFFFFFFFF, flags | SHADER_FLAG_DIFFUSE, fvf, 2, texGen, 0);
+    IGles3::GlShaderCacheGetVertexShader(m_cache, &again, 0xFFFFFFFF, flags | SHADER_FLAG_DIFFUSE, fvf, 2,
+                                         texGen, 0);
     EXPECT_NE(again, first);
 }
 

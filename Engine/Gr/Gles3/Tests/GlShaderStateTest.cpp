@@ -209,14 +209,17 @@ TEST_F(GlShaderState, SamplerStatesOnTheStageSampler) {
         std::vector<uint32_t> block;
         Strings calls;
     } rows[] = {
-        {"clamp u, mirror v", {(1u << 1) | (1u << 2), 3, 2},
+        {"clamp u, mirror v",
+         {(1u << 1) | (1u << 2), 3, 2},
          {"glSamplerParameteri 0x2802 0x812F", "glSamplerParameteri 0x2803 0x8370"}},
         {"border is clamped", {1u << 3, 4}, {"glSamplerParameteri 0x8072 0x812F"}},
         {"linear magnification", {1u << 5, 2}, {"glSamplerParameteri 0x2800 0x2601"}},
         {"unknown magnification", {1u << 5, 9}, {"glSamplerParameteri 0x2800 0x2600"}},
-        {"linear, linear mips", {(1u << 6) | (1u << 7), 2, 2},
+        {"linear, linear mips",
+         {(1u << 6) | (1u << 7), 2, 2},
          {"glSamplerParameteri 0x2801 0x2601", "glSamplerParameteri 0x2801 0x2703"}},
-        {"anisotropic, point mips", {(1u << 6) | (1u << 7), 3, 1},
+        {"anisotropic, point mips",
+         {(1u << 6) | (1u << 7), 3, 1},
          {"glSamplerParameteri 0x2801 0x2601", "glSamplerParameteri 0x2801 0x2701"}},
         {"point, point mips", {(1u << 7), 1}, {"glSamplerParameteri 0x2801 0x2700"}},
         {"lod bias only in the block", {1u << 8, bias}, {"glBufferData 208"}},
@@ -345,7 +348,8 @@ TEST_F(GlShaderObjects, LinkedProgramsAreKeptPerPairAndReleasedWithTheShader) {
     EXPECT_NE(own->program, program->program);
     EXPECT_EQ(Get(GL_CURRENT_PROGRAM), (GLint)own->program);
     const Strings calls = Calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "glLinkProgram"), 3) << "each pair linked once, the default once";
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "glLinkProgram"), 3)
+        << "each pair linked once, the default once";
     const GLuint ownName = own->program;
     EXPECT_EQ(ReleaseShader(6), DDI_STATUS_OK);
     EXPECT_EQ(m_context->shaderArray[6], nullptr);
