@@ -230,6 +230,18 @@ TEST_F(GlShaderState, SamplerStatesOnTheStageSampler) {
         ASSERT_TRUE(Sampler(2, {0})) << row.what;
         Calls();
     }
+    // Anisotropy is clamped to what the device has, and not sent when it has none.
+    const float deviceMaximum = m_context->maxAnisotropy;
+    m_context->maxAnisotropy = 4.0f;
+    ASSERT_TRUE(Sampler(3, {1u << 10, 16}));
+    EXPECT_EQ(Calls(), Strings{"glSamplerParameterf 0x84FE 4"});
+    ASSERT_TRUE(Sampler(3, {0}));
+    m_context->maxAnisotropy = 1.0f;
+    Calls();
+    ASSERT_TRUE(Sampler(3, {1u << 10, 8}));
+    EXPECT_TRUE(Calls().empty());
+    ASSERT_TRUE(Sampler(3, {0}));
+    m_context->maxAnisotropy = deviceMaximum;
     ASSERT_TRUE(Sampler(5, {1u << 8, bias}));
     EXPECT_EQ(Fragment().samplerBiases[1][1], -0.5f);
     ASSERT_TRUE(Sampler(5, {0}));
