@@ -14,6 +14,7 @@ struct StageFakePass {
     std::vector<std::vector<GrStageDef>> descriptions; // each: texture stages, then the closing record
     uint32_t coreFlags = 0;
     uint32_t targetMask = 0;
+    bool claimsMore = false; // answers one record more than the budget (writing only what fits)
 };
 struct StageFakeCore {
     std::map<uint32_t, std::vector<StageFakePass>> shaders;
@@ -32,7 +33,7 @@ inline uint32_t StageFakeGetPass(uint32_t shaderId, uint32_t pass, uint32_t* sta
             best = &description;
     if (!best) return 0;
     memcpy(stageDefs, best->data(), best->size() * sizeof(GrStageDef));
-    stageCounts[pass] = (uint32_t)best->size();
+    stageCounts[pass] = passes[pass].claimsMore ? stageCounts[pass] + 1 : (uint32_t)best->size();
     *shaderFlags = passes[pass].coreFlags;
     *targetMask = passes[pass].targetMask;
     *lastPass = pass + 1 == passes.size();

@@ -111,6 +111,7 @@ TEST_F(DxShaderObjects, ShadersWithoutADrawablePass) {
         {"the core offers nothing", {}},
         {"no description builds", {{{{unbuildable, StageClose(0)}}}}},
         {"the second pass fails", {{{{StageModulate(0), StageClose(0)}}}, {{{unbuildable, StageClose(0)}}}}},
+        {"the core claims more records than asked", {{{{StageModulate(0), StageClose(0)}}, 0, 0, true}}},
     };
     uint32_t id = 10;
     for (const auto& row : rows) {
