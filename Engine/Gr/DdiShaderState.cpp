@@ -417,3 +417,59 @@ bool ShaderBufferOpFogColor(uint32_t bufferOp, uint32_t* argb) {
     *argb = s_bufferOps[bufferOp].fogColor;
     return true;
 }
+
+void ShaderStageCompile(const ShaderStageDevice& device, decltype(DdiServiceTable::shaderGetPass) getPass,
+                        uint32_t shaderId, ShaderStagePasses* passes) {
+    const uint32_t budget = device.gles ? kMaxStageRecords : std::min(kMaxStageRecords, device.stageCount + 1);
+    passes->program.SetChunk(64);
+    for (uint32_t pass = 0; pass < SHADER_MAX_PASSES; ++pass) {
+        passes->stageCount[pass] = budget;
+        passes->stateOffset[pass] = passes->program.Count();
+        GrStageDef records[kMaxStageRecords] = {};
+        uint32_t coreFlags = 0, targetMask = 0, last = 0;
+        bool built = false;
+        while (!built) {
+            const uint32_t asked = passes->stageCount[pass];
+            if (!getPass(shaderId, pass, passes->stageCount, records, &coreFlags, &targetMask, &last)) return;
+            const uint32_t n = passes->stageCount[pass];
+            // More than the budget would not fit the records, and asking again could go on for ever.
+            if (n > asked) {
+                LogMsg(LOG_ERROR, "ShaderStageCompile: shader %u pass %u came back with %u records", shaderId,
+                       pass, n);
+                return;
+            }
+            passes->targetMask |= targetMask;
+            built = ShaderStageBuildPass(device, pass == 0, coreFlags, records, n, &passes->program);
+            if (!built) {
+                if (n <= 1) return;
+                passes->stageCount[pass] = n - 1;
+            }
+        }
+        if (last) {
+            passes->passCount = pass + 1;
+            passes->program.SetAlloc(passes->program.Count());
+            return;
+        }
+    }
+}
+
+ShaderStagePass ShaderStageGetPass(const ShaderStagePasses& passes, uint32_t pass) {
+    const uint32_t* at = passes.program.Ptr() + passes.stateOffset[pass];
+    const uint32_t* end = pass + 1 < passes.passCount ? passes.program.Ptr() + passes.stateOffset[pass + 1]
+                                                      : passes.program.Term();
+    ShaderStagePass view = {};
+    view.n = passes.stageCount[pass];
+    view.bufferOp = at[SHADER_PASS_BUFFEROP];
+    view.passFlags = at[SHADER_PASS_FLAGS];
+    view.keyInfo = at[SHADER_PASS_KEYINFO];
+    view.texGen = at + SHADER_PASS_LISTS;
+    view.textureSlots = view.texGen + view.n;
+    view.transforms = view.textureSlots + view.n;
+    view.blocks = view.transforms + view.n;
+    const uint32_t* block = view.blocks;
+    for (uint32_t i = 0; i < 2 * view.n; ++i) block += 1 + std::popcount(*block); // the compiler wrote them
+    view.blockCount = (uint32_t)(block - view.blocks);
+    view.render = block;
+    view.renderCount = (uint32_t)(end - block);
+    return view;
+}

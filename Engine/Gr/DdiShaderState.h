@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Base/Rtl/Array.h"
+#include "Engine/Gr/GrDdi.h"
 #include "Engine/Gr/GrMaterial.h"
 
 #include <cstdint>
@@ -85,3 +86,34 @@ bool ShaderStageBuildPass(const ShaderStageDevice& device, bool firstPass, uint3
 
 // The fog colour a frame-buffer operation draws with; false when it keeps the haze colour.
 bool ShaderBufferOpFogColor(uint32_t bufferOp, uint32_t* argb);
+
+// A stage shader's passes: each pass's program (above) one after the other in program.
+struct ShaderStagePasses {
+    uint32_t passCount;                               // 0 until a last pass compiled
+    uint32_t stageCount[SHADER_MAX_PASSES];           // records of each pass
+    uint32_t stateOffset[SHADER_MAX_PASSES];          // start of each pass in program
+    uint32_t targetMask;                              // union of the passes' texture-slot masks
+    TArray<uint32_t> program;
+};
+
+// Compiles passes 0, 1, ... of shaderId from the core's records (getPass) until one fails or the core reports
+// the last one. A pass the device cannot build is asked for again with one record fewer than the core's last
+// answer, until it builds or the core gives up; the passes before a failing one stay, but the pass count
+// stays 0 unless a last pass compiled.
+void ShaderStageCompile(const ShaderStageDevice& device, decltype(DdiServiceTable::shaderGetPass) getPass,
+                        uint32_t shaderId, ShaderStagePasses* passes);
+
+// One compiled pass read back: n records, the three per-record lists, the stage blocks (a texture-stage block
+// then a sampler block per record, blockCount words) and the render-state block (renderCount words).
+struct ShaderStagePass {
+    uint32_t n;
+    uint32_t bufferOp, passFlags, keyInfo;
+    const uint32_t* texGen;
+    const uint32_t* textureSlots;
+    const uint32_t* transforms;
+    const uint32_t* blocks;
+    uint32_t blockCount;
+    const uint32_t* render;
+    uint32_t renderCount;
+};
+ShaderStagePass ShaderStageGetPass(const ShaderStagePasses& passes, uint32_t pass); // pass < passCount

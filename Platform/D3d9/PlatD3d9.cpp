@@ -145,6 +145,19 @@ public:
     std::vector<PlatD3dVertexElement> m_elements;
 };
 
+class CFakeShader final : public CPlatD3d9Shader {
+public:
+    CFakeShader(unsigned* alive) : m_alive(alive) { ++*m_alive; }
+    uint32_t Release() override {
+        if (--m_refs) return m_refs;
+        --*m_alive;
+        delete this;
+        return 0;
+    }
+    unsigned* m_alive;
+    uint32_t m_refs = 1;
+};
+
 // ---- Textures -----------------------------------------------------------------------------------------
 
 class CFakeTexture final : public CPlatD3d9Texture {
@@ -480,6 +493,16 @@ public:
         m_state.fvf = 0;
         return Answer(PLAT_D3D_OK, "SetVertexDeclaration");
     }
+    int32_t CreateVertexShader(const uint32_t* tokens, CPlatD3d9Shader** shader) override {
+        return CreateShader("CreateVertexShader", 0xFFFE, tokens, shader);
+    }
+    int32_t CreatePixelShader(const uint32_t* tokens, CPlatD3d9Shader** shader) override {
+        return CreateShader("CreatePixelShader", 0xFFFF, tokens, shader);
+    }
+    int32_t SetPixelShader(CPlatD3d9Shader* shader) override {
+        if (int32_t result = Scripted("SetPixelShader")) return result;
+        return Answer(PLAT_D3D_OK, "SetPixelShader %s", shader ? "shader" : "none");
+    }
     int32_t SetFVF(uint32_t fvf) override {
         if (int32_t result = Scripted("SetFVF")) return result;
         m_state.fvf = fvf;
@@ -703,6 +726,16 @@ private:
     }
 
     PlatD3d9FakeAdapter m_adapter;
+    // The version token must name the kind; the program is counted up to its end token.
+    int32_t CreateShader(const char* call, uint32_t kind, const uint32_t* tokens, CPlatD3d9Shader** shader) {
+        *shader = nullptr;
+        if (int32_t result = Scripted(call)) return result;
+        if (!tokens || tokens[0] >> 16 != kind) return Answer(PLAT_D3DERR_INVALIDCALL, "%s version", call);
+        unsigned count = 1;
+        while (tokens[count - 1] != 0x0000FFFF) ++count;
+        *shader = new CFakeShader(&m_state.shaders);
+        return Answer(PLAT_D3D_OK, "%s %u tokens", call, count);
+    }
     PlatD3d9FakeDeviceState m_state = {};
     std::vector<CFakeBuffer*> m_buffers;
     std::vector<CFakeSurface*> m_surfaces;

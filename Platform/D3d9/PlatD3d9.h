@@ -240,6 +240,15 @@ protected:
     ~CPlatD3d9VertexDeclaration() = default;
 };
 
+// A vertex or pixel shader made from shader bytecode.
+class CPlatD3d9Shader {
+public:
+    virtual uint32_t Release() = 0;
+
+protected:
+    ~CPlatD3d9Shader() = default;
+};
+
 class CPlatD3d9Device {
 public:
     virtual uint32_t Release() = 0;
@@ -282,6 +291,10 @@ public:
                                             CPlatD3d9VertexDeclaration** declaration) = 0;
     virtual int32_t SetVertexDeclaration(CPlatD3d9VertexDeclaration* declaration) = 0;
     virtual int32_t SetFVF(uint32_t fvf) = 0;
+    // Shaders from bytecode read up to and including its end token.
+    virtual int32_t CreateVertexShader(const uint32_t* tokens, CPlatD3d9Shader** shader) = 0;
+    virtual int32_t CreatePixelShader(const uint32_t* tokens, CPlatD3d9Shader** shader) = 0;
+    virtual int32_t SetPixelShader(CPlatD3d9Shader* shader) = 0; // null: the texture stages
     virtual int32_t SetStreamSource(uint32_t stream, CPlatD3d9Buffer* buffer, uint32_t offset,
                                     uint32_t stride) = 0;
     virtual int32_t SetIndices(CPlatD3d9Buffer* buffer) = 0;

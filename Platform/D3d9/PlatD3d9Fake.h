@@ -81,6 +81,7 @@ struct PlatD3d9FakeDeviceState {
     bool dialogBoxMode;
     uint32_t fvf;          // the code SetFVF set last; 0 while a declaration is set
     unsigned declarations; // declarations made
+    unsigned shaders;      // vertex and pixel shaders alive
     uint32_t streamStride; // the stride SetStreamSource set last
     unsigned textures;     // textures alive
     uint64_t managedLoaded;            // bytes of managed textures in video memory

@@ -2,6 +2,7 @@
 // each record to its handler.
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/Dx9/Dx9PerfHud.h"
+#include "Engine/Gr/Dx9/Dx9Shader.h"
 
 using namespace IDx9;
 
@@ -39,16 +40,17 @@ uint32_t Release(CContext* context, const DdiCmdRelease& cmd) {
         IDxPerfHudRelease(context, cmd.id);
         return DDI_STATUS_OK;
     case DDI_SHADER:
+        if (context) IDxShaderRelease(context, cmd.id);
         return DDI_STATUS_OK;
     default:
         ASSERT_NO_CASE(cmd.type);
     }
 }
 
-uint32_t ValidateShader(CContext* context) {
+uint32_t ValidateShader(CContext* context, const DdiCmdId& cmd) {
     if (!context->device) return DDI_STATUS_NO_ADAPTER;
     if (context->devLost) return DDI_STATUS_DEVICE_LOST;
-    return DDI_STATUS_OK; // the shader's own check comes with the shader code
+    return IDxShaderValidate(context, cmd.id);
 }
 
 uint32_t DrawBatch(CContext* context) {
@@ -109,7 +111,7 @@ uint32_t RunOnContext(CContext* context, const DdiCmd& cmd) {
         DdiLightStore(context->lights, (const DdiCmdSetLight&)cmd);
         return DDI_STATUS_OK;
     case DDI_CMD_VALIDATE_SHADER:
-        return ValidateShader(context);
+        return ValidateShader(context, (const DdiCmdId&)cmd);
     case DDI_CMD_TOUCH_TEXTURES:
         return IDxTextureTouch(context, (const DdiCmdTouchTextures&)cmd);
     case DDI_CMD_UPDATE_TEXTURE_RECT:

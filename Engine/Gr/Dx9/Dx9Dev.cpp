@@ -8,6 +8,7 @@
 #include "Base/Rtl/Str.h"
 #include "Engine/Gr/DdiDispatchWindow.h"
 #include "Engine/Gr/Dx9/Dx9PerfHud.h"
+#include "Engine/Gr/Dx9/Dx9Shader.h"
 
 #include <cmath>
 #include <cstring>
@@ -487,8 +488,7 @@ uint32_t IDx9::IDxDeviceReset(CContext* context) {
 }
 
 void IDx9::IDxDeviceReleaseObjects(CContext* context, bool alsoShaders) {
-    // The shaders (with alsoShaders) and textures release here once they exist.
-    (void)alsoShaders;
+    if (alsoShaders) IDxShaderDestroyAll(context);
     IDxTextureReleaseAll(context, false);
     IDxFvfDestroyDecls(context);
     IDxBufferDestroyAll(context);

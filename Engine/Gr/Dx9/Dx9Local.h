@@ -37,6 +37,8 @@ constexpr uint32_t COMPAT_NO_32BIT_TEXTURES = 0x8000, COMPAT_NO_DXT1_FLAG_80 = 0
 
 struct CContext;
 struct DxPerfHud;
+class DxShader;
+struct Dx9ShaderCache;
 
 // The texture of one DDI texture id in a context (Dx9Texture.cpp).
 struct DxTexture {
@@ -194,6 +196,9 @@ struct CContext {
     uint32_t drawBatchOpen; // set by the draw code while it runs a batch
     DxStateCache stateCache;
     DxPerfHud* perfHud; // from the first DDI_CMD_SHOW_PERF_HUD that turns it on (Dx9PerfHud.h)
+    TArray<DxShader*> shaderArray; // by DDI shader id (Dx9Shader.h)
+    Dx9ShaderCache* shaderCache;   // from the first state reset until the shaders are destroyed
+    CPlatD3d9Shader* pixelShader;  // the one set on the device, or null for the texture stages
 };
 
 // The service table of the last DDI_CMD_CREATE_CONTEXT.

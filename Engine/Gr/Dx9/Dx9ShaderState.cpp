@@ -1,7 +1,7 @@
 // Dx9ShaderState.cpp: render, sampler and texture-stage states sent through the context's caches, so that a
 // pass that repeats what the device holds makes no device call, and a state a pass no longer lists goes
 // back to its default.
-#include "Engine/Gr/Dx9/Dx9Local.h"
+#include "Engine/Gr/Dx9/Dx9Shader.h"
 
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/DdiShaderState.h"
@@ -113,6 +113,7 @@ bool IDx9::IDxShaderSetRenderState(CContext* context, uint32_t state, uint32_t v
 void IDx9::IDxShaderResetState(CContext* context) {
     DxStateCache& cache = context->stateCache;
     cache = DxStateCache{};
+    if (!context->shaderCache) context->shaderCache = Dx9ShaderCacheCreate(context->device);
     CPlatD3d9Device* device = context->device;
     for (uint32_t state = 0; state < SHADER_RS_COUNT; ++state)
         if (ShaderRenderStateDefault(state) != SHADER_NODEF)

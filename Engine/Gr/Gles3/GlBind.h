@@ -30,6 +30,13 @@
 #define GL_BIND_SHADER_ENTRIES(X)                                                                            \
     X(glCreateShader) X(glShaderSource) X(glCompileShader) X(glGetShaderiv) X(glDeleteShader)                \
         X(glCreateProgram) X(glAttachShader) X(glLinkProgram) X(glGetProgramiv) X(glDeleteProgram)
+// Draw state: culling, blending, stencil, sampler objects, the fragment state's uniform buffer, and the
+// uniforms a linked program is given.
+#define GL_BIND_STATE_ENTRIES(X)                                                                             \
+    X(glFrontFace) X(glCullFace) X(glBlendFunc) X(glStencilOp) X(glStencilFunc) X(glGenSamplers)             \
+        X(glDeleteSamplers) X(glBindSampler) X(glSamplerParameteri) X(glSamplerParameterf)                   \
+            X(glBindBufferBase) X(glUseProgram) X(glGetUniformLocation) X(glUniform1i)                       \
+                X(glGetUniformBlockIndex) X(glUniformBlockBinding)
 
 // One pointer per entry, named as the library names it. Filled by GlBindLoad; a test may replace an entry
 // (keeping the original to call on) to record or fail calls.
@@ -37,7 +44,7 @@ struct GlApi {
 #define GL_BIND_FIELD(name) decltype(&::name) name;
     GL_BIND_EGL_ENTRIES(GL_BIND_FIELD)
     GL_BIND_GLES_ENTRIES(GL_BIND_FIELD) GL_BIND_GLES_TEXTURE_ENTRIES(GL_BIND_FIELD)
-        GL_BIND_SHADER_ENTRIES(GL_BIND_FIELD)
+        GL_BIND_SHADER_ENTRIES(GL_BIND_FIELD) GL_BIND_STATE_ENTRIES(GL_BIND_FIELD)
 #undef GL_BIND_FIELD
 };
 extern GlApi g_glApi;

@@ -1,7 +1,7 @@
 // GlDdi.cpp: the GL ES 3 back end's entry: the walk over a buffer for one context and the dispatch of
 // each record to its handler.
 #include "Base/Rtl/Log.h"
-#include "Engine/Gr/Gles3/Gles3Local.h"
+#include "Engine/Gr/Gles3/GlShader.h"
 
 using namespace IGles3;
 
@@ -38,8 +38,10 @@ uint32_t Release(CContext* context, const DdiCmdRelease& cmd) {
         return DDI_STATUS_OK;
     case DDI_TEXTURE:
         return context ? IGlTextureRelease(context, cmd.id) : (uint32_t)DDI_STATUS_OK;
-    case DDI_PERF_GRAPH:
     case DDI_SHADER:
+        if (context) IGlShaderRelease(context, cmd.id);
+        return DDI_STATUS_OK;
+    case DDI_PERF_GRAPH:
         return DDI_STATUS_OK;
     default:
         ASSERT_NO_CASE(cmd.type);
@@ -82,7 +84,8 @@ uint32_t RunOnContext(CContext* context, const DdiCmd& cmd) {
         DdiLightStore(context->lights, (const DdiCmdSetLight&)cmd);
         return DDI_STATUS_OK;
     case DDI_CMD_VALIDATE_SHADER:
-        return context->devContext ? DDI_STATUS_OK : DDI_STATUS_NO_ADAPTER;
+        if (!context->devContext) return DDI_STATUS_NO_ADAPTER;
+        return IGlShaderValidate(context, ((const DdiCmdId&)cmd).id);
     case DDI_CMD_TOUCH_TEXTURES:
         if (context->devSurface == EGL_NO_SURFACE) return DDI_STATUS_NO_ADAPTER;
         return IGlTextureTouch(context, (const DdiCmdTouchTextures&)cmd);

@@ -6,7 +6,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/RtlMath.h"
 #include "Engine/Gr/DdiDispatchWindow.h"
-#include "Engine/Gr/Gles3/Gles3Local.h"
+#include "Engine/Gr/Gles3/GlShader.h"
 
 #include <cstring>
 
@@ -113,7 +113,7 @@ void MakeSurface(CContext* context) {
     ReadAnisotropy(context);
     for (uint32_t mode = 0; mode < GR_MODES; ++mode)
         Report(context, mode, METRIC_VIDEO_MEMORY, VIDEO_MEMORY, 0);
-    // The draw state and the shaders are restored here once they exist, before the textures.
+    IGlShaderResetState(context);
     IGlTextureSetupFormats(context);
     Report(context, context->devMode, METRIC_CAPS, (int32_t)context->caps, 0);
 }
@@ -263,7 +263,7 @@ uint32_t IGles3::IGlDeviceCreate(CContext* context, const DdiCmdCreateContext& c
 uint32_t IGles3::IGlDeviceDestroy(CContext* context) {
     if (s_updating) ASSERT_TEXT("!s_updating");
     s_updating = true;
-    // Shaders are destroyed here once they exist.
+    IGlShaderDestroyAll(context);
     IGlTextureReleaseAll(context, true);
     if (context->targetFramebuffer) g_glApi.glDeleteFramebuffers(1, &context->targetFramebuffer);
     context->targetFramebuffer = context->boundFramebuffer = 0;

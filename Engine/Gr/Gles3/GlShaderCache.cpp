@@ -1,6 +1,6 @@
 // GlShaderCache.cpp: the GL ES 3 shader cache's fragment programs of fixed-function stage passes, and the
 // magenta default shaders that draw whatever fails to translate or compile, so that the failure shows.
-#include "Engine/Gr/Gles3/Gles3Local.h"
+#include "Engine/Gr/Gles3/GlShader.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Hash.h"
@@ -30,14 +30,81 @@ uint32_t StageHash(const uint32_t key[4], uint32_t count, const uint32_t* words)
 
 } // namespace
 
-GlShaderCache* IGles3::GlShaderCacheCreate() {
-    GlShaderCache* cache = new GlShaderCache;
-    cache->stageTable.Initialize(offsetof(GlStageShader, link), 8);
+GlShaderCache::GlShaderCache(CContext* context) : context(context) {
+    stageTable.Initialize(offsetof(GlStageShader, link), 8);
+}
+
+DdiDeviceShader GlShaderCache::CreatePixel(const ShaderProgram& program, uint32_t flipMask,
+                                           uint32_t projectionMask) {
+    const GLuint shader =
+        GlShaderGlslTranslatePixel(context, program.tokens, program.tokenCount, program.constantCount,
+                                   program.names.Ptr(), program.registerWords, flipMask, projectionMask);
+    return shader ? shader : GlShaderCacheGetDefaultFragment(this);
+}
+
+DdiDeviceShader GlShaderCache::CreateVertex(const ShaderProgram& program, uint32_t vertexFormat, uint32_t id) {
+    const GLuint shader = GlShaderGlslTranslateVertex(context, program.tokens, program.tokenCount,
+                                                      program.constantCount, program.names.Ptr(),
+                                                      program.registerWords, vertexFormat);
+    if (shader) return shader;
+    LogMsg(LOG_ERROR, "Failed to transpile vertex shader %u, using default", id);
+    return GlShaderCacheGetDefaultVertex(this);
+}
+
+bool GlShaderCache::Generate(TArray<uint32_t>* tokens, TArray<uint32_t>* constMap, uint32_t shaderFlags,
+                             uint32_t fvf, uint32_t texGenCount, const uint32_t* texGen, uint32_t boneCount) {
+    return IGlShaderGenVertex(tokens, constMap, shaderFlags, fvf, texGenCount, texGen, boneCount);
+}
+
+DdiDeviceShader GlShaderCache::CreateGenerated(const TArray<uint32_t>& tokens, const TArray<uint32_t>& constMap,
+                                               uint32_t vertexFormat) {
+    TArray<const char*> names;
+    TArray<uint32_t> words;
+    for (unsigned i = 0; i + 1 < constMap.Count(); i += 2) {
+        names.Add(ShaderConstName(constMap[i]));
+        words.Add(constMap[i + 1]);
+    }
+    return GlShaderGlslTranslateVertex(context, tokens.Ptr(), tokens.Count(), names.Count(), names.Ptr(),
+                                       words.Ptr(), vertexFormat);
+}
+
+void GlShaderCache::Release(DdiDeviceShader shader) {
+    // The defaults are shared by everything that fell back to them; the cache deletes them last.
+    if (shader != defaultFragment && shader != defaultVertex) g_glApi.glDeleteShader((GLuint)shader);
+}
+
+uint32_t GlShaderCache::MaterialConstant(const char* name, uint32_t registers) {
+    return g_services.matConstGetId(name, registers);
+}
+
+GlShaderCache* IGles3::GlShaderCacheCreate(CContext* context) {
+    GlShaderCache* cache = new GlShaderCache(context);
+    cache->core = new CDdiShaderCache(cache);
     return cache;
+}
+
+uint32_t IGles3::GlShaderCacheAcquireData(GlShaderCache* cache, const void* program) {
+    return cache->core->AcquireData(program);
+}
+
+void IGles3::GlShaderCacheReleaseData(GlShaderCache* cache, uint32_t id) {
+    cache->core->ReleaseData(id);
+}
+
+GLuint IGles3::GlShaderCacheGetPixelShader(GlShaderCache* cache, const TArray<uint32_t>** constMap, uint32_t id,
+                                           uint32_t flipMask, uint32_t projectionMask) {
+    return (GLuint)cache->core->GetPixelShader(constMap, id, flipMask, projectionMask);
+}
+
+void IGles3::GlShaderCacheGetVertexShader(GlShaderCache* cache, VertexShaderEntry** entry, uint32_t vertexShaderId,
+                                          uint32_t shaderFlags, uint32_t vertexFormat, uint32_t texGenCount,
+                                          const uint32_t* texGen, uint32_t boneCount) {
+    *entry = cache->core->GetVertexShader(vertexShaderId, shaderFlags, vertexFormat, texGenCount, texGen, boneCount);
 }
 
 void IGles3::GlShaderCacheDestroy(GlShaderCache* cache) {
     if (!cache) return;
+    delete cache->core;
     while (GlStageShader* record = cache->stageTable.Head()) {
         cache->stageTable.Unlink(record);
         if (record->shader != cache->defaultFragment) g_glApi.glDeleteShader(record->shader);

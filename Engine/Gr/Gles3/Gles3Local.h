@@ -76,6 +76,37 @@ struct GlTexture {
 };
 constexpr unsigned SHADER_MAX_STAGES = 7;
 
+// The fragment programs' uniform block of fixed-function state (std140, binding point 0).
+struct GlFragmentRenderState {
+    float textureFactor[4];
+    float fogColor[4];       // -1 each while fog is off
+    float samplerBiases[2][4];
+    float bumpEnvMat[8][4];
+    float discardSettings[4]; // alpha test on, reference or -1, fragment depth test
+};
+static_assert(sizeof(GlFragmentRenderState) == 208);
+
+// The states the device holds as far as the shaders know (GlShaderState.cpp): a set mask bit means the
+// cached value is the device's. deviceOwned names the render states the device sets and no block returns
+// to a default.
+struct GlStateCache {
+    uint32_t renderMask[2];
+    uint32_t render[64];
+    uint32_t deviceOwned[2];
+    uint32_t samplerMask[SHADER_MAX_STAGES];
+    uint32_t sampler[SHADER_MAX_STAGES][32];
+    GlFragmentRenderState fragment;
+    uint32_t fragmentDirty;
+    GLuint uniformBuffer;
+    GLuint boundUniformBuffer;
+    GLuint samplers[8];
+    GLuint depthSampler; // unit 8
+};
+
+class GlShader;
+struct GlProgram;
+struct GlShaderCache;
+
 struct CContext {
     // Shared with the later draw, buffer, texture and shader code.
     uint32_t clipPlanes;
@@ -128,6 +159,12 @@ struct CContext {
     TArray<GlDepthTexture*> depthTextures;
     GLuint targetFramebuffer; // the framebuffer object render targets are drawn through, made on first use
     GLuint boundFramebuffer;  // 0: the surface
+    // Shaders (GlShader.h).
+    GlStateCache stateCache;
+    TArray<GlShader*> shaderArray; // by DDI shader id
+    GlShaderCache* shaderCache;    // from the first state reset until the context's destruction
+    GLuint drawFragment;           // the fragment program the last pass made current
+    GlProgram* currentProgram;
 };
 
 // The service table of the last DDI_CMD_CREATE_CONTEXT.
@@ -241,11 +278,9 @@ struct GlStageShader {
     GLuint shader; // the cache's default fragment shader when the program did not compile
     CHashLink link;
 };
-struct GlShaderCache {
-    THashTable<GlStageShader> stageTable;
-    GLuint defaultFragment = 0, defaultVertex = 0, defaultProgram = 0; // made on first use
-};
-GlShaderCache* GlShaderCacheCreate();
+struct GlShaderCache;
+// context: the one whose programs are translated (null: a cache of stage programs only).
+GlShaderCache* GlShaderCacheCreate(CContext* context = nullptr);
 void GlShaderCacheDestroy(GlShaderCache* cache); // null is ignored; deletes every shader it made
 // The program of a stage pass's blocks under the four key words, compiled on the first request.
 GLuint GlShaderCacheGetStageShader(GlShaderCache* cache, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3,
