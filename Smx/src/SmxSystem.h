@@ -87,8 +87,8 @@ public:
     ListNode soundGroups;
     OsCrit* soundListLock = nullptr;
 
-    // Sounds read from a thread other than the caller's main one hold streamReadLock for the read.
-    uint32_t mainThreadId = 0;
+    // Sounds read from a thread other than the caller's main one (mainThreadId) hold streamReadLock for
+    // the read.
     OsCrit* streamReadLock = nullptr;
 
     OsCrit* dspLock = nullptr;
