@@ -3,6 +3,7 @@
 #include "Smx/src/SmxCodec.h"
 #include "Smx/src/SmxFile.h"
 #include "Smx/src/SmxMemory.h"
+#include "Smx/src/SmxMetadata.h"
 #include "Smx/src/SmxSampleSoftware.h"
 #include "Smx/src/SmxSystem.h"
 
@@ -79,7 +80,7 @@ struct SmxSoundReadFixture : testing::Test {
     Generated generated;
     WaveFormat wave = {};
     SampleSoftware* sample = nullptr;
-    int fileStandIn = 0;
+    NullFile fileStandIn; // the codec needs a file; its reads are the test codec's
 
     void SetUp() override {
         WaveFormat d = {};
@@ -97,7 +98,7 @@ struct SmxSoundReadFixture : testing::Test {
         wave.blockAlign = 2;
         codec->state.waveFormat = &wave;
         codec->state.pluginData = &generated;
-        codec->state.file = reinterpret_cast<File*>(&fileStandIn);
+        codec->state.file = &fileStandIn;
         sample->codec = codec;
         generated.sound = sample;
         Callbacks::readBytes = 0;
@@ -158,6 +159,30 @@ TEST_F(SmxSoundReadFixture, ReadPcmRefusals) {
     sample->codec->state.file = file;
     Sample bare;
     EXPECT_EQ(bare.readPcm(out, 8, &read), RESULT_NO_SUCH_PLUGIN);
+}
+
+// A file that carries tags, as a network file does.
+struct TaggedFile : NullFile {
+    Metadata tags;
+    Result getTags(Metadata** out) override {
+        *out = &tags;
+        return RESULT_OK;
+    }
+};
+
+TEST_F(SmxSoundReadFixture, ReadsGoThroughTheCodecWhichTakesTheFilesTags) {
+    TaggedFile file;
+    ASSERT_EQ(file.tags.addTag(TAGTYPE_ICECAST, "TITLE", "Rain", 4, TAGDATA_BINARY, true), RESULT_OK);
+    sample->codec->state.file = &file;
+    int count = -1;
+    ASSERT_EQ(sample->getTagCount(&count, nullptr), RESULT_OK);
+    EXPECT_EQ(count, 0);
+    std::vector<int16_t> out(100);
+    unsigned read = 0;
+    ASSERT_EQ(sample->readPcm(out.data(), 200, &read), RESULT_OK);
+    ASSERT_EQ(sample->getTagCount(&count, nullptr), RESULT_OK);
+    EXPECT_EQ(count, 1);
+    sample->codec->state.file = &fileStandIn;
 }
 
 TEST_F(SmxSoundReadFixture, ACompressedSoundReadsTheFilesRawBytes) {
@@ -223,13 +248,13 @@ TEST(SmxSoundReadSplit, LoadFromCodecFillsEachChannelOfASplitSample) {
     stereo.format = SAMPLEFORMAT_INT16;
     stereo.channels = 2;
     stereo.blockAlign = 4;
-    int fileStandIn = 0;
+    NullFile fileStandIn; // the codec needs a file; its reads are the test codec's
     Codec* codec = memNew<Codec>(__FILE__, __LINE__, 0);
     codec->description.read = GeneratedRead;
     codec->description.getWaveFormat = Codec::defaultGetWaveFormat;
     codec->state.waveFormat = &stereo;
     codec->state.pluginData = &generated;
-    codec->state.file = reinterpret_cast<File*>(&fileStandIn);
+    codec->state.file = &fileStandIn;
     parent->codec = codec;
 
     struct Case {

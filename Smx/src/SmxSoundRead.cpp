@@ -69,7 +69,7 @@ Result SoundI::readPcm(void* buffer, unsigned length, unsigned* read) {
         const unsigned ask = std::min(remaining, block / divisor);
         unsigned got = 0;
         r = raw ? codec->state.file->read(out + total, 1, int(ask), &got)
-                : codec->description.read(&codec->state, out + total, ask, &got);
+                : codec->read(out + total, ask, &got);
         if (r != RESULT_OK && r != RESULT_END_OF_DATA) break;
         got = std::min(got, ask); // a codec cannot give more than it was asked for
         if (got > 0 && pcmReadCallback) pcmReadCallback(callbackSound, out + total, got);
