@@ -1,5 +1,6 @@
 // A sound's codec reads over a test codec of generated PCM with scriptable short reads, early ends and
-// failures: readPcm, loading and zero-filling a sample, and seeking.
+// failures: readPcm (decoded, and raw from the file for data kept compressed), loading a sample (split ones
+// too) and zero-filling it, and seeking.
 #include "Smx/src/SmxCodec.h"
 #include "Smx/src/SmxFile.h"
 #include "Smx/src/SmxMemory.h"
