@@ -61,8 +61,8 @@ TEST_F(SmxSoundStatusFixture, OpenStatusCases) {
         {"a fed stream", true, OPEN_DONE, SOUNDFLAG_FED, 0, OPEN_STREAMING, 0},
         {"a fed stream at its end", true, OPEN_DONE, SOUNDFLAG_FED | SOUNDFLAG_ENDED, 0, OPEN_DONE, 40},
         {"a stream not fed", true, OPEN_DONE, 0, 0, OPEN_DONE, 40},
-        {"streams updated without the thread", true, OPEN_DONE, SOUNDFLAG_FED, INIT_STREAMS_IN_UPDATE, OPEN_DONE,
-         40},
+        {"streams updated without the thread", true, OPEN_DONE, SOUNDFLAG_FED, INIT_STREAMS_IN_UPDATE,
+         OPEN_DONE, 40},
         {"a stream repositioning", true, OPEN_REPOSITIONING, SOUNDFLAG_FED, 0, OPEN_REPOSITIONING, 0},
     };
     file.percentBuffered = 40;

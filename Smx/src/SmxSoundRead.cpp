@@ -54,7 +54,8 @@ Result SoundI::readPcm(void* buffer, unsigned length, unsigned* read) {
     if (!codec->state.file) return RESULT_NO_PLUGIN_CALLBACK;
     // Data kept compressed is played as the file holds it, so it comes raw from the codec's file.
     const bool raw = (mode & MODE_KEEP_COMPRESSED) != 0;
-    if ((!raw && !codec->description.read) || !codec->description.getWaveFormat) return RESULT_NO_PLUGIN_CALLBACK;
+    if ((!raw && !codec->description.read) || !codec->description.getWaveFormat)
+        return RESULT_NO_PLUGIN_CALLBACK;
 
     ReadScope scope(this);
     WaveFormat wave = {};

@@ -32,8 +32,8 @@ Result SoundI::getOpenStatus(int* state, unsigned* percentBuffered, bool* starvi
     const File* file = codec ? codec->state.file : nullptr;
     if (state) *state = shown;
     if (percentBuffered)
-        *percentBuffered = file && (shown == OPEN_DONE || shown == OPEN_PROBING) ? unsigned(file->percentBuffered)
-                                                                                 : 0u;
+        *percentBuffered =
+            file && (shown == OPEN_DONE || shown == OPEN_PROBING) ? unsigned(file->percentBuffered) : 0u;
     // A file starves while its reader waits for the file thread to fill the next block.
     if (starving) *starving = file && (file->flags & FILE_WAITING);
     return RESULT_OK;
