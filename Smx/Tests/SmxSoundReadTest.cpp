@@ -223,6 +223,50 @@ TEST_F(SmxSoundReadFixture, ACompressedSoundReadsTheFilesRawBytes) {
     sample->codec->state.file = nullptr;
 }
 
+TEST(SmxSoundReadCompressed, LoadFromCodecCopiesTheFilesBytes) {
+    constexpr unsigned blocks = 1000, blockBytes = 36; // 4-bit blocks of 64 samples
+    SystemI system;
+    WaveFormat d = {};
+    d.format = SAMPLEFORMAT_IMA4;
+    d.channels = 1;
+    d.lengthBytes = blocks * blockBytes;
+    d.lengthPcm = blocks * 64;
+    d.blockAlign = blockBytes;
+    SampleSoftware* sample = nullptr;
+    ASSERT_EQ(createSoftwareSample(&system, MODE_KEEP_COMPRESSED, &d, &sample), RESULT_OK);
+    sample->mode |= MODE_KEEP_COMPRESSED;
+    Codec* codec = memNew<Codec>(__FILE__, __LINE__, 0);
+    codec->description.getWaveFormat = Codec::defaultGetWaveFormat; // no decoder: nothing is decoded
+    codec->state.waveFormat = &d;
+    sample->codec = codec;
+    std::vector<uint8_t> bytes(d.lengthBytes);
+    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = uint8_t(k * 13 + k / 256);
+
+    struct Case {
+        const char* what;
+        unsigned fileBytes;
+        Result result;
+        unsigned loaded;
+    } cases[] = {
+        {"the whole data", d.lengthBytes, RESULT_OK, d.lengthBytes},
+        {"a file cut short", 20000, RESULT_END_OF_DATA, 20000},
+    };
+    for (const Case& c : cases) {
+        std::memset(sample->data, 0, d.lengthBytes);
+        MemoryFile file;
+        ASSERT_EQ(file.open(bytes.data(), c.fileBytes, false, nullptr), RESULT_OK);
+        codec->state.file = &file;
+        unsigned loaded = 0;
+        EXPECT_EQ(sample->loadFromCodec(0, d.lengthBytes, &loaded), c.result) << c.what;
+        EXPECT_EQ(loaded, c.loaded) << c.what; // in bytes, as the data is kept
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + c.loaded, sample->data)) << c.what;
+        if (c.loaded < d.lengthBytes) EXPECT_EQ(sample->data[c.loaded], 0) << c.what;
+        file.close();
+        codec->state.file = nullptr;
+    }
+    sample->release(true);
+}
+
 TEST(SmxSoundReadSplit, LoadFromCodecFillsEachChannelOfASplitSample) {
     constexpr unsigned frames = 10000;
     SystemI system;
