@@ -1,12 +1,17 @@
 // A sound's codec reads over a test codec of generated PCM with scriptable short reads, early ends and
-// failures: readPcm, loading and zero-filling a sample, and seeking.
+// failures: readPcm (decoded, and raw from the file for data kept compressed), loading a sample (split ones
+// too) and zero-filling it, and seeking.
 #include "Smx/src/SmxCodec.h"
+#include "Smx/src/SmxFile.h"
 #include "Smx/src/SmxMemory.h"
+#include "Smx/src/SmxMetadata.h"
 #include "Smx/src/SmxSampleSoftware.h"
 #include "Smx/src/SmxSystem.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -76,7 +81,7 @@ struct SmxSoundReadFixture : testing::Test {
     Generated generated;
     WaveFormat wave = {};
     SampleSoftware* sample = nullptr;
-    int fileStandIn = 0;
+    NullFile fileStandIn; // the codec needs a file; its reads are the test codec's
 
     void SetUp() override {
         WaveFormat d = {};
@@ -94,7 +99,7 @@ struct SmxSoundReadFixture : testing::Test {
         wave.blockAlign = 2;
         codec->state.waveFormat = &wave;
         codec->state.pluginData = &generated;
-        codec->state.file = reinterpret_cast<File*>(&fileStandIn);
+        codec->state.file = &fileStandIn;
         sample->codec = codec;
         generated.sound = sample;
         Callbacks::readBytes = 0;
@@ -155,6 +160,175 @@ TEST_F(SmxSoundReadFixture, ReadPcmRefusals) {
     sample->codec->state.file = file;
     Sample bare;
     EXPECT_EQ(bare.readPcm(out, 8, &read), RESULT_NO_SUCH_PLUGIN);
+}
+
+// A file that carries tags, as a network file does.
+struct TaggedFile : NullFile {
+    Metadata tags;
+    Result getTags(Metadata** out) override {
+        *out = &tags;
+        return RESULT_OK;
+    }
+};
+
+TEST_F(SmxSoundReadFixture, ReadsGoThroughTheCodecWhichTakesTheFilesTags) {
+    TaggedFile file;
+    ASSERT_EQ(file.tags.addTag(TAGTYPE_ICECAST, "TITLE", "Rain", 4, TAGDATA_BINARY, true), RESULT_OK);
+    sample->codec->state.file = &file;
+    int count = -1;
+    ASSERT_EQ(sample->getTagCount(&count, nullptr), RESULT_OK);
+    EXPECT_EQ(count, 0);
+    std::vector<int16_t> out(100);
+    unsigned read = 0;
+    ASSERT_EQ(sample->readPcm(out.data(), 200, &read), RESULT_OK);
+    ASSERT_EQ(sample->getTagCount(&count, nullptr), RESULT_OK);
+    EXPECT_EQ(count, 1);
+    sample->codec->state.file = &fileStandIn;
+}
+
+TEST_F(SmxSoundReadFixture, ACompressedSoundReadsTheFilesRawBytes) {
+    std::vector<uint8_t> bytes(30000);
+    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = uint8_t(k * 7 + k / 256);
+    MemoryFile file;
+    ASSERT_EQ(file.open(bytes.data(), unsigned(bytes.size()), false, nullptr), RESULT_OK);
+    sample->codec->state.file = &file;
+    sample->mode |= MODE_KEEP_COMPRESSED;
+    sample->pcmReadCallback = Callbacks::read;
+    struct Case {
+        const char* what;
+        unsigned from, length;
+        Result result;
+        unsigned read;
+    } cases[] = {
+        {"within the file", 0, 20000, RESULT_OK, 20000},
+        {"from the middle", 1000, 5000, RESULT_OK, 5000},
+        {"past the end", 0, 40000, RESULT_END_OF_DATA, 30000},
+        {"from the end", 30000, 100, RESULT_END_OF_DATA, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(file.seek(int(c.from), FILE_SEEK_START), RESULT_OK) << c.what;
+        sample->readPosition = 0;
+        Callbacks::readBytes = 0;
+        std::vector<uint8_t> out(c.length, 0xEE);
+        unsigned read = ~0u;
+        EXPECT_EQ(sample->readPcm(out.data(), c.length, &read), c.result) << c.what;
+        EXPECT_EQ(read, c.read) << c.what;
+        EXPECT_EQ(Callbacks::readBytes, c.read) << c.what;
+        EXPECT_EQ(sample->readPosition, c.read / 2) << c.what;
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + c.read, bytes.begin() + c.from)) << c.what;
+        if (c.read < c.length) EXPECT_EQ(out[c.read], 0xEE) << c.what;
+    }
+    EXPECT_EQ(generated.calls, 0); // the decoder is never asked
+    file.close();
+    sample->codec->state.file = nullptr;
+}
+
+TEST(SmxSoundReadCompressed, LoadFromCodecCopiesTheFilesBytes) {
+    constexpr unsigned blocks = 1000, blockBytes = 36; // 4-bit blocks of 64 samples
+    SystemI system;
+    WaveFormat d = {};
+    d.format = SAMPLEFORMAT_IMA4;
+    d.channels = 1;
+    d.lengthBytes = blocks * blockBytes;
+    d.lengthPcm = blocks * 64;
+    d.blockAlign = blockBytes;
+    SampleSoftware* sample = nullptr;
+    ASSERT_EQ(createSoftwareSample(&system, MODE_KEEP_COMPRESSED, &d, &sample), RESULT_OK);
+    sample->mode |= MODE_KEEP_COMPRESSED;
+    Codec* codec = memNew<Codec>(__FILE__, __LINE__, 0);
+    codec->description.getWaveFormat = Codec::defaultGetWaveFormat; // no decoder: nothing is decoded
+    codec->state.waveFormat = &d;
+    sample->codec = codec;
+    std::vector<uint8_t> bytes(d.lengthBytes);
+    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = uint8_t(k * 13 + k / 256);
+
+    struct Case {
+        const char* what;
+        unsigned fileBytes;
+        Result result;
+        unsigned loaded;
+    } cases[] = {
+        {"the whole data", d.lengthBytes, RESULT_OK, d.lengthBytes},
+        {"a file cut short", 20000, RESULT_END_OF_DATA, 20000},
+    };
+    for (const Case& c : cases) {
+        std::memset(sample->data, 0, d.lengthBytes);
+        MemoryFile file;
+        ASSERT_EQ(file.open(bytes.data(), c.fileBytes, false, nullptr), RESULT_OK);
+        codec->state.file = &file;
+        unsigned loaded = 0;
+        EXPECT_EQ(sample->loadFromCodec(0, d.lengthBytes, &loaded), c.result) << c.what;
+        EXPECT_EQ(loaded, c.loaded) << c.what; // in bytes, as the data is kept
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + c.loaded, sample->data)) << c.what;
+        if (c.loaded < d.lengthBytes) EXPECT_EQ(sample->data[c.loaded], 0) << c.what;
+        file.close();
+        codec->state.file = nullptr;
+    }
+    sample->release(true);
+}
+
+TEST(SmxSoundReadSplit, LoadFromCodecFillsEachChannelOfASplitSample) {
+    constexpr unsigned frames = 10000;
+    SystemI system;
+    ASSERT_EQ(system.initDSP(), RESULT_OK);
+    Sample* parent = memNew<Sample>(__FILE__, __LINE__, 0);
+    parent->system = &system;
+    parent->format = SAMPLEFORMAT_INT16;
+    parent->channels = 2;
+    parent->lengthPcm = frames;
+    parent->sampleCount = 2;
+    WaveFormat mono = {};
+    mono.format = SAMPLEFORMAT_INT16;
+    mono.channels = 1;
+    mono.lengthPcm = frames;
+    SampleSoftware* channel[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(createSoftwareSample(&system, 0, &mono, &channel[i]), RESULT_OK);
+        parent->samples[i] = channel[i];
+    }
+    // The codec gives interleaved stereo: value k of its stream is k × 3.
+    Generated generated;
+    generated.samples = frames * 2;
+    WaveFormat stereo = {};
+    stereo.format = SAMPLEFORMAT_INT16;
+    stereo.channels = 2;
+    stereo.blockAlign = 4;
+    NullFile fileStandIn; // the codec needs a file; its reads are the test codec's
+    Codec* codec = memNew<Codec>(__FILE__, __LINE__, 0);
+    codec->description.read = GeneratedRead;
+    codec->description.getWaveFormat = Codec::defaultGetWaveFormat;
+    codec->state.waveFormat = &stereo;
+    codec->state.pluginData = &generated;
+    codec->state.file = &fileStandIn;
+    parent->codec = codec;
+
+    struct Case {
+        const char* what;
+        unsigned endAt, maxPerRead;
+        Result result;
+        unsigned loaded;
+    } cases[] = {
+        {"whole", ~0u, ~0u, RESULT_OK, frames},
+        {"in short reads", ~0u, 1000, RESULT_OK, frames},
+        {"a short codec", 7000 * 4, 3000, RESULT_END_OF_DATA, 7000},
+    };
+    for (const Case& c : cases) {
+        for (SampleSoftware* ch : channel) std::memset(ch->data, 0, frames * 2);
+        generated.position = 0;
+        generated.endAt = c.endAt;
+        generated.maxPerRead = c.maxPerRead;
+        unsigned loaded = 0;
+        EXPECT_EQ(parent->loadFromCodec(0, frames, &loaded), c.result) << c.what;
+        EXPECT_EQ(loaded, c.loaded) << c.what;
+        for (int i = 0; i < 2; ++i) {
+            const int16_t* data = reinterpret_cast<const int16_t*>(channel[i]->data);
+            for (unsigned f = 0; f < c.loaded; ++f)
+                ASSERT_EQ(data[f], SmxSoundReadFixture::expected(2 * f + unsigned(i))) << c.what << " " << f;
+            if (c.loaded < frames) EXPECT_EQ(data[c.loaded], 0) << c.what;
+        }
+        EXPECT_FALSE(parent->splitLocked) << c.what;
+    }
+    parent->release(true);
 }
 
 TEST_F(SmxSoundReadFixture, BlocksAreWholeUnitsOfTheBlockAlignment) {

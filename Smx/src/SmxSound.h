@@ -13,6 +13,7 @@ class Codec;
 class SoundGroupI;
 class SystemI;
 struct SampleSoftware;
+struct TagRecord;
 
 // A point of a caller's roll-off table; the third float is the caller's and never read.
 struct RolloffPoint {
@@ -105,6 +106,7 @@ struct SoundI {
     FPcmRead pcmReadCallback = nullptr;               // after each block read from the codec
     FPcmSetPosition pcmSetPositionCallback = nullptr; // after each seek of the codec
     SoundI* callbackSound = nullptr;                  // first argument of the read callback
+    int openState = OPEN_DONE;
 
     SoundI() { groupLink.data = this; }
     SoundI(const SoundI&) = delete;
@@ -138,6 +140,20 @@ struct SoundI {
     virtual Result getLength(unsigned* out, unsigned unit) const;
     virtual Result getFormatInfo(int* kind, int* sampleFormat, int* channelCount, int* bits) const;
     virtual Result getSubSoundCount(int* out) const;
+    // Both outputs are zeroed, then filled from the codec's tags; RESULT_BAD_ARGUMENT when both are null.
+    virtual Result getTagCount(int* count, int* updatedCount) const;
+    // The index-th tag (of that name when given; index < 0: the first changed one) of the codec's tags;
+    // RESULT_NO_SUCH_TAG when there are none. Reading a tag clears its changed mark.
+    virtual Result getTagAt(const char* tagName, int index, TagRecord* out);
+    // Each output optional. A read in progress shows a finished open as OPEN_PROBING, and a stream the
+    // stream thread feeds as OPEN_STREAMING; the buffered share of the codec's file counts only while the
+    // sound is open or probing.
+    virtual Result getOpenStatus(int* state, unsigned* percentBuffered, bool* starving) const;
+    // Tracks belong to music formats, whose codecs would answer them; no codec here has tracks, so each
+    // answers RESULT_BAD_FORMAT (RESULT_BAD_ARGUMENT for a null output).
+    virtual Result getTrackCount(int* out) const;
+    virtual Result setTrackVolume(int track, float volume);
+    virtual Result getTrackVolume(int track, float* out) const;
     virtual Result setModeBits(unsigned bits);
     virtual Result getModeBits(unsigned* out) const;
     virtual Result setLoopCount(int count);
@@ -170,8 +186,9 @@ struct SoundI {
     virtual Result removeMarker(SoundMarker* marker);
     void renumberMarkers();
 
-    // Decoded bytes from the codec into buffer, in blocks of at most 16,384 bytes; *read gets the bytes
-    // stored. RESULT_END_OF_DATA when the codec ran out; codec errors as they come.
+    // Decoded bytes from the codec (for a sound kept compressed: the raw bytes of the codec's file) into
+    // buffer, in blocks of at most 16,384 bytes; *read gets the bytes stored. RESULT_END_OF_DATA when the
+    // data ran out; codec and file errors as they come.
     virtual Result readPcm(void* buffer, unsigned length, unsigned* read);
     // The codec positioned at (subSoundIndex, position in samples).
     virtual Result seekPcm(unsigned position);

@@ -1,6 +1,7 @@
 // SmxSoundRead.cpp: a sound's reads and seeks of the codec that produced it, and the filling of its own
 // data from that codec.
 #include "Smx/src/SmxCodec.h"
+#include "Smx/src/SmxFile.h"
 #include "Smx/src/SmxMemory.h"
 #include "Smx/src/SmxSound.h"
 #include "Smx/src/SmxSystem.h"
@@ -51,9 +52,10 @@ Result SoundI::readPcm(void* buffer, unsigned length, unsigned* read) {
     Result r = bitsFromFormat(format, &bits);
     if (r != RESULT_OK) return r;
     if (!codec->state.file) return RESULT_NO_PLUGIN_CALLBACK;
-    // Raw reads of compressed data go to the codec's file, which this sound cannot read by itself.
-    if (mode & MODE_KEEP_COMPRESSED) return RESULT_UNSUPPORTED_OPERATION;
-    if (!codec->description.read || !codec->description.getWaveFormat) return RESULT_NO_PLUGIN_CALLBACK;
+    // Data kept compressed is played as the file holds it, so it comes raw from the codec's file.
+    const bool raw = (mode & MODE_KEEP_COMPRESSED) != 0;
+    if ((!raw && !codec->description.read) || !codec->description.getWaveFormat)
+        return RESULT_NO_PLUGIN_CALLBACK;
 
     ReadScope scope(this);
     WaveFormat wave = {};
@@ -67,7 +69,8 @@ Result SoundI::readPcm(void* buffer, unsigned length, unsigned* read) {
     while (remaining > 0) {
         const unsigned ask = std::min(remaining, block / divisor);
         unsigned got = 0;
-        r = codec->description.read(&codec->state, out + total, ask, &got);
+        r = raw ? codec->state.file->read(out + total, 1, int(ask), &got)
+                : codec->read(out + total, ask, &got);
         if (r != RESULT_OK && r != RESULT_END_OF_DATA) break;
         got = std::min(got, ask); // a codec cannot give more than it was asked for
         if (got > 0 && pcmReadCallback) pcmReadCallback(callbackSound, out + total, got);
