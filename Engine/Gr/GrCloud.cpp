@@ -248,14 +248,17 @@ unsigned CGrCloud::Update(float dt, unsigned emitterCount, const uint32_t* enabl
     unsigned count = emitterCount < m_emitters.size() ? emitterCount : (unsigned)m_emitters.size();
     for (unsigned i = count; i-- > 0;)
         if (enabled[i]) Emit(&m_emitters[i], dt, &lo, &hi);
-    const bool inside = fabsf(lo.x) < BOUND_LIMIT && fabsf(lo.y) < BOUND_LIMIT && fabsf(lo.z) < BOUND_LIMIT &&
-                        fabsf(hi.x) < BOUND_LIMIT && fabsf(hi.y) < BOUND_LIMIT && fabsf(hi.z) < BOUND_LIMIT;
-    if (inside) {
-        const float w = 1.5f * m_particleScale;
-        GrBoundFromBox(&m_bound, {lo.x - w, lo.y - w, lo.z - w}, {hi.x + w, hi.y + w, hi.z + w});
-    } else {
+    const float w = 1.5f * m_particleScale;
+    const MathVec3 boxMin = {lo.x - w, lo.y - w, lo.z - w}, boxMax = {hi.x + w, hi.y + w, hi.z + w};
+    auto within = [](const MathVec3& v) {
+        return fabsf(v.x) < BOUND_LIMIT && fabsf(v.y) < BOUND_LIMIT && fabsf(v.z) < BOUND_LIMIT;
+    };
+    // Why: the particle scale comes from a model file; a box it widens out of range (or to NaN) is cleared
+    // like one whose particles are out of range.
+    if (within(lo) && within(hi) && within(boxMin) && within(boxMax))
+        GrBoundFromBox(&m_bound, boxMin, boxMax);
+    else
         GrBoundClear(&m_bound);
-    }
     return !m_particleArray.empty();
 }
 

@@ -45,6 +45,9 @@ MathVec3 GrEffectRandVector(const GrRange& r) {
 namespace {
 
 uint32_t MixColor(uint32_t previous, uint32_t current, float f) {
+    // Why: key times come from model files; NaN times give a NaN share, which must not reach the conversion.
+    if (!(f >= 0)) f = 0;
+    if (f > 1) f = 1;
     uint32_t out = 0;
     for (unsigned shift = 0; shift < 32; shift += 8) {
         const float a = (float)((previous >> shift) & 0xFF);

@@ -15,6 +15,8 @@ namespace {
 
 constexpr uint32_t GR_DYNASET_KEY = HANDLE_KEY('g', 'r', 'g', 'm');
 constexpr float MIN_PERIOD = 0.01f;
+// An update of at most 1 s at periods of at least 0.01 s, and the strike carried over from the last one.
+constexpr unsigned MAX_STRIKES = 101;
 constexpr unsigned MAX_TARGETS = 32;
 constexpr unsigned MAX_RAMP_SAMPLES = 16;
 // Why: a bolt of n interior points has 2n + 2 vertices, which 16-bit indices must reach.
@@ -176,7 +178,14 @@ unsigned CGrLightning::Update(float dt, uint32_t sourceMask, uint32_t targetMask
         if (s >= 32 || !(sourceMask & (1u << s))) continue;
         LightningSource& src = m_sources[s];
         src.timer += dt;
+        unsigned strikes = 0;
         while (src.timer > src.period) {
+            // Why: a timer kept from a long period that a model's record then shortened could be too large
+            // for the period to reduce in float; more strikes than one update can owe drop the rest.
+            if (++strikes > MAX_STRIKES) {
+                src.timer = fmodf(src.timer, src.period);
+                break;
+            }
             src.timer -= src.period;
             Strike(s, targetMask);
         }

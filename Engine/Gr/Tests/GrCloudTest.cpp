@@ -225,6 +225,16 @@ TEST_F(GrCloudTest, BoundWidenedByTheScale) {
     cloud->m_particleArray[0].position.x = 2e6f;
     Update(0.1f, 0);
     EXPECT_EQ(cloud->m_bound.m_sphereRadius, 0.0f); // cleared
+    // A scale from a model file that widens the box out of range, or to NaN, clears it too.
+    cloud->m_particleArray[0].position.x = 1;
+    for (float scale : {1e7f, NAN}) {
+        cloud->m_particleScale = 2;
+        Update(0.1f, 0);
+        EXPECT_GT(cloud->m_bound.m_sphereRadius, 0.0f);
+        cloud->m_particleScale = scale;
+        Update(0.1f, 0);
+        EXPECT_EQ(cloud->m_bound.m_sphereRadius, 0.0f) << scale;
+    }
 }
 
 TEST_F(GrCloudTest, EmitterShapesAndPath) {

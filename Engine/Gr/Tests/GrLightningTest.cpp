@@ -257,6 +257,18 @@ TEST_F(GrLightningTest, RefusedModelFileValues) {
     GrLightningSetColorRamp(Handle(), 0, &time, &color);
     EXPECT_EQ(l->m_colorRamp[0], 0xFFFFFFFFu);
     EXPECT_EQ(log.Count(LOG_ERROR, "GrLightningSet"), 2u);
+
+    // A timer kept from a huge period that a record then shortened: the update ends after the strikes one
+    // update can owe.
+    CGrLightning* stale = Make(1, 0, 0, {10, 10});
+    const MathVec3 far = {50, 0, 0};
+    GrLightningAddSource(Handle(), GR_LIGHTNING_SPHERE, 1e30f, &NONE, &at, 1);
+    GrLightningAddTarget(Handle(), GR_LIGHTNING_SPHERE, &NONE, &far);
+    stale->m_sources[0].timer = 1e30f;
+    GrLightningSetSource(Handle(), 0, GR_LIGHTNING_SPHERE, 0.01f, &NONE, &at, 1);
+    GrLightningUpdate(Handle(), 0.5f, 1, 1);
+    EXPECT_EQ(stale->m_bolts.size(), 101u);
+    EXPECT_LE(stale->m_sources[0].timer, 0.01f);
 }
 
 } // namespace
