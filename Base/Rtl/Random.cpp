@@ -97,6 +97,19 @@ float RandomFloatRange(float min, float max) {
     return min + unit * (max - min);
 }
 
+namespace {
+thread_local uint32_t s_randState = 1;
+} // namespace
+
+void RandomRandSeed(uint32_t seed) {
+    s_randState = seed;
+}
+
+unsigned RandomRand() {
+    s_randState = s_randState * 214013u + 2531011u;
+    return (s_randState >> 16) & RANDOM_RAND_MAX;
+}
+
 void CRandom::Initialize(uint32_t seed) {
     m_seed = seed ? seed : DEFAULT_SEED;
     m_state = m_seed;

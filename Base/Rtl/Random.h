@@ -19,6 +19,15 @@ uint32_t RandomRange(uint32_t min, uint32_t max);
 float RandomFloat();                          // in [0, 1); the largest value is 0.99999994
 float RandomFloatRange(float min, float max); // min + RandomFloat() x (max - min)
 
+// ---- The runtime's 15-bit generator -------------------------------------------------------------------
+// Stands for the C runtime's rand() wherever stored sequences or effects rely on its shape (glibc's rand has
+// another range): x = x x 214013 + 2531011, result (x >> 16) & 0x7FFF. One state per thread, 1 at start.
+
+constexpr unsigned RANDOM_RAND_MAX = 32767;
+
+void RandomRandSeed(uint32_t seed); // restarts this thread's stream (tests seed it for fixed sequences)
+unsigned RandomRand();              // next value in [0, RANDOM_RAND_MAX]
+
 // ---- CRandom ------------------------------------------------------------------------------------------
 
 // A generator owned by its caller; the same seed gives the same sequence everywhere. One thread at a time.

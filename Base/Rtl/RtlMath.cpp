@@ -230,6 +230,14 @@ void MathVec3Cross(MathVec3* dest, const MathVec3& a, const MathVec3& b) {
     *dest = MathVec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
+float MathVec3LengthSq(const MathVec3& v) {
+    return v.x * v.x + v.y * v.y + v.z * v.z;
+}
+
+void MathVec2Lerp(MathVec2* dest, const MathVec2& a, const MathVec2& b, float t) {
+    *dest = MathVec2{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+}
+
 const float* MathMax(const float* a, const float* b) {
     return *a > *b ? a : b;
 }
@@ -350,6 +358,12 @@ void MathSpring::Update(float dt) {
     float omega = 2.0f / smoothTime;
     float decay = SpringDecay(omega * dt);
     SpringStep(omega, decay, dt, &value, target, &velocity);
+}
+
+void MathSpring3::Update(float dt) {
+    float omega = 2.0f / smoothTime;
+    float decay = SpringDecay(omega * dt);
+    for (unsigned i = 0; i < 3; ++i) SpringStep(omega, decay, dt, &value[i], target[i], &velocity[i]);
 }
 
 void MathSpring2::Update(float dt) {

@@ -53,6 +53,8 @@ void MathNormalize(MathVec3* dest, const MathVec3& source);
 void MathVec3Normalize(MathVec3* dest, const MathVec3& source);
 void MathVec3Sub(MathVec3* dest, const MathVec3& a, const MathVec3& b);   // a - b
 void MathVec3Cross(MathVec3* dest, const MathVec3& a, const MathVec3& b); // a x b
+float MathVec3LengthSq(const MathVec3& v);                                 // x^2 + y^2 + z^2
+void MathVec2Lerp(MathVec2* dest, const MathVec2& a, const MathVec2& b, float t); // a + (b - a) t
 
 // The larger (MathMax) or smaller (MathMin) of two values; the second when they are equal.
 const float* MathMax(const float* a, const float* b);
@@ -104,6 +106,16 @@ struct MathSpring2 {
     float valueX, valueY;
     float targetX, targetY;
     float velocityX, velocityY;
+
+    void Update(float dt); // dt in seconds
+};
+
+// Three values that share one smooth time.
+struct MathSpring3 {
+    float smoothTime;
+    float value[3];
+    float target[3];
+    float velocity[3];
 
     void Update(float dt); // dt in seconds
 };

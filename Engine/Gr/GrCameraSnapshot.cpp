@@ -197,6 +197,35 @@ const GrMatrix* GrCameraGetViewMatrix(const GrCamera* camera) {
     return &camera->m_view;
 }
 
+const GrCamera* GrCameraFromObject(const CDdiObject* object) {
+    return static_cast<const GrCamera*>(object);
+}
+
+void GrCameraGetForward(const GrCamera* camera, MathVec3* out) {
+    ASSERT(camera);
+    const GrMatrix& v = camera->m_view;
+    // Why: the view's third row is view +z in world space, scaled by the view's scale; made unit length.
+    MathVec3 f = {v.m[2][0], v.m[2][1], v.m[2][2]};
+    const float length = sqrtf(Dot(f, f));
+    *out = length > 0 ? MathVec3{f.x / length, f.y / length, f.z / length} : f;
+}
+
+void GrCameraViewToWorld(const GrCamera* camera, MathVec3* out, float x, float y, float z) {
+    ASSERT(camera);
+    GrMatrix inverse;
+    GrTransformRigidInverse(&inverse, camera->m_view);
+    const GrMatrix& m = inverse;
+    *out = {m.m[0][0] * x + m.m[0][1] * y + m.m[0][2] * z, m.m[1][0] * x + m.m[1][1] * y + m.m[1][2] * z,
+            m.m[2][0] * x + m.m[2][1] * y + m.m[2][2] * z};
+}
+
+void GrCameraGetEye(const GrCamera* camera, MathVec3* out) {
+    ASSERT(camera);
+    GrMatrix inverse;
+    GrTransformRigidInverse(&inverse, camera->m_view);
+    *out = {inverse.m[0][3], inverse.m[1][3], inverse.m[2][3]};
+}
+
 // Service slot 38: the snapshot's view and projection as the back ends take them, and the eye.
 void DdiCameraGetView(uint32_t cameraId, float* view16, float* projection16, float* eye3) {
     const GrCamera* camera = static_cast<const GrCamera*>(DdiIdDeref(DDI_CAMERA, cameraId));

@@ -3,6 +3,8 @@
 
 #include "Engine/Gr/Gr.h"
 
+class CDdiObject;
+
 // An operation's matrix as three rows of 4 floats and the flags it adds.
 struct GrRows {
     float rows[3][4];
@@ -27,3 +29,11 @@ void GrTransformConvertProjection(const GrMatrix& m, float* out16);
 void GrTransformShutdown();
 // Service slot 38: a snapshot's view and projection for the back ends and its eye point.
 void DdiCameraGetView(uint32_t cameraId, float* view16, float* projection16, float* eye3);
+// The snapshot behind a camera object a back end hands to dynamic geometry (null stays null).
+const GrCamera* GrCameraFromObject(const CDdiObject* object);
+// The unit world direction the snapshot looks along (view +z).
+void GrCameraGetForward(const GrCamera* camera, MathVec3* out);
+// A view-space direction turned into a world direction (no translation).
+void GrCameraViewToWorld(const GrCamera* camera, MathVec3* out, float x, float y, float z);
+// The eye: the view's origin in world space.
+void GrCameraGetEye(const GrCamera* camera, MathVec3* out);

@@ -298,4 +298,37 @@ TEST(Math, Springs) {
     EXPECT_EQ(both.valueY, y.value);
     EXPECT_EQ(both.velocityX, x.velocity);
     EXPECT_EQ(both.velocityY, y.velocity);
+
+    // The three-value form likewise.
+    MathSpring z{0.3f, -1.0f, 7.0f, 2.0f};
+    x = {0.3f, 5.0f, -2.0f, 1.0f};
+    y = {0.3f, 0.0f, 3.0f, -4.0f};
+    MathSpring3 all{0.3f, {5.0f, 0.0f, -1.0f}, {-2.0f, 3.0f, 7.0f}, {1.0f, -4.0f, 2.0f}};
+    for (int i = 0; i < 10; ++i) {
+        x.Update(0.016f);
+        y.Update(0.016f);
+        z.Update(0.016f);
+        all.Update(0.016f);
+    }
+    const MathSpring* single[3] = {&x, &y, &z};
+    for (unsigned i = 0; i < 3; ++i) {
+        EXPECT_EQ(all.value[i], single[i]->value);
+        EXPECT_EQ(all.velocity[i], single[i]->velocity);
+    }
+}
+
+TEST(Math, VectorHelpers) {
+    EXPECT_EQ(MathVec3LengthSq({1.0f, -2.0f, 3.0f}), 14.0f);
+    EXPECT_EQ(MathVec3LengthSq({0.0f, 0.0f, 0.0f}), 0.0f);
+    struct LerpCase {
+        float t, x, y;
+    };
+    static const LerpCase cases[] = {
+        {0.0f, 1.0f, 4.0f}, {1.0f, 3.0f, 0.0f}, {0.5f, 2.0f, 2.0f}, {2.0f, 5.0f, -4.0f}};
+    for (const LerpCase& c : cases) {
+        MathVec2 out;
+        MathVec2Lerp(&out, {1.0f, 4.0f}, {3.0f, 0.0f}, c.t);
+        EXPECT_EQ(out.x, c.x) << c.t;
+        EXPECT_EQ(out.y, c.y) << c.t;
+    }
 }

@@ -185,3 +185,21 @@ TEST(CRandom, RangesAndFloats) {
     random.Initialize(68867533); // next value 0x7FFFFF8F
     EXPECT_EQ(random.GetFloat(), 0.99999994f);
 }
+
+TEST(RandomRand, RuntimeSequenceAndSeeding) {
+    // The runtime's generator starts from state 1 on every thread and stays within 15 bits.
+    unsigned fresh[5];
+    std::thread([&] {
+        for (unsigned& value : fresh) value = RandomRand();
+    }).join();
+    static const unsigned expected[] = {41, 18467, 6334, 26500, 19169};
+    for (unsigned i = 0; i < 5; ++i) EXPECT_EQ(fresh[i], expected[i]);
+
+    RandomRandSeed(12345);
+    EXPECT_EQ(RandomRand(), 7584u);
+    EXPECT_EQ(RandomRand(), 19164u);
+    EXPECT_EQ(RandomRand(), 25795u);
+    // The state wraps in 32 bits: the largest seed still gives 15-bit values.
+    RandomRandSeed(0xFFFFFFFF);
+    for (int i = 0; i < 1000; ++i) EXPECT_LE(RandomRand(), RANDOM_RAND_MAX);
+}
