@@ -249,6 +249,8 @@ std::vector<uint8_t> MdlWriteFile(const MdlDesc& desc) {
     put(MDL_CHUNK_GEOMETRY, MdlWriteGeometry(desc));
     put(MDL_CHUNK_SKELETON, MdlWriteSkeleton(desc));
     put(MDL_CHUNK_TEXTURE_NAMES, MdlWriteNameList(desc.textureNames));
+    if (!desc.soundNames.empty()) put(MDL_CHUNK_SOUND_NAMES, MdlWriteNameList(desc.soundNames));
+    if (!desc.animationNames.empty()) put(MDL_CHUNK_ANIMATION_NAMES, MdlWriteNameList(desc.animationNames));
     if (!desc.cameras.empty()) put(MDL_CHUNK_CAMERAS, MdlWriteCameras(desc));
     TArray<uint8_t> buffer;
     RiffWrite(riff, &buffer);

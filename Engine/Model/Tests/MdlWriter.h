@@ -84,11 +84,12 @@ struct MdlDesc {
     unsigned records0x40 = 0;
     float fileScale = 1;
     std::vector<MdlDescCamera> cameras;
+    std::vector<std::u16string> soundNames, animationNames; // chunks 4006 and 4008 when not empty
 };
 
 std::vector<uint8_t> MdlWriteGeometry(const MdlDesc& desc);
 std::vector<uint8_t> MdlWriteSkeleton(const MdlDesc& desc);
 std::vector<uint8_t> MdlWriteCameras(const MdlDesc& desc);
 std::vector<uint8_t> MdlWriteNameList(const std::vector<std::u16string>& names);
-// The container of type 2 with chunks 4000, 4001, 4005 and, when there are cameras, 4009.
+// The container of type 2 with chunks 4000, 4001, 4005 and, when they have content, 4006, 4008 and 4009.
 std::vector<uint8_t> MdlWriteFile(const MdlDesc& desc);
