@@ -9,8 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!size || size > 0x1000000 || !RiffGetType((unsigned)size, data)) return 0;
     HRiff riff = RiffOpen(0, (unsigned)size, data);
     std::vector<std::u16string> names;
-    for (uint32_t chunk : {MDL_CHUNK_SOUND_NAMES, MDL_CHUNK_ANIMATION_NAMES, MDL_CHUNK_TEXTURE_NAMES_2,
-                           MDL_CHUNK_CHILD_NAMES})
+    for (uint32_t chunk :
+         {MDL_CHUNK_SOUND_NAMES, MDL_CHUNK_ANIMATION_NAMES, MDL_CHUNK_TEXTURE_NAMES_2, MDL_CHUNK_CHILD_NAMES})
         MdlReadNameList(riff, chunk, &names);
 
     MdlGeometry geometry;

@@ -81,12 +81,13 @@ void KeepOwnKind(const wchar* model, const char* what, std::vector<std::u16strin
     const bool archive = IsArchivePath(model);
     std::vector<std::u16string> kept;
     for (std::u16string& name : *names) {
-        const bool fits = archive ? IsArchivePath(name.c_str()) : !IsArchivePath(name.c_str()) &&
-                                                                     PathIsRelative(name.c_str());
+        const bool fits = archive ? IsArchivePath(name.c_str())
+                                  : !IsArchivePath(name.c_str()) && PathIsRelative(name.c_str());
         if (fits)
             kept.push_back(std::move(name));
         else
-            LogMsg(LOG_ERROR, u"Model: %s names '%s' in its %S list, dropped", Shown(model).name, name.c_str(), what);
+            LogMsg(LOG_ERROR, u"Model: %s names '%s' in its %S list, dropped", Shown(model).name,
+                   name.c_str(), what);
     }
     *names = std::move(kept);
 }
@@ -108,7 +109,8 @@ unsigned LoadLineage(MdlSkeletonFile* skeleton, const wchar* name) {
             return MDL_FAIL_LEFT_OVER;
         }
         if (!lineage->m_skeleton.m_seqCount) {
-            LogMsg(LOG_ERROR, u"Model: load failed on '%s' (%u)", Shown(name).name, (unsigned)MDL_FAIL_ANIMATION_FILE);
+            LogMsg(LOG_ERROR, u"Model: load failed on '%s' (%u)", Shown(name).name,
+                   (unsigned)MDL_FAIL_ANIMATION_FILE);
             // Others may use that record: it goes the way of any record nobody holds.
             MdlFileAcquire(lineage);
             MdlFileRelease(lineage, 0);

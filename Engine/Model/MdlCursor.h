@@ -51,7 +51,9 @@ inline float MdlF32(const uint8_t* at) {
 // bytes; each record's bytes go to *records. False when one does not fit.
 inline bool MdlTakeRecords(MdlCursor* cursor, uint64_t count, unsigned headBytes, unsigned countAt,
                            unsigned itemBytes, std::vector<MdlBytes>* records) {
-    records->reserve(count < cursor->Left() ? count : cursor->Left());
+    // Every record takes at least its head: no more can fit in what is left.
+    const uint64_t fit = cursor->Left() / headBytes;
+    records->reserve(count < fit ? count : fit);
     for (uint64_t i = 0; i < count; ++i) {
         const uint8_t* head = cursor->At();
         if (cursor->Left() < headBytes) return false;

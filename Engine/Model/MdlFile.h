@@ -127,7 +127,7 @@ struct MdlTexTransform {
 struct MdlGeoset {
     uint16_t material;
     uint16_t marker;
-    uint32_t indexCount[3]; // levels of detail 0 to 2
+    uint32_t indexCount[3];     // levels of detail 0 to 2
     const uint16_t* indices[3]; // a level whose count equals the level above shares its indices
     uint32_t vertexCount;
     uint32_t mdlFvf, grFvf, stride;

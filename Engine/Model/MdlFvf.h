@@ -8,13 +8,13 @@
 #include <cstdint>
 
 enum EMdlFvf : uint32_t {
-    MDL_FVF_POSITION = 0x1,     // 3 floats
-    MDL_FVF_GROUP = 0x2,        // blend-group index, 32 bits
-    MDL_FVF_NORMAL = 0x4,       // 3 floats
-    MDL_FVF_DIFFUSE = 0x8,      // 32-bit colour
+    MDL_FVF_POSITION = 0x1,        // 3 floats
+    MDL_FVF_GROUP = 0x2,           // blend-group index, 32 bits
+    MDL_FVF_NORMAL = 0x4,          // 3 floats
+    MDL_FVF_DIFFUSE = 0x8,         // 32-bit colour
     MDL_FVF_TEXCOORD_MASK = 0xFF0, // set i (2 floats) is bit 4 + i; sets are always the lowest ones
-    MDL_FVF_TANGENT = 0x1000,   // 3 floats
-    MDL_FVF_BITANGENT = 0x2000, // 3 floats
+    MDL_FVF_TANGENT = 0x1000,      // 3 floats
+    MDL_FVF_BITANGENT = 0x2000,    // 3 floats
 };
 
 // The format of an expanded geoset: position always, a normal when hasNormals, texCoordSets (0..8) sets, a

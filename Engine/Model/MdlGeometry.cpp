@@ -125,9 +125,9 @@ unsigned ReadBinaryMtls(MdlGeometry* geometry, MdlCursor* cursor, const uint8_t*
     for (unsigned s = 0; s < stages; ++s) {
         const uint8_t* modes = arrays + 3 * stages;
         const uint8_t value = arrays[2 * stages + s];
-        geometry->m_binaryStages.push_back({MdlConvertLayerFlags(MdlU16(arrays + 2 * s)), value,
-                                            modeBytes ? ConvertStageMode(modes[s], value)
-                                                      : STAGE_MODE_DEFAULT});
+        geometry->m_binaryStages.push_back(
+            {MdlConvertLayerFlags(MdlU16(arrays + 2 * s)), value,
+             modeBytes ? ConvertStageMode(modes[s], value) : STAGE_MODE_DEFAULT});
     }
     for (unsigned n = 0; n < constants; ++n) {
         std::string name;
@@ -137,13 +137,14 @@ unsigned ReadBinaryMtls(MdlGeometry* geometry, MdlCursor* cursor, const uint8_t*
             if (!*c) break;
             name.push_back((char)*c);
         }
-        geometry->m_constants.push_back(
-            {MdlU32(constWords + 4 * n), MdlU32(constWords + 4 * (constants + n)), GrMatConstFind(name.c_str())});
+        geometry->m_constants.push_back({MdlU32(constWords + 4 * n), MdlU32(constWords + 4 * (constants + n)),
+                                         GrMatConstFind(name.c_str())});
     }
     const uint8_t* texTransforms = cursor->Take(8ull * transforms);
     if (!texTransforms) return MDL_FAIL_MATERIALS;
     for (unsigned e = 0; e < transforms; ++e) {
-        const MdlTexTransform transform{MdlU32(texTransforms + 4 * e), MdlU32(texTransforms + 4 * (transforms + e))};
+        const MdlTexTransform transform{MdlU32(texTransforms + 4 * e),
+                                        MdlU32(texTransforms + 4 * (transforms + e))};
         if (!transform.key) geometry->m_geometryFlags |= MDL_GEO_FLAG_RESERVED_TRANSFORM;
         geometry->m_texTransforms.push_back(transform);
     }
@@ -174,7 +175,8 @@ unsigned ReadCloth(MdlGeometry* geometry, MdlCursor* cursor, uint32_t sectionFla
     return MDL_OK;
 }
 
-unsigned ReadLightnings(MdlGeometry* geometry, MdlCursor* cursor, const uint8_t* header, uint32_t sectionFlags) {
+unsigned ReadLightnings(MdlGeometry* geometry, MdlCursor* cursor, const uint8_t* header,
+                        uint32_t sectionFlags) {
     if (!(sectionFlags & 0x80)) return MDL_OK;
     const unsigned count = MdlU16(header + 82);
     if (!cursor->Take(48ull * count, &geometry->m_lightnings)) return MDL_FAIL_LIGHTNINGS;
@@ -255,7 +257,8 @@ unsigned ReadGeosets(MdlGeometry* geometry, MdlCursor* cursor, const uint8_t* he
 }
 
 // Records {a (not 0), b (not 0), a 16-bit indices, b positions}: with create, each becomes a geoset.
-unsigned ReadMeshes(MdlGeometry* geometry, MdlCursor* cursor, unsigned count, unsigned leadBytes, bool create) {
+unsigned ReadMeshes(MdlGeometry* geometry, MdlCursor* cursor, unsigned count, unsigned leadBytes,
+                    bool create) {
     for (unsigned i = 0; i < count; ++i) {
         const uint8_t* head = cursor->Take(leadBytes + 8);
         if (!head) return MDL_FAIL_GEOSETS;
@@ -271,8 +274,8 @@ unsigned ReadMeshes(MdlGeometry* geometry, MdlCursor* cursor, unsigned count, un
         std::vector<float> positionCopy(3 * (size_t)vertexCount);
         memcpy(indexCopy.data(), indices, 2ull * indexCount);
         memcpy(positionCopy.data(), positions, 12ull * vertexCount);
-        HGrGeoset geoset =
-            GrGeosetCreate(vertexCount, GR_FVF_POSITION, positionCopy.data(), indexCount, indexCopy.data(), 0);
+        HGrGeoset geoset = GrGeosetCreate(vertexCount, GR_FVF_POSITION, positionCopy.data(), indexCount,
+                                          indexCopy.data(), 0);
         if (!geoset) return MDL_FAIL_GEOSETS;
         geometry->m_collision.push_back(geoset);
     }
@@ -294,8 +297,9 @@ unsigned ReadStreaks(MdlGeometry* geometry, MdlCursor* cursor, const uint8_t* he
 }
 
 unsigned ReadRecords0x100(MdlGeometry* geometry, MdlCursor* cursor, const uint8_t* header) {
-    return MdlTakeRecords(cursor, MdlU32(header + 72), 4, 0, 8, &geometry->m_records0x100) ? MDL_OK
-                                                                                           : MDL_FAIL_GEO_0x100;
+    return MdlTakeRecords(cursor, MdlU32(header + 72), 4, 0, 8, &geometry->m_records0x100)
+               ? MDL_OK
+               : MDL_FAIL_GEO_0x100;
 }
 
 // Checks the cloud words that later steps index with or assert on.
@@ -317,7 +321,8 @@ unsigned ReadParticles(MdlGeometry* geometry, MdlCursor* cursor, const uint8_t* 
     MdlBytes block;
     if (!cursor->Take(size, &block)) return MDL_FAIL_PARTICLES;
     MdlCursor inside(block.data, block.data + block.bytes);
-    if (!inside.Take(88ull * clouds, &geometry->m_clouds) || !inside.Take(80ull * emitters, &geometry->m_emitters))
+    if (!inside.Take(88ull * clouds, &geometry->m_clouds) ||
+        !inside.Take(80ull * emitters, &geometry->m_emitters))
         return MDL_FAIL_PARTICLES;
     inside.Take(inside.Left(), &geometry->m_particlePoints);
     for (uint32_t c = 0; c < clouds; ++c) {
@@ -339,9 +344,9 @@ MdlGeometry::~MdlGeometry() {
 
 uint32_t MdlConvertLayerFlags(uint32_t fileFlags) {
     static constexpr uint32_t s_moves[][2] = {
-        {0x4, 0x8},       {0x8, 0x20},       {0x10, 0x200000}, {0x20, 0x40000},  {0x40, 0x800},
-        {0x80, 0x80},     {0x100, 0x100},    {0x200, 0x200},   {0x400, 0x400},   {0x800, 0x10},
-        {0x1000, 0x40},   {0x2000, 0x4000},  {0x4000, 0x8000}, {0x8000, 0x20000}, {0x10000, 0x80000},
+        {0x4, 0x8},     {0x8, 0x20},      {0x10, 0x200000}, {0x20, 0x40000},   {0x40, 0x800},
+        {0x80, 0x80},   {0x100, 0x100},   {0x200, 0x200},   {0x400, 0x400},    {0x800, 0x10},
+        {0x1000, 0x40}, {0x2000, 0x4000}, {0x4000, 0x8000}, {0x8000, 0x20000}, {0x10000, 0x80000},
     };
     uint32_t flags = fileFlags & 0x3;
     for (const auto& [from, to] : s_moves)

@@ -24,7 +24,8 @@ unsigned ReadTracks(MdlSkeleton* skeleton, MdlCursor* cursor, uint32_t count) {
         const uint8_t* counts = cursor->Take(6);
         if (!counts) return MDL_FAIL_TRACKS;
         for (unsigned k = 0; k < 3; ++k) track.keyCounts[k] = MdlU16(counts + 2 * k);
-        const uint64_t keyBytes = 16ull * track.keyCounts[0] + 20ull * track.keyCounts[1] + 16ull * track.keyCounts[2];
+        const uint64_t keyBytes =
+            16ull * track.keyCounts[0] + 20ull * track.keyCounts[1] + 16ull * track.keyCounts[2];
         track.keys = cursor->Take(keyBytes);
         if (!track.keys) return MDL_FAIL_TRACKS;
         skeleton->m_tracks.push_back(track);
@@ -60,10 +61,11 @@ unsigned ReadCurves(MdlSkeleton* skeleton, MdlCursor* cursor, uint32_t count) {
 }
 
 bool IsStatic(const MdlSkeleton& skeleton) {
-    if (skeleton.m_seqCount != 1 || !skeleton.m_records0x80.empty() || skeleton.m_tracks.size() != 1) return false;
+    if (skeleton.m_seqCount != 1 || !skeleton.m_records0x80.empty() || skeleton.m_tracks.size() != 1)
+        return false;
     const MdlTrack& track = skeleton.m_tracks[0];
-    return !track.keyCounts[0] && !track.keyCounts[1] && !track.keyCounts[2] && (int32_t)skeleton.m_trackWord >= 0 &&
-           skeleton.m_records0x40.empty() && skeleton.m_curves.empty();
+    return !track.keyCounts[0] && !track.keyCounts[1] && !track.keyCounts[2] &&
+           (int32_t)skeleton.m_trackWord >= 0 && skeleton.m_records0x40.empty() && skeleton.m_curves.empty();
 }
 
 unsigned ReadSections(MdlSkeleton* skeleton, MdlCursor* cursor, const uint8_t* header) {
@@ -73,23 +75,29 @@ unsigned ReadSections(MdlSkeleton* skeleton, MdlCursor* cursor, const uint8_t* h
     ReadCylinders(skeleton, cylinderRecords, cylinders);
 
     skeleton->m_actionPointCount = MdlU32(header + 52);
-    if (!cursor->Take(24ull * skeleton->m_actionPointCount, &skeleton->m_actionPoints)) return MDL_FAIL_ACTION_POINTS;
+    if (!cursor->Take(24ull * skeleton->m_actionPointCount, &skeleton->m_actionPoints))
+        return MDL_FAIL_ACTION_POINTS;
     skeleton->m_trackWord = MdlU32(header + 48);
     if (unsigned fail = ReadTracks(skeleton, cursor, MdlU32(header + 44))) return fail;
-    if (!MdlTakeRecords(cursor, MdlU32(header + 56), 12, 4, 4, &skeleton->m_records0x80)) return MDL_FAIL_SKEL_0x80;
+    if (!MdlTakeRecords(cursor, MdlU32(header + 56), 12, 4, 4, &skeleton->m_records0x80))
+        return MDL_FAIL_SKEL_0x80;
     if (unsigned fail = ReadEvents(skeleton, cursor, MdlU16(header + 60))) return fail;
     if (!cursor->Take(23ull * skeleton->m_seqCount, &skeleton->m_sequences)) return MDL_FAIL_NO_SEQUENCES;
-    if (!MdlTakeRecords(cursor, MdlU16(header + 82), 16, 12, 4, &skeleton->m_deformers)) return MDL_FAIL_SKEL_0x4000;
+    if (!MdlTakeRecords(cursor, MdlU16(header + 82), 16, 12, 4, &skeleton->m_deformers))
+        return MDL_FAIL_SKEL_0x4000;
     skeleton->m_soundCount = MdlU32(header + 64);
     skeleton->m_extraSoundCount = MdlU32(header + 68);
-    if (!cursor->Take(22ull * skeleton->m_soundCount + 12ull * skeleton->m_extraSoundCount, &skeleton->m_sounds))
+    if (!cursor->Take(22ull * skeleton->m_soundCount + 12ull * skeleton->m_extraSoundCount,
+                      &skeleton->m_sounds))
         return MDL_FAIL_SOUNDS;
     if (unsigned fail = ReadCurves(skeleton, cursor, MdlU32(header + 72))) return fail;
-    if (!MdlTakeRecords(cursor, MdlU16(header + 80), 8, 4, 8, &skeleton->m_records0x40)) return MDL_FAIL_SKEL_0x40;
+    if (!MdlTakeRecords(cursor, MdlU16(header + 80), 8, 4, 8, &skeleton->m_records0x40))
+        return MDL_FAIL_SKEL_0x40;
     if (!MdlTakeRecords(cursor, header[84], 8, 4, 8, &skeleton->m_records0x400)) return MDL_FAIL_PARTICLES;
     if (!MdlTakeRecords(cursor, header[85], 8, 4, 8, &skeleton->m_records0x800)) return MDL_FAIL_SKEL_0x800;
     if (!MdlTakeRecords(cursor, header[86], 8, 4, 5, &skeleton->m_records0x2000)) return MDL_FAIL_SKEL_0x2000;
-    if (!MdlTakeRecords(cursor, header[87], 8, 4, 20, &skeleton->m_records0x1000)) return MDL_FAIL_SKEL_0x1000;
+    if (!MdlTakeRecords(cursor, header[87], 8, 4, 20, &skeleton->m_records0x1000))
+        return MDL_FAIL_SKEL_0x1000;
     skeleton->m_childCount = MdlU16(header + 62);
     if (!cursor->Take(4ull * skeleton->m_childCount, &skeleton->m_childTimes) ||
         !cursor->Take(8ull * skeleton->m_childCount, &skeleton->m_childRecords))

@@ -1,9 +1,9 @@
 // The model file cache: shared records, the unused list on a clock the tests move, re-expansion of a
 // damaged skeleton through a counting expansion, lineage, and names of the wrong kind.
+#include "Engine/Model/MdlCache.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Gr/Tests/GrLogCapture.h"
-#include "Engine/Model/MdlCache.h"
 #include "Engine/Model/Tests/MdlWriter.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +35,8 @@ protected:
         char folder[] = "/tmp/MdlCacheTest.XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         m_folder = folder;
-        m_archive = ArchiveOpen(Wide(m_folder + "/Test.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr,
-                                nullptr);
+        m_archive = ArchiveOpen(Wide(m_folder + "/Test.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
+                                nullptr, nullptr);
         ASSERT_NE(m_archive, nullptr);
         ArchiveSetDefault(m_archive);
         m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);

@@ -1,7 +1,7 @@
 // The readers of expanded model chunks: name lists, geometry, skeleton and cameras, over files from the
 // test writer with one change each.
-#include "Engine/Gr/Tests/GrLogCapture.h"
 #include "Engine/Model/MdlFile.h"
+#include "Engine/Gr/Tests/GrLogCapture.h"
 #include "Engine/Model/Tests/MdlWriter.h"
 
 #include <gtest/gtest.h>
@@ -120,14 +120,37 @@ TEST(MdlGeometry, EachBadValueFailsWithItsCode) {
     const Case cases[] = {
         {"version 37", [](MdlDesc* d) { d->geometryVersion = 37; }, 6},
         {"five lights", [](MdlDesc* d) { d->lightCount = 5; }, 20},
-        {"pixel shader 8", [](MdlDesc* d) { d->layered = {{0, 0, MDL_PIXELSHADER_AMAT, {{}}}}; }, 11},
-        {"texture op 11", [](MdlDesc* d) { d->layered = {{0, 11, 0, {{}}}}; }, 11},
-        {"generated source -4", [](MdlDesc* d) { d->layered = {{0, 0, 0, {{0x1, -4}}}}; }, 11},
+        {"pixel shader 8",
+         [](MdlDesc* d) {
+             d->layered = {{0, 0, MDL_PIXELSHADER_AMAT, {{}}}};
+         },
+         11},
+        {"texture op 11",
+         [](MdlDesc* d) {
+             d->layered = {{0, 11, 0, {{}}}};
+         },
+         11},
+        {"generated source -4",
+         [](MdlDesc* d) {
+             d->layered = {{0, 0, 0, {{0x1, -4}}}};
+         },
+         11},
         {"generated source with a transform key",
-         [](MdlDesc* d) { d->layered = {{0, 0, 0, {{0x1, -1, 0x1234}}}}; }, 11},
-        {"texture index past the names", [](MdlDesc* d) { d->layered = {{0, 0, 0, {{0x1, 0, 0, 0, 1}}}}; }, 11},
+         [](MdlDesc* d) {
+             d->layered = {{0, 0, 0, {{0x1, -1, 0x1234}}}};
+         },
+         11},
+        {"texture index past the names",
+         [](MdlDesc* d) {
+             d->layered = {{0, 0, 0, {{0x1, 0, 0, 0, 1}}}};
+         },
+         11},
         {"mode word 8", [](MdlDesc* d) { d->modeWord = 8; }, 11},
-        {"cloud material past both tables", [](MdlDesc* d) { d->clouds = {{0, 0, 1}}; }, 15},
+        {"cloud material past both tables",
+         [](MdlDesc* d) {
+             d->clouds = {{0, 0, 1}};
+         },
+         15},
         {"negative cloud scale",
          [](MdlDesc* d) {
              d->binary = {{0, {}, {}}};
@@ -141,10 +164,21 @@ TEST(MdlGeometry, EachBadValueFailsWithItsCode) {
          },
          15},
         {"streak bone -2", [](MdlDesc* d) { d->streakGroupBones = {-2}; }, 29},
-        {"geoset index past its vertices", [](MdlDesc* d) { d->geosets[0].indices = {0, 1, 3}; }, 14},
+        {"geoset index past its vertices",
+         [](MdlDesc* d) {
+             d->geosets[0].indices = {0, 1, 3};
+         },
+         14},
         {"collision index past its vertices",
-         [](MdlDesc* d) { d->collision = {{{0, 1, 5}, {0, 0, 0, 1, 0, 0, 0, 1, 0}}}; }, 14},
-        {"collision layer without indices", [](MdlDesc* d) { d->collision = {{{}, {0, 0, 0}}}; }, 14},
+         [](MdlDesc* d) {
+             d->collision = {{{0, 1, 5}, {0, 0, 0, 1, 0, 0, 0, 1, 0}}};
+         },
+         14},
+        {"collision layer without indices",
+         [](MdlDesc* d) {
+             d->collision = {{{}, {0, 0, 0}}};
+         },
+         14},
     };
     for (const Case& c : cases) {
         MdlDesc desc;
@@ -222,15 +256,16 @@ TEST(MdlGeometry, EveryCutFails) {
 
 TEST(MdlGeometry, LayerFlagsConvert) {
     const uint32_t cases[][2] = {
-        {0x1 | 0x4, 0x1 | 0x8},                  // colour from the texture with a constant argument
-        {0x1, 0},                                // no argument: the source bits go
-        {0x0 | 0x4, 0},                          // no source: the argument bits go
-        {0x1 | 0x2 | 0x4, 0},                    // both sources cancel
-        {0x2 | 0x8 | 0x800, 0x2 | 0x20 | 0x10},  // 0x20 with 0x10, no pair cancels
+        {0x1 | 0x4, 0x1 | 0x8},                 // colour from the texture with a constant argument
+        {0x1, 0},                               // no argument: the source bits go
+        {0x0 | 0x4, 0},                         // no source: the argument bits go
+        {0x1 | 0x2 | 0x4, 0},                   // both sources cancel
+        {0x2 | 0x8 | 0x800, 0x2 | 0x20 | 0x10}, // 0x20 with 0x10, no pair cancels
         {0x1 | 0x8 | 0x4000000 | 0x200, 0x1 | 0x20 | 0x200}, // bits above 24 ignored
         {0x10 | 0x10000, 0x200000 | 0x80000},
     };
-    for (const auto& [file, engine] : cases) EXPECT_EQ(MdlConvertLayerFlags(file), engine) << std::hex << file;
+    for (const auto& [file, engine] : cases)
+        EXPECT_EQ(MdlConvertLayerFlags(file), engine) << std::hex << file;
 }
 
 // ---- Skeleton ---------------------------------------------------------------------------------------------
@@ -269,7 +304,11 @@ TEST(MdlSkeleton, FlagsFollowTheHeaderAndTheStaticRule) {
         {"static", [](MdlDesc*) {}, 0},
         {"composited, impostors", [](MdlDesc* d) { d->sectionFlags = 0x1 | 0x4; }, 0x1 | 0x4},
         {"two sequences", [](MdlDesc* d) { d->sequences = 2; }, 0x2},
-        {"a key", [](MdlDesc* d) { d->trackKeys = {0, 1, 0}; }, 0x2},
+        {"a key",
+         [](MdlDesc* d) {
+             d->trackKeys = {0, 1, 0};
+         },
+         0x2},
         {"negative track word", [](MdlDesc* d) { d->trackWord = -1; }, 0x2},
         {"a section-0x40 record", [](MdlDesc* d) { d->records0x40 = 1; }, 0x2},
     };

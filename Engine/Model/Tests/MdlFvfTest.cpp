@@ -1,7 +1,7 @@
 // Model vertex formats: building, conversion to the graphics format, the vertex writer, the texture
 // coordinate comparison and the triangle area.
-#include "Engine/Gr/GrFvf.h"
 #include "Engine/Model/MdlFvf.h"
+#include "Engine/Gr/GrFvf.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,8 @@ TEST(MdlFvf, BuildsTheGeosetFormat) {
 
 TEST(MdlFvf, ConvertsToTheGraphicsFormat) {
     const uint32_t cases[][2] = {
-        {0x1037, 0x317}, {0x1, 0x1}, {0xF, 0xF}, {0x2000, GR_FVF_BITANGENT}, {0xFF0, 0xFF00}, {0x3FFF, 0xFF3F},
+        {0x1037, 0x317}, {0x1, 0x1},       {0xF, 0xF}, {0x2000, GR_FVF_BITANGENT},
+        {0xFF0, 0xFF00}, {0x3FFF, 0xFF3F},
     };
     for (const auto& [model, graphics] : cases) EXPECT_EQ(MdlFvfToGr(model), graphics) << model;
 }
@@ -71,11 +72,11 @@ TEST(MdlFvf, WritesEachComponentAtItsGraphicsOffset) {
     EXPECT_EQ(f(1, 8), 6);
     EXPECT_EQ(u(0, 12), 0u);
     EXPECT_EQ(u(1, 12), 1u);
-    EXPECT_EQ(f(1, 20), 1);   // normal y
-    EXPECT_EQ(f(1, 36), 1);   // tangent z
+    EXPECT_EQ(f(1, 20), 1); // normal y
+    EXPECT_EQ(f(1, 36), 1); // tangent z
     EXPECT_EQ(f(0, 40), 0.25f);
-    EXPECT_EQ(f(1, 44), 1);   // set 0 v
-    EXPECT_EQ(f(1, 52), 5);   // set 1 v
+    EXPECT_EQ(f(1, 44), 1); // set 0 v
+    EXPECT_EQ(f(1, 52), 5); // set 1 v
 }
 
 TEST(MdlFvf, GroupIndicesStopAtTheVertexCount) {
@@ -116,7 +117,7 @@ TEST(MdlFvf, TexCoordsCompareWithinAQuarterOfAHundredth) {
         unsigned equal;
     };
     const Case cases[] = {
-        {0, 0, 1}, {0, 1.0f / 256, 1}, {0, 1.0f / 128, 0}, {1, -1.0f / 256, 1},
+        {0, 0, 1},           {0, 1.0f / 256, 1}, {0, 1.0f / 128, 0}, {1, -1.0f / 256, 1},
         {1, -1.0f / 128, 0}, {3, 1.0f / 128, 0}, {2, 1.0f / 256, 1},
     };
     for (const Case& c : cases) {

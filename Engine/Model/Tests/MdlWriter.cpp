@@ -68,8 +68,8 @@ void WriteBinary(Out* out, const MdlDesc& desc) {
 }
 
 void WriteGeoset(Out* out, const MdlDesc& desc, const MdlDescGeoset& g) {
-    const uint32_t levels[3] = {(uint32_t)g.indices.size(), g.level1Count ? g.level1Count : (uint32_t)g.indices.size(),
-                                0};
+    const uint32_t levels[3] = {(uint32_t)g.indices.size(),
+                                g.level1Count ? g.level1Count : (uint32_t)g.indices.size(), 0};
     const uint32_t level2 = g.level2Count ? g.level2Count : levels[1];
     unsigned stride = 0;
     const uint32_t fvf = MdlFvfBuild(1, g.tangents, g.bitangents, desc.forceGroups, g.texSets,
