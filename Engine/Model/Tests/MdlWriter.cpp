@@ -1,0 +1,259 @@
+// MdlWriter.cpp: expanded model chunks from a description.
+#include "Engine/Model/Tests/MdlWriter.h"
+
+#include "Engine/Gr/GrFvf.h"
+#include "Engine/Model/MdlFvf.h"
+
+#include <cstring>
+
+namespace {
+
+class Out {
+public:
+    std::vector<uint8_t> bytes;
+    template <typename T> void Put(T value) {
+        const size_t at = bytes.size();
+        bytes.resize(at + sizeof(T));
+        memcpy(bytes.data() + at, &value, sizeof(T));
+    }
+    template <typename T> void PutAt(size_t at, T value) { memcpy(bytes.data() + at, &value, sizeof(T)); }
+    void Zeros(size_t count) { bytes.resize(bytes.size() + count); }
+    void Mesh(const MdlDescMesh& mesh) {
+        Put((uint32_t)mesh.indices.size());
+        Put((uint32_t)(mesh.positions.size() / 3));
+        for (uint16_t index : mesh.indices) Put(index);
+        for (float value : mesh.positions) Put(value);
+    }
+};
+
+void WriteLayered(Out* out, const MdlDesc& desc) {
+    std::vector<MdlDescStage> stages;
+    for (const MdlDescLayeredMtl& mtl : desc.layered) {
+        out->Put(mtl.flags);
+        out->Put(mtl.op);
+        out->Put(uint32_t{0});
+        out->Put(mtl.pixelShader);
+        out->Put((uint8_t)mtl.stages.size());
+        stages.insert(stages.end(), mtl.stages.begin(), mtl.stages.end());
+    }
+    for (const MdlDescStage& s : stages) out->Put(s.layerFlags);
+    for (const MdlDescStage& s : stages) out->Put(s.texArray);
+    for (const MdlDescStage& s : stages) out->Put(s.texTransform);
+    for (const MdlDescStage& s : stages) out->Put(s.texOp);
+    for (const MdlDescStage& s : stages) out->Put(s.texIndex);
+    if (desc.modeWord)
+        for (const MdlDescStage& s : stages) out->Put(s.mode);
+}
+
+void WriteBinary(Out* out, const MdlDesc& desc) {
+    std::vector<uint16_t> stageFlags;
+    std::vector<std::string> names;
+    for (const MdlDescBinaryMtl& mtl : desc.binary) {
+        out->Put(mtl.flags);
+        out->Put(uint8_t{0});
+        out->Put(uint32_t{0});
+        out->Put(uint8_t{0});
+        out->Put((uint8_t)mtl.constants.size());
+        out->Put(uint8_t{0});
+        stageFlags.insert(stageFlags.end(), mtl.stageFlags.begin(), mtl.stageFlags.end());
+        names.insert(names.end(), mtl.constants.begin(), mtl.constants.end());
+    }
+    for (uint16_t flags : stageFlags) out->Put(flags);
+    out->Zeros(stageFlags.size() * (desc.modeWord ? 2 : 1));
+    out->Zeros(8 * names.size());
+    for (const std::string& name : names) {
+        out->bytes.insert(out->bytes.end(), name.begin(), name.end());
+        out->Put(uint8_t{0});
+    }
+}
+
+void WriteGeoset(Out* out, const MdlDesc& desc, const MdlDescGeoset& g) {
+    const uint32_t levels[3] = {(uint32_t)g.indices.size(),
+                                g.level1Count ? g.level1Count : (uint32_t)g.indices.size(), 0};
+    const uint32_t level2 = g.level2Count ? g.level2Count : levels[1];
+    unsigned stride = 0;
+    const uint32_t fvf = MdlFvfBuild(1, g.tangents, g.bitangents, desc.forceGroups, g.texSets,
+                                     (unsigned)g.vertsPerGroup.size(), &stride);
+    out->Put(uint16_t{0});
+    out->Put(uint16_t{0});
+    out->Put(levels[0]);
+    out->Put(levels[1]);
+    out->Put(level2);
+    out->Put(g.vertexCount);
+    out->Put(fvf);
+    out->Put((uint32_t)g.vertsPerGroup.size());
+    out->Put((uint32_t)g.transformIds.size());
+    out->Put(uint32_t{0});
+    for (uint16_t index : g.indices) out->Put(index);
+    if (levels[1] != levels[0])
+        for (uint32_t i = 0; i < levels[1]; ++i) out->Put(g.indices[i % g.indices.size()]);
+    if (level2 != levels[1])
+        for (uint32_t i = 0; i < level2; ++i) out->Put(g.indices[i % g.indices.size()]);
+
+    std::vector<MathVec3> positions(g.vertexCount), normals(g.vertexCount, MathVec3{0, 0, -1});
+    for (uint32_t v = 0; v < g.vertexCount; ++v) positions[v] = {(float)v, 0, 0};
+    std::vector<std::vector<float>> sets(g.texSets, std::vector<float>(2 * g.vertexCount, 0.5f));
+    std::vector<const float*> setPointers;
+    for (const auto& set : sets) setPointers.push_back(set.data());
+    MdlVertexSources sources;
+    sources.positions = positions.data();
+    sources.normals = normals.data();
+    sources.tangents = normals.data();
+    sources.bitangents = normals.data();
+    sources.texCoords = setPointers.data();
+    sources.groupCount = (unsigned)g.vertsPerGroup.size();
+    sources.vertsPerGroup = g.vertsPerGroup.data();
+    const size_t at = out->bytes.size();
+    out->Zeros((size_t)stride * g.vertexCount);
+    MdlFvfWriteVertices(out->bytes.data() + at, MdlFvfToGr(fvf), stride, g.vertexCount, sources);
+    for (size_t group = 0; group < g.vertsPerGroup.size(); ++group)
+        out->Put(group ? 0u : (uint32_t)g.transformIds.size());
+    for (uint32_t id : g.transformIds) out->Put(id);
+}
+
+void WriteParticles(Out* out, const MdlDesc& desc) {
+    for (const MdlDescCloud& cloud : desc.clouds) {
+        const size_t at = out->bytes.size();
+        out->Zeros(88);
+        out->PutAt(at + 4, cloud.bone);
+        out->PutAt(at + 8, cloud.material);
+        out->PutAt(at + 16, cloud.scale);
+    }
+    out->Zeros(80ull * desc.emitters);
+}
+
+} // namespace
+
+std::vector<uint8_t> MdlWriteGeometry(const MdlDesc& desc) {
+    Out out;
+    out.Zeros(MDL_GEOMETRY_HEADER_BYTES);
+    unsigned layeredStages = 0, binaryStages = 0, constants = 0;
+    for (const MdlDescLayeredMtl& mtl : desc.layered) layeredStages += (unsigned)mtl.stages.size();
+    for (const MdlDescBinaryMtl& mtl : desc.binary) {
+        binaryStages += (unsigned)mtl.stageFlags.size();
+        constants += (unsigned)mtl.constants.size();
+    }
+    out.PutAt(0, desc.geometryVersion);
+    out.PutAt(24, (uint8_t)desc.layered.size());
+    out.PutAt(25, (uint8_t)desc.binary.size());
+    out.PutAt(26, (uint16_t)constants);
+    out.PutAt(28, (uint8_t)layeredStages);
+    out.PutAt(29, (uint8_t)binaryStages);
+    out.PutAt(32, desc.modeWord);
+    out.PutAt(36, desc.classFlags);
+    out.PutAt(48, (uint8_t)desc.lightCount);
+    out.PutAt(49, (uint8_t)desc.streakGroupBones.size());
+    out.PutAt(50, (uint8_t)desc.streaks);
+    out.PutAt(68, (uint32_t)desc.geosets.size());
+    out.PutAt(76, (uint16_t)desc.collision.size());
+    out.PutAt(78, (uint16_t)desc.records0x400.size());
+
+    out.Zeros(28ull * desc.lightCount);
+    WriteLayered(&out, desc);
+    WriteBinary(&out, desc);
+    for (const MdlDescGeoset& geoset : desc.geosets) WriteGeoset(&out, desc, geoset);
+    for (const MdlDescMesh& mesh : desc.collision) out.Mesh(mesh);
+    for (const MdlDescMesh& mesh : desc.records0x400) {
+        out.Put(uint32_t{0});
+        out.Mesh(mesh);
+    }
+    for (int32_t bone : desc.streakGroupBones) {
+        out.Zeros(8);
+        out.Put(bone);
+        out.Zeros(4);
+    }
+    out.Zeros(84ull * desc.streaks);
+    if (!desc.clouds.empty()) {
+        const size_t start = out.bytes.size();
+        WriteParticles(&out, desc);
+        out.PutAt(52, (uint32_t)(out.bytes.size() - start));
+        out.PutAt(56, (uint32_t)desc.clouds.size());
+        out.PutAt(60, (uint32_t)desc.emitters);
+    }
+    return out.bytes;
+}
+
+std::vector<uint8_t> MdlWriteSkeleton(const MdlDesc& desc) {
+    Out out;
+    out.Zeros(MDL_SKELETON_HEADER_BYTES);
+    out.PutAt(0, desc.skeletonVersion);
+    out.PutAt(8, desc.sectionFlags);
+    out.PutAt(20, (uint32_t)desc.cylinders.size());
+    out.PutAt(24, (uint32_t)desc.sequences);
+    out.PutAt(40, desc.fileScale);
+    out.PutAt(44, uint32_t{1});
+    out.PutAt(48, desc.trackWord);
+    out.PutAt(52, (uint32_t)desc.actionPoints);
+    out.PutAt(60, (uint16_t)desc.eventTicks.size());
+    out.PutAt(64, (uint32_t)desc.sounds);
+    out.PutAt(80, (uint16_t)desc.records0x40);
+
+    for (const MdlDescCylinder& c : desc.cylinders) {
+        out.Put(c.index);
+        out.Put(c.radius);
+        out.Put(c.maximum);
+        out.Put(c.minimum);
+    }
+    out.Zeros(24ull * desc.actionPoints);
+    out.Zeros(16); // the track's four words
+    for (uint16_t count : desc.trackKeys) out.Put(count);
+    out.Zeros(16ull * desc.trackKeys[0] + 20ull * desc.trackKeys[1] + 16ull * desc.trackKeys[2]);
+    for (int32_t ticks : desc.eventTicks) out.Put(ticks);
+    out.Zeros(desc.eventTicks.size());
+    out.Zeros(23ull * desc.sequences);
+    out.Zeros(22ull * desc.sounds);
+    for (unsigned i = 0; i < desc.records0x40; ++i) {
+        out.Put(uint32_t{0});
+        out.Put(uint32_t{1});
+        out.Zeros(8);
+    }
+    return out.bytes;
+}
+
+std::vector<uint8_t> MdlWriteCameras(const MdlDesc& desc) {
+    Out out;
+    out.Put(uint32_t{1});
+    out.Put((uint32_t)desc.cameras.size());
+    for (const MdlDescCamera& camera : desc.cameras) {
+        out.Zeros(36);
+        out.Put(uint32_t{1});
+        out.Put(uint32_t{1});
+        out.Put(uint32_t{1});
+        out.Put(camera.positionTime);
+        out.Zeros(12);
+        out.Put(camera.rotationTime);
+        out.Zeros(16);
+        out.Put(camera.fovTime);
+        out.Zeros(4);
+    }
+    return out.bytes;
+}
+
+std::vector<uint8_t> MdlWriteNameList(const std::vector<std::u16string>& names) {
+    Out out;
+    out.Put((uint32_t)names.size());
+    for (const std::u16string& name : names) {
+        for (char16_t c : name) out.Put((uint16_t)c);
+        out.Put(uint16_t{0});
+    }
+    return out.bytes;
+}
+
+std::vector<uint8_t> MdlWriteFile(const MdlDesc& desc) {
+    HRiff riff = RiffCreate(2);
+    const auto put = [riff](uint32_t id, const std::vector<uint8_t>& bytes) {
+        TArray<uint8_t>* chunk = RiffChunkWriteLock(riff, id);
+        chunk->Assign(bytes.data(), (unsigned)bytes.size());
+        RiffChunkWriteUnlock(riff, id);
+    };
+    put(MDL_CHUNK_GEOMETRY, MdlWriteGeometry(desc));
+    put(MDL_CHUNK_SKELETON, MdlWriteSkeleton(desc));
+    put(MDL_CHUNK_TEXTURE_NAMES, MdlWriteNameList(desc.textureNames));
+    if (!desc.soundNames.empty()) put(MDL_CHUNK_SOUND_NAMES, MdlWriteNameList(desc.soundNames));
+    if (!desc.animationNames.empty()) put(MDL_CHUNK_ANIMATION_NAMES, MdlWriteNameList(desc.animationNames));
+    if (!desc.cameras.empty()) put(MDL_CHUNK_CAMERAS, MdlWriteCameras(desc));
+    TArray<uint8_t> buffer;
+    RiffWrite(riff, &buffer);
+    HandleClose(riff);
+    return std::vector<uint8_t>(buffer.Ptr(), buffer.Ptr() + buffer.Count());
+}

@@ -1,0 +1,95 @@
+// MdlWriter.h: writes expanded model files from a small description, for tests, benchmarks and fuzz seeds;
+// never linked into the client. Each Write* call gives one chunk's bytes exactly as the expansion lays them
+// out; MdlWriteFile puts them into a container (the file's stream 2).
+#pragma once
+
+#include "Engine/Model/MdlFile.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct MdlDescStage {
+    uint16_t layerFlags = 0x1; // file flags
+    int8_t texArray = 0;
+    uint32_t texTransform = 0;
+    uint8_t texOp = 0;
+    uint8_t texIndex = 0;
+    uint8_t mode = 0; // written only with a mode word
+};
+struct MdlDescLayeredMtl {
+    uint8_t flags = 0;
+    uint8_t op = 0;
+    uint8_t pixelShader = 0;
+    std::vector<MdlDescStage> stages;
+};
+struct MdlDescBinaryMtl {
+    uint8_t flags = 0;
+    std::vector<uint16_t> stageFlags;
+    std::vector<std::string> constants;
+};
+struct MdlDescGeoset {
+    uint32_t vertexCount = 3;
+    std::vector<uint16_t> indices = {0, 1, 2};
+    uint32_t level1Count = 0, level2Count = 0; // 0: the level-0 count (indices shared)
+    unsigned texSets = 1;
+    bool tangents = false, bitangents = false;
+    std::vector<uint32_t> vertsPerGroup = {3};
+    std::vector<uint32_t> transformIds = {0};
+};
+struct MdlDescMesh {
+    std::vector<uint16_t> indices = {0, 1, 2};
+    std::vector<float> positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+};
+struct MdlDescCloud {
+    int32_t bone = 0;
+    uint32_t material = 0;
+    float scale = 1;
+};
+struct MdlDescCylinder {
+    uint32_t index;
+    float radius, maximum, minimum;
+};
+struct MdlDescCamera {
+    float positionTime = 0, rotationTime = 0, fovTime = 0; // one key of each list
+};
+
+struct MdlDesc {
+    // Geometry.
+    uint32_t geometryVersion = MDL_FILE_VERSION;
+    uint32_t modeWord = 0;
+    uint32_t classFlags = 0;
+    bool forceGroups = false;
+    unsigned lightCount = 0;
+    std::vector<MdlDescLayeredMtl> layered;
+    std::vector<MdlDescBinaryMtl> binary;
+    std::vector<MdlDescGeoset> geosets = {MdlDescGeoset{}};
+    std::vector<MdlDescMesh> collision;
+    std::vector<MdlDescMesh> records0x400;
+    std::vector<int32_t> streakGroupBones;
+    unsigned streaks = 0;
+    std::vector<MdlDescCloud> clouds;
+    unsigned emitters = 1;
+    std::vector<std::u16string> textureNames = {u"white.dds"};
+    // Skeleton.
+    uint32_t skeletonVersion = MDL_FILE_VERSION;
+    uint32_t sectionFlags = 0;
+    std::vector<MdlDescCylinder> cylinders;
+    unsigned actionPoints = 1;
+    std::vector<uint16_t> trackKeys = {0, 0, 0}; // key counts of one track
+    int32_t trackWord = 0;
+    unsigned sequences = 1;
+    std::vector<int32_t> eventTicks;
+    unsigned sounds = 0;
+    unsigned records0x40 = 0;
+    float fileScale = 1;
+    std::vector<MdlDescCamera> cameras;
+    std::vector<std::u16string> soundNames, animationNames; // chunks 4006 and 4008 when not empty
+};
+
+std::vector<uint8_t> MdlWriteGeometry(const MdlDesc& desc);
+std::vector<uint8_t> MdlWriteSkeleton(const MdlDesc& desc);
+std::vector<uint8_t> MdlWriteCameras(const MdlDesc& desc);
+std::vector<uint8_t> MdlWriteNameList(const std::vector<std::u16string>& names);
+// The container of type 2 with chunks 4000, 4001, 4005 and, when they have content, 4006, 4008 and 4009.
+std::vector<uint8_t> MdlWriteFile(const MdlDesc& desc);
