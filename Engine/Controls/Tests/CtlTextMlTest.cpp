@@ -35,7 +35,11 @@ protected:
                     anchors.emplace_back(list->snippets[i].anchorValue, list->snippets[i].text);
                 reports.push_back(anchors);
             }
-            if (record->notifyId == CTLTEXTML_NOTIFY_FILTER && filter) *(TArray<wchar>*)record->lparam = Array(filter);
+            if (record->notifyId == CTLTEXTML_NOTIFY_FILTER && filter) {
+                TArray<wchar>* offered = (TArray<wchar>*)record->lparam;
+                *offered = Array(filter);
+                if (unterminated) offered->Trim(offered->Count() - 1);
+            }
             notified.push_back({record->notifyId, record->wparam, record->lparam});
             return 0;
         });
@@ -97,6 +101,7 @@ protected:
     CTextTestPack m_pack{16, 1000};
     uint32_t m_parent = 0;
     const char16_t* filter = nullptr;
+    bool unterminated = false;
     std::vector<Notified> notified;
     std::vector<std::vector<std::pair<int32_t, std::u16string>>> reports;
 };
@@ -151,6 +156,13 @@ TEST_F(CtlTextMlControl, TheParentsFilteredTextIsWhatEveryReaderSees) {
     TArray<wchar> coded;
     CtlTextMlGetCodedText(control, &coded);
     EXPECT_GT(coded.Count(), 1u);
+
+    // A parent that leaves no terminated text keeps the decoded one.
+    unterminated = true;
+    filter = u"cut";
+    SetText(control, u"<a=3>kept</a>");
+    EXPECT_EQ(Decoded(control), u"<a=3>kept</a>");
+    EXPECT_EQ(AnchorText(control, 3), u"kept");
 }
 
 TEST_F(CtlTextMlControl, ReportedAnchorsAreListedAfterEachDecodeAndNeverShown) {
