@@ -3,6 +3,7 @@
 // value; a parent's filter changes what every reader sees; reported anchors are listed, never shown.
 #include "Engine/Controls/CtlTextBtn.h"
 #include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/Tests/FrameInputTest.h"
 #include "Engine/Text/Tests/TextTestPack.h"
 
@@ -74,6 +75,11 @@ protected:
              child = FrameGetRelated(control, FRAME_REL_CHILD_NEXT, child))
             if (FrameGetChildCode(child) == code) found.push_back(child);
         return found;
+    }
+    // The text models the control put into its content layer 6.
+    static unsigned TextModels(uint32_t control) {
+        const CFrameContent& content = FrameFromId(control)->content;
+        return content.m_layers.Count() > 6 ? content.m_layers[6].Count() : 0;
     }
     static std::u16string ButtonText(uint32_t button) {
         wchar text[64];
@@ -170,10 +176,12 @@ TEST_F(CtlTextMlControl, ReportedAnchorsAreListedAfterEachDecodeAndNeverShown) {
     EXPECT_TRUE(Children(control, 2).empty());
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], (std::vector<std::pair<int32_t, std::u16string>>{{3, u"link"}, {5, u"far"}}));
+    EXPECT_GT(TextModels(control), 0u); // "x" and "y"
     SetText(control, u"<a=6>again</a>");
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[1], (std::vector<std::pair<int32_t, std::u16string>>{{6, u"again"}}));
     EXPECT_TRUE(Children(control, 2).empty());
+    EXPECT_EQ(TextModels(control), 0u); // nothing but an anchor: nothing drawn
 }
 
 TEST_F(CtlTextMlControl, MeasuresWhatItShows) {

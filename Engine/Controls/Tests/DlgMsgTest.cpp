@@ -7,6 +7,7 @@
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Controls/CtlView.h"
 #include "Engine/Controls/DlgMsg.h"
+#include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/Tests/FrameInputTest.h"
 #include "Engine/Text/Tests/TextTestPack.h"
 
@@ -188,6 +189,9 @@ TEST_F(DlgMsgTest, AMarkedUpTextShowsItsBulletsAndItsLinkAnswersWithItsValue) {
     EXPECT_FLOAT_EQ(first.x, -16 - 0.5f * h0 + 3 * h0);
     EXPECT_FLOAT_EQ(first.y - second.y, h0 + 2);
     ASSERT_FALSE(links.empty());
+    const CFrameContent& content = FrameFromId(page)->content;
+    ASSERT_GT(content.m_layers.Count(), 6u);
+    EXPECT_GT(content.m_layers[6].Count(), 0u); // the words around the list
     wchar text[32];
     CtlTextMlGetAnchorText(page, 9, text, 32);
     EXPECT_EQ(std::u16string(text), u"read more");
