@@ -54,7 +54,7 @@ struct Pass {
 };
 
 uint32_t LayoutFlags(uint32_t styles) {
-    return styles & CTLTEXTML_STYLE_SINGLE_LINE_FLAG ? FRAME_TEXT_SINGLE_LINE : 0;
+    return styles & CTLTEXTML_STYLE_SINGLE_LINE_FLAG ? (uint32_t)FRAME_TEXT_SINGLE_LINE : 0u;
 }
 uint32_t FontFlags(const TextStyle& style) {
     return style.insideAnchor ? style.textFlags | style.anchorTextFlags : style.textFlags;
