@@ -8,8 +8,6 @@
 #include "Engine/Gr/GrModelLocal.h"
 #include "Platform/Kernel/PlatCritSect.h"
 
-#include <cstring>
-
 namespace {
 
 class CGrNullDevice;

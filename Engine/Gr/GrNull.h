@@ -60,9 +60,9 @@ unsigned GrNullFontLiveCount();
 // The number GrNullCoreCall gives font. The game thread.
 uint32_t GrNullFontNumber(HGrFont font);
 
-// ---- Cursors and models of the headless core (GrNullModel.cpp) ------------------------------------------
-// The device records GrDeviceSetCursor and GrDeviceDrawModels among its calls; the calls that name no
-// device go to the core's record. Textures, materials and models are the real ones (GrTexture.h,
+// ---- Cursors, the adapter and models (GrNull.cpp, GrNullModel.cpp) ---------------------------------------
+// The device records GrDeviceSetCursor and GrDeviceDrawModels among its calls; the adapter's enumeration
+// names no device and goes to the core's record. Textures, materials and models are the real ones (GrTexture.h,
 // GrMaterial.h, GrModel.h):
 // tests tell textures apart by their driver-interface ids (GrTextureGetDdiId) and compare their texels.
 enum : uint32_t {
