@@ -5,6 +5,7 @@
 #include "Base/Rtl/Prop.h"
 #include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/FrameLocal.h"
+#include "Engine/Gr/DdiRecord.h"
 #include "Engine/Gr/GrNull.h"
 
 namespace {
@@ -44,5 +45,6 @@ CBenchFrameSystem::~CBenchFrameSystem() {
     PropContextSet(nullptr);
     HandleClose(s_device);
     s_device = nullptr;
+    DdiRecordClearCalls(); // the recording back end keeps every buffer; the next system starts empty
     GrNullCoreReset();
 }

@@ -4,8 +4,8 @@
 
 #include "Engine/Gr/Gr.h"
 
-// Starts the context and the frame system over device, whose handle it takes over (null: a headless null
-// device); the destructor ends both and closes the device. One at a time; the benchmark's thread.
+// Starts the context and the frame system over device, whose handle it takes over (null: a device on the
+// recording back end); the destructor ends both and closes the device. One at a time; the benchmark's thread.
 class CBenchFrameSystem {
 public:
     explicit CBenchFrameSystem(HGrDevice device = nullptr);

@@ -11,6 +11,7 @@
 #include "Engine/Controls/CtlTextSelectable.h"
 #include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/FrameLocal.h"
+#include "Engine/Gr/DdiRecord.h"
 #include "Engine/Gr/GrNull.h"
 #include "Platform/Clock/PlatClockFake.h"
 
@@ -225,6 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EvtOsTestReset();
     PropContextSet(nullptr);
     HandleClose(s_device);
+    // Why: the recording back end keeps every buffer it receives; no input carries the last one's.
+    DdiRecordClearCalls();
     CtlEditSetImeOps(nullptr);
     return 0;
 }

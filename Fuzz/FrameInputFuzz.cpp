@@ -8,6 +8,7 @@
 #include "Base/Rtl/Prop.h"
 #include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/FrameLocal.h"
+#include "Engine/Gr/DdiRecord.h"
 #include "Engine/Gr/GrNull.h"
 #include "Platform/Clock/PlatClock.h"
 #include "Platform/Clock/PlatClockFake.h"
@@ -258,6 +259,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EvtOsTestReset();
     PropContextSet(nullptr);
     HandleClose(s_device);
+    // Why: the recording back end keeps every buffer it receives; no input carries the last one's.
+    DdiRecordClearCalls();
     s_device = nullptr;
     PlatGamepadSetFake(nullptr);
     PlatClockFakeStop();

@@ -6,6 +6,7 @@
 #include "Base/Rtl/Prop.h"
 #include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/FrameLocal.h"
+#include "Engine/Gr/DdiRecord.h"
 #include "Engine/Gr/GrNull.h"
 #include "Platform/Clock/PlatClock.h"
 #include "Platform/Clock/PlatClockFake.h"
@@ -72,6 +73,8 @@ void Stop() {
     EvtTestReset();
     PropContextSet(nullptr);
     HandleClose(s_device);
+    // Why: the recording back end keeps every buffer it receives; no input carries the last one's.
+    DdiRecordClearCalls();
     s_device = nullptr;
     GrNullCoreReset();
     PlatClockFakeStop();

@@ -328,6 +328,10 @@ void FrameCursorUpdate() {
 
 void FrameCursorDraw(float) {
     if (!s_swCursorModel || s_showCount < 0) return;
+    // Why: the core culls a drawn model against its camera, and a model without one asserts; the cursor's
+    // is the root's, the whole screen.
+    FrameRectSetTransform(FrameRoot());
+    GrModelSetCamera(s_swCursorModel);
     GrDeviceDrawModels(FrameDevice(), 1, &s_swCursorModel, 1);
 }
 

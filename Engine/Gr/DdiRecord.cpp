@@ -20,6 +20,7 @@ uint32_t s_status[DDI_CMDS + 1];
 FDdiRecordHook s_hook;
 uint32_t s_width = DDI_RECORD_WIDTH, s_height = DDI_RECORD_HEIGHT;
 uint32_t s_adapterFlags;
+bool s_installed;
 DdiServiceTable s_services;
 
 const char* const CMD_NAMES[DDI_CMDS] = {
@@ -300,11 +301,17 @@ void DdiRecordInstall() {
     s_height = DDI_RECORD_HEIGHT;
     s_adapterFlags = 0;
     GrDeviceRegisterEntry(GR_INTERFACE_RECORD, DdiRecordEntry);
+    s_installed = true;
 }
 
 void DdiRecordUninstall() {
     GrDeviceRegisterEntry(GR_INTERFACE_RECORD, nullptr);
+    s_installed = false;
     DdiRecordClearCalls();
+}
+
+bool DdiRecordIsInstalled() {
+    return s_installed;
 }
 
 uint32_t DdiRecordEntry(uint32_t contextId, uint32_t bytes, const void* buffer) {

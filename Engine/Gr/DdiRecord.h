@@ -10,6 +10,8 @@
 void DdiRecordInstall();
 // Takes the entry back.
 void DdiRecordUninstall();
+// Whether the entry is registered (installed and not taken back).
+bool DdiRecordIsInstalled();
 uint32_t DdiRecordEntry(uint32_t contextId, uint32_t bytes, const void* buffer);
 
 // The buffers received, oldest first: the context and the bytes of each.

@@ -10,8 +10,8 @@
 
 // The graphics device. A creating call returns a handle holding one reference; HandleDuplicate adds one
 // and HandleClose releases one (the device goes with the last). Wherever a device is passed, null means
-// the current device (GrDeviceCreate's); the headless device (GrNull.h) never becomes current. The calls of
-// this section do nothing (or answer 0) when null names no device.
+// the current device (GrDeviceCreate's); the tests' recording device (GrNull.h) never becomes current. The
+// calls of this section do nothing (or answer 0) when null names no device.
 HANDLE_DECLARE(HGrDevice);
 
 // Applies the device's pending settings; 1 when the device is usable, 0 when not or when there is no
@@ -337,7 +337,7 @@ void GrDeviceCapture(HGrDevice device, unsigned format, const GrImageDims* dims,
 // ---- The graphics device: creation, frames, queues and settings ----------------------------------------
 // A device created by GrDeviceCreate speaks to a back end through the driver interface (GrDdi.h). The calls
 // below take its handle or null for the current device (the first one created, or the last made current);
-// a null handle with no current device asserts "ptr", and so does a headless device. The game thread.
+// a null handle with no current device asserts "ptr". The game thread.
 
 constexpr unsigned GR_MODES = 3;    // GR_MODE_FULLSCREEN, GR_MODE_HIDDEN, GR_MODE_WINDOWED
 constexpr unsigned GR_METRICS = 26; // signed 32-bit values per mode

@@ -7,7 +7,8 @@
 constexpr uint32_t GR_DEVICE_KEY = HANDLE_KEY('g', 'r', 'd', 'v');
 
 // A device; the calls of Gr.h find it through its handle and forward to it. A device that speaks to a back
-// end has a DDI id of type DDI_DEVICE; the headless one has none.
+// end is a CIGrDevice (GrDeviceLocal.h) with a DDI id of type DDI_DEVICE; others (a benchmark's sink) have
+// none.
 class CGrDevice : public CDdiObject {
 public:
     virtual unsigned Validate() = 0;

@@ -76,15 +76,6 @@ unsigned IGrDeviceGetCount() {
     return s_deviceCount;
 }
 
-void IGrDeviceCountHeadless(int delta) {
-    if (delta > 0) {
-        ++s_deviceCount;
-        return;
-    }
-    ASSERT(s_deviceCount);
-    if (!--s_deviceCount) GrTransformShutdown();
-}
-
 CIGrDevice* GrDeviceResolve(HGrDevice handle) {
     if (!handle) {
         if (!s_current) ASSERT_TEXT("ptr");
@@ -133,7 +124,12 @@ CIGrDevice::~CIGrDevice() {
 
 HGrDevice GrDeviceCreate(unsigned interfaceId, unsigned adapter, HGrDevice source) {
     const CIGrDevice* from = source ? GrDeviceResolve(source) : nullptr;
-    CIGrDevice* device = new CIGrDevice;
+    return IGrDeviceOpen(new CIGrDevice, interfaceId, adapter, from, true);
+}
+
+HGrDevice IGrDeviceOpen(CIGrDevice* device, unsigned interfaceId, unsigned adapter, const CIGrDevice* from,
+                        bool mayBeCurrent) {
+    ASSERT(device);
     device->m_interface = interfaceId ? interfaceId : GrDeviceSelectInterface();
     if (from) {
         memcpy(device->m_metrics, from->m_metrics, sizeof(device->m_metrics));
@@ -151,7 +147,7 @@ HGrDevice GrDeviceCreate(unsigned interfaceId, unsigned adapter, HGrDevice sourc
         delete device;
         return nullptr;
     }
-    if (!s_current) s_current = device;
+    if (!s_current && mayBeCurrent) s_current = device;
     if (!PropIsInteractive()) ASSERT_TEXT("PropIsInteractive()");
     return GrDeviceCreateHandle(device);
 }

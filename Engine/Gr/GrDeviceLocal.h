@@ -105,10 +105,14 @@ CIGrDevice* GrDeviceResolve(HGrDevice handle);
 CIGrDevice* GrDeviceFromId(uint32_t contextIndex);
 // The device that null names, or null. The game thread.
 CIGrDevice* GrDeviceGetCurrentObject();
-// Devices alive now, the headless ones included. The game thread.
+// Devices alive now. The game thread.
 unsigned IGrDeviceGetCount();
-// A headless device (GrNull.h) comes (+1) or goes (-1); the last device to go frees the camera snapshots.
-void IGrDeviceCountHeadless(int delta);
+// Opens device (made with new, a CIGrDevice or a kind of it) on adapter of interfaceId (0: the selected
+// interface) with from's settings (null: none): its context is created, and it becomes the current device
+// when there is none and mayBeCurrent. A handle with one reference; null, with device deleted and an Error
+// line, when the back end refuses the context. The game thread.
+HGrDevice IGrDeviceOpen(CIGrDevice* device, unsigned interfaceId, unsigned adapter, const CIGrDevice* from,
+                        bool mayBeCurrent);
 // A record of bytes (a multiple of 4, >= 8) in queue of the device of context contextIndex, its first word
 // holding the byte count; valid until the next allocation in that queue. Asserts "type < GR_QUEUES".
 void* GrDeviceAllocCommandById(uint32_t contextIndex, unsigned queue, uint32_t bytes);

@@ -1,112 +1,85 @@
-// GrNull.cpp: the headless device and its record of calls.
+// GrNull.cpp: the tests' device: a real device on the recording back end that also notes the calls the
+// upper layers' tests read, and answers their draws from the viewport and batch records it issued.
 #include "Engine/Gr/GrNull.h"
 
 #include "Base/Rtl/Array.h"
-#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/DdiRecord.h"
 #include "Engine/Gr/GrDeviceLocal.h"
-#include "Engine/Gr/GrNullLocal.h"
+#include "Engine/Gr/GrModelLocal.h"
 #include "Platform/Kernel/PlatCritSect.h"
 
 namespace {
 
-constexpr unsigned GR_NULL_MODEL_BYTES = 64;
+class CGrNullDevice;
+// The live devices of this kind (the game thread's): the device calls below check that a handle names one.
+TArray<CGrNullDevice*> s_devices;
 
-class CGrNullDevice : public CGrDevice {
+class CGrNullDevice : public CIGrDevice {
 public:
-    // Why: models take camera snapshots, which exist only while a device does; the headless device counts.
-    CGrNullDevice() { IGrDeviceCountHeadless(1); }
-    ~CGrNullDevice() override { IGrDeviceCountHeadless(-1); }
-    unsigned Validate() override {
-        CPlatCritSectScope scope(m_lock);
-        m_calls.Add(GR_NULL_CALL_VALIDATE);
-        return m_valid ? 1 : 0;
-    }
-    void EndFrame() override {
-        CPlatCritSectScope scope(m_lock);
-        m_calls.Add(GR_NULL_CALL_END_FRAME);
-    }
-    void Clear(uint32_t, uint32_t) override {
-        CPlatCritSectScope scope(m_lock);
-        m_calls.Add(GR_NULL_CALL_CLEAR);
-    }
-    void SetMetric(unsigned mode, unsigned metric, uint32_t value) override {
-        CPlatCritSectScope scope(m_lock);
-        m_calls.Add(GR_NULL_CALL_SET_METRIC);
-        if (Metric* found = Find(mode, metric)) {
-            found->value = value;
+    CGrNullDevice() { s_devices.Add(this); }
+    ~CGrNullDevice() override {
+        for (unsigned i = 0; i < s_devices.Count(); ++i) {
+            if (s_devices[i] != this) continue;
+            s_devices[i] = s_devices[s_devices.Count() - 1];
+            s_devices.Trim(s_devices.Count() - 1);
             return;
         }
-        m_metrics.Add({mode, metric, value});
+    }
+    unsigned Validate() override {
+        Note(GR_NULL_CALL_VALIDATE);
+        const unsigned valid = CIGrDevice::Validate();
+        CPlatCritSectScope scope(m_lock);
+        return m_valid ? valid : 0;
+    }
+    void EndFrame() override {
+        Note(GR_NULL_CALL_END_FRAME);
+        CIGrDevice::EndFrame();
+    }
+    void Clear(uint32_t flags, uint32_t colour) override {
+        Note(GR_NULL_CALL_CLEAR);
+        CIGrDevice::Clear(flags, colour);
+    }
+    void SetMetric(unsigned mode, unsigned metric, uint32_t value) override {
+        Note(GR_NULL_CALL_SET_METRIC);
+        CIGrDevice::SetMetric(mode, metric, value);
     }
     uint32_t GetModeMetric(unsigned mode, unsigned metric) override {
-        CPlatCritSectScope scope(m_lock);
-        m_calls.Add(GR_NULL_CALL_GET_MODE_METRIC);
-        const Metric* found = Find(mode, metric);
-        return found ? found->value : 0;
+        Note(GR_NULL_CALL_GET_MODE_METRIC);
+        return CIGrDevice::GetModeMetric(mode, metric);
     }
     void SetCursor(HGrTexture texture, const GrPixel& hotSpot) override {
-        const uint32_t image = GrTextureGetDdiId(texture);
-        CPlatCritSectScope scope(m_lock);
-        m_calls.Add(GR_NULL_CALL_SET_CURSOR);
-        m_cursorSet = true;
-        m_cursorImage = image;
-        m_cursorHot = hotSpot;
+        Note(GR_NULL_CALL_SET_CURSOR);
+        {
+            CPlatCritSectScope scope(m_lock);
+            m_cursorSet = true;
+            m_cursorImage = GrTextureGetDdiId(texture);
+            m_cursorHot = hotSpot;
+        }
+        CIGrDevice::SetCursor(texture, hotSpot);
     }
     unsigned DrawModels(unsigned count, const HGrModel* models, uint32_t flags) override {
-        CPlatCritSectScope scope(m_lock);
-        m_calls.Add(GR_NULL_CALL_DRAW_MODELS);
-        m_draws.Add({GR_NULL_CALL_DRAW_MODELS, {}, m_drawn.Count(), count, flags});
-        for (unsigned i = 0; i < count; ++i) m_drawn.Add(models[i]);
-        // What a working device would queue for count one-quad models.
-        return count * GR_NULL_MODEL_BYTES;
+        Note(GR_NULL_CALL_DRAW_MODELS);
+        // Why: the batches name models by DDI id; the tests want back the handles they drew with.
+        for (unsigned i = 0; i < count; ++i) RememberHandle(models[i]);
+        return CIGrDevice::DrawModels(count, models, flags);
     }
     void SetViewport(const MathRect& rect) override {
-        CPlatCritSectScope scope(m_lock);
-        m_calls.Add(GR_NULL_CALL_SET_VIEWPORT);
-        m_draws.Add({GR_NULL_CALL_SET_VIEWPORT, rect, 0, 0, 0});
+        Note(GR_NULL_CALL_SET_VIEWPORT);
+        CIGrDevice::SetViewport(rect);
     }
     void SetMode(unsigned mode) override {
-        CPlatCritSectScope scope(m_lock);
-        m_calls.Add(GR_NULL_CALL_SET_MODE);
-        m_mode = mode;
+        Note(GR_NULL_CALL_SET_MODE);
+        CIGrDevice::SetMode(mode);
     }
     unsigned GetMode() override {
-        CPlatCritSectScope scope(m_lock);
-        m_calls.Add(GR_NULL_CALL_GET_MODE);
-        return m_mode;
+        Note(GR_NULL_CALL_GET_MODE);
+        return CIGrDevice::GetMode();
     }
     void Capture(unsigned format, const GrImageDims& dims, void* bits) override {
-        CPlatCritSectScope scope(m_lock);
-        m_calls.Add(GR_NULL_CALL_CAPTURE);
-        unsigned frames = 0;
-        for (unsigned i = 0; i < m_calls.Count(); ++i) frames += m_calls[i] == GR_NULL_CALL_END_FRAME;
-        GrNullCapturePattern(format, dims, frames, bits);
+        Note(GR_NULL_CALL_CAPTURE);
+        CIGrDevice::Capture(format, dims, bits);
     }
-    unsigned GetDraws(GrNullDraw* draws, unsigned count) {
-        CPlatCritSectScope scope(m_lock);
-        const unsigned recorded = m_draws.Count();
-        if (count > recorded) count = recorded;
-        ArrayCopy(draws, m_draws.Ptr(), count);
-        return recorded;
-    }
-    unsigned GetDrawnModels(HGrModel* models, unsigned count) {
-        CPlatCritSectScope scope(m_lock);
-        const unsigned recorded = m_drawn.Count();
-        if (count > recorded) count = recorded;
-        ArrayCopy(models, m_drawn.Ptr(), count);
-        return recorded;
-    }
-    void ClearDraws() {
-        CPlatCritSectScope scope(m_lock);
-        m_draws.Clear();
-        m_drawn.Clear();
-    }
-    bool GetCursor(uint32_t* image, GrPixel* hotSpot) {
-        CPlatCritSectScope scope(m_lock);
-        if (image) *image = m_cursorImage;
-        if (hotSpot) *hotSpot = m_cursorHot;
-        return m_cursorSet;
-    }
+
     void SetValid(bool valid) {
         CPlatCritSectScope scope(m_lock);
         m_valid = valid;
@@ -118,27 +91,96 @@ public:
         ArrayCopy(calls, m_calls.Ptr(), count);
         return recorded;
     }
-
-private:
-    struct Metric {
-        unsigned mode;
-        unsigned metric;
-        uint32_t value;
-    };
-    Metric* Find(unsigned mode, unsigned metric) {
-        for (unsigned i = 0; i < m_metrics.Count(); ++i)
-            if (m_metrics[i].mode == mode && m_metrics[i].metric == metric) return &m_metrics[i];
-        return nullptr;
+    bool GetCursor(uint32_t* image, GrPixel* hotSpot) {
+        CPlatCritSectScope scope(m_lock);
+        if (image) *image = m_cursorImage;
+        if (hotSpot) *hotSpot = m_cursorHot;
+        return m_cursorSet;
     }
 
-    // Why: tests read the record on their own thread while the game thread may still call the device.
+    // The viewports and batches issued since the last ClearDraws: those the back end received, then those
+    // still waiting in queue 2 (a test may look in the middle of a frame).
+    void ReadDraws(TArray<GrNullDraw>* draws, TArray<HGrModel>* models) const {
+        unsigned skip = m_drawsSkipped;
+        for (unsigned i = 0; i < DdiRecordCallCount(); ++i) {
+            uint32_t context = 0, bytes = 0;
+            const uint8_t* buffer = DdiRecordGetCall(i, &context, &bytes);
+            if (context == m_id) ReadBuffer(buffer, bytes, &skip, draws, models);
+        }
+        ReadBuffer(m_queue[2].Ptr(), m_queue[2].Count(), &skip, draws, models);
+    }
+    void ClearDraws() {
+        DdiRecordClearCalls();
+        // Why: what is still queued reaches the back end at the next flush, and was seen already.
+        TArray<GrNullDraw> queued;
+        TArray<HGrModel> models;
+        unsigned skip = 0;
+        ReadBuffer(m_queue[2].Ptr(), m_queue[2].Count(), &skip, &queued, &models);
+        m_drawsSkipped = queued.Count();
+    }
+
+private:
+    void Note(uint32_t call) {
+        CPlatCritSectScope scope(m_lock);
+        m_calls.Add(call);
+    }
+    void RememberHandle(HGrModel model) {
+        const uint32_t id = IGrModelFromHandle(model)->m_id;
+        const unsigned from = m_handles.Count();
+        if (id >= from) {
+            m_handles.SetCount(id + 1);
+            for (unsigned i = from; i <= id; ++i) m_handles[i] = nullptr;
+        }
+        m_handles[id] = model;
+    }
+    HGrModel HandleOf(uint32_t modelId) const {
+        return modelId < m_handles.Count() ? m_handles[modelId] : nullptr;
+    }
+    // Appends the viewports and batches of a buffer of records, after passing over *skip of them.
+    void ReadBuffer(const uint8_t* buffer, uint32_t bytes, unsigned* skip, TArray<GrNullDraw>* draws,
+                    TArray<HGrModel>* models) const {
+        uint32_t at = 0;
+        while (at + sizeof(DdiCmd) <= bytes) {
+            const DdiCmd* cmd = (const DdiCmd*)(buffer + at);
+            uint32_t step = cmd->bytes;
+            if (cmd->type == DDI_CMD_DRAW_BATCH) step = ((const DdiCmdDrawBatch*)cmd)->batchBytes;
+            ASSERT(step >= sizeof(DdiCmd) && step <= bytes - at); // the device's own records
+            at += step;
+            if (cmd->type != DDI_CMD_SET_VIEWPORT && cmd->type != DDI_CMD_DRAW_BATCH) continue;
+            if (*skip) {
+                --*skip;
+            } else if (cmd->type == DDI_CMD_SET_VIEWPORT) {
+                const DdiCmdSetViewport* v = (const DdiCmdSetViewport*)cmd;
+                draws->Add({GR_NULL_CALL_SET_VIEWPORT, {v->x0, v->y0, v->x1, v->y1}, 0, 0});
+            } else {
+                draws->Add({GR_NULL_CALL_DRAW_MODELS, {}, models->Count(), 0});
+                ReadBatch((const uint8_t*)cmd, step, &(*draws)[draws->Count() - 1], models);
+            }
+        }
+    }
+    // The models a batch draws, in order; the submodels of one model drawn one after another count once.
+    void ReadBatch(const uint8_t* batch, uint32_t bytes, GrNullDraw* draw, TArray<HGrModel>* models) const {
+        uint32_t lastModel = DDI_INVALID_ID;
+        for (uint32_t at = sizeof(DdiCmdDrawBatch); at + sizeof(DdiCmd) <= bytes;) {
+            const DdiCmd* cmd = (const DdiCmd*)(batch + at);
+            if (cmd->type == DDI_CMD_BATCH_DRAW_STATIC || cmd->type == DDI_CMD_BATCH_DRAW_DYNAMIC) {
+                const uint32_t modelId = ((const DdiCmdBatchDraw*)cmd)->modelId;
+                if (modelId != lastModel) {
+                    models->Add(HandleOf(modelId));
+                    ++draw->count;
+                }
+                lastModel = modelId;
+            }
+            at += cmd->bytes;
+        }
+    }
+
+    // Why: tests may read the notes on their own thread while the game thread still calls the device.
     CPlatCritSect m_lock;
     TArray<uint32_t> m_calls;
-    TArray<Metric> m_metrics;
-    TArray<GrNullDraw> m_draws;
-    TArray<HGrModel> m_drawn;
+    TArray<HGrModel> m_handles; // by model DDI id: the handle last drawn with
+    unsigned m_drawsSkipped = 0;
     bool m_valid = true;
-    unsigned m_mode = GR_MODES;
     bool m_cursorSet = false;
     uint32_t m_cursorImage = DDI_INVALID_ID;
     GrPixel m_cursorHot = {};
@@ -146,13 +188,18 @@ private:
 
 CGrNullDevice* NullDevice(HGrDevice device) {
     ASSERT(device);
-    return static_cast<CGrNullDevice*>(HandleGetObject(device, GR_DEVICE_KEY));
+    CIGrDevice* object = GrDeviceResolve(device);
+    for (unsigned i = 0; i < s_devices.Count(); ++i)
+        if (s_devices[i] == object) return s_devices[i];
+    ASSERT_TEXT("a device of GrNullDeviceCreate");
 }
 
 } // namespace
 
 HGrDevice GrNullDeviceCreate() {
-    return GrDeviceCreateHandle(new CGrNullDevice);
+    // Why: a test fixture may have installed the back end and be recording; installing again would forget.
+    if (!DdiRecordIsInstalled()) DdiRecordInstall();
+    return IGrDeviceOpen(new CGrNullDevice, GR_INTERFACE_RECORD, 0, nullptr, false);
 }
 
 void GrNullDeviceSetValid(HGrDevice device, bool valid) {
@@ -170,12 +217,20 @@ bool GrNullDeviceGetCursor(HGrDevice device, uint32_t* image, GrPixel* hotSpot) 
 
 unsigned GrNullDeviceGetDraws(HGrDevice device, GrNullDraw* draws, unsigned count) {
     ASSERT(draws || !count);
-    return NullDevice(device)->GetDraws(draws, count);
+    TArray<GrNullDraw> all;
+    TArray<HGrModel> models;
+    NullDevice(device)->ReadDraws(&all, &models);
+    ArrayCopy(draws, all.Ptr(), count < all.Count() ? count : all.Count());
+    return all.Count();
 }
 
 unsigned GrNullDeviceGetDrawnModels(HGrDevice device, HGrModel* models, unsigned count) {
     ASSERT(models || !count);
-    return NullDevice(device)->GetDrawnModels(models, count);
+    TArray<GrNullDraw> draws;
+    TArray<HGrModel> all;
+    NullDevice(device)->ReadDraws(&draws, &all);
+    ArrayCopy(models, all.Ptr(), count < all.Count() ? count : all.Count());
+    return all.Count();
 }
 
 void GrNullDeviceClearDraws(HGrDevice device) {

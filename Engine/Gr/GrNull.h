@@ -1,5 +1,6 @@
-// GrNull.h: the headless device: answers the device calls as a working device would, draws nothing and
-// records every call, so that tests can see what the event loop and the toolkit asked of the device.
+// GrNull.h: what the upper layers' tests draw through: a real device on the recording back end (DdiRecord.h,
+// library EngineGrRecord) that also notes the device calls, so that tests can see what the event loop and
+// the toolkit asked of the device and what it drew.
 #pragma once
 
 #include "Engine/Gr/GrDdi.h"
@@ -24,11 +25,12 @@ enum EGrNullCall : uint32_t {
     GR_NULL_CALL_GET_MODE = 20,            // device: answers the mode last set, GR_MODES before
 };
 
-// A new headless device: a handle holding one reference. Validates as usable until told otherwise, and
-// keeps the metrics set on it so that GrDeviceGetModeMetric answers them. Any thread.
+// A new device on the recording back end (installed first when it is not), never the current device: a
+// handle holding one reference. It validates as usable until told otherwise. The game thread.
 HGrDevice GrNullDeviceCreate();
-// The two calls below take a device made by GrNullDeviceCreate.
-// What GrDeviceValidate answers for the device from now on: 1 when valid, else 0. Any thread.
+// The calls below take a device made by GrNullDeviceCreate.
+// What GrDeviceValidate answers for the device from now on: the device's answer when valid, else 0. Any
+// thread.
 void GrNullDeviceSetValid(HGrDevice device, bool valid);
 // Copies the first count (at most) recorded calls (EGrNullCall), oldest first, into calls; returns how
 // many calls were recorded in all. Any thread.
@@ -58,9 +60,9 @@ unsigned GrNullFontLiveCount();
 // The number GrNullCoreCall gives font. The game thread.
 uint32_t GrNullFontNumber(HGrFont font);
 
-// ---- Cursors and models of the headless core (GrNullModel.cpp) ------------------------------------------
-// The device records GrDeviceSetCursor and GrDeviceDrawModels among its calls; the calls that name no
-// device go to the core's record. Textures, materials and models are the real ones (GrTexture.h,
+// ---- Cursors, the adapter and models (GrNull.cpp, GrNullModel.cpp) ---------------------------------------
+// The device records GrDeviceSetCursor and GrDeviceDrawModels among its calls; the adapter's enumeration
+// names no device and goes to the core's record. Textures, materials and models are the real ones (GrTexture.h,
 // GrMaterial.h, GrModel.h):
 // tests tell textures apart by their driver-interface ids (GrTextureGetDdiId) and compare their texels.
 enum : uint32_t {
@@ -93,21 +95,23 @@ enum EGrNullObject : unsigned {
 // Objects of a kind alive now. Any thread.
 unsigned GrNullLiveCount(unsigned kind);
 
-// ---- Viewports, draws and model state of the headless device (GrNull.cpp, GrNullModel.cpp) ---------------
+// ---- Viewports, draws and model state (GrNull.cpp, GrNullModel.cpp) --------------------------------------
 
-// One GrDeviceSetViewport or GrDeviceDrawModels as the device saw it: the viewport, or the run of drawn
-// models [first, first + count) of GrNullDeviceGetDrawnModels and the flags.
+// One SET_VIEWPORT or DRAW_BATCH record the device issued (received by the back end or still queued): the
+// viewport, or the run of models [first, first + count) of GrNullDeviceGetDrawnModels the batch draws, in
+// the core's order (sorted, culled, the submodels of one model drawn in a row counted once).
 struct GrNullDraw {
     uint32_t call; // GR_NULL_CALL_SET_VIEWPORT or GR_NULL_CALL_DRAW_MODELS
     MathRect viewport;
     unsigned first;
     unsigned count;
-    uint32_t flags;
 };
 // Copies the first count (at most) draws since the last GrNullDeviceClearDraws into draws and returns how
-// many there were; the models they drew likewise (handles as passed, not referenced). Any thread.
+// many there were; the models they drew likewise (the handles last passed to GrDeviceDrawModels for them,
+// not referenced). The game thread.
 unsigned GrNullDeviceGetDraws(HGrDevice device, GrNullDraw* draws, unsigned count);
 unsigned GrNullDeviceGetDrawnModels(HGrDevice device, HGrModel* models, unsigned count);
+// Forgets the draws, and everything the recording back end kept (DdiRecordClearCalls). The game thread.
 void GrNullDeviceClearDraws(HGrDevice device);
 
 // What a model (GrModel.h) holds: alpha and visible of its first submodel.
@@ -146,10 +150,3 @@ uint32_t GrNullTextureTexel(HGrTexture texture, unsigned x, unsigned y);
 uint32_t GrNullTextureIdTexel(uint32_t textureId, unsigned x, unsigned y); // a 2D texture's DDI id
 // The texel a colour texture of argb shows (colour textures are compressed blocks).
 uint32_t GrNullColorTexel(uint32_t argb);
-
-// ---- Screen capture of the headless device (GrNullCapture.cpp) -------------------------------------------
-
-// What GrDeviceCapture reads from the headless device after frames ended frames (GrDeviceEndFrame), into
-// bits of format (ARGB or RGB) and dims: pixel (x, y) from the top-left is 0xFF000000 | (x & 0xFF) << 16 |
-// (y & 0xFF) << 8 | (frames & 0xFF). Any thread.
-void GrNullCapturePattern(unsigned format, const GrImageDims& dims, unsigned frames, void* bits);

@@ -256,6 +256,7 @@ TEST_F(CtlImgShow, ReportsTheMouseOnlyWhereItsCreatorAllowsIt) {
 }
 
 TEST_F(CtlImgDraw, AnImageListControlShowsItsImageAndHandsOutItsListAsTheCallersOwn) {
+    Pass(); // from the first pass on, the device holds a handle of the cursor it shows
     const unsigned before = HandleGetLiveCount();
     HFrameImageList list = FrameImageListCreateEmpty(0, 0, 0, {24, 40});
     const unsigned image = FrameImageListAllocIndex(list);

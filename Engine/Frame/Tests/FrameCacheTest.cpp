@@ -1,6 +1,9 @@
-// FrameCacheTest.cpp: the render cache: the draw stream of a sample interface on the headless device, order
+// FrameCacheTest.cpp: the render cache: the draw stream of a sample interface on the recording device, order
 // keys, cache references, invalidation, and what is left after the toolkit ends.
 #include "Engine/Frame/Tests/FrameRenderTest.h"
+
+#include "Engine/Gr/GrModelLocal.h"
+#include "Engine/Gr/Tests/GrGolden.h"
 
 namespace {
 
@@ -46,16 +49,16 @@ public:
 };
 
 // Same-key siblings share one draw per layer: the text frame's background draws with its siblings' first
-// layers, its wrapped lines (three, from the top of its box down) with their second; the 3D view gets its
-// client viewport and renders before its layers; the off-screen client area gets no viewport and none of its
-// layers 4 to 8; the popup draws above the root's tree and the overlay above the popup.
+// layers, its wrapped lines (three) in the batch of their second; the 3D view gets its client viewport and
+// renders before its layers; the off-screen client area gets no viewport and none of its layers 4 to 8; the
+// popup draws above the root's tree and the overlay above the popup.
 const char GOLDEN_SAMPLE[] = "view 0.0000 0.0000 1.0000 1.0000\n"
                              "draw W0 X0\n"
                              "draw W4\n"
                              "draw W9\n"
                              "view 0.0000 0.0000 1.0000 1.0000\n"
                              "draw A0 B0 T0\n"
-                             "draw A4 B4 line@0,86 line@0,70 line@0,54\n"
+                             "draw A4 B4 line@0,54 line@0,70 line@0,86\n"
                              "view 0.6836 0.5208 0.8789 0.7161\n"
                              "3d V 0.6836 0.5208 0.8789 0.7161\n"
                              "draw V4\n"
@@ -77,6 +80,26 @@ TEST_F(FrameCache, TheSampleInterfaceDrawsItsGoldenStream) {
     std::string expected = GOLDEN_SAMPLE;
     expected.erase(expected.find("3d V"), expected.find("draw V4") - expected.find("3d V"));
     EXPECT_EQ(Stream(), expected);
+}
+
+// The batches the sample interface sends the back end, models named as the draw stream names them and each
+// batch's items sorted by name; the golden file is Tests/Golden/FrameSampleInterface.txt (TH_UPDATE_GOLDEN=1
+// rewrites it). A second pass with nothing changed sends the same batches.
+TEST_F(FrameCache, TheSampleInterfaceSendsItsGoldenBatches) {
+    BuildSample();
+    for (unsigned pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        GrNullDeviceClearDraws(m_device);
+        Pass();
+        std::vector<HGrModel> drawn(GrNullDeviceGetDrawnModels(m_device, nullptr, 0));
+        GrNullDeviceGetDrawnModels(m_device, drawn.data(), (unsigned)drawn.size());
+        std::map<uint32_t, std::string> names;
+        for (HGrModel model : drawn) names[IGrModelFromHandle(model)->m_id] = Name(model);
+        GrGoldenCheck(FRAME_TEST_GOLDEN, "FrameSampleInterface", GrGoldenSortedBatchStream([&](uint32_t id) {
+                          const auto found = names.find(id);
+                          return found == names.end() ? std::string() : found->second;
+                      }));
+    }
 }
 
 TEST_F(FrameCache, EveryBatchedModelHoldsExactlyOneCacheReference) {
@@ -149,6 +172,8 @@ TEST_F(FrameCache, NothingIsLeftAfterTheToolkitEnds) {
     HandleClose(m_material);
     m_material = nullptr;
     FrameSystemShutdown();
+    // The device keeps the texture of the cursor it shows until it is told to show another.
+    GrDeviceSetCursor(m_device, nullptr, nullptr);
     for (unsigned kind = 0; kind < GR_NULL_OBJECT_KINDS; ++kind) {
         SCOPED_TRACE(kind);
         EXPECT_EQ(GrNullLiveCount(kind), 0u);

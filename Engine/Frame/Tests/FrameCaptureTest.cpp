@@ -19,6 +19,11 @@ public:
         ASSERT_TRUE(m_folder.Ok());
         OpenWindow();
         std::filesystem::create_directory(m_folder.Native("Capture"));
+        DdiRecordSetBackBuffer(640, 480);
+    }
+    void TearDown() override {
+        DdiRecordSetBackBuffer(DDI_RECORD_WIDTH, DDI_RECORD_HEIGHT);
+        FrameTest::TearDown();
     }
     std::vector<uint8_t> Read(const char* name) {
         std::ifstream file(m_folder.Native(std::string("Capture/") + name), std::ios::binary);
@@ -73,16 +78,19 @@ TEST_F(FrameCapture, EachRenderedFrameBecomesTheNextNumberedFile) {
     EXPECT_EQ(U16(second, 28), 24u);
     EXPECT_EQ(U32(second, 30), 0u);
     EXPECT_EQ(U32(second, 34), rowBytes * 480);
-    // The file's first row is the image's bottom one; each pixel blue, green, red: the headless device's
-    // pattern of frames ended, row and column.
+    // The file's first row is the image's bottom one; each pixel blue, green, red: the recording back end's
+    // image of blue 0x80, green the row and red the column.
     const size_t pixel = dataStart + 3 * 3; // column 3 of row 479
+    EXPECT_EQ(second[pixel], 0x80);
     EXPECT_EQ(second[pixel + 1], 479 & 0xFF);
     EXPECT_EQ(second[pixel + 2], 3);
     const size_t topLeft = dataStart + rowBytes * 479; // the last row in the file is the top one
     EXPECT_EQ(second[topLeft + 1], 0);
     EXPECT_EQ(second[topLeft + 2], 0);
-    // The second file holds the next frame.
-    EXPECT_EQ((uint8_t)(second[pixel] - first[pixel]), 1);
+    const size_t lastPixel = dataStart + rowBytes - 3; // column 639 of row 479
+    EXPECT_EQ(second[lastPixel + 2], 639 & 0xFF);
+    // The back end shows the same image every frame.
+    EXPECT_EQ(first, second);
 
     // The numbering starts again with the next start of the toolkit.
     FrameCaptureShutdown();

@@ -207,7 +207,7 @@ TEST_F(FrameContentText, TextJoinsTheLayerAndTheCallerKeepsItsOwnReferences) {
         GrNullDeviceClearDraws(m_device);
         Pass();
         EXPECT_EQ(Stream(), "view 0.0000 0.0000 1.0000 1.0000\n"
-                            "draw line@11,46 line@11,30\n"
+                            "draw line@11,30 line@11,46\n"
                             "view 0.0000 0.0000 1.0000 1.0000\n");
         const TArray<HGrModel>* layer = LayerModels(f, 4);
         ASSERT_NE(layer, nullptr);

@@ -169,6 +169,9 @@ TEST_F(FrameCursor, TheCursorGivesBackWhatItMade) {
     Move(150, 150);
     Pass();
     FrameSystemShutdown();
+    // The device keeps the texture of the cursor it shows until it is told to show another.
+    EXPECT_EQ(GrNullLiveCount(GR_NULL_TEXTURES), 1u);
+    GrDeviceSetCursor(m_device, nullptr, nullptr);
     for (unsigned kind = 0; kind < GR_NULL_OBJECT_KINDS; ++kind) EXPECT_EQ(GrNullLiveCount(kind), 0u) << kind;
 }
 

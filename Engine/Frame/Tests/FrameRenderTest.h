@@ -1,9 +1,11 @@
 // FrameRenderTest.h: what the render cache and content tests share: frames that fill chosen layers with
-// quads named by frame and layer, and the headless device's draws written out as a short text stream.
+// quads named by frame and layer, and the device's draws (its viewport and batch records) written out as a
+// short text stream.
 #pragma once
 
 #include "Engine/Frame/Tests/FrameInputTest.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -53,8 +55,9 @@ public:
         return std::string(1, (char)v[1]) + std::to_string((int)v[0]);
     }
 
-    // The draws since the last look: "view x0 y0 x1 y1" and "draw A0 B0" lines, and each extra line at the
-    // place it was noted (NoteDraw).
+    // The draws since the last look: "view x0 y0 x1 y1" and "draw A0 B0" lines (a batch each, its models'
+    // names sorted: the core orders a batch by state and object ids, which depend on what ran before), and
+    // each extra line at the place it was noted (NoteDraw).
     std::string Stream() {
         const unsigned count = GrNullDeviceGetDraws(m_device, nullptr, 0);
         std::vector<GrNullDraw> draws(count);
@@ -75,8 +78,11 @@ public:
                 text += line;
                 continue;
             }
-            text += d.flags == 1 ? "draw" : "draw(flags)";
-            for (unsigned m = 0; m < d.count; ++m) text += " " + Name(models[d.first + m]);
+            std::vector<std::string> names;
+            for (unsigned m = 0; m < d.count; ++m) names.push_back(Name(models[d.first + m]));
+            std::sort(names.begin(), names.end());
+            text += "draw";
+            for (const std::string& name : names) text += " " + name;
             text += "\n";
         }
         GrNullDeviceClearDraws(m_device);

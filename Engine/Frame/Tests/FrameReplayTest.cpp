@@ -1,11 +1,12 @@
 // FrameReplayTest.cpp: a session of the frame toolkit recorded to a file and replayed: the frames receive
-// the same messages and the headless device the same calls, and no divergence is raised; replays that
+// the same messages and the device the same calls, and no divergence is raised; replays that
 // capture write the same numbered images, and one that goes astray writes others and reports it.
 #include "Base/Os/Tests/ExeTestSupport.h"
 #include "Base/Os/Win32/Input/OsInput.h"
 #include "Base/Rtl/Prop.h"
 #include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/FrameLocal.h"
+#include "Engine/Gr/DdiRecord.h"
 #include "Engine/Gr/GrNull.h"
 #include "Platform/Gamepad/PlatGamepadFake.h"
 
@@ -118,6 +119,7 @@ protected:
         EvtTestSetHooks(nullptr);
         PlatGamepadSetFake(nullptr);
         PropContextSet(nullptr);
+        DdiRecordSetBackBuffer(DDI_RECORD_WIDTH, DDI_RECORD_HEIGHT);
         std::error_code error;
         std::filesystem::current_path(m_workFolder, error);
         const std::string command = "rm -rf '" + m_folder + "'";
@@ -137,12 +139,15 @@ protected:
         EvtTestReset();
         EvtOsTestReset();
         s_device = GrNullDeviceCreate();
+        // Why: a replay captures 640 x 480; the back end's image fills all of it.
+        DdiRecordSetBackBuffer(640, 480);
     }
     void End() {
         EXPECT_EQ(EvtTestContextCount(), 0u);
         m_calls = DeviceCalls();
         HandleClose(s_device);
         s_device = nullptr;
+        DdiRecordClearCalls(); // the recording back end keeps every buffer; the next run starts empty
     }
 
     // The recorded session: a window with a button, clicked, then a key, then quit.

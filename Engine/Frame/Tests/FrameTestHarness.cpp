@@ -270,6 +270,7 @@ void FrameTest::TearDown() {
     PropContextSet(nullptr);
     HandleClose(m_device);
     m_device = nullptr;
+    DdiRecordClearCalls(); // the recording back end keeps every buffer; the next test starts empty
     m_context = nullptr;
     s_actions.clear();
     s_fixture = nullptr;

@@ -1,11 +1,12 @@
 // FrameTestHarness.h: what the frame toolkit's tests share: a fixture that runs one interactive event
-// context by hand on a fake clock over the headless graphics device, injects events as the input layer
-// would, and creates frames whose recording classes log every message with its decoded payload.
+// context by hand on a fake clock over a device on the recording back end (GrNull.h), injects events as the
+// input layer would, and creates frames whose recording classes log every message with its decoded payload.
 #pragma once
 
 #include "Base/Os/Tests/ExeTestSupport.h"
 #include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/FrameLocal.h"
+#include "Engine/Gr/DdiRecord.h"
 #include "Engine/Gr/GrNull.h"
 #include "Engine/Gr/Tests/GrTextureTestFiles.h"
 

@@ -302,9 +302,11 @@ TEST_F(GrDeviceQueuesDeathTest, ImmediateCallsAssertInsideASubFrame) {
     EXPECT_DEATH(GrDeviceImeCommand(m_device, 0, 0, 0), "!ptr->InSubFrame\\(\\)");
 }
 
-TEST(GrDeviceDeathTest, NoDeviceAndHeadlessDevicesAssertInTheDeviceCalls) {
+// The tests' device is a device like any other, but never the current one.
+TEST(GrDeviceDeathTest, NoCurrentDeviceAssertsInTheDeviceCalls) {
     EXPECT_DEATH(GrDeviceFlush(nullptr), "ptr");
-    HGrDevice headless = GrNullDeviceCreate();
-    EXPECT_DEATH(GrDeviceFlush(headless), "ptr->m_type == type");
-    HandleClose(headless);
+    HGrDevice recording = GrNullDeviceCreate();
+    EXPECT_EQ(GrDeviceFlush(recording), 1u);
+    EXPECT_DEATH(GrDeviceFlush(nullptr), "ptr");
+    HandleClose(recording);
 }

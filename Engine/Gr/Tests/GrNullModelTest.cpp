@@ -1,5 +1,6 @@
-// GrNullModelTest.cpp: the headless core's models keep what they were made with and live as
-// long as their references; the headless device records the cursor it shows and the models it draws.
+// GrNullModelTest.cpp: the core's models read through GrNull.h keep what they were made with and live as
+// long as their references; the tests' device notes the cursor it shows and the models it draws; the
+// stand-in adapter answers as set.
 #include "Engine/Gr/GrNull.h"
 
 #include <gtest/gtest.h>
