@@ -7,6 +7,7 @@
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/FrameLocal.h"
+#include "Engine/Gr/DdiRecord.h"
 #include "Engine/Gr/GrNull.h"
 #include "Platform/Clock/PlatClockFake.h"
 
@@ -67,6 +68,8 @@ void Stop() {
     EvtTestReset();
     PropContextSet(nullptr);
     HandleClose(s_device);
+    // Why: the recording back end keeps every buffer it receives; no input carries the last one's.
+    DdiRecordClearCalls();
     s_device = nullptr;
     GrNullCoreReset();
     PlatClockFakeStop();
