@@ -46,3 +46,10 @@ CBenchFrameSystem::~CBenchFrameSystem() {
     s_device = nullptr;
     GrNullCoreReset();
 }
+
+void BenchFrameUseFixedAdvanceFont() {
+    static const wchar* const NAMES[1] = {u"Absent glyphs"};
+    static const FrameFontRange RANGES[1] = {{0x20, 0xffff}};
+    FrameFontTestReset();
+    FrameFontRegister(0, 0, 0, 0, {7, 14}, 1, NAMES, RANGES, 0);
+}
