@@ -48,3 +48,10 @@ CBenchFrameSystem::~CBenchFrameSystem() {
     DdiRecordClearCalls(); // the recording back end keeps every buffer; the next system starts empty
     GrNullCoreReset();
 }
+
+void BenchFrameUseFixedAdvanceFont() {
+    static const wchar* const NAMES[1] = {u"Absent glyphs"};
+    static const FrameFontRange RANGES[1] = {{0x20, 0xffff}};
+    FrameFontTestReset();
+    FrameFontRegister(0, 0, 0, 0, {7, 14}, 1, NAMES, RANGES, 0);
+}

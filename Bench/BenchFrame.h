@@ -13,3 +13,9 @@ public:
     CBenchFrameSystem(const CBenchFrameSystem&) = delete;
     CBenchFrameSystem& operator=(const CBenchFrameSystem&) = delete;
 };
+
+// Gives the frame system's text one width for every character: a font of 14-pixel cells whose glyph file is
+// absent, so each character takes the default advance of (14 + 3) / 4 = 4 units, as a fixed-advance peer
+// lays it out. Call after constructing the system.
+constexpr float BENCH_FRAME_ADVANCE = 4;
+void BenchFrameUseFixedAdvanceFont();

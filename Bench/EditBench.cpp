@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr float ADVANCE = 7; // the headless default font's cell
+constexpr float ADVANCE = BENCH_FRAME_ADVANCE; // every character, in the font both sides use
 constexpr float MULTI_WIDTH = 300;
 
 // Words of 1 to 9 letters separated by spaces, in a fixed sequence; a line feed now and then when lines.
@@ -37,6 +37,7 @@ std::u16string Words(unsigned units, bool lines) {
 // two keys rebuilds the content. Counted as two keystrokes.
 void Keystrokes(benchmark::State& state, uint32_t style, unsigned units, float width) {
     CBenchFrameSystem system;
+    BenchFrameUseFixedAdvanceFont();
     const uint32_t edit = FrameCreate(0, style, 0, CtlEditProc, 0, nullptr);
     FrameSetRect(edit, {0, 0}, {width, style & CTL_EDIT_STYLE_MULTILINE ? 400.0f : 24.0f});
     const std::u16string text = Words(units, style & CTL_EDIT_STYLE_MULTILINE);

@@ -1,5 +1,5 @@
 // FrameTextBench.cpp: text layout and the hit tests. 64 KB of Latin and of CJK text (32,768 UTF-16 units)
-// wrapped into a box 300 units wide with the headless monospace font, beside a greedy wrapper over ICU's
+// wrapped into a box 300 units wide with a fixed-advance font, beside a greedy wrapper over ICU's
 // line breaker on the same text with the same fixed advance (target: 20 MB/s or more); and the mouse and
 // nearest-frame searches over 5,000 drawn frames, beside a linear scan over the same rectangles back to
 // front (targets: 20 us and 100 us).
@@ -21,7 +21,7 @@ namespace {
 
 constexpr unsigned TEXT_UNITS = 32768; // 64 KB
 constexpr float BOX_WIDTH = 300;
-constexpr float ADVANCE = 7; // the headless default font's cell at its own height
+constexpr float ADVANCE = BENCH_FRAME_ADVANCE; // every character, in the font both sides use
 
 // Words of 1 to 9 letters with punctuation, in a fixed sequence.
 std::u16string LatinText() {
@@ -71,6 +71,7 @@ unsigned IcuWrap(UBreakIterator* breaker, const std::u16string& text, float widt
 
 void WrapOurs(benchmark::State& state, const std::u16string& text) {
     CBenchFrameSystem system;
+    BenchFrameUseFixedAdvanceFont();
     const uint32_t frame = FrameCreate(0, 0, 0, nullptr, 0, nullptr);
     TArray<FrameTextLine> lines;
     uint32_t chars = 0;
@@ -82,9 +83,7 @@ void WrapOurs(benchmark::State& state, const std::u16string& text) {
         FrameTextLayout(frame, text.c_str(), TEXT_UNITS, box, 0, FRAME_TEXT_STYLE_DEFAULT, 0, 0, &params,
                         nullptr);
         benchmark::DoNotOptimize(chars);
-        // The headless core records every measurement; its record is not ours to pay for. Emptied after
-        // every pass, it stays small: grown over many passes, its copies and fresh pages were most of the
-        // time measured.
+        // The headless core's record is not ours to pay for; emptied after every pass, it stays small.
         state.PauseTiming();
         GrNullCoreReset();
         state.ResumeTiming();
@@ -189,6 +188,7 @@ constexpr MathVec2 PANEL_POINT = {12 * 40 + 13, 10 * 30 + 5};
 
 void BM_HitTestMouse(benchmark::State& state) {
     CBenchFrameSystem system;
+    BenchFrameUseFixedAdvanceFont();
     std::vector<MathRect> rects;
     BuildFrames(&rects, state.range(1) != 0);
     const MathVec2 point = state.range(0) ? PANEL_POINT : EMPTY_POINT;
@@ -199,6 +199,7 @@ void BM_HitTestMouse(benchmark::State& state) {
 }
 void BM_PlainHitTest(benchmark::State& state) {
     CBenchFrameSystem system;
+    BenchFrameUseFixedAdvanceFont();
     std::vector<MathRect> rects;
     BuildFrames(&rects);
     const MathVec2 point = state.range(0) ? PANEL_POINT : EMPTY_POINT;
@@ -206,6 +207,7 @@ void BM_PlainHitTest(benchmark::State& state) {
 }
 void BM_HitTestNearest(benchmark::State& state) {
     CBenchFrameSystem system;
+    BenchFrameUseFixedAdvanceFont();
     std::vector<MathRect> rects;
     BuildFrames(&rects, state.range(0) != 0);
     uint32_t element = 0;
@@ -219,6 +221,7 @@ BENCHMARK(BM_PlainHitTest)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HitTestNearest)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void BM_PlainNearest(benchmark::State& state) {
     CBenchFrameSystem system;
+    BenchFrameUseFixedAdvanceFont();
     std::vector<MathRect> rects;
     BuildFrames(&rects);
     for (auto _ : state) benchmark::DoNotOptimize(PlainNearest(rects, PANEL_POINT, 20));

@@ -1,8 +1,11 @@
 // GrFontBench.cpp: the pre-rendered glyphs beside FreeType doing the same work from DejaVu Sans at the same
 // pixel size: decoding the 94 built-in glyph bitmaps (in MB/s of coded data) beside FreeType rendering the
 // same characters, and the coverage of a 40-character line (lookup, placement, drawing into a band: what a
-// text model build renders) beside FreeType rendering the line into the same band.
+// text model build renders) beside FreeType rendering the line into the same band; the whole text model of
+// that line (bands converted to ARGB 4444, page regions, geosets, materials, the model, on the recording
+// back end) beside the same FreeType rendering.
 #include "Bench/BenchRatio.h"
+#include "Engine/Gr/DdiRecord.h"
 #include "Engine/Gr/GrFontLocal.h"
 
 #include <benchmark/benchmark.h>
@@ -141,9 +144,33 @@ void BM_FreeTypeLineCoverage(benchmark::State& state) {
 }
 BENCHMARK(BM_FreeTypeLineCoverage);
 
+// GrFontBuildModel of the line in the built-in font, the model released each time (its region goes back to
+// the page).
+void BM_FontBuildModel(benchmark::State& state) {
+    static HGrDevice s_device = [] {
+        DdiRecordInstall();
+        return GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr);
+    }();
+    benchmark::DoNotOptimize(s_device);
+    HGrFont font = GrFontCreateDefault();
+    const MathVec3 position = {0, 0, 0};
+    const MathRect rect = {0, 0, 1000, 1000};
+    const uint32_t colour = 0xFFFFFFFF;
+    const FntDims cell = Glyphs().metrics;
+    for (auto _ : state) {
+        HGrModel model = GrFontBuildModel(font, LINE, LINE_CHARS, (float)cell.y, &position, &rect, &colour, 0);
+        benchmark::DoNotOptimize(model);
+        HandleClose(model);
+        DdiRecordClearCalls();
+    }
+    HandleClose(font);
+}
+BENCHMARK(BM_FontBuildModel);
+
 const BenchPair s_pairs[] = {
     {"BM_GlyphDecodeBuiltin", "BM_FreeTypeRenderGlyphs"},
     {"BM_FontLineCoverage", "BM_FreeTypeLineCoverage"},
+    {"BM_FontBuildModel", "BM_FreeTypeLineCoverage"},
 };
 
 } // namespace

@@ -1,5 +1,5 @@
 // FrameTextFuzz.cpp: random UTF-16 text laid out in a random box with random layout flags, length and pen,
-// with the headless monospace font. Nothing may assert; no line and no cut may fall between the halves of
+// with a fixed-advance font. Nothing may assert; no line and no cut may fall between the halves of
 // a surrogate pair; lines make progress where a character fits; lines stay inside the box's width.
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Rtl/Array.h"
@@ -30,9 +30,10 @@ size_t s_inputSize = 0;
 }
 #define Check(ok) ((ok) ? (void)0 : Fail(#ok, __LINE__))
 
-// The font's line height and character width in frame units.
+// The font's line height and character width in frame units: its glyph file is absent, so every character
+// takes the default advance, (10 + 3) / 4 pixels of a 10-pixel cell.
 constexpr float HEIGHT = 10;
-constexpr float ADVANCE = 5;
+constexpr float ADVANCE = 3;
 
 HGrDevice s_device = nullptr;
 uint32_t s_frame = 0;
@@ -41,7 +42,7 @@ void StartHandler(const EventHdr*, const void*) {
     FrameSystemInit(s_device);
     static const wchar* const NAMES[1] = {u"Glyphs"};
     static const FrameFontRange RANGES[1] = {{0, 0xffff}};
-    FrameFontRegister(0, 0, 0, 0, {(uint32_t)ADVANCE, (uint32_t)HEIGHT}, 1, NAMES, RANGES, 0);
+    FrameFontRegister(0, 0, 0, 0, {5, (uint32_t)HEIGHT}, 1, NAMES, RANGES, 0);
     s_frame = FrameCreate(0, 0, 0, nullptr, 0, nullptr);
 }
 
@@ -131,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(chars <= available);
     // The caller's length may itself end inside a pair; no cut of the layout's own may.
     if (chars < available) Check(!SplitsPair(text, count, chars));
-    const bool fits = width >= 2 * ADVANCE; // a surrogate pair is two cells of the headless font
+    const bool fits = width >= 2 * ADVANCE; // a surrogate pair is two characters wide
     unsigned previous = 0;
     for (unsigned i = 0; i < lines.Count(); ++i) {
         const FrameTextLine& line = lines[i];

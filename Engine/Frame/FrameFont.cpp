@@ -5,6 +5,7 @@
 
 #include "Base/Rtl/Str.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -86,7 +87,9 @@ void LoadSlot(FontSlot* slot, const FontDef& def, float growth) {
         const wchar* name = s_names.Ptr() + def.firstName;
         for (unsigned i = 0; i < def.fileCount; ++i) {
             const FrameFontRange& range = s_ranges[def.firstRange + i];
-            if (*name) GrFontAddRange(slot->font, (wchar)range.first, (wchar)range.last, name);
+            // Why: the table's ranges end on their last character; a font range ends before its end.
+            const wchar term = (wchar)std::min<uint32_t>(range.last + 1, 0xFFFF);
+            if (*name) GrFontAddRange(slot->font, (wchar)range.first, term, name);
             name += StrLen(name) + 1;
         }
         height = (int32_t)GrFontGetSize(slot->font).height;

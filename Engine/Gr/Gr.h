@@ -150,8 +150,10 @@ struct GrFontDims {
     uint32_t height;
 };
 
-// A new font of cells extents (height nonzero, asserted) with no glyph files yet; flags must be 0.
-HGrFont GrFontCreate(unsigned flags, const GrFontDims* extents);
+// A new font of cells extents (height nonzero, asserted) with no glyph files yet. Mode 0 computes only the
+// spacing and the default advance from the cell height; any other mode also takes its coverage levels and
+// the letters' spacing profiles from the glyphs.
+HGrFont GrFontCreate(unsigned mode, const GrFontDims* extents);
 // Registers the glyph file fileName (copied) for the characters firstChar <= ch < termChar, loaded on first
 // use.
 void GrFontAddRange(HGrFont font, wchar firstChar, wchar termChar, const wchar* fileName);
@@ -164,6 +166,8 @@ GrFontDims GrFontGetSize(HGrFont font);
 // may be null, not both).
 void GrFontMeasureText(HGrFont font, const wchar* text, unsigned length, float maxWidth, float height,
                        unsigned flags, unsigned* chars, float* width);
+// Unloads every glyph file not used for five minutes; it loads again when next needed.
+void GrFontPurgeRanges();
 // The fonts' per-frame upkeep (GrDeviceEndFrame calls it): the frame clock, idle colour ramps and the watch
 // on callers that rebuild text models every frame.
 void GrFontUpdate();

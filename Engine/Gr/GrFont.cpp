@@ -2,13 +2,17 @@
 // watch on text model builds with the fonts' frame upkeep.
 #include "Engine/Gr/Gr.h"
 #include "Engine/Gr/GrFontLocal.h"
+#include "Engine/Gr/GrPerfLocal.h"
 #include "Engine/Gr/GrTextureLocal.h"
+#include "Engine/Gr/Img/Img.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/Time.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -16,8 +20,31 @@ namespace {
 
 uint32_t s_frameClock;
 CFntBuildPressure s_buildPressure;
+uint32_t s_serialCount;
+TArray<CIGrFont*> s_fonts; // the font list
 
 constexpr uint32_t PURGE_AGE_MS = 300000;
+constexpr uint32_t GR_FONT_KEY = HANDLE_KEY('g', 'r', 'f', 'o');
+constexpr unsigned PAGE_COUNTER = 3;
+
+// The shared font pages: 256 x 256 sheets in ARGB 4444 without mip levels, made as text needs room and
+// destroyed with the last font.
+struct CIGrFontPages {
+    TArray<void*> sheets;
+    ~CIGrFontPages() {
+        for (unsigned i = 0; i < sheets.Count(); ++i) GrTextureSheetDestroy(sheets[i]);
+    }
+};
+CIGrFontPages* s_pages;
+
+// The ramps' pixels in the pages' format.
+uint32_t FntColorPacker(uint32_t format, uint32_t argb) {
+    return ImgFmtConvertPixel(format, GR_FORMAT_ARGB_8888, argb);
+}
+
+bool IsLetter(wchar ch) {
+    return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= 0xC0 && ch <= 0x17F);
+}
 
 void ResetGlyphs(GrFontRange* range) {
     range->data.Clear();
@@ -36,12 +63,32 @@ uint32_t GrFontFrameClock() {
 }
 
 CIGrFont::CIGrFont(unsigned mode, const FntDims& cellSize)
-    : m_cellSize(cellSize), m_metricFlags(mode == 0 ? 0x30u : 0xFFFFFFFFu), m_levels{0, 255, 255, 255} {
+    : m_cellSize(cellSize), m_metricFlags(mode == 0 ? 0x30u : 0xFFFFFFFFu), m_levels{0, 255, 255, 255},
+      m_serial(++s_serialCount) {
     m_ranges.SetChunk(4);
+    if (!s_pages) {
+        s_pages = new CIGrFontPages();
+        FntColorSetPacker(FntColorPacker);
+        FntColorPurge(1); // ramps packed before this would not match the pages
+    }
+    s_fonts.Add(this);
 }
 
 CIGrFont::~CIGrFont() {
     for (unsigned i = 0; i < m_ranges.Count(); ++i) delete m_ranges[i];
+    for (unsigned i = 0; i < s_fonts.Count(); ++i)
+        if (s_fonts[i] == this) {
+            s_fonts[i] = *s_fonts.Top(); // the list's order does not matter
+            s_fonts.Trim(s_fonts.Count() - 1);
+            break;
+        }
+    if (!s_fonts.Count()) {
+        delete s_pages;
+        s_pages = nullptr;
+        FntColorSetPacker(nullptr);
+    }
+    // Why: ramps are cached per colour and level bytes; a font that goes may leave none worth keeping.
+    FntColorPurge(1);
 }
 
 void CIGrFont::AddRange(wchar firstChar, wchar termChar, const wchar* fileName) {
@@ -97,7 +144,9 @@ bool CIGrFont::LoadRange(unsigned index, const uint8_t* data, unsigned bytes) {
             ok = false;
             break;
         }
-        FntGlyphBuildProfile(&glyph, block, m_cellSize, 128, 0);
+        // Fonts that compute their levels scan letters at the middle level (refreshed with the metrics).
+        const unsigned scan = (m_metricFlags & 0xF) && IsLetter((wchar)ch) ? 1 : 0;
+        FntGlyphBuildProfile(&glyph, block, m_cellSize, scan ? m_middleLevel : 128, scan);
         range->glyphs.Add((wchar)ch, glyph);
         offset += length;
         ++ch;
@@ -160,9 +209,41 @@ const FntGlyph* CIGrFont::Lookup(wchar ch, const uint8_t** block) {
     return glyph;
 }
 
+void CIGrFont::FoldStatistics() {
+    const uint32_t flagged = m_metricFlags & 0xF;
+    const uint8_t reset[4] = {0, 0, 255, 0};
+    for (unsigned b = 0; b < 4; ++b)
+        if (flagged & (1u << b)) m_levels[b] = reset[b];
+    for (unsigned i = 0; i < m_ranges.Count(); ++i) {
+        const GrFontRange& range = *m_ranges[i];
+        if (range.state != GR_FONT_RANGE_LOADED && range.state != GR_FONT_RANGE_MEMORY) continue;
+        uint32_t hist[256];
+        const uint8_t* data = range.data.Ptr();
+        FntHistBuild(hist, data, data + range.data.Count()); // checked whole when loaded
+        // The range's typical ink: the median coverage of its inked pixels.
+        const uint8_t level = FntHistFindPercentile(hist, 1, 255, 50);
+        if (flagged & 0x2) m_levels[1] = std::max(m_levels[1], level);
+        if (flagged & 0x4) m_levels[2] = std::min(m_levels[2], level);
+        if (flagged & 0x8) m_levels[3] = std::max(m_levels[3], level);
+    }
+    m_middleLevel = (uint8_t)((m_levels[0] + m_levels[1]) / 2);
+    m_levels[1] = std::max(m_levels[1], m_levels[0]);
+    m_levels[3] = std::max(m_levels[3], m_levels[2]);
+    // Letters get a profile scanned at the middle level, so they kern by their ink; other glyphs keep theirs.
+    for (unsigned i = 0; i < m_ranges.Count(); ++i) {
+        GrFontRange& range = *m_ranges[i];
+        if (range.state != GR_FONT_RANGE_LOADED && range.state != GR_FONT_RANGE_MEMORY) continue;
+        wchar ch = 0;
+        for (const FntGlyph* glyph = range.glyphs.Next(nullptr, &ch); glyph; glyph = range.glyphs.Next(glyph, &ch))
+            FntGlyphBuildProfile(const_cast<FntGlyph*>(glyph), range.data.Ptr(), m_cellSize, m_middleLevel,
+                                 IsLetter(ch) ? 1 : 0);
+    }
+}
+
 void CIGrFont::UpdateMetrics() {
     if (!m_metricsDirty) return;
     m_metricsDirty = false;
+    if (m_metricFlags & 0xF) FoldStatistics();
     if (m_metricFlags & 0x10) m_extraSpacing = (m_cellSize.y + 23) / 24;
     if (m_metricFlags & 0x20) m_defaultAdvance = (m_cellSize.y + 3) / 4;
 }
@@ -172,22 +253,24 @@ uint32_t CIGrFont::DefaultAdvance() {
     return m_defaultAdvance;
 }
 
+const uint8_t* CIGrFont::Levels() {
+    UpdateMetrics();
+    return m_levels;
+}
+
 uint32_t CIGrFont::ExtraSpacing() {
     UpdateMetrics();
     return m_extraSpacing;
 }
 
-void CIGrFont::Measure(const wchar* text, unsigned length, float maxWidth, float height, unsigned flags,
-                       unsigned* chars, float* width) {
-    ASSERT(text && (chars || width));
-    if (!(height > 0)) ASSERT_TEXT("height > 0");
+unsigned CIGrFont::Layout(const wchar* text, unsigned length, uint32_t maxPixels, unsigned flags,
+                          uint32_t* fitted, TArray<FntPlacement>* placed) {
     UpdateMetrics();
-    const double scaled = std::nearbyint((double)m_cellSize.y * maxWidth / height);
-    const uint32_t maxPixels = scaled >= 4294967295.0 ? 0xFFFFFFFFu : scaled <= 0 ? 0 : (uint32_t)scaled;
     const uint32_t spacing = m_extraSpacing + ((flags & GR_FONT_FLAG_SPACING) ? 1 : 0);
     CFntSpacing cursor;
-    uint32_t fitted = 0;
+    uint32_t width = 0;
     unsigned count = 0;
+    bool marked = false;
     for (unsigned i = 0; i < length && text[i];) {
         wchar ch = text[i];
         unsigned used = 1;
@@ -195,26 +278,42 @@ void CIGrFont::Measure(const wchar* text, unsigned length, float maxWidth, float
             if (i + 1 < length && text[i + 1] == u'_') {
                 used = 2; // a doubled marker draws one underscore
             } else {
-                ++i; // a single marker takes no room
+                ++i; // a single marker takes no room and marks what follows
                 ++count;
+                marked = true;
                 continue;
             }
         }
         const uint8_t* block = nullptr;
         const FntGlyph* glyph = Lookup(ch, &block);
-        uint32_t reach;
+        uint32_t left, right, reach;
         if (glyph) {
-            cursor.PlaceGlyph(glyph->profile, 0, 0);
+            left = cursor.PlaceGlyph(glyph->profile, 0, 0);
             reach = cursor.AdvanceGlyph(glyph->profile, spacing);
+            right = left + FntGlyphGetDims(*glyph, block).x;
         } else {
-            cursor.AdvanceBlank(m_defaultAdvance);
-            reach = cursor.Pen();
+            left = cursor.AdvanceBlank(m_defaultAdvance);
+            reach = right = cursor.Pen();
         }
         if (reach > maxPixels) break;
-        fitted = reach;
+        if (placed) placed->Add({glyph, block, left, right, marked});
+        marked = false;
+        width = reach;
         count += used;
         i += used;
     }
+    *fitted = width;
+    return count;
+}
+
+void CIGrFont::Measure(const wchar* text, unsigned length, float maxWidth, float height, unsigned flags,
+                       unsigned* chars, float* width) {
+    ASSERT(text && (chars || width));
+    if (!(height > 0)) ASSERT_TEXT("height > 0");
+    const double scaled = std::nearbyint((double)m_cellSize.y * maxWidth / height);
+    const uint32_t maxPixels = scaled >= 4294967295.0 ? 0xFFFFFFFFu : scaled <= 0 ? 0 : (uint32_t)scaled;
+    uint32_t fitted = 0;
+    const unsigned count = Layout(text, length, maxPixels, flags, &fitted, nullptr);
     if (chars) *chars = count;
     if (width) *width = (float)fitted * height / (float)m_cellSize.y;
 }
@@ -263,9 +362,91 @@ const CFntBuildPressure& GrFontBuildPressure() {
 }
 
 void GrFontUpdate() {
+    unsigned pages = 0;
+    IGrFontPages(&pages);
+    GrPerfAdd(PAGE_COUNTER, pages);
     const uint32_t now = TimeGetMs();
     // The frequent-build warning goes to the debug-report hook, which does nothing in this program; the
     // watch still restarts its count.
     s_buildPressure.EndFrame(now);
     s_frameClock = now;
+}
+
+// ---- Handles and the public calls ------------------------------------------------------------------------
+
+CIGrFont* IGrFontFromHandle(HGrFont font) {
+    if (!font) ASSERT_TEXT("fontPtr");
+    CRefObject* object = HandleGetObject(font, GR_FONT_KEY);
+    if (!object) ASSERT_TEXT("fontPtr");
+    return static_cast<CIGrFont*>(object);
+}
+
+unsigned IGrFontLiveCount() {
+    return s_fonts.Count();
+}
+
+uint32_t IGrFontSerialCount() {
+    return s_serialCount;
+}
+
+void* const* IGrFontPages(unsigned* count) {
+    *count = s_pages ? s_pages->sheets.Count() : 0;
+    return s_pages ? s_pages->sheets.Ptr() : nullptr;
+}
+
+void* IGrFontAddPage() {
+    ASSERT(s_pages); // a font is alive while it builds
+    const GrImageDims dims = {FONT_MAX_CY, FONT_MAX_CY};
+    void* sheet = GrTextureSheetCreateEx(&dims, GR_FORMAT_ARGB_4444, GR_TEXTURE_NO_MIP_LEVELS);
+    s_pages->sheets.Add(sheet);
+    return sheet;
+}
+
+namespace {
+
+HGrFont NewHandle(CIGrFont* font) {
+    return HandleCast<HGrFont>(HandleCreate(font, "HGrFont", GR_FONT_KEY, nullptr, nullptr));
+}
+
+} // namespace
+
+HGrFont GrFontCreate(unsigned mode, const GrFontDims* extents) {
+    if (!PropIsInteractive()) ASSERT_TEXT("PropIsInteractive()");
+    ASSERT(extents);
+    if (!extents->height) ASSERT_TEXT("extents.y");
+    return NewHandle(new CIGrFont(mode, {extents->width, extents->height}));
+}
+
+HGrFont GrFontCreateDefault() {
+    if (!PropIsInteractive()) ASSERT_TEXT("PropIsInteractive()");
+    unsigned firstChar = 0, bytes = 0;
+    const uint8_t* block = nullptr;
+    FntDims cell = {};
+    FntGetBuiltinGlyphs(&firstChar, &block, &bytes, &cell);
+    CIGrFont* font = new CIGrFont(0, cell);
+    const bool added = font->AddMemoryRange((wchar)firstChar, block, bytes);
+    ASSERT(added); // the built-in block is ours
+    return NewHandle(font);
+}
+
+void GrFontAddRange(HGrFont font, wchar firstChar, wchar termChar, const wchar* fileName) {
+    ASSERT(fileName);
+    IGrFontFromHandle(font)->AddRange(firstChar, termChar, fileName);
+}
+
+GrFontDims GrFontGetSize(HGrFont font) {
+    const FntDims& cell = IGrFontFromHandle(font)->CellSize();
+    return {cell.x, cell.y};
+}
+
+void GrFontMeasureText(HGrFont font, const wchar* text, unsigned length, float maxWidth, float height,
+                       unsigned flags, unsigned* chars, float* width) {
+    if (!text) ASSERT_TEXT("text");
+    if (!(height > 0)) ASSERT_TEXT("height > 0");
+    if (!chars && !width) ASSERT_TEXT("chars || width");
+    IGrFontFromHandle(font)->Measure(text, length, maxWidth, height, flags, chars, width);
+}
+
+void GrFontPurgeRanges() {
+    for (unsigned i = 0; i < s_fonts.Count(); ++i) s_fonts[i]->PurgeRanges(s_frameClock);
 }

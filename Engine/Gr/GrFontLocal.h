@@ -4,6 +4,8 @@
 #pragma once
 
 #include "Base/Rtl/Array.h"
+#include "Base/Rtl/Handle.h"
+#include "Engine/Gr/Gr.h"
 #include "Engine/Gr/GrFontGlyph.h"
 #include "Engine/Gr/GrFontPage.h"
 
@@ -28,11 +30,23 @@ struct GrFontRange {
 
 constexpr uint32_t GR_FONT_FLAG_SPACING = 0x1;
 constexpr uint32_t GR_FONT_FLAG_MARKERS = 0x2;
+constexpr uint32_t GR_FONT_FLAG_MIDDLE_LINE = 0x80;
+constexpr uint32_t GR_FONT_FLAG_UNDERLINE = 0x100;
 
-class CIGrFont {
+// One character laid out: its glyph (null for a blank) and the text columns [left, right) it takes.
+struct FntPlacement {
+    const FntGlyph* glyph;
+    const uint8_t* block;
+    uint32_t left, right;
+    bool marked; // it follows a single '_' marker
+};
+
+// A font: its ranges and metrics. Every font joins the process's font list and holds a reference on the
+// shared font pages.
+class CIGrFont : public CRefObject {
 public:
     CIGrFont(unsigned mode, const FntDims& cellSize);
-    ~CIGrFont();
+    ~CIGrFont() override;
     CIGrFont(const CIGrFont&) = delete;
     CIGrFont& operator=(const CIGrFont&) = delete;
 
@@ -46,6 +60,10 @@ public:
     const FntGlyph* Lookup(wchar ch, const uint8_t** block);
     void Measure(const wchar* text, unsigned length, float maxWidth, float height, unsigned flags,
                  unsigned* chars, float* width);
+    // Lays text out in pixels up to maxPixels: the characters that fit (markers included), their width in
+    // *fitted, and each drawn character into placed when given.
+    unsigned Layout(const wchar* text, unsigned length, uint32_t maxPixels, unsigned flags, uint32_t* fitted,
+                    TArray<FntPlacement>* placed);
     void PurgeRanges(uint32_t olderThanMs);
 
     const FntDims& CellSize() const { return m_cellSize; }
@@ -53,19 +71,36 @@ public:
     const GrFontRange& Range(unsigned index) const { return *m_ranges[index]; }
     uint32_t DefaultAdvance();
     uint32_t ExtraSpacing();
+    uint32_t Serial() const { return m_serial; }
+    // The four level bytes the colour ramps are made from: alpha from levels 0 to 1, colour from 2 to 3.
+    const uint8_t* Levels();
 
 private:
     void LoadFile(GrFontRange* range);
     void UpdateMetrics();
+    void FoldStatistics();
 
     FntDims m_cellSize;
     uint32_t m_metricFlags;
     uint8_t m_levels[4];
     uint32_t m_extraSpacing = 0, m_defaultAdvance = 0;
+    uint8_t m_middleLevel = 128;
+    uint32_t m_serial;
     bool m_metricsDirty = true;
     TArray<GrFontRange*> m_ranges;
     int m_last = -1, m_previous = -1; // the ranges of the latest lookups
 };
+
+// The font behind handle; a handle that names no font asserts.
+CIGrFont* IGrFontFromHandle(HGrFont font);
+// Fonts alive now, and the serial numbers handed out so far (a font's Serial() is one of them).
+unsigned IGrFontLiveCount();
+uint32_t IGrFontSerialCount();
+// The texture pages shared by all fonts (null while no font lives), and how many pages they hold.
+void* const* IGrFontPages(unsigned* count);
+
+// Adds a new empty page to the shared font pages and returns it.
+void* IGrFontAddPage();
 
 // The frame clock the ranges stamp their use with (ms), set by the per-frame upkeep.
 void GrFontSetFrameClock(uint32_t now);

@@ -13,13 +13,6 @@ enum EGrNullCall : uint32_t {
     GR_NULL_CALL_CLEAR = 3,
     GR_NULL_CALL_SET_METRIC = 4,
     GR_NULL_CALL_GET_MODE_METRIC = 5,
-    // Fonts name no device: they go to the core's record below.
-    GR_NULL_CALL_FONT_CREATE = 12,         // target: the new font's number; values: width, height
-    GR_NULL_CALL_FONT_ADD_RANGE = 13,      // target: font number; values: first, term character
-    GR_NULL_CALL_FONT_CREATE_DEFAULT = 14, // target: the new font's number
-    GR_NULL_CALL_FONT_GET_SIZE = 15,       // target: font number
-    GR_NULL_CALL_FONT_MEASURE_TEXT = 16,   // target: font number; values: length, height, maximum width
-    GR_NULL_CALL_FONT_BUILD_MODEL = 17,    // target: font number; values: length, height, x, y, right, top
     GR_NULL_CALL_SET_MODE = 18,            // device
     GR_NULL_CALL_CAPTURE = 19,             // device
     GR_NULL_CALL_GET_MODE = 20,            // device: answers the mode last set, GR_MODES before
@@ -36,14 +29,10 @@ void GrNullDeviceSetValid(HGrDevice device, bool valid);
 // many calls were recorded in all. Any thread.
 unsigned GrNullDeviceGetCalls(HGrDevice device, uint32_t* calls, unsigned count);
 
-// The headless graphics core behind the font calls: it draws no glyphs, records every call and answers as
-// a working core would (transforms are the real stacks of Gr.h):
-// - a font reports the extents it was created with, the default font GR_NULL_DEFAULT_FONT_DIMS;
-// - GrFontMeasureText gives each character the font's cell width scaled to the asked height.
-constexpr GrFontDims GR_NULL_DEFAULT_FONT_DIMS = {7, 14};
-
-// One recorded core call: what it was, its font (fonts are numbered from 1 in creation order since
-// the last GrNullCoreReset), and its numbers in argument order (see EGrNullCall), the rest 0.
+// The headless graphics core's record of the calls that name no device (fonts, transforms and the rest of
+// the core are the real ones).
+// One recorded core call: what it was, its target, and its numbers in argument order (see EGrNullCall), the
+// rest 0.
 struct GrNullCoreCall {
     uint32_t call;
     uint32_t target;
@@ -53,12 +42,8 @@ struct GrNullCoreCall {
 // Copies the first count (at most) recorded core calls, oldest first, into calls; returns how many were
 // recorded in all. Any thread.
 unsigned GrNullCoreGetCalls(GrNullCoreCall* calls, unsigned count);
-// Forgets the recorded core calls and numbers new fonts from 1 again. Any thread.
+// Forgets the recorded core calls. Any thread.
 void GrNullCoreReset();
-// Fonts alive now (created and not yet released by their last handle). Any thread.
-unsigned GrNullFontLiveCount();
-// The number GrNullCoreCall gives font. The game thread.
-uint32_t GrNullFontNumber(HGrFont font);
 
 // ---- Cursors, the adapter and models (GrNull.cpp, GrNullModel.cpp) ---------------------------------------
 // The device records GrDeviceSetCursor and GrDeviceDrawModels among its calls; the adapter's enumeration

@@ -1,13 +1,15 @@
 // FontGlyphsMain.cpp: ThFontGlyphs renders the printable ASCII characters of the user-interface face and
 // writes them as the built-in glyph block (a C++ source), each glyph graded or two-level so that the block
-// has exactly the size the font code expects.
+// has exactly the size the font code expects; or writes a glyph range file of the content for the
+// characters first <= code < term in cells of the given size.
 //   ThFontGlyphs <output.cpp>
-#include "Tools/FontGlyphs/FontGlyphCode.h"
-
-#include "Platform/Font/PlatFont.h"
+//   ThFontGlyphs range FIRST TERM CELLWIDTH CELLHEIGHT <output>
+#include "Tools/FontGlyphs/FontGlyphRender.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -17,44 +19,58 @@ const unsigned CELL_WIDTH = 18, CELL_HEIGHT = 21, MAX_HEIGHT = 20;
 const unsigned BLOCK_BYTES = 4293;
 const int PIXEL_HEIGHT = -18; // em height
 const int BASELINE = 16;      // cell rows above the baseline
+const FontGlyphCell BUILTIN_CELL = {CELL_WIDTH, CELL_HEIGHT, MAX_HEIGHT, BASELINE};
 
-// The glyph cut to the cell: at most CELL_WIDTH wide, MAX_HEIGHT high and within CELL_HEIGHT rows.
-bool Render(HPlatFont font, unsigned code, FontGlyphBitmap* out) {
-    PlatGlyph glyph;
-    std::vector<uint8_t> coverage(64 * 64);
-    if (!PlatFontRenderGlyph(font, code, &glyph, coverage.data(), (unsigned)coverage.size())) return false;
-    int top = BASELINE - glyph.top;
-    unsigned skipRows = top < 0 ? (unsigned)-top : 0;
-    top = std::max(top, 0);
-    unsigned height = glyph.height > skipRows ? glyph.height - skipRows : 0;
-    height = std::min({height, MAX_HEIGHT, CELL_HEIGHT - (unsigned)top});
-    const unsigned width = std::min(glyph.width, CELL_WIDTH);
-    if (!width || !height) return false;
-    if (skipRows || height < glyph.height - skipRows || width < glyph.width)
-        fprintf(stderr, "ThFontGlyphs: character %u cut to the cell (%u x %u of %u x %u)\n", code, width,
-                height, glyph.width, glyph.height);
-    out->top = (unsigned)top;
-    out->width = width;
-    out->height = height;
-    out->pixels.resize((size_t)width * height);
-    for (unsigned y = 0; y < height; ++y)
-        for (unsigned x = 0; x < width; ++x)
-            out->pixels[y * width + x] = coverage[(y + skipRows) * glyph.width + x];
-    return true;
+// The range file of argv: range FIRST TERM CELLWIDTH CELLHEIGHT OUTPUT (numbers decimal or 0x hex).
+int WriteRange(char** argv) {
+    unsigned long value[4];
+    for (unsigned i = 0; i < 4; ++i) {
+        char* end = nullptr;
+        value[i] = strtoul(argv[2 + i], &end, 0);
+        if (!*argv[2 + i] || *end) {
+            fprintf(stderr, "ThFontGlyphs: %s is not a number\n", argv[2 + i]);
+            return 2;
+        }
+    }
+    const unsigned first = (unsigned)value[0], term = (unsigned)value[1];
+    const unsigned width = (unsigned)value[2], height = (unsigned)value[3];
+    if (!first || first >= term || term > 0xFFFF || !width || width > 64 || height < 4 || height > 64) {
+        fprintf(stderr, "ThFontGlyphs: a range needs 0 < FIRST < TERM <= 0xffff and a cell up to 64 x 64\n");
+        return 2;
+    }
+    // The face's em and baseline take the built-in cell's shares of the cell (18 and 16 of 21 rows).
+    HPlatFont font = PlatFontCreate(-(int)((height * 18 + 10) / 21), false, false);
+    if (!font) return 1;
+    const FontGlyphCell cell = {width, height, height - 1, (height * 16 + 10) / 21};
+    const std::vector<uint8_t> file = FontGlyphRangeFile(font, first, term, cell);
+    PlatFontDestroy(font);
+    FILE* out = fopen(argv[6], "wb");
+    if (!out) {
+        perror(argv[6]);
+        return 1;
+    }
+    const bool written = fwrite(file.data(), 1, file.size(), out) == file.size();
+    if (fclose(out) || !written) {
+        perror(argv[6]);
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 7 && !strcmp(argv[1], "range")) return WriteRange(argv);
     if (argc != 2) {
-        fprintf(stderr, "usage: ThFontGlyphs <output.cpp>\n");
+        fprintf(stderr, "usage: ThFontGlyphs <output.cpp>\n"
+                        "       ThFontGlyphs range FIRST TERM CELLWIDTH CELLHEIGHT <output>\n");
         return 2;
     }
     HPlatFont font = PlatFontCreate(PIXEL_HEIGHT, false, false);
     if (!font) return 1;
     std::vector<FontGlyphBitmap> glyphs(COUNT);
     for (unsigned i = 0; i < COUNT; ++i)
-        if (!Render(font, FIRST + i, &glyphs[i])) {
+        if (!FontGlyphRender(font, FIRST + i, BUILTIN_CELL, &glyphs[i])) {
             fprintf(stderr, "ThFontGlyphs: character %u has no glyph\n", FIRST + i);
             return 1;
         }

@@ -2,6 +2,7 @@
 // keys that click it (its styles' and its caption's hot key), its measured size with and without a skin's
 // metrics, and the flashing caption.
 #include "Engine/Controls/CtlBtn.h"
+#include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/Tests/FrameInputTest.h"
 #include "Engine/Text/Tests/TextTestPack.h"
 
@@ -300,6 +301,9 @@ TEST_F(CtlBtnTest, AOneLineButtonUnderTheWiderRatioIsAtLeast90Wide) {
     MathVec2 size;
     FrameMeasure(&size, button, {1000, 1000});
     EXPECT_GE(size.x - 8, 90.0f);
+    // The tables are the process's: later tests expect the built-in font and style again.
+    FrameFontTestReset();
+    FrameTextStyleTestReset();
 }
 
 TEST_F(CtlBtnTest, AFlashingCaptionHidesEveryOtherPeriodUntilStopped) {

@@ -4,6 +4,7 @@
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlEditLocal.h"
 #include "Engine/Controls/CtlScroll.h"
+#include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/Tests/FrameInputTest.h"
 
 #include "Base/Services/ClipboardLocal.h"
@@ -63,6 +64,13 @@ class CtlEditTest : public FrameInputTest {
 protected:
     void SetUp() override {
         FrameInputTest::SetUp();
+        // A font whose glyph file is absent: every character takes the default advance, (14 + 3) / 4 = 4
+        // pixels, so that positions in the text are whole multiples of one width.
+        static const wchar* const NAMES[1] = {u"Absent glyphs"};
+        static const FrameFontRange RANGES[1] = {{0x20, 0xffff}};
+        FrameFontTestReset();
+        FrameTextStyleTestReset();
+        FrameFontRegister(0, 0, 0, 0, {7, 14}, 1, NAMES, RANGES, 0);
         s_ime.clear();
         ClipboardSetPlatform(&m_clipboard);
         CtlEditSetImeOps(&RECORDER);
@@ -82,6 +90,7 @@ protected:
         ClipboardSetPlatform(nullptr);
         SDL_SetModState(KMOD_NONE);
         FrameInputTest::TearDown();
+        FrameFontTestReset();
     }
 
     // An edit of w x 20 at (100, 100) with a skin class on top that records what the edit draws.
@@ -740,7 +749,9 @@ TEST_F(CtlEditMultiLineTest, EnterTypesALineFeedAndNotifies) {
 TEST_F(CtlEditTest, TheReadingWindowShowsItsStringsInAColumnAtLeastFourLinesTallOrInARow) {
     const uint32_t edit = Edit(CTL_EDIT_STYLE_ENABLE_IME);
     FrameSetKeyFocus(edit);
-    const float a = Advance(edit), h = FrameGetTextHeight(edit);
+    const float h = FrameGetTextHeight(edit);
+    // The built-in font is proportional: the strings' own widths.
+    const float ab = CtlEditTextWidth(edit, u"ab", 2), cde = CtlEditTextWidth(edit, u"cde", 3);
     const wchar strings[] = u"ab\0cde";
     struct Case {
         const char* name;
@@ -749,8 +760,9 @@ TEST_F(CtlEditTest, TheReadingWindowShowsItsStringsInAColumnAtLeastFourLinesTall
         MathVec2 size; // without the insets 3, 2, 3, 2
     };
     const Case cases[] = {
-        {"two strings in a column: four lines, three gaps", 0, 2, {3 * a, 4 * h + 3 * 2}},
-        {"in a row, 3 apart", 1, 2, {5 * a + 3, h}},
+        {"two strings in a column (at least a line high wide): four lines, three gaps", 0, 2,
+         {std::max({ab, cde, h}), 4 * h + 3 * 2}},
+        {"in a row, 3 apart", 1, 2, {ab + cde + 3, h}},
         {"none: an empty column", 0, 0, {h, 4 * h + 3 * 2}},
     };
     for (const Case& c : cases) {
@@ -817,7 +829,8 @@ TEST_F(CtlEditTest, TheInputMethodsWindowsHangAtTheCaretInsideTheEditsWidth) {
     FrameSetKeyFocus(edit);
     const FrameMsgImeStatus status = {0, 2};
     Send(edit, FRAME_MSG_IME_STATUS, (uintptr_t)&status);
-    const float a = Advance(edit), margin = 1.2f * FrameGetTextHeight(edit);
+    // The text is all 'x': each takes the same width.
+    const float a = CtlEditTextWidth(edit, u"x", 1), margin = 1.2f * FrameGetTextHeight(edit);
     struct Case {
         const char* name;
         unsigned textChars, readingChars;
@@ -826,7 +839,7 @@ TEST_F(CtlEditTest, TheInputMethodsWindowsHangAtTheCaretInsideTheEditsWidth) {
     const Case cases[] = {
         {"at the caret", 3, 4, margin + 3 * a},
         {"moved left to end at the right edge", ~0u, 4, -1}, // as many characters as fit
-        {"never left of 0", 0, 40, 0},
+        {"never left of 0", 0, 60, 0}, // wider than the edit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -839,7 +852,7 @@ TEST_F(CtlEditTest, TheInputMethodsWindowsHangAtTheCaretInsideTheEditsWidth) {
         Pass();
         MathVec2 position, size;
         FrameGetGeometry(FrameGetChild(edit, CTL_EDIT_CHILD_READING), &position, &size, nullptr, nullptr);
-        EXPECT_EQ(position.x, c.x < 0 ? 192 - size.x : c.x);
+        EXPECT_FLOAT_EQ(position.x, c.x < 0 ? 192 - size.x : c.x);
     }
     // The focused edit tells the text services where its text is.
     EXPECT_NE(std::find(s_ime.begin(), s_ime.end(), "rect"), s_ime.end());

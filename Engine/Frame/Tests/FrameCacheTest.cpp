@@ -23,7 +23,7 @@ public:
         m_b = Named('B', m_w, 200, 10, 100, 100, 1 << 0 | 1 << 4);
         m_t = Box(m_w, 350, 10, 120, 100);
         On(m_t, FRAME_MSG_CONTENT, [this](const FrameMsgHdr*, uintptr_t, void*) {
-            // A background quad named as Named names it, and three lines of text in layer 6 over it.
+            // A background quad named as Named names it, and lines of text in layer 6 over it.
             FrameContentAddMaterial(m_t, {0, 'T', 1, 'T' + 1}, Material(), {0, 0}, {1, 1}, 0, nullptr);
             static const wchar TEXT[] = u"Wrapped text fills the lines of its box";
             const FrameTextMsg record = {TEXT, arrsize(TEXT) - 1, {0, 0, 120, 100}, 0, 0,
@@ -49,16 +49,16 @@ public:
 };
 
 // Same-key siblings share one draw per layer: the text frame's background draws with its siblings' first
-// layers, its wrapped lines (three) in the batch of their second; the 3D view gets its client viewport and
-// renders before its layers; the off-screen client area gets no viewport and none of its layers 4 to 8; the
-// popup draws above the root's tree and the overlay above the popup.
+// layers, its wrapped lines (two in the built-in font at 14 units) in the batch of their second; the 3D view
+// gets its client viewport and renders before its layers; the off-screen client area gets no viewport and
+// none of its layers 4 to 8; the popup draws above the root's tree and the overlay above the popup.
 const char GOLDEN_SAMPLE[] = "view 0.0000 0.0000 1.0000 1.0000\n"
                              "draw W0 X0\n"
                              "draw W4\n"
                              "draw W9\n"
                              "view 0.0000 0.0000 1.0000 1.0000\n"
                              "draw A0 B0 T0\n"
-                             "draw A4 B4 line@0,54 line@0,70 line@0,86\n"
+                             "draw A4 B4 line@0,70 line@0,86\n"
                              "view 0.6836 0.5208 0.8789 0.7161\n"
                              "3d V 0.6836 0.5208 0.8789 0.7161\n"
                              "draw V4\n"

@@ -2,10 +2,12 @@
 // default frame procedure's layer colours, frames that mark their own layers while they fill them, and text
 // added to layers.
 #include "Engine/Frame/Tests/FrameRenderTest.h"
+#include "Engine/Gr/GrFontLocal.h"
 
 #include "Base/Rtl/Log.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -186,6 +188,28 @@ public:
         for (unsigned i = 0; models && i < models->Count(); ++i) names += (i ? " " : "") + Name((*models)[i]);
         return names;
     }
+    // The colour (RGB) a text model's band takes: the texel at the corner of its page region, a blank
+    // margin column that the ramp gives the text's colour at no coverage.
+    static uint32_t TextColour(HGrModel model) {
+        float v[5];
+        GrNullModelGetVertices(model, 0, v, 1);
+        const unsigned x = (unsigned)std::lround((v[3] - 1.0f / 512) * 256);
+        const unsigned y = (unsigned)std::lround((v[4] - 1.0f / 512) * 256);
+        return GrNullModelTexel(model, 0, x, y) & 0xffffff;
+    }
+    // The width in frame units of text in the built-in font at 14 units (the default style's): each glyph
+    // adds a pixel of spacing, a space takes 6 pixels, in cells 21 pixels high.
+    static float BuiltinWidth(const char16_t* text) {
+        HGrFont font = GrFontCreateDefault();
+        float pixels = 0;
+        for (const char16_t* c = text; *c; ++c) {
+            const uint8_t* block = nullptr;
+            const FntGlyph* glyph = IGrFontFromHandle(font)->Lookup(*c, &block);
+            pixels += glyph ? (float)FntGlyphGetDims(*glyph, block).x + 1 : 6;
+        }
+        HandleClose(font);
+        return pixels * 14 / 21;
+    }
 };
 
 TEST_F(FrameContentText, TextJoinsTheLayerAndTheCallerKeepsItsOwnReferences) {
@@ -199,7 +223,7 @@ TEST_F(FrameContentText, TextJoinsTheLayerAndTheCallerKeepsItsOwnReferences) {
             FrameTextLayout(f, u"x", 1, {0, 0, 50, 50}, 0, FRAME_TEXT_STYLE_DEFAULT, 0, 0, nullptr, &list);
         On(f, FRAME_MSG_CONTENT, [f, callerList, &list](const FrameMsgHdr*, uintptr_t msg, void*) {
             if (!(((const FrameMsgContent*)msg)->layerMask & (1u << 4))) return 0;
-            // The box's left edge, 10.3, rounds up to the whole pixel 11: four characters fit to 39.
+            // The box's left edge, 10.3, rounds up to the whole pixel 11; each word takes a line.
             FrameContentAddText(f, u"one two", 7, {10.3f, 0, 38.3f, 60}, 0, FRAME_TEXT_STYLE_DEFAULT, 0,
                                 0xff00ff00, nullptr, callerList ? &list : nullptr, 4);
             return 0;
@@ -216,7 +240,7 @@ TEST_F(FrameContentText, TextJoinsTheLayerAndTheCallerKeepsItsOwnReferences) {
             // The world transform, reset, stored: slot 0 holds the identity (an unset slot holds zeros).
             const GrMatrix world = Info((*layer)[i]).world;
             EXPECT_EQ(world.m[0][0] + world.m[1][1] + world.m[2][2], 3.0f);
-            EXPECT_EQ(GrNullModelTexel((*layer)[i], 0, 0, 0), GrNullColorTexel(0xff00ff00u));
+            EXPECT_EQ(TextColour((*layer)[i]), 0x00ff00u);
         }
         if (callerList) {
             // The caller's handles name the layer's models (a duplicate is a handle of its own).
@@ -248,12 +272,15 @@ TEST_F(FrameContentText, TheRecordFormUsesTheFramesStyleAndColourInLayer6) {
         return 0;
     });
     Pass();
-    EXPECT_EQ(LayerLines(f, 6), "line@14,46 line@14,30");
+    // Right-aligned in 28 units: each line starts its own width before the box's right edge.
+    const std::string lines = "line@" + std::to_string((int)(28 - BuiltinWidth(u"ab"))) + ",46 line@" +
+                              std::to_string((int)(28 - BuiltinWidth(u"cd"))) + ",30";
+    EXPECT_EQ(LayerLines(f, 6), lines);
     EXPECT_EQ(chars, 5u);
     const TArray<HGrModel>* layer = LayerModels(f, 6);
     ASSERT_NE(layer, nullptr);
     for (unsigned i = 0; i < layer->Count(); ++i)
-        EXPECT_EQ(GrNullModelTexel((*layer)[i], 0, 0, 0), GrNullColorTexel(0xff336699u));
+        EXPECT_EQ(TextColour((*layer)[i]), 0x336699u);
     for (unsigned other = 0; other < 6; ++other) EXPECT_EQ(LayerModel(f, other), nullptr) << other;
 }
 

@@ -2,6 +2,7 @@
 // gives, the display step chosen for a display scale, the default font, glyph files, the release of loaded
 // fonts when a setting changes; and the text style table with its lookups.
 #include "Engine/Frame/Tests/FrameGeomFixture.h"
+#include "Engine/Gr/GrFontLocal.h"
 
 #include <vector>
 
@@ -16,22 +17,32 @@ public:
         static const FrameFontRange RANGES[1] = {{0x20, 0x7e}};
         FrameFontRegister(family, step, size, flag, {height / 2, height}, 1, NAMES, RANGES, offset);
     }
-    // Height in frame units and the font's number of size index size; the reference is given back.
-    static float Height(unsigned size, uint32_t* number = nullptr, float* offset = nullptr) {
+    void SetUp() override {
+        FrameGeom::SetUp();
+        m_serials = IGrFontSerialCount();
+    }
+    // Height in frame units and the font's serial number of size index size; the reference is given back.
+    static float Height(unsigned size, uint32_t* serial = nullptr, float* offset = nullptr) {
         HGrFont font = nullptr;
         float height = 0;
         FrameFontGet(size, &font, &height, nullptr, offset);
-        if (number) *number = GrNullFontNumber(font);
+        if (serial) *serial = IGrFontFromHandle(font)->Serial();
         HandleClose(font);
         return height;
     }
-    static unsigned Calls(uint32_t call) {
-        std::vector<GrNullCoreCall> calls(GrNullCoreGetCalls(nullptr, 0));
-        GrNullCoreGetCalls(calls.data(), (unsigned)calls.size());
-        unsigned count = 0;
-        for (const GrNullCoreCall& c : calls) count += c.call == call;
-        return count;
+    // Fonts created since the test began.
+    unsigned Created() const { return IGrFontSerialCount() - m_serials; }
+    // Size index size is served by the built-in font (its glyphs are in memory).
+    static bool IsBuiltin(unsigned size) {
+        HGrFont font = nullptr;
+        FrameFontGet(size, &font, nullptr, nullptr, nullptr);
+        const CIGrFont* object = IGrFontFromHandle(font);
+        const bool builtin = object->RangeCount() == 1 && object->Range(0).state == GR_FONT_RANGE_MEMORY;
+        HandleClose(font);
+        return builtin;
     }
+
+    uint32_t m_serials = 0;
 };
 
 } // namespace
@@ -42,10 +53,10 @@ TEST_F(FrameFont, AMissingSizeTakesTheNearestSmallerOne) {
     EXPECT_EQ(Height(6, &asked), 18); // sizes 0 to 3 only: size 3
     EXPECT_EQ(Height(3, &defined), 18);
     EXPECT_EQ(asked, defined);
-    EXPECT_EQ(Calls(GR_NULL_CALL_FONT_CREATE), 1u);
+    EXPECT_EQ(Created(), 1u);
     // Slot 6 keeps its copy: asking again loads nothing.
     EXPECT_EQ(Height(6), 18);
-    EXPECT_EQ(Calls(GR_NULL_CALL_FONT_CREATE), 1u);
+    EXPECT_EQ(Created(), 1u);
 
     // A gap takes the size below it, not the one above.
     Define(0, 1, 0, 12);
@@ -76,10 +87,9 @@ TEST_F(FrameFont, TheUiScaleComesFromTheBaseFontsOfEachStep) {
     Define(0, 0, 0, 12);
     Define(0, 1, 0, 15);
     Define(0, 2, 0, 18);
-    GrNullCoreReset();
     FrameSetUiScale(-1);
     EXPECT_FLOAT_EQ(FrameGetUiScaleFactor(), 0.9f);
-    EXPECT_EQ(GrNullCoreGetCalls(nullptr, 0), 0u); // no font was needed
+    EXPECT_EQ(Created(), 0u); // no font was needed
     FrameSetUiScale(2);
     EXPECT_FLOAT_EQ(FrameGetUiScaleFactor(), 1.5f);
     EXPECT_FLOAT_EQ(FrameGetPixelSize(), 1 / 1.5f);
@@ -113,30 +123,35 @@ TEST_F(FrameFont, TheDisplayStepBestMatchesTheDisplayScale) {
 TEST_F(FrameFont, WithoutATableTheDefaultFontServes) {
     EXPECT_EQ(Height(5), 14);
     EXPECT_EQ(Height(0), 14);
-    EXPECT_EQ(Calls(GR_NULL_CALL_FONT_CREATE_DEFAULT), 1u);
+    EXPECT_EQ(Created(), 1u);
+    EXPECT_TRUE(IsBuiltin(0));
     EXPECT_EQ(FrameGetUiScaleFactor(), 1);
 }
 
+// The table's ranges name their last character; the font's end after it, so '~' (0x7e) keeps its glyph and
+// a range up to 0xffff ends at the last end a font range can have.
 TEST_F(FrameFont, GlyphFilesAreAddedWithTheirRangesAndFlags) {
-    const wchar* const names[3] = {u"Latin", nullptr, u"Greek"};
-    const FrameFontRange ranges[3] = {{0x20, 0x7e}, {0x80, 0xff}, {0x370, 0x3ff}};
-    FrameFontRegister(0, 0, 0, 0x40, {9, 16}, 3, names, ranges, 0);
+    const wchar* const names[4] = {u"Latin", nullptr, u"Greek", u"Private"};
+    const FrameFontRange ranges[4] = {{0x20, 0x7e}, {0x80, 0xff}, {0x370, 0x3ff}, {0xe000, 0xffff}};
+    FrameFontRegister(0, 0, 0, 0x40, {9, 16}, 4, names, ranges, 0);
     FrameFontRegister(0, 0, 1, 0x8, {8, 20}, 0, nullptr, nullptr, 0); // no files: the default font
     uint32_t flag = 0;
     float height = 0;
-    FrameFontGet(0, nullptr, &height, &flag, nullptr);
+    HGrFont font = nullptr;
+    FrameFontGet(0, &font, &height, &flag, nullptr);
     EXPECT_EQ(height, 16); // as the created font reports it
     EXPECT_EQ(flag, 0x40u);
-    std::vector<GrNullCoreCall> calls(GrNullCoreGetCalls(nullptr, 0));
-    GrNullCoreGetCalls(calls.data(), (unsigned)calls.size());
-    std::vector<float> added;
-    for (const GrNullCoreCall& c : calls)
-        if (c.call == GR_NULL_CALL_FONT_ADD_RANGE) added.insert(added.end(), {c.values[0], c.values[1]});
-    EXPECT_EQ(added, (std::vector<float>{0x20, 0x7e, 0x370, 0x3ff})); // the absent file is skipped
+    const CIGrFont* object = IGrFontFromHandle(font);
+    std::vector<unsigned> added;
+    for (unsigned i = 0; i < object->RangeCount(); ++i)
+        added.insert(added.end(), {object->Range(i).firstChar, object->Range(i).termChar});
+    // The absent file is skipped.
+    EXPECT_EQ(added, (std::vector<unsigned>{0x20, 0x7f, 0x370, 0x400, 0xe000, 0xffff}));
+    HandleClose(font);
     FrameFontGet(1, nullptr, &height, &flag, nullptr);
     EXPECT_EQ(height, 20);
     EXPECT_EQ(flag, 0x8u);
-    EXPECT_EQ(Calls(GR_NULL_CALL_FONT_CREATE_DEFAULT), 1u);
+    EXPECT_TRUE(IsBuiltin(1));
 }
 
 TEST_F(FrameFont, AnUnknownFamilyFallsBackToFamilyZero) {
@@ -152,20 +167,20 @@ TEST_F(FrameFont, AnUnknownFamilyFallsBackToFamilyZero) {
 }
 
 TEST_F(FrameFont, LoadedFontsAreReleasedWhenASettingChanges) {
-    const unsigned before = GrNullFontLiveCount();
+    const unsigned before = IGrFontLiveCount();
     Define(0, 0, 0, 12);
     Define(0, 1, 0, 14);
     Height(0);
     Height(3); // a copy of slot 0: the same font
-    EXPECT_EQ(GrNullFontLiveCount(), before + 1);
+    EXPECT_EQ(IGrFontLiveCount(), before + 1);
     FrameSetFontStepBias(1);
-    EXPECT_EQ(GrNullFontLiveCount(), before);
+    EXPECT_EQ(IGrFontLiveCount(), before);
     EXPECT_EQ(Height(0), 14);
     FrameSetUiScale(0);
-    EXPECT_EQ(GrNullFontLiveCount(), before);
+    EXPECT_EQ(IGrFontLiveCount(), before);
     Height(0);
     FrameSystemShutdown();
-    EXPECT_EQ(GrNullFontLiveCount(), before);
+    EXPECT_EQ(IGrFontLiveCount(), before);
 }
 
 TEST_F(FrameFont, OffsetsSnapToWholePixels) {

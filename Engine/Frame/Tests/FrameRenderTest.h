@@ -45,14 +45,14 @@ public:
         return m_material;
     }
 
-    // The name of a quad made by Named: its tag and layer. A line of text, which the headless core builds
-    // itself, is named by its bottom-left corner: "line@x,y".
+    // The name of a quad made by Named: its tag and layer. A line of text is named by its first band's
+    // bottom-left corner (the third vertex of a text quad): "line@x,y".
     static std::string Name(HGrModel model) {
-        float v[5];
-        if (!GrNullModelGetVertices(model, 0, v, 1)) return "?";
+        float v[3][5];
+        if (!GrNullModelGetVertices(model, 0, &v[0][0], 3)) return "?";
         if (Info(model).tag != FRAME_MODEL_TAG)
-            return "line@" + std::to_string((int)v[0]) + "," + std::to_string((int)v[1]);
-        return std::string(1, (char)v[1]) + std::to_string((int)v[0]);
+            return "line@" + std::to_string((int)v[2][0]) + "," + std::to_string((int)v[2][1]);
+        return std::string(1, (char)v[0][1]) + std::to_string((int)v[0][0]);
     }
 
     // The draws since the last look: "view x0 y0 x1 y1" and "draw A0 B0" lines (a batch each, its models'

@@ -1,7 +1,8 @@
-// FrameTextTest.cpp: text layout with the headless monospace font: line breaking (spaces, cut words, words
+// FrameTextTest.cpp: text layout with a font whose characters all take the default advance: line breaking (spaces, cut words, words
 // that move down behind a pen, East Asian punctuation, line feeds, surrogate pairs), the line limit,
 // alignment and the pen, bounds, measuring and models; frames' text styles; decoding coded text for frames.
 #include "Engine/Frame/Tests/FrameGeomFixture.h"
+#include "Engine/Gr/GrFontLocal.h"
 #include "Engine/Text/Tests/TextTestPack.h"
 
 #include "Base/Rtl/Array.h"
@@ -11,15 +12,16 @@
 
 namespace {
 
-// Lines of 10 units with the headless font, whose characters are then 5 units wide.
+// Lines of 10 units in a font of 10-pixel cells whose glyph file is absent: every character then takes the
+// default advance, (10 + 3) / 4 = 3 pixels, which keeps the layout's arithmetic plain.
 constexpr float H = 10;
-constexpr float ADVANCE = 5;
+constexpr float ADVANCE = 3;
 
 class FrameText : public FrameGeom {
 public:
     void SetUp() override {
         FrameGeom::SetUp();
-        static const wchar* const NAMES[1] = {u"Glyphs"};
+        static const wchar* const NAMES[1] = {u"Absent glyphs"};
         static const FrameFontRange RANGES[1] = {{0x20, 0xffff}};
         FrameFontRegister(0, 0, 0, 0, {5, 10}, 1, NAMES, RANGES, 0);
         m_frame = Create();
@@ -136,8 +138,8 @@ TEST_F(FrameText, LinesArePlacedByTheAlignment) {
     };
     const Case cases[] = {
         {"top left", 0, 0, 90, 78},
-        {"centred both ways", FRAME_TEXT_CENTER_X | FRAME_TEXT_CENTER_Y, 45, 51, 39},
-        {"right, bottom", FRAME_TEXT_RIGHT | FRAME_TEXT_BOTTOM, 90, 12, 0},
+        {"centred both ways", FRAME_TEXT_CENTER_X | FRAME_TEXT_CENTER_Y, 47, 51, 39},
+        {"right, bottom", FRAME_TEXT_RIGHT | FRAME_TEXT_BOTTOM, 94, 12, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,7 +147,7 @@ TEST_F(FrameText, LinesArePlacedByTheAlignment) {
         ASSERT_EQ(r.rects.size(), 2u);
         EXPECT_EQ(r.rects[0].x0, c.x0);
         EXPECT_EQ(r.rects[0].y0, c.y0);
-        EXPECT_EQ(r.rects[0].x1, c.x0 + 10);
+        EXPECT_EQ(r.rects[0].x1, c.x0 + 2 * ADVANCE);
         EXPECT_EQ(r.rects[0].y1, c.y0 + H);
         EXPECT_EQ(r.rects[1].y0, c.secondY);
         EXPECT_EQ(r.bounds.y0, c.secondY);
@@ -154,57 +156,77 @@ TEST_F(FrameText, LinesArePlacedByTheAlignment) {
 }
 
 TEST_F(FrameText, APenContinuesTextAcrossCalls) {
-    const MathRect box = {0, 0, 50, 100};
+    const MathRect box = {0, 0, 10 * ADVANCE, 100};
     MathVec2 pen = {0, 0};
     Result r = Layout(u"abc", box, 0, &pen);
-    EXPECT_EQ(pen.x, 15);
+    EXPECT_EQ(pen.x, 3 * ADVANCE);
     EXPECT_EQ(pen.y, 0);
     // The next text starts where the first ended; its second line comes one line lower.
     r = Layout(u"de fghij", box, 0, &pen);
     EXPECT_EQ(r.lines, u"de|fghij");
     ASSERT_EQ(r.rects.size(), 2u);
-    EXPECT_EQ(r.rects[0].x0, 15);
+    EXPECT_EQ(r.rects[0].x0, 3 * ADVANCE);
     EXPECT_EQ(r.rects[0].y0, 90);
     EXPECT_EQ(r.rects[1].x0, 0);
     EXPECT_EQ(r.rects[1].y0, 78);
     EXPECT_EQ(r.bounds.x0, 0); // from the first line's unmoved start
-    EXPECT_EQ(pen.x, 25);
+    EXPECT_EQ(pen.x, 5 * ADVANCE);
     EXPECT_EQ(pen.y, -12);
     // The pen's y lowers the top of the box for the next call.
     r = Layout(u"k", box, 0, &pen);
-    EXPECT_EQ(r.rects[0].x0, 25);
+    EXPECT_EQ(r.rects[0].x0, 5 * ADVANCE);
     EXPECT_EQ(r.rects[0].y0, 78);
 }
 
 TEST_F(FrameText, MeasureAndModels) {
     MathVec2 size;
     FrameMeasureText(&size, m_frame, u"ab cd", ~0u, Box(4), 0, FRAME_TEXT_STYLE_DEFAULT, 0, nullptr);
-    EXPECT_EQ(size.x, 10);
+    EXPECT_EQ(size.x, 2 * ADVANCE);
     EXPECT_EQ(size.y, 22);
     FrameMeasureText(&size, m_frame, u"", ~0u, Box(4), 0, FRAME_TEXT_STYLE_DEFAULT, 0, nullptr);
     EXPECT_EQ(size.x, 0);
     EXPECT_EQ(size.y, 0);
 
     // One model per line, each built at its line's place; the caller owns them.
-    GrNullCoreReset();
     const unsigned modelsBefore = GrNullLiveCount(GR_NULL_MODELS);
+    const unsigned fontsBefore = IGrFontLiveCount();
     TArray<HGrModel> models;
-    FrameTextLayout(m_frame, u"ab cd", ~0u, {0, 0, 20, 100}, 0, FRAME_TEXT_STYLE_DEFAULT, 0, 0, nullptr,
-                    &models);
+    FrameTextLayout(m_frame, u"ab cd", ~0u, {0, 0, 4 * ADVANCE, 100}, 0, FRAME_TEXT_STYLE_DEFAULT, 0, 0,
+                    nullptr, &models);
     ASSERT_EQ(models.Count(), 2u);
-    std::vector<GrNullCoreCall> calls(GrNullCoreGetCalls(nullptr, 0));
-    GrNullCoreGetCalls(calls.data(), (unsigned)calls.size());
-    std::vector<GrNullCoreCall> built;
-    for (const GrNullCoreCall& call : calls)
-        if (call.call == GR_NULL_CALL_FONT_BUILD_MODEL) built.push_back(call);
-    ASSERT_EQ(built.size(), 2u);
-    EXPECT_EQ(built[0].values[0], 2); // characters
-    EXPECT_EQ(built[0].values[2], 0); // x
-    EXPECT_EQ(built[0].values[3], 90);
-    EXPECT_EQ(built[1].values[3], 78);
+    const float bottoms[2] = {90, 78};
+    for (unsigned i = 0; i < models.Count(); ++i) {
+        float v[4][5];
+        ASSERT_EQ(GrNullModelGetVertices(models[i], 0, &v[0][0], 4), 4u) << i;
+        EXPECT_EQ(v[0][0], 0) << i;              // the line's left
+        EXPECT_EQ(v[3][1], bottoms[i]) << i;     // its bottom
+        EXPECT_EQ(v[0][1] - v[3][1], H) << i;    // a line high
+    }
     for (unsigned i = 0; i < models.Count(); ++i) HandleClose(models[i]);
     EXPECT_EQ(GrNullLiveCount(GR_NULL_MODELS), modelsBefore);
-    EXPECT_EQ(GrNullFontLiveCount(), 1u); // the font table's own; the layout gave its reference back
+    EXPECT_EQ(IGrFontLiveCount(), fontsBefore); // the layout gave its font reference back
+}
+
+// The built-in font (a size without glyph files) measures with its glyphs' own widths: each glyph adds one
+// pixel of spacing, a space the default advance of (21 + 3) / 4 pixels; its 21-pixel cells make one unit a
+// pixel here.
+TEST_F(FrameText, TheBuiltInFontMeasuresWithItsGlyphs) {
+    FrameFontRegister(0, 0, 1, 0, {8, 21}, 0, nullptr, nullptr, 0);
+    FrameTextStyleRegister(0, 0, 0, 0xffffffff, nullptr);
+    FrameTextStyleRegister(1, 1, 0, 0xffffffff, u"builtin");
+    HGrFont font = nullptr;
+    FrameFontGet(1, &font, nullptr, nullptr, nullptr);
+    auto width = [font](wchar ch) {
+        const uint8_t* block = nullptr;
+        const FntGlyph* glyph = IGrFontFromHandle(font)->Lookup(ch, &block);
+        return glyph ? (float)FntGlyphGetDims(*glyph, block).x + 1 : 6.0f;
+    };
+    MathVec2 size;
+    FrameMeasureText(&size, m_frame, u"Hi ~", ~0u, {0, 0, 500, 100}, 0, 1, 0, nullptr);
+    EXPECT_EQ(size.x, width(u'H') + width(u'i') + width(u' ') + width(u'~'));
+    EXPECT_EQ(size.y, 21);
+    EXPECT_LT(width(u'i'), width(u'W')); // proportional
+    HandleClose(font);
 }
 
 TEST_F(FrameText, TheCallsCheckTheirArguments) {

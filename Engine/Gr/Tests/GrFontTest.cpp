@@ -5,12 +5,19 @@
 #include "Engine/Gr/Gr.h"
 #include "Engine/Gr/GrFontLocal.h"
 #include "Engine/Gr/GrFontPage.h"
+#include "Engine/Gr/GrNull.h"
 #include "Engine/Gr/Tests/GrLogCapture.h"
 #include "Engine/Gr/Tests/GrTestSupport.h"
 #include "Engine/Gr/Tests/GrTextureTestFiles.h"
 #include "Tools/FontGlyphs/FontGlyphCode.h"
+#include "Tools/FontGlyphs/FontGlyphRender.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -298,5 +305,330 @@ TEST(GrFontBuildSteps, QuadsMoveIntoTheirPageRegion) {
         EXPECT_FLOAT_EQ(quad[i].u, expected[i][0]) << i;
         EXPECT_FLOAT_EQ(quad[i].v, expected[i][1]) << i;
         EXPECT_EQ(quad[i].x, (float)(i % 2)) << i; // positions stay
+    }
+}
+
+// ---- The public calls and text models ------------------------------------------------------------------
+
+namespace {
+
+class GrFontModel : public GrDeviceFixture {
+protected:
+    void SetUp() override {
+        GrDeviceFixture::SetUp();
+        font = GrFontCreateDefault();
+    }
+    void TearDown() override {
+        HandleClose(font);
+        GrDeviceFixture::TearDown();
+    }
+    // The built-in glyph's width in pixels.
+    uint32_t GlyphWidth(wchar ch) {
+        const uint8_t* block = nullptr;
+        const FntGlyph* glyph = IGrFontFromHandle(font)->Lookup(ch, &block);
+        return glyph ? FntGlyphGetDims(*glyph, block).x : 0;
+    }
+    // A model of text one pixel a unit (the built-in cell is 21 high), bottom-left at (10, 50).
+    HGrModel Build(const char16_t* text, uint32_t flags, const MathRect& rect = {0, 0, 1000, 1000}) {
+        const MathVec3 position = {10, 50, 0};
+        const uint32_t colour = 0xFFFFFFFF;
+        return GrFontBuildModel(font, text, (unsigned)std::char_traits<char16_t>::length(text), 21, &position,
+                                &rect, &colour, flags);
+    }
+    // The page corner of a single-band model's region, from its first vertex.
+    static FntPoint Corner(HGrModel model) {
+        float v[5];
+        GrNullModelGetVertices(model, 0, v, 1);
+        return {(uint32_t)std::lround((v[3] - 1.0f / 512) * 256), (uint32_t)std::lround((v[4] - 1.0f / 512) * 256)};
+    }
+    // The band of a single-band model as rows of '#' (alpha 0xF), '+' (some alpha) and '.'.
+    static std::string Band(HGrModel model, unsigned width, unsigned rows) {
+        const FntPoint at = Corner(model);
+        std::string drawn;
+        for (unsigned y = 0; y < rows; ++y) {
+            if (y) drawn += '|';
+            for (unsigned x = 0; x < width; ++x) {
+                const uint32_t alpha = GrNullModelTexel(model, 0, at.x + x, at.y + y) >> 24;
+                drawn += alpha == 0xFF ? '#' : alpha ? '+' : '.';
+            }
+        }
+        return drawn;
+    }
+
+    HGrFont font = nullptr;
+};
+
+} // namespace
+
+TEST_F(GrFontModel, FontsLiveAsLongAsTheirHandles) {
+    const unsigned live = IGrFontLiveCount();
+    const GrFontDims cell = {10, 20};
+    HGrFont made = GrFontCreate(0, &cell);
+    HGrFont copy = HandleCast<HGrFont>(HandleDuplicate(made));
+    EXPECT_EQ(IGrFontLiveCount(), live + 1);
+    EXPECT_EQ(GrFontGetSize(copy).width, 10u);
+    EXPECT_EQ(GrFontGetSize(copy).height, 20u);
+    EXPECT_NE(IGrFontFromHandle(made)->Serial(), IGrFontFromHandle(font)->Serial());
+    HandleClose(made);
+    EXPECT_EQ(IGrFontLiveCount(), live + 1);
+    HandleClose(copy);
+    EXPECT_EQ(IGrFontLiveCount(), live);
+    EXPECT_EQ(GrFontGetSize(font).width, 18u); // the built-in cell
+    EXPECT_EQ(GrFontGetSize(font).height, 21u);
+    EXPECT_DEATH(GrFontGetSize(nullptr), "fontPtr");
+    const GrFontDims flat = {8, 0};
+    EXPECT_DEATH(GrFontCreate(0, &flat), "extents.y");
+}
+
+// Through the public calls: the end of a range is exclusive, a missing file logs once, and text measures
+// with the built-in glyphs' own widths plus one pixel of spacing (spaces: the default advance of 6).
+TEST_F(GrFontModel, PublicCallsMeasureWithTheRealGlyphs) {
+    CGrTestFiles files;
+    const GrFontDims cell = {8, 24};
+    HGrFont ranged = GrFontCreate(0, &cell);
+    files.Put(u"glyphs.fnt", GlyphFile(22));
+    GrFontAddRange(ranged, 40, 62, u"glyphs.fnt");
+    GrFontAddRange(ranged, 62, 70, u"absent.fnt");
+    unsigned chars = 0;
+    float width = 0;
+    GrFontMeasureText(ranged, u"((", 2, 1000, 24, 0, &chars, &width);
+    EXPECT_EQ(width, 4); // '(' is the first glyph: 1 wide, plus spacing
+    {
+        GrLogCapture log;
+        for (unsigned pass = 0; pass < 2; ++pass) {
+            GrFontMeasureText(ranged, u">", 1, 1000, 24, 0, &chars, &width);
+            EXPECT_EQ(width, 6); // no glyph: the default advance
+        }
+        EXPECT_EQ(log.Count(LOG_ERROR, "Failed to load font range 0x3e - 0x46"), 1u);
+    }
+    HandleClose(ranged);
+
+    const struct {
+        const char16_t* text;
+        float maxWidth;
+        unsigned chars;
+        uint32_t width; // pixels
+    } cases[] = {
+        {u"Hi", 1000, 2, GlyphWidth(u'H') + GlyphWidth(u'i') + 2},
+        {u"a b", 1000, 3, GlyphWidth(u'a') + GlyphWidth(u'b') + 2 + 6},
+        {u"Hi", (float)GlyphWidth(u'H'), 0, 0}, // the spacing comes first: H does not fit in its own width
+        {u"Hi", (float)GlyphWidth(u'H') + 1, 1, GlyphWidth(u'H') + 1},
+        {u"Hi", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        GrFontMeasureText(font, c.text, 3, c.maxWidth * 2, 42, 0, &chars, &width); // twice the cell height
+        EXPECT_EQ(chars, c.chars) << c.maxWidth;
+        EXPECT_EQ(width, 2.0f * (float)c.width) << c.maxWidth;
+    }
+    EXPECT_DEATH(GrFontMeasureText(font, u"a", 1, 10, 0, 0, &chars, nullptr), "height > 0");
+    EXPECT_DEATH(GrFontMeasureText(font, u"a", 1, 10, 10, 0, nullptr, nullptr), "chars \\|\\| width");
+}
+
+// A single '_' marks the next character, which is underlined on the cell's last row; a doubled one draws
+// an underscore as plain text does.
+TEST_F(GrFontModel, MarkersUnderlineTheMarkedCharacter) {
+    HGrModel marked = Build(u"A_B", GR_FONT_FLAG_MARKERS);
+    HGrModel plain = Build(u"AB", 0);
+    HGrModel doubled = Build(u"A__B", GR_FONT_FLAG_MARKERS);
+    HGrModel underscore = Build(u"A_B", 0);
+    const unsigned a = GlyphWidth(u'A'), b = GlyphWidth(u'B');
+    const unsigned width = a + b + 2 + 2; // two glyphs with their spacing and the band's margins
+    const std::string markedBand = Band(marked, width, 21), plainBand = Band(plain, width, 21);
+    // Rows 0-19 alike; row 20 carries the line under B only (band columns from B's left, after the margin).
+    EXPECT_EQ(markedBand.substr(0, 20 * (width + 1)), plainBand.substr(0, 20 * (width + 1)));
+    std::string line(width, '.');
+    for (unsigned x = a + 2; x < a + 2 + b; ++x) line[x] = '#';
+    EXPECT_EQ(markedBand.substr(20 * (width + 1)), line);
+    EXPECT_EQ(plainBand.substr(20 * (width + 1)), std::string(width, '.'));
+
+    const unsigned wide = a + GlyphWidth(u'_') + b + 3 + 2;
+    EXPECT_EQ(Band(doubled, wide, 21), Band(underscore, wide, 21));
+    unsigned chars = 0;
+    GrFontMeasureText(font, u"A_B", 3, 1000, 21, GR_FONT_FLAG_MARKERS, &chars, nullptr);
+    EXPECT_EQ(chars, 3u);
+    for (HGrModel model : {marked, plain, doubled, underscore}) HandleClose(model);
+}
+
+// The quad's texture coordinates cover the band's columns and rows in its page region, half a texel in
+// from the left and right and half a texel down; two live texts take different regions.
+TEST_F(GrFontModel, TextureCoordinatesLandInThePageRegion) {
+    HGrModel first = Build(u"Hello", 0);
+    HGrModel second = Build(u"Hello", 0);
+    GrNullModelInfo info;
+    GrNullModelGetInfo(first, &info);
+    EXPECT_EQ(info.submodels, 1u);
+    EXPECT_EQ(info.category, 6u);
+    GrNullMaterialInfo material;
+    GrNullModelGetMaterial(first, 0, &material);
+    EXPECT_EQ(material.flags, 0x20003E0u);
+    EXPECT_EQ(material.operations[0], 7u);
+
+    uint32_t textWidth = 0;
+    const wchar* text = u"Hello";
+    IGrFontFromHandle(font)->Layout(text, 5, 0xFFFFFFFFu, 0, &textWidth, nullptr);
+    const float columns = (float)textWidth + 2, h = 1.0f / 512;
+    float v[4][5];
+    ASSERT_EQ(GrNullModelGetVertices(first, 0, &v[0][0], 4), 4u);
+    const FntPoint at = Corner(first);
+    EXPECT_LE(at.x + textWidth + 2, 256u);
+    const float u0 = (float)at.x / 256, u1 = ((float)at.x + columns) / 256;
+    const float top = (float)at.y / 256, bottom = ((float)at.y + 21) / 256;
+    const float expected[4][2] = {{u0 + h, top + h}, {u1 - h, top + h}, {u0 + h, bottom + h}, {u1 - h, bottom + h}};
+    for (unsigned i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(v[i][3], expected[i][0]) << i;
+        EXPECT_FLOAT_EQ(v[i][4], expected[i][1]) << i;
+    }
+    // Positions: from the origin's x, the line's 21 units up from its bottom.
+    EXPECT_FLOAT_EQ(v[0][0], 10);
+    EXPECT_FLOAT_EQ(v[0][1], 71);
+    EXPECT_FLOAT_EQ(v[3][1], 50);
+    const FntPoint other = Corner(second);
+    EXPECT_TRUE(other.x != at.x || other.y != at.y);
+    HandleClose(first);
+    HandleClose(second);
+}
+
+// Long lines split into bands of at most 256 columns; a page holds eight 32-row bands, so nine need two
+// pages, which GrFontUpdate reports in counter 3; released models give their regions back.
+TEST_F(GrFontModel, BandsFillPagesAndReturnTheirRegions) {
+    // Between 128 and 253 pixels: one band 256 wide, 32 high.
+    const std::u16string full(200 / (GlyphWidth(u'W') + 1), u'W');
+    const std::u16string line(60, u'W');
+    std::vector<HGrModel> models;
+    for (unsigned i = 0; i < 9; ++i) {
+        models.push_back(Build(full.c_str(), 0));
+        GrNullModelInfo info;
+        GrNullModelGetInfo(models.back(), &info);
+        ASSERT_EQ(info.submodels, 1u);
+    }
+    unsigned pages = 0;
+    IGrFontPages(&pages);
+    EXPECT_EQ(pages, 2u);
+    GrFontUpdate();
+    EXPECT_EQ(GrPerfGetCounter(3, 1), 2u);
+    for (HGrModel model : models) HandleClose(model);
+    HGrModel again = Build(full.c_str(), 0);
+    IGrFontPages(&pages);
+    EXPECT_EQ(pages, 2u); // the freed regions served it
+
+    HGrModel wide = Build(line.c_str(), 0, {0, 0, 5000, 1000});
+    GrNullModelInfo info;
+    GrNullModelGetInfo(wide, &info);
+    uint32_t textWidth = 0;
+    IGrFontFromHandle(font)->Layout(line.c_str(), 60, 0xFFFFFFFFu, 0, &textWidth, nullptr);
+    // A band every 255 columns; the last holds the right margin column.
+    EXPECT_EQ(info.submodels, textWidth / 255 + 1);
+    // Text wholly outside its rectangle and empty text still give a model, of one empty band.
+    for (HGrModel model : {Build(u"Hi", 0, {500, 500, 600, 600}), Build(u"", 0)}) {
+        GrNullModelGetInfo(model, &info);
+        EXPECT_EQ(info.submodels, 1u);
+        float v[4][5];
+        GrNullModelGetVertices(model, 0, &v[0][0], 4);
+        EXPECT_EQ(v[0][1], v[3][1]); // no rows
+        HandleClose(model);
+    }
+    HandleClose(wide);
+    HandleClose(again);
+}
+
+// A font of another mode takes its levels from the glyphs (alpha up to the largest median ink, colour from
+// the smallest) and scans letters' profiles at the middle level; mode 0 keeps its preset levels.
+TEST_F(GrFontModel, GlyphStatisticsSetTheLevelsOfComputingFonts) {
+    CGrTestFiles files;
+    auto file = [](uint8_t ink) {
+        TexBytes bytes;
+        for (unsigned i = 0; i < 26; ++i) {
+            FontGlyphBitmap glyph;
+            glyph.top = 2;
+            glyph.width = 4;
+            glyph.height = 8;
+            glyph.pixels.assign(32, 0);
+            for (unsigned y = 0; y < 8; ++y) glyph.pixels[y * 4 + 1 + (y >= 4)] = ink; // a stroke that steps right
+            const std::vector<uint8_t> coded = FontGlyphCodeGraded(glyph);
+            bytes.insert(bytes.end(), coded.begin(), coded.end());
+        }
+        return bytes;
+    };
+    files.Put(u"light.fnt", file(96));
+    files.Put(u"dark.fnt", file(255));
+    CIGrFont computing(1, {8, 12}), plain(0, {8, 12});
+    for (CIGrFont* f : {&computing, &plain}) {
+        f->AddRange(u'A', u'Z' + 1, u"dark.fnt");
+        f->AddRange(0x2000, 0x2000 + 26, u"light.fnt"); // punctuation: no letters
+    }
+    const uint8_t* block;
+    for (CIGrFont* f : {&computing, &plain}) {
+        ASSERT_NE(f->Lookup(u'A', &block), nullptr);
+        ASSERT_NE(f->Lookup(0x2001, &block), nullptr);
+    }
+    const uint8_t* levels = computing.Levels();
+    uint32_t hist[256];
+    const TArray<uint8_t>& light = computing.Range(1).data;
+    FntHistBuild(hist, light.Ptr(), light.Ptr() + light.Count());
+    const uint8_t lightLevel = FntHistFindPercentile(hist, 1, 255, 50);
+    EXPECT_LT(lightLevel, 255);
+    EXPECT_EQ(levels[0], 0);
+    EXPECT_EQ(levels[1], 255);
+    EXPECT_EQ(levels[2], lightLevel);
+    EXPECT_EQ(levels[3], 255);
+    const uint8_t preset[4] = {0, 255, 255, 255};
+    EXPECT_EQ(memcmp(plain.Levels(), preset, 4), 0);
+    // 'A' is a letter: its profile follows its ink; U+2001 keeps the plain box.
+    const FntProfile& letter = computing.Lookup(u'A', &block)->profile;
+    EXPECT_EQ(letter.hasProfile, 1u);
+    std::string lefts;
+    for (unsigned z = 0; z < 4; ++z)
+        if (letter.extent[z]) lefts += std::to_string(letter.left[z]);
+    EXPECT_NE(lefts.find("12"), std::string::npos) << lefts; // the stroke's step shows
+    EXPECT_EQ(computing.Lookup(0x2001, &block)->profile.hasProfile, 0u);
+    EXPECT_EQ(plain.Lookup(u'A', &block)->profile.hasProfile, 0u);
+}
+
+// The content's glyph range files come from the same face and cell as the built-in glyphs: a file of the
+// printable ASCII codes loads whole, answers '~' and draws 'A' as wide as the built-in 'A'.
+TEST_F(GrFontModel, RangeFilesOfTheToolLoadWhole) {
+    HPlatFont face = PlatFontCreate(-18, false, false);
+    ASSERT_NE(face, nullptr);
+    const TexBytes file = FontGlyphRangeFile(face, 0x20, 0x7f, {18, 21, 20, 16});
+    PlatFontDestroy(face);
+    CGrTestFiles files;
+    files.Put(u"ascii.fnt", file);
+    CIGrFont ranged(0, {18, 21});
+    ranged.AddRange(0x20, 0x7f, u"ascii.fnt");
+    const uint8_t* block = nullptr;
+    const FntGlyph* tilde = ranged.Lookup(u'~', &block);
+    ASSERT_NE(tilde, nullptr);
+    EXPECT_EQ(ranged.Range(0).state, (uint32_t)GR_FONT_RANGE_LOADED);
+    const FntGlyph* a = ranged.Lookup(u'A', &block);
+    ASSERT_NE(a, nullptr);
+    const FntDims dims = FntGlyphGetDims(*a, block);
+    const FntGlyph* builtin = IGrFontFromHandle(font)->Lookup(u'A', &block);
+    EXPECT_EQ(dims.x, FntGlyphGetDims(*builtin, block).x);
+    EXPECT_EQ(dims.y, FntGlyphGetDims(*builtin, block).y);
+}
+
+// A lone glyph's region covers every column its quad shows: blanks before it and the margins too.
+TEST_F(GrFontModel, ALoneGlyphsRegionHoldsAllItsQuadShows) {
+    const unsigned a = GlyphWidth(u'A');
+    for (const char16_t* text : {u"A", u"  A"}) {
+        HGrModel model = Build(text, 0);
+        HGrModel neighbour = Build(u"WWW", 0); // takes the page space after it
+        uint32_t textWidth = 0;
+        IGrFontFromHandle(font)->Layout(text, 3, 0xFFFFFFFFu, 0, &textWidth, nullptr);
+        const std::string band = Band(model, textWidth + 2, 21);
+        const size_t left = textWidth - a; // the glyph's first band column, after the margin
+        // Outside the glyph's columns the band is blank: nothing of the neighbour shows through.
+        unsigned inked = 0;
+        for (unsigned row = 0; row < 21; ++row) {
+            const std::string line = band.substr(row * (textWidth + 3), textWidth + 2);
+            const size_t first = line.find_first_not_of('.');
+            if (first == std::string::npos) continue;
+            ++inked;
+            EXPECT_GE(first, left) << row << " " << line;
+            EXPECT_EQ(line.find_first_not_of('.', left + a), std::string::npos) << row << " " << line;
+        }
+        EXPECT_GT(inked, 0u);
+        HandleClose(neighbour);
+        HandleClose(model);
     }
 }

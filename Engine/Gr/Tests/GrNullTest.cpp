@@ -171,35 +171,3 @@ TEST_F(GrNullDraws, ClearingForgetsQueuedDraws) {
     EXPECT_EQ(draws[0].call, (uint32_t)GR_NULL_CALL_DRAW_MODELS);
     EXPECT_EQ(Drawn(), std::vector<HGrModel>{model});
 }
-
-// The font calls are recorded with their numbers, and fonts live exactly as long as their handles.
-TEST(GrNullCore, RecordsFonts) {
-    GrNullCoreReset();
-    const unsigned liveBefore = GrNullFontLiveCount();
-
-    const GrFontDims extents = {10, 20};
-    HGrFont font = GrFontCreate(0, &extents);
-    GrFontAddRange(font, u'a', u'z', u"Glyphs");
-    HGrFont copy = HandleCast<HGrFont>(HandleDuplicate(font));
-    EXPECT_EQ(GrNullFontLiveCount(), liveBefore + 1);
-    EXPECT_EQ(GrFontGetSize(copy).height, 20u);
-    // Cells of 10 x 20 measured at height 10 advance 5 each: four fit in 21.
-    unsigned chars = 0;
-    float width = 0;
-    GrFontMeasureText(font, u"abcdef", 6, 21, 10, 0, &chars, &width);
-    EXPECT_EQ(chars, 4u);
-    EXPECT_EQ(width, 20.0f);
-    HandleClose(font);
-    EXPECT_EQ(GrNullFontLiveCount(), liveBefore + 1);
-    HandleClose(copy);
-    EXPECT_EQ(GrNullFontLiveCount(), liveBefore);
-
-    GrNullCoreCall calls[4] = {};
-    ASSERT_EQ(GrNullCoreGetCalls(calls, 4), 4u);
-    EXPECT_EQ(calls[0].call, (uint32_t)GR_NULL_CALL_FONT_CREATE);
-    EXPECT_EQ(calls[0].target, 1u);
-    EXPECT_EQ(calls[1].values[0], (float)u'a');
-    EXPECT_EQ(calls[1].values[1], (float)u'z');
-    GrNullCoreReset();
-    EXPECT_EQ(GrNullCoreGetCalls(nullptr, 0), 0u);
-}

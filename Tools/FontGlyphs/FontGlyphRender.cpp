@@ -1,0 +1,43 @@
+// FontGlyphRender.cpp: rendering through Platform/Font into the cell, and glyph range files.
+#include "Tools/FontGlyphs/FontGlyphRender.h"
+
+#include <algorithm>
+#include <cstdio>
+
+bool FontGlyphRender(HPlatFont font, unsigned code, const FontGlyphCell& cell, FontGlyphBitmap* out) {
+    PlatGlyph glyph;
+    std::vector<uint8_t> coverage(64 * 64);
+    if (!PlatFontRenderGlyph(font, code, &glyph, coverage.data(), (unsigned)coverage.size())) return false;
+    int top = (int)cell.baseline - glyph.top;
+    const unsigned skipRows = top < 0 ? (unsigned)-top : 0;
+    top = std::max(top, 0);
+    if ((unsigned)top >= cell.height) return false;
+    unsigned height = glyph.height > skipRows ? glyph.height - skipRows : 0;
+    height = std::min({height, cell.maxHeight, cell.height - (unsigned)top});
+    const unsigned width = std::min(glyph.width, cell.width);
+    if (!width || !height) return false;
+    if (skipRows || height < glyph.height - skipRows || width < glyph.width)
+        fprintf(stderr, "ThFontGlyphs: character %u cut to the cell (%u x %u of %u x %u)\n", code, width, height,
+                glyph.width, glyph.height);
+    out->top = (unsigned)top;
+    out->width = width;
+    out->height = height;
+    out->pixels.resize((size_t)width * height);
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x) out->pixels[y * width + x] = coverage[(y + skipRows) * glyph.width + x];
+    return true;
+}
+
+std::vector<uint8_t> FontGlyphRangeFile(HPlatFont font, unsigned first, unsigned term, const FontGlyphCell& cell) {
+    std::vector<uint8_t> file;
+    for (unsigned code = first; code < term; ++code) {
+        FontGlyphBitmap glyph;
+        if (!FontGlyphRender(font, code, cell, &glyph)) {
+            glyph = FontGlyphBitmap();
+            glyph.pixels.assign(1, 0);
+        }
+        const std::vector<uint8_t> coded = FontGlyphCodeGraded(glyph);
+        file.insert(file.end(), coded.begin(), coded.end());
+    }
+    return file;
+}

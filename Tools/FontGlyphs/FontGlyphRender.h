@@ -1,0 +1,18 @@
+// FontGlyphRender.h: glyphs of the user-interface face rendered through Platform/Font and cut to a font's
+// character cell, and glyph range files made of them (one graded glyph per character, back to back).
+#pragma once
+
+#include "Tools/FontGlyphs/FontGlyphCode.h"
+
+#include "Platform/Font/PlatFont.h"
+
+// A character cell: its size and the rows above the baseline; glyphs are cut to at most maxHeight rows.
+struct FontGlyphCell {
+    unsigned width, height, maxHeight, baseline;
+};
+
+// The glyph of code cut to cell; false when the face has no ink for it. Cuts are reported on stderr.
+bool FontGlyphRender(HPlatFont font, unsigned code, const FontGlyphCell& cell, FontGlyphBitmap* out);
+// A glyph range file of the characters first <= code < term, graded; a character the face does not draw
+// (a space, a control code) takes an empty one-pixel glyph so that the file stays one glyph a character.
+std::vector<uint8_t> FontGlyphRangeFile(HPlatFont font, unsigned first, unsigned term, const FontGlyphCell& cell);
