@@ -337,6 +337,27 @@ const uint32_t* ShaderBinarySamplerBlock(const ShaderBinary& shader, const Shade
     return words;
 }
 
+uint32_t ShaderBinaryRenderBlock(const ShaderBinary& shader, const ShaderBinaryPass& pass,
+                                 const uint32_t* fogColor, uint32_t* merged) {
+    const uint32_t* block = shader.m_words.Ptr() + pass.renderStart;
+    uint32_t masks[2] = {block[0], block[1]}, values[SHADER_RS_COUNT] = {};
+    unsigned next = 2;
+    for (uint32_t state = 0; state < SHADER_RS_COUNT; ++state)
+        if (masks[state / 32] >> (state % 32) & 1) values[state] = block[next++];
+    const auto set = [&](uint32_t state, uint32_t value) {
+        masks[state / 32] |= 1u << (state % 32);
+        values[state] = value;
+    };
+    set(D3DRS_CULLMODE, pass.cullMode);
+    if (fogColor) set(D3DRS_FOGCOLOR, *fogColor);
+    uint32_t count = 0;
+    merged[count++] = masks[0];
+    merged[count++] = masks[1];
+    for (uint32_t state = 0; state < SHADER_RS_COUNT; ++state)
+        if (masks[state / 32] >> (state % 32) & 1) merged[count++] = values[state];
+    return count;
+}
+
 uint32_t ShaderBinaryAnisotropy(int32_t metric12, int32_t metric19) {
     if (metric12 != 1) return 0;
     if (metric19 & 0x8) return 16;

@@ -95,6 +95,12 @@ void ShaderBinaryDestroy(ShaderBinary* shader, const ShaderBinaryPrograms& progr
 // The sampler block of a stage below the pass's stage count, and its length in words.
 const uint32_t* ShaderBinarySamplerBlock(const ShaderBinary& shader, const ShaderBinaryPass& pass,
                                          uint32_t stage, uint32_t* count);
+// The pass's render-state block with its cull mode and, when fogColor is given, that fog colour merged in;
+// answers the merged block's length (at most 2 + 64 words). Why merged: set after the block, these states
+// would be returned to their defaults by the next application of the same block and sent again; inside it,
+// a pass applied twice sends nothing.
+uint32_t ShaderBinaryRenderBlock(const ShaderBinary& shader, const ShaderBinaryPass& pass,
+                                 const uint32_t* fogColor, uint32_t* merged);
 // The anisotropy level of the core's metrics 12 and 19: 16, 8, 4, or 0 when metric 12 is not 1.
 uint32_t ShaderBinaryAnisotropy(int32_t metric12, int32_t metric19);
 // The fog colour of a pass: black, grey or white by its flags, else the haze colour.

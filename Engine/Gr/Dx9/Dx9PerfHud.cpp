@@ -1,6 +1,7 @@
 // Dx9PerfHud.cpp: the performance overlay: graphs kept from the core's samples, their labels rendered once
 // into textures, the layout rebuilt only when the back buffer's size changes or a toggle flips.
 #include "Engine/Gr/Dx9/Dx9PerfHud.h"
+#include "Engine/Gr/Dx9/Dx9Shader.h"
 
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
@@ -330,6 +331,8 @@ void IDx9::IDxPerfHudDraw(CContext* context) {
     if (graph->dirty || desc.width != graph->width || desc.height != graph->height)
         Layout(context, hud->font, graph, desc.width, desc.height);
     if (IDxDeviceBeginScene(context) != DDI_STATUS_OK) return;
+    // The frame's last draw left its own blending, stages and pixel program behind.
+    IDxShaderPlainState(context);
     DrawGraph(context, graph);
     IDxDeviceEndScene(context);
 }

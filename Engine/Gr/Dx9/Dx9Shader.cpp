@@ -24,7 +24,13 @@ DxShader::~DxShader() {
 DxShader* IDx9::IDxShaderGet(CContext* context, uint32_t shaderId) {
     TArray<DxShader*>& array = context->shaderArray;
     while (array.Count() <= shaderId) array.Add(nullptr);
-    // A material with programs is drawn by its binary shader once those exist; every other by its stages.
+    // A material with programs is drawn by its binary shader; one whose block gives no pass, and every
+    // other, by its stages.
+    if (!array[shaderId] && g_services.shaderIsBinary && g_services.shaderIsBinary(shaderId)) {
+        DxShader* shader = new DxShaderBinary(context, shaderId);
+        if (!shader->GetPassCount()) delete shader;
+        if (array[shaderId]) return array[shaderId];
+    }
     if (!array[shaderId]) {
         new DxShaderStage(context, shaderId);
         g_services.idMarkCreated(context->contextIndex, DDI_SHADER, shaderId);

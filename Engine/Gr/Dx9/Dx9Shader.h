@@ -56,6 +56,23 @@ private:
     ShaderStagePasses m_passes = {};
 };
 
+// Dx9ShaderBinary.cpp: a shader that runs the compiled programs of its material's "DX9S" block; made only when
+// the block gives it passes.
+class DxShaderBinary final : public DxShader {
+public:
+    DxShaderBinary(CContext* context, uint32_t shaderId);
+    ~DxShaderBinary() override; // gives the passes' programs back to the shader cache
+    uint32_t ApplyPass(uint32_t pass, ShaderPassOutputs* out) override;
+    uint32_t GetPassCount() override { return m_binary.m_passes.Count(); }
+    void GetKeyInfo(uint32_t pass, ShaderKeyInfo* out) override;
+    uint32_t Validate() override { return m_binary.m_technique != 0xFFFFFFFF; }
+
+private:
+    ShaderBinary m_binary;
+};
+// The device's shader cache as a binary shader's passes acquire and release their programs.
+ShaderBinaryPrograms IDxShaderBinaryPrograms(CContext* context);
+
 // Dx9Shader.cpp.
 // The shader object of an id, made on first use; never null.
 DxShader* IDxShaderGet(CContext* context, uint32_t shaderId);

@@ -67,7 +67,13 @@ GlProgram* GlShader::GetProgram(uint32_t pass, GLuint vertex, GLuint fragment) {
 GlShader* IGles3::IGlShaderGet(CContext* context, uint32_t shaderId) {
     TArray<GlShader*>& array = context->shaderArray;
     while (array.Count() <= shaderId) array.Add(nullptr);
-    // A material with programs is drawn by its binary shader once those exist; every other by its stages.
+    // A material with programs is drawn by its binary shader; one whose block gives no pass, and every
+    // other, by its stages.
+    if (!array[shaderId] && g_services.shaderIsBinary && g_services.shaderIsBinary(shaderId)) {
+        GlShader* shader = new GlShaderBinary(context, shaderId);
+        if (!shader->GetPassCount()) delete shader;
+        if (array[shaderId]) return array[shaderId];
+    }
     if (!array[shaderId]) {
         new GlShaderStage(context, shaderId);
         g_services.idMarkCreated(context->contextIndex, DDI_SHADER, shaderId);

@@ -74,6 +74,24 @@ private:
     ShaderStagePasses m_passes = {};
 };
 
+// GlShaderBinary.cpp: a shader that runs the compiled programs of its material's "DX9S" block, translated;
+// made only when the block gives it passes.
+class GlShaderBinary final : public GlShader {
+public:
+    GlShaderBinary(CContext* context, uint32_t shaderId);
+    ~GlShaderBinary() override; // gives the passes' programs back to the shader cache
+    uint32_t ApplyPass(uint32_t pass, ShaderPassOutputs* out) override;
+    uint32_t GetPassCount() override { return m_binary.m_passes.Count(); }
+    void GetStageCount(uint32_t pass, uint32_t* pixelProgramId, uint32_t* samplerCount) override;
+    void GetKeyInfo(uint32_t pass, ShaderKeyInfo* out) override;
+    uint32_t Validate() override { return m_binary.m_technique != 0xFFFFFFFF; }
+
+private:
+    ShaderBinary m_binary;
+};
+// The context's shader cache as a binary shader's passes acquire and release their programs.
+ShaderBinaryPrograms IGlShaderBinaryPrograms(CContext* context);
+
 // GlShader.cpp.
 GlShader* IGlShaderGet(CContext* context, uint32_t shaderId); // made on first use; never null
 // Makes pass current for the draw code: null when the shader has no pass to draw. The id must lie inside

@@ -2,6 +2,7 @@
 // first sample, curves sized by the back buffer, samples on the scale, the keys, graph choice, release, and
 // the labels rendered through the platform's font.
 #include "Engine/Gr/Dx9/Dx9PerfHud.h"
+#include "Engine/Gr/Dx9/Dx9Shader.h"
 #include "Engine/Gr/Dx9/Tests/Dx9TestSupport.h"
 
 #include <cstdio>
@@ -23,6 +24,8 @@ struct FakeGraph {
 std::map<uint32_t, FakeGraph> s_graphs;
 std::vector<std::pair<uint32_t, uint32_t>> s_togglesSet;
 std::vector<uint32_t> s_graphsMarked;
+
+void IgnoreReadBack(void*, uint32_t, const GrImageDims*, const void*, uint32_t, const GrImageDims*, uint32_t) {}
 
 class DxPerfHud : public DxFixture {
 protected:
@@ -137,6 +140,45 @@ TEST_F(DxPerfHud, CurvesFollowTheBackBufferAndTheCursorWraps) {
         Sample(3, {c.value, 0});
         EXPECT_EQ(graph->curves[0][at].y, c.y) << c.value;
         EXPECT_EQ(graph->curves[1][at].y, bottom);
+    }
+}
+
+TEST_F(DxPerfHud, DrawsWithThePlainStateAtPresentAndReadBack) {
+    Show(1);
+    Sample(3, {50, 50});
+    // What a frame's draw may leave behind: a pixel program and its own blending.
+    const uint32_t pixel[] = {0xFFFF0200, 0x0000FFFF};
+    const uint32_t opaque[] = {1u << D3DRS_SRCBLEND | 1u << D3DRS_DESTBLEND, 0, 2, 1};
+    for (const char* when : {"present", "read-back"}) {
+        SCOPED_TRACE(when);
+        CPlatD3d9Shader* shader = nullptr;
+        ASSERT_EQ(m_context->device->CreatePixelShader(pixel, &shader), PLAT_D3D_OK);
+        m_context->pixelShader = shader;
+        ASSERT_TRUE(IDx9::IDxShaderApplyRenderBlock(m_context, std::size(opaque), opaque));
+        PlatD3d9FakeClearJournal();
+        if (when[0] == 'p') {
+            EXPECT_EQ(Present(), DDI_STATUS_OK);
+        } else {
+            DdiCmdReadBackBuffer cmd = MakeDxCmd<DdiCmdReadBackBuffer>(DDI_CMD_READ_BACK_BUFFER);
+            cmd.convert = DdiAddrOf((const void*)&IgnoreReadBack);
+            EXPECT_EQ(Run(cmd), DDI_STATUS_OK);
+        }
+        const std::vector<std::string> journal = PlatD3d9FakeJournal();
+        const auto at = [&journal](const std::string& prefix) {
+            for (size_t i = 0; i < journal.size(); ++i)
+                if (journal[i].rfind(prefix, 0) == 0) return (long)i;
+            return -1L;
+        };
+        const long firstDraw = at("DrawPrimitiveUP");
+        ASSERT_GE(firstDraw, 0);
+        for (const char* call :
+             {"SetPixelShader none", "SetRenderState 19 5", "SetRenderState 20 6", "SetRenderState 27 1"}) {
+            const long i = at(call);
+            EXPECT_GE(i, 0) << call;
+            EXPECT_LT(i, firstDraw) << call;
+        }
+        EXPECT_EQ(m_context->pixelShader, nullptr);
+        shader->Release();
     }
 }
 

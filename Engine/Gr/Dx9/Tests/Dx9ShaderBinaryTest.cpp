@@ -1,7 +1,10 @@
 // Dx9ShaderBinaryTest.cpp: binary material shaders on the stand-in: the technique the device's metrics and
-// versions choose, and the device calls of applying passes (journal), with repeats filtered out.
+// versions choose, the device calls of applying passes (journal), with repeats filtered out, and the shader
+// objects that make a binary shader for a material with a block, its programs held in the shader cache.
 #include "Engine/Gr/DdiShaderState.h"
+#include "Engine/Gr/Dx9/Dx9Shader.h"
 #include "Engine/Gr/Dx9/Tests/Dx9TestSupport.h"
+#include "Engine/Gr/Tests/DdiStageCoreFake.h"
 #include "Tools/Pack/Pack.h"
 
 namespace {
@@ -153,6 +156,112 @@ TEST_F(DxShaderBinary, MalformedBlockIsLoggedAndLeavesNoPasses) {
     EXPECT_EQ(m_shader.m_passes.Count(), 0u);
     EXPECT_TRUE(s_marked.empty());
     EXPECT_TRUE(Calls().empty());
+}
+
+// Shader objects made through IDxShaderGet: ids 7 and 8 are binary in the core, the rest are stage shaders.
+class DxShaderBinaryObjects : public DxShaderBinary {
+protected:
+    void SetUp() override {
+        DxShaderBinary::SetUp();
+        g_stageCore = StageFakeCore{};
+        IDx9::g_services.shaderGetPass = StageFakeGetPass;
+        IDx9::g_services.shaderIsBinary = [](uint32_t id) -> uint32_t { return id == 7 || id == 8; };
+    }
+    static void Pack(const PackShaderBinaryDesc& desc) {
+        std::string error;
+        ASSERT_TRUE(PackShaderBinary(desc, &s_block, &error)) << error;
+    }
+    static PackShaderBinaryDesc WithVertexProgram() {
+        PackShaderBinaryDesc desc;
+        desc.samplers = {{2, {}}};
+        desc.programs = {Pixel(), {"vs_1_1\ndcl_position v0\nmov oPos, v0\n", {}, {}}};
+        PackShaderPass pass;
+        pass.vertexShader = 1;
+        pass.samplers = {0};
+        pass.texCoords = {0};
+        pass.texTransforms = {1};
+        pass.keyInfo = 0x300;
+        pass.flags = SHADER_BINARY_HAZE_WHITE;
+        desc.techniques = {{0x48434554, "high", 0, 0, {pass}}};
+        return desc;
+    }
+    uint32_t Alive() { return PlatD3d9FakeDevice().shaders; }
+};
+
+TEST_F(DxShaderBinaryObjects, BinaryShaderDrawsItsProgramsThroughTheCache) {
+    Pack(WithVertexProgram());
+    IDx9::DxShader* shader = IDx9::IDxShaderGet(m_context, 7);
+    EXPECT_EQ(IDx9::IDxShaderValidate(m_context, 7), DDI_STATUS_OK);
+    EXPECT_EQ(s_marked, std::vector<uint32_t>{7}) << "marked once, by the binary shader";
+
+    IDx9::ShaderPassOutputs out = {};
+    bool last = false;
+    ASSERT_EQ(IDx9::IDxShaderApplyPass(m_context, 7, 0, &out, &last), shader);
+    EXPECT_TRUE(last);
+    EXPECT_EQ(PlatD3d9FakeJournalCount("SetPixelShader"), 1u);
+    ASSERT_NE(out.constMap, nullptr);
+    ASSERT_EQ(out.stageCount, 1u);
+    EXPECT_EQ(out.textureSlots[0], 2u);
+    EXPECT_EQ(out.texGen[0], 0u);
+    EXPECT_EQ(out.transforms[0], 21u) << "mapped through the material's slot table";
+    EXPECT_EQ(out.passFlags, SHADER_BINARY_HAZE_WHITE);
+    IDx9::ShaderKeyInfo key = {};
+    shader->GetKeyInfo(0, &key);
+    EXPECT_NE(key.vertexProgramId, NONE);
+    EXPECT_EQ(key.keyInfo, 0x300u);
+    EXPECT_EQ(key.texGenCount, 1u);
+
+    // A second shader with the same programs shares them: no new pixel shader and none set again.
+    PlatD3d9FakeClearJournal();
+    IDx9::IDxShaderGet(m_context, 8);
+    ASSERT_TRUE(IDx9::IDxShaderApplyPass(m_context, 8, 0, &out, &last));
+    EXPECT_EQ(PlatD3d9FakeJournalCount("SetPixelShader"), 0u);
+    EXPECT_EQ(PlatD3d9FakeJournalCount("CreatePixelShader"), 0u);
+    EXPECT_EQ(Alive(), 1u);
+    // The programs go back to the cache with the last shader that holds them.
+    IDx9::IDxShaderRelease(m_context, 7);
+    EXPECT_EQ(Alive(), 1u);
+    IDx9::IDxShaderRelease(m_context, 8);
+    EXPECT_EQ(Alive(), 0u);
+    EXPECT_EQ(m_context->pixelShader, nullptr) << "the freed pixel shader is no longer taken as current";
+}
+
+TEST_F(DxShaderBinaryObjects, WithoutUsablePassesTheStagesDraw) {
+    PackShaderBinaryDesc malformed = WithVertexProgram();
+    malformed.techniques[0].passes[0].pixelShader = 5;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> block; // empty: the core has none
+        std::map<uint32_t, int32_t> metrics;
+        uint32_t errors;
+    };
+    std::vector<uint8_t> good, bad;
+    std::string error;
+    ASSERT_TRUE(PackShaderBinary(WithVertexProgram(), &good, &error)) << error;
+    ASSERT_TRUE(PackShaderBinary(malformed, &bad, &error)) << error;
+    const Case cases[] = {
+        {"no block", {}, {}, 0},
+        {"quality 0", good, {{9, 0}}, 0},
+        {"malformed block", bad, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s_block = c.block;
+        s_marked.clear();
+        g_dxCore.metrics.erase(9);
+        for (auto [metric, value] : c.metrics) g_dxCore.metrics[metric] = value;
+        g_stageCore.shaders[7] = {{{{StageModulate(0), StageClose(0)}}}};
+        GrLogCapture log;
+        IDx9::DxShader* shader = IDx9::IDxShaderGet(m_context, 7);
+        IDx9::ShaderKeyInfo key = {};
+        shader->GetKeyInfo(0, &key);
+        EXPECT_EQ(key.vertexProgramId, NONE) << "a stage shader's generated program, not the block's";
+        EXPECT_EQ(IDx9::IDxShaderValidate(m_context, 7), DDI_STATUS_OK);
+        EXPECT_EQ(s_marked, std::vector<uint32_t>{7});
+        EXPECT_EQ(log.Count(LOG_ERROR, "Invalid shader data for 7."), c.errors);
+        EXPECT_EQ(Alive(), 0u) << "no program left held";
+        IDx9::IDxShaderRelease(m_context, 7);
+    }
 }
 
 } // namespace

@@ -1,13 +1,16 @@
 // GlShaderStateTest.cpp: Direct3D 9 states carried out on Mesa: the defaults a reset gives, blocks filtered
 // through the cache (recorded GL calls and glGet), the fragment programs' uniform block, malformed blocks
-// refused, and stage shaders with their fragment programs and linked programs.
+// refused, stage shaders with their fragment programs and linked programs, and binary shaders made for the
+// materials whose block gives them passes.
 #include "Engine/Gr/Gles3/GlShader.h"
 #include "Engine/Gr/Gles3/Tests/GlTestSupport.h"
 #include "Engine/Gr/Tests/DdiStageCoreFake.h"
+#include "Tools/Pack/Pack.h"
 
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <tuple>
 
 namespace {
 
@@ -381,6 +384,85 @@ TEST_F(GlShaderObjects, ShaderWithoutADrawablePassIsRefused) {
     EXPECT_EQ(g_stageCore.budgets, (std::vector<uint32_t>{7, 1}));
     bool last = false;
     EXPECT_EQ(Apply(3, 0, &last), nullptr);
+}
+
+// Shader 5 is binary in the core; its block is s_binary.
+std::vector<uint8_t> s_binary;
+
+class GlBinaryObjects : public GlShaderObjects {
+protected:
+    void SetUp() override {
+        GlShaderObjects::SetUp();
+        IGles3::g_services.shaderIsBinary = [](uint32_t id) -> uint32_t { return id == 5; };
+        IGles3::g_services.shaderGetBinary = [](uint32_t, uint32_t, uint32_t* flags, uint32_t* flip,
+                                                uint32_t* count, const void** slots) -> const void* {
+            *flags = 0;
+            *flip = 0;
+            *count = 0;
+            *slots = nullptr;
+            return s_binary.empty() ? nullptr : s_binary.data();
+        };
+    }
+    static PackShaderBinaryDesc Blended() {
+        PackShaderBinaryDesc desc;
+        desc.samplers = {{0, {}}};
+        desc.programs = {{"ps_1_1\ntex t0\nmov r0, t0\n", {}, {}}};
+        PackShaderPass pass;
+        pass.renderStates = {1u << D3DRS_SRCBLEND | 1u << D3DRS_DESTBLEND | 1u << D3DRS_ALPHABLENDENABLE, 0, 5,
+                             6, 1};
+        pass.samplers = {0};
+        pass.flags = SHADER_BINARY_PASS_CULL_CW;
+        desc.techniques = {{0x48434554, "high", 0, 0, {pass}}};
+        return desc;
+    }
+};
+
+TEST_F(GlBinaryObjects, BinaryShaderAppliesItsBlockAndTranslatedProgram) {
+    std::string error;
+    ASSERT_TRUE(PackShaderBinary(Blended(), &s_binary, &error)) << error;
+    EXPECT_EQ(Validate(5), DDI_STATUS_OK);
+    IGles3::GlShader* shader = IGles3::IGlShaderGet(m_context, 5);
+    bool last = false;
+    ASSERT_EQ(Apply(5, 0, &last), shader);
+    EXPECT_TRUE(last);
+    EXPECT_EQ(m_out.stageCount, 1u);
+    EXPECT_NE(m_out.constMap, nullptr);
+    EXPECT_NE(m_context->drawFragment, 0u);
+    EXPECT_NE(m_context->drawFragment, m_context->shaderCache->defaultFragment) << "the program translated";
+    EXPECT_EQ(Get(GL_BLEND), 1);
+    EXPECT_EQ(Get(GL_BLEND_SRC_RGB), GL_SRC_ALPHA);
+    EXPECT_EQ(Get(GL_CULL_FACE), 1);
+    EXPECT_EQ(Get(GL_CULL_FACE_MODE), GL_BACK);
+    Calls();
+    ASSERT_TRUE(Apply(5, 0, &last));
+    EXPECT_TRUE(Calls().empty()) << "the same pass twice";
+    uint32_t pixelProgram = 0xFFFFFFFF, samplers = 0;
+    shader->GetStageCount(0, &pixelProgram, &samplers);
+    EXPECT_NE(pixelProgram, 0xFFFFFFFFu);
+    EXPECT_EQ(samplers, 1u);
+    EXPECT_EQ(ReleaseShader(5), DDI_STATUS_OK);
+    EXPECT_EQ(m_context->shaderArray[5], nullptr);
+}
+
+TEST_F(GlBinaryObjects, MalformedOrMissingBlockFallsBackToTheStages) {
+    PackShaderBinaryDesc malformed = Blended();
+    malformed.techniques[0].passes[0].pixelShader = 4;
+    std::vector<uint8_t> bad;
+    std::string error;
+    ASSERT_TRUE(PackShaderBinary(malformed, &bad, &error)) << error;
+    for (const auto& [what, block, errors] :
+         {std::tuple{"no block", std::vector<uint8_t>{}, 0u}, std::tuple{"malformed", bad, 1u}}) {
+        SCOPED_TRACE(what);
+        s_binary = block;
+        g_stageCore.shaders[5] = {{{{StageModulate(0), StageClose(0)}}}};
+        GrLogCapture log;
+        EXPECT_EQ(Validate(5), DDI_STATUS_OK);
+        uint32_t pixelProgram = 0, samplers = 0;
+        IGles3::IGlShaderGet(m_context, 5)->GetStageCount(0, &pixelProgram, &samplers);
+        EXPECT_EQ(pixelProgram, 0xFFFFFFFFu) << "a stage shader's generated fragment program";
+        EXPECT_EQ(log.Count(LOG_ERROR, "Invalid shader data for 5."), errors);
+        EXPECT_EQ(ReleaseShader(5), DDI_STATUS_OK);
+    }
 }
 
 } // namespace
