@@ -6,6 +6,7 @@
 #include "Smx/src/SmxDspConnection.h"
 #include "Smx/src/SmxList.h"
 #include "Smx/src/SmxMemory.h"
+#include "Smx/src/SmxSpeakerLevelsPool.h"
 #include "Smx/win32/src/SmxOs.h"
 
 #include <atomic>
@@ -15,6 +16,11 @@ namespace Smx {
 
 class DSPI;
 class SoundGroupI;
+class Output;
+class OutputSoftware;
+class OutputEmulated;
+class PluginFactory;
+struct Guid;
 
 // One queued graph edit; kinds as DSP_REQUEST_*.
 struct DSPRequest {
@@ -63,7 +69,7 @@ public:
     int dspBufferLength = 1024;
     int dspBufferCount = 4;
     int speakerMode = SPEAKERS_2;
-    int outputFormat = SAMPLEFORMAT_FLOAT32;
+    int outputFormat = SAMPLEFORMAT_INT16;
     int outputRate = 48000;
     int resampleMethod = RESAMPLE_LINEAR;
     uint32_t initFlags = 0;
@@ -103,8 +109,29 @@ public:
     OsSemaphore* sampleSplitLock = nullptr;
     SharedScratch sampleScratch;
 
+    // The running machinery init builds from the settings; before init only the output (and the registry
+    // it came from) may exist, so the host can ask about drivers.
+    bool initialized = false;
+    bool pluginsLoaded = false;
+    PluginFactory* pluginFactory = nullptr;
+    Output* output = nullptr;
+    int outputType = OUTPUT_AUTO;
+    int outputIndex = -1;
+    int driver = 0;
+    OutputSoftware* softwareOutput = nullptr;
+    OutputEmulated* emulatedOutput = nullptr;
+    DSPI* groupTarget = nullptr;
+    int channelCount = 0;
+    SpeakerLevelsPool speakerLevelsPool;
+
+    // Fixed values the direction lowpass and the audibility test read; no operation changes them.
+    const float hrtfMinAngle = 180.0f;
+    const float hrtfMaxAngle = 360.0f;
+    const float hrtfFrequency = 4000.0f;
+    const float virtualVolume = 0.0f;
+
     SystemI() = default;
-    ~SystemI() { closeDSP(); }
+    ~SystemI();
     SystemI(const SystemI&) = delete;
     SystemI& operator=(const SystemI&) = delete;
 
@@ -126,7 +153,32 @@ public:
     int queuedRequests() const { return m_requestCount; }
 
     Result getDSPBufferSize(int* length, int* count) const;
-    Result getSoftwareFormat(int* rate, int* format, int* channels) const;
+    // Each out optional; bits from the output format.
+    Result getSoftwareFormat(int* rate, int* format, int* channels, int* maxInputChannels = nullptr,
+                             int* resampleMethod = nullptr, int* bits = nullptr) const;
+
+    // Settings allowed only before init (RESULT_AFTER_INIT after).
+    Result setSoftwareChannels(int count);
+    Result setDSPBufferSize(int length, int count); // length 0 or count below 2: RESULT_BAD_ARGUMENT
+    // Creates the first registered output of the type (OUTPUT_AUTO: the platform's default); the type
+    // already selected keeps its object. RESULT_NO_SUCH_PLUGIN when none is registered.
+    Result setOutput(int type);
+    // Fills the registry with the built-in outputs and codecs once.
+    Result createPluginFactory();
+
+    // Driver queries; before init they make the current output type's object first.
+    Result getNumDrivers(int* count);
+    Result getDriverInfo(int index, char* name, int nameLength, Guid* guid);
+    Result getDriverCaps(int index, unsigned* caps, int* minRate, int* maxRate, int* speakerMode);
+    Result getDriver(int* index) const;
+    Result getHardwareChannels(int* hw2D, int* hw3D, int* total);
+
+    // maxChannels from 0 to 4095. A failure from the software output on cleans up and leaves the system
+    // ready for another init.
+    Result init(int maxChannels, unsigned flags, void* driverData);
+    Result close() { return closeInternal(false); }
+    // keep: clears what a failed init left but keeps the output object.
+    Result closeInternal(bool keep);
 
 private:
     Result applyRequest(const DSPRequest& request);
