@@ -87,6 +87,13 @@ Result Close(OutputState*) {
     return RESULT_OK;
 }
 
+// A device that only plays four speakers.
+Result InitEx(OutputState*, int, unsigned, int*, int, int*, int* mode, int, int, int, int, void*) {
+    ++s_rec.inits;
+    *mode = SPEAKERS_4;
+    return RESULT_OK;
+}
+
 OutputDescriptor TestOutput() {
     OutputDescriptor d = {};
     d.name = "test output";
@@ -178,6 +185,7 @@ TEST_F(SmxSystemInit, SettingsBeforeAndAfterInit) {
     EXPECT_EQ(system.setDSPBufferSize(512, 4), RESULT_AFTER_INIT);
     EXPECT_EQ(system.setSoftwareChannels(8), RESULT_AFTER_INIT);
     EXPECT_EQ(system.setOutput(OUTPUT_SILENT), RESULT_AFTER_INIT);
+    EXPECT_EQ(system.setSpeakerMode(SPEAKERS_4), RESULT_AFTER_INIT);
     EXPECT_EQ(system.getDriverCaps(0, nullptr, nullptr, nullptr, nullptr), RESULT_AFTER_INIT);
     int drivers = 0;
     EXPECT_EQ(system.getNumDrivers(&drivers), RESULT_OK); // works in both states
@@ -292,6 +300,9 @@ TEST_F(SmxSystemInit, InitVariants) {
         s_rec = Recording();
         ASSERT_EQ(system.setOutput(TEST_OUTPUT_TYPE), RESULT_OK);
         ASSERT_EQ(system.init(c.maxChannels, c.flags, nullptr), RESULT_OK) << c.flags;
+        DSPI* head = nullptr;
+        EXPECT_EQ(system.getDSPHead(&head), c.mixer ? RESULT_OK : RESULT_NOT_CREATED) << c.flags;
+        EXPECT_EQ(head, system.dspHead);
         EXPECT_EQ(system.dspHead != nullptr, c.mixer) << c.flags;
         EXPECT_EQ(system.softwareOutput != nullptr, c.mixer) << c.flags;
         EXPECT_EQ(s_rec.starts, c.mixer ? 1 : 0) << c.flags;
@@ -299,6 +310,17 @@ TEST_F(SmxSystemInit, InitVariants) {
         EXPECT_EQ(system.channelCount, c.maxChannels);
         ASSERT_EQ(system.close(), RESULT_OK);
     }
+}
+
+TEST_F(SmxSystemInit, TheDevicesSpeakerModeIsApplied) {
+    system.output->descriptor.initEx = InitEx; // taken before the plain init
+    ASSERT_EQ(system.init(0, 0, nullptr), RESULT_OK);
+    EXPECT_EQ(s_rec.inits, 1);
+    EXPECT_EQ(system.speakerMode, SPEAKERS_4);
+    EXPECT_EQ(system.outputChannels, 4);
+    ASSERT_NE(system.speakerOrder[3], nullptr);
+    EXPECT_EQ(system.speakerOrder[3]->index, SPK_FL);
+    EXPECT_EQ(system.dspHead->description.channels, 4);
 }
 
 TEST_F(SmxSystemInit, AFailedOutputInitLeavesTheSystemReadyForAnother) {

@@ -58,6 +58,13 @@ struct Listener {
     float forward[3] = {0, 0, 1};
     float up[3] = {0, 1, 0};
     float right[3] = {1, 0, 0};
+    // What was given before, so the channel pass sees only real movement; update clears the flags.
+    float lastPosition[3] = {};
+    float previousVelocity[3] = {};
+    float previousForward[3] = {};
+    float previousUp[3] = {};
+    bool moved = false;
+    bool turned = false;
 };
 
 constexpr int SYSTEM_MAX_LISTENERS = 4;
@@ -85,6 +92,9 @@ public:
     SpeakerRecord* speakerOrder[8] = {};
     int listenerCount = 1;
     Listener listeners[SYSTEM_MAX_LISTENERS];
+    float dopplerScale = 1.0f;
+    float distanceFactor = 1.0f;
+    float rolloffScale = 1.0f;
 
     // Sound groups: the master group every sound without one belongs to, and the list the update examines
     // for audible limits; membership changes under soundListLock.
@@ -130,7 +140,7 @@ public:
     const float hrtfFrequency = 4000.0f;
     const float virtualVolume = 0.0f;
 
-    SystemI() = default;
+    SystemI(); // the default speakers placed for SPEAKERS_2
     ~SystemI();
     SystemI(const SystemI&) = delete;
     SystemI& operator=(const SystemI&) = delete;
@@ -165,6 +175,26 @@ public:
     Result setOutput(int type);
     // Fills the registry with the built-in outputs and codecs once.
     Result createPluginFactory();
+
+    // The graph's root; RESULT_NOT_CREATED without the software mixer.
+    Result getDSPHead(DSPI** head) const;
+
+    // Stores the mode, sets outputChannels and places its speakers (RESULT_AFTER_INIT after init).
+    Result setSpeakerMode(int mode);
+    // speaker 0 to 7; x to the right, z to the front. Re-sorts the speaker order.
+    Result setSpeakerPosition(int speaker, float x, float z, bool active);
+    // speakerOrder: the active placed speakers by ascending angle (never the low-frequency one).
+    void sortSpeakers();
+    // doppler >= 0, distance > 0, rolloff >= 0 (NaN fails) or RESULT_BAD_ARGUMENT.
+    Result set3DSettings(float doppler, float distance, float rolloff);
+    Result get3DSettings(float* doppler, float* distance, float* rolloff) const;
+    // listener 0 to 3; each vector optional.
+    Result set3DListenerAttributes(int listener, const float* position, const float* velocity,
+                                   const float* forward, const float* up);
+    Result get3DListenerAttributes(int listener, float* position, float* velocity, float* forward,
+                                   float* up) const;
+    Result get3DNumListeners(int* count) const;
+    Result getListener(int index, Listener** out);
 
     // Driver queries; before init they make the current output type's object first.
     Result getNumDrivers(int* count);

@@ -190,6 +190,12 @@ Result SystemI::getHardwareChannels(int* hw2D, int* hw3D, int* total) {
     return RESULT_OK;
 }
 
+Result SystemI::getDSPHead(DSPI** head) const {
+    if (!head) return RESULT_BAD_ARGUMENT;
+    *head = dspHead;
+    return dspHead ? RESULT_OK : RESULT_NOT_CREATED;
+}
+
 Result SystemI::init(int maxChannels, unsigned flags, void* driverData) {
     if (maxChannels < 0 || maxChannels >= MAX_CHANNELS_LIMIT) return RESULT_BAD_ARGUMENT;
     Result result = closeInternal(true);
@@ -203,7 +209,7 @@ Result SystemI::init(int maxChannels, unsigned flags, void* driverData) {
         int mode = speakerMode;
         result = d.initEx(StateOf(output), driver, flags, &outputRate, outputChannels, &outputFormat, &mode,
                           dspBufferLength, dspBufferCount, 0, 0, driverData);
-        if (result == RESULT_OK) speakerMode = mode;
+        if (result == RESULT_OK && mode != speakerMode) setSpeakerMode(mode);
     } else if (d.init) {
         result = d.init(StateOf(output), driver, flags, &outputRate, outputChannels, &outputFormat,
                         dspBufferLength, dspBufferCount, driverData);
