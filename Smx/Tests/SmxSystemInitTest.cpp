@@ -3,6 +3,8 @@
 // scripted drivers and caps, and what init builds and close takes down.
 #include "Smx/src/SmxSystem.h"
 
+#include "Smx/src/SmxChannelGroup.h"
+#include "Smx/src/SmxDsp.h"
 #include "Smx/src/SmxLog.h"
 #include "Smx/src/SmxOutputVoices.h"
 #include "Smx/src/SmxPluginFactory.h"
@@ -391,4 +393,64 @@ TEST(SmxSpeakerLevelsPool, MatrixModeHasSixRows) {
     ASSERT_EQ(pool.allocLevels(&block), RESULT_OK);
     EXPECT_EQ(pool.blockFloats(), 36); // 6 rows although the output has 2 channels
     block[35] = 1.0f;                  // the whole block is the pool's (the sanitizer checks)
+}
+
+TEST_F(SmxSystemInit, ChannelGroupsMirrorTheirTreeInTheGraph) {
+    ChannelGroupI* master = nullptr;
+    EXPECT_EQ(system.getMasterChannelGroup(&master), RESULT_NOT_STARTED);
+    ASSERT_EQ(system.init(4, 0, nullptr), RESULT_OK);
+    ASSERT_EQ(system.getMasterChannelGroup(&master), RESULT_OK);
+    EXPECT_EQ(system.getMasterChannelGroup(nullptr), RESULT_BAD_ARGUMENT);
+    EXPECT_STREQ(master->name, "SMX master group");
+    EXPECT_EQ(master->release(), RESULT_BAD_HANDLE); // the master stays
+    EXPECT_EQ(system.masterGroup, master);
+
+    ChannelGroupI* parent = nullptr;
+    ChannelGroupI* child = nullptr;
+    EXPECT_EQ(system.createChannelGroup("x", nullptr), RESULT_BAD_ARGUMENT);
+    ASSERT_EQ(system.createChannelGroup("a name longer than eighteen characters", &parent), RESULT_OK);
+    ASSERT_EQ(system.createChannelGroup(nullptr, &child), RESULT_OK);
+    EXPECT_STREQ(parent->dspHead->description.name, "ChannelGroup:a name longer than"); // 31 characters
+    EXPECT_STREQ(child->dspHead->description.name, "ChannelGroup");
+    EXPECT_EQ(child->name, nullptr);
+    ASSERT_EQ(system.flushDSPRequests(true), RESULT_OK);
+    EXPECT_EQ(system.groupTarget->inputCount, 3); // master, parent, child
+
+    parent->volume = 0.5f;
+    parent->pitch = 2.0f;
+    parent->updateVolume();
+    parent->updatePitch();
+    child->volume = 0.5f;
+    parent->updatePaused(true, true);
+    EXPECT_EQ(parent->addGroup(nullptr), RESULT_BAD_ARGUMENT);
+    ASSERT_EQ(parent->addGroup(child), RESULT_OK);
+    ASSERT_EQ(system.flushDSPRequests(true), RESULT_OK);
+    EXPECT_EQ(child->parent, parent);
+    EXPECT_EQ(child->effectiveVolume, 0.25f);
+    EXPECT_EQ(child->effectivePitch, 2.0f);
+    EXPECT_FALSE(child->paused); // its own pause stays; its channels take the parent's
+    EXPECT_EQ(parent->dspHead->inputCount, 1);
+    EXPECT_EQ(system.groupTarget->inputCount, 2);
+
+    // A released group hands its children to the master.
+    ASSERT_EQ(parent->release(), RESULT_OK);
+    ASSERT_EQ(system.flushDSPRequests(true), RESULT_OK);
+    EXPECT_EQ(child->parent, master);
+    EXPECT_EQ(child->effectiveVolume, 0.5f);
+    EXPECT_EQ(master->dspHead->inputCount, 1); // idle voices feed nothing yet
+}
+
+TEST_F(SmxSystemInit, CloseFreesTheMastersChildren) {
+    ASSERT_EQ(system.init(0, 0, nullptr), RESULT_OK);
+    ChannelGroupI* child = nullptr;
+    ASSERT_EQ(system.createChannelGroup("child", &child), RESULT_OK);
+    ASSERT_EQ(system.masterGroup->addGroup(child), RESULT_OK);
+    ASSERT_EQ(system.close(), RESULT_OK); // the sanitizer reports a group left behind
+    EXPECT_TRUE(system.channelGroups.empty());
+    EXPECT_EQ(system.masterGroup, nullptr);
+
+    ASSERT_EQ(system.setOutput(TEST_OUTPUT_TYPE), RESULT_OK);
+    ASSERT_EQ(system.init(0, INIT_NO_MIXER, nullptr), RESULT_OK);
+    ASSERT_NE(system.masterGroup, nullptr);
+    EXPECT_EQ(system.masterGroup->dspHead, nullptr); // no mixer, no unit
 }

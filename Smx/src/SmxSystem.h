@@ -20,6 +20,7 @@ class Output;
 class OutputSoftware;
 class OutputEmulated;
 class PluginFactory;
+class ChannelGroupI;
 struct Guid;
 
 // One queued graph edit; kinds as DSP_REQUEST_*.
@@ -132,6 +133,8 @@ public:
     OutputEmulated* emulatedOutput = nullptr;
     DSPI* groupTarget = nullptr;
     int channelCount = 0;
+    ChannelGroupI* masterGroup = nullptr; // "SMX master group", made by init
+    ListNode channelGroups;               // the groups made beside it
     SpeakerLevelsPool speakerLevelsPool;
 
     // Fixed values the direction lowpass and the audibility test read; no operation changes them.
@@ -176,6 +179,11 @@ public:
     // Fills the registry with the built-in outputs and codecs once.
     Result createPluginFactory();
 
+    // A group under no parent, its unit feeding the channel group target (when the mixer exists); name
+    // optional.
+    Result createChannelGroup(const char* name, ChannelGroupI** group);
+    // RESULT_NOT_STARTED (out cleared) before init.
+    Result getMasterChannelGroup(ChannelGroupI** group) const;
     // The graph's root; RESULT_NOT_CREATED without the software mixer.
     Result getDSPHead(DSPI** head) const;
 

@@ -2,6 +2,7 @@
 // init and close, which build and tear down the output, the software mixer's head and the voices.
 #include "Smx/src/SmxSystem.h"
 
+#include "Smx/src/SmxChannelGroup.h"
 #include "Smx/src/SmxCodecWav.h"
 #include "Smx/src/SmxFile.h"
 #include "Smx/src/SmxLog.h"
@@ -10,6 +11,9 @@
 #include "Smx/src/SmxOutputWavWriter.h"
 #include "Smx/src/SmxPluginFactory.h"
 #include "Smx/src/SmxSoundCard.h"
+#include "Smx/src/SmxString.h"
+
+#include <cstdio>
 
 #include <cstring>
 
@@ -190,6 +194,39 @@ Result SystemI::getHardwareChannels(int* hw2D, int* hw3D, int* total) {
     return RESULT_OK;
 }
 
+Result SystemI::createChannelGroup(const char* name, ChannelGroupI** out) {
+    if (!out) return RESULT_BAD_ARGUMENT;
+    *out = nullptr;
+    ChannelGroupI* group = memNew<ChannelGroupI>(__FILE__, __LINE__, 0);
+    if (!group) return RESULT_OUT_OF_MEMORY;
+    channelGroups.pushFront(&group->siblingLink);
+    group->system = this;
+    if (name && !(group->name = strDuplicate(name))) {
+        group->releaseInternal();
+        return RESULT_OUT_OF_MEMORY;
+    }
+    if (softwareOutput) {
+        char unitName[32] = "ChannelGroup";
+        if (name) snprintf(unitName, sizeof unitName, "ChannelGroup:%.18s", name);
+        Result result = MakeUnit(this, unitName, 0, 0, DSP_UNIT_FILTER, &group->dspHead);
+        if (result == RESULT_OK) result = group->dspHead->setDefaults(float(outputRate), -1.0f, -1.0f, -1);
+        if (result == RESULT_OK) result = groupTarget->addInput(group->dspHead, nullptr);
+        if (result != RESULT_OK) {
+            group->releaseInternal();
+            return result;
+        }
+        group->dspMixer = group->dspHead;
+    }
+    *out = group;
+    return RESULT_OK;
+}
+
+Result SystemI::getMasterChannelGroup(ChannelGroupI** group) const {
+    if (!group) return RESULT_BAD_ARGUMENT;
+    *group = masterGroup;
+    return masterGroup ? RESULT_OK : RESULT_NOT_STARTED;
+}
+
 Result SystemI::getDSPHead(DSPI** head) const {
     if (!head) return RESULT_BAD_ARGUMENT;
     *head = dspHead;
@@ -236,8 +273,10 @@ Result SystemI::init(int maxChannels, unsigned flags, void* driverData) {
             result = MakeUnit(this, "SMX ChannelGroup Target Unit", 0, 0, 0, &groupTarget);
         if (result == RESULT_OK) result = groupTarget->setDefaults(float(outputRate), -1.0f, -1.0f, -1);
         if (result == RESULT_OK) result = dspHead->addInputNow(groupTarget, false, nullptr, nullptr, true);
-        if (result == RESULT_OK)
-            result = softwareOutput->initSoftwareChannels(softwareChannelCount, groupTarget);
+    }
+    if (result == RESULT_OK) result = createChannelGroup("SMX master group", &masterGroup);
+    if (result == RESULT_OK && softwareOutput) {
+        result = softwareOutput->initSoftwareChannels(softwareChannelCount, masterGroup->dspHead);
         if (result == RESULT_OK) {
             if (d.start)
                 result = d.start(StateOf(output));
@@ -251,7 +290,7 @@ Result SystemI::init(int maxChannels, unsigned flags, void* driverData) {
             result = RESULT_OUT_OF_MEMORY;
         else {
             emulatedOutput->system = this;
-            result = emulatedOutput->initVoices(maxChannels, groupTarget);
+            result = emulatedOutput->initVoices(maxChannels, masterGroup->dspHead);
         }
     }
     channelCount = maxChannels;
@@ -289,6 +328,8 @@ Result SystemI::closeInternal(bool keep) {
     if (emulatedOutput) emulatedOutput->release();
     softwareOutput = nullptr;
     emulatedOutput = nullptr;
+    if (masterGroup) masterGroup->releaseInternal();
+    while (!channelGroups.empty()) ((ChannelGroupI*)channelGroups.next->data)->releaseInternal();
     if (!keep && output) {
         if (groupTarget) groupTarget->release(true);
         if (dspHead) dspHead->release(true);
