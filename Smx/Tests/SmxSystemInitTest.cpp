@@ -188,6 +188,11 @@ TEST_F(SmxSystemInit, SettingsBeforeAndAfterInit) {
     EXPECT_EQ(system.setSoftwareChannels(8), RESULT_AFTER_INIT);
     EXPECT_EQ(system.setOutput(OUTPUT_SILENT), RESULT_AFTER_INIT);
     EXPECT_EQ(system.setSpeakerMode(SPEAKERS_4), RESULT_AFTER_INIT);
+    DSPI* head = system.dspHead;
+    EXPECT_EQ(system.init(4, 0, nullptr), RESULT_AFTER_INIT); // the running mixer stays
+    EXPECT_EQ(system.dspHead, head);
+    EXPECT_EQ(s_rec.inits, 1);
+    EXPECT_EQ(s_errors, 1);
     EXPECT_EQ(system.getDriverCaps(0, nullptr, nullptr, nullptr, nullptr), RESULT_AFTER_INIT);
     int drivers = 0;
     EXPECT_EQ(system.getNumDrivers(&drivers), RESULT_OK); // works in both states

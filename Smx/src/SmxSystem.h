@@ -211,8 +211,8 @@ public:
     Result getDriver(int* index) const;
     Result getHardwareChannels(int* hw2D, int* hw3D, int* total);
 
-    // maxChannels from 0 to 4095. A failure from the software output on cleans up and leaves the system
-    // ready for another init.
+    // maxChannels from 0 to 4095; RESULT_AFTER_INIT on an initialised system. A failure from the software
+    // output on cleans up and leaves the system ready for another init.
     Result init(int maxChannels, unsigned flags, void* driverData);
     Result close() { return closeInternal(false); }
     // keep: clears what a failed init left but keeps the output object.

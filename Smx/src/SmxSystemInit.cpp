@@ -235,6 +235,11 @@ Result SystemI::getDSPHead(DSPI** head) const {
 
 Result SystemI::init(int maxChannels, unsigned flags, void* driverData) {
     if (maxChannels < 0 || maxChannels >= MAX_CHANNELS_LIMIT) return RESULT_BAD_ARGUMENT;
+    // Why: a second init would build a second mixer over the running one and count the system twice.
+    if (initialized) {
+        logError("sound system init called on a system already initialised");
+        return RESULT_AFTER_INIT;
+    }
     Result result = closeInternal(true);
     if (result != RESULT_OK) return result;
     initFlags = flags;
