@@ -2,6 +2,7 @@
 #include "Smx/src/SmxPluginFactory.h"
 
 #include "Smx/src/SmxMemory.h"
+#include "Smx/src/SmxSoundCard.h"
 #include "Smx/src/SmxString.h"
 #include "Smx/src/SmxSystem.h"
 
@@ -142,10 +143,12 @@ Result PluginFactory::createDSP(const DSPDescriptor* description, DSPI** unit) {
         case 2:
         case 3:
             return RESULT_BAD_FORMAT;
-        // Why: the codec-reading, sound-card, wave-table and resampler units are not part of the library
-        // yet; nothing is built in their place.
-        case DSP_UNIT_CODEC:
         case DSP_UNIT_SOUNDCARD:
+            made = memNew<DSPSoundCard>(__FILE__, __LINE__, bytes);
+            break;
+        // Why: the codec-reading unit is not part of the library yet, and the wave-table and resampler
+        // units are built only by the voices that own them; nothing is built in their place.
+        case DSP_UNIT_CODEC:
         case DSP_UNIT_WAVETABLE:
         case DSP_UNIT_RESAMPLER:
             return RESULT_NOT_CREATED;

@@ -121,10 +121,14 @@ Result SystemI::getDSPBufferSize(int* length, int* count) const {
     return RESULT_OK;
 }
 
-Result SystemI::getSoftwareFormat(int* rate, int* format, int* channels) const {
+Result SystemI::getSoftwareFormat(int* rate, int* format, int* channels, int* maxInput, int* resample,
+                                  int* bits) const {
     if (rate) *rate = outputRate;
     if (format) *format = outputFormat;
     if (channels) *channels = outputChannels;
+    if (maxInput) *maxInput = maxInputChannels;
+    if (resample) *resample = resampleMethod;
+    if (bits) return bitsFromFormat(outputFormat, bits);
     return RESULT_OK;
 }
 

@@ -6,6 +6,7 @@
 #include "Smx/src/SmxDspConnection.h"
 #include "Smx/src/SmxList.h"
 #include "Smx/src/SmxMemory.h"
+#include "Smx/src/SmxSpeakerLevelsPool.h"
 #include "Smx/win32/src/SmxOs.h"
 
 #include <atomic>
@@ -15,6 +16,12 @@ namespace Smx {
 
 class DSPI;
 class SoundGroupI;
+class Output;
+class OutputSoftware;
+class OutputEmulated;
+class PluginFactory;
+class ChannelGroupI;
+struct Guid;
 
 // One queued graph edit; kinds as DSP_REQUEST_*.
 struct DSPRequest {
@@ -52,6 +59,13 @@ struct Listener {
     float forward[3] = {0, 0, 1};
     float up[3] = {0, 1, 0};
     float right[3] = {1, 0, 0};
+    // What was given before, so the channel pass sees only real movement; update clears the flags.
+    float lastPosition[3] = {};
+    float previousVelocity[3] = {};
+    float previousForward[3] = {};
+    float previousUp[3] = {};
+    bool moved = false;
+    bool turned = false;
 };
 
 constexpr int SYSTEM_MAX_LISTENERS = 4;
@@ -63,7 +77,7 @@ public:
     int dspBufferLength = 1024;
     int dspBufferCount = 4;
     int speakerMode = SPEAKERS_2;
-    int outputFormat = SAMPLEFORMAT_FLOAT32;
+    int outputFormat = SAMPLEFORMAT_INT16;
     int outputRate = 48000;
     int resampleMethod = RESAMPLE_LINEAR;
     uint32_t initFlags = 0;
@@ -79,6 +93,9 @@ public:
     SpeakerRecord* speakerOrder[8] = {};
     int listenerCount = 1;
     Listener listeners[SYSTEM_MAX_LISTENERS];
+    float dopplerScale = 1.0f;
+    float distanceFactor = 1.0f;
+    float rolloffScale = 1.0f;
 
     // Sound groups: the master group every sound without one belongs to, and the list the update examines
     // for audible limits; membership changes under soundListLock.
@@ -103,8 +120,31 @@ public:
     OsSemaphore* sampleSplitLock = nullptr;
     SharedScratch sampleScratch;
 
-    SystemI() = default;
-    ~SystemI() { closeDSP(); }
+    // The running machinery init builds from the settings; before init only the output (and the registry
+    // it came from) may exist, so the host can ask about drivers.
+    bool initialized = false;
+    bool pluginsLoaded = false;
+    PluginFactory* pluginFactory = nullptr;
+    Output* output = nullptr;
+    int outputType = OUTPUT_AUTO;
+    int outputIndex = -1;
+    int driver = 0;
+    OutputSoftware* softwareOutput = nullptr;
+    OutputEmulated* emulatedOutput = nullptr;
+    DSPI* groupTarget = nullptr;
+    int channelCount = 0;
+    ChannelGroupI* masterGroup = nullptr; // "SMX master group", made by init
+    ListNode channelGroups;               // the groups made beside it
+    SpeakerLevelsPool speakerLevelsPool;
+
+    // Fixed values the direction lowpass and the audibility test read; no operation changes them.
+    const float hrtfMinAngle = 180.0f;
+    const float hrtfMaxAngle = 360.0f;
+    const float hrtfFrequency = 4000.0f;
+    const float virtualVolume = 0.0f;
+
+    SystemI(); // the default speakers placed for SPEAKERS_2
+    ~SystemI();
     SystemI(const SystemI&) = delete;
     SystemI& operator=(const SystemI&) = delete;
 
@@ -126,7 +166,57 @@ public:
     int queuedRequests() const { return m_requestCount; }
 
     Result getDSPBufferSize(int* length, int* count) const;
-    Result getSoftwareFormat(int* rate, int* format, int* channels) const;
+    // Each out optional; bits from the output format.
+    Result getSoftwareFormat(int* rate, int* format, int* channels, int* maxInputChannels = nullptr,
+                             int* resampleMethod = nullptr, int* bits = nullptr) const;
+
+    // Settings allowed only before init (RESULT_AFTER_INIT after).
+    Result setSoftwareChannels(int count);
+    Result setDSPBufferSize(int length, int count); // length 0 or count below 2: RESULT_BAD_ARGUMENT
+    // Creates the first registered output of the type (OUTPUT_AUTO: the platform's default); the type
+    // already selected keeps its object. RESULT_NO_SUCH_PLUGIN when none is registered.
+    Result setOutput(int type);
+    // Fills the registry with the built-in outputs and codecs once.
+    Result createPluginFactory();
+
+    // A group under no parent, its unit feeding the channel group target (when the mixer exists); name
+    // optional.
+    Result createChannelGroup(const char* name, ChannelGroupI** group);
+    // RESULT_NOT_STARTED (out cleared) before init.
+    Result getMasterChannelGroup(ChannelGroupI** group) const;
+    // The graph's root; RESULT_NOT_CREATED without the software mixer.
+    Result getDSPHead(DSPI** head) const;
+
+    // Stores the mode, sets outputChannels and places its speakers (RESULT_AFTER_INIT after init).
+    Result setSpeakerMode(int mode);
+    // speaker 0 to 7; x to the right, z to the front. Re-sorts the speaker order.
+    Result setSpeakerPosition(int speaker, float x, float z, bool active);
+    // speakerOrder: the active placed speakers by ascending angle (never the low-frequency one).
+    void sortSpeakers();
+    // doppler >= 0, distance > 0, rolloff >= 0 (NaN fails) or RESULT_BAD_ARGUMENT.
+    Result set3DSettings(float doppler, float distance, float rolloff);
+    Result get3DSettings(float* doppler, float* distance, float* rolloff) const;
+    // listener 0 to 3; each vector optional.
+    Result set3DListenerAttributes(int listener, const float* position, const float* velocity,
+                                   const float* forward, const float* up);
+    Result get3DListenerAttributes(int listener, float* position, float* velocity, float* forward,
+                                   float* up) const;
+    Result get3DNumListeners(int* count) const;
+    Result getListener(int index, Listener** out);
+
+    // Driver queries; before init they make the current output type's object first.
+    Result getNumDrivers(int* count);
+    Result getDriverInfo(int index, char* name, int nameLength, Guid* guid);
+    Result getDriverCaps(int index, unsigned* caps, int* minRate, int* maxRate, int* speakerMode);
+    Result getDriver(int* index) const;
+    Result getHardwareChannels(int* hw2D, int* hw3D, int* total);
+
+    // maxChannels from 0 to 4095; RESULT_AFTER_INIT on an initialised system. A failure from the software
+    // output on cleans up and leaves the system ready for another init.
+    Result init(int maxChannels, unsigned flags, void* driverData);
+    Result close() { return closeInternal(false); }
+    // keep: clears what a failed init left but keeps the output object.
+    Result closeInternal(bool keep);
 
 private:
     Result applyRequest(const DSPRequest& request);

@@ -1,0 +1,88 @@
+// SmxChannelGroup.cpp: the group tree, its units and the propagation of its values.
+#include "Smx/src/SmxChannelGroup.h"
+
+#include "Smx/src/SmxDsp.h"
+#include "Smx/src/SmxMemory.h"
+#include "Smx/src/SmxSystem.h"
+
+namespace Smx {
+
+namespace {
+
+template <typename F> void EachChild(ChannelGroupI* group, F f) {
+    for (ListNode* n = group->children.next; n != &group->children;) {
+        ListNode* next = n->next;
+        f((ChannelGroupI*)n->data);
+        n = next;
+    }
+}
+
+} // namespace
+
+Result ChannelGroupI::release() {
+    if (system && system->masterGroup == this) return RESULT_BAD_HANDLE;
+    return releaseInternal();
+}
+
+Result ChannelGroupI::releaseInternal() {
+    if (dspMixer && dspMixer != dspHead) dspMixer->release(true);
+    if (dspHead) dspHead->release(true);
+    dspHead = dspMixer = nullptr;
+    SMX_FREE(name);
+    name = nullptr;
+    ChannelGroupI* master = system ? system->masterGroup : nullptr;
+    EachChild(this, [&](ChannelGroupI* child) {
+        if (master && master != this) {
+            master->addGroup(child);
+            return;
+        }
+        // Why: the master goes first at close; its children return to the system's list so that close
+        // still finds and frees them instead of leaving them linked into a freed list.
+        child->siblingLink.detach();
+        child->parent = nullptr;
+        if (system) system->channelGroups.pushBack(&child->siblingLink);
+    });
+    if (system && system->masterGroup == this) system->masterGroup = nullptr;
+    siblingLink.detach();
+    memDelete(this, __FILE__, __LINE__);
+    return RESULT_OK;
+}
+
+Result ChannelGroupI::addGroup(ChannelGroupI* child) {
+    if (!child) return RESULT_BAD_ARGUMENT;
+    child->siblingLink.detach();
+    if (child->dspHead) child->dspHead->queueDisconnectAll(false, true);
+    children.pushBack(&child->siblingLink);
+    if (dspMixer && child->dspHead) {
+        Result result = dspMixer->addInput(child->dspHead, nullptr);
+        if (result != RESULT_OK) return result;
+    }
+    child->parent = this;
+    child->updatePaused(paused, false);
+    child->updateMute(mute, false);
+    child->updateVolume();
+    child->updatePitch();
+    return RESULT_OK;
+}
+
+void ChannelGroupI::updateVolume() {
+    effectiveVolume = (parent ? parent->effectiveVolume : 1.0f) * volume;
+    EachChild(this, [](ChannelGroupI* child) { child->updateVolume(); });
+}
+
+void ChannelGroupI::updatePitch() {
+    effectivePitch = (parent ? parent->effectivePitch : 1.0f) * pitch;
+    EachChild(this, [](ChannelGroupI* child) { child->updatePitch(); });
+}
+
+void ChannelGroupI::updatePaused(bool value, bool store) {
+    if (store) paused = value;
+    EachChild(this, [&](ChannelGroupI* child) { child->updatePaused(value, false); });
+}
+
+void ChannelGroupI::updateMute(bool value, bool store) {
+    if (store) mute = value;
+    EachChild(this, [&](ChannelGroupI* child) { child->updateMute(value, false); });
+}
+
+} // namespace Smx
