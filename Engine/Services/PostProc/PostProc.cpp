@@ -1,6 +1,8 @@
 // PostProc.cpp: the screen-effect controls and their per-frame update.
 #include "Engine/Services/PostProc/PostProc.h"
 
+#include "Engine/Services/PostProc/PostProcTargets.h"
+
 #include "Base/Rtl/Assert.h"
 
 #include <cmath>
@@ -133,6 +135,8 @@ void PostProcSetEffects(HGrDevice device, uint32_t requested) {
     const uint32_t caps = GrDeviceGetMetric(device, POSTPROC_METRIC_CAPS);
     const uint32_t memory = GrDeviceGetMetric(device, POSTPROC_METRIC_VIDEO_MEMORY);
     s_state.effectMask = requested & PostProcAllowedMask(caps, memory);
+    if (s_state.effectMask)
+        PostProcTargetsInit(device, PostProcSurfaceRequest(s_state.effectMask));
     s_state.enabled = 1;
 }
 
@@ -141,6 +145,7 @@ int PostProcIsEnabled() {
 }
 
 void PostProcReset() {
+    PostProcTargetsRelease();
     s_state = StartState();
 }
 

@@ -65,10 +65,12 @@ struct PostProcState {
 uint32_t PostProcAllowedMask(uint32_t caps, uint32_t videoMemory);
 // The surfaces the passes need for an effect mask (nonzero).
 uint32_t PostProcSurfaceRequest(uint32_t effectMask);
-// Keeps the requested effects the device (null: the current one) allows; enables post-processing.
+// Keeps the requested effects the device (null: the current one) allows and wants their surfaces;
+// enables post-processing (the frame falls back to a plain draw when no effect remains).
 void PostProcSetEffects(HGrDevice device, uint32_t requested);
 int PostProcIsEnabled();
-// Every control back to its start state, the effect mask cleared and post-processing disabled.
+// Releases the surfaces; every control back to its start state, the effect mask cleared and
+// post-processing disabled.
 void PostProcReset();
 // The controls back to rest; the effect mask and the enabled state stay.
 void PostProcClearEffects();

@@ -1,6 +1,8 @@
 // The screen-effect controls: allowed effects, the master fade, resting values and transient targets.
 #include "Engine/Services/PostProc/PostProc.h"
 
+#include "Engine/Services/PostProc/PostProcTargets.h"
+
 #include "Engine/Gr/GrNull.h"
 
 #include <gtest/gtest.h>
@@ -193,8 +195,12 @@ TEST_F(PostProcTest, EffectsOfTheDeviceSurviveClearButNotReset) {
     GrDeviceSetMode(device, GR_MODE_FULLSCREEN);
     GrDeviceSetMetric(device, GR_MODE_FULLSCREEN, POSTPROC_METRIC_CAPS, kBase | POSTPROC_CAPS_PS30);
     GrDeviceSetMetric(device, GR_MODE_FULLSCREEN, POSTPROC_METRIC_VIDEO_MEMORY, kMem);
+    GrDeviceSetMetric(device, GR_MODE_FULLSCREEN, 10, 64);
+    GrDeviceSetMetric(device, GR_MODE_FULLSCREEN, 11, 32);
     PostProcSetEffects(device, 0x7F); // occlusion needs readable depth
     EXPECT_EQ(PostProcGetState().effectMask, 0x3Fu);
+    EXPECT_EQ(PostProcGetTargets().surfaceFlags, 0xFCu); // high-definition bloom and FXAA surfaces
+    EXPECT_NE(PostProcGetRenderTarget(POST_SURFACE_SCRATCH), nullptr);
     EXPECT_EQ(PostProcIsEnabled(), 1);
 
     PostProcSetBloomTarget(1.0f);
@@ -212,6 +218,7 @@ TEST_F(PostProcTest, EffectsOfTheDeviceSurviveClearButNotReset) {
     PostProcReset();
     EXPECT_EQ(PostProcGetState().effectMask, 0u);
     EXPECT_EQ(PostProcIsEnabled(), 0);
+    EXPECT_EQ(PostProcGetRenderTarget(POST_SURFACE_SCRATCH), nullptr);
 
     // A device that allows nothing still enables the fallback.
     GrDeviceSetMetric(device, GR_MODE_FULLSCREEN, POSTPROC_METRIC_VIDEO_MEMORY, kMem - 1);
