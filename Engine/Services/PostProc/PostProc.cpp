@@ -1,6 +1,7 @@
 // PostProc.cpp: the screen-effect controls and their per-frame update.
 #include "Engine/Services/PostProc/PostProc.h"
 
+#include "Engine/Services/PostProc/PostProcFallback.h"
 #include "Engine/Services/PostProc/PostProcTargets.h"
 
 #include "Base/Rtl/Assert.h"
@@ -146,6 +147,7 @@ int PostProcIsEnabled() {
 
 void PostProcReset() {
     PostProcTargetsRelease();
+    PostProcReleaseFallback();
     s_state = StartState();
 }
 
