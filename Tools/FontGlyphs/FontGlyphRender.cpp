@@ -41,3 +41,20 @@ std::vector<uint8_t> FontGlyphRangeFile(HPlatFont font, unsigned first, unsigned
     }
     return file;
 }
+
+bool FontGlyphContentRange(unsigned first, unsigned term, unsigned width, unsigned height,
+                           std::vector<uint8_t>* out, std::string* error) {
+    if (!first || first >= term || term > 0xFFFF || !width || width > 64 || height < 4 || height > 64) {
+        *error = "a range needs 0 < FIRST < TERM <= 0xffff and a cell up to 64 x 64";
+        return false;
+    }
+    HPlatFont font = PlatFontCreate(-(int)((height * 18 + 10) / 21), false, false);
+    if (!font) {
+        *error = "the user-interface face does not open";
+        return false;
+    }
+    const FontGlyphCell cell = {width, height, height - 1, (height * 16 + 10) / 21};
+    *out = FontGlyphRangeFile(font, first, term, cell);
+    PlatFontDestroy(font);
+    return true;
+}

@@ -32,18 +32,13 @@ int WriteRange(char** argv) {
             return 2;
         }
     }
-    const unsigned first = (unsigned)value[0], term = (unsigned)value[1];
-    const unsigned width = (unsigned)value[2], height = (unsigned)value[3];
-    if (!first || first >= term || term > 0xFFFF || !width || width > 64 || height < 4 || height > 64) {
-        fprintf(stderr, "ThFontGlyphs: a range needs 0 < FIRST < TERM <= 0xffff and a cell up to 64 x 64\n");
+    std::vector<uint8_t> file;
+    std::string error;
+    if (!FontGlyphContentRange((unsigned)value[0], (unsigned)value[1], (unsigned)value[2], (unsigned)value[3],
+                               &file, &error)) {
+        fprintf(stderr, "ThFontGlyphs: %s\n", error.c_str());
         return 2;
     }
-    // The face's em and baseline take the built-in cell's shares of the cell (18 and 16 of 21 rows).
-    HPlatFont font = PlatFontCreate(-(int)((height * 18 + 10) / 21), false, false);
-    if (!font) return 1;
-    const FontGlyphCell cell = {width, height, height - 1, (height * 16 + 10) / 21};
-    const std::vector<uint8_t> file = FontGlyphRangeFile(font, first, term, cell);
-    PlatFontDestroy(font);
     FILE* out = fopen(argv[6], "wb");
     if (!out) {
         perror(argv[6]);

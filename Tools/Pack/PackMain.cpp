@@ -1,7 +1,11 @@
 // PackMain.cpp: ThPack, the content-pack program.
 //   ThPack strings ARCHIVE FILEID TEXTFILE
 // writes the lines of TEXTFILE (UTF-8, one string per line, in text-id order) as the string file FILEID of
-// the archive ARCHIVE (made when missing).
+// the archive ARCHIVE (made when missing);
+//   ThPack fontrange ARCHIVE FILEID FIRST TERM CELLWIDTH CELLHEIGHT
+// writes the glyph range file of the characters FIRST <= code < TERM in cells of that size, rendered from the
+// user-interface face, as file FILEID.
+#include "Tools/FontGlyphs/FontGlyphRender.h"
 #include "Tools/Pack/Pack.h"
 
 #include "Base/Rtl/Utf.h"
@@ -28,13 +32,39 @@ bool FromUtf8(const std::string& line, std::u16string* out) {
     return true;
 }
 
-int Strings(const char* archivePath, const char* fileIdText, const char* textPath) {
+// A number of the command line, decimal or 0x hex.
+bool ParseNumber(const char* text, unsigned long* value) {
     char* end = nullptr;
-    const unsigned long fileId = strtoul(fileIdText, &end, 0);
-    if (!*fileIdText || *end || fileId == 0 || fileId > FILE_ID_MAX) {
-        fprintf(stderr, "ThPack: bad file id %s\n", fileIdText);
-        return 2;
+    *value = strtoul(text, &end, 0);
+    return *text && !*end;
+}
+
+bool ParseFileId(const char* text, unsigned long* fileId) {
+    if (ParseNumber(text, fileId) && *fileId != 0 && *fileId <= FILE_ID_MAX) return true;
+    fprintf(stderr, "ThPack: bad file id %s\n", text);
+    return false;
+}
+
+// Writes bytes as file fileId of the archive at archivePath (made when missing).
+int WriteToArchive(const char* archivePath, uint32_t fileId, const std::vector<uint8_t>& bytes) {
+    std::u16string path(archivePath, archivePath + strlen(archivePath));
+    for (char16_t& ch : path)
+        if (ch == u'/') ch = u'\\';
+    unsigned error = 0;
+    HArchive archive = ArchiveOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    if (!archive) {
+        fprintf(stderr, "ThPack: cannot open the archive %s (code %u)\n", archivePath, error);
+        return 1;
     }
+    PackWriteArchiveFile(archive, fileId, bytes);
+    const bool flushed = ArchiveFlush(archive, true);
+    HandleClose(archive);
+    return flushed ? 0 : 1;
+}
+
+int Strings(const char* archivePath, const char* fileIdText, const char* textPath) {
+    unsigned long fileId = 0;
+    if (!ParseFileId(fileIdText, &fileId)) return 2;
     std::ifstream input(textPath);
     if (!input) {
         fprintf(stderr, "ThPack: cannot read %s\n", textPath);
@@ -56,25 +86,33 @@ int Strings(const char* archivePath, const char* fileIdText, const char* textPat
         }
         strings.push_back(string);
     }
-    std::u16string path(archivePath, archivePath + strlen(archivePath));
-    for (char16_t& ch : path)
-        if (ch == u'/') ch = u'\\';
-    unsigned error = 0;
-    HArchive archive = ArchiveOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
-    if (!archive) {
-        fprintf(stderr, "ThPack: cannot open the archive %s (code %u)\n", archivePath, error);
-        return 1;
+    return WriteToArchive(archivePath, (uint32_t)fileId, PackStringFile(strings));
+}
+
+int FontRange(char** argv) {
+    unsigned long fileId = 0, value[4];
+    if (!ParseFileId(argv[3], &fileId)) return 2;
+    for (unsigned i = 0; i < 4; ++i)
+        if (!ParseNumber(argv[4 + i], &value[i]) || value[i] > 0xFFFF) {
+            fprintf(stderr, "ThPack: bad number %s\n", argv[4 + i]);
+            return 2;
+        }
+    std::vector<uint8_t> file;
+    std::string error;
+    if (!FontGlyphContentRange((unsigned)value[0], (unsigned)value[1], (unsigned)value[2], (unsigned)value[3],
+                               &file, &error)) {
+        fprintf(stderr, "ThPack: %s\n", error.c_str());
+        return 2;
     }
-    PackWriteArchiveFile(archive, (uint32_t)fileId, PackStringFile(strings));
-    const bool flushed = ArchiveFlush(archive, true);
-    HandleClose(archive);
-    return flushed ? 0 : 1;
+    return WriteToArchive(argv[2], (uint32_t)fileId, file);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "strings") return Strings(argv[2], argv[3], argv[4]);
-    fprintf(stderr, "usage: ThPack strings ARCHIVE FILEID TEXTFILE\n");
+    if (argc == 8 && std::string(argv[1]) == "fontrange") return FontRange(argv);
+    fprintf(stderr, "usage: ThPack strings ARCHIVE FILEID TEXTFILE\n"
+                    "       ThPack fontrange ARCHIVE FILEID FIRST TERM CELLWIDTH CELLHEIGHT\n");
     return 2;
 }

@@ -154,6 +154,10 @@ const uint32_t g_alphaExpandTable[16] = {
     0x88000000, 0x99000000, 0xAA000000, 0xBB000000, 0xCC000000, 0xDD000000, 0xEE000000, 0xFF000000,
 };
 
+namespace {
+unsigned s_alphaTablesChecks; // zero before any initialiser runs
+} // namespace
+
 void ImgAlphaTablesCheck() {
     for (unsigned alpha = 0; alpha < 8; ++alpha)
         for (unsigned value = 0; value < 256; ++value) {
@@ -166,6 +170,11 @@ void ImgAlphaTablesCheck() {
     for (unsigned alpha = 0; alpha < 16; ++alpha)
         if (g_alphaExpandTable[alpha] != 0x11000000 * alpha)
             AssertFail("g_alphaExpandTable[alpha] == 0x11000000 * alpha", __FILE__, __LINE__);
+    ++s_alphaTablesChecks;
+}
+
+unsigned ImgAlphaTablesCheckCount() {
+    return s_alphaTablesChecks;
 }
 
 namespace {

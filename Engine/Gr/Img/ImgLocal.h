@@ -43,6 +43,8 @@ extern const uint8_t (&g_alphaBlendTable)[16][256];
 extern const uint32_t g_alphaExpandTable[16]; // alpha byte 17 a, colour 0
 // Recomputes both alpha tables from their rules; a mismatch is fatal. Runs once at start-up by itself.
 void ImgAlphaTablesCheck();
+// Checks completed so far (test seam: a program shows that its start-up ran the check).
+unsigned ImgAlphaTablesCheckCount();
 
 // Level 0..15 of an 8-bit source alpha.
 inline unsigned ImgBlendLevel(uint32_t alpha) {

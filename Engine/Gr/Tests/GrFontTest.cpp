@@ -607,6 +607,52 @@ TEST_F(GrFontModel, RangeFilesOfTheToolLoadWhole) {
     EXPECT_EQ(dims.y, FntGlyphGetDims(*builtin, block).y);
 }
 
+// A content font's range file in a cell of its own size loads whole, every glyph within the cell; a range
+// or cell out of bounds is refused with its reason and nothing written.
+TEST_F(GrFontModel, ContentRangesLoadInTheirOwnCell) {
+    struct Case {
+        unsigned first, term, width, height;
+        bool made;
+    };
+    const Case cases[] = {
+        {0x41, 0x5b, 12, 14, true},     // smaller than the built-in cell
+        {0x21, 0x7f, 24, 28, true},     // larger than the built-in cell
+        {0x41, 0x42, 1, 4, true},       // the smallest cell
+        {0, 0x10, 12, 14, false},       // no first character
+        {0x41, 0x41, 12, 14, false},    // an empty range
+        {0x41, 0x10000, 12, 14, false}, // past 16 bits
+        {0x41, 0x5b, 0, 14, false},     // no width
+        {0x41, 0x5b, 65, 14, false},    // too wide
+        {0x41, 0x5b, 12, 3, false},     // too low
+        {0x41, 0x5b, 12, 65, false},    // too high
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.first << "-" << c.term << std::dec << " in " << c.width
+                                        << " x " << c.height);
+        TexBytes file = {0xAB};
+        std::string error;
+        ASSERT_EQ(FontGlyphContentRange(c.first, c.term, c.width, c.height, &file, &error), c.made) << error;
+        if (!c.made) {
+            EXPECT_EQ(file, TexBytes{0xAB});
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        CGrTestFiles files;
+        files.Put(u"content.fnt", file);
+        CIGrFont ranged(0, {c.width, c.height});
+        ranged.AddRange((wchar)c.first, (wchar)c.term, u"content.fnt");
+        const uint8_t* block = nullptr;
+        for (unsigned code = c.first; code < c.term; ++code) {
+            const FntGlyph* glyph = ranged.Lookup((wchar)code, &block);
+            ASSERT_NE(glyph, nullptr) << code;
+            const FntDims dims = FntGlyphGetDims(*glyph, block);
+            EXPECT_LE(dims.x, c.width) << code;
+            EXPECT_LE(dims.y, c.height) << code;
+        }
+        EXPECT_EQ(ranged.Range(0).state, (uint32_t)GR_FONT_RANGE_LOADED);
+    }
+}
+
 // A lone glyph's region covers every column its quad shows: blanks before it and the margins too.
 TEST_F(GrFontModel, ALoneGlyphsRegionHoldsAllItsQuadShows) {
     const unsigned a = GlyphWidth(u'A');
