@@ -92,9 +92,10 @@ inline std::string GrGoldenBatchStream() {
 typedef std::function<std::string(uint32_t modelId)> FGrGoldenModelName;
 
 // The stream of GrGoldenBatchStream with each batch's draw items sorted by model name and submodel, each
-// item written with the shader and texture set it draws with, and a batch's item count in place of its
-// bytes: for callers whose object ids, and so the order the core gives the items of a batch, depend on what
-// ran before (ids are reused most recently released first).
+// item written with the shader and texture set it draws with, a batch's item count in place of its bytes,
+// and no sequence numbers (they follow the order of the items): for callers whose object ids, and so the
+// order the core gives the items of a batch, depend on what ran before (ids are reused most recently
+// released first).
 inline std::string GrGoldenSortedBatchStream(const FGrGoldenModelName& modelName) {
     struct Item {
         std::string model;
@@ -122,11 +123,11 @@ inline std::string GrGoldenSortedBatchStream(const FGrGoldenModelName& modelName
             const DdiCmdBatchDraw* d = i.draw;
             snprintf(line, sizeof(line),
                      "  %s %s.%u %s %s state %s flags 0x%08x textures %s depth %g material 0x%08x colour 0x%08x "
-                     "sequence %u lights 0x%08x constants %u\n",
+                     "lights 0x%08x constants %u\n",
                      d->type == DDI_CMD_BATCH_DRAW_STATIC ? "static" : "dynamic", i.model.c_str(), i.submodel,
                      geometry(d->geometryId).c_str(), camera(d->cameraId).c_str(), shader(i.shaderId).c_str(),
                      i.shaderFlags, textures(i.texturesId).c_str(), (double)i.depth, d->materialFlags, d->colour,
-                     d->sequence, d->lightMask, d->constantCount);
+                     d->lightMask, d->constantCount);
             text += line;
         }
         items.clear();
