@@ -15,8 +15,8 @@ namespace {
 
 // 2 KB of words with 20 tags: bold, colour, font, anchors, breaks, list items.
 std::u16string Marked() {
-    static const char16_t* const TAGGED[] = {u"<b>", u"</b>", u"<c=#ff8000>", u"</c>", u"<a=4 text=\"go\">",
-                                             u"</a>", u"<br>", u"<li>", u"</li>", u"<u>"};
+    static const char16_t* const TAGGED[] = {u"<b>",  u"</b>", u"<c=#ff8000>", u"</c>",  u"<a=4 text=\"go\">",
+                                             u"</a>", u"<br>", u"<li>",        u"</li>", u"<u>"};
     std::u16string text;
     for (unsigned i = 0; text.size() < 2048; ++i) {
         text += u"lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor ";
@@ -26,13 +26,22 @@ std::u16string Marked() {
 }
 std::u16string Plain() {
     std::u16string text;
-    while (text.size() < 2048) text += u"lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor ";
+    while (text.size() < 2048)
+        text += u"lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor ";
     return text;
 }
 // The same markup in HTML, for the peer.
 std::string Html() {
-    static const char* const TAGGED[] = {"<b>", "</b>", "<font color=\"#ff8000\">", "</font>", "<a href=\"4\" title=\"go\">",
-                                         "</a>", "<br>", "<li>", "</li>", "<u>"};
+    static const char* const TAGGED[] = {"<b>",
+                                         "</b>",
+                                         "<font color=\"#ff8000\">",
+                                         "</font>",
+                                         "<a href=\"4\" title=\"go\">",
+                                         "</a>",
+                                         "<br>",
+                                         "<li>",
+                                         "</li>",
+                                         "<u>"};
     std::string text = "<html><body>";
     for (unsigned i = 0; text.size() < 2048; ++i) {
         text += "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor ";
@@ -51,14 +60,15 @@ CtlTextMl::TextStyle Base() {
 // Measures each run with the toolkit's text layout, as the control's measure does.
 void MeasureSnippet(const CtlTextMl::TextStyle& style, const MathRect& rect, MathVec2* pen, MathRect* bounds,
                     unsigned* chars, const wchar* text, void* state) {
-    FrameTextParams params = {FRAME_TEXT_WANT_BOUNDS | FRAME_TEXT_WANT_CHARS | FRAME_TEXT_WANT_PEN, bounds, chars,
-                              nullptr, pen};
+    FrameTextParams params = {FRAME_TEXT_WANT_BOUNDS | FRAME_TEXT_WANT_CHARS | FRAME_TEXT_WANT_PEN, bounds,
+                              chars, nullptr, pen};
     MathVec2 size;
-    FrameMeasureText(&size, *(const uint32_t*)state, text, *chars, rect, 0, style.textStyle, style.textFlags, &params);
+    FrameMeasureText(&size, *(const uint32_t*)state, text, *chars, rect, 0, style.textStyle, style.textFlags,
+                     &params);
 }
 // Places every run on one line: the walk's own cost.
-void NoSnippet(const CtlTextMl::TextStyle&, const MathRect&, MathVec2* pen, MathRect*, unsigned* chars, const wchar*,
-               void*) {
+void NoSnippet(const CtlTextMl::TextStyle&, const MathRect&, MathVec2* pen, MathRect*, unsigned* chars,
+               const wchar*, void*) {
     pen->x += 1;
     (void)chars;
 }
@@ -69,8 +79,8 @@ void Walk(benchmark::State& state, const std::u16string& text, CtlTextMl::FSnipp
     const CtlTextMl::TextStyle base = Base();
     for (auto _ : state) {
         MathRect bounds;
-        CtlTextMl::Markup(base, FrameGetTextHeight(frame), {0, 0, 400, 100000}, &bounds, text.c_str(), nullptr, 0,
-                          nullptr, snippet, &frame);
+        CtlTextMl::Markup(base, FrameGetTextHeight(frame), {0, 0, 400, 100000}, &bounds, text.c_str(),
+                          nullptr, 0, nullptr, snippet, &frame);
         benchmark::DoNotOptimize(bounds);
     }
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text.size() * 2);

@@ -64,14 +64,14 @@ uint32_t Colour(const TextStyle& style) {
 }
 
 // Lays count characters out without drawing; the lines are appended to lines when given.
-void MeasureRun(const Pass& pass, const TextStyle& style, const MathRect& rect, MathVec2* pen, MathRect* bounds,
-                unsigned* chars, const wchar* text, TArray<FrameTextLine>* lines) {
-    FrameTextParams params = {FRAME_TEXT_WANT_BOUNDS | FRAME_TEXT_WANT_CHARS | FRAME_TEXT_WANT_PEN, bounds, chars,
-                              lines, pen};
+void MeasureRun(const Pass& pass, const TextStyle& style, const MathRect& rect, MathVec2* pen,
+                MathRect* bounds, unsigned* chars, const wchar* text, TArray<FrameTextLine>* lines) {
+    FrameTextParams params = {FRAME_TEXT_WANT_BOUNDS | FRAME_TEXT_WANT_CHARS | FRAME_TEXT_WANT_PEN, bounds,
+                              chars, lines, pen};
     if (lines) params.flags |= FRAME_TEXT_WANT_LINES;
     MathVec2 size;
-    FrameMeasureText(&size, pass.control->frameId, text, *chars, rect, LayoutFlags(pass.styles), style.textStyle,
-                     FontFlags(style), &params);
+    FrameMeasureText(&size, pass.control->frameId, text, *chars, rect, LayoutFlags(pass.styles),
+                     style.textStyle, FontFlags(style), &params);
 }
 
 void MeasureSnippet(const TextStyle& style, const MathRect& rect, MathVec2* pen, MathRect* bounds,
@@ -79,16 +79,16 @@ void MeasureSnippet(const TextStyle& style, const MathRect& rect, MathVec2* pen,
     MeasureRun(*(const Pass*)state, style, rect, pen, bounds, chars, text, nullptr);
 }
 
-void DrawSnippet(const TextStyle& style, const MathRect& rect, MathVec2* pen, MathRect* bounds, unsigned* chars,
-                 const wchar* text, void* state) {
+void DrawSnippet(const TextStyle& style, const MathRect& rect, MathVec2* pen, MathRect* bounds,
+                 unsigned* chars, const wchar* text, void* state) {
     const Pass& pass = *(const Pass*)state;
     // Reported anchors are not shown; their place is kept.
     if (style.insideAnchor && (pass.styles & CTLTEXTML_STYLE_REPORT_ANCHORS)) {
         MeasureRun(pass, style, rect, pen, bounds, chars, text, nullptr);
         return;
     }
-    FrameTextParams params = {FRAME_TEXT_WANT_BOUNDS | FRAME_TEXT_WANT_CHARS | FRAME_TEXT_WANT_PEN, bounds, chars,
-                              nullptr, pen};
+    FrameTextParams params = {FRAME_TEXT_WANT_BOUNDS | FRAME_TEXT_WANT_CHARS | FRAME_TEXT_WANT_PEN, bounds,
+                              chars, nullptr, pen};
     FrameContentAddText(pass.control->frameId, text, *chars, rect, LayoutFlags(pass.styles), style.textStyle,
                         FontFlags(style), Colour(style), &params, nullptr, TEXT_LAYER);
 }
@@ -100,8 +100,8 @@ void CollectSnippet(const TextStyle& style, const MathRect& rect, MathVec2* pen,
     if (style.insideAnchor) pass.anchors->emplace_back(style.anchorValue, std::u16string(text, *chars));
 }
 
-void ChildSnippet(const TextStyle& style, const MathRect& rect, MathVec2* pen, MathRect* bounds, unsigned* chars,
-                  const wchar* text, void* state) {
+void ChildSnippet(const TextStyle& style, const MathRect& rect, MathVec2* pen, MathRect* bounds,
+                  unsigned* chars, const wchar* text, void* state) {
     const Pass& pass = *(const Pass*)state;
     if (!style.insideAnchor || (pass.styles & CTLTEXTML_STYLE_REPORT_ANCHORS)) {
         MeasureRun(pass, style, rect, pen, bounds, chars, text, nullptr);
@@ -112,20 +112,23 @@ void ChildSnippet(const TextStyle& style, const MathRect& rect, MathVec2* pen, M
     SControl* control = pass.control;
     AnchorParam param = {style.anchorValue, {}};
     StrCopy(param.anchorText, style.anchorText, ANCHOR_TEXT_CHARS + 1);
-    const uint32_t buttonStyle = pass.styles & CTLTEXTML_STYLE_ANCHOR_ON_PRESS ? CTL_TEXTBTN_STYLE_NOTIFY_ON_PRESS : 0;
+    const uint32_t buttonStyle =
+        pass.styles & CTLTEXTML_STYLE_ANCHOR_ON_PRESS ? CTL_TEXTBTN_STYLE_NOTIFY_ON_PRESS : 0;
     for (unsigned i = 0; i < lines.Count(); ++i) {
         const FrameTextLine& line = lines[i];
         unsigned count = line.chars;
         while (count && (line.start[count - 1] == '\n' || line.start[count - 1] == '\r')) --count;
         if (!count) continue;
-        const uint32_t button = FrameCreate(control->frameId, buttonStyle, CODE_ANCHOR_TEXT, CtlTextBtnProc, 0, nullptr);
+        const uint32_t button =
+            FrameCreate(control->frameId, buttonStyle, CODE_ANCHOR_TEXT, CtlTextBtnProc, 0, nullptr);
         control->anchorParams.push_back(param);
         FrameSetUserData(button, (uint32_t)control->anchorParams.size() - 1);
         CtlTextBtnSetLiteral(button, line.start, count);
         FrameSendMsg(button, CTLTEXTBTN_MSG_SET_COLOR, (uintptr_t)&style.anchorColor, nullptr);
         FrameSendMsg(button, CTLTEXTBTN_MSG_SET_HOVER_COLOR, (uintptr_t)&style.anchorHoverColor, nullptr);
         CtlTextBtnSetTextFlags(button, style.anchorTextFlags);
-        FrameSetRect(button, {line.rect.x0, line.rect.y0}, {line.rect.x1 - line.rect.x0, line.rect.y1 - line.rect.y0});
+        FrameSetRect(button, {line.rect.x0, line.rect.y0},
+                     {line.rect.x1 - line.rect.x0, line.rect.y1 - line.rect.y0});
     }
 }
 
@@ -133,8 +136,8 @@ void ChildImage(const TextStyle& style, HGrMaterial material, const MathVec2& po
                 const MathVec2& artSize, const MathVec2& viewPos, const MathVec2& viewSize, void* state) {
     const Pass& pass = *(const Pass*)state;
     const bool anchor = style.insideAnchor != 0;
-    const uint32_t image = FrameCreate(pass.control->frameId, 0, anchor ? CODE_ANCHOR_IMAGE : CODE_IMAGE, CtlImgProc,
-                                       0, nullptr);
+    const uint32_t image = FrameCreate(pass.control->frameId, 0, anchor ? CODE_ANCHOR_IMAGE : CODE_IMAGE,
+                                       CtlImgProc, 0, nullptr);
     FrameSetRect(image, position, size);
     CtlImgSetImage(image, material, size, {viewSize.x / artSize.x, viewSize.y / artSize.y},
                    {viewPos.x / artSize.x, viewPos.y / artSize.y});
@@ -224,7 +227,8 @@ void AnchorText(const SControl* control, const CtlTextMlAnchorQuery& query, wcha
          child = FrameGetRelated(control->frameId, FRAME_REL_CHILD_NEXT, child)) {
         if (FrameGetChildCode(child) != CODE_ANCHOR_TEXT) continue;
         const uint32_t index = FrameGetUserData(child);
-        if (index >= control->anchorParams.size() || control->anchorParams[index].anchorValue != query.anchorValue)
+        if (index >= control->anchorParams.size() ||
+            control->anchorParams[index].anchorValue != query.anchorValue)
             continue;
         if (paramText) {
             StrCopy(dest, control->anchorParams[index].anchorText, query.maxChars);
@@ -350,7 +354,8 @@ int32_t CtlTextMlProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         break;
     case FRAME_MSG_MEASURE: {
         const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)msg;
-        const MathRect bounds = Walk(control, hdr->styles, {measure.width, measure.height}, MeasureSnippet, nullptr);
+        const MathRect bounds =
+            Walk(control, hdr->styles, {measure.width, measure.height}, MeasureSnippet, nullptr);
         if (bounds.x1 >= bounds.x0 && bounds.y1 >= bounds.y0)
             *measure.result = {bounds.x1 - bounds.x0, bounds.y1 - bounds.y0};
         break;

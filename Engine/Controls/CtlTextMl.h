@@ -58,28 +58,29 @@ void Markup(const TextStyle& base, float lineHeight, const MathRect& region, Mat
 void CtlTextMlSetBullet(const wchar* fileName, const MathVec2& artSize, const MathVec2& viewPos,
                         const MathVec2& viewSize, const MathVec2& offset);
 
-// ---- The marked-up text control ----------------------------------------------------------------------------
-// Shows a coded string, once decoded, as marked-up text in content layer 6; images become image controls
-// (child code 1 inside an anchor, else 0) and every line of an anchor a text button (child code 2).
+// ---- The marked-up text control
+// ---------------------------------------------------------------------------- Shows a coded string, once
+// decoded, as marked-up text in content layer 6; images become image controls (child code 1 inside an anchor,
+// else 0) and every line of an anchor a text button (child code 2).
 
 constexpr uint32_t CTLTEXTML_STYLE_SINGLE_LINE_FLAG = 0x2000; // text laid out with the toolkit's flag 0x10
-constexpr uint32_t CTLTEXTML_STYLE_REPORT_ANCHORS = 0x4000;  // anchors are reported (7), never shown
-constexpr uint32_t CTLTEXTML_STYLE_ANCHOR_ON_PRESS = 0x8000; // anchor buttons report on press
+constexpr uint32_t CTLTEXTML_STYLE_REPORT_ANCHORS = 0x4000;   // anchors are reported (7), never shown
+constexpr uint32_t CTLTEXTML_STYLE_ANCHOR_ON_PRESS = 0x8000;  // anchor buttons report on press
 
 enum : unsigned {
     CTLTEXTML_MSG_REDECODE = 85,
-    CTLTEXTML_MSG_GET_ANCHOR_TEXT = 86,       // msg: const CtlTextMlAnchorQuery*, result: wchar[maxChars]
-    CTLTEXTML_MSG_GET_ANCHOR_PARAM_TEXT = 87, // msg: const CtlTextMlAnchorQuery*, result: wchar[maxChars]
-    CTLTEXTML_MSG_GET_DECODED_TEXT = 88,      // result: TArray<wchar>*
-    CTLTEXTML_MSG_GET_CODED_TEXT = 89,        // result: TArray<wchar>*
-    CTLTEXTML_MSG_SET_ANCHOR_COLOR = 90,      // msg: const uint32_t*
-    CTLTEXTML_MSG_SET_ANCHOR_TEXT_FLAGS = 91, // msg: the flags
+    CTLTEXTML_MSG_GET_ANCHOR_TEXT = 86,        // msg: const CtlTextMlAnchorQuery*, result: wchar[maxChars]
+    CTLTEXTML_MSG_GET_ANCHOR_PARAM_TEXT = 87,  // msg: const CtlTextMlAnchorQuery*, result: wchar[maxChars]
+    CTLTEXTML_MSG_GET_DECODED_TEXT = 88,       // result: TArray<wchar>*
+    CTLTEXTML_MSG_GET_CODED_TEXT = 89,         // result: TArray<wchar>*
+    CTLTEXTML_MSG_SET_ANCHOR_COLOR = 90,       // msg: const uint32_t*
+    CTLTEXTML_MSG_SET_ANCHOR_TEXT_FLAGS = 91,  // msg: the flags
     CTLTEXTML_MSG_SET_ANCHOR_HOVER_COLOR = 92, // msg: const uint32_t*
-    CTLTEXTML_MSG_SET_COLOR = 93,             // msg: const uint32_t*
-    CTLTEXTML_MSG_SET_FILTER = 94,            // msg: 0 or 1
-    CTLTEXTML_MSG_SET_TEXT_FLAGS = 95,        // msg: the flags
-    CTLTEXTML_MSG_SET_TEXT = 97,              // msg: the coded string
-    CTLTEXTML_MSG_SET_TEXT_IMAGES = 98,       // msg: const CtlTextMlTextImages*
+    CTLTEXTML_MSG_SET_COLOR = 93,              // msg: const uint32_t*
+    CTLTEXTML_MSG_SET_FILTER = 94,             // msg: 0 or 1
+    CTLTEXTML_MSG_SET_TEXT_FLAGS = 95,         // msg: the flags
+    CTLTEXTML_MSG_SET_TEXT = 97,               // msg: the coded string
+    CTLTEXTML_MSG_SET_TEXT_IMAGES = 98,        // msg: const CtlTextMlTextImages*
 };
 struct CtlTextMlAnchorQuery {
     int32_t anchorValue;

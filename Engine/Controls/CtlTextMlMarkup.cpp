@@ -21,7 +21,18 @@ namespace {
 
 constexpr uint32_t TAG_OPEN = 0x40000000, TAG_CLOSE = 0xC0000000, TAG_ID_MASK = 0xFF;
 enum : uint32_t {
-    TAG_BR, TAG_BRX, TAG_IMG, TAG_P, TAG_QUOTE, TAG_A, TAG_B, TAG_C, TAG_FONT, TAG_INDENT, TAG_LI, TAG_U,
+    TAG_BR,
+    TAG_BRX,
+    TAG_IMG,
+    TAG_P,
+    TAG_QUOTE,
+    TAG_A,
+    TAG_B,
+    TAG_C,
+    TAG_FONT,
+    TAG_INDENT,
+    TAG_LI,
+    TAG_U,
     TAG_S,
 };
 // Why this order: a keyword must come before any keyword that is its prefix, so "<brx" is tried before
@@ -51,35 +62,55 @@ const TokenEntry TAGS[] = {
 };
 
 enum : uint32_t {
-    P_HALIGN, P_ART_SIZE, P_CONSUME_V, P_FILE_ID, P_COLOR, P_SIZE, P_HOVER_COLOR, P_TEXT_FLOW, P_VIEW_POS,
-    P_VIEW_SIZE, P_VALUE, P_TEXT, TAG_PARAMS,
+    P_HALIGN,
+    P_ART_SIZE,
+    P_CONSUME_V,
+    P_FILE_ID,
+    P_COLOR,
+    P_SIZE,
+    P_HOVER_COLOR,
+    P_TEXT_FLOW,
+    P_VIEW_POS,
+    P_VIEW_SIZE,
+    P_VALUE,
+    P_TEXT,
+    TAG_PARAMS,
 };
 const TokenEntry PARAMS[TAG_PARAMS] = {
-    {u"halign=", P_HALIGN},     {u"artSize=", P_ART_SIZE},       {u"consumeV=", P_CONSUME_V},
-    {u"fileId=", P_FILE_ID},    {u"color=", P_COLOR},            {u"size=", P_SIZE},
-    {u"hoverColor=", P_HOVER_COLOR}, {u"textFlow=", P_TEXT_FLOW}, {u"viewPos=", P_VIEW_POS},
-    {u"viewSize=", P_VIEW_SIZE}, {u"=", P_VALUE},                {u"text=", P_TEXT},
+    {u"halign=", P_HALIGN},
+    {u"artSize=", P_ART_SIZE},
+    {u"consumeV=", P_CONSUME_V},
+    {u"fileId=", P_FILE_ID},
+    {u"color=", P_COLOR},
+    {u"size=", P_SIZE},
+    {u"hoverColor=", P_HOVER_COLOR},
+    {u"textFlow=", P_TEXT_FLOW},
+    {u"viewPos=", P_VIEW_POS},
+    {u"viewSize=", P_VIEW_SIZE},
+    {u"=", P_VALUE},
+    {u"text=", P_TEXT},
 };
 enum Kind { KIND_ALIGN, KIND_COORD, KIND_UNSIGNED, KIND_COLOR, KIND_TEXT };
-const Kind PARAM_KINDS[TAG_PARAMS] = {KIND_ALIGN,    KIND_COORD,    KIND_UNSIGNED, KIND_UNSIGNED,
-                                      KIND_COLOR,    KIND_COORD,    KIND_COLOR,    KIND_UNSIGNED,
-                                      KIND_COORD,    KIND_COORD,    KIND_UNSIGNED, KIND_TEXT};
+const Kind PARAM_KINDS[TAG_PARAMS] = {KIND_ALIGN, KIND_COORD, KIND_UNSIGNED, KIND_UNSIGNED,
+                                      KIND_COLOR, KIND_COORD, KIND_COLOR,    KIND_UNSIGNED,
+                                      KIND_COORD, KIND_COORD, KIND_UNSIGNED, KIND_TEXT};
 
 enum : uint32_t { ALIGN_CENTER = 1, ALIGN_LEFT = 2, ALIGN_RIGHT = 3 };
 const TokenEntry ALIGNS[] = {{u"center", ALIGN_CENTER}, {u"left", ALIGN_LEFT}, {u"right", ALIGN_RIGHT}};
 
 const TokenEntry COLORS[] = {
-    {u"CinName", 0xFFFFD373},      {u"ItemBonus", 0xFFA0F5F8},    {u"ItemCommon", 0xFFFFFFFF},
-    {u"ItemAssign", 0xFF6CC16D},   {u"ItemEnhance", 0xFFA0F5F8},  {u"ItemCustom", 0xFFA0A0A0},
-    {u"ItemUncommon", 0xFFB38AEC}, {u"ItemRestrict", 0xFFF67D4D}, {u"ItemRare", 0xFFFFD24F},
-    {u"ItemSell", 0xFFFFFF00},     {u"ItemUnique", 0xFF00FF00},   {u"Label", 0xFFFFEAB8},
-    {u"ItemUniquePvp", 0xFFED1C24}, {u"Quest", 0xFF00FF00},       {u"ItemDull", 0xFFA0A0A0},
-    {u"SkillDull", 0xFFA0A0A0},    {u"ItemBasic", 0xFFFFFFFF},    {u"Warning", 0xFFED0002},
+    {u"CinName", 0xFFFFD373},       {u"ItemBonus", 0xFFA0F5F8},    {u"ItemCommon", 0xFFFFFFFF},
+    {u"ItemAssign", 0xFF6CC16D},    {u"ItemEnhance", 0xFFA0F5F8},  {u"ItemCustom", 0xFFA0A0A0},
+    {u"ItemUncommon", 0xFFB38AEC},  {u"ItemRestrict", 0xFFF67D4D}, {u"ItemRare", 0xFFFFD24F},
+    {u"ItemSell", 0xFFFFFF00},      {u"ItemUnique", 0xFF00FF00},   {u"Label", 0xFFFFEAB8},
+    {u"ItemUniquePvp", 0xFFED1C24}, {u"Quest", 0xFF00FF00},        {u"ItemDull", 0xFFA0A0A0},
+    {u"SkillDull", 0xFFA0A0A0},     {u"ItemBasic", 0xFFFFFFFF},    {u"Warning", 0xFFED0002},
 };
 
 // The log messages; each ends with the context, the text from the tag on.
-const char M0[] = "CtlTextMl::ConvertParamCoordinateFloat() ERROR: A dimension delimeter was expected, but could "
-                  "not be found. Context: \"%s\".";
+const char M0[] =
+    "CtlTextMl::ConvertParamCoordinateFloat() ERROR: A dimension delimeter was expected, but could "
+    "not be found. Context: \"%s\".";
 const char M1[] = "CtlTextMl::ConvertParamCoordinateFloat() ERROR: %u dimensions were expected, but only %u "
                   "dimension(s) could be parsed out. Context: \"%s\".";
 const char M2[] = "CtlTextMl::ConvertParamCoordinateFloat() ERROR: %u dimensions were expected, but the "
@@ -90,28 +121,37 @@ const char M4[] = "CtlTextMl::MarkupTagImage() ERROR: All size parameters must h
                   "zero. Context: \"%s\".";
 const char M5[] = "CtlTextMl::MarkupTagImage() ERROR: The placement size of an image tag must be specified. "
                   "Example: \"size=(32,32)\" Context: \"%s\".";
-const char M6[] = "CtlTextMl::MarkupTagImage() ERROR: The image file specified using file ID %u does not exist "
-                  "in this client's archive. Context: \"%s\".";
-const char M7[] = "CtlTextMl::MarkupTagImage() ERROR: Either the image index or file ID of an image tag must be "
-                  "specified. Examples: \"img=3\" or \"img fileId=1337\". Context: \"%s\".";
-const char M8[] = "CtlTextMl::MarkupTagImage() ERROR: The image index of an image tag is %u, but only %u image "
-                  "filenames have been specified (max image index = %u). Context: \"%s\".";
-const char M9[] = "CtlTextMl::MarkupTagImage() WARNING: It does not make sense to specify a view size without "
-                  "also specifying the artwork size. Context: \"%s\".";
-const char M10[] = "CtlTextMl::MarkupTagImage() WARNING: It does not make sense to specify both an image index "
-                   "and a file ID. Only one will be used. Context: \"%s\".";
+const char M6[] =
+    "CtlTextMl::MarkupTagImage() ERROR: The image file specified using file ID %u does not exist "
+    "in this client's archive. Context: \"%s\".";
+const char M7[] =
+    "CtlTextMl::MarkupTagImage() ERROR: Either the image index or file ID of an image tag must be "
+    "specified. Examples: \"img=3\" or \"img fileId=1337\". Context: \"%s\".";
+const char M8[] =
+    "CtlTextMl::MarkupTagImage() ERROR: The image index of an image tag is %u, but only %u image "
+    "filenames have been specified (max image index = %u). Context: \"%s\".";
+const char M9[] =
+    "CtlTextMl::MarkupTagImage() WARNING: It does not make sense to specify a view size without "
+    "also specifying the artwork size. Context: \"%s\".";
+const char M10[] =
+    "CtlTextMl::MarkupTagImage() WARNING: It does not make sense to specify both an image index "
+    "and a file ID. Only one will be used. Context: \"%s\".";
 const char M11[] = "CtlTextMl::ConvertParamSeries() ERROR: Invalid color detected. Context: \"%s\".";
-const char M12[] = "CtlTextMl::ConvertParamSeries() ERROR: Invalid coordinate format detected. Context: \"%s\".";
+const char M12[] =
+    "CtlTextMl::ConvertParamSeries() ERROR: Invalid coordinate format detected. Context: \"%s\".";
 const char M13[] = "CtlTextMl::Markup() ERROR: Invalid tag name detected. Context: \"%s\".";
 const char M14[] = "CtlTextMl::ConvertParamSeries() ERROR: Invalid text param. Context: \"%s\".";
-const char M15[] = "CtlTextMl::ConvertParamSeries() ERROR: Invalid unsigned integer detected. Context: \"%s\".";
-const char M16[] = "CtlTextMl::ConvertParamUnsigned() ERROR: A non-hex character was found in some text that "
-                   "should be a set of six hex digits. Both upper and lower case letters are accepted. Example "
-                   "of a correct number: \"#32F00d\". Context: \"%s\".";
-const char M17[] = "CtlTextMl::ConvertParamUnsigned() WARNING: An unexpected digit separator was found inside of "
-                   "text for an unsigned integer. If this is because of a numerical substitution being made "
-                   "during text decoding, please use \"[nosep]\" to remove these digit serperators. Context: "
-                   "\"%s\".";
+const char M15[] =
+    "CtlTextMl::ConvertParamSeries() ERROR: Invalid unsigned integer detected. Context: \"%s\".";
+const char M16[] =
+    "CtlTextMl::ConvertParamUnsigned() ERROR: A non-hex character was found in some text that "
+    "should be a set of six hex digits. Both upper and lower case letters are accepted. Example "
+    "of a correct number: \"#32F00d\". Context: \"%s\".";
+const char M17[] =
+    "CtlTextMl::ConvertParamUnsigned() WARNING: An unexpected digit separator was found inside of "
+    "text for an unsigned integer. If this is because of a numerical substitution being made "
+    "during text decoding, please use \"[nosep]\" to remove these digit serperators. Context: "
+    "\"%s\".";
 const char M18[] = "CtlTextMl::ConvertParamSeries() ERROR: Invalid parameter name detected. Context: \"%s\".";
 const char M19[] = "CtlTextMl::ConvertParamSeries() ERROR: Unknown alignment name detected. Context: \"%s\".";
 const char M20[] = "CtlTextMl::ConvertParamSeries() WARNING: Redundant tag parameter found and ignored. Full "
@@ -352,18 +392,30 @@ struct Reader {
 
     bool ReadValue(uint32_t param, ExpandedParams* params) {
         switch (param) {
-        case P_HALIGN: return ReadAlign(&params->halign);
-        case P_ART_SIZE: return ReadCoordinate(&params->artSize);
-        case P_CONSUME_V: return ReadUnsigned(&params->consumeV);
-        case P_FILE_ID: return ReadUnsigned(&params->fileId);
-        case P_COLOR: return ReadUnsigned(&params->color);
-        case P_SIZE: return ReadCoordinate(&params->size);
-        case P_HOVER_COLOR: return ReadUnsigned(&params->hoverColor);
-        case P_TEXT_FLOW: return ReadUnsigned(&params->textFlow);
-        case P_VIEW_POS: return ReadCoordinate(&params->viewPos);
-        case P_VIEW_SIZE: return ReadCoordinate(&params->viewSize);
-        case P_VALUE: return ReadUnsigned(&params->value);
-        default: return ReadText(params->text);
+        case P_HALIGN:
+            return ReadAlign(&params->halign);
+        case P_ART_SIZE:
+            return ReadCoordinate(&params->artSize);
+        case P_CONSUME_V:
+            return ReadUnsigned(&params->consumeV);
+        case P_FILE_ID:
+            return ReadUnsigned(&params->fileId);
+        case P_COLOR:
+            return ReadUnsigned(&params->color);
+        case P_SIZE:
+            return ReadCoordinate(&params->size);
+        case P_HOVER_COLOR:
+            return ReadUnsigned(&params->hoverColor);
+        case P_TEXT_FLOW:
+            return ReadUnsigned(&params->textFlow);
+        case P_VIEW_POS:
+            return ReadCoordinate(&params->viewPos);
+        case P_VIEW_SIZE:
+            return ReadCoordinate(&params->viewSize);
+        case P_VALUE:
+            return ReadUnsigned(&params->value);
+        default:
+            return ReadText(params->text);
         }
     }
 
@@ -476,16 +528,29 @@ void CLayout::Rebuild() {
             if (params.Has(P_HOVER_COLOR)) style.anchorHoverColor = params.hoverColor;
             StrCopy(style.anchorText, params.Has(P_TEXT) ? params.text : u"", ANCHOR_TEXT_CHARS + 1);
             break;
-        case TAG_B: style.textFlags |= TEXT_FLAG_BOLD; break;
-        case TAG_C: style.textColor = params.Has(P_VALUE) ? params.value : (uint32_t)-1; break;
-        case TAG_FONT: style.textStyle = params.Has(P_VALUE) ? (int32_t)params.value : -1; break;
-        case TAG_U: style.textFlags |= TEXT_FLAG_UNDERLINE; break;
-        case TAG_S: style.textFlags |= TEXT_FLAG_STRIKE; break;
+        case TAG_B:
+            style.textFlags |= TEXT_FLAG_BOLD;
+            break;
+        case TAG_C:
+            style.textColor = params.Has(P_VALUE) ? params.value : (uint32_t)-1;
+            break;
+        case TAG_FONT:
+            style.textStyle = params.Has(P_VALUE) ? (int32_t)params.value : -1;
+            break;
+        case TAG_U:
+            style.textFlags |= TEXT_FLAG_UNDERLINE;
+            break;
+        case TAG_S:
+            style.textFlags |= TEXT_FLAG_STRIKE;
+            break;
         case TAG_INDENT:
-        case TAG_LI: ++style.indent; break;
+        case TAG_LI:
+            ++style.indent;
+            break;
         }
     }
-    const float h = style.textStyle != FRAME_TEXT_STYLE_DEFAULT ? FrameGetTextStyleHeight(style.textStyle) : m_h0;
+    const float h =
+        style.textStyle != FRAME_TEXT_STYLE_DEFAULT ? FrameGetTextStyleHeight(style.textStyle) : m_h0;
     // Why only with something on the line: an empty line has nothing to end, and ending it would leave a
     // blank line before every text that opens with a style change.
     if (h != m_h && m_penX != 0) EndLine(LineBox());
@@ -552,7 +617,8 @@ void CLayout::Image(const Reader& reader, const ExpandedParams& params) {
             FileIdToPath(params.fileId, path);
             texture = GrTextureCreateFromFile(path, 48);
             const uint32_t operation = 7, layerFlags = 410;
-            if (texture) material = GrMaterialCreate(1, &texture, &operation, &layerFlags, 0, 0, 0x20003E0, 0);
+            if (texture)
+                material = GrMaterialCreate(1, &texture, &operation, &layerFlags, 0, 0, 0x20003E0, 0);
         }
         // A file id that names no texture leaves the image out; the text goes on.
         if (material) m_image(m_style, material, {left, bottom}, size, artSize, viewPos, viewSize, m_state);
@@ -574,8 +640,8 @@ void CLayout::Image(const Reader& reader, const ExpandedParams& params) {
         m_right -= size.x;
     m_bottom = std::max(m_bottom, bottom);
     m_penX = 0;
-    m_flows.push_back({params.Has(P_TEXT_FLOW) ? params.textFlow : 1u, left, bottom, left + size.x, top,
-                       narrowLeft});
+    m_flows.push_back(
+        {params.Has(P_TEXT_FLOW) ? params.textFlow : 1u, left, bottom, left + size.x, top, narrowLeft});
 }
 
 void CLayout::CloseFlows() {
@@ -648,10 +714,18 @@ void CLayout::Tag(Reader* reader) {
         return;
     }
     switch (id) {
-    case TAG_BR: EndLine(LineBox()); break;
-    case TAG_BRX: EndLine(FrameRoundToPixels(1.5f * LineBox())); break;
-    case TAG_P: EndLine(2 * LineBox()); break;
-    case TAG_IMG: Image(*reader, params); break;
+    case TAG_BR:
+        EndLine(LineBox());
+        break;
+    case TAG_BRX:
+        EndLine(FrameRoundToPixels(1.5f * LineBox()));
+        break;
+    case TAG_P:
+        EndLine(2 * LineBox());
+        break;
+    case TAG_IMG:
+        Image(*reader, params);
+        break;
     case TAG_QUOTE: {
         // The quoted run never reaches past the text's end.
         const unsigned rest = (unsigned)(reader->end - reader->p);
@@ -702,7 +776,8 @@ void CtlTextMlSetBullet(const wchar* fileName, const MathVec2& artSize, const Ma
     if (fileName) {
         HGrTexture texture = GrTextureCreateFromFile(fileName, 48);
         const uint32_t operation = 7, layerFlags = 18;
-        if (texture) s_bullet.material = GrMaterialCreate(1, &texture, &operation, &layerFlags, 0, 0, 0x20003E0, 0);
+        if (texture)
+            s_bullet.material = GrMaterialCreate(1, &texture, &operation, &layerFlags, 0, 0, 0x20003E0, 0);
         HandleCloseIfValid(texture);
     }
     s_bullet.artSize = artSize;

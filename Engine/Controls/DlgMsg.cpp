@@ -80,8 +80,10 @@ void Create(const FrameMsgHdr* hdr, uintptr_t msg) {
     FrameCreate(dialog, TEXT_VIEW_STYLE, DLG_MSG_TEXT, CtlViewProc, (uintptr_t)&page, nullptr);
     Button buttons[3];
     const unsigned count = Buttons(style, buttons);
-    for (unsigned i = 0; i < count; ++i) FrameCreate(dialog, buttons[i].style, buttons[i].code, CtlBtnProc, 0, nullptr);
-    if (style & DLG_MSG_STYLE_BTN_CHECK) FrameCreate(dialog, CHECK_STYLE, DLG_MSG_CHECK, CtlBtnProc, 0, nullptr);
+    for (unsigned i = 0; i < count; ++i)
+        FrameCreate(dialog, buttons[i].style, buttons[i].code, CtlBtnProc, 0, nullptr);
+    if (style & DLG_MSG_STYLE_BTN_CHECK)
+        FrameCreate(dialog, CHECK_STYLE, DLG_MSG_CHECK, CtlBtnProc, 0, nullptr);
 
     const DlgMsgCreateParam* param = (const DlgMsgCreateParam*)*(const uintptr_t*)msg;
     if (param && param->codedText) CtlTextMlSetText(TextPage(dialog), param->codedText);
@@ -101,7 +103,8 @@ void AddSkin(uint32_t dialog) {
 void Result(uint32_t dialog, unsigned result, uintptr_t wparam) {
     FrameNotify(dialog, result, wparam, 0);
     // The parent may have destroyed the box while it handled the result.
-    if (FrameIsValid(dialog) && !FrameIsDestroying(dialog) && !FrameTestStyles(dialog, DLG_MSG_STYLE_KEEP_OPEN))
+    if (FrameIsValid(dialog) && !FrameIsDestroying(dialog) &&
+        !FrameTestStyles(dialog, DLG_MSG_STYLE_KEEP_OPEN))
         FrameDestroy(dialog);
 }
 
@@ -119,11 +122,20 @@ void Notified(uint32_t dialog, const FrameNotifyRecord& record) {
     }
     if (record.notifyId != CTL_BTN_NOTIFY_CLICKED) return;
     switch (record.childCode) {
-    case DLG_MSG_BTN_CANCEL: Result(dialog, DLG_MSG_RESULT_CANCEL, 0); break;
-    case DLG_MSG_BTN_NO: Result(dialog, DLG_MSG_RESULT_NO, 0); break;
-    case DLG_MSG_BTN_OK: Result(dialog, DLG_MSG_RESULT_OK, 0); break;
-    case DLG_MSG_BTN_YES: Result(dialog, DLG_MSG_RESULT_YES, 0); break;
-    default: break;
+    case DLG_MSG_BTN_CANCEL:
+        Result(dialog, DLG_MSG_RESULT_CANCEL, 0);
+        break;
+    case DLG_MSG_BTN_NO:
+        Result(dialog, DLG_MSG_RESULT_NO, 0);
+        break;
+    case DLG_MSG_BTN_OK:
+        Result(dialog, DLG_MSG_RESULT_OK, 0);
+        break;
+    case DLG_MSG_BTN_YES:
+        Result(dialog, DLG_MSG_RESULT_YES, 0);
+        break;
+    default:
+        break;
     }
 }
 
@@ -161,7 +173,8 @@ void Arrange(uint32_t dialog, float width, float height, Parts* parts) {
     }
     m = {0, measuring ? parts->buttons.y : rowTop, width, height};
     if (const uint32_t icon = FrameGetChild(dialog, DLG_MSG_ICON)) {
-        FrameMarginsParams params = {FRAME_MARGINS_INPUT_WIDTH | FRAME_MARGINS_INPUT_HEIGHT, ICON_SIZE, ICON_SIZE, {}, {}};
+        FrameMarginsParams params = {
+            FRAME_MARGINS_INPUT_WIDTH | FRAME_MARGINS_INPUT_HEIGHT, ICON_SIZE, ICON_SIZE, {}, {}};
         Fit(icon, FRAME_MARGINS_LEFT | FRAME_MARGINS_TOP | FRAME_MARGINS_CONSUME_X, &m,
             measuring ? &parts->icon : nullptr, &params);
         Take(10, FRAME_MARGINS_LEFT, &m, measuring ? &parts->icon : nullptr);
@@ -175,7 +188,8 @@ void Arrange(uint32_t dialog, float width, float height, Parts* parts) {
         Take(14, FRAME_MARGINS_BOTTOM, &m, measuring ? &parts->check : nullptr);
     }
     Take(10, FRAME_MARGINS_TOP, &m, measuring ? &parts->gaps : nullptr);
-    if (FrameGetChild(dialog, DLG_MSG_ICON)) Take(20, FRAME_MARGINS_RIGHT, &m, measuring ? &parts->gaps : nullptr);
+    if (FrameGetChild(dialog, DLG_MSG_ICON))
+        Take(20, FRAME_MARGINS_RIGHT, &m, measuring ? &parts->gaps : nullptr);
     if (const uint32_t view = FrameGetChild(dialog, DLG_MSG_TEXT))
         Fit(view, FRAME_MARGINS_LEFT | FRAME_MARGINS_TOP | FRAME_MARGINS_CONSUME_Y, &m,
             measuring ? &parts->text : nullptr, nullptr);
@@ -188,7 +202,8 @@ void Measure(const FrameMsgHdr* hdr, const FrameMsgMeasure& measure) {
     Arrange(hdr->frameId, base, measure.height, &parts);
     const float width =
         std::max({parts.check.x, parts.buttons.x, parts.text.x + parts.gaps.x + parts.icon.x});
-    const float height = parts.check.y + parts.buttons.y + std::max(parts.icon.y, parts.text.y + parts.gaps.y);
+    const float height =
+        parts.check.y + parts.buttons.y + std::max(parts.icon.y, parts.text.y + parts.gaps.y);
     *measure.result = {std::max(width, 330.0f), std::max(height, 130.0f)};
 }
 
@@ -197,7 +212,8 @@ void SetCaption(uint32_t dialog, uint32_t code, const wchar* caption) {
 }
 
 void RequireCheck(uint32_t dialog) {
-    if (!FrameTestStyles(dialog, DLG_MSG_STYLE_BTN_CHECK)) ASSERT_TEXT("FrameTestStyles(frameId, DLG_MSG_STYLE_BTN_CHECK)");
+    if (!FrameTestStyles(dialog, DLG_MSG_STYLE_BTN_CHECK))
+        ASSERT_TEXT("FrameTestStyles(frameId, DLG_MSG_STYLE_BTN_CHECK)");
 }
 
 } // namespace
@@ -246,10 +262,18 @@ int32_t DlgMsgProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         RequireCheck(dialog);
         CtlBtnSetChecked(FrameGetChild(dialog, DLG_MSG_CHECK), (unsigned)msg);
         break;
-    case DLG_MSG_MSG_SET_CHECK_TEXT: SetCaption(dialog, DLG_MSG_CHECK, (const wchar*)msg); break;
-    case DLG_MSG_MSG_SET_NO_TEXT: SetCaption(dialog, DLG_MSG_BTN_NO, (const wchar*)msg); break;
-    case DLG_MSG_MSG_SET_OK_TEXT: SetCaption(dialog, DLG_MSG_BTN_OK, (const wchar*)msg); break;
-    case DLG_MSG_MSG_SET_YES_TEXT: SetCaption(dialog, DLG_MSG_BTN_YES, (const wchar*)msg); break;
+    case DLG_MSG_MSG_SET_CHECK_TEXT:
+        SetCaption(dialog, DLG_MSG_CHECK, (const wchar*)msg);
+        break;
+    case DLG_MSG_MSG_SET_NO_TEXT:
+        SetCaption(dialog, DLG_MSG_BTN_NO, (const wchar*)msg);
+        break;
+    case DLG_MSG_MSG_SET_OK_TEXT:
+        SetCaption(dialog, DLG_MSG_BTN_OK, (const wchar*)msg);
+        break;
+    case DLG_MSG_MSG_SET_YES_TEXT:
+        SetCaption(dialog, DLG_MSG_BTN_YES, (const wchar*)msg);
+        break;
     case DLG_MSG_MSG_SET_ICON:
         if (const uint32_t icon = FrameGetChild(dialog, DLG_MSG_ICON)) {
             FrameSendMsg(icon, CTL_IMG_MSG_SET_IMAGE, msg, nullptr);

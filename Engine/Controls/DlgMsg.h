@@ -52,7 +52,7 @@ struct DlgMsgSkin {
 
 // Results, as notifications to the parent.
 enum : unsigned {
-    DLG_MSG_RESULT_LINK = 7,  // wparam: the link's anchor value
+    DLG_MSG_RESULT_LINK = 7, // wparam: the link's anchor value
     DLG_MSG_RESULT_CANCEL = 8,
     DLG_MSG_RESULT_CHECK = 9, // wparam: 1 checked, 0 unchecked; the box stays open
     DLG_MSG_RESULT_NO = 10,

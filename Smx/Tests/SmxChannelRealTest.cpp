@@ -116,7 +116,8 @@ TEST_F(SmxEmulatedFixture, LoopsWithTheirCountsAndEnds) {
         {"forward counts its loops", MODE_LOOP_FORWARD, 2, 1900, 200, 1100, true, 1},
         {"forward with 0 left stops at the loop end", MODE_LOOP_FORWARD, 0, 1900, 200, 2000, false, 0},
         {"ping-pong turns and takes the step back", MODE_LOOP_PINGPONG, -1, 1900, 200, 1900, true, -1},
-        {"ping-pong with 0 left runs to the sound's end", MODE_LOOP_PINGPONG, 0, 1900, 200000, 100000, false, 0},
+        {"ping-pong with 0 left runs to the sound's end", MODE_LOOP_PINGPONG, 0, 1900, 200000, 100000, false,
+         0},
     };
     for (const Case& c : cases) {
         loop(c.mode, 1000, 1000, c.loops);
@@ -233,7 +234,9 @@ TEST_F(SmxEmulatedFixture, PositionsInEachUnit) {
     sound.defaultFrequency = 1000;
     struct Case {
         unsigned set, unit, samples;
-    } cases[] = {{500, UNIT_MILLISECONDS, 500}, {300, UNIT_SAMPLES, 300}, {600, UNIT_PCM_BYTES, 300},
+    } cases[] = {{500, UNIT_MILLISECONDS, 500},
+                 {300, UNIT_SAMPLES, 300},
+                 {600, UNIT_PCM_BYTES, 300},
                  {200000, UNIT_SAMPLES, 100000}};
     for (const Case& c : cases) {
         ASSERT_EQ(voice.setPosition(c.set, c.unit), RESULT_OK);
@@ -264,8 +267,11 @@ TEST_F(SmxEmulatedFixture, PlayListPositionsCountWithinTheCurrentEntry) {
     voice.position = 650;
     struct Case {
         unsigned unit, value;
-    } cases[] = {{UNIT_LIST_SAMPLES, 150}, {UNIT_LIST_MILLISECONDS, 150}, {UNIT_LIST_PCM_BYTES, 300},
-                 {UNIT_LIST_ENTRY, 2}, {UNIT_LIST_SUBSOUND, 2}};
+    } cases[] = {{UNIT_LIST_SAMPLES, 150},
+                 {UNIT_LIST_MILLISECONDS, 150},
+                 {UNIT_LIST_PCM_BYTES, 300},
+                 {UNIT_LIST_ENTRY, 2},
+                 {UNIT_LIST_SUBSOUND, 2}};
     for (const Case& c : cases) {
         unsigned value = 0;
         EXPECT_EQ(voice.getPosition(&value, c.unit), RESULT_OK);

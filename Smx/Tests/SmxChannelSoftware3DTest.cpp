@@ -83,7 +83,7 @@ struct Rig {
 TEST(SmxSpeakerAngle, RunsClockwiseFromTheFront) {
     struct Case {
         int x, z, angle;
-    } cases[] = {{0, 0, 0}, {0, 256, 0}, {256, 0, 90}, {0, -256, 180}, {-256, 0, 270},
+    } cases[] = {{0, 0, 0},      {0, 256, 0},      {256, 0, 90},      {0, -256, 180},  {-256, 0, 270},
                  {181, 181, 45}, {-181, 181, 315}, {-181, -181, 225}, {181, -181, 135}};
     for (const Case& c : cases) EXPECT_EQ(speakerAngle(c.x, c.z), c.angle) << c.x << "," << c.z;
 }
@@ -122,7 +122,7 @@ TEST(SmxUpdate3D, HalfThreeDimensionalBlendsWithThePan) {
     Rig rig(SPEAKERS_2, 2, 1);
     rig.parent.position[0] = 3.0f; // right speaker only
     rig.parent.panLevel3D = 0.5f;
-    rig.parent.pan = -1.0f;        // left only
+    rig.parent.pan = -1.0f; // left only
     ASSERT_EQ(rig.voice.update3D(), RESULT_OK);
     const std::vector<float> l = rig.levels();
     EXPECT_NEAR(l[0], 0.5f, 1e-6);

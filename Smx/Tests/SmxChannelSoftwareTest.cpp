@@ -180,8 +180,8 @@ TEST_F(SmxChannelSoftwareFixture, PositionsWithinAPlayList) {
     block(); // 16 frames: 6 into the second entry
     struct Case {
         unsigned unit, value;
-    } cases[] = {{UNIT_SAMPLES, 16}, {UNIT_LIST_SAMPLES, 6}, {UNIT_LIST_MILLISECONDS, 6}, {UNIT_LIST_PCM_BYTES, 12},
-                 {UNIT_LIST_ENTRY, 1}, {UNIT_LIST_SUBSOUND, 0}};
+    } cases[] = {{UNIT_SAMPLES, 16},        {UNIT_LIST_SAMPLES, 6}, {UNIT_LIST_MILLISECONDS, 6},
+                 {UNIT_LIST_PCM_BYTES, 12}, {UNIT_LIST_ENTRY, 1},   {UNIT_LIST_SUBSOUND, 0}};
     for (const Case& c : cases) {
         unsigned value = ~0u;
         EXPECT_EQ(voice.getPosition(&value, c.unit), RESULT_OK) << c.unit;
@@ -260,7 +260,7 @@ TEST_F(SmxChannelSoftwareFixture, VolumeAndFrequencyTakeTheChannelsGains) {
     ASSERT_EQ(play(), RESULT_OK);
     parent.fadeVolume = 0.5f;
     parent.distanceGain = 0.5f;
-    parent.panLevel3D = 0.5f;  // distance counts half: 0.75
+    parent.panLevel3D = 0.5f; // distance counts half: 0.75
     parent.groupVolume = 0.8f;
     parent.occlusionGain = 0.5f;
     SoundGroupI soundGroup;
@@ -396,7 +396,8 @@ TEST(SmxSoftwareMix, MatchesAStraightforwardComputationAfterTheRamp) {
     ASSERT_EQ(createSoftwareSample(&system, 0, &wave, &sample), RESULT_OK);
     sample->defaultFrequency = 22050;
     int16_t* data = reinterpret_cast<int16_t*>(sample->data);
-    for (unsigned k = 0; k < frames; ++k) data[k] = int16_t(20000.0 * std::sin(k * 0.05) + 5000.0 * std::sin(k * 0.71));
+    for (unsigned k = 0; k < frames; ++k)
+        data[k] = int16_t(20000.0 * std::sin(k * 0.05) + 5000.0 * std::sin(k * 0.71));
 
     VoiceParent parent;
     parent.groupUnit = &group;

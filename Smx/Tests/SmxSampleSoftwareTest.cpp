@@ -54,9 +54,10 @@ TEST_F(SmxSampleSoftwareFixture, CreationCases) {
         bool hasData;
     } cases[] = {
         {"8-bit mono", 0, SAMPLEFORMAT_INT8, 1, 100, 0, RESULT_OK, 100, true},
-        {"compressed takes the description's bytes", 0, SAMPLEFORMAT_IMA4, 2, 1000, 777, RESULT_OK, 777, true},
-        {"in place waits for its pointer", MODE_FROM_MEMORY_IN_PLACE, SAMPLEFORMAT_FLOAT32, 6, 10, 0, RESULT_OK,
-         240, false},
+        {"compressed takes the description's bytes", 0, SAMPLEFORMAT_IMA4, 2, 1000, 777, RESULT_OK, 777,
+         true},
+        {"in place waits for its pointer", MODE_FROM_MEMORY_IN_PLACE, SAMPLEFORMAT_FLOAT32, 6, 10, 0,
+         RESULT_OK, 240, false},
         {"unknown format", 0, 11, 1, 10, 0, RESULT_BAD_FORMAT, 0, false},
         {"past 32 bits", 0, SAMPLEFORMAT_INT16, 2, 0x40000000, 0, RESULT_OUT_OF_MEMORY, 0, false},
         {"tails pass 32 bits", 0, SAMPLEFORMAT_INT8, 1, 0xFFFFFFF0u, 0, RESULT_OUT_OF_MEMORY, 0, false},
@@ -89,10 +90,8 @@ TEST_F(SmxSampleSoftwareFixture, LockBufferGivesOneOrTwoRegions) {
         unsigned region1, length1, length2;
         bool second;
     } cases[] = {
-        {90, 20, RESULT_OK, 90, 10, 10, true},
-        {0, 100, RESULT_OK, 0, 100, 0, false},
-        {40, 20, RESULT_OK, 40, 20, 0, false},
-        {100, 1, RESULT_BAD_ARGUMENT, 0, 0, 0, false},
+        {90, 20, RESULT_OK, 90, 10, 10, true},         {0, 100, RESULT_OK, 0, 100, 0, false},
+        {40, 20, RESULT_OK, 40, 20, 0, false},         {100, 1, RESULT_BAD_ARGUMENT, 0, 0, 0, false},
         {0, 101, RESULT_BAD_ARGUMENT, 0, 0, 0, false},
     };
     for (const Case& c : cases) {

@@ -40,9 +40,13 @@ TEST_F(SmxMarkerFixture, KeptByPositionWithTiesInTheOrderAdded) {
     struct Add {
         unsigned position, unit;
         const char* name;
-    } adds[] = {{500, UNIT_SAMPLES, "c"}, {100, UNIT_MILLISECONDS, "a"}, {400, UNIT_PCM_BYTES, "b1"},
-                {100, UNIT_SAMPLES, "b2"}, {100, UNIT_SAMPLES, "b3"}};
-    for (const Add& a : adds) ASSERT_EQ(sound->addMarker(a.position, a.unit, a.name, nullptr, 0, true), RESULT_OK);
+    } adds[] = {{500, UNIT_SAMPLES, "c"},
+                {100, UNIT_MILLISECONDS, "a"},
+                {400, UNIT_PCM_BYTES, "b1"},
+                {100, UNIT_SAMPLES, "b2"},
+                {100, UNIT_SAMPLES, "b3"}};
+    for (const Add& a : adds)
+        ASSERT_EQ(sound->addMarker(a.position, a.unit, a.name, nullptr, 0, true), RESULT_OK);
     EXPECT_EQ(names(), "a b1 b2 b3 c ");
     SoundMarker* m = nullptr;
     ASSERT_EQ(sound->getMarker(4, &m), RESULT_OK);

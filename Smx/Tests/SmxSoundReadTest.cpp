@@ -349,7 +349,8 @@ TEST_F(SmxSoundReadFixture, AReadOffTheMainThreadIsMarkedAndHoldsTheStreamReadLo
     std::vector<int16_t> out(100);
     unsigned read = 0;
     sample->readPcm(out.data(), 200, &read);
-    EXPECT_EQ(generated.flagsSeen & (SOUNDFLAG_READING | SOUNDFLAG_READ_OFF_MAIN), unsigned(SOUNDFLAG_READING));
+    EXPECT_EQ(generated.flagsSeen & (SOUNDFLAG_READING | SOUNDFLAG_READ_OFF_MAIN),
+              unsigned(SOUNDFLAG_READING));
     std::thread reader([&] { sample->readPcm(out.data(), 200, &read); });
     reader.join();
     EXPECT_EQ(generated.flagsSeen & SOUNDFLAG_READ_OFF_MAIN, unsigned(SOUNDFLAG_READ_OFF_MAIN));

@@ -112,7 +112,8 @@ TEST_F(SmxWaveTableFixture, ForwardLoopWithTwoLeftPlaysThreeTimesThenRunsToTheEn
     loop(MODE_LOOP_FORWARD, 2, 4, 2);
     unit.setFrequency(48000);
     const std::vector<float> out = read(24);
-    const std::vector<float> expected = {0, 1, 2, 3, 4, 5, 2, 3, 4, 5, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 0, 0, 0};
+    const std::vector<float> expected = {0, 1, 2, 3, 4, 5, 2, 3, 4, 5, 2, 3,
+                                         4, 5, 6, 7, 8, 9, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(out, expected);
     EXPECT_EQ(voice.loopsLeft, 0);
     EXPECT_TRUE(unit.hasFlag(DSP_FLAG_IDLE));
@@ -126,10 +127,10 @@ TEST_F(SmxWaveTableFixture, InterpolationAcrossTheLoopEndReadsTheLoopStartOnlyWh
         int loops, direction;
         float value;
     } cases[] = {
-        {MODE_LOOP_FORWARD, -1, 0, 350},  // halfway from frame 5 to the copy of frame 2
-        {MODE_LOOP_FORWARD, 0, 0, 550},   // past the last loop: frame 6 itself
-        {MODE_LOOP_PINGPONG, 0, 0, 550},  // a ping-pong voice with no turns left, likewise
-        {MODE_LOOP_FORWARD, 0, 1, 550},   // and backwards
+        {MODE_LOOP_FORWARD, -1, 0, 350}, // halfway from frame 5 to the copy of frame 2
+        {MODE_LOOP_FORWARD, 0, 0, 550},  // past the last loop: frame 6 itself
+        {MODE_LOOP_PINGPONG, 0, 0, 550}, // a ping-pong voice with no turns left, likewise
+        {MODE_LOOP_FORWARD, 0, 1, 550},  // and backwards
     };
     for (const Case& c : cases) {
         loop(c.mode, 2, 4, c.loops);
@@ -170,7 +171,8 @@ struct SmxWaveTablePlayListFixture : SmxWaveTableFixture {
             d.lengthPcm = i == 0 ? 4 : 3;
             SampleSoftware* sub = nullptr;
             ASSERT_EQ(createSoftwareSample(&system, MODE_SOFTWARE_MIX, &d, &sub), RESULT_OK);
-            for (unsigned k = 0; k < d.lengthPcm; ++k) reinterpret_cast<int16_t*>(sub->data)[k] = int16_t(100 * (i + 1) + k);
+            for (unsigned k = 0; k < d.lengthPcm; ++k)
+                reinterpret_cast<int16_t*>(sub->data)[k] = int16_t(100 * (i + 1) + k);
             ASSERT_EQ(parent->setSubSoundAt(i, sub), RESULT_OK);
         }
         const int order[] = {0, 1, 0};

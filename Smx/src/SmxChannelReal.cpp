@@ -129,8 +129,8 @@ Result ChannelReal::setPosition(unsigned newPosition, unsigned unit) {
 Result ChannelReal::getPosition(unsigned* out, unsigned unit) {
     if (!out || !sound) return RESULT_BAD_ARGUMENT;
     unit &= ~UNIT_BUFFERED;
-    const unsigned listUnits =
-        UNIT_LIST_MILLISECONDS | UNIT_LIST_SAMPLES | UNIT_LIST_PCM_BYTES | UNIT_LIST_ENTRY | UNIT_LIST_SUBSOUND;
+    const unsigned listUnits = UNIT_LIST_MILLISECONDS | UNIT_LIST_SAMPLES | UNIT_LIST_PCM_BYTES |
+                               UNIT_LIST_ENTRY | UNIT_LIST_SUBSOUND;
     if (!(unit & listUnits)) return sound->fromSamples(position, unit, out);
     if (!sound->playList || sound->playListLength <= 0) return RESULT_BAD_ARGUMENT;
     // The entry holding the position: entries are passed while the position is at least their length; an
@@ -154,7 +154,8 @@ Result ChannelReal::getPosition(unsigned* out, unsigned unit) {
 
 Result ChannelReal::setLoopRange(unsigned start, unsigned newLength) {
     if (!sound) return RESULT_BAD_ARGUMENT;
-    if (start >= sound->lengthPcm || uint64_t(start) + newLength > sound->lengthPcm) return RESULT_BAD_ARGUMENT;
+    if (start >= sound->lengthPcm || uint64_t(start) + newLength > sound->lengthPcm)
+        return RESULT_BAD_ARGUMENT;
     loopStart = start;
     loopLength = newLength;
     return RESULT_OK;
@@ -191,7 +192,8 @@ Result ChannelReal::setModeBits(unsigned bits) {
     if (mode & MODE_DEVICE_VOICES) return RESULT_OK;
     if (bits & MODE_2D_SOUND) {
         mode = (mode | MODE_2D_SOUND) & ~MODE_3D_SOUND;
-        if (parent) parent->distanceGain = parent->occlusionGain = parent->coneGain = parent->dopplerPitch = 1.0f;
+        if (parent)
+            parent->distanceGain = parent->occlusionGain = parent->coneGain = parent->dopplerPitch = 1.0f;
     } else if (bits & MODE_3D_SOUND) {
         mode = (mode | MODE_3D_SOUND) & ~MODE_2D_SOUND;
     }

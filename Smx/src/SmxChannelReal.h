@@ -51,7 +51,7 @@ struct VoiceParent {
     int speakerMode = 0; // 0 pan, 1 speaker mix, 2 level matrix
     float speakerMix[8] = {};
     float position[3] = {};
-    float spreadAngle = 0.0f; // degrees
+    float spreadAngle = 0.0f;      // degrees
     const float* levels = nullptr; // output channels × the system's maxInputChannels, or none
     float inputLevels[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     uint64_t startClock = 0;
@@ -110,7 +110,8 @@ public:
     virtual Result setPan(float, float) { return RESULT_OK; }
     virtual Result applyDelay() { return RESULT_OK; }
     // Folds the eight speaker levels into the voice's volume and pan.
-    virtual Result setSpeakerMix(float fl, float fr, float c, float lfe, float bl, float br, float sl, float sr);
+    virtual Result setSpeakerMix(float fl, float fr, float c, float lfe, float bl, float br, float sl,
+                                 float sr);
     virtual Result setSpeakerLevels(int speaker, const float* levels, int count);
     // Folds the parent's level matrix into the voice's volume and pan; nothing without one.
     virtual Result setVolumeFromLevels(float volume);
@@ -150,6 +151,5 @@ public:
     // Moves the position by the parent's frequency over deltaMs, with the loop and end rules.
     Result update(int deltaMs) override;
 };
-
 
 } // namespace Smx

@@ -1,9 +1,9 @@
 #include "Smx/src/SmxChannelSoftware.h"
 
-#include "Smx/src/SmxPan.h"
-#include "Smx/src/SmxSampleSoftware.h"
 #include "Smx/src/SmxChannelPool.h"
 #include "Smx/src/SmxMemory.h"
+#include "Smx/src/SmxPan.h"
+#include "Smx/src/SmxSampleSoftware.h"
 #include "Smx/src/SmxSystem.h"
 
 #include <algorithm>
@@ -151,7 +151,8 @@ Result ChannelSoftware::stop(bool a, bool, bool now) {
     }
     if (dsp) {
         DSPI* next = nullptr;
-        for (int i = 0; dsp->getOutput(i, &next, nullptr, false) == RESULT_OK; ++i) next->queueDisconnectFrom(dsp);
+        for (int i = 0; dsp->getOutput(i, &next, nullptr, false) == RESULT_OK; ++i)
+            next->queueDisconnectFrom(dsp);
     }
     reverbSource = nullptr;
     headConnection = nullptr;
@@ -203,8 +204,8 @@ Result ChannelSoftware::applyVolume(float volume) {
     if (!parent || !headConnection) return RESULT_OK;
     const VoiceParent& p = *parent;
     const float l = p.panLevel3D;
-    float gain = volume * p.fadeVolume * p.reverbDirectGain * (1.0f - l + l * p.distanceGain) * p.groupVolume *
-                 (1.0f - l + l * p.coneGain);
+    float gain = volume * p.fadeVolume * p.reverbDirectGain * (1.0f - l + l * p.distanceGain) *
+                 p.groupVolume * (1.0f - l + l * p.coneGain);
     if (sound && sound->soundGroup) gain *= sound->soundGroup->volume;
     gain *= p.groupDirectGain * p.occlusionGain;
     return headConnection->setVolume(gain);
@@ -242,8 +243,8 @@ Result ChannelSoftware::setPosition(unsigned newPosition, unsigned unit) {
         samples = unsigned(std::clamp(double(rate) * newPosition * 0.001, 0.0, 4294967295.0));
     }
     if (!sound) return resampler->setPosition(samples, true);
-    const uint64_t limit = (mode & MODE_NO_LOOP) ? uint64_t(sound->lengthPcm) - 1
-                                                 : uint64_t(loopStart) + loopLength - 1;
+    const uint64_t limit =
+        (mode & MODE_NO_LOOP) ? uint64_t(sound->lengthPcm) - 1 : uint64_t(loopStart) + loopLength - 1;
     if (samples > limit) return RESULT_BAD_ARGUMENT;
     return waveTable->setPosition(samples, false);
 }
@@ -251,8 +252,8 @@ Result ChannelSoftware::setPosition(unsigned newPosition, unsigned unit) {
 Result ChannelSoftware::getPosition(unsigned* out, unsigned unit) {
     if (!out) return RESULT_BAD_ARGUMENT;
     unit &= ~UNIT_BUFFERED;
-    const unsigned listUnits =
-        UNIT_LIST_MILLISECONDS | UNIT_LIST_SAMPLES | UNIT_LIST_PCM_BYTES | UNIT_LIST_ENTRY | UNIT_LIST_SUBSOUND;
+    const unsigned listUnits = UNIT_LIST_MILLISECONDS | UNIT_LIST_SAMPLES | UNIT_LIST_PCM_BYTES |
+                               UNIT_LIST_ENTRY | UNIT_LIST_SUBSOUND;
     if (unit != UNIT_MILLISECONDS && unit != UNIT_SAMPLES && unit != UNIT_PCM_BYTES && !(unit & listUnits))
         return RESULT_BAD_FORMAT;
     if (sound) {
@@ -276,7 +277,8 @@ Result ChannelSoftware::getPosition(unsigned* out, unsigned unit) {
     const float rate = resampler->defaultFrequency;
     if (unit == UNIT_SAMPLES) *out = position;
     if (unit == UNIT_MILLISECONDS) *out = rate > 0.0f ? unsigned(double(position) / rate * 1000.0) : 0;
-    if (unit == UNIT_PCM_BYTES) return samplesToBytes(position, out, resampler->channels, SAMPLEFORMAT_FLOAT32);
+    if (unit == UNIT_PCM_BYTES)
+        return samplesToBytes(position, out, resampler->channels, SAMPLEFORMAT_FLOAT32);
     return RESULT_OK;
 }
 
@@ -315,7 +317,8 @@ Result ChannelSoftware::getDspHead(DSPI** out) {
 }
 
 float ChannelSoftware::levelOf(int row, int input) const {
-    if (!parent || !parent->levels || row >= system->outputChannels || input >= system->maxInputChannels) return 0.0f;
+    if (!parent || !parent->levels || row >= system->outputChannels || input >= system->maxInputChannels)
+        return 0.0f;
     return parent->levels[row * system->maxInputChannels + input];
 }
 
@@ -329,7 +332,8 @@ Result ChannelSoftware::setPan(float pan, float) {
     const float left = b > 0.5f ? 2.0f * (1.0f - b) : 1.0f;
     const float right = b > 0.5f ? 1.0f : 2.0f * b;
     const unsigned mask = sound ? sound->channelMask : 0;
-    if (n != 2 || (mask & CHANNELMASK_EACH_MONO)) return setSpeakerMix(left, right, 1, 1, left, right, left, right);
+    if (n != 2 || (mask & CHANNELMASK_EACH_MONO))
+        return setSpeakerMix(left, right, 1, 1, left, right, left, right);
     return setSpeakerMix(left, right, 0, 0, 0, 0, 0, 0);
 }
 
@@ -353,7 +357,8 @@ Result ChannelSoftware::setSpeakerLevels(int speaker, const float* levels, int c
     float table[DSP_MAX_LEVEL_ROWS * DSP_MAX_LEVEL_ROWS] = {};
     Result r = headConnection->getLevels(table, DSP_MAX_LEVEL_ROWS);
     if (r != RESULT_OK) return r;
-    for (int i = 0; i < count; ++i) table[speaker * DSP_MAX_LEVEL_ROWS + i] = levels[i] * parent->inputLevels[i];
+    for (int i = 0; i < count; ++i)
+        table[speaker * DSP_MAX_LEVEL_ROWS + i] = levels[i] * parent->inputLevels[i];
     return headConnection->setLevels(table, DSP_MAX_LEVEL_ROWS);
 }
 

@@ -51,7 +51,8 @@ public:
     // The pan law: constant power for a mono sound, a linear balance for several channels.
     Result setPan(float pan, float frontBack) override;
     // The head connection's levels from the eight speaker levels for the system's speaker mode.
-    Result setSpeakerMix(float fl, float fr, float c, float lfe, float bl, float br, float sl, float sr) override;
+    Result setSpeakerMix(float fl, float fr, float c, float lfe, float bl, float br, float sl,
+                         float sr) override;
     // One output row of the head connection: levels[i] × the channel's input level i.
     Result setSpeakerLevels(int speaker, const float* levels, int count) override;
 

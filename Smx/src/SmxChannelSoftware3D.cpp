@@ -39,13 +39,25 @@ float SpreadWeight(int i, int n) {
 // Pan speakers P and table rows R of a speaker mode.
 void PanCounts(int mode, int* p, int* r) {
     switch (mode) {
-    case SPEAKERS_2: *p = 2, *r = 2; return;
-    case SPEAKERS_4: *p = 4, *r = 4; return;
-    case SPEAKERS_5: *p = 5, *r = 5; return;
+    case SPEAKERS_2:
+        *p = 2, *r = 2;
+        return;
+    case SPEAKERS_4:
+        *p = 4, *r = 4;
+        return;
+    case SPEAKERS_5:
+        *p = 5, *r = 5;
+        return;
     case SPEAKERS_6:
-    case SPEAKERS_2_MATRIX: *p = 5, *r = 6; return;
-    case SPEAKERS_8: *p = 7, *r = 8; return;
-    default: *p = 0, *r = 0; return;
+    case SPEAKERS_2_MATRIX:
+        *p = 5, *r = 6;
+        return;
+    case SPEAKERS_8:
+        *p = 7, *r = 8;
+        return;
+    default:
+        *p = 0, *r = 0;
+        return;
     }
 }
 
@@ -145,7 +157,8 @@ Result ChannelSoftware::update3D() {
                     e[s][i] = system->speakers[s].active ? SPEAKER_SHARE_AT_LISTENER / float(p) : 0.0f;
                 continue;
             }
-            const int a = xs[i] == x && zs[i] == z ? angle : speakerAngle(int(xs[i] * 256.0f), int(zs[i] * 256.0f));
+            const int a =
+                xs[i] == x && zs[i] == z ? angle : speakerAngle(int(xs[i] * 256.0f), int(zs[i] * 256.0f));
             PanAround(system, a, p, e, i);
         }
     }
@@ -176,19 +189,25 @@ Result ChannelSoftware::update3D() {
             const float b = (ch.pan + 1.0f) / 2.0f;
             const float left = b > 0.5f ? 2.0f * (1.0f - b) : 1.0f, right = b > 0.5f ? 1.0f : 2.0f * b;
             const bool eachMono = n != 2 || (sound && (sound->channelMask & CHANNELMASK_EACH_MONO));
-            const float levels[8] = {left, right, eachMono ? 1.0f : 0.0f, eachMono ? 1.0f : 0.0f,
-                                     eachMono ? left : 0.0f, eachMono ? right : 0.0f,
-                                     eachMono ? left : 0.0f, eachMono ? right : 0.0f};
+            const float levels[8] = {left,
+                                     right,
+                                     eachMono ? 1.0f : 0.0f,
+                                     eachMono ? 1.0f : 0.0f,
+                                     eachMono ? left : 0.0f,
+                                     eachMono ? right : 0.0f,
+                                     eachMono ? left : 0.0f,
+                                     eachMono ? right : 0.0f};
             count = speakerMixMatrix(levels, speakerMode, n, PAN_KIND_SPEAKERS, flat);
         } else if (ch.speakerMode == 1) {
-            count = speakerMixMatrix(ch.speakerMix, speakerMode, n, panKindOfMask(sound ? sound->channelMask : 0),
-                                     flat);
+            count = speakerMixMatrix(ch.speakerMix, speakerMode, n,
+                                     panKindOfMask(sound ? sound->channelMask : 0), flat);
         }
         for (int row = 0; row < speakerModeRows(speakerMode); ++row) {
             const int s = speakerOfRow(speakerMode, row);
             if (s < 0 || s == SPK_LFE) continue;
             for (int i = 0; i < n; ++i) {
-                const float level = ch.speakerMode == 2 ? levelOf(row, i) : (i < count ? flat[row * count + i] : 0.0f);
+                const float level =
+                    ch.speakerMode == 2 ? levelOf(row, i) : (i < count ? flat[row * count + i] : 0.0f);
                 e[s][i] = (1.0f - j) * level + j * e[s][i];
             }
         }

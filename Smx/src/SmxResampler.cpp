@@ -90,7 +90,9 @@ Result DSPInputResampler::addSource(DSPI* unit) {
 
 template <typename Fetch> bool DSPResampler::fillBlock(Fetch fetch) {
     const int at = fillPosition;
-    const bool ended = endMarker == -1 ? fetch(frameAt(at)) : (std::memset(frameAt(at), 0, size_t(blockLength) * frameBytes()), false);
+    const bool ended = endMarker == -1
+                           ? fetch(frameAt(at))
+                           : (std::memset(frameAt(at), 0, size_t(blockLength) * frameBytes()), false);
     fillPosition += blockLength;
     if (fillPosition >= ringLength) fillPosition = 0;
     if (ended && endMarker == -1) endMarker = fillPosition == 0 ? ringLength : fillPosition;
@@ -129,7 +131,8 @@ unsigned DSPResampler::framesThisStep(unsigned wanted, bool useEnd, bool* needBl
 
 void DSPResampler::holdPosition() {
     const bool looping = (mode & MODE_LOOP_FORWARD) && loopsLeft != 0;
-    if (looping && sourceLength >= 0 && loopStart + loopLength > sourceLength) loopLength = sourceLength - loopStart;
+    if (looping && sourceLength >= 0 && loopStart + loopLength > sourceLength)
+        loopLength = sourceLength - loopStart;
     // A source of unknown length has no end to hold the position at.
     if (!looping && sourceLength < 0) return;
     const int64_t end = looping ? int64_t(loopStart) + loopLength - 1 : int64_t(sourceLength) - 1;
@@ -177,14 +180,16 @@ Result DSPResampler::readBlock(float* in, float** out, unsigned* length, int, in
         done = unsigned(std::min<uint64_t>(startClock - clock, frames));
         Clear(target, uint64_t(done) * channels);
     }
-    const ResampleKernel kernel = speed == RESAMPLE_ONE ? resampleNone : resampleKernel(system->resampleMethod);
+    const ResampleKernel kernel =
+        speed == RESAMPLE_ONE ? resampleNone : resampleKernel(system->resampleMethod);
     unsigned produced = 0;
     while (done < frames) {
         while (blocksToFill > 0)
             fillBlock([&](uint8_t* at) {
                 callbackPrepared();
-                return description.read && description.read(&state, nullptr, reinterpret_cast<float*>(at),
-                                                             unsigned(blockLength), channels, channels) != RESULT_OK;
+                return description.read &&
+                       description.read(&state, nullptr, reinterpret_cast<float*>(at), unsigned(blockLength),
+                                        channels, channels) != RESULT_OK;
             });
         bool needBlock = false, end = false;
         const unsigned k = framesThisStep(frames - done, true, &needBlock, &end);
@@ -230,7 +235,8 @@ Result DSPInputResampler::readBlock(float* in, float** out, unsigned* length, in
         float* data = nullptr;
         unsigned n = unsigned(blockLength);
         int produced = wanted;
-        const Result r = DSPFilter::readBlock(reinterpret_cast<float*>(at), &data, &n, wanted, &produced, speakerMode);
+        const Result r =
+            DSPFilter::readBlock(reinterpret_cast<float*>(at), &data, &n, wanted, &produced, speakerMode);
         if (r != RESULT_OK) {
             std::memset(at, 0, size_t(blockLength) * frameBytes());
             endMarker = fillPosition;
@@ -256,7 +262,8 @@ Result DSPInputResampler::readBlock(float* in, float** out, unsigned* length, in
             std::memcpy(at, frameAt(int(ringPosition >> 32)), size_t(k) * channels * sizeof(float));
             ringPosition += uint64_t(k) << 32;
         } else {
-            resampleKernel(system->resampleMethod)(at, k, ring, SAMPLEFORMAT_FLOAT32, ringPosition, speed, channels);
+            resampleKernel(system->resampleMethod)(at, k, ring, SAMPLEFORMAT_FLOAT32, ringPosition, speed,
+                                                   channels);
         }
         done += k;
         if ((ringPosition >> 32) >= uint64_t(ringLength + margin)) ringPosition -= uint64_t(ringLength) << 32;

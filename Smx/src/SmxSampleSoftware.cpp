@@ -111,7 +111,8 @@ void SampleSoftware::patchLoopTail() {
     const bool pingPong = mode & MODE_LOOP_PINGPONG, forward = mode & MODE_LOOP_FORWARD;
     if (!pingPong && !forward) return;
     unsigned end = 0, start = 0;
-    if (samplesToBytes(loopStart + loopLength, &end, channels, format) != RESULT_OK || end > lengthBytes) return;
+    if (samplesToBytes(loopStart + loopLength, &end, channels, format) != RESULT_OK || end > lengthBytes)
+        return;
     samplesToBytes(loopStart, &start, channels, format);
     std::memcpy(loopTail, data + end, tailBytes);
     patchedOffset = end;

@@ -13,13 +13,13 @@ namespace Smx {
 constexpr int SAMPLE_TAIL_FRAMES = 4;
 
 struct SampleSoftware : Sample {
-    uint8_t* data = nullptr;       // 16-byte aligned PCM, tailBytes of zeros before and after
-    void* dataMemory = nullptr;    // the allocation; null when the caller's memory is played in place
-    uint8_t* loopTail = nullptr;   // the bytes the loop-end patch covered
+    uint8_t* data = nullptr;     // 16-byte aligned PCM, tailBytes of zeros before and after
+    void* dataMemory = nullptr;  // the allocation; null when the caller's memory is played in place
+    uint8_t* loopTail = nullptr; // the bytes the loop-end patch covered
     uint8_t loopTailInline[8] = {};
     bool loopTailPatched = false;
-    unsigned tailBytes = 0;        // four frames in the sample's format and channels
-    unsigned patchedOffset = 0;    // where the saved bytes belong
+    unsigned tailBytes = 0;     // four frames in the sample's format and channels
+    unsigned patchedOffset = 0; // where the saved bytes belong
 
     ~SampleSoftware() override;
     SampleSoftware* softwareSample() override { return this; }

@@ -31,7 +31,8 @@ Result SoundI::getMarkerCount(int* out) const {
         return RESULT_OK;
     }
     int n = 0;
-    for (SoundMarker* m = list->markerHead ? list->markerHead->next : nullptr; m && m != list->markerTail; m = m->next)
+    for (SoundMarker* m = list->markerHead ? list->markerHead->next : nullptr; m && m != list->markerTail;
+         m = m->next)
         n += m->subSound == subSoundIndex;
     *out = n;
     return RESULT_OK;
@@ -39,7 +40,8 @@ Result SoundI::getMarkerCount(int* out) const {
 
 Result SoundI::getMarker(int index, SoundMarker** out) const {
     int count = 0;
-    if (!out || getMarkerCount(&count) != RESULT_OK || index < 0 || index >= count) return RESULT_BAD_ARGUMENT;
+    if (!out || getMarkerCount(&count) != RESULT_OK || index < 0 || index >= count)
+        return RESULT_BAD_ARGUMENT;
     const SoundI* list = SMX_MARKER_LIST_OWNER;
     int i = 0;
     for (SoundMarker* m = list->markerHead->next; m != list->markerTail; m = m->next) {
@@ -67,7 +69,8 @@ Result SoundI::getMarkerInfo(const SoundMarker* marker, char* name, int nameLeng
 
 Result SoundI::addMarker(unsigned position, unsigned unit, const char* name, SoundMarker** out, int subSound,
                          bool renumber) {
-    if (unit != UNIT_MILLISECONDS && unit != UNIT_SAMPLES && unit != UNIT_PCM_BYTES) return RESULT_BAD_ARGUMENT;
+    if (unit != UNIT_MILLISECONDS && unit != UNIT_SAMPLES && unit != UNIT_PCM_BYTES)
+        return RESULT_BAD_ARGUMENT;
     unsigned samples = 0;
     Result r = toSamples(position, unit, &samples);
     if (r != RESULT_OK) return r;
@@ -104,7 +107,8 @@ Result SoundI::addMarker(unsigned position, unsigned unit, const char* name, Sou
 }
 
 Result SoundI::removeMarker(SoundMarker* marker) {
-    if (!marker || marker->owner != this || marker == markerHead || marker == markerTail) return RESULT_BAD_ARGUMENT;
+    if (!marker || marker->owner != this || marker == markerHead || marker == markerTail)
+        return RESULT_BAD_ARGUMENT;
     marker->previous->next = marker->next;
     marker->next->previous = marker->previous;
     SMX_FREE(marker);

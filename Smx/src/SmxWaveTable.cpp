@@ -82,7 +82,8 @@ uint64_t DSPWaveTable::framesToBoundary(bool looping, const Segment& segment, bo
         }
         d = position > stop ? position - stop : 0;
     } else {
-        uint64_t stop = looping ? Frames(channel->loopStart) + Frames(channel->loopLength) : Frames(sound->lengthPcm);
+        uint64_t stop =
+            looping ? Frames(channel->loopStart) + Frames(channel->loopLength) : Frames(sound->lengthPcm);
         if (stop > segment.end) {
             stop = segment.end;
             *segmentEnd = true;
@@ -121,7 +122,8 @@ DSPWaveTable::Segment DSPWaveTable::segmentOf(int entry) const {
     uint64_t start = 0;
     for (int i = 0; i < entry; ++i) start += Frames(sound->playList[i].length);
     const PlayListEntry& e = sound->playList[entry];
-    SoundI* sub = e.subSound >= 0 && e.subSound < sound->subSoundCount ? sound->subSounds[e.subSound] : nullptr;
+    SoundI* sub =
+        e.subSound >= 0 && e.subSound < sound->subSoundCount ? sound->subSounds[e.subSound] : nullptr;
     return {sub ? sub->softwareSample() : nullptr, start, start + Frames(e.length)};
 }
 

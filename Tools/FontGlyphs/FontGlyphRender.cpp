@@ -17,18 +17,20 @@ bool FontGlyphRender(HPlatFont font, unsigned code, const FontGlyphCell& cell, F
     const unsigned width = std::min(glyph.width, cell.width);
     if (!width || !height) return false;
     if (skipRows || height < glyph.height - skipRows || width < glyph.width)
-        fprintf(stderr, "ThFontGlyphs: character %u cut to the cell (%u x %u of %u x %u)\n", code, width, height,
-                glyph.width, glyph.height);
+        fprintf(stderr, "ThFontGlyphs: character %u cut to the cell (%u x %u of %u x %u)\n", code, width,
+                height, glyph.width, glyph.height);
     out->top = (unsigned)top;
     out->width = width;
     out->height = height;
     out->pixels.resize((size_t)width * height);
     for (unsigned y = 0; y < height; ++y)
-        for (unsigned x = 0; x < width; ++x) out->pixels[y * width + x] = coverage[(y + skipRows) * glyph.width + x];
+        for (unsigned x = 0; x < width; ++x)
+            out->pixels[y * width + x] = coverage[(y + skipRows) * glyph.width + x];
     return true;
 }
 
-std::vector<uint8_t> FontGlyphRangeFile(HPlatFont font, unsigned first, unsigned term, const FontGlyphCell& cell) {
+std::vector<uint8_t> FontGlyphRangeFile(HPlatFont font, unsigned first, unsigned term,
+                                        const FontGlyphCell& cell) {
     std::vector<uint8_t> file;
     for (unsigned code = first; code < term; ++code) {
         FontGlyphBitmap glyph;

@@ -17,7 +17,8 @@ struct FontGlyphCell {
 bool FontGlyphRender(HPlatFont font, unsigned code, const FontGlyphCell& cell, FontGlyphBitmap* out);
 // A glyph range file of the characters first <= code < term, graded; a character the face does not draw
 // (a space, a control code) takes an empty one-pixel glyph so that the file stays one glyph a character.
-std::vector<uint8_t> FontGlyphRangeFile(HPlatFont font, unsigned first, unsigned term, const FontGlyphCell& cell);
+std::vector<uint8_t> FontGlyphRangeFile(HPlatFont font, unsigned first, unsigned term,
+                                        const FontGlyphCell& cell);
 // The range file of a content font: the characters first <= code < term in cells of width x height, from the
 // user-interface face with its em and baseline at the built-in cell's shares (18 and 16 of 21 rows). False
 // with the reason in error, out untouched, when 0 < first < term <= 0xffff or the cell (1-64 wide, 4-64 high)

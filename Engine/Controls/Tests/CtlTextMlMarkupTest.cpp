@@ -196,7 +196,8 @@ TEST_F(CtlTextMlMarkup, AnAnchorTakesItsValueColoursAndText) {
 
 TEST_F(CtlTextMlMarkup, BadValuesAreLoggedAndSkipped) {
     const std::u16string NON_HEX = u"CtlTextMl::ConvertParamUnsigned() ERROR: A non-hex character";
-    const std::u16string SEPARATOR = u"CtlTextMl::ConvertParamUnsigned() WARNING: An unexpected digit separator";
+    const std::u16string SEPARATOR =
+        u"CtlTextMl::ConvertParamUnsigned() WARNING: An unexpected digit separator";
     const std::u16string BAD_UNSIGNED = u"CtlTextMl::ConvertParamSeries() ERROR: Invalid unsigned integer";
     const std::u16string BAD_COLOUR = u"CtlTextMl::ConvertParamSeries() ERROR: Invalid color detected";
     struct Case {
@@ -217,7 +218,9 @@ TEST_F(CtlTextMlMarkup, BadValuesAreLoggedAndSkipped) {
         {u"<c bogus=1>w", {u"CtlTextMl::ConvertParamSeries() ERROR: Invalid parameter name"}, 0xFFFFFFFF},
         {u"<c=5 =6>w", {u"CtlTextMl::ConvertParamSeries() WARNING: Redundant tag parameter"}, 5},
         {u"<c consumeV=z>w", {BAD_UNSIGNED}, 0xFFFFFFFF},
-        {u"<c halign=middle>w", {u"CtlTextMl::ConvertParamSeries() ERROR: Unknown alignment name"}, 0xFFFFFFFF},
+        {u"<c halign=middle>w",
+         {u"CtlTextMl::ConvertParamSeries() ERROR: Unknown alignment name"},
+         0xFFFFFFFF},
         {u"<zap>w", {u"CtlTextMl::Markup() ERROR: Invalid tag name detected"}, 0},
     };
     for (const Case& c : cases) {
@@ -252,25 +255,31 @@ TEST_F(CtlTextMlMarkup, ImageTagsCheckTheirParameters) {
     const Case cases[] = {
         {u"<img=2 size=(4,4)>", {}, true},
         {u"<img=2 size=( 4 ,\t4 ) halign=Center>", {}, true},
-        {u"<img=5 size=(4,4)>", {IMAGE + u"ERROR: The image index of an image tag is 5, but only 3 image "
-                                         u"filenames have been specified (max image index = 2)."},
+        {u"<img=5 size=(4,4)>",
+         {IMAGE + u"ERROR: The image index of an image tag is 5, but only 3 image "
+                  u"filenames have been specified (max image index = 2)."},
          false},
         {u"<img size=(4,4)>", {IMAGE + u"ERROR: Either the image index or file ID"}, false},
-        {u"<img fileId=0 size=(4,4)>", {IMAGE + u"ERROR: The image file specified using file ID 0 does not"},
+        {u"<img fileId=0 size=(4,4)>",
+         {IMAGE + u"ERROR: The image file specified using file ID 0 does not"},
          false},
         {u"<img=0>", {NO_SIZE}, false},
         {u"<img=0 size=(0,4)>", {BAD_SIZE}, false},
         {u"<img=0 size=(4,4) artSize=(4,0)>", {BAD_SIZE}, false},
-        {u"<img=0 size=(4,4) viewSize=(2,2)>", {IMAGE + u"WARNING: It does not make sense to specify a view size"},
+        {u"<img=0 size=(4,4) viewSize=(2,2)>",
+         {IMAGE + u"WARNING: It does not make sense to specify a view size"},
          true},
         {u"<img=0 fileId=9 size=(4,4)>", {IMAGE + u"WARNING: It does not make sense to specify both"}, true},
-        {u"<img=0 size=4,4)>", {COORD + u"Coordinates must begin with a left parenthesis", BAD_COORD, NO_SIZE},
+        {u"<img=0 size=4,4)>",
+         {COORD + u"Coordinates must begin with a left parenthesis", BAD_COORD, NO_SIZE},
          false},
-        {u"<img=0 size=(4)>", {COORD + u"2 dimensions were expected, but only 1 dimension(s)", BAD_COORD, NO_SIZE},
+        {u"<img=0 size=(4)>",
+         {COORD + u"2 dimensions were expected, but only 1 dimension(s)", BAD_COORD, NO_SIZE},
          false},
         {u"<img=0 size=(4 4)>", {COORD + u"A dimension delimeter was expected", BAD_COORD, NO_SIZE}, false},
         {u"<img=0 size=( 4 , 4 >",
-         {COORD + u"2 dimensions were expected, but the coordinate's end was not found after 2", BAD_COORD, NO_SIZE},
+         {COORD + u"2 dimensions were expected, but the coordinate's end was not found after 2", BAD_COORD,
+          NO_SIZE},
          false},
     };
     for (const Case& c : cases) {
@@ -391,8 +400,9 @@ TEST_F(CtlTextMlMarkup, TextFillsTheSpaceBesideAnImage) {
 
 TEST_F(CtlTextMlMarkup, TheWalkStaysInsideAnyText) {
     // Values and tags that run into the end of the text.
-    for (const char16_t* text : {u"<", u"</", u"<c=", u"<c=#", u"<c=#12", u"<c=0x", u"<img=0 size=(", u"<img=0 size=(4,",
-                                 u"<a text=\"", u"<a text=", u"<quote=", u"<c=@", u"<b ", u"<img=1 size=(4,4)"}) {
+    for (const char16_t* text :
+         {u"<", u"</", u"<c=", u"<c=#", u"<c=#12", u"<c=0x", u"<img=0 size=(", u"<img=0 size=(4,",
+          u"<a text=\"", u"<a text=", u"<quote=", u"<c=@", u"<b ", u"<img=1 size=(4,4)"}) {
         SCOPED_TRACE(std::string(text, text + std::char_traits<char16_t>::length(text)));
         Lay(text);
     }

@@ -1,8 +1,8 @@
 // CtlTextMlTest.cpp: the marked-up text control over decoded fixture strings: anchor passages become text
 // buttons (one per line) and their clicks and those of anchor images reach the parent with the anchor's
 // value; a parent's filter changes what every reader sees; reported anchors are listed, never shown.
-#include "Engine/Controls/CtlTextBtn.h"
 #include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Controls/CtlTextBtn.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/Tests/FrameInputTest.h"
 #include "Engine/Text/Tests/TextTestPack.h"
@@ -118,8 +118,10 @@ TEST_F(CtlTextMlControl, AWrappedAnchorBecomesOneButtonPerLineWithOneValue) {
     // Wide enough for "alpha" but not for "alpha beta", in whatever font the toolkit has.
     MathVec2 whole = {}, first = {};
     const uint32_t probe = Create(m_parent);
-    FrameMeasureText(&whole, probe, u"alpha beta", ~0u, {0, 0, 1000, 100}, 0, FRAME_TEXT_STYLE_DEFAULT, 0x100, nullptr);
-    FrameMeasureText(&first, probe, u"alpha ", ~0u, {0, 0, 1000, 100}, 0, FRAME_TEXT_STYLE_DEFAULT, 0x100, nullptr);
+    FrameMeasureText(&whole, probe, u"alpha beta", ~0u, {0, 0, 1000, 100}, 0, FRAME_TEXT_STYLE_DEFAULT, 0x100,
+                     nullptr);
+    FrameMeasureText(&first, probe, u"alpha ", ~0u, {0, 0, 1000, 100}, 0, FRAME_TEXT_STYLE_DEFAULT, 0x100,
+                     nullptr);
     ASSERT_LT(first.x, whole.x);
     const uint32_t control =
         Control(u"go <a=4 text=\"where\"><img=0 size=(8,8)>alpha beta</a> now", (first.x + whole.x) / 2 + 8);
@@ -172,7 +174,8 @@ TEST_F(CtlTextMlControl, TheParentsFilteredTextIsWhatEveryReaderSees) {
 }
 
 TEST_F(CtlTextMlControl, ReportedAnchorsAreListedAfterEachDecodeAndNeverShown) {
-    const uint32_t control = Control(u"x<a=3>link</a>y<a=5 text=t>far</a>", 600, CTLTEXTML_STYLE_REPORT_ANCHORS);
+    const uint32_t control =
+        Control(u"x<a=3>link</a>y<a=5 text=t>far</a>", 600, CTLTEXTML_STYLE_REPORT_ANCHORS);
     EXPECT_TRUE(Children(control, 2).empty());
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], (std::vector<std::pair<int32_t, std::u16string>>{{3, u"link"}, {5, u"far"}}));

@@ -1,12 +1,12 @@
 // DlgMsgTest.cpp: the message box's buttons and their keys by style, results and closing (also when the
 // parent destroys the box itself), the check box, the icon child, the least measured size, and a marked-up
 // text whose list bullets and link the box shows.
+#include "Engine/Controls/DlgMsg.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlTextBtn.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Controls/CtlView.h"
-#include "Engine/Controls/DlgMsg.h"
 #include "Engine/Frame/FrameLocal.h"
 #include "Engine/Frame/Tests/FrameInputTest.h"
 #include "Engine/Text/Tests/TextTestPack.h"
@@ -78,7 +78,9 @@ TEST_F(DlgMsgTest, TheStyleChoosesTheButtonsTheirKeysAndResults) {
     const Case cases[] = {
         {0, {2}, DLG_MSG_RESULT_CANCEL, DLG_MSG_RESULT_CANCEL},
         {DLG_MSG_STYLE_BTN_OK | DLG_MSG_STYLE_BTN_CANCEL, {2, 5}, DLG_MSG_RESULT_OK, DLG_MSG_RESULT_CANCEL},
-        {DLG_MSG_STYLE_BTN_YES | DLG_MSG_STYLE_BTN_NO | DLG_MSG_STYLE_BTN_CANCEL, {2, 4, 6}, DLG_MSG_RESULT_YES,
+        {DLG_MSG_STYLE_BTN_YES | DLG_MSG_STYLE_BTN_NO | DLG_MSG_STYLE_BTN_CANCEL,
+         {2, 4, 6},
+         DLG_MSG_RESULT_YES,
          DLG_MSG_RESULT_CANCEL},
         {DLG_MSG_STYLE_BTN_YES | DLG_MSG_STYLE_BTN_NO, {4, 6}, DLG_MSG_RESULT_YES, DLG_MSG_RESULT_NO},
         {DLG_MSG_STYLE_BTN_OK, {5}, DLG_MSG_RESULT_OK, DLG_MSG_RESULT_OK},
@@ -170,7 +172,8 @@ TEST_F(DlgMsgTest, AOneLineTextMeasuresAtLeastTheLeastSize) {
 TEST_F(DlgMsgTest, AMarkedUpTextShowsItsBulletsAndItsLinkAnswersWithItsValue) {
     CtlTextMlSetBullet(nullptr, {16, 16}, {0, 0}, {16, 16}, {0, 3});
     const uint32_t box =
-        Box(DLG_MSG_STYLE_BTN_OK, u"<c=@Warning>Careful</c>, <b>really</b>:<li>one</li><li>two</li><a=9>read more</a>");
+        Box(DLG_MSG_STYLE_BTN_OK,
+            u"<c=@Warning>Careful</c>, <b>really</b>:<li>one</li><li>two</li><a=9>read more</a>");
     const uint32_t page = CtlViewGetPage(FrameGetChild(box, DLG_MSG_TEXT));
     ASSERT_NE(page, 0u);
     // The bullets are image children (code 0) one line box apart, left of the indented items.

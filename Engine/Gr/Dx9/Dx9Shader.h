@@ -56,8 +56,8 @@ private:
     ShaderStagePasses m_passes = {};
 };
 
-// Dx9ShaderBinary.cpp: a shader that runs the compiled programs of its material's "DX9S" block; made only when
-// the block gives it passes.
+// Dx9ShaderBinary.cpp: a shader that runs the compiled programs of its material's "DX9S" block; made only
+// when the block gives it passes.
 class DxShaderBinary final : public DxShader {
 public:
     DxShaderBinary(CContext* context, uint32_t shaderId);

@@ -103,7 +103,8 @@ uint32_t DxShaderBinary::ApplyPass(uint32_t index, ShaderPassOutputs* out) {
     if (!IDxShaderBinaryApplyPass(m_context, m_binary, index)) return 0;
     const ShaderBinaryPass& pass = m_binary.m_passes[index];
     const TArray<uint32_t>* constMap = nullptr;
-    CPlatD3d9Shader* pixel = Dx9ShaderCacheGetPixelShader(m_context->shaderCache, &constMap, pass.pixelDataId);
+    CPlatD3d9Shader* pixel =
+        Dx9ShaderCacheGetPixelShader(m_context->shaderCache, &constMap, pass.pixelDataId);
     if (pixel != m_context->pixelShader) {
         IDX_CHECK(m_context->device->SetPixelShader(pixel));
         m_context->pixelShader = pixel;

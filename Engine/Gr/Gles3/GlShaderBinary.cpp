@@ -73,8 +73,8 @@ uint32_t GlShaderBinary::ApplyPass(uint32_t index, ShaderPassOutputs* out) {
     if (index >= m_binary.m_passes.Count()) return 0;
     const ShaderBinaryPass& pass = m_binary.m_passes[index];
     uint32_t render[2 + SHADER_RS_COUNT];
-    bool applied =
-        IGlShaderApplyRenderBlock(m_context, ShaderBinaryRenderBlock(m_binary, pass, nullptr, render), render);
+    bool applied = IGlShaderApplyRenderBlock(
+        m_context, ShaderBinaryRenderBlock(m_binary, pass, nullptr, render), render);
     for (uint32_t stage = 0; stage < pass.stageCount; ++stage) {
         uint32_t count;
         const uint32_t* words = ShaderBinarySamplerBlock(m_binary, pass, stage, &count);

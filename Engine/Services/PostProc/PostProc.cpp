@@ -37,8 +37,7 @@ void RestControls(PostProcState& s) {
     s.restMotion = MathVec2{0.0f, 1.0f};
     s.restTint = 0.0f;
     s.restSaturation = 1.0f;
-    for (float& c : s.restTintRgb)
-        c = 1.0f;
+    for (float& c : s.restTintRgb) c = 1.0f;
     s.fadeFlags = 0;
 }
 
@@ -59,8 +58,7 @@ void OutputsAtRest(const PostProcState& s, PostProcOutputs& out) {
     out.motionZoom = s.restMotion.y;
     out.tintAmount = s.restTint;
     out.saturation = s.restSaturation;
-    for (int i = 0; i < 3; ++i)
-        out.tintColour[i] = s.restTintRgb[i];
+    for (int i = 0; i < 3; ++i) out.tintColour[i] = s.restTintRgb[i];
 }
 
 PostProcState StartState() {
@@ -100,8 +98,7 @@ void UpdateTransients(float dt) {
         out.tintAmount = Blend(s.restTint, s.tint.valueX, f);
         out.saturation = Blend(s.restSaturation, s.tint.valueY, f);
         // The colour eases from the previous frame's colour, not from the resting one.
-        for (int i = 0; i < 3; ++i)
-            out.tintColour[i] = Blend(previousRgb[i], s.tintRgb.value[i], f);
+        for (int i = 0; i < 3; ++i) out.tintColour[i] = Blend(previousRgb[i], s.tintRgb.value[i], f);
     }
 }
 
@@ -112,23 +109,18 @@ uint32_t PostProcAllowedMask(uint32_t caps, uint32_t videoMemory) {
     const uint32_t needed = POSTPROC_CAPS_NONPOW2 | POSTPROC_CAPS_RT_DEPTH;
     if ((caps & needed) == needed && !(caps & POSTPROC_CAPS_EXCLUDE) && videoMemory >= kMinVideoMemory) {
         allowed = POSTPROC_BLOOM | POSTPROC_OVERLAY | POSTPROC_MOTION_BLUR | POSTPROC_TINT;
-        if (caps & POSTPROC_CAPS_PS30)
-            allowed |= POSTPROC_BLOOM_HD | POSTPROC_FXAA | POSTPROC_SSAO;
+        if (caps & POSTPROC_CAPS_PS30) allowed |= POSTPROC_BLOOM_HD | POSTPROC_FXAA | POSTPROC_SSAO;
     }
     // Occlusion reads the depth buffer as a texture.
-    if (!(caps & POSTPROC_CAPS_INTZ))
-        allowed &= ~POSTPROC_SSAO;
+    if (!(caps & POSTPROC_CAPS_INTZ)) allowed &= ~POSTPROC_SSAO;
     return allowed;
 }
 
 uint32_t PostProcSurfaceRequest(uint32_t effectMask) {
     uint32_t request = 0x70;
-    if (effectMask & POSTPROC_BLOOM_HD)
-        request |= 0x0C;
-    if (effectMask & POSTPROC_FXAA)
-        request |= 0x80;
-    if (effectMask & POSTPROC_SSAO)
-        request |= 0x18C;
+    if (effectMask & POSTPROC_BLOOM_HD) request |= 0x0C;
+    if (effectMask & POSTPROC_FXAA) request |= 0x80;
+    if (effectMask & POSTPROC_SSAO) request |= 0x18C;
     return request;
 }
 
@@ -136,8 +128,7 @@ void PostProcSetEffects(HGrDevice device, uint32_t requested) {
     const uint32_t caps = GrDeviceGetMetric(device, POSTPROC_METRIC_CAPS);
     const uint32_t memory = GrDeviceGetMetric(device, POSTPROC_METRIC_VIDEO_MEMORY);
     s_state.effectMask = requested & PostProcAllowedMask(caps, memory);
-    if (s_state.effectMask)
-        PostProcTargetsInit(device, PostProcSurfaceRequest(s_state.effectMask));
+    if (s_state.effectMask) PostProcTargetsInit(device, PostProcSurfaceRequest(s_state.effectMask));
     s_state.enabled = 1;
 }
 
@@ -217,8 +208,7 @@ void PostProcSetTint(float amount, const uint32_t* colour, float saturation) {
     if (!(s.fadeFlags & POSTPROC_FADE_TINT)) {
         s.tint.valueX = amount;
         s.tint.valueY = saturation;
-        for (int i = 0; i < 3; ++i)
-            s.tintRgb.value[i] = s.tintRgb.target[i];
+        for (int i = 0; i < 3; ++i) s.tintRgb.value[i] = s.tintRgb.target[i];
         s.fadeFlags |= POSTPROC_FADE_TINT;
     }
 }
@@ -241,12 +231,9 @@ void PostProcUpdate(float dt) {
         UpdateTransients(dt);
     }
     uint32_t mask = 0;
-    if (out.bloom > kOff)
-        mask |= POSTPROC_BLOOM | (s.effectMask & POSTPROC_BLOOM_HD);
-    if (out.motionBlur > kOff)
-        mask |= POSTPROC_MOTION_BLUR;
-    if (out.tintAmount > kOff || out.saturation < 0.98f)
-        mask |= POSTPROC_TINT;
+    if (out.bloom > kOff) mask |= POSTPROC_BLOOM | (s.effectMask & POSTPROC_BLOOM_HD);
+    if (out.motionBlur > kOff) mask |= POSTPROC_MOTION_BLUR;
+    if (out.tintAmount > kOff || out.saturation < 0.98f) mask |= POSTPROC_TINT;
     mask |= s.effectMask & (POSTPROC_FXAA | POSTPROC_SSAO);
     out.activeMask = mask;
 }
@@ -257,8 +244,7 @@ const PostProcState& PostProcGetState() {
 
 int PostProcHdLevels(unsigned width, unsigned height) {
     float diagonal = float(width) * float(width) + float(height) * float(height);
-    if (diagonal <= 0.0f)
-        return 1;
+    if (diagonal <= 0.0f) return 1;
     MathFastSqrt(&diagonal);
     // std::round halves away from zero. Back buffers under about 194 pixels of diagonal would get no
     // level at all; the pyramid needs one.
@@ -269,7 +255,6 @@ int PostProcHdLevels(unsigned width, unsigned height) {
 unsigned PostProcFallbackGrey(float bloom, uint32_t addSmooth) {
     const float k = addSmooth ? 0.125f : 0.25f;
     const float grey = std::floor(bloom * k * 255.0f + 128.0f);
-    if (!(grey < 255.0f))
-        return 255;
+    if (!(grey < 255.0f)) return 255;
     return grey < 0.0f ? 0 : unsigned(grey);
 }

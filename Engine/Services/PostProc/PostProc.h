@@ -46,10 +46,10 @@ struct PostProcOutputs {
 struct PostProcState {
     MathSpring fade;
     MathSpring bloom;
-    MathSpring3 distort;  // amplitude, frequency, speed
-    MathSpring2 motion;   // amount, zoom
-    MathSpring2 tint;     // tint amount, saturation
-    MathSpring3 tintRgb;  // red, green, blue
+    MathSpring3 distort; // amplitude, frequency, speed
+    MathSpring2 motion;  // amount, zoom
+    MathSpring2 tint;    // tint amount, saturation
+    MathSpring3 tintRgb; // red, green, blue
     float restBloom;
     uint32_t bloomAddSmooth; // 0 additive, nonzero screen-style
     MathVec2 restMotion;     // amount, zoom

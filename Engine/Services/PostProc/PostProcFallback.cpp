@@ -19,8 +19,8 @@ HGrModel s_quad;
 HGrModel MakeQuad() {
     const uint32_t white = 0xFFFFFFFF;
     HGrTexture texture = GrTextureCreateColor(&white);
-    HGrMaterial material = GrMaterialCreate(1, &texture, &kOperation, &kLayerFlags, nullptr, nullptr, kMaterialFlags,
-                                            kSortOrder);
+    HGrMaterial material = GrMaterialCreate(1, &texture, &kOperation, &kLayerFlags, nullptr, nullptr,
+                                            kMaterialFlags, kSortOrder);
     const MathRect screen = {0.0f, 0.0f, 1.0f, 1.0f};
     HGrModel quad = GrBuildModelRect(&screen, 0.0f, 1, material);
     HandleClose(material);
@@ -37,8 +37,7 @@ HGrModel MakeQuad() {
 } // namespace
 
 void PostProcAddFallbackBloom(TArray<HGrModel>* scene, float bloom, uint32_t addSmooth) {
-    if (!s_quad)
-        s_quad = MakeQuad();
+    if (!s_quad) s_quad = MakeQuad();
     const uint32_t g = PostProcFallbackGrey(bloom, addSmooth);
     const uint32_t colour = g << 24 | g << 16 | g << 8 | g;
     GrModelSetColor(s_quad, &colour);

@@ -27,7 +27,8 @@ struct Plan {
 void PlanSceneDirect(Plan& plan, const PostProcFrameInput& in, uint8_t depth) {
     plan.Add(POSTPROC_OP_BEGIN_SCENE, 0, POST_SURFACE_SCENE, depth, in.clearFlags);
     if (!(in.mask & POSTPROC_SSAO)) {
-        plan.Add(POSTPROC_OP_DRAW_SCENE, 0, POST_SURFACE_SCENE, POST_SURFACE_BACK_BUFFER_DEPTH, POSTPROC_DRAW_ALL);
+        plan.Add(POSTPROC_OP_DRAW_SCENE, 0, POST_SURFACE_SCENE, POST_SURFACE_BACK_BUFFER_DEPTH,
+                 POSTPROC_DRAW_ALL);
         return;
     }
     plan.Add(POSTPROC_OP_DRAW_SCENE, 0, POST_SURFACE_SCENE, POST_SURFACE_DEPTH, POSTPROC_DRAW_OPAQUE);
@@ -49,7 +50,8 @@ void PlanSceneBackBuffer(Plan& plan, const PostProcFrameInput& in) {
         plan.Add(POSTPROC_OP_BLUR_H, POST_SURFACE_SCRATCH, POST_SURFACE_HALF_B);
         plan.Add(POSTPROC_OP_BLUR_V, POST_SURFACE_HALF_B, POST_SURFACE_HALF_A);
     }
-    plan.Add(POSTPROC_OP_BEGIN_SCENE, 0, POST_SURFACE_BACK_BUFFER, POST_SURFACE_BACK_BUFFER_DEPTH, in.clearFlags);
+    plan.Add(POSTPROC_OP_BEGIN_SCENE, 0, POST_SURFACE_BACK_BUFFER, POST_SURFACE_BACK_BUFFER_DEPTH,
+             in.clearFlags);
     if (ssao) {
         plan.Add(POSTPROC_OP_DRAW_SCENE, 0, POST_SURFACE_BACK_BUFFER, POST_SURFACE_BACK_BUFFER_DEPTH,
                  POSTPROC_DRAW_OPAQUE);
@@ -100,8 +102,10 @@ void PlanComposite(Plan& plan, const PostProcFrameInput& in, uint8_t bloom, uint
         // Map environments and cinematic scripts can set tint together with the screen-style bloom: the
         // tint composite runs (it has no screen-style form) rather than ending the client.
         if (in.bloomAddSmooth)
-            LOG_ONCE(LOG_ERROR, "PostProc: tint or saturation with screen-style bloom; drawn as additive bloom");
-        plan.Composite(in.tintAmount > 0.0f ? POSTPROC_OP_BLOOM_TINT : POSTPROC_OP_BLOOM_SATURATE, bloom, dest);
+            LOG_ONCE(LOG_ERROR,
+                     "PostProc: tint or saturation with screen-style bloom; drawn as additive bloom");
+        plan.Composite(in.tintAmount > 0.0f ? POSTPROC_OP_BLOOM_TINT : POSTPROC_OP_BLOOM_SATURATE, bloom,
+                       dest);
     } else {
         plan.Composite(in.bloomAddSmooth ? POSTPROC_OP_BLOOM_SCREEN : POSTPROC_OP_BLOOM, bloom, dest);
     }

@@ -59,9 +59,9 @@ constexpr uint32_t POSTPROC_DRAW_REST = 8;
 
 // What decides a frame's order.
 struct PostProcFrameInput {
-    uint32_t mask;          // effects of this frame (active, overlay, limited to the enabled effects)
-    uint32_t activeMask;    // the update's mask (decides the high-definition pyramid)
-    uint32_t fadeFlags;     // distortion running
+    uint32_t mask;       // effects of this frame (active, overlay, limited to the enabled effects)
+    uint32_t activeMask; // the update's mask (decides the high-definition pyramid)
+    uint32_t fadeFlags;  // distortion running
     uint32_t bloomAddSmooth;
     float tintAmount;
     uint32_t clearFlags;    // 2 depth, plus 1 colour

@@ -33,10 +33,8 @@ float Ratio(unsigned part, unsigned whole) {
 } // namespace
 
 PostProcDims PostProcGetDims(unsigned width, unsigned height, unsigned slot) {
-    if (slot == POST_SURFACE_HALF_A || slot == POST_SURFACE_HALF_B)
-        return {width >> 1, height >> 1};
-    if (slot == POST_SURFACE_QUARTER_A || slot == POST_SURFACE_QUARTER_B)
-        return {width >> 2, height >> 2};
+    if (slot == POST_SURFACE_HALF_A || slot == POST_SURFACE_HALF_B) return {width >> 1, height >> 1};
+    if (slot == POST_SURFACE_QUARTER_A || slot == POST_SURFACE_QUARTER_B) return {width >> 2, height >> 2};
     return {width, height};
 }
 
@@ -85,8 +83,7 @@ void PostProcInvertMatrix(const float* m, float* inv) {
     const float c1 = m[8] * m[14] - m[12] * m[10], c0 = m[8] * m[13] - m[12] * m[9];
     const float det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
     if (!(det > 1e-8f)) {
-        for (int i = 0; i < 16; ++i)
-            inv[i] = 0.0f;
+        for (int i = 0; i < 16; ++i) inv[i] = 0.0f;
         return;
     }
     const float d = 1.0f / det;
@@ -108,7 +105,8 @@ void PostProcInvertMatrix(const float* m, float* inv) {
     inv[15] = (m[8] * s3 - m[9] * s1 + m[10] * s0) * d;
 }
 
-void PostProcHdSourceViewport(const PostProcDims& source, unsigned usedWidth, unsigned usedHeight, float* out) {
+void PostProcHdSourceViewport(const PostProcDims& source, unsigned usedWidth, unsigned usedHeight,
+                              float* out) {
     Set4(out, 0.0f, 1.0f - Ratio(usedHeight, source.height), Ratio(usedWidth, source.width), 1.0f);
 }
 
@@ -133,10 +131,13 @@ void PostProcBuildGridGeometry(float* vertices, uint16_t* indices) {
     for (unsigned row = 0; row + 1 < side; ++row) {
         for (unsigned column = 0; column + 1 < side; ++column) {
             const uint16_t a = uint16_t(row * side + column);
-            const uint16_t cell[6] = {a, uint16_t(a + 1), uint16_t(a + side),
-                                      uint16_t(a + side), uint16_t(a + 1), uint16_t(a + side + 1)};
-            for (uint16_t index : cell)
-                *indices++ = index;
+            const uint16_t cell[6] = {a,
+                                      uint16_t(a + 1),
+                                      uint16_t(a + side),
+                                      uint16_t(a + side),
+                                      uint16_t(a + 1),
+                                      uint16_t(a + side + 1)};
+            for (uint16_t index : cell) *indices++ = index;
         }
     }
 }

@@ -34,7 +34,8 @@ void PostProcInvertMatrix(const float* matrix, float* inverse);
 
 // The pyramid's rectangles (x0, y0, x1, y1 in 0..1, y from the bottom): the used part of a source, and
 // where a downsample or upsample draws in its destination.
-void PostProcHdSourceViewport(const PostProcDims& source, unsigned usedWidth, unsigned usedHeight, float* out);
+void PostProcHdSourceViewport(const PostProcDims& source, unsigned usedWidth, unsigned usedHeight,
+                              float* out);
 void PostProcHdDownViewport(const PostProcDims& dest, unsigned usedWidth, unsigned usedHeight, float* out);
 void PostProcHdUpViewport(const PostProcDims& dest, unsigned usedWidth, unsigned usedHeight, float* out);
 

@@ -27,8 +27,7 @@ PostProcDims PostRenderTargets::GetDims(unsigned index) const {
 unsigned PostRenderTargets::Test(HGrDevice device) {
     unsigned ok = 1;
     for (uint8_t slot : kTestOrder) {
-        if (!surfaces[slot])
-            continue;
+        if (!surfaces[slot]) continue;
         GrDeviceFlush(device);
         GrDeviceSetRenderTarget(device, surfaces[slot], 0, nullptr);
         if (!GrDeviceFlush(device)) {
@@ -41,14 +40,12 @@ unsigned PostRenderTargets::Test(HGrDevice device) {
 }
 
 unsigned PostRenderTargets::Update(HGrDevice device) {
-    if (failed)
-        return 0;
+    if (failed) return 0;
     const int counter = int(GrDeviceGetRecreateCount(device));
     const unsigned width = GrDeviceGetMetric(device, kMetricWidth);
     const unsigned height = GrDeviceGetMetric(device, kMetricHeight);
     if (width == dims[0] && height == dims[1]) {
-        if (counter == recreateCount)
-            return 1;
+        if (counter == recreateCount) return 1;
         if (Test(device)) {
             recreateCount = counter;
             return 1;
@@ -57,11 +54,9 @@ unsigned PostRenderTargets::Update(HGrDevice device) {
     dims[0] = width;
     dims[1] = height;
     recreateCount = counter;
-    if (!width || !height)
-        return 0;
+    if (!width || !height) return 0;
     for (uint8_t slot : kCreateOrder) {
-        if (!(surfaceFlags & (1u << slot)))
-            continue;
+        if (!(surfaceFlags & (1u << slot))) continue;
         const PostProcDims size = GetDims(slot);
         const GrImageDims imageDims = {size.width, size.height};
         if (surfaces[slot])

@@ -11,11 +11,11 @@ constexpr unsigned POSTPROC_FORMAT_XRGB8888 = 1;
 constexpr unsigned GR_FORMAT_INTZ = 23;
 
 struct PostRenderTargets {
-    int failed;          // a creation or test failed: nothing is made again until Init
-    unsigned dims[2];    // the back-buffer size the surfaces were made for
+    int failed;                         // a creation or test failed: nothing is made again until Init
+    unsigned dims[2];                   // the back-buffer size the surfaces were made for
     HGrTexture surfaces[POST_SURFACES]; // slots 0 and 1 stay null: the device's own buffers
-    int recreateCount;   // the device's recreate counter when the set was last known good
-    uint32_t surfaceFlags; // bit n: slot n is wanted
+    int recreateCount;                  // the device's recreate counter when the set was last known good
+    uint32_t surfaceFlags;              // bit n: slot n is wanted
 
     PostProcDims GetDims(unsigned index) const;
     // 1 when the surfaces are usable (made or re-made as needed), else 0.

@@ -25,7 +25,8 @@ std::map<uint32_t, FakeGraph> s_graphs;
 std::vector<std::pair<uint32_t, uint32_t>> s_togglesSet;
 std::vector<uint32_t> s_graphsMarked;
 
-void IgnoreReadBack(void*, uint32_t, const GrImageDims*, const void*, uint32_t, const GrImageDims*, uint32_t) {}
+void IgnoreReadBack(void*, uint32_t, const GrImageDims*, const void*, uint32_t, const GrImageDims*,
+                    uint32_t) {}
 
 class DxPerfHud : public DxFixture {
 protected:

@@ -408,8 +408,8 @@ protected:
         desc.samplers = {{0, {}}};
         desc.programs = {{"ps_1_1\ntex t0\nmov r0, t0\n", {}, {}}};
         PackShaderPass pass;
-        pass.renderStates = {1u << D3DRS_SRCBLEND | 1u << D3DRS_DESTBLEND | 1u << D3DRS_ALPHABLENDENABLE, 0, 5,
-                             6, 1};
+        pass.renderStates = {1u << D3DRS_SRCBLEND | 1u << D3DRS_DESTBLEND | 1u << D3DRS_ALPHABLENDENABLE, 0,
+                             5, 6, 1};
         pass.samplers = {0};
         pass.flags = SHADER_BINARY_PASS_CULL_CW;
         desc.techniques = {{0x48434554, "high", 0, 0, {pass}}};

@@ -10,9 +10,9 @@
 namespace {
 
 const char* OpName(uint8_t op) {
-    static const char* const names[] = {"begin", "draw", "overlay", "ssao", "blurH", "blurV", "applyAo",
-                                        "motion", "copy", "down4", "hdDown", "hdUp", "distort", "tint",
-                                        "saturate", "screen", "bloom", "fxaa", "end"};
+    static const char* const names[] = {
+        "begin",  "draw", "overlay", "ssao", "blurH",    "blurV",  "applyAo", "motion", "copy", "down4",
+        "hdDown", "hdUp", "distort", "tint", "saturate", "screen", "bloom",   "fxaa",   "end"};
     return names[op];
 }
 
@@ -23,30 +23,33 @@ std::string Describe(const PostProcFrameInput& in) {
     std::string text;
     for (unsigned i = 0; i < count; ++i) {
         const PostProcStep& s = steps[i];
-        if (i)
-            text += "; ";
+        if (i) text += "; ";
         text += OpName(s.op);
         switch (s.op) {
         case POSTPROC_OP_BEGIN_SCENE:
-            text += " " + std::to_string(s.dest) + " d" + std::to_string(s.depth) + " c" + std::to_string(s.flags);
+            text += " " + std::to_string(s.dest) + " d" + std::to_string(s.depth) + " c" +
+                    std::to_string(s.flags);
             break;
         case POSTPROC_OP_DRAW_SCENE:
         case POSTPROC_OP_DRAW_OVERLAY:
-            text += " " + std::to_string(s.dest) + " d" + std::to_string(s.depth) + " f" + std::to_string(s.flags);
+            text += " " + std::to_string(s.dest) + " d" + std::to_string(s.depth) + " f" +
+                    std::to_string(s.flags);
             break;
         case POSTPROC_OP_END_PASSES:
             break;
         case POSTPROC_OP_HD_DOWNSAMPLE:
         case POSTPROC_OP_HD_UPSAMPLE:
             text += " " + std::to_string(s.source) + ">" + std::to_string(s.dest) + " " +
-                    std::to_string(s.usedWidth) + "x" + std::to_string(s.usedHeight) + (s.first ? " first" : "");
+                    std::to_string(s.usedWidth) + "x" + std::to_string(s.usedHeight) +
+                    (s.first ? " first" : "");
             break;
         case POSTPROC_OP_DISTORT:
         case POSTPROC_OP_BLOOM_TINT:
         case POSTPROC_OP_BLOOM_SATURATE:
         case POSTPROC_OP_BLOOM_SCREEN:
         case POSTPROC_OP_BLOOM:
-            text += " " + std::to_string(s.source) + "+" + std::to_string(s.bloom) + ">" + std::to_string(s.dest);
+            text +=
+                " " + std::to_string(s.source) + "+" + std::to_string(s.bloom) + ">" + std::to_string(s.dest);
             break;
         default:
             text += " " + std::to_string(s.source) + ">" + std::to_string(s.dest);
@@ -103,7 +106,8 @@ TEST(PostProcFrameTest, PassOrderForEachMask) {
         {"bloom and fxaa", POSTPROC_BLOOM | POSTPROC_FXAA, 0, 0, 0, 0.0f, false,
          direct + q + "; bloom 6+4>7; fxaa 7>0; end"},
         {"occlusion", POSTPROC_SSAO, 0, 0, 0, 0.0f, false,
-         "begin 6 d8 c3; draw 6 d8 f4; ssao 8>7; blurH 7>2; blurV 2>3; applyAo 3>6; draw 6 d8 f8; copy 6>0; end"},
+         "begin 6 d8 c3; draw 6 d8 f4; ssao 8>7; blurH 7>2; blurV 2>3; applyAo 3>6; draw 6 d8 f8; copy 6>0; "
+         "end"},
         {"occlusion multisampled", POSTPROC_SSAO, 4, 0, 0, 0.0f, false,
          "begin 7 d8 c2; draw 7 d8 f4; ssao 8>7; blurH 7>3; blurV 3>2; begin 0 d1 c3; draw 0 d1 f4; "
          "applyAo 2>0; draw 0 d1 f8; copy 0>6; copy 6>0; end"},
@@ -120,8 +124,7 @@ TEST(PostProcFrameTest, PassOrderForEachMask) {
          "begin 7 d8 c2; draw 7 d8 f4; ssao 8>7; blurH 7>3; blurV 3>2; begin 0 d1 c3; draw 0 d1 f4; "
          "applyAo 2>0; draw 0 d1 f8; copy 0>6; copy 6>0; overlay 0 d1 f2; end"},
     };
-    for (const FrameCase& c : cases)
-        EXPECT_EQ(Describe(Input(c)), c.expected) << c.name;
+    for (const FrameCase& c : cases) EXPECT_EQ(Describe(Input(c)), c.expected) << c.name;
 }
 
 TEST(PostProcFrameTest, HighDefinitionPyramidAlternatesTheHalfSurfaces) {
@@ -138,7 +141,8 @@ TEST(PostProcFrameTest, HighDefinitionPyramidAlternatesTheHalfSurfaces) {
     EXPECT_EQ(Describe(in), "begin 6 d1 c3; draw 6 d1 f0; hdDown 6>2 64x48 first; bloom 6+2>0; end");
     // The pyramid follows the update's mask, not the requested one.
     in.activeMask = POSTPROC_BLOOM;
-    EXPECT_EQ(Describe(in), "begin 6 d1 c3; draw 6 d1 f0; " + std::string(kQuarterBloom) + "; bloom 6+4>0; end");
+    EXPECT_EQ(Describe(in),
+              "begin 6 d1 c3; draw 6 d1 f0; " + std::string(kQuarterBloom) + "; bloom 6+4>0; end");
 }
 
 TEST(PostProcFrameTest, LargestBackBufferFitsTheStepList) {

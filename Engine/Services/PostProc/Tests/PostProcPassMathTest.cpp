@@ -9,15 +9,14 @@ namespace {
 
 void ExpectVec4(const float* got, float x, float y, float z, float w, const char* what) {
     const float want[4] = {x, y, z, w};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(got[i], want[i], 1e-5f) << what << " [" << i << "]";
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 1e-5f) << what << " [" << i << "]";
 }
 
 TEST(PostProcPassMathTest, SlotSizes) {
     struct Case {
         unsigned slot, width, height;
     } const cases[] = {
-        {0, 1281, 721}, {1, 1281, 721}, {2, 640, 360}, {3, 640, 360}, {4, 320, 180},
+        {0, 1281, 721}, {1, 1281, 721}, {2, 640, 360},  {3, 640, 360},  {4, 320, 180},
         {5, 320, 180},  {6, 1281, 721}, {7, 1281, 721}, {8, 1281, 721},
     };
     for (const Case& c : cases) {
@@ -63,8 +62,7 @@ TEST(PostProcPassMathTest, InverseOfAProjection) {
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
             float sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                sum += m[r * 4 + k] * inv[k * 4 + c];
+            for (int k = 0; k < 4; ++k) sum += m[r * 4 + k] * inv[k * 4 + c];
             EXPECT_NEAR(sum, r == c ? 1.0f : 0.0f, 1e-4f) << r << "," << c;
         }
     }
@@ -74,8 +72,7 @@ TEST(PostProcPassMathTest, InverseOfAProjection) {
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
             float sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                sum += g[r * 4 + k] * inv[k * 4 + c];
+            for (int k = 0; k < 4; ++k) sum += g[r * 4 + k] * inv[k * 4 + c];
             EXPECT_NEAR(sum, r == c ? 1.0f : 0.0f, 1e-4f) << r << "," << c;
         }
     }
@@ -84,11 +81,9 @@ TEST(PostProcPassMathTest, InverseOfAProjection) {
 TEST(PostProcPassMathTest, SingularMatrixGivesZero) {
     const float singular[16] = {1, 2, 3, 4, 2, 4, 6, 8, 0, 0, 1, 0, 0, 0, 0, 1};
     float inv[16];
-    for (float& f : inv)
-        f = 9.0f;
+    for (float& f : inv) f = 9.0f;
     PostProcInvertMatrix(singular, inv);
-    for (float f : inv)
-        EXPECT_EQ(f, 0.0f);
+    for (float f : inv) EXPECT_EQ(f, 0.0f);
 }
 
 TEST(PostProcPassMathTest, PyramidViewports) {

@@ -95,8 +95,7 @@ TEST_F(PostProcTargetsTest, ReleaseForgetsEverything) {
     const PostRenderTargets& t = PostProcGetTargets();
     EXPECT_EQ(t.surfaceFlags, 0u);
     EXPECT_EQ(t.dims[0], 0u);
-    for (unsigned slot = 0; slot < POST_SURFACES; ++slot)
-        EXPECT_EQ(t.surfaces[slot], nullptr) << slot;
+    for (unsigned slot = 0; slot < POST_SURFACES; ++slot) EXPECT_EQ(t.surfaces[slot], nullptr) << slot;
 }
 
 } // namespace

@@ -39,19 +39,17 @@ TEST(PostProcMaskTest, AllowedEffectsFromCapabilitiesAndMemory) {
         {"excluding bit", kBase | POSTPROC_CAPS_EXCLUDE | POSTPROC_CAPS_PS30, kMem, 0},
         {"nothing", 0, 0xFFFFFFFF, 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(PostProcAllowedMask(c.caps, c.memory), c.allowed) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(PostProcAllowedMask(c.caps, c.memory), c.allowed) << c.name;
 }
 
 TEST(PostProcMaskTest, SurfaceRequestPerEffect) {
     struct Case {
         uint32_t mask, request;
     } const cases[] = {
-        {POSTPROC_BLOOM, 0x70}, {POSTPROC_BLOOM_HD, 0x7C}, {POSTPROC_FXAA, 0xF0},
-        {POSTPROC_SSAO, 0x1FC}, {0x7F, 0x1FC},
+        {POSTPROC_BLOOM, 0x70}, {POSTPROC_BLOOM_HD, 0x7C}, {POSTPROC_FXAA, 0xF0}, {POSTPROC_SSAO, 0x1FC},
+        {0x7F, 0x1FC},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(PostProcSurfaceRequest(c.mask), c.request) << c.mask;
+    for (const Case& c : cases) EXPECT_EQ(PostProcSurfaceRequest(c.mask), c.request) << c.mask;
 }
 
 TEST(PostProcMaskTest, HighDefinitionLevelsByBackBuffer) {
@@ -59,7 +57,8 @@ TEST(PostProcMaskTest, HighDefinitionLevelsByBackBuffer) {
         unsigned width, height;
         int levels;
     } const cases[] = {
-        {1280, 720, 3}, {1920, 1080, 4}, {3840, 2160, 5}, {800, 600, 3}, {160, 100, 1}, {16, 16, 1}, {0, 0, 1},
+        {1280, 720, 3}, {1920, 1080, 4}, {3840, 2160, 5}, {800, 600, 3},
+        {160, 100, 1},  {16, 16, 1},     {0, 0, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PostProcHdLevels(c.width, c.height), c.levels) << c.width << "x" << c.height;
