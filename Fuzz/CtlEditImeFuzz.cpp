@@ -5,14 +5,12 @@
 // its text, and the candidate window keeps its slots with at most one highlighted.
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Os/Win32/Input/OsInput.h"
-#include "Base/Rtl/Prop.h"
 #include "Engine/Controls/CtlEditLocal.h"
 #include "Engine/Controls/CtlImeCand.h"
 #include "Engine/Controls/CtlTextSelectable.h"
 #include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/FrameLocal.h"
-#include "Engine/Gr/DdiRecord.h"
-#include "Engine/Gr/GrNull.h"
+#include "Fuzz/FuzzFrameContext.h"
 #include "Platform/Clock/PlatClockFake.h"
 
 #include <cstdint>
@@ -33,7 +31,6 @@ size_t s_inputSize = 0;
 }
 #define Check(ok) ((ok) ? (void)0 : Fail(#ok, __LINE__))
 
-HGrDevice s_device = nullptr;
 EventContext* s_context = nullptr;
 uint32_t s_edit = 0;
 uint32_t s_style = 0; // the edit's styles: the input's first byte picks one line or several
@@ -46,18 +43,10 @@ const CtlEditImeOps SILENT = {NoCommand, NoText, NoSelection, NoRect};
 
 void StartHandler(const EventHdr*, const void*) {
     s_context = EventContextGetActive();
-    FrameSystemInit(s_device);
+    FrameSystemInit(FuzzFrameDevice());
     s_edit = FrameCreate(0, s_style, 0, CtlEditProc, 0, nullptr);
     FrameSetRect(s_edit, {100, 100}, {200, s_style & CTL_EDIT_STYLE_MULTILINE ? 40.0f : 24.0f});
 }
-
-void NoIdle(FExeIdleProc) {}
-void NoQuit() {}
-void NoSleep(unsigned) {}
-uint64_t Counter() {
-    return 1000000;
-}
-const EvtHooks STAND_IN_HOOKS = {NoIdle, NoIdle, NoQuit, NoSleep, Counter};
 
 void Pass(uint32_t ms) {
     PlatClockFakeAdvance(ms);
@@ -156,15 +145,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return 0;
     s_input = data;
     s_inputSize = size;
-    PlatClockFakeStart(1000, 0x01D0000000000000ull);
-    EvtOsTestReset();
-    EvtTestSetHooks(&STAND_IN_HOOKS);
     CtlEditSetImeOps(&SILENT);
     s_style = CTL_EDIT_STYLE_ENABLE_IME | (size && (data[0] & 1) ? CTL_EDIT_STYLE_MULTILINE : 0);
-    s_device = GrNullDeviceCreate();
     s_context = nullptr;
-    EventContextCreate(StartHandler, 0, nullptr, nullptr);
-    EventScheduler(ExeGetMs(), 1);
+    FuzzFrameStart(StartHandler);
     Check(s_context);
     EvtOsDispatchMsg(OsMsg{OS_MSG_SIZE, 1024, 768, 0, 0, nullptr}, s_context);
     EvtOsDispatchMsg(OsMsg{OS_MSG_DPI, 96, 96, 0, 0, nullptr}, s_context);
@@ -217,17 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Pass(16);
     CheckInside();
 
-    FrameSystemShutdown();
-    EventPostQuit();
-    for (unsigned i = 0; i < 4 && EvtTestContextCount(); ++i) Pass(1);
-    Check(!EvtTestContextCount());
-    EvtTestSetHooks(nullptr);
-    EvtTestReset();
-    EvtOsTestReset();
-    PropContextSet(nullptr);
-    HandleClose(s_device);
-    // Why: the recording back end keeps every buffer it receives; no input carries the last one's.
-    DdiRecordClearCalls();
+    FuzzFrameQuit();
+    FuzzFrameClose();
     CtlEditSetImeOps(nullptr);
     return 0;
 }

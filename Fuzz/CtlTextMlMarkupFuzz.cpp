@@ -1,15 +1,10 @@
 // CtlTextMlMarkupFuzz.cpp: arbitrary text through the marked-up text's layout walk with counting snippet and
 // image functions. Nothing may assert; snippets are handed only characters of the text; every log line the
 // walk writes stays within 1,024 characters and their number within the text's length.
-#include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Rtl/Log.h"
-#include "Base/Rtl/Prop.h"
 #include "Engine/Controls/CtlTextMl.h"
-#include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/FrameLocal.h"
-#include "Engine/Gr/DdiRecord.h"
-#include "Engine/Gr/GrNull.h"
-#include "Platform/Clock/PlatClockFake.h"
+#include "Fuzz/FuzzFrameContext.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -29,10 +24,8 @@ size_t s_inputSize = 0;
 }
 #define Check(ok) ((ok) ? (void)0 : Fail(#ok, __LINE__))
 
-HGrDevice s_device = nullptr;
-
 void StartHandler(const EventHdr*, const void*) {
-    FrameSystemInit(s_device);
+    FrameSystemInit(FuzzFrameDevice());
     static const wchar* const NAMES[1] = {u"Glyphs"};
     static const FrameFontRange RANGES[1] = {{0, 0xffff}};
     FrameFontRegister(0, 0, 0, 0, {5, 10}, 1, NAMES, RANGES, 0);
@@ -41,38 +34,12 @@ void StartHandler(const EventHdr*, const void*) {
     FrameTextStyleRegister(2, 1, 0, 0xffffffff, u"big");
 }
 
-void NoIdle(FExeIdleProc) {}
-void NoQuit() {}
-void NoSleep(unsigned) {}
-uint64_t Counter() {
-    return 1000000;
-}
-const EvtHooks STAND_IN_HOOKS = {NoIdle, NoIdle, NoQuit, NoSleep, Counter};
-
-void Start() {
-    PlatClockFakeStart(1000, 0x01D0000000000000ull);
-    EvtTestSetHooks(&STAND_IN_HOOKS);
-    s_device = GrNullDeviceCreate();
-    EventContextCreate(StartHandler, 0, nullptr, nullptr);
-    EventScheduler(ExeGetMs(), 1);
-}
-
 void Stop() {
     CtlTextMlSetBullet(nullptr, {0, 0}, {0, 0}, {0, 0}, {0, 0});
-    FrameSystemShutdown();
+    FuzzFrameQuit();
     FrameTextStyleTestReset();
     FrameFontTestReset();
-    EventPostQuit();
-    for (unsigned i = 0; i < 4 && EvtTestContextCount(); ++i) EventScheduler(ExeGetMs(), 1);
-    EvtTestSetHooks(nullptr);
-    EvtTestReset();
-    PropContextSet(nullptr);
-    HandleClose(s_device);
-    // Why: the recording back end keeps every buffer it receives; no input carries the last one's.
-    DdiRecordClearCalls();
-    s_device = nullptr;
-    GrNullCoreReset();
-    PlatClockFakeStop();
+    FuzzFrameClose();
 }
 
 unsigned s_lines = 0;
@@ -118,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > 8192) return 0;
     s_input = data;
     s_inputSize = size;
-    Start();
+    FuzzFrameStart(StartHandler);
     // Header: bit 0 the text is UTF-16 pairs (else one byte a character), bit 1 snippets place half, bit 2 a
     // list bullet is set; byte 1 the region's height in lines.
     const bool wide = data[0] & 1;

@@ -3,12 +3,9 @@
 // take touches. Nothing may assert, read out of bounds or reach undefined behaviour, and the replay must end.
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Rtl/Product.h"
-#include "Base/Rtl/Prop.h"
 #include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/FrameLocal.h"
-#include "Engine/Gr/DdiRecord.h"
-#include "Engine/Gr/GrNull.h"
-#include "Platform/Clock/PlatClock.h"
+#include "Fuzz/FuzzFrameContext.h"
 #include "Platform/Clock/PlatClockFake.h"
 #include "Platform/Gamepad/PlatGamepadFake.h"
 
@@ -20,7 +17,6 @@
 
 namespace {
 
-HGrDevice s_device = nullptr;
 CPlatGamepadFake s_pads;
 
 int32_t Proc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
@@ -60,7 +56,7 @@ void QuitHandler(const EventHdr*, const void*) {
 
 void StartHandler(const EventHdr*, const void*) {
     EventSetPlaybackUnpaced();
-    FrameSystemInit(s_device);
+    FrameSystemInit(FuzzFrameDevice());
     EventRegisterHandler(EVENT_QUIT, QuitHandler, 0);
     const uint32_t window = Box(0, 50, 50, 700, 600, FRAME_STYLE_POPUP);
     const uint32_t edit = Box(window, 20, 100, 300, 40);
@@ -76,14 +72,6 @@ void StartHandler(const EventHdr*, const void*) {
     FrameSetMouseMask(target, FRAME_MOUSE_DRAG | FRAME_MOUSE_WHEEL, 0);
     FrameSetTouchMask(view, FRAME_TOUCH_TAKES | FRAME_TOUCH_MULTI, 0);
 }
-
-void NoIdle(FExeIdleProc) {}
-void NoQuit() {}
-void NoSleep(unsigned) {}
-uint64_t Counter() {
-    return 1000000;
-}
-const EvtHooks STAND_IN_HOOKS = {NoIdle, NoIdle, NoQuit, NoSleep, Counter};
 
 void Put32(std::vector<uint8_t>* out, uint32_t value) {
     for (unsigned i = 0; i < 4; ++i) out->push_back((uint8_t)(value >> (8 * i)));
@@ -103,12 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Put32(&recording, 0);
     recording.insert(recording.end(), data, data + size);
 
-    PlatClockFakeStart(1000, 0x01D0000000000000ull);
     s_pads = CPlatGamepadFake();
     PlatGamepadSetFake(&s_pads);
-    EvtOsTestReset();
-    EvtTestSetHooks(&STAND_IN_HOOKS);
-    s_device = GrNullDeviceCreate();
+    FuzzFrameOpen();
     EvtContextCreatePlayback(StartHandler,
                              EvtReaderCreateMemory(recording.data(), (unsigned)recording.size()));
     // Each pass replays at least one record unless a recorded signal holds the replay; then it is ended.
@@ -126,15 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         abort();
     }
     FrameSystemShutdown(); // when the start never ran the quit handler, nothing is left to do
-    EvtTestSetHooks(nullptr);
-    EvtTestReset();
-    EvtOsTestReset();
-    PropContextSet(nullptr);
-    HandleClose(s_device);
-    // Why: the recording back end keeps every buffer it receives; no input carries the last one's.
-    DdiRecordClearCalls();
-    s_device = nullptr;
+    FuzzFrameClose();
     PlatGamepadSetFake(nullptr);
-    PlatClockFakeStop();
     return 0;
 }

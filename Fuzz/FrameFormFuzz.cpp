@@ -3,13 +3,10 @@
 //
 // Input: 8 bytes of four 16-bit little-endian numbers (two parent sizes, in eighths of a unit), then the
 // bytes of the form file.
-#include "Base/Os/Win32/Exe/ExeClock.h"
-#include "Base/Rtl/Prop.h"
 #include "Base/Services/Profile.h"
-#include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/FrameLocal.h"
-#include "Engine/Gr/GrNull.h"
 #include "Fuzz/FuzzFolder.h"
+#include "Fuzz/FuzzFrameContext.h"
 
 #include <cmath>
 #include <cstdint>
@@ -24,36 +21,20 @@ namespace {
 constexpr unsigned MAX_FORMS = 8;
 constexpr unsigned MAX_CONTROLS = 64;
 
-void NoIdle(FExeIdleProc) {}
-void NoQuit() {}
-void NoSleep(unsigned) {}
-uint64_t Counter() {
-    return 0;
-}
-HGrDevice s_device = nullptr;
 void Started(const EventHdr*, const void*) {
-    FrameSystemInit(s_device);
+    FrameSystemInit(FuzzFrameDevice());
 }
 
 // Ends the frame system and its context, so that what is left at exit is what an input leaked.
 void Stop() {
-    FrameSystemShutdown();
-    EventPostQuit();
-    EventScheduler(ExeGetMs(), 1);
-    EvtTestSetHooks(nullptr);
-    EvtTestReset();
-    PropContextSet(nullptr);
-    HandleClose(s_device);
+    FuzzFrameQuit();
+    FuzzFrameClose();
 }
 
 // The frame system on a context created once, outside the worker pool.
 void StartOnce() {
     static bool s_started = [] {
-        static const EvtHooks hooks = {NoIdle, NoIdle, NoQuit, NoSleep, Counter};
-        s_device = GrNullDeviceCreate();
-        EvtTestSetHooks(&hooks);
-        EventContextCreate(Started, 0, nullptr, nullptr);
-        EventScheduler(ExeGetMs(), 1);
+        FuzzFrameStart(Started);
         atexit(Stop);
         return true;
     }();

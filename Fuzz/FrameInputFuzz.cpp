@@ -5,12 +5,9 @@
 #include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Os/Win32/Input/OsInput.h"
 #include "Base/Rtl/Mem.h"
-#include "Base/Rtl/Prop.h"
 #include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/FrameLocal.h"
-#include "Engine/Gr/DdiRecord.h"
-#include "Engine/Gr/GrNull.h"
-#include "Platform/Clock/PlatClock.h"
+#include "Fuzz/FuzzFrameContext.h"
 #include "Platform/Clock/PlatClockFake.h"
 #include "Platform/Gamepad/PlatGamepadFake.h"
 
@@ -46,7 +43,6 @@ struct Tree {
     uint32_t window, button, edit, hotKeys, source, target, view, item, multi, doomed;
 };
 Tree s_tree;
-HGrDevice s_device = nullptr;
 EventContext* s_context = nullptr;
 CPlatGamepadFake s_pads;
 
@@ -118,7 +114,7 @@ void KeyWatch(const EventHdr* hdr, const void* data) {
 
 void StartHandler(const EventHdr*, const void*) {
     s_context = EventContextGetActive();
-    FrameSystemInit(s_device);
+    FrameSystemInit(FuzzFrameDevice());
     EventRegisterHandler(EVENT_KEY_DOWN, KeyWatch, 1);
     EventRegisterHandler(EVENT_KEY_UP, KeyWatch, 1);
     s_tree.window = Box(0, 50, 50, 700, 600, FRAME_STYLE_POPUP);
@@ -148,14 +144,6 @@ void StartHandler(const EventHdr*, const void*) {
     FrameSetTouchMask(s_tree.multi, FRAME_TOUCH_TAKES | FRAME_TOUCH_MULTI, 0);
     FrameSetCursorArt(s_tree.multi, u"Hand.tex", {3, 3});
 }
-
-void NoIdle(FExeIdleProc) {}
-void NoQuit() {}
-void NoSleep(unsigned) {}
-uint64_t Counter() {
-    return 1000000;
-}
-const EvtHooks STAND_IN_HOOKS = {NoIdle, NoIdle, NoQuit, NoSleep, Counter};
 
 void Pass(uint32_t ms) {
     PlatClockFakeAdvance(ms);
@@ -207,15 +195,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s_inputSize = size;
     s_frameKeys.clear();
     s_eventKeys.clear();
-    PlatClockFakeStart(1000, 0x01D0000000000000ull);
     PlatGamepadSetFake(&s_pads);
     s_pads = CPlatGamepadFake();
-    EvtOsTestReset();
-    EvtTestSetHooks(&STAND_IN_HOOKS);
-    s_device = GrNullDeviceCreate();
     s_context = nullptr;
-    EventContextCreate(StartHandler, 0, nullptr, nullptr);
-    EventScheduler(ExeGetMs(), 1);
+    FuzzFrameStart(StartHandler);
     EventContext* context = s_context;
     Check(context);
     EvtOsDispatchMsg(OsMsg{OS_MSG_SIZE, 1024, 768, 0, 0, nullptr}, context);
@@ -250,19 +233,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckNothingHeld();
     Check(s_eventKeys.empty()); // the deactivation released every key
 
-    FrameSystemShutdown();
-    EventPostQuit();
-    for (unsigned i = 0; i < 4 && EvtTestContextCount(); ++i) Pass(1);
-    Check(!EvtTestContextCount());
-    EvtTestSetHooks(nullptr);
-    EvtTestReset();
-    EvtOsTestReset();
-    PropContextSet(nullptr);
-    HandleClose(s_device);
-    // Why: the recording back end keeps every buffer it receives; no input carries the last one's.
-    DdiRecordClearCalls();
-    s_device = nullptr;
+    FuzzFrameQuit();
+    FuzzFrameClose();
     PlatGamepadSetFake(nullptr);
-    PlatClockFakeStop();
     return 0;
 }

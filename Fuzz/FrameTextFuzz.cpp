@@ -1,15 +1,9 @@
 // FrameTextFuzz.cpp: random UTF-16 text laid out in a random box with random layout flags, length and pen,
 // with a fixed-advance font. Nothing may assert; no line and no cut may fall between the halves of
 // a surrogate pair; lines make progress where a character fits; lines stay inside the box's width.
-#include "Base/Os/Win32/Exe/ExeClock.h"
 #include "Base/Rtl/Array.h"
-#include "Base/Rtl/Prop.h"
-#include "Engine/Event/EventLocal.h"
 #include "Engine/Frame/FrameLocal.h"
-#include "Engine/Gr/DdiRecord.h"
-#include "Engine/Gr/GrNull.h"
-#include "Platform/Clock/PlatClock.h"
-#include "Platform/Clock/PlatClockFake.h"
+#include "Fuzz/FuzzFrameContext.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -35,50 +29,26 @@ size_t s_inputSize = 0;
 constexpr float HEIGHT = 10;
 constexpr float ADVANCE = 3;
 
-HGrDevice s_device = nullptr;
 uint32_t s_frame = 0;
 
 void StartHandler(const EventHdr*, const void*) {
-    FrameSystemInit(s_device);
+    FrameSystemInit(FuzzFrameDevice());
     static const wchar* const NAMES[1] = {u"Glyphs"};
     static const FrameFontRange RANGES[1] = {{0, 0xffff}};
     FrameFontRegister(0, 0, 0, 0, {5, (uint32_t)HEIGHT}, 1, NAMES, RANGES, 0);
     s_frame = FrameCreate(0, 0, 0, nullptr, 0, nullptr);
 }
 
-void NoIdle(FExeIdleProc) {}
-void NoQuit() {}
-void NoSleep(unsigned) {}
-uint64_t Counter() {
-    return 1000000;
-}
-const EvtHooks STAND_IN_HOOKS = {NoIdle, NoIdle, NoQuit, NoSleep, Counter};
-
 void Start() {
-    PlatClockFakeStart(1000, 0x01D0000000000000ull);
-    EvtTestSetHooks(&STAND_IN_HOOKS);
-    s_device = GrNullDeviceCreate();
     s_frame = 0;
-    EventContextCreate(StartHandler, 0, nullptr, nullptr);
-    EventScheduler(ExeGetMs(), 1);
+    FuzzFrameStart(StartHandler);
     Check(s_frame);
 }
 
 void Stop() {
-    FrameSystemShutdown();
+    FuzzFrameQuit();
     FrameFontTestReset();
-    EventPostQuit();
-    for (unsigned i = 0; i < 4 && EvtTestContextCount(); ++i) EventScheduler(ExeGetMs(), 1);
-    Check(!EvtTestContextCount());
-    EvtTestSetHooks(nullptr);
-    EvtTestReset();
-    PropContextSet(nullptr);
-    HandleClose(s_device);
-    // Why: the recording back end keeps every buffer it receives; no input carries the last one's.
-    DdiRecordClearCalls();
-    s_device = nullptr;
-    GrNullCoreReset();
-    PlatClockFakeStop();
+    FuzzFrameClose();
 }
 
 bool IsHigh(wchar ch) {

@@ -1,0 +1,78 @@
+// FuzzFrameContext.h: the event context that a frame fuzzer runs each input in, over the null device on the
+// fake clock with stand-in program hooks, and its teardown, which puts every seam back so that no input
+// carries the last one's state.
+#pragma once
+
+#include "Base/Os/Win32/Exe/ExeClock.h"
+#include "Base/Rtl/Prop.h"
+#include "Engine/Event/EventLocal.h"
+#include "Engine/Frame/FrameLocal.h"
+#include "Engine/Gr/DdiRecord.h"
+#include "Engine/Gr/GrNull.h"
+#include "Platform/Clock/PlatClockFake.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace FuzzFrameContextLocal {
+inline void NoIdle(FExeIdleProc) {}
+inline void NoQuit() {}
+inline void NoSleep(unsigned) {}
+inline uint64_t Counter() {
+    return 1000000;
+}
+inline const EvtHooks STAND_IN_HOOKS = {NoIdle, NoIdle, NoQuit, NoSleep, Counter};
+inline HGrDevice s_device = nullptr;
+} // namespace FuzzFrameContextLocal
+
+// The running input's null device, for the start handler's FrameSystemInit; null between inputs.
+inline HGrDevice FuzzFrameDevice() {
+    return FuzzFrameContextLocal::s_device;
+}
+
+// The fake clock, no input-system state, the stand-in hooks and a new null device; no context yet, for a
+// caller that makes its own.
+inline void FuzzFrameOpen() {
+    using namespace FuzzFrameContextLocal;
+    PlatClockFakeStart(1000, 0x01D0000000000000ull);
+    EvtOsTestReset();
+    EvtTestSetHooks(&STAND_IN_HOOKS);
+    s_device = GrNullDeviceCreate();
+}
+
+// FuzzFrameOpen, then a context whose first time step, run here, calls start.
+inline void FuzzFrameStart(FEventHandler start) {
+    FuzzFrameOpen();
+    EventContextCreate(start, 0, nullptr, nullptr);
+    EventScheduler(ExeGetMs(), 1);
+}
+
+// Ends the frame system and quits; aborts when the context outlives a few time steps.
+inline void FuzzFrameQuit() {
+    FrameSystemShutdown();
+    EventPostQuit();
+    for (unsigned i = 0; i < 4 && EvtTestContextCount(); ++i) {
+        PlatClockFakeAdvance(1);
+        EventScheduler(ExeGetMs(), 1);
+    }
+    if (EvtTestContextCount()) {
+        fprintf(stderr, "FuzzFrameQuit: the context did not end\n");
+        abort();
+    }
+}
+
+// Puts back every seam FuzzFrameOpen set and forgets what the engine keeps across inputs.
+inline void FuzzFrameClose() {
+    using namespace FuzzFrameContextLocal;
+    EvtTestSetHooks(nullptr);
+    EvtTestReset();
+    EvtOsTestReset();
+    PropContextSet(nullptr);
+    HandleClose(s_device);
+    s_device = nullptr;
+    // Why: the recording back end keeps every buffer it receives; no input carries the last one's.
+    DdiRecordClearCalls();
+    GrNullCoreReset();
+    PlatClockFakeStop();
+}
