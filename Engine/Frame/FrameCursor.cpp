@@ -199,8 +199,10 @@ void FirstPart() {
         art.plain = true;
     }
     HandleClose(arrow);
+    // Why: the back end the toolkit draws with answers, which need not be the one selection would pick.
     uint32_t flags = 0;
-    if (!GrDeviceEnumAdapter(0, 0, 0, nullptr, &flags, nullptr) || !(flags & GR_ADAPTER_HW_CURSOR))
+    if (!GrDeviceEnumAdapter(GrDeviceGetInterface(FrameDevice()), 0, 0, nullptr, &flags, nullptr) ||
+        !(flags & GR_ADAPTER_HW_CURSOR))
         BuildModel(&s_sysArt[0]);
     SelectArt(&s_sysArt[s_sysIndex], nullptr);
 }

@@ -19,7 +19,8 @@ TArray<Call> s_calls;
 uint32_t s_status[DDI_CMDS + 1];
 FDdiRecordHook s_hook;
 uint32_t s_width = DDI_RECORD_WIDTH, s_height = DDI_RECORD_HEIGHT;
-uint32_t s_adapterFlags;
+uint32_t s_adapterFlags = GR_ADAPTER_HW_CURSOR;
+uint32_t s_videoMemory = DDI_RECORD_VIDEO_MEMORY;
 bool s_installed;
 DdiServiceTable s_services;
 
@@ -150,7 +151,7 @@ uint32_t GetAdapter(const DdiCmdGetAdapter& cmd) {
     if (wchar* name = DdiAddrTo<wchar>(cmd.name); name && cmd.nameChars)
         StrCopy(name, u"Recording", cmd.nameChars);
     if (uint32_t* flags = DdiAddrTo<uint32_t>(cmd.flags)) *flags = s_adapterFlags;
-    if (uint32_t* memory = DdiAddrTo<uint32_t>(cmd.videoMemory)) *memory = DDI_RECORD_VIDEO_MEMORY;
+    if (uint32_t* memory = DdiAddrTo<uint32_t>(cmd.videoMemory)) *memory = s_videoMemory;
     return DDI_STATUS_OK;
 }
 
@@ -212,7 +213,7 @@ uint32_t Run(uint32_t contextId, const DdiCmd& cmd) {
     case DDI_CMD_CREATE_CONTEXT:
         s_services = *DdiAddrTo<const DdiServiceTable>(((const DdiCmdCreateContext&)cmd).services);
         for (uint32_t mode = 0; mode < GR_MODES; ++mode)
-            s_services.deviceSetModeMetric(contextId, mode, 25, (int32_t)DDI_RECORD_VIDEO_MEMORY, 0);
+            s_services.deviceSetModeMetric(contextId, mode, 25, (int32_t)s_videoMemory, 0);
         break;
     case DDI_CMD_UPDATE_DEVICE:
         UpdateDevice(contextId);
@@ -299,7 +300,8 @@ void DdiRecordInstall() {
     s_hook = nullptr;
     s_width = DDI_RECORD_WIDTH;
     s_height = DDI_RECORD_HEIGHT;
-    s_adapterFlags = 0;
+    s_adapterFlags = GR_ADAPTER_HW_CURSOR;
+    s_videoMemory = DDI_RECORD_VIDEO_MEMORY;
     GrDeviceRegisterEntry(GR_INTERFACE_RECORD, DdiRecordEntry);
     s_installed = true;
 }
@@ -371,6 +373,10 @@ void DdiRecordSetBackBuffer(uint32_t width, uint32_t height) {
 
 void DdiRecordSetAdapterFlags(uint32_t flags) {
     s_adapterFlags = flags;
+}
+
+void DdiRecordSetAdapterMemory(uint32_t bytes) {
+    s_videoMemory = bytes;
 }
 
 void DdiRecordFormat(const void* buffer, uint32_t bytes, TArray<char>* text) {

@@ -31,9 +31,12 @@ void DdiRecordSetHook(FDdiRecordHook hook);
 // alpha 0xFF; 0 x 0 reads back without source bits. 64 x 48 at install.
 constexpr uint32_t DDI_RECORD_WIDTH = 64, DDI_RECORD_HEIGHT = 48;
 void DdiRecordSetBackBuffer(uint32_t width, uint32_t height);
-// Adapter 0's capability flags (0 at install); other adapters do not exist.
+// What adapter 0 answers from now on: its capability flags (GR_ADAPTER_HW_CURSOR at install, so that the
+// toolkit's tests show the hardware cursor) and its video memory in bytes (DDI_RECORD_VIDEO_MEMORY at
+// install, also reported as metric 25 by the contexts created after). Other adapters do not exist.
 void DdiRecordSetAdapterFlags(uint32_t flags);
 constexpr uint32_t DDI_RECORD_VIDEO_MEMORY = 64u << 20;
+void DdiRecordSetAdapterMemory(uint32_t bytes);
 // What GET_WINDOW answers for a context: this plus the context id.
 constexpr uint64_t DDI_RECORD_WINDOW = 0x1000;
 

@@ -203,15 +203,13 @@ constexpr uint32_t GR_ADAPTER_HW_CURSOR = 0x40;
 // Shows texture (32 x 32 pixels) as the hardware cursor with its hot spot (pixels from the image's top-left;
 // null reads as (0, 0)); a null texture hides the cursor. Nothing when there is no device.
 void GrDeviceSetCursor(HGrDevice device, HGrTexture texture, const GrPixel* hotSpot);
-// What GrDeviceEnumAdapter tells of an adapter beyond its name and flags.
-struct GrAdapterInfo {
-    uint64_t videoMemoryBytes;
-};
-// 1 when adapter number adapter of interface interfaceId exists: its name (at most nameChars characters with
-// the terminator) into name, its flags (GR_ADAPTER_...) into *flags and a GrAdapterInfo into info, each
-// skipped when null. 0 when there is no such adapter (outs untouched).
+// 1 when adapter number adapter of interface interfaceId (0: the interface GrDeviceSelectInterface settles
+// on) exists, as its back end answers at once: its name (at most nameChars characters with the terminator)
+// into name, its capability flags (GR_ADAPTER_...) into *flags and its video memory in bytes into
+// *videoMemoryBytes, each skipped when null. Every out is cleared first (the name to "" when nameChars is
+// given), so that 0 (no such adapter, or no back end) leaves them empty. The game thread.
 unsigned GrDeviceEnumAdapter(unsigned interfaceId, unsigned adapter, unsigned nameChars, wchar* name,
-                             uint32_t* flags, void* info);
+                             uint32_t* flags, uint32_t* videoMemoryBytes);
 // Queues the visible submodels of count models (count > 0 needs models) for drawing in the current viewport;
 // the bytes queued, 0 when there is no device.
 unsigned GrDeviceDrawModels(HGrDevice device, unsigned count, const HGrModel* models, uint32_t flags);

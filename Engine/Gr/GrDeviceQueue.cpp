@@ -80,6 +80,23 @@ unsigned GrDeviceEnumDisplayMode(unsigned interfaceId, unsigned adapter, unsigne
     return GrDeviceCallDdi(id, 0, sizeof(cmd), &cmd) == DDI_STATUS_OK ? 1 : 0;
 }
 
+unsigned GrDeviceEnumAdapter(unsigned interfaceId, unsigned adapter, unsigned nameChars, wchar* name,
+                             uint32_t* flags, uint32_t* videoMemoryBytes) {
+    if (name && nameChars) name[0] = 0;
+    if (flags) *flags = 0;
+    if (videoMemoryBytes) *videoMemoryBytes = 0;
+    DdiCmdGetAdapter cmd = {};
+    cmd.bytes = sizeof(cmd);
+    cmd.type = DDI_CMD_GET_ADAPTER;
+    cmd.adapter = adapter;
+    cmd.nameChars = name ? nameChars : 0;
+    cmd.name = DdiAddrOf(name);
+    cmd.flags = DdiAddrOf(flags);
+    cmd.videoMemory = DdiAddrOf(videoMemoryBytes);
+    const unsigned id = interfaceId ? interfaceId : GrDeviceSelectInterface();
+    return GrDeviceCallDdi(id, 0, sizeof(cmd), &cmd) == DDI_STATUS_OK ? 1 : 0;
+}
+
 // ---- Queues -------------------------------------------------------------------------------------------
 
 unsigned CIGrDevice::FlushQueues() {

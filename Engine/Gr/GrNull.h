@@ -45,26 +45,20 @@ unsigned GrNullCoreGetCalls(GrNullCoreCall* calls, unsigned count);
 // Forgets the recorded core calls. Any thread.
 void GrNullCoreReset();
 
-// ---- Cursors, the adapter and models (GrNull.cpp, GrNullModel.cpp) ---------------------------------------
-// The device records GrDeviceSetCursor and GrDeviceDrawModels among its calls; the adapter's enumeration
-// names no device and goes to the core's record. Textures, materials and models are the real ones (GrTexture.h,
-// GrMaterial.h, GrModel.h):
+// ---- Cursors and models (GrNull.cpp, GrNullModel.cpp) ------------------------------------------------------
+// The device records GrDeviceSetCursor and GrDeviceDrawModels among its calls; the adapter is the recording
+// back end's (DdiRecordSetAdapterFlags, DdiRecordSetAdapterMemory). Textures, materials and models are the
+// real ones (GrTexture.h, GrMaterial.h, GrModel.h):
 // tests tell textures apart by their driver-interface ids (GrTextureGetDdiId) and compare their texels.
 enum : uint32_t {
     GR_NULL_CALL_SET_CURSOR = 32,          // device
     GR_NULL_CALL_DRAW_MODELS = 33,         // device
-    GR_NULL_CALL_ENUM_ADAPTER = 34,        // target: adapter; values: interface id
     GR_NULL_CALL_SET_VIEWPORT = 44,        // device
 };
 
 // The cursor the device shows: the driver-interface id of its texture (DDI_INVALID_ID: hidden) and its hot
 // spot; false when GrDeviceSetCursor was never called on it. Any thread.
 bool GrNullDeviceGetCursor(HGrDevice device, uint32_t* textureId, GrPixel* hotSpot);
-// The flags adapter 0 of interface 0 (the only adapter) reports from now on; GR_ADAPTER_HW_CURSOR at start.
-// Any thread.
-void GrNullSetAdapterFlags(uint32_t flags);
-// The video memory the null adapter reports in GrAdapterInfo (0 at start).
-void GrNullSetAdapterMemory(uint64_t bytes);
 
 // The driver-interface id of the first layer's texture of the material submodel draws with;
 // DDI_INVALID_ID without one.

@@ -1,5 +1,4 @@
-// GrNullModel.cpp: the headless core's adapter and what tests read of the core's real models, materials and
-// textures.
+// GrNullModel.cpp: what tests read of the core's real models, materials and textures.
 #include "Engine/Gr/GrNullLocal.h"
 
 #include "Engine/Gr/GrDeviceLocal.h"
@@ -8,38 +7,8 @@
 #include "Engine/Gr/GrModelLocal.h"
 
 #include "Base/Rtl/Array.h"
-#include "Base/Rtl/Str.h"
-#include "Platform/Kernel/PlatCritSect.h"
 
-#include <atomic>
 #include <cstring>
-
-namespace {
-
-std::atomic<uint32_t> s_adapterFlags{GR_ADAPTER_HW_CURSOR};
-std::atomic<uint64_t> s_adapterMemory{0};
-
-} // namespace
-
-// ---- The adapter ----
-
-unsigned GrDeviceEnumAdapter(unsigned interfaceId, unsigned adapter, unsigned nameChars, wchar* name,
-                             uint32_t* flags, void* info) {
-    GrNullCoreRecord(GR_NULL_CALL_ENUM_ADAPTER, adapter, (float)interfaceId);
-    if (interfaceId || adapter) return 0;
-    if (name && nameChars) StrCopy(name, u"Null", nameChars);
-    if (flags) *flags = s_adapterFlags.load();
-    if (info) static_cast<GrAdapterInfo*>(info)->videoMemoryBytes = s_adapterMemory.load();
-    return 1;
-}
-
-void GrNullSetAdapterMemory(uint64_t bytes) {
-    s_adapterMemory.store(bytes);
-}
-
-void GrNullSetAdapterFlags(uint32_t flags) {
-    s_adapterFlags.store(flags);
-}
 
 // ---- Viewport-era additions: modifiable textures, colours, model state ----
 

@@ -33,9 +33,9 @@ void SetKeyRemap(const uint32_t* keys) {
 }
 
 bool GetAdapter(uint32_t* flags, uint32_t* videoMemoryMb) {
-    GrAdapterInfo info = {};
-    if (!GrDeviceEnumAdapter(0, 0, 0, nullptr, flags, &info)) return false;
-    *videoMemoryMb = (uint32_t)(info.videoMemoryBytes >> 20);
+    uint32_t bytes = 0;
+    if (!GrDeviceEnumAdapter(0, 0, 0, nullptr, flags, &bytes)) return false;
+    *videoMemoryMb = bytes >> 20;
     return true;
 }
 

@@ -2,6 +2,7 @@
 // software cursor model, frames' copies of system cursors, the show count, the drag frame that follows the
 // pointer, and that the cursor layer gives back every texture and model it made.
 #include "Engine/Frame/Tests/FrameInputTest.h"
+#include "Engine/Gr/DdiRecord.h"
 
 #include <cmath>
 
@@ -179,13 +180,15 @@ TEST_F(FrameCursor, TheCursorGivesBackWhatItMade) {
 
 class FrameSoftwareCursor : public FrameInputTest {
 public:
+    // The toolkit's device runs on the recording back end, whose adapter shows no hardware cursor here.
     void SetUp() override {
-        GrNullSetAdapterFlags(0);
+        if (!DdiRecordIsInstalled()) DdiRecordInstall(); // so that making the device keeps the flags
+        DdiRecordSetAdapterFlags(0);
         FrameInputTest::SetUp();
     }
     void TearDown() override {
         FrameInputTest::TearDown();
-        GrNullSetAdapterFlags(GR_ADAPTER_HW_CURSOR);
+        DdiRecordSetAdapterFlags(GR_ADAPTER_HW_CURSOR);
     }
 };
 

@@ -5,6 +5,10 @@
 #include "Engine/Gr/GrDeviceLocal.h"
 #include "Engine/Gr/GrNull.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+
 namespace {
 
 uint32_t Context(HGrDevice device) {
@@ -258,6 +262,14 @@ TEST(GrDeviceSelect, FirstHardwareInterfaceInOrderAndKeptForTheProcess) {
         EXPECT_EQ(GrDeviceSelectInterface(), c.expected);
         EXPECT_EQ(s_asked, 0u);
     }
+    // The adapter of interface 0 is the selected interface's.
+    s_dx9 = {5, 0};
+    s_gles3 = {0, 0x40};
+    GrDeviceForgetInterface();
+    uint32_t flags = 0;
+    EXPECT_EQ(GrDeviceEnumAdapter(0, 0, 0, nullptr, &flags, nullptr), 1u);
+    EXPECT_EQ(flags, 0x40u);
+    EXPECT_EQ(GrDeviceSelectInterface(), (unsigned)GR_INTERFACE_GLES3);
     GrDeviceRegisterEntry(GR_INTERFACE_DX9, nullptr);
     GrDeviceRegisterEntry(GR_INTERFACE_GLES3, nullptr);
     GrDeviceForgetInterface();
@@ -293,6 +305,46 @@ TEST_F(GrDeviceQueues, DirectQueriesAndImmediateCalls) {
     EXPECT_EQ(GrDeviceGetRecreateCount(m_device), 1u);
     std::vector<uint32_t> types = RecordedTypes();
     EXPECT_EQ(types.back(), (uint32_t)DDI_CMD_RECREATE_DEVICE);
+}
+
+TEST_F(GrDeviceQueues, TheAdapterAnswersFromItsBackEnd) {
+    DdiRecordSetAdapterFlags(0x8040);
+    DdiRecordSetAdapterMemory(128u << 20);
+    struct Case {
+        unsigned interfaceId, adapter, nameChars;
+        unsigned found;
+        const char16_t* name;
+        uint32_t flags, memory;
+    };
+    const Case cases[] = {
+        {GR_INTERFACE_RECORD, 0, 16, 1, u"Recording", 0x8040, 128u << 20},
+        {GR_INTERFACE_RECORD, 0, 4, 1, u"Rec", 0x8040, 128u << 20}, // the name cut to its capacity
+        {GR_INTERFACE_RECORD, 1, 16, 0, u"", 0, 0},                 // no such adapter: outs cleared
+        {GR_INTERFACE_NULL, 0, 16, 0, u"", 0, 0},                   // the null back end refuses all
+        {GR_INTERFACE_GLES3, 0, 16, 0, u"", 0, 0},                  // no entry: the API is missing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.interfaceId << " " << c.adapter << " " << c.nameChars);
+        wchar name[16];
+        std::fill(std::begin(name), std::end(name), u'x');
+        uint32_t flags = 7, memory = 7;
+        EXPECT_EQ(GrDeviceEnumAdapter(c.interfaceId, c.adapter, c.nameChars, name, &flags, &memory), c.found);
+        EXPECT_EQ(std::u16string(name), std::u16string(c.name));
+        EXPECT_EQ(flags, c.flags);
+        EXPECT_EQ(memory, c.memory);
+    }
+    // Each out may be left out; the back end is asked without it.
+    uint32_t flags = 0;
+    EXPECT_EQ(GrDeviceEnumAdapter(GR_INTERFACE_RECORD, 0, 16, nullptr, &flags, nullptr), 1u);
+    EXPECT_EQ(flags, 0x8040u);
+    uint32_t memory = 0;
+    EXPECT_EQ(GrDeviceEnumAdapter(GR_INTERFACE_RECORD, 0, 0, nullptr, nullptr, &memory), 1u);
+    EXPECT_EQ(memory, 128u << 20);
+    // A context created now reports the same video memory as its metric.
+    HGrDevice other = GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(GrDeviceGetModeMetric(other, 0, 25), 128u << 20);
+    HandleClose(other);
 }
 
 TEST_F(GrDeviceQueuesDeathTest, ImmediateCallsAssertInsideASubFrame) {

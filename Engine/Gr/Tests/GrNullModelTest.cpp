@@ -1,6 +1,5 @@
 // GrNullModelTest.cpp: the core's models read through GrNull.h keep what they were made with and live as
-// long as their references; the tests' device notes the cursor it shows and the models it draws; the
-// stand-in adapter answers as set.
+// long as their references; the tests' device notes the cursor it shows and the models it draws.
 #include "Engine/Gr/GrNull.h"
 
 #include <gtest/gtest.h>
@@ -70,30 +69,6 @@ TEST(GrNullDevice, RecordsTheCursorAndTheModelsDrawn) {
     EXPECT_EQ(calls[2], (uint32_t)GR_NULL_CALL_DRAW_MODELS);
     HandleClose(texture);
     HandleClose(device);
-}
-
-TEST(GrNullDevice, OneAdapterWithTheFlagsSet) {
-    uint32_t flags = 0;
-    wchar name[8] = {};
-    EXPECT_EQ(GrDeviceEnumAdapter(0, 0, 8, name, &flags, nullptr), 1u);
-    EXPECT_EQ(flags, GR_ADAPTER_HW_CURSOR);
-    GrNullSetAdapterFlags(0);
-    EXPECT_EQ(GrDeviceEnumAdapter(0, 0, 0, nullptr, &flags, nullptr), 1u);
-    EXPECT_EQ(flags, 0u);
-    GrNullSetAdapterFlags(GR_ADAPTER_HW_CURSOR);
-    flags = 7;
-    EXPECT_EQ(GrDeviceEnumAdapter(0, 1, 0, nullptr, &flags, nullptr), 0u);
-    EXPECT_EQ(flags, 7u);
-}
-
-TEST(GrNullDevice, TheAdapterReportsItsVideoMemory) {
-    GrAdapterInfo info = {1};
-    EXPECT_EQ(GrDeviceEnumAdapter(0, 0, 0, nullptr, nullptr, &info), 1u);
-    EXPECT_EQ(info.videoMemoryBytes, 0u);
-    GrNullSetAdapterMemory(64ull << 20);
-    EXPECT_EQ(GrDeviceEnumAdapter(0, 0, 0, nullptr, nullptr, &info), 1u);
-    EXPECT_EQ(info.videoMemoryBytes, 64ull << 20);
-    GrNullSetAdapterMemory(0);
 }
 
 TEST(GrNullCore, RealObjectsLeaveNoRecord) {
