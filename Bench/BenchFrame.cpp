@@ -46,7 +46,6 @@ CBenchFrameSystem::~CBenchFrameSystem() {
     HandleClose(s_device);
     s_device = nullptr;
     DdiRecordClearCalls(); // the recording back end keeps every buffer; the next system starts empty
-    GrNullCoreReset();
 }
 
 void BenchFrameUseFixedAdvanceFont() {

@@ -56,7 +56,6 @@ void Keystrokes(benchmark::State& state, uint32_t style, unsigned units, float w
         FrameRectLayoutPass();
         FrameContentUpdate(0.016f);
         state.PauseTiming();
-        GrNullCoreReset(); // the headless core's record of every draw is not the edit's to pay for
         state.ResumeTiming();
     }
     if (CtlEditGetTextLength(edit) != units) state.SkipWithError("the text did not keep its length");

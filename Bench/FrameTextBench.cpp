@@ -85,7 +85,6 @@ void WrapOurs(benchmark::State& state, const std::u16string& text) {
         benchmark::DoNotOptimize(chars);
         // The headless core's record is not ours to pay for; emptied after every pass, it stays small.
         state.PauseTiming();
-        GrNullCoreReset();
         state.ResumeTiming();
     }
     if (chars != TEXT_UNITS) state.SkipWithError("not every character was laid out");

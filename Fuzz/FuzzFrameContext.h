@@ -73,6 +73,5 @@ inline void FuzzFrameClose() {
     s_device = nullptr;
     // Why: the recording back end keeps every buffer it receives; no input carries the last one's.
     DdiRecordClearCalls();
-    GrNullCoreReset();
     PlatClockFakeStop();
 }

@@ -29,22 +29,6 @@ void GrNullDeviceSetValid(HGrDevice device, bool valid);
 // many calls were recorded in all. Any thread.
 unsigned GrNullDeviceGetCalls(HGrDevice device, uint32_t* calls, unsigned count);
 
-// The headless graphics core's record of the calls that name no device (fonts, transforms and the rest of
-// the core are the real ones).
-// One recorded core call: what it was, its target, and its numbers in argument order (see EGrNullCall), the
-// rest 0.
-struct GrNullCoreCall {
-    uint32_t call;
-    uint32_t target;
-    float values[6];
-};
-
-// Copies the first count (at most) recorded core calls, oldest first, into calls; returns how many were
-// recorded in all. Any thread.
-unsigned GrNullCoreGetCalls(GrNullCoreCall* calls, unsigned count);
-// Forgets the recorded core calls. Any thread.
-void GrNullCoreReset();
-
 // ---- Cursors and models (GrNull.cpp, GrNullModel.cpp) ------------------------------------------------------
 // The device records GrDeviceSetCursor and GrDeviceDrawModels among its calls; the adapter is the recording
 // back end's (DdiRecordSetAdapterFlags, DdiRecordSetAdapterMemory). Textures, materials and models are the

@@ -1,5 +1,5 @@
 // GrNullModel.cpp: what tests read of the core's real models, materials and textures.
-#include "Engine/Gr/GrNullLocal.h"
+#include "Engine/Gr/GrNull.h"
 
 #include "Engine/Gr/GrDeviceLocal.h"
 #include "Engine/Gr/GrGeosetLocal.h"

@@ -197,7 +197,6 @@ TEST_F(FrameSoftwareCursor, AModelIsDrawnWithItsHotSpotOnThePointer) {
     std::string log = DeviceLog();
     EXPECT_EQ(Count(log, "DrawModels"), 1u);
     EXPECT_EQ(Count(log, "SetCursor"), 0u);
-    GrNullCoreReset();
     Move(300, 200);
     Pass();
     EXPECT_EQ(Count(DeviceLog(), "DrawModels"), 1u);

@@ -23,7 +23,6 @@ public:
         FrameFontTestReset();
         FrameTextStyleTestReset();
         FrameFormTestReset();
-        GrNullCoreReset();
     }
 
     // One rendered frame: the layout pass runs.

@@ -71,22 +71,3 @@ TEST(GrNullDevice, RecordsTheCursorAndTheModelsDrawn) {
     HandleClose(device);
 }
 
-TEST(GrNullCore, RealObjectsLeaveNoRecord) {
-    GrNullCoreReset();
-    // Textures, materials, geosets and models are the core's real objects: the record stays empty.
-    HGrTexture texture = GrTextureCreate(BITS, GR_FORMAT_BLOCK4, &DIMS, 1, 0x44);
-    const uint32_t op = 7;
-    HGrMaterial material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0, 0);
-    const float vertices[3 * 5] = {};
-    const uint16_t indices[3] = {0, 1, 2};
-    HGrGeoset geoset = GrGeosetCreate(3, GR_VERTEX_XYZ_UV, vertices, 3, indices, 0);
-    HGrModel model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
-    GrModelSetSubmodelMaterial(model, 0, material);
-    GrModelsCache(1, &model);
-    GrModelsUncache(1, &model);
-    EXPECT_EQ(GrNullCoreGetCalls(nullptr, 0), 0u);
-    HandleClose(model);
-    HandleClose(geoset);
-    HandleClose(material);
-    HandleClose(texture);
-}
