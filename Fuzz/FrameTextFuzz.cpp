@@ -28,6 +28,9 @@ size_t s_inputSize = 0;
 // takes the default advance, (10 + 3) / 4 pixels of a 10-pixel cell.
 constexpr float HEIGHT = 10;
 constexpr float ADVANCE = 3;
+// Measuring rounds the room it is given to the nearest pixel of the font's cell (10 pixels high, drawn
+// HEIGHT units high), so a fitted line may pass the box by up to half a cell pixel.
+constexpr float ROUNDING = 0.5f * HEIGHT / 10;
 
 uint32_t s_frame = 0;
 
@@ -116,12 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (fits && !(usePen && i == 0)) Check(next > start);
         previous = start;
         if (!line.chars) continue;
-        Check(line.width <= width - (usePen && i == 0 ? penX : 0) + 0.001f);
+        Check(line.width <= width - (usePen && i == 0 ? penX : 0) + ROUNDING + 0.001f);
         // Right-aligned continued text moves past the edge by the pen, as the layout defines it.
         const bool rightWithPen = usePen && i == 0 && (layoutFlags & FRAME_TEXT_RIGHT);
         if (!rightWithPen) {
-            Check(line.rect.x0 >= box.x0 - pixel);
-            Check(line.rect.x1 <= box.x1 + pixel);
+            Check(line.rect.x0 >= box.x0 - pixel - ROUNDING);
+            Check(line.rect.x1 <= box.x1 + pixel + ROUNDING);
         }
         if (i == 0) Check(line.rect.y0 <= top + pixel);
     }
