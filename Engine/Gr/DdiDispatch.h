@@ -82,6 +82,13 @@ struct DdiLight {
 // Fills the slot the record names (below DDI_LIGHT_SLOTS; another is an assertion).
 void DdiLightStore(DdiLight* lights, const DdiCmdSetLight& cmd);
 
+// A metric the core keeps for a back end's context, or unset when the core has none.
+inline int32_t DdiMetricOr(const DdiServiceTable& services, uint32_t contextId, uint32_t metric,
+                           int32_t unset) {
+    int32_t value = 0;
+    return services.deviceGetMetric(contextId, metric, &value) ? value : unset;
+}
+
 // Distance haze of a SET_HAZE record: true when on (end not 0 and start not above end), with colour (red,
 // green, blue as byte / 255, alpha 1) and params {start, end, 1 / (end - start), end / (end - start)}; the
 // range is kept at least 1e-6 so that start == end stays finite. Nothing written when off.

@@ -34,8 +34,7 @@ bool Metric(const CContext* context, uint32_t metric, int32_t* value) {
     return g_services.deviceGetMetric(context->contextIndex, metric, value) != 0;
 }
 int32_t MetricOr(const CContext* context, uint32_t metric, int32_t unset) {
-    int32_t value = 0;
-    return Metric(context, metric, &value) ? value : unset;
+    return DdiMetricOr(g_services, context->contextIndex, metric, unset);
 }
 void Report(const CContext* context, uint32_t mode, uint32_t metric, int32_t value, uint32_t notify) {
     g_services.deviceSetModeMetric(context->contextIndex, mode, metric, value, notify);

@@ -25,20 +25,16 @@ void ReleaseProgram(void* context, uint32_t id) {
     if (cache && id != SHADER_DATA_NONE) Dx9ShaderCacheReleaseData(cache, id);
 }
 
-int32_t MetricOr(const CContext* context, uint32_t metric, int32_t unset) {
-    int32_t value = 0;
-    return g_services.deviceGetMetric(context->contextIndex, metric, &value) ? value : unset;
-}
-
 } // namespace
 
 ShaderBinaryDevice IDx9::IDxShaderBinaryDevice(const CContext* context) {
     ShaderBinaryDevice device = {};
-    device.quality = (uint32_t)MetricOr(context, METRIC_SHADER_QUALITY, 3);
+    device.quality = (uint32_t)DdiMetricOr(g_services, context->contextIndex, METRIC_SHADER_QUALITY, 3);
     device.psVersion = context->info.psVersion;
     device.vsVersion = context->info.vsVersion;
-    device.anisotropy = ShaderBinaryAnisotropy(MetricOr(context, METRIC_ANISOTROPY_ON, 0),
-                                               MetricOr(context, METRIC_ANISOTROPY_CAPS, 0));
+    device.anisotropy =
+        ShaderBinaryAnisotropy(DdiMetricOr(g_services, context->contextIndex, METRIC_ANISOTROPY_ON, 0),
+                               DdiMetricOr(g_services, context->contextIndex, METRIC_ANISOTROPY_CAPS, 0));
     return device;
 }
 

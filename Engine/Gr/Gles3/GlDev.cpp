@@ -23,8 +23,7 @@ constexpr GLenum MAX_ANISOTROPY = 0x84FF;
 bool s_updating;
 
 int32_t Metric(const CContext* context, uint32_t metric, int32_t unset) {
-    int32_t value = 0;
-    return g_services.deviceGetMetric(context->contextIndex, metric, &value) ? value : unset;
+    return DdiMetricOr(g_services, context->contextIndex, metric, unset);
 }
 
 void Report(const CContext* context, uint32_t mode, uint32_t metric, int32_t value, uint32_t notify) {
