@@ -30,14 +30,14 @@ const ExeFileIo s_layerIo = {IoFileOpen,  IoFileClose,  IoFileRead,         IoFi
                              IoFileFlush, IoFileNotify, IoFileWaitComplete, IoFileReadCached};
 const ExeFileIo* s_io = &s_layerIo;
 
+// Never destroyed, like the lock: a worker may still close an archive while the process exits.
 THashTable<ExeFileKey>& Table() {
-    static THashTable<ExeFileKey> s_table;
-    static bool s_initialized = false;
-    if (!s_initialized) {
-        s_table.Initialize(offsetof(ExeFileKey, link), 64);
-        s_initialized = true;
-    }
-    return s_table;
+    static THashTable<ExeFileKey>* s_table = [] {
+        auto* table = new THashTable<ExeFileKey>;
+        table->Initialize(offsetof(ExeFileKey, link), 64);
+        return table;
+    }();
+    return *s_table;
 }
 
 void AddInFlight(unsigned bytes) {
