@@ -1,6 +1,7 @@
 // MdlSkeleton.cpp: reads the skeleton chunk of an expanded model file into the shared skeleton record, and
 // its cameras on first use.
 #include "Engine/Model/MdlCursor.h"
+#include "Engine/Model/MdlTrack.h"
 
 namespace {
 
@@ -28,6 +29,10 @@ unsigned ReadTracks(MdlSkeleton* skeleton, MdlCursor* cursor, uint32_t count) {
             16ull * track.keyCounts[0] + 20ull * track.keyCounts[1] + 16ull * track.keyCounts[2];
         track.keys = cursor->Take(keyBytes);
         if (!track.keys) return MDL_FAIL_TRACKS;
+        // Why: the samplers need two keys at least and times that increase.
+        const MdlNodeTracks lists = MdlNodeTracksOf(track);
+        for (const MdlKeys* keys : {&lists.position, &lists.rotation, &lists.scale})
+            if (!MdlKeysValid(keys->times, keys->count)) return MDL_FAIL_TRACKS;
         skeleton->m_tracks.push_back(track);
     }
     return MDL_OK;
@@ -55,6 +60,10 @@ unsigned ReadCurves(MdlSkeleton* skeleton, MdlCursor* cursor, uint32_t count) {
         curve.keyCounts[1] = MdlU16(counts + 2);
         curve.keys = cursor->Take(16ull * curve.keyCounts[0] + 16ull * curve.keyCounts[1]);
         if (!curve.keys) return MDL_FAIL_CURVES;
+        const MdlTexTracks lists = MdlTexTracksOf(curve);
+        if (!MdlKeysValid(lists.offset.times, lists.offset.count) ||
+            !MdlKeysValid(lists.scale.times, lists.scale.count))
+            return MDL_FAIL_CURVES;
         skeleton->m_curves.push_back(curve);
     }
     return MDL_OK;
@@ -79,6 +88,8 @@ unsigned ReadSections(MdlSkeleton* skeleton, MdlCursor* cursor, const uint8_t* h
         return MDL_FAIL_ACTION_POINTS;
     skeleton->m_trackWord = MdlU32(header + 48);
     if (unsigned fail = ReadTracks(skeleton, cursor, MdlU32(header + 44))) return fail;
+    // Why: the poses walk the graphics core's stack by these counts, which would assert past its ends.
+    if (!MdlNodesValid(skeleton->m_tracks)) return MDL_FAIL_TRACKS;
     if (!MdlTakeRecords(cursor, MdlU32(header + 56), 12, 4, 4, &skeleton->m_records0x80))
         return MDL_FAIL_SKEL_0x80;
     if (unsigned fail = ReadEvents(skeleton, cursor, MdlU16(header + 60))) return fail;

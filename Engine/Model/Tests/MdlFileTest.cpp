@@ -304,9 +304,9 @@ TEST(MdlSkeleton, FlagsFollowTheHeaderAndTheStaticRule) {
         {"static", [](MdlDesc*) {}, 0},
         {"composited, impostors", [](MdlDesc* d) { d->sectionFlags = 0x1 | 0x4; }, 0x1 | 0x4},
         {"two sequences", [](MdlDesc* d) { d->sequences = 2; }, 0x2},
-        {"a key",
+        {"rotation keys",
          [](MdlDesc* d) {
-             d->trackKeys = {0, 1, 0};
+             d->trackKeys = {0, 2, 0};
          },
          0x2},
         {"negative track word", [](MdlDesc* d) { d->trackWord = -1; }, 0x2},
@@ -365,7 +365,7 @@ TEST(MdlSkeleton, ReadsSectionsAndFailsWithTheirCodes) {
 TEST(MdlSkeleton, EveryCutFails) {
     MdlDesc desc;
     desc.cylinders = {{0, 1, 2, 0}};
-    desc.trackKeys = {1, 1, 1};
+    desc.trackKeys = {2, 2, 2};
     desc.eventTicks = {1};
     desc.sounds = 1;
     desc.records0x40 = 1;

@@ -197,7 +197,11 @@ std::vector<uint8_t> MdlWriteSkeleton(const MdlDesc& desc) {
     out.Zeros(24ull * desc.actionPoints);
     out.Zeros(16); // the track's four words
     for (uint16_t count : desc.trackKeys) out.Put(count);
-    out.Zeros(16ull * desc.trackKeys[0] + 20ull * desc.trackKeys[1] + 16ull * desc.trackKeys[2]);
+    const unsigned valueBytes[3] = {12, 16, 12};
+    for (unsigned list = 0; list < 3; ++list) {
+        for (int32_t k = 0; k < desc.trackKeys[list]; ++k) out.Put(1000 * k); // increasing times
+        out.Zeros((size_t)valueBytes[list] * desc.trackKeys[list]);
+    }
     for (int32_t ticks : desc.eventTicks) out.Put(ticks);
     out.Zeros(desc.eventTicks.size());
     out.Zeros(23ull * desc.sequences);
