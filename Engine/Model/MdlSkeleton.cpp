@@ -29,10 +29,8 @@ unsigned ReadTracks(MdlSkeleton* skeleton, MdlCursor* cursor, uint32_t count) {
             16ull * track.keyCounts[0] + 20ull * track.keyCounts[1] + 16ull * track.keyCounts[2];
         track.keys = cursor->Take(keyBytes);
         if (!track.keys) return MDL_FAIL_TRACKS;
-        // Why: the samplers need two keys at least and times that increase.
-        const MdlNodeTracks lists = MdlNodeTracksOf(track);
-        for (const MdlKeys* keys : {&lists.position, &lists.rotation, &lists.scale})
-            if (!MdlKeysValid(keys->times, keys->count)) return MDL_FAIL_TRACKS;
+        // Why: the samplers need two keys at least and times that increase, the poses positive scales.
+        if (!MdlNodeTracksValid(MdlNodeTracksOf(track))) return MDL_FAIL_TRACKS;
         skeleton->m_tracks.push_back(track);
     }
     return MDL_OK;

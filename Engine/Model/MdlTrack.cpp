@@ -6,6 +6,7 @@
 #include "Engine/Gr/Gr.h"
 #include "Engine/Model/MdlCursor.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -97,7 +98,11 @@ void Place(const Pose& pose) {
 
 void Scale(const Pose& pose) {
     if (!pose.scales) return;
-    const MathVec3 s = {pose.s[0], pose.s[1], pose.s[2]};
+    // Why: keys above 0 can still mix or interpolate to 0 when far apart in size (3e38 toward 1e-38 rounds to
+    // 0), and the graphics core refuses a factor that is not positive.
+    float s3[3];
+    for (unsigned i = 0; i < 3; ++i) s3[i] = pose.s[i] > FLT_MIN ? pose.s[i] : FLT_MIN;
+    const MathVec3 s = {s3[0], s3[1], s3[2]};
     GrTransformScale(GR_TRANSFORM_WORLD, &s);
 }
 
@@ -202,6 +207,14 @@ bool MdlKeysValid(const uint8_t* times, unsigned count) {
     if (count == 1) return false;
     for (unsigned i = 1; i < count; ++i)
         if ((int32_t)MdlU32(times + 4 * i) <= (int32_t)MdlU32(times + 4 * (i - 1))) return false;
+    return true;
+}
+
+bool MdlNodeTracksValid(const MdlNodeTracks& tracks) {
+    for (const MdlKeys* keys : {&tracks.position, &tracks.rotation, &tracks.scale})
+        if (!MdlKeysValid(keys->times, keys->count)) return false;
+    for (unsigned i = 0; i < 3 * tracks.scale.count; ++i)
+        if (!(MdlF32(tracks.scale.values + 4 * i) > 0)) return false; // NaN too
     return true;
 }
 

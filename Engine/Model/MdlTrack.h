@@ -70,6 +70,9 @@ void MdlQuatToBasis(const float q[4], const MathVec3& p, float rows[3][4]);
 
 // True when count is 0 or at least 2 and the times increase strictly.
 bool MdlKeysValid(const uint8_t* times, unsigned count);
+// True when the three tracks are valid (MdlKeysValid) and every scale key is above 0 (the graphics core
+// scales by positive factors only).
+bool MdlNodeTracksValid(const MdlNodeTracks& tracks);
 // True when every node's count goes back no further than what the nodes before it pushed, and the nodes
 // never push deeper than MDL_NODE_DEPTH.
 bool MdlNodesValid(const std::vector<MdlTrack>& nodes);

@@ -168,6 +168,16 @@ TEST(MdlParseSkeleton, RefusesTracksAndNodeCountsThePosesCannotTake) {
              d->curves = {{{0, 0, 0, 0, 0}, {{1, {}}}, {}}};
          },
          MDL_FAIL_CURVES},
+        {"scale of 0",
+         [](MdlPackDesc* d) {
+             d->tracks[0].scales = {{0, {1, 1, 1}}, {5, {1, 0, 1}}};
+         },
+         MDL_FAIL_TRACKS},
+        {"scale not a number",
+         [](MdlPackDesc* d) {
+             d->tracks[0].scales = {{0, {NAN, 1, 1}}, {5, {1, 1, 1}}};
+         },
+         MDL_FAIL_TRACKS},
         {"first node goes back", [](MdlPackDesc* d) { d->tracks[0].flags = 1; }, MDL_FAIL_TRACKS},
         {"siblings",
          [](MdlPackDesc* d) {
@@ -377,6 +387,21 @@ TEST(MdlPoseNode, ScaleOnlyNodeScalesAboutItsPivot) {
     EXPECT_FLOAT_EQ(points[1], 3);
     EXPECT_FLOAT_EQ(points[3], 4);
     EXPECT_FLOAT_EQ(points[4], 3);
+    GrTransformPop(GR_TRANSFORM_WORLD, 1);
+}
+
+// Scale keys far apart in size interpolate to 0 in single precision: the pose scales by the least
+// positive float instead of handing the graphics core a factor it refuses.
+TEST(MdlPoseNode, ScalesThatRoundToZeroStayPositive) {
+    MdlPackDesc desc;
+    MdlPackTrack node;
+    node.scales = {{0, {3e38f, 1, 1}}, {10, {1e-38f, 1, 1}}};
+    desc.tracks = {node};
+    const Skeleton s(desc);
+    GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+    MdlPoseNodeArgs args = {{0, 0, 0}, 0, {&s.tracks[0], 10}, {}, 0, nullptr, 0, s_bases, nullptr, nullptr};
+    MdlPoseNode(args);
+    EXPECT_GT(GrTransformGetMatrix(GR_TRANSFORM_WORLD)->m[0][0], 0.0f);
     GrTransformPop(GR_TRANSFORM_WORLD, 1);
 }
 
