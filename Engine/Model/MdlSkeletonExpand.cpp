@@ -274,7 +274,13 @@ bool ReadSections(MdlCursor* cursor, std::vector<uint8_t>* out, Sections* s, con
         return Fail(model, "section 0x80");
     if ((flags & 0x400) && !CopyRecords(cursor, 8, 4, 8, &s->records0x400, out, 84, 1))
         return Fail(model, "section 0x400");
-    if (cursor->Left()) return Fail(model, "the end (bytes left over)");
+    if (cursor->Left()) {
+        FileNameRec shown;
+        FileNameRecInit(&shown, model);
+        LogMsg(LOG_ERROR, u"MdlDecompSkeleton: %s: %u bytes after the last section", shown.name,
+               (unsigned)cursor->Left());
+        return false;
+    }
     return true;
 }
 
