@@ -10,6 +10,7 @@
 #include "Engine/Model/Tests/MdlPackWriter.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -25,15 +26,26 @@ void Write(uint32_t fileId, unsigned stream, const std::vector<uint8_t>& bytes) 
 // Files 600 to 602 as animation files of the writer's default skeleton; 601 lists 602.
 struct Archive {
     HArchive archive = nullptr;
+    PropContext* context = nullptr;
+    std::string folder = "/tmp/ModelSkeletonFuzz.XXXXXX";
+    // The archive must be closed before the process ends.
+    ~Archive() {
+        PropContextSet(nullptr);
+        PropContextDestroy(context);
+        ArchiveSetDefault(nullptr);
+        HandleClose(archive);
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    }
     Archive() {
-        std::string folder = "/tmp/ModelSkeletonFuzz.XXXXXX";
         if (!mkdtemp(folder.data())) abort();
         const std::string path = folder + "/Fuzz.dat";
         archive = ArchiveOpen(std::u16string(path.begin(), path.end()).c_str(),
                               FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
         if (!archive) abort();
         ArchiveSetDefault(archive);
-        PropContextSet(PropContextCreate(PROP_FLAG_INTERACTIVE));
+        context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+        PropContextSet(context);
         for (uint32_t i = 0; i < 3; ++i) {
             MdlPackDesc desc;
             desc.sequences = {{2 + i}};
