@@ -21,8 +21,9 @@ struct Data {
         std::mt19937 random(7);
         std::vector<uint32_t> values(COUNT);
         uint32_t time = 0;
-        // Key times: steps of about a frame (3,333 ticks) with jitter, and now and then a long pause.
-        for (uint32_t& v : values) v = time += random() % 16 ? 3000 + random() % 700 : random() % 2000000;
+        // Key times: steps of 10 to 17 ms with jitter, and now and then a pause of up to 0.4 s (the run stays
+        // below 2^32 ticks).
+        for (uint32_t& v : values) v = time += random() % 16 ? 1000 + random() % 700 : random() % 40000;
         MdlEncodeDwords(&times, values.data(), COUNT, false);
         uint16_t angle = 0;
         for (unsigned i = 0; i < COUNT; ++i) {

@@ -183,13 +183,12 @@ void MdlQuatBlend(const float q0[4], const float q1[4], float f, float out[4]) {
     float r[4];
     for (unsigned i = 0; i < 4; ++i) r[i] = (1 - f) * q0[i] + (f * s) * q1[i];
     const float m = r[0] * r[0] + r[1] * r[1] + r[2] * r[2] + r[3] * r[3];
-    float g;
-    if (m >= 0.9f && m <= 1.1f) {
-        const float k = 3 - m;
-        g = k * (12 - m * k * k) * 0.0625f;
-    } else {
-        g = 1 / sqrtf(m);
-    }
+    // Both rescalings are computed and one is chosen, without a branch: which one applies follows the
+    // key values and is not predictable.
+    const float k = 3 - m;
+    const float fast = k * (12 - m * k * k) * 0.0625f;
+    const float exact = 1 / sqrtf(m);
+    const float g = m >= 0.9f && m <= 1.1f ? fast : exact;
     for (unsigned i = 0; i < 4; ++i) out[i] = r[i] * g;
 }
 
