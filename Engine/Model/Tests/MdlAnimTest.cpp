@@ -145,6 +145,22 @@ TEST_F(MdlAnimTest, TheModelWinsThenTheEarlierFile) {
     EXPECT_EQ(MdlU32(r.skeleton.m_sequences.data + MDL_SEQUENCE_BYTES * 4 + 9), 700u);
 }
 
+// Sound records bind to the merged sequences: one naming a sequence only a file has finds it there.
+TEST_F(MdlAnimTest, SoundsBindToTheMergedSequences) {
+    Install(605, WithSequences({3, 7}));
+    MdlPackDesc model = WithSequences({1, 5}, {IdPath(605)});
+    model.sectionFlags |= 0x200;
+    model.sounds = {{10, 7, 0}, {11, 5, 0}, {12, 6, 0}};
+    GrLogCapture log;
+    const Result r = ExpandModel(model);
+    ASSERT_EQ(r.ok, 1u);
+    EXPECT_EQ(r.sequences, (Seqs{{0, 1}, {1, 3}, {0, 5}, {1, 7}}));
+    ASSERT_EQ(r.skeleton.m_soundCount, 2u);
+    EXPECT_EQ(MdlU32(r.skeleton.m_sounds.data), 2u);     // id 5
+    EXPECT_EQ(MdlU32(r.skeleton.m_sounds.data + 4), 3u); // id 7, from the file
+    EXPECT_EQ(log.Count(LOG_ERROR, "Sound effect missing sequence 6:0"), 1u);
+}
+
 TEST_F(MdlAnimTest, WithoutAListTheModelKeepsItsOwnSequences) {
     for (const std::vector<std::u16string>& list : {std::vector<std::u16string>{}, {IdPath(699)}}) {
         SCOPED_TRACE(list.size());
