@@ -114,6 +114,13 @@ Result OutputPolled::mixerPass() {
     const int current = int((position / unsigned(blockLength)) % unsigned(count));
     unsigned blockBytes = 0;
     samplesToBytes(unsigned(blockLength), &blockBytes, channels, format);
+    system->dspTimer.start();
+    const Result result = fillBlocks(current, count, blockBytes, channels, format);
+    system->dspTimer.stop(95.0f);
+    return result;
+}
+
+Result OutputPolled::fillBlocks(int current, int count, unsigned blockBytes, int channels, int format) {
     while (nextBlock != current) {
         int block = nextBlock - extraBlocks;
         if (block < 0) block += count;
