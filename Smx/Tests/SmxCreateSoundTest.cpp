@@ -397,6 +397,15 @@ TEST_F(SmxCreateSound, AShortCodecShortensALoopOverTheWholeSound) {
         EXPECT_TRUE(sound->mode & MODE_LOOP_FORWARD);
         EXPECT_EQ(sound->loopStart, 0u);
         EXPECT_EQ(sound->loopLength, c.loopLength) << c.delivered;
+        // What came is there, what did not is silence, and so are the spare frames on either side (the
+        // data is not cleared before the load).
+        const uint8_t* data = sound->softwareSample()->data;
+        for (int i = -4; i < 104; ++i) {
+            if (i >= int(c.loopLength) && i < int(c.loopLength) + 4) continue; // the loop end's patch
+            int16_t v = 0;
+            memcpy(&v, data + 2 * i, 2);
+            ASSERT_EQ(v, i >= 0 && i < int(c.delivered) ? 0x1111 : 0) << i;
+        }
         EXPECT_EQ(sound->release(true), RESULT_OK);
         sound = nullptr;
     }

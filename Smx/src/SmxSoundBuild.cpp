@@ -68,7 +68,7 @@ Result PointInPlace(Sample* sample, const uint8_t* data) {
 
 } // namespace
 
-Result SystemI::createSample(unsigned mode, const WaveFormat* wave, Sample** out) {
+Result SystemI::createSample(unsigned mode, const WaveFormat* wave, Sample** out, bool filled) {
     if (!out || !wave) return RESULT_BAD_ARGUMENT;
     if (wave->lengthPcm == SOUND_LENGTH_UNKNOWN) return RESULT_OUT_OF_MEMORY;
     if (wave->channels < 1) return RESULT_BAD_FORMAT;
@@ -139,7 +139,7 @@ Result SystemI::createSample(unsigned mode, const WaveFormat* wave, Sample** out
             hardwareSampleMade = true;
         } else {
             SampleSoftware* software = nullptr;
-            result = createSoftwareSample(this, mode, &one, &software);
+            result = createSoftwareSample(this, mode, &one, &software, !filled);
             made = software;
         }
         if (result == RESULT_OK && !made) result = RESULT_OUT_OF_MEMORY;
@@ -234,7 +234,8 @@ Result SystemI::buildSample(const void* name, Codec* codec, unsigned mode, Creat
             if (result != RESULT_OK) return fail(nullptr, result);
         }
         sample = nullptr;
-        result = createSample(mode, &wave, &sample);
+        const bool load = !(mode & (MODE_FROM_MEMORY_IN_PLACE | MODE_PROBE_ONLY));
+        result = createSample(mode, &wave, &sample, load && !compressed);
         if (result != RESULT_OK) return fail(nullptr, result);
 
         sample->subSoundIndex = i;
@@ -260,11 +261,14 @@ Result SystemI::buildSample(const void* name, Codec* codec, unsigned mode, Creat
             // codec's header, where the codec itself reads it.
             const unsigned offset = (info ? info->fileOffset : 0) + codec->dataOffset;
             result = PointInPlace(sample, static_cast<const uint8_t*>(name) + offset);
-        } else if (!(mode & MODE_PROBE_ONLY)) {
+        } else if (load) {
             const unsigned length = compressed ? wave.lengthBytes - codec->dataOffset : wave.lengthPcm;
             unsigned loaded = 0;
             result = sample->loadFromCodec(0, length, &loaded);
             if (result == RESULT_END_OF_DATA) result = RESULT_OK;
+            // What the codec did not deliver was never written: it plays as silence.
+            if (result == RESULT_OK && loaded < length && !compressed)
+                result = sample->zeroFill(loaded, length - loaded);
             if (result == RESULT_OK && loaded < length && loaded > 0 &&
                 sample->loopLength == sample->lengthPcm)
                 sample->setLoopRange(sample->loopStart, UNIT_SAMPLES, sample->loopStart + loaded - 1,

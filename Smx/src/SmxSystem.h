@@ -286,8 +286,9 @@ public:
     Result createSoundInternal(const void* name, unsigned mode, CreateSoundInfo* info, bool fromOpenThread,
                                SoundI** sound);
     // The sample voices play, for a wave format: made by the output (device voices) or the software output,
-    // split into mono samples when one voice takes fewer channels than the sound has.
-    Result createSample(unsigned mode, const WaveFormat* format, Sample** sample);
+    // split into mono samples when one voice takes fewer channels than the sound has. filled: the caller
+    // writes all of a software sample's data, which is then not cleared first.
+    Result createSample(unsigned mode, const WaveFormat* format, Sample** sample, bool filled = false);
     // The sample (one, or a parent of sub-sounds) built from an accepted codec; closes the file unless
     // MODE_PROBE_ONLY; on failure the codec (with the file) is released. name: the caller's memory of an
     // in-place sound.
