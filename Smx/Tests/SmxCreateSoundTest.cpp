@@ -428,3 +428,43 @@ TEST_F(SmxCreateSound, InPlaceSoundsPlayTheCallersSamples) {
     EXPECT_EQ(fromMemory(wav8, MODE_FROM_MEMORY_IN_PLACE), RESULT_POINT_UNSUPPORTED);
     EXPECT_EQ(sound, nullptr);
 }
+
+TEST_F(SmxCreateSound, DescribedSoundsAreSilenceOrWhatTheCallbackWrites) {
+    start(OUTPUT_SILENT_OFFLINE);
+    CreateSoundInfo info = Info(400);
+    info.format = SAMPLEFORMAT_INT16;
+    info.channels = 2;
+    info.frequency = 8000;
+    static SoundI* s_called;
+    s_called = nullptr;
+    const FPcmRead fill = [](SoundI* sound, void* data, unsigned bytes) {
+        s_called = sound;
+        memset(data, 0x22, bytes);
+        return 0;
+    };
+    for (FPcmRead callback : {FPcmRead(nullptr), fill}) {
+        info.pcmReadCallback = callback;
+        ASSERT_EQ(system.createSound(nullptr, MODE_FROM_DESCRIPTION, &info, &sound), RESULT_OK);
+        EXPECT_EQ(sound->soundKind, SOUNDKIND_USER);
+        EXPECT_EQ(sound->lengthPcm, 100u);
+        EXPECT_EQ(sound->channels, 2);
+        const Bytes expected(400, callback ? 0x22 : 0);
+        EXPECT_EQ(memcmp(sound->softwareSample()->data, expected.data(), 400), 0);
+        EXPECT_EQ(s_called, callback ? sound : nullptr);
+        EXPECT_EQ(sound->release(true), RESULT_OK);
+        sound = nullptr;
+    }
+}
+
+TEST_F(SmxCreateSound, TheExtraInfosSoundGroupTakesTheSound) {
+    start(OUTPUT_SILENT_OFFLINE);
+    SoundGroupI* group = memNew<SoundGroupI>(__FILE__, __LINE__, 0);
+    const Bytes wav = Wav16(10, 1);
+    CreateSoundInfo info = Info(unsigned(wav.size()));
+    info.initialSoundGroup = group;
+    ASSERT_EQ(system.createSound(wav.data(), MODE_FROM_MEMORY, &info, &sound), RESULT_OK);
+    EXPECT_EQ(sound->soundGroup, group);
+    EXPECT_EQ(group->sounds.next, &sound->groupLink);
+    EXPECT_EQ(system.soundGroups.next, &group->groupListLink);
+    group->release();
+}

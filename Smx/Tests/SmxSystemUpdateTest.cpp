@@ -147,7 +147,8 @@ TEST_F(SmxSystemUpdate, StreamsInUpdateHaveNoThreadAndAdvanceOnlyWithUpdate) {
 }
 
 TEST_F(SmxSystemUpdate, TheStreamThreadRefillsWithoutUpdate) {
-    ASSERT_EQ(system.init(4, 0, nullptr), RESULT_OK);
+    // Without a mixer the test holds no graph locks, whose order is not this test's subject.
+    ASSERT_EQ(system.init(4, INIT_NO_MIXER, nullptr), RESULT_OK);
     ASSERT_TRUE(system.streamThreadRunning);
     TestFeed feed;
     ASSERT_EQ(osSemaphoreCreate(&feed.refilled), RESULT_OK);

@@ -235,7 +235,10 @@ Result SystemI::buildSample(const void* name, Codec* codec, unsigned mode, Creat
         }
         sample = nullptr;
         const bool load = !(mode & (MODE_FROM_MEMORY_IN_PLACE | MODE_PROBE_ONLY));
-        result = createSample(mode, &wave, &sample, load && !compressed);
+        // A described sound's codec reports every byte read without writing any (the caller's read
+        // callback may fill them), so only a file's codec writes all the data it loads.
+        const bool written = load && !compressed && !(mode & MODE_FROM_DESCRIPTION);
+        result = createSample(mode, &wave, &sample, written);
         if (result != RESULT_OK) return fail(nullptr, result);
 
         sample->subSoundIndex = i;
