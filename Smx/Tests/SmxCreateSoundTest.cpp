@@ -330,6 +330,11 @@ TEST_F(SmxCreateSound, ADiskSoundIsNamedAfterItsFile) {
         EXPECT_EQ(sound->release(true), RESULT_OK);
         sound = nullptr;
     }
+    // A wide name keeps its 16-bit characters in the name buffer.
+    const std::u16string wide(folder.begin(), folder.end());
+    const std::u16string widePath = wide + u"\\door.wav";
+    ASSERT_EQ(system.createSound(widePath.c_str(), MODE_WIDE_NAME, nullptr, &sound), RESULT_OK);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(sound->name.get())), u"door.wav");
     remove(path.c_str());
 }
 
