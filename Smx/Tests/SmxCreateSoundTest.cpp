@@ -152,7 +152,9 @@ protected:
         ASSERT_EQ(system.init(8, 0, nullptr), RESULT_OK);
     }
     void TearDown() override {
-        if (sound) EXPECT_EQ(sound->release(true), RESULT_OK);
+        if (sound) {
+            EXPECT_EQ(sound->release(true), RESULT_OK);
+        }
         EXPECT_EQ(system.close(), RESULT_OK);
         logSetHandler(nullptr);
     }

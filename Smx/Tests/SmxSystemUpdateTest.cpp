@@ -156,6 +156,9 @@ TEST_F(SmxSystemUpdate, TheStreamThreadRefillsWithoutUpdate) {
     // Two passes of the thread, waited for by handshake; no update runs.
     osSemaphoreWait(feed.refilled);
     osSemaphoreWait(feed.refilled);
+    float dsp = -1, stream = -1, update = -1, total = -1;
+    ASSERT_EQ(system.getCPUUsage(&dsp, &stream, &update, &total), RESULT_OK); // while the thread runs
+    EXPECT_FLOAT_EQ(total, dsp + stream + update);
     remove(feed);
     EXPECT_EQ(system.close(), RESULT_OK);
     EXPECT_FALSE(system.streamThreadRunning);

@@ -116,7 +116,10 @@ Result OutputPolled::mixerPass() {
     samplesToBytes(unsigned(blockLength), &blockBytes, channels, format);
     system->dspTimer.start();
     const Result result = fillBlocks(current, count, blockBytes, channels, format);
+    // Under dspLock, which the host's CPU usage query reads the meter under.
+    osCritEnter(system->dspLock);
     system->dspTimer.stop(95.0f);
+    osCritLeave(system->dspLock);
     return result;
 }
 

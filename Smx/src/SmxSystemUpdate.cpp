@@ -98,8 +98,8 @@ Result SystemI::updateStreams() {
         StreamFeed* feed = static_cast<StreamFeed*>(n->data);
         if (feed->finished()) feed->markEnded();
     }
+    streamTimer.stop(METER_SMOOTHING); // under the list lock, which getCPUUsage reads the meter under
     osCritLeave(streamListLock);
-    streamTimer.stop(METER_SMOOTHING);
     return RESULT_OK;
 }
 
@@ -128,8 +128,13 @@ Result SystemI::updateSoundGroups(unsigned elapsedMs) {
 
 Result SystemI::getCPUUsage(float* dsp, float* stream, float* updateShare, float* total) const {
     float d = 0, s = 0, u = 0;
+    // Why under the locks: the mixer thread and the stream thread end their passes by writing these.
+    if (dspLock) osCritEnter(dspLock);
     dspTimer.getUsage(&d);
+    if (dspLock) osCritLeave(dspLock);
+    if (streamListLock) osCritEnter(streamListLock);
     streamTimer.getUsage(&s);
+    if (streamListLock) osCritLeave(streamListLock);
     updateTimer.getUsage(&u);
     if (dsp) *dsp = d;
     if (stream) *stream = s;
