@@ -9,6 +9,7 @@
 #include "Smx/src/SmxOutput.h"
 #include "Smx/src/SmxOutputVoices.h"
 #include "Smx/src/SmxSampleSoftware.h"
+#include "Smx/src/SmxString.h"
 
 #include <cstring>
 #include <new>
@@ -28,7 +29,7 @@ bool KeptCompressed(int format) {
 bool GiveName(SoundI* sound, const char* name) {
     sound->name.reset(new (std::nothrow) char[SOUND_NAME_LENGTH]());
     if (!sound->name) return false;
-    strncpy(sound->name.get(), name, SOUND_NAME_LENGTH - 1);
+    strAppendN(sound->name.get(), name, SOUND_NAME_LENGTH - 1);
     return true;
 }
 

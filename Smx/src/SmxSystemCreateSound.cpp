@@ -8,34 +8,28 @@
 #include "Smx/src/SmxMetadata.h"
 #include "Smx/src/SmxPluginFactory.h"
 #include "Smx/src/SmxSample.h"
+#include "Smx/src/SmxString.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace Smx {
 
 namespace {
 
 const char* const NETWORK_PREFIXES[] = {"http://", "http:\\", "https://", "https:\\", "mms://", "mms:\\"};
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
+const char16_t* const WIDE_NETWORK_PREFIXES[] = {u"http://",  u"http:\\", u"https://",
+                                                 u"https:\\", u"mms://",  u"mms:\\"};
 
 // Whether the name begins, ignoring case, with a network scheme; a wide name is compared as 16-bit
 // characters, then also as bytes.
 bool IsNetworkName(const void* name, bool wide) {
-    for (const char* prefix : NETWORK_PREFIXES) {
-        const size_t n = strlen(prefix);
-        if (wide) {
-            const char16_t* w = static_cast<const char16_t*>(name);
-            size_t i = 0;
-            while (i < n && w[i] && w[i] < 0x80 && Lower(char(w[i])) == prefix[i]) ++i;
-            if (i == n) return true;
-        }
-        const char* s = static_cast<const char*>(name);
-        size_t i = 0;
-        while (i < n && s[i] && Lower(s[i]) == prefix[i]) ++i;
-        if (i == n) return true;
+    for (size_t i = 0; i < std::size(NETWORK_PREFIXES); ++i) {
+        const int n = int(strLength(NETWORK_PREFIXES[i]));
+        if (wide && wideCompareNoCaseN(static_cast<const char16_t*>(name), WIDE_NETWORK_PREFIXES[i], n) == 0)
+            return true;
+        if (strCompareNoCaseN(static_cast<const char*>(name), NETWORK_PREFIXES[i], size_t(n)) == 0)
+            return true;
     }
     return false;
 }
@@ -160,8 +154,8 @@ void NameFromPath(const void* path, bool wide, char* name) {
     const char* base = s;
     for (const char* p = s; *p; ++p)
         if (*p == '\\' || *p == '/') base = p + 1;
-    strncpy(name, base, SOUND_NAME_LENGTH - 1);
-    name[SOUND_NAME_LENGTH - 1] = 0;
+    name[0] = 0;
+    strAppendN(name, base, SOUND_NAME_LENGTH - 1);
 }
 
 } // namespace
