@@ -24,14 +24,14 @@ class OutputEmulated;
 class PluginFactory;
 class ChannelGroupI;
 class Codec;
-class File;
 struct Guid;
 struct Sample;
 struct SoundI;
 struct WaveFormat;
 
 // What the stream pass asks of a stream's channel. A stream's channel is in the system's streamChannels
-// through channelLink and its sound in streamSounds through soundLink (both under streamListLock).
+// through channelLink and its sound in streamSounds through soundLink, joining under streamListLock and
+// leaving under streamUpdateLock, then streamListLock (the pass reads a refilled stream's successor).
 class StreamFeed {
 public:
     ListNode channelLink;
@@ -280,8 +280,9 @@ public:
     Result startStreamThread();
     void stopStreamThread();
 
-    // A sound from a file name, a URL, memory (MODE_FROM_MEMORY*: name is the data) or a description.
-    // *sound cleared first; the sound joins the system's list of sounds.
+    // A sound from a file name, memory (MODE_FROM_MEMORY*: name is the data) or a description; the sound
+    // joins the system's list of sounds. *sound is cleared once the arguments pass. Network names, streams
+    // and background opens answer RESULT_UNSUPPORTED_OPERATION.
     Result createSound(const void* name, unsigned mode, CreateSoundInfo* info, SoundI** sound);
     Result createSoundInternal(const void* name, unsigned mode, CreateSoundInfo* info, bool fromOpenThread,
                                SoundI** sound);
