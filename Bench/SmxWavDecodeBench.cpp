@@ -1,13 +1,14 @@
-// Decoding 60 s of 16-bit stereo 44.1 kHz WAV from memory into 16-bit frames: the sound library's WAV
-// codec (opened on a memory file and read whole, as a sample is filled; driven through the codec itself
-// until the library's sound creation exists) beside a standard sound-file library reading the same bytes
-// through its virtual I/O.
+// Decoding 60 s of 16-bit stereo 44.1 kHz WAV from memory into 16-bit frames: the sound library's
+// createSound making a sample of it on an initialised system (and, alone, its WAV codec opened on a memory
+// file and read whole) beside a standard sound-file library reading the same bytes through its virtual I/O.
 #include "BenchRatio.h"
 
 #include "Smx/src/SmxCodecWav.h"
 #include "Smx/src/SmxFile.h"
 #include "Smx/src/SmxMemory.h"
 #include "Smx/src/SmxPluginFactory.h"
+#include "Smx/src/SmxSound.h"
+#include "Smx/src/SmxSystem.h"
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
@@ -81,6 +82,30 @@ void BM_SmxWavDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_SmxWavDecode)->Unit(benchmark::kMillisecond);
 
+void BM_SmxCreateSound(benchmark::State& state) {
+    const std::vector<uint8_t>& wav = WavBytes();
+    SystemI system;
+    if (system.setOutput(OUTPUT_SILENT_OFFLINE) != RESULT_OK ||
+        system.init(8, INIT_STREAMS_IN_UPDATE, nullptr) != RESULT_OK)
+        state.SkipWithError("no system");
+    CreateSoundInfo info = {};
+    info.size = sizeof(info);
+    info.length = unsigned(wav.size());
+    for (auto _ : state) {
+        SoundI* sound = nullptr;
+        if (system.createSound(wav.data(), MODE_FROM_MEMORY | MODE_SOFTWARE_MIX, &info, &sound) !=
+                RESULT_OK ||
+            sound->lengthPcm != FRAMES) {
+            state.SkipWithError("not created");
+            break;
+        }
+        benchmark::DoNotOptimize(sound);
+        sound->release(true);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FRAMES) * CHANNELS * 2);
+}
+BENCHMARK(BM_SmxCreateSound)->Unit(benchmark::kMillisecond);
+
 struct Memory {
     const uint8_t* data;
     sf_count_t size;
@@ -127,7 +152,8 @@ void BM_SndfileWavDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_SndfileWavDecode)->Unit(benchmark::kMillisecond);
 
-const BenchPair PAIRS[] = {{"BM_SmxWavDecode", "BM_SndfileWavDecode"}};
+const BenchPair PAIRS[] = {{"BM_SmxWavDecode", "BM_SndfileWavDecode"},
+                           {"BM_SmxCreateSound", "BM_SndfileWavDecode"}};
 
 } // namespace
 

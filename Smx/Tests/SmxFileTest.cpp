@@ -126,6 +126,22 @@ TEST(SmxFileRead, StartOffsetTrimsTheSound) {
     file.close();
 }
 
+TEST(SmxFileRead, AStartOffsetPastTheEndLeavesNothingToRead) {
+    const std::vector<uint8_t> data = Pattern(100);
+    for (unsigned offset : {100u, 101u, 0xFFFFFFF0u}) {
+        MemoryFile file;
+        ASSERT_EQ(file.open(data.data(), 100, false, nullptr), RESULT_OK);
+        ASSERT_EQ(file.setStartOffset(offset), RESULT_OK);
+        EXPECT_EQ(file.length, 0u) << offset;
+        ASSERT_EQ(file.seek(0, FILE_SEEK_START), RESULT_OK);
+        uint8_t out[4] = {};
+        unsigned count = 1;
+        EXPECT_NE(file.read(out, 1, 4, &count), RESULT_OK) << offset;
+        EXPECT_EQ(count, 0u) << offset;
+        file.close();
+    }
+}
+
 // Every byte is descrambled with the key byte of its position, whatever the element size, also after a
 // seek and in the buffered path.
 TEST(SmxFileKey, DescramblesEveryByteByItsPosition) {

@@ -169,7 +169,9 @@ Result File::tell(unsigned* out) const {
 Result File::setStartOffset(unsigned offset) {
     startOffset = offset;
     length = fullLength;
-    if (fileSize < offset + fullLength) length = fileSize - offset;
+    // Why 64 bits and the floor at 0: an offset at or past the end leaves nothing to read, where the
+    // wrapped difference would announce a file of some 4 GiB.
+    if (uint64_t(offset) + fullLength > fileSize) length = offset < fileSize ? fileSize - offset : 0;
     return RESULT_OK;
 }
 

@@ -114,6 +114,16 @@ Result OutputPolled::mixerPass() {
     const int current = int((position / unsigned(blockLength)) % unsigned(count));
     unsigned blockBytes = 0;
     samplesToBytes(unsigned(blockLength), &blockBytes, channels, format);
+    system->dspTimer.start();
+    const Result result = fillBlocks(current, count, blockBytes, channels, format);
+    // Under dspLock, which the host's CPU usage query reads the meter under.
+    osCritEnter(system->dspLock);
+    system->dspTimer.stop(95.0f);
+    osCritLeave(system->dspLock);
+    return result;
+}
+
+Result OutputPolled::fillBlocks(int current, int count, unsigned blockBytes, int channels, int format) {
     while (nextBlock != current) {
         int block = nextBlock - extraBlocks;
         if (block < 0) block += count;

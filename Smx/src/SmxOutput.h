@@ -123,6 +123,9 @@ public:
     Result stopMixer(); // waits for the thread to end
     // Fills every ring block the device has finished since the last pass; an error ends the pass.
     Result mixerPass();
+
+private:
+    Result fillBlocks(int current, int count, unsigned blockBytes, int channels, int format);
 };
 
 // The mixer thread's sleep between passes: 10 ms for blocks of 20 ms or more, else a third of a block, at

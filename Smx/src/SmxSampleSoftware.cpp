@@ -46,7 +46,8 @@ SampleSoftware::~SampleSoftware() {
     if (loopTail != loopTailInline) SMX_FREE(loopTail);
 }
 
-Result createSoftwareSample(SystemI* system, unsigned mode, const WaveFormat* d, SampleSoftware** out) {
+Result createSoftwareSample(SystemI* system, unsigned mode, const WaveFormat* d, SampleSoftware** out,
+                            bool clear) {
     if (!out) return RESULT_BAD_ARGUMENT;
     int bits = 0;
     if (d && bitsFromFormat(d->format, &bits) != RESULT_OK) return RESULT_BAD_FORMAT;
@@ -78,13 +79,20 @@ Result createSoftwareSample(SystemI* system, unsigned mode, const WaveFormat* d,
         sample->loopTail = saved;
     }
     if (!(mode & MODE_FROM_MEMORY_IN_PLACE)) {
-        void* memory = SMX_CALLOC(size_t(bytes + 2 * tail + 16));
+        const size_t total = size_t(bytes + 2 * tail + 16);
+        void* memory = clear ? SMX_CALLOC(total) : SMX_ALLOC(total);
         if (!memory) {
             if (made) memDelete(sample, __FILE__, __LINE__);
             return RESULT_OUT_OF_MEMORY;
         }
         sample->dataMemory = memory;
         sample->data = (uint8_t*)(((uintptr_t)memory + uintptr_t(tail) + 15) & ~uintptr_t(15));
+        if (!clear) {
+            // The caller writes the data itself; the spare frames around it must still read as silence.
+            const size_t before = size_t(sample->data - (uint8_t*)memory);
+            memset(memory, 0, before);
+            memset(sample->data + bytes, 0, total - before - size_t(bytes));
+        }
     }
     sample->system = system;
     sample->mode = mode;

@@ -45,9 +45,10 @@ private:
 };
 
 // A sample for the description's format, channels and PCM length (lengthBytes for the compressed formats
-// 7, 9 and 10), filled with zeros unless mode has MODE_FROM_MEMORY_IN_PLACE; *sample is used when set, else
-// made. RESULT_OUT_OF_MEMORY when the data with its spare frames would pass 32 bits or cannot be had.
+// 7, 9 and 10), filled with zeros unless mode has MODE_FROM_MEMORY_IN_PLACE (without clear only the spare
+// frames are, for a caller that writes every byte of the data); *sample is used when set, else made.
+// RESULT_OUT_OF_MEMORY when the data with its spare frames would pass 32 bits or cannot be had.
 Result createSoftwareSample(SystemI* system, unsigned mode, const WaveFormat* description,
-                            SampleSoftware** sample);
+                            SampleSoftware** sample, bool clear = true);
 
 } // namespace Smx

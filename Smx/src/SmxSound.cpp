@@ -2,6 +2,7 @@
 
 #include "Smx/src/SmxCodec.h"
 #include "Smx/src/SmxMemory.h"
+#include "Smx/src/SmxSystem.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -65,6 +66,12 @@ Result SoundI::release(bool freeMemory) {
     name.reset();
     groupLink.detach();
     soundGroup = nullptr;
+    if (systemLink.next != &systemLink) {
+        OsCrit* lock = system ? system->soundListLock : nullptr;
+        if (lock) osCritEnter(lock);
+        systemLink.detach();
+        if (lock) osCritLeave(lock);
+    }
     if (freeMemory) memDelete(this, __FILE__, __LINE__);
     return RESULT_OK;
 }

@@ -95,7 +95,8 @@ struct SoundI {
     void* userData = nullptr;
     SystemI* system = nullptr;
     SoundGroupI* soundGroup = nullptr;
-    ListNode groupLink; // in the group's list of sounds
+    ListNode groupLink;  // in the group's list of sounds
+    ListNode systemLink; // in the system's list of sounds
     int playingCount = 0; // channels now playing the sound
     int subSoundIndex = 0;
     SoundI* parent = nullptr;
@@ -108,7 +109,7 @@ struct SoundI {
     SoundI* callbackSound = nullptr;                  // first argument of the read callback
     int openState = OPEN_DONE;
 
-    SoundI() { groupLink.data = this; }
+    SoundI() { groupLink.data = systemLink.data = this; }
     SoundI(const SoundI&) = delete;
     SoundI& operator=(const SoundI&) = delete;
     virtual ~SoundI() = default;

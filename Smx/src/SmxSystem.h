@@ -3,10 +3,12 @@
 // the queue of graph edits made while the mixer may run.
 #pragma once
 
+#include "Smx/src/SmxCpuTimer.h"
 #include "Smx/src/SmxDspConnection.h"
 #include "Smx/src/SmxList.h"
 #include "Smx/src/SmxMemory.h"
 #include "Smx/src/SmxSpeakerLevelsPool.h"
+#include "Smx/src/SmxThread.h"
 #include "Smx/win32/src/SmxOs.h"
 
 #include <atomic>
@@ -21,7 +23,34 @@ class OutputSoftware;
 class OutputEmulated;
 class PluginFactory;
 class ChannelGroupI;
+class Codec;
 struct Guid;
+struct Sample;
+struct SoundI;
+struct WaveFormat;
+
+// What the stream pass asks of a stream's channel. A stream's channel is in the system's streamChannels
+// through channelLink and its sound in streamSounds through soundLink, joining under streamListLock and
+// leaving under streamUpdateLock, then streamListLock (the pass reads a refilled stream's successor).
+class StreamFeed {
+public:
+    ListNode channelLink;
+    ListNode soundLink;
+    StreamFeed() { channelLink.data = soundLink.data = this; }
+    virtual ~StreamFeed() = default;
+    virtual bool finished() const = 0;
+    virtual Result updateStream() = 0; // one refill; under streamUpdateLock
+    virtual void markEnded() = 0;      // sets the end-reached flag of the sound (and its shared sub-sound)
+};
+
+// The channel pass (advances every channel, the virtual-voice pass) and the muting walk over the
+// channels by priority belong to the channels; update calls them through these, null until they exist.
+typedef Result (*FChannelPass)(SystemI* system, unsigned elapsedMs);
+
+// One channel of the muting walk (most important first) whose sound is in group: counts it against the
+// group's limit, sets its fade target and moves its fade level towards it; true when the level changed and
+// the channel's volume is to be applied again.
+bool stepGroupMute(SoundGroupI* group, float* fadeLevel, float* fadeTarget, unsigned elapsedMs);
 
 // One queued graph edit; kinds as DSP_REQUEST_*.
 struct DSPRequest {
@@ -101,7 +130,28 @@ public:
     // for audible limits; membership changes under soundListLock.
     SoundGroupI* masterSoundGroup = nullptr;
     ListNode soundGroups;
+    ListNode mutingSoundGroups; // groups with an audible limit whose channels update mutes
     OsCrit* soundListLock = nullptr;
+    ListNode sounds; // every sound of the system, newest first (SoundI::systemLink), under soundListLock
+
+    // Update and its meters: the multimedia-timer reading of the last update (0 before the first), the
+    // meters of the mixer, the update and the stream pass.
+    uint32_t lastUpdateTime = 0;
+    CpuTimer dspTimer;
+    CpuTimer updateTimer;
+    CpuTimer streamTimer;
+    FChannelPass channelPass = nullptr;
+    FChannelPass mutingPass = nullptr;
+
+    // Streams: "SMX stream thread" refills them every 10 ms unless INIT_STREAMS_IN_UPDATE; the list lock
+    // guards the two lists, the update lock one refill at a time.
+    Thread streamThread;
+    bool streamThreadRunning = false;
+    OsCrit* streamListLock = nullptr;
+    OsCrit* streamUpdateLock = nullptr;
+    ListNode streamChannels;
+    ListNode streamSounds;
+    bool hardwareSampleMade = false; // an output made a sample of its own
 
     // The host's main thread: its disk reads skip the disk lock; sounds read from any other thread hold
     // streamReadLock for the read.
@@ -217,6 +267,33 @@ public:
     Result close() { return closeInternal(false); }
     // keep: clears what a failed init left but keeps the output object.
     Result closeInternal(bool keep);
+
+    // Once per frame, on the host's thread: elapsed time, the channel pass, sound-group muting, the
+    // output's own update, the meters; with INIT_STREAMS_IN_UPDATE the stream pass. RESULT_NOT_STARTED
+    // before init.
+    Result update();
+    Result updateStreams(); // the stream pass: one refill of every unfinished stream
+    Result updateSoundGroups(unsigned elapsedMs);
+    // Each out optional: the three meters' percentages and their sum.
+    Result getCPUUsage(float* dsp, float* stream, float* update, float* total) const;
+    // Starts the stream thread unless INIT_STREAMS_IN_UPDATE (init); stops it and frees its locks (close).
+    Result startStreamThread();
+    void stopStreamThread();
+
+    // A sound from a file name, memory (MODE_FROM_MEMORY*: name is the data) or a description; the sound
+    // joins the system's list of sounds. *sound is cleared once the arguments pass. Network names, streams
+    // and background opens answer RESULT_UNSUPPORTED_OPERATION.
+    Result createSound(const void* name, unsigned mode, CreateSoundInfo* info, SoundI** sound);
+    Result createSoundInternal(const void* name, unsigned mode, CreateSoundInfo* info, bool fromOpenThread,
+                               SoundI** sound);
+    // The sample voices play, for a wave format: made by the output (device voices) or the software output,
+    // split into mono samples when one voice takes fewer channels than the sound has. filled: the caller
+    // writes all of a software sample's data, which is then not cleared first.
+    Result createSample(unsigned mode, const WaveFormat* format, Sample** sample, bool filled = false);
+    // The sample (one, or a parent of sub-sounds) built from an accepted codec; closes the file unless
+    // MODE_PROBE_ONLY; on failure the codec (with the file) is released. name: the caller's memory of an
+    // in-place sound.
+    Result buildSample(const void* name, Codec* codec, unsigned mode, CreateSoundInfo* info, SoundI** sound);
 
 private:
     Result applyRequest(const DSPRequest& request);

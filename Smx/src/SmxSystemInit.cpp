@@ -305,6 +305,7 @@ Result SystemI::init(int maxChannels, unsigned flags, void* driverData) {
         result = osSemaphoreCreate(&sampleSplitLock);
         if (result == RESULT_OK) result = osSemaphoreSignal(sampleSplitLock);
     }
+    if (result == RESULT_OK) result = startStreamThread();
     if (result == RESULT_OK) result = initFiles();
     if (result != RESULT_OK) {
         logError("sound system init failed (result %d)", result);
@@ -318,6 +319,7 @@ Result SystemI::init(int maxChannels, unsigned flags, void* driverData) {
 }
 
 Result SystemI::closeInternal(bool keep) {
+    stopStreamThread(); // before anything a stream refill reads goes
     Result result = RESULT_OK;
     if (!keep && initialized && globals()->initializedSystems == 1) result = shutdownFiles();
     if (result != RESULT_OK) return result;
@@ -354,6 +356,7 @@ Result SystemI::closeInternal(bool keep) {
         closeDSP();
         if (initialized) --globals()->initializedSystems;
         initialized = false;
+        lastUpdateTime = 0;
     }
     return RESULT_OK;
 }

@@ -66,7 +66,8 @@ unsigned Thread::entry(void* param) {
             thread->m_callback(thread->m_userData);
         else
             thread->threadFunc();
-        if (thread->m_sleepMs) osSleep(thread->m_sleepMs);
+        // Why a real sleep: a background loop must not move a test's fake clock, which only the test moves.
+        if (thread->m_sleepMs) PlatThreadSleep(thread->m_sleepMs);
     }
     releaseThreadSlot(0);
     osSemaphoreSignal(thread->m_stoppedSemaphore);

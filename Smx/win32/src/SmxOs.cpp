@@ -134,7 +134,11 @@ Result osSleep(uint32_t ms) {
 
 Result osThreadId(uint32_t* id) {
     if (!id) return RESULT_BAD_ARGUMENT;
-    *id = PlatThreadCurrentTid();
+    // Why kept per thread: every block a sound reads asks which thread it is on, and asking the kernel
+    // each time costs more than the copy of the block.
+    static thread_local uint32_t t_id = 0;
+    if (t_id == 0) t_id = PlatThreadCurrentTid();
+    *id = t_id;
     return RESULT_OK;
 }
 
