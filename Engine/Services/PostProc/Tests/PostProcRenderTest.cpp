@@ -324,4 +324,20 @@ TEST_F(PostProcRenderTest, SurfacesThatFailGoWithThePassModels) {
     EXPECT_NE(Frame().find("Bloom"), std::string::npos);
 }
 
+// Programming errors of the frame's callers end the process.
+TEST_F(PostProcRenderTest, MisusedPassesAssert) {
+    PostProcSetEffects(s_device, 0x1F);
+    const uint32_t colour = 0;
+    EXPECT_DEATH(
+        {
+            PostProcBeginScene(s_device, POST_SURFACE_SCENE, POST_SURFACE_BACK_BUFFER_DEPTH, 3, colour);
+            PostProcPrepareTargets(s_device);
+        },
+        "!s_activeRenderTarget");
+    EXPECT_DEATH(PostProcPassCopy(s_device, POST_SURFACE_BACK_BUFFER_DEPTH, POST_SURFACE_SCENE),
+                 "source != POST_SURFACE_BACK_BUFFER_DEPTH");
+    EXPECT_DEATH(PostProcPassCopy(s_device, POST_SURFACE_BACK_BUFFER, POST_SURFACE_HALF_A),
+                 "GetDims\\(source\\) == ");
+}
+
 } // namespace
