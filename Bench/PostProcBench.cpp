@@ -171,6 +171,7 @@ struct HandMade {
             const HGrTexture dest = PostProcGetRenderTarget(step.dest);
             switch (step.op) {
             case POSTPROC_OP_BEGIN_SCENE:
+                commands.push_back({Command::FLUSH});
                 commands.push_back({Command::BIND, dest, PostProcGetRenderTarget(step.depth), 1});
                 commands.push_back({Command::CLEAR});
                 commands.back().flags = step.flags;
@@ -212,6 +213,8 @@ struct HandMade {
             constant.constant = constantId;
             commands.push_back(constant);
         }
+        // A new target starts a sub-frame of its own.
+        commands.push_back({Command::FLUSH});
         commands.push_back({Command::BIND, dest, nullptr, step.dest == POST_SURFACE_BACK_BUFFER});
         const bool pyramid = step.op == POSTPROC_OP_HD_DOWNSAMPLE || step.op == POSTPROC_OP_HD_UPSAMPLE;
         if (pyramid) {
