@@ -13,8 +13,6 @@
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Mem.h"
 
-#include <cstring>
-
 namespace {
 
 constexpr uint32_t kMaterialFlags = 0x3E0;
@@ -64,8 +62,7 @@ enum EPassSlot : unsigned {
 };
 
 struct PassModel {
-    const uint8_t* data; // the material image the model draws with
-    unsigned material;   // EPostProcMaterial
+    unsigned material; // EPostProcMaterial: the image the model draws with
     HGrModel model;
     bool useGrid;
     HGrTexture textures[2];
@@ -113,7 +110,7 @@ HGrModel GetPassModel(unsigned slot, unsigned m, unsigned texCount, const HGrTex
     if (!texCount) ASSERT_TEXT("texCount");
     const PostProcMaterialImage& image = PostProcGetMaterialImage(m);
     PassModel& pass = s_passes[slot];
-    if (pass.model && pass.data == image.data && pass.useGrid == useGrid && pass.textures[0] == textures[0] &&
+    if (pass.model && pass.material == m && pass.useGrid == useGrid && pass.textures[0] == textures[0] &&
         (texCount < 2 || pass.textures[1] == textures[1]))
         return pass.model;
     HGrMaterial material =
@@ -131,7 +128,6 @@ HGrModel GetPassModel(unsigned slot, unsigned m, unsigned texCount, const HGrTex
         GrModelSetCamera(pass.model);
     }
     HandleClose(material);
-    pass.data = image.data;
     pass.material = m;
     pass.useGrid = useGrid;
     pass.textures[0] = textures[0];

@@ -192,6 +192,15 @@ const FrameCase kFrames[] = {
      "rt0+db",
      "rt0+db clear3 scene copy6 rt4 Downsample4 rt5 BlurH rt4 BlurV rt5 BlurH rt4 BlurV rt0+db BloomSaturate "
      "overlay rt0+db"},
+    // A resting saturation of 0.98 counts as none: only the overlay's plain copy runs; 0.97 saturates.
+    {"saturation 0.98", 0x1D, [] { PostProcSetBaseTint(0.0f, &kRed, 0.98f); },
+     "rt6+db clear3 scene rt0+db Copy overlay rt0+db", "rt0+db clear3 scene copy6 Copy overlay rt0+db"},
+    {"saturation 0.97", 0x1D, [] { PostProcSetBaseTint(0.0f, &kRed, 0.97f); },
+     "rt6+db clear3 scene rt4 Downsample4 rt5 BlurH rt4 BlurV rt5 BlurH rt4 BlurV rt0+db BloomSaturate "
+     "overlay "
+     "rt0+db",
+     "rt0+db clear3 scene copy6 rt4 Downsample4 rt5 BlurH rt4 BlurV rt5 BlurH rt4 BlurV rt0+db BloomSaturate "
+     "overlay rt0+db"},
     {"distortion", 0x1D,
      [] {
          PostProcSetBloom(1.0f, 0);
