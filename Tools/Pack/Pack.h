@@ -72,3 +72,18 @@ struct PackShaderBinaryDesc {
 // the programs assembled from their text. False with the reason in error (an assembly fault names the
 // program); out is then empty.
 bool PackShaderBinary(const PackShaderBinaryDesc& desc, std::vector<uint8_t>* out, std::string* error);
+
+// ---- Material files
+// ------------------------------------------------------------------------------------------------
+
+// A material file of programs only: every texture sampled by its own stage, and a layer per texture
+// that loads it (what a device without the programs draws).
+struct PackMaterialDesc {
+    unsigned textureCount = 1; // 1..4
+    uint32_t sortCode = 1;     // the file's sort code (1: sort order 2)
+    PackShaderBinaryDesc shading;
+};
+
+// The "AMAT" image: its settings chunk, its layer chunk and the "DX9S" chunk of the shading. False with the
+// reason in error; out is then empty.
+bool PackMaterialFile(const PackMaterialDesc& desc, std::vector<uint8_t>* out, std::string* error);

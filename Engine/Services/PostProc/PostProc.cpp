@@ -2,7 +2,7 @@
 #include "Engine/Services/PostProc/PostProc.h"
 
 #include "Engine/Services/PostProc/PostProcFallback.h"
-#include "Engine/Services/PostProc/PostProcTargets.h"
+#include "Engine/Services/PostProc/PostProcPass.h"
 
 #include "Base/Rtl/Assert.h"
 
@@ -128,7 +128,7 @@ void PostProcSetEffects(HGrDevice device, uint32_t requested) {
     const uint32_t caps = GrDeviceGetMetric(device, POSTPROC_METRIC_CAPS);
     const uint32_t memory = GrDeviceGetMetric(device, POSTPROC_METRIC_VIDEO_MEMORY);
     s_state.effectMask = requested & PostProcAllowedMask(caps, memory);
-    if (s_state.effectMask) PostProcTargetsInit(device, PostProcSurfaceRequest(s_state.effectMask));
+    if (s_state.effectMask) PostProcInit(device, PostProcSurfaceRequest(s_state.effectMask));
     s_state.enabled = 1;
 }
 
@@ -137,7 +137,7 @@ int PostProcIsEnabled() {
 }
 
 void PostProcReset() {
-    PostProcTargetsRelease();
+    PostProcRelease();
     PostProcReleaseFallback();
     s_state = StartState();
 }

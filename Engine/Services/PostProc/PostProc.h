@@ -6,6 +6,8 @@
 
 #include "Engine/Gr/Gr.h"
 
+#include "Base/Rtl/Array.h"
+
 #include <cstdint>
 
 // Effect bits: the same bits in the requested, allowed, enabled and per-frame masks.
@@ -89,6 +91,14 @@ void PostProcSetBaseTint(float amount, const uint32_t* colour, float saturation)
 // Advances the springs by dt seconds and computes the frame's outputs and active mask.
 void PostProcUpdate(float dt);
 const PostProcState& PostProcGetState();
+
+// Draws the frame: the scene models, the passes of this frame's effects and the overlay models (null or
+// empty: none) over them, into the back buffer; clearColour nonzero clears to colour (ARGB; null reads as 0)
+// first. When post-processing cannot run (no shader quality, a debug draw mode, no effect, surfaces that
+// cannot be made) the scene is drawn directly, with the bloom imitation appended to it while bloom is on; the
+// overlay is then not drawn.
+void PostProcRender(HGrDevice device, TArray<HGrModel>* scene, const TArray<HGrModel>* overlay,
+                    uint32_t clearColour, const uint32_t* colour);
 
 // The number of high-definition bloom levels for a back buffer (at least 1).
 int PostProcHdLevels(unsigned width, unsigned height);

@@ -133,7 +133,7 @@ unsigned PostProcPlanFrame(const PostProcFrameInput& in, PostProcStep* steps) {
         dest = POST_SURFACE_BACK_BUFFER;
     }
     if (in.overlay)
-        plan.Add(POSTPROC_OP_DRAW_OVERLAY, 0, dest, in.msaa ? POST_SURFACE_BACK_BUFFER_DEPTH : depth,
+        plan.Add(POSTPROC_OP_DRAW_OVERLAY, 0, dest, in.msaa ? uint8_t(POST_SURFACE_BACK_BUFFER_DEPTH) : depth,
                  POSTPROC_DRAW_OVERLAY);
     plan.Add(POSTPROC_OP_END_PASSES, 0, 0);
     return plan.count;

@@ -44,6 +44,13 @@ unsigned PostRenderTargets::Update(HGrDevice device) {
     const int counter = int(GrDeviceGetRecreateCount(device));
     const unsigned width = GrDeviceGetMetric(device, kMetricWidth);
     const unsigned height = GrDeviceGetMetric(device, kMetricHeight);
+    // Why: an empty back buffer is never usable, also when it was empty last frame (no surface exists).
+    if (!width || !height) {
+        dims[0] = width;
+        dims[1] = height;
+        recreateCount = counter;
+        return 0;
+    }
     if (width == dims[0] && height == dims[1]) {
         if (counter == recreateCount) return 1;
         if (Test(device)) {
@@ -54,7 +61,6 @@ unsigned PostRenderTargets::Update(HGrDevice device) {
     dims[0] = width;
     dims[1] = height;
     recreateCount = counter;
-    if (!width || !height) return 0;
     for (uint8_t slot : kCreateOrder) {
         if (!(surfaceFlags & (1u << slot))) continue;
         const PostProcDims size = GetDims(slot);

@@ -74,7 +74,8 @@ TEST_F(PostProcTargetsTest, EmptyBackBufferIsNotUsableButNotFailed) {
     SetSize(0, 32);
     EXPECT_EQ(PostProcTargetsPrepare(m_device), 0u);
     EXPECT_EQ(PostProcGetTargets().failed, 0);
-    SetSize(64, 32); // back again: usable
+    EXPECT_EQ(PostProcTargetsPrepare(m_device), 0u); // still empty the next frame
+    SetSize(64, 32);                                 // back again: usable
     EXPECT_EQ(PostProcTargetsPrepare(m_device), 1u);
 }
 
