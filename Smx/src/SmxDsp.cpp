@@ -390,6 +390,7 @@ Result DSPI::addInputNow(DSPI* input, bool checkLoop, DSPConnection* connection,
     if (checkLoop && reachableFrom(input)) return RESULT_CONNECTION_REFUSED;
     if (lock) osCritEnter(system->dspConnectionLock), osCritEnter(system->dspRequestLock);
     Result result = RESULT_OK;
+    const bool prepared = connection != nullptr;
     if (!connection) {
         result = system->dspConnectionPool.alloc(&connection, false);
         if (result == RESULT_OK) connection->initialise();
@@ -405,6 +406,17 @@ Result DSPI::addInputNow(DSPI* input, bool checkLoop, DSPConnection* connection,
         if (result == RESULT_OK && level >= 0) {
             result = input->setLevel(level + 1);
             if (!ownBufferMemory) buffer = system->levelBuffer(level);
+        }
+        if (result != RESULT_OK) {
+            // Why: a half-made connection would stay counted while its owner gives it back to the pool,
+            // and a later remove would read the output of a connection that is no longer there.
+            connection->inputNode.detach();
+            connection->outputNode.detach();
+            --inputCount;
+            --input->outputCount;
+            connection->input = connection->output = nullptr;
+            if (!prepared) system->dspConnectionPool.free(connection, false);
+            connection = nullptr;
         }
         if (out) *out = connection;
     }

@@ -21,6 +21,8 @@ class OutputSoftware;
 class OutputEmulated;
 class PluginFactory;
 class ChannelGroupI;
+class ChannelI;
+struct SoundI;
 struct Guid;
 
 // One queued graph edit; kinds as DSP_REQUEST_*.
@@ -143,6 +145,19 @@ public:
     const float hrtfFrequency = 4000.0f;
     const float virtualVolume = 0.0f;
 
+    // The process-wide list of live systems (SmxSystemList.cpp) and this system's index in it, 1 to 15: the
+    // top four bits of every channel handle it issues.
+    ListNode systemLink;
+    int systemIndex = 0;
+    // Every sound of this system (each sound's systemLink); changed under soundListLock.
+    ListNode soundList;
+    // One channel per slot given to init; the free ones (the front is handed out first), those in use in
+    // the order they were taken, and those in use by ascending sort key (the most important first).
+    ChannelI* channels = nullptr;
+    ListNode freeChannels;
+    ListNode playingChannels;
+    ListNode priorityList;
+
     SystemI(); // the default speakers placed for SPEAKERS_2
     ~SystemI();
     SystemI(const SystemI&) = delete;
@@ -218,7 +233,28 @@ public:
     // keep: clears what a failed init left but keeps the output object.
     Result closeInternal(bool keep);
 
+    // Closes an initialised system (its failure keeps the system), leaves the list of systems and frees it.
+    Result release();
+    // Links a sound into soundList.
+    void addSound(SoundI* sound);
+
+    // Playing (SmxSystemPlay.cpp). index: a slot, CHANNEL_PICK or CHANNEL_SAME (with the channel of
+    // *handle); *handle gets the channel's handle (cleared on most failures).
+    Result playSound(int index, SoundI* sound, bool paused, unsigned* handle);
+    // Picks and prepares a channel with voices for sound; *channel is the one of CHANNEL_SAME.
+    Result findChannel(int index, SoundI* sound, ChannelI** channel);
+    // The generation-0 handle of a slot, which reaches whatever plays there.
+    Result getChannel(int slot, unsigned* handle) const;
+    Result stopSound(SoundI* sound);
+    Result stopDSP(DSPI* unit);
+    // Advances every playing channel, frees those that ended, then gives virtual channels real voices by
+    // importance, taking them from less important channels where needed.
+    Result updateChannels(int elapsedMs);
+
 private:
+    Result makeChannels();
+    void freeChannelArray();
+    Result updateVirtualVoices();
     Result applyRequest(const DSPRequest& request);
 
     DSPRequest m_requests[DSP_REQUEST_SLOTS] = {};

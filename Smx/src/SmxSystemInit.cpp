@@ -2,6 +2,7 @@
 // init and close, which build and tear down the output, the software mixer's head and the voices.
 #include "Smx/src/SmxSystem.h"
 
+#include "Smx/src/SmxChannel.h"
 #include "Smx/src/SmxChannelGroup.h"
 #include "Smx/src/SmxCodecWav.h"
 #include "Smx/src/SmxFile.h"
@@ -12,6 +13,9 @@
 #include "Smx/src/SmxPluginFactory.h"
 #include "Smx/src/SmxSoundCard.h"
 #include "Smx/src/SmxString.h"
+#include "Smx/src/SmxSystemList.h"
+
+#include <new>
 
 #include <cstdio>
 
@@ -47,6 +51,7 @@ Result MakeUnit(SystemI* system, const char* name, int channels, int format, int
 
 SystemI::~SystemI() {
     closeInternal(false);
+    systemListRemove(this);
     if (pluginFactory) pluginFactory->release();
     closeDSP();
 }
@@ -299,6 +304,7 @@ Result SystemI::init(int maxChannels, unsigned flags, void* driverData) {
         }
     }
     channelCount = maxChannels;
+    if (result == RESULT_OK && maxChannels > 0) result = makeChannels();
     if (result == RESULT_OK && !soundListLock) result = osCritCreate(&soundListLock, false);
     if (result == RESULT_OK && !streamReadLock) result = osCritCreate(&streamReadLock, false);
     if (result == RESULT_OK && !sampleSplitLock) {
@@ -317,8 +323,37 @@ Result SystemI::init(int maxChannels, unsigned flags, void* driverData) {
     return RESULT_OK;
 }
 
+Result SystemI::makeChannels() {
+    channels = static_cast<ChannelI*>(
+        memAlloc(sizeof(ChannelI) * size_t(channelCount), __FILE__, __LINE__, 0, true));
+    if (!channels) return RESULT_OUT_OF_MEMORY;
+    // Each goes to the front of the free list, so the highest slot is handed out first.
+    for (int i = 0; i < channelCount; ++i) {
+        ChannelI* channel = new (&channels[i]) ChannelI();
+        channel->construct(this, i);
+        freeChannels.pushFront(&channel->listLink);
+        channel->setChannelGroup(masterGroup, false);
+    }
+    return RESULT_OK;
+}
+
+void SystemI::freeChannelArray() {
+    if (channels) {
+        for (int i = 0; i < channelCount; ++i) channels[i].~ChannelI();
+        memFree(channels, __FILE__, __LINE__, 0);
+    }
+    channels = nullptr;
+    freeChannels.reset();
+    playingChannels.reset();
+    priorityList.reset();
+}
+
 Result SystemI::closeInternal(bool keep) {
     Result result = RESULT_OK;
+    // The channels let go of their voices before the outputs that own them go.
+    if (!keep && channels)
+        for (int i = 0; i < channelCount; ++i)
+            channels[i].stop({true, true, true, true, true, true, false, false});
     if (!keep && initialized && globals()->initializedSystems == 1) result = shutdownFiles();
     if (result != RESULT_OK) return result;
     if (!keep && output) {
@@ -344,6 +379,7 @@ Result SystemI::closeInternal(bool keep) {
         output = nullptr;
         outputIndex = -1;
     }
+    freeChannelArray();
     speakerLevelsPool.release();
     channelCount = 0;
     osCritFree(streamReadLock);
