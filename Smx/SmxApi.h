@@ -37,7 +37,8 @@ Smx::Result SmxSystemSet3DSettings(HSmxSystem system, float dopplerScale, float 
 Smx::Result SmxSystemSet3DListener(HSmxSystem system, int listener, const float* position,
                                    const float* velocity, const float* forward, const float* up);
 Smx::Result SmxSystemGetHardwareChannels(HSmxSystem system, int* hw2D, int* hw3D, int* total);
-// index: a slot, Smx::CHANNEL_PICK, or Smx::CHANNEL_SAME with the channel of *channel.
+// index: a slot, Smx::CHANNEL_PICK, or Smx::CHANNEL_SAME with the channel of *channel. A sound that is not
+// live: RESULT_BAD_HANDLE, *channel 0.
 Smx::Result SmxSystemPlaySound(HSmxSystem system, int index, HSmxSound sound, bool paused,
                                HSmxChannel* channel);
 Smx::Result SmxSystemGetChannel(HSmxSystem system, int slot, HSmxChannel* channel);

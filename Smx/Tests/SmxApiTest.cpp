@@ -141,6 +141,12 @@ TEST_F(SmxApi, ReleasedAndUnknownSounds) {
     EXPECT_EQ(SmxChannelIsPlaying(channel, &playing), RESULT_BAD_HANDLE); // its channel stopped with it
 
     SampleSoftware notAdded;
+    for (HSmxSound bad : {s, static_cast<HSmxSound>(&notAdded)}) {
+        channel = 5;
+        EXPECT_EQ(SmxSystemPlaySound(system, CHANNEL_PICK, bad, false, &channel), RESULT_BAD_HANDLE);
+        EXPECT_EQ(channel, 0u);
+    }
+    EXPECT_EQ(SmxSystemPlaySound(system, CHANNEL_PICK, nullptr, false, &channel), RESULT_BAD_ARGUMENT);
     for (HSmxSound bad : {s, static_cast<HSmxSound>(&notAdded), static_cast<HSmxSound>(nullptr)}) {
         EXPECT_EQ(SmxSoundRelease(bad), RESULT_BAD_HANDLE);
         EXPECT_EQ(SmxSoundLock(bad, 0, 4, &a, &b, &la, &lb), RESULT_BAD_HANDLE);

@@ -97,7 +97,15 @@ Result SmxSystemGetHardwareChannels(HSmxSystem handle, int* hw2D, int* hw3D, int
 }
 
 Result SmxSystemPlaySound(HSmxSystem handle, int index, HSmxSound sound, bool paused, HSmxChannel* channel) {
-    return OnSystem(handle, [&](SystemI* s) { return s->playSound(index, sound, paused, channel); });
+    return OnSystem(handle, [&](SystemI* s) {
+        // Why: a released sound is freed; playing it would read freed memory. Null stays the play's own
+        // refusal.
+        if (sound && validateSound(sound, nullptr) != RESULT_OK) {
+            if (channel) *channel = 0;
+            return RESULT_BAD_HANDLE;
+        }
+        return s->playSound(index, sound, paused, channel);
+    });
 }
 
 Result SmxSystemGetChannel(HSmxSystem handle, int slot, HSmxChannel* channel) {

@@ -100,10 +100,17 @@ Result SystemI::applyRequest(const DSPRequest& r) {
 }
 
 Result SystemI::flushDSPRequests(bool lock) {
-    if (lock) osCritEnter(dspRequestLock), osCritEnter(dspConnectionLock);
-    for (int i = 0; i < m_requestCount; ++i) applyRequest(m_requests[i]);
-    m_requestCount = 0;
-    if (lock) osCritLeave(dspConnectionLock), osCritLeave(dspRequestLock);
+    if (lock) osCritEnter(dspRequestLock);
+    // Why: a flush started from inside an edit would apply the same queued edits a second time.
+    if (!m_flushing && m_requestCount > 0) {
+        m_flushing = true;
+        if (lock) osCritEnter(dspConnectionLock);
+        for (int i = 0; i < m_requestCount; ++i) applyRequest(m_requests[i]);
+        m_requestCount = 0;
+        if (lock) osCritLeave(dspConnectionLock);
+        m_flushing = false;
+    }
+    if (lock) osCritLeave(dspRequestLock);
     return RESULT_OK;
 }
 

@@ -15,6 +15,7 @@
 namespace Smx {
 
 class DSPI;
+struct DSPDescriptor;
 class SoundGroupI;
 class Output;
 class OutputSoftware;
@@ -197,6 +198,22 @@ public:
     // A group under no parent, its unit feeding the channel group target (when the mixer exists); name
     // optional.
     Result createChannelGroup(const char* name, ChannelGroupI** group);
+    // Units built by the registry from a copy of the caller's description (RESULT_NO_SOFTWARE_MIXER under
+    // INIT_NO_MIXER); clearOut clears *unit first. The internal units are plain float units: only the name,
+    // the fields from version to the configuration size and the owner are copied.
+    Result createDSP(const DSPDescriptor* description, DSPI** unit, bool clearOut);
+    Result createDSPInternal(const DSPDescriptor* description, DSPI** unit);
+    // DSPTYPE_MIXER: a plain "SMX Mixer unit"; others: the first registered description of the type
+    // (RESULT_NO_SUCH_PLUGIN when none). RESULT_NOT_STARTED without a registry.
+    Result createDSPByType(int type, DSPI** unit);
+    // A group at the front of soundGroups, with a copy of name (optional).
+    Result createSoundGroup(const char* name, SoundGroupI** group);
+    // Keeps the mixer out (it takes dspLock for every block) until unlockDSP.
+    Result lockDSP();
+    Result unlockDSP();
+    // RESULT_NOT_STARTED before init; clears the output's recording, then asks the description to stop.
+    Result recordStop();
+
     // RESULT_NOT_STARTED (out cleared) before init.
     Result getMasterChannelGroup(ChannelGroupI** group) const;
     // The graph's root; RESULT_NOT_CREATED without the software mixer.
@@ -252,6 +269,7 @@ public:
     Result updateChannels(int elapsedMs);
 
 private:
+    Result buildUnit(const DSPDescriptor& description, DSPI** unit);
     Result makeChannels();
     void freeChannelArray();
     Result updateVirtualVoices();
@@ -259,6 +277,8 @@ private:
 
     DSPRequest m_requests[DSP_REQUEST_SLOTS] = {};
     int m_requestCount = 0;
+    bool m_flushing = false;             // an edit applied by a flush may ask for another flush
+    bool m_madeMasterSoundGroup = false; // init made it, so close frees it
 };
 
 } // namespace Smx

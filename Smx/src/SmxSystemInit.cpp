@@ -285,6 +285,8 @@ Result SystemI::init(int maxChannels, unsigned flags, void* driverData) {
         if (result == RESULT_OK) result = dspHead->addInputNow(groupTarget, false, nullptr, nullptr, true);
     }
     if (result == RESULT_OK) result = createChannelGroup("SMX master group", &masterGroup);
+    if (result == RESULT_OK) result = createSoundGroup("SMX master group", &masterSoundGroup);
+    m_madeMasterSoundGroup = masterSoundGroup != nullptr;
     if (result == RESULT_OK && softwareOutput) {
         result = softwareOutput->initSoftwareChannels(softwareChannelCount, masterGroup->dspHead);
         if (result == RESULT_OK) {
@@ -370,6 +372,11 @@ Result SystemI::closeInternal(bool keep) {
     emulatedOutput = nullptr;
     if (masterGroup) masterGroup->releaseInternal();
     while (!channelGroups.empty()) ((ChannelGroupI*)channelGroups.next->data)->releaseInternal();
+    if (m_madeMasterSoundGroup && masterSoundGroup) {
+        masterSoundGroup->release();
+        masterSoundGroup = nullptr;
+    }
+    m_madeMasterSoundGroup = false;
     if (!keep && output) {
         if (groupTarget) groupTarget->release(true);
         if (dspHead) dspHead->release(true);

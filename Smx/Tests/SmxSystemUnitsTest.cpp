@@ -1,0 +1,143 @@
+// The system as the factory of units and sound groups: what a unit's description keeps of the caller's,
+// units by type, the master sound group of init, and a flush asked for while a flush applies its edits.
+#include "SmxTestSystem.h"
+
+#include "Smx/src/SmxChannelPool.h"
+#include "Smx/src/SmxDsp.h"
+
+#include <cstring>
+
+using namespace SmxTest;
+
+namespace {
+
+class SmxSystemUnits : public SystemFixture {};
+
+DSPDescriptor Described(const char* name, int type) {
+    DSPDescriptor d = {};
+    std::strncpy(d.name, name, sizeof d.name - 1);
+    d.version = 0x10203;
+    d.dspType = type;
+    d.format = SAMPLEFORMAT_INT16;
+    d.blockLength = 256;
+    d.configWidth = 7;
+    return d;
+}
+
+SystemI* s_flushing = nullptr;
+int s_resets = 0;
+
+// Asks for a flush from inside the edit that resets the unit.
+Result FlushingReset(DSPState*) {
+    ++s_resets;
+    return s_flushing->flushDSPRequests(false);
+}
+
+} // namespace
+
+TEST_F(SmxSystemUnits, UnitsKeepWhatTheirKindOfCreationCopies) {
+    start(2, 4);
+    const DSPDescriptor d = Described("an effect", 9);
+    DSPI* unit = reinterpret_cast<DSPI*>(8);
+    EXPECT_EQ(system->createDSP(nullptr, &unit, true), RESULT_BAD_ARGUMENT);
+    EXPECT_EQ(unit, nullptr);
+    EXPECT_EQ(system->createDSP(&d, nullptr, true), RESULT_BAD_ARGUMENT);
+
+    ASSERT_EQ(system->createDSP(&d, &unit, true), RESULT_OK);
+    EXPECT_STREQ(unit->description.name, "an effect");
+    EXPECT_EQ(unit->description.dspType, 9);
+    EXPECT_EQ(unit->description.format, SAMPLEFORMAT_INT16);
+    EXPECT_EQ(unit->description.blockLength, 256);
+    EXPECT_EQ(unit->description.configWidth, 7);
+    EXPECT_EQ(unit->system, system);
+    unit->release(true);
+
+    ASSERT_EQ(system->createDSPInternal(&d, &unit), RESULT_OK);
+    EXPECT_EQ(unit->description.version, 0x10203u);
+    EXPECT_EQ(unit->description.configWidth, 7);
+    EXPECT_EQ(unit->description.dspType, 0);
+    EXPECT_EQ(unit->description.format, SAMPLEFORMAT_FLOAT32);
+    EXPECT_EQ(unit->description.blockLength, 0);
+    unit->release(true);
+}
+
+TEST_F(SmxSystemUnits, UnitsByType) {
+    start(2, 4);
+    DSPI* unit = nullptr;
+    ASSERT_EQ(system->createDSPByType(DSPTYPE_MIXER, &unit), RESULT_OK);
+    EXPECT_STREQ(unit->description.name, "SMX Mixer unit");
+    EXPECT_EQ(unit->description.dspType, DSPTYPE_MIXER);
+    unit->release(true);
+
+    EXPECT_EQ(system->createDSPByType(DSPTYPE_OSCILLATOR, &unit), RESULT_NO_SUCH_PLUGIN);
+    EXPECT_EQ(unit, nullptr);
+    const DSPDescriptor first = Described("first oscillator", DSPTYPE_OSCILLATOR);
+    const DSPDescriptor second = Described("second oscillator", DSPTYPE_OSCILLATOR);
+    ASSERT_EQ(system->pluginFactory->registerDSP(&first, nullptr), RESULT_OK);
+    ASSERT_EQ(system->pluginFactory->registerDSP(&second, nullptr), RESULT_OK);
+    ASSERT_EQ(system->createDSPByType(DSPTYPE_OSCILLATOR, &unit), RESULT_OK);
+    EXPECT_STREQ(unit->description.name, "first oscillator");
+    unit->release(true);
+    EXPECT_EQ(system->createDSPByType(DSPTYPE_MIXER, nullptr), RESULT_BAD_ARGUMENT);
+
+    SystemI bare; // no registry yet
+    EXPECT_EQ(bare.createDSPByType(DSPTYPE_MIXER, &unit), RESULT_NOT_STARTED);
+}
+
+TEST_F(SmxSystemUnits, NoUnitsWithoutTheMixer) {
+    start(0, 4, INIT_NO_MIXER);
+    const DSPDescriptor d = Described("an effect", 9);
+    DSPI* unit = nullptr;
+    EXPECT_EQ(system->createDSP(&d, &unit, true), RESULT_NO_SOFTWARE_MIXER);
+    EXPECT_EQ(system->createDSPByType(DSPTYPE_MIXER, &unit), RESULT_NO_SOFTWARE_MIXER);
+}
+
+TEST_F(SmxSystemUnits, SoundGroups) {
+    start(2, 4);
+    ASSERT_NE(system->masterSoundGroup, nullptr);
+    EXPECT_STREQ(system->masterSoundGroup->name, "SMX master group");
+    SoundGroupI* group = nullptr;
+    EXPECT_EQ(system->createSoundGroup("x", nullptr), RESULT_BAD_ARGUMENT);
+    ASSERT_EQ(system->createSoundGroup("effects", &group), RESULT_OK);
+    EXPECT_STREQ(group->name, "effects");
+    EXPECT_EQ(system->soundGroups.next, &group->groupListLink);
+    SoundGroupI* unnamed = nullptr;
+    ASSERT_EQ(system->createSoundGroup(nullptr, &unnamed), RESULT_OK);
+    EXPECT_EQ(unnamed->name, nullptr);
+    group->release();
+    unnamed->release();
+}
+
+TEST_F(SmxSystemUnits, AFlushInsideAFlushLeavesTheQueueToTheOuterOne) {
+    start(2, 4);
+    DSPDescriptor d = Described("resets", 0);
+    d.reset = FlushingReset;
+    DSPI* inserted = nullptr;
+    DSPI* host = nullptr;
+    DSPI* source = nullptr;
+    ASSERT_EQ(system->createDSPInternal(&d, &inserted), RESULT_OK);
+    ASSERT_EQ(system->createDSPByType(DSPTYPE_MIXER, &host), RESULT_OK);
+    ASSERT_EQ(system->createDSPByType(DSPTYPE_MIXER, &source), RESULT_OK);
+    ASSERT_EQ(system->flushDSPRequests(true), RESULT_OK);
+    ASSERT_EQ(host->addInputNow(source, false, nullptr, nullptr, true), RESULT_OK);
+    s_flushing = system;
+    s_resets = 0;
+    ASSERT_EQ(system->queueDSPRequest({DSP_REQUEST_INSERT, host, inserted, nullptr, 0}), RESULT_OK);
+    ASSERT_EQ(system->flushDSPRequests(true), RESULT_OK);
+    EXPECT_EQ(s_resets, 1);
+    EXPECT_EQ(system->queuedRequests(), 0);
+    EXPECT_EQ(host->inputCount, 1);
+    EXPECT_EQ(inserted->inputCount, 1);
+    for (DSPI* unit : {inserted, source, host}) unit->release(true);
+}
+
+TEST_F(SmxSystemUnits, RecordStopBeforeAndAfterInit) {
+    SystemI bare;
+    EXPECT_EQ(bare.recordStop(), RESULT_NOT_STARTED);
+    start(2, 4);
+    system->output->recording = true;
+    EXPECT_EQ(system->recordStop(), RESULT_OK);
+    EXPECT_FALSE(system->output->recording);
+    EXPECT_EQ(system->lockDSP(), RESULT_OK);
+    EXPECT_EQ(system->unlockDSP(), RESULT_OK);
+}
