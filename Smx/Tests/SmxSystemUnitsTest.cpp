@@ -141,3 +141,56 @@ TEST_F(SmxSystemUnits, RecordStopBeforeAndAfterInit) {
     EXPECT_EQ(system->lockDSP(), RESULT_OK);
     EXPECT_EQ(system->unlockDSP(), RESULT_OK);
 }
+
+TEST_F(SmxSystemUnits, ReverbSettings) {
+    start(2, 4);
+    EXPECT_EQ(system->reverbGlobal[0].environment, -1); // init's off set, without a unit
+    EXPECT_EQ(system->reverbGlobalUnits[0], nullptr);
+    EXPECT_EQ(system->reverbAmbientUnit, nullptr);
+
+    ReverbProperties p = reverbOffProperties();
+    EXPECT_EQ(system->setReverbProperties(nullptr, false), RESULT_BAD_ARGUMENT);
+    for (int bad : {-1, 4}) {
+        p.instance = bad;
+        EXPECT_EQ(system->setReverbProperties(&p, false), RESULT_BAD_REVERB_SLOT) << bad;
+        EXPECT_EQ(system->getReverbProperties(&p), RESULT_BAD_REVERB_SLOT) << bad;
+    }
+    p.instance = 2;
+    p.room = -500;
+    ASSERT_EQ(system->setReverbProperties(&p, false), RESULT_OK); // off: stored, no unit
+    EXPECT_EQ(system->reverbGlobal[2].room, -500);
+    EXPECT_EQ(system->reverbGlobalUnits[2], nullptr);
+
+    p.environment = 5;
+    p.room = -100;
+    EXPECT_EQ(system->setReverbProperties(&p, false), RESULT_NO_SUCH_PLUGIN); // no reverb unit registered
+    EXPECT_EQ(system->reverbGlobal[2].room, -500);
+    const DSPDescriptor reverb = Described("a reverb", DSPTYPE_SFXREVERB);
+    ASSERT_EQ(system->pluginFactory->registerDSP(&reverb, nullptr), RESULT_OK);
+    ASSERT_EQ(system->setReverbProperties(&p, false), RESULT_OK);
+    ASSERT_NE(system->reverbGlobalUnits[2], nullptr);
+    EXPECT_TRUE(system->reverbGlobalUnits[2]->hasFlag(DSP_FLAG_ACTIVE));
+    ReverbProperties got = {};
+    got.instance = 2;
+    ASSERT_EQ(system->getReverbProperties(&got), RESULT_OK);
+    EXPECT_EQ(got.room, -100);
+    system->flushDSPRequests(true);
+    EXPECT_EQ(system->reverbGlobalUnits[2]->outputCount, 1);
+
+    ReverbProperties off = reverbOffProperties();
+    ASSERT_EQ(system->setReverbAmbientProperties(&off, true), RESULT_OK); // forced: a unit although off
+    EXPECT_NE(system->reverbAmbientUnit, nullptr);
+
+    bool active = true;
+    ASSERT_EQ(system->setAmbientReverb(&off), RESULT_OK);
+    system->getReverbMixActive(&active);
+    EXPECT_FALSE(active);
+    ReverbProperties on = reverbOffProperties();
+    on.environment = 3;
+    ASSERT_EQ(system->setAmbientReverb(&on), RESULT_OK);
+    system->getReverbMixActive(&active);
+    EXPECT_TRUE(active);
+    ASSERT_EQ(system->getAmbientReverb(&got), RESULT_OK);
+    EXPECT_EQ(got.environment, 3);
+    EXPECT_EQ(system->setAmbientReverb(nullptr), RESULT_BAD_ARGUMENT);
+}

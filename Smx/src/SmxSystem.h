@@ -6,6 +6,7 @@
 #include "Smx/src/SmxDspConnection.h"
 #include "Smx/src/SmxList.h"
 #include "Smx/src/SmxMemory.h"
+#include "Smx/src/SmxReverbProperties.h"
 #include "Smx/src/SmxSpeakerLevelsPool.h"
 #include "Smx/win32/src/SmxOs.h"
 
@@ -140,6 +141,17 @@ public:
     ListNode channelGroups;               // the groups made beside it
     SpeakerLevelsPool speakerLevelsPool;
 
+    // Reverb settings: the global reverb's four instances and the ambient reverb, each with the properties
+    // last given and the unit that renders it once one is needed; the ambient properties given for the
+    // blend of 3D reverbs, and whether that blend (the reverb mix) is active.
+    ReverbProperties reverbGlobal[REVERB_INSTANCES] = {reverbOffProperties(0), reverbOffProperties(1),
+                                                       reverbOffProperties(2), reverbOffProperties(3)};
+    DSPI* reverbGlobalUnits[REVERB_INSTANCES] = {};
+    ReverbProperties reverbAmbient = reverbOffProperties();
+    DSPI* reverbAmbientUnit = nullptr;
+    ReverbProperties ambientProperties = reverbOffProperties();
+    bool ambientSet = false;
+
     // Fixed values the direction lowpass and the audibility test read; no operation changes them.
     const float hrtfMinAngle = 180.0f;
     const float hrtfMaxAngle = 360.0f;
@@ -219,6 +231,18 @@ public:
     // The graph's root; RESULT_NOT_CREATED without the software mixer.
     Result getDSPHead(DSPI** head) const;
 
+    // Reverb settings (SmxSystemReverb.cpp). An instance outside 0 to 3: RESULT_BAD_REVERB_SLOT. The first
+    // properties that are not off (or any with force) make the instance's unit, an SFX reverb from the
+    // registry (RESULT_NO_SUCH_PLUGIN while none is registered), feeding the channel group target.
+    Result setReverbProperties(const ReverbProperties* properties, bool force);
+    Result getReverbProperties(ReverbProperties* properties) const; // the instance named in the record
+    Result setReverbAmbientProperties(const ReverbProperties* properties, bool force);
+    // An environment other than -1 makes the reverb mix active.
+    Result setAmbientReverb(const ReverbProperties* properties);
+    Result getAmbientReverb(ReverbProperties* properties) const;
+    Result setReverbMixActive(bool active);
+    Result getReverbMixActive(bool* active) const;
+
     // Stores the mode, sets outputChannels and places its speakers (RESULT_AFTER_INIT after init).
     Result setSpeakerMode(int mode);
     // speaker 0 to 7; x to the right, z to the front. Re-sorts the speaker order.
@@ -270,6 +294,8 @@ public:
 
 private:
     Result buildUnit(const DSPDescriptor& description, DSPI** unit);
+    Result makeReverbUnit(const ReverbProperties& properties, bool force, DSPI** unit);
+    void releaseReverbUnits();
     Result makeChannels();
     void freeChannelArray();
     Result updateVirtualVoices();

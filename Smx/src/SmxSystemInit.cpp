@@ -314,6 +314,10 @@ Result SystemI::init(int maxChannels, unsigned flags, void* driverData) {
         if (result == RESULT_OK) result = osSemaphoreSignal(sampleSplitLock);
     }
     if (result == RESULT_OK) result = initFiles();
+    // The off set needs no unit; the units come with the first properties that are not off.
+    const ReverbProperties off = reverbOffProperties();
+    if (result == RESULT_OK) result = setReverbProperties(&off, false);
+    if (result == RESULT_OK) result = setReverbAmbientProperties(&off, false);
     if (result != RESULT_OK) {
         logError("sound system init failed (result %d)", result);
         closeInternal(false);
@@ -378,6 +382,8 @@ Result SystemI::closeInternal(bool keep) {
     }
     m_madeMasterSoundGroup = false;
     if (!keep && output) {
+        ambientSet = false;
+        releaseReverbUnits();
         if (groupTarget) groupTarget->release(true);
         if (dspHead) dspHead->release(true);
         groupTarget = dspHead = nullptr;
