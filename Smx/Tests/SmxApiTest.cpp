@@ -153,3 +153,32 @@ TEST_F(SmxApi, ReleasedAndUnknownSounds) {
         EXPECT_EQ(SmxSoundUnlock(bad, a, b, la, lb), RESULT_BAD_HANDLE);
     }
 }
+
+TEST_F(SmxApi, TheSameChannelOfAnotherSystemIsNotTouched) {
+    ASSERT_EQ(SmxSystemInit(system, 4, 0, nullptr), RESULT_OK);
+    HSmxSystem other = nullptr;
+    ASSERT_EQ(SmxSystemCreate(&other), RESULT_OK);
+    ASSERT_EQ(UseTestOutput(other), RESULT_OK);
+    ASSERT_EQ(SmxSystemInit(other, 4, 0, nullptr), RESULT_OK);
+    HSmxSound ours = sound();
+    HSmxChannel here = 0;
+    ASSERT_EQ(SmxSystemPlaySound(system, CHANNEL_PICK, ours, false, &here), RESULT_OK);
+
+    WaveFormat d = {};
+    d.format = SAMPLEFORMAT_INT16;
+    d.channels = 1;
+    d.lengthPcm = 100;
+    SampleSoftware* theirs = nullptr;
+    ASSERT_EQ(createSoftwareSample(other, MODE_SOFTWARE_MIX | MODE_2D_SOUND, &d, &theirs), RESULT_OK);
+    other->addSound(theirs);
+    HSmxChannel there = here;
+    ASSERT_EQ(SmxSystemPlaySound(other, CHANNEL_SAME, theirs, false, &there), RESULT_OK);
+    EXPECT_EQ(channelHandleSystem(there), unsigned(other->systemIndex));
+    bool playing = false;
+    EXPECT_EQ(SmxChannelIsPlaying(here, &playing), RESULT_OK);
+    EXPECT_TRUE(playing);
+    EXPECT_EQ(ours->playingCount, 1);
+    EXPECT_EQ(SmxSoundRelease(theirs), RESULT_OK);
+    EXPECT_EQ(SmxSystemRelease(other), RESULT_OK);
+    EXPECT_EQ(SmxSoundRelease(ours), RESULT_OK);
+}

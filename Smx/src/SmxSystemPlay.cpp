@@ -67,6 +67,8 @@ Result SystemI::playSound(int index, SoundI* sound, bool paused, unsigned* handl
     if (index == CHANNEL_SAME && !handle) index = CHANNEL_PICK;
     const unsigned given = handle ? *handle : 0;
     if (index == CHANNEL_SAME) validateChannel(given, &channel);
+    // Why: a handle of another system's channel must not restart that channel in this system's lists.
+    if (channel && channel->system != this) channel = nullptr;
     auto clear = [&](Result r) {
         if (handle) *handle = 0;
         return r;
