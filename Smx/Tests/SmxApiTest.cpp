@@ -119,6 +119,10 @@ TEST_F(SmxApi, AHostsPathFromInitToAStoppedChannel) {
     playing = true;
     EXPECT_EQ(SmxChannelIsPlaying(bySlot, &playing), RESULT_CHANNEL_REUSED);
     EXPECT_FALSE(playing);
+    EXPECT_EQ(SmxChannelSetVolume(bySlot, 0.25f), RESULT_OK); // kept for its next play; it stays free
+    ChannelI* freed = nullptr;
+    ASSERT_EQ(validateChannel(bySlot, &freed), RESULT_OK);
+    EXPECT_TRUE(freed->priorityLink.empty());
     EXPECT_EQ(SmxSoundRelease(s), RESULT_OK);
 }
 

@@ -7,7 +7,9 @@
 #include "Smx/src/SmxChannelPool.h"
 #include "Smx/src/SmxOutputVoices.h"
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace SmxTest;
 
@@ -438,4 +440,49 @@ TEST_F(SmxChannel, ReleasingASoundStopsItsChannels) {
     int inUse = -1;
     system->softwareOutput->channelPool->getInUse(&inUse);
     EXPECT_EQ(inUse, 0);
+}
+
+// A device's feed pulling blocks on its own thread while the host plays, changes, stops and updates
+// channels: every call succeeds and, once everything has stopped and a block has passed, every software
+// voice is free again.
+TEST_F(SmxChannel, ThreadAFeedPullsBlocksWhileTheHostPlaysAndStops) {
+    start(4, 16);
+    SampleSoftware* flat = sound(MODE_SOFTWARE_MIX | MODE_2D_SOUND | MODE_LOOP_FORWARD, 2000);
+    SampleSoftware* placed = sound(MODE_SOFTWARE_MIX | MODE_3D_SOUND, 2000);
+    std::atomic<bool> done{false};
+    std::atomic<int> failures{0};
+    std::thread feed([&] {
+        std::vector<int16_t> block(size_t(system->dspBufferLength) * 2);
+        while (!done.load())
+            if (Output::readFromMixer(&system->output->state, block.data(),
+                                      unsigned(system->dspBufferLength)) != RESULT_OK)
+                ++failures;
+    });
+    std::vector<unsigned> handles;
+    for (int i = 0; i < 300; ++i) {
+        unsigned handle = 0;
+        ASSERT_EQ(system->playSound(CHANNEL_PICK, i % 2 ? flat : placed, false, &handle), RESULT_OK);
+        handles.push_back(handle);
+        ChannelI* c = nullptr;
+        if (validateChannel(handles[size_t(i / 2)], &c) == RESULT_OK) {
+            c->setVolume(float(i % 5) * 0.25f, false);
+            const float at[3] = {float(i % 7), 0, 1};
+            c->set3DAttributes(at, nullptr);
+            if (i % 3 == 0) c->stop();
+        }
+        system->updateChannels(5);
+    }
+    for (unsigned handle : handles) {
+        ChannelI* c = nullptr;
+        if (validateChannel(handle, &c) == RESULT_OK) c->stop();
+    }
+    done = true;
+    feed.join();
+    EXPECT_EQ(failures.load(), 0);
+    mix();
+    system->updateChannels(0);
+    int inUse = -1;
+    system->softwareOutput->channelPool->getInUse(&inUse);
+    EXPECT_EQ(inUse, 0);
+    EXPECT_TRUE(system->playingChannels.empty());
 }

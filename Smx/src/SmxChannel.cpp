@@ -776,7 +776,8 @@ Result ChannelI::update(int deltaMs) {
 }
 
 Result ChannelI::updateSortKey() {
-    if (flags & CHANNEL_FLAG_START_PENDING) return RESULT_OK;
+    // A free channel (reached through a generation-0 handle) has no place among the playing ones.
+    if ((flags & CHANNEL_FLAG_START_PENDING) || !voices[0]) return RESULT_OK;
     float audibility = 0.0f;
     getAudibility(&audibility, false);
     if (!(audibility >= 0.0f)) audibility = 0.0f;
