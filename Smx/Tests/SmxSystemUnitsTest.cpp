@@ -33,6 +33,19 @@ Result FlushingReset(DSPState*) {
     return s_flushing->flushDSPRequests(false);
 }
 
+DSPI* s_queued = nullptr;
+int s_accepted = 0;
+Result s_refusal = RESULT_OK;
+
+// Queues edits from inside a flush until the queue refuses one.
+Result QueueingReset(DSPState*) {
+    s_accepted = 0;
+    while ((s_refusal = s_flushing->queueDSPRequest(
+                {DSP_REQUEST_DISCONNECT_INPUTS, s_queued, nullptr, nullptr, 0})) == RESULT_OK)
+        ++s_accepted;
+    return RESULT_OK;
+}
+
 } // namespace
 
 TEST_F(SmxSystemUnits, UnitsKeepWhatTheirKindOfCreationCopies) {
@@ -128,7 +141,18 @@ TEST_F(SmxSystemUnits, AFlushInsideAFlushLeavesTheQueueToTheOuterOne) {
     EXPECT_EQ(system->queuedRequests(), 0);
     EXPECT_EQ(host->inputCount, 1);
     EXPECT_EQ(inserted->inputCount, 1);
-    for (DSPI* unit : {inserted, source, host}) unit->release(true);
+
+    // Edits queued while a flush applies the queue fill it; one more is refused, never written past it.
+    DSPI* second = nullptr;
+    d.reset = QueueingReset;
+    ASSERT_EQ(system->createDSPInternal(&d, &second), RESULT_OK);
+    s_queued = source;
+    ASSERT_EQ(system->queueDSPRequest({DSP_REQUEST_INSERT, host, second, nullptr, 0}), RESULT_OK);
+    ASSERT_EQ(system->flushDSPRequests(true), RESULT_OK);
+    EXPECT_EQ(s_accepted, DSP_REQUEST_SLOTS - 1);
+    EXPECT_EQ(s_refusal, RESULT_OUT_OF_MEMORY);
+    EXPECT_EQ(system->queuedRequests(), 0);
+    for (DSPI* unit : {second, inserted, source, host}) unit->release(true);
 }
 
 TEST_F(SmxSystemUnits, RecordStopBeforeAndAfterInit) {

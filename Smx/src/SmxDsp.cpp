@@ -388,7 +388,8 @@ Result DSPI::addInputNow(DSPI* input, bool checkLoop, DSPConnection* connection,
         return RESULT_CONNECTION_REFUSED;
     if (input->description.unitKind == DSP_UNIT_SOUNDCARD) return RESULT_CONNECTION_REFUSED;
     if (checkLoop && reachableFrom(input)) return RESULT_CONNECTION_REFUSED;
-    if (lock) osCritEnter(system->dspConnectionLock), osCritEnter(system->dspRequestLock);
+    // The request lock first, as every other edit and the flush take them.
+    if (lock) osCritEnter(system->dspRequestLock), osCritEnter(system->dspConnectionLock);
     Result result = RESULT_OK;
     const bool prepared = connection != nullptr;
     if (!connection) {
@@ -420,7 +421,7 @@ Result DSPI::addInputNow(DSPI* input, bool checkLoop, DSPConnection* connection,
         }
         if (out) *out = connection;
     }
-    if (lock) osCritLeave(system->dspRequestLock), osCritLeave(system->dspConnectionLock);
+    if (lock) osCritLeave(system->dspConnectionLock), osCritLeave(system->dspRequestLock);
     return result;
 }
 
