@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace Smx;
 
 namespace {
@@ -64,6 +67,26 @@ TEST_F(SmxEmulatedFixture, AdvancesBySecondsOfFrequencyAndEndsAtTheLength) {
     voice.update(1000);
     EXPECT_EQ(voice.position, 100000u);
     EXPECT_FALSE(voice.voiceFlags & VOICE_PLAYING);
+}
+
+// Extreme 3D settings can give an infinite doppler pitch: the voice moves at most at its top frequency
+// (1,000,000 Hz: 1000 samples a millisecond), and an undefined rate moves it not at all.
+TEST_F(SmxEmulatedFixture, AnInfiniteOrUndefinedRateKeepsWithinTheFrequencyRange) {
+    struct Case {
+        float pitch, frequency;
+        unsigned afterOneMs;
+    } cases[] = {
+        {std::numeric_limits<float>::infinity(), 1000.0f, 1000u},
+        {std::numeric_limits<float>::infinity(), 0.0f, 0u}, // inf x 0
+        {std::nanf(""), 1000.0f, 0u},
+    };
+    for (const Case& k : cases) {
+        voice.position = 0;
+        parent.dopplerPitch = k.pitch;
+        parent.frequency = k.frequency;
+        voice.update(1);
+        EXPECT_EQ(voice.position, k.afterOneMs) << k.pitch << " " << k.frequency;
+    }
 }
 
 TEST_F(SmxEmulatedFixture, HoldsWhilePausedVirtualBeforeStartHeldOrBeforeTheStartClock) {

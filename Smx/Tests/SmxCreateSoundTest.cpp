@@ -164,7 +164,7 @@ protected:
     }
     int listed() const {
         int n = 0;
-        for (const ListNode* node = system.sounds.next; node != &system.sounds; node = node->next) ++n;
+        for (const ListNode* node = system.soundList.next; node != &system.soundList; node = node->next) ++n;
         return n;
     }
 };
@@ -191,7 +191,7 @@ TEST_F(SmxCreateSound, AMemoryWavBecomesASoftwareSampleOfItsFrames) {
     ASSERT_NE(sound->name, nullptr);
     EXPECT_STREQ(sound->name.get(), ""); // memory has no file name to take
     EXPECT_EQ(listed(), 1);
-    EXPECT_EQ(system.sounds.next, &sound->systemLink);
+    EXPECT_EQ(system.soundList.next, &sound->systemLink);
 
     EXPECT_EQ(sound->release(true), RESULT_OK);
     sound = nullptr;

@@ -337,6 +337,40 @@ TEST_F(SmxDsp, IdleBypassAndHistory) {
     EXPECT_TRUE(effect->hasFlag(DSP_FLAG_IDLE));
 }
 
+namespace {
+void* RefuseAlloc(size_t, unsigned) {
+    return nullptr;
+}
+} // namespace
+
+// A second output needs the input's own buffer; when that cannot be had the connection is undone whole,
+// so counts, lists and the pool agree and the unit can still be removed and released.
+TEST_F(SmxDsp, AnAddThatCannotGetItsMemoryLeavesTheGraphAsItWas) {
+    for (bool queued : {true, false}) {
+        DSPFilter* shared = source(1);
+        DSPFilter* a = make(nullptr, 0);
+        ASSERT_EQ(root->addInputNow(a, true, nullptr, nullptr, false), RESULT_OK);
+        ASSERT_EQ(root->addInputNow(shared, true, nullptr, nullptr, false), RESULT_OK);
+        memSetHostFunctions(RefuseAlloc, nullptr, nullptr);
+        Result r = RESULT_OK;
+        if (queued) {
+            ASSERT_EQ(a->addInput(shared, nullptr), RESULT_OK);
+            system.flushDSPRequests(true);
+        } else {
+            r = a->addInputNow(shared, true, nullptr, nullptr, true);
+        }
+        memSetHostFunctions(nullptr, nullptr, nullptr);
+        if (!queued) EXPECT_EQ(r, RESULT_OUT_OF_MEMORY);
+        EXPECT_EQ(shared->outputCount, 1) << queued;
+        EXPECT_EQ(a->inputCount, 0) << queued;
+        EXPECT_TRUE(a->inputs.empty());
+        EXPECT_EQ(block(), (std::vector<float>{1, 1}));
+        EXPECT_EQ(shared->remove(true), RESULT_OK);
+        EXPECT_EQ(shared->outputCount, 0);
+        EXPECT_EQ(a->remove(true), RESULT_OK);
+    }
+}
+
 TEST_F(SmxDsp, OwnMemoryOnlyWhileFeedingTwoOutputs) {
     DSPFilter* shared = source(1);
     DSPFilter* a = make(nullptr, 0);

@@ -1,6 +1,7 @@
 // SmxChannelGroup.cpp: the group tree, its units and the propagation of its values.
 #include "Smx/src/SmxChannelGroup.h"
 
+#include "Smx/src/SmxChannel.h"
 #include "Smx/src/SmxDsp.h"
 #include "Smx/src/SmxMemory.h"
 #include "Smx/src/SmxSystem.h"
@@ -17,6 +18,14 @@ template <typename F> void EachChild(ChannelGroupI* group, F f) {
     }
 }
 
+template <typename F> void EachChannel(ChannelGroupI* group, F f) {
+    for (ListNode* n = group->channels.next; n != &group->channels;) {
+        ListNode* next = n->next;
+        f(static_cast<ChannelI*>(n->data));
+        n = next;
+    }
+}
+
 } // namespace
 
 Result ChannelGroupI::release() {
@@ -25,6 +34,19 @@ Result ChannelGroupI::release() {
 }
 
 Result ChannelGroupI::releaseInternal() {
+    // The members keep playing, in the master group.
+    ChannelGroupI* masterGroup = system ? system->masterGroup : nullptr;
+    if (masterGroup != this)
+        EachChannel(this, [&](ChannelI* channel) {
+            if (masterGroup) {
+                channel->setChannelGroup(masterGroup, true);
+                return;
+            }
+            // Without a master (the system's close) the channel only leaves this group.
+            channel->groupLink.detach();
+            channel->channelGroup = nullptr;
+            --channelCount;
+        });
     if (dspMixer && dspMixer != dspHead) dspMixer->release(true);
     if (dspHead) dspHead->release(true);
     dspHead = dspMixer = nullptr;
@@ -66,23 +88,31 @@ Result ChannelGroupI::addGroup(ChannelGroupI* child) {
 }
 
 void ChannelGroupI::updateVolume() {
-    effectiveVolume = (parent ? parent->effectiveVolume : 1.0f) * volume;
+    const float effective = (parent ? parent->effectiveVolume : 1.0f) * volume;
+    const bool changed = effective != effectiveVolume;
+    effectiveVolume = effective;
     EachChild(this, [](ChannelGroupI* child) { child->updateVolume(); });
+    EachChannel(this, [&](ChannelI* channel) { channel->setVolume(channel->volume, changed); });
 }
 
 void ChannelGroupI::updatePitch() {
     effectivePitch = (parent ? parent->effectivePitch : 1.0f) * pitch;
     EachChild(this, [](ChannelGroupI* child) { child->updatePitch(); });
+    EachChannel(this, [](ChannelI* channel) { channel->setFrequency(channel->frequency); });
 }
 
 void ChannelGroupI::updatePaused(bool value, bool store) {
     if (store) paused = value;
     EachChild(this, [&](ChannelGroupI* child) { child->updatePaused(value, false); });
+    EachChannel(this,
+                [](ChannelI* channel) { channel->setPaused((channel->flags & CHANNEL_FLAG_PAUSED) != 0); });
 }
 
 void ChannelGroupI::updateMute(bool value, bool store) {
     if (store) mute = value;
     EachChild(this, [&](ChannelGroupI* child) { child->updateMute(value, false); });
+    EachChannel(this,
+                [](ChannelI* channel) { channel->setMute((channel->flags & CHANNEL_FLAG_OWN_MUTE) != 0); });
 }
 
 } // namespace Smx

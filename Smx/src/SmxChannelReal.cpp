@@ -269,7 +269,11 @@ Result ChannelEmulated::update(int deltaMs) {
     if ((parent->flags & CHANNEL_FLAG_VIRTUAL_BEFORE_START) || (mode & MODE_VIRTUAL_HOLD)) return RESULT_OK;
     if (system && system->dspClock.load() < parent->startClock) return RESULT_OK;
     const float frequency = parent->frequency;
-    int64_t step = int64_t(double(int64_t(parent->dopplerPitch * frequency)) * deltaMs / 1000.0);
+    // Why: extreme 3D settings can make the doppler pitch infinite (or the product NaN); the voice keeps
+    // time no faster than its own frequency range allows.
+    double rate = double(parent->dopplerPitch) * double(frequency);
+    rate = std::isnan(rate) ? 0.0 : std::clamp(rate, double(minFrequency), double(maxFrequency));
+    int64_t step = int64_t(double(int64_t(rate)) * deltaMs / 1000.0);
     if (direction == 1) step = -step;
     const unsigned before = position;
     const int64_t moved = int64_t(position) + step;

@@ -388,8 +388,10 @@ Result DSPI::addInputNow(DSPI* input, bool checkLoop, DSPConnection* connection,
         return RESULT_CONNECTION_REFUSED;
     if (input->description.unitKind == DSP_UNIT_SOUNDCARD) return RESULT_CONNECTION_REFUSED;
     if (checkLoop && reachableFrom(input)) return RESULT_CONNECTION_REFUSED;
-    if (lock) osCritEnter(system->dspConnectionLock), osCritEnter(system->dspRequestLock);
+    // The request lock first, as every other edit and the flush take them.
+    if (lock) osCritEnter(system->dspRequestLock), osCritEnter(system->dspConnectionLock);
     Result result = RESULT_OK;
+    const bool prepared = connection != nullptr;
     if (!connection) {
         result = system->dspConnectionPool.alloc(&connection, false);
         if (result == RESULT_OK) connection->initialise();
@@ -406,9 +408,20 @@ Result DSPI::addInputNow(DSPI* input, bool checkLoop, DSPConnection* connection,
             result = input->setLevel(level + 1);
             if (!ownBufferMemory) buffer = system->levelBuffer(level);
         }
+        if (result != RESULT_OK) {
+            // Why: a half-made connection would stay counted while its owner gives it back to the pool,
+            // and a later remove would read the output of a connection that is no longer there.
+            connection->inputNode.detach();
+            connection->outputNode.detach();
+            --inputCount;
+            --input->outputCount;
+            connection->input = connection->output = nullptr;
+            if (!prepared) system->dspConnectionPool.free(connection, false);
+            connection = nullptr;
+        }
         if (out) *out = connection;
     }
-    if (lock) osCritLeave(system->dspRequestLock), osCritLeave(system->dspConnectionLock);
+    if (lock) osCritLeave(system->dspConnectionLock), osCritLeave(system->dspRequestLock);
     return result;
 }
 

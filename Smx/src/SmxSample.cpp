@@ -123,6 +123,8 @@ Result Sample::copySplit(bool toScratch) {
 
 Result Sample::release(bool freeMemory) {
     if (soundFlags & SOUNDFLAG_RELEASED) return RESULT_BAD_HANDLE;
+    // The channels stop before the per-channel samples they read go.
+    if (system) system->stopSound(this);
     if (lockScratch && system) system->sampleScratch.release(__FILE__, __LINE__);
     lockScratch = nullptr;
     for (int i = 0; i < sampleCount; ++i) {

@@ -18,8 +18,10 @@ struct Sample : SoundI {
     unsigned lockOffset = 0;
     bool splitLocked = false; // a split lock waits for its unlock
 
-    // Stops nothing yet (no channels play it here), gives the scratch back, releases the per-channel
-    // samples with their memory, then the sound.
+    Sample* asSample() override { return this; }
+
+    // Stops the channels playing it, gives the scratch back, releases the per-channel samples with their
+    // memory, then the sound.
     Result release(bool freeMemory) override;
     // Not split: the output's lockBuffer. Split: the interleaved copy in the scratch, holding the system's
     // sampleSplitLock until unlock; RESULT_BAD_ARGUMENT past the scratch's 16,384 bytes, RESULT_BAD_FORMAT

@@ -40,6 +40,8 @@ Result SoundI::getReadPosition(unsigned* out) const {
 Result SoundI::release(bool freeMemory) {
     if (soundFlags & SOUNDFLAG_RELEASED) return RESULT_BAD_HANDLE;
     soundFlags |= SOUNDFLAG_RELEASED;
+    // Why: a channel still playing the sound would read it after it is freed.
+    if (system) system->stopSound(this);
     while (markerHead && markerHead->next != markerTail) removeMarker(markerHead->next);
     SMX_FREE(markerHead);
     SMX_FREE(markerTail);
@@ -66,12 +68,10 @@ Result SoundI::release(bool freeMemory) {
     name.reset();
     groupLink.detach();
     soundGroup = nullptr;
-    if (systemLink.next != &systemLink) {
-        OsCrit* lock = system ? system->soundListLock : nullptr;
-        if (lock) osCritEnter(lock);
-        systemLink.detach();
-        if (lock) osCritLeave(lock);
-    }
+    OsCrit* listLock = system ? system->soundListLock : nullptr;
+    if (listLock) osCritEnter(listLock);
+    systemLink.detach();
+    if (listLock) osCritLeave(listLock);
     if (freeMemory) memDelete(this, __FILE__, __LINE__);
     return RESULT_OK;
 }

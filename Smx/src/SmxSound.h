@@ -12,6 +12,7 @@ namespace Smx {
 class Codec;
 class SoundGroupI;
 class SystemI;
+struct Sample;
 struct SampleSoftware;
 struct TagRecord;
 
@@ -95,8 +96,8 @@ struct SoundI {
     void* userData = nullptr;
     SystemI* system = nullptr;
     SoundGroupI* soundGroup = nullptr;
-    ListNode groupLink;  // in the group's list of sounds
-    ListNode systemLink; // in the system's list of sounds
+    ListNode groupLink;   // in the group's list of sounds
+    ListNode systemLink;  // in the system's list of sounds, under soundListLock
     int playingCount = 0; // channels now playing the sound
     int subSoundIndex = 0;
     SoundI* parent = nullptr;
@@ -117,10 +118,13 @@ struct SoundI {
     virtual bool isStream() const { return false; }
     // The software output's sample, whose data a software voice reads in place; null for any other sound.
     virtual SampleSoftware* softwareSample() { return nullptr; }
+    // The whole-in-memory sample this sound is (with its per-channel samples when split); null for others.
+    virtual Sample* asSample() { return nullptr; }
     virtual Result setReadPosition(unsigned pcm);
     virtual Result getReadPosition(unsigned* out) const;
-    // Refuses a second release with RESULT_BAD_HANDLE; releases the codec and the name; with freeMemory the
-    // object goes back to the pool that made it (memNew).
+    // Refuses a second release with RESULT_BAD_HANDLE; stops the channels playing it, releases the codec and
+    // the name and leaves the system's list; with freeMemory the object goes back to the pool that made it
+    // (memNew).
     virtual Result release(bool freeMemory);
     virtual Result getSystem(SystemI** out) const;
     virtual Result lock(unsigned offset, unsigned length, void** region1, void** region2, unsigned* length1,
@@ -181,8 +185,8 @@ struct SoundI {
                                  unsigned unit) const;
     // A marker at position (unit 1, 2 or 4), after those at the same position; name of at most
     // SOUND_NAME_LENGTH characters, or none. RESULT_OUT_OF_MEMORY leaves the list as it was.
-    virtual Result addMarker(unsigned position, unsigned unit, const char* name, SoundMarker** out, int subSound,
-                             bool renumber);
+    virtual Result addMarker(unsigned position, unsigned unit, const char* name, SoundMarker** out,
+                             int subSound, bool renumber);
     // RESULT_BAD_ARGUMENT for a marker that is not this sound's.
     virtual Result removeMarker(SoundMarker* marker);
     void renumberMarkers();

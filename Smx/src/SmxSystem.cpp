@@ -2,6 +2,7 @@
 #include "Smx/src/SmxSystem.h"
 
 #include "Smx/src/SmxDsp.h"
+#include "Smx/src/SmxLog.h"
 #include "Smx/src/SmxMemory.h"
 
 namespace Smx {
@@ -100,16 +101,32 @@ Result SystemI::applyRequest(const DSPRequest& r) {
 }
 
 Result SystemI::flushDSPRequests(bool lock) {
-    if (lock) osCritEnter(dspRequestLock), osCritEnter(dspConnectionLock);
-    for (int i = 0; i < m_requestCount; ++i) applyRequest(m_requests[i]);
-    m_requestCount = 0;
-    if (lock) osCritLeave(dspConnectionLock), osCritLeave(dspRequestLock);
+    // The queue is always read under its lock: the mixer flushes at the start of each block while the host
+    // queues; lock asks for the connection lock too (the mixer takes that one itself).
+    osCritEnter(dspRequestLock);
+    // Why: a flush started from inside an edit would apply the same queued edits a second time.
+    if (!m_flushing && m_requestCount > 0) {
+        m_flushing = true;
+        if (lock) osCritEnter(dspConnectionLock);
+        for (int i = 0; i < m_requestCount; ++i) applyRequest(m_requests[i]);
+        m_requestCount = 0;
+        if (lock) osCritLeave(dspConnectionLock);
+        m_flushing = false;
+    }
+    osCritLeave(dspRequestLock);
     return RESULT_OK;
 }
 
 Result SystemI::queueDSPRequest(const DSPRequest& request) {
-    if (m_requestCount == DSP_REQUEST_SLOTS) flushDSPRequests(true);
+    // The count is read under the lock too: the mixer's flush empties the queue on its own thread.
     osCritEnter(dspRequestLock);
+    if (m_requestCount == DSP_REQUEST_SLOTS) flushDSPRequests(true);
+    // Why: a queue filled from inside a flush cannot be emptied here, and one more would overrun it.
+    if (m_requestCount == DSP_REQUEST_SLOTS) {
+        osCritLeave(dspRequestLock);
+        logError("sound graph edit refused: the queue of %d edits is full during a flush", DSP_REQUEST_SLOTS);
+        return RESULT_OUT_OF_MEMORY;
+    }
     m_requests[m_requestCount++] = request;
     osCritLeave(dspRequestLock);
     return RESULT_OK;

@@ -7,6 +7,7 @@
 #include "Smx/src/SmxDspConnection.h"
 #include "Smx/src/SmxList.h"
 #include "Smx/src/SmxMemory.h"
+#include "Smx/src/SmxReverbProperties.h"
 #include "Smx/src/SmxSpeakerLevelsPool.h"
 #include "Smx/src/SmxThread.h"
 #include "Smx/win32/src/SmxOs.h"
@@ -17,6 +18,7 @@
 namespace Smx {
 
 class DSPI;
+struct DSPDescriptor;
 class SoundGroupI;
 class Output;
 class OutputSoftware;
@@ -24,6 +26,7 @@ class OutputEmulated;
 class PluginFactory;
 class ChannelGroupI;
 class Codec;
+class ChannelI;
 struct Guid;
 struct Sample;
 struct SoundI;
@@ -132,7 +135,6 @@ public:
     ListNode soundGroups;
     ListNode mutingSoundGroups; // groups with an audible limit whose channels update mutes
     OsCrit* soundListLock = nullptr;
-    ListNode sounds; // every sound of the system, newest first (SoundI::systemLink), under soundListLock
 
     // Update and its meters: the multimedia-timer reading of the last update (0 before the first), the
     // meters of the mixer, the update and the stream pass.
@@ -187,11 +189,35 @@ public:
     ListNode channelGroups;               // the groups made beside it
     SpeakerLevelsPool speakerLevelsPool;
 
+    // Reverb settings: the global reverb's four instances and the ambient reverb, each with the properties
+    // last given and the unit that renders it once one is needed; the ambient properties given for the
+    // blend of 3D reverbs, and whether that blend (the reverb mix) is active.
+    ReverbProperties reverbGlobal[REVERB_INSTANCES] = {reverbOffProperties(0), reverbOffProperties(1),
+                                                       reverbOffProperties(2), reverbOffProperties(3)};
+    DSPI* reverbGlobalUnits[REVERB_INSTANCES] = {};
+    ReverbProperties reverbAmbient = reverbOffProperties();
+    DSPI* reverbAmbientUnit = nullptr;
+    ReverbProperties ambientProperties = reverbOffProperties();
+    bool ambientSet = false;
+
     // Fixed values the direction lowpass and the audibility test read; no operation changes them.
     const float hrtfMinAngle = 180.0f;
     const float hrtfMaxAngle = 360.0f;
     const float hrtfFrequency = 4000.0f;
     const float virtualVolume = 0.0f;
+
+    // The process-wide list of live systems (SmxSystemList.cpp) and this system's index in it, 1 to 15: the
+    // top four bits of every channel handle it issues.
+    ListNode systemLink;
+    int systemIndex = 0;
+    // Every sound of this system (each sound's systemLink); changed under soundListLock.
+    ListNode soundList;
+    // One channel per slot given to init; the free ones (the front is handed out first), those in use in
+    // the order they were taken, and those in use by ascending sort key (the most important first).
+    ChannelI* channels = nullptr;
+    ListNode freeChannels;
+    ListNode playingChannels;
+    ListNode priorityList;
 
     SystemI(); // the default speakers placed for SPEAKERS_2
     ~SystemI();
@@ -232,10 +258,38 @@ public:
     // A group under no parent, its unit feeding the channel group target (when the mixer exists); name
     // optional.
     Result createChannelGroup(const char* name, ChannelGroupI** group);
+    // Units built by the registry from a copy of the caller's description (RESULT_NO_SOFTWARE_MIXER under
+    // INIT_NO_MIXER); clearOut clears *unit first. The internal units are plain float units: only the name,
+    // the fields from version to the configuration size and the owner are copied.
+    Result createDSP(const DSPDescriptor* description, DSPI** unit, bool clearOut);
+    Result createDSPInternal(const DSPDescriptor* description, DSPI** unit);
+    // DSPTYPE_MIXER: a plain "SMX Mixer unit"; others: the first registered description of the type
+    // (RESULT_NO_SUCH_PLUGIN when none). RESULT_NOT_STARTED without a registry.
+    Result createDSPByType(int type, DSPI** unit);
+    // A group at the front of soundGroups, with a copy of name (optional).
+    Result createSoundGroup(const char* name, SoundGroupI** group);
+    // Keeps the mixer out (it takes dspLock for every block) until unlockDSP.
+    Result lockDSP();
+    Result unlockDSP();
+    // RESULT_NOT_STARTED before init; clears the output's recording, then asks the description to stop.
+    Result recordStop();
+
     // RESULT_NOT_STARTED (out cleared) before init.
     Result getMasterChannelGroup(ChannelGroupI** group) const;
     // The graph's root; RESULT_NOT_CREATED without the software mixer.
     Result getDSPHead(DSPI** head) const;
+
+    // Reverb settings (SmxSystemReverb.cpp). An instance outside 0 to 3: RESULT_BAD_REVERB_SLOT. The first
+    // properties that are not off (or any with force) make the instance's unit, an SFX reverb from the
+    // registry (RESULT_NO_SUCH_PLUGIN while none is registered), feeding the channel group target.
+    Result setReverbProperties(const ReverbProperties* properties, bool force);
+    Result getReverbProperties(ReverbProperties* properties) const; // the instance named in the record
+    Result setReverbAmbientProperties(const ReverbProperties* properties, bool force);
+    // An environment other than -1 makes the reverb mix active.
+    Result setAmbientReverb(const ReverbProperties* properties);
+    Result getAmbientReverb(ReverbProperties* properties) const;
+    Result setReverbMixActive(bool active);
+    Result getReverbMixActive(bool* active) const;
 
     // Stores the mode, sets outputChannels and places its speakers (RESULT_AFTER_INIT after init).
     Result setSpeakerMode(int mode);
@@ -294,12 +348,37 @@ public:
     // MODE_PROBE_ONLY; on failure the codec (with the file) is released. name: the caller's memory of an
     // in-place sound.
     Result buildSample(const void* name, Codec* codec, unsigned mode, CreateSoundInfo* info, SoundI** sound);
+    // Closes an initialised system (its failure keeps the system), leaves the list of systems and frees it.
+    Result release();
+    // Links a sound into soundList.
+    void addSound(SoundI* sound);
+
+    // Playing (SmxSystemPlay.cpp). index: a slot, CHANNEL_PICK or CHANNEL_SAME (with the channel of
+    // *handle); *handle gets the channel's handle (cleared on most failures).
+    Result playSound(int index, SoundI* sound, bool paused, unsigned* handle);
+    // Picks and prepares a channel with voices for sound; *channel is the one of CHANNEL_SAME.
+    Result findChannel(int index, SoundI* sound, ChannelI** channel);
+    // The generation-0 handle of a slot, which reaches whatever plays there.
+    Result getChannel(int slot, unsigned* handle) const;
+    Result stopSound(SoundI* sound);
+    Result stopDSP(DSPI* unit);
+    // Advances every playing channel, frees those that ended, then gives virtual channels real voices by
+    // importance, taking them from less important channels where needed.
+    Result updateChannels(int elapsedMs);
 
 private:
+    Result buildUnit(const DSPDescriptor& description, DSPI** unit);
+    Result makeReverbUnit(const ReverbProperties& properties, bool force, DSPI** unit);
+    void releaseReverbUnits();
+    Result makeChannels();
+    void freeChannelArray();
+    Result updateVirtualVoices();
     Result applyRequest(const DSPRequest& request);
 
     DSPRequest m_requests[DSP_REQUEST_SLOTS] = {};
     int m_requestCount = 0;
+    bool m_flushing = false;             // an edit applied by a flush may ask for another flush
+    bool m_madeMasterSoundGroup = false; // init made it, so close frees it
 };
 
 } // namespace Smx

@@ -229,9 +229,7 @@ Result SystemI::createSoundInternal(const void* name, unsigned mode, CreateSound
     result = buildSample(name, codec, mode, info, &made);
     if (result != RESULT_OK) return result;
 
-    if (soundListLock) osCritEnter(soundListLock);
-    sounds.pushFront(&made->systemLink);
-    if (soundListLock) osCritLeave(soundListLock);
+    addSound(made);
     if (made->name && !made->name[0] && !NameFromTags(codec, made->name.get()) &&
         !(mode & (MODE_FROM_MEMORY | MODE_FROM_MEMORY_IN_PLACE)) && name)
         NameFromPath(name, (mode & MODE_WIDE_NAME) != 0, made->name.get());

@@ -2,6 +2,7 @@
 // init and close, which build and tear down the output, the software mixer's head and the voices.
 #include "Smx/src/SmxSystem.h"
 
+#include "Smx/src/SmxChannel.h"
 #include "Smx/src/SmxChannelGroup.h"
 #include "Smx/src/SmxCodecWav.h"
 #include "Smx/src/SmxFile.h"
@@ -12,6 +13,9 @@
 #include "Smx/src/SmxPluginFactory.h"
 #include "Smx/src/SmxSoundCard.h"
 #include "Smx/src/SmxString.h"
+#include "Smx/src/SmxSystemList.h"
+
+#include <new>
 
 #include <cstdio>
 
@@ -47,6 +51,7 @@ Result MakeUnit(SystemI* system, const char* name, int channels, int format, int
 
 SystemI::~SystemI() {
     closeInternal(false);
+    systemListRemove(this);
     if (pluginFactory) pluginFactory->release();
     closeDSP();
 }
@@ -280,6 +285,8 @@ Result SystemI::init(int maxChannels, unsigned flags, void* driverData) {
         if (result == RESULT_OK) result = dspHead->addInputNow(groupTarget, false, nullptr, nullptr, true);
     }
     if (result == RESULT_OK) result = createChannelGroup("SMX master group", &masterGroup);
+    if (result == RESULT_OK) result = createSoundGroup("SMX master group", &masterSoundGroup);
+    m_madeMasterSoundGroup = masterSoundGroup != nullptr;
     if (result == RESULT_OK && softwareOutput) {
         result = softwareOutput->initSoftwareChannels(softwareChannelCount, masterGroup->dspHead);
         if (result == RESULT_OK) {
@@ -299,6 +306,7 @@ Result SystemI::init(int maxChannels, unsigned flags, void* driverData) {
         }
     }
     channelCount = maxChannels;
+    if (result == RESULT_OK && maxChannels > 0) result = makeChannels();
     if (result == RESULT_OK && !soundListLock) result = osCritCreate(&soundListLock, false);
     if (result == RESULT_OK && !streamReadLock) result = osCritCreate(&streamReadLock, false);
     if (result == RESULT_OK && !sampleSplitLock) {
@@ -307,6 +315,10 @@ Result SystemI::init(int maxChannels, unsigned flags, void* driverData) {
     }
     if (result == RESULT_OK) result = startStreamThread();
     if (result == RESULT_OK) result = initFiles();
+    // The off set needs no unit; the units come with the first properties that are not off.
+    const ReverbProperties off = reverbOffProperties();
+    if (result == RESULT_OK) result = setReverbProperties(&off, false);
+    if (result == RESULT_OK) result = setReverbAmbientProperties(&off, false);
     if (result != RESULT_OK) {
         logError("sound system init failed (result %d)", result);
         closeInternal(false);
@@ -318,9 +330,38 @@ Result SystemI::init(int maxChannels, unsigned flags, void* driverData) {
     return RESULT_OK;
 }
 
+Result SystemI::makeChannels() {
+    channels = static_cast<ChannelI*>(
+        memAlloc(sizeof(ChannelI) * size_t(channelCount), __FILE__, __LINE__, 0, true));
+    if (!channels) return RESULT_OUT_OF_MEMORY;
+    // Each goes to the front of the free list, so the highest slot is handed out first.
+    for (int i = 0; i < channelCount; ++i) {
+        ChannelI* channel = new (&channels[i]) ChannelI();
+        channel->construct(this, i);
+        freeChannels.pushFront(&channel->listLink);
+        channel->setChannelGroup(masterGroup, false);
+    }
+    return RESULT_OK;
+}
+
+void SystemI::freeChannelArray() {
+    if (channels) {
+        for (int i = 0; i < channelCount; ++i) channels[i].~ChannelI();
+        memFree(channels, __FILE__, __LINE__, 0);
+    }
+    channels = nullptr;
+    freeChannels.reset();
+    playingChannels.reset();
+    priorityList.reset();
+}
+
 Result SystemI::closeInternal(bool keep) {
     stopStreamThread(); // before anything a stream refill reads goes
     Result result = RESULT_OK;
+    // The channels let go of their voices before the outputs that own them go.
+    if (!keep && channels)
+        for (int i = 0; i < channelCount; ++i)
+            channels[i].stop({true, true, true, true, true, true, false, false});
     if (!keep && initialized && globals()->initializedSystems == 1) result = shutdownFiles();
     if (result != RESULT_OK) return result;
     if (!keep && output) {
@@ -337,7 +378,14 @@ Result SystemI::closeInternal(bool keep) {
     emulatedOutput = nullptr;
     if (masterGroup) masterGroup->releaseInternal();
     while (!channelGroups.empty()) ((ChannelGroupI*)channelGroups.next->data)->releaseInternal();
+    if (m_madeMasterSoundGroup && masterSoundGroup) {
+        masterSoundGroup->release();
+        masterSoundGroup = nullptr;
+    }
+    m_madeMasterSoundGroup = false;
     if (!keep && output) {
+        ambientSet = false;
+        releaseReverbUnits();
         if (groupTarget) groupTarget->release(true);
         if (dspHead) dspHead->release(true);
         groupTarget = dspHead = nullptr;
@@ -346,6 +394,7 @@ Result SystemI::closeInternal(bool keep) {
         output = nullptr;
         outputIndex = -1;
     }
+    freeChannelArray();
     speakerLevelsPool.release();
     channelCount = 0;
     osCritFree(streamReadLock);
