@@ -1,0 +1,199 @@
+// Map.h: the map of an event context: the map file's chunks turned into a MapContext with its parameters,
+// mission data, visibility heights, lights and the layers of the later subsystems; bloating a map as
+// delivered into its local form. Every call: the game thread.
+#pragma once
+
+#include "Engine/Gr/GrLight.h"
+#include "Engine/Map/Services/MsChunk.h"
+#include "Engine/Map/Services/MsProgress.h"
+
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/RtlMath.h"
+
+// ---- Map file ------------------------------------------------------------------------------------------
+
+enum EMapType : unsigned {
+    MAP_TYPE_CLIENT = 0, // the only type the client loads or creates
+    MAP_TYPE_EDIT = 1,
+    MAP_TYPE_SERVER = 2,
+    MAP_TYPE_FULL = 3,
+    MAP_TYPES = 4,
+};
+
+enum EMapChunkKind : unsigned {
+    MAP_CHUNK_HEADER = 0,
+    MAP_CHUNK_EDITOR_OLD = 1,
+    MAP_CHUNK_TERRAIN = 2,
+    MAP_CHUNK_ZONES = 3,
+    MAP_CHUNK_PROPS = 4,
+    MAP_CHUNK_OBSOLETE1 = 5,
+    MAP_CHUNK_WATER = 6,
+    MAP_CHUNK_MISSION = 7,
+    MAP_CHUNK_PATH = 8,
+    MAP_CHUNK_ENVIRONMENT = 9,
+    MAP_CHUNK_LOCATIONS = 10,
+    MAP_CHUNK_OBSOLETE2 = 11,
+    MAP_CHUNK_PARAMS = 12,
+    MAP_CHUNK_EDITOR = 13,
+    MAP_CHUNK_COLLISION = 14,
+    MAP_CHUNK_LIGHT = 15,
+    MAP_CHUNK_SHORE = 16,
+    MAP_CHUNK_SIGHT = 17,
+    MAP_CHUNK_SOUND = 18,
+    MAP_CHUNK_CUBEMAP = 19,
+    MAP_CHUNK_VISDATA = 20,
+    MAP_CHUNK_OCCLUDERS = 21,
+    MAP_CHUNK_PATHENGINE = 22,
+    MAP_CHUNK_KINDS = 23,
+};
+
+enum EMapChunkType : unsigned {
+    MAP_CHUNK_TYPE_DATA = 0,
+    MAP_CHUNK_TYPE_DEPENDENCIES = 1,
+};
+
+constexpr unsigned MAP_CHUNK_TYPE_SHIFT = 24;
+constexpr uint32_t MAP_HEADER_SIGNATURE = 0x39871124;
+constexpr uint32_t MAP_HEADER_VERSION = 3;
+
+// The container chunk id of a kind's data or dependency list at a stage.
+uint32_t MapChunkId(unsigned stage, unsigned chunkType, unsigned kind);
+
+// ---- Small payloads ------------------------------------------------------------------------------------
+
+constexpr float CHUNK_DIMS = 3072.0f; // world units across a terrain chunk
+constexpr float MAP_DEFAULT_DIMS = 6144.0f;
+
+struct MapParams {
+    MathRect rect;  // x0, y0, x1, y1
+    uint32_t flags; // bits 0-23 flags (0x20: version 3 or more); high byte: version 1..3
+    uint32_t guid[4];
+};
+constexpr uint32_t MAP_PARAMS_FLAG_V3 = 0x20;
+inline unsigned MapParamsVersion(const MapParams& params) {
+    return params.flags >> 24;
+}
+
+constexpr unsigned MAP_MISSION_START_TYPES = 3;
+struct MapStartPoint {
+    float x, y, angle; // angle in radians
+    uint32_t value;
+};
+struct MapMission {
+    TArray<MapStartPoint> starts[MAP_MISSION_START_TYPES];
+    MathVec3 viewPoint, viewDir;
+};
+
+struct MapVisData {
+    uint32_t chunksX, chunksY;
+    TArray<uint8_t> heights; // the payload's height block
+};
+struct MapVisCell {
+    float top, bottom; // z points down: a smaller top is higher
+};
+constexpr unsigned MAP_VIS_CHUNK_CELLS = 256; // 16 x 16 cells of one terrain chunk
+constexpr uint32_t MAP_VIS_NO_DATA = 0xFFFFFFFF;
+
+struct MapLightRec {
+    float x, y, z;
+    uint8_t rgb[3];
+    float intensity, rangeNear, rangeFar;
+};
+struct MapLight {
+    TArray<MapLightRec> records;
+    TArray<HGrLight> handles;
+};
+
+struct Coll;
+struct TrnTerrain;
+struct PathData;
+struct PeHolder;
+
+// The one loaded map of an event context. A layer slot is null while its layer does not exist; the slots
+// of layers built later (zones, props, water, environment, locations, shore, sight, sounds, cube maps,
+// occluders) are added with them.
+struct MapContext {
+    uint32_t type;
+    MapParams params;
+    MapMission mission;
+    PathData* path;
+    PeHolder* pathEngine;
+    TrnTerrain* terrain;
+    Coll* collision;
+    MapLight* lights;
+    MapVisData* visData;
+};
+
+// The bloat state: the parameters and the layers built from the freshly bloated chunks, so that later
+// chunks can be built from earlier ones. Lives for one MapDataBloat.
+struct MapBloatState {
+    MapParams params;
+    TrnTerrain* terrain;
+    Coll* collision;
+};
+
+// ---- The chunk system ----------------------------------------------------------------------------------
+
+// A map from a container image (kept by the caller until the call returns). 0 for fileName's chunks that are
+// missing or corrupt, with an Error line naming the chunk; the layers made before it are destroyed.
+// loadValue goes to every chunk loader unchanged.
+MapContext* MapDataLoad(unsigned mapType, const wchar* fileName, uint32_t loadValue, unsigned bytes,
+                        const void* data, MsProgress* progress);
+// A map whose every layer is created empty, over dims (whole multiples of CHUNK_DIMS, asserted).
+MapContext* MapDataCreate(unsigned mapType, MathVec2 dims, MsProgress* progress);
+// 1 after converting every chunk of a stripped container into targetStage and appending the container to
+// out; 0 (Error line) otherwise, out then holds what it held before. rename (may be null) gets each
+// dependency name (name, 260, buffer, renameValue) and answers the name to store.
+typedef const wchar* (*FMapRename)(const wchar* name, unsigned chars, wchar* buffer, void* renameValue);
+unsigned MapDataBloat(const wchar* fileName, unsigned bytes, const void* data, unsigned mapType,
+                      unsigned targetStage, MsProgress* progress, TArray<uint8_t>* out, FMapRename rename,
+                      void* renameValue);
+void MapDataDestroy(MapContext* map);
+
+// Logs "Map '<display name>' <problem> chunk '<kind> <stage> <type>'".
+void MapDataReportChunk(unsigned severity, const wchar* fileName, const char* problem, unsigned kind,
+                        unsigned stage, unsigned chunkType);
+// The kind's name ("Header", "Terrain", ...).
+const char* MapChunkName(unsigned kind);
+
+// ---- Parameters ----------------------------------------------------------------------------------------
+
+// Parameters of an empty map of dims (whole multiples of CHUNK_DIMS, asserted), centred on the origin.
+void MapParamsCreate(MapParams* params, MathVec2 dims);
+// 1 after reading a "Map Parameters" payload whose guid words are unmasked with fileName's mask.
+unsigned MapParamsLoad(MapParams* params, const wchar* fileName, unsigned bytes, const void* data);
+// The mask of fileName's guid words.
+uint32_t MapParamsGuidMask(const wchar* fileName);
+// The model texture mode as the map parameters last set it (1: the richer mode).
+unsigned MapParamsGetTexMode();
+void MapParamsApplyTexMode(const MapParams& params); // end of a successful load
+void MapParamsResetTexMode();                        // map destruction
+
+// ---- Mission data --------------------------------------------------------------------------------------
+
+void MapMissionCreate(MapMission* mission);
+unsigned MapMissionLoad(MapMission* mission, unsigned bytes, const void* data); // 1 on success
+// The start point of type (below MAP_MISSION_START_TYPES, asserted) at index, or null past the list.
+const MapStartPoint* MapMissionGetStartPoint(const MapContext* map, unsigned type, unsigned index);
+unsigned MapMissionGetStartCount(const MapContext* map, unsigned type);
+void MapMissionGetView(const MapContext* map, MathVec3* point, MathVec3* direction);
+
+// ---- Visibility heights --------------------------------------------------------------------------------
+
+// The heights of a "VisData" payload, or null (silently) when it is refused: a bad signature or version, a
+// block that does not fit, or a chunk's offset or run-length list that leaves the block.
+MapVisData* MapVisDataLoad(const MapParams& params, unsigned bytes, const void* data);
+// Lowers each cell's top to the stored height of chunk (x, y) where that is higher; cells without a
+// height and chunks without data or outside the table keep theirs.
+void MapVisDataLowerHeights(const MapVisData* visData, unsigned x, unsigned y,
+                            MapVisCell cells[MAP_VIS_CHUNK_CELLS]);
+void MapVisDataDestroy(MapVisData* visData);
+// The visibility grid's height offset as the last "VisData" payload set it.
+float MapVisGetHeightOffset();
+
+// ---- Lights --------------------------------------------------------------------------------------------
+
+MapLight* MapLightCreate();
+unsigned MapLightLoad(MapLight* lights, unsigned bytes, const void* data); // 1 on success
+unsigned MapLightAdd(MapLight* lights, const MapLightRec& record);         // its index
+void MapLightDestroy(MapLight* lights);                                    // closes every light

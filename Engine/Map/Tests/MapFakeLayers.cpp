@@ -1,0 +1,96 @@
+// MapFakeLayers.cpp: the scripted fake of the terrain, the path data and the path-finder holder.
+#include "Engine/Map/Tests/MapFakeLayers.h"
+
+#include "Engine/Map/Path/Path.h"
+#include "Engine/Map/PathEngine/Pe.h"
+#include "Engine/Map/Terrain/Trn.h"
+
+#include <cstring>
+
+struct TrnTerrain {
+    unsigned bytes;
+};
+struct PathData {
+    unsigned bytes;
+};
+struct PeHolder {
+    unsigned bytes;
+};
+
+static MapFakeScript s_script;
+static std::vector<std::string> s_calls;
+static unsigned s_live;
+
+MapFakeScript& MapFakeGetScript() {
+    return s_script;
+}
+std::vector<std::string>& MapFakeGetCalls() {
+    return s_calls;
+}
+unsigned MapFakeGetLive() {
+    return s_live;
+}
+void MapFakeReset() {
+    s_script = {};
+    s_calls.clear();
+}
+
+template <typename T> static T* Make(const char* call, unsigned bytes, bool fails) {
+    s_calls.push_back(std::string(call) + " " + std::to_string(bytes));
+    if (fails) return nullptr;
+    ++s_live;
+    return new T{bytes};
+}
+
+template <typename T> static void Free(const char* call, T* object) {
+    s_calls.push_back(call);
+    --s_live;
+    delete object;
+}
+
+static unsigned Bloat(const char* call, const char* mark, bool fails, unsigned bytes, const void* data,
+                      TArray<uint8_t>* out) {
+    s_calls.push_back(call);
+    if (fails) return 0;
+    out->Add((const uint8_t*)mark, 4);
+    if (data) out->Add((const uint8_t*)data, bytes);
+    return 1;
+}
+
+TrnTerrain* TrnCreate(const MapParams*, uint32_t) {
+    return Make<TrnTerrain>("TrnCreate", 0, false);
+}
+TrnTerrain* TrnImport(const MapParams*, uint32_t, unsigned bytes, const void*, const TArray<wchar>*,
+                      MsProgress*) {
+    return Make<TrnTerrain>("TrnImport", bytes, s_script.terrainImportFails);
+}
+unsigned TrnBloat(MapBloatState*, unsigned bytes, const void* data, MsProgress*, TArray<uint8_t>* out) {
+    return Bloat("TrnBloat", MAP_FAKE_TERRAIN_BLOATED, s_script.terrainBloatFails, bytes, data, out);
+}
+void TrnDestroy(TrnTerrain* terrain) {
+    Free("TrnDestroy", terrain);
+}
+
+PathData* PathCreate(const uint32_t*, unsigned, const PathPlaneEntry*) {
+    return Make<PathData>("PathCreate", 0, false);
+}
+PathData* PathImport(const uint32_t*, unsigned bytes, const void*, MsProgress*) {
+    return Make<PathData>("PathImport", bytes, s_script.pathImportFails);
+}
+unsigned PathBloat(uint8_t, MapBloatState*, uint32_t, unsigned bytes, const void* data, const TArray<wchar>*,
+                   MsProgress*, TArray<uint8_t>* out) {
+    return Bloat("PathBloat", MAP_FAKE_PATH_BLOATED, s_script.pathBloatFails, bytes, data, out);
+}
+void PathDestroy(PathData* path) {
+    Free("PathDestroy", path);
+}
+
+PeHolder* PeCreate() {
+    return Make<PeHolder>("PeCreate", 0, false);
+}
+PeHolder* PeLoad(unsigned bytes, const void*) {
+    return Make<PeHolder>("PeLoad", bytes, s_script.peLoadFails);
+}
+void PeDestroy(PeHolder* holder) {
+    Free("PeDestroy", holder);
+}
