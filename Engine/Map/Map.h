@@ -122,6 +122,9 @@ struct MapContext {
     Coll* collision;
     MapLight* lights;
     MapVisData* visData;
+    uint32_t missionId;     // set by the user interface when it loads the map
+    uint32_t cinematicHold; // 1 while a cut-scene holds the map
+    uint32_t mapFlags; // every bit set at creation: bit 0 overlays drawn, bit 1 cells below water visible
 };
 
 // The bloat state: the parameters and the layers built from the freshly bloated chunks, so that later
@@ -197,3 +200,42 @@ MapLight* MapLightCreate();
 unsigned MapLightLoad(MapLight* lights, unsigned bytes, const void* data); // 1 on success
 unsigned MapLightAdd(MapLight* lights, const MapLightRec& record);         // its index
 void MapLightDestroy(MapLight* lights);                                    // closes every light
+
+// ---- The map of the event context ----------------------------------------------------------------------
+
+constexpr uint32_t MAP_FLAG_OVERLAYS = 0x1;
+constexpr uint32_t MAP_FLAG_BELOW_WATER = 0x2;
+
+// Loads fileName (an archive path: its bloated local copy, re-bloated once from the copy as delivered when
+// it fails; a disk path; or "(null)") into the current property context's map, replacing the map there after
+// the new one is built. A map that cannot be loaded becomes the empty 6144 x 6144 default map ("Creating
+// default map"). callback (may be null) receives value and the fraction 0..1. Always 1.
+unsigned MapLoad(const wchar* fileName, uint32_t loadValue, FMsProgress callback, void* value);
+void MapUnload();                // stops every sound and releases the map; nothing without one
+unsigned MapIsCreated();         // 1 when the context has a map
+void MapGetRect(MathRect* rect); // the world rectangle; requires a map
+uint32_t MapGetMissionId();      // requires a map
+void MapSetMissionId(uint32_t id);
+MapContext* MapGetContext(); // the current map, or null
+
+// Process-wide preferences kept across maps: 0 debug display, 1 reflections (0-3), 2 terrain texture quality
+// (0-4), 3 high-detail mode (0 or 1; not readable). Another pref is ignored by the setter and an assertion
+// for the getter.
+void MapSetPref(unsigned pref, unsigned value);
+unsigned MapGetPref(unsigned pref);
+void MapApplyTerrainPrefs();              // with a map: its terrain re-reads the texture quality
+void MapSetTerrainBudget(unsigned level); // below MAP_TERRAIN_BUDGETS; requires a map
+void MapSetTerrainActive(unsigned on);    // 0 suspends the terrain; requires a map
+void MapCinematicBegin();                 // requires a map
+void MapCinematicEnd();                   // nothing without a map
+
+// Loads fileName as map type from buffer when it holds data, else from the file (copied into buffer when
+// one is given); archive maps that fail are re-bloated once. Null (logged, unless replaying) on failure.
+MapContext* MapLoadFile(const wchar* fileName, unsigned mapType, uint32_t loadValue, TArray<uint8_t>* buffer,
+                        MsProgress* progress);
+// Bloats the stripped map (bytes at data) of fileId into out and writes it as the file's stream 1.
+unsigned MapBloatFile(uint32_t fileId, unsigned mapType, unsigned bytes, const void* data,
+                      TArray<uint8_t>* out, MsProgress* progress);
+// MapBloatFile for a client map with a tracker of its own; out may be null (a scratch array is used).
+unsigned MapBloatToBuffer(uint32_t fileId, unsigned bytes, const void* data, TArray<uint8_t>* out,
+                          FMsProgress callback, void* value);

@@ -125,6 +125,7 @@ bool ReadDependencies(HRiff riff, const wchar* fileName, unsigned stage, unsigne
 MapContext* NewMap(unsigned mapType) {
     MapContext* map = new MapContext{};
     map->type = mapType;
+    map->mapFlags = 0xFFFFFFFF;
     MapMissionCreate(&map->mission);
     return map;
 }

@@ -30,3 +30,7 @@ const MapChunkInfo& MapChunkGetInfo(unsigned kind);
 // The module's texture mode and visibility height offset, set by the parameters and the "VisData" load.
 void MapParamsSetTexMode(unsigned mode);
 void MapVisSetHeightOffset(float offset);
+
+// Whether the event context replays a recording: the map's load and write failures are then not logged.
+// Tests replace it; by default it asks the active event context, and is 0 without one.
+extern unsigned (*g_mapIsPlayback)();

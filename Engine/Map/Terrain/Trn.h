@@ -19,3 +19,14 @@ TrnTerrain* TrnImport(const MapParams* params, uint32_t flags, unsigned bytes, c
 unsigned TrnBloat(MapBloatState* state, unsigned bytes, const void* data, MsProgress* progress,
                   TArray<uint8_t>* out);
 void TrnDestroy(TrnTerrain* terrain);
+
+constexpr unsigned MAP_TERRAIN_BUDGETS = 3; // work units per update: 3000, 5000, 5000000
+// The terrain preferences, process-wide: pref 1 reflections (below 4, asserted), 2 texture quality (below
+// 5, asserted); other prefs are ignored by the setter, and an assertion for the getter.
+void TrnPrefSet(unsigned pref, unsigned value);
+unsigned TrnPrefGet(unsigned pref);
+void TrnApplyTexQuality(TrnTerrain* terrain); // rebuilds the textures when the quality changed
+void TrnSetBudget(TrnTerrain* terrain, unsigned level);
+void TrnSetSuspended(TrnTerrain* terrain, unsigned active); // active 0 suspends, nonzero resumes
+void TrnSetDetailLevel(unsigned level);                     // 0 becomes 1
+void TrnSetLodScale(TrnTerrain* terrain, float scale);      // at least 0.1; terrain may be null

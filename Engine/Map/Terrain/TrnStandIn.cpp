@@ -23,3 +23,30 @@ unsigned TrnBloat(MapBloatState*, unsigned bytes, const void* data, MsProgress*,
 void TrnDestroy(TrnTerrain* terrain) {
     delete terrain;
 }
+
+// The preferences are kept, so that the map's preferences read back what they set.
+static unsigned s_reflections = 2, s_texQuality = 3;
+
+void TrnPrefSet(unsigned pref, unsigned value) {
+    if (pref == 1) {
+        if (!(value < 4)) ASSERT_TEXT("s_prefs.reflections < MAP_PREF_REFLECTIONS_TERM");
+        s_reflections = value;
+    } else if (pref == 2) {
+        if (!(value < 5)) ASSERT_TEXT("s_prefs.texQuality < MAP_PREF_TEX_QUALITY_TERM");
+        s_texQuality = value;
+    }
+}
+
+unsigned TrnPrefGet(unsigned pref) {
+    if (pref == 1) return s_reflections;
+    if (pref == 2) return s_texQuality;
+    ASSERT_NO_CASE(pref);
+}
+
+void TrnApplyTexQuality(TrnTerrain*) {}
+void TrnSetBudget(TrnTerrain*, unsigned level) {
+    ASSERT(level < MAP_TERRAIN_BUDGETS);
+}
+void TrnSetSuspended(TrnTerrain*, unsigned) {}
+void TrnSetDetailLevel(unsigned) {}
+void TrnSetLodScale(TrnTerrain*, float) {}

@@ -63,9 +63,9 @@ TEST(MapChunkId, StageTypeAndKind) {
     EXPECT_DEATH(MapChunkId(0, 0, 1u << 24), "baseId < \\(1 << TYPE_SHIFT\\)");
 }
 
-using MapLoad = MapFixture;
+using MapDataLoadTest = MapFixture;
 
-TEST_F(MapLoad, SmallMapFillsItsLayersAndProgressReachesOne) {
+TEST_F(MapDataLoadTest, SmallMapFillsItsLayersAndProgressReachesOne) {
     MapDesc desc = MapDescSmall(MAP_STAGE_BLOAT, DISK_NAME);
     const MapBytes bytes = MapWriteFile(desc);
     std::vector<float> reports;
@@ -102,7 +102,7 @@ TEST_F(MapLoad, SmallMapFillsItsLayersAndProgressReachesOne) {
                                                  "PathDestroy", "TrnDestroy"}));
 }
 
-TEST_F(MapLoad, OldParametersSelectTheSimpleTextureMode) {
+TEST_F(MapDataLoadTest, OldParametersSelectTheSimpleTextureMode) {
     MapDesc desc = MapDescSmall(MAP_STAGE_BLOAT, DISK_NAME);
     const uint32_t guid[4] = {};
     MapDescFind(desc, MAP_CHUNK_PARAMS).data = MapWriteParams({-3072, -3072, 3072, 3072}, 0, guid, DISK_NAME);
@@ -113,7 +113,7 @@ TEST_F(MapLoad, OldParametersSelectTheSimpleTextureMode) {
     MapDataDestroy(map);
 }
 
-TEST_F(MapLoad, BrokenFilesFailWithTheChunkNamedAndEarlierLayersDestroyed) {
+TEST_F(MapDataLoadTest, BrokenFilesFailWithTheChunkNamedAndEarlierLayersDestroyed) {
     struct Case {
         const char* name;
         void (*change)(MapDesc&);
@@ -155,7 +155,7 @@ TEST_F(MapLoad, BrokenFilesFailWithTheChunkNamedAndEarlierLayersDestroyed) {
     }
 }
 
-TEST_F(MapLoad, DependencyListsAreCheckedBeforeTheirChunk) {
+TEST_F(MapDataLoadTest, DependencyListsAreCheckedBeforeTheirChunk) {
     struct Case {
         const char* name;
         MapBytes list;
@@ -204,7 +204,7 @@ TEST_F(MapLoad, DependencyListsAreCheckedBeforeTheirChunk) {
     }
 }
 
-TEST_F(MapLoad, AbsentChunksAreCreatedEmptyOrSkipped) {
+TEST_F(MapDataLoadTest, AbsentChunksAreCreatedEmptyOrSkipped) {
     MapDesc desc = MapDescSmall(MAP_STAGE_BLOAT, DISK_NAME);
     for (unsigned kind : {MAP_CHUNK_PATH, MAP_CHUNK_LIGHT, MAP_CHUNK_MISSION, MAP_CHUNK_COLLISION})
         MapDescRemove(desc, kind);
@@ -223,7 +223,7 @@ TEST_F(MapLoad, AbsentChunksAreCreatedEmptyOrSkipped) {
     MapDataDestroy(map);
 }
 
-TEST_F(MapLoad, NotAContainer) {
+TEST_F(MapDataLoadTest, NotAContainer) {
     const struct {
         const char* name;
         MapBytes bytes;
@@ -240,7 +240,7 @@ TEST_F(MapLoad, NotAContainer) {
     }
 }
 
-TEST_F(MapLoad, CreatedMapHasEveryLayerEmpty) {
+TEST_F(MapDataLoadTest, CreatedMapHasEveryLayerEmpty) {
     MsProgress progress;
     MapContext* map = MapDataCreate(MAP_TYPE_CLIENT, {6144, 6144}, &progress);
     EXPECT_FLOAT_EQ(progress.Current(), 1.0f);
@@ -252,9 +252,9 @@ TEST_F(MapLoad, CreatedMapHasEveryLayerEmpty) {
     MapDataDestroy(map);
 }
 
-using MapBloat = MapFixture;
+using MapDataBloatTest = MapFixture;
 
-TEST_F(MapBloat, StrippedMapBecomesLoadable) {
+TEST_F(MapDataBloatTest, StrippedMapBecomesLoadable) {
     MapDesc desc = MapDescSmall(MAP_STAGE_STRIP, DISK_NAME);
     // A kind without a bloat handler, with a dependency list: copied byte for byte, its names renamed.
     MapDescChunk& water = MapDescFind(desc, MAP_CHUNK_WATER);
@@ -294,7 +294,7 @@ TEST_F(MapBloat, StrippedMapBecomesLoadable) {
     MapDataDestroy(map);
 }
 
-TEST_F(MapBloat, FailuresWriteNothing) {
+TEST_F(MapDataBloatTest, FailuresWriteNothing) {
     struct Case {
         const char* name;
         void (*change)(MapDesc&);

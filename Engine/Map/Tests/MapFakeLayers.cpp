@@ -94,3 +94,30 @@ PeHolder* PeLoad(unsigned bytes, const void*) {
 void PeDestroy(PeHolder* holder) {
     Free("PeDestroy", holder);
 }
+
+static unsigned s_prefs[3] = {0, 2, 3};
+
+void TrnPrefSet(unsigned pref, unsigned value) {
+    s_calls.push_back("TrnPrefSet " + std::to_string(pref) + " " + std::to_string(value));
+    if (pref == 1 || pref == 2) s_prefs[pref] = value;
+}
+unsigned TrnPrefGet(unsigned pref) {
+    ASSERT(pref == 1 || pref == 2);
+    return s_prefs[pref];
+}
+void TrnApplyTexQuality(TrnTerrain*) {
+    s_calls.push_back("TrnApplyTexQuality");
+}
+void TrnSetBudget(TrnTerrain*, unsigned level) {
+    s_calls.push_back("TrnSetBudget " + std::to_string(level));
+}
+void TrnSetSuspended(TrnTerrain*, unsigned active) {
+    s_calls.push_back("TrnSetSuspended " + std::to_string(active));
+}
+void TrnSetDetailLevel(unsigned level) {
+    s_calls.push_back("TrnSetDetailLevel " + std::to_string(level));
+}
+void TrnSetLodScale(TrnTerrain* terrain, float scale) {
+    s_calls.push_back(std::string("TrnSetLodScale ") + std::to_string((int)(scale * 10)) +
+                      (terrain ? " map" : ""));
+}
