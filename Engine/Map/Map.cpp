@@ -71,6 +71,15 @@ bool Rebloat(uint32_t fileId, unsigned mapType) {
     return bloated;
 }
 
+// The name "(null)", compared only as far as fileName goes.
+bool IsNullName(const wchar* fileName) {
+    static const wchar NULL_NAME[] = u"(null)";
+    unsigned i = 0;
+    for (; NULL_NAME[i]; ++i)
+        if (fileName[i] != NULL_NAME[i]) return false;
+    return fileName[i] == 0;
+}
+
 } // namespace
 
 MapContext* MapLoadFile(const wchar* fileName, unsigned mapType, uint32_t loadValue, TArray<uint8_t>* buffer,
@@ -81,8 +90,7 @@ MapContext* MapLoadFile(const wchar* fileName, unsigned mapType, uint32_t loadVa
         if (!map) LogUnlessPlayback(fileName, "Map '%S' failed to load");
         return map;
     }
-    static const wchar NULL_NAME[] = u"(null)";
-    if (!memcmp(fileName, NULL_NAME, sizeof(NULL_NAME))) {
+    if (IsNullName(fileName)) {
         MapContext* map = MapDataCreate(mapType, {MAP_DEFAULT_DIMS, MAP_DEFAULT_DIMS}, progress);
         ASSERT(map);
         return map;

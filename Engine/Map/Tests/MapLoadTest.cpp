@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -107,6 +108,12 @@ TEST_F(MapLoadTest, NullNameIsTheDefaultMapWithoutAMessage) {
     EXPECT_TRUE(IsDefault());
     EXPECT_EQ(log.Count(LOG_ERROR) + log.Count(LOG_PERF), 0u);
     EXPECT_EQ(MapGetContext()->mapFlags, 0xFFFFFFFFu);
+
+    // A name shorter than "(null)" is compared only as far as it goes (the block holds just "x").
+    std::unique_ptr<wchar[]> shortName(new wchar[2]{u'x', 0});
+    MapLoad(shortName.get(), 0, nullptr, nullptr);
+    EXPECT_TRUE(IsDefault());
+    EXPECT_EQ(log.Count(LOG_ERROR, "Map 'x' failed to load"), 1u);
 }
 
 TEST_F(MapLoadTest, ArchiveMapLoadsItsLocalCopyAndProgressReachesOne) {
