@@ -2,6 +2,7 @@
 // map, unloading, the process-wide preferences, the cinematic hold and the downloader's bloat entry.
 #include "Engine/Map/MapLocal.h"
 #include "Engine/Map/Terrain/Trn.h"
+#include "Engine/Services/Grid.h"
 
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Log.h"
@@ -150,6 +151,7 @@ static MapContext* Current() {
 
 unsigned MapLoad(const wchar* fileName, uint32_t loadValue, FMsProgress callback, void* value) {
     if (!fileName) ASSERT_TEXT("filename");
+    MapVisReset();
     MsProgress progress(callback, value);
     MapContext* map = MapLoadFile(fileName, MAP_TYPE_CLIENT, loadValue, nullptr, &progress);
     if (!map) {
@@ -256,4 +258,25 @@ void MapCinematicEnd() {
     map->cinematicHold = 0;
     TrnSetBudget(map->terrain, 0);
     TrnSetSuspended(map->terrain, 1);
+}
+
+void MapGetTerrainHeights(unsigned x0, unsigned y0, unsigned x1, unsigned y1, float* heights) {
+    MapContext* map = Current();
+    const unsigned width = x1 - x0;
+    if (!map->terrain) {
+        memset(heights, 0, sizeof(float) * width * (y1 - y0));
+        return;
+    }
+    GridBlockIter iter;
+    TrnHeightIter(&iter, map->terrain, x0, y0, x1, y1);
+    for (unsigned y = y0; y < y1; ++y)
+        for (unsigned x = x0; x < x1;) {
+            GridBlockIterBegin(&iter, x, y);
+            // Why: a terrain whose blocks do not reach (x, y) restarts the iterator at its first cell, whose
+            // run is measured from there; never copy past the rectangle.
+            const unsigned run = iter.run < x1 - x ? iter.run : x1 - x;
+            ASSERT(run); // x < x1, and a run holds at least its first cell
+            memcpy(heights + (y - y0) * width + (x - x0), iter.cell, sizeof(float) * run);
+            x += run;
+        }
 }

@@ -191,8 +191,6 @@ MapVisData* MapVisDataLoad(const MapParams& params, unsigned bytes, const void* 
 void MapVisDataLowerHeights(const MapVisData* visData, unsigned x, unsigned y,
                             MapVisCell cells[MAP_VIS_CHUNK_CELLS]);
 void MapVisDataDestroy(MapVisData* visData);
-// The visibility grid's height offset as the last "VisData" payload set it.
-float MapVisGetHeightOffset();
 
 // ---- Lights --------------------------------------------------------------------------------------------
 
@@ -239,3 +237,32 @@ unsigned MapBloatFile(uint32_t fileId, unsigned mapType, unsigned bytes, const v
 // MapBloatFile for a client map with a tracker of its own; out may be null (a scratch array is used).
 unsigned MapBloatToBuffer(uint32_t fileId, unsigned bytes, const void* data, TArray<uint8_t>* out,
                           FMsProgress callback, void* value);
+
+// The corner heights of the current map's terrain for the vertex rectangle x0, y0 to x1, y1 (exclusive), in
+// row order into heights ((x1 - x0) x (y1 - y0) floats); zeros without a terrain. Requires a map.
+void MapGetTerrainHeights(unsigned x0, unsigned y0, unsigned x1, unsigned y1, float* heights);
+
+// ---- Visibility grid -----------------------------------------------------------------------------------
+// Which cells of a 400 x 400 window of 192-unit cells around the camera (25 x 25 chunks, the camera's chunk
+// at 12) the camera can see: rays cast over the terrain's height ranges, clipped to the view frustum, kept
+// in five levels (400, 200, 100, 50, 25 cells a side) for two types: 0 visible, 1 visible below the
+// threshold altitude. Row 0 is the window's top (high y); bit x of a row is bit x & 31 of word x >> 5. One
+// map at a time; the game thread.
+
+constexpr unsigned MAP_CX = 400, MAP_CY = 400;
+constexpr unsigned MAP_CX_DWORDS = 13;
+constexpr unsigned MAP_VIS_TYPES = 2;
+constexpr unsigned MAP_VIS_LEVELS = 5;
+constexpr float MAP_VIS_DEFAULT_HEIGHT_OFFSET = 240.0f;
+
+// Updates the grid from the camera (x, y, z) and the threshold z; changed is 1 when the height grid was
+// rebuilt or the rays were recast, belowVisible 1 when any cell below the threshold is visible. Requires a
+// current map.
+void MapVisUpdate(float x, float y, float z, float thresholdZ, int* changed, int* belowVisible);
+void MapVisReset();                       // a new map: every cached chunk dropped, offset 240
+void MapVisSetHeightOffset(float offset); // raises every cell's top by offset
+float MapVisGetHeightOffset();
+void MapVisSetAllVisible(); // every bit of every level of both types
+// The first word of a level's bitmap (((400 >> level) + 31) >> 5 words a row); end (may be null) receives
+// its end.
+const uint32_t* MapVisGetLevel(unsigned visType, unsigned level, const uint32_t** end);

@@ -4,6 +4,8 @@
 
 #include "Engine/Map/Map.h"
 
+#include "Engine/Gr/GrCull.h"
+
 typedef void (*FMapChunkCreate)(MathVec2 dims, unsigned mapType, unsigned stage, MsProgress* progress,
                                 MapContext* map);
 typedef void (*FMapChunkDestroy)(unsigned stage, MapContext* map);
@@ -34,3 +36,8 @@ void MapVisSetHeightOffset(float offset);
 // Whether the event context replays a recording: the map's load and write failures are then not logged.
 // Tests replace it; by default it asks the active event context, and is 0 without one.
 extern unsigned (*g_mapIsPlayback)();
+
+// The view frustum's row spans for the visibility grid: the graphics core's grid rasterizer of the current
+// camera; tests replace it.
+extern void (*g_mapVisFrustum)(const MathVec2& gridStep, const GrCullRange& rows, GrCullSpan* rowSpans,
+                               GrCullBounds* bounds);

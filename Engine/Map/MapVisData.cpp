@@ -8,16 +8,6 @@ static constexpr uint32_t VISDATA_SIGNATURE = 0x44534956; // "VISD"
 static constexpr uint32_t VISDATA_VERSION = 0;
 static constexpr unsigned VISDATA_HEADER_BYTES = 16;
 
-static float s_heightOffset;
-
-void MapVisSetHeightOffset(float offset) {
-    s_heightOffset = offset;
-}
-
-float MapVisGetHeightOffset() {
-    return s_heightOffset;
-}
-
 // Decodes the 256 run-length coded cells of one chunk starting at offset of block (bytes long), giving each
 // cell's code to emit(cell, code). False when the list leaves the block or its counts pass 256 cells.
 template <typename FEmit>

@@ -9,6 +9,7 @@ struct MapParams;
 class MsProgress;
 struct TrnTerrain;
 struct MapBloatState;
+struct GridBlockIter;
 
 // An empty client terrain over the map rectangle.
 TrnTerrain* TrnCreate(const MapParams* params, uint32_t flags);
@@ -30,3 +31,9 @@ void TrnSetBudget(TrnTerrain* terrain, unsigned level);
 void TrnSetSuspended(TrnTerrain* terrain, unsigned active); // active 0 suspends, nonzero resumes
 void TrnSetDetailLevel(unsigned level);                     // 0 becomes 1
 void TrnSetLodScale(TrnTerrain* terrain, float scale);      // at least 0.1; terrain may be null
+
+// Sets iter over the terrain's corner heights (floats in blocks of 32 x 32) for the vertex rectangle x0, y0
+// to x1, y1 (exclusive; within the terrain's vertices, asserted) and positions it at (x0, y0); the caller
+// steps through the rectangle run by run with GridBlockIterBegin.
+void TrnHeightIter(GridBlockIter* iter, const TrnTerrain* terrain, unsigned x0, unsigned y0, unsigned x1,
+                   unsigned y1);

@@ -2,6 +2,8 @@
 // flat at altitude 0 and draws nothing.
 #include "Engine/Map/Terrain/Trn.h"
 
+#include "Engine/Services/Grid.h"
+
 struct TrnTerrain {
     uint32_t flags;
 };
@@ -50,3 +52,17 @@ void TrnSetBudget(TrnTerrain*, unsigned level) {
 void TrnSetSuspended(TrnTerrain*, unsigned) {}
 void TrnSetDetailLevel(unsigned) {}
 void TrnSetLodScale(TrnTerrain*, float) {}
+
+// A flat terrain at altitude 0: one block of zero heights, which the iterator falls back to everywhere.
+void TrnHeightIter(GridBlockIter* iter, const TrnTerrain*, unsigned x0, unsigned y0, unsigned x1,
+                   unsigned y1) {
+    static float s_zeros[GRID_BLOCK_CELLS * GRID_BLOCK_CELLS];
+    static GridBlocks s_flat = {1, {}};
+    if (!s_flat.blocks.Count()) s_flat.blocks.Add((uint8_t*)s_zeros);
+    iter->grid = &s_flat;
+    iter->x0 = x0;
+    iter->y0 = y0;
+    iter->x1 = x1;
+    iter->y1 = y1;
+    GridBlockIterBegin(iter, x0, y0);
+}

@@ -4,6 +4,7 @@
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/PathEngine/Pe.h"
 #include "Engine/Map/Terrain/Trn.h"
+#include "Engine/Services/Grid.h"
 
 #include <cstring>
 
@@ -30,9 +31,51 @@ std::vector<std::string>& MapFakeGetCalls() {
 unsigned MapFakeGetLive() {
     return s_live;
 }
+static std::vector<std::pair<unsigned, unsigned>> s_heightReads;
+static std::vector<float> s_heightStore;
+static GridBlocks s_heights = {0, {}};
+static unsigned s_vertices[2];
+
 void MapFakeReset() {
     s_script = {};
     s_calls.clear();
+    s_heightReads.clear();
+}
+
+std::vector<std::pair<unsigned, unsigned>>& MapFakeGetHeightReads() {
+    return s_heightReads;
+}
+
+void MapFakeSetHeights(unsigned verticesX, unsigned verticesY, FMapFakeHeight height) {
+    const unsigned bx = (verticesX + GRID_BLOCK_CELLS - 1) / GRID_BLOCK_CELLS;
+    const unsigned by = (verticesY + GRID_BLOCK_CELLS - 1) / GRID_BLOCK_CELLS;
+    const unsigned blockCells = GRID_BLOCK_CELLS * GRID_BLOCK_CELLS;
+    s_heightStore.assign((size_t)bx * by * blockCells, 0.0f);
+    s_heights.blocksPerRow = bx;
+    s_heights.blocks.Trim(0);
+    for (unsigned b = 0; b < bx * by; ++b)
+        s_heights.blocks.Add((uint8_t*)(s_heightStore.data() + (size_t)b * blockCells));
+    for (unsigned y = 0; y < verticesY; ++y)
+        for (unsigned x = 0; x < verticesX; ++x) {
+            const unsigned block = x / GRID_BLOCK_CELLS + (y / GRID_BLOCK_CELLS) * bx;
+            s_heightStore[(size_t)block * blockCells + (y % GRID_BLOCK_CELLS) * GRID_BLOCK_CELLS +
+                          x % GRID_BLOCK_CELLS] = height(x, y);
+        }
+    s_vertices[0] = verticesX;
+    s_vertices[1] = verticesY;
+}
+
+void TrnHeightIter(GridBlockIter* iter, const TrnTerrain*, unsigned x0, unsigned y0, unsigned x1,
+                   unsigned y1) {
+    ASSERT(s_heights.blocks.Count());
+    ASSERT(x0 <= x1 && y0 <= y1 && x1 <= s_vertices[0] && y1 <= s_vertices[1]);
+    s_heightReads.push_back({x0, y0});
+    iter->grid = &s_heights;
+    iter->x0 = x0;
+    iter->y0 = y0;
+    iter->x1 = x1;
+    iter->y1 = y1;
+    GridBlockIterBegin(iter, x0, y0);
 }
 
 template <typename T> static T* Make(const char* call, unsigned bytes, bool fails) {

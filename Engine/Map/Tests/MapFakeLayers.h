@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct MapFakeScript {
@@ -18,6 +19,12 @@ struct MapFakeScript {
 // Bytes that the fake's bloats put before the source payload, so a test can tell a bloated chunk.
 constexpr char MAP_FAKE_TERRAIN_BLOATED[] = "TRNB";
 constexpr char MAP_FAKE_PATH_BLOATED[] = "PTHB";
+
+// The terrain's corner heights: vertices across and down, and a height per vertex (z points down).
+typedef float (*FMapFakeHeight)(unsigned x, unsigned y);
+void MapFakeSetHeights(unsigned verticesX, unsigned verticesY, FMapFakeHeight height);
+// The first vertex of every height rectangle read, in order; cleared by MapFakeReset.
+std::vector<std::pair<unsigned, unsigned>>& MapFakeGetHeightReads();
 
 MapFakeScript& MapFakeGetScript();
 // Calls in order: "TrnCreate", "TrnImport 12" (payload bytes), "TrnBloat", "TrnDestroy", "PathCreate", ...
