@@ -145,11 +145,11 @@ MapContext* MapDataLoad(unsigned mapType, const wchar* fileName, uint32_t loadVa
 // A map whose every layer is created empty, over dims (whole multiples of CHUNK_DIMS, asserted).
 MapContext* MapDataCreate(unsigned mapType, MathVec2 dims, MsProgress* progress);
 // 1 after converting every chunk of a stripped container into targetStage and appending the container to
-// out; 0 (Error line) otherwise, out then holds what it held before. rename (may be null) gets each
+// out; 0 (Error line) otherwise, out then holds what it held before. renameProc (may be null) gets each
 // dependency name (name, 260, buffer, renameValue) and answers the name to store.
 typedef const wchar* (*FMapRename)(const wchar* name, unsigned chars, wchar* buffer, void* renameValue);
 unsigned MapDataBloat(const wchar* fileName, unsigned bytes, const void* data, unsigned mapType,
-                      unsigned targetStage, MsProgress* progress, TArray<uint8_t>* out, FMapRename rename,
+                      unsigned targetStage, MsProgress* progress, TArray<uint8_t>* out, FMapRename renameProc,
                       void* renameValue);
 void MapDataDestroy(MapContext* map);
 

@@ -245,8 +245,8 @@ static void DestroyBloatState(MapBloatState* state) {
 
 // One entry of the bloat; false after reporting why it stopped.
 static bool BloatEntry(const wchar* fileName, HRiff source, HRiff target, unsigned mapType, unsigned stage,
-                       const ChunkEntry& entry, MapBloatState* state, MsProgress* progress, FMapRename rename,
-                       void* renameValue) {
+                       const ChunkEntry& entry, MapBloatState* state, MsProgress* progress,
+                       FMapRename renameProc, void* renameValue) {
     const unsigned kind = entry.kind;
     const unsigned sourceStage = stage ? stage - 1 : 0;
     const MapChunkInfo& chunk = MapChunkGetInfo(kind);
@@ -279,11 +279,11 @@ static bool BloatEntry(const wchar* fileName, HRiff source, HRiff target, unsign
     if (listed) {
         TArray<wchar> renamed;
         const TArray<wchar>* written = &names;
-        if (rename) {
+        if (renameProc) {
             unsigned cursor = 0;
             while (const wchar* name = MapPathNext(names, &cursor)) {
                 wchar buffer[MAX_PATH] = {};
-                const wchar* newName = rename(name, MAX_PATH, buffer, renameValue);
+                const wchar* newName = renameProc(name, MAX_PATH, buffer, renameValue);
                 ASSERT(newName);
                 unsigned n = 0;
                 while (newName[n]) ++n;
@@ -301,7 +301,7 @@ static bool BloatEntry(const wchar* fileName, HRiff source, HRiff target, unsign
 }
 
 unsigned MapDataBloat(const wchar* fileName, unsigned bytes, const void* data, unsigned mapType,
-                      unsigned targetStage, MsProgress* progress, TArray<uint8_t>* out, FMapRename rename,
+                      unsigned targetStage, MsProgress* progress, TArray<uint8_t>* out, FMapRename renameProc,
                       void* renameValue) {
     ASSERT(fileName);
     ASSERT(data && bytes);
@@ -316,7 +316,7 @@ unsigned MapDataBloat(const wchar* fileName, unsigned bytes, const void* data, u
     for (; done < info.count; ++done) {
         progress->Push(1.0f / (float)info.count);
         const bool ok = BloatEntry(fileName, source, target, mapType, targetStage, info.list[done], &state,
-                                   progress, rename, renameValue);
+                                   progress, renameProc, renameValue);
         progress->Pop();
         if (!ok) break;
     }

@@ -20,13 +20,13 @@ void MapMissionCreate(MapMission* mission) {
 // fits. Returns false (cursor and list as they were) when the count or a record does not fit.
 template <typename FRead>
 static bool ReadList(const uint8_t** at, const uint8_t* end, unsigned recordBytes,
-                     TArray<MapStartPoint>* list, FRead read) {
+                     TArray<MapStartPoint>* list, FRead readRecord) {
     if (end - *at < 2) return false;
     uint16_t count;
     memcpy(&count, *at, 2);
     if ((uint64_t)(end - *at - 2) < (uint64_t)count * recordBytes) return false;
     const uint8_t* record = *at + 2;
-    for (unsigned i = 0; i < count; ++i, record += recordBytes) list->Add(read(record));
+    for (unsigned i = 0; i < count; ++i, record += recordBytes) list->Add(readRecord(record));
     *at = record;
     return true;
 }
