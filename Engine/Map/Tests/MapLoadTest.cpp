@@ -201,8 +201,11 @@ TEST_F(MapLoadTest, FailuresFallBackToTheDefaultMap) {
         EXPECT_EQ(log.Count(LOG_PERF), c.perf);
         EXPECT_EQ(log.Count(LOG_ERROR, "Creating default map"), c.failure ? 1u : 0u);
         EXPECT_EQ(log.Count(LOG_ERROR, "failed to load"), c.failure ? 1u : 0u);
-        if (c.failure) EXPECT_EQ(log.Count(LOG_ERROR, c.failure), 1u);
-        if (!c.failure) EXPECT_EQ(log.Count(LOG_ERROR), 0u);
+        if (c.failure) {
+            EXPECT_EQ(log.Count(LOG_ERROR, c.failure), 1u);
+        } else {
+            EXPECT_EQ(log.Count(LOG_ERROR), 0u);
+        }
     }
 }
 

@@ -7,9 +7,14 @@
 #include <cstring>
 
 namespace {
+// Why: resize and copy rather than insert, which g++ 12 wrongly warns about for small types.
+void PutBytes(MapBytes* out, const void* bytes, size_t count) {
+    const size_t at = out->size();
+    out->resize(at + count);
+    if (count) memcpy(out->data() + at, bytes, count);
+}
 template <typename T> void Put(MapBytes* out, T value) {
-    const uint8_t* bytes = (const uint8_t*)&value;
-    out->insert(out->end(), bytes, bytes + sizeof(T));
+    PutBytes(out, &value, sizeof(T));
 }
 } // namespace
 
@@ -69,14 +74,14 @@ MapBytes MapWriteVisData(float heightOffset, unsigned chunksX, unsigned chunksY,
         memcpy(block.data() + 4 * i, &offset, 4);
         Put(&block, chunks[i].base);
         Put(&block, chunks[i].scale);
-        block.insert(block.end(), chunks[i].codes.begin(), chunks[i].codes.end());
+        PutBytes(&block, chunks[i].codes.data(), chunks[i].codes.size());
     }
     MapBytes out;
     Put<uint32_t>(&out, 0x44534956);
     Put<uint32_t>(&out, 0);
     Put(&out, heightOffset);
     Put<uint32_t>(&out, (uint32_t)block.size());
-    out.insert(out.end(), block.begin(), block.end());
+    PutBytes(&out, block.data(), block.size());
     return out;
 }
 
@@ -91,7 +96,7 @@ MapBytes MapWriteLights(const std::vector<MapDescLight>& lights) {
         Put(&out, light.z);
         Put(&out, light.rangeNear);
         Put(&out, light.rangeFar);
-        out.insert(out.end(), light.rgb, light.rgb + 3);
+        PutBytes(&out, light.rgb, 3);
         Put(&out, light.intensityCode);
     }
     return out;
@@ -121,8 +126,7 @@ MapBytes MapWriteDependencies(const std::vector<std::u16string>& names, uint32_t
     Put(&out, signature);
     Put<uint8_t>(&out, 1);
     for (const std::u16string& name : names) {
-        const uint8_t* bytes = (const uint8_t*)name.c_str();
-        out.insert(out.end(), bytes, bytes + 2 * (name.size() + 1));
+        PutBytes(&out, name.c_str(), 2 * (name.size() + 1));
     }
     return out;
 }

@@ -50,7 +50,9 @@ TEST(MsChunk, ReadTable) {
                               stores ? &size : nullptr),
                   c.result);
         EXPECT_EQ(cursor - c.data.data(), (ptrdiff_t)c.advanced);
-        if (stores && c.advanced) EXPECT_EQ(size, c.size);
+        if (stores && c.advanced) {
+            EXPECT_EQ(size, c.size);
+        }
     }
 }
 
