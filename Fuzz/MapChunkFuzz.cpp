@@ -1,6 +1,7 @@
 // MapChunkFuzz.cpp: the first byte picks one of the map's payload readers, the rest is its payload: the
 // dependency list, the record headers of both encodings, the parameters, the mission, the visibility heights
-// (decoded for every chunk of their table), the lights and the collision polygons with their path edges.
+// (decoded for every chunk of their table), the lights, the collision polygons with their path edges and
+// the terrain textures' bloat.
 // Nothing asserts, leaks or reads outside the payload; a refused payload changes nothing.
 #include "Engine/Map/Collision/Coll.h"
 #include "Engine/Map/Map.h"
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > 0x100000) return 0;
     const uint8_t* payload = data + 1;
     const unsigned bytes = (unsigned)size - 1;
-    switch (data[0] % 7) {
+    switch (data[0] % 8) {
     case 0: {
         TArray<wchar> names;
         if (MapPathRead(bytes, payload, &names)) {
@@ -78,6 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TArray<CollPoint> points;
         CollAppendPathEdges(collision, &edges, &points);
         if (collision) CollDestroy(collision);
+        break;
+    }
+    case 7: {
+        TArray<uint8_t> out;
+        MapBloatTerrainTexture(bytes, payload, &out);
         break;
     }
     }

@@ -234,6 +234,11 @@ MapContext* MapLoadFile(const wchar* fileName, unsigned mapType, uint32_t loadVa
 // Bloats the stripped map (bytes at data) of fileId into out and writes it as the file's stream 1.
 unsigned MapBloatFile(uint32_t fileId, unsigned mapType, unsigned bytes, const void* data,
                       TArray<uint8_t>* out, MsProgress* progress);
+// Turns a terrain texture as delivered (an image file of 256 x 256 DXT3 pixels) into its local form appended
+// to out: the "ATTX" texture with every mip level, the terrain-texture container (type 7) and a 12-byte
+// trailer {u32 bytes of out after the texture, u32 0, "XTTA"}. 0 with an Error line (out unchanged) for any
+// other image or data that is no image.
+unsigned MapBloatTerrainTexture(unsigned bytes, const void* data, TArray<uint8_t>* out);
 // MapBloatFile for a client map with a tracker of its own; out may be null (a scratch array is used).
 unsigned MapBloatToBuffer(uint32_t fileId, unsigned bytes, const void* data, TArray<uint8_t>* out,
                           FMsProgress callback, void* value);

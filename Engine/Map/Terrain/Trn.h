@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Base/Rtl/Array.h"
+#include "Base/Services/Riff.h"
 
 struct MapParams;
 class MsProgress;
@@ -37,3 +38,6 @@ void TrnSetLodScale(TrnTerrain* terrain, float scale);      // at least 0.1; ter
 // steps through the rectangle run by run with GridBlockIterBegin.
 void TrnHeightIter(GridBlockIter* iter, const TrnTerrain* terrain, unsigned x0, unsigned y0, unsigned x1,
                    unsigned y1);
+
+// Fills a terrain-texture container (type 7) from 256 x 256 pixels of 32-bit ARGB, rows from the top.
+void TrnTexFileFill(HRiff riff, const uint32_t* pixels);

@@ -66,3 +66,6 @@ void TrnHeightIter(GridBlockIter* iter, const TrnTerrain*, unsigned x0, unsigned
     iter->y1 = y1;
     GridBlockIterBegin(iter, x0, y0);
 }
+
+// The terrain's texture chunks come with the terrain; until then the container stays empty.
+void TrnTexFileFill(HRiff, const uint32_t*) {}

@@ -164,3 +164,12 @@ void TrnSetLodScale(TrnTerrain* terrain, float scale) {
     s_calls.push_back(std::string("TrnSetLodScale ") + std::to_string((int)(scale * 10)) +
                       (terrain ? " map" : ""));
 }
+
+// One chunk (id 1) holding the first and the last pixel, so a test sees which pixels it was given.
+void TrnTexFileFill(HRiff riff, const uint32_t* pixels) {
+    s_calls.push_back("TrnTexFileFill");
+    TArray<uint8_t>* chunk = RiffChunkWriteLock(riff, 1);
+    chunk->Add((const uint8_t*)pixels, 4);
+    chunk->Add((const uint8_t*)(pixels + 256 * 256 - 1), 4);
+    RiffChunkWriteUnlock(riff, 1);
+}
