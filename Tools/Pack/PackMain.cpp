@@ -4,7 +4,10 @@
 // the archive ARCHIVE (made when missing);
 //   ThPack fontrange ARCHIVE FILEID FIRST TERM CELLWIDTH CELLHEIGHT
 // writes the glyph range file of the characters FIRST <= code < TERM in cells of that size, rendered from the
-// user-interface face, as file FILEID.
+// user-interface face, as file FILEID;
+//   ThPack map ARCHIVE FILEID
+// stores the fixture map, stripped as the file servers deliver maps, as file FILEID (the client bloats it).
+#include "Engine/Map/Tests/MapWriter.h"
 #include "Tools/FontGlyphs/FontGlyphRender.h"
 #include "Tools/Pack/Pack.h"
 
@@ -107,12 +110,22 @@ int FontRange(char** argv) {
     return WriteToArchive(argv[2], (uint32_t)fileId, file);
 }
 
+int Map(const char* archivePath, const char* fileIdText) {
+    unsigned long fileId = 0;
+    if (!ParseFileId(fileIdText, &fileId)) return 2;
+    wchar name[FILE_ID_PATH_CHARS];
+    FileIdToPath((uint32_t)fileId, name);
+    return WriteToArchive(archivePath, (uint32_t)fileId, MapWriteFile(MapDescSmall(MAP_STAGE_STRIP, name)));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "strings") return Strings(argv[2], argv[3], argv[4]);
     if (argc == 8 && std::string(argv[1]) == "fontrange") return FontRange(argv);
+    if (argc == 4 && std::string(argv[1]) == "map") return Map(argv[2], argv[3]);
     fprintf(stderr, "usage: ThPack strings ARCHIVE FILEID TEXTFILE\n"
-                    "       ThPack fontrange ARCHIVE FILEID FIRST TERM CELLWIDTH CELLHEIGHT\n");
+                    "       ThPack fontrange ARCHIVE FILEID FIRST TERM CELLWIDTH CELLHEIGHT\n"
+                    "       ThPack map ARCHIVE FILEID\n");
     return 2;
 }

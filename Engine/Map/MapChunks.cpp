@@ -1,0 +1,272 @@
+// MapChunks.cpp: the handlers of the chunk kinds the map owns or forwards to the terrain and path layers,
+// and the table of all 23 kinds.
+#include "Engine/Map/Collision/Coll.h"
+#include "Engine/Map/MapLocal.h"
+#include "Engine/Map/Path/Path.h"
+#include "Engine/Map/PathEngine/Pe.h"
+#include "Engine/Map/Terrain/Trn.h"
+
+#include "Base/Rtl/Log.h"
+
+#include <cstring>
+
+namespace {
+
+// ---- Header ----
+
+unsigned HeaderLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
+                    const TArray<wchar>*, MsProgress*, MapContext*) {
+    if (!data || bytes < 8) return 0;
+    uint32_t signature, version;
+    memcpy(&signature, data, 4);
+    memcpy(&version, (const uint8_t*)data + 4, 4);
+    if (signature != MAP_HEADER_SIGNATURE) return 0;
+    if (version != MAP_HEADER_VERSION) {
+        LogMsg(LOG_ERROR, "Map incorrect header version (found %u, expected %u)", version,
+               MAP_HEADER_VERSION);
+        return 0;
+    }
+    return 1;
+}
+
+// ---- Map parameters ----
+
+void ParamsCreate(MathVec2 dims, unsigned, unsigned, MsProgress*, MapContext* map) {
+    MapParamsCreate(&map->params, dims);
+}
+
+unsigned ParamsLoad(unsigned, const wchar* fileName, unsigned, uint32_t, unsigned bytes, const void* data,
+                    const TArray<wchar>*, MsProgress*, MapContext* map) {
+    return MapParamsLoad(&map->params, fileName, bytes, data);
+}
+
+unsigned ParamsBloat(unsigned, unsigned, unsigned bytes, const void* data, const TArray<wchar>*,
+                     MapBloatState* state, MsProgress*, TArray<uint8_t>* out) {
+    out->Add((const uint8_t*)data, bytes);
+    MapParamsLoad(&state->params, u"FILT", bytes, data);
+    return 1;
+}
+
+// ---- Mission ----
+
+void MissionCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
+    MapMissionCreate(&map->mission);
+}
+
+unsigned MissionLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
+                     const TArray<wchar>*, MsProgress*, MapContext* map) {
+    return MapMissionLoad(&map->mission, bytes, data);
+}
+
+// ---- Terrain ----
+
+void TerrainCreate(MathVec2, unsigned mapType, unsigned, MsProgress*, MapContext* map) {
+    ASSERT(!map->terrain);
+    if (mapType != MAP_TYPE_CLIENT) ASSERT_TEXT("Client cannot create server maps");
+    map->terrain = TrnCreate(&map->params, map->params.flags);
+}
+
+unsigned TerrainLoad(unsigned stage, const wchar*, unsigned mapType, uint32_t, unsigned bytes,
+                     const void* data, const TArray<wchar>* filenames, MsProgress* progress,
+                     MapContext* map) {
+    ASSERT(!map->terrain);
+    if (stage != MAP_STAGE_BLOAT) ASSERT_NO_CASE(stage);
+    if (mapType == MAP_TYPE_SERVER) ASSERT_TEXT("Clients cannot create server maps");
+    if (mapType != MAP_TYPE_CLIENT) return 0;
+    map->terrain = TrnImport(&map->params, map->params.flags, bytes, data, filenames, progress);
+    return map->terrain != nullptr;
+}
+
+unsigned TerrainBloat(unsigned targetStage, unsigned mapType, unsigned bytes, const void* data,
+                      const TArray<wchar>* filenames, MapBloatState* state, MsProgress* progress,
+                      TArray<uint8_t>* out) {
+    if (targetStage != MAP_STAGE_BLOAT) return 1;
+    if (mapType != MAP_TYPE_CLIENT && mapType != MAP_TYPE_FULL)
+        ASSERT_TEXT("Clients cannot bloat server maps");
+    progress->Push(0.5f);
+    const unsigned bloated = TrnBloat(state, bytes, data, progress, out);
+    progress->Pop();
+    if (!bloated) return 0;
+    progress->Push(0.5f);
+    ASSERT(!state->terrain);
+    state->terrain =
+        TrnImport(&state->params, state->params.flags, out->Count(), out->Ptr(), filenames, progress);
+    progress->Pop();
+    return state->terrain != nullptr;
+}
+
+void TerrainDestroy(unsigned, MapContext* map) {
+    ASSERT(map->terrain);
+    TrnDestroy(map->terrain);
+    map->terrain = nullptr;
+}
+
+// ---- Path ----
+
+void PathLayerCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
+    ASSERT(!map->path);
+    const PathPlaneEntry planes[1] = {{0, 0}};
+    map->path = PathCreate(map->params.guid, 1, planes);
+}
+
+unsigned PathLayerLoad(unsigned stage, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
+                       const TArray<wchar>*, MsProgress* progress, MapContext* map) {
+    ASSERT(!map->path);
+    if (stage != MAP_STAGE_BLOAT) ASSERT_NO_CASE(stage);
+    map->path = PathImport(map->params.guid, bytes, data, progress);
+    return map->path != nullptr;
+}
+
+unsigned PathLayerBloat(unsigned targetStage, unsigned mapType, unsigned bytes, const void* data,
+                        const TArray<wchar>* filenames, MapBloatState* state, MsProgress* progress,
+                        TArray<uint8_t>* out) {
+    if (targetStage != MAP_STAGE_BLOAT) return 1;
+    if (mapType == MAP_TYPE_SERVER) ASSERT_TEXT("Only servers can bloat server maps");
+    // Why: the props layer is built later; until then the terrain alone is what the path build needs.
+    if (!state->terrain) return 0;
+    return PathBloat((uint8_t)MapParamsVersion(state->params), state, state->params.flags, bytes, data,
+                     filenames, progress, out);
+}
+
+void PathLayerDestroy(unsigned, MapContext* map) {
+    ASSERT(map->path);
+    PathDestroy(map->path);
+    map->path = nullptr;
+}
+
+// ---- Collision ----
+
+void CollisionCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
+    ASSERT(!map->collision);
+    map->collision = CollCreate();
+}
+
+unsigned CollisionLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
+                       const TArray<wchar>*, MsProgress*, MapContext* map) {
+    ASSERT(!map->collision);
+    map->collision = CollLoad(bytes, data, 0);
+    return map->collision != nullptr;
+}
+
+unsigned CollisionBloat(unsigned targetStage, unsigned mapType, unsigned bytes, const void* data,
+                        const TArray<wchar>*, MapBloatState* state, MsProgress*, TArray<uint8_t>* out) {
+    if (targetStage != MAP_STAGE_BLOAT) return 1;
+    if (mapType != MAP_TYPE_CLIENT && mapType != MAP_TYPE_FULL)
+        ASSERT_TEXT("Cannot bloat server collision data");
+    out->Add((const uint8_t*)data, bytes);
+    ASSERT(!state->collision);
+    state->collision = CollLoad(bytes, data, 1);
+    return state->collision != nullptr;
+}
+
+void CollisionDestroy(unsigned stage, MapContext* map) {
+    if (stage != MAP_STAGE_BLOAT) return;
+    ASSERT(map->collision);
+    CollDestroy(map->collision);
+    map->collision = nullptr;
+}
+
+// ---- Light ----
+
+void LightCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
+    ASSERT(!map->lights);
+    map->lights = MapLightCreate();
+}
+
+unsigned LightLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
+                   const TArray<wchar>*, MsProgress*, MapContext* map) {
+    ASSERT(!map->lights);
+    MapLight* lights = MapLightCreate();
+    if (!MapLightLoad(lights, bytes, data)) {
+        MapLightDestroy(lights);
+        return 0;
+    }
+    map->lights = lights;
+    return 1;
+}
+
+void LightDestroy(unsigned stage, MapContext* map) {
+    if (stage != MAP_STAGE_BLOAT) return;
+    ASSERT(map->lights);
+    MapLightDestroy(map->lights);
+    map->lights = nullptr;
+}
+
+// ---- Visibility data ----
+
+void VisDataCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext*) {}
+
+unsigned VisDataLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
+                     const TArray<wchar>*, MsProgress*, MapContext* map) {
+    ASSERT(!map->visData);
+    map->visData = MapVisDataLoad(map->params, bytes, data);
+    return 1;
+}
+
+void VisDataDestroy(unsigned, MapContext* map) {
+    if (!map->visData) return;
+    MapVisDataDestroy(map->visData);
+    map->visData = nullptr;
+}
+
+// ---- External path-finder ----
+
+void PathEngineCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
+    ASSERT(!map->pathEngine);
+    map->pathEngine = PeCreate();
+}
+
+unsigned PathEngineLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
+                        const TArray<wchar>*, MsProgress*, MapContext* map) {
+    ASSERT(!map->pathEngine);
+    map->pathEngine = PeLoad(bytes, data);
+    return map->pathEngine != nullptr;
+}
+
+void PathEngineDestroy(unsigned, MapContext* map) {
+    ASSERT(map->pathEngine);
+    PeDestroy(map->pathEngine);
+    map->pathEngine = nullptr;
+}
+
+// A kind that the client never reads, and one whose layer is built later.
+constexpr MapChunkInfo NONE(const char* name) {
+    return {nullptr, nullptr, nullptr, nullptr, 0, name, false};
+}
+constexpr MapChunkInfo LATER(float weight, const char* name) {
+    return {nullptr, nullptr, nullptr, nullptr, weight, name, true};
+}
+
+const MapChunkInfo s_chunkInfo[] = {
+    {nullptr, nullptr, HeaderLoad, nullptr, 0, "Header", false},
+    NONE("Editor (old)"),
+    {TerrainCreate, TerrainDestroy, TerrainLoad, TerrainBloat, 0.5f, "Terrain", false},
+    LATER(0.05f, "Zones"),
+    LATER(0.15f, "Props"),
+    NONE("Obsolete (1)"),
+    LATER(0, "Water"),
+    {MissionCreate, nullptr, MissionLoad, nullptr, 0, "Mission", false},
+    {PathLayerCreate, PathLayerDestroy, PathLayerLoad, PathLayerBloat, 0.15f, "Path", false},
+    LATER(0, "Environment"),
+    LATER(0, "Locations"),
+    NONE("Obsolete (2)"),
+    {ParamsCreate, nullptr, ParamsLoad, ParamsBloat, 0, "Map Parameters", false},
+    NONE("Editor"),
+    {CollisionCreate, CollisionDestroy, CollisionLoad, CollisionBloat, 0, "Collision", false},
+    {LightCreate, LightDestroy, LightLoad, nullptr, 0, "Light", false},
+    LATER(0, "Shore"),
+    LATER(0.1f, "Sight"),
+    LATER(0, "Sound"),
+    LATER(0, "CubeMap"),
+    {VisDataCreate, VisDataDestroy, VisDataLoad, nullptr, 0.03f, "VisData", false},
+    LATER(0.02f, "Occluders"),
+    {PathEngineCreate, PathEngineDestroy, PathEngineLoad, nullptr, 0, "PathEngine", false},
+};
+static_assert(arrsize(s_chunkInfo) == MAP_CHUNK_KINDS);
+
+} // namespace
+
+const MapChunkInfo& MapChunkGetInfo(unsigned kind) {
+    if (!(kind < arrsize(s_chunkInfo))) ASSERT_TEXT("ptr->id < arrsize(s_chunkInfo)");
+    return s_chunkInfo[kind];
+}

@@ -1,0 +1,43 @@
+// MapLocal.h: the chunk kinds' handler table and the handlers' shapes, shared by the chunk system and the
+// files that hold the handlers.
+#pragma once
+
+#include "Engine/Map/Map.h"
+
+#include "Engine/Gr/GrCull.h"
+
+typedef void (*FMapChunkCreate)(MathVec2 dims, unsigned mapType, unsigned stage, MsProgress* progress,
+                                MapContext* map);
+typedef void (*FMapChunkDestroy)(unsigned stage, MapContext* map);
+typedef unsigned (*FMapChunkLoad)(unsigned stage, const wchar* fileName, unsigned mapType, uint32_t loadValue,
+                                  unsigned bytes, const void* data, const TArray<wchar>* filenames,
+                                  MsProgress* progress, MapContext* map);
+typedef unsigned (*FMapChunkBloat)(unsigned targetStage, unsigned mapType, unsigned bytes, const void* data,
+                                   const TArray<wchar>* filenames, MapBloatState* state, MsProgress* progress,
+                                   TArray<uint8_t>* out);
+
+struct MapChunkInfo {
+    FMapChunkCreate create;
+    FMapChunkDestroy destroy;
+    FMapChunkLoad load;
+    FMapChunkBloat bloat;
+    float weight; // carried with the table; the loader shares progress equally instead
+    const char* name;
+    bool later; // its layer is built later: until then its chunk is skipped on load, copied on bloat
+};
+
+// The row of kind (below MAP_CHUNK_KINDS, asserted).
+const MapChunkInfo& MapChunkGetInfo(unsigned kind);
+
+// The module's texture mode and visibility height offset, set by the parameters and the "VisData" load.
+void MapParamsSetTexMode(unsigned mode);
+void MapVisSetHeightOffset(float offset);
+
+// Whether the event context replays a recording: the map's load and write failures are then not logged.
+// Tests replace it; by default it asks the active event context, and is 0 without one.
+extern unsigned (*g_mapIsPlayback)();
+
+// The view frustum's row spans for the visibility grid: the graphics core's grid rasterizer of the current
+// camera; tests replace it.
+extern void (*g_mapVisFrustum)(const MathVec2& gridStep, const GrCullRange& rows, GrCullSpan* rowSpans,
+                               GrCullBounds* bounds);

@@ -1,0 +1,186 @@
+// MapWriter.cpp: the map writer of the tests and tools.
+#include "Engine/Map/Tests/MapWriter.h"
+
+#include "Base/Services/Riff.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+// Why: resize and copy rather than insert, which g++ 12 wrongly warns about for small types.
+void PutBytes(MapBytes* out, const void* bytes, size_t count) {
+    const size_t at = out->size();
+    out->resize(at + count);
+    if (count) memcpy(out->data() + at, bytes, count);
+}
+template <typename T> void Put(MapBytes* out, T value) {
+    PutBytes(out, &value, sizeof(T));
+}
+} // namespace
+
+MapBytes MapWriteHeader(uint32_t version) {
+    MapBytes out;
+    Put<uint32_t>(&out, MAP_HEADER_SIGNATURE);
+    Put<uint32_t>(&out, version);
+    return out;
+}
+
+MapBytes MapWriteParams(MathRect rect, uint32_t flags, const uint32_t guid[4],
+                        const std::u16string& fileName) {
+    MapBytes out;
+    Put<uint32_t>(&out, 0x5943eeef);
+    Put<uint8_t>(&out, 2);
+    Put(&out, rect.x0);
+    Put(&out, rect.y0);
+    Put(&out, rect.x1);
+    Put(&out, rect.y1);
+    Put(&out, flags);
+    const uint32_t mask = MapParamsGuidMask(fileName.c_str());
+    for (unsigned i = 0; i < 4; ++i) Put<uint32_t>(&out, guid[i] ^ mask);
+    return out;
+}
+
+MapBytes MapWriteMission(const MapDescMission& mission) {
+    MapBytes out;
+    Put<uint32_t>(&out, 0x40010020);
+    Put<uint8_t>(&out, 10);
+    Put(&out, mission.viewPoint);
+    Put(&out, mission.viewDir);
+    for (const std::vector<MapDescStart>& list : mission.lists) {
+        Put<uint16_t>(&out, (uint16_t)list.size());
+        for (const MapDescStart& start : list) {
+            Put(&out, start.x);
+            Put(&out, start.y);
+            Put(&out, start.angle);
+            Put(&out, start.value);
+        }
+    }
+    if (mission.hasList2) {
+        Put<uint16_t>(&out, (uint16_t)mission.list2.size());
+        for (const MathVec2& point : mission.list2) {
+            Put(&out, point.x);
+            Put(&out, point.y);
+        }
+    }
+    return out;
+}
+
+MapBytes MapWriteVisData(float heightOffset, unsigned chunksX, unsigned chunksY,
+                         const std::vector<MapDescVisChunk>& chunks) {
+    MapBytes block(4 * chunksX * chunksY, 0xFF);
+    for (unsigned i = 0; i < chunks.size() && i < chunksX * chunksY; ++i) {
+        if (!chunks[i].present) continue;
+        const uint32_t offset = (uint32_t)block.size();
+        memcpy(block.data() + 4 * i, &offset, 4);
+        Put(&block, chunks[i].base);
+        Put(&block, chunks[i].scale);
+        PutBytes(&block, chunks[i].codes.data(), chunks[i].codes.size());
+    }
+    MapBytes out;
+    Put<uint32_t>(&out, 0x44534956);
+    Put<uint32_t>(&out, 0);
+    Put(&out, heightOffset);
+    Put<uint32_t>(&out, (uint32_t)block.size());
+    PutBytes(&out, block.data(), block.size());
+    return out;
+}
+
+MapBytes MapWriteLights(const std::vector<MapDescLight>& lights) {
+    MapBytes out;
+    Put<uint32_t>(&out, 0x4554494c);
+    Put<uint8_t>(&out, 2);
+    Put<uint16_t>(&out, (uint16_t)lights.size());
+    for (const MapDescLight& light : lights) {
+        Put(&out, light.x);
+        Put(&out, light.y);
+        Put(&out, light.z);
+        Put(&out, light.rangeNear);
+        Put(&out, light.rangeFar);
+        PutBytes(&out, light.rgb, 3);
+        Put(&out, light.intensityCode);
+    }
+    return out;
+}
+
+MapBytes MapWriteCollision(const std::vector<MapDescPolygon>& polygons) {
+    MapBytes out;
+    Put<uint32_t>(&out, 0xfa9a8550);
+    Put<uint8_t>(&out, 0);
+    Put<uint16_t>(&out, (uint16_t)polygons.size());
+    size_t total = 0;
+    for (const MapDescPolygon& polygon : polygons) total += polygon.vertices.size();
+    Put<uint16_t>(&out, (uint16_t)total);
+    for (const MapDescPolygon& polygon : polygons) {
+        Put<uint8_t>(&out, (uint8_t)polygon.vertices.size());
+        for (const MapDescPolygon::Vertex& vertex : polygon.vertices) {
+            Put(&out, vertex.x);
+            Put(&out, vertex.y);
+            Put(&out, vertex.flags);
+        }
+    }
+    return out;
+}
+
+MapBytes MapWriteDependencies(const std::vector<std::u16string>& names, uint32_t signature) {
+    MapBytes out;
+    Put(&out, signature);
+    Put<uint8_t>(&out, 1);
+    for (const std::u16string& name : names) {
+        PutBytes(&out, name.c_str(), 2 * (name.size() + 1));
+    }
+    return out;
+}
+
+MapBytes MapWriteFile(const MapDesc& desc) {
+    HRiff riff = RiffCreate(desc.containerType);
+    for (const MapDescChunk& chunk : desc.chunks) {
+        if (!chunk.data.empty()) {
+            const uint32_t id = MapChunkId(desc.stage, MAP_CHUNK_TYPE_DATA, chunk.kind);
+            TArray<uint8_t>* data = RiffChunkWriteLock(riff, id);
+            data->Add(chunk.data.data(), (unsigned)chunk.data.size());
+            RiffChunkWriteUnlock(riff, id);
+        }
+        if (chunk.hasList) {
+            const uint32_t id = MapChunkId(desc.stage, MAP_CHUNK_TYPE_DEPENDENCIES, chunk.kind);
+            const MapBytes list = MapWriteDependencies(chunk.list);
+            TArray<uint8_t>* data = RiffChunkWriteLock(riff, id);
+            data->Add(list.data(), (unsigned)list.size());
+            RiffChunkWriteUnlock(riff, id);
+        }
+    }
+    TArray<uint8_t> bytes;
+    RiffWrite(riff, &bytes);
+    HandleClose(riff);
+    return MapBytes(bytes.Ptr(), bytes.Term());
+}
+
+MapDesc MapDescSmall(unsigned stage, const std::u16string& fileName, MathRect rect) {
+    const uint32_t guid[4] = {0x11111111, 0x22222222, 0x33333333, 0x44444444};
+    MapDescMission mission;
+    mission.lists[0] = {{100, -200, 127, 7}};
+    MapDesc desc;
+    desc.stage = stage;
+    desc.chunks = {
+        {MAP_CHUNK_HEADER, MapWriteHeader()},
+        {MAP_CHUNK_PARAMS, MapWriteParams(rect, 3u << 24 | MAP_PARAMS_FLAG_V3, guid, fileName)},
+        {MAP_CHUNK_COLLISION, MapWriteCollision({{{{0, 0, 0}, {100, 0, 1}, {100, 100, 0}}}})},
+        {MAP_CHUNK_TERRAIN, {'t', 'e', 'r', 'r', 'a', 'i', 'n'}},
+        {MAP_CHUNK_MISSION, MapWriteMission(mission)},
+        {MAP_CHUNK_PATH, {'p', 'a', 't', 'h'}},
+        {MAP_CHUNK_LIGHT, MapWriteLights({{10, 20, -30, 100, 500, {255, 128, 0}, 128}})},
+    };
+    return desc;
+}
+
+MapDescChunk& MapDescFind(MapDesc& desc, unsigned kind) {
+    for (MapDescChunk& chunk : desc.chunks)
+        if (chunk.kind == kind) return chunk;
+    desc.chunks.push_back({kind, {}});
+    return desc.chunks.back();
+}
+
+void MapDescRemove(MapDesc& desc, unsigned kind) {
+    desc.chunks.erase(std::remove_if(desc.chunks.begin(), desc.chunks.end(),
+                                     [kind](const MapDescChunk& chunk) { return chunk.kind == kind; }),
+                      desc.chunks.end());
+}
