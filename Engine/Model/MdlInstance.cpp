@@ -5,6 +5,7 @@
 #include "Base/Os/Win32/OsPath.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Path.h"
+#include "Base/Rtl/Str.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrModel.h"
@@ -130,8 +131,9 @@ void MakeLights(MdlInstance* instance) {
     }
 }
 
-// The name of a sound of the skeleton; a disk model's relative names are found in its own folder.
-std::u16string SoundName(const MdlInstance& instance, const std::u16string& name) {
+// The name of a sound or child model of the skeleton; a disk model's relative names are found in its own
+// folder.
+std::u16string SkeletonFileName(const MdlInstance& instance, const std::u16string& name) {
     if (IsArchivePath(instance.m_skel->m_name.c_str()) || !PathIsRelative(name.c_str())) return name;
     wchar dir[MAX_PATH], full[MAX_PATH];
     PathGetDir(dir, instance.m_skel->m_name.c_str(), MAX_PATH);
@@ -158,7 +160,7 @@ void StartAmbientSounds(MdlInstance* instance) {
                                  (float)(int16_t)MdlU16(record + 16)};
         const MathVec3 world = MdlInstancePlace(instance, offset);
         const float position[3] = {world.x, world.y, world.z};
-        const std::u16string name = SoundName(*instance, skel.m_soundNames[file]);
+        const std::u16string name = SkeletonFileName(*instance, skel.m_soundNames[file]);
         const ModelSoundCalls* calls = ModelGetSoundCalls();
         HModelSound sound = calls->play3d(name.c_str(), MODEL_SOUND_AMBIENT, position, MdlF32(record + 8));
         if (!sound) continue;
@@ -167,6 +169,39 @@ void StartAmbientSounds(MdlInstance* instance) {
         instance->m_attachedSounds.push_back({sound, offset});
     }
     instance->m_flags |= MODEL_FLAG_HAS_SOUNDS;
+}
+
+// Models being built because a model spawns them, outermost first: a file that spawns itself again is
+// refused instead of recursing without end.
+std::vector<std::u16string> s_spawning;
+
+// A skeleton whose last spawned child has the time 0x7FFFFFFF gets that child at once, linked for good at
+// the child's attach point.
+void SpawnPermanentChild(MdlInstance* instance) {
+    const MdlSkeletonFile& skel = *instance->m_skel;
+    const unsigned count = skel.m_skeleton.m_childCount;
+    if (!count || MdlU32(skel.m_skeleton.m_childTimes.data + 4 * (count - 1)) != 0x7FFFFFFF) return;
+    const uint32_t index = MdlU32(skel.m_skeleton.m_childRecords.data + 8 * (count - 1) + 4);
+    if (index >= skel.m_childNames.size()) {
+        LogMsg(LOG_ERROR, u"Model: '%s' spawns child %u of %u", skel.m_name.c_str(), index,
+               (unsigned)skel.m_childNames.size());
+        return;
+    }
+    const std::u16string name = SkeletonFileName(*instance, skel.m_childNames[index]);
+    for (const std::u16string& outer : s_spawning)
+        if (!StrCmpI(outer.c_str(), name.c_str())) {
+            LogMsg(LOG_ERROR, u"Model: '%s' spawns '%s', which leads back to itself", skel.m_name.c_str(),
+                   name.c_str());
+            return;
+        }
+    s_spawning.push_back(skel.m_name);
+    const MathVec3 origin = {0, 0, 0};
+    HModel child = ModelCreateSimple(name.c_str(), &origin);
+    s_spawning.pop_back();
+    MdlInstance* built = MdlInstanceFromHandle(child, "child");
+    if ((built->m_flags & MODEL_FLAG_BUILT) && built->m_skel->m_skeleton.m_attachValue)
+        MdlInstanceLink(instance, built->m_skel->m_skeleton.m_attachValue, built, 0);
+    HandleClose(child);
 }
 
 void BuildPlaceholder(MdlInstance* instance) {
@@ -327,6 +362,7 @@ void MdlInstanceBuild(MdlInstance* instance) {
 
     MakeLights(instance);
     if (!(instance->m_flags & MODEL_CREATE_NO_SOUNDS)) StartAmbientSounds(instance);
+    SpawnPermanentChild(instance);
 }
 
 void MdlInstanceApplyMaterials(MdlInstance* instance) {

@@ -86,6 +86,8 @@ enum : uint32_t {
 // The instance behind a handle; a null or foreign handle asserts (what).
 MdlInstance* MdlInstanceFromHandle(HModel model, const char* what);
 
+// The link steps of ModelLink on instances (also for children a model spawns while it is built).
+void MdlInstanceLink(MdlInstance* parent, uint32_t id, MdlInstance* child, uint32_t flags);
 // Builds the graphics side; an instance whose files are not valid gets the white placeholder cylinder.
 void MdlInstanceBuild(MdlInstance* instance);
 // Gives a skeleton instance the geometry of the named files (one part is taken as it stands) and builds it.

@@ -131,8 +131,10 @@ float ModelGetFileScale(HModel model) {
 // ---- Linking -------------------------------------------------------------------------------------------
 
 void ModelLink(HModel parentModel, uint32_t id, HModel childModel, uint32_t flags) {
-    MdlInstance* parent = Get(parentModel);
-    MdlInstance* child = MdlInstanceFromHandle(childModel, "iLink");
+    MdlInstanceLink(Get(parentModel), id, MdlInstanceFromHandle(childModel, "iLink"), flags);
+}
+
+void MdlInstanceLink(MdlInstance* parent, uint32_t id, MdlInstance* child, uint32_t flags) {
     if (child->m_flags & MODEL_FLAG_LINKED) {
         LogMsg(LOG_ERROR, "ModelLink(): Trying to link model that is already linked");
         return;

@@ -220,3 +220,44 @@ TEST_F(MdlInstanceTest, ASkeletonModelIsAPlaceholderUntilItGetsGeometry) {
     EXPECT_EQ(log.Count(LOG_ERROR, "cannot combine 2"), 1u);
     EXPECT_EQ(instance->m_actionPoints[2].children.size(), 1u);
 }
+
+TEST_F(MdlInstanceTest, APermanentChildIsSpawnedAndLinkedAtItsAttachPoint) {
+    MdlDesc child = MdlFixtureModel();
+    child.attachValue = 0x1002;
+    MdlDesc unattached = MdlFixtureModel();
+    WriteStream(351, MDL_STREAM_EXPANDED, MdlWriteFile(child));
+    WriteStream(352, MDL_STREAM_EXPANDED, MdlWriteFile(unattached));
+    struct Case {
+        const char* name;
+        std::vector<MdlDescChild> children;
+        std::u16string childName;
+        unsigned linked;
+        const char* error; // null: none
+    };
+    const Case cases[] = {
+        {"linked for good", {{100, 0}, {0x7FFFFFFF, 0}}, IdPath(351), 1, nullptr},
+        {"a timed child waits for its sequence", {{0x7FFFFFFF, 0}, {100, 0}}, IdPath(351), 0, nullptr},
+        {"no attach point", {{0x7FFFFFFF, 0}}, IdPath(352), 0, nullptr},
+        {"missing child file", {{0x7FFFFFFF, 0}}, IdPath(353), 0, nullptr},
+        {"name past the list", {{0x7FFFFFFF, 3}}, IdPath(351), 0, "spawns child 3 of 1"},
+        {"spawns itself", {{0x7FFFFFFF, 0}}, IdPath(350), 1, "leads back to itself"},
+    };
+    for (const Case& c : cases) {
+        MdlDesc parent = MdlFixtureModel();
+        parent.attachValue = 0x1002;
+        parent.children = c.children;
+        parent.childNames = {c.childName};
+        GrLogCapture log;
+        HModel model = Create(350, parent);
+        EXPECT_EQ(ModelIsLoaded(model), 1u) << c.name;
+        const MdlInstance* instance = Instance(model);
+        ASSERT_EQ(instance->m_actionPoints[2].children.size(), c.linked) << c.name;
+        EXPECT_EQ(instance->m_childCount, c.linked) << c.name;
+        EXPECT_EQ(MdlInstanceLiveCount(), 1 + c.linked) << c.name;
+        if (c.linked) EXPECT_EQ(instance->m_actionPoints[2].children[0]->RefCount(), 1) << c.name; // the parent's
+        EXPECT_EQ(log.Count(LOG_ERROR, c.error ? c.error : "spawns"), c.error ? 1u : 0u) << c.name;
+        HandleClose(model);
+        m_models.pop_back();
+        EXPECT_EQ(MdlInstanceLiveCount(), 0u) << c.name;
+    }
+}

@@ -201,6 +201,8 @@ std::vector<uint8_t> MdlWriteSkeleton(const MdlDesc& desc) {
     out.PutAt(60, (uint16_t)desc.eventTicks.size());
     out.PutAt(64, (uint32_t)sounds);
     out.PutAt(80, (uint16_t)desc.records0x40);
+    out.PutAt(36, desc.attachValue);
+    out.PutAt(62, (uint16_t)desc.children.size());
 
     for (const MdlDescCylinder& c : desc.cylinders) {
         out.Put(c.index);
@@ -238,6 +240,11 @@ std::vector<uint8_t> MdlWriteSkeleton(const MdlDesc& desc) {
         out.Put(uint32_t{0});
         out.Put(uint32_t{1});
         out.Zeros(8);
+    }
+    for (const MdlDescChild& child : desc.children) out.Put(child.time);
+    for (const MdlDescChild& child : desc.children) {
+        out.Put(uint32_t{0});
+        out.Put(child.name);
     }
     return out.bytes;
 }
@@ -284,6 +291,7 @@ std::vector<uint8_t> MdlWriteFile(const MdlDesc& desc) {
     if (!desc.soundNames.empty()) put(MDL_CHUNK_SOUND_NAMES, MdlWriteNameList(desc.soundNames));
     if (!desc.animationNames.empty()) put(MDL_CHUNK_ANIMATION_NAMES, MdlWriteNameList(desc.animationNames));
     if (!desc.cameras.empty()) put(MDL_CHUNK_CAMERAS, MdlWriteCameras(desc));
+    if (!desc.childNames.empty()) put(MDL_CHUNK_CHILD_NAMES, MdlWriteNameList(desc.childNames));
     TArray<uint8_t> buffer;
     RiffWrite(riff, &buffer);
     HandleClose(riff);

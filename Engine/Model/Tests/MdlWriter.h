@@ -66,6 +66,10 @@ struct MdlDescSound {
     float value = 1;
     int16_t offset[3] = {};
 };
+struct MdlDescChild {
+    int32_t time = 0x7FFFFFFF;
+    uint32_t name = 0; // index in childNames
+};
 struct MdlDescSequence {
     uint32_t id = 0;
     int32_t start = 0, end = 0;
@@ -107,6 +111,9 @@ struct MdlDesc {
     std::vector<uint32_t> pointIds;
     std::vector<MdlDescSequence> sequenceRecords;
     std::vector<MdlDescSound> soundRecords;
+    uint32_t attachValue = 0;
+    std::vector<MdlDescChild> children;     // section 0x8000
+    std::vector<std::u16string> childNames; // chunk 4014 when not empty
 };
 
 // The collision container (stream 11).
