@@ -26,6 +26,13 @@ bool IsArchivePath(const wchar* name) {
     return ExtractArchiveFileId(name, nullptr) != 0;
 }
 
+// A file as messages name it: "%#08x" of an archive id, or its path.
+FileNameRec Shown(const std::u16string& name) {
+    FileNameRec rec;
+    FileNameRecInit(&rec, name.c_str());
+    return rec;
+}
+
 unsigned PartCount(const MdlGeometry& geometry) {
     return (unsigned)geometry.m_geosets.size() + geometry.m_cloudCount + geometry.m_clothCount +
            geometry.m_lightningCount + geometry.m_streakGroupCount;
@@ -48,13 +55,14 @@ bool Buildable(const MdlInstance& instance) {
     if (!instance.m_skel->m_skeleton.m_seqCount || !PartCount(geometry)) return false;
     // The graphics core wants one submodel at least; clouds, cloths and lightnings make none yet.
     if (geometry.m_geosets.empty() && !geometry.m_streakGroupCount) {
-        LogMsg(LOG_ERROR, u"Model: '%s' has only parts that are not drawn yet", instance.m_skel->m_name.c_str());
+        LogMsg(LOG_ERROR, u"Model: '%s' has only parts that are not drawn yet",
+               Shown(instance.m_skel->m_name).name);
         return false;
     }
     for (const MdlGeoset& geoset : geometry.m_geosets)
         if (!GeosetFitsGraphics(geoset)) {
             LogMsg(LOG_ERROR, u"Model: '%s' has a geoset the graphics core cannot take",
-                   instance.m_skel->m_name.c_str());
+                   Shown(instance.m_skel->m_name).name);
             return false;
         }
     return true;
@@ -79,9 +87,9 @@ void MakeLevelGeosets(MdlGeometry* geometry) {
         const std::vector<uint32_t> groupCounts = Words(geoset.groupTransformCounts, geoset.groupCount);
         const std::vector<uint32_t> ids = Words(geoset.transformIds, geoset.transformIdCount);
         const std::vector<uint16_t> level0 = Indices(geoset.indices[0], geoset.indexCount[0]);
-        levels[0] = GrGeosetCreateGrouped(geoset.vertexCount, geoset.grFvf, geoset.vertices, geoset.indexCount[0],
-                                          level0.data(), geoset.groupCount, groupCounts.data(),
-                                          geoset.transformIdCount, ids.data(), 0);
+        levels[0] = GrGeosetCreateGrouped(geoset.vertexCount, geoset.grFvf, geoset.vertices,
+                                          geoset.indexCount[0], level0.data(), geoset.groupCount,
+                                          groupCounts.data(), geoset.transformIdCount, ids.data(), 0);
         for (unsigned level = 1; level < 3; ++level) {
             if (geoset.indexCount[level] == geoset.indexCount[level - 1]) {
                 levels[level] = HandleCast<HGrGeoset>(HandleDuplicate(levels[level - 1]));
@@ -107,7 +115,8 @@ void MakeStreaks(MdlInstance* instance, std::vector<HGrGeoset>* components) {
         GrStreakAddEmitter(instance->m_iStreaks[group], MdlF32(streak + 68), MdlF32(streak + 72),
                            MdlF32(streak + 76), MdlU32(streak) & 7);
     }
-    for (HGrStreak streak : instance->m_iStreaks) components->push_back(HandleCast<HGrGeoset>((HHandle)streak));
+    for (HGrStreak streak : instance->m_iStreaks)
+        components->push_back(HandleCast<HGrGeoset>((HHandle)streak));
 }
 
 uint32_t ComponentColor(const MdlInstance& instance) {
@@ -152,7 +161,7 @@ void StartAmbientSounds(MdlInstance* instance) {
         const uint8_t* record = records + 18 * i;
         const uint32_t file = MdlU32(record + 4);
         if (file >= skel.m_soundNames.size()) {
-            LogMsg(LOG_ERROR, u"Model: '%s' names sound %u of %u", skel.m_name.c_str(), file,
+            LogMsg(LOG_ERROR, u"Model: '%s' names sound %u of %u", Shown(skel.m_name).name, file,
                    (unsigned)skel.m_soundNames.size());
             continue;
         }
@@ -183,15 +192,15 @@ void SpawnPermanentChild(MdlInstance* instance) {
     if (!count || MdlU32(skel.m_skeleton.m_childTimes.data + 4 * (count - 1)) != 0x7FFFFFFF) return;
     const uint32_t index = MdlU32(skel.m_skeleton.m_childRecords.data + 8 * (count - 1) + 4);
     if (index >= skel.m_childNames.size()) {
-        LogMsg(LOG_ERROR, u"Model: '%s' spawns child %u of %u", skel.m_name.c_str(), index,
+        LogMsg(LOG_ERROR, u"Model: '%s' spawns child %u of %u", Shown(skel.m_name).name, index,
                (unsigned)skel.m_childNames.size());
         return;
     }
     const std::u16string name = SkeletonFileName(*instance, skel.m_childNames[index]);
     for (const std::u16string& outer : s_spawning)
         if (!StrCmpI(outer.c_str(), name.c_str())) {
-            LogMsg(LOG_ERROR, u"Model: '%s' spawns '%s', which leads back to itself", skel.m_name.c_str(),
-                   name.c_str());
+            LogMsg(LOG_ERROR, u"Model: '%s' spawns '%s', which leads back to itself", Shown(skel.m_name).name,
+                   Shown(name).name);
             return;
         }
     s_spawning.push_back(skel.m_name);
@@ -244,9 +253,10 @@ void SetReservedTransforms(const MdlInstance& instance) {
 void SetLiveFlags(MdlInstance* instance) {
     const MdlGeometry& geometry = instance->m_geom->m_geometry;
     const MdlSkeleton& skeleton = instance->m_skel->m_skeleton;
-    if ((skeleton.m_skeletonFlags & MDL_SKEL_FLAG_ANIMATES) || (geometry.m_geometryFlags & MDL_GEO_FLAG_EFFECTS) ||
-        geometry.m_lightCount || !geometry.m_animRecords.empty() || geometry.m_clothCount ||
-        geometry.m_streakCount || !skeleton.m_curves.empty())
+    if ((skeleton.m_skeletonFlags & MDL_SKEL_FLAG_ANIMATES) ||
+        (geometry.m_geometryFlags & MDL_GEO_FLAG_EFFECTS) || geometry.m_lightCount ||
+        !geometry.m_animRecords.empty() || geometry.m_clothCount || geometry.m_streakCount ||
+        !skeleton.m_curves.empty())
         instance->m_flags |= MODEL_FLAG_LIVE;
     if (!skeleton.m_records0x40.empty()) instance->m_flags |= MODEL_FLAG_LIVE | MODEL_FLAG_COLOR_TRACKS;
     if (!geometry.m_binaryMtls.empty()) instance->m_flags |= MODEL_FLAG_LIVE | MODEL_FLAG_MATERIAL_TRACKS;
@@ -351,8 +361,8 @@ void MdlInstanceBuild(MdlInstance* instance) {
 
     const std::vector<HGrMaterial> materials(components.size(), instance->m_fallbackMtl);
     const std::vector<uint32_t> colors(components.size(), ComponentColor(*instance));
-    instance->m_grModel =
-        GrModelCreate((unsigned)components.size(), components.data(), materials.data(), nullptr, colors.data());
+    instance->m_grModel = GrModelCreate((unsigned)components.size(), components.data(), materials.data(),
+                                        nullptr, colors.data());
     instance->m_stateFlags |= MDL_STATE_LEVEL1;
     if (instance->m_flags & MDL_STATE_TEXTURES_READY) instance->m_stateFlags |= MDL_STATE_TEXTURES_READY;
 
@@ -399,7 +409,8 @@ void MdlInstanceSetGeometry(MdlInstance* instance, unsigned count, const wchar* 
 
     std::vector<MdlActionPointState> old = std::move(instance->m_actionPoints);
     std::vector<uint32_t> oldIds;
-    for (unsigned i = 0; i < old.size(); ++i) oldIds.push_back(MdlActionPointId(instance->m_skel->m_skeleton, i));
+    for (unsigned i = 0; i < old.size(); ++i)
+        oldIds.push_back(MdlActionPointId(instance->m_skel->m_skeleton, i));
 
     // The combined geometry is made anew.
     MdlGeometryFile* combined = instance->m_geom;
@@ -428,7 +439,8 @@ void MdlInstanceSetGeometry(MdlInstance* instance, unsigned count, const wchar* 
             new (&combined->m_geometry) MdlGeometry;
         }
     } else if (allHaveParts) {
-        LogMsg(LOG_ERROR, u"Model: '%s' cannot combine %u geometry files", instance->m_skel->m_name.c_str(), count);
+        LogMsg(LOG_ERROR, u"Model: '%s' cannot combine %u geometry files",
+               Shown(instance->m_skel->m_name).name, count);
     }
     for (MdlGeometryFile* part : parts) MdlFileRelease(part, 0);
 

@@ -44,7 +44,8 @@ struct MdlSoundValue {
 class MdlInstance : public CRefObject {
 public:
     // Construction: takes a user on both records, one state per action point, the first sequence.
-    MdlInstance(MdlSkeletonFile* skeleton, MdlGeometryFile* geometry, uint32_t flags, const MathVec3* position);
+    MdlInstance(MdlSkeletonFile* skeleton, MdlGeometryFile* geometry, uint32_t flags,
+                const MathVec3* position);
     ~MdlInstance() override;
 
     MdlGeometryFile* m_geom;

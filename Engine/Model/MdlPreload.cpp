@@ -48,7 +48,8 @@ unsigned ModelPreload(const wchar* fileName) {
         s_recent.splice(s_recent.end(), s_recent, found->second);
         return found->second->model ? 1 : 0;
     }
-    if (MdlCacheFind(MDL_KIND_GEOMETRY, fileName) || !FileExists(nullptr, fileId, MDL_STREAM_EXPANDED)) return 1;
+    if (MdlCacheFind(MDL_KIND_GEOMETRY, fileName) || !FileExists(nullptr, fileId, MDL_STREAM_EXPANDED))
+        return 1;
     s_recent.push_back({fileId, FileOpenId(nullptr, fileId, MDL_STREAM_EXPANDED, FILE_OPEN_READ, nullptr)});
     s_byId[fileId] = std::prev(s_recent.end());
     TryFinish(&s_recent.back());

@@ -26,7 +26,8 @@ HModel Register(MdlInstance* instance) {
 void TakeBlitTextures(MdlInstance* instance, const HGrTexture* textures) {
     if (!textures) return;
     for (unsigned slot = 0; slot < MODEL_NUM_TEX_BLITIDS; ++slot)
-        if (textures[slot]) instance->m_blitTexs[slot] = HandleCast<HGrTexture>(HandleDuplicate(textures[slot]));
+        if (textures[slot])
+            instance->m_blitTexs[slot] = HandleCast<HGrTexture>(HandleDuplicate(textures[slot]));
 }
 
 // The first action point of the skeleton with id; -1 when none.
@@ -44,9 +45,10 @@ void PointOf(const MdlInstance& instance, unsigned index, MathVec3* position, Ma
 
 } // namespace
 
-// ---- Creation ----------------------------------------------------------------------------------------------
+// ---- Creation ---------------------------------------------------------------------------------------------
 
-HModel ModelCreate(const wchar* fileName, const MathVec3* position, uint32_t flags, const HGrTexture* blitTextures) {
+HModel ModelCreate(const wchar* fileName, const MathVec3* position, uint32_t flags,
+                   const HGrTexture* blitTextures) {
     if (!fileName) ASSERT_TEXT("fileName");
     MdlGeometryFile* geometry = nullptr;
     MdlSkeletonFile* skeleton = nullptr;
@@ -95,7 +97,7 @@ void ModelSetGeometryIds(HModel model, unsigned count, const uint32_t* fileIds, 
     ModelSetGeometry(model, count, count ? names.data() : nullptr, scratch);
 }
 
-// ---- Files and state ---------------------------------------------------------------------------------------
+// ---- Files and state --------------------------------------------------------------------------------------
 
 unsigned ModelIsLoaded(HModel model) {
     return (Get(model)->m_flags & MODEL_FLAG_BUILT) ? 1 : 0;
@@ -143,7 +145,9 @@ void MdlInstanceLink(MdlInstance* parent, uint32_t id, MdlInstance* child, uint3
     if (point < 0) return;
     // A child that must be built and is not is not linked at all, so that nothing is left half done.
     if ((flags & MODEL_LINK_MUST_BE_BUILT) && !(child->m_flags & MODEL_FLAG_BUILT)) {
-        LogMsg(LOG_ERROR, u"Model %s: invalid model file cannot be linked", child->m_skel->m_name.c_str());
+        FileNameRec shown;
+        FileNameRecInit(&shown, child->m_skel->m_name.c_str());
+        LogMsg(LOG_ERROR, u"Model %s: invalid model file cannot be linked", shown.name);
         return;
     }
     std::vector<MdlInstance*>& children = parent->m_actionPoints[point].children;
@@ -182,9 +186,10 @@ void ModelUnlink(HModel parentModel, uint32_t id, HModel childModel) {
     child->DecRef();
 }
 
-// ---- Action points, bounds and sounds -----------------------------------------------------------------------
+// ---- Action points, bounds and sounds ---------------------------------------------------------------------
 
-void ModelGetActionPoints(HModel model, uint32_t id, TArray<MathVec3>* positions, TArray<MathVec3>* directions) {
+void ModelGetActionPoints(HModel model, uint32_t id, TArray<MathVec3>* positions,
+                          TArray<MathVec3>* directions) {
     const MdlInstance* instance = Get(model);
     if (!(instance->m_flags & MODEL_FLAG_BUILT)) return;
     for (unsigned i = 0; i < instance->m_actionPoints.size(); ++i) {
@@ -242,7 +247,7 @@ void ModelGetSoundFiles(HModel model, uint32_t key, TArray<const wchar*>* files)
     }
 }
 
-// ---- Appearance ---------------------------------------------------------------------------------------------
+// ---- Appearance -------------------------------------------------------------------------------------------
 
 void ModelSetAlpha(HModel model, uint32_t alpha) {
     MdlInstanceSetOpacity(Get(model), alpha & 0xFF, 1);
@@ -289,7 +294,8 @@ void ModelSetMaterialParam(HModel model, unsigned index, const uint32_t value[4]
 void ModelSetImpostorDistance(HModel model, float distance) {
     MdlInstance* instance = Get(model);
     const MdlSkeleton& skeleton = instance->m_skel->m_skeleton;
-    if (!(skeleton.m_skeletonFlags & MDL_SKEL_FLAG_IMPOSTORS) || !(instance->m_flags & MODEL_FLAG_BUILT)) return;
+    if (!(skeleton.m_skeletonFlags & MDL_SKEL_FLAG_IMPOSTORS) || !(instance->m_flags & MODEL_FLAG_BUILT))
+        return;
     if (distance == 0) distance = skeleton.m_impostorDistance;
     instance->m_impostorDistSq = distance * std::fabs(distance);
     if (std::isinf(distance)) {
@@ -315,7 +321,7 @@ void ModelSetBlitTexture(HModel model, unsigned slot, HGrTexture texture) {
     MdlInstanceApplyMaterials(instance);
 }
 
-// ---- Module ------------------------------------------------------------------------------------------------
+// ---- Module -----------------------------------------------------------------------------------------------
 
 void ModelSetKeepUnusedFiles(uint32_t keep) {
     LogMsg(LOG_DEBUG, "ModelSetKeepUnusedFiles(%u)", keep);

@@ -56,11 +56,12 @@ enum : uint32_t {
 // The action point whose position ModelGetFocus answers.
 constexpr uint32_t MODEL_FOCUS_POINT_ID = 0x64B0B3FA;
 
-// ---- Creation ----------------------------------------------------------------------------------------------
+// ---- Creation ---------------------------------------------------------------------------------------------
 // fileName: an archive-id path or a disk path. The instance is built at once, or, when the model files are
 // missing or invalid, drawn as a white cylinder and not loaded. blitTextures: 6 entries (null ones allowed)
 // or null; the instance keeps a duplicate of each.
-HModel ModelCreate(const wchar* fileName, const MathVec3* position, uint32_t flags, const HGrTexture* blitTextures);
+HModel ModelCreate(const wchar* fileName, const MathVec3* position, uint32_t flags,
+                   const HGrTexture* blitTextures);
 HModel ModelCreateSimple(const wchar* fileName, const MathVec3* position);
 // A skeleton without geometry, for models combined from parts; not loaded until ModelSetGeometry.
 HModel ModelCreateFromSkeleton(const wchar* skelFileName, const MathVec3* position, uint32_t flags,
@@ -70,7 +71,7 @@ HModel ModelCreateFromSkeleton(const wchar* skelFileName, const MathVec3* positi
 void ModelSetGeometry(HModel model, unsigned count, const wchar* const* fileNames, uint32_t* scratch);
 void ModelSetGeometryIds(HModel model, unsigned count, const uint32_t* fileIds, uint32_t* scratch);
 
-// ---- Files and state ---------------------------------------------------------------------------------------
+// ---- Files and state --------------------------------------------------------------------------------------
 unsigned ModelIsLoaded(HModel model);
 unsigned ModelIsPosed(HModel model);
 // The skeleton file's name, cut to capacity characters with its terminator.
@@ -86,10 +87,11 @@ float ModelGetFileScale(HModel model);        // 1.0 when the file stores 0
 void ModelLink(HModel parent, uint32_t id, HModel child, uint32_t flags);
 void ModelUnlink(HModel parent, uint32_t id, HModel child);
 
-// ---- Action points, bounds, cameras and sounds ---------------------------------------------------------------
+// ---- Action points, bounds, cameras and sounds ------------------------------------------------------------
 // For every action point with id, in file order: its posed position and direction, or the model's position
 // and forward before the first pose. Nothing for a model that is not loaded.
-void ModelGetActionPoints(HModel model, uint32_t id, TArray<MathVec3>* positions, TArray<MathVec3>* directions);
+void ModelGetActionPoints(HModel model, uint32_t id, TArray<MathVec3>* positions,
+                          TArray<MathVec3>* directions);
 void ModelEnumActionPoints(HModel model, TArray<uint32_t>* ids);
 // kind 2 with exactly one MODEL_FOCUS_POINT_ID point: 1, its position and bounding cylinder 2's radius.
 unsigned ModelGetFocus(HModel model, unsigned kind, MathVec3* position, float* radius);
@@ -97,7 +99,7 @@ void ModelGetBounds(HModel model, unsigned cylinder, float* radius, float* maxim
 // Appends the file name of every sound record with key (pointers into the model's file record).
 void ModelGetSoundFiles(HModel model, uint32_t key, TArray<const wchar*>* files);
 
-// ---- Appearance ---------------------------------------------------------------------------------------------
+// ---- Appearance -------------------------------------------------------------------------------------------
 void ModelSetAlpha(HModel model, uint32_t alpha); // low 8 bits; children that follow alpha take it too
 void ModelAddRenderMode(HModel model, unsigned id);
 void ModelRemoveRenderMode(HModel model, unsigned id);
@@ -108,7 +110,7 @@ void ModelSetImpostorDistance(HModel model, float distance);
 HGrTexture ModelGetBlitTexture(HModel model, unsigned slot);
 void ModelSetBlitTexture(HModel model, unsigned slot, HGrTexture texture);
 
-// ---- Collision layers (numbered from 1) ---------------------------------------------------------------------
+// ---- Collision layers (numbered from 1) -------------------------------------------------------------------
 // The triangles of layer near point (a downward probe of radius from 12000 units above it) as a geoset in
 // world space; 1 when *geoset was replaced or cleared, 0 when the triangles did not change (by checksum).
 unsigned ModelQueryCollisionGeoset(HModel model, const MathVec3* point, unsigned layer, float radius,
@@ -131,6 +133,6 @@ void ModelReadCollisionShapes(HFile file, uint32_t* skelFlags, uint32_t* geoFlag
 void ModelReadCollisionPlanes(HFile file, TArray<uint8_t>* flags, TArray<uint32_t>* planeCounts,
                               TArray<uint8_t>* planes);
 
-// ---- Preloading ---------------------------------------------------------------------------------------------
+// ---- Preloading -------------------------------------------------------------------------------------------
 // 1 when the model of an archive file is ready or need not be preloaded; 0 while its file is still read.
 unsigned ModelPreload(const wchar* fileName);

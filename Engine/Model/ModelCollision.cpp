@@ -113,7 +113,8 @@ unsigned ModelQueryCollisionGeoset(HModel model, const MathVec3* point, unsigned
     std::vector<uint16_t> indices(corners.Count());
     for (unsigned i = 0; i < corners.Count(); ++i) indices[i] = (uint16_t)i;
     HandleCloseIfValid(*geoset);
-    *geoset = GrGeosetCreate(corners.Count(), GR_FVF_POSITION, corners.Ptr(), corners.Count(), indices.data(), 0);
+    *geoset =
+        GrGeosetCreate(corners.Count(), GR_FVF_POSITION, corners.Ptr(), corners.Count(), indices.data(), 0);
     *checksum = sum;
     return 1;
 }
@@ -126,7 +127,8 @@ unsigned ModelIntersectCollision(HModel model, const MathVec3* start, const Math
     const std::vector<HGrGeoset>& layers = instance->m_geom->m_geometry.m_collision;
     // A unit direction, so that distances are world units along the segment.
     MathVec3 direction = {end->x - start->x, end->y - start->y, end->z - start->z};
-    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    const float length =
+        std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
     if (length > 0) direction = {direction.x / length, direction.y / length, direction.z / length};
     const float given = *distance;
     WorldPose pose(*instance);

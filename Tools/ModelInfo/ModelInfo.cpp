@@ -47,9 +47,9 @@ void Geosets(const MdlGeometry& geometry, std::string* text) {
     Line(text, "geosets: %u", (unsigned)geometry.m_geosets.size());
     for (unsigned i = 0; i < geometry.m_geosets.size(); ++i) {
         const MdlGeoset& geoset = geometry.m_geosets[i];
-        Line(text, "  %u: %u vertices, indices %u/%u/%u, material %u, groups %u, format %#x", i, geoset.vertexCount,
-             geoset.indexCount[0], geoset.indexCount[1], geoset.indexCount[2], geoset.material, geoset.groupCount,
-             geoset.mdlFvf);
+        Line(text, "  %u: %u vertices, indices %u/%u/%u, material %u, groups %u, format %#x", i,
+             geoset.vertexCount, geoset.indexCount[0], geoset.indexCount[1], geoset.indexCount[2],
+             geoset.material, geoset.groupCount, geoset.mdlFvf);
     }
 }
 
@@ -62,7 +62,8 @@ void Materials(const MdlGeometry& geometry, std::string* text) {
         for (unsigned s = 0; s < mtl.stageCount; ++s) {
             const unsigned texture = geometry.m_layeredStages[mtl.firstStage + s].texIndex & 0x7F;
             textures += s ? ", " : "";
-            textures += texture < geometry.m_textureNames.size() ? Narrow(geometry.m_textureNames[texture]) : "?";
+            textures +=
+                texture < geometry.m_textureNames.size() ? Narrow(geometry.m_textureNames[texture]) : "?";
         }
         Line(text, "  %u: layered, %u stages (%s)", i, mtl.stageCount, textures.c_str());
     }

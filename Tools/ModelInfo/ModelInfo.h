@@ -6,6 +6,6 @@
 
 #include <string>
 
-// Loads the model of name (an archive-id path or a disk path) and describes it in *text; false with the reason
-// in *text when its files are missing or invalid.
+// Loads the model of name (an archive-id path or a disk path) and describes it in *text; false with the
+// reason in *text when its files are missing or invalid.
 bool ModelInfoPrint(const wchar* name, std::string* text);

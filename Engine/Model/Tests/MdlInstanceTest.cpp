@@ -4,6 +4,7 @@
 #include "Engine/Model/Tests/MdlModelFixture.h"
 
 #include "Engine/Gr/GrGeosetLocal.h"
+#include "Engine/Gr/GrLightLocal.h"
 #include "Engine/Gr/GrModelLocal.h"
 #include "Engine/Gr/GrProcGeo.h"
 
@@ -29,7 +30,8 @@ TEST_F(MdlInstanceTest, BuildsGeosetsThenStreaksIntoOneGraphicsModel) {
     ASSERT_EQ(levels.size(), 2u);
     const CIGrModel* grModel = GrModelOf(model);
     ASSERT_EQ(grModel->m_submodel.Count(), 3u);
-    for (unsigned i = 0; i < 2; ++i) EXPECT_EQ(grModel->m_submodel[i].geoset, IGrGeosetFromHandle(levels[i][0]));
+    for (unsigned i = 0; i < 2; ++i)
+        EXPECT_EQ(grModel->m_submodel[i].geoset, IGrGeosetFromHandle(levels[i][0]));
     EXPECT_EQ(grModel->m_submodel[2].geoset, nullptr); // the streak is dynamic
     EXPECT_EQ(grModel->m_tag, 300u | 0xF0000000u);
     EXPECT_EQ(instance->m_iStreaks.size(), 1u);
@@ -114,7 +116,8 @@ TEST_F(MdlInstanceTest, AModelThatCannotBeBuiltIsAWhiteCylinder) {
         const MathVec3 origin = {0, 0, 0};
         HModel model = Keep(ModelCreate(IdPath(fileId++).c_str(), &origin, 0, nullptr));
         EXPECT_EQ(ModelIsLoaded(model), 0u) << c.name;
-        EXPECT_EQ(log.Count(LOG_ERROR, "graphics core cannot take") + log.Count(LOG_ERROR, "not drawn yet"), c.errors)
+        EXPECT_EQ(log.Count(LOG_ERROR, "graphics core cannot take") + log.Count(LOG_ERROR, "not drawn yet"),
+                  c.errors)
             << c.name;
         const CIGrModel* grModel = GrModelOf(model);
         ASSERT_EQ(grModel->m_submodel.Count(), 1u) << c.name;
@@ -159,6 +162,22 @@ TEST_F(MdlInstanceTest, AmbientSoundsStartAtTheirPlacedOffsets) {
         EXPECT_FLOAT_EQ(call.position.z, 330);
         EXPECT_FLOAT_EQ(call.value, 2.5f);
     }
+}
+
+TEST_F(MdlInstanceTest, LightsAreGlobalAndOnlyOmniLightsTakeARange) {
+    MdlDesc desc = MdlFixtureModel();
+    desc.lightRecords = {{0, {255, 0, 0}, 2, 10, 100}, {1, {0, 255, 0}, 1, 10, 100}, {7, {0, 0, 255}, 1, 0, 0}};
+    HModel model = Create(322, desc);
+    EXPECT_EQ(ModelIsLoaded(model), 1u);
+    const std::vector<HGrLight>& lights = Instance(model)->m_iLights;
+    ASSERT_EQ(lights.size(), 3u);
+    const CIGrLight* omni = IGrLightFromHandle(lights[0]);
+    EXPECT_EQ(omni->m_type, (uint32_t)GR_LIGHT_OMNI);
+    EXPECT_EQ(omni->m_near, 10);
+    EXPECT_EQ(omni->m_far, 100);
+    EXPECT_EQ(IGrLightFromHandle(lights[1])->m_type, (uint32_t)GR_LIGHT_DIRECTIONAL);
+    EXPECT_EQ(IGrLightFromHandle(lights[2])->m_type, (uint32_t)GR_LIGHT_OMNI); // any other type
+    EXPECT_TRUE(Instance(model)->m_flags & MODEL_FLAG_LIVE);
 }
 
 TEST_F(MdlInstanceTest, ASoundNamedPastTheListIsLoggedAndSkipped) {
@@ -211,6 +230,11 @@ TEST_F(MdlInstanceTest, ASkeletonModelIsAPlaceholderUntilItGetsGeometry) {
     ASSERT_EQ(instance->m_actionPoints[2].children.size(), 1u);
     EXPECT_EQ(instance->m_actionPoints[2].children[0], Instance(child));
     EXPECT_TRUE(Instance(child)->m_flags & MODEL_FLAG_LINKED);
+    // A second geometry starts the skeleton's ambient sound anew, not twice.
+    EXPECT_EQ(instance->m_attachedSounds.size(), 1u);
+    ModelSetGeometryIds(model, 1, ids, nullptr);
+    EXPECT_EQ(instance->m_attachedSounds.size(), 1u);
+    EXPECT_EQ(instance->m_iLights.size(), 1u);
 
     // Several parts need their combination, which a skeleton model does not have here.
     const uint32_t two[] = {341, 341};
@@ -254,7 +278,8 @@ TEST_F(MdlInstanceTest, APermanentChildIsSpawnedAndLinkedAtItsAttachPoint) {
         ASSERT_EQ(instance->m_actionPoints[2].children.size(), c.linked) << c.name;
         EXPECT_EQ(instance->m_childCount, c.linked) << c.name;
         EXPECT_EQ(MdlInstanceLiveCount(), 1 + c.linked) << c.name;
-        if (c.linked) EXPECT_EQ(instance->m_actionPoints[2].children[0]->RefCount(), 1) << c.name; // the parent's
+        if (c.linked)
+            EXPECT_EQ(instance->m_actionPoints[2].children[0]->RefCount(), 1) << c.name; // the parent's
         EXPECT_EQ(log.Count(LOG_ERROR, c.error ? c.error : "spawns"), c.error ? 1u : 0u) << c.name;
         HandleClose(model);
         m_models.pop_back();

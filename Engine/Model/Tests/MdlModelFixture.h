@@ -42,7 +42,8 @@ struct MdlBloatRecorder {
     static unsigned Bloat(uint32_t fileId, const void*, unsigned) {
         ++calls;
         if (expanded.empty() && collision.empty()) return 0;
-        for (auto [stream, bytes] : {std::pair{MDL_STREAM_EXPANDED, &expanded}, {MDL_STREAM_COLLISION, &collision}}) {
+        for (auto [stream, bytes] :
+             {std::pair{MDL_STREAM_EXPANDED, &expanded}, {MDL_STREAM_COLLISION, &collision}}) {
             if (bytes->empty()) continue;
             HFile file = FileOpenId(nullptr, fileId, stream, FILE_OPEN_WRITE, nullptr);
             FileWrite(file, bytes->data(), (unsigned)bytes->size());
@@ -59,8 +60,8 @@ protected:
         char folder[] = "/tmp/MdlModelTest.XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         m_folder = folder;
-        m_archive = ArchiveOpen(Wide(m_folder + "/Test.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr,
-                                nullptr);
+        m_archive = ArchiveOpen(Wide(m_folder + "/Test.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
+                                nullptr, nullptr);
         ASSERT_NE(m_archive, nullptr);
         ArchiveSetDefault(m_archive);
         m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
