@@ -1,10 +1,14 @@
 // MdlBench.cpp: loading 1,000 expanded model files (about 10 MB) from the archive into their skeleton and
-// geometry records and deleting them again, beside glibc's memcpy of the same bytes.
+// geometry records and deleting them again, beside glibc's memcpy of the same bytes; and making and releasing
+// an instance of a cached model, beside the graphics core making and releasing a model of the same geoset.
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
 #include "Bench/BenchRatio.h"
+#include "Engine/Gr/DdiRecord.h"
 #include "Engine/Model/MdlCache.h"
+#include "Engine/Model/MdlInstance.h"
+#include "Engine/Model/Model.h"
 #include "Engine/Model/Tests/MdlWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -25,6 +29,7 @@ struct Fixture {
     size_t total = 0;
     HArchive archive = nullptr;
     PropContext* context = nullptr;
+    HGrDevice device = nullptr;
 
     Fixture() {
         const char* dir = getenv("BENCH_DIR");
@@ -55,10 +60,13 @@ struct Fixture {
             bytes.insert(bytes.end(), file.begin(), file.end());
         }
         total = bytes.size();
+        DdiRecordInstall();
+        device = GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr);
     }
     // The archive must be closed before the process ends.
     ~Fixture() {
-        MdlDeleteUnused();
+        ModelShutdown();
+        HandleClose(device);
         PropContextSet(nullptr);
         PropContextDestroy(context);
         ArchiveSetDefault(nullptr);
@@ -100,7 +108,43 @@ void BM_Memcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 
-const BenchPair s_pairs[] = {{"BM_MdlLoad", "BM_Memcpy"}};
+// The records stay cached between iterations, as they do while a game runs.
+void BM_ModelCreate(benchmark::State& state) {
+    Fixture& fixture = Shared();
+    ModelSetKeepUnusedFiles(1);
+    const MathVec3 origin = {0, 0, 0};
+    HandleClose(ModelCreateSimple(fixture.names[0].c_str(), &origin));
+    for (auto _ : state) {
+        HModel model = ModelCreateSimple(fixture.names[0].c_str(), &origin);
+        benchmark::DoNotOptimize(model);
+        HandleClose(model);
+        GrDeviceFlush(fixture.device);
+    }
+    ModelSetKeepUnusedFiles(0);
+    ModelShutdown();
+}
+BENCHMARK(BM_ModelCreate)->Unit(benchmark::kMicrosecond);
+
+void BM_GrModelCreate(benchmark::State& state) {
+    Fixture& fixture = Shared();
+    const MathVec3 origin = {0, 0, 0};
+    HModel holder = ModelCreateSimple(fixture.names[0].c_str(), &origin);
+    HGrGeoset geoset = MdlInstanceFromHandle(holder, "holder")->m_geom->m_geometry.m_levelGeosets[0][0];
+    const uint32_t white = 0xFFFFFFFF, color = 0xFF66667F;
+    for (auto _ : state) {
+        HGrMaterial material = GrMaterialCreateColor(&white);
+        HGrModel model = GrModelCreate(1, &geoset, &material, nullptr, &color);
+        benchmark::DoNotOptimize(model);
+        HandleClose(model);
+        HandleClose(material);
+        GrDeviceFlush(fixture.device);
+    }
+    HandleClose(holder);
+    ModelShutdown();
+}
+BENCHMARK(BM_GrModelCreate)->Unit(benchmark::kMicrosecond);
+
+const BenchPair s_pairs[] = {{"BM_MdlLoad", "BM_Memcpy"}, {"BM_ModelCreate", "BM_GrModelCreate"}};
 
 } // namespace
 

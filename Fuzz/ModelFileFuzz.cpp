@@ -1,12 +1,24 @@
-// ModelFileFuzz.cpp: any bytes as the expanded container of a model file: its name lists, geometry,
-// skeleton and cameras through the readers the loader uses. Nothing asserts or reads outside the image; a
-// chunk that fails its checks answers a failure code.
+// ModelFileFuzz.cpp: any bytes as the expanded container of a model file and as its collision data: the name
+// lists, geometry, skeleton and cameras through the readers the loader uses, the collision readers, then a
+// model instance made from the file on the recording graphics back end. Nothing asserts or reads outside the
+// image; a chunk that fails its checks answers a failure code and the model is a placeholder.
+#include "Engine/Gr/DdiRecord.h"
+#include "Engine/Model/MdlCache.h"
 #include "Engine/Model/MdlFile.h"
+#include "Engine/Model/Model.h"
+#include "Fuzz/FuzzArchive.h"
+
+#include "Base/Rtl/Prop.h"
 
 #include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!size || size > 0x1000000 || !RiffGetType((unsigned)size, data)) return 0;
+namespace {
+
+constexpr uint32_t FILE_ID = 100;
+HGrDevice s_device;
+PropContext* s_context;
+
+void ReadChunks(const uint8_t* data, size_t size) {
     HRiff riff = RiffOpen(0, (unsigned)size, data);
     std::vector<std::u16string> names;
     for (uint32_t chunk :
@@ -27,5 +39,54 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     MdlReadCameras(&skeleton, riff);
     HandleClose(riff);
+}
+
+void Store(unsigned stream, const uint8_t* data, size_t size) {
+    HFile file = FileOpenId(nullptr, FILE_ID, stream, FILE_OPEN_WRITE, nullptr);
+    FileWrite(file, data, (unsigned)size);
+    HandleClose(file);
+}
+
+void ReadCollision(const wchar* name) {
+    HFile file = ModelOpenCollisionData(name, nullptr);
+    uint32_t skelFlags = 0, geoFlags = 0;
+    TArray<uint8_t> shapes, cylinders, flags, planes;
+    TArray<uint32_t> counts;
+    ModelReadCollisionShapes(file, &skelFlags, &geoFlags, &shapes, &cylinders);
+    ModelReadCollisionPlanes(file, &flags, &counts, &planes);
+    HandleCloseIfValid(file);
+}
+
+void Setup() {
+    // Why: the archive is closed on the default context.
+    FuzzArchiveOpen("ModelFileFuzz", [] {
+        HandleClose(s_device);
+        PropContextSet(nullptr);
+        PropContextDestroy(s_context);
+    });
+    s_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(s_context);
+    DdiRecordInstall();
+    s_device = GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (!size || size > 0x1000000 || !RiffGetType((unsigned)size, data)) return 0;
+    static const bool ready = (Setup(), true);
+    (void)ready;
+    ReadChunks(data, size);
+
+    // The same bytes as both streams of an archive model.
+    Store(MDL_STREAM_EXPANDED, data, size);
+    Store(MDL_STREAM_COLLISION, data, size);
+    wchar name[FILE_ID_PATH_CHARS];
+    FileIdToPath(FILE_ID, name);
+    ReadCollision(name);
+    const MathVec3 origin = {0, 0, 0};
+    HandleClose(ModelCreate(name, &origin, 0, nullptr));
+    ModelShutdown();
+    DdiRecordClearCalls();
     return 0;
 }

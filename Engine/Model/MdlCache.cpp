@@ -157,6 +157,10 @@ void MdlSetBloat(FMdlBloat bloat) {
     s_bloat = bloat;
 }
 
+bool MdlBloatFile(uint32_t fileId) {
+    return Bloat(fileId);
+}
+
 HFile MdlOpen(const wchar* name, unsigned flags) {
     unsigned stream = 0;
     const uint32_t fileId = ExtractArchiveFileId(name, &stream);
@@ -276,4 +280,28 @@ void MdlDeleteUnused() {
 
 unsigned MdlCacheCount() {
     return (unsigned)s_cache.size();
+}
+
+MdlFileRec* MdlCacheFind(unsigned kind, const wchar* name) {
+    const auto found = s_cache.find({kind, name});
+    return found == s_cache.end() ? nullptr : found->second.get();
+}
+
+void MdlLoadGeometries(unsigned count, const wchar* const* names, MdlGeometryFile** geometries) {
+    for (unsigned i = 0; i < count; ++i) {
+        geometries[i] = nullptr;
+        HFile file = MdlOpen(names[i], 0);
+        if (!file) continue;
+        MdlGeometryFile* geometry = nullptr;
+        MdlLoad(names[i], &geometry, nullptr, nullptr);
+        MdlFileAcquire(geometry);
+        HandleClose(file);
+        const MdlGeometry& geo = geometry->m_geometry;
+        if (geo.m_geosets.empty() && !geo.m_cloudCount && !geo.m_clothCount && !geo.m_lightningCount &&
+            !geo.m_streakGroupCount) {
+            MdlFileRelease(geometry, 0);
+            continue;
+        }
+        geometries[i] = geometry;
+    }
 }

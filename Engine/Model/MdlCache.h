@@ -48,6 +48,8 @@ struct MdlGeometryFile : MdlFileRec {
 // registers itself; while none is registered a missing or damaged expanded copy stays so.
 typedef unsigned (*FMdlBloat)(uint32_t fileId, const void* data, unsigned bytes);
 void MdlSetBloat(FMdlBloat bloat);
+// Bloats stream 0 of an archive file through the registered expansion; false when it cannot.
+bool MdlBloatFile(uint32_t fileId);
 
 // Fills each given slot with the record of that kind for name, from the cache or newly read. With file, a
 // record that was read hands over the open file (the caller closes it; null otherwise). A new record
@@ -68,3 +70,9 @@ void MdlSweepUnused();
 void MdlDeleteUnused();
 // Records in the cache, for tests and diagnostics.
 unsigned MdlCacheCount();
+// The cached record of {kind, name}, or null.
+MdlFileRec* MdlCacheFind(unsigned kind, const wchar* name);
+
+// For each name: its geometry record, taken, in geometries[i], or null when its file does not open or the
+// geometry has no parts (geosets, clouds, cloths, lightnings or streak groups). The caller releases them.
+void MdlLoadGeometries(unsigned count, const wchar* const* names, MdlGeometryFile** geometries);

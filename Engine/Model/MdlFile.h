@@ -7,6 +7,7 @@
 #include "Base/Services/Riff.h"
 #include "Engine/Gr/Gr.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -144,7 +145,7 @@ struct MdlGeometry {
     MdlGeometry() = default;
     MdlGeometry(const MdlGeometry&) = delete;
     MdlGeometry& operator=(const MdlGeometry&) = delete;
-    ~MdlGeometry(); // closes the collision geosets
+    ~MdlGeometry(); // closes the collision and detail-level geosets
 
     std::vector<uint8_t> m_chunk; // the copy that the MdlBytes and geoset pointers point into
     uint32_t m_headerWords[2] = {};
@@ -177,6 +178,10 @@ struct MdlGeometry {
     // Read from their own chunks before the geometry; the layered materials index the texture names.
     std::vector<std::u16string> m_textureNames;
     std::vector<std::u16string> m_textureNames2;
+
+    // Made by the first instance build and shared by every instance: per geoset its graphics geosets of
+    // detail levels 0 to 2 (a level with the count of the level above is a duplicate of it).
+    std::vector<std::array<HGrGeoset, 3>> m_levelGeosets;
 };
 
 // Reads chunk 4000 into geometry, which must be empty but for its name lists. Answers a failure code; after

@@ -340,6 +340,8 @@ unsigned ReadParticles(MdlGeometry* geometry, MdlCursor* cursor, const uint8_t* 
 
 MdlGeometry::~MdlGeometry() {
     for (HGrGeoset geoset : m_collision) HandleClose(geoset);
+    for (const auto& levels : m_levelGeosets)
+        for (HGrGeoset geoset : levels) HandleClose(geoset);
 }
 
 uint32_t MdlConvertLayerFlags(uint32_t fileFlags) {

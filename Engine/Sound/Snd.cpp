@@ -6,6 +6,7 @@
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Time.h"
+#include "Engine/Model/ModelSound.h"
 #include "Engine/Sound/SndCategory.h"
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndDevice.h"
@@ -231,6 +232,13 @@ void SndSetDeviceOverrideForTest(CSoundDevice* device) {
 
 void SndInitialize(uint32_t seed) {
     LogMsg(LOG_DEBUG, "SndInitialize(%u)", seed);
+    // The model engine starts the sounds of its models through these.
+    static const ModelSoundCalls s_modelCalls = {
+        [](const wchar* fileName, uint32_t flags, const float position[3], float value) -> HModelSound {
+            return SndPlay3d(fileName, flags, position, value);
+        },
+        nullptr};
+    ModelSetSoundCalls(&s_modelCalls);
     s_nowMs = TimeGetMs();
     s_updatedOnce = false;
     s_fadedOnce = false;
@@ -266,6 +274,7 @@ void SndInitialize(uint32_t seed) {
 
 void SndDestroy() {
     LogMsg(LOG_DEBUG, "SndDestroy()");
+    ModelSetSoundCalls(nullptr);
     s_callbacks.clear();
     s_values.clear();
     SndDestroyAllSounds();

@@ -28,6 +28,8 @@ std::vector<uint8_t> PackStringFile(const std::vector<PackString>& strings);
 
 // Writes bytes as file fileId (stream 0) of archive (null: the default archive).
 void PackWriteArchiveFile(HArchive archive, uint32_t fileId, const std::vector<uint8_t>& bytes);
+// The same for another stream of the file (an expanded model is stream 2).
+void PackWriteArchiveStream(HArchive archive, uint32_t fileId, unsigned stream, const std::vector<uint8_t>& bytes);
 
 // ---- Binary material shaders
 // ------------------------------------------------------------------------------------------------

@@ -6,8 +6,12 @@
 // writes the glyph range file of the characters FIRST <= code < TERM in cells of that size, rendered from the
 // user-interface face, as file FILEID;
 //   ThPack map ARCHIVE FILEID
-// stores the fixture map, stripped as the file servers deliver maps, as file FILEID (the client bloats it).
+// stores the fixture map, stripped as the file servers deliver maps, as file FILEID (the client bloats it);
+//   ThPack model ARCHIVE FILEID
+// stores the fixture model of the model tests, expanded, as file FILEID.
 #include "Engine/Map/Tests/MapWriter.h"
+#include "Engine/Model/MdlCache.h"
+#include "Engine/Model/Tests/MdlWriter.h"
 #include "Tools/FontGlyphs/FontGlyphRender.h"
 #include "Tools/Pack/Pack.h"
 
@@ -49,7 +53,8 @@ bool ParseFileId(const char* text, unsigned long* fileId) {
 }
 
 // Writes bytes as file fileId of the archive at archivePath (made when missing).
-int WriteToArchive(const char* archivePath, uint32_t fileId, const std::vector<uint8_t>& bytes) {
+int WriteToArchive(const char* archivePath, uint32_t fileId, const std::vector<uint8_t>& bytes,
+                   unsigned stream = 0) {
     std::u16string path(archivePath, archivePath + strlen(archivePath));
     for (char16_t& ch : path)
         if (ch == u'/') ch = u'\\';
@@ -59,7 +64,7 @@ int WriteToArchive(const char* archivePath, uint32_t fileId, const std::vector<u
         fprintf(stderr, "ThPack: cannot open the archive %s (code %u)\n", archivePath, error);
         return 1;
     }
-    PackWriteArchiveFile(archive, fileId, bytes);
+    PackWriteArchiveStream(archive, fileId, stream, bytes);
     const bool flushed = ArchiveFlush(archive, true);
     HandleClose(archive);
     return flushed ? 0 : 1;
@@ -118,14 +123,22 @@ int Map(const char* archivePath, const char* fileIdText) {
     return WriteToArchive(archivePath, (uint32_t)fileId, MapWriteFile(MapDescSmall(MAP_STAGE_STRIP, name)));
 }
 
+int Model(const char* archivePath, const char* fileIdText) {
+    unsigned long fileId = 0;
+    if (!ParseFileId(fileIdText, &fileId)) return 2;
+    return WriteToArchive(archivePath, (uint32_t)fileId, MdlWriteFile(MdlFixtureModel()), MDL_STREAM_EXPANDED);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "strings") return Strings(argv[2], argv[3], argv[4]);
     if (argc == 8 && std::string(argv[1]) == "fontrange") return FontRange(argv);
     if (argc == 4 && std::string(argv[1]) == "map") return Map(argv[2], argv[3]);
+    if (argc == 4 && std::string(argv[1]) == "model") return Model(argv[2], argv[3]);
     fprintf(stderr, "usage: ThPack strings ARCHIVE FILEID TEXTFILE\n"
                     "       ThPack fontrange ARCHIVE FILEID FIRST TERM CELLWIDTH CELLHEIGHT\n"
-                    "       ThPack map ARCHIVE FILEID\n");
+                    "       ThPack map ARCHIVE FILEID\n"
+                    "       ThPack model ARCHIVE FILEID\n");
     return 2;
 }

@@ -161,7 +161,7 @@ void ClientOnCreate(const EventHdr*, const void*) {
     EventSetFrameRateLimit(60);
     SeedRandom();
     TextSetSecureStrings(CONST_SECURE_STRING_BITS, ConstSecureStrings());
-    ModelSetKeepBuildCache(1);
+    ModelSetKeepUnusedFiles(1);
     if (EventIsPlayback()) ModelSuppressImpostors(1);
     const uint32_t image = ParamGetFlag(PARAM_IMAGE);
     const uint32_t updateOrRepair = ParamGetFlag(PARAM_UPDATE) || ParamGetFlag(PARAM_REPAIR);

@@ -4,6 +4,8 @@
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Model/MdlFvf.h"
 
+#include "Base/Rtl/Exe/File.h"
+
 #include <cstring>
 
 namespace {
@@ -141,14 +143,23 @@ std::vector<uint8_t> MdlWriteGeometry(const MdlDesc& desc) {
     out.PutAt(29, (uint8_t)binaryStages);
     out.PutAt(32, desc.modeWord);
     out.PutAt(36, desc.classFlags);
-    out.PutAt(48, (uint8_t)desc.lightCount);
+    const unsigned lights = desc.lightRecords.empty() ? desc.lightCount : (unsigned)desc.lightRecords.size();
+    out.PutAt(48, (uint8_t)lights);
     out.PutAt(49, (uint8_t)desc.streakGroupBones.size());
     out.PutAt(50, (uint8_t)desc.streaks);
     out.PutAt(68, (uint32_t)desc.geosets.size());
     out.PutAt(76, (uint16_t)desc.collision.size());
     out.PutAt(78, (uint16_t)desc.records0x400.size());
 
-    out.Zeros(28ull * desc.lightCount);
+    if (desc.lightRecords.empty()) out.Zeros(28ull * desc.lightCount);
+    for (const MdlDescLight& light : desc.lightRecords) {
+        out.Put(light.type);
+        for (uint8_t c : light.rgb) out.Put(c);
+        out.Put(light.intensity);
+        out.Put(light.nearDist);
+        out.Put(light.farDist);
+        out.Zeros(12);
+    }
     WriteLayered(&out, desc);
     WriteBinary(&out, desc);
     for (const MdlDescGeoset& geoset : desc.geosets) WriteGeoset(&out, desc, geoset);
@@ -179,14 +190,19 @@ std::vector<uint8_t> MdlWriteSkeleton(const MdlDesc& desc) {
     out.PutAt(0, desc.skeletonVersion);
     out.PutAt(8, desc.sectionFlags);
     out.PutAt(20, (uint32_t)desc.cylinders.size());
-    out.PutAt(24, (uint32_t)desc.sequences);
+    const unsigned sequences = desc.sequenceRecords.empty() ? desc.sequences : (unsigned)desc.sequenceRecords.size();
+    const unsigned points = desc.pointIds.empty() ? desc.actionPoints : (unsigned)desc.pointIds.size();
+    const unsigned sounds = desc.soundRecords.empty() ? desc.sounds : (unsigned)desc.soundRecords.size();
+    out.PutAt(24, (uint32_t)sequences);
     out.PutAt(40, desc.fileScale);
     out.PutAt(44, uint32_t{1});
     out.PutAt(48, desc.trackWord);
-    out.PutAt(52, (uint32_t)desc.actionPoints);
+    out.PutAt(52, (uint32_t)points);
     out.PutAt(60, (uint16_t)desc.eventTicks.size());
-    out.PutAt(64, (uint32_t)desc.sounds);
+    out.PutAt(64, (uint32_t)sounds);
     out.PutAt(80, (uint16_t)desc.records0x40);
+    out.PutAt(36, desc.attachValue);
+    out.PutAt(62, (uint16_t)desc.children.size());
 
     for (const MdlDescCylinder& c : desc.cylinders) {
         out.Put(c.index);
@@ -194,7 +210,11 @@ std::vector<uint8_t> MdlWriteSkeleton(const MdlDesc& desc) {
         out.Put(c.maximum);
         out.Put(c.minimum);
     }
-    out.Zeros(24ull * desc.actionPoints);
+    if (desc.pointIds.empty()) out.Zeros(24ull * desc.actionPoints);
+    for (uint32_t id : desc.pointIds) {
+        out.Put(id);
+        out.Zeros(20);
+    }
     out.Zeros(16); // the track's four words
     for (uint16_t count : desc.trackKeys) out.Put(count);
     const unsigned valueBytes[3] = {12, 16, 12};
@@ -204,12 +224,31 @@ std::vector<uint8_t> MdlWriteSkeleton(const MdlDesc& desc) {
     }
     for (int32_t ticks : desc.eventTicks) out.Put(ticks);
     out.Zeros(desc.eventTicks.size());
-    out.Zeros(23ull * desc.sequences);
-    out.Zeros(22ull * desc.sounds);
+    if (desc.sequenceRecords.empty()) out.Zeros(23ull * desc.sequences);
+    for (const MdlDescSequence& sequence : desc.sequenceRecords) {
+        out.Put(uint8_t{0});
+        out.Put(sequence.id);
+        out.Put(sequence.start);
+        out.Put(sequence.end);
+        out.Zeros(10);
+    }
+    if (desc.soundRecords.empty()) out.Zeros(22ull * desc.sounds);
+    for (const MdlDescSound& sound : desc.soundRecords) out.Put(sound.sequence);
+    for (const MdlDescSound& sound : desc.soundRecords) {
+        out.Put(sound.key);
+        out.Put(sound.file);
+        out.Put(sound.value);
+        for (int16_t value : sound.offset) out.Put(value);
+    }
     for (unsigned i = 0; i < desc.records0x40; ++i) {
         out.Put(uint32_t{0});
         out.Put(uint32_t{1});
         out.Zeros(8);
+    }
+    for (const MdlDescChild& child : desc.children) out.Put(child.time);
+    for (const MdlDescChild& child : desc.children) {
+        out.Put(uint32_t{0});
+        out.Put(child.name);
     }
     return out.bytes;
 }
@@ -256,8 +295,76 @@ std::vector<uint8_t> MdlWriteFile(const MdlDesc& desc) {
     if (!desc.soundNames.empty()) put(MDL_CHUNK_SOUND_NAMES, MdlWriteNameList(desc.soundNames));
     if (!desc.animationNames.empty()) put(MDL_CHUNK_ANIMATION_NAMES, MdlWriteNameList(desc.animationNames));
     if (!desc.cameras.empty()) put(MDL_CHUNK_CAMERAS, MdlWriteCameras(desc));
+    if (!desc.childNames.empty()) put(MDL_CHUNK_CHILD_NAMES, MdlWriteNameList(desc.childNames));
     TArray<uint8_t> buffer;
     RiffWrite(riff, &buffer);
     HandleClose(riff);
     return std::vector<uint8_t>(buffer.Ptr(), buffer.Ptr() + buffer.Count());
+}
+
+std::vector<uint8_t> MdlWriteCollisionFile(const MdlDescCollisionFile& desc) {
+    HRiff riff = RiffCreate(2);
+    const auto put = [riff](uint32_t id, const std::vector<uint8_t>& bytes) {
+        TArray<uint8_t>* chunk = RiffChunkWriteLock(riff, id);
+        chunk->Assign(bytes.data(), (unsigned)bytes.size());
+        RiffChunkWriteUnlock(riff, id);
+    };
+    const auto records = [](uint32_t lead, unsigned count) {
+        Out out;
+        out.Put(lead);
+        out.Put((uint32_t)count);
+        for (unsigned r = 0; r < count; ++r)
+            for (unsigned i = 0; i < 16; ++i) out.Put((uint8_t)(r + i));
+        return out.bytes;
+    };
+    if (desc.classFlags) {
+        Out out;
+        out.Put(uint32_t{1});
+        out.Put(desc.geometryFlags);
+        out.Put(desc.skeletonFlags);
+        put(4012, out.bytes);
+    }
+    if (desc.shapes) put(4004, records(2, desc.shapes));
+    if (desc.cylinders) put(4007, records(1, desc.cylinders));
+    if (!desc.planeGroups.empty()) {
+        Out out;
+        out.Put(uint32_t{1});
+        out.Put((uint32_t)desc.planeGroups.size());
+        for (const MdlDescPlaneGroup& group : desc.planeGroups) {
+            out.Put(group.kind);
+            out.Put((uint32_t)group.planes);
+            for (unsigned p = 0; p < group.planes; ++p) {
+                out.Put(0.0f);
+                out.Put(0.0f);
+                out.Put(-1.0f);
+                out.Put((float)p);
+            }
+        }
+        put(4011, out.bytes);
+    }
+    TArray<uint8_t> buffer;
+    RiffWrite(riff, &buffer);
+    HandleClose(riff);
+    return std::vector<uint8_t>(buffer.Ptr(), buffer.Ptr() + buffer.Count());
+}
+
+MdlDesc MdlFixtureModel() {
+    MdlDesc desc;
+    MdlDescGeoset coarse;
+    coarse.vertexCount = 4;
+    coarse.indices = {0, 1, 2, 0, 2, 3};
+    coarse.level1Count = 3;
+    coarse.vertsPerGroup = {4};
+    desc.geosets = {MdlDescGeoset{}, coarse};
+    desc.layered = {MdlDescLayeredMtl{0, 0, 0, {MdlDescStage{}}}, MdlDescLayeredMtl{0, 0, 0, {MdlDescStage{}}}};
+    desc.textureNames = {u"white.dds"};
+    desc.lightRecords = {MdlDescLight{}};
+    desc.pointIds = {0x1001, 0x64B0B3FA, 0x1002};
+    desc.sequenceRecords = {{100, 0, 50000}, {200, 50000, 150000}};
+    wchar sound[FILE_ID_PATH_CHARS];
+    FileIdToPath(MDL_FIXTURE_SOUND_ID, sound);
+    desc.soundNames = {sound};
+    desc.soundRecords = {MdlDescSound{}};
+    desc.cylinders = {{0, 20, 60, 0}, {1, 20, 60, 0}, {2, 25, 60, 0}};
+    return desc;
 }

@@ -54,6 +54,27 @@ struct MdlDescCamera {
     float positionTime = 0, rotationTime = 0, fovTime = 0; // one key of each list
 };
 
+struct MdlDescLight {
+    uint8_t type = 0;
+    uint8_t rgb[3] = {255, 255, 255};
+    float intensity = 1, nearDist = 0, farDist = 0;
+};
+struct MdlDescSound {
+    uint32_t sequence = 0x10000; // not below the sequence count: ambient
+    uint32_t key = 0;
+    uint32_t file = 0;
+    float value = 1;
+    int16_t offset[3] = {};
+};
+struct MdlDescChild {
+    int32_t time = 0x7FFFFFFF;
+    uint32_t name = 0; // index in childNames
+};
+struct MdlDescSequence {
+    uint32_t id = 0;
+    int32_t start = 0, end = 0;
+};
+
 struct MdlDesc {
     // Geometry.
     uint32_t geometryVersion = MDL_FILE_VERSION;
@@ -85,6 +106,26 @@ struct MdlDesc {
     float fileScale = 1;
     std::vector<MdlDescCamera> cameras;
     std::vector<std::u16string> soundNames, animationNames; // chunks 4006 and 4008 when not empty
+    // When not empty these replace lightCount, actionPoints, sequences and sounds with records of content.
+    std::vector<MdlDescLight> lightRecords;
+    std::vector<uint32_t> pointIds;
+    std::vector<MdlDescSequence> sequenceRecords;
+    std::vector<MdlDescSound> soundRecords;
+    uint32_t attachValue = 0;
+    std::vector<MdlDescChild> children;     // section 0x8000
+    std::vector<std::u16string> childNames; // chunk 4014 when not empty
+};
+
+// The collision container (stream 11).
+struct MdlDescPlaneGroup {
+    uint32_t kind = 0;
+    unsigned planes = 1;
+};
+struct MdlDescCollisionFile {
+    bool classFlags = true;
+    uint32_t geometryFlags = 0, skeletonFlags = 0;
+    unsigned shapes = 0, cylinders = 0; // 16-byte records, byte i of record r is r + i
+    std::vector<MdlDescPlaneGroup> planeGroups;
 };
 
 std::vector<uint8_t> MdlWriteGeometry(const MdlDesc& desc);
@@ -93,3 +134,9 @@ std::vector<uint8_t> MdlWriteCameras(const MdlDesc& desc);
 std::vector<uint8_t> MdlWriteNameList(const std::vector<std::u16string>& names);
 // The container of type 2 with chunks 4000, 4001, 4005 and, when they have content, 4006, 4008 and 4009.
 std::vector<uint8_t> MdlWriteFile(const MdlDesc& desc);
+std::vector<uint8_t> MdlWriteCollisionFile(const MdlDescCollisionFile& desc);
+
+// The fixture model the content-pack tool stores and the model printer shows: two geosets (the second with
+// its own coarser levels), three action points, two sequences, a light, two materials and an ambient sound.
+MdlDesc MdlFixtureModel();
+constexpr uint32_t MDL_FIXTURE_SOUND_ID = 5000; // the archive file its sound names

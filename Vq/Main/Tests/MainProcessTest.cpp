@@ -249,7 +249,7 @@ TEST(MainProcess, StartsAndShutsDownInOrderOnATerminationRequest) {
     const std::vector<std::string> lines = folder.DebugLines();
     EXPECT_TRUE(InOrder(lines, {"DownloadStartup()",
                                 "TextSetSecureStrings(100298)",
-                                "ModelSetKeepBuildCache(1)",
+                                "ModelSetKeepUnusedFiles(1)",
                                 "Download progress: connecting",
                                 "Download manifest progress: ",
                                 "CompositeInitialize()",

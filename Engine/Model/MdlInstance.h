@@ -1,0 +1,115 @@
+// MdlInstance.h: the model instance record behind an HModel: a skeleton and a geometry file record paired
+// with the instance's placement, opacity, textures, action-point states and graphics objects; its build into
+// a graphics model, its rebuild with new geometry, and its destruction. The game thread; only the reference
+// count changes atomically.
+#pragma once
+
+#include "Engine/Gr/GrLight.h"
+#include "Engine/Gr/GrStreak.h"
+#include "Engine/Model/MdlCache.h"
+#include "Engine/Model/ModelApi.h"
+#include "Engine/Model/ModelSound.h"
+
+#include <limits>
+#include <vector>
+
+class MdlInstance;
+
+constexpr float MDL_NOT_POSED = std::numeric_limits<float>::infinity();
+
+struct MdlActionPointState {
+    MathVec3 position{MDL_NOT_POSED, MDL_NOT_POSED, MDL_NOT_POSED};
+    MathVec3 direction{};
+    uint32_t word = 1;
+    uint32_t updateWord = 0;
+    std::vector<MdlInstance*> children; // each holds one reference
+};
+
+struct MdlSequenceSlot {
+    uint32_t playFlags = 0;
+    int32_t time = 0;
+    const uint8_t* sequence = nullptr; // a 23-byte record of the skeleton, or null
+};
+
+struct MdlAttachedSound {
+    HModelSound sound;
+    MathVec3 offset;
+};
+
+struct MdlSoundValue {
+    uint32_t key;
+    int32_t value;
+};
+
+class MdlInstance : public CRefObject {
+public:
+    // Construction: takes a user on both records, one state per action point, the first sequence.
+    MdlInstance(MdlSkeletonFile* skeleton, MdlGeometryFile* geometry, uint32_t flags,
+                const MathVec3* position);
+    ~MdlInstance() override;
+
+    MdlGeometryFile* m_geom;
+    MdlSkeletonFile* m_skel;
+    bool m_ownsSkeleton = false; // a private copy (ModelCreateFromSkeleton) made for this instance
+    bool m_ownsGeometry = false; // the combined geometry of a skeleton model
+    MathVec3 m_position;
+    MathVec3 m_forward{0, 1, 0};
+    MathVec3 m_up{0, 0, -1};
+    float m_scale = 1;
+    HGrModel m_grModel = nullptr;
+    HGrModel m_grEffectModel = nullptr;
+    uint32_t m_impostorId = 0;
+    float m_impostorDistSq = std::numeric_limits<float>::infinity();
+    unsigned m_childCount = 0;
+    MdlSequenceSlot m_seqSlot, m_blendSlot;
+    std::vector<HGrLight> m_iLights;
+    std::vector<HGrStreak> m_iStreaks;
+    std::vector<MdlActionPointState> m_actionPoints;
+    HGrTexture m_blitTexs[MODEL_NUM_TEX_BLITIDS] = {};
+    uint8_t m_renderModes[MODEL_MAX_RENDER_MODES] = {}; // descending, 0 for an empty place
+    uint32_t m_visBits = ~0u;
+    uint32_t m_alpha = 255;
+    uint32_t m_drawAlpha = 255;
+    uint32_t m_flags;
+    uint32_t m_stateFlags = 0;
+    std::vector<MdlSoundValue> m_soundValues;
+    std::vector<MdlAttachedSound> m_attachedSounds;
+    uint32_t m_materialParams[4][4] = {};
+    HGrMaterial m_fallbackMtl = nullptr; // what every component draws with until material sets exist
+};
+
+// m_stateFlags.
+enum : uint32_t {
+    MDL_STATE_LEVEL1 = 0x1,
+    MDL_STATE_TEXTURES_READY = 0x20,
+};
+
+// The instance behind a handle; a null or foreign handle asserts (what).
+MdlInstance* MdlInstanceFromHandle(HModel model, const char* what);
+
+// The link steps of ModelLink on instances (also for children a model spawns while it is built).
+void MdlInstanceLink(MdlInstance* parent, uint32_t id, MdlInstance* child, uint32_t flags);
+// Builds the graphics side; an instance whose files are not valid gets the white placeholder cylinder.
+void MdlInstanceBuild(MdlInstance* instance);
+// Gives a skeleton instance the geometry of the named files (one part is taken as it stands) and builds it.
+void MdlInstanceSetGeometry(MdlInstance* instance, unsigned count, const wchar* const* names);
+// The alpha step (mode 1) or the fade step (mode 0), passed on to children that follow alpha.
+void MdlInstanceSetOpacity(MdlInstance* instance, uint32_t value, unsigned mode);
+// Gives every geoset submodel its material again.
+void MdlInstanceApplyMaterials(MdlInstance* instance);
+// The world position of a point given in the instance's own axes.
+MathVec3 MdlInstancePlace(const MdlInstance* instance, const MathVec3& local);
+
+// Live instances, for the file cache and tests.
+unsigned MdlInstanceLiveCount();
+// The keep-unused switch: 0 deletes every unused file record when the last instance goes.
+void MdlSetKeepUnused(unsigned keep);
+
+// Placeholder cylinder of an instance that cannot be built.
+constexpr float MDL_PLACEHOLDER_RADIUS = 36;
+constexpr float MDL_PLACEHOLDER_HEIGHT = 72;
+constexpr unsigned MDL_PLACEHOLDER_SIDES = 4;
+
+// Accessors of the expanded records the instance reads.
+uint32_t MdlActionPointId(const MdlSkeleton& skeleton, unsigned index);
+int32_t MdlSequenceStart(const uint8_t* sequence);

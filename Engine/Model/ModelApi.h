@@ -1,0 +1,138 @@
+// ModelApi.h: model instances as the rest of the client uses them: creation from model files, linking at
+// action points, the questions about points, bounds and sounds, appearance, and the collision layers a model
+// file carries. An instance is reached only through its HModel handle and released with HandleClose. The
+// game thread.
+#pragma once
+
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Handle.h"
+#include "Base/Rtl/RtlMath.h"
+#include "Engine/Gr/Gr.h"
+
+#include <cstdint>
+
+HANDLE_DECLARE(HModel);
+
+constexpr uint32_t MODEL_HANDLE_KEY = 0x6D646C20; // 'mdl '
+constexpr unsigned MODEL_NUM_TEX_BLITIDS = 6;
+constexpr unsigned MODEL_MAX_RENDER_MODES = 4;
+
+// Creation flags, stored into the instance flags as they are.
+enum : uint32_t {
+    MODEL_CREATE_NO_IMPOSTOR = 0x2,
+    MODEL_CREATE_NO_SOUNDS = 0x4,
+};
+
+// Instance flags.
+enum : uint32_t {
+    MODEL_FLAG_FOLLOW_ALPHA = 0x2000,
+    MODEL_FLAG_FOLLOW_SEQUENCE = 0x4000,
+    MODEL_FLAG_PLACED_AT_POINT = 0x8000,
+    MODEL_FLAG_ORIENTED = 0x20000,
+    MODEL_FLAG_LIVE = 0x40000,
+    MODEL_FLAG_LINK_ATTACHED = 0x80000,
+    MODEL_FLAG_UPDATE_WHEN_DISABLED = 0x200000,
+    MODEL_FLAG_HAS_SOUNDS = 0x400000,
+    MODEL_FLAG_LINKED = 0x800000,
+    MODEL_FLAG_BUILT = 0x1000000,
+    MODEL_FLAG_POSED = 0x2000000,
+    MODEL_FLAG_DIRTY = 0x4000000,
+    MODEL_FLAG_IMPOSTOR = 0x8000000,
+    MODEL_FLAG_MATERIALS_DIRTY = 0x20000000,
+    MODEL_FLAG_COLOR_TRACKS = 0x40000000,
+    MODEL_FLAG_MATERIAL_TRACKS = 0x80000000,
+};
+
+// Link flags of ModelLink.
+enum : uint32_t {
+    MODEL_LINK_MUST_BE_BUILT = 0x1,
+    MODEL_LINK_NO_ALPHA = 0x2,
+    MODEL_LINK_UPDATE_WHEN_DISABLED = 0x4,
+    MODEL_LINK_PLACE_AT_POINT = 0x8,
+    MODEL_LINK_NO_SEQUENCE = 0x10,
+};
+
+// The action point whose position ModelGetFocus answers.
+constexpr uint32_t MODEL_FOCUS_POINT_ID = 0x64B0B3FA;
+
+// ---- Creation ---------------------------------------------------------------------------------------------
+// fileName: an archive-id path or a disk path. The instance is built at once, or, when the model files are
+// missing or invalid, drawn as a white cylinder and not loaded. blitTextures: 6 entries (null ones allowed)
+// or null; the instance keeps a duplicate of each.
+HModel ModelCreate(const wchar* fileName, const MathVec3* position, uint32_t flags,
+                   const HGrTexture* blitTextures);
+HModel ModelCreateSimple(const wchar* fileName, const MathVec3* position);
+// A skeleton without geometry, for models combined from parts; not loaded until ModelSetGeometry.
+HModel ModelCreateFromSkeleton(const wchar* skelFileName, const MathVec3* position, uint32_t flags,
+                               const HGrTexture* blitTextures);
+// Gives a skeleton model the geometry of the named files and builds it again; children stay at their points.
+// scratch: count words or null.
+void ModelSetGeometry(HModel model, unsigned count, const wchar* const* fileNames, uint32_t* scratch);
+void ModelSetGeometryIds(HModel model, unsigned count, const uint32_t* fileIds, uint32_t* scratch);
+
+// ---- Files and state --------------------------------------------------------------------------------------
+unsigned ModelIsLoaded(HModel model);
+unsigned ModelIsPosed(HModel model);
+// The skeleton file's name, cut to capacity characters with its terminator.
+void ModelGetFileName(HModel model, unsigned capacity, wchar* fileName);
+uint32_t ModelGetFileFlags(HModel model);     // the geometry file's class flags
+uint32_t ModelGetSkelFileFlags(HModel model); // the skeleton file's class flags
+uint32_t ModelGetFileValue(HModel model);     // the action point a spawned child is attached at
+float ModelGetFileScale(HModel model);        // 1.0 when the file stores 0
+
+// ---- Linking -------------------------------------------------------------------------------------------
+// Attaches child at the first action point of parent with id (nothing when there is none); the parent holds
+// a reference on the child. A child already linked is logged and left as it is.
+void ModelLink(HModel parent, uint32_t id, HModel child, uint32_t flags);
+void ModelUnlink(HModel parent, uint32_t id, HModel child);
+
+// ---- Action points, bounds, cameras and sounds ------------------------------------------------------------
+// For every action point with id, in file order: its posed position and direction, or the model's position
+// and forward before the first pose. Nothing for a model that is not loaded.
+void ModelGetActionPoints(HModel model, uint32_t id, TArray<MathVec3>* positions,
+                          TArray<MathVec3>* directions);
+void ModelEnumActionPoints(HModel model, TArray<uint32_t>* ids);
+// kind 2 with exactly one MODEL_FOCUS_POINT_ID point: 1, its position and bounding cylinder 2's radius.
+unsigned ModelGetFocus(HModel model, unsigned kind, MathVec3* position, float* radius);
+void ModelGetBounds(HModel model, unsigned cylinder, float* radius, float* maximum, float* minimum);
+// Appends the file name of every sound record with key (pointers into the model's file record).
+void ModelGetSoundFiles(HModel model, uint32_t key, TArray<const wchar*>* files);
+
+// ---- Appearance -------------------------------------------------------------------------------------------
+void ModelSetAlpha(HModel model, uint32_t alpha); // low 8 bits; children that follow alpha take it too
+void ModelAddRenderMode(HModel model, unsigned id);
+void ModelRemoveRenderMode(HModel model, unsigned id);
+void ModelSetDrawGroup(HModel model, unsigned category);
+void ModelSetMaterialParam(HModel model, unsigned index, const uint32_t value[4]);
+void ModelSetImpostorDistance(HModel model, float distance);
+// A duplicate (the caller closes it) of the instance's blit texture of slot; null when there is none.
+HGrTexture ModelGetBlitTexture(HModel model, unsigned slot);
+void ModelSetBlitTexture(HModel model, unsigned slot, HGrTexture texture);
+
+// ---- Collision layers (numbered from 1) -------------------------------------------------------------------
+// The triangles of layer near point (a downward probe of radius from 12000 units above it) as a geoset in
+// world space; 1 when *geoset was replaced or cleared, 0 when the triangles did not change (by checksum).
+unsigned ModelQueryCollisionGeoset(HModel model, const MathVec3* point, unsigned layer, float radius,
+                                   HGrGeoset* geoset, uint32_t* checksum, unsigned* changed);
+// 1 and the 1-based layer of the first layer the segment from start towards end meets; *distance (world
+// units from start) shortened to the hit.
+unsigned ModelIntersectCollision(HModel model, const MathVec3* start, const MathVec3* end, float radius,
+                                 float* distance, unsigned* layer);
+// The height of layer under point; 0 when the layer does not exist or nothing is below.
+unsigned ModelGetCollisionHeight(HModel model, const MathVec3* point, unsigned layer, float radius,
+                                 float* height);
+// The model file's collision data (stream 11 of an archive file, made from stream 0 when missing), or
+// null with an Error line and *error set.
+HFile ModelOpenCollisionData(const wchar* fileName, unsigned* error);
+// Readers of the collision data; a null file reads nothing. Records are appended as the file has them.
+void ModelReadCollisionShapes(HFile file, uint32_t* skelFlags, uint32_t* geoFlags, TArray<uint8_t>* shapes,
+                              TArray<uint8_t>* cylinders);
+// Per plane group: a flag byte, its plane count and its 16-byte planes. An unknown kind ends the read with
+// an Error line.
+void ModelReadCollisionPlanes(HFile file, TArray<uint8_t>* flags, TArray<uint32_t>* planeCounts,
+                              TArray<uint8_t>* planes);
+
+// ---- Preloading -------------------------------------------------------------------------------------------
+// 1 when the model of an archive file is ready or need not be preloaded; 0 while its file is still read.
+unsigned ModelPreload(const wchar* fileName);
