@@ -100,6 +100,11 @@ std::string Format(const char* format, ...) {
     return text;
 }
 
+// The varying of a model 3.0 output or input: both stages name it from the declaration's usage and index.
+std::string UsageVaryingName(uint32_t usage, uint32_t index) {
+    return Format("v%s%u", s_usageSuffix[usage], index);
+}
+
 class CTranslator {
 public:
     CTranslator(const uint32_t* tokens, uint32_t count, const GlslConstants& constants, uint32_t vertexFormat,
@@ -510,7 +515,14 @@ bool CTranslator::Declaration() {
         if (type == SHADER_REG_SAMPLER) return DeclareSampler(n, (usage >> 27) & 0xF);
         if (type == SHADER_REG_INPUT) {
             if (n >= NAME_SLOTS) return Fail(Format("input register %u", n));
-            m_inputNames[n] = Format("v_output%u", n);
+            // Why: model 3.0 stages meet by usage and index, not by register, so an input takes the name its
+            // vertex program gives the output of the same usage; older inputs are the colour registers.
+            if (Major() >= 3) {
+                if (usageKind > SHADER_USAGE_SAMPLE) return Fail(Format("declaration usage %u", usageKind));
+                m_inputNames[n] = UsageVaryingName(usageKind, index);
+            } else {
+                m_inputNames[n] = Format("v_output%u", n);
+            }
             DeclareVarying(m_inputNames[n], false);
             return true;
         }
@@ -537,9 +549,8 @@ bool CTranslator::Declaration() {
     }
     if (type == SHADER_REG_TEXCRDOUT) {
         if (n >= NAME_SLOTS) return Fail(Format("output register %u", n));
-        m_outputNames[n] = usageKind == SHADER_USAGE_POSITION
-                               ? std::string("gl_Position")
-                               : Format("v%s%u", s_usageSuffix[usageKind], index);
+        m_outputNames[n] =
+            usageKind == SHADER_USAGE_POSITION ? std::string("gl_Position") : UsageVaryingName(usageKind, index);
         return true;
     }
     if (type == SHADER_REG_SAMPLER) return DeclareSampler(n, (usage >> 27) & 0xF);

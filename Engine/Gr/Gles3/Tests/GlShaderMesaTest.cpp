@@ -198,6 +198,71 @@ TEST_F(GlShaderMesa, CorpusPixelProgramsCompile) {
     }
 }
 
+// Vertex and pixel programs as a material pairs them, translated through the device's entries and linked:
+// the post-processing passes (a model 3.0 pair passes texture 0 from output o1 to input v0) and small pairs
+// whose usages sit in other registers on each side.
+TEST_F(GlShaderMesa, ProgramPairsLink) {
+    struct Stage {
+        std::string source; // a file of the post-processing shaders, or the program itself
+        std::vector<const char*> names;
+    };
+    struct Pair {
+        const char* name;
+        Stage vertex, pixel;
+    };
+    const Pair pairs[] = {
+        {"fxaa", {"Quad30Vs.asm", {"ScreenDimsInv"}}, {"FxaaPs.asm", {"ScreenDimsInv"}}},
+        {"ambient occlusion",
+         {"Quad30Vs.asm", {"ScreenDimsInv"}},
+         {"SsaoPs.asm",
+          {"ScreenDimsInv", "SsaoParams", "ProjInv0", "ProjInv1", "ProjInv2", "ProjInv3", "ProjScale"}}},
+        {"copy", {"QuadVs.asm", {"ScreenDimsInv"}}, {"CopyPs.asm", {}}},
+        {"occlusion applied", {"QuadVs.asm", {"ScreenDimsInv"}}, {"ApplyAoPs.asm", {"TransferAmount"}}},
+        {"model 3.0 colours and coordinates",
+         {"vs_3_0\ndcl_position v0\ndcl_position o0\ndcl_texcoord1 o1\ndcl_color0 o2\ndcl_texcoord0 o3\n"
+          "mov o0, v0\nmov o1, v0\nmov o2, v0\nmov o3, v0",
+          {}},
+         {"ps_3_0\ndcl_color0 v0\ndcl_texcoord0 v1\ndcl_texcoord1 v3\nadd r0, v0, v1\nadd oC0, r0, v3", {}}},
+        {"model 3.0 coordinates into model 2.0",
+         {"vs_3_0\ndcl_position v0\ndcl_position o0\ndcl_texcoord1 o3\nmov o0, v0\nmov o3, v0", {}},
+         {"ps_2_0\ndcl t1\nmov oC0, t1", {}}},
+    };
+    auto assemble = [](const std::string& source, std::vector<uint32_t>* tokens) {
+        std::string text = source, error;
+        if (source.find('\n') == std::string::npos) {
+            std::ifstream in(std::string(POSTPROC_SHADER_DIR) + "/" + source);
+            std::stringstream file;
+            file << in.rdbuf();
+            text = file.str();
+        }
+        EXPECT_TRUE(ShaderAssemble(text, tokens, &error)) << source << ": " << error;
+    };
+    for (const Pair& pair : pairs) {
+        SCOPED_TRACE(pair.name);
+        std::vector<uint32_t> vertexTokens, pixelTokens;
+        assemble(pair.vertex.source, &vertexTokens);
+        assemble(pair.pixel.source, &pixelTokens);
+        // One register per constant, from c0 on, as the passes' materials give them.
+        std::vector<uint32_t> vertexWords, pixelWords;
+        for (uint32_t r = 0; r < pair.vertex.names.size(); ++r) vertexWords.push_back(r | 1u << 16);
+        for (uint32_t r = 0; r < pair.pixel.names.size(); ++r) pixelWords.push_back(r | 1u << 16);
+        const GLuint vertex = IGles3::GlShaderGlslTranslateVertex(
+            m_context, vertexTokens.data(), (uint32_t)vertexTokens.size(), (uint32_t)pair.vertex.names.size(),
+            pair.vertex.names.data(), vertexWords.data(), GR_FVF_POSITION);
+        // Texture 0 is a render target, sampled upside down.
+        const GLuint pixel = IGles3::GlShaderGlslTranslatePixel(
+            m_context, pixelTokens.data(), (uint32_t)pixelTokens.size(), (uint32_t)pair.pixel.names.size(),
+            pair.pixel.names.data(), pixelWords.data(), 0x1, 0);
+        ASSERT_NE(vertex, 0u);
+        ASSERT_NE(pixel, 0u);
+        const GLuint program = IGles3::GlProgramLink(vertex, pixel);
+        EXPECT_NE(program, 0u);
+        g_glApi.glDeleteProgram(program);
+        g_glApi.glDeleteShader(vertex);
+        g_glApi.glDeleteShader(pixel);
+    }
+}
+
 TEST_F(GlShaderMesa, TransformFeedbackEqualsTheInterpreter) {
     auto glTransformFeedbackVaryings =
         Entry<void (*)(GLuint, GLsizei, const char* const*, GLenum)>("glTransformFeedbackVaryings");
