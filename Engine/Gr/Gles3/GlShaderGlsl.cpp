@@ -556,8 +556,8 @@ bool CTranslator::Declaration() {
     }
     if (type == SHADER_REG_TEXCRDOUT) {
         if (n >= NAME_SLOTS) return Fail(Format("output register %u", n));
-        m_outputNames[n] =
-            usageKind == SHADER_USAGE_POSITION ? std::string("gl_Position") : UsageVaryingName(usageKind, index);
+        m_outputNames[n] = usageKind == SHADER_USAGE_POSITION ? std::string("gl_Position")
+                                                              : UsageVaryingName(usageKind, index);
         return true;
     }
     if (type == SHADER_REG_SAMPLER) return DeclareSampler(n, (usage >> 27) & 0xF);

@@ -336,9 +336,8 @@ TEST_F(GlShaderMesa, ScreenPassesCopyRenderTargetsTexelForTexel) {
         ASSERT_TRUE(ShaderAssemble(pass.pixel, &pixelTokens, &error)) << error;
         const char* names[] = {"ScreenDimsInv"};
         const uint32_t words[] = {1u << 16};
-        const GLuint vertex =
-            IGles3::GlShaderGlslTranslateVertex(m_context, vertexTokens.data(), (uint32_t)vertexTokens.size(),
-                                                1, names, words, GR_FVF_POSITION);
+        const GLuint vertex = IGles3::GlShaderGlslTranslateVertex(
+            m_context, vertexTokens.data(), (uint32_t)vertexTokens.size(), 1, names, words, GR_FVF_POSITION);
         // Texture 0 is a render target: the device samples it upside down.
         const GLuint pixel = IGles3::GlShaderGlslTranslatePixel(
             m_context, pixelTokens.data(), (uint32_t)pixelTokens.size(), 0, nullptr, nullptr, 0x1, 0);
@@ -347,8 +346,8 @@ TEST_F(GlShaderMesa, ScreenPassesCopyRenderTargetsTexelForTexel) {
         g_glApi.glUseProgram(program);
         g_glApi.glUniform1i(g_glApi.glGetUniformLocation(program, "s_tex0"), 0);
         g_glApi.glUniform1i(g_glApi.glGetUniformLocation(program, "s_fragmentDepth"), 8);
-        g_glApi.glUniformBlockBinding(program, g_glApi.glGetUniformBlockIndex(program, "GlFragmentRenderState"),
-                                      0);
+        g_glApi.glUniformBlockBinding(program,
+                                      g_glApi.glGetUniformBlockIndex(program, "GlFragmentRenderState"), 0);
         const float dimsInverse[4] = {1.0f / SIZE, 1.0f / SIZE, 0, 0};
         glUniform4fv(g_glApi.glGetUniformLocation(program, "ScreenDimsInv"), 1, dimsInverse);
         g_glApi.glClearColor(0, 0, 0, 0);
@@ -359,8 +358,8 @@ TEST_F(GlShaderMesa, ScreenPassesCopyRenderTargetsTexelForTexel) {
         for (int y = 0; y < SIZE; ++y)
             for (int x = 0; x < SIZE; ++x)
                 for (int c = 0; c < 4; ++c)
-                    EXPECT_NEAR(pixels[y][x][c], texels[y][x][c], 1) << "pixel " << x << ", " << y << " channel "
-                                                                     << c;
+                    EXPECT_NEAR(pixels[y][x][c], texels[y][x][c], 1)
+                        << "pixel " << x << ", " << y << " channel " << c;
         g_glApi.glUseProgram(0);
         g_glApi.glDeleteProgram(program);
         g_glApi.glDeleteShader(vertex);
