@@ -100,6 +100,11 @@ std::string Format(const char* format, ...) {
     return text;
 }
 
+// The varying of a model 3.0 output or input: both stages name it from the declaration's usage and index.
+std::string UsageVaryingName(uint32_t usage, uint32_t index) {
+    return Format("v%s%u", s_usageSuffix[usage], index);
+}
+
 class CTranslator {
 public:
     CTranslator(const uint32_t* tokens, uint32_t count, const GlslConstants& constants, uint32_t vertexFormat,
@@ -153,6 +158,7 @@ private:
     bool Flow(uint32_t opcode, uint32_t control, Operand* src, unsigned sources);
     std::string Sample(unsigned stage, const std::string& coords, const std::string& coordReg, bool project,
                        bool bias, const std::string& extra);
+    std::string Flipped(unsigned stage, const std::string& coords) const;
     std::string MatrixText(const Operand& src0, uint32_t src1Token, unsigned rowLength, unsigned registers);
     int ConstantIndex(uint32_t reg, int* offset) const;
     std::string InputName(uint32_t usage, uint32_t index, int* location, bool* ok);
@@ -445,14 +451,20 @@ std::string CTranslator::MatrixText(const Operand& src0, uint32_t src1Token, uns
     return Format("(%s) * %s", src0.Cut(rowLength).c_str(), text.c_str());
 }
 
+// Why: a stage in the flip mask holds a render target, whose rows GL keeps bottom up; the flip also moves
+// the sample half a texel back, since the program places it for Direct3D 9's pixel centres.
+std::string CTranslator::Flipped(unsigned stage, const std::string& coords) const {
+    if (stage >= 32 || !(m_flipMask & (1u << stage))) return coords;
+    return Format("vec2((%s).x, 1.0 - (%s).y) + (vec2(-0.5, 0.5) / vec2(textureSize(s_tex%u, 0)))",
+                  coords.c_str(), coords.c_str(), stage);
+}
+
 std::string CTranslator::Sample(unsigned stage, const std::string& coords, const std::string& coordReg,
                                 bool project, bool bias, const std::string& extra) {
     const std::string sampler = Format("s_tex%u", stage);
     std::string c = coords;
     if (project) c = Format("%s / %s.w", c.c_str(), coordReg.c_str());
-    if (stage < 32 && (m_flipMask & (1u << stage)))
-        c = Format("vec2((%s).x, 1.0 - (%s).y) + (vec2(-0.5, 0.5) / vec2(textureSize(%s, 0)))", c.c_str(),
-                   c.c_str(), sampler.c_str());
+    c = Flipped(stage, c);
     const std::string biasText =
         bias ? Format(", gr_fragmentRenderState.samplerBiases[%u].%c", stage / 4, "xyzw"[stage % 4]) : "";
     return Format("texture(%s, %s%s%s)", sampler.c_str(), c.c_str(), extra.c_str(), biasText.c_str());
@@ -510,7 +522,14 @@ bool CTranslator::Declaration() {
         if (type == SHADER_REG_SAMPLER) return DeclareSampler(n, (usage >> 27) & 0xF);
         if (type == SHADER_REG_INPUT) {
             if (n >= NAME_SLOTS) return Fail(Format("input register %u", n));
-            m_inputNames[n] = Format("v_output%u", n);
+            // Why: model 3.0 stages meet by usage and index, not by register, so an input takes the name its
+            // vertex program gives the output of the same usage; older inputs are the colour registers.
+            if (Major() >= 3) {
+                if (usageKind > SHADER_USAGE_SAMPLE) return Fail(Format("declaration usage %u", usageKind));
+                m_inputNames[n] = UsageVaryingName(usageKind, index);
+            } else {
+                m_inputNames[n] = Format("v_output%u", n);
+            }
             DeclareVarying(m_inputNames[n], false);
             return true;
         }
@@ -537,9 +556,8 @@ bool CTranslator::Declaration() {
     }
     if (type == SHADER_REG_TEXCRDOUT) {
         if (n >= NAME_SLOTS) return Fail(Format("output register %u", n));
-        m_outputNames[n] = usageKind == SHADER_USAGE_POSITION
-                               ? std::string("gl_Position")
-                               : Format("v%s%u", s_usageSuffix[usageKind], index);
+        m_outputNames[n] = usageKind == SHADER_USAGE_POSITION ? std::string("gl_Position")
+                                                              : UsageVaryingName(usageKind, index);
         return true;
     }
     if (type == SHADER_REG_SAMPLER) return DeclareSampler(n, (usage >> 27) & 0xF);
@@ -671,7 +689,7 @@ bool CTranslator::Texture(uint32_t opcode, uint32_t control, const Operand& dst,
         }
         if (!DeclareSampler(s, type)) return false;
         return Assign(dst,
-                      Format("textureLod(s_tex%u, %s, %s.w)", s, src[0].Cut(sizes[type]).c_str(),
+                      Format("textureLod(s_tex%u, %s, %s.w)", s, Flipped(s, src[0].Cut(sizes[type])).c_str(),
                              (src[0].prefix + src[0].core + src[0].suffix).c_str()),
                       {&src[0]});
     }

@@ -113,6 +113,35 @@ TEST(GlShaderGlsl, InputLocationsFollowTheAttributeTable) {
     }
 }
 
+// A vertex and a pixel program meet through varyings of the same name: before model 3.0 the colour and
+// texture registers name them, in model 3.0 the declared usage and index, whatever the register.
+TEST(GlShaderGlsl, VaryingNames) {
+    struct Case {
+        const char* source;
+        std::vector<std::string> parts, absent;
+    };
+    const Case cases[] = {
+        {"ps_1_1\nmov r0, v0", {"in vec4 v_output0;\n", "fragColor = (v_output0.xyzw);"}, {}},
+        {"ps_2_0\ndcl v1\ndcl t2\nadd r0, v1, t2\nmov oC0, r0",
+         {"in vec4 v_output1;\n", "in vec4 v_texcoord2;\n", "r0 = ((v_output1.xyzw) + (v_texcoord2.xyzw));"},
+         {}},
+        {"vs_2_0\nmov oD1, c0\nmov oT3, c0", {"out vec4 v_output1;\n", "out vec4 v_texcoord3;\n"}, {}},
+        {"vs_3_0\ndcl_position o0\ndcl_texcoord2 o1\ndcl_color1 o2\nmov o0, c0\nmov o1, c0\nmov o2, c0",
+         {"out vec4 v_texcoord2;\n", "out vec4 v_color1;\n", "gl_Position = (c_0000.xyzw);",
+          "v_texcoord2 = (c_0000.xyzw);", "v_color1 = (c_0000.xyzw);"},
+         {"v_texcoord1", "v_output"}},
+        {"ps_3_0\ndcl_texcoord2 v0\ndcl_color1 v1\nadd r0, v0, v1\nmov oC0, r0",
+         {"in vec4 v_texcoord2;\n", "in vec4 v_color1;\n", "r0 = ((v_texcoord2.xyzw) + (v_color1.xyzw));"},
+         {"v_output"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const std::string text = Translate(c.source);
+        for (const std::string& part : c.parts) ExpectHas(text, part);
+        for (const std::string& name : c.absent) EXPECT_EQ(text.find(name), std::string::npos) << name;
+    }
+}
+
 TEST(GlShaderGlsl, CommentsCannotBreakOutOfTheirLine) {
     // A comment carrying a line break and a line continuation.
     const char bytes[8] = {'a', '\n', '#', 'x', '\\', 0, 0, 0};
@@ -152,6 +181,7 @@ TEST(GlShaderGlsl, MalformedProgramsFailCleanly) {
         {"endif without if", {0xFFFF0300, SHADER_OP_ENDIF, END}},
         {"open block", {0xFFFF0300, SHADER_OP_IFC | (1u << 16), c0, c0, END}},
         {"rasterizer output 3", {VS, SHADER_OP_MOV, 0xC00F0003, c0, END}},
+        {"pixel input usage 20", {0xFFFF0300, SHADER_OP_DCL, 0x80000014, 0x900F0000, END}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

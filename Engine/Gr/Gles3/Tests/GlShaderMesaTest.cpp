@@ -198,6 +198,184 @@ TEST_F(GlShaderMesa, CorpusPixelProgramsCompile) {
     }
 }
 
+// Vertex and pixel programs as a material pairs them, translated through the device's entries and linked:
+// the post-processing passes (a model 3.0 pair passes texture 0 from output o1 to input v0) and small pairs
+// whose usages sit in other registers on each side.
+TEST_F(GlShaderMesa, ProgramPairsLink) {
+    struct Stage {
+        std::string source; // a file of the post-processing shaders, or the program itself
+        std::vector<const char*> names;
+    };
+    struct Pair {
+        const char* name;
+        Stage vertex, pixel;
+    };
+    const Pair pairs[] = {
+        {"fxaa", {"Quad30Vs.asm", {"ScreenDimsInv"}}, {"FxaaPs.asm", {"ScreenDimsInv"}}},
+        {"ambient occlusion",
+         {"Quad30Vs.asm", {"ScreenDimsInv"}},
+         {"SsaoPs.asm",
+          {"ScreenDimsInv", "SsaoParams", "ProjInv0", "ProjInv1", "ProjInv2", "ProjInv3", "ProjScale"}}},
+        {"copy", {"QuadVs.asm", {"ScreenDimsInv"}}, {"CopyPs.asm", {}}},
+        {"occlusion applied", {"QuadVs.asm", {"ScreenDimsInv"}}, {"ApplyAoPs.asm", {"TransferAmount"}}},
+        {"model 3.0 colours and coordinates",
+         {"vs_3_0\ndcl_position v0\ndcl_position o0\ndcl_texcoord1 o1\ndcl_color0 o2\ndcl_texcoord0 o3\n"
+          "mov o0, v0\nmov o1, v0\nmov o2, v0\nmov o3, v0",
+          {}},
+         {"ps_3_0\ndcl_color0 v0\ndcl_texcoord0 v1\ndcl_texcoord1 v3\nadd r0, v0, v1\nadd oC0, r0, v3", {}}},
+        {"model 3.0 coordinates into model 2.0",
+         {"vs_3_0\ndcl_position v0\ndcl_position o0\ndcl_texcoord1 o3\nmov o0, v0\nmov o3, v0", {}},
+         {"ps_2_0\ndcl t1\nmov oC0, t1", {}}},
+    };
+    auto assemble = [](const std::string& source, std::vector<uint32_t>* tokens) {
+        std::string text = source, error;
+        if (source.find('\n') == std::string::npos) {
+            std::ifstream in(std::string(POSTPROC_SHADER_DIR) + "/" + source);
+            std::stringstream file;
+            file << in.rdbuf();
+            text = file.str();
+        }
+        EXPECT_TRUE(ShaderAssemble(text, tokens, &error)) << source << ": " << error;
+    };
+    for (const Pair& pair : pairs) {
+        SCOPED_TRACE(pair.name);
+        std::vector<uint32_t> vertexTokens, pixelTokens;
+        assemble(pair.vertex.source, &vertexTokens);
+        assemble(pair.pixel.source, &pixelTokens);
+        // One register per constant, from c0 on, as the passes' materials give them.
+        std::vector<uint32_t> vertexWords, pixelWords;
+        for (uint32_t r = 0; r < pair.vertex.names.size(); ++r) vertexWords.push_back(r | 1u << 16);
+        for (uint32_t r = 0; r < pair.pixel.names.size(); ++r) pixelWords.push_back(r | 1u << 16);
+        const GLuint vertex = IGles3::GlShaderGlslTranslateVertex(
+            m_context, vertexTokens.data(), (uint32_t)vertexTokens.size(), (uint32_t)pair.vertex.names.size(),
+            pair.vertex.names.data(), vertexWords.data(), GR_FVF_POSITION);
+        // Texture 0 is a render target, sampled upside down.
+        const GLuint pixel = IGles3::GlShaderGlslTranslatePixel(
+            m_context, pixelTokens.data(), (uint32_t)pixelTokens.size(), (uint32_t)pair.pixel.names.size(),
+            pair.pixel.names.data(), pixelWords.data(), 0x1, 0);
+        ASSERT_NE(vertex, 0u);
+        ASSERT_NE(pixel, 0u);
+        const GLuint program = IGles3::GlProgramLink(vertex, pixel);
+        EXPECT_NE(program, 0u);
+        g_glApi.glDeleteProgram(program);
+        g_glApi.glDeleteShader(vertex);
+        g_glApi.glDeleteShader(pixel);
+    }
+}
+
+// A full-screen pass that copies a render target into one of the same size through the screen quad, which
+// samples half a texel further on as Direct3D 9's pixel centres want: every pixel must get its own texel,
+// whether the pixel program samples with texld or with texldl, not the mean of four mirrored ones.
+TEST_F(GlShaderMesa, ScreenPassesCopyRenderTargetsTexelForTexel) {
+    auto glUniform4fv = Entry<void (*)(GLint, GLsizei, const GLfloat*)>("glUniform4fv");
+    auto glDrawArrays = Entry<void (*)(GLenum, GLint, GLsizei)>("glDrawArrays");
+    ASSERT_TRUE(glUniform4fv && glDrawArrays);
+    struct Pass {
+        const char *name, *vertex, *pixel;
+    };
+    const Pass passes[] = {
+        {"texld", "QuadVs.asm", "ps_2_0\ndcl t0.xy\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0"},
+        {"texldl", "Quad30Vs.asm",
+         "ps_3_0\ndcl_texcoord0 v0.xy\ndcl_2d s0\ndef c10, 0, 0, 0, 0\nmov r0.xy, v0.xy\nmov r0.zw, c10.x\n"
+         "texldl r1, r0, s0\nmov oC0, r1"},
+    };
+    constexpr int SIZE = 4;
+    // The source as the device leaves a render target: rows from the bottom, each texel its own colour.
+    uint8_t texels[SIZE][SIZE][4];
+    for (int y = 0; y < SIZE; ++y)
+        for (int x = 0; x < SIZE; ++x)
+            texels[y][x][0] = (uint8_t)(40 + 50 * x), texels[y][x][1] = (uint8_t)(40 + 50 * y),
+            texels[y][x][2] = 0, texels[y][x][3] = 255;
+    GLuint textures[2], framebuffer, sampler, buffers[2], array;
+    g_glApi.glGenTextures(2, textures);
+    for (GLuint texture : textures) {
+        g_glApi.glBindTexture(GL_TEXTURE_2D, texture);
+        g_glApi.glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, SIZE, SIZE);
+    }
+    g_glApi.glBindTexture(GL_TEXTURE_2D, textures[0]);
+    g_glApi.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, SIZE, SIZE, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    g_glApi.glGenFramebuffers(1, &framebuffer);
+    g_glApi.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    g_glApi.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[1], 0);
+    ASSERT_EQ(g_glApi.glCheckFramebufferStatus(GL_FRAMEBUFFER), (GLenum)GL_FRAMEBUFFER_COMPLETE);
+    g_glApi.glViewport(0, 0, SIZE, SIZE);
+    for (GLenum state : {GL_CULL_FACE, GL_BLEND, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_SCISSOR_TEST})
+        g_glApi.glDisable(state);
+    // Filtered, so a sample between texels shows as a mean.
+    g_glApi.glGenSamplers(1, &sampler);
+    g_glApi.glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    g_glApi.glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    g_glApi.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    g_glApi.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    g_glApi.glActiveTexture(GL_TEXTURE0);
+    g_glApi.glBindTexture(GL_TEXTURE_2D, textures[0]);
+    g_glApi.glBindSampler(0, sampler);
+    // The quad in 0..1 as two triangles, and the fragment block with fog off (a negative fog colour).
+    const float quad[6][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    float block[52] = {};
+    block[4] = -1;
+    g_glApi.glGenBuffers(2, buffers);
+    g_glApi.glGenVertexArrays(1, &array);
+    g_glApi.glBindVertexArray(array);
+    g_glApi.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    g_glApi.glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+    g_glApi.glEnableVertexAttribArray(0);
+    g_glApi.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
+    g_glApi.glBindBuffer(GL_UNIFORM_BUFFER, buffers[1]);
+    g_glApi.glBufferData(GL_UNIFORM_BUFFER, sizeof(block), block, GL_STATIC_DRAW);
+    g_glApi.glBindBufferBase(GL_UNIFORM_BUFFER, 0, buffers[1]);
+
+    for (const Pass& pass : passes) {
+        SCOPED_TRACE(pass.name);
+        std::ifstream in(std::string(POSTPROC_SHADER_DIR) + "/" + pass.vertex);
+        std::stringstream source;
+        source << in.rdbuf();
+        std::vector<uint32_t> vertexTokens, pixelTokens;
+        std::string error;
+        ASSERT_TRUE(ShaderAssemble(source.str(), &vertexTokens, &error)) << error;
+        ASSERT_TRUE(ShaderAssemble(pass.pixel, &pixelTokens, &error)) << error;
+        const char* names[] = {"ScreenDimsInv"};
+        const uint32_t words[] = {1u << 16};
+        const GLuint vertex = IGles3::GlShaderGlslTranslateVertex(
+            m_context, vertexTokens.data(), (uint32_t)vertexTokens.size(), 1, names, words, GR_FVF_POSITION);
+        // Texture 0 is a render target: the device samples it upside down.
+        const GLuint pixel = IGles3::GlShaderGlslTranslatePixel(
+            m_context, pixelTokens.data(), (uint32_t)pixelTokens.size(), 0, nullptr, nullptr, 0x1, 0);
+        const GLuint program = IGles3::GlProgramLink(vertex, pixel);
+        ASSERT_NE(program, 0u);
+        g_glApi.glUseProgram(program);
+        g_glApi.glUniform1i(g_glApi.glGetUniformLocation(program, "s_tex0"), 0);
+        g_glApi.glUniform1i(g_glApi.glGetUniformLocation(program, "s_fragmentDepth"), 8);
+        g_glApi.glUniformBlockBinding(program,
+                                      g_glApi.glGetUniformBlockIndex(program, "GlFragmentRenderState"), 0);
+        const float dimsInverse[4] = {1.0f / SIZE, 1.0f / SIZE, 0, 0};
+        glUniform4fv(g_glApi.glGetUniformLocation(program, "ScreenDimsInv"), 1, dimsInverse);
+        g_glApi.glClearColor(0, 0, 0, 0);
+        g_glApi.glClear(GL_COLOR_BUFFER_BIT);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        uint8_t pixels[SIZE][SIZE][4] = {};
+        g_glApi.glReadPixels(0, 0, SIZE, SIZE, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        for (int y = 0; y < SIZE; ++y)
+            for (int x = 0; x < SIZE; ++x)
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_NEAR(pixels[y][x][c], texels[y][x][c], 1)
+                        << "pixel " << x << ", " << y << " channel " << c;
+        g_glApi.glUseProgram(0);
+        g_glApi.glDeleteProgram(program);
+        g_glApi.glDeleteShader(vertex);
+        g_glApi.glDeleteShader(pixel);
+    }
+    EXPECT_EQ(g_glApi.glGetError(), (GLenum)GL_NO_ERROR);
+    g_glApi.glBindSampler(0, 0);
+    g_glApi.glDeleteSamplers(1, &sampler);
+    g_glApi.glBindVertexArray(0);
+    g_glApi.glDeleteVertexArrays(1, &array);
+    g_glApi.glDeleteBuffers(2, buffers);
+    g_glApi.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    g_glApi.glDeleteFramebuffers(1, &framebuffer);
+    g_glApi.glDeleteTextures(2, textures);
+}
+
 TEST_F(GlShaderMesa, TransformFeedbackEqualsTheInterpreter) {
     auto glTransformFeedbackVaryings =
         Entry<void (*)(GLuint, GLsizei, const char* const*, GLenum)>("glTransformFeedbackVaryings");
