@@ -211,7 +211,7 @@ TEST_F(SmxSystemInit, OutputSelection) {
     EXPECT_EQ(system.outputType, OUTPUT_SILENT_OFFLINE);
     EXPECT_STREQ(system.output->descriptor.name, "SMX NoSound Output - Non real-time");
     ASSERT_EQ(system.setOutput(TEST_OUTPUT_TYPE), RESULT_OK);
-    EXPECT_EQ(system.outputIndex, 4); // after the four outputs registered before it
+    EXPECT_EQ(system.outputIndex, 5); // after the five outputs registered before it
 }
 
 TEST_F(SmxSystemInit, DriverQueries) {
