@@ -259,3 +259,26 @@ TEST_F(SmxFilter, MeasuredResponse) {
     EXPECT_NEAR(gainDb(eq, 4000), 40 * log10(2.0), 0.2); // the centre takes the gain squared
     EXPECT_NEAR(gainDb(eq, 100), 0.0, 0.3);
 }
+
+// Blocks of six and eight channels, every one on, take the unrolled forms: each channel comes out as the
+// same channel filtered alone.
+TEST_F(SmxFilter, UnrolledFormsMatchEachChannelAlone) {
+    for (const DSPDescriptor* d : {dspHighPassDescriptor(), dspParamEQDescriptor(), dspLowPassSimpleDescriptor(),
+                                   dspITLowPassDescriptor(), dspLowPassDescriptor()})
+        for (int channels : {6, 8}) {
+            SCOPED_TRACE(testing::Message() << d->name << " " << channels);
+            DSPI* wide = make(d);
+            std::vector<float> in(size_t(channels) * 200);
+            for (size_t i = 0; i < in.size(); ++i) in[i] = sinf(float(i) * 0.37f) * 0.6f;
+            std::vector<float> out = run(wide, in, channels);
+            out = run(wide, in, channels); // the state carried over from the first block counts too
+            for (int c = 0; c < channels; ++c) {
+                DSPI* alone = make(d);
+                std::vector<float> mono(200);
+                for (size_t i = 0; i < 200; ++i) mono[i] = in[i * channels + c];
+                run(alone, mono, 1);
+                const std::vector<float> expected = run(alone, mono, 1);
+                for (size_t i = 0; i < 200; ++i) ASSERT_NEAR(out[i * channels + c], expected[i], 1e-6f) << c << " " << i;
+            }
+        }
+}

@@ -78,7 +78,7 @@ TEST(SmxOutputWasapiSound, AToneOnTheDefaultOutputReachesTheDevice) {
 
     const std::vector<int16_t> samples = ReadSamples(path);
     size_t start = 0;
-    while (start < samples.size() && samples[start] == 0) ++start;
+    while (start < samples.size() && abs(samples[start]) < 1000) ++start; // past the silence before the tone
     start += 2 * 480; // 10 ms in, past the first sample's half wave
     ASSERT_LT(start + 2 * 19200, samples.size());
     // 0.4 s from there on.

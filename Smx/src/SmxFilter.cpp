@@ -79,6 +79,12 @@ bool ChannelOn(uint16_t mask, int c) {
     return c < FILTER_MAX_CHANNELS && (mask & (1u << c));
 }
 
+// The unrolled forms: a block of exactly n channels, every one on, runs frame by frame across the
+// channels, whose recursions are independent (and so run side by side in the processor's vector lanes).
+bool AllOn(uint16_t mask, int channels, int n) {
+    return channels == n && (mask & ((1u << n) - 1)) == (1u << n) - 1;
+}
+
 void CopyBlock(const float* in, float* out, unsigned length, int channels) {
     if (in != out) memmove(out, in, sizeof(float) * length * unsigned(channels));
 }
@@ -130,6 +136,24 @@ void Biquad(const float* in, float* out, unsigned length, int stride, float offs
         out[i * stride] = y;
     }
     x1 = px1, x2 = px2, y1 = py1, y2 = py2;
+}
+
+template <int N>
+void BiquadFrames(const float* in, float* out, unsigned length, float offset, const float b[3], const float a[2],
+                  float* x1, float* x2, float* y1, float* y2, int stride1, int stride2) {
+    float px1[N], px2[N], py1[N], py2[N];
+    for (int c = 0; c < N; ++c)
+        px1[c] = x1[c * stride1], px2[c] = x2[c * stride1], py1[c] = y1[c * stride2], py2[c] = y2[c * stride2];
+    float o = offset;
+    for (unsigned i = 0; i < length; ++i, o = -o)
+        for (int c = 0; c < N; ++c) {
+            const float x = in[i * N + c] + o;
+            const float y = b[0] * x + b[1] * px1[c] + b[2] * px2[c] - a[0] * py1[c] - a[1] * py2[c];
+            px2[c] = px1[c], px1[c] = x, py2[c] = py1[c], py1[c] = y;
+            out[i * N + c] = y;
+        }
+    for (int c = 0; c < N; ++c)
+        x1[c * stride1] = px1[c], x2[c * stride1] = px2[c], y1[c * stride2] = py1[c], y2[c * stride2] = py2[c];
 }
 
 // High-pass.
@@ -208,9 +232,14 @@ Result HighPassRead(DSPState* state, float* in, float* out, unsigned length, int
     const float b[3] = {f.b0 * inv, f.b1 * inv, f.b2 * inv};
     const float a[2] = {f.a1 * inv, f.a2 * inv};
     const float offset = s_highPassOffset.load(std::memory_order_relaxed);
-    ForEachChannel(in, out, length, channels, mask, [&](int c) {
-        Biquad(in + c, out + c, length, channels, offset, b, a, f.x1[c], f.x2[c], f.y1[c], f.y2[c]);
-    });
+    if (AllOn(mask, channels, 8))
+        BiquadFrames<8>(in, out, length, offset, b, a, f.x1, f.x2, f.y1, f.y2, 1, 1);
+    else if (AllOn(mask, channels, 6))
+        BiquadFrames<6>(in, out, length, offset, b, a, f.x1, f.x2, f.y1, f.y2, 1, 1);
+    else
+        ForEachChannel(in, out, length, channels, mask, [&](int c) {
+            Biquad(in + c, out + c, length, channels, offset, b, a, f.x1[c], f.x2[c], f.y1[c], f.y2[c]);
+        });
     AdvanceOffset(s_highPassOffset, offset, length);
     return RESULT_OK;
 }
@@ -287,9 +316,14 @@ Result EQRead(DSPState* state, float* in, float* out, unsigned length, int chann
     const float b[3] = {f.b0 * inv, f.b1 * inv, f.b2 * inv};
     const float a[2] = {f.a1 * inv, f.a2 * inv};
     const float offset = s_eqOffset.load(std::memory_order_relaxed);
-    ForEachChannel(in, out, length, channels, mask, [&](int c) {
-        Biquad(in + c, out + c, length, channels, offset, b, a, f.x[c][0], f.x[c][1], f.y[c][0], f.y[c][1]);
-    });
+    if (AllOn(mask, channels, 8))
+        BiquadFrames<8>(in, out, length, offset, b, a, &f.x[0][0], &f.x[0][1], &f.y[0][0], &f.y[0][1], 2, 2);
+    else if (AllOn(mask, channels, 6))
+        BiquadFrames<6>(in, out, length, offset, b, a, &f.x[0][0], &f.x[0][1], &f.y[0][0], &f.y[0][1], 2, 2);
+    else
+        ForEachChannel(in, out, length, channels, mask, [&](int c) {
+            Biquad(in + c, out + c, length, channels, offset, b, a, f.x[c][0], f.x[c][1], f.y[c][0], f.y[c][1]);
+        });
     AdvanceOffset(s_eqOffset, offset, length);
     return RESULT_OK;
 }
@@ -306,6 +340,21 @@ void SimpleCoefficients(LowPassSimple& f, int rate) {
     else
         f.k = (1.0f / r) / (1.0f / r + 1.0f / (2.0f * PI * f.cutoff));
     f.oneMinusK = 1.0f - f.k;
+}
+
+template <int N>
+void SimpleFrames(const float* in, float* out, unsigned length, float offset, float k, float rest,
+                  float (*stage)[2]) {
+    float s1[N], s2[N];
+    for (int c = 0; c < N; ++c) s1[c] = stage[c][0], s2[c] = stage[c][1];
+    float o = offset;
+    for (unsigned i = 0; i < length; ++i, o = -o)
+        for (int c = 0; c < N; ++c) {
+            s1[c] = k * (in[i * N + c] + o) + rest * s1[c];
+            s2[c] = s2[c] * rest + k * s1[c];
+            out[i * N + c] = s2[c];
+        }
+    for (int c = 0; c < N; ++c) stage[c][0] = s1[c], stage[c][1] = s2[c];
 }
 
 Result SimpleReset(DSPState* state) {
@@ -355,6 +404,12 @@ Result SimpleRead(DSPState* state, float* in, float* out, unsigned length, int c
     }
     const float k = f.k, rest = f.oneMinusK;
     const float offset = s_simpleOffset.load(std::memory_order_relaxed);
+    if (AllOn(mask, channels, 8) || AllOn(mask, channels, 6)) {
+        channels == 8 ? SimpleFrames<8>(in, out, length, offset, k, rest, f.stage)
+                      : SimpleFrames<6>(in, out, length, offset, k, rest, f.stage);
+        AdvanceOffset(s_simpleOffset, offset, length);
+        return RESULT_OK;
+    }
     ForEachChannel(in, out, length, channels, mask, [&](int c) {
         float s1 = f.stage[c][0], s2 = f.stage[c][1], o = offset;
         for (unsigned i = 0; i < length; ++i) {
@@ -384,6 +439,21 @@ void ITCoefficients(ITLowPass& f, int rate) {
     f.g1 = (2.0f * h + l) / m;
     f.g2 = -h / m;
     if (f.g1 > 1.999f && f.g2 < -0.999f) f.g1 = 2.0f, f.g2 = -1.0f;
+}
+
+template <int N>
+void ITFrames(const float* in, float* out, unsigned length, float offset, float g0, float g1, float g2,
+              float (*state)[2]) {
+    float y1[N], y2[N];
+    for (int c = 0; c < N; ++c) y1[c] = state[c][0], y2[c] = state[c][1];
+    float o = offset;
+    for (unsigned i = 0; i < length; ++i, o = -o)
+        for (int c = 0; c < N; ++c) {
+            const float y = g0 * (in[i * N + c] + o) + g1 * y1[c] + g2 * y2[c];
+            y2[c] = y1[c], y1[c] = y;
+            out[i * N + c] = y;
+        }
+    for (int c = 0; c < N; ++c) state[c][0] = y1[c], state[c][1] = y2[c];
 }
 
 Result ITReset(DSPState* state) {
@@ -438,6 +508,12 @@ Result ITRead(DSPState* state, float* in, float* out, unsigned length, int chann
     }
     const float g0 = f.g0, g1 = f.g1, g2 = f.g2;
     const float offset = s_itOffset.load(std::memory_order_relaxed);
+    if (AllOn(mask, channels, 8) || AllOn(mask, channels, 6)) {
+        channels == 8 ? ITFrames<8>(in, out, length, offset, g0, g1, g2, f.y)
+                      : ITFrames<6>(in, out, length, offset, g0, g1, g2, f.y);
+        AdvanceOffset(s_itOffset, offset, length);
+        return RESULT_OK;
+    }
     ForEachChannel(in, out, length, channels, mask, [&](int c) {
         float y1 = f.y[c][0], y2 = f.y[c][1], o = offset;
         for (unsigned i = 0; i < length; ++i) {
@@ -490,6 +566,26 @@ Result LowPassApply(DSPState* state) {
     return RESULT_OK;
 }
 
+template <int N>
+void LowPassFrames(const float* in, float* out, unsigned length, float offset, float gain, const float* c0,
+                   const float* c1, float (*history)[4]) {
+    float h01[N], h02[N], h11[N], h12[N];
+    for (int c = 0; c < N; ++c) h01[c] = history[c][0], h02[c] = history[c][1], h11[c] = history[c][2], h12[c] = history[c][3];
+    float o = offset;
+    for (unsigned i = 0; i < length; ++i, o = -o)
+        for (int c = 0; c < N; ++c) {
+            float v = (in[i * N + c] + o) * gain;
+            const float n0 = v - h01[c] * c0[0] - h02[c] * c0[1];
+            v = n0 + h01[c] * c0[2] + h02[c] * c0[3];
+            h02[c] = h01[c], h01[c] = n0;
+            const float n1 = v - h11[c] * c1[0] - h12[c] * c1[1];
+            v = n1 + h11[c] * c1[2] + h12[c] * c1[3];
+            h12[c] = h11[c], h11[c] = n1;
+            out[i * N + c] = v;
+        }
+    for (int c = 0; c < N; ++c) history[c][0] = h01[c], history[c][1] = h02[c], history[c][2] = h11[c], history[c][3] = h12[c];
+}
+
 Result LowPassRead(DSPState* state, float* in, float* out, unsigned length, int channels, int) {
     if (!in) return RESULT_OK;
     LowPass& f = FieldsOf<LowPass>(state);
@@ -506,6 +602,12 @@ Result LowPassRead(DSPState* state, float* in, float* out, unsigned length, int 
     const float* c0 = f.coefficients[0];
     const float* c1 = f.coefficients[1];
     const float offset = s_lowPassOffset.load(std::memory_order_relaxed);
+    if (AllOn(mask, channels, 8) || AllOn(mask, channels, 6)) {
+        channels == 8 ? LowPassFrames<8>(in, out, length, offset, gain, c0, c1, f.history)
+                      : LowPassFrames<6>(in, out, length, offset, gain, c0, c1, f.history);
+        AdvanceOffset(s_lowPassOffset, offset, length);
+        return RESULT_OK;
+    }
     ForEachChannel(in, out, length, channels, mask, [&](int c) {
         float* h = f.history[c];
         float h01 = h[0], h02 = h[1], h11 = h[2], h12 = h[3], o = offset;
