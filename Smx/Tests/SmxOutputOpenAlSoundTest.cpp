@@ -57,6 +57,9 @@ TEST(SmxOutputOpenAlSound, AToneReachesTheLibrarysFileWriter) {
 
     SystemI system;
     ASSERT_EQ(system.setOutput(OUTPUT_OPENAL), RESULT_OK);
+    // Why ten blocks: a loaded test machine can hold the feed's thread back for tens of milliseconds, and
+    // the device would then play silence into the middle of the tone.
+    ASSERT_EQ(system.setDSPBufferSize(1024, 10), RESULT_OK);
     int drivers = 0;
     ASSERT_EQ(system.getNumDrivers(&drivers), RESULT_OK);
     ASSERT_GE(drivers, 1);

@@ -56,6 +56,9 @@ TEST(SmxOutputWasapiSound, AToneOnTheDefaultOutputReachesTheDevice) {
 
     SystemI system;
     ASSERT_EQ(system.setOutput(OUTPUT_AUTO), RESULT_OK);
+    // Why ten blocks: a loaded test machine can hold the feed's thread back for tens of milliseconds, and
+    // the device would then play silence into the middle of the tone.
+    ASSERT_EQ(system.setDSPBufferSize(1024, 10), RESULT_OK);
     int drivers = 0;
     ASSERT_EQ(system.getNumDrivers(&drivers), RESULT_OK);
     ASSERT_GE(drivers, 1);

@@ -125,10 +125,11 @@ void ForEachChannel(const float* in, float* out, unsigned length, int channels, 
 void Biquad(const float* in, float* out, unsigned length, int stride, float offset, const float b[3],
             const float a[2], float& x1, float& x2, float& y1, float& y2) {
     float px1 = x1, px2 = x2, py1 = y1, py2 = y2, o = offset;
+    const float b0 = b[0], b1 = b[1], b2 = b[2], a1 = a[0], a2 = a[1];
     for (unsigned i = 0; i < length; ++i) {
         const float x = in[i * stride] + o;
         o = -o;
-        const float y = b[0] * x + b[1] * px1 + b[2] * px2 - a[0] * py1 - a[1] * py2;
+        const float y = b0 * x + b1 * px1 + b2 * px2 - a1 * py1 - a2 * py2;
         px2 = px1;
         px1 = x;
         py2 = py1;
@@ -144,11 +145,12 @@ void BiquadFrames(const float* in, float* out, unsigned length, float offset, co
     float px1[N], px2[N], py1[N], py2[N];
     for (int c = 0; c < N; ++c)
         px1[c] = x1[c * stride1], px2[c] = x2[c * stride1], py1[c] = y1[c * stride2], py2[c] = y2[c * stride2];
+    const float b0 = b[0], b1 = b[1], b2 = b[2], a1 = a[0], a2 = a[1];
     float o = offset;
     for (unsigned i = 0; i < length; ++i, o = -o)
         for (int c = 0; c < N; ++c) {
             const float x = in[i * N + c] + o;
-            const float y = b[0] * x + b[1] * px1[c] + b[2] * px2[c] - a[0] * py1[c] - a[1] * py2[c];
+            const float y = b0 * x + b1 * px1[c] + b2 * px2[c] - a1 * py1[c] - a2 * py2[c];
             px2[c] = px1[c], px1[c] = x, py2[c] = py1[c], py1[c] = y;
             out[i * N + c] = y;
         }
@@ -571,15 +573,17 @@ void LowPassFrames(const float* in, float* out, unsigned length, float offset, f
                    const float* c1, float (*history)[4]) {
     float h01[N], h02[N], h11[N], h12[N];
     for (int c = 0; c < N; ++c) h01[c] = history[c][0], h02[c] = history[c][1], h11[c] = history[c][2], h12[c] = history[c][3];
+    // Why locals: the output could alias the coefficients as far as the compiler knows.
+    const float a0 = c0[0], a1 = c0[1], a2 = c0[2], a3 = c0[3], b0 = c1[0], b1 = c1[1], b2 = c1[2], b3 = c1[3];
     float o = offset;
     for (unsigned i = 0; i < length; ++i, o = -o)
         for (int c = 0; c < N; ++c) {
             float v = (in[i * N + c] + o) * gain;
-            const float n0 = v - h01[c] * c0[0] - h02[c] * c0[1];
-            v = n0 + h01[c] * c0[2] + h02[c] * c0[3];
+            const float n0 = v - h01[c] * a0 - h02[c] * a1;
+            v = n0 + h01[c] * a2 + h02[c] * a3;
             h02[c] = h01[c], h01[c] = n0;
-            const float n1 = v - h11[c] * c1[0] - h12[c] * c1[1];
-            v = n1 + h11[c] * c1[2] + h12[c] * c1[3];
+            const float n1 = v - h11[c] * b0 - h12[c] * b1;
+            v = n1 + h11[c] * b2 + h12[c] * b3;
             h12[c] = h11[c], h11[c] = n1;
             out[i * N + c] = v;
         }
@@ -611,14 +615,15 @@ Result LowPassRead(DSPState* state, float* in, float* out, unsigned length, int 
     ForEachChannel(in, out, length, channels, mask, [&](int c) {
         float* h = f.history[c];
         float h01 = h[0], h02 = h[1], h11 = h[2], h12 = h[3], o = offset;
+        const float a0 = c0[0], a1 = c0[1], a2 = c0[2], a3 = c0[3], b0 = c1[0], b1 = c1[1], b2 = c1[2], b3 = c1[3];
         for (unsigned i = 0; i < length; ++i) {
             float v = (in[i * channels + c] + o) * gain;
             o = -o;
-            const float n0 = v - h01 * c0[0] - h02 * c0[1];
-            v = n0 + h01 * c0[2] + h02 * c0[3];
+            const float n0 = v - h01 * a0 - h02 * a1;
+            v = n0 + h01 * a2 + h02 * a3;
             h02 = h01, h01 = n0;
-            const float n1 = v - h11 * c1[0] - h12 * c1[1];
-            v = n1 + h11 * c1[2] + h12 * c1[3];
+            const float n1 = v - h11 * b0 - h12 * b1;
+            v = n1 + h11 * b2 + h12 * b3;
             h12 = h11, h11 = n1;
             out[i * channels + c] = v;
         }

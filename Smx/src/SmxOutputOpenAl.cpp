@@ -77,7 +77,8 @@ OutputOpenAL& Of(OutputState* state) {
     static_assert(sizeof(OutputPolled) % alignof(OutputOpenAL) == 0);
     OutputOpenAL& o =
         *reinterpret_cast<OutputOpenAL*>(reinterpret_cast<char*>(state->output) + sizeof(OutputPolled));
-    o.feed.output = state->output;
+    // Set on the host's thread only: the feed's own thread reads it once the feed runs.
+    if (!o.feed.output) o.feed.output = state->output;
     return o;
 }
 

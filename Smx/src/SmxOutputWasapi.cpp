@@ -56,9 +56,7 @@ struct OutputWasapi {
 // The output's fields lie in its object right after the base, zero-filled at creation.
 OutputWasapi& Of(OutputState* state) {
     static_assert(sizeof(Output) % alignof(OutputWasapi) == 0);
-    OutputWasapi& w = *reinterpret_cast<OutputWasapi*>(reinterpret_cast<char*>(state->output) + sizeof(Output));
-    w.feed.output = state->output;
-    return w;
+    return *reinterpret_cast<OutputWasapi*>(reinterpret_cast<char*>(state->output) + sizeof(Output));
 }
 
 void ReleaseCom(auto*& object) {
@@ -386,6 +384,7 @@ Result UnlockBuffer(OutputState* state, void*, void*, unsigned length1, unsigned
 Result Start(OutputState* state) {
     OutputWasapi& w = Of(state);
     if (!w.initialised) return RESULT_NOT_STARTED;
+    w.feed.output = state->output;
     Result result = w.feed.startFeed();
     if (result != RESULT_OK) return result;
     if (PlatFailed(w.audioClient->Start())) {
