@@ -6,6 +6,7 @@
 #include "Smx/src/SmxSystem.h"
 
 #include "Platform/Kernel/PlatThread.h"
+#include "SmxToneCheck.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -15,34 +16,7 @@
 #include <vector>
 
 using namespace Smx;
-
-namespace {
-
-constexpr double TONE_HZ = 600.0;
-constexpr double TONE_LEVEL = 0.5;
-double s_phase = 0; // the one tone's; only the mixer's thread touches it
-
-Result ToneRead(DSPState* state, float*, float* out, unsigned length, int, int outChannels) {
-    DSPI* unit = state->instance;
-    for (unsigned i = 0; i < length; ++i) {
-        const float v = float(TONE_LEVEL * sin(s_phase));
-        s_phase += 2 * M_PI * TONE_HZ / unit->system->outputRate;
-        for (int c = 0; c < outChannels; ++c) out[i * outChannels + c] = v;
-    }
-    return RESULT_OK;
-}
-
-std::vector<char> ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<char>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-long FileSize(const std::string& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    return file ? long(file.tellg()) : 0;
-}
-
-} // namespace
+using namespace SmxTest;
 
 TEST(SmxOutputOpenAlSound, AToneReachesTheLibrarysFileWriter) {
     const std::string wave = testing::TempDir() + "smx-openal-out.wav";
@@ -55,6 +29,7 @@ TEST(SmxOutputOpenAlSound, AToneReachesTheLibrarysFileWriter) {
     setenv("ALSOFT_CONF", config.c_str(), 1);
     setenv("ALSOFT_DRIVERS", "wave", 1);
 
+    s_toneHz = 600;
     SystemI system;
     ASSERT_EQ(system.setOutput(OUTPUT_OPENAL), RESULT_OK);
     // Why ten blocks: a loaded test machine can hold the feed's thread back for tens of milliseconds, and
@@ -72,35 +47,15 @@ TEST(SmxOutputOpenAlSound, AToneReachesTheLibrarysFileWriter) {
     d.read = ToneRead;
     ASSERT_EQ(tone->setDescription(&d), RESULT_OK);
     tone->setFlag(DSP_FLAG_ACTIVE);
-    ASSERT_EQ(system.masterGroup->dspHead->addInputNow(tone, true, nullptr, nullptr, true), RESULT_OK);
+    // Queued: the mixer is already running on its own thread.
+    ASSERT_EQ(system.masterGroup->dspHead->addInput(tone, nullptr), RESULT_OK);
 
-    while (FileSize(wave) < 44 + 44100 * 4) PlatThreadSleepUs(2000); // a second of 16-bit stereo
+    // Until the writer holds the measured stretch of the tone, however late it started.
+    ToneFound found;
+    while (!MeasureTone(ReadSamples(wave, true), 44100, &found)) PlatThreadSleepUs(5000);
     ASSERT_EQ(system.close(), RESULT_OK);
     memDelete(tone, __FILE__, __LINE__);
-
-    const std::vector<char> bytes = ReadFile(wave);
-    size_t data = 12;
-    while (data + 8 <= bytes.size() && memcmp(&bytes[data], "data", 4) != 0) {
-        uint32_t size = 0;
-        memcpy(&size, &bytes[data + 4], 4);
-        data += 8 + size;
-    }
-    ASSERT_LE(data + 8, bytes.size());
-    std::vector<int16_t> samples((bytes.size() - data - 8) / 2);
-    memcpy(samples.data(), &bytes[data + 8], samples.size() * 2);
-    size_t start = 0;
-    while (start < samples.size() && abs(samples[start]) < 1000) ++start; // past the silence before the tone
-    start += 2 * 441;
-    const size_t frames = 17640; // 0.4 s
-    ASSERT_LT(start + 2 * frames, samples.size());
-    double left = 0, right = 0;
-    int crossings = 0;
-    for (size_t i = 0; i < frames; ++i) {
-        const double l = samples[start + 2 * i] / 32768.0, r = samples[start + 2 * i + 1] / 32768.0;
-        left += l * l, right += r * r;
-        if (i > 0 && (samples[start + 2 * (i - 1)] < 0) != (samples[start + 2 * i] < 0)) ++crossings;
-    }
-    EXPECT_NEAR(crossings, 2 * TONE_HZ * 0.4, 4);
-    EXPECT_NEAR(10 * log10(left / frames), 20 * log10(TONE_LEVEL / sqrt(2.0)), 1.0);
-    EXPECT_NEAR(left, right, left * 0.01);
+    EXPECT_NEAR(found.crossings, 2 * s_toneHz * 0.4, 4);
+    EXPECT_NEAR(found.leftDb, 20 * log10(TONE_LEVEL / sqrt(2.0)), 1.0);
+    EXPECT_NEAR(found.leftDb, found.rightDb, 0.05);
 }

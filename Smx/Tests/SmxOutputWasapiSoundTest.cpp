@@ -3,9 +3,13 @@
 #include "Smx/src/SmxChannelGroup.h"
 #include "Smx/src/SmxDsp.h"
 #include "Smx/src/SmxMemory.h"
+#include "Smx/src/SmxOutputWasapi.h"
+#include "Smx/src/SmxPluginFactory.h"
+#include "Smx/src/SmxSound.h"
 #include "Smx/src/SmxSystem.h"
 
 #include "Platform/Kernel/PlatThread.h"
+#include "SmxToneCheck.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -14,39 +18,7 @@
 #include <vector>
 
 using namespace Smx;
-
-namespace {
-
-constexpr double TONE_HZ = 750.0;
-constexpr double TONE_LEVEL = 0.5;
-
-double s_phase = 0; // the one tone's; only the mixer's thread touches it
-
-// A mono sine at TONE_HZ, copied into every channel asked for.
-Result ToneRead(DSPState* state, float*, float* out, unsigned length, int, int outChannels) {
-    DSPI* unit = state->instance;
-    for (unsigned i = 0; i < length; ++i) {
-        const float v = float(TONE_LEVEL * sin(s_phase));
-        s_phase += 2 * M_PI * TONE_HZ / unit->system->outputRate;
-        for (int c = 0; c < outChannels; ++c) out[i * outChannels + c] = v;
-    }
-    return RESULT_OK;
-}
-
-std::vector<int16_t> ReadSamples(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> samples(bytes.size() / 2);
-    memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    return samples;
-}
-
-long FileSize(const std::string& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    return file ? long(file.tellg()) : 0;
-}
-
-} // namespace
+using namespace SmxTest;
 
 TEST(SmxOutputWasapiSound, AToneOnTheDefaultOutputReachesTheDevice) {
     const std::string path = testing::TempDir() + "smx-wasapi-disk.raw";
@@ -54,6 +26,7 @@ TEST(SmxOutputWasapiSound, AToneOnTheDefaultOutputReachesTheDevice) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
 
+    s_toneHz = 750;
     SystemI system;
     ASSERT_EQ(system.setOutput(OUTPUT_AUTO), RESULT_OK);
     // Why ten blocks: a loaded test machine can hold the feed's thread back for tens of milliseconds, and
@@ -71,31 +44,71 @@ TEST(SmxOutputWasapiSound, AToneOnTheDefaultOutputReachesTheDevice) {
     d.read = ToneRead;
     ASSERT_EQ(tone->setDescription(&d), RESULT_OK);
     tone->setFlag(DSP_FLAG_ACTIVE);
-    ASSERT_EQ(system.masterGroup->dspHead->addInputNow(tone, true, nullptr, nullptr, true), RESULT_OK);
+    // Queued: the mixer is already running on its own thread.
+    ASSERT_EQ(system.masterGroup->dspHead->addInput(tone, nullptr), RESULT_OK);
 
-    // A second of 16-bit stereo: the silence the device buffer starts with, then the tone.
-    const long wanted = 48000 * 4;
-    while (FileSize(path) < wanted) PlatThreadSleepUs(2000);
+    // Until the device holds the measured stretch of the tone, however late it started.
+    ToneFound found;
+    while (!MeasureTone(ReadSamples(path, false), 48000, &found)) PlatThreadSleepUs(5000);
     ASSERT_EQ(system.close(), RESULT_OK);
     memDelete(tone, __FILE__, __LINE__);
+    EXPECT_NEAR(found.crossings, 2 * s_toneHz * 0.4, 4); // the tone's frequency
+    EXPECT_NEAR(found.leftDb, 20 * log10(TONE_LEVEL / sqrt(2.0)), 1.0);
+    EXPECT_NEAR(found.leftDb, found.rightDb, 0.05);
+}
 
-    const std::vector<int16_t> samples = ReadSamples(path);
-    size_t start = 0;
-    while (start < samples.size() && abs(samples[start]) < 1000) ++start; // past the silence before the tone
-    start += 2 * 480; // 10 ms in, past the first sample's half wave
-    ASSERT_LT(start + 2 * 19200, samples.size());
-    // 0.4 s from there on.
-    const size_t frames = 19200;
-    double energyLeft = 0, energyRight = 0;
-    int crossings = 0;
-    for (size_t i = 0; i < frames; ++i) {
-        const double left = samples[start + i * 2] / 32768.0, right = samples[start + i * 2 + 1] / 32768.0;
-        energyLeft += left * left;
-        energyRight += right * right;
-        if (i > 0 && (samples[start + (i - 1) * 2] < 0) != (samples[start + i * 2] < 0)) ++crossings;
+// Recording for real: the disk driver's capture device reads a file the test writes, and the output's ring
+// holds those frames in order.
+TEST(SmxOutputWasapiSound, ARecordingTakesWhatTheDeviceCaptures) {
+    const std::string in = testing::TempDir() + "smx-wasapi-disk-in.raw";
+    const unsigned frames = 48000;
+    {
+        std::vector<int16_t> pattern;
+        for (unsigned i = 0; i < frames; ++i) pattern.insert(pattern.end(), {int16_t(i % 30000 + 1), int16_t(-1)});
+        std::ofstream(in, std::ios::binary).write((const char*)pattern.data(), std::streamsize(pattern.size() * 2));
     }
-    EXPECT_NEAR(crossings, 2 * TONE_HZ * 0.4, 4); // the tone's frequency
-    const double rmsDb = 10 * log10(energyLeft / frames);
-    EXPECT_NEAR(rmsDb, 20 * log10(TONE_LEVEL / sqrt(2.0)), 1.0);
-    EXPECT_NEAR(energyLeft, energyRight, energyLeft * 0.01);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILEIN", in.c_str(), 1);
+    setenv("SDL_DISKAUDIOFILE", (testing::TempDir() + "smx-wasapi-disk.raw").c_str(), 1);
+
+    SystemI system;
+    PluginFactory factory;
+    factory.setSystem(&system);
+    Output* output = nullptr;
+    ASSERT_EQ(factory.createOutput(outputWasapiDescriptor(), &output), RESULT_OK);
+    const OutputDescriptor& d = output->descriptor;
+    int count = 0;
+    ASSERT_EQ(d.getRecordDriverCount(&output->state, &count), RESULT_OK);
+    ASSERT_GE(count, 1);
+    SoundI sound;
+    sound.format = SAMPLEFORMAT_INT16;
+    sound.channels = 2;
+    sound.defaultFrequency = 48000;
+    sound.lengthPcm = frames;
+    output->recording = true; // what the system's record start sets
+    ASSERT_EQ(d.recordStart(&output->state, 0, &sound, true), RESULT_OK);
+    unsigned position = 0;
+    while (position < 9600) {
+        PlatThreadSleepUs(2000);
+        ASSERT_EQ(d.getRecordPosition(&output->state, &position), RESULT_OK);
+    }
+    // The frames below the position are written and stay put until the ring wraps, half a second on.
+    void *p1 = nullptr, *p2 = nullptr;
+    unsigned l1 = 0, l2 = 0;
+    ASSERT_EQ(d.lockRecordBuffer(&output->state, 0, 9600 * 4, &p1, &p2, &l1, &l2), RESULT_OK);
+    ASSERT_EQ(l1, 9600u * 4);
+    const int16_t* ring = (const int16_t*)p1;
+    unsigned first = 0;
+    while (first < 9600 && ring[first * 2] == 0) ++first; // silence the device may start with
+    ASSERT_LT(first, 4800u);
+    const int16_t start = ring[first * 2];
+    for (unsigned i = first; i < 9600; ++i) {
+        ASSERT_EQ(ring[i * 2], int16_t(start + int(i - first))) << i;
+        ASSERT_EQ(ring[i * 2 + 1], -1) << i;
+    }
+    ASSERT_EQ(d.recordStop(&output->state), RESULT_OK);
+    // The ring is gone with the recording: the lock refuses.
+    EXPECT_EQ(d.lockRecordBuffer(&output->state, 0, 4, &p1, &p2, &l1, &l2), RESULT_NOT_STARTED);
+    d.close(&output->state);
+    output->release();
 }

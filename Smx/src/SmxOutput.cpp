@@ -46,7 +46,11 @@ Result Output::readFromMixer(OutputState* state, void* buffer, unsigned samples)
     DSPI* root = system->dspHead;
     if (!root) return RESULT_BAD_ARGUMENT;
 
+    // Why the request lock alone: the host thread queues edits while a device thread mixes, and holding
+    // nothing else here keeps clear of the orders in which other paths take the graph's locks.
+    osCritEnter(system->dspRequestLock);
     system->flushDSPRequests(false);
+    osCritLeave(system->dspRequestLock);
     osCritEnter(system->dspLock);
     osCritEnter(system->dspConnectionLock);
     unsigned done = 0;

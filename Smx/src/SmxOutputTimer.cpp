@@ -95,7 +95,8 @@ Result OutputTimer::mixStep() {
         unsigned samples = 0;
         if (result == RESULT_OK) result = bytesToSamples(l1, &samples, channels, format);
         // A device without room hands out no region: the mix fails and the block waits for the next tick.
-        if (result == RESULT_OK) result = output->state.readFromMixer(&output->state, p1, samples);
+        // The base's entry itself: the state's copy of it is rewritten by the host thread before its calls.
+        if (result == RESULT_OK) result = Output::readFromMixer(&output->state, p1, samples);
         if (result == RESULT_OK && d.unlockBuffer) result = d.unlockBuffer(&output->state, p1, p2, l1, l2);
         if (result == RESULT_OK) nextBlock = (nextBlock + 1) % blockCount;
     }
