@@ -116,6 +116,13 @@ TEST(SmxOsLibrary, OnlyTheLibrarysOwnNamesLoad) {
         EXPECT_EQ(osLibraryGetProc(library, "NoSuchEntry", &proc), RESULT_BAD_FORMAT);
         EXPECT_EQ(osLibraryFree(library), RESULT_OK);
     }
+    // The scheduler's audio class is accepted and changes nothing.
+    ASSERT_EQ(osLibraryLoad("avrt.dll", &library), RESULT_OK);
+    void* raise = nullptr;
+    ASSERT_EQ(osLibraryGetProc(library, "AvSetMmThreadCharacteristicsA", &raise), RESULT_OK);
+    unsigned task = 0;
+    EXPECT_NE(((void* (*)(const char*, unsigned*))raise)("Pro Audio", &task), nullptr);
+    osLibraryFree(library);
     for (const char* name : {"libc.so.6", "/usr/lib/x86_64-linux-gnu/libc.so.6", "libopenal.so.1", "x.dll"})
         EXPECT_EQ(osLibraryLoad(name, &library), RESULT_NO_SUCH_FILE) << name;
     EXPECT_EQ(osLibraryLoad(nullptr, &library), RESULT_BAD_ARGUMENT);

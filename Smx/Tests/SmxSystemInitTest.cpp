@@ -153,15 +153,13 @@ TEST(SmxSystemNew, ReportsTheDefaultFormat) {
     EXPECT_EQ(system.outputType, OUTPUT_AUTO);
 }
 
-TEST(SmxSystemNew, TheAutomaticOutputIsNotBuiltYet) {
+TEST(SmxSystemNew, TheAutomaticOutputIsWasapi) {
     SystemI system;
-    int count = -1;
-    EXPECT_EQ(system.setOutput(OUTPUT_AUTO), RESULT_NO_SUCH_PLUGIN);
-    EXPECT_EQ(system.getNumDrivers(&count), RESULT_NO_SUCH_PLUGIN);
-    EXPECT_EQ(count, 0);
-    EXPECT_EQ(system.output, nullptr);
-    EXPECT_EQ(system.init(8, 0, nullptr), RESULT_NO_SUCH_PLUGIN);
-    EXPECT_FALSE(system.initialized);
+    ASSERT_EQ(system.setOutput(OUTPUT_AUTO), RESULT_OK);
+    ASSERT_NE(system.output, nullptr);
+    EXPECT_EQ(system.output->descriptor.outputType, OUTPUT_WASAPI);
+    EXPECT_STREQ(system.output->descriptor.name, "SMX WASAPI Output");
+    EXPECT_EQ(system.close(), RESULT_OK);
 }
 
 TEST_F(SmxSystemInit, SettingsBeforeAndAfterInit) {
@@ -213,7 +211,7 @@ TEST_F(SmxSystemInit, OutputSelection) {
     EXPECT_EQ(system.outputType, OUTPUT_SILENT_OFFLINE);
     EXPECT_STREQ(system.output->descriptor.name, "SMX NoSound Output - Non real-time");
     ASSERT_EQ(system.setOutput(TEST_OUTPUT_TYPE), RESULT_OK);
-    EXPECT_EQ(system.outputIndex, 3); // after the three outputs registered before it
+    EXPECT_EQ(system.outputIndex, 5); // after the five outputs registered before it
 }
 
 TEST_F(SmxSystemInit, DriverQueries) {

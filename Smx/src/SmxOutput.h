@@ -15,7 +15,14 @@ class ChannelPool;
 class ChannelReal;
 struct OutputState;
 struct ReverbProperties;
-struct Guid;
+
+// A device's GUID in the system's layout.
+struct Guid {
+    uint32_t data1;
+    uint16_t data2;
+    uint16_t data3;
+    uint8_t data4[8];
+};
 
 typedef Result (*FOutputReadFromMixer)(OutputState* state, void* buffer, unsigned samples);
 

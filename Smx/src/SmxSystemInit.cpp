@@ -9,6 +9,8 @@
 #include "Smx/src/SmxLog.h"
 #include "Smx/src/SmxOutputNoSound.h"
 #include "Smx/src/SmxOutputVoices.h"
+#include "Smx/src/SmxOutputOpenAl.h"
+#include "Smx/src/SmxOutputWasapi.h"
 #include "Smx/src/SmxOutputWavWriter.h"
 #include "Smx/src/SmxPluginFactory.h"
 #include "Smx/src/SmxSoundCard.h"
@@ -77,7 +79,7 @@ Result SystemI::createPluginFactory() {
     if (!factory) return RESULT_OUT_OF_MEMORY;
     factory->setSystem(this);
     // The outputs and codecs built so far, in the order they are matched and probed.
-    const OutputDescriptor* outputs[] = {outputWavWriterDescriptor(), outputNoSoundDescriptor(),
+    const OutputDescriptor* outputs[] = {outputWasapiDescriptor(), outputOpenAlDescriptor(), outputWavWriterDescriptor(), outputNoSoundDescriptor(),
                                          outputNoSoundOfflineDescriptor()};
     const CodecDescription* codecs[] = {codecWavDescription(), codecRawDescription(), codecUserDescription()};
     Result result = RESULT_OK;

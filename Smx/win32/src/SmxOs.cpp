@@ -48,11 +48,22 @@ namespace {
 
 constinit OsCrit s_staticCrit;
 
+// Why a no-op: the scheduler's audio class has no counterpart here; the timer thread raises itself.
+void* AvSetMmThreadCharacteristicsA(const char*, unsigned* taskIndex) {
+    if (taskIndex) *taskIndex = 1;
+    static int s_task;
+    return &s_task;
+}
+
+const StandInEntry s_avrtEntries[] = {
+    {"AvSetMmThreadCharacteristicsA", (void*)AvSetMmThreadCharacteristicsA},
+};
+
 // The stand-in outputs fill their tables as they land; until then no entry point is found.
 const StandInLibrary s_standIns[] = {
     {"dsound.dll", nullptr, 0},
     {"dsound3d.dll", nullptr, 0},
-    {"avrt.dll", nullptr, 0},
+    {"avrt.dll", s_avrtEntries, 1},
 };
 const char* const OPENAL_NAME = "openal32.dll";
 const char* const OPENAL_SYSTEM_NAME = "libopenal.so.1";

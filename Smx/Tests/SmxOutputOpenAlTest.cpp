@@ -1,0 +1,408 @@
+// The OpenAL output on a recording fake of the library's entry points: device enumeration, capabilities
+// with the reverb extensions, the sources init makes, the mix queued on the first output source by the
+// feed, a starved source, the listener, and failures.
+#include "Smx/src/SmxOutputOpenAlLocal.h"
+#include "Smx/src/SmxOutputTimer.h"
+#include "Smx/src/SmxPluginFactory.h"
+#include "SmxDspTestUnits.h"
+
+#include "Platform/Audio/PlatAudioTimerLocal.h"
+
+#include <deque>
+#include <map>
+#include <string>
+
+using namespace SmxTest;
+
+namespace {
+
+struct FakeDevice {
+    std::string name;
+    bool opens = true;
+    int major = 1, minor = 1;
+};
+
+struct FakeSource {
+    std::deque<ALuint> queued;
+    int processed = 0;
+    ALint state = AL_INITIAL;
+};
+
+// The library's state as the fake keeps it, and the journal of calls that matter to the tests.
+struct FakeAl {
+    std::vector<FakeDevice> devices;
+    std::vector<std::string> extensions;
+    bool eaxProcs = true;
+    int sourceLimit = 1000;
+    ALuint eaxSpeakerWord = 3;
+    std::string deviceList;
+    std::map<ALuint, FakeSource> sources;
+    ALuint nextName = 1;    // sources
+    ALuint nextBuffer = 1000;
+    ALenum error = AL_NO_ERROR;
+    ALCenum alcError = ALC_NO_ERROR;
+    std::vector<std::string> journal;
+    std::vector<float> listener;
+
+    int count(const std::string& prefix) const {
+        int n = 0;
+        for (const std::string& line : journal) n += line.rfind(prefix, 0) == 0;
+        return n;
+    }
+};
+FakeAl* g = nullptr;
+
+ALCdevice* DeviceHandle(size_t index) {
+    return reinterpret_cast<ALCdevice*>(index + 1);
+}
+FakeDevice& DeviceOf(ALCdevice* device) {
+    return g->devices[reinterpret_cast<size_t>(device) - 1];
+}
+
+ALenum EaxSet(const EaxGuid* set, ALuint property, ALuint, ALvoid*, ALuint size) {
+    g->journal.push_back("EAXSet " + std::to_string(set->data1) + " " + std::to_string(property) + " " +
+                         std::to_string(size));
+    return AL_NO_ERROR;
+}
+ALenum EaxGet(const EaxGuid*, ALuint, ALuint, ALvoid* value, ALuint) {
+    *(ALuint*)value = g->eaxSpeakerWord;
+    return AL_NO_ERROR;
+}
+ALboolean EaxSetBufferMode(ALsizei, const ALuint*, ALint mode) {
+    g->journal.push_back("EAXSetBufferMode " + std::to_string(mode));
+    return AL_TRUE;
+}
+ALenum EaxGetBufferMode(ALuint, ALint*) {
+    return 0;
+}
+
+OpenALFunctions Functions() {
+    OpenALFunctions f = {};
+    void** slots = reinterpret_cast<void**>(&f);
+    // Entry points the output never calls are never called through this one; each still has to exist.
+    for (int i = 0; i < OPENAL_FUNCTION_COUNT; ++i) slots[i] = (void*)+[] { ADD_FAILURE() << "unexpected call"; };
+    f.alcDestroyContext = [](ALCcontext*) {};
+    f.alDopplerFactor = [](ALfloat) {};
+    f.alSpeedOfSound = [](ALfloat value) { g->journal.push_back("speed " + std::to_string(value)); };
+    f.alGetError = [] {
+        ALenum e = g->error;
+        g->error = AL_NO_ERROR;
+        return e;
+    };
+    f.alIsExtensionPresent = [](const ALchar* name) -> ALboolean {
+        for (const std::string& e : g->extensions)
+            if (e == name) return AL_TRUE;
+        return AL_FALSE;
+    };
+    f.alGetProcAddress = [](const ALchar* name) -> void* {
+        const std::string n = name;
+        if (!g->eaxProcs) return nullptr;
+        if (n == "EAXSet") return (void*)EaxSet;
+        if (n == "EAXGet") return (void*)EaxGet;
+        if (n == "EAXSetBufferMode") return (void*)EaxSetBufferMode;
+        if (n == "EAXGetBufferMode") return (void*)EaxGetBufferMode;
+        return nullptr;
+    };
+    f.alGetEnumValue = [](const ALchar* name) -> ALenum {
+        const std::string n = name;
+        return n == "AL_FORMAT_STEREO16" ? 0x1103 : n == "AL_FORMAT_51CHN16" ? 0x120B : n == "AL_STORAGE_ACCESSIBLE" ? 0x20003 : 0x1101;
+    };
+    f.alListenerfv = [](ALenum param, const ALfloat* v) {
+        const int n = param == AL_ORIENTATION ? 6 : 3;
+        g->listener.insert(g->listener.end(), v, v + n);
+    };
+    f.alSourcef = [](ALuint source, ALenum param, ALfloat value) {
+        g->journal.push_back("sourcef " + std::to_string(source) + " " + std::to_string(param) + " " +
+                             std::to_string(value));
+    };
+    f.alSourcei = [](ALuint source, ALenum param, ALint value) {
+        if (param == AL_BUFFER && value == 0) g->sources[source].queued.clear();
+    };
+    f.alGenSources = [](ALsizei n, ALuint* names) {
+        for (ALsizei i = 0; i < n; ++i) {
+            if (int(g->sources.size()) >= g->sourceLimit) {
+                g->error = AL_OUT_OF_MEMORY;
+                return;
+            }
+            names[i] = g->nextName++;
+            g->sources[names[i]];
+        }
+    };
+    f.alDeleteSources = [](ALsizei, const ALuint* names) { g->journal.push_back("delete source " + std::to_string(names[0])); };
+    f.alGenBuffers = [](ALsizei n, ALuint* names) {
+        for (ALsizei i = 0; i < n; ++i) names[i] = g->nextBuffer++;
+    };
+    f.alDeleteBuffers = [](ALsizei n, const ALuint*) { g->journal.push_back("delete buffers " + std::to_string(n)); };
+    f.alBufferData = [](ALuint buffer, ALenum format, const ALvoid* data, ALsizei size, ALsizei rate) {
+        const int16_t first = data ? *(const int16_t*)data : -1;
+        g->journal.push_back("data " + std::to_string(buffer) + " " + std::to_string(format) + " " + std::to_string(size) +
+                             " " + std::to_string(rate) + " " + std::to_string(first));
+    };
+    f.alSourceQueueBuffers = [](ALuint source, ALsizei n, const ALuint* buffers) {
+        for (ALsizei i = 0; i < n; ++i) g->sources[source].queued.push_back(buffers[i]);
+        g->journal.push_back("queue " + std::to_string(source));
+    };
+    f.alSourceUnqueueBuffers = [](ALuint source, ALsizei n, ALuint* buffers) {
+        FakeSource& s = g->sources[source];
+        if (s.processed < n) {
+            g->error = AL_INVALID_VALUE;
+            return;
+        }
+        for (ALsizei i = 0; i < n; ++i) buffers[i] = s.queued.front(), s.queued.pop_front(), --s.processed;
+    };
+    f.alGetSourcei = [](ALuint source, ALenum param, ALint* value) {
+        FakeSource& s = g->sources[source];
+        *value = param == AL_BUFFERS_PROCESSED ? s.processed : param == AL_SOURCE_STATE ? s.state : 0;
+    };
+    f.alSourcePlay = [](ALuint source) {
+        g->sources[source].state = AL_PLAYING;
+        g->journal.push_back("play " + std::to_string(source));
+    };
+    f.alSourceStop = [](ALuint source) { g->sources[source].state = AL_STOPPED; };
+    f.alcGetString = [](ALCdevice* device, ALCenum) -> const ALCchar* {
+        return device ? DeviceOf(device).name.c_str() : g->deviceList.c_str();
+    };
+    f.alcGetIntegerv = [](ALCdevice* device, ALCenum param, ALCsizei, ALCint* value) {
+        *value = param == ALC_MAJOR_VERSION ? DeviceOf(device).major : DeviceOf(device).minor;
+    };
+    f.alcOpenDevice = [](const ALCchar* name) -> ALCdevice* {
+        for (size_t i = 0; i < g->devices.size(); ++i)
+            if (g->devices[i].name == name && g->devices[i].opens) return DeviceHandle(i);
+        return nullptr;
+    };
+    f.alcCloseDevice = [](ALCdevice*) -> ALCboolean {
+        g->journal.push_back("close device");
+        return ALC_TRUE;
+    };
+    f.alcCreateContext = [](ALCdevice* device, const ALCint*) { return reinterpret_cast<ALCcontext*>(device); };
+    f.alcMakeContextCurrent = [](ALCcontext*) -> ALCboolean { return ALC_TRUE; };
+    f.alcGetError = [](ALCdevice*) {
+        ALCenum e = g->alcError;
+        g->alcError = ALC_NO_ERROR;
+        return e;
+    };
+    return f;
+}
+
+} // namespace
+
+class SmxOutputOpenAl : public GraphFixture {
+protected:
+    void SetUp() override {
+        GraphFixture::SetUp();
+        system.dspHead = root;
+        system.outputFormat = SAMPLEFORMAT_INT16;
+        system.dspBufferCount = 4;
+        system.outputRate = 44100;
+        g = &fake;
+        setDevices({{"Generic Software"}});
+        functions = Functions();
+        openAlUseFunctions(&functions);
+        factory.setSystem(&system);
+        PlatAudioTimerSetManual(true);
+    }
+    void TearDown() override {
+        if (output) {
+            output->descriptor.stop(&output->state);
+            output->descriptor.close(&output->state);
+            output->release();
+        }
+        PlatAudioTimerSetManual(false);
+        openAlUseFunctions(nullptr);
+        g = nullptr;
+        GraphFixture::TearDown();
+    }
+    void setDevices(std::vector<FakeDevice> devices) {
+        fake.devices = std::move(devices);
+        fake.deviceList.clear();
+        for (const FakeDevice& d : fake.devices) fake.deviceList += d.name + '\0';
+    }
+    void make() {
+        ASSERT_EQ(factory.createOutput(outputOpenAlDescriptor(), &output), RESULT_OK);
+        output->system = &system;
+    }
+    const OutputDescriptor& d() { return output->descriptor; }
+    Result init(int channels = 2) {
+        int rate = 48000, format = SAMPLEFORMAT_FLOAT32;
+        Result result = d().init(&output->state, 0, 0, &rate, channels, &format, 16, 4, nullptr);
+        if (result == RESULT_OK) {
+            EXPECT_EQ(rate, 44100);
+            EXPECT_EQ(format, SAMPLEFORMAT_INT16);
+        }
+        return result;
+    }
+
+    FakeAl fake;
+    OpenALFunctions functions;
+    PluginFactory factory;
+    Output* output = nullptr;
+};
+
+TEST_F(SmxOutputOpenAl, Description) {
+    const OutputDescriptor* o = outputOpenAlDescriptor();
+    EXPECT_STREQ(o->name, "SMX OpenAL Output");
+    EXPECT_EQ(o->version, 0x00010100u);
+    EXPECT_EQ(o->polled, 1);
+    EXPECT_EQ(o->outputType, OUTPUT_OPENAL);
+    EXPECT_EQ(o->getSampleMaxChannels(nullptr, 0, SAMPLEFORMAT_INT16), 16);
+}
+
+// A device that does not open and one below version 1.1 are left out; a name is listed once.
+TEST_F(SmxOutputOpenAl, EnumerationSkipsDevicesThatFailOrAreOld) {
+    FakeDevice broken{"Broken"}, old{"Old", true, 2, 0};
+    broken.opens = false;
+    setDevices({broken, old, {"Card"}, {"Card"}, {"Other"}});
+    make();
+    int count = 0;
+    ASSERT_EQ(d().getDriverCount(&output->state, &count), RESULT_OK);
+    EXPECT_EQ(count, 2);
+    char name[8];
+    ASSERT_EQ(d().getDriverName(&output->state, 1, name, 4), RESULT_OK);
+    EXPECT_STREQ(name, "Oth");
+    EXPECT_EQ(d().getDriverName(&output->state, 2, name, sizeof(name)), RESULT_BAD_ARGUMENT);
+    EXPECT_EQ(d().getDriverCount(&output->state, nullptr), RESULT_BAD_ARGUMENT);
+}
+
+TEST_F(SmxOutputOpenAl, ALibraryWithoutAnEntryPointIsUnavailable) {
+    functions.alSpeedOfSound = nullptr; // the last of the names
+    make();
+    int count = -1;
+    EXPECT_EQ(d().getDriverCount(&output->state, &count), RESULT_DEVICE_UNAVAILABLE);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(SmxOutputOpenAl, CapsByReverbExtension) {
+    struct Case {
+        const char* extension;
+        const char* device;
+        unsigned caps;
+        int voices, mode;
+    };
+    for (Case c : {Case{"", "Generic Software", DRIVERCAP_EMULATED | DRIVERCAP_PCM16, 8, -1},
+                   Case{"EAX2.0", "Card", DRIVERCAP_HARDWARE | DRIVERCAP_PCM16 | DRIVERCAP_EAX2, 32, -1},
+                   Case{"EAX4.0", "Card", DRIVERCAP_HARDWARE | DRIVERCAP_PCM16 | DRIVERCAP_EAX4, 64, -1},
+                   Case{"EAX5.0", "Card", DRIVERCAP_HARDWARE | DRIVERCAP_PCM16 | DRIVERCAP_EAX5, 128, SPEAKERS_6}}) {
+        SCOPED_TRACE(c.extension);
+        setDevices({{c.device}});
+        fake.extensions = {c.extension};
+        make();
+        unsigned caps = 0;
+        int minRate = 0, maxRate = 0, mode = -1, hw2D = 0, hw3D = 0, total = 0;
+        ASSERT_EQ(d().getDriverCapsFull(&output->state, 0, &caps, &minRate, &maxRate, &mode, &hw2D, &hw3D, &total),
+                  RESULT_OK);
+        EXPECT_EQ(caps, c.caps);
+        EXPECT_EQ(total, c.voices);
+        EXPECT_EQ(hw3D, c.voices);
+        EXPECT_EQ(minRate, 44100);
+        EXPECT_EQ(mode, c.mode);
+        EXPECT_EQ(d().getDriverCapsFull(&output->state, 1, &caps, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr),
+                  RESULT_BAD_ARGUMENT);
+        d().close(&output->state);
+        output->release();
+        output = nullptr;
+    }
+}
+
+// The last sources carry the mix: with the second reverb extension 30 exist, 28 for voices and 2 output.
+TEST_F(SmxOutputOpenAl, InitMakesTheSourcesOfItsExtensionLevel) {
+    struct Case {
+        const char* extension;
+        bool procs;
+        int sources;
+    };
+    for (Case c : {Case{"", true, 8}, Case{"EAX2.0", true, 30}, Case{"EAX2.0", false, 30}, Case{"EAX4.0", true, 60}}) {
+        SCOPED_TRACE(c.extension);
+        fake = {};
+        setDevices({{"Card"}});
+        fake.extensions = {c.extension};
+        fake.eaxProcs = c.procs;
+        make();
+        ASSERT_EQ(init(), RESULT_OK);
+        EXPECT_EQ(int(fake.sources.size()), c.sources);
+        ASSERT_EQ(d().start(&output->state), RESULT_OK);
+        // The first output source is the one after the voices' sources: its four buffers are queued.
+        const ALuint firstOutput = ALuint(c.sources - 1);
+        EXPECT_EQ(fake.sources[firstOutput].queued.size(), 4u);
+        EXPECT_EQ(fake.sources[firstOutput].state, AL_PLAYING);
+        EXPECT_EQ(fake.count("data "), 4 * c.sources + 4);
+        d().stop(&output->state);
+        d().close(&output->state);
+        EXPECT_EQ(fake.count("delete source"), c.sources);
+        output->release();
+        output = nullptr;
+    }
+}
+
+TEST_F(SmxOutputOpenAl, InitRefusals) {
+    make();
+    EXPECT_EQ(init(5), RESULT_DEVICE_CALL_FAILED); // no multichannel format for 5
+    d().close(&output->state);
+    fake.sources.clear();
+    fake.sourceLimit = 1; // fewer sources than output channels
+    EXPECT_EQ(init(2), RESULT_DEVICE_UNAVAILABLE);
+    d().close(&output->state);
+    fake.sources.clear();
+    fake.sourceLimit = 1000;
+    EXPECT_EQ(init(9), RESULT_DEVICE_UNAVAILABLE); // more output channels than sources
+    setDevices({});
+    EXPECT_EQ(init(2), RESULT_DEVICE_UNAVAILABLE);
+}
+
+TEST_F(SmxOutputOpenAl, TheFeedQueuesEachPlayedBlockOnTheOutputSource) {
+    ASSERT_EQ(root->addInputNow(source(1), true, nullptr, nullptr, false), RESULT_OK);
+    make();
+    ASSERT_EQ(init(), RESULT_OK);
+    ASSERT_EQ(d().start(&output->state), RESULT_OK);
+    const ALuint out = 7; // 8 sources, 2 output: the first output source is the seventh made
+    unsigned position = 99;
+    ASSERT_EQ(d().getPlayPosition(&output->state, &position), RESULT_OK);
+    EXPECT_EQ(position, 0u);
+    fake.sources[out].processed = 2; // the device played two blocks
+    fake.journal.clear();
+    EXPECT_EQ(PlatAudioTimerStepAll(), 1);
+    EXPECT_EQ(fake.count("queue 7"), 2);
+    EXPECT_EQ(fake.count("data "), 2);
+    EXPECT_NE(fake.journal[0].find(" 4355 64 44100 "), std::string::npos) << fake.journal[0]; // a stereo block
+    ASSERT_EQ(d().getPlayPosition(&output->state, &position), RESULT_OK);
+    EXPECT_EQ(position, 32u); // two blocks queued since the start
+    // An unlock with nothing played has no buffer to take: an error, and nothing is written.
+    void* p1 = nullptr;
+    unsigned l1 = 0;
+    ASSERT_EQ(d().lockBuffer(&output->state, 0, 64, &p1, nullptr, &l1, nullptr), RESULT_OK);
+    EXPECT_EQ(d().unlockBuffer(&output->state, p1, nullptr, l1, 0), RESULT_DEVICE_CALL_FAILED);
+    EXPECT_EQ(d().lockBuffer(&output->state, 4 * 64, 64, &p1, nullptr, &l1, nullptr), RESULT_BAD_ARGUMENT);
+}
+
+// With every buffer played the source has stopped: the position query starts it again, and the position is
+// where the mix stands.
+TEST_F(SmxOutputOpenAl, AStarvedOutputSourceIsRestarted) {
+    make();
+    ASSERT_EQ(init(), RESULT_OK);
+    ASSERT_EQ(d().start(&output->state), RESULT_OK);
+    fake.sources[7].processed = 4;
+    fake.sources[7].state = AL_STOPPED;
+    fake.journal.clear();
+    unsigned position = 99;
+    ASSERT_EQ(d().getPlayPosition(&output->state, &position), RESULT_OK);
+    EXPECT_EQ(position, 0u);
+    EXPECT_EQ(fake.count("play 7"), 1);
+    EXPECT_EQ(fake.sources[7].state, AL_PLAYING);
+}
+
+TEST_F(SmxOutputOpenAl, TheListenerIsSetWhenItChanges) {
+    make();
+    ASSERT_EQ(init(), RESULT_OK);
+    const float position[3] = {1, 2, 3}, forward[3] = {0, 0, 1}, up[3] = {0, 1, 0};
+    system.set3DListenerAttributes(0, position, nullptr, forward, up);
+    system.rolloffScale = 0.5f;
+    ASSERT_EQ(d().update(&output->state), RESULT_OK);
+    ASSERT_EQ(fake.listener.size(), 12u);
+    EXPECT_EQ(fake.listener[2], -3.0f); // depth runs the other way
+    EXPECT_EQ(fake.listener[8], -1.0f);
+    EXPECT_EQ(fake.count("sourcef 1 4129 0.5"), 1); // the roll-off on every source
+    fake.listener.clear();
+    system.listeners[0].moved = system.listeners[0].turned = false;
+    ASSERT_EQ(d().update(&output->state), RESULT_OK); // nothing changed: nothing set
+    EXPECT_TRUE(fake.listener.empty());
+}
