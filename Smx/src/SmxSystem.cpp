@@ -99,17 +99,21 @@ Result SystemI::applyRequest(const DSPRequest& r) {
     }
 }
 
+// Lock order of the graph: dspRequestLock, then dspConnectionLock. The request lock is always taken, as the
+// mixer's flush (without lock) and the host's queueing run on different threads.
 Result SystemI::flushDSPRequests(bool lock) {
-    if (lock) osCritEnter(dspRequestLock), osCritEnter(dspConnectionLock);
+    osCritEnter(dspRequestLock);
+    if (lock) osCritEnter(dspConnectionLock);
     for (int i = 0; i < m_requestCount; ++i) applyRequest(m_requests[i]);
     m_requestCount = 0;
-    if (lock) osCritLeave(dspConnectionLock), osCritLeave(dspRequestLock);
+    if (lock) osCritLeave(dspConnectionLock);
+    osCritLeave(dspRequestLock);
     return RESULT_OK;
 }
 
 Result SystemI::queueDSPRequest(const DSPRequest& request) {
-    if (m_requestCount == DSP_REQUEST_SLOTS) flushDSPRequests(true);
     osCritEnter(dspRequestLock);
+    if (m_requestCount == DSP_REQUEST_SLOTS) flushDSPRequests(true);
     m_requests[m_requestCount++] = request;
     osCritLeave(dspRequestLock);
     return RESULT_OK;
