@@ -10,6 +10,7 @@
 #include "Smx/src/SmxOutputVoices.h"
 #include "Smx/src/SmxOutputWavWriter.h"
 #include "Smx/src/SmxPluginFactory.h"
+#include "Smx/src/SmxSound.h"
 #include "Smx/src/SmxSoundCard.h"
 #include "Smx/src/SmxString.h"
 
@@ -47,6 +48,13 @@ Result MakeUnit(SystemI* system, const char* name, int channels, int format, int
 
 SystemI::~SystemI() {
     closeInternal(false);
+    // Sounds the host has not released outlive the system: they forget it, so that their release later is
+    // refused rather than reaching this object's memory.
+    while (!sounds.empty()) {
+        SoundI* sound = (SoundI*)sounds.next->data;
+        sound->systemLink.detach();
+        sound->forgetSystem();
+    }
     if (pluginFactory) pluginFactory->release();
     closeDSP();
 }
