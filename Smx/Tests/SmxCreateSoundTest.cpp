@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 
@@ -474,4 +475,61 @@ TEST_F(SmxCreateSound, TheExtraInfosSoundGroupTakesTheSound) {
     EXPECT_EQ(group->sounds.next, &sound->groupLink);
     EXPECT_EQ(system.soundGroups.next, &group->groupListLink);
     group->release();
+}
+
+namespace {
+
+// Gives a sample that outlived its system (and the samples inside it) a live system again, so that the
+// test can free it.
+void Adopt(Sample* sample, SystemI* system) {
+    sample->system = system;
+    sample->systemGone = false;
+    for (int c = 0; c < sample->sampleCount; ++c) Adopt(sample->samples[c], system);
+}
+
+} // namespace
+
+// A sound released after its system was destroyed is refused with an Error line and left whole; nothing of
+// the freed system is touched (the address sanitizer checks), and the system took its scratch back.
+TEST(SmxSoundAfterItsSystem, ReleaseIsRefusedAndTouchesNothingFreed) {
+    struct Case {
+        const char* what;
+        int outputType;
+        unsigned channels, mode;
+        int split;
+    } cases[] = {{"a software sample", OUTPUT_SILENT_OFFLINE, 2, 0, 0},
+                 {"a sample split for one-channel voices", VOICE_OUTPUT_TYPE, 6, MODE_DEVICE_VOICES, 6}};
+    logSetHandler(CountError);
+    for (const Case& c : cases) {
+        s_errors = 0;
+        auto system = std::make_unique<SystemI>();
+        ASSERT_EQ(system->createPluginFactory(), RESULT_OK);
+        OutputDescriptor d = VoiceOutput();
+        ASSERT_EQ(system->pluginFactory->registerOutput(&d, nullptr), RESULT_OK);
+        ASSERT_EQ(system->setOutput(c.outputType), RESULT_OK);
+        ASSERT_EQ(system->init(8, 0, nullptr), RESULT_OK);
+        const Bytes wav = Wav16(50, c.channels);
+        CreateSoundInfo info = Info(unsigned(wav.size()));
+        SoundI* sound = nullptr;
+        ASSERT_EQ(system->createSound(wav.data(), MODE_FROM_MEMORY | c.mode, &info, &sound), RESULT_OK);
+        Sample* sample = static_cast<Sample*>(sound);
+        ASSERT_EQ(sample->sampleCount, c.split) << c.what;
+        ASSERT_EQ(system->close(), RESULT_OK); // closed, the system still holds the sound
+        EXPECT_EQ(sound->system, system.get());
+
+        system.reset();
+        EXPECT_EQ(sound->system, nullptr) << c.what;
+        EXPECT_EQ(sample->lockScratch, nullptr) << c.what;
+        for (int i = 0; i < c.split; ++i) EXPECT_EQ(sample->samples[i]->system, nullptr) << c.what;
+        EXPECT_EQ(sound->release(true), RESULT_NOT_STARTED) << c.what;
+        EXPECT_EQ(sound->release(true), RESULT_NOT_STARTED) << c.what; // still whole, still refused
+        EXPECT_EQ(s_errors, 2) << c.what;
+        EXPECT_FALSE(sound->soundFlags & SOUNDFLAG_RELEASED) << c.what;
+        EXPECT_EQ(sample->sampleCount, c.split) << c.what;
+
+        SystemI fresh;
+        Adopt(sample, &fresh);
+        EXPECT_EQ(sound->release(true), RESULT_OK) << c.what;
+    }
+    logSetHandler(nullptr);
 }

@@ -6,13 +6,18 @@
 #include "Smx/src/SmxChannelGroup.h"
 #include "Smx/src/SmxDsp.h"
 #include "Smx/src/SmxLog.h"
+#include "Smx/src/SmxOutput.h"
 #include "Smx/src/SmxOutputVoices.h"
 #include "Smx/src/SmxPluginFactory.h"
+#include "Smx/win32/src/SmxOs.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace Smx;
 
@@ -456,4 +461,118 @@ TEST_F(SmxSystemInit, CloseFreesTheMastersChildren) {
     ASSERT_EQ(system.init(0, INIT_NO_MIXER, nullptr), RESULT_OK);
     ASSERT_NE(system.masterGroup, nullptr);
     EXPECT_EQ(system.masterGroup->dspHead, nullptr); // no mixer, no unit
+}
+
+namespace {
+
+// A device that only exposes a ring: each position query moves it one block on, so each pass of the mixer
+// thread mixes one block; the test hears of each pass through `passed`.
+struct PolledDevice {
+    std::vector<uint8_t> ring;
+    unsigned blockLength = 0;
+    unsigned position = 0; // the mixer thread's only
+    OsSemaphore* passed = nullptr;
+};
+PolledDevice s_polled;
+
+Result PolledInit(OutputState*, int, unsigned, int*, int channels, int*, int blockLength, int blockCount,
+                  void*) {
+    s_polled.blockLength = unsigned(blockLength);
+    s_polled.ring.assign(size_t(blockLength) * size_t(blockCount) * size_t(channels) * 2, 0); // 16-bit
+    return RESULT_OK;
+}
+
+Result PolledPosition(OutputState*, unsigned* samples) {
+    s_polled.position += s_polled.blockLength;
+    *samples = s_polled.position;
+    osSemaphoreSignal(s_polled.passed);
+    return RESULT_OK;
+}
+
+Result PolledLock(OutputState*, unsigned offset, unsigned length, void** p1, void** p2, unsigned* l1,
+                  unsigned* l2) {
+    *p1 = s_polled.ring.data() + offset;
+    *p2 = nullptr;
+    *l1 = length;
+    *l2 = 0;
+    return RESULT_OK;
+}
+
+OutputDescriptor PolledOutput() {
+    OutputDescriptor d = {};
+    d.name = "polled test output";
+    d.outputType = OUTPUT_DIRECTSOUND;
+    d.polled = 1;
+    d.getDriverCount = DriverCount;
+    d.init = PolledInit;
+    d.getPlayPosition = PolledPosition;
+    d.lockBuffer = PolledLock;
+    return d;
+}
+
+} // namespace
+
+// Groups are made, nested, counted and released on a second thread while the mixer thread applies the
+// queued edits and runs the graph: every path takes the graph's locks in one order (the thread sanitizer
+// checks), and the graph ends as the edits leave it whatever the interleaving.
+TEST_F(SmxSystemInit, ThreadGraphEditsBesideTheRunningMixer) {
+    OutputDescriptor d = PolledOutput();
+    ASSERT_EQ(system.pluginFactory->registerOutput(&d, nullptr), RESULT_OK);
+    ASSERT_EQ(system.setOutput(OUTPUT_DIRECTSOUND), RESULT_OK);
+    ASSERT_EQ(system.setDSPBufferSize(64, 4), RESULT_OK);
+    ASSERT_EQ(osSemaphoreCreate(&s_polled.passed), RESULT_OK);
+    ASSERT_EQ(system.init(0, INIT_MIX_ON_UPDATE, nullptr), RESULT_OK); // one mixer pass a wake
+    OutputPolled* output = static_cast<OutputPolled*>(system.output);
+    ChannelGroupI* master = system.masterGroup;
+    int masterInputs = -1;
+    ASSERT_EQ(master->dspHead->getInputCount(&masterInputs, true), RESULT_OK);
+
+    constexpr int ROUNDS = 16;
+    struct Seen {
+        Result result = RESULT_OK;
+        int parentInputs = 0, targetInputs = 0;
+    } seen[ROUNDS];
+    std::atomic<bool> editsDone{false};
+    std::thread editor([&] {
+        for (Seen& s : seen) {
+            ChannelGroupI* parent = nullptr;
+            ChannelGroupI* child = nullptr;
+            Result r = system.createChannelGroup("parent", &parent);
+            if (r == RESULT_OK) r = system.createChannelGroup(nullptr, &child);
+            if (r == RESULT_OK) r = parent->addGroup(child);
+            if (r == RESULT_OK) r = system.flushDSPRequests(true);
+            if (r == RESULT_OK) r = parent->dspHead->getInputCount(&s.parentInputs, true);
+            if (r == RESULT_OK) r = system.groupTarget->getInputCount(&s.targetInputs, true);
+            // The parent's unit is bridged out (its child goes to the target, then to the master).
+            if (r == RESULT_OK) r = parent->release();
+            if (r == RESULT_OK) r = child->release();
+            s.result = r;
+            if (r != RESULT_OK) break;
+        }
+        editsDone = true;
+    });
+    int passes = 0;
+    do {
+        if (output->mixerThread.wake() != RESULT_OK) break;
+        osSemaphoreWait(s_polled.passed);
+        ++passes;
+    } while (!editsDone);
+    editor.join();
+
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.result, RESULT_OK);
+        EXPECT_EQ(s.parentInputs, 1);
+        EXPECT_EQ(s.targetInputs, 2); // the master and the parent
+    }
+    int targetInputs = -1, inputs = -1;
+    ASSERT_EQ(system.groupTarget->getInputCount(&targetInputs, true), RESULT_OK);
+    ASSERT_EQ(master->dspHead->getInputCount(&inputs, true), RESULT_OK);
+    EXPECT_EQ(targetInputs, 1);
+    EXPECT_EQ(inputs, masterInputs);
+    EXPECT_EQ(system.channelGroups.next, system.channelGroups.prev); // only the master is left
+    EXPECT_GE(passes, 1);
+    ASSERT_EQ(system.close(), RESULT_OK); // stops the mixer thread
+    osSemaphoreFree(s_polled.passed);
+    s_polled = PolledDevice();
+    EXPECT_EQ(s_errors, 0);
 }

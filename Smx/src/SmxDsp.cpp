@@ -384,15 +384,16 @@ Result DSPI::addInputNow(DSPI* input, bool checkLoop, DSPConnection* connection,
                          bool lock) {
     if (!input) return RESULT_BAD_ARGUMENT;
     if (!system) return RESULT_NOT_STARTED;
-    if (description.unitKind == DSP_UNIT_RESAMPLER && input->outputCount > 0)
-        return RESULT_CONNECTION_REFUSED;
-    if (input->description.unitKind == DSP_UNIT_SOUNDCARD) return RESULT_CONNECTION_REFUSED;
-    if (checkLoop && reachableFrom(input)) return RESULT_CONNECTION_REFUSED;
-    // The request lock first, as every other edit and the flush take them.
+    // Why this order: every locked edit and the queue's flush take the request lock first; the other order
+    // here would let a flush on one thread and an add on another each wait for the lock the other holds.
+    // The refusals read the graph, so they come under the locks too.
     if (lock) osCritEnter(system->dspRequestLock), osCritEnter(system->dspConnectionLock);
     Result result = RESULT_OK;
+    if ((description.unitKind == DSP_UNIT_RESAMPLER && input->outputCount > 0) ||
+        input->description.unitKind == DSP_UNIT_SOUNDCARD || (checkLoop && reachableFrom(input)))
+        result = RESULT_CONNECTION_REFUSED;
     const bool prepared = connection != nullptr;
-    if (!connection) {
+    if (result == RESULT_OK && !connection) {
         result = system->dspConnectionPool.alloc(&connection, false);
         if (result == RESULT_OK) connection->initialise();
     }
@@ -428,14 +429,19 @@ Result DSPI::addInputNow(DSPI* input, bool checkLoop, DSPConnection* connection,
 Result DSPI::addInput(DSPI* input, DSPConnection** connectionOut) {
     if (!system) return RESULT_NOT_STARTED;
     if (!input) return RESULT_BAD_ARGUMENT;
-    if (description.unitKind == DSP_UNIT_RESAMPLER && input->outputCount > 0)
-        return RESULT_CONNECTION_REFUSED;
-    if (input->description.unitKind == DSP_UNIT_SOUNDCARD) return RESULT_CONNECTION_REFUSED;
+    // Under the request lock: the refusals read counts that the mixer's flush of earlier requests changes.
+    osCritEnter(system->dspRequestLock);
     DSPConnection* connection = nullptr;
-    Result result = system->dspConnectionPool.alloc(&connection, true);
-    if (result != RESULT_OK) return result;
-    connection->initialise();
-    result = system->queueDSPRequest({DSP_REQUEST_ADD_CHECKED, this, input, connection, 0});
+    Result result = RESULT_OK;
+    if ((description.unitKind == DSP_UNIT_RESAMPLER && input->outputCount > 0) ||
+        input->description.unitKind == DSP_UNIT_SOUNDCARD)
+        result = RESULT_CONNECTION_REFUSED;
+    if (result == RESULT_OK) result = system->dspConnectionPool.alloc(&connection, true);
+    if (result == RESULT_OK) {
+        connection->initialise();
+        result = system->queueDSPRequest({DSP_REQUEST_ADD_CHECKED, this, input, connection, 0});
+    }
+    osCritLeave(system->dspRequestLock);
     if (result == RESULT_OK && connectionOut) *connectionOut = connection;
     return result;
 }

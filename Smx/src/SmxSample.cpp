@@ -121,8 +121,17 @@ Result Sample::copySplit(bool toScratch) {
     return RESULT_OK;
 }
 
+void Sample::forgetSystem() {
+    // The shared scratch is the system's: it takes the hold back while it still exists.
+    if (lockScratch && system) system->sampleScratch.release(__FILE__, __LINE__);
+    lockScratch = nullptr;
+    SoundI::forgetSystem();
+    for (int i = 0; i < sampleCount; ++i)
+        if (samples[i]) samples[i]->forgetSystem();
+}
+
 Result Sample::release(bool freeMemory) {
-    if (soundFlags & SOUNDFLAG_RELEASED) return RESULT_BAD_HANDLE;
+    if (const Result refused = releasable(); refused != RESULT_OK) return refused;
     // The channels stop before the per-channel samples they read go.
     if (system) system->stopSound(this);
     if (lockScratch && system) system->sampleScratch.release(__FILE__, __LINE__);

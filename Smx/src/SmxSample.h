@@ -23,6 +23,7 @@ struct Sample : SoundI {
     // Stops the channels playing it, gives the scratch back, releases the per-channel samples with their
     // memory, then the sound.
     Result release(bool freeMemory) override;
+    void forgetSystem() override; // with the per-channel samples
     // Not split: the output's lockBuffer. Split: the interleaved copy in the scratch, holding the system's
     // sampleSplitLock until unlock; RESULT_BAD_ARGUMENT past the scratch's 16,384 bytes, RESULT_BAD_FORMAT
     // for compressed data or a format without an element rule.

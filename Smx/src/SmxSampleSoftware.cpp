@@ -183,7 +183,7 @@ Result SampleSoftware::setDataPointer(void* pointer) {
 }
 
 Result SampleSoftware::release(bool freeMemory) {
-    if (soundFlags & SOUNDFLAG_RELEASED) return RESULT_BAD_HANDLE;
+    if (const Result refused = releasable(); refused != RESULT_OK) return refused;
     if (!system) return RESULT_NOT_STARTED;
     SMX_FREE(dataMemory);
     dataMemory = nullptr;

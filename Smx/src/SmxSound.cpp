@@ -1,6 +1,7 @@
 #include "Smx/src/SmxSound.h"
 
 #include "Smx/src/SmxCodec.h"
+#include "Smx/src/SmxLog.h"
 #include "Smx/src/SmxMemory.h"
 #include "Smx/src/SmxSystem.h"
 
@@ -37,8 +38,26 @@ Result SoundI::getReadPosition(unsigned* out) const {
     return RESULT_OK;
 }
 
-Result SoundI::release(bool freeMemory) {
+Result SoundI::releasable() const {
     if (soundFlags & SOUNDFLAG_RELEASED) return RESULT_BAD_HANDLE;
+    if (systemGone) {
+        // Why refused: what release stops and leaves (channels, lists, the split scratch) went with the
+        // system, so going on would touch freed memory.
+        logError("sound \"%s\" released after its sound system was destroyed", name ? name.get() : "(null)");
+        return RESULT_NOT_STARTED;
+    }
+    return RESULT_OK;
+}
+
+void SoundI::forgetSystem() {
+    system = nullptr;
+    systemGone = true;
+    for (int i = 0; subSounds && i < subSoundCount; ++i)
+        if (subSounds[i]) subSounds[i]->forgetSystem();
+}
+
+Result SoundI::release(bool freeMemory) {
+    if (const Result refused = releasable(); refused != RESULT_OK) return refused;
     soundFlags |= SOUNDFLAG_RELEASED;
     // Why: a channel still playing the sound would read it after it is freed.
     if (system) system->stopSound(this);

@@ -95,6 +95,8 @@ struct SoundI {
     SoundI* playedSound = this;
     void* userData = nullptr;
     SystemI* system = nullptr;
+    // The system was destroyed before the sound (forgetSystem).
+    bool systemGone = false;
     SoundGroupI* soundGroup = nullptr;
     ListNode groupLink;   // in the group's list of sounds
     ListNode systemLink;  // in the system's list of sounds, under soundListLock
@@ -126,6 +128,12 @@ struct SoundI {
     // the name and leaves the system's list; with freeMemory the object goes back to the pool that made it
     // (memNew).
     virtual Result release(bool freeMemory);
+    // The system is destroyed before the sound: the sound and the sounds inside it forget it, so that a
+    // later release is refused instead of reaching the freed system.
+    virtual void forgetSystem();
+    // Whether release may go on: RESULT_BAD_HANDLE once released; RESULT_NOT_STARTED, with an Error line,
+    // when the sound's system was destroyed first (the sound is then left as it is).
+    Result releasable() const;
     virtual Result getSystem(SystemI** out) const;
     virtual Result lock(unsigned offset, unsigned length, void** region1, void** region2, unsigned* length1,
                         unsigned* length2);

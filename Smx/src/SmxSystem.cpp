@@ -100,9 +100,9 @@ Result SystemI::applyRequest(const DSPRequest& r) {
     }
 }
 
+// Lock order of the graph: dspRequestLock, then dspConnectionLock. The request lock is always taken, as the
+// mixer's flush (without lock) and the host's queueing run on different threads.
 Result SystemI::flushDSPRequests(bool lock) {
-    // The queue is always read under its lock: the mixer flushes at the start of each block while the host
-    // queues; lock asks for the connection lock too (the mixer takes that one itself).
     osCritEnter(dspRequestLock);
     // Why: a flush started from inside an edit would apply the same queued edits a second time.
     if (!m_flushing && m_requestCount > 0) {

@@ -235,7 +235,8 @@ public:
     // memory or deeper than DSP_MAX_LEVELS.
     float* levelBuffer(int level);
 
-    // Applies the queued edits in order (with lock: under dspRequestLock, then dspConnectionLock).
+    // Applies the queued edits in order under dspRequestLock; with lock also under dspConnectionLock, taken
+    // after it (the graph's lock order: request, then connection).
     Result flushDSPRequests(bool lock);
     // Queues an edit; a full queue is applied first.
     Result queueDSPRequest(const DSPRequest& request);

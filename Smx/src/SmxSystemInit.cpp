@@ -13,6 +13,7 @@
 #include "Smx/src/SmxOutputWasapi.h"
 #include "Smx/src/SmxOutputWavWriter.h"
 #include "Smx/src/SmxPluginFactory.h"
+#include "Smx/src/SmxSound.h"
 #include "Smx/src/SmxSoundCard.h"
 #include "Smx/src/SmxString.h"
 #include "Smx/src/SmxSystemList.h"
@@ -54,6 +55,13 @@ Result MakeUnit(SystemI* system, const char* name, int channels, int format, int
 SystemI::~SystemI() {
     closeInternal(false);
     systemListRemove(this);
+    // Sounds the host has not released outlive the system: they forget it, so that their release later is
+    // refused rather than reaching this object's memory.
+    while (!soundList.empty()) {
+        SoundI* sound = (SoundI*)soundList.next->data;
+        sound->systemLink.detach();
+        sound->forgetSystem();
+    }
     if (pluginFactory) pluginFactory->release();
     closeDSP();
 }
