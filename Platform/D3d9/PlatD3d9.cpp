@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -148,7 +149,7 @@ public:
 class CFakeShader final : public CPlatD3d9Shader {
 public:
     CFakeShader(unsigned* alive, const uint32_t* tokens, unsigned count)
-        : m_alive(alive), m_tokens(tokens, tokens + count) {
+        : m_alive(alive), m_tokens(std::make_shared<const std::vector<uint32_t>>(tokens, tokens + count)) {
         ++*m_alive;
     }
     uint32_t Release() override {
@@ -158,7 +159,7 @@ public:
         return 0;
     }
     unsigned* m_alive;
-    std::vector<uint32_t> m_tokens;
+    std::shared_ptr<const std::vector<uint32_t>> m_tokens;
     uint32_t m_refs = 1;
 };
 
@@ -567,8 +568,8 @@ public:
     }
     int32_t SetVertexShader(CPlatD3d9Shader* shader) override {
         if (int32_t result = Scripted("SetVertexShader")) return result;
-        // A copy: the shader may be released while the device still has it set.
-        m_vertexTokens = shader ? ((CFakeShader*)shader)->m_tokens : std::vector<uint32_t>{};
+        // Shared: the shader may be released while the device still has it set.
+        m_vertexTokens = shader ? ((CFakeShader*)shader)->m_tokens : nullptr;
         return Answer(PLAT_D3D_OK, "SetVertexShader %s", shader ? "shader" : "none");
     }
     int32_t SetVertexShaderConstantF(uint32_t reg, const float* values, uint32_t count) override {
@@ -583,6 +584,7 @@ public:
         if (!m_state.inScene || type != 4 || !count || !m_stream ||
             end * m_state.streamStride > m_stream->m_bytes.size())
             return Answer(PLAT_D3DERR_INVALIDCALL, "DrawPrimitive %u %u %u", type, first, count);
+        Drawn();
         return Answer(PLAT_D3D_OK, "DrawPrimitive %u %u %u", type, first, count);
     }
     int32_t DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex, uint32_t vertexCount,
@@ -600,8 +602,14 @@ public:
         if (!inside)
             return Answer(PLAT_D3DERR_INVALIDCALL, "DrawIndexedPrimitive %u %d %u %u %u %u", type, baseVertex,
                           minIndex, vertexCount, startIndex, count);
+        Drawn();
         return Answer(PLAT_D3D_OK, "DrawIndexedPrimitive %u %d %u %u %u %u", type, baseVertex, minIndex,
                       vertexCount, startIndex, count);
+    }
+    void Drawn() {
+        m_drawnTokens = m_vertexTokens;
+        m_drawnStream = m_stream;
+        m_drawnIndices = m_indices;
     }
     int32_t SetConstants(const char* call, float (*registers)[4], uint32_t total, uint32_t reg, const float* values,
                          uint32_t count) {
@@ -639,8 +647,8 @@ public:
         return nullptr;
     }
     void ForgetBuffer(CFakeBuffer* buffer) {
-        if (m_stream == buffer) m_stream = nullptr;
-        if (m_indices == buffer) m_indices = nullptr;
+        for (CFakeBuffer** set : {&m_stream, &m_indices, &m_drawnStream, &m_drawnIndices})
+            if (*set == buffer) *set = nullptr;
         for (size_t i = 0; i < m_buffers.size(); ++i)
             if (m_buffers[i] == buffer) {
                 m_buffers.erase(m_buffers.begin() + (long)i);
@@ -648,7 +656,11 @@ public:
             }
     }
     std::vector<PlatD3dVertexElement> m_declaration; // the one set now
-    std::vector<uint32_t> m_vertexTokens;
+    std::shared_ptr<const std::vector<uint32_t>> m_vertexTokens;
+    // What the last draw from buffers read.
+    std::shared_ptr<const std::vector<uint32_t>> m_drawnTokens;
+    CFakeBuffer* m_drawnStream = nullptr;
+    CFakeBuffer* m_drawnIndices = nullptr;
     CFakeBuffer* m_stream = nullptr;
     CFakeBuffer* m_indices = nullptr;
     PlatD3d9FakeDrawInputs m_draw = {};
@@ -1176,12 +1188,12 @@ PlatD3d9FakeDrawInputs PlatD3d9FakeDraw() {
     CFakeDevice* device = CFakeDevice::s_device;
     if (!device) return inputs;
     inputs = device->m_draw;
-    inputs.vertexShader = device->m_vertexTokens;
-    if (device->m_stream) inputs.vertices = device->m_stream->m_bytes;
+    if (device->m_drawnTokens) inputs.vertexShader = *device->m_drawnTokens;
+    if (device->m_drawnStream) inputs.vertices = device->m_drawnStream->m_bytes;
     inputs.stride = device->State().streamStride;
-    if (device->m_indices) {
-        inputs.indices.resize(device->m_indices->m_bytes.size() / 2);
-        memcpy(inputs.indices.data(), device->m_indices->m_bytes.data(), inputs.indices.size() * 2);
+    if (device->m_drawnIndices) {
+        inputs.indices.resize(device->m_drawnIndices->m_bytes.size() / 2);
+        memcpy(inputs.indices.data(), device->m_drawnIndices->m_bytes.data(), inputs.indices.size() * 2);
     }
     return inputs;
 }

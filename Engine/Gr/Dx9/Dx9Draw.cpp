@@ -175,7 +175,8 @@ void Walker::SetOutputStates(const DdiBatchItem& item, uint32_t pass) {
         m_selected.depthTest = depth.test;
     }
     if (depth.bias != m_selected.depthBias) {
-        SetState(m_context, DRAW_RS_DEPTHBIAS, FloatBits(-(float)depth.bias / 65535.0f));
+        // Why: no bias is +0.0; negating 0 would send -0.0, whose bits differ from the device's default.
+        SetState(m_context, DRAW_RS_DEPTHBIAS, depth.bias ? FloatBits(-(float)depth.bias / 65535.0f) : 0);
         m_selected.depthBias = depth.bias;
     }
 }
