@@ -109,6 +109,8 @@ void IGlShaderDestroyAll(CContext* context);
 bool IGlShaderApplyRenderBlock(CContext* context, uint32_t count, const uint32_t* words);
 bool IGlShaderApplySamplerBlock(CContext* context, uint32_t stage, uint32_t count, const uint32_t* words);
 bool IGlShaderSetRenderState(CContext* context, uint32_t state, uint32_t value);
+// Sends the uniform block when something in it changed since it was last sent.
+void IGlShaderUploadFragment(CContext* context);
 // Forgets the caches and gives the device every state that has a default, the uniform buffer and the
 // sampler objects (with the GL context current, after the surface is made).
 void IGlShaderResetState(CContext* context);
