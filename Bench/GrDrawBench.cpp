@@ -106,6 +106,9 @@ void BM_GlDrawBatch(benchmark::State& state) {
     Start(DdiGlEntry, &s_services, &IGles3::g_services);
     DdiBatchWriter& writer = Batch();
     const DdiCmdDrawBatch& batch = writer.Finish();
+    // The first batch builds the buffers and programs; the figure is the steady state.
+    if (DdiGlEntry(CONTEXT, writer.Bytes(), &batch)) abort();
+    Finish();
     for (auto _ : state) {
         if (DdiGlEntry(CONTEXT, writer.Bytes(), &batch)) abort();
         Finish();
@@ -211,6 +214,8 @@ void BM_Dx9DrawBatch(benchmark::State& state) {
     Start(DdiDx9Entry, &s_services, &IDx9::g_services);
     DdiBatchWriter& writer = Batch();
     const DdiCmdDrawBatch& batch = writer.Finish();
+    if (DdiDx9Entry(CONTEXT, writer.Bytes(), &batch)) abort();
+    PlatD3d9FakeClearJournal();
     unsigned batches = 0;
     for (auto _ : state) {
         if (DdiDx9Entry(CONTEXT, writer.Bytes(), &batch)) abort();

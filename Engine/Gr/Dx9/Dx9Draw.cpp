@@ -79,6 +79,8 @@ private:
 
 bool Walker::ApplyPass(const DdiCmdBatchSetState& state, uint32_t pass, bool* isLast) {
     ShaderPassOutputs out = {};
+    // Why: the core draws a shader it never asked to validate; its object is made on this first use.
+    IDxShaderGet(m_context, state.shaderId);
     DxShader* shader = IDxShaderApplyPass(m_context, state.shaderId, pass, &out, isLast);
     m_selected.state = shader ? &state : nullptr;
     m_selected.shader = shader;

@@ -99,6 +99,8 @@ private:
 
 bool Walker::ApplyPass(const DdiCmdBatchSetState& state, uint32_t pass, bool* isLast) {
     ShaderPassOutputs out = {};
+    // Why: the core draws a shader it never asked to validate; its object is made on this first use.
+    IGlShaderGet(m_context, state.shaderId);
     GlShader* shader = IGlShaderApplyPass(m_context, state.shaderId, pass, &out, isLast);
     m_selected.state = shader ? &state : nullptr;
     m_selected.shader = shader;
@@ -143,15 +145,19 @@ bool Walker::SelectProgram(const DdiBatchItem& item, uint32_t pass) {
     if (!m_selected.fragmentShader) ASSERT_TEXT("drawSelected.fragmentShader");
     GlProgram* program = m_selected.shader->GetProgram(pass, m_selected.vertexShader, m_selected.fragmentShader);
     m_selected.program = program;
-    for (uint32_t& location : m_selected.locations) location = UNUSED;
     const TArray<uint32_t>& map = entry->constMap;
-    for (unsigned i = 0; i + 1 < map.Count(); i += 2) {
-        if (map[i] >= SC_BUILTIN_COUNT) continue;
-        const GLint location = Locate(program, map[i]);
-        if (location >= 0)
-            m_selected.locations[map[i]] =
-                (uint32_t)location | UniformCount(map[i], m_context->skinningMatrices) << 16;
+    if (!program->located) {
+        for (uint32_t& location : program->locations) location = UNUSED;
+        for (unsigned i = 0; i + 1 < map.Count(); i += 2) {
+            if (map[i] >= SC_BUILTIN_COUNT) continue;
+            const GLint location = Locate(program, map[i]);
+            if (location >= 0)
+                program->locations[map[i]] =
+                    (uint32_t)location | UniformCount(map[i], m_context->skinningMatrices) << 16;
+        }
+        program->located = true;
     }
+    memcpy(m_selected.locations, program->locations, sizeof program->locations);
     DrawConstWriteMaterial(map.Ptr(), map.Count() / 2, MaterialSource(m_context, draw), VertexShadow(),
                            {program, WriteUniform, LocateForSink});
     return true;

@@ -34,6 +34,10 @@ struct GlProgram {
     GLuint program; // the cache's default program when the pair does not link
     float pixelUniforms[256][4];
     float vertexUniforms[256][4];
+    // The built-in constants' uniform locations (location | vec4 count << 16, 0xFFFFFFFF unused), asked of
+    // GL by name once: the vertex program, and with it its constant map, is fixed for the program.
+    uint32_t locations[SC_BUILTIN_COUNT];
+    bool located;
     CHashLink link;
 };
 
