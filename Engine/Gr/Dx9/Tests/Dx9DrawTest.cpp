@@ -183,6 +183,44 @@ TEST_F(Dx9Draw, TheVertexProgramMapsVerticesThroughItsConstants) {
     }
 }
 
+TEST_F(Dx9Draw, BumpMatricesAreSetPerDrawWhenValid) {
+    // A bumped stage with transform 0: the pass asks for the model's bump matrix of that stage.
+    GrStageDef bumped = StageModulate(0);
+    bumped.texFlags |= GR_TEXFLAG_BUMP;
+    bumped.texTransform = 0;
+    g_stageCore.shaders[4] = {{{{bumped, StageClose(0)}}}};
+    Validate(4);
+    const struct {
+        const char* name;
+        float matrix[4];
+        unsigned states, errors;
+    } rows[] = {
+        {"inside [-1, 1]", {0.5f, -0.25f, 1, -1}, 4, 0},
+        {"an entry outside", {0.5f, 2, 0, 0}, 0, 1},
+    };
+    for (const auto& row : rows) {
+        memcpy(g_drawCore.bump, row.matrix, 16);
+        GrLogCapture log;
+        DdiBatchWriter writer;
+        writer.State(4).Textures(1).Static(1);
+        EXPECT_EQ(Draw(writer), DDI_STATUS_OK) << row.name;
+        unsigned states = 0;
+        for (const std::string& line : PlatD3d9FakeJournal()) {
+            unsigned stage = 0, state = 0, value = 0;
+            if (sscanf(line.c_str(), "SetTextureStageState %u %u %u", &stage, &state, &value) == 3 && stage == 0 &&
+                state >= 7 && state <= 10) {
+                float got;
+                memcpy(&got, &value, 4);
+                EXPECT_EQ(got, row.matrix[state - 7]) << row.name;
+                ++states;
+            }
+        }
+        EXPECT_EQ(states, row.states) << row.name;
+        EXPECT_EQ(log.Count(LOG_ERROR, "Bump matrix"), row.errors) << row.name;
+        EXPECT_EQ(PlatD3d9FakeJournalCount("DrawPrimitive 4"), 1u) << row.name << ": drawn all the same";
+    }
+}
+
 TEST_F(Dx9Draw, ADriverErrorStopsTheBatch) {
     PlatD3d9FakeFail("DrawPrimitive", PLAT_D3DERR_DRIVERINTERNALERROR);
     DdiBatchWriter writer;
