@@ -158,7 +158,8 @@ void BM_GlMinimalLoop(benchmark::State& state) {
         gl.glEnableVertexAttribArray(0);
         gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, (GLsizei)stride, nullptr);
         gl.glEnableVertexAttribArray(1);
-        gl.glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, (GLsizei)stride, (const void*)(uintptr_t)(stride - 8));
+        gl.glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, (GLsizei)stride,
+                                 (const void*)(uintptr_t)(stride - 8));
     }
     gl.glGenTextures(1, &texture);
     gl.glActiveTexture(GL_TEXTURE0);

@@ -61,10 +61,11 @@ bool DdiBatchBuild(const DdiCmdDrawBatch& batch, FDdiBatchBuild build, void* bac
     const DdiCmdBatchSetState* state = nullptr;
     for (uint32_t at = sizeof(DdiCmdDrawBatch); at < end;) {
         const DdiCmd* cmd = (const DdiCmd*)(base + at);
-        if (end - at < sizeof(DdiCmd) || cmd->bytes < sizeof(DdiCmd) || cmd->bytes > end - at || cmd->bytes % 4)
+        if (end - at < sizeof(DdiCmd) || cmd->bytes < sizeof(DdiCmd) || cmd->bytes > end - at ||
+            cmd->bytes % 4)
             return Refuse("a sub-command runs past the batch", at);
         const bool draw = cmd->type == DDI_CMD_BATCH_DRAW_DYNAMIC || cmd->type == DDI_CMD_BATCH_DRAW_STATIC;
-        const uint32_t need = draw ? sizeof(DdiCmdBatchDraw)
+        const uint32_t need = draw                                      ? sizeof(DdiCmdBatchDraw)
                               : cmd->type == DDI_CMD_BATCH_SET_STATE    ? sizeof(DdiCmdBatchSetState)
                               : cmd->type == DDI_CMD_BATCH_SET_TEXTURES ? sizeof(DdiCmdBatchSetTextures)
                                                                         : sizeof(DdiCmd);
@@ -94,9 +95,15 @@ bool DdiBatchBuild(const DdiCmdDrawBatch& batch, FDdiBatchBuild build, void* bac
         group = draw.sequence;
         DdiDrawBuffers buffers = {};
         build(backEnd, state->shaderFlags, draw, &buffers);
-        DdiBatchItem item = {&draw,          textures,      state, buffers.outputWord | buffers.dynamicVertices,
-                             buffers.vertex, buffers.index, buffers.vertexCount,
-                             buffers.format, -1};
+        DdiBatchItem item = {&draw,
+                             textures,
+                             state,
+                             buffers.outputWord | buffers.dynamicVertices,
+                             buffers.vertex,
+                             buffers.index,
+                             buffers.vertexCount,
+                             buffers.format,
+                             -1};
         const int32_t index = (int32_t)items->Count();
         items->Add(item);
         chains.Add(index, buffers.format);
@@ -105,7 +112,8 @@ bool DdiBatchBuild(const DdiCmdDrawBatch& batch, FDdiBatchBuild build, void* bac
     return true;
 }
 
-void DdiDrawCollectLights(const DdiLight* lights, uint32_t lightMask, uint32_t itemFlags, DrawLightList* out) {
+void DdiDrawCollectLights(const DdiLight* lights, uint32_t lightMask, uint32_t itemFlags,
+                          DrawLightList* out) {
     out->dirCount = out->pointCount = 0;
     out->ambient[0] = out->ambient[1] = out->ambient[2] = 0;
     for (int slot = 31; slot >= 0; --slot) {

@@ -12,7 +12,8 @@
 
 // Shader flags of BATCH_SET_STATE the draws read.
 constexpr uint32_t DRAW_STATE_NO_DEPTH_TEST = 0x80, DRAW_STATE_NO_DEPTH_WRITE = 0x100;
-constexpr uint32_t DRAW_STATE_FACTOR_COLOUR = 0x20000, DRAW_STATE_FACTOR_ZERO = 0x40000, DRAW_STATE_LIT = 0x80000;
+constexpr uint32_t DRAW_STATE_FACTOR_COLOUR = 0x20000, DRAW_STATE_FACTOR_ZERO = 0x40000,
+                   DRAW_STATE_LIT = 0x80000;
 constexpr uint32_t DRAW_STATE_WRITE_ON = 0x400000, DRAW_STATE_WRITE_NEVER = 0x3800000;
 constexpr uint32_t DRAW_STATE_WRITE_RULE = 0x4000000, DRAW_STATE_DEPTH_BIAS = 0x40000000;
 // Pass flags.
@@ -54,7 +55,12 @@ void DdiDrawCollectLights(const DdiLight* lights, uint32_t lightMask, uint32_t i
 // Colour writes of a pass as the bits red 1, green 2, blue 4, alpha 8.
 uint32_t DdiDrawColourMask(uint32_t passFlags);
 
-enum EDrawDepthFunc : uint32_t { DRAW_DEPTH_ALWAYS, DRAW_DEPTH_LESS_EQUAL, DRAW_DEPTH_EQUAL, DRAW_DEPTH_LESS };
+enum EDrawDepthFunc : uint32_t {
+    DRAW_DEPTH_ALWAYS,
+    DRAW_DEPTH_LESS_EQUAL,
+    DRAW_DEPTH_EQUAL,
+    DRAW_DEPTH_LESS
+};
 struct DrawDepth {
     uint32_t func; // EDrawDepthFunc
     uint32_t write, test;

@@ -271,7 +271,8 @@ bool DrawBumpMatrixValid(const float matrix[4]) {
     bool valid = first != 0xFFFFFFFF;
     for (int k = 0; k < 4 && valid; ++k) valid = matrix[k] >= -1.0f && matrix[k] <= 1.0f;
     if (!valid)
-        LogMsg(LOG_ERROR, "Bump matrix (%g, %g, %g, %g) missing or outside [-1, 1]; the stage keeps its last\n",
+        LogMsg(LOG_ERROR,
+               "Bump matrix (%g, %g, %g, %g) missing or outside [-1, 1]; the stage keeps its last\n",
                (double)matrix[0], (double)matrix[1], (double)matrix[2], (double)matrix[3]);
     return valid;
 }

@@ -611,8 +611,8 @@ public:
         m_drawnStream = m_stream;
         m_drawnIndices = m_indices;
     }
-    int32_t SetConstants(const char* call, float (*registers)[4], uint32_t total, uint32_t reg, const float* values,
-                         uint32_t count) {
+    int32_t SetConstants(const char* call, float (*registers)[4], uint32_t total, uint32_t reg,
+                         const float* values, uint32_t count) {
         if (int32_t result = Scripted(call)) return result;
         if (!values || !count || reg > total || count > total - reg)
             return Answer(PLAT_D3DERR_INVALIDCALL, "%s %u %u", call, reg, count);

@@ -315,8 +315,8 @@ public:
     virtual int32_t DrawPrimitive(uint32_t type, uint32_t first, uint32_t count) = 0;
     // count primitives of type through the indices set with SetIndices from index startIndex on, each index
     // added to baseVertex; the indices address vertexCount vertices from minIndex.
-    virtual int32_t DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex, uint32_t vertexCount,
-                                         uint32_t startIndex, uint32_t count) = 0;
+    virtual int32_t DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex,
+                                         uint32_t vertexCount, uint32_t startIndex, uint32_t count) = 0;
 
 protected:
     ~CPlatD3d9Device() = default;

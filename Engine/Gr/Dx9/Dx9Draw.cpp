@@ -52,7 +52,8 @@ DrawConstShadow VertexShadow(DrawSelection& selected) {
 }
 
 DrawMaterialSource MaterialSource(CContext* context, const DdiCmdBatchDraw& draw) {
-    DrawMaterialSource source = {DdiAddrTo<const DrawItemConst>(draw.constants), draw.constantCount, nullptr, 0};
+    DrawMaterialSource source = {DdiAddrTo<const DrawItemConst>(draw.constants), draw.constantCount, nullptr,
+                                 0};
     g_services.deviceGetConstants(context->contextIndex, &source.deviceCount, &source.device);
     return source;
 }
@@ -116,8 +117,8 @@ bool Walker::SelectVertexProgram(const DdiBatchItem& item, uint32_t pass) {
     const uint32_t haze = DrawHazeMode(m_context->hazeOn, m_context->heightHazeOn, draw.materialFlags);
     const uint32_t shaderFlags = DrawShaderFlags(key.keyInfo, draw.materialFlags, haze, m_selected.lights);
     VertexShaderEntry* entry = nullptr;
-    Dx9ShaderCacheGetVertexShader(m_context->shaderCache, &entry, key.vertexProgramId, shaderFlags, item.format,
-                                  key.texGenCount, key.texGen, m_context->skinningMatrices);
+    Dx9ShaderCacheGetVertexShader(m_context->shaderCache, &entry, key.vertexProgramId, shaderFlags,
+                                  item.format, key.texGenCount, key.texGen, m_context->skinningMatrices);
     // The cache logged why no program could be made; the item is not drawn.
     if (!entry || !entry->shader) return false;
     CPlatD3d9Shader* vertexShader = (CPlatD3d9Shader*)entry->shader;
@@ -133,8 +134,8 @@ bool Walker::SelectVertexProgram(const DdiBatchItem& item, uint32_t pass) {
     const TArray<uint32_t>& map = entry->constMap;
     for (unsigned i = 0; i + 1 < map.Count(); i += 2)
         if (map[i] < SC_BUILTIN_COUNT) m_selected.locations[map[i]] = map[i + 1];
-    DrawConstWriteMaterial(map.Ptr(), map.Count() / 2, MaterialSource(m_context, draw), VertexShadow(m_selected),
-                           {m_context, WriteVertex});
+    DrawConstWriteMaterial(map.Ptr(), map.Count() / 2, MaterialSource(m_context, draw),
+                           VertexShadow(m_selected), {m_context, WriteVertex});
     return true;
 }
 
@@ -161,8 +162,8 @@ void Walker::SetOutputStates(const DdiBatchItem& item, uint32_t pass) {
     if ((flipped & DRAW_ITEM_NO_MULTISAMPLE) && m_context->multiSampleType != PLAT_D3DMULTISAMPLE_NONE)
         SetState(m_context, DRAW_RS_MULTISAMPLEANTIALIAS, !(fogWord & DRAW_ITEM_NO_MULTISAMPLE));
     m_selected.fogWord = fogWord;
-    const DrawDepth depth =
-        DdiDrawDepthRule(m_context->depthDisabled, pass, m_selected.passFlags, stateFlags, draw.materialFlags);
+    const DrawDepth depth = DdiDrawDepthRule(m_context->depthDisabled, pass, m_selected.passFlags, stateFlags,
+                                             draw.materialFlags);
     if (depth.func != m_selected.depthFunc) {
         static const uint32_t functions[] = {DRAW_CMP_ALWAYS, DRAW_CMP_LESSEQUAL, DRAW_CMP_EQUAL};
         SetState(m_context, DRAW_RS_ZFUNC, functions[depth.func]);
@@ -235,8 +236,8 @@ void Walker::WriteStageMatrices(const DdiCmdBatchDraw& draw) {
         g_services.modelGetTransformsEx(draw.modelId, stages, transforms, full, &matrices[0][0]);
         for (uint32_t s = 0; s < stages; ++s)
             if (transforms[s] != UNUSED)
-                DrawConstWriteMatrix(m_selected.locations[SC_TEX_TRANS0 + s], matrices[s], VertexShadow(m_selected),
-                                     {m_context, WriteVertex});
+                DrawConstWriteMatrix(m_selected.locations[SC_TEX_TRANS0 + s], matrices[s],
+                                     VertexShadow(m_selected), {m_context, WriteVertex});
     }
     if (m_selected.passFlags & DRAW_PASS_BUMP) {
         float matrices[SHADER_MAX_STAGES][4];
@@ -261,8 +262,8 @@ void Walker::Issue(const DdiBatchItem& item) {
         IDxBufferSetIndices(m_context, &m_selected, item.index);
         uint32_t firstIndex = 0, indices = 0;
         IDxBufferGetRange(item.index, &firstIndex, &indices);
-        result = m_context->device->DrawIndexedPrimitive(TRIANGLE_LIST, (int32_t)firstVertex, 0, item.vertexCount,
-                                                         firstIndex, indices / 3);
+        result = m_context->device->DrawIndexedPrimitive(TRIANGLE_LIST, (int32_t)firstVertex, 0,
+                                                         item.vertexCount, firstIndex, indices / 3);
     } else {
         result = m_context->device->DrawPrimitive(TRIANGLE_LIST, firstVertex, item.vertexCount / 3);
     }
@@ -285,7 +286,8 @@ void Walker::Draw(const DdiBatchItem& item, uint32_t pass, bool changed, DdiBatc
     }
     m_lit = (item.state->shaderFlags & DRAW_STATE_LIT) && !(item.format & FVF_DIFFUSE);
     if (m_lit)
-        DdiDrawCollectLights(m_context->lights, item.draw->lightMask, item.draw->materialFlags, &m_selected.lights);
+        DdiDrawCollectLights(m_context->lights, item.draw->lightMask, item.draw->materialFlags,
+                             &m_selected.lights);
     else
         m_selected.lights = DrawLightList{};
     if (!SelectVertexProgram(item, pass)) return;

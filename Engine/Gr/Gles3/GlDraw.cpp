@@ -48,8 +48,9 @@ uint32_t UniformCount(uint32_t id, uint32_t boneLimit) {
 }
 
 GLint Locate(const GlProgram* program, uint32_t constantId) {
-    const char* name = constantId < SC_BUILTIN_COUNT ? ShaderConstName(constantId)
-                                                     : g_services.matConstGetName(constantId - SC_BUILTIN_COUNT);
+    const char* name = constantId < SC_BUILTIN_COUNT
+                           ? ShaderConstName(constantId)
+                           : g_services.matConstGetName(constantId - SC_BUILTIN_COUNT);
     return g_glApi.glGetUniformLocation(program->program, name);
 }
 
@@ -63,7 +64,8 @@ void WriteUniform(void*, uint32_t location, const float* values, uint32_t count)
 }
 
 DrawMaterialSource MaterialSource(CContext* context, const DdiCmdBatchDraw& draw) {
-    DrawMaterialSource source = {DdiAddrTo<const DrawItemConst>(draw.constants), draw.constantCount, nullptr, 0};
+    DrawMaterialSource source = {DdiAddrTo<const DrawItemConst>(draw.constants), draw.constantCount, nullptr,
+                                 0};
     g_services.deviceGetConstants(context->contextIndex, &source.deviceCount, &source.device);
     return source;
 }
@@ -137,13 +139,14 @@ bool Walker::SelectProgram(const DdiBatchItem& item, uint32_t pass) {
     const uint32_t haze = DrawHazeMode(m_context->hazeOn, m_context->heightHazeOn, draw.materialFlags);
     const uint32_t shaderFlags = DrawShaderFlags(key.keyInfo, draw.materialFlags, haze, m_selected.lights);
     VertexShaderEntry* entry = nullptr;
-    GlShaderCacheGetVertexShader(m_context->shaderCache, &entry, key.vertexProgramId, shaderFlags, item.format,
-                                 key.texGenCount, key.texGen, m_context->skinningMatrices);
+    GlShaderCacheGetVertexShader(m_context->shaderCache, &entry, key.vertexProgramId, shaderFlags,
+                                 item.format, key.texGenCount, key.texGen, m_context->skinningMatrices);
     // The cache logged why no program could be made; the item is not drawn.
     if (!entry || !entry->shader) return false;
     m_selected.vertexShader = (GLuint)entry->shader;
     if (!m_selected.fragmentShader) ASSERT_TEXT("drawSelected.fragmentShader");
-    GlProgram* program = m_selected.shader->GetProgram(pass, m_selected.vertexShader, m_selected.fragmentShader);
+    GlProgram* program =
+        m_selected.shader->GetProgram(pass, m_selected.vertexShader, m_selected.fragmentShader);
     m_selected.program = program;
     const TArray<uint32_t>& map = entry->constMap;
     if (!program->located) {
@@ -184,8 +187,8 @@ void Walker::SetOutputStates(const DdiBatchItem& item, uint32_t pass) {
     if ((fogWord ^ m_selected.fogWord) & DRAW_ITEM_NO_HAZE)
         IGlShaderSetRenderState(m_context, D3DRS_FOGENABLE, !(fogWord & DRAW_ITEM_NO_HAZE));
     m_selected.fogWord = fogWord;
-    const DrawDepth depth =
-        DdiDrawDepthRule(m_context->depthDisabled, pass, m_selected.passFlags, stateFlags, draw.materialFlags);
+    const DrawDepth depth = DdiDrawDepthRule(m_context->depthDisabled, pass, m_selected.passFlags, stateFlags,
+                                             draw.materialFlags);
     if (depth.func != m_selected.depthFunc) {
         static const GLenum functions[] = {GL_ALWAYS, GL_LEQUAL, GL_EQUAL};
         g_glApi.glDepthFunc(functions[depth.func]);
@@ -209,7 +212,8 @@ void Walker::SetOutputStates(const DdiBatchItem& item, uint32_t pass) {
     if (fragmentDepth != m_selected.fragmentDepth) {
         m_context->stateCache.fragment.discardSettings[2] = (float)fragmentDepth;
         m_context->stateCache.fragmentDirty = 1;
-        IGlTextureBindUnit(m_context, FRAGMENT_DEPTH_UNIT, DDI_TEXTURE_2D, fragmentDepth ? m_context->targetDepth : 0);
+        IGlTextureBindUnit(m_context, FRAGMENT_DEPTH_UNIT, DDI_TEXTURE_2D,
+                           fragmentDepth ? m_context->targetDepth : 0);
         m_selected.fragmentDepth = fragmentDepth;
     }
 }
@@ -266,7 +270,8 @@ void Walker::WriteStageMatrices(const DdiCmdBatchDraw& draw) {
         g_services.modelGetTransforms(draw.modelId, stages, transforms, &matrices[0][0]);
         float(*bump)[4] = m_context->stateCache.fragment.bumpEnvMat;
         for (uint32_t s = 0; s < stages; ++s) {
-            if (transforms[s] == UNUSED || !(transforms[s] & 0x100) || !DrawBumpMatrixValid(matrices[s])) continue;
+            if (transforms[s] == UNUSED || !(transforms[s] & 0x100) || !DrawBumpMatrixValid(matrices[s]))
+                continue;
             if (memcmp(bump[s], matrices[s], 16)) {
                 memcpy(bump[s], matrices[s], 16);
                 m_context->stateCache.fragmentDirty = 1;
@@ -300,7 +305,8 @@ void Walker::Draw(const DdiBatchItem& item, uint32_t pass, bool changed, DdiBatc
     }
     m_lit = (item.state->shaderFlags & DRAW_STATE_LIT) && !(item.format & GR_FVF_DIFFUSE);
     if (m_lit)
-        DdiDrawCollectLights(m_context->lights, item.draw->lightMask, item.draw->materialFlags, &m_selected.lights);
+        DdiDrawCollectLights(m_context->lights, item.draw->lightMask, item.draw->materialFlags,
+                             &m_selected.lights);
     else
         m_selected.lights = DrawLightList{};
     if (!SelectProgram(item, pass)) return;

@@ -50,7 +50,9 @@ TEST(DdiBatchBuild, RegroupsByFormatWithinGroups) {
         {"five formats: the fourth and fifth share the last chain in arrival order",
          {{11, 0}, {21, 0}, {31, 0}, {41, 0}, {51, 0}, {12, 0}, {22, 0}, {32, 0}, {42, 0}, {52, 0}},
          "11 12 21 22 31 32 41 51 42 52"},
-        {"a group boundary is never crossed", {{11, 0}, {21, 0}, {12, 1}, {22, 1}, {13, 1}}, "11 21 12 13 22"},
+        {"a group boundary is never crossed",
+         {{11, 0}, {21, 0}, {12, 1}, {22, 1}, {13, 1}},
+         "11 21 12 13 22"},
         {"one item", {{11, 5}}, "11"},
     };
     for (const auto& row : rows) {
@@ -129,7 +131,8 @@ TEST(DdiBatchBuild, MalformedBatchesAreRefusedWhole) {
     EXPECT_EQ(log.Count(LOG_ERROR, "before any state"), 1u);
 }
 
-// ---- The walk ----------------------------------------------------------------------------------------------
+// ---- The walk
+// ----------------------------------------------------------------------------------------------
 
 // A back end that draws nothing: shader id s has passes[s] passes; it writes "item/pass" per draw.
 struct FakeWalker {
@@ -201,7 +204,8 @@ TEST(DdiBatchWalk, ItemsWithoutBuffersAreSkippedAndStopEndsTheWalk) {
     EXPECT_EQ(stopping.log, "1/0");
 }
 
-// ---- Per-item rules ----------------------------------------------------------------------------------------
+// ---- Per-item rules
+// ----------------------------------------------------------------------------------------
 
 TEST(DdiDrawLights, ListsStopAtSevenAndEveryVisitedLightAddsItsAmbient) {
     DdiLight lights[DDI_LIGHT_SLOTS] = {};
@@ -221,7 +225,8 @@ TEST(DdiDrawLights, ListsStopAtSevenAndEveryVisitedLightAddsItsAmbient) {
         {"twelve directional: the seven highest", 0xFFF, 0, 7, 0, 11, 0, 12, 66},
         {"twelve directional ignored by the item", 0xFFF, DRAW_ITEM_NO_DIFFUSE, 0, 0, 0, 0, 12, 66},
         {"three omni, no directional", 0x70000, 0, 0, 3, 0, 18, 3, 16 + 17 + 18},
-        {"nine omni and one directional", 0x1FF0001, 0, 1, 7, 0, 24, 10, 16 + 17 + 18 + 19 + 20 + 21 + 22 + 23 + 24},
+        {"nine omni and one directional", 0x1FF0001, 0, 1, 7, 0, 24, 10,
+         16 + 17 + 18 + 19 + 20 + 21 + 22 + 23 + 24},
         {"no lights", 0, 0, 0, 0, 0, 0, 0, 0},
     };
     for (const auto& row : rows) {
@@ -248,23 +253,54 @@ TEST(DdiDrawRules, ColourWritesAndDepth) {
     } rows[] = {
         {"first pass", false, 0, 0, 0, 0, {DRAW_DEPTH_LESS_EQUAL, 1, 1, 0}},
         {"later pass", false, 1, 0, 0, 0, {DRAW_DEPTH_EQUAL, 1, 1, 0}},
-        {"later pass asking less-equal", false, 1, DRAW_PASS_LESS_EQUAL, 0, 0, {DRAW_DEPTH_LESS_EQUAL, 1, 1, 0}},
-        {"later pass, item less-equal", false, 2, 0, 0, DRAW_ITEM_LESS_EQUAL, {DRAW_DEPTH_LESS_EQUAL, 1, 1, 0}},
+        {"later pass asking less-equal",
+         false,
+         1,
+         DRAW_PASS_LESS_EQUAL,
+         0,
+         0,
+         {DRAW_DEPTH_LESS_EQUAL, 1, 1, 0}},
+        {"later pass, item less-equal",
+         false,
+         2,
+         0,
+         0,
+         DRAW_ITEM_LESS_EQUAL,
+         {DRAW_DEPTH_LESS_EQUAL, 1, 1, 0}},
         {"item equal", false, 0, 0, 0, DRAW_ITEM_DEPTH_EQUAL, {DRAW_DEPTH_EQUAL, 1, 1, 0}},
         {"target without depth, even pass 0", true, 0, 0, 0, 0, {DRAW_DEPTH_ALWAYS, 0, 1, 0}},
         {"state never writes", false, 0, 0, 0x800000, 0, {DRAW_DEPTH_LESS_EQUAL, 0, 1, 0}},
         {"write rule without its on bit", false, 0, 0, 0x4000000, 0, {DRAW_DEPTH_LESS_EQUAL, 0, 1, 0}},
         {"write rule on", false, 0, 0, 0x4400000, 0, {DRAW_DEPTH_LESS_EQUAL, 1, 1, 0}},
         {"write rule on, sorted item", false, 0, 0, 0x4400000, 0x20000, {DRAW_DEPTH_LESS_EQUAL, 0, 1, 0}},
-        {"no writes from the state", false, 0, 0, DRAW_STATE_NO_DEPTH_WRITE, 0, {DRAW_DEPTH_LESS_EQUAL, 0, 1, 0}},
-        {"no writes from the pass", false, 0, DRAW_PASS_NO_DEPTH_WRITE, 0, 0, {DRAW_DEPTH_LESS_EQUAL, 0, 1, 0}},
-        {"no test from the state", false, 0, 0, DRAW_STATE_NO_DEPTH_TEST, 0, {DRAW_DEPTH_LESS_EQUAL, 1, 0, 0}},
+        {"no writes from the state",
+         false,
+         0,
+         0,
+         DRAW_STATE_NO_DEPTH_WRITE,
+         0,
+         {DRAW_DEPTH_LESS_EQUAL, 0, 1, 0}},
+        {"no writes from the pass",
+         false,
+         0,
+         DRAW_PASS_NO_DEPTH_WRITE,
+         0,
+         0,
+         {DRAW_DEPTH_LESS_EQUAL, 0, 1, 0}},
+        {"no test from the state",
+         false,
+         0,
+         0,
+         DRAW_STATE_NO_DEPTH_TEST,
+         0,
+         {DRAW_DEPTH_LESS_EQUAL, 1, 0, 0}},
         {"no test from the pass", false, 0, DRAW_PASS_NO_DEPTH_TEST, 0, 0, {DRAW_DEPTH_LESS_EQUAL, 1, 0, 0}},
         {"biased state, first pass", false, 0, 0, DRAW_STATE_DEPTH_BIAS, 0, {DRAW_DEPTH_LESS_EQUAL, 1, 1, 0}},
         {"biased state, second pass", false, 1, 0, DRAW_STATE_DEPTH_BIAS, 0, {DRAW_DEPTH_EQUAL, 1, 1, 1}},
     };
     for (const auto& row : rows) {
-        const DrawDepth depth = DdiDrawDepthRule(row.noDepth, row.pass, row.passFlags, row.stateFlags, row.itemFlags);
+        const DrawDepth depth =
+            DdiDrawDepthRule(row.noDepth, row.pass, row.passFlags, row.stateFlags, row.itemFlags);
         EXPECT_EQ(depth.func, row.depth.func) << row.name;
         EXPECT_EQ(depth.write, row.depth.write) << row.name;
         EXPECT_EQ(depth.test, row.depth.test) << row.name;

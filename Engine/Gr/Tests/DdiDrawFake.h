@@ -49,7 +49,8 @@ inline void DrawFakeServices(DdiServiceTable* table) {
         for (uint32_t s = 0; s < count; ++s)
             if (indices[s] != 0xFFFFFFFF) memcpy(out + 4 * s, g_drawCore.bump, 16);
     };
-    table->modelGetTransformsEx = [](uint32_t, uint32_t count, const uint32_t* indices, uint32_t, float* out) {
+    table->modelGetTransformsEx = [](uint32_t, uint32_t count, const uint32_t* indices, uint32_t,
+                                     float* out) {
         for (uint32_t s = 0; s < count; ++s)
             if (indices[s] != 0xFFFFFFFF) {
                 const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0.5f, 0.25f, 1, 0, 0, 0, 0, 1};

@@ -34,7 +34,8 @@ protected:
         g_drawCore.textureSets[1] = {7};
         g_drawCore.textureSets[2] = {8};
         g_stageCore.shaders[1] = {{{{StageModulate(0), StageClose(0)}}}};
-        g_stageCore.shaders[2] = {{{{StageModulate(0), StageClose(0)}}}, {{{StageModulate(0), StageClose(3)}}}};
+        g_stageCore.shaders[2] = {{{{StageModulate(0), StageClose(0)}}},
+                                  {{{StageModulate(0), StageClose(3)}}}};
         g_stageCore.shaders[3] = {{{{StageModulate(0), StageClose(0)}}}};
         for (uint32_t id = 1; id <= 3; ++id) Validate(id);
         // Triangle counts tell the items apart in the journal: geoset g has g triangles.
@@ -86,7 +87,8 @@ TEST_F(Dx9Draw, ItemsAreDrawnByFormatThenPassAndCounted) {
         uint64_t draws, materials, passes;
     } rows[] = {
         {"one pass: A1 B1 A2 B2 drawn A1 A2 B1 B2", 1, "1/4 3/4 2/4 4/4 5/4", 5, 2, 2},
-        {"two passes over the first four, then another shader", 2, "1/4 3/4 2/4 4/4 1/3 3/3 2/3 4/3 5/4", 9, 2, 3},
+        {"two passes over the first four, then another shader", 2, "1/4 3/4 2/4 4/4 1/3 3/3 2/3 4/3 5/4", 9,
+         2, 3},
     };
     for (const auto& row : rows) {
         g_geometry.counters.clear();
@@ -121,7 +123,11 @@ TEST_F(Dx9Draw, StatesAreSentOnChangeOnly) {
     EXPECT_EQ(PlatD3d9FakeJournalCount("DrawPrimitive 4"), 1u);
     // A biased two-pass state: the second pass gets -1/65535, equal depth; the next item's first pass 0.
     DdiBatchWriter biased;
-    biased.State(2, DRAW_STATE_DEPTH_BIAS | DRAW_STATE_FACTOR_ZERO).Textures(1).Static(1).State(1).Static(3, 1);
+    biased.State(2, DRAW_STATE_DEPTH_BIAS | DRAW_STATE_FACTOR_ZERO)
+        .Textures(1)
+        .Static(1)
+        .State(1)
+        .Static(3, 1);
     EXPECT_EQ(Draw(biased), DDI_STATUS_OK);
     const float bias = -1.0f / 65535.0f;
     uint32_t biasBits;
@@ -154,7 +160,8 @@ TEST_F(Dx9Draw, ConstantsGoAgainAfterAReset) {
 }
 
 TEST_F(Dx9Draw, TheVertexProgramMapsVerticesThroughItsConstants) {
-    // A bone moving the model by (1, 2, 3), a view moving the world by (0, 0, 5) and a perspective projection.
+    // A bone moving the model by (1, 2, 3), a view moving the world by (0, 0, 5) and a perspective
+    // projection.
     const float bone[12] = {1, 0, 0, 1, 0, 1, 0, 2, 0, 0, 1, 3};
     memcpy(g_drawCore.bone, bone, sizeof bone);
     g_drawCore.view[14] = 5;
@@ -174,12 +181,13 @@ TEST_F(Dx9Draw, TheVertexProgramMapsVerticesThroughItsConstants) {
         memcpy(position, inputs.vertices.data() + v * inputs.stride, 12);
         machine.input[0] = {{position[0], position[1], position[2], 1}};
         std::string error;
-        ASSERT_TRUE(ShaderInterpRun(inputs.vertexShader.data(), (unsigned)inputs.vertexShader.size(), &machine,
-                                    &error))
+        ASSERT_TRUE(ShaderInterpRun(inputs.vertexShader.data(), (unsigned)inputs.vertexShader.size(),
+                                    &machine, &error))
             << error;
         const float world[3] = {xyz[3 * v] + 1, xyz[3 * v + 1] + 2, xyz[3 * v + 2] + 3 + 5};
         const float expected[4] = {2 * world[0], 3 * world[1], 1.01f * world[2] - 0.101f, world[2]};
-        for (unsigned k = 0; k < 4; ++k) EXPECT_NEAR(machine.position.v[k], expected[k], 1e-4) << v << "." << k;
+        for (unsigned k = 0; k < 4; ++k)
+            EXPECT_NEAR(machine.position.v[k], expected[k], 1e-4) << v << "." << k;
     }
 }
 
@@ -207,8 +215,8 @@ TEST_F(Dx9Draw, BumpMatricesAreSetPerDrawWhenValid) {
         unsigned states = 0;
         for (const std::string& line : PlatD3d9FakeJournal()) {
             unsigned stage = 0, state = 0, value = 0;
-            if (sscanf(line.c_str(), "SetTextureStageState %u %u %u", &stage, &state, &value) == 3 && stage == 0 &&
-                state >= 7 && state <= 10) {
+            if (sscanf(line.c_str(), "SetTextureStageState %u %u %u", &stage, &state, &value) == 3 &&
+                stage == 0 && state >= 7 && state <= 10) {
                 float got;
                 memcpy(&got, &value, 4);
                 EXPECT_EQ(got, row.matrix[state - 7]) << row.name;

@@ -16,16 +16,15 @@ constexpr uint32_t P = GR_FVF_POSITION, PN = GR_FVF_POSITION | GR_FVF_NORMAL;
 constexpr uint32_t ABGR = 24;
 
 std::string BlendName(uint32_t d3d) {
-    static const char* const names[] = {"?", "zero", "one", "srccolor", "invsrccolor", "srcalpha", "invsrcalpha"};
+    static const char* const names[] = {"?",           "zero",     "one",        "srccolor",
+                                        "invsrccolor", "srcalpha", "invsrcalpha"};
     return d3d < std::size(names) ? names[d3d] : "other";
 }
 std::string BlendNameGl(GLint gl) {
-    const std::map<GLint, const char*> names = {{GL_ZERO, "zero"},
-                                                {GL_ONE, "one"},
-                                                {GL_SRC_COLOR, "srccolor"},
-                                                {GL_ONE_MINUS_SRC_COLOR, "invsrccolor"},
-                                                {GL_SRC_ALPHA, "srcalpha"},
-                                                {GL_ONE_MINUS_SRC_ALPHA, "invsrcalpha"}};
+    const std::map<GLint, const char*> names = {
+        {GL_ZERO, "zero"},          {GL_ONE, "one"},
+        {GL_SRC_COLOR, "srccolor"}, {GL_ONE_MINUS_SRC_COLOR, "invsrccolor"},
+        {GL_SRC_ALPHA, "srcalpha"}, {GL_ONE_MINUS_SRC_ALPHA, "invsrcalpha"}};
     auto it = names.find(gl);
     return it == names.end() ? "other" : it->second;
 }
@@ -34,8 +33,8 @@ std::string BlendNameGl(GLint gl) {
 std::string Entry(unsigned triangles, const std::string& blend, const char* func, bool write, bool test,
                   unsigned mask, const char* cull) {
     char text[160];
-    snprintf(text, sizeof text, "%u tris, blend %s, depth %s%s%s, mask %u, cull %s", triangles, blend.c_str(), func,
-             write ? " write" : "", test ? " test" : "", mask, cull);
+    snprintf(text, sizeof text, "%u tris, blend %s, depth %s%s%s, mask %u, cull %s", triangles, blend.c_str(),
+             func, write ? " write" : "", test ? " test" : "", mask, cull);
     return text;
 }
 
@@ -52,11 +51,12 @@ void RecordDrawArrays(GLenum mode, GLint first, GLsizei count) {
     GLint mask[4] = {};
     g_glApi.glGetIntegerv(GL_COLOR_WRITEMASK, mask);
     const std::string blend =
-        GlGet(GL_BLEND) ? BlendNameGl(GlGet(GL_BLEND_SRC_RGB)) + "/" + BlendNameGl(GlGet(GL_BLEND_DST_RGB)) : "off";
+        GlGet(GL_BLEND) ? BlendNameGl(GlGet(GL_BLEND_SRC_RGB)) + "/" + BlendNameGl(GlGet(GL_BLEND_DST_RGB))
+                        : "off";
     const char* cull = !GlGet(GL_CULL_FACE) ? "none" : GlGet(GL_CULL_FACE_MODE) == GL_BACK ? "back" : "front";
     s_glLog.push_back(Entry((unsigned)count / 3, blend,
-                            func == GL_LEQUAL  ? "lequal"
-                            : func == GL_EQUAL ? "equal"
+                            func == GL_LEQUAL   ? "lequal"
+                            : func == GL_EQUAL  ? "equal"
                             : func == GL_ALWAYS ? "always"
                                                 : "other",
                             GlGet(GL_DEPTH_WRITEMASK), GlGet(GL_DEPTH_TEST),
@@ -141,7 +141,8 @@ protected:
             unsigned state = 0, value = 0, first = 0, count = 0;
             if (sscanf(line.c_str(), "SetRenderState %u %u", &state, &value) == 2) m_states[state] = value;
             if (sscanf(line.c_str(), "DrawPrimitive 4 %u %u", &first, &count) != 2) continue;
-            const std::string blend = m_states[27] ? BlendName(m_states[19]) + "/" + BlendName(m_states[20]) : "off";
+            const std::string blend =
+                m_states[27] ? BlendName(m_states[19]) + "/" + BlendName(m_states[20]) : "off";
             const uint32_t func = m_states[23], cull = m_states[22];
             log.push_back(Entry(count, blend,
                                 func == 4   ? "lequal"
@@ -168,7 +169,8 @@ protected:
         *glCounters = g_geometry.counters;
     }
     // The reset's states as the Direct3D 9 device holds them.
-    std::map<uint32_t, uint32_t> m_states = {{7, 1}, {14, 1}, {19, 2}, {20, 1}, {22, 3}, {23, 4}, {27, 0}, {168, 15}};
+    std::map<uint32_t, uint32_t> m_states = {{7, 1},  {14, 1}, {19, 2}, {20, 1},
+                                             {22, 3}, {23, 4}, {27, 0}, {168, 15}};
     DdiServiceTable m_dxServices, m_glServices;
     IDx9::CContext* m_dx = nullptr;
     IGles3::CContext* m_gl = nullptr;

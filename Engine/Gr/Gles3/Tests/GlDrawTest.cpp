@@ -61,7 +61,8 @@ protected:
             *flags = 0;
         };
         services.textureGetType = [](uint32_t) -> uint32_t { return DDI_TEXTURE_2D; };
-        services.textureGetFormat = [](uint32_t, uint32_t attempt, uint32_t* format, uint32_t* bits) -> uint32_t {
+        services.textureGetFormat = [](uint32_t, uint32_t attempt, uint32_t* format,
+                                       uint32_t* bits) -> uint32_t {
             *format = attempt ? GR_FORMATS : ABGR;
             *bits = 32;
             return attempt == 0;
@@ -73,7 +74,8 @@ protected:
         g_drawCore.textureSets[1] = {7};
         g_drawCore.textureSets[2] = {8};
         g_stageCore.shaders[1] = {{{{StageModulate(0), StageClose(0)}}}};
-        g_stageCore.shaders[2] = {{{{StageModulate(0), StageClose(0)}}}, {{{StageModulate(0), StageClose(3)}}}};
+        g_stageCore.shaders[2] = {{{{StageModulate(0), StageClose(0)}}},
+                                  {{{StageModulate(0), StageClose(3)}}}};
         // Texture times the lit vertex colour: the layer takes the vertex colour and alpha.
         GrStageDef lit = StageModulate(0);
         lit.texFlags |= 0x60;
@@ -145,7 +147,9 @@ TEST_F(GlDraw, ALitQuadIsAmbientPlusDiffuseByTheAngle) {
         ASSERT_EQ(SendCmd(CONTEXT, light), DDI_STATUS_OK);
         ClearAll();
         DdiBatchWriter writer;
-        writer.State(3, DRAW_STATE_LIT).Textures(2).Draw(DDI_CMD_BATCH_DRAW_STATIC, 2, 0, 0, 0xFFFFFFFF, 1u << 3);
+        writer.State(3, DRAW_STATE_LIT)
+            .Textures(2)
+            .Draw(DDI_CMD_BATCH_DRAW_STATIC, 2, 0, 0, 0xFFFFFFFF, 1u << 3);
         ASSERT_EQ(Draw(writer), DDI_STATUS_OK);
         int want[3];
         for (int c = 0; c < 3; ++c)

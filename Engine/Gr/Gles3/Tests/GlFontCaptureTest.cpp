@@ -64,8 +64,10 @@ TEST(GlFontCapture, ALineOfTextShowsItsGlyphs) {
     // Runs of inked columns: one per glyph.
     std::vector<std::pair<unsigned, unsigned>> runs; // first column, width
     for (unsigned x = 0; x < WIDTH; ++x)
-        if (columnInk[x] && (x == 0 || !columnInk[x - 1])) runs.push_back({x, 1});
-        else if (columnInk[x]) ++runs.back().second;
+        if (columnInk[x] && (x == 0 || !columnInk[x - 1]))
+            runs.push_back({x, 1});
+        else if (columnInk[x])
+            ++runs.back().second;
     ASSERT_EQ(runs.size(), 3u) << "three glyphs";
     for (const auto& run : runs) EXPECT_EQ(run.second, runs[0].second) << "equal widths";
     EXPECT_EQ(runs[1].first - runs[0].first, runs[2].first - runs[1].first) << "equal advances";
