@@ -2,6 +2,7 @@
 #include "Engine/Gr/DdiDrawConst.h"
 
 #include "Base/Rtl/Assert.h"
+#include "Base/Rtl/Log.h"
 
 #include <cmath>
 #include <cstring>
@@ -257,6 +258,23 @@ void DrawConstWriteBuiltins(const DrawItemInputs& item, const uint32_t locations
                   1ull << SC_HAZE_HEIGHT;
     for (uint32_t id = 0; id < SC_BUILTIN_COUNT; ++id)
         if (values.set >> id & 1) Write(locations, id, values.v[id], 1, shadow, sink);
+}
+
+void DrawConstWriteMatrix(uint32_t locationWord, const float matrix[16], DrawConstShadow shadow,
+                          const DrawConstSink& sink) {
+    WriteMatrix(&locationWord, 0, matrix, shadow, sink);
+}
+
+bool DrawBumpMatrixValid(const float matrix[4]) {
+    uint32_t first;
+    memcpy(&first, matrix, 4);
+    bool valid = first != 0xFFFFFFFF;
+    for (int k = 0; k < 4 && valid; ++k) valid = matrix[k] >= -1.0f && matrix[k] <= 1.0f;
+    if (!valid)
+        LogMsg(LOG_ERROR,
+               "Bump matrix (%g, %g, %g, %g) missing or outside [-1, 1]; the stage keeps its last\n",
+               (double)matrix[0], (double)matrix[1], (double)matrix[2], (double)matrix[3]);
+    return valid;
 }
 
 namespace {

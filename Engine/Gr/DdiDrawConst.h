@@ -106,6 +106,12 @@ struct DrawCamera {
 void DrawCameraLoad(DrawCamera* camera, uint32_t cameraId, const DdiServiceTable& services,
                     const float* clipPlane, bool gles);
 
+// The bone records of a model's submodel: count records of 12 floats, valid until the next call. The back
+// ends call the core's models through this; back-end tests that have no models put their own in.
+using FDdiModelGetMatrices = void (*)(uint32_t modelId, uint32_t submodel, uint32_t* count,
+                                      const float** matrices);
+extern FDdiModelGetMatrices g_drawModelGetMatrices;
+
 struct DrawItemInputs {
     const DrawCamera* camera;
     const float* bones; // boneCount records of 12 floats; null for a pre-transformed item
@@ -122,6 +128,15 @@ struct DrawItemInputs {
 // << 16) through the shadow: matrices transposed with their location's count, the bones raw from the first.
 void DrawConstWriteBuiltins(const DrawItemInputs& item, const uint32_t locations[SC_BUILTIN_COUNT],
                             DrawConstShadow shadow, const DrawConstSink& sink);
+
+// One matrix (row-major 4 x 4) written transposed at a location word (location | vec4 count << 16; nothing
+// for 0xFFFFFFFF) through the shadow: a texture transform.
+void DrawConstWriteMatrix(uint32_t locationWord, const float matrix[16], DrawConstShadow shadow,
+                          const DrawConstSink& sink);
+
+// A bump matrix (m00, m01, m10, m11) as the model gives it: false, with an Error line, when the model left
+// it unwritten (first word all ones) or an entry lies outside [-1, 1]; the stage then keeps what it had.
+bool DrawBumpMatrixValid(const float matrix[4]);
 
 // The values a map's constants take besides the built-ins: the item's constants over the device's.
 struct DrawMaterialSource {

@@ -22,9 +22,13 @@ void CameraGetModelTransforms(uint32_t id, uint32_t, uint32_t, float*) {
     DdiIdDeref(DDI_CAMERA, id);
     Missing("DdiCameraGetModelTransforms");
 }
-void ModelGetMatrix(uint32_t id, uint32_t, const float**) {
-    DdiIdDeref(DDI_MODEL, id);
-    Missing("DdiModelGetMatrix");
+// The submodel's group matrices as records (GrMatrix), for the buffers skinned on the CPU.
+void ModelGetMatrix(uint32_t id, uint32_t submodel, const float** matrix) {
+    CIGrModel* model = static_cast<CIGrModel*>(DdiIdDeref(DDI_MODEL, id));
+    unsigned count = 0;
+    const GrMatrix* records = nullptr;
+    model->m_combiner.GetGroups(submodel, &count, &records);
+    *matrix = (const float*)records;
 }
 void ModelGetBlendMatrices(uint32_t id, uint32_t, uint32_t*, const float**) {
     DdiIdDeref(DDI_MODEL, id);

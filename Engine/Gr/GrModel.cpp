@@ -4,6 +4,7 @@
 
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Prop.h"
+#include "Engine/Gr/DdiDrawConst.h"
 #include "Engine/Gr/DdiId.h"
 #include "Engine/Gr/GrDeviceLocal.h"
 #include "Engine/Gr/GrGeosetLocal.h"
@@ -607,6 +608,22 @@ void GrModelReleaseRenderRefs(uint32_t contextIndex) {
 uint32_t DdiModelGetTag(uint32_t modelId) {
     return static_cast<CIGrModel*>(DdiIdDeref(DDI_MODEL, modelId))->m_tag;
 }
+
+void DdiModelGetMatrices(uint32_t modelId, uint32_t submodel, uint32_t* count, const float** matrices) {
+    // The back end's calling thread only: the array is reused by the next call.
+    static TArray<float> s_records;
+    CIGrModel* model = static_cast<CIGrModel*>(DdiIdDeref(DDI_MODEL, modelId));
+    unsigned groups = 0;
+    const GrMatrix* records = nullptr;
+    model->m_combiner.GetGroups(submodel, &groups, &records);
+    s_records.Clear();
+    for (unsigned g = 0; g < groups; ++g)
+        for (unsigned k = 0; k < 12; ++k) s_records.Add(records[g].m[k / 4][k % 4]);
+    *count = groups;
+    *matrices = s_records.Ptr();
+}
+
+FDdiModelGetMatrices g_drawModelGetMatrices = DdiModelGetMatrices;
 
 // ---- Ray tests ------------------------------------------------------------------------------------------
 

@@ -122,3 +122,6 @@ void GrModelCollect(uint32_t contextIndex, CIGrModel* model, float* categoryTria
 void GrModelReleaseRenderRefs(uint32_t contextIndex);
 // Service slot 19.
 uint32_t DdiModelGetTag(uint32_t modelId);
+// The submodel's group matrices as bare 12-float records, in an array reused by the next call; the back
+// ends call it directly (through DdiDrawConst.h's g_drawModelGetMatrices).
+void DdiModelGetMatrices(uint32_t modelId, uint32_t submodel, uint32_t* count, const float** matrices);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -147,7 +148,10 @@ public:
 
 class CFakeShader final : public CPlatD3d9Shader {
 public:
-    CFakeShader(unsigned* alive) : m_alive(alive) { ++*m_alive; }
+    CFakeShader(unsigned* alive, const uint32_t* tokens, unsigned count)
+        : m_alive(alive), m_tokens(std::make_shared<const std::vector<uint32_t>>(tokens, tokens + count)) {
+        ++*m_alive;
+    }
     uint32_t Release() override {
         if (--m_refs) return m_refs;
         --*m_alive;
@@ -155,6 +159,7 @@ public:
         return 0;
     }
     unsigned* m_alive;
+    std::shared_ptr<const std::vector<uint32_t>> m_tokens;
     uint32_t m_refs = 1;
 };
 
@@ -512,14 +517,24 @@ public:
     int32_t SetStreamSource(uint32_t stream, CPlatD3d9Buffer* buffer, uint32_t offset,
                             uint32_t stride) override {
         CFakeBuffer* own = OwnBuffer(buffer);
+        if (!buffer && !stream && !offset) {
+            m_stream = nullptr;
+            return Answer(PLAT_D3D_OK, "SetStreamSource none");
+        }
         if (stream || offset || !stride || !own || !own->m_vertex)
             return Answer(PLAT_D3DERR_INVALIDCALL, "SetStreamSource %u stride %u", stream, stride);
         m_state.streamStride = stride;
+        m_stream = own;
         return Answer(PLAT_D3D_OK, "SetStreamSource stride %u", stride);
     }
     int32_t SetIndices(CPlatD3d9Buffer* buffer) override {
         CFakeBuffer* own = OwnBuffer(buffer);
+        if (!buffer) {
+            m_indices = nullptr;
+            return Answer(PLAT_D3D_OK, "SetIndices none");
+        }
         if (!own || own->m_vertex) return Answer(PLAT_D3DERR_INVALIDCALL, "SetIndices");
+        m_indices = own;
         return Answer(PLAT_D3D_OK, "SetIndices");
     }
     int32_t CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
@@ -551,6 +566,59 @@ public:
         return Answer(PLAT_D3D_OK, "DrawPrimitiveUP %u %u stride %u fvf 0x%x", type, count, stride,
                       m_state.fvf);
     }
+    int32_t SetVertexShader(CPlatD3d9Shader* shader) override {
+        if (int32_t result = Scripted("SetVertexShader")) return result;
+        // Shared: the shader may be released while the device still has it set.
+        m_vertexTokens = shader ? ((CFakeShader*)shader)->m_tokens : nullptr;
+        return Answer(PLAT_D3D_OK, "SetVertexShader %s", shader ? "shader" : "none");
+    }
+    int32_t SetVertexShaderConstantF(uint32_t reg, const float* values, uint32_t count) override {
+        return SetConstants("SetVertexShaderConstantF", m_draw.vertexConstants, 256, reg, values, count);
+    }
+    int32_t SetPixelShaderConstantF(uint32_t reg, const float* values, uint32_t count) override {
+        return SetConstants("SetPixelShaderConstantF", m_draw.pixelConstants, 8, reg, values, count);
+    }
+    int32_t DrawPrimitive(uint32_t type, uint32_t first, uint32_t count) override {
+        if (int32_t result = Scripted("DrawPrimitive")) return result;
+        const uint64_t end = (uint64_t)first + (uint64_t)count * 3;
+        if (!m_state.inScene || type != 4 || !count || !m_stream ||
+            end * m_state.streamStride > m_stream->m_bytes.size())
+            return Answer(PLAT_D3DERR_INVALIDCALL, "DrawPrimitive %u %u %u", type, first, count);
+        Drawn();
+        return Answer(PLAT_D3D_OK, "DrawPrimitive %u %u %u", type, first, count);
+    }
+    int32_t DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex, uint32_t vertexCount,
+                                 uint32_t startIndex, uint32_t count) override {
+        if (int32_t result = Scripted("DrawIndexedPrimitive")) return result;
+        // Why: every index read must lie in the index buffer and name a vertex inside the stream.
+        bool inside = m_state.inScene && type == 4 && count && m_stream && m_indices && baseVertex >= 0 &&
+                      ((uint64_t)startIndex + (uint64_t)count * 3) * 2 <= m_indices->m_bytes.size();
+        for (uint32_t i = 0; inside && i < count * 3; ++i) {
+            uint16_t index;
+            memcpy(&index, m_indices->m_bytes.data() + 2 * ((size_t)startIndex + i), 2);
+            inside = index >= minIndex && index < minIndex + vertexCount &&
+                     ((uint64_t)baseVertex + index + 1) * m_state.streamStride <= m_stream->m_bytes.size();
+        }
+        if (!inside)
+            return Answer(PLAT_D3DERR_INVALIDCALL, "DrawIndexedPrimitive %u %d %u %u %u %u", type, baseVertex,
+                          minIndex, vertexCount, startIndex, count);
+        Drawn();
+        return Answer(PLAT_D3D_OK, "DrawIndexedPrimitive %u %d %u %u %u %u", type, baseVertex, minIndex,
+                      vertexCount, startIndex, count);
+    }
+    void Drawn() {
+        m_drawnTokens = m_vertexTokens;
+        m_drawnStream = m_stream;
+        m_drawnIndices = m_indices;
+    }
+    int32_t SetConstants(const char* call, float (*registers)[4], uint32_t total, uint32_t reg,
+                         const float* values, uint32_t count) {
+        if (int32_t result = Scripted(call)) return result;
+        if (!values || !count || reg > total || count > total - reg)
+            return Answer(PLAT_D3DERR_INVALIDCALL, "%s %u %u", call, reg, count);
+        memcpy(registers[reg], values, 16 * (size_t)count);
+        return Answer(PLAT_D3D_OK, "%s %u %u", call, reg, count);
+    }
     // Brings a managed texture into video memory, evicting the least recently used others while short.
     void Load(CFakeTexture* texture) {
         texture->m_loadStamp = ++m_clock;
@@ -579,6 +647,8 @@ public:
         return nullptr;
     }
     void ForgetBuffer(CFakeBuffer* buffer) {
+        for (CFakeBuffer** set : {&m_stream, &m_indices, &m_drawnStream, &m_drawnIndices})
+            if (*set == buffer) *set = nullptr;
         for (size_t i = 0; i < m_buffers.size(); ++i)
             if (m_buffers[i] == buffer) {
                 m_buffers.erase(m_buffers.begin() + (long)i);
@@ -586,6 +656,14 @@ public:
             }
     }
     std::vector<PlatD3dVertexElement> m_declaration; // the one set now
+    std::shared_ptr<const std::vector<uint32_t>> m_vertexTokens;
+    // What the last draw from buffers read.
+    std::shared_ptr<const std::vector<uint32_t>> m_drawnTokens;
+    CFakeBuffer* m_drawnStream = nullptr;
+    CFakeBuffer* m_drawnIndices = nullptr;
+    CFakeBuffer* m_stream = nullptr;
+    CFakeBuffer* m_indices = nullptr;
+    PlatD3d9FakeDrawInputs m_draw = {};
 
     // A surface of this device's, or null.
     CFakeSurface* Own(CPlatD3d9Surface* surface) {
@@ -733,7 +811,7 @@ private:
         if (!tokens || tokens[0] >> 16 != kind) return Answer(PLAT_D3DERR_INVALIDCALL, "%s version", call);
         unsigned count = 1;
         while (tokens[count - 1] != 0x0000FFFF) ++count;
-        *shader = new CFakeShader(&m_state.shaders);
+        *shader = new CFakeShader(&m_state.shaders, tokens, count);
         return Answer(PLAT_D3D_OK, "%s %u tokens", call, count);
     }
     PlatD3d9FakeDeviceState m_state = {};
@@ -1103,6 +1181,21 @@ unsigned PlatD3d9FakeJournalCount(const char* prefix) {
 
 PlatD3d9FakeDeviceState PlatD3d9FakeDevice() {
     return CFakeDevice::s_device ? CFakeDevice::s_device->State() : PlatD3d9FakeDeviceState{};
+}
+
+PlatD3d9FakeDrawInputs PlatD3d9FakeDraw() {
+    PlatD3d9FakeDrawInputs inputs = {};
+    CFakeDevice* device = CFakeDevice::s_device;
+    if (!device) return inputs;
+    inputs = device->m_draw;
+    if (device->m_drawnTokens) inputs.vertexShader = *device->m_drawnTokens;
+    if (device->m_drawnStream) inputs.vertices = device->m_drawnStream->m_bytes;
+    inputs.stride = device->State().streamStride;
+    if (device->m_drawnIndices) {
+        inputs.indices.resize(device->m_drawnIndices->m_bytes.size() / 2);
+        memcpy(inputs.indices.data(), device->m_drawnIndices->m_bytes.data(), inputs.indices.size() * 2);
+    }
+    return inputs;
 }
 
 std::vector<PlatD3dVertexElement> PlatD3d9FakeDeclaration() {

@@ -307,6 +307,16 @@ public:
     // Draws count primitives of type (2 line list, 3 line strip, 4 triangle list) from vertices in memory,
     // stride bytes apart, in the format SetFVF set; inside a scene.
     virtual int32_t DrawPrimitiveUP(uint32_t type, uint32_t count, const void* vertices, uint32_t stride) = 0;
+    virtual int32_t SetVertexShader(CPlatD3d9Shader* shader) = 0; // null: none
+    // count vec4 from register on (values: 4 x count floats).
+    virtual int32_t SetVertexShaderConstantF(uint32_t reg, const float* values, uint32_t count) = 0;
+    virtual int32_t SetPixelShaderConstantF(uint32_t reg, const float* values, uint32_t count) = 0;
+    // count primitives of type from the stream set with SetStreamSource, from vertex first on.
+    virtual int32_t DrawPrimitive(uint32_t type, uint32_t first, uint32_t count) = 0;
+    // count primitives of type through the indices set with SetIndices from index startIndex on, each index
+    // added to baseVertex; the indices address vertexCount vertices from minIndex.
+    virtual int32_t DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex,
+                                         uint32_t vertexCount, uint32_t startIndex, uint32_t count) = 0;
 
 protected:
     ~CPlatD3d9Device() = default;

@@ -103,6 +103,18 @@ std::vector<uint8_t> PlatD3d9FakeTextureLevel(CPlatD3d9Texture* texture, uint32_
 // The elements of the declaration set now (empty when none, or when a code was set after it).
 std::vector<PlatD3dVertexElement> PlatD3d9FakeDeclaration();
 PlatD3d9FakeDeviceState PlatD3d9FakeDevice();
+// What the last draw from buffers read: the bytecode of its vertex shader (empty for none), the 256 vertex
+// and 8 pixel shader constant registers as they are now, its stream's buffer bytes with the stride last set,
+// and its index buffer's.
+struct PlatD3d9FakeDrawInputs {
+    std::vector<uint32_t> vertexShader;
+    float vertexConstants[256][4];
+    float pixelConstants[8][4];
+    std::vector<uint8_t> vertices;
+    uint32_t stride;
+    std::vector<uint16_t> indices;
+};
+PlatD3d9FakeDrawInputs PlatD3d9FakeDraw();
 // Makes the device lost as a display change would: Present answers DEVICELOST, TestCooperativeLevel
 // DEVICENOTRESET until a Reset succeeds.
 void PlatD3d9FakeLoseDevice();

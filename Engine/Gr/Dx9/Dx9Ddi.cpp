@@ -53,13 +53,6 @@ uint32_t ValidateShader(CContext* context, const DdiCmdId& cmd) {
     return IDxShaderValidate(context, cmd.id);
 }
 
-uint32_t DrawBatch(CContext* context) {
-    if ((context->devLost || context->resourceFailed) && context->inScene) return DDI_STATUS_OK;
-    if (!context->device) return IDxDeviceMissing(context, "DRAW_BATCH");
-    // Drawing comes with the draw code; the batch opens the scene as drawing will.
-    return IDxDeviceBeginScene(context);
-}
-
 // The records that need a context.
 uint32_t RunOnContext(CContext* context, const DdiCmd& cmd) {
     switch (cmd.type) {
@@ -106,7 +99,7 @@ uint32_t RunOnContext(CContext* context, const DdiCmd& cmd) {
     case DDI_CMD_SET_VIEWPORT:
         return IDxDeviceSetViewport(context, (const DdiCmdSetViewport&)cmd);
     case DDI_CMD_DRAW_BATCH:
-        return DrawBatch(context);
+        return IDxDrawBatch(context, (const DdiCmdDrawBatch&)cmd);
     case DDI_CMD_SET_LIGHT:
         DdiLightStore(context->lights, (const DdiCmdSetLight&)cmd);
         return DDI_STATUS_OK;

@@ -195,6 +195,7 @@ void AfterReset(CContext* context, const PlatD3dPresentParams& params, bool crea
     device->SetMaterial(material);
     // A new or reset device holds its own defaults: the state caches start again from the shaders' ones.
     IDxShaderResetState(context);
+    IDxDrawReset(context);
     context->texBudget = context->info.videoMemory;
     IDxTextureRecreateLost(context);
     for (CPlatD3d9Surface*& scratch : context->scratch)

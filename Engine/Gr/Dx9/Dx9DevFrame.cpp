@@ -270,6 +270,7 @@ uint32_t IDx9::IDxDevicePresent(CContext* context, const DdiCmdValue& cmd) {
     if (!context->devWindow) return DDI_STATUS_OK;
     IDxDeviceEndScene(context);
     IDxPerfHudDraw(context);
+    IDxDrawForgetFvf(context);
     uint64_t swapChain = (uint64_t)(DeepFormat(context->deviceMode.format) ? 4 : 2) *
                          context->deviceMode.width * context->deviceMode.height;
     swapChain += SurfaceBytes(context->backBuffer) + SurfaceBytes(context->depthSurface) +
@@ -367,7 +368,10 @@ uint32_t IDx9::IDxDeviceReadBack(CContext* context, const DdiCmdReadBackBuffer& 
     if (!context->device) return IDxDeviceMissing(context, "READ_BACK_BUFFER");
     if (context->devLost) return DDI_STATUS_DEVICE_LOST;
     IDxDeviceEndScene(context);
-    if (context->devRenderTarget == DDI_INVALID_ID) IDxPerfHudDraw(context);
+    if (context->devRenderTarget == DDI_INVALID_ID) {
+        IDxPerfHudDraw(context);
+        IDxDrawForgetFvf(context);
+    }
     PlatD3dSurfaceDesc desc = context->backBufferDesc;
     CPlatD3d9Surface* source = nullptr;
     if (context->devRenderTarget == DDI_INVALID_ID) {

@@ -4,6 +4,7 @@
 
 #include "Base/Rtl/List.h"
 #include "Engine/Gr/DdiBuffer.h"
+#include "Engine/Gr/DdiDrawConst.h"
 #include "Engine/Gr/DdiShaderBinary.h"
 #include "Engine/Gr/DdiShaderGen.h"
 #include "Engine/Gr/DdiDispatch.h"
@@ -86,11 +87,42 @@ struct DxStateCache {
     uint32_t stage[SHADER_MAX_STAGES][32];
 };
 
-// What the draw code set last, so that unchanged buffers are not set again.
+// Render and texture-stage states the draw code sets itself, by their device numbers.
+constexpr uint32_t DRAW_RS_ZENABLE = 7, DRAW_RS_ZWRITEENABLE = 14, DRAW_RS_ZFUNC = 23, DRAW_RS_FOGENABLE = 28;
+constexpr uint32_t DRAW_RS_TEXTUREFACTOR = 60, DRAW_RS_AMBIENT = 139, DRAW_RS_MULTISAMPLEANTIALIAS = 161;
+constexpr uint32_t DRAW_RS_COLORWRITEENABLE = 168, DRAW_RS_DEPTHBIAS = 195;
+constexpr uint32_t DRAW_TSS_BUMPENVMAT00 = 7; // then 01, 10, 11
+constexpr uint32_t DRAW_CMP_EQUAL = 3, DRAW_CMP_LESSEQUAL = 4, DRAW_CMP_ALWAYS = 8;
+
+// What the draw code set last, so that unchanged buffers, states and constants are not set again
+// (Dx9Draw.cpp; reset with the device).
 struct DrawSelection {
     CPlatD3d9Buffer* indexBuffer;
     CPlatD3d9Buffer* vertexBuffer;
     uint32_t stride;
+    const DdiCmdBatchSetTextures* textures; // last bound, for texturesPass
+    uint32_t texturesPass;
+    const DdiCmdBatchSetState* state; // whose pass is current
+    const DdiCmdBatchDraw* item;
+    DrawLightList lights;
+    uint32_t depthFunc, depthWrite, depthTest, depthBias; // EDrawDepthFunc
+    uint32_t colourMask, textureFactor;                   // 0xFFFFFFFF: not sent yet
+    uint32_t fogWord;
+    uint32_t ambient;
+    DrawCamera camera;
+    // The current pass.
+    class DxShader* shader;
+    uint32_t passFlags, texCoordCount;
+    const uint32_t* textureSlots;
+    const uint32_t* transforms;
+    const uint32_t* texGen;
+    const TArray<uint32_t>* passConstMap;
+    uint32_t locations[SC_BUILTIN_COUNT]; // of the current vertex program; 0xFFFFFFFF unused
+    CPlatD3d9Shader* vertexShader;
+    uint32_t fvf;
+    // What the device's constant registers hold.
+    float vertexShadow[SHADER_MAX_VS_CONST][4];
+    float pixelShadow[8][4];
 };
 
 // Change bits of DDI_CMD_UPDATE_DEVICE.
@@ -199,6 +231,7 @@ struct CContext {
     TArray<DxShader*> shaderArray; // by DDI shader id (Dx9Shader.h)
     Dx9ShaderCache* shaderCache;   // from the first state reset until the shaders are destroyed
     CPlatD3d9Shader* pixelShader;  // the one set on the device, or null for the texture stages
+    DrawSelection drawSelected;
 };
 
 // The service table of the last DDI_CMD_CREATE_CONTEXT.
@@ -322,6 +355,13 @@ uint32_t IDxTextureMemBytes(const DxTexture* texture, uint32_t lod);
 uint32_t IDxTextureSetLod(DxTexture* texture, uint32_t lod); // 1 when applied
 void IDxTextureSetQuality(CContext* context, uint32_t quality);
 void IDxTextureManageMemory(CContext* context, uint64_t surfaceBytes);
+// Dx9Draw.cpp: draw batches.
+uint32_t IDxDrawBatch(CContext* context, const DdiCmdDrawBatch& batch);
+// Back to the template after the device was made or reset: nothing is known to be on the device.
+void IDxDrawReset(CContext* context);
+// The next draw sets its vertex format again (after something else drew with its own).
+void IDxDrawForgetFvf(CContext* context);
+
 // Dx9ShaderGen.cpp: generated vertex programs (DdiShaderGen.h) for a vertex format code.
 ShaderGenInputs IDxShaderGenInputs(uint32_t fvf);
 

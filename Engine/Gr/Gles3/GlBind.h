@@ -37,6 +37,9 @@
         X(glDeleteSamplers) X(glBindSampler) X(glSamplerParameteri) X(glSamplerParameterf)                   \
             X(glBindBufferBase) X(glUseProgram) X(glGetUniformLocation) X(glUniform1i)                       \
                 X(glGetUniformBlockIndex) X(glUniformBlockBinding)
+// The draws: depth and colour writes, depth bias, uniform vectors and the draw calls.
+#define GL_BIND_DRAW_ENTRIES(X)                                                                              \
+    X(glDepthFunc) X(glColorMask) X(glPolygonOffset) X(glUniform4fv) X(glDrawArrays) X(glDrawElements)
 
 // One pointer per entry, named as the library names it. Filled by GlBindLoad; a test may replace an entry
 // (keeping the original to call on) to record or fail calls.
@@ -44,7 +47,7 @@ struct GlApi {
 #define GL_BIND_FIELD(name) decltype(&::name) name;
     GL_BIND_EGL_ENTRIES(GL_BIND_FIELD)
     GL_BIND_GLES_ENTRIES(GL_BIND_FIELD) GL_BIND_GLES_TEXTURE_ENTRIES(GL_BIND_FIELD)
-        GL_BIND_SHADER_ENTRIES(GL_BIND_FIELD) GL_BIND_STATE_ENTRIES(GL_BIND_FIELD)
+        GL_BIND_SHADER_ENTRIES(GL_BIND_FIELD) GL_BIND_STATE_ENTRIES(GL_BIND_FIELD) GL_BIND_DRAW_ENTRIES(GL_BIND_FIELD)
 #undef GL_BIND_FIELD
 };
 extern GlApi g_glApi;

@@ -83,6 +83,9 @@ uint32_t RunOnContext(CContext* context, const DdiCmd& cmd) {
     case DDI_CMD_SET_LIGHT:
         DdiLightStore(context->lights, (const DdiCmdSetLight&)cmd);
         return DDI_STATUS_OK;
+    case DDI_CMD_DRAW_BATCH:
+        if (context->devSurface == EGL_NO_SURFACE) return DDI_STATUS_NO_ADAPTER;
+        return IGlDrawBatch(context, (const DdiCmdDrawBatch&)cmd);
     case DDI_CMD_VALIDATE_SHADER:
         if (!context->devContext) return DDI_STATUS_NO_ADAPTER;
         return IGlShaderValidate(context, ((const DdiCmdId&)cmd).id);
@@ -92,7 +95,7 @@ uint32_t RunOnContext(CContext* context, const DdiCmd& cmd) {
     case DDI_CMD_UPDATE_TEXTURE_RECT:
         return IGlTextureUpdateRect(context, (const DdiCmdUpdateTextureRect&)cmd);
     default:
-        return DDI_STATUS_OK; // the performance overlay's no-ops; drawing comes later
+        return DDI_STATUS_OK; // the performance overlay's no-ops
     }
 }
 

@@ -113,6 +113,7 @@ void MakeSurface(CContext* context) {
     for (uint32_t mode = 0; mode < GR_MODES; ++mode)
         Report(context, mode, METRIC_VIDEO_MEMORY, VIDEO_MEMORY, 0);
     IGlShaderResetState(context);
+    IGlDrawReset(context);
     IGlTextureSetupFormats(context);
     Report(context, context->devMode, METRIC_CAPS, (int32_t)context->caps, 0);
 }
@@ -361,6 +362,8 @@ uint32_t IGles3::IGlDeviceClear(CContext* context, const DdiCmdClear& cmd) {
             context->depthWrite = 1;
         }
         mask |= GL_DEPTH_BUFFER_BIT;
+        // The surface's depth is cleared: what a render target drew no longer matches it.
+        if (!context->boundFramebuffer) context->targetDepth = 0;
     }
     if (cmd.flags & 4) {
         if (context->depthDisabled) ASSERT_TEXT("!context->depthDisabled");
@@ -400,6 +403,9 @@ uint32_t IGles3::IGlDeviceSetRenderTarget(CContext* context, const DdiCmdSetRend
     context->devRenderTarget = cmd.colourId;
     if (cmd.colourId == DDI_INVALID_ID) {
         context->depthDisabled = 0;
+        if ((int32_t)context->targetDepthWidth != context->surfaceWidth ||
+            (int32_t)context->targetDepthHeight != context->surfaceHeight)
+            context->targetDepth = 0;
         BindFramebuffer(context, 0);
         ApplyViewport(context);
         return DDI_STATUS_OK;
@@ -416,6 +422,11 @@ uint32_t IGles3::IGlDeviceSetRenderTarget(CContext* context, const DdiCmdSetRend
     g_glApi.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
     g_glApi.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
     g_glApi.glViewport(0, 0, (GLsizei)dims.width, (GLsizei)dims.height);
+    if (cmd.useDepthBuffer) {
+        context->targetDepth = depth;
+        context->targetDepthWidth = dims.width;
+        context->targetDepthHeight = dims.height;
+    }
     return status;
 }
 

@@ -34,6 +34,10 @@ struct GlProgram {
     GLuint program; // the cache's default program when the pair does not link
     float pixelUniforms[256][4];
     float vertexUniforms[256][4];
+    // The built-in constants' uniform locations (location | vec4 count << 16, 0xFFFFFFFF unused), asked of
+    // GL by name once: the vertex program, and with it its constant map, is fixed for the program.
+    uint32_t locations[SC_BUILTIN_COUNT];
+    bool located;
     CHashLink link;
 };
 
@@ -109,6 +113,8 @@ void IGlShaderDestroyAll(CContext* context);
 bool IGlShaderApplyRenderBlock(CContext* context, uint32_t count, const uint32_t* words);
 bool IGlShaderApplySamplerBlock(CContext* context, uint32_t stage, uint32_t count, const uint32_t* words);
 bool IGlShaderSetRenderState(CContext* context, uint32_t state, uint32_t value);
+// Sends the uniform block when something in it changed since it was last sent.
+void IGlShaderUploadFragment(CContext* context);
 // Forgets the caches and gives the device every state that has a default, the uniform buffer and the
 // sampler objects (with the GL context current, after the surface is made).
 void IGlShaderResetState(CContext* context);

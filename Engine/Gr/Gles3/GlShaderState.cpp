@@ -385,6 +385,10 @@ bool IGles3::IGlShaderSetRenderState(CContext* context, uint32_t state, uint32_t
     return true;
 }
 
+void IGles3::IGlShaderUploadFragment(CContext* context) {
+    if (context->stateCache.fragmentDirty) Upload(context);
+}
+
 void IGles3::IGlShaderResetState(CContext* context) {
     GlStateCache& cache = context->stateCache;
     // A surface made again keeps the GL context and its objects: the old ones go first.

@@ -5,6 +5,7 @@
 #include "Base/Rtl/Hash.h"
 #include "Base/Rtl/List.h"
 #include "Engine/Gr/DdiBuffer.h"
+#include "Engine/Gr/DdiDrawConst.h"
 #include "Engine/Gr/DdiShaderBinary.h"
 #include "Engine/Gr/DdiShaderGen.h"
 #include "Engine/Gr/Gles3/GlBind.h"
@@ -107,6 +108,31 @@ class GlShader;
 struct GlProgram;
 struct GlShaderCache;
 
+// What the draw code set last, so that unchanged states and programs are not set again (GlDraw.cpp; reset
+// when the surface is made).
+struct GlDrawSelection {
+    const DdiCmdBatchSetTextures* textures; // last bound, for texturesPass
+    uint32_t texturesPass;
+    const DdiCmdBatchSetState* state; // whose pass is current
+    const DdiCmdBatchDraw* item;
+    DrawLightList lights;
+    uint32_t depthFunc, depthTest, depthBias; // EDrawDepthFunc; writes are the context's depthWrite
+    uint32_t colourMask, textureFactor;       // 0xFFFFFFFF: not sent yet
+    uint32_t fogWord;
+    uint32_t fragmentDepth; // discardSettings.z: the surface's draws test against targetDepth
+    DrawCamera camera;
+    // The current pass.
+    GlShader* shader;
+    uint32_t passFlags, texCoordCount;
+    const uint32_t* textureSlots;
+    const uint32_t* transforms;
+    const uint32_t* texGen;
+    const TArray<uint32_t>* passConstMap;
+    uint32_t locations[SC_BUILTIN_COUNT]; // of the current vertex program; 0xFFFFFFFF unused
+    GLuint vertexShader, fragmentShader;
+    GlProgram* program;
+};
+
 struct CContext {
     // Shared with the later draw, buffer, texture and shader code.
     uint32_t clipPlanes;
@@ -165,6 +191,11 @@ struct CContext {
     GlShaderCache* shaderCache;    // from the first state reset until the context's destruction
     GLuint drawFragment;           // the fragment program the last pass made current
     GlProgram* currentProgram;
+    GlDrawSelection drawSelected;
+    uint32_t drawBatchOpen;
+    // The depth texture of the last render target drawn with depth, which the surface's draws test against.
+    GLuint targetDepth;
+    uint32_t targetDepthWidth, targetDepthHeight;
 };
 
 // The service table of the last DDI_CMD_CREATE_CONTEXT.
@@ -190,6 +221,11 @@ uint32_t IGlDevicePresent(CContext* context, const DdiCmdValue& cmd);
 uint32_t IGlDeviceReadBack(CContext* context, const DdiCmdReadBackBuffer& cmd);
 uint32_t IGlDeviceGetAdapter(const DdiCmdGetAdapter& cmd);
 void IGlDeviceWindowEvent(const GrWindowEvent* event, void* context);
+
+// GlDraw.cpp: draw batches.
+uint32_t IGlDrawBatch(CContext* context, const DdiCmdDrawBatch& batch);
+// Back to the template when the surface was made: the initial state of a GL context.
+void IGlDrawReset(CContext* context);
 
 // GlFvf.cpp: the attribute arrays of a vertex format on the bound vertex array object.
 void IGlFvfBind(CContext* context, uint32_t fvf, uint32_t baseOffset);

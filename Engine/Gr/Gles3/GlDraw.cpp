@@ -1,0 +1,355 @@
+// GlDraw.cpp: draw batches on GL ES 3: the items regrouped by vertex format (Engine/Gr's DdiDrawBatch.h),
+// each run of one state drawn pass by pass, and per item its textures, lights, the linked program of its
+// vertex and fragment programs with their uniforms, colour writes, texture factor, fog, depth and the
+// indexed or plain draw. Uniforms go through the program's shadows, states through the draw selection and
+// the state cache, so that what GL holds is not sent again.
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Time.h"
+#include "Engine/Gr/DdiDrawBatch.h"
+#include "Engine/Gr/Gles3/GlShader.h"
+#include "Engine/Gr/Gr.h"
+#include "Engine/Gr/GrFvf.h"
+
+#include <cstring>
+
+using namespace IGles3;
+
+namespace {
+
+constexpr uint32_t UNUSED = 0xFFFFFFFF;
+constexpr uint32_t FRAGMENT_DEPTH_UNIT = 8;
+
+TArray<DdiBatchItem> s_batchItems;
+
+void Build(void* backEnd, uint32_t stateFlags, const DdiCmdBatchDraw& draw, DdiDrawBuffers* out) {
+    CContext* context = (CContext*)backEnd;
+    if (draw.type == DDI_CMD_BATCH_DRAW_DYNAMIC)
+        IGlBufferBuildDynaset(context, draw, out);
+    else
+        IGlBufferBuildGeoset(context, stateFlags, draw, out);
+}
+
+// The vec4 count GL gives a built-in constant's uniform.
+uint32_t UniformCount(uint32_t id, uint32_t boneLimit) {
+    switch (id) {
+    case SC_PROJECTION:
+    case SC_VIEW_PROJ:
+    case SC_WORLD_VIEW_PROJ:
+        return 4;
+    case SC_VIEW:
+    case SC_WORLD:
+    case SC_WORLD_VIEW:
+        return 3;
+    case SC_BONES:
+        return 3 * boneLimit;
+    default:
+        return id >= SC_TEX_TRANS0 && id < SC_TEX_TRANS0 + 8 ? 3 : 1;
+    }
+}
+
+GLint Locate(const GlProgram* program, uint32_t constantId) {
+    const char* name = constantId < SC_BUILTIN_COUNT
+                           ? ShaderConstName(constantId)
+                           : g_services.matConstGetName(constantId - SC_BUILTIN_COUNT);
+    return g_glApi.glGetUniformLocation(program->program, name);
+}
+
+uint32_t LocateForSink(void* target, uint32_t constantId, uint32_t) {
+    const GLint location = Locate((const GlProgram*)target, constantId);
+    return location < 0 ? UNUSED : (uint32_t)location;
+}
+
+void WriteUniform(void*, uint32_t location, const float* values, uint32_t count) {
+    g_glApi.glUniform4fv((GLint)location, (GLsizei)count, values);
+}
+
+DrawMaterialSource MaterialSource(CContext* context, const DdiCmdBatchDraw& draw) {
+    DrawMaterialSource source = {DdiAddrTo<const DrawItemConst>(draw.constants), draw.constantCount, nullptr,
+                                 0};
+    g_services.deviceGetConstants(context->contextIndex, &source.deviceCount, &source.device);
+    return source;
+}
+
+void Enable(GLenum capability, bool on) {
+    if (on)
+        g_glApi.glEnable(capability);
+    else
+        g_glApi.glDisable(capability);
+}
+
+class Walker {
+public:
+    explicit Walker(CContext* context) : m_context(context), m_selected(context->drawSelected) {}
+    // GL neither loses its device nor fails a resource in a draw.
+    bool Stop() const { return false; }
+    bool ApplyPass(const DdiCmdBatchSetState& state, uint32_t pass, bool* isLast);
+    void Draw(const DdiBatchItem& item, uint32_t pass, bool changed, DdiBatchCounts* counts);
+
+private:
+    void BindTextures(const DdiBatchItem& item);
+    bool SelectProgram(const DdiBatchItem& item, uint32_t pass);
+    void SetOutputStates(const DdiBatchItem& item, uint32_t pass);
+    void WriteConstants(const DdiBatchItem& item);
+    void WriteStageMatrices(const DdiCmdBatchDraw& draw);
+    void Issue(const DdiBatchItem& item);
+    DrawConstShadow VertexShadow() const { return {m_selected.program->vertexUniforms, 256}; }
+
+    CContext* m_context;
+    GlDrawSelection& m_selected;
+    bool m_lit = false;
+};
+
+bool Walker::ApplyPass(const DdiCmdBatchSetState& state, uint32_t pass, bool* isLast) {
+    ShaderPassOutputs out = {};
+    // Why: the core draws a shader it never asked to validate; its object is made on this first use.
+    IGlShaderGet(m_context, state.shaderId);
+    GlShader* shader = IGlShaderApplyPass(m_context, state.shaderId, pass, &out, isLast);
+    m_selected.state = shader ? &state : nullptr;
+    m_selected.shader = shader;
+    if (!shader) return false;
+    m_selected.fragmentShader = m_context->drawFragment;
+    m_selected.passFlags = out.passFlags;
+    m_selected.texCoordCount = out.stageCount;
+    m_selected.textureSlots = out.textureSlots;
+    m_selected.transforms = out.transforms;
+    m_selected.texGen = out.texGen;
+    m_selected.passConstMap = out.constMap;
+    return true;
+}
+
+void Walker::BindTextures(const DdiBatchItem& item) {
+    uint32_t ids[SHADER_MAX_STAGES];
+    uint32_t layerCount = 0;
+    const uint32_t* layers = nullptr;
+    if (item.textures) g_services.materialGetTextures(item.textures->textureSetId, &layerCount, &layers);
+    const uint32_t stages = m_selected.texCoordCount;
+    ASSERT(stages <= SHADER_MAX_STAGES);
+    for (uint32_t s = 0; s < stages; ++s) {
+        const uint32_t slot = m_selected.textureSlots[s];
+        if (slot != UNUSED && slot >= layerCount) ASSERT_TEXT("layer < layerCount");
+        ids[s] = slot == UNUSED ? DDI_INVALID_ID : layers[slot];
+    }
+    IGlTextureSetStages(m_context, stages, ids, item.textures ? item.textures->depth : 0.0f);
+}
+
+bool Walker::SelectProgram(const DdiBatchItem& item, uint32_t pass) {
+    const DdiCmdBatchDraw& draw = *item.draw;
+    ShaderKeyInfo key = {};
+    m_selected.shader->GetKeyInfo(pass, &key);
+    const uint32_t haze = DrawHazeMode(m_context->hazeOn, m_context->heightHazeOn, draw.materialFlags);
+    const uint32_t shaderFlags = DrawShaderFlags(key.keyInfo, draw.materialFlags, haze, m_selected.lights);
+    VertexShaderEntry* entry = nullptr;
+    GlShaderCacheGetVertexShader(m_context->shaderCache, &entry, key.vertexProgramId, shaderFlags,
+                                 item.format, key.texGenCount, key.texGen, m_context->skinningMatrices);
+    // The cache logged why no program could be made; the item is not drawn.
+    if (!entry || !entry->shader) return false;
+    m_selected.vertexShader = (GLuint)entry->shader;
+    if (!m_selected.fragmentShader) ASSERT_TEXT("drawSelected.fragmentShader");
+    GlProgram* program =
+        m_selected.shader->GetProgram(pass, m_selected.vertexShader, m_selected.fragmentShader);
+    m_selected.program = program;
+    const TArray<uint32_t>& map = entry->constMap;
+    if (!program->located) {
+        for (uint32_t& location : program->locations) location = UNUSED;
+        for (unsigned i = 0; i + 1 < map.Count(); i += 2) {
+            if (map[i] >= SC_BUILTIN_COUNT) continue;
+            const GLint location = Locate(program, map[i]);
+            if (location >= 0)
+                program->locations[map[i]] =
+                    (uint32_t)location | UniformCount(map[i], m_context->skinningMatrices) << 16;
+        }
+        program->located = true;
+    }
+    memcpy(m_selected.locations, program->locations, sizeof program->locations);
+    DrawConstWriteMaterial(map.Ptr(), map.Count() / 2, MaterialSource(m_context, draw), VertexShadow(),
+                           {program, WriteUniform, LocateForSink});
+    return true;
+}
+
+void Walker::SetOutputStates(const DdiBatchItem& item, uint32_t pass) {
+    const DdiCmdBatchDraw& draw = *item.draw;
+    const uint32_t stateFlags = item.state->shaderFlags;
+    const uint32_t mask = DdiDrawColourMask(m_selected.passFlags);
+    if (mask != m_selected.colourMask) {
+        g_glApi.glColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
+        m_selected.colourMask = mask;
+    }
+    uint32_t factor = m_selected.textureFactor;
+    if (stateFlags & DRAW_STATE_FACTOR_ZERO)
+        factor = 0;
+    else if (stateFlags & DRAW_STATE_FACTOR_COLOUR)
+        factor = draw.colour;
+    if (factor != m_selected.textureFactor) {
+        IGlShaderSetRenderState(m_context, D3DRS_TEXTUREFACTOR, factor);
+        m_selected.textureFactor = factor;
+    }
+    const uint32_t fogWord = DdiDrawFogWord(draw.materialFlags, m_context->hazeOn);
+    if ((fogWord ^ m_selected.fogWord) & DRAW_ITEM_NO_HAZE)
+        IGlShaderSetRenderState(m_context, D3DRS_FOGENABLE, !(fogWord & DRAW_ITEM_NO_HAZE));
+    m_selected.fogWord = fogWord;
+    const DrawDepth depth = DdiDrawDepthRule(m_context->depthDisabled, pass, m_selected.passFlags, stateFlags,
+                                             draw.materialFlags);
+    if (depth.func != m_selected.depthFunc) {
+        static const GLenum functions[] = {GL_ALWAYS, GL_LEQUAL, GL_EQUAL};
+        g_glApi.glDepthFunc(functions[depth.func]);
+        m_selected.depthFunc = depth.func;
+    }
+    if (depth.write != m_context->depthWrite) {
+        g_glApi.glDepthMask(depth.write ? GL_TRUE : GL_FALSE);
+        m_context->depthWrite = depth.write;
+    }
+    if (depth.test != m_selected.depthTest) {
+        Enable(GL_DEPTH_TEST, depth.test);
+        m_selected.depthTest = depth.test;
+    }
+    if (depth.bias != m_selected.depthBias) {
+        Enable(GL_POLYGON_OFFSET_FILL, depth.bias != 0);
+        if (depth.bias) g_glApi.glPolygonOffset(1.0f, -(float)depth.bias);
+        m_selected.depthBias = depth.bias;
+    }
+    // The fragment programs test against the depth a render target left, when the surface is drawn on.
+    const uint32_t fragmentDepth = depth.test && !m_context->boundFramebuffer && m_context->targetDepth;
+    if (fragmentDepth != m_selected.fragmentDepth) {
+        m_context->stateCache.fragment.discardSettings[2] = (float)fragmentDepth;
+        m_context->stateCache.fragmentDirty = 1;
+        IGlTextureBindUnit(m_context, FRAGMENT_DEPTH_UNIT, DDI_TEXTURE_2D,
+                           fragmentDepth ? m_context->targetDepth : 0);
+        m_selected.fragmentDepth = fragmentDepth;
+    }
+}
+
+void Walker::WriteConstants(const DdiBatchItem& item) {
+    const DdiCmdBatchDraw& draw = *item.draw;
+    const float* clipPlane = nullptr;
+    if (m_context->clipPlanes) {
+        if (m_context->clipPlanes != 1) ASSERT_TEXT("context->clipPlanes == 1");
+        clipPlane = m_context->planes[0].v;
+    }
+    DrawCameraLoad(&m_selected.camera, draw.cameraId, g_services, clipPlane, true);
+    DrawItemInputs inputs = {};
+    inputs.camera = &m_selected.camera;
+    if (!item.preTransformed) {
+        g_drawModelGetMatrices(draw.modelId, draw.submodel, &inputs.boneCount, &inputs.bones);
+        if (!inputs.boneCount) ASSERT_TEXT("groupCount");
+    }
+    inputs.colour = draw.colour;
+    inputs.lights = m_lit ? &m_selected.lights : nullptr;
+    inputs.hazeColor = m_context->hazeColor;
+    inputs.haze = m_context->haze;
+    inputs.heightHaze = m_context->heightHaze;
+    inputs.fileTime = TimeGetFileTime();
+    GlProgram* program = m_selected.program;
+    DrawConstWriteBuiltins(inputs, m_selected.locations, VertexShadow(), {program, WriteUniform});
+    if (const TArray<uint32_t>* map = m_selected.passConstMap) {
+        DrawConstValues values = {};
+        DrawPassConstants(m_selected.lights, draw.materialFlags, draw.colour, m_context->hazeColor, &values);
+        DrawConstWritePass(map->Ptr(), map->Count() / 2, values, MaterialSource(m_context, draw),
+                           {program->pixelUniforms, 256}, {program, WriteUniform, LocateForSink});
+    }
+    WriteStageMatrices(draw);
+}
+
+void Walker::WriteStageMatrices(const DdiCmdBatchDraw& draw) {
+    const uint32_t stages = m_selected.texCoordCount;
+    if (stages > SHADER_MAX_STAGES) ASSERT_TEXT("selected->texCoordCount <= arrsize(sourceCoords3d)");
+    const uint32_t* transforms = m_selected.transforms;
+    if (m_selected.passFlags & DRAW_PASS_TEX_TRANSFORM) {
+        uint32_t full = 0;
+        for (uint32_t s = 0; s < stages; ++s)
+            if (m_selected.texGen[s] != UNUSED && (m_selected.texGen[s] & 0x10000)) full |= 1u << s;
+        float matrices[SHADER_MAX_STAGES][16];
+        g_services.modelGetTransformsEx(draw.modelId, stages, transforms, full, &matrices[0][0]);
+        for (uint32_t s = 0; s < stages; ++s)
+            if (transforms[s] != UNUSED)
+                DrawConstWriteMatrix(m_selected.locations[SC_TEX_TRANS0 + s], matrices[s], VertexShadow(),
+                                     {m_selected.program, WriteUniform});
+    }
+    if (m_selected.passFlags & DRAW_PASS_BUMP) {
+        float matrices[SHADER_MAX_STAGES][4];
+        memset(matrices, 0xFF, sizeof matrices);
+        g_services.modelGetTransforms(draw.modelId, stages, transforms, &matrices[0][0]);
+        float(*bump)[4] = m_context->stateCache.fragment.bumpEnvMat;
+        for (uint32_t s = 0; s < stages; ++s) {
+            if (transforms[s] == UNUSED || !(transforms[s] & 0x100) || !DrawBumpMatrixValid(matrices[s]))
+                continue;
+            if (memcmp(bump[s], matrices[s], 16)) {
+                memcpy(bump[s], matrices[s], 16);
+                m_context->stateCache.fragmentDirty = 1;
+            }
+        }
+    }
+    IGlShaderUploadFragment(m_context);
+}
+
+void Walker::Issue(const DdiBatchItem& item) {
+    IGlBufferBind(m_context, *item.draw, item.vertex, item.index);
+    if (item.index) {
+        uint32_t firstIndex = 0, indices = 0;
+        IGlBufferGetRange(item.index, &firstIndex, &indices);
+        g_glApi.glDrawElements(GL_TRIANGLES, (GLsizei)indices, GL_UNSIGNED_SHORT,
+                               (const void*)((uintptr_t)firstIndex * 2));
+    } else {
+        g_glApi.glDrawArrays(GL_TRIANGLES, 0, (GLsizei)item.vertexCount);
+    }
+}
+
+void Walker::Draw(const DdiBatchItem& item, uint32_t pass, bool changed, DdiBatchCounts* counts) {
+    if (!item.state) ASSERT_TEXT("!curr || curr->shader");
+    m_selected.item = item.draw;
+    if (changed || item.textures != m_selected.textures || pass != m_selected.texturesPass) {
+        m_selected.textures = item.textures;
+        m_selected.texturesPass = pass;
+        BindTextures(item);
+        ++counts->passes;
+        if (!pass) ++counts->materials;
+    }
+    m_lit = (item.state->shaderFlags & DRAW_STATE_LIT) && !(item.format & GR_FVF_DIFFUSE);
+    if (m_lit)
+        DdiDrawCollectLights(m_context->lights, item.draw->lightMask, item.draw->materialFlags,
+                             &m_selected.lights);
+    else
+        m_selected.lights = DrawLightList{};
+    if (!SelectProgram(item, pass)) return;
+    SetOutputStates(item, pass);
+    WriteConstants(item);
+    Issue(item);
+    ++counts->draws;
+}
+
+} // namespace
+
+uint32_t IGles3::IGlDrawBatch(CContext* context, const DdiCmdDrawBatch& batch) {
+    context->drawBatchOpen = 1;
+    int32_t head = -1;
+    const bool built = DdiBatchBuild(batch, Build, context, &s_batchItems, &head);
+    if (!built || !s_batchItems.Count()) {
+        context->drawBatchOpen = 0;
+        return built ? DDI_STATUS_OK : DDI_STATUS_UNKNOWN_COMMAND;
+    }
+    Walker walker(context);
+    DdiBatchCounts counts = {};
+    DdiBatchWalk(walker, s_batchItems, head, &counts);
+    GlDrawSelection& selected = context->drawSelected;
+    context->drawBatchOpen = 0;
+    IGlTextureUnbindStages(context);
+    selected.textures = nullptr;
+    selected.camera.id = DDI_INVALID_ID;
+    selected.state = nullptr;
+    selected.shader = nullptr;
+    g_services.perfAddCounter(GR_COUNTER_DRAW_CALLS, counts.draws);
+    g_services.perfAddCounter(GR_COUNTER_MATERIALS, counts.materials);
+    g_services.perfAddCounter(GR_COUNTER_MATERIAL_PASSES, counts.passes);
+    return DDI_STATUS_OK;
+}
+
+void IGles3::IGlDrawReset(CContext* context) {
+    GlDrawSelection& selected = context->drawSelected;
+    selected = GlDrawSelection{};
+    selected.camera.id = DDI_INVALID_ID;
+    selected.colourMask = selected.textureFactor = UNUSED;
+    // The initial state of a GL context: depth test off, less, writes on; fog off in the state cache.
+    selected.depthFunc = DRAW_DEPTH_LESS;
+    context->depthWrite = 1;
+    selected.fogWord = DRAW_ITEM_NO_HAZE;
+    for (uint32_t& location : selected.locations) location = UNUSED;
+}

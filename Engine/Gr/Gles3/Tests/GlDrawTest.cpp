@@ -1,0 +1,195 @@
+// GlDrawTest.cpp: draw batches on Mesa: the pixels of a textured and of a lit quad, the depth state a pass
+// leaves (a target without depth, a biased second pass) read back with glGet, and the counters.
+#include "Engine/Gr/DdiDrawBatch.h"
+#include "Engine/Gr/Gles3/GlShader.h"
+#include "Engine/Gr/Gles3/Tests/GlTestSupport.h"
+#include "Engine/Gr/Tests/DdiBatchWriter.h"
+#include "Engine/Gr/Tests/DdiDrawFake.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+using namespace IGles3;
+
+namespace {
+
+constexpr uint32_t ABGR = 24;
+constexpr uint32_t PT = GR_FVF_POSITION | GR_FVF_TEXCOORDS(1);
+constexpr uint32_t PNT = GR_FVF_POSITION | GR_FVF_NORMAL | GR_FVF_TEXCOORDS(1);
+
+// Texture id -> its one texel, R G B A.
+std::map<uint32_t, std::array<uint8_t, 4>> s_texels;
+
+// A quad over the whole viewport at depth 0.5, both windings so that no cull mode drops it; normal (0, 0, -1)
+// toward the viewer when the format has one.
+void Quad(uint32_t id, uint32_t fvf) {
+    const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+    std::vector<float> xyz;
+    for (int winding = 0; winding < 2; ++winding)
+        for (int v = 0; v < 6; ++v) {
+            const int k = winding ? 5 - v : v;
+            xyz.insert(xyz.end(), {corners[k][0], corners[k][1], 0.5f});
+        }
+    DrawFakeGeoset(id, fvf, xyz);
+    FakeGeoset& geoset = g_geometry.geosets[id];
+    const unsigned stride = GrFvfGetVertexSize(fvf);
+    for (unsigned v = 0; v < 12; ++v) {
+        uint8_t* vertex = geoset.vertices.data() + v * stride;
+        const float normal[3] = {0, 0, -1}, uv[2] = {0.5f, 0.5f};
+        if (fvf & GR_FVF_NORMAL) memcpy(vertex + 12, normal, 12);
+        memcpy(vertex + ((fvf & GR_FVF_NORMAL) ? 24 : 12), uv, 8);
+    }
+}
+
+class GlDraw : public GlDeviceFixture {
+protected:
+    void SetUp() override {
+        GlDeviceFixture::SetUp();
+        ASSERT_EQ(Update(0x2b8d), DDI_STATUS_OK);
+        ASSERT_NE(m_context->devSurface, EGL_NO_SURFACE);
+        DdiCmdSetViewport viewport = MakeCmd<DdiCmdSetViewport>(DDI_CMD_SET_VIEWPORT);
+        viewport.x1 = viewport.y1 = 1;
+        viewport.applyNow = 1;
+        ASSERT_EQ(SendCmd(CONTEXT, viewport), DDI_STATUS_OK);
+        DdiServiceTable& services = IGles3::g_services;
+        DrawFakeServices(&services);
+        s_texels = {{7, {200, 100, 50, 255}}, {8, {255, 255, 255, 255}}};
+        services.textureGetDesc = [](uint32_t, GrImageDims* dims, uint32_t* levels, uint32_t* flags) {
+            *dims = {1, 1};
+            *levels = 1;
+            *flags = 0;
+        };
+        services.textureGetType = [](uint32_t) -> uint32_t { return DDI_TEXTURE_2D; };
+        services.textureGetFormat = [](uint32_t, uint32_t attempt, uint32_t* format,
+                                       uint32_t* bits) -> uint32_t {
+            *format = attempt ? GR_FORMATS : ABGR;
+            *bits = 32;
+            return attempt == 0;
+        };
+        services.textureBlt = [](uint32_t id, void* dest, uint32_t, uint32_t, uint32_t) {
+            memcpy(dest, s_texels[id].data(), 4);
+        };
+        services.textureReleaseBits = [](uint32_t) {};
+        g_drawCore.textureSets[1] = {7};
+        g_drawCore.textureSets[2] = {8};
+        g_stageCore.shaders[1] = {{{{StageModulate(0), StageClose(0)}}}};
+        g_stageCore.shaders[2] = {{{{StageModulate(0), StageClose(0)}}},
+                                  {{{StageModulate(0), StageClose(3)}}}};
+        // Texture times the lit vertex colour: the layer takes the vertex colour and alpha.
+        GrStageDef lit = StageModulate(0);
+        lit.texFlags |= 0x60;
+        g_stageCore.shaders[3] = {{{{lit, StageClose(0)}}}};
+        for (uint32_t id = 1; id <= 3; ++id) {
+            DdiCmdId validate = MakeCmd<DdiCmdId>(DDI_CMD_VALIDATE_SHADER);
+            validate.id = id;
+            ASSERT_EQ(SendCmd(CONTEXT, validate), DDI_STATUS_OK);
+        }
+        Quad(1, PT);
+        Quad(2, PNT);
+    }
+    uint32_t Draw(DdiBatchWriter& writer) {
+        const DdiCmdDrawBatch& batch = writer.Finish();
+        return DdiGlEntry(CONTEXT, writer.Bytes(), &batch);
+    }
+    void ClearAll() {
+        DdiCmdClear cmd = MakeCmd<DdiCmdClear>(DDI_CMD_CLEAR);
+        cmd.flags = 3;
+        cmd.colour = 0xFF000000;
+        ASSERT_EQ(SendCmd(CONTEXT, cmd), DDI_STATUS_OK);
+    }
+    static std::array<int, 4> Centre() {
+        uint8_t pixel[4] = {};
+        g_glApi.glReadPixels(320, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        return {pixel[0], pixel[1], pixel[2], pixel[3]};
+    }
+    static GLint Get(GLenum name) {
+        GLint value = 0;
+        g_glApi.glGetIntegerv(name, &value);
+        return value;
+    }
+};
+
+void ExpectNear(const std::array<int, 4>& got, const int (&want)[3], int tolerance, const char* what) {
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], tolerance) << what << " channel " << c;
+}
+
+TEST_F(GlDraw, ATexturedQuadShowsItsTexel) {
+    ClearAll();
+    DdiBatchWriter writer;
+    writer.State(1).Textures(1).Static(1);
+    ASSERT_EQ(Draw(writer), DDI_STATUS_OK);
+    ExpectNear(Centre(), {200, 100, 50}, 1, "textured");
+    EXPECT_EQ(g_geometry.counters[GR_COUNTER_DRAW_CALLS], 1u);
+    EXPECT_EQ(g_geometry.counters[GR_COUNTER_MATERIALS], 1u);
+    EXPECT_EQ(g_geometry.counters[GR_COUNTER_MATERIAL_PASSES], 1u);
+}
+
+TEST_F(GlDraw, ALitQuadIsAmbientPlusDiffuseByTheAngle) {
+    const struct {
+        const char* name;
+        float direction[3];
+        float cosine;
+    } rows[] = {
+        {"facing the light", {0, 0, 1}, 1},
+        {"at 60 degrees", {0, 0.8660254f, 0.5f}, 0.5f},
+        {"from behind", {0, 0, -1}, 0},
+    };
+    for (const auto& row : rows) {
+        DdiCmdSetLight light = MakeCmd<DdiCmdSetLight>(DDI_CMD_SET_LIGHT);
+        light.slot = 3;
+        light.lightType = 0;
+        const float diffuse[3] = {0.5f, 0.25f, 0.125f}, ambient[3] = {0.1f, 0.2f, 0.3f};
+        memcpy(light.diffuse, diffuse, sizeof diffuse);
+        memcpy(light.ambient, ambient, sizeof ambient);
+        memcpy(light.vector, row.direction, 12);
+        light.farDist = 1;
+        ASSERT_EQ(SendCmd(CONTEXT, light), DDI_STATUS_OK);
+        ClearAll();
+        DdiBatchWriter writer;
+        writer.State(3, DRAW_STATE_LIT)
+            .Textures(2)
+            .Draw(DDI_CMD_BATCH_DRAW_STATIC, 2, 0, 0, 0xFFFFFFFF, 1u << 3);
+        ASSERT_EQ(Draw(writer), DDI_STATUS_OK);
+        int want[3];
+        for (int c = 0; c < 3; ++c)
+            want[c] = (int)std::lround(std::fmin(ambient[c] + row.cosine * diffuse[c], 1.0f) * 255.0f);
+        ExpectNear(Centre(), want, 2, row.name);
+    }
+}
+
+TEST_F(GlDraw, DepthFollowsTheTargetAndThePass) {
+    DdiBatchWriter biased;
+    biased.State(2, DRAW_STATE_DEPTH_BIAS).Textures(1).Static(1);
+    ASSERT_EQ(Draw(biased), DDI_STATUS_OK);
+    // The last draw was the second pass: equal depth, one unit of bias toward the viewer.
+    EXPECT_EQ(Get(GL_DEPTH_FUNC), GL_EQUAL);
+    EXPECT_EQ(Get(GL_POLYGON_OFFSET_FILL), GL_TRUE);
+    GLfloat factor = 0, units = 0;
+    g_glApi.glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &factor);
+    g_glApi.glGetFloatv(GL_POLYGON_OFFSET_UNITS, &units);
+    EXPECT_EQ(factor, 1.0f);
+    EXPECT_EQ(units, -1.0f);
+    EXPECT_EQ(g_geometry.counters[GR_COUNTER_MATERIAL_PASSES], 2u);
+    // A target without depth: always, no writes, even on pass 0; the first pass has no bias.
+    m_context->depthDisabled = 1;
+    DdiBatchWriter plain;
+    plain.State(1).Textures(1).Static(1);
+    ASSERT_EQ(Draw(plain), DDI_STATUS_OK);
+    EXPECT_EQ(Get(GL_DEPTH_FUNC), GL_ALWAYS);
+    EXPECT_EQ(Get(GL_DEPTH_WRITEMASK), GL_FALSE);
+    EXPECT_EQ(Get(GL_POLYGON_OFFSET_FILL), GL_FALSE);
+    EXPECT_EQ(Get(GL_DEPTH_TEST), GL_TRUE);
+}
+
+TEST_F(GlDraw, MalformedBatchesDrawNothing) {
+    GrLogCapture log;
+    DdiBatchWriter writer;
+    writer.State(1).Textures(1).Static(1).Words({16, DDI_CMD_BATCH_SET_STATE, 1, 0});
+    const uint32_t status = IGlDrawBatch(m_context, writer.Finish());
+    EXPECT_EQ(status, DDI_STATUS_UNKNOWN_COMMAND);
+    EXPECT_EQ(log.Count(LOG_ERROR, "DRAW_BATCH"), 1u);
+    EXPECT_EQ(g_geometry.counters[GR_COUNTER_DRAW_CALLS], 0u);
+}
+
+} // namespace
