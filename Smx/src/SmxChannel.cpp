@@ -251,7 +251,7 @@ Result ChannelI::play(SoundI* sound, bool paused, bool fresh, bool startMuted) {
     if (SoundGroupI* group = sound->soundGroup) {
         osCritEnter(system->soundListLock);
         group->groupListLink.detach();
-        system->soundGroups.pushFront(&group->groupListLink);
+        system->mutingSoundGroups.pushFront(&group->groupListLink);
         osCritLeave(system->soundListLock);
     }
     if (fresh && (sound->mode & MODE_3D_SOUND)) {
