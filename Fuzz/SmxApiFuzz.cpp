@@ -12,6 +12,8 @@
 #include "Smx/src/SmxSampleSoftware.h"
 #include "Smx/src/SmxSystem.h"
 
+#include "Platform/Clock/PlatClockFake.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -86,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     HSmxSystem system = nullptr;
     if (SmxSystemCreate(&system) != RESULT_OK) return 0;
+    PlatClockFakeStart(1000000, 0); // update's elapsed time comes from the input, not the machine
     system->createPluginFactory();
     OutputDescriptor d = {};
     d.name = "fuzz output";
@@ -97,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SmxSystemSetSoftwareChannels(system, voices);
     if (SmxSystemInit(system, channels, 0, nullptr) != RESULT_OK) {
         SmxSystemRelease(system);
+        PlatClockFakeStop();
         return 0;
     }
 
@@ -172,7 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             SmxChannelSetPaused(channel(), in.byte() & 1);
             break;
         case 11:
-            system->updateChannels(int(in.byte()) * 8);
+            PlatClockFakeAdvance(unsigned(in.byte()) * 8);
+            SmxSystemUpdate(system);
             break;
         case 12: {
             const int i = in.byte() % 3;
@@ -218,6 +223,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             int count = 0;
             SmxSystemGetNumDrivers(&stranger, &count);
             SmxSystemPlaySound(&stranger, CHANNEL_PICK, sounds[0], false, &handle);
+            SmxSystemUpdate(&stranger);
+            HSmxSound made = nullptr;
+            SmxSystemCreateSound(&stranger, block.data(), MODE_FROM_MEMORY, nullptr, &made);
             SmxSystemRelease(&stranger);
             break;
         }
@@ -229,5 +237,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 3; ++i)
         if (live[i]) SmxSoundRelease(sounds[i]);
     SmxSystemRelease(system);
+    PlatClockFakeStop();
     return 0;
 }

@@ -31,12 +31,18 @@ Smx::Result SmxSystemSetSoftwareChannels(HSmxSystem system, int count);
 Smx::Result SmxSystemSetDSPBufferSize(HSmxSystem system, int length, int count);
 Smx::Result SmxSystemSetSpeakerMode(HSmxSystem system, int speakerMode);
 Smx::Result SmxSystemInit(HSmxSystem system, int channels, unsigned flags, void* driverData);
+// Once a frame: channels, muting, the clocks without a mixer, the output's own work.
+Smx::Result SmxSystemUpdate(HSmxSystem system);
 Smx::Result SmxSystemSet3DSettings(HSmxSystem system, float dopplerScale, float distanceFactor,
                                    float rolloffScale);
 // Each vector three floats, each optional.
 Smx::Result SmxSystemSet3DListener(HSmxSystem system, int listener, const float* position,
                                    const float* velocity, const float* forward, const float* up);
 Smx::Result SmxSystemGetHardwareChannels(HSmxSystem system, int* hw2D, int* hw3D, int* total);
+// name: a file name, or the data with MODE_FROM_MEMORY (a description with MODE_FROM_DESCRIPTION); info is
+// optional unless the mode needs it (its size is sizeof(Smx::CreateSoundInfo)).
+Smx::Result SmxSystemCreateSound(HSmxSystem system, const void* name, unsigned mode,
+                                 Smx::CreateSoundInfo* info, HSmxSound* sound);
 // index: a slot, Smx::CHANNEL_PICK, or Smx::CHANNEL_SAME with the channel of *channel. A sound that is not
 // live: RESULT_BAD_HANDLE, *channel 0.
 Smx::Result SmxSystemPlaySound(HSmxSystem system, int index, HSmxSound sound, bool paused,

@@ -3,7 +3,9 @@
 // thread, sound-group muting, and the CPU meters.
 #include "Smx/src/SmxSystem.h"
 
+#include "Smx/Tests/SmxTestSystem.h"
 #include "Smx/src/SmxChannelPool.h"
+#include "Smx/src/SmxChannelSoftware.h"
 #include "Smx/src/SmxLog.h"
 #include "Smx/src/SmxSound.h"
 
@@ -16,19 +18,6 @@
 using namespace Smx;
 
 namespace {
-
-std::vector<unsigned> s_elapsed;
-unsigned s_workMs = 0; // what the channel pass costs on the fake clock
-
-Result RecordPass(SystemI*, unsigned elapsedMs) {
-    s_elapsed.push_back(elapsedMs);
-    if (s_workMs) PlatClockFakeAdvance(s_workMs);
-    return RESULT_OK;
-}
-
-Result FailingPass(SystemI*, unsigned) {
-    return RESULT_BAD_HANDLE;
-}
 
 // A stream whose refills are counted (and cost refillMs on the fake clock, or signal a waiter).
 class TestFeed : public StreamFeed {
@@ -54,8 +43,6 @@ protected:
     SystemI system;
 
     void SetUp() override {
-        s_elapsed.clear();
-        s_workMs = 0;
         logSetHandler([](const char*) {});
         PlatClockFakeStart(1000000, 0);
         ASSERT_EQ(system.setOutput(OUTPUT_SILENT_OFFLINE), RESULT_OK);
@@ -82,30 +69,6 @@ protected:
 };
 
 } // namespace
-
-TEST_F(SmxSystemUpdate, ElapsedTimeStartsAtZeroAndSurvivesATickWrap) {
-    EXPECT_EQ(system.update(), RESULT_NOT_STARTED);
-    ASSERT_EQ(system.init(4, 0, nullptr), RESULT_OK);
-    system.channelPass = RecordPass;
-    ASSERT_EQ(system.update(), RESULT_OK);
-    PlatClockFakeAdvance(16);
-    ASSERT_EQ(system.update(), RESULT_OK);
-    PlatClockFakeAdvance(33);
-    ASSERT_EQ(system.update(), RESULT_OK);
-    EXPECT_EQ(s_elapsed, (std::vector<unsigned>{0, 16, 33}));
-
-    // The tick wraps between two updates: 8 ms before the wrap and 12 after.
-    PlatClockFakeStop();
-    PlatClockFakeStart(0xFFFFFFF8u, 0);
-    system.lastUpdateTime = 0xFFFFFFF8u;
-    PlatClockFakeAdvance(20);
-    s_elapsed.clear();
-    ASSERT_EQ(system.update(), RESULT_OK);
-    EXPECT_EQ(s_elapsed, (std::vector<unsigned>{20}));
-
-    system.channelPass = FailingPass;
-    EXPECT_EQ(system.update(), RESULT_BAD_HANDLE);
-}
 
 TEST_F(SmxSystemUpdate, WithoutAMixerUpdateAdvancesTheClocks) {
     ASSERT_EQ(system.setOutput(OUTPUT_SILENT), RESULT_OK); // mixes nothing in update
@@ -166,28 +129,6 @@ TEST_F(SmxSystemUpdate, TheStreamThreadRefillsWithoutUpdate) {
     osSemaphoreFree(feed.refilled);
 }
 
-TEST_F(SmxSystemUpdate, CpuUsageOfUpdateAndStreamsAddsUp) {
-    ASSERT_EQ(system.init(4, INIT_STREAMS_IN_UPDATE, nullptr), RESULT_OK);
-    system.channelPass = RecordPass;
-    TestFeed feed;
-    feed.refillMs = 4;
-    add(feed);
-    // Each 40 ms frame: 10 ms of update, then 4 ms of stream refill.
-    s_workMs = 10;
-    for (int i = 0; i < 400; ++i) {
-        ASSERT_EQ(system.update(), RESULT_OK);
-        PlatClockFakeAdvance(26);
-    }
-    float dsp = -1, stream = -1, update = -1, total = -1;
-    ASSERT_EQ(system.getCPUUsage(&dsp, &stream, &update, &total), RESULT_OK);
-    EXPECT_NEAR(update, 25.0f, 0.5f);
-    EXPECT_NEAR(stream, 10.0f, 0.5f);
-    EXPECT_FLOAT_EQ(total, dsp + stream + update);
-    EXPECT_EQ(system.getCPUUsage(nullptr, nullptr, nullptr, &total), RESULT_OK);
-    EXPECT_FLOAT_EQ(total, dsp + stream + update);
-    remove(feed);
-}
-
 TEST(SmxGroupMute, FiveChannelsOfAGroupOfTwoAudible) {
     struct Case {
         float fadeSeconds;
@@ -226,12 +167,6 @@ TEST(SmxGroupMute, FiveChannelsOfAGroupOfTwoAudible) {
 
 TEST_F(SmxSystemUpdate, AMutingGroupWithNothingPlayingLeavesTheMutingList) {
     ASSERT_EQ(system.init(4, 0, nullptr), RESULT_OK);
-    static int s_walks;
-    s_walks = 0;
-    system.mutingPass = [](SystemI*, unsigned) {
-        ++s_walks;
-        return RESULT_OK;
-    };
     SoundGroupI* playing = memNew<SoundGroupI>(__FILE__, __LINE__, 0);
     SoundGroupI* silent = memNew<SoundGroupI>(__FILE__, __LINE__, 0);
     SoundGroupI* stealing = memNew<SoundGroupI>(__FILE__, __LINE__, 0);
@@ -249,7 +184,6 @@ TEST_F(SmxSystemUpdate, AMutingGroupWithNothingPlayingLeavesTheMutingList) {
     }
 
     ASSERT_EQ(system.update(), RESULT_OK);
-    EXPECT_EQ(s_walks, 1);
     EXPECT_EQ(system.mutingSoundGroups.next, &playing->groupListLink);
     EXPECT_EQ(playing->groupListLink.next, &system.mutingSoundGroups);
     EXPECT_EQ(playing->audibleCounter, 0);
@@ -258,10 +192,155 @@ TEST_F(SmxSystemUpdate, AMutingGroupWithNothingPlayingLeavesTheMutingList) {
         inPlain += n == &silent->groupListLink || n == &stealing->groupListLink;
     EXPECT_EQ(inPlain, 2);
 
-    // Once its channels stop, the last group leaves too and the walk no longer runs.
+    // Once its channels stop, the last group leaves too.
     sound.playingCount = 0;
     ASSERT_EQ(system.update(), RESULT_OK);
     EXPECT_TRUE(system.mutingSoundGroups.empty());
-    EXPECT_EQ(s_walks, 1);
     for (SoundGroupI* g : {playing, silent, stealing}) g->release();
+}
+
+namespace {
+
+// A live system on the quiet test output, on the fake clock: update reaches real channels.
+class SmxSystemUpdateChannels : public SmxTest::SystemFixture {
+protected:
+    void SetUp() override {
+        logSetHandler([](const char*) {});
+        PlatClockFakeStart(1000000, 0);
+    }
+    void TearDown() override {
+        SmxTest::SystemFixture::TearDown();
+        PlatClockFakeStop();
+        logSetHandler(nullptr);
+    }
+    unsigned position(unsigned handle) {
+        unsigned at = 0;
+        EXPECT_EQ(channel(handle)->getPosition(&at, UNIT_SAMPLES), RESULT_OK);
+        return at;
+    }
+};
+
+} // namespace
+
+TEST_F(SmxSystemUpdateChannels, ChannelsAdvanceByTheElapsedTimeFromZeroAndAcrossATickWrap) {
+    start(0, 4); // every play keeps time on an emulated voice, a frame a millisecond
+    ASSERT_NE(system->softwareOutput, nullptr);
+    const unsigned handle = play(sound(MODE_SOFTWARE_MIX | MODE_2D_SOUND, 1000));
+    ASSERT_EQ(system->update(), RESULT_OK); // elapsed 0: the start-virtual mark goes, nothing moves
+    EXPECT_EQ(position(handle), 0u);
+    PlatClockFakeAdvance(16);
+    ASSERT_EQ(system->update(), RESULT_OK);
+    EXPECT_EQ(position(handle), 16u);
+    PlatClockFakeAdvance(33);
+    ASSERT_EQ(system->update(), RESULT_OK);
+    EXPECT_EQ(position(handle), 49u);
+
+    // The tick wraps between two updates: 8 ms before the wrap and 12 after.
+    PlatClockFakeStop();
+    PlatClockFakeStart(0xFFFFFFF8u, 0);
+    system->lastUpdateTime = 0xFFFFFFF8u;
+    PlatClockFakeAdvance(20);
+    ASSERT_EQ(system->update(), RESULT_OK);
+    EXPECT_EQ(position(handle), 69u);
+}
+
+TEST_F(SmxSystemUpdateChannels, ASoundThatEndsIsStoppedByUpdateAndAFailingStepEndsIt) {
+    start(0, 4);
+    SampleSoftware* blip = sound(MODE_SOFTWARE_MIX | MODE_2D_SOUND, 10);
+    const unsigned handle = play(blip);
+    ASSERT_EQ(system->update(), RESULT_OK);
+    PlatClockFakeAdvance(11);
+    ASSERT_EQ(system->update(), RESULT_OK);
+    EXPECT_EQ(blip->playingCount, 0);
+    ChannelI* stale = nullptr;
+    EXPECT_EQ(validateChannel(handle, &stale), RESULT_BAD_HANDLE);
+
+    system->output->descriptor.update = [](OutputState*) { return RESULT_DEVICE_CALL_FAILED; };
+    EXPECT_EQ(system->update(), RESULT_DEVICE_CALL_FAILED);
+    system->output->descriptor.update = nullptr;
+    EXPECT_EQ(system->update(), RESULT_OK);
+}
+
+TEST_F(SmxSystemUpdateChannels, CpuUsageOfUpdateAndStreamsAddsUp) {
+    start(0, 4, INIT_STREAMS_IN_UPDATE);
+    TestFeed feed;
+    feed.refillMs = 4;
+    osCritEnter(system->streamListLock);
+    system->streamChannels.pushBack(&feed.channelLink);
+    system->streamSounds.pushBack(&feed.soundLink);
+    osCritLeave(system->streamListLock);
+    // Each 40 ms frame: a 10 ms sound played the frame before ends in update, whose end callback costs
+    // 10 ms; then 4 ms of stream refill.
+    SoundI* blip = sound(MODE_SOFTWARE_MIX | MODE_2D_SOUND, 10);
+    for (int i = 0; i < 400; ++i) {
+        ChannelI* c = channel(play(blip));
+        ASSERT_NE(c, nullptr);
+        c->callbacks[CHANNEL_CALLBACK_END] = [](unsigned, int, void*, int, int) {
+            PlatClockFakeAdvance(10);
+            return RESULT_OK;
+        };
+        ASSERT_EQ(system->update(), RESULT_OK);
+        PlatClockFakeAdvance(26);
+    }
+    float dsp = -1, stream = -1, update = -1, total = -1;
+    ASSERT_EQ(system->getCPUUsage(&dsp, &stream, &update, &total), RESULT_OK);
+    EXPECT_NEAR(update, 25.0f, 0.5f);
+    EXPECT_NEAR(stream, 10.0f, 0.5f);
+    EXPECT_FLOAT_EQ(total, dsp + stream + update);
+    EXPECT_EQ(system->getCPUUsage(nullptr, nullptr, nullptr, &total), RESULT_OK);
+    EXPECT_FLOAT_EQ(total, dsp + stream + update);
+    osCritEnter(system->streamUpdateLock);
+    osCritEnter(system->streamListLock);
+    feed.channelLink.detach();
+    feed.soundLink.detach();
+    osCritLeave(system->streamListLock);
+    osCritLeave(system->streamUpdateLock);
+}
+
+TEST_F(SmxSystemUpdateChannels, AGroupOfTwoAudibleMutesItsThreeLeastImportantChannels) {
+    struct Case {
+        float fadeSeconds;
+        unsigned frameMs;
+        float mutedLevel; // of the three least important after one frame
+    } cases[] = {
+        {0.0f, 16, 0.0f},   // no fade time: at once
+        {1.0f, 250, 0.75f}, // a quarter of a second of a one-second fade
+        {0.1f, 250, 0.0f},  // not past the target
+    };
+    start(8, 8);
+    SoundGroupI* group = nullptr;
+    ASSERT_EQ(system->createSoundGroup("limited", &group), RESULT_OK);
+    group->maxAudible = 2;
+    group->behaviour = 1;
+    SoundI* s = sound(MODE_SOFTWARE_MIX | MODE_2D_SOUND, 100000);
+    ASSERT_EQ(s->setGroup(group), RESULT_OK);
+    for (const Case& k : cases) {
+        group->fadeSeconds = k.fadeSeconds;
+        group->maxAudible = -1; // all five start audible; the limit comes after
+        // Louder is more important: channel i plays at 1 - i/10.
+        ChannelI* c[5] = {};
+        for (int i = 0; i < 5; ++i) {
+            c[i] = channel(play(s));
+            ASSERT_NE(c[i], nullptr);
+            ASSERT_FALSE(isVirtual(c[i]));
+            ASSERT_EQ(c[i]->setVolume(1.0f - 0.1f * float(i), false), RESULT_OK);
+        }
+        group->maxAudible = 2;
+        ASSERT_EQ(system->mutingSoundGroups.next, &group->groupListLink); // the plays put it there
+        ASSERT_EQ(system->update(), RESULT_OK);                           // the targets
+        PlatClockFakeAdvance(k.frameMs);
+        ASSERT_EQ(system->update(), RESULT_OK); // one frame of fade
+        for (int i = 0; i < 5; ++i) {
+            const float level = i < 2 ? 1.0f : k.mutedLevel;
+            EXPECT_EQ(c[i]->fadeTarget, i < 2 ? 1.0f : 0.0f) << k.fadeSeconds << " " << i;
+            EXPECT_FLOAT_EQ(c[i]->fadeVolume, level) << k.fadeSeconds << " " << i;
+            // The volume was applied again: the voice's gain carries the fade.
+            auto* voice = static_cast<ChannelSoftware*>(c[i]->voices[0]);
+            EXPECT_FLOAT_EQ(voice->headConnection->volume.load(), c[i]->volume * level)
+                << k.fadeSeconds << " " << i;
+        }
+        for (ChannelI* one : c) ASSERT_EQ(one->stop(), RESULT_OK);
+        mix(); // the stopped voices come free
+    }
+    group->release();
 }

@@ -1,8 +1,6 @@
 // SmxTestHost.cpp: the engine device's calls into the sound library, in its order.
 #include "Smx/Tests/SmxTestHost.h"
 
-#include "Smx/src/SmxSound.h"
-
 using namespace Smx;
 
 namespace SmxTest {
@@ -12,33 +10,35 @@ TestHost::~TestHost() {
 }
 
 Result TestHost::start(int outputType, void* driverData, int blockCount) {
-    Result result = system.setOutput(outputType);
+    Result result = SmxSystemCreate(&system);
+    if (result == RESULT_OK) result = SmxSystemSetOutput(system, outputType);
     int count = 0;
-    if (result == RESULT_OK) result = system.getNumDrivers(&count);
+    if (result == RESULT_OK) result = SmxSystemGetNumDrivers(system, &count);
     for (int i = 0; result == RESULT_OK && i < count; ++i) {
         char name[HOST_DRIVER_NAME_CHARS] = {};
         HostDriver d;
-        result = system.getDriverInfo(i, name, HOST_DRIVER_NAME_CHARS, nullptr);
+        result = SmxSystemGetDriverInfo(system, i, name, HOST_DRIVER_NAME_CHARS, nullptr);
         if (result == RESULT_OK)
-            result = system.getDriverCaps(i, &d.caps, &d.minRate, &d.maxRate, &d.speakerMode);
+            result = SmxSystemGetDriverCaps(system, i, &d.caps, &d.minRate, &d.maxRate, &d.speakerMode);
         d.name = name;
         drivers.push_back(d);
     }
-    if (result == RESULT_OK) result = system.setSoftwareChannels(HOST_CHANNELS);
+    if (result == RESULT_OK) result = SmxSystemSetSoftwareChannels(system, HOST_CHANNELS);
     if (result == RESULT_OK && count > 0) {
         int mode = SPEAKERS_2;
-        result = system.getDriverCaps(0, nullptr, nullptr, nullptr, &mode);
-        if (result == RESULT_OK) result = system.setSpeakerMode(mode);
+        result = SmxSystemGetDriverCaps(system, 0, nullptr, nullptr, nullptr, &mode);
+        if (result == RESULT_OK) result = SmxSystemSetSpeakerMode(system, mode);
     }
-    if (result == RESULT_OK) result = system.setDSPBufferSize(HOST_BLOCK_LENGTH, blockCount);
-    if (result == RESULT_OK) result = system.init(HOST_CHANNELS, 0, driverData);
-    if (result == RESULT_OK) result = system.getHardwareChannels(&hardware2D, &hardware3D, &hardwareTotal);
-    if (result == RESULT_OK) result = system.getDriver(&driver);
+    if (result == RESULT_OK) result = SmxSystemSetDSPBufferSize(system, HOST_BLOCK_LENGTH, blockCount);
+    if (result == RESULT_OK) result = SmxSystemInit(system, HOST_CHANNELS, 0, driverData);
+    if (result == RESULT_OK)
+        result = SmxSystemGetHardwareChannels(system, &hardware2D, &hardware3D, &hardwareTotal);
+    if (result == RESULT_OK) result = SmxSystemGetOutputValue(system, &driver);
     return result;
 }
 
 Result TestHost::createSound(const int16_t* pcm, unsigned frames, int channels, int rate, unsigned flags,
-                             SoundI** sound) {
+                             HSmxSound* sound) {
     CreateSoundInfo info = {};
     info.size = sizeof(info);
     info.length = frames * unsigned(channels) * 2;
@@ -48,19 +48,24 @@ Result TestHost::createSound(const int16_t* pcm, unsigned frames, int channels, 
     unsigned mode = MODE_HEADERLESS | MODE_FROM_MEMORY | MODE_SOFTWARE_MIX;
     mode |= (flags & HOST_SOUND_3D) ? MODE_3D_SOUND | MODE_WORLD_POSITION : MODE_2D_SOUND;
     mode |= (flags & HOST_SOUND_LOOP) ? MODE_LOOP_FORWARD : MODE_NO_LOOP;
-    const Result result = system.createSound(pcm, mode, &info, sound);
+    const Result result = SmxSystemCreateSound(system, pcm, mode, &info, sound);
     if (result == RESULT_OK) m_sounds.push_back(*sound);
     return result;
 }
 
 Result TestHost::frame() {
-    return system.update();
+    return SmxSystemUpdate(system);
 }
 
 Result TestHost::stop() {
-    for (SoundI* sound : m_sounds) sound->release(true);
+    Result result = RESULT_OK;
+    for (HSmxSound sound : m_sounds)
+        if (const Result r = SmxSoundRelease(sound); r != RESULT_OK && result == RESULT_OK) result = r;
     m_sounds.clear();
-    return system.close();
+    if (!system) return result;
+    const Result r = SmxSystemRelease(system);
+    system = nullptr;
+    return result == RESULT_OK ? r : result;
 }
 
 } // namespace SmxTest

@@ -3,7 +3,7 @@
 // update per frame, on the output type a test names.
 #pragma once
 
-#include "Smx/src/SmxSystem.h"
+#include "Smx/SmxApi.h"
 
 #include <cstdint>
 #include <string>
@@ -28,7 +28,7 @@ enum : unsigned {
 
 class TestHost {
 public:
-    Smx::SystemI system;
+    HSmxSystem system = nullptr; // made by start
     std::vector<HostDriver> drivers;
     int hardware2D = -1, hardware3D = -1, hardwareTotal = -1, driver = -1;
 
@@ -36,18 +36,19 @@ public:
     // The device's start-up: the output the test names, the drivers' names and capabilities, 128 software
     // channels, driver 0's speaker mode, blocks of 1,024 samples (blockCount of them, 4 to 10), init with
     // 128 channels, no flags and driverData; then the hardware channel counts and the selected driver.
-    // The output type is set first: the device's automatic choice has no output on this platform.
+    // The output type is set first: the device's automatic choice has no output on this platform. Every
+    // call goes through the public functions.
     Smx::Result start(int outputType, void* driverData, int blockCount = 4);
     // A sound as the device makes them: headerless 16-bit PCM from memory, mixed in software, 2D or 3D
     // (flags HOST_SOUND_*), described by an extra-info record. The host releases it at stop.
     Smx::Result createSound(const int16_t* pcm, unsigned frames, int channels, int rate, unsigned flags,
-                            Smx::SoundI** sound);
+                            HSmxSound* sound);
     Smx::Result frame(); // one update
-    // Releases the host's sounds and closes the system (an offline writer then completes its file).
+    // Releases the host's sounds and the system (an offline writer then completes its file).
     Smx::Result stop();
 
 private:
-    std::vector<Smx::SoundI*> m_sounds;
+    std::vector<HSmxSound> m_sounds;
 };
 
 } // namespace SmxTest

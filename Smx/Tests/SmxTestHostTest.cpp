@@ -4,6 +4,7 @@
 
 #include "Smx/src/SmxLog.h"
 #include "Smx/src/SmxSampleSoftware.h"
+#include "Smx/src/SmxSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -52,10 +53,10 @@ TEST(SmxTestHost, TheDeviceSequenceRunsIntoAWavFile) {
         ASSERT_EQ(host.drivers.size(), 1u);
         EXPECT_EQ(host.drivers[0].name, "smxoutput.wav");
         EXPECT_TRUE(host.drivers[0].caps & DRIVERCAP_PCM16);
-        EXPECT_EQ(host.system.softwareChannelCount, HOST_CHANNELS);
-        EXPECT_EQ(host.system.channelCount, HOST_CHANNELS);
-        EXPECT_EQ(host.system.dspBufferLength, HOST_BLOCK_LENGTH);
-        EXPECT_EQ(host.system.dspBufferCount, 6);
+        EXPECT_EQ(host.system->softwareChannelCount, HOST_CHANNELS);
+        EXPECT_EQ(host.system->channelCount, HOST_CHANNELS);
+        EXPECT_EQ(host.system->dspBufferLength, HOST_BLOCK_LENGTH);
+        EXPECT_EQ(host.system->dspBufferCount, 6);
         EXPECT_EQ(host.hardwareTotal, 0);
         EXPECT_EQ(host.driver, 0);
 

@@ -81,6 +81,10 @@ Result SmxSystemInit(HSmxSystem handle, int channels, unsigned flags, void* driv
     return OnSystem(handle, [&](SystemI* s) { return s->init(channels, flags, driverData); });
 }
 
+Result SmxSystemUpdate(HSmxSystem handle) {
+    return OnSystem(handle, [](SystemI* s) { return s->update(); });
+}
+
 Result SmxSystemSet3DSettings(HSmxSystem handle, float doppler, float distance, float rolloff) {
     return OnSystem(handle, [&](SystemI* s) { return s->set3DSettings(doppler, distance, rolloff); });
 }
@@ -94,6 +98,11 @@ Result SmxSystemSet3DListener(HSmxSystem handle, int listener, const float* posi
 
 Result SmxSystemGetHardwareChannels(HSmxSystem handle, int* hw2D, int* hw3D, int* total) {
     return OnSystem(handle, [&](SystemI* s) { return s->getHardwareChannels(hw2D, hw3D, total); });
+}
+
+Result SmxSystemCreateSound(HSmxSystem handle, const void* name, unsigned mode, CreateSoundInfo* info,
+                            HSmxSound* sound) {
+    return OnSystem(handle, [&](SystemI* s) { return s->createSound(name, mode, info, sound); });
 }
 
 Result SmxSystemPlaySound(HSmxSystem handle, int index, HSmxSound sound, bool paused, HSmxChannel* channel) {

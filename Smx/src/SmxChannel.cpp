@@ -22,7 +22,25 @@ float Clamp(float v, float lo, float hi) {
 }
 
 // The first error of a loop over the voices.
+// Holds the system's DSP lock for a scope: the mixer reads a voice's unit settings (speed, position,
+// loop range, clocks) for a whole block under that lock, so the host writes them under it too.
+class DspLockScope {
+public:
+    explicit DspLockScope(SystemI* system) : m_lock(system ? system->dspLock : nullptr) {
+        if (m_lock) osCritEnter(m_lock);
+    }
+    ~DspLockScope() {
+        if (m_lock) osCritLeave(m_lock);
+    }
+    DspLockScope(const DspLockScope&) = delete;
+    DspLockScope& operator=(const DspLockScope&) = delete;
+
+private:
+    OsCrit* m_lock;
+};
+
 template <typename F> Result EachVoice(ChannelI* channel, F f) {
+    const DspLockScope locked(channel->system);
     Result first = RESULT_OK;
     for (int i = 0; i < channel->voiceCount; ++i) {
         ChannelReal* voice = channel->voices[i];
@@ -241,6 +259,7 @@ Result ChannelI::startVoices(bool fresh, bool startMuted) {
 }
 
 Result ChannelI::play(SoundI* sound, bool paused, bool fresh, bool startMuted) {
+    const DspLockScope locked(system);
     if (!sound) return RESULT_BAD_ARGUMENT;
     if (voiceCount < 1 || !voices[0]) return RESULT_BAD_HANDLE;
     m_sound = sound;
@@ -251,7 +270,7 @@ Result ChannelI::play(SoundI* sound, bool paused, bool fresh, bool startMuted) {
     if (SoundGroupI* group = sound->soundGroup) {
         osCritEnter(system->soundListLock);
         group->groupListLink.detach();
-        system->soundGroups.pushFront(&group->groupListLink);
+        system->mutingSoundGroups.pushFront(&group->groupListLink);
         osCritLeave(system->soundListLock);
     }
     if (fresh && (sound->mode & MODE_3D_SOUND)) {
@@ -267,6 +286,7 @@ Result ChannelI::play(SoundI* sound, bool paused, bool fresh, bool startMuted) {
 }
 
 Result ChannelI::playDsp(DSPI* unit, bool paused, bool fresh, bool startMuted) {
+    const DspLockScope locked(system);
     if (!unit) return RESULT_BAD_ARGUMENT;
     if (voiceCount < 1 || !voices[0]) return RESULT_BAD_HANDLE;
     m_sound = nullptr;
@@ -283,6 +303,7 @@ Result ChannelI::stop() {
 }
 
 Result ChannelI::stop(const ChannelStop& how) {
+    const DspLockScope locked(system);
     ChannelReal* first = voiceCount > 0 ? voices[0] : nullptr;
     if (!first || (first->voiceFlags & VOICE_STOPPED)) return RESULT_OK;
     if (how.honourDelay && endDelayMs > 0) {
@@ -753,6 +774,7 @@ Result ChannelI::getRealChannels(ChannelReal*** out, int* count) {
 // ---- The system's passes -------------------------------------------------------------------------------
 
 Result ChannelI::update(int deltaMs) {
+    const DspLockScope locked(system);
     if (flags & CHANNEL_FLAG_START_PENDING) return RESULT_OK;
     Result r = updateOcclusion(deltaMs);
     if (r != RESULT_OK) return r;

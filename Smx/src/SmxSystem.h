@@ -46,10 +46,6 @@ public:
     virtual void markEnded() = 0;      // sets the end-reached flag of the sound (and its shared sub-sound)
 };
 
-// The channel pass (advances every channel, the virtual-voice pass) and the muting walk over the
-// channels by priority belong to the channels; update calls them through these, null until they exist.
-typedef Result (*FChannelPass)(SystemI* system, unsigned elapsedMs);
-
 // One channel of the muting walk (most important first) whose sound is in group: counts it against the
 // group's limit, sets its fade target and moves its fade level towards it; true when the level changed and
 // the channel's volume is to be applied again.
@@ -142,8 +138,6 @@ public:
     CpuTimer dspTimer;
     CpuTimer updateTimer;
     CpuTimer streamTimer;
-    FChannelPass channelPass = nullptr;
-    FChannelPass mutingPass = nullptr;
 
     // Streams: "SMX stream thread" refills them every 10 ms unless INIT_STREAMS_IN_UPDATE; the list lock
     // guards the two lists, the update lock one refill at a time.

@@ -3,9 +3,11 @@
 // stream pass and its thread, and the three CPU meters.
 #include "Smx/src/SmxSystem.h"
 
+#include "Smx/src/SmxChannel.h"
 #include "Smx/src/SmxChannelPool.h"
 #include "Smx/src/SmxMemory.h"
 #include "Smx/src/SmxOutput.h"
+#include "Smx/src/SmxSound.h"
 
 namespace Smx {
 
@@ -50,7 +52,7 @@ Result SystemI::update() {
     lastUpdateTime = now;
 
     Result result = RESULT_OK;
-    if (channelPass && (result = channelPass(this, elapsed)) != RESULT_OK) return result;
+    if ((result = updateChannels(int(elapsed))) != RESULT_OK) return result;
     if ((result = updateSoundGroups(elapsed)) != RESULT_OK) return result;
     if (!softwareOutput) {
         Globals* g = globals();
@@ -122,7 +124,18 @@ Result SystemI::updateSoundGroups(unsigned elapsedMs) {
         node = next;
     }
     if (soundListLock) osCritLeave(soundListLock);
-    if (active && mutingPass) return mutingPass(this, elapsedMs);
+    if (!active) return RESULT_OK;
+    // Most important first, so the channels a limit keeps audible are the ones that matter most. Applying
+    // the volume again leaves the order alone: the volume itself does not change.
+    for (ListNode* node = priorityList.next; node != &priorityList; node = node->next) {
+        ChannelI* channel = static_cast<ChannelI*>(node->data);
+        SoundI* sound = channel->currentSound();
+        if (!sound || !sound->soundGroup) continue;
+        if (stepGroupMute(sound->soundGroup, &channel->fadeVolume, &channel->fadeTarget, elapsedMs)) {
+            const Result result = channel->setVolume(channel->volume, false);
+            if (result != RESULT_OK) return result;
+        }
+    }
     return RESULT_OK;
 }
 
