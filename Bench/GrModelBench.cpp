@@ -207,7 +207,7 @@ void BM_LightGather1000Items(benchmark::State& state) {
     Device& d = SharedDevice();
     HGrLightZone zone = GrLightZoneCreate(GR_LIGHTZONE_EXCLUSIVE);
     const MathRect area = {0, 0, 1000, 1000};
-    GrLightZoneSetBounds(zone, &area, 100);
+    GrLightZoneSetBounds(zone, &area, 2); // cells of 192 units
     std::vector<HGrLight> lights;
     std::mt19937 random(38);
     const uint8_t white[3] = {255, 255, 255};

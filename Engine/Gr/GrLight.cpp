@@ -167,7 +167,7 @@ bool Use(CIGrLight* light, const Gathering& g, unsigned* count) {
     return true;
 }
 
-TArray<CPartitionObject*> s_found;
+TArray<void*> s_found;
 
 unsigned GatherZone(CIGrLightZone* zone, const Gathering& g) {
     unsigned count = 0;
@@ -327,8 +327,7 @@ void GrLightZoneSetBounds(HGrLightZone handle, const MathRect* area, unsigned ti
     }
     zone->m_area = *area;
     zone->m_tileSize = tileSize;
-    zone->m_partition = new CPartition;
-    zone->m_partition->Create(*area, tileSize);
+    zone->m_partition = new GrLightPartition(*area, tileSize);
     for (GrLightLink* link = zone->m_lights.Head(); link;) {
         GrLightLink* next = zone->m_lights.Next(link);
         if (link->m_light->IsOmni()) Place(link->m_light);
@@ -345,8 +344,7 @@ CIGrLightZone* GrLightZoneDuplicate(CIGrLightZone* zone) {
     if (zone->m_partition) {
         copy->m_area = zone->m_area;
         copy->m_tileSize = zone->m_tileSize;
-        copy->m_partition = new CPartition;
-        copy->m_partition->Create(zone->m_area, zone->m_tileSize);
+        copy->m_partition = new GrLightPartition(zone->m_area, zone->m_tileSize);
         zone->m_partition->Query(zone->m_area, &s_found);
         for (unsigned i = 0; i < s_found.Count(); ++i) sources.Add(static_cast<CIGrLight*>(s_found[i]));
     }

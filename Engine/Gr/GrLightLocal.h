@@ -1,8 +1,9 @@
-// GrLightLocal.h: the light and zone objects, the tile grid that finds attenuated omni lights, and what the
+// GrLightLocal.h: the light and zone objects, the partition that finds attenuated omni lights, and what the
 // models and the draw batches call on them.
 #pragma once
 
 #include "Engine/Gr/GrLight.h"
+#include "Engine/Gr/GrLightPartition.h"
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/List.h"
@@ -12,34 +13,24 @@
 constexpr unsigned GR_LIGHT_SLOTS = 32;
 constexpr float GR_LIGHT_UNATTENUATED = INFINITY;
 
-// ---- The tile grid -------------------------------------------------------------------------------------
-// A grid of square tiles over a rectangle of the horizontal plane; an object sits in every tile its circle's
-// square overlaps (clamped to the grid). A query visits each object once, told apart by its stamp.
-class CPartition;
-struct CPartitionObject {
-    TArray<uint32_t> m_tags; // the tiles holding it
-    uint32_t m_stamp = 0xFFFFFFFF;
-};
-
-class CPartition {
+// ---- The partition -------------------------------------------------------------------------------------
+// A zone's partition, made through the procedures registered in GrLightPartition.h (asserted when none is).
+class GrLightPartition {
 public:
-    // area: x0, y0, x1, y1; tileSize > 0.
-    void Create(const MathRect& area, unsigned tileSize);
-    void InsertCircle(CPartitionObject* object, float x, float y, float radius);
-    void Remove(CPartitionObject* object);
+    GrLightPartition(const MathRect& area, unsigned tileSize);
+    ~GrLightPartition();
+    GrLightPartition(const GrLightPartition&) = delete;
+    GrLightPartition& operator=(const GrLightPartition&) = delete;
+
+    void InsertCircle(void* object, float x, float y, float radius);
+    void Remove(void* object);
     void RemoveAll();
-    // Every object whose tiles meet rect, each once, into out (emptied first).
-    void Query(const MathRect& rect, TArray<CPartitionObject*>* out);
-    unsigned Count() const;
+    // Every object over the cells rect covers, each once, into out (emptied first).
+    void Query(const MathRect& rect, TArray<void*>* out);
 
 private:
-    void TileRange(float lo, float hi, float origin, unsigned tiles, unsigned* first, unsigned* last) const;
-
-    MathRect m_area = {};
-    float m_tileSize = 1;
-    unsigned m_cols = 0, m_rows = 0;
-    uint32_t m_stamp = 0;
-    TArray<TArray<CPartitionObject*>> m_tiles;
+    const GrLightPartitionProcs* m_procs;
+    void* m_partition;
 };
 
 // ---- Lights and zones ----------------------------------------------------------------------------------
@@ -55,7 +46,7 @@ struct GrLightLink {
     CIGrLight* m_light;
 };
 
-class CIGrLight : public CRefObject, public CPartitionObject {
+class CIGrLight : public CRefObject {
 public:
     ~CIGrLight() override;
     bool IsOmni() const { return m_type == GR_LIGHT_OMNI; }
@@ -80,7 +71,7 @@ public:
     LIST_DECLARE(GrLightLink, m_link) m_lights; // omni lights outside the grid first, directional last
     uint32_t m_flags = 0;
     unsigned m_tileSize = 0;
-    CPartition* m_partition = nullptr;
+    GrLightPartition* m_partition = nullptr;
     MathRect m_area = {};
     TArray<CIGrLight*> m_owned; // copies made by GrLightZoneDuplicate, one reference each
 };

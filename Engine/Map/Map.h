@@ -268,6 +268,9 @@ void MapVisReset();                       // a new map: every cached chunk dropp
 void MapVisSetHeightOffset(float offset); // raises every cell's top by offset
 float MapVisGetHeightOffset();
 void MapVisSetAllVisible(); // every bit of every level of both types
+// Switches the grid's use of the map's "VisData" heights (on at start-up; kept across maps) and drops every
+// cached chunk, as MapVisReset does, so that the next update reads the terrain again.
+void MapToggleVisData();
 // The first word of a level's bitmap (((400 >> level) + 31) >> 5 words a row); end (may be null) receives
 // its end.
 const uint32_t* MapVisGetLevel(unsigned visType, unsigned level, const uint32_t** end);

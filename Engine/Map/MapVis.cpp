@@ -301,6 +301,11 @@ void MapVisReset() {
     s.cameraX = s.cameraY = -1;
 }
 
+void MapToggleVisData() {
+    State().visDataOn = !State().visDataOn;
+    MapVisReset();
+}
+
 void MapVisSetHeightOffset(float offset) {
     State().heightOffset = offset;
 }

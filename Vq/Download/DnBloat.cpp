@@ -1,10 +1,11 @@
-// DnBloat.cpp: bloat types by magic and container type, and the expansion of a received file. The texture,
-// map and model expansions belong to their modules; until those modules expand content, their files are
-// accepted as received.
+// DnBloat.cpp: bloat types by magic and container type, and the expansion of a received file. Maps and
+// terrain textures are expanded by the map; the texture and model expansions belong to their modules and,
+// until those modules expand content, their files are accepted as received.
 #include "Vq/Download/DnBloat.h"
 
 #include "Base/Rtl/Log.h"
 #include "Base/Services/Riff.h"
+#include "Engine/Map/Map.h"
 
 #include <cstring>
 
@@ -17,17 +18,25 @@ const uint32_t s_byContainer[9] = {
 };
 static_assert(sizeof(s_byContainer) / sizeof(s_byContainer[0]) == 9, "one entry per container type and none");
 
-// The owning modules' expansions, as they stand today: accepted without output.
+// The texture and model expansions, as they stand today: accepted without output.
 bool ExpandTexture(unsigned, const void*, std::vector<uint8_t>*, uint32_t*) {
-    return true;
-}
-bool ExpandMap(uint32_t, unsigned, const void*) {
     return true;
 }
 bool ExpandModel(uint32_t, unsigned, const void*, uint32_t*) {
     return true;
 }
-void ExpandTextureSet(unsigned, const void*, std::vector<uint8_t>*) {}
+
+// The map writes its local copy (the file's bloated stream) itself; nothing is appended to the received map.
+bool ExpandMap(uint32_t fileId, unsigned bytes, const void* data) {
+    return MapBloatToBuffer(fileId, bytes, data, nullptr, nullptr, nullptr) != 0;
+}
+
+// A terrain texture that the map refuses (logged there) is stored as received: asking for the same bytes
+// again could not make it better.
+void ExpandTextureSet(unsigned bytes, const void* data, std::vector<uint8_t>* newData) {
+    TArray<uint8_t> local;
+    if (MapBloatTerrainTexture(bytes, data, &local)) newData->assign(local.Ptr(), local.Term());
+}
 
 } // namespace
 
@@ -74,6 +83,9 @@ void DnBloatFile(uint32_t fileId, unsigned bytes, const void* data, uint32_t* fa
     }
     if (progressive && progressive[0]) return;
     if (!ok) *failed = 1;
+    // Why: every other expansion appends to the received file; a terrain texture's local form replaces it
+    // (the whole mip chain encoded again), so a differing start is no fault there.
+    if (type == DN_BLOAT_TEXTURE_SET) return;
     if (!newData->empty() && (newData->size() < bytes || memcmp(newData->data(), data, bytes)))
         LogMsg(LOG_ERROR, "Bloating mismatch %#x type %u", fileId, type);
 }

@@ -170,7 +170,7 @@ TEST_F(GrLightFixture, ZonesAndTheGlobalZone) {
 TEST_F(GrLightFixture, OmniReachAndTheTileGrid) {
     HGrLightZone zone = Zone(GR_LIGHTZONE_EXCLUSIVE);
     const MathRect area = {0, 0, 1000, 1000};
-    GrLightZoneSetBounds(zone, &area, 100);
+    GrLightZoneSetBounds(zone, &area, 2); // cells of 192 units
     Omni(zone, {150, 150, 0}, 20);          // attenuated: in the grid
     Omni(zone, {900, 900, 0}, INFINITY);    // infinite reach: stays in the list
     HGrLight moved = Omni(zone, {500, 500, 0}, 20);
@@ -205,7 +205,7 @@ TEST_F(GrLightFixture, OmniReachAndTheTileGrid) {
 TEST_F(GrLightFixture, DuplicateCopiesListAndGridLights) {
     HGrLightZone zone = Zone(GR_LIGHTZONE_EXCLUSIVE);
     const MathRect area = {0, 0, 100, 100};
-    GrLightZoneSetBounds(zone, &area, 10);
+    GrLightZoneSetBounds(zone, &area, 2);
     Omni(zone, {50, 50, 0}, 5);
     Keep(GrLightCreate(zone, GR_LIGHT_DIRECTIONAL, WHITE, 1));
     CIGrLightZone* copy = GrLightZoneDuplicate(IGrLightZoneFromHandle(zone));
@@ -254,6 +254,11 @@ TEST(GrLightDeath, Misuse) {
              const MathRect area = {0, 0, 1, 1};
              GrLightZoneSetBounds(nullptr, &area, 1);
          }, "s_globalZone"},
+        {"bounds while no partition is registered", [] {
+             GrLightPartitionRegister(nullptr);
+             const MathRect area = {0, 0, 768, 768};
+             GrLightZoneSetBounds(GrLightZoneCreate(0), &area, 2);
+         }, "GrLightPartitionGetProcs"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -261,31 +266,3 @@ TEST(GrLightDeath, Misuse) {
     }
 }
 
-TEST(GrLightPartition, QueriesFindEachObjectOnce) {
-    CPartition grid;
-    grid.Create({0, 0, 40, 40}, 10);
-    CPartitionObject a, b, outside;
-    grid.InsertCircle(&a, 15, 15, 8);       // tiles (0..2, 0..2)
-    grid.InsertCircle(&b, 35, 35, 1);       // tile (3, 3)
-    grid.InsertCircle(&outside, -50, 5, 1); // clamped into the edge tile (0, 0)
-    EXPECT_EQ(a.m_tags.Count(), 9u);
-    EXPECT_EQ(grid.Count(), 11u);
-    TArray<CPartitionObject*> found;
-    struct Case {
-        MathRect rect;
-        unsigned count;
-    };
-    const Case cases[] = {
-        {{0, 0, 40, 40}, 3}, {{12, 12, 18, 18}, 1}, {{31, 31, 39, 39}, 1}, {{0, 0, 1, 1}, 2}, {{NAN, 0, 1, 1}, 2},
-    };
-    for (const Case& c : cases) {
-        grid.Query(c.rect, &found);
-        EXPECT_EQ(found.Count(), c.count) << c.rect.x0 << "," << c.rect.y0;
-    }
-    grid.InsertCircle(&a, 35, 5, 1); // moved: out of its old tiles
-    EXPECT_EQ(grid.Count(), 3u);
-    grid.Remove(&b);
-    grid.RemoveAll();
-    EXPECT_EQ(grid.Count(), 0u);
-    EXPECT_EQ(a.m_tags.Count(), 0u);
-}

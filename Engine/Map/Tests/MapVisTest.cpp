@@ -5,6 +5,7 @@
 #include "Engine/Map/MapLocal.h"
 
 #include "Engine/Map/Tests/MapFakeLayers.h"
+#include "Engine/Map/Tests/MapWriter.h"
 
 #include "Base/Rtl/Prop.h"
 
@@ -314,4 +315,46 @@ TEST_F(MapVisTest, ChunkStepReadsOnlyNewChunksAndRecastsFollowTheEye) {
         EXPECT_EQ(Update(s.x, 1000, s.z, s.threshold), s.changed);
     }
     EXPECT_TRUE(MapFakeGetHeightReads().empty());
+}
+
+TEST_F(MapVisTest, ToggleVisDataSwitchesTheStoredHeightsAndRereadsTheTerrain) {
+    // A ridge 300 units high 10 cells in front of the camera hides the ground a few cells behind it (the rays
+    // stop at the highest top, 540 units up, soon after).
+    MakeMap([](unsigned x, unsigned) { return x >= 700 && x < 710 ? -300.0f : 0.0f; });
+    // "VisData" that lifts every cell's top to 530 units: the ground just behind the ridge is seen.
+    MapDescVisChunk lifted;
+    lifted.base = -530;
+    lifted.scale = 0;
+    lifted.codes = {1, 1, 254}; // 256 cells of code 1
+    const MapBytes payload = MapWriteVisData(MAP_VIS_DEFAULT_HEIGHT_OFFSET, CHUNKS, CHUNKS,
+                                             std::vector<MapDescVisChunk>(CHUNKS * CHUNKS, lifted));
+    MapContext* map = MapGetContext();
+    map->visData = MapVisDataLoad(map->params, (unsigned)payload.size(), payload.data());
+    ASSERT_TRUE(map->visData);
+
+    const float camX = -HALF + 680 * 96;
+    auto seenBehindRidge = [&] {
+        int wcx, wcy;
+        Window(&wcx, &wcy);
+        unsigned seen = 0;
+        for (int cell = 355; cell < 359; ++cell) seen += Bit(0, 0, (unsigned)(cell - wcx * 16), 200);
+        return seen;
+    };
+    EXPECT_EQ(Update(camX, 0, -10), 1);
+    EXPECT_GT(seenBehindRidge(), 0u);
+    EXPECT_EQ(Update(camX, 0, -10), 0); // nothing moved
+
+    // Off: the cache is dropped and the terrain alone decides; the offset returns to its default.
+    MapVisSetHeightOffset(0);
+    MapToggleVisData();
+    EXPECT_EQ(MapVisGetHeightOffset(), MAP_VIS_DEFAULT_HEIGHT_OFFSET);
+    MapFakeReset();
+    EXPECT_EQ(Update(camX, 0, -10), 1);
+    EXPECT_EQ(MapFakeGetHeightReads().size(), 625u); // every chunk of the window read again
+    EXPECT_EQ(seenBehindRidge(), 0u);
+
+    // On again (as every other test expects it).
+    MapToggleVisData();
+    EXPECT_EQ(Update(camX, 0, -10), 1);
+    EXPECT_GT(seenBehindRidge(), 0u);
 }
