@@ -342,18 +342,70 @@ TEST_F(PostProcGles, DISABLED_MotionBlurScalesAboutTheCentre) {
     EXPECT_EQ(Compare(Capture(), want), "");
 }
 
-// The first level of the bloom pyramid of a flat scene: the colour times its luma, read back through a copy.
-TEST_F(PostProcGles, TheFirstPyramidLevelIsTheColourByItsLuma) {
+// The bright-pass downsamples of a flat scene into a smaller surface, read back through a copy: the
+// quarter-size copy keeps the colour times its luma (709 weights), the first pyramid level times its luma
+// (601 weights), and further levels the colour itself.
+TEST_F(PostProcGles, DownsamplesOfAFlatSceneWeighTheColourByItsLuma) {
+    const struct {
+        const char* name;
+        unsigned dest;
+        void (*run)(HGrDevice device);
+        float (*weight)(const Colour& c);
+    } rows[] = {
+        {"quarter", POST_SURFACE_QUARTER_A,
+         [](HGrDevice d) { PostProcPassDownsample4(d, POST_SURFACE_SCENE, POST_SURFACE_QUARTER_A); },
+         Luma709},
+        {"first pyramid level", POST_SURFACE_HALF_A,
+         [](HGrDevice d) {
+             PostProcPassHdDownsample(d, POST_SURFACE_SCENE, POST_SURFACE_HALF_A, SIZE, SIZE, true);
+         },
+         Luma601},
+        {"later pyramid level", POST_SURFACE_HALF_A,
+         [](HGrDevice d) {
+             PostProcPassHdDownsample(d, POST_SURFACE_SCENE, POST_SURFACE_HALF_A, SIZE, SIZE, false);
+         },
+         [](const Colour&) { return 1.0f; }},
+    };
     const uint32_t flat = 0xFFC08040;
-    Fill(POST_SURFACE_SCENE, {flat, flat});
-    PostProcPassHdDownsample(m_device, POST_SURFACE_SCENE, POST_SURFACE_HALF_A, SIZE, SIZE, true);
-    PostProcPassCopy(m_device, POST_SURFACE_HALF_A, POST_SURFACE_BACK_BUFFER);
-    Image want = Flat(flat);
-    for (Colour& c : want.pixels) {
-        const float luma = Luma601(c);
-        for (int k = 0; k < 3; ++k) c[k] *= luma;
+    for (const auto& row : rows) {
+        Fill(POST_SURFACE_SCENE, {flat, flat});
+        row.run(m_device);
+        PostProcPassCopy(m_device, row.dest, POST_SURFACE_BACK_BUFFER);
+        Image want = Flat(flat);
+        for (Colour& c : want.pixels) {
+            const float weight = row.weight(c);
+            for (int k = 0; k < 3; ++k) c[k] *= weight;
+        }
+        EXPECT_EQ(Compare(Capture(), want), "") << row.name;
     }
-    EXPECT_EQ(Compare(Capture(), want), "");
+}
+
+// The quarter-size copy of a pattern: each output texel averages its own 4 x 4 block of the source, read
+// back through a copy whose pixel x samples x / 16 plus half a quarter texel. Off by default for the same
+// reason as the motion blur: the back end moves the samples half a source texel back where the programs
+// count on half a destination pixel, so each quarter texel reads 2 texels right of and below its block,
+// and the copy up is shifted too.
+TEST_F(PostProcGles, DISABLED_TheQuarterCopyAveragesItsBlock) {
+    const Image scene = PatternImage(kScene, SIZE, SIZE);
+    Fill(POST_SURFACE_SCENE, kScene);
+    PostProcPassDownsample4(m_device, POST_SURFACE_SCENE, POST_SURFACE_QUARTER_A);
+    PostProcPassCopy(m_device, POST_SURFACE_QUARTER_A, POST_SURFACE_BACK_BUFFER);
+    Image quarter(SIZE / 4, SIZE / 4);
+    for (unsigned y = 0; y < SIZE / 4; ++y)
+        for (unsigned x = 0; x < SIZE / 4; ++x) {
+            Colour sum = {};
+            for (unsigned j = 0; j < 4; ++j)
+                for (unsigned i = 0; i < 4; ++i)
+                    for (int c = 0; c < 4; ++c) sum[c] += scene.At(4 * x + i, 4 * y + j)[c] / 16;
+            const float luma = Luma709(sum);
+            for (int c = 0; c < 3; ++c) sum[c] *= luma;
+            quarter.At(x, y) = sum;
+        }
+    const float half = 0.5f / quarter.width;
+    EXPECT_EQ(Compare(Capture(), Map([&](float, float, unsigned x, unsigned y) {
+                          return quarter.Sample((float)x / SIZE + half, (float)y / SIZE + half);
+                      })),
+              "");
 }
 
 // A flat plane facing the camera (a depth texture cleared to one depth) occludes nothing: white.
