@@ -206,7 +206,7 @@ std::string Compare(const Image& got, const Image& want, bool withAlpha = false)
     return "";
 }
 
-const Pattern kScene = {0xFF204060, 0xFFE0A040};
+const Pattern kScene = {0xFF204060, 0xFF10C0F0};
 const Pattern kBloom = {0xFF306090, 0xFF306090};
 const uint32_t kUnder = 0xFF8040C0; // what the back buffer holds under a blended pass
 const float kTint[3] = {1.0f, 0.5f, 0.25f};
