@@ -193,11 +193,11 @@ std::string Dump(const Image& image) {
     return text;
 }
 
-// The first differing pixel and channel with both images, or empty; alpha only when withAlpha.
-std::string Compare(const Image& got, const Image& want, bool withAlpha = false) {
+// The first pixel and colour channel that differ, with both images, or empty.
+std::string Compare(const Image& got, const Image& want) {
     for (unsigned y = 0; y < SIZE; ++y)
         for (unsigned x = 0; x < SIZE; ++x)
-            for (int c = 0; c < (withAlpha ? 4 : 3); ++c)
+            for (int c = 0; c < 3; ++c)
                 if (std::fabs(got.At(x, y)[c] - want.At(x, y)[c]) > TOLERANCE + 1e-4f)
                     return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") channel " +
                            std::to_string(c) + ": got " + std::to_string(std::lround(got.At(x, y)[c] * 255)) +
