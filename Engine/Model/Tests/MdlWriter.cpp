@@ -230,7 +230,9 @@ std::vector<uint8_t> MdlWriteSkeleton(const MdlDesc& desc) {
         out.Put(sequence.id);
         out.Put(sequence.start);
         out.Put(sequence.end);
-        out.Zeros(10);
+        out.Zeros(2);
+        out.Put(sequence.loopStart);
+        out.Zeros(4);
     }
     if (desc.soundRecords.empty()) out.Zeros(22ull * desc.sounds);
     for (const MdlDescSound& sound : desc.soundRecords) out.Put(sound.sequence);

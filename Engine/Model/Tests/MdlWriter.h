@@ -73,6 +73,7 @@ struct MdlDescChild {
 struct MdlDescSequence {
     uint32_t id = 0;
     int32_t start = 0, end = 0;
+    uint32_t loopStart = 0; // ticks after start
 };
 
 struct MdlDesc {
