@@ -235,6 +235,7 @@ void MdlPoseInstance(MdlInstance* instance, float weight) {
     std::vector<MdlNodeTracks> overlayTracks(instance->m_overlays.size());
     size_t nextOverlay = 0;
     unsigned depth = 0, stored = 0;
+    const unsigned bones = instance->m_geom->m_geometry.m_boneCount;
     for (unsigned n = 0; n < own.m_tracks.size(); ++n) {
         const MdlTrack& node = own.m_tracks[n];
         // Animation files hold as many tracks as the skeleton (the reader of merged files checks it).
@@ -257,6 +258,9 @@ void MdlPoseInstance(MdlInstance* instance, float weight) {
         MdlPoseNode(args);
         depth = depth - (node.words[3] & MDL_NODE_POP_MASK) + 1;
         if (node.words[3] & MDL_NODE_NO_TRANSFORM) continue;
+        // Why: a skeleton may have more nodes than its geometry has bones; the graphics model holds a
+        // transform for each bone only, and a store past them would assert.
+        if (stored >= bones) continue;
         if (instance->m_grModel) GrModelSetTransform(instance->m_grModel, stored);
         if (instance->m_grEffectModel) GrModelSetTransform(instance->m_grEffectModel, stored);
         ++stored;

@@ -251,6 +251,61 @@ TEST_F(ModelAnimateTest, ABlendRampsASecondSequenceOverTheMain) {
     EXPECT_EQ(instance->m_blendRampOut, 5000);
 }
 
+TEST_F(ModelAnimateTest, FollowersPlayTheSameAnimationDownTheLinks) {
+    HModel parent = Make();
+    HModel child = Create(0x4010, Desc());
+    HModel grandchild = Create(0x4011, Desc());
+    HModel loner = Create(0x4012, Desc());
+    const uint32_t point = MdlActionPointId(Instance(parent)->m_skel->m_skeleton, 0);
+    ModelLink(parent, point, child, 0);
+    ModelLink(child, point, grandchild, 0);
+    ModelLink(parent, point, loner, MODEL_LINK_NO_SEQUENCE);
+    ModelPlaySequence(parent, SEAM, MODEL_PLAY_CUT);
+    EXPECT_EQ(Instance(child)->m_seqSlot.sequence, Seq(child, 2));
+    EXPECT_EQ(Instance(grandchild)->m_seqSlot.sequence, Seq(grandchild, 2));
+    EXPECT_EQ(Instance(loner)->m_seqSlot.sequence, Seq(loner, 0));
+    ModelBlendSequence(parent, 1, 0, 0.1f, 0, 0, 1);
+    EXPECT_EQ(Instance(grandchild)->m_seqSlot.sequence, Seq(grandchild, 1)); // the blended id
+}
+
+TEST_F(ModelAnimateTest, OverlaysMoveOnlyTheirDeformerNodes) {
+    MdlDesc desc = Desc();
+    desc.tracks = 4;
+    desc.deformers = {{ONCE_SEQ, {3, 2, 9}}}; // nodes 2 and 1; 8 is past the skeleton
+    HModel model = Create(0x4020, desc);
+    MdlInstance* instance = Instance(model);
+    GrLogCapture log;
+    ModelPlayOverlay(model, 0x999, 0.5f, 0);
+    ModelPlayOverlay(model, SEAM, 0.5f, 0);
+    EXPECT_EQ(log.Count(LOG_DEBUG, "has no deformers for sequence 0x999"), 1u);
+    EXPECT_EQ(log.Count(LOG_DEBUG, "has no deformers for sequence 0x12c:0"), 1u);
+    ModelPlayOverlay(model, ONCE_SEQ, 2.0f, 0);
+    ASSERT_EQ(instance->m_overlays.size(), 2u);
+    EXPECT_EQ(instance->m_overlays[0].node, 1u);
+    EXPECT_EQ(instance->m_overlays[1].node, 2u);
+    EXPECT_EQ(instance->m_overlays[0].weight, 1.0f);
+    EXPECT_EQ(instance->m_overlays[0].slot.time, 50000);
+
+    ModelSetOverlayTime(model, ONCE_SEQ, 0.25f);
+    EXPECT_EQ(instance->m_overlays[1].slot.time, 75000);
+    ModelPlayOverlay(model, ONCE_SEQ, 1, MODEL_PLAY_NO_RESTART);
+    EXPECT_EQ(instance->m_overlays[1].slot.time, 75000);
+    ModelPlayOverlay(model, ONCE_SEQ, 1, MODEL_PLAY_ONCE);
+    EXPECT_EQ(instance->m_overlays[1].slot.time, 50000);
+    ASSERT_EQ(instance->m_overlays.size(), 2u);
+
+    TArray<HGrModel> list;
+    ModelAnimate(model, 0.5f, &list, 0);
+    EXPECT_EQ(instance->m_overlays.size(), 2u);
+    ModelAnimate(model, 0.5f, &list, 0); // held at the end: no change, so the overlay ends
+    ModelAnimate(model, 0.5f, &list, 0);
+    EXPECT_TRUE(instance->m_overlays.empty());
+
+    ModelPlayOverlay(model, ONCE_SEQ, 1, 0);
+    ModelStopOverlay(model, ONCE_SEQ);
+    EXPECT_TRUE(instance->m_overlays.empty());
+}
+
 TEST_F(ModelAnimateTest, SequenceQuestions) {
     HModel model = Make();
     unsigned count = 9, first = 9;
