@@ -100,7 +100,10 @@ float Seam(MdlInstance* instance) {
 const MdlSkeleton& Animation(const MdlInstance& instance, const MdlSequenceSlot& slot) {
     const MdlSkeletonFile& own = *instance.m_skel;
     const unsigned index = slot.sequence ? MdlSequenceSkelIndex(slot.sequence) : 0;
-    if (index && index <= own.m_lineage.size() && own.m_lineage[index - 1])
+    // Why: a lineage file is read on its own and may since have changed; one without a track for every
+    // node of this skeleton would be read past its end, so the skeleton's own tracks stand in.
+    if (index && index <= own.m_lineage.size() && own.m_lineage[index - 1] &&
+        own.m_lineage[index - 1]->m_skeleton.m_tracks.size() == own.m_skeleton.m_tracks.size())
         return own.m_lineage[index - 1]->m_skeleton;
     return own.m_skeleton;
 }
@@ -238,7 +241,6 @@ void MdlPoseInstance(MdlInstance* instance, float weight) {
     const unsigned bones = instance->m_geom->m_geometry.m_boneCount;
     for (unsigned n = 0; n < own.m_tracks.size(); ++n) {
         const MdlTrack& node = own.m_tracks[n];
-        // Animation files hold as many tracks as the skeleton (the reader of merged files checks it).
         const MdlNodeTracks a = MdlNodeTracksOf(animA.m_tracks[n]);
         const MdlNodeTracks b = weight > 0 ? MdlNodeTracksOf(animB.m_tracks[n]) : a;
         overlays.clear();

@@ -230,7 +230,7 @@ std::vector<uint8_t> MdlWriteSkeleton(const MdlDesc& desc) {
     out.Zeros(desc.eventTicks.size());
     if (desc.sequenceRecords.empty()) out.Zeros(23ull * desc.sequences);
     for (const MdlDescSequence& sequence : desc.sequenceRecords) {
-        out.Put(uint8_t{0});
+        out.Put(sequence.skeleton);
         out.Put(sequence.id);
         out.Put(sequence.start);
         out.Put(sequence.end);

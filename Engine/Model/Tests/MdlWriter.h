@@ -74,6 +74,7 @@ struct MdlDescSequence {
     uint32_t id = 0;
     int32_t start = 0, end = 0;
     uint32_t loopStart = 0; // ticks after start
+    uint8_t skeleton = 0;   // 0: the file's own tracks, k: its k-th animation file
 };
 
 struct MdlDescDeformer {

@@ -306,6 +306,24 @@ TEST_F(ModelAnimateTest, OverlaysMoveOnlyTheirDeformerNodes) {
     EXPECT_TRUE(instance->m_overlays.empty());
 }
 
+TEST_F(ModelAnimateTest, AnAnimationFileWithoutEveryNodePosesFromTheModelsOwnTracks) {
+    MdlDesc animation = Desc(); // one node
+    WriteStream(0x4031, MDL_STREAM_EXPANDED, MdlWriteFile(animation));
+    MdlDesc desc = Desc();
+    desc.tracks = 3;
+    desc.animationNames = {IdPath(0x4031)};
+    desc.sequenceRecords.push_back({0x900, 0, 40000, 0, 1});
+    HModel model = Create(0x4030, desc);
+    MdlInstance* instance = Instance(model);
+    ASSERT_EQ(ModelIsLoaded(model), 1u);
+    ASSERT_EQ(instance->m_skel->m_lineage.size(), 1u);
+    ASSERT_NE(instance->m_skel->m_lineage[0], nullptr);
+    ModelPlaySequence(model, 0x900, 0);
+    TArray<HGrModel> list;
+    ModelAnimate(model, 0.1f, &list, 0);
+    EXPECT_EQ(ModelIsPosed(model), 1u);
+}
+
 TEST_F(ModelAnimateTest, SequenceQuestions) {
     HModel model = Make();
     unsigned count = 9, first = 9;
