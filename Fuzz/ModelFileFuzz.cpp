@@ -85,7 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FileIdToPath(FILE_ID, name);
     ReadCollision(name);
     const MathVec3 origin = {0, 0, 0};
-    HandleClose(ModelCreate(name, &origin, 0, nullptr));
+    HModel model = ModelCreate(name, &origin, 0, nullptr);
+    // A few frames of play, a blend and the animation update over whatever the skeleton holds.
+    ModelPlaySequenceIndex(model, 0, 0);
+    ModelBlendSequence(model, 0, 0.05f, 0.2f, 0.05f, 0.05f, 0.5f);
+    TArray<HGrModel> drawn;
+    for (const float seconds : {0.0f, 0.07f, 0.3f, 2.5f}) ModelAnimate(model, seconds, &drawn, 0);
+    HandleClose(model);
     ModelShutdown();
     DdiRecordClearCalls();
     return 0;

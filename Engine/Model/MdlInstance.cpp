@@ -296,6 +296,22 @@ int32_t MdlSequenceStart(const uint8_t* sequence) {
     return (int32_t)MdlU32(sequence + 5);
 }
 
+int32_t MdlSequenceEnd(const uint8_t* sequence) {
+    return (int32_t)MdlU32(sequence + 9);
+}
+
+uint32_t MdlSequenceId(const uint8_t* sequence) {
+    return MdlU32(sequence + 1);
+}
+
+uint32_t MdlSequenceLoopStart(const uint8_t* sequence) {
+    return MdlU32(sequence + 15);
+}
+
+unsigned MdlSequenceSkelIndex(const uint8_t* sequence) {
+    return sequence[0];
+}
+
 MdlInstance::MdlInstance(MdlSkeletonFile* skeleton, MdlGeometryFile* geometry, uint32_t flags,
                          const MathVec3* position)
     : m_geom(geometry), m_skel(skeleton), m_position(*position),
@@ -317,6 +333,7 @@ MdlInstance::~MdlInstance() {
     for (HGrLight light : m_iLights) HandleClose(light);
     for (HGrTexture texture : m_blitTexs) HandleCloseIfValid(texture);
     for (const MdlAttachedSound& sound : m_attachedSounds) HandleClose(sound.sound);
+    for (const MdlAttachedSound& sound : m_sounds) HandleClose(sound.sound);
     ReleaseActionPoints(&m_actionPoints);
     CloseGraphics(this);
     HandleCloseIfValid(m_grEffectModel);

@@ -31,6 +31,13 @@ struct MdlSequenceSlot {
     const uint8_t* sequence = nullptr; // a 23-byte record of the skeleton, or null
 };
 
+// An overlay: a sequence played beside slot A on one node.
+struct MdlOverlay {
+    MdlSequenceSlot slot;
+    uint32_t node;
+    float weight;
+};
+
 struct MdlAttachedSound {
     HModelSound sound;
     MathVec3 offset;
@@ -62,6 +69,10 @@ public:
     float m_impostorDistSq = std::numeric_limits<float>::infinity();
     unsigned m_childCount = 0;
     MdlSequenceSlot m_seqSlot, m_blendSlot;
+    int32_t m_blendElapsed = 0, m_blendDuration = 0, m_blendRampIn = 0, m_blendRampOut = 0;
+    float m_blendWeight = 0;
+    std::vector<MdlOverlay> m_overlays; // ascending node order
+    uint32_t m_fadeStart = 0;           // module clock when the textures were first ready
     std::vector<HGrLight> m_iLights;
     std::vector<HGrStreak> m_iStreaks;
     std::vector<MdlActionPointState> m_actionPoints;
@@ -74,6 +85,7 @@ public:
     uint32_t m_stateFlags = 0;
     std::vector<MdlSoundValue> m_soundValues;
     std::vector<MdlAttachedSound> m_attachedSounds;
+    std::vector<MdlAttachedSound> m_sounds; // started by sequence events
     uint32_t m_materialParams[4][4] = {};
     HGrMaterial m_fallbackMtl = nullptr; // what every component draws with until material sets exist
 };
@@ -81,6 +93,7 @@ public:
 // m_stateFlags.
 enum : uint32_t {
     MDL_STATE_LEVEL1 = 0x1,
+    MDL_STATE_FADE_PENDING = 0x10,
     MDL_STATE_TEXTURES_READY = 0x20,
 };
 
@@ -113,3 +126,7 @@ constexpr unsigned MDL_PLACEHOLDER_SIDES = 4;
 // Accessors of the expanded records the instance reads.
 uint32_t MdlActionPointId(const MdlSkeleton& skeleton, unsigned index);
 int32_t MdlSequenceStart(const uint8_t* sequence);
+int32_t MdlSequenceEnd(const uint8_t* sequence);
+uint32_t MdlSequenceId(const uint8_t* sequence);
+uint32_t MdlSequenceLoopStart(const uint8_t* sequence); // ticks after the start
+unsigned MdlSequenceSkelIndex(const uint8_t* sequence); // 0: the skeleton's own tracks, k: its k-th file

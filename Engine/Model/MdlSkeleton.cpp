@@ -67,6 +67,17 @@ unsigned ReadCurves(MdlSkeleton* skeleton, MdlCursor* cursor, uint32_t count) {
     return MDL_OK;
 }
 
+// Every sequence runs forwards, and a looping one has a loop of at least one tick.
+bool SequencesValid(const MdlSkeleton& skeleton) {
+    for (unsigned i = 0; i < skeleton.m_seqCount; ++i) {
+        const uint8_t* record = skeleton.m_sequences.data + 23 * i;
+        const int32_t start = (int32_t)MdlU32(record + 5), end = (int32_t)MdlU32(record + 9);
+        if (start > end) return false;
+        if (start < end && MdlU32(record + 15) >= (uint32_t)((int64_t)end - start)) return false;
+    }
+    return true;
+}
+
 bool IsStatic(const MdlSkeleton& skeleton) {
     if (skeleton.m_seqCount != 1 || !skeleton.m_records0x80.empty() || skeleton.m_tracks.size() != 1)
         return false;
@@ -92,6 +103,8 @@ unsigned ReadSections(MdlSkeleton* skeleton, MdlCursor* cursor, const uint8_t* h
         return MDL_FAIL_SKEL_0x80;
     if (unsigned fail = ReadEvents(skeleton, cursor, MdlU16(header + 60))) return fail;
     if (!cursor->Take(23ull * skeleton->m_seqCount, &skeleton->m_sequences)) return MDL_FAIL_NO_SEQUENCES;
+    // Why: playback divides by the loop's length and moves from start towards end.
+    if (!SequencesValid(*skeleton)) return MDL_FAIL_NO_SEQUENCES;
     if (!MdlTakeRecords(cursor, MdlU16(header + 82), 16, 12, 4, &skeleton->m_deformers))
         return MDL_FAIL_SKEL_0x4000;
     skeleton->m_soundCount = MdlU32(header + 64);

@@ -8,7 +8,8 @@
 
 // All calls: the game thread.
 void ModelSetKeepUnusedFiles(uint32_t keep); // 1: model file records nobody uses wait for their sweep
-void ModelSuppressImpostors(uint32_t on);    // nesting counter: no switch to impostors while set
-void ModelForceHighLod(uint32_t on);         // nesting counter: always the highest level of detail
+// Nesting counters; each answers what it added (+1 or -1).
+int ModelSuppressImpostors(uint32_t on); // no switch to impostors while set
+int ModelForceHighLod(uint32_t on);      // always the highest level of detail
 // Empties the preload cache and deletes every model file record nobody uses.
 void ModelShutdown();

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 HANDLE_DECLARE(HModel);
+struct MdlEvent;
 
 constexpr uint32_t MODEL_HANDLE_KEY = 0x6D646C20; // 'mdl '
 constexpr unsigned MODEL_NUM_TEX_BLITIDS = 6;
@@ -29,6 +30,7 @@ enum : uint32_t {
     MODEL_FLAG_FOLLOW_ALPHA = 0x2000,
     MODEL_FLAG_FOLLOW_SEQUENCE = 0x4000,
     MODEL_FLAG_PLACED_AT_POINT = 0x8000,
+    MODEL_FLAG_BLENDING = 0x10000, // a second sequence is blended over the main one
     MODEL_FLAG_ORIENTED = 0x20000,
     MODEL_FLAG_LIVE = 0x40000,
     MODEL_FLAG_LINK_ATTACHED = 0x80000,
@@ -132,6 +134,70 @@ void ModelReadCollisionShapes(HFile file, uint32_t* skelFlags, uint32_t* geoFlag
 // an Error line.
 void ModelReadCollisionPlanes(HFile file, TArray<uint8_t>* flags, TArray<uint32_t>* planeCounts,
                               TArray<uint8_t>* planes);
+
+// ---- Placement and model views ----------------------------------------------------------------------------
+// Directions must be of unit length (squared length within 0.01 of 1); otherwise an Error line and the
+// default forward (0, 1, 0) and up (0, 0, -1). The position is stored either way.
+void ModelSetPosition(HModel model, const MathVec3* position, const MathVec3* forward, const MathVec3* up);
+// Up is the default; a forward that is not of unit length is logged and kept.
+void ModelSetPosition(HModel model, const MathVec3* position, const MathVec3* forward);
+// The position alone: the model is drawn unrotated.
+void ModelSetTranslation(HModel model, const MathVec3* position);
+void ModelSetScale(HModel model, float scale); // 0 < scale < 10000
+float ModelGetScale(HModel model);
+// Rewrites the current view: the viewer's position and, unless the direction is vertical, the billboard bases.
+void ModelSetView(float px, float py, float pz, float dx, float dy, float dz);
+void ModelPushView(); // at most nine views
+void ModelPopView();  // never the last
+// The rows of the placement matrix of a position, facing and scale.
+void ModelPlacementBasis(const MathVec3* position, const MathVec3* forward, const MathVec3* up, float scale,
+                         float row1[4], float row2[4], float row3[4]);
+
+// ---- Time, sequences and the animation update -------------------------------------------------------------
+// Flags of ModelAnimate.
+enum : uint32_t {
+    MODEL_UPDATE_NO_LOD = 0x2,
+    MODEL_UPDATE_HIDE_PARTICLES = 0x4,
+    MODEL_UPDATE_NO_DRAW = 0x8,
+    MODEL_UPDATE_HIDE_GEOSETS = 0x10,
+};
+// Play flags of a sequence.
+enum : uint32_t {
+    MODEL_PLAY_FROM_END = 0x1,
+    MODEL_PLAY_CUT = 0x2,      // no cross-fade; ends a blend; no loop-seam smoothing
+    MODEL_PLAY_ONCE = 0x4,     // holds the end
+    MODEL_PLAY_FROZEN = 0x8,
+    MODEL_PLAY_NO_RESTART = 0x10, // the sequence already playing keeps its time
+};
+struct ModelSequenceInfo {
+    uint32_t id;
+    float seconds;
+    float value;
+};
+struct ModelSequenceFallback {
+    uint32_t id;
+    int32_t fallback; // -1: none
+};
+// Moves the model clock once a frame.
+void ModelAdvanceTime(float seconds);
+// Advances, poses and collects one model a frame: appends what to draw to drawList (null: sequences advance
+// and fire their events, nothing is posed).
+uint32_t ModelAnimate(HModel model, float seconds, TArray<HGrModel>* drawList, uint32_t flags);
+void ModelFindSequences(HModel model, uint32_t id, unsigned* count, unsigned* first);
+// Duration in ticks; an index past the sequences logs an Error and answers sequence 0; 0 and a zeroed
+// record for a skeleton without sequences.
+int32_t ModelGetSequenceInfo(HModel model, unsigned index, ModelSequenceInfo* info);
+const MdlEvent* ModelGetSequenceEvents(HModel model, unsigned index, unsigned* count);
+void ModelGetSequenceIds(HModel model, TArray<uint32_t>* ids);
+void ModelPlaySequence(HModel model, uint32_t id, uint32_t flags);
+void ModelPlaySequenceIndex(HModel model, unsigned index, uint32_t flags);
+void ModelBlendSequence(HModel model, unsigned index, float offset, float blend, float rampIn, float rampOut,
+                        float weight);
+// Made once (a second call asserts); kept to the exit.
+void ModelSetSequenceFallbacks(unsigned count, const ModelSequenceFallback* pairs);
+void ModelPlayOverlay(HModel model, uint32_t id, float weight, uint32_t flags);
+void ModelSetOverlayTime(HModel model, uint32_t id, float fraction);
+void ModelStopOverlay(HModel model, uint32_t id);
 
 // ---- Preloading -------------------------------------------------------------------------------------------
 // 1 when the model of an archive file is ready or need not be preloaded; 0 while its file is still read.

@@ -190,17 +190,19 @@ std::vector<uint8_t> MdlWriteSkeleton(const MdlDesc& desc) {
     out.PutAt(0, desc.skeletonVersion);
     out.PutAt(8, desc.sectionFlags);
     out.PutAt(20, (uint32_t)desc.cylinders.size());
-    const unsigned sequences = desc.sequenceRecords.empty() ? desc.sequences : (unsigned)desc.sequenceRecords.size();
+    const unsigned sequences =
+        desc.sequenceRecords.empty() ? desc.sequences : (unsigned)desc.sequenceRecords.size();
     const unsigned points = desc.pointIds.empty() ? desc.actionPoints : (unsigned)desc.pointIds.size();
     const unsigned sounds = desc.soundRecords.empty() ? desc.sounds : (unsigned)desc.soundRecords.size();
     out.PutAt(24, (uint32_t)sequences);
     out.PutAt(40, desc.fileScale);
-    out.PutAt(44, uint32_t{1});
+    out.PutAt(44, (uint32_t)desc.tracks);
     out.PutAt(48, desc.trackWord);
     out.PutAt(52, (uint32_t)points);
     out.PutAt(60, (uint16_t)desc.eventTicks.size());
     out.PutAt(64, (uint32_t)sounds);
     out.PutAt(80, (uint16_t)desc.records0x40);
+    out.PutAt(82, (uint16_t)desc.deformers.size());
     out.PutAt(36, desc.attachValue);
     out.PutAt(62, (uint16_t)desc.children.size());
 
@@ -215,22 +217,33 @@ std::vector<uint8_t> MdlWriteSkeleton(const MdlDesc& desc) {
         out.Put(id);
         out.Zeros(20);
     }
-    out.Zeros(16); // the track's four words
-    for (uint16_t count : desc.trackKeys) out.Put(count);
-    const unsigned valueBytes[3] = {12, 16, 12};
-    for (unsigned list = 0; list < 3; ++list) {
-        for (int32_t k = 0; k < desc.trackKeys[list]; ++k) out.Put(1000 * k); // increasing times
-        out.Zeros((size_t)valueBytes[list] * desc.trackKeys[list]);
+    out.Zeros(16ull * desc.tracks); // the tracks' four words
+    for (unsigned track = 0; track < desc.tracks; ++track) {
+        for (uint16_t count : desc.trackKeys) out.Put(count);
+        const unsigned valueBytes[3] = {12, 16, 12};
+        for (unsigned list = 0; list < 3; ++list) {
+            for (int32_t k = 0; k < desc.trackKeys[list]; ++k) out.Put(1000 * k); // increasing times
+            out.Zeros((size_t)valueBytes[list] * desc.trackKeys[list]);
+        }
     }
     for (int32_t ticks : desc.eventTicks) out.Put(ticks);
     out.Zeros(desc.eventTicks.size());
     if (desc.sequenceRecords.empty()) out.Zeros(23ull * desc.sequences);
     for (const MdlDescSequence& sequence : desc.sequenceRecords) {
-        out.Put(uint8_t{0});
+        out.Put(sequence.skeleton);
         out.Put(sequence.id);
         out.Put(sequence.start);
         out.Put(sequence.end);
-        out.Zeros(10);
+        out.Zeros(2);
+        out.Put(sequence.loopStart);
+        out.Zeros(4);
+    }
+    for (const MdlDescDeformer& deformer : desc.deformers) {
+        out.Put(uint32_t{0});
+        out.Put(deformer.id);
+        out.Put(uint32_t{0});
+        out.Put((uint32_t)deformer.nodes.size());
+        for (uint32_t node : deformer.nodes) out.Put(node);
     }
     if (desc.soundRecords.empty()) out.Zeros(22ull * desc.sounds);
     for (const MdlDescSound& sound : desc.soundRecords) out.Put(sound.sequence);
@@ -356,7 +369,8 @@ MdlDesc MdlFixtureModel() {
     coarse.level1Count = 3;
     coarse.vertsPerGroup = {4};
     desc.geosets = {MdlDescGeoset{}, coarse};
-    desc.layered = {MdlDescLayeredMtl{0, 0, 0, {MdlDescStage{}}}, MdlDescLayeredMtl{0, 0, 0, {MdlDescStage{}}}};
+    desc.layered = {MdlDescLayeredMtl{0, 0, 0, {MdlDescStage{}}},
+                    MdlDescLayeredMtl{0, 0, 0, {MdlDescStage{}}}};
     desc.textureNames = {u"white.dds"};
     desc.lightRecords = {MdlDescLight{}};
     desc.pointIds = {0x1001, 0x64B0B3FA, 0x1002};

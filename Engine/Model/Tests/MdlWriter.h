@@ -73,6 +73,13 @@ struct MdlDescChild {
 struct MdlDescSequence {
     uint32_t id = 0;
     int32_t start = 0, end = 0;
+    uint32_t loopStart = 0; // ticks after start
+    uint8_t skeleton = 0;   // 0: the file's own tracks, k: its k-th animation file
+};
+
+struct MdlDescDeformer {
+    uint32_t id;                 // the sequence's animation id
+    std::vector<uint32_t> nodes; // node index + 1 each
 };
 
 struct MdlDesc {
@@ -97,7 +104,8 @@ struct MdlDesc {
     uint32_t sectionFlags = 0;
     std::vector<MdlDescCylinder> cylinders;
     unsigned actionPoints = 1;
-    std::vector<uint16_t> trackKeys = {0, 0, 0}; // key counts of one track
+    std::vector<uint16_t> trackKeys = {0, 0, 0}; // key counts of each track
+    unsigned tracks = 1;                         // nodes, all alike
     int32_t trackWord = 0;
     unsigned sequences = 1;
     std::vector<int32_t> eventTicks;
@@ -111,6 +119,7 @@ struct MdlDesc {
     std::vector<uint32_t> pointIds;
     std::vector<MdlDescSequence> sequenceRecords;
     std::vector<MdlDescSound> soundRecords;
+    std::vector<MdlDescDeformer> deformers; // section 0x4000, ordered by id
     uint32_t attachValue = 0;
     std::vector<MdlDescChild> children;     // section 0x8000
     std::vector<std::u16string> childNames; // chunk 4014 when not empty
