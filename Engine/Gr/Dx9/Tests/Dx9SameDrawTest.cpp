@@ -176,6 +176,14 @@ void RecordDrawArrays(GLenum mode, GLint first, GLsizei count) {
                             (unsigned)(mask[0] | mask[1] << 1 | mask[2] << 2 | mask[3] << 3), cull));
     s_drawArrays(mode, first, count);
 }
+// Indexed draws only take part in the clip check: their vertices are the first s_indexedVertices of the
+// item's vertex array.
+unsigned s_indexedVertices = 0;
+decltype(GlApi::glDrawElements) s_drawElements;
+void RecordDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+    if (s_capture) s_glClips.push_back(CaptureClip(0, (GLsizei)s_indexedVertices));
+    s_drawElements(mode, count, type, indices);
+}
 
 class BothDraws : public ::testing::Test {
 protected:
@@ -235,6 +243,8 @@ protected:
         s_drawArrays = g_glApi.glDrawArrays;
         m_api = g_glApi;
         g_glApi.glDrawArrays = RecordDrawArrays;
+        s_drawElements = g_glApi.glDrawElements;
+        g_glApi.glDrawElements = RecordDrawElements;
     }
     void TearDown() override {
         g_glApi = m_api;
@@ -287,8 +297,12 @@ protected:
         unsigned first = 0, count = 0;
         for (const std::string& line : PlatD3d9FakeJournal()) {
             unsigned start = 0, triangles = 0;
+            unsigned lowest = 0, vertices = 0, firstIndex = 0;
             if (sscanf(line.c_str(), "DrawPrimitive 4 %u %u", &start, &triangles) == 2)
                 first = start, count = 3 * triangles;
+            if (sscanf(line.c_str(), "DrawIndexedPrimitive 4 %u %u %u %u %u", &start, &lowest, &vertices,
+                       &firstIndex, &triangles) == 5)
+                first = start + lowest, count = vertices;
         }
         const PlatD3d9FakeDrawInputs inputs = PlatD3d9FakeDraw();
         Clip clip;
@@ -397,6 +411,10 @@ TEST_F(BothDraws, EachDrawPutsItsVerticesAtTheSameClipPositions) {
                                    0.25f * (float)v + 0.1f * (float)g});
         DrawFakeGeoset(g, g % 2 ? P : PN, xyz);
     }
+    // Geoset 5 skinned by bone 0, geoset 6 indexed.
+    DrawFakeGeoset(5, P | GR_FVF_GROUP, {-1, -1, 1, 1, -1, 2, 0, 1, 3});
+    DrawFakeGeoset(6, P, {-1, -1, 1, 1, -1, 2, 0, 1, 3, 1, 1, 4}, {0, 1, 2, 2, 1, 3});
+    s_indexedVertices = 4;
     DdiCmdSetLight light = MakeDxCmd<DdiCmdSetLight>(DDI_CMD_SET_LIGHT);
     light.slot = 2;
     light.vector[2] = 1;
@@ -434,6 +452,8 @@ TEST_F(BothDraws, EachDrawPutsItsVerticesAtTheSameClipPositions) {
          0xC,
          {2, 4}},
         {"the second pass of a biased shader", moved, tilted, perspective, 2, DRAW_STATE_DEPTH_BIAS, 0, {3}},
+        {"skinned by its bone", moved, tilted, perspective, 1, 0, 0, {5}},
+        {"indexed", turned, tilted, perspective, 1, 0, 0, {1, 6}},
         {"back to the identity", nullptr, identity, identity, 1, 0, 0, {4}},
     };
     for (const auto& row : rows) {
@@ -453,6 +473,7 @@ TEST_F(BothDraws, EachDrawPutsItsVerticesAtTheSameClipPositions) {
         Send(writer, &dxCounters, &glCounters);
         s_capture = false;
         const Clip dx = DxLastClip();
+        EXPECT_EQ(PlatD3d9FakeJournalCount("DrawIndexedPrimitive 4"), row.geosets.back() == 6 ? 1u : 0u);
         ASSERT_FALSE(dx.empty());
         ASSERT_FALSE(s_glClips.empty());
         const Clip& gl = s_glClips.back();
