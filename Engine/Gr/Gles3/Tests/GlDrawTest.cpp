@@ -1,10 +1,12 @@
-// GlDrawTest.cpp: draw batches on Mesa: the pixels of a textured and of a lit quad, the depth state a pass
-// leaves (a target without depth, a biased second pass) read back with glGet, and the counters.
+// GlDrawTest.cpp: draw batches on Mesa: the pixels of a textured and of a lit quad, of a lit quad in haze and
+// of a material whose program does not translate, the depth state a pass leaves (a target without depth, a
+// biased second pass) read back with glGet, and the counters.
 #include "Engine/Gr/DdiDrawBatch.h"
 #include "Engine/Gr/Gles3/GlShader.h"
 #include "Engine/Gr/Gles3/Tests/GlTestSupport.h"
 #include "Engine/Gr/Tests/DdiBatchWriter.h"
 #include "Engine/Gr/Tests/DdiDrawFake.h"
+#include "Tools/Pack/Pack.h"
 
 #include <array>
 #include <cmath>
@@ -20,6 +22,11 @@ constexpr uint32_t PNT = GR_FVF_POSITION | GR_FVF_NORMAL | GR_FVF_TEXCOORDS(1);
 
 // Texture id -> its one texel, R G B A.
 std::map<uint32_t, std::array<uint8_t, 4>> s_texels;
+// Shader 5 is binary in the core; its block is s_binary.
+std::vector<uint8_t> s_binary;
+// Uploads of the fragment render state (208 bytes) since the last look.
+unsigned s_stateUploads;
+decltype(GlApi::glBufferData) s_bufferData;
 
 // A quad over the whole viewport at depth 0.5, both windings so that no cull mode drops it; normal (0, 0, -1)
 // toward the viewer when the format has one.
@@ -87,6 +94,23 @@ protected:
         }
         Quad(1, PT);
         Quad(2, PNT);
+        s_binary.clear();
+        services.shaderIsBinary = [](uint32_t id) -> uint32_t { return id == 5 && !s_binary.empty(); };
+        services.shaderGetBinary = [](uint32_t, uint32_t, uint32_t* flags, uint32_t* flip, uint32_t* count,
+                                      const void** slots) -> const void* {
+            static const uint32_t slotTable[1] = {0};
+            *flags = 0;
+            *flip = 0;
+            *count = 1;
+            *slots = slotTable;
+            return s_binary.empty() ? nullptr : s_binary.data();
+        };
+        s_stateUploads = 0;
+        s_bufferData = g_glApi.glBufferData;
+        g_glApi.glBufferData = [](GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
+            s_stateUploads += size == sizeof(IGles3::GlFragmentRenderState);
+            s_bufferData(target, size, data, usage);
+        };
     }
     uint32_t Draw(DdiBatchWriter& writer) {
         const DdiCmdDrawBatch& batch = writer.Finish();
@@ -155,6 +179,95 @@ TEST_F(GlDraw, ALitQuadIsAmbientPlusDiffuseByTheAngle) {
         for (int c = 0; c < 3; ++c)
             want[c] = (int)std::lround(std::fmin(ambient[c] + row.cosine * diffuse[c], 1.0f) * 255.0f);
         ExpectNear(Centre(), want, 2, row.name);
+    }
+}
+
+TEST_F(GlDraw, HazeMixesTheLitQuadTowardItsColourByDepth) {
+    // Facing the light: ambient + diffuse; the quad lies at view depth 0.5.
+    DdiCmdSetLight light = MakeCmd<DdiCmdSetLight>(DDI_CMD_SET_LIGHT);
+    light.slot = 3;
+    const float diffuse[3] = {0.5f, 0.25f, 0.125f}, ambient[3] = {0.1f, 0.2f, 0.3f}, toward[3] = {0, 0, 1};
+    memcpy(light.diffuse, diffuse, sizeof diffuse);
+    memcpy(light.ambient, ambient, sizeof ambient);
+    memcpy(light.vector, toward, sizeof toward);
+    light.farDist = 1;
+    ASSERT_EQ(SendCmd(CONTEXT, light), DDI_STATUS_OK);
+    const float haze[3] = {0x80 / 255.0f, 0x40 / 255.0f, 0x20 / 255.0f};
+    const struct {
+        const char* name;
+        bool hazeOn;
+        uint32_t itemFlags;
+        float visible; // the share of the lit colour: (end - depth) / (end - start) when hazed
+    } rows[] = {
+        {"haze on, the item without haze", true, DRAW_ITEM_NO_HAZE, 1},
+        {"haze from 0.25 to 1.25", true, 0, 0.75f},
+        {"haze off", false, 0, 1},
+    };
+    for (const auto& row : rows) {
+        DdiCmdSetHaze set = MakeCmd<DdiCmdSetHaze>(DDI_CMD_SET_HAZE);
+        set.colour = 0xFF804020;
+        set.start = row.hazeOn ? 0.25f : 0;
+        set.end = row.hazeOn ? 1.25f : 0; // an end at 0 turns haze off
+        ASSERT_EQ(SendCmd(CONTEXT, set), DDI_STATUS_OK);
+        ASSERT_EQ(m_context->hazeOn, row.hazeOn ? 1u : 0u) << row.name;
+        ClearAll();
+        s_stateUploads = 0;
+        DdiBatchWriter writer;
+        writer.State(3, DRAW_STATE_LIT)
+            .Textures(2)
+            .Draw(DDI_CMD_BATCH_DRAW_STATIC, 2, 0, row.itemFlags, 0xFFFFFFFF, 1u << 3);
+        ASSERT_EQ(Draw(writer), DDI_STATUS_OK);
+        int want[3];
+        for (int c = 0; c < 3; ++c) {
+            const float lit = std::fmin(ambient[c] + diffuse[c], 1.0f);
+            want[c] = (int)std::lround((row.visible * lit + (1 - row.visible) * haze[c]) * 255.0f);
+        }
+        ExpectNear(Centre(), want, 2, row.name);
+        // Fog off for the draw: the fog colour the pass set leaves the fragment state clean.
+        const float* fog = m_context->stateCache.fragment.fogColor;
+        if (row.visible == 1) {
+            for (int c = 0; c < 4; ++c) EXPECT_EQ(fog[c], -1.0f) << row.name;
+            if (row.hazeOn) EXPECT_EQ(s_stateUploads, 0u) << row.name;
+        } else {
+            EXPECT_FLOAT_EQ(fog[0], haze[0]) << row.name;
+        }
+    }
+}
+
+TEST_F(GlDraw, AMaterialWhoseProgramDoesNotTranslateDrawsMagenta) {
+    // A pixel program of an instruction GLSL has no form for, beside one that translates.
+    const struct {
+        const char* name;
+        const char* program;
+        int want[3];
+    } rows[] = {
+        {"translated", "ps_1_1\ntex t0\nmov r0, t0\n", {200, 100, 50}},
+        {"untranslatable", "ps_1_1\ntex t0\ntexreg2ar t1, t0\nmov r0, t1\n", {255, 0, 255}},
+    };
+    for (const auto& row : rows) {
+        PackShaderBinaryDesc desc;
+        desc.samplers = {{0, {}}};
+        desc.programs = {{row.program, {}, {}}};
+        PackShaderPass pass;
+        pass.samplers = {0};
+        pass.texCoords = {0};
+        pass.texTransforms = {0xFFFFFFFF};
+        desc.techniques = {{0x48434554, "high", 0, 0, {pass}}};
+        std::string error;
+        ASSERT_TRUE(PackShaderBinary(desc, &s_binary, &error)) << error;
+        DdiCmdId validate = MakeCmd<DdiCmdId>(DDI_CMD_VALIDATE_SHADER);
+        validate.id = 5;
+        ASSERT_EQ(SendCmd(CONTEXT, validate), DDI_STATUS_OK);
+        ASSERT_TRUE(IGles3::IGlShaderGet(m_context, 5)) << row.name;
+        ClearAll();
+        DdiBatchWriter writer;
+        writer.State(5).Textures(1).Static(1);
+        ASSERT_EQ(Draw(writer), DDI_STATUS_OK) << row.name;
+        ExpectNear(Centre(), row.want, 1, row.name);
+        DdiCmdRelease release = MakeCmd<DdiCmdRelease>(DDI_CMD_RELEASE);
+        release.objectType = DDI_SHADER;
+        release.id = 5;
+        ASSERT_EQ(SendCmd(CONTEXT, release), DDI_STATUS_OK);
     }
 }
 
