@@ -71,6 +71,12 @@ HModel ModelCreateFromSkeleton(const wchar* skelFileName, const MathVec3* positi
 void ModelSetGeometry(HModel model, unsigned count, const wchar* const* fileNames, uint32_t* scratch);
 void ModelSetGeometryIds(HModel model, unsigned count, const uint32_t* fileIds, uint32_t* scratch);
 
+// ---- Animation --------------------------------------------------------------------------------------------
+// Advances the model by elapsed seconds and appends the graphics models to be drawn to parts. flags: 0.
+void ModelAnimate(HModel model, float elapsed, TArray<HGrModel>* parts, uint32_t flags);
+// Starts the sequence of animation id on the model.
+void ModelPlaySequence(HModel model, uint32_t animationId, uint32_t flags);
+
 // ---- Files and state --------------------------------------------------------------------------------------
 unsigned ModelIsLoaded(HModel model);
 unsigned ModelIsPosed(HModel model);
