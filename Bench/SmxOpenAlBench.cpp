@@ -61,7 +61,7 @@ struct Rig {
             w.frequency = 44100;
             w.lengthPcm = FRAMES;
             SoundI* made = nullptr;
-            if (output->descriptor.createSample(&output->state, MODE_2D_SOUND | MODE_LOOP_NORMAL, &w, &made) !=
+            if (output->descriptor.createSample(&output->state, MODE_2D_SOUND | MODE_LOOP_FORWARD, &w, &made) !=
                 RESULT_OK)
                 abort();
             int16_t* data = reinterpret_cast<int16_t*>(made->softwareSample()->data);
