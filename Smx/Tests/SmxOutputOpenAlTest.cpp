@@ -633,3 +633,31 @@ TEST_F(SmxOutputOpenAlVoices, ThreeDPlacement) {
     ChannelOpenAL& flat = play(1, sample(1));
     EXPECT_EQ(flat.set3DAttributes(), RESULT_BAD_ARGUMENT);
 }
+
+// The sources' gain: the volume with the group's, the fade, and without the reverb extension the occlusion;
+// a 3D voice adds its cone, and its distance when the library does not attenuate (linear roll-off).
+TEST_F(SmxOutputOpenAlVoices, VolumeGainOnEverySource) {
+    struct Case {
+        unsigned mode;
+        float gain;
+    };
+    for (Case c : {Case{MODE_2D_SOUND, 0.5f * 0.8f * 0.9f * 0.5f}, Case{MODE_3D_SOUND, 0.5f * 0.8f * 0.9f * 0.5f * 0.7f},
+                   Case{MODE_3D_SOUND | MODE_ROLLOFF_LINEAR, 0.5f * 0.8f * 0.9f * 0.5f * 0.7f * 0.25f}}) {
+        SCOPED_TRACE(c.mode);
+        VoiceParent parent;
+        parent.groupVolume = 0.8f;
+        parent.fadeVolume = 0.9f;
+        parent.occlusionGain = 0.5f;
+        parent.coneGain = 0.7f;
+        parent.distanceGain = 0.25f;
+        ChannelOpenAL& v = al().voices[0];
+        v.parent = &parent;
+        play(0, sample(2), c.mode);
+        fake.journal.clear();
+        ASSERT_EQ(v.setVolume(0.5f), RESULT_OK);
+        EXPECT_EQ(fake.count("sourcef " + std::to_string(v.sources[0]->source) + " 4106 " + std::to_string(c.gain)), 1);
+        EXPECT_EQ(fake.count("sourcef " + std::to_string(v.sources[1]->source) + " 4106 " + std::to_string(c.gain)), 1);
+        ASSERT_EQ(v.stop(false, true, true), RESULT_OK);
+        v.parent = nullptr;
+    }
+}

@@ -1,5 +1,6 @@
 #include "Smx/src/SmxOutputOpenAlVoice.h"
 
+#include "Smx/src/SmxChannelPool.h"
 #include "Smx/src/SmxConvert.h"
 #include "Smx/src/SmxMemory.h"
 #include "Smx/src/SmxSampleSoftware.h"
@@ -136,6 +137,7 @@ Result ChannelOpenAL::allocForSound() {
         unit->clearFlag(DSP_FLAG_ACTIVE);
     }
 
+    firstFill = true; // the refill may run before start: it must not take buffers the sources never had
     const int wanted = std::min(SourcesFor(system->speakerMode), std::min(sourceChannels(), OPENAL_VOICE_MAX_SOURCES));
     sourceCount = 0;
     for (int i = 0; i < al->firstOutputSource && sourceCount < wanted; ++i) {
@@ -217,11 +219,19 @@ Result ChannelOpenAL::setPaused(bool paused) {
 }
 
 Result ChannelOpenAL::setVolume(float volume) {
+    if (sourceCount == 0) return RESULT_OK;
     float gain = volume;
-    if (parent)
-        gain *= parent->fadeVolume * parent->distanceGain * parent->coneGain * parent->occlusionGain *
-                parent->groupVolume;
-    gain = std::clamp(gain, 0.0f, 1.0f);
+    if (parent) {
+        // Without the reverb extension occlusion has no filter to act through: it acts through the volume.
+        if (al->eaxLevel == 0) gain *= parent->groupDirectGain * parent->occlusionGain;
+        gain *= parent->groupVolume;
+        if (mode & MODE_3D_SOUND) {
+            if (mode & (MODE_ROLLOFF_LINEAR | MODE_ROLLOFF_TABLE)) gain *= parent->distanceGain;
+            gain *= parent->coneGain;
+        }
+        gain *= parent->fadeVolume;
+    }
+    if (sound && sound->soundGroup) gain *= sound->soundGroup->volume;
     for (int i = 0; i < sourceCount; ++i) al->al.alSourcef(sources[i]->source, AL_GAIN, gain);
     return RESULT_OK;
 }
