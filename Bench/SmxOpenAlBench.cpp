@@ -55,7 +55,8 @@ struct Rig {
         if (factory.createOutput(outputOpenAlDescriptor(), &output) != RESULT_OK) Die("no output");
         output->system = &system;
         int rate = 44100, format = SAMPLEFORMAT_INT16;
-        if (output->descriptor.init(&output->state, 0, 0, &rate, 2, &format, BLOCK, BLOCKS, nullptr) != RESULT_OK)
+        if (output->descriptor.init(&output->state, 0, 0, &rate, 2, &format, BLOCK, BLOCKS, nullptr) !=
+            RESULT_OK)
             Die("the library's device did not start");
         OutputOpenAL& al = openAlOf(output);
         if (al.voiceCount != VOICES) Die("not six voices");
@@ -66,8 +67,8 @@ struct Rig {
             w.frequency = 44100;
             w.lengthPcm = FRAMES;
             SoundI* made = nullptr;
-            if (output->descriptor.createSample(&output->state, MODE_2D_SOUND | MODE_LOOP_FORWARD, &w, &made) !=
-                RESULT_OK)
+            if (output->descriptor.createSample(&output->state, MODE_2D_SOUND | MODE_LOOP_FORWARD, &w,
+                                                &made) != RESULT_OK)
                 Die("no sample");
             int16_t* data = reinterpret_cast<int16_t*>(made->softwareSample()->data);
             for (unsigned i = 0; i < FRAMES; ++i) data[i] = int16_t(8000.0 * std::sin(double(i) * 0.0855));
@@ -82,7 +83,8 @@ struct Rig {
             if (voice.allocForSound() != RESULT_OK || voice.start() != RESULT_OK || voice.sourceCount != 1)
                 Die("a voice did not start");
         }
-        for (int i = 0; i < BLOCK; ++i) tone[size_t(i)] = float(8000.0 * std::sin(double(i) * 0.0855) / 32768.0);
+        for (int i = 0; i < BLOCK; ++i)
+            tone[size_t(i)] = float(8000.0 * std::sin(double(i) * 0.0855) / 32768.0);
     }
     ~Rig() {
         output->descriptor.close(&output->state);

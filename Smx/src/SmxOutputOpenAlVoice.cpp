@@ -25,23 +25,34 @@ DSPDescriptor UnitDescriptor(const char* name) {
 // Sources a voice wants in a speaker mode: one per speaker, two for the modes without a fixed layout.
 int SourcesFor(int speakerMode) {
     switch (speakerMode) {
-    case SPEAKERS_1: return 1;
-    case SPEAKERS_4: return 4;
-    case SPEAKERS_6: return 6;
-    case SPEAKERS_8: return 8;
-    default: return 2;
+    case SPEAKERS_1:
+        return 1;
+    case SPEAKERS_4:
+        return 4;
+    case SPEAKERS_6:
+        return 6;
+    case SPEAKERS_8:
+        return 8;
+    default:
+        return 2;
     }
 }
 
 // The speaker mode the head mixes n channels in.
 int ModeFor(int n) {
     switch (n) {
-    case 1: return SPEAKERS_1;
-    case 2: return SPEAKERS_2;
-    case 4: return SPEAKERS_4;
-    case 6: return SPEAKERS_6;
-    case 8: return SPEAKERS_8;
-    default: return SPEAKERS_UNPLACED;
+    case 1:
+        return SPEAKERS_1;
+    case 2:
+        return SPEAKERS_2;
+    case 4:
+        return SPEAKERS_4;
+    case 6:
+        return SPEAKERS_6;
+    case 8:
+        return SPEAKERS_8;
+    default:
+        return SPEAKERS_UNPLACED;
     }
 }
 
@@ -49,13 +60,17 @@ int ModeFor(int n) {
 // keeps its place.
 bool PlaceOf(int n, int i, float* xyz) {
     static const float front = 0.866f;
-    static const float places[8][3] = {{-0.5f, 0, -front}, {0.5f, 0, -front}, {0, 0, -1},  {0, 0, 0},
+    static const float places[8][3] = {{-0.5f, 0, -front}, {0.5f, 0, -front}, {0, 0, -1}, {0, 0, 0},
                                        {-0.5f, 0, front},  {0.5f, 0, front},  {-1, 0, 0}, {1, 0, 0}};
-    static const float quad[4][3] = {{-0.5f, 0, -front}, {0.5f, 0, -front}, {-0.5f, 0, front}, {0.5f, 0, front}};
+    static const float quad[4][3] = {
+        {-0.5f, 0, -front}, {0.5f, 0, -front}, {-0.5f, 0, front}, {0.5f, 0, front}};
     const float* p = nullptr;
-    if (n == 2 || n == 6 || n == 8) p = i < n ? places[i] : nullptr;
-    else if (n == 4) p = i < 4 ? quad[i] : nullptr;
-    else p = i == 0 ? places[3] : nullptr;
+    if (n == 2 || n == 6 || n == 8)
+        p = i < n ? places[i] : nullptr;
+    else if (n == 4)
+        p = i < 4 ? quad[i] : nullptr;
+    else
+        p = i == 0 ? places[3] : nullptr;
     if (!p) return false;
     std::memcpy(xyz, p, sizeof(float) * 3);
     return true;
@@ -138,7 +153,8 @@ Result ChannelOpenAL::allocForSound() {
     }
 
     firstFill = true; // the refill may run before start: it must not take buffers the sources never had
-    const int wanted = std::min(SourcesFor(system->speakerMode), std::min(sourceChannels(), OPENAL_VOICE_MAX_SOURCES));
+    const int wanted =
+        std::min(SourcesFor(system->speakerMode), std::min(sourceChannels(), OPENAL_VOICE_MAX_SOURCES));
     sourceCount = 0;
     for (int i = 0; i < al->firstOutputSource && sourceCount < wanted; ++i) {
         if (al->sources[i].inUse) continue;
@@ -255,8 +271,7 @@ Result ChannelOpenAL::set3DAttributes() {
     if (!(mode & MODE_3D_SOUND) || !al || !parent) return RESULT_BAD_ARGUMENT;
     const Listener& listener = system->listeners[0];
     float place[3] = {0, 0, 0};
-    if (system->listenerCount <= 1)
-        std::memcpy(place, parent->position, sizeof(place));
+    if (system->listenerCount <= 1) std::memcpy(place, parent->position, sizeof(place));
     float velocity[3] = {0, 0, 0}; // the voice's parent carries no velocity
     float origin[3];
     std::memcpy(origin, listener.position, sizeof(origin));
@@ -270,7 +285,12 @@ Result ChannelOpenAL::set3DAttributes() {
         reference = furthest = 1.0f;
         setVolume(parent->volume);
     }
-    static const float spread[9][8] = {{}, {}, {-0.5f, 0.5f}, {}, {-0.5f, 0.5f, 0, 0}, {},
+    static const float spread[9][8] = {{},
+                                       {},
+                                       {-0.5f, 0.5f},
+                                       {},
+                                       {-0.5f, 0.5f, 0, 0},
+                                       {},
                                        {-0.25f, 0.25f, 0, 0, -0.5f, 0.5f},
                                        {},
                                        {-0.17f, 0.17f, 0, 0, -0.5f, 0.5f, -0.33f, 0.33f}};
@@ -287,7 +307,8 @@ Result ChannelOpenAL::set3DAttributes() {
             const float v[3] = {p[0] - origin[0], p[1] - origin[1], p[2] - origin[2]};
             const float c = std::cos(angle), s = std::sin(angle);
             const float dot = k[0] * v[0] + k[1] * v[1] + k[2] * v[2];
-            const float cross[3] = {k[1] * v[2] - k[2] * v[1], k[2] * v[0] - k[0] * v[2], k[0] * v[1] - k[1] * v[0]};
+            const float cross[3] = {k[1] * v[2] - k[2] * v[1], k[2] * v[0] - k[0] * v[2],
+                                    k[0] * v[1] - k[1] * v[0]};
             for (int j = 0; j < 3; ++j) p[j] = origin[j] + v[j] * c + cross[j] * s + k[j] * dot * (1.0f - c);
         }
         const ALuint name = sources[i]->source;
