@@ -661,3 +661,28 @@ TEST_F(SmxOutputOpenAlVoices, VolumeGainOnEverySource) {
         v.parent = nullptr;
     }
 }
+
+// Positions in the units of the sound: a looping sound may not be sent past its loop, a sound that does
+// not loop not past its end.
+TEST_F(SmxOutputOpenAlVoices, PositionInTheSoundsUnits) {
+    SoundI* s = sample(2, {}, 4410); // 100 ms
+    ChannelOpenAL& v = play(0, s, MODE_2D_SOUND | MODE_NO_LOOP);
+    struct Case {
+        unsigned position, unit;
+        Result result;
+        unsigned samples;
+    };
+    for (Case c : {Case{50, UNIT_MILLISECONDS, RESULT_OK, 2205}, Case{100, UNIT_SAMPLES, RESULT_OK, 100},
+                   Case{400, UNIT_PCM_BYTES, RESULT_OK, 100}, Case{4409, UNIT_SAMPLES, RESULT_OK, 4409},
+                   Case{4410, UNIT_SAMPLES, RESULT_BAD_ARGUMENT, 4409}, Case{1, 3, RESULT_BAD_FORMAT, 4409}}) {
+        SCOPED_TRACE(c.position);
+        EXPECT_EQ(v.setPosition(c.position, c.unit), c.result);
+        unsigned got = 0;
+        ASSERT_EQ(v.getPosition(&got, UNIT_SAMPLES), RESULT_OK);
+        EXPECT_EQ(got, c.samples);
+    }
+    unsigned ms = 0;
+    ASSERT_EQ(v.getPosition(&ms, UNIT_MILLISECONDS), RESULT_OK);
+    EXPECT_EQ(ms, 99u);
+    EXPECT_EQ(v.getPosition(nullptr, UNIT_SAMPLES), RESULT_BAD_ARGUMENT);
+}

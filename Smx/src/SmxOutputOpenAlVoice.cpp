@@ -329,6 +329,32 @@ Result ChannelOpenAL::set3DDistanceRange() {
     return RESULT_OK;
 }
 
+Result ChannelOpenAL::setPosition(unsigned newPosition, unsigned unit) {
+    if (inputIndex > 0) return RESULT_OK;
+    if (unit != UNIT_MILLISECONDS && unit != UNIT_SAMPLES && unit != UNIT_PCM_BYTES) return RESULT_BAD_FORMAT;
+    if (!sound || !waveTable) return RESULT_BAD_HANDLE;
+    unsigned samples = newPosition;
+    if (unit == UNIT_PCM_BYTES) {
+        const Result r = bytesToSamples(newPosition, &samples, sound->channels, sound->format);
+        if (r != RESULT_OK) return r;
+    } else if (unit == UNIT_MILLISECONDS) {
+        samples =
+            unsigned(std::clamp(double(sound->defaultFrequency) * newPosition * 0.001, 0.0, 4294967295.0));
+    }
+    const uint64_t limit =
+        (mode & MODE_NO_LOOP) ? uint64_t(sound->lengthPcm) - 1 : uint64_t(loopStart) + loopLength - 1;
+    if (samples > limit) return RESULT_BAD_ARGUMENT;
+    return waveTable->setPosition(samples, false);
+}
+
+Result ChannelOpenAL::getPosition(unsigned* out, unsigned unit) {
+    if (!out) return RESULT_BAD_ARGUMENT;
+    if (unit != UNIT_MILLISECONDS && unit != UNIT_SAMPLES && unit != UNIT_PCM_BYTES) return RESULT_BAD_FORMAT;
+    if (!sound || !waveTable) return RESULT_BAD_HANDLE;
+    position = unsigned(waveTable->position >> 32);
+    return sound->fromSamples(position, unit, out);
+}
+
 Result ChannelOpenAL::isPlaying(bool* out) {
     if (!out) return RESULT_BAD_ARGUMENT;
     if (voiceFlags & VOICE_ALLOCATED) {

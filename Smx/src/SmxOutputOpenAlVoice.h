@@ -44,6 +44,10 @@ public:
     Result setFrequency(float hz) override;
     // RESULT_BAD_ARGUMENT for a 3D sound: a 3D voice stands where its channel is.
     Result setPan(float pan, float frontBack) override;
+    // In milliseconds, samples or PCM bytes of the sound (others: RESULT_BAD_FORMAT; past the end of the
+    // sound, or of its loop when it loops: RESULT_BAD_ARGUMENT); only the first voice of a channel moves.
+    Result setPosition(unsigned position, unsigned unit) override;
+    Result getPosition(unsigned* out, unsigned unit) override;
     // A 3D sound's sources at its channel's place (depth turned to the library's axes), spread apart by the
     // channel's spread angle; with a linear or table roll-off the library's own attenuation is kept out
     // (the sources one unit from the listener, the volume carrying the distance). RESULT_BAD_ARGUMENT for
