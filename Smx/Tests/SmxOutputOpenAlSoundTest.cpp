@@ -3,6 +3,8 @@
 #include "Smx/src/SmxChannelGroup.h"
 #include "Smx/src/SmxDsp.h"
 #include "Smx/src/SmxMemory.h"
+#include "Smx/src/SmxOutputOpenAlVoice.h"
+#include "Smx/src/SmxSampleOpenAl.h"
 #include "Smx/src/SmxSystem.h"
 
 #include "Platform/Kernel/PlatThread.h"
@@ -58,4 +60,62 @@ TEST(SmxOutputOpenAlSound, AToneReachesTheLibrarysFileWriter) {
     EXPECT_NEAR(found.crossings, 2 * s_toneHz * 0.4, 4);
     EXPECT_NEAR(found.leftDb, 20 * log10(TONE_LEVEL / sqrt(2.0)), 1.0);
     EXPECT_NEAR(found.leftDb, found.rightDb, 0.05);
+}
+
+// A mono 3D sound on one of the output's own voices, to the listener's left: the voice renders the sample
+// onto its source and the library places it, so the recording holds the tone, louder on the left.
+TEST(SmxOutputOpenAlSound, ADeviceVoicePlacesA3DSoundToTheLeft) {
+    const std::string wave = testing::TempDir() + "smx-openal-voice.wav";
+    const std::string config = testing::TempDir() + "smx-openal-voice.conf";
+    std::remove(wave.c_str());
+    std::ofstream(config) << "[general]\ndrivers = wave\nfrequency = 44100\nchannels = stereo\n"
+                             "sample-type = int16\ndither = false\n[wave]\nfile = "
+                          << wave << "\n";
+    setenv("ALSOFT_CONF", config.c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "wave", 1);
+
+    SystemI system;
+    ASSERT_EQ(system.setOutput(OUTPUT_OPENAL), RESULT_OK);
+    ASSERT_EQ(system.setDSPBufferSize(1024, 10), RESULT_OK);
+    ASSERT_EQ(system.init(0, 0, nullptr), RESULT_OK);
+    Output* output = system.output;
+    OutputOpenAL& al = openAlOf(output);
+    ASSERT_GE(al.voiceCount, 1);
+
+    // One second of a 600 Hz sine: a whole number of periods, so the loop is seamless.
+    constexpr unsigned FRAMES = 44100;
+    WaveFormat w = {};
+    w.format = SAMPLEFORMAT_INT16;
+    w.channels = 1;
+    w.frequency = 44100;
+    w.lengthPcm = FRAMES;
+    SoundI* sound = nullptr;
+    ASSERT_EQ(output->descriptor.createSample(&output->state, MODE_3D_SOUND | MODE_LOOP_FORWARD, &w, &sound),
+              RESULT_OK);
+    int16_t* pcm = reinterpret_cast<int16_t*>(sound->softwareSample()->data);
+    for (unsigned i = 0; i < FRAMES; ++i) pcm[i] = int16_t(TONE_LEVEL * 32767.0 * sin(2 * M_PI * 600.0 * i / 44100.0));
+    sound->defaultFrequency = 44100.0f;
+    sound->loopStart = 0;
+    sound->loopLength = FRAMES;
+
+    VoiceParent parent;
+    parent.position[0] = -2.0f; // the listener looks along +z with +x on its right
+    ChannelOpenAL& voice = al.voices[0];
+    // Under the DSP lock: the feed's thread refills the voices after every block it mixes.
+    system.lockDSP();
+    voice.parent = &parent;
+    voice.sound = sound;
+    voice.mode = sound->mode;
+    voice.length = FRAMES;
+    EXPECT_EQ(voice.allocForSound(), RESULT_OK);
+    EXPECT_EQ(voice.start(), RESULT_OK);
+    EXPECT_EQ(voice.set3DAttributes(), RESULT_OK);
+    system.unlockDSP();
+
+    ToneFound found;
+    while (!MeasureTone(ReadSamples(wave, true), 44100, &found)) PlatThreadSleepUs(5000);
+    ASSERT_EQ(system.close(), RESULT_OK);
+    sound->release(true);
+    EXPECT_NEAR(found.crossings, 2 * 600 * 0.4, 4);
+    EXPECT_GT(found.leftDb, found.rightDb + 3.0);
 }

@@ -1,13 +1,17 @@
 // The OpenAL output on a recording fake of the library's entry points: device enumeration, capabilities
 // with the reverb extensions, the sources init makes, the mix queued on the first output source by the
 // feed, a starved source, the listener, and failures.
+#include "Smx/src/SmxChannelPool.h"
 #include "Smx/src/SmxOutputOpenAlLocal.h"
+#include "Smx/src/SmxOutputOpenAlVoice.h"
+#include "Smx/src/SmxSampleOpenAl.h"
 #include "Smx/src/SmxOutputTimer.h"
 #include "Smx/src/SmxPluginFactory.h"
 #include "SmxDspTestUnits.h"
 
 #include "Platform/Audio/PlatAudioTimerLocal.h"
 
+#include <cmath>
 #include <deque>
 #include <map>
 #include <string>
@@ -43,6 +47,7 @@ struct FakeAl {
     ALCenum alcError = ALC_NO_ERROR;
     std::vector<std::string> journal;
     std::vector<float> listener;
+    std::map<ALuint, std::vector<float>> positions;
 
     int count(const std::string& prefix) const {
         int n = 0;
@@ -159,6 +164,18 @@ OpenALFunctions Functions() {
         g->journal.push_back("play " + std::to_string(source));
     };
     f.alSourceStop = [](ALuint source) { g->sources[source].state = AL_STOPPED; };
+    f.alSource3f = [](ALuint source, ALenum param, ALfloat x, ALfloat y, ALfloat z) {
+        if (param == AL_POSITION) g->positions[source] = {x, y, z};
+    };
+    f.alSourcefv = [](ALuint source, ALenum param, const ALfloat* v) {
+        if (param == AL_POSITION) g->positions[source] = {v[0], v[1], v[2]};
+    };
+    f.alSourcePlayv = [](ALsizei n, const ALuint* names) {
+        std::string line = "playv";
+        for (ALsizei i = 0; i < n; ++i) line += " " + std::to_string(names[i]);
+        g->journal.push_back(line);
+    };
+    f.alSourcePausev = [](ALsizei n, const ALuint*) { g->journal.push_back("pausev " + std::to_string(n)); };
     f.alcGetString = [](ALCdevice* device, ALCenum) -> const ALCchar* {
         return device ? DeviceOf(device).name.c_str() : g->deviceList.c_str();
     };
@@ -405,4 +422,267 @@ TEST_F(SmxOutputOpenAl, TheListenerIsSetWhenItChanges) {
     system.listeners[0].moved = system.listeners[0].turned = false;
     ASSERT_EQ(d().update(&output->state), RESULT_OK); // nothing changed: nothing set
     EXPECT_TRUE(fake.listener.empty());
+}
+
+// The voices on the sources left for them (6 of 8 in stereo), each rendering its sample into mono blocks.
+class SmxOutputOpenAlVoices : public SmxOutputOpenAl {
+protected:
+    void SetUp() override {
+        SmxOutputOpenAl::SetUp();
+        make();
+        ASSERT_EQ(init(), RESULT_OK);
+        ASSERT_EQ(d().start(&output->state), RESULT_OK);
+    }
+    void TearDown() override {
+        for (SoundI* s : samples) s->release(true);
+        SmxOutputOpenAl::TearDown();
+    }
+    OutputOpenAL& al() { return openAlOf(output); }
+    // A sample of frames frames in which channel c holds values[c] throughout.
+    SoundI* sample(int channels, std::vector<int16_t> values = {}, unsigned frames = 64) {
+        WaveFormat w = {};
+        w.format = SAMPLEFORMAT_INT16;
+        w.channels = channels;
+        w.frequency = 44100;
+        w.lengthPcm = frames;
+        SoundI* made = nullptr;
+        EXPECT_EQ(d().createSample(&output->state, MODE_2D_SOUND | MODE_NO_LOOP, &w, &made), RESULT_OK);
+        SampleOpenAL* s = static_cast<SampleOpenAL*>(made->softwareSample());
+        int16_t* pcm = reinterpret_cast<int16_t*>(s->data);
+        for (unsigned f = 0; f < frames; ++f)
+            for (int c = 0; c < channels; ++c) pcm[f * unsigned(channels) + unsigned(c)] = c < int(values.size()) ? values[size_t(c)] : 0;
+        made->defaultFrequency = 44100.0f;
+        made->loopStart = 0;
+        made->loopLength = frames;
+        samples.push_back(made);
+        return made;
+    }
+    ChannelOpenAL& play(int voice, SoundI* sound, unsigned mode = MODE_2D_SOUND) {
+        ChannelOpenAL& v = al().voices[voice];
+        v.sound = sound;
+        v.mode = mode;
+        v.length = sound->lengthPcm;
+        EXPECT_EQ(v.allocForSound(), RESULT_OK);
+        EXPECT_EQ(v.start(), RESULT_OK);
+        return v;
+    }
+    std::vector<SoundI*> samples;
+};
+
+TEST_F(SmxOutputOpenAlVoices, OneVoicePerSourceLeftForVoices) {
+    EXPECT_EQ(al().voiceCount, 6);
+    int free = 0;
+    ASSERT_EQ(output->channelPool->getVoiceCount(&free), RESULT_OK);
+    EXPECT_EQ(free, 6);
+    EXPECT_EQ(output->channelPool, output->channelPool3D);
+}
+
+// 2D sounds stand at the speaker places of their channel count; a voice takes one source per speaker of
+// the system's mode, at most one per channel of its sound.
+TEST_F(SmxOutputOpenAlVoices, SourcesAndPlacesBySoundAndSpeakerMode) {
+    struct Case {
+        int channels, speakerMode, sources;
+        std::vector<std::vector<float>> places;
+    };
+    const std::vector<float> left = {-0.5f, 0, -0.866f}, right = {0.5f, 0, -0.866f}, centre = {0, 0, 0};
+    for (const Case& c : {Case{2, SPEAKERS_2, 2, {left, right}}, Case{1, SPEAKERS_2, 1, {centre}},
+                          Case{6, SPEAKERS_2, 2, {left, right}}, Case{2, SPEAKERS_1, 1, {left}}}) {
+        SCOPED_TRACE(c.channels);
+        system.speakerMode = c.speakerMode;
+        fake.positions.clear();
+        ChannelOpenAL& v = play(0, sample(c.channels));
+        ASSERT_EQ(v.sourceCount, c.sources);
+        for (int i = 0; i < c.sources; ++i) {
+            EXPECT_EQ(v.sources[i], &al().sources[i]);
+            EXPECT_EQ(fake.positions[v.sources[i]->source], c.places[size_t(i)]);
+        }
+        ASSERT_EQ(v.stop(false, true, true), RESULT_OK);
+        EXPECT_EQ(v.sourceCount, 0);
+        for (int i = 0; i < 6; ++i) EXPECT_FALSE(al().sources[i].inUse);
+    }
+}
+
+// The first fill queues every buffer of each source and starts them together; later refills replace what
+// the sources have played, as many blocks as the slowest source has played.
+TEST_F(SmxOutputOpenAlVoices, RefillQueuesEachChannelOnItsSource) {
+    ChannelOpenAL& v = play(0, sample(2, {16384, -8192}));
+    const ALuint l = v.sources[0]->source, r = v.sources[1]->source;
+    fake.journal.clear();
+    ASSERT_EQ(v.refill(), RESULT_OK);
+    EXPECT_EQ(fake.sources[l].queued.size(), 4u);
+    EXPECT_EQ(fake.sources[r].queued.size(), 4u);
+    EXPECT_EQ(fake.count("data "), 8);
+    EXPECT_EQ(fake.count("data 1000 4353 32 44100 16384"), 1) << fake.journal[0]; // left of block 0
+    EXPECT_EQ(fake.count("data 1004 4353 32 44100 -8192"), 1);                  // right of block 0
+    EXPECT_EQ(fake.count("playv " + std::to_string(l) + " " + std::to_string(r)), 1);
+
+    fake.journal.clear();
+    fake.sources[l].processed = 2;
+    fake.sources[r].processed = 1;
+    ASSERT_EQ(v.refill(), RESULT_OK);
+    EXPECT_EQ(fake.count("data "), 2); // one block: the right source played only one
+    EXPECT_EQ(fake.count("playv"), 0);
+    EXPECT_EQ(fake.sources[l].processed, 1);
+}
+
+// With the table exhausted a voice gets fewer sources, or none, and its refill then does nothing.
+TEST_F(SmxOutputOpenAlVoices, AnExhaustedSourceTableLeavesVoicesShort) {
+    system.speakerMode = SPEAKERS_6;
+    ChannelOpenAL& first = play(0, sample(4));
+    EXPECT_EQ(first.sourceCount, 4);
+    ChannelOpenAL& second = play(1, sample(6));
+    EXPECT_EQ(second.sourceCount, 2);
+    ChannelOpenAL& third = play(2, sample(2));
+    EXPECT_EQ(third.sourceCount, 0);
+    fake.journal.clear();
+    EXPECT_EQ(third.refill(), RESULT_OK);
+    EXPECT_TRUE(fake.journal.empty());
+    EXPECT_FALSE(al().sources[6].inUse && &al().sources[6] == second.sources[1]); // output sources stay out
+}
+
+TEST_F(SmxOutputOpenAlVoices, PanPlacesTheSourcesOfA2DSound) {
+    ChannelOpenAL& flat = play(0, sample(1));
+    ASSERT_EQ(flat.setPan(1.0f, 0.0f), RESULT_OK);
+    const std::vector<float>& p = fake.positions[flat.sources[0]->source];
+    EXPECT_NEAR(p[0], 0.5f, 1e-6);
+    EXPECT_EQ(p[1], 0.0f);
+    EXPECT_NEAR(p[2], -0.866f, 1e-4);
+    ChannelOpenAL& spatial = play(1, sample(1), MODE_3D_SOUND);
+    EXPECT_EQ(spatial.setPan(1.0f, 0.0f), RESULT_BAD_ARGUMENT);
+}
+
+TEST_F(SmxOutputOpenAlVoices, PauseStopsAndResumesTheSourcesTogether) {
+    ChannelOpenAL& v = play(0, sample(2));
+    fake.journal.clear();
+    ASSERT_EQ(v.setPaused(true), RESULT_OK);
+    ASSERT_EQ(v.setPaused(true), RESULT_OK); // already paused: nothing more
+    EXPECT_EQ(fake.count("pausev 2"), 1);
+    EXPECT_EQ(v.refill(), RESULT_OK); // a paused voice is not refilled
+    EXPECT_EQ(fake.count("data "), 0);
+    ASSERT_EQ(v.setPaused(false), RESULT_OK);
+    EXPECT_EQ(fake.count("playv"), 1);
+}
+
+// Each mixed block refills half of the voices, in turn.
+TEST_F(SmxOutputOpenAlVoices, PostMixRefillsHalfOfTheVoicesInTurn) {
+    play(4, sample(1));
+    fake.journal.clear();
+    ASSERT_EQ(d().postMix(&output->state), RESULT_OK); // voices 0-2
+    EXPECT_EQ(fake.count("data "), 0);
+    ASSERT_EQ(d().postMix(&output->state), RESULT_OK); // voices 3-5
+    EXPECT_EQ(fake.count("data "), 4);
+    ASSERT_EQ(d().postMix(&output->state), RESULT_OK);
+    EXPECT_EQ(fake.count("data "), 4);
+}
+
+TEST_F(SmxOutputOpenAlVoices, CreateSampleRefusesWhatItCannotPlay) {
+    WaveFormat w = {};
+    w.channels = 1;
+    w.lengthPcm = 64;
+    struct Case {
+        int format;
+        Result result;
+    };
+    for (Case c : {Case{SAMPLEFORMAT_IMA4, RESULT_BAD_FORMAT}, Case{SAMPLEFORMAT_PASSTHROUGH_A, RESULT_BAD_FORMAT},
+                   Case{SAMPLEFORMAT_FLOAT32, RESULT_OK}}) {
+        SCOPED_TRACE(c.format);
+        w.format = c.format;
+        SoundI* made = nullptr;
+        EXPECT_EQ(d().createSample(&output->state, 0, &w, &made), c.result);
+        EXPECT_EQ(made != nullptr, c.result == RESULT_OK);
+        if (made) samples.push_back(made);
+    }
+    EXPECT_EQ(d().createSample(&output->state, 0, &w, nullptr), RESULT_BAD_ARGUMENT);
+    EXPECT_EQ(d().setReverb(&output->state, nullptr), RESULT_BAD_ARGUMENT);
+}
+
+// A 3D voice stands at its channel's place in the library's axes; a linear roll-off puts it one unit from
+// the listener so that the library does not attenuate a second time; a spread turns the sources apart.
+TEST_F(SmxOutputOpenAlVoices, ThreeDPlacement) {
+    struct Case {
+        unsigned rolloff;
+        float spread;
+        std::vector<float> first, second;
+    };
+    for (const Case& c : {Case{0, 0, {3, 0, -4}, {3, 0, -4}}, Case{MODE_ROLLOFF_LINEAR, 0, {0.6f, 0, -0.8f}, {0.6f, 0, -0.8f}},
+                          Case{0, 90, {}, {}}}) {
+        SCOPED_TRACE(c.rolloff);
+        VoiceParent parent;
+        parent.position[0] = 3, parent.position[2] = 4;
+        parent.spreadAngle = c.spread;
+        SoundI* s = sample(2);
+        ChannelOpenAL& v = al().voices[0];
+        v.parent = &parent;
+        play(0, s, MODE_3D_SOUND | c.rolloff);
+        ASSERT_EQ(v.set3DAttributes(), RESULT_OK);
+        ASSERT_EQ(v.sourceCount, 2);
+        const std::vector<float>& a = fake.positions[v.sources[0]->source];
+        const std::vector<float>& b = fake.positions[v.sources[1]->source];
+        if (c.spread == 0) {
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[size_t(i)], c.first[size_t(i)], 1e-5);
+            EXPECT_EQ(a, b);
+        } else {
+            // Turned by -45 and +45 degrees about the up axis: the same distance, on either side of it.
+            EXPECT_NEAR(std::hypot(a[0], a[2]), 5.0f, 1e-4);
+            EXPECT_NEAR(std::hypot(b[0], b[2]), 5.0f, 1e-4);
+            EXPECT_NEAR(a[0] * b[0] + a[2] * b[2], 0.0f, 1e-3); // 90 degrees apart
+        }
+        ASSERT_EQ(v.stop(false, true, true), RESULT_OK);
+        v.parent = nullptr;
+    }
+    ChannelOpenAL& flat = play(1, sample(1));
+    EXPECT_EQ(flat.set3DAttributes(), RESULT_BAD_ARGUMENT);
+}
+
+// The sources' gain: the volume with the group's, the fade, and without the reverb extension the occlusion;
+// a 3D voice adds its cone, and its distance when the library does not attenuate (linear roll-off).
+TEST_F(SmxOutputOpenAlVoices, VolumeGainOnEverySource) {
+    struct Case {
+        unsigned mode;
+        float gain;
+    };
+    for (Case c : {Case{MODE_2D_SOUND, 0.5f * 0.8f * 0.9f * 0.5f}, Case{MODE_3D_SOUND, 0.5f * 0.8f * 0.9f * 0.5f * 0.7f},
+                   Case{MODE_3D_SOUND | MODE_ROLLOFF_LINEAR, 0.5f * 0.8f * 0.9f * 0.5f * 0.7f * 0.25f}}) {
+        SCOPED_TRACE(c.mode);
+        VoiceParent parent;
+        parent.groupVolume = 0.8f;
+        parent.fadeVolume = 0.9f;
+        parent.occlusionGain = 0.5f;
+        parent.coneGain = 0.7f;
+        parent.distanceGain = 0.25f;
+        ChannelOpenAL& v = al().voices[0];
+        v.parent = &parent;
+        play(0, sample(2), c.mode);
+        fake.journal.clear();
+        ASSERT_EQ(v.setVolume(0.5f), RESULT_OK);
+        EXPECT_EQ(fake.count("sourcef " + std::to_string(v.sources[0]->source) + " 4106 " + std::to_string(c.gain)), 1);
+        EXPECT_EQ(fake.count("sourcef " + std::to_string(v.sources[1]->source) + " 4106 " + std::to_string(c.gain)), 1);
+        ASSERT_EQ(v.stop(false, true, true), RESULT_OK);
+        v.parent = nullptr;
+    }
+}
+
+// Positions in the units of the sound: a looping sound may not be sent past its loop, a sound that does
+// not loop not past its end.
+TEST_F(SmxOutputOpenAlVoices, PositionInTheSoundsUnits) {
+    SoundI* s = sample(2, {}, 4410); // 100 ms
+    ChannelOpenAL& v = play(0, s, MODE_2D_SOUND | MODE_NO_LOOP);
+    struct Case {
+        unsigned position, unit;
+        Result result;
+        unsigned samples;
+    };
+    for (Case c : {Case{50, UNIT_MILLISECONDS, RESULT_OK, 2205}, Case{100, UNIT_SAMPLES, RESULT_OK, 100},
+                   Case{400, UNIT_PCM_BYTES, RESULT_OK, 100}, Case{4409, UNIT_SAMPLES, RESULT_OK, 4409},
+                   Case{4410, UNIT_SAMPLES, RESULT_BAD_ARGUMENT, 4409}, Case{1, 3, RESULT_BAD_FORMAT, 4409}}) {
+        SCOPED_TRACE(c.position);
+        EXPECT_EQ(v.setPosition(c.position, c.unit), c.result);
+        unsigned got = 0;
+        ASSERT_EQ(v.getPosition(&got, UNIT_SAMPLES), RESULT_OK);
+        EXPECT_EQ(got, c.samples);
+    }
+    unsigned ms = 0;
+    ASSERT_EQ(v.getPosition(&ms, UNIT_MILLISECONDS), RESULT_OK);
+    EXPECT_EQ(ms, 99u);
+    EXPECT_EQ(v.getPosition(nullptr, UNIT_SAMPLES), RESULT_BAD_ARGUMENT);
 }

@@ -4,6 +4,7 @@
 #include "SmxDspTestUnits.h"
 
 #include "Platform/Audio/PlatAudioTimerLocal.h"
+#include "Platform/Clock/PlatClockFake.h"
 
 #include <atomic>
 #include <thread>
@@ -22,6 +23,7 @@ struct FeedDevice {
     Result positionResult = RESULT_OK;
     Result lockResult = RESULT_OK;
     bool noRoom = false; // the lock hands out no region
+    unsigned lockWorkMs = 0; // time the lock takes on the fake clock
     // Handshake for the stop test: the lock signals `entered` and waits for `release`.
     OsSemaphore* entered = nullptr;
     OsSemaphore* release = nullptr;
@@ -47,6 +49,7 @@ Result FeedLock(OutputState* state, unsigned offset, unsigned length, void** p1,
         osSemaphoreWait(device->release);
     }
     if (device->lockResult != RESULT_OK) return device->lockResult;
+    if (device->lockWorkMs) PlatClockFakeAdvance(device->lockWorkMs);
     device->lockedOffsets.push_back(offset);
     *p1 = device->noRoom ? nullptr : (char*)device->ring.data() + offset;
     *l1 = device->noRoom ? 0 : length;
@@ -134,6 +137,25 @@ TEST_F(SmxOutputTimer, EachTickMixesTheBlocksThePositionHasPassed) {
     PlatAudioTimerStepAll();
     EXPECT_EQ(device.lockedOffsets, (std::vector<unsigned>{3 * BLOCK_BYTES}));
     EXPECT_EQ(feed.nextBlock, 0);
+}
+
+// The system's mixer meter counts each tick's work: a tick busy 10 ms of every 40 reads a quarter.
+TEST_F(SmxOutputTimer, EachTickIsMeteredAsTheMixersWork) {
+    PlatClockFakeStart(1000000, 0);
+    device.lockWorkMs = 10;
+    ASSERT_EQ(feed.startFeed(), RESULT_OK);
+    for (int i = 1; i <= 400; ++i) {
+        PlatClockFakeAdvance(30);
+        device.position = unsigned(i % 4) * 16; // the device has played one more block
+        PlatAudioTimerStepAll();
+    }
+    EXPECT_EQ(device.unlocks, 400);
+    float usage = 0;
+    ASSERT_EQ(system.dspTimer.getUsage(&usage), RESULT_OK);
+    EXPECT_NEAR(usage, 25.0f, 0.5f);
+    EXPECT_FALSE(system.dspTimer.running);
+    feed.stopFeed();
+    PlatClockFakeStop();
 }
 
 TEST_F(SmxOutputTimer, DeviceErrorsEndTheTickAndTheNextRetries) {

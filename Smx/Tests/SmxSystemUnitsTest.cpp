@@ -97,6 +97,25 @@ TEST_F(SmxSystemUnits, UnitsByType) {
     EXPECT_EQ(bare.createDSPByType(DSPTYPE_MIXER, &unit), RESULT_NOT_STARTED);
 }
 
+// The filters are in the registry from its fill: each type builds its own effect.
+TEST_F(SmxSystemUnits, FiltersByType) {
+    start(2, 4);
+    struct Case {
+        int type;
+        const char* name;
+    };
+    for (Case c : {Case{DSPTYPE_LOWPASS, "SMX Lowpass"}, Case{DSPTYPE_ITLOWPASS, "SMX IT Lowpass"},
+                   Case{DSPTYPE_LOWPASS_SIMPLE, "SMX Lowpass Simple"}, Case{DSPTYPE_HIGHPASS, "SMX Highpass"},
+                   Case{DSPTYPE_PARAMEQ, "SMX ParamEQ"}}) {
+        SCOPED_TRACE(c.name);
+        DSPI* unit = nullptr;
+        ASSERT_EQ(system->createDSPByType(c.type, &unit), RESULT_OK);
+        EXPECT_STREQ(unit->description.name, c.name);
+        EXPECT_EQ(unit->description.dspType, c.type);
+        unit->release(true);
+    }
+}
+
 TEST_F(SmxSystemUnits, NoUnitsWithoutTheMixer) {
     start(0, 4, INIT_NO_MIXER);
     const DSPDescriptor d = Described("an effect", 9);

@@ -4,7 +4,10 @@
 
 #include "Smx/src/SmxLog.h"
 #include "Smx/src/SmxMemory.h"
+#include "Smx/src/SmxChannelPool.h"
+#include "Smx/src/SmxOutputOpenAlVoice.h"
 #include "Smx/src/SmxOutputTimer.h"
+#include "Smx/src/SmxSampleOpenAl.h"
 #include "Smx/src/SmxString.h"
 #include "Smx/src/SmxSystem.h"
 
@@ -14,9 +17,7 @@ namespace Smx {
 
 namespace {
 
-constexpr int MAX_DRIVERS = 32;
-constexpr int OPENAL_RATE = 44100;
-constexpr ALenum AL_MONO16 = 0x1101;
+constexpr int MAX_DRIVERS = OPENAL_MAX_DRIVERS;
 
 const char* const FUNCTION_NAMES[OPENAL_FUNCTION_COUNT] = {
     "alEnable", "alDisable", "alIsEnabled", "alGetBoolean", "alGetInteger", "alGetFloat", "alGetDouble",
@@ -37,46 +38,8 @@ constexpr EaxGuid EAX5_CONTEXT = {0x57E13437, 0xB932, 0x4AB2, {0xB8, 0xBD, 0x52,
 
 const OpenALFunctions* s_testFunctions = nullptr;
 
-struct OpenALSource {
-    bool inUse;
-    ALuint source;
-    ALuint* buffers;
-};
-
-struct OutputOpenAL {
-    OutputTimer feed;
-    OpenALFunctions al;
-    bool initialised, libraryLoaded;
-    OsLibrary* library;
-    ALCdevice* device;
-    ALCcontext* context;
-    int driverCount;
-    char* driverNames[MAX_DRIVERS];
-    int blockCount, blockLength;
-    unsigned blockBytes;
-    unsigned mixPosition;
-    uint8_t* mixBuffer;
-    int voiceSourceCount;
-    int sourceCount;
-    OpenALSource* sources;
-    int firstOutputSource;
-    int maxSources;
-    int outputChannels;
-    ALenum outputFormatEnum;
-    int eaxLevel; // 0 none, 1 the fifth extension, 2 the fourth, 3 the third, 4 the second
-    FEaxSet eaxSet;
-    FEaxGet eaxGet;
-    FEaxSetBufferMode eaxSetBufferMode;
-    FEaxGetBufferMode eaxGetBufferMode;
-    bool listenerSet;
-    float lastListener[12 + 3]; // position, velocity, forward, up; Doppler, distance and roll-off factors
-};
-
-// Why fields after the base: the registry builds a polled output for this description, zero-filled.
 OutputOpenAL& Of(OutputState* state) {
-    static_assert(sizeof(OutputPolled) % alignof(OutputOpenAL) == 0);
-    OutputOpenAL& o =
-        *reinterpret_cast<OutputOpenAL*>(reinterpret_cast<char*>(state->output) + sizeof(OutputPolled));
+    OutputOpenAL& o = openAlOf(state->output);
     // Set on the host's thread only: the feed's own thread reads it once the feed runs.
     if (!o.feed.output) o.feed.output = state->output;
     return o;
@@ -298,8 +261,37 @@ void DeleteSources(OutputOpenAL& o) {
     o.sourceCount = 0;
 }
 
+void FreeVoices(Output* output, OutputOpenAL& o) {
+    if (output->channelPool) output->channelPool->release();
+    output->channelPool = output->channelPool3D = nullptr;
+    for (int i = 0; i < o.voiceCount; ++i) o.voices[i].~ChannelOpenAL();
+    SMX_FREE(o.voices);
+    o.voices = nullptr;
+    o.voiceCount = 0;
+}
+
+// One pool of voices, one per source left for voices, serves 2D and 3D sounds.
+Result MakeVoices(Output* output, OutputOpenAL& o) {
+    if (!output->system || o.voiceSourceCount <= 0) return RESULT_OK;
+    ChannelPool* pool = memNew<ChannelPool>(__FILE__, __LINE__, 0);
+    if (!pool) return RESULT_OUT_OF_MEMORY;
+    output->channelPool = output->channelPool3D = pool;
+    Result r = pool->init(output->system, output, o.voiceSourceCount);
+    if (r != RESULT_OK) return r;
+    o.voices = static_cast<ChannelOpenAL*>(SMX_CALLOC(size_t(o.voiceSourceCount) * sizeof(ChannelOpenAL)));
+    if (!o.voices) return RESULT_OUT_OF_MEMORY;
+    for (int i = 0; i < o.voiceSourceCount; ++i) {
+        new (&o.voices[i]) ChannelOpenAL();
+        o.voiceCount = i + 1;
+        if ((r = pool->setVoice(i, &o.voices[i], nullptr)) != RESULT_OK) return r;
+    }
+    return RESULT_OK;
+}
+
 Result Close(OutputState* state) {
     OutputOpenAL& o = Of(state);
+    FreeVoices(state->output, o);
+    o.refillIndex = 0;
     if (o.libraryLoaded) {
         DeleteSources(o);
         CloseDevice(o, o.device, o.context);
@@ -381,6 +373,7 @@ Result Init(OutputState* state, int driver, unsigned, int* rate, int outputChann
     o.voiceSourceCount = o.sourceCount - outputChannels;
     if (o.voiceSourceCount < 0) return RESULT_DEVICE_UNAVAILABLE;
     o.firstOutputSource = o.voiceSourceCount;
+    if ((result = MakeVoices(state->output, o)) != RESULT_OK) return Fail(state, result);
     static const char* const formats[9] = {nullptr, "AL_FORMAT_MONO16", "AL_FORMAT_STEREO16", nullptr,
                                            "AL_FORMAT_QUAD16", nullptr, "AL_FORMAT_51CHN16", "AL_FORMAT_61CHN16",
                                            "AL_FORMAT_71CHN16"};
@@ -500,6 +493,12 @@ Result Update(OutputState* state) {
     o.al.alSpeedOfSound(now[13] * 340.0f);
     memcpy(o.lastListener, now, sizeof(now));
     o.listenerSet = true;
+    // Voices whose place the library cannot work out from the listener alone are placed again.
+    for (int i = 0; i < o.voiceCount; ++i) {
+        ChannelOpenAL& v = o.voices[i];
+        if (!(v.mode & MODE_3D_SOUND) || v.sourceCount == 0) continue;
+        if (system->listenerCount > 1 || (v.mode & (MODE_ROLLOFF_LINEAR | MODE_ROLLOFF_TABLE))) v.set3DAttributes();
+    }
     return RESULT_OK;
 }
 
@@ -507,6 +506,35 @@ Result GetHandle(OutputState* state, void** handle) {
     if (!handle) return RESULT_BAD_ARGUMENT;
     *handle = Of(state).device;
     return RESULT_OK;
+}
+
+// Half of the voices per mixed block, in turn, keeps the library's work per block bounded.
+Result PostMix(OutputState* state) {
+    OutputOpenAL& o = Of(state);
+    if (!o.initialised || o.voiceSourceCount <= 0) return RESULT_OK;
+    if (!o.voices || o.voiceCount < o.voiceSourceCount) return RESULT_NOT_CREATED;
+    const int turns = (o.voiceSourceCount + 1) / 2;
+    for (int i = 0; i < turns; ++i) {
+        if (o.refillIndex >= o.voiceSourceCount) o.refillIndex = 0;
+        const Result r = o.voices[o.refillIndex++].refill();
+        if (r != RESULT_OK) return r;
+    }
+    return RESULT_OK;
+}
+
+Result CreateSample(OutputState* state, unsigned mode, const void* format, SoundI** sample) {
+    if (!sample) return RESULT_BAD_ARGUMENT;
+    SampleOpenAL* made = static_cast<SampleOpenAL*>(*sample ? (*sample)->softwareSample() : nullptr);
+    if (*sample && !made) return RESULT_BAD_ARGUMENT;
+    const Result r = createSampleOpenAl(state->output->system, mode, static_cast<const WaveFormat*>(format), &made);
+    if (r == RESULT_OK) *sample = made;
+    return r;
+}
+
+// The reverb extensions' properties are not set on this library: without one there is nothing to set.
+Result SetReverb(OutputState* state, const ReverbProperties* properties) {
+    if (!properties) return RESULT_BAD_ARGUMENT;
+    return Of(state).eaxLevel == 0 ? RESULT_OK : RESULT_UNSUPPORTED_OPERATION;
 }
 
 int SampleMaxChannels(OutputState*, unsigned, int) {
@@ -533,10 +561,19 @@ const OutputDescriptor s_openAl = [] {
     d.start = Start;
     d.stop = Stop;
     d.getSampleMaxChannels = SampleMaxChannels;
+    d.postMix = PostMix;
+    d.createSample = CreateSample;
+    d.setReverb = SetReverb;
     return d;
 }();
 
 } // namespace
+
+// Why fields after the base: the registry builds a polled output for this description, zero-filled.
+OutputOpenAL& openAlOf(Output* output) {
+    static_assert(sizeof(OutputPolled) % alignof(OutputOpenAL) == 0);
+    return *reinterpret_cast<OutputOpenAL*>(reinterpret_cast<char*>(output) + sizeof(OutputPolled));
+}
 
 void openAlUseFunctions(const OpenALFunctions* functions) {
     s_testFunctions = functions;

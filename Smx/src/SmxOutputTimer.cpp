@@ -86,6 +86,7 @@ Result OutputTimer::mixStep() {
     const int playBlock = int((position / unsigned(blockLength)) % unsigned(blockCount));
     unsigned blockBytes = 0;
     result = samplesToBytes(unsigned(blockLength), &blockBytes, channels, format);
+    system->dspTimer.start();
     while (result == RESULT_OK && nextBlock != playBlock) {
         void* p1 = nullptr;
         void* p2 = nullptr;
@@ -100,6 +101,10 @@ Result OutputTimer::mixStep() {
         if (result == RESULT_OK && d.unlockBuffer) result = d.unlockBuffer(&output->state, p1, p2, l1, l2);
         if (result == RESULT_OK) nextBlock = (nextBlock + 1) % blockCount;
     }
+    // Under dspLock, which the host's CPU usage query reads the meter under.
+    osCritEnter(system->dspLock);
+    system->dspTimer.stop(95.0f);
+    osCritLeave(system->dspLock);
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include "Smx/src/SmxChannelGroup.h"
 #include "Smx/src/SmxCodecWav.h"
 #include "Smx/src/SmxFile.h"
+#include "Smx/src/SmxFilter.h"
 #include "Smx/src/SmxLog.h"
 #include "Smx/src/SmxOutputNoSound.h"
 #include "Smx/src/SmxOutputVoices.h"
@@ -90,11 +91,16 @@ Result SystemI::createPluginFactory() {
     const OutputDescriptor* outputs[] = {outputWasapiDescriptor(), outputOpenAlDescriptor(), outputWavWriterDescriptor(), outputNoSoundDescriptor(),
                                          outputNoSoundOfflineDescriptor()};
     const CodecDescription* codecs[] = {codecWavDescription(), codecRawDescription(), codecUserDescription()};
+    // The effects built so far, in the order the registry lists them.
+    const DSPDescriptor* effects[] = {dspLowPassDescriptor(), dspITLowPassDescriptor(), dspLowPassSimpleDescriptor(),
+                                      dspHighPassDescriptor(), dspParamEQDescriptor()};
     Result result = RESULT_OK;
     for (const OutputDescriptor* d : outputs)
         if (result == RESULT_OK) result = factory->registerOutput(d, nullptr);
     for (const CodecDescription* d : codecs)
         if (result == RESULT_OK) result = factory->registerCodec(d, nullptr);
+    for (const DSPDescriptor* d : effects)
+        if (result == RESULT_OK) result = factory->registerDSP(d, nullptr);
     if (result != RESULT_OK) {
         factory->release();
         return result;

@@ -1,0 +1,67 @@
+// SmxOutputOpenAlVoice.h: the OpenAL output's voice: it runs its own small chain of units (the wave table
+// reading the sample into a head unit) and queues what the head produces, one mono 16-bit stream per
+// OpenAL source it holds, on those sources. 2D sounds stand at fixed speaker places around the listener.
+#pragma once
+
+#include "Smx/src/SmxChannelReal.h"
+#include "Smx/src/SmxOutputOpenAlLocal.h"
+#include "Smx/src/SmxWaveTable.h"
+
+namespace Smx {
+
+constexpr int OPENAL_VOICE_MAX_SOURCES = 16;
+
+class ChannelOpenAL : public ChannelReal {
+public:
+    DSPFilter headStorage;
+    DSPFilter* head = nullptr;
+    DSPWaveTable waveTableStorage;
+    DSPWaveTable* waveTable = nullptr;
+    OutputOpenAL* al = nullptr;
+    int sourceCount = 0;
+    OpenALSource* sources[OPENAL_VOICE_MAX_SOURCES] = {};
+    int16_t* pcmBlock = nullptr;
+    float* floatBlock = nullptr;
+    bool firstFill = false;
+
+    ~ChannelOpenAL() override;
+    // output is the OpenAL output's Output; its OpenAL state must be initialised.
+    Result init(int index, SystemI* system, void* output, DSPI* poolData) override;
+    Result close() override;
+    // Chains the wave table to the sound and takes free sources: one per speaker of the system's mode, at
+    // most the sound's channels (fewer, or none, when the output's table runs out).
+    Result allocForSound() override;
+    // Playing a DSP unit needs a resampler chain this voice does not have.
+    Result allocForDsp(DSPI* unit) override;
+    // Places the sources (2D sounds at their speaker places) and makes the units run; sound starts with
+    // the next refill.
+    Result start() override;
+    // Gives the sources back under the DSP lock, so that a refill never sees half of them.
+    Result stop(bool a, bool reset, bool now) override;
+    Result stopVoice(bool a, bool reset) override;
+    Result setPaused(bool paused) override;
+    Result setVolume(float volume) override;
+    Result setFrequency(float hz) override;
+    // RESULT_BAD_ARGUMENT for a 3D sound: a 3D voice stands where its channel is.
+    Result setPan(float pan, float frontBack) override;
+    // In milliseconds, samples or PCM bytes of the sound (others: RESULT_BAD_FORMAT; past the end of the
+    // sound, or of its loop when it loops: RESULT_BAD_ARGUMENT); only the first voice of a channel moves.
+    Result setPosition(unsigned position, unsigned unit) override;
+    Result getPosition(unsigned* out, unsigned unit) override;
+    // A 3D sound's sources at its channel's place (depth turned to the library's axes), spread apart by the
+    // channel's spread angle; with a linear or table roll-off the library's own attenuation is kept out
+    // (the sources one unit from the listener, the volume carrying the distance). RESULT_BAD_ARGUMENT for
+    // a 2D sound.
+    Result set3DAttributes() override;
+    Result set3DDistanceRange() override;
+    Result isPlaying(bool* out) override;
+    Result getDspHead(DSPI** out) override;
+
+    // Renders as many blocks as the sources have played (every buffer at the first fill) and queues them.
+    Result refill();
+
+private:
+    void releaseSources();
+};
+
+} // namespace Smx
