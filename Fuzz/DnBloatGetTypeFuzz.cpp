@@ -1,5 +1,5 @@
 // DnBloatGetTypeFuzz.cpp: any received file classified and bloated: nothing crashes, the type is one of the
-// table's, and only the types no client holds fail.
+// table's, the types no client holds fail, and otherwise only a map the map refuses fails.
 #include "Vq/Download/DnBloat.h"
 
 #include <cstdint>
@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t failed = 7;
     std::vector<uint8_t> newData;
     DnBloatFile(1, (unsigned)size, data, &failed, &newData, nullptr);
-    if (failed != (type == DN_BLOAT_SERVER_MAP || type == DN_BLOAT_INVALID ? 1u : 0u)) abort();
+    const bool mustFail = type == DN_BLOAT_SERVER_MAP || type == DN_BLOAT_INVALID;
+    if (failed > 1 || (mustFail && !failed) || (!mustFail && failed && type != DN_BLOAT_MAP)) abort();
     return 0;
 }

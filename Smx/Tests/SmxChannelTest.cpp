@@ -453,10 +453,14 @@ TEST_F(SmxChannel, ThreadAFeedPullsBlocksWhileTheHostPlaysAndStops) {
     std::atomic<int> failures{0};
     std::thread feed([&] {
         std::vector<int16_t> block(size_t(system->dspBufferLength) * 2);
-        while (!done.load())
+        while (!done.load()) {
             if (Output::readFromMixer(&system->output->state, block.data(),
                                       unsigned(system->dspBufferLength)) != RESULT_OK)
                 ++failures;
+            // Why: the feed would take the DSP lock again at once and starve the host, which under
+            // ThreadSanitizer made the test run for minutes.
+            std::this_thread::yield();
+        }
     });
     std::vector<unsigned> handles;
     for (int i = 0; i < 300; ++i) {
