@@ -60,13 +60,13 @@ SDL_AudioFormat SdlFormatOf(const PlatWaveFormat& f) {
     }
 }
 
-void FormatOfSdl(const SDL_AudioSpec& spec, PlatWaveFormat* f) {
+void FormatOfSdl(const SDL_AudioSpec& sdl, PlatWaveFormat* f) {
     *f = {};
-    f->channels = spec.channels;
-    f->rate = unsigned(spec.freq);
-    f->bits = uint16_t(SDL_AUDIO_BITSIZE(spec.format));
+    f->channels = sdl.channels;
+    f->rate = unsigned(sdl.freq);
+    f->bits = uint16_t(SDL_AUDIO_BITSIZE(sdl.format));
     f->validBits = f->bits;
-    f->isFloat = SDL_AUDIO_ISFLOAT(spec.format);
+    f->isFloat = SDL_AUDIO_ISFLOAT(sdl.format);
 }
 
 void SDLCALL Callback(void* userdata, Uint8* stream, int len) {
@@ -114,8 +114,8 @@ bool PlatAudioSinkDeviceName(bool capture, int index, char* name, unsigned bytes
 bool PlatAudioSinkDefaultName(bool capture, char* name, unsigned bytes) {
     if (!InitAudio()) return false;
     char* found = nullptr;
-    SDL_AudioSpec spec;
-    if (SDL_GetDefaultAudioInfo(&found, &spec, capture ? 1 : 0) == 0 && found) {
+    SDL_AudioSpec deviceFormat;
+    if (SDL_GetDefaultAudioInfo(&found, &deviceFormat, capture ? 1 : 0) == 0 && found) {
         const bool copied = CopyName(found, name, bytes);
         SDL_free(found);
         return copied;
