@@ -5,6 +5,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/Gr.h"
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Model/MdlAttach.h"
 #include "Engine/Model/MdlCursor.h"
 #include "Engine/Model/MdlPlacement.h"
 #include "Engine/Model/MdlPreload.h"
@@ -59,14 +60,21 @@ void FireSounds(MdlInstance* instance, const MdlSequenceSlot& slot, int32_t a, i
         const float position[3] = {world.x, world.y, world.z};
         const uint32_t flags =
             instance->m_flags & MODEL_CREATE_NO_IMPOSTOR ? SOUND_EVENT_NO_IMPOSTOR : SOUND_EVENT;
-        HModelSound sound =
-            calls->play3d(skel.m_soundNames[file].c_str(), flags, position, MdlF32(record + 8));
+        const std::u16string name = MdlSkeletonFileName(skel, skel.m_soundNames[file]);
+        HModelSound sound = calls->play3d(name.c_str(), flags, position, MdlF32(record + 8));
         if (!sound) continue;
-        for (const MdlSoundValue& value : instance->m_soundValues)
-            if (calls->setScriptValue) calls->setScriptValue(sound, value.key, value.value);
+        MdlGiveSoundValues(*instance, sound);
         instance->m_sounds.push_back({sound, offset});
         instance->m_flags |= MODEL_FLAG_HAS_SOUNDS;
     }
+}
+
+// The sound events (times from the sequence's start) and the child-model events (absolute times) of a slot
+// that moved from a to b on its time line.
+void FireEvents(MdlInstance* instance, const MdlSequenceSlot& slot, int32_t a, int32_t b) {
+    const int32_t start = MdlSequenceStart(slot.sequence);
+    FireSounds(instance, slot, a - start, b - start);
+    MdlFireModelEvents(instance, slot, a, b);
 }
 
 // The ramp weight of slot B for the blend's elapsed time.
@@ -98,14 +106,7 @@ float Seam(MdlInstance* instance) {
 
 // The skeleton whose tracks a slot plays: the instance's own, or a merged animation file.
 const MdlSkeleton& Animation(const MdlInstance& instance, const MdlSequenceSlot& slot) {
-    const MdlSkeletonFile& own = *instance.m_skel;
-    const unsigned index = slot.sequence ? MdlSequenceSkelIndex(slot.sequence) : 0;
-    // Why: a lineage file is read on its own and may since have changed; one without a track for every
-    // node of this skeleton would be read past its end, so the skeleton's own tracks stand in.
-    if (index && index <= own.m_lineage.size() && own.m_lineage[index - 1] &&
-        own.m_lineage[index - 1]->m_skeleton.m_tracks.size() == own.m_skeleton.m_tracks.size())
-        return own.m_lineage[index - 1]->m_skeleton;
-    return own.m_skeleton;
+    return MdlAnimationFile(instance, slot).m_skeleton;
 }
 
 } // namespace
@@ -146,14 +147,14 @@ bool MdlSlotAdvance(MdlInstance* instance, MdlSequenceSlot* slot, int32_t dt) {
     const int32_t next = (int32_t)((uint32_t)old + (uint32_t)dt);
     slot->time = next;
     if (start <= next && next < end) {
-        FireSounds(instance, *slot, old - start, next - start);
+        FireEvents(instance, *slot, old, next);
         return true;
     }
     if (start == end) return false;
     if (slot->playFlags & 0x4) {
         slot->time = end;
         if (old >= end) return false;
-        FireSounds(instance, *slot, old - start, end - start);
+        FireEvents(instance, *slot, old, end);
         return true;
     }
     // The reader keeps 0 <= loop start < end - start, so the loop is at least one tick long.
@@ -162,9 +163,9 @@ bool MdlSlotAdvance(MdlInstance* instance, MdlSequenceSlot* slot, int32_t dt) {
         slot->time = (int32_t)(first + ((int64_t)next - first) % len);
     else if (next < first)
         slot->time = (int32_t)(end - ((int64_t)end - next) % len);
-    FireSounds(instance, *slot, old - start, end - start);
+    FireEvents(instance, *slot, old, end);
     // Why: a time left exactly at the end has not wrapped; the loop's events come when it does.
-    if (slot->time != end) FireSounds(instance, *slot, (int32_t)loop, slot->time - start);
+    if (slot->time != end) FireEvents(instance, *slot, (int32_t)first, slot->time);
     return true;
 }
 
@@ -239,6 +240,11 @@ void MdlPoseInstance(MdlInstance* instance, float weight) {
     size_t nextOverlay = 0;
     unsigned depth = 0, stored = 0;
     const unsigned bones = instance->m_geom->m_geometry.m_boneCount;
+    MdlCarryState carry = {instance};
+    const auto carryNode = [](void* context) {
+        MdlCarryState* state = static_cast<MdlCarryState*>(context);
+        MdlCarryNode(state, state->nodeFlags);
+    };
     for (unsigned n = 0; n < own.m_tracks.size(); ++n) {
         const MdlTrack& node = own.m_tracks[n];
         const MdlNodeTracks a = MdlNodeTracksOf(animA.m_tracks[n]);
@@ -256,7 +262,8 @@ void MdlPoseInstance(MdlInstance* instance, float weight) {
         const MdlPoseNodeArgs args = {
             pivot,   node.words[3],   {&a, instance->m_seqSlot.time}, {&b, instance->m_blendSlot.time},
             weight,  overlays.data(), (unsigned)overlays.size(),      MdlCurrentView().bases,
-            nullptr, nullptr};
+            carryNode, &carry};
+        carry.nodeFlags = node.words[3];
         MdlPoseNode(args);
         depth = depth - (node.words[3] & MDL_NODE_POP_MASK) + 1;
         if (node.words[3] & MDL_NODE_NO_TRANSFORM) continue;
@@ -387,6 +394,7 @@ uint32_t UpdateChildren(MdlInstance* instance, int32_t ticks, TArray<HGrModel>* 
 }
 
 uint32_t Update(MdlInstance* instance, int32_t ticks, TArray<HGrModel>* list, uint32_t flags) {
+    if (instance->m_flags & MODEL_FLAG_HAS_SOUNDS) MdlMoveSounds(instance);
     if (!(instance->m_flags & MODEL_FLAG_BUILT) ||
         !(instance->m_flags & (MODEL_FLAG_DIRTY | MODEL_FLAG_LIVE))) {
         if (list) {

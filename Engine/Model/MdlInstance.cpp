@@ -10,6 +10,7 @@
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrProcGeo.h"
+#include "Engine/Model/MdlAttach.h"
 #include "Engine/Model/MdlCursor.h"
 
 #include <cstring>
@@ -140,16 +141,6 @@ void MakeLights(MdlInstance* instance) {
     }
 }
 
-// The name of a sound or child model of the skeleton; a disk model's relative names are found in its own
-// folder.
-std::u16string SkeletonFileName(const MdlInstance& instance, const std::u16string& name) {
-    if (IsArchivePath(instance.m_skel->m_name.c_str()) || !PathIsRelative(name.c_str())) return name;
-    wchar dir[MAX_PATH], full[MAX_PATH];
-    PathGetDir(dir, instance.m_skel->m_name.c_str(), MAX_PATH);
-    if (!PathGetFullPathIn(full, name.c_str(), MAX_PATH, dir)) return name;
-    return full;
-}
-
 // Sound records: every record's sequence index, then per record {key, file index, value, offset x, y, z}.
 void StartAmbientSounds(MdlInstance* instance) {
     const MdlSkeletonFile& skel = *instance->m_skel;
@@ -169,48 +160,25 @@ void StartAmbientSounds(MdlInstance* instance) {
                                  (float)(int16_t)MdlU16(record + 16)};
         const MathVec3 world = MdlInstancePlace(instance, offset);
         const float position[3] = {world.x, world.y, world.z};
-        const std::u16string name = SkeletonFileName(*instance, skel.m_soundNames[file]);
+        const std::u16string name = MdlSkeletonFileName(skel, skel.m_soundNames[file]);
         const ModelSoundCalls* calls = ModelGetSoundCalls();
         HModelSound sound = calls->play3d(name.c_str(), MODEL_SOUND_AMBIENT, position, MdlF32(record + 8));
         if (!sound) continue;
-        for (const MdlSoundValue& value : instance->m_soundValues)
-            if (calls->setScriptValue) calls->setScriptValue(sound, value.key, value.value);
+        MdlGiveSoundValues(*instance, sound);
         instance->m_attachedSounds.push_back({sound, offset});
     }
     instance->m_flags |= MODEL_FLAG_HAS_SOUNDS;
 }
-
-// Models being built because a model spawns them, outermost first: a file that spawns itself again is
-// refused instead of recursing without end.
-std::vector<std::u16string> s_spawning;
 
 // A skeleton whose last spawned child has the time 0x7FFFFFFF gets that child at once, linked for good at
 // the child's attach point.
 void SpawnPermanentChild(MdlInstance* instance) {
     const MdlSkeletonFile& skel = *instance->m_skel;
     const unsigned count = skel.m_skeleton.m_childCount;
-    if (!count || MdlU32(skel.m_skeleton.m_childTimes.data + 4 * (count - 1)) != 0x7FFFFFFF) return;
-    const uint32_t index = MdlU32(skel.m_skeleton.m_childRecords.data + 8 * (count - 1) + 4);
-    if (index >= skel.m_childNames.size()) {
-        LogMsg(LOG_ERROR, u"Model: '%s' spawns child %u of %u", Shown(skel.m_name).name, index,
-               (unsigned)skel.m_childNames.size());
+    if (!count || (int32_t)MdlU32(skel.m_skeleton.m_childTimes.data + 4 * (count - 1)) != MDL_SPAWN_FOREVER)
         return;
-    }
-    const std::u16string name = SkeletonFileName(*instance, skel.m_childNames[index]);
-    for (const std::u16string& outer : s_spawning)
-        if (!StrCmpI(outer.c_str(), name.c_str())) {
-            LogMsg(LOG_ERROR, u"Model: '%s' spawns '%s', which leads back to itself", Shown(skel.m_name).name,
-                   Shown(name).name);
-            return;
-        }
-    s_spawning.push_back(skel.m_name);
-    const MathVec3 origin = {0, 0, 0};
-    HModel child = ModelCreateSimple(name.c_str(), &origin);
-    s_spawning.pop_back();
-    MdlInstance* built = MdlInstanceFromHandle(child, "child");
-    if ((built->m_flags & MODEL_FLAG_BUILT) && built->m_skel->m_skeleton.m_attachValue)
-        MdlInstanceLink(instance, built->m_skel->m_skeleton.m_attachValue, built, 0);
-    HandleClose(child);
+    MdlSpawnChild(instance, skel, MdlU32(skel.m_skeleton.m_childRecords.data + 8 * (count - 1) + 4),
+                  MDL_SPAWN_FOREVER);
 }
 
 void BuildPlaceholder(MdlInstance* instance) {
@@ -480,6 +448,15 @@ void MdlInstanceSetGeometry(MdlInstance* instance, unsigned count, const wchar* 
     instance->m_visBits = ~0u;
     instance->m_flags |= MODEL_FLAG_DIRTY;
     if (instance->m_drawAlpha != 255) instance->m_flags |= MODEL_FLAG_MATERIALS_DIRTY;
+}
+
+// A disk model's relative names are found in its own folder.
+std::u16string MdlSkeletonFileName(const MdlSkeletonFile& skeleton, const std::u16string& name) {
+    if (IsArchivePath(skeleton.m_name.c_str()) || !PathIsRelative(name.c_str())) return name;
+    wchar dir[MAX_PATH], full[MAX_PATH];
+    PathGetDir(dir, skeleton.m_name.c_str(), MAX_PATH);
+    if (!PathGetFullPathIn(full, name.c_str(), MAX_PATH, dir)) return name;
+    return full;
 }
 
 unsigned MdlInstanceLiveCount() {

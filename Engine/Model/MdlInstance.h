@@ -113,6 +113,9 @@ void MdlInstanceApplyMaterials(MdlInstance* instance);
 // The world position of a point given in the instance's own axes.
 MathVec3 MdlInstancePlace(const MdlInstance* instance, const MathVec3& local);
 
+// The name of a sound or child model that a skeleton file lists, as it is opened.
+std::u16string MdlSkeletonFileName(const MdlSkeletonFile& skeleton, const std::u16string& name);
+
 // Live instances, for the file cache and tests.
 unsigned MdlInstanceLiveCount();
 // The keep-unused switch: 0 deletes every unused file record when the last instance goes.

@@ -23,3 +23,6 @@ unsigned MdlDetailLevel(float distanceSq, float size);
 // Loads the detail level the instance needs and hides or shows its geosets; the animate flags with the
 // instance's own hiding added.
 uint32_t MdlChooseLevel(MdlInstance* instance, uint32_t flags);
+
+// The wind set by ModelSetWind; none at start.
+const MathVec3& MdlWind();

@@ -11,5 +11,7 @@ void ModelSetKeepUnusedFiles(uint32_t keep); // 1: model file records nobody use
 // Nesting counters; each answers what it added (+1 or -1).
 int ModelSuppressImpostors(uint32_t on); // no switch to impostors while set
 int ModelForceHighLod(uint32_t on);      // always the highest level of detail
+// The wind that particle clouds and cloths feel (copied).
+void ModelSetWind(const MathVec3* wind);
 // Empties the preload cache and deletes every model file record nobody uses.
 void ModelShutdown();

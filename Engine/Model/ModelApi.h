@@ -100,6 +100,9 @@ unsigned ModelGetFocus(HModel model, unsigned kind, MathVec3* position, float* r
 void ModelGetBounds(HModel model, unsigned cylinder, float* radius, float* maximum, float* minimum);
 // Appends the file name of every sound record with key (pointers into the model's file record).
 void ModelGetSoundFiles(HModel model, uint32_t key, TArray<const wchar*>* files);
+// Stores a sound-script value of the model: every sound it plays gets each stored value when it starts, and
+// the sounds playing now get a value that changed.
+void ModelSetSoundValue(HModel model, uint32_t key, int32_t value);
 
 // ---- Appearance -------------------------------------------------------------------------------------------
 void ModelSetAlpha(HModel model, uint32_t alpha); // low 8 bits; children that follow alpha take it too

@@ -7,7 +7,7 @@ HModelSound PlayNothing(const wchar*, uint32_t, const float*, float) {
     return nullptr;
 }
 
-const ModelSoundCalls s_none = {PlayNothing, nullptr};
+const ModelSoundCalls s_none = {PlayNothing, nullptr, nullptr};
 ModelSoundCalls s_calls = s_none;
 
 } // namespace

@@ -15,6 +15,8 @@ struct ModelSoundCalls {
     HModelSound (*play3d)(const wchar* fileName, uint32_t flags, const float position[3], float value);
     // Sets a variable of the sound's script.
     void (*setScriptValue)(HModelSound sound, uint32_t key, int32_t value);
+    // Moves a playing sound; 0 when it has ended (its handle is then closed and forgotten).
+    int (*setPosition)(HModelSound sound, const float position[3]);
 };
 
 // Ambient model sounds started by the build.

@@ -237,7 +237,9 @@ void SndInitialize(uint32_t seed) {
         [](const wchar* fileName, uint32_t flags, const float position[3], float value) -> HModelSound {
             return SndPlay3d(fileName, flags, position, value);
         },
-        nullptr};
+        nullptr, [](HModelSound sound, const float position[3]) {
+            return SndSetPosition(HandleCast<HSound>(sound), position);
+        }};
     ModelSetSoundCalls(&s_modelCalls);
     s_nowMs = TimeGetMs();
     s_updatedOnce = false;

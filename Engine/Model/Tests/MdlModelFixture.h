@@ -14,6 +14,7 @@
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,11 +28,37 @@ struct MdlSoundCall {
 
 // The sound engine the tests register: records every start and hands out handles of its own.
 struct MdlSoundRecorder {
+    struct Value {
+        HModelSound sound;
+        uint32_t key;
+        int32_t value;
+    };
+    struct Move {
+        HModelSound sound;
+        MathVec3 position;
+    };
     static inline std::vector<MdlSoundCall> calls;
+    static inline std::vector<HModelSound> sounds; // in the order they started
+    static inline std::vector<Value> values;
+    static inline std::vector<Move> moves;
+    static inline std::vector<HModelSound> ended; // what SetPosition reports gone
     static HModelSound Play(const wchar* name, uint32_t flags, const float position[3], float value) {
         calls.push_back({name, flags, {position[0], position[1], position[2]}, value});
         struct Sound : CRefObject {};
-        return HandleCreate(new Sound, "HSound", 0x736E6420, nullptr, nullptr);
+        sounds.push_back(HandleCreate(new Sound, "HSound", 0x736E6420, nullptr, nullptr));
+        return sounds.back();
+    }
+    static void SetValue(HModelSound sound, uint32_t key, int32_t value) { values.push_back({sound, key, value}); }
+    static int SetPosition(HModelSound sound, const float position[3]) {
+        moves.push_back({sound, {position[0], position[1], position[2]}});
+        return std::find(ended.begin(), ended.end(), sound) == ended.end();
+    }
+    static void Clear() {
+        calls.clear();
+        sounds.clear();
+        values.clear();
+        moves.clear();
+        ended.clear();
     }
 };
 
@@ -72,8 +99,9 @@ protected:
         MdlBloatRecorder::expanded.clear();
         MdlBloatRecorder::collision.clear();
         MdlSetBloat(MdlBloatRecorder::Bloat);
-        MdlSoundRecorder::calls.clear();
-        const ModelSoundCalls calls = {MdlSoundRecorder::Play, nullptr};
+        MdlSoundRecorder::Clear();
+        const ModelSoundCalls calls = {MdlSoundRecorder::Play, MdlSoundRecorder::SetValue,
+                                       MdlSoundRecorder::SetPosition};
         ModelSetSoundCalls(&calls);
         ModelSetKeepUnusedFiles(0);
     }

@@ -213,11 +213,18 @@ std::vector<uint8_t> MdlWriteSkeleton(const MdlDesc& desc) {
         out.Put(c.minimum);
     }
     if (desc.pointIds.empty()) out.Zeros(24ull * desc.actionPoints);
-    for (uint32_t id : desc.pointIds) {
-        out.Put(id);
-        out.Zeros(20);
+    for (size_t i = 0; i < desc.pointIds.size(); ++i) {
+        out.Put(desc.pointIds[i]);
+        const MathVec3 offset = i < desc.pointOffsets.size() ? desc.pointOffsets[i] : MathVec3{0, 0, 0};
+        out.Put(offset.x);
+        out.Put(offset.y);
+        out.Put(offset.z);
+        out.Zeros(8);
     }
-    out.Zeros(16ull * desc.tracks); // the tracks' four words
+    for (unsigned track = 0; track < desc.tracks; ++track) { // the tracks' four words
+        out.Zeros(12);
+        out.Put(track < desc.nodeFlags.size() ? desc.nodeFlags[track] : uint32_t{0});
+    }
     for (unsigned track = 0; track < desc.tracks; ++track) {
         for (uint16_t count : desc.trackKeys) out.Put(count);
         const unsigned valueBytes[3] = {12, 16, 12};
@@ -260,7 +267,7 @@ std::vector<uint8_t> MdlWriteSkeleton(const MdlDesc& desc) {
     }
     for (const MdlDescChild& child : desc.children) out.Put(child.time);
     for (const MdlDescChild& child : desc.children) {
-        out.Put(uint32_t{0});
+        out.Put(child.flag);
         out.Put(child.name);
     }
     return out.bytes;

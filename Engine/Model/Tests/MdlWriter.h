@@ -69,6 +69,7 @@ struct MdlDescSound {
 struct MdlDescChild {
     int32_t time = 0x7FFFFFFF;
     uint32_t name = 0; // index in childNames
+    uint32_t flag = 0; // 0: spawned when its time passes
 };
 struct MdlDescSequence {
     uint32_t id = 0;
@@ -117,6 +118,8 @@ struct MdlDesc {
     // When not empty these replace lightCount, actionPoints, sequences and sounds with records of content.
     std::vector<MdlDescLight> lightRecords;
     std::vector<uint32_t> pointIds;
+    std::vector<MathVec3> pointOffsets; // from their nodes, parallel to pointIds (zero when missing)
+    std::vector<uint32_t> nodeFlags;    // of the first nodes (zero for the rest)
     std::vector<MdlDescSequence> sequenceRecords;
     std::vector<MdlDescSound> soundRecords;
     std::vector<MdlDescDeformer> deformers; // section 0x4000, ordered by id
