@@ -54,8 +54,9 @@ bool GeosetFitsGraphics(const MdlGeoset& geoset) {
 bool Buildable(const MdlInstance& instance) {
     const MdlGeometry& geometry = instance.m_geom->m_geometry;
     if (!instance.m_skel->m_skeleton.m_seqCount || !PartCount(geometry)) return false;
-    // The graphics core wants one submodel at least; clouds, cloths and lightnings make none yet.
-    if (geometry.m_geosets.empty() && !geometry.m_streakGroupCount) {
+    // The graphics core wants one submodel at least; cloths make none yet.
+    if (geometry.m_geosets.empty() && !geometry.m_streakGroupCount && !geometry.m_cloudCount &&
+        !geometry.m_lightningCount) {
         LogMsg(LOG_ERROR, u"Model: '%s' has only parts that are not drawn yet",
                Shown(instance.m_skel->m_name).name);
         return false;
@@ -248,6 +249,7 @@ std::vector<MdlActionPointState> MakeActionPoints(const MdlSkeleton& skeleton) {
 }
 
 void CloseGraphics(MdlInstance* instance) {
+    MdlCloseEffects(instance);
     for (HGrStreak streak : instance->m_iStreaks) HandleClose(streak);
     instance->m_iStreaks.clear();
     HandleCloseIfValid(instance->m_grModel);
@@ -330,7 +332,8 @@ MathVec3 MdlInstancePlace(const MdlInstance* instance, const MathVec3& l) {
 
 void MdlInstanceBuild(MdlInstance* instance) {
     ASSERT(!instance->m_grModel);
-    if (!Buildable(*instance)) {
+    if (!Buildable(*instance) || !MdlMakeEffects(instance)) {
+        MdlCloseEffects(instance);
         BuildPlaceholder(instance);
         return;
     }
@@ -342,6 +345,10 @@ void MdlInstanceBuild(MdlInstance* instance) {
     std::vector<HGrGeoset> components;
     components.reserve(PartCount(geometry));
     for (const auto& levels : geometry.m_levelGeosets) components.push_back(levels[0]);
+    for (const MdlCloudState& cloud : instance->m_iClouds)
+        components.push_back(HandleCast<HGrGeoset>((HHandle)cloud.cloud));
+    for (HGrLightning lightning : instance->m_iLightnings)
+        components.push_back(HandleCast<HGrGeoset>((HHandle)lightning));
     MakeStreaks(instance, &components);
 
     const std::vector<HGrMaterial> materials(components.size(), instance->m_fallbackMtl);

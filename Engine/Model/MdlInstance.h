@@ -4,7 +4,9 @@
 // count changes atomically.
 #pragma once
 
+#include "Engine/Gr/GrCloud.h"
 #include "Engine/Gr/GrLight.h"
+#include "Engine/Gr/GrLightning.h"
 #include "Engine/Gr/GrStreak.h"
 #include "Engine/Model/MdlCache.h"
 #include "Engine/Model/ModelApi.h"
@@ -43,6 +45,12 @@ struct MdlAttachedSound {
     MathVec3 offset;
 };
 
+// A particle cloud of the instance and whether its emitters emit.
+struct MdlCloudState {
+    uint32_t emit = 1;
+    HGrCloud cloud = nullptr;
+};
+
 struct MdlSoundValue {
     uint32_t key;
     int32_t value;
@@ -74,6 +82,8 @@ public:
     std::vector<MdlOverlay> m_overlays; // ascending node order
     uint32_t m_fadeStart = 0;           // module clock when the textures were first ready
     std::vector<HGrLight> m_iLights;
+    std::vector<MdlCloudState> m_iClouds; // one per particle cloud of the geometry
+    std::vector<HGrLightning> m_iLightnings;
     std::vector<HGrStreak> m_iStreaks;
     std::vector<MdlActionPointState> m_actionPoints;
     HGrTexture m_blitTexs[MODEL_NUM_TEX_BLITIDS] = {};
@@ -112,6 +122,12 @@ void MdlInstanceSetOpacity(MdlInstance* instance, uint32_t value, unsigned mode)
 void MdlInstanceApplyMaterials(MdlInstance* instance);
 // The world position of a point given in the instance's own axes.
 MathVec3 MdlInstancePlace(const MdlInstance* instance, const MathVec3& local);
+
+// Makes the instance's particle clouds and lightnings from the geometry's records; false with an Error line
+// when the graphics core refuses one (the caller closes what was made).
+bool MdlMakeEffects(MdlInstance* instance);
+// Closes the particle clouds and lightnings.
+void MdlCloseEffects(MdlInstance* instance);
 
 // The name of a sound or child model that a skeleton file lists, as it is opened.
 std::u16string MdlSkeletonFileName(const MdlSkeletonFile& skeleton, const std::u16string& name);

@@ -40,6 +40,79 @@ TEST_F(MdlInstanceTest, BuildsGeosetsThenStreaksIntoOneGraphicsModel) {
     EXPECT_TRUE(instance->m_stateFlags & MDL_STATE_LEVEL1);
 }
 
+TEST_F(MdlInstanceTest, CloudsAndLightningsComeBetweenTheGeosetsAndTheStreaks) {
+    MdlDesc desc = MdlFixtureModel();
+    MdlDescCloud cloud;
+    cloud.bone = -1;
+    cloud.lifetime[0] = 1;
+    cloud.lifetime[1] = 2;
+    desc.clouds = {cloud, cloud};
+    MdlDescLightning lightning;
+    lightning.sources = {MdlDescLightningPoint{}, MdlDescLightningPoint{}};
+    desc.lightnings = {lightning, lightning};
+    desc.streakGroupBones = {-1};
+    HModel model = Create(302, desc);
+    ASSERT_EQ(ModelIsLoaded(model), 1u);
+    const MdlInstance* instance = Instance(model);
+    EXPECT_EQ(instance->m_iClouds.size(), 2u);
+    EXPECT_EQ(instance->m_iLightnings.size(), 2u);
+    const CIGrModel* grModel = GrModelOf(model);
+    ASSERT_EQ(grModel->m_submodel.Count(), 7u); // two geosets, two clouds, two lightnings, a streak
+    for (unsigned i = 0; i < 7; ++i) {
+        EXPECT_EQ(grModel->m_submodel[i].geoset != nullptr, i < 2) << i;
+        EXPECT_EQ(grModel->m_submodel[i].dynaset != nullptr, i >= 2) << i;
+    }
+}
+
+TEST_F(MdlInstanceTest, CloudsAndLightningsTheGraphicsCoreRefusesLeaveAPlaceholder) {
+    MdlDescCloud goodCloud;
+    goodCloud.lifetime[0] = goodCloud.lifetime[1] = 1;
+    MdlDescLightning badSource;
+    badSource.sources[0].radius[0] = 2; // above its maximum
+    MdlDescLightning badTarget;
+    badTarget.targets[0].radius[0] = 2;
+    MdlDescLightning badLifetime;
+    badLifetime.lifetime[0] = 1; // above its maximum
+    struct Case {
+        const char* name;
+        std::vector<MdlDescCloud> clouds;
+        std::vector<MdlDescLightning> lightnings;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a cloud without lifetime", {MdlDescCloud{}}, {}, "particle cloud 0 that the graphics core refuses"},
+        {"the second lightning's lifetime", {goodCloud}, {MdlDescLightning{}, badLifetime}, "lightning 1 that"},
+        {"a source's radius", {}, {badSource}, "lightning 0 that"},
+        {"a target's radius", {}, {badTarget}, "lightning 0 that"},
+    };
+    uint32_t fileId = 330;
+    for (const Case& c : cases) {
+        MdlDesc desc = MdlFixtureModel();
+        desc.clouds = c.clouds;
+        desc.lightnings = c.lightnings;
+        GrLogCapture log;
+        HModel model = Create(fileId++, desc);
+        EXPECT_EQ(ModelIsLoaded(model), 0u) << c.name;
+        EXPECT_EQ(log.Count(LOG_ERROR, c.message), 1u) << c.name;
+        const MdlInstance* instance = Instance(model);
+        EXPECT_TRUE(instance->m_iClouds.empty()) << c.name;
+        EXPECT_TRUE(instance->m_iLightnings.empty()) << c.name;
+        EXPECT_EQ(GrModelOf(model)->m_submodel.Count(), 1u) << c.name; // the cylinder
+    }
+}
+
+TEST_F(MdlInstanceTest, ACloudScaleRampNeedsItsCurve) {
+    MdlDesc desc = MdlFixtureModel();
+    MdlDescCloud cloud;
+    cloud.lifetime[0] = cloud.lifetime[1] = 1;
+    cloud.scaleKey = 77; // the skeleton has no curves
+    desc.clouds = {cloud};
+    GrLogCapture log;
+    HModel model = Create(340, desc);
+    EXPECT_EQ(ModelIsLoaded(model), 1u);
+    EXPECT_EQ(log.Count(LOG_ERROR, "missing cloud scale anim"), 1u);
+}
+
 TEST_F(MdlInstanceTest, ReservedTextureTransformsFollowTheCurves) {
     struct Case {
         const char* name;
@@ -93,7 +166,7 @@ TEST_F(MdlInstanceTest, AModelThatCannotBeBuiltIsAWhiteCylinder) {
     badGroups.geosets[0].vertsPerGroup = {2, 1}; // the second group has no transforms
     badGroups.forceGroups = true;
     MdlDesc cloudOnly = noGeosets;
-    cloudOnly.clouds = {MdlDescCloud{}};
+    cloudOnly.clouds = {MdlDescCloud{}}; // no lifetime: the graphics core refuses it
     struct Case {
         const char* name;
         std::vector<uint8_t> file; // empty: no file at all
@@ -116,7 +189,7 @@ TEST_F(MdlInstanceTest, AModelThatCannotBeBuiltIsAWhiteCylinder) {
         const MathVec3 origin = {0, 0, 0};
         HModel model = Keep(ModelCreate(IdPath(fileId++).c_str(), &origin, 0, nullptr));
         EXPECT_EQ(ModelIsLoaded(model), 0u) << c.name;
-        EXPECT_EQ(log.Count(LOG_ERROR, "graphics core cannot take") + log.Count(LOG_ERROR, "not drawn yet"),
+        EXPECT_EQ(log.Count(LOG_ERROR, "graphics core cannot take") + log.Count(LOG_ERROR, "core refuses"),
                   c.errors)
             << c.name;
         const CIGrModel* grModel = GrModelOf(model);

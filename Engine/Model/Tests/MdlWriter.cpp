@@ -120,8 +120,44 @@ void WriteParticles(Out* out, const MdlDesc& desc) {
         out->PutAt(at + 4, cloud.bone);
         out->PutAt(at + 8, cloud.material);
         out->PutAt(at + 16, cloud.scale);
+        out->PutAt(at, cloud.flags);
+        out->PutAt(at + 12, cloud.scaleKey);
+        out->PutAt(at + 52, cloud.lifetime[0]);
+        out->PutAt(at + 56, cloud.lifetime[1]);
     }
     out->Zeros(80ull * desc.emitters);
+}
+
+// Lightning records {flags, material, lifetime, frequency, segments, four floats, source and target counts},
+// then every source {slot, kind, period, radius, target bits}, then every target {slot, kind, radius}.
+void WriteLightnings(Out* out, const MdlDesc& desc) {
+    for (const MdlDescLightning& l : desc.lightnings) {
+        out->Put(l.flags);
+        out->Put(l.material);
+        out->Put(l.lifetime[0]);
+        out->Put(l.lifetime[1]);
+        out->Put(10.0f);
+        out->Put(l.segments);
+        for (float value : {1.0f, 64.0f, 4.0f, 0.1f}) out->Put(value);
+        out->Put((uint32_t)l.sources.size());
+        out->Put((uint32_t)l.targets.size());
+    }
+    for (const MdlDescLightning& l : desc.lightnings)
+        for (const MdlDescLightningPoint& p : l.sources) {
+            out->Put(uint32_t{0});
+            out->Put(p.kind);
+            out->Put(p.period);
+            out->Put(p.radius[0]);
+            out->Put(p.radius[1]);
+            out->Put(p.targets);
+        }
+    for (const MdlDescLightning& l : desc.lightnings)
+        for (const MdlDescLightningPoint& p : l.targets) {
+            out->Put(uint32_t{0});
+            out->Put(p.kind);
+            out->Put(p.radius[0]);
+            out->Put(p.radius[1]);
+        }
 }
 
 } // namespace
@@ -162,6 +198,11 @@ std::vector<uint8_t> MdlWriteGeometry(const MdlDesc& desc) {
     }
     WriteLayered(&out, desc);
     WriteBinary(&out, desc);
+    if (!desc.lightnings.empty()) {
+        out.PutAt(8, uint32_t{0x80});
+        out.PutAt(82, (uint16_t)desc.lightnings.size());
+        WriteLightnings(&out, desc);
+    }
     for (const MdlDescGeoset& geoset : desc.geosets) WriteGeoset(&out, desc, geoset);
     for (const MdlDescMesh& mesh : desc.collision) out.Mesh(mesh);
     for (const MdlDescMesh& mesh : desc.records0x400) {

@@ -45,6 +45,23 @@ struct MdlDescCloud {
     int32_t bone = 0;
     uint32_t material = 0;
     float scale = 1;
+    float lifetime[2] = {0, 0}; // words 13 and 14
+    uint32_t scaleKey = 0;      // word 3: the curve of the scale ramp
+    uint32_t flags = 0;         // word 0
+};
+struct MdlDescLightningPoint {
+    uint32_t kind = 0;
+    float period = 1;
+    float radius[2] = {0, 1};
+    uint32_t targets = 1; // sources only
+};
+struct MdlDescLightning {
+    uint32_t flags = 0;
+    uint32_t material = 0;
+    float lifetime[2] = {0.1f, 0.2f};
+    uint32_t segments = 4;
+    std::vector<MdlDescLightningPoint> sources = {MdlDescLightningPoint{}};
+    std::vector<MdlDescLightningPoint> targets = {MdlDescLightningPoint{}};
 };
 struct MdlDescCylinder {
     uint32_t index;
@@ -98,6 +115,7 @@ struct MdlDesc {
     std::vector<int32_t> streakGroupBones;
     unsigned streaks = 0;
     std::vector<MdlDescCloud> clouds;
+    std::vector<MdlDescLightning> lightnings; // section 0x80
     unsigned emitters = 1;
     std::vector<std::u16string> textureNames = {u"white.dds"};
     // Skeleton.
