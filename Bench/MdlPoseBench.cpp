@@ -2,6 +2,7 @@
 // with an overlay on ten nodes, on the graphics core's world stack, beside a plain glm implementation of
 // the same key search, blend and matrices.
 #include "Bench/BenchRatio.h"
+#include "Bench/MdlGlmPose.h"
 #include "Engine/Gr/Gr.h"
 #include "Engine/Model/MdlCursor.h"
 #include "Engine/Model/MdlSkeletonExpand.h"
@@ -105,70 +106,7 @@ void BM_MdlPoseNodes(benchmark::State& state) {
 
 // ---- The glm peer -----------------------------------------------------------------------------------
 
-int32_t Time(const MdlKeys& keys, unsigned i) {
-    return (int32_t)MdlU32(keys.times + 4 * i);
-}
-
-// The same key search: first and last key held, binary search between.
-void Find(const MdlKeys& keys, int32_t t, unsigned* lo, float* f) {
-    const unsigned n = keys.count;
-    if (t <= Time(keys, 0)) {
-        *lo = 0;
-        *f = 0;
-        return;
-    }
-    if (t >= Time(keys, n - 1)) {
-        *lo = n - 2;
-        *f = 1;
-        return;
-    }
-    unsigned l = 0, h = n - 1;
-    while (h - l >= 2) {
-        const unsigned m = l + (h - l) / 2;
-        if (Time(keys, m) > t)
-            h = m;
-        else
-            l = m;
-    }
-    *lo = l;
-    *f = (float)(t - Time(keys, l)) / (float)(Time(keys, l + 1) - Time(keys, l));
-}
-
-glm::vec3 Vector(const MdlKeys& keys, int32_t t) {
-    unsigned lo;
-    float f;
-    Find(keys, t, &lo, &f);
-    glm::vec3 v[2];
-    memcpy(v, keys.values + 12 * lo, sizeof v);
-    return glm::mix(v[0], v[1], f);
-}
-
-glm::quat Blend(const glm::quat& a, glm::quat b, float f) {
-    if (glm::dot(a, b) < 0) b = -b;
-    return glm::normalize(a * (1 - f) + b * f);
-}
-
-glm::quat Rotation(const MdlKeys& keys, int32_t t) {
-    unsigned lo;
-    float f;
-    Find(keys, t, &lo, &f);
-    float q[8];
-    memcpy(q, keys.values + 16 * lo, sizeof q);
-    return Blend(glm::quat(q[3], q[0], q[1], q[2]), glm::quat(q[7], q[4], q[5], q[6]), f);
-}
-
-glm::mat4 Mix(const glm::mat4& parent, const glm::vec3& pivot, const MdlNodeTracks& ta, int32_t tA,
-              const MdlNodeTracks& tb, int32_t tB, float w) {
-    const glm::vec3 p = pivot + (1 - w) * Vector(ta.position, tA) + w * Vector(tb.position, tB);
-    const glm::quat q = Blend(Rotation(ta.rotation, tA), Rotation(tb.rotation, tB), w);
-    glm::mat4 m = glm::translate(parent, p) * glm::mat4(glm::transpose(glm::mat3_cast(q)));
-    if (ta.scale.count || tb.scale.count) {
-        const glm::vec3 sa = ta.scale.count ? Vector(ta.scale, tA) : glm::vec3(1);
-        const glm::vec3 sb = tb.scale.count ? Vector(tb.scale, tB) : glm::vec3(1);
-        m = glm::scale(m, (1 - w) * sa + w * sb);
-    }
-    return m;
-}
+using MdlGlm::Mix;
 
 void BM_GlmPoseNodes(benchmark::State& state) {
     const Fixture& f = Shared();

@@ -165,6 +165,6 @@ void MdlSpawnChild(MdlInstance* instance, const MdlSkeletonFile& names, uint32_t
     MdlInstance* built = MdlInstanceFromHandle(child, "child");
     const uint32_t point = built->m_skel->m_skeleton.m_attachValue;
     if ((built->m_flags & MODEL_FLAG_BUILT) && point)
-        MdlInstanceLink(instance, point, built, time == MDL_SPAWN_FOREVER ? 0 : MODEL_LINK_MUST_BE_BUILT);
+        MdlInstanceLink(instance, point, built, time == MDL_SPAWN_FOREVER ? 0u : (uint32_t)MODEL_LINK_MUST_BE_BUILT);
     HandleClose(child);
 }

@@ -73,7 +73,7 @@ HGrLightning MakeLightning(const MdlInstance& instance, const uint8_t* record, u
     HGrLightning lightning = GrLightningCreate(
         geometry.m_boneCount, &lifetime, MdlF32(record + 16), MdlU32(record + 20), MdlF32(record + 24),
         MdlF32(record + 28), MdlF32(record + 32), MdlF32(record + 36),
-        MdlU32(record) & LIGHTNING_PHASE_BIT ? GR_LIGHTNING_PHASE : 0);
+        MdlU32(record) & LIGHTNING_PHASE_BIT ? (uint32_t)GR_LIGHTNING_PHASE : 0u);
     if (!lightning) return nullptr;
     bool added = true;
     for (uint32_t s = MdlU32(record + 40); s && added; --s) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace {
 
 constexpr uint32_t PARENT_ID = 0x4100, CHILD_ID = 0x4101, MISSING_ID = 0x4102;
@@ -176,6 +178,40 @@ TEST_F(MdlAttachTest, SequenceEventsSpawnChildModels) {
         const MdlInstance* spawned = instance->m_actionPoints[2].children.at(0);
         EXPECT_TRUE(spawned->m_flags & MODEL_FLAG_LINK_ATTACHED) << c.what; // released once done
     }
+}
+
+TEST_F(MdlAttachTest, ADiskModelsEventsNameFilesInItsFolder) {
+    const auto write = [this](const std::string& name, const MdlDesc& desc) {
+        const std::vector<uint8_t> bytes = MdlWriteFile(desc);
+        std::ofstream(m_folder + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+        std::u16string path = Wide(m_folder + "/" + name);
+        for (char16_t& c : path)
+            if (c == u'/') c = u'\\';
+        return path;
+    };
+    MdlDesc child = MdlFixtureModel();
+    child.soundRecords.clear();
+    child.attachValue = POINT_B;
+    write("c.mdl", child);
+    MdlDesc desc = MdlFixtureModel();
+    MdlDescSound event;
+    event.sequence = 0;
+    event.key = 1000;
+    desc.soundRecords = {event};
+    desc.soundNames = {u"s.wav"};
+    desc.children = {{1000, 0}};
+    desc.childNames = {u"c.mdl"};
+    const MathVec3 origin = {0, 0, 0};
+    HModel parent = Keep(ModelCreate(write("p.mdl", desc).c_str(), &origin, 0, nullptr));
+    ASSERT_EQ(ModelIsLoaded(parent), 1u);
+    ModelAnimate(parent, 0.02f, nullptr, 0);
+    ASSERT_EQ(MdlSoundRecorder::calls.size(), 1u);
+    const std::u16string& sound = MdlSoundRecorder::calls[0].name;
+    const std::u16string folder = Wide(m_folder.substr(m_folder.rfind('/') + 1));
+    EXPECT_NE(sound.find(folder), std::u16string::npos); // joined to the model's folder
+    EXPECT_EQ(sound.substr(sound.size() - 5), u"s.wav");
+    EXPECT_EQ(Instance(parent)->m_actionPoints[2].children.size(), 1u); // c.mdl found beside it
 }
 
 } // namespace

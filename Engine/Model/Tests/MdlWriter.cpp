@@ -351,7 +351,7 @@ std::vector<uint8_t> MdlWriteFile(const MdlDesc& desc) {
         RiffChunkWriteUnlock(riff, id);
     };
     put(MDL_CHUNK_GEOMETRY, MdlWriteGeometry(desc));
-    put(MDL_CHUNK_SKELETON, MdlWriteSkeleton(desc));
+    put(MDL_CHUNK_SKELETON, desc.skeletonChunk.empty() ? MdlWriteSkeleton(desc) : desc.skeletonChunk);
     put(MDL_CHUNK_TEXTURE_NAMES, MdlWriteNameList(desc.textureNames));
     if (!desc.soundNames.empty()) put(MDL_CHUNK_SOUND_NAMES, MdlWriteNameList(desc.soundNames));
     if (!desc.animationNames.empty()) put(MDL_CHUNK_ANIMATION_NAMES, MdlWriteNameList(desc.animationNames));

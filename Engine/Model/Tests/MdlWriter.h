@@ -144,6 +144,7 @@ struct MdlDesc {
     uint32_t attachValue = 0;
     std::vector<MdlDescChild> children;     // section 0x8000
     std::vector<std::u16string> childNames; // chunk 4014 when not empty
+    std::vector<uint8_t> skeletonChunk;     // when not empty, chunk 4001 as it stands (an expanded one)
 };
 
 // The collision container (stream 11).
