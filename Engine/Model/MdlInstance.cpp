@@ -43,8 +43,15 @@ unsigned PartCount(const MdlGeometry& geometry) {
 // geoset in a file makes the model unbuildable instead.
 bool GeosetFitsGraphics(const MdlGeoset& geoset) {
     if (geoset.groupCount > 1 && !(geoset.grFvf & GR_FVF_GROUP)) return false;
-    for (uint32_t group = 0; group < geoset.groupCount; ++group)
-        if (!MdlU32(geoset.groupTransformCounts + 4 * group)) return false;
+    // Why: the groups take their transforms from the geoset's list in turn; more than it holds would be
+    // read past its end.
+    uint64_t transforms = 0;
+    for (uint32_t group = 0; group < geoset.groupCount; ++group) {
+        const uint32_t count = MdlU32(geoset.groupTransformCounts + 4 * group);
+        if (!count) return false;
+        transforms += count;
+    }
+    if (transforms > geoset.transformIdCount) return false;
     if (geoset.grFvf & GR_FVF_GROUP)
         for (uint32_t v = 0; v < geoset.vertexCount; ++v)
             if (MdlU32(geoset.vertices + (uint64_t)geoset.stride * v + 12) >= geoset.groupCount) return false;

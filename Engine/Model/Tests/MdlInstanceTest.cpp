@@ -165,7 +165,11 @@ TEST_F(MdlInstanceTest, AModelThatCannotBeBuiltIsAWhiteCylinder) {
     MdlDesc badGroups = MdlFixtureModel();
     badGroups.geosets[0].vertsPerGroup = {2, 1}; // the second group has no transforms
     badGroups.forceGroups = true;
-    MdlDesc cloudOnly = noGeosets;
+    MdlDesc pastTheIds = MdlFixtureModel();
+    pastTheIds.geosets[0].vertsPerGroup = {2, 1};
+    pastTheIds.geosets[0].transformsPerGroup = {1, 1}; // two transforms from a list of one
+    pastTheIds.forceGroups = true;
+        MdlDesc cloudOnly = noGeosets;
     cloudOnly.clouds = {MdlDescCloud{}}; // no lifetime: the graphics core refuses it
     struct Case {
         const char* name;
@@ -177,6 +181,7 @@ TEST_F(MdlInstanceTest, AModelThatCannotBeBuiltIsAWhiteCylinder) {
         {"not a container", {1, 2, 3, 4}, 0},
         {"no geosets", MdlWriteFile(noGeosets), 0},
         {"group without transforms", MdlWriteFile(badGroups), 1},
+        {"groups taking more transforms than listed", MdlWriteFile(pastTheIds), 1},
         {"only a cloud", MdlWriteFile(cloudOnly), 1},
     };
     const MathVec2 centre = {0, 0}, height = {0, -72};

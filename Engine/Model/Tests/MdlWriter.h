@@ -36,6 +36,7 @@ struct MdlDescGeoset {
     bool tangents = false, bitangents = false;
     std::vector<uint32_t> vertsPerGroup = {3};
     std::vector<uint32_t> transformIds = {0};
+    std::vector<uint32_t> transformsPerGroup; // when not empty, written in place of all ids to group 0
 };
 struct MdlDescMesh {
     std::vector<uint16_t> indices = {0, 1, 2};
