@@ -79,9 +79,11 @@ bool SegmentMeetsCircle(MathVec2 p, MathVec2 d, MathVec2 centre, float radius, f
 }
 
 void UpdateOpacity(Props* props, float seconds, IProps::Prop* prop) {
+    // Why: the map turns fading off while paused; a faded prop then stays as it is rather than returning.
+    if (!props->fade) return;
     bool occluding = false;
     const PropModelData* data = prop->modelData;
-    if (props->fade && !(data->state & PROP_MODEL_NO_FADE) && data->top > FADE_MIN_HEIGHT) {
+    if (!(data->state & PROP_MODEL_NO_FADE) && data->top > FADE_MIN_HEIGHT) {
         const MathVec3& u = props->unit;
         const float lengthSq = u.x * u.x + u.y * u.y + u.z * u.z;
         // Why: with the eye on its target there is no direction to test along; the frame is skipped.

@@ -9,6 +9,8 @@
 #include "Engine/Map/Tests/MapLogCapture.h"
 #include "Engine/Map/Tests/MapWriter.h"
 
+#include "Engine/Gr/Tests/GrTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -253,9 +255,13 @@ TEST_F(PropChunkTest, CollisionBuildOfFootprints) {
     // Partition radii: 30 (first layer record with first word 0) and 12 (the last record) times the scale;
     // an unopenable model gives 0.
     const uint8_t* record = bloated.data() + 5 + 5 + 2;
-    float radius;
-    memcpy(&radius, record + 42, 4);
-    EXPECT_FLOAT_EQ(radius, 30 * scale);
+    const unsigned offsets[] = {0, 64, 112, 168}; // each record: 48 bytes and 8 per outline vertex
+    const float radii[] = {30 * scale, 30 * scale, 12 * scale, 0};
+    for (unsigned i = 0; i < 4; ++i) {
+        float radius;
+        memcpy(&radius, record + offsets[i] + 42, 4);
+        EXPECT_FLOAT_EQ(radius, radii[i]) << i;
+    }
 
     TArray<PropCollisionPoint> points;
     TArray<MathVec2> portals;
@@ -633,4 +639,94 @@ TEST_F(PropChunkTest, MapBloatsAndLoadsItsLayers) {
     EXPECT_EQ(map->locations->lists[0].Count(), 0u);
     EXPECT_EQ(map->occluders->occluders.Count(), 0u);
     MapDataDestroy(map);
+}
+
+// ---- Drawing, on the recording back end ----
+
+namespace {
+
+// Props whose model files are missing are drawn as the model engine's white cylinder (radius 36, 72 up).
+struct PropDrawTest : GrDeviceFixture {
+    Props* props = nullptr;
+    Bitmaps bitmaps;
+    void SetUp() override {
+        GrDeviceFixture::SetUp();
+        props = PrCreate(RECT);
+        for (unsigned y = 0; y < 50; ++y)
+            for (unsigned x = 0; x < 50; ++x) bitmaps.Set(0, x, y);
+    }
+    void TearDown() override {
+        PrDestroy(props);
+        GrDeviceFixture::TearDown();
+    }
+    // Views from eye to target and draws one frame of seconds as update counter.
+    unsigned Frame(MathVec3 eye, MathVec3 target, float seconds, uint32_t counter) {
+        PrUpdateView(props, eye, target, 30000, bitmaps.maps);
+        TArray<HGrModel> drawn;
+        PrRender(props, 0, seconds, counter, &drawn, nullptr);
+        return drawn.Count();
+    }
+};
+
+} // namespace
+
+TEST_F(PropDrawTest, ModelsAreMadeOnTheFirstDraw) {
+    MapLogCapture log;
+    IProps::Prop* prop = PropsAdd(props, Record(100, 100), u"missing-prop.mdl");
+    IProps::Prop* always = PropsAdd(props, Record(-3000, 0, 0, PROP_FLAG_UNPARTITIONED), u"missing-prop.mdl");
+    EXPECT_EQ(CellsOf(prop), (std::vector<unsigned>{3, 3, 5, 5})); // 200 while the model is unknown
+    EXPECT_EQ(Frame({0, 0, -100}, {0, 100, -100}, 0.1f, 1), 2u);
+    ASSERT_TRUE(PrGetFileName(props, 0));
+    EXPECT_EQ(std::u16string(PrGetFileName(props, 0)), u"missing-prop.mdl");
+    // Inserted again with the model's radius; the unpartitioned prop stays out of the partition, so it is
+    // listed once.
+    EXPECT_EQ(CellsOf(prop), (std::vector<unsigned>{4, 3, 5, 4}));
+    EXPECT_EQ(CellsOf(always), (std::vector<unsigned>{0, 0, 0, 0}));
+    PrUpdateView(props, {0, 0, -100}, {0, 100, -100}, 30000, bitmaps.maps);
+    EXPECT_EQ(PrGetViewList(props, 0).Count(), 2u);
+    HModel model = PrGetModel(props, 0);
+    ASSERT_TRUE(model);
+    HandleClose(model);
+    float distance = 1000;
+    EXPECT_EQ(PrIntersectModels(props, 0, {100, -500, -36}, {0, 1, 0}, &distance), 1u);
+    EXPECT_LT(distance, 1000.0f);
+}
+
+TEST_F(PropDrawTest, APropHidingTheTargetFadesAndReturns) {
+    IProps::Prop* prop = PropsAdd(props, Record(0, 500), u"missing-prop.mdl");
+    const MathVec3 eye = {0, 0, -36}, hidden = {0, 1000, -36}, aside = {1000, 0, -36};
+    uint32_t counter = 1;
+    Frame(eye, hidden, 0.125f, counter++);
+    ASSERT_GT(prop->modelData->top, 36.0f);
+    for (unsigned i = 0; i < 11; ++i) Frame(eye, hidden, 0.125f, counter++);
+    EXPECT_EQ(prop->opacity, 1.0f); // 1.5 s before it starts
+    for (unsigned i = 0; i < 4; ++i) Frame(eye, hidden, 0.125f, counter++);
+    EXPECT_EQ(prop->opacity, 0.2f);
+    for (unsigned i = 0; i < 6; ++i) Frame(eye, aside, 0.125f, counter++);
+    EXPECT_EQ(prop->opacity, 1.0f);
+
+    // Fading off: opacities stay as they are.
+    for (unsigned i = 0; i < 14; ++i) Frame(eye, hidden, 0.125f, counter++);
+    const float opacity = prop->opacity;
+    EXPECT_LT(opacity, 1.0f);
+    PrEnableFade(props, 0);
+    for (unsigned i = 0; i < 10; ++i) Frame(eye, aside, 0.125f, counter++);
+    EXPECT_EQ(prop->opacity, opacity);
+    PrEnableFade(props, 1);
+
+    // The eye on its target: no direction to test, nothing changes, nothing asserts.
+    Frame(hidden, hidden, 0.125f, counter++);
+    EXPECT_EQ(prop->opacity, opacity);
+}
+
+TEST_F(PropDrawTest, LowPropsAndFlaggedModelsNeverFade) {
+    IProps::Prop* prop = PropsAdd(props, Record(0, 500), u"missing-prop.mdl");
+    uint32_t counter = 1;
+    Frame({0, 0, -36}, {0, 1000, -36}, 0.125f, counter++);
+    for (uint32_t state : {0u, PROP_MODEL_NO_FADE}) {
+        prop->modelData->top = state ? 72.0f : 36.0f;
+        prop->modelData->state = PROP_MODEL_BOUNDS | state;
+        for (unsigned i = 0; i < 20; ++i) Frame({0, 0, -36}, {0, 1000, -36}, 0.125f, counter++);
+        EXPECT_EQ(prop->opacity, 1.0f);
+    }
 }
