@@ -91,8 +91,7 @@ Locations* LocImport(unsigned bytes, const void* data) {
         const unsigned count = ReadU16(at);
         if ((uint64_t)count * sizeof(MapLocation) > size - 2) break;
         TArray<MapLocation>& list = locations->lists[tag];
-        MapLocation* added = list.New(count);
-        memcpy((void*)added, at + 2, count * sizeof(MapLocation));
+        if (count) memcpy((void*)list.New(count), at + 2, count * sizeof(MapLocation));
         at += size;
     }
     LocDestroy(locations);

@@ -140,7 +140,7 @@ bool Import(Reader r, Props* props, const TArray<wchar>* fileNames, unsigned kee
 // ---- Bloat ----
 
 void WriteBytes(TArray<uint8_t>* out, const void* data, unsigned bytes) {
-    out->Add((const uint8_t*)data, bytes);
+    if (bytes) out->Add((const uint8_t*)data, bytes);
 }
 
 void Orientation(const uint8_t angles[3], MathVec3* up, MathVec3* forward) {
