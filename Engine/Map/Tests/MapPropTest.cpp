@@ -730,3 +730,46 @@ TEST_F(PropDrawTest, LowPropsAndFlaggedModelsNeverFade) {
         EXPECT_EQ(prop->opacity, 1.0f);
     }
 }
+
+TEST_F(PropDrawTest, AMapsPropsAreListedDrawnAndFade) {
+    MapFakeReset();
+    s_models.clear();
+    g_propReadCollision = ReadFake; // no collision data for the fixture model: it stands on its outline
+    MapDesc desc = MapDescSmall(MAP_STAGE_STRIP, u"Maps\\props.map");
+    MapDescProps desc2;
+    desc2.props = {{0, {0, 500, 0}, {}, 127, 0, {{36, 0}, {0, 36}}},
+                   {0, {2000, 2000, 0}, {}, 127, 0, {}},
+                   {0, {-5000, -5000, 0}, {}, 127, 0, {}}};
+    MapDescChunk& chunk = MapDescFind(desc, MAP_CHUNK_PROPS);
+    chunk.data = MapWritePropsStripped(desc2);
+    chunk.hasList = true;
+    chunk.list = {u"missing-prop.mdl"};
+    const MapBytes stripped = MapWriteFile(desc);
+    TArray<uint8_t> bloated;
+    MsProgress progress;
+    ASSERT_EQ(MapDataBloat(u"Maps\\props.map", (unsigned)stripped.size(), stripped.data(), MAP_TYPE_CLIENT,
+                           MAP_STAGE_BLOAT, &progress, &bloated, nullptr, nullptr),
+              1u);
+    MapContext* map = MapDataLoad(MAP_TYPE_CLIENT, u"Maps\\props.map", 0, bloated.Count(), bloated.Ptr(), &progress);
+    ASSERT_TRUE(map);
+    PrDestroy(props);
+    props = map->props;
+    // The map is 4 x 4 cells (bits 22 to 25 from the origin): every cell is visible; the third prop stands
+    // outside the map and is never listed.
+    bitmaps.Clear();
+    for (unsigned y = 22; y < 26; ++y)
+        for (unsigned x = 22; x < 26; ++x) bitmaps.Set(0, x, y);
+    const MathVec3 eye = {0, 0, -36}, hidden = {0, 1000, -36}, aside = {-1000, 0, -36};
+    EXPECT_GT(Frame(eye, hidden, 0.125f, 1), 0u);
+    EXPECT_EQ(PrGetViewList(props, 0).Count(), 2u);
+    EXPECT_TRUE(PrGetFileName(props, 0) && PrGetFileName(props, 1));
+    EXPECT_EQ(PrGetFileName(props, 2), nullptr);
+    for (uint32_t counter = 2; counter < 17; ++counter) Frame(eye, hidden, 0.125f, counter);
+    EXPECT_EQ(props->propArray[0]->opacity, 0.2f);
+    EXPECT_EQ(props->propArray[1]->opacity, 1.0f);
+    for (uint32_t counter = 17; counter < 23; ++counter) Frame(eye, aside, 0.125f, counter);
+    EXPECT_EQ(props->propArray[0]->opacity, 1.0f);
+    props = nullptr;
+    MapDataDestroy(map);
+    props = PrCreate(RECT);
+}
