@@ -400,6 +400,20 @@ TEST(PropSet, TablesKeysAndNames) {
     PrDestroy(props);
 }
 
+TEST(PropSet, ViewDistanceFollowsTheDistanceFactor) {
+    const struct {
+        float factor, distance;
+    } cases[] = {{1, 21504}, {0, 21504}, {1.5f, 32256}, {2, 36864}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.factor);
+        PrSetDistanceFactor(c.factor);
+        Props* props = PrCreate(RECT);
+        EXPECT_EQ(props->viewDistance, c.distance);
+        PrDestroy(props);
+    }
+    PrSetDistanceFactor(1);
+}
+
 TEST(PropSet, PartitionRadius) {
     Props* props = PrCreate(RECT);
     // Radius 0 and an unknown model: 200 units, cells 3 to 4 across (x from -100 to 300).
