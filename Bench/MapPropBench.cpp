@@ -24,6 +24,7 @@ const MathVec3 EYE = {100, 100, -500};
 
 struct PropWorld {
     Props* props;
+    std::vector<float> radii; // the props' radii as the plain loop reads them
     uint32_t bits[2][100] = {};
     const uint32_t* maps[2] = {bits[0], bits[1]};
     PropWorld() {
@@ -31,8 +32,9 @@ struct PropWorld {
         std::mt19937 random(58);
         std::uniform_real_distribution<float> position(-HALF, HALF), radius(20, 300);
         for (unsigned i = 0; i < PROPS; ++i) {
+            radii.push_back(radius(random));
             const PropRecord record = {0, {position(random), position(random), 0}, {0, 0, -1}, {0, 1, 0}, 1,
-                                       radius(random), 0, 0};
+                                       radii.back(), 0, 0};
             PropsAdd(props, record, u"prop.mdl");
         }
         // About a tenth of the cells in reach are visible: the camera's view cone, a few rows deep.
@@ -71,7 +73,7 @@ void BM_PropsPlainLoop(benchmark::State& state) {
         for (auto& list : lists) list.clear();
         for (unsigned i = 0; i < world.props->propArray.Count(); ++i) {
             const IProps::Prop* prop = world.props->propArray[i];
-            const float radius = 300; // the largest: a plain loop knows no partition rectangle
+            const float radius = world.radii[i];
             const int x0 = std::max((int)floorf((prop->position.x - radius - RECT.x0) / PR_CELL_UNITS), cx - reach);
             const int x1 = std::min((int)floorf((prop->position.x + radius - RECT.x0) / PR_CELL_UNITS), cx + reach - 1);
             const int y0 = std::max((int)floorf((RECT.y1 - prop->position.y - radius) / PR_CELL_UNITS), cy - reach);
@@ -155,7 +157,7 @@ void BM_KdTreeRadius(benchmark::State& state) {
     Cloud cloud = {&world.centres};
     Tree tree(3, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
     tree.buildIndex();
-    std::vector<std::pair<size_t, float>> matches;
+    std::vector<std::pair<unsigned, float>> matches;
     TArray<MathVec3> points;
     unsigned stop = 0, found = 0;
     for (auto _ : state) {

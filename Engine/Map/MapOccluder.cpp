@@ -82,20 +82,18 @@ static void Insert(Occluders* occluders, int32_t index) {
     std::vector<OccNode>& tree = occluders->tree;
     const MathVec3& c = occluders->occluders[index]->centre;
     for (size_t node = 0;;) {
-        if (tree[node].slot[0] < 0) {
-            tree[node].slot[0] = index;
-            return;
-        }
-        if (tree[node].slot[1] < 0) {
-            tree[node].slot[1] = index;
-            return;
-        }
-        const float da = DistanceSq(c, occluders->occluders[tree[node].slot[0]]->centre);
-        const float db = DistanceSq(c, occluders->occluders[tree[node].slot[1]]->centre);
+        for (unsigned side = 0; side < 2; ++side)
+            if (tree[node].slot[side] < 0) {
+                tree[node].slot[side] = index;
+                tree[node].centre[side] = c;
+                return;
+            }
+        const float da = DistanceSq(c, tree[node].centre[0]);
+        const float db = DistanceSq(c, tree[node].centre[1]);
         const unsigned side = db > da ? 0 : 1;
-        // Why: exact roots; an approximate one may fall short of the true distance, and the query would
-        // then prune occluders that lie in range.
-        const float reach = std::sqrt(side == 0 ? da : db);
+        // Why: exact roots rounded up; an approximate or rounded-down one may fall short of the true
+        // distance, and the query would then prune occluders that lie in range.
+        const float reach = std::nextafter(std::sqrt(side == 0 ? da : db), INFINITY);
         if (tree[node].radius[side] < reach) tree[node].radius[side] = reach;
         if (tree[node].child[side] < 0) {
             tree[node].child[side] = (int32_t)tree.size();
@@ -117,13 +115,10 @@ void OccGetNear(Occluders* occluders, const MathVec3& point, TArray<MathVec3>* p
     *count = 0;
     const float range = OCC_NEAR_RANGE, rangeSq = range * range;
     // Why: an explicit stack; a tree of many equal centres is one long chain.
-    struct Frame {
-        int32_t node;
-        unsigned side;
-    };
-    std::vector<Frame> stack = {{0, 0}};
+    std::vector<OccFrame>& stack = occluders->stack;
+    stack.assign(1, OccFrame{0, 0});
     while (!stack.empty()) {
-        Frame& frame = stack.back();
+        OccFrame& frame = stack.back();
         if (frame.side == 2) {
             stack.pop_back();
             continue;
@@ -131,13 +126,17 @@ void OccGetNear(Occluders* occluders, const MathVec3& point, TArray<MathVec3>* p
         const OccNode& node = occluders->tree[(size_t)frame.node];
         const unsigned side = frame.side++;
         if (node.slot[side] < 0) continue;
-        const Occluder* occluder = occluders->occluders[(unsigned)node.slot[side]];
-        const float dSq = DistanceSq(occluder->centre, point);
+        const float dSq = DistanceSq(node.centre[side], point);
         if (rangeSq >= dSq) {
+            const Occluder* occluder = occluders->occluders[(unsigned)node.slot[side]];
             points->Add(occluder->points.Ptr(), occluder->points.Count());
             ++*count;
         }
-        if (node.child[side] >= 0 && std::sqrt(dSq) <= range + node.radius[side])
-            stack.push_back({node.child[side], 0});
+        if (node.child[side] < 0) continue;
+        // The child's centres lie within the slot's radius of its centre: none is in range when the point is
+        // farther than range + radius. Compared squared, as both sides are not negative, with a margin for
+        // the rounding of the sum and its square.
+        const float reach = (range + node.radius[side]) * 1.00001f;
+        if (dSq <= reach * reach) stack.push_back({node.child[side], 0});
     }
 }

@@ -23,11 +23,18 @@ struct OccNode {
     int32_t slot[2] = {-1, -1};  // occluder indices; -1 while empty
     float radius[2] = {0, 0};    // bounds the distance from the slot's centre to every centre below it
     int32_t child[2] = {-1, -1}; // node indices
+    MathVec3 centre[2] = {};     // the slots' centres, kept here so that a query stays within the tree
+};
+
+struct OccFrame {
+    int32_t node;
+    unsigned side; // the next slot to visit; 2: done
 };
 
 struct Occluders {
     TArray<Occluder*> occluders;
     std::vector<OccNode> tree; // node 0 is the root
+    std::vector<OccFrame> stack; // the query's, kept to spare an allocation a query
     bool rebuild = true;
 };
 
