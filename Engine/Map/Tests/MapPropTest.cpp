@@ -244,8 +244,7 @@ TEST_F(PropChunkTest, CollisionBuildOfFootprints) {
                   {0, {0, 0, 0}, {}, 127, 0, {}},
                   {1, {0, 0, 0}, {}, 127, PROP_FLAG_NO_FOOTPRINT, {{1, 1}}},
                   {2, {0, 0, 0}, {}, 127, 0, {}}};
-    // Scale code 127 is not 1: use scale 255 (1.992) only where it matters; here check the rounding.
-    for (auto& prop : desc.props) prop.scaleCode = 128; // 1.0039
+    for (auto& prop : desc.props) prop.scaleCode = 128; // 1.0039: placed points are rounded
     const MapBytes bloated = Bloat(desc, &names);
     ASSERT_FALSE(bloated.empty());
     Props* props = PrImport(RECT, (unsigned)bloated.size(), bloated.data(), &names, 1);
