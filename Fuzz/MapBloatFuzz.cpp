@@ -1,6 +1,8 @@
 // MapBloatFuzz.cpp: any bytes as a stripped map, bloated into the client's form and, when that succeeds,
-// loaded and destroyed, with the scripted terrain and path layers.
+// loaded and destroyed, with the scripted terrain and path layers and scripted collision data for the
+// props' models (every model one small footprint), so that no input opens a file.
 #include "Engine/Map/Map.h"
+#include "Engine/Map/MapProp.h"
 #include "Engine/Map/Tests/MapFakeLayers.h"
 
 #include <cstdint>
@@ -9,8 +11,18 @@ static const wchar* Rename(const wchar* name, unsigned, wchar*, void*) {
     return name;
 }
 
+static bool ReadCollision(const wchar*, TArray<uint8_t>* vertices, TArray<uint8_t>* layers) {
+    static const PropFootprintVertex square[] = {
+        {1, 0, 1, 2, 0, 0, 0}, {1, 0, 0, 0, 10, 0, 0}, {1, 0, 0, 0, 10, 10, 0}, {0, 2, 0, 0, 0, 10, 0}};
+    vertices->Add((const uint8_t*)square, sizeof(square));
+    const uint32_t layer[4] = {0, 0x41200000, 0, 0}; // radius 10
+    layers->Add((const uint8_t*)layer, sizeof(layer));
+    return true;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!size || size > 0x1000000) return 0;
+    g_propReadCollision = ReadCollision;
     MapFakeReset(); // the fake's call record would grow with every input
     MsProgress progress;
     TArray<uint8_t> out;

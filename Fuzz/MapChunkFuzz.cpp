@@ -1,10 +1,14 @@
 // MapChunkFuzz.cpp: the first byte picks one of the map's payload readers, the rest is its payload: the
 // dependency list, the record headers of both encodings, the parameters, the mission, the visibility heights
 // (decoded for every chunk of their table), the lights, the collision polygons with their path edges and
-// the terrain textures' bloat.
+// the terrain textures' bloat, the props (imported, and bloated with the collision build over scripted
+// collision data), the occluders with their nearby query and the locations in both stages.
 // Nothing asserts, leaks or reads outside the payload; a refused payload changes nothing.
 #include "Engine/Map/Collision/Coll.h"
 #include "Engine/Map/Map.h"
+#include "Engine/Map/MapLocation.h"
+#include "Engine/Map/MapOccluder.h"
+#include "Engine/Map/MapProp.h"
 #include "Engine/Map/Services/MsPathPack.h"
 
 #include <cstdint>
@@ -36,11 +40,79 @@ static void ReadVisData(unsigned bytes, const uint8_t* data) {
     MapVisDataDestroy(vis);
 }
 
+static const MathRect s_rect = {-6144, -6144, 6144, 6144};
+
+static TArray<wchar> PropNames() {
+    TArray<wchar> names;
+    for (const wchar* name : {u"rock.mdl", u"bare.mdl", u"gone.mdl"}) {
+        unsigned n = 0;
+        while (name[n]) ++n;
+        names.Add(name, n + 1);
+    }
+    names.Add(0);
+    return names;
+}
+
+// rock.mdl: a footprint with layers, a portal and merging runs; bare.mdl: no vertices; gone.mdl: cannot
+// be opened.
+static bool ReadFakeCollision(const wchar* name, TArray<uint8_t>* vertices, TArray<uint8_t>* layers) {
+    if (name[0] == u'g') return false;
+    static const PropFootprintVertex rock[] = {
+        {0, 0, 0, 0, 0, 0, 0},    {0, 0, 0, 0, 10, 1, 0},  {0, 2, 0, 0, 20, 0, 0},  {1, 0, 1, 2, 0, 0, -5},
+        {1, 0, 0, 0, 10, 0, -5},  {1, 2, 0, 0, 10, 10, -5}, {2, 0, 0, 0, 5, 5, -9},  {0, 6, 2, 1, 30, 0, 0},
+    };
+    if (name[0] == u'r') vertices->Add((const uint8_t*)rock, sizeof(rock));
+    const uint32_t layer[4] = {0, 0x41F00000, 0, 0}; // radius 30
+    layers->Add((const uint8_t*)layer, sizeof(layer));
+    return true;
+}
+
+static void ReadProps(const uint8_t* payload, unsigned bytes) {
+    const TArray<wchar> names = PropNames();
+    Props* props = PrImport(s_rect, bytes - 1, payload + 1, payload[0] & 2 ? &names : nullptr, payload[0] & 1);
+    if (!props) return;
+    uint32_t bits[2][100] = {};
+    for (unsigned i = 0; i < 100; ++i) bits[0][i] = bits[1][i] = 0x55555555u << (i & 1);
+    const uint32_t* const bitmaps[2] = {bits[0], bits[1]};
+    PrUpdateView(props, {0, 0, -300}, {100, 100, 0}, 30000, bitmaps);
+    PrDestroy(props);
+}
+
+static void BloatProps(const uint8_t* payload, unsigned bytes) {
+    const TArray<wchar> names = PropNames();
+    g_propReadCollision = ReadFakeCollision;
+    TArray<uint8_t> out;
+    if (PrBloat(bytes, payload, &names, nullptr, &out)) {
+        // Why: the bloat copies the keys as they are; the import is the one that checks their props.
+        if (Props* props = PrImport(s_rect, out.Count(), out.Ptr(), &names, 1)) PrDestroy(props);
+    }
+}
+
+static void ReadOccluders(const uint8_t* payload, unsigned bytes) {
+    Occluders* occluders = OccImport(bytes, payload);
+    if (!occluders) return;
+    TArray<MathVec3> points;
+    unsigned count = 0;
+    OccGetNear(occluders, {0, 0, 0}, &points, &count);
+    if (points.Count() != count * OCC_POINTS) __builtin_trap();
+    OccDestroy(occluders);
+}
+
+static void ReadLocations(const uint8_t* payload, unsigned bytes) {
+    TArray<uint8_t> out;
+    if (LocBloat(bytes, payload, &out)) {
+        Locations* bloated = LocImport(out.Count(), out.Ptr());
+        if (!bloated) __builtin_trap(); // the import takes whatever the bloat writes
+        LocDestroy(bloated);
+    }
+    if (Locations* locations = LocImport(bytes, payload)) LocDestroy(locations);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > 0x100000) return 0;
     const uint8_t* payload = data + 1;
     const unsigned bytes = (unsigned)size - 1;
-    switch (data[0] % 8) {
+    switch (data[0] % 12) {
     case 0: {
         TArray<wchar> names;
         if (MapPathRead(bytes, payload, &names)) {
@@ -86,6 +158,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         MapBloatTerrainTexture(bytes, payload, &out);
         break;
     }
+    case 8:
+        ReadProps(payload, bytes);
+        break;
+    case 9:
+        BloatProps(payload, bytes);
+        break;
+    case 10:
+        ReadOccluders(payload, bytes);
+        break;
+    case 11:
+        ReadLocations(payload, bytes);
+        break;
     }
     return 0;
 }

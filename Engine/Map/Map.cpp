@@ -1,6 +1,7 @@
 // Map.cpp: the map of the event context: loading with the re-bloat of a stale local copy and the default
 // map, unloading, the process-wide preferences, the cinematic hold and the downloader's bloat entry.
 #include "Engine/Map/MapLocal.h"
+#include "Engine/Map/MapProp.h"
 #include "Engine/Map/Terrain/Trn.h"
 #include "Engine/Services/Grid.h"
 
@@ -190,7 +191,9 @@ void MapSetMissionId(uint32_t id) {
 static void SetHighDetail(unsigned on) {
     if (on == s_prefs.highDetail) return;
     s_prefs.highDetail = on;
-    // The environment, zones and props take their detail levels here once they are built.
+    // The environment and zones take their detail levels here once they are built; the props read theirs
+    // when a map's prop set is made.
+    PrSetDistanceFactor(on ? 2.0f : 1.0f);
     TrnSetDetailLevel(on ? 2 : 1);
     MapContext* map = MapGetContext();
     TrnSetLodScale(map ? map->terrain : nullptr, on ? 10.0f : 1.0f);

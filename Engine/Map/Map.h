@@ -105,6 +105,9 @@ struct MapLight {
 };
 
 struct Coll;
+struct Props;
+struct Locations;
+struct Occluders;
 struct TrnTerrain;
 struct PathData;
 struct PeHolder;
@@ -122,6 +125,9 @@ struct MapContext {
     Coll* collision;
     MapLight* lights;
     MapVisData* visData;
+    Props* props;
+    Locations* locations;
+    Occluders* occluders;
     uint32_t missionId;     // set by the user interface when it loads the map
     uint32_t cinematicHold; // 1 while a cut-scene holds the map
     uint32_t mapFlags; // every bit set at creation: bit 0 overlays drawn, bit 1 cells below water visible
@@ -133,6 +139,7 @@ struct MapBloatState {
     MapParams params;
     TrnTerrain* terrain;
     Coll* collision;
+    Props* props; // imported from the bloated props with the collision build's output kept
 };
 
 // ---- The chunk system ----------------------------------------------------------------------------------

@@ -2,6 +2,9 @@
 // and the table of all 23 kinds.
 #include "Engine/Map/Collision/Coll.h"
 #include "Engine/Map/MapLocal.h"
+#include "Engine/Map/MapLocation.h"
+#include "Engine/Map/MapOccluder.h"
+#include "Engine/Map/MapProp.h"
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/PathEngine/Pe.h"
 #include "Engine/Map/Terrain/Trn.h"
@@ -122,7 +125,8 @@ unsigned PathLayerBloat(unsigned targetStage, unsigned mapType, unsigned bytes, 
                         TArray<uint8_t>* out) {
     if (targetStage != MAP_STAGE_BLOAT) return 1;
     if (mapType == MAP_TYPE_SERVER) ASSERT_TEXT("Only servers can bloat server maps");
-    // Why: the props layer is built later; until then the terrain alone is what the path build needs.
+    // Why: the path build stands on the terrain and the props' collision points (state->props, when the
+    // map has props).
     if (!state->terrain) return 0;
     return PathBloat((uint8_t)MapParamsVersion(state->params), state, state->params.flags, bytes, data,
                      filenames, progress, out);
@@ -209,6 +213,89 @@ void VisDataDestroy(unsigned, MapContext* map) {
     map->visData = nullptr;
 }
 
+// ---- Props ----
+
+void PropsCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
+    ASSERT(!map->props);
+    map->props = PrCreate(map->params.rect);
+}
+
+unsigned PropsLoad(unsigned stage, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
+                   const TArray<wchar>* filenames, MsProgress*, MapContext* map) {
+    ASSERT(!map->props);
+    if (stage != MAP_STAGE_BLOAT) ASSERT_NO_CASE(stage);
+    map->props = PrImport(map->params.rect, bytes, data, filenames, 0);
+    return map->props != nullptr;
+}
+
+unsigned PropsBloat(unsigned targetStage, unsigned, unsigned bytes, const void* data,
+                    const TArray<wchar>* filenames, MapBloatState* state, MsProgress* progress,
+                    TArray<uint8_t>* out) {
+    if (targetStage != MAP_STAGE_BLOAT) return 1;
+    const unsigned before = out->Count();
+    progress->Push(0.9f);
+    const unsigned bloated = PrBloat(bytes, data, filenames, progress, out);
+    progress->Pop();
+    if (!bloated) return 0;
+    progress->Push(0.1f);
+    ASSERT(!state->props);
+    // Why: the path bloat later in the list builds on the collision build's output.
+    state->props = PrImport(state->params.rect, out->Count() - before, out->Ptr() + before, filenames, 1);
+    progress->Pop();
+    return state->props != nullptr;
+}
+
+void PropsDestroy(unsigned, MapContext* map) {
+    ASSERT(map->props);
+    PrDestroy(map->props);
+    map->props = nullptr;
+}
+
+// ---- Locations ----
+
+void LocationsCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
+    ASSERT(!map->locations);
+    map->locations = LocCreate();
+}
+
+unsigned LocationsLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
+                       const TArray<wchar>*, MsProgress*, MapContext* map) {
+    ASSERT(!map->locations);
+    map->locations = LocImport(bytes, data);
+    return map->locations != nullptr;
+}
+
+unsigned LocationsBloat(unsigned targetStage, unsigned, unsigned bytes, const void* data, const TArray<wchar>*,
+                        MapBloatState*, MsProgress*, TArray<uint8_t>* out) {
+    if (targetStage != MAP_STAGE_BLOAT) return 1;
+    return LocBloat(bytes, data, out);
+}
+
+void LocationsDestroy(unsigned, MapContext* map) {
+    ASSERT(map->locations);
+    LocDestroy(map->locations);
+    map->locations = nullptr;
+}
+
+// ---- Occluders ----
+
+void OccludersCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
+    ASSERT(!map->occluders);
+    map->occluders = OccCreate();
+}
+
+unsigned OccludersLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
+                       const TArray<wchar>*, MsProgress*, MapContext* map) {
+    ASSERT(!map->occluders);
+    map->occluders = OccImport(bytes, data);
+    return map->occluders != nullptr;
+}
+
+void OccludersDestroy(unsigned, MapContext* map) {
+    OccDestroy(map->occluders);
+    map->occluders = nullptr;
+}
+
 // ---- External path-finder ----
 
 void PathEngineCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
@@ -242,13 +329,13 @@ const MapChunkInfo s_chunkInfo[] = {
     NONE("Editor (old)"),
     {TerrainCreate, TerrainDestroy, TerrainLoad, TerrainBloat, 0.5f, "Terrain", false},
     LATER(0.05f, "Zones"),
-    LATER(0.15f, "Props"),
+    {PropsCreate, PropsDestroy, PropsLoad, PropsBloat, 0.15f, "Props", false},
     NONE("Obsolete (1)"),
     LATER(0, "Water"),
     {MissionCreate, nullptr, MissionLoad, nullptr, 0, "Mission", false},
     {PathLayerCreate, PathLayerDestroy, PathLayerLoad, PathLayerBloat, 0.15f, "Path", false},
     LATER(0, "Environment"),
-    LATER(0, "Locations"),
+    {LocationsCreate, LocationsDestroy, LocationsLoad, LocationsBloat, 0, "Locations", false},
     NONE("Obsolete (2)"),
     {ParamsCreate, nullptr, ParamsLoad, ParamsBloat, 0, "Map Parameters", false},
     NONE("Editor"),
@@ -259,7 +346,7 @@ const MapChunkInfo s_chunkInfo[] = {
     LATER(0, "Sound"),
     LATER(0, "CubeMap"),
     {VisDataCreate, VisDataDestroy, VisDataLoad, nullptr, 0.03f, "VisData", false},
-    LATER(0.02f, "Occluders"),
+    {OccludersCreate, OccludersDestroy, OccludersLoad, nullptr, 0.02f, "Occluders", false},
     {PathEngineCreate, PathEngineDestroy, PathEngineLoad, nullptr, 0, "PathEngine", false},
 };
 static_assert(arrsize(s_chunkInfo) == MAP_CHUNK_KINDS);

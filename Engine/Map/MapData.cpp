@@ -2,6 +2,7 @@
 // destroying a map chunk by chunk.
 #include "Engine/Map/Collision/Coll.h"
 #include "Engine/Map/MapLocal.h"
+#include "Engine/Map/MapProp.h"
 #include "Engine/Map/Services/MsPathPack.h"
 #include "Engine/Map/Terrain/Trn.h"
 
@@ -240,6 +241,7 @@ void MapDataDestroy(MapContext* map) {
 static void DestroyBloatState(MapBloatState* state) {
     if (state->terrain) TrnDestroy(state->terrain);
     if (state->collision) CollDestroy(state->collision);
+    if (state->props) PrDestroy(state->props);
     *state = {};
 }
 

@@ -4,6 +4,9 @@
 // (stream 0) when it is missing or stale, then prints the local copy's chunks and the loaded map's layers.
 #include "Engine/Map/Collision/Coll.h"
 #include "Engine/Map/Map.h"
+#include "Engine/Map/MapLocation.h"
+#include "Engine/Map/MapOccluder.h"
+#include "Engine/Map/MapProp.h"
 
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Services/Riff.h"
@@ -41,6 +44,10 @@ void PrintLayers(const MapContext* map) {
            map->collision ? "empty" : "none", map->visData ? "present" : "none");
     printf("terrain %s, path data %s, path-finder mesh %s\n", map->terrain ? "present" : "none",
            map->path ? "present" : "none", map->pathEngine ? "present" : "none");
+    printf("props %u, occluders %u, locations %u and %u\n", map->props ? PrGetCount(map->props) : 0,
+           map->occluders ? map->occluders->occluders.Count() : 0,
+           map->locations ? map->locations->lists[0].Count() : 0,
+           map->locations ? map->locations->lists[1].Count() : 0);
 }
 
 } // namespace

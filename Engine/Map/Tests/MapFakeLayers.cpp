@@ -1,6 +1,8 @@
 // MapFakeLayers.cpp: the scripted fake of the terrain, the path data and the path-finder holder.
 #include "Engine/Map/Tests/MapFakeLayers.h"
 
+#include "Engine/Map/Map.h"
+#include "Engine/Map/MapProp.h"
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/PathEngine/Pe.h"
 #include "Engine/Map/Terrain/Trn.h"
@@ -36,10 +38,17 @@ static std::vector<float> s_heightStore;
 static GridBlocks s_heights = {0, {}};
 static unsigned s_vertices[2];
 
+static MapFakePathProps s_pathProps;
+
 void MapFakeReset() {
     s_script = {};
     s_calls.clear();
     s_heightReads.clear();
+    s_pathProps = {};
+}
+
+MapFakePathProps& MapFakeGetPathProps() {
+    return s_pathProps;
 }
 
 std::vector<std::pair<unsigned, unsigned>>& MapFakeGetHeightReads() {
@@ -120,8 +129,17 @@ PathData* PathCreate(const uint32_t*, unsigned, const PathPlaneEntry*) {
 PathData* PathImport(const uint32_t*, unsigned bytes, const void*, MsProgress*) {
     return Make<PathData>("PathImport", bytes, s_script.pathImportFails);
 }
-unsigned PathBloat(uint8_t, MapBloatState*, uint32_t, unsigned bytes, const void* data, const TArray<wchar>*,
-                   MsProgress*, TArray<uint8_t>* out) {
+unsigned PathBloat(uint8_t, MapBloatState* state, uint32_t, unsigned bytes, const void* data,
+                   const TArray<wchar>*, MsProgress*, TArray<uint8_t>* out) {
+    s_pathProps = {};
+    if (state->props) {
+        TArray<PropCollisionPoint> points;
+        TArray<MathVec2> portals;
+        PrGetCollisionPoints(state->props, &points, &portals);
+        unsigned owners = 0;
+        const uint16_t* owner = PrGetLayerOwners(state->props, &owners);
+        s_pathProps = {true, {points.Ptr(), points.Term()}, {owner, owner + owners}, {portals.Ptr(), portals.Term()}};
+    }
     return Bloat("PathBloat", MAP_FAKE_PATH_BLOATED, s_script.pathBloatFails, bytes, data, out);
 }
 void PathDestroy(PathData* path) {

@@ -3,6 +3,8 @@
 // objects are counted so that a test sees every layer destroyed.
 #pragma once
 
+#include "Engine/Map/MapProp.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -25,6 +27,15 @@ typedef float (*FMapFakeHeight)(unsigned x, unsigned y);
 void MapFakeSetHeights(unsigned verticesX, unsigned verticesY, FMapFakeHeight height);
 // The first vertex of every height rectangle read, in order; cleared by MapFakeReset.
 std::vector<std::pair<unsigned, unsigned>>& MapFakeGetHeightReads();
+
+// What the last path bloat received of the props' collision build.
+struct MapFakePathProps {
+    bool present = false;
+    std::vector<PropCollisionPoint> points;
+    std::vector<uint16_t> owners;
+    std::vector<MathVec2> portals;
+};
+MapFakePathProps& MapFakeGetPathProps();
 
 MapFakeScript& MapFakeGetScript();
 // Calls in order: "TrnCreate", "TrnImport 12" (payload bytes), "TrnBloat", "TrnDestroy", "PathCreate", ...

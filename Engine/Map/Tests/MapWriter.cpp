@@ -1,6 +1,10 @@
 // MapWriter.cpp: the map writer of the tests and tools.
 #include "Engine/Map/Tests/MapWriter.h"
 
+#include "Engine/Map/MapLocation.h"
+#include "Engine/Map/MapOccluder.h"
+#include "Engine/Map/MapProp.h"
+
 #include "Base/Services/Riff.h"
 
 #include <algorithm>
@@ -152,6 +156,87 @@ MapBytes MapWriteFile(const MapDesc& desc) {
     RiffWrite(riff, &bytes);
     HandleClose(riff);
     return MapBytes(bytes.Ptr(), bytes.Term());
+}
+
+MapBytes MapWritePropsStripped(const MapDescProps& desc) {
+    MapBytes out;
+    Put<uint32_t>(&out, PR_SIGNATURE);
+    Put<uint8_t>(&out, desc.type);
+    Put<uint8_t>(&out, 0);
+    Put<uint16_t>(&out, (uint16_t)desc.props.size());
+    for (const MapDescProp& prop : desc.props) {
+        Put(&out, prop.nameIndex);
+        Put(&out, prop.position);
+        PutBytes(&out, prop.angles, 3);
+        Put(&out, prop.scaleCode);
+        Put(&out, prop.flags);
+        Put<uint8_t>(&out, (uint8_t)prop.outline.size());
+        for (auto [dx, dy] : prop.outline) {
+            Put(&out, dx);
+            Put(&out, dy);
+        }
+    }
+    auto pairs = [&out](const std::vector<std::pair<uint16_t, uint16_t>>& list) {
+        Put<uint16_t>(&out, (uint16_t)list.size());
+        for (auto [a, b] : list) {
+            Put(&out, a);
+            Put(&out, b);
+        }
+    };
+    Put<uint8_t>(&out, 4);
+    pairs(desc.keys);
+    if (desc.hasTextures) {
+        Put<uint8_t>(&out, 6);
+        Put(&out, desc.textureVersion);
+        pairs(desc.textures);
+    }
+    Put<uint8_t>(&out, 255);
+    return out;
+}
+
+MapBytes MapWriteLocations(unsigned stage,
+                           const std::vector<std::pair<uint8_t, std::vector<MapDescLocation>>>& records,
+                           uint32_t version) {
+    MapBytes out;
+    Put<uint32_t>(&out, LOC_SIGNATURE);
+    Put<uint32_t>(&out, version);
+    auto header = [&](uint8_t tag, uint32_t size) {
+        Put(&out, tag);
+        if (stage != MAP_STAGE_STRIP) Put(&out, size);
+    };
+    for (const auto& [tag, list] : records) {
+        const unsigned each = stage == MAP_STAGE_STRIP ? 11 : 16;
+        header(tag, (uint32_t)(2 + each * list.size()));
+        Put<uint16_t>(&out, (uint16_t)list.size());
+        for (const MapDescLocation& l : list) {
+            Put(&out, l.x);
+            Put(&out, l.y);
+            if (stage == MAP_STAGE_STRIP) {
+                Put(&out, l.angleCode);
+                Put(&out, l.valueCode);
+            } else {
+                Put<float>(&out, l.valueCode * 0.9999847412109375f);
+                Put<float>(&out, l.angleCode * 0.024543693f);
+            }
+        }
+    }
+    header(255, 0);
+    return out;
+}
+
+MapBytes MapWriteOccluders(const std::vector<MapDescOccluder>& occluders, uint32_t version) {
+    MapBytes out;
+    Put<uint32_t>(&out, OCC_SIGNATURE);
+    Put<uint32_t>(&out, version);
+    Put<uint8_t>(&out, 0);
+    Put<uint16_t>(&out, (uint16_t)occluders.size());
+    for (const MapDescOccluder& occluder : occluders) {
+        Put<uint8_t>(&out, (uint8_t)occluder.points.size());
+        Put(&out, occluder.id);
+        for (const MathVec3& point : occluder.points) Put(&out, point);
+    }
+    Put<uint8_t>(&out, 255);
+    return out;
 }
 
 MapDesc MapDescSmall(unsigned stage, const std::u16string& fileName, MathRect rect) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 typedef std::vector<uint8_t> MapBytes;
@@ -51,6 +52,40 @@ MapBytes MapWriteVisData(float heightOffset, unsigned chunksX, unsigned chunksY,
 MapBytes MapWriteLights(const std::vector<MapDescLight>& lights);
 MapBytes MapWriteCollision(const std::vector<MapDescPolygon>& polygons);
 MapBytes MapWriteDependencies(const std::vector<std::u16string>& names, uint32_t signature = 0x29939830);
+
+// Props in the stripped payload: angles and scale as their byte codes, the outline as offsets.
+struct MapDescProp {
+    uint16_t nameIndex;
+    MathVec3 position;
+    uint8_t angles[3] = {0, 0, 0};
+    uint8_t scaleCode = 127;
+    uint8_t flags = 0;
+    std::vector<std::pair<int16_t, int16_t>> outline;
+};
+struct MapDescProps {
+    uint8_t type = 17;
+    std::vector<MapDescProp> props;
+    std::vector<std::pair<uint16_t, uint16_t>> keys;     // key, prop index
+    bool hasTextures = false;
+    uint8_t textureVersion = 0;
+    std::vector<std::pair<uint16_t, uint16_t>> textures; // prop index, name index
+};
+MapBytes MapWritePropsStripped(const MapDescProps& props);
+
+struct MapDescLocation {
+    float x, y;
+    uint8_t angleCode;
+    uint16_t valueCode;
+};
+// Each record is {list tag, its locations}; a list may appear twice. Stripped or bloated stage.
+MapBytes MapWriteLocations(unsigned stage, const std::vector<std::pair<uint8_t, std::vector<MapDescLocation>>>& records,
+                           uint32_t version = 0);
+
+struct MapDescOccluder {
+    uint32_t id;
+    std::vector<MathVec3> points;
+};
+MapBytes MapWriteOccluders(const std::vector<MapDescOccluder>& occluders, uint32_t version = 1);
 
 // A whole map: the kinds' chunks at one stage, each with its optional dependency list.
 struct MapDescChunk {
