@@ -161,6 +161,11 @@ bool Walker::SelectProgram(const DdiBatchItem& item, uint32_t pass) {
         program->located = true;
     }
     memcpy(m_selected.locations, program->locations, sizeof program->locations);
+    const float* halfPixel = m_context->halfPixel;
+    if (program->halfPixelLocation >= 0 && memcmp(program->halfPixel, halfPixel, sizeof program->halfPixel)) {
+        g_glApi.glUniform2fv(program->halfPixelLocation, 1, halfPixel);
+        memcpy(program->halfPixel, halfPixel, sizeof program->halfPixel);
+    }
     DrawConstWriteMaterial(map.Ptr(), map.Count() / 2, MaterialSource(m_context, draw), VertexShadow(),
                            {program, WriteUniform, LocateForSink});
     return true;

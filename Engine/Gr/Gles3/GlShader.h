@@ -38,6 +38,8 @@ struct GlProgram {
     // GL by name once: the vertex program, and with it its constant map, is fixed for the program.
     uint32_t locations[SC_BUILTIN_COUNT];
     bool located;
+    GLint halfPixelLocation; // -1: the vertex program has no grHalfPixel
+    float halfPixel[2];      // what the program's grHalfPixel holds
     CHashLink link;
 };
 
