@@ -5,6 +5,7 @@
 #include "Base/Rtl/Hash.h"
 #include "Base/Rtl/List.h"
 #include "Engine/Gr/DdiBuffer.h"
+#include "Engine/Gr/DdiDrawBatch.h"
 #include "Engine/Gr/DdiDrawConst.h"
 #include "Engine/Gr/DdiShaderBinary.h"
 #include "Engine/Gr/DdiShaderGen.h"
@@ -123,11 +124,7 @@ struct GlDrawSelection {
     DrawCamera camera;
     // The current pass.
     GlShader* shader;
-    uint32_t passFlags, texCoordCount;
-    const uint32_t* textureSlots;
-    const uint32_t* transforms;
-    const uint32_t* texGen;
-    const TArray<uint32_t>* passConstMap;
+    ShaderPassOutputs pass;
     uint32_t locations[SC_BUILTIN_COUNT]; // of the current vertex program; 0xFFFFFFFF unused
     GLuint vertexShader, fragmentShader;
     GlProgram* program;
