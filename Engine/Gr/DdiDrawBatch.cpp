@@ -133,6 +133,25 @@ void DdiDrawCollectLights(const DdiLight* lights, uint32_t lightMask, uint32_t i
     }
 }
 
+void DdiDrawStageTextures(const DdiServiceTable& services, const ShaderPassOutputs& pass,
+                          const DdiCmdBatchSetTextures* textures, uint32_t* ids, uint32_t capacity) {
+    uint32_t layerCount = 0;
+    const uint32_t* layers = nullptr;
+    if (textures) services.materialGetTextures(textures->textureSetId, &layerCount, &layers);
+    ASSERT(pass.stageCount <= capacity);
+    for (uint32_t s = 0; s < pass.stageCount; ++s) {
+        const uint32_t slot = pass.textureSlots[s];
+        if (slot != DDI_INVALID_ID && slot >= layerCount) ASSERT_TEXT("layer < layerCount");
+        ids[s] = slot == DDI_INVALID_ID ? DDI_INVALID_ID : layers[slot];
+    }
+}
+
+uint32_t DdiDrawVertexShaderFlags(const ShaderKeyInfo& key, uint32_t materialFlags, uint32_t hazeOn,
+                                  uint32_t heightHazeOn, const DrawLightList& lights) {
+    const uint32_t haze = DrawHazeMode(hazeOn, heightHazeOn, materialFlags);
+    return DrawShaderFlags(key.keyInfo, materialFlags, haze, lights);
+}
+
 uint32_t DdiDrawColourMask(uint32_t passFlags) {
     if (passFlags & DRAW_PASS_NO_COLOUR) return 0;
     return (passFlags & DRAW_PASS_ALPHA_ONLY) ? 8 : 15;

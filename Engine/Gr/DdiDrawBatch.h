@@ -36,6 +36,33 @@ struct DdiBatchItem {
     int32_t next;    // the next item in draw order, -1 after the last
 };
 
+// What making a pass of a back end's shader object current tells the draw code; a draw selection keeps it as
+// its current pass.
+struct ShaderPassOutputs {
+    const TArray<uint32_t>* constMap; // the pass's extra constant map, or null
+    uint32_t stageCount;              // texture stages
+    const uint32_t* textureSlots;     // per stage: the material's texture slot, -1 for none
+    const uint32_t* texGen;           // per stage: the texture-coordinate word
+    const uint32_t* transforms;       // per stage: the texture-transform word
+    uint32_t passFlags;
+};
+// What the vertex program of a pass is picked by.
+struct ShaderKeyInfo {
+    uint32_t vertexProgramId; // 0xFFFFFFFF: generated
+    uint32_t keyInfo;
+    uint32_t texGenCount;
+    const uint32_t* texGen;
+};
+
+// The DDI texture of each of the pass's stages for an item's texture sub-command (null: none), into ids
+// (capacity entries of room, which the stage count must not pass; DDI_INVALID_ID for a stage without a
+// texture); asserts that every slot lies in the material's texture set.
+void DdiDrawStageTextures(const DdiServiceTable& services, const ShaderPassOutputs& pass,
+                          const DdiCmdBatchSetTextures* textures, uint32_t* ids, uint32_t capacity);
+// The shader flags an item's vertex program is picked by, from its pass's key information.
+uint32_t DdiDrawVertexShaderFlags(const ShaderKeyInfo& key, uint32_t materialFlags, uint32_t hazeOn,
+                                  uint32_t heightHazeOn, const DrawLightList& lights);
+
 // Fills out for one draw sub-command under the state flags in force (a back end's geoset or dynaset build).
 using FDdiBatchBuild = void (*)(void* backEnd, uint32_t stateFlags, const DdiCmdBatchDraw& draw,
                                 DdiDrawBuffers* out);

@@ -2,8 +2,8 @@
 // from their shader text at build time:
 //   ThPackPostProc SHADERDIR OUTPUT.cpp
 // reads the programs from SHADERDIR and writes OUTPUT.cpp, the images as read-only data.
-#include "Engine/Services/PostProc/PostProcMaterials.h"
 #include "Tools/Pack/Pack.h"
+#include "Tools/Pack/PackPostProc.h"
 
 #include <cstdio>
 #include <fstream>
@@ -12,175 +12,6 @@
 #include <vector>
 
 namespace {
-
-struct Constant {
-    const char* name;
-    uint32_t reg;
-};
-
-struct Program {
-    const char* file;
-    std::vector<Constant> constants;
-};
-
-struct Material {
-    EPostProcMaterial id;
-    const char* symbol;
-    unsigned textureCount;
-    uint16_t version; // of both programs: major << 8 | minor
-    bool blend;       // by source alpha and one minus source alpha
-    bool point;       // unfiltered samples (the depth texture)
-    Program vertex, pixel;
-};
-
-// Why: the vertex programs that place the half-texel sampling position read the dims inverse of the pass
-// under the name that pass sets; a name the pass does not set would hold the previous pass's value.
-const Material s_materials[] = {
-    {POSTPROC_MATERIAL_COPY,
-     "Copy",
-     1,
-     0x200,
-     false,
-     false,
-     {"QuadVs.asm", {{"ScreenDimsInv", 0}}},
-     {"CopyPs.asm", {}}},
-    {POSTPROC_MATERIAL_BLUR_H,
-     "BlurH",
-     1,
-     0x200,
-     false,
-     false,
-     {"QuadVs.asm", {{"BlurParams", 0}}},
-     {"BlurHPs.asm", {{"BlurParams", 0}}}},
-    {POSTPROC_MATERIAL_BLUR_V,
-     "BlurV",
-     1,
-     0x200,
-     false,
-     false,
-     {"QuadVs.asm", {{"BlurParams", 0}}},
-     {"BlurVPs.asm", {{"BlurParams", 0}}}},
-    {POSTPROC_MATERIAL_DOWNSAMPLE4,
-     "Downsample4",
-     1,
-     0x200,
-     false,
-     false,
-     {"QuadPlainVs.asm", {}},
-     {"Downsample4Ps.asm", {{"ScreenDimsInv", 0}}}},
-    {POSTPROC_MATERIAL_BLOOM,
-     "Bloom",
-     2,
-     0x200,
-     false,
-     false,
-     {"QuadBloomVs.asm", {{"ScreenDimsInv", 0}, {"BloomDimsInv", 1}}},
-     {"BloomPs.asm", {{"BloomAmount", 0}}}},
-    {POSTPROC_MATERIAL_BLOOM_SCREEN,
-     "BloomScreen",
-     2,
-     0x200,
-     false,
-     false,
-     {"QuadBloomVs.asm", {{"ScreenDimsInv", 0}, {"BloomDimsInv", 1}}},
-     {"BloomScreenPs.asm", {{"BloomAmount", 0}}}},
-    {POSTPROC_MATERIAL_BLOOM_SATURATE,
-     "BloomSaturate",
-     2,
-     0x200,
-     false,
-     false,
-     {"QuadBloomVs.asm", {{"ScreenDimsInv", 0}, {"BloomDimsInv", 1}}},
-     {"BloomSaturatePs.asm", {{"BloomAmount", 0}, {"PostProcSaturation", 1}}}},
-    {POSTPROC_MATERIAL_BLOOM_TINT,
-     "BloomTint",
-     2,
-     0x200,
-     false,
-     false,
-     {"QuadBloomVs.asm", {{"ScreenDimsInv", 0}, {"BloomDimsInv", 1}}},
-     {"BloomTintPs.asm",
-      {{"BloomAmount", 0},
-       {"PostProcSaturation", 1},
-       {"PostProcTintColor", 2},
-       {"PostProcTintColorComp", 3}}}},
-    {POSTPROC_MATERIAL_DISTORT,
-     "Distort",
-     2,
-     0x200,
-     false,
-     false,
-     {"DistortVs.asm", {{"DistortAFT", 0}, {"ScreenDimsInv", 1}}},
-     {"BloomTintPs.asm",
-      {{"BloomAmount", 0},
-       {"PostProcSaturation", 1},
-       {"PostProcTintColor", 2},
-       {"PostProcTintColorComp", 3}}}},
-    {POSTPROC_MATERIAL_MOTION_BLUR,
-     "MotionBlur",
-     1,
-     0x200,
-     true,
-     false,
-     {"QuadVs.asm", {{"ScreenDimsInv", 0}}},
-     {"MotionBlurPs.asm", {{"MotionBlur", 0}}}},
-    {POSTPROC_MATERIAL_FXAA,
-     "Fxaa",
-     1,
-     0x300,
-     false,
-     false,
-     {"Quad30Vs.asm", {{"ScreenDimsInv", 0}}},
-     {"FxaaPs.asm", {{"ScreenDimsInv", 0}}}},
-    {POSTPROC_MATERIAL_HD_DOWNSAMPLE_FIRST,
-     "HdDownsampleFirst",
-     1,
-     0x200,
-     false,
-     false,
-     {"HdDownVs.asm", {{"ScreenViewport", 0}, {"ScreenDimsInv", 1}}},
-     {"HdDownsampleFirstPs.asm", {{"ScreenDimsInv", 1}}}},
-    {POSTPROC_MATERIAL_HD_DOWNSAMPLE,
-     "HdDownsample",
-     1,
-     0x200,
-     false,
-     false,
-     {"HdDownVs.asm", {{"ScreenViewport", 0}, {"ScreenDimsInv", 1}}},
-     {"HdDownsamplePs.asm", {{"ScreenDimsInv", 1}}}},
-    {POSTPROC_MATERIAL_HD_UPSAMPLE,
-     "HdUpsample",
-     1,
-     0x200,
-     false,
-     false,
-     {"HdUpVs.asm", {{"ScreenViewport", 0}, {"ScreenDimsInv", 1}}},
-     {"HdUpsamplePs.asm", {{"ScreenDimsInv", 1}}}},
-    {POSTPROC_MATERIAL_SSAO,
-     "Ssao",
-     1,
-     0x300,
-     false,
-     true,
-     {"Quad30Vs.asm", {{"ScreenDimsInv", 0}}},
-     {"SsaoPs.asm",
-      {{"ScreenDimsInv", 0},
-       {"SsaoParams", 1},
-       {"ProjInv0", 2},
-       {"ProjInv1", 3},
-       {"ProjInv2", 4},
-       {"ProjInv3", 5},
-       {"ProjScale", 6}}}},
-    {POSTPROC_MATERIAL_APPLY_AO,
-     "ApplyAo",
-     1,
-     0x200,
-     true,
-     false,
-     {"QuadVs.asm", {{"ScreenDimsInv", 0}}},
-     {"ApplyAoPs.asm", {{"TransferAmount", 0}}}},
-};
-static_assert(sizeof(s_materials) / sizeof(s_materials[0]) == POSTPROC_MATERIALS);
 
 // Direct3D 9 state numbers and values the passes set.
 constexpr uint32_t RS_SRCBLEND = 19, RS_DESTBLEND = 20, RS_ALPHABLENDENABLE = 27;
@@ -198,19 +29,21 @@ bool ReadText(const std::string& path, std::string* text) {
     return true;
 }
 
-bool MakeProgram(const std::string& dir, const Program& p, PackShaderProgram* out, std::string* error) {
+bool MakeProgram(const std::string& dir, const PackPostProcProgram& p, PackShaderProgram* out,
+                 std::string* error) {
     if (!ReadText(dir + "/" + p.file, &out->source)) {
         *error = std::string("cannot read ") + p.file;
         return false;
     }
-    for (const Constant& c : p.constants) {
+    for (const PackPostProcConstant& c : p.constants) {
         out->constants.push_back(c.name);
         out->registers.push_back(c.reg | 1u << 16);
     }
     return true;
 }
 
-bool MakeImage(const std::string& dir, const Material& m, std::vector<uint8_t>* image, std::string* error) {
+bool MakeImage(const std::string& dir, const PackPostProcMaterial& m, std::vector<uint8_t>* image,
+               std::string* error) {
     PackMaterialDesc desc;
     desc.textureCount = m.textureCount;
     PackShaderBinaryDesc& shading = desc.shading;
@@ -264,7 +97,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<std::vector<uint8_t>> images(POSTPROC_MATERIALS);
-    for (const Material& m : s_materials) {
+    for (const PackPostProcMaterial& m : g_packPostProcMaterials) {
         std::string error;
         if (!MakeImage(argv[1], m, &images[m.id], &error)) {
             fprintf(stderr, "ThPackPostProc: %s\n", error.c_str());
@@ -278,10 +111,10 @@ int main(int argc, char** argv) {
     }
     fprintf(out, "// Written by ThPackPostProc from Engine/Services/PostProc/Shaders; do not edit.\n");
     fprintf(out, "#include \"Engine/Services/PostProc/PostProcMaterialsLocal.h\"\n\nnamespace {\n\n");
-    for (const Material& m : s_materials) WriteArray(out, m.symbol, images[m.id]);
+    for (const PackPostProcMaterial& m : g_packPostProcMaterials) WriteArray(out, m.symbol, images[m.id]);
     fprintf(out, "\n} // namespace\n\nconst PostProcMaterialImage g_postProcMaterialImages[] = {\n");
     for (unsigned id = 0; id < POSTPROC_MATERIALS; ++id)
-        for (const Material& m : s_materials)
+        for (const PackPostProcMaterial& m : g_packPostProcMaterials)
             if (m.id == id)
                 fprintf(out, "    {sizeof(s_%s), s_%s, %u},\n", m.symbol, m.symbol, m.textureCount);
     fprintf(out, "};\n");

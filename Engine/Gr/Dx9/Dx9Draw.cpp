@@ -86,36 +86,23 @@ bool Walker::ApplyPass(const DdiCmdBatchSetState& state, uint32_t pass, bool* is
     m_selected.state = shader ? &state : nullptr;
     m_selected.shader = shader;
     if (!shader) return false;
-    m_selected.passFlags = out.passFlags;
-    m_selected.texCoordCount = out.stageCount;
-    m_selected.textureSlots = out.textureSlots;
-    m_selected.transforms = out.transforms;
-    m_selected.texGen = out.texGen;
-    m_selected.passConstMap = out.constMap;
+    m_selected.pass = out;
     return true;
 }
 
 void Walker::BindTextures(const DdiBatchItem& item) {
     uint32_t ids[SHADER_MAX_STAGES];
-    uint32_t layerCount = 0;
-    const uint32_t* layers = nullptr;
-    if (item.textures) g_services.materialGetTextures(item.textures->textureSetId, &layerCount, &layers);
-    const uint32_t stages = m_selected.texCoordCount;
-    ASSERT(stages <= SHADER_MAX_STAGES);
-    for (uint32_t s = 0; s < stages; ++s) {
-        const uint32_t slot = m_selected.textureSlots[s];
-        if (slot != UNUSED && slot >= layerCount) ASSERT_TEXT("layer < layerCount");
-        ids[s] = slot == UNUSED ? DDI_INVALID_ID : layers[slot];
-    }
-    IDxTextureSetStages(m_context, stages, ids, item.textures ? item.textures->depth : 0.0f);
+    DdiDrawStageTextures(g_services, m_selected.pass, item.textures, ids, SHADER_MAX_STAGES);
+    IDxTextureSetStages(m_context, m_selected.pass.stageCount, ids,
+                        item.textures ? item.textures->depth : 0.0f);
 }
 
 bool Walker::SelectVertexProgram(const DdiBatchItem& item, uint32_t pass) {
     const DdiCmdBatchDraw& draw = *item.draw;
     ShaderKeyInfo key = {};
     m_selected.shader->GetKeyInfo(pass, &key);
-    const uint32_t haze = DrawHazeMode(m_context->hazeOn, m_context->heightHazeOn, draw.materialFlags);
-    const uint32_t shaderFlags = DrawShaderFlags(key.keyInfo, draw.materialFlags, haze, m_selected.lights);
+    const uint32_t shaderFlags = DdiDrawVertexShaderFlags(key, draw.materialFlags, m_context->hazeOn,
+                                                          m_context->heightHazeOn, m_selected.lights);
     VertexShaderEntry* entry = nullptr;
     Dx9ShaderCacheGetVertexShader(m_context->shaderCache, &entry, key.vertexProgramId, shaderFlags,
                                   item.format, key.texGenCount, key.texGen, m_context->skinningMatrices);
@@ -142,7 +129,7 @@ bool Walker::SelectVertexProgram(const DdiBatchItem& item, uint32_t pass) {
 void Walker::SetOutputStates(const DdiBatchItem& item, uint32_t pass) {
     const DdiCmdBatchDraw& draw = *item.draw;
     const uint32_t stateFlags = item.state->shaderFlags;
-    const uint32_t mask = DdiDrawColourMask(m_selected.passFlags);
+    const uint32_t mask = DdiDrawColourMask(m_selected.pass.passFlags);
     if (mask != m_selected.colourMask) {
         SetState(m_context, DRAW_RS_COLORWRITEENABLE, mask);
         m_selected.colourMask = mask;
@@ -162,8 +149,8 @@ void Walker::SetOutputStates(const DdiBatchItem& item, uint32_t pass) {
     if ((flipped & DRAW_ITEM_NO_MULTISAMPLE) && m_context->multiSampleType != PLAT_D3DMULTISAMPLE_NONE)
         SetState(m_context, DRAW_RS_MULTISAMPLEANTIALIAS, !(fogWord & DRAW_ITEM_NO_MULTISAMPLE));
     m_selected.fogWord = fogWord;
-    const DrawDepth depth = DdiDrawDepthRule(m_context->depthDisabled, pass, m_selected.passFlags, stateFlags,
-                                             draw.materialFlags);
+    const DrawDepth depth = DdiDrawDepthRule(m_context->depthDisabled, pass, m_selected.pass.passFlags,
+                                             stateFlags, draw.materialFlags);
     if (depth.func != m_selected.depthFunc) {
         static const uint32_t functions[] = {DRAW_CMP_ALWAYS, DRAW_CMP_LESSEQUAL, DRAW_CMP_EQUAL};
         SetState(m_context, DRAW_RS_ZFUNC, functions[depth.func]);
@@ -215,7 +202,7 @@ void Walker::WriteConstants(const DdiBatchItem& item) {
     inputs.heightHaze = m_context->heightHaze;
     inputs.fileTime = TimeGetFileTime();
     DrawConstWriteBuiltins(inputs, m_selected.locations, VertexShadow(m_selected), {m_context, WriteVertex});
-    if (const TArray<uint32_t>* map = m_selected.passConstMap) {
+    if (const TArray<uint32_t>* map = m_selected.pass.constMap) {
         DrawConstValues values = {};
         DrawPassConstants(m_selected.lights, draw.materialFlags, draw.colour, m_context->hazeColor, &values);
         DrawConstWritePass(map->Ptr(), map->Count() / 2, values, MaterialSource(m_context, draw),
@@ -225,13 +212,13 @@ void Walker::WriteConstants(const DdiBatchItem& item) {
 }
 
 void Walker::WriteStageMatrices(const DdiCmdBatchDraw& draw) {
-    const uint32_t stages = m_selected.texCoordCount;
+    const uint32_t stages = m_selected.pass.stageCount;
     if (stages > SHADER_MAX_STAGES) ASSERT_TEXT("selected->texCoordCount <= arrsize(sourceCoords3d)");
-    const uint32_t* transforms = m_selected.transforms;
-    if (m_selected.passFlags & DRAW_PASS_TEX_TRANSFORM) {
+    const uint32_t* transforms = m_selected.pass.transforms;
+    if (m_selected.pass.passFlags & DRAW_PASS_TEX_TRANSFORM) {
         uint32_t full = 0;
         for (uint32_t s = 0; s < stages; ++s)
-            if (m_selected.texGen[s] != UNUSED && (m_selected.texGen[s] & 0x10000)) full |= 1u << s;
+            if (m_selected.pass.texGen[s] != UNUSED && (m_selected.pass.texGen[s] & 0x10000)) full |= 1u << s;
         float matrices[SHADER_MAX_STAGES][16];
         g_services.modelGetTransformsEx(draw.modelId, stages, transforms, full, &matrices[0][0]);
         for (uint32_t s = 0; s < stages; ++s)
@@ -239,7 +226,7 @@ void Walker::WriteStageMatrices(const DdiCmdBatchDraw& draw) {
                 DrawConstWriteMatrix(m_selected.locations[SC_TEX_TRANS0 + s], matrices[s],
                                      VertexShadow(m_selected), {m_context, WriteVertex});
     }
-    if (m_selected.passFlags & DRAW_PASS_BUMP) {
+    if (m_selected.pass.passFlags & DRAW_PASS_BUMP) {
         float matrices[SHADER_MAX_STAGES][4];
         memset(matrices, 0xFF, sizeof matrices);
         g_services.modelGetTransforms(draw.modelId, stages, transforms, &matrices[0][0]);

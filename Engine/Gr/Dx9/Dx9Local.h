@@ -4,10 +4,11 @@
 
 #include "Base/Rtl/List.h"
 #include "Engine/Gr/DdiBuffer.h"
+#include "Engine/Gr/DdiDispatch.h"
+#include "Engine/Gr/DdiDrawBatch.h"
 #include "Engine/Gr/DdiDrawConst.h"
 #include "Engine/Gr/DdiShaderBinary.h"
 #include "Engine/Gr/DdiShaderGen.h"
-#include "Engine/Gr/DdiDispatch.h"
 #include "Engine/Gr/Dx9/Dx9Ddi.h"
 #include "Engine/Gr/Img/Img.h"
 #include "Engine/Gr/Window/Win32/GrWindow.h"
@@ -112,11 +113,7 @@ struct DrawSelection {
     DrawCamera camera;
     // The current pass.
     class DxShader* shader;
-    uint32_t passFlags, texCoordCount;
-    const uint32_t* textureSlots;
-    const uint32_t* transforms;
-    const uint32_t* texGen;
-    const TArray<uint32_t>* passConstMap;
+    ShaderPassOutputs pass;
     uint32_t locations[SC_BUILTIN_COUNT]; // of the current vertex program; 0xFFFFFFFF unused
     CPlatD3d9Shader* vertexShader;
     uint32_t fvf;

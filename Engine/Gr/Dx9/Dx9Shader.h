@@ -9,23 +9,6 @@
 
 namespace IDx9 {
 
-// What making a pass current tells the draw code.
-struct ShaderPassOutputs {
-    const TArray<uint32_t>* constMap; // the pass's extra constant map, or null
-    uint32_t stageCount;              // texture stages
-    const uint32_t* textureSlots;     // per stage: the material's texture slot, -1 for none
-    const uint32_t* texGen;           // per stage: the texture-coordinate word
-    const uint32_t* transforms;       // per stage: the texture-transform word
-    uint32_t passFlags;
-};
-// What the vertex program of a pass is picked by.
-struct ShaderKeyInfo {
-    uint32_t vertexProgramId; // 0xFFFFFFFF: generated
-    uint32_t keyInfo;
-    uint32_t texGenCount;
-    const uint32_t* texGen;
-};
-
 class DxShader {
 public:
     // Enters the object in the context's shaderArray (the entry must be empty).

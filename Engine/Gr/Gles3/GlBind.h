@@ -39,7 +39,8 @@
                 X(glGetUniformBlockIndex) X(glUniformBlockBinding)
 // The draws: depth and colour writes, depth bias, uniform vectors and the draw calls.
 #define GL_BIND_DRAW_ENTRIES(X)                                                                              \
-    X(glDepthFunc) X(glColorMask) X(glPolygonOffset) X(glUniform4fv) X(glDrawArrays) X(glDrawElements)
+    X(glDepthFunc) X(glColorMask) X(glPolygonOffset) X(glUniform4fv) X(glUniform2fv) X(glDrawArrays)         \
+        X(glDrawElements)
 
 // One pointer per entry, named as the library names it. Filled by GlBindLoad; a test may replace an entry
 // (keeping the original to call on) to record or fail calls.

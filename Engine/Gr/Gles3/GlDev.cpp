@@ -109,6 +109,10 @@ void MakeSurface(CContext* context) {
     g_glApi.eglQuerySurface(display, surface, EGL_WIDTH, &context->surfaceWidth);
     g_glApi.eglQuerySurface(display, surface, EGL_HEIGHT, &context->surfaceHeight);
     g_glApi.glGetError();
+    // A context made current the first time has the surface's viewport; later surfaces keep the last one.
+    GLint viewport[4] = {};
+    g_glApi.glGetIntegerv(GL_VIEWPORT, viewport);
+    IGlDeviceHalfPixel(viewport[2], viewport[3], context->halfPixel);
     ReadAnisotropy(context);
     for (uint32_t mode = 0; mode < GR_MODES; ++mode)
         Report(context, mode, METRIC_VIDEO_MEMORY, VIDEO_MEMORY, 0);
@@ -172,6 +176,12 @@ void BindFramebuffer(CContext* context, GLuint framebuffer) {
     context->boundFramebuffer = framebuffer;
 }
 
+// Every viewport GL draws into goes through here, so that the vertex programs' half pixel follows it.
+void SetGlViewport(CContext* context, GLint x, GLint y, GLsizei width, GLsizei height) {
+    g_glApi.glViewport(x, y, width, height);
+    IGlDeviceHalfPixel(width, height, context->halfPixel);
+}
+
 void ApplyViewport(CContext* context) {
     int32_t width = 0, height = 0;
     TargetSize(context, &width, &height);
@@ -183,7 +193,7 @@ void ApplyViewport(CContext* context) {
     }
     const float* v = context->viewport;
     const int x = MathRound(v[0] * (float)width), y = MathRound(v[1] * (float)height);
-    g_glApi.glViewport(x, y, MathRound(v[2] * (float)width) - x, MathRound(v[3] * (float)height) - y);
+    SetGlViewport(context, x, y, MathRound(v[2] * (float)width) - x, MathRound(v[3] * (float)height) - y);
 }
 
 // The settings update proper; the caller checked the window.
@@ -421,7 +431,7 @@ uint32_t IGles3::IGlDeviceSetRenderTarget(CContext* context, const DdiCmdSetRend
     BindFramebuffer(context, context->targetFramebuffer);
     g_glApi.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
     g_glApi.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
-    g_glApi.glViewport(0, 0, (GLsizei)dims.width, (GLsizei)dims.height);
+    SetGlViewport(context, 0, 0, (GLsizei)dims.width, (GLsizei)dims.height);
     if (cmd.useDepthBuffer) {
         context->targetDepth = depth;
         context->targetDepthWidth = dims.width;
@@ -478,4 +488,9 @@ uint32_t IGles3::IGlDeviceReadBack(CContext* context, const DdiCmdReadBackBuffer
                                                         pixels.Count() ? pixels.Ptr() : nullptr,
                                                         GR_FORMAT_ABGR8888, &source, pitch);
     return DDI_STATUS_OK;
+}
+
+void IGles3::IGlDeviceHalfPixel(int32_t width, int32_t height, float* out) {
+    out[0] = width > 0 ? 2.0f * GL_PIXEL_CENTRE_SHIFT / (float)width : 0.0f;
+    out[1] = height > 0 ? -2.0f * GL_PIXEL_CENTRE_SHIFT / (float)height : 0.0f;
 }

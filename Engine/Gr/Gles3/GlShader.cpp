@@ -61,6 +61,8 @@ GlProgram* GlShader::GetProgram(uint32_t pass, GLuint vertex, GLuint fragment) {
     if (depth >= 0) g_glApi.glUniform1i(depth, 8);
     const GLuint block = g_glApi.glGetUniformBlockIndex(name, "GlFragmentRenderState");
     if (block != GL_INVALID_INDEX) g_glApi.glUniformBlockBinding(name, block, 0);
+    // GL starts the uniform at zero, which the draw code brings up to date before every draw.
+    program->halfPixelLocation = g_glApi.glGetUniformLocation(name, "grHalfPixel");
     return program;
 }
 

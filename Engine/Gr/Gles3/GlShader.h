@@ -10,23 +10,6 @@
 
 namespace IGles3 {
 
-// What making a pass current tells the draw code.
-struct ShaderPassOutputs {
-    const TArray<uint32_t>* constMap; // the pass's extra constant map, or null
-    uint32_t stageCount;              // texture stages
-    const uint32_t* textureSlots;     // per stage: the material's texture slot, -1 for none
-    const uint32_t* texGen;           // per stage: the texture-coordinate word
-    const uint32_t* transforms;       // per stage: the texture-transform word
-    uint32_t passFlags;
-};
-// What the vertex program of a pass is picked by.
-struct ShaderKeyInfo {
-    uint32_t vertexProgramId; // 0xFFFFFFFF: generated
-    uint32_t keyInfo;
-    uint32_t texGenCount;
-    const uint32_t* texGen;
-};
-
 // A linked program of one (fragment, vertex) pair, with the uniform values last given to each side, by
 // location.
 struct GlProgram {
@@ -38,6 +21,8 @@ struct GlProgram {
     // GL by name once: the vertex program, and with it its constant map, is fixed for the program.
     uint32_t locations[SC_BUILTIN_COUNT];
     bool located;
+    GLint halfPixelLocation; // -1: the vertex program has no grHalfPixel
+    float halfPixel[2];      // what the program's grHalfPixel holds
     CHashLink link;
 };
 

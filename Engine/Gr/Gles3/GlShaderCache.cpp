@@ -152,7 +152,7 @@ GLuint IGles3::GlShaderCacheGetStageShader(GlShaderCache* cache, uint32_t w0, ui
         if (!memcmp(record->key, key, sizeof key) && record->words.size() == count &&
             (!count || !memcmp(record->words.data(), words, count * sizeof(uint32_t))))
             return record->shader;
-    GLuint shader = GlShaderStageProgramCompile(w0, w1, w2, w3, count, words);
+    GLuint shader = GlShaderStageProgramCompile(w0, w1, w2, count, words);
     if (!shader) {
         LogMsg(LOG_ERROR, "GlShaderCacheGetStageShader: the stage program does not compile, drawing the default");
         shader = GlShaderCacheGetDefaultFragment(cache);

@@ -33,6 +33,12 @@ const char s_epilogue[] =
     "1.0));\n"
     "    }\n";
 
+// Why: the programs place their geometry for Direct3D 9, whose pixel centres lie half a pixel before GL's;
+// moving every vertex by about half a pixel of the viewport (IGlDeviceHalfPixel, kept up to date by the
+// back end) makes the rasteriser sample where the programs expect, whatever the size of what they read.
+const char s_vertexUniforms[] = "uniform vec2 grHalfPixel;\n";
+const char s_vertexEpilogue[] = "    gl_Position.xy += grHalfPixel * gl_Position.w;\n";
+
 struct Modifier {
     const char* prefix;
     const char* suffix;
@@ -451,12 +457,10 @@ std::string CTranslator::MatrixText(const Operand& src0, uint32_t src1Token, uns
     return Format("(%s) * %s", src0.Cut(rowLength).c_str(), text.c_str());
 }
 
-// Why: a stage in the flip mask holds a render target, whose rows GL keeps bottom up; the flip also moves
-// the sample half a texel back, since the program places it for Direct3D 9's pixel centres.
+// Why: a stage in the flip mask holds a render target, whose rows GL keeps bottom up.
 std::string CTranslator::Flipped(unsigned stage, const std::string& coords) const {
     if (stage >= 32 || !(m_flipMask & (1u << stage))) return coords;
-    return Format("vec2((%s).x, 1.0 - (%s).y) + (vec2(-0.5, 0.5) / vec2(textureSize(s_tex%u, 0)))",
-                  coords.c_str(), coords.c_str(), stage);
+    return Format("vec2((%s).x, 1.0 - (%s).y)", coords.c_str(), coords.c_str());
 }
 
 std::string CTranslator::Sample(unsigned stage, const std::string& coords, const std::string& coordReg,
@@ -938,7 +942,7 @@ bool CTranslator::Translate(std::string* text) {
     }
     std::string& t = *text;
     t = Format("#version 300 es // %s shader\nprecision highp float;\n", m_pixel ? "fragment" : "vertex");
-    if (m_pixel) t += s_renderStateBlock;
+    t += m_pixel ? s_renderStateBlock : s_vertexUniforms;
     for (const std::string* section : {&m_samplers, &m_uniforms, &m_inOut})
         if (!section->empty()) t += *section + "\n";
     if (m_pixel) t += "out vec4 fragColor;\n";
@@ -946,7 +950,7 @@ bool CTranslator::Translate(std::string* text) {
     for (const std::string* section : {&m_constantText, &m_temps})
         if (!section->empty()) t += *section + "\n";
     t += m_body;
-    if (m_pixel) t += s_epilogue;
+    t += m_pixel ? s_epilogue : s_vertexEpilogue;
     t += "}\n";
     return true;
 }

@@ -22,7 +22,6 @@ constexpr int32_t kUnset = -1;
 enum : int32_t { TOP_DISABLE = 1, TOP_BUMPENVMAP = 22 };
 enum : uint32_t { TA_SELECTMASK = 0xF, TA_COMPLEMENT = 0x10, TA_ALPHAREPLICATE = 0x20 };
 constexpr uint32_t kKeyInfoVertexColour = 0x1;
-constexpr uint32_t kPassHalfTexel = 0x1000;
 
 struct Stages {
     int32_t value[kMaxStages][kTssCount];
@@ -173,8 +172,7 @@ private:
 } // namespace
 
 bool IGles3::IGlShaderStageProgramWrite(uint32_t flipMask, uint32_t projectionMask, uint32_t keyInfo,
-                                        uint32_t passFlags, uint32_t count, const uint32_t* words,
-                                        std::string* text) {
+                                        uint32_t count, const uint32_t* words, std::string* text) {
     Stages stages;
     if (!ReadStages(words, count, &stages)) {
         LogMsg(LOG_ERROR, "GlShaderStageProgram: malformed stage blocks (%u words)", count);
@@ -199,7 +197,6 @@ bool IGles3::IGlShaderStageProgramWrite(uint32_t flipMask, uint32_t projectionMa
         else
             Append(text, "v_texcoord%u.xy", set);
         if (projectionMask & (1u << set)) Append(text, " / v_texcoord%u.w", set);
-        if (passFlags & kPassHalfTexel) Append(text, " - vec2(0.5, 0.5) / vec2(textureSize(s_tex%u, 0))", i);
         text->append(");\n");
         if (!writer.Line(i, true) || !writer.Line(i, false)) return false;
     }
@@ -210,13 +207,13 @@ bool IGles3::IGlShaderStageProgramWrite(uint32_t flipMask, uint32_t projectionMa
 }
 
 GLuint IGles3::GlShaderStageProgramCompile(uint32_t flipMask, uint32_t projectionMask, uint32_t keyInfo,
-                                           uint32_t passFlags, uint32_t count, const uint32_t* words) {
+                                           uint32_t count, const uint32_t* words) {
     // One buffer for every call: the back end runs on one thread, and the text is gone once compiled.
     static std::string text = [] {
         std::string buffer;
         buffer.reserve(512);
         return buffer;
     }();
-    if (!IGlShaderStageProgramWrite(flipMask, projectionMask, keyInfo, passFlags, count, words, &text)) return 0;
+    if (!IGlShaderStageProgramWrite(flipMask, projectionMask, keyInfo, count, words, &text)) return 0;
     return GlShaderCompile(GL_FRAGMENT_SHADER, (GLint)text.size(), text.c_str());
 }

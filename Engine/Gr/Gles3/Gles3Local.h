@@ -5,6 +5,7 @@
 #include "Base/Rtl/Hash.h"
 #include "Base/Rtl/List.h"
 #include "Engine/Gr/DdiBuffer.h"
+#include "Engine/Gr/DdiDrawBatch.h"
 #include "Engine/Gr/DdiDrawConst.h"
 #include "Engine/Gr/DdiShaderBinary.h"
 #include "Engine/Gr/DdiShaderGen.h"
@@ -123,11 +124,7 @@ struct GlDrawSelection {
     DrawCamera camera;
     // The current pass.
     GlShader* shader;
-    uint32_t passFlags, texCoordCount;
-    const uint32_t* textureSlots;
-    const uint32_t* transforms;
-    const uint32_t* texGen;
-    const TArray<uint32_t>* passConstMap;
+    ShaderPassOutputs pass;
     uint32_t locations[SC_BUILTIN_COUNT]; // of the current vertex program; 0xFFFFFFFF unused
     GLuint vertexShader, fragmentShader;
     GlProgram* program;
@@ -153,6 +150,8 @@ struct CContext {
     float heightHaze[4]; // min, 1 / (2 (max - min)), 1 / (max - min), max / (max - min)
     Light lights[LIGHT_SLOTS];
     float viewport[4]; // x0, y0, x1, y1 in 0..1, y from the bottom
+    // The vertex programs' grHalfPixel: where pixel centres go for the viewport GL draws into.
+    float halfPixel[2];
     uint32_t devRenderTarget;
     uint32_t cursorTexture;
     int32_t cursorHotX, cursorHotY;
@@ -221,6 +220,14 @@ uint32_t IGlDevicePresent(CContext* context, const DdiCmdValue& cmd);
 uint32_t IGlDeviceReadBack(CContext* context, const DdiCmdReadBackBuffer& cmd);
 uint32_t IGlDeviceGetAdapter(const DdiCmdGetAdapter& cmd);
 void IGlDeviceWindowEvent(const GrWindowEvent* event, void* context);
+// The vertex programs' grHalfPixel for a viewport of width x height pixels (0 for a side of 0): Direct3D 9
+// puts a pixel's centre on the geometry half a pixel left of and above where GL does, so the programs move
+// their output right and down by GL_PIXEL_CENTRE_SHIFT of a pixel (2 / size in clip space is one pixel).
+// Why a hair under half: a quad placed on pixel boundaries, as every full-screen pass is, would otherwise
+// have its top and left edges run exactly through pixel centres, which GL's tie rule leaves out where
+// Direct3D 9's takes them in; samples land 1/128 texel beyond the centres, well inside a colour step.
+constexpr float GL_PIXEL_CENTRE_SHIFT = 63.0f / 128.0f;
+void IGlDeviceHalfPixel(int32_t width, int32_t height, float* out);
 
 // GlDraw.cpp: draw batches.
 uint32_t IGlDrawBatch(CContext* context, const DdiCmdDrawBatch& batch);
@@ -301,11 +308,14 @@ const char* GlShaderGetFragmentEpilogue();
 
 // GlShaderStageProgram.cpp: the fragment program of a fixed-function stage pass. words are the pass's blocks,
 // for each stage record a texture-stage block then a sampler block. False, with an Error line, for blocks
-// that do not fit their words, more than 7 drawn stages or a stage that disables a channel it draws.
-bool IGlShaderStageProgramWrite(uint32_t flipMask, uint32_t projectionMask, uint32_t keyInfo, uint32_t passFlags,
-                                uint32_t count, const uint32_t* words, std::string* text);
+// that do not fit their words, more than 7 drawn stages or a stage that disables a channel it draws. The
+// pass's half-texel flag adds nothing: the vertex programs already put pixel centres where Direct3D 9 has
+// them (IGlDeviceHalfPixel), which is what the flag made up for.
+bool IGlShaderStageProgramWrite(uint32_t flipMask, uint32_t projectionMask, uint32_t keyInfo, uint32_t count,
+                                const uint32_t* words, std::string* text);
 GLuint GlShaderStageProgramCompile(uint32_t flipMask, uint32_t projectionMask, uint32_t keyInfo,
-                                   uint32_t passFlags, uint32_t count, const uint32_t* words); // 0 on failure
+                                   uint32_t count,
+                                   const uint32_t* words); // 0 on failure
 
 // GlShaderCache.cpp: the fragment programs of stage passes, and the default shaders that draw in magenta.
 struct GlStageShader {

@@ -140,8 +140,8 @@ TEST_F(BothShaders, PassesLeaveTheSameStateOnBothDevices) {
         {1, 0, "blend off, cull none, alpha off"},
     };
     for (const auto& row : rows) {
-        IDx9::ShaderPassOutputs dxOut;
-        IGles3::ShaderPassOutputs glOut;
+        ShaderPassOutputs dxOut;
+        ShaderPassOutputs glOut;
         bool dxLast = false, glLast = false;
         ASSERT_TRUE(IDx9::IDxShaderApplyPass(m_dx, row.shader, row.pass, &dxOut, &dxLast)) << row.shader;
         ASSERT_TRUE(IGles3::IGlShaderApplyPass(m_gl, row.shader, row.pass, &glOut, &glLast)) << row.shader;

@@ -194,7 +194,7 @@ TEST_F(DxShaderBinaryObjects, BinaryShaderDrawsItsProgramsThroughTheCache) {
     EXPECT_EQ(IDx9::IDxShaderValidate(m_context, 7), DDI_STATUS_OK);
     EXPECT_EQ(s_marked, std::vector<uint32_t>{7}) << "marked once, by the binary shader";
 
-    IDx9::ShaderPassOutputs out = {};
+    ShaderPassOutputs out = {};
     bool last = false;
     ASSERT_EQ(IDx9::IDxShaderApplyPass(m_context, 7, 0, &out, &last), shader);
     EXPECT_TRUE(last);
@@ -205,7 +205,7 @@ TEST_F(DxShaderBinaryObjects, BinaryShaderDrawsItsProgramsThroughTheCache) {
     EXPECT_EQ(out.texGen[0], 0u);
     EXPECT_EQ(out.transforms[0], 21u) << "mapped through the material's slot table";
     EXPECT_EQ(out.passFlags, SHADER_BINARY_HAZE_WHITE);
-    IDx9::ShaderKeyInfo key = {};
+    ShaderKeyInfo key = {};
     shader->GetKeyInfo(0, &key);
     EXPECT_NE(key.vertexProgramId, NONE);
     EXPECT_EQ(key.keyInfo, 0x300u);
@@ -253,7 +253,7 @@ TEST_F(DxShaderBinaryObjects, WithoutUsablePassesTheStagesDraw) {
         g_stageCore.shaders[7] = {{{{StageModulate(0), StageClose(0)}}}};
         GrLogCapture log;
         IDx9::DxShader* shader = IDx9::IDxShaderGet(m_context, 7);
-        IDx9::ShaderKeyInfo key = {};
+        ShaderKeyInfo key = {};
         shader->GetKeyInfo(0, &key);
         EXPECT_EQ(key.vertexProgramId, NONE) << "a stage shader's generated program, not the block's";
         EXPECT_EQ(IDx9::IDxShaderValidate(m_context, 7), DDI_STATUS_OK);

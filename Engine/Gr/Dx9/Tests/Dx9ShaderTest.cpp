@@ -50,7 +50,7 @@ protected:
         cmd.id = id;
         return Run(cmd);
     }
-    IDx9::ShaderPassOutputs m_out = {};
+    ShaderPassOutputs m_out = {};
     static inline std::vector<uint32_t> m_marked;
 };
 
@@ -94,7 +94,7 @@ TEST_F(DxShaderObjects, PassThatDoesNotBuildIsAskedAgainOneRecordSmaller) {
     const uint32_t budget = std::min(7u, m_context->info.textureStages + 1);
     ASSERT_GE(budget, 3u);
     EXPECT_EQ(g_stageCore.budgets, (std::vector<uint32_t>{budget, 2}));
-    IDx9::ShaderKeyInfo key = {};
+    ShaderKeyInfo key = {};
     IDx9::IDxShaderGet(m_context, 2)->GetKeyInfo(0, &key);
     EXPECT_EQ(key.vertexProgramId, 0xFFFFFFFFu);
     EXPECT_EQ(key.texGenCount, 1u);
@@ -188,7 +188,7 @@ TEST_F(DxShaderObjects, PixelShaderGivesWayToTheStages) {
     const uint32_t pixel[] = {0xFFFF0101, 0x0000FFFF};
     for (auto run : {+[](IDx9::CContext* context) { IDx9::IDxShaderPlainState(context); },
                      +[](IDx9::CContext* context) {
-                         IDx9::ShaderPassOutputs out;
+                         ShaderPassOutputs out;
                          bool last;
                          IDx9::IDxShaderGet(context, 1);
                          IDx9::IDxShaderApplyPass(context, 1, 0, &out, &last);

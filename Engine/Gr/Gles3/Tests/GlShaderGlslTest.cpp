@@ -45,7 +45,9 @@ TEST(GlShaderGlsl, PositionOnlyProgram) {
         "        vec4(grWorldViewProj[1].xyzw),\n        vec4(grWorldViewProj[2].xyzw),\n"
         "        vec4(grWorldViewProj[3].xyzw)\n    ));\n");
     ExpectHas(text, "out vec4 v_fog;\n");
-    ExpectHas(text, "    v_fog = vec4(0.0);\n}\n");
+    // Last, the move by half a pixel of the viewport that puts pixel centres where Direct3D 9 has them.
+    ExpectHas(text, "uniform vec2 grHalfPixel;\n");
+    ExpectHas(text, "    v_fog = vec4(0.0);\n    gl_Position.xy += grHalfPixel * gl_Position.w;\n}\n");
 }
 
 TEST(GlShaderGlsl, Statements) {

@@ -264,20 +264,31 @@ TEST_F(GlShaderMesa, ProgramPairsLink) {
 }
 
 // A full-screen pass that copies a render target into one of the same size through the screen quad, which
-// samples half a texel further on as Direct3D 9's pixel centres want: every pixel must get its own texel,
-// whether the pixel program samples with texld or with texldl, not the mean of four mirrored ones.
+// samples half a texel further on as Direct3D 9's pixel centres want, with the vertex program moved by half a
+// pixel as the device moves it: every pixel must get its own texel, whether the pixel program samples with
+// texld or with texldl, not the mean of four mirrored ones. FXAA, drawn the same way into a target that keeps
+// alpha, writes each pixel's own green as its alpha.
 TEST_F(GlShaderMesa, ScreenPassesCopyRenderTargetsTexelForTexel) {
     auto glUniform4fv = Entry<void (*)(GLint, GLsizei, const GLfloat*)>("glUniform4fv");
     auto glDrawArrays = Entry<void (*)(GLenum, GLint, GLsizei)>("glDrawArrays");
     ASSERT_TRUE(glUniform4fv && glDrawArrays);
     struct Pass {
-        const char *name, *vertex, *pixel;
+        const char *name, *vertex, *pixel; // pixel: the program's text, or a file of the passes
+        bool alphaIsGreen;                 // only the alpha is compared, with the texel's green
     };
     const Pass passes[] = {
-        {"texld", "QuadVs.asm", "ps_2_0\ndcl t0.xy\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0"},
+        {"texld", "QuadVs.asm", "ps_2_0\ndcl t0.xy\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0", false},
         {"texldl", "Quad30Vs.asm",
          "ps_3_0\ndcl_texcoord0 v0.xy\ndcl_2d s0\ndef c10, 0, 0, 0, 0\nmov r0.xy, v0.xy\nmov r0.zw, c10.x\n"
-         "texldl r1, r0, s0\nmov oC0, r1"},
+         "texldl r1, r0, s0\nmov oC0, r1",
+         false},
+        {"fxaa", "Quad30Vs.asm", "FxaaPs.asm", true},
+    };
+    auto read = [](const std::string& file) {
+        std::ifstream in(std::string(POSTPROC_SHADER_DIR) + "/" + file);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
     };
     constexpr int SIZE = 4;
     // The source as the device leaves a render target: rows from the bottom, each texel its own colour.
@@ -327,20 +338,18 @@ TEST_F(GlShaderMesa, ScreenPassesCopyRenderTargetsTexelForTexel) {
 
     for (const Pass& pass : passes) {
         SCOPED_TRACE(pass.name);
-        std::ifstream in(std::string(POSTPROC_SHADER_DIR) + "/" + pass.vertex);
-        std::stringstream source;
-        source << in.rdbuf();
+        const std::string pixelText = strstr(pass.pixel, ".asm") ? read(pass.pixel) : pass.pixel;
         std::vector<uint32_t> vertexTokens, pixelTokens;
         std::string error;
-        ASSERT_TRUE(ShaderAssemble(source.str(), &vertexTokens, &error)) << error;
-        ASSERT_TRUE(ShaderAssemble(pass.pixel, &pixelTokens, &error)) << error;
+        ASSERT_TRUE(ShaderAssemble(read(pass.vertex), &vertexTokens, &error)) << error;
+        ASSERT_TRUE(ShaderAssemble(pixelText, &pixelTokens, &error)) << error;
         const char* names[] = {"ScreenDimsInv"};
         const uint32_t words[] = {1u << 16};
         const GLuint vertex = IGles3::GlShaderGlslTranslateVertex(
             m_context, vertexTokens.data(), (uint32_t)vertexTokens.size(), 1, names, words, GR_FVF_POSITION);
         // Texture 0 is a render target: the device samples it upside down.
         const GLuint pixel = IGles3::GlShaderGlslTranslatePixel(
-            m_context, pixelTokens.data(), (uint32_t)pixelTokens.size(), 0, nullptr, nullptr, 0x1, 0);
+            m_context, pixelTokens.data(), (uint32_t)pixelTokens.size(), 1, names, words, 0x1, 0);
         const GLuint program = IGles3::GlProgramLink(vertex, pixel);
         ASSERT_NE(program, 0u);
         g_glApi.glUseProgram(program);
@@ -350,6 +359,9 @@ TEST_F(GlShaderMesa, ScreenPassesCopyRenderTargetsTexelForTexel) {
                                       g_glApi.glGetUniformBlockIndex(program, "GlFragmentRenderState"), 0);
         const float dimsInverse[4] = {1.0f / SIZE, 1.0f / SIZE, 0, 0};
         glUniform4fv(g_glApi.glGetUniformLocation(program, "ScreenDimsInv"), 1, dimsInverse);
+        float halfPixel[2];
+        IGles3::IGlDeviceHalfPixel(SIZE, SIZE, halfPixel);
+        g_glApi.glUniform2fv(g_glApi.glGetUniformLocation(program, "grHalfPixel"), 1, halfPixel);
         g_glApi.glClearColor(0, 0, 0, 0);
         g_glApi.glClear(GL_COLOR_BUFFER_BIT);
         glDrawArrays(GL_TRIANGLES, 0, 6);
@@ -357,8 +369,8 @@ TEST_F(GlShaderMesa, ScreenPassesCopyRenderTargetsTexelForTexel) {
         g_glApi.glReadPixels(0, 0, SIZE, SIZE, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
         for (int y = 0; y < SIZE; ++y)
             for (int x = 0; x < SIZE; ++x)
-                for (int c = 0; c < 4; ++c)
-                    EXPECT_NEAR(pixels[y][x][c], texels[y][x][c], 1)
+                for (int c = pass.alphaIsGreen ? 3 : 0; c < 4; ++c)
+                    EXPECT_NEAR(pixels[y][x][c], texels[y][x][pass.alphaIsGreen ? 1 : c], 1)
                         << "pixel " << x << ", " << y << " channel " << c;
         g_glApi.glUseProgram(0);
         g_glApi.glDeleteProgram(program);

@@ -27,11 +27,11 @@ std::vector<uint32_t> Words(const std::vector<Stage>& stages, bool closing = tru
     return words;
 }
 
-std::string Write(const std::vector<uint32_t>& words, uint32_t keyInfo = 1, uint32_t flip = 0, uint32_t proj = 0,
-                  uint32_t passFlags = 0) {
+std::string Write(const std::vector<uint32_t>& words, uint32_t keyInfo = 1, uint32_t flip = 0,
+                  uint32_t proj = 0) {
     std::string text;
-    EXPECT_TRUE(IGles3::IGlShaderStageProgramWrite(flip, proj, keyInfo, passFlags, (uint32_t)words.size(),
-                                                   words.data(), &text));
+    EXPECT_TRUE(
+        IGles3::IGlShaderStageProgramWrite(flip, proj, keyInfo, (uint32_t)words.size(), words.data(), &text));
     return text;
 }
 
@@ -97,10 +97,11 @@ TEST(GlShaderStageProgram, UnimplementedOperationIsLoggedAndPassesTheStage) {
     EXPECT_EQ(log.Count(LOG_DEBUG, "TSS texture operation 0x16 not implemented"), 1u);
 }
 
-TEST(GlShaderStageProgram, CoordinatesFlippedProjectedAndHalfTexel) {
-    ExpectHas(Write(Words({{}}), 1, 1, 1, 0x1000),
-              "    vec4 s0 = texture(s_tex0, vec2(v_texcoord0.x, 1.0 - v_texcoord0.y) / v_texcoord0.w"
-              " - vec2(0.5, 0.5) / vec2(textureSize(s_tex0, 0)));\n");
+// The coordinates are sampled where they lie: the device's vertex programs already put pixel centres where
+// Direct3D 9 has them, so no half texel is taken off.
+TEST(GlShaderStageProgram, CoordinatesFlippedAndProjected) {
+    ExpectHas(Write(Words({{}}), 1, 1, 1),
+              "    vec4 s0 = texture(s_tex0, vec2(v_texcoord0.x, 1.0 - v_texcoord0.y) / v_texcoord0.w);\n");
     // Masks go by coordinate set, not by stage: stage 1 samples set 3.
     const std::string text = Write(Words({{}, {{{1, 4}, {4, 3}, {11, 3}}}}), 1, 1u << 3, 0);
     ExpectHas(text, "in vec4 v_texcoord0;\nin vec4 v_texcoord3;\nout vec4");
@@ -132,8 +133,8 @@ TEST(GlShaderStageProgram, MalformedBlocksFail) {
     for (const auto& row : rows) {
         GrLogCapture log;
         std::string text = "before";
-        EXPECT_FALSE(IGles3::IGlShaderStageProgramWrite(0, 0, 1, 0, (uint32_t)row.words.size(), row.words.data(),
-                                                        &text))
+        EXPECT_FALSE(
+            IGles3::IGlShaderStageProgramWrite(0, 0, 1, (uint32_t)row.words.size(), row.words.data(), &text))
             << row.what;
         EXPECT_EQ(log.Count(LOG_ERROR, "GlShaderStageProgram"), 1u) << row.what;
     }
@@ -167,8 +168,8 @@ TEST_F(GlShaderStageProgramMesa, EveryOperationAndSourceCompiles) {
     for (uint32_t keyInfo : {0u, 1u})
         for (const auto& stages : rows) {
             const std::vector<uint32_t> words = Words(stages);
-            const GLuint shader = IGles3::GlShaderStageProgramCompile(1, 2, keyInfo, 0x1000,
-                                                                      (uint32_t)words.size(), words.data());
+            const GLuint shader =
+                IGles3::GlShaderStageProgramCompile(1, 2, keyInfo, (uint32_t)words.size(), words.data());
             EXPECT_NE(shader, 0u) << Write(words, keyInfo);
             g_glApi.glDeleteShader(shader);
         }

@@ -304,7 +304,7 @@ protected:
     bool Is(const char* entry, GLuint name) {
         return ((GLboolean(*)(GLuint))dlsym(m_gles, entry))(name) != 0;
     }
-    IGles3::ShaderPassOutputs m_out = {};
+    ShaderPassOutputs m_out = {};
 };
 
 TEST_F(GlShaderObjects, TwoPassStageShader) {

@@ -131,6 +131,101 @@ Colour Tinted(const Colour& scene, float saturation, const float* tint, float ti
     return out;
 }
 
+// FXAA's quality algorithm with green as luma (search steps 1, 1.5, 2, 4 and 12 texels, sub-pixel amount
+// 0.75, edge thresholds 0.166 and 0.0833) at the sampling position (u, v) of a texel centre.
+Colour FxaaSample(const Image& source, float u, float v) {
+    const float dx = 1.0f / source.width, dy = 1.0f / source.height;
+    auto luma = [&](float x, float y) { return source.Sample(x, y)[1]; };
+    const Colour centre = source.Sample(u, v);
+    const float m = centre[1];
+    float s = luma(u, v + dy), e = luma(u + dx, v), n = luma(u, v - dy), w = luma(u - dx, v);
+    const float rangeMax = std::max({s, e, n, w, m}), rangeMin = std::min({s, e, n, w, m});
+    const float range = rangeMax - rangeMin;
+    Colour out = centre;
+    out[3] = m;
+    if (range < std::max(0.0833f, rangeMax * 0.166f)) return out;
+    const float nw = luma(u - dx, v - dy), se = luma(u + dx, v + dy), ne = luma(u + dx, v - dy),
+                sw = luma(u - dx, v + dy);
+    const float edgeHorz =
+        std::fabs(-2 * w + nw + sw) + 2 * std::fabs(-2 * m + n + s) + std::fabs(-2 * e + ne + se);
+    const float edgeVert =
+        std::fabs(-2 * s + sw + se) + 2 * std::fabs(-2 * m + w + e) + std::fabs(-2 * n + nw + ne);
+    const bool horizontal = edgeHorz >= edgeVert;
+    const float subpixA = 2 * (n + s + w + e) + nw + sw + ne + se;
+    if (!horizontal) n = w, s = e;
+    float lengthSign = horizontal ? dy : dx;
+    const float gradientN = n - m, gradientS = s - m;
+    const bool pairN = std::fabs(gradientN) >= std::fabs(gradientS);
+    const float gradient = std::max(std::fabs(gradientN), std::fabs(gradientS));
+    if (pairN) lengthSign = -lengthSign;
+    const float subpixC = std::clamp(std::fabs(subpixA / 12 - m) / range, 0.0f, 1.0f);
+    const float stepX = horizontal ? dx : 0, stepY = horizontal ? 0 : dy;
+    const float startX = u + (horizontal ? 0 : lengthSign * 0.5f),
+                startY = v + (horizontal ? lengthSign * 0.5f : 0);
+    const float lumaNN = (pairN ? n : s) + m;
+    const float gradientScaled = gradient / 4;
+    const bool mBelow = m - lumaNN / 2 < 0;
+    static const float kSteps[] = {1.0f, 1.5f, 2.0f, 4.0f, 12.0f};
+    float nx = startX - stepX, ny = startY - stepY, px = startX + stepX, py = startY + stepY;
+    float endN = luma(nx, ny) - lumaNN / 2, endP = luma(px, py) - lumaNN / 2;
+    for (int k = 1; k < 5; ++k) {
+        const bool doneN = std::fabs(endN) >= gradientScaled, doneP = std::fabs(endP) >= gradientScaled;
+        if (!doneN) nx -= stepX * kSteps[k], ny -= stepY * kSteps[k];
+        if (!doneP) px += stepX * kSteps[k], py += stepY * kSteps[k];
+        if (k == 4) break;
+        if (!doneN) endN = luma(nx, ny) - lumaNN / 2;
+        if (!doneP) endP = luma(px, py) - lumaNN / 2;
+    }
+    const float distanceN = horizontal ? u - nx : v - ny, distanceP = horizontal ? px - u : py - v;
+    const bool goodSpan = distanceN < distanceP ? (endN < 0) != mBelow : (endP < 0) != mBelow;
+    const float pixelOffset =
+        goodSpan ? 0.5f - std::min(distanceN, distanceP) / (distanceN + distanceP) : 0.0f;
+    const float subpixF = (3 - 2 * subpixC) * subpixC * subpixC;
+    const float offset = std::max(pixelOffset, subpixF * subpixF * 0.75f) * lengthSign;
+    out = source.Sample(u + (horizontal ? 0 : offset), v + (horizontal ? offset : 0));
+    out[3] = m;
+    return out;
+}
+
+// Where the distortion grid draws its vertex at (x, y) of the screen, for DistortAFT (a, f, t).
+std::array<float, 2> Distorted(float x, float y, float a, float f, float t) {
+    const float root2 = std::sqrt(2.0f);
+    const float px = x - 0.5f, py = y - 0.5f, d = std::sqrt(px * px + py * py);
+    const float wr = a * std::sin(f * d + t), w1 = a * std::sin(f * root2 * (px + py) + t),
+                w2 = a * std::sin(f * root2 * (py - px) + t);
+    const float ox = px / d * wr + root2 * w1 - root2 * w2, oy = py / d * wr + root2 * w1 + root2 * w2;
+    float e = std::min(10 * std::min(x, 1 - x), 1.0f) * std::min(10 * std::min(y, 1 - y), 1.0f);
+    if (e < 0.001f) e = 0;
+    return {x + ox * e / 3, y + oy * e / 3};
+}
+
+// The grid's own position drawn at screen position p: found in the moved triangle that covers p.
+std::array<float, 2> UndistortedAt(float pu, float pv, float a, float f, float t) {
+    constexpr int N = 40;
+    std::vector<std::array<float, 2>> moved(N * N);
+    for (int row = 0; row < N; ++row)
+        for (int column = 0; column < N; ++column)
+            moved[row * N + column] = Distorted(column / 39.0f, row / 39.0f, a, f, t);
+    auto home = [](int i) { return std::array<float, 2>{(i % N) / 39.0f, (i / N) / 39.0f}; };
+    for (int row = 0; row + 1 < N; ++row)
+        for (int column = 0; column + 1 < N; ++column) {
+            const int c = row * N + column;
+            for (const std::array<int, 3>& tri :
+                 {std::array<int, 3>{c, c + 1, c + N}, {c + N, c + 1, c + N + 1}}) {
+                const auto &p0 = moved[tri[0]], &p1 = moved[tri[1]], &p2 = moved[tri[2]];
+                const float det = (p1[0] - p0[0]) * (p2[1] - p0[1]) - (p2[0] - p0[0]) * (p1[1] - p0[1]);
+                const float b1 = ((pu - p0[0]) * (p2[1] - p0[1]) - (p2[0] - p0[0]) * (pv - p0[1])) / det;
+                const float b2 = ((p1[0] - p0[0]) * (pv - p0[1]) - (pu - p0[0]) * (p1[1] - p0[1])) / det;
+                constexpr float EDGE = -1e-5f;
+                if (b1 < EDGE || b2 < EDGE || 1 - b1 - b2 < EDGE) continue;
+                const auto &h0 = home(tri[0]), &h1 = home(tri[1]), &h2 = home(tri[2]);
+                return {h0[0] + b1 * (h1[0] - h0[0]) + b2 * (h2[0] - h0[0]),
+                        h0[1] + b1 * (h1[1] - h0[1]) + b2 * (h2[1] - h0[1])};
+            }
+        }
+    return {pu, pv};
+}
+
 class PostProcGles : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -315,20 +410,50 @@ TEST_F(PostProcGles, EachPassMatchesItsReference) {
     }
 }
 
-// FXAA leaves a flat image as it is. (Its alpha, the green, cannot be seen here: the back buffer reads back
-// opaque and the surfaces keep no alpha.)
-TEST_F(PostProcGles, FxaaKeepsAFlatImage) {
+// FXAA leaves a flat image as it is and smooths the edges of a pattern as its algorithm does. (Its alpha,
+// the centre's green, cannot be seen here: the back buffer and the surfaces, colour without alpha, keep
+// none; Engine/Gr/Gles3's GlShaderMesaTest reads it from a target with alpha.)
+TEST_F(PostProcGles, FxaaMatchesItsReference) {
     const uint32_t flat = 0xFF3080C0;
-    Fill(POST_SURFACE_SCRATCH, {flat, flat});
-    Fill(POST_SURFACE_BACK_BUFFER, {kUnder, kUnder});
-    PostProcPassFxaa(m_device, POST_SURFACE_SCRATCH, POST_SURFACE_BACK_BUFFER);
-    EXPECT_EQ(Compare(Capture(), Flat(flat)), "");
+    for (const Pattern& pattern : {Pattern{flat, flat}, kScene}) {
+        const Image source = PatternImage(pattern, SIZE, SIZE);
+        Fill(POST_SURFACE_SCRATCH, pattern);
+        Fill(POST_SURFACE_BACK_BUFFER, {kUnder, kUnder});
+        PostProcPassFxaa(m_device, POST_SURFACE_SCRATCH, POST_SURFACE_BACK_BUFFER);
+        // Why: the back end samples 1/128 texel right of and below Direct3D 9's pixel centres (to keep GL's
+        // tie rule off the quads' edges); the span search from the pattern's corner lands exactly on a texel
+        // boundary, where that 1/128 decides whether the span ends, so the reference samples there too.
+        constexpr float BEYOND = 1.0f / 128 / SIZE;
+        const Image want = Map(
+            [&](float u, float v, unsigned, unsigned) { return FxaaSample(source, u + BEYOND, v + BEYOND); });
+        EXPECT_EQ(Compare(Capture(), want), "") << std::hex << pattern.corner;
+    }
 }
 
-// Motion blur scales the source about the centre by 2 - zoom. Off by default: the GL ES back end moves each
-// render-target sample half a source texel back after the program has placed it, so a program that scales
-// its coordinate (here by 0.9) samples 0.05 texel short of where it should, up to 10/255 at a hard edge.
-TEST_F(PostProcGles, DISABLED_MotionBlurScalesAboutTheCentre) {
+// The distortion grid moves its vertices while their texture coordinates stay: a pixel shows the tinted
+// bloom of the grid position drawn over it.
+TEST_F(PostProcGles, DistortionMatchesItsReference) {
+    const Image scene = PatternImage(kScene, SIZE, SIZE), bloom = PatternImage(kBloom, SIZE / 4, SIZE / 4);
+    constexpr float AMPLITUDE = 0.05f, FREQUENCY = 1.0f, PHASE = 0.5f;
+    float aft[4];
+    PostProcDistortParams(AMPLITUDE, FREQUENCY, PHASE, aft);
+    Fill(POST_SURFACE_SCENE, kScene);
+    Fill(POST_SURFACE_QUARTER_A, kBloom);
+    Fill(POST_SURFACE_BACK_BUFFER, {kUnder, kUnder});
+    PostProcPassDistort(m_device, POST_SURFACE_SCENE, POST_SURFACE_QUARTER_A, POST_SURFACE_BACK_BUFFER, 0.5f,
+                        0.6f, 0.7f, kTint, AMPLITUDE, FREQUENCY, PHASE);
+    const Image want = Map([&](float, float, unsigned x, unsigned y) {
+        const auto q = UndistortedAt((float)x / SIZE, (float)y / SIZE, aft[0], aft[1], aft[2]);
+        const Colour s = scene.Sample(q[0] + 0.5f / SIZE, q[1] + 0.5f / SIZE);
+        const Colour b = bloom.Sample(q[0] + 0.125f / SIZE, q[1] + 0.125f / SIZE);
+        return AddBloom(Tinted(s, 0.7f, kTint, 0.6f), b, 0.5f);
+    });
+    EXPECT_EQ(Compare(Capture(), want), "");
+}
+
+// Motion blur scales the source about the centre by 2 - zoom (here by 0.9): a program that scales its
+// coordinate samples where it should only when pixel centres lie where the programs expect them.
+TEST_F(PostProcGles, MotionBlurScalesAboutTheCentre) {
     const Image scene = PatternImage(kScene, SIZE, SIZE);
     Fill(POST_SURFACE_SCENE, kScene);
     Fill(POST_SURFACE_BACK_BUFFER, {kUnder, kUnder});
@@ -381,11 +506,9 @@ TEST_F(PostProcGles, DownsamplesOfAFlatSceneWeighTheColourByItsLuma) {
 }
 
 // The quarter-size copy of a pattern: each output texel averages its own 4 x 4 block of the source, read
-// back through a copy whose pixel x samples x / 16 plus half a quarter texel. Off by default for the same
-// reason as the motion blur: the back end moves the samples half a source texel back where the programs
-// count on half a destination pixel, so each quarter texel reads 2 texels right of and below its block,
-// and the copy up is shifted too.
-TEST_F(PostProcGles, DISABLED_TheQuarterCopyAveragesItsBlock) {
+// back through a copy whose pixel x samples x / 16 plus half a quarter texel. Both passes change size, so
+// both count on pixel centres half a destination pixel off the texel centres.
+TEST_F(PostProcGles, TheQuarterCopyAveragesItsBlock) {
     const Image scene = PatternImage(kScene, SIZE, SIZE);
     Fill(POST_SURFACE_SCENE, kScene);
     PostProcPassDownsample4(m_device, POST_SURFACE_SCENE, POST_SURFACE_QUARTER_A);
