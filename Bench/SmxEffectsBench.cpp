@@ -14,6 +14,7 @@
 #include <fftw3.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,13 @@ struct Cosine {
     }
 };
 
+// Samples with all exponent bits zero are taken as 0, as the reverberator's algorithm says.
+float Flush(float v) {
+    uint32_t bits;
+    memcpy(&bits, &v, sizeof bits);
+    return (bits & 0x7F800000u) == 0 ? 0.0f : v;
+}
+
 int16_t Clamp16(float v) {
     return v > 32767 ? 32767 : v < -32768 ? -32768 : int16_t(v);
 }
@@ -90,15 +98,15 @@ struct Plain {
         float y = 0;
         for (int i = 0; i < 8; ++i) {
             float& v = ring[s][i][at[s][i]];
-            const float out = v;
-            store[s][i] = out * damp2 + store[s][i] * damp1;
+            const float out = Flush(v);
+            store[s][i] = Flush(out * damp2 + store[s][i] * damp1);
             v = x + store[s][i] * feedback;
             at[s][i] = at[s][i] + 1 == ring[s][i].size() ? 0 : at[s][i] + 1;
             y += out;
         }
         for (int i = 8; i < 12; ++i) {
             float& v = ring[s][i][at[s][i]];
-            const float b = v;
+            const float b = Flush(v);
             v = y + b * 0.5f;
             at[s][i] = at[s][i] + 1 == ring[s][i].size() ? 0 : at[s][i] + 1;
             y = b - y;
@@ -292,10 +300,10 @@ std::vector<float> TransformInput(int n) {
 void BM_SmxTransform(benchmark::State& state) {
     const int n = int(state.range(0));
     const std::vector<float> source = TransformInput(n);
-    std::vector<float> data = source;
+    std::vector<float> data = source, scratch(source.size());
     for (auto _ : state) {
         memcpy(data.data(), source.data(), source.size() * sizeof(float));
-        pitchShiftTransform(data.data(), n, -1);
+        pitchShiftTransform(data.data(), n, -1, scratch.data());
         benchmark::DoNotOptimize(data.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * n);

@@ -44,7 +44,8 @@ TEST_F(SmxPitchShift, TransformMatchesAPlainDft) {
         std::vector<float> data(size_t(2 * n));
         for (int i = 0; i < n; ++i) data[size_t(2 * i)] = float(sin(0.3 * i) + 0.2 * cos(1.7 * i)), data[size_t(2 * i + 1)] = float(0.1 * i / n);
         const std::vector<float> in = data;
-        pitchShiftTransform(data.data(), n, -1);
+        std::vector<float> scratch(size_t(2 * n));
+        pitchShiftTransform(data.data(), n, -1, scratch.data());
         double worst = 0;
         for (int k = 0; k < n; k += n / 8 + 1) {
             std::complex<double> sum = 0;
@@ -54,7 +55,7 @@ TEST_F(SmxPitchShift, TransformMatchesAPlainDft) {
             worst = std::max(worst, std::abs(sum - std::complex<double>(data[size_t(2 * k)], data[size_t(2 * k + 1)])));
         }
         EXPECT_LT(worst, 2e-3 * n / 8);
-        pitchShiftTransform(data.data(), n, 1); // back, unscaled: n times the input
+        pitchShiftTransform(data.data(), n, 1, scratch.data()); // back, unscaled: n times the input
         for (int i = 0; i < 2 * n; ++i) ASSERT_NEAR(data[size_t(i)] / float(n), in[size_t(i)], 2e-4) << i;
     }
 }

@@ -26,6 +26,14 @@ uint32_t WholeFrames(float v) {
     return v >= 0 && v < 2e9f ? uint32_t(v) : 0;
 }
 
+// (whole + write) modulo length; the sum is under twice the length but for extreme settings.
+uint32_t Wrapped(uint32_t whole, uint32_t write, uint32_t length) {
+    const uint64_t r = uint64_t(whole) + write;
+    if (r < length) return uint32_t(r);
+    if (r < 2 * uint64_t(length)) return uint32_t(r - length);
+    return uint32_t(r % length);
+}
+
 // Whether a ring of bytes holds length frames of channels samples plus the guard frame.
 bool RingHolds(uint32_t bytes, uint32_t length, int channels) {
     return uint64_t(length + 1) * unsigned(channels) * 2 <= bytes;
@@ -117,23 +125,24 @@ Result FlangeRead(DSPState* state, float* in, float* out, unsigned length, int i
         return RESULT_OK;
     }
     const unsigned stride = unsigned(inChannels);
-    const float scale = 1.0f / 32768.0f;
+    const float scale = 1.0f / 32768.0f, wet = f.wet, dry = f.dry;
+    const bool every = inChannels <= EFFECT_MASK_CHANNELS && (mask & ((1u << inChannels) - 1)) == (1u << inChannels) - 1;
     for (unsigned i = 0; i < length; ++i) {
         const uint32_t d = WholeFrames(f.distance);
         const float frac = f.distance - float(d);
-        const uint32_t r = uint32_t((uint64_t(d) + f.write) % f.length);
-        int16_t* tap = f.ring + size_t(r) * stride;
+        const uint32_t r = Wrapped(d, f.write, f.length);
+        const int16_t* tap = f.ring + size_t(r) * stride;
         int16_t* write = f.ring + size_t(f.write) * stride;
+        const float* x = in + size_t(i) * stride;
+        float* y = out + size_t(i) * stride;
         for (int c = 0; c < inChannels; ++c) {
-            const size_t at = size_t(i) * stride + unsigned(c);
-            const float x = in[at];
-            if (!effectChannelOn(mask, c)) {
-                out[at] = x;
+            if (!every && !effectChannelOn(mask, c)) {
+                y[c] = x[c];
                 continue;
             }
-            const float a = float(tap[c]), b = float(tap[stride + unsigned(c)]);
-            write[c] = flangeLimited(x * 32768.0f);
-            out[at] = f.wet * (a * scale * (1 - frac) + frac * b * scale) + f.dry * x;
+            const float a = float(tap[c]), b = float(tap[stride + unsigned(c)]), v = x[c];
+            write[c] = flangeLimited(v * 32768.0f);
+            y[c] = wet * (a * scale * (1 - frac) + frac * b * scale) + dry * v;
         }
         if (f.write == 0) memcpy(f.ring + size_t(f.length) * stride, f.ring, stride * 2);
         if (++f.write >= f.length) f.write = 0;
@@ -260,30 +269,33 @@ Result ChorusRead(DSPState* state, float* in, float* out, unsigned length, int i
         effectCopy(in, out, length, inChannels);
         return RESULT_OK;
     }
-    const float toFloat = 1.0f / 32767.0f;
+    const float toFloat = 1.0f / 32767.0f, dry = f.dry, feedback = f.feedback;
+    const float level0 = f.level[0], level1 = f.level[1], level2 = f.level[2];
+    const bool every = inChannels <= EFFECT_MASK_CHANNELS && (mask & ((1u << inChannels) - 1)) == (1u << inChannels) - 1;
     for (unsigned i = 0; i < length; ++i) {
         const int16_t* taps[3];
         float frac[3];
         for (int k = 0; k < 3; ++k) {
             const uint32_t whole = WholeFrames(f.tap[k]);
             frac[k] = f.tap[k] - float(whole);
-            taps[k] = f.ring + size_t((uint64_t(whole) + f.write) % f.length) * stride;
+            taps[k] = f.ring + size_t(Wrapped(whole, f.write, f.length)) * stride;
         }
         int16_t* write = f.ring + size_t(f.write) * stride;
+        const float* xs = in + size_t(i) * stride;
+        float* ys = out + size_t(i) * stride;
         for (int c = 0; c < inChannels; ++c) {
-            const size_t at = size_t(i) * stride + unsigned(c);
-            const float x = in[at];
-            if (!effectChannelOn(mask, c)) {
-                out[at] = x;
+            const float x = xs[c];
+            if (!every && !effectChannelOn(mask, c)) {
+                ys[c] = x;
                 continue;
             }
             float y[3];
             for (int k = 0; k < 3; ++k)
                 y[k] = float(taps[k][c]) * (1 - frac[k]) + frac[k] * float(taps[k][stride + unsigned(c)]);
-            const float a = f.level[0] * y[0] + f.dry * x * 32768.0f + f.level[1] * y[1] + f.level[2] * y[2];
-            const float b = f.feedback * a + x * 32767.0f;
+            const float a = level0 * y[0] + dry * x * 32768.0f + level1 * y[1] + level2 * y[2];
+            const float b = feedback * a + x * 32767.0f;
             write[c] = flangeLimited(b);
-            out[at] = a * toFloat;
+            ys[c] = a * toFloat;
         }
         if (f.write == 0)
             for (int c = 0; c < inChannels; ++c)

@@ -10,6 +10,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define SMX_PITCH_SSE 1
+#endif
 
 namespace Smx {
 
@@ -37,6 +41,7 @@ struct PitchShiftChannel {
 
 struct PitchShiftWork {
     float fft[2 * MAX_SIZE];
+    float twiddles[2 * MAX_SIZE];
     float analysisMagnitude[MAX_SIZE], analysisFrequency[MAX_SIZE];
     float synthesisMagnitude[MAX_SIZE], synthesisFrequency[MAX_SIZE];
 };
@@ -65,7 +70,20 @@ const CosineTable& SharedTable() {
     return *table;
 }
 
-void Transform(float* data, int n, int sign, const CosineTable& table) {
+// Twiddles of one stage, by the recurrence from the table's step, laid out for two complex values a lane
+// pair: the real part twice, then the imaginary part with the sign each half of the product needs.
+void StageTwiddles(float* wr2, float* wi2, int count, float wpr, float wpi) {
+    float wr = 1, wi = 0;
+    for (int m = 0; m < count; ++m) {
+        wr2[2 * m] = wr2[2 * m + 1] = wr;
+        wi2[2 * m] = -wi, wi2[2 * m + 1] = wi;
+        const float t = wr;
+        wr = t * wpr - wi * wpi;
+        wi = wi * wpr + t * wpi;
+    }
+}
+
+void Transform(float* data, int n, int sign, const CosineTable& table, float* scratch) {
     const int floats = 2 * n;
     for (int i = 0, j = 0; i < floats; i += 2) {
         if (j > i) {
@@ -76,24 +94,38 @@ void Transform(float* data, int n, int sign, const CosineTable& table) {
         while (m >= 2 && j >= m) j -= m, m >>= 1;
         j += m;
     }
-    for (int mmax = 2; mmax < floats; mmax <<= 1) {
-        const int step = mmax << 1; // L: floats of one block
-        const float wpr = table.cosineOf(2.0f / float(step));
-        const float wpi = float(sign) * table.cosineOf(2.0f / float(step) - 0.25f);
-        float wr = 1, wi = 0;
-        for (int m = 0; m < mmax; m += 2) {
-            for (int i = m; i < floats; i += step) {
-                const int j = i + mmax;
-                const float tr = wr * data[j] - wi * data[j + 1];
-                const float ti = wr * data[j + 1] + wi * data[j];
-                data[j] = data[i] - tr;
-                data[j + 1] = data[i + 1] - ti;
-                data[i] += tr;
-                data[i + 1] += ti;
+    // The first stage's only twiddle is 1.
+    for (int i = 0; i + 3 < floats; i += 4) {
+        const float br = data[i + 2], bi = data[i + 3];
+        data[i + 2] = data[i] - br, data[i + 3] = data[i + 1] - bi;
+        data[i] += br, data[i + 1] += bi;
+    }
+    float* wr2 = scratch;
+    float* wi2 = scratch + n;
+    for (int mmax = 4; mmax < floats; mmax <<= 1) {
+        const int step = mmax << 1; // floats of one block
+        StageTwiddles(wr2, wi2, mmax / 2, table.cosineOf(2.0f / float(step)),
+                      float(sign) * table.cosineOf(2.0f / float(step) - 0.25f));
+        for (int block = 0; block < floats; block += step) {
+            float* a = data + block;
+            float* b = a + mmax;
+#ifdef SMX_PITCH_SSE
+            for (int k = 0; k < mmax; k += 4) {
+                const __m128 bv = _mm_loadu_ps(b + k), av = _mm_loadu_ps(a + k);
+                const __m128 swapped = _mm_shuffle_ps(bv, bv, _MM_SHUFFLE(2, 3, 0, 1));
+                const __m128 t = _mm_add_ps(_mm_mul_ps(bv, _mm_loadu_ps(wr2 + k)),
+                                            _mm_mul_ps(swapped, _mm_loadu_ps(wi2 + k)));
+                _mm_storeu_ps(b + k, _mm_sub_ps(av, t));
+                _mm_storeu_ps(a + k, _mm_add_ps(av, t));
             }
-            const float t = wr;
-            wr = t * wpr - wi * wpi;
-            wi = wi * wpr + t * wpi;
+#else
+            for (int k = 0; k < mmax; k += 2) {
+                const float tr = b[k] * wr2[k] + b[k + 1] * wi2[k];
+                const float ti = b[k + 1] * wr2[k + 1] + b[k] * wi2[k + 1];
+                b[k] = a[k] - tr, b[k + 1] = a[k + 1] - ti;
+                a[k] += tr, a[k + 1] += ti;
+            }
+#endif
         }
     }
 }
@@ -146,7 +178,7 @@ void ShiftFrame(PitchShiftChannel& c, PitchShiftWork& w, float pitch, float rate
     const CosineTable& table = *c.table;
     float* fft = w.fft;
     for (int k = 0; k < n; ++k) fft[2 * k] = c.inQueue[k] * window[k], fft[2 * k + 1] = 0;
-    Transform(fft, n, -1, table);
+    Transform(fft, n, -1, table, w.twiddles);
     for (int k = 0; k <= half + 3; ++k) {
         const float re = fft[2 * k], im = fft[2 * k + 1];
         const float magnitude = 2 * sqrtf(re * re + im * im);
@@ -179,7 +211,7 @@ void ShiftFrame(PitchShiftChannel& c, PitchShiftWork& w, float pitch, float rate
         fft[2 * k + 1] = magnitude * table.cosineOf(turns - 0.25f);
     }
     memset(fft + n + 2, 0, sizeof(float) * size_t(n - 2));
-    Transform(fft, n, 1, table);
+    Transform(fft, n, 1, table, w.twiddles);
     for (int k = 0; k < n; ++k) c.accumulator[k] += window[k] * fft[2 * k];
     memcpy(c.outQueue, c.accumulator, sizeof(float) * size_t(step));
     memmove(c.accumulator, c.accumulator + step, sizeof(float) * size_t(n - step));
@@ -376,8 +408,8 @@ const DSPDescriptor s_pitchShift =
 
 } // namespace
 
-void pitchShiftTransform(float* data, int n, int sign) {
-    Transform(data, n, sign, SharedTable());
+void pitchShiftTransform(float* data, int n, int sign, float* scratch) {
+    Transform(data, n, sign, SharedTable(), scratch);
 }
 
 const DSPDescriptor* dspPitchShiftDescriptor() {

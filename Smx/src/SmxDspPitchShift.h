@@ -12,7 +12,8 @@ namespace Smx {
 const DSPDescriptor* dspPitchShiftDescriptor();
 
 // The transform, in place on n complex values (2n interleaved floats), unscaled; sign -1 forward, +1
-// inverse; n a power of two from 2 to 4096. Twiddles come from the quarter-wave cosine table.
-void pitchShiftTransform(float* data, int n, int sign);
+// inverse; n a power of two from 4 to 4096. Twiddles come from the quarter-wave cosine table; scratch holds
+// 2n floats of them.
+void pitchShiftTransform(float* data, int n, int sign, float* scratch);
 
 } // namespace Smx

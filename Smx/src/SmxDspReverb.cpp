@@ -46,14 +46,37 @@ struct ReverbComb {
     float* buffer;
     int32_t size, position;
 
+    // Every field is read before the ring is written, which might otherwise alias them.
     float step(float x) {
-        const float y = Flushed(buffer[position]);
-        filterStore = Flushed(y * damp2 + filterStore * damp1);
-        buffer[position] = x + filterStore * feedback;
-        if (++position >= size) position = 0;
+        float* const ring = buffer;
+        const int32_t at = position;
+        const float y = Flushed(ring[at]);
+        const float store = Flushed(y * damp2 + filterStore * damp1);
+        const float next = x + store * feedback;
+        filterStore = store;
+        position = at + 1 >= size ? 0 : at + 1;
+        ring[at] = next;
         return y;
     }
 };
+
+// A comb over a run of inputs, its state in locals for the run; adds each output to sum.
+void CombRun(ReverbComb& comb, const float* x, float* sum, unsigned n) {
+    float* const ring = comb.buffer;
+    const int32_t size = comb.size;
+    const float feedback = comb.feedback, damp1 = comb.damp1, damp2 = comb.damp2;
+    float store = comb.filterStore;
+    int32_t at = comb.position;
+    for (unsigned i = 0; i < n; ++i) {
+        const float y = Flushed(ring[at]);
+        store = Flushed(y * damp2 + store * damp1);
+        ring[at] = x[i] + store * feedback;
+        at = at + 1 >= size ? 0 : at + 1;
+        sum[i] += y;
+    }
+    comb.filterStore = store;
+    comb.position = at;
+}
 
 struct ReverbAllpass {
     float feedback;
@@ -61,12 +84,32 @@ struct ReverbAllpass {
     int32_t size, position;
 
     float step(float x) {
-        const float b = Flushed(buffer[position]);
-        buffer[position] = x + b * feedback;
-        if (++position >= size) position = 0;
+        float* const ring = buffer;
+        const int32_t at = position;
+        const float b = Flushed(ring[at]);
+        const float next = x + b * feedback;
+        position = at + 1 >= size ? 0 : at + 1;
+        ring[at] = next;
         return b - x;
     }
 };
+
+// An allpass over a run, in place.
+void AllpassRun(ReverbAllpass& allpass, float* v, unsigned n) {
+    float* const ring = allpass.buffer;
+    const int32_t size = allpass.size;
+    const float feedback = allpass.feedback;
+    int32_t at = allpass.position;
+    for (unsigned i = 0; i < n; ++i) {
+        const float b = Flushed(ring[at]);
+        ring[at] = v[i] + b * feedback;
+        at = at + 1 >= size ? 0 : at + 1;
+        v[i] = b - v[i];
+    }
+    allpass.position = at;
+}
+
+constexpr unsigned RUN = 256;
 
 struct ReverbModel {
     float inputGain, roomSize, effectiveRoomSize, damp, effectiveDamp, wet, wet1, wet2, dry, width, mode;
@@ -159,6 +202,31 @@ struct ReverbModel {
     void processReplace(const float* inL, const float* inR, float* outL, float* outR, unsigned frames,
                         int stride, uint16_t mask) {
         const bool useL = mask & 1, useR = mask & 2;
+        if (useL && useR) {
+            // Comb by comb over runs of frames: each line's state stays in registers for a whole run; the
+            // sums are taken in the same order as frame by frame.
+            const float gain = inputGain, w1 = wet1, w2 = wet2, d = dry;
+            float x[RUN], l[RUN], r[RUN];
+            for (unsigned done = 0; done < frames; done += RUN) {
+                const unsigned n = frames - done < RUN ? frames - done : RUN;
+                for (unsigned i = 0; i < n; ++i) {
+                    const size_t at = size_t(done + i) * unsigned(stride);
+                    x[i] = (inL[at] + inR[at]) * gain;
+                    l[i] = r[i] = 0;
+                }
+                for (ReverbComb& comb : combL) CombRun(comb, x, l, n);
+                for (ReverbComb& comb : combR) CombRun(comb, x, r, n);
+                for (ReverbAllpass& allpass : allpassL) AllpassRun(allpass, l, n);
+                for (ReverbAllpass& allpass : allpassR) AllpassRun(allpass, r, n);
+                for (unsigned i = 0; i < n; ++i) {
+                    const size_t at = size_t(done + i) * unsigned(stride);
+                    const float a = inL[at], b = inR[at];
+                    outL[at] = l[i] * w1 + r[i] * w2 + a * d;
+                    outR[at] = r[i] * w1 + l[i] * w2 + b * d;
+                }
+            }
+            return;
+        }
         for (unsigned i = 0; i < frames; ++i) {
             const size_t at = size_t(i) * unsigned(stride);
             const float x = (inL[at] + inR[at]) * inputGain;
