@@ -60,24 +60,6 @@ struct ReverbComb {
     }
 };
 
-// A comb over a run of inputs, its state in locals for the run; adds each output to sum.
-void CombRun(ReverbComb& comb, const float* x, float* sum, unsigned n) {
-    float* const ring = comb.buffer;
-    const int32_t size = comb.size;
-    const float feedback = comb.feedback, damp1 = comb.damp1, damp2 = comb.damp2;
-    float store = comb.filterStore;
-    int32_t at = comb.position;
-    for (unsigned i = 0; i < n; ++i) {
-        const float y = Flushed(ring[at]);
-        store = Flushed(y * damp2 + store * damp1);
-        ring[at] = x[i] + store * feedback;
-        at = at + 1 >= size ? 0 : at + 1;
-        sum[i] += y;
-    }
-    comb.filterStore = store;
-    comb.position = at;
-}
-
 struct ReverbAllpass {
     float feedback;
     float* buffer;
@@ -93,23 +75,6 @@ struct ReverbAllpass {
         return b - x;
     }
 };
-
-// An allpass over a run, in place.
-void AllpassRun(ReverbAllpass& allpass, float* v, unsigned n) {
-    float* const ring = allpass.buffer;
-    const int32_t size = allpass.size;
-    const float feedback = allpass.feedback;
-    int32_t at = allpass.position;
-    for (unsigned i = 0; i < n; ++i) {
-        const float b = Flushed(ring[at]);
-        ring[at] = v[i] + b * feedback;
-        at = at + 1 >= size ? 0 : at + 1;
-        v[i] = b - v[i];
-    }
-    allpass.position = at;
-}
-
-constexpr unsigned RUN = 256;
 
 struct ReverbModel {
     float inputGain, roomSize, effectiveRoomSize, damp, effectiveDamp, wet, wet1, wet2, dry, width, mode;
@@ -199,32 +164,70 @@ struct ReverbModel {
         return r;
     }
 
+    // Both sides frame by frame with every line's state in locals for the block: the sixteen combs of a
+    // frame are independent and overlap, and no ring write can make the compiler reload a line's state.
+    // Every comb shares one feedback and damping, every allpass one feedback (update sets them so).
+    void processBoth(const float* inL, const float* inR, float* outL, float* outR, unsigned frames, int stride) {
+        constexpr int LINES = 2 * COMBS, PASSES = 2 * ALLPASSES;
+        float* ring[LINES];
+        float* passRing[PASSES];
+        int32_t size[LINES], at[LINES], passSize[PASSES], passAt[PASSES];
+        float store[LINES];
+        for (int i = 0; i < COMBS; ++i) {
+            ReverbComb* sides[2] = {&combL[i], &combR[i]};
+            for (int s = 0; s < 2; ++s) {
+                const int k = s * COMBS + i;
+                ring[k] = sides[s]->buffer, size[k] = sides[s]->size, at[k] = sides[s]->position;
+                store[k] = sides[s]->filterStore;
+            }
+        }
+        for (int i = 0; i < ALLPASSES; ++i) {
+            ReverbAllpass* sides[2] = {&allpassL[i], &allpassR[i]};
+            for (int s = 0; s < 2; ++s) {
+                const int k = s * ALLPASSES + i;
+                passRing[k] = sides[s]->buffer, passSize[k] = sides[s]->size, passAt[k] = sides[s]->position;
+            }
+        }
+        const float feedback = combL[0].feedback, damp1 = combL[0].damp1, damp2 = combL[0].damp2;
+        const float passFeedback = allpassL[0].feedback;
+        const float gain = inputGain, w1 = wet1, w2 = wet2, d = dry;
+        for (unsigned i = 0; i < frames; ++i) {
+            const size_t n = size_t(i) * unsigned(stride);
+            const float a = inL[n], b = inR[n];
+            const float x = (a + b) * gain;
+            float sum[2] = {0, 0};
+            for (int k = 0; k < LINES; ++k) {
+                const float y = Flushed(ring[k][at[k]]);
+                store[k] = Flushed(y * damp2 + store[k] * damp1);
+                ring[k][at[k]] = x + store[k] * feedback;
+                at[k] = at[k] + 1 >= size[k] ? 0 : at[k] + 1;
+                sum[k / COMBS] += y;
+            }
+            for (int k = 0; k < PASSES; ++k) {
+                float& v = sum[k / ALLPASSES];
+                const float p = Flushed(passRing[k][passAt[k]]);
+                passRing[k][passAt[k]] = v + p * passFeedback;
+                passAt[k] = passAt[k] + 1 >= passSize[k] ? 0 : passAt[k] + 1;
+                v = p - v;
+            }
+            outL[n] = sum[0] * w1 + sum[1] * w2 + a * d;
+            outR[n] = sum[1] * w1 + sum[0] * w2 + b * d;
+        }
+        for (int i = 0; i < COMBS; ++i) {
+            combL[i].position = at[i], combL[i].filterStore = store[i];
+            combR[i].position = at[COMBS + i], combR[i].filterStore = store[COMBS + i];
+        }
+        for (int i = 0; i < ALLPASSES; ++i) {
+            allpassL[i].position = passAt[i];
+            allpassR[i].position = passAt[ALLPASSES + i];
+        }
+    }
+
     void processReplace(const float* inL, const float* inR, float* outL, float* outR, unsigned frames,
                         int stride, uint16_t mask) {
         const bool useL = mask & 1, useR = mask & 2;
         if (useL && useR) {
-            // Comb by comb over runs of frames: each line's state stays in registers for a whole run; the
-            // sums are taken in the same order as frame by frame.
-            const float gain = inputGain, w1 = wet1, w2 = wet2, d = dry;
-            float x[RUN], l[RUN], r[RUN];
-            for (unsigned done = 0; done < frames; done += RUN) {
-                const unsigned n = frames - done < RUN ? frames - done : RUN;
-                for (unsigned i = 0; i < n; ++i) {
-                    const size_t at = size_t(done + i) * unsigned(stride);
-                    x[i] = (inL[at] + inR[at]) * gain;
-                    l[i] = r[i] = 0;
-                }
-                for (ReverbComb& comb : combL) CombRun(comb, x, l, n);
-                for (ReverbComb& comb : combR) CombRun(comb, x, r, n);
-                for (ReverbAllpass& allpass : allpassL) AllpassRun(allpass, l, n);
-                for (ReverbAllpass& allpass : allpassR) AllpassRun(allpass, r, n);
-                for (unsigned i = 0; i < n; ++i) {
-                    const size_t at = size_t(done + i) * unsigned(stride);
-                    const float a = inL[at], b = inR[at];
-                    outL[at] = l[i] * w1 + r[i] * w2 + a * d;
-                    outR[at] = r[i] * w1 + l[i] * w2 + b * d;
-                }
-            }
+            processBoth(inL, inR, outL, outR, frames, stride);
             return;
         }
         for (unsigned i = 0; i < frames; ++i) {
