@@ -82,14 +82,14 @@ TEST_F(SmxSystemUnits, UnitsByType) {
     EXPECT_EQ(unit->description.dspType, DSPTYPE_MIXER);
     unit->release(true);
 
-    EXPECT_EQ(system->createDSPByType(DSPTYPE_OSCILLATOR, &unit), RESULT_NO_SUCH_PLUGIN);
+    EXPECT_EQ(system->createDSPByType(DSPTYPE_EXTERNAL_PLUGIN, &unit), RESULT_NO_SUCH_PLUGIN);
     EXPECT_EQ(unit, nullptr);
-    const DSPDescriptor first = Described("first oscillator", DSPTYPE_OSCILLATOR);
-    const DSPDescriptor second = Described("second oscillator", DSPTYPE_OSCILLATOR);
+    const DSPDescriptor first = Described("first plug-in", DSPTYPE_EXTERNAL_PLUGIN);
+    const DSPDescriptor second = Described("second plug-in", DSPTYPE_EXTERNAL_PLUGIN);
     ASSERT_EQ(system->pluginFactory->registerDSP(&first, nullptr), RESULT_OK);
     ASSERT_EQ(system->pluginFactory->registerDSP(&second, nullptr), RESULT_OK);
-    ASSERT_EQ(system->createDSPByType(DSPTYPE_OSCILLATOR, &unit), RESULT_OK);
-    EXPECT_STREQ(unit->description.name, "first oscillator");
+    ASSERT_EQ(system->createDSPByType(DSPTYPE_EXTERNAL_PLUGIN, &unit), RESULT_OK);
+    EXPECT_STREQ(unit->description.name, "first plug-in");
     unit->release(true);
     EXPECT_EQ(system->createDSPByType(DSPTYPE_MIXER, nullptr), RESULT_BAD_ARGUMENT);
 

@@ -53,6 +53,23 @@ Result TestHost::createSound(const int16_t* pcm, unsigned frames, int channels, 
     return result;
 }
 
+Result TestHost::play(HSmxSound sound, float volume, float pan, HSmxChannel* channel) {
+    Result result = SmxSystemPlaySound(system, CHANNEL_PICK, sound, true, channel);
+    if (result == RESULT_OK) result = SmxChannelSetVolume(*channel, volume);
+    if (result == RESULT_OK) result = SmxChannelSetPan(*channel, pan);
+    if (result == RESULT_OK) result = SmxChannelSetPaused(*channel, false);
+    return result;
+}
+
+Result TestHost::play3D(HSmxSound sound, const float position[3], float minDistance, HSmxChannel* channel) {
+    const float still[3] = {0, 0, 0};
+    Result result = SmxSystemPlaySound(system, CHANNEL_PICK, sound, true, channel);
+    if (result == RESULT_OK) result = SmxChannelSet3DMinMaxDistance(*channel, minDistance, 10000.0f);
+    if (result == RESULT_OK) result = SmxChannelSet3DAttributes(*channel, position, still);
+    if (result == RESULT_OK) result = SmxChannelSetPaused(*channel, false);
+    return result;
+}
+
 Result TestHost::frame() {
     return SmxSystemUpdate(system);
 }

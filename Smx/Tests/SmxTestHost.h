@@ -43,6 +43,11 @@ public:
     // (flags HOST_SOUND_*), described by an extra-info record. The host releases it at stop.
     Smx::Result createSound(const int16_t* pcm, unsigned frames, int channels, int rate, unsigned flags,
                             HSmxSound* sound);
+    // Plays a 2D sound as the device does: on a picked channel, paused, with its volume and pan set, then
+    // unpaused.
+    Smx::Result play(HSmxSound sound, float volume, float pan, HSmxChannel* channel);
+    // Plays a 3D sound the same way, placed at position with its minimum distance.
+    Smx::Result play3D(HSmxSound sound, const float position[3], float minDistance, HSmxChannel* channel);
     Smx::Result frame(); // one update
     // Releases the host's sounds and the system (an offline writer then completes its file).
     Smx::Result stop();

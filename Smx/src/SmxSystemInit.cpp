@@ -6,6 +6,12 @@
 #include "Smx/src/SmxChannelGroup.h"
 #include "Smx/src/SmxCodecWav.h"
 #include "Smx/src/SmxFile.h"
+#include "Smx/src/SmxDspDynamics.h"
+#include "Smx/src/SmxDspEcho.h"
+#include "Smx/src/SmxDspFlange.h"
+#include "Smx/src/SmxDspOscillator.h"
+#include "Smx/src/SmxDspPitchShift.h"
+#include "Smx/src/SmxDspReverb.h"
 #include "Smx/src/SmxFilter.h"
 #include "Smx/src/SmxLog.h"
 #include "Smx/src/SmxOutputNoSound.h"
@@ -93,7 +99,11 @@ Result SystemI::createPluginFactory() {
     const CodecDescription* codecs[] = {codecWavDescription(), codecRawDescription(), codecUserDescription()};
     // The effects built so far, in the order the registry lists them.
     const DSPDescriptor* effects[] = {dspLowPassDescriptor(), dspITLowPassDescriptor(), dspLowPassSimpleDescriptor(),
-                                      dspHighPassDescriptor(), dspParamEQDescriptor()};
+                                      dspHighPassDescriptor(), dspParamEQDescriptor(), dspOscillatorDescriptor(),
+                                      dspEchoDescriptor(), dspITEchoDescriptor(), dspFlangeDescriptor(),
+                                      dspChorusDescriptor(), dspReverbDescriptor(), dspCompressorDescriptor(),
+                                      dspNormalizeDescriptor(), dspDistortionDescriptor(),
+                                      dspPitchShiftDescriptor()};
     Result result = RESULT_OK;
     for (const OutputDescriptor* d : outputs)
         if (result == RESULT_OK) result = factory->registerOutput(d, nullptr);
