@@ -3,6 +3,7 @@
 
 #include "Engine/Model/Tests/MdlDeltaWriter.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -266,7 +267,9 @@ std::vector<uint8_t> MdlWritePackedGeometry(const MdlPackGeometry& geometry) {
     out.Put(MDL_FILE_VERSION);
     out.Put((uint32_t)0);
     out.Put(flags);
-    for (unsigned i = 12; i < 36; ++i) out.Put((uint8_t)0);
+    out.Put(geometry.signatures[0]);
+    out.Put(geometry.signatures[1]);
+    for (unsigned i = 20; i < 36; ++i) out.Put((uint8_t)0);
     out.Put(geometry.classFlags);
     out.Put(geometry.ratio[0]);
     out.Put(geometry.ratio[1]);
@@ -303,4 +306,34 @@ std::vector<uint8_t> MdlWritePackedContainer(unsigned type,
     RiffWrite(riff, &buffer);
     HandleClose(riff);
     return std::vector<uint8_t>(buffer.Ptr(), buffer.Ptr() + buffer.Count());
+}
+
+std::vector<uint8_t> MdlPackedFixtureModel() {
+    MdlPackGeometry geometry;
+    geometry.ratio[0] = 0.2f;
+    geometry.ratio[1] = 0.5f;
+    MdlPackGeoset grid;
+    constexpr unsigned n = 12;
+    for (unsigned y = 0; y <= n; ++y)
+        for (unsigned x = 0; x <= n; ++x) {
+            const float z = 0.3f * std::sin(x * 0.5f) * std::cos(y * 0.5f); // rolling ground
+            grid.positions.insert(grid.positions.end(), {float(x), float(y), z});
+            grid.fractions.push_back({(uint16_t)(x * 65535 / n), (uint16_t)(y * 65535 / n)});
+        }
+    for (unsigned y = 0; y < n; ++y)
+        for (unsigned x = 0; x < n; ++x) {
+            const uint16_t a = uint16_t(y * (n + 1) + x), b = uint16_t(a + 1), c = uint16_t(a + n + 2),
+                           d = uint16_t(a + n + 1);
+            grid.indices.insert(grid.indices.end(), {a, b, c, a, c, d});
+        }
+    grid.seams = {{{0, 1, 2}}};
+    geometry.geosets = {grid};
+    std::vector<uint8_t> names = {1, 0, 0, 0, 1, 0, 0, 0}; // version 1, one name
+    for (char16_t ch : u"white.dds") { // with its terminator
+        names.push_back((uint8_t)ch);
+        names.push_back((uint8_t)(ch >> 8));
+    }
+    return MdlWritePackedContainer(2, {{3000, MdlWritePackedGeometry(geometry)},
+                                       {3001, MdlWritePackedSkeleton(MdlPackDesc{})},
+                                       {3003, names}});
 }

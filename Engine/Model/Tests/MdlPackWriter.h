@@ -105,6 +105,7 @@ struct MdlPackGeoset {
     std::vector<std::array<uint32_t, 3>> seams;      // vertex, key a, key b
 };
 struct MdlPackGeometry {
+    uint32_t signatures[2] = {0x51515151, 0x72727272}; // as MdlPackDesc's skeleton
     uint32_t flags = 0x8;
     uint32_t classFlags = 0;
     float ratio[2] = {0, 0};
@@ -117,6 +118,10 @@ std::vector<uint8_t> MdlWritePackedGeometry(const MdlPackGeometry& geometry);
 // A container of the type with the chunks in order.
 std::vector<uint8_t> MdlWritePackedContainer(unsigned type,
                                              const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& chunks);
+
+// The compressed fixture model (stream 0): a skeleton of one node and sequence, one bumpy 12 x 12 grid geoset
+// with a seam vertex whose reduction ratios give three distinct levels of detail, and one texture name.
+std::vector<uint8_t> MdlPackedFixtureModel();
 
 std::vector<uint8_t> MdlWritePackedSkeleton(const MdlPackDesc& desc);
 std::vector<uint8_t> MdlWriteAnimationList(const std::vector<std::u16string>& names);
