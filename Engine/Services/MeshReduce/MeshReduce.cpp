@@ -450,6 +450,7 @@ bool Reducer::CollapseCoupled(uint32_t taken) {
         Move(c.from, c.onto);
     }
     // The other copies follow onto the copy whose texture coordinates are nearest.
+    if (m_verts[from].group == NONE) return true;
     for (uint16_t m : fromSide) {
         if (m_verts[m].locked) continue;
         uint16_t best = onto;
