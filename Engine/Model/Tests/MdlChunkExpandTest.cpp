@@ -222,8 +222,8 @@ protected:
         std::filesystem::remove_all(m_folder, error);
     }
     // The stream's bytes, or none when it was never written.
-    std::vector<uint8_t> Stream(unsigned stream) {
-        HFile file = FileOpenId(nullptr, FILE_ID, stream, FILE_OPEN_READ, nullptr);
+    std::vector<uint8_t> Stream(unsigned stream, uint32_t fileId = FILE_ID) {
+        HFile file = FileOpenId(nullptr, fileId, stream, FILE_OPEN_READ, nullptr);
         if (!file) return {};
         unsigned bytes = 0;
         const void* data = FileLock(file, &bytes);
@@ -346,4 +346,33 @@ TEST_F(MdlBloatTest, GeometryExpandsIdenticallyTwice) {
     ASSERT_EQ(0u, MdlReadGeometry(&read, chunk.data(), (unsigned)chunk.size()));
     EXPECT_LT(read.m_geosets[0].indexCount[2], read.m_geosets[0].indexCount[1]);
     EXPECT_LT(read.m_geosets[0].indexCount[1], read.m_geosets[0].indexCount[0]);
+}
+
+TEST_F(MdlBloatTest, UnpackUiImpostorCopiesFromStreamZero) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> file;
+        unsigned result;
+        std::vector<uint8_t> stream1, stream12;
+        unsigned messages;
+    } cases[] = {
+        {"both chunks", MdlWritePackedContainer(5, {{4003, Words({11})}, {4010, Words({12})}}), 1, Words({11}),
+         Words({12}), 0},
+        {"no 4003", MdlWritePackedContainer(5, {{4010, Words({12})}}), 0, {}, Words({12}), 0},
+        {"not a container", {'h', 'e', 'l', 'l', 'o'}, 0, {}, {}, 1},
+    };
+    uint32_t fileId = FILE_ID;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++fileId;
+        HFile file = FileOpenId(nullptr, fileId, 0, FILE_OPEN_WRITE, nullptr);
+        FileWrite(file, c.file.data(), (unsigned)c.file.size());
+        HandleClose(file);
+        GrLogCapture log;
+        EXPECT_EQ(c.result, IMdlDecompUnpackUiImpostor(fileId));
+        EXPECT_EQ(c.stream1, Stream(1, fileId));
+        EXPECT_EQ(c.stream12, Stream(12, fileId));
+        EXPECT_EQ(c.messages, log.Count(LOG_ERROR, "IMdlDecompUnpackUiImpostor: unable to lock file"));
+    }
+    EXPECT_EQ(0u, IMdlDecompUnpackUiImpostor(0x7777)); // no stream 0 at all
 }
