@@ -98,7 +98,7 @@ struct MdlPackGeoset {
     std::vector<float> positions; // 3 per vertex
     std::vector<std::pair<uint16_t, uint16_t>> normals;
     uint32_t texSets = 1;
-    std::vector<std::pair<uint16_t, int16_t>> uRuns, vRuns; // default: one run over every pair, part 0
+    std::vector<std::pair<uint16_t, int16_t>> uRuns, vRuns; // default: one run over every pair, integer 0
     std::vector<std::pair<uint16_t, uint16_t>> fractions;
     std::vector<uint16_t> groupVerts;                // default: one group of every vertex
     std::vector<std::vector<uint8_t>> groupTransforms = {{0}};
