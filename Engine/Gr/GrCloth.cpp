@@ -420,6 +420,10 @@ void GrClothSetLod(HGrCloth cloth, unsigned level) {
     IGrClothFromHandle(cloth)->SetLod(level);
 }
 
+void GrClothSetReduced(HGrCloth cloth, unsigned reduced) {
+    GrClothSetLod(cloth, reduced ? 1 : 0);
+}
+
 unsigned GrClothSetSoftLock(HGrCloth cloth, unsigned count, const float* weights) {
     CIGrCloth* c = IGrClothFromHandle(cloth);
     const unsigned full = c->m_cps[0].count;

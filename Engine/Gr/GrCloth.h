@@ -46,6 +46,9 @@ unsigned GrClothSetLowLod(HGrCloth cloth, unsigned vertexCount, unsigned indexCo
                           const float* inheritWeights, const uint16_t* inheritParents);
 // Switches to level (clamped to the levels there are).
 void GrClothSetLod(HGrCloth cloth, unsigned level);
+// The model engine's switch between the full (0) and the reduced (1) resolution; a cloth without a reduced
+// level stays full.
+void GrClothSetReduced(HGrCloth cloth, unsigned reduced);
 // Blends each free particle towards its skinned position by its weight (count: the free particles). 0 with
 // an Error line when the count does not match or the cloth was not created with a group per vertex.
 unsigned GrClothSetSoftLock(HGrCloth cloth, unsigned count, const float* weights);

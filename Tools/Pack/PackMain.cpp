@@ -11,6 +11,8 @@
 // stores the fixture model of the model tests, expanded, as file FILEID.
 #include "Engine/Map/Tests/MapWriter.h"
 #include "Engine/Model/MdlCache.h"
+#include "Engine/Model/MdlChunkExpand.h"
+#include "Engine/Model/Tests/MdlPackWriter.h"
 #include "Engine/Model/Tests/MdlWriter.h"
 #include "Tools/FontGlyphs/FontGlyphRender.h"
 #include "Tools/Pack/Pack.h"
@@ -123,10 +125,24 @@ int Map(const char* archivePath, const char* fileIdText) {
     return WriteToArchive(archivePath, (uint32_t)fileId, MapWriteFile(MapDescSmall(MAP_STAGE_STRIP, name)));
 }
 
+// The compressed fixture model as delivered (stream 0), and its expanded streams as the client makes them.
 int Model(const char* archivePath, const char* fileIdText) {
     unsigned long fileId = 0;
     if (!ParseFileId(fileIdText, &fileId)) return 2;
-    return WriteToArchive(archivePath, (uint32_t)fileId, MdlWriteFile(MdlFixtureModel()), MDL_STREAM_EXPANDED);
+    const std::vector<uint8_t> packed = MdlPackedFixtureModel();
+    if (const int failed = WriteToArchive(archivePath, (uint32_t)fileId, packed)) return failed;
+    std::u16string path(archivePath, archivePath + strlen(archivePath));
+    for (char16_t& ch : path)
+        if (ch == u'/') ch = u'\\';
+    HArchive archive = ArchiveOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+    if (!archive) return 1;
+    ArchiveSetDefault(archive);
+    const unsigned expanded = MdlBloat((uint32_t)fileId, (unsigned)packed.size(), packed.data(), nullptr);
+    ArchiveSetDefault(nullptr);
+    const bool flushed = ArchiveFlush(archive, true);
+    HandleClose(archive);
+    if (!expanded) fprintf(stderr, "ThPack: the fixture model did not expand\n");
+    return expanded && flushed ? 0 : 1;
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 // DnBloat.cpp: bloat types by magic and container type, and the expansion of a received file. Maps and
-// terrain textures are expanded by the map; the texture and model expansions belong to their modules and,
-// until those modules expand content, their files are accepted as received.
+// terrain textures are expanded by the map, models by the model engine (into their own streams); the texture
+// expansion belongs to its module and, until that module expands content, textures are accepted as received.
 #include "Vq/Download/DnBloat.h"
 
 #include "Base/Rtl/Log.h"
 #include "Base/Services/Riff.h"
 #include "Engine/Map/Map.h"
+#include "Engine/Model/MdlChunkExpand.h"
 
 #include <cstring>
 
@@ -18,12 +19,13 @@ const uint32_t s_byContainer[9] = {
 };
 static_assert(sizeof(s_byContainer) / sizeof(s_byContainer[0]) == 9, "one entry per container type and none");
 
-// The texture and model expansions, as they stand today: accepted without output.
+// The texture expansion, as it stands today: accepted without output.
 bool ExpandTexture(unsigned, const void*, std::vector<uint8_t>*, uint32_t*) {
     return true;
 }
-bool ExpandModel(uint32_t, unsigned, const void*, uint32_t*) {
-    return true;
+// The model engine writes the expanded streams itself; a chunk that fails to expand asks for the file again.
+bool ExpandModel(uint32_t fileId, unsigned bytes, const void* data) {
+    return MdlBloat(fileId, bytes, data, nullptr) != 0;
 }
 
 // The map writes its local copy (the file's bloated stream) itself; nothing is appended to the received map.
@@ -68,7 +70,7 @@ void DnBloatFile(uint32_t fileId, unsigned bytes, const void* data, uint32_t* fa
         break;
     case DN_BLOAT_MODEL:
     case DN_BLOAT_MODEL_5:
-        ok = ExpandModel(fileId, bytes, data, progressive);
+        ok = ExpandModel(fileId, bytes, data);
         break;
     case DN_BLOAT_TEXTURE_SET:
         ExpandTextureSet(bytes, data, newData);

@@ -10,6 +10,8 @@
 #include "Base/Rtl/Time.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/Gr/Gr.h"
+#include "Engine/Model/MdlCache.h"
+#include "Engine/Model/MdlChunkExpand.h"
 #include "Engine/Model/Model.h"
 #include "Engine/Sound/Snd.h"
 #include "Engine/Text/Text.h"
@@ -162,6 +164,7 @@ void ClientOnCreate(const EventHdr*, const void*) {
     SeedRandom();
     TextSetSecureStrings(CONST_SECURE_STRING_BITS, ConstSecureStrings());
     ModelSetKeepUnusedFiles(1);
+    MdlSetBloat(MdlBloatAll);
     if (EventIsPlayback()) ModelSuppressImpostors(1);
     const uint32_t image = ParamGetFlag(PARAM_IMAGE);
     const uint32_t updateOrRepair = ParamGetFlag(PARAM_UPDATE) || ParamGetFlag(PARAM_REPAIR);

@@ -185,6 +185,17 @@ TEST_F(GrClothTest, LevelSwitchKeepsAndRebuildsParticles) {
     EXPECT_FLOAT_EQ(Prev(cloth, 3).z, 0.5f * Prev(cloth, 1).z + 0.25f * Prev(cloth, 2).z + 0.25f * Prev(cloth, 0).z);
     GrClothSetLod(m_cloth, 5); // clamped to the reduced level
     EXPECT_EQ(cloth->m_lodLevel, 1u);
+    // The model engine's switch: any nonzero value is the reduced level.
+    GrClothSetReduced(m_cloth, 0);
+    EXPECT_EQ(cloth->m_lodLevel, 0u);
+    GrClothSetReduced(m_cloth, 8);
+    EXPECT_EQ(cloth->m_lodLevel, 1u);
+}
+
+TEST_F(GrClothTest, ReducedSwitchKeepsAClothWithoutReducedLevelFull) {
+    CIGrCloth* cloth = Make(m_triangle, {0, 1, 2});
+    GrClothSetReduced(m_cloth, 1);
+    EXPECT_EQ(cloth->m_lodLevel, 0u);
 }
 
 TEST_F(GrClothTest, OutputBlendsStepsAndPacksBothSides) {

@@ -3,6 +3,7 @@
 
 #include "Engine/Model/Tests/MdlDeltaWriter.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -176,4 +177,163 @@ std::vector<uint8_t> MdlWritePackedFile(const MdlPackDesc& desc) {
     RiffWrite(riff, &buffer);
     HandleClose(riff);
     return std::vector<uint8_t>(buffer.Ptr(), buffer.Ptr() + buffer.Count());
+}
+
+std::vector<uint8_t> MdlWritePackedCloth(const MdlPackCloth& cloth) {
+    Out out;
+    const unsigned floats = 3 + 2u * cloth.texSets;
+    const uint16_t vertexCount = (uint16_t)(cloth.vertices.size() / floats);
+    out.Put((uint32_t)cloth.array1.size());
+    out.Put((uint32_t)cloth.array2.size());
+    out.Put(cloth.value);
+    out.Put(cloth.flags);
+    out.Put(cloth.weight);
+    out.Put(cloth.rigidness);
+    out.Put(cloth.bend);
+    out.Put(cloth.texSets);
+    out.Put(vertexCount);
+    out.Put((uint32_t)cloth.indices.size());
+    out.Put(cloth.locked);
+    out.Put(cloth.records);
+    out.Put((uint16_t)cloth.softness.size());
+    for (uint32_t w : cloth.array1) out.Put(w);
+    for (uint32_t w : cloth.array2) out.Put(w);
+    const unsigned valueCount = (cloth.flags & 0x40) ? vertexCount : cloth.locked;
+    for (unsigned i = 0; i < valueCount; ++i) out.Put(i < cloth.values.size() ? cloth.values[i] : 0.0f);
+    for (float f : cloth.vertices) out.Put(f);
+    for (uint16_t i : cloth.indices) out.Put(i);
+    for (unsigned r = 0; r < cloth.records; ++r)
+        for (unsigned i = 0; i < 36; ++i) out.Put((uint8_t)(r + i));
+    for (const auto& [vertex, softness] : cloth.softness) {
+        out.Put(vertex);
+        out.Put(softness);
+    }
+    return out.bytes;
+}
+
+std::vector<uint8_t> MdlWritePackedGeoset(const MdlPackGeoset& g) {
+    Out out;
+    const uint32_t vertexCount = (uint32_t)(g.positions.size() / 3);
+    const uint32_t pairs = vertexCount * g.texSets;
+    uint32_t transformIds = 0;
+    for (const std::vector<uint8_t>& group : g.groupTransforms) transformIds += (uint32_t)group.size();
+    out.Put(g.flags);
+    out.Put(g.material);
+    out.Put((uint16_t)0);
+    out.Put((uint32_t)g.indices.size());
+    out.Put(vertexCount);
+    out.Put(g.texSets);
+    out.Put((uint32_t)g.groupTransforms.size());
+    out.Put(transformIds);
+    out.Put((uint32_t)g.seams.size());
+    for (uint16_t i : g.indices) out.Put(i);
+    for (float f : g.positions) out.Put(f);
+    const unsigned packedVectors = 1 + ((g.flags & 0x8) ? 1 : 0) + ((g.flags & 0x10) ? 1 : 0);
+    for (unsigned k = 0; k < packedVectors; ++k)
+        for (uint32_t v = 0; v < vertexCount; ++v) {
+            const auto n = v < g.normals.size() ? g.normals[v] : std::pair<uint16_t, uint16_t>{32768, 16384};
+            out.Put(n.first);
+            out.Put(n.second);
+        }
+    const std::vector<std::pair<uint16_t, int16_t>> whole = {{(uint16_t)pairs, 0}};
+    const auto& u = g.uRuns.empty() ? whole : g.uRuns;
+    const auto& v = g.vRuns.empty() ? whole : g.vRuns;
+    out.Put((uint16_t)u.size());
+    out.Put((uint16_t)v.size());
+    for (const auto* runs : {&u, &v})
+        for (const auto& run : *runs) out.Put(run.first);
+    for (const auto* runs : {&u, &v})
+        for (const auto& run : *runs) out.Put(run.second);
+    for (uint32_t i = 0; i < pairs; ++i) {
+        const auto f = i < g.fractions.size() ? g.fractions[i] : std::pair<uint16_t, uint16_t>{0, 0};
+        out.Put(f.first);
+        out.Put(f.second);
+    }
+    for (size_t i = 0; i < g.groupTransforms.size(); ++i)
+        out.Put(i < g.groupVerts.size() ? g.groupVerts[i] : (uint16_t)vertexCount);
+    for (const std::vector<uint8_t>& group : g.groupTransforms) out.Put((uint8_t)group.size());
+    for (const std::vector<uint8_t>& group : g.groupTransforms)
+        for (uint8_t id : group) out.Put(id);
+    for (const auto& seam : g.seams)
+        for (uint32_t w : seam) out.Put(w);
+    return out.bytes;
+}
+
+std::vector<uint8_t> MdlWritePackedGeometry(const MdlPackGeometry& geometry) {
+    Out out;
+    uint32_t flags = geometry.flags;
+    if (!geometry.cloths.empty()) flags |= 0x20;
+    if (geometry.lights) flags |= 0x2;
+    out.Put(MDL_FILE_VERSION);
+    out.Put((uint32_t)0);
+    out.Put(flags);
+    out.Put(geometry.signatures[0]);
+    out.Put(geometry.signatures[1]);
+    for (unsigned i = 20; i < 36; ++i) out.Put((uint8_t)0);
+    out.Put(geometry.classFlags);
+    out.Put(geometry.ratio[0]);
+    out.Put(geometry.ratio[1]);
+    if (flags & 0x2) {
+        out.Put((uint32_t)geometry.lights);
+        out.Pattern(28ull * geometry.lights);
+    }
+    if (flags & 0x20) {
+        std::vector<uint8_t> cloths;
+        for (const std::vector<uint8_t>& c : geometry.cloths) cloths.insert(cloths.end(), c.begin(), c.end());
+        out.Put((uint32_t)cloths.size());
+        out.Put((uint32_t)geometry.cloths.size());
+        out.bytes.insert(out.bytes.end(), cloths.begin(), cloths.end());
+    }
+    if (flags & 0x8) {
+        out.Put((uint32_t)geometry.geosets.size());
+        for (const MdlPackGeoset& g : geometry.geosets) {
+            const std::vector<uint8_t> bytes = MdlWritePackedGeoset(g);
+            out.bytes.insert(out.bytes.end(), bytes.begin(), bytes.end());
+        }
+    }
+    return out.bytes;
+}
+
+std::vector<uint8_t> MdlWritePackedContainer(unsigned type,
+                                             const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& chunks) {
+    HRiff riff = RiffCreate(type);
+    for (const auto& [id, bytes] : chunks) {
+        TArray<uint8_t>* chunk = RiffChunkWriteLock(riff, id);
+        chunk->Assign(bytes.data(), (unsigned)bytes.size());
+        RiffChunkWriteUnlock(riff, id);
+    }
+    TArray<uint8_t> buffer;
+    RiffWrite(riff, &buffer);
+    HandleClose(riff);
+    return std::vector<uint8_t>(buffer.Ptr(), buffer.Ptr() + buffer.Count());
+}
+
+std::vector<uint8_t> MdlPackedFixtureModel() {
+    MdlPackGeometry geometry;
+    geometry.ratio[0] = 0.2f;
+    geometry.ratio[1] = 0.5f;
+    MdlPackGeoset grid;
+    constexpr unsigned n = 12;
+    for (unsigned y = 0; y <= n; ++y)
+        for (unsigned x = 0; x <= n; ++x) {
+            const float z = 0.3f * std::sin(x * 0.5f) * std::cos(y * 0.5f); // rolling ground
+            grid.positions.insert(grid.positions.end(), {float(x), float(y), z});
+            grid.fractions.push_back({(uint16_t)(x * 65535 / n), (uint16_t)(y * 65535 / n)});
+        }
+    for (unsigned y = 0; y < n; ++y)
+        for (unsigned x = 0; x < n; ++x) {
+            const uint16_t a = uint16_t(y * (n + 1) + x), b = uint16_t(a + 1), c = uint16_t(a + n + 2),
+                           d = uint16_t(a + n + 1);
+            grid.indices.insert(grid.indices.end(), {a, b, c, a, c, d});
+        }
+    grid.seams = {{{0, 1, 2}}};
+    geometry.geosets = {grid};
+    std::vector<uint8_t> names = {1, 0, 0, 0, 1, 0, 0, 0}; // version 1, one name
+    for (char16_t ch : u"white.dds") { // with its terminator
+        names.push_back((uint8_t)ch);
+        names.push_back((uint8_t)(ch >> 8));
+    }
+    return MdlWritePackedContainer(2, {{3000, MdlWritePackedGeometry(geometry)},
+                                       {3001, MdlWritePackedSkeleton(MdlPackDesc{})},
+                                       {3003, names}});
 }

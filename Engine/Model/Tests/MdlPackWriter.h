@@ -5,6 +5,7 @@
 
 #include "Engine/Model/Tests/MdlWriter.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -71,6 +72,56 @@ struct MdlPackDesc {
     bool padded = false;                        // the longest codec forms
     std::vector<std::u16string> animationFiles; // chunk 3005 when not empty
 };
+
+// One compressed cloth record (the geometry chunk's cloth section holds them one after another).
+struct MdlPackCloth {
+    std::vector<uint32_t> array1, array2;
+    uint32_t value = 0;
+    uint8_t flags = 0;
+    float weight = 1;
+    uint8_t rigidness = 4, bend = 0, texSets = 1;
+    std::vector<float> vertices; // 3 + 2 x texSets floats each
+    std::vector<uint16_t> indices;
+    uint16_t locked = 1;       // vertices 0 to locked - 1
+    std::vector<float> values; // per vertex with flag 0x40, else per locked vertex; zeros when empty
+    uint8_t records = 0;       // 36-byte records, byte i of record r is r + i
+    std::vector<std::pair<uint16_t, uint8_t>> softness; // vertex, softness
+};
+std::vector<uint8_t> MdlWritePackedCloth(const MdlPackCloth& cloth);
+
+// One compressed geoset. Normals are packed words (default: all (0, 0, 1)); texture coordinates are runs of
+// {length, integer part} for u and v and one (u, v) fraction pair per vertex and set (default 0).
+struct MdlPackGeoset {
+    uint32_t flags = 0;
+    uint16_t material = 0;
+    std::vector<uint16_t> indices;
+    std::vector<float> positions; // 3 per vertex
+    std::vector<std::pair<uint16_t, uint16_t>> normals;
+    uint32_t texSets = 1;
+    std::vector<std::pair<uint16_t, int16_t>> uRuns, vRuns; // default: one run over every pair, integer 0
+    std::vector<std::pair<uint16_t, uint16_t>> fractions;
+    std::vector<uint16_t> groupVerts;                // default: one group of every vertex
+    std::vector<std::vector<uint8_t>> groupTransforms = {{0}};
+    std::vector<std::array<uint32_t, 3>> seams;      // vertex, key a, key b
+};
+struct MdlPackGeometry {
+    uint32_t signatures[2] = {0x51515151, 0x72727272}; // as MdlPackDesc's skeleton
+    uint32_t flags = 0x8;
+    uint32_t classFlags = 0;
+    float ratio[2] = {0, 0};
+    std::vector<MdlPackGeoset> geosets;
+    std::vector<std::vector<uint8_t>> cloths; // compressed records (flag 0x20)
+    unsigned lights = 0;                       // flag 0x2
+};
+std::vector<uint8_t> MdlWritePackedGeoset(const MdlPackGeoset& geoset);
+std::vector<uint8_t> MdlWritePackedGeometry(const MdlPackGeometry& geometry);
+// A container of the type with the chunks in order.
+std::vector<uint8_t> MdlWritePackedContainer(unsigned type,
+                                             const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& chunks);
+
+// The compressed fixture model (stream 0): a skeleton of one node and sequence, one bumpy 12 x 12 grid geoset
+// with a seam vertex whose reduction ratios give three distinct levels of detail, and one texture name.
+std::vector<uint8_t> MdlPackedFixtureModel();
 
 std::vector<uint8_t> MdlWritePackedSkeleton(const MdlPackDesc& desc);
 std::vector<uint8_t> MdlWriteAnimationList(const std::vector<std::u16string>& names);

@@ -1,5 +1,5 @@
 // DnBloatTest.cpp: bloat types by magic and container type, which received files fail, and maps and terrain
-// textures expanded by the map.
+// textures expanded by the map (models by the model engine).
 #include "Vq/Download/DnBloat.h"
 
 #include "Base/Rtl/Exe/File.h"
@@ -24,7 +24,32 @@ std::vector<uint8_t> Text(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-TEST(DnBloat, TypesAndOutcomes) {
+class DnBloatMapTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char folder[] = "/tmp/DnBloatMapTest.XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_folder = folder;
+        const std::string path = m_folder + "/Test.dat";
+        const std::u16string widePath(path.begin(), path.end());
+        m_archive = ArchiveOpen(widePath.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+        ASSERT_NE(m_archive, nullptr);
+        ArchiveSetDefault(m_archive);
+    }
+    void TearDown() override {
+        ArchiveSetDefault(nullptr);
+        HandleClose(m_archive);
+        std::error_code error;
+        std::filesystem::remove_all(m_folder, error);
+    }
+    std::string m_folder;
+    HArchive m_archive = nullptr;
+};
+
+// Models are expanded into the default archive's streams, so the types run over a scratch archive too.
+using DnBloatTypesTest = DnBloatMapTest;
+
+TEST_F(DnBloatTypesTest, TypesAndOutcomes) {
     struct Case {
         const char* name;
         std::vector<uint8_t> data;
@@ -111,27 +136,6 @@ ImgFileData TerrainTexture() {
     return file;
 }
 
-class DnBloatMapTest : public testing::Test {
-protected:
-    void SetUp() override {
-        char folder[] = "/tmp/DnBloatMapTest.XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
-        const std::string path = m_folder + "/Test.dat";
-        const std::u16string widePath(path.begin(), path.end());
-        m_archive = ArchiveOpen(widePath.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-        ASSERT_NE(m_archive, nullptr);
-        ArchiveSetDefault(m_archive);
-    }
-    void TearDown() override {
-        ArchiveSetDefault(nullptr);
-        HandleClose(m_archive);
-        std::error_code error;
-        std::filesystem::remove_all(m_folder, error);
-    }
-    std::string m_folder;
-    HArchive m_archive = nullptr;
-};
 
 TEST_F(DnBloatMapTest, AStrippedMapIsBloatedIntoItsLocalCopy) {
     const MapBytes stripped = MapWriteFile(MapDescSmall(MAP_STAGE_STRIP, IdPath(MAP_ID)));
