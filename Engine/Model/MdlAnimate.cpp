@@ -6,6 +6,7 @@
 #include "Engine/Gr/Gr.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Model/MdlCursor.h"
+#include "Engine/Model/MdlMaterialSet.h"
 #include "Engine/Model/MdlPlacement.h"
 #include "Engine/Model/MdlPreload.h"
 #include "Engine/Model/MdlTrack.h"
@@ -17,7 +18,10 @@ namespace {
 
 uint32_t s_clock = 0;
 int64_t s_upkeep = 0;
-FMdlMaterialsReady s_materialsReady = nullptr;
+bool MaterialsLoaded(const MdlInstance* instance) {
+    return ModelMtlAreLoaded(instance) != 0;
+}
+FMdlMaterialsReady s_materialsReady = MaterialsLoaded;
 
 constexpr uint32_t SOUND_EVENT = 0x801, SOUND_EVENT_NO_IMPOSTOR = 0x2801;
 constexpr int32_t SEAM_TICKS = 10000;
@@ -131,6 +135,7 @@ void ModelAdvanceTime(float seconds) {
     const int32_t ticks = MdlSecondsToTicks(seconds);
     s_clock += (uint32_t)ticks; // wraps by design; readers compare differences
     MdlPreloadUpdate();
+    ModelMtlSetSweep(ticks);
     s_upkeep += ticks;
     if (s_upkeep >= MDL_UPKEEP_TICKS) {
         s_upkeep = 0;

@@ -11,6 +11,7 @@
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrProcGeo.h"
 #include "Engine/Model/MdlCursor.h"
+#include "Engine/Model/MdlMaterialSet.h"
 
 #include <cstring>
 
@@ -280,6 +281,7 @@ std::vector<MdlActionPointState> MakeActionPoints(const MdlSkeleton& skeleton) {
 }
 
 void CloseGraphics(MdlInstance* instance) {
+    MdlInstanceReleaseMaterials(instance);
     for (HGrStreak streak : instance->m_iStreaks) HandleClose(streak);
     instance->m_iStreaks.clear();
     HandleCloseIfValid(instance->m_grModel);
@@ -342,7 +344,10 @@ MdlInstance::~MdlInstance() {
     else
         MdlFileRelease(m_geom, 0);
     MdlFileRelease(m_skel, 0);
-    if (!--s_liveCount && !s_keepUnused) MdlDeleteUnused();
+    if (!--s_liveCount && !s_keepUnused) {
+        MdlDeleteUnused();
+        ModelTexShutdown();
+    }
 }
 
 MdlInstance* MdlInstanceFromHandle(HModel model, const char* what) {
@@ -376,7 +381,10 @@ void MdlInstanceBuild(MdlInstance* instance) {
     for (const auto& levels : geometry.m_levelGeosets) components.push_back(levels[0]);
     MakeStreaks(instance, &components);
 
-    const std::vector<HGrMaterial> materials(components.size(), instance->m_fallbackMtl);
+    MdlInstanceRequestMaterials(instance, true);
+    std::vector<HGrMaterial> materials(components.size(), instance->m_fallbackMtl);
+    for (unsigned i = 0; i < materials.size(); ++i)
+        if (HGrMaterial material = MdlInstanceSubmodelMaterial(instance, i)) materials[i] = material;
     const std::vector<uint32_t> colors(components.size(), ComponentColor(*instance));
     instance->m_grModel = GrModelCreate((unsigned)components.size(), components.data(), materials.data(),
                                         nullptr, colors.data());
@@ -395,8 +403,10 @@ void MdlInstanceBuild(MdlInstance* instance) {
 void MdlInstanceApplyMaterials(MdlInstance* instance) {
     if (!instance->m_grModel || !(instance->m_flags & MODEL_FLAG_BUILT)) return;
     const unsigned geosets = (unsigned)instance->m_geom->m_geometry.m_geosets.size();
-    for (unsigned i = 0; i < geosets; ++i)
-        GrModelSetSubmodelMaterial(instance->m_grModel, i, instance->m_fallbackMtl);
+    for (unsigned i = 0; i < geosets; ++i) {
+        HGrMaterial material = MdlInstanceSubmodelMaterial(instance, i);
+        GrModelSetSubmodelMaterial(instance->m_grModel, i, material ? material : instance->m_fallbackMtl);
+    }
 }
 
 void MdlInstanceSetOpacity(MdlInstance* instance, uint32_t value, unsigned mode) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 class MdlInstance;
+struct MdlMtlSet;
 
 constexpr float MDL_NOT_POSED = std::numeric_limits<float>::infinity();
 
@@ -87,7 +88,10 @@ public:
     std::vector<MdlAttachedSound> m_attachedSounds;
     std::vector<MdlAttachedSound> m_sounds; // started by sequence events
     uint32_t m_materialParams[4][4] = {};
-    HGrMaterial m_fallbackMtl = nullptr; // what every component draws with until material sets exist
+    HGrMaterial m_fallbackMtl = nullptr; // what the components without a file material draw with
+    MdlMtlSet* m_iOpaqueMtls = nullptr;  // requested with the render-mode key and the instance flags
+    MdlMtlSet* m_alphaMtls = nullptr;    // key 1, drawn while fading
+    unsigned m_debugMode = 0;
 };
 
 // m_stateFlags.

@@ -76,7 +76,7 @@ void WriteGeoset(Out* out, const MdlDesc& desc, const MdlDescGeoset& g) {
     unsigned stride = 0;
     const uint32_t fvf = MdlFvfBuild(1, g.tangents, g.bitangents, desc.forceGroups, g.texSets,
                                      (unsigned)g.vertsPerGroup.size(), &stride);
-    out->Put(uint16_t{0});
+    out->Put(g.material);
     out->Put(uint16_t{0});
     out->Put(levels[0]);
     out->Put(levels[1]);

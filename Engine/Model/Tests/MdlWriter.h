@@ -29,6 +29,7 @@ struct MdlDescBinaryMtl {
     std::vector<std::string> constants;
 };
 struct MdlDescGeoset {
+    uint16_t material = 0;
     uint32_t vertexCount = 3;
     std::vector<uint16_t> indices = {0, 1, 2};
     uint32_t level1Count = 0, level2Count = 0; // 0: the level-0 count (indices shared)
