@@ -6,6 +6,7 @@
 #include "Engine/Gr/Gr.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Model/MdlCursor.h"
+#include "Engine/Model/MdlEffectFrame.h"
 #include "Engine/Model/MdlMaterialSet.h"
 #include "Engine/Model/MdlPlacement.h"
 #include "Engine/Model/MdlPreload.h"
@@ -18,10 +19,7 @@ namespace {
 
 uint32_t s_clock = 0;
 int64_t s_upkeep = 0;
-bool MaterialsLoaded(const MdlInstance* instance) {
-    return ModelMtlAreLoaded(instance) != 0;
-}
-FMdlMaterialsReady s_materialsReady = MaterialsLoaded;
+FMdlMaterialsReady s_materialsReady = MdlMaterialsLoadedCheck;
 
 constexpr uint32_t SOUND_EVENT = 0x801, SOUND_EVENT_NO_IMPOSTOR = 0x2801;
 constexpr int32_t SEAM_TICKS = 10000;
@@ -409,6 +407,7 @@ uint32_t Update(MdlInstance* instance, int32_t ticks, TArray<HGrModel>* list, ui
     }
     if (!list) return instance->m_flags;
     UpdateOpacity(instance);
+    MdlFrameColor(instance);
     if (!(flags & MODEL_UPDATE_NO_DRAW) && (instance->m_stateFlags & MDL_STATE_TEXTURES_READY))
         AppendOwn(*instance, list);
     MdlPoseInstance(instance, weight);

@@ -120,14 +120,6 @@ void MakeStreaks(MdlInstance* instance, std::vector<HGrGeoset>* components) {
         components->push_back(HandleCast<HGrGeoset>((HHandle)streak));
 }
 
-uint32_t ComponentColor(const MdlInstance& instance) {
-    float rgb[3];
-    memcpy(rgb, instance.m_materialParams[3], sizeof(rgb));
-    uint32_t color = instance.m_drawAlpha << 24;
-    for (unsigned i = 0; i < 3; ++i) color |= ((uint32_t)(rgb[i] * 255) & 0xFF) << (16 - 8 * i);
-    return color;
-}
-
 void MakeLights(MdlInstance* instance) {
     const MdlGeometry& geometry = instance->m_geom->m_geometry;
     for (unsigned i = 0; i < geometry.m_lightCount; ++i) {
@@ -350,6 +342,14 @@ MdlInstance::~MdlInstance() {
     }
 }
 
+uint32_t MdlInstanceBaseColor(const MdlInstance& instance) {
+    float rgb[3];
+    memcpy(rgb, instance.m_materialParams[3], sizeof(rgb));
+    uint32_t color = instance.m_drawAlpha << 24;
+    for (unsigned i = 0; i < 3; ++i) color |= ((uint32_t)(rgb[i] * 255) & 0xFF) << (16 - 8 * i);
+    return color;
+}
+
 MdlInstance* MdlInstanceFromHandle(HModel model, const char* what) {
     CRefObject* object = HandleGetObject(model, MODEL_HANDLE_KEY);
     if (!object) ASSERT_TEXT(what);
@@ -385,7 +385,7 @@ void MdlInstanceBuild(MdlInstance* instance) {
     std::vector<HGrMaterial> materials(components.size(), instance->m_fallbackMtl);
     for (unsigned i = 0; i < materials.size(); ++i)
         if (HGrMaterial material = MdlInstanceSubmodelMaterial(instance, i)) materials[i] = material;
-    const std::vector<uint32_t> colors(components.size(), ComponentColor(*instance));
+    const std::vector<uint32_t> colors(components.size(), MdlInstanceBaseColor(*instance));
     instance->m_grModel = GrModelCreate((unsigned)components.size(), components.data(), materials.data(),
                                         nullptr, colors.data());
     instance->m_stateFlags |= MDL_STATE_LEVEL1;

@@ -112,6 +112,8 @@ void MdlInstanceBuild(MdlInstance* instance);
 void MdlInstanceSetGeometry(MdlInstance* instance, unsigned count, const wchar* const* names);
 // The alpha step (mode 1) or the fade step (mode 0), passed on to children that follow alpha.
 void MdlInstanceSetOpacity(MdlInstance* instance, uint32_t value, unsigned mode);
+// The colour of the instance's parts: material parameter 3 with the drawn opacity as alpha (ARGB).
+uint32_t MdlInstanceBaseColor(const MdlInstance& instance);
 // Gives every geoset submodel its material again.
 void MdlInstanceApplyMaterials(MdlInstance* instance);
 // The world position of a point given in the instance's own axes.

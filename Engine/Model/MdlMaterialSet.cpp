@@ -319,6 +319,10 @@ unsigned ModelMtlAreLoaded(const MdlInstance* instance) {
     return 1;
 }
 
+bool MdlMaterialsLoadedCheck(const MdlInstance* instance) {
+    return ModelMtlAreLoaded(instance) != 0;
+}
+
 void MdlInstanceRenderModesChanged(MdlInstance* instance) {
     ModelMtlSetRequest(instance->m_geom, OpaqueKey(instance), instance->m_blitTexs, 0, &instance->m_iOpaqueMtls,
                        &instance->m_flags);

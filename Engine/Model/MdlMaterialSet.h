@@ -81,6 +81,8 @@ void ModelMtlApplyTint(MdlInstance* instance);
 void ModelMtlApplyEffectConstants(MdlInstance* instance, const MdlMtlSet* set);
 // 1 when every geoset's material of the opaque set is loaded (at once while textures are held).
 unsigned ModelMtlAreLoaded(const MdlInstance* instance);
+// The same as the animation update's readiness check (MdlSetMaterialsReadyCheck).
+bool MdlMaterialsLoadedCheck(const MdlInstance* instance);
 // The render modes changed: request the opaque set with the new key and apply it.
 void MdlInstanceRenderModesChanged(MdlInstance* instance);
 // The debug colour of n parts (ARGB).

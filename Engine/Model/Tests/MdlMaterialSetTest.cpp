@@ -195,3 +195,24 @@ TEST_F(MdlMaterialSetTest, TheLastInstanceGoneShutsTexturesDown) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MdlMaterialSetTest, AModelWhoseOpacityChangedGoesIdleAgain) {
+    MdlSetMaterialsReadyCheck(nullptr);
+    HModel model = Make();
+    TArray<HGrModel> list;
+    ModelAnimate(model, 0.01f, &list, 0);
+    ModelSetAlpha(model, 100);
+    uint32_t flags = 0;
+    for (int frame = 0; frame < 3; ++frame) {
+        list.Trim(0);
+        flags = ModelAnimate(model, 0.01f, &list, 0);
+    }
+    EXPECT_FALSE(flags & MODEL_FLAG_MATERIALS_DIRTY);
+    EXPECT_FALSE(flags & MODEL_FLAG_DIRTY);
+    EXPECT_EQ(Instance(model)->m_drawAlpha, 100u);
+    MdlSetMaterialsReadyCheck(MdlMaterialsLoadedCheck);
+}
+
+} // namespace
