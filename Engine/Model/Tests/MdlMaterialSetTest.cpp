@@ -216,3 +216,67 @@ TEST_F(MdlMaterialSetTest, AModelWhoseOpacityChangedGoesIdleAgain) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MdlMaterialSetTest, WithAnEmptyTableBinaryMaterialsComeFromTheirOwnFiles) {
+    m_desc.binary = {{0, {0x1}, {}, 0}};
+    m_desc.binaryNames = {u"fx.amat"};
+    m_desc.geosets.assign(2, MdlDescGeoset{});
+    m_desc.geosets[1].material = 1;
+    HModel model = Make();
+    ModelAddRenderMode(model, 6);
+    const MdlMtlSet* set = Instance(model)->m_iOpaqueMtls;
+    ASSERT_EQ(set->mtls.size(), 2u);
+    const CIGrMaterial* fallback = IGrMaterialFromHandle(ModelTexFallback(MDL_MTL_FALLBACK));
+    EXPECT_EQ(IGrMaterialFromHandle(set->mtls[0]), fallback);
+    EXPECT_NE(IGrMaterialFromHandle(set->mtls[1]), fallback);
+    EXPECT_EQ(set->entries[1], nullptr);
+    EXPECT_EQ(set->ranges[1], (std::pair<unsigned, unsigned>{0, 0}));
+}
+
+TEST_F(MdlMaterialSetTest, BinaryMaterialsNamingMissingTablesGetTheFallback) {
+    m_desc.binary = {{0, {0x1}, {}, 3}}; // no name 3
+    m_desc.binaryNames = {u"fx.amat"};
+    GrLogCapture log;
+    HModel model = Make();
+    const MdlMtlSet* set = Instance(model)->m_iOpaqueMtls;
+    EXPECT_EQ(IGrMaterialFromHandle(set->mtls[1]), IGrMaterialFromHandle(ModelTexFallback(MDL_MTL_FALLBACK)));
+    EXPECT_GE(log.Count(LOG_ERROR, "binary material 0 names references past the file's tables"), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MdlMaterialSetTest, AnEffectEntryReplacesABinaryMaterial) {
+    m_desc.binary = {{0, {0x1}, {"c0", "c1"}, 0}};
+    m_desc.binaryNames = {IdPath(900)};
+    m_desc.geosets.assign(2, MdlDescGeoset{});
+    m_desc.geosets[1].material = 1;
+    AmetDesc effects;
+    effects.flags = AMET_FLAG_FILE_IDS;
+    effects.effects = {{6, 0, {{0, 2, 0, 0, 0}}}, {7, 0, {}}};
+    effects.binaryIds = {900};
+    // Key 6: file 901 with the material's own texture, a fixed constant and the animated constant 1.
+    effects.entries = {{{901, {}, {AMET_TEX_OWN}, {0}, {0, 0}, {3, 4}, {0, 1}}}, {{0, {}, {}, {}, {}, {}, {}}}};
+    effects.constNames = {"mdlGlowColor"};
+    effects.constValues = {{1, 2, 3, 4}};
+    LoadEffects(effects);
+    HModel model = Make();
+    GrLogCapture log;
+    ModelAddRenderMode(model, 6);
+    const MdlMtlSet* set = Instance(model)->m_iOpaqueMtls;
+    ASSERT_NE(set->entries[1], nullptr);
+    EXPECT_EQ(set->entries[1]->fileId, 901u);
+    ASSERT_EQ(set->ranges[1], (std::pair<unsigned, unsigned>{0, 1}));
+    EXPECT_EQ(set->animConstants[0], 1u);
+
+    ModelRemoveRenderMode(model, 6);
+    ModelAddRenderMode(model, 7); // an entry without a file: the fallback
+    set = Instance(model)->m_iOpaqueMtls;
+    EXPECT_EQ(IGrMaterialFromHandle(set->mtls[1]), IGrMaterialFromHandle(ModelTexFallback(MDL_MTL_FALLBACK)));
+    EXPECT_EQ(log.Count(LOG_PERF, "lacks effect entry for for 0x7"), 1u);
+}
+
+} // namespace

@@ -25,8 +25,9 @@ struct MdlDescLayeredMtl {
 };
 struct MdlDescBinaryMtl {
     uint8_t flags = 0;
-    std::vector<uint16_t> stageFlags;
+    std::vector<uint16_t> stageFlags; // one texture reference each
     std::vector<std::string> constants;
+    uint8_t name = 0; // index in binaryNames
 };
 struct MdlDescGeoset {
     uint16_t material = 0;
@@ -100,6 +101,7 @@ struct MdlDesc {
     std::vector<MdlDescCloud> clouds;
     unsigned emitters = 1;
     std::vector<std::u16string> textureNames = {u"white.dds"};
+    std::vector<std::u16string> binaryNames; // chunk 4013 when not empty
     // Skeleton.
     uint32_t skeletonVersion = MDL_FILE_VERSION;
     uint32_t sectionFlags = 0;
