@@ -133,17 +133,6 @@ int CompareIgnoringCase(const std::u16string& a, const wchar* b) {
     return StrCmpI(a.c_str(), b);
 }
 
-// Why: a name from the file must stay under the texture root.
-bool InsideRoot(const std::u16string& path) {
-    if (path.empty() || !PathIsRelative(path.c_str())) return false;
-    for (size_t at = 0; at <= path.size();) {
-        const size_t end = std::min(path.find_first_of(u"\\/", at), path.size());
-        if (path.compare(at, end - at, u"..") == 0) return false;
-        at = end + 1;
-    }
-    return true;
-}
-
 void CreateTextures(ModelEffectTable* table) {
     const AmetFile& file = *table->file;
     wchar path[MAX_PATH];
@@ -154,7 +143,7 @@ void CreateTextures(ModelEffectTable* table) {
         }
     } else {
         for (const std::u16string& name : file.texPaths) {
-            if (!InsideRoot(name)) {
+            if (!AmetPathInsideRoot(name)) {
                 LogMsg(LOG_ERROR, u"ModelEffectsInitialize: texture '%s' is not under the texture root; left out",
                        name.c_str());
                 table->textures.push_back(nullptr);
@@ -173,6 +162,16 @@ void ReadTextureRoot() {
 }
 
 } // namespace
+
+bool AmetPathInsideRoot(const std::u16string& path) {
+    if (path.empty() || !PathIsRelative(path.c_str())) return false;
+    for (size_t at = 0; at <= path.size();) {
+        const size_t end = std::min(path.find_first_of(u"\\/", at), path.size());
+        if (path.compare(at, end - at, u"..") == 0) return false;
+        at = end + 1;
+    }
+    return true;
+}
 
 uint32_t AmetConvertOp(uint32_t fileOp) {
     // The same conversion as the layers of a model file: the graphics core numbers its layer operations as

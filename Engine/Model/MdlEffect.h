@@ -100,5 +100,7 @@ int AmetFindEffect(const AmetFile& file, uint32_t key);
 // when absent.
 int AmetFindBinaryId(const AmetFile& file, uint32_t fileId);
 int AmetFindBinaryPath(const AmetFile& file, const wchar* path);
+// Whether a path named by an effect file stays under the texture root: relative, without a ".." step.
+bool AmetPathInsideRoot(const std::u16string& path);
 // A file's texture operation code (0-12) as the engine's; 13 and above are 0.
 uint32_t AmetConvertOp(uint32_t fileOp);

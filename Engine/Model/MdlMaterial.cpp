@@ -170,16 +170,6 @@ const AmetBinaryEntry* FindEntry(const MdlMtlContext& ctx, const AmetFile& file,
     return entry;
 }
 
-bool PathInsideRoot(const std::u16string& path) {
-    if (!PathIsRelative(path.c_str())) return false;
-    for (size_t at = 0; at <= path.size();) {
-        const size_t end = std::min(path.find_first_of(u"\\/", at), path.size());
-        if (path.compare(at, end - at, u"..") == 0) return false;
-        at = end + 1;
-    }
-    return true;
-}
-
 } // namespace
 
 uint32_t ModelMtlPickSort(uint32_t sortOrder, uint32_t firstOp) {
@@ -434,7 +424,8 @@ HGrMaterial ModelMtlBuildBinary(const MdlMtlContext& ctx, unsigned index, uint32
     std::u16string materialPath;
     const AmetBinaryEntry* entry = FindEntry(ctx, *file, effect, run, key, &materialPath);
     if (!entry) return Fallback();
-    if (!(file->flags & AMET_FLAG_FILE_IDS) && !PathInsideRoot(entry->path)) {
+    // Why: the replacement file is named by the effect file; it must stay under the texture root.
+    if (!(file->flags & AMET_FLAG_FILE_IDS) && !AmetPathInsideRoot(entry->path)) {
         LogMsg(LOG_ERROR, u"ModelMtl: effect material '%s' is not under the texture root", entry->path.c_str());
         return Fallback();
     }

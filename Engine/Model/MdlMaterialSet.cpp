@@ -205,6 +205,10 @@ unsigned ModelMtlSetCount() {
     return s_setCount;
 }
 
+int32_t ModelMtlSetClock() {
+    return s_clock;
+}
+
 unsigned ModelMtlSetFreeCount() {
     return (unsigned)s_freeList.size();
 }

@@ -66,6 +66,8 @@ void ModelMtlSetFreeUnused();
 // Sets alive and sets on the free list, for tests and benchmarks.
 unsigned ModelMtlSetCount();
 unsigned ModelMtlSetFreeCount();
+// The sets' clock (ticks since it last started from 0).
+int32_t ModelMtlSetClock();
 
 // The render-mode key of four descending ids.
 uint32_t MdlRenderModeKey(const uint8_t modes[4]);

@@ -19,6 +19,7 @@ protected:
     void SetUp() override {
         MdlModelFixture::SetUp();
         ModelSetKeepUnusedFiles(1);
+        ModelMtlSetSweep(-ModelMtlSetClock()); // other tests move the model clock far
         m_desc.layered = {{0, 1, 0, {MdlDescStage{}}}};
     }
     void TearDown() override {
