@@ -6,9 +6,12 @@
 #include "Engine/Gr/GrMaterialLocal.h"
 #include "Engine/Gr/GrNull.h"
 #include "Engine/Model/MdlMaterial.h"
+#include "Engine/Model/Tests/AmetWriter.h"
 #include "Engine/Model/Tests/MdlModelFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -244,6 +247,83 @@ TEST(MdlMtlPickSort, Table) {
         uint32_t sort, op, result;
     } cases[] = {{11, 0, 15}, {1, 1, 15}, {1, 2, 15}, {1, 7, 15}, {1, 8, 15}, {1, 0, 11}, {2, 3, 11}};
     for (const auto& c : cases) EXPECT_EQ(ModelMtlPickSort(c.sort, c.op), c.result) << c.sort << " " << c.op;
+}
+
+} // namespace
+
+namespace {
+
+// Binary materials of a disk model under the texture root, replaced through a path-keyed effect table.
+class MdlBinaryEffectTest : public MdlMaterialTest {
+protected:
+    void SetUp() override {
+        MdlMaterialTest::SetUp();
+        m_geometry.m_textureNames2 = {u"fx.amat"};
+        m_geometry.m_binaryMtls.push_back(MdlBinaryMtl{});
+        m_ctx.modelName = u"\\art\\models\\m.mdl";
+        setenv("ArtRoot", "\\art\\", 1);
+    }
+    void TearDown() override {
+        ModelEffectsLoadAll(0, nullptr);
+        unsetenv("ArtRoot");
+        MdlMaterialTest::TearDown();
+    }
+    HGrMaterial Build(const AmetDescEntry& entry, const AmetBinaryEntry** found) {
+        AmetDesc desc;
+        desc.effects = {{5, 0, {}}};
+        desc.binaryPaths = {u"models\\fx.amat"};
+        desc.entries = {{entry}};
+        WriteStream(900, 0, AmetWrite(desc));
+        ModelEffectsInitialize(1, IdPath(900).c_str());
+        m_ctx.effects = &ModelEffectsGet(1);
+        return ModelMtlBuildBinary(m_ctx, 0, 5, found);
+    }
+};
+
+TEST_F(MdlBinaryEffectTest, AnEntryUnderTheRootReplacesTheMaterial) {
+    const AmetBinaryEntry* found = nullptr;
+    HGrMaterial material = Build({0, u"fx\\glow.amat", {}, {}, {}, {}, {}}, &found);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->path, u"fx\\glow.amat");
+    EXPECT_NE(IGrMaterialFromHandle(material), IGrMaterialFromHandle(ModelTexFallback(MDL_MTL_FALLBACK)));
+    HandleClose(material);
+}
+
+TEST_F(MdlBinaryEffectTest, EntriesThatLeaveTheRootOrTheirTablesGiveTheFallback) {
+    const struct {
+        const char* what;
+        AmetDescEntry entry;
+        const char* message;
+    } cases[] = {
+        {"a step out of the root", {0, u"..\\evil.amat", {}, {}, {}, {}, {}}, "is not under the texture root"},
+        {"an absolute path", {0, u"\\evil.amat", {}, {}, {}, {}, {}}, "is not under the texture root"},
+        {"an effect texture the file lacks", {0, u"fx\\a.amat", {AMET_TEX_EFFECT}, {5}, {}, {}, {}}, "out of range"},
+        {"a reference the material lacks", {0, u"fx\\a.amat", {AMET_TEX_OWN}, {0}, {}, {}, {}}, "out of range"},
+        {"a texture type", {0, u"fx\\a.amat", {7}, {0}, {}, {}, {}}, "out of range"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GrLogCapture log;
+        const AmetBinaryEntry* found = nullptr;
+        HGrMaterial material = Build(c.entry, &found);
+        EXPECT_EQ(found, nullptr);
+        EXPECT_EQ(IGrMaterialFromHandle(material), IGrMaterialFromHandle(ModelTexFallback(MDL_MTL_FALLBACK)));
+        EXPECT_EQ(log.Count(LOG_ERROR, c.message), 1u);
+        HandleClose(material);
+    }
+}
+
+TEST_F(MdlMaterialTest, ASlotLayerWithoutItsTextureShowsTheMissingTexture) {
+    MdlLayeredMtl mtl = Material({0});
+    m_geometry.m_layeredStages[mtl.firstStage].mode = 2; // blit slot 2, empty; the base never loaded
+    HandleClose(m_textures.base[0]);
+    m_textures.base[0] = nullptr;
+    uint32_t result = 0;
+    HGrMaterial material = ModelMtlBuildLayered(m_ctx, mtl, 0, &result);
+    GrNullMaterialInfo info;
+    GrNullMaterialGetInfo(material, &info);
+    EXPECT_EQ(info.textureIds[0], GrTextureGetDdiId(ModelTexColor(MDL_COLOR_MISSING)));
+    HandleClose(material);
 }
 
 } // namespace
