@@ -1,7 +1,8 @@
 // ModelFileFuzz.cpp: any bytes as the expanded container of a model file and as its collision data: the name
 // lists, geometry, skeleton and cameras through the readers the loader uses, the collision readers, then a
-// model instance made from the file on the recording graphics back end. Nothing asserts or reads outside the
-// image; a chunk that fails its checks answers a failure code and the model is a placeholder.
+// model instance made from the file on the recording graphics back end, with its material sets. Nothing
+// asserts or reads outside the image; a chunk that fails its checks answers a failure code and the model
+// is a placeholder.
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Model/MdlCache.h"
 #include "Engine/Model/MdlFile.h"
@@ -86,6 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadCollision(name);
     const MathVec3 origin = {0, 0, 0};
     HModel model = ModelCreate(name, &origin, 0, nullptr);
+    // Its materials under a render mode and the flat debug view.
+    ModelAddRenderMode(model, 3);
+    ModelSetDebugMode(model, 2);
+    ModelSetDebugMode(model, 0);
     // A few frames of play, a blend and the animation update over whatever the skeleton holds.
     ModelPlaySequenceIndex(model, 0, 0);
     ModelBlendSequence(model, 0, 0.05f, 0.2f, 0.05f, 0.05f, 0.5f);

@@ -368,6 +368,9 @@ unsigned GrDeviceGetRecreateCount(HGrDevice device);
 // The calls below need the back end's answer at once: calling them inside a sub-frame asserts.
 // Copies the back buffer into texture (null: none); the flush result.
 unsigned GrDeviceCopyBackBuffer(HGrDevice device, HGrTexture texture);
+// 1 when every pass of material runs on device (null: the current one): the back end is asked at once;
+// 0 for a material the core already found invalid. Outside a sub-frame.
+unsigned GrDeviceValidateMaterial(HGrDevice device, HGrMaterial material);
 // The back end's native window (0 when it has none).
 uint64_t GrDeviceGetWindow(HGrDevice device);
 // An input-method command (0-6) with its two values; the flush result.

@@ -10,6 +10,7 @@
 #include "Engine/Gr/GrDeviceLocal.h"
 #include "Engine/Gr/GrFontPage.h"
 #include "Engine/Gr/GrLightLocal.h"
+#include "Engine/Gr/GrMaterialLocal.h"
 #include "Engine/Gr/GrModelLocal.h"
 #include "Engine/Gr/GrPerfLocal.h"
 #include "Engine/Gr/GrTexture.h"
@@ -321,6 +322,17 @@ CIGrDevice* OutsideSubFrame(HGrDevice handle) {
 unsigned GrDeviceCopyBackBuffer(HGrDevice handle, HGrTexture texture) {
     CIGrDevice* device = OutsideSubFrame(handle);
     Queue<DdiCmdId>(device, 2, DDI_CMD_COPY_BACK_BUFFER)->id = GrTextureGetDdiId(texture);
+    return device->FlushQueues();
+}
+
+unsigned GrDeviceValidateMaterial(HGrDevice handle, HGrMaterial material) {
+    CIGrDevice* device = OutsideSubFrame(handle);
+    CIGrMaterial* object = IGrMaterialFromHandle(material);
+    if (!GrMaterialIsValid(object)) return 0;
+    uint32_t shaderId, shaderFlags, texturesId, materialFlags, sortOrder;
+    GrMaterialGetDrawInfo(object, &shaderId, &shaderFlags, &texturesId, &materialFlags, &sortOrder);
+    device->SendPending();
+    Queue<DdiCmdId>(device, 2, DDI_CMD_VALIDATE_SHADER)->id = shaderId;
     return device->FlushQueues();
 }
 

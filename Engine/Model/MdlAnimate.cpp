@@ -7,6 +7,8 @@
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Model/MdlAttach.h"
 #include "Engine/Model/MdlCursor.h"
+#include "Engine/Model/MdlEffectFrame.h"
+#include "Engine/Model/MdlMaterialSet.h"
 #include "Engine/Model/MdlPlacement.h"
 #include "Engine/Model/MdlPreload.h"
 #include "Engine/Model/MdlTrack.h"
@@ -18,7 +20,7 @@ namespace {
 
 uint32_t s_clock = 0;
 int64_t s_upkeep = 0;
-FMdlMaterialsReady s_materialsReady = nullptr;
+FMdlMaterialsReady s_materialsReady = MdlMaterialsLoadedCheck;
 
 constexpr uint32_t SOUND_EVENT = 0x801, SOUND_EVENT_NO_IMPOSTOR = 0x2801;
 constexpr int32_t SEAM_TICKS = 10000;
@@ -132,6 +134,7 @@ void ModelAdvanceTime(float seconds) {
     const int32_t ticks = MdlSecondsToTicks(seconds);
     s_clock += (uint32_t)ticks; // wraps by design; readers compare differences
     MdlPreloadUpdate();
+    ModelMtlSetSweep(ticks);
     s_upkeep += ticks;
     if (s_upkeep >= MDL_UPKEEP_TICKS) {
         s_upkeep = 0;
@@ -412,6 +415,7 @@ uint32_t Update(MdlInstance* instance, int32_t ticks, TArray<HGrModel>* list, ui
     }
     if (!list) return instance->m_flags;
     UpdateOpacity(instance);
+    MdlFrameColor(instance);
     if (!(flags & MODEL_UPDATE_NO_DRAW) && (instance->m_stateFlags & MDL_STATE_TEXTURES_READY))
         AppendOwn(*instance, list);
     MdlPoseInstance(instance, weight);

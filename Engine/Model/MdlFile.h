@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,12 @@ struct MdlGeoset {
     const uint8_t* seams; // seamCount 12-byte records
 };
 
+// The textures and material sets made for a geometry (MdlMaterialSet.h), made on first use.
+struct MdlGeometryMaterials;
+struct MdlGeometryMaterialsDelete {
+    void operator()(MdlGeometryMaterials* materials) const;
+};
+
 struct MdlGeometry {
     MdlGeometry() = default;
     MdlGeometry(const MdlGeometry&) = delete;
@@ -182,6 +189,8 @@ struct MdlGeometry {
     // Made by the first instance build and shared by every instance: per geoset its graphics geosets of
     // detail levels 0 to 2 (a level with the count of the level above is a duplicate of it).
     std::vector<std::array<HGrGeoset, 3>> m_levelGeosets;
+
+    std::unique_ptr<MdlGeometryMaterials, MdlGeometryMaterialsDelete> m_materials;
 };
 
 // Reads chunk 4000 into geometry, which must be empty but for its name lists. Answers a failure code; after

@@ -12,6 +12,7 @@
 #include "Engine/Gr/GrProcGeo.h"
 #include "Engine/Model/MdlAttach.h"
 #include "Engine/Model/MdlCursor.h"
+#include "Engine/Model/MdlMaterialSet.h"
 
 #include <cstring>
 
@@ -126,14 +127,6 @@ void MakeStreaks(MdlInstance* instance, std::vector<HGrGeoset>* components) {
     }
     for (HGrStreak streak : instance->m_iStreaks)
         components->push_back(HandleCast<HGrGeoset>((HHandle)streak));
-}
-
-uint32_t ComponentColor(const MdlInstance& instance) {
-    float rgb[3];
-    memcpy(rgb, instance.m_materialParams[3], sizeof(rgb));
-    uint32_t color = instance.m_drawAlpha << 24;
-    for (unsigned i = 0; i < 3; ++i) color |= ((uint32_t)(rgb[i] * 255) & 0xFF) << (16 - 8 * i);
-    return color;
 }
 
 void MakeLights(MdlInstance* instance) {
@@ -257,6 +250,7 @@ std::vector<MdlActionPointState> MakeActionPoints(const MdlSkeleton& skeleton) {
 
 void CloseGraphics(MdlInstance* instance) {
     MdlCloseEffects(instance);
+    MdlInstanceReleaseMaterials(instance);
     for (HGrStreak streak : instance->m_iStreaks) HandleClose(streak);
     instance->m_iStreaks.clear();
     HandleCloseIfValid(instance->m_grModel);
@@ -319,7 +313,18 @@ MdlInstance::~MdlInstance() {
     else
         MdlFileRelease(m_geom, 0);
     MdlFileRelease(m_skel, 0);
-    if (!--s_liveCount && !s_keepUnused) MdlDeleteUnused();
+    if (!--s_liveCount && !s_keepUnused) {
+        MdlDeleteUnused();
+        ModelTexShutdown();
+    }
+}
+
+uint32_t MdlInstanceBaseColor(const MdlInstance& instance) {
+    float rgb[3];
+    memcpy(rgb, instance.m_materialParams[3], sizeof(rgb));
+    uint32_t color = instance.m_drawAlpha << 24;
+    for (unsigned i = 0; i < 3; ++i) color |= ((uint32_t)(rgb[i] * 255) & 0xFF) << (16 - 8 * i);
+    return color;
 }
 
 MdlInstance* MdlInstanceFromHandle(HModel model, const char* what) {
@@ -358,8 +363,11 @@ void MdlInstanceBuild(MdlInstance* instance) {
         components.push_back(HandleCast<HGrGeoset>((HHandle)lightning));
     MakeStreaks(instance, &components);
 
-    const std::vector<HGrMaterial> materials(components.size(), instance->m_fallbackMtl);
-    const std::vector<uint32_t> colors(components.size(), ComponentColor(*instance));
+    MdlInstanceRequestMaterials(instance, true);
+    std::vector<HGrMaterial> materials(components.size(), instance->m_fallbackMtl);
+    for (unsigned i = 0; i < materials.size(); ++i)
+        if (HGrMaterial material = MdlInstanceSubmodelMaterial(instance, i)) materials[i] = material;
+    const std::vector<uint32_t> colors(components.size(), MdlInstanceBaseColor(*instance));
     instance->m_grModel = GrModelCreate((unsigned)components.size(), components.data(), materials.data(),
                                         nullptr, colors.data());
     instance->m_stateFlags |= MDL_STATE_LEVEL1;
@@ -377,8 +385,10 @@ void MdlInstanceBuild(MdlInstance* instance) {
 void MdlInstanceApplyMaterials(MdlInstance* instance) {
     if (!instance->m_grModel || !(instance->m_flags & MODEL_FLAG_BUILT)) return;
     const unsigned geosets = (unsigned)instance->m_geom->m_geometry.m_geosets.size();
-    for (unsigned i = 0; i < geosets; ++i)
-        GrModelSetSubmodelMaterial(instance->m_grModel, i, instance->m_fallbackMtl);
+    for (unsigned i = 0; i < geosets; ++i) {
+        HGrMaterial material = MdlInstanceSubmodelMaterial(instance, i);
+        GrModelSetSubmodelMaterial(instance->m_grModel, i, material ? material : instance->m_fallbackMtl);
+    }
 }
 
 void MdlInstanceSetOpacity(MdlInstance* instance, uint32_t value, unsigned mode) {

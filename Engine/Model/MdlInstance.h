@@ -16,6 +16,7 @@
 #include <vector>
 
 class MdlInstance;
+struct MdlMtlSet;
 
 constexpr float MDL_NOT_POSED = std::numeric_limits<float>::infinity();
 
@@ -97,7 +98,10 @@ public:
     std::vector<MdlAttachedSound> m_attachedSounds;
     std::vector<MdlAttachedSound> m_sounds; // started by sequence events
     uint32_t m_materialParams[4][4] = {};
-    HGrMaterial m_fallbackMtl = nullptr; // what every component draws with until material sets exist
+    HGrMaterial m_fallbackMtl = nullptr; // what the components without a file material draw with
+    MdlMtlSet* m_iOpaqueMtls = nullptr;  // requested with the render-mode key and the instance flags
+    MdlMtlSet* m_alphaMtls = nullptr;    // key 1, drawn while fading
+    unsigned m_debugMode = 0;
 };
 
 // m_stateFlags.
@@ -118,6 +122,8 @@ void MdlInstanceBuild(MdlInstance* instance);
 void MdlInstanceSetGeometry(MdlInstance* instance, unsigned count, const wchar* const* names);
 // The alpha step (mode 1) or the fade step (mode 0), passed on to children that follow alpha.
 void MdlInstanceSetOpacity(MdlInstance* instance, uint32_t value, unsigned mode);
+// The colour of the instance's parts: material parameter 3 with the drawn opacity as alpha (ARGB).
+uint32_t MdlInstanceBaseColor(const MdlInstance& instance);
 // Gives every geoset submodel its material again.
 void MdlInstanceApplyMaterials(MdlInstance* instance);
 // The world position of a point given in the instance's own axes.

@@ -1,6 +1,7 @@
 // ModelApi.cpp: creation, file values, linking, action points, bounds, sounds and appearance of model
 // instances, and the module switches.
 #include "Engine/Model/MdlInstance.h"
+#include "Engine/Model/MdlMaterialSet.h"
 #include "Engine/Model/MdlPreload.h"
 #include "Engine/Model/Model.h"
 
@@ -263,7 +264,7 @@ void ModelAddRenderMode(HModel model, unsigned id) {
     if (at == MODEL_MAX_RENDER_MODES || modes[at] == id) return;
     memmove(modes + at + 1, modes + at, MODEL_MAX_RENDER_MODES - 1 - at);
     modes[at] = (uint8_t)id;
-    MdlInstanceApplyMaterials(instance);
+    MdlInstanceRenderModesChanged(instance);
 }
 
 void ModelRemoveRenderMode(HModel model, unsigned id) {
@@ -276,7 +277,7 @@ void ModelRemoveRenderMode(HModel model, unsigned id) {
     if (at == end || !id) return;
     memmove(at, at + 1, end - at - 1);
     end[-1] = 0;
-    MdlInstanceApplyMaterials(instance);
+    MdlInstanceRenderModesChanged(instance);
 }
 
 void ModelSetDrawGroup(HModel model, unsigned category) {
@@ -287,8 +288,11 @@ void ModelSetDrawGroup(HModel model, unsigned category) {
 
 void ModelSetMaterialParam(HModel model, unsigned index, const uint32_t value[4]) {
     MdlInstance* instance = Get(model);
-    ASSERT(index < 4);
+    if (index > 3) ASSERT_TEXT("No valid case for switch variable 'param'");
     memcpy(instance->m_materialParams[index], value, sizeof(instance->m_materialParams[index]));
+    if (!(instance->m_flags & MODEL_FLAG_BUILT)) return;
+    if (index == 0 && (instance->m_flags & 0x1000)) ModelMtlApplyTint(instance);
+    if (index == 3) instance->m_flags |= MODEL_FLAG_MATERIALS_DIRTY;
 }
 
 void ModelSetImpostorDistance(HModel model, float distance) {
@@ -316,9 +320,50 @@ HGrTexture ModelGetBlitTexture(HModel model, unsigned slot) {
 void ModelSetBlitTexture(HModel model, unsigned slot, HGrTexture texture) {
     MdlInstance* instance = Get(model);
     if (slot >= MODEL_NUM_TEX_BLITIDS) ASSERT_TEXT("blitTexId<MODEL_NUM_TEX_BLITIDS");
+    MdlInstanceReleaseMaterials(instance);
     HandleCloseIfValid(instance->m_blitTexs[slot]);
     instance->m_blitTexs[slot] = texture ? HandleCast<HGrTexture>(HandleDuplicate(texture)) : nullptr;
+    if (!(instance->m_flags & MODEL_FLAG_BUILT)) return;
+    MdlInstanceRequestMaterials(instance, false);
     MdlInstanceApplyMaterials(instance);
+}
+
+void ModelGetTexture(HModel model, unsigned slot, HGrTexture* instanceTexture, HGrTexture* fileTexture) {
+    const MdlInstance* instance = Get(model);
+    if (slot >= MODEL_NUM_TEX_BLITIDS) ASSERT_TEXT("blitTexId < MODEL_NUM_TEX_BLITIDS");
+    auto dup = [](HGrTexture t) { return t ? HandleCast<HGrTexture>(HandleDuplicate(t)) : nullptr; };
+    if (instanceTexture) *instanceTexture = dup(instance->m_blitTexs[slot]);
+    if (fileTexture) {
+        const MdlGeometryMaterials* materials = instance->m_geom->m_geometry.m_materials.get();
+        *fileTexture = materials ? dup(materials->textures.secondary[slot]) : nullptr;
+    }
+}
+
+unsigned ModelSetDebugMode(HModel model, unsigned mode) {
+    MdlInstance* instance = Get(model);
+    if (mode > 2) return 0;
+    if (instance->m_flags & MODEL_FLAG_BUILT) {
+        uint32_t key = MdlRenderModeKey(instance->m_renderModes);
+        if (mode == 1) key = MDL_SET_MIP_VIEW;
+        if (mode == 2) {
+            instance->m_flags &= ~0x1000u;
+            key = MDL_SET_FLAT;
+        }
+        ModelMtlSetRequest(instance->m_geom, key, instance->m_blitTexs, 0, &instance->m_iOpaqueMtls,
+                           &instance->m_flags);
+        if (mode == 2) {
+            const MdlGeometry& g = instance->m_geom->m_geometry;
+            const unsigned parts = (unsigned)g.m_geosets.size() + g.m_cloudCount + g.m_clothCount +
+                                   g.m_lightningCount + g.m_streakGroupCount;
+            const uint32_t color = MdlDebugColor(parts);
+            for (unsigned i = 0; i < g.m_geosets.size() && instance->m_grModel; ++i)
+                GrModelSetSubmodelColor(instance->m_grModel, i, &color);
+            instance->m_flags |= 0x1000;
+        }
+    }
+    instance->m_debugMode = mode;
+    MdlInstanceApplyMaterials(instance);
+    return 1;
 }
 
 // ---- Module -----------------------------------------------------------------------------------------------
@@ -332,4 +377,5 @@ void ModelShutdown() {
     LogMsg(LOG_DEBUG, "ModelShutdown()");
     MdlPreloadClear();
     MdlDeleteUnused();
+    ModelTexShutdown();
 }

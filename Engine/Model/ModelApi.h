@@ -114,6 +114,12 @@ void ModelSetImpostorDistance(HModel model, float distance);
 // A duplicate (the caller closes it) of the instance's blit texture of slot; null when there is none.
 HGrTexture ModelGetBlitTexture(HModel model, unsigned slot);
 void ModelSetBlitTexture(HModel model, unsigned slot, HGrTexture texture);
+// For each non-null output a duplicate (the caller closes it) of the instance's blit texture of slot and of
+// the file's secondary texture of slot; null when that texture does not exist.
+void ModelGetTexture(HModel model, unsigned slot, HGrTexture* instanceTexture, HGrTexture* fileTexture);
+// Material display mode: 0 normal, 1 the mip-level view, 2 one flat colour by the part count; 1 when
+// stored, 0 (nothing changed) for another mode.
+unsigned ModelSetDebugMode(HModel model, unsigned mode);
 
 // ---- Collision layers (numbered from 1) -------------------------------------------------------------------
 // The triangles of layer near point (a downward probe of radius from 12000 units above it) as a geoset in

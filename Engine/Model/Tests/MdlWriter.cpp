@@ -52,9 +52,9 @@ void WriteBinary(Out* out, const MdlDesc& desc) {
     std::vector<std::string> names;
     for (const MdlDescBinaryMtl& mtl : desc.binary) {
         out->Put(mtl.flags);
-        out->Put(uint8_t{0});
+        out->Put(mtl.name);
         out->Put(uint32_t{0});
-        out->Put(uint8_t{0});
+        out->Put((uint8_t)mtl.stageFlags.size());
         out->Put((uint8_t)mtl.constants.size());
         out->Put(uint8_t{0});
         stageFlags.insert(stageFlags.end(), mtl.stageFlags.begin(), mtl.stageFlags.end());
@@ -76,7 +76,7 @@ void WriteGeoset(Out* out, const MdlDesc& desc, const MdlDescGeoset& g) {
     unsigned stride = 0;
     const uint32_t fvf = MdlFvfBuild(1, g.tangents, g.bitangents, desc.forceGroups, g.texSets,
                                      (unsigned)g.vertsPerGroup.size(), &stride);
-    out->Put(uint16_t{0});
+    out->Put(g.material);
     out->Put(uint16_t{0});
     out->Put(levels[0]);
     out->Put(levels[1]);
@@ -359,6 +359,7 @@ std::vector<uint8_t> MdlWriteFile(const MdlDesc& desc) {
     if (!desc.animationNames.empty()) put(MDL_CHUNK_ANIMATION_NAMES, MdlWriteNameList(desc.animationNames));
     if (!desc.cameras.empty()) put(MDL_CHUNK_CAMERAS, MdlWriteCameras(desc));
     if (!desc.childNames.empty()) put(MDL_CHUNK_CHILD_NAMES, MdlWriteNameList(desc.childNames));
+    if (!desc.binaryNames.empty()) put(MDL_CHUNK_TEXTURE_NAMES_2, MdlWriteNameList(desc.binaryNames));
     TArray<uint8_t> buffer;
     RiffWrite(riff, &buffer);
     HandleClose(riff);

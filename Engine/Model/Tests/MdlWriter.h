@@ -25,10 +25,12 @@ struct MdlDescLayeredMtl {
 };
 struct MdlDescBinaryMtl {
     uint8_t flags = 0;
-    std::vector<uint16_t> stageFlags;
+    std::vector<uint16_t> stageFlags; // one texture reference each
     std::vector<std::string> constants;
+    uint8_t name = 0; // index in binaryNames
 };
 struct MdlDescGeoset {
+    uint16_t material = 0;
     uint32_t vertexCount = 3;
     std::vector<uint16_t> indices = {0, 1, 2};
     uint32_t level1Count = 0, level2Count = 0; // 0: the level-0 count (indices shared)
@@ -119,6 +121,7 @@ struct MdlDesc {
     std::vector<MdlDescLightning> lightnings; // section 0x80
     unsigned emitters = 1;
     std::vector<std::u16string> textureNames = {u"white.dds"};
+    std::vector<std::u16string> binaryNames; // chunk 4013 when not empty
     // Skeleton.
     uint32_t skeletonVersion = MDL_FILE_VERSION;
     uint32_t sectionFlags = 0;

@@ -1,0 +1,101 @@
+// MdlMaterialBench.cpp: a cached material-set request of a model instance (the set found among its
+// geometry's sets, taken and the old one released), beside the graphics core finding its shared material
+// for an equal layered material and releasing it.
+#include "Base/Rtl/Exe/File.h"
+#include "Base/Rtl/Prop.h"
+#include "Bench/BenchRatio.h"
+#include "Engine/Gr/DdiRecord.h"
+#include "Engine/Model/MdlInstance.h"
+#include "Engine/Model/MdlMaterialSet.h"
+#include "Engine/Model/Model.h"
+#include "Engine/Model/Tests/MdlWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr uint32_t MODEL_ID = 1000;
+
+struct Fixture {
+    HArchive archive = nullptr;
+    PropContext* context = nullptr;
+    HGrDevice device = nullptr;
+    HModel model = nullptr;
+
+    Fixture() {
+        const char* dir = getenv("BENCH_DIR");
+        std::string folder = std::string(dir ? dir : "/tmp") + "/MdlMaterialBench.XXXXXX";
+        if (!mkdtemp(folder.data())) abort();
+        const std::string archivePath = folder + "/Bench.dat";
+        archive = ArchiveOpen(std::u16string(archivePath.begin(), archivePath.end()).c_str(),
+                              FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+        if (!archive) abort();
+        ArchiveSetDefault(archive);
+        context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+        PropContextSet(context);
+        DdiRecordInstall();
+        device = GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr);
+        // Eight materials of two layers, as a small model carries.
+        MdlDesc desc;
+        MdlDescStage modulate;
+        modulate.texOp = 13;
+        desc.layered.assign(8, {0, 1, 0, {MdlDescStage{}, modulate}});
+        const std::vector<uint8_t> file = MdlWriteFile(desc);
+        HFile out = FileOpenId(nullptr, MODEL_ID, MDL_STREAM_EXPANDED, FILE_OPEN_WRITE, nullptr);
+        FileWrite(out, file.data(), (unsigned)file.size());
+        HandleClose(out);
+        wchar path[FILE_ID_PATH_CHARS];
+        FileIdToPath(MODEL_ID, path);
+        const MathVec3 origin = {0, 0, 0};
+        model = ModelCreateSimple(path, &origin);
+    }
+    ~Fixture() {
+        HandleClose(model);
+        ModelShutdown();
+        HandleClose(device);
+        PropContextSet(nullptr);
+        PropContextDestroy(context);
+        ArchiveSetDefault(nullptr);
+        HandleClose(archive);
+    }
+};
+
+Fixture& Shared() {
+    static Fixture s_fixture;
+    return s_fixture;
+}
+
+void BM_MtlSetRequestCached(benchmark::State& state) {
+    MdlInstance* instance = MdlInstanceFromHandle(Shared().model, "model");
+    for (auto _ : state) {
+        ModelMtlSetRequest(instance->m_geom, 0, instance->m_blitTexs, 0, &instance->m_iOpaqueMtls,
+                           &instance->m_flags);
+        benchmark::DoNotOptimize(instance->m_iOpaqueMtls);
+    }
+}
+BENCHMARK(BM_MtlSetRequestCached);
+
+void BM_GrMaterialShared(benchmark::State& state) {
+    Shared();
+    const uint32_t white = 0xFFFFFFFF;
+    HGrTexture textures[2] = {GrTextureCreateColor(&white), GrTextureCreateColor(&white)};
+    const uint32_t ops[2] = {0, 13};
+    HGrMaterial held = GrMaterialCreate(2, textures, ops, nullptr, nullptr, nullptr, 0x2, 1);
+    for (auto _ : state) {
+        HGrMaterial material = GrMaterialCreate(2, textures, ops, nullptr, nullptr, nullptr, 0x2, 1);
+        benchmark::DoNotOptimize(material);
+        HandleClose(material);
+    }
+    HandleClose(held);
+    for (HGrTexture t : textures) HandleClose(t);
+}
+BENCHMARK(BM_GrMaterialShared);
+
+const BenchPair s_pairs[] = {{"BM_MtlSetRequestCached", "BM_GrMaterialShared"}};
+
+} // namespace
+
+BENCH_MAIN_WITH_RATIOS(s_pairs)
