@@ -148,6 +148,10 @@ public:
     ListNode streamChannels;
     ListNode streamSounds;
     bool hardwareSampleMade = false; // an output made a sample of its own
+    // A stream's file buffer (in streamBufferUnit) and its decode buffer when the caller gives none.
+    unsigned streamBufferSize = 16384;
+    unsigned streamBufferUnit = UNIT_FILE_BYTES;
+    unsigned decodeBufferMs = 400;
 
     // The host's main thread: its disk reads skip the disk lock; sounds read from any other thread hold
     // streamReadLock for the read.
@@ -343,6 +347,9 @@ public:
     // MODE_PROBE_ONLY; on failure the codec (with the file) is released. name: the caller's memory of an
     // in-place sound.
     Result buildSample(const void* name, Codec* codec, unsigned mode, CreateSoundInfo* info, SoundI** sound);
+    // The stream (ring sample, stream voice, first fill, file double buffer) built from an accepted codec;
+    // on failure the stream or, before one exists, the codec is released (SmxStreamBuild.cpp).
+    Result buildStream(const void* name, Codec* codec, unsigned mode, CreateSoundInfo* info, SoundI** sound);
     // Closes an initialised system (its failure keeps the system), leaves the list of systems and frees it.
     Result release();
     // Links a sound into soundList.

@@ -170,10 +170,9 @@ Result SystemI::createSound(const void* name, unsigned mode, CreateSoundInfo* in
     if ((mode & MODE_DEVICE_VOICES) && (mode & MODE_FROM_MEMORY_IN_PLACE) && !(mode & MODE_STREAMED))
         return RESULT_NO_SOFTWARE_MIXER;
     *sound = nullptr;
-    // Why refused: streams and opens in the background need the stream objects and the open thread,
-    // which this library does not have yet.
-    if (mode & (MODE_ASYNC_OPEN | MODE_STREAMED)) {
-        logError("createSound: streamed and background opens are not available (mode 0x%x)", mode);
+    // Why refused: opens in the background need the open thread, which this library does not have yet.
+    if (mode & MODE_ASYNC_OPEN) {
+        logError("createSound: background opens are not available (mode 0x%x)", mode);
         return RESULT_UNSUPPORTED_OPERATION;
     }
     const Result result = createSoundInternal(name, mode, info, false, sound);
@@ -187,7 +186,7 @@ Result SystemI::createSoundInternal(const void* name, unsigned mode, CreateSound
     if (!sound) return RESULT_BAD_ARGUMENT;
     *sound = nullptr;
     if (checkCreateSoundInfo(info) != RESULT_OK) return RESULT_BAD_ARGUMENT;
-    if (mode & (MODE_ASYNC_OPEN | MODE_STREAMED)) return RESULT_UNSUPPORTED_OPERATION;
+    if (mode & MODE_ASYNC_OPEN) return RESULT_UNSUPPORTED_OPERATION;
     if (!pluginFactory) return RESULT_NOT_STARTED;
 
     if (mode & MODE_KEEP_COMPRESSED) mode &= ~MODE_DECODE_WHOLE;
@@ -226,7 +225,8 @@ Result SystemI::createSoundInternal(const void* name, unsigned mode, CreateSound
         return result;
     }
     SoundI* made = nullptr;
-    result = buildSample(name, codec, mode, info, &made);
+    result = (mode & MODE_STREAMED) ? buildStream(name, codec, mode, info, &made)
+                                    : buildSample(name, codec, mode, info, &made);
     if (result != RESULT_OK) return result;
 
     addSound(made);
