@@ -206,12 +206,9 @@ TEST_F(SmxSystemUnits, ReverbSettings) {
 
     p.environment = 5;
     p.room = -100;
-    EXPECT_EQ(system->setReverbProperties(&p, false), RESULT_NO_SUCH_PLUGIN); // no reverb unit registered
-    EXPECT_EQ(system->reverbGlobal[2].room, -500);
-    const DSPDescriptor reverb = Described("a reverb", DSPTYPE_SFXREVERB);
-    ASSERT_EQ(system->pluginFactory->registerDSP(&reverb, nullptr), RESULT_OK);
-    ASSERT_EQ(system->setReverbProperties(&p, false), RESULT_OK);
+    ASSERT_EQ(system->setReverbProperties(&p, false), RESULT_OK); // the registry's SFX reverb
     ASSERT_NE(system->reverbGlobalUnits[2], nullptr);
+    EXPECT_STREQ(system->reverbGlobalUnits[2]->description.name, "SFX Reverb");
     EXPECT_TRUE(system->reverbGlobalUnits[2]->hasFlag(DSP_FLAG_ACTIVE));
     ReverbProperties got = {};
     got.instance = 2;

@@ -7,6 +7,7 @@
 #include "Smx/src/SmxCodecWav.h"
 #include "Smx/src/SmxFile.h"
 #include "Smx/src/SmxFilter.h"
+#include "Smx/src/SmxSfxReverb.h"
 #include "Smx/src/SmxLog.h"
 #include "Smx/src/SmxOutputNoSound.h"
 #include "Smx/src/SmxOutputVoices.h"
@@ -101,6 +102,8 @@ Result SystemI::createPluginFactory() {
         if (result == RESULT_OK) result = factory->registerCodec(d, nullptr);
     for (const DSPDescriptor* d : effects)
         if (result == RESULT_OK) result = factory->registerDSP(d, nullptr);
+    // The room reverb the reverb settings render through.
+    if (result == RESULT_OK) result = factory->registerDSP(dspSfxReverbDescriptor(), nullptr);
     if (result != RESULT_OK) {
         factory->release();
         return result;
