@@ -38,8 +38,8 @@ protected:
     std::vector<float> block(const std::vector<float>& in, int channels) {
         std::vector<float> out(in.size());
         std::vector<float> copy = in;
-        EXPECT_EQ(unit->description.read(&unit->state, copy.data(), out.data(), unsigned(in.size() / size_t(channels)),
-                                         channels, channels),
+        EXPECT_EQ(unit->description.read(&unit->state, copy.data(), out.data(),
+                                         unsigned(in.size() / size_t(channels)), channels, channels),
                   RESULT_OK);
         return out;
     }
@@ -60,7 +60,8 @@ protected:
         ASSERT_EQ(e.init(RATE), 0);
         ASSERT_TRUE(e.setBufferLength(256));
         e.lineCount = SFX_LINES;
-        for (int k = 0; k < SFX_LINES; ++k) e.gainTarget[k] = e.gainCurrent[k] = e.gainLast[k] = e.gainPrevious[k] = 0.0f;
+        for (int k = 0; k < SFX_LINES; ++k)
+            e.gainTarget[k] = e.gainCurrent[k] = e.gainLast[k] = e.gainPrevious[k] = 0.0f;
     }
     void TearDown() override { e.release(); }
 };
@@ -122,10 +123,9 @@ TEST_F(SmxSfxReverbFixture, HighFrequencyConversionsCapAtUnitGain) {
     ASSERT_EQ(set(SFXREVERB_DECAYHFRATIO, 2.0f), RESULT_OK);
     block(impulse(64, 2), 2);
     for (int k = 0; k < SFX_LINES; ++k) EXPECT_EQ(engine().hfTarget[k], 1.0f) << k;
-    const struct {
-        float gain, expected;
-    } poles[] = {{1.0f, 0.0f}, {1.5f, 0.0f}, {0.0f, 0.99f}};
-    for (const auto& p : poles) EXPECT_NEAR(sfxOnePoleCoefficient(p.gain, 5000.0f, RATE), p.expected, 1e-6f) << p.gain;
+    const struct { float gain, expected; } poles[] = {{1.0f, 0.0f}, {1.5f, 0.0f}, {0.0f, 0.99f}};
+    for (const auto& p : poles)
+        EXPECT_NEAR(sfxOnePoleCoefficient(p.gain, 5000.0f, RATE), p.expected, 1e-6f) << p.gain;
     const float mid = sfxOnePoleCoefficient(0.5f, 5000.0f, RATE);
     EXPECT_GT(mid, 0.0f);
     EXPECT_LT(mid, 0.99f);
@@ -163,7 +163,8 @@ TEST_F(SmxSfxReverbFixture, RoomRolloffChangesNothingHeard) {
         EXPECT_EQ(a, b) << "block " << k;
         in.assign(in.size(), 0.0f);
     }
-    EXPECT_EQ(other->description.getParameter(&other->state, SFXREVERB_ROOMROLLOFFFACTOR, nullptr, nullptr), RESULT_OK);
+    EXPECT_EQ(other->description.getParameter(&other->state, SFXREVERB_ROOMROLLOFFFACTOR, nullptr, nullptr),
+              RESULT_OK);
     other->release(true);
 }
 
@@ -252,7 +253,8 @@ TEST_F(SfxEngine, ChannelsReadTheirOwnLinesAndEarlyTaps) {
         std::vector<float> in(size_t(c.channels), 0.0f), out(size_t(c.channels), -1.0f);
         e.process(in.data(), out.data(), c.channels, 1, RATE, 0.0f, 0xFFFF);
         for (int ch = 0; ch < c.channels; ++ch)
-            EXPECT_NEAR(out[size_t(ch)], c.expected[size_t(ch)], 1e-5f) << c.channels << " channels, channel " << ch;
+            EXPECT_NEAR(out[size_t(ch)], c.expected[size_t(ch)], 1e-5f)
+                << c.channels << " channels, channel " << ch;
     }
 }
 

@@ -44,7 +44,8 @@ int16_t RampValue(unsigned frame) {
 Result RampOpen(CodecState* state, unsigned, CreateSoundInfo*) {
     char tag[4] = {};
     unsigned got = 0;
-    if (state->fileSeek(state->file, 0) != RESULT_OK || state->fileRead(state->file, tag, 4, &got) != RESULT_OK || got != 4 || memcmp(tag, "RAMP", 4) != 0)
+    if (state->fileSeek(state->file, 0) != RESULT_OK ||
+        state->fileRead(state->file, tag, 4, &got) != RESULT_OK || got != 4 || memcmp(tag, "RAMP", 4) != 0)
         return RESULT_BAD_FORMAT;
     RampFields* f = codecFields<RampFields>(state);
     f->wave = {};
@@ -71,7 +72,8 @@ Result RampRead(CodecState* state, void* buffer, unsigned bytes, unsigned* read)
     if (frames > left) frames = left;
     int16_t* out = static_cast<int16_t*>(buffer);
     for (unsigned i = 0; i < frames; ++i)
-        for (int c = 0; c < s_ramp.channels; ++c) out[i * unsigned(s_ramp.channels) + unsigned(c)] = RampValue(f->position + i);
+        for (int c = 0; c < s_ramp.channels; ++c)
+            out[i * unsigned(s_ramp.channels) + unsigned(c)] = RampValue(f->position + i);
     f->position += frames;
     s_ramp.decoded += frames;
     *read = frames * frameBytes;
@@ -127,8 +129,8 @@ protected:
         info->size = sizeof(*info);
         info->length = 4;
         SoundI* made = nullptr;
-        const Result r = system->createSound(RAMP_FILE, MODE_FROM_MEMORY | MODE_STREAMED | MODE_SOFTWARE_MIX | mode,
-                                             info, &made);
+        const Result r = system->createSound(
+            RAMP_FILE, MODE_FROM_MEMORY | MODE_STREAMED | MODE_SOFTWARE_MIX | mode, info, &made);
         stream = static_cast<Stream*>(made);
         return r;
     }
@@ -144,8 +146,9 @@ protected:
     // One mixed block, then the stream pass; the mix of the block is appended to out when given.
     void step(std::vector<int16_t>* out = nullptr) {
         std::vector<int16_t> block(size_t(system->dspBufferLength) * size_t(system->outputChannels));
-        ASSERT_EQ(Output::readFromMixer(&system->output->state, block.data(), unsigned(system->dspBufferLength)),
-                  RESULT_OK);
+        ASSERT_EQ(
+            Output::readFromMixer(&system->output->state, block.data(), unsigned(system->dspBufferLength)),
+            RESULT_OK);
         if (out) out->insert(out->end(), block.begin(), block.end());
         system->updateStreams();
     }
@@ -153,7 +156,8 @@ protected:
     int16_t ringAt(unsigned frame) {
         void *r1 = nullptr, *r2 = nullptr;
         unsigned l1 = 0, l2 = 0;
-        EXPECT_EQ(stream->ringSample->lock(frame * 2u * unsigned(stream->channels), 2, &r1, &r2, &l1, &l2), RESULT_OK);
+        EXPECT_EQ(stream->ringSample->lock(frame * 2u * unsigned(stream->channels), 2, &r1, &r2, &l1, &l2),
+                  RESULT_OK);
         const int16_t v = r1 ? *static_cast<int16_t*>(r1) : int16_t(-1);
         stream->ringSample->unlock(r1, r2, l1, l2);
         return v;

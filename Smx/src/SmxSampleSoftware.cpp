@@ -1,6 +1,7 @@
 #include "Smx/src/SmxSampleSoftware.h"
 
 #include "Smx/src/SmxMemory.h"
+#include "Smx/src/SmxOpenThread.h"
 
 #include <cstring>
 
@@ -184,6 +185,7 @@ Result SampleSoftware::setDataPointer(void* pointer) {
 
 Result SampleSoftware::release(bool freeMemory) {
     if (const Result refused = releasable(); refused != RESULT_OK) return refused;
+    asyncForget(this); // a background open of it in progress ends first
     if (!system) return RESULT_NOT_STARTED;
     SMX_FREE(dataMemory);
     dataMemory = nullptr;

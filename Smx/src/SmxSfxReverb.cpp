@@ -90,8 +90,8 @@ void SetRoom(SfxFields& f) {
 
 void SetRoomHF(SfxFields& f) {
     f.current.roomHF = Clamp(f.current.roomHF, -10000, 0);
-    f.engine.roomHF.target =
-        1.0f - sfxOnePoleCoefficient(Amplitude(float(f.current.roomHF), 4000.0f), f.current.hfReference, float(f.rate));
+    f.engine.roomHF.target = 1.0f - sfxOnePoleCoefficient(Amplitude(float(f.current.roomHF), 4000.0f),
+                                                          f.current.hfReference, float(f.rate));
 }
 
 void SetDecayTime(SfxFields& f) {
@@ -239,20 +239,48 @@ Result SfxSetParameter(DSPState* state, int index, float value) {
         Store(f.dryLevel, value);
         Store(f.dryGain, std::pow(10.0f, value * 0.0005f));
         return RESULT_OK;
-    case SFXREVERB_ROOM: Store(p.room, RoundHalfAway(value)); break;
-    case SFXREVERB_ROOMHF: Store(p.roomHF, RoundHalfAway(value)); break;
-    case SFXREVERB_ROOMROLLOFFFACTOR: Store(p.roomRolloff, value); break;
-    case SFXREVERB_DECAYTIME: Store(p.decayTime, value); break;
-    case SFXREVERB_DECAYHFRATIO: Store(p.decayHFRatio, value); break;
-    case SFXREVERB_REFLECTIONSLEVEL: Store(p.reflections, RoundHalfAway(value)); break;
-    case SFXREVERB_REFLECTIONSDELAY: Store(p.reflectionsDelay, value); break;
-    case SFXREVERB_REVERBLEVEL: Store(p.reverb, RoundHalfAway(value)); break;
-    case SFXREVERB_REVERBDELAY: Store(p.reverbDelay, value); break;
-    case SFXREVERB_DIFFUSION: Store(p.diffusion, value); break;
-    case SFXREVERB_DENSITY: Store(p.density, value); break;
-    case SFXREVERB_HFREFERENCE: Store(p.hfReference, value); break;
-    case SFXREVERB_ROOMLF: Store(f.pendingRoomLF, RoundHalfAway(value)); break;
-    case SFXREVERB_LFREFERENCE: Store(f.pendingLFReference, value); break;
+    case SFXREVERB_ROOM:
+        Store(p.room, RoundHalfAway(value));
+        break;
+    case SFXREVERB_ROOMHF:
+        Store(p.roomHF, RoundHalfAway(value));
+        break;
+    case SFXREVERB_ROOMROLLOFFFACTOR:
+        Store(p.roomRolloff, value);
+        break;
+    case SFXREVERB_DECAYTIME:
+        Store(p.decayTime, value);
+        break;
+    case SFXREVERB_DECAYHFRATIO:
+        Store(p.decayHFRatio, value);
+        break;
+    case SFXREVERB_REFLECTIONSLEVEL:
+        Store(p.reflections, RoundHalfAway(value));
+        break;
+    case SFXREVERB_REFLECTIONSDELAY:
+        Store(p.reflectionsDelay, value);
+        break;
+    case SFXREVERB_REVERBLEVEL:
+        Store(p.reverb, RoundHalfAway(value));
+        break;
+    case SFXREVERB_REVERBDELAY:
+        Store(p.reverbDelay, value);
+        break;
+    case SFXREVERB_DIFFUSION:
+        Store(p.diffusion, value);
+        break;
+    case SFXREVERB_DENSITY:
+        Store(p.density, value);
+        break;
+    case SFXREVERB_HFREFERENCE:
+        Store(p.hfReference, value);
+        break;
+    case SFXREVERB_ROOMLF:
+        Store(f.pendingRoomLF, RoundHalfAway(value));
+        break;
+    case SFXREVERB_LFREFERENCE:
+        Store(f.pendingLFReference, value);
+        break;
     }
     std::atomic_ref<bool>(f.dirty).store(true, std::memory_order_release);
     return RESULT_OK;
@@ -265,21 +293,61 @@ Result SfxGetParameter(DSPState* state, int index, float* value, char* text) {
     bool integer = true;
     float v = 0.0f;
     switch (index) {
-    case SFXREVERB_DRYLEVEL: v = Load(f.dryLevel); integer = false; break;
-    case SFXREVERB_ROOM: v = float(c.room); break;
-    case SFXREVERB_ROOMHF: v = float(c.roomHF); break;
-    case SFXREVERB_ROOMROLLOFFFACTOR: v = c.roomRolloff; integer = false; break;
-    case SFXREVERB_DECAYTIME: v = c.decayTime; integer = false; break;
-    case SFXREVERB_DECAYHFRATIO: v = c.decayHFRatio; integer = false; break;
-    case SFXREVERB_REFLECTIONSLEVEL: v = float(c.reflections); break;
-    case SFXREVERB_REFLECTIONSDELAY: v = c.reflectionsDelay; integer = false; break;
-    case SFXREVERB_REVERBLEVEL: v = float(c.reverb); break;
-    case SFXREVERB_REVERBDELAY: v = c.reverbDelay; integer = false; break;
-    case SFXREVERB_DIFFUSION: v = c.diffusion; integer = false; break;
-    case SFXREVERB_DENSITY: v = c.density; integer = false; break;
-    case SFXREVERB_HFREFERENCE: v = c.hfReference; integer = false; break;
-    case SFXREVERB_ROOMLF: v = float(f.roomLF); break;
-    case SFXREVERB_LFREFERENCE: v = f.lfReference; integer = false; break;
+    case SFXREVERB_DRYLEVEL:
+        v = Load(f.dryLevel);
+        integer = false;
+        break;
+    case SFXREVERB_ROOM:
+        v = float(c.room);
+        break;
+    case SFXREVERB_ROOMHF:
+        v = float(c.roomHF);
+        break;
+    case SFXREVERB_ROOMROLLOFFFACTOR:
+        v = c.roomRolloff;
+        integer = false;
+        break;
+    case SFXREVERB_DECAYTIME:
+        v = c.decayTime;
+        integer = false;
+        break;
+    case SFXREVERB_DECAYHFRATIO:
+        v = c.decayHFRatio;
+        integer = false;
+        break;
+    case SFXREVERB_REFLECTIONSLEVEL:
+        v = float(c.reflections);
+        break;
+    case SFXREVERB_REFLECTIONSDELAY:
+        v = c.reflectionsDelay;
+        integer = false;
+        break;
+    case SFXREVERB_REVERBLEVEL:
+        v = float(c.reverb);
+        break;
+    case SFXREVERB_REVERBDELAY:
+        v = c.reverbDelay;
+        integer = false;
+        break;
+    case SFXREVERB_DIFFUSION:
+        v = c.diffusion;
+        integer = false;
+        break;
+    case SFXREVERB_DENSITY:
+        v = c.density;
+        integer = false;
+        break;
+    case SFXREVERB_HFREFERENCE:
+        v = c.hfReference;
+        integer = false;
+        break;
+    case SFXREVERB_ROOMLF:
+        v = float(f.roomLF);
+        break;
+    case SFXREVERB_LFREFERENCE:
+        v = f.lfReference;
+        integer = false;
+        break;
     }
     if (value) *value = v;
     if (text) {

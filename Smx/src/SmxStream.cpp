@@ -6,6 +6,7 @@
 #include "Smx/src/SmxFile.h"
 #include "Smx/src/SmxLog.h"
 #include "Smx/src/SmxMemory.h"
+#include "Smx/src/SmxOpenThread.h"
 
 #include <algorithm>
 
@@ -53,7 +54,13 @@ Result Stream::setLoopCount(int count) {
 
 Result Stream::release(bool freeMemory) {
     if (const Result refused = releasable(); refused != RESULT_OK) return refused;
+    asyncForget(this); // a background open of it in progress ends first
     if (system) system->stopSound(this);
+    dropParts();
+    return SoundI::release(freeMemory);
+}
+
+void Stream::dropParts() {
     if (streamChannel) {
         // Why both locks: the stream pass reads the successor of the stream it refilled last under the
         // list lock while it holds the update lock.
@@ -72,7 +79,8 @@ Result Stream::release(bool freeMemory) {
     }
     if (streamChannel) memDelete(streamChannel, __FILE__, __LINE__);
     streamChannel = nullptr;
-    return SoundI::release(freeMemory);
+    if (codec) codec->release();
+    codec = nullptr;
 }
 
 void Stream::forgetSystem() {
@@ -263,12 +271,14 @@ Result ChannelStream::getDspHead(DSPI** out) {
 
 Result ChannelStream::setVolume(float volume) {
     const bool levels = subVoiceCount > 1 && parent && parent->levels;
-    return eachVoice([&](ChannelReal* v) { return levels ? v->setVolumeFromLevels(volume) : v->setVolume(volume); });
+    return eachVoice(
+        [&](ChannelReal* v) { return levels ? v->setVolumeFromLevels(volume) : v->setVolume(volume); });
 }
 
 Result ChannelStream::setPan(float pan, float frontBack) {
     Stream* s = stream();
-    const bool spread = subVoiceCount > 1 && (subVoiceCount == 2 || (s && s->channelMask == CHANNELMASK_STEREO_PAIRS));
+    const bool spread =
+        subVoiceCount > 1 && (subVoiceCount == 2 || (s && s->channelMask == CHANNELMASK_STEREO_PAIRS));
     Result last = RESULT_OK;
     for (int i = 0; i < subVoiceCount; ++i)
         if (subVoices[i]) last = subVoices[i]->setPan(spread ? (i % 2 ? 1.0f : -1.0f) : pan, frontBack);
@@ -336,7 +346,8 @@ Result ChannelStream::updateStream() {
         return RESULT_OK;
     }
     if (pendingSeekPosition != STREAM_NO_SEEK) {
-        if (s->seek(pendingSeekPosition, pendingSeekUnit) == RESULT_OK) s->toSamples(pendingSeekPosition, pendingSeekUnit, &position);
+        if (s->seek(pendingSeekPosition, pendingSeekUnit) == RESULT_OK)
+            s->toSamples(pendingSeekPosition, pendingSeekUnit, &position);
         pendingSeekPosition = STREAM_NO_SEEK;
         skipCount = ringLength;
     }
@@ -436,8 +447,8 @@ Result ChannelStream::setPosition(unsigned newPosition, unsigned unit) {
         newPosition = samples;
         unit = UNIT_SAMPLES;
     }
-    const bool starting = !(voiceFlags & VOICE_PLAYING) ||
-                          (parent && (parent->flags & CHANNEL_FLAG_VIRTUAL_BEFORE_START));
+    const bool starting =
+        !(voiceFlags & VOICE_PLAYING) || (parent && (parent->flags & CHANNEL_FLAG_VIRTUAL_BEFORE_START));
     if (unit == UNIT_SAMPLES && !(s->soundFlags & SOUNDFLAG_CHANGE_PENDING) &&
         pendingSeekPosition == STREAM_NO_SEEK && starting)
         return RESULT_OK;
@@ -499,7 +510,8 @@ Result ChannelStream::setModeBits(unsigned bits) {
     if (Stream* s = stream()) s->setModeBits(bits);
     const unsigned loops = MODE_NO_LOOP | MODE_LOOP_FORWARD | MODE_LOOP_PINGPONG;
     // The real voices keep looping over the ring whatever the stream does.
-    return eachVoice([&](ChannelReal* v) { return (bits & ~loops) ? v->setModeBits(bits & ~loops) : RESULT_OK; });
+    return eachVoice(
+        [&](ChannelReal* v) { return (bits & ~loops) ? v->setModeBits(bits & ~loops) : RESULT_OK; });
 }
 
 Result ChannelStream::isPlaying(bool* out) {

@@ -27,6 +27,9 @@ struct Stream : SoundI {
     // Stops its channel, leaves the stream lists, frees the ring and the stream voice, then the sound.
     Result release(bool freeMemory) override;
     void forgetSystem() override;
+    // Frees the ring and the stream voice and releases the codec; the sound itself stays (a background
+    // open's placeholder outlives its failed build).
+    void dropParts();
 
     // Decodes length samples into the ring from ring position; what could not be decoded (the stream
     // ended) is silence. RESULT_END_OF_DATA when the data ended; nested: stop at the end of the data.

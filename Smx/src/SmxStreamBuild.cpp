@@ -68,6 +68,8 @@ unsigned FileBufferBytes(const SystemI* system, const SoundI* stream, const File
 } // namespace
 
 Result SystemI::buildStream(const void*, Codec* codec, unsigned mode, CreateSoundInfo* info, SoundI** out) {
+    // A background open's placeholder is filled in and, on failure, kept (its open thread marks it).
+    Stream* placeholder = *out && (*out)->isStream() ? static_cast<Stream*>(*out) : nullptr;
     *out = nullptr;
     const int n = info && info->subsoundCount ? info->subsoundCount : codec->state.numSubsounds;
     if (n > 0) {
@@ -85,7 +87,7 @@ Result SystemI::buildStream(const void*, Codec* codec, unsigned mode, CreateSoun
     if (info && info->speakerMap == 1) first.channelMask = CHANNELMASK_EACH_MONO;
     if (info && info->speakerMap == 2) first.channelMask = CHANNELMASK_STEREO_PAIRS;
 
-    Stream* stream = memNew<Stream>(__FILE__, __LINE__, 0);
+    Stream* stream = placeholder ? placeholder : memNew<Stream>(__FILE__, __LINE__, 0);
     if (!stream) {
         codec->release();
         return RESULT_OUT_OF_MEMORY;
@@ -93,10 +95,13 @@ Result SystemI::buildStream(const void*, Codec* codec, unsigned mode, CreateSoun
     stream->system = this;
     stream->codec = codec;
     auto fail = [&](Result result) {
-        stream->release(true);
+        if (stream == placeholder)
+            stream->dropParts();
+        else
+            stream->release(true);
         return result;
     };
-    if (!(mode & MODE_NO_NAME)) {
+    if (!(mode & MODE_NO_NAME) && !stream->name) {
         stream->name.reset(new (std::nothrow) char[SOUND_NAME_LENGTH]());
         if (!stream->name) return fail(RESULT_OUT_OF_MEMORY);
         strAppendN(stream->name.get(), first.name, SOUND_NAME_LENGTH - 1);
@@ -144,7 +149,8 @@ Result SystemI::buildStream(const void*, Codec* codec, unsigned mode, CreateSoun
     stream->maxDistance = distanceFactor * 10000.0f;
     stream->userData = info ? info->userData : nullptr;
     if (first.lengthPcm != SOUND_LENGTH_UNKNOWN && first.lengthPcm > 0) {
-        const unsigned end = first.loopEnd && first.loopEnd < first.lengthPcm ? first.loopEnd : first.lengthPcm - 1;
+        const unsigned end =
+            first.loopEnd && first.loopEnd < first.lengthPcm ? first.loopEnd : first.lengthPcm - 1;
         stream->loopStart = first.loopStart <= end ? first.loopStart : 0;
         stream->loopLength = end - stream->loopStart + 1;
     } else {

@@ -334,11 +334,14 @@ public:
     void stopStreamThread();
 
     // A sound from a file name, memory (MODE_FROM_MEMORY*: name is the data) or a description; the sound
-    // joins the system's list of sounds. *sound is cleared once the arguments pass. Network names, streams
-    // and background opens answer RESULT_UNSUPPORTED_OPERATION.
+    // joins the system's list of sounds. *sound is cleared once the arguments pass. Network names answer
+    // RESULT_UNSUPPORTED_OPERATION.
     Result createSound(const void* name, unsigned mode, CreateSoundInfo* info, SoundI** sound);
+    // fromOpenThread: *sound is the placeholder a background open fills in.
     Result createSoundInternal(const void* name, unsigned mode, CreateSoundInfo* info, bool fromOpenThread,
                                SoundI** sound);
+    // MODE_ASYNC_OPEN: a placeholder in OPEN_QUEUED at once, opened by the open thread (SmxOpenThread.h).
+    Result createSoundInBackground(const void* name, unsigned mode, CreateSoundInfo* info, SoundI** sound);
     // The sample voices play, for a wave format: made by the output (device voices) or the software output,
     // split into mono samples when one voice takes fewer channels than the sound has. filled: the caller
     // writes all of a software sample's data, which is then not cleared first.

@@ -7,14 +7,15 @@
 #include "Smx/src/SmxCodecWav.h"
 #include "Smx/src/SmxFile.h"
 #include "Smx/src/SmxFilter.h"
-#include "Smx/src/SmxSfxReverb.h"
 #include "Smx/src/SmxLog.h"
+#include "Smx/src/SmxOpenThread.h"
 #include "Smx/src/SmxOutputNoSound.h"
 #include "Smx/src/SmxOutputVoices.h"
 #include "Smx/src/SmxOutputOpenAl.h"
 #include "Smx/src/SmxOutputWasapi.h"
 #include "Smx/src/SmxOutputWavWriter.h"
 #include "Smx/src/SmxPluginFactory.h"
+#include "Smx/src/SmxSfxReverb.h"
 #include "Smx/src/SmxSound.h"
 #include "Smx/src/SmxSoundCard.h"
 #include "Smx/src/SmxString.h"
@@ -381,7 +382,10 @@ Result SystemI::closeInternal(bool keep) {
     if (!keep && channels)
         for (int i = 0; i < channelCount; ++i)
             channels[i].stop({true, true, true, true, true, true, false, false});
-    if (!keep && initialized && globals()->initializedSystems == 1) result = shutdownFiles();
+    if (!keep && initialized && globals()->initializedSystems == 1) {
+        asyncReleaseAll(); // before the files its opens read go
+        result = shutdownFiles();
+    }
     if (result != RESULT_OK) return result;
     if (!keep && output) {
         const OutputDescriptor& d = output->descriptor;

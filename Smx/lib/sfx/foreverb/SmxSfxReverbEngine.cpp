@@ -190,15 +190,16 @@ void SfxReverbEngine::process(const float* in, float* out, int channels, int len
                               uint16_t channelMask) {
     const size_t samples = size_t(length) * size_t(channels);
     // Without its block buffer or its rings the engine cannot run: the block passes unchanged.
-    if (!mono || length > monoLength || !input || !early || !allpass[0] || !allpass[1] || !line[SFX_LINES - 1] ||
-        channels < 1) {
+    if (!mono || length > monoLength || !input || !early || !allpass[0] || !allpass[1] ||
+        !line[SFX_LINES - 1] || channels < 1) {
         if (out != in) std::memcpy(out, in, samples * sizeof(float));
         return;
     }
     // 1. The denormal guard (out is scratch until the output step).
     for (int j = 0; j < length; ++j) {
         const float guard = (j & 1) ? -DENORMAL_GUARD : DENORMAL_GUARD;
-        for (int c = 0; c < channels; ++c) out[size_t(j) * channels + c] = in[size_t(j) * channels + c] + guard;
+        for (int c = 0; c < channels; ++c)
+            out[size_t(j) * channels + c] = in[size_t(j) * channels + c] + guard;
     }
     // 2. The mono sum.
     for (int j = 0; j < length; ++j) {

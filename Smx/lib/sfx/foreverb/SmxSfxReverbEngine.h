@@ -31,11 +31,16 @@ struct SfxRamp {
     float previous;
     float last;
 
-    void set(float v) { target = current = previous = last = v; ramp = false; }
+    void set(float v) {
+        target = current = previous = last = v;
+        ramp = false;
+    }
     // At the start of a block: current takes the target; a change ramps from the last value.
     void step();
     // The value at frame j of a block of n.
-    float at(int j, int n) const { return ramp ? (float(n - j) * previous + float(j) * current) / float(n) : current; }
+    float at(int j, int n) const {
+        return ramp ? (float(n - j) * previous + float(j) * current) / float(n) : current;
+    }
 };
 
 struct SfxReverbEngine {
