@@ -286,6 +286,24 @@ TEST_F(SmxStreamFixture, ANonLoopingStreamEndsAtItsLengthWithItsVoicesPaused) {
     EXPECT_TRUE(stream->soundFlags & SOUNDFLAG_ENDED);
 }
 
+TEST_F(SmxStreamFixture, AnEmptyStreamFinishesOnTheFirstPass) {
+    for (unsigned mode : {unsigned(MODE_NO_LOOP), unsigned(MODE_LOOP_FORWARD)}) {
+        s_ramp.length = 0;
+        s_ramp.mode = mode;
+        openRing(2048, 512);
+        play(stream);
+        step();
+        bool playing = true;
+        voice()->isPlaying(&playing);
+        EXPECT_FALSE(playing) << mode;
+        unsigned position = 1;
+        voice()->getPosition(&position, UNIT_SAMPLES);
+        EXPECT_EQ(position, 0u) << mode;
+        EXPECT_EQ(stream->release(true), RESULT_OK);
+        stream = nullptr;
+    }
+}
+
 TEST_F(SmxStreamFixture, ADecodeFailureFailsTheStreamWithAnErrorLine) {
     s_ramp.length = 100000;
     s_ramp.failAt = 10000; // after the first fill and a refill or two

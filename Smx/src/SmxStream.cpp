@@ -94,6 +94,7 @@ Result Stream::fillRing(unsigned position, unsigned length, unsigned* filled, bo
     const unsigned ringLength = ringSample->lengthPcm;
     if (ringLength == 0 || position >= ringLength) return RESULT_BAD_ARGUMENT;
     const bool known = lengthPcm != SOUND_LENGTH_UNKNOWN;
+    if (known && lengthPcm == 0) soundFlags |= SOUNDFLAG_ENDED; // no boundary below the first sample
     unsigned total = 0, remaining = length;
     Result result = RESULT_OK;
     bool restarted = false; // a loop restart that then loads nothing must not spin for ever
@@ -393,7 +394,8 @@ Result ChannelStream::updateStream() {
         skipCount -= std::min(skipCount, unsigned(played));
     else
         position += unsigned(played);
-    if (position > boundary) {
+    // An empty stream has nothing to wait for: its end is passed at once.
+    if (position > boundary || (known && length == 0)) {
         if ((looping || !known) && span > 0) {
             position -= span;
             if (loopsLeft > 0) --loopsLeft;
