@@ -90,14 +90,12 @@ Result AsyncThread::turn() {
     }
     request->thread = nullptr;
     request->result = result;
-    sound->soundFlags |= SOUNDFLAG_READING;
     if (result != RESULT_OK) logError("background open failed (result %d)", result);
+    // Why the callback is the thread's last touch of the sound: the host may use it from the moment the
+    // state or the callback tells it the open ended.
+    if (request->hasInfo && request->info.openDoneCallback) sound->userData = request->info.userData;
     SetOpenState(sound, result == RESULT_OK ? OPEN_DONE : OPEN_FAILED);
-    if (request->hasInfo && request->info.openDoneCallback) {
-        sound->userData = request->info.userData;
-        request->info.openDoneCallback(sound, result);
-    }
-    sound->soundFlags &= ~SOUNDFLAG_READING;
+    if (request->hasInfo && request->info.openDoneCallback) request->info.openDoneCallback(sound, result);
     osCritLeave(workLock);
     return RESULT_OK;
 }

@@ -132,8 +132,8 @@ void Sample::forgetSystem() {
 }
 
 Result Sample::release(bool freeMemory) {
-    if (const Result refused = releasable(); refused != RESULT_OK) return refused;
     asyncForget(this); // a background open of it in progress ends first
+    if (const Result refused = releasable(); refused != RESULT_OK) return refused;
     // The channels stop before the per-channel samples they read go.
     if (system) system->stopSound(this);
     if (lockScratch && system) system->sampleScratch.release(__FILE__, __LINE__);

@@ -184,8 +184,8 @@ Result SampleSoftware::setDataPointer(void* pointer) {
 }
 
 Result SampleSoftware::release(bool freeMemory) {
-    if (const Result refused = releasable(); refused != RESULT_OK) return refused;
     asyncForget(this); // a background open of it in progress ends first
+    if (const Result refused = releasable(); refused != RESULT_OK) return refused;
     if (!system) return RESULT_NOT_STARTED;
     SMX_FREE(dataMemory);
     dataMemory = nullptr;

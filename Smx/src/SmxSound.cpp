@@ -58,9 +58,9 @@ void SoundI::forgetSystem() {
 }
 
 Result SoundI::release(bool freeMemory) {
+    asyncForget(this); // out of the open queue, after an open of it in progress
     if (const Result refused = releasable(); refused != RESULT_OK) return refused;
     soundFlags |= SOUNDFLAG_RELEASED;
-    asyncForget(this); // out of the open queue, after an open of it in progress
     // Why: a channel still playing the sound would read it after it is freed.
     if (system) system->stopSound(this);
     while (markerHead && markerHead->next != markerTail) removeMarker(markerHead->next);

@@ -53,8 +53,8 @@ Result Stream::setLoopCount(int count) {
 }
 
 Result Stream::release(bool freeMemory) {
-    if (const Result refused = releasable(); refused != RESULT_OK) return refused;
     asyncForget(this); // a background open of it in progress ends first
+    if (const Result refused = releasable(); refused != RESULT_OK) return refused;
     if (system) system->stopSound(this);
     dropParts();
     return SoundI::release(freeMemory);

@@ -7,6 +7,8 @@
 #include "Smx/src/SmxSample.h"
 #include "Smx/src/SmxSystem.h"
 
+#include <atomic>
+
 namespace Smx {
 
 class ChannelStream;
@@ -45,7 +47,7 @@ struct Stream : SoundI {
 
 class ChannelStream : public ChannelReal, public StreamFeed {
 public:
-    bool isFinished = false; // ended, failed or stopped: the stream pass leaves it alone
+    std::atomic<bool> isFinished{false}; // ended, failed or stopped: the stream pass leaves it alone
     unsigned lastVoicePosition = 0;
     unsigned writeCursor = 0;
     unsigned playedTotal = 0;  // wrapping
