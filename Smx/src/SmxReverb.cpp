@@ -4,6 +4,7 @@
 
 #include "Smx/src/SmxDsp.h"
 #include "Smx/src/SmxMemory.h"
+#include "Smx/src/SmxOutput.h"
 #include "Smx/src/SmxPluginFactory.h"
 #include "Smx/src/SmxSfxReverb.h"
 #include "Smx/src/SmxSystem.h"
@@ -149,7 +150,15 @@ Result ReverbI::release(bool freeMemory) {
         instances[i].sendCount = 0;
         deleteInstance(i);
     }
+    const bool wasListed = !reverbLink.empty();
     reverbLink.detach();
+    // A zone leaving changes the blend: the rooms are weighed again without it. The system's own
+    // reverbs are never listed, so their release at close starts no blend.
+    if (system && wasListed) {
+        system->update3DReverbs();
+        if (system->countReverbs3D(1) == 0) system->reverbAmbient.refresh(true);
+        if (system->countReverbs3D(2) == 0) system->setReverbMixActive(false);
+    }
     if (freeMemory) memDelete(this, __FILE__, __LINE__);
     return RESULT_OK;
 }
@@ -203,7 +212,12 @@ Result ReverbI::setProperties(const ReverbProperties* properties) {
     } else {
         unit->setFlag(DSP_FLAG_ACTIVE);
     }
-    return SendChanged(unit, old, p);
+    if (const Result r = SendChanged(unit, old, p); r != RESULT_OK) return r;
+    // A device reverb renders the global reverb too: the output gets the same record.
+    Output* out = system ? system->output : nullptr;
+    if (this == &system->reverbGlobal && out && out->descriptor.setReverb)
+        return out->descriptor.setReverb(&out->state, &instances[instance].properties);
+    return RESULT_OK;
 }
 
 Result ReverbI::getProperties(ReverbProperties* properties) const {
@@ -250,6 +264,12 @@ Result ReverbI::getChannelLevel(int instance, int channel, float* value) const {
     if (!value || channel < 0 || channel >= instances[instance].sendCount) return RESULT_BAD_ARGUMENT;
     *value = instances[instance].channelSends[channel].level;
     return RESULT_OK;
+}
+
+void ReverbI::forgetConnections(int channel) {
+    for (ReverbInstance& slot : instances)
+        if (slot.channelSends && channel >= 0 && channel < slot.sendCount)
+            slot.channelSends[channel].connection = nullptr;
 }
 
 Result ReverbI::get3DAttributes(float* centre, float* min, float* max) const {

@@ -47,6 +47,11 @@ inline ChannelReverbProperties channelReverbDefaults(unsigned flags) {
     return p;
 }
 
+// The instance a channel's send record addresses.
+inline int reverbInstanceOf(unsigned flags) {
+    return (flags & 0x10) ? 1 : (flags & 0x20) ? 2 : (flags & 0x40) ? 3 : 0;
+}
+
 struct ChannelSend {
     ChannelReverbProperties properties;
     DSPConnection* connection;
@@ -96,6 +101,8 @@ public:
                           DSPConnection** connection) const;
     Result setChannelLevel(int instance, int channel, float value);
     Result getChannelLevel(int instance, int channel, float* value) const;
+    // The channel's connections to every instance forgotten: its voice disconnected from the units.
+    void forgetConnections(int channel);
     Result get3DAttributes(float* centre, float* min, float* max) const;
     // How much of the zone a point hears: gain and weight, 1 inside the inner radius, 0 outside the outer.
     Result getPresence(const float* point, float* gain, float* weight) const;

@@ -265,6 +265,15 @@ Result ChannelStream::set3DOcclusion(float direct, float reverb) {
     return eachVoice([&](ChannelReal* v) { return v->set3DOcclusion(direct, reverb); });
 }
 
+Result ChannelStream::setReverbMix(const ChannelReverbProperties* properties) {
+    return eachVoice([&](ChannelReal* v) { return v->setReverbMix(properties); });
+}
+
+Result ChannelStream::getReverbMix(ChannelReverbProperties* properties) {
+    if (subVoiceCount > 0 && subVoices[0]) return subVoices[0]->getReverbMix(properties);
+    return ChannelReal::getReverbMix(properties);
+}
+
 Result ChannelStream::getDspHead(DSPI** out) {
     if (subVoiceCount > 0 && subVoices[0]) return subVoices[0]->getDspHead(out);
     return ChannelReal::getDspHead(out);

@@ -84,6 +84,8 @@ public:
     Result set3DAttributes() override;
     Result set3DDistanceRange() override;
     Result set3DOcclusion(float direct, float reverb) override;
+    Result setReverbMix(const ChannelReverbProperties* properties) override;
+    Result getReverbMix(ChannelReverbProperties* properties) override;
     Result isPlaying(bool* out) override;
     Result getDspHead(DSPI** out) override;
     Result setModeBits(unsigned bits) override;

@@ -7,6 +7,7 @@
 #include "Smx/src/SmxDspConnection.h"
 #include "Smx/src/SmxList.h"
 #include "Smx/src/SmxMemory.h"
+#include "Smx/src/SmxReverb.h"
 #include "Smx/src/SmxReverbProperties.h"
 #include "Smx/src/SmxSpeakerLevelsPool.h"
 #include "Smx/src/SmxThread.h"
@@ -187,14 +188,12 @@ public:
     ListNode channelGroups;               // the groups made beside it
     SpeakerLevelsPool speakerLevelsPool;
 
-    // Reverb settings: the global reverb's four instances and the ambient reverb, each with the properties
-    // last given and the unit that renders it once one is needed; the ambient properties given for the
-    // blend of 3D reverbs, and whether that blend (the reverb mix) is active.
-    ReverbProperties reverbGlobal[REVERB_INSTANCES] = {reverbOffProperties(0), reverbOffProperties(1),
-                                                       reverbOffProperties(2), reverbOffProperties(3)};
-    DSPI* reverbGlobalUnits[REVERB_INSTANCES] = {};
-    ReverbProperties reverbAmbient = reverbOffProperties();
-    DSPI* reverbAmbientUnit = nullptr;
+    // Reverb settings: the global reverb (four instances) and the ambient reverb, each rendering through an
+    // SFX reverb unit once one is needed; the 3D reverb zones blended into the ambient reverb by update;
+    // the ambient properties given for that blend, and whether the blend (the reverb mix) is active.
+    ReverbI reverbGlobal;
+    ReverbI reverbAmbient;
+    ListNode reverbs3D;
     ReverbProperties ambientProperties = reverbOffProperties();
     bool ambientSet = false;
 
@@ -289,6 +288,11 @@ public:
     Result getAmbientReverb(ReverbProperties* properties) const;
     Result setReverbMixActive(bool active);
     Result getReverbMixActive(bool* active) const;
+    // The 3D reverbs of the mode (1 or 2).
+    int countReverbs3D(int mode) const;
+    // Weighs the active zones by their presence at listener 0: mode 1 zones take it as their level, mode 2
+    // zones blend (with the ambient properties filling any missing weight) into the ambient reverb.
+    Result update3DReverbs();
 
     // Stores the mode, sets outputChannels and places its speakers (RESULT_AFTER_INIT after init).
     Result setSpeakerMode(int mode);
@@ -373,8 +377,8 @@ public:
 
 private:
     Result buildUnit(const DSPDescriptor& description, DSPI** unit);
-    Result makeReverbUnit(const ReverbProperties& properties, bool force, DSPI** unit);
-    void releaseReverbUnits();
+    Result setSystemReverb(ReverbI* reverb, const ReverbProperties* properties, bool force, unsigned sendFlag);
+    void releaseReverbs();
     Result makeChannels();
     void freeChannelArray();
     Result updateVirtualVoices();

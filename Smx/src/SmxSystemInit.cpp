@@ -336,6 +336,8 @@ Result SystemI::init(int maxChannels, unsigned flags, void* driverData) {
     if (result == RESULT_OK) result = startStreamThread();
     if (result == RESULT_OK) result = initFiles();
     // The off set needs no unit; the units come with the first properties that are not off.
+    if (result == RESULT_OK) result = reverbGlobal.init(this, false, 0, true);
+    if (result == RESULT_OK) result = reverbAmbient.init(this, false, 0, true);
     const ReverbProperties off = reverbOffProperties();
     if (result == RESULT_OK) result = setReverbProperties(&off, false);
     if (result == RESULT_OK) result = setReverbAmbientProperties(&off, false);
@@ -406,9 +408,8 @@ Result SystemI::closeInternal(bool keep) {
         masterSoundGroup = nullptr;
     }
     m_madeMasterSoundGroup = false;
+    if (!keep) releaseReverbs(); // the units go before the group target they feed
     if (!keep && output) {
-        ambientSet = false;
-        releaseReverbUnits();
         if (groupTarget) groupTarget->release(true);
         if (dspHead) dspHead->release(true);
         groupTarget = dspHead = nullptr;
