@@ -215,7 +215,7 @@ Result ReverbI::setProperties(const ReverbProperties* properties) {
     if (const Result r = SendChanged(unit, old, p); r != RESULT_OK) return r;
     // A device reverb renders the global reverb too: the output gets the same record.
     Output* out = system ? system->output : nullptr;
-    if (this == &system->reverbGlobal && out && out->descriptor.setReverb)
+    if (out && this == &system->reverbGlobal && out->descriptor.setReverb)
         return out->descriptor.setReverb(&out->state, &instances[instance].properties);
     return RESULT_OK;
 }
