@@ -267,6 +267,28 @@ TEST_F(SmxStreamFixture, ALoopingStreamPlaysItsSamplesRoundAndRoundExactly) {
     EXPECT_LT(position, 3000u);
 }
 
+// The stream channel's reverb send is its real voices': they connect to a unit made while it plays.
+TEST_F(SmxStreamFixture, AStreamSendsToTheReverbThroughItsRealVoices) {
+    s_ramp.length = 3000;
+    openRing(2048, 512);
+    ChannelI* c = channel(play(stream));
+    ASSERT_NE(c, nullptr);
+    ReverbProperties room = reverbOffProperties(0);
+    room.environment = 5;
+    ASSERT_EQ(system->setReverbProperties(&room, false), RESULT_OK);
+    DSPConnection* connection = nullptr;
+    ASSERT_EQ(system->reverbGlobal.getChannelSend(0, c->index, nullptr, &connection), RESULT_OK);
+    ASSERT_NE(connection, nullptr);
+    ChannelReverbProperties mix = channelReverbDefaults(0);
+    mix.room = -2000;
+    ASSERT_EQ(c->setReverbMix(&mix), RESULT_OK);
+    EXPECT_NEAR(connection->volume.load(), 0.1f, 1e-6f);
+    ChannelReverbProperties got = {};
+    ASSERT_EQ(c->getReverbMix(&got), RESULT_OK);
+    EXPECT_EQ(got.room, -2000);
+    step();
+}
+
 TEST_F(SmxStreamFixture, ANonLoopingStreamEndsAtItsLengthWithItsVoicesPaused) {
     s_ramp.length = 5000;
     s_ramp.mode = MODE_NO_LOOP;
