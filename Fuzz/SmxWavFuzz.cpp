@@ -1,13 +1,18 @@
 // SmxWavFuzz.cpp: made-up bytes opened as a sound file through the sound library's codecs: as a WAV file,
-// or as headerless data described by the input, read through a scrambling key the input chooses.
+// or as headerless data described by the input, read through a scrambling key the input chooses. The same
+// bytes are then opened as a stream on the offline silent output and played, sought and looped through
+// the stream pass run by update.
 //
 // Input: one byte; bit 0 set: headerless, and then one byte of format (1 to 5 taken modulo), one of
 // channels (0 to 15), one of key length (0 to 31) and the key's bytes. The rest is the file.
+#include "Smx/src/SmxChannel.h"
 #include "Smx/src/SmxCodecWav.h"
 #include "Smx/src/SmxFile.h"
 #include "Smx/src/SmxLog.h"
 #include "Smx/src/SmxMemory.h"
 #include "Smx/src/SmxPluginFactory.h"
+#include "Smx/src/SmxSystem.h"
+#include "Smx/src/SmxSystemList.h"
 
 #include <cstdint>
 #include <string>
@@ -18,6 +23,43 @@ using namespace Smx;
 namespace {
 
 void Quiet(const char*) {}
+
+SystemI* System() {
+    static SystemI* system = [] {
+        SystemI* s = new SystemI;
+        if (systemListAdd(s) != RESULT_OK || s->setOutput(OUTPUT_SILENT_OFFLINE) != RESULT_OK ||
+            s->init(4, INIT_STREAMS_IN_UPDATE, nullptr) != RESULT_OK)
+            __builtin_trap();
+        return s;
+    }();
+    return system;
+}
+
+// The file as a stream with a small ring (so the pass wraps it often), played, sought and looped.
+void PlayAsStream(const std::vector<uint8_t>& file, CreateSoundInfo info, bool headerless) {
+    SystemI* system = System();
+    info.length = unsigned(file.size());
+    info.decodeBufferSize = 700;
+    unsigned mode = MODE_FROM_MEMORY | MODE_STREAMED | MODE_SOFTWARE_MIX | MODE_LOOP_FORWARD;
+    if (headerless) mode |= MODE_HEADERLESS;
+    SoundI* sound = nullptr;
+    if (file.empty() || system->createSound(file.data(), mode, &info, &sound) != RESULT_OK) return;
+    unsigned handle = 0;
+    ChannelI* channel = nullptr;
+    if (system->playSound(CHANNEL_PICK, sound, false, &handle) == RESULT_OK &&
+        validateChannel(handle, &channel) == RESULT_OK) {
+        channel->setLoopCount(2);
+        for (int i = 0; i < 4; ++i) system->update();
+        unsigned length = 0;
+        sound->getLength(&length, UNIT_SAMPLES);
+        channel->setPosition(length / 2, UNIT_SAMPLES);
+        for (int i = 0; i < 4; ++i) system->update();
+        channel->setPosition(0, UNIT_SAMPLES);
+        channel->setPosition(length, UNIT_SAMPLES);
+        for (int i = 0; i < 4; ++i) system->update();
+    }
+    sound->release(true);
+}
 
 } // namespace
 
@@ -71,5 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (codec->description.soundCreate) codec->description.soundCreate(&codec->state, 0, nullptr);
     }
     codec->release();
+    info.fileKey = key.empty() ? nullptr : key.c_str();
+    PlayAsStream(file, info, headerless);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "Smx/src/SmxLog.h"
 #include "Smx/src/SmxMemory.h"
 #include "Smx/src/SmxPluginFactory.h"
+#include "Smx/src/SmxSound.h"
 #include "Smx/Tests/SmxWavBytes.h"
 
 #include <cstring>
@@ -230,9 +231,28 @@ TEST_F(WavFixture, CueLabelsNameTheMarkers) {
     EXPECT_STREQ(wav()->markers[0].name, "A");
     EXPECT_EQ(wav()->markers[1].sampleOffset, 2000u);
     EXPECT_STREQ(wav()->markers[1].name, "B");
-    // The sound keeps no markers yet: making it drops them.
-    EXPECT_EQ(codec->description.soundCreate(&codec->state, 0, nullptr), RESULT_OK);
+    // Making the sound hands them over as its markers, in order, and the codec keeps none.
+    SoundI sound;
+    sound.defaultFrequency = 8000.0f;
+    EXPECT_EQ(codec->description.soundCreate(&codec->state, 0, &sound), RESULT_OK);
     EXPECT_EQ(wav()->markerCount, 0u);
+    const struct {
+        const char* name;
+        unsigned position;
+    } expected[] = {{"A", 1000}, {"B", 2000}};
+    int count = 0;
+    ASSERT_EQ(sound.getMarkerCount(&count), RESULT_OK);
+    ASSERT_EQ(count, 2);
+    for (int i = 0; i < 2; ++i) {
+        SoundMarker* m = nullptr;
+        ASSERT_EQ(sound.getMarker(i, &m), RESULT_OK);
+        char name[8] = {};
+        unsigned position = 0;
+        ASSERT_EQ(sound.getMarkerInfo(m, name, sizeof(name), &position, UNIT_SAMPLES), RESULT_OK);
+        EXPECT_STREQ(name, expected[i].name) << i;
+        EXPECT_EQ(position, expected[i].position) << i;
+    }
+    EXPECT_EQ(sound.release(false), RESULT_OK);
 }
 
 // Headers from hostile files: refused, or a sound of what the file really holds; never a read outside it.

@@ -264,10 +264,10 @@ TEST_F(SmxCreateSound, RefusalsComeBeforeAnyFileOpens) {
         {"network name in capitals", "HTTP://example.invalid/a.wav", 0, nullptr,
          RESULT_UNSUPPORTED_OPERATION},
         {"network name, other slash", "mms:\\\\host\\a.wav", 0, nullptr, RESULT_UNSUPPORTED_OPERATION},
-        {"streamed", "missing.wav", MODE_STREAMED, nullptr, RESULT_UNSUPPORTED_OPERATION},
-        {"opened in the background", "missing.wav", MODE_ASYNC_OPEN, nullptr, RESULT_UNSUPPORTED_OPERATION},
         // The same four letters without the scheme's punctuation are a disk name.
         {"disk name starting with http", "httpx.wav", 0, nullptr, RESULT_NO_SUCH_FILE},
+        // A stream goes as far as the disk too.
+        {"streamed from a missing file", "missing.wav", MODE_STREAMED, nullptr, RESULT_NO_SUCH_FILE},
     };
     for (const Case& c : cases) {
         sound = nullptr;

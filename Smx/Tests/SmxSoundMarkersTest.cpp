@@ -1,5 +1,9 @@
 // Markers: kept by position with ties in insertion order, positions in each unit, names, removal and the
-// markers a sub-sound in its parent's block sees.
+// markers a sub-sound in its parent's block sees; the markers a cued WAV opens with, and the cursor of a
+// channel playing a sound with markers.
+#include "Smx/Tests/SmxTestSystem.h"
+#include "Smx/Tests/SmxWavBytes.h"
+
 #include "Smx/src/SmxMemory.h"
 #include "Smx/src/SmxSample.h"
 
@@ -7,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace Smx;
 
@@ -105,3 +110,111 @@ TEST_F(SmxMarkerFixture, ASubSoundInItsParentsBlockSeesItsOwnMarkersThere) {
 }
 
 } // namespace
+
+// ---- Markers of opened files and the cursor of a channel playing them ----------------------------------
+
+namespace SmxTest {
+namespace {
+
+std::vector<int> s_passed;
+
+Result Passed(unsigned, int, void*, int index, int) {
+    s_passed.push_back(index);
+    return RESULT_OK;
+}
+
+class SmxMarkerCursorFixture : public SystemFixture {
+protected:
+    void SetUp() override {
+        s_passed.clear();
+        start(2, 2);
+    }
+};
+
+} // namespace
+
+TEST_F(SmxMarkerCursorFixture, ACuedWavOpensWithItsLabelledMarkers) {
+    Bytes cue;
+    Add32(cue, 2);
+    for (uint32_t id : {1u, 2u}) {
+        Add32(cue, id);
+        Add32(cue, 0);
+        cue.insert(cue.end(), {'d', 'a', 't', 'a'});
+        Add32(cue, 0);
+        Add32(cue, 0);
+        Add32(cue, id * 100);
+    }
+    Bytes labelA, labelB, list = {'a', 'd', 't', 'l'};
+    Add32(labelA, 1);
+    labelA.insert(labelA.end(), {'A', 0});
+    Add32(labelB, 2);
+    labelB.insert(labelB.end(), {'B', 0});
+    for (const Bytes& c : {Chunk("labl", labelA), Chunk("labl", labelB)})
+        list.insert(list.end(), c.begin(), c.end());
+    const Bytes wav = Riff({Chunk("fmt ", Fmt(1, 1, 8000, 16)), Chunk("cue ", cue), Chunk("LIST", list),
+                            Chunk("data", Bytes(800, 0))});
+    for (unsigned mode : {0u, unsigned(MODE_STREAMED)}) {
+        CreateSoundInfo info = {};
+        info.size = sizeof(info);
+        info.length = unsigned(wav.size());
+        SoundI* sound = nullptr;
+        ASSERT_EQ(system->createSound(wav.data(), MODE_FROM_MEMORY | MODE_SOFTWARE_MIX | mode, &info, &sound),
+                  RESULT_OK);
+        int count = 0;
+        ASSERT_EQ(sound->getMarkerCount(&count), RESULT_OK);
+        ASSERT_EQ(count, 2) << mode;
+        for (int i = 0; i < 2; ++i) {
+            SoundMarker* m = nullptr;
+            ASSERT_EQ(sound->getMarker(i, &m), RESULT_OK);
+            char name[8] = {};
+            unsigned position = 0;
+            sound->getMarkerInfo(m, name, sizeof(name), &position, UNIT_SAMPLES);
+            EXPECT_STREQ(name, i == 0 ? "A" : "B") << mode;
+            EXPECT_EQ(position, unsigned(i + 1) * 100u) << mode;
+        }
+        EXPECT_EQ(sound->release(true), RESULT_OK);
+    }
+}
+
+TEST_F(SmxMarkerCursorFixture, TheCursorFollowsPlayForwardsBackwardsAndAcrossTheWrap) {
+    SampleSoftware* s = sound(MODE_SOFTWARE_MIX | MODE_2D_SOUND | MODE_LOOP_FORWARD, 1000);
+    for (unsigned at : {100u, 300u, 600u})
+        ASSERT_EQ(s->addMarker(at, UNIT_SAMPLES, nullptr, nullptr, 0, true), RESULT_OK);
+    ChannelI* c = channel(play(s, CHANNEL_PICK, true));
+    ASSERT_NE(c, nullptr);
+    c->callbacks[CHANNEL_CALLBACK_MARKER] = Passed;
+    struct Step {
+        unsigned position;
+        float frequency;
+        std::vector<int> passed; // marker indices reported by this step
+    } steps[] = {
+        {50, 1000.0f, {}},   {350, 1000.0f, {0, 1}},
+        {350, 1000.0f, {}},  {20, 1000.0f, {2}}, // wrapped: the rest of the pass, nothing of the new one yet
+        {150, 1000.0f, {0}},
+    };
+    for (const Step& step : steps) {
+        s_passed.clear();
+        c->frequency = step.frequency;
+        c->voices[0]->position = step.position;
+        ASSERT_EQ(c->checkMarkers(false), RESULT_OK);
+        EXPECT_EQ(s_passed, step.passed) << step.position;
+    }
+    // Turned round (as a negative frequency does): the cursor faces backwards from where play is, then
+    // passes the first marker and wraps round the start to the last ones.
+    c->frequency = -1000.0f;
+    ASSERT_EQ(c->checkMarkers(true), RESULT_OK);
+    s_passed.clear();
+    c->voices[0]->position = 50;
+    c->checkMarkers(false);
+    EXPECT_EQ(s_passed, (std::vector<int>{0}));
+    s_passed.clear();
+    c->voices[0]->position = 700; // wrapped backwards
+    c->checkMarkers(false);
+    EXPECT_EQ(s_passed, (std::vector<int>{}));
+    c->voices[0]->position = 500;
+    c->checkMarkers(false);
+    EXPECT_EQ(s_passed, (std::vector<int>{2}));
+    c->callbacks[CHANNEL_CALLBACK_MARKER] = nullptr;
+}
+
+} // namespace SmxTest

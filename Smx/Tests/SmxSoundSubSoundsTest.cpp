@@ -1,5 +1,8 @@
 // Sub-sounds and play lists: slots and their refusals, the list's length following its sub-sounds, a
-// refused list leaving the sound as it was, and release taking the sub-sounds along.
+// refused list leaving the sound as it was, release taking the sub-sounds along, and channels playing a
+// list whose sub-sound is replaced.
+#include "Smx/Tests/SmxTestSystem.h"
+
 #include "Smx/src/SmxMemory.h"
 #include "Smx/src/SmxSample.h"
 
@@ -115,3 +118,91 @@ TEST_F(SmxSubSoundFixture, ReleaseTakesTheSubSoundsAlongAndASubSoundLeavesItsSlo
 }
 
 } // namespace
+
+// ---- Refusals of a slot, and channels playing a play list whose sub-sound changes ---------------------
+
+namespace SmxTest {
+
+TEST_F(SmxSubSoundFixture, SlotRefusalsByTheirCauses) {
+    parent->setSubSoundAt(0, child(100));
+    const int order[] = {0};
+    ASSERT_EQ(parent->setPlayList(order, 1), RESULT_OK);
+    Sample* owned = child(10);
+    Sample* other = memNew<Sample>(__FILE__, __LINE__, 0);
+    owned->parent = other;
+    Sample* compressed = child(10);
+    compressed->mode |= MODE_KEEP_COMPRESSED;
+    Sample* mono = child(10, SAMPLEFORMAT_INT16, 1);
+    Sample* device = child(10);
+    device->mode = MODE_DEVICE_VOICES;
+    const struct {
+        const char* what;
+        Sample* sound;
+        Result expected;
+    } cases[] = {
+        {"a sound with a parent already", owned, RESULT_SUBSOUND_OWNED},
+        {"kept compressed among decoded", compressed, RESULT_SUBSOUND_MISMATCH},
+        {"another channel count", mono, RESULT_BAD_FORMAT},
+        {"not mixed in software", device, RESULT_NO_SOFTWARE_MIXER},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parent->setSubSoundAt(1, c.sound), c.expected) << c.what;
+    // A parent whose sub-sounds live in its own block takes no others.
+    parent->subSoundBlock = parent;
+    EXPECT_EQ(parent->setSubSoundAt(1, nullptr), RESULT_SUBSOUND_LIST);
+    parent->subSoundBlock = nullptr;
+    owned->parent = nullptr;
+    for (Sample* s : {owned, other, compressed, mono, device}) s->release(true);
+}
+
+class SmxPlayListChannelFixture : public SystemFixture {};
+
+TEST_F(SmxPlayListChannelFixture, AReplacedSubSoundMovesChannelsPlayingLaterEntries) {
+    start(4, 4);
+    WaveFormat empty = {};
+    empty.format = SAMPLEFORMAT_INT16;
+    empty.channels = 1;
+    SampleSoftware* parent = nullptr;
+    ASSERT_EQ(
+        createSoftwareSample(system, MODE_SOFTWARE_MIX | MODE_2D_SOUND | MODE_LOOP_FORWARD, &empty, &parent),
+        RESULT_OK);
+    parent->defaultFrequency = 1000.0f;
+    parent->subSoundCount = 2;
+    parent->subSounds = static_cast<SoundI**>(SMX_CALLOC(2 * sizeof(SoundI*)));
+    system->addSound(parent);
+    SampleSoftware* first = sound(MODE_SOFTWARE_MIX | MODE_2D_SOUND, 300);
+    SampleSoftware* second = sound(MODE_SOFTWARE_MIX | MODE_2D_SOUND, 200);
+    sounds.clear(); // the parent releases its sub-sounds
+    ASSERT_EQ(parent->setSubSoundAt(0, first), RESULT_OK);
+    ASSERT_EQ(parent->setSubSoundAt(1, second), RESULT_OK);
+    const int order[] = {0, 1};
+    ASSERT_EQ(parent->setPlayList(order, 2), RESULT_OK);
+    ASSERT_EQ(parent->lengthPcm, 500u);
+
+    ChannelI* c = channel(play(parent, CHANNEL_PICK, true));
+    ASSERT_NE(c, nullptr);
+    ChannelReal* voice = c->voices[0];
+    ASSERT_EQ(voice->setPosition(350, UNIT_SAMPLES), RESULT_OK); // in the second entry
+    voice->playListEntry = 1;
+
+    SampleSoftware* longer = nullptr;
+    WaveFormat d = {};
+    d.format = SAMPLEFORMAT_INT16;
+    d.channels = 1;
+    d.lengthPcm = 400;
+    ASSERT_EQ(createSoftwareSample(system, MODE_SOFTWARE_MIX | MODE_2D_SOUND, &d, &longer), RESULT_OK);
+    longer->lengthPcm = 400;
+    longer->mode = first->mode;
+    ASSERT_EQ(parent->setSubSoundAt(0, nullptr), RESULT_OK);
+    first->release(true);
+    ASSERT_EQ(parent->setSubSoundAt(0, longer), RESULT_OK);
+    EXPECT_EQ(parent->lengthPcm, 600u);
+    unsigned position = 0;
+    ASSERT_EQ(voice->getPosition(&position, UNIT_SAMPLES), RESULT_OK);
+    EXPECT_EQ(position, 450u); // the same place in the second entry
+    EXPECT_EQ(voice->loopStart, 0u);
+    EXPECT_EQ(voice->loopLength, 600u);
+    c->stop();
+    parent->release(true);
+}
+
+} // namespace SmxTest

@@ -187,9 +187,9 @@ TEST_F(SmxSystemUnits, RecordStopBeforeAndAfterInit) {
 
 TEST_F(SmxSystemUnits, ReverbSettings) {
     start(2, 4);
-    EXPECT_EQ(system->reverbGlobal[0].environment, -1); // init's off set, without a unit
-    EXPECT_EQ(system->reverbGlobalUnits[0], nullptr);
-    EXPECT_EQ(system->reverbAmbientUnit, nullptr);
+    EXPECT_EQ(system->reverbGlobal.instances[0].properties.environment, -1); // init's off set, without a unit
+    EXPECT_EQ(system->reverbGlobal.instances[0].unit, nullptr);
+    EXPECT_EQ(system->reverbAmbient.instances[0].unit, nullptr);
 
     ReverbProperties p = reverbOffProperties();
     EXPECT_EQ(system->setReverbProperties(nullptr, false), RESULT_BAD_ARGUMENT);
@@ -201,28 +201,25 @@ TEST_F(SmxSystemUnits, ReverbSettings) {
     p.instance = 2;
     p.room = -500;
     ASSERT_EQ(system->setReverbProperties(&p, false), RESULT_OK); // off: stored, no unit
-    EXPECT_EQ(system->reverbGlobal[2].room, -500);
-    EXPECT_EQ(system->reverbGlobalUnits[2], nullptr);
+    EXPECT_EQ(system->reverbGlobal.instances[2].properties.room, -500);
+    EXPECT_EQ(system->reverbGlobal.instances[2].unit, nullptr);
 
     p.environment = 5;
     p.room = -100;
-    EXPECT_EQ(system->setReverbProperties(&p, false), RESULT_NO_SUCH_PLUGIN); // no reverb unit registered
-    EXPECT_EQ(system->reverbGlobal[2].room, -500);
-    const DSPDescriptor reverb = Described("a reverb", DSPTYPE_SFXREVERB);
-    ASSERT_EQ(system->pluginFactory->registerDSP(&reverb, nullptr), RESULT_OK);
-    ASSERT_EQ(system->setReverbProperties(&p, false), RESULT_OK);
-    ASSERT_NE(system->reverbGlobalUnits[2], nullptr);
-    EXPECT_TRUE(system->reverbGlobalUnits[2]->hasFlag(DSP_FLAG_ACTIVE));
+    ASSERT_EQ(system->setReverbProperties(&p, false), RESULT_OK); // the registry's SFX reverb
+    ASSERT_NE(system->reverbGlobal.instances[2].unit, nullptr);
+    EXPECT_STREQ(system->reverbGlobal.instances[2].unit->description.name, "SFX Reverb");
+    EXPECT_TRUE(system->reverbGlobal.instances[2].unit->hasFlag(DSP_FLAG_ACTIVE));
     ReverbProperties got = {};
     got.instance = 2;
     ASSERT_EQ(system->getReverbProperties(&got), RESULT_OK);
     EXPECT_EQ(got.room, -100);
     system->flushDSPRequests(true);
-    EXPECT_EQ(system->reverbGlobalUnits[2]->outputCount, 1);
+    EXPECT_EQ(system->reverbGlobal.instances[2].unit->outputCount, 1);
 
     ReverbProperties off = reverbOffProperties();
     ASSERT_EQ(system->setReverbAmbientProperties(&off, true), RESULT_OK); // forced: a unit although off
-    EXPECT_NE(system->reverbAmbientUnit, nullptr);
+    EXPECT_NE(system->reverbAmbient.instances[0].unit, nullptr);
 
     bool active = true;
     ASSERT_EQ(system->setAmbientReverb(&off), RESULT_OK);

@@ -107,6 +107,7 @@ void ChannelI::syncGroup() {
     groupVolume = channelGroup->effectiveVolume;
     groupPitch = channelGroup->effectivePitch;
     groupDirectGain = channelGroup->directGain;
+    groupReverbGain = channelGroup->reverbGain;
 }
 
 bool ChannelI::effectiveMute() const {
@@ -749,6 +750,21 @@ Result ChannelI::getCurrentDsp(DSPI** out) const {
     if (!out) return RESULT_BAD_ARGUMENT;
     *out = voices[0] ? voices[0]->dsp : nullptr;
     return voices[0] ? RESULT_OK : RESULT_BAD_HANDLE;
+}
+
+Result ChannelI::setReverbMix(const ChannelReverbProperties* properties) {
+    if (!properties) return RESULT_BAD_ARGUMENT;
+    if (!voices[0]) return RESULT_BAD_HANDLE;
+    for (int i = 0; i < voiceCount; ++i)
+        if (voices[i])
+            if (const Result r = voices[i]->setReverbMix(properties); r != RESULT_OK) return r;
+    return RESULT_OK;
+}
+
+Result ChannelI::getReverbMix(ChannelReverbProperties* properties) const {
+    if (!properties) return RESULT_BAD_ARGUMENT;
+    if (!voices[0]) return RESULT_BAD_HANDLE;
+    return voices[0]->getReverbMix(properties);
 }
 
 Result ChannelI::getDspHead(DSPI** out) const {

@@ -158,6 +158,9 @@ public:
     Result set3DAttributes(const float* position, const float* velocity);
     Result set3DMinMaxDistance(float min, float max);
     Result set3DOcclusion(float direct, float reverb, bool setTargets);
+    // The channel's send to the reverbs, on each voice; the read comes from the first.
+    Result setReverbMix(const ChannelReverbProperties* properties);
+    Result getReverbMix(ChannelReverbProperties* properties) const;
 
     // The system's passes: advance by deltaMs (occlusion smoothing, deferred stop, 3D, markers, voices).
     Result update(int deltaMs);

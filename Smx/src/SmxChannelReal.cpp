@@ -170,6 +170,20 @@ Result ChannelReal::set3DOcclusion(float, float) {
     return parent ? setVolume(parent->volume) : RESULT_OK;
 }
 
+Result ChannelReal::setReverbMix(const ChannelReverbProperties* properties) {
+    if (!properties) return RESULT_BAD_ARGUMENT;
+    if (!parent || !system) return RESULT_OK;
+    return system->reverbGlobal.setChannelSend(reverbInstanceOf(properties->flags), parent->index, properties,
+                                               nullptr);
+}
+
+Result ChannelReal::getReverbMix(ChannelReverbProperties* properties) {
+    if (!properties) return RESULT_BAD_ARGUMENT;
+    if (!parent || !system) return RESULT_OK;
+    return system->reverbGlobal.getChannelSend(reverbInstanceOf(properties->flags), parent->index, properties,
+                                               nullptr);
+}
+
 Result ChannelReal::isPlaying(bool* out) {
     if (!out) return RESULT_BAD_ARGUMENT;
     *out = (voiceFlags & (VOICE_ALLOCATED | VOICE_PLAYING)) != 0;

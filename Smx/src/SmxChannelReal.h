@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Smx/src/SmxDsp.h"
+#include "Smx/src/SmxReverb.h"
 #include "Smx/src/SmxSound.h"
 
 #include <cstdint>
@@ -60,6 +61,7 @@ struct VoiceParent {
     float groupVolume = 1.0f;  // the group's effective volume, pitch and direct gain
     float groupPitch = 1.0f;
     float groupDirectGain = 1.0f;
+    float groupReverbGain = 1.0f;
 };
 
 class ChannelReal {
@@ -122,6 +124,9 @@ public:
     virtual Result set3DAttributes() { return RESULT_OK; }
     virtual Result set3DDistanceRange() { return RESULT_OK; }
     virtual Result set3DOcclusion(float direct, float reverb);
+    // The channel's send record in the system's global reverb, for the instance its flags name.
+    virtual Result setReverbMix(const ChannelReverbProperties* properties);
+    virtual Result getReverbMix(ChannelReverbProperties* properties);
     virtual Result isPlaying(bool* out);
     virtual Result isVirtual(bool* out) const;
     virtual Result getDspHead(DSPI** out);

@@ -154,6 +154,13 @@ Result ChannelSoftware::stop(bool a, bool, bool now) {
         for (int i = 0; dsp->getOutput(i, &next, nullptr, false) == RESULT_OK; ++i)
             next->queueDisconnectFrom(dsp);
     }
+    // The queued disconnects take the reverb connections with them: the reverbs must not keep them.
+    if (parent && system) {
+        system->reverbGlobal.forgetConnections(parent->index);
+        system->reverbAmbient.forgetConnections(parent->index);
+        for (ListNode* n = system->reverbs3D.next; n != &system->reverbs3D; n = n->next)
+            static_cast<ReverbI*>(n->data)->forgetConnections(parent->index);
+    }
     reverbSource = nullptr;
     headConnection = nullptr;
     dsp = nullptr;
@@ -197,7 +204,109 @@ Result ChannelSoftware::setPaused(bool paused) {
 
 Result ChannelSoftware::setVolume(float volume) {
     if (inputIndex > 0) return RESULT_OK;
-    return applyVolume(volume);
+    if (const Result r = applyVolume(volume); r != RESULT_OK) return r;
+    return updateReverbSends(volume, false);
+}
+
+Result ChannelSoftware::setReverbMix(const ChannelReverbProperties* properties) {
+    if (!properties) return RESULT_BAD_ARGUMENT;
+    if (!parent || !system) return RESULT_OK;
+    const float directGain = std::pow(10.0f, float(properties->direct) * 0.0005f);
+    if (directGain != parent->reverbDirectGain) {
+        parent->reverbDirectGain = directGain;
+        if (const Result r = applyVolume(parent->volume); r != RESULT_OK) return r;
+    }
+    auto apply = [&](ReverbI* reverb, int instance) -> Result {
+        if (const Result r = reverb->setChannelSend(instance, parent->index, properties, nullptr); r != RESULT_OK)
+            return r;
+        if (!reverb->instances[instance].unit) return RESULT_OK;
+        DSPConnection* connection = nullptr;
+        reverb->getChannelSend(instance, parent->index, nullptr, &connection);
+        if (!connection) {
+            reverbSource = (system->initFlags & INIT_REVERB_AFTER_EFFECTS) ? static_cast<DSPI*>(head)
+                           : resampler                                      ? static_cast<DSPI*>(resampler)
+                                                                            : static_cast<DSPI*>(waveTable);
+            if (const Result r = connectReverbs(reverbSource); r != RESULT_OK) return r;
+        }
+        return updateReverbSend(reverb, parent->volume);
+    };
+    if (const Result r = apply(&system->reverbGlobal, reverbInstanceOf(properties->flags)); r != RESULT_OK)
+        return r;
+    if (const Result r = apply(&system->reverbAmbient, 0); r != RESULT_OK) return r;
+    for (ListNode* n = system->reverbs3D.next; n != &system->reverbs3D; n = n->next) {
+        ReverbI* zone = static_cast<ReverbI*>(n->data);
+        if (zone->mode != 1) continue;
+        if (const Result r = apply(zone, 0); r != RESULT_OK) return r;
+    }
+    return RESULT_OK;
+}
+
+Result ChannelSoftware::connectReverbs(DSPI* source) {
+    if (!source) return RESULT_OK;
+    auto connect = [&](ReverbI* reverb, int instance) -> Result {
+        DSPI* unit = reverb->instances[instance].unit;
+        DSPConnection* connection = nullptr;
+        if (!unit || reverb->getChannelSend(instance, parent->index, nullptr, &connection) != RESULT_OK)
+            return RESULT_OK;
+        // Why skipped when connected: a second input from the same source would double the send.
+        if (connection) return RESULT_OK;
+        if (const Result r = unit->addInput(source, &connection); r != RESULT_OK) return r;
+        return reverb->setChannelSend(instance, parent->index, nullptr, connection);
+    };
+    for (int i = 0; i < REVERB_INSTANCES; ++i)
+        if (const Result r = connect(&system->reverbGlobal, i); r != RESULT_OK) return r;
+    if (const Result r = connect(&system->reverbAmbient, 0); r != RESULT_OK) return r;
+    for (ListNode* n = system->reverbs3D.next; n != &system->reverbs3D; n = n->next)
+        if (const Result r = connect(static_cast<ReverbI*>(n->data), 0); r != RESULT_OK) return r;
+    return RESULT_OK;
+}
+
+Result ChannelSoftware::updateReverbSend(ReverbI* reverb, float volume) {
+    if (!reverb) return RESULT_BAD_ARGUMENT;
+    if (!parent || !system) return RESULT_OK;
+    const VoiceParent& p = *parent;
+    const bool is3D = (mode & MODE_3D_SOUND) != 0;
+    const float soundGroupVolume = (sound && sound->soundGroup) ? sound->soundGroup->volume : 1.0f;
+    const float occluded = (1.0f - p.reverbOcclusion) * p.groupReverbGain;
+    const float send3D = occluded * p.fadeVolume * p.distanceGain * p.groupVolume * soundGroupVolume * volume;
+    bool mixActive = false;
+    system->getReverbMixActive(&mixActive);
+    for (int i = 0; i < REVERB_INSTANCES; ++i) {
+        if (!reverb->instances[i].unit) continue;
+        ChannelReverbProperties properties;
+        DSPConnection* connection = nullptr;
+        if (const Result r = reverb->getChannelSend(i, p.index, &properties, &connection); r != RESULT_OK)
+            return r;
+        if (!connection) return RESULT_OK;
+        const float room = std::pow(10.0f, float(properties.room) / 2000.0f);
+        float send = 0.0f;
+        if (reverb == &system->reverbGlobal) {
+            send = !is3D ? room * p.groupVolume * volume : (mixActive ? 0.0f : room * send3D);
+        } else if (reverb == &system->reverbAmbient) {
+            send = is3D ? room * send3D : 0.0f;
+        } else if (!(mode & MODE_2D_SOUND)) {
+            float stored = 0.0f, here = 0.0f;
+            reverb->getChannelLevel(i, p.index, &stored);
+            reverb->getPresence(p.position, &here, nullptr);
+            send = room * std::max(stored, here) * send3D;
+        }
+        if (const Result r = connection->setVolume(send); r != RESULT_OK) return r;
+    }
+    return RESULT_OK;
+}
+
+Result ChannelSoftware::updateReverbSends(float volume, bool zonesOnly) {
+    if (!system) return RESULT_OK;
+    if (!zonesOnly) {
+        if (const Result r = updateReverbSend(&system->reverbGlobal, volume); r != RESULT_OK) return r;
+        if (const Result r = updateReverbSend(&system->reverbAmbient, volume); r != RESULT_OK) return r;
+    }
+    for (ListNode* n = system->reverbs3D.next; n != &system->reverbs3D; n = n->next) {
+        ReverbI* zone = static_cast<ReverbI*>(n->data);
+        if (zone->mode != 1) continue;
+        if (const Result r = updateReverbSend(zone, volume); r != RESULT_OK) return r;
+    }
+    return RESULT_OK;
 }
 
 Result ChannelSoftware::applyVolume(float volume) {
@@ -287,7 +396,8 @@ Result ChannelSoftware::set3DOcclusion(float direct, float reverb) {
     parent->directOcclusion = direct;
     parent->reverbOcclusion = reverb;
     parent->occlusionGain = 1.0f - direct;
-    return applyVolume(parent->volume);
+    if (const Result r = applyVolume(parent->volume); r != RESULT_OK) return r;
+    return updateReverbSends(parent->volume, true);
 }
 
 Result ChannelSoftware::isPlaying(bool* out) {

@@ -41,6 +41,9 @@ public:
     Result setPosition(unsigned position, unsigned unit) override;
     Result getPosition(unsigned* out, unsigned unit) override;
     Result set3DOcclusion(float direct, float reverb) override;
+    // Stores the send in the global reverb (the flags' instance), the ambient reverb and every mode-1
+    // zone; the voice's source feeds each of their units it is not connected to yet, at its send level.
+    Result setReverbMix(const ChannelReverbProperties* properties) override;
     Result isPlaying(bool* out) override;
     Result getDspHead(DSPI** out) override;
 
@@ -55,6 +58,13 @@ public:
                          float sr) override;
     // One output row of the head connection: levels[i] × the channel's input level i.
     Result setSpeakerLevels(int speaker, const float* levels, int count) override;
+
+    // The units of every reverb take the reverb source as an input (queued).
+    Result connectReverbs(DSPI* source);
+    // The send levels to the reverb's connected instances from the channel's room level and gains.
+    Result updateReverbSend(ReverbI* reverb, float volume);
+    // The sends of the global and ambient reverbs and of the mode-1 zones (zones only with zonesOnly).
+    Result updateReverbSends(float volume, bool zonesOnly);
 
     // The parent's level matrix entry of an output row and an input; 0 without a matrix.
     float levelOf(int row, int input) const;

@@ -4,6 +4,7 @@
 #include "Smx/src/SmxFile.h"
 #include "Smx/src/SmxLog.h"
 #include "Smx/src/SmxMemory.h"
+#include "Smx/src/SmxSound.h"
 
 #include <cstring>
 
@@ -358,13 +359,19 @@ Result WavSetPosition(CodecState* state, int, unsigned position, unsigned unit) 
     return RESULT_OK;
 }
 
-Result WavSoundCreate(CodecState* state, int, SoundI*) {
-    // The sound keeps no markers yet: the cue points are read and dropped here.
+Result WavSoundCreate(CodecState* state, int subSound, SoundI* sound) {
+    // The cue points become the sound's markers, named by their labels; the codec keeps none after.
     WavFields* wav = Wav(state);
+    Result result = RESULT_OK;
+    for (unsigned i = 0; sound && i < wav->markerCount && result == RESULT_OK; ++i) {
+        const WavMarker& m = wav->markers[i];
+        result = sound->addMarker(m.sampleOffset, UNIT_SAMPLES, m.name[0] ? m.name : nullptr, nullptr,
+                                  subSound, i + 1 == wav->markerCount);
+    }
     SMX_FREE(wav->markers);
     wav->markers = nullptr;
     wav->markerCount = 0;
-    return RESULT_OK;
+    return result;
 }
 
 Result WavCanPoint(CodecState* state) {

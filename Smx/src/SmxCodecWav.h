@@ -22,7 +22,7 @@ struct WavFields {
     uint8_t* fmt; // the file's format chunk, at least 40 bytes, zero-padded
     unsigned fmtBytes;
     uint8_t pcmFormat[40]; // the decoded output's extensible format record
-    WavMarker* markers;    // dropped when the sound is made: the sound keeps no markers yet
+    WavMarker* markers;    // handed to the sound as its markers when the sound is made
     unsigned markerCount;
     unsigned loopStart;
     unsigned loopEnd;

@@ -1,6 +1,7 @@
 #include "Smx/src/SmxSample.h"
 
 #include "Smx/src/SmxMemory.h"
+#include "Smx/src/SmxOpenThread.h"
 #include "Smx/src/SmxSystem.h"
 
 #include <cstring>
@@ -131,6 +132,7 @@ void Sample::forgetSystem() {
 }
 
 Result Sample::release(bool freeMemory) {
+    asyncForget(this); // a background open of it in progress ends first
     if (const Result refused = releasable(); refused != RESULT_OK) return refused;
     // The channels stop before the per-channel samples they read go.
     if (system) system->stopSound(this);

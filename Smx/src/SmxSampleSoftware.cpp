@@ -1,6 +1,7 @@
 #include "Smx/src/SmxSampleSoftware.h"
 
 #include "Smx/src/SmxMemory.h"
+#include "Smx/src/SmxOpenThread.h"
 
 #include <cstring>
 
@@ -183,6 +184,7 @@ Result SampleSoftware::setDataPointer(void* pointer) {
 }
 
 Result SampleSoftware::release(bool freeMemory) {
+    asyncForget(this); // a background open of it in progress ends first
     if (const Result refused = releasable(); refused != RESULT_OK) return refused;
     if (!system) return RESULT_NOT_STARTED;
     SMX_FREE(dataMemory);

@@ -1,4 +1,5 @@
 #include "Smx/src/SmxSound.h"
+#include "Smx/src/SmxOpenThread.h"
 
 #include "Smx/src/SmxCodec.h"
 #include "Smx/src/SmxLog.h"
@@ -57,6 +58,7 @@ void SoundI::forgetSystem() {
 }
 
 Result SoundI::release(bool freeMemory) {
+    asyncForget(this); // out of the open queue, after an open of it in progress
     if (const Result refused = releasable(); refused != RESULT_OK) return refused;
     soundFlags |= SOUNDFLAG_RELEASED;
     // Why: a channel still playing the sound would read it after it is freed.

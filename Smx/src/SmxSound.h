@@ -111,6 +111,7 @@ struct SoundI {
     FPcmSetPosition pcmSetPositionCallback = nullptr; // after each seek of the codec
     SoundI* callbackSound = nullptr;                  // first argument of the read callback
     int openState = OPEN_DONE;
+    struct AsyncRequest* asyncRequest = nullptr; // a background open's request (SmxOpenThread.h)
 
     SoundI() { groupLink.data = systemLink.data = this; }
     SoundI(const SoundI&) = delete;

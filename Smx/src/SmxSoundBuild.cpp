@@ -139,7 +139,8 @@ Result SystemI::createSample(unsigned mode, const WaveFormat* wave, Sample** out
             made = static_cast<Sample*>(device);
             hardwareSampleMade = true;
         } else {
-            SampleSoftware* software = nullptr;
+            // A background open's placeholder is filled in rather than replaced.
+            SampleSoftware* software = !split && *out ? (*out)->softwareSample() : nullptr;
             result = createSoftwareSample(this, mode, &one, &software, !filled);
             made = software;
         }
@@ -147,7 +148,7 @@ Result SystemI::createSample(unsigned mode, const WaveFormat* wave, Sample** out
         if (result == RESULT_OK && !split && !(mode & MODE_NO_NAME) && !GiveName(made, wave->name))
             result = RESULT_OUT_OF_MEMORY;
         if (result != RESULT_OK) {
-            if (made) made->release(true);
+            if (made && made != *out) made->release(true);
             if (parent) parent->release(parent != *out);
             return result;
         }
@@ -174,9 +175,16 @@ Result SystemI::createSample(unsigned mode, const WaveFormat* wave, Sample** out
 
 Result SystemI::buildSample(const void* name, Codec* codec, unsigned mode, CreateSoundInfo* info,
                             SoundI** out) {
+    Sample* placeholder = *out ? (*out)->asSample() : nullptr;
     *out = nullptr;
     File* file = codec->state.file;
     const int n = info && info->subsoundCount ? info->subsoundCount : codec->state.numSubsounds;
+    if (placeholder && n >= 1) {
+        // Why refused: a parent of sub-sounds is a plain sample, which the software placeholder is not.
+        logError("createSound: background opens of sounds with sub-sounds are not available");
+        codec->release();
+        return RESULT_UNSUPPORTED_OPERATION;
+    }
     Sample* parent = nullptr;
     if (n >= 1) {
         parent = memNew<Sample>(__FILE__, __LINE__, 0);
@@ -200,6 +208,12 @@ Result SystemI::buildSample(const void* name, Codec* codec, unsigned mode, Creat
     }
     // Releases what was built (with the codec, and so the file) and hands the failure back.
     auto fail = [&](Sample* sample, Result result) {
+        if (sample && sample == placeholder) {
+            // The placeholder stays for its open thread to mark; it gives up only the codec.
+            sample->codec = nullptr;
+            codec->release();
+            return result;
+        }
         if (sample && sample != parent) {
             if (parent) sample->codec = nullptr;
             sample->release(true);
@@ -234,7 +248,7 @@ Result SystemI::buildSample(const void* name, Codec* codec, unsigned mode, Creat
                                                  : RESULT_POINT_UNSUPPORTED;
             if (result != RESULT_OK) return fail(nullptr, result);
         }
-        sample = nullptr;
+        sample = placeholder;
         const bool load = !(mode & (MODE_FROM_MEMORY_IN_PLACE | MODE_PROBE_ONLY));
         // A described sound's codec reports every byte read without writing any (the caller's read
         // callback may fill them), so only a file's codec writes all the data it loads.

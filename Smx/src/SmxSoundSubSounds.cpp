@@ -1,4 +1,6 @@
 // SmxSoundSubSounds.cpp: a sound's sub-sounds and the play list that plays them in order.
+#include "Smx/src/SmxChannel.h"
+#include "Smx/src/SmxChannelReal.h"
 #include "Smx/src/SmxCodec.h"
 #include "Smx/src/SmxMemory.h"
 #include "Smx/src/SmxSound.h"
@@ -15,6 +17,31 @@ Result Mismatch(const SoundI* sound, bool stream, unsigned compressed, int forma
     if (sound->format != format || sound->channels != channels) return RESULT_BAD_FORMAT;
     if (!sound->isStream() && !(sound->mode & MODE_SOFTWARE_MIX)) return RESULT_NO_SOFTWARE_MIXER;
     return RESULT_OK;
+}
+
+// The channels playing a parent whose sub-sound at index changed length by delta: each voice loops over
+// the new whole, and one playing a later entry keeps its place in the sound by moving with the change.
+void FollowChange(SoundI* parent, int index, long long delta) {
+    SystemI* system = parent->system;
+    if (!system) return;
+    // Why the mixer's lock: it reads the voices' positions and loop ranges for every block.
+    if (system->dspLock) osCritEnter(system->dspLock);
+    for (ListNode* n = system->playingChannels.next; n != &system->playingChannels; n = n->next) {
+        ChannelI* channel = static_cast<ChannelI*>(n->data);
+        if (channel->currentSound() != parent) continue;
+        for (int i = 0; i < channel->voiceCount; ++i) {
+            ChannelReal* voice = channel->voices[i];
+            if (!voice) continue;
+            voice->length = parent->lengthPcm;
+            if (parent->loopLength > 0) voice->setLoopRange(0, parent->loopLength);
+            if (voice->playListEntry <= index || delta == 0) continue;
+            unsigned position = 0;
+            if (voice->getPosition(&position, UNIT_SAMPLES) != RESULT_OK) continue;
+            const long long moved = (long long)position + delta;
+            voice->setPosition(unsigned(moved < 0 ? 0 : moved), UNIT_SAMPLES);
+        }
+    }
+    if (system->dspLock) osCritLeave(system->dspLock);
 }
 
 } // namespace
@@ -55,6 +82,10 @@ Result SoundI::setSubSoundAt(int index, SoundI* sound) {
     loopStart = 0;
     loopLength = lengthPcm;
     if (lock) osCritLeave(lock);
+    if ((mode & MODE_SOFTWARE_MIX) && !isStream() && format >= SAMPLEFORMAT_INT8 &&
+        format <= SAMPLEFORMAT_FLOAT32)
+        FollowChange(this, index, (long long)newLength - (long long)oldLength);
+    if (isStream() && sound) soundFlags |= SOUNDFLAG_CHANGE_PENDING;
     return RESULT_OK;
 }
 

@@ -7,6 +7,7 @@
 #include "Smx/src/SmxDspConnection.h"
 #include "Smx/src/SmxList.h"
 #include "Smx/src/SmxMemory.h"
+#include "Smx/src/SmxReverb.h"
 #include "Smx/src/SmxReverbProperties.h"
 #include "Smx/src/SmxSpeakerLevelsPool.h"
 #include "Smx/src/SmxThread.h"
@@ -148,6 +149,10 @@ public:
     ListNode streamChannels;
     ListNode streamSounds;
     bool hardwareSampleMade = false; // an output made a sample of its own
+    // A stream's file buffer (in streamBufferUnit) and its decode buffer when the caller gives none.
+    unsigned streamBufferSize = 16384;
+    unsigned streamBufferUnit = UNIT_FILE_BYTES;
+    unsigned decodeBufferMs = 400;
 
     // The host's main thread: its disk reads skip the disk lock; sounds read from any other thread hold
     // streamReadLock for the read.
@@ -183,14 +188,12 @@ public:
     ListNode channelGroups;               // the groups made beside it
     SpeakerLevelsPool speakerLevelsPool;
 
-    // Reverb settings: the global reverb's four instances and the ambient reverb, each with the properties
-    // last given and the unit that renders it once one is needed; the ambient properties given for the
-    // blend of 3D reverbs, and whether that blend (the reverb mix) is active.
-    ReverbProperties reverbGlobal[REVERB_INSTANCES] = {reverbOffProperties(0), reverbOffProperties(1),
-                                                       reverbOffProperties(2), reverbOffProperties(3)};
-    DSPI* reverbGlobalUnits[REVERB_INSTANCES] = {};
-    ReverbProperties reverbAmbient = reverbOffProperties();
-    DSPI* reverbAmbientUnit = nullptr;
+    // Reverb settings: the global reverb (four instances) and the ambient reverb, each rendering through an
+    // SFX reverb unit once one is needed; the 3D reverb zones blended into the ambient reverb by update;
+    // the ambient properties given for that blend, and whether the blend (the reverb mix) is active.
+    ReverbI reverbGlobal;
+    ReverbI reverbAmbient;
+    ListNode reverbs3D;
     ReverbProperties ambientProperties = reverbOffProperties();
     bool ambientSet = false;
 
@@ -285,6 +288,11 @@ public:
     Result getAmbientReverb(ReverbProperties* properties) const;
     Result setReverbMixActive(bool active);
     Result getReverbMixActive(bool* active) const;
+    // The 3D reverbs of the mode (1 or 2).
+    int countReverbs3D(int mode) const;
+    // Weighs the active zones by their presence at listener 0: mode 1 zones take it as their level, mode 2
+    // zones blend (with the ambient properties filling any missing weight) into the ambient reverb.
+    Result update3DReverbs();
 
     // Stores the mode, sets outputChannels and places its speakers (RESULT_AFTER_INIT after init).
     Result setSpeakerMode(int mode);
@@ -330,11 +338,14 @@ public:
     void stopStreamThread();
 
     // A sound from a file name, memory (MODE_FROM_MEMORY*: name is the data) or a description; the sound
-    // joins the system's list of sounds. *sound is cleared once the arguments pass. Network names, streams
-    // and background opens answer RESULT_UNSUPPORTED_OPERATION.
+    // joins the system's list of sounds. *sound is cleared once the arguments pass. Network names answer
+    // RESULT_UNSUPPORTED_OPERATION.
     Result createSound(const void* name, unsigned mode, CreateSoundInfo* info, SoundI** sound);
+    // fromOpenThread: *sound is the placeholder a background open fills in.
     Result createSoundInternal(const void* name, unsigned mode, CreateSoundInfo* info, bool fromOpenThread,
                                SoundI** sound);
+    // MODE_ASYNC_OPEN: a placeholder in OPEN_QUEUED at once, opened by the open thread (SmxOpenThread.h).
+    Result createSoundInBackground(const void* name, unsigned mode, CreateSoundInfo* info, SoundI** sound);
     // The sample voices play, for a wave format: made by the output (device voices) or the software output,
     // split into mono samples when one voice takes fewer channels than the sound has. filled: the caller
     // writes all of a software sample's data, which is then not cleared first.
@@ -343,6 +354,9 @@ public:
     // MODE_PROBE_ONLY; on failure the codec (with the file) is released. name: the caller's memory of an
     // in-place sound.
     Result buildSample(const void* name, Codec* codec, unsigned mode, CreateSoundInfo* info, SoundI** sound);
+    // The stream (ring sample, stream voice, first fill, file double buffer) built from an accepted codec;
+    // on failure the stream or, before one exists, the codec is released (SmxStreamBuild.cpp).
+    Result buildStream(const void* name, Codec* codec, unsigned mode, CreateSoundInfo* info, SoundI** sound);
     // Closes an initialised system (its failure keeps the system), leaves the list of systems and frees it.
     Result release();
     // Links a sound into soundList.
@@ -363,8 +377,8 @@ public:
 
 private:
     Result buildUnit(const DSPDescriptor& description, DSPI** unit);
-    Result makeReverbUnit(const ReverbProperties& properties, bool force, DSPI** unit);
-    void releaseReverbUnits();
+    Result setSystemReverb(ReverbI* reverb, const ReverbProperties* properties, bool force, unsigned sendFlag);
+    void releaseReverbs();
     Result makeChannels();
     void freeChannelArray();
     Result updateVirtualVoices();

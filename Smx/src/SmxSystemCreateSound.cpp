@@ -6,8 +6,11 @@
 #include "Smx/src/SmxFile.h"
 #include "Smx/src/SmxLog.h"
 #include "Smx/src/SmxMetadata.h"
+#include "Smx/src/SmxOpenThread.h"
 #include "Smx/src/SmxPluginFactory.h"
 #include "Smx/src/SmxSample.h"
+#include "Smx/src/SmxSampleSoftware.h"
+#include "Smx/src/SmxStream.h"
 #include "Smx/src/SmxString.h"
 
 #include <cstring>
@@ -170,12 +173,7 @@ Result SystemI::createSound(const void* name, unsigned mode, CreateSoundInfo* in
     if ((mode & MODE_DEVICE_VOICES) && (mode & MODE_FROM_MEMORY_IN_PLACE) && !(mode & MODE_STREAMED))
         return RESULT_NO_SOFTWARE_MIXER;
     *sound = nullptr;
-    // Why refused: streams and opens in the background need the stream objects and the open thread,
-    // which this library does not have yet.
-    if (mode & (MODE_ASYNC_OPEN | MODE_STREAMED)) {
-        logError("createSound: streamed and background opens are not available (mode 0x%x)", mode);
-        return RESULT_UNSUPPORTED_OPERATION;
-    }
+    if (mode & MODE_ASYNC_OPEN) return createSoundInBackground(name, mode, info, sound);
     const Result result = createSoundInternal(name, mode, info, false, sound);
     if (*sound && info && info->initialSoundGroup)
         (*sound)->setGroup(static_cast<SoundGroupI*>(info->initialSoundGroup));
@@ -185,9 +183,11 @@ Result SystemI::createSound(const void* name, unsigned mode, CreateSoundInfo* in
 Result SystemI::createSoundInternal(const void* name, unsigned mode, CreateSoundInfo* info,
                                     bool fromOpenThread, SoundI** sound) {
     if (!sound) return RESULT_BAD_ARGUMENT;
+    // A background open fills in the placeholder createSound handed back.
+    SoundI* const placeholder = fromOpenThread ? *sound : nullptr;
     *sound = nullptr;
     if (checkCreateSoundInfo(info) != RESULT_OK) return RESULT_BAD_ARGUMENT;
-    if (mode & (MODE_ASYNC_OPEN | MODE_STREAMED)) return RESULT_UNSUPPORTED_OPERATION;
+    if ((mode & MODE_ASYNC_OPEN) && !placeholder) return RESULT_BAD_ARGUMENT;
     if (!pluginFactory) return RESULT_NOT_STARTED;
 
     if (mode & MODE_KEEP_COMPRESSED) mode &= ~MODE_DECODE_WHOLE;
@@ -225,8 +225,9 @@ Result SystemI::createSoundInternal(const void* name, unsigned mode, CreateSound
         if (result == RESULT_BAD_FORMAT) logError("createSound: no codec accepts the data");
         return result;
     }
-    SoundI* made = nullptr;
-    result = buildSample(name, codec, mode, info, &made);
+    SoundI* made = placeholder;
+    result = (mode & MODE_STREAMED) ? buildStream(name, codec, mode, info, &made)
+                                    : buildSample(name, codec, mode, info, &made);
     if (result != RESULT_OK) return result;
 
     addSound(made);
@@ -235,6 +236,30 @@ Result SystemI::createSoundInternal(const void* name, unsigned mode, CreateSound
         NameFromPath(name, (mode & MODE_WIDE_NAME) != 0, made->name.get());
     if (!fromOpenThread) made->openState = OPEN_DONE;
     *sound = made;
+    return RESULT_OK;
+}
+
+Result SystemI::createSoundInBackground(const void* name, unsigned mode, CreateSoundInfo* info,
+                                        SoundI** sound) {
+    if (checkCreateSoundInfo(info) != RESULT_OK) return RESULT_BAD_ARGUMENT;
+    SoundI* placeholder = nullptr;
+    if (mode & MODE_STREAMED)
+        placeholder = memNew<Stream>(__FILE__, __LINE__, 0);
+    else
+        placeholder = memNew<SampleSoftware>(__FILE__, __LINE__, 0);
+    if (!placeholder) return RESULT_OUT_OF_MEMORY;
+    placeholder->system = this;
+    addSound(placeholder);
+    const Result result = asyncQueue(placeholder, name, mode, info);
+    if (result != RESULT_OK) {
+        logError("createSound: the background open could not be queued (result %d)", result);
+        placeholder->openState = OPEN_FAILED;
+        placeholder->release(true);
+        return result;
+    }
+    if (info && info->initialSoundGroup)
+        placeholder->setGroup(static_cast<SoundGroupI*>(info->initialSoundGroup));
+    *sound = placeholder;
     return RESULT_OK;
 }
 

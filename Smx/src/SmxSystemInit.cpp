@@ -14,12 +14,14 @@
 #include "Smx/src/SmxDspReverb.h"
 #include "Smx/src/SmxFilter.h"
 #include "Smx/src/SmxLog.h"
+#include "Smx/src/SmxOpenThread.h"
 #include "Smx/src/SmxOutputNoSound.h"
 #include "Smx/src/SmxOutputVoices.h"
 #include "Smx/src/SmxOutputOpenAl.h"
 #include "Smx/src/SmxOutputWasapi.h"
 #include "Smx/src/SmxOutputWavWriter.h"
 #include "Smx/src/SmxPluginFactory.h"
+#include "Smx/src/SmxSfxReverb.h"
 #include "Smx/src/SmxSound.h"
 #include "Smx/src/SmxSoundCard.h"
 #include "Smx/src/SmxString.h"
@@ -111,6 +113,8 @@ Result SystemI::createPluginFactory() {
         if (result == RESULT_OK) result = factory->registerCodec(d, nullptr);
     for (const DSPDescriptor* d : effects)
         if (result == RESULT_OK) result = factory->registerDSP(d, nullptr);
+    // The room reverb the reverb settings render through.
+    if (result == RESULT_OK) result = factory->registerDSP(dspSfxReverbDescriptor(), nullptr);
     if (result != RESULT_OK) {
         factory->release();
         return result;
@@ -342,6 +346,8 @@ Result SystemI::init(int maxChannels, unsigned flags, void* driverData) {
     if (result == RESULT_OK) result = startStreamThread();
     if (result == RESULT_OK) result = initFiles();
     // The off set needs no unit; the units come with the first properties that are not off.
+    if (result == RESULT_OK) result = reverbGlobal.init(this, false, 0, true);
+    if (result == RESULT_OK) result = reverbAmbient.init(this, false, 0, true);
     const ReverbProperties off = reverbOffProperties();
     if (result == RESULT_OK) result = setReverbProperties(&off, false);
     if (result == RESULT_OK) result = setReverbAmbientProperties(&off, false);
@@ -388,7 +394,10 @@ Result SystemI::closeInternal(bool keep) {
     if (!keep && channels)
         for (int i = 0; i < channelCount; ++i)
             channels[i].stop({true, true, true, true, true, true, false, false});
-    if (!keep && initialized && globals()->initializedSystems == 1) result = shutdownFiles();
+    if (!keep && initialized && globals()->initializedSystems == 1) {
+        asyncReleaseAll(); // before the files its opens read go
+        result = shutdownFiles();
+    }
     if (result != RESULT_OK) return result;
     if (!keep && output) {
         const OutputDescriptor& d = output->descriptor;
@@ -409,9 +418,8 @@ Result SystemI::closeInternal(bool keep) {
         masterSoundGroup = nullptr;
     }
     m_madeMasterSoundGroup = false;
+    if (!keep) releaseReverbs(); // the units go before the group target they feed
     if (!keep && output) {
-        ambientSet = false;
-        releaseReverbUnits();
         if (groupTarget) groupTarget->release(true);
         if (dspHead) dspHead->release(true);
         groupTarget = dspHead = nullptr;

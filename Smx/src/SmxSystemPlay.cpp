@@ -8,6 +8,7 @@
 #include "Smx/src/SmxChannelPool.h"
 #include "Smx/src/SmxOutputVoices.h"
 #include "Smx/src/SmxSample.h"
+#include "Smx/src/SmxStream.h"
 #include "Smx/src/SmxSystemList.h"
 
 #include <algorithm>
@@ -33,8 +34,13 @@ ChannelI* ChannelOf(ListNode* node) {
 
 // Per-channel samples a sound needs a voice each for; at least 1.
 int VoicesNeeded(SoundI* sound) {
-    const Sample* split = sound->asSample();
+    const Sample* split = sound->isStream() ? static_cast<Stream*>(sound)->ringSample : sound->asSample();
     return split && split->sampleCount > 0 ? std::min(split->sampleCount, CHANNEL_MAX_VOICES) : 1;
+}
+
+bool IsEmulatedVoice(const ChannelReal* voice) {
+    bool emulated = false;
+    return voice && voice->isVirtual(&emulated) == RESULT_OK && emulated;
 }
 
 bool IsEmulated(const ChannelI* channel) {
@@ -164,10 +170,22 @@ Result SystemI::findChannel(int index, SoundI* sound, ChannelI** out) {
         needed = 1;
     }
     std::fill(std::begin(channel->voices), std::end(channel->voices), nullptr);
-    channel->voiceCount = needed;
-    for (int i = 0; i < needed; ++i) {
-        channel->voices[i] = voices[i];
-        voices[i]->subVoiceCount = 1;
+    ChannelStream* streamVoice = sound->isStream() ? static_cast<Stream*>(sound)->streamChannel : nullptr;
+    if (streamVoice && !IsEmulatedVoice(voices[0])) {
+        // The stream voice drives the real voices, which loop over its ring.
+        channel->voiceCount = 1;
+        channel->voices[0] = streamVoice;
+        streamVoice->subVoiceCount = needed;
+        for (int i = 0; i < needed; ++i) {
+            streamVoice->subVoices[i] = voices[i];
+            voices[i]->subVoiceCount = 1;
+        }
+    } else {
+        channel->voiceCount = needed;
+        for (int i = 0; i < needed; ++i) {
+            channel->voices[i] = voices[i];
+            voices[i]->subVoiceCount = 1;
+        }
     }
     if (IsEmulated(channel)) channel->flags |= CHANNEL_FLAG_VIRTUAL_BEFORE_START;
     *out = channel;

@@ -1,63 +1,60 @@
-// SmxSystemReverb.cpp: the system's reverb settings: the global reverb's instances, the ambient reverb and
-// the ambient properties of the reverb mix.
+// SmxSystemReverb.cpp: the system's reverb settings: the global reverb's instances, the ambient reverb,
+// the ambient properties of the reverb mix and the blend of 3D reverb zones into the ambient reverb.
 #include "Smx/src/SmxSystem.h"
 
+#include "Smx/src/SmxChannel.h"
 #include "Smx/src/SmxDsp.h"
 
 namespace Smx {
 
-Result SystemI::makeReverbUnit(const ReverbProperties& properties, bool force, DSPI** unit) {
-    if (*unit || (!force && properties.environment == -1)) return RESULT_OK;
-    DSPI* made = nullptr;
-    Result r = createDSPByType(DSPTYPE_SFXREVERB, &made);
-    if (r != RESULT_OK) return r;
-    if (!groupTarget) {
-        made->release(true);
-        return RESULT_NOT_STARTED;
+namespace {
+
+// The channel reverb record's flag naming each instance of the global reverb.
+constexpr unsigned INSTANCE_SEND_FLAGS[REVERB_INSTANCES] = {0x8, 0x10, 0x20, 0x40};
+
+} // namespace
+
+Result SystemI::setSystemReverb(ReverbI* reverb, const ReverbProperties* properties, bool force,
+                                unsigned sendFlag) {
+    const int instance = properties->instance;
+    DSPI*& unit = reverb->instances[instance].unit;
+    if (!unit && (force || properties->environment != -1)) {
+        if (const Result r = reverb->createInstance(instance); r != RESULT_OK) return r;
+        if (!groupTarget) return RESULT_NOT_STARTED;
+        if (const Result r = groupTarget->addInput(unit, nullptr); r != RESULT_OK) return r;
+        reverb->level = 1.0f;
+        // Playing channels start from a cleared send to the new unit; their next reverb mix connects them.
+        ChannelReverbProperties cleared = {};
+        cleared.flags = sendFlag;
+        unit->setFlag(DSP_FLAG_ACTIVE);
+        for (ListNode* n = playingChannels.next; n != &playingChannels; n = n->next)
+            static_cast<ChannelI*>(n->data)->setReverbMix(&cleared);
     }
-    if ((r = groupTarget->addInput(made, nullptr)) != RESULT_OK) {
-        made->release(true);
-        return r;
-    }
-    made->setFlag(DSP_FLAG_ACTIVE);
-    *unit = made;
-    return RESULT_OK;
+    return reverb->setProperties(properties);
 }
 
-void SystemI::releaseReverbUnits() {
-    for (DSPI*& unit : reverbGlobalUnits) {
-        if (unit) unit->release(true);
-        unit = nullptr;
-    }
-    if (reverbAmbientUnit) reverbAmbientUnit->release(true);
-    reverbAmbientUnit = nullptr;
+void SystemI::releaseReverbs() {
+    ambientSet = false;
+    while (!reverbs3D.empty()) static_cast<ReverbI*>(reverbs3D.next->data)->release(true);
+    reverbAmbient.release(false);
+    reverbGlobal.release(false);
 }
 
 Result SystemI::setReverbProperties(const ReverbProperties* properties, bool force) {
     if (!properties) return RESULT_BAD_ARGUMENT;
     const int instance = properties->instance;
     if (instance < 0 || instance >= REVERB_INSTANCES) return RESULT_BAD_REVERB_SLOT;
-    const Result r = makeReverbUnit(*properties, force, &reverbGlobalUnits[instance]);
-    if (r != RESULT_OK) return r;
-    reverbGlobal[instance] = *properties;
-    return RESULT_OK;
+    return setSystemReverb(&reverbGlobal, properties, force, INSTANCE_SEND_FLAGS[instance]);
 }
 
 Result SystemI::getReverbProperties(ReverbProperties* properties) const {
-    if (!properties) return RESULT_BAD_ARGUMENT;
-    const int instance = properties->instance;
-    if (instance < 0 || instance >= REVERB_INSTANCES) return RESULT_BAD_REVERB_SLOT;
-    *properties = reverbGlobal[instance];
-    return RESULT_OK;
+    return reverbGlobal.getProperties(properties);
 }
 
 Result SystemI::setReverbAmbientProperties(const ReverbProperties* properties, bool force) {
     if (!properties) return RESULT_BAD_ARGUMENT;
     if (properties->instance != 0) return RESULT_BAD_REVERB_SLOT; // the ambient reverb has one instance
-    const Result r = makeReverbUnit(*properties, force, &reverbAmbientUnit);
-    if (r != RESULT_OK) return r;
-    reverbAmbient = *properties;
-    return RESULT_OK;
+    return setSystemReverb(&reverbAmbient, properties, force, 0);
 }
 
 Result SystemI::setAmbientReverb(const ReverbProperties* properties) {
@@ -81,6 +78,45 @@ Result SystemI::setReverbMixActive(bool active) {
 Result SystemI::getReverbMixActive(bool* active) const {
     if (active) *active = ambientSet;
     return RESULT_OK;
+}
+
+int SystemI::countReverbs3D(int mode) const {
+    int count = 0;
+    for (const ListNode* n = reverbs3D.next; n != &reverbs3D; n = n->next)
+        if (static_cast<const ReverbI*>(n->data)->mode == mode) ++count;
+    return count;
+}
+
+Result SystemI::update3DReverbs() {
+    float accumulator[REVERB_ACCUMULATOR_FLOATS] = {};
+    float total = 0.0f;
+    for (ListNode* n = reverbs3D.next; n != &reverbs3D; n = n->next) {
+        ReverbI* zone = static_cast<ReverbI*>(n->data);
+        if (!zone->active) continue;
+        float direct = 0.0f, weight = 0.0f;
+        zone->getPresence(listeners[0].position, &direct, &weight);
+        // No geometry blocks anything yet, so the occlusion between listener and zone is 0.
+        if (zone->mode == 1 && zone->level != direct) zone->level = direct;
+        if (zone->mode == 2 && weight >= 0.001f) {
+            ReverbI::accumulate(accumulator, zone->instances[0].properties, weight);
+            total += weight;
+        }
+    }
+    if (!ambientSet) return RESULT_OK;
+    if (total < 1.0f) {
+        ReverbProperties ambient = ambientProperties;
+        if (ambient.environment == -1) {
+            // An off room fills the missing weight with silence: only its room level counts.
+            ambient.room = -10000;
+            ReverbI::accumulateRoom(accumulator, ambient, 1.0f - total);
+        } else {
+            ReverbI::accumulate(accumulator, ambient, 1.0f - total);
+        }
+        total = 1.0f;
+    }
+    ReverbProperties blended;
+    ReverbI::finish(&blended, accumulator, 1.0f / total);
+    return setReverbAmbientProperties(&blended, true);
 }
 
 } // namespace Smx

@@ -52,6 +52,7 @@ Result SystemI::update() {
     lastUpdateTime = now;
 
     Result result = RESULT_OK;
+    if ((result = update3DReverbs()) != RESULT_OK) return result;
     if ((result = updateChannels(int(elapsed))) != RESULT_OK) return result;
     if ((result = updateSoundGroups(elapsed)) != RESULT_OK) return result;
     if (!softwareOutput) {
