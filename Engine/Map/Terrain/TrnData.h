@@ -138,6 +138,19 @@ struct TrnChunkMgr {
     TrnChunk* reusable = nullptr; // most recently destroyed first
 };
 
+// The light, shine and tile-texture settings that map data hands to the terrain's texturing.
+struct TrnTexParams {
+    unsigned viewRadius = 0; // chunks
+    float ambientLevel = TRN_DEFAULT_AMBIENT;
+    float diffuseLevel = TRN_DEFAULT_DIFFUSE;
+    float lightAngle = TRN_DEFAULT_LIGHT_ANGLE;
+    uint16_t shadowColor565 = 0;
+    float shineNormalScale = 1, shineHeight = 0, shineScale = 0, shineStrength = 0;
+    TArray<wchar> shineTexture;  // zero-terminated; empty for none
+    TArray<wchar> tileTextures;  // zero-terminated names, one after another
+    unsigned tileTextureCount = 0;
+};
+
 struct TrnTerrain {
     uint32_t type;
     TrnDims dims;
@@ -146,6 +159,7 @@ struct TrnTerrain {
     MathRect mapRect;
     TrnMapMgr mapMgr;
     TrnChunkMgr chunkMgr;
+    TrnTexParams tex;
 };
 
 // The map's cell dimensions and world rectangle: sides rounded to whole cells, 0 taken as 64, others rounded
