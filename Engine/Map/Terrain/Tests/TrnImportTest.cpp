@@ -4,6 +4,7 @@
 #include "Engine/Map/Terrain/TrnCodec.h"
 #include "Engine/Map/Terrain/TrnData.h"
 #include "Engine/Map/Terrain/TrnImport.h"
+#include "Engine/Map/Terrain/TrnLight.h"
 #include "Tools/Terrain/TwTerrain.h"
 
 #include <gtest/gtest.h>
@@ -320,5 +321,27 @@ TEST(TrnImport, DamagedPayloadsNeverAssert) {
         std::vector<uint8_t> data = stripped;
         data[at] ^= 0x5A;
         tryBloat(data);
+    }
+}
+
+TEST(TrnIntensity, SlopesFacingAndAwayFromTheSun) {
+    // The left block flat, the right one falling by slope per unit of x (heights grow downwards), in block
+    // order; the sun at byte 113's angle, from +x.
+    struct Case {
+        float slope;
+        int expect; // at an inner vertex of the right block
+    };
+    const Case cases[] = {{0.0f, 251}, {0.5f, 167}, {1.0f, 0}, {-1.0f, 255}};
+    const float angle = 113 * 282.74334716796875f / 45720.0f;
+    for (const Case& c : cases) {
+        std::vector<float> heights(64 * 32);
+        for (unsigned i = 0; i < 1024; ++i) heights[1024 + i] = c.slope * 96.0f * (float)(32 + i % 32);
+        TArray<uint8_t> out;
+        out.Add(0xEE); // appended after what is there
+        TrnComputeIntensity(64, 32, {cosf(angle), 0, sinf(angle)}, heights.data(), &out);
+        ASSERT_EQ(out.Count(), 1u + 64 * 32);
+        EXPECT_EQ(out[0], 0xEE);
+        EXPECT_EQ(out[1 + 10 * 32 + 10], 251) << c.slope;
+        EXPECT_NEAR(out[1 + 1024 + 10 * 32 + 10], c.expect, 1) << c.slope;
     }
 }
