@@ -84,7 +84,11 @@ struct TrnMapMgr {
     TrnDims markDims = {};
     TArray<uint8_t> marks; // 2 bits per cell, dims.x / 4 bytes per row
 
-    unsigned GetTileCount() const { return tileKinds.Count(); }
+    // Both tables hold one entry per tile; map data may give them different counts, so a lookup stays
+    // within the shorter one.
+    unsigned GetTileCount() const {
+        return tileKinds.Count() < tileTypes.Count() ? tileKinds.Count() : tileTypes.Count();
+    }
 };
 
 enum : uint32_t {

@@ -81,6 +81,28 @@ TEST(TrnData, NewTerrainContents) {
     TrnFree(t);
 }
 
+TEST(TrnData, TileLookupsStayWithinBothTables) {
+    TrnTerrain* t = TrnCreate(Rect(32, 32), 0);
+    ASSERT_TRUE(t);
+    const uint8_t kinds[3] = {0, 1, 2};
+    const uint32_t types[2] = {7, 9};
+    TrnMapSetTileKinds(t, 3, kinds);
+    TrnMapSetTileTypes(t, 2, types);
+    unsigned count = 0;
+    TrnMapGetTileTypes(t, &count);
+    EXPECT_EQ(count, 2u);
+    struct Case {
+        uint8_t tileId;
+        unsigned type;
+    };
+    const Case cases[] = {{0, 7}, {1, 9}, {2, 0}, {255, 0}}; // ids past either table read as type 0
+    for (const Case& c : cases) {
+        t->mapMgr.tileIds.At(3, 4) = c.tileId;
+        EXPECT_EQ(TrnMapGetTileType(t, {3, 4}), c.type) << (int)c.tileId;
+    }
+    TrnFree(t);
+}
+
 TEST(TrnData, ShadowsStartAllClear) {
     TrnTerrain* t = TrnCreate(Rect(64, 64), 0);
     ASSERT_TRUE(t);
