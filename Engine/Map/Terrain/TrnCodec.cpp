@@ -132,12 +132,16 @@ unsigned TrnHuffmanDecode(const TrnHuffman* table, TrnBitReader* reader) {
         TrnBitSkip(reader, fast.length);
         return fast.symbol;
     }
-    TrnBitSkip(reader, 8);
+    // Longer codes: one look at the next 18 bits, then the prefix of each length in turn.
+    const uint32_t bits = TrnBitPeek(reader, TRN_HUFF_MAX_LENGTH);
     for (unsigned len = 9; len <= TRN_HUFF_MAX_LENGTH; ++len) {
-        v = 2 * v + (int32_t)TrnBitRead(reader, 1);
-        if (table->lastCode[len] != -1 && v <= table->lastCode[len])
+        v = (int32_t)(bits >> (TRN_HUFF_MAX_LENGTH - len));
+        if (table->lastCode[len] != -1 && v <= table->lastCode[len]) {
+            TrnBitSkip(reader, len);
             return table->symbols[table->firstIndex[len] + (unsigned)(v - table->firstCode[len])];
+        }
     }
+    TrnBitSkip(reader, TRN_HUFF_MAX_LENGTH);
     return 0;
 }
 
