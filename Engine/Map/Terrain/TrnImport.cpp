@@ -338,21 +338,21 @@ unsigned ImportShadows(ImportState& s) {
     if (size < 4ull * chunks) return 0;
     const uint32_t maxBytes = size - 4 * chunks;
     store.m_shadowData.SetAlloc(maxBytes, 0);
+    std::vector<uint32_t> offsets(chunks); // the data pointers once the codes stop moving
     for (unsigned i = 0; i < chunks; ++i) {
         if (!s.in.Has(4)) return 0;
         const uint32_t n = s.in.U32();
         if (!s.in.Has((uint64_t)n + TRN_SHADOW_MASK_BYTES)) return 0;
         if ((uint64_t)store.m_shadowData.Count() + n > maxBytes) return 0;
         store.records[i].length = n;
-        store.records[i].data = (const uint8_t*)(uintptr_t)store.m_shadowData.Count(); // an offset until the end
+        offsets[i] = store.m_shadowData.Count();
         store.m_shadowData.Add(s.in.at, n);
         s.in.at += n;
         memcpy(store.records[i].mask, s.in.at, TRN_SHADOW_MASK_BYTES);
         s.in.at += TRN_SHADOW_MASK_BYTES;
     }
     for (unsigned i = 0; i < chunks; ++i)
-        store.records[i].data = store.m_shadowData.Ptr() ? store.m_shadowData.Ptr() + (uintptr_t)store.records[i].data
-                                                          : nullptr;
+        store.records[i].data = store.m_shadowData.Ptr() ? store.m_shadowData.Ptr() + offsets[i] : nullptr;
     return 1;
 }
 
