@@ -292,3 +292,25 @@ TEST_F(MapVisDebugTest, BoxesAroundTheCamera) {
     EXPECT_TRUE(byCell.count({340 + 15, row + 15}));
     EXPECT_FALSE(byCell.count({340 + 16, row}));
 }
+
+TEST_F(MapVisDebugTest, TextureBytesAndColoursComeFromTheTerrain) {
+    MakeMap(Plateau, Parity, {0x1111, 0x2222});
+    unsigned count = 0;
+    const uint16_t* colors = MapGetTerrainColors(&count);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(colors[1], 0x2222);
+    // Rectangles inside one block and across block edges in both axes, up to the last row of bytes.
+    const struct {
+        unsigned x0, y0, x1, y1;
+    } cases[] = {{3, 4, 9, 6}, {30, 60, 70, 100}, {0, 690, 97, 710}, {1250, 1270, 1281, 1281}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x0);
+        std::vector<uint8_t> bytes((size_t)(c.x1 - c.x0) * (c.y1 - c.y0), 0xEE);
+        MapGetTerrainTexBytes(c.x0, c.y0, c.x1, c.y1, bytes.data());
+        unsigned wrong = 0;
+        for (unsigned y = c.y0; y < c.y1; ++y)
+            for (unsigned x = c.x0; x < c.x1; ++x)
+                wrong += bytes[(size_t)(y - c.y0) * (c.x1 - c.x0) + (x - c.x0)] != Parity(x, y);
+        EXPECT_EQ(wrong, 0u);
+    }
+}
