@@ -168,6 +168,7 @@ unsigned MapLoad(const wchar* fileName, uint32_t loadValue, FMsProgress callback
 
 void MapUnload() {
     SndStopAll(500);
+    MapVisDebugDestroy();
     if (MapContext* map = MapGetContext()) MapDataDestroy(map);
     PropSetSlot(PROP_SLOT_MAP, nullptr);
 }
@@ -282,4 +283,33 @@ void MapGetTerrainHeights(unsigned x0, unsigned y0, unsigned x1, unsigned y1, fl
             memcpy(heights + (y - y0) * width + (x - x0), iter.cell, sizeof(float) * run);
             x += run;
         }
+}
+
+void MapGetTerrainTexBytes(unsigned x0, unsigned y0, unsigned x1, unsigned y1, uint8_t* bytes) {
+    MapContext* map = Current();
+    const unsigned width = x1 - x0;
+    if (!map->terrain) {
+        memset(bytes, 0, (size_t)width * (y1 - y0));
+        return;
+    }
+    GridBlockIter iter;
+    TrnTextureIter(&iter, map->terrain, x0, y0, x1, y1);
+    for (unsigned y = y0; y < y1; ++y)
+        for (unsigned x = x0; x < x1;) {
+            GridBlockIterBeginBytes(&iter, x, y);
+            // Why: as for the heights, a restarted iterator's run is never copied past the rectangle.
+            const unsigned run = iter.run < x1 - x ? iter.run : x1 - x;
+            ASSERT(run);
+            memcpy(bytes + (size_t)(y - y0) * width + (x - x0), iter.cell, run);
+            x += run;
+        }
+}
+
+const uint16_t* MapGetTerrainColors(unsigned* count) {
+    MapContext* map = Current();
+    if (!map->terrain) {
+        *count = 0;
+        return nullptr;
+    }
+    return TrnGetColorTable(map->terrain, count);
 }

@@ -254,6 +254,13 @@ unsigned MapBloatToBuffer(uint32_t fileId, unsigned bytes, const void* data, TAr
 // row order into heights ((x1 - x0) x (y1 - y0) floats); zeros without a terrain. Requires a map.
 void MapGetTerrainHeights(unsigned x0, unsigned y0, unsigned x1, unsigned y1, float* heights);
 
+// The terrain's per-cell texture bytes for the cell rectangle x0, y0 to x1, y1 (exclusive), in row order into
+// bytes ((x1 - x0) x (y1 - y0)); zeros without a terrain. Requires a map.
+void MapGetTerrainTexBytes(unsigned x0, unsigned y0, unsigned x1, unsigned y1, uint8_t* bytes);
+// The terrain's RGB 565 colour of each texture byte, count entries; null (count 0) without a terrain or
+// while the terrain has no textures. Requires a map.
+const uint16_t* MapGetTerrainColors(unsigned* count);
+
 // ---- Visibility grid -----------------------------------------------------------------------------------
 // Which cells of a 400 x 400 window of 192-unit cells around the camera (25 x 25 chunks, the camera's chunk
 // at 12) the camera can see: rays cast over the terrain's height ranges, clipped to the view frustum, kept
@@ -281,3 +288,13 @@ void MapToggleVisData();
 // The first word of a level's bitmap (((400 >> level) + 31) >> 5 words a row); end (may be null) receives
 // its end.
 const uint32_t* MapVisGetLevel(unsigned visType, unsigned level, const uint32_t** end);
+
+// The grid's debug display, while the map's debug display preference is 1. MapVisDebugUpdate (after
+// MapVisUpdate; requires a map) redraws a 256 x 256 picture of the window's first 512 x 512 terrain cells
+// (terrain colours, water where the terrain lies at or below the threshold, hidden cells darkened) and the
+// wireframe boxes of the 32 x 32 cells around the camera (green seen, red hidden, blue the camera's).
+void MapVisDebugUpdate();
+// Append the picture's or the boxes' model to models (not referenced), when MapVisDebugUpdate made it.
+void MapVisDebugAddImage(TArray<HGrModel>* models);
+void MapVisDebugAddLines(TArray<HGrModel>* models);
+void MapVisDebugDestroy(); // map unload: the picture's and the boxes' models are closed

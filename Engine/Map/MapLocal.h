@@ -41,3 +41,17 @@ extern unsigned (*g_mapIsPlayback)();
 // camera; tests replace it.
 extern void (*g_mapVisFrustum)(const MathVec2& gridStep, const GrCullRange& rows, GrCullSpan* rowSpans,
                                GrCullBounds* bounds);
+
+// What the visibility grid's debug picture reads of the last MapVisUpdate (valid is false before the first).
+constexpr unsigned MAP_VIS_GRID_STRIDE = 416; // height-range entries a window row
+struct MapVisDebugSource {
+    bool valid;
+    int x0, y0, x1, y1;       // the window clipped to the terrain, in terrain cells (x1, y1 exclusive)
+    int originX, originY;     // the window's first terrain cell (may be negative)
+    float worldX, worldY;     // the window's world corner on the map's x0 and y1 sides
+    float thresholdZ;         // of the last ray cast
+    int cameraX, cameraY;     // the camera's window cell
+    const uint32_t* rays;     // ray bitmap 0: MAP_CX_DWORDS words a row
+    const MapVisCell* ranges; // height ranges: MAP_VIS_GRID_STRIDE entries a row
+};
+void MapVisGetDebugSource(MapVisDebugSource* source);

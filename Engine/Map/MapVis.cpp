@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -21,6 +22,8 @@ constexpr unsigned HIDDEN_NEAR_STEPS = 10; // a second ray where the first is hi
 struct Range {
     float top, bottom;
 };
+static_assert(sizeof(Range) == sizeof(MapVisCell) && offsetof(Range, bottom) == offsetof(MapVisCell, bottom));
+static_assert(GRID_STRIDE == MAP_VIS_GRID_STRIDE);
 
 struct CacheSlot {
     MapVisCell cells[MAP_VIS_CHUNK_CELLS];
@@ -43,6 +46,7 @@ struct VisState {
     float stopZ = 0;
     int cameraX = -1, cameraY = -1;
     int originX = 0, originY = 0;
+    float worldX = 0, worldY = 0; // the window's world corner: x0 side, y1 side
     bool originValid = false;
     IntRect intersection = {};
     uint32_t rays[MAP_VIS_TYPES][MAP_CY * MAP_CX_DWORDS];
@@ -327,6 +331,25 @@ const uint32_t* MapVisGetLevel(unsigned visType, unsigned level, const uint32_t*
     return bits.Ptr();
 }
 
+void MapVisGetDebugSource(MapVisDebugSource* source) {
+    const VisState& s = State();
+    const IntRect& in = s.intersection;
+    source->valid = s.originValid;
+    source->x0 = in.x0;
+    source->y0 = in.y0;
+    source->x1 = in.x1;
+    source->y1 = in.y1;
+    source->originX = s.originX;
+    source->originY = s.originY;
+    source->worldX = s.worldX;
+    source->worldY = s.worldY;
+    source->thresholdZ = s.thresholdZ;
+    source->cameraX = s.cameraX;
+    source->cameraY = s.cameraY;
+    source->rays = s.rays[0];
+    source->ranges = reinterpret_cast<const MapVisCell*>(s.grid);
+}
+
 void MapVisUpdate(float x, float y, float z, float thresholdZ, int* changed, int* belowVisible) {
     VisState& s = State();
     const MapContext* map = MapGetContext();
@@ -369,6 +392,8 @@ void MapVisUpdate(float x, float y, float z, float thresholdZ, int* changed, int
         *changed = 1;
         CastRays(s);
     }
+    s.worldX = wx;
+    s.worldY = wy;
     const int top = (int)lroundf(wy / VIS_CELL);
     g_mapVisFrustum({VIS_CELL, VIS_CELL}, {top - (int)MAP_CY, top}, s.spans, nullptr);
     BuildLevels(s, (int)lroundf(wx / VIS_CELL));

@@ -39,5 +39,14 @@ void TrnSetLodScale(TrnTerrain* terrain, float scale);      // at least 0.1; ter
 void TrnHeightIter(GridBlockIter* iter, const TrnTerrain* terrain, unsigned x0, unsigned y0, unsigned x1,
                    unsigned y1);
 
+// Sets iter over the terrain's per-cell texture bytes (1-byte cells in blocks of 32 x 32) for the cell
+// rectangle x0, y0 to x1, y1 (exclusive; within the terrain's vertices, asserted) and positions it at
+// (x0, y0); stepped with GridBlockIterBeginBytes.
+void TrnTextureIter(GridBlockIter* iter, const TrnTerrain* terrain, unsigned x0, unsigned y0, unsigned x1,
+                    unsigned y1);
+// The RGB 565 colour of each texture byte (count entries), or null with count 0 while the terrain has no
+// textures.
+const uint16_t* TrnGetColorTable(const TrnTerrain* terrain, unsigned* count);
+
 // Fills a terrain-texture container (type 7) from 256 x 256 pixels of 32-bit ARGB, rows from the top.
 void TrnTexFileFill(HRiff riff, const uint32_t* pixels);

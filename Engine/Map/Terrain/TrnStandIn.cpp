@@ -67,5 +67,25 @@ void TrnHeightIter(GridBlockIter* iter, const TrnTerrain*, unsigned x0, unsigned
     GridBlockIterBegin(iter, x0, y0);
 }
 
+// No textures: every cell reads texture 0 and there is no colour for it, so pictures of the terrain leave
+// its colours out.
+void TrnTextureIter(GridBlockIter* iter, const TrnTerrain*, unsigned x0, unsigned y0, unsigned x1,
+                    unsigned y1) {
+    static uint8_t s_zeros[GRID_BLOCK_CELLS * GRID_BLOCK_CELLS];
+    static GridBlocks s_none = {1, {}};
+    if (!s_none.blocks.Count()) s_none.blocks.Add(s_zeros);
+    iter->grid = &s_none;
+    iter->x0 = x0;
+    iter->y0 = y0;
+    iter->x1 = x1;
+    iter->y1 = y1;
+    GridBlockIterBeginBytes(iter, x0, y0);
+}
+
+const uint16_t* TrnGetColorTable(const TrnTerrain*, unsigned* count) {
+    *count = 0;
+    return nullptr;
+}
+
 // The terrain's texture chunks come with the terrain; until then the container stays empty.
 void TrnTexFileFill(HRiff, const uint32_t*) {}

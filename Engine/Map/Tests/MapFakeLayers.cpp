@@ -87,6 +87,49 @@ void TrnHeightIter(GridBlockIter* iter, const TrnTerrain*, unsigned x0, unsigned
     GridBlockIterBegin(iter, x0, y0);
 }
 
+static std::vector<uint8_t> s_textureStore;
+static GridBlocks s_textures = {0, {}};
+static unsigned s_textureCells[2];
+static std::vector<uint16_t> s_colors;
+
+void MapFakeSetTextures(unsigned cellsX, unsigned cellsY, FMapFakeTexture texture,
+                        std::vector<uint16_t> colors) {
+    const unsigned bx = (cellsX + GRID_BLOCK_CELLS - 1) / GRID_BLOCK_CELLS;
+    const unsigned by = (cellsY + GRID_BLOCK_CELLS - 1) / GRID_BLOCK_CELLS;
+    const unsigned blockCells = GRID_BLOCK_CELLS * GRID_BLOCK_CELLS;
+    s_textureStore.assign((size_t)bx * by * blockCells, 0);
+    s_textures.blocksPerRow = bx;
+    s_textures.blocks.Trim(0);
+    for (unsigned b = 0; b < bx * by; ++b)
+        s_textures.blocks.Add(s_textureStore.data() + (size_t)b * blockCells);
+    for (unsigned y = 0; y < cellsY; ++y)
+        for (unsigned x = 0; x < cellsX; ++x) {
+            const unsigned block = x / GRID_BLOCK_CELLS + (y / GRID_BLOCK_CELLS) * bx;
+            s_textureStore[(size_t)block * blockCells + (y % GRID_BLOCK_CELLS) * GRID_BLOCK_CELLS +
+                           x % GRID_BLOCK_CELLS] = texture(x, y);
+        }
+    s_textureCells[0] = cellsX;
+    s_textureCells[1] = cellsY;
+    s_colors = std::move(colors);
+}
+
+void TrnTextureIter(GridBlockIter* iter, const TrnTerrain*, unsigned x0, unsigned y0, unsigned x1,
+                    unsigned y1) {
+    ASSERT(s_textures.blocks.Count());
+    ASSERT(x0 <= x1 && y0 <= y1 && x1 <= s_textureCells[0] && y1 <= s_textureCells[1]);
+    iter->grid = &s_textures;
+    iter->x0 = x0;
+    iter->y0 = y0;
+    iter->x1 = x1;
+    iter->y1 = y1;
+    GridBlockIterBeginBytes(iter, x0, y0);
+}
+
+const uint16_t* TrnGetColorTable(const TrnTerrain*, unsigned* count) {
+    *count = (unsigned)s_colors.size();
+    return s_colors.empty() ? nullptr : s_colors.data();
+}
+
 template <typename T> static T* Make(const char* call, unsigned bytes, bool fails) {
     s_calls.push_back(std::string(call) + " " + std::to_string(bytes));
     if (fails) return nullptr;

@@ -28,6 +28,12 @@ void MapFakeSetHeights(unsigned verticesX, unsigned verticesY, FMapFakeHeight he
 // The first vertex of every height rectangle read, in order; cleared by MapFakeReset.
 std::vector<std::pair<unsigned, unsigned>>& MapFakeGetHeightReads();
 
+// The terrain's texture byte per cell (cells across and down, up to the vertices' counts) and its colour
+// table; an empty table is a terrain without textures. Kept across MapFakeReset.
+typedef uint8_t (*FMapFakeTexture)(unsigned x, unsigned y);
+void MapFakeSetTextures(unsigned cellsX, unsigned cellsY, FMapFakeTexture texture,
+                        std::vector<uint16_t> colors);
+
 // What the last path bloat received of the props' collision build.
 struct MapFakePathProps {
     bool present = false;
