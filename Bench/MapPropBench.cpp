@@ -33,8 +33,8 @@ struct PropWorld {
         std::uniform_real_distribution<float> position(-HALF, HALF), radius(20, 300);
         for (unsigned i = 0; i < PROPS; ++i) {
             radii.push_back(radius(random));
-            const PropRecord record = {0, {position(random), position(random), 0}, {0, 0, -1}, {0, 1, 0}, 1,
-                                       radii.back(), 0, 0};
+            const PropRecord record = {
+                0, {position(random), position(random), 0}, {0, 0, -1}, {0, 1, 0}, 1, radii.back(), 0, 0};
             PropsAdd(props, record, u"prop.mdl");
         }
         // About a tenth of the cells in reach are visible: the camera's view cone, a few rows deep.
@@ -74,10 +74,14 @@ void BM_PropsPlainLoop(benchmark::State& state) {
         for (unsigned i = 0; i < world.props->propArray.Count(); ++i) {
             const IProps::Prop* prop = world.props->propArray[i];
             const float radius = world.radii[i];
-            const int x0 = std::max((int)floorf((prop->position.x - radius - RECT.x0) / PR_CELL_UNITS), cx - reach);
-            const int x1 = std::min((int)floorf((prop->position.x + radius - RECT.x0) / PR_CELL_UNITS), cx + reach - 1);
-            const int y0 = std::max((int)floorf((RECT.y1 - prop->position.y - radius) / PR_CELL_UNITS), cy - reach);
-            const int y1 = std::min((int)floorf((RECT.y1 - prop->position.y + radius) / PR_CELL_UNITS), cy + reach - 1);
+            const int x0 =
+                std::max((int)floorf((prop->position.x - radius - RECT.x0) / PR_CELL_UNITS), cx - reach);
+            const int x1 =
+                std::min((int)floorf((prop->position.x + radius - RECT.x0) / PR_CELL_UNITS), cx + reach - 1);
+            const int y0 =
+                std::max((int)floorf((RECT.y1 - prop->position.y - radius) / PR_CELL_UNITS), cy - reach);
+            const int y1 =
+                std::min((int)floorf((RECT.y1 - prop->position.y + radius) / PR_CELL_UNITS), cy + reach - 1);
             for (unsigned type = 0; type < 2; ++type) {
                 bool seen = false;
                 for (int y = y0; y <= y1 && !seen; ++y)

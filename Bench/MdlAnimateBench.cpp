@@ -2,10 +2,10 @@
 // sequences (weight 0.4) with an overlay on ten nodes, beside a plain glm implementation of the same key
 // search, blend and matrices; and ModelAnimate of an idle instance (it only hands its graphics model to the
 // draw list) beside a hash-map lookup of the same handle and an append to a vector.
-#include "Bench/BenchRatio.h"
-#include "Bench/MdlGlmPose.h"
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Prop.h"
+#include "Bench/BenchRatio.h"
+#include "Bench/MdlGlmPose.h"
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Model/MdlAnimate.h"
@@ -60,8 +60,8 @@ std::vector<uint8_t> Skeleton() {
     uint32_t flags, count;
     unsigned files;
     std::vector<std::u16string> names;
-    if (!MdlDecompSkeleton(packed.data(), packed.data() + packed.size(), &chunk, u"bench", &flags, &count, nullptr,
-                           &cylinders, &files, &names))
+    if (!MdlDecompSkeleton(packed.data(), packed.data() + packed.size(), &chunk, u"bench", &flags, &count,
+                           nullptr, &cylinders, &files, &names))
         abort();
     return chunk;
 }
@@ -115,14 +115,16 @@ struct Fixture {
         const std::u16string name = Write(ANIMATED_ID, animated);
         for (unsigned i = 0; i < INSTANCES; ++i) {
             const MathVec3 at = {(float)(i % 40) * 100, (float)(i / 40) * 100, 0};
-            HModel model = ModelCreate(name.c_str(), &at, MODEL_CREATE_NO_SOUNDS | MODEL_CREATE_NO_IMPOSTOR, nullptr);
+            HModel model =
+                ModelCreate(name.c_str(), &at, MODEL_CREATE_NO_SOUNDS | MODEL_CREATE_NO_IMPOSTOR, nullptr);
             if (!ModelIsLoaded(model)) abort();
             ModelBlendSequence(model, 1, (float)(i % 97) * 0.01f, 20000, 0, 0, WEIGHT);
             MdlInstance* instance = MdlInstanceFromHandle(model, "bench");
             instance->m_seqSlot.time = (int32_t)(i * 97 % LENGTH);
             const uint8_t* overlay = instance->m_skel->m_skeleton.m_sequences.data + 2 * 23;
             for (uint32_t n = OVERLAID; n < NODES; ++n)
-                instance->m_overlays.push_back({{0, instance->m_seqSlot.time / 2, overlay}, n, OVERLAY_WEIGHT});
+                instance->m_overlays.push_back(
+                    {{0, instance->m_seqSlot.time / 2, overlay}, n, OVERLAY_WEIGHT});
             models.push_back(model);
         }
         skeleton = &MdlInstanceFromHandle(models[0], "bench")->m_skel->m_skeleton;
@@ -176,7 +178,8 @@ void BM_GlmAnimate(benchmark::State& state) {
     for (auto _ : state) {
         for (unsigned i = 0; i < INSTANCES; ++i) {
             const int32_t tA = times[i] = (times[i] + step) % LENGTH, tB = tA / 2;
-            glm::mat4 current = glm::translate(glm::mat4(1), glm::vec3((float)(i % 40) * 100, (float)(i / 40) * 100, 0));
+            glm::mat4 current =
+                glm::translate(glm::mat4(1), glm::vec3((float)(i % 40) * 100, (float)(i / 40) * 100, 0));
             unsigned depth = 0;
             for (unsigned n = 0; n < NODES; ++n) {
                 const MdlTrack& node = f.skeleton->m_tracks[n];
@@ -186,9 +189,10 @@ void BM_GlmAnimate(benchmark::State& state) {
                 saved[depth++] = parent;
                 glm::vec3 pivot;
                 memcpy(&pivot, node.words, sizeof pivot);
-                const glm::mat4 m = n >= OVERLAID
-                                        ? MdlGlm::Mix(parent, pivot, f.tracks[n], tA, f.tracks[n], tB, OVERLAY_WEIGHT)
-                                        : MdlGlm::Mix(parent, pivot, f.tracks[n], tA, f.tracks[n], tB, WEIGHT);
+                const glm::mat4 m =
+                    n >= OVERLAID
+                        ? MdlGlm::Mix(parent, pivot, f.tracks[n], tA, f.tracks[n], tB, OVERLAY_WEIGHT)
+                        : MdlGlm::Mix(parent, pivot, f.tracks[n], tA, f.tracks[n], tB, WEIGHT);
                 current = out[i * NODES + n] = glm::translate(m, -pivot);
             }
         }

@@ -54,8 +54,8 @@ struct Animation {
         uint32_t flags, count;
         unsigned files;
         std::vector<std::u16string> names;
-        if (!MdlDecompSkeleton(packed.data(), packed.data() + packed.size(), &chunk, u"bench", &flags, &count, nullptr,
-                               &cylinders, &files, &names) ||
+        if (!MdlDecompSkeleton(packed.data(), packed.data() + packed.size(), &chunk, u"bench", &flags, &count,
+                               nullptr, &cylinders, &files, &names) ||
             MdlParseSkeleton(&skeleton, chunk.data(), (unsigned)chunk.size()))
             abort();
         for (const MdlTrack& track : skeleton.m_tracks) tracks.push_back(MdlNodeTracksOf(track));
@@ -75,7 +75,8 @@ const Fixture& Shared() {
     return s_fixture;
 }
 
-const float s_bases[2][3][4] = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+const float s_bases[2][3][4] = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}},
+                                {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
 
 void BM_MdlPoseNodes(benchmark::State& state) {
     const Fixture& f = Shared();
@@ -90,9 +91,10 @@ void BM_MdlPoseNodes(benchmark::State& state) {
                 MathVec3 pivot;
                 memcpy(&pivot, node.words, sizeof pivot);
                 const MdlPoseOverlay overlay = {{&f.overlay.tracks[n], tB}, OVERLAY_WEIGHT};
-                const MdlPoseNodeArgs args = {pivot,          node.words[3], {&f.a.tracks[n], tA}, {&f.b.tracks[n], tB},
-                                              WEIGHT,         &overlay,      n >= OVERLAID ? 1u : 0u,
-                                              s_bases,        nullptr,       nullptr};
+                const MdlPoseNodeArgs args = {
+                    pivot,   node.words[3], {&f.a.tracks[n], tA},    {&f.b.tracks[n], tB},
+                    WEIGHT,  &overlay,      n >= OVERLAID ? 1u : 0u, s_bases,
+                    nullptr, nullptr};
                 MdlPoseNode(args);
                 out[n] = *GrTransformGetMatrix(GR_TRANSFORM_WORLD);
                 depth = depth - (node.words[3] & MDL_NODE_POP_MASK) + 1;
@@ -124,9 +126,10 @@ void BM_GlmPoseNodes(benchmark::State& state) {
                 saved[depth++] = parent;
                 glm::vec3 pivot;
                 memcpy(&pivot, node.words, sizeof pivot);
-                glm::mat4 m = n >= OVERLAID
-                                  ? Mix(parent, pivot, f.a.tracks[n], tA, f.overlay.tracks[n], tB, OVERLAY_WEIGHT)
-                                  : Mix(parent, pivot, f.a.tracks[n], tA, f.b.tracks[n], tB, WEIGHT);
+                glm::mat4 m =
+                    n >= OVERLAID
+                        ? Mix(parent, pivot, f.a.tracks[n], tA, f.overlay.tracks[n], tB, OVERLAY_WEIGHT)
+                        : Mix(parent, pivot, f.a.tracks[n], tA, f.b.tracks[n], tB, WEIGHT);
                 current = out[n] = glm::translate(m, -pivot);
             }
             benchmark::DoNotOptimize(out.data());

@@ -28,8 +28,8 @@ struct Mesh {
 
     void Finish() {
         indices32.assign(indices.begin(), indices.end());
-        MeshReduceAdjBuild(sizeof(Vertex), (unsigned)vertices.size(), vertices.data(), (unsigned)indices.size(),
-                           indices.data(), 0.1f, &adj);
+        MeshReduceAdjBuild(sizeof(Vertex), (unsigned)vertices.size(), vertices.data(),
+                           (unsigned)indices.size(), indices.data(), 0.1f, &adj);
     }
     MeshReduceInput Input() const {
         MeshReduceInput in;
@@ -51,8 +51,9 @@ Mesh MakeGrid() {
     std::uniform_real_distribution<float> noise(0, 0.05f);
     for (unsigned y = 0; y <= n; ++y)
         for (unsigned x = 0; x <= n; ++x)
-            m.vertices.push_back({float(x), float(y), 3 * std::sin(x * 0.05f) * std::cos(y * 0.07f) + noise(random),
-                                  float(x) / n, float(y) / n});
+            m.vertices.push_back({float(x), float(y),
+                                  3 * std::sin(x * 0.05f) * std::cos(y * 0.07f) + noise(random), float(x) / n,
+                                  float(y) / n});
     for (unsigned y = 0; y < n; ++y)
         for (unsigned x = 0; x < n; ++x) {
             const uint16_t a = uint16_t(y * (n + 1) + x), b = uint16_t(a + 1), c = uint16_t(a + n + 2),
@@ -71,13 +72,14 @@ Mesh MakeSphere() {
     for (unsigned j = 0; j <= stacks; ++j)
         for (unsigned i = 0; i <= slices; ++i) {
             const float theta = 3.14159265f * j / stacks, phi = 6.2831853f * (i % slices) / slices;
-            m.vertices.push_back({100 * std::sin(theta) * std::cos(phi), 100 * std::sin(theta) * std::sin(phi),
-                                  100 * std::cos(theta), float(i) / slices, float(j) / stacks});
+            m.vertices.push_back({100 * std::sin(theta) * std::cos(phi),
+                                  100 * std::sin(theta) * std::sin(phi), 100 * std::cos(theta),
+                                  float(i) / slices, float(j) / stacks});
         }
     for (unsigned j = 0; j < stacks; ++j)
         for (unsigned i = 0; i < slices; ++i) {
-            const uint16_t a = uint16_t(j * (slices + 1) + i), b = uint16_t(a + 1), c = uint16_t(a + slices + 2),
-                           d = uint16_t(a + slices + 1);
+            const uint16_t a = uint16_t(j * (slices + 1) + i), b = uint16_t(a + 1),
+                           c = uint16_t(a + slices + 2), d = uint16_t(a + slices + 1);
             if (j) m.indices.insert(m.indices.end(), {a, c, b});
             if (j + 1 < stacks) m.indices.insert(m.indices.end(), {a, d, c});
         }
@@ -98,7 +100,8 @@ const Mesh& Sphere() {
 double GridError(const Mesh& mesh, const std::vector<unsigned>& reduced) {
     std::vector<double> surface(mesh.vertices.size(), NAN);
     for (size_t t = 0; t + 2 < reduced.size(); t += 3) {
-        const Vertex &a = mesh.vertices[reduced[t]], &b = mesh.vertices[reduced[t + 1]], &c = mesh.vertices[reduced[t + 2]];
+        const Vertex &a = mesh.vertices[reduced[t]], &b = mesh.vertices[reduced[t + 1]],
+                     &c = mesh.vertices[reduced[t + 2]];
         const double det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
         if (det == 0) continue;
         const int x0 = (int)std::min({a.x, b.x, c.x}), x1 = (int)std::max({a.x, b.x, c.x});
@@ -170,8 +173,9 @@ void Meshopt(benchmark::State& state, const Mesh& mesh, bool grid) {
     std::vector<unsigned> out(mesh.indices32.size());
     size_t count = 0;
     for (auto _ : state) {
-        count = meshopt_simplify(out.data(), mesh.indices32.data(), mesh.indices32.size(), &mesh.vertices[0].x,
-                                 mesh.vertices.size(), sizeof(Vertex), mesh.indices32.size() / 2, 1.0f, 0, nullptr);
+        count = meshopt_simplify(out.data(), mesh.indices32.data(), mesh.indices32.size(),
+                                 &mesh.vertices[0].x, mesh.vertices.size(), sizeof(Vertex),
+                                 mesh.indices32.size() / 2, 1.0f, 0, nullptr);
         benchmark::DoNotOptimize(out.data());
     }
     out.resize(count);
@@ -198,8 +202,8 @@ void BM_MeshoptGenerateVertexRemap_Grid(benchmark::State& state) {
     const Mesh& mesh = Grid();
     std::vector<unsigned> remap(mesh.vertices.size());
     for (auto _ : state) {
-        meshopt_generateVertexRemap(remap.data(), mesh.indices32.data(), mesh.indices32.size(), mesh.vertices.data(),
-                                    mesh.vertices.size(), sizeof(Vertex));
+        meshopt_generateVertexRemap(remap.data(), mesh.indices32.data(), mesh.indices32.size(),
+                                    mesh.vertices.data(), mesh.vertices.size(), sizeof(Vertex));
         benchmark::DoNotOptimize(remap.data());
     }
 }

@@ -4,8 +4,9 @@
 // end does nothing a peer could do the same way). On GL ES 3, headless on Mesa at 640 x 360: PostProcRender
 // through the back end beside the same frame issued as plain GL calls from a list prepared once: the same
 // pass programs (the passes' shader text, translated once), surfaces, viewports, constants, blends and draws,
-// with a framebuffer of its own per target (the scene and overlay rectangles in a plain colour program). Both finish the frame on the GPU (glFinish); the figures are the
-// game thread's CPU time, so the difference is what the passes, the device and the back end cost on it.
+// with a framebuffer of its own per target (the scene and overlay rectangles in a plain colour program). Both
+// finish the frame on the GPU (glFinish); the figures are the game thread's CPU time, so the difference is
+// what the passes, the device and the back end cost on it.
 #include "Bench/BenchRatio.h"
 #include "Engine/Gr/Gles3/Gles3Local.h"
 #include "Engine/Gr/GrFvf.h"

@@ -35,7 +35,8 @@ std::vector<float> Input(int channels) {
     std::vector<float> in(BLOCK * size_t(channels));
     for (unsigned i = 0; i < BLOCK; ++i)
         for (int c = 0; c < channels; ++c)
-            in[i * channels + c] = 0.5f * sinf(float(i) * 0.05f * float(c + 1)) + 0.2f * sinf(float(i) * 1.3f);
+            in[i * channels + c] =
+                0.5f * sinf(float(i) * 0.05f * float(c + 1)) + 0.2f * sinf(float(i) * 1.3f);
     return in;
 }
 
@@ -177,7 +178,8 @@ struct Plain {
                 for (unsigned c = 0; c < n; ++c) {
                     float t[3];
                     for (int k = 0; k < 3; ++k)
-                        t[k] = float(memory[r[k] * n + c]) * (1 - f[k]) + f[k] * float(memory[(r[k] + 1) * n + c]);
+                        t[k] = float(memory[r[k] * n + c]) * (1 - f[k]) +
+                               f[k] * float(memory[(r[k] + 1) * n + c]);
                     const float a = 0.5f * t[0] + 0.5f * x[c] * 32768.0f + 0.5f * t[1] + 0.5f * t[2];
                     memory[position * n + c] = Clamp16(0.0f * a + x[c] * 32767.0f);
                     y[c] = a / 32767.0f;
@@ -260,8 +262,8 @@ void CheckSame(int kind, int channels) {
         }
         Release(ours);
         if (worst > 1e-5f) {
-            fprintf(stderr, "SmxEffectsBench: effect %d on %d channels differs from its plain loop by %g\n", kind,
-                    channels, double(worst));
+            fprintf(stderr, "SmxEffectsBench: effect %d on %d channels differs from its plain loop by %g\n",
+                    kind, channels, double(worst));
             abort();
         }
     }
@@ -335,13 +337,13 @@ BENCHMARK(BM_SmxTransform)->Arg(1024)->Arg(4096);
 BENCHMARK(BM_FftwTransform)->Arg(1024)->Arg(4096);
 
 const BenchPair s_pairs[] = {
-    {"BM_SmxEffect/0/2", "BM_PlainEffect/0/2"}, {"BM_SmxEffect/0/8", "BM_PlainEffect/0/8"},
-    {"BM_SmxEffect/1/2", "BM_PlainEffect/1/2"}, {"BM_SmxEffect/1/8", "BM_PlainEffect/1/8"},
-    {"BM_SmxEffect/2/2", "BM_PlainEffect/2/2"}, {"BM_SmxEffect/2/8", "BM_PlainEffect/2/8"},
-    {"BM_SmxEffect/3/2", "BM_PlainEffect/3/2"}, {"BM_SmxEffect/3/8", "BM_PlainEffect/3/8"},
-    {"BM_SmxEffect/4/2", "BM_PlainEffect/4/2"}, {"BM_SmxEffect/4/8", "BM_PlainEffect/4/8"},
-    {"BM_SmxEffect/5/2", "BM_PlainEffect/5/2"}, {"BM_SmxEffect/5/8", "BM_PlainEffect/5/8"},
-    {"BM_SmxEffect/6/2", "BM_PlainEffect/6/2"}, {"BM_SmxEffect/6/8", "BM_PlainEffect/6/8"},
+    {"BM_SmxEffect/0/2", "BM_PlainEffect/0/2"},        {"BM_SmxEffect/0/8", "BM_PlainEffect/0/8"},
+    {"BM_SmxEffect/1/2", "BM_PlainEffect/1/2"},        {"BM_SmxEffect/1/8", "BM_PlainEffect/1/8"},
+    {"BM_SmxEffect/2/2", "BM_PlainEffect/2/2"},        {"BM_SmxEffect/2/8", "BM_PlainEffect/2/8"},
+    {"BM_SmxEffect/3/2", "BM_PlainEffect/3/2"},        {"BM_SmxEffect/3/8", "BM_PlainEffect/3/8"},
+    {"BM_SmxEffect/4/2", "BM_PlainEffect/4/2"},        {"BM_SmxEffect/4/8", "BM_PlainEffect/4/8"},
+    {"BM_SmxEffect/5/2", "BM_PlainEffect/5/2"},        {"BM_SmxEffect/5/8", "BM_PlainEffect/5/8"},
+    {"BM_SmxEffect/6/2", "BM_PlainEffect/6/2"},        {"BM_SmxEffect/6/8", "BM_PlainEffect/6/8"},
     {"BM_SmxTransform/1024", "BM_FftwTransform/1024"}, {"BM_SmxTransform/4096", "BM_FftwTransform/4096"},
 };
 

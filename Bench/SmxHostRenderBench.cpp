@@ -71,8 +71,8 @@ void BM_HostRender(benchmark::State& state) {
         host.stop();
         state.ResumeTiming();
     }
-    state.counters["x_realtime"] = benchmark::Counter(double(SECONDS) * double(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(double(SECONDS) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["target_x_realtime"] = 50;
 }
 
@@ -92,7 +92,8 @@ void BM_PlainRender(benchmark::State& state) {
                 const uint64_t step = uint64_t(double(voice.rate) / OUT_RATE * 4294967296.0);
                 const uint64_t length = uint64_t(voice.pcm.size()) << 32;
                 const float side = (voice.pan + 1) / 2;
-                const float left = std::sqrt(1 - side) * voice.volume / 32768, right = std::sqrt(side) * voice.volume / 32768;
+                const float left = std::sqrt(1 - side) * voice.volume / 32768,
+                            right = std::sqrt(side) * voice.volume / 32768;
                 uint64_t p = position[v];
                 for (unsigned i = 0; i < HOST_BLOCK_LENGTH; ++i) {
                     const size_t at = size_t(p >> 32), next = at + 1 == voice.pcm.size() ? 0 : at + 1;
@@ -113,8 +114,8 @@ void BM_PlainRender(benchmark::State& state) {
         }
         fclose(file);
     }
-    state.counters["x_realtime"] = benchmark::Counter(double(SECONDS) * double(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(double(SECONDS) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_HostRender)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -35,7 +35,8 @@ const std::vector<std::string>& Files() {
         const uint32_t frames = RATE * SECONDS, dataBytes = frames * CHANNELS * 2;
         for (int s = 0; s < STREAMS; ++s) {
             const char* dir = std::getenv("BENCH_DIR");
-            const std::string name = std::string(dir ? dir : "/tmp") + "/smx_stream_bench_" + std::to_string(s) + ".wav";
+            const std::string name =
+                std::string(dir ? dir : "/tmp") + "/smx_stream_bench_" + std::to_string(s) + ".wav";
             FILE* f = std::fopen(name.c_str(), "wb");
             if (!f) continue;
             std::fwrite("RIFF", 1, 4, f);
@@ -77,7 +78,8 @@ void BM_SmxStreams32(benchmark::State& state) {
     for (const std::string& name : files) {
         SoundI* sound = nullptr;
         unsigned handle = 0;
-        if (system->createSound(name.c_str(), MODE_STREAMED | MODE_LOOP_FORWARD | MODE_SOFTWARE_MIX | MODE_2D_SOUND,
+        if (system->createSound(name.c_str(),
+                                MODE_STREAMED | MODE_LOOP_FORWARD | MODE_SOFTWARE_MIX | MODE_2D_SOUND,
                                 nullptr, &sound) != RESULT_OK ||
             system->playSound(CHANNEL_PICK, sound, false, &handle) != RESULT_OK) {
             state.SkipWithError("stream not playing");
@@ -88,8 +90,8 @@ void BM_SmxStreams32(benchmark::State& state) {
     for (auto _ : state)
         if (system->update() != RESULT_OK) state.SkipWithError("update failed");
     state.counters["core_share"] =
-        benchmark::Counter(double(state.iterations()) * BLOCK_SECONDS, benchmark::Counter::kIsRate |
-                                                                           benchmark::Counter::kInvert);
+        benchmark::Counter(double(state.iterations()) * BLOCK_SECONDS,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     for (SoundI* sound : sounds) sound->release(true);
     system->release();
 }
@@ -117,8 +119,8 @@ void BM_SndfileStreams32(benchmark::State& state) {
         benchmark::DoNotOptimize(mix.data());
     }
     state.counters["core_share"] =
-        benchmark::Counter(double(state.iterations()) * BLOCK_SECONDS, benchmark::Counter::kIsRate |
-                                                                           benchmark::Counter::kInvert);
+        benchmark::Counter(double(state.iterations()) * BLOCK_SECONDS,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     for (SNDFILE* f : open) sf_close(f);
 }
 BENCHMARK(BM_SndfileStreams32)->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -50,11 +50,13 @@ const Data& Get() {
         for (unsigned n = 0; n < kShadowImages; ++n) {
             for (unsigned blob = 0; blob < 6; ++blob) {
                 seed = seed * 1103515245u + 12345u;
-                const int cx = (int)(seed >> 8) % 272, cy = (int)(seed >> 16) % 272, r = 10 + (int)(seed >> 24) % 40;
+                const int cx = (int)(seed >> 8) % 272, cy = (int)(seed >> 16) % 272,
+                          r = 10 + (int)(seed >> 24) % 40;
                 for (int y = 0; y < 272; ++y)
                     for (int x = 0; x < 272; ++x)
                         if ((x - cx) * (x - cx) + (y - cy) * (y - cy) < r * r)
-                            d.images[n * kImageBytes + y * TRN_SHADOW_STRIDE + x / 8] |= (uint8_t)(0x80 >> (x % 8));
+                            d.images[n * kImageBytes + y * TRN_SHADOW_STRIDE + x / 8] |=
+                                (uint8_t)(0x80 >> (x % 8));
             }
             std::vector<uint8_t> code(272 * 274);
             unsigned length = 0;
@@ -104,7 +106,8 @@ void BM_TrnShadowDecode(benchmark::State& state) {
     for (auto _ : state) {
         const uint8_t* code = d.shadowCode.data();
         for (unsigned n = 0; n < kShadowImages; ++n) {
-            if (!TrnShadowDecode(code, d.shadowLengths[n], out.data() + n * kImageBytes, 272, TRN_SHADOW_STRIDE, 272))
+            if (!TrnShadowDecode(code, d.shadowLengths[n], out.data() + n * kImageBytes, 272,
+                                 TRN_SHADOW_STRIDE, 272))
                 state.SkipWithError("decode failed");
             code += d.shadowLengths[n];
         }
@@ -137,8 +140,10 @@ void BM_TrnBloatImport(benchmark::State& state) {
         if (!TrnDataBloat(context, (unsigned)d.stripped.size(), d.stripped.data(), &progress, &bloated))
             state.SkipWithError("bloat failed");
         TrnTerrain* terrain = TrnImport(context, 0, bloated.Count(), bloated.Ptr(), nullptr, &progress);
-        if (!terrain) state.SkipWithError("import failed");
-        else TrnFree(terrain);
+        if (!terrain)
+            state.SkipWithError("import failed");
+        else
+            TrnFree(terrain);
     }
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)d.stripped.size());
     rusage usage;

@@ -58,8 +58,8 @@ static TArray<wchar> PropNames() {
 static bool ReadFakeCollision(const wchar* name, TArray<uint8_t>* vertices, TArray<uint8_t>* layers) {
     if (name[0] == u'g') return false;
     static const PropFootprintVertex rock[] = {
-        {0, 0, 0, 0, 0, 0, 0},    {0, 0, 0, 0, 10, 1, 0},  {0, 2, 0, 0, 20, 0, 0},  {1, 0, 1, 2, 0, 0, -5},
-        {1, 0, 0, 0, 10, 0, -5},  {1, 2, 0, 0, 10, 10, -5}, {2, 0, 0, 0, 5, 5, -9},  {0, 6, 2, 1, 30, 0, 0},
+        {0, 0, 0, 0, 0, 0, 0},   {0, 0, 0, 0, 10, 1, 0},   {0, 2, 0, 0, 20, 0, 0}, {1, 0, 1, 2, 0, 0, -5},
+        {1, 0, 0, 0, 10, 0, -5}, {1, 2, 0, 0, 10, 10, -5}, {2, 0, 0, 0, 5, 5, -9}, {0, 6, 2, 1, 30, 0, 0},
     };
     if (name[0] == u'r') vertices->Add((const uint8_t*)rock, sizeof(rock));
     const uint32_t layer[4] = {0, 0x41F00000, 0, 0}; // radius 30
@@ -69,7 +69,8 @@ static bool ReadFakeCollision(const wchar* name, TArray<uint8_t>* vertices, TArr
 
 static void ReadProps(const uint8_t* payload, unsigned bytes) {
     const TArray<wchar> names = PropNames();
-    Props* props = PrImport(s_rect, bytes - 1, payload + 1, payload[0] & 2 ? &names : nullptr, payload[0] & 1);
+    Props* props =
+        PrImport(s_rect, bytes - 1, payload + 1, payload[0] & 2 ? &names : nullptr, payload[0] & 1);
     if (!props) return;
     uint32_t bits[2][100] = {};
     for (unsigned i = 0; i < 100; ++i) bits[0][i] = bits[1][i] = 0x55555555u << (i & 1);

@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HModel model = ModelCreate(name, &origin, 0, nullptr);
     std::vector<uint32_t> keys = {1, 2};
     if (const AmetFile* file = ModelEffectsGet(0).file.get())
-        keys.insert(keys.end(), file->keys.begin(), file->keys.begin() + std::min<size_t>(file->keys.size(), 8));
+        keys.insert(keys.end(), file->keys.begin(),
+                    file->keys.begin() + std::min<size_t>(file->keys.size(), 8));
     for (uint32_t key : keys) {
         AmetFindEffect(parsed, key);
         ModelAddRenderMode(model, key & 0xFF);

@@ -25,8 +25,8 @@ Result QuietInit(OutputState*, int, unsigned, int*, int, int*, int, int, void*) 
     return RESULT_OK;
 }
 
-const int EFFECTS[] = {DSPTYPE_OSCILLATOR, DSPTYPE_ECHO,    DSPTYPE_ITECHO,     DSPTYPE_FLANGE,
-                       DSPTYPE_CHORUS,     DSPTYPE_REVERB,  DSPTYPE_COMPRESSOR, DSPTYPE_NORMALIZE,
+const int EFFECTS[] = {DSPTYPE_OSCILLATOR, DSPTYPE_ECHO,      DSPTYPE_ITECHO,     DSPTYPE_FLANGE,
+                       DSPTYPE_CHORUS,     DSPTYPE_REVERB,    DSPTYPE_COMPRESSOR, DSPTYPE_NORMALIZE,
                        DSPTYPE_DISTORTION, DSPTYPE_PITCHSHIFT};
 const int RATES[] = {8000, 22050, 44100, 48000, 96000};
 
@@ -124,8 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (block[i] == 0.0f) block[i] = float(int(i % 64) - 32) / 32.0f;
             out.assign(block.size(), 0.0f);
             const bool inPlace = op & 0x80;
-            unit->description.read(&unit->state, block.data(), inPlace ? block.data() : out.data(), frames, channels,
-                                    channels);
+            unit->description.read(&unit->state, block.data(), inPlace ? block.data() : out.data(), frames,
+                                   channels, channels);
             break;
         }
         }

@@ -21,14 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     std::vector<uint8_t> image(TRN_SHADOW_SIZE * TRN_SHADOW_STRIDE);
-    if (!TrnShadowDecode(data, (unsigned)size, image.data(), TRN_SHADOW_SIZE, TRN_SHADOW_STRIDE, TRN_SHADOW_SIZE))
+    if (!TrnShadowDecode(data, (unsigned)size, image.data(), TRN_SHADOW_SIZE, TRN_SHADOW_STRIDE,
+                         TRN_SHADOW_SIZE))
         return 0;
     std::vector<uint8_t> code(TRN_SHADOW_SIZE * (TRN_SHADOW_SIZE + 2));
     unsigned length = 0;
-    TrnShadowEncode(image.data(), TRN_SHADOW_SIZE, TRN_SHADOW_STRIDE, TRN_SHADOW_SIZE, code.data(), (unsigned)code.size(),
-                    &length);
+    TrnShadowEncode(image.data(), TRN_SHADOW_SIZE, TRN_SHADOW_STRIDE, TRN_SHADOW_SIZE, code.data(),
+                    (unsigned)code.size(), &length);
     std::vector<uint8_t> again(image.size());
-    if (!TrnShadowDecode(code.data(), length, again.data(), TRN_SHADOW_SIZE, TRN_SHADOW_STRIDE, TRN_SHADOW_SIZE) ||
+    if (!TrnShadowDecode(code.data(), length, again.data(), TRN_SHADOW_SIZE, TRN_SHADOW_STRIDE,
+                         TRN_SHADOW_SIZE) ||
         again != image)
         abort();
     return 0;

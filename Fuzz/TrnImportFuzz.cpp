@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size = bloated.Count();
     }
     MsProgress progress;
-    if (TrnTerrain* terrain = TrnImport(context, 0, (unsigned)size, data, nullptr, &progress)) TrnFree(terrain);
+    if (TrnTerrain* terrain = TrnImport(context, 0, (unsigned)size, data, nullptr, &progress))
+        TrnFree(terrain);
     return 0;
 }

@@ -218,7 +218,7 @@ unsigned GrDeviceDrawModels(HGrDevice device, unsigned count, const HGrModel* mo
 constexpr uint32_t GR_TEXTURE_TRANSFER_OWNERSHIP = 0x1; // internal creators only: the texture takes the bits
 constexpr uint32_t GR_TEXTURE_BLIT_SOURCE = 0x2;        // keeps its image so that it can be a blit source
 constexpr uint32_t GR_TEXTURE_CURSOR = 0x4;             // a cursor image: 32 x 32 only
-constexpr uint32_t GR_TEXTURE_SINGLE_LEVEL = 0x10;      // set with GR_TEXTURE_NO_MIP_LEVELS, for the back ends
+constexpr uint32_t GR_TEXTURE_SINGLE_LEVEL = 0x10; // set with GR_TEXTURE_NO_MIP_LEVELS, for the back ends
 constexpr uint32_t GR_TEXTURE_NO_MIP_LEVELS = 0x20;
 constexpr uint32_t GR_TEXTURE_ENABLE_MODIFICATION = 0x40; // may be changed after creation
 constexpr uint32_t GR_TEXTURE_FORCE_MIP_LEVELS = 0x100;   // the caller's level count instead of the chain

@@ -22,10 +22,18 @@ constexpr unsigned MAX_VERTICES = 65536; // indices are 16 bits
 
 constinit uint32_t s_enabled = 1;
 
-MathVec3 Add(MathVec3 a, MathVec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-MathVec3 Sub(MathVec3 a, MathVec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-MathVec3 Scale(MathVec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float Dot(MathVec3 a, MathVec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+MathVec3 Add(MathVec3 a, MathVec3 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+MathVec3 Sub(MathVec3 a, MathVec3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+MathVec3 Scale(MathVec3 a, float s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+float Dot(MathVec3 a, MathVec3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 MathVec3 Cross(MathVec3 a, MathVec3 b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
@@ -39,7 +47,9 @@ MathVec3 Vector(const GrMatrix& m, MathVec3 v) {
             m.m[1][0] * v.x + m.m[1][1] * v.y + m.m[1][2] * v.z,
             m.m[2][0] * v.x + m.m[2][1] * v.y + m.m[2][2] * v.z};
 }
-MathVec3 Translation(const GrMatrix& m) { return {m.m[0][3], m.m[1][3], m.m[2][3]}; }
+MathVec3 Translation(const GrMatrix& m) {
+    return {m.m[0][3], m.m[1][3], m.m[2][3]};
+}
 
 // Pushes p out of a ball of radius r around the origin of w; the divisor estimates |w| without a square
 // root ((r^2 + |w|^2) / 2r is never below |w| and equals it on the surface).
@@ -67,7 +77,8 @@ void SatisfyConstraints(std::vector<MathVec3>& p, const std::vector<GrClothConst
     }
 }
 
-void Collide(std::vector<MathVec3>& p, unsigned first, const GrClothCollider& collider, const GrMatrix& bone) {
+void Collide(std::vector<MathVec3>& p, unsigned first, const GrClothCollider& collider,
+             const GrMatrix& bone) {
     const MathVec3 o = Point(bone, collider.centre);
     MathVec3 u = Vector(bone, collider.axis);
     float recipLength = Dot(u, u);
@@ -146,7 +157,8 @@ void CIGrCloth::InitLevel(unsigned level, unsigned count, const float* positions
         for (unsigned t = 0; t + 2 < indexCount; t += 3)
             for (unsigned k = 0; k < 3; ++k) l.indices.push_back((uint16_t)(indices[t + 2 - k] + count));
     for (unsigned i = 0; i < count; ++i) {
-        const float* p = reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(positions) + i * stride);
+        const float* p =
+            reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(positions) + i * stride);
         l.cur[i] = {p[0], p[1], p[2]};
     }
     l.lockedRest.assign(l.cur.begin(), l.cur.begin() + m_numLockedVerts);
@@ -162,8 +174,8 @@ unsigned CIGrCloth::GetVertexCount() const {
     return s_enabled ? m_cps[m_lodLevel].count << m_doubleSided : 0;
 }
 
-void CIGrCloth::Step(const GrMatrix* groups, const GrMatrix* const* colliderBones, unsigned iterations, MathVec3 force,
-                     float rigidness) {
+void CIGrCloth::Step(const GrMatrix* groups, const GrMatrix* const* colliderBones, unsigned iterations,
+                     MathVec3 force, float rigidness) {
     GrClothLevel& level = m_cps[m_lodLevel];
     const GrMatrix& a = groups[m_vertGroups[0]];
     const bool reset = m_reset != 0;
@@ -196,7 +208,8 @@ void CIGrCloth::Step(const GrMatrix* groups, const GrMatrix* const* colliderBone
     for (unsigned i = 0; i < level.count; ++i)
         level.prev[i] = Add(Sub(Scale(level.cur[i], 2), level.prev[i]), Scale(force, STEP_SQUARED));
     level.cur.swap(level.prev);
-    for (unsigned k = 0; k < m_numLockedVerts; ++k) level.skinned[k] = Point(groups[m_vertGroups[k]], level.lockedRest[k]);
+    for (unsigned k = 0; k < m_numLockedVerts; ++k)
+        level.skinned[k] = Point(groups[m_vertGroups[k]], level.lockedRest[k]);
 
     for (unsigned it = 0; it < iterations; ++it) {
         SatisfyConstraints(level.cur, level.constraints);
@@ -233,7 +246,8 @@ void CIGrCloth::Step(const GrMatrix* groups, const GrMatrix* const* colliderBone
     const size_t triangleIndices = level.indices.size() >> m_doubleSided;
     for (size_t t = 0; t + 2 < triangleIndices; t += 3) {
         const uint16_t* tri = &level.indices[t];
-        const MathVec3 n = Cross(Sub(level.cur[tri[1]], level.cur[tri[0]]), Sub(level.cur[tri[2]], level.cur[tri[0]]));
+        const MathVec3 n =
+            Cross(Sub(level.cur[tri[1]], level.cur[tri[0]]), Sub(level.cur[tri[2]], level.cur[tri[0]]));
         for (unsigned k = 0; k < 3; ++k) m_normals[tri[k]] = Add(m_normals[tri[k]], n);
     }
     if (m_flags & GR_CLOTH_NORMALIZE)
@@ -264,8 +278,8 @@ void CIGrCloth::SetLod(unsigned level) {
 }
 
 void CIGrCloth::Output(unsigned vertexCount, void* destVertices, uint32_t destFvf, unsigned indexCount,
-                       uint16_t* destIndices, const GrMatrix* matrices, const CDdiObject*, uint32_t* transformed,
-                       uint32_t) {
+                       uint16_t* destIndices, const GrMatrix* matrices, const CDdiObject*,
+                       uint32_t* transformed, uint32_t) {
     const GrClothLevel& level = m_cps[m_lodLevel];
     const unsigned verts = level.count;
     if (destFvf != m_fvf) ASSERT_TEXT("vertexFvf == m_fvf");
@@ -279,7 +293,8 @@ void CIGrCloth::Output(unsigned vertexCount, void* destVertices, uint32_t destFv
     const float f = 1 - m_timeLeft / GR_CLOTH_STEP;
     GrMatrix blend;
     for (unsigned r = 0; r < 3; ++r)
-        for (unsigned c = 0; c < 4; ++c) blend.m[r][c] = m_anchorPrev.m[r][c] + f * (m_anchor.m[r][c] - m_anchorPrev.m[r][c]);
+        for (unsigned c = 0; c < 4; ++c)
+            blend.m[r][c] = m_anchorPrev.m[r][c] + f * (m_anchor.m[r][c] - m_anchorPrev.m[r][c]);
     blend.flags = m_anchorPrev.flags | m_anchor.flags;
     GrMatrixInvert(&blend);
     GrMatrix t;
@@ -304,8 +319,9 @@ void CIGrCloth::Output(unsigned vertexCount, void* destVertices, uint32_t destFv
         scratch.positions[i] = p;
     }
     for (unsigned i = 0; i < verts; ++i) {
-        const MathVec3 n = m_lodLevel == 0 ? Add(m_normalsPrev[i], Scale(Sub(m_normals[i], m_normalsPrev[i]), f))
-                                           : m_normals[i];
+        const MathVec3 n = m_lodLevel == 0
+                               ? Add(m_normalsPrev[i], Scale(Sub(m_normals[i], m_normalsPrev[i]), f))
+                               : m_normals[i];
         scratch.normals[i] = Vector(t, n);
     }
     const GrVertexPacker* packer = GrVertexPackerFind(m_texSets, 0);
@@ -315,26 +331,29 @@ void CIGrCloth::Output(unsigned vertexCount, void* destVertices, uint32_t destFv
     if (m_doubleSided) {
         const GrVertexPacker* flipped = GrVertexPackerFind(m_texSets, 1);
         if (!flipped) ASSERT_TEXT("output");
-        flipped->Pack(dest + (size_t)verts * (6 + 2 * m_texSets), &scratch.positions[0].x, &scratch.normals[0].x,
-                      m_texCoords.data(), verts);
+        flipped->Pack(dest + (size_t)verts * (6 + 2 * m_texSets), &scratch.positions[0].x,
+                      &scratch.normals[0].x, m_texCoords.data(), verts);
     }
     if (indexCount) memcpy(destIndices, level.indices.data(), indexCount * sizeof(uint16_t));
 }
 
 HGrCloth GrClothCreate(unsigned texSets, unsigned vertexCount, const float* vertices, unsigned indexCount,
                        const uint16_t* indices, unsigned lockedCount, const uint32_t* vertGroups,
-                       unsigned groupCount, const uint32_t* groupTransformCounts, unsigned transformIndexCount,
-                       const uint32_t* transformIndices, uint32_t flags) {
+                       unsigned groupCount, const uint32_t* groupTransformCounts,
+                       unsigned transformIndexCount, const uint32_t* transformIndices, uint32_t flags) {
     if (!PropIsInteractive()) ASSERT_TEXT("PropIsInteractive()");
     const unsigned doubleSided = flags & GR_CLOTH_DOUBLE_SIDED;
     const unsigned groupEntries = (flags & GR_CLOTH_SOFT_LOCK) ? vertexCount : lockedCount;
     const unsigned groups = groupCount ? groupCount : 1;
     const char* fault = nullptr;
-    if (texSets < 1 || texSets > 4) fault = "texture-set count";
+    if (texSets < 1 || texSets > 4)
+        fault = "texture-set count";
     else if (!vertexCount || (vertexCount << doubleSided) > MAX_VERTICES || lockedCount > vertexCount)
         fault = "vertex or locked count";
-    else if (!groupEntries) fault = "no vertex group for the anchor";
-    else if (indexCount % 3 || !IndicesFit(indexCount, indices, vertexCount)) fault = "triangle index";
+    else if (!groupEntries)
+        fault = "no vertex group for the anchor";
+    else if (indexCount % 3 || !IndicesFit(indexCount, indices, vertexCount))
+        fault = "triangle index";
     else if (vertGroups)
         for (unsigned i = 0; i < groupEntries && !fault; ++i)
             if (vertGroups[i] >= groups) fault = "vertex group";
@@ -384,7 +403,8 @@ unsigned GrClothSetConstraints(HGrCloth cloth, unsigned level, unsigned count, c
         return 0;
     }
     l.constraints.resize(count);
-    for (unsigned i = 0; i < count; ++i) l.constraints[i] = {{pairs[2 * i], pairs[2 * i + 1]}, restLengths[i]};
+    for (unsigned i = 0; i < count; ++i)
+        l.constraints[i] = {{pairs[2 * i], pairs[2 * i + 1]}, restLengths[i]};
     std::stable_sort(l.constraints.begin(), l.constraints.end(), [](const auto& a, const auto& b) {
         return a.index[0] != b.index[0] ? a.index[0] < b.index[0] : a.index[1] < b.index[1];
     });
@@ -398,9 +418,12 @@ unsigned GrClothSetLowLod(HGrCloth cloth, unsigned vertexCount, unsigned indexCo
     const unsigned full = c->m_cps[0].count;
     const unsigned dropped = full - std::min(vertexCount, full);
     const char* fault = nullptr;
-    if (vertexCount < c->m_numLockedVerts || vertexCount > full) fault = "vertex count";
-    else if (indexCount % 3 || !IndicesFit(indexCount, indices, vertexCount)) fault = "triangle index";
-    else if (!IndicesFit(3 * dropped, inheritParents, full)) fault = "inherit index";
+    if (vertexCount < c->m_numLockedVerts || vertexCount > full)
+        fault = "vertex count";
+    else if (indexCount % 3 || !IndicesFit(indexCount, indices, vertexCount))
+        fault = "triangle index";
+    else if (!IndicesFit(3 * dropped, inheritParents, full))
+        fault = "inherit index";
     if (fault) {
         LogMsg(LOG_ERROR, "Cloth reduced level refused: bad %s.\n", fault);
         return 0;
@@ -428,8 +451,8 @@ unsigned GrClothSetSoftLock(HGrCloth cloth, unsigned count, const float* weights
     CIGrCloth* c = IGrClothFromHandle(cloth);
     const unsigned full = c->m_cps[0].count;
     if (count != full - c->m_numLockedVerts || c->m_vertGroups.size() < full) {
-        LogMsg(LOG_ERROR, "Cloth soft lock refused: %u weights for %u free particles with %u groups.\n", count,
-               full - c->m_numLockedVerts, (unsigned)c->m_vertGroups.size());
+        LogMsg(LOG_ERROR, "Cloth soft lock refused: %u weights for %u free particles with %u groups.\n",
+               count, full - c->m_numLockedVerts, (unsigned)c->m_vertGroups.size());
         return 0;
     }
     c->m_softLock.assign(weights, weights + count);

@@ -13,7 +13,7 @@ HANDLE_DECLARE(HGrCloth); // a dynaset's handle: GrModelCreate takes it in place
 enum EGrClothFlag : uint32_t {
     GR_CLOTH_DOUBLE_SIDED = 0x1, // every triangle drawn again reversed, with negated normals
     GR_CLOTH_NORMALIZE = 0x2,    // unit normals
-    GR_CLOTH_SOFT_LOCK = 0x4,    // at creation: vertGroups names a group for every vertex (GrClothSetSoftLock)
+    GR_CLOTH_SOFT_LOCK = 0x4, // at creation: vertGroups names a group for every vertex (GrClothSetSoftLock)
 };
 
 enum EGrClothCollider : uint32_t {
@@ -29,8 +29,8 @@ enum EGrClothCollider : uint32_t {
 // count out of range) gives null with an Error line.
 HGrCloth GrClothCreate(unsigned texSets, unsigned vertexCount, const float* vertices, unsigned indexCount,
                        const uint16_t* indices, unsigned lockedCount, const uint32_t* vertGroups,
-                       unsigned groupCount, const uint32_t* groupTransformCounts, unsigned transformIndexCount,
-                       const uint32_t* transformIndices, uint32_t flags);
+                       unsigned groupCount, const uint32_t* groupTransformCounts,
+                       unsigned transformIndexCount, const uint32_t* transformIndices, uint32_t flags);
 // Appends a collider (EGrClothCollider) on model transform slot bone; an unknown type is refused with an
 // Error line, and a bone past the model's slots leaves the collider out of each update with one.
 void GrClothAddCollider(HGrCloth cloth, unsigned type, unsigned bone, const MathVec3* centre,

@@ -265,8 +265,8 @@ unsigned LocationsLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned byte
     return map->locations != nullptr;
 }
 
-unsigned LocationsBloat(unsigned targetStage, unsigned, unsigned bytes, const void* data, const TArray<wchar>*,
-                        MapBloatState*, MsProgress*, TArray<uint8_t>* out) {
+unsigned LocationsBloat(unsigned targetStage, unsigned, unsigned bytes, const void* data,
+                        const TArray<wchar>*, MapBloatState*, MsProgress*, TArray<uint8_t>* out) {
     if (targetStage != MAP_STAGE_BLOAT) return 1;
     return LocBloat(bytes, data, out);
 }

@@ -10,7 +10,7 @@
 
 constexpr uint32_t OCC_SIGNATURE = 0x46554342;
 constexpr uint32_t OCC_VERSION = 1;
-constexpr unsigned OCC_POINTS = 4;       // the graphics core turns four points into an occluder's planes
+constexpr unsigned OCC_POINTS = 4;         // the graphics core turns four points into an occluder's planes
 constexpr float OCC_NEAR_RANGE = 20000.0f; // world units from the camera
 
 struct Occluder {
@@ -33,7 +33,7 @@ struct OccFrame {
 
 struct Occluders {
     TArray<Occluder*> occluders;
-    std::vector<OccNode> tree; // node 0 is the root
+    std::vector<OccNode> tree;   // node 0 is the root
     std::vector<OccFrame> stack; // the query's, kept to spare an allocation a query
     bool rebuild = true;
 };

@@ -18,12 +18,12 @@ class MsProgress;
 
 constexpr uint32_t PR_SIGNATURE = 0x39583392;
 constexpr uint8_t PR_TYPE = 17;
-constexpr uint8_t PR_TYPE_OLD = 18; // still read; written back as PR_TYPE
-constexpr unsigned PR_CELL_TILES = 16;         // terrain tiles across a partition cell
-constexpr float PR_CELL_UNITS = 1536.0f;       // world units across a partition cell
-constexpr unsigned PR_VIS_LEVEL = 3;           // the visibility level of a partition cell
-constexpr float PR_DEFAULT_RADIUS = 200.0f;    // partition radius while a prop's model is unknown
-constexpr float PR_VIEW_DISTANCE = 21504.0f;   // times the distance factor
+constexpr uint8_t PR_TYPE_OLD = 18;          // still read; written back as PR_TYPE
+constexpr unsigned PR_CELL_TILES = 16;       // terrain tiles across a partition cell
+constexpr float PR_CELL_UNITS = 1536.0f;     // world units across a partition cell
+constexpr unsigned PR_VIS_LEVEL = 3;         // the visibility level of a partition cell
+constexpr float PR_DEFAULT_RADIUS = 200.0f;  // partition radius while a prop's model is unknown
+constexpr float PR_VIEW_DISTANCE = 21504.0f; // times the distance factor
 constexpr float PR_VIEW_DISTANCE_MAX = 36864.0f;
 
 // Prop flags, from the prop record.
@@ -34,7 +34,7 @@ enum : uint32_t {
     PROP_FLAG_MODEL_40 = 0x08,      // the model is created with creation flag 0x40
     PROP_FLAG_NO_IMPOSTOR = 0x10,
     PROP_FLAG_CUBE_MAP = 0x20,
-    PROP_FLAG_POST_SURFACE = 0x40,  // drawn into the second draw list as well
+    PROP_FLAG_POST_SURFACE = 0x40, // drawn into the second draw list as well
     PROP_FLAG_SEE_THROUGH = 0x80,
 };
 
@@ -55,10 +55,10 @@ static_assert(sizeof(PropRecord) == 48);
 // A point of the collision build, as the path layer takes it.
 struct PropCollisionPoint {
     float x, y, z;
-    uint32_t layer;    // 0: the ground
-    uint32_t flags;    // bit 1 ends a polygon, bit 2: a portal edge starts here
-    uint16_t portal;   // 0: none
-    uint16_t linked;   // linked layer; 0: none
+    uint32_t layer;  // 0: the ground
+    uint32_t flags;  // bit 1 ends a polygon, bit 2: a portal edge starts here
+    uint16_t portal; // 0: none
+    uint16_t linked; // linked layer; 0: none
 };
 static_assert(sizeof(PropCollisionPoint) == 24);
 
@@ -113,13 +113,13 @@ struct PropCallback {
 };
 
 struct Props {
-    TArray<IProps::Prop*> propArray; // in record order: a prop's position is its index
+    TArray<IProps::Prop*> propArray;             // in record order: a prop's position is its index
     std::unordered_map<uint32_t, uint32_t> keys; // key -> prop index
     std::unordered_map<std::u16string, std::unique_ptr<PropModelData>> modelData; // by upper-case name
-    TArray<PropColor> colors;       // entry 0: no adjustment
-    TArray<PropCallback> callbacks; // entry 0: no callback
-    TArray<MathVec2> vertices;      // the props' outlines
-    MathRect rect;                  // the partition's world
+    TArray<PropColor> colors;                                                     // entry 0: no adjustment
+    TArray<PropCallback> callbacks;                                               // entry 0: no callback
+    TArray<MathVec2> vertices;                                                    // the props' outlines
+    MathRect rect;                                                                // the partition's world
     CPartition partition;
     TArray<IProps::Prop*> unpartitioned;
     float viewDistance;

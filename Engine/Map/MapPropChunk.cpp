@@ -17,7 +17,14 @@ namespace {
 
 constexpr unsigned PR_STRIPPED_RECORD_BYTES = 20;
 constexpr unsigned PR_END_TAG = 255;
-enum : unsigned { TAG_PROPS = 0, TAG_POINTS = 1, TAG_OWNERS = 2, TAG_PORTALS = 3, TAG_KEYS = 4, TAG_TEXTURES = 6 };
+enum : unsigned {
+    TAG_PROPS = 0,
+    TAG_POINTS = 1,
+    TAG_OWNERS = 2,
+    TAG_PORTALS = 3,
+    TAG_KEYS = 4,
+    TAG_TEXTURES = 6
+};
 constexpr float PR_ANGLE_UNIT = 6.2831853f / 256.0f;
 constexpr float PR_SCALE_UNIT = 0.007781982421875f; // the float of bits 0x3BFF0000
 constexpr float PR_SCALE_BASE = 0.0078125f;
@@ -72,7 +79,8 @@ bool ImportProps(Reader body, Props* props, const std::vector<const wchar*>& nam
         prop->outlineFirst = props->vertices.Count();
         prop->outlineCount = record.outlineCount;
         if (record.outlineCount)
-            memcpy((void*)props->vertices.New(record.outlineCount), body.at, record.outlineCount * sizeof(MathVec2));
+            memcpy((void*)props->vertices.New(record.outlineCount), body.at,
+                   record.outlineCount * sizeof(MathVec2));
         body.at += record.outlineCount * sizeof(MathVec2);
     }
     return true;
@@ -233,8 +241,8 @@ Props* PrImport(const MathRect& mapRect, unsigned bytes, const void* data, const
                 unsigned keep) {
     if (!data || !bytes) return nullptr;
     if (!PrRectValid(mapRect)) {
-        LogMsg(LOG_ERROR, "Props: map rectangle (%g, %g, %g, %g) cannot be partitioned", mapRect.x0, mapRect.y0,
-               mapRect.x1, mapRect.y1);
+        LogMsg(LOG_ERROR, "Props: map rectangle (%g, %g, %g, %g) cannot be partitioned", mapRect.x0,
+               mapRect.y0, mapRect.x1, mapRect.y1);
         return nullptr;
     }
     Props* props = PrCreate(mapRect);

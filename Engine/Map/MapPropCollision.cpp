@@ -27,8 +27,8 @@ FPropReadCollision g_propReadCollision = ReadModelCollision;
 namespace {
 
 constexpr float PROP_MERGE_DISTANCE = 2.0f; // world units off the line below which a vertex is dropped
-constexpr uint8_t FOOTPRINT_KEEP = 0x3;      // flags that stop merging
-constexpr uint8_t FOOTPRINT_END = 0x2;       // ends a polygon
+constexpr uint8_t FOOTPRINT_KEEP = 0x3;     // flags that stop merging
+constexpr uint8_t FOOTPRINT_END = 0x2;      // ends a polygon
 constexpr uint32_t POINT_PORTAL = 0x4;
 
 struct CollisionModel {
@@ -59,7 +59,8 @@ const CollisionModel& ModelOf(Build* build, const wchar* name) {
         model.count = vertexBytes.Count() / sizeof(PropFootprintVertex);
         build->vertices.resize(model.first + model.count);
         if (model.count)
-            memcpy(&build->vertices[model.first], vertexBytes.Ptr(), model.count * sizeof(PropFootprintVertex));
+            memcpy(&build->vertices[model.first], vertexBytes.Ptr(),
+                   model.count * sizeof(PropFootprintVertex));
         const unsigned records = layers.Count() / 16;
         for (unsigned i = 0; i < records; ++i) {
             uint32_t first;

@@ -24,8 +24,8 @@ Props* PrCreate(const MathRect& mapRect) {
     Props* props = new Props;
     props->rect = mapRect;
     if (!PrRectValid(mapRect)) {
-        LogMsg(LOG_ERROR, "Props: map rectangle (%g, %g, %g, %g) cannot be partitioned", mapRect.x0, mapRect.y0,
-               mapRect.x1, mapRect.y1);
+        LogMsg(LOG_ERROR, "Props: map rectangle (%g, %g, %g, %g) cannot be partitioned", mapRect.x0,
+               mapRect.y0, mapRect.x1, mapRect.y1);
         props->rect = {0, 0, 0, 0};
     }
     props->partition.m_entryOffset = 0;
@@ -117,7 +117,8 @@ void PrSetTextureCallback(Props* props, unsigned propIndex, uint32_t key, FPropT
     IProps::Prop* prop = PropAt(props, propIndex);
     unsigned index = 0;
     if (key) {
-        for (index = 1; index < props->callbacks.Count() && props->callbacks[index].key != key; ++index) {}
+        for (index = 1; index < props->callbacks.Count() && props->callbacks[index].key != key; ++index) {
+        }
         if (index == props->callbacks.Count()) props->callbacks.Add(PropCallback{key, callback});
     }
     prop->callbackIndex = (uint16_t)index;
@@ -183,10 +184,14 @@ IProps::Prop* PropsAdd(Props* props, const PropRecord& record, const wchar* file
     prop->flags = record.flags;
     props->propArray.Add(prop);
     float radius = PR_DEFAULT_RADIUS;
-    if (record.radius != 0) radius = record.radius;
-    else if (prop->modelData->state & PROP_MODEL_BOUNDS) radius = prop->modelData->radius * prop->scale;
-    if (prop->flags & PROP_FLAG_UNPARTITIONED) props->unpartitioned.Add(prop);
-    else props->partition.InsertCircle(prop, {prop->position.x, prop->position.y}, radius);
+    if (record.radius != 0)
+        radius = record.radius;
+    else if (prop->modelData->state & PROP_MODEL_BOUNDS)
+        radius = prop->modelData->radius * prop->scale;
+    if (prop->flags & PROP_FLAG_UNPARTITIONED)
+        props->unpartitioned.Add(prop);
+    else
+        props->partition.InsertCircle(prop, {prop->position.x, prop->position.y}, radius);
     return prop;
 }
 

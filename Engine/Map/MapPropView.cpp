@@ -93,11 +93,12 @@ void UpdateOpacity(Props* props, float seconds, IProps::Prop* prop) {
                                {prop->position.x, prop->position.y}, data->radius, &u0, &u1))
             for (unsigned i = 0; i < prop->grCount && !occluding; ++i) {
                 float distance = props->dist;
-                occluding = GrModelIntersectRay(props->grModels[prop->grIndex + i], &props->eye, &props->unit, 0,
-                                                &distance, 0) != 0;
+                occluding = GrModelIntersectRay(props->grModels[prop->grIndex + i], &props->eye, &props->unit,
+                                                0, &distance, 0) != 0;
             }
     }
-    if (PrFadeStep(prop, seconds, occluding)) ModelSetAlpha(prop->model, MathRoundUnsigned(prop->opacity * 255));
+    if (PrFadeStep(prop, seconds, occluding))
+        ModelSetAlpha(prop->model, MathRoundUnsigned(prop->opacity * 255));
 }
 
 } // namespace
@@ -107,7 +108,8 @@ void PrUpdateView(Props* props, const MathVec3& eye, const MathVec3& target, flo
     ASSERT(props && bitmaps);
     props->eye = eye;
     props->vec = {target.x - eye.x, target.y - eye.y, target.z - eye.z};
-    props->dist = sqrtf(props->vec.x * props->vec.x + props->vec.y * props->vec.y + props->vec.z * props->vec.z);
+    props->dist =
+        sqrtf(props->vec.x * props->vec.x + props->vec.y * props->vec.y + props->vec.z * props->vec.z);
     props->unit = props->dist > 0 ? MathVec3{props->vec.x / props->dist, props->vec.y / props->dist,
                                              props->vec.z / props->dist}
                                   : MathVec3{0, 0, 0};
@@ -176,8 +178,10 @@ void PrRender(Props* props, unsigned pass, float seconds, uint32_t updateCounter
 bool PrFadeStep(IProps::Prop* prop, float seconds, bool occluding) {
     const float before = prop->opacity;
     if (occluding) {
-        if (prop->fadeTimer > 0) prop->fadeTimer = fmaxf(prop->fadeTimer - seconds, 0);
-        else prop->opacity = fmaxf(prop->opacity - FADE_OUT_RATE * seconds, FADE_MIN_OPACITY);
+        if (prop->fadeTimer > 0)
+            prop->fadeTimer = fmaxf(prop->fadeTimer - seconds, 0);
+        else
+            prop->opacity = fmaxf(prop->opacity - FADE_OUT_RATE * seconds, FADE_MIN_OPACITY);
     } else if (prop->fadeTimer < FADE_RETURN_DELAY) {
         prop->fadeTimer = fminf(prop->fadeTimer + seconds, FADE_RETURN_DELAY);
     } else {
@@ -234,7 +238,8 @@ unsigned PrIntersectCollision(const Props* props, const MathVec3& start, const M
     const TArray<IProps::Prop*>& list = props->lists[0];
     for (unsigned i = 0; i < list.Count(); ++i) {
         unsigned layer = 0;
-        if (!list[i]->model || !ModelIntersectCollision(list[i]->model, &start, &end, 0, distance, &layer)) continue;
+        if (!list[i]->model || !ModelIntersectCollision(list[i]->model, &start, &end, 0, distance, &layer))
+            continue;
         *propIndex = list[i]->index;
         *propLayer = layer;
         hit = 1;

@@ -263,8 +263,8 @@ void MdlPoseInstance(MdlInstance* instance, float weight) {
         MathVec3 pivot;
         memcpy(&pivot, node.words, sizeof pivot);
         const MdlPoseNodeArgs args = {
-            pivot,   node.words[3],   {&a, instance->m_seqSlot.time}, {&b, instance->m_blendSlot.time},
-            weight,  overlays.data(), (unsigned)overlays.size(),      MdlCurrentView().bases,
+            pivot,     node.words[3],   {&a, instance->m_seqSlot.time}, {&b, instance->m_blendSlot.time},
+            weight,    overlays.data(), (unsigned)overlays.size(),      MdlCurrentView().bases,
             carryNode, &carry};
         carry.nodeFlags = node.words[3];
         MdlPoseNode(args);

@@ -81,7 +81,8 @@ void MdlMoveSounds(MdlInstance* instance) {
 void MdlGiveSoundValues(const MdlInstance& instance, HModelSound sound) {
     const ModelSoundCalls* calls = ModelGetSoundCalls();
     if (!calls->setScriptValue) return;
-    for (const MdlSoundValue& value : instance.m_soundValues) calls->setScriptValue(sound, value.key, value.value);
+    for (const MdlSoundValue& value : instance.m_soundValues)
+        calls->setScriptValue(sound, value.key, value.value);
 }
 
 void ModelSetSoundValue(HModel model, uint32_t key, int32_t value) {
@@ -165,6 +166,7 @@ void MdlSpawnChild(MdlInstance* instance, const MdlSkeletonFile& names, uint32_t
     MdlInstance* built = MdlInstanceFromHandle(child, "child");
     const uint32_t point = built->m_skel->m_skeleton.m_attachValue;
     if ((built->m_flags & MODEL_FLAG_BUILT) && point)
-        MdlInstanceLink(instance, point, built, time == MDL_SPAWN_FOREVER ? 0u : (uint32_t)MODEL_LINK_MUST_BE_BUILT);
+        MdlInstanceLink(instance, point, built,
+                        time == MDL_SPAWN_FOREVER ? 0u : (uint32_t)MODEL_LINK_MUST_BE_BUILT);
     HandleClose(child);
 }

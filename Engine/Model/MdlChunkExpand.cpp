@@ -1,7 +1,7 @@
-// MdlChunkExpand.cpp: model files as delivered, expanded once into the form the loader reads. Every section is
-// bounded by its chunk; counts that the expanded header holds in 8 or 16 bits are checked against them, and
-// values the loader would index with (vertex indices, group sums) are checked here, so a bad file fails its
-// chunk with a message instead of reaching the client.
+// MdlChunkExpand.cpp: model files as delivered, expanded once into the form the loader reads. Every section
+// is bounded by its chunk; counts that the expanded header holds in 8 or 16 bits are checked against them,
+// and values the loader would index with (vertex indices, group sums) are checked here, so a bad file fails
+// its chunk with a message instead of reaching the client.
 #include "Engine/Model/MdlChunkExpand.h"
 
 #include "Base/Rtl/Log.h"
@@ -18,16 +18,14 @@
 
 namespace {
 
-template <class T>
-void Put(std::vector<uint8_t>* out, const T& value) {
+template <class T> void Put(std::vector<uint8_t>* out, const T& value) {
     const uint8_t* at = reinterpret_cast<const uint8_t*>(&value);
     out->insert(out->end(), at, at + sizeof(T));
 }
 void PutBytes(std::vector<uint8_t>* out, const uint8_t* at, uint64_t bytes) {
     out->insert(out->end(), at, at + bytes);
 }
-template <class T>
-void PutAt(std::vector<uint8_t>* out, size_t offset, const T& value) {
+template <class T> void PutAt(std::vector<uint8_t>* out, size_t offset, const T& value) {
     memcpy(out->data() + offset, &value, sizeof(T));
 }
 
@@ -89,8 +87,8 @@ std::vector<MathVec3> UnpackVectors(const uint8_t* at, unsigned count) {
 
 // The two reduced index lists of a geoset (levels 1 and 2); a level not used keeps the level above.
 bool ReduceLevels(const std::vector<uint8_t>& vertices, uint32_t grFvf, unsigned vertexCount,
-                  const std::vector<uint16_t>& indices, const std::vector<uint16_t>& locked, const float ratio[2],
-                  std::vector<uint16_t> levels[2], bool used[2]) {
+                  const std::vector<uint16_t>& indices, const std::vector<uint16_t>& locked,
+                  const float ratio[2], std::vector<uint16_t> levels[2], bool used[2]) {
     if (ratio[0] == 0 && ratio[1] == 0) return true;
     MeshReduceAdj adj;
     const unsigned stride = (unsigned)(vertices.size() / vertexCount);
@@ -122,9 +120,10 @@ bool ReduceLevels(const std::vector<uint8_t>& vertices, uint32_t grFvf, unsigned
 bool ExpandGeoset(Reader* r, bool forceGroups, const float headerRatio[2], std::vector<uint8_t>* out) {
     const uint8_t* h = r->Take(MDL_PACKED_GEOSET_HEAD_BYTES, "geoset head cut");
     if (!h) return false;
-    PackedGeoset g{MdlU32(h), MdlU32(h + 8), MdlU32(h + 12), MdlU32(h + 16), MdlU32(h + 20), MdlU32(h + 24),
-                   MdlU32(h + 28), MdlU16(h + 4)};
-    if (!r->Check(g.indexCount && g.indexCount % 3 == 0, "geoset index count not a nonzero multiple of three") ||
+    PackedGeoset g{MdlU32(h),      MdlU32(h + 8),  MdlU32(h + 12), MdlU32(h + 16),
+                   MdlU32(h + 20), MdlU32(h + 24), MdlU32(h + 28), MdlU16(h + 4)};
+    if (!r->Check(g.indexCount && g.indexCount % 3 == 0,
+                  "geoset index count not a nonzero multiple of three") ||
         !r->Check(g.vertexCount && g.vertexCount <= 65536, "geoset vertex count outside 1-65536") ||
         !r->Check(g.texSets <= 8, "geoset of more than 8 texture sets") ||
         !r->Check(g.groupCount <= 0xFFFF, "geoset group count too large"))
@@ -133,7 +132,8 @@ bool ExpandGeoset(Reader* r, bool forceGroups, const float headerRatio[2], std::
     const uint8_t* positionBytes = r->Take(12ull * g.vertexCount, "geoset positions cut");
     const uint8_t* normalBytes = r->Take(4ull * g.vertexCount, "normals cut");
     const uint8_t* tangentBytes = (g.flags & 0x8) ? r->Take(4ull * g.vertexCount, "tangents cut") : nullptr;
-    const uint8_t* bitangentBytes = (g.flags & 0x10) ? r->Take(4ull * g.vertexCount, "bitangents cut") : nullptr;
+    const uint8_t* bitangentBytes =
+        (g.flags & 0x10) ? r->Take(4ull * g.vertexCount, "bitangents cut") : nullptr;
     const uint8_t* runHead = r->Take(4, "texture-coordinate runs cut");
     if (!runHead) return false;
     const unsigned uRuns = MdlU16(runHead), vRuns = MdlU16(runHead + 2);
@@ -215,7 +215,8 @@ bool ExpandGeoset(Reader* r, bool forceGroups, const float headerRatio[2], std::
     Put(out, g.transformIds);
     Put(out, g.seamCount);
     PutBytes(out, indexBytes, 2ull * g.indexCount);
-    if (count1 != g.indexCount) PutBytes(out, reinterpret_cast<const uint8_t*>(levels[0].data()), 2ull * count1);
+    if (count1 != g.indexCount)
+        PutBytes(out, reinterpret_cast<const uint8_t*>(levels[0].data()), 2ull * count1);
     if (count2 != count1) PutBytes(out, reinterpret_cast<const uint8_t*>(levels[1].data()), 2ull * count2);
     PutBytes(out, vertices.data(), vertices.size());
     for (unsigned i = 0; i < g.groupCount; ++i) Put(out, (uint32_t)groupTransforms[i]);
@@ -255,7 +256,8 @@ bool ExpandCloths(Reader* r, std::vector<uint8_t>* out) {
         if (!r->Check(used != 0, why)) return false;
         at += used;
     }
-    if (!r->Check(at == size, "bytes past the cloth records") || !r->Check(cloths.size() <= UINT32_MAX, "cloth too large"))
+    if (!r->Check(at == size, "bytes past the cloth records") ||
+        !r->Check(cloths.size() <= UINT32_MAX, "cloth too large"))
         return false;
     Put(out, (uint32_t)cloths.size());
     Put(out, count);
@@ -275,11 +277,12 @@ bool ExpandSections(Reader* r, std::vector<uint8_t>* out, uint32_t* classFlags) 
     if (!h) return false;
     *classFlags = MdlU32(h + 36);
     const uint32_t flags = MdlU32(h + 8), mode = MdlU32(h + 32);
-    const unsigned countA = h[24], countB = h[25], constants = MdlU16(h + 26), stagesC = h[28], stagesD = h[29],
-                   recordsE = MdlU16(h + 30);
+    const unsigned countA = h[24], countB = h[25], constants = MdlU16(h + 26), stagesC = h[28],
+                   stagesD = h[29], recordsE = MdlU16(h + 30);
     float ratio[2];
     memcpy(ratio, h + 40, 8);
-    if (!r->Check(countA <= 254 && countB <= 254 && constants <= 255 && stagesC <= 127 && recordsE <= 255 && mode <= 7,
+    if (!r->Check(countA <= 254 && countB <= 254 && constants <= 255 && stagesC <= 127 && recordsE <= 255 &&
+                      mode <= 7,
                   "material table counts out of range") ||
         !r->Check(std::isfinite(ratio[0]) && std::isfinite(ratio[1]), "reduction ratio not finite"))
         return false;
@@ -288,7 +291,8 @@ bool ExpandSections(Reader* r, std::vector<uint8_t>* out, uint32_t* classFlags) 
 
     if (flags & 0x2) {
         const uint32_t n = r->U32("lights cut");
-        if (!r->Check(n <= 4, "more than 4 lights") || !CopyBody(r, 28ull * n, "lights cut", out)) return false;
+        if (!r->Check(n <= 4, "more than 4 lights") || !CopyBody(r, 28ull * n, "lights cut", out))
+            return false;
         (*out)[48] = (uint8_t)n;
     }
     if (flags & 0x40) {
@@ -299,12 +303,13 @@ bool ExpandSections(Reader* r, std::vector<uint8_t>* out, uint32_t* classFlags) 
             const uint8_t* head = r->Take(24, "animated geometry cut");
             if (!head) return false;
             PutBytes(out, head, 24);
-            const uint64_t body = 7ull * MdlU32(head + 8) +
-                                  8ull * ((uint64_t)MdlU32(head + 12) + MdlU32(head + 16) + MdlU32(head + 20));
+            const uint64_t body = 7ull * MdlU32(head + 8) + 8ull * ((uint64_t)MdlU32(head + 12) +
+                                                                    MdlU32(head + 16) + MdlU32(head + 20));
             if (!CopyBody(r, body, "animated geometry cut", out)) return false;
         }
     }
-    if (countA && !CopyBody(r, 8ull * countA + 9ull * stagesC + (mode ? stagesC : 0), "first material table cut", out))
+    if (countA &&
+        !CopyBody(r, 8ull * countA + 9ull * stagesC + (mode ? stagesC : 0), "first material table cut", out))
         return false;
     if (countB) {
         if (!CopyBody(r, 9ull * countB + (mode ? 4ull : 3ull) * stagesD + 8ull * constants,
@@ -378,8 +383,8 @@ struct Decomp {
     void Failed(uint32_t chunkId, const uint8_t* data, unsigned bytes, uint32_t flags, const char* why) {
         FileNameRec shown;
         FileNameRecInit(&shown, name);
-        LogMsg(LOG_ERROR, u"Model Decomp failed on '%s' chunk %u size %u flags %x", shown.name, chunkId, bytes,
-               flags);
+        LogMsg(LOG_ERROR, u"Model Decomp failed on '%s' chunk %u size %u flags %x", shown.name, chunkId,
+               bytes, flags);
         LogMsg(LOG_ERROR, "checksum %x (%s)", MdlDecompChecksum(data, bytes), why);
         ok = false;
     }
@@ -390,8 +395,7 @@ struct Decomp {
         RiffChunkWriteUnlock(riff, chunkId);
     }
     // Runs step over a present source chunk; a fault it answers fails the chunk (flags: for the message).
-    template <class Step>
-    void Run(uint32_t chunkId, Step step, const uint32_t* flags = nullptr) {
+    template <class Step> void Run(uint32_t chunkId, Step step, const uint32_t* flags = nullptr) {
         unsigned bytes = 0;
         const uint8_t* data = static_cast<const uint8_t*>(RiffChunkLock(source, chunkId, &bytes));
         if (!data) return;
@@ -402,8 +406,10 @@ struct Decomp {
     void Copy(uint32_t from, uint32_t to, bool keepVersion) {
         Run(from, [&](const uint8_t* data, unsigned bytes) -> const char* {
             if (bytes < 4 || MdlU32(data) != 1) return "wrong version";
-            if (keepVersion) Write(main, to, data, bytes);
-            else Write(main, to, data + 4, bytes - 4);
+            if (keepVersion)
+                Write(main, to, data, bytes);
+            else
+                Write(main, to, data + 4, bytes - 4);
             return nullptr;
         });
     }
@@ -430,8 +436,8 @@ uint32_t MdlDecompChecksum(const uint8_t* data, size_t bytes) {
     return sum;
 }
 
-unsigned MdlDecompGeometry(const uint8_t* chunk, size_t bytes, std::vector<uint8_t>* out, uint32_t* classFlags,
-                           const char** why) {
+unsigned MdlDecompGeometry(const uint8_t* chunk, size_t bytes, std::vector<uint8_t>* out,
+                           uint32_t* classFlags, const char** why) {
     out->clear();
     Reader reader{MdlCursor(chunk, chunk + bytes)};
     if (ExpandSections(&reader, out, classFlags)) return 1;
@@ -443,13 +449,16 @@ unsigned MdlDecompGeometry(const uint8_t* chunk, size_t bytes, std::vector<uint8
 unsigned MdlDecompChunks(const wchar* modelName, HRiff source, HRiff main, HRiff second) {
     Decomp d{modelName, source, main, second};
     std::vector<uint8_t> out;
-    d.Run(MDL_CHUNK_PACKED_GEOMETRY, [&](const uint8_t* data, unsigned bytes) -> const char* {
-        if (bytes <= 4) return nullptr;
-        const char* why = nullptr;
-        if (!MdlDecompGeometry(data, bytes, &out, &d.geometryFlags, &why)) return why;
-        d.Write(main, MDL_CHUNK_GEOMETRY, out.data(), out.size());
-        return nullptr;
-    }, &d.geometryFlags);
+    d.Run(
+        MDL_CHUNK_PACKED_GEOMETRY,
+        [&](const uint8_t* data, unsigned bytes) -> const char* {
+            if (bytes <= 4) return nullptr;
+            const char* why = nullptr;
+            if (!MdlDecompGeometry(data, bytes, &out, &d.geometryFlags, &why)) return why;
+            d.Write(main, MDL_CHUNK_GEOMETRY, out.data(), out.size());
+            return nullptr;
+        },
+        &d.geometryFlags);
     d.Copy(MDL_CHUNK_PACKED_TEXTURE_NAMES, MDL_CHUNK_TEXTURE_NAMES, false);
     d.Copy(MDL_CHUNK_PACKED_SOUND_NAMES, MDL_CHUNK_SOUND_NAMES, false);
     d.Copy(MDL_CHUNK_PACKED_TEXTURE_NAMES_2, MDL_CHUNK_TEXTURE_NAMES_2, false);
@@ -459,15 +468,18 @@ unsigned MdlDecompChunks(const wchar* modelName, HRiff source, HRiff main, HRiff
     uint32_t cylinderCount = 0;
     std::vector<uint8_t> cylinders;
     std::vector<std::u16string> animFiles;
-    d.Run(MDL_CHUNK_PACKED_SKELETON, [&](const uint8_t* data, unsigned bytes) -> const char* {
-        if (bytes <= 4) return nullptr;
-        unsigned animFileCount = 0;
-        if (!MdlDecompSkeleton(data, data + bytes, &out, modelName, &d.skeletonFlags, &cylinderCount, source,
-                               &cylinders, &animFileCount, &animFiles))
-            return "skeleton refused";
-        d.Write(main, MDL_CHUNK_SKELETON, out.data(), out.size());
-        return nullptr;
-    }, &d.skeletonFlags);
+    d.Run(
+        MDL_CHUNK_PACKED_SKELETON,
+        [&](const uint8_t* data, unsigned bytes) -> const char* {
+            if (bytes <= 4) return nullptr;
+            unsigned animFileCount = 0;
+            if (!MdlDecompSkeleton(data, data + bytes, &out, modelName, &d.skeletonFlags, &cylinderCount,
+                                   source, &cylinders, &animFileCount, &animFiles))
+                return "skeleton refused";
+            d.Write(main, MDL_CHUNK_SKELETON, out.data(), out.size());
+            return nullptr;
+        },
+        &d.skeletonFlags);
     if (!animFiles.empty()) {
         out.clear();
         Put(&out, (uint32_t)animFiles.size());

@@ -59,8 +59,8 @@ unsigned MdlDecompChunks(const wchar* modelName, HRiff source, HRiff main, HRiff
 // Chunk 3000 into chunk 4000 (out emptied first); *classFlags receives the header's class flags when the
 // header is there. 0 when a section does not fit or holds values the loader could not take; out is then
 // empty and *why names the fault.
-unsigned MdlDecompGeometry(const uint8_t* chunk, size_t bytes, std::vector<uint8_t>* out, uint32_t* classFlags,
-                           const char** why);
+unsigned MdlDecompGeometry(const uint8_t* chunk, size_t bytes, std::vector<uint8_t>* out,
+                           uint32_t* classFlags, const char** why);
 
 // The checksum a failure message gives for the source bytes of the chunk.
 uint32_t MdlDecompChecksum(const uint8_t* data, size_t bytes);

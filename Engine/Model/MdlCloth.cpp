@@ -25,18 +25,15 @@ struct PackedCloth {
     uint32_t vertexCount, indexCount, lockedCount, recordCount, softCount;
 };
 
-template <class T>
-void Append(std::vector<uint8_t>* out, const T& value) {
+template <class T> void Append(std::vector<uint8_t>* out, const T& value) {
     const uint8_t* at = reinterpret_cast<const uint8_t*>(&value);
     out->insert(out->end(), at, at + sizeof(T));
 }
-template <class T>
-void AppendAll(std::vector<uint8_t>* out, const std::vector<T>& values) {
+template <class T> void AppendAll(std::vector<uint8_t>* out, const std::vector<T>& values) {
     const uint8_t* at = reinterpret_cast<const uint8_t*>(values.data());
     out->insert(out->end(), at, at + values.size() * sizeof(T));
 }
-template <class T>
-void Copy(const uint8_t* at, size_t count, std::vector<T>* out) {
+template <class T> void Copy(const uint8_t* at, size_t count, std::vector<T>* out) {
     out->resize(count);
     if (count) memcpy(out->data(), at, count * sizeof(T));
 }
@@ -183,7 +180,8 @@ bool PlaceOnReduced(const std::vector<float>& vertices, unsigned floats, unsigne
         const uint16_t a = reduced[t], b = reduced[t + 1], c = reduced[t + 2];
         const MathVec3 pa = Position(vertices, floats, a), pb = Position(vertices, floats, b),
                        pc = Position(vertices, floats, c);
-        const float a1 = MdlTriangleArea(p, pc, pa), a2 = MdlTriangleArea(p, pb, pc), a3 = MdlTriangleArea(p, pa, pb);
+        const float a1 = MdlTriangleArea(p, pc, pa), a2 = MdlTriangleArea(p, pb, pc),
+                    a3 = MdlTriangleArea(p, pa, pb);
         const float s = a1 + a2 + a3;
         if (!(s > 0)) continue;
         const float w[3] = {a2 / s, a1 / s, a3 / s};
@@ -266,7 +264,8 @@ bool Reduce(const PackedCloth& c, Expanded* e, const char** why) {
         const unsigned old = order[n];
         memcpy(&vertices[(size_t)n * floats], &e->vertices[(size_t)old * floats], floats * 4);
         if (e->values.size() == c.vertexCount) values[n] = e->values[old];
-        if (!e->softness.empty() && n >= c.lockedCount) softness[n - c.lockedCount] = e->softness[old - c.lockedCount];
+        if (!e->softness.empty() && n >= c.lockedCount)
+            softness[n - c.lockedCount] = e->softness[old - c.lockedCount];
     }
     e->vertices = std::move(vertices);
     e->values = std::move(values);
@@ -350,8 +349,8 @@ size_t MdlClothExpand(const uint8_t* data, size_t bytes, std::vector<uint8_t>* o
         return 0;
     if (reduce) {
         e.keepReduced = !e.reduced.empty() &&
-                        BuildEdges(e.vertices, floats, e.reducedVertexCount, e.reduced, c.lockedCount, c.bend, &e.low,
-                                   why) &&
+                        BuildEdges(e.vertices, floats, e.reducedVertexCount, e.reduced, c.lockedCount, c.bend,
+                                   &e.low, why) &&
                         MdlClothConnected(e.reducedVertexCount, (unsigned)e.reduced.size(), e.reduced.data(),
                                           c.lockedCount);
         if (!e.keepReduced) {
@@ -365,7 +364,8 @@ size_t MdlClothExpand(const uint8_t* data, size_t bytes, std::vector<uint8_t>* o
     return a.end;
 }
 
-bool MdlClothConnected(unsigned vertexCount, unsigned indexCount, const uint16_t* indices, unsigned lockedCount) {
+bool MdlClothConnected(unsigned vertexCount, unsigned indexCount, const uint16_t* indices,
+                       unsigned lockedCount) {
     if (!indexCount || !indices || indexCount % 3 || !lockedCount) return false;
     const unsigned slots = std::max(vertexCount, lockedCount);
     std::vector<bool> used(slots, false);
@@ -433,18 +433,21 @@ size_t MdlClothRead(const uint8_t* data, size_t bytes, MdlCloth* cloth) {
         const uint32_t softCount = MdlU16(h + 34), e0 = MdlU16(h + 36), e1 = MdlU16(h + 38);
         c.reducedVertexCount = MdlU16(h + 40);
         const uint32_t reducedCount = MdlU32(h + 42);
-        const uint64_t transitions = c.HasReduced() ? (uint64_t)c.vertexCount - std::min(c.vertexCount, c.reducedVertexCount) : 0;
+        const uint64_t transitions =
+            c.HasReduced() ? (uint64_t)c.vertexCount - std::min(c.vertexCount, c.reducedVertexCount) : 0;
         const uint64_t valueCount = (c.flags & MDL_CLOTH_ALL_VALUES) ? c.vertexCount : c.lockedCount;
         const uint8_t* at;
         auto take = [&](uint64_t size) { return (at = cursor.Take(size)) != nullptr; };
         ok = take(4ull * c.countA) && (Copy(at, 4ull * c.countA, &c.array1), true) && take(4ull * c.countB) &&
              (Copy(at, 4ull * c.countB, &c.array2), true) && take(4 * valueCount) &&
              (Copy(at, valueCount, &c.values), true) && take(4ull * c.VertexFloats() * c.vertexCount) &&
-             (Copy(at, (size_t)c.VertexFloats() * c.vertexCount, &c.vertices), true) && take(2ull * indexCount) &&
-             (Copy(at, indexCount, &c.indices), true) && take((uint64_t)MDL_CLOTH_RECORD_BYTES * c.recordCount) &&
-             (Copy(at, (size_t)MDL_CLOTH_RECORD_BYTES * c.recordCount, &c.records), true) && take(4ull * softCount) &&
-             (Copy(at, softCount, &c.softness), true) && take(4ull * e0) && (Copy(at, 2ull * e0, &c.edges), true) &&
-             take(4ull * e0) && (Copy(at, e0, &c.restLengths), true) && take(4ull * e1) &&
+             (Copy(at, (size_t)c.VertexFloats() * c.vertexCount, &c.vertices), true) &&
+             take(2ull * indexCount) && (Copy(at, indexCount, &c.indices), true) &&
+             take((uint64_t)MDL_CLOTH_RECORD_BYTES * c.recordCount) &&
+             (Copy(at, (size_t)MDL_CLOTH_RECORD_BYTES * c.recordCount, &c.records), true) &&
+             take(4ull * softCount) && (Copy(at, softCount, &c.softness), true) && take(4ull * e0) &&
+             (Copy(at, 2ull * e0, &c.edges), true) && take(4ull * e0) &&
+             (Copy(at, e0, &c.restLengths), true) && take(4ull * e1) &&
              (Copy(at, 2ull * e1, &c.reducedEdges), true) && take(4ull * e1) &&
              (Copy(at, e1, &c.reducedRestLengths), true) && take(2ull * reducedCount) &&
              (Copy(at, reducedCount, &c.reducedIndices), true) && take(12 * transitions) &&
@@ -458,9 +461,10 @@ size_t MdlClothRead(const uint8_t* data, size_t bytes, MdlCloth* cloth) {
             return true;
         };
         ok = ok && indexCount % 3 == 0 && reducedCount % 3 == 0 && c.lockedCount <= c.vertexCount &&
-             c.reducedVertexCount <= c.vertexCount && (!softCount || softCount == c.vertexCount - c.lockedCount) &&
-             below(c.indices, c.vertexCount) && below(c.edges, c.vertexCount) && below(c.reducedEdges, r) &&
-             below(c.reducedIndices, r) && below(c.transitionParents, r);
+             c.reducedVertexCount <= c.vertexCount &&
+             (!softCount || softCount == c.vertexCount - c.lockedCount) && below(c.indices, c.vertexCount) &&
+             below(c.edges, c.vertexCount) && below(c.reducedEdges, r) && below(c.reducedIndices, r) &&
+             below(c.transitionParents, r);
     }
     if (!ok) {
         LogMsg(LOG_ERROR, "Cloth record of %u bytes does not fit or names vertices past its counts.\n",
@@ -480,7 +484,8 @@ bool MdlClothReadAll(MdlBytes section, unsigned count, std::vector<MdlCloth>* cl
         at += used;
     }
     if (at != section.bytes) {
-        LogMsg(LOG_ERROR, "Cloth section has %u bytes past its %u records.\n", (unsigned)(section.bytes - at), count);
+        LogMsg(LOG_ERROR, "Cloth section has %u bytes past its %u records.\n", (unsigned)(section.bytes - at),
+               count);
         return false;
     }
     *cloths = std::move(read);

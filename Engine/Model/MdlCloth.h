@@ -10,7 +10,7 @@
 #include <vector>
 
 enum EMdlClothFlag : uint8_t {
-    MDL_CLOTH_NO_REDUCED = 0x2, // no reduced resolution (added by the expansion when there is none)
+    MDL_CLOTH_NO_REDUCED = 0x2,  // no reduced resolution (added by the expansion when there is none)
     MDL_CLOTH_ALL_VALUES = 0x40, // the per-vertex values cover every vertex, not only the locked ones
 };
 
@@ -47,7 +47,7 @@ struct MdlCloth {
     std::vector<uint16_t> reducedEdges;
     std::vector<float> reducedRestLengths;
     std::vector<uint16_t> reducedIndices;
-    std::vector<float> transitionWeights;   // three per dropped vertex
+    std::vector<float> transitionWeights;    // three per dropped vertex
     std::vector<uint16_t> transitionParents; // three per dropped vertex
 
     unsigned VertexFloats() const { return 3 + 2u * texSets; }
@@ -74,4 +74,5 @@ MathVec3 MdlClothForce(const MathVec3& wind, float weight);
 
 // The connectivity check of a reduced cloth: every locked vertex used and every triangle edge reachable from
 // a locked vertex. A failure names the first unreached edge in an Error line.
-bool MdlClothConnected(unsigned vertexCount, unsigned indexCount, const uint16_t* indices, unsigned lockedCount);
+bool MdlClothConnected(unsigned vertexCount, unsigned indexCount, const uint16_t* indices,
+                       unsigned lockedCount);

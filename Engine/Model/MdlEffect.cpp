@@ -144,7 +144,8 @@ void CreateTextures(ModelEffectTable* table) {
     } else {
         for (const std::u16string& name : file.texPaths) {
             if (!AmetPathInsideRoot(name)) {
-                LogMsg(LOG_ERROR, u"ModelEffectsInitialize: texture '%s' is not under the texture root; left out",
+                LogMsg(LOG_ERROR,
+                       u"ModelEffectsInitialize: texture '%s' is not under the texture root; left out",
                        name.c_str());
                 table->textures.push_back(nullptr);
                 continue;
@@ -158,7 +159,8 @@ void CreateTextures(ModelEffectTable* table) {
 
 void ReadTextureRoot() {
     const char* root = getenv("ArtRoot");
-    if (!root || StrFromUtf8(s_textureRoot, root, MAX_PATH) <= 0) StrCopy(s_textureRoot, u"C:\\art\\", MAX_PATH);
+    if (!root || StrFromUtf8(s_textureRoot, root, MAX_PATH) <= 0)
+        StrCopy(s_textureRoot, u"C:\\art\\", MAX_PATH);
 }
 
 } // namespace
@@ -182,7 +184,8 @@ uint32_t AmetConvertOp(uint32_t fileOp) {
 unsigned AmetParse(const void* data, size_t bytes, AmetFile* out) {
     ASSERT(data || !bytes);
     const AmetView view((const uint8_t*)data, bytes);
-    uint32_t magic, version, size, flags, effectCount, binaryCount, nameCount, texCount, colorCount, valueCount;
+    uint32_t magic, version, size, flags, effectCount, binaryCount, nameCount, texCount, colorCount,
+        valueCount;
     if (bytes <= 12 || !view.U32(0, &magic) || magic != AMET_MAGIC || !view.U32(4, &version) ||
         version != AMET_VERSION || !view.U32(8, &size) || size >= bytes)
         return 0;

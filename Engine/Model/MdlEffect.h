@@ -11,7 +11,7 @@
 
 constexpr uint32_t AMET_MAGIC = 0x54454D41; // "AMET"
 constexpr uint32_t AMET_VERSION = 1;
-constexpr uint32_t AMET_FLAG_FILE_IDS = 0x1;    // textures and binary keys are archive file ids, else paths
+constexpr uint32_t AMET_FLAG_FILE_IDS = 0x1;      // textures and binary keys are archive file ids, else paths
 constexpr uint32_t MODEL_EFFECT_FILE_ID = 206255; // table 0, loaded at start-up
 constexpr unsigned MODEL_EFFECT_TABLES = 2;
 
@@ -21,9 +21,9 @@ constexpr uint32_t AMET_EFFECT_TEX_TRANSFORM = 0x2;
 
 // Layer texture types of an effect layer, and texture types of a binary entry.
 enum : uint32_t {
-    AMET_TEX_COLOR = 0,    // an effect colour
-    AMET_TEX_EFFECT = 1,   // an effect texture
-    AMET_TEX_NONE = 2,     // layers: no texture; binary entries: the material's own texture reference
+    AMET_TEX_COLOR = 0,  // an effect colour
+    AMET_TEX_EFFECT = 1, // an effect texture
+    AMET_TEX_NONE = 2,   // layers: no texture; binary entries: the material's own texture reference
     AMET_TEX_OWN = 2,
 };
 // Constant kinds of a binary entry.
@@ -41,8 +41,8 @@ struct AmetEffect {
 
 // What one effect key does to one binary material.
 struct AmetBinaryEntry {
-    uint32_t fileId = 0;   // with AMET_FLAG_FILE_IDS; 0 means no entry
-    std::u16string path;   // otherwise, relative to the texture root; empty means no entry
+    uint32_t fileId = 0; // with AMET_FLAG_FILE_IDS; 0 means no entry
+    std::u16string path; // otherwise, relative to the texture root; empty means no entry
     std::vector<uint32_t> texType, texIndex;
     std::vector<uint32_t> constName, constKind, constValue;
 };
@@ -54,8 +54,8 @@ struct AmetFile {
     uint32_t flags = 0;
     std::vector<uint32_t> keys; // ascending
     std::vector<AmetEffect> effects;
-    std::vector<uint32_t> binaryIds;          // with AMET_FLAG_FILE_IDS, ascending
-    std::vector<std::u16string> binaryPaths;  // otherwise, ascending ignoring ASCII case
+    std::vector<uint32_t> binaryIds;                        // with AMET_FLAG_FILE_IDS, ascending
+    std::vector<std::u16string> binaryPaths;                // otherwise, ascending ignoring ASCII case
     std::vector<std::vector<AmetBinaryEntry>> binaryTables; // [effect][binary key]
     std::vector<std::string> constNames;
     std::vector<std::array<uint32_t, 4>> constValues;

@@ -43,14 +43,16 @@ void SetScaleRamp(const MdlInstance& instance, HGrCloud cloud, uint32_t key) {
 }
 
 // Cloud records of 22 words: flags, bone (-1 the extra transform), material, scale-ramp key, scale, a word,
-// drag, force, acceleration, lifetime, then the flipbook: cells in x and y, first cell, count, frames a second.
+// drag, force, acceleration, lifetime, then the flipbook: cells in x and y, first cell, count, frames a
+// second.
 HGrCloud MakeCloud(const MdlInstance& instance, const uint8_t* record) {
     const MdlGeometry& geometry = instance.m_geom->m_geometry;
     const int32_t bone = (int32_t)MdlU32(record + 4);
     const MathVec3 force = Vec3At(record + 28), acceleration = Vec3At(record + 40);
     const GrMinMax lifetime = RangeAt(record + 52);
-    HGrCloud cloud = GrCloudCreate(bone < 0 ? geometry.m_boneCount : (unsigned)bone, MdlF32(record + 16), &force,
-                                   &acceleration, MdlF32(record + 24), &lifetime, 0, nullptr, MdlU32(record));
+    HGrCloud cloud =
+        GrCloudCreate(bone < 0 ? geometry.m_boneCount : (unsigned)bone, MdlF32(record + 16), &force,
+                      &acceleration, MdlF32(record + 24), &lifetime, 0, nullptr, MdlU32(record));
     if (!cloud) return nullptr;
     if (const uint32_t key = MdlU32(record + 12)) SetScaleRamp(instance, cloud, key);
     if (const uint32_t cellsX = MdlU32(record + 60))
@@ -70,10 +72,10 @@ HGrLightning MakeLightning(const MdlInstance& instance, const uint8_t* record, u
                            unsigned* nextTarget) {
     const MdlGeometry& geometry = instance.m_geom->m_geometry;
     const GrMinMax lifetime = RangeAt(record + 8);
-    HGrLightning lightning = GrLightningCreate(
-        geometry.m_boneCount, &lifetime, MdlF32(record + 16), MdlU32(record + 20), MdlF32(record + 24),
-        MdlF32(record + 28), MdlF32(record + 32), MdlF32(record + 36),
-        MdlU32(record) & LIGHTNING_PHASE_BIT ? (uint32_t)GR_LIGHTNING_PHASE : 0u);
+    HGrLightning lightning =
+        GrLightningCreate(geometry.m_boneCount, &lifetime, MdlF32(record + 16), MdlU32(record + 20),
+                          MdlF32(record + 24), MdlF32(record + 28), MdlF32(record + 32), MdlF32(record + 36),
+                          MdlU32(record) & LIGHTNING_PHASE_BIT ? (uint32_t)GR_LIGHTNING_PHASE : 0u);
     if (!lightning) return nullptr;
     bool added = true;
     for (uint32_t s = MdlU32(record + 40); s && added; --s) {

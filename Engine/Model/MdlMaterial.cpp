@@ -43,7 +43,8 @@ HGrTexture LayerTexture(const MdlMtlContext& ctx, uint8_t texIndex, uint32_t slo
     if (slot < MODEL_NUM_TEX_SLOTS && ctx.blitTexs[slot]) return ctx.blitTexs[slot];
     // Why: a slot layer of an instance that loads no slot textures leaves the base unloaded; it shows the
     // missing texture instead of ending the process.
-    if (index >= ctx.textures->base.size() || !ctx.textures->base[index]) return ModelTexColor(MDL_COLOR_MISSING);
+    if (index >= ctx.textures->base.size() || !ctx.textures->base[index])
+        return ModelTexColor(MDL_COLOR_MISSING);
     return ctx.textures->base[index];
 }
 
@@ -149,7 +150,8 @@ const AmetBinaryEntry* FindEntry(const MdlMtlContext& ctx, const AmetFile& file,
     }
     const std::u16string full = ModelTexResolvePath(ctx.modelName, run.name->c_str());
     wchar relative[MAX_PATH];
-    if (!PathMakeRelative(relative, PATH_RELATIVE_FOLDER, ModelEffectsTextureRoot(), 0, full.c_str(), MAX_PATH)) {
+    if (!PathMakeRelative(relative, PATH_RELATIVE_FOLDER, ModelEffectsTextureRoot(), 0, full.c_str(),
+                          MAX_PATH)) {
         FileNameRec shown;
         FileNameRecInit(&shown, ctx.modelName);
         LogMsg(LOG_PERF, u"unable to create effect key for model %s", shown.name);
@@ -281,8 +283,8 @@ HGrMaterial ModelMtlCreateStages(const MdlMtlLayers& layers, uint32_t creationFl
     for (unsigned i = 1; i < layers.count; ++i)
         if ((layers.flags[i] & 0x200022) != 0x200022) stage(i, 1, layers.ops[i], 16);
     const uint32_t bufferOp = 7, stageCount = n;
-    return Validated(GrMaterialCreateMultiPass(1, &bufferOp, &stageCount, n, argFlags, textures, colorOp, alphaOp,
-                                               texFlags, texArray, transforms, creationFlags,
+    return Validated(GrMaterialCreateMultiPass(1, &bufferOp, &stageCount, n, argFlags, textures, colorOp,
+                                               alphaOp, texFlags, texArray, transforms, creationFlags,
                                                ModelMtlPickSort(sortOrder, first)));
 }
 
@@ -377,7 +379,8 @@ HGrMaterial ModelMtlBuildMipView(const MdlMtlContext& ctx, const MdlLayeredMtl& 
     MdlMtlLayers layers;
     if (!OwnLayers(ctx, mtl, &layers) || !layers.count) return Fallback();
     for (unsigned i = 0; i < layers.count; ++i) {
-        const unsigned index = ctx.geometry->m_layeredStages[mtl.firstStage + i].texIndex & MDL_TEX_INDEX_MASK;
+        const unsigned index =
+            ctx.geometry->m_layeredStages[mtl.firstStage + i].texIndex & MDL_TEX_INDEX_MASK;
         layers.textures[i] = index < ctx.textures->mipView.size() ? ctx.textures->mipView[index]
                                                                   : ModelTexColor(MDL_COLOR_MISSING);
         layers.flags[i] |= 0x10000;
@@ -426,7 +429,8 @@ HGrMaterial ModelMtlBuildBinary(const MdlMtlContext& ctx, unsigned index, uint32
     if (!entry) return Fallback();
     // Why: the replacement file is named by the effect file; it must stay under the texture root.
     if (!(file->flags & AMET_FLAG_FILE_IDS) && !AmetPathInsideRoot(entry->path)) {
-        LogMsg(LOG_ERROR, u"ModelMtl: effect material '%s' is not under the texture root", entry->path.c_str());
+        LogMsg(LOG_ERROR, u"ModelMtl: effect material '%s' is not under the texture root",
+               entry->path.c_str());
         return Fallback();
     }
     std::vector<HGrTexture> textures(entry->texType.size());

@@ -10,8 +10,8 @@
 struct MdlMtlContext {
     const MdlGeometry* geometry;
     const wchar* modelName;
-    MdlFileTextures* textures; // the file's base textures (loaded) and mip-view textures
-    const HGrTexture* blitTexs; // MODEL_NUM_TEX_SLOTS, entries may be null
+    MdlFileTextures* textures;       // the file's base textures (loaded) and mip-view textures
+    const HGrTexture* blitTexs;      // MODEL_NUM_TEX_SLOTS, entries may be null
     const ModelEffectTable* effects; // the table the geometry selects; its file may be null
     uint32_t effectTransform;        // the effect texture-transform index
     uint32_t creationFlags;          // the set's

@@ -253,7 +253,8 @@ const MdlMtlSet* DrawSet(const MdlInstance* instance) {
 
 void ColorSubmodels(MdlInstance* instance, uint32_t color) {
     if (!instance->m_grModel) return;
-    for (unsigned i = 0; i < GeosetCount(instance); ++i) GrModelSetSubmodelColor(instance->m_grModel, i, &color);
+    for (unsigned i = 0; i < GeosetCount(instance); ++i)
+        GrModelSetSubmodelColor(instance->m_grModel, i, &color);
 }
 
 } // namespace
@@ -291,7 +292,8 @@ void ModelMtlApplyTint(MdlInstance* instance) {
     float value[3];
     memcpy(value, instance->m_materialParams[0], sizeof(value));
     auto channel = [](float v) { return (uint32_t)(int64_t)(255.0f * v) & 0xFF; };
-    ColorSubmodels(instance, 0xFF000000u | channel(value[0]) << 16 | channel(value[1]) << 8 | channel(value[2]));
+    ColorSubmodels(instance,
+                   0xFF000000u | channel(value[0]) << 16 | channel(value[1]) << 8 | channel(value[2]));
 }
 
 void ModelMtlApplyEffectConstants(MdlInstance* instance, const MdlMtlSet* set) {
@@ -328,8 +330,8 @@ bool MdlMaterialsLoadedCheck(const MdlInstance* instance) {
 }
 
 void MdlInstanceRenderModesChanged(MdlInstance* instance) {
-    ModelMtlSetRequest(instance->m_geom, OpaqueKey(instance), instance->m_blitTexs, 0, &instance->m_iOpaqueMtls,
-                       &instance->m_flags);
+    ModelMtlSetRequest(instance->m_geom, OpaqueKey(instance), instance->m_blitTexs, 0,
+                       &instance->m_iOpaqueMtls, &instance->m_flags);
     ModelMtlApplyEffectConstants(instance, instance->m_iOpaqueMtls);
     if (instance->m_flags & 0x1000) ModelMtlApplyTint(instance);
     MdlInstanceApplyMaterials(instance);

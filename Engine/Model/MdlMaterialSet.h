@@ -29,11 +29,11 @@ struct MdlMtlSet {
     HGrTexture textures[MODEL_NUM_TEX_SLOTS]; // compared by handle value; not referenced
     uint32_t creationFlags;
     uint32_t resultFlags = 0;
-    std::vector<HGrMaterial> mtls;                          // layered materials first, then binary ones
-    std::vector<std::pair<unsigned, unsigned>> ranges;      // per material: [start, end) of animConstants
-    std::vector<const AmetBinaryEntry*> entries;            // per material, null for layered ones
-    std::shared_ptr<const AmetFile> effectFile;             // keeps the entries alive
-    std::vector<uint32_t> animConstants;                    // indices of binary-material constants
+    std::vector<HGrMaterial> mtls;                     // layered materials first, then binary ones
+    std::vector<std::pair<unsigned, unsigned>> ranges; // per material: [start, end) of animConstants
+    std::vector<const AmetBinaryEntry*> entries;       // per material, null for layered ones
+    std::shared_ptr<const AmetFile> effectFile;        // keeps the entries alive
+    std::vector<uint32_t> animConstants;               // indices of binary-material constants
     unsigned refCount = 1;
     int32_t releaseTime = 0;
     bool onFreeList = false;

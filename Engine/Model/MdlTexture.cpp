@@ -52,14 +52,35 @@ constexpr uint32_t C0 = ShaderReg(SHADER_REG_CONST, 0), C11 = ShaderReg(SHADER_R
 constexpr uint32_t W = SHADER_SWZ_REPLICATE(3);
 constexpr uint32_t GLOW_CODE[] = {
     SHADER_PS_VERSION(1, 1),
-    SHADER_OP_TEX, ShaderDst(T0),
-    SHADER_OP_TEX, ShaderDst(T1),
-    SHADER_OP_SUB, ShaderDst(R1, SHADER_MASK_W), ShaderSrc(T1, W), ShaderSrc(C11, W),
-    SHADER_OP_ADD, ShaderDst(R1, SHADER_MASK_W) | SHADER_SATURATE, ShaderSrc(R1, W), ShaderSrc(R1, W),
-    SHADER_OP_MUL, ShaderDst(R0, 0x7), ShaderSrc(T1), ShaderSrc(V0),
-    SHADER_OP_MAD, ShaderDst(R0, 0x7), ShaderSrc(T0), ShaderSrc(R1, W), ShaderSrc(R0),
-    SHADER_OP_ADD, ShaderDst(R0, SHADER_MASK_W) | SHADER_SATURATE, ShaderSrc(T1, W), ShaderSrc(T1, W),
-    SHADER_OP_MUL, ShaderDst(R0, SHADER_MASK_W), ShaderSrc(R0, W), ShaderSrc(C0, W),
+    SHADER_OP_TEX,
+    ShaderDst(T0),
+    SHADER_OP_TEX,
+    ShaderDst(T1),
+    SHADER_OP_SUB,
+    ShaderDst(R1, SHADER_MASK_W),
+    ShaderSrc(T1, W),
+    ShaderSrc(C11, W),
+    SHADER_OP_ADD,
+    ShaderDst(R1, SHADER_MASK_W) | SHADER_SATURATE,
+    ShaderSrc(R1, W),
+    ShaderSrc(R1, W),
+    SHADER_OP_MUL,
+    ShaderDst(R0, 0x7),
+    ShaderSrc(T1),
+    ShaderSrc(V0),
+    SHADER_OP_MAD,
+    ShaderDst(R0, 0x7),
+    ShaderSrc(T0),
+    ShaderSrc(R1, W),
+    ShaderSrc(R0),
+    SHADER_OP_ADD,
+    ShaderDst(R0, SHADER_MASK_W) | SHADER_SATURATE,
+    ShaderSrc(T1, W),
+    ShaderSrc(T1, W),
+    SHADER_OP_MUL,
+    ShaderDst(R0, SHADER_MASK_W),
+    ShaderSrc(R0, W),
+    ShaderSrc(C0, W),
     SHADER_END,
 };
 
@@ -151,8 +172,10 @@ void LoadOne(const std::u16string& modelName, const MdlGeometry& geometry, MdlFi
     }
     if (slots[slot]) return;
     if (!file->slot[slot] && !(instanceFlags & 0x1)) {
-        const uint32_t flags = (cube ? 0 : GR_TEXTURE_ENABLE_MODIFICATION) | (slotFlag ? 0x80 : 0) | ref.extraFlags;
-        file->slot[slot] = ModelTexLoad(modelName.c_str(), geometry.m_textureNames[index].c_str(), cube, flags);
+        const uint32_t flags =
+            (cube ? 0 : GR_TEXTURE_ENABLE_MODIFICATION) | (slotFlag ? 0x80 : 0) | ref.extraFlags;
+        file->slot[slot] =
+            ModelTexLoad(modelName.c_str(), geometry.m_textureNames[index].c_str(), cube, flags);
         // Why: the secondary name follows the slot's own; a list that ends there has none.
         if ((ref.slotCode & MDL_SLOT_SECONDARY) && !file->secondary[slot] && index + 1 < file->base.size())
             file->secondary[slot] =
@@ -191,7 +214,8 @@ unsigned ModelTexColorMipLevels(void* const* levels, unsigned format, unsigned w
         const uint16_t* pair = PAIRS[level < 3 ? level - 1 : 2];
         const uint64_t blocks = LevelBytes(format, w, h) / BlockBytes(format);
         uint8_t* at = (uint8_t*)levels[level];
-        for (uint64_t b = 0; b < blocks; ++b) ColorBlock(at + b * BlockBytes(format), format, pair[0], pair[1]);
+        for (uint64_t b = 0; b < blocks; ++b)
+            ColorBlock(at + b * BlockBytes(format), format, pair[0], pair[1]);
     }
     return level;
 }

@@ -86,9 +86,9 @@ unsigned ModelTexColorMipLevels(void* const* levels, unsigned format, unsigned w
 void ModelTexStartup();
 void ModelTexShutdown();
 bool ModelTexIsStarted();
-HGrTexture ModelTexColor(unsigned color);      // not referenced; valid while started
-HGrMaterial ModelTexFallback(unsigned which);  // not referenced; valid while started
-HGrMaterialProgram ModelTexGlowProgram();      // not referenced; valid while started
+HGrTexture ModelTexColor(unsigned color);     // not referenced; valid while started
+HGrMaterial ModelTexFallback(unsigned which); // not referenced; valid while started
+HGrMaterialProgram ModelTexGlowProgram();     // not referenced; valid while started
 // A new handle on a fallback material, for a builder's caller to own.
 HGrMaterial ModelTexFallbackDup(unsigned which);
 // A 4 x 4 white DXT1 texture of three levels.

@@ -154,7 +154,8 @@ void ModelSetPosition(HModel model, const MathVec3* position, const MathVec3* fo
 void ModelSetTranslation(HModel model, const MathVec3* position);
 void ModelSetScale(HModel model, float scale); // 0 < scale < 10000
 float ModelGetScale(HModel model);
-// Rewrites the current view: the viewer's position and, unless the direction is vertical, the billboard bases.
+// Rewrites the current view: the viewer's position and, unless the direction is vertical, the billboard
+// bases.
 void ModelSetView(float px, float py, float pz, float dx, float dy, float dz);
 void ModelPushView(); // at most nine views
 void ModelPopView();  // never the last
@@ -173,8 +174,8 @@ enum : uint32_t {
 // Play flags of a sequence.
 enum : uint32_t {
     MODEL_PLAY_FROM_END = 0x1,
-    MODEL_PLAY_CUT = 0x2,      // no cross-fade; ends a blend; no loop-seam smoothing
-    MODEL_PLAY_ONCE = 0x4,     // holds the end
+    MODEL_PLAY_CUT = 0x2,  // no cross-fade; ends a blend; no loop-seam smoothing
+    MODEL_PLAY_ONCE = 0x4, // holds the end
     MODEL_PLAY_FROZEN = 0x8,
     MODEL_PLAY_NO_RESTART = 0x10, // the sequence already playing keeps its time
 };

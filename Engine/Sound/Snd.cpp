@@ -131,7 +131,8 @@ void StepFade(SndTypeFade& f) {
     const uint32_t t = s_nowMs;
     if (int32_t(f.end - t) >= 0 && int32_t(f.start - f.end) < 0) {
         const float span = float(std::max<int32_t>(int32_t(f.end - f.start), 1));
-        const float level = std::clamp(f.from + float(int32_t(t - f.start)) / span * (f.to - f.from), 0.0f, 1.0f);
+        const float level =
+            std::clamp(f.from + float(int32_t(t - f.start)) / span * (f.to - f.from), 0.0f, 1.0f);
         f.attenuation = SndVolumeToMb(std::clamp(f.master * level, 0.0f, 1.0f));
     } else {
         f.attenuation = SndVolumeToMb(std::clamp(f.to * f.master, 0.0f, 1.0f));
@@ -141,8 +142,7 @@ void StepFade(SndTypeFade& f) {
 
 // Devices that exist on this platform; the others count as missing.
 CSoundDevice* DeviceForSetting(uint32_t setting) {
-    if (s_deviceOverride)
-        return s_deviceOverride;
+    if (s_deviceOverride) return s_deviceOverride;
     return setting == SND_DEVICE_MUTE ? SndGetMuteDevice() : nullptr;
 }
 
@@ -179,8 +179,7 @@ void SndRestart() {
 }
 
 void RestartIfChanged(int before, int after) {
-    if (before != after && !SndIsNullDevice())
-        SndRestart();
+    if (before != after && !SndIsNullDevice()) SndRestart();
 }
 
 } // namespace
@@ -188,8 +187,7 @@ void RestartIfChanged(int before, int after) {
 int32_t SndVolumeToMb(float volume) {
     ASSERT(volume >= 0.0f);
     ASSERT(volume <= 1.0f);
-    if (volume < 0.01f)
-        return SND_SILENT_MB;
+    if (volume < 0.01f) return SND_SILENT_MB;
     const int32_t result = int32_t(log10f(volume) * 2000.0f);
     ASSERT(result <= 0);
     return result;
@@ -237,7 +235,8 @@ void SndInitialize(uint32_t seed) {
         [](const wchar* fileName, uint32_t flags, const float position[3], float value) -> HModelSound {
             return SndPlay3d(fileName, flags, position, value);
         },
-        nullptr, [](HModelSound sound, const float position[3]) {
+        nullptr,
+        [](HModelSound sound, const float position[3]) {
             return SndSetPosition(HandleCast<HSound>(sound), position);
         }};
     ModelSetSoundCalls(&s_modelCalls);
@@ -246,16 +245,14 @@ void SndInitialize(uint32_t seed) {
     s_fadedOnce = false;
     SndSetValue(KEY_STARTED, 0);
     SndCacheSetBudget();
-    for (unsigned type = 0; type < SND_NUM_TYPES; ++type)
-        StartFade(type, 1.0f, 0);
+    for (unsigned type = 0; type < SND_NUM_TYPES; ++type) StartFade(type, 1.0f, 0);
     if (s_deviceSetting == SND_DEVICE_NONE) {
         s_device = SndGetNullDevice();
         return;
     }
     CSoundDevice* device = DeviceForSetting(s_deviceSetting);
     s_device = device ? device : SndGetNullDevice();
-    if (!device)
-        return; // the null device is never opened
+    if (!device) return; // the null device is never opened
     s_device->SetForceStereo(s_optimizeStereo);
     if (!s_device->Open()) {
         LogMsg(LOG_ERROR, "Sound failed to init");
@@ -331,8 +328,7 @@ uint32_t SndUpdate() {
     if (tick - s_lastFade >= s_params.fadeIntervalMs) {
         s_lastFade = tick;
         for (unsigned type = 0; type < SND_NUM_TYPES; ++type) {
-            if (!s_fades[type].active)
-                continue;
+            if (!s_fades[type].active) continue;
             StepFade(s_fades[type]);
             NotifyTypeVolume(type);
         }
@@ -357,8 +353,7 @@ uint32_t SndUpdate() {
 
 void SndSetQuality(int level) {
     level = std::clamp(level, 0, 4);
-    if (level == s_quality)
-        return;
+    if (level == s_quality) return;
     s_quality = level;
     s_params = QUALITY[level];
     RecomputeMaxSounds();
@@ -442,8 +437,7 @@ void SndResetOptions() {
     const int stereo = s_optimizeStereo;
     s_optimizeStereo = 0;
     RestartIfChanged(stereo, 0);
-    for (unsigned type = 0; type < SND_NUM_TYPES; ++type)
-        SndSetTypeVolume(type, 0.8f);
+    for (unsigned type = 0; type < SND_NUM_TYPES; ++type) SndSetTypeVolume(type, 0.8f);
 }
 
 // ---- Volumes --------------------------------------------------------------------------------------------
@@ -459,8 +453,7 @@ void SndSetMasterVolume(float volume) {
 void SndSetTypeVolume(unsigned type, float volume) {
     ASSERT(type < SND_NUM_TYPES);
     const int32_t mb = SndVolumeToMb(std::clamp(volume, 0.0f, 1.0f));
-    if (mb == s_volume[type])
-        return;
+    if (mb == s_volume[type]) return;
     s_volume[type] = mb;
     NotifyTypeVolume(type);
 }
@@ -501,8 +494,7 @@ void SndSetListener(const float position[3], const float forward[3]) {
         distSq += d * d;
         dot += forward[i] * s_listenerFwd[i];
     }
-    if (distSq <= s_params.moveThresholdSq && std::fabs(dot) >= s_params.turnThreshold)
-        return;
+    if (distSq <= s_params.moveThresholdSq && std::fabs(dot) >= s_params.turnThreshold) return;
     std::copy(position, position + 3, s_listenerPos);
     std::copy(forward, forward + 3, s_listenerFwd);
 }
@@ -538,9 +530,9 @@ void SndRegisterCallback(FSndCallback callback, uint32_t key, void* param) {
 }
 
 void SndUnregisterCallback(uint32_t key) {
-    auto it = std::find_if(s_callbacks.begin(), s_callbacks.end(), [key](const Callback& c) { return c.key == key; });
-    if (it != s_callbacks.end())
-        s_callbacks.erase(it);
+    auto it = std::find_if(s_callbacks.begin(), s_callbacks.end(),
+                           [key](const Callback& c) { return c.key == key; });
+    if (it != s_callbacks.end()) s_callbacks.erase(it);
 }
 
 void SndCallCallback(uint32_t key) {

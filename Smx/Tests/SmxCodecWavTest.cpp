@@ -2,12 +2,12 @@
 // bytes, cue labels, seeking, refused formats, and hostile headers.
 #include "Smx/src/SmxCodecWav.h"
 
+#include "Smx/Tests/SmxWavBytes.h"
 #include "Smx/src/SmxFile.h"
 #include "Smx/src/SmxLog.h"
 #include "Smx/src/SmxMemory.h"
 #include "Smx/src/SmxPluginFactory.h"
 #include "Smx/src/SmxSound.h"
-#include "Smx/Tests/SmxWavBytes.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -49,7 +49,8 @@ TEST_F(SmxDynamics, CompressorEqualsThePlainModel) {
         const float values[] = {c.threshold, c.attack, c.release, c.makeUp};
         for (int i = 0; i < 4; ++i) ASSERT_EQ(unit->setParameter(i, values[i]), RESULT_OK);
         std::vector<float> block(in.size() * unsigned(c.channels));
-        for (size_t i = 0; i < block.size(); ++i) block[i] = in[i / unsigned(c.channels)] * (i % 2 ? -0.5f : 1.0f);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = in[i / unsigned(c.channels)] * (i % 2 ? -0.5f : 1.0f);
         const std::vector<float> out = run(unit, block, c.channels);
         EXPECT_EQ(out, Compressed(block, c.channels, c.threshold, c.attack, c.release, c.makeUp));
         if (c.threshold == 0) // peaks never above 1: only the make-up gain
@@ -116,8 +117,8 @@ TEST_F(SmxDynamics, DistortionCurve) {
         uint16_t mask;
     };
     for (bool vector : {false, true}) {
-        for (Case c : {Case{0.0f, 1, 0xFFFF}, Case{0.5f, 2, 0xFFFF}, Case{1.0f, 3, 0xFFFF}, Case{0.7f, 3, 0x5},
-                       Case{0.9f, 18, 0xFFFF}}) {
+        for (Case c : {Case{0.0f, 1, 0xFFFF}, Case{0.5f, 2, 0xFFFF}, Case{1.0f, 3, 0xFFFF},
+                       Case{0.7f, 3, 0x5}, Case{0.9f, 18, 0xFFFF}}) {
             SCOPED_TRACE(testing::Message() << vector << " " << c.level << " " << c.channels);
             DSPI* unit = make(DSPTYPE_DISTORTION);
             distortionUseVector(unit, vector);

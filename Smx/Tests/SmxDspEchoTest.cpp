@@ -102,7 +102,7 @@ TEST_F(SmxEcho, ChannelBitClearsOnlyItsMemory) {
         unit->state.channelMask = 0xFFFF;
         const std::vector<float> out = run(unit, silence, 2); // frames 80-119: the first 40 come back
         for (size_t i = 0; i < out.size(); i += 2) {
-            ASSERT_EQ(out[i], 0.0f) << i; // cleared
+            ASSERT_EQ(out[i], 0.0f) << i;     // cleared
             ASSERT_GT(out[i + 1], 0.2f) << i; // kept
         }
     }
@@ -123,7 +123,7 @@ TEST_F(SmxEcho, ITEchoMixAndChannels) {
     ASSERT_EQ(unit->setParameter(0, 100), RESULT_OK); // wet only
     const std::vector<float> out = run(unit, std::vector<float>(6 * 80, 0.0f), 6);
     for (size_t f = 0; f < 80; ++f) {
-        EXPECT_FLOAT_EQ(out[f * 6], 0.1f) << f;                          // left: 80 frames back
+        EXPECT_FLOAT_EQ(out[f * 6], 0.1f) << f;                      // left: 80 frames back
         EXPECT_FLOAT_EQ(out[f * 6 + 1], f < 40 ? 0.3f : 0.15f) << f; // right: 40 frames, fed back at 50 %
         for (int c = 2; c < 6; ++c) ASSERT_EQ(out[f * 6 + unsigned(c)], 0.0f); // 2-5 pass through
     }

@@ -15,8 +15,8 @@ TEST_F(SmxFlange, StoredForm) {
         float v;
         int stored;
     };
-    for (Case c : {Case{32768.0f, 32767}, Case{32767.5f, 32767}, Case{-32768.0f, -32768}, Case{-40000.0f, -32768},
-                   Case{100.7f, 100}, Case{-100.7f, -100}, Case{NAN, -32768}}) {
+    for (Case c : {Case{32768.0f, 32767}, Case{32767.5f, 32767}, Case{-32768.0f, -32768},
+                   Case{-40000.0f, -32768}, Case{100.7f, 100}, Case{-100.7f, -100}, Case{NAN, -32768}}) {
         SCOPED_TRACE(c.v);
         EXPECT_EQ(flangeLimited(c.v), c.stored);
     }
@@ -84,9 +84,13 @@ TEST_F(SmxFlange, ChorusRingAndFrozenTaps) {
     in[2 * 100] = 0.25f;
     const std::vector<float> out = run(unit, in, 2);
     // A ring of 3,840 frames read half way: each impulse returns 1,920 frames later from all three taps.
-    const float back = 1.5f * float(int(0.5f * 32767)) / 32767, later = 1.5f * float(int(0.25f * 32767)) / 32767;
+    const float back = 1.5f * float(int(0.5f * 32767)) / 32767,
+                later = 1.5f * float(int(0.25f * 32767)) / 32767;
     for (size_t f = 1; f < 6000; ++f) {
-        const float expected = f == 1920 ? back : f == 2020 ? later : f == 100 ? 0.125f * 32768 / 32767 : 0.0f;
+        const float expected = f == 1920   ? back
+                               : f == 2020 ? later
+                               : f == 100  ? 0.125f * 32768 / 32767
+                                           : 0.0f;
         ASSERT_FLOAT_EQ(out[2 * f], expected) << f;
     }
     EXPECT_FLOAT_EQ(out[2 * 1920 + 1], back);

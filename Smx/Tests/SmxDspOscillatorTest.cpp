@@ -29,12 +29,12 @@ TEST_F(SmxOscillator, WaveformsAndTheirFrequencies) {
         double measured;
     };
     const float s220 = 220.0f / 48000.0f;
-    for (Case c : {Case{0, 220, "sine", 0.0f, sinf(2 * 3.14159265f * s220), 220},
-                   Case{1, 1000, "square", 1.0f, 1.0f, 500},
-                   Case{2, 220, "saw up", -1.0f, -1.0f + 2 * s220, 220},
-                   Case{3, 220, "saw down", 1.0f, 1.0f - 2 * s220, 220},
-                   // The triangle holds one sample at each turn: 2 / s + 2 samples a period.
-                   Case{4, 220, "triangle", 0.0f, 2 * s220, 48000 / (2 * 48000 / 220.0 + 2)}}) {
+    for (Case c :
+         {Case{0, 220, "sine", 0.0f, sinf(2 * 3.14159265f * s220), 220},
+          Case{1, 1000, "square", 1.0f, 1.0f, 500}, Case{2, 220, "saw up", -1.0f, -1.0f + 2 * s220, 220},
+          Case{3, 220, "saw down", 1.0f, 1.0f - 2 * s220, 220},
+          // The triangle holds one sample at each turn: 2 / s + 2 samples a period.
+          Case{4, 220, "triangle", 0.0f, 2 * s220, 48000 / (2 * 48000 / 220.0 + 2)}}) {
         SCOPED_TRACE(c.name);
         DSPI* unit = make(DSPTYPE_OSCILLATOR);
         EXPECT_EQ(unit->description.channels, 1);
@@ -78,7 +78,7 @@ TEST_F(SmxOscillator, NoiseStaysBelowOne) {
 TEST_F(SmxOscillator, TriangleKeepsItsPhaseOnAFrequencyChange) {
     DSPI* unit = make(DSPTYPE_OSCILLATOR);
     ASSERT_EQ(unit->setParameter(0, 4), RESULT_OK);
-    ASSERT_EQ(unit->setParameter(1, 480), RESULT_OK); // slope 0.02 a sample
+    ASSERT_EQ(unit->setParameter(1, 480), RESULT_OK);    // slope 0.02 a sample
     const std::vector<float> first = Generate(unit, 75); // up to 1, then falling
     ASSERT_LT(first[74], first[73]);
     ASSERT_EQ(unit->setParameter(1, 240), RESULT_OK);
@@ -103,7 +103,8 @@ TEST_F(SmxOscillator, FeedsAGraph) {
     float* out = nullptr;
     unsigned length = 256;
     int channels = 0;
-    const Result result = echo->execute(system->mixBuffer[0], &out, &length, 1, &channels, system->speakerMode);
+    const Result result =
+        echo->execute(system->mixBuffer[0], &out, &length, 1, &channels, system->speakerMode);
     echo->resetExecuted();
     system->unlockDSP();
     ASSERT_EQ(result, RESULT_OK);

@@ -42,7 +42,9 @@ TEST_F(SmxPitchShift, TransformMatchesAPlainDft) {
     for (int n : {8, 256, 4096}) {
         SCOPED_TRACE(n);
         std::vector<float> data(size_t(2 * n));
-        for (int i = 0; i < n; ++i) data[size_t(2 * i)] = float(sin(0.3 * i) + 0.2 * cos(1.7 * i)), data[size_t(2 * i + 1)] = float(0.1 * i / n);
+        for (int i = 0; i < n; ++i)
+            data[size_t(2 * i)] = float(sin(0.3 * i) + 0.2 * cos(1.7 * i)),
+                            data[size_t(2 * i + 1)] = float(0.1 * i / n);
         const std::vector<float> in = data;
         std::vector<float> scratch(size_t(2 * n));
         pitchShiftTransform(data.data(), n, -1, scratch.data());
@@ -52,7 +54,8 @@ TEST_F(SmxPitchShift, TransformMatchesAPlainDft) {
             for (int i = 0; i < n; ++i)
                 sum += std::complex<double>(in[size_t(2 * i)], in[size_t(2 * i + 1)]) *
                        std::polar(1.0, -2 * M_PI * double(k) * i / n);
-            worst = std::max(worst, std::abs(sum - std::complex<double>(data[size_t(2 * k)], data[size_t(2 * k + 1)])));
+            worst = std::max(
+                worst, std::abs(sum - std::complex<double>(data[size_t(2 * k)], data[size_t(2 * k + 1)])));
         }
         EXPECT_LT(worst, 2e-3 * n / 8);
         pitchShiftTransform(data.data(), n, 1, scratch.data()); // back, unscaled: n times the input
@@ -137,8 +140,8 @@ TEST(SmxPitchShiftThreads, TwoSystemsShiftAtOnce) {
         void TestBody() override {}
         using EffectFixture::make;
         using EffectFixture::SetUp;
-        using EffectFixture::TearDown;
         using EffectFixture::sine;
+        using EffectFixture::TearDown;
     };
     Host hosts[2];
     hosts[0].SetUp();
@@ -146,8 +149,7 @@ TEST(SmxPitchShiftThreads, TwoSystemsShiftAtOnce) {
     DSPI* units[2] = {hosts[0].make(DSPTYPE_PITCHSHIFT), hosts[1].make(DSPTYPE_PITCHSHIFT)};
     ASSERT_EQ(units[0]->setParameter(0, 1.5f), RESULT_OK);
     ASSERT_EQ(units[1]->setParameter(0, 0.75f), RESULT_OK);
-    const std::vector<float> inputs[2] = {Host::sine(440, 48000, 16384, 2),
-                                          Host::sine(300, 48000, 16384, 2)};
+    const std::vector<float> inputs[2] = {Host::sine(440, 48000, 16384, 2), Host::sine(300, 48000, 16384, 2)};
     std::vector<float> together[2];
     std::thread first([&] { together[0] = Blocks(units[0], inputs[0], 2); });
     std::thread second([&] { together[1] = Blocks(units[1], inputs[1], 2); });

@@ -119,7 +119,8 @@ TEST_F(SmxReverb, ChannelBitsAndExtraChannels) {
         uint16_t mask;
         bool leftSame, rightSame;
     };
-    for (Case c : {Case{0x2, true, false}, Case{0x1, false, true}, Case{0x0, true, true}, Case{0xF, false, false}}) {
+    for (Case c :
+         {Case{0x2, true, false}, Case{0x1, false, true}, Case{0x0, true, true}, Case{0xF, false, false}}) {
         SCOPED_TRACE(c.mask);
         DSPI* unit = make(DSPTYPE_REVERB);
         unit->state.channelMask = c.mask;

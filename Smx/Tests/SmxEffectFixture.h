@@ -39,11 +39,13 @@ protected:
         if (text) *text = buffer;
         return v;
     }
-    static std::vector<float> sine(double hz, int rate, unsigned frames, int channels = 1, double amplitude = 0.5) {
+    static std::vector<float> sine(double hz, int rate, unsigned frames, int channels = 1,
+                                   double amplitude = 0.5) {
         std::vector<float> v(size_t(frames) * unsigned(channels));
         for (unsigned i = 0; i < frames; ++i)
             for (int c = 0; c < channels; ++c)
-                v[size_t(i) * unsigned(channels) + unsigned(c)] = float(amplitude * sin(2 * M_PI * hz * i / rate));
+                v[size_t(i) * unsigned(channels) + unsigned(c)] =
+                    float(amplitude * sin(2 * M_PI * hz * i / rate));
         return v;
     }
     // Frequency from rising zero crossings of one channel, over the frames from first on.

@@ -391,7 +391,6 @@ TEST_F(SmxReverbFixture, AVoiceSendsToTheReverbsByItsRoomLevel) {
 
 } // namespace SmxTest
 
-
 namespace SmxTest {
 namespace {
 

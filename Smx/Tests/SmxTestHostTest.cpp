@@ -106,7 +106,8 @@ double Resampled(const std::vector<int16_t>& pcm, int channels, int channel, int
     size_t next = i + 1;
     if (next >= frames) next = loop ? 0 : i;
     const double f = double(uint32_t(position)) / 4294967296.0;
-    const double a = pcm[i * unsigned(channels) + unsigned(channel)], b = pcm[next * unsigned(channels) + unsigned(channel)];
+    const double a = pcm[i * unsigned(channels) + unsigned(channel)],
+                 b = pcm[next * unsigned(channels) + unsigned(channel)];
     return (a + (b - a) * f) / 32768.0;
 }
 
@@ -120,12 +121,14 @@ double Resampled(const std::vector<int16_t>& pcm, int channels, int channel, int
 TEST(SmxTestHost, RendersWhatTheTestComputes) {
     const std::string path = testing::TempDir() + "smx_test_host_render.wav";
     std::vector<int16_t> tone(22050), stereo(2 * 4410), ping(22050);
-    for (size_t i = 0; i < tone.size(); ++i) tone[i] = int16_t(8000 * std::sin(2 * M_PI * 440 * double(i) / 22050));
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = int16_t(8000 * std::sin(2 * M_PI * 440 * double(i) / 22050));
     for (size_t i = 0; i < stereo.size() / 2; ++i) {
         stereo[2 * i] = int16_t(6000 * std::sin(2 * M_PI * 300 * double(i) / 44100));
         stereo[2 * i + 1] = int16_t(6000 * std::cos(2 * M_PI * 500 * double(i) / 44100));
     }
-    for (size_t i = 0; i < ping.size(); ++i) ping[i] = int16_t(5000 * std::sin(2 * M_PI * 1000 * double(i) / 22050));
+    for (size_t i = 0; i < ping.size(); ++i)
+        ping[i] = int16_t(5000 * std::sin(2 * M_PI * 1000 * double(i) / 22050));
     const unsigned blocks = 20;
     {
         TestHost host;
@@ -145,13 +148,14 @@ TEST(SmxTestHost, RendersWhatTheTestComputes) {
     const std::vector<uint8_t> bytes = ReadFile(path);
     ASSERT_EQ(bytes.size(), 68u + blocks * HOST_BLOCK_LENGTH * 4);
     const double panLeft = std::sqrt(0.75), panRight = std::sqrt(0.25); // pan -0.5
-    const double rollOff = 1.0 / 2.0;                                      // minimum distance / distance
+    const double rollOff = 1.0 / 2.0;                                   // minimum distance / distance
     for (unsigned f = 64; f < blocks * HOST_BLOCK_LENGTH; ++f) {
         const double t = Resampled(tone, 1, 0, 22050, 48000, f, false);
         const double sl = Resampled(stereo, 2, 0, 44100, 48000, f, true);
         const double sr = Resampled(stereo, 2, 1, 44100, 48000, f, true);
         const double p = Resampled(ping, 1, 0, 22050, 48000, f, false) * rollOff; // on the right: right only
-        const int left = int((t * panLeft + sl * 0.5) * 32768), right = int((t * panRight + sr * 0.5 + p) * 32768);
+        const int left = int((t * panLeft + sl * 0.5) * 32768),
+                  right = int((t * panRight + sr * 0.5 + p) * 32768);
         const int16_t l = int16_t(bytes[68 + f * 4] | bytes[69 + f * 4] << 8);
         const int16_t r = int16_t(bytes[70 + f * 4] | bytes[71 + f * 4] << 8);
         ASSERT_LE(std::abs(l - left), 2) << f;

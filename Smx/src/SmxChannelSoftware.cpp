@@ -217,15 +217,16 @@ Result ChannelSoftware::setReverbMix(const ChannelReverbProperties* properties) 
         if (const Result r = applyVolume(parent->volume); r != RESULT_OK) return r;
     }
     auto apply = [&](ReverbI* reverb, int instance) -> Result {
-        if (const Result r = reverb->setChannelSend(instance, parent->index, properties, nullptr); r != RESULT_OK)
+        if (const Result r = reverb->setChannelSend(instance, parent->index, properties, nullptr);
+            r != RESULT_OK)
             return r;
         if (!reverb->instances[instance].unit) return RESULT_OK;
         DSPConnection* connection = nullptr;
         reverb->getChannelSend(instance, parent->index, nullptr, &connection);
         if (!connection) {
             reverbSource = (system->initFlags & INIT_REVERB_AFTER_EFFECTS) ? static_cast<DSPI*>(head)
-                           : resampler                                      ? static_cast<DSPI*>(resampler)
-                                                                            : static_cast<DSPI*>(waveTable);
+                           : resampler                                     ? static_cast<DSPI*>(resampler)
+                                                                           : static_cast<DSPI*>(waveTable);
             if (const Result r = connectReverbs(reverbSource); r != RESULT_OK) return r;
         }
         return updateReverbSend(reverb, parent->volume);

@@ -58,8 +58,8 @@ Result CompressorRead(DSPState* state, float* in, float* out, unsigned length, i
     // Why: peaks are kept for 16 channels; channels past them pass through.
     const int kept = inChannels < EFFECT_MASK_CHANNELS ? inChannels : EFFECT_MASK_CHANNELS;
     const unsigned all = (1u << kept) - 1;
-    const uint16_t included = inChannels <= EFFECT_MASK_CHANNELS && (mask & all) == all ? uint16_t(all)
-                                                                                        : uint16_t(mask & all);
+    const uint16_t included =
+        inChannels <= EFFECT_MASK_CHANNELS && (mask & all) == all ? uint16_t(all) : uint16_t(mask & all);
     const unsigned stride = unsigned(inChannels);
     for (unsigned i = 0; i < length; ++i) {
         const float* x = in + size_t(i) * stride;
@@ -102,8 +102,8 @@ const DSPParameterDesc s_parameters[] = {
 };
 
 const DSPDescriptor s_compressor =
-    effectDescriptor("SMX Compressor", DSPTYPE_COMPRESSOR, s_parameters, 4, sizeof(Compressor), CompressorCreate,
-                     nullptr, nullptr, CompressorRead, CompressorSet, CompressorGet);
+    effectDescriptor("SMX Compressor", DSPTYPE_COMPRESSOR, s_parameters, 4, sizeof(Compressor),
+                     CompressorCreate, nullptr, nullptr, CompressorRead, CompressorSet, CompressorGet);
 
 } // namespace
 

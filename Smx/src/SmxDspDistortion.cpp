@@ -70,7 +70,8 @@ float ApproxCurve(float x, float gain, float k) {
 void DistortApprox(const float* in, float* out, unsigned length, int channels, uint16_t mask, float k) {
     const float gain = 1 + k;
     const size_t n = size_t(length) * unsigned(channels);
-    const bool everyOn = channels <= EFFECT_MASK_CHANNELS && (mask & ((1u << channels) - 1)) == (1u << channels) - 1;
+    const bool everyOn =
+        channels <= EFFECT_MASK_CHANNELS && (mask & ((1u << channels) - 1)) == (1u << channels) - 1;
     if (!everyOn && in == out) {
         for (int c = 0; c < channels; ++c) {
             if (!effectChannelOn(mask, c)) continue;
@@ -132,8 +133,8 @@ const DSPParameterDesc s_parameters[] = {
 };
 
 const DSPDescriptor s_distortion =
-    effectDescriptor("SMX Distortion", DSPTYPE_DISTORTION, s_parameters, 1, sizeof(Distortion), DistortionCreate,
-                     dspNoOp, dspNoOp, DistortionRead, DistortionSet, DistortionGet);
+    effectDescriptor("SMX Distortion", DSPTYPE_DISTORTION, s_parameters, 1, sizeof(Distortion),
+                     DistortionCreate, dspNoOp, dspNoOp, DistortionRead, DistortionSet, DistortionGet);
 
 } // namespace
 

@@ -5,8 +5,8 @@
 #include "Smx/src/SmxDspEffect.h"
 #include "Smx/src/SmxLog.h"
 #include "Smx/src/SmxMemory.h"
-#include "Smx/win32/src/SmxOs.h"
 #include "Smx/src/SmxSystem.h"
+#include "Smx/win32/src/SmxOs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,7 +110,8 @@ Result EchoSet(DSPState* state, int index, float value) {
     e.rate = rate;
     e.bufferChannels = e.maxChannels ? e.maxChannels : channels;
     if (system && system->dspRequestLock) osCritEnter(system->dspRequestLock);
-    if (e.delay != previousDelay || e.bufferChannels != previousChannels || !e.memory) result = EchoRemake(state);
+    if (e.delay != previousDelay || e.bufferChannels != previousChannels || !e.memory)
+        result = EchoRemake(state);
     if (system && system->dspRequestLock) osCritLeave(system->dspRequestLock);
     effectUnlock(state);
     return result;
@@ -390,18 +391,23 @@ const DSPParameterDesc s_echoParameters[] = {
 
 const DSPParameterDesc s_itEchoParameters[] = {
     {0, 100, 50, "WetDryMix", "",
-     "Ratio of wet (processed) signal to dry (unprocessed) signal. Must be in the range from 0.0 through 100.0 "
+     "Ratio of wet (processed) signal to dry (unprocessed) signal. Must be in the range from 0.0 through "
+     "100.0 "
      "(all wet). The default value is 50."},
     {0, 100, 50, "Feedback", "%",
-     "Percentage of output fed back into input, in the range from 0.0 through 100.0. The default value is 50."},
+     "Percentage of output fed back into input, in the range from 0.0 through 100.0. The default value is "
+     "50."},
     {1, 2000, 500, "LeftDelay", "ms",
-     "Delay for left channel, in milliseconds, in the range from 1.0 through 2000.0. The default value is 500 "
+     "Delay for left channel, in milliseconds, in the range from 1.0 through 2000.0. The default value is "
+     "500 "
      "ms."},
     {1, 2000, 500, "RightDelay", "ms",
-     "Delay for right channel, in milliseconds, in the range from 1.0 through 2000.0. The default value is 500 "
+     "Delay for right channel, in milliseconds, in the range from 1.0 through 2000.0. The default value is "
+     "500 "
      "ms."},
     {0, 1, 0, "PanDelay", "",
-     "Value that specifies whether to swap left and right delays with each successive echo. The default value "
+     "Value that specifies whether to swap left and right delays with each successive echo. The default "
+     "value "
      "is zero, meaning no swap. Possible values are defined as 0.0 (equivalent to FALSE) and 1.0 (equivalent "
      "to TRUE)."},
 };

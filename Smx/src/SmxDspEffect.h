@@ -21,7 +21,7 @@ template <class F> F& effectFields(DSPState* state) {
 
 // The system's software format; RESULT_NOT_STARTED for a unit without a system. Each out optional.
 Result effectOutputFormat(DSPState* state, int* rate, int* channels, int* maxInputChannels = nullptr);
-Result effectLock(DSPState* state);   // the system's DSP lock, when there is a system
+Result effectLock(DSPState* state); // the system's DSP lock, when there is a system
 Result effectUnlock(DSPState* state);
 
 // Whether any of the first channels (at most 16) has its bit set; whether channel c does.

@@ -126,7 +126,8 @@ Result FlangeRead(DSPState* state, float* in, float* out, unsigned length, int i
     }
     const unsigned stride = unsigned(inChannels);
     const float scale = 1.0f / 32768.0f, wet = f.wet, dry = f.dry;
-    const bool every = inChannels <= EFFECT_MASK_CHANNELS && (mask & ((1u << inChannels) - 1)) == (1u << inChannels) - 1;
+    const bool every =
+        inChannels <= EFFECT_MASK_CHANNELS && (mask & ((1u << inChannels) - 1)) == (1u << inChannels) - 1;
     for (unsigned i = 0; i < length; ++i) {
         const uint32_t d = WholeFrames(f.distance);
         const float frac = f.distance - float(d);
@@ -271,7 +272,8 @@ Result ChorusRead(DSPState* state, float* in, float* out, unsigned length, int i
     }
     const float toFloat = 1.0f / 32767.0f, dry = f.dry, feedback = f.feedback;
     const float level0 = f.level[0], level1 = f.level[1], level2 = f.level[2];
-    const bool every = inChannels <= EFFECT_MASK_CHANNELS && (mask & ((1u << inChannels) - 1)) == (1u << inChannels) - 1;
+    const bool every =
+        inChannels <= EFFECT_MASK_CHANNELS && (mask & ((1u << inChannels) - 1)) == (1u << inChannels) - 1;
     for (unsigned i = 0; i < length; ++i) {
         const int16_t* taps[3];
         float frac[3];
@@ -345,16 +347,19 @@ const DSPParameterDesc s_chorusParameters[] = {
     {0, 1, 0.5f, "Dry mix", "", "Volume of original signal to pass to output.  0.0 to 1.0. Default = 0.5."},
     {0, 1, 0.5f, "Wet mix tap 1", "", "Volume of 1st chorus tap.  0.0 to 1.0.  Default = 0.5."},
     {0, 1, 0.5f, "Wet mix tap 2", "",
-     "Volume of 2nd chorus tap. This tap is 90 degrees out of phase of the first tap.  0.0 to 1.0.  Default = "
+     "Volume of 2nd chorus tap. This tap is 90 degrees out of phase of the first tap.  0.0 to 1.0.  Default "
+     "= "
      "0.5."},
     {0, 1, 0.5f, "Wet mix tap 3", "",
-     "Volume of 3rd chorus tap. This tap is 90 degrees out of phase of the second tap.  0.0 to 1.0.  Default = "
+     "Volume of 3rd chorus tap. This tap is 90 degrees out of phase of the second tap.  0.0 to 1.0.  Default "
+     "= "
      "0.5."},
     {0, 100, 40, "Delay", "ms", "Chorus delay in ms.  0.1 to 100.0.  Default = 40.0 ms."},
     {0, 20, 0.8f, "Rate", "hz", "Chorus modulation rate in hz.  0.0 to 20.0.  Default = 0.8 hz."},
     {0, 1, 0.03f, "Depth", "", "Chorus modulation depth.  0.0 to 1.0.  Default = 0.03."},
     {0, 1, 0, "Feedback", "",
-     "Chorus feedback.  Controls how much of the wet signal gets fed back into the chorus buffer.  0.0 to 1.0.  "
+     "Chorus feedback.  Controls how much of the wet signal gets fed back into the chorus buffer.  0.0 to "
+     "1.0.  "
      "Default = 0.0."},
 };
 

@@ -84,10 +84,12 @@ const DSPParameterDesc s_parameters[] = {
     {0, 20000, 5000, "Fade in time", "seconds",
      "Time to ramp the silence to full in ms.  0.0 to 20000.0. Default = 5000.0."},
     {0, 1, 0.1f, "Lowest volume", "",
-     "Lower volume range threshold to ignore.  0.0 to 1.0.  Default = 0.1.  Raise higher to stop amplification "
+     "Lower volume range threshold to ignore.  0.0 to 1.0.  Default = 0.1.  Raise higher to stop "
+     "amplification "
      "of very quiet signals."},
     {0, 100000, 20, "Maximum amp", "x",
-     "Maximum amplification allowed.  1.0 to 100000.0.  Default = 20.0.  1.0 = no amplifaction, higher values "
+     "Maximum amplification allowed.  1.0 to 100000.0.  Default = 20.0.  1.0 = no amplifaction, higher "
+     "values "
      "allow more boost."},
 };
 

@@ -118,9 +118,9 @@ const DSPParameterDesc s_parameters[] = {
 };
 
 DSPDescriptor Described() {
-    DSPDescriptor d = effectDescriptor("SMX Oscillator", DSPTYPE_OSCILLATOR, s_parameters, 2, sizeof(Oscillator),
-                                       OscillatorCreate, dspNoOp, nullptr, OscillatorRead, OscillatorSet,
-                                       OscillatorGet);
+    DSPDescriptor d =
+        effectDescriptor("SMX Oscillator", DSPTYPE_OSCILLATOR, s_parameters, 2, sizeof(Oscillator),
+                         OscillatorCreate, dspNoOp, nullptr, OscillatorRead, OscillatorSet, OscillatorGet);
     d.channels = 1;
     return d;
 }

@@ -201,8 +201,8 @@ void ShiftFrame(PitchShiftChannel& c, PitchShiftWork& w, float pitch, float rate
         w.synthesisMagnitude[j] += w.analysisMagnitude[k];
     }
     for (int k = 0; k <= half + 3; ++k) {
-        const float d = (w.synthesisFrequency[k] / binWidth - float(k)) * TWO_PI / float(OVERLAP) +
-                        float(k) * expected;
+        const float d =
+            (w.synthesisFrequency[k] / binWidth - float(k)) * TWO_PI / float(OVERLAP) + float(k) * expected;
         float& sum = c.sumPhase[k];
         sum += d;
         if (sum > PI || sum < -PI) sum -= float(WholePart(sum / TWO_PI)) * TWO_PI;
@@ -359,7 +359,8 @@ Result PitchRead(DSPState* state, float* in, float* out, unsigned length, int in
     if (!in || inChannels <= 0) return RESULT_OK;
     PitchShift& p = effectFields<PitchShift>(state);
     const uint16_t mask = state->channelMask;
-    if (!p.channels || p.channelCount < inChannels || !effectAnyChannelOn(mask, inChannels) || p.fftSize < 256) {
+    if (!p.channels || p.channelCount < inChannels || !effectAnyChannelOn(mask, inChannels) ||
+        p.fftSize < 256) {
         effectCopy(in, out, length, inChannels);
         return RESULT_OK;
     }
@@ -389,22 +390,25 @@ Result PitchCreate(DSPState* state) {
 
 const DSPParameterDesc s_parameters[] = {
     {0.5f, 2, 1, "Pitch", "x",
-     "Pitch value.  0.5 to 2.0.  Default = 1.0. 0.5 = one octave down, 2.0 = one octave up.  1.0 does not change "
+     "Pitch value.  0.5 to 2.0.  Default = 1.0. 0.5 = one octave down, 2.0 = one octave up.  1.0 does not "
+     "change "
      "the pitch."},
     {256, 4096, 1024, "FFT size", "",
-     "FFT window size.  256, 512, 1024, 2048, 4096.  Default = 1024.  Increase this to reduce 'smearing'.  This "
+     "FFT window size.  256, 512, 1024, 2048, 4096.  Default = 1024.  Increase this to reduce 'smearing'.  "
+     "This "
      "effect is a warbling sound similar to when an mp3 is encoded at very low bitrates."},
     {1, 32, 4, "Overlap", "",
      "Window overlap.  1 to 32.  Default = 4.  Increase this to reduce 'tremolo' effect.  Increasing it by a "
      "factor of 2 doubles the CPU usage."},
     {0, 16, 0, "Max channels", "channels",
-     "Maximum channels supported.  0 to 16.  0 = same as smx's default output polyphony, 1 = mono, 2 = stereo "
+     "Maximum channels supported.  0 to 16.  0 = same as smx's default output polyphony, 1 = mono, 2 = "
+     "stereo "
      "etc.  See remarks for more.  Default = 0.  It is suggested to leave at 0!"},
 };
 
 const DSPDescriptor s_pitchShift =
-    effectDescriptor("SMX Pitch Shifter", DSPTYPE_PITCHSHIFT, s_parameters, 4, sizeof(PitchShift), PitchCreate,
-                     PitchRelease, PitchReset, PitchRead, PitchSet, PitchGet);
+    effectDescriptor("SMX Pitch Shifter", DSPTYPE_PITCHSHIFT, s_parameters, 4, sizeof(PitchShift),
+                     PitchCreate, PitchRelease, PitchReset, PitchRead, PitchSet, PitchGet);
 
 } // namespace
 

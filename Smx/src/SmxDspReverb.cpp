@@ -167,7 +167,8 @@ struct ReverbModel {
     // Both sides frame by frame with every line's state in locals for the block: the sixteen combs of a
     // frame are independent and overlap, and no ring write can make the compiler reload a line's state.
     // Every comb shares one feedback and damping, every allpass one feedback (update sets them so).
-    void processBoth(const float* inL, const float* inR, float* outL, float* outR, unsigned frames, int stride) {
+    void processBoth(const float* inL, const float* inR, float* outL, float* outR, unsigned frames,
+                     int stride) {
         constexpr int LINES = 2 * COMBS, PASSES = 2 * ALLPASSES;
         float* ring[LINES];
         float* passRing[PASSES];
@@ -337,9 +338,9 @@ const DSPParameterDesc s_parameters[] = {
     {0, 1, 0, "Mode", "", "Mode.  0, 1.  Default = 0"},
 };
 
-const DSPDescriptor s_reverb = effectDescriptor("SMX Reverb", DSPTYPE_REVERB, s_parameters, 6,
-                                                sizeof(ReverbModel), ReverbCreate, dspNoOp, dspNoOp, ReverbRead,
-                                                ReverbSet, ReverbGet);
+const DSPDescriptor s_reverb =
+    effectDescriptor("SMX Reverb", DSPTYPE_REVERB, s_parameters, 6, sizeof(ReverbModel), ReverbCreate,
+                     dspNoOp, dspNoOp, ReverbRead, ReverbSet, ReverbGet);
 
 } // namespace
 

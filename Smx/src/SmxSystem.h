@@ -377,7 +377,8 @@ public:
 
 private:
     Result buildUnit(const DSPDescriptor& description, DSPI** unit);
-    Result setSystemReverb(ReverbI* reverb, const ReverbProperties* properties, bool force, unsigned sendFlag);
+    Result setSystemReverb(ReverbI* reverb, const ReverbProperties* properties, bool force,
+                           unsigned sendFlag);
     void releaseReverbs();
     Result makeChannels();
     void freeChannelArray();

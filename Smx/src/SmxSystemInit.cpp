@@ -5,19 +5,19 @@
 #include "Smx/src/SmxChannel.h"
 #include "Smx/src/SmxChannelGroup.h"
 #include "Smx/src/SmxCodecWav.h"
-#include "Smx/src/SmxFile.h"
 #include "Smx/src/SmxDspDynamics.h"
 #include "Smx/src/SmxDspEcho.h"
 #include "Smx/src/SmxDspFlange.h"
 #include "Smx/src/SmxDspOscillator.h"
 #include "Smx/src/SmxDspPitchShift.h"
 #include "Smx/src/SmxDspReverb.h"
+#include "Smx/src/SmxFile.h"
 #include "Smx/src/SmxFilter.h"
 #include "Smx/src/SmxLog.h"
 #include "Smx/src/SmxOpenThread.h"
 #include "Smx/src/SmxOutputNoSound.h"
-#include "Smx/src/SmxOutputVoices.h"
 #include "Smx/src/SmxOutputOpenAl.h"
+#include "Smx/src/SmxOutputVoices.h"
 #include "Smx/src/SmxOutputWasapi.h"
 #include "Smx/src/SmxOutputWavWriter.h"
 #include "Smx/src/SmxPluginFactory.h"
@@ -96,16 +96,17 @@ Result SystemI::createPluginFactory() {
     if (!factory) return RESULT_OUT_OF_MEMORY;
     factory->setSystem(this);
     // The outputs and codecs built so far, in the order they are matched and probed.
-    const OutputDescriptor* outputs[] = {outputWasapiDescriptor(), outputOpenAlDescriptor(), outputWavWriterDescriptor(), outputNoSoundDescriptor(),
+    const OutputDescriptor* outputs[] = {outputWasapiDescriptor(), outputOpenAlDescriptor(),
+                                         outputWavWriterDescriptor(), outputNoSoundDescriptor(),
                                          outputNoSoundOfflineDescriptor()};
     const CodecDescription* codecs[] = {codecWavDescription(), codecRawDescription(), codecUserDescription()};
     // The effects built so far, in the order the registry lists them.
-    const DSPDescriptor* effects[] = {dspLowPassDescriptor(), dspITLowPassDescriptor(), dspLowPassSimpleDescriptor(),
-                                      dspHighPassDescriptor(), dspParamEQDescriptor(), dspOscillatorDescriptor(),
-                                      dspEchoDescriptor(), dspITEchoDescriptor(), dspFlangeDescriptor(),
-                                      dspChorusDescriptor(), dspReverbDescriptor(), dspCompressorDescriptor(),
-                                      dspNormalizeDescriptor(), dspDistortionDescriptor(),
-                                      dspPitchShiftDescriptor()};
+    const DSPDescriptor* effects[] = {
+        dspLowPassDescriptor(),   dspITLowPassDescriptor(),  dspLowPassSimpleDescriptor(),
+        dspHighPassDescriptor(),  dspParamEQDescriptor(),    dspOscillatorDescriptor(),
+        dspEchoDescriptor(),      dspITEchoDescriptor(),     dspFlangeDescriptor(),
+        dspChorusDescriptor(),    dspReverbDescriptor(),     dspCompressorDescriptor(),
+        dspNormalizeDescriptor(), dspDistortionDescriptor(), dspPitchShiftDescriptor()};
     Result result = RESULT_OK;
     for (const OutputDescriptor* d : outputs)
         if (result == RESULT_OK) result = factory->registerOutput(d, nullptr);

@@ -61,7 +61,8 @@ void TwChunkHeights(const TwChunkCoefs& coefs, float heights[1024]) {
     }
 }
 
-std::vector<TwChunkCoefs> TwGenerate(TwShape shape, unsigned dimsX, unsigned dimsY, int32_t height, bool detail) {
+std::vector<TwChunkCoefs> TwGenerate(TwShape shape, unsigned dimsX, unsigned dimsY, int32_t height,
+                                     bool detail) {
     const unsigned gx = dimsX / 32, gy = dimsY / 32;
     std::vector<TwChunkCoefs> chunks(gx * gy);
     const float cx = dimsX / 2.0f, cy = dimsY / 2.0f, radius = std::min(cx, cy) / 2;
@@ -71,17 +72,23 @@ std::vector<TwChunkCoefs> TwGenerate(TwShape shape, unsigned dimsX, unsigned dim
             int32_t* c = chunks[n].c[s];
             std::fill(c, c + 16, 0);
             // The sub-block's cell position in the map, at its centre.
-            const float x = (float)((n % gx) * 32 + (s % 8) * 4 + 2), y = (float)((n / gx) * 32 + (s / 8) * 4 + 2);
+            const float x = (float)((n % gx) * 32 + (s % 8) * 4 + 2),
+                        y = (float)((n / gx) * 32 + (s / 8) * 4 + 2);
             int32_t h = height;
             switch (shape) {
-            case TwShape::Flat: break;
-            case TwShape::Ramp: h = height + (int32_t)x * 8; break;
+            case TwShape::Flat:
+                break;
+            case TwShape::Ramp:
+                h = height + (int32_t)x * 8;
+                break;
             case TwShape::Crater: {
                 const float d = sqrtf((x - cx) * (x - cx) + (y - cy) * (y - cy));
                 h = height + (int32_t)(d < radius ? 400 * (1 - d / radius) : 0);
                 break;
             }
-            case TwShape::Cliff: h = height + (x < cx ? 0 : -2000); break;
+            case TwShape::Cliff:
+                h = height + (x < cx ? 0 : -2000);
+                break;
             }
             c[0] = h;
             if (detail) {
@@ -89,7 +96,9 @@ std::vector<TwChunkCoefs> TwGenerate(TwShape shape, unsigned dimsX, unsigned dim
                     seed = seed * 1103515245u + 12345u;
                     const uint32_t r = (seed >> 16) & 0x7FFF;
                     // Mostly zero, some small values, a few escaped large ones.
-                    c[k] = r % 4 == 0 ? (int32_t)(r % 1021) - 512 : r % 17 == 0 ? 3000 + (int32_t)(r % 5000) : 0;
+                    c[k] = r % 4 == 0    ? (int32_t)(r % 1021) - 512
+                           : r % 17 == 0 ? 3000 + (int32_t)(r % 5000)
+                                         : 0;
                 }
             }
         }
@@ -180,8 +189,8 @@ void TwWriteStripped(const TwTerrain& t, std::vector<uint8_t>* out) {
     Put32(out, kMagic);
     Put32(out, kVersion);
     out->push_back(0);
-    const uint32_t packed = (t.radiusChunks & 0x3F) | (2u << 6) | (96u << 8) | (((t.dimsY / 32 - 1) & 0xFF) << 16) |
-                            (((t.dimsX / 32 - 1) & 0xFF) << 24);
+    const uint32_t packed = (t.radiusChunks & 0x3F) | (2u << 6) | (96u << 8) |
+                            (((t.dimsY / 32 - 1) & 0xFF) << 16) | (((t.dimsX / 32 - 1) & 0xFF) << 24);
     Put32(out, packed);
     out->push_back(t.sunByte);
     out->push_back((uint8_t)t.shadowColor);

@@ -31,11 +31,11 @@ struct TwTerrain {
     uint8_t sunByte = 113;
     uint16_t shadowColor = 0;
     uint8_t ambientByte = 70, diffuseByte = 89;
-    std::vector<TwChunkCoefs> heights;       // dims / 32 chunks
-    std::vector<uint8_t> tileIds;            // dimsX * dimsY, block order
-    std::vector<uint8_t> tileKinds;          // 0 to 255 entries
-    std::vector<uint8_t> tileTypes;          // 0 to 255 entries
-    std::vector<uint8_t> marks;              // dimsX * dimsY / 4, block order
+    std::vector<TwChunkCoefs> heights;             // dims / 32 chunks
+    std::vector<uint8_t> tileIds;                  // dimsX * dimsY, block order
+    std::vector<uint8_t> tileKinds;                // 0 to 255 entries
+    std::vector<uint8_t> tileTypes;                // 0 to 255 entries
+    std::vector<uint8_t> marks;                    // dimsX * dimsY / 4, block order
     std::vector<std::vector<uint8_t>> shadowCodes; // one run code per chunk; empty: no shadow records
     std::vector<std::vector<uint8_t>> shadowMasks; // 128 bytes per chunk
     bool shine = false;

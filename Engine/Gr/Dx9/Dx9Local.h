@@ -224,7 +224,7 @@ struct CContext {
     uint32_t stageIds[SHADER_MAX_STAGES];
     uint32_t drawBatchOpen; // set by the draw code while it runs a batch
     DxStateCache stateCache;
-    DxPerfHud* perfHud; // from the first DDI_CMD_SHOW_PERF_HUD that turns it on (Dx9PerfHud.h)
+    DxPerfHud* perfHud;            // from the first DDI_CMD_SHOW_PERF_HUD that turns it on (Dx9PerfHud.h)
     TArray<DxShader*> shaderArray; // by DDI shader id (Dx9Shader.h)
     Dx9ShaderCache* shaderCache;   // from the first state reset until the shaders are destroyed
     CPlatD3d9Shader* pixelShader;  // the one set on the device, or null for the texture stages
@@ -371,8 +371,8 @@ bool IDxShaderApplyStageBlock(CContext* context, uint32_t stage, uint32_t count,
 bool IDxShaderSetRenderState(CContext* context, uint32_t state, uint32_t value);
 // Forgets the caches and sends every state that has a default (after device creation and reset).
 void IDxShaderResetState(CContext* context);
-bool IDxShaderGenVertex(TArray<uint32_t>* tokens, TArray<uint32_t>* constMap, uint32_t shaderFlags, uint32_t fvf,
-                        uint32_t texGenCount, const uint32_t* texGen, uint32_t boneCount);
+bool IDxShaderGenVertex(TArray<uint32_t>* tokens, TArray<uint32_t>* constMap, uint32_t shaderFlags,
+                        uint32_t fvf, uint32_t texGenCount, const uint32_t* texGen, uint32_t boneCount);
 
 // Dx9ShaderBinary.cpp: binary material shaders. The device's quality level, shader versions and anisotropy;
 // a shader's passes read from the block the core hands out (marked created when it has passes); one pass

@@ -8,47 +8,52 @@
 
 #define GL_BIND_EGL_ENTRIES(X)                                                                               \
     X(eglBindAPI)                                                                                            \
-    X(eglGetPlatformDisplay) X(eglInitialize) X(eglGetError) X(eglChooseConfig) X(eglCreateContext)          \
-        X(eglDestroyContext) X(eglCreateWindowSurface) X(eglCreatePbufferSurface) X(eglDestroySurface)       \
-            X(eglMakeCurrent) X(eglQuerySurface) X(eglSwapBuffers)
+    X(eglGetPlatformDisplay)                                                                                 \
+    X(eglInitialize) X(eglGetError) X(eglChooseConfig) X(eglCreateContext) X(eglDestroyContext)              \
+        X(eglCreateWindowSurface) X(eglCreatePbufferSurface) X(eglDestroySurface) X(eglMakeCurrent)          \
+            X(eglQuerySurface) X(eglSwapBuffers)
 #define GL_BIND_GLES_ENTRIES(X)                                                                              \
     X(glGetError)                                                                                            \
     X(glClearColor)                                                                                          \
-    X(glClear) X(glDepthMask) X(glViewport) X(glReadPixels) X(glGetIntegerv) X(glGetStringi) X(glGetFloatv)  \
-        X(glEnable) X(glDisable) X(glScissor) X(glGenBuffers) X(glDeleteBuffers) X(glBindBuffer)             \
-            X(glBufferData) X(glBufferSubData) X(glMapBufferRange) X(glUnmapBuffer) X(glGenVertexArrays)     \
+    X(glClear)                                                                                               \
+    X(glDepthMask) X(glViewport) X(glReadPixels) X(glGetIntegerv) X(glGetStringi) X(glGetFloatv) X(glEnable) \
+        X(glDisable) X(glScissor) X(glGenBuffers) X(glDeleteBuffers) X(glBindBuffer) X(glBufferData)         \
+            X(glBufferSubData) X(glMapBufferRange) X(glUnmapBuffer) X(glGenVertexArrays)                     \
                 X(glDeleteVertexArrays) X(glBindVertexArray) X(glEnableVertexAttribArray)                    \
                     X(glVertexAttribPointer)
 // Textures, their storage and uploads, and the framebuffers that draw into them or read them back.
 #define GL_BIND_GLES_TEXTURE_ENTRIES(X)                                                                      \
     X(glGenTextures)                                                                                         \
     X(glDeleteTextures)                                                                                      \
-    X(glBindTexture) X(glActiveTexture) X(glTexStorage2D) X(glTexSubImage2D) X(glCompressedTexSubImage2D)    \
-        X(glPixelStorei) X(glGenFramebuffers) X(glDeleteFramebuffers) X(glBindFramebuffer)                   \
-            X(glFramebufferTexture2D) X(glCheckFramebufferStatus)
+    X(glBindTexture)                                                                                         \
+    X(glActiveTexture) X(glTexStorage2D) X(glTexSubImage2D) X(glCompressedTexSubImage2D) X(glPixelStorei)    \
+        X(glGenFramebuffers) X(glDeleteFramebuffers) X(glBindFramebuffer) X(glFramebufferTexture2D)          \
+            X(glCheckFramebufferStatus)
 // The shader translator's compile and link.
 #define GL_BIND_SHADER_ENTRIES(X)                                                                            \
-    X(glCreateShader) X(glShaderSource) X(glCompileShader) X(glGetShaderiv) X(glDeleteShader)                \
-        X(glCreateProgram) X(glAttachShader) X(glLinkProgram) X(glGetProgramiv) X(glDeleteProgram)
+    X(glCreateShader)                                                                                        \
+    X(glShaderSource) X(glCompileShader) X(glGetShaderiv) X(glDeleteShader) X(glCreateProgram)               \
+        X(glAttachShader) X(glLinkProgram) X(glGetProgramiv) X(glDeleteProgram)
 // Draw state: culling, blending, stencil, sampler objects, the fragment state's uniform buffer, and the
 // uniforms a linked program is given.
 #define GL_BIND_STATE_ENTRIES(X)                                                                             \
-    X(glFrontFace) X(glCullFace) X(glBlendFunc) X(glStencilOp) X(glStencilFunc) X(glGenSamplers)             \
-        X(glDeleteSamplers) X(glBindSampler) X(glSamplerParameteri) X(glSamplerParameterf)                   \
-            X(glBindBufferBase) X(glUseProgram) X(glGetUniformLocation) X(glUniform1i)                       \
-                X(glGetUniformBlockIndex) X(glUniformBlockBinding)
+    X(glFrontFace)                                                                                           \
+    X(glCullFace) X(glBlendFunc) X(glStencilOp) X(glStencilFunc) X(glGenSamplers) X(glDeleteSamplers)        \
+        X(glBindSampler) X(glSamplerParameteri) X(glSamplerParameterf) X(glBindBufferBase) X(glUseProgram)   \
+            X(glGetUniformLocation) X(glUniform1i) X(glGetUniformBlockIndex) X(glUniformBlockBinding)
 // The draws: depth and colour writes, depth bias, uniform vectors and the draw calls.
 #define GL_BIND_DRAW_ENTRIES(X)                                                                              \
-    X(glDepthFunc) X(glColorMask) X(glPolygonOffset) X(glUniform4fv) X(glUniform2fv) X(glDrawArrays)         \
-        X(glDrawElements)
+    X(glDepthFunc)                                                                                           \
+    X(glColorMask) X(glPolygonOffset) X(glUniform4fv) X(glUniform2fv) X(glDrawArrays) X(glDrawElements)
 
 // One pointer per entry, named as the library names it. Filled by GlBindLoad; a test may replace an entry
 // (keeping the original to call on) to record or fail calls.
 struct GlApi {
 #define GL_BIND_FIELD(name) decltype(&::name) name;
     GL_BIND_EGL_ENTRIES(GL_BIND_FIELD)
-    GL_BIND_GLES_ENTRIES(GL_BIND_FIELD) GL_BIND_GLES_TEXTURE_ENTRIES(GL_BIND_FIELD)
-        GL_BIND_SHADER_ENTRIES(GL_BIND_FIELD) GL_BIND_STATE_ENTRIES(GL_BIND_FIELD) GL_BIND_DRAW_ENTRIES(GL_BIND_FIELD)
+    GL_BIND_GLES_ENTRIES(GL_BIND_FIELD)
+    GL_BIND_GLES_TEXTURE_ENTRIES(GL_BIND_FIELD) GL_BIND_SHADER_ENTRIES(GL_BIND_FIELD)
+        GL_BIND_STATE_ENTRIES(GL_BIND_FIELD) GL_BIND_DRAW_ENTRIES(GL_BIND_FIELD)
 #undef GL_BIND_FIELD
 };
 extern GlApi g_glApi;

@@ -12,10 +12,12 @@ using namespace IGles3;
 
 namespace {
 
-const char DEFAULT_FRAGMENT[] = "#version 300 es\nprecision highp float;\nout vec4 fragColor;\nvoid main () {\n"
-                                "  fragColor = vec4(1.0, 0.0, 1.0, 1.0);\n}\n";
-const char DEFAULT_VERTEX[] = "#version 300 es\nprecision highp float;\nlayout(location = 0) in vec3 a_position;\n"
-                              "void main () {\n  gl_Position = vec4(a_position, 1.0);\n}\n";
+const char DEFAULT_FRAGMENT[] =
+    "#version 300 es\nprecision highp float;\nout vec4 fragColor;\nvoid main () {\n"
+    "  fragColor = vec4(1.0, 0.0, 1.0, 1.0);\n}\n";
+const char DEFAULT_VERTEX[] =
+    "#version 300 es\nprecision highp float;\nlayout(location = 0) in vec3 a_position;\n"
+    "void main () {\n  gl_Position = vec4(a_position, 1.0);\n}\n";
 
 // Bytes of the n words, then of the four key words, low byte first.
 uint32_t StageHash(const uint32_t key[4], uint32_t count, const uint32_t* words) {
@@ -42,10 +44,11 @@ DdiDeviceShader GlShaderCache::CreatePixel(const ShaderProgram& program, uint32_
     return shader ? shader : GlShaderCacheGetDefaultFragment(this);
 }
 
-DdiDeviceShader GlShaderCache::CreateVertex(const ShaderProgram& program, uint32_t vertexFormat, uint32_t id) {
-    const GLuint shader = GlShaderGlslTranslateVertex(context, program.tokens, program.tokenCount,
-                                                      program.constantCount, program.names.Ptr(),
-                                                      program.registerWords, vertexFormat);
+DdiDeviceShader GlShaderCache::CreateVertex(const ShaderProgram& program, uint32_t vertexFormat,
+                                            uint32_t id) {
+    const GLuint shader =
+        GlShaderGlslTranslateVertex(context, program.tokens, program.tokenCount, program.constantCount,
+                                    program.names.Ptr(), program.registerWords, vertexFormat);
     if (shader) return shader;
     LogMsg(LOG_ERROR, "Failed to transpile vertex shader %u, using default", id);
     return GlShaderCacheGetDefaultVertex(this);
@@ -56,8 +59,8 @@ bool GlShaderCache::Generate(TArray<uint32_t>* tokens, TArray<uint32_t>* constMa
     return IGlShaderGenVertex(tokens, constMap, shaderFlags, fvf, texGenCount, texGen, boneCount);
 }
 
-DdiDeviceShader GlShaderCache::CreateGenerated(const TArray<uint32_t>& tokens, const TArray<uint32_t>& constMap,
-                                               uint32_t vertexFormat) {
+DdiDeviceShader GlShaderCache::CreateGenerated(const TArray<uint32_t>& tokens,
+                                               const TArray<uint32_t>& constMap, uint32_t vertexFormat) {
     TArray<const char*> names;
     TArray<uint32_t> words;
     for (unsigned i = 0; i + 1 < constMap.Count(); i += 2) {
@@ -91,15 +94,17 @@ void IGles3::GlShaderCacheReleaseData(GlShaderCache* cache, uint32_t id) {
     cache->core->ReleaseData(id);
 }
 
-GLuint IGles3::GlShaderCacheGetPixelShader(GlShaderCache* cache, const TArray<uint32_t>** constMap, uint32_t id,
-                                           uint32_t flipMask, uint32_t projectionMask) {
+GLuint IGles3::GlShaderCacheGetPixelShader(GlShaderCache* cache, const TArray<uint32_t>** constMap,
+                                           uint32_t id, uint32_t flipMask, uint32_t projectionMask) {
     return (GLuint)cache->core->GetPixelShader(constMap, id, flipMask, projectionMask);
 }
 
-void IGles3::GlShaderCacheGetVertexShader(GlShaderCache* cache, VertexShaderEntry** entry, uint32_t vertexShaderId,
-                                          uint32_t shaderFlags, uint32_t vertexFormat, uint32_t texGenCount,
-                                          const uint32_t* texGen, uint32_t boneCount) {
-    *entry = cache->core->GetVertexShader(vertexShaderId, shaderFlags, vertexFormat, texGenCount, texGen, boneCount);
+void IGles3::GlShaderCacheGetVertexShader(GlShaderCache* cache, VertexShaderEntry** entry,
+                                          uint32_t vertexShaderId, uint32_t shaderFlags,
+                                          uint32_t vertexFormat, uint32_t texGenCount, const uint32_t* texGen,
+                                          uint32_t boneCount) {
+    *entry = cache->core->GetVertexShader(vertexShaderId, shaderFlags, vertexFormat, texGenCount, texGen,
+                                          boneCount);
 }
 
 void IGles3::GlShaderCacheDestroy(GlShaderCache* cache) {
@@ -119,7 +124,8 @@ void IGles3::GlShaderCacheDestroy(GlShaderCache* cache) {
 GLuint IGles3::GlShaderCacheGetDefaultFragment(GlShaderCache* cache) {
     if (!cache->defaultFragment) {
         // The length counts the terminating zero, as the text has always been handed over.
-        cache->defaultFragment = GlShaderCompile(GL_FRAGMENT_SHADER, sizeof DEFAULT_FRAGMENT, DEFAULT_FRAGMENT);
+        cache->defaultFragment =
+            GlShaderCompile(GL_FRAGMENT_SHADER, sizeof DEFAULT_FRAGMENT, DEFAULT_FRAGMENT);
         if (!cache->defaultFragment) ASSERT_TEXT("GL ES 3.0 default fragment shader compilation failed");
     }
     return cache->defaultFragment;
@@ -142,8 +148,8 @@ GLuint IGles3::GlShaderCacheGetDefaultProgram(GlShaderCache* cache) {
     return cache->defaultProgram;
 }
 
-GLuint IGles3::GlShaderCacheGetStageShader(GlShaderCache* cache, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3,
-                                           uint32_t count, const uint32_t* words) {
+GLuint IGles3::GlShaderCacheGetStageShader(GlShaderCache* cache, uint32_t w0, uint32_t w1, uint32_t w2,
+                                           uint32_t w3, uint32_t count, const uint32_t* words) {
     const uint32_t key[4] = {w0, w1, w2, w3};
     const uint32_t hash = StageHash(key, count, words);
     // The key words take part in the match too: equal blocks under other masks make another program.
@@ -154,7 +160,8 @@ GLuint IGles3::GlShaderCacheGetStageShader(GlShaderCache* cache, uint32_t w0, ui
             return record->shader;
     GLuint shader = GlShaderStageProgramCompile(w0, w1, w2, count, words);
     if (!shader) {
-        LogMsg(LOG_ERROR, "GlShaderCacheGetStageShader: the stage program does not compile, drawing the default");
+        LogMsg(LOG_ERROR,
+               "GlShaderCacheGetStageShader: the stage program does not compile, drawing the default");
         shader = GlShaderCacheGetDefaultFragment(cache);
     }
     GlStageShader* record = new GlStageShader;

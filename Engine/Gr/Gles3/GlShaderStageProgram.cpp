@@ -1,16 +1,16 @@
-// GlShaderStageProgram.cpp: the fragment program that does on GL ES 3 what a cascade of fixed-function texture
-// stages does. The stage words are written by the stage shaders; they are still read with bounds, since a
-// block that does not fit its words would otherwise read past them.
+// GlShaderStageProgram.cpp: the fragment program that does on GL ES 3 what a cascade of fixed-function
+// texture stages does. The stage words are written by the stage shaders; they are still read with bounds,
+// since a block that does not fit its words would otherwise read past them.
 #include "Engine/Gr/Gles3/Gles3Local.h"
 
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/DdiShaderState.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
-#include <algorithm>
 
 using namespace IGles3;
 
@@ -76,8 +76,8 @@ bool ReadStages(const uint32_t* words, uint32_t count, Stages* stages) {
 }
 
 // Up to 63 characters; four rotating buffers, since one line uses at most three arguments.
-const char* Argument(const Stages& stages, const char* diffuse, unsigned stage, const char* channel, uint32_t flags,
-                     bool colour) {
+const char* Argument(const Stages& stages, const char* diffuse, unsigned stage, const char* channel,
+                     uint32_t flags, bool colour) {
     static char buffers[4][64];
     static unsigned next;
     char* out = buffers[next++ & 3];
@@ -85,7 +85,9 @@ const char* Argument(const Stages& stages, const char* diffuse, unsigned stage, 
     if (flags & TA_ALPHAREPLICATE) suffix = colour ? ".aaa" : ".a";
     const char* prefix = (flags & TA_COMPLEMENT) ? "1.0 - " : "";
     switch (flags & TA_SELECTMASK) {
-    case 0: snprintf(out, 64, "%s%s%s", prefix, diffuse, suffix); break;
+    case 0:
+        snprintf(out, 64, "%s%s%s", prefix, diffuse, suffix);
+        break;
     case 1:
         if (!stage) {
             snprintf(out, 64, "%s%s%s", prefix, diffuse, suffix);
@@ -96,8 +98,12 @@ const char* Argument(const Stages& stages, const char* diffuse, unsigned stage, 
             snprintf(out, 64, "%ss%u%s", prefix, previous, suffix);
         }
         break;
-    case 2: snprintf(out, 64, "%ss%u%s", prefix, stage, suffix); break;
-    case 3: snprintf(out, 64, "%sgr_fragmentRenderState.textureFactor%s", prefix, suffix); break;
+    case 2:
+        snprintf(out, 64, "%ss%u%s", prefix, stage, suffix);
+        break;
+    case 3:
+        snprintf(out, 64, "%sgr_fragmentRenderState.textureFactor%s", prefix, suffix);
+        break;
     case 6:
         snprintf(out, 64, "%svec4(%f, %f, %f, %f)%s", prefix, 1.0, 1.0, 1.0, 1.0, suffix);
         break;
@@ -132,23 +138,49 @@ public:
         auto a1 = [&] { return Arg(stage, channel, flags1, colour); };
         auto a2 = [&] { return Arg(stage, channel, flags2, colour); };
         switch (op) {
-        case 2: Append(m_text, "(%s)", a1().c_str()); break;
-        case 3: Append(m_text, "(%s)", a2().c_str()); break;
-        case 4: Append(m_text, "(%s) * (%s)", a1().c_str(), a2().c_str()); break;
-        case 5: Append(m_text, "2.0 * (%s) * (%s)", a1().c_str(), a2().c_str()); break;
-        case 6: Append(m_text, "4.0 * (%s) * (%s)", a1().c_str(), a2().c_str()); break;
-        case 7: Append(m_text, "(%s) + (%s)", a1().c_str(), a2().c_str()); break;
-        case 8: Append(m_text, "(%s) + (%s) - 0.5", a1().c_str(), a2().c_str()); break;
-        case 9: Append(m_text, "2.0 * ((%s) + (%s) - 0.5)", a1().c_str(), a2().c_str()); break;
-        case 10: Append(m_text, "(%s) - (%s)", a1().c_str(), a2().c_str()); break;
-        case 11: Append(m_text, "(%s) + (%s) * (1.0 - %s)", a1().c_str(), a2().c_str(), a1().c_str()); break;
+        case 2:
+            Append(m_text, "(%s)", a1().c_str());
+            break;
+        case 3:
+            Append(m_text, "(%s)", a2().c_str());
+            break;
+        case 4:
+            Append(m_text, "(%s) * (%s)", a1().c_str(), a2().c_str());
+            break;
+        case 5:
+            Append(m_text, "2.0 * (%s) * (%s)", a1().c_str(), a2().c_str());
+            break;
+        case 6:
+            Append(m_text, "4.0 * (%s) * (%s)", a1().c_str(), a2().c_str());
+            break;
+        case 7:
+            Append(m_text, "(%s) + (%s)", a1().c_str(), a2().c_str());
+            break;
+        case 8:
+            Append(m_text, "(%s) + (%s) - 0.5", a1().c_str(), a2().c_str());
+            break;
+        case 9:
+            Append(m_text, "2.0 * ((%s) + (%s) - 0.5)", a1().c_str(), a2().c_str());
+            break;
+        case 10:
+            Append(m_text, "(%s) - (%s)", a1().c_str(), a2().c_str());
+            break;
+        case 11:
+            Append(m_text, "(%s) + (%s) * (1.0 - %s)", a1().c_str(), a2().c_str(), a1().c_str());
+            break;
         case 12:
             Append(m_text, "mix((%s), (%s), %s)", a2().c_str(), a1().c_str(),
                    m_vertexColour ? "v_output0.a" : "1.0");
             break;
-        case 13: Append(m_text, "mix((%s), (%s), s%u.a)", a2().c_str(), a1().c_str(), stage); break;
-        case 15: Append(m_text, "(%s) + (%s) * (1.0 - s%u.a)", a1().c_str(), a2().c_str(), stage); break;
-        case 16: Append(m_text, "mix((%s), (%s), s%u.a)", a2().c_str(), a1().c_str(), stage ? stage - 1 : 0); break;
+        case 13:
+            Append(m_text, "mix((%s), (%s), s%u.a)", a2().c_str(), a1().c_str(), stage);
+            break;
+        case 15:
+            Append(m_text, "(%s) + (%s) * (1.0 - s%u.a)", a1().c_str(), a2().c_str(), stage);
+            break;
+        case 16:
+            Append(m_text, "mix((%s), (%s), s%u.a)", a2().c_str(), a1().c_str(), stage ? stage - 1 : 0);
+            break;
         case 18:
             Append(m_text, "(%s) + (%s) * (%s)", a1().c_str(), Arg(stage, ".a", flags1, false).c_str(),
                    a2().c_str());

@@ -81,7 +81,7 @@ constexpr unsigned SHADER_MAX_STAGES = 7;
 // The fragment programs' uniform block of fixed-function state (std140, binding point 0).
 struct GlFragmentRenderState {
     float textureFactor[4];
-    float fogColor[4];       // -1 each while fog is off
+    float fogColor[4]; // -1 each while fog is off
     float samplerBiases[2][4];
     float bumpEnvMat[8][4];
     float discardSettings[4]; // alpha test on, reference or -1, fragment depth test
@@ -168,8 +168,8 @@ struct CContext {
     uint32_t trilinear;
     uint32_t textureDetail;
     float maxAnisotropy;
-    uint32_t depthWrite;           // the cached depth-write state
-    uint32_t surfaceMissingLogged; // a command found no surface since the last one was made
+    uint32_t depthWrite;                  // the cached depth-write state
+    uint32_t surfaceMissingLogged;        // a command found no surface since the last one was made
     CDdiBufferAllocator* bufferAllocator; // from the first build until the buffers are destroyed
     TArray<GlArrayEntry> geosetArrays, dynasetArrays;
     GLuint bufferActiveArray; // the vertex array object bound now
@@ -279,8 +279,8 @@ void IGlTextureSetQuality(CContext* context, uint32_t quality);
 uint32_t IGlTextureUpdateRect(CContext* context, const DdiCmdUpdateTextureRect& cmd);
 // GlShaderGenVertex.cpp: generated vertex programs (DdiShaderGen.h) for GR_FVF flags.
 ShaderGenInputs IGlShaderGenInputs(uint32_t fvf);
-bool IGlShaderGenVertex(TArray<uint32_t>* tokens, TArray<uint32_t>* constMap, uint32_t shaderFlags, uint32_t fvf,
-                        uint32_t texGenCount, const uint32_t* texGen, uint32_t boneCount);
+bool IGlShaderGenVertex(TArray<uint32_t>* tokens, TArray<uint32_t>* constMap, uint32_t shaderFlags,
+                        uint32_t fvf, uint32_t texGenCount, const uint32_t* texGen, uint32_t boneCount);
 
 // GlShaderGlsl.cpp: shader bytecode to GLSL ES 3.00, compile and link.
 // A program's constant table: names and register words (first register | register count << 16).
@@ -294,13 +294,15 @@ struct GlslConstants {
 // register beyond the name arrays, a modifier, shift, sampler type or comparison without a form, a
 // declaration of a model above 3, unbalanced blocks or no end token.
 bool IGlShaderGlslTranslate(const uint32_t* tokens, uint32_t count, const GlslConstants& constants,
-                            uint32_t vertexFormat, uint32_t flipMask, uint32_t projectionMask, std::string* text);
+                            uint32_t vertexFormat, uint32_t flipMask, uint32_t projectionMask,
+                            std::string* text);
 GLuint GlShaderGlslTranslateVertex(CContext* context, const uint32_t* tokens, uint32_t tokenCount,
                                    uint32_t constantCount, const char* const* names,
                                    const uint32_t* registerWords, uint32_t vertexFormat); // 0 on failure
 GLuint GlShaderGlslTranslatePixel(CContext* context, const uint32_t* tokens, uint32_t tokenCount,
-                                  uint32_t constantCount, const char* const* names, const uint32_t* registerWords,
-                                  uint32_t flipMask, uint32_t projectionMask); // 0 on failure
+                                  uint32_t constantCount, const char* const* names,
+                                  const uint32_t* registerWords, uint32_t flipMask,
+                                  uint32_t projectionMask);          // 0 on failure
 GLuint GlShaderCompile(GLenum type, GLint length, const char* text); // 0 when it does not compile
 GLuint GlProgramLink(GLuint vertexShader, GLuint fragmentShader);    // 0 when it does not link
 const char* GlShaderGetFragmentRenderStateBlock();

@@ -121,10 +121,10 @@ TEST_F(GrClothTest, CollidersByType) {
         MathVec3 expected; // where free particle 1, at (1, 0, 0), ends
     };
     const Case cases[] = {
-        {GR_CLOTH_PLANE, {2, 0, 0}, {1, 0, 0}, {2, 0, 0}},           // behind the plane: onto it
-        {GR_CLOTH_PLANE, {0, 0, 0}, {1, 0, 0}, {1, 0, 0}},           // on the free side: untouched
-        {GR_CLOTH_HALF_CYLINDER, {0, 0, -1}, {0, 0, 1}, {2, 0, 0}},  // inside radius 2: to its surface
-        {GR_CLOTH_HALF_CYLINDER, {0, 0, 1}, {0, 0, 1}, {1, 0, 0}},   // behind the half-cylinder's start
+        {GR_CLOTH_PLANE, {2, 0, 0}, {1, 0, 0}, {2, 0, 0}},          // behind the plane: onto it
+        {GR_CLOTH_PLANE, {0, 0, 0}, {1, 0, 0}, {1, 0, 0}},          // on the free side: untouched
+        {GR_CLOTH_HALF_CYLINDER, {0, 0, -1}, {0, 0, 1}, {2, 0, 0}}, // inside radius 2: to its surface
+        {GR_CLOTH_HALF_CYLINDER, {0, 0, 1}, {0, 0, 1}, {1, 0, 0}},  // behind the half-cylinder's start
     };
     for (const Case& c : cases) {
         CIGrCloth* cloth = Make(m_triangle, {0, 1, 2});
@@ -182,7 +182,8 @@ TEST_F(GrClothTest, LevelSwitchKeepsAndRebuildsParticles) {
     const MathVec3 rebuilt = Cur(cloth, 3);
     EXPECT_FLOAT_EQ(rebuilt.x, 0.5f * q1.x + 0.25f * q2.x + 0.25f * q0.x);
     EXPECT_FLOAT_EQ(rebuilt.z, 0.5f * q1.z + 0.25f * q2.z + 0.25f * q0.z);
-    EXPECT_FLOAT_EQ(Prev(cloth, 3).z, 0.5f * Prev(cloth, 1).z + 0.25f * Prev(cloth, 2).z + 0.25f * Prev(cloth, 0).z);
+    EXPECT_FLOAT_EQ(Prev(cloth, 3).z,
+                    0.5f * Prev(cloth, 1).z + 0.25f * Prev(cloth, 2).z + 0.25f * Prev(cloth, 0).z);
     GrClothSetLod(m_cloth, 5); // clamped to the reduced level
     EXPECT_EQ(cloth->m_lodLevel, 1u);
     // The model engine's switch: any nonzero value is the reduced level.
@@ -236,14 +237,17 @@ TEST_F(GrClothTest, ModelFileDataRefused) {
         const uint32_t* groups;
     };
     const Case cases[] = {
-        {"triangle index", 1, 3, 3, past, 1, nullptr},    {"index count", 1, 3, 2, good, 1, nullptr},
-        {"vertex group", 1, 3, 3, good, 1, &group1},      {"locked count", 1, 3, 3, good, 4, nullptr},
-        {"no group for the anchor", 1, 3, 3, good, 0, nullptr}, {"texture sets", 5, 3, 3, good, 1, nullptr},
+        {"triangle index", 1, 3, 3, past, 1, nullptr},
+        {"index count", 1, 3, 2, good, 1, nullptr},
+        {"vertex group", 1, 3, 3, good, 1, &group1},
+        {"locked count", 1, 3, 3, good, 4, nullptr},
+        {"no group for the anchor", 1, 3, 3, good, 0, nullptr},
+        {"texture sets", 5, 3, 3, good, 1, nullptr},
     };
     for (const Case& c : cases) {
         GrLogCapture log;
-        EXPECT_FALSE(GrClothCreate(c.texSets, c.vertexCount, &v[0].x, c.indexCount, c.indices, c.locked, c.groups,
-                                   1, nullptr, 1, &transform, 0))
+        EXPECT_FALSE(GrClothCreate(c.texSets, c.vertexCount, &v[0].x, c.indexCount, c.indices, c.locked,
+                                   c.groups, 1, nullptr, 1, &transform, 0))
             << c.name;
         EXPECT_EQ(log.Count(LOG_ERROR, "Cloth data refused"), 1u) << c.name;
     }
@@ -254,12 +258,12 @@ TEST_F(GrClothTest, ModelFileDataRefused) {
     const float rests[2] = {1, 1};
     ASSERT_EQ(GrClothSetConstraints(m_cloth, 0, 1, pairs, rests), 1u);
     EXPECT_EQ(GrClothSetConstraints(m_cloth, 0, 2, pairs, rests), 0u);
-    EXPECT_EQ(cloth->m_cps[0].constraints.size(), 1u); // the previous set stays
+    EXPECT_EQ(cloth->m_cps[0].constraints.size(), 1u);                 // the previous set stays
     EXPECT_EQ(GrClothSetConstraints(m_cloth, 1, 1, pairs, rests), 0u); // no reduced level yet
     const float weights[3] = {1, 0, 0};
     const uint16_t badParents[3] = {1, 2, 3}, parents[3] = {1, 2, 0};
     EXPECT_EQ(GrClothSetLowLod(m_cloth, 2, 0, nullptr, weights, badParents), 0u);
-    EXPECT_EQ(GrClothSetLowLod(m_cloth, 2, 3, good, weights, parents), 0u); // triangle past the level
+    EXPECT_EQ(GrClothSetLowLod(m_cloth, 2, 3, good, weights, parents), 0u);    // triangle past the level
     EXPECT_EQ(GrClothSetLowLod(m_cloth, 0, 0, nullptr, weights, parents), 0u); // fewer than the locked
     EXPECT_EQ(cloth->m_numLodLevels, 1u);
     EXPECT_EQ(GrClothSetSoftLock(m_cloth, 2, weights), 0u); // created without a group per vertex
@@ -278,7 +282,8 @@ TEST_F(GrClothTest, SoftLockBlendsTowardsSkinnedPositions) {
     const uint32_t groups[3] = {0, 0, 0};
     const std::vector<ClothVertex> v = m_triangle;
     const uint16_t indices[3] = {0, 1, 2};
-    m_cloth = GrClothCreate(1, 3, &v[0].x, 3, indices, 1, groups, 1, nullptr, 1, &transform, GR_CLOTH_SOFT_LOCK);
+    m_cloth =
+        GrClothCreate(1, 3, &v[0].x, 3, indices, 1, groups, 1, nullptr, 1, &transform, GR_CLOTH_SOFT_LOCK);
     ASSERT_TRUE(m_cloth);
     CIGrCloth* cloth = IGrClothFromHandle(m_cloth);
     const float weights[2] = {1, 0};
@@ -292,8 +297,8 @@ TEST_F(GrClothTest, SoftLockBlendsTowardsSkinnedPositions) {
     uint16_t out[3];
     uint32_t transformed = 0;
     cloth->Output(3, vertices, 0x105, 3, out, &identity, nullptr, &transformed, 0);
-    EXPECT_EQ(vertices[8], 1);      // weight 1: the skinned rest position
-    EXPECT_EQ(vertices[16], 7);     // weight 0: the simulated one
+    EXPECT_EQ(vertices[8], 1);  // weight 1: the skinned rest position
+    EXPECT_EQ(vertices[16], 7); // weight 0: the simulated one
     HandleClose(m_cloth);
 }
 

@@ -118,7 +118,8 @@ unsigned TrnHuffmanRead(TrnHuffman* table, TrnBitReader* reader, unsigned alphab
         for (unsigned i = 0; i < counts[len]; ++i, ++index, ++code) {
             if (len > 8) continue;
             const unsigned span = 1u << (8 - len);
-            for (unsigned j = 0; j < span; ++j) table->fast[(unsigned)code * span + j] = {table->symbols[index], (uint8_t)len};
+            for (unsigned j = 0; j < span; ++j)
+                table->fast[(unsigned)code * span + j] = {table->symbols[index], (uint8_t)len};
         }
         code *= 2;
     }
@@ -184,7 +185,7 @@ static unsigned DecodeChunk(TrnBitReader* reader, TrnHuffman* table, float* out)
                 if (TrnBitExhausted(reader)) return 0;
                 const unsigned s = TrnHuffmanDecode(table, reader);
                 c[k / 4][k % 4] = s == TRN_HEIGHT_ALPHABET - 1 ? (int32_t)TrnBitRead(reader, bits2) + base2
-                                                                : (int32_t)s - 512;
+                                                               : (int32_t)s - 512;
             }
             Untransform(c, h);
             for (unsigned r = 0; r < 4; ++r)
@@ -211,8 +212,8 @@ static unsigned GetBit(const uint8_t* row, unsigned i) {
     return (row[i >> 3] >> (7 - (i & 7))) & 1;
 }
 
-unsigned TrnShadowEncode(const uint8_t* image, unsigned width, unsigned stride, unsigned rows, uint8_t* output,
-                         unsigned capacity, unsigned* length) {
+unsigned TrnShadowEncode(const uint8_t* image, unsigned width, unsigned stride, unsigned rows,
+                         uint8_t* output, unsigned capacity, unsigned* length) {
     unsigned n = 0;
     auto put = [&](uint8_t b) {
         if (n < capacity) output[n] = b;
@@ -250,8 +251,8 @@ static void SetBits(uint8_t* row, unsigned from, unsigned count) {
     for (; count; ++from, --count) row[from >> 3] |= (uint8_t)(0x80 >> (from & 7));
 }
 
-unsigned TrnShadowDecode(const uint8_t* code, unsigned length, uint8_t* image, unsigned width, unsigned stride,
-                         unsigned rows) {
+unsigned TrnShadowDecode(const uint8_t* code, unsigned length, uint8_t* image, unsigned width,
+                         unsigned stride, unsigned rows) {
     const uint8_t* p = code;
     const uint8_t* end = code + length;
     const unsigned rowBytes = (width + 7) / 8;

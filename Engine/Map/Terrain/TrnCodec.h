@@ -66,13 +66,13 @@ constexpr unsigned TRN_CHUNK_CELLS = 32 * 32;
 // multiples of 32 (asserted). 0 when the code runs out or a table is refused (out is then partly written).
 unsigned TrnHeightDecode(unsigned dimsX, unsigned dimsY, TrnBitReader* reader, float* out);
 
-constexpr unsigned TRN_SHADOW_SIZE = 272;   // pixels across and down a chunk's shadow image
+constexpr unsigned TRN_SHADOW_SIZE = 272;  // pixels across and down a chunk's shadow image
 constexpr unsigned TRN_SHADOW_STRIDE = 34; // bytes per row of it
 
 // Run-codes rows of width bits (bit 7 of a byte first) into output; bytes past capacity are dropped and
 // length receives the bytes kept. Always 1.
-unsigned TrnShadowEncode(const uint8_t* image, unsigned width, unsigned stride, unsigned rows, uint8_t* output,
-                         unsigned capacity, unsigned* length);
+unsigned TrnShadowEncode(const uint8_t* image, unsigned width, unsigned stride, unsigned rows,
+                         uint8_t* output, unsigned capacity, unsigned* length);
 // 1 when the code fills every row with exactly width bits; 0 when it ends early or a run overshoots a row.
-unsigned TrnShadowDecode(const uint8_t* code, unsigned length, uint8_t* image, unsigned width, unsigned stride,
-                         unsigned rows);
+unsigned TrnShadowDecode(const uint8_t* code, unsigned length, uint8_t* image, unsigned width,
+                         unsigned stride, unsigned rows);

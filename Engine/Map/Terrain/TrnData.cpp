@@ -222,9 +222,11 @@ void TrnMapResetShadows(TrnTerrain* terrain) {
     static const uint8_t s_clear[TRN_SHADOW_SIZE * TRN_SHADOW_STRIDE] = {};
     uint8_t code[TRN_SHADOW_SIZE * 2];
     unsigned length = 0;
-    TrnShadowEncode(s_clear, TRN_SHADOW_SIZE, TRN_SHADOW_STRIDE, TRN_SHADOW_SIZE, code, sizeof(code), &length);
+    TrnShadowEncode(s_clear, TRN_SHADOW_SIZE, TRN_SHADOW_STRIDE, TRN_SHADOW_SIZE, code, sizeof(code),
+                    &length);
     s.m_shadowData.Assign(code, length);
-    for (unsigned i = 0; i < s.records.Count(); ++i) s.records[i].length = length, s.records[i].data = s.m_shadowData.Ptr();
+    for (unsigned i = 0; i < s.records.Count(); ++i)
+        s.records[i].length = length, s.records[i].data = s.m_shadowData.Ptr();
     if (s.masks.Count()) memset(s.masks.Ptr(), 0, s.masks.Count());
 }
 
@@ -276,7 +278,8 @@ void TrnChunkSetCoord(TrnTerrain* terrain, TrnChunk* chunk, TrnDims coord) {
     ASSERT(!chunk->FlagTest(CHUNK_FLAG_DESTROYED));
     const float size = (float)(XY_DIST * CHUNK_SIZE);
     chunk->coord = coord;
-    chunk->corner = {terrain->mapRect.x0 + size * (float)coord.x, terrain->mapRect.y1 - size * (float)coord.y};
+    chunk->corner = {terrain->mapRect.x0 + size * (float)coord.x,
+                     terrain->mapRect.y1 - size * (float)coord.y};
 }
 
 void TrnChunkDestroy(TrnTerrain* terrain, TrnDims coord) {
@@ -288,7 +291,8 @@ void TrnChunkDestroy(TrnTerrain* terrain, TrnDims coord) {
     terrain->chunkMgr.grid[coord.y * terrain->chunkMgr.m_gridDims.x + coord.x] = nullptr;
 }
 
-void TrnChunkSetCornerHeights(TrnChunk* chunk, float topLeft, float topRight, float bottomLeft, float bottomRight) {
+void TrnChunkSetCornerHeights(TrnChunk* chunk, float topLeft, float topRight, float bottomLeft,
+                              float bottomRight) {
     chunk->cornerHeights[0] = topLeft;
     chunk->cornerHeights[1] = topRight;
     chunk->cornerHeights[2] = bottomLeft;
@@ -298,8 +302,8 @@ void TrnChunkSetCornerHeights(TrnChunk* chunk, float topLeft, float topRight, fl
 void TrnChunkBuildQuadIndices(uint16_t indices[6144]) {
     for (unsigned q = 0; q < 1024; ++q) {
         const uint16_t b = (uint16_t)(4 * q);
-        const uint16_t quad[6] = {b, (uint16_t)(b + 1), (uint16_t)(b + 2), (uint16_t)(b + 2), (uint16_t)(b + 1),
-                                  (uint16_t)(b + 3)};
+        const uint16_t quad[6] = {
+            b, (uint16_t)(b + 1), (uint16_t)(b + 2), (uint16_t)(b + 2), (uint16_t)(b + 1), (uint16_t)(b + 3)};
         memcpy(indices + 6 * q, quad, sizeof(quad));
     }
 }

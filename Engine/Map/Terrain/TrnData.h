@@ -32,7 +32,7 @@ struct TrnRect { // cells or chunks: [x0, x1) x [y0, y1)
 template <typename T> struct TBlockGrid {
     uint32_t w = 0, h = 0;
     uint32_t blockCols1 = 0, blockRows1 = 0; // blocks across and down, the edge included
-    TArray<T*> table;                         // blockCols1 x blockRows1, row-major
+    TArray<T*> table;                        // blockCols1 x blockRows1, row-major
     T* storage = nullptr;
 
     void Init(unsigned width, unsigned height);
@@ -150,8 +150,8 @@ struct TrnTexParams {
     float lightAngle = TRN_DEFAULT_LIGHT_ANGLE;
     uint16_t shadowColor565 = 0;
     float shineNormalScale = 1, shineHeight = 0, shineScale = 0, shineStrength = 0;
-    TArray<wchar> shineTexture;  // zero-terminated; empty for none
-    TArray<wchar> tileTextures;  // zero-terminated names, one after another
+    TArray<wchar> shineTexture; // zero-terminated; empty for none
+    TArray<wchar> tileTextures; // zero-terminated names, one after another
     unsigned tileTextureCount = 0;
 };
 
@@ -195,5 +195,6 @@ TrnChunk* TrnChunkGet(TrnTerrain* terrain, TrnDims coord);
 TrnChunk* TrnChunkGetOrCreate(TrnTerrain* terrain, TrnDims coord);
 void TrnChunkDestroy(TrnTerrain* terrain, TrnDims coord);
 void TrnChunkSetCoord(TrnTerrain* terrain, TrnChunk* chunk, TrnDims coord);
-void TrnChunkSetCornerHeights(TrnChunk* chunk, float topLeft, float topRight, float bottomLeft, float bottomRight);
+void TrnChunkSetCornerHeights(TrnChunk* chunk, float topLeft, float topRight, float bottomLeft,
+                              float bottomRight);
 void TrnChunkBuildQuadIndices(uint16_t indices[6144]);

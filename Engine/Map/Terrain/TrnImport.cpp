@@ -16,8 +16,10 @@
 
 namespace {
 
-constexpr float kStepCosts[11] = {0.04f, 0.10f, 0.10f, 0.10f, 0.10f, 0.10f, 0.10f, 0.10f, 0.10f, 0.04f, 0.04f};
-constexpr float kImportCosts[11] = {0.04f, 0.10f, 0.10f, 0.10f, 0.10f, 0.10f, 0.10f, 0.12f, 0.12f, 0.04f, 0.12f};
+constexpr float kStepCosts[11] = {0.04f, 0.10f, 0.10f, 0.10f, 0.10f, 0.10f,
+                                  0.10f, 0.10f, 0.10f, 0.04f, 0.04f};
+constexpr float kImportCosts[11] = {0.04f, 0.10f, 0.10f, 0.10f, 0.10f, 0.10f,
+                                    0.10f, 0.12f, 0.12f, 0.04f, 0.12f};
 constexpr uint64_t kMaxImportCells = 16777216;
 constexpr float kMaxAngle = 1.5707963705062866f;
 constexpr unsigned kHeaderBytes = 26, kStripHeaderBytes = 9, kShineBytes = 17;
@@ -83,7 +85,8 @@ unsigned BloatMagic(BloatState& s) {
 }
 
 unsigned BloatHeader(BloatState& s) {
-    if (!MsChunkRead(MAP_STAGE_STRIP, &s.in.at, s.in.end, TAG_HEADER, nullptr) || !s.in.Has(kStripHeaderBytes))
+    if (!MsChunkRead(MAP_STAGE_STRIP, &s.in.at, s.in.end, TAG_HEADER, nullptr) ||
+        !s.in.Has(kStripHeaderBytes))
         return 0;
     const uint32_t packed = s.in.U32();
     const uint8_t sun = s.in.at[0];
@@ -95,7 +98,8 @@ unsigned BloatHeader(BloatState& s) {
     s.dims = {32 * (((packed >> 24) & 0xFF) + 1), 32 * ((((packed >> 16) & 0xFF) + 1) % 256)};
     // Map data must agree with the map it came with; a grid needs a chunk in each direction.
     const MathRect& r = s.context.mapRect;
-    if (!s.dims.y || (float)(s.dims.x * XY_DIST) != r.x1 - r.x0 || (float)(s.dims.y * XY_DIST) != r.y1 - r.y0) {
+    if (!s.dims.y || (float)(s.dims.x * XY_DIST) != r.x1 - r.x0 ||
+        (float)(s.dims.y * XY_DIST) != r.y1 - r.y0) {
         LogMsg(LOG_ERROR, "Terrain: %u x %u cells do not fit the map rectangle.", s.dims.x, s.dims.y);
         return 0;
     }
@@ -361,7 +365,8 @@ unsigned ImportShine(ImportState& s) {
     if (!Head(s, TAG_SHINE) || !s.in.Has(kShineBytes)) return 0;
     ++s.in.at; // byte 0 carries nothing the terrain uses
     const float normalScale = s.in.F32(), height = s.in.F32(), scale = s.in.F32(), strength = s.in.F32();
-    if (!std::isfinite(normalScale) || !std::isfinite(height) || !std::isfinite(scale) || !std::isfinite(strength))
+    if (!std::isfinite(normalScale) || !std::isfinite(height) || !std::isfinite(scale) ||
+        !std::isfinite(strength))
         return 0;
     TrnTexParams& tex = s.terrain->tex;
     tex.shineNormalScale = normalScale;
@@ -404,10 +409,11 @@ unsigned TrnDataBloat(const TrnImportContext& context, unsigned stripDataLength,
                       MsProgress* progress, TArray<uint8_t>* buffer) {
     ASSERT(!stripDataLength || stripData);
     ASSERT(buffer);
-    static const FBloatStep kSteps[11] = {BloatMagic, BloatHeader,    BloatHeights, BloatTileIds,
-                                          BloatKinds, BloatTypes,     BloatMarks,   BloatIntensity,
-                                          BloatShadows, BloatShine,   BloatEnd};
-    BloatState s = {context, {}, 0, 0, {(const uint8_t*)stripData, (const uint8_t*)stripData + stripDataLength}, buffer};
+    static const FBloatStep kSteps[11] = {BloatMagic,   BloatHeader, BloatHeights, BloatTileIds,
+                                          BloatKinds,   BloatTypes,  BloatMarks,   BloatIntensity,
+                                          BloatShadows, BloatShine,  BloatEnd};
+    BloatState s = {
+        context, {}, 0, 0, {(const uint8_t*)stripData, (const uint8_t*)stripData + stripDataLength}, buffer};
     for (unsigned i = 0; i < 11; ++i) {
         if (progress) progress->Push(kStepCosts[i]);
         const unsigned ok = kSteps[i](s);
@@ -423,11 +429,11 @@ unsigned TrnDataBloat(const TrnImportContext& context, unsigned stripDataLength,
 TrnTerrain* TrnImport(const TrnImportContext& context, uint32_t flags, unsigned bloatDataLength,
                       const void* bloatData, const TArray<wchar>* deps, MsProgress* progress) {
     ASSERT(!bloatDataLength || bloatData);
-    static const FImportStep kSteps[11] = {ImportMagic, ImportHeader,    ImportHeights, ImportTileIds,
-                                           ImportKinds, ImportTypes,     ImportMarks,   ImportIntensity,
-                                           ImportShadows, ImportShine,   ImportEnd};
-    ImportState s = {context, flags, {(const uint8_t*)bloatData, (const uint8_t*)bloatData + bloatDataLength},
-                     nullptr};
+    static const FImportStep kSteps[11] = {ImportMagic,   ImportHeader, ImportHeights, ImportTileIds,
+                                           ImportKinds,   ImportTypes,  ImportMarks,   ImportIntensity,
+                                           ImportShadows, ImportShine,  ImportEnd};
+    ImportState s = {
+        context, flags, {(const uint8_t*)bloatData, (const uint8_t*)bloatData + bloatDataLength}, nullptr};
     for (unsigned i = 0; i < 11; ++i) {
         if (progress) progress->Push(kImportCosts[i]);
         const unsigned ok = kSteps[i](s);

@@ -181,7 +181,8 @@ unsigned PathBloat(uint8_t, MapBloatState* state, uint32_t, unsigned bytes, cons
         PrGetCollisionPoints(state->props, &points, &portals);
         unsigned owners = 0;
         const uint16_t* owner = PrGetLayerOwners(state->props, &owners);
-        s_pathProps = {true, {points.Ptr(), points.Term()}, {owner, owner + owners}, {portals.Ptr(), portals.Term()}};
+        s_pathProps = {
+            true, {points.Ptr(), points.Term()}, {owner, owner + owners}, {portals.Ptr(), portals.Term()}};
     }
     return Bloat("PathBloat", MAP_FAKE_PATH_BLOATED, s_script.pathBloatFails, bytes, data, out);
 }

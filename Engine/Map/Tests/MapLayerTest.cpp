@@ -6,7 +6,6 @@
 #include "Engine/Map/Tests/MapLogCapture.h"
 #include "Engine/Map/Tests/MapWriter.h"
 
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,7 +17,8 @@
 
 TEST(MapLocations, BloatThenImport) {
     const MapBytes stripped = MapWriteLocations(
-        MAP_STAGE_STRIP, {{0, {{1, 2, 128, 65535}, {3, 4, 0, 0}}}, {1, {{5, 6, 64, 2}}}, {0, {{7, 8, 1, 1}}}});
+        MAP_STAGE_STRIP,
+        {{0, {{1, 2, 128, 65535}, {3, 4, 0, 0}}}, {1, {{5, 6, 64, 2}}}, {0, {{7, 8, 1, 1}}}});
     TArray<uint8_t> bloated;
     bloated.Add(uint8_t(0xAB)); // what the array held before stays in front
     ASSERT_EQ(LocBloat((unsigned)stripped.size(), stripped.data(), &bloated), 1u);
@@ -38,7 +38,8 @@ TEST(MapLocations, BloatThenImport) {
     LocDestroy(locations);
     // The bloated form as the writer makes it, byte for byte.
     const MapBytes expected = MapWriteLocations(
-        MAP_STAGE_BLOAT, {{0, {{1, 2, 128, 65535}, {3, 4, 0, 0}}}, {1, {{5, 6, 64, 2}}}, {0, {{7, 8, 1, 1}}}});
+        MAP_STAGE_BLOAT,
+        {{0, {{1, 2, 128, 65535}, {3, 4, 0, 0}}}, {1, {{5, 6, 64, 2}}}, {0, {{7, 8, 1, 1}}}});
     EXPECT_EQ(MapBytes(bloated.Ptr() + 1, bloated.Term()), expected);
 }
 
@@ -70,7 +71,8 @@ TEST(MapLocations, RefusedPayloads) {
     const Case cases[] = {
         {"version 1", MapWriteLocations(MAP_STAGE_STRIP, one, 1), MapWriteLocations(MAP_STAGE_BLOAT, one, 1)},
         {"signature", badSignature, badSignatureBloated},
-        {"tag 2", MapWriteLocations(MAP_STAGE_STRIP, {{2, {}}}), MapWriteLocations(MAP_STAGE_BLOAT, {{2, {}}})},
+        {"tag 2", MapWriteLocations(MAP_STAGE_STRIP, {{2, {}}}),
+         MapWriteLocations(MAP_STAGE_BLOAT, {{2, {}}})},
         {"no end", cut(MapWriteLocations(MAP_STAGE_STRIP, one), 1),
          cut(MapWriteLocations(MAP_STAGE_BLOAT, one), 5)},
         {"location cut", cut(MapWriteLocations(MAP_STAGE_STRIP, one), 2),
@@ -107,7 +109,8 @@ TEST(MapOccluders, EmptySetAndRange) {
     OccDestroy(empty);
     OccDestroy(nullptr);
 
-    const MapBytes data = MapWriteOccluders({Quad(1, {20000, 0, 0}), Quad(2, {20001, 0, 0}), Quad(3, {0, -5, 0})});
+    const MapBytes data =
+        MapWriteOccluders({Quad(1, {20000, 0, 0}), Quad(2, {20001, 0, 0}), Quad(3, {0, -5, 0})});
     Occluders* occluders = OccImport((unsigned)data.size(), data.data());
     ASSERT_TRUE(occluders);
     OccGetNear(occluders, {0, 0, 0}, &points, &count);
@@ -170,7 +173,8 @@ TEST(MapOccluders, NearEqualsAScanOfEveryOccluder) {
             unsigned count = 0;
             OccGetNear(occluders, at, &points, &count);
             std::multiset<std::tuple<float, float, float>> found, expected;
-            for (unsigned p = 0; p < points.Count(); ++p) found.insert({points[p].x, points[p].y, points[p].z});
+            for (unsigned p = 0; p < points.Count(); ++p)
+                found.insert({points[p].x, points[p].y, points[p].z});
             unsigned expectedCount = 0;
             for (unsigned o = 0; o < occluders->occluders.Count(); ++o) {
                 const Occluder* occluder = occluders->occluders[o];

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <random>
 #include <set>
@@ -234,8 +234,8 @@ TEST_F(PropChunkTest, BloatedPayloadsTable) {
 TEST_F(PropChunkTest, CollisionBuildOfFootprints) {
     // A square of layer 1 with a portal to layer 2 on its first edge, a point of layer 2, and two ground
     // vertices that round to one point.
-    s_models[u"house.mdl"] = {{V(0, 0, 1, 0, 1, 2), V(10, 0, 1), V(10, 10, 1), V(0, 10, 1, 2),
-                               V(5, 5, 2, 2), V(20.2f, 0, 0, 1), V(20.4f, 0, 0, 2)},
+    s_models[u"house.mdl"] = {{V(0, 0, 1, 0, 1, 2), V(10, 0, 1), V(10, 10, 1), V(0, 10, 1, 2), V(5, 5, 2, 2),
+                               V(20.2f, 0, 0, 1), V(20.4f, 0, 0, 2)},
                               {{1, 99}, {0, 30}}};
     s_models[u"wall.mdl"] = {{V(0, 0), V(1, 0), V(2, 0), V(3, 3, 0, 2)}, {{5, 12}}};
     const TArray<wchar> names = Names({u"house.mdl", u"wall.mdl", u"missing.mdl"});
@@ -284,8 +284,10 @@ TEST_F(PropChunkTest, CollisionBuildOfFootprints) {
     unsigned maxLayer0 = 0, minLayer1 = 99;
     for (unsigned i = ground; i < points.Count(); ++i) {
         const bool second = points[i].x < 500; // prop 1 stands at the origin
-        if (second) minLayer1 = std::min(minLayer1, points[i].layer);
-        else maxLayer0 = std::max(maxLayer0, points[i].layer);
+        if (second)
+            minLayer1 = std::min(minLayer1, points[i].layer);
+        else
+            maxLayer0 = std::max(maxLayer0, points[i].layer);
     }
     EXPECT_EQ(maxLayer0, 2u);
     EXPECT_EQ(minLayer1, 3u);
@@ -309,9 +311,9 @@ TEST_F(PropChunkTest, CollisionBuildOfFootprints) {
 TEST_F(PropChunkTest, CollisionBuildMergesAndPortals) {
     // Points along a line within 2 units merge into the anchor; a ground portal gives an edge to the next
     // ground point, and a last ground point with a portal gives none.
-    s_models[u"fence.mdl"] = {{V(0, 0), V(10, 1), V(20, 0), V(30, 0, 0, 2), V(40, 0, 0, 0, 3), V(50, 0),
-                               V(60, 0, 0, 2, 1)},
-                              {{0, 5}}};
+    s_models[u"fence.mdl"] = {
+        {V(0, 0), V(10, 1), V(20, 0), V(30, 0, 0, 2), V(40, 0, 0, 0, 3), V(50, 0), V(60, 0, 0, 2, 1)},
+        {{0, 5}}};
     const TArray<wchar> names = Names({u"fence.mdl"});
     MapDescProps desc;
     desc.props = {{0, {0, 0, 0}, {}, 128, 0, {}}};
@@ -328,8 +330,8 @@ TEST_F(PropChunkTest, CollisionBuildMergesAndPortals) {
     const float s = 127 * 0.007781982421875f + 0.0078125f;
     // (10, 1) lies 1 unit off the line from (0, 0) to (20, 0), and (20, 0) on the line to (30, 0): both
     // dropped; (30, 0) ends a polygon.
-    EXPECT_EQ(xs, (std::vector<float>{0, MathRoundF(30 * s), MathRoundF(40 * s),
-                                      MathRoundF(50 * s), MathRoundF(60 * s)}));
+    EXPECT_EQ(xs, (std::vector<float>{0, MathRoundF(30 * s), MathRoundF(40 * s), MathRoundF(50 * s),
+                                      MathRoundF(60 * s)}));
     ASSERT_EQ(portals.Count(), 2u);
     EXPECT_EQ(portals[0].x, MathRoundF(40 * s));
     EXPECT_EQ(portals[1].x, MathRoundF(50 * s));
@@ -400,9 +402,7 @@ TEST(PropSet, TablesKeysAndNames) {
 }
 
 TEST(PropSet, ViewDistanceFollowsTheDistanceFactor) {
-    const struct {
-        float factor, distance;
-    } cases[] = {{1, 21504}, {0, 21504}, {1.5f, 32256}, {2, 36864}};
+    const struct { float factor, distance; } cases[] = {{1, 21504}, {0, 21504}, {1.5f, 32256}, {2, 36864}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.factor);
         PrSetDistanceFactor(c.factor);
@@ -456,7 +456,7 @@ TEST(PropSet, RectanglesThePartitionCannotCover) {
 TEST(PropView, ListsFromVisibleCells) {
     Props* props = PrCreate(RECT);
     // The camera at the origin: partition cell c maps to bit c + 20 on both axes.
-    IProps::Prop* wide = PropsAdd(props, Record(100, 100, 2000), u"a.mdl"); // cells 2 to 5
+    IProps::Prop* wide = PropsAdd(props, Record(100, 100, 2000), u"a.mdl");   // cells 2 to 5
     IProps::Prop* lone = PropsAdd(props, Record(-5000, -5000, 10), u"a.mdl"); // cell (0, 7)
     IProps::Prop* always = PropsAdd(props, Record(0, 0, 0, PROP_FLAG_UNPARTITIONED), u"a.mdl");
     Bitmaps bitmaps;
@@ -514,7 +514,8 @@ TEST(PropView, ListsEqualACheckOfEveryProp) {
                 bool seen = (prop->flags & PROP_FLAG_UNPARTITIONED) != 0;
                 for (int y = prop->entry.rect[1]; !seen && y < prop->entry.rect[3]; ++y)
                     for (int x = prop->entry.rect[0]; !seen && x < prop->entry.rect[2]; ++x) {
-                        if (x < cx - radius || x >= cx + radius || y < cy - radius || y >= cy + radius) continue;
+                        if (x < cx - radius || x >= cx + radius || y < cy - radius || y >= cy + radius)
+                            continue;
                         const int bx = (x & 1) + ((x >> 1) - (int)(col >> 5) + 12) * 2;
                         const int by = (y & 1) + ((y >> 1) - (int)(row >> 5) + 12) * 2;
                         if (bx < 0 || by < 0 || bx >= 50 || by >= 50) continue;
@@ -626,7 +627,8 @@ TEST_F(PropChunkTest, MapBloatsAndLoadsItsLayers) {
     EXPECT_EQ(received.points.size(), 2u + 6u);
     EXPECT_EQ(received.owners, (std::vector<uint16_t>{0, 0, 1}));
 
-    MapContext* map = MapDataLoad(MAP_TYPE_CLIENT, u"Maps\\props.map", 0, bloated.Count(), bloated.Ptr(), &progress);
+    MapContext* map =
+        MapDataLoad(MAP_TYPE_CLIENT, u"Maps\\props.map", 0, bloated.Count(), bloated.Ptr(), &progress);
     ASSERT_TRUE(map);
     ASSERT_TRUE(map->props && map->locations && map->occluders);
     EXPECT_EQ(PrGetCount(map->props), 2u);
@@ -763,7 +765,8 @@ TEST_F(PropDrawTest, AMapsPropsAreListedDrawnAndFade) {
     ASSERT_EQ(MapDataBloat(u"Maps\\props.map", (unsigned)stripped.size(), stripped.data(), MAP_TYPE_CLIENT,
                            MAP_STAGE_BLOAT, &progress, &bloated, nullptr, nullptr),
               1u);
-    MapContext* map = MapDataLoad(MAP_TYPE_CLIENT, u"Maps\\props.map", 0, bloated.Count(), bloated.Ptr(), &progress);
+    MapContext* map =
+        MapDataLoad(MAP_TYPE_CLIENT, u"Maps\\props.map", 0, bloated.Count(), bloated.Ptr(), &progress);
     ASSERT_TRUE(map);
     PrDestroy(props);
     props = map->props;

@@ -65,7 +65,7 @@ struct MapDescProp {
 struct MapDescProps {
     uint8_t type = 17;
     std::vector<MapDescProp> props;
-    std::vector<std::pair<uint16_t, uint16_t>> keys;     // key, prop index
+    std::vector<std::pair<uint16_t, uint16_t>> keys; // key, prop index
     bool hasTextures = false;
     uint8_t textureVersion = 0;
     std::vector<std::pair<uint16_t, uint16_t>> textures; // prop index, name index
@@ -78,7 +78,8 @@ struct MapDescLocation {
     uint16_t valueCode;
 };
 // Each record is {list tag, its locations}; a list may appear twice. Stripped or bloated stage.
-MapBytes MapWriteLocations(unsigned stage, const std::vector<std::pair<uint8_t, std::vector<MapDescLocation>>>& records,
+MapBytes MapWriteLocations(unsigned stage,
+                           const std::vector<std::pair<uint8_t, std::vector<MapDescLocation>>>& records,
                            uint32_t version = 0);
 
 struct MapDescOccluder {

@@ -1,8 +1,8 @@
 // MdlAttachTest.cpp: what a model carries as it animates: sound-script values, sounds that follow the model,
 // children and action points placed by their nodes, and child models spawned by sequence events.
+#include "Engine/Model/MdlAttach.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Model/MdlAnimate.h"
-#include "Engine/Model/MdlAttach.h"
 #include "Engine/Model/Tests/MdlModelFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // MdlBloatModelTest.cpp: a compressed model file end to end: stream 0 expanded by the loader's registered
-// expansion, the model built with three distinct detail levels, and a second expansion writing the same bytes.
+// expansion, the model built with three distinct detail levels, and a second expansion writing the same
+// bytes.
 #include "Engine/Model/MdlChunkExpand.h"
 #include "Engine/Model/Tests/MdlModelFixture.h"
 #include "Engine/Model/Tests/MdlPackWriter.h"
@@ -15,7 +16,8 @@ protected:
         if (!file) return {};
         unsigned bytes = 0;
         const void* data = FileLock(file, &bytes);
-        std::vector<uint8_t> out(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + bytes);
+        std::vector<uint8_t> out(static_cast<const uint8_t*>(data),
+                                 static_cast<const uint8_t*>(data) + bytes);
         FileUnlock(file, data);
         HandleClose(file);
         return out;
@@ -42,7 +44,8 @@ TEST_F(MdlBloatModelTest, CompressedFixtureBuildsWithThreeLevels) {
     EXPECT_NE(levels[1], levels[2]);
 
     // The same stream 0 expanded again gives the same streams.
-    const std::vector<uint8_t> main = Stream(500, MDL_STREAM_EXPANDED), second = Stream(500, MDL_STREAM_COLLISION);
+    const std::vector<uint8_t> main = Stream(500, MDL_STREAM_EXPANDED),
+                               second = Stream(500, MDL_STREAM_COLLISION);
     ASSERT_FALSE(main.empty());
     ASSERT_EQ(1u, MdlBloat(500, (unsigned)packed.size(), packed.data(), nullptr));
     EXPECT_EQ(main, Stream(500, MDL_STREAM_EXPANDED));

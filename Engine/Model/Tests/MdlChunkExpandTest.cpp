@@ -1,6 +1,7 @@
-// MdlChunkExpandTest.cpp: the expansion of compressed model files: packed vectors and texture-coordinate runs,
-// geosets read back by the loader's reader with their levels of detail, refused geometry, the chunk table on
-// a scratch archive (versions, counts, the failure message and checksum) and the streams of both file types.
+// MdlChunkExpandTest.cpp: the expansion of compressed model files: packed vectors and texture-coordinate
+// runs, geosets read back by the loader's reader with their levels of detail, refused geometry, the chunk
+// table on a scratch archive (versions, counts, the failure message and checksum) and the streams of both
+// file types.
 #include "Engine/Model/MdlChunkExpand.h"
 
 #include "Engine/Gr/GrFvf.h"
@@ -25,7 +26,8 @@ MdlPackGeoset Grid(unsigned n, unsigned seed = 1) {
     std::uniform_real_distribution<float> height(0, 0.5f);
     MdlPackGeoset g;
     for (unsigned y = 0; y <= n; ++y)
-        for (unsigned x = 0; x <= n; ++x) g.positions.insert(g.positions.end(), {float(x), float(y), height(random)});
+        for (unsigned x = 0; x <= n; ++x)
+            g.positions.insert(g.positions.end(), {float(x), float(y), height(random)});
     for (unsigned y = 0; y < n; ++y)
         for (unsigned x = 0; x < n; ++x) {
             const uint16_t a = uint16_t(y * (n + 1) + x), b = uint16_t(a + 1), c = uint16_t(a + n + 2),
@@ -171,13 +173,27 @@ TEST(MdlChunkExpand, RefusesGeometryItCannotExpand) {
         void (*change)(MdlPackGeometry*, std::vector<uint8_t>*);
     };
     const Case cases[] = {
-        {"index past the vertices", [](MdlPackGeometry* g, std::vector<uint8_t>*) { g->geosets[0].indices[5] = 99; }},
-        {"seam vertex past the vertices", [](MdlPackGeometry* g, std::vector<uint8_t>*) { g->geosets[0].seams = {{{99, 0, 0}}}; }},
-        {"runs shorter than the vertices", [](MdlPackGeometry* g, std::vector<uint8_t>*) { g->geosets[0].uRuns = {{3, 0}}; }},
+        {"index past the vertices",
+         [](MdlPackGeometry* g, std::vector<uint8_t>*) { g->geosets[0].indices[5] = 99; }},
+        {"seam vertex past the vertices",
+         [](MdlPackGeometry* g, std::vector<uint8_t>*) {
+             g->geosets[0].seams = {{{99, 0, 0}}};
+         }},
+        {"runs shorter than the vertices",
+         [](MdlPackGeometry* g, std::vector<uint8_t>*) {
+             g->geosets[0].uRuns = {{3, 0}};
+         }},
         {"five lights", [](MdlPackGeometry* g, std::vector<uint8_t>*) { g->lights = 5; }},
-        {"a bad cloth", [](MdlPackGeometry* g, std::vector<uint8_t>*) { g->cloths = {{1, 2, 3}}; }},
+        {"a bad cloth",
+         [](MdlPackGeometry* g, std::vector<uint8_t>*) {
+             g->cloths = {{1, 2, 3}};
+         }},
         {"a byte past the end", [](MdlPackGeometry*, std::vector<uint8_t>* bytes) { bytes->push_back(0); }},
-        {"a position not finite", [](MdlPackGeometry* g, std::vector<uint8_t>*) { g->geosets[0].positions[4] = NAN; g->ratio[0] = 1; }},
+        {"a position not finite",
+         [](MdlPackGeometry* g, std::vector<uint8_t>*) {
+             g->geosets[0].positions[4] = NAN;
+             g->ratio[0] = 1;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,7 +217,8 @@ TEST(MdlChunkExpand, RefusesGeometryItCannotExpand) {
     }
 }
 
-// ---- Streams on a scratch archive ----------------------------------------------------------------------------
+// ---- Streams on a scratch archive
+// ----------------------------------------------------------------------------
 
 class MdlBloatTest : public testing::Test {
 protected:
@@ -210,8 +227,8 @@ protected:
         ASSERT_NE(mkdtemp(folder), nullptr);
         m_folder = folder;
         const std::string path = m_folder + "/Test.dat";
-        m_archive = ArchiveOpen(std::u16string(path.begin(), path.end()).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
-                                nullptr, nullptr);
+        m_archive = ArchiveOpen(std::u16string(path.begin(), path.end()).c_str(),
+                                FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
         ASSERT_NE(m_archive, nullptr);
         ArchiveSetDefault(m_archive);
     }
@@ -227,7 +244,8 @@ protected:
         if (!file) return {};
         unsigned bytes = 0;
         const void* data = FileLock(file, &bytes);
-        std::vector<uint8_t> out(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + bytes);
+        std::vector<uint8_t> out(static_cast<const uint8_t*>(data),
+                                 static_cast<const uint8_t*>(data) + bytes);
         FileUnlock(file, data);
         HandleClose(file);
         return out;
@@ -356,8 +374,8 @@ TEST_F(MdlBloatTest, UnpackUiImpostorCopiesFromStreamZero) {
         std::vector<uint8_t> stream1, stream12;
         unsigned messages;
     } cases[] = {
-        {"both chunks", MdlWritePackedContainer(5, {{4003, Words({11})}, {4010, Words({12})}}), 1, Words({11}),
-         Words({12}), 0},
+        {"both chunks", MdlWritePackedContainer(5, {{4003, Words({11})}, {4010, Words({12})}}), 1,
+         Words({11}), Words({12}), 0},
         {"no 4003", MdlWritePackedContainer(5, {{4010, Words({12})}}), 0, {}, Words({12}), 0},
         {"not a container", {'h', 'e', 'l', 'l', 'o'}, 0, {}, {}, 1},
     };

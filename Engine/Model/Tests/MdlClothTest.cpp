@@ -17,7 +17,8 @@ namespace {
 MdlPackCloth Grid(unsigned n) {
     MdlPackCloth cloth;
     for (unsigned y = 0; y <= n; ++y)
-        for (unsigned x = 0; x <= n; ++x) cloth.vertices.insert(cloth.vertices.end(), {float(x), float(y), 0, x / float(n), y / float(n)});
+        for (unsigned x = 0; x <= n; ++x)
+            cloth.vertices.insert(cloth.vertices.end(), {float(x), float(y), 0, x / float(n), y / float(n)});
     for (unsigned y = 0; y < n; ++y)
         for (unsigned x = 0; x < n; ++x) {
             const uint16_t a = uint16_t(y * (n + 1) + x), b = uint16_t(a + 1), c = uint16_t(a + n + 2),
@@ -65,7 +66,12 @@ TEST(MdlCloth, ConstraintEdges) {
         {"one triangle, one locked", triangle, {0, 1, 2}, 1, 0, {0, 1, 1, 2, 0, 2}},
         {"two triangles", square, {0, 1, 2, 0, 2, 3}, 1, 0, {0, 1, 1, 2, 0, 2, 2, 3, 0, 3}},
         {"two triangles with bend", square, {0, 1, 2, 0, 2, 3}, 1, 1, {0, 1, 1, 2, 0, 2, 1, 3, 2, 3, 0, 3}},
-        {"edges between locked vertices left out", square, {0, 1, 2, 0, 2, 3}, 2, 0, {1, 2, 0, 2, 2, 3, 0, 3}},
+        {"edges between locked vertices left out",
+         square,
+         {0, 1, 2, 0, 2, 3},
+         2,
+         0,
+         {1, 2, 0, 2, 2, 3, 0, 3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,7 +85,8 @@ TEST(MdlCloth, ConstraintEdges) {
         EXPECT_EQ(c.edges, cloth.edges);
         ASSERT_EQ(c.edges.size() / 2, cloth.restLengths.size());
         for (size_t e = 0; e < cloth.restLengths.size(); ++e)
-            EXPECT_FLOAT_EQ(Distance(At(cloth, c.edges[2 * e]), At(cloth, c.edges[2 * e + 1])), cloth.restLengths[e]);
+            EXPECT_FLOAT_EQ(Distance(At(cloth, c.edges[2 * e]), At(cloth, c.edges[2 * e + 1])),
+                            cloth.restLengths[e]);
     }
 }
 
@@ -98,7 +105,8 @@ TEST(MdlCloth, NoReducedFlagKeepsTheVertexOrder) {
     pack.flags = MDL_CLOTH_NO_REDUCED;
     // Shuffle the free vertices' use: reverse the triangles so that first use differs from the stored order.
     std::vector<uint16_t> reversed;
-    for (size_t t = pack.indices.size(); t >= 3; t -= 3) reversed.insert(reversed.end(), pack.indices.begin() + t - 3, pack.indices.begin() + t);
+    for (size_t t = pack.indices.size(); t >= 3; t -= 3)
+        reversed.insert(reversed.end(), pack.indices.begin() + t - 3, pack.indices.begin() + t);
     pack.indices = reversed;
     const MdlCloth cloth = Expand(pack);
     EXPECT_EQ(pack.vertices, cloth.vertices);
@@ -153,7 +161,8 @@ TEST(MdlCloth, ReducedMeshUsesAPrefixAndPlacesTheRest) {
 
 TEST(MdlCloth, IslandDropsTheReducedResolution) {
     MdlPackCloth pack;
-    pack.vertices = {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0, 0, 6, 0, 0, 0, 0, 5, 1, 0, 0, 0};
+    pack.vertices = {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0,
+                     5, 0, 0, 0, 0, 6, 0, 0, 0, 0, 5, 1, 0, 0, 0};
     pack.indices = {0, 1, 2, 3, 4, 5};
     GrLogCapture log;
     const MdlCloth cloth = Expand(pack);
@@ -189,16 +198,19 @@ TEST(MdlCloth, ExpandedLayoutByteByByte) {
         const uint8_t* at = reinterpret_cast<const uint8_t*>(&v);
         want.insert(want.end(), at, at + sizeof v);
     };
-    put(uint32_t{1}), put(uint32_t{2}), put(uint32_t{0x44444444}), put(uint8_t{MDL_CLOTH_NO_REDUCED}), put(2.5f);
+    put(uint32_t{1}), put(uint32_t{2}), put(uint32_t{0x44444444}), put(uint8_t{MDL_CLOTH_NO_REDUCED}),
+        put(2.5f);
     put(uint8_t{7}), put(uint8_t{0}), put(uint8_t{1}), put(uint16_t{3}), put(uint32_t{3}), put(uint32_t{1});
-    put(uint32_t{1}), put(uint16_t{2}), put(uint16_t{3}), put(uint16_t{0}), put(uint16_t{0}), put(uint32_t{0});
+    put(uint32_t{1}), put(uint16_t{2}), put(uint16_t{3}), put(uint16_t{0}), put(uint16_t{0}),
+        put(uint32_t{0});
     ASSERT_EQ(MDL_CLOTH_HEADER_BYTES, want.size());
     put(uint32_t{0x11111111}), put(uint32_t{0x22222222}), put(uint32_t{0x33333333}), put(9.0f);
     for (float f : pack.vertices) put(f);
     put(uint16_t{0}), put(uint16_t{1}), put(uint16_t{2});
     for (uint8_t i = 0; i < 36; ++i) put(i);
     put(0.0f), put(1.0f); // softness of vertices 1 and 2
-    put(uint16_t{0}), put(uint16_t{1}), put(uint16_t{1}), put(uint16_t{2}), put(uint16_t{0}), put(uint16_t{2});
+    put(uint16_t{0}), put(uint16_t{1}), put(uint16_t{1}), put(uint16_t{2}), put(uint16_t{0}),
+        put(uint16_t{2});
     put(2.0f), put(std::sqrt(20.0f)), put(4.0f);
     EXPECT_EQ(want, out);
 }
@@ -219,9 +231,18 @@ TEST(MdlCloth, RefusesDataItCannotSimulate) {
         {"edge of length 0", [](MdlPackCloth* c) { c->vertices[4 * 5 + 1] = 0; }},
         {"edge below 0.001", [](MdlPackCloth* c) { c->vertices[4 * 5 + 1] = 0.0005f; }},
         {"infinite edge", [](MdlPackCloth* c) { c->vertices[5 * 5] = INFINITY; }},
-        {"softness of a locked vertex", [](MdlPackCloth* c) { c->softness = {{1, 9}}; }},
-        {"softness past the vertices", [](MdlPackCloth* c) { c->softness = {{9, 9}}; }},
-        {"vertex used by no triangle", [](MdlPackCloth* c) { c->vertices.insert(c->vertices.end(), {7, 7, 7, 0, 0}); }},
+        {"softness of a locked vertex",
+         [](MdlPackCloth* c) {
+             c->softness = {{1, 9}};
+         }},
+        {"softness past the vertices",
+         [](MdlPackCloth* c) {
+             c->softness = {{9, 9}};
+         }},
+        {"vertex used by no triangle",
+         [](MdlPackCloth* c) {
+             c->vertices.insert(c->vertices.end(), {7, 7, 7, 0, 0});
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,7 +271,8 @@ TEST(MdlCloth, ReaderRefusesCutsAndIndicesPastTheCounts) {
     Expand(pack, &expanded);
     GrLogCapture log;
     MdlCloth cloth;
-    for (size_t cut = 0; cut < expanded.size(); ++cut) ASSERT_EQ(0u, MdlClothRead(expanded.data(), cut, &cloth)) << cut;
+    for (size_t cut = 0; cut < expanded.size(); ++cut)
+        ASSERT_EQ(0u, MdlClothRead(expanded.data(), cut, &cloth)) << cut;
     EXPECT_EQ(expanded.size(), log.Count(LOG_ERROR, "Cloth record"));
     // The first full-mesh index (after header, arrays, values, vertices) past the vertex count.
     std::vector<uint8_t> bad = expanded;
@@ -287,7 +309,8 @@ TEST(MdlCloth, ConnectivityCheck) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         GrLogCapture log;
-        EXPECT_EQ(c.connected, MdlClothConnected(c.vertices, (unsigned)c.indices.size(), c.indices.data(), c.locked));
+        EXPECT_EQ(c.connected,
+                  MdlClothConnected(c.vertices, (unsigned)c.indices.size(), c.indices.data(), c.locked));
         EXPECT_EQ(c.messages, log.Count(LOG_ERROR, "is not connected to a locked vertex"));
     }
 }

@@ -81,7 +81,10 @@ TEST_F(MdlInstanceTest, CloudsAndLightningsTheGraphicsCoreRefusesLeaveAPlacehold
     };
     const Case cases[] = {
         {"a cloud without lifetime", {MdlDescCloud{}}, {}, "particle cloud 0 that the graphics core refuses"},
-        {"the second lightning's lifetime", {goodCloud}, {MdlDescLightning{}, badLifetime}, "lightning 1 that"},
+        {"the second lightning's lifetime",
+         {goodCloud},
+         {MdlDescLightning{}, badLifetime},
+         "lightning 1 that"},
         {"a source's radius", {}, {badSource}, "lightning 0 that"},
         {"a target's radius", {}, {badTarget}, "lightning 0 that"},
     };
@@ -169,7 +172,7 @@ TEST_F(MdlInstanceTest, AModelThatCannotBeBuiltIsAWhiteCylinder) {
     pastTheIds.geosets[0].vertsPerGroup = {2, 1};
     pastTheIds.geosets[0].transformsPerGroup = {1, 1}; // two transforms from a list of one
     pastTheIds.forceGroups = true;
-        MdlDesc cloudOnly = noGeosets;
+    MdlDesc cloudOnly = noGeosets;
     cloudOnly.clouds = {MdlDescCloud{}}; // no lifetime: the graphics core refuses it
     struct Case {
         const char* name;
@@ -244,7 +247,8 @@ TEST_F(MdlInstanceTest, AmbientSoundsStartAtTheirPlacedOffsets) {
 
 TEST_F(MdlInstanceTest, LightsAreGlobalAndOnlyOmniLightsTakeARange) {
     MdlDesc desc = MdlFixtureModel();
-    desc.lightRecords = {{0, {255, 0, 0}, 2, 10, 100}, {1, {0, 255, 0}, 1, 10, 100}, {7, {0, 0, 255}, 1, 0, 0}};
+    desc.lightRecords = {
+        {0, {255, 0, 0}, 2, 10, 100}, {1, {0, 255, 0}, 1, 10, 100}, {7, {0, 0, 255}, 1, 0, 0}};
     HModel model = Create(322, desc);
     EXPECT_EQ(ModelIsLoaded(model), 1u);
     const std::vector<HGrLight>& lights = Instance(model)->m_iLights;

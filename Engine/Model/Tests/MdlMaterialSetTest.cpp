@@ -1,10 +1,10 @@
 // MdlMaterialSetTest.cpp: instances share counted material sets that linger unused for 1,000,000 ticks,
 // render modes order their ids into the set key, effects change the instance flags, debug modes pick the
 // mip-view and flat sets, and textures, render modes and the debug colour reach the graphics model.
+#include "Engine/Model/MdlMaterialSet.h"
 #include "Engine/Gr/GrMaterialLocal.h"
 #include "Engine/Gr/GrNull.h"
 #include "Engine/Model/MdlAnimate.h"
-#include "Engine/Model/MdlMaterialSet.h"
 #include "Engine/Model/Tests/AmetWriter.h"
 #include "Engine/Model/Tests/MdlModelFixture.h"
 
@@ -81,7 +81,7 @@ TEST_F(MdlMaterialSetTest, RenderModesKeepFourIdsInDescendingOrder) {
         int id; // negative: remove
         std::vector<uint8_t> modes;
     } steps[] = {
-        {9, {9, 0, 0, 0}}, {3, {9, 3, 0, 0}}, {7, {9, 7, 3, 0}}, {3, {9, 7, 3, 0}}, {5, {9, 7, 5, 3}},
+        {9, {9, 0, 0, 0}}, {3, {9, 3, 0, 0}}, {7, {9, 7, 3, 0}},  {3, {9, 7, 3, 0}},  {5, {9, 7, 5, 3}},
         {4, {9, 7, 5, 4}}, {2, {9, 7, 5, 4}}, {-7, {9, 5, 4, 0}}, {-8, {9, 5, 4, 0}},
     };
     for (const auto& s : steps) {
@@ -144,7 +144,7 @@ TEST(MdlDebugColor, Table) {
     const struct {
         unsigned parts;
         uint32_t color;
-    } cases[] = {{0, 0xFFFFFFFF}, {5, 0xFF00FF00}, {7, 0xFF66FF00}, {10, 0xFFFFFF00},
+    } cases[] = {{0, 0xFFFFFFFF},  {5, 0xFF00FF00},  {7, 0xFF66FF00}, {10, 0xFFFFFF00},
                  {11, 0xFFFFCC00}, {15, 0xFFFF0000}, {40, 0xFFFF0000}};
     for (const auto& c : cases) EXPECT_EQ(MdlDebugColor(c.parts), c.color) << c.parts;
 }
@@ -260,7 +260,8 @@ TEST_F(MdlMaterialSetTest, AnEffectEntryReplacesABinaryMaterial) {
     effects.effects = {{6, 0, {{0, 2, 0, 0, 0}}}, {7, 0, {}}};
     effects.binaryIds = {900};
     // Key 6: file 901 with the material's own texture, a fixed constant and the animated constant 1.
-    effects.entries = {{{901, {}, {AMET_TEX_OWN}, {0}, {0, 0}, {3, 4}, {0, 1}}}, {{0, {}, {}, {}, {}, {}, {}}}};
+    effects.entries = {{{901, {}, {AMET_TEX_OWN}, {0}, {0, 0}, {3, 4}, {0, 1}}},
+                       {{0, {}, {}, {}, {}, {}, {}}}};
     effects.constNames = {"mdlGlowColor"};
     effects.constValues = {{1, 2, 3, 4}};
     LoadEffects(effects);

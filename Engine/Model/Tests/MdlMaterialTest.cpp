@@ -1,11 +1,11 @@
 // MdlMaterialTest.cpp: which builder wins for the device's capabilities and verdicts, how render-mode effects
 // add layers, what the pass and stage builders keep, and the texture mode's adjustment; on the recording
 // back end with scripted metric 19 and shader validation.
+#include "Engine/Model/MdlMaterial.h"
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Gr/GrDeviceLocal.h"
 #include "Engine/Gr/GrMaterialLocal.h"
 #include "Engine/Gr/GrNull.h"
-#include "Engine/Model/MdlMaterial.h"
 #include "Engine/Model/Tests/AmetWriter.h"
 #include "Engine/Model/Tests/MdlModelFixture.h"
 
@@ -295,10 +295,16 @@ TEST_F(MdlBinaryEffectTest, EntriesThatLeaveTheRootOrTheirTablesGiveTheFallback)
         AmetDescEntry entry;
         const char* message;
     } cases[] = {
-        {"a step out of the root", {0, u"..\\evil.amat", {}, {}, {}, {}, {}}, "is not under the texture root"},
+        {"a step out of the root",
+         {0, u"..\\evil.amat", {}, {}, {}, {}, {}},
+         "is not under the texture root"},
         {"an absolute path", {0, u"\\evil.amat", {}, {}, {}, {}, {}}, "is not under the texture root"},
-        {"an effect texture the file lacks", {0, u"fx\\a.amat", {AMET_TEX_EFFECT}, {5}, {}, {}, {}}, "out of range"},
-        {"a reference the material lacks", {0, u"fx\\a.amat", {AMET_TEX_OWN}, {0}, {}, {}, {}}, "out of range"},
+        {"an effect texture the file lacks",
+         {0, u"fx\\a.amat", {AMET_TEX_EFFECT}, {5}, {}, {}, {}},
+         "out of range"},
+        {"a reference the material lacks",
+         {0, u"fx\\a.amat", {AMET_TEX_OWN}, {0}, {}, {}, {}},
+         "out of range"},
         {"a texture type", {0, u"fx\\a.amat", {7}, {0}, {}, {}, {}}, "out of range"},
     };
     for (const auto& c : cases) {

@@ -48,7 +48,9 @@ struct MdlSoundRecorder {
         sounds.push_back(HandleCreate(new Sound, "HSound", 0x736E6420, nullptr, nullptr));
         return sounds.back();
     }
-    static void SetValue(HModelSound sound, uint32_t key, int32_t value) { values.push_back({sound, key, value}); }
+    static void SetValue(HModelSound sound, uint32_t key, int32_t value) {
+        values.push_back({sound, key, value});
+    }
     static int SetPosition(HModelSound sound, const float position[3]) {
         moves.push_back({sound, {position[0], position[1], position[2]}});
         return std::find(ended.begin(), ended.end(), sound) == ended.end();

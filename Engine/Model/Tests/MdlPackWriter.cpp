@@ -294,8 +294,8 @@ std::vector<uint8_t> MdlWritePackedGeometry(const MdlPackGeometry& geometry) {
     return out.bytes;
 }
 
-std::vector<uint8_t> MdlWritePackedContainer(unsigned type,
-                                             const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& chunks) {
+std::vector<uint8_t>
+MdlWritePackedContainer(unsigned type, const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& chunks) {
     HRiff riff = RiffCreate(type);
     for (const auto& [id, bytes] : chunks) {
         TArray<uint8_t>* chunk = RiffChunkWriteLock(riff, id);
@@ -329,7 +329,7 @@ std::vector<uint8_t> MdlPackedFixtureModel() {
     grid.seams = {{{0, 1, 2}}};
     geometry.geosets = {grid};
     std::vector<uint8_t> names = {1, 0, 0, 0, 1, 0, 0, 0}; // version 1, one name
-    for (char16_t ch : u"white.dds") { // with its terminator
+    for (char16_t ch : u"white.dds") {                     // with its terminator
         names.push_back((uint8_t)ch);
         names.push_back((uint8_t)(ch >> 8));
     }

@@ -100,9 +100,9 @@ struct MdlPackGeoset {
     uint32_t texSets = 1;
     std::vector<std::pair<uint16_t, int16_t>> uRuns, vRuns; // default: one run over every pair, integer 0
     std::vector<std::pair<uint16_t, uint16_t>> fractions;
-    std::vector<uint16_t> groupVerts;                // default: one group of every vertex
+    std::vector<uint16_t> groupVerts; // default: one group of every vertex
     std::vector<std::vector<uint8_t>> groupTransforms = {{0}};
-    std::vector<std::array<uint32_t, 3>> seams;      // vertex, key a, key b
+    std::vector<std::array<uint32_t, 3>> seams; // vertex, key a, key b
 };
 struct MdlPackGeometry {
     uint32_t signatures[2] = {0x51515151, 0x72727272}; // as MdlPackDesc's skeleton
@@ -111,13 +111,13 @@ struct MdlPackGeometry {
     float ratio[2] = {0, 0};
     std::vector<MdlPackGeoset> geosets;
     std::vector<std::vector<uint8_t>> cloths; // compressed records (flag 0x20)
-    unsigned lights = 0;                       // flag 0x2
+    unsigned lights = 0;                      // flag 0x2
 };
 std::vector<uint8_t> MdlWritePackedGeoset(const MdlPackGeoset& geoset);
 std::vector<uint8_t> MdlWritePackedGeometry(const MdlPackGeometry& geometry);
 // A container of the type with the chunks in order.
-std::vector<uint8_t> MdlWritePackedContainer(unsigned type,
-                                             const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& chunks);
+std::vector<uint8_t>
+MdlWritePackedContainer(unsigned type, const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& chunks);
 
 // The compressed fixture model (stream 0): a skeleton of one node and sequence, one bumpy 12 x 12 grid geoset
 // with a seam vertex whose reduction ratios give three distinct levels of detail, and one texture name.

@@ -1,11 +1,11 @@
 // MdlTextureTest.cpp: texture names resolve against a disk model's folder only, the mip view colours the
 // levels it may and shows white for what it cannot, the texture mode and the module's textures.
-#include "Engine/Gr/GrImage.h"
+#include "Engine/Model/MdlTexture.h"
 #include "Engine/Gr/GrDeviceLocal.h"
+#include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrNull.h"
 #include "Engine/Gr/Img/Img.h"
 #include "Engine/Model/MdlMaterialSet.h"
-#include "Engine/Model/MdlTexture.h"
 #include "Engine/Model/Tests/MdlModelFixture.h"
 
 #include <gtest/gtest.h>

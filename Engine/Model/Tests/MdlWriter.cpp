@@ -110,8 +110,8 @@ void WriteGeoset(Out* out, const MdlDesc& desc, const MdlDescGeoset& g) {
     MdlFvfWriteVertices(out->bytes.data() + at, MdlFvfToGr(fvf), stride, g.vertexCount, sources);
     for (size_t group = 0; group < g.vertsPerGroup.size(); ++group)
         out->Put(group < g.transformsPerGroup.size() ? g.transformsPerGroup[group]
-                 : group                            ? 0u
-                                                    : (uint32_t)g.transformIds.size());
+                 : group                             ? 0u
+                                                     : (uint32_t)g.transformIds.size());
     for (uint32_t id : g.transformIds) out->Put(id);
 }
 

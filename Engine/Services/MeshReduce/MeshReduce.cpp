@@ -215,7 +215,8 @@ bool Reducer::Setup(const MeshReduceInput& in) {
         }
     for (unsigned i = 0; i < in.lockedCount; ++i)
         if (in.locked[i] >= in.vertexCount) {
-            LogMsg(LOG_ERROR, "Mesh reduction refused: locked vertex %u of %u.\n", in.locked[i], in.vertexCount);
+            LogMsg(LOG_ERROR, "Mesh reduction refused: locked vertex %u of %u.\n", in.locked[i],
+                   in.vertexCount);
             return false;
         }
 
@@ -241,7 +242,8 @@ bool Reducer::Setup(const MeshReduceInput& in) {
         std::vector<uint16_t> members(shared.begin() + at + 1, shared.begin() + at + 1 + n);
         for (uint16_t m : members)
             if (m >= in.vertexCount || m_verts[m].group != NONE) {
-                LogMsg(LOG_ERROR, "Mesh reduction refused: shared vertex %u out of range or in two groups.\n", m);
+                LogMsg(LOG_ERROR, "Mesh reduction refused: shared vertex %u out of range or in two groups.\n",
+                       m);
                 return false;
             }
         for (uint16_t m : members) m_verts[m].group = (uint32_t)m_groups.size();
@@ -282,7 +284,8 @@ bool Reducer::Setup(const MeshReduceInput& in) {
         for (unsigned k = 0; k < 3; ++k) {
             const Edge& e = m_edges[FindEdge(m_faces[f].v[k], m_faces[f].v[(k + 1) % 3])];
             if (!(e.flags & (EDGE_BORDER | EDGE_SEAM))) continue;
-            const float scale = ((e.flags & EDGE_BORDER) ? in.borderWeight : 0) + ((e.flags & EDGE_SEAM) ? in.seamWeight : 0);
+            const float scale =
+                ((e.flags & EDGE_BORDER) ? in.borderWeight : 0) + ((e.flags & EDGE_SEAM) ? in.seamWeight : 0);
             const MathVec3 n = Unit(Cross(normals[f], Sub(m_verts[e.s].p, m_verts[e.r].p)));
             Quadric q;
             q.AddPlane(n, -Dot(n, m_verts[e.r].p), areas[f], scale);
@@ -492,7 +495,8 @@ void Reducer::Output(std::vector<uint16_t>* out) const {
         if (face.alive) out->insert(out->end(), face.v, face.v + 3);
 }
 
-bool Reduce(const MeshReduceInput& input, bool byCost, float limit, uint32_t collapses, std::vector<uint16_t>* out) {
+bool Reduce(const MeshReduceInput& input, bool byCost, float limit, uint32_t collapses,
+            std::vector<uint16_t>* out) {
     Reducer reducer;
     if (!reducer.Setup(input)) return false;
     reducer.Run(byCost, limit, collapses);

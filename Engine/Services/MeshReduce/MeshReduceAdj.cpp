@@ -14,7 +14,7 @@ namespace {
 
 struct SharedVertex {
     float position[3];
-    int32_t key; // the bucket it is stored under
+    int32_t key;                // the bucket it is stored under
     std::vector<uint16_t> uses; // the vertex met last first
 };
 
@@ -31,8 +31,7 @@ struct CellGrid {
     static uint64_t Key(int64_t x, int64_t y, int64_t z) {
         return (uint64_t)x * 73856093u ^ (uint64_t)y * 19349663u ^ (uint64_t)z * 83492791u;
     }
-    template <class Visit>
-    void Around(const float p[3], Visit visit) const {
+    template <class Visit> void Around(const float p[3], Visit visit) const {
         const int64_t x = Cell(p[0] * scale), y = Cell(p[1] * scale), z = Cell(p[2] * scale);
         for (int64_t dx = -1; dx <= 1; ++dx)
             for (int64_t dy = -1; dy <= 1; ++dy)
@@ -76,7 +75,9 @@ public:
 
 private:
     static constexpr uint64_t EMPTY = ~0ull; // no vertex number reaches it
-    size_t Slot(uint64_t key) const { return (size_t)((key * 0x9E3779B97F4A7C15ull) >> 20) & (m_keys.size() - 1); }
+    size_t Slot(uint64_t key) const {
+        return (size_t)((key * 0x9E3779B97F4A7C15ull) >> 20) & (m_keys.size() - 1);
+    }
     std::vector<uint64_t> m_keys;
     std::vector<int32_t> m_triangles;
 };
@@ -94,8 +95,8 @@ bool ReadPosition(const uint8_t* base, unsigned vertexSize, unsigned vertex, flo
 
 int MeshReduceAdjBuild(unsigned vertexSize, unsigned vertexCount, const void* vertices, unsigned indexCount,
                        const uint16_t* indices, float weldDistance, MeshReduceAdj* result) {
-    if (vertexSize < 12 || !vertexCount || !vertices || !indexCount || !indices || indexCount % 3 || !result || vertexCount > 65536 ||
-        !(weldDistance > 0)) {
+    if (vertexSize < 12 || !vertexCount || !vertices || !indexCount || !indices || indexCount % 3 ||
+        !result || vertexCount > 65536 || !(weldDistance > 0)) {
         LogMsg(LOG_ERROR, "Mesh adjacency refused: %u vertices of %u bytes, %u indices.\n", vertexCount,
                vertexSize, indexCount);
         return MESH_ADJ_REFUSED;
@@ -119,8 +120,8 @@ int MeshReduceAdjBuild(unsigned vertexSize, unsigned vertexCount, const void* ve
     std::vector<uint32_t> sharedOf(vertexCount);
     for (unsigned v = 0; v < vertexCount; ++v) {
         float p[3];
-        const double bucket = ReadPosition(base, vertexSize, v, p) ? std::trunc((p[0] + p[1] + p[2]) / bucketWidth)
-                                                                   : NAN;
+        const double bucket =
+            ReadPosition(base, vertexSize, v, p) ? std::trunc((p[0] + p[1] + p[2]) / bucketWidth) : NAN;
         if (!(std::fabs(bucket) < MAX_BUCKET)) {
             LogMsg(LOG_ERROR, "Mesh adjacency refused: vertex %u is not finite or too far out.\n", v);
             return MESH_ADJ_REFUSED;

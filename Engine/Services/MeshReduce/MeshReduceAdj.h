@@ -1,5 +1,6 @@
 // MeshReduceAdj.h: triangle adjacency of a 16-bit indexed mesh, by vertex index and by welded position, and
-// the groups of vertices that share one welded position (the copies that texture seams and hard normals make).
+// the groups of vertices that share one welded position (the copies that texture seams and hard normals
+// make).
 #pragma once
 
 #include <cstdint>
@@ -16,9 +17,9 @@ struct MeshReduceAdj {
 };
 
 enum EMeshReduceAdj : int {
-    MESH_ADJ_REFUSED = -1,     // an index past the vertices, or a position not finite or too far out to bucket
+    MESH_ADJ_REFUSED = -1, // an index past the vertices, or a position not finite or too far out to bucket
     MESH_ADJ_OK = 0,
-    MESH_ADJ_SHARED_EDGE = 1,  // some directed edge between welded positions occurs in more than one triangle
+    MESH_ADJ_SHARED_EDGE = 1, // some directed edge between welded positions occurs in more than one triangle
 };
 
 // Every vertex starts with its position (three floats); vertexSize is the stride in bytes (at least 12).

@@ -136,7 +136,6 @@ ImgFileData TerrainTexture() {
     return file;
 }
 
-
 TEST_F(DnBloatMapTest, AStrippedMapIsBloatedIntoItsLocalCopy) {
     const MapBytes stripped = MapWriteFile(MapDescSmall(MAP_STAGE_STRIP, IdPath(MAP_ID)));
     ASSERT_EQ(DnBloatGetType((unsigned)stripped.size(), stripped.data()), DN_BLOAT_MAP);

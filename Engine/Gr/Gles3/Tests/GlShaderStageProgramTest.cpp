@@ -69,12 +69,16 @@ TEST(GlShaderStageProgram, LinesFromBlocks) {
         uint32_t keyInfo;
         const char* line;
     } rows[] = {
-        {{{}}, 1, "    s0.a = (s0.a);\n"},                  // stage 0's default alpha: select argument 1
+        {{{}}, 1, "    s0.a = (s0.a);\n"},                       // stage 0's default alpha: select argument 1
         {{{}}, 1, "    s0.rgb = (s0.rgb) * (v_output0.rgb);\n"}, // current at stage 0 is the vertex colour
-        {{{{{2, 0x13}}}}, 1, "    s0.rgb = (1.0 - gr_fragmentRenderState.textureFactor.rgb) * (v_output0.rgb);\n"},
+        {{{{{2, 0x13}}}},
+         1,
+         "    s0.rgb = (1.0 - gr_fragmentRenderState.textureFactor.rgb) * (v_output0.rgb);\n"},
         {{{{{2, 0x22}}}}, 1, "    s0.rgb = (s0.aaa) * (v_output0.rgb);\n"},
         {{{{{5, 0x32}}}}, 1, "    s0.a = (1.0 - s0.a);\n"},
-        {{{{{2, 6}}}}, 1, "    s0.rgb = (vec4(1.000000, 1.000000, 1.000000, 1.000000).rgb) * (v_output0.rgb);\n"},
+        {{{{{2, 6}}}},
+         1,
+         "    s0.rgb = (vec4(1.000000, 1.000000, 1.000000, 1.000000).rgb) * (v_output0.rgb);\n"},
         {{{{{2, 4}}}}, 1, "    s0.rgb = (vec4(1.0).rgb) * (v_output0.rgb);\n"}, // an unknown source
         {{{{{1, 12}}}}, 1, "    s0.rgb = mix((v_output0.rgb), (s0.rgb), v_output0.a);\n"},
         {{{{{1, 12}}}}, 0, "    s0.rgb = mix((vec4(1.0).rgb), (s0.rgb), 1.0);\n"},
@@ -86,8 +90,10 @@ TEST(GlShaderStageProgram, LinesFromBlocks) {
         {{{}, {{{1, 22}, {4, 3}}}, {{{1, 4}, {4, 3}}}}, 1, "    s2.rgb = (s2.rgb) * (s0.rgb);\n"},
         {{{}, {{{1, 22}, {4, 3}}}, {{{1, 4}, {4, 3}}}}, 1, "    s1.rgb = (s1.rgb);\n"},
     };
-    for (const auto& row : rows) EXPECT_NE(Write(Words(row.stages), row.keyInfo).find(row.line), std::string::npos)
-        << row.line << "in:\n" << Write(Words(row.stages), row.keyInfo);
+    for (const auto& row : rows)
+        EXPECT_NE(Write(Words(row.stages), row.keyInfo).find(row.line), std::string::npos)
+            << row.line << "in:\n"
+            << Write(Words(row.stages), row.keyInfo);
 }
 
 TEST(GlShaderStageProgram, UnimplementedOperationIsLoggedAndPassesTheStage) {
@@ -178,19 +184,22 @@ TEST_F(GlShaderStageProgramMesa, EveryOperationAndSourceCompiles) {
 TEST_F(GlShaderStageProgramMesa, CacheSharesProgramsByWordsAndKey) {
     IGles3::GlShaderCache* cache = IGles3::GlShaderCacheCreate();
     const std::vector<uint32_t> one = Words({MODULATE_DIFFUSE}), two = Words({{}, {{{1, 7}}}});
-    const GLuint first = IGles3::GlShaderCacheGetStageShader(cache, 0, 0, 1, 0, (uint32_t)one.size(), one.data());
+    const GLuint first =
+        IGles3::GlShaderCacheGetStageShader(cache, 0, 0, 1, 0, (uint32_t)one.size(), one.data());
     ASSERT_NE(first, 0u);
-    EXPECT_EQ(IGles3::GlShaderCacheGetStageShader(cache, 0, 0, 1, 0, (uint32_t)one.size(), one.data()), first);
+    EXPECT_EQ(IGles3::GlShaderCacheGetStageShader(cache, 0, 0, 1, 0, (uint32_t)one.size(), one.data()),
+              first);
     // Each key word and the words themselves tell programs apart.
     const uint32_t keys[][4] = {{1, 0, 1, 0}, {0, 1, 1, 0}, {0, 0, 0, 0}, {0, 0, 1, 0x1000}};
     std::vector<GLuint> seen = {first};
     for (const auto& k : keys) {
-        const GLuint shader =
-            IGles3::GlShaderCacheGetStageShader(cache, k[0], k[1], k[2], k[3], (uint32_t)one.size(), one.data());
+        const GLuint shader = IGles3::GlShaderCacheGetStageShader(cache, k[0], k[1], k[2], k[3],
+                                                                  (uint32_t)one.size(), one.data());
         EXPECT_EQ(std::count(seen.begin(), seen.end(), shader), 0) << k[0] << k[1] << k[2] << k[3];
         seen.push_back(shader);
     }
-    const GLuint other = IGles3::GlShaderCacheGetStageShader(cache, 0, 0, 1, 0, (uint32_t)two.size(), two.data());
+    const GLuint other =
+        IGles3::GlShaderCacheGetStageShader(cache, 0, 0, 1, 0, (uint32_t)two.size(), two.data());
     EXPECT_EQ(std::count(seen.begin(), seen.end(), other), 0);
     IGles3::GlShaderCacheDestroy(cache);
     EXPECT_FALSE(Is("glIsShader", first));

@@ -18,10 +18,12 @@ void SetPixel(std::vector<uint8_t>& image, unsigned stride, unsigned x, unsigned
     image[y * stride + x / 8] |= (uint8_t)(0x80 >> (x % 8));
 }
 
-std::vector<uint8_t> Encode(const std::vector<uint8_t>& image, unsigned width, unsigned stride, unsigned rows) {
+std::vector<uint8_t> Encode(const std::vector<uint8_t>& image, unsigned width, unsigned stride,
+                            unsigned rows) {
     std::vector<uint8_t> code((size_t)rows * (width + 2)); // a run byte per bit at most
     unsigned length = 0;
-    EXPECT_EQ(TrnShadowEncode(image.data(), width, stride, rows, code.data(), (unsigned)code.size(), &length), 1u);
+    EXPECT_EQ(TrnShadowEncode(image.data(), width, stride, rows, code.data(), (unsigned)code.size(), &length),
+              1u);
     code.resize(length);
     return code;
 }
@@ -69,8 +71,8 @@ TEST(TrnBits, WriterDropsBytesPastItsEnd) {
 TEST(TrnHuffman, RefusesBadTables) {
     struct Case {
         const char* name;
-        unsigned width;                  // count field width minus 1
-        std::vector<unsigned> counts;    // lengths 1..n
+        unsigned width;               // count field width minus 1
+        std::vector<unsigned> counts; // lengths 1..n
         unsigned alphabet;
     };
     const Case cases[] = {
@@ -91,7 +93,8 @@ TEST(TrnHuffman, RefusesBadTables) {
         };
         put(8, c.width);
         if (c.width < 31)
-            for (unsigned len = 0; len < 18; ++len) put(c.width + 1, len < c.counts.size() ? c.counts[len] : 0);
+            for (unsigned len = 0; len < 18; ++len)
+                put(c.width + 1, len < c.counts.size() ? c.counts[len] : 0);
         for (unsigned i = 0; i < 64; ++i) put(8, 0);
         TrnBitReader r;
         TrnBitReaderOpen(&r, data.data(), (unsigned)data.size());
@@ -124,7 +127,8 @@ TEST(TrnHeightCode, RandomCoefficientsDecodeToTheirHeights) {
         for (unsigned n = 0; n < chunks.size(); ++n) {
             float expect[1024];
             TwChunkHeights(chunks[n], expect);
-            ASSERT_EQ(memcmp(expect, out.data() + n * 1024, sizeof(expect)), 0) << "chunk " << n << " slow " << slow;
+            ASSERT_EQ(memcmp(expect, out.data() + n * 1024, sizeof(expect)), 0)
+                << "chunk " << n << " slow " << slow;
         }
     }
 }
@@ -175,7 +179,8 @@ TEST(TrnShadowCode, RunLengths) {
         expect.insert(expect.end(), c.code.begin(), c.code.end());
         EXPECT_EQ(Encode(image, c.run, stride, 2), expect) << c.run;
         auto decoded = Image(2, stride);
-        ASSERT_EQ(TrnShadowDecode(expect.data(), (unsigned)expect.size(), decoded.data(), c.run, stride, 2), 1u);
+        ASSERT_EQ(TrnShadowDecode(expect.data(), (unsigned)expect.size(), decoded.data(), c.run, stride, 2),
+                  1u);
         EXPECT_EQ(decoded, image) << c.run;
     }
 }

@@ -1,6 +1,6 @@
 // TrnDataTest.cpp: map dimensions, a new terrain's contents, block grid edges and chunk record reuse.
-#include "Engine/Map/Terrain/TrnCodec.h"
 #include "Engine/Map/Terrain/TrnData.h"
+#include "Engine/Map/Terrain/TrnCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,8 @@ TEST(TrnData, AdjustDims) {
         unsigned ok, x, y;
     };
     const Case cases[] = {
-        {0, 32, 1, 64, 32},   {100, 1, 1, 128, 32},     {4096, 4096, 1, 4096, 4096}, {31.6f, 64.4f, 1, 32, 64},
-        {4097, 32, 0, 0, 0},  {32, -1, 0, 0, 0},        {INFINITY, 32, 0, 0, 0},     {32, NAN, 0, 0, 0},
+        {0, 32, 1, 64, 32},  {100, 1, 1, 128, 32}, {4096, 4096, 1, 4096, 4096}, {31.6f, 64.4f, 1, 32, 64},
+        {4097, 32, 0, 0, 0}, {32, -1, 0, 0, 0},    {INFINITY, 32, 0, 0, 0},     {32, NAN, 0, 0, 0},
     };
     for (const Case& c : cases) {
         TrnDims dims = {};
@@ -108,7 +108,8 @@ TEST(TrnData, ShadowsStartAllClear) {
     ASSERT_TRUE(t);
     const TrnShadowStore& s = t->mapMgr.shadows;
     ASSERT_EQ(s.m_shadowData.Count(), 544u);
-    for (unsigned i = 0; i < 272; ++i) ASSERT_TRUE(s.m_shadowData[2 * i] == 255 && s.m_shadowData[2 * i + 1] == 18);
+    for (unsigned i = 0; i < 272; ++i)
+        ASSERT_TRUE(s.m_shadowData[2 * i] == 255 && s.m_shadowData[2 * i + 1] == 18);
     ASSERT_EQ(s.records.Count(), 4u);
     std::vector<uint8_t> image(TRN_SHADOW_SIZE * TRN_SHADOW_STRIDE, 0xFF);
     for (unsigned i = 0; i < 4; ++i) {

@@ -1,9 +1,9 @@
 // TrnImportTest.cpp: stripped terrain data bloated and imported, header limits, optional records and every
 // kind of damage to a small payload.
+#include "Engine/Map/Terrain/TrnImport.h"
 #include "Engine/Map/Services/MsProgress.h"
 #include "Engine/Map/Terrain/TrnCodec.h"
 #include "Engine/Map/Terrain/TrnData.h"
-#include "Engine/Map/Terrain/TrnImport.h"
 #include "Engine/Map/Terrain/TrnLight.h"
 #include "Tools/Terrain/TwTerrain.h"
 
@@ -33,8 +33,8 @@ unsigned Bloat(const TwTerrain& t, const std::vector<uint8_t>& stripped, TArray<
                         progress ? progress : &local, out);
 }
 
-TrnTerrain* Import(const TrnImportContext& context, const uint8_t* data, size_t bytes, MsProgress* progress = nullptr,
-                   const TArray<wchar>* deps = nullptr) {
+TrnTerrain* Import(const TrnImportContext& context, const uint8_t* data, size_t bytes,
+                   MsProgress* progress = nullptr, const TArray<wchar>* deps = nullptr) {
     MsProgress local;
     return TrnImport(context, context.flags, (unsigned)bytes, data, deps, progress ? progress : &local);
 }
@@ -52,7 +52,8 @@ size_t FindRecord(const uint8_t* data, size_t bytes, unsigned tag, unsigned n = 
 
 // Progress after a run that failed in step failed (or succeeded when failed is 11).
 float ProgressAfter(unsigned failed) {
-    static const float kCosts[11] = {0.04f, 0.10f, 0.10f, 0.10f, 0.10f, 0.10f, 0.10f, 0.12f, 0.12f, 0.04f, 0.12f};
+    static const float kCosts[11] = {0.04f, 0.10f, 0.10f, 0.10f, 0.10f, 0.10f,
+                                     0.10f, 0.12f, 0.12f, 0.04f, 0.12f};
     float sum = 0;
     for (unsigned i = 0; i <= failed && i < 11; ++i) sum += kCosts[i];
     return sum;
@@ -64,11 +65,14 @@ void ExpectHeights(const TrnTerrain* t, const TwTerrain& w) {
         float expect[1024];
         TwChunkHeights(w.heights[n], expect);
         for (unsigned i = 0; i < 1024; ++i)
-            ASSERT_EQ(t->mapMgr.heights.At((n % gx) * 32 + i % 32, (n / gx) * 32 + i / 32), expect[i]) << n << "/" << i;
+            ASSERT_EQ(t->mapMgr.heights.At((n % gx) * 32 + i % 32, (n / gx) * 32 + i / 32), expect[i])
+                << n << "/" << i;
     }
     // The extra column and row repeat the last stored samples.
-    for (unsigned y = 0; y < w.dimsY; ++y) ASSERT_EQ(t->mapMgr.heights.At(w.dimsX, y), t->mapMgr.heights.At(w.dimsX - 1, y));
-    for (unsigned x = 0; x <= w.dimsX; ++x) ASSERT_EQ(t->mapMgr.heights.At(x, w.dimsY), t->mapMgr.heights.At(x, w.dimsY - 1));
+    for (unsigned y = 0; y < w.dimsY; ++y)
+        ASSERT_EQ(t->mapMgr.heights.At(w.dimsX, y), t->mapMgr.heights.At(w.dimsX - 1, y));
+    for (unsigned x = 0; x <= w.dimsX; ++x)
+        ASSERT_EQ(t->mapMgr.heights.At(x, w.dimsY), t->mapMgr.heights.At(x, w.dimsY - 1));
 }
 
 } // namespace
@@ -79,7 +83,7 @@ TEST(TrnImport, BloatThenImportGivesTheGeneratedGround) {
         w.tileIds[5] = 1;
         w.tileKinds = {3, 9};
         w.tileTypes = {1, 2};
-        w.marks[0] = 0xE4;  // block (0, 0), row 0
+        w.marks[0] = 0xE4;   // block (0, 0), row 0
         w.marks[256] = 0x1B; // block (1, 0), row 0
         TArray<uint8_t> bloated;
         ASSERT_EQ(Bloat(w, Stripped(w), &bloated), 1u);
@@ -97,7 +101,8 @@ TEST(TrnImport, BloatThenImportGivesTheGeneratedGround) {
         if (shape == TwShape::Flat) {
             // Flat ground at sun byte 113.
             for (unsigned y = 0; y < 96; y += 7)
-                for (unsigned x = 0; x < 64; x += 5) ASSERT_EQ(t->mapMgr.intensity.At(x, y), 251) << x << "," << y;
+                for (unsigned x = 0; x < 64; x += 5)
+                    ASSERT_EQ(t->mapMgr.intensity.At(x, y), 251) << x << "," << y;
         }
         std::vector<uint8_t> image(TRN_SHADOW_SIZE * TRN_SHADOW_STRIDE);
         EXPECT_EQ(TrnMapDecodeChunkShadow(t, {1, 2}, image.data()), 1u);
@@ -162,7 +167,8 @@ TEST(TrnImport, HeaderValues) {
         TArray<uint8_t> bloated;
         MsProgress progress;
         const TrnImportContext context = Context(32, c.rectMatches ? 32 : 64);
-        ASSERT_EQ(TrnDataBloat(context, (unsigned)stripped.size(), stripped.data(), &progress, &bloated), c.bloat)
+        ASSERT_EQ(TrnDataBloat(context, (unsigned)stripped.size(), stripped.data(), &progress, &bloated),
+                  c.bloat)
             << c.name;
         if (!c.bloat) continue;
         TrnTerrain* t = Import(context, bloated.Ptr(), bloated.Count());
@@ -183,11 +189,21 @@ TEST(TrnImport, BloatedHeaderRefusals) {
         uint32_t value;
     };
     const float nan = NAN, inf = INFINITY, negative = -1.0f, over = 1.6f;
-    auto bits = [](float f) { uint32_t v; memcpy(&v, &f, 4); return v; };
+    auto bits = [](float f) {
+        uint32_t v;
+        memcpy(&v, &f, 4);
+        return v;
+    };
     const Case cases[] = {
-        {"width 0", 0, 0},       {"height 0", 4, 0},          {"width not a multiple of 32", 0, 48},
-        {"radius negative", 8, bits(negative)}, {"radius NaN", 8, bits(nan)}, {"angle over a right angle", 12, bits(over)},
-        {"angle NaN", 12, bits(nan)}, {"ambient infinite", 18, bits(inf)}, {"diffuse NaN", 22, bits(nan)},
+        {"width 0", 0, 0},
+        {"height 0", 4, 0},
+        {"width not a multiple of 32", 0, 48},
+        {"radius negative", 8, bits(negative)},
+        {"radius NaN", 8, bits(nan)},
+        {"angle over a right angle", 12, bits(over)},
+        {"angle NaN", 12, bits(nan)},
+        {"ambient infinite", 18, bits(inf)},
+        {"diffuse NaN", 22, bits(nan)},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> data(bloated.Ptr(), bloated.Ptr() + bloated.Count());

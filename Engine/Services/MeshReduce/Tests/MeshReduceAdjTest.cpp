@@ -11,8 +11,8 @@
 
 namespace {
 
-int Build(const std::vector<MeshTestVertex>& vertices, const std::vector<uint16_t>& indices, MeshReduceAdj* adj,
-          float weld = 0.1f) {
+int Build(const std::vector<MeshTestVertex>& vertices, const std::vector<uint16_t>& indices,
+          MeshReduceAdj* adj, float weld = 0.1f) {
     return MeshReduceAdjBuild(sizeof(MeshTestVertex), (unsigned)vertices.size(), vertices.data(),
                               (unsigned)indices.size(), indices.data(), weld, adj);
 }

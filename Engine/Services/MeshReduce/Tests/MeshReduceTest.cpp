@@ -118,9 +118,9 @@ TEST(MeshReduce, SeamCopiesMoveTogether) {
     // column with other texture coordinates. Everything but the middle copies is locked, so the one collapse
     // asked for must move vertex 3 or 8, and its copy goes with it.
     MeshTestMesh mesh;
-    mesh.vertices = {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0},    {0, 1, 0, 0, 1},   {1, 1, 0, 1, 1},
-                     {0, 2, 0, 0, 2}, {1, 2, 0, 1, 2},    {1, 0, 0, 5, 0},   {2, 0, 0, 6, 0},
-                     {1, 1, 0, 5, 1}, {2, 1, 0, 6, 1},    {1, 2, 0, 5, 2},   {2, 2, 0, 6, 2}};
+    mesh.vertices = {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {0, 1, 0, 0, 1}, {1, 1, 0, 1, 1},
+                     {0, 2, 0, 0, 2}, {1, 2, 0, 1, 2}, {1, 0, 0, 5, 0}, {2, 0, 0, 6, 0},
+                     {1, 1, 0, 5, 1}, {2, 1, 0, 6, 1}, {1, 2, 0, 5, 2}, {2, 2, 0, 6, 2}};
     mesh.indices = {0, 1, 3, 0, 3, 2, 2, 3, 5, 2, 5, 4, 6, 7, 9, 6, 9, 8, 8, 9, 11, 8, 11, 10};
     Prepared p(mesh);
     for (uint16_t v = 0; v < 12; ++v)

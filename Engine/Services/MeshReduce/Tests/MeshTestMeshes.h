@@ -20,8 +20,10 @@ struct MeshTestMesh {
 // seamTop the +z side uses copies 8 to 11 of its corners (as a texture seam would).
 inline MeshTestMesh MeshTestCube(bool seamTop) {
     MeshTestMesh mesh;
-    for (unsigned i = 0; i < 8; ++i) mesh.vertices.push_back({float(i & 1), float(i >> 1 & 1), float(i >> 2), 0, 0});
-    const uint16_t sides[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+    for (unsigned i = 0; i < 8; ++i)
+        mesh.vertices.push_back({float(i & 1), float(i >> 1 & 1), float(i >> 2), 0, 0});
+    const uint16_t sides[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
+                                  {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
     for (unsigned s = 0; s < 6; ++s) {
         uint16_t q[4];
         for (unsigned k = 0; k < 4; ++k) q[k] = sides[s][k];
@@ -37,8 +39,7 @@ inline MeshTestMesh MeshTestCube(bool seamTop) {
 }
 
 // An n x n grid of quads over [0, n] in x and y, z from height(x, y), texture coordinates x / n, y / n.
-template <class Height>
-MeshTestMesh MeshTestGrid(unsigned n, Height height) {
+template <class Height> MeshTestMesh MeshTestGrid(unsigned n, Height height) {
     MeshTestMesh mesh;
     for (unsigned y = 0; y <= n; ++y)
         for (unsigned x = 0; x <= n; ++x)
