@@ -5,6 +5,7 @@
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Prop.h"
 #include "Bench/BenchRatio.h"
+#include "Bench/MdlBenchWorld.h"
 #include "Bench/MdlGlmPose.h"
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Gr/GrDevice.h"
@@ -77,9 +78,7 @@ std::u16string Write(uint32_t fileId, const MdlDesc& desc) {
 }
 
 struct Fixture {
-    HArchive archive = nullptr;
-    PropContext* context = nullptr;
-    HGrDevice device = nullptr;
+    MdlBenchWorld world{"MdlAnimateBench"};
     std::vector<HModel> models;
     HModel idle = nullptr;
     std::vector<const MdlNodeTracks*> peerTracks[3]; // the animations the glm peer reads
@@ -87,18 +86,6 @@ struct Fixture {
     const MdlSkeleton* skeleton = nullptr;
 
     Fixture() {
-        const char* dir = getenv("BENCH_DIR");
-        std::string folder = std::string(dir ? dir : "/tmp") + "/MdlAnimateBench.XXXXXX";
-        if (!mkdtemp(folder.data())) abort();
-        const std::string archivePath = folder + "/Bench.dat";
-        archive = ArchiveOpen(std::u16string(archivePath.begin(), archivePath.end()).c_str(),
-                              FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-        if (!archive) abort();
-        ArchiveSetDefault(archive);
-        context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-        PropContextSet(context);
-        DdiRecordInstall();
-        device = GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr);
 
         // One transform per node, so that every pose is stored: geosets of four transforms each (the most a
         // blend group takes).
@@ -137,16 +124,9 @@ struct Fixture {
         TArray<HGrModel> list;
         ModelAnimate(idle, FRAME, &list, 0); // posed once; from now on it only draws
     }
-    // The archive must be closed before the process ends.
     ~Fixture() {
         for (HModel model : models) HandleClose(model);
         HandleClose(idle);
-        ModelShutdown();
-        HandleClose(device);
-        PropContextSet(nullptr);
-        PropContextDestroy(context);
-        ArchiveSetDefault(nullptr);
-        HandleClose(archive);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
 #include "Bench/BenchRatio.h"
+#include "Bench/MdlBenchWorld.h"
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Model/MdlCache.h"
 #include "Engine/Model/MdlInstance.h"
@@ -24,24 +25,12 @@ constexpr unsigned MODELS = 1000;
 constexpr uint32_t FIRST_ID = 1000;
 
 struct Fixture {
+    MdlBenchWorld world{"MdlBench"};
     std::vector<std::u16string> names;
     std::vector<uint8_t> bytes; // every model's file, back to back
     size_t total = 0;
-    HArchive archive = nullptr;
-    PropContext* context = nullptr;
-    HGrDevice device = nullptr;
 
     Fixture() {
-        const char* dir = getenv("BENCH_DIR");
-        std::string folder = std::string(dir ? dir : "/tmp") + "/MdlBench.XXXXXX";
-        if (!mkdtemp(folder.data())) abort();
-        const std::string archivePath = folder + "/Bench.dat";
-        archive = ArchiveOpen(std::u16string(archivePath.begin(), archivePath.end()).c_str(),
-                              FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-        if (!archive) abort();
-        ArchiveSetDefault(archive);
-        context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-        PropContextSet(context);
         MdlDesc desc;
         desc.geosets[0].vertexCount = 300;
         desc.geosets[0].indices.resize(300);
@@ -60,17 +49,6 @@ struct Fixture {
             bytes.insert(bytes.end(), file.begin(), file.end());
         }
         total = bytes.size();
-        DdiRecordInstall();
-        device = GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr);
-    }
-    // The archive must be closed before the process ends.
-    ~Fixture() {
-        ModelShutdown();
-        HandleClose(device);
-        PropContextSet(nullptr);
-        PropContextDestroy(context);
-        ArchiveSetDefault(nullptr);
-        HandleClose(archive);
     }
 };
 
@@ -118,7 +96,7 @@ void BM_ModelCreate(benchmark::State& state) {
         HModel model = ModelCreateSimple(fixture.names[0].c_str(), &origin);
         benchmark::DoNotOptimize(model);
         HandleClose(model);
-        GrDeviceFlush(fixture.device);
+        GrDeviceFlush(fixture.world.device);
     }
     ModelSetKeepUnusedFiles(0);
     ModelShutdown();
@@ -137,7 +115,7 @@ void BM_GrModelCreate(benchmark::State& state) {
         benchmark::DoNotOptimize(model);
         HandleClose(model);
         HandleClose(material);
-        GrDeviceFlush(fixture.device);
+        GrDeviceFlush(fixture.world.device);
     }
     HandleClose(holder);
     ModelShutdown();

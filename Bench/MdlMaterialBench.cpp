@@ -4,6 +4,7 @@
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Prop.h"
 #include "Bench/BenchRatio.h"
+#include "Bench/MdlBenchWorld.h"
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Model/MdlInstance.h"
 #include "Engine/Model/MdlMaterialSet.h"
@@ -20,24 +21,10 @@ namespace {
 constexpr uint32_t MODEL_ID = 1000;
 
 struct Fixture {
-    HArchive archive = nullptr;
-    PropContext* context = nullptr;
-    HGrDevice device = nullptr;
+    MdlBenchWorld world{"MdlMaterialBench"};
     HModel model = nullptr;
 
     Fixture() {
-        const char* dir = getenv("BENCH_DIR");
-        std::string folder = std::string(dir ? dir : "/tmp") + "/MdlMaterialBench.XXXXXX";
-        if (!mkdtemp(folder.data())) abort();
-        const std::string archivePath = folder + "/Bench.dat";
-        archive = ArchiveOpen(std::u16string(archivePath.begin(), archivePath.end()).c_str(),
-                              FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-        if (!archive) abort();
-        ArchiveSetDefault(archive);
-        context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-        PropContextSet(context);
-        DdiRecordInstall();
-        device = GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr);
         // Eight materials of two layers, as a small model carries.
         MdlDesc desc;
         MdlDescStage modulate;
@@ -52,15 +39,7 @@ struct Fixture {
         const MathVec3 origin = {0, 0, 0};
         model = ModelCreateSimple(path, &origin);
     }
-    ~Fixture() {
-        HandleClose(model);
-        ModelShutdown();
-        HandleClose(device);
-        PropContextSet(nullptr);
-        PropContextDestroy(context);
-        ArchiveSetDefault(nullptr);
-        HandleClose(archive);
-    }
+    ~Fixture() { HandleClose(model); }
 };
 
 Fixture& Shared() {
