@@ -23,7 +23,7 @@ using namespace Smx;
 
 namespace {
 
-constexpr int TEST_OUTPUT_TYPE = OUTPUT_WINMM;
+constexpr int TEST_OUTPUT_TYPE = 1; // a type no built-in output registers, so the test output is the one selected
 
 // What the test output was asked, and what it answers.
 struct Recording {
@@ -216,7 +216,7 @@ TEST_F(SmxSystemInit, OutputSelection) {
     EXPECT_EQ(system.outputType, OUTPUT_SILENT_OFFLINE);
     EXPECT_STREQ(system.output->descriptor.name, "SMX NoSound Output - Non real-time");
     ASSERT_EQ(system.setOutput(TEST_OUTPUT_TYPE), RESULT_OK);
-    EXPECT_EQ(system.outputIndex, 5); // after the five outputs registered before it
+    EXPECT_EQ(system.outputIndex, 7); // after the seven outputs registered before it
 }
 
 TEST_F(SmxSystemInit, DriverQueries) {
