@@ -1,5 +1,6 @@
 // Real sound through the wave-out output: a system on OUTPUT_WINMM plays a tone into the SDL sink, whose
-// disk driver writes what it played to a file; and a recording takes what the disk driver's capture reads.
+// disk driver writes what it played to a file; a recording takes what the disk driver's capture reads; and
+// the test host plays a sound on the wave-out and ASIO outputs alike.
 #include "Smx/src/SmxChannelGroup.h"
 #include "Smx/src/SmxDsp.h"
 #include "Smx/src/SmxMemory.h"
@@ -9,6 +10,8 @@
 #include "Smx/src/SmxSystem.h"
 
 #include "Platform/Kernel/PlatThread.h"
+#include "Smx/SmxApi.h"
+#include "SmxTestHost.h"
 #include "SmxToneCheck.h"
 
 #include <cmath>
@@ -95,4 +98,50 @@ TEST(SmxOutputWinmmSound, ARecordingTakesWhatTheDeviceCaptures) {
     ASSERT_EQ(d.recordStop(&output->state), RESULT_OK);
     d.close(&output->state);
     output->release();
+}
+
+// The engine's device reaches the wave-out and ASIO outputs through its switches: the test host's call
+// sequence on each plays a looping stereo tone sound, frame by frame, and the disk driver's file holds it.
+TEST(SmxOutputWinmmSound, TheHostsSoundPlaysOnEitherSwitchedOutput) {
+    struct Case {
+        int type;
+        bool floatFile; // the built-in ASIO driver plays float frames
+    };
+    for (const Case& c : {Case{OUTPUT_WINMM, false}, Case{OUTPUT_ASIO, true}}) {
+        SCOPED_TRACE(c.type);
+        const std::string path = testing::TempDir() + "smx-host-disk-" + std::to_string(c.type) + ".raw";
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+        const double hz = 600;
+        std::vector<int16_t> pcm(2 * 48000); // one second: whole periods, so the loop joins smoothly
+        for (size_t i = 0; i < pcm.size(); ++i)
+            pcm[i] = int16_t(std::lround(TONE_LEVEL * 32767 * sin(2 * M_PI * hz * double(i / 2) / 48000)));
+        TestHost host;
+        ASSERT_EQ(host.start(c.type, nullptr, 10), RESULT_OK);
+        EXPECT_EQ(host.system->outputRate, 48000);
+        HSmxSound sound = nullptr;
+        ASSERT_EQ(host.createSound(pcm.data(), 48000, 2, 48000, HOST_SOUND_LOOP, &sound), RESULT_OK);
+        HSmxChannel channel = 0;
+        ASSERT_EQ(SmxSystemPlaySound(host.system, CHANNEL_PICK, sound, false, &channel), RESULT_OK);
+        ToneFound found;
+        for (;;) {
+            ASSERT_EQ(host.frame(), RESULT_OK);
+            std::vector<int16_t> samples = ReadSamples(path, false);
+            if (c.floatFile) {
+                std::vector<int16_t> converted(samples.size() / 2);
+                for (size_t i = 0; i < converted.size(); ++i) {
+                    float v = 0;
+                    memcpy(&v, &samples[i * 2], 4);
+                    converted[i] = int16_t(std::lround(std::fmax(-1.0, std::fmin(1.0, v)) * 32767));
+                }
+                samples.swap(converted);
+            }
+            if (MeasureTone(samples, 48000, &found)) break;
+            PlatThreadSleepUs(5000); // a frame of the host
+        }
+        ASSERT_EQ(host.stop(), RESULT_OK);
+        EXPECT_NEAR(found.crossings, 2 * hz * 0.4, 4);
+        EXPECT_NEAR(found.leftDb, 20 * log10(TONE_LEVEL / sqrt(2.0)), 1.0);
+        EXPECT_NEAR(found.leftDb, found.rightDb, 0.05);
+    }
 }
