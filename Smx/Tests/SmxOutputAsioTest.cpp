@@ -412,3 +412,22 @@ TEST(SmxAsioConvert, EverySampleTypeBothWays) {
     asioReadChannel(back, 1, buffer, 12, 2);
     EXPECT_EQ(back[0], 7.0f);
 }
+
+// Without a scripted view only the built-in class makes a driver: a class the registry names is never
+// loaded from its file.
+TEST(SmxAsioBuiltin, OnlyTheBuiltInClassIsCreated) {
+    AsioDriverList list;
+    ASSERT_EQ(list.count, 1);
+    EXPECT_STREQ(list.head->name, "Built-in ASIO Driver");
+    EXPECT_EQ(memcmp(&list.head->clsid, &PLAT_ASIO_BUILTIN_CLSID, sizeof(PlatAsioClsid)), 0);
+    CPlatAsioDriver* made = nullptr;
+    PlatAsioClsid other = PLAT_ASIO_BUILTIN_CLSID;
+    other.data1 ^= 1;
+    EXPECT_EQ(PlatAsioCreateDriver(other, &made), PLAT_ASIO_REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(made, nullptr);
+    ASSERT_EQ(list.createDriver(0, &made), 0);
+    long inputs = -1, outputs = -1;
+    EXPECT_EQ(made->getChannels(&inputs, &outputs), PLAT_ASE_OK);
+    EXPECT_EQ(inputs, 0);
+    EXPECT_EQ(outputs, 2);
+}

@@ -293,6 +293,9 @@ TEST_F(SmxOutputWinmmRecord, StartFailuresLeaveNothingOpen) {
     empty.lengthPcm = 0;
     EXPECT_EQ(d().recordStart(&output->state, 0, nullptr, true), RESULT_BAD_ARGUMENT);
     EXPECT_EQ(d().recordStart(&output->state, 0, &empty, true), RESULT_BAD_ARGUMENT);
+    sound.defaultFrequency = 150; // below 200 Hz a 5 ms buffer would hold nothing
+    EXPECT_EQ(d().recordStart(&output->state, 0, &sound, true), RESULT_BAD_ARGUMENT);
+    EXPECT_EQ(PlatWinmmFakeInputOpens().size(), 0u);
     unsigned samples = 0;
     EXPECT_EQ(d().getRecordPosition(&output->state, &samples), RESULT_NOT_CREATED);
 }

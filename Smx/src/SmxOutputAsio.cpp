@@ -429,6 +429,7 @@ Result Init(OutputState* state, int driver, unsigned, int* rate, int outputChann
     a.callbacks = {Switch, RateChanged, Message, SwitchTimeInfo};
     s_target = state->output;
     if (d->createBuffers(a.bufferInfos, long(all), a.blockSize, &a.callbacks) != PLAT_ASE_OK) {
+        s_target = nullptr;
         FreeBuffers(a);
         return RESULT_DEVICE_OPEN_FAILED;
     }
