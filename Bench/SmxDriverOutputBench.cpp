@@ -43,7 +43,8 @@ void PlainConvert(int type, const float* mix, uint8_t* const* out) {
         for (unsigned f = 0; f < FRAMES; ++f) {
             const float v = mix[f * CHANNELS + c];
             if (type == PLAT_ASIO_FLOAT32_LSB) {
-                memcpy(out[c] + f * 4, &v, 4);
+                const float s = std::fmax(-1.0f, std::fmin(1.0f, v)); // full scale, as the library clamps
+                memcpy(out[c] + f * 4, &s, 4);
             } else if (type == PLAT_ASIO_INT16_LSB) {
                 const float s = std::fmax(-32768.0f, std::fmin(32767.0f, v * 32768.0f));
                 const int16_t i = int16_t(s);
@@ -53,8 +54,9 @@ void PlainConvert(int type, const float* mix, uint8_t* const* out) {
                 const int32_t i = int32_t(s);
                 memcpy(out[c] + f * 3, &i, 3);
             } else {
-                const double s = std::fmax(-2147483648.0, std::fmin(2147483647.0, double(v) * 2147483648.0));
-                const int32_t i = int32_t(s);
+                // The library's rule: below the range gives -2147483647, exactly -1.0 the lowest value.
+                const double s = double(v) * 2147483648.0;
+                const int32_t i = s < -2147483648.0 ? -2147483647 : s >= 2147483647.0 ? 2147483647 : int32_t(s);
                 memcpy(out[c] + f * 4, &i, 4);
             }
         }
