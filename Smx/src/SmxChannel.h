@@ -89,8 +89,6 @@ public:
     float fadeTarget = 1.0f;
     unsigned endDelayMs = 0;
     float* levelBlock = nullptr; // from the speaker-level pool; VoiceParent::levels shows it to the voices
-    float velocity[3] = {};
-    float distance = 0.0f;
     float minDistance = 1.0f;
     float maxDistance = 1000000000.0f;
     float coneInsideAngle = 360.0f;

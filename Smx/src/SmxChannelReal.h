@@ -51,6 +51,8 @@ struct VoiceParent {
     int speakerMode = 0; // 0 pan, 1 speaker mix, 2 level matrix
     float speakerMix[8] = {};
     float position[3] = {};
+    float velocity[3] = {}; // units a second
+    float distance = 0.0f;  // from the nearest listener
     float spreadAngle = 0.0f;      // degrees
     const float* levels = nullptr; // output channels × the system's maxInputChannels, or none
     float inputLevels[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
