@@ -13,6 +13,7 @@
 #include "Smx/SmxApi.h"
 #include "SmxTestHost.h"
 #include "SmxToneCheck.h"
+#include "Smx/win32/src/SmxOsLocal.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -100,15 +101,19 @@ TEST(SmxOutputWinmmSound, ARecordingTakesWhatTheDeviceCaptures) {
     output->release();
 }
 
-// The engine's device reaches the wave-out and ASIO outputs through its switches: the test host's call
-// sequence on each plays a looping stereo tone sound, frame by frame, and the disk driver's file holds it.
+// The engine's device reaches the wave-out and ASIO outputs through its switches, and DirectSound as the
+// output the older system version picks: the test host's call sequence on each plays a looping stereo tone
+// sound, frame by frame, and the disk driver's file holds it.
 TEST(SmxOutputWinmmSound, TheHostsSoundPlaysOnEitherSwitchedOutput) {
     struct Case {
         int type;
-        bool floatFile; // the built-in ASIO driver plays float frames
+        bool floatFile; // the built-in ASIO driver and the DirectSound stand-in play float frames
+        int fileRate;   // the DirectSound stand-in mixes its buffers at 44.1 kHz
     };
-    for (const Case& c : {Case{OUTPUT_WINMM, false}, Case{OUTPUT_ASIO, true}}) {
+    for (const Case& c : {Case{OUTPUT_WINMM, false, 48000}, Case{OUTPUT_ASIO, true, 48000},
+                          Case{OUTPUT_AUTO, true, 44100}}) {
         SCOPED_TRACE(c.type);
+        osSetWindowsVersion(c.type == OUTPUT_AUTO ? 5 : 6, 1);
         const std::string path = testing::TempDir() + "smx-host-disk-" + std::to_string(c.type) + ".raw";
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
@@ -136,10 +141,12 @@ TEST(SmxOutputWinmmSound, TheHostsSoundPlaysOnEitherSwitchedOutput) {
                 }
                 samples.swap(converted);
             }
-            if (MeasureTone(samples, 48000, &found)) break;
+            if (MeasureTone(samples, c.fileRate, &found)) break;
             PlatThreadSleepUs(5000); // a frame of the host
         }
+        if (c.type == OUTPUT_AUTO) EXPECT_EQ(host.system->output->descriptor.outputType, OUTPUT_DIRECTSOUND);
         ASSERT_EQ(host.stop(), RESULT_OK);
+        osSetWindowsVersion(6, 1);
         EXPECT_NEAR(found.crossings, 2 * hz * 0.4, 4);
         EXPECT_NEAR(found.leftDb, 20 * log10(TONE_LEVEL / sqrt(2.0)), 1.0);
         EXPECT_NEAR(found.leftDb, found.rightDb, 0.05);
