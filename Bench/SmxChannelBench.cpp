@@ -72,10 +72,10 @@ struct Bed {
         CHECK(system->createPluginFactory());
         OutputDescriptor d = {};
         d.name = "bench output";
-        d.outputType = OUTPUT_WINMM;
+        d.outputType = 1; // a type no built-in output registers
         d.init = QuietInit;
         CHECK(system->pluginFactory->registerOutput(&d, nullptr));
-        CHECK(system->setOutput(OUTPUT_WINMM));
+        CHECK(system->setOutput(1));
         CHECK(system->setSoftwareChannels(softwareVoices));
         CHECK(system->init(channels, 0, nullptr));
         WaveFormat w = {};

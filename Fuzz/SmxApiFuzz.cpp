@@ -92,10 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     system->createPluginFactory();
     OutputDescriptor d = {};
     d.name = "fuzz output";
-    d.outputType = OUTPUT_WINMM;
+    d.outputType = 1; // a type no built-in output registers
     d.init = QuietInit;
     system->pluginFactory->registerOutput(&d, nullptr);
-    SmxSystemSetOutput(system, OUTPUT_WINMM);
+    SmxSystemSetOutput(system, 1);
     SmxSystemSetDSPBufferSize(system, 64, 2);
     SmxSystemSetSoftwareChannels(system, voices);
     if (SmxSystemInit(system, channels, 0, nullptr) != RESULT_OK) {

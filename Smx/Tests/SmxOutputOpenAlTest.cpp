@@ -48,6 +48,7 @@ struct FakeAl {
     std::vector<std::string> journal;
     std::vector<float> listener;
     std::map<ALuint, std::vector<float>> positions;
+    std::map<ALuint, std::vector<float>> velocities;
 
     int count(const std::string& prefix) const {
         int n = 0;
@@ -169,6 +170,7 @@ OpenALFunctions Functions() {
     };
     f.alSourcefv = [](ALuint source, ALenum param, const ALfloat* v) {
         if (param == AL_POSITION) g->positions[source] = {v[0], v[1], v[2]};
+        if (param == AL_VELOCITY) g->velocities[source] = {v[0], v[1], v[2]};
     };
     f.alSourcePlayv = [](ALsizei n, const ALuint* names) {
         std::string line = "playv";
@@ -632,6 +634,32 @@ TEST_F(SmxOutputOpenAlVoices, ThreeDPlacement) {
     }
     ChannelOpenAL& flat = play(1, sample(1));
     EXPECT_EQ(flat.set3DAttributes(), RESULT_BAD_ARGUMENT);
+}
+
+// One listener: the sources move with the channel's velocity; several: the channel stands ahead at its
+// distance from the nearest listener, still (z turned into the library's axes either way).
+TEST_F(SmxOutputOpenAlVoices, ThreeDVelocityAndSeveralListeners) {
+    struct Case {
+        int listeners;
+        std::vector<float> place, velocity;
+    };
+    for (const Case& c : {Case{1, {3, 0, -4}, {1, 2, -3}}, Case{2, {0, 0, -7}, {0, 0, 0}}}) {
+        SCOPED_TRACE(c.listeners);
+        system.listenerCount = c.listeners;
+        VoiceParent parent;
+        parent.position[0] = 3, parent.position[2] = 4;
+        parent.velocity[0] = 1, parent.velocity[1] = 2, parent.velocity[2] = 3;
+        parent.distance = 7;
+        ChannelOpenAL& v = al().voices[0];
+        v.parent = &parent;
+        play(0, sample(1), MODE_3D_SOUND);
+        ASSERT_EQ(v.set3DAttributes(), RESULT_OK);
+        EXPECT_EQ(fake.positions[v.sources[0]->source], c.place);
+        EXPECT_EQ(fake.velocities[v.sources[0]->source], c.velocity);
+        ASSERT_EQ(v.stop(false, true, true), RESULT_OK);
+        v.parent = nullptr;
+    }
+    system.listenerCount = 1;
 }
 
 // The sources' gain: the volume with the group's, the fade, and without the reverb extension the occlusion;

@@ -23,7 +23,7 @@ using namespace Smx;
 
 namespace {
 
-constexpr int TEST_OUTPUT_TYPE = OUTPUT_WINMM;
+constexpr int TEST_OUTPUT_TYPE = 1; // a type no built-in output registers, so the test output is the one selected
 
 // What the test output was asked, and what it answers.
 struct Recording {
@@ -216,7 +216,7 @@ TEST_F(SmxSystemInit, OutputSelection) {
     EXPECT_EQ(system.outputType, OUTPUT_SILENT_OFFLINE);
     EXPECT_STREQ(system.output->descriptor.name, "SMX NoSound Output - Non real-time");
     ASSERT_EQ(system.setOutput(TEST_OUTPUT_TYPE), RESULT_OK);
-    EXPECT_EQ(system.outputIndex, 5); // after the five outputs registered before it
+    EXPECT_EQ(system.outputIndex, 8); // after the eight outputs registered before it
 }
 
 TEST_F(SmxSystemInit, DriverQueries) {
@@ -498,10 +498,13 @@ Result PolledLock(OutputState*, unsigned offset, unsigned length, void** p1, voi
     return RESULT_OK;
 }
 
+// Another type no built-in output registers.
+constexpr int POLLED_TEST_OUTPUT_TYPE = 3;
+
 OutputDescriptor PolledOutput() {
     OutputDescriptor d = {};
     d.name = "polled test output";
-    d.outputType = OUTPUT_DIRECTSOUND;
+    d.outputType = POLLED_TEST_OUTPUT_TYPE;
     d.polled = 1;
     d.getDriverCount = DriverCount;
     d.init = PolledInit;
@@ -518,7 +521,7 @@ OutputDescriptor PolledOutput() {
 TEST_F(SmxSystemInit, ThreadGraphEditsBesideTheRunningMixer) {
     OutputDescriptor d = PolledOutput();
     ASSERT_EQ(system.pluginFactory->registerOutput(&d, nullptr), RESULT_OK);
-    ASSERT_EQ(system.setOutput(OUTPUT_DIRECTSOUND), RESULT_OK);
+    ASSERT_EQ(system.setOutput(POLLED_TEST_OUTPUT_TYPE), RESULT_OK);
     ASSERT_EQ(system.setDSPBufferSize(64, 4), RESULT_OK);
     ASSERT_EQ(osSemaphoreCreate(&s_polled.passed), RESULT_OK);
     ASSERT_EQ(system.init(0, INIT_MIX_ON_UPDATE, nullptr), RESULT_OK); // one mixer pass a wake

@@ -89,19 +89,10 @@ public:
     float fadeTarget = 1.0f;
     unsigned endDelayMs = 0;
     float* levelBlock = nullptr; // from the speaker-level pool; VoiceParent::levels shows it to the voices
-    float velocity[3] = {};
-    float distance = 0.0f;
-    float minDistance = 1.0f;
-    float maxDistance = 1000000000.0f;
-    float coneInsideAngle = 360.0f;
-    float coneOutsideAngle = 360.0f;
-    float coneOutsideVolume = 1.0f;
-    float coneOrientation[3] = {0.0f, 0.0f, 1.0f};
     float directTarget = 0.0f;
     float reverbTarget = 0.0f;
     const RolloffPoint* rolloffPoints = nullptr;
     int rolloffPointCount = 0;
-    float dopplerLevel = 1.0f;
     FChannelCallback callbacks[3] = {};
     void* callbackData[3] = {};
 

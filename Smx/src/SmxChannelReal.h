@@ -52,7 +52,17 @@ struct VoiceParent {
     int speakerMode = 0; // 0 pan, 1 speaker mix, 2 level matrix
     float speakerMix[8] = {};
     float position[3] = {};
+    float velocity[3] = {}; // units a second
+    float distance = 0.0f;  // from the nearest listener
     float spreadAngle = 0.0f;      // degrees
+    // The channel's 3D shape, which device voices hand to the device.
+    float minDistance = 1.0f;
+    float maxDistance = 1000000000.0f;
+    float coneInsideAngle = 360.0f;
+    float coneOutsideAngle = 360.0f;
+    float coneOutsideVolume = 1.0f;
+    float coneOrientation[3] = {0.0f, 0.0f, 1.0f};
+    float dopplerLevel = 1.0f;
     const float* levels = nullptr; // output channels × the system's maxInputChannels, or none
     float inputLevels[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     uint64_t startClock = 0;

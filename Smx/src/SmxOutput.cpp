@@ -83,6 +83,22 @@ unsigned mixerPeriodMs(int blockLength, int rate) {
     return third < 1 ? 1 : third;
 }
 
+void lockRing(uint8_t* ring, unsigned ringBytes, unsigned offset, unsigned length, void** region1,
+              void** region2, unsigned* length1, unsigned* length2) {
+    offset %= ringBytes;
+    *region1 = ring + offset;
+    if (uint64_t(offset) + length > ringBytes) {
+        *length1 = ringBytes - offset;
+        *region2 = ring;
+        *length2 = length - *length1;
+        if (*length2 > ringBytes) *length2 = ringBytes;
+    } else {
+        *length1 = length;
+        *region2 = nullptr;
+        *length2 = 0;
+    }
+}
+
 Result MixerThread::threadFunc() {
     return output->mixerPass();
 }

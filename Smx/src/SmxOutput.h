@@ -139,4 +139,9 @@ private:
 // least 1 ms, in whole milliseconds.
 unsigned mixerPeriodMs(int blockLength, int rate);
 
+// A lock of length bytes at offset (modulo the ring) of a ring of ringBytes (not 0): the first region up
+// to the ring's end, the rest from its start in the second (at most the whole ring), else no second.
+void lockRing(uint8_t* ring, unsigned ringBytes, unsigned offset, unsigned length, void** region1,
+              void** region2, unsigned* length1, unsigned* length2);
+
 } // namespace Smx

@@ -270,12 +270,16 @@ Result ChannelOpenAL::setPan(float pan, float) {
 Result ChannelOpenAL::set3DAttributes() {
     if (!(mode & MODE_3D_SOUND) || !al || !parent) return RESULT_BAD_ARGUMENT;
     const Listener& listener = system->listeners[0];
-    float place[3] = {0, 0, 0};
-    if (system->listenerCount <= 1) std::memcpy(place, parent->position, sizeof(place));
-    float velocity[3] = {0, 0, 0}; // the voice's parent carries no velocity
+    // Several listeners: the channel stands straight ahead at its distance from the nearest, still.
+    float place[3] = {0, 0, parent->distance};
+    float velocity[3] = {0, 0, 0};
+    if (system->listenerCount <= 1) {
+        std::memcpy(place, parent->position, sizeof(place));
+        std::memcpy(velocity, parent->velocity, sizeof(velocity));
+    }
     float origin[3];
     std::memcpy(origin, listener.position, sizeof(origin));
-    if (!(system->initFlags & INIT_FLIP_Z)) place[2] = -place[2], origin[2] = -origin[2];
+    if (!(system->initFlags & INIT_FLIP_Z)) place[2] = -place[2], velocity[2] = -velocity[2], origin[2] = -origin[2];
     float reference = sound ? sound->minDistance : 1.0f, furthest = sound ? sound->maxDistance : 10000.0f;
     if (mode & (MODE_ROLLOFF_LINEAR | MODE_ROLLOFF_TABLE)) {
         // The library must not attenuate again: one unit from the listener towards the place.

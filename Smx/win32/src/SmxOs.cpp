@@ -5,6 +5,7 @@
 #include "Smx/src/SmxString.h"
 #include "Smx/win32/src/SmxMeteredSection.h"
 
+#include "Platform/Audio/PlatDsound.h"
 #include "Platform/Clock/PlatClock.h"
 #include "Platform/Error/PlatError.h"
 #include "Platform/File/PlatFile.h"
@@ -33,6 +34,7 @@ struct StandInLibrary {
     const char* name;
     const StandInEntry* entries;
     unsigned count;
+    void* (*lookup)(const char* name); // entries the stand-in itself resolves, or none
 };
 
 struct OsLibrary {
@@ -61,9 +63,9 @@ const StandInEntry s_avrtEntries[] = {
 
 // The stand-in outputs fill their tables as they land; until then no entry point is found.
 const StandInLibrary s_standIns[] = {
-    {"dsound.dll", nullptr, 0},
-    {"dsound3d.dll", nullptr, 0},
-    {"avrt.dll", s_avrtEntries, 1},
+    {"dsound.dll", nullptr, 0, PlatDsEntry},
+    {"dsound3d.dll", nullptr, 0, nullptr},
+    {"avrt.dll", s_avrtEntries, 1, nullptr},
 };
 const char* const OPENAL_NAME = "openal32.dll";
 const char* const OPENAL_SYSTEM_NAME = "libopenal.so.1";
@@ -266,6 +268,8 @@ Result osLibraryGetProc(OsLibrary* library, const char* name, void** out) {
     void* address = nullptr;
     if (library->system) {
         address = PlatLibrarySymbol(library->system, name);
+    } else if (library->standIn->lookup) {
+        address = library->standIn->lookup(name);
     } else {
         for (unsigned i = 0; i < library->standIn->count; ++i)
             if (strCompare(library->standIn->entries[i].name, name) == 0)

@@ -1,0 +1,214 @@
+// SmxDriverOutputBench.cpp: the ASIO buffer step's conversion of a float mix of 8 channels and 1,024 frames
+// into the driver's 16-, 24-, 32-bit and float channel buffers, beside a plain scalar loop that converts the
+// same mix with the same scaling and clamping; and the wave-out output's mixer pass filling one block beside
+// the mix entry mixing that block directly.
+#include "Bench/BenchRatio.h"
+#include "Smx/src/SmxOutputAsio.h"
+#include "Smx/src/SmxOutputWinmm.h"
+#include "Smx/src/SmxPluginFactory.h"
+#include "Smx/src/SmxSoundCard.h"
+#include "Smx/src/SmxSystem.h"
+
+#include "Platform/Audio/PlatWinmmFake.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using namespace Smx;
+
+namespace {
+
+constexpr unsigned FRAMES = 1024;
+constexpr int CHANNELS = 8;
+
+std::vector<float> Mix() {
+    std::vector<float> mix(FRAMES * CHANNELS);
+    for (unsigned i = 0; i < mix.size(); ++i) mix[i] = 1.2f * sinf(float(i) * 0.013f); // some beyond full scale
+    return mix;
+}
+
+unsigned BytesOf(int type) {
+    return type == PLAT_ASIO_INT16_LSB ? 2 : type == PLAT_ASIO_INT24_LSB ? 3 : 4;
+}
+
+// The plain loop: channel by channel, frame by frame, scale, clamp, truncate, store little-endian.
+void PlainConvert(int type, const float* mix, uint8_t* const* out) {
+    for (int c = 0; c < CHANNELS; ++c)
+        for (unsigned f = 0; f < FRAMES; ++f) {
+            const float v = mix[f * CHANNELS + c];
+            if (type == PLAT_ASIO_FLOAT32_LSB) {
+                const float s = std::fmax(-1.0f, std::fmin(1.0f, v)); // full scale, as the library clamps
+                memcpy(out[c] + f * 4, &s, 4);
+            } else if (type == PLAT_ASIO_INT16_LSB) {
+                const float s = std::fmax(-32768.0f, std::fmin(32767.0f, v * 32768.0f));
+                const int16_t i = int16_t(s);
+                memcpy(out[c] + f * 2, &i, 2);
+            } else if (type == PLAT_ASIO_INT24_LSB) {
+                const float s = std::fmax(-8388608.0f, std::fmin(8388607.0f, v * 8388608.0f));
+                const int32_t i = int32_t(s);
+                memcpy(out[c] + f * 3, &i, 3);
+            } else {
+                // The library's rule: below the range gives -2147483647, exactly -1.0 the lowest value.
+                const double s = double(v) * 2147483648.0;
+                const int32_t i = s < -2147483648.0 ? -2147483647 : s >= 2147483647.0 ? 2147483647 : int32_t(s);
+                memcpy(out[c] + f * 4, &i, 4);
+            }
+        }
+}
+
+struct Buffers {
+    std::vector<std::vector<uint8_t>> storage;
+    uint8_t* out[CHANNELS];
+    explicit Buffers(int type) : storage(CHANNELS, std::vector<uint8_t>(FRAMES * BytesOf(type))) {
+        for (int c = 0; c < CHANNELS; ++c) out[c] = storage[size_t(c)].data();
+    }
+};
+
+// The two agree byte for byte, else the comparison would be of different work.
+void CheckSame(int type) {
+    const std::vector<float> mix = Mix();
+    Buffers ours(type), plain(type);
+    for (int c = 0; c < CHANNELS; ++c) asioWriteChannel(ours.out[c], type, mix.data() + c, CHANNELS, FRAMES);
+    PlainConvert(type, mix.data(), plain.out);
+    for (int c = 0; c < CHANNELS; ++c)
+        if (ours.storage[size_t(c)] != plain.storage[size_t(c)]) {
+            fprintf(stderr, "SmxDriverOutputBench: type %d channel %d differs from the plain loop\n", type, c);
+            abort();
+        }
+}
+
+void BM_AsioBufferStep(benchmark::State& state) {
+    const int type = int(state.range(0));
+    CheckSame(type);
+    const std::vector<float> mix = Mix();
+    Buffers buffers(type);
+    for (auto _ : state) {
+        for (int c = 0; c < CHANNELS; ++c)
+            asioWriteChannel(buffers.out[c], type, mix.data() + c, CHANNELS, FRAMES);
+        benchmark::DoNotOptimize(buffers.out[0]);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * FRAMES * CHANNELS);
+}
+
+void BM_PlainConvertLoop(benchmark::State& state) {
+    const int type = int(state.range(0));
+    const std::vector<float> mix = Mix();
+    Buffers buffers(type);
+    for (auto _ : state) {
+        PlainConvert(type, mix.data(), buffers.out);
+        benchmark::DoNotOptimize(buffers.out[0]);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * FRAMES * CHANNELS);
+}
+
+// A 16-bit stereo graph (a sound-card unit over a source) mixed into the wave-out output's ring.
+struct WaveOutGraph {
+    SystemI system;
+    DSPSoundCard card;
+    DSPFilter source;
+    PluginFactory factory;
+    Output* output = nullptr;
+    std::vector<int16_t> block = std::vector<int16_t>(FRAMES * 2);
+
+    static Result Read(DSPState*, float*, float* out, unsigned length, int, int channels) {
+        for (unsigned i = 0; i < length * unsigned(channels); ++i) out[i] = 0.25f * float(i & 15) / 16.0f;
+        return RESULT_OK;
+    }
+    WaveOutGraph() {
+        system.outputRate = 48000;
+        system.dspBufferLength = FRAMES;
+        system.dspBufferCount = 4;
+        system.outputChannels = 2;
+        system.maxInputChannels = 2;
+        system.outputFormat = SAMPLEFORMAT_INT16;
+        system.softwareChannelCount = 8;
+        system.initFlags = INIT_MIX_ON_UPDATE; // the benchmark runs every pass itself
+        if (system.initDSP() != RESULT_OK) abort();
+        card.system = source.system = &system;
+        DSPDescriptor d = {};
+        d.unitKind = DSP_UNIT_SOUNDCARD;
+        d.format = SAMPLEFORMAT_INT16;
+        d.channels = 2;
+        card.setDescription(&d);
+        d = {};
+        d.read = Read;
+        source.setDescription(&d);
+        card.setFlag(DSP_FLAG_ACTIVE);
+        source.setFlag(DSP_FLAG_ACTIVE);
+        card.addInputNow(&source, false, nullptr, nullptr, true);
+        system.dspHead = &card;
+        PlatWinmmFakeInstall(Machine());
+        factory.setSystem(&system);
+        int rate = 48000, format = SAMPLEFORMAT_INT16;
+        if (factory.createOutput(outputWinmmDescriptor(), &output) != RESULT_OK ||
+            output->descriptor.init(&output->state, 0, 0, &rate, 2, &format, int(FRAMES), 4, nullptr) != RESULT_OK ||
+            output->descriptor.start(&output->state) != RESULT_OK)
+            abort();
+    }
+    ~WaveOutGraph() {
+        output->descriptor.stop(&output->state);
+        output->descriptor.close(&output->state);
+        output->release();
+        PlatWinmmFakeUninstall();
+        system.closeDSP();
+    }
+    static PlatWinmmFakeMachine Machine() {
+        PlatWinmmFakeMachine machine;
+        machine.outputs.resize(1);
+        return machine;
+    }
+};
+
+void BM_WaveOutMixerPass(benchmark::State& state) {
+    WaveOutGraph graph;
+    OutputPolled* polled = static_cast<OutputPolled*>(graph.output);
+    unsigned passes = 0;
+    for (auto _ : state) {
+        // The device plays one block (not measured); the pass then mixes it into the ring.
+        if (++passes % 1024 == 0) PlatWinmmFakeInstall(WaveOutGraph::Machine()); // forgets what was played
+        PlatWinmmFakePlay(FRAMES * 4);
+        const auto start = std::chrono::steady_clock::now();
+        if (polled->mixerPass() != RESULT_OK) abort();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * FRAMES);
+}
+
+void BM_ReadFromMixerBlock(benchmark::State& state) {
+    WaveOutGraph graph;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        Output::readFromMixer(&graph.output->state, graph.block.data(), FRAMES);
+        benchmark::DoNotOptimize(graph.block.data());
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * FRAMES);
+}
+
+void Types(benchmark::internal::Benchmark* b) {
+    for (int type : {PLAT_ASIO_INT16_LSB, PLAT_ASIO_INT24_LSB, PLAT_ASIO_INT32_LSB, PLAT_ASIO_FLOAT32_LSB})
+        b->Arg(type);
+}
+
+BENCHMARK(BM_AsioBufferStep)->Apply(Types);
+BENCHMARK(BM_PlainConvertLoop)->Apply(Types);
+BENCHMARK(BM_WaveOutMixerPass)->UseManualTime();
+BENCHMARK(BM_ReadFromMixerBlock)->UseManualTime();
+
+const BenchPair s_pairs[] = {
+    {"BM_AsioBufferStep/16", "BM_PlainConvertLoop/16"},
+    {"BM_AsioBufferStep/17", "BM_PlainConvertLoop/17"},
+    {"BM_AsioBufferStep/18", "BM_PlainConvertLoop/18"},
+    {"BM_AsioBufferStep/19", "BM_PlainConvertLoop/19"},
+    {"BM_WaveOutMixerPass/manual_time", "BM_ReadFromMixerBlock/manual_time"},
+};
+
+} // namespace
+
+BENCH_MAIN_WITH_RATIOS(s_pairs)
