@@ -29,7 +29,8 @@ constexpr int CHANNELS = 8;
 
 std::vector<float> Mix() {
     std::vector<float> mix(FRAMES * CHANNELS);
-    for (unsigned i = 0; i < mix.size(); ++i) mix[i] = 1.2f * sinf(float(i) * 0.013f); // some beyond full scale
+    for (unsigned i = 0; i < mix.size(); ++i)
+        mix[i] = 1.2f * sinf(float(i) * 0.013f); // some beyond full scale
     return mix;
 }
 
@@ -56,7 +57,9 @@ void PlainConvert(int type, const float* mix, uint8_t* const* out) {
             } else {
                 // The library's rule: below the range gives -2147483647, exactly -1.0 the lowest value.
                 const double s = double(v) * 2147483648.0;
-                const int32_t i = s < -2147483648.0 ? -2147483647 : s >= 2147483647.0 ? 2147483647 : int32_t(s);
+                const int32_t i = s < -2147483648.0   ? -2147483647
+                                  : s >= 2147483647.0 ? 2147483647
+                                                      : int32_t(s);
                 memcpy(out[c] + f * 4, &i, 4);
             }
         }
@@ -78,7 +81,8 @@ void CheckSame(int type) {
     PlainConvert(type, mix.data(), plain.out);
     for (int c = 0; c < CHANNELS; ++c)
         if (ours.storage[size_t(c)] != plain.storage[size_t(c)]) {
-            fprintf(stderr, "SmxDriverOutputBench: type %d channel %d differs from the plain loop\n", type, c);
+            fprintf(stderr, "SmxDriverOutputBench: type %d channel %d differs from the plain loop\n", type,
+                    c);
             abort();
         }
 }
@@ -147,7 +151,8 @@ struct WaveOutGraph {
         factory.setSystem(&system);
         int rate = 48000, format = SAMPLEFORMAT_INT16;
         if (factory.createOutput(outputWinmmDescriptor(), &output) != RESULT_OK ||
-            output->descriptor.init(&output->state, 0, 0, &rate, 2, &format, int(FRAMES), 4, nullptr) != RESULT_OK ||
+            output->descriptor.init(&output->state, 0, 0, &rate, 2, &format, int(FRAMES), 4, nullptr) !=
+                RESULT_OK ||
             output->descriptor.start(&output->state) != RESULT_OK)
             abort();
     }
@@ -175,7 +180,8 @@ void BM_WaveOutMixerPass(benchmark::State& state) {
         PlatWinmmFakePlay(FRAMES * 4);
         const auto start = std::chrono::steady_clock::now();
         if (polled->mixerPass() != RESULT_OK) abort();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * FRAMES);
 }
@@ -186,7 +192,8 @@ void BM_ReadFromMixerBlock(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         Output::readFromMixer(&graph.output->state, graph.block.data(), FRAMES);
         benchmark::DoNotOptimize(graph.block.data());
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * FRAMES);
 }

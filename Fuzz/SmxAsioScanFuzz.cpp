@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (f.size() > 2 && !f[2].empty()) key.values.push_back({"description", f[2]});
         view.keys.push_back(key);
         if (f.size() > 3 && f[1].find('\\') == std::string::npos) {
-            view.keys.push_back({PLAT_HKEY_CLASSES_ROOT, "clsid\\" + f[1] + "\\InprocServer32", {{"", f[3]}}});
+            view.keys.push_back(
+                {PLAT_HKEY_CLASSES_ROOT, "clsid\\" + f[1] + "\\InprocServer32", {{"", f[3]}}});
             view.files.push_back(f[3]);
         }
     }

@@ -23,11 +23,13 @@ constexpr const char* BUILTIN_FILE = "builtin:asio";
 
 PlatAsioFakeView BuiltinView() {
     PlatAsioFakeView view;
-    view.keys = {{PLAT_HKEY_LOCAL_MACHINE,
-                  "software\\asio\\Built-in",
-                  {{"clsid", "{5D1C1A52-7E39-4B7C-9A41-3E0B6C528D17}"}, {"description", "Built-in ASIO Driver"}}},
-                 {PLAT_HKEY_CLASSES_ROOT, "clsid\\{5d1c1a52-7e39-4b7c-9a41-3e0b6c528d17}\\InprocServer32",
-                  {{"", BUILTIN_FILE}}}};
+    view.keys = {
+        {PLAT_HKEY_LOCAL_MACHINE,
+         "software\\asio\\Built-in",
+         {{"clsid", "{5D1C1A52-7E39-4B7C-9A41-3E0B6C528D17}"}, {"description", "Built-in ASIO Driver"}}},
+        {PLAT_HKEY_CLASSES_ROOT,
+         "clsid\\{5d1c1a52-7e39-4b7c-9a41-3e0b6c528d17}\\InprocServer32",
+         {{"", BUILTIN_FILE}}}};
     view.files = {BUILTIN_FILE};
     return view;
 }
@@ -57,7 +59,8 @@ bool KeyExists(int root, const std::string& path) {
     for (const PlatAsioFakeKey& k : View().keys) {
         if (k.root != root) continue;
         const std::string p = Lower(k.path);
-        if (p == path || (p.size() > path.size() && p.compare(0, path.size(), path) == 0 && p[path.size()] == '\\'))
+        if (p == path ||
+            (p.size() > path.size() && p.compare(0, path.size(), path) == 0 && p[path.size()] == '\\'))
             return true;
     }
     return false;
@@ -102,7 +105,8 @@ public:
         return PLAT_ASE_OK;
     }
     PlatAsioError getChannelInfo(PlatAsioChannelInfo* info) override {
-        if (info->isInput || info->channel < 0 || info->channel >= BUILTIN_OUTPUTS) return PLAT_ASE_INVALID_PARAMETER;
+        if (info->isInput || info->channel < 0 || info->channel >= BUILTIN_OUTPUTS)
+            return PLAT_ASE_INVALID_PARAMETER;
         info->isActive = m_sink != nullptr;
         info->channelGroup = 0;
         info->type = PLAT_ASIO_FLOAT32_LSB;
@@ -123,8 +127,7 @@ public:
             return PLAT_ASE_NO_MEMORY;
         }
         for (long i = 0; i < count; ++i)
-            for (int half = 0; half < 2; ++half)
-                infos[i].buffers[half] = Half(infos[i].channelNum, half);
+            for (int half = 0; half < 2; ++half) infos[i].buffers[half] = Half(infos[i].channelNum, half);
         m_callbacks = *callbacks;
         m_staged = m_used = 0;
         const PlatWaveFormat format = {uint16_t(BUILTIN_OUTPUTS), uint32_t(BUILTIN_RATE), 32, 32, 3, true};
@@ -151,7 +154,9 @@ public:
     }
 
 private:
-    float* Half(int channel, int half) { return m_halves + (size_t(half) * BUILTIN_OUTPUTS + channel) * m_frames; }
+    float* Half(int channel, int half) {
+        return m_halves + (size_t(half) * BUILTIN_OUTPUTS + channel) * m_frames;
+    }
 
     // The sink's thread: a new half is switched in whenever the staged one is used up.
     static void SinkData(void* param, uint8_t* data, unsigned bytes) {
@@ -212,7 +217,8 @@ bool PlatAsioRegEnumKey(PlatAsioKey* key, unsigned index, char* name, unsigned b
     std::vector<std::string> children; // in the view's order, each once
     const std::string prefix = key->path + "\\";
     for (const PlatAsioFakeKey& k : View().keys) {
-        if (k.root != key->root || k.path.size() <= prefix.size() || Lower(k.path).compare(0, prefix.size(), prefix))
+        if (k.root != key->root || k.path.size() <= prefix.size() ||
+            Lower(k.path).compare(0, prefix.size(), prefix))
             continue;
         std::string child = k.path.substr(prefix.size());
         child = child.substr(0, child.find('\\'));

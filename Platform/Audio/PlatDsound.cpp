@@ -13,9 +13,12 @@
 #include <memory>
 #include <new>
 
-const PlatGuid PLAT_IID_DS3DBUFFER = {0x279AFA86, 0x4981, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
-const PlatGuid PLAT_IID_DS3DLISTENER = {0x279AFA84, 0x4981, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
-const PlatGuid PLAT_IID_KSPROPERTYSET = {0x31EFAC30, 0x515C, 0x11D0, {0xA9, 0xAA, 0x00, 0xAA, 0x00, 0x61, 0xBE, 0x93}};
+const PlatGuid PLAT_IID_DS3DBUFFER = {
+    0x279AFA86, 0x4981, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
+const PlatGuid PLAT_IID_DS3DLISTENER = {
+    0x279AFA84, 0x4981, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
+const PlatGuid PLAT_IID_KSPROPERTYSET = {
+    0x31EFAC30, 0x515C, 0x11D0, {0xA9, 0xAA, 0x00, 0xAA, 0x00, 0x61, 0xBE, 0x93}};
 
 bool PlatGuidEqual(const PlatGuid& a, const PlatGuid& b) {
     return memcmp(&a, &b, sizeof(PlatGuid)) == 0;
@@ -25,7 +28,8 @@ namespace {
 
 constexpr uint32_t MIX_RATE = 44100;
 // The built-in device's identity when SDL runs the sound.
-constexpr PlatGuid BUILT_IN_GUID = {0x7A61B3C1, 0x5E2D, 0x4F0A, {0x9B, 0x11, 0x3C, 0x52, 0x6D, 0x71, 0x08, 0x2E}};
+constexpr PlatGuid BUILT_IN_GUID = {
+    0x7A61B3C1, 0x5E2D, 0x4F0A, {0x9B, 0x11, 0x3C, 0x52, 0x6D, 0x71, 0x08, 0x2E}};
 
 CPlatCritSect s_lock; // the script, the records and every object's state
 bool s_fake = false;
@@ -55,7 +59,8 @@ bool ValidFormat(const PlatDsWaveFormat& f) {
     if (f.channels < 1 || f.channels > 8 || f.samplesPerSec < 100 || f.samplesPerSec > 200000) return false;
     if (f.bitsPerSample != 8 && f.bitsPerSample != 16 && f.bitsPerSample != 24 && f.bitsPerSample != 32)
         return false;
-    if (f.blockAlign != f.bitsPerSample / 8 * f.channels || f.avgBytesPerSec != f.blockAlign * f.samplesPerSec)
+    if (f.blockAlign != f.bitsPerSample / 8 * f.channels ||
+        f.avgBytesPerSec != f.blockAlign * f.samplesPerSec)
         return false;
     if (f.formatTag == 1) return f.bitsPerSample <= 16 && f.channels <= 2;
     return f.formatTag == 0xFFFE && f.extraSize >= 22 && f.validBits <= f.bitsPerSample;
@@ -67,9 +72,13 @@ bool IsFloat(const PlatDsWaveFormat& f) {
 
 float ReadSample(const uint8_t* p, const PlatDsWaveFormat& f) {
     switch (f.bitsPerSample) {
-    case 8: return (float(p[0]) - 128.0f) / 128.0f;
-    case 16: return float(int16_t(p[0] | p[1] << 8)) / 32768.0f;
-    case 24: return float(int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24)) / 2147483648.0f;
+    case 8:
+        return (float(p[0]) - 128.0f) / 128.0f;
+    case 16:
+        return float(int16_t(p[0] | p[1] << 8)) / 32768.0f;
+    case 24:
+        return float(int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24)) /
+               2147483648.0f;
     default: {
         uint32_t u = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
         if (IsFloat(f)) {
@@ -95,7 +104,8 @@ class CDevice;
 
 class CPropertySet final : public CPlatKsPropertySet {
 public:
-    PlatHresult Get(const PlatGuid& set, uint32_t id, void* data, uint32_t bytes, uint32_t* returned) override {
+    PlatHresult Get(const PlatGuid& set, uint32_t id, void* data, uint32_t bytes,
+                    uint32_t* returned) override {
         if (!data) return PLAT_E_INVALIDARG;
         const PlatHresult scripted = Scripted("PropertyGet");
         if (scripted != PLAT_DS_OK) return scripted;
@@ -157,8 +167,12 @@ public:
         Record(apply);
         return PLAT_DS_OK;
     }
-    PlatHresult SetMinDistance(float d, uint32_t apply) override { return SetField(&params.minDistance, d, apply); }
-    PlatHresult SetMaxDistance(float d, uint32_t apply) override { return SetField(&params.maxDistance, d, apply); }
+    PlatHresult SetMinDistance(float d, uint32_t apply) override {
+        return SetField(&params.minDistance, d, apply);
+    }
+    PlatHresult SetMaxDistance(float d, uint32_t apply) override {
+        return SetField(&params.maxDistance, d, apply);
+    }
     PlatHresult SetMode(uint32_t mode, uint32_t apply) override {
         if (mode > 2) return PLAT_E_INVALIDARG;
         CPlatCritSectScope scope(s_lock);
@@ -393,7 +407,8 @@ public:
             return *out ? PLAT_DS_OK : PLAT_E_OUTOFMEMORY;
         }
         if (!cooperative || !desc.format || !ValidFormat(*desc.format)) return PLAT_E_INVALIDARG;
-        if (desc.bufferBytes < 4 || desc.bufferBytes > 0x0FFFFFFF || desc.bufferBytes % desc.format->blockAlign)
+        if (desc.bufferBytes < 4 || desc.bufferBytes > 0x0FFFFFFF ||
+            desc.bufferBytes % desc.format->blockAlign)
             return PLAT_E_INVALIDARG;
         if ((desc.flags & PLAT_DSBCAPS_CTRL3D) && desc.format->channels != 1 && desc.format->channels != 2)
             return PLAT_E_INVALIDARG;
@@ -514,8 +529,12 @@ public:
         const PlatHresult scripted = Scripted("CaptureStart");
         if (scripted != PLAT_DS_OK) return scripted;
         if (!s_fake && !sink) {
-            const PlatWaveFormat f = {format.channels, format.samplesPerSec, format.bitsPerSample,
-                                      format.validBits ? format.validBits : format.bitsPerSample, 0, IsFloat(format)};
+            const PlatWaveFormat f = {format.channels,
+                                      format.samplesPerSec,
+                                      format.bitsPerSample,
+                                      format.validBits ? format.validBits : format.bitsPerSample,
+                                      0,
+                                      IsFloat(format)};
             sink = PlatAudioSinkOpen(true, nullptr, f, format.samplesPerSec / 100, SinkData, this);
             if (!sink) return PLAT_E_FAIL;
             PlatAudioSinkPause(sink, false);
@@ -611,7 +630,8 @@ PlatHresult Create(const PlatGuid* guid, CPlatDirectSound** out, void* outer) {
     if (guid) {
         CPlatCritSectScope scope(s_lock);
         bool known = !s_fake && PlatGuidEqual(*guid, BUILT_IN_GUID);
-        for (const PlatDsFakeDevice& d : s_machine.devices) known = known || (s_fake && PlatGuidEqual(*guid, d.guid));
+        for (const PlatDsFakeDevice& d : s_machine.devices)
+            known = known || (s_fake && PlatGuidEqual(*guid, d.guid));
         if (!known) return PLAT_E_INVALIDARG;
     }
     *out = new (std::nothrow) CDevice();
@@ -627,7 +647,8 @@ PlatHresult EnumerateList(bool capture, FPlatDsEnumerateCallback callback, void*
             list = capture ? s_machine.captureDevices : s_machine.devices;
         else {
             char name[256] = {};
-            if (PlatAudioSinkDefaultName(capture, name, sizeof(name)) || PlatAudioSinkDeviceCount(capture) > 0)
+            if (PlatAudioSinkDefaultName(capture, name, sizeof(name)) ||
+                PlatAudioSinkDeviceCount(capture) > 0)
                 list.push_back({name[0] ? name : "Built-in Audio", BUILT_IN_GUID});
         }
     }

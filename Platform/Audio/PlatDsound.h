@@ -107,9 +107,11 @@ constexpr uint32_t PLAT_DS3D_DEFERRED = 1;
 class CPlatKsPropertySet {
 public:
     virtual ~CPlatKsPropertySet() = default;
-    virtual PlatHresult Get(const PlatGuid& set, uint32_t id, void* data, uint32_t bytes, uint32_t* returned) = 0;
+    virtual PlatHresult Get(const PlatGuid& set, uint32_t id, void* data, uint32_t bytes,
+                            uint32_t* returned) = 0;
     virtual PlatHresult Set(const PlatGuid& set, uint32_t id, const void* data, uint32_t bytes) = 0;
-    virtual PlatHresult QuerySupport(const PlatGuid& set, uint32_t id, uint32_t* support) = 0; // 0x1 get, 0x2 set
+    virtual PlatHresult QuerySupport(const PlatGuid& set, uint32_t id,
+                                     uint32_t* support) = 0; // 0x1 get, 0x2 set
     virtual void Release() = 0;
 };
 
@@ -141,8 +143,8 @@ public:
     // Interfaces: PLAT_IID_DS3DBUFFER (a CPlatDs3DBuffer) and, on the primary buffer,
     // PLAT_IID_DS3DLISTENER (a CPlatDs3DListenerObject). The caller releases what it gets.
     virtual PlatHresult QueryInterface(const PlatGuid& iid, void** out) = 0;
-    virtual PlatHresult Lock(uint32_t offset, uint32_t bytes, void** region1, uint32_t* length1, void** region2,
-                             uint32_t* length2, uint32_t flags) = 0;
+    virtual PlatHresult Lock(uint32_t offset, uint32_t bytes, void** region1, uint32_t* length1,
+                             void** region2, uint32_t* length2, uint32_t flags) = 0;
     virtual PlatHresult Unlock(void* region1, uint32_t length1, void* region2, uint32_t length2) = 0;
     virtual PlatHresult Play(uint32_t reserved, uint32_t priority, uint32_t flags) = 0;
     virtual PlatHresult Stop() = 0;
@@ -182,8 +184,8 @@ public:
     virtual PlatHresult Start(uint32_t flags) = 0; // 1: looping
     virtual PlatHresult Stop() = 0;
     virtual PlatHresult GetCurrentPosition(uint32_t* capture, uint32_t* read) = 0;
-    virtual PlatHresult Lock(uint32_t offset, uint32_t bytes, void** region1, uint32_t* length1, void** region2,
-                             uint32_t* length2, uint32_t flags) = 0;
+    virtual PlatHresult Lock(uint32_t offset, uint32_t bytes, void** region1, uint32_t* length1,
+                             void** region2, uint32_t* length2, uint32_t flags) = 0;
     virtual PlatHresult Unlock(void* region1, uint32_t length1, void* region2, uint32_t length2) = 0;
     virtual void Release() = 0;
 };

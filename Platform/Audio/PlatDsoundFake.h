@@ -60,8 +60,8 @@ void PlatDsFakeSetCaptureCursors(uint32_t capture, uint32_t read);
 const std::vector<PlatDsFakeCreated>& PlatDsFakeBuffersCreated(); // secondary buffers, in order
 const std::vector<PlatDscBufferDesc>& PlatDsFakeCaptureBuffersCreated();
 const std::vector<PlatDsWaveFormat>& PlatDsFakeCaptureFormats();
-int PlatDsFakeLiveBuffers();     // secondary buffers and duplicates not yet released
-int PlatDsFakeDuplicates();      // DuplicateSoundBuffer calls that succeeded
+int PlatDsFakeLiveBuffers();                              // secondary buffers and duplicates not yet released
+int PlatDsFakeDuplicates();                               // DuplicateSoundBuffer calls that succeeded
 std::vector<PlatDs3DListener> PlatDsFakeListenerPushes(); // with the deferred flag or not
 int PlatDsFakeCommits();
 const std::vector<PlatDsFakeProperty>& PlatDsFakePropertiesSet();

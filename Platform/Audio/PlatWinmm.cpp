@@ -51,7 +51,8 @@ bool ValidFormat(const PlatWaveFormatEx& f) {
     if (f.channels < 1 || f.channels > 8 || f.samplesPerSec < 1000 || f.samplesPerSec > 384000) return false;
     if (f.bitsPerSample != 8 && f.bitsPerSample != 16 && f.bitsPerSample != 24 && f.bitsPerSample != 32)
         return false;
-    if (f.blockAlign != f.bitsPerSample / 8 * f.channels || f.avgBytesPerSec != f.blockAlign * f.samplesPerSec)
+    if (f.blockAlign != f.bitsPerSample / 8 * f.channels ||
+        f.avgBytesPerSec != f.blockAlign * f.samplesPerSec)
         return false;
     if (f.formatTag == PLAT_WAVE_FORMAT_PCM) return true;
     if (f.formatTag != PLAT_WAVE_FORMAT_EXTENSIBLE || f.extraSize < 22 || f.validBits > f.bitsPerSample)
@@ -81,7 +82,8 @@ bool DeviceName(bool capture, unsigned id, std::string* name, PlatWinmmFakeDevic
         return true;
     }
     char text[256] = {};
-    if (int(id) >= PlatAudioSinkDeviceCount(capture) || !PlatAudioSinkDeviceName(capture, int(id), text, sizeof(text)))
+    if (int(id) >= PlatAudioSinkDeviceCount(capture) ||
+        !PlatAudioSinkDeviceName(capture, int(id), text, sizeof(text)))
         return false;
     *name = text;
     return true;
@@ -129,8 +131,10 @@ unsigned Play(PlatWaveStream* s, uint8_t* out, unsigned bytes) {
     return done;
 }
 
-// Records bytes into the queued headers; the filled ones go to filled. Returns the bytes kept. Under the lock.
-unsigned Record(PlatWaveStream* s, const uint8_t* data, unsigned bytes, std::vector<PlatWaveHeader*>* filled) {
+// Records bytes into the queued headers; the filled ones go to filled. Returns the bytes kept. Under the
+// lock.
+unsigned Record(PlatWaveStream* s, const uint8_t* data, unsigned bytes,
+                std::vector<PlatWaveHeader*>* filled) {
     unsigned done = 0;
     while (done < bytes && s->running && !s->queue.empty()) {
         PlatWaveHeader* h = s->queue.front();
@@ -185,7 +189,8 @@ PlatMmResult Open(bool capture, PlatWaveStream* s, unsigned id, const PlatWaveFo
         return PLAT_MMSYSERR_NOERROR;
     }
     // A fifth of a second of frames a callback at most, so the position moves in small steps.
-    s->sink = PlatAudioSinkOpen(capture, name.c_str(), SinkFormat(format), format.samplesPerSec / 50, SinkData, s);
+    s->sink =
+        PlatAudioSinkOpen(capture, name.c_str(), SinkFormat(format), format.samplesPerSec / 50, SinkData, s);
     return s->sink ? PLAT_MMSYSERR_NOERROR : PLAT_MMSYSERR_ERROR; // the sink logged why
 }
 

@@ -64,7 +64,8 @@ struct PlatWaveIn;
 // Wave-in's message for a header the device has filled.
 constexpr unsigned PLAT_WIM_DATA = 0x3C0;
 // Called on the device's thread; it must not call back into the device.
-typedef void (*FPlatWaveInCallback)(PlatWaveIn* device, unsigned message, void* instance, PlatWaveHeader* header);
+typedef void (*FPlatWaveInCallback)(PlatWaveIn* device, unsigned message, void* instance,
+                                    PlatWaveHeader* header);
 
 unsigned PlatWaveOutGetNumDevs();
 // The device's product name, cut to fit bytes (always terminated).
@@ -73,10 +74,12 @@ PlatMmResult PlatWaveOutGetDevCaps(unsigned id, char* name, unsigned bytes);
 // PLAT_WAVERR_BADFORMAT; a device another owner holds: PLAT_MMSYSERR_ALLOCATED.
 PlatMmResult PlatWaveOutOpen(PlatWaveOut** device, unsigned id, const PlatWaveFormatEx& format);
 PlatMmResult PlatWaveOutPrepareHeader(PlatWaveOut* device, PlatWaveHeader* header);
-PlatMmResult PlatWaveOutUnprepareHeader(PlatWaveOut* device, PlatWaveHeader* header); // STILLPLAYING while queued
+PlatMmResult PlatWaveOutUnprepareHeader(PlatWaveOut* device,
+                                        PlatWaveHeader* header); // STILLPLAYING while queued
 // Queues a prepared header; the device starts playing.
 PlatMmResult PlatWaveOutWrite(PlatWaveOut* device, PlatWaveHeader* header);
-PlatMmResult PlatWaveOutGetPosition(PlatWaveOut* device, uint32_t* bytes); // bytes played since the last reset
+PlatMmResult PlatWaveOutGetPosition(PlatWaveOut* device,
+                                    uint32_t* bytes); // bytes played since the last reset
 // Stops playing, hands every queued header back done and sets the position to 0.
 PlatMmResult PlatWaveOutReset(PlatWaveOut* device);
 PlatMmResult PlatWaveOutClose(PlatWaveOut* device); // PLAT_WAVERR_STILLPLAYING while headers are queued

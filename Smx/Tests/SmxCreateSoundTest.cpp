@@ -23,7 +23,8 @@ using namespace SmxTest;
 
 namespace {
 
-constexpr int VOICE_OUTPUT_TYPE = 1; // a type no built-in output registers, so the test output is the one selected
+constexpr int VOICE_OUTPUT_TYPE =
+    1; // a type no built-in output registers, so the test output is the one selected
 
 int s_errors = 0;
 void CountError(const char*) {

@@ -67,7 +67,8 @@ public:
         strcpy(info->name, "ch");
         return PLAT_ASE_OK;
     }
-    PlatAsioError createBuffers(PlatAsioBufferInfo* in, long count, long size, const PlatAsioCallbacks* cb) override {
+    PlatAsioError createBuffers(PlatAsioBufferInfo* in, long count, long size,
+                                const PlatAsioCallbacks* cb) override {
         if (!createOk) return PLAT_ASE_INVALID_MODE;
         callbacks = *cb;
         for (long i = 0; i < count; ++i)
@@ -92,8 +93,9 @@ public:
 
 bool SameClsid(const PlatAsioClsid& c, const char* text) {
     char made[64];
-    snprintf(made, sizeof(made), "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", c.data1, c.data2, c.data3,
-             c.data4[0], c.data4[1], c.data4[2], c.data4[3], c.data4[4], c.data4[5], c.data4[6], c.data4[7]);
+    snprintf(made, sizeof(made), "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", c.data1, c.data2,
+             c.data3, c.data4[0], c.data4[1], c.data4[2], c.data4[3], c.data4[4], c.data4[5], c.data4[6],
+             c.data4[7]);
     return strcasecmp(made, text) == 0;
 }
 
@@ -107,7 +109,8 @@ void AddDriver(PlatAsioFakeView* view, const char* subkey, const char* clsid, co
     if (clsid && server) {
         std::string lower = clsid;
         for (char& c : lower) c = char(tolower((unsigned char)c));
-        view->keys.push_back({PLAT_HKEY_CLASSES_ROOT, "clsid\\" + lower + "\\InprocServer32", {{"", server}}});
+        view->keys.push_back(
+            {PLAT_HKEY_CLASSES_ROOT, "clsid\\" + lower + "\\InprocServer32", {{"", server}}});
     }
 }
 
@@ -198,7 +201,8 @@ TEST_F(SmxOutputAsio, TheScanListsDriversWhoseFileExists) {
     AddDriver(&view, "Missing File", "{C0000000-0000-0000-0000-00000000000D}", nullptr, "c:\\gone.dll");
     AddDriver(&view, "No Clsid", nullptr, "described", nullptr);
     AddDriver(&view, "Card C", "not a guid", "Third", nullptr);
-    view.keys.push_back({PLAT_HKEY_CLASSES_ROOT, "clsid\\not a guid\\InprocServer32", {{"", "c:\\drivers\\a.dll"}}});
+    view.keys.push_back(
+        {PLAT_HKEY_CLASSES_ROOT, "clsid\\not a guid\\InprocServer32", {{"", "c:\\drivers\\a.dll"}}});
     make();
     int count = 0;
     ASSERT_EQ(d().getDriverCount(&output->state, &count), RESULT_OK);
@@ -227,9 +231,9 @@ TEST_F(SmxOutputAsio, NamesAreCutToTheirSize) {
         int size;
         std::string expected;
     };
-    for (const Case& c : {Case{32, LONG_NAME.substr(0, 28) + "..."}, Case{41, LONG_NAME},
-                          Case{40, LONG_NAME.substr(0, 36) + "..."}, Case{4, "..."}, Case{3, "A "},
-                          Case{1, ""}}) {
+    for (const Case& c :
+         {Case{32, LONG_NAME.substr(0, 28) + "..."}, Case{41, LONG_NAME},
+          Case{40, LONG_NAME.substr(0, 36) + "..."}, Case{4, "..."}, Case{3, "A "}, Case{1, ""}}) {
         char name[64];
         memset(name, 'x', sizeof(name));
         ASSERT_EQ(l->getName(1, name, c.size), 0);
@@ -305,7 +309,7 @@ TEST_F(SmxOutputAsio, TheBufferStepWritesTheMixedChannels) {
     }
     for (size_t o = 4; o < 10; ++o) EXPECT_EQ(((const uint8_t*)driver->infos[o].buffers[1])[0], 0xAB) << o;
     EXPECT_EQ(((const uint8_t*)driver->infos[2].buffers[0])[0], 0xAB); // the other half is untouched
-    EXPECT_EQ(driver->outputReadyCalls, 2);                              // the probe at init and this step
+    EXPECT_EQ(driver->outputReadyCalls, 2);                            // the probe at init and this step
     EXPECT_EQ(driver->callbacks.asioMessage(1, 7, nullptr, nullptr), 1);
     EXPECT_EQ(driver->callbacks.asioMessage(1, 4, nullptr, nullptr), 0);
     EXPECT_EQ(driver->callbacks.asioMessage(2, 0, nullptr, nullptr), 2);
@@ -320,7 +324,8 @@ TEST_F(SmxOutputAsio, ARecordingFillsTwoBlocksAndStopsUnlessItLoops) {
     ASSERT_EQ(init(), RESULT_OK);
     for (int half = 0; half < 2; ++half)
         for (int c = 0; c < 2; ++c)
-            for (int f = 0; f < 16; ++f) ((int16_t*)driver->infos[c].buffers[half])[f] = int16_t((half * 100 + c * 10 + f) * 64);
+            for (int f = 0; f < 16; ++f)
+                ((int16_t*)driver->infos[c].buffers[half])[f] = int16_t((half * 100 + c * 10 + f) * 64);
     SoundI sound;
     sound.channels = 2;
     for (bool loop : {false, true}) {

@@ -78,7 +78,8 @@ protected:
         output->release();
         output = nullptr;
     }
-    SampleDSound* sample(unsigned mode, int channels, int format, Result expect = RESULT_OK, unsigned mask = 0) {
+    SampleDSound* sample(unsigned mode, int channels, int format, Result expect = RESULT_OK,
+                         unsigned mask = 0) {
         WaveFormat wave = {};
         wave.format = format;
         wave.channels = channels;
@@ -149,8 +150,9 @@ TEST_F(SmxOutputDSound, CapsOfASoftwareDevice) {
     make();
     unsigned caps = 0xFFFF;
     int minRate = 0, maxRate = 0, mode = SPEAKERS_2, hw2D = 0, hw3D = -1, total = 0;
-    ASSERT_EQ(d().getDriverCapsFull(&output->state, 0, &caps, &minRate, &maxRate, &mode, &hw2D, &hw3D, &total),
-              RESULT_OK);
+    ASSERT_EQ(
+        d().getDriverCapsFull(&output->state, 0, &caps, &minRate, &maxRate, &mode, &hw2D, &hw3D, &total),
+        RESULT_OK);
     EXPECT_EQ(caps, 0u);
     EXPECT_EQ(minRate, 100);
     EXPECT_EQ(maxRate, 200000);
@@ -168,8 +170,9 @@ TEST_F(SmxOutputDSound, CapsOfAHardwareDeviceWithVersion9) {
     make();
     unsigned caps = 0;
     int minRate = 0, maxRate = 0, mode = SPEAKERS_2, hw2D = 0, hw3D = 0, total = 0;
-    ASSERT_EQ(d().getDriverCapsFull(&output->state, -1, &caps, &minRate, &maxRate, &mode, &hw2D, &hw3D, &total),
-              RESULT_OK);
+    ASSERT_EQ(
+        d().getDriverCapsFull(&output->state, -1, &caps, &minRate, &maxRate, &mode, &hw2D, &hw3D, &total),
+        RESULT_OK);
     EXPECT_EQ(caps, DRIVERCAP_HARDWARE | 0xFCu);
     EXPECT_EQ(minRate, 4000);
     EXPECT_EQ(maxRate, 96000);
@@ -186,7 +189,8 @@ TEST_F(SmxOutputDSound, AHardware3DCountIsIgnoredOnAnEmulatedOrImplausibleDevice
         make();
         unsigned got = 0;
         int hw3D = -1;
-        ASSERT_EQ(d().getDriverCapsFull(&output->state, 0, &got, nullptr, nullptr, nullptr, nullptr, &hw3D, nullptr),
+        ASSERT_EQ(d().getDriverCapsFull(&output->state, 0, &got, nullptr, nullptr, nullptr, nullptr, &hw3D,
+                                        nullptr),
                   RESULT_OK);
         EXPECT_EQ(hw3D, 0);
         EXPECT_EQ(got & DRIVERCAP_HARDWARE, 0u);
@@ -220,9 +224,10 @@ TEST_F(SmxOutputDSound, InitFailures) {
         const char* call;
         Result expect;
     };
-    for (const Case& c : {Case{"DirectSoundCreate", RESULT_DEVICE_UNAVAILABLE},
-                          Case{"SetCooperativeLevel", RESULT_DEVICE_IN_USE}, Case{"GetCaps", RESULT_DEVICE_UNAVAILABLE},
-                          Case{"CreatePrimary", RESULT_DEVICE_OPEN_FAILED}, Case{"SetFormat", RESULT_FORMAT_REFUSED}}) {
+    for (const Case& c :
+         {Case{"DirectSoundCreate", RESULT_DEVICE_UNAVAILABLE},
+          Case{"SetCooperativeLevel", RESULT_DEVICE_IN_USE}, Case{"GetCaps", RESULT_DEVICE_UNAVAILABLE},
+          Case{"CreatePrimary", RESULT_DEVICE_OPEN_FAILED}, Case{"SetFormat", RESULT_FORMAT_REFUSED}}) {
         SCOPED_TRACE(c.call);
         make();
         PlatDsFakeFail(c.call, PLAT_E_FAIL);
@@ -260,7 +265,8 @@ TEST_F(SmxOutputDSound, TheMixingBufferLoopsAndTheMixerFillsIt) {
     ASSERT_NE(o().mixSample, nullptr);
     const PlatDsFakeCreated& made = PlatDsFakeBuffersCreated().back();
     EXPECT_EQ(made.desc.bufferBytes, 1024u * 22 * 4);
-    EXPECT_EQ(made.desc.flags, 0x100A0u | PLAT_DSBCAPS_GLOBALFOCUS | PLAT_DSBCAPS_CTRLPAN | PLAT_DSBCAPS_LOCSOFTWARE);
+    EXPECT_EQ(made.desc.flags,
+              0x100A0u | PLAT_DSBCAPS_GLOBALFOCUS | PLAT_DSBCAPS_CTRLPAN | PLAT_DSBCAPS_LOCSOFTWARE);
     EXPECT_EQ(PlatDsFakeBufferCalls("Play"), std::vector<int64_t>{PLAT_DSBPLAY_LOOPING});
     EXPECT_EQ(PlatDsFakeBufferCalls("SetFrequency"), std::vector<int64_t>{44100});
     // The extra blocks make the position the write cursor's: 2,048 samples in.
@@ -408,8 +414,8 @@ TEST_F(SmxOutputDSound, The3DAlgorithmOfSoftware3DBuffers) {
         unsigned flags;
         uint32_t data1;
     };
-    for (const Case& c : {Case{0, 0}, Case{0x200, 0xC241333F}, Case{0x400, 0xC2413342}, Case{0x800, 0xC2413340},
-                          Case{0x600, 0xC241333F}}) {
+    for (const Case& c : {Case{0, 0}, Case{0x200, 0xC241333F}, Case{0x400, 0xC2413342},
+                          Case{0x800, 0xC2413340}, Case{0x600, 0xC241333F}}) {
         make();
         ASSERT_EQ(init(0, c.flags), RESULT_OK);
         ASSERT_NE(sample(MODE_3D_SOUND, 1, SAMPLEFORMAT_INT16), nullptr);
@@ -546,7 +552,7 @@ TEST_F(SmxOutputDSoundVoices, LinearRolloffPutsTheVoiceAtUnitDistance) {
     EXPECT_EQ(p.minDistance, 1.0f);
     EXPECT_EQ(p.maxDistance, 1.0f);
     EXPECT_EQ(PlatDsFakeBufferCalls("SetVolume").back(), -602); // the distance through the volume
-    EXPECT_TRUE(o().commitPending);                            // deferred while playing
+    EXPECT_TRUE(o().commitPending);                             // deferred while playing
     EXPECT_EQ(PlatDsFakeDeferred3DSets(), 1);
 }
 
@@ -570,7 +576,7 @@ TEST_F(SmxOutputDSoundVoices, AllocationSetsTheConeAndRange) {
 
 TEST_F(SmxOutputDSoundVoices, PositionsInTheSoundsUnits) {
     ChannelDSound* v = voice(false, 0, sample(MODE_2D_SOUND, 2, SAMPLEFORMAT_INT16));
-    ASSERT_EQ(v->setPosition(40, UNIT_MILLISECONDS), RESULT_OK); // 882 samples at 22,050 Hz
+    ASSERT_EQ(v->setPosition(40, UNIT_MILLISECONDS), RESULT_OK);                 // 882 samples at 22,050 Hz
     EXPECT_EQ(v->setPosition(50, UNIT_MILLISECONDS), RESULT_DEVICE_CALL_FAILED); // past the buffer's end
     PlatDsFakeSetCursors(882 * 4, 0);
     unsigned got = 0;

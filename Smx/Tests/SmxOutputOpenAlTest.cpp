@@ -4,9 +4,9 @@
 #include "Smx/src/SmxChannelPool.h"
 #include "Smx/src/SmxOutputOpenAlLocal.h"
 #include "Smx/src/SmxOutputOpenAlVoice.h"
-#include "Smx/src/SmxSampleOpenAl.h"
 #include "Smx/src/SmxOutputTimer.h"
 #include "Smx/src/SmxPluginFactory.h"
+#include "Smx/src/SmxSampleOpenAl.h"
 #include "SmxDspTestUnits.h"
 
 #include "Platform/Audio/PlatAudioTimerLocal.h"
@@ -41,7 +41,7 @@ struct FakeAl {
     ALuint eaxSpeakerWord = 3;
     std::string deviceList;
     std::map<ALuint, FakeSource> sources;
-    ALuint nextName = 1;    // sources
+    ALuint nextName = 1; // sources
     ALuint nextBuffer = 1000;
     ALenum error = AL_NO_ERROR;
     ALCenum alcError = ALC_NO_ERROR;
@@ -86,7 +86,8 @@ OpenALFunctions Functions() {
     OpenALFunctions f = {};
     void** slots = reinterpret_cast<void**>(&f);
     // Entry points the output never calls are never called through this one; each still has to exist.
-    for (int i = 0; i < OPENAL_FUNCTION_COUNT; ++i) slots[i] = (void*)+[] { ADD_FAILURE() << "unexpected call"; };
+    for (int i = 0; i < OPENAL_FUNCTION_COUNT; ++i)
+        slots[i] = (void*)+[] { ADD_FAILURE() << "unexpected call"; };
     f.alcDestroyContext = [](ALCcontext*) {};
     f.alDopplerFactor = [](ALfloat) {};
     f.alSpeedOfSound = [](ALfloat value) { g->journal.push_back("speed " + std::to_string(value)); };
@@ -111,7 +112,10 @@ OpenALFunctions Functions() {
     };
     f.alGetEnumValue = [](const ALchar* name) -> ALenum {
         const std::string n = name;
-        return n == "AL_FORMAT_STEREO16" ? 0x1103 : n == "AL_FORMAT_51CHN16" ? 0x120B : n == "AL_STORAGE_ACCESSIBLE" ? 0x20003 : 0x1101;
+        return n == "AL_FORMAT_STEREO16"      ? 0x1103
+               : n == "AL_FORMAT_51CHN16"     ? 0x120B
+               : n == "AL_STORAGE_ACCESSIBLE" ? 0x20003
+                                              : 0x1101;
     };
     f.alListenerfv = [](ALenum param, const ALfloat* v) {
         const int n = param == AL_ORIENTATION ? 6 : 3;
@@ -134,15 +138,19 @@ OpenALFunctions Functions() {
             g->sources[names[i]];
         }
     };
-    f.alDeleteSources = [](ALsizei, const ALuint* names) { g->journal.push_back("delete source " + std::to_string(names[0])); };
+    f.alDeleteSources = [](ALsizei, const ALuint* names) {
+        g->journal.push_back("delete source " + std::to_string(names[0]));
+    };
     f.alGenBuffers = [](ALsizei n, ALuint* names) {
         for (ALsizei i = 0; i < n; ++i) names[i] = g->nextBuffer++;
     };
-    f.alDeleteBuffers = [](ALsizei n, const ALuint*) { g->journal.push_back("delete buffers " + std::to_string(n)); };
+    f.alDeleteBuffers = [](ALsizei n, const ALuint*) {
+        g->journal.push_back("delete buffers " + std::to_string(n));
+    };
     f.alBufferData = [](ALuint buffer, ALenum format, const ALvoid* data, ALsizei size, ALsizei rate) {
         const int16_t first = data ? *(const int16_t*)data : -1;
-        g->journal.push_back("data " + std::to_string(buffer) + " " + std::to_string(format) + " " + std::to_string(size) +
-                             " " + std::to_string(rate) + " " + std::to_string(first));
+        g->journal.push_back("data " + std::to_string(buffer) + " " + std::to_string(format) + " " +
+                             std::to_string(size) + " " + std::to_string(rate) + " " + std::to_string(first));
     };
     f.alSourceQueueBuffers = [](ALuint source, ALsizei n, const ALuint* buffers) {
         for (ALsizei i = 0; i < n; ++i) g->sources[source].queued.push_back(buffers[i]);
@@ -193,7 +201,9 @@ OpenALFunctions Functions() {
         g->journal.push_back("close device");
         return ALC_TRUE;
     };
-    f.alcCreateContext = [](ALCdevice* device, const ALCint*) { return reinterpret_cast<ALCcontext*>(device); };
+    f.alcCreateContext = [](ALCdevice* device, const ALCint*) {
+        return reinterpret_cast<ALCcontext*>(device);
+    };
     f.alcMakeContextCurrent = [](ALCcontext*) -> ALCboolean { return ALC_TRUE; };
     f.alcGetError = [](ALCdevice*) {
         ALCenum e = g->alcError;
@@ -297,18 +307,20 @@ TEST_F(SmxOutputOpenAl, CapsByReverbExtension) {
         unsigned caps;
         int voices, mode;
     };
-    for (Case c : {Case{"", "Generic Software", DRIVERCAP_EMULATED | DRIVERCAP_PCM16, 8, -1},
-                   Case{"EAX2.0", "Card", DRIVERCAP_HARDWARE | DRIVERCAP_PCM16 | DRIVERCAP_EAX2, 32, -1},
-                   Case{"EAX4.0", "Card", DRIVERCAP_HARDWARE | DRIVERCAP_PCM16 | DRIVERCAP_EAX4, 64, -1},
-                   Case{"EAX5.0", "Card", DRIVERCAP_HARDWARE | DRIVERCAP_PCM16 | DRIVERCAP_EAX5, 128, SPEAKERS_6}}) {
+    for (Case c :
+         {Case{"", "Generic Software", DRIVERCAP_EMULATED | DRIVERCAP_PCM16, 8, -1},
+          Case{"EAX2.0", "Card", DRIVERCAP_HARDWARE | DRIVERCAP_PCM16 | DRIVERCAP_EAX2, 32, -1},
+          Case{"EAX4.0", "Card", DRIVERCAP_HARDWARE | DRIVERCAP_PCM16 | DRIVERCAP_EAX4, 64, -1},
+          Case{"EAX5.0", "Card", DRIVERCAP_HARDWARE | DRIVERCAP_PCM16 | DRIVERCAP_EAX5, 128, SPEAKERS_6}}) {
         SCOPED_TRACE(c.extension);
         setDevices({{c.device}});
         fake.extensions = {c.extension};
         make();
         unsigned caps = 0;
         int minRate = 0, maxRate = 0, mode = -1, hw2D = 0, hw3D = 0, total = 0;
-        ASSERT_EQ(d().getDriverCapsFull(&output->state, 0, &caps, &minRate, &maxRate, &mode, &hw2D, &hw3D, &total),
-                  RESULT_OK);
+        ASSERT_EQ(
+            d().getDriverCapsFull(&output->state, 0, &caps, &minRate, &maxRate, &mode, &hw2D, &hw3D, &total),
+            RESULT_OK);
         EXPECT_EQ(caps, c.caps);
         EXPECT_EQ(total, c.voices);
         EXPECT_EQ(hw3D, c.voices);
@@ -330,7 +342,8 @@ TEST_F(SmxOutputOpenAl, InitMakesTheSourcesOfItsExtensionLevel) {
         bool procs;
         int sources;
     };
-    for (Case c : {Case{"", true, 8}, Case{"EAX2.0", true, 30}, Case{"EAX2.0", false, 30}, Case{"EAX4.0", true, 60}}) {
+    for (Case c :
+         {Case{"", true, 8}, Case{"EAX2.0", true, 30}, Case{"EAX2.0", false, 30}, Case{"EAX4.0", true, 60}}) {
         SCOPED_TRACE(c.extension);
         fake = {};
         setDevices({{"Card"}});
@@ -382,7 +395,8 @@ TEST_F(SmxOutputOpenAl, TheFeedQueuesEachPlayedBlockOnTheOutputSource) {
     EXPECT_EQ(PlatAudioTimerStepAll(), 1);
     EXPECT_EQ(fake.count("queue 7"), 2);
     EXPECT_EQ(fake.count("data "), 2);
-    EXPECT_NE(fake.journal[0].find(" 4355 64 44100 "), std::string::npos) << fake.journal[0]; // a stereo block
+    EXPECT_NE(fake.journal[0].find(" 4355 64 44100 "), std::string::npos)
+        << fake.journal[0]; // a stereo block
     ASSERT_EQ(d().getPlayPosition(&output->state, &position), RESULT_OK);
     EXPECT_EQ(position, 32u); // two blocks queued since the start
     // An unlock with nothing played has no buffer to take: an error, and nothing is written.
@@ -452,7 +466,8 @@ protected:
         SampleOpenAL* s = static_cast<SampleOpenAL*>(made->softwareSample());
         int16_t* pcm = reinterpret_cast<int16_t*>(s->data);
         for (unsigned f = 0; f < frames; ++f)
-            for (int c = 0; c < channels; ++c) pcm[f * unsigned(channels) + unsigned(c)] = c < int(values.size()) ? values[size_t(c)] : 0;
+            for (int c = 0; c < channels; ++c)
+                pcm[f * unsigned(channels) + unsigned(c)] = c < int(values.size()) ? values[size_t(c)] : 0;
         made->defaultFrequency = 44100.0f;
         made->loopStart = 0;
         made->loopLength = frames;
@@ -515,7 +530,7 @@ TEST_F(SmxOutputOpenAlVoices, RefillQueuesEachChannelOnItsSource) {
     EXPECT_EQ(fake.sources[r].queued.size(), 4u);
     EXPECT_EQ(fake.count("data "), 8);
     EXPECT_EQ(fake.count("data 1000 4353 32 44100 16384"), 1) << fake.journal[0]; // left of block 0
-    EXPECT_EQ(fake.count("data 1004 4353 32 44100 -8192"), 1);                  // right of block 0
+    EXPECT_EQ(fake.count("data 1004 4353 32 44100 -8192"), 1);                    // right of block 0
     EXPECT_EQ(fake.count("playv " + std::to_string(l) + " " + std::to_string(r)), 1);
 
     fake.journal.clear();
@@ -585,8 +600,9 @@ TEST_F(SmxOutputOpenAlVoices, CreateSampleRefusesWhatItCannotPlay) {
         int format;
         Result result;
     };
-    for (Case c : {Case{SAMPLEFORMAT_IMA4, RESULT_BAD_FORMAT}, Case{SAMPLEFORMAT_PASSTHROUGH_A, RESULT_BAD_FORMAT},
-                   Case{SAMPLEFORMAT_FLOAT32, RESULT_OK}}) {
+    for (Case c :
+         {Case{SAMPLEFORMAT_IMA4, RESULT_BAD_FORMAT}, Case{SAMPLEFORMAT_PASSTHROUGH_A, RESULT_BAD_FORMAT},
+          Case{SAMPLEFORMAT_FLOAT32, RESULT_OK}}) {
         SCOPED_TRACE(c.format);
         w.format = c.format;
         SoundI* made = nullptr;
@@ -606,8 +622,9 @@ TEST_F(SmxOutputOpenAlVoices, ThreeDPlacement) {
         float spread;
         std::vector<float> first, second;
     };
-    for (const Case& c : {Case{0, 0, {3, 0, -4}, {3, 0, -4}}, Case{MODE_ROLLOFF_LINEAR, 0, {0.6f, 0, -0.8f}, {0.6f, 0, -0.8f}},
-                          Case{0, 90, {}, {}}}) {
+    for (const Case& c :
+         {Case{0, 0, {3, 0, -4}, {3, 0, -4}},
+          Case{MODE_ROLLOFF_LINEAR, 0, {0.6f, 0, -0.8f}, {0.6f, 0, -0.8f}}, Case{0, 90, {}, {}}}) {
         SCOPED_TRACE(c.rolloff);
         VoiceParent parent;
         parent.position[0] = 3, parent.position[2] = 4;
@@ -669,7 +686,8 @@ TEST_F(SmxOutputOpenAlVoices, VolumeGainOnEverySource) {
         unsigned mode;
         float gain;
     };
-    for (Case c : {Case{MODE_2D_SOUND, 0.5f * 0.8f * 0.9f * 0.5f}, Case{MODE_3D_SOUND, 0.5f * 0.8f * 0.9f * 0.5f * 0.7f},
+    for (Case c : {Case{MODE_2D_SOUND, 0.5f * 0.8f * 0.9f * 0.5f},
+                   Case{MODE_3D_SOUND, 0.5f * 0.8f * 0.9f * 0.5f * 0.7f},
                    Case{MODE_3D_SOUND | MODE_ROLLOFF_LINEAR, 0.5f * 0.8f * 0.9f * 0.5f * 0.7f * 0.25f}}) {
         SCOPED_TRACE(c.mode);
         VoiceParent parent;
@@ -683,8 +701,12 @@ TEST_F(SmxOutputOpenAlVoices, VolumeGainOnEverySource) {
         play(0, sample(2), c.mode);
         fake.journal.clear();
         ASSERT_EQ(v.setVolume(0.5f), RESULT_OK);
-        EXPECT_EQ(fake.count("sourcef " + std::to_string(v.sources[0]->source) + " 4106 " + std::to_string(c.gain)), 1);
-        EXPECT_EQ(fake.count("sourcef " + std::to_string(v.sources[1]->source) + " 4106 " + std::to_string(c.gain)), 1);
+        EXPECT_EQ(
+            fake.count("sourcef " + std::to_string(v.sources[0]->source) + " 4106 " + std::to_string(c.gain)),
+            1);
+        EXPECT_EQ(
+            fake.count("sourcef " + std::to_string(v.sources[1]->source) + " 4106 " + std::to_string(c.gain)),
+            1);
         ASSERT_EQ(v.stop(false, true, true), RESULT_OK);
         v.parent = nullptr;
     }
@@ -700,9 +722,10 @@ TEST_F(SmxOutputOpenAlVoices, PositionInTheSoundsUnits) {
         Result result;
         unsigned samples;
     };
-    for (Case c : {Case{50, UNIT_MILLISECONDS, RESULT_OK, 2205}, Case{100, UNIT_SAMPLES, RESULT_OK, 100},
-                   Case{400, UNIT_PCM_BYTES, RESULT_OK, 100}, Case{4409, UNIT_SAMPLES, RESULT_OK, 4409},
-                   Case{4410, UNIT_SAMPLES, RESULT_BAD_ARGUMENT, 4409}, Case{1, 3, RESULT_BAD_FORMAT, 4409}}) {
+    for (Case c :
+         {Case{50, UNIT_MILLISECONDS, RESULT_OK, 2205}, Case{100, UNIT_SAMPLES, RESULT_OK, 100},
+          Case{400, UNIT_PCM_BYTES, RESULT_OK, 100}, Case{4409, UNIT_SAMPLES, RESULT_OK, 4409},
+          Case{4410, UNIT_SAMPLES, RESULT_BAD_ARGUMENT, 4409}, Case{1, 3, RESULT_BAD_FORMAT, 4409}}) {
         SCOPED_TRACE(c.position);
         EXPECT_EQ(v.setPosition(c.position, c.unit), c.result);
         unsigned got = 0;

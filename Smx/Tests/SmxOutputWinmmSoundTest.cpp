@@ -11,9 +11,9 @@
 
 #include "Platform/Kernel/PlatThread.h"
 #include "Smx/SmxApi.h"
+#include "Smx/win32/src/SmxOsLocal.h"
 #include "SmxTestHost.h"
 #include "SmxToneCheck.h"
-#include "Smx/win32/src/SmxOsLocal.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -63,7 +63,8 @@ TEST(SmxOutputWinmmSound, ARecordingTakesWhatTheDeviceCaptures) {
     {
         std::vector<int16_t> pattern;
         for (unsigned i = 0; i < frames; ++i) pattern.push_back(int16_t(i % 30000 + 1));
-        std::ofstream(in, std::ios::binary).write((const char*)pattern.data(), std::streamsize(pattern.size() * 2));
+        std::ofstream(in, std::ios::binary)
+            .write((const char*)pattern.data(), std::streamsize(pattern.size() * 2));
     }
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILEIN", in.c_str(), 1);
@@ -110,8 +111,8 @@ TEST(SmxOutputWinmmSound, TheHostsSoundPlaysOnEitherSwitchedOutput) {
         bool floatFile; // the built-in ASIO driver and the DirectSound stand-in play float frames
         int fileRate;   // the DirectSound stand-in mixes its buffers at 44.1 kHz
     };
-    for (const Case& c : {Case{OUTPUT_WINMM, false, 48000}, Case{OUTPUT_ASIO, true, 48000},
-                          Case{OUTPUT_AUTO, true, 44100}}) {
+    for (const Case& c :
+         {Case{OUTPUT_WINMM, false, 48000}, Case{OUTPUT_ASIO, true, 48000}, Case{OUTPUT_AUTO, true, 44100}}) {
         SCOPED_TRACE(c.type);
         osSetWindowsVersion(c.type == OUTPUT_AUTO ? 5 : 6, 1);
         const std::string path = testing::TempDir() + "smx-host-disk-" + std::to_string(c.type) + ".raw";

@@ -118,8 +118,8 @@ TEST_F(SmxOutputWinmm, DriverNamesAndCapabilities) {
         int driver;
         unsigned caps;
     };
-    for (const Case& c : {Case{0, DRIVERCAP_MULTICHANNEL | DRIVERCAP_PCM8 | DRIVERCAP_PCM16 | DRIVERCAP_PCM24 |
-                                      DRIVERCAP_PCM32 | DRIVERCAP_PCMFLOAT},
+    for (const Case& c : {Case{0, DRIVERCAP_MULTICHANNEL | DRIVERCAP_PCM8 | DRIVERCAP_PCM16 |
+                                      DRIVERCAP_PCM24 | DRIVERCAP_PCM32 | DRIVERCAP_PCMFLOAT},
                           Case{1, DRIVERCAP_PCM8 | DRIVERCAP_PCM16}}) {
         unsigned caps = 0;
         ASSERT_EQ(d().getDriverCaps(&output->state, c.driver, &caps), RESULT_OK);
@@ -136,12 +136,12 @@ TEST_F(SmxOutputWinmm, OpenFailures) {
         int driver;
         Result result;
     };
-    for (const Case& c : {Case{"refused format", false, true, "", 0, RESULT_BAD_FORMAT},
-                          Case{"in use", true, false, "", 0, RESULT_DEVICE_IN_USE},
-                          Case{"no such device", false, false, "", 5, RESULT_DEVICE_UNAVAILABLE},
-                          Case{"driver fault", false, false, "waveOutOpen", 0, RESULT_DEVICE_UNAVAILABLE},
-                          Case{"header refused", false, false, "waveOutPrepareHeader", 0,
-                               RESULT_DEVICE_OPEN_FAILED}}) {
+    for (const Case& c :
+         {Case{"refused format", false, true, "", 0, RESULT_BAD_FORMAT},
+          Case{"in use", true, false, "", 0, RESULT_DEVICE_IN_USE},
+          Case{"no such device", false, false, "", 5, RESULT_DEVICE_UNAVAILABLE},
+          Case{"driver fault", false, false, "waveOutOpen", 0, RESULT_DEVICE_UNAVAILABLE},
+          Case{"header refused", false, false, "waveOutPrepareHeader", 0, RESULT_DEVICE_OPEN_FAILED}}) {
         SCOPED_TRACE(c.what);
         machine.outputs[0].inUse = c.inUse;
         machine.outputs[0].accepts = [&c](const PlatWaveFormatEx&) { return !c.refuses; };
@@ -251,9 +251,10 @@ TEST_F(SmxOutputWinmmRecord, TheRecordRingsLocks) {
         Result result;
         unsigned l1, l2;
     };
-    for (const Case& c : {Case{0, 440, RESULT_OK, 440, 0}, Case{43560, 880, RESULT_OK, 440, 440},
-                          Case{440, 1000000, RESULT_OK, 43560, 440}, Case{44000, 4, RESULT_BAD_ARGUMENT, 0, 0},
-                          Case{90000, 4, RESULT_BAD_ARGUMENT, 0, 0}}) {
+    for (const Case& c :
+         {Case{0, 440, RESULT_OK, 440, 0}, Case{43560, 880, RESULT_OK, 440, 440},
+          Case{440, 1000000, RESULT_OK, 43560, 440}, Case{44000, 4, RESULT_BAD_ARGUMENT, 0, 0},
+          Case{90000, 4, RESULT_BAD_ARGUMENT, 0, 0}}) {
         void *p1 = this, *p2 = this;
         unsigned l1 = 9, l2 = 9;
         EXPECT_EQ(d().lockRecordBuffer(&output->state, c.offset, c.length, &p1, &p2, &l1, &l2), c.result)

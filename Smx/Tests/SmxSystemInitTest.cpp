@@ -23,7 +23,8 @@ using namespace Smx;
 
 namespace {
 
-constexpr int TEST_OUTPUT_TYPE = 1; // a type no built-in output registers, so the test output is the one selected
+constexpr int TEST_OUTPUT_TYPE =
+    1; // a type no built-in output registers, so the test output is the one selected
 
 // What the test output was asked, and what it answers.
 struct Recording {

@@ -17,7 +17,8 @@ namespace SmxTest {
 
 using namespace Smx;
 
-constexpr int TEST_OUTPUT_TYPE = 1; // a type no built-in output registers, so the test output is the one selected
+constexpr int TEST_OUTPUT_TYPE =
+    1; // a type no built-in output registers, so the test output is the one selected
 
 inline Result QuietInit(OutputState*, int, unsigned, int*, int, int*, int, int, void*) {
     return RESULT_OK;

@@ -52,9 +52,9 @@ struct VoiceParent {
     int speakerMode = 0; // 0 pan, 1 speaker mix, 2 level matrix
     float speakerMix[8] = {};
     float position[3] = {};
-    float velocity[3] = {}; // units a second
-    float distance = 0.0f;  // from the nearest listener
-    float spreadAngle = 0.0f;      // degrees
+    float velocity[3] = {};   // units a second
+    float distance = 0.0f;    // from the nearest listener
+    float spreadAngle = 0.0f; // degrees
     // The channel's 3D shape, which device voices hand to the device.
     float minDistance = 1.0f;
     float maxDistance = 1000000000.0f;

@@ -43,7 +43,8 @@ bool ClsidFromString(const char* text, PlatAsioClsid* clsid) {
         text[19] != '-' || text[24] != '-')
         return false;
     uint32_t a = 0, b = 0, c = 0;
-    if (!HexField(text + 1, 8, &a) || !HexField(text + 10, 4, &b) || !HexField(text + 15, 4, &c)) return false;
+    if (!HexField(text + 1, 8, &a) || !HexField(text + 10, 4, &b) || !HexField(text + 15, 4, &c))
+        return false;
     PlatAsioClsid g = {a, uint16_t(b), uint16_t(c), {}};
     static const int at[8] = {20, 22, 25, 27, 29, 31, 33, 35};
     for (int i = 0; i < 8; ++i) {
@@ -70,7 +71,8 @@ bool DriverFileExists(const char* clsidText) {
         PlatAsioKey* entry = PlatAsioRegOpenSub(classes, name);
         PlatAsioKey* server = entry ? PlatAsioRegOpenSub(entry, "InprocServer32") : nullptr;
         char path[512] = {};
-        found = server && PlatAsioRegQueryString(server, nullptr, path, sizeof(path)) && PlatAsioFileExists(path);
+        found =
+            server && PlatAsioRegQueryString(server, nullptr, path, sizeof(path)) && PlatAsioFileExists(path);
         PlatAsioRegClose(server);
         PlatAsioRegClose(entry);
         break;
@@ -210,8 +212,8 @@ bool IsSilenceType(int type) {
 
 // The library's format of a type's integer and float32 forms, else SAMPLEFORMAT_NONE.
 int FormatOf(int type) {
-    static const int formats[5] = {SAMPLEFORMAT_INT16, SAMPLEFORMAT_INT24, SAMPLEFORMAT_INT32, SAMPLEFORMAT_FLOAT32,
-                                   SAMPLEFORMAT_NONE};
+    static const int formats[5] = {SAMPLEFORMAT_INT16, SAMPLEFORMAT_INT24, SAMPLEFORMAT_INT32,
+                                   SAMPLEFORMAT_FLOAT32, SAMPLEFORMAT_NONE};
     const int base = type >= 16 ? type - 16 : type;
     return base >= 0 && base <= 4 ? formats[base] : SAMPLEFORMAT_NONE;
 }
@@ -296,7 +298,8 @@ void BufferStep(Output* output, long half) {
         for (long i = 0; i < inputs; ++i) {
             const PlatAsioBufferInfo& b = a.bufferInfos[i];
             if (b.channelNum >= a.recordChannels) continue;
-            float* at = a.recordBuffer + size_t(a.recordPosition) * unsigned(a.recordChannels) + unsigned(b.channelNum);
+            float* at = a.recordBuffer + size_t(a.recordPosition) * unsigned(a.recordChannels) +
+                        unsigned(b.channelNum);
             asioReadChannel(at, a.recordChannels, b.buffers[half], a.channelInfos[i].type, frames);
         }
         a.recordPosition += frames;
@@ -312,8 +315,8 @@ void BufferStep(Output* output, long half) {
         const PlatAsioBufferInfo& b = a.bufferInfos[inputs + o];
         if (b.channelNum >= channels) continue;
         // The system keeps no output-channel map: device output n takes mix channel n.
-        asioWriteChannel(b.buffers[half], a.channelInfos[inputs + o].type, a.mixBuffer + b.channelNum, channels,
-                         frames);
+        asioWriteChannel(b.buffers[half], a.channelInfos[inputs + o].type, a.mixBuffer + b.channelNum,
+                         channels, frames);
     }
     if (a.outputReadySupported && s_driver) s_driver->outputReady();
 }
@@ -525,8 +528,8 @@ Result LockRecordBuffer(OutputState* state, unsigned offset, unsigned length, vo
         *length1 = *length2 = 0;
         return RESULT_BAD_ARGUMENT;
     }
-    lockRing((uint8_t*)a.recordBuffer, bytes, offset, length < bytes ? length : bytes, region1, region2, length1,
-             length2);
+    lockRing((uint8_t*)a.recordBuffer, bytes, offset, length < bytes ? length : bytes, region1, region2,
+             length1, length2);
     return RESULT_OK;
 }
 

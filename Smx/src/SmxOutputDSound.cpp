@@ -21,14 +21,19 @@ namespace {
 constexpr unsigned INIT_DSOUND_3D_PLAIN = 0x200;
 constexpr unsigned INIT_DSOUND_3D_HRTF_FULL = 0x400;
 constexpr unsigned INIT_DSOUND_3D_HRTF_LIGHT = 0x800;
-constexpr unsigned INIT_DSOUND_3D_ANY = INIT_DSOUND_3D_PLAIN | INIT_DSOUND_3D_HRTF_FULL | INIT_DSOUND_3D_HRTF_LIGHT;
+constexpr unsigned INIT_DSOUND_3D_ANY =
+    INIT_DSOUND_3D_PLAIN | INIT_DSOUND_3D_HRTF_FULL | INIT_DSOUND_3D_HRTF_LIGHT;
 constexpr uint32_t DSSCL_PRIORITY = 2;
 
-const PlatGuid ALGORITHM_PLAIN = {0xC241333F, 0x1C1B, 0x11D2, {0x94, 0xF5, 0x00, 0xC0, 0x4F, 0xC2, 0x8A, 0xCA}};
-const PlatGuid ALGORITHM_HRTF_FULL = {0xC2413342, 0x1C1B, 0x11D2, {0x94, 0xF5, 0x00, 0xC0, 0x4F, 0xC2, 0x8A, 0xCA}};
-const PlatGuid ALGORITHM_HRTF_LIGHT = {0xC2413340, 0x1C1B, 0x11D2, {0x94, 0xF5, 0x00, 0xC0, 0x4F, 0xC2, 0x8A, 0xCA}};
+const PlatGuid ALGORITHM_PLAIN = {
+    0xC241333F, 0x1C1B, 0x11D2, {0x94, 0xF5, 0x00, 0xC0, 0x4F, 0xC2, 0x8A, 0xCA}};
+const PlatGuid ALGORITHM_HRTF_FULL = {
+    0xC2413342, 0x1C1B, 0x11D2, {0x94, 0xF5, 0x00, 0xC0, 0x4F, 0xC2, 0x8A, 0xCA}};
+const PlatGuid ALGORITHM_HRTF_LIGHT = {
+    0xC2413340, 0x1C1B, 0x11D2, {0x94, 0xF5, 0x00, 0xC0, 0x4F, 0xC2, 0x8A, 0xCA}};
 const PlatGuid SUBFORMAT_PCM = {0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-const PlatGuid SUBFORMAT_FLOAT = {0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+const PlatGuid SUBFORMAT_FLOAT = {
+    0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 
 static_assert(sizeof(PlatGuid) == sizeof(Guid));
 
@@ -39,13 +44,15 @@ OutputDSound& Of(OutputState* state) {
 void Load(Output* output, OutputDSound& o) {
     if (o.loaded) return;
     o.loaded = true;
-    if (!o.dsoundModule && osLibraryLoad("dsound.dll", &o.dsoundModule) != RESULT_OK) o.dsoundModule = nullptr;
+    if (!o.dsoundModule && osLibraryLoad("dsound.dll", &o.dsoundModule) != RESULT_OK)
+        o.dsoundModule = nullptr;
     if ((o.initFlags & INIT_DSOUND_3D_ANY) && !o.dsound3dModule &&
         osLibraryLoad("dsound3d.dll", &o.dsound3dModule) != RESULT_OK)
         o.dsound3dModule = nullptr;
     auto entry = [&](const char* name) -> void* {
         void* address = nullptr;
-        return o.dsoundModule && osLibraryGetProc(o.dsoundModule, name, &address) == RESULT_OK ? address : nullptr;
+        return o.dsoundModule && osLibraryGetProc(o.dsoundModule, name, &address) == RESULT_OK ? address
+                                                                                               : nullptr;
     };
     o.createFunction = reinterpret_cast<FPlatDirectSoundCreate>(entry("DirectSoundCreate8"));
     o.dsoundVersion = 8;
@@ -64,10 +71,13 @@ void Load(Output* output, OutputDSound& o) {
             o.dsoundVersion = 9;
         }
     }
-    o.captureCreateFunction = reinterpret_cast<FPlatDirectSoundCaptureCreate>(entry("DirectSoundCaptureCreate8"));
+    o.captureCreateFunction =
+        reinterpret_cast<FPlatDirectSoundCaptureCreate>(entry("DirectSoundCaptureCreate8"));
     if (!o.captureCreateFunction)
-        o.captureCreateFunction = reinterpret_cast<FPlatDirectSoundCaptureCreate>(entry("DirectSoundCaptureCreate"));
-    o.captureEnumerateFunction = reinterpret_cast<FPlatDirectSoundEnumerate>(entry("DirectSoundCaptureEnumerateA"));
+        o.captureCreateFunction =
+            reinterpret_cast<FPlatDirectSoundCaptureCreate>(entry("DirectSoundCaptureCreate"));
+    o.captureEnumerateFunction =
+        reinterpret_cast<FPlatDirectSoundEnumerate>(entry("DirectSoundCaptureEnumerateA"));
     (void)output;
 }
 
@@ -140,14 +150,21 @@ int Hardware3D(const PlatDsCaps& caps) {
 int SpeakerModeOf(uint32_t config, int unchanged) {
     switch (config & 0xFFFF) {
     case 1:
-    case 4: return SPEAKERS_2;
-    case 2: return SPEAKERS_1;
-    case 3: return SPEAKERS_4;
-    case 5: return SPEAKERS_5;
-    case 6: return SPEAKERS_6;
+    case 4:
+        return SPEAKERS_2;
+    case 2:
+        return SPEAKERS_1;
+    case 3:
+        return SPEAKERS_4;
+    case 5:
+        return SPEAKERS_5;
+    case 6:
+        return SPEAKERS_6;
     case 7:
-    case 8: return SPEAKERS_8;
-    default: return unchanged;
+    case 8:
+        return SPEAKERS_8;
+    default:
+        return unchanged;
     }
 }
 
@@ -219,7 +236,8 @@ Result GetDriverCapsFull(OutputState* state, int index, unsigned* caps, int* min
     dc.size = 96;
     if (o.directSound->GetCaps(&dc) != PLAT_DS_OK) return CloseWith(state, RESULT_DEVICE_UNAVAILABLE);
     int min = int(dc.minSecondaryRate), max = int(dc.maxSecondaryRate);
-    const int n2D = dc.freeHwMixingStreamingBuffers ? int(dc.freeHwMixingStreamingBuffers) : DSOUND_SOFTWARE_VOICES;
+    const int n2D =
+        dc.freeHwMixingStreamingBuffers ? int(dc.freeHwMixingStreamingBuffers) : DSOUND_SOFTWARE_VOICES;
     const int n3D = Hardware3D(dc);
     unsigned c = (dc.flags & PLAT_DSCAPS_EMULDRIVER) ? DRIVERCAP_EMULATED : 0;
     if (n3D > 0)
@@ -288,7 +306,8 @@ Result InitEx(OutputState* state, int driver, unsigned initFlags, int* rate, int
               int blockCount, int, int, void* extraDriverData) {
     Output* output = state->output;
     OutputDSound& o = Of(state);
-    if (!rate || *rate <= 0 || blockLength <= 0 || blockCount <= 0 || !output->system) return RESULT_BAD_ARGUMENT;
+    if (!rate || *rate <= 0 || blockLength <= 0 || blockCount <= 0 || !output->system)
+        return RESULT_BAD_ARGUMENT;
     o.commitPending = false;
     o.eaxLevel = DSOUND_EAX_NONE;
     o.eaxSupportBits = 0;
@@ -359,9 +378,9 @@ Result Start(OutputState* state) {
     wave.channels = channels;
     wave.frequency = rate;
     wave.lengthPcm = unsigned(o.blockLength) * unsigned(o.blockCount);
-    Result result = dsoundCreateSample(output, MODE_LOOP_FORWARD | MODE_2D_SOUND | MODE_DEVICE_VOICES |
-                                                   MODE_SINGLE_INSTANCE,
-                                       &wave, &o.mixSample);
+    Result result = dsoundCreateSample(
+        output, MODE_LOOP_FORWARD | MODE_2D_SOUND | MODE_DEVICE_VOICES | MODE_SINGLE_INSTANCE, &wave,
+        &o.mixSample);
     if (result != RESULT_OK) return result;
     o.mixSample->defaultFrequency = float(rate);
     o.mixSample->format = format;
@@ -370,8 +389,8 @@ Result Start(OutputState* state) {
     o.mixSample->mode = MODE_LOOP_FORWARD | MODE_2D_SOUND | MODE_DEVICE_VOICES | MODE_SINGLE_INSTANCE;
     if ((result = static_cast<OutputPolled*>(output)->startMixer()) != RESULT_OK) return result;
     CPlatDsBuffer* b = o.mixSample->buffer;
-    if (b->SetVolume(0) != PLAT_DS_OK || b->SetFrequency(uint32_t(rate)) != PLAT_DS_OK || b->SetPan(0) != PLAT_DS_OK ||
-        b->Play(0, 0, PLAT_DSBPLAY_LOOPING) != PLAT_DS_OK) {
+    if (b->SetVolume(0) != PLAT_DS_OK || b->SetFrequency(uint32_t(rate)) != PLAT_DS_OK ||
+        b->SetPan(0) != PLAT_DS_OK || b->Play(0, 0, PLAT_DSBPLAY_LOOPING) != PLAT_DS_OK) {
         logError("DirectSound output: the mixing buffer did not start");
         return RESULT_DEVICE_CALL_FAILED;
     }
@@ -398,7 +417,8 @@ Result GetPlayPosition(OutputState* state, unsigned* samples) {
     OutputDSound& o = Of(state);
     if (!o.mixSample || !samples) return RESULT_BAD_ARGUMENT;
     uint32_t play = 0, write = 0;
-    if (o.mixSample->buffer->GetCurrentPosition(&play, &write) != PLAT_DS_OK) return RESULT_DEVICE_CALL_FAILED;
+    if (o.mixSample->buffer->GetCurrentPosition(&play, &write) != PLAT_DS_OK)
+        return RESULT_DEVICE_CALL_FAILED;
     return bytesToSamples(state->output->extraBlocks ? write : play, samples, o.mixSample->channels,
                           o.mixSample->format);
 }
@@ -427,13 +447,22 @@ Result Update(OutputState* state) {
     if (!o.listener3D || !output->channelPool3D || !system) return RESULT_OK;
     Listener fallback;
     const Listener& l = system->listenerCount == 1 ? system->listeners[0] : fallback;
-    const float doppler = system->dopplerScale, distance = system->distanceFactor, rolloff = system->rolloffScale;
-    const bool changed = doppler != o.lastDoppler || distance != o.lastDistanceFactor || rolloff != o.lastRolloff;
+    const float doppler = system->dopplerScale, distance = system->distanceFactor,
+                rolloff = system->rolloffScale;
+    const bool changed =
+        doppler != o.lastDoppler || distance != o.lastDistanceFactor || rolloff != o.lastRolloff;
     if (changed || system->listeners[0].moved || system->listeners[0].turned) {
         const bool flip = system->initFlags & INIT_FLIP_Z;
-        PlatDs3DListener p = {64,         Vector(l.position, flip), Vector(l.velocity, flip),
-                              Vector(l.forward, flip), Vector(l.up, flip), 1.0f / distance, rolloff, doppler};
-        if (o.listener3D->SetAllParameters(p, PLAT_DS3D_DEFERRED) != PLAT_DS_OK) return RESULT_DEVICE_CALL_FAILED;
+        PlatDs3DListener p = {64,
+                              Vector(l.position, flip),
+                              Vector(l.velocity, flip),
+                              Vector(l.forward, flip),
+                              Vector(l.up, flip),
+                              1.0f / distance,
+                              rolloff,
+                              doppler};
+        if (o.listener3D->SetAllParameters(p, PLAT_DS3D_DEFERRED) != PLAT_DS_OK)
+            return RESULT_DEVICE_CALL_FAILED;
         o.lastDoppler = doppler;
         o.lastDistanceFactor = distance;
         o.lastRolloff = rolloff;
@@ -459,7 +488,8 @@ Result Update(OutputState* state) {
 Result CreateSample(OutputState* state, unsigned mode, const void* format, SoundI** sample) {
     if (!sample) return RESULT_BAD_ARGUMENT;
     SampleDSound* made = static_cast<SampleDSound*>(*sample);
-    const Result result = dsoundCreateSample(state->output, mode, static_cast<const WaveFormat*>(format), &made);
+    const Result result =
+        dsoundCreateSample(state->output, mode, static_cast<const WaveFormat*>(format), &made);
     if (result == RESULT_OK) *sample = made;
     return result;
 }
@@ -477,9 +507,11 @@ int SampleMaxChannels(OutputState*, unsigned mode, int) {
 }
 
 // The wave format of a sample's buffer; RESULT_BAD_FORMAT for what DirectSound cannot hold.
-Result BufferFormat(const OutputDSound& o, unsigned mode, const WaveFormat& wave, int bits, PlatDsWaveFormat* f) {
+Result BufferFormat(const OutputDSound& o, unsigned mode, const WaveFormat& wave, int bits,
+                    PlatDsWaveFormat* f) {
     const bool is3D = mode & MODE_3D_SOUND;
-    const bool plain = wave.channels <= 2 && (wave.format == SAMPLEFORMAT_INT8 || wave.format == SAMPLEFORMAT_INT16);
+    const bool plain =
+        wave.channels <= 2 && (wave.format == SAMPLEFORMAT_INT8 || wave.format == SAMPLEFORMAT_INT16);
     if (is3D && !plain) return RESULT_BAD_FORMAT;
     *f = {};
     f->formatTag = o.dsoundVersion == 9 && !is3D && !plain ? 0xFFFE : 1;
@@ -493,14 +525,16 @@ Result BufferFormat(const OutputDSound& o, unsigned mode, const WaveFormat& wave
         f->extraSize = 22;
         f->validBits = uint16_t(bits);
         f->channelMask = wave.channelMask & 0xFFFFF;
-        if (!f->channelMask && o.speakerMode >= 1 && o.speakerMode <= 6) f->channelMask = masks[o.speakerMode];
+        if (!f->channelMask && o.speakerMode >= 1 && o.speakerMode <= 6)
+            f->channelMask = masks[o.speakerMode];
         f->subFormat = wave.format == SAMPLEFORMAT_FLOAT32 ? SUBFORMAT_FLOAT : SUBFORMAT_PCM;
     }
     return RESULT_OK;
 }
 
 // The buffer's flags and the sample's location.
-uint32_t BufferFlags(const OutputDSound& o, unsigned mode, const WaveFormat& wave, bool* software, PlatGuid* algorithm) {
+uint32_t BufferFlags(const OutputDSound& o, unsigned mode, const WaveFormat& wave, bool* software,
+                     PlatGuid* algorithm) {
     const bool single = mode & MODE_SINGLE_INSTANCE;
     uint32_t flags = PLAT_DSBCAPS_GETCURRENTPOSITION2 | PLAT_DSBCAPS_CTRLVOLUME | PLAT_DSBCAPS_CTRLFREQUENCY;
     if (o.usedDesktopWindow) flags |= PLAT_DSBCAPS_GLOBALFOCUS;
@@ -553,7 +587,8 @@ Result dsoundCreateSample(Output* output, unsigned mode, const WaveFormat* wave,
         if (bits == 0 && wave->format != SAMPLEFORMAT_NONE) return RESULT_BAD_FORMAT;
         if (o.dsoundVersion < 9 && (bits > 16 || wave->channels > 2)) return RESULT_BAD_FORMAT;
         // Why: a format with no sample size or channel makes a buffer of no frames.
-        if (bits == 0 || wave->channels <= 0 || wave->channels > 8 || wave->lengthPcm == 0) return RESULT_BAD_FORMAT;
+        if (bits == 0 || wave->channels <= 0 || wave->channels > 8 || wave->lengthPcm == 0)
+            return RESULT_BAD_FORMAT;
     }
     const bool made = *sample == nullptr;
     SampleDSound* s = made ? memNew<SampleDSound>(__FILE__, __LINE__, 0) : *sample;

@@ -2,8 +2,8 @@
 // and the sample whose data lives in one DirectSound buffer.
 #pragma once
 
-#include "Smx/src/SmxOutputDSound.h"
 #include "Smx/src/SmxCodec.h"
+#include "Smx/src/SmxOutputDSound.h"
 #include "Smx/src/SmxSample.h"
 
 #include "Platform/Audio/PlatDsound.h"

@@ -49,7 +49,8 @@ Result ChannelDSound::init(int newIndex, SystemI* newSystem, void* newOutput, DS
 unsigned ChannelDSound::playFlags() const {
     const unsigned mode = sound ? sound->mode : 0;
     unsigned flags = dsoundPlayLocation(mode, software);
-    if ((this->mode & (MODE_LOOP_FORWARD | MODE_LOOP_PINGPONG)) && loopsLeft != 0) flags |= PLAT_DSBPLAY_LOOPING;
+    if ((this->mode & (MODE_LOOP_FORWARD | MODE_LOOP_PINGPONG)) && loopsLeft != 0)
+        flags |= PLAT_DSBPLAY_LOOPING;
     return flags;
 }
 
@@ -84,7 +85,8 @@ Result ChannelDSound::allocForSound() {
         buffer3D = s->buffer3D;
     else {
         void* view = nullptr;
-        if (buffer->QueryInterface(PLAT_IID_DS3DBUFFER, &view) != PLAT_DS_OK) return RESULT_DEVICE_CALL_FAILED;
+        if (buffer->QueryInterface(PLAT_IID_DS3DBUFFER, &view) != PLAT_DS_OK)
+            return RESULT_DEVICE_CALL_FAILED;
         buffer3D = static_cast<CPlatDs3DBuffer*>(view);
     }
     if (!buffer3D || !parent) return RESULT_OK;
@@ -168,7 +170,8 @@ Result ChannelDSound::setFrequency(float hz) {
     if (!ds) return RESULT_BAD_ARGUMENT;
     if (!buffer) return RESULT_OK;
     const float pitch = parent ? parent->groupPitch : 1.0f;
-    return buffer->SetFrequency(uint32_t(int(hz * pitch))) == PLAT_DS_OK ? RESULT_OK : RESULT_DEVICE_CALL_FAILED;
+    return buffer->SetFrequency(uint32_t(int(hz * pitch))) == PLAT_DS_OK ? RESULT_OK
+                                                                         : RESULT_DEVICE_CALL_FAILED;
 }
 
 Result ChannelDSound::setPan(float pan, float) {
@@ -224,7 +227,8 @@ Result ChannelDSound::set3DAttributes() {
         const float level = parent->dopplerLevel;
         for (int i = 0; i < 3; ++i) {
             pos[i] = parent->position[i];
-            vel[i] = level == 1.0f ? parent->velocity[i] : (1.0f - level) * l.velocity[i] + level * parent->velocity[i];
+            vel[i] = level == 1.0f ? parent->velocity[i]
+                                   : (1.0f - level) * l.velocity[i] + level * parent->velocity[i];
         }
         if (flip) {
             pos[2] = -pos[2];
@@ -329,7 +333,8 @@ Result SampleDSound::unlockBuffer(void* region1, void* region2, unsigned length1
         for (unsigned i = 0; region1 && i < length1; ++i) static_cast<uint8_t*>(region1)[i] -= 128;
         for (unsigned i = 0; region2 && i < length2; ++i) static_cast<uint8_t*>(region2)[i] -= 128;
     }
-    return buffer->Unlock(region1, length1, region2, length2) == PLAT_DS_OK ? RESULT_OK : RESULT_DEVICE_CALL_FAILED;
+    return buffer->Unlock(region1, length1, region2, length2) == PLAT_DS_OK ? RESULT_OK
+                                                                            : RESULT_DEVICE_CALL_FAILED;
 }
 
 } // namespace Smx

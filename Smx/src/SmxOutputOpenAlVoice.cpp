@@ -279,7 +279,8 @@ Result ChannelOpenAL::set3DAttributes() {
     }
     float origin[3];
     std::memcpy(origin, listener.position, sizeof(origin));
-    if (!(system->initFlags & INIT_FLIP_Z)) place[2] = -place[2], velocity[2] = -velocity[2], origin[2] = -origin[2];
+    if (!(system->initFlags & INIT_FLIP_Z))
+        place[2] = -place[2], velocity[2] = -velocity[2], origin[2] = -origin[2];
     float reference = sound ? sound->minDistance : 1.0f, furthest = sound ? sound->maxDistance : 10000.0f;
     if (mode & (MODE_ROLLOFF_LINEAR | MODE_ROLLOFF_TABLE)) {
         // The library must not attenuate again: one unit from the listener towards the place.

@@ -56,7 +56,8 @@ Result WaveFormat(int channels, int format, int rate, bool extensible, PlatWaveF
     f.bitsPerSample = uint16_t(bits);
     f.blockAlign = uint16_t(bits * channels / 8);
     f.avgBytesPerSec = f.blockAlign * f.samplesPerSec;
-    f.formatTag = !extensible && bits <= 16 && channels <= 2 ? PLAT_WAVE_FORMAT_PCM : PLAT_WAVE_FORMAT_EXTENSIBLE;
+    f.formatTag =
+        !extensible && bits <= 16 && channels <= 2 ? PLAT_WAVE_FORMAT_PCM : PLAT_WAVE_FORMAT_EXTENSIBLE;
     if (f.formatTag == PLAT_WAVE_FORMAT_EXTENSIBLE) {
         f.extraSize = 22;
         f.validBits = uint16_t(bits);
@@ -142,12 +143,14 @@ Result Init(OutputState* state, int driver, unsigned, int* rate, int outputChann
     }
     int blockLength = 0, blockCount = 0;
     system->getDSPBufferSize(&blockLength, &blockCount);
-    result = samplesToBytes(unsigned(blockLength) * unsigned(blockCount), &w.ringBytes, outputChannels, *format);
+    result =
+        samplesToBytes(unsigned(blockLength) * unsigned(blockCount), &w.ringBytes, outputChannels, *format);
     if (result == RESULT_OK && w.ringBytes == 0) result = RESULT_BAD_ARGUMENT;
     if (result == RESULT_OK && !(w.ring = (uint8_t*)SMX_CALLOC(w.ringBytes))) result = RESULT_OUT_OF_MEMORY;
     if (result == RESULT_OK) {
         w.headerCount = 1;
-        w.playHeader = {w.ring, w.ringBytes, 0, 0, PLAT_WHDR_BEGINLOOP | PLAT_WHDR_ENDLOOP, PLAT_WAVE_LOOP_FOREVER};
+        w.playHeader = {
+            w.ring, w.ringBytes, 0, 0, PLAT_WHDR_BEGINLOOP | PLAT_WHDR_ENDLOOP, PLAT_WAVE_LOOP_FOREVER};
         if (PlatWaveOutPrepareHeader(w.waveOut, &w.playHeader) != PLAT_MMSYSERR_NOERROR)
             result = RESULT_DEVICE_OPEN_FAILED;
         else
@@ -286,7 +289,8 @@ Result RecordStart(OutputState* state, int driver, SoundI* sound, bool) {
     w.recordLength = blockSamples * WINMM_RECORD_BLOCKS;
     w.recordThread = memNew<Thread>(__FILE__, __LINE__, 0);
     if (!w.recordThread) return RESULT_OUT_OF_MEMORY;
-    const PlatMmResult mm = PlatWaveInOpen(&w.waveIn, driver < 0 ? 0 : unsigned(driver), f, WaveInCallback, &w);
+    const PlatMmResult mm =
+        PlatWaveInOpen(&w.waveIn, driver < 0 ? 0 : unsigned(driver), f, WaveInCallback, &w);
     if (mm != PLAT_MMSYSERR_NOERROR) {
         logError("wave-in device %d refused to open (%u)", driver, unsigned(mm));
         ReleaseRecording(w);
@@ -310,7 +314,8 @@ Result RecordStart(OutputState* state, int driver, SoundI* sound, bool) {
     w.requeued = w.completed = 0;
     w.recording = true;
     result = w.recordThread->initThread("SMX Record thread", RecordStep, &w, 3, 16384, 0, true, 0);
-    if (result == RESULT_OK && PlatWaveInStart(w.waveIn) != PLAT_MMSYSERR_NOERROR) result = RESULT_RECORD_FAILED;
+    if (result == RESULT_OK && PlatWaveInStart(w.waveIn) != PLAT_MMSYSERR_NOERROR)
+        result = RESULT_RECORD_FAILED;
     if (result != RESULT_OK) ReleaseRecording(w);
     return result;
 }
@@ -338,8 +343,8 @@ Result LockRecordBuffer(OutputState* state, unsigned offset, unsigned length, vo
         *length1 = *length2 = 0;
         return RESULT_BAD_ARGUMENT;
     }
-    lockRing(w.recordRing, ringBytes, offset, length < ringBytes ? length : ringBytes, region1, region2, length1,
-             length2);
+    lockRing(w.recordRing, ringBytes, offset, length < ringBytes ? length : ringBytes, region1, region2,
+             length1, length2);
     return RESULT_OK;
 }
 

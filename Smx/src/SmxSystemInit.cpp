@@ -15,14 +15,14 @@
 #include "Smx/src/SmxFilter.h"
 #include "Smx/src/SmxLog.h"
 #include "Smx/src/SmxOpenThread.h"
+#include "Smx/src/SmxOutputAsio.h"
+#include "Smx/src/SmxOutputDSound.h"
 #include "Smx/src/SmxOutputNoSound.h"
 #include "Smx/src/SmxOutputOpenAl.h"
 #include "Smx/src/SmxOutputVoices.h"
-#include "Smx/src/SmxOutputAsio.h"
 #include "Smx/src/SmxOutputWasapi.h"
-#include "Smx/src/SmxOutputDSound.h"
-#include "Smx/src/SmxOutputWinmm.h"
 #include "Smx/src/SmxOutputWavWriter.h"
+#include "Smx/src/SmxOutputWinmm.h"
 #include "Smx/src/SmxPluginFactory.h"
 #include "Smx/src/SmxSfxReverb.h"
 #include "Smx/src/SmxSound.h"
@@ -99,8 +99,10 @@ Result SystemI::createPluginFactory() {
     if (!factory) return RESULT_OUT_OF_MEMORY;
     factory->setSystem(this);
     // The outputs and codecs built so far, in the order they are matched and probed.
-    const OutputDescriptor* outputs[] = {outputDSoundDescriptor(), outputWinmmDescriptor(), outputWasapiDescriptor(), outputAsioDescriptor(), outputOpenAlDescriptor(), outputWavWriterDescriptor(), outputNoSoundDescriptor(),
-                                         outputNoSoundOfflineDescriptor()};
+    const OutputDescriptor* outputs[] = {outputDSoundDescriptor(),  outputWinmmDescriptor(),
+                                         outputWasapiDescriptor(),  outputAsioDescriptor(),
+                                         outputOpenAlDescriptor(),  outputWavWriterDescriptor(),
+                                         outputNoSoundDescriptor(), outputNoSoundOfflineDescriptor()};
     const CodecDescription* codecs[] = {codecWavDescription(), codecRawDescription(), codecUserDescription()};
     // The effects built so far, in the order the registry lists them.
     const DSPDescriptor* effects[] = {
