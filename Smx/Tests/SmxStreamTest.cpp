@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct RampSetup {
     unsigned failAt = 0xFFFFFFFFu; // reads reaching this sample fail
     unsigned mode = MODE_LOOP_FORWARD;
     unsigned decoded = 0; // samples served by reads
+    std::vector<unsigned> subLengths; // when given: one sub-sound of each length
 };
 RampSetup s_ramp;
 int s_errors = 0;
@@ -33,9 +35,15 @@ void CountError(const char*) {
 }
 
 struct RampFields {
-    WaveFormat wave;
+    WaveFormat wave[4];
     unsigned position;
+    int subSound;
 };
+
+// Sample i of sub-sound k: each sub-sound tells itself apart from the others.
+int16_t SubValue(int k, unsigned i) {
+    return int16_t(k * 10000 + int(i % 10000) + 1);
+}
 
 int16_t RampValue(unsigned frame) {
     return int16_t(frame % 30000 + 1);
@@ -48,18 +56,23 @@ Result RampOpen(CodecState* state, unsigned, CreateSoundInfo*) {
         state->fileRead(state->file, tag, 4, &got) != RESULT_OK || got != 4 || memcmp(tag, "RAMP", 4) != 0)
         return RESULT_BAD_FORMAT;
     RampFields* f = codecFields<RampFields>(state);
-    f->wave = {};
-    std::strcpy(f->wave.name, "ramp");
-    f->wave.format = SAMPLEFORMAT_INT16;
-    f->wave.channels = s_ramp.channels;
-    f->wave.frequency = s_ramp.frequency;
-    f->wave.lengthPcm = s_ramp.length;
-    f->wave.lengthBytes = s_ramp.length * 2u * unsigned(s_ramp.channels);
-    f->wave.blockAlign = s_ramp.blockAlignBytes;
-    f->wave.mode = s_ramp.mode;
+    const size_t count = s_ramp.subLengths.empty() ? 1 : s_ramp.subLengths.size();
+    for (size_t k = 0; k < count && k < std::size(f->wave); ++k) {
+        WaveFormat& w = f->wave[k];
+        w = {};
+        std::snprintf(w.name, sizeof(w.name), "ramp %zu", k);
+        w.format = SAMPLEFORMAT_INT16;
+        w.channels = s_ramp.channels;
+        w.frequency = s_ramp.frequency;
+        w.lengthPcm = s_ramp.subLengths.empty() ? s_ramp.length : s_ramp.subLengths[k];
+        w.lengthBytes = w.lengthPcm * 2u * unsigned(s_ramp.channels);
+        w.blockAlign = s_ramp.blockAlignBytes;
+        w.mode = s_ramp.mode;
+    }
     f->position = 0;
-    state->waveFormat = &f->wave;
-    state->numSubsounds = 0;
+    f->subSound = 0;
+    state->waveFormat = f->wave;
+    state->numSubsounds = int(s_ramp.subLengths.size());
     return RESULT_OK;
 }
 
@@ -68,19 +81,23 @@ Result RampRead(CodecState* state, void* buffer, unsigned bytes, unsigned* read)
     const unsigned frameBytes = 2u * unsigned(s_ramp.channels);
     unsigned frames = bytes / frameBytes;
     if (f->position + frames > s_ramp.failAt) return RESULT_FILE_FAILED;
-    const unsigned left = s_ramp.length - f->position;
+    const bool subs = !s_ramp.subLengths.empty();
+    const unsigned length = f->wave[subs ? f->subSound : 0].lengthPcm;
+    const unsigned left = f->position < length ? length - f->position : 0;
     if (frames > left) frames = left;
     int16_t* out = static_cast<int16_t*>(buffer);
     for (unsigned i = 0; i < frames; ++i)
         for (int c = 0; c < s_ramp.channels; ++c)
-            out[i * unsigned(s_ramp.channels) + unsigned(c)] = RampValue(f->position + i);
+            out[i * unsigned(s_ramp.channels) + unsigned(c)] =
+                subs ? SubValue(f->subSound, f->position + i) : RampValue(f->position + i);
     f->position += frames;
     s_ramp.decoded += frames;
     *read = frames * frameBytes;
     return frames * frameBytes < bytes ? RESULT_END_OF_DATA : RESULT_OK;
 }
 
-Result RampSetPosition(CodecState* state, int, unsigned position, unsigned) {
+Result RampSetPosition(CodecState* state, int subSound, unsigned position, unsigned) {
+    if (subSound >= 0 && !s_ramp.subLengths.empty()) codecFields<RampFields>(state)->subSound = subSound;
     codecFields<RampFields>(state)->position = position;
     return RESULT_OK;
 }
@@ -387,6 +404,164 @@ TEST_F(SmxStreamFixture, APendingSeekWaitsForTheOldRingToPlayOut) {
     voice()->getPosition(&position, UNIT_SAMPLES);
     EXPECT_EQ(position, 40000u + 1024u);
     stream->mode &= ~MODE_ASYNC_OPEN;
+}
+
+TEST_F(SmxStreamFixture, SelectingASubSoundTakesItsFormatAndStopsItsChannels) {
+    openRing(8192, 2048);
+    // Two sub-sounds in the codec's table: the second mono at another rate with a loop inside it.
+    WaveFormat table[2] = {stream->codec->state.waveFormat[0], {}};
+    std::strcpy(table[1].name, "second");
+    table[1].format = SAMPLEFORMAT_INT16;
+    table[1].channels = 1;
+    table[1].frequency = 22050;
+    table[1].lengthPcm = 5000;
+    table[1].loopStart = 100;
+    table[1].loopEnd = 1099;
+    table[1].channelMask = 0x4;
+    WaveFormat* const own = stream->codec->state.waveFormat;
+    stream->codec->state.waveFormat = table;
+    stream->codec->state.numSubsounds = 2;
+
+    uint32_t self = 0;
+    osThreadId(&self);
+    system->mainThreadId = self;
+    ChannelI* c = channel(play(stream));
+    ASSERT_EQ(stream->selectSubSound(1, false), RESULT_OK);
+    EXPECT_EQ(c->currentSound(), nullptr); // the main thread's select stops the channels playing it
+    EXPECT_EQ(stream->subSoundIndex, 1);
+    EXPECT_EQ(stream->lengthPcm, 5000u);
+    EXPECT_EQ(stream->defaultFrequency, 22050.0f);
+    EXPECT_EQ(stream->loopStart, 100u);
+    EXPECT_EQ(stream->loopLength, 1000u);
+    EXPECT_EQ(stream->channelMask, 0x4u);
+    EXPECT_EQ(stream->ringSample->channelMask, 0x4u);
+    char name[16] = {};
+    stream->getName(name, sizeof(name));
+    EXPECT_STREQ(name, "second");
+
+    // An index the codec does not have leaves the sound as it was.
+    EXPECT_EQ(stream->selectSubSound(2, true), RESULT_BAD_ARGUMENT);
+    EXPECT_EQ(stream->subSoundIndex, 1);
+    EXPECT_EQ(stream->lengthPcm, 5000u);
+    // The stream pass's own select: no channel is stopped, the first sub-sound's whole length loops.
+    ASSERT_EQ(stream->selectSubSound(0, true), RESULT_OK);
+    EXPECT_EQ(stream->lengthPcm, table[0].lengthPcm);
+    EXPECT_EQ(stream->loopLength, table[0].lengthPcm);
+
+    stream->codec->state.waveFormat = own;
+    stream->codec->state.numSubsounds = 0;
+}
+
+TEST_F(SmxStreamFixture, ABackgroundOpenedStreamSelectedFromTheMainThreadOnlyNotesTheIndex) {
+    openRing(8192, 2048);
+    uint32_t self = 0;
+    osThreadId(&self);
+    system->mainThreadId = self;
+    stream->mode |= MODE_ASYNC_OPEN;
+    const unsigned length = stream->lengthPcm;
+    // Index 3 is not in the codec: the open thread, not this call, reads the format.
+    EXPECT_EQ(stream->selectSubSound(3, false), RESULT_OK);
+    EXPECT_EQ(stream->subSoundIndex, 3);
+    EXPECT_EQ(stream->lengthPcm, length);
+    stream->subSoundIndex = 0;
+    stream->mode &= ~MODE_ASYNC_OPEN;
+}
+
+// Sub-sounds of 3,000, 5,000 and 2,000 samples: the stream plays them as one list of 10,000.
+class SmxSubSoundStreamFixture : public SmxStreamFixture {
+protected:
+    void SetUp() override {
+        SmxStreamFixture::SetUp();
+        s_ramp.subLengths = {3000, 5000, 2000};
+    }
+    // Sample p of the list: which sub-sound, and where in it.
+    static int16_t ListValue(unsigned p) {
+        p %= 10000;
+        if (p < 3000) return SubValue(0, p);
+        if (p < 8000) return SubValue(1, p - 3000);
+        return SubValue(2, p - 8000);
+    }
+    unsigned positionIn(unsigned unit) {
+        unsigned v = 0xFFFFFFFFu;
+        EXPECT_EQ(voice()->getPosition(&v, unit), RESULT_OK);
+        return v;
+    }
+};
+
+TEST_F(SmxSubSoundStreamFixture, TheListDecodesEachSubSoundInTurnAndLoopsRound) {
+    openRing(8192, 2048);
+    EXPECT_EQ(stream->subSoundCount, 3);
+    ASSERT_EQ(stream->playListLength, 3);
+    EXPECT_EQ(stream->lengthPcm, 10000u);
+    EXPECT_EQ(stream->loopLength, 10000u);
+    for (unsigned p : {0u, 2999u, 3000u, 7999u, 8000u, 8191u}) EXPECT_EQ(ringAt(p), ListValue(p)) << p;
+
+    play(stream);
+    for (int k = 0; k < 3; ++k) step(); // the first refill: the list's end, then its start again
+    for (unsigned p : {0u, 1807u, 1808u, 2047u}) EXPECT_EQ(ringAt(p), ListValue(8192 + p)) << p;
+
+    struct Case {
+        unsigned unit, expected;
+    } cases[] = {
+        {UNIT_SAMPLES, 3072},   {UNIT_LIST_ENTRY, 1},   {UNIT_LIST_SUBSOUND, 1},
+        {UNIT_LIST_SAMPLES, 72}, {UNIT_LIST_PCM_BYTES, 144},
+    };
+    for (const Case& c : cases) EXPECT_EQ(positionIn(c.unit), c.expected) << std::hex << c.unit;
+}
+
+TEST_F(SmxSubSoundStreamFixture, ASeekLandsInTheEntryThatHoldsThePosition) {
+    openRing(8192, 2048);
+    play(stream);
+    step();
+    ASSERT_EQ(voice()->setPosition(8500, UNIT_SAMPLES), RESULT_OK);
+    EXPECT_EQ(ringAt(0), SubValue(2, 500));
+    EXPECT_EQ(ringAt(1499), SubValue(2, 1999));
+    EXPECT_EQ(ringAt(1500), SubValue(0, 0)); // looping: the list starts again
+    EXPECT_EQ(positionIn(UNIT_LIST_ENTRY), 2u);
+    EXPECT_EQ(positionIn(UNIT_LIST_SAMPLES), 500u);
+    ASSERT_EQ(voice()->setPosition(3000, UNIT_SAMPLES), RESULT_OK); // an entry's first sample
+    EXPECT_EQ(ringAt(0), SubValue(1, 0));
+    EXPECT_EQ(voice()->setPosition(10000, UNIT_SAMPLES), RESULT_BAD_ARGUMENT);
+    EXPECT_EQ(positionIn(UNIT_SAMPLES), 3000u);
+}
+
+TEST_F(SmxSubSoundStreamFixture, ANonLoopingListEndsAtItsWholeLength) {
+    s_ramp.mode = MODE_NO_LOOP;
+    s_ramp.subLengths = {3000, 2000};
+    openRing(4096, 1024, MODE_NO_LOOP);
+    EXPECT_EQ(ringAt(2999), SubValue(0, 2999));
+    EXPECT_EQ(ringAt(3000), SubValue(1, 0));
+    play(stream);
+    bool playing = true;
+    for (int k = 0; k < 20 && playing; ++k) {
+        step();
+        voice()->isPlaying(&playing);
+    }
+    EXPECT_FALSE(playing);
+    EXPECT_EQ(positionIn(UNIT_SAMPLES), 5000u);
+}
+
+TEST_F(SmxSubSoundStreamFixture, AnInitialSubSoundPlaysAloneWithItsOwnLength) {
+    s_ramp.blockAlignBytes = 2048 * 2;
+    CreateSoundInfo info = {};
+    info.decodeBufferSize = 8192;
+    info.initialSubsound = 2;
+    ASSERT_EQ(open(&info), RESULT_OK);
+    EXPECT_EQ(stream->playList, nullptr);
+    EXPECT_EQ(stream->subSoundIndex, 2);
+    EXPECT_EQ(stream->lengthPcm, 2000u);
+    EXPECT_EQ(ringAt(0), SubValue(2, 0));
+    EXPECT_EQ(ringAt(1999), SubValue(2, 1999));
+    EXPECT_EQ(ringAt(2000), SubValue(2, 0)); // it loops over itself
+
+    info = {};
+    info.initialSubsound = 3;
+    SoundI* kept = stream;
+    stream = nullptr;
+    s_errors = 0;
+    EXPECT_EQ(open(&info), RESULT_BAD_ARGUMENT);
+    EXPECT_GE(s_errors, 1);
+    stream = static_cast<Stream*>(kept);
 }
 
 } // namespace SmxTest

@@ -28,11 +28,6 @@ Result StateFileSeek(File* file, unsigned position) {
     return file->seek(int(position), FILE_SEEK_START);
 }
 
-Result WaveFormatOf(Codec* codec, int index, WaveFormat* out) {
-    auto get =
-        codec->description.getWaveFormat ? codec->description.getWaveFormat : Codec::defaultGetWaveFormat;
-    return get(&codec->state, index, out);
-}
 
 Result StateMetadata(CodecState* state, int tagType, const char* name, const void* data, unsigned length,
                      int dataType, bool unique) {
@@ -59,6 +54,11 @@ Result Codec::release() {
     tags = nullptr;
     memDelete(this, __FILE__, __LINE__);
     return RESULT_OK;
+}
+
+Result Codec::waveFormatOf(int index, WaveFormat* out) {
+    auto get = description.getWaveFormat ? description.getWaveFormat : defaultGetWaveFormat;
+    return get(&state, index, out);
 }
 
 Result Codec::defaultGetWaveFormat(CodecState* state, int index, WaveFormat* out) {
@@ -116,7 +116,7 @@ Result Codec::getLength(unsigned* length, unsigned unit) {
     if (!length) return RESULT_BAD_ARGUMENT;
     if (unit == UNIT_FILE_BYTES) {
         WaveFormat format;
-        Result result = WaveFormatOf(this, currentSubsound, &format);
+        Result result = waveFormatOf(currentSubsound, &format);
         *length = result == RESULT_OK ? format.lengthBytes : 0;
         return result;
     }
@@ -132,7 +132,7 @@ Result Codec::setPosition(int subsound, unsigned position, unsigned unit) {
     if (!description.setPosition) return RESULT_NO_PLUGIN_CALLBACK;
     if (subsound < 0) subsound = state.numSubsounds ? currentSubsound : 0;
     WaveFormat format;
-    Result result = WaveFormatOf(this, subsound, &format);
+    Result result = waveFormatOf(subsound, &format);
     if (result != RESULT_OK) return result;
 
     const unsigned units = description.timeUnits;

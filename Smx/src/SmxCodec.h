@@ -96,6 +96,8 @@ public:
 
     // The getWaveFormat of a description that leaves it empty: entry index of the state's table.
     static Result defaultGetWaveFormat(CodecState* state, int index, WaveFormat* out);
+    // Wave format index through the description's getWaveFormat, or the default one.
+    Result waveFormatOf(int index, WaveFormat* out);
 };
 
 // A codec's own fields live after the base in the instance of the description's `size` bytes.

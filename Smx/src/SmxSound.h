@@ -179,6 +179,10 @@ struct SoundI {
     // match the others (kind, compression, format, channels) and be software or streamed.
     virtual Result setSubSoundAt(int index, SoundI* sound);
     virtual Result getSubSoundAt(int index, SoundI** out) const;
+    // Makes the shared codec describe sub-sound index: the sound takes its name, format, channels, rate,
+    // length and loop range. Off the stream pass, a call from the main thread first stops the channels
+    // playing the sound; a background-opened stream then only notes the index.
+    Result selectSubSound(int index, bool fromStreamThread);
     // The order sub-sounds play in (null indices: each slot in turn); the sound's length becomes the list's.
     // Nothing changes unless every entry is acceptable.
     virtual Result setPlayList(const int* indices, int count);

@@ -4,7 +4,10 @@
 #include "Smx/src/SmxCodec.h"
 #include "Smx/src/SmxMemory.h"
 #include "Smx/src/SmxSound.h"
+#include "Smx/src/SmxStream.h"
 #include "Smx/src/SmxSystem.h"
+
+#include <cstring>
 
 namespace Smx {
 
@@ -42,6 +45,13 @@ void FollowChange(SoundI* parent, int index, long long delta) {
         }
     }
     if (system->dspLock) osCritLeave(system->dspLock);
+}
+
+// A play-list entry's length: a sub-sound living in a shared block reads its own from the codec.
+unsigned EntryLength(const SoundI* sub, int slot) {
+    if (!sub->subSoundBlock || !sub->codec) return sub->lengthPcm;
+    WaveFormat wave = {};
+    return sub->codec->waveFormatOf(slot, &wave) == RESULT_OK ? wave.lengthPcm : 0;
 }
 
 } // namespace
@@ -89,6 +99,50 @@ Result SoundI::setSubSoundAt(int index, SoundI* sound) {
     return RESULT_OK;
 }
 
+Result SoundI::selectSubSound(int index, bool fromStreamThread) {
+    if (!codec) return RESULT_NOT_CREATED;
+    Stream* stream = isStream() ? static_cast<Stream*>(this) : nullptr;
+    if (!fromStreamThread) {
+        uint32_t self = 0;
+        osThreadId(&self);
+        if (system && system->mainThreadId != 0 && self == system->mainThreadId) {
+            subSoundIndex = index;
+            system->stopSound(this);
+            // Its open thread positions a background-opened stream; the index is what it reads.
+            if (stream && (mode & MODE_ASYNC_OPEN)) return RESULT_OK;
+        }
+    }
+    // Why the stream lock: the stream pass decodes through the same codec and reads the ring's layout.
+    const bool fed = (soundFlags & SOUNDFLAG_FED) && !(soundFlags & SOUNDFLAG_ENDED);
+    OsCrit* lock = stream && fed && system ? system->streamUpdateLock : nullptr;
+    if (lock) osCritEnter(lock);
+    // The format is fetched first so that an index the codec does not have leaves the sound as it was.
+    WaveFormat wave = {};
+    const Result r = codec->waveFormatOf(index, &wave);
+    if (r == RESULT_OK) {
+        if (lock && stream->streamChannel) stream->streamChannel->isFinished = false;
+        soundFlags &= ~(SOUNDFLAG_FED | SOUNDFLAG_ENDED);
+        subSoundIndex = index;
+        if (name) {
+            std::memcpy(name.get(), wave.name, SOUND_NAME_LENGTH);
+            name[SOUND_NAME_LENGTH - 1] = 0;
+        }
+        format = wave.format;
+        channels = wave.channels;
+        channelMask = wave.channelMask;
+        defaultFrequency = float(wave.frequency);
+        lengthPcm = wave.lengthPcm;
+        // A format without a loop end loops over the whole sub-sound.
+        const unsigned end = wave.loopEnd ? wave.loopEnd : (wave.lengthPcm ? wave.lengthPcm - 1 : 0);
+        loopStart = wave.loopStart;
+        loopLength = end >= wave.loopStart ? end - wave.loopStart + 1 : 0;
+        if (wave.lengthPcm) setLoopRange(wave.loopStart, UNIT_SAMPLES, end, UNIT_SAMPLES);
+        if (stream && stream->ringSample) stream->ringSample->channelMask = wave.channelMask;
+    }
+    if (lock) osCritLeave(lock);
+    return r;
+}
+
 Result SoundI::getSubSoundAt(int index, SoundI** out) const {
     if (!out || index < 0 || index >= subSoundCount || !subSounds) return RESULT_BAD_ARGUMENT;
     *out = subSounds[index];
@@ -122,7 +176,7 @@ Result SoundI::setPlayList(const int* indices, int count) {
     for (int i = 0; i < count; ++i) {
         list[i].subSound = indices ? indices[i] : i;
         const SoundI* sub = subSounds[list[i].subSound];
-        list[i].length = sub ? sub->lengthPcm : 0;
+        list[i].length = sub ? EntryLength(sub, list[i].subSound) : 0;
         total += list[i].length;
     }
     SMX_FREE(playList);
@@ -133,6 +187,12 @@ Result SoundI::setPlayList(const int* indices, int count) {
     lengthPcm = total > 0xFFFFFFFEu ? 0xFFFFFFFEu : unsigned(total);
     loopStart = 0;
     loopLength = lengthPcm;
+    if (isStream() && count > 0 && subSounds[playList[0].subSound]) {
+        // The ring decodes through the first entry's codec.
+        Sample* ring = static_cast<Stream*>(this)->ringSample;
+        if (ring) ring->codec = subSounds[playList[0].subSound]->codec;
+        soundFlags |= SOUNDFLAG_CHANGE_PENDING;
+    }
     return RESULT_OK;
 }
 

@@ -56,11 +56,22 @@ Result Stream::release(bool freeMemory) {
     asyncForget(this); // a background open of it in progress ends first
     if (const Result refused = releasable(); refused != RESULT_OK) return refused;
     if (system) system->stopSound(this);
+    // The shared sub-sound stream fills several slots of the table, so the table's release reaches it
+    // once with its memory kept (the later slots find it released); the parent frees it after.
+    Stream* shared = subSoundBlock && !borrowsParts ? static_cast<Stream*>(subSoundBlock) : nullptr;
     dropParts();
-    return SoundI::release(freeMemory);
+    const Result r = SoundI::release(freeMemory);
+    if (shared) memDelete(shared, __FILE__, __LINE__);
+    return r;
 }
 
 void Stream::dropParts() {
+    if (borrowsParts) {
+        ringSample = nullptr;
+        streamChannel = nullptr;
+        codec = nullptr;
+        return;
+    }
     if (streamChannel) {
         // Why both locks: the stream pass reads the successor of the stream it refilled last under the
         // list lock while it holds the update lock.
@@ -93,6 +104,7 @@ Result Stream::fillRing(unsigned position, unsigned length, unsigned* filled, bo
     if (!ringSample || !codec) return RESULT_NOT_CREATED;
     const unsigned ringLength = ringSample->lengthPcm;
     if (ringLength == 0 || position >= ringLength) return RESULT_BAD_ARGUMENT;
+    if (playList && playListLength > 0 && streamChannel && !nested) return fillFromList(position, length, filled);
     const bool known = lengthPcm != SOUND_LENGTH_UNKNOWN;
     if (known && lengthPcm == 0) soundFlags |= SOUNDFLAG_ENDED; // no boundary below the first sample
     unsigned total = 0, remaining = length;
@@ -121,12 +133,16 @@ Result Stream::fillRing(unsigned position, unsigned length, unsigned* filled, bo
             restarted = false;
             continue;
         }
-        if (nested) return RESULT_END_OF_DATA;
+        if (nested) {
+            // The list that asked goes on from here with its next entry.
+            if (filled) *filled = total;
+            return RESULT_END_OF_DATA;
+        }
         if (looping && !(restarted && loaded == 0)) {
             readPosition = loopStart;
             if (known) {
                 ResetReadAhead(codec);
-                const Result r = seekCodec(0, loopStart);
+                const Result r = seekCodec(codecSubSound(), loopStart);
                 if (r != RESULT_OK) return r;
             }
             if (loopsLeft > 0) --loopsLeft;
@@ -150,6 +166,137 @@ Result Stream::fillRing(unsigned position, unsigned length, unsigned* filled, bo
     return result;
 }
 
+Stream* Stream::entrySound(int entry) const {
+    if (!playList || entry < 0 || entry >= playListLength || !subSounds) return nullptr;
+    const int slot = playList[entry].subSound;
+    SoundI* sub = slot >= 0 && slot < subSoundCount ? subSounds[slot] : nullptr;
+    return sub && sub->isStream() ? static_cast<Stream*>(sub) : nullptr;
+}
+
+int Stream::codecSubSound() const {
+    return subSoundCount > 0 || (parent && parent->subSoundCount > 0) ? subSoundIndex : 0;
+}
+
+Result Stream::startEntry(int entry) {
+    Stream* sub = entrySound(entry);
+    if (!sub) return RESULT_OK;
+    streamChannel->playListEntry = entry;
+    const int slot = playList[entry].subSound;
+    subSoundIndex = slot;
+    if (sub->subSoundBlock) {
+        const Result r = sub->selectSubSound(slot, true);
+        if (r != RESULT_OK) return r;
+    }
+    ringSample->codec = sub->codec;
+    ResetReadAhead(sub->codec);
+    const Result r = sub->codec->setPosition(sub->codec == codec ? slot : -1, 0, UNIT_SAMPLES);
+    if (r != RESULT_OK && r != RESULT_END_OF_DATA) return r;
+    sub->soundFlags &= ~SOUNDFLAG_ENDED;
+    sub->readPosition = sub->lastPosition = 0;
+    return RESULT_OK;
+}
+
+Result Stream::fillFromList(unsigned position, unsigned length, unsigned* filled) {
+    const unsigned ringLength = ringSample->lengthPcm;
+    const bool known = lengthPcm != SOUND_LENGTH_UNKNOWN;
+    if (known && lengthPcm == 0) soundFlags |= SOUNDFLAG_ENDED;
+    unsigned total = 0, remaining = length;
+    Result result = RESULT_OK;
+    int idle = 0; // entries left in a row without a sample: a list of empty entries must not spin
+    while (remaining > 0 && !(soundFlags & SOUNDFLAG_ENDED)) {
+        const bool looping = loopsForward();
+        const unsigned boundary =
+            looping ? loopStart + loopLength - 1 : (known ? lengthPcm - 1 : SOUND_LENGTH_UNKNOWN);
+        const unsigned left = readPosition > boundary ? 0 : boundary - readPosition + 1;
+        const unsigned step = std::min(remaining, left);
+        Stream* sub = entrySound(streamChannel->playListEntry);
+        unsigned got = 0;
+        Result r = RESULT_END_OF_DATA;
+        if (sub && step > 0) {
+            r = sub->fillRing(position, step, &got, true);
+            if (r != RESULT_OK && r != RESULT_END_OF_DATA) return r;
+        }
+        position = (position + got) % ringLength;
+        total += got;
+        remaining -= got;
+        lastPosition = readPosition;
+        readPosition += got;
+        idle = got > 0 ? 0 : idle + 1;
+        if (readPosition > boundary || step == 0) {
+            if (looping && idle <= playListLength) {
+                const Result s = seek(loopStart, UNIT_SAMPLES);
+                if (s != RESULT_OK) return s;
+                if (loopsLeft > 0) --loopsLeft;
+                continue;
+            }
+            soundFlags |= SOUNDFLAG_ENDED;
+            if (known) readPosition = lengthPcm;
+            result = RESULT_END_OF_DATA;
+            break;
+        }
+        if (r != RESULT_END_OF_DATA && got == step) continue;
+        // The entry's sub-sound ran out: on to the next entry that has one.
+        int next = streamChannel->playListEntry + 1;
+        while (next < playListLength && !entrySound(next)) ++next;
+        if (next >= playListLength) {
+            if (!looping || idle > playListLength) {
+                soundFlags |= SOUNDFLAG_ENDED;
+                if (known) readPosition = lengthPcm;
+                result = RESULT_END_OF_DATA;
+                break;
+            }
+            next = 0;
+            while (next < playListLength && !entrySound(next)) ++next;
+            readPosition = 0;
+        }
+        const Result s = startEntry(next);
+        if (s != RESULT_OK) return s;
+    }
+    if (total < length) {
+        const unsigned missing = length - total;
+        const unsigned first = std::min(missing, ringLength - position);
+        Result r = ringSample->zeroFill(position, first);
+        if (r == RESULT_OK && missing > first) r = ringSample->zeroFill(0, missing - first);
+        if (r != RESULT_OK) return r;
+    }
+    if (filled) *filled = total;
+    return result;
+}
+
+Result Stream::buildSubSounds(int count) {
+    subSounds = static_cast<SoundI**>(SMX_CALLOC(size_t(count) * sizeof(SoundI*)));
+    Stream* shared = memNew<Stream>(__FILE__, __LINE__, 0);
+    if (!subSounds || !shared || (name && !(shared->name.reset(new (std::nothrow) char[SOUND_NAME_LENGTH]()),
+                                            shared->name))) {
+        if (shared) memDelete(shared, __FILE__, __LINE__);
+        return RESULT_OUT_OF_MEMORY;
+    }
+    subSoundCount = count;
+    shared->borrowsParts = true;
+    shared->system = system;
+    shared->ringSample = ringSample;
+    shared->codec = codec;
+    shared->streamChannel = streamChannel;
+    shared->mode = mode;
+    shared->soundKind = soundKind;
+    shared->decodeBlock = decodeBlock;
+    shared->minDistance = minDistance;
+    shared->maxDistance = maxDistance;
+    shared->parent = this;
+    shared->openState = OPEN_DONE;
+    if (count >= 2) subSoundBlock = shared->subSoundBlock = shared;
+    // Each sub-sound is introduced to the codec through the shared stream in turn.
+    for (int i = 0; i < count; ++i) {
+        subSounds[i] = shared;
+        if (i < codec->state.numSubsounds && shared->selectSubSound(i, true) == RESULT_OK &&
+            codec->description.soundCreate)
+            codec->description.soundCreate(&codec->state, i, shared);
+    }
+    subSoundsSet = count;
+    if (codec->state.numSubsounds > 0) return shared->selectSubSound(0, true);
+    return RESULT_OK;
+}
+
 Result Stream::prebuffer() {
     Result r = fillRing(0, ringSample ? ringSample->lengthPcm : 0, nullptr, false);
     if (r == RESULT_END_OF_DATA) r = RESULT_OK;
@@ -170,9 +317,28 @@ Result Stream::seek(unsigned position, unsigned unit) {
     File* file = codec->state.file;
     if (file && !(file->flags & FILE_SEEKABLE))
         return lastPosition == 0 && samples == 0 ? RESULT_OK : RESULT_SEEK_FAILED;
-    ResetReadAhead(codec);
-    const Result r = codec->setPosition(0, position, unit);
-    if (r != RESULT_OK) return r;
+    if (playList && playListLength > 0 && subSounds && streamChannel && unit == UNIT_SAMPLES) {
+        // The entry holding the position becomes current; its sub-sound seeks within itself.
+        unsigned before = 0;
+        int entry = 0;
+        while (entry < playListLength - 1 && samples - before >= playList[entry].length)
+            before += playList[entry++].length;
+        Result r = startEntry(entry);
+        Stream* sub = entrySound(entry);
+        if (r == RESULT_OK && sub) r = sub->seek(samples - before, UNIT_SAMPLES);
+        if (r != RESULT_OK) return r;
+    } else if (subSoundCount > 0 && subSounds && unit == UNIT_SAMPLES) {
+        SoundI* sub = subSoundIndex >= 0 && subSoundIndex < subSoundCount ? subSounds[subSoundIndex] : nullptr;
+        if (sub && sub != this && sub->isStream()) {
+            const Result r = static_cast<Stream*>(sub)->seek(samples, UNIT_SAMPLES);
+            if (r != RESULT_OK) return r;
+        }
+    } else {
+        ResetReadAhead(codec);
+        const Result r = codec->setPosition(codecSubSound(), position, unit);
+        if (r != RESULT_OK) return r;
+        if (parent) parent->subSoundIndex = subSoundIndex;
+    }
     if (ringSample && ringSample->pcmSetPositionCallback)
         ringSample->pcmSetPositionCallback(this, subSoundIndex, position, unit);
     // Why in samples: the read position is compared with loop ends and lengths, which are samples.
@@ -500,7 +666,23 @@ Result ChannelStream::getPosition(unsigned* out, unsigned unit) {
     const unsigned plain = unit & ~UNIT_BUFFERED;
     if (plain == UNIT_MILLISECONDS || plain == UNIT_SAMPLES || plain == UNIT_PCM_BYTES)
         return s->fromSamples(position, plain, out);
-    return s->getStreamPosition(out, unit);
+    const unsigned listUnits =
+        UNIT_LIST_MILLISECONDS | UNIT_LIST_SAMPLES | UNIT_LIST_PCM_BYTES | UNIT_LIST_ENTRY | UNIT_LIST_SUBSOUND;
+    if (unit == (UNIT_LIST_SUBSOUND | UNIT_BUFFERED) || !(plain & listUnits)) return s->getStreamPosition(out, unit);
+    if (!s->playList || s->playListLength <= 0) return RESULT_BAD_ARGUMENT;
+    // The entry the listener hears, and how far into it.
+    unsigned within = position;
+    int entry = 0;
+    while (entry < s->playListLength - 1 && within >= s->playList[entry].length)
+        within -= s->playList[entry++].length;
+    switch (plain) {
+    case UNIT_LIST_ENTRY: *out = unsigned(entry); return RESULT_OK;
+    case UNIT_LIST_SUBSOUND: *out = unsigned(s->playList[entry].subSound); return RESULT_OK;
+    case UNIT_LIST_MILLISECONDS: return s->fromSamples(within, UNIT_MILLISECONDS, out);
+    case UNIT_LIST_SAMPLES: *out = within; return RESULT_OK;
+    case UNIT_LIST_PCM_BYTES: return s->fromSamples(within, UNIT_PCM_BYTES, out);
+    default: return RESULT_BAD_ARGUMENT;
+    }
 }
 
 Result ChannelStream::setLoopRange(unsigned start, unsigned length) {

@@ -22,6 +22,9 @@ struct Stream : SoundI {
     unsigned decodeBlock = 1;
     int loopsLeft = -1;
     unsigned startPosition = 0; // where in the stream the ring's content begins
+    // The shared sub-sound stream every sub-sound decodes through: it borrows its parent's ring, stream
+    // voice and codec, which its release leaves alone.
+    bool borrowsParts = false;
 
     bool isStream() const override { return true; }
     // RESULT_STILL_OPENING until open; the loop count and what is left of it.
@@ -42,7 +45,19 @@ struct Stream : SoundI {
     // seek (except to the start from the start).
     Result seek(unsigned position, unsigned unit);
     Result getStreamPosition(unsigned* out, unsigned unit) const;
+    // The shared sub-sound stream made for a codec or extra info with count sub-sounds.
+    Result buildSubSounds(int count);
     bool loopsForward() const { return (mode & MODE_LOOP_FORWARD) && loopsLeft != 0; }
+
+private:
+    // fillRing over the play list's entries, each decoded by its sub-sound in turn.
+    Result fillFromList(unsigned position, unsigned length, unsigned* filled);
+    // The sub-sound of play-list entry (null for an empty slot).
+    Stream* entrySound(int entry) const;
+    // Makes entry current and positions its sub-sound at its start.
+    Result startEntry(int entry);
+    // The codec's sub-sound index for seeks: the selected one when the stream or its parent has sub-sounds.
+    int codecSubSound() const;
 };
 
 class ChannelStream : public ChannelReal, public StreamFeed {

@@ -72,12 +72,6 @@ Result SystemI::buildStream(const void*, Codec* codec, unsigned mode, CreateSoun
     Stream* placeholder = *out && (*out)->isStream() ? static_cast<Stream*>(*out) : nullptr;
     *out = nullptr;
     const int n = info && info->subsoundCount ? info->subsoundCount : codec->state.numSubsounds;
-    if (n > 0) {
-        // Why refused: sub-sounds decode through a shared sub-sound stream, which is not built here.
-        logError("createSound: streams of sub-sounds are not available");
-        codec->release();
-        return RESULT_UNSUPPORTED_OPERATION;
-    }
     WaveFormat first = {};
     Result r = codec->description.getWaveFormat(&codec->state, 0, &first);
     if (r != RESULT_OK) {
@@ -166,7 +160,15 @@ Result SystemI::buildStream(const void*, Codec* codec, unsigned mode, CreateSoun
     osCritEnter(streamListLock);
     streamSounds.pushBack(&voice->soundLink);
     osCritLeave(streamListLock);
-    if (codec->description.soundCreate) codec->description.soundCreate(&codec->state, 0, stream);
+    const int initial = info ? info->initialSubsound : 0;
+    if (n <= 0 || (mode & MODE_FROM_DESCRIPTION)) {
+        if (codec->description.soundCreate) codec->description.soundCreate(&codec->state, 0, stream);
+    } else {
+        if ((r = stream->buildSubSounds(n)) != RESULT_OK) return fail(r);
+        // Why a list by default: a named stream of sub-sounds plays them one after the other.
+        if (!(mode & MODE_NO_NAME) && initial == 0 && (r = stream->setPlayList(nullptr, n)) != RESULT_OK)
+            return fail(r);
+    }
 
     unsigned start = 0;
     if ((r = InitialPosition(info, first, &start)) != RESULT_OK) return fail(r);
@@ -174,11 +176,22 @@ Result SystemI::buildStream(const void*, Codec* codec, unsigned mode, CreateSoun
         info->initialSeekPosition = start;
         info->initialSeekUnit = UNIT_SAMPLES;
     }
-    if (info && info->initialSubsound != 0) {
-        logError("createSound: initial sub-sound %d is outside the stream's table", info->initialSubsound);
+    if (initial != 0 && (initial < 0 || initial >= stream->subSoundCount)) {
+        logError("createSound: initial sub-sound %d is outside the stream's table", initial);
         return fail(RESULT_BAD_ARGUMENT);
     }
-    if ((r = stream->seek(start, UNIT_SAMPLES)) != RESULT_OK) return fail(r);
+    if (initial != 0) {
+        Stream* shared = static_cast<Stream*>(stream->subSounds[initial]);
+        stream->subSoundIndex = initial;
+        voice->playListEntry = initial;
+        // Without a list the stream plays the chosen sub-sound alone, so it takes that one's lengths.
+        if ((r = shared->selectSubSound(initial, true)) != RESULT_OK ||
+            (r = stream->selectSubSound(initial, true)) != RESULT_OK ||
+            (r = stream->seek(start, UNIT_SAMPLES)) != RESULT_OK)
+            return fail(r);
+    } else if ((r = stream->seek(start, UNIT_SAMPLES)) != RESULT_OK) {
+        return fail(r);
+    }
     stream->startPosition = start;
     if (!(mode & MODE_PROBE_ONLY) && (r = stream->prebuffer()) != RESULT_OK) return fail(r);
 
