@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace SmxTest {
@@ -562,6 +564,53 @@ TEST_F(SmxSubSoundStreamFixture, AnInitialSubSoundPlaysAloneWithItsOwnLength) {
     EXPECT_EQ(open(&info), RESULT_BAD_ARGUMENT);
     EXPECT_GE(s_errors, 1);
     stream = static_cast<Stream*>(kept);
+}
+
+// Ends of background opens and sub-sound switches, as their completion callback reports them.
+struct {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<int> results;
+} s_done;
+
+int CountDone(SoundI*, int result) {
+    std::lock_guard<std::mutex> guard(s_done.lock);
+    s_done.results.push_back(result);
+    s_done.changed.notify_all();
+    return 0;
+}
+
+void WaitForDone(size_t count) {
+    std::unique_lock<std::mutex> guard(s_done.lock);
+    s_done.changed.wait(guard, [&] { return s_done.results.size() >= count; });
+}
+
+TEST_F(SmxSubSoundStreamFixture, ABackgroundStreamSwitchesSubSoundOnTheOpenThread) {
+    s_done.results.clear();
+    s_ramp.blockAlignBytes = 2048 * 2;
+    CreateSoundInfo info = {};
+    info.decodeBufferSize = 8192;
+    info.openDoneCallback = CountDone;
+    ASSERT_EQ(open(&info, MODE_ASYNC_OPEN), RESULT_OK);
+    WaitForDone(1);
+    ASSERT_EQ(stream->openState, int(OPEN_DONE));
+
+    SoundI* sub = nullptr;
+    // The third is switched to and refilled on the open thread; the callback tells its end.
+    ASSERT_EQ(stream->getSubSoundAt(2, &sub), RESULT_OK);
+    ASSERT_EQ(sub, stream->subSounds[2]);
+    WaitForDone(2);
+    EXPECT_EQ(s_done.results[1], RESULT_OK);
+    EXPECT_EQ(sub->openState, int(OPEN_DONE));
+    EXPECT_EQ(stream->openState, int(OPEN_DONE));
+    EXPECT_EQ(sub->lengthPcm, 2000u);
+    EXPECT_EQ(ringAt(0), SubValue(2, 0));
+    EXPECT_EQ(ringAt(1999), SubValue(2, 1999));
+
+    // A switch still in progress answers that the sound is still opening.
+    sub->openState = OPEN_REPOSITIONING;
+    EXPECT_EQ(stream->getSubSoundAt(2, &sub), RESULT_STILL_OPENING);
+    sub->openState = OPEN_DONE;
 }
 
 } // namespace SmxTest

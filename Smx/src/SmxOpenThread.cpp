@@ -5,6 +5,7 @@
 #include "Smx/src/SmxLog.h"
 #include "Smx/src/SmxMemory.h"
 #include "Smx/src/SmxSound.h"
+#include "Smx/src/SmxStream.h"
 #include "Smx/src/SmxSystem.h"
 #include "Smx/src/SmxThread.h"
 
@@ -64,6 +65,21 @@ Result GetAsyncThread(AsyncThread** out) {
     return RESULT_OK;
 }
 
+// A background stream's sub-sound switch: the current sub-sound is selected again from the codec and
+// the ring refilled from its start, under the stream pass's lock since the pass decodes through the same
+// codec.
+Result Reposition(SoundI* sound) {
+    if (!sound->isStream()) return RESULT_OK;
+    Stream* stream = static_cast<Stream*>(sound);
+    SystemI* system = stream->system;
+    if (system && system->streamUpdateLock) osCritEnter(system->streamUpdateLock);
+    Result r = stream->selectSubSound(stream->subSoundIndex, true);
+    if (r == RESULT_OK) r = stream->seek(0, UNIT_SAMPLES);
+    if (r == RESULT_OK) r = stream->prebuffer();
+    if (system && system->streamUpdateLock) osCritLeave(system->streamUpdateLock);
+    return r;
+}
+
 } // namespace
 
 Result AsyncThread::turn() {
@@ -80,7 +96,9 @@ Result AsyncThread::turn() {
     }
     AsyncRequest* request = sound->asyncRequest;
     Result result = RESULT_OK;
-    if (std::atomic_ref<int>(sound->openState).load(std::memory_order_acquire) == OPEN_QUEUED) {
+    const int state = std::atomic_ref<int>(sound->openState).load(std::memory_order_acquire);
+    if (state == OPEN_REPOSITIONING) result = Reposition(sound);
+    if (state == OPEN_QUEUED) {
         const bool memory = sound->mode & (MODE_FROM_MEMORY | MODE_FROM_MEMORY_IN_PLACE);
         const void* name = memory ? request->data : static_cast<const void*>(&request->name);
         if (sound->mode & MODE_FROM_DESCRIPTION) name = nullptr;
@@ -95,6 +113,7 @@ Result AsyncThread::turn() {
     // state or the callback tells it the open ended.
     if (request->hasInfo && request->info.openDoneCallback) sound->userData = request->info.userData;
     SetOpenState(sound, result == RESULT_OK ? OPEN_DONE : OPEN_FAILED);
+    if (sound->parent) SetOpenState(sound->parent, result == RESULT_OK ? OPEN_DONE : OPEN_FAILED);
     if (request->hasInfo && request->info.openDoneCallback) request->info.openDoneCallback(sound, result);
     osCritLeave(workLock);
     return RESULT_OK;
@@ -124,6 +143,30 @@ Result asyncQueue(SoundI* sound, const void* name, unsigned mode, const CreateSo
     if (r != RESULT_OK) return r;
     request->thread = thread;
     osCritEnter(thread->lock);
+    thread->queue.pushBack(&request->node);
+    osCritLeave(thread->lock);
+    thread->thread.wake();
+    return RESULT_OK;
+}
+
+Result asyncReposition(SoundI* sub) {
+    AsyncRequest* request = sub->asyncRequest;
+    if (!request) {
+        if (!(request = memNew<AsyncRequest>(__FILE__, __LINE__, 0))) return RESULT_OUT_OF_MEMORY;
+        request->node.data = sub;
+        const AsyncRequest* own = sub->parent ? sub->parent->asyncRequest : nullptr;
+        if (own && own->hasInfo) {
+            request->info = own->info;
+            request->hasInfo = true;
+        }
+        sub->asyncRequest = request;
+    }
+    AsyncThread* thread = nullptr;
+    const Result r = GetAsyncThread(&thread);
+    if (r != RESULT_OK) return r;
+    request->thread = thread;
+    osCritEnter(thread->lock);
+    request->node.detach(); // a switch asked for again while queued is queued once
     thread->queue.pushBack(&request->node);
     osCritLeave(thread->lock);
     thread->thread.wake();

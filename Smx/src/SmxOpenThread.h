@@ -29,6 +29,10 @@ struct AsyncRequest {
 
 // Gives the placeholder its request and queues it on the open thread, made on first use.
 Result asyncQueue(SoundI* placeholder, const void* name, unsigned mode, const CreateSoundInfo* info);
+// Queues a stream's shared sub-sound (already OPEN_REPOSITIONING, as its parent) for the open thread to
+// make its current sub-sound current again from its start; the parent's extra info comes along, so its
+// completion callback reports the end of the switch.
+Result asyncReposition(SoundI* subSound);
 // The sound is going: out of the queue, after any open of it in progress; its request freed.
 void asyncForget(SoundI* sound);
 // Stops and frees the open thread (the last initialised system closes); a later open makes a new one.

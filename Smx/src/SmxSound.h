@@ -178,7 +178,9 @@ struct SoundI {
     // RESULT_SUBSOUND_LIST for a parent whose sub-sounds live in its block; with a play list the sound must
     // match the others (kind, compression, format, channels) and be software or streamed.
     virtual Result setSubSoundAt(int index, SoundI* sound);
-    virtual Result getSubSoundAt(int index, SoundI** out) const;
+    // A background-opened stream's sub-sound that the ring does not hold from its start is handed to the
+    // open thread (both OPEN_REPOSITIONING until it is done); RESULT_STILL_OPENING while it is.
+    virtual Result getSubSoundAt(int index, SoundI** out);
     // Makes the shared codec describe sub-sound index: the sound takes its name, format, channels, rate,
     // length and loop range. Off the stream pass, a call from the main thread first stops the channels
     // playing the sound; a background-opened stream then only notes the index.

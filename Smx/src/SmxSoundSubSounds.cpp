@@ -2,11 +2,15 @@
 #include "Smx/src/SmxChannel.h"
 #include "Smx/src/SmxChannelReal.h"
 #include "Smx/src/SmxCodec.h"
+#include "Smx/src/SmxLog.h"
 #include "Smx/src/SmxMemory.h"
+#include "Smx/src/SmxOpenThread.h"
 #include "Smx/src/SmxSound.h"
 #include "Smx/src/SmxStream.h"
 #include "Smx/src/SmxSystem.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace Smx {
@@ -143,10 +147,34 @@ Result SoundI::selectSubSound(int index, bool fromStreamThread) {
     return r;
 }
 
-Result SoundI::getSubSoundAt(int index, SoundI** out) const {
+Result SoundI::getSubSoundAt(int index, SoundI** out) {
     if (!out || index < 0 || index >= subSoundCount || !subSounds) return RESULT_BAD_ARGUMENT;
-    *out = subSounds[index];
-    return RESULT_OK;
+    SoundI* sub = subSounds[index];
+    const bool background = isStream() && (mode & MODE_ASYNC_OPEN) && sub && sub->isStream();
+    if (background && std::atomic_ref<int>(sub->openState).load(std::memory_order_acquire) == OPEN_REPOSITIONING)
+        return RESULT_STILL_OPENING;
+    if (sub && sub->subSoundBlock) {
+        const Result r = sub->selectSubSound(index, false);
+        if (r != RESULT_OK) return r;
+    }
+    *out = sub;
+    if (!background) return RESULT_OK;
+    // Fresh: the ring holds this sub-sound from its start, as the open or the last switch left it.
+    const Stream* stream = static_cast<const Stream*>(sub);
+    const unsigned ring = stream->ringSample ? stream->ringSample->lengthPcm : 0;
+    const unsigned fresh = static_cast<const Stream*>(this)->startPosition + std::min(ring, sub->lengthPcm);
+    if (sub->readPosition == fresh && !(sub->soundFlags & SOUNDFLAG_CHANGE_PENDING) &&
+        sub->subSoundIndex == index)
+        return RESULT_OK;
+    std::atomic_ref<int>(sub->openState).store(OPEN_REPOSITIONING, std::memory_order_release);
+    std::atomic_ref<int>(openState).store(OPEN_REPOSITIONING, std::memory_order_release);
+    const Result r = asyncReposition(sub);
+    if (r != RESULT_OK) {
+        logError("getSubSoundAt: the sub-sound switch could not be queued (result %d)", r);
+        std::atomic_ref<int>(sub->openState).store(OPEN_FAILED, std::memory_order_release);
+        std::atomic_ref<int>(openState).store(OPEN_FAILED, std::memory_order_release);
+    }
+    return r;
 }
 
 Result SoundI::setPlayList(const int* indices, int count) {

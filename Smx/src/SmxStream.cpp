@@ -59,6 +59,9 @@ Result Stream::release(bool freeMemory) {
     // The shared sub-sound stream fills several slots of the table, so the table's release reaches it
     // once with its memory kept (the later slots find it released); the parent frees it after.
     Stream* shared = subSoundBlock && !borrowsParts ? static_cast<Stream*>(subSoundBlock) : nullptr;
+    // A sub-sound switch the open thread is carrying out ends before the ring it fills goes.
+    for (int i = 0; subSounds && i < subSoundCount; ++i)
+        if (subSounds[i]) asyncForget(subSounds[i]);
     dropParts();
     const Result r = SoundI::release(freeMemory);
     if (shared) memDelete(shared, __FILE__, __LINE__);
