@@ -188,6 +188,8 @@ struct SoundI {
     // The order sub-sounds play in (null indices: each slot in turn); the sound's length becomes the list's.
     // Nothing changes unless every entry is acceptable.
     virtual Result setPlayList(const int* indices, int count);
+    // setPlayList's work, under the stream lock for a stream.
+    Result replacePlayList(const int* indices, int count);
     // Moves the sound into group (null: the system's master sound group) at the head of its sounds, and the
     // group to the head of the system's sound groups. RESULT_NOT_STARTED without a system.
     virtual Result setGroup(SoundGroupI* group);

@@ -68,6 +68,10 @@ Result SoundI::setSubSoundAt(int index, SoundI* sound) {
         const Result r = Mismatch(sound, isStream(), mode & MODE_KEEP_COMPRESSED, format, channels);
         if (r != RESULT_OK) return r;
     }
+    // Why the stream lock: the stream pass decodes through the slots and reads the list's lengths.
+    const bool fed = isStream() && (soundFlags & SOUNDFLAG_FED) && !(soundFlags & SOUNDFLAG_ENDED);
+    OsCrit* streamLock = fed && system ? system->streamUpdateLock : nullptr;
+    if (streamLock) osCritEnter(streamLock);
     OsCrit* lock = (mode & MODE_SOFTWARE_MIX) && system ? system->dspConnectionLock : nullptr;
     if (lock) osCritEnter(lock);
     SoundI* old = subSounds[index];
@@ -96,6 +100,7 @@ Result SoundI::setSubSoundAt(int index, SoundI* sound) {
     loopStart = 0;
     loopLength = lengthPcm;
     if (lock) osCritLeave(lock);
+    if (streamLock) osCritLeave(streamLock);
     if ((mode & MODE_SOFTWARE_MIX) && !isStream() && format >= SAMPLEFORMAT_INT8 &&
         format <= SAMPLEFORMAT_FLOAT32)
         FollowChange(this, index, (long long)newLength - (long long)oldLength);
@@ -178,6 +183,15 @@ Result SoundI::getSubSoundAt(int index, SoundI** out) {
 }
 
 Result SoundI::setPlayList(const int* indices, int count) {
+    // Why the stream lock: the stream pass decodes entry by entry from the list being replaced.
+    OsCrit* streamLock = isStream() && system ? system->streamUpdateLock : nullptr;
+    if (streamLock) osCritEnter(streamLock);
+    const Result r = replacePlayList(indices, count);
+    if (streamLock) osCritLeave(streamLock);
+    return r;
+}
+
+Result SoundI::replacePlayList(const int* indices, int count) {
     if (subSoundCount == 0 || !subSounds || count < 0 || (indices && count == 0)) return RESULT_BAD_ARGUMENT;
     if (!(mode & MODE_SOFTWARE_MIX) && !isStream()) return RESULT_NO_SOFTWARE_MIXER;
     // Every entry is checked against the first present sub-sound before the sound changes, so a refused list
