@@ -525,6 +525,20 @@ TEST_F(SmxSubSoundStreamFixture, ASeekLandsInTheEntryThatHoldsThePosition) {
     EXPECT_EQ(ringAt(0), SubValue(1, 0));
     EXPECT_EQ(voice()->setPosition(10000, UNIT_SAMPLES), RESULT_BAD_ARGUMENT);
     EXPECT_EQ(positionIn(UNIT_SAMPLES), 3000u);
+
+    // By entry: each starts where the ones before it end.
+    struct Case {
+        unsigned entry, position;
+        int16_t first;
+    } cases[] = {{2, 8000, SubValue(2, 0)}, {0, 0, SubValue(0, 0)}, {1, 3000, SubValue(1, 0)}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(voice()->setPosition(c.entry, UNIT_LIST_ENTRY), RESULT_OK) << c.entry;
+        EXPECT_EQ(positionIn(UNIT_SAMPLES), c.position) << c.entry;
+        EXPECT_EQ(positionIn(UNIT_LIST_ENTRY), c.entry) << c.entry;
+        EXPECT_EQ(ringAt(0), c.first) << c.entry;
+    }
+    EXPECT_EQ(voice()->setPosition(3, UNIT_LIST_ENTRY), RESULT_BAD_ARGUMENT);
+    EXPECT_EQ(positionIn(UNIT_SAMPLES), 3000u);
 }
 
 TEST_F(SmxSubSoundStreamFixture, ANonLoopingListEndsAtItsWholeLength) {

@@ -622,6 +622,13 @@ Result ChannelStream::setPosition(unsigned newPosition, unsigned unit) {
     Stream* s = stream();
     if (!s) return RESULT_BAD_ARGUMENT;
     unsigned samples = 0;
+    if (unit == UNIT_LIST_ENTRY) {
+        // An entry of the list starts where the entries before it end; a seek there makes it current.
+        if (!s->playList || newPosition >= unsigned(s->playListLength)) return RESULT_BAD_ARGUMENT;
+        for (unsigned e = 0; e < newPosition; ++e) samples += s->playList[e].length;
+        newPosition = samples;
+        unit = UNIT_SAMPLES;
+    }
     if (unit == UNIT_MILLISECONDS || unit == UNIT_PCM_BYTES) {
         if (s->toSamples(newPosition, unit, &samples) != RESULT_OK) return RESULT_BAD_ARGUMENT;
         newPosition = samples;
