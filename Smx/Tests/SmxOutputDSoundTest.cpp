@@ -589,3 +589,136 @@ TEST_F(SmxOutputDSoundVoices, PositionsInTheSoundsUnits) {
     EXPECT_EQ(v->setPosition(1, UNIT_FILE_BYTES), RESULT_BAD_FORMAT);
     EXPECT_EQ(v->getPosition(nullptr, UNIT_SAMPLES), RESULT_BAD_ARGUMENT);
 }
+
+// Recording through the capture side.
+class SmxOutputDSoundRecord : public SmxOutputDSound {
+protected:
+    void SetUp() override {
+        SmxOutputDSound::SetUp();
+        for (unsigned i = 0; i < 33; ++i)
+            machine.captureDevices.push_back({"Mic " + std::to_string(i), DeviceGuid(100 + i)});
+        make();
+        sound.format = SAMPLEFORMAT_INT16;
+        sound.channels = 1;
+        sound.defaultFrequency = 44100.0f;
+        sound.lengthPcm = 44100;
+    }
+    Result start(bool loop = true) { return d().recordStart(&output->state, 0, &sound, loop); }
+    void TearDown() override {
+        d().recordStop(&output->state);
+        SmxOutputDSound::TearDown();
+    }
+    SoundI sound;
+};
+
+TEST_F(SmxOutputDSoundRecord, TheFirst32CaptureDevicesAreListedPastThePrimaryDriver) {
+    int count = -1;
+    EXPECT_EQ(d().getRecordDriverCount(&output->state, nullptr), RESULT_BAD_ARGUMENT);
+    ASSERT_EQ(d().getRecordDriverCount(&output->state, &count), RESULT_OK);
+    EXPECT_EQ(count, 32);
+    char name[5] = {};
+    Guid guid = {};
+    ASSERT_EQ(d().getRecordDriverInfo(&output->state, 31, name, sizeof(name), &guid), RESULT_OK);
+    EXPECT_STREQ(name, "Mic ");
+    const PlatGuid expected = DeviceGuid(131);
+    EXPECT_EQ(memcmp(&guid, &expected, sizeof(guid)), 0);
+    EXPECT_EQ(d().getRecordDriverInfo(&output->state, 32, name, sizeof(name), &guid), RESULT_BAD_ARGUMENT);
+    EXPECT_EQ(d().getRecordDriverInfo(&output->state, -1, name, sizeof(name), &guid), RESULT_BAD_ARGUMENT);
+}
+
+TEST_F(SmxOutputDSoundRecord, TheCaptureBufferIsShapedAsTheSound) {
+    struct Case {
+        int format;
+        int channels;
+        unsigned bytes;
+        uint16_t blockAlign;
+        uint32_t subFormat1;
+    } cases[] = {
+        {SAMPLEFORMAT_INT16, 1, 88200, 2, 1},
+        {SAMPLEFORMAT_FLOAT32, 2, 352800, 8, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        sound.format = c.format;
+        sound.channels = c.channels;
+        PlatDsFakeInstall(machine);
+        ASSERT_EQ(start(), RESULT_OK);
+        ASSERT_EQ(PlatDsFakeCaptureBuffersCreated().size(), 1u);
+        const PlatDscBufferDesc& desc = PlatDsFakeCaptureBuffersCreated()[0];
+        const PlatDsWaveFormat& f = PlatDsFakeCaptureFormats()[0];
+        EXPECT_EQ(desc.size, 28u);
+        EXPECT_EQ(desc.flags, 0u);
+        EXPECT_EQ(desc.bufferBytes, c.bytes);
+        EXPECT_EQ(f.formatTag, 0xFFFE);
+        EXPECT_EQ(f.channels, c.channels);
+        EXPECT_EQ(f.samplesPerSec, 44100u);
+        EXPECT_EQ(f.blockAlign, c.blockAlign);
+        EXPECT_EQ(f.avgBytesPerSec, 44100u * c.blockAlign);
+        EXPECT_EQ(f.extraSize, 22);
+        EXPECT_EQ(f.validBits, f.bitsPerSample);
+        EXPECT_EQ(f.channelMask, 0u);
+        EXPECT_EQ(f.subFormat.data1, c.subFormat1);
+        EXPECT_EQ(d().recordStop(&output->state), RESULT_OK);
+    }
+}
+
+TEST_F(SmxOutputDSoundRecord, PositionInSamplesFromTheReadCursor) {
+    ASSERT_EQ(start(), RESULT_OK);
+    unsigned position = 7;
+    PlatDsFakeSetCaptureCursors(0, 1000);
+    ASSERT_EQ(d().getRecordPosition(&output->state, &position), RESULT_OK);
+    EXPECT_EQ(position, 500u);
+    // A read cursor at or past the sound's end is no position inside it.
+    PlatDsFakeSetCaptureCursors(0, 88200);
+    EXPECT_EQ(d().getRecordPosition(&output->state, &position), RESULT_DEVICE_CALL_FAILED);
+    EXPECT_EQ(position, 0u);
+    PlatDsFakeFail("CaptureGetPosition", PLAT_E_FAIL);
+    EXPECT_EQ(d().getRecordPosition(&output->state, &position), RESULT_DEVICE_CALL_FAILED);
+    d().recordStop(&output->state);
+    EXPECT_EQ(d().getRecordPosition(&output->state, &position), RESULT_DEVICE_CALL_FAILED);
+}
+
+TEST_F(SmxOutputDSoundRecord, StartFailures) {
+    SoundI compressed;
+    compressed.format = SAMPLEFORMAT_NONE;
+    compressed.channels = 1;
+    compressed.lengthPcm = 100;
+    struct Case {
+        const char* fail;
+        PlatHresult hr;
+        SoundI* sound;
+        Result expect;
+    } cases[] = {
+        {nullptr, PLAT_DS_OK, nullptr, RESULT_BAD_ARGUMENT},
+        {nullptr, PLAT_DS_OK, &compressed, RESULT_BAD_FORMAT},
+        {"CaptureCreate", PLAT_E_FAIL, &sound, RESULT_DEVICE_CALL_FAILED},
+        {"CreateCaptureBuffer", PLAT_DSERR_BADFORMAT, &sound, RESULT_BAD_FORMAT},
+        {"CaptureStart", PLAT_E_FAIL, &sound, RESULT_DEVICE_CALL_FAILED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fail ? c.fail : "argument");
+        if (c.fail) PlatDsFakeFail(c.fail, c.hr);
+        EXPECT_EQ(d().recordStart(&output->state, 0, c.sound, true), c.expect);
+        EXPECT_EQ(o().capture, nullptr);
+        EXPECT_EQ(o().captureBuffer, nullptr);
+    }
+    // Nothing was left failing: a plain start works afterwards.
+    EXPECT_EQ(start(), RESULT_OK);
+}
+
+TEST_F(SmxOutputDSoundRecord, LockingTheCaptureBuffer) {
+    ASSERT_EQ(start(), RESULT_OK);
+    void *r1 = nullptr, *r2 = nullptr;
+    unsigned l1 = 0, l2 = 0;
+    ASSERT_EQ(d().lockRecordBuffer(&output->state, 88000, 400, &r1, &r2, &l1, &l2), RESULT_OK);
+    EXPECT_NE(r1, nullptr);
+    EXPECT_NE(r2, nullptr);
+    EXPECT_EQ(l1, 200u);
+    EXPECT_EQ(l2, 200u);
+    EXPECT_EQ(d().unlockRecordBuffer(&output->state, r1, r2, l1, l2), RESULT_OK);
+    // A refused lock hands back no regions instead of whatever the pointers held.
+    EXPECT_EQ(d().lockRecordBuffer(&output->state, 88200, 10, &r1, &r2, &l1, &l2), RESULT_DEVICE_CALL_FAILED);
+    EXPECT_EQ(r1, nullptr);
+    EXPECT_EQ(r2, nullptr);
+    EXPECT_EQ(l1 + l2, 0u);
+}
