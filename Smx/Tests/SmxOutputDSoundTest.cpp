@@ -1,9 +1,10 @@
 // The DirectSound output on the scripted machine: its device list and capabilities, init with its voice
 // pools and ring, the mixing buffer the mixer fills (and a lost one), the 3D listener, the sample buffers
-// it makes, and its voices' volume, pan, duplicates and 3D placement.
+// it makes, its voices' volume, pan, duplicates and 3D placement, recording through the capture side, and
+// EAX: the probes, the listener and voice blocks and the FX slots.
 #include "Smx/src/SmxChannelPool.h"
-#include "Smx/src/SmxOutputDSoundVoice.h"
 #include "Smx/src/SmxOutputDSoundEax.h"
+#include "Smx/src/SmxOutputDSoundVoice.h"
 #include "Smx/src/SmxPluginFactory.h"
 #include "Smx/src/SmxReverb.h"
 #include "Smx/src/SmxReverbProperties.h"
@@ -686,6 +687,10 @@ TEST_F(SmxOutputDSoundRecord, StartFailures) {
     compressed.format = SAMPLEFORMAT_NONE;
     compressed.channels = 1;
     compressed.lengthPcm = 100;
+    SoundI huge;
+    huge.format = SAMPLEFORMAT_INT16;
+    huge.channels = 8;
+    huge.lengthPcm = 0x20000000; // 16 bytes a frame: past the device's 32-bit length
     struct Case {
         const char* fail;
         PlatHresult hr;
@@ -694,6 +699,7 @@ TEST_F(SmxOutputDSoundRecord, StartFailures) {
     } cases[] = {
         {nullptr, PLAT_DS_OK, nullptr, RESULT_BAD_ARGUMENT},
         {nullptr, PLAT_DS_OK, &compressed, RESULT_BAD_FORMAT},
+        {nullptr, PLAT_DS_OK, &huge, RESULT_BAD_FORMAT},
         {"CaptureCreate", PLAT_E_FAIL, &sound, RESULT_DEVICE_CALL_FAILED},
         {"CreateCaptureBuffer", PLAT_DSERR_BADFORMAT, &sound, RESULT_BAD_FORMAT},
         {"CaptureStart", PLAT_E_FAIL, &sound, RESULT_DEVICE_CALL_FAILED},
@@ -754,10 +760,10 @@ std::vector<PlatDsFakeSupport> Eax3All() {
 }
 
 std::vector<PlatDsFakeSupport> Eax4All() {
-    return {{EAX4_CONTEXT, 1, 3},          {EAX4_FXSLOT0, 0x10001, 3}, {EAX4_FXSLOT_PROBED, 0x10001, 3},
-            {EAX4_FXSLOT1, 0x10001, 3},    {EAX4_FXSLOT2, 0x10001, 3}, {EAX4_SOURCE, 1, 3},
-            {EAX4_FXSLOT0, 5, 3},          {EAX4_FXSLOT0, 1, 3},       {EAX4_FXSLOT1, 1, 3},
-            {EAX4_FXSLOT2, 1, 3},          {EAX4_SOURCE, 27, 3},       {EAX4_FXSLOT2, 0x10002, 3}};
+    return {{EAX4_CONTEXT, 1, 3},       {EAX4_FXSLOT0, 0x10001, 3}, {EAX4_FXSLOT_PROBED, 0x10001, 3},
+            {EAX4_FXSLOT1, 0x10001, 3}, {EAX4_FXSLOT2, 0x10001, 3}, {EAX4_SOURCE, 1, 3},
+            {EAX4_FXSLOT0, 5, 3},       {EAX4_FXSLOT0, 1, 3},       {EAX4_FXSLOT1, 1, 3},
+            {EAX4_FXSLOT2, 1, 3},       {EAX4_SOURCE, 27, 3},       {EAX4_FXSLOT2, 0x10002, 3}};
 }
 
 ReverbProperties DistinctReverb() {
@@ -1048,8 +1054,8 @@ protected:
         return v;
     }
     static ChannelReverbProperties Distinct(unsigned flags) {
-        return {-100, -200, -300, -400, -500, 0.1f, -600, 0.2f, 0.3f, 0.4f,
-                -700, 0.5f, -800, 0.6f, 0.7f, 0.8f, 0.9f, flags};
+        return {-100, -200, -300, -400, -500, 0.1f, -600, 0.2f, 0.3f,
+                0.4f, -700, 0.5f, -800, 0.6f, 0.7f, 0.8f, 0.9f, flags};
     }
     SampleDSound* s = nullptr;
     ChannelDSound* v = nullptr;

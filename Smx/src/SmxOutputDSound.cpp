@@ -253,7 +253,8 @@ Result GetDriverCapsFull(OutputState* state, int index, unsigned* caps, int* min
     if (o.dsoundVersion == 9) c |= 0xFC;
     // Why the cooperative level first: the device makes no secondary buffer, the probe's included, without
     // one, and EAX would never be reported here.
-    if (n3D > 0 && o.directSound->SetCooperativeLevel(PlatDsGetDesktopWindow(), DSSCL_PRIORITY) == PLAT_DS_OK) {
+    if (n3D > 0 &&
+        o.directSound->SetCooperativeLevel(PlatDsGetDesktopWindow(), DSSCL_PRIORITY) == PLAT_DS_OK) {
         static const unsigned eaxCaps[] = {0, 0, DRIVERCAP_EAX4, DRIVERCAP_EAX3, DRIVERCAP_EAX2};
         o.software3D = false;
         o.usedDesktopWindow = true;

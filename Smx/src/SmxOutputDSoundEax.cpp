@@ -58,7 +58,8 @@ bool SetUpProbe(Output* output, OutputDSound& o) {
     wave.frequency = 44100;
     wave.lengthPcm = 1024;
     SampleDSound* probe = nullptr;
-    if (dsoundCreateSample(output, MODE_3D_SOUND | MODE_SINGLE_INSTANCE, &wave, &probe) != RESULT_OK || !probe)
+    if (dsoundCreateSample(output, MODE_3D_SOUND | MODE_SINGLE_INSTANCE, &wave, &probe) != RESULT_OK ||
+        !probe)
         return false;
     probe->system = output->system;
     o.eaxProbeSample = probe;

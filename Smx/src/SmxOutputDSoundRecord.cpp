@@ -22,7 +22,8 @@ OutputDSound& Of(OutputState* state) {
 
 int AddCaptureDriver(const PlatGuid* guid, const char* description, const char*, void* context) {
     OutputDSound& o = *static_cast<OutputDSound*>(context);
-    if (!guid || o.recordDriverCount >= DSOUND_MAX_DRIVERS) return 1; // the primary driver, or the list is full
+    if (!guid || o.recordDriverCount >= DSOUND_MAX_DRIVERS)
+        return 1; // the primary driver, or the list is full
     char* name = strDuplicate(description ? description : "");
     if (!name) return 1;
     o.recordDriverNames[o.recordDriverCount] = name;
@@ -78,8 +79,10 @@ Result RecordStart(OutputState* state, int driver, SoundI* sound, bool loop) {
     int bits = 0;
     // Why refused here: a format without a sample size (compressed, or none) has no capture layout, and
     // the position would later divide by it.
+    // The capture buffer's size must fit the device's 32-bit length, or it would wrap to a smaller one.
     if (bitsFromFormat(sound->format, &bits) != RESULT_OK || bits == 0 || sound->channels <= 0 ||
-        sound->lengthPcm == 0 || sound->lengthPcm == SOUND_LENGTH_UNKNOWN) {
+        sound->channels > 0xFFFF / 4 || sound->lengthPcm == 0 || sound->lengthPcm == SOUND_LENGTH_UNKNOWN ||
+        uint64_t(bits) * unsigned(sound->channels) / 8 * sound->lengthPcm > 0xFFFFFFFFull) {
         logError("DirectSound recording: the sound has no capturable format");
         return RESULT_BAD_FORMAT;
     }
@@ -167,7 +170,8 @@ Result LockRecordBuffer(OutputState* state, unsigned offset, unsigned length, vo
         *length1 = 0;
         if (region2) *region2 = nullptr;
         if (length2) *length2 = 0;
-        logError("DirectSound recording: the capture buffer refused a lock of %u bytes at %u", length, offset);
+        logError("DirectSound recording: the capture buffer refused a lock of %u bytes at %u", length,
+                 offset);
         return RESULT_DEVICE_CALL_FAILED;
     }
     *length1 = l1;
@@ -175,7 +179,8 @@ Result LockRecordBuffer(OutputState* state, unsigned offset, unsigned length, vo
     return RESULT_OK;
 }
 
-Result UnlockRecordBuffer(OutputState* state, void* region1, void* region2, unsigned length1, unsigned length2) {
+Result UnlockRecordBuffer(OutputState* state, void* region1, void* region2, unsigned length1,
+                          unsigned length2) {
     OutputDSound& o = Of(state);
     if (o.captureBuffer) o.captureBuffer->Unlock(region1, length1, region2, length2);
     return RESULT_OK;

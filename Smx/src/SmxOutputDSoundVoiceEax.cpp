@@ -1,8 +1,8 @@
 // SmxOutputDSoundVoiceEax.cpp: a DirectSound voice's reverb mix written to and read from the EAX
 // properties of its 3D buffer, for the generation the output found.
+#include "Smx/src/SmxLog.h"
 #include "Smx/src/SmxOutputDSoundEax.h"
 #include "Smx/src/SmxOutputDSoundVoice.h"
-#include "Smx/src/SmxLog.h"
 #include "Smx/src/SmxReverb.h"
 
 #include <algorithm>
@@ -137,8 +137,9 @@ Result ChannelDSound::setReverbMix(const ChannelReverbProperties* properties) {
     ChannelReverbProperties sent = *properties;
     sent.flags &= ~selection;
     eax3VoiceBlock(sent, block);
-    return set->Set(EAX4_SOURCE, EAX_VOICE_ID_ALL, block, EAX3_VOICE_BYTES) == PLAT_DS_OK ? RESULT_OK
-                                                                                          : RESULT_BAD_ARGUMENT;
+    return set->Set(EAX4_SOURCE, EAX_VOICE_ID_ALL, block, EAX3_VOICE_BYTES) == PLAT_DS_OK
+               ? RESULT_OK
+               : RESULT_BAD_ARGUMENT;
 }
 
 Result ChannelDSound::getReverbMix(ChannelReverbProperties* properties) {
