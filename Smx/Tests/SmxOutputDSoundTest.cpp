@@ -1,9 +1,13 @@
 // The DirectSound output on the scripted machine: its device list and capabilities, init with its voice
 // pools and ring, the mixing buffer the mixer fills (and a lost one), the 3D listener, the sample buffers
-// it makes, and its voices' volume, pan, duplicates and 3D placement.
+// it makes, its voices' volume, pan, duplicates and 3D placement, recording through the capture side, and
+// EAX: the probes, the listener and voice blocks and the FX slots.
 #include "Smx/src/SmxChannelPool.h"
+#include "Smx/src/SmxOutputDSoundEax.h"
 #include "Smx/src/SmxOutputDSoundVoice.h"
 #include "Smx/src/SmxPluginFactory.h"
+#include "Smx/src/SmxReverb.h"
+#include "Smx/src/SmxReverbProperties.h"
 #include "Smx/src/SmxSystem.h"
 #include "SmxDspTestUnits.h"
 
@@ -588,4 +592,588 @@ TEST_F(SmxOutputDSoundVoices, PositionsInTheSoundsUnits) {
     EXPECT_EQ(got, 882u * 4);
     EXPECT_EQ(v->setPosition(1, UNIT_FILE_BYTES), RESULT_BAD_FORMAT);
     EXPECT_EQ(v->getPosition(nullptr, UNIT_SAMPLES), RESULT_BAD_ARGUMENT);
+}
+
+// Recording through the capture side.
+class SmxOutputDSoundRecord : public SmxOutputDSound {
+protected:
+    void SetUp() override {
+        SmxOutputDSound::SetUp();
+        for (unsigned i = 0; i < 33; ++i)
+            machine.captureDevices.push_back({"Mic " + std::to_string(i), DeviceGuid(100 + i)});
+        make();
+        sound.format = SAMPLEFORMAT_INT16;
+        sound.channels = 1;
+        sound.defaultFrequency = 44100.0f;
+        sound.lengthPcm = 44100;
+    }
+    Result start(bool loop = true) { return d().recordStart(&output->state, 0, &sound, loop); }
+    void TearDown() override {
+        d().recordStop(&output->state);
+        SmxOutputDSound::TearDown();
+    }
+    SoundI sound;
+};
+
+TEST_F(SmxOutputDSoundRecord, TheFirst32CaptureDevicesAreListedPastThePrimaryDriver) {
+    int count = -1;
+    EXPECT_EQ(d().getRecordDriverCount(&output->state, nullptr), RESULT_BAD_ARGUMENT);
+    ASSERT_EQ(d().getRecordDriverCount(&output->state, &count), RESULT_OK);
+    EXPECT_EQ(count, 32);
+    char name[5] = {};
+    Guid guid = {};
+    ASSERT_EQ(d().getRecordDriverInfo(&output->state, 31, name, sizeof(name), &guid), RESULT_OK);
+    EXPECT_STREQ(name, "Mic ");
+    const PlatGuid expected = DeviceGuid(131);
+    EXPECT_EQ(memcmp(&guid, &expected, sizeof(guid)), 0);
+    EXPECT_EQ(d().getRecordDriverInfo(&output->state, 32, name, sizeof(name), &guid), RESULT_BAD_ARGUMENT);
+    EXPECT_EQ(d().getRecordDriverInfo(&output->state, -1, name, sizeof(name), &guid), RESULT_BAD_ARGUMENT);
+}
+
+TEST_F(SmxOutputDSoundRecord, TheCaptureBufferIsShapedAsTheSound) {
+    struct Case {
+        int format;
+        int channels;
+        unsigned bytes;
+        uint16_t blockAlign;
+        uint32_t subFormat1;
+    } cases[] = {
+        {SAMPLEFORMAT_INT16, 1, 88200, 2, 1},
+        {SAMPLEFORMAT_FLOAT32, 2, 352800, 8, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        sound.format = c.format;
+        sound.channels = c.channels;
+        PlatDsFakeInstall(machine);
+        ASSERT_EQ(start(), RESULT_OK);
+        ASSERT_EQ(PlatDsFakeCaptureBuffersCreated().size(), 1u);
+        const PlatDscBufferDesc& desc = PlatDsFakeCaptureBuffersCreated()[0];
+        const PlatDsWaveFormat& f = PlatDsFakeCaptureFormats()[0];
+        EXPECT_EQ(desc.size, 28u);
+        EXPECT_EQ(desc.flags, 0u);
+        EXPECT_EQ(desc.bufferBytes, c.bytes);
+        EXPECT_EQ(f.formatTag, 0xFFFE);
+        EXPECT_EQ(f.channels, c.channels);
+        EXPECT_EQ(f.samplesPerSec, 44100u);
+        EXPECT_EQ(f.blockAlign, c.blockAlign);
+        EXPECT_EQ(f.avgBytesPerSec, 44100u * c.blockAlign);
+        EXPECT_EQ(f.extraSize, 22);
+        EXPECT_EQ(f.validBits, f.bitsPerSample);
+        EXPECT_EQ(f.channelMask, 0u);
+        EXPECT_EQ(f.subFormat.data1, c.subFormat1);
+        EXPECT_EQ(d().recordStop(&output->state), RESULT_OK);
+    }
+}
+
+TEST_F(SmxOutputDSoundRecord, PositionInSamplesFromTheReadCursor) {
+    ASSERT_EQ(start(), RESULT_OK);
+    unsigned position = 7;
+    PlatDsFakeSetCaptureCursors(0, 1000);
+    ASSERT_EQ(d().getRecordPosition(&output->state, &position), RESULT_OK);
+    EXPECT_EQ(position, 500u);
+    // A read cursor at or past the sound's end is no position inside it.
+    PlatDsFakeSetCaptureCursors(0, 88200);
+    EXPECT_EQ(d().getRecordPosition(&output->state, &position), RESULT_DEVICE_CALL_FAILED);
+    EXPECT_EQ(position, 0u);
+    PlatDsFakeFail("CaptureGetPosition", PLAT_E_FAIL);
+    EXPECT_EQ(d().getRecordPosition(&output->state, &position), RESULT_DEVICE_CALL_FAILED);
+    d().recordStop(&output->state);
+    EXPECT_EQ(d().getRecordPosition(&output->state, &position), RESULT_DEVICE_CALL_FAILED);
+}
+
+TEST_F(SmxOutputDSoundRecord, StartFailures) {
+    SoundI compressed;
+    compressed.format = SAMPLEFORMAT_NONE;
+    compressed.channels = 1;
+    compressed.lengthPcm = 100;
+    SoundI huge;
+    huge.format = SAMPLEFORMAT_INT16;
+    huge.channels = 8;
+    huge.lengthPcm = 0x20000000; // 16 bytes a frame: past the device's 32-bit length
+    struct Case {
+        const char* fail;
+        PlatHresult hr;
+        SoundI* sound;
+        Result expect;
+    } cases[] = {
+        {nullptr, PLAT_DS_OK, nullptr, RESULT_BAD_ARGUMENT},
+        {nullptr, PLAT_DS_OK, &compressed, RESULT_BAD_FORMAT},
+        {nullptr, PLAT_DS_OK, &huge, RESULT_BAD_FORMAT},
+        {"CaptureCreate", PLAT_E_FAIL, &sound, RESULT_DEVICE_CALL_FAILED},
+        {"CreateCaptureBuffer", PLAT_DSERR_BADFORMAT, &sound, RESULT_BAD_FORMAT},
+        {"CaptureStart", PLAT_E_FAIL, &sound, RESULT_DEVICE_CALL_FAILED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fail ? c.fail : "argument");
+        if (c.fail) PlatDsFakeFail(c.fail, c.hr);
+        EXPECT_EQ(d().recordStart(&output->state, 0, c.sound, true), c.expect);
+        EXPECT_EQ(o().capture, nullptr);
+        EXPECT_EQ(o().captureBuffer, nullptr);
+    }
+    // Nothing was left failing: a plain start works afterwards.
+    EXPECT_EQ(start(), RESULT_OK);
+}
+
+TEST_F(SmxOutputDSoundRecord, LockingTheCaptureBuffer) {
+    ASSERT_EQ(start(), RESULT_OK);
+    void *r1 = nullptr, *r2 = nullptr;
+    unsigned l1 = 0, l2 = 0;
+    ASSERT_EQ(d().lockRecordBuffer(&output->state, 88000, 400, &r1, &r2, &l1, &l2), RESULT_OK);
+    EXPECT_NE(r1, nullptr);
+    EXPECT_NE(r2, nullptr);
+    EXPECT_EQ(l1, 200u);
+    EXPECT_EQ(l2, 200u);
+    EXPECT_EQ(d().unlockRecordBuffer(&output->state, r1, r2, l1, l2), RESULT_OK);
+    // A refused lock hands back no regions instead of whatever the pointers held.
+    EXPECT_EQ(d().lockRecordBuffer(&output->state, 88200, 10, &r1, &r2, &l1, &l2), RESULT_DEVICE_CALL_FAILED);
+    EXPECT_EQ(r1, nullptr);
+    EXPECT_EQ(r2, nullptr);
+    EXPECT_EQ(l1 + l2, 0u);
+}
+
+// EAX: the probes, the listener reverb and the voices' reverb mix on a device with hardware 3D buffers.
+namespace {
+
+// Expected blocks, word by word as the device receives them.
+struct Block {
+    std::vector<uint8_t> bytes;
+    Block& i(int32_t v) { return put(&v); }
+    Block& f(float v) { return put(&v); }
+    Block& put(const void* v) {
+        const uint8_t* p = static_cast<const uint8_t*>(v);
+        bytes.insert(bytes.end(), p, p + 4);
+        return *this;
+    }
+};
+
+std::vector<PlatDsFakeSupport> Eax2Ids(std::initializer_list<uint32_t> ids, uint32_t support = 3) {
+    std::vector<PlatDsFakeSupport> out;
+    for (uint32_t id : ids) out.push_back({EAX2_LISTENER, id, support});
+    return out;
+}
+
+std::vector<PlatDsFakeSupport> Eax3All() {
+    std::vector<PlatDsFakeSupport> out;
+    for (uint32_t id = 0; id < 26; ++id) out.push_back({EAX3_LISTENER, id, 3});
+    return out;
+}
+
+std::vector<PlatDsFakeSupport> Eax4All() {
+    return {{EAX4_CONTEXT, 1, 3},       {EAX4_FXSLOT0, 0x10001, 3}, {EAX4_FXSLOT_PROBED, 0x10001, 3},
+            {EAX4_FXSLOT1, 0x10001, 3}, {EAX4_FXSLOT2, 0x10001, 3}, {EAX4_SOURCE, 1, 3},
+            {EAX4_FXSLOT0, 5, 3},       {EAX4_FXSLOT0, 1, 3},       {EAX4_FXSLOT1, 1, 3},
+            {EAX4_FXSLOT2, 1, 3},       {EAX4_SOURCE, 27, 3},       {EAX4_FXSLOT2, 0x10002, 3}};
+}
+
+ReverbProperties DistinctReverb() {
+    ReverbProperties p = {};
+    p.instance = 0;
+    p.environment = 12;
+    p.environmentSize = 2.5f;
+    p.environmentDiffusion = 0.75f;
+    p.room = -1000;
+    p.roomHF = -200;
+    p.roomLF = -30;
+    p.decayTime = 1.5f;
+    p.decayHFRatio = 0.5f;
+    p.decayLFRatio = 0.25f;
+    p.reflections = -400;
+    p.reflectionsDelay = 0.02f;
+    p.reflectionsPan[0] = 0.1f;
+    p.reflectionsPan[1] = 0.2f;
+    p.reflectionsPan[2] = 0.3f;
+    p.reverb = 100;
+    p.reverbDelay = 0.04f;
+    p.reverbPan[0] = 0.4f;
+    p.reverbPan[1] = 0.5f;
+    p.reverbPan[2] = 0.6f;
+    p.echoTime = 0.125f;
+    p.echoDepth = 0.7f;
+    p.modulationTime = 0.8f;
+    p.modulationDepth = 0.9f;
+    p.airAbsorptionHF = -5.5f;
+    p.hfReference = 5000.0f;
+    p.lfReference = 250.0f;
+    p.roomRolloffFactor = 0.05f;
+    p.flags = 0x33F;
+    return p;
+}
+
+std::vector<uint8_t> LastSet(const PlatGuid& set, uint32_t id, int* count = nullptr) {
+    std::vector<uint8_t> last;
+    int n = 0;
+    for (const PlatDsFakeProperty& p : PlatDsFakePropertiesSet())
+        if (PlatGuidEqual(p.set, set) && p.id == id) {
+            last = p.data;
+            ++n;
+        }
+    if (count) *count = n;
+    return last;
+}
+
+} // namespace
+
+class SmxOutputDSoundEax : public SmxOutputDSound {
+protected:
+    void SetUp() override {
+        SmxOutputDSound::SetUp();
+        machine.caps = {96, 0, 4000, 96000, 64, 16, 8};
+        dsoundForgetEaxSlots();
+    }
+    void start(std::vector<PlatDsFakeSupport> support) {
+        machine.support = std::move(support);
+        make();
+        ASSERT_EQ(init(), RESULT_OK);
+    }
+};
+
+TEST_F(SmxOutputDSoundEax, TheFirstGenerationFoundStaysAndCapsReportIt) {
+    std::vector<PlatDsFakeSupport> eax4NoSource = Eax4All();
+    eax4NoSource.erase(eax4NoSource.begin() + 5);
+    for (PlatDsFakeSupport& s : Eax3All()) eax4NoSource.push_back(s);
+    struct Case {
+        const char* name;
+        std::vector<PlatDsFakeSupport> support;
+        int level;
+        unsigned bits;
+        unsigned cap;
+    } cases[] = {
+        {"none", {}, DSOUND_EAX_NONE, 0, 0},
+        {"get only", Eax2Ids({0, 1}, 1), DSOUND_EAX_NONE, 0, 0},
+        {"eax2 up to 11", Eax2Ids({0, 1, 11, 13}), DSOUND_EAX2, 0x803, DRIVERCAP_EAX2},
+        {"eax2 all", Eax2Ids({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}), DSOUND_EAX2, 0xFFFF,
+         DRIVERCAP_EAX2},
+        {"eax3", Eax3All(), DSOUND_EAX3, 0x3FFFFFF, DRIVERCAP_EAX3},
+        {"eax4", Eax4All(), DSOUND_EAX4, 0, DRIVERCAP_EAX4},
+        {"eax4 without its source", eax4NoSource, DSOUND_EAX3, 0x3FFFFFF, DRIVERCAP_EAX3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        machine.support = c.support;
+        make();
+        unsigned caps = 0;
+        ASSERT_EQ(d().getDriverCapsFull(&output->state, 0, &caps, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr),
+                  RESULT_OK);
+        EXPECT_EQ(caps & (DRIVERCAP_EAX2 | DRIVERCAP_EAX3 | DRIVERCAP_EAX4), c.cap);
+        EXPECT_EQ(PlatDsFakeLiveBuffers(), 0) << "every probe is torn down after the caps";
+        ASSERT_EQ(init(), RESULT_OK);
+        EXPECT_EQ(o().eaxLevel, c.level);
+        EXPECT_EQ(o().eaxSupportBits, c.bits);
+        EXPECT_EQ(o().eaxPropertySet != nullptr, c.level != DSOUND_EAX_NONE);
+        EXPECT_EQ(o().voices3D[0].reverbVariant, c.level);
+        EXPECT_EQ(o().voices2D[0].reverbVariant, DSOUND_EAX_NONE);
+        drop();
+        EXPECT_EQ(PlatDsFakeLiveBuffers(), 0);
+    }
+}
+
+TEST_F(SmxOutputDSoundEax, TheRoomIsSilencedByTheProbeAndAgainByTheTeardown) {
+    const std::vector<uint8_t> off = Block().i(-10000).bytes;
+    struct Case {
+        const char* name;
+        std::vector<PlatDsFakeSupport> support;
+        PlatGuid set;
+        uint32_t id;
+    } cases[] = {
+        {"eax2", Eax2Ids({0, 1, 11, 12, 13, 2}), EAX2_LISTENER, 2},
+        {"eax3", Eax3All(), EAX3_LISTENER, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(c.support);
+        int sets = 0;
+        EXPECT_EQ(LastSet(c.set, c.id, &sets), off);
+        EXPECT_EQ(sets, 1);
+        drop();
+        EXPECT_EQ(LastSet(c.set, c.id, &sets), off);
+        EXPECT_EQ(sets, 2);
+    }
+    // EAX 2 without the room id leaves the room alone.
+    start(Eax2Ids({0, 1}));
+    drop();
+    int sets = 0;
+    LastSet(EAX2_LISTENER, 2, &sets);
+    EXPECT_EQ(sets, 0);
+}
+
+TEST_F(SmxOutputDSoundEax, Eax4TeardownEmptiesFxSlots1And2) {
+    start(Eax4All());
+    int sets = 0;
+    EXPECT_EQ(LastSet(EAX4_FXSLOT0, 5, &sets), Block().i(-10000).bytes);
+    drop();
+    EXPECT_EQ(LastSet(EAX4_FXSLOT1, 1), Block().i(0).bytes);
+    EXPECT_EQ(LastSet(EAX4_FXSLOT2, 1), Block().i(0).bytes);
+    EXPECT_EQ(PlatDsFakeLiveBuffers(), 0);
+}
+
+TEST_F(SmxOutputDSoundEax, Eax2ListenerBlock) {
+    start(Eax2Ids({0, 1}));
+    ReverbProperties p = DistinctReverb();
+    p.environment = -1;
+    ASSERT_EQ(d().setReverb(&output->state, &p), RESULT_OK);
+    const std::vector<uint8_t> expected = Block()
+                                              .i(-1000)
+                                              .i(-200)
+                                              .f(0.05f)
+                                              .f(1.5f)
+                                              .f(0.5f)
+                                              .i(-400)
+                                              .f(0.02f)
+                                              .i(100)
+                                              .f(0.04f)
+                                              .i(0)
+                                              .f(2.5f)
+                                              .f(0.75f)
+                                              .f(-5.5f)
+                                              .i(0x3F)
+                                              .bytes;
+    EXPECT_EQ(expected.size(), EAX2_LISTENER_BYTES);
+    EXPECT_EQ(LastSet(EAX2_LISTENER, 1), expected);
+    EXPECT_EQ(d().setReverb(&output->state, nullptr), RESULT_BAD_ARGUMENT);
+    PlatDsFakeFail("PropertySet", PLAT_E_FAIL);
+    EXPECT_EQ(d().setReverb(&output->state, &p), RESULT_BAD_ARGUMENT);
+}
+
+TEST_F(SmxOutputDSoundEax, Eax2WithoutTheAllPropertyRefusesTheReverb) {
+    start(Eax2Ids({0}));
+    ASSERT_EQ(o().eaxLevel, DSOUND_EAX2);
+    const ReverbProperties p = DistinctReverb();
+    EXPECT_EQ(d().setReverb(&output->state, &p), RESULT_NO_PLUGIN_CALLBACK);
+}
+
+TEST_F(SmxOutputDSoundEax, WithoutEaxTheReverbIsNotTheDevicesConcern) {
+    start({});
+    const ReverbProperties p = DistinctReverb();
+    EXPECT_EQ(d().setReverb(&output->state, &p), RESULT_OK);
+    EXPECT_TRUE(PlatDsFakePropertiesSet().empty());
+}
+
+TEST_F(SmxOutputDSoundEax, Eax3And4ListenerBlockAndTheFxSlotOfEachInstance) {
+    const std::vector<uint8_t> expected = Block()
+                                              .i(12)
+                                              .f(2.5f)
+                                              .f(0.75f)
+                                              .i(-1000)
+                                              .i(-200)
+                                              .i(-30)
+                                              .f(1.5f)
+                                              .f(0.5f)
+                                              .f(0.25f)
+                                              .i(-400)
+                                              .f(0.02f)
+                                              .f(0.1f)
+                                              .f(0.2f)
+                                              .f(0.3f)
+                                              .i(100)
+                                              .f(0.04f)
+                                              .f(0.4f)
+                                              .f(0.5f)
+                                              .f(0.6f)
+                                              .f(0.125f)
+                                              .f(0.7f)
+                                              .f(0.8f)
+                                              .f(0.9f)
+                                              .f(-5.5f)
+                                              .f(5000.0f)
+                                              .f(250.0f)
+                                              .f(0.05f)
+                                              .i(0x3F)
+                                              .bytes;
+    ASSERT_EQ(expected.size(), EAX3_LISTENER_BYTES);
+    ReverbProperties p = DistinctReverb();
+    start(Eax3All());
+    ASSERT_EQ(d().setReverb(&output->state, &p), RESULT_OK);
+    EXPECT_EQ(LastSet(EAX3_LISTENER, 1), expected);
+    drop();
+
+    start(Eax4All());
+    struct Case {
+        int instance;
+        PlatGuid slot;
+    } cases[] = {{0, EAX4_FXSLOT0}, {3, EAX4_FXSLOT0}, {1, EAX4_FXSLOT1}, {2, EAX4_FXSLOT2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.instance);
+        p.instance = c.instance;
+        ASSERT_EQ(d().setReverb(&output->state, &p), RESULT_OK);
+        EXPECT_EQ(PlatDsFakePropertiesSet().back().data, expected);
+        EXPECT_TRUE(PlatGuidEqual(PlatDsFakePropertiesSet().back().set, c.slot));
+    }
+    // Slots 1 and 2 got the reverb effect once: the effect's GUID and the words 0, 1, 1.
+    std::vector<uint8_t> setup(reinterpret_cast<const uint8_t*>(&EAX4_REVERB_EFFECT),
+                               reinterpret_cast<const uint8_t*>(&EAX4_REVERB_EFFECT) + 16);
+    const std::vector<uint8_t> words = Block().i(0).i(1).i(1).bytes;
+    setup.insert(setup.end(), words.begin(), words.end());
+    p.instance = 1;
+    ASSERT_EQ(d().setReverb(&output->state, &p), RESULT_OK);
+    int sets = 0;
+    EXPECT_EQ(LastSet(EAX4_FXSLOT1, 0x10001, &sets), setup);
+    EXPECT_EQ(sets, 1);
+}
+
+TEST_F(SmxOutputDSoundEax, AnFxSlotThatRefusesTheSetupMustAlreadyHoldTheReverb) {
+    start(Eax4All());
+    ReverbProperties p = DistinctReverb();
+    p.instance = 1;
+    PlatDsFakeFail("PropertySet", PLAT_E_FAIL);
+    EXPECT_EQ(d().setReverb(&output->state, &p), RESULT_BAD_REVERB_SLOT);
+    // Slot 2 refuses the setup but already holds the reverb effect.
+    ASSERT_EQ(o().eaxPropertySet->Set(EAX4_FXSLOT2, 0x10002, &EAX4_REVERB_EFFECT, 16), PLAT_DS_OK);
+    p.instance = 2;
+    PlatDsFakeFail("PropertySet", PLAT_E_FAIL);
+    EXPECT_EQ(d().setReverb(&output->state, &p), RESULT_OK);
+    EXPECT_TRUE(PlatGuidEqual(PlatDsFakePropertiesSet().back().set, EAX4_FXSLOT2));
+}
+
+class SmxOutputDSoundEaxVoices : public SmxOutputDSoundEax {
+protected:
+    void TearDown() override {
+        if (v) {
+            v->stopVoice(false, true);
+            v->sound = nullptr;
+        }
+        if (s) s->release(true);
+        SmxOutputDSoundEax::TearDown();
+    }
+    ChannelDSound* voice3D() {
+        WaveFormat wave = {};
+        wave.format = SAMPLEFORMAT_INT16;
+        wave.channels = 1;
+        wave.frequency = 22050;
+        wave.lengthPcm = 1000;
+        EXPECT_EQ(dsoundCreateSample(output, MODE_3D_SOUND, &wave, &s), RESULT_OK);
+        s->system = &system;
+        s->mode = MODE_3D_SOUND;
+        v = &o().voices3D[0];
+        v->sound = s;
+        v->mode = s->mode;
+        v->parent = &parent;
+        v->voiceFlags = VOICE_ALLOCATED;
+        EXPECT_EQ(v->allocForSound(), RESULT_OK);
+        return v;
+    }
+    static ChannelReverbProperties Distinct(unsigned flags) {
+        return {-100, -200, -300, -400, -500, 0.1f, -600, 0.2f, 0.3f,
+                0.4f, -700, 0.5f, -800, 0.6f, 0.7f, 0.8f, 0.9f, flags};
+    }
+    SampleDSound* s = nullptr;
+    ChannelDSound* v = nullptr;
+    VoiceParent parent;
+};
+
+TEST_F(SmxOutputDSoundEaxVoices, Eax2And3VoiceBlocks) {
+    const ChannelReverbProperties mix = Distinct(0x7);
+    std::vector<PlatDsFakeSupport> eax2 = Eax2Ids({0, 1});
+    eax2.push_back({EAX2_BUFFER, 1, 3});
+    start(eax2);
+    ASSERT_EQ(voice3D()->setReverbMix(&mix), RESULT_OK);
+    const std::vector<uint8_t> expected2 = Block()
+                                               .i(-100)
+                                               .i(-200)
+                                               .i(-300)
+                                               .i(-400)
+                                               .f(0.8f)
+                                               .i(-500)
+                                               .f(0.1f)
+                                               .i(-600)
+                                               .f(0.2f)
+                                               .f(0.3f)
+                                               .i(-800)
+                                               .f(0.9f)
+                                               .i(0x7)
+                                               .bytes;
+    ASSERT_EQ(expected2.size(), EAX2_VOICE_BYTES);
+    EXPECT_EQ(LastSet(EAX2_BUFFER, 1), expected2);
+    ChannelReverbProperties back = {};
+    ASSERT_EQ(v->getReverbMix(&back), RESULT_OK);
+    EXPECT_EQ(back.direct, -100);
+    EXPECT_EQ(back.outsideVolumeHF, -800);
+    EXPECT_EQ(back.exclusion, 0);
+    EXPECT_EQ(back.dopplerFactor, 0.0f);
+    EXPECT_EQ(back.flags, 0x7u);
+    v->stopVoice(false, true);
+    v = nullptr;
+    s->release(true);
+    s = nullptr;
+    drop();
+
+    std::vector<PlatDsFakeSupport> eax3 = Eax3All();
+    eax3.push_back({EAX3_BUFFER, 1, 3});
+    start(eax3);
+    ASSERT_EQ(voice3D()->setReverbMix(&mix), RESULT_OK);
+    const std::vector<uint8_t> expected3 = Block()
+                                               .i(-100)
+                                               .i(-200)
+                                               .i(-300)
+                                               .i(-400)
+                                               .i(-500)
+                                               .f(0.1f)
+                                               .i(-600)
+                                               .f(0.2f)
+                                               .f(0.3f)
+                                               .f(0.4f)
+                                               .i(-700)
+                                               .f(0.5f)
+                                               .i(-800)
+                                               .f(0.6f)
+                                               .f(0.7f)
+                                               .f(0.8f)
+                                               .f(0.9f)
+                                               .i(0x7)
+                                               .bytes;
+    ASSERT_EQ(expected3.size(), EAX3_VOICE_BYTES);
+    EXPECT_EQ(LastSet(EAX3_BUFFER, 1), expected3);
+}
+
+TEST_F(SmxOutputDSoundEaxVoices, Eax4FxSlotSelection) {
+    start(Eax4All());
+    ChannelDSound* voice = voice3D();
+    ChannelReverbProperties mix = Distinct(0x38);
+    EXPECT_EQ(voice->setReverbMix(&mix), RESULT_NO_PLUGIN_CALLBACK);
+    struct Case {
+        unsigned flags;
+        PlatGuid first, second;
+        unsigned reported;
+    } cases[] = {
+        {0x0, EAX4_FXSLOT0, {}, 0x08},
+        {0x28, EAX4_FXSLOT0, EAX4_FXSLOT2, 0x28},
+        {0x10 | 0x3, EAX4_FXSLOT1, {}, 0x10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        mix = Distinct(c.flags);
+        ASSERT_EQ(voice->setReverbMix(&mix), RESULT_OK);
+        std::vector<uint8_t> slots(reinterpret_cast<const uint8_t*>(&c.first),
+                                   reinterpret_cast<const uint8_t*>(&c.first) + 16);
+        slots.insert(slots.end(), reinterpret_cast<const uint8_t*>(&c.second),
+                     reinterpret_cast<const uint8_t*>(&c.second) + 16);
+        EXPECT_EQ(LastSet(EAX4_SOURCE, 27), slots);
+        const std::vector<uint8_t> all = LastSet(EAX4_SOURCE, 1);
+        ASSERT_EQ(all.size(), EAX3_VOICE_BYTES);
+        uint32_t sentFlags = 0;
+        memcpy(&sentFlags, all.data() + 68, 4);
+        EXPECT_EQ(sentFlags, c.flags & 0x7u) << "the slot bits are not the device's";
+        ChannelReverbProperties back = {};
+        ASSERT_EQ(voice->getReverbMix(&back), RESULT_OK);
+        EXPECT_EQ(back.flags, (c.flags & 0x7u) | c.reported);
+    }
+}
+
+TEST_F(SmxOutputDSoundEaxVoices, OcclusionGoesToTheReverbMixWithEax) {
+    std::vector<PlatDsFakeSupport> eax3 = Eax3All();
+    eax3.push_back({EAX3_BUFFER, 1, 3});
+    start(eax3);
+    ChannelDSound* voice = voice3D();
+    ChannelReverbProperties mix = Distinct(0x7);
+    ASSERT_EQ(voice->setReverbMix(&mix), RESULT_OK);
+    ASSERT_EQ(voice->set3DOcclusion(0.5f, 0.9f), RESULT_OK);
+    ChannelReverbProperties back = {};
+    ASSERT_EQ(voice->getReverbMix(&back), RESULT_OK);
+    const int direct = int(2000.0f * std::log10(0.5f)); // -602
+    const int room = int(2000.0f * std::log10(1.0f - 0.9f));
+    EXPECT_EQ(back.direct, direct >> 2);
+    EXPECT_EQ(back.directHF, direct);
+    EXPECT_EQ(back.room, room);
+    EXPECT_EQ(back.roomHF, -400) << "the rest of the mix stays";
 }

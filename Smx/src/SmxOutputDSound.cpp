@@ -2,6 +2,8 @@
 // with its voice pools, the looping mixing buffer and the 3D listener.
 #include "Smx/src/SmxOutputDSoundVoice.h"
 
+#include "Smx/src/SmxOutputDSoundEax.h"
+
 #include "Smx/src/SmxChannelPool.h"
 #include "Smx/src/SmxCodec.h"
 #include "Smx/src/SmxLog.h"
@@ -183,7 +185,9 @@ void FreeVoices(Output* output, OutputDSound& o) {
 Result Close(OutputState* state) {
     Output* output = state->output;
     OutputDSound& o = Of(state);
+    dsoundTeardownEax(o, o.eaxLevel);
     o.eaxLevel = DSOUND_EAX_NONE;
+    dsoundReleaseCapture(o);
     FreeVoices(output, o);
     if (o.listener3D) o.listener3D->Release();
     o.listener3D = nullptr;
@@ -247,6 +251,15 @@ Result GetDriverCapsFull(OutputState* state, int index, unsigned* caps, int* min
         max = int(DSOUND_SOFTWARE_MAX_RATE);
     }
     if (o.dsoundVersion == 9) c |= 0xFC;
+    // Why the cooperative level first: the device makes no secondary buffer, the probe's included, without
+    // one, and EAX would never be reported here.
+    if (n3D > 0 &&
+        o.directSound->SetCooperativeLevel(PlatDsGetDesktopWindow(), DSSCL_PRIORITY) == PLAT_DS_OK) {
+        static const unsigned eaxCaps[] = {0, 0, DRIVERCAP_EAX4, DRIVERCAP_EAX3, DRIVERCAP_EAX2};
+        o.software3D = false;
+        o.usedDesktopWindow = true;
+        c |= eaxCaps[dsoundDetectEax(output, o, false)];
+    }
     uint32_t config = 0;
     if (speakerMode && o.directSound->GetSpeakerConfig(&config) == PLAT_DS_OK)
         *speakerMode = SpeakerModeOf(config, *speakerMode);
@@ -350,6 +363,8 @@ Result InitEx(OutputState* state, int driver, unsigned initFlags, int* rate, int
     while (uint32_t(o.blockCount) * uint32_t(blockLength) * 1000u / uint32_t(*rate) < 500u) ++o.blockCount;
     output->extraBlocks = o.blockCount - blockCount;
     if ((result = SetUpPrimary(o, &n3D)) != RESULT_OK) return CloseWith(state, result);
+    // Why never an error: without EAX the output still plays, its voices without reverb mix.
+    if (n3D > 0 && !o.software3D) o.eaxLevel = dsoundDetectEax(output, o, true);
     ChannelPool* pool = nullptr;
     if (n2D > 0) {
         result = MakePool(output, n2D, &pool, &o.voices2D, &o.voiceCount2D);
@@ -360,6 +375,7 @@ Result InitEx(OutputState* state, int driver, unsigned initFlags, int* rate, int
         result = MakePool(output, n3D, &pool, &o.voices3D, &o.voiceCount3D);
         output->channelPool3D = pool;
         if (result != RESULT_OK) return CloseWith(state, result);
+        for (int i = 0; i < o.voiceCount3D; ++i) o.voices3D[i].reverbVariant = o.eaxLevel;
     }
     o.sampleMemory = o.sampleMemoryPeak = 0;
     o.lastDoppler = o.lastDistanceFactor = o.lastRolloff = -1.0f;
@@ -565,6 +581,14 @@ uint32_t BufferFlags(const OutputDSound& o, unsigned mode, const WaveFormat& wav
 
 } // namespace
 
+void dsoundLoad(Output* output, OutputDSound& o) {
+    Load(output, o);
+}
+
+void dsoundFreeNames(char** names, int* count) {
+    FreeNames(names, count);
+}
+
 OutputDSound& dsoundOf(Output* output) {
     static_assert(sizeof(OutputPolled) % alignof(OutputDSound) == 0);
     return *reinterpret_cast<OutputDSound*>(reinterpret_cast<char*>(output) + sizeof(OutputPolled));
@@ -671,6 +695,8 @@ const OutputDescriptor s_dsound = [] {
     d.getSampleMaxChannels = SampleMaxChannels;
     d.createSample = CreateSample;
     d.getSampleMemory = GetSampleMemory;
+    dsoundRecordCallbacks(d);
+    dsoundEaxCallbacks(d);
     return d;
 }();
 

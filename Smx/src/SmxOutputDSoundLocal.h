@@ -68,6 +68,9 @@ struct OutputDSound {
     int recordDriverCount;
     char* recordDriverNames[DSOUND_MAX_DRIVERS];
     PlatGuid recordDriverGuids[DSOUND_MAX_DRIVERS];
+    SoundI* recordSound; // while capturing
+    int recordFormat;
+    unsigned recordLength; // samples
 };
 
 // The DirectSound state of an output made from outputDSoundDescriptor().
@@ -93,6 +96,13 @@ struct SampleDSound : Sample {
 // The location part of the play flags of a sample in mode: none for a single-instance sample (its
 // location is fixed), else software or hardware.
 unsigned dsoundPlayLocation(unsigned mode, bool software);
+
+// The library's entry points, found once per output object until close.
+void dsoundLoad(Output* output, OutputDSound& o);
+void dsoundFreeNames(char** names, int* count);
+// The capture side's descriptor callbacks, and its teardown for close.
+void dsoundRecordCallbacks(OutputDescriptor& d);
+void dsoundReleaseCapture(OutputDSound& o);
 
 // The output's createSample: a DirectSound buffer for the wave format into *sample (made when null).
 Result dsoundCreateSample(Output* output, unsigned mode, const WaveFormat* wave, SampleDSound** sample);

@@ -113,6 +113,8 @@ Result ChannelDSound::start() {
 }
 
 void ChannelDSound::releaseBuffers() {
+    if (propertySet) propertySet->Release();
+    propertySet = nullptr;
     if (ownsBuffers) {
         if (buffer3D) buffer3D->Release();
         if (buffer) buffer->Release();
@@ -260,10 +262,6 @@ Result ChannelDSound::set3DDistanceRange() {
         buffer3D->SetMaxDistance(parent->maxDistance, apply) != PLAT_DS_OK)
         return RESULT_DEVICE_CALL_FAILED;
     return RESULT_OK;
-}
-
-Result ChannelDSound::set3DOcclusion(float, float) {
-    return parent ? setVolume(parent->volume) : RESULT_OK;
 }
 
 Result ChannelDSound::isPlaying(bool* out) {

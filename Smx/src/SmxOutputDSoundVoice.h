@@ -16,6 +16,9 @@ public:
     CPlatDs3DBuffer* buffer3D = nullptr;
     // Why kept apart from the sound's mode: the voice may be stopped after its sound is gone.
     bool ownsBuffers = false; // a duplicate and its 3D view, not the sample's own
+    // The EAX generation whose per-voice properties the voice writes (3D voices on an EAX device).
+    int reverbVariant = DSOUND_EAX_NONE;
+    CPlatKsPropertySet* propertySet = nullptr; // the 3D buffer's property-set view, fetched on first use
 
     // output is the DirectSound output's Output. Frequencies 100 to 200,000 Hz.
     Result init(int index, SystemI* system, void* output, DSPI* groupUnit) override;
@@ -38,7 +41,13 @@ public:
     // direction and the volume carries the distance.
     Result set3DAttributes() override;
     Result set3DDistanceRange() override;
+    // With EAX the occlusion goes to the reverb mix's direct, direct HF and room; else through the volume.
     Result set3DOcclusion(float direct, float reverb) override;
+    // With EAX, the voice's EAX properties (RESULT_NO_PLUGIN_CALLBACK without a 3D buffer or its
+    // property-set view, or for more than two FX slots; RESULT_BAD_REVERB_SLOT when the slots are refused;
+    // RESULT_BAD_ARGUMENT when the device refuses the block); without, the library's own reverb send.
+    Result setReverbMix(const ChannelReverbProperties* properties) override;
+    Result getReverbMix(ChannelReverbProperties* properties) override;
     // A finished buffer drops the voice's allocated and playing flags.
     Result isPlaying(bool* out) override;
     Result setModeBits(unsigned bits) override;
@@ -47,6 +56,7 @@ private:
     unsigned playFlags() const;
     uint32_t apply3D() const; // deferred while the voice plays
     void releaseBuffers();
+    Result eaxPropertySet(CPlatKsPropertySet** out);
 };
 
 // Millibels of a linear gain: 1.0 -> 0, 0 -> silence (silentMb), else 2000 log10 (at least -10,000).
