@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -26,7 +26,7 @@ struct RampSetup {
     unsigned blockAlignBytes = 0;
     unsigned failAt = 0xFFFFFFFFu; // reads reaching this sample fail
     unsigned mode = MODE_LOOP_FORWARD;
-    unsigned decoded = 0; // samples served by reads
+    unsigned decoded = 0;             // samples served by reads
     std::vector<unsigned> subLengths; // when given: one sub-sound of each length
 };
 RampSetup s_ramp;
@@ -505,7 +505,7 @@ TEST_F(SmxSubSoundStreamFixture, TheListDecodesEachSubSoundInTurnAndLoopsRound) 
     struct Case {
         unsigned unit, expected;
     } cases[] = {
-        {UNIT_SAMPLES, 3072},   {UNIT_LIST_ENTRY, 1},   {UNIT_LIST_SUBSOUND, 1},
+        {UNIT_SAMPLES, 3072},    {UNIT_LIST_ENTRY, 1},       {UNIT_LIST_SUBSOUND, 1},
         {UNIT_LIST_SAMPLES, 72}, {UNIT_LIST_PCM_BYTES, 144},
     };
     for (const Case& c : cases) EXPECT_EQ(positionIn(c.unit), c.expected) << std::hex << c.unit;

@@ -28,7 +28,6 @@ Result StateFileSeek(File* file, unsigned position) {
     return file->seek(int(position), FILE_SEEK_START);
 }
 
-
 Result StateMetadata(CodecState* state, int tagType, const char* name, const void* data, unsigned length,
                      int dataType, bool unique) {
     return state->codec->addTag(tagType, name, data, length, dataType, unique);

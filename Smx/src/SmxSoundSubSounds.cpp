@@ -156,7 +156,8 @@ Result SoundI::getSubSoundAt(int index, SoundI** out) {
     if (!out || index < 0 || index >= subSoundCount || !subSounds) return RESULT_BAD_ARGUMENT;
     SoundI* sub = subSounds[index];
     const bool background = isStream() && (mode & MODE_ASYNC_OPEN) && sub && sub->isStream();
-    if (background && std::atomic_ref<int>(sub->openState).load(std::memory_order_acquire) == OPEN_REPOSITIONING)
+    if (background &&
+        std::atomic_ref<int>(sub->openState).load(std::memory_order_acquire) == OPEN_REPOSITIONING)
         return RESULT_STILL_OPENING;
     if (sub && sub->subSoundBlock) {
         const Result r = sub->selectSubSound(index, false);

@@ -107,7 +107,8 @@ Result Stream::fillRing(unsigned position, unsigned length, unsigned* filled, bo
     if (!ringSample || !codec) return RESULT_NOT_CREATED;
     const unsigned ringLength = ringSample->lengthPcm;
     if (ringLength == 0 || position >= ringLength) return RESULT_BAD_ARGUMENT;
-    if (playList && playListLength > 0 && streamChannel && !nested) return fillFromList(position, length, filled);
+    if (playList && playListLength > 0 && streamChannel && !nested)
+        return fillFromList(position, length, filled);
     const bool known = lengthPcm != SOUND_LENGTH_UNKNOWN;
     if (known && lengthPcm == 0) soundFlags |= SOUNDFLAG_ENDED; // no boundary below the first sample
     unsigned total = 0, remaining = length;
@@ -269,8 +270,8 @@ Result Stream::fillFromList(unsigned position, unsigned length, unsigned* filled
 Result Stream::buildSubSounds(int count) {
     subSounds = static_cast<SoundI**>(SMX_CALLOC(size_t(count) * sizeof(SoundI*)));
     Stream* shared = memNew<Stream>(__FILE__, __LINE__, 0);
-    if (!subSounds || !shared || (name && !(shared->name.reset(new (std::nothrow) char[SOUND_NAME_LENGTH]()),
-                                            shared->name))) {
+    if (!subSounds || !shared ||
+        (name && !(shared->name.reset(new (std::nothrow) char[SOUND_NAME_LENGTH]()), shared->name))) {
         if (shared) memDelete(shared, __FILE__, __LINE__);
         return RESULT_OUT_OF_MEMORY;
     }
@@ -331,7 +332,8 @@ Result Stream::seek(unsigned position, unsigned unit) {
         if (r == RESULT_OK && sub) r = sub->seek(samples - before, UNIT_SAMPLES);
         if (r != RESULT_OK) return r;
     } else if (subSoundCount > 0 && subSounds && unit == UNIT_SAMPLES) {
-        SoundI* sub = subSoundIndex >= 0 && subSoundIndex < subSoundCount ? subSounds[subSoundIndex] : nullptr;
+        SoundI* sub =
+            subSoundIndex >= 0 && subSoundIndex < subSoundCount ? subSounds[subSoundIndex] : nullptr;
         if (sub && sub != this && sub->isStream()) {
             const Result r = static_cast<Stream*>(sub)->seek(samples, UNIT_SAMPLES);
             if (r != RESULT_OK) return r;
@@ -676,9 +678,10 @@ Result ChannelStream::getPosition(unsigned* out, unsigned unit) {
     const unsigned plain = unit & ~UNIT_BUFFERED;
     if (plain == UNIT_MILLISECONDS || plain == UNIT_SAMPLES || plain == UNIT_PCM_BYTES)
         return s->fromSamples(position, plain, out);
-    const unsigned listUnits =
-        UNIT_LIST_MILLISECONDS | UNIT_LIST_SAMPLES | UNIT_LIST_PCM_BYTES | UNIT_LIST_ENTRY | UNIT_LIST_SUBSOUND;
-    if (unit == (UNIT_LIST_SUBSOUND | UNIT_BUFFERED) || !(plain & listUnits)) return s->getStreamPosition(out, unit);
+    const unsigned listUnits = UNIT_LIST_MILLISECONDS | UNIT_LIST_SAMPLES | UNIT_LIST_PCM_BYTES |
+                               UNIT_LIST_ENTRY | UNIT_LIST_SUBSOUND;
+    if (unit == (UNIT_LIST_SUBSOUND | UNIT_BUFFERED) || !(plain & listUnits))
+        return s->getStreamPosition(out, unit);
     if (!s->playList || s->playListLength <= 0) return RESULT_BAD_ARGUMENT;
     // The entry the listener hears, and how far into it.
     unsigned within = position;
@@ -686,12 +689,21 @@ Result ChannelStream::getPosition(unsigned* out, unsigned unit) {
     while (entry < s->playListLength - 1 && within >= s->playList[entry].length)
         within -= s->playList[entry++].length;
     switch (plain) {
-    case UNIT_LIST_ENTRY: *out = unsigned(entry); return RESULT_OK;
-    case UNIT_LIST_SUBSOUND: *out = unsigned(s->playList[entry].subSound); return RESULT_OK;
-    case UNIT_LIST_MILLISECONDS: return s->fromSamples(within, UNIT_MILLISECONDS, out);
-    case UNIT_LIST_SAMPLES: *out = within; return RESULT_OK;
-    case UNIT_LIST_PCM_BYTES: return s->fromSamples(within, UNIT_PCM_BYTES, out);
-    default: return RESULT_BAD_ARGUMENT;
+    case UNIT_LIST_ENTRY:
+        *out = unsigned(entry);
+        return RESULT_OK;
+    case UNIT_LIST_SUBSOUND:
+        *out = unsigned(s->playList[entry].subSound);
+        return RESULT_OK;
+    case UNIT_LIST_MILLISECONDS:
+        return s->fromSamples(within, UNIT_MILLISECONDS, out);
+    case UNIT_LIST_SAMPLES:
+        *out = within;
+        return RESULT_OK;
+    case UNIT_LIST_PCM_BYTES:
+        return s->fromSamples(within, UNIT_PCM_BYTES, out);
+    default:
+        return RESULT_BAD_ARGUMENT;
     }
 }
 
