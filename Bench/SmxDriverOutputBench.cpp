@@ -1,14 +1,16 @@
 // SmxDriverOutputBench.cpp: the ASIO buffer step's conversion of a float mix of 8 channels and 1,024 frames
 // into the driver's 16-, 24-, 32-bit and float channel buffers, beside a plain scalar loop that converts the
-// same mix with the same scaling and clamping; and the wave-out output's mixer pass filling one block beside
-// the mix entry mixing that block directly.
+// same mix with the same scaling and clamping; and the wave-out and DirectSound outputs' mixer passes filling
+// one block beside the mix entry mixing that block directly.
 #include "Bench/BenchRatio.h"
 #include "Smx/src/SmxOutputAsio.h"
+#include "Smx/src/SmxOutputDSound.h"
 #include "Smx/src/SmxOutputWinmm.h"
 #include "Smx/src/SmxPluginFactory.h"
 #include "Smx/src/SmxSoundCard.h"
 #include "Smx/src/SmxSystem.h"
 
+#include "Platform/Audio/PlatDsoundFake.h"
 #include "Platform/Audio/PlatWinmmFake.h"
 
 #include <benchmark/benchmark.h>
@@ -112,7 +114,8 @@ void BM_PlainConvertLoop(benchmark::State& state) {
 }
 
 // A 16-bit stereo graph (a sound-card unit over a source) mixed into the wave-out output's ring.
-struct WaveOutGraph {
+// A mix graph of one source into the sound card unit, as the polled outputs' mixer passes read it.
+struct MixGraph {
     SystemI system;
     DSPSoundCard card;
     DSPFilter source;
@@ -124,7 +127,7 @@ struct WaveOutGraph {
         for (unsigned i = 0; i < length * unsigned(channels); ++i) out[i] = 0.25f * float(i & 15) / 16.0f;
         return RESULT_OK;
     }
-    WaveOutGraph() {
+    MixGraph() {
         system.outputRate = 48000;
         system.dspBufferLength = FRAMES;
         system.dspBufferCount = 4;
@@ -147,8 +150,19 @@ struct WaveOutGraph {
         source.setFlag(DSP_FLAG_ACTIVE);
         card.addInputNow(&source, false, nullptr, nullptr, true);
         system.dspHead = &card;
-        PlatWinmmFakeInstall(Machine());
         factory.setSystem(&system);
+    }
+    ~MixGraph() { system.closeDSP(); }
+    void closeOutput() {
+        output->descriptor.stop(&output->state);
+        output->descriptor.close(&output->state);
+        output->release();
+    }
+};
+
+struct WaveOutGraph : MixGraph {
+    WaveOutGraph() {
+        PlatWinmmFakeInstall(Machine());
         int rate = 48000, format = SAMPLEFORMAT_INT16;
         if (factory.createOutput(outputWinmmDescriptor(), &output) != RESULT_OK ||
             output->descriptor.init(&output->state, 0, 0, &rate, 2, &format, int(FRAMES), 4, nullptr) !=
@@ -157,16 +171,36 @@ struct WaveOutGraph {
             abort();
     }
     ~WaveOutGraph() {
-        output->descriptor.stop(&output->state);
-        output->descriptor.close(&output->state);
-        output->release();
+        closeOutput();
         PlatWinmmFakeUninstall();
-        system.closeDSP();
     }
     static PlatWinmmFakeMachine Machine() {
         PlatWinmmFakeMachine machine;
         machine.outputs.resize(1);
         return machine;
+    }
+};
+
+// The DirectSound output on the scripted device: a looping mixing buffer of 22 blocks whose cursors the
+// benchmark moves one block a pass.
+struct DSoundGraph : MixGraph {
+    static constexpr unsigned BLOCK_BYTES = FRAMES * 4;
+    static constexpr unsigned RING_BYTES = BLOCK_BYTES * 22;
+    DSoundGraph() {
+        PlatDsFakeMachine machine;
+        machine.devices = {{"Card", PlatGuid{}}};
+        machine.devices[0].guid.data1 = 1;
+        PlatDsFakeInstall(machine);
+        int rate = 48000, format = SAMPLEFORMAT_INT16, mode = SPEAKERS_2;
+        if (factory.createOutput(outputDSoundDescriptor(), &output) != RESULT_OK ||
+            output->descriptor.initEx(&output->state, 0, 0, &rate, 2, &format, &mode, int(FRAMES), 4, 0, 0,
+                                      nullptr) != RESULT_OK ||
+            output->descriptor.start(&output->state) != RESULT_OK)
+            abort();
+    }
+    ~DSoundGraph() {
+        closeOutput();
+        PlatDsFakeUninstall();
     }
 };
 
@@ -178,6 +212,22 @@ void BM_WaveOutMixerPass(benchmark::State& state) {
         // The device plays one block (not measured); the pass then mixes it into the ring.
         if (++passes % 1024 == 0) PlatWinmmFakeInstall(WaveOutGraph::Machine()); // forgets what was played
         PlatWinmmFakePlay(FRAMES * 4);
+        const auto start = std::chrono::steady_clock::now();
+        if (polled->mixerPass() != RESULT_OK) abort();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * FRAMES);
+}
+
+void BM_DSoundMixerPass(benchmark::State& state) {
+    DSoundGraph graph;
+    OutputPolled* polled = static_cast<OutputPolled*>(graph.output);
+    unsigned play = 0;
+    for (auto _ : state) {
+        // The device plays one block (not measured); the pass then mixes it into the buffer.
+        play = (play + DSoundGraph::BLOCK_BYTES) % DSoundGraph::RING_BYTES;
+        PlatDsFakeSetCursors(play, (play + 2 * DSoundGraph::BLOCK_BYTES) % DSoundGraph::RING_BYTES);
         const auto start = std::chrono::steady_clock::now();
         if (polled->mixerPass() != RESULT_OK) abort();
         state.SetIterationTime(
@@ -206,6 +256,7 @@ void Types(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_AsioBufferStep)->Apply(Types);
 BENCHMARK(BM_PlainConvertLoop)->Apply(Types);
 BENCHMARK(BM_WaveOutMixerPass)->UseManualTime();
+BENCHMARK(BM_DSoundMixerPass)->UseManualTime();
 BENCHMARK(BM_ReadFromMixerBlock)->UseManualTime();
 
 const BenchPair s_pairs[] = {
@@ -214,6 +265,7 @@ const BenchPair s_pairs[] = {
     {"BM_AsioBufferStep/18", "BM_PlainConvertLoop/18"},
     {"BM_AsioBufferStep/19", "BM_PlainConvertLoop/19"},
     {"BM_WaveOutMixerPass/manual_time", "BM_ReadFromMixerBlock/manual_time"},
+    {"BM_DSoundMixerPass/manual_time", "BM_ReadFromMixerBlock/manual_time"},
 };
 
 } // namespace
