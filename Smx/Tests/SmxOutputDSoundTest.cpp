@@ -476,6 +476,16 @@ TEST_F(SmxOutputDSoundVoices, EachVoiceOfASampleHasItsOwnDuplicate) {
     EXPECT_NE(b->buffer, nullptr);
 }
 
+TEST_F(SmxOutputDSoundVoices, ASampleWithoutASystemRefusesItsReleaseAndKeepsItsBuffer) {
+    SampleDSound* s = sample(MODE_2D_SOUND, 2, SAMPLEFORMAT_INT16);
+    const int live = PlatDsFakeLiveBuffers();
+    s->system = nullptr;
+    EXPECT_EQ(s->release(true), RESULT_NOT_STARTED);
+    EXPECT_EQ(PlatDsFakeLiveBuffers(), live);
+    EXPECT_NE(s->buffer, nullptr);
+    s->system = &system; // the fixture releases it
+}
+
 TEST_F(SmxOutputDSoundVoices, ASingleInstanceSampleIsPlayedThroughItsOwnBuffer) {
     SampleDSound* s = sample(MODE_3D_SOUND | MODE_SINGLE_INSTANCE, 1, SAMPLEFORMAT_INT16);
     ASSERT_NE(s->buffer3D, nullptr);

@@ -3,6 +3,7 @@
 
 #include "Smx/src/SmxChannelPool.h"
 #include "Smx/src/SmxLog.h"
+#include "Smx/src/SmxOpenThread.h"
 #include "Smx/src/SmxSystem.h"
 
 #include <cmath>
@@ -292,6 +293,9 @@ Result ChannelDSound::setModeBits(unsigned bits) {
 // The sample.
 
 Result SampleDSound::release(bool freeMemory) {
+    asyncForget(this); // a background open of it in progress ends first
+    if (const Result refused = releasable(); refused != RESULT_OK) return refused;
+    if (!system) return RESULT_NOT_STARTED; // the buffers stay, as the refusal says
     if (buffer) {
         buffer->Release();
         if (output) dsoundOf(output).sampleMemory -= int(lengthBytes);
