@@ -7,6 +7,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Prop.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -134,7 +135,9 @@ void CGrStreak::Output(unsigned vertexCount, void* destVertices, uint32_t destFv
         const uint32_t alpha = e->color >> 24;
         for (unsigned i = 0; i < e->m_count; ++i) {
             const StreakDrop& d = e->At(i);
-            const uint32_t a = (e->flags & GR_STREAK_OPAQUE) ? 255 : MathFloorUnsigned(d.life * alpha);
+            // A drop's life fraction from bad effect values can fall outside 0-1 (or be NaN): clamped.
+            const float life = d.life > 0 ? std::min(d.life, 1.0f) : 0.0f;
+            const uint32_t a = (e->flags & GR_STREAK_OPAQUE) ? 255 : MathFloorUnsigned(life * alpha);
             uint32_t color = (e->color & 0xFFFFFF) | (a << 24);
             if (flags & GR_EFFECT_HALF_COLOR) color = GrEffectHalveColor(color);
             const float u = (e->flags & GR_STREAK_FIXED_TEXTURE)
