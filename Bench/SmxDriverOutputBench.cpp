@@ -3,6 +3,7 @@
 // same mix with the same scaling and clamping; and the wave-out and DirectSound outputs' mixer passes filling
 // one block beside the mix entry mixing that block directly.
 #include "Bench/BenchRatio.h"
+#include "Bench/SmxCardGraph.h"
 #include "Smx/src/SmxOutputAsio.h"
 #include "Smx/src/SmxOutputDSound.h"
 #include "Smx/src/SmxOutputWinmm.h"
@@ -113,46 +114,14 @@ void BM_PlainConvertLoop(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * FRAMES * CHANNELS);
 }
 
-// A 16-bit stereo graph (a sound-card unit over a source) mixed into the wave-out output's ring.
-// A mix graph of one source into the sound card unit, as the polled outputs' mixer passes read it.
-struct MixGraph {
-    SystemI system;
-    DSPSoundCard card;
-    DSPFilter source;
+// A mix graph of one source into the sound card unit, as the polled outputs' mixer passes read it; the
+// benchmark runs every pass itself.
+struct MixGraph : SmxCardGraph {
     PluginFactory factory;
     Output* output = nullptr;
     std::vector<int16_t> block = std::vector<int16_t>(FRAMES * 2);
 
-    static Result Read(DSPState*, float*, float* out, unsigned length, int, int channels) {
-        for (unsigned i = 0; i < length * unsigned(channels); ++i) out[i] = 0.25f * float(i & 15) / 16.0f;
-        return RESULT_OK;
-    }
-    MixGraph() {
-        system.outputRate = 48000;
-        system.dspBufferLength = FRAMES;
-        system.dspBufferCount = 4;
-        system.outputChannels = 2;
-        system.maxInputChannels = 2;
-        system.outputFormat = SAMPLEFORMAT_INT16;
-        system.softwareChannelCount = 8;
-        system.initFlags = INIT_MIX_ON_UPDATE; // the benchmark runs every pass itself
-        if (system.initDSP() != RESULT_OK) abort();
-        card.system = source.system = &system;
-        DSPDescriptor d = {};
-        d.unitKind = DSP_UNIT_SOUNDCARD;
-        d.format = SAMPLEFORMAT_INT16;
-        d.channels = 2;
-        card.setDescription(&d);
-        d = {};
-        d.read = Read;
-        source.setDescription(&d);
-        card.setFlag(DSP_FLAG_ACTIVE);
-        source.setFlag(DSP_FLAG_ACTIVE);
-        card.addInputNow(&source, false, nullptr, nullptr, true);
-        system.dspHead = &card;
-        factory.setSystem(&system);
-    }
-    ~MixGraph() { system.closeDSP(); }
+    MixGraph() : SmxCardGraph(FRAMES, INIT_MIX_ON_UPDATE) { factory.setSystem(&system); }
     void closeOutput() {
         output->descriptor.stop(&output->state);
         output->descriptor.close(&output->state);

@@ -2,6 +2,7 @@
 // direct-form loop of the same recursion on the same input (their outputs agree within 1e-6, checked at
 // set-up); and a timer-feed tick that mixes one block beside the mix entry mixing that block directly.
 #include "Bench/BenchRatio.h"
+#include "Bench/SmxCardGraph.h"
 #include "Smx/src/SmxFilter.h"
 #include "Smx/src/SmxOutputTimer.h"
 #include "Smx/src/SmxPluginFactory.h"
@@ -44,7 +45,8 @@ std::vector<float> Input(int channels) {
     std::vector<float> in(BLOCK * size_t(channels));
     for (unsigned i = 0; i < BLOCK; ++i)
         for (int c = 0; c < channels; ++c)
-            in[i * channels + c] = 0.5f * sinf(float(i) * 0.05f * float(c + 1)) + 0.2f * sinf(float(i) * 1.3f);
+            in[i * channels + c] =
+                0.5f * sinf(float(i) * 0.05f * float(c + 1)) + 0.2f * sinf(float(i) * 1.3f);
     return in;
 }
 
@@ -79,7 +81,8 @@ struct Plain {
                 const float b1 = b1s[sct] / p, b2 = 1 / (p * p);
                 const float bd = 4 * b2 * fs * fs + 2 * b1 * fs + 1;
                 gain *= 1 / bd;
-                c[sct][0] = (2 - 8 * b2 * fs * fs) / bd, c[sct][1] = (4 * b2 * fs * fs - 2 * b1 * fs + 1) / bd;
+                c[sct][0] = (2 - 8 * b2 * fs * fs) / bd,
+                c[sct][1] = (4 * b2 * fs * fs - 2 * b1 * fs + 1) / bd;
                 c[sct][2] = 2, c[sct][3] = 1;
             }
         }
@@ -176,27 +179,20 @@ void BM_PlainFilter(benchmark::State& state) {
 
 // A graph of a 16-bit stereo sound card over one source, and a device whose position moves one block each
 // time it is asked, so that every tick mixes exactly one block.
-struct FeedGraph {
-    SystemI system;
-    DSPSoundCard card;
-    DSPFilter source;
+struct FeedGraph : SmxCardGraph {
     Output output;
     OutputTimer feed;
     std::vector<int16_t> ring;
     unsigned position = 0;
 
-    static Result Read(DSPState*, float*, float* out, unsigned length, int, int channels) {
-        for (unsigned i = 0; i < length * unsigned(channels); ++i) out[i] = 0.25f * float(i & 15) / 16.0f;
-        return RESULT_OK;
-    }
     static Result Position(OutputState* state, unsigned* samples) {
         FeedGraph* g = (FeedGraph*)state->pluginData;
         g->position += BLOCK;
         *samples = g->position;
         return RESULT_OK;
     }
-    static Result Lock(OutputState* state, unsigned offset, unsigned length, void** p1, void** p2, unsigned* l1,
-                       unsigned* l2) {
+    static Result Lock(OutputState* state, unsigned offset, unsigned length, void** p1, void** p2,
+                       unsigned* l1, unsigned* l2) {
         FeedGraph* g = (FeedGraph*)state->pluginData;
         *p1 = (char*)g->ring.data() + offset;
         *l1 = length;
@@ -204,28 +200,7 @@ struct FeedGraph {
         *l2 = 0;
         return RESULT_OK;
     }
-    FeedGraph() : ring(BLOCK * 2 * 4) {
-        system.outputRate = RATE;
-        system.dspBufferLength = BLOCK;
-        system.dspBufferCount = 4;
-        system.outputChannels = 2;
-        system.maxInputChannels = 2;
-        system.outputFormat = SAMPLEFORMAT_INT16;
-        system.softwareChannelCount = 8;
-        if (system.initDSP() != RESULT_OK) abort();
-        card.system = source.system = &system;
-        DSPDescriptor d = {};
-        d.unitKind = DSP_UNIT_SOUNDCARD;
-        d.format = SAMPLEFORMAT_INT16;
-        d.channels = 2;
-        card.setDescription(&d);
-        d = {};
-        d.read = Read;
-        source.setDescription(&d);
-        card.setFlag(DSP_FLAG_ACTIVE);
-        source.setFlag(DSP_FLAG_ACTIVE);
-        card.addInputNow(&source, false, nullptr, nullptr, true);
-        system.dspHead = &card;
+    FeedGraph() : SmxCardGraph(BLOCK, 0), ring(BLOCK * 2 * 4) {
         output.system = &system;
         output.state.pluginData = this;
         output.state.readFromMixer = Output::readFromMixer;
@@ -239,7 +214,6 @@ struct FeedGraph {
     ~FeedGraph() {
         osCritFree(feed.lock);
         feed.lock = nullptr;
-        system.closeDSP();
     }
 };
 
