@@ -62,13 +62,6 @@ bool GeosetFitsGraphics(const MdlGeoset& geoset) {
 bool Buildable(const MdlInstance& instance) {
     const MdlGeometry& geometry = instance.m_geom->m_geometry;
     if (!instance.m_skel->m_skeleton.m_seqCount || !PartCount(geometry)) return false;
-    // The graphics core wants one submodel at least; cloths make none yet.
-    if (geometry.m_geosets.empty() && !geometry.m_streakGroupCount && !geometry.m_cloudCount &&
-        !geometry.m_lightningCount) {
-        LogMsg(LOG_ERROR, u"Model: '%s' has only parts that are not drawn yet",
-               Shown(instance.m_skel->m_name).name);
-        return false;
-    }
     for (const MdlGeoset& geoset : geometry.m_geosets)
         if (!GeosetFitsGraphics(geoset)) {
             LogMsg(LOG_ERROR, u"Model: '%s' has a geoset the graphics core cannot take",
@@ -250,6 +243,7 @@ std::vector<MdlActionPointState> MakeActionPoints(const MdlSkeleton& skeleton) {
 
 void CloseGraphics(MdlInstance* instance) {
     MdlCloseEffects(instance);
+    MdlCloseCloths(instance);
     MdlInstanceReleaseMaterials(instance);
     for (HGrStreak streak : instance->m_iStreaks) HandleClose(streak);
     instance->m_iStreaks.clear();
@@ -344,8 +338,10 @@ MathVec3 MdlInstancePlace(const MdlInstance* instance, const MathVec3& l) {
 
 void MdlInstanceBuild(MdlInstance* instance) {
     ASSERT(!instance->m_grModel);
-    if (!Buildable(*instance) || !MdlMakeEffects(instance)) {
+    if (!Buildable(*instance) || !MdlMakeEffects(instance) ||
+        !MdlMakeCloths(instance, Shown(instance->m_skel->m_name).name)) {
         MdlCloseEffects(instance);
+        MdlCloseCloths(instance);
         BuildPlaceholder(instance);
         return;
     }
@@ -359,6 +355,7 @@ void MdlInstanceBuild(MdlInstance* instance) {
     for (const auto& levels : geometry.m_levelGeosets) components.push_back(levels[0]);
     for (const MdlCloudState& cloud : instance->m_iClouds)
         components.push_back(HandleCast<HGrGeoset>((HHandle)cloud.cloud));
+    for (HGrCloth cloth : instance->m_iCloths) components.push_back(HandleCast<HGrGeoset>((HHandle)cloth));
     for (HGrLightning lightning : instance->m_iLightnings)
         components.push_back(HandleCast<HGrGeoset>((HHandle)lightning));
     MakeStreaks(instance, &components);
