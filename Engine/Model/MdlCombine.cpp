@@ -113,7 +113,11 @@ int32_t EnterPath(State* state, std::vector<std::u16string>* table, unsigned lim
     for (unsigned i = 0; i < table->size() && index < 0; ++i)
         if (SameText((*table)[i], path)) index = (int32_t)i;
     if (index < 0) {
-        if (table->size() >= limit) return -1;
+        if (table->size() >= limit) {
+            // Why: a combined texture index is 7 bits and a material-file index 8; the material is left out.
+            LogMsg(LOG_ERROR, u"MdlCombineGeometry: no room for '%s'; its material is left out", path.c_str());
+            return -1;
+        }
         table->push_back(path);
         index = (int32_t)table->size() - 1;
     }

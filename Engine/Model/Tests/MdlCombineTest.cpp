@@ -421,3 +421,25 @@ TEST(MdlCombine, TooManyGroupsAreLoggedOnce) {
 }
 
 } // namespace
+
+// A texture index is 7 bits: past 128 distinct textures over all parts, materials are left out.
+TEST(MdlCombine, FullTextureTableLeavesTheMaterialOut) {
+    TestPart a(u"a"), b(u"b");
+    for (TestPart* part : {&a, &b}) {
+        part->file.m_geometry.m_textureNames.clear();
+        for (unsigned i = 0; i < 65; ++i) {
+            part->file.m_geometry.m_textureNames.push_back(part->file.m_name + u"-" +
+                                                           std::u16string(1, (char16_t)(u'0' + i / 10)) +
+                                                           std::u16string(1, (char16_t)(u'0' + i % 10)));
+            part->AddLayered(0, 6, (uint8_t)i);
+            part->AddGeoset((uint16_t)i, Triangle(), {0, 1, 2}, {{0}});
+        }
+    }
+    TestSkeleton skel({0});
+    GrLogCapture log;
+    const auto out = Combine({&a, &b}, &skel.skeleton);
+    EXPECT_EQ(log.Count(LOG_ERROR, "its material is left out"), 2u);
+    EXPECT_EQ(out->geometry.m_geosets.size(), 128u);
+    EXPECT_EQ(out->geometry.m_textureNames.size(), 128u);
+    ExpectValid(out->geometry, 1);
+}
