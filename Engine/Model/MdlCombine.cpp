@@ -376,7 +376,10 @@ void WeldSeam(State* state, Work* work, unsigned c, unsigned p, uint32_t v, unsi
         const CopyVertex& first = work->copies[cmd.first];
         const MdlGeoset& firstGeoset = *state->placed[first.placed].geoset;
         const uint8_t* firstVertex = firstGeoset.vertices + (size_t)firstGeoset.stride * first.first;
-        if (!MdlFvfCompareTexCoords(placed.geoset->grFvf, placed.geoset->stride, firstVertex, vertex)) continue;
+        // Why: without texture coordinates nothing can tell the copies apart (and the comparison needs a set).
+        if ((placed.geoset->grFvf & GR_FVF_TEXCOORDS(8)) &&
+            !MdlFvfCompareTexCoords(placed.geoset->grFvf, placed.geoset->stride, firstVertex, vertex))
+            continue;
         cmd.verts.push_back(copy);
         welded = true;
         break;

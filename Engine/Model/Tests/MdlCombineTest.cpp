@@ -41,17 +41,18 @@ struct TestPart {
     }
     // A geoset of the vertices (normal +z) and one triangle list for all levels; groups give each group's ids.
     void AddGeoset(uint16_t material, const std::vector<TestVertex>& vertices, const std::vector<uint16_t>& indices,
-                   const std::vector<std::vector<uint32_t>>& groups, const std::vector<TestSeam>& seams = {}) {
+                   const std::vector<std::vector<uint32_t>>& groups, const std::vector<TestSeam>& seams = {},
+                   bool texCoords = true) {
         MdlGeoset g{};
         g.material = material;
-        g.mdlFvf = MDL_FVF_POSITION | MDL_FVF_GROUP | MDL_FVF_NORMAL | 0x10;
+        g.mdlFvf = MDL_FVF_POSITION | MDL_FVF_GROUP | MDL_FVF_NORMAL | (texCoords ? 0x10 : 0);
         g.grFvf = MdlFvfToGr(g.mdlFvf);
         g.stride = GrFvfGetVertexSize(g.grFvf);
         std::vector<uint8_t> raw(g.stride * vertices.size());
         for (unsigned i = 0; i < vertices.size(); ++i) {
             const TestVertex& t = vertices[i];
             const float words[9] = {t.x, t.y, t.z, 0, 0, 0, 1, t.u, t.v};
-            memcpy(&raw[g.stride * i], words, sizeof words);
+            memcpy(&raw[g.stride * i], words, g.stride);
             memcpy(&raw[g.stride * i + 12], &t.group, 4);
         }
         g.vertexCount = (uint32_t)vertices.size();
@@ -307,6 +308,19 @@ TEST(MdlCombine, SeamVerticesWeldWithinAQuarterTexel) {
         for (uint32_t i = 0; i < merged.groupCount; ++i) twoIdGroup |= MdlU32(merged.groupTransformCounts + 4 * i) == 2;
         EXPECT_TRUE(twoIdGroup);
     }
+}
+
+TEST(MdlCombine, SeamVerticesWithoutTextureCoordinatesWeld) {
+    TestPart a(u"a"), b(u"b");
+    a.AddLayered();
+    b.AddLayered();
+    a.AddGeoset(0, Triangle(0), {0, 1, 2}, {{0}}, {{0, 7, 8}}, false);
+    b.AddGeoset(0, Triangle(0.5f), {0, 1, 2}, {{0}}, {{0, 7, 8}}, false);
+    TestSkeleton skel({0});
+    const auto out = Combine({&a, &b}, &skel.skeleton);
+    ASSERT_EQ(out->geometry.m_geosets.size(), 1u);
+    EXPECT_EQ(out->geometry.m_geosets[0].vertexCount, 5u);
+    ExpectValid(out->geometry, 1);
 }
 
 TEST(MdlCombine, SeamGroupsKeepFourTransforms) {
