@@ -54,7 +54,8 @@ void Inflate(benchmark::State& state, const std::vector<uint8_t>& bytes) {
     if (compress2(packed.data(), &packedSize, bytes.data(), bytes.size(), 6) != Z_OK) abort();
     for (auto _ : state) {
         uLongf outSize = out.size();
-        if (uncompress(out.data(), &outSize, packed.data(), packedSize) != Z_OK) state.SkipWithError("inflate");
+        if (uncompress(out.data(), &outSize, packed.data(), packedSize) != Z_OK)
+            state.SkipWithError("inflate");
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(state.iterations() * (int64_t)bytes.size());
@@ -68,7 +69,8 @@ Fixture& Shared() {
 void BM_MdlBloat(benchmark::State& state) {
     Fixture& f = Shared();
     for (auto _ : state)
-        if (!MdlBloat(FILE_ID, (unsigned)f.file.size(), f.file.data(), nullptr)) state.SkipWithError("bloat failed");
+        if (!MdlBloat(FILE_ID, (unsigned)f.file.size(), f.file.data(), nullptr))
+            state.SkipWithError("bloat failed");
     state.SetBytesProcessed(state.iterations() * (int64_t)f.file.size());
 }
 BENCHMARK(BM_MdlBloat)->Unit(benchmark::kMillisecond);

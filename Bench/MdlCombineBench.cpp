@@ -16,7 +16,7 @@
 namespace {
 
 constexpr unsigned PARTS = 8, SIDE = 50, VERTICES = SIDE * 100; // 50 x 100 vertices a part
-constexpr unsigned STRIDE = 36;                                  // position, group, normal, one texture set
+constexpr unsigned STRIDE = 36;                                 // position, group, normal, one texture set
 
 struct Part {
     std::unique_ptr<MdlGeometryFile> file;

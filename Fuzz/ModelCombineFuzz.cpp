@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* flags = cursor.Take(1);
     if (!pops || !flags) return 0;
     MdlSkeleton skeleton;
-    for (unsigned i = 0; i < *head; ++i) skeleton.m_tracks.push_back({{0, 0, 0, pops[i]}, {0, 0, 0}, nullptr});
+    for (unsigned i = 0; i < *head; ++i)
+        skeleton.m_tracks.push_back({{0, 0, 0, pops[i]}, {0, 0, 0}, nullptr});
     if (!MdlNodesValid(skeleton.m_tracks)) return 0;
 
     std::vector<std::unique_ptr<MdlGeometryFile>> files;
@@ -77,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HGrTexture blits[MDL_COMBINE_BLIT_SLOTS] = {};
     MdlGeometry combined;
     MdlCombineResult result;
-    MdlCombineGeometry(&combined, (unsigned)parts.size(), parts.data(), &skeleton, blits, *flags, u"fuzz", &result);
+    MdlCombineGeometry(&combined, (unsigned)parts.size(), parts.data(), &skeleton, blits, *flags, u"fuzz",
+                       &result);
     Check(combined);
     if (!MdlNodesValid(skeleton.m_tracks)) abort();
     DdiRecordClearCalls();

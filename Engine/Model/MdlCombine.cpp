@@ -115,7 +115,8 @@ int32_t EnterPath(State* state, std::vector<std::u16string>* table, unsigned lim
     if (index < 0) {
         if (table->size() >= limit) {
             // Why: a combined texture index is 7 bits and a material-file index 8; the material is left out.
-            LogMsg(LOG_ERROR, u"MdlCombineGeometry: no room for '%s'; its material is left out", path.c_str());
+            LogMsg(LOG_ERROR, u"MdlCombineGeometry: no room for '%s'; its material is left out",
+                   path.c_str());
             return -1;
         }
         table->push_back(path);
@@ -155,8 +156,8 @@ bool SameLayered(const State& state, const Combo& a, const Combo& b) {
         const MdlLayeredStage& sa = ga.m_layeredStages[ma.firstStage + s];
         const MdlLayeredStage& sb = gb.m_layeredStages[mb.firstStage + s];
         if (a.paths[s] != b.paths[s] || sa.texIndex != sb.texIndex || sa.mode != sb.mode ||
-            sa.layerFlags != sb.layerFlags || sa.texArray != sb.texArray || sa.texTransform != sb.texTransform ||
-            sa.texOp != sb.texOp)
+            sa.layerFlags != sb.layerFlags || sa.texArray != sb.texArray ||
+            sa.texTransform != sb.texTransform || sa.texOp != sb.texOp)
             return false;
     }
     return true;
@@ -222,8 +223,8 @@ int32_t ComboSet(State* state, unsigned part, unsigned mtlIndex, uint32_t track)
         combo.mtl = index;
         for (unsigned t = 0; t < mtl.bytes[1]; ++t)
             if (BlitUnset(*state, geometry.m_binaryStages[run.firstRef + t].mode)) return -1;
-        const int32_t file =
-            EnterPath(state, &state->mtlFiles, MAX_MTL_FILES, part, geometry.m_textureNames2[mtl.bytes[0]], ~0u);
+        const int32_t file = EnterPath(state, &state->mtlFiles, MAX_MTL_FILES, part,
+                                       geometry.m_textureNames2[mtl.bytes[0]], ~0u);
         if (file < 0) return -1;
         combo.mtlFile = (uint32_t)file;
         combo.key = combo.mtlFile;
@@ -249,11 +250,14 @@ int32_t ComboSet(State* state, unsigned part, unsigned mtlIndex, uint32_t track)
 
 // What a part holds that the combination cannot take; null when it can take it.
 const char* Unmergeable(const MdlGeometry& g, unsigned transformCount) {
-    if (g.m_lightCount || g.m_lightningCount || g.m_streakGroupCount) return "it has lights, lightnings or streaks";
+    if (g.m_lightCount || g.m_lightningCount || g.m_streakGroupCount)
+        return "it has lights, lightnings or streaks";
     for (const MdlLayeredStage& stage : g.m_layeredStages)
-        if ((stage.texIndex & MDL_TEX_INDEX_MASK) >= g.m_textureNames.size()) return "a layer names no texture";
+        if ((stage.texIndex & MDL_TEX_INDEX_MASK) >= g.m_textureNames.size())
+            return "a layer names no texture";
     for (const MdlBinaryStage& stage : g.m_binaryStages)
-        if ((stage.value & MDL_TEX_INDEX_MASK) >= g.m_textureNames.size()) return "a reference names no texture";
+        if ((stage.value & MDL_TEX_INDEX_MASK) >= g.m_textureNames.size())
+            return "a reference names no texture";
     uint64_t refs = 0, transforms = 0;
     for (const MdlBinaryMtl& mtl : g.m_binaryMtls) {
         refs += mtl.bytes[1];
@@ -266,7 +270,8 @@ const char* Unmergeable(const MdlGeometry& g, unsigned transformCount) {
     for (const MdlGeoset& geoset : g.m_geosets) {
         if ((geoset.grFvf & (needed | GR_FVF_DIFFUSE)) != needed || geoset.stride < 28)
             return "a geoset lacks position, group or normal, or has colours";
-        if (geoset.material >= g.m_layeredMtls.size() + g.m_binaryMtls.size()) return "a geoset names no material";
+        if (geoset.material >= g.m_layeredMtls.size() + g.m_binaryMtls.size())
+            return "a geoset names no material";
         uint64_t ids = 0;
         for (uint32_t i = 0; i < geoset.groupCount; ++i) {
             const uint32_t n = MdlU32(geoset.groupTransformCounts + 4 * i);
@@ -275,7 +280,8 @@ const char* Unmergeable(const MdlGeometry& g, unsigned transformCount) {
         }
         if (ids != geoset.transformIdCount) return "blend-group transform counts do not add up";
         for (uint32_t i = 0; i < geoset.transformIdCount; ++i)
-            if (MdlU32(geoset.transformIds + 4 * i) >= transformCount) return "a transform is not in the skeleton";
+            if (MdlU32(geoset.transformIds + 4 * i) >= transformCount)
+                return "a transform is not in the skeleton";
         for (uint32_t v = 0; v < geoset.vertexCount; ++v)
             if (MdlU32(geoset.vertices + (size_t)geoset.stride * v + GROUP_OFFSET) >= geoset.groupCount)
                 return "a vertex names no blend group";
@@ -315,7 +321,8 @@ const char* Gather(State* state, unsigned part) {
             combo.stride = geoset.stride;
         }
         if (combo.grFvf != geoset.grFvf) return "geosets of one material have different formats";
-        if (combo.vertexCount + geoset.vertexCount > MAX_INDEXED_VERTICES) return "a material has too many vertices";
+        if (combo.vertexCount + geoset.vertexCount > MAX_INDEXED_VERTICES)
+            return "a material has too many vertices";
         combo.vertexCount += geoset.vertexCount;
         for (unsigned l = 0; l < 3; ++l) combo.indexCounts[l] += geoset.indexCount[l];
         combo.placed.push_back((unsigned)state->placed.size());
@@ -357,7 +364,8 @@ std::vector<unsigned> GeosetGroups(Work* work, Combo* combo, const MdlGeoset& ge
     return groups;
 }
 
-void WeldSeam(State* state, Work* work, unsigned c, unsigned p, uint32_t v, unsigned group, const uint8_t* seam) {
+void WeldSeam(State* state, Work* work, unsigned c, unsigned p, uint32_t v, unsigned group,
+              const uint8_t* seam) {
     const Placed& placed = state->placed[p];
     const uint8_t* vertex = placed.geoset->vertices + (size_t)placed.geoset->stride * v;
     const auto key = std::make_pair(MdlU32(seam + 4), MdlU32(seam + 8));
@@ -376,7 +384,8 @@ void WeldSeam(State* state, Work* work, unsigned c, unsigned p, uint32_t v, unsi
         const CopyVertex& first = work->copies[cmd.first];
         const MdlGeoset& firstGeoset = *state->placed[first.placed].geoset;
         const uint8_t* firstVertex = firstGeoset.vertices + (size_t)firstGeoset.stride * first.first;
-        // Why: without texture coordinates nothing can tell the copies apart (and the comparison needs a set).
+        // Why: without texture coordinates nothing can tell the copies apart (and the comparison needs a
+        // set).
         if ((placed.geoset->grFvf & GR_FVF_TEXCOORDS(8)) &&
             !MdlFvfCompareTexCoords(placed.geoset->grFvf, placed.geoset->stride, firstVertex, vertex))
             continue;
@@ -506,7 +515,8 @@ uint32_t CompactTransforms(Work* work, MdlSkeleton* skeleton) {
     std::vector<int32_t> parents(nodes.size(), -1), stack;
     for (unsigned i = 0; i < nodes.size(); ++i) {
         // Why: the stored words give each node's place by pops; the reader keeps them within the stack.
-        const uint32_t pop = std::min<uint32_t>(nodes[i].words[3] & MDL_NODE_POP_MASK, (uint32_t)stack.size());
+        const uint32_t pop =
+            std::min<uint32_t>(nodes[i].words[3] & MDL_NODE_POP_MASK, (uint32_t)stack.size());
         stack.resize(stack.size() - pop);
         parents[i] = stack.empty() ? -1 : stack.back();
         stack.push_back((int32_t)i);
@@ -543,7 +553,8 @@ uint32_t CompactTransforms(Work* work, MdlSkeleton* skeleton) {
 }
 
 // The sorted action points over the skeleton's own records, their transforms renumbered.
-void StoreActionPoints(Work* work, MdlSkeleton* skeleton, const std::vector<std::array<uint8_t, 24>>& points) {
+void StoreActionPoints(Work* work, MdlSkeleton* skeleton,
+                       const std::vector<std::array<uint8_t, 24>>& points) {
     skeleton->m_actionPointCount = (unsigned)points.size();
     skeleton->m_actionPoints.bytes = 24 * (uint32_t)points.size();
     if (points.empty()) return;
@@ -588,8 +599,9 @@ uint32_t MergeVertices(State* state, Work* work, const Combo& combo, uint8_t* de
             // A seam command's vertex takes the position and normal of the first vertex seen with its key.
             const uint8_t* seamSource = run.cmd >= 0 ? work->seams[work->cmds[run.cmd].seam].vertex : nullptr;
             for (uint32_t k = 0; k < run.count; ++k) {
-                WriteVertex(dest + (size_t)combo.stride * next, geoset.vertices + (size_t)geoset.stride * (run.first + k),
-                            combo.stride, (uint32_t)group.number, seamSource);
+                WriteVertex(dest + (size_t)combo.stride * next,
+                            geoset.vertices + (size_t)geoset.stride * (run.first + k), combo.stride,
+                            (uint32_t)group.number, seamSource);
                 placed.map[run.first + k] = next++;
             }
             if (run.cmd < 0) continue;
@@ -642,7 +654,8 @@ void BuildMaterials(State* state, MdlGeometry* combined, std::vector<unsigned>* 
         }
         for (unsigned u = 0; u < mtl.bytes[2]; ++u)
             combined->m_texTransforms.push_back(g.m_texTransforms[run.firstTransform + u]);
-        for (unsigned k = 0; k < mtl.constCount; ++k) combined->m_constants.push_back(g.m_constants[mtl.firstConst + k]);
+        for (unsigned k = 0; k < mtl.constCount; ++k)
+            combined->m_constants.push_back(g.m_constants[mtl.firstConst + k]);
         mtl.firstConst = (unsigned)combined->m_constants.size() - mtl.constCount;
         mtl.bytes[0] = (uint8_t)combo.mtlFile;
         combined->m_binaryMtls.push_back(mtl);
@@ -656,8 +669,10 @@ void KeepNamedCurves(const MdlGeometry& combined, MdlSkeleton* skeleton) {
     std::vector<MdlCurve> kept;
     for (const MdlCurve& curve : skeleton->m_curves) {
         bool named = false;
-        for (const MdlLayeredStage& stage : combined.m_layeredStages) named = named || stage.texTransform == curve.key;
-        for (const MdlTexTransform& transform : combined.m_texTransforms) named = named || transform.key == curve.key;
+        for (const MdlLayeredStage& stage : combined.m_layeredStages)
+            named = named || stage.texTransform == curve.key;
+        for (const MdlTexTransform& transform : combined.m_texTransforms)
+            named = named || transform.key == curve.key;
         if (named) kept.push_back(curve);
     }
     skeleton->m_curves = std::move(kept);
@@ -714,7 +729,8 @@ void WriteGeosets(State* state, Work* work, MdlGeometry* combined) {
             const bool same = l && combo.indexCounts[l] == combo.indexCounts[l - 1];
             const bool empty = l && !combo.indexCounts[l];
             geoset.indexCount[l] = empty ? geoset.indexCount[l - 1] : (uint32_t)combo.indexCounts[l];
-            geoset.indices[l] = (same || empty) ? geoset.indices[l - 1] : (const uint16_t*)(base + layout.indices[l]);
+            geoset.indices[l] =
+                (same || empty) ? geoset.indices[l - 1] : (const uint16_t*)(base + layout.indices[l]);
         }
         geoset.mdlFvf = combo.mdlFvf;
         geoset.grFvf = combo.grFvf;
@@ -750,7 +766,8 @@ void MdlCombineGeometry(MdlGeometry* combined, unsigned partCount, const MdlComb
     state.taken.assign(partCount, false);
     for (unsigned p = 0; p < partCount; ++p) {
         const MdlGeometry& g = parts[p].file->m_geometry;
-        if (g.m_headerWords[0] != skeleton->m_signatures[0] || g.m_headerWords[1] != skeleton->m_signatures[1])
+        if (g.m_headerWords[0] != skeleton->m_signatures[0] ||
+            g.m_headerWords[1] != skeleton->m_signatures[1])
             continue;
         State saved = state;
         if (const char* why = Gather(&state, p)) {

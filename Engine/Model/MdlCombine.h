@@ -30,10 +30,10 @@ struct MdlCombinePart {
 
 // Per combined transform: its transform remap entry.
 struct MdlCombineTransform {
-    uint32_t boneFlags = 0;      // 0 unused, 1 needs a matrix, 2 kept only as an ancestor
-    int32_t index = -1;          // new transform index, -1 dropped
-    int32_t matrix = -1;         // new matrix index, -1 none
-    uint32_t actionPtCount = 0;  // action points carried
+    uint32_t boneFlags = 0;     // 0 unused, 1 needs a matrix, 2 kept only as an ancestor
+    int32_t index = -1;         // new transform index, -1 dropped
+    int32_t matrix = -1;        // new matrix index, -1 none
+    uint32_t actionPtCount = 0; // action points carried
 };
 
 // What the combination gives besides the combined geometry.
@@ -46,10 +46,11 @@ struct MdlCombineResult {
 };
 
 // Fills combined (fresh) from the parts and rewrites skeleton in place (its transforms, action points and
-// texture-animation curves); skeleton must be the instance's own copy. blits: MDL_COMBINE_BLIT_SLOTS entries, null when unset. A part whose
-// signatures differ from the skeleton's is left out silently; one the combination cannot take (lights,
-// lightnings, streaks, a geoset format or index it cannot merge) is left out with an Error line. The
-// geosets of combined point into its own m_chunk; its graphics geosets are made by the instance build.
+// texture-animation curves); skeleton must be the instance's own copy. blits: MDL_COMBINE_BLIT_SLOTS entries,
+// null when unset. A part whose signatures differ from the skeleton's is left out silently; one the
+// combination cannot take (lights, lightnings, streaks, a geoset format or index it cannot merge) is left out
+// with an Error line. The geosets of combined point into its own m_chunk; its graphics geosets are made by
+// the instance build.
 void MdlCombineGeometry(MdlGeometry* combined, unsigned partCount, const MdlCombinePart* parts,
                         MdlSkeleton* skeleton, const HGrTexture* blits, uint32_t flags,
                         const std::u16string& skeletonName, MdlCombineResult* result);

@@ -91,7 +91,8 @@ public:
     uint32_t m_fadeStart = 0;           // module clock when the textures were first ready
     std::vector<HGrLight> m_iLights;
     std::vector<MdlCloudState> m_iClouds; // one per particle cloud of the geometry
-    std::vector<HGrCloth> m_iCloths; // submodels after the particle clouds
+    // Cloths: submodels after the particle clouds.
+    std::vector<HGrCloth> m_iCloths;
     std::vector<MdlClothStepValues> m_clothSteps;
     std::vector<HGrLightning> m_iLightnings;
     std::vector<HGrStreak> m_iStreaks;

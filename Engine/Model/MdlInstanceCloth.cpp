@@ -39,20 +39,22 @@ HGrCloth MakeCloth(const MdlCloth& cloth) {
     std::vector<uint32_t> counts, transforms, vertGroups;
     if (!GroupsOf(cloth, &counts, &transforms, &vertGroups)) return nullptr;
     const bool softLock = (cloth.flags & MDL_CLOTH_ALL_VALUES) != 0;
-    HGrCloth made = GrClothCreate(cloth.texSets, cloth.vertexCount, cloth.vertices.data(),
-                                  (unsigned)cloth.indices.size(), cloth.indices.data(), cloth.lockedCount,
-                                  vertGroups.empty() ? nullptr : vertGroups.data(), cloth.countA, counts.data(),
-                                  cloth.countB, transforms.data(), softLock ? (uint32_t)GR_CLOTH_SOFT_LOCK : 0u);
+    HGrCloth made =
+        GrClothCreate(cloth.texSets, cloth.vertexCount, cloth.vertices.data(), (unsigned)cloth.indices.size(),
+                      cloth.indices.data(), cloth.lockedCount,
+                      vertGroups.empty() ? nullptr : vertGroups.data(), cloth.countA, counts.data(),
+                      cloth.countB, transforms.data(), softLock ? (uint32_t)GR_CLOTH_SOFT_LOCK : 0u);
     if (!made) return nullptr;
-    bool ok = cloth.restLengths.empty() || GrClothSetConstraints(made, 0, (unsigned)cloth.restLengths.size(),
-                                                                 cloth.edges.data(), cloth.restLengths.data());
+    bool ok =
+        cloth.restLengths.empty() || GrClothSetConstraints(made, 0, (unsigned)cloth.restLengths.size(),
+                                                           cloth.edges.data(), cloth.restLengths.data());
     if (ok && cloth.HasReduced()) {
         ok = GrClothSetLowLod(made, cloth.reducedVertexCount, (unsigned)cloth.reducedIndices.size(),
                               cloth.reducedIndices.data(), cloth.transitionWeights.data(),
                               cloth.transitionParents.data()) &&
              (cloth.reducedRestLengths.empty() ||
-              GrClothSetConstraints(made, 1, (unsigned)cloth.reducedRestLengths.size(), cloth.reducedEdges.data(),
-                                    cloth.reducedRestLengths.data()));
+              GrClothSetConstraints(made, 1, (unsigned)cloth.reducedRestLengths.size(),
+                                    cloth.reducedEdges.data(), cloth.reducedRestLengths.data()));
     }
     // Attachments {type, transform, centre, axis, radius}.
     for (unsigned r = 0; r < cloth.recordCount; ++r) {

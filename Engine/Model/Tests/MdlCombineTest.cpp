@@ -39,10 +39,11 @@ struct TestPart {
         if (!items.empty()) memcpy(bytes.back().data(), items.data(), sizeof(T) * items.size());
         return bytes.back().data();
     }
-    // A geoset of the vertices (normal +z) and one triangle list for all levels; groups give each group's ids.
-    void AddGeoset(uint16_t material, const std::vector<TestVertex>& vertices, const std::vector<uint16_t>& indices,
-                   const std::vector<std::vector<uint32_t>>& groups, const std::vector<TestSeam>& seams = {},
-                   bool texCoords = true) {
+    // A geoset of the vertices (normal +z) and one triangle list for all levels; groups give each group's
+    // ids.
+    void AddGeoset(uint16_t material, const std::vector<TestVertex>& vertices,
+                   const std::vector<uint16_t>& indices, const std::vector<std::vector<uint32_t>>& groups,
+                   const std::vector<TestSeam>& seams = {}, bool texCoords = true) {
         MdlGeoset g{};
         g.material = material;
         g.mdlFvf = MDL_FVF_POSITION | MDL_FVF_GROUP | MDL_FVF_NORMAL | (texCoords ? 0x10 : 0);
@@ -97,7 +98,8 @@ std::vector<TestVertex> Triangle(float x = 0, float u = 0) {
 
 // A skeleton of the given pop counts (one word per node) and action points {transform, track}.
 struct TestSkeleton {
-    TestSkeleton(const std::vector<uint32_t>& pops, const std::vector<std::pair<uint32_t, uint32_t>>& points = {}) {
+    TestSkeleton(const std::vector<uint32_t>& pops,
+                 const std::vector<std::pair<uint32_t, uint32_t>>& points = {}) {
         skeleton.m_signatures[0] = SIG0;
         skeleton.m_signatures[1] = SIG1;
         for (uint32_t pop : pops) skeleton.m_tracks.push_back({{0, 0, 0, pop}, {0, 0, 0}, nullptr});
@@ -117,16 +119,16 @@ struct Combined {
     MdlCombineResult result;
 };
 
-std::unique_ptr<Combined> Combine(const std::vector<TestPart*>& parts, MdlSkeleton* skeleton, uint32_t flags = 0,
-                                  const HGrTexture* blits = nullptr,
+std::unique_ptr<Combined> Combine(const std::vector<TestPart*>& parts, MdlSkeleton* skeleton,
+                                  uint32_t flags = 0, const HGrTexture* blits = nullptr,
                                   const std::vector<const std::vector<MdlVisTrack>*>& tracks = {}) {
     static const HGrTexture s_none[MDL_COMBINE_BLIT_SLOTS] = {};
     std::vector<MdlCombinePart> list;
     for (unsigned i = 0; i < parts.size(); ++i)
         list.push_back({&parts[i]->file, i < tracks.size() ? tracks[i] : nullptr});
     auto out = std::make_unique<Combined>();
-    MdlCombineGeometry(&out->geometry, (unsigned)list.size(), list.data(), skeleton, blits ? blits : s_none, flags,
-                       u"composite", &out->result);
+    MdlCombineGeometry(&out->geometry, (unsigned)list.size(), list.data(), skeleton, blits ? blits : s_none,
+                       flags, u"composite", &out->result);
     return out;
 }
 
@@ -149,9 +151,9 @@ void ExpectValid(const MdlGeometry& g, uint32_t matrices) {
 struct MergeCase {
     const char* what;
     bool binary;
-    uint8_t fileA, fileB;        // binary: material-file index in each part's table
-    uint32_t transformB;         // layered: texture-transform key of part B's layer (A has 0)
-    uint32_t trackA, trackB;     // visibility track of each part's geoset (0: none)
+    uint8_t fileA, fileB;    // binary: material-file index in each part's table
+    uint32_t transformB;     // layered: texture-transform key of part B's layer (A has 0)
+    uint32_t trackA, trackB; // visibility track of each part's geoset (0: none)
     unsigned geosets;
 };
 const MergeCase s_merges[] = {
@@ -204,7 +206,8 @@ TEST(MdlCombine, BinaryMaterialsFollowLayeredOnesAndNameCombinedPaths) {
     ASSERT_EQ(out->geometry.m_geosets.size(), 2u);
     EXPECT_EQ(out->geometry.m_geosets[0].material, 1u); // the binary combo was made first
     EXPECT_EQ(out->geometry.m_geosets[1].material, 0u);
-    EXPECT_EQ(out->geometry.m_textureNames, (std::vector<std::u16string>{u"cloth.dds"})); // looked up ignoring case
+    EXPECT_EQ(out->geometry.m_textureNames,
+              (std::vector<std::u16string>{u"cloth.dds"})); // looked up ignoring case
     EXPECT_EQ(out->geometry.m_layeredStages[0].texIndex, 0u);
     EXPECT_EQ(out->geometry.m_binaryStages[0].value, 0u);
     EXPECT_EQ(out->geometry.m_textureNames2, (std::vector<std::u16string>{u"b.mtl"}));
@@ -227,11 +230,11 @@ TEST(MdlCombine, PartsTheCombinationCannotTakeAreLeftOut) {
         {"transform past the skeleton",
          [](TestPart* p) { memset((uint8_t*)p->file.m_geometry.m_geosets[0].transformIds, 7, 4); }, true},
         {"five transforms in a group",
-         [](TestPart* p) { memset((uint8_t*)p->file.m_geometry.m_geosets[0].groupTransformCounts, 5, 1); }, true},
+         [](TestPart* p) { memset((uint8_t*)p->file.m_geometry.m_geosets[0].groupTransformCounts, 5, 1); },
+         true},
         {"a vertex past the groups",
          [](TestPart* p) { memset((uint8_t*)p->file.m_geometry.m_geosets[0].vertices + 12, 3, 1); }, true},
-        {"seams out of order",
-         [](TestPart* p) { p->file.m_geometry.m_geosets[0].seamCount = 2; }, true},
+        {"seams out of order", [](TestPart* p) { p->file.m_geometry.m_geosets[0].seamCount = 2; }, true},
         {"another format in the material",
          [](TestPart* p) { p->file.m_geometry.m_geosets[0].grFvf = MdlFvfToGr(0x7 | 0x30); }, true},
     };
@@ -305,7 +308,8 @@ TEST(MdlCombine, SeamVerticesWeldWithinAQuarterTexel) {
         // The welded vertex is skinned by both parts' transforms in one group.
         const MdlGeoset& merged = g;
         bool twoIdGroup = false;
-        for (uint32_t i = 0; i < merged.groupCount; ++i) twoIdGroup |= MdlU32(merged.groupTransformCounts + 4 * i) == 2;
+        for (uint32_t i = 0; i < merged.groupCount; ++i)
+            twoIdGroup |= MdlU32(merged.groupTransformCounts + 4 * i) == 2;
         EXPECT_TRUE(twoIdGroup);
     }
 }
@@ -341,7 +345,8 @@ TEST(MdlCombine, SeamGroupsKeepFourTransforms) {
     const MdlGeoset& g = out->geometry.m_geosets[0];
     EXPECT_EQ(g.vertexCount, 11u); // one welded vertex and two of each part
     uint32_t widest = 0;
-    for (uint32_t i = 0; i < g.groupCount; ++i) widest = std::max(widest, MdlU32(g.groupTransformCounts + 4 * i));
+    for (uint32_t i = 0; i < g.groupCount; ++i)
+        widest = std::max(widest, MdlU32(g.groupTransformCounts + 4 * i));
     EXPECT_EQ(widest, 4u);
     ExpectValid(out->geometry, 5);
 }
@@ -387,7 +392,7 @@ TEST(MdlCombine, UnusedTransformIsDroppedAndChildrenPopPastIt) {
     part.AddLayered();
     part.AddGeoset(0, Triangle(), {0, 1, 2}, {{0}, {2}});
     memset((uint8_t*)part.file.m_geometry.m_geosets[0].vertices + 36 * 2 + 12, 1, 1); // vertex 2 in group 1
-    TestSkeleton skel({0, 0, 1}); // 0 > 1, 2 under 0
+    TestSkeleton skel({0, 0, 1});                                                     // 0 > 1, 2 under 0
     const auto out = Combine({&part}, &skel.skeleton);
     const auto& nodes = skel.skeleton.m_tracks;
     ASSERT_EQ(nodes.size(), 2u);

@@ -1,6 +1,6 @@
 // MdlInstanceClothTest.cpp: cloths of a delivered model made by the build after the particle clouds, refused
-// cloth data leaving the placeholder, and the per-frame step: gravity, and the resolution following the detail
-// level.
+// cloth data leaving the placeholder, and the per-frame step: gravity, and the resolution following the
+// detail level.
 #include "Engine/Gr/GrClothLocal.h"
 #include "Engine/Gr/Tests/GrLogCapture.h"
 #include "Engine/Model/MdlChunkExpand.h"
@@ -77,10 +77,17 @@ TEST_F(MdlInstanceClothTest, RefusedClothLeavesThePlaceholder) {
         void (*spoil)(MdlPackCloth*);
     };
     const Case cases[] = {
-        {"groups that do not add up", [](MdlPackCloth* c) { c->array2 = {0, 1}; }},
+        {"groups that do not add up",
+         [](MdlPackCloth* c) {
+             c->array2 = {0, 1};
+         }},
         {"a group of no transforms", [](MdlPackCloth* c) { c->array1 = {0}; }},
-        {"a vertex of a missing group", [](MdlPackCloth* c) { c->values = {0, 0, 3, 0, 0}; }},
-        {"five texture sets", [](MdlPackCloth* c) {
+        {"a vertex of a missing group",
+         [](MdlPackCloth* c) {
+             c->values = {0, 0, 3, 0, 0};
+         }},
+        {"five texture sets",
+         [](MdlPackCloth* c) {
              MdlPackCloth wide = *c;
              wide.texSets = 5;
              wide.vertices.clear();
