@@ -39,7 +39,7 @@ struct MdlCombineTransform {
 // What the combination gives besides the combined geometry.
 struct MdlCombineResult {
     std::vector<uint32_t> partResults;      // per part its value word (class flags), 0 when left out
-    std::vector<MdlVisTrack> visTracks;     // one list per visibility track of the skeleton
+    std::vector<MdlVisTrack> visTracks;     // one list per visibility track the taken parts name
     std::vector<MdlCombineTransform> remap; // one per transform of the skeleton before compaction
     uint32_t flags = 0, value = 0;          // the parts' geometry flags and class flags, ORed
     uint32_t stackDepth = 0;                // transforms left on the stack after the last one
