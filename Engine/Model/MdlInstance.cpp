@@ -306,7 +306,12 @@ MdlInstance::~MdlInstance() {
         delete m_geom;
     else
         MdlFileRelease(m_geom, 0);
-    MdlFileRelease(m_skel, 0);
+    if (m_ownsSkeleton) {
+        MdlFileRelease(m_skel->m_parent, 0);
+        MdlDeleteSkeletonCopy(m_skel);
+    } else {
+        MdlFileRelease(m_skel, 0);
+    }
     if (!--s_liveCount && !s_keepUnused) {
         MdlDeleteUnused();
         ModelTexShutdown();
@@ -425,6 +430,14 @@ void MdlInstanceSetGeometry(MdlInstance* instance, unsigned count, const wchar* 
     if (instance->m_stateFlags & 0x10) instance->m_flags &= ~MDL_STATE_TEXTURES_READY;
     instance->m_stateFlags = (instance->m_stateFlags & 0x8FFFFFF9u) | MDL_STATE_LEVEL1;
 
+    // Parts are combined on the shared skeleton, never on a copy an earlier combination compacted.
+    if (instance->m_ownsSkeleton) {
+        MdlSkeletonFile* copy = instance->m_skel;
+        instance->m_skel = copy->m_parent;
+        instance->m_ownsSkeleton = false;
+        MdlDeleteSkeletonCopy(copy);
+    }
+
     std::vector<MdlGeometryFile*> parts;
     bool allHaveParts = true;
     for (unsigned i = 0; i < count; ++i) {
@@ -445,8 +458,7 @@ void MdlInstanceSetGeometry(MdlInstance* instance, unsigned count, const wchar* 
             new (&combined->m_geometry) MdlGeometry;
         }
     } else if (allHaveParts) {
-        LogMsg(LOG_ERROR, u"Model: '%s' cannot combine %u geometry files",
-               Shown(instance->m_skel->m_name).name, count);
+        MdlInstanceCombine(instance, parts);
     }
     for (MdlGeometryFile* part : parts) MdlFileRelease(part, 0);
 

@@ -153,6 +153,13 @@ void MdlCloseCloths(MdlInstance* instance);
 // then each cloth is stepped by ticks with the wind and gravity.
 void MdlClothStep(MdlInstance* instance, int32_t ticks, uint32_t flags);
 
+// Combines the parts into the instance's geometry on its own copy of the skeleton (made from the shared
+// record, with copies of its animation files, whose node lists shrink with it); false with an Error line
+// when the skeleton does not read again.
+bool MdlInstanceCombine(MdlInstance* instance, const std::vector<MdlGeometryFile*>& parts);
+// Deletes a private skeleton copy and its animation-file copies (not its parent).
+void MdlDeleteSkeletonCopy(MdlSkeletonFile* copy);
+
 // The name of a sound or child model that a skeleton file lists, as it is opened.
 std::u16string MdlSkeletonFileName(const MdlSkeletonFile& skeleton, const std::u16string& name);
 
