@@ -4,7 +4,9 @@
 
 #include "Base/Rtl/Log.h"
 #include "Engine/Model/MdlCombine.h"
+#include "Engine/Model/MdlCursor.h"
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -38,6 +40,21 @@ void CompactLineage(MdlSkeletonFile* copy, const MdlCombineResult& result) {
     }
 }
 
+// Deformer records name nodes by index + 1: they follow the kept nodes, and one naming a dropped node names
+// none (0).
+void RenumberDeformers(MdlSkeleton* skeleton, const MdlCombineResult& result) {
+    for (const MdlBytes& record : skeleton->m_deformers) {
+        uint8_t* at = skeleton->m_chunk.data() + (record.data - skeleton->m_chunk.data());
+        const uint32_t count = MdlU32(at + 12);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t node = MdlU32(at + 16 + 4 * i);
+            const uint32_t renamed =
+                node && node <= result.remap.size() ? (uint32_t)(result.remap[node - 1].index + 1) : 0;
+            memcpy(at + 16 + 4 * i, &renamed, 4);
+        }
+    }
+}
+
 } // namespace
 
 void MdlDeleteSkeletonCopy(MdlSkeletonFile* copy) {
@@ -67,6 +84,9 @@ bool MdlInstanceCombine(MdlInstance* instance, const std::vector<MdlGeometryFile
     MdlCombineGeometry(&instance->m_geom->m_geometry, (unsigned)list.size(), list.data(), &copy->m_skeleton,
                        instance->m_blitTexs, 0, shared->m_name, &result);
     CompactLineage(copy, result);
+    RenumberDeformers(&copy->m_skeleton, result);
+    for (MdlSkeletonFile* file : copy->m_lineage)
+        if (file) RenumberDeformers(&file->m_skeleton, result);
     // Why: the instance's one use of the shared record passes to the copy, which keeps it for later calls.
     copy->m_parent = shared;
     if (instance->m_ownsSkeleton) MdlDeleteSkeletonCopy(instance->m_skel);

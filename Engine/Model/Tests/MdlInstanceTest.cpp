@@ -7,6 +7,7 @@
 #include "Engine/Gr/GrLightLocal.h"
 #include "Engine/Gr/GrModelLocal.h"
 #include "Engine/Gr/GrProcGeo.h"
+#include "Engine/Model/MdlCursor.h"
 #include "Engine/Model/MdlTrack.h"
 
 #include <cstring>
@@ -337,6 +338,7 @@ TEST_F(MdlInstanceTest, SkeletonModelCombinesSeveralParts) {
     skeleton.lightRecords.clear();
     skeleton.pointIds.clear();
     skeleton.actionPoints = 0;
+    skeleton.deformers = {{100, {3, 4}}}; // nodes 2 and 3
     WriteStream(360, MDL_STREAM_EXPANDED, MdlWriteFile(skeleton));
     MdlDesc part;
     part.forceGroups = true;
@@ -361,6 +363,11 @@ TEST_F(MdlInstanceTest, SkeletonModelCombinesSeveralParts) {
         EXPECT_EQ(instance->m_geom->m_geometry.m_boneCount, 1u);
         ASSERT_EQ(instance->m_skel->m_skeleton.m_tracks.size(), 3u);
         EXPECT_EQ(shared->m_skeleton.m_tracks.size(), 4u);
+        // Deformers follow the kept nodes; the dropped one names none.
+        ASSERT_EQ(instance->m_skel->m_skeleton.m_deformers.size(), 1u);
+        EXPECT_EQ(MdlU32(instance->m_skel->m_skeleton.m_deformers[0].data + 16), 3u);
+        EXPECT_EQ(MdlU32(instance->m_skel->m_skeleton.m_deformers[0].data + 20), 0u);
+        EXPECT_EQ(MdlU32(shared->m_skeleton.m_deformers[0].data + 20), 4u);
         EXPECT_EQ(instance->m_skel->m_skeleton.m_tracks[0].words[3] & MDL_NODE_NO_TRANSFORM,
                   MDL_NODE_NO_TRANSFORM);
         EXPECT_EQ(shared->m_skeleton.m_tracks[0].words[3] & MDL_NODE_NO_TRANSFORM, 0u);
