@@ -420,6 +420,7 @@ uint32_t Update(MdlInstance* instance, int32_t ticks, TArray<HGrModel>* list, ui
         AppendOwn(*instance, list);
     MdlPoseInstance(instance, weight);
     PoseTextures(instance, weight);
+    MdlClothStep(instance, ticks, flags);
     instance->m_flags |= MODEL_FLAG_POSED;
     if (instance->m_childCount && UpdateChildren(instance, ticks, list, flags) & UPDATE_MASK)
         instance->m_flags |= MODEL_FLAG_DIRTY;

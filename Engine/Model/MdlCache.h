@@ -37,6 +37,7 @@ struct MdlSkeletonFile : MdlFileRec {
     MdlSkeleton m_skeleton;
     std::vector<std::u16string> m_soundNames, m_lineageNames, m_childNames;
     std::vector<MdlSkeletonFile*> m_lineage; // acquired; parallel to m_lineageNames
+    MdlSkeletonFile* m_parent = nullptr;     // a private copy's shared record (one use held), else null
 };
 
 struct MdlGeometryFile : MdlFileRec {

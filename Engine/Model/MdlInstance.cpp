@@ -62,13 +62,6 @@ bool GeosetFitsGraphics(const MdlGeoset& geoset) {
 bool Buildable(const MdlInstance& instance) {
     const MdlGeometry& geometry = instance.m_geom->m_geometry;
     if (!instance.m_skel->m_skeleton.m_seqCount || !PartCount(geometry)) return false;
-    // The graphics core wants one submodel at least; cloths make none yet.
-    if (geometry.m_geosets.empty() && !geometry.m_streakGroupCount && !geometry.m_cloudCount &&
-        !geometry.m_lightningCount) {
-        LogMsg(LOG_ERROR, u"Model: '%s' has only parts that are not drawn yet",
-               Shown(instance.m_skel->m_name).name);
-        return false;
-    }
     for (const MdlGeoset& geoset : geometry.m_geosets)
         if (!GeosetFitsGraphics(geoset)) {
             LogMsg(LOG_ERROR, u"Model: '%s' has a geoset the graphics core cannot take",
@@ -250,6 +243,7 @@ std::vector<MdlActionPointState> MakeActionPoints(const MdlSkeleton& skeleton) {
 
 void CloseGraphics(MdlInstance* instance) {
     MdlCloseEffects(instance);
+    MdlCloseCloths(instance);
     MdlInstanceReleaseMaterials(instance);
     for (HGrStreak streak : instance->m_iStreaks) HandleClose(streak);
     instance->m_iStreaks.clear();
@@ -312,7 +306,12 @@ MdlInstance::~MdlInstance() {
         delete m_geom;
     else
         MdlFileRelease(m_geom, 0);
-    MdlFileRelease(m_skel, 0);
+    if (m_ownsSkeleton) {
+        MdlFileRelease(m_skel->m_parent, 0);
+        MdlDeleteSkeletonCopy(m_skel);
+    } else {
+        MdlFileRelease(m_skel, 0);
+    }
     if (!--s_liveCount && !s_keepUnused) {
         MdlDeleteUnused();
         ModelTexShutdown();
@@ -344,8 +343,10 @@ MathVec3 MdlInstancePlace(const MdlInstance* instance, const MathVec3& l) {
 
 void MdlInstanceBuild(MdlInstance* instance) {
     ASSERT(!instance->m_grModel);
-    if (!Buildable(*instance) || !MdlMakeEffects(instance)) {
+    if (!Buildable(*instance) || !MdlMakeEffects(instance) ||
+        !MdlMakeCloths(instance, Shown(instance->m_skel->m_name).name)) {
         MdlCloseEffects(instance);
+        MdlCloseCloths(instance);
         BuildPlaceholder(instance);
         return;
     }
@@ -359,6 +360,7 @@ void MdlInstanceBuild(MdlInstance* instance) {
     for (const auto& levels : geometry.m_levelGeosets) components.push_back(levels[0]);
     for (const MdlCloudState& cloud : instance->m_iClouds)
         components.push_back(HandleCast<HGrGeoset>((HHandle)cloud.cloud));
+    for (HGrCloth cloth : instance->m_iCloths) components.push_back(HandleCast<HGrGeoset>((HHandle)cloth));
     for (HGrLightning lightning : instance->m_iLightnings)
         components.push_back(HandleCast<HGrGeoset>((HHandle)lightning));
     MakeStreaks(instance, &components);
@@ -428,6 +430,14 @@ void MdlInstanceSetGeometry(MdlInstance* instance, unsigned count, const wchar* 
     if (instance->m_stateFlags & 0x10) instance->m_flags &= ~MDL_STATE_TEXTURES_READY;
     instance->m_stateFlags = (instance->m_stateFlags & 0x8FFFFFF9u) | MDL_STATE_LEVEL1;
 
+    // Parts are combined on the shared skeleton, never on a copy an earlier combination compacted.
+    if (instance->m_ownsSkeleton) {
+        MdlSkeletonFile* copy = instance->m_skel;
+        instance->m_skel = copy->m_parent;
+        instance->m_ownsSkeleton = false;
+        MdlDeleteSkeletonCopy(copy);
+    }
+
     std::vector<MdlGeometryFile*> parts;
     bool allHaveParts = true;
     for (unsigned i = 0; i < count; ++i) {
@@ -448,8 +458,7 @@ void MdlInstanceSetGeometry(MdlInstance* instance, unsigned count, const wchar* 
             new (&combined->m_geometry) MdlGeometry;
         }
     } else if (allHaveParts) {
-        LogMsg(LOG_ERROR, u"Model: '%s' cannot combine %u geometry files",
-               Shown(instance->m_skel->m_name).name, count);
+        MdlInstanceCombine(instance, parts);
     }
     for (MdlGeometryFile* part : parts) MdlFileRelease(part, 0);
 

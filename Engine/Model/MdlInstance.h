@@ -4,6 +4,7 @@
 // count changes atomically.
 #pragma once
 
+#include "Engine/Gr/GrCloth.h"
 #include "Engine/Gr/GrCloud.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrLightning.h"
@@ -52,6 +53,12 @@ struct MdlCloudState {
     HGrCloud cloud = nullptr;
 };
 
+// What each frame's cloth step needs of a cloth record.
+struct MdlClothStepValues {
+    unsigned rigidness; // the solver's iterations
+    float weight;       // scales gravity, divides the wind
+};
+
 struct MdlSoundValue {
     uint32_t key;
     int32_t value;
@@ -84,6 +91,9 @@ public:
     uint32_t m_fadeStart = 0;           // module clock when the textures were first ready
     std::vector<HGrLight> m_iLights;
     std::vector<MdlCloudState> m_iClouds; // one per particle cloud of the geometry
+    // Cloths: submodels after the particle clouds.
+    std::vector<HGrCloth> m_iCloths;
+    std::vector<MdlClothStepValues> m_clothSteps;
     std::vector<HGrLightning> m_iLightnings;
     std::vector<HGrStreak> m_iStreaks;
     std::vector<MdlActionPointState> m_actionPoints;
@@ -134,6 +144,21 @@ MathVec3 MdlInstancePlace(const MdlInstance* instance, const MathVec3& local);
 bool MdlMakeEffects(MdlInstance* instance);
 // Closes the particle clouds and lightnings.
 void MdlCloseEffects(MdlInstance* instance);
+
+// Makes the instance's cloths from the geometry's expanded records; false with an Error line (naming
+// shownName) when a record does not read or the graphics core refuses one (the caller closes what was made).
+bool MdlMakeCloths(MdlInstance* instance, const wchar* shownName);
+void MdlCloseCloths(MdlInstance* instance);
+// The per-frame cloth step: the resolution follows the detail level (unless flags has MODEL_UPDATE_NO_LOD),
+// then each cloth is stepped by ticks with the wind and gravity.
+void MdlClothStep(MdlInstance* instance, int32_t ticks, uint32_t flags);
+
+// Combines the parts into the instance's geometry on its own copy of the skeleton (made from the shared
+// record, with copies of its animation files, whose node lists shrink with it); false with an Error line
+// when the skeleton does not read again.
+bool MdlInstanceCombine(MdlInstance* instance, const std::vector<MdlGeometryFile*>& parts);
+// Deletes a private skeleton copy and its animation-file copies (not its parent).
+void MdlDeleteSkeletonCopy(MdlSkeletonFile* copy);
 
 // The name of a sound or child model that a skeleton file lists, as it is opened.
 std::u16string MdlSkeletonFileName(const MdlSkeletonFile& skeleton, const std::u16string& name);

@@ -7,6 +7,8 @@
 #include "Engine/Gr/GrLightLocal.h"
 #include "Engine/Gr/GrModelLocal.h"
 #include "Engine/Gr/GrProcGeo.h"
+#include "Engine/Model/MdlCursor.h"
+#include "Engine/Model/MdlTrack.h"
 
 #include <cstring>
 
@@ -318,13 +320,66 @@ TEST_F(MdlInstanceTest, ASkeletonModelIsAPlaceholderUntilItGetsGeometry) {
     EXPECT_EQ(instance->m_attachedSounds.size(), 1u);
     EXPECT_EQ(instance->m_iLights.size(), 1u);
 
-    // Several parts need their combination, which a skeleton model does not have here.
+    // Several parts are combined; parts with lights cannot be, which leaves nothing to build.
     const uint32_t two[] = {341, 341};
     GrLogCapture log;
     ModelSetGeometryIds(model, 2, two, nullptr);
     EXPECT_EQ(ModelIsLoaded(model), 0u);
-    EXPECT_EQ(log.Count(LOG_ERROR, "cannot combine 2"), 1u);
+    EXPECT_EQ(log.Count(LOG_ERROR, "it has lights, lightnings or streaks"), 2u);
     EXPECT_EQ(instance->m_actionPoints[2].children.size(), 1u);
+}
+
+// Two parts on a skeleton of the chain 0 > 1 > 2 > 3 whose geosets use transform 2 only: one merged geoset on
+// the instance's own copy of the skeleton, without node 3; the shared record keeps its nodes.
+TEST_F(MdlInstanceTest, SkeletonModelCombinesSeveralParts) {
+    MdlDesc skeleton = MdlFixtureModel();
+    skeleton.tracks = 4;
+    skeleton.nodeFlags.clear();
+    skeleton.lightRecords.clear();
+    skeleton.pointIds.clear();
+    skeleton.actionPoints = 0;
+    skeleton.deformers = {{100, {3, 4}}}; // nodes 2 and 3
+    WriteStream(360, MDL_STREAM_EXPANDED, MdlWriteFile(skeleton));
+    MdlDesc part;
+    part.forceGroups = true;
+    part.layered = {{0, 0, 0, {{}}}};
+    part.geosets[0].transformIds = {2};
+    part.tracks = 4;
+    WriteStream(361, MDL_STREAM_EXPANDED, MdlWriteFile(part));
+    WriteStream(362, MDL_STREAM_EXPANDED, MdlWriteFile(part));
+    const MathVec3 origin = {0, 0, 0};
+    HModel model = Keep(ModelCreateFromSkeleton(IdPath(360).c_str(), &origin, 0, nullptr));
+    const MdlSkeletonFile* shared = Instance(model)->m_skel;
+    const uint32_t two[] = {361, 362};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ModelSetGeometryIds(model, 2, two, nullptr);
+        ASSERT_EQ(ModelIsLoaded(model), 1u);
+        const MdlInstance* instance = Instance(model);
+        ASSERT_TRUE(instance->m_ownsSkeleton);
+        EXPECT_EQ(instance->m_skel->m_parent, shared);
+        ASSERT_EQ(instance->m_geom->m_geometry.m_geosets.size(), 1u);
+        EXPECT_EQ(instance->m_geom->m_geometry.m_geosets[0].vertexCount, 6u);
+        EXPECT_EQ(instance->m_geom->m_geometry.m_boneCount, 1u);
+        ASSERT_EQ(instance->m_skel->m_skeleton.m_tracks.size(), 3u);
+        EXPECT_EQ(shared->m_skeleton.m_tracks.size(), 4u);
+        // Deformers follow the kept nodes; the dropped one names none.
+        ASSERT_EQ(instance->m_skel->m_skeleton.m_deformers.size(), 1u);
+        EXPECT_EQ(MdlU32(instance->m_skel->m_skeleton.m_deformers[0].data + 16), 3u);
+        EXPECT_EQ(MdlU32(instance->m_skel->m_skeleton.m_deformers[0].data + 20), 0u);
+        EXPECT_EQ(MdlU32(shared->m_skeleton.m_deformers[0].data + 20), 4u);
+        EXPECT_EQ(instance->m_skel->m_skeleton.m_tracks[0].words[3] & MDL_NODE_NO_TRANSFORM,
+                  MDL_NODE_NO_TRANSFORM);
+        EXPECT_EQ(shared->m_skeleton.m_tracks[0].words[3] & MDL_NODE_NO_TRANSFORM, 0u);
+        TArray<HGrModel> list;
+        ModelAnimate(model, 0.1f, &list, 0);
+    }
+    // One part again stands on the shared skeleton.
+    const uint32_t one[] = {361};
+    ModelSetGeometryIds(model, 1, one, nullptr);
+    EXPECT_EQ(ModelIsLoaded(model), 1u);
+    EXPECT_FALSE(Instance(model)->m_ownsSkeleton);
+    EXPECT_EQ(Instance(model)->m_skel, shared);
 }
 
 TEST_F(MdlInstanceTest, APermanentChildIsSpawnedAndLinkedAtItsAttachPoint) {
