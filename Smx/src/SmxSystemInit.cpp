@@ -4,6 +4,7 @@
 
 #include "Smx/src/SmxChannel.h"
 #include "Smx/src/SmxChannelGroup.h"
+#include "Smx/src/SmxCodecTag.h"
 #include "Smx/src/SmxCodecWav.h"
 #include "Smx/src/SmxDspDynamics.h"
 #include "Smx/src/SmxDspEcho.h"
@@ -103,7 +104,8 @@ Result SystemI::createPluginFactory() {
                                          outputWasapiDescriptor(),  outputAsioDescriptor(),
                                          outputOpenAlDescriptor(),  outputWavWriterDescriptor(),
                                          outputNoSoundDescriptor(), outputNoSoundOfflineDescriptor()};
-    const CodecDescription* codecs[] = {codecWavDescription(), codecRawDescription(), codecUserDescription()};
+    const CodecDescription* codecs[] = {codecTagDescription(), codecWavDescription(), codecRawDescription(),
+                                        codecUserDescription()};
     // The effects built so far, in the order the registry lists them.
     const DSPDescriptor* effects[] = {
         dspLowPassDescriptor(),   dspITLowPassDescriptor(),  dspLowPassSimpleDescriptor(),
