@@ -292,7 +292,10 @@ Result NetFile::readMeta(bool parse) {
     if (metaFormat == NET_META_ICY) {
         uint8_t blocks = 0;
         unsigned got = 0;
-        if (netReceive(socket, &blocks, 1, &got) != RESULT_OK || got != 1) return RESULT_SOCKET_FAILED;
+        const Result r = netReceive(socket, &blocks, 1, &got);
+        // A server that closes where a block would start has simply ended the stream.
+        if (r == RESULT_END_OF_DATA) return r;
+        if (r != RESULT_OK || got != 1) return RESULT_SOCKET_FAILED;
         memset(metaBuffer, 0, NET_META_BYTES);
         if (blocks) {
             const Result r = netReceive(socket, metaBuffer, unsigned(blocks) * 16, nullptr);
