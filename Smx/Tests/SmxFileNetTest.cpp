@@ -3,12 +3,15 @@
 #include "Smx/src/SmxFileNet.h"
 
 #include "Platform/Net/PlatResolverFake.h"
+#include "Smx/SmxApi.h"
 #include "Smx/Tests/SmxNetPeer.h"
+#include "Smx/Tests/SmxTestHost.h"
 #include "Smx/src/SmxLog.h"
 #include "Smx/src/SmxNet.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -225,6 +228,99 @@ TEST_F(NetFileFixture, AStalledServerNeitherHoldsACancelNorPassesTheLimit) {
     EXPECT_EQ(read(100, &r), "abc");
     EXPECT_EQ(r, RESULT_SOCKET_FAILED);
     EXPECT_EQ(s_errors, 1);
+    peer.release();
+}
+
+} // namespace
+
+// ---- sounds streamed from the peer through the library
+
+namespace {
+
+std::vector<uint8_t> ReadWhole(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    uint8_t buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+    fclose(f);
+    return bytes;
+}
+
+// A 48 kHz 16-bit stereo WAV (the writer's own format) of frames frames, every sample different.
+std::string Wav48k(unsigned frames, std::vector<int16_t>* samples) {
+    samples->resize(size_t(frames) * 2);
+    for (size_t i = 0; i < samples->size(); ++i) (*samples)[i] = int16_t(int(i * 37 % 50000) - 25000);
+    auto u32 = [](std::string& s, uint32_t v) {
+        for (int i = 0; i < 4; ++i) s += char(v >> (8 * i));
+    };
+    std::string w = "RIFF";
+    u32(w, 36 + frames * 4);
+    w += "WAVEfmt ";
+    u32(w, 16);
+    w += std::string("\x01\x00\x02\x00", 4);
+    u32(w, 48000);
+    u32(w, 48000 * 4);
+    w += std::string("\x04\x00\x10\x00", 4);
+    w += "data";
+    u32(w, frames * 4);
+    w.append(reinterpret_cast<const char*>(samples->data()), samples->size() * 2);
+    return w;
+}
+
+TEST(SmxNetSound, AWavServedOverHttpPlaysBitForBit) {
+    NetPeer peer;
+    std::vector<int16_t> samples;
+    const std::string wav = Wav48k(6000, &samples);
+    peer.add("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(wav.size()) + "\r\n\r\n" + wav);
+    const std::string path = testing::TempDir() + "smx_net_sound.wav";
+    const unsigned blocks = 12;
+    {
+        TestHost host;
+        ASSERT_EQ(host.start(OUTPUT_WAVE_FILE_OFFLINE, (void*)path.c_str(), 6), RESULT_OK);
+        HSmxSound sound = 0;
+        const std::string url = peer.base() + "/music.wav";
+        ASSERT_EQ(SmxSystemCreateSound(host.system, url.c_str(), MODE_STREAMED | MODE_SOFTWARE_MIX | MODE_2D_SOUND,
+                                       nullptr, &sound),
+                  RESULT_OK);
+        HSmxChannel channel = 0;
+        ASSERT_EQ(host.play(sound, 1.0f, 0.0f, &channel), RESULT_OK);
+        for (unsigned i = 0; i < blocks; ++i) ASSERT_EQ(host.frame(), RESULT_OK);
+        ASSERT_EQ(SmxSoundRelease(sound), RESULT_OK);
+        ASSERT_EQ(host.stop(), RESULT_OK);
+    }
+    const std::vector<uint8_t> bytes = ReadWhole(path);
+    ASSERT_GE(bytes.size(), 68u + samples.size() * 2);
+    // The stream starts where the first written sample is; from there every sample is the source's.
+    const int16_t* out = reinterpret_cast<const int16_t*>(bytes.data() + 68);
+    const size_t count = (bytes.size() - 68) / 2;
+    size_t start = 0;
+    while (start < count && out[start] == 0) ++start;
+    ASSERT_EQ(start % 2, 0u);
+    ASSERT_LE(start + samples.size(), count);
+    for (size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(out[start + i], samples[i]) << i;
+}
+
+TEST(SmxNetSound, AStalledServersSoundIsReleased) {
+    NetPeer peer;
+    std::vector<int16_t> samples;
+    const std::string wav = Wav48k(200000, &samples);
+    // The head and a little of the data, then nothing: the stream's file thread waits on the server.
+    peer.add(NetPeer::Reply{"HTTP/1.1 200 OK\r\n\r\n" + wav.substr(0, 44 + 300000), true});
+    const std::string path = testing::TempDir() + "smx_net_stalled.wav";
+    TestHost host;
+    ASSERT_EQ(host.start(OUTPUT_WAVE_FILE_OFFLINE, (void*)path.c_str(), 6), RESULT_OK);
+    HSmxSound sound = 0;
+    const std::string url = peer.base() + "/stalled.wav";
+    ASSERT_EQ(SmxSystemCreateSound(host.system, url.c_str(), MODE_STREAMED | MODE_SOFTWARE_MIX | MODE_2D_SOUND,
+                                   nullptr, &sound),
+              RESULT_OK);
+    HSmxChannel channel = 0;
+    ASSERT_EQ(host.play(sound, 1.0f, 0.0f, &channel), RESULT_OK);
+    for (unsigned i = 0; i < 4; ++i) host.frame();
+    EXPECT_EQ(SmxSoundRelease(sound), RESULT_OK); // returns although the server still holds the connection
+    EXPECT_EQ(host.stop(), RESULT_OK);
     peer.release();
 }
 
