@@ -24,6 +24,9 @@ struct NetSocket {
     bool blocking = true;
     bool readPending = false; // a non-blocking receive left running
     std::atomic<bool> cancelled{false};
+    const uint8_t* script = nullptr; // a scripted socket's bytes still to serve
+    unsigned scriptLeft = 0;
+    bool scripted = false;
 };
 
 namespace {
@@ -34,11 +37,16 @@ char s_readOp, s_writeOp, s_connectOp, s_cancelOp;
 std::mutex s_lookupLock; // host lookups one at a time
 int s_users = 0;
 std::atomic<unsigned> s_receiveLimit{NET_RECEIVE_LIMIT_MS};
+std::atomic<FNetConnect> s_connect{nullptr};
 
-NetSocket* NewSocket(PlatSocket* sock, bool blocking) {
+NetSocket* Allocate() {
     // Why not the library's pool: the completion queue inside wants a 64-byte alignment the pool does not give.
     void* memory = aligned_alloc(alignof(NetSocket), (sizeof(NetSocket) + alignof(NetSocket) - 1) & ~(alignof(NetSocket) - 1));
-    NetSocket* s = memory ? new (memory) NetSocket : nullptr;
+    return memory ? new (memory) NetSocket : nullptr;
+}
+
+NetSocket* NewSocket(PlatSocket* sock, bool blocking) {
+    NetSocket* s = Allocate();
     if (!s) {
         PlatSocketClose(sock);
         return nullptr;
@@ -147,9 +155,23 @@ void netSetReceiveLimitForTests(unsigned ms) {
     s_receiveLimit = ms ? ms : NET_RECEIVE_LIMIT_MS;
 }
 
+void netSetConnectForTests(FNetConnect connect) {
+    s_connect = connect;
+}
+
+NetSocket* netScripted(const void* bytes, unsigned length) {
+    NetSocket* s = Allocate();
+    if (!s) return nullptr;
+    s->scripted = true;
+    s->script = static_cast<const uint8_t*>(bytes);
+    s->scriptLeft = length;
+    return s;
+}
+
 Result netConnect(const char* host, unsigned port, NetSocket** out) {
     if (!host || !out || port == 0 || port > 65535) return RESULT_BAD_ARGUMENT;
     *out = nullptr;
+    if (FNetConnect connect = s_connect.load()) return connect(host, port, out);
     uint32_t addr = 0;
     if (Resolve(host, &addr) != RESULT_OK) {
         logError("netConnect: no address for host \"%s\"", host);
@@ -228,6 +250,10 @@ void netCancel(NetSocket* s) {
 Result netSendAll(NetSocket* s, const void* data, unsigned length, unsigned* sent) {
     if (sent) *sent = 0;
     if (!s || !data) return RESULT_BAD_ARGUMENT;
+    if (s->scripted && !s->cancelled) {
+        if (sent) *sent = length;
+        return RESULT_OK;
+    }
     if (!s->sock || s->cancelled) return RESULT_SOCKET_FAILED;
     if (s->blocking) {
         uint32_t bytes = 0;
@@ -256,6 +282,14 @@ Result netSendAll(NetSocket* s, const void* data, unsigned length, unsigned* sen
 Result netReceive(NetSocket* s, void* buffer, unsigned length, unsigned* received) {
     if (received) *received = 0;
     if (!buffer || length == 0) return RESULT_BAD_ARGUMENT;
+    if (s && s->scripted && !s->cancelled) {
+        const unsigned n = length < s->scriptLeft ? length : s->scriptLeft;
+        if (n) memcpy(buffer, s->script, n);
+        s->script += n;
+        s->scriptLeft -= n;
+        if (received) *received = n;
+        return n == length ? RESULT_OK : RESULT_END_OF_DATA;
+    }
     if (!s || !s->sock || s->cancelled || s->readPending) return RESULT_SOCKET_FAILED;
     unsigned done = 0;
     while (done < length) {

@@ -50,5 +50,10 @@ void netCancel(NetSocket* sock);
 
 // Tests shorten the receive limit; 0 restores NET_RECEIVE_LIMIT_MS.
 void netSetReceiveLimitForTests(unsigned ms);
+// Tests and fuzzers: netConnect answers through connect (null restores the network); netScripted makes a
+// socket whose receives serve bytes (kept by the caller) and then end, and whose sends go nowhere.
+typedef Result (*FNetConnect)(const char* host, unsigned port, NetSocket** out);
+void netSetConnectForTests(FNetConnect connect);
+NetSocket* netScripted(const void* bytes, unsigned length);
 
 } // namespace Smx

@@ -11,6 +11,11 @@
 #include <cmath>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define SMX_SPECTRUM_SSE 1
+#endif
+
 namespace Smx {
 
 namespace {
@@ -42,6 +47,7 @@ struct SpectrumWork {
     float twiddleRe[MAX_POINTS];
     float twiddleIm[MAX_POINTS];
     float window[MAX_POINTS];
+    float magnitude[MAX_POINTS];
     int windowPoints = 0; // the size and kind the window array holds
     int windowKind = -1;
 
@@ -96,36 +102,72 @@ void FillWindow(SpectrumWork& w, int n, int kind) {
     w.windowKind = kind;
 }
 
+// One stage's butterflies over a block: a = a + b, b = (a - b) × twiddle, for half pairs.
+void Butterflies(float* __restrict ar, float* __restrict ai, float* __restrict br, float* __restrict bi,
+                 const float* __restrict wr, const float* __restrict wi, int half) {
+#ifdef SMX_SPECTRUM_SSE
+    for (int j = 0; j < half; j += 4) {
+        const __m128 a0 = _mm_loadu_ps(ar + j), a1 = _mm_loadu_ps(ai + j);
+        const __m128 b0 = _mm_loadu_ps(br + j), b1 = _mm_loadu_ps(bi + j);
+        const __m128 xr = _mm_sub_ps(a0, b0), xi = _mm_sub_ps(a1, b1);
+        const __m128 tr = _mm_loadu_ps(wr + j), ti = _mm_loadu_ps(wi + j);
+        _mm_storeu_ps(ar + j, _mm_add_ps(a0, b0));
+        _mm_storeu_ps(ai + j, _mm_add_ps(a1, b1));
+        _mm_storeu_ps(br + j, _mm_sub_ps(_mm_mul_ps(xr, tr), _mm_mul_ps(xi, ti)));
+        _mm_storeu_ps(bi + j, _mm_add_ps(_mm_mul_ps(xr, ti), _mm_mul_ps(xi, tr)));
+    }
+#else
+    for (int j = 0; j < half; ++j) {
+        const float xr = ar[j] - br[j], xi = ai[j] - bi[j];
+        ar[j] += br[j];
+        ai[j] += bi[j];
+        br[j] = xr * wr[j] - xi * wi[j];
+        bi[j] = xr * wi[j] + xi * wr[j];
+    }
+#endif
+}
+
 // In place, decimation in frequency: natural order in, bit-reversed order out.
 void Transform(SpectrumWork& w, int n) {
     float* re = w.re;
     float* im = w.im;
-    for (int length = n; length >= 4; length >>= 1) {
+    for (int length = n; length >= 8; length >>= 1) {
         const int half = length / 2;
-        const float* wr = w.twiddleRe + half - 1;
-        const float* wi = w.twiddleIm + half - 1;
-        for (int block = 0; block < n; block += length) {
-            float* ar = re + block;
-            float* ai = im + block;
-            float* br = ar + half;
-            float* bi = ai + half;
-            for (int j = 0; j < half; ++j) {
-                const float xr = ar[j] - br[j], xi = ai[j] - bi[j];
-                ar[j] += br[j];
-                ai[j] += bi[j];
-                br[j] = xr * wr[j] - xi * wi[j];
-                bi[j] = xr * wi[j] + xi * wr[j];
-            }
-        }
+        for (int block = 0; block < n; block += length)
+            Butterflies(re + block, im + block, re + block + half, im + block + half, w.twiddleRe + half - 1,
+                        w.twiddleIm + half - 1, half);
     }
-    // The last stage's only twiddle is 1.
-    for (int i = 0; i < n; i += 2) {
-        const float xr = re[i] - re[i + 1], xi = im[i] - im[i + 1];
-        re[i] += re[i + 1];
-        im[i] += im[i + 1];
-        re[i + 1] = xr;
-        im[i + 1] = xi;
+    // The last two stages together: their twiddles are 1 and -i.
+    for (int i = 0; i < n; i += 4) {
+        float* r = re + i;
+        float* m = im + i;
+        const float x0r = r[0] - r[2], x0i = m[0] - m[2];
+        const float x1r = r[1] - r[3], x1i = m[1] - m[3];
+        const float s0r = r[0] + r[2], s0i = m[0] + m[2];
+        const float s1r = r[1] + r[3], s1i = m[1] + m[3];
+        // (x1r + i x1i) × -i = x1i - i x1r
+        r[0] = s0r + s1r, m[0] = s0i + s1i;
+        r[1] = s0r - s1r, m[1] = s0i - s1i;
+        r[2] = x0r + x1i, m[2] = x0i - x1r;
+        r[3] = x0r - x1i, m[3] = x0i + x1r;
     }
+}
+
+// min(2.5 |X|, 1) of the first half of the points in transform order.
+void Magnitudes(SpectrumWork& w, int n) {
+#ifdef SMX_SPECTRUM_SSE
+    const __m128 scale = _mm_set1_ps(2.5f), one = _mm_set1_ps(1.0f);
+    for (int i = 0; i < n; i += 4) {
+        const __m128 r = _mm_loadu_ps(w.re + i), m = _mm_loadu_ps(w.im + i);
+        const __m128 v = _mm_mul_ps(scale, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(r, r), _mm_mul_ps(m, m))));
+        _mm_storeu_ps(w.magnitude + i, _mm_min_ps(v, one));
+    }
+#else
+    for (int i = 0; i < n; ++i) {
+        const float v = 2.5f * sqrtf(w.re[i] * w.re[i] + w.im[i] * w.im[i]);
+        w.magnitude[i] = v < 1.0f ? v : 1.0f;
+    }
+#endif
 }
 
 bool ValidRing(const float* ring, unsigned ringFrames, unsigned position, int stride, int channel) {
@@ -155,17 +197,21 @@ Result spectrumOfRing(const float* ring, unsigned ringFrames, unsigned position,
     SpectrumWork& w = Work();
     std::lock_guard<std::mutex> hold(w.lock);
     FillWindow(w, n, window);
-    unsigned frame = StartFrame(ringFrames, position, unsigned(n));
-    for (int i = 0; i < n; ++i) {
-        w.re[i] = ring[size_t(frame) * unsigned(stride) + unsigned(channel)] * w.window[i];
-        w.im[i] = 1e-8f; // as the library always has: keeps an all-zero input off an exact zero
-        if (++frame == ringFrames) frame = 0;
-    }
+    // The frames before position, in at most two runs: up to the ring's end, then from its start.
+    const unsigned start = StartFrame(ringFrames, position, unsigned(n));
+    const unsigned first = ringFrames - start < unsigned(n) ? ringFrames - start : unsigned(n);
+    const float* source = ring + size_t(start) * unsigned(stride) + unsigned(channel);
+    for (unsigned i = 0; i < first; ++i) w.re[i] = source[size_t(i) * unsigned(stride)] * w.window[i];
+    source = ring + unsigned(channel);
+    for (unsigned i = first; i < unsigned(n); ++i)
+        w.re[i] = source[size_t(i - first) * unsigned(stride)] * w.window[i];
+    // As the library always has: 1e-8 as every imaginary part keeps an all-zero input off an exact zero.
+    for (int i = 0; i < n; ++i) w.im[i] = 1e-8f;
     Transform(w, n);
+    Magnitudes(w, n);
     unsigned at = 0; // k with its bits reversed, counted up alongside k
     for (int k = 0; k < numValues; ++k) {
-        const float magnitude = 2.5f * sqrtf(w.re[at] * w.re[at] + w.im[at] * w.im[at]);
-        out[k] = magnitude < 1.0f ? magnitude : 1.0f;
+        out[k] = w.magnitude[at];
         unsigned bit = unsigned(n) >> 1;
         while (at & bit) at ^= bit, bit >>= 1;
         at |= bit;
