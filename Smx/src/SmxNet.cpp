@@ -22,7 +22,6 @@ struct NetSocket {
     CPlatCompletionQueue queue;
     CPlatEvent ready{false}; // a listener's connection arrived
     bool blocking = true;
-    bool readPending = false; // a non-blocking receive left running
     std::atomic<bool> cancelled{false};
     const uint8_t* script = nullptr; // a scripted socket's bytes still to serve
     unsigned scriptLeft = 0;
@@ -45,7 +44,8 @@ NetSocket* Allocate() {
     return memory ? new (memory) NetSocket : nullptr;
 }
 
-NetSocket* NewSocket(PlatSocket* sock, bool blocking) {
+// attach: the socket's operations complete on its queue (a listener has none: it is watched by its event).
+NetSocket* NewSocket(PlatSocket* sock, bool blocking, bool attach = true) {
     NetSocket* s = Allocate();
     if (!s) {
         PlatSocketClose(sock);
@@ -54,7 +54,7 @@ NetSocket* NewSocket(PlatSocket* sock, bool blocking) {
     s->sock = sock;
     s->blocking = blocking;
     s->queue.Open();
-    PlatSocketAttach(sock, &s->queue, s);
+    if (attach) PlatSocketAttach(sock, &s->queue, s);
     return s;
 }
 
@@ -67,7 +67,6 @@ void Shut(NetSocket* s, bool pending) {
     PlatCompletion entry;
     while (pending && s->queue.Wait(PLAT_WAIT_INFINITE, &entry))
         if (entry.op != &s_cancelOp) break;
-    s->readPending = false;
 }
 
 // Waits for the completion of the operation op; false (the socket shut) on a cancel or when limit passes.
@@ -200,7 +199,7 @@ Result netListen(unsigned port, NetSocket** out) {
     int error = 0;
     PlatSocket* sock = PlatSocketCreate(&error);
     if (!sock) return RESULT_SOCKET_FAILED;
-    NetSocket* s = NewSocket(sock, false);
+    NetSocket* s = NewSocket(sock, false, false);
     if (!s) return RESULT_SOCKET_FAILED;
     // Why loopback only: the statistics are for a tool on this machine, and nobody else is asked who they are.
     if (!PlatSocketSetReuseAddr(s->sock, &error) ||
@@ -229,13 +228,13 @@ Result netAccept(NetSocket* listener, NetSocket** out) {
     int error = 0;
     PlatSocket* sock = PlatSocketAccept(listener->sock, &addr, &port, &error);
     if (!sock) return error == EAGAIN || error == EWOULDBLOCK ? RESULT_SOCKET_BUSY : RESULT_SOCKET_FAILED;
-    *out = NewSocket(sock, false);
+    *out = NewSocket(sock, false, false);
     return *out ? RESULT_OK : RESULT_SOCKET_FAILED;
 }
 
 void netClose(NetSocket* s) {
     if (!s) return;
-    Shut(s, s->readPending);
+    Shut(s, false);
     s->queue.Close();
     s->~NetSocket();
     free(s);
@@ -290,7 +289,7 @@ Result netReceive(NetSocket* s, void* buffer, unsigned length, unsigned* receive
         if (received) *received = n;
         return n == length ? RESULT_OK : RESULT_END_OF_DATA;
     }
-    if (!s || !s->sock || s->cancelled || s->readPending) return RESULT_SOCKET_FAILED;
+    if (!s || !s->sock || s->cancelled) return RESULT_SOCKET_FAILED;
     unsigned done = 0;
     while (done < length) {
         uint32_t bytes = 0;
@@ -329,23 +328,11 @@ Result netReceiveAvailable(NetSocket* s, void* buffer, unsigned length, unsigned
     if (received) *received = 0;
     if (!s || !buffer || length == 0) return RESULT_BAD_ARGUMENT;
     if (!s->sock) return RESULT_SOCKET_FAILED;
-    uint32_t bytes = 0;
-    if (s->readPending) {
-        PlatCompletion entry;
-        if (!s->queue.Wait(0, &entry)) return RESULT_SOCKET_BUSY;
-        if (entry.op != &s_readOp) return RESULT_SOCKET_BUSY;
-        s->readPending = false;
-        bytes = entry.bytes;
-    } else {
-        const EPlatSocketIo io = PlatSocketRead(s->sock, buffer, length, &s_readOp, &bytes);
-        if (io == PLAT_SOCKET_IO_FAILED) return RESULT_SOCKET_FAILED;
-        if (io == PLAT_SOCKET_IO_STARTED) {
-            s->readPending = true;
-            return RESULT_SOCKET_BUSY;
-        }
-    }
-    if (bytes == 0) return PlatSocketReadError(s->sock) ? RESULT_SOCKET_FAILED : RESULT_END_OF_DATA;
-    if (received) *received = bytes;
+    int error = 0;
+    const int n = PlatSocketReceive(s->sock, buffer, length, &error);
+    if (n == 0) return RESULT_SOCKET_BUSY;
+    if (n < 0) return error ? RESULT_SOCKET_FAILED : RESULT_END_OF_DATA;
+    if (received) *received = unsigned(n);
     return RESULT_OK;
 }
 

@@ -41,9 +41,8 @@ Result netReceive(NetSocket* sock, void* buffer, unsigned length, unsigned* rece
 // receive that fails or ends the stream ends the line early with RESULT_OK; after netCancel
 // RESULT_SOCKET_FAILED.
 Result netReadLine(NetSocket* sock, char* buffer, int size);
-// Non-blocking: what has arrived, up to length bytes, into buffer, which must stay valid until the socket
-// is closed or this answers something other than RESULT_SOCKET_BUSY (a receive may be left running into
-// it). RESULT_END_OF_DATA when the peer closed, RESULT_SOCKET_FAILED on a failure.
+// Non-blocking (listener and accepted sockets): what has arrived, up to length bytes; RESULT_SOCKET_BUSY
+// when nothing has, RESULT_END_OF_DATA when the peer closed, RESULT_SOCKET_FAILED on a failure.
 Result netReceiveAvailable(NetSocket* sock, void* buffer, unsigned length, unsigned* received);
 // From any thread: wakes a blocked receive or send, which then fails; every later blocking call fails too.
 void netCancel(NetSocket* sock);

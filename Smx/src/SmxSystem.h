@@ -111,6 +111,8 @@ public:
     int resampleMethod = RESAMPLE_LINEAR;
     uint32_t initFlags = 0;
     int softwareChannelCount = 64;
+    unsigned profilerPort = 0; // where INIT_PROFILER listens; 0: 9264
+    bool profiling = false;    // this system started the profiler
 
     float* mixBuffer[2] = {};
     int mixSelect = 0;

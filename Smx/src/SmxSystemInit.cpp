@@ -25,6 +25,7 @@
 #include "Smx/src/SmxOutputWavWriter.h"
 #include "Smx/src/SmxOutputWinmm.h"
 #include "Smx/src/SmxPluginFactory.h"
+#include "Smx/src/SmxProfile.h"
 #include "Smx/src/SmxSfxReverb.h"
 #include "Smx/src/SmxSound.h"
 #include "Smx/src/SmxSoundCard.h"
@@ -358,6 +359,12 @@ Result SystemI::init(int maxChannels, unsigned flags, void* driverData) {
     const ReverbProperties off = reverbOffProperties();
     if (result == RESULT_OK) result = setReverbProperties(&off, false);
     if (result == RESULT_OK) result = setReverbAmbientProperties(&off, false);
+    if (result == RESULT_OK && (flags & INIT_PROFILER)) {
+        result = createProfiler(profilerPort);
+        profiling = result == RESULT_OK;
+        if (result == RESULT_OK) result = registerDSPProbe();
+        if (result == RESULT_OK) result = registerCPUProbe();
+    }
     if (result != RESULT_OK) {
         logError("sound system init failed (result %d)", result);
         closeInternal(false);
@@ -396,6 +403,12 @@ void SystemI::freeChannelArray() {
 
 Result SystemI::closeInternal(bool keep) {
     stopStreamThread(); // before anything a stream refill reads goes
+    if (!keep && profiling) {
+        unregisterCPUProbe();
+        unregisterDSPProbe();
+        releaseProfiler();
+        profiling = false;
+    }
     Result result = RESULT_OK;
     // The channels let go of their voices before the outputs that own them go.
     if (!keep && channels)
