@@ -72,6 +72,7 @@ Result SystemI::update() {
     for (int i = 0; i < listenerCount; ++i) listeners[i].moved = listeners[i].turned = false;
     // A profiling client's trouble drops that client; it is no failure of the update.
     if (profiling) updateProfiler(this, elapsed);
+    geometry.changed = false;
     updateTimer.stop(METER_SMOOTHING);
 
     if ((initFlags & INIT_STREAMS_IN_UPDATE) && (result = updateStreams()) != RESULT_OK) return result;
