@@ -1,5 +1,5 @@
 // SmxNetStreamBench.cpp: an 8 MB HTTP body from a loopback server read through the sound library's network
-// file (its own file thread filling the double buffer, the reader taking 16 KB at a time), beside a plain
+// file (its own file thread filling a double buffer of 2 × 1 MB, the reader taking 16 KB at a time), beside a plain
 // blocking recv loop reading the same response from the same server. Each iteration is one connection.
 #include "Bench/BenchRatio.h"
 #include "Smx/Tests/SmxNetPeer.h"
@@ -46,7 +46,7 @@ void BM_SmxNetFile(benchmark::State& state) {
         state.ResumeTiming();
         NetFile* file = memNew<NetFile>(__FILE__, __LINE__, 0);
         if (file->open(url.c_str(), 0, false, nullptr) != RESULT_OK ||
-            file->enableDoubleBuffer(64 * 1024, nullptr) != RESULT_OK) {
+            file->enableDoubleBuffer(1024 * 1024, nullptr) != RESULT_OK) {
             fprintf(stderr, "the network file did not open\n");
             exit(1);
         }
