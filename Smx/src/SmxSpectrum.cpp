@@ -235,7 +235,7 @@ Result waveDataOfRing(const float* ring, unsigned ringFrames, unsigned position,
 namespace {
 
 // Runs read on the head's ring under the connection lock; the ring is made first when missing.
-template <class Read> Result ReadHistory(DSPFilter* head, int channels, int channel, Read read) {
+template <class Read> Result ReadHistory(DSPFilter* head, int channels, int channel, Read readRing) {
     if (!head) return RESULT_UNIT_MISSING;
     if (!head->system || channel < 0 || channel >= channels) return RESULT_BAD_ARGUMENT;
     SystemI* system = head->system;
@@ -252,7 +252,7 @@ template <class Read> Result ReadHistory(DSPFilter* head, int channels, int chan
     float* ring = nullptr;
     unsigned position = 0, length = 0;
     head->getHistory(&ring, &position, &length);
-    r = read(ring, length, position);
+    r = readRing(ring, length, position);
     osCritLeave(system->dspConnectionLock);
     return r;
 }
