@@ -177,6 +177,7 @@ bool BoundsTree::walk(const float p0[3], const float p1[3], FVisit visit, void* 
 // ---- geometry objects
 
 GeometryObject::~GeometryObject() {
+    if (manager) manager->removeGeometry(this);
     for (int i = 0; i < polygonCount; ++i) SMX_FREE(polygons[i].vertices);
     SMX_FREE(polygons);
 }

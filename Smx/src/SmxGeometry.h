@@ -101,7 +101,7 @@ public:
     ListNode pendingLink; // in the manager's pending updates while a polygon or the placement changed
 
     GeometryObject() { pendingLink.data = this; }
-    ~GeometryObject(); // frees the polygons; the object must have left its manager
+    ~GeometryObject(); // leaves its manager and frees the polygons
     // A polygon of count vertices (3 floats each) and its occlusion factors (clamped to 0..1); *index its
     // number. RESULT_BAD_ARGUMENT for fewer than 3 vertices or none given.
     Result addPolygon(float direct, float reverb, bool oneSided, int count, const float* vertices, int* index);
