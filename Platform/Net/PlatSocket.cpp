@@ -416,6 +416,26 @@ int PlatSocketSend(PlatSocket* sock, const void* data, unsigned bytes, int* erro
     }
 }
 
+int PlatSocketReceive(PlatSocket* sock, void* data, unsigned bytes, int* error) {
+    CSocketLock lock(sock);
+    if (sock->closed) {
+        SetError(error, EBADF);
+        return -1;
+    }
+    for (;;) {
+        const ssize_t got = recv(sock->fd, data, bytes, MSG_DONTWAIT);
+        if (got > 0) return (int)got;
+        if (got == 0) {
+            SetError(error, 0);
+            return -1;
+        }
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        SetError(error, errno);
+        return -1;
+    }
+}
+
 void PlatSocketAttach(PlatSocket* sock, CPlatCompletionQueue* queue, void* key) {
     ASSERT(queue);
     CSocketLock lock(sock);

@@ -39,6 +39,9 @@ PlatSocket* PlatSocketAccept(PlatSocket* listener, uint32_t* addr, uint16_t* por
 // Sends without waiting: the bytes the system took (0 when it would block), or -1 with the system error in
 // *error (a closed socket answers -1 with EBADF). Never raises SIGPIPE.
 int PlatSocketSend(PlatSocket* sock, const void* data, unsigned bytes, int* error);
+// Receives without waiting, on a socket with no read pending: the bytes that had arrived (0 when none
+// had), or -1 with *error 0 when the peer ended the stream, else the system error (EBADF once closed).
+int PlatSocketReceive(PlatSocket* sock, void* data, unsigned bytes, int* error);
 
 // ---- Overlapped operations ----
 // Each completes exactly once by queue->Post(bytes, key, op) with the queue and key given to

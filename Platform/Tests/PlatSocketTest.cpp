@@ -96,6 +96,28 @@ TEST_F(PlatSocketTest, PendingReadCompletesWhenDataComes) {
     PlatSocketClose(sock);
 }
 
+TEST_F(PlatSocketTest, ReceiveTakesWhatHasArrivedWithoutWaiting) {
+    int peer;
+    PlatSocket* sock = Connect(&peer);
+    char greeting[2];
+    ASSERT_EQ(recv(peer, greeting, 2, 0), 2);
+    char buffer[16];
+    int error = -1;
+    EXPECT_EQ(PlatSocketReceive(sock, buffer, sizeof(buffer), &error), 0); // nothing yet
+    ASSERT_EQ(send(peer, "abcde", 5, 0), 5);
+    int got = 0;
+    // The bytes are in the system's buffer once send returned on loopback; poll only for the scheduler.
+    for (int i = 0; i < 1000 && got == 0; ++i) got = PlatSocketReceive(sock, buffer, 3, &error);
+    EXPECT_EQ(std::string(buffer, size_t(got)), "abc");
+    EXPECT_EQ(PlatSocketReceive(sock, buffer, sizeof(buffer), &error), 2);
+    close(peer); // an orderly end: -1 with no error
+    int end = 0;
+    for (int i = 0; i < 1000 && end == 0; ++i) end = PlatSocketReceive(sock, buffer, sizeof(buffer), &error);
+    EXPECT_EQ(end, -1);
+    EXPECT_EQ(error, 0);
+    PlatSocketClose(sock);
+}
+
 TEST_F(PlatSocketTest, CloseCompletesWhatIsPendingOnce) {
     int peer;
     PlatSocket* sock = Connect(&peer);

@@ -157,6 +157,28 @@ TEST_F(SmxChannel3D, OcclusionTakesHalfASecondToArrive) {
     EXPECT_EQ(c->directOcclusion, 0.0f);
 }
 
+// With geometry in the system, a wall between the listener and the channel sets the targets; moving the
+// channel out from behind it clears them.
+TEST_F(SmxChannel3D, GeometryBetweenListenerAndChannelSetsTheTargets) {
+    start(4, 4);
+    GeometryObject wall; // across the z axis at z = 5
+    const float v[] = {-1, -1, 5, -1, 1, 5, 1, 1, 5, 1, -1, 5};
+    ASSERT_EQ(wall.addPolygon(0.8f, 0.4f, false, 4, v, nullptr), RESULT_OK);
+    ASSERT_EQ(system->geometry.addGeometry(&wall), RESULT_OK);
+    const float behind[3] = {0, 0, 10};
+    place(0, behind);
+    for (int i = 0; i < 5; ++i) c->update(100);
+    EXPECT_NEAR(c->directTarget, 0.8f, 1e-6f);
+    EXPECT_NEAR(c->reverbTarget, 0.4f, 1e-6f);
+    EXPECT_NEAR(c->directOcclusion, 0.8f, 1e-5f);
+    const float aside[3] = {5, 0, 10};
+    c->set3DAttributes(aside, nullptr);
+    c->update(100);
+    EXPECT_EQ(c->directTarget, 0.0f);
+    EXPECT_EQ(c->reverbTarget, 0.0f);
+    system->geometry.removeGeometry(&wall);
+}
+
 TEST_F(SmxChannel3D, SettersAndTheirRefusals) {
     start(4, 4);
     ChannelI* flat = channel(play(sound()));

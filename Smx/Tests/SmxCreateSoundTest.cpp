@@ -7,6 +7,7 @@
 #include "Smx/src/SmxChannelPool.h"
 #include "Smx/src/SmxCodec.h"
 #include "Smx/src/SmxLog.h"
+#include "Smx/src/SmxMetadata.h"
 #include "Smx/src/SmxPluginFactory.h"
 #include "Smx/src/SmxSampleSoftware.h"
 
@@ -262,9 +263,11 @@ TEST_F(SmxCreateSound, RefusalsComeBeforeAnyFileOpens) {
         {"headerless with 0 channels", "missing.raw", MODE_HEADERLESS, &noChannels, RESULT_BAD_ARGUMENT},
         {"headerless without extra info", "missing.raw", MODE_HEADERLESS, nullptr, RESULT_BAD_ARGUMENT},
         {"extra info of another size", "missing.wav", 0, &wrongSize, RESULT_BAD_ARGUMENT},
-        {"network name in capitals", "HTTP://example.invalid/a.wav", 0, nullptr,
-         RESULT_UNSUPPORTED_OPERATION},
-        {"network name, other slash", "mms:\\\\host\\a.wav", 0, nullptr, RESULT_UNSUPPORTED_OPERATION},
+        // Network names go to the network file: refused schemes before any lookup, a closed loopback
+        // port at its connect.
+        {"network name in capitals", "HTTP://127.0.0.1:1/a.wav", 0, nullptr, RESULT_CONNECT_FAILED},
+        {"network name, other slash", "mms:\\\\host\\a.wav", 0, nullptr, RESULT_NO_PLUGIN_CALLBACK},
+        {"secure network name", "https://host/a.wav", 0, nullptr, RESULT_NO_PLUGIN_CALLBACK},
         // The same four letters without the scheme's punctuation are a disk name.
         {"disk name starting with http", "httpx.wav", 0, nullptr, RESULT_NO_SUCH_FILE},
         // A stream goes as far as the disk too.
@@ -302,6 +305,37 @@ TEST_F(SmxCreateSound, DataNoCodecTakesIsABadFormatWithAnErrorLine) {
         EXPECT_EQ(sound, nullptr) << c.what;
         EXPECT_GE(s_errors, 1) << c.what;
     }
+    EXPECT_EQ(listed(), 0);
+}
+
+// An ID3v2.3 tag holding one title frame.
+Bytes TitleTag(const char* title) {
+    const size_t n = strlen(title) + 1; // the encoding byte, then the text
+    Bytes b = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, uint8_t(10 + n), 'T', 'I', 'T', '2', 0, 0, 0, uint8_t(n), 0, 0, 0};
+    b.insert(b.end(), title, title + n - 1);
+    return b;
+}
+
+TEST_F(SmxCreateSound, LeadingTagsStayWithTheSoundAndTagsAloneAreNoSound) {
+    start(OUTPUT_SILENT_OFFLINE);
+    Bytes tagged = TitleTag("Door");
+    const Bytes wav = Wav16(10, 1);
+    tagged.insert(tagged.end(), wav.begin(), wav.end());
+    ASSERT_EQ(fromMemory(tagged), RESULT_OK);
+    EXPECT_EQ(sound->soundKind, SOUNDKIND_WAV);
+    EXPECT_EQ(sound->lengthPcm, 10u);
+    TagRecord tag = {};
+    ASSERT_EQ(sound->getTagAt("TIT2", 0, &tag), RESULT_OK);
+    EXPECT_STREQ(static_cast<const char*>(tag.data), "Door");
+    EXPECT_EQ(sound->release(true), RESULT_OK);
+    sound = nullptr;
+
+    // Asked for as a kind no codec here decodes, only the tag reader runs and refuses.
+    const Bytes tagOnly = TitleTag("Alone");
+    CreateSoundInfo info = Info(unsigned(tagOnly.size()));
+    info.suggestedKind = 13;
+    EXPECT_EQ(system.createSound(tagOnly.data(), MODE_FROM_MEMORY, &info, &sound), RESULT_BAD_FORMAT);
+    EXPECT_EQ(sound, nullptr);
     EXPECT_EQ(listed(), 0);
 }
 

@@ -280,6 +280,29 @@ TEST_F(SmxReverbFixture, ZonesBlendIntoTheAmbientReverbByTheirWeights) {
     EXPECT_TRUE(system->reverbs3D.empty());
 }
 
+// Geometry between listener 0 and a zone's centre scales its presence by the unblocked part of the reverb
+// path; without geometry the zone keeps its whole presence.
+TEST_F(SmxReverbFixture, GeometryBetweenListenerAndZoneScalesItsPresence) {
+    reverb->release(true);
+    reverb = nullptr;
+    ReverbI* room = ListedZone(system, 1, 15.0f, 10.0f, 30.0f, 10.0f, -3000, 9.0f);
+    ASSERT_NE(room, nullptr);
+    ASSERT_EQ(system->update3DReverbs(), RESULT_OK);
+    const float whole = room->level;
+    EXPECT_FLOAT_EQ(whole, std::pow(10.0f, -1.5f));
+
+    GeometryObject wall; // across the x axis at x = 5, blocking 60 % of the reverb path
+    const float v[] = {5, -1, -1, 5, 1, -1, 5, 1, 1, 5, -1, 1};
+    ASSERT_EQ(wall.addPolygon(0.9f, 0.6f, false, 4, v, nullptr), RESULT_OK);
+    ASSERT_EQ(system->geometry.addGeometry(&wall), RESULT_OK);
+    ASSERT_EQ(system->update3DReverbs(), RESULT_OK);
+    EXPECT_NEAR(room->level, whole * 0.4f, 1e-6);
+    system->geometry.removeGeometry(&wall);
+    ASSERT_EQ(system->update3DReverbs(), RESULT_OK);
+    EXPECT_FLOAT_EQ(room->level, whole);
+    room->release(true);
+}
+
 // Less than a whole weight is filled with the ambient properties; an off room fills it with silence.
 TEST_F(SmxReverbFixture, TheAmbientPropertiesFillAMissingWeight) {
     reverb->release(true);

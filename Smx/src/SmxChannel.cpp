@@ -774,6 +774,16 @@ Result ChannelI::getDspHead(DSPI** out) const {
     return voices[0]->getDspHead(out);
 }
 
+Result ChannelI::getSpectrum(float* out, int numValues, int channel, int window) const {
+    if (!voices[0]) return RESULT_BAD_HANDLE;
+    return voices[0]->getSpectrum(out, numValues, channel, window);
+}
+
+Result ChannelI::getWaveData(float* out, int count, int channel) const {
+    if (!voices[0]) return RESULT_BAD_HANDLE;
+    return voices[0]->getWaveData(out, count, channel);
+}
+
 Result ChannelI::getRealChannels(ChannelReal*** out, int* count) {
     if (!out || !count) return RESULT_BAD_ARGUMENT;
     if (!voices[0]) return RESULT_BAD_HANDLE;

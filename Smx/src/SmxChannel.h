@@ -143,6 +143,9 @@ public:
     Result getCurrentSound(SoundI** out) const;
     Result getCurrentDsp(DSPI** out) const;
     Result getDspHead(DSPI** out) const;
+    // What the channel just played, from its first voice (SmxSpectrum.h); RESULT_BAD_HANDLE without one.
+    Result getSpectrum(float* out, int numValues, int channel, int window) const;
+    Result getWaveData(float* out, int count, int channel) const;
     Result getRealChannels(ChannelReal*** out, int* count);
 
     // 3D placement (SmxChannel3D.cpp); RESULT_NOT_3D unless the first voice is 3D.

@@ -87,14 +87,26 @@ Result ChannelI::set3DOcclusion(float direct, float reverb, bool setTargets) {
     return updateSortKey();
 }
 
-// The geometry that would set new targets is not part of the library; the current values still move
-// towards whatever targets were set.
+// While the system holds geometry, the path from the first listener sets new targets when something
+// moved; the current values move towards the targets.
 Result ChannelI::updateOcclusion(int deltaMs) {
     ChannelReal* first = voices[0];
-    if (!first || !(first->mode & MODE_3D_SOUND) || (first->mode & MODE_NO_OCCLUSION) || deltaMs == 0)
-        return RESULT_OK;
-    if (directOcclusion == directTarget && reverbOcclusion == reverbTarget) return RESULT_OK;
+    if (!first || !(first->mode & MODE_3D_SOUND) || (first->mode & MODE_NO_OCCLUSION)) return RESULT_OK;
     const bool playingPaused = (first->voiceFlags & VOICE_PLAYING) && (first->voiceFlags & VOICE_PAUSED);
+    if (system->geometry.count > 0 && system->listenerCount > 0) {
+        bool moved = system->geometry.changed || playingPaused || (flags & CHANNEL_FLAG_CHANGED);
+        for (int i = 0; i < system->listenerCount; ++i) moved = moved || system->listeners[i].moved;
+        if (moved) {
+            const float* listener = system->listeners[0].position;
+            float at[3] = {position[0], position[1], position[2]};
+            if (first->mode & MODE_LISTENER_RELATIVE)
+                for (int a = 0; a < 3; ++a) at[a] += listener[a];
+            const Result r = system->geometry.getOcclusion(listener, at, &directTarget, &reverbTarget);
+            if (r != RESULT_OK) return r;
+        }
+    }
+    if (deltaMs == 0) return RESULT_OK;
+    if (directOcclusion == directTarget && reverbOcclusion == reverbTarget) return RESULT_OK;
     float direct = directTarget, reverb = reverbTarget;
     if (!playingPaused) {
         const float step = float(std::abs(deltaMs)) * OCCLUSION_PER_MS;

@@ -1,4 +1,5 @@
 #include "Smx/src/SmxChannelReal.h"
+#include "Smx/src/SmxSpectrum.h"
 
 #include "Smx/src/SmxChannelPool.h"
 #include "Smx/src/SmxSystem.h"
@@ -199,6 +200,24 @@ Result ChannelReal::isVirtual(bool* out) const {
 Result ChannelReal::getDspHead(DSPI** out) {
     if (out) *out = nullptr;
     return RESULT_NO_SOFTWARE_MIXER;
+}
+
+Result ChannelReal::getSpectrum(float*, int, int, int) {
+    return RESULT_NO_SOFTWARE_MIXER;
+}
+
+Result ChannelReal::getWaveData(float*, int, int) {
+    return RESULT_NO_SOFTWARE_MIXER;
+}
+
+Result ChannelReal::spectrumOfHead(DSPFilter* head, float* out, int numValues, int channel, int window) {
+    if (!sound && !dsp) return RESULT_BAD_HANDLE;
+    return headSpectrum(head, sourceChannels(), out, numValues, channel, window);
+}
+
+Result ChannelReal::waveDataOfHead(DSPFilter* head, float* out, int count, int channel) {
+    if (!sound && !dsp) return RESULT_BAD_HANDLE;
+    return headWaveData(head, sourceChannels(), out, count, channel);
 }
 
 Result ChannelReal::setModeBits(unsigned bits) {

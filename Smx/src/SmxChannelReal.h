@@ -141,11 +141,21 @@ public:
     virtual Result isVirtual(bool* out) const;
     virtual Result getDspHead(DSPI** out);
     virtual Result setModeBits(unsigned bits);
+    // Snapshots of what the voice just played (SmxSpectrum.h); voices without a head unit of their own:
+    // RESULT_NO_SOFTWARE_MIXER.
+    virtual Result getSpectrum(float* out, int numValues, int channel, int window);
+    virtual Result getWaveData(float* out, int count, int channel);
 
     // The channel count of what the voice plays: the played sound's, the DSP unit's, or 0.
     int sourceChannels() const;
     // Pool in-use bookkeeping of attach and stop.
     void addInUse(int delta);
+
+protected:
+    // The snapshots over a head unit for what the voice plays: RESULT_BAD_HANDLE when it plays neither a
+    // sound nor a DSP unit, RESULT_UNIT_MISSING without a head.
+    Result spectrumOfHead(DSPFilter* head, float* out, int numValues, int channel, int window);
+    Result waveDataOfHead(DSPFilter* head, float* out, int count, int channel);
 };
 
 // Keeps time as if it played; its DSP head stands in the group's unit so that effects on the channel

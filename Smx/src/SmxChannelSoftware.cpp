@@ -421,6 +421,14 @@ Result ChannelSoftware::isPlaying(bool* out) {
     return RESULT_OK;
 }
 
+Result ChannelSoftware::getSpectrum(float* out, int numValues, int channel, int window) {
+    return spectrumOfHead(head, out, numValues, channel, window);
+}
+
+Result ChannelSoftware::getWaveData(float* out, int count, int channel) {
+    return waveDataOfHead(head, out, count, channel);
+}
+
 Result ChannelSoftware::getDspHead(DSPI** out) {
     if (!out) return RESULT_BAD_ARGUMENT;
     *out = head;

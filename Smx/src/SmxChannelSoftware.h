@@ -46,6 +46,8 @@ public:
     Result setReverbMix(const ChannelReverbProperties* properties) override;
     Result isPlaying(bool* out) override;
     Result getDspHead(DSPI** out) override;
+    Result getSpectrum(float* out, int numValues, int channel, int window) override;
+    Result getWaveData(float* out, int count, int channel) override;
 
     // Places a 3D voice among the speakers by its direction from the listener, spread over its channels
     // and blended with the 2D settings by the channel's panLevel3D. RESULT_LEVEL_RANGE (the levels left as

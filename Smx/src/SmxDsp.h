@@ -107,6 +107,7 @@ public:
     float* buffer = nullptr;
     std::atomic<unsigned> flags{0};
     std::atomic<bool> pendingIdle{false};
+    uint32_t profileId = 0; // the profiler's number for the unit, given when it first reports it
 
     virtual ~DSPI(); // frees the unit's own buffer memory
     // Produces up to one block for one caller (the unit's read); the base unit reads nothing:

@@ -82,4 +82,13 @@ void CosineTable::fill() {
     for (int i = 0; i < SIZE; ++i) t[i] = float(cos(double(i) * M_PI / 16384.0));
 }
 
+const CosineTable& sharedCosineTable() {
+    static const CosineTable* table = [] {
+        static CosineTable t;
+        t.fill();
+        return &t;
+    }();
+    return *table;
+}
+
 } // namespace Smx

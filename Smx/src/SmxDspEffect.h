@@ -68,4 +68,7 @@ struct CosineTable {
     }
 };
 
+// The process-wide table, filled on first use and kept for the life of the process (any thread).
+const CosineTable& sharedCosineTable();
+
 } // namespace Smx

@@ -60,16 +60,6 @@ struct PitchShift {
     PitchShiftWork work;
 };
 
-// A process-wide table for the transform as a library function (the units use their own copy).
-const CosineTable& SharedTable() {
-    static const CosineTable* table = [] {
-        static CosineTable t;
-        t.fill();
-        return &t;
-    }();
-    return *table;
-}
-
 // Twiddles of one stage, by the recurrence from the table's step, laid out for two complex values a lane
 // pair: the real part twice, then the imaginary part with the sign each half of the product needs.
 void StageTwiddles(float* wr2, float* wi2, int count, float wpr, float wpi) {
@@ -413,7 +403,7 @@ const DSPDescriptor s_pitchShift =
 } // namespace
 
 void pitchShiftTransform(float* data, int n, int sign, float* scratch) {
-    Transform(data, n, sign, SharedTable(), scratch);
+    Transform(data, n, sign, sharedCosineTable(), scratch);
 }
 
 const DSPDescriptor* dspPitchShiftDescriptor() {

@@ -371,6 +371,14 @@ Result ChannelOpenAL::isPlaying(bool* out) {
     return RESULT_OK;
 }
 
+Result ChannelOpenAL::getSpectrum(float* out, int numValues, int channel, int window) {
+    return spectrumOfHead(head, out, numValues, channel, window);
+}
+
+Result ChannelOpenAL::getWaveData(float* out, int count, int channel) {
+    return waveDataOfHead(head, out, count, channel);
+}
+
 Result ChannelOpenAL::getDspHead(DSPI** out) {
     if (!out) return RESULT_BAD_ARGUMENT;
     *out = head;

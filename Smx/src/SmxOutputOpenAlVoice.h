@@ -56,6 +56,8 @@ public:
     Result set3DDistanceRange() override;
     Result isPlaying(bool* out) override;
     Result getDspHead(DSPI** out) override;
+    Result getSpectrum(float* out, int numValues, int channel, int window) override;
+    Result getWaveData(float* out, int count, int channel) override;
 
     // Renders as many blocks as the sources have played (every buffer at the first fill) and queues them.
     Result refill();

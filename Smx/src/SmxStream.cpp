@@ -445,6 +445,16 @@ Result ChannelStream::getReverbMix(ChannelReverbProperties* properties) {
     return ChannelReal::getReverbMix(properties);
 }
 
+Result ChannelStream::getSpectrum(float* out, int numValues, int channel, int window) {
+    if (subVoiceCount > 0 && subVoices[0]) return subVoices[0]->getSpectrum(out, numValues, channel, window);
+    return ChannelReal::getSpectrum(out, numValues, channel, window);
+}
+
+Result ChannelStream::getWaveData(float* out, int count, int channel) {
+    if (subVoiceCount > 0 && subVoices[0]) return subVoices[0]->getWaveData(out, count, channel);
+    return ChannelReal::getWaveData(out, count, channel);
+}
+
 Result ChannelStream::getDspHead(DSPI** out) {
     if (subVoiceCount > 0 && subVoices[0]) return subVoices[0]->getDspHead(out);
     return ChannelReal::getDspHead(out);

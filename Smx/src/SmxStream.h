@@ -103,6 +103,8 @@ public:
     Result getReverbMix(ChannelReverbProperties* properties) override;
     Result isPlaying(bool* out) override;
     Result getDspHead(DSPI** out) override;
+    Result getSpectrum(float* out, int numValues, int channel, int window) override;
+    Result getWaveData(float* out, int count, int channel) override;
     Result setModeBits(unsigned bits) override;
 
     // StreamFeed

@@ -5,6 +5,7 @@
 
 #include "Smx/src/SmxCpuTimer.h"
 #include "Smx/src/SmxDspConnection.h"
+#include "Smx/src/SmxGeometry.h"
 #include "Smx/src/SmxList.h"
 #include "Smx/src/SmxMemory.h"
 #include "Smx/src/SmxReverb.h"
@@ -111,6 +112,9 @@ public:
     int resampleMethod = RESAMPLE_LINEAR;
     uint32_t initFlags = 0;
     int softwareChannelCount = 64;
+    unsigned profilerPort = 0; // where INIT_PROFILER listens; 0: 9264
+    bool profiling = false;    // this system started the profiler
+    GeometryManager geometry{this};
 
     float* mixBuffer[2] = {};
     int mixSelect = 0;

@@ -4,6 +4,7 @@
 
 #include "Smx/src/SmxCodec.h"
 #include "Smx/src/SmxFile.h"
+#include "Smx/src/SmxFileNet.h"
 #include "Smx/src/SmxLog.h"
 #include "Smx/src/SmxMetadata.h"
 #include "Smx/src/SmxOpenThread.h"
@@ -59,10 +60,7 @@ Result MakeFile(const void* name, unsigned mode, const CreateSoundInfo* info, Fi
         }
         *file = user;
     } else if (IsNetworkName(name, mode & MODE_WIDE_NAME)) {
-        // Why refused: network sounds need the network file and its thread, which this library lacks.
-        logError("sound \"%s\": network sounds are not available",
-                 (mode & MODE_WIDE_NAME) ? "?" : (const char*)name);
-        return RESULT_UNSUPPORTED_OPERATION;
+        *file = memNew<NetFile>(__FILE__, __LINE__, 0);
     } else {
         *file = memNew<DiskFile>(__FILE__, __LINE__, 0);
     }
@@ -81,7 +79,8 @@ bool Admits(const CodecDescription* d, unsigned mode, const CreateSoundInfo* inf
 
 // Opens the file with each admitted codec in registration order; the first that accepts it owns the
 // file from then on. RESULT_BAD_FORMAT when none does; a codec's hard failure ends the search.
-Result Probe(PluginFactory* factory, File* file, unsigned* mode, CreateSoundInfo* info, Codec** accepted) {
+Result ProbeCodecs(PluginFactory* factory, File* file, unsigned* mode, CreateSoundInfo* info, Codec** accepted,
+                   Metadata** carried) {
     *accepted = nullptr;
     int count = 0;
     factory->getNumCodecs(&count);
@@ -107,14 +106,32 @@ Result Probe(PluginFactory* factory, File* file, unsigned* mode, CreateSoundInfo
             }
             *mode = codec->mode;
             codec->fileOwner = file;
+            if (*carried && !codec->tags) {
+                codec->tags = *carried;
+                *carried = nullptr;
+            } else if (*carried) {
+                codec->tags->merge(*carried);
+            }
             codec->refreshTags();
             *accepted = codec;
             return RESULT_OK;
+        }
+        // The tag reader always refuses; what it gathered goes to the codec that accepts the file.
+        if (d->type == SOUNDKIND_TAGS && !*carried && codec->tags) {
+            *carried = codec->tags;
+            codec->tags = nullptr;
         }
         codec->release(); // the file is not the codec's yet and stays open
         if (result != RESULT_BAD_FORMAT && result != RESULT_END_OF_DATA) return result;
     }
     return RESULT_BAD_FORMAT;
+}
+
+Result Probe(PluginFactory* factory, File* file, unsigned* mode, CreateSoundInfo* info, Codec** accepted) {
+    Metadata* carried = nullptr;
+    const Result result = ProbeCodecs(factory, file, mode, info, accepted, &carried);
+    if (carried) memDelete(carried, __FILE__, __LINE__);
+    return result;
 }
 
 // The sound's name from the codec's title tag; false when there is none.

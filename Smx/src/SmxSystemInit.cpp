@@ -4,6 +4,7 @@
 
 #include "Smx/src/SmxChannel.h"
 #include "Smx/src/SmxChannelGroup.h"
+#include "Smx/src/SmxCodecTag.h"
 #include "Smx/src/SmxCodecWav.h"
 #include "Smx/src/SmxDspDynamics.h"
 #include "Smx/src/SmxDspEcho.h"
@@ -24,6 +25,7 @@
 #include "Smx/src/SmxOutputWavWriter.h"
 #include "Smx/src/SmxOutputWinmm.h"
 #include "Smx/src/SmxPluginFactory.h"
+#include "Smx/src/SmxProfile.h"
 #include "Smx/src/SmxSfxReverb.h"
 #include "Smx/src/SmxSound.h"
 #include "Smx/src/SmxSoundCard.h"
@@ -103,7 +105,8 @@ Result SystemI::createPluginFactory() {
                                          outputWasapiDescriptor(),  outputAsioDescriptor(),
                                          outputOpenAlDescriptor(),  outputWavWriterDescriptor(),
                                          outputNoSoundDescriptor(), outputNoSoundOfflineDescriptor()};
-    const CodecDescription* codecs[] = {codecWavDescription(), codecRawDescription(), codecUserDescription()};
+    const CodecDescription* codecs[] = {codecTagDescription(), codecWavDescription(), codecRawDescription(),
+                                        codecUserDescription()};
     // The effects built so far, in the order the registry lists them.
     const DSPDescriptor* effects[] = {
         dspLowPassDescriptor(),   dspITLowPassDescriptor(),  dspLowPassSimpleDescriptor(),
@@ -356,6 +359,12 @@ Result SystemI::init(int maxChannels, unsigned flags, void* driverData) {
     const ReverbProperties off = reverbOffProperties();
     if (result == RESULT_OK) result = setReverbProperties(&off, false);
     if (result == RESULT_OK) result = setReverbAmbientProperties(&off, false);
+    if (result == RESULT_OK && (flags & INIT_PROFILER)) {
+        result = createProfiler(profilerPort);
+        profiling = result == RESULT_OK;
+        if (result == RESULT_OK) result = registerDSPProbe();
+        if (result == RESULT_OK) result = registerCPUProbe();
+    }
     if (result != RESULT_OK) {
         logError("sound system init failed (result %d)", result);
         closeInternal(false);
@@ -394,6 +403,12 @@ void SystemI::freeChannelArray() {
 
 Result SystemI::closeInternal(bool keep) {
     stopStreamThread(); // before anything a stream refill reads goes
+    if (!keep && profiling) {
+        unregisterCPUProbe();
+        unregisterDSPProbe();
+        releaseProfiler();
+        profiling = false;
+    }
     Result result = RESULT_OK;
     // The channels let go of their voices before the outputs that own them go.
     if (!keep && channels)

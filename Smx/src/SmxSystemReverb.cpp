@@ -95,7 +95,14 @@ Result SystemI::update3DReverbs() {
         if (!zone->active) continue;
         float direct = 0.0f, weight = 0.0f;
         zone->getPresence(listeners[0].position, &direct, &weight);
-        // No geometry blocks anything yet, so the occlusion between listener and zone is 0.
+        if (direct > 0.0f) {
+            float blockedDirect = 0.0f, blockedReverb = 0.0f;
+            const Result r = geometry.getOcclusion(listeners[0].position, zone->position, &blockedDirect,
+                                                   &blockedReverb);
+            if (r != RESULT_OK) return r;
+            direct *= 1.0f - blockedReverb;
+            weight *= 1.0f - blockedReverb;
+        }
         if (zone->mode == 1 && zone->level != direct) zone->level = direct;
         if (zone->mode == 2 && weight >= 0.001f) {
             ReverbI::accumulate(accumulator, zone->instances[0].properties, weight);

@@ -7,6 +7,7 @@
 #include "Smx/src/SmxChannelPool.h"
 #include "Smx/src/SmxMemory.h"
 #include "Smx/src/SmxOutput.h"
+#include "Smx/src/SmxProfile.h"
 #include "Smx/src/SmxSound.h"
 
 namespace Smx {
@@ -69,6 +70,9 @@ Result SystemI::update() {
         if (result != RESULT_OK) return result;
     }
     for (int i = 0; i < listenerCount; ++i) listeners[i].moved = listeners[i].turned = false;
+    // A profiling client's trouble drops that client; it is no failure of the update.
+    if (profiling) updateProfiler(this, elapsed);
+    geometry.changed = false;
     updateTimer.stop(METER_SMOOTHING);
 
     if ((initFlags & INIT_STREAMS_IN_UPDATE) && (result = updateStreams()) != RESULT_OK) return result;
