@@ -11,6 +11,7 @@
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrProcGeo.h"
 #include "Engine/Model/MdlAttach.h"
+#include "Engine/Model/MdlImpostor.h"
 #include "Engine/Model/MdlCursor.h"
 #include "Engine/Model/MdlMaterialSet.h"
 
@@ -297,6 +298,12 @@ MdlInstance::MdlInstance(MdlSkeletonFile* skeleton, MdlGeometryFile* geometry, u
         m_seqSlot.time = MdlSequenceStart(m_seqSlot.sequence);
     }
     m_fallbackMtl = GrMaterialCreateColor(&WHITE);
+    const MdlSkeleton& skel = m_skel->m_skeleton;
+    if (!(flags & MODEL_CREATE_NO_IMPOSTOR) && (skel.m_skeletonFlags & MDL_SKEL_FLAG_IMPOSTORS)) {
+        m_impostorId = MdlImpostorCreate(m_geom, m_skel, m_position, m_forward, m_up, flags & 0x40);
+        m_flags |= MODEL_FLAG_IMPOSTOR;
+        m_impostorDistSq = skel.m_impostorDistance * skel.m_impostorDistance;
+    }
 }
 
 MdlInstance::~MdlInstance() {
@@ -308,6 +315,7 @@ MdlInstance::~MdlInstance() {
     ReleaseActionPoints(&m_actionPoints);
     CloseGraphics(this);
     HandleCloseIfValid(m_grEffectModel);
+    MdlImpostorRelease(m_impostorId);
     if (m_ownsGeometry)
         delete m_geom;
     else

@@ -84,6 +84,7 @@ public:
     uint32_t m_fadeStart = 0;           // module clock when the textures were first ready
     std::vector<HGrLight> m_iLights;
     std::vector<MdlCloudState> m_iClouds; // one per particle cloud of the geometry
+    int32_t m_emitterTicks = 0;           // gathered until the clouds next advance
     std::vector<HGrLightning> m_iLightnings;
     std::vector<HGrStreak> m_iStreaks;
     std::vector<MdlActionPointState> m_actionPoints;
@@ -111,6 +112,9 @@ enum : uint32_t {
     MDL_STATE_TEXTURES_READY = 0x20,
 };
 
+// A new instance of two file records (each gains a user) built at position, behind a new handle.
+HModel MdlCreateFromFiles(MdlSkeletonFile* skeleton, MdlGeometryFile* geometry, uint32_t flags,
+                          const MathVec3* position);
 // The instance behind a handle; a null or foreign handle asserts (what).
 MdlInstance* MdlInstanceFromHandle(HModel model, const char* what);
 

@@ -41,6 +41,7 @@ enum : uint32_t {
     MODEL_FLAG_POSED = 0x2000000,
     MODEL_FLAG_DIRTY = 0x4000000,
     MODEL_FLAG_IMPOSTOR = 0x8000000,
+    MODEL_FLAG_PARTICLES = 0x10000000, // particle clouds have particles alive
     MODEL_FLAG_MATERIALS_DIRTY = 0x20000000,
     MODEL_FLAG_COLOR_TRACKS = 0x40000000,
     MODEL_FLAG_MATERIAL_TRACKS = 0x80000000,
@@ -103,6 +104,10 @@ void ModelGetSoundFiles(HModel model, uint32_t key, TArray<const wchar*>* files)
 // Stores a sound-script value of the model: every sound it plays gets each stored value when it starts, and
 // the sounds playing now get a value that changed.
 void ModelSetSoundValue(HModel model, uint32_t key, int32_t value);
+// The longest life left in seconds among the particles of the model's clouds and, recursively, of every
+// linked child's (0 when none). With hide the model and its children stop showing their geosets from the
+// next update on.
+float ModelGetParticleTime(HModel model, bool hide);
 
 // ---- Appearance -------------------------------------------------------------------------------------------
 void ModelSetAlpha(HModel model, uint32_t alpha); // low 8 bits; children that follow alpha take it too
