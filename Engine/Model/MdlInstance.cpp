@@ -11,6 +11,7 @@
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrProcGeo.h"
 #include "Engine/Model/MdlAttach.h"
+#include "Engine/Model/MdlEffectModel.h"
 #include "Engine/Model/MdlImpostor.h"
 #include "Engine/Model/MdlCursor.h"
 #include "Engine/Model/MdlMaterialSet.h"
@@ -387,6 +388,7 @@ void MdlInstanceBuild(MdlInstance* instance) {
 
     MakeLights(instance);
     if (!(instance->m_flags & MODEL_CREATE_NO_SOUNDS)) StartAmbientSounds(instance);
+    MdlEffectModelRebuild(instance);
     SpawnPermanentChild(instance);
 }
 

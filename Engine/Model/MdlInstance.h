@@ -74,6 +74,7 @@ public:
     float m_scale = 1;
     HGrModel m_grModel = nullptr;
     HGrModel m_grEffectModel = nullptr;
+    uint32_t m_effectModelKind = 0; // the diagnostic model's kind (MdlEffectModel.h), 0 none
     uint32_t m_impostorId = 0;
     float m_impostorDistSq = std::numeric_limits<float>::infinity();
     unsigned m_childCount = 0;
