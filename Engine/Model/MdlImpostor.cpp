@@ -564,7 +564,7 @@ unsigned MdlImpostorStep(uint32_t id, const MathVec3& viewPosition, float distan
     const unsigned setId = imp.targetId;
     Target& target = SetOf(setId).targets[angle];
     const bool rendered = target.status == STATUS_RENDERED;
-    const bool room = Room(target);
+    const bool room = !rendered && Room(target); // only asked for a picture still to be made
     const bool beyond = d2 >= distanceSq;
     const bool far = beyond && (rendered || room);
     if (imp.fade < 0) {

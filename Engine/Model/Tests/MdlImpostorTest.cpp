@@ -195,3 +195,50 @@ TEST_F(MdlImpostorTest, WithoutTheCapabilityModelsAreAlwaysDrawn) {
     Instance(model)->m_stateFlags |= MDL_STATE_TEXTURES_READY;
     EXPECT_TRUE(Has(Draw(model, DISTANCE * 2), Instance(model)->m_grModel));
 }
+
+TEST_F(MdlImpostorTest, FullSheetsGiveTheRoomOfUnusedPicturesToTheOneInUse) {
+    // 14 sheets hold 896 pictures of 32 x 32: 112 target sets (7 files, 8 facing octants, 2 variants) seen
+    // from all eight sides fill them; a model of another file then finds no room and is drawn itself.
+    constexpr unsigned PICTURES = MDL_IMPOSTOR_SHEETS * 64;
+    const float pi = 3.14159265f;
+    auto drawFrom = [&](HModel model, unsigned side, float distance) {
+        const float t = pi / 8 + side * pi / 4;
+        ModelSetView(-distance * std::cos(t), -distance * std::sin(t), 0, std::cos(t), std::sin(t), 0);
+        TArray<HGrModel> list;
+        ModelAnimate(model, 0, &list, 0);
+        std::vector<HGrModel> drawn;
+        for (unsigned i = 0; i < list.Count(); ++i) drawn.push_back(list[i]);
+        return drawn;
+    };
+    std::vector<HModel> models;
+    for (unsigned file = 0; file < 7; ++file)
+        for (unsigned octant = 0; octant < 8; ++octant)
+            for (uint32_t variant : {0u, 0x40u}) {
+                const float t = pi / 8 + octant * pi / 4;
+                MdlDesc desc = MdlFixtureModel();
+                desc.sectionFlags = 0x2;
+                const MathVec3 origin = {0, 0, 0}, forward = {std::cos(t), std::sin(t), 0}, up = {0, 0, -1};
+                HModel model = Create(1000 + file, desc, variant);
+                ModelSetPosition(model, &origin, &forward, &up);
+                Instance(model)->m_stateFlags |= MDL_STATE_TEXTURES_READY;
+                for (unsigned side = 0; side < 8; ++side) drawFrom(model, side, 100); // rendered ahead
+                models.push_back(model);
+            }
+    ASSERT_EQ(MdlImpostorRenderedTargets(), PICTURES);
+    HModel other = Make(1100);
+    MdlInstance* last = Instance(other);
+    last->m_stateFlags |= MDL_STATE_TEXTURES_READY;
+    EXPECT_TRUE(Has(Draw(other, DISTANCE), last->m_grModel));
+    EXPECT_EQ(MdlImpostorFade(last->m_impostorId), 0);
+
+    // In the next update only the other model is looked at; the upkeep frees the pictures nobody used and
+    // the other model's picture is made.
+    ModelAdvanceTime(1.0f);
+    Draw(other, DISTANCE);
+    ModelAdvanceTime(0.001f);
+    EXPECT_LT(MdlImpostorRenderedTargets(), PICTURES);
+    MdlSetClock(MdlClock() + MDL_IMPOSTOR_FADE_TICKS);
+    const std::vector<HGrModel> drawn = Draw(other, DISTANCE);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0], MdlImpostorQuad(last->m_impostorId));
+}
