@@ -16,6 +16,7 @@
 #include "Engine/Model/MdlCursor.h"
 #include "Engine/Model/MdlMaterialSet.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -300,7 +301,12 @@ MdlInstance::MdlInstance(MdlSkeletonFile* skeleton, MdlGeometryFile* geometry, u
     }
     m_fallbackMtl = GrMaterialCreateColor(&WHITE);
     const MdlSkeleton& skel = m_skel->m_skeleton;
-    if (!(flags & MODEL_CREATE_NO_IMPOSTOR) && (skel.m_skeletonFlags & MDL_SKEL_FLAG_IMPOSTORS)) {
+    const MdlCylinder& bounds = skel.m_cylinders[0];
+    // Why: the picture and its quad are made from the bounds and the distance; values a file gives that
+    // are not finite would make a quad of no size anywhere.
+    const bool measurable = std::isfinite(bounds.radius) && std::isfinite(bounds.maximum) &&
+                            std::isfinite(bounds.minimum) && std::isfinite(skel.m_impostorDistance);
+    if (!(flags & MODEL_CREATE_NO_IMPOSTOR) && (skel.m_skeletonFlags & MDL_SKEL_FLAG_IMPOSTORS) && measurable) {
         m_impostorId = MdlImpostorCreate(m_geom, m_skel, m_position, m_forward, m_up, flags & 0x40);
         m_flags |= MODEL_FLAG_IMPOSTOR;
         m_impostorDistSq = skel.m_impostorDistance * skel.m_impostorDistance;

@@ -242,3 +242,26 @@ TEST_F(MdlImpostorTest, FullSheetsGiveTheRoomOfUnusedPicturesToTheOneInUse) {
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0], MdlImpostorQuad(last->m_impostorId));
 }
+
+TEST_F(MdlImpostorTest, BoundsThatAreNotFiniteGiveNoImpostor) {
+    struct Case {
+        const char* name;
+        MdlDescCylinder cylinder;
+    };
+    const Case cases[] = {
+        {"radius", {0, NAN, 60, 0}},
+        {"maximum", {0, 20, INFINITY, 0}},
+        {"minimum", {0, 20, 60, -INFINITY}},
+    };
+    uint32_t id = 850;
+    for (const Case& c : cases) {
+        MdlDesc desc = MdlFixtureModel();
+        desc.sectionFlags = 0x2;
+        desc.cylinders = {c.cylinder};
+        HModel model = Create(id++, desc);
+        MdlInstance* instance = Instance(model);
+        EXPECT_FALSE(instance->m_flags & MODEL_FLAG_IMPOSTOR) << c.name;
+        instance->m_stateFlags |= MDL_STATE_TEXTURES_READY;
+        EXPECT_TRUE(Has(Draw(model, DISTANCE * 2), instance->m_grModel)) << c.name;
+    }
+}
