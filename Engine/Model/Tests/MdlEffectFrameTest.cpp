@@ -167,19 +167,23 @@ TEST_F(MdlEffectFrameTest, FinishedChildStaysUntilItsParticlesAreGone) {
 }
 
 TEST_F(MdlEffectFrameTest, NodesCarryTheirLights) {
-    // Node 0 carries the positioned light, node 1 the directional one; the model stands at (10, 0, 0).
+    // Node 0 carries the positioned light, node 1 the directional one, node 2 a light of type 2, which the
+    // build made a positioned one too (a direction would be refused); the model stands at (10, 0, 0).
     MdlDesc desc = MdlFixtureModel();
-    desc.tracks = 2;
-    desc.nodeFlags = {MDL_NODE_LIGHT, MDL_NODE_LIGHT};
-    MdlDescLight omni, directional;
+    desc.tracks = 3;
+    desc.nodeFlags = {MDL_NODE_LIGHT, MDL_NODE_LIGHT, MDL_NODE_LIGHT};
+    MdlDescLight omni, directional, other;
     omni.place = {1, 2, 3};
     directional.type = 1;
     directional.place = {0, 0, -2};
-    desc.lightRecords = {omni, directional};
+    other.type = 2;
+    other.place = {0, 5, 0};
+    desc.lightRecords = {omni, directional, other};
     HModel model = Create(708, desc, 0, {10, 0, 0});
     ASSERT_EQ(ModelIsLoaded(model), 1u);
     UpdateAt(model, 0);
     ExpectVec(LightOf(model, 0)->m_vector, {11, 2, 3}, "position");
+    ExpectVec(LightOf(model, 2)->m_vector, {10, 5, 0}, "type 2 position");
     // The core normalises with its fast reciprocal square root.
     const MathVec3 direction = LightOf(model, 1)->m_vector;
     EXPECT_EQ(direction.x, 0.0f);
