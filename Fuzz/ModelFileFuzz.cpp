@@ -69,6 +69,10 @@ void Setup() {
     PropContextSet(s_context);
     DdiRecordInstall();
     s_device = GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr);
+    // Impostors on: a skeleton that allows them gets its pictures rendered.
+    GrDeviceSetMode(s_device, GR_MODE_FULLSCREEN);
+    GrDeviceSetMetric(s_device, GR_MODE_FULLSCREEN, 19, 0x200000);
+    ModelImpostorsStart();
 }
 
 } // namespace
@@ -96,6 +100,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ModelBlendSequence(model, 0, 0.05f, 0.2f, 0.05f, 0.05f, 0.5f);
     TArray<HGrModel> drawn;
     for (const float seconds : {0.0f, 0.07f, 0.3f, 2.5f}) ModelAnimate(model, seconds, &drawn, 0);
+    // Seen beyond a short impostor distance (its impostor, at the same detail level), with its diagnostic
+    // models, and asked for its particles' time.
+    ModelSetImpostorDistance(model, 10);
+    ModelSetView(-100, 0, 0, 1, 0, 0);
+    ModelAnimate(model, 2.0f, &drawn, 0);
+    ModelSetView(0, 0, 0, 0, 1, 0);
+    for (const uint32_t kind : {7u, 8u, 9u, 0u}) ModelSetEffectModelKind(model, kind);
+    ModelGetParticleTime(model, true);
     HandleClose(model);
     ModelShutdown();
     DdiRecordClearCalls();

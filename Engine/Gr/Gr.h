@@ -79,6 +79,9 @@ void GrTransformLookAt(unsigned transform, const MathVec3* eye, const MathVec3* 
 void GrTransformSetFlags(unsigned transform, uint32_t flags);
 // Pops one level and leaves the current matrix's inverse times the restored one.
 void GrTransformPopInverse(unsigned transform);
+// Pops one level and leaves the restored matrix expressed in the space of the one that was current (that
+// matrix's inverse times the restored one): what a matrix saved in one space is in another.
+void GrTransformPopRelative(unsigned transform);
 // Multiplies by the inverse of the current view.
 void GrTransformMultiplyInverseView(unsigned transform);
 // Maps rectangle from onto to, scaled by scale and moved by offset; with projection nonzero the offset

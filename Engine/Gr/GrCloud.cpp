@@ -389,6 +389,11 @@ float GrCloudStopEmitters(HGrCloud cloud) {
     for (CloudEmitter& e : c->m_emitters)
         if (e.model) e.model->DecRef();
     c->m_emitters.clear();
+    return GrCloudGetParticleTime(cloud);
+}
+
+float GrCloudGetParticleTime(HGrCloud cloud) {
+    const CGrCloud* c = IGrCloudFromHandle(cloud);
     float longest = 0;
     for (const CloudParticle& p : c->m_particleArray) longest = fmaxf(longest, p.lifetime - p.age);
     return longest;

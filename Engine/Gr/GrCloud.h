@@ -86,3 +86,5 @@ unsigned GrCloudUpdate(HGrCloud cloud, float dt, void* context, unsigned emitter
                        const uint32_t* enabled);
 // Removes every emitter; the longest life left among the particles in seconds (0 when none).
 float GrCloudStopEmitters(HGrCloud cloud);
+// The longest life left among the particles in seconds (0 when none); the emitters stay.
+float GrCloudGetParticleTime(HGrCloud cloud);

@@ -211,6 +211,16 @@ void GrStreakSetEmitterColor(HGrStreak streak, unsigned emitter, const uint32_t*
     Emitter(IGrStreakFromHandle(streak), emitter)->color = *color;
 }
 
+void GrStreakSetColor(HGrStreak streak, unsigned emitter, const uint8_t* bgra) {
+    const uint32_t color = (uint32_t)bgra[0] | (uint32_t)bgra[1] << 8 | (uint32_t)bgra[2] << 16 |
+                           (uint32_t)bgra[3] << 24;
+    GrStreakSetEmitterColor(streak, emitter, &color);
+}
+
+void GrStreakFinish(HGrStreak streak) {
+    GrStreakUpdateBound(streak);
+}
+
 void GrStreakUpdateBound(HGrStreak streak) {
     CGrStreak* s = IGrStreakFromHandle(streak);
     // Why: without emitters there is no box; a cleared bound draws nothing stale.

@@ -23,5 +23,9 @@ int GrStreakAddEmitter(HGrStreak streak, float lifeTime, float period, float tex
 void GrStreakUpdate(HGrStreak streak, unsigned emitter, float dt, const MathVec3* a,
                     const MathVec3* velocityA, const MathVec3* b, const MathVec3* velocityB);
 void GrStreakSetEmitterColor(HGrStreak streak, unsigned emitter, const uint32_t* color);
+// The same colour given as bytes in memory order: blue, green, red, alpha.
+void GrStreakSetColor(HGrStreak streak, unsigned emitter, const uint8_t* bgra);
 // The bound around every emitter's drops; cleared when there is no emitter.
 void GrStreakUpdateBound(HGrStreak streak);
+// Ends a frame's updates once every emitter has moved: the bound takes in the new drops.
+void GrStreakFinish(HGrStreak streak);

@@ -350,6 +350,11 @@ void GrTransformPopInverse(unsigned transform) {
     if (transform <= GR_TRANSFORM_VIEW) GrCameraViewChanged();
 }
 
+void GrTransformPopRelative(unsigned transform) {
+    // The restored matrix seen from the one that was current is exactly what the inverse pop leaves.
+    GrTransformPopInverse(transform);
+}
+
 void GrTransformMultiplyInverseView(unsigned transform) {
     const GrMatrix view = StackOf(GR_TRANSFORM_VIEW).Current();
     GrMatrix viewInverse;

@@ -8,6 +8,7 @@
 #include "Engine/Model/MdlAttach.h"
 #include "Engine/Model/MdlCursor.h"
 #include "Engine/Model/MdlEffectFrame.h"
+#include "Engine/Model/MdlImpostor.h"
 #include "Engine/Model/MdlMaterialSet.h"
 #include "Engine/Model/MdlPlacement.h"
 #include "Engine/Model/MdlPreload.h"
@@ -132,6 +133,7 @@ void MdlSetMaterialsReadyCheck(FMdlMaterialsReady check) {
 
 void ModelAdvanceTime(float seconds) {
     const int32_t ticks = MdlSecondsToTicks(seconds);
+    MdlImpostorUpkeep(s_clock);
     s_clock += (uint32_t)ticks; // wraps by design; readers compare differences
     MdlPreloadUpdate();
     ModelMtlSetSweep(ticks);
@@ -282,7 +284,6 @@ void MdlPoseInstance(MdlInstance* instance, float weight) {
 
 namespace {
 
-constexpr uint32_t FLAG_HIDE_GEOSETS = 0x100000;
 constexpr uint32_t FLAG_SKIPPED_CHILD = MODEL_FLAG_PLACED_AT_POINT;
 constexpr uint32_t CLASS_UPDATE_WHEN_DISABLED = 0x4, CLASS_PARTICLES = 0xF2;
 constexpr uint32_t CLASS_AT_PARENT_POSITION = 0x40, CLASS_AT_PARENT_BASIS = 0x80;
@@ -318,6 +319,12 @@ void PoseTextures(MdlInstance* instance, float weight) {
     GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
 }
 
+// Whether the impostor sets the model's opacity: once it has a fade, while impostors are available (after a
+// stop a model the quad had replaced would otherwise stay invisible).
+bool ImpostorFading(const MdlInstance& instance) {
+    return instance.m_impostorId && MdlImpostorsAvailable() && MdlImpostorFade(instance.m_impostorId) >= 0;
+}
+
 // The opacity of the moment: a fade-in from when the textures became ready, or the requested one.
 void UpdateOpacity(MdlInstance* instance) {
     if (!(instance->m_stateFlags & MDL_STATE_TEXTURES_READY)) {
@@ -338,12 +345,25 @@ void UpdateOpacity(MdlInstance* instance) {
             instance->m_stateFlags &= ~MDL_STATE_FADE_PENDING;
         }
         MdlInstanceSetOpacity(instance, (uint32_t)(a * 255), 0);
-    } else if (instance->m_alpha != instance->m_drawAlpha) {
+    } else if (instance->m_alpha != instance->m_drawAlpha && !ImpostorFading(*instance)) {
         MdlInstanceSetOpacity(instance, instance->m_alpha, 0);
     }
 }
 
 uint32_t Update(MdlInstance* instance, int32_t ticks, TArray<HGrModel>* list, uint32_t flags);
+
+// The effects of a posed instance: material parameter tracks, visibility tracks, particle clouds (alive ones keep it updating),
+// lightnings and light animations.
+void RunEffects(MdlInstance* instance, int32_t ticks) {
+    MdlFrameMaterialTracks(instance);
+    MdlFrameVisibility(instance);
+    if (MdlFrameClouds(instance, ticks))
+        instance->m_flags |= MODEL_FLAG_PARTICLES;
+    else
+        instance->m_flags &= ~MODEL_FLAG_PARTICLES;
+    MdlFrameLightnings(instance, ticks);
+    MdlFrameLightAnimation(instance);
+}
 
 // Updates the linked children in slot order; a remove-when-done child that has finished is released.
 uint32_t UpdateChildren(MdlInstance* instance, int32_t ticks, TArray<HGrModel>* list, uint32_t flags) {
@@ -409,9 +429,9 @@ uint32_t Update(MdlInstance* instance, int32_t ticks, TArray<HGrModel>* list, ui
     if (list) instance->m_flags &= ~MODEL_FLAG_DIRTY;
     const float weight = MdlAdvanceSequences(instance, ticks);
     if ((instance->m_flags & MODEL_FLAG_LINK_ATTACHED) && !(instance->m_flags & MODEL_FLAG_DIRTY)) {
-        // No particle clouds yet, so a finished child has nothing left to show.
-        instance->m_flags |= FLAG_HIDE_GEOSETS;
-        return instance->m_flags;
+        // A finished child stays until its particles have died out; its geosets hide meanwhile.
+        if (MdlParticleTime(instance, true) == 0) return instance->m_flags;
+        instance->m_flags |= MODEL_FLAG_DIRTY;
     }
     if (!list) return instance->m_flags;
     UpdateOpacity(instance);
@@ -422,9 +442,32 @@ uint32_t Update(MdlInstance* instance, int32_t ticks, TArray<HGrModel>* list, ui
     PoseTextures(instance, weight);
     MdlClothStep(instance, ticks, flags);
     instance->m_flags |= MODEL_FLAG_POSED;
+    RunEffects(instance, ticks);
     if (instance->m_childCount && UpdateChildren(instance, ticks, list, flags) & UPDATE_MASK)
         instance->m_flags |= MODEL_FLAG_DIRTY;
     return instance->m_flags;
+}
+
+// The impostor decision: true when the impostor alone is drawn (or, without a list, takes over).
+bool DrawImpostor(MdlInstance* instance, TArray<HGrModel>* list, uint32_t flags) {
+    const uint32_t id = instance->m_impostorId;
+    const MdlView& view = MdlCurrentView();
+    bool engaged = false;
+    const unsigned took = MdlImpostorStep(id, view.position, instance->m_impostorDistSq, s_clock, flags, &engaged);
+    if (engaged && MdlImpostorFade(id) == 0) {
+        if (instance->m_drawAlpha != instance->m_alpha) MdlInstanceSetOpacity(instance, instance->m_alpha, 0);
+        return false;
+    }
+    if (!took || !(instance->m_stateFlags & MDL_STATE_TEXTURES_READY)) return false;
+    if (!list) return true;
+    *list->New() = MdlImpostorQuad(id);
+    MdlImpostorPlaceQuad(id, view.bases[0], view.position, instance->m_scale);
+    if (!(flags & MDL_IMPOSTOR_STEP_NEAR_ONLY)) {
+        const uint32_t modelPart = MdlImpostorSplitOpacity(id, (float)instance->m_alpha);
+        if (modelPart != instance->m_drawAlpha) MdlInstanceSetOpacity(instance, modelPart, 0);
+    }
+    // While fading the model is drawn too, at what the quad leaves it.
+    return MdlImpostorFade(id) >= MDL_IMPOSTOR_FADE_TICKS;
 }
 
 } // namespace
@@ -432,6 +475,13 @@ uint32_t Update(MdlInstance* instance, int32_t ticks, TArray<HGrModel>* list, ui
 uint32_t ModelAnimate(HModel model, float seconds, TArray<HGrModel>* list, uint32_t flags) {
     MdlInstance* instance = MdlInstanceFromHandle(model, "iModel");
     const int32_t ticks = MdlSecondsToTicks(seconds);
+    if ((instance->m_flags & MODEL_FLAG_IMPOSTOR) && MdlImpostorsAvailable()) {
+        if (!MdlImpostorsSuppressed()) {
+            if (DrawImpostor(instance, list, flags)) return instance->m_flags;
+        } else if (instance->m_drawAlpha != instance->m_alpha) {
+            MdlInstanceSetOpacity(instance, instance->m_alpha, 0);
+        }
+    }
     flags = MdlChooseLevel(instance, flags);
     if (!(instance->m_flags & UPDATE_MASK)) {
         if (list) Collect(*instance, list);

@@ -7,6 +7,7 @@
 #include "Engine/Gr/Gr.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Model/MdlCursor.h"
+#include "Engine/Model/MdlImpostor.h"
 
 #include <algorithm>
 
@@ -55,6 +56,7 @@ void PlaceChildren(const MdlActionPointState& point, const MathVec3& offset) {
             child->m_forward = forward;
             child->m_up = up;
             child->m_flags |= MODEL_FLAG_DIRTY | MODEL_FLAG_ORIENTED;
+            MdlImpostorPlace(child->m_impostorId, position, forward, up);
             continue;
         }
         if (!child->m_grModel) continue;
@@ -105,6 +107,16 @@ void ModelSetSoundValue(HModel model, uint32_t key, int32_t value) {
 void MdlCarryNode(MdlCarryState* state, uint32_t nodeFlags) {
     MdlInstance& instance = *state->instance;
     const MdlSkeleton& skeleton = instance.m_skel->m_skeleton;
+    if ((nodeFlags & MDL_NODE_LIGHT) && state->nextLight < instance.m_iLights.size()) {
+        const unsigned index = state->nextLight++;
+        const uint8_t* record = instance.m_geom->m_geometry.m_lights.data + 28 * index;
+        const MathVec3 place = {MdlF32(record + 16), MdlF32(record + 20), MdlF32(record + 24)};
+        // The build made type 1 a directional light and every other type a positioned one.
+        if (record[0] == 1)
+            GrLightSetDirection(instance.m_iLights[index], &place, 1);
+        else
+            GrLightSetPosition(instance.m_iLights[index], &place, 1);
+    }
     const unsigned points = (nodeFlags >> NODE_POINT_SHIFT) & NODE_POINT_MASK;
     for (unsigned i = 0; i < points; ++i) {
         // Why: the nodes may name more points than the skeleton has; the extra ones carry nothing.

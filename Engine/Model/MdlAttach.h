@@ -18,11 +18,13 @@ void MdlGiveSoundValues(const MdlInstance& instance, HModelSound sound);
 struct MdlCarryState {
     MdlInstance* instance;
     unsigned nextPoint = 0;
+    unsigned nextLight = 0; // the geometry's lights go to the nodes that carry one, in order
     uint32_t nodeFlags = 0; // of the node being posed
 };
 // Places what the current node carries (its action-point count is in its flags) with the node's matrix
 // current on world stack 2: the children at its action points and the points' world positions and
-// directions.
+// directions, and with MDL_NODE_LIGHT the next light of the geometry (its position or direction).
+constexpr uint32_t MDL_NODE_LIGHT = 0x4000000;
 void MdlCarryNode(MdlCarryState* state, uint32_t nodeFlags);
 
 // The child-model events of a slot's animation with a <= time < b (absolute ticks): each spawns its model.

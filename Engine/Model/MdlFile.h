@@ -126,6 +126,16 @@ struct MdlTexTransform {
     uint32_t key;   // 0 takes a reserved texture transform
 };
 
+// Target types of a geometry's visibility lists (section 0x100): pairs of {type, index}.
+enum : uint32_t {
+    MDL_VIS_GEOSET = 0,
+    MDL_VIS_LIGHT = 1,
+    MDL_VIS_CLOUD = 2, // the cloud's emit flag
+    MDL_VIS_POINT = 3, // the skeleton's action point
+    MDL_VIS_CLOTH = 4,
+    MDL_VIS_GEOSET_2 = 5,
+};
+
 struct MdlGeoset {
     uint16_t material;
     uint16_t marker;
@@ -163,7 +173,7 @@ struct MdlGeometry {
 
     unsigned m_lightCount = 0;
     MdlBytes m_lights; // 28-byte records
-    std::vector<MdlBytes> m_animRecords;
+    std::vector<MdlBytes> m_animRecords; // light animations, key times in ticks
     std::vector<MdlLayeredMtl> m_layeredMtls;
     std::vector<MdlLayeredStage> m_layeredStages;
     std::vector<MdlBinaryMtl> m_binaryMtls;
@@ -178,7 +188,7 @@ struct MdlGeometry {
     std::vector<HGrGeoset> m_collision;
     unsigned m_streakGroupCount = 0, m_streakCount = 0;
     MdlBytes m_streakGroups, m_streaks;
-    std::vector<MdlBytes> m_records0x100;
+    std::vector<MdlBytes> m_records0x100; // visibility target lists, one per visibility track
     unsigned m_cloudCount = 0, m_emitterCount = 0, m_particleThird = 0;
     MdlBytes m_clouds, m_emitters, m_particlePoints;
 
@@ -237,7 +247,7 @@ struct MdlSkeleton {
     uint32_t m_sectionFlags = 0;
     uint32_t m_signatures[2] = {};
     uint32_t m_classFlags = 0;
-    float m_impostorDistance = 0; // not above 0: the loader's default
+    float m_impostorDistance = 0; // a file's value not above 0 reads as MdlImpostorDistanceDefault
     uint32_t m_attachValue = 0;
     float m_fileScale = 0;
     MdlCylinder m_cylinders[MDL_CYLINDERS] = {{36, 72, 0}, {36, 72, 0}, {36, 72, 0}};
@@ -254,6 +264,8 @@ struct MdlSkeleton {
     unsigned m_soundCount = 0, m_extraSoundCount = 0;
     MdlBytes m_sounds; // m_soundCount x 22 bytes, then m_extraSoundCount x 12 bytes
     std::vector<MdlCurve> m_curves;
+    // 0x400: visibility tracks {gate bit number (byte 0), start state (byte 1), key count, then the key
+    // times and a word a key}.
     std::vector<MdlBytes> m_records0x40, m_records0x400, m_records0x800, m_records0x2000, m_records0x1000;
     unsigned m_childCount = 0;
     MdlBytes m_childTimes, m_childRecords; // 32-bit times; 8-byte records
@@ -266,6 +278,10 @@ struct MdlSkeleton {
 // Reads chunk 4001 into skeleton, which must be fresh. Answers a failure code; after a failure the record
 // holds a partial read and is to be dropped by the caller.
 unsigned MdlParseSkeleton(MdlSkeleton* skeleton, const void* chunk, unsigned bytes);
+
+// The impostor distance of a skeleton whose file gives none: its size (the larger of the diameter and the
+// height of bounding cylinder 0) x 5.2083335 / 0.767327, within 3000 .. 16000.
+float MdlImpostorDistanceDefault(const MdlSkeleton& skeleton);
 
 // Reads chunk 4009 of riff into the skeleton's cameras once (later calls answer 0 and read nothing); a
 // failure leaves no cameras.

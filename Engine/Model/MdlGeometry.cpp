@@ -3,6 +3,7 @@
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Model/MdlCursor.h"
+#include "Engine/Model/MdlTrack.h"
 #include "Engine/Model/MdlFvf.h"
 
 #include <cmath>
@@ -39,6 +40,25 @@ unsigned ReadLights(MdlGeometry* geometry, MdlCursor* cursor, const uint8_t* hea
     return MDL_OK;
 }
 
+// A light animation's tracks in place: key times as float seconds become ticks; a track of one key or with
+// times that do not increase is refused (the samplers need two keys that increase).
+bool LightTracksToTicks(uint8_t* record) {
+    uint8_t* at = record + 24;
+    for (unsigned track = 0; track < 4; ++track) {
+        const uint32_t count = MdlU32(record + 8 + 4 * track);
+        for (uint32_t k = 0; k < count; ++k) {
+            int32_t ticks;
+            if (!MdlSecondsToTicks(MdlF32(at + 4 * k), &ticks)) return false;
+            memcpy(at + 4 * k, &ticks, 4);
+        }
+        if (!MdlKeysValid(at, count)) return false;
+        at += (uint64_t)count * (track ? 8 : 7);
+    }
+    return true;
+}
+
+// Light animations: a head {light id (1-based), a word, key counts of the colour, intensity, near and far
+// tracks} and the tracks, each its times and then its values (3 bytes a colour key, a float for the rest).
 unsigned ReadAnimRecords(MdlGeometry* geometry, MdlCursor* cursor, const uint8_t* header) {
     const unsigned count = MdlU16(header + 80);
     for (unsigned i = 0; i < count; ++i) {
@@ -48,6 +68,11 @@ unsigned ReadAnimRecords(MdlGeometry* geometry, MdlCursor* cursor, const uint8_t
                               8ull * ((uint64_t)MdlU32(head + 12) + MdlU32(head + 16) + MdlU32(head + 20));
         MdlBytes record;
         if (!cursor->Take(24 + body, &record)) return MDL_FAIL_LIGHTS;
+        // Why: the update gives the animation to the light it names; one the geometry lacks has none.
+        const uint32_t light = MdlU32(record.data);
+        if (!light || light > geometry->m_lightCount) return MDL_FAIL_LIGHTS;
+        // The record's bytes are the geometry's own copy of the chunk.
+        if (!LightTracksToTicks(const_cast<uint8_t*>(record.data))) return MDL_FAIL_LIGHTS;
         geometry->m_animRecords.push_back(record);
     }
     return MDL_OK;
@@ -302,6 +327,29 @@ unsigned ReadRecords0x100(MdlGeometry* geometry, MdlCursor* cursor, const uint8_
                : MDL_FAIL_GEO_0x100;
 }
 
+// The visibility targets (one list of {type, index} pairs per visibility track) name parts the geometry has;
+// action points (type 3) belong to the skeleton and are checked where they are switched.
+bool VisibilityTargetsValid(const MdlGeometry& geometry) {
+    for (const MdlBytes& list : geometry.m_records0x100) {
+        const uint32_t count = MdlU32(list.data);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t type = MdlU32(list.data + 4 + 8 * i), index = MdlU32(list.data + 8 + 8 * i);
+            uint64_t limit;
+            switch (type) {
+            case MDL_VIS_GEOSET:
+            case MDL_VIS_GEOSET_2: limit = geometry.m_geosets.size(); break;
+            case MDL_VIS_LIGHT: limit = geometry.m_lightCount; break;
+            case MDL_VIS_CLOUD: limit = geometry.m_cloudCount; break;
+            case MDL_VIS_POINT: limit = UINT32_MAX + 1ull; break;
+            case MDL_VIS_CLOTH: limit = geometry.m_clothCount; break;
+            default: return false;
+            }
+            if (index >= limit) return false;
+        }
+    }
+    return true;
+}
+
 // Checks the cloud words that later steps index with or assert on.
 bool ValidCloud(const MdlGeometry& geometry, const uint8_t* cloud) {
     const int32_t bone = (int32_t)MdlU32(cloud + 4);
@@ -408,6 +456,7 @@ unsigned MdlReadGeometry(MdlGeometry* geometry, const void* chunk, unsigned byte
     if (!fail) fail = ReadRecords0x100(geometry, &cursor, header);
     if (!fail) fail = ReadParticles(geometry, &cursor, header);
     if (!fail && cursor.Left()) fail = MDL_FAIL_LEFT_OVER;
+    if (!fail && !VisibilityTargetsValid(*geometry)) fail = MDL_FAIL_GEO_0x100;
     if (fail) return fail;
     if (geometry->m_cloudCount || geometry->m_clothCount || geometry->m_lightningCount)
         geometry->m_geometryFlags |= MDL_GEO_FLAG_EFFECTS;

@@ -11,9 +11,12 @@
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrProcGeo.h"
 #include "Engine/Model/MdlAttach.h"
+#include "Engine/Model/MdlEffectModel.h"
+#include "Engine/Model/MdlImpostor.h"
 #include "Engine/Model/MdlCursor.h"
 #include "Engine/Model/MdlMaterialSet.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -291,6 +294,17 @@ MdlInstance::MdlInstance(MdlSkeletonFile* skeleton, MdlGeometryFile* geometry, u
         m_seqSlot.time = MdlSequenceStart(m_seqSlot.sequence);
     }
     m_fallbackMtl = GrMaterialCreateColor(&WHITE);
+    const MdlSkeleton& skel = m_skel->m_skeleton;
+    const MdlCylinder& bounds = skel.m_cylinders[0];
+    // Why: the picture and its quad are made from the bounds and the distance; values a file gives that
+    // are not finite would make a quad of no size anywhere.
+    const bool measurable = std::isfinite(bounds.radius) && std::isfinite(bounds.maximum) &&
+                            std::isfinite(bounds.minimum) && std::isfinite(skel.m_impostorDistance);
+    if (!(flags & MODEL_CREATE_NO_IMPOSTOR) && (skel.m_skeletonFlags & MDL_SKEL_FLAG_IMPOSTORS) && measurable) {
+        m_impostorId = MdlImpostorCreate(m_geom, m_skel, m_position, m_forward, m_up, flags & 0x40);
+        m_flags |= MODEL_FLAG_IMPOSTOR;
+        m_impostorDistSq = skel.m_impostorDistance * skel.m_impostorDistance;
+    }
 }
 
 MdlInstance::~MdlInstance() {
@@ -302,6 +316,7 @@ MdlInstance::~MdlInstance() {
     ReleaseActionPoints(&m_actionPoints);
     CloseGraphics(this);
     HandleCloseIfValid(m_grEffectModel);
+    MdlImpostorRelease(m_impostorId);
     if (m_ownsGeometry)
         delete m_geom;
     else
@@ -381,6 +396,7 @@ void MdlInstanceBuild(MdlInstance* instance) {
 
     MakeLights(instance);
     if (!(instance->m_flags & MODEL_CREATE_NO_SOUNDS)) StartAmbientSounds(instance);
+    MdlEffectModelRebuild(instance);
     SpawnPermanentChild(instance);
 }
 

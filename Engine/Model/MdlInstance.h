@@ -81,6 +81,7 @@ public:
     float m_scale = 1;
     HGrModel m_grModel = nullptr;
     HGrModel m_grEffectModel = nullptr;
+    uint32_t m_effectModelKind = 0; // the diagnostic model's kind (MdlEffectModel.h), 0 none
     uint32_t m_impostorId = 0;
     float m_impostorDistSq = std::numeric_limits<float>::infinity();
     unsigned m_childCount = 0;
@@ -94,6 +95,7 @@ public:
     // Cloths: submodels after the particle clouds.
     std::vector<HGrCloth> m_iCloths;
     std::vector<MdlClothStepValues> m_clothSteps;
+    int32_t m_emitterTicks = 0;           // gathered until the clouds next advance
     std::vector<HGrLightning> m_iLightnings;
     std::vector<HGrStreak> m_iStreaks;
     std::vector<MdlActionPointState> m_actionPoints;
@@ -121,6 +123,9 @@ enum : uint32_t {
     MDL_STATE_TEXTURES_READY = 0x20,
 };
 
+// A new instance of two file records (each gains a user) built at position, behind a new handle.
+HModel MdlCreateFromFiles(MdlSkeletonFile* skeleton, MdlGeometryFile* geometry, uint32_t flags,
+                          const MathVec3* position);
 // The instance behind a handle; a null or foreign handle asserts (what).
 MdlInstance* MdlInstanceFromHandle(HModel model, const char* what);
 

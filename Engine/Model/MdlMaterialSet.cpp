@@ -280,6 +280,10 @@ void MdlInstanceReleaseMaterials(MdlInstance* instance) {
     }
 }
 
+const MdlMtlSet* MdlInstanceDrawSet(const MdlInstance* instance) {
+    return DrawSet(instance);
+}
+
 HGrMaterial MdlInstanceSubmodelMaterial(const MdlInstance* instance, unsigned submodel) {
     const MdlMtlSet* set = DrawSet(instance);
     const std::vector<MdlGeoset>& geosets = instance->m_geom->m_geometry.m_geosets;

@@ -77,6 +77,9 @@ uint32_t MdlRenderModeKey(const uint8_t modes[4]);
 // scratchFromFlags: the alpha set's scratch word starts as a copy of the instance flags, else 0.
 void MdlInstanceRequestMaterials(MdlInstance* instance, bool scratchFromFlags);
 void MdlInstanceReleaseMaterials(MdlInstance* instance);
+// The set the instance draws with now: the opaque one in the debug colour or at full opacity, else the
+// alpha set (when it has one).
+const MdlMtlSet* MdlInstanceDrawSet(const MdlInstance* instance);
 // The material submodel i draws with now, or null without sets.
 HGrMaterial MdlInstanceSubmodelMaterial(const MdlInstance* instance, unsigned submodel);
 void ModelMtlApplyTint(MdlInstance* instance);

@@ -3,7 +3,19 @@
 #include "Engine/Model/MdlCursor.h"
 #include "Engine/Model/MdlTrack.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
+
+// Records of keyed tracks: an 8-byte head {key, key count}, then the key times and each key's value of
+// keyBytes - 4 bytes. The samplers need two keys or more with increasing times (or none).
+bool TakeTracks(MdlCursor* cursor, uint64_t count, unsigned keyBytes, std::vector<MdlBytes>* records) {
+    if (!MdlTakeRecords(cursor, count, 8, 4, keyBytes, records)) return false;
+    for (const MdlBytes& track : *records)
+        if (!MdlKeysValid(track.data + 8, MdlU32(track.data + 4))) return false;
+    return true;
+}
 
 void ReadCylinders(MdlSkeleton* skeleton, const uint8_t* records, uint32_t count) {
     if (!count) return;
@@ -113,13 +125,14 @@ unsigned ReadSections(MdlSkeleton* skeleton, MdlCursor* cursor, const uint8_t* h
                       &skeleton->m_sounds))
         return MDL_FAIL_SOUNDS;
     if (unsigned fail = ReadCurves(skeleton, cursor, MdlU32(header + 72))) return fail;
-    if (!MdlTakeRecords(cursor, MdlU16(header + 80), 8, 4, 8, &skeleton->m_records0x40))
-        return MDL_FAIL_SKEL_0x40;
-    if (!MdlTakeRecords(cursor, header[84], 8, 4, 8, &skeleton->m_records0x400)) return MDL_FAIL_PARTICLES;
-    if (!MdlTakeRecords(cursor, header[85], 8, 4, 8, &skeleton->m_records0x800)) return MDL_FAIL_SKEL_0x800;
-    if (!MdlTakeRecords(cursor, header[86], 8, 4, 5, &skeleton->m_records0x2000)) return MDL_FAIL_SKEL_0x2000;
-    if (!MdlTakeRecords(cursor, header[87], 8, 4, 20, &skeleton->m_records0x1000))
-        return MDL_FAIL_SKEL_0x1000;
+    if (!TakeTracks(cursor, MdlU16(header + 80), 8, &skeleton->m_records0x40)) return MDL_FAIL_SKEL_0x40;
+    if (!TakeTracks(cursor, header[84], 8, &skeleton->m_records0x400)) return MDL_FAIL_PARTICLES;
+    // Why: a visibility track's gate is a bit of a 32-bit word.
+    for (const MdlBytes& track : skeleton->m_records0x400)
+        if (track.data[0] >= 32) return MDL_FAIL_PARTICLES;
+    if (!TakeTracks(cursor, header[85], 8, &skeleton->m_records0x800)) return MDL_FAIL_SKEL_0x800;
+    if (!TakeTracks(cursor, header[86], 5, &skeleton->m_records0x2000)) return MDL_FAIL_SKEL_0x2000;
+    if (!TakeTracks(cursor, header[87], 20, &skeleton->m_records0x1000)) return MDL_FAIL_SKEL_0x1000;
     skeleton->m_childCount = MdlU16(header + 62);
     if (!cursor->Take(4ull * skeleton->m_childCount, &skeleton->m_childTimes) ||
         !cursor->Take(8ull * skeleton->m_childCount, &skeleton->m_childRecords))
@@ -154,7 +167,16 @@ unsigned MdlParseSkeleton(MdlSkeleton* skeleton, const void* chunk, unsigned byt
     if (skeleton->m_sectionFlags & 0x6) skeleton->m_skeletonFlags |= MDL_SKEL_FLAG_IMPOSTORS;
     if (skeleton->m_sectionFlags & 0x1) skeleton->m_skeletonFlags |= MODEL_SKELETON_FLAG_COMPOSITED;
     if (IsStatic(*skeleton)) skeleton->m_skeletonFlags &= ~MDL_SKEL_FLAG_ANIMATES;
+    if (!(skeleton->m_impostorDistance > 0)) skeleton->m_impostorDistance = MdlImpostorDistanceDefault(*skeleton);
     return MDL_OK;
+}
+
+float MdlImpostorDistanceDefault(const MdlSkeleton& skeleton) {
+    const MdlCylinder& c = skeleton.m_cylinders[0];
+    const float size = std::max(2 * c.radius, c.maximum - c.minimum);
+    const float distance = size * 5.2083335f / 0.767327f;
+    // Why: a size that is not finite (a bad file) gives the nearest distance.
+    return std::isfinite(distance) ? std::clamp(distance, 3000.0f, 16000.0f) : 3000.0f;
 }
 
 namespace {

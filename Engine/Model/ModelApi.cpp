@@ -62,6 +62,13 @@ HModel ModelCreate(const wchar* fileName, const MathVec3* position, uint32_t fla
     return Register(instance);
 }
 
+HModel MdlCreateFromFiles(MdlSkeletonFile* skeleton, MdlGeometryFile* geometry, uint32_t flags,
+                          const MathVec3* position) {
+    MdlInstance* instance = new MdlInstance(skeleton, geometry, flags, position);
+    MdlInstanceBuild(instance);
+    return Register(instance);
+}
+
 HModel ModelCreateSimple(const wchar* fileName, const MathVec3* position) {
     return ModelCreate(fileName, position, 0, nullptr);
 }

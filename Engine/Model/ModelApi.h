@@ -41,6 +41,7 @@ enum : uint32_t {
     MODEL_FLAG_POSED = 0x2000000,
     MODEL_FLAG_DIRTY = 0x4000000,
     MODEL_FLAG_IMPOSTOR = 0x8000000,
+    MODEL_FLAG_PARTICLES = 0x10000000, // particle clouds have particles alive
     MODEL_FLAG_MATERIALS_DIRTY = 0x20000000,
     MODEL_FLAG_COLOR_TRACKS = 0x40000000,
     MODEL_FLAG_MATERIAL_TRACKS = 0x80000000,
@@ -103,6 +104,10 @@ void ModelGetSoundFiles(HModel model, uint32_t key, TArray<const wchar*>* files)
 // Stores a sound-script value of the model: every sound it plays gets each stored value when it starts, and
 // the sounds playing now get a value that changed.
 void ModelSetSoundValue(HModel model, uint32_t key, int32_t value);
+// The longest life left in seconds among the particles of the model's clouds and, recursively, of every
+// linked child's (0 when none). With hide the model and its children stop showing their geosets from the
+// next update on.
+float ModelGetParticleTime(HModel model, bool hide);
 
 // ---- Appearance -------------------------------------------------------------------------------------------
 void ModelSetAlpha(HModel model, uint32_t alpha); // low 8 bits; children that follow alpha take it too
@@ -111,6 +116,9 @@ void ModelRemoveRenderMode(HModel model, unsigned id);
 void ModelSetDrawGroup(HModel model, unsigned category);
 void ModelSetMaterialParam(HModel model, unsigned index, const uint32_t value[4]);
 void ModelSetImpostorDistance(HModel model, float distance);
+// Shows data of the model file as a second graphics model drawn with the instance: 7 and 8 its first and
+// second bounding cylinder, 9 a marker when it has lights; 0 (or a kind not built) none.
+void ModelSetEffectModelKind(HModel model, uint32_t kind);
 // A duplicate (the caller closes it) of the instance's blit texture of slot; null when there is none.
 HGrTexture ModelGetBlitTexture(HModel model, unsigned slot);
 void ModelSetBlitTexture(HModel model, unsigned slot, HGrTexture texture);

@@ -1,5 +1,6 @@
 // ModelPlacement.cpp: where a model stands (position, facing, scale), which detail level its graphics model
 // holds, and the stack of model views whose billboard bases the poses read. The game thread.
+#include "Engine/Model/MdlImpostor.h"
 #include "Engine/Model/MdlPlacement.h"
 
 #include "Base/Rtl/Log.h"
@@ -35,6 +36,7 @@ void Place(HModel model, const MathVec3& position, const MathVec3& forward, cons
     instance->m_forward = forward;
     instance->m_up = up;
     instance->m_flags |= MODEL_FLAG_ORIENTED | MODEL_FLAG_DIRTY;
+    MdlImpostorPlace(instance->m_impostorId, position, forward, up);
 }
 
 } // namespace
@@ -61,6 +63,7 @@ void ModelSetTranslation(HModel model, const MathVec3* position) {
     instance->m_forward = DEFAULT_FORWARD;
     instance->m_up = DEFAULT_UP;
     instance->m_flags = (instance->m_flags & ~MODEL_FLAG_ORIENTED) | MODEL_FLAG_DIRTY;
+    MdlImpostorPlace(instance->m_impostorId, *position, DEFAULT_FORWARD, DEFAULT_UP);
 }
 
 void ModelSetScale(HModel model, float scale) {

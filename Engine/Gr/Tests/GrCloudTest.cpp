@@ -208,6 +208,9 @@ TEST_F(GrCloudTest, StopEmittersReportsTheLongestLifeLeft) {
     EXPECT_EQ(GrCloudStopEmitters(Handle()), 0.0f);
     AddEmitter(0.25f);
     Update(0.5f);
+    // Asking for the life left stops nothing.
+    EXPECT_EQ(GrCloudGetParticleTime(Handle()), 1.0f);
+    EXPECT_EQ(cloud->m_emitters.size(), 1u);
     EXPECT_EQ(GrCloudStopEmitters(Handle()), 1.0f); // the newest is 0 s old
     EXPECT_TRUE(cloud->m_emitters.empty());
     Update(0.5f);

@@ -188,9 +188,13 @@ TEST_F(GrStreakTest, SeveralEmittersAndTheBound) {
     EXPECT_EQ(out.vertices[6].x, 5.0f); // the second emitter's vertices start at 6
     static const uint16_t indices[12] = {0, 2, 3, 0, 3, 1, 2, 4, 5, 2, 5, 3};
     for (unsigned i = 0; i < 12; ++i) EXPECT_EQ(out.indices[i], indices[i]) << i;
-    GrStreakUpdateBound(m_streak);
+    GrStreakFinish(m_streak);
     EXPECT_FLOAT_EQ(m_object->m_bound.m_center.x, 2.5f); // the first's drops from 0, the second's edge at 5
     EXPECT_FLOAT_EQ(m_object->m_bound.m_boxExtent.x, 2.5f);
+    // A colour given as bytes (blue, green, red, alpha) is the emitter's ARGB word.
+    const uint8_t bgra[4] = {0x11, 0x22, 0x33, 0x44};
+    GrStreakSetColor(m_streak, second, bgra);
+    EXPECT_EQ(Emitter(second).color, 0x44332211u);
 }
 
 TEST_F(GrStreakTest, RefusedModelFileValues) {

@@ -274,3 +274,24 @@ TEST(GrTransform, ScaleSignRules) {
 }
 
 } // namespace
+
+TEST(GrTransform, PopRelativeExpressesTheSavedMatrixInTheCurrentOnesSpace) {
+    // A point placed by the saved matrix E lands where the relative matrix places it seen from the matrix C
+    // that was current: C x (C^-1 x E) = E.
+    GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+    const MathVec3 z = {0, 0, 1}, offset = {10, 0, 0}, move = {0, 5, 0};
+    GrTransformRotate(GR_TRANSFORM_WORLD, PI / 2, &z);
+    GrTransformTranslate(GR_TRANSFORM_WORLD, &offset); // E
+    float world[3] = {0, 0, 0};
+    GrTransformPoints(GR_TRANSFORM_WORLD, 0, 1, world);
+    ASSERT_NEAR(std::fabs(world[1]), 10, 1e-5f); // turned onto the y axis
+    GrTransformPush(GR_TRANSFORM_WORLD);
+    GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+    GrTransformTranslate(GR_TRANSFORM_WORLD, &move); // C
+    GrTransformPopRelative(GR_TRANSFORM_WORLD);
+    float p[3] = {0, 0, 0};
+    GrTransformPoints(GR_TRANSFORM_WORLD, 0, 1, p);
+    EXPECT_NEAR(p[0], world[0], 1e-5f);
+    EXPECT_NEAR(p[1], world[1] - 5, 1e-5f);
+    EXPECT_NEAR(p[2], world[2], 1e-5f);
+}

@@ -179,6 +179,49 @@ TEST(MdlGeometry, EachBadValueFailsWithItsCode) {
              d->collision = {{{}, {0, 0, 0}}};
          },
          14},
+        // Light animations name a light of the geometry and have tracks of two or more increasing keys.
+        {"light animation of light 0",
+         [](MdlDesc* d) {
+             d->lightCount = 1;
+             d->lightAnims = {{0}};
+         },
+         20},
+        {"light animation past the lights",
+         [](MdlDesc* d) {
+             d->lightCount = 1;
+             d->lightAnims = {{2}};
+         },
+         20},
+        {"light track of one key",
+         [](MdlDesc* d) {
+             d->lightCount = 1;
+             d->lightAnims = {{1, {0.5f}, {{1, 2, 3}}}};
+         },
+         20},
+        {"light track times not increasing",
+         [](MdlDesc* d) {
+             d->lightCount = 1;
+             MdlDescLightAnim anim;
+             anim.times[0] = {0.2f, 0.1f};
+             anim.values[0] = {1, 2};
+             d->lightAnims = {anim};
+         },
+         20},
+        {"light key time not finite",
+         [](MdlDesc* d) {
+             d->lightCount = 1;
+             MdlDescLightAnim anim;
+             anim.times[2] = {0, INFINITY};
+             anim.values[2] = {1, 2};
+             d->lightAnims = {anim};
+         },
+         20},
+        // Visibility targets name parts the geometry has.
+        {"visibility target type 6", [](MdlDesc* d) { d->visTargets = {{{6, 0}}}; }, 28},
+        {"visibility geoset past the geosets", [](MdlDesc* d) { d->visTargets = {{{0, 1}}}; }, 28},
+        {"visibility light past the lights", [](MdlDesc* d) { d->visTargets = {{}, {{1, 0}}}; }, 28},
+        {"visibility cloud past the clouds", [](MdlDesc* d) { d->visTargets = {{{2, 0}}}; }, 28},
+        {"visibility cloth past the cloths", [](MdlDesc* d) { d->visTargets = {{{4, 0}}}; }, 28},
     };
     for (const Case& c : cases) {
         MdlDesc desc;
@@ -349,7 +392,14 @@ TEST(MdlSkeleton, ReadsSectionsAndFailsWithTheirCodes) {
         std::vector<uint8_t> chunk;
         unsigned code;
     };
+    MdlDesc gate32, oneKey, backwards;
+    gate32.visTracks = {{32, 0, {0, 1000}}};
+    oneKey.visTracks = {{0, 0, {1000}}};
+    backwards.visTracks = {{0, 0, {2000, 1000}}};
     const Case cases[] = {
+        {"visibility gate past 31", MdlWriteSkeleton(gate32), 15},
+        {"visibility track of one key", MdlWriteSkeleton(oneKey), 15},
+        {"visibility times not increasing", MdlWriteSkeleton(backwards), 15},
         {"no sequences", MdlWriteSkeleton(noSequences), 8},
         {"version 37", MdlWriteSkeleton(version), 6},
         {"no tracks", noTracks, 12},

@@ -57,6 +57,18 @@ void Records(Out* out, const std::vector<uint32_t>& counts, unsigned headBytes, 
     }
 }
 
+// Keyed tracks the loader takes: a head {0, count}, key times 0, 1000, ... and patterned values (valueBytes
+// a key). A visibility track's head reads as gate bit 0, start state 0.
+void Tracks(Out* out, const std::vector<uint32_t>& counts, unsigned valueBytes) {
+    out->Put((uint32_t)counts.size());
+    for (uint32_t c : counts) {
+        out->Put(uint32_t{0});
+        out->Put(c);
+        for (uint32_t k = 0; k < c; ++k) out->Put(1000 * k);
+        out->Pattern((size_t)c * valueBytes);
+    }
+}
+
 void Sounds(Out* out, const MdlPackDesc& desc) {
     out->Put((uint32_t)desc.sounds.size() | (desc.wideSounds ? 0x10000u : 0));
     out->Put((uint32_t)desc.extraSounds);
@@ -130,7 +142,7 @@ std::vector<uint8_t> MdlWritePackedSkeleton(const MdlPackDesc& desc) {
     }
     if (f & 0x4000) Records(&out, desc.records0x4000, 16, 12, 4);
     if (f & 0x200) Sounds(&out, desc);
-    if (f & 0x40) Records(&out, desc.records0x40, 8, 4, 8);
+    if (f & 0x40) Tracks(&out, desc.records0x40, 4);
     if (f & 0x20) {
         out.Put((uint32_t)desc.curves.size());
         out.Put(desc.curveWord);
@@ -142,9 +154,9 @@ std::vector<uint8_t> MdlWritePackedSkeleton(const MdlPackDesc& desc) {
             Keys(&out, c.second, desc.padded);
         }
     }
-    if (f & 0x800) Records(&out, desc.records0x800, 8, 4, 8);
-    if (f & 0x2000) Records(&out, desc.records0x2000, 8, 4, 5);
-    if (f & 0x1000) Records(&out, desc.records0x1000, 8, 4, 20);
+    if (f & 0x800) Tracks(&out, desc.records0x800, 4);
+    if (f & 0x2000) Tracks(&out, desc.records0x2000, 1);
+    if (f & 0x1000) Tracks(&out, desc.records0x1000, 16);
     if (f & 0x8000) {
         out.Put((uint32_t)desc.children.size());
         for (const MdlPackChild& c : desc.children) out.Put(c.word);
@@ -152,7 +164,7 @@ std::vector<uint8_t> MdlWritePackedSkeleton(const MdlPackDesc& desc) {
         for (const MdlPackChild& c : desc.children) out.Put(c.y);
     }
     if (f & 0x80) Records(&out, desc.records0x80, 12, 4, 4);
-    if (f & 0x400) Records(&out, desc.records0x400, 8, 4, 8);
+    if (f & 0x400) Tracks(&out, desc.records0x400, 4);
     return out.bytes;
 }
 

@@ -62,10 +62,10 @@ MdlPackDesc Full() {
     d.curves = {curve};
     d.children = {{0xAABBCCDD, 1, 3}, {0x11223344, 2, 4}};
     d.records0x4000 = {2};
-    d.records0x40 = {1, 0};
+    d.records0x40 = {2, 0};
     d.records0x800 = {3};
     d.records0x2000 = {2};
-    d.records0x1000 = {1};
+    d.records0x1000 = {2};
     d.records0x80 = {4, 1};
     d.records0x400 = {2};
     return d;
@@ -138,7 +138,7 @@ TEST(MdlDecompSkeleton, FullChunkReadsBackThroughTheLoader) {
         EXPECT_EQ(s.m_records0x400.size(), 1u);
         EXPECT_EQ(s.m_records0x800.size(), 1u);
         EXPECT_EQ(s.m_records0x2000[0].bytes, 8u + 10);
-        EXPECT_EQ(s.m_records0x1000[0].bytes, 8u + 20);
+        EXPECT_EQ(s.m_records0x1000[0].bytes, 8u + 40);
         // Section 0x8000: the words, then {X, Y} pairs widened to 32 bits.
         ASSERT_EQ(s.m_childCount, 2u);
         EXPECT_EQ(MdlU32(s.m_childTimes.data + 4), 0x11223344u);

@@ -28,12 +28,19 @@ public:
     }
 };
 
+void WriteTrack(Out* out, const MdlDescKeyedTrack& track) {
+    out->Put(track.key);
+    out->Put((uint32_t)track.times.size());
+    for (int32_t t : track.times) out->Put(t);
+    out->bytes.insert(out->bytes.end(), track.values.begin(), track.values.end());
+}
+
 void WriteLayered(Out* out, const MdlDesc& desc) {
     std::vector<MdlDescStage> stages;
     for (const MdlDescLayeredMtl& mtl : desc.layered) {
         out->Put(mtl.flags);
         out->Put(mtl.op);
-        out->Put(uint32_t{0});
+        out->Put(mtl.animKey);
         out->Put(mtl.pixelShader);
         out->Put((uint8_t)mtl.stages.size());
         stages.insert(stages.end(), mtl.stages.begin(), mtl.stages.end());
@@ -50,7 +57,12 @@ void WriteLayered(Out* out, const MdlDesc& desc) {
 void WriteBinary(Out* out, const MdlDesc& desc) {
     std::vector<uint16_t> stageFlags;
     std::vector<std::string> names;
+    std::vector<uint32_t> constFlags, constKeys;
     for (const MdlDescBinaryMtl& mtl : desc.binary) {
+        for (size_t c = 0; c < mtl.constants.size(); ++c) {
+            constFlags.push_back(c < mtl.constFlags.size() ? mtl.constFlags[c] : 0);
+            constKeys.push_back(c < mtl.constKeys.size() ? mtl.constKeys[c] : 0);
+        }
         out->Put(mtl.flags);
         out->Put(mtl.name);
         out->Put(uint32_t{0});
@@ -62,7 +74,8 @@ void WriteBinary(Out* out, const MdlDesc& desc) {
     }
     for (uint16_t flags : stageFlags) out->Put(flags);
     out->Zeros(stageFlags.size() * (desc.modeWord ? 2 : 1));
-    out->Zeros(8 * names.size());
+    for (uint32_t flags : constFlags) out->Put(flags);
+    for (uint32_t key : constKeys) out->Put(key);
     for (const std::string& name : names) {
         out->bytes.insert(out->bytes.end(), name.begin(), name.end());
         out->Put(uint8_t{0});
@@ -146,7 +159,7 @@ void WriteLightnings(Out* out, const MdlDesc& desc) {
     }
     for (const MdlDescLightning& l : desc.lightnings)
         for (const MdlDescLightningPoint& p : l.sources) {
-            out->Put(uint32_t{0});
+            out->Put(p.slot);
             out->Put(p.kind);
             out->Put(p.period);
             out->Put(p.radius[0]);
@@ -155,7 +168,7 @@ void WriteLightnings(Out* out, const MdlDesc& desc) {
         }
     for (const MdlDescLightning& l : desc.lightnings)
         for (const MdlDescLightningPoint& p : l.targets) {
-            out->Put(uint32_t{0});
+            out->Put(p.slot);
             out->Put(p.kind);
             out->Put(p.radius[0]);
             out->Put(p.radius[1]);
@@ -196,7 +209,23 @@ std::vector<uint8_t> MdlWriteGeometry(const MdlDesc& desc) {
         out.Put(light.intensity);
         out.Put(light.nearDist);
         out.Put(light.farDist);
-        out.Zeros(12);
+        out.Put(light.place.x);
+        out.Put(light.place.y);
+        out.Put(light.place.z);
+    }
+    out.PutAt(80, (uint16_t)desc.lightAnims.size());
+    for (const MdlDescLightAnim& anim : desc.lightAnims) {
+        out.Put(anim.light);
+        out.Put(uint32_t{0});
+        out.Put((uint32_t)anim.colorTimes.size());
+        for (const auto& times : anim.times) out.Put((uint32_t)times.size());
+        for (float t : anim.colorTimes) out.Put(t);
+        for (const auto& rgb : anim.colors)
+            for (uint8_t c : rgb) out.Put(c);
+        for (unsigned track = 0; track < 3; ++track) {
+            for (float t : anim.times[track]) out.Put(t);
+            for (float v : anim.values[track]) out.Put(v);
+        }
     }
     WriteLayered(&out, desc);
     WriteBinary(&out, desc);
@@ -217,6 +246,14 @@ std::vector<uint8_t> MdlWriteGeometry(const MdlDesc& desc) {
         out.Zeros(4);
     }
     out.Zeros(84ull * desc.streaks);
+    out.PutAt(72, (uint32_t)desc.visTargets.size());
+    for (const auto& list : desc.visTargets) {
+        out.Put((uint32_t)list.size());
+        for (const MdlDescVisTarget& target : list) {
+            out.Put(target.type);
+            out.Put(target.index);
+        }
+    }
     if (!desc.clouds.empty()) {
         const size_t start = out.bytes.size();
         WriteParticles(&out, desc);
@@ -244,7 +281,8 @@ std::vector<uint8_t> MdlWriteSkeleton(const MdlDesc& desc) {
     out.PutAt(52, (uint32_t)points);
     out.PutAt(60, (uint16_t)desc.eventTicks.size());
     out.PutAt(64, (uint32_t)sounds);
-    out.PutAt(80, (uint16_t)desc.records0x40);
+    out.PutAt(80, (uint16_t)(desc.records0x40 + desc.colorTracks.size()));
+    out.PutAt(85, (uint8_t)desc.scalarTracks.size());
     out.PutAt(82, (uint16_t)desc.deformers.size());
     out.PutAt(36, desc.attachValue);
     out.PutAt(62, (uint16_t)desc.children.size());
@@ -303,11 +341,24 @@ std::vector<uint8_t> MdlWriteSkeleton(const MdlDesc& desc) {
         out.Put(sound.value);
         for (int16_t value : sound.offset) out.Put(value);
     }
-    for (unsigned i = 0; i < desc.records0x40; ++i) {
+    for (unsigned i = 0; i < desc.records0x40; ++i) { // two keys at 0 and 1000
         out.Put(uint32_t{0});
-        out.Put(uint32_t{1});
+        out.Put(uint32_t{2});
+        out.Put(uint32_t{0});
+        out.Put(uint32_t{1000});
         out.Zeros(8);
     }
+    for (const MdlDescKeyedTrack& track : desc.colorTracks) WriteTrack(&out, track);
+    out.PutAt(84, (uint8_t)desc.visTracks.size());
+    for (const MdlDescVisTrack& track : desc.visTracks) {
+        out.Put(track.gate);
+        out.Put(track.start);
+        out.Zeros(2);
+        out.Put((uint32_t)track.times.size());
+        for (int32_t t : track.times) out.Put(t);
+        out.Zeros(4 * track.times.size());
+    }
+    for (const MdlDescKeyedTrack& track : desc.scalarTracks) WriteTrack(&out, track);
     for (const MdlDescChild& child : desc.children) out.Put(child.time);
     for (const MdlDescChild& child : desc.children) {
         out.Put(child.flag);

@@ -5,6 +5,7 @@
 
 #include "Engine/Model/MdlFile.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,12 +23,20 @@ struct MdlDescLayeredMtl {
     uint8_t op = 0;
     uint8_t pixelShader = 0;
     std::vector<MdlDescStage> stages;
+    uint32_t animKey = 0;
 };
 struct MdlDescBinaryMtl {
     uint8_t flags = 0;
     std::vector<uint16_t> stageFlags; // one texture reference each
     std::vector<std::string> constants;
     uint8_t name = 0; // index in binaryNames
+    std::vector<uint32_t> constFlags, constKeys; // parallel to constants (0 when missing)
+};
+// A keyed track of the skeleton: key times in ticks, then every key's value bytes.
+struct MdlDescKeyedTrack {
+    uint32_t key;
+    std::vector<int32_t> times;
+    std::vector<uint8_t> values;
 };
 struct MdlDescGeoset {
     uint16_t material = 0;
@@ -53,6 +62,7 @@ struct MdlDescCloud {
     uint32_t flags = 0;         // word 0
 };
 struct MdlDescLightningPoint {
+    uint32_t slot = 0; // action point
     uint32_t kind = 0;
     float period = 1;
     float radius[2] = {0, 1};
@@ -78,6 +88,24 @@ struct MdlDescLight {
     uint8_t type = 0;
     uint8_t rgb[3] = {255, 255, 255};
     float intensity = 1, nearDist = 0, farDist = 0;
+    MathVec3 place = {0, 0, 0}; // position or direction in its node's space
+};
+// A light animation (geometry section 0x40): key times in seconds.
+struct MdlDescLightAnim {
+    uint32_t light = 1; // 1-based
+    std::vector<float> colorTimes;
+    std::vector<std::array<uint8_t, 3>> colors;
+    std::vector<float> times[3];  // intensity, near, far
+    std::vector<float> values[3];
+};
+// A visibility track (skeleton section 0x400): key times in ticks.
+struct MdlDescVisTrack {
+    uint8_t gate = 0;
+    uint8_t start = 0;
+    std::vector<int32_t> times;
+};
+struct MdlDescVisTarget {
+    uint32_t type, index;
 };
 struct MdlDescSound {
     uint32_t sequence = 0x10000; // not below the sequence count: ambient
@@ -139,6 +167,12 @@ struct MdlDesc {
     std::vector<std::u16string> soundNames, animationNames; // chunks 4006 and 4008 when not empty
     // When not empty these replace lightCount, actionPoints, sequences and sounds with records of content.
     std::vector<MdlDescLight> lightRecords;
+    std::vector<MdlDescLightAnim> lightAnims;
+    std::vector<std::vector<MdlDescVisTarget>> visTargets; // geometry section 0x100, one list per track
+    std::vector<MdlDescVisTrack> visTracks;
+    // Skeleton tracks after the records0x40 placeholders: colours (section 0x40, 4 bytes a key) and
+    // scalars (section 0x800, a float a key).
+    std::vector<MdlDescKeyedTrack> colorTracks, scalarTracks;
     std::vector<uint32_t> pointIds;
     std::vector<MathVec3> pointOffsets; // from their nodes, parallel to pointIds (zero when missing)
     std::vector<uint32_t> nodeFlags;    // of the first nodes (zero for the rest)
