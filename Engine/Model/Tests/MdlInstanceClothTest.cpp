@@ -1,9 +1,12 @@
 // MdlInstanceClothTest.cpp: cloths of a delivered model made by the build after the particle clouds, refused
-// cloth data leaving the placeholder, and the per-frame step: gravity, and the resolution following the
-// detail level.
+// cloth data leaving the placeholder, the visibility target of a cloth, and the per-frame step: gravity, and
+// the resolution following the detail level.
 #include "Engine/Gr/GrClothLocal.h"
+#include "Engine/Gr/GrModelLocal.h"
 #include "Engine/Gr/Tests/GrLogCapture.h"
+#include "Engine/Model/MdlAttach.h"
 #include "Engine/Model/MdlChunkExpand.h"
+#include "Engine/Model/MdlEffectFrame.h"
 #include "Engine/Model/Tests/MdlModelFixture.h"
 #include "Engine/Model/Tests/MdlPackWriter.h"
 
@@ -134,4 +137,29 @@ TEST_F(MdlInstanceClothTest, StepPullsFreeVerticesDownAndFollowsTheDetailLevel) 
     ModelSetTranslation(model, &near);
     ModelAnimate(model, 0.05f, &list, 0);
     EXPECT_EQ(cloth->m_lodLevel, 0u);
+}
+
+TEST_F(MdlInstanceClothTest, VisibilityTrackSwitchesTheClothAfterTheGeosets) {
+    // Submodels: the geoset, then the cloth. One visibility track (gate bit 31, start off, keys at 1000 and
+    // 2000: on from 2000) lists cloth 0, put on the loaded records in place of a file's.
+    HModel model = Make(602, Sheet(), true);
+    ASSERT_EQ(ModelIsLoaded(model), 1u);
+    MdlInstance* instance = Instance(model);
+    const uint8_t track[16] = {31, 0, 0, 0, 2, 0, 0, 0, 0xE8, 0x03, 0, 0, 0xD0, 0x07, 0, 0};
+    const uint8_t list[12] = {1, 0, 0, 0, MDL_VIS_CLOTH, 0, 0, 0, 0, 0, 0, 0};
+    auto& tracks = const_cast<MdlSkeletonFile&>(MdlAnimationFile(*instance, instance->m_seqSlot)).m_skeleton;
+    auto& lists = instance->m_geom->m_geometry.m_records0x100;
+    const auto savedTracks = tracks.m_records0x400;
+    const auto savedLists = lists;
+    tracks.m_records0x400 = {MdlBytes{track, sizeof(track)}};
+    lists = {MdlBytes{list, sizeof(list)}};
+    const CIGrModel* grModel = IGrModelFromHandle(instance->m_grModel);
+    for (const auto& [t, on] : {std::pair{500, 0u}, {2000, 1u}, {1500, 0u}}) {
+        instance->m_seqSlot.time = t;
+        MdlFrameVisibility(instance);
+        EXPECT_EQ(grModel->m_submodel[1].visible, on) << t;
+        EXPECT_EQ(grModel->m_submodel[0].visible, 1u) << t;
+    }
+    tracks.m_records0x400 = savedTracks;
+    lists = savedLists;
 }
