@@ -360,7 +360,8 @@ Result NetFile::receiveBody(uint8_t* data, unsigned bytes, unsigned* got) {
     if (chunked && piece > chunkRemaining) piece = chunkRemaining;
     if (metaInterval && piece > bytesToMeta) piece = bytesToMeta;
     if (contentLength != FILE_UNKNOWN_LENGTH && piece > contentLength - bytesRead) piece = contentLength - bytesRead;
-    uint8_t scratch[NET_READ_PIECE];
+    uint8_t scratch[NET_SKIP_SCRATCH];
+    if (!data && piece > sizeof scratch) piece = sizeof scratch;
     const Result r = netReceive(socket, data ? data : scratch, piece, got);
     bytesRead += *got;
     if (metaInterval) bytesToMeta -= *got;

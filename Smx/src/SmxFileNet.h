@@ -14,7 +14,10 @@ struct NetSocket;
 
 constexpr int NET_MAX_REDIRECTS = 16;
 constexpr unsigned NET_META_BYTES = 255 * 16 + 1;
-constexpr unsigned NET_READ_PIECE = 4096;
+// Why large pieces: each receive of a piece is a system call, and a reader taking small pieces drains the
+// socket faster than loopback fills it, so it keeps waiting on the poll thread for the next segment.
+constexpr unsigned NET_READ_PIECE = 65536;
+constexpr unsigned NET_SKIP_SCRATCH = 4096; // skipped bytes land on the stack, a piece at a time
 
 enum : int { NET_PROTOCOL_UNKNOWN = -1, NET_PROTOCOL_HTTP = 1, NET_PROTOCOL_ICY = 2, NET_PROTOCOL_ICE = 3 };
 enum : int { NET_META_NONE = 0, NET_META_OGG = 3, NET_META_ICY = 4 };

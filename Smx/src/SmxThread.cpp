@@ -28,8 +28,9 @@ Result Thread::initThread(const char* name, FThreadCallback callback, void* user
         m_wakeSemaphore = nullptr;
         return result;
     }
-    // Why: a real sleep, not the library clock's, so that a test's fake clock does not move meanwhile.
-    while (!m_started) PlatThreadSleep(1);
+    // Why a handshake and no polling nap: a network file starts a thread on each open, and a millisecond's
+    // sleep there costs a short stream a large share of its time. It reads no clock, fake or real.
+    m_started.wait(false);
     return RESULT_OK;
 }
 
@@ -59,6 +60,7 @@ unsigned Thread::entry(void* param) {
     Thread* thread = (Thread*)param;
     threadSlot(0);
     thread->m_started = true;
+    thread->m_started.notify_all();
     while (thread->m_started) {
         if (thread->m_wakeSemaphore) osSemaphoreWait(thread->m_wakeSemaphore);
         if (!thread->m_started) break;
