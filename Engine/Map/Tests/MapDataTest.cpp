@@ -2,6 +2,7 @@
 // scripted terrain and path layers.
 #include "Engine/Map/Collision/Coll.h"
 #include "Engine/Map/Map.h"
+#include "Engine/Map/MapEnv.h"
 
 #include "Engine/Map/Tests/MapFakeLayers.h"
 #include "Engine/Map/Tests/MapLogCapture.h"
@@ -94,6 +95,8 @@ TEST_F(MapDataLoadTest, SmallMapFillsItsLayersAndProgressReachesOne) {
     EXPECT_EQ(map->collision->polygons.Count(), 0u); // a client map keeps no polygons
     EXPECT_TRUE(map->terrain && map->path && map->pathEngine);
     EXPECT_EQ(map->visData, nullptr);
+    ASSERT_TRUE(map->environment);
+    EXPECT_EQ(map->environment->envArray.Count(), 2u);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"TrnImport 7", "PathImport 4", "PeCreate 0"}));
 
     MapDataDestroy(map);
@@ -140,6 +143,10 @@ TEST_F(MapDataLoadTest, BrokenFilesFailWithTheChunkNamedAndEarlierLayersDestroye
         {"light cut",
          [](MapDesc& d) { MapDescFind(d, MAP_CHUNK_LIGHT).data.pop_back(); },
          "corrupt chunk 'Light Bloated Data'",
+         {"TrnImport 7", "PathImport 4", "PathDestroy", "TrnDestroy"}},
+        {"environment cut",
+         [](MapDesc& d) { MapDescFind(d, MAP_CHUNK_ENVIRONMENT).data.pop_back(); },
+         "corrupt chunk 'Environment Bloated Data'",
          {"TrnImport 7", "PathImport 4", "PathDestroy", "TrnDestroy"}},
     };
     for (const Case& c : cases) {
@@ -248,6 +255,8 @@ TEST_F(MapDataLoadTest, CreatedMapHasEveryLayerEmpty) {
     EXPECT_EQ(map->params.rect.x1, 3072.0f);
     EXPECT_EQ(map->params.flags, 0x03000020u);
     EXPECT_TRUE(map->terrain && map->path && map->pathEngine && map->lights && map->collision);
+    ASSERT_TRUE(map->environment);
+    EXPECT_EQ(map->environment->envArray.Count(), 0u);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"TrnCreate 0", "PathCreate 0", "PeCreate 0"}));
     MapDataDestroy(map);
 }
@@ -277,7 +286,7 @@ TEST_F(MapDataBloatTest, StrippedMapBecomesLoadable) {
                            MAP_STAGE_BLOAT, &progress, &out, rename, &renamed),
               1u);
     EXPECT_EQ(log.Count(LOG_ERROR), 0u);
-    EXPECT_EQ(renamed, 2u);
+    EXPECT_EQ(renamed, 2u + MAP_ENV_SMALL_NAMES.size()); // the water's and the environment's names
     EXPECT_FLOAT_EQ(progress.Current(), 1.0f);
     EXPECT_EQ(RiffGetType(out.Count(), out.Ptr()), 3u);
 
