@@ -3,11 +3,13 @@
 // (decoded for every chunk of their table), the lights, the collision polygons with their path edges and
 // the terrain textures' bloat, the props (imported, and bloated with the collision build over scripted
 // collision data), the occluders with their nearby query, the locations in both stages and the
-// environment, read with a name list and blended at points spread over the map.
+// environment, read with a name list and blended at points spread over the map, and the water chunk with a
+// name list of 0 to 32 names.
 // Nothing asserts, leaks or reads outside the payload; a refused payload changes nothing.
 #include "Engine/Map/Collision/Coll.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapEnv.h"
+#include "Engine/Map/MapWater.h"
 #include "Engine/Map/MapLocation.h"
 #include "Engine/Map/MapOccluder.h"
 #include "Engine/Map/MapProp.h"
@@ -134,11 +136,18 @@ static void ReadEnvironment(const uint8_t* payload, unsigned bytes) {
     EnvDestroy(env);
 }
 
+static void ReadWater(const uint8_t* payload, unsigned bytes) {
+    TArray<wchar> names;
+    for (unsigned i = 0; i < payload[0] % 34u; ++i) names.Add(u"w.tga", 6);
+    names.Add(0);
+    if (MapWater* water = MapWaterLoad(bytes - 1, payload + 1, &names)) MapWaterDestroy(water);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > 0x100000) return 0;
     const uint8_t* payload = data + 1;
     const unsigned bytes = (unsigned)size - 1;
-    switch (data[0] % 13) {
+    switch (data[0] % 14) {
     case 0: {
         TArray<wchar> names;
         if (MapPathRead(bytes, payload, &names)) {
@@ -198,6 +207,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     case 12:
         ReadEnvironment(payload, bytes);
+        break;
+    case 13:
+        ReadWater(payload, bytes);
         break;
     }
     return 0;

@@ -4,6 +4,7 @@
 #include "Engine/Map/MapLocal.h"
 #include "Engine/Map/MapEnv.h"
 #include "Engine/Map/MapLocation.h"
+#include "Engine/Map/MapWater.h"
 #include "Engine/Map/MapOccluder.h"
 #include "Engine/Map/MapProp.h"
 #include "Engine/Map/Path/Path.h"
@@ -297,6 +298,26 @@ void OccludersDestroy(unsigned, MapContext* map) {
     map->occluders = nullptr;
 }
 
+// ---- Water ----
+
+void WaterCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
+    ASSERT(!map->water);
+    map->water = MapWaterCreate();
+}
+
+unsigned WaterLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
+                   const TArray<wchar>* filenames, MsProgress*, MapContext* map) {
+    ASSERT(!map->water);
+    map->water = MapWaterLoad(bytes, data, filenames);
+    return map->water != nullptr;
+}
+
+void WaterDestroy(unsigned, MapContext* map) {
+    ASSERT(map->water);
+    MapWaterDestroy(map->water);
+    map->water = nullptr;
+}
+
 // ---- Environment ----
 
 void EnvironmentCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
@@ -308,7 +329,7 @@ void EnvironmentCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* ma
 unsigned EnvironmentLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
                          const TArray<wchar>* filenames, MsProgress*, MapContext* map) {
     ASSERT(!map->environment);
-    map->environment = EnvLoad(map->params.rect, bytes, data, filenames, nullptr);
+    map->environment = EnvLoad(map->params.rect, bytes, data, filenames, map->water);
     return map->environment != nullptr;
 }
 
@@ -354,7 +375,7 @@ const MapChunkInfo s_chunkInfo[] = {
     LATER(0.05f, "Zones"),
     {PropsCreate, PropsDestroy, PropsLoad, PropsBloat, 0.15f, "Props", false},
     NONE("Obsolete (1)"),
-    LATER(0, "Water"),
+    {WaterCreate, WaterDestroy, WaterLoad, nullptr, 0, "Water", false},
     {MissionCreate, nullptr, MissionLoad, nullptr, 0, "Mission", false},
     {PathLayerCreate, PathLayerDestroy, PathLayerLoad, PathLayerBloat, 0.15f, "Path", false},
     {EnvironmentCreate, EnvironmentDestroy, EnvironmentLoad, nullptr, 0, "Environment", false},

@@ -1,6 +1,7 @@
 // MapEnv.cpp: the environment object: its creation and set-up, the per-frame blend of the environments
 // around the viewer, the tagged copies and the queries.
 #include "Engine/Map/MapEnvLocal.h"
+#include "Engine/Map/MapWater.h"
 
 #include "Engine/Gr/Gr.h"
 #include "Engine/Model/Model.h"
@@ -25,7 +26,11 @@ constexpr EnvColor Bgr(uint8_t r, uint8_t g, uint8_t b) {
 }
 
 const EnvRecord ENV_DEFAULT_RECORD = {
-    0, 0, 0, 0, ENV_ALL,
+    0,
+    0,
+    0,
+    0,
+    ENV_ALL,
     {1.0f, 0, 1600, 4.0f, 0.5f, nullptr},
     {0, 1.0f, 0, Bgr(255, 255, 255)},
     {Bgr(96, 128, 128), 5000, 15000, -1000, -1000},
@@ -48,12 +53,13 @@ void HazeHeightOut(float low, float high) {
 
 } // namespace
 
-EnvOutputs g_envOutputs = {HazeOut,       HazeHeightOut,        PostProcSetBloom, PostProcSetBaseTint,
+EnvOutputs g_envOutputs = {HazeOut,        HazeHeightOut,        PostProcSetBloom, PostProcSetBaseTint,
                            PostProcUpdate, PostProcClearEffects, ModelSetWind};
 
 namespace {
 
 constexpr unsigned ENV_PARTITION_TILES = 16;
+constexpr float ENV_FAR_DISTANCE = 34069.0f; // the extent of the water disc
 constexpr float ENV_QUERY_SIZE = 16.0f;
 
 float s_detailScale = 1.0f;
@@ -89,9 +95,12 @@ struct Section {
 };
 constexpr unsigned MAX_REALS = 17;
 
-#define F(member, kind) {(uint16_t)offsetof(EnvRecord, member), kind}
+#define F(member, kind)                                                                                      \
+    { (uint16_t) offsetof(EnvRecord, member), kind }
 const Section s_sections[] = {
-    {ENV_POST, 4, {F(post.bloom, F32), F(post.saturation, F32), F(post.tintAmount, F32), F(post.tintColor, RGB)}},
+    {ENV_POST,
+     4,
+     {F(post.bloom, F32), F(post.saturation, F32), F(post.tintAmount, F32), F(post.tintColor, RGB)}},
     {ENV_HAZE,
      5,
      {F(haze.hazeColor, RGB), F(haze.hazeStart, F32), F(haze.hazeEnd, F32), F(haze.hazeHeightLow, F32),
@@ -108,8 +117,8 @@ const Section s_sections[] = {
      11,
      {F(water.waveAmplitude, F32), F(water.patternScale, F32), F(water.patternScale2, F32),
       F(water.patternScrollSpeed, F32), F(water.surfaceScale, F32), F(water.surfaceScrollSpeed, F32),
-      F(water.fresnel, F32), F(water.specular, F32), F(water.specularSize, F32), F(water.absorptionColor, ARGB),
-      F(water.surfaceColor, ARGB)}},
+      F(water.fresnel, F32), F(water.specular, F32), F(water.specularSize, F32),
+      F(water.absorptionColor, ARGB), F(water.surfaceColor, ARGB)}},
     {ENV_WIND,
      4,
      {F(wind.windDirection, F32), F(wind.windElevation, F32), F(wind.windGust, F32), F(wind.windSpeed, F32)}},
@@ -165,7 +174,8 @@ void ListAdd(EnvSelectionList* list, int32_t key, float weight) {
 void Collect(CEnvironment* env, float x, float y) {
     s_scratch.SetCount(0);
     if (!env->partition.IsCreated()) return;
-    const PartitionCellRect cells = env->partition.GetCellRect({x, y, x + ENV_QUERY_SIZE, y + ENV_QUERY_SIZE});
+    const PartitionCellRect cells =
+        env->partition.GetCellRect({x, y, x + ENV_QUERY_SIZE, y + ENV_QUERY_SIZE});
     env->partition.Query(cells);
     const uint32_t stamp = ++env->stamp;
     const TArray<PartitionCell*>& result = env->partition.Result();
@@ -200,7 +210,8 @@ void UpdateWind(CEnvironment* env, const EnvWind& wind, float elapsedSeconds) {
         g = {g.x * lengthSq, g.y * lengthSq, 0};
     }
     const float ce = cosf(wind.windElevation);
-    const MathVec3 d = {cosf(wind.windDirection) * ce, sinf(wind.windDirection) * ce, sinf(wind.windElevation)};
+    const MathVec3 d = {cosf(wind.windDirection) * ce, sinf(wind.windDirection) * ce,
+                        sinf(wind.windElevation)};
     env->windDirection = d;
     MathVec3 v = {d.x + wind.windGust * (g.x - d.x), d.y + wind.windGust * (g.y - d.y),
                   d.z + wind.windGust * (g.z - d.z)};
@@ -209,7 +220,33 @@ void UpdateWind(CEnvironment* env, const EnvWind& wind, float elapsedSeconds) {
     g_envOutputs.setWind(&v);
 }
 
-void Setup(CEnvironment* env, const MathRect& mapRect) {
+void UpdateWater(CEnvironment* env, MapWater* water, const EnvRecord& next, float elapsedSeconds) {
+    const EnvWater& w = next.water;
+    if (w.waterPattern != env->current.water.waterPattern)
+        MapWaterSetPattern(water, w.waterPattern ? w.waterPattern : u"");
+    if (w.waterPerturbation != env->current.water.waterPerturbation)
+        MapWaterSetPerturbation(water, w.waterPerturbation ? w.waterPerturbation : u"");
+    MathVec2 h = {env->windDirection.x, env->windDirection.y};
+    MathNormalize(&h);
+    const MapWaterParams params = {w.waterLevel,
+                                   ENV_FAR_DISTANCE,
+                                   w.waveAmplitude,
+                                   w.patternScale,
+                                   w.patternScale2,
+                                   w.patternScrollSpeed,
+                                   w.surfaceScale,
+                                   w.surfaceScrollSpeed,
+                                   w.fresnel,
+                                   w.specular,
+                                   w.specularSize,
+                                   h.x,
+                                   h.y,
+                                   w.absorptionColor,
+                                   w.surfaceColor};
+    MapWaterUpdate(water, elapsedSeconds, params, &env->reflectionNeeded);
+}
+
+void Setup(CEnvironment* env, const MathRect& mapRect, MapWater* water) {
     env->windDirection = {1, 0, 0};
     env->current = env->global.record;
     env->detailScaleUsed = s_detailScale;
@@ -223,6 +260,9 @@ void Setup(CEnvironment* env, const MathRect& mapRect) {
         env->partition.InsertCircle(entry, {entry->record.x, entry->record.y}, radius);
         entry->index = (int32_t)i;
     }
+    const EnvWater& globalWater = env->global.record.water;
+    if (water && globalWater.waterPattern) MapWaterSetPattern(water, globalWater.waterPattern);
+    if (water && globalWater.waterPerturbation) MapWaterSetPerturbation(water, globalWater.waterPerturbation);
     SetHaze(env->global.record.haze, s_detailScale);
     SetHazeHeight(env->global.record.haze);
 }
@@ -257,12 +297,12 @@ CEnvironment* EnvCreate(const MathRect& mapRect) {
     CEnvironment* env = new CEnvironment();
     EnvInit(env);
     env->global.record = ENV_DEFAULT_RECORD;
-    Setup(env, mapRect);
+    Setup(env, mapRect, nullptr);
     return env;
 }
 
-CEnvironment* EnvLoad(const MathRect& mapRect, unsigned bytes, const void* data, const TArray<wchar>* fileNames,
-                      MapWater*) {
+CEnvironment* EnvLoad(const MathRect& mapRect, unsigned bytes, const void* data,
+                      const TArray<wchar>* fileNames, MapWater* water) {
     CEnvironment* env = new CEnvironment();
     EnvInit(env);
     if (!data || !EnvRead(env, bytes, (const uint8_t*)data, fileNames)) {
@@ -270,7 +310,7 @@ CEnvironment* EnvLoad(const MathRect& mapRect, unsigned bytes, const void* data,
         delete env;
         return nullptr;
     }
-    Setup(env, mapRect);
+    Setup(env, mapRect, water);
     return env;
 }
 
@@ -297,7 +337,8 @@ bool EnvWeight(const EnvEntry& entry, float x, float y, float* weight) {
         float nearestSq = INFINITY;
         const unsigned n = entry.points.Count();
         for (unsigned i = 0; i < n; ++i) {
-            const float d = MathDistSqToSegment2d({x, y}, entry.points[i], entry.points[(i + 1) % n], nullptr);
+            const float d =
+                MathDistSqToSegment2d({x, y}, entry.points[i], entry.points[(i + 1) % n], nullptr);
             if (d < nearestSq) nearestSq = d;
         }
         *weight = fminf(1.0f, sqrtf(nearestSq) / r.innerRadiusSq);
@@ -315,7 +356,7 @@ bool EnvWeight(const EnvEntry& entry, float x, float y, float* weight) {
     return true;
 }
 
-void EnvUpdate(CEnvironment* env, MapWater*, float elapsedSeconds, const MathVec3& position,
+void EnvUpdate(CEnvironment* env, MapWater* water, float elapsedSeconds, const MathVec3& position,
                const MathVec3& viewDirection) {
     (void)viewDirection;
     const EnvRecord& global = env->global.record;
@@ -323,7 +364,7 @@ void EnvUpdate(CEnvironment* env, MapWater*, float elapsedSeconds, const MathVec
     env->skyList.SetCount(0);
     float sums[SECTIONS] = {};
     float reals[SECTIONS][MAX_REALS] = {};
-    Best clouds = {&env->global, -1}, sky = {&env->global, -1}, water = {&env->global, -1};
+    Best clouds = {&env->global, -1}, sky = {&env->global, -1}, sea = {&env->global, -1};
     float total = 0;
 
     Collect(env, position.x, position.y);
@@ -335,7 +376,7 @@ void EnvUpdate(CEnvironment* env, MapWater*, float elapsedSeconds, const MathVec
         const uint32_t flags = entry->record.flags;
         clouds.Offer(entry, w, ENV_CLOUDS);
         sky.Offer(entry, w, ENV_SKY);
-        water.Offer(entry, w, ENV_WATER);
+        sea.Offer(entry, w, ENV_WATER);
         ListAdd(&env->cloudList, flags & ENV_CLOUDS ? entry->index : -1, w);
         ListAdd(&env->skyList, flags & ENV_SKY ? entry->index : -1, w);
         total += w;
@@ -366,7 +407,7 @@ void EnvUpdate(CEnvironment* env, MapWater*, float elapsedSeconds, const MathVec
 
     next.clouds = clouds.entry->record.clouds;
     next.sky.sunTexture = sky.entry->record.sky.sunTexture;
-    const EnvWater& w = water.entry->record.water;
+    const EnvWater& w = sea.entry->record.water;
     next.water.waterKind = w.waterKind;
     next.water.waterFlags = w.waterFlags;
     next.water.waterLevel = w.waterLevel;
@@ -383,9 +424,11 @@ void EnvUpdate(CEnvironment* env, MapWater*, float elapsedSeconds, const MathVec
     if (s_detailScale != env->detailScaleUsed || memcmp(&haze.hazeColor, &was.hazeColor, 3) ||
         haze.hazeStart != was.hazeStart || haze.hazeEnd != was.hazeEnd)
         SetHaze(haze, s_detailScale);
-    if (haze.hazeHeightLow != was.hazeHeightLow || haze.hazeHeightHigh != was.hazeHeightHigh) SetHazeHeight(haze);
+    if (haze.hazeHeightLow != was.hazeHeightLow || haze.hazeHeightHigh != was.hazeHeightHigh)
+        SetHazeHeight(haze);
 
     UpdateWind(env, next.wind, elapsedSeconds);
+    if (water) UpdateWater(env, water, next, elapsedSeconds);
 
     env->current = next;
     env->detailScaleUsed = s_detailScale;
@@ -402,8 +445,8 @@ void EnvFade(CEnvironment* env, uint32_t fromTag, uint32_t toTag, float) {
     }
     if (from == to) return;
     const unsigned count = env->envArray.Count();
-    EnvEntry* target = from && from->index >= 0 && (unsigned)from->index < count ? env->envArray[from->index]
-                                                                                   : &env->global;
+    EnvEntry* target =
+        from && from->index >= 0 && (unsigned)from->index < count ? env->envArray[from->index] : &env->global;
     // Why: a tag bound to the global environment stores index -1; it names the global record as a source.
     if (to->index >= 0 && !((unsigned)to->index < count)) ASSERT_TEXT("to->index < envArray.Count()");
     EnvEntry* source = to->index < 0 ? &env->global : env->envArray[to->index];

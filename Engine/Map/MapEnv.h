@@ -94,7 +94,7 @@ extern const EnvRecord ENV_DEFAULT_RECORD;
 struct EnvEntry;
 constexpr uint32_t ENV_TAG_DISABLED = 0x2;
 struct EnvTag {
-    uint32_t tag; // first: the table finds nodes by it
+    uint32_t tag;  // first: the table finds nodes by it
     int32_t index; // of its entry in envArray; -1 for the global entry
     uint32_t disabled;
     CHashLink link;
@@ -102,8 +102,8 @@ struct EnvTag {
 
 struct EnvEntry {
     EnvRecord record;
-    int32_t index;  // in envArray; -1 for the global entry
-    EnvTag* tag;    // null when untagged
+    int32_t index;           // in envArray; -1 for the global entry
+    EnvTag* tag;             // null when untagged
     TArray<MathVec2> points; // the polygon; empty for a circle
     PartitionEntry partition;
     uint32_t stamp; // the update that last collected it
@@ -117,7 +117,7 @@ struct EnvSelection {
 typedef TArray<EnvSelection> EnvSelectionList;
 
 struct CEnvironment {
-    EnvRecord current;     // the result of the last update
+    EnvRecord current; // the result of the last update
     uint32_t reflectionNeeded;
     float detailScaleUsed; // of the last update
     MathVec3 windDirection;
@@ -135,9 +135,9 @@ struct CEnvironment {
 // always gives the same pointer. Any thread; each call is locked.
 
 const wchar* EnvNameAcquire(const wchar* name); // the pool copy, one reference more
-void EnvNameRelease(const wchar* name);          // one reference less; a name not in the pool asserts
-unsigned EnvNameCount(const wchar* name);        // references held (0 when not in the pool)
-void EnvRecordAcquire(EnvRecord* record); // each of its eight names, stored back as the pool copies
+void EnvNameRelease(const wchar* name);         // one reference less; a name not in the pool asserts
+unsigned EnvNameCount(const wchar* name);       // references held (0 when not in the pool)
+void EnvRecordAcquire(EnvRecord* record);       // each of its eight names, stored back as the pool copies
 void EnvRecordRelease(const EnvRecord& record);
 
 // ---- Life -----------------------------------------------------------------------------------------------
@@ -149,8 +149,8 @@ CEnvironment* EnvCreate(const MathRect& mapRect);
 // The environment of a chunk payload (bytes at data) whose names are fileNames (null-terminated names ended
 // by an empty one; may be null), set up over mapRect with water (may be null). Null with an Error line when
 // the payload is refused; nothing is kept then.
-CEnvironment* EnvLoad(const MathRect& mapRect, unsigned bytes, const void* data, const TArray<wchar>* fileNames,
-                      MapWater* water);
+CEnvironment* EnvLoad(const MathRect& mapRect, unsigned bytes, const void* data,
+                      const TArray<wchar>* fileNames, MapWater* water);
 // Releases everything and switches the device's haze off and the post-processing effects.
 void EnvDestroy(CEnvironment* env);
 
@@ -175,7 +175,7 @@ float EnvGetWaterLevel(const CEnvironment* env);
 uint32_t EnvGetWaterKind(const CEnvironment* env);
 uint32_t EnvGetWaterFlags(const CEnvironment* env);
 unsigned EnvIsReflectionNeeded(const CEnvironment* env);
-float EnvGetWindStrength(const CEnvironment* env);   // windSpeed / 800
+float EnvGetWindStrength(const CEnvironment* env);    // windSpeed / 800
 float EnvGetVisibleDistance(const CEnvironment* env); // hazeEnd scaled by the detail scale used
 void EnvGetHazeColor(const CEnvironment* env, EnvColor* out);
 void EnvGetLight(const CEnvironment* env, EnvLight* out);
@@ -187,5 +187,5 @@ float EnvGetDetailScale();
 // ---- Payload --------------------------------------------------------------------------------------------
 
 constexpr uint32_t ENV_SIGNATURE = 0x92991030;
-constexpr uint32_t ENV_VERSION = 16;           // the low 16 bits of every readable version
+constexpr uint32_t ENV_VERSION = 16;            // the low 16 bits of every readable version
 constexpr uint32_t ENV_VERSION_SKY16 = 0x10000; // versions from here on carry 16-byte sky entries

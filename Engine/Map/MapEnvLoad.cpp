@@ -29,7 +29,7 @@ enum : unsigned {
     TAG_END = 255
 };
 const unsigned s_entryBytes[ENV_TABLES] = {10, 6, 19, 8, 2, 15, 57, 4};
-const uint32_t s_tableBits[ENV_TABLES] = {ENV_CLOUDS, ENV_POST, ENV_HAZE, ENV_LIGHT,
+const uint32_t s_tableBits[ENV_TABLES] = {ENV_CLOUDS, ENV_POST, ENV_HAZE,  ENV_LIGHT,
                                           ENV_EXTRA,  ENV_SKY,  ENV_WATER, ENV_WIND};
 constexpr unsigned ROW_BYTES = 16, GLOBAL_ROW_BYTES = 17, ENV_ROW_BYTES = 32, TAG_BYTES = 5;
 constexpr uint16_t NO_INDEX = 0xFFFF;
@@ -122,9 +122,9 @@ bool Water(const Tables& t, const uint8_t* e, EnvWater* w) {
     if (e[0] > 3) return false;
     w->waterKind = e[0];
     w->waterFlags = e[1] & 7;
-    float* reals[] = {&w->waterLevel,   &w->waveAmplitude,      &w->patternScale, &w->patternScale2,
-                      &w->patternScrollSpeed, &w->surfaceScale, &w->surfaceScrollSpeed, &w->fresnel,
-                      &w->specular,     &w->specularSize};
+    float* reals[] = {&w->waterLevel,         &w->waveAmplitude, &w->patternScale,       &w->patternScale2,
+                      &w->patternScrollSpeed, &w->surfaceScale,  &w->surfaceScrollSpeed, &w->fresnel,
+                      &w->specular,           &w->specularSize};
     for (unsigned i = 0; i < 10; ++i) *reals[i] = Get<float>(e + 5 + 4 * i);
     w->absorptionColor = Get<uint32_t>(e + 45);
     w->surfaceColor = Get<uint32_t>(e + 49);
@@ -205,8 +205,10 @@ bool ReadTags(Reader* r, CEnvironment* env) {
         // Why: the index comes from the file; one past the environments is a refused payload.
         if (index != NO_INDEX && index >= env->envArray.Count()) return false;
         EnvEntry* entry = index == NO_INDEX ? &env->global : env->envArray[index];
-        EnvTag* tag = new EnvTag{Get<uint16_t>(records), index == NO_INDEX ? -1 : (int32_t)index,
-                                 records[4] & ENV_TAG_DISABLED, {}};
+        EnvTag* tag = new EnvTag{Get<uint16_t>(records),
+                                 index == NO_INDEX ? -1 : (int32_t)index,
+                                 records[4] & ENV_TAG_DISABLED,
+                                 {}};
         env->tags.Add(tag, HashData(tag->tag));
         entry->tag = tag;
     }
@@ -262,6 +264,7 @@ bool EnvRead(CEnvironment* env, unsigned bytes, const uint8_t* data, const TArra
     if (ok) failed = "tags", ok = ReadTags(&r, env);
     if (ok) failed = "polygons", ok = ReadPolygons(&r, env);
     if (ok) failed = "end", ok = r.Tag(TAG_END);
-    if (!ok) LogMsg(LOG_ERROR, "EnvLoad: corrupt environment payload (%s); the map has no environment", failed);
+    if (!ok)
+        LogMsg(LOG_ERROR, "EnvLoad: corrupt environment payload (%s); the map has no environment", failed);
     return ok;
 }

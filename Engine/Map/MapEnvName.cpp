@@ -62,15 +62,17 @@ unsigned EnvNameCount(const wchar* name) {
 }
 
 void EnvRecordAcquire(EnvRecord* record) {
-    const wchar** names[] = {&record->clouds.cloudTexture, &record->extraName,        &record->sky.skyTexture[0],
-                             &record->sky.skyTexture[1],   &record->sky.skyTexture[2], &record->sky.sunTexture,
+    const wchar** names[] = {&record->clouds.cloudTexture, &record->extraName,
+                             &record->sky.skyTexture[0],   &record->sky.skyTexture[1],
+                             &record->sky.skyTexture[2],   &record->sky.sunTexture,
                              &record->water.waterPattern,  &record->water.waterPerturbation};
     for (const wchar** name : names) *name = EnvNameAcquire(*name);
 }
 
 void EnvRecordRelease(const EnvRecord& record) {
-    const wchar* const names[] = {record.clouds.cloudTexture, record.extraName,          record.sky.skyTexture[0],
-                                  record.sky.skyTexture[1],   record.sky.skyTexture[2],   record.sky.sunTexture,
+    const wchar* const names[] = {record.clouds.cloudTexture, record.extraName,
+                                  record.sky.skyTexture[0],   record.sky.skyTexture[1],
+                                  record.sky.skyTexture[2],   record.sky.sunTexture,
                                   record.water.waterPattern,  record.water.waterPerturbation};
     for (const wchar* name : names) EnvNameRelease(name);
 }

@@ -216,7 +216,7 @@ TEST_F(MapDataLoadTest, AbsentChunksAreCreatedEmptyOrSkipped) {
     for (unsigned kind : {MAP_CHUNK_PATH, MAP_CHUNK_LIGHT, MAP_CHUNK_MISSION, MAP_CHUNK_COLLISION})
         MapDescRemove(desc, kind);
     // A kind whose layer is built later is skipped, whatever its payload.
-    MapDescFind(desc, MAP_CHUNK_WATER).data = {1, 2, 3};
+    MapDescFind(desc, MAP_CHUNK_SHORE).data = {1, 2, 3};
     MapContext* map = Load(MapWriteFile(desc));
     ASSERT_TRUE(map);
     EXPECT_TRUE(map->path && map->lights && map->collision);
@@ -266,10 +266,10 @@ using MapDataBloatTest = MapFixture;
 TEST_F(MapDataBloatTest, StrippedMapBecomesLoadable) {
     MapDesc desc = MapDescSmall(MAP_STAGE_STRIP, DISK_NAME);
     // A kind without a bloat handler, with a dependency list: copied byte for byte, its names renamed.
-    MapDescChunk& water = MapDescFind(desc, MAP_CHUNK_WATER);
-    water.data = {9, 8, 7, 6, 5};
-    water.hasList = true;
-    water.list = {u"a.dds", u"b.dds"};
+    MapDescChunk& shore = MapDescFind(desc, MAP_CHUNK_SHORE);
+    shore.data = {9, 8, 7, 6, 5};
+    shore.hasList = true;
+    shore.list = {u"a.dds", u"b.dds"};
     const MapBytes source = MapWriteFile(desc);
 
     TArray<uint8_t> out;
@@ -286,12 +286,13 @@ TEST_F(MapDataBloatTest, StrippedMapBecomesLoadable) {
                            MAP_STAGE_BLOAT, &progress, &out, rename, &renamed),
               1u);
     EXPECT_EQ(log.Count(LOG_ERROR), 0u);
-    EXPECT_EQ(renamed, 2u + MAP_ENV_SMALL_NAMES.size()); // the water's and the environment's names
+    // The shore's, the water's and the environment's names.
+    EXPECT_EQ(renamed, 2u + MapWaterNames().size() + MAP_ENV_SMALL_NAMES.size());
     EXPECT_FLOAT_EQ(progress.Current(), 1.0f);
     EXPECT_EQ(RiffGetType(out.Count(), out.Ptr()), 3u);
 
-    EXPECT_EQ(ChunkOf(out, MapChunkId(2, 0, MAP_CHUNK_WATER)), (MapBytes{9, 8, 7, 6, 5}));
-    EXPECT_EQ(ChunkOf(out, MapChunkId(2, 1, MAP_CHUNK_WATER)), MapWriteDependencies({u"Xa.dds", u"Xb.dds"}));
+    EXPECT_EQ(ChunkOf(out, MapChunkId(2, 0, MAP_CHUNK_SHORE)), (MapBytes{9, 8, 7, 6, 5}));
+    EXPECT_EQ(ChunkOf(out, MapChunkId(2, 1, MAP_CHUNK_SHORE)), MapWriteDependencies({u"Xa.dds", u"Xb.dds"}));
     EXPECT_EQ(ChunkOf(out, MapChunkId(2, 0, MAP_CHUNK_HEADER)), MapWriteHeader());
     const MapBytes terrain = ChunkOf(out, MapChunkId(2, 0, MAP_CHUNK_TERRAIN));
     EXPECT_EQ(MapBytes(terrain.begin(), terrain.begin() + 4), MapBytes({'T', 'R', 'N', 'B'}));

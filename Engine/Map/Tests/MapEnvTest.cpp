@@ -48,7 +48,8 @@ class MapEnv : public ::testing::Test {
 protected:
     void SetUp() override {
         m_saved = g_envOutputs;
-        g_envOutputs = {RecordHaze, RecordHazeHeight, RecordBloom, RecordTint, RecordPost, RecordClear, RecordWind};
+        g_envOutputs = {RecordHaze, RecordHazeHeight, RecordBloom, RecordTint,
+                        RecordPost, RecordClear,      RecordWind};
         s_out.clear();
         EnvSetDetailScale(1.0f);
     }
@@ -65,7 +66,9 @@ protected:
         s_out.clear();
         return m_env;
     }
-    void Update(float x, float y, float elapsed = 0.1f) { EnvUpdate(m_env, nullptr, elapsed, {x, y, 0}, {0, 1, 0}); }
+    void Update(float x, float y, float elapsed = 0.1f) {
+        EnvUpdate(m_env, nullptr, elapsed, {x, y, 0}, {0, 1, 0});
+    }
 
     CEnvironment* m_env = nullptr;
     EnvOutputs m_saved;
@@ -241,7 +244,10 @@ TEST_F(MapEnv, RefusedPayloads) {
         {"global table index", [](MapDescEnvironment* d) { d->global[7] = 1; }},
         {"name index", [](MapDescEnvironment* d) { d->clouds[0].texture = 1; }},
         {"extra name index", [](MapDescEnvironment* d) { d->extraNames[0] = 5; }},
-        {"tag index", [](MapDescEnvironment* d) { d->tags = {{1, 2, 0}}; }},
+        {"tag index",
+         [](MapDescEnvironment* d) {
+             d->tags = {{1, 2, 0}};
+         }},
         {"polygon index",
          [](MapDescEnvironment* d) {
              d->hasPolygons = true;
@@ -341,8 +347,8 @@ TEST_F(MapEnv, PolygonWeights) {
         bool contributes;
         float hard, soft;
     };
-    const Case cases[] = {{100, 100, true, 1, 1}, {10, 100, true, 1, 0.1f}, {100, 25, true, 1, 0.25f},
-                          {-1, 100, false, 0, 0}};
+    const Case cases[] = {
+        {100, 100, true, 1, 1}, {10, 100, true, 1, 0.1f}, {100, 25, true, 1, 0.25f}, {-1, 100, false, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x + c.y);
         float hard = -1, soft = -1;
@@ -512,7 +518,8 @@ TEST_F(MapEnv, Queries) {
     struct Case {
         float scale, stored, distance;
     };
-    const Case cases[] = {{0, 0.1f, 1500}, {1.0f, 1.0f, 15000}, {1.01f, 1.01f, 15000 * 1.51f}, {1.55f, 1.55f, 30750}};
+    const Case cases[] = {
+        {0, 0.1f, 1500}, {1.0f, 1.0f, 15000}, {1.01f, 1.01f, 15000 * 1.51f}, {1.55f, 1.55f, 30750}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scale);
         EnvSetDetailScale(c.scale);

@@ -254,6 +254,7 @@ MapDesc MapDescSmall(unsigned stage, const std::u16string& fileName, MathRect re
         {MAP_CHUNK_MISSION, MapWriteMission(mission)},
         {MAP_CHUNK_PATH, {'p', 'a', 't', 'h'}},
         {MAP_CHUNK_LIGHT, MapWriteLights({{10, 20, -30, 100, 500, {255, 128, 0}, 128}})},
+        {MAP_CHUNK_WATER, MapWriteWater(), true, MapWaterNames()},
         {MAP_CHUNK_ENVIRONMENT, MapWriteEnvironment(MapDescEnvSmall()), true, MAP_ENV_SMALL_NAMES},
     };
     return desc;
@@ -357,4 +358,18 @@ MapDescEnvironment MapDescEnvSmall() {
     env.rows[1] = {{0, 0, 0, 0, 0, 2, 0, 0}, 1500, 0, 1000, 2000};
     env.tags = {{7, 1, 0}};
     return env;
+}
+
+MapBytes MapWriteWater(uint32_t version, int quality) {
+    MapBytes out;
+    Put(&out, version);
+    if (quality >= 0) Put<uint8_t>(&out, (uint8_t)quality);
+    return out;
+}
+
+std::vector<std::u16string> MapWaterNames() {
+    std::vector<std::u16string> names;
+    for (unsigned i = 0; i < 32; ++i)
+        names.push_back(u"water" + std::u16string(1, u'0' + i / 10) + std::u16string(1, u'0' + i % 10) + u".tga");
+    return names;
 }

@@ -103,8 +103,8 @@ struct MapDesc {
 MapBytes MapWriteFile(const MapDesc& desc);
 
 // A client map of the given stage holding a header, parameters over rect (version 3) for fileName, a
-// mission, a terrain and a path payload, a collision polygon, a light and the environments of
-// MapDescEnvSmall with their names: what most tests start from.
+// mission, a terrain and a path payload, a collision polygon, a light, a water chunk with its 32 names and
+// the environments of MapDescEnvSmall with their names: what most tests start from.
 MapDesc MapDescSmall(unsigned stage, const std::u16string& fileName,
                      MathRect rect = {-3072, -3072, 3072, 3072});
 // The chunk of kind in desc (added empty when missing).
@@ -189,3 +189,8 @@ MapBytes MapWriteEnvironment(const MapDescEnvironment& env);
 // MAP_ENV_SMALL_NAMES) and the western one with a sea at level 0 (pattern name 2).
 MapDescEnvironment MapDescEnvSmall();
 extern const std::vector<std::u16string> MAP_ENV_SMALL_NAMES;
+
+// The water payload: version, then the reflection quality byte (left out when quality is negative).
+MapBytes MapWriteWater(uint32_t version = 1, int quality = 1);
+// water00.tga to water31.tga: the 32 animation names of the fixture map's water chunk.
+std::vector<std::u16string> MapWaterNames();
