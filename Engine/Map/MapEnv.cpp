@@ -251,6 +251,7 @@ void Setup(CEnvironment* env, const MathRect& mapRect, MapWater* water) {
     env->current = env->global.record;
     env->detailScaleUsed = s_detailScale;
     env->reflectionNeeded = 0;
+    EnvLightCreate(&env->light, mapRect, env->global.record.light);
     env->partition.m_entryOffset = ENV_ENTRY_PARTITION;
     env->partition.Create(mapRect, ENV_PARTITION_TILES);
     for (unsigned i = 0; i < env->envArray.Count(); ++i) {
@@ -283,6 +284,7 @@ void EnvRelease(CEnvironment* env) {
         delete tag;
     }
     env->partition.RemoveAll();
+    EnvLightDestroy(&env->light);
     EnvRecordRelease(env->global.record);
     for (unsigned i = 0; i < env->envArray.Count(); ++i) {
         EnvRecordRelease(env->envArray[i]->record);
@@ -358,7 +360,6 @@ bool EnvWeight(const EnvEntry& entry, float x, float y, float* weight) {
 
 void EnvUpdate(CEnvironment* env, MapWater* water, float elapsedSeconds, const MathVec3& position,
                const MathVec3& viewDirection) {
-    (void)viewDirection;
     const EnvRecord& global = env->global.record;
     env->cloudList.SetCount(0);
     env->skyList.SetCount(0);
@@ -428,6 +429,7 @@ void EnvUpdate(CEnvironment* env, MapWater* water, float elapsedSeconds, const M
         SetHazeHeight(haze);
 
     UpdateWind(env, next.wind, elapsedSeconds);
+    EnvLightUpdate(&env->light, viewDirection, env->current.light, next.light);
     if (water) UpdateWater(env, water, next, elapsedSeconds);
 
     env->current = next;
@@ -486,6 +488,24 @@ void EnvGetLight(const CEnvironment* env, EnvLight* out) {
 }
 void EnvGetDefaultLight(const CEnvironment* env, EnvLight* out) {
     *out = env->global.record.light;
+}
+void EnvGetSunDirection(const CEnvironment* env, MathVec3* out) {
+    *out = env->light.sunDirection;
+}
+void EnvSelectLightZone(CEnvironment* env, unsigned zone) {
+    switch (zone) {
+    case 0:
+        GrLightZoneResetCurrent();
+        break;
+    case 1:
+        GrLightZoneSetCurrent(env->light.zoneA);
+        break;
+    case 2:
+        GrLightZoneSetCurrent(env->light.zoneB);
+        break;
+    default:
+        ASSERT_NO_CASE(zone);
+    }
 }
 void EnvSetDetailScale(float scale) {
     s_detailScale = scale < 0.1f ? 0.1f : scale;

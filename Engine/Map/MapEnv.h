@@ -3,6 +3,7 @@
 // payload, and the queries the map and the game view read. Every call: the game thread.
 #pragma once
 
+#include "Engine/Gr/GrLight.h"
 #include "Engine/Services/Partition.h"
 
 #include "Base/Rtl/Array.h"
@@ -116,7 +117,19 @@ struct EnvSelection {
 };
 typedef TArray<EnvSelection> EnvSelectionList;
 
+// The environment's lights: the sun in the global light zone, a white camera light in zone A and a copy of
+// the sun in zone B, for models that want to be lit apart from the world.
+struct CEnvLight {
+    HGrLight cameraLight;
+    HGrLightZone zoneA;
+    HGrLight sunLight;
+    MathVec3 sunDirection; // (cos sunAngle, 0, sin sunAngle)
+    HGrLight zoneBLight;
+    HGrLightZone zoneB;
+};
+
 struct CEnvironment {
+    CEnvLight light;
     EnvRecord current; // the result of the last update
     uint32_t reflectionNeeded;
     float detailScaleUsed; // of the last update
@@ -180,6 +193,10 @@ float EnvGetVisibleDistance(const CEnvironment* env); // hazeEnd scaled by the d
 void EnvGetHazeColor(const CEnvironment* env, EnvColor* out);
 void EnvGetLight(const CEnvironment* env, EnvLight* out);
 void EnvGetDefaultLight(const CEnvironment* env, EnvLight* out); // of the global record
+void EnvGetSunDirection(const CEnvironment* env, MathVec3* out);
+// The light zone later models join: 0 the global zone, 1 zone A (camera light), 2 zone B (sun copy); any
+// other zone asserts.
+void EnvSelectLightZone(CEnvironment* env, unsigned zone);
 // The module detail scale (1.0 at start; the high-detail preference sets 1.55); below 0.1 gives 0.1.
 void EnvSetDetailScale(float scale);
 float EnvGetDetailScale();

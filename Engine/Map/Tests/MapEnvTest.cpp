@@ -37,6 +37,30 @@ void RecordWind(const MathVec3* wind) {
     s_out.push_back("wind");
 }
 
+// The light setters' calls: "<call> <light>" with the light named sun, b (the zone-B copy) or camera.
+std::vector<std::string> s_light;
+const CEnvironment* s_lit;
+MathVec3 s_cameraDirection;
+std::string LightName(HGrLight light) {
+    if (s_lit && light == s_lit->light.sunLight) return "sun";
+    if (s_lit && light == s_lit->light.zoneBLight) return "b";
+    if (s_lit && light == s_lit->light.cameraLight) return "camera";
+    return "?";
+}
+void RecordDiffuse(HGrLight light, const uint8_t*, float) {
+    s_light.push_back("diffuse " + LightName(light));
+}
+void RecordAmbient(HGrLight light, const uint8_t*, float) {
+    s_light.push_back("ambient " + LightName(light));
+}
+void RecordDirection(HGrLight light, const MathVec3* direction, unsigned) {
+    if (LightName(light) == "camera") {
+        s_cameraDirection = *direction;
+        return;
+    }
+    s_light.push_back("direction " + LightName(light));
+}
+
 TArray<wchar> Names(const std::vector<std::u16string>& names) {
     TArray<wchar> list;
     for (const std::u16string& name : names) list.Add(name.c_str(), (unsigned)name.size() + 1);
@@ -50,12 +74,17 @@ protected:
         m_saved = g_envOutputs;
         g_envOutputs = {RecordHaze, RecordHazeHeight, RecordBloom, RecordTint,
                         RecordPost, RecordClear,      RecordWind};
+        m_savedLight = g_envLightOutputs;
+        g_envLightOutputs = {RecordDiffuse, RecordAmbient, RecordDirection};
+        s_light.clear();
         s_out.clear();
         EnvSetDetailScale(1.0f);
     }
     void TearDown() override {
         EnvDestroy(m_env);
         g_envOutputs = m_saved;
+        g_envLightOutputs = m_savedLight;
+        s_lit = nullptr;
         EnvSetDetailScale(1.0f);
     }
     CEnvironment* Load(const MapDescEnvironment& desc, const std::vector<std::u16string>& names = {}) {
@@ -72,6 +101,7 @@ protected:
 
     CEnvironment* m_env = nullptr;
     EnvOutputs m_saved;
+    EnvLightOutputs m_savedLight;
 };
 
 // Environments whose haze start tells them apart: the global 1000, row i 2000 + 1000 i; every row has
@@ -535,4 +565,65 @@ TEST_F(MapEnv, CreateStartsFromTheDefaults) {
     EXPECT_EQ(s_out, (std::vector<std::string>{"haze 4284514432 5000 15000", "height 1000 1000"}));
     Update(0, 0);
     EXPECT_EQ(m_env->current.haze.hazeEnd, 15000.0f);
+}
+
+// ---- Light zones ----
+
+TEST_F(MapEnv, LightsChangeOnlyWhatChanged) {
+    MapDescEnvironment desc;
+    MapDescEnvLight ambientOnly, sunOnly;
+    ambientOnly.ambientBgr[0] = 10;
+    sunOnly.sunIntensity = 20;
+    desc.light = {{}, ambientOnly, sunOnly};
+    desc.rows = {Circle(-2000, 0, 500, 1000), Circle(2000, 0, 500, 1000)};
+    desc.rows[0].index[3] = 1;
+    desc.rows[1].index[3] = 2;
+    ASSERT_TRUE(Load(desc));
+    s_lit = m_env;
+    s_light.clear();
+    Update(0, 4000);
+    EXPECT_TRUE(s_light.empty());
+    Update(-2000, 0);
+    EXPECT_EQ(s_light, (std::vector<std::string>{"ambient sun", "ambient b"}));
+    s_light.clear();
+    Update(2000, 0); // back to the global ambient, and another sun intensity
+    EXPECT_EQ(s_light, (std::vector<std::string>{"diffuse sun", "diffuse b", "diffuse camera", "ambient sun",
+                                                 "ambient b"}));
+}
+
+TEST_F(MapEnv, TheSunTurnsOnlyWithTheGlobalAngle) {
+    MapDescEnvironment desc;
+    desc.rows = {Circle(0, 0, 500, 1000)};
+    desc.sunAngle = 64; // pi / 2: straight down the z axis
+    ASSERT_TRUE(Load(desc));
+    s_lit = m_env;
+    s_light.clear();
+    MathVec3 sun;
+    EnvGetSunDirection(m_env, &sun);
+    EXPECT_NEAR(sun.x, 0, 1e-6f);
+    EXPECT_NEAR(sun.z, 1, 1e-6f);
+    // A placed environment carries the global angle, and the blend never mixes it.
+    m_env->envArray[0]->record.light.sunAngle = 0;
+    Update(0, 0);
+    EXPECT_TRUE(s_light.empty());
+    // A copy into the global record turns both suns.
+    m_env->global.record.light.sunAngle = 0;
+    Update(0, 0);
+    EXPECT_EQ(s_light, (std::vector<std::string>{"direction sun", "direction b"}));
+    EnvGetSunDirection(m_env, &sun);
+    EXPECT_NEAR(sun.x, 1, 1e-6f);
+}
+
+TEST_F(MapEnv, TheCameraLightFollowsTheView) {
+    ASSERT_TRUE(Load(MapDescEnvironment()));
+    s_lit = m_env;
+    EnvUpdate(m_env, nullptr, 0, {0, 0, 0}, {0, 1, 0});
+    // Behind the viewer and 60 degrees up (z points down).
+    EXPECT_NEAR(s_cameraDirection.x, 0, 1e-6f);
+    EXPECT_NEAR(s_cameraDirection.y, -0.5f, 1e-6f);
+    EXPECT_NEAR(s_cameraDirection.z, -0.8660254f, 1e-6f);
+    // Looking straight down leaves no horizontal axis: the light keeps its direction.
+    EnvUpdate(m_env, nullptr, 0, {0, 0, 0}, {0, 0, 1});
+    EXPECT_NEAR(s_cameraDirection.y, -0.5f, 1e-6f);
+    EXPECT_FALSE(std::isnan(s_cameraDirection.x));
 }
