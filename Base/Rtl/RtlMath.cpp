@@ -1,6 +1,7 @@
 // RtlMath.cpp: rounding, bit positions, the fast-function tables, geometry and springs; built without
 // contraction.
 #include "Base/Rtl/RtlMath.h"
+#include "Base/Rtl/RtlVec.h"
 
 #include "Base/Rtl/Assert.h"
 

@@ -55,9 +55,6 @@ void MathVec3Sub(MathVec3* dest, const MathVec3& a, const MathVec3& b);   // a -
 void MathVec3Cross(MathVec3* dest, const MathVec3& a, const MathVec3& b); // a x b
 float MathVec3LengthSq(const MathVec3& v);                                 // x^2 + y^2 + z^2
 void MathVec2Lerp(MathVec2* dest, const MathVec2& a, const MathVec2& b, float t); // a + (b - a) t
-void VecLerp(MathVec3* dest, const MathVec3& a, const MathVec3& b, float t);     // a + t (b - a)
-// vector rotated about the unit axis by angle radians (right-handed); dest may be vector.
-void VecRotateAxisAngle(MathVec3* dest, const MathVec3& vector, const MathVec3& axis, float angle);
 
 // The larger (MathMax) or smaller (MathMin) of two values; the second when they are equal.
 const float* MathMax(const float* a, const float* b);

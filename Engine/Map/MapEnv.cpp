@@ -1,6 +1,7 @@
 // MapEnv.cpp: the environment object: its creation and set-up, the per-frame blend of the environments
 // around the viewer, the tagged copies and the queries.
 #include "Engine/Map/MapEnvLocal.h"
+#include "Engine/Map/MapProp.h"
 #include "Engine/Map/MapWater.h"
 
 #include "Engine/Gr/Gr.h"
@@ -246,7 +247,15 @@ void UpdateWater(CEnvironment* env, MapWater* water, const EnvRecord& next, floa
     MapWaterUpdate(water, elapsedSeconds, params, &env->reflectionNeeded);
 }
 
-void Setup(CEnvironment* env, const MathRect& mapRect, MapWater* water) {
+void Setup(CEnvironment* env, const MathRect& rect, MapWater* water) {
+    // Why: the rectangle comes from the map file; one too large for the partition's cells leaves the
+    // environments unplaced (the global record everywhere), as the props do.
+    MathRect mapRect = rect;
+    if (!PrRectValid(rect)) {
+        LogMsg(LOG_ERROR, "EnvSetup: map rectangle (%g, %g, %g, %g) cannot be partitioned", rect.x0, rect.y0,
+               rect.x1, rect.y1);
+        mapRect = {0, 0, 0, 0};
+    }
     env->windDirection = {1, 0, 0};
     env->current = env->global.record;
     env->detailScaleUsed = s_detailScale;
@@ -307,7 +316,7 @@ CEnvironment* EnvLoad(const MathRect& mapRect, unsigned bytes, const void* data,
                       const TArray<wchar>* fileNames, MapWater* water) {
     CEnvironment* env = new CEnvironment();
     EnvInit(env);
-    if (!data || !EnvRead(env, bytes, (const uint8_t*)data, fileNames)) {
+    if (!EnvRead(env, bytes, (const uint8_t*)data, fileNames)) {
         EnvRelease(env);
         delete env;
         return nullptr;

@@ -4,6 +4,7 @@
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Handle.h"
+#include "Base/Rtl/RtlVec.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,7 @@
 // MathTest.cpp: rounding and its checks, bit positions, the fast functions' anchors and error bounds,
 // geometry, springs.
 #include "Base/Rtl/RtlMath.h"
+#include "Base/Rtl/RtlVec.h"
 
 #include <gtest/gtest.h>
 

@@ -313,7 +313,8 @@ TEST_F(MapEnv, EveryTruncationIsRefused) {
         SCOPED_TRACE(size);
         EXPECT_FALSE(EnvLoad(RECT, (unsigned)size, bytes.data(), &names, nullptr));
     }
-    EXPECT_EQ(log.Count(LOG_ERROR, "EnvLoad"), bytes.size());
+    EXPECT_FALSE(EnvLoad(RECT, 0, nullptr, &names, nullptr)); // an empty chunk
+    EXPECT_EQ(log.Count(LOG_ERROR, "EnvLoad"), bytes.size() + 1);
     for (const std::u16string& name : MAP_ENV_SMALL_NAMES) EXPECT_EQ(EnvNameCount(name.c_str()), 0u);
 }
 
@@ -626,4 +627,14 @@ TEST_F(MapEnv, TheCameraLightFollowsTheView) {
     EnvUpdate(m_env, nullptr, 0, {0, 0, 0}, {0, 0, 1});
     EXPECT_NEAR(s_cameraDirection.y, -0.5f, 1e-6f);
     EXPECT_FALSE(std::isnan(s_cameraDirection.x));
+}
+
+TEST_F(MapEnv, AMapTooLargeForThePartitionLeavesTheGlobalRecord) {
+    const MapBytes bytes = MapWriteEnvironment(Rows({Circle(0, 0, 500, 1000)}));
+    MapLogCapture log;
+    m_env = EnvLoad({-1e6f, -1e6f, 1e6f, 1e6f}, (unsigned)bytes.size(), bytes.data(), nullptr, nullptr);
+    ASSERT_TRUE(m_env);
+    EXPECT_EQ(log.Count(LOG_ERROR, "cannot be partitioned"), 1u);
+    Update(0, 0);
+    EXPECT_EQ(m_env->current.haze.hazeStart, 1000.0f);
 }
