@@ -1,6 +1,7 @@
 // MapEnvBench.cpp: the environment blend with 500 placed environments, the viewer walking across the map,
 // beside a plain loop that weighs every environment at the same points and sums the same sections; and the
-// water update with an unchanged technique.
+// water update with an unchanged technique, beside a plain function doing the same frame's work: the wave,
+// the requested technique, the technique the capability bits allow, the target size and the flags.
 #include "Bench/BenchRatio.h"
 #include "Engine/Map/MapEnvLocal.h"
 #include "Engine/Map/MapWater.h"
@@ -8,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -100,11 +102,57 @@ void BM_MapWaterUpdate(benchmark::State& state) {
     MapWaterDestroy(water);
 }
 
+// The water's frame as one straight function over the same device queries and settings: no state kept but
+// the phases, the technique chosen again from the capability bits each time.
+struct PlainWater {
+    float phases[4] = {};
+    float height = 0;
+    unsigned technique = 0, width = 0, height2 = 0;
+    uint32_t visible = 0, reflection = 0;
+};
+
+void PlainWaterUpdate(PlainWater* water, float elapsed, const MapWaterParams& params) {
+    static const float speeds[4] = {4.586267f, 2.327106f, 0.9336085f, 0.2861196f};
+    for (unsigned i = 0; i < 4; ++i) {
+        water->phases[i] += elapsed * speeds[i];
+        if (water->phases[i] >= 6.2831853f) water->phases[i] -= 6.2831853f;
+    }
+    water->height = params.waveAmplitude * 2 *
+                        (0.25f * sinf(water->phases[1]) + 0.5f * sinf(water->phases[2]) +
+                         0.75f * sinf(water->phases[3])) -
+                    params.level;
+    const unsigned requested = MapWaterRequestTechnique(params);
+    const uint32_t caps = AllCaps(19);
+    unsigned technique = 0;
+    if (caps & MAP_WATER_CAPS_TECHNIQUES) {
+        const bool programs = (caps & MAP_WATER_CAPS_PROGRAMS) && (caps & MAP_WATER_CAPS_SHADERS);
+        technique = requested >= 3 && !programs ? 2 : requested;
+        if (!Accept(technique)) technique = 0;
+    }
+    const unsigned quality = AllCaps(25) < MAP_WATER_HIGH_QUALITY_MEMORY ? 0 : 1;
+    MapWaterReflectionSize(AllCaps(10), AllCaps(11), quality, &water->width, &water->height2);
+    water->technique = technique;
+    const uint32_t absorption = params.absorptionColor >> 24, surface = params.surfaceColor >> 24;
+    water->visible = absorption || surface;
+    water->reflection = technique >= 1 && absorption && surface != 255;
+}
+
+void BM_PlainWaterUpdate(benchmark::State& state) {
+    PlainWater water;
+    for (auto _ : state) {
+        PlainWaterUpdate(&water, 0.016f, MapWaterGetDefaultParams());
+        benchmark::DoNotOptimize(water.height);
+        benchmark::DoNotOptimize(water.reflection);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_EnvUpdate);
 BENCHMARK(BM_EnvPlainLoop);
 BENCHMARK(BM_MapWaterUpdate);
+BENCHMARK(BM_PlainWaterUpdate);
 
-static const BenchPair s_pairs[] = {{"BM_EnvUpdate", "BM_EnvPlainLoop"}};
+static const BenchPair s_pairs[] = {{"BM_EnvUpdate", "BM_EnvPlainLoop"},
+                                    {"BM_MapWaterUpdate", "BM_PlainWaterUpdate"}};
 BENCH_MAIN_WITH_RATIOS(s_pairs);
