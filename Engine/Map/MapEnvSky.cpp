@@ -113,6 +113,20 @@ void EnvSkyGetConstants(const CEnvSky* sky, const EnvSky& current, EnvSkyConstan
     out->upperScale = 0.5f + 0.5f * std::min(current.skyLayerScale, 0.95f);
 }
 
+void EnvSkyGetFixedMaterial(unsigned skyLayers, bool hasSecond, EnvSkyFixedMaterial* out) {
+    static const int32_t s_zeros[4] = {};
+    // Why: with two skies the first textures stay put (-1: no transform) while the second ones follow the
+    // scroll, which the dome carries as its texture transform 0.
+    static const int32_t s_twoLayerTransforms[4] = {-1, 0, -1, 0};
+    static const EnvSkyFixedMaterial s_forms[4] = {
+        {1, {0}, {0}, {0x300}, nullptr, nullptr},
+        {2, {0, 1}, {0, 7}, {0x300, 0xB00}, s_zeros, nullptr},
+        {2, {0, 2}, {0, 7}, {0x300, 0x312}, s_zeros, nullptr},
+        {4, {0, 1, 2, 3}, {0, 7, 7, 7}, {0x300, 0xB00, 0x312, 0xB12}, s_zeros, s_twoLayerTransforms},
+    };
+    *out = s_forms[(skyLayers > 1 ? 2 : 0) + (hasSecond ? 1 : 0)];
+}
+
 void EnvSkyBuildDome(float domeSize, EnvSkyVertex vertices[ENV_SKY_DOME_VERTICES],
                      uint16_t indices[ENV_SKY_DOME_INDICES]) {
     constexpr unsigned last = ENV_SKY_RING_VERTICES - 1;

@@ -56,6 +56,22 @@ const EnvSky& EnvSkyOf(const CEnvironment* env, int32_t key);
 void EnvSkyBlend(const CEnvSky* sky, float weights0[4], float weights1[4], uint32_t* domeColor);
 void EnvSkyGetConstants(const CEnvSky* sky, const EnvSky& current, EnvSkyConstants* out);
 
+// The main dome's material where no programs are used: the arguments of GrMaterialCreate. texture[i] is
+// the slot of layer i's texture: 2 k the first texture of sky layer k, 2 k + 1 its second.
+constexpr uint32_t ENV_SKY_FIXED_MATERIAL_FLAGS = 0x1C0;
+constexpr uint32_t ENV_SKY_SORT_ORDER = 3;
+struct EnvSkyFixedMaterial {
+    unsigned layerCount; // 1 to 4
+    unsigned texture[4];
+    uint32_t operation[4];
+    uint32_t layerFlags[4];
+    const int32_t* texArray;     // null: zeros
+    const int32_t* texTransform; // null: zeros
+};
+// For skyLayers (1 or 2) sky layers; hasSecond: some layer's second texture is a real one (not the
+// placeholder).
+void EnvSkyGetFixedMaterial(unsigned skyLayers, bool hasSecond, EnvSkyFixedMaterial* out);
+
 // The dome: 11 rings of 24 vertices around the origin, z down, and 16-bit triangle indices.
 void EnvSkyBuildDome(float domeSize, EnvSkyVertex vertices[ENV_SKY_DOME_VERTICES],
                      uint16_t indices[ENV_SKY_DOME_INDICES]);

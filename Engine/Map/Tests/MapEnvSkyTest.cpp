@@ -239,3 +239,34 @@ TEST(MapEnvSkyGeometry, Sun) {
         EXPECT_FALSE(EnvSkyBuildSun(section, dir, 10000, quad)) << c.size;
     }
 }
+
+TEST(MapEnvSkyMaterial, FixedFormsFollowLayersAndSecondTextures) {
+    struct Case {
+        unsigned skyLayers;
+        bool hasSecond;
+        std::vector<unsigned> textures;
+        std::vector<uint32_t> operations, layerFlags;
+        bool texArray;
+        std::vector<int32_t> texTransform; // empty: none given
+    } cases[] = {
+        {1, false, {0}, {0}, {0x300}, false, {}},
+        {1, true, {0, 1}, {0, 7}, {0x300, 0xB00}, true, {}},
+        {2, false, {0, 2}, {0, 7}, {0x300, 0x312}, true, {}},
+        {2, true, {0, 1, 2, 3}, {0, 7, 7, 7}, {0x300, 0xB00, 0x312, 0xB12}, true, {-1, 0, -1, 0}},
+    };
+    for (const Case& c : cases) {
+        EnvSkyFixedMaterial m;
+        EnvSkyGetFixedMaterial(c.skyLayers, c.hasSecond, &m);
+        const unsigned n = m.layerCount;
+        EXPECT_EQ(std::vector<unsigned>(m.texture, m.texture + n), c.textures) << c.skyLayers << c.hasSecond;
+        EXPECT_EQ(std::vector<uint32_t>(m.operation, m.operation + n), c.operations) << c.skyLayers;
+        EXPECT_EQ(std::vector<uint32_t>(m.layerFlags, m.layerFlags + n), c.layerFlags) << c.skyLayers;
+        EXPECT_EQ(m.texArray != nullptr, c.texArray) << c.skyLayers;
+        if (m.texArray)
+            EXPECT_EQ(std::vector<int32_t>(m.texArray, m.texArray + n), std::vector<int32_t>(n, 0));
+        if (c.texTransform.empty())
+            EXPECT_EQ(m.texTransform, nullptr);
+        else
+            EXPECT_EQ(std::vector<int32_t>(m.texTransform, m.texTransform + n), c.texTransform);
+    }
+}
