@@ -42,7 +42,8 @@ struct EnvWorld {
         }
         const MapBytes bytes = MapWriteEnvironment(desc);
         env = EnvLoad(RECT, (unsigned)bytes.size(), bytes.data(), nullptr, nullptr);
-        for (unsigned i = 0; i < 1024; ++i) path.push_back({(float)position(random), (float)position(random)});
+        for (unsigned i = 0; i < 1024; ++i)
+            path.push_back({(float)position(random), (float)position(random)});
     }
 };
 
@@ -70,7 +71,8 @@ void BM_EnvPlainLoop(benchmark::State& state) {
         float total = 0, hazeStart = 0, hazeEnd = 0;
         for (const MapDescEnvRow& row : world.desc.rows) {
             const float dx = p.x - (float)row.x, dy = p.y - (float)row.y, s = dx * dx + dy * dy;
-            const float outer = (float)row.outer * (float)row.outer, inner = (float)row.inner * (float)row.inner;
+            const float outer = (float)row.outer * (float)row.outer,
+                        inner = (float)row.inner * (float)row.inner;
             if (outer < s) continue;
             const float w = s < inner ? 1.0f : (outer - s) / (outer - inner);
             const MapDescEnvHaze& haze = world.desc.haze[row.index[2]];

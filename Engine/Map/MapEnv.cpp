@@ -1,6 +1,7 @@
 // MapEnv.cpp: the environment object: its creation and set-up, the per-frame blend of the environments
 // around the viewer, the tagged copies and the queries.
 #include "Engine/Map/MapEnvLocal.h"
+#include "Engine/Map/MapEnvSky.h"
 #include "Engine/Map/MapProp.h"
 #include "Engine/Map/MapWater.h"
 
@@ -285,6 +286,7 @@ void EnvInit(CEnvironment* env) {
     env->global.index = -1;
     env->envArray.SetChunk(64);
     env->tags.Initialize(ENV_TAG_LINK, 8);
+    EnvSkyInit(&env->sky, ENV_SKY_FAR_DIST);
 }
 
 void EnvRelease(CEnvironment* env) {
@@ -443,6 +445,8 @@ void EnvUpdate(CEnvironment* env, MapWater* water, float elapsedSeconds, const M
 
     env->current = next;
     env->detailScaleUsed = s_detailScale;
+    bool skyChanged;
+    EnvSkyUpdate(&env->sky, env, elapsedSeconds, &skyChanged);
 }
 
 // ---- Tags ----
@@ -466,6 +470,8 @@ void EnvFade(CEnvironment* env, uint32_t fromTag, uint32_t toTag, float) {
     const size_t first = offsetof(EnvRecord, clouds);
     memmove((uint8_t*)&target->record + first, (const uint8_t*)&source->record + first,
             sizeof(EnvRecord) - first);
+    // Why: the sky's layers are keyed by entry, so a copy under the same keys must still rebuild them.
+    EnvSkyInvalidate(&env->sky);
 }
 
 // ---- Queries ----

@@ -117,6 +117,17 @@ struct EnvSelection {
 };
 typedef TArray<EnvSelection> EnvSelectionList;
 
+constexpr unsigned ENV_SKY_MAX_LAYERS = 2;
+// The per-frame sky state of one environment.
+struct CEnvSky {
+    EnvSelection layers[ENV_SKY_MAX_LAYERS]; // the drawn layers, heaviest first
+    unsigned layerCount;                     // 0 until the first update or after an invalidation
+    uint32_t layersChanged;                  // by the last update
+    uint32_t upperDome;                      // some selected layer has an upper-dome texture
+    float scrollU, scrollV;
+    float domeSize;
+};
+
 // The environment's lights: the sun in the global light zone, a white camera light in zone A and a copy of
 // the sun in zone B, for models that want to be lit apart from the world.
 struct CEnvLight {
@@ -140,6 +151,7 @@ struct CEnvironment {
     CPartition partition;
     THashTable<EnvTag> tags;
     EnvSelectionList cloudList, skyList; // of the last update
+    CEnvSky sky;
     uint32_t stamp;
 };
 

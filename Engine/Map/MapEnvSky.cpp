@@ -40,6 +40,10 @@ void EnvSkyInit(CEnvSky* sky, float domeSize) {
     sky->domeSize = domeSize;
 }
 
+void EnvSkyInvalidate(CEnvSky* sky) {
+    sky->layerCount = 0;
+}
+
 unsigned EnvSkyPickLayers(const EnvSelectionList& list, EnvSelection out[ENV_SKY_MAX_LAYERS]) {
     const unsigned count = list.Count();
     if (!count) return 0;
@@ -88,6 +92,7 @@ bool EnvSkyUpdate(CEnvSky* sky, const CEnvironment* env, float elapsedSeconds, b
             if (EnvSkyOf(env, picked[i].key).skyTexture[2]) sky->upperDome = 1;
     }
     *layersChanged = changed;
+    sky->layersChanged = changed;
     sky->scrollU += elapsedSeconds * env->current.sky.skyScrollU * SCROLL_RATE;
     sky->scrollV += elapsedSeconds * env->current.sky.skyScrollV * SCROLL_RATE;
     return true;

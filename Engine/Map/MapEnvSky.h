@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-constexpr unsigned ENV_SKY_MAX_LAYERS = 2;
 constexpr unsigned ENV_SKY_RINGS = 11;
 constexpr unsigned ENV_SKY_RING_VERTICES = 24; // the last repeats the first for the texture seam
 constexpr unsigned ENV_SKY_DOME_VERTICES = ENV_SKY_RINGS * ENV_SKY_RING_VERTICES;
@@ -23,15 +22,6 @@ struct EnvSkyVertex {
     float u, v;
 };
 
-// The per-frame sky state of one environment.
-struct CEnvSky {
-    EnvSelection layers[ENV_SKY_MAX_LAYERS]; // the drawn layers, heaviest first
-    unsigned layerCount;                     // 0 until the first update: forces a layer selection
-    uint32_t upperDome;                      // some selected layer has an upper-dome texture
-    float scrollU, scrollV;
-    float domeSize;
-};
-
 // Values the sky's programs read, or the fixed-function forms of the same.
 struct EnvSkyConstants {
     float hazeScale[4];    // skyHazeScale
@@ -41,12 +31,15 @@ struct EnvSkyConstants {
 };
 
 void EnvSkyInit(CEnvSky* sky, float domeSize);
+// The next update selects the layers again, as after EnvFade changed the records behind the keys.
+void EnvSkyInvalidate(CEnvSky* sky);
 // The drawn layers from the blend's sky list (not changed): sorted heaviest first (stable, so equal
 // weights keep their list order), at most two, and with more than two the kept pair renormalised.
 // Returns the number kept; an empty list keeps nothing.
 unsigned EnvSkyPickLayers(const EnvSelectionList& list, EnvSelection out[ENV_SKY_MAX_LAYERS]);
-// Advances the sky by one frame: picks the layers and reports whether the layer keys changed (the
-// materials must be rebuilt) through *layersChanged; the scroll moves by elapsed x the current scroll
+// Advances the sky by one frame (EnvUpdate calls it with the blend just made): picks the layers and
+// reports whether the layer keys changed or the sky was invalidated (the materials must be rebuilt)
+// through *layersChanged, also kept in sky->layersChanged; the scroll moves by elapsed x the current scroll
 // speeds / 32. False with an Error line when the blend's sky list is empty (the state stays as it was).
 bool EnvSkyUpdate(CEnvSky* sky, const CEnvironment* env, float elapsedSeconds, bool* layersChanged);
 // The sky section of a selection key: an entry's, or the global record's for -1 or a key out of range.

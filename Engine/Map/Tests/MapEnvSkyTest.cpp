@@ -48,6 +48,7 @@ protected:
             row.outer = 1500;
             row.index[5] = (uint16_t)(1 + i);
             desc.rows.push_back(row);
+            desc.tags.push_back({(uint16_t)(7 + i), (uint16_t)i, 0});
         }
         const MapBytes bytes = MapWriteEnvironment(desc);
         const TArray<wchar> names = Names({u"west.tga", u"centre.tga", u"east.tga", u"upper.tga"});
@@ -120,6 +121,20 @@ TEST_F(MapEnvSky, LayersFollowTheViewer) {
     EXPECT_TRUE(Walk(600));
     EXPECT_EQ(Keys(), (std::vector<int32_t>{2, 1}));
     EXPECT_EQ(m_sky.upperDome, 1u);
+}
+
+TEST_F(MapEnvSky, TheEnvironmentsUpdateDrivesItsSkyAndFadeRebuildsIt) {
+    EnvUpdate(m_env, nullptr, 0, {-100, 0, 0}, {0, 1, 0});
+    EXPECT_EQ(m_env->sky.layerCount, 2u);
+    EXPECT_EQ(m_env->sky.layers[0].key, 1);
+    EXPECT_EQ(m_env->sky.layersChanged, 1u);
+    EnvUpdate(m_env, nullptr, 0, {-100, 0, 0}, {0, 1, 0});
+    EXPECT_EQ(m_env->sky.layersChanged, 0u);
+    // The east sky copied over the west one: the keys stay, the layers behind them must be selected again.
+    EnvFade(m_env, 7, 9);
+    EnvUpdate(m_env, nullptr, 0, {-100, 0, 0}, {0, 1, 0});
+    EXPECT_EQ(m_env->sky.layersChanged, 1u);
+    EXPECT_EQ(m_env->sky.upperDome, 1u);
 }
 
 TEST_F(MapEnvSky, EmptyListIsRefusedAndKeepsTheState) {
