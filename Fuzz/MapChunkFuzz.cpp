@@ -2,14 +2,20 @@
 // dependency list, the record headers of both encodings, the parameters, the mission, the visibility heights
 // (decoded for every chunk of their table), the lights, the collision polygons with their path edges and
 // the terrain textures' bloat, the props (imported, and bloated with the collision build over scripted
-// collision data), the occluders with their nearby query and the locations in both stages.
+// collision data), the occluders with their nearby query, the locations in both stages and the
+// environment, read with a name list and blended at points spread over the map, and the water chunk with a
+// name list of 0 to 32 names.
 // Nothing asserts, leaks or reads outside the payload; a refused payload changes nothing.
 #include "Engine/Map/Collision/Coll.h"
 #include "Engine/Map/Map.h"
+#include "Engine/Map/MapEnv.h"
+#include "Engine/Map/MapWater.h"
 #include "Engine/Map/MapLocation.h"
 #include "Engine/Map/MapOccluder.h"
 #include "Engine/Map/MapProp.h"
 #include "Engine/Map/Services/MsPathPack.h"
+
+#include "Base/Rtl/Random.h"
 
 #include <cstdint>
 
@@ -109,11 +115,39 @@ static void ReadLocations(const uint8_t* payload, unsigned bytes) {
     if (Locations* locations = LocImport(bytes, payload)) LocDestroy(locations);
 }
 
+static void ReadEnvironment(const uint8_t* payload, unsigned bytes) {
+    TArray<wchar> names;
+    for (const wchar* name : {u"sky_west.tga", u"sky_east.tga", u"SEA.tga"}) {
+        unsigned n = 0;
+        while (name[n]) ++n;
+        names.Add(name, n + 1);
+    }
+    names.Add(0);
+    CEnvironment* env = EnvLoad(s_rect, bytes, payload, &names, nullptr);
+    if (!env) return;
+    // Why: the points follow the payload, so a saved input replays the same updates.
+    CRandom random;
+    random.Initialize(bytes);
+    for (unsigned i = 0; i < 16; ++i) {
+        const MathVec3 at = {random.GetFloat() * 14000 - 7000, random.GetFloat() * 14000 - 7000, 0};
+        EnvUpdate(env, nullptr, 0.05f, at, {0, 1, 0});
+    }
+    EnvFade(env, payload[0], payload[bytes - 1]);
+    EnvDestroy(env);
+}
+
+static void ReadWater(const uint8_t* payload, unsigned bytes) {
+    TArray<wchar> names;
+    for (unsigned i = 0; i < payload[0] % 34u; ++i) names.Add(u"w.tga", 6);
+    names.Add(0);
+    if (MapWater* water = MapWaterLoad(bytes - 1, payload + 1, &names)) MapWaterDestroy(water);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > 0x100000) return 0;
     const uint8_t* payload = data + 1;
     const unsigned bytes = (unsigned)size - 1;
-    switch (data[0] % 12) {
+    switch (data[0] % 14) {
     case 0: {
         TArray<wchar> names;
         if (MapPathRead(bytes, payload, &names)) {
@@ -170,6 +204,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     case 11:
         ReadLocations(payload, bytes);
+        break;
+    case 12:
+        ReadEnvironment(payload, bytes);
+        break;
+    case 13:
+        ReadWater(payload, bytes);
         break;
     }
     return 0;

@@ -1,6 +1,7 @@
 // RtlMath.cpp: rounding, bit positions, the fast-function tables, geometry and springs; built without
 // contraction.
 #include "Base/Rtl/RtlMath.h"
+#include "Base/Rtl/RtlVec.h"
 
 #include "Base/Rtl/Assert.h"
 
@@ -236,6 +237,19 @@ float MathVec3LengthSq(const MathVec3& v) {
 
 void MathVec2Lerp(MathVec2* dest, const MathVec2& a, const MathVec2& b, float t) {
     *dest = MathVec2{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+}
+
+void VecLerp(MathVec3* dest, const MathVec3& a, const MathVec3& b, float t) {
+    *dest = MathVec3{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
+}
+
+void VecRotateAxisAngle(MathVec3* dest, const MathVec3& vector, const MathVec3& axis, float angle) {
+    const float c = cosf(angle), s = sinf(angle);
+    const float along = (axis.x * vector.x + axis.y * vector.y + axis.z * vector.z) * (1 - c);
+    MathVec3 cross;
+    MathVec3Cross(&cross, axis, vector);
+    *dest = MathVec3{vector.x * c + cross.x * s + axis.x * along, vector.y * c + cross.y * s + axis.y * along,
+                     vector.z * c + cross.z * s + axis.z * along};
 }
 
 const float* MathMax(const float* a, const float* b) {

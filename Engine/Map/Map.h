@@ -111,6 +111,8 @@ struct Occluders;
 struct TrnTerrain;
 struct PathData;
 struct PeHolder;
+struct CEnvironment;
+struct MapWater;
 
 // The one loaded map of an event context. A layer slot is null while its layer does not exist; the slots
 // of layers built later (zones, props, water, environment, locations, shore, sight, sounds, cube maps,
@@ -128,6 +130,8 @@ struct MapContext {
     Props* props;
     Locations* locations;
     Occluders* occluders;
+    CEnvironment* environment;
+    MapWater* water;
     uint32_t missionId;     // set by the user interface when it loads the map
     uint32_t cinematicHold; // 1 while a cut-scene holds the map
     uint32_t mapFlags; // every bit set at creation: bit 0 overlays drawn, bit 1 cells below water visible

@@ -2,7 +2,9 @@
 // and the table of all 23 kinds.
 #include "Engine/Map/Collision/Coll.h"
 #include "Engine/Map/MapLocal.h"
+#include "Engine/Map/MapEnv.h"
 #include "Engine/Map/MapLocation.h"
+#include "Engine/Map/MapWater.h"
 #include "Engine/Map/MapOccluder.h"
 #include "Engine/Map/MapProp.h"
 #include "Engine/Map/Path/Path.h"
@@ -296,6 +298,48 @@ void OccludersDestroy(unsigned, MapContext* map) {
     map->occluders = nullptr;
 }
 
+// ---- Water ----
+
+void WaterCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
+    ASSERT(!map->water);
+    map->water = MapWaterCreate();
+}
+
+unsigned WaterLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
+                   const TArray<wchar>* filenames, MsProgress*, MapContext* map) {
+    ASSERT(!map->water);
+    map->water = MapWaterLoad(bytes, data, filenames);
+    return map->water != nullptr;
+}
+
+void WaterDestroy(unsigned, MapContext* map) {
+    ASSERT(map->water);
+    MapWaterDestroy(map->water);
+    map->water = nullptr;
+}
+
+// ---- Environment ----
+
+void EnvironmentCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
+    ASSERT(map->terrain);
+    ASSERT(!map->environment);
+    map->environment = EnvCreate(map->params.rect);
+}
+
+unsigned EnvironmentLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
+                         const TArray<wchar>* filenames, MsProgress*, MapContext* map) {
+    ASSERT(!map->environment);
+    map->environment = EnvLoad(map->params.rect, bytes, data, filenames, map->water);
+    return map->environment != nullptr;
+}
+
+void EnvironmentDestroy(unsigned stage, MapContext* map) {
+    if (stage != MAP_STAGE_BLOAT) return;
+    ASSERT(map->environment);
+    EnvDestroy(map->environment);
+    map->environment = nullptr;
+}
+
 // ---- External path-finder ----
 
 void PathEngineCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
@@ -331,10 +375,10 @@ const MapChunkInfo s_chunkInfo[] = {
     LATER(0.05f, "Zones"),
     {PropsCreate, PropsDestroy, PropsLoad, PropsBloat, 0.15f, "Props", false},
     NONE("Obsolete (1)"),
-    LATER(0, "Water"),
+    {WaterCreate, WaterDestroy, WaterLoad, nullptr, 0, "Water", false},
     {MissionCreate, nullptr, MissionLoad, nullptr, 0, "Mission", false},
     {PathLayerCreate, PathLayerDestroy, PathLayerLoad, PathLayerBloat, 0.15f, "Path", false},
-    LATER(0, "Environment"),
+    {EnvironmentCreate, EnvironmentDestroy, EnvironmentLoad, nullptr, 0, "Environment", false},
     {LocationsCreate, LocationsDestroy, LocationsLoad, LocationsBloat, 0, "Locations", false},
     NONE("Obsolete (2)"),
     {ParamsCreate, nullptr, ParamsLoad, ParamsBloat, 0, "Map Parameters", false},

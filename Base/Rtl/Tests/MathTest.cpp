@@ -1,6 +1,7 @@
 // MathTest.cpp: rounding and its checks, bit positions, the fast functions' anchors and error bounds,
 // geometry, springs.
 #include "Base/Rtl/RtlMath.h"
+#include "Base/Rtl/RtlVec.h"
 
 #include <gtest/gtest.h>
 
@@ -330,5 +331,34 @@ TEST(Math, VectorHelpers) {
         MathVec2Lerp(&out, {1.0f, 4.0f}, {3.0f, 0.0f}, c.t);
         EXPECT_EQ(out.x, c.x) << c.t;
         EXPECT_EQ(out.y, c.y) << c.t;
+    }
+}
+
+TEST(Math, VecLerpAndRotation) {
+    MathVec3 out;
+    VecLerp(&out, {1, 2, 3}, {3, -2, 4}, 0.5f);
+    EXPECT_EQ(out.x, 2.0f);
+    EXPECT_EQ(out.y, 0.0f);
+    EXPECT_EQ(out.z, 3.5f);
+    struct Case {
+        MathVec3 vector, axis;
+        float angle;
+        MathVec3 expected;
+    };
+    const float HALF_PI = 1.5707963f;
+    static const Case cases[] = {
+        {{1, 0, 0}, {0, 0, 1}, HALF_PI, {0, 1, 0}},                    // x turns towards y about z
+        {{0, 1, 0}, {1, 0, 0}, HALF_PI, {0, 0, 1}},                    // y turns towards z about x
+        {{2, 0, 0}, {1, 0, 0}, 1.0f, {2, 0, 0}},                       // along the axis: unchanged
+        {{1, 0, 0}, {0, 0, 1}, 2 * HALF_PI, {-1, 0, 0}},               // half a turn
+        {{1, 1, 0}, {0, 0, 1}, 0.0f, {1, 1, 0}},                       // no angle
+        {{1, 0, 0}, {0.6f, 0.8f, 0}, 2 * HALF_PI, {-0.28f, 0.96f, 0}}, // about a tilted axis
+    };
+    for (const Case& c : cases) {
+        MathVec3 v = c.vector;
+        VecRotateAxisAngle(&v, v, c.axis, c.angle); // in place
+        EXPECT_NEAR(v.x, c.expected.x, 1e-6f);
+        EXPECT_NEAR(v.y, c.expected.y, 1e-6f);
+        EXPECT_NEAR(v.z, c.expected.z, 1e-6f);
     }
 }

@@ -2,6 +2,7 @@
 // scripted terrain and path layers.
 #include "Engine/Map/Collision/Coll.h"
 #include "Engine/Map/Map.h"
+#include "Engine/Map/MapEnv.h"
 
 #include "Engine/Map/Tests/MapFakeLayers.h"
 #include "Engine/Map/Tests/MapLogCapture.h"
@@ -94,6 +95,8 @@ TEST_F(MapDataLoadTest, SmallMapFillsItsLayersAndProgressReachesOne) {
     EXPECT_EQ(map->collision->polygons.Count(), 0u); // a client map keeps no polygons
     EXPECT_TRUE(map->terrain && map->path && map->pathEngine);
     EXPECT_EQ(map->visData, nullptr);
+    ASSERT_TRUE(map->environment);
+    EXPECT_EQ(map->environment->envArray.Count(), 2u);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"TrnImport 7", "PathImport 4", "PeCreate 0"}));
 
     MapDataDestroy(map);
@@ -140,6 +143,10 @@ TEST_F(MapDataLoadTest, BrokenFilesFailWithTheChunkNamedAndEarlierLayersDestroye
         {"light cut",
          [](MapDesc& d) { MapDescFind(d, MAP_CHUNK_LIGHT).data.pop_back(); },
          "corrupt chunk 'Light Bloated Data'",
+         {"TrnImport 7", "PathImport 4", "PathDestroy", "TrnDestroy"}},
+        {"environment cut",
+         [](MapDesc& d) { MapDescFind(d, MAP_CHUNK_ENVIRONMENT).data.pop_back(); },
+         "corrupt chunk 'Environment Bloated Data'",
          {"TrnImport 7", "PathImport 4", "PathDestroy", "TrnDestroy"}},
     };
     for (const Case& c : cases) {
@@ -209,7 +216,7 @@ TEST_F(MapDataLoadTest, AbsentChunksAreCreatedEmptyOrSkipped) {
     for (unsigned kind : {MAP_CHUNK_PATH, MAP_CHUNK_LIGHT, MAP_CHUNK_MISSION, MAP_CHUNK_COLLISION})
         MapDescRemove(desc, kind);
     // A kind whose layer is built later is skipped, whatever its payload.
-    MapDescFind(desc, MAP_CHUNK_WATER).data = {1, 2, 3};
+    MapDescFind(desc, MAP_CHUNK_SHORE).data = {1, 2, 3};
     MapContext* map = Load(MapWriteFile(desc));
     ASSERT_TRUE(map);
     EXPECT_TRUE(map->path && map->lights && map->collision);
@@ -248,6 +255,8 @@ TEST_F(MapDataLoadTest, CreatedMapHasEveryLayerEmpty) {
     EXPECT_EQ(map->params.rect.x1, 3072.0f);
     EXPECT_EQ(map->params.flags, 0x03000020u);
     EXPECT_TRUE(map->terrain && map->path && map->pathEngine && map->lights && map->collision);
+    ASSERT_TRUE(map->environment);
+    EXPECT_EQ(map->environment->envArray.Count(), 0u);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"TrnCreate 0", "PathCreate 0", "PeCreate 0"}));
     MapDataDestroy(map);
 }
@@ -257,10 +266,10 @@ using MapDataBloatTest = MapFixture;
 TEST_F(MapDataBloatTest, StrippedMapBecomesLoadable) {
     MapDesc desc = MapDescSmall(MAP_STAGE_STRIP, DISK_NAME);
     // A kind without a bloat handler, with a dependency list: copied byte for byte, its names renamed.
-    MapDescChunk& water = MapDescFind(desc, MAP_CHUNK_WATER);
-    water.data = {9, 8, 7, 6, 5};
-    water.hasList = true;
-    water.list = {u"a.dds", u"b.dds"};
+    MapDescChunk& shore = MapDescFind(desc, MAP_CHUNK_SHORE);
+    shore.data = {9, 8, 7, 6, 5};
+    shore.hasList = true;
+    shore.list = {u"a.dds", u"b.dds"};
     const MapBytes source = MapWriteFile(desc);
 
     TArray<uint8_t> out;
@@ -277,12 +286,13 @@ TEST_F(MapDataBloatTest, StrippedMapBecomesLoadable) {
                            MAP_STAGE_BLOAT, &progress, &out, rename, &renamed),
               1u);
     EXPECT_EQ(log.Count(LOG_ERROR), 0u);
-    EXPECT_EQ(renamed, 2u);
+    // The shore's, the water's and the environment's names.
+    EXPECT_EQ(renamed, 2u + MapWaterNames().size() + MAP_ENV_SMALL_NAMES.size());
     EXPECT_FLOAT_EQ(progress.Current(), 1.0f);
     EXPECT_EQ(RiffGetType(out.Count(), out.Ptr()), 3u);
 
-    EXPECT_EQ(ChunkOf(out, MapChunkId(2, 0, MAP_CHUNK_WATER)), (MapBytes{9, 8, 7, 6, 5}));
-    EXPECT_EQ(ChunkOf(out, MapChunkId(2, 1, MAP_CHUNK_WATER)), MapWriteDependencies({u"Xa.dds", u"Xb.dds"}));
+    EXPECT_EQ(ChunkOf(out, MapChunkId(2, 0, MAP_CHUNK_SHORE)), (MapBytes{9, 8, 7, 6, 5}));
+    EXPECT_EQ(ChunkOf(out, MapChunkId(2, 1, MAP_CHUNK_SHORE)), MapWriteDependencies({u"Xa.dds", u"Xb.dds"}));
     EXPECT_EQ(ChunkOf(out, MapChunkId(2, 0, MAP_CHUNK_HEADER)), MapWriteHeader());
     const MapBytes terrain = ChunkOf(out, MapChunkId(2, 0, MAP_CHUNK_TERRAIN));
     EXPECT_EQ(MapBytes(terrain.begin(), terrain.begin() + 4), MapBytes({'T', 'R', 'N', 'B'}));

@@ -1,6 +1,7 @@
 // MapWriter.cpp: the map writer of the tests and tools.
 #include "Engine/Map/Tests/MapWriter.h"
 
+#include "Engine/Map/MapEnv.h"
 #include "Engine/Map/MapLocation.h"
 #include "Engine/Map/MapOccluder.h"
 #include "Engine/Map/MapProp.h"
@@ -253,6 +254,8 @@ MapDesc MapDescSmall(unsigned stage, const std::u16string& fileName, MathRect re
         {MAP_CHUNK_MISSION, MapWriteMission(mission)},
         {MAP_CHUNK_PATH, {'p', 'a', 't', 'h'}},
         {MAP_CHUNK_LIGHT, MapWriteLights({{10, 20, -30, 100, 500, {255, 128, 0}, 128}})},
+        {MAP_CHUNK_WATER, MapWriteWater(), true, MapWaterNames()},
+        {MAP_CHUNK_ENVIRONMENT, MapWriteEnvironment(MapDescEnvSmall()), true, MAP_ENV_SMALL_NAMES},
     };
     return desc;
 }
@@ -268,4 +271,105 @@ void MapDescRemove(MapDesc& desc, unsigned kind) {
     desc.chunks.erase(std::remove_if(desc.chunks.begin(), desc.chunks.end(),
                                      [kind](const MapDescChunk& chunk) { return chunk.kind == kind; }),
                       desc.chunks.end());
+}
+
+MapBytes MapWriteEnvironment(const MapDescEnvironment& env) {
+    MapBytes out;
+    Put<uint32_t>(&out, ENV_SIGNATURE);
+    Put<uint32_t>(&out, env.version);
+    auto count = [&out](unsigned tag, size_t n) {
+        Put<uint8_t>(&out, (uint8_t)tag);
+        Put<uint16_t>(&out, (uint16_t)n);
+    };
+    count(0, env.clouds.size());
+    for (const MapDescEnvClouds& c : env.clouds) {
+        Put(&out, c.opacity), Put(&out, c.fadeBand), Put(&out, c.height);
+        Put(&out, c.tiling), Put(&out, c.scrollSpeed), Put(&out, c.texture);
+    }
+    count(1, env.post.size());
+    for (const MapDescEnvPost& p : env.post) {
+        Put(&out, p.bloom), Put(&out, p.saturation), Put(&out, p.tintAmount);
+        PutBytes(&out, p.tintBgr, 3);
+    }
+    count(2, env.haze.size());
+    for (const MapDescEnvHaze& h : env.haze) {
+        PutBytes(&out, h.bgr, 3);
+        Put(&out, h.start), Put(&out, h.end), Put(&out, h.heightLow), Put(&out, h.heightHigh);
+    }
+    count(3, env.light.size());
+    for (const MapDescEnvLight& l : env.light) {
+        PutBytes(&out, l.ambientBgr, 3), Put(&out, l.ambientIntensity);
+        PutBytes(&out, l.sunBgr, 3), Put(&out, l.sunIntensity);
+    }
+    count(4, env.extraNames.size());
+    for (uint16_t name : env.extraNames) Put(&out, name);
+    count(5, env.sky.size());
+    for (const MapDescEnvSky& s : env.sky) {
+        Put(&out, s.layerScale);
+        for (uint16_t texture : s.textures) Put(&out, texture);
+        Put(&out, s.sunTexture), Put(&out, s.hazeHeight), Put(&out, s.scrollU), Put(&out, s.scrollV);
+        Put(&out, s.sunSize);
+        if (env.version >= ENV_VERSION_SKY16) Put(&out, s.hazeOffset);
+    }
+    count(6, env.water.size());
+    for (const MapDescEnvWater& w : env.water) {
+        Put(&out, w.kind), Put(&out, w.flags);
+        PutBytes(&out, "\0\0\0", 3);
+        for (float value : w.values) Put(&out, value);
+        Put(&out, w.absorption), Put(&out, w.surface), Put(&out, w.pattern), Put(&out, w.perturbation);
+    }
+    count(7, env.wind.size());
+    for (const MapDescEnvWind& w : env.wind) PutBytes(&out, &w, 4);
+    Put<uint8_t>(&out, 8);
+    PutBytes(&out, env.global, 16);
+    Put(&out, env.sunAngle);
+    count(9, env.rows.size());
+    for (const MapDescEnvRow& row : env.rows) {
+        PutBytes(&out, row.index, 16);
+        Put(&out, row.x), Put(&out, row.y), Put(&out, row.inner), Put(&out, row.outer);
+    }
+    count(11, env.tags.size());
+    for (const MapDescEnvTag& tag : env.tags) Put(&out, tag.tag), Put(&out, tag.index), Put(&out, tag.flags);
+    if (env.hasPolygons) {
+        count(12, env.polygons.size());
+        for (const MapDescEnvPolygon& polygon : env.polygons) {
+            Put<uint8_t>(&out, (uint8_t)polygon.points.size());
+            Put(&out, polygon.index);
+            for (const MathVec2& point : polygon.points) Put(&out, point.x), Put(&out, point.y);
+        }
+    }
+    Put<uint8_t>(&out, 255);
+    return out;
+}
+
+const std::vector<std::u16string> MAP_ENV_SMALL_NAMES = {u"sky_west.tga", u"sky_east.tga", u"sea.tga"};
+
+MapDescEnvironment MapDescEnvSmall() {
+    MapDescEnvironment env;
+    env.sky.resize(3);
+    env.sky[1].textures[0] = 0;
+    env.sky[2].textures[0] = 1;
+    env.water.resize(2);
+    env.water[1].pattern = 2;
+    env.water[1].values[0] = 0;
+    env.haze.push_back({{40, 60, 80}, 2000, 9000, -500, -700});
+    env.rows.resize(2);
+    env.rows[0] = {{0, 0, 1, 0, 0, 1, 1, 0}, -1500, 0, 1000, 2000};
+    env.rows[1] = {{0, 0, 0, 0, 0, 2, 0, 0}, 1500, 0, 1000, 2000};
+    env.tags = {{7, 1, 0}};
+    return env;
+}
+
+MapBytes MapWriteWater(uint32_t version, int quality) {
+    MapBytes out;
+    Put(&out, version);
+    if (quality >= 0) Put<uint8_t>(&out, (uint8_t)quality);
+    return out;
+}
+
+std::vector<std::u16string> MapWaterNames() {
+    std::vector<std::u16string> names;
+    for (unsigned i = 0; i < 32; ++i)
+        names.push_back(u"water" + std::u16string(1, u'0' + i / 10) + std::u16string(1, u'0' + i % 10) + u".tga");
+    return names;
 }

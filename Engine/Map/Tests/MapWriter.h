@@ -103,9 +103,94 @@ struct MapDesc {
 MapBytes MapWriteFile(const MapDesc& desc);
 
 // A client map of the given stage holding a header, parameters over rect (version 3) for fileName, a
-// mission, a terrain and a path payload, a collision polygon and a light: what most tests start from.
+// mission, a terrain and a path payload, a collision polygon, a light, a water chunk with its 32 names and
+// the environments of MapDescEnvSmall with their names: what most tests start from.
 MapDesc MapDescSmall(unsigned stage, const std::u16string& fileName,
                      MathRect rect = {-3072, -3072, 3072, 3072});
 // The chunk of kind in desc (added empty when missing).
 MapDescChunk& MapDescFind(MapDesc& desc, unsigned kind);
 void MapDescRemove(MapDesc& desc, unsigned kind);
+
+// The environment payload, its tables' entries as stored (name indices 0xFFFF for none).
+struct MapDescEnvClouds {
+    uint8_t opacity = 255, fadeBand = 0;
+    uint32_t height = 1600;
+    uint8_t tiling = 51, scrollSpeed = 128;
+    uint16_t texture = 0xFFFF;
+};
+struct MapDescEnvPost {
+    uint8_t bloom = 0, saturation = 255, tintAmount = 0;
+    uint8_t tintBgr[3] = {255, 255, 255};
+};
+struct MapDescEnvHaze {
+    uint8_t bgr[3] = {128, 128, 96};
+    uint32_t start = 5000, end = 15000;
+    int32_t heightLow = -1000, heightHigh = -1000;
+};
+struct MapDescEnvLight {
+    uint8_t ambientBgr[3] = {255, 200, 200};
+    uint8_t ambientIntensity = 179;
+    uint8_t sunBgr[3] = {128, 255, 255};
+    uint8_t sunIntensity = 205;
+};
+struct MapDescEnvSky {
+    uint8_t layerScale = 255;
+    uint16_t textures[3] = {0xFFFF, 0xFFFF, 0xFFFF};
+    uint16_t sunTexture = 0xFFFF;
+    uint8_t hazeHeight = 0;
+    uint16_t scrollU = 32768, scrollV = 32768;
+    uint8_t sunSize = 0;
+    uint8_t hazeOffset = 0; // written only in the 16-byte form
+};
+struct MapDescEnvWater {
+    uint8_t kind = 1, flags = 7;
+    // level, wave amplitude, pattern scale, second pattern scale, pattern scroll, surface scale, surface
+    // scroll, Fresnel, specular, specular size
+    float values[10] = {0, 1, 1, 1, 1, 1, 1, 0.5f, 0, 0.5f};
+    uint32_t absorption = 0xC080B0D0, surface = 0x60808080;
+    uint16_t pattern = 0xFFFF, perturbation = 0xFFFF;
+};
+struct MapDescEnvWind {
+    uint8_t direction = 0, elevation = 0, gust = 0, speed = 0;
+};
+// Indices in the order clouds, post, haze, light, extra name, sky, water, wind.
+struct MapDescEnvRow {
+    uint16_t index[8] = {};
+    int32_t x = 0, y = 0;
+    uint32_t inner = 0, outer = 0;
+};
+struct MapDescEnvTag {
+    uint16_t tag, index; // index 0xFFFF: the global environment
+    uint8_t flags;       // 2: disabled
+};
+struct MapDescEnvPolygon {
+    uint16_t index;
+    std::vector<MathVec2> points; // written with their count as one byte
+};
+struct MapDescEnvironment {
+    uint32_t version = 0x00010010;
+    std::vector<MapDescEnvClouds> clouds = {{}};
+    std::vector<MapDescEnvPost> post = {{}};
+    std::vector<MapDescEnvHaze> haze = {{}};
+    std::vector<MapDescEnvLight> light = {{}};
+    std::vector<uint16_t> extraNames = {0xFFFF};
+    std::vector<MapDescEnvSky> sky = {{}};
+    std::vector<MapDescEnvWater> water = {{}};
+    std::vector<MapDescEnvWind> wind = {{}};
+    uint16_t global[8] = {};
+    uint8_t sunAngle = 32; // pi / 4
+    std::vector<MapDescEnvRow> rows;
+    std::vector<MapDescEnvTag> tags;
+    bool hasPolygons = false;
+    std::vector<MapDescEnvPolygon> polygons;
+};
+MapBytes MapWriteEnvironment(const MapDescEnvironment& env);
+// Two overlapping circles east and west of the origin, each with a sky of one plain colour (names 0 and 1 of
+// MAP_ENV_SMALL_NAMES) and the western one with a sea at level 0 (pattern name 2).
+MapDescEnvironment MapDescEnvSmall();
+extern const std::vector<std::u16string> MAP_ENV_SMALL_NAMES;
+
+// The water payload: version, then the reflection quality byte (left out when quality is negative).
+MapBytes MapWriteWater(uint32_t version = 1, int quality = 1);
+// water00.tga to water31.tga: the 32 animation names of the fixture map's water chunk.
+std::vector<std::u16string> MapWaterNames();

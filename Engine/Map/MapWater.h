@@ -1,0 +1,77 @@
+// MapWater.h: the map's sea: the water chunk (reflection quality, animation names), the slow composite wave
+// that sets the water height, the rendering technique the device and the environment allow, and whether the
+// frame needs a reflection. Every call: the game thread.
+#pragma once
+
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/RtlMath.h"
+
+#include <cstdint>
+
+// The water settings of one frame, from the environment blend or the fixed block.
+struct MapWaterParams {
+    float level, extent;
+    float waveAmplitude, patternScale, patternScale2, patternScrollSpeed, surfaceScale, surfaceScrollSpeed;
+    float fresnel, specular, specularSize;
+    float directionX, directionY;           // unit scroll direction in the ground plane
+    uint32_t absorptionColor, surfaceColor; // A R G B
+};
+
+constexpr unsigned MAP_WATER_TECHNIQUES = 5;
+constexpr unsigned MAP_WATER_NO_TECHNIQUE = 5; // nothing chosen or built yet
+constexpr unsigned MAP_WATER_ANIM_FRAMES = 32;
+constexpr float MAP_WATER_DEFAULT_EXTENT = 28072.0f;
+constexpr uint32_t MAP_WATER_VERSION = 1;
+
+// Device capability bits (metric 19) and the video memory (metric 25) the techniques need.
+constexpr uint32_t MAP_WATER_CAPS_TECHNIQUES = 0x100000; // techniques 1 to 4
+constexpr uint32_t MAP_WATER_CAPS_PROGRAMS = 0x8000;     // with the next bit: techniques 3 and 4
+constexpr uint32_t MAP_WATER_CAPS_SHADERS = 0x2000000;
+constexpr uint32_t MAP_WATER_HIGH_QUALITY_MEMORY = 0x4000000; // 64 MB
+
+struct MapWater {
+    uint32_t allowed[MAP_WATER_TECHNIQUES]; // cleared for good when a technique is refused
+    float builtExtent;
+    TArray<wchar> animNames;                     // 32 null-terminated names, or empty
+    TArray<wchar> patternName, perturbationName; // empty: none
+    unsigned reflectQuality;                     // 0 low, 1 high
+    float height;
+    unsigned technique;                 // 0 to 4, or MAP_WATER_NO_TECHNIQUE
+    unsigned targetWidth, targetHeight; // of the reflection target
+    uint32_t visible;
+    float phases[4];
+};
+
+// What the water asks of the device: a metric of the current device (0 without one) and whether it accepts
+// the first material of a technique. Tests replace them.
+struct MapWaterDevice {
+    uint32_t (*getMetric)(unsigned metric);
+    unsigned (*validateTechnique)(unsigned technique);
+};
+extern MapWaterDevice g_mapWaterDevice;
+
+MapWater* MapWaterCreate();
+// The water of a chunk payload (u32 version 1, one byte: non-zero for the high reflection quality; an empty
+// payload is high quality, anything else low) whose name list holds its 32 animation names. Null with an
+// Error line when a name is missing.
+MapWater* MapWaterLoad(unsigned bytes, const void* data, const TArray<wchar>* fileNames);
+void MapWaterDestroy(MapWater* water); // null is ignored
+
+// Each of these returns the water to no technique, so the next update chooses again. name: empty for none.
+void MapWaterSetPattern(MapWater* water, const wchar* name);
+void MapWaterSetPerturbation(MapWater* water, const wchar* name);
+void MapWaterSetReflectQuality(MapWater* water, unsigned quality); // only when it changes
+
+// Advances the wave, chooses the technique and sets visible; *reflectionNeeded is 1 when the technique draws
+// a reflection and the colours let it show.
+void MapWaterUpdate(MapWater* water, float elapsedSeconds, const MapWaterParams& params,
+                    uint32_t* reflectionNeeded);
+float MapWaterGetHeight(const MapWater* water);
+const MapWaterParams& MapWaterGetDefaultParams(); // the pregame scene's fixed block
+
+// The technique the parameters ask for: 4 with Fresnel and specular, 3 with Fresnel, 2 with a second
+// pattern scale, else 1.
+unsigned MapWaterRequestTechnique(const MapWaterParams& params);
+// The reflection target for a back buffer of width x height at quality (0 or 1).
+void MapWaterReflectionSize(unsigned width, unsigned height, unsigned quality, unsigned* targetWidth,
+                            unsigned* targetHeight);
