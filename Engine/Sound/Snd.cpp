@@ -11,6 +11,8 @@
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndDevice.h"
 #include "Engine/Sound/SndLocal.h"
+#include "Engine/Sound/SndMusic.h"
+#include "Engine/Sound/SndScript.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +94,7 @@ std::vector<Callback> s_callbacks;
 
 void NotifyTypeVolume(unsigned type) {
     SndCacheNotifyTypeVolume(type);
+    SndMusicTypeVolumeChanged(type);
 }
 
 void RecomputeMaxSounds() {
@@ -157,6 +160,7 @@ void Reset3d() {
 
 void SndRestart() {
     SndReleaseAllSounds();
+    SndMusicDestroyAll();
     s_device->ClearFailure();
     SndDecodeThreadStop();
     SndCacheFlush();
@@ -241,6 +245,7 @@ void SndInitialize(uint32_t seed) {
         }};
     ModelSetSoundCalls(&s_modelCalls);
     s_nowMs = TimeGetMs();
+    SndScriptSeed(seed);
     s_updatedOnce = false;
     s_fadedOnce = false;
     SndSetValue(KEY_STARTED, 0);
@@ -277,6 +282,7 @@ void SndDestroy() {
     s_callbacks.clear();
     s_values.clear();
     SndDestroyAllSounds();
+    SndMusicDestroyAll();
     s_device->ClearFailure();
     SndDecodeThreadStop();
     SndCacheDestroyAll();
@@ -320,6 +326,8 @@ uint32_t SndUpdate() {
     }
 
     SndUpdateEnvelopes();
+    SndUpdate3d();
+    SndMusicUpdate();
 
     if (!s_fadedOnce) {
         s_lastFade = tick;
@@ -419,6 +427,7 @@ void SndSetAppActive(int active) {
     LogMsg(LOG_DEBUG, "SndSetAppActive(%d)", active);
     s_appActive = active;
     SndRecalcAllVolumes();
+    SndMusicTypeVolumeChanged(3);
 }
 
 int SndGetAppActive() {
@@ -503,6 +512,7 @@ void SndSetListener(const float position[3], const float forward[3]) {
 
 int32_t SndSetValue(uint32_t key, int32_t value) {
     s_values[key] = value;
+    SndMusicOnValue(key, value);
     return value;
 }
 
@@ -637,8 +647,3 @@ void SndMark3dDirty() {
     s_3dDirty = true;
 }
 
-// ---- Pieces that come later -----------------------------------------------------------------------------
-
-void SndReverbApplyDefault() {}
-
-void SndReverbUpdate() {}
