@@ -179,14 +179,14 @@ void SndOcclusionBeginFrame() {
     s_testsThisFrame = 0;
 }
 
-void SndOcclusionUpdate(const float position[3], int32_t roomMb, SndOcclusion* occlusion, float* target,
-                        float* nextTestSeconds) {
+void SndOcclusionUpdate(const float position[3], int32_t roomMb, SndOcclusion* occlusion,
+                        SndOcclusionState* state) {
     const bool reverb = SndGetReverb() != 0;
     occlusion->room = occlusion->roomHF = reverb ? roomMb : SND_SILENT_MB;
     float current = SndMbToVolume(occlusion->occlusion);
-    const bool neverTested = *nextTestSeconds == 0.0f;
-    const float now = SndGetNowSeconds();
-    if (now > *nextTestSeconds) {
+    const bool neverTested = !state->tested;
+    const uint32_t now = SndGetNowMs();
+    if (neverTested || int32_t(now - state->nextTestMs) > 0) {
         const float* listener = SndGetListenerPos();
         const float head[3] = {listener[0], listener[1], listener[2] - LISTENER_HEAD};
         float distSq = 0.0f;
@@ -195,18 +195,20 @@ void SndOcclusionUpdate(const float position[3], int32_t roomMb, SndOcclusion* o
         if (MapLoaded() && reverb && distSq > NEAR_SQ && SndGetQuality() >= MIN_QUALITY &&
             (s_testsThisFrame < TESTS_PER_FRAME || neverTested)) {
             const bool occluded = IsOccluded(head, position);
-            *nextTestSeconds = now + float(1500 + s_random.GetRange(0, 500)) / 1000.0f;
+            state->nextTestMs = now + 1500 + s_random.GetRange(0, 500);
+            state->tested = true;
             ++s_testsThisFrame;
-            *target = occluded ? 0.4f - 0.2f * std::min(1.0f, std::max(0.0f, distSq / FAR_SQ)) : 1.0f;
+            state->target = occluded ? 0.4f - 0.2f * std::min(1.0f, std::max(0.0f, distSq / FAR_SQ)) : 1.0f;
         } else {
-            *target = 1.0f;
+            state->target = 1.0f;
         }
     }
+    const float target = state->target;
     if (neverTested) {
-        current = *target;
+        current = target;
     } else {
         const float step = CONVERGE_PER_SECOND * SndGetElapsedSeconds();
-        current = current < *target ? std::min(current + step, *target) : std::max(current - step, *target);
+        current = current < target ? std::min(current + step, target) : std::max(current - step, target);
     }
     occlusion->occlusion = std::min(SndVolumeToMb(std::clamp(current, 0.0f, 1.0f)), s_fade.levelMb);
     SndOcclusionClamp(occlusion);

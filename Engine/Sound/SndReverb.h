@@ -47,9 +47,16 @@ struct SndReverbSource {
 bool SndReverbBlend(const SndReverbSource* sources, unsigned count, SndReverbPreset* out);
 const SndReverbPreset& SndReverbGetCurrent(); // the record last handed to the device
 
+// A sound's line-of-sight state. The next test is kept on the engine's millisecond tick and compared across
+// its wrap: seconds in a float would lose the retest interval's precision after days of uptime.
+struct SndOcclusionState {
+    float target = 1.0f; // 1.0 clear
+    uint32_t nextTestMs = 0;
+    bool tested = false;
+};
+
 void SndOcclusionBeginFrame();
-// Recomputes the record of a sound at position whose category sends roomMb to the reverb; target and
-// nextTestSeconds are the sound's own (1.0 and 0 for a sound never tested).
-void SndOcclusionUpdate(const float position[3], int32_t roomMb, SndOcclusion* occlusion, float* target,
-                        float* nextTestSeconds);
+// Recomputes the record of a sound at position whose category sends roomMb to the reverb.
+void SndOcclusionUpdate(const float position[3], int32_t roomMb, SndOcclusion* occlusion,
+                        SndOcclusionState* state);
 void SndSetOcclusionFade(float level, uint32_t durationMs);

@@ -113,8 +113,7 @@ void MakeVirtual(CSoundImp* s) {
 }
 
 void PushOcclusion(CSoundImp* s) {
-    SndOcclusionUpdate(s->info.pos, s->category->effects, &s->occlusion, &s->occlusionTarget,
-                       &s->nextTestSeconds);
+    SndOcclusionUpdate(s->info.pos, s->category->effects, &s->occlusion, &s->occlusionState);
     SndGetDevice()->SetOcclusion(s->buffer, &s->occlusion);
 }
 
@@ -236,7 +235,7 @@ CSoundImp* SndCreateSound(CSndCacheImp* cache, CSoundHandle* handle, const SndPl
     CSoundImp* s = new (s_soundPool.New()) CSoundImp{};
     s->cache = cache;
     s->info = request->info;
-    s->occlusionTarget = 1.0f;
+    s->occlusionState = SndOcclusionState{};
     SndOcclusionDefault(&s->occlusion);
     s->handle = handle;
     if (handle)

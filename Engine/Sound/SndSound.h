@@ -37,8 +37,7 @@ struct CSoundImp {
     uint32_t wakeMs; // the next script step
     bool inScriptQueue;
     SndOcclusion occlusion;
-    float nextTestSeconds; // the next line-of-sight test, 0 before the first
-    float occlusionTarget;
+    SndOcclusionState occlusionState;
 };
 
 // The effective volume of a request: type, own volume, offset and category, silent without focus.
