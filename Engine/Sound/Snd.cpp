@@ -11,6 +11,7 @@
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndDevice.h"
 #include "Engine/Sound/SndLocal.h"
+#include "Engine/Sound/OpenAL/SndOpenAl.h"
 #include "Engine/Sound/SndMusic.h"
 #include "Engine/Sound/SndScript.h"
 
@@ -146,6 +147,7 @@ void StepFade(SndTypeFade& f) {
 // Devices that exist on this platform; the others count as missing.
 CSoundDevice* DeviceForSetting(uint32_t setting) {
     if (s_deviceOverride) return s_deviceOverride;
+    if (setting == SND_DEVICE_OPENAL) return SndGetOpenAlDevice();
     return setting == SND_DEVICE_MUTE ? SndGetMuteDevice() : nullptr;
 }
 
@@ -166,7 +168,8 @@ void SndRestart() {
     SndCacheFlush();
     s_device->Close();
     // The restart picks the hardware-capable devices; the mute device is not among them.
-    CSoundDevice* device = s_deviceOverride;
+    CSoundDevice* device =
+        s_deviceOverride ? s_deviceOverride : s_deviceSetting == SND_DEVICE_OPENAL ? SndGetOpenAlDevice() : nullptr;
     s_device = device ? device : SndGetNullDevice();
     s_device->SetForceStereo(s_optimizeStereo);
     if (!s_device->Open()) {

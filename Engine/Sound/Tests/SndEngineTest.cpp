@@ -169,7 +169,7 @@ TEST_F(SndTest, DeviceFailuresTurnSoundOff) {
 }
 
 TEST_F(SndTest, AMissingDeviceLeavesTheNullDevice) {
-    for (uint32_t setting : {SND_DEVICE_DEFAULT, SND_DEVICE_SMX, SND_DEVICE_DSOUND, SND_DEVICE_OPENAL}) {
+    for (uint32_t setting : {SND_DEVICE_DEFAULT, SND_DEVICE_SMX, SND_DEVICE_DSOUND}) {
         SndSetDeviceSetting(setting);
         SndInitialize(1);
         EXPECT_TRUE(SndIsNullDevice()) << setting;

@@ -28,7 +28,8 @@ std::vector<std::u16string>& ErrorLines() {
 unsigned RecordLine(unsigned severity, const wchar* text) {
     const std::u16string line = text;
     if (severity == LOG_ERROR &&
-        (line.rfind(u"Sound", 0) == 0 || line.rfind(u"Music", 0) == 0 || line.rfind(u"A ", 0) == 0))
+        (line.rfind(u"Sound", 0) == 0 || line.rfind(u"Music", 0) == 0 || line.rfind(u"A ", 0) == 0 ||
+         line.rfind(u"COpenALDevice", 0) == 0 || line.rfind(u"OpenAL", 0) == 0))
         ErrorLines().push_back(line);
     return 0;
 }

@@ -36,7 +36,7 @@ protected:
     void Load();
     void StartMute(); // device setting 3, started
 
-    // The engine's own Error lines (they start with "Sound", "Music" or "A ").
+    // The engine's own Error lines (they start with "Sound", "Music", "A " or name the OpenAL device).
     std::vector<std::u16string> Errors() const;
     void ClearLog();
 
