@@ -1,12 +1,15 @@
 // SndOpenAlTest.cpp: the OpenAL device on a loopback device that renders into memory: what comes out
 // follows the volume, pan, pitch, reverb and occlusion the engine asks for.
+#include "Base/Rtl/Time.h"
 #include "Engine/Sound/OpenAL/SndOpenAl.h"
+#include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndReverb.h"
 #include "Engine/Sound/Tests/SndTestSupport.h"
 
 #include <AL/al.h>
 
 #include <cmath>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -223,6 +226,77 @@ TEST_F(SndOpenAlTest, ReverbLeavesATail) {
     }
     EXPECT_LT(tails[0], 5.0);
     EXPECT_GT(tails[1], 50.0);
+}
+
+} // namespace
+
+namespace {
+
+void WriteWav(const std::string& path, const std::vector<int16_t>& stereo) {
+    const uint32_t bytes = uint32_t(stereo.size() * 2);
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&out](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&out](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(RATE);
+    u32(RATE * 4);
+    u16(4);
+    u16(16);
+    out.write("data", 4);
+    u32(bytes);
+    out.write(reinterpret_cast<const char*>(stereo.data()), std::streamsize(bytes));
+}
+
+// The whole engine on the OpenAL device: a looping streamed MP3 passes the listener from left to right,
+// with the default reverb; the result is kept as SndOpenAlEngine.wav in the test's working folder.
+TEST_F(SndTest, EngineOnOpenAlRendersAStreamPassingTheListener) {
+    const std::u16string file =
+        WriteMp3("pass.snd", "rate 44100 channels 1 synth 40 sine 440 gain -3", "--cbr -b 64 -m m");
+    if (file.empty())
+        GTEST_SKIP() << "the sound tools are missing";
+    SndOpenAlUseLoopbackForTest(RATE);
+    SndSetDeviceSetting(SND_DEVICE_OPENAL);
+    SndInitialize(1);
+    ASSERT_FALSE(SndIsNullDevice());
+    EXPECT_TRUE(SndGetReverb());
+    SndSetTypeVolume(1, 1.0f);
+    float position[3] = {-3000, 400, 0};
+    HSound sound = SndPlay3d(file.c_str(), SND_FLAG_LOOPING | SND_FLAG_MOVABLE | 1, position, 480.0f);
+    const float ahead[3] = {0, 1, 0};
+    std::vector<int16_t> all;
+    std::vector<double> windows; // the RMS of every frame's 20 ms
+    constexpr unsigned FRAME_SAMPLES = RATE / 50;
+    for (int frame = 0; frame < 300; ++frame) { // six seconds
+        TimeAdvance(20);
+        position[0] += 20.0f;
+        SndSetPosition(sound, position);
+        SndSetListener(m_listener, ahead);
+        SndUpdate();
+        SndDecodeRunPassForTest();
+        Rendered out;
+        out.pcm.resize(FRAME_SAMPLES * 2);
+        ASSERT_TRUE(SndOpenAlRenderForTest(out.pcm.data(), FRAME_SAMPLES));
+        windows.push_back((out.Rms(0) + out.Rms(1)) / 2);
+        all.insert(all.end(), out.pcm.begin(), out.pcm.end());
+    }
+    EXPECT_EQ(SndGetStat(1), 1u); // it streams
+    for (size_t i = 15; i < windows.size(); ++i)
+        EXPECT_GT(windows[i], 20.0) << "a gap at frame " << i;
+    Rendered left, right;
+    left.pcm.assign(all.begin() + RATE / 2 * 2, all.begin() + RATE * 2 * 2);  // x from -2,500 to -1,000
+    right.pcm.assign(all.end() - RATE * 3 / 2 * 2, all.end());                // x from 1,500 to 3,000
+    EXPECT_GT(left.Rms(0), 1.5 * left.Rms(1));
+    EXPECT_GT(right.Rms(1), 1.5 * right.Rms(0));
+    WriteWav("SndOpenAlEngine.wav", all);
+    HandleClose(sound);
+    SndDestroy();
+    SndOpenAlUseLoopbackForTest(0);
+    EXPECT_TRUE(Errors().empty());
 }
 
 } // namespace
