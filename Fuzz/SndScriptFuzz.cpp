@@ -17,7 +17,9 @@
 
 namespace {
 
-const std::string& Folder() { return FuzzFolder("SndScriptFuzz"); }
+const std::string& Folder() {
+    return FuzzFolder("SndScriptFuzz");
+}
 
 void SetUp() {
     static bool s_done = [] {
@@ -35,8 +37,7 @@ void SetUp() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetUp();
-    if (RiffGetType(unsigned(size), data) != SND_SCRIPT_RIFF_TYPE)
-        return 0;
+    if (RiffGetType(unsigned(size), data) != SND_SCRIPT_RIFF_TYPE) return 0;
     SndSetDeviceSetting(SND_DEVICE_MUTE);
     SndInitialize(1);
     HRiff container = RiffOpen(0, unsigned(size), data);
@@ -49,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const float ahead[3] = {0, 1, 0};
     for (unsigned step = 0; step < 1000; ++step) {
         const uint32_t delay = SndScriptStep(context);
-        if (!delay)
-            break;
+        if (!delay) break;
         TimeAdvance(std::min<uint32_t>(delay, 200));
         SndSetListener(position, ahead);
         SndUpdate();

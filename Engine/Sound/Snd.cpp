@@ -168,8 +168,8 @@ void SndRestart() {
     SndCacheFlush();
     s_device->Close();
     // The restart picks the hardware-capable devices; the mute device is not among them.
-    CSoundDevice* device =
-        s_deviceOverride ? s_deviceOverride : s_deviceSetting == SND_DEVICE_OPENAL ? SndGetOpenAlDevice() : nullptr;
+    CSoundDevice* device = s_deviceOverride;
+    if (!device && s_deviceSetting == SND_DEVICE_OPENAL) device = SndGetOpenAlDevice();
     s_device = device ? device : SndGetNullDevice();
     s_device->SetForceStereo(s_optimizeStereo);
     if (!s_device->Open()) {

@@ -317,7 +317,8 @@ private:
     int OpenSource() override {
         if (!SndMusicPluginGetFormat(m_playNumber, &format))
             return 0;
-        if (!format.blockAlign || !format.avgBytesPerSec || format.avgBytesPerSec > PLUGIN_MAX_BYTES_PER_SEC) {
+        const uint32_t rate = format.avgBytesPerSec;
+        if (!format.blockAlign || !rate || rate > PLUGIN_MAX_BYTES_PER_SEC) {
             LogMsg(LOG_ERROR, "Sound music plug-in gave an unusable format (%u bytes a second, block %u)",
                    format.avgBytesPerSec, unsigned(format.blockAlign));
             return 0;

@@ -5,10 +5,8 @@
 
 bool SndEnvelopeAddKey(SndEnvelope* envelope, float value, uint32_t timeMs) {
     std::vector<SndEnvelopeKey>& keys = envelope->keys;
-    if (!keys.empty() && timeMs < keys.back().timeMs)
-        return false;
-    if (keys.empty() && timeMs > 0)
-        keys.push_back({value, 0});
+    if (!keys.empty() && timeMs < keys.back().timeMs) return false;
+    if (keys.empty() && timeMs > 0) keys.push_back({value, 0});
     keys.push_back({value, timeMs});
     return true;
 }

@@ -55,24 +55,20 @@ CMusicStream* Current() {
 
 void UpdateVolume(CMusicStream* m) {
     m->info.info.effVolume = SndCalcVolume(&m->info.info);
-    if (m->buffer)
-        SndGetDevice()->SetVolume(m->buffer, m->info.info.effVolume);
+    if (m->buffer) SndGetDevice()->SetVolume(m->buffer, m->info.info.effVolume);
 }
 
 // The decode task of a stopping stream has ended.
 void OnTaskEnded(void* param) {
     auto* m = static_cast<CMusicStream*>(param);
-    if (m == Current() && m->state == STOPPING)
-        m->state = STOPPED;
+    if (m == Current() && m->state == STOPPING) m->state = STOPPED;
 }
 
 void Stop(CMusicStream* m) {
-    if (m->state == STOPPING || m->state == STOPPED)
-        return;
+    if (m->state == STOPPING || m->state == STOPPED) return;
     if (m->buffer) {
         CSoundDevice* device = SndGetDevice();
-        if (device->IsPlaying(m->buffer))
-            SndDecodeFadeOut(m->buffer, m->fadeMs, m->info.info.effVolume);
+        if (device->IsPlaying(m->buffer)) SndDecodeFadeOut(m->buffer, m->fadeMs, m->info.info.effVolume);
         device->Release(m->buffer);
         m->buffer = nullptr;
     }
@@ -98,16 +94,14 @@ void Destroy(CMusicStream* m) {
         HandleClose(m->task); // a stream task ends at its next run
     }
     HandleCloseIfValid(m->file);
-    if (m->buffer)
-        SndGetDevice()->Release(m->buffer);
+    if (m->buffer) SndGetDevice()->Release(m->buffer);
     s_music.erase(std::find(s_music.begin(), s_music.end(), m));
     delete m;
 }
 
 // Destroys every stream but the current one.
 void DropWaiting() {
-    while (s_music.size() > 1)
-        Destroy(s_music.back());
+    while (s_music.size() > 1) Destroy(s_music.back());
 }
 
 int Start(CMusicStream* m) {
@@ -136,10 +130,8 @@ int Open(CMusicStream* m) {
         CDeviceSound* sound = nullptr;
         uint32_t bytes = 0;
         SndWaveFormat format{};
-        if (!SndDecodeGetResult(&m->task, &sound, &bytes, &format))
-            return 1;
-        if (!sound)
-            return 0;
+        if (!SndDecodeGetResult(&m->task, &sound, &bytes, &format)) return 1;
+        if (!sound) return 0;
         m->buffer = sound;
         m->info.info.effVolume = SndCalcVolume(&m->info.info);
         SndGetDevice()->Play(&m->info.info, &format, sound);
@@ -147,22 +139,18 @@ int Open(CMusicStream* m) {
         m->state = PLAYING;
         return 1;
     }
-    if (!FileIsReady(m->file))
-        return 1;
+    if (!FileIsReady(m->file)) return 1;
     m->data = FileLock(m->file, &m->bytes);
-    if (!m->bytes || RiffGetType(m->bytes, m->data) == SCRIPT_RIFF_TYPE)
-        return 0;
+    if (!m->bytes || RiffGetType(m->bytes, m->data) == SCRIPT_RIFF_TYPE) return 0;
     m->task = SndDecodeStart(m->file, m->data, m->bytes, m->info.info.flags & SND_FLAG_STREAMING, nullptr);
-    if (!m->task)
-        ASSERT_TEXT("m_decodeTask");
+    if (!m->task) ASSERT_TEXT("m_decodeTask");
     return 1;
 }
 
 int Play(CMusicStream* m) {
     CSoundDevice* device = SndGetDevice();
     const uint32_t now = SndGetNowMs();
-    if (!m->buffer || now - m->lastEnvMs < ENVELOPE_STEP_MS)
-        return 1;
+    if (!m->buffer || now - m->lastEnvMs < ENVELOPE_STEP_MS) return 1;
     const uint32_t passed = now - m->lastEnvMs;
     m->lastEnvMs = now;
     SndInfo& info = m->info.info;
@@ -172,11 +160,9 @@ int Play(CMusicStream* m) {
             info.volumeOffset = mb;
             UpdateVolume(m);
         }
-        if (SndEnvelopeAtEnd(m->info.volume))
-            info.flags &= ~SND_FLAG_VOLUME_ENVELOPE;
+        if (SndEnvelopeAtEnd(m->info.volume)) info.flags &= ~SND_FLAG_VOLUME_ENVELOPE;
     }
-    if (!device->IsPlaying(m->buffer))
-        Stop(m);
+    if (!device->IsPlaying(m->buffer)) Stop(m);
     return 1;
 }
 
@@ -218,8 +204,7 @@ HMusic SndMusicPlay(const wchar* fileName, const SndPlayInfo& info) {
     ASSERT(!(info.info.flags & SND_FLAG_NO_HANDLE));
     auto* object = new CMusicHandle;
     HMusic handle = HandleCast<HMusic>(HandleCreate(object, "HMusic", HMUSIC_KEY, nullptr, nullptr));
-    if (SndIsNullDevice())
-        return handle;
+    if (SndIsNullDevice()) return handle;
     auto* m = new CMusicStream;
     m->info = info;
     m->info.info.flags |= MUSIC_FLAGS;
@@ -240,16 +225,14 @@ int SndMusicIsValid(HMusic music) {
 void SndMusicSetVolume(HMusic music, float volume) {
     ASSERT(music);
     CMusicStream* m = Resolve(music);
-    if (!m)
-        return;
+    if (!m) return;
     m->info.info.ownVolume = SndVolumeToMb(std::clamp(volume, 0.0f, 1.0f));
     UpdateVolume(m);
 }
 
 void SndMusicStop() {
     DropWaiting();
-    if (CMusicStream* m = Current())
-        Stop(m);
+    if (CMusicStream* m = Current()) Stop(m);
 }
 
 void SndMusicFadeOut(uint32_t ms) {
@@ -261,24 +244,19 @@ void SndMusicFadeOut(uint32_t ms) {
 }
 
 void SndMusicDestroyAll() {
-    while (!s_music.empty())
-        Destroy(s_music.back());
+    while (!s_music.empty()) Destroy(s_music.back());
 }
 
 void SndMusicUpdate() {
     CMusicStream* m = Current();
-    if (!m || Update(m))
-        return;
+    if (!m || Update(m)) return;
     Destroy(m);
-    while (s_music.size() > 1)
-        Destroy(s_music.front());
+    while (s_music.size() > 1) Destroy(s_music.front());
 }
 
 void SndMusicTypeVolumeChanged(unsigned type) {
-    if (type != 3)
-        return;
-    if (CMusicStream* m = Current())
-        UpdateVolume(m);
+    if (type != 3) return;
+    if (CMusicStream* m = Current()) UpdateVolume(m);
 }
 
 void SndMusicSetValues(int32_t x, int32_t y, int32_t z) {

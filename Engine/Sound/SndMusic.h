@@ -19,7 +19,7 @@ constexpr uint32_t SND_FLAG_MUSIC_FILE = 0x10000000; // plays the file even with
 HMusic SndMusicPlay(const wchar* fileName, const SndPlayInfo& info);
 int SndMusicIsValid(HMusic music);
 void SndMusicSetVolume(HMusic music, float volume);
-void SndMusicStop();             // drops the waiting streams and stops the current one
+void SndMusicStop();               // drops the waiting streams and stops the current one
 void SndMusicFadeOut(uint32_t ms); // the same, fading over ms (at most 3,500)
 void SndMusicDestroyAll();
 void SndMusicUpdate();

@@ -10,23 +10,55 @@
 #include <cstring>
 #include <type_traits>
 
-const SndReverbPreset SND_REVERB_MIN = {-10000, -10000, -10000, 0.0f,   0.1f,   0.1f, 0.1f, -10000,
-                                        0.0f,   {-1.0f, -1.0f, -1.0f},  0.075f, 0.0f, 0.04f, 0.0f,
-                                        -10000, 0.0f,   {-1.0f, -1.0f, -1.0f},  0.0f, -100.0f};
-const SndReverbPreset SND_REVERB_MAX = {0,    0,    0,    10.0f, 20.1f, 2.0f, 2.0f, 1000, 0.3f,
-                                        {1.0f, 1.0f, 1.0f}, 0.25f, 1.0f, 4.0f, 1.0f, 2000, 1.0f,
-                                        {1.0f, 1.0f, 1.0f}, 1.0f,  0.0f};
+const SndReverbPreset SND_REVERB_MIN = {-10000,
+                                        -10000,
+                                        -10000,
+                                        0.0f,
+                                        0.1f,
+                                        0.1f,
+                                        0.1f,
+                                        -10000,
+                                        0.0f,
+                                        {-1.0f, -1.0f, -1.0f},
+                                        0.075f,
+                                        0.0f,
+                                        0.04f,
+                                        0.0f,
+                                        -10000,
+                                        0.0f,
+                                        {-1.0f, -1.0f, -1.0f},
+                                        0.0f,
+                                        -100.0f};
+const SndReverbPreset SND_REVERB_MAX = {0,
+                                        0,
+                                        0,
+                                        10.0f,
+                                        20.1f,
+                                        2.0f,
+                                        2.0f,
+                                        1000,
+                                        0.3f,
+                                        {1.0f, 1.0f, 1.0f},
+                                        0.25f,
+                                        1.0f,
+                                        4.0f,
+                                        1.0f,
+                                        2000,
+                                        1.0f,
+                                        {1.0f, 1.0f, 1.0f},
+                                        1.0f,
+                                        0.0f};
 
 namespace {
 
 constexpr SndOcclusion OCCLUSION_DEFAULT = {0, 0, 0, 0, 0.0f, 0, 1.5f, 0.25f, 0, 0.25f, 0, 1.0f};
-constexpr SndOcclusion OCCLUSION_MIN = {-10000, -10000, -10000, -10000, 0.0f, -10000, 0.0f, 0.0f,
-                                        -10000, 0.0f,   -10000, 0.0f};
+constexpr SndOcclusion OCCLUSION_MIN = {-10000, -10000, -10000, -10000, 0.0f,   -10000,
+                                        0.0f,   0.0f,   -10000, 0.0f,   -10000, 0.0f};
 constexpr SndOcclusion OCCLUSION_MAX = {1000, 0, 1000, 0, 10.0f, 0, 0.0f, 1.0f, 0, 1.0f, 0, 1.0f};
 constexpr unsigned OCCLUSION_UNLIMITED_FIELD = 6;
 constexpr float LISTENER_HEAD = 120.0f;
-constexpr float NEAR_SQ = 57600.0f;        // 240 units
-constexpr float FAR_SQ = 35942400.0f;      // 5,995 units: the far occlusion from here on
+constexpr float NEAR_SQ = 57600.0f;   // 240 units
+constexpr float FAR_SQ = 35942400.0f; // 5,995 units: the far occlusion from here on
 constexpr float HIT_FRACTION = 0.75f;
 constexpr unsigned TESTS_PER_FRAME = 3;
 constexpr int MIN_QUALITY = 3;
@@ -61,10 +93,10 @@ template <class T, class R> void SetField(R* record, unsigned i, T value) {
 // Limits every field but skip; a float that is not a number takes the minimum.
 template <class R> void ClampFields(R* record, const R& lo, const R& hi, uint32_t ints, unsigned skip) {
     for (unsigned i = 0; i < sizeof(R) / 4; ++i) {
-        if (i == skip)
-            continue;
+        if (i == skip) continue;
         if (ints & (1u << i)) {
-            SetField(record, i, std::clamp(Field<int32_t>(*record, i), Field<int32_t>(lo, i), Field<int32_t>(hi, i)));
+            SetField(record, i,
+                     std::clamp(Field<int32_t>(*record, i), Field<int32_t>(lo, i), Field<int32_t>(hi, i)));
             continue;
         }
         const float v = Field<float>(*record, i);
@@ -99,8 +131,7 @@ bool MapLoaded() {
 
 void Hand(const SndReverbPreset& reverb) {
     s_current = reverb;
-    if (SndGetReverb())
-        SndGetDevice()->SetReverb(&s_current);
+    if (SndGetReverb()) SndGetDevice()->SetReverb(&s_current);
 }
 
 } // namespace
@@ -123,13 +154,11 @@ void SndOcclusionDefault(SndOcclusion* occlusion) {
 
 bool SndReverbBlend(const SndReverbSource* sources, unsigned count, SndReverbPreset* out) {
     const std::vector<SndReverbPreset>& presets = SndGetReverbPresets();
-    if (presets.empty() || !count)
-        return false;
+    if (presets.empty() || !count) return false;
     *out = SND_REVERB_MIN;
     for (unsigned s = 0; s < std::min(count, SND_REVERB_MAX_SOURCES); ++s) {
         // A preset the table does not hold (a script's bad choice) leaves this source out.
-        if (sources[s].preset < 0 || size_t(sources[s].preset) >= presets.size())
-            continue;
+        if (sources[s].preset < 0 || size_t(sources[s].preset) >= presets.size()) continue;
         const SndReverbPreset& preset = presets[size_t(sources[s].preset)];
         const float weight = SndMbToVolume(sources[s].levelMb);
         for (unsigned i = 0; i < sizeof(SndReverbPreset) / 4; ++i) {
@@ -139,8 +168,9 @@ bool SndReverbBlend(const SndReverbSource* sources, unsigned count, SndReverbPre
                 const double sum = double(Field<int32_t>(*out, i)) + double(int64_t(add));
                 SetField(out, i, int32_t(std::clamp(sum, double(INT32_MIN), double(INT32_MAX))));
             } else {
-                SetField(out, i, Field<float>(*out, i) +
-                                     weight * (Field<float>(preset, i) - Field<float>(SND_REVERB_MIN, i)));
+                SetField(out, i,
+                         Field<float>(*out, i) +
+                             weight * (Field<float>(preset, i) - Field<float>(SND_REVERB_MIN, i)));
             }
         }
     }
@@ -167,15 +197,12 @@ void SndReverbUpdate() {
     SndReverbSource sources[SND_REVERB_MAX_SOURCES];
     const unsigned count = SndGetReverbSources(sources, SND_REVERB_MAX_SOURCES);
     SndReverbPreset blend;
-    if (!SndReverbBlend(sources, count, &blend))
-        return;
-    if (std::memcmp(&blend, &s_current, sizeof(blend)) != 0)
-        Hand(blend);
+    if (!SndReverbBlend(sources, count, &blend)) return;
+    if (std::memcmp(&blend, &s_current, sizeof(blend)) != 0) Hand(blend);
 }
 
 void SndOcclusionBeginFrame() {
-    if (s_fade.active)
-        StepFade();
+    if (s_fade.active) StepFade();
     s_testsThisFrame = 0;
 }
 
@@ -190,8 +217,7 @@ void SndOcclusionUpdate(const float position[3], int32_t roomMb, SndOcclusion* o
         const float* listener = SndGetListenerPos();
         const float head[3] = {listener[0], listener[1], listener[2] - LISTENER_HEAD};
         float distSq = 0.0f;
-        for (unsigned i = 0; i < 3; ++i)
-            distSq += (position[i] - head[i]) * (position[i] - head[i]);
+        for (unsigned i = 0; i < 3; ++i) distSq += (position[i] - head[i]) * (position[i] - head[i]);
         if (MapLoaded() && reverb && distSq > NEAR_SQ && SndGetQuality() >= MIN_QUALITY &&
             (s_testsThisFrame < TESTS_PER_FRAME || neverTested)) {
             const bool occluded = IsOccluded(head, position);

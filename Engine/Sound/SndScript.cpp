@@ -63,34 +63,29 @@ struct CSndScriptContext final : CRefObject {
 
     ~CSndScriptContext() override {
         CloseChildren();
-        if (code)
-            code->DecRef();
+        if (code) code->DecRef();
     }
     void CloseChildren() {
-        for (HSound child : children)
-            HandleClose(child);
+        for (HSound child : children) HandleClose(child);
         children.clear();
         HandleCloseIfValid(music);
         music = nullptr;
     }
 
     void Push(int32_t value) {
-        if (depth < SND_SCRIPT_STACK)
-            stack[depth++] = value;
+        if (depth < SND_SCRIPT_STACK) stack[depth++] = value;
     }
     int32_t Pop() { return depth ? stack[--depth] : stack[0]; }
     // The top, written in place; an empty stack becomes one entry deep with entry 0 as it was.
     int32_t& Top() {
-        if (!depth)
-            depth = 1;
+        if (!depth) depth = 1;
         return stack[depth - 1];
     }
 };
 
 CSndScriptContext* Resolve(HSndScriptContext context) {
     auto* object = static_cast<CSndScriptContext*>(HandleGetObject(context, CONTEXT_KEY));
-    if (!object)
-        ASSERT_TEXT("context");
+    if (!object) ASSERT_TEXT("context");
     return object;
 }
 
@@ -137,8 +132,7 @@ int32_t RandomBetween(int32_t x, int32_t y) {
 
 int32_t RandomNot(int32_t x, int32_t y, int32_t excluded) {
     int32_t r = RandomBetween(x, y);
-    if (r != excluded)
-        return r;
+    if (r != excluded) return r;
     const int32_t lo = std::min(x, y);
     const uint64_t count = uint64_t(uint32_t(std::max(x, y)) - uint32_t(lo)) + 1;
     const uint64_t maxStep = std::max<uint64_t>(count > 2 ? count - 2 : 0, 1);
@@ -149,15 +143,12 @@ int32_t RandomNot(int32_t x, int32_t y, int32_t excluded) {
 
 // Disk names stay inside the script's folder: an absolute name or one that climbs out is refused.
 bool StaysInFolder(const std::u16string& name) {
-    if (!PathIsRelative(name.c_str()))
-        return false;
+    if (!PathIsRelative(name.c_str())) return false;
     size_t start = 0;
     while (start <= name.size()) {
         size_t end = name.find_first_of(u"/\\", start);
-        if (end == std::u16string::npos)
-            end = name.size();
-        if (name.compare(start, end - start, u"..") == 0)
-            return false;
+        if (end == std::u16string::npos) end = name.size();
+        if (name.compare(start, end - start, u"..") == 0) return false;
         start = end + 1;
     }
     return true;
@@ -165,8 +156,7 @@ bool StaysInFolder(const std::u16string& name) {
 
 // File x of the script as a path to play; false for an index out of range or a refused name.
 bool ResolveFile(const CSndScriptCode* code, int32_t index, std::u16string* path) {
-    if (index < 0 || size_t(index) >= code->nameStarts.size())
-        return false;
+    if (index < 0 || size_t(index) >= code->nameStarts.size()) return false;
     const wchar* name = code->names.c_str() + code->nameStarts[size_t(index)];
     if (code->folder.empty() || ExtractArchiveFileId(name, nullptr)) {
         *path = name;
@@ -191,8 +181,7 @@ void ResetChildInfo(CSndScriptContext* c) {
 
 void PlayMusic(CSndScriptContext* c, int32_t file, int32_t x, int32_t y, int32_t z) {
     std::u16string path;
-    if (!ResolveFile(c->code, file, &path))
-        return;
+    if (!ResolveFile(c->code, file, &path)) return;
     c->child.info.flags = (c->child.info.flags & ~SND_FLAG_TYPE_MASK) | MUSIC_TYPE;
     SndMusicSetValues(x, y, z);
     HandleCloseIfValid(c->music);
@@ -209,11 +198,9 @@ void Play(CSndScriptContext* c, int32_t file) {
         c->mode3d = std::clamp(SndCategoryFind(c->child.info.categoryId)->mode3d, 0, 2);
     c->child.info.flags |= MODE3D_FLAGS[c->mode3d];
     std::u16string path;
-    if (!ResolveFile(c->code, file, &path))
-        return;
+    if (!ResolveFile(c->code, file, &path)) return;
     SndPlayInfo request = c->child;
-    if (HSound child = SndRequestSound(path.c_str(), &request))
-        c->children.push_back(child);
+    if (HSound child = SndRequestSound(path.c_str(), &request)) c->children.push_back(child);
 }
 
 // Runs the instruction at pc; false when the step ends (delay in *delay; pc -1 once the script ended).
@@ -280,8 +267,7 @@ bool Execute(CSndScriptContext* c, uint32_t* delay) {
     case SND_OP_JMP: {
         const int32_t target = operand[0] | operand[1] << 8;
         const bool jump = op == SND_OP_JMP || ((c->Pop() == 0) == (op == SND_OP_JZ));
-        if (jump)
-            next = target;
+        if (jump) next = target;
         break;
     }
     case SND_OP_END:
@@ -329,8 +315,7 @@ bool Execute(CSndScriptContext* c, uint32_t* delay) {
         break;
     case SND_OP_MODE3D: {
         const auto x = uint32_t(c->Pop());
-        if (x < 3 && (x == 0 || !(info.flags & SND_FLAG_PAN)))
-            info.flags |= MODE3D_FLAGS[x];
+        if (x < 3 && (x == 0 || !(info.flags & SND_FLAG_PAN))) info.flags |= MODE3D_FLAGS[x];
         break;
     }
     case SND_OP_REPEAT: {
@@ -464,8 +449,7 @@ bool Execute(CSndScriptContext* c, uint32_t* delay) {
 
 void DropEndedChildren(CSndScriptContext* c) {
     auto ended = [](HSound child) {
-        if (SndIsPlaying(child))
-            return false;
+        if (SndIsPlaying(child)) return false;
         HandleClose(child);
         return true;
     };
@@ -496,8 +480,7 @@ HSndScriptCode SndScriptCompile(const wchar* path, HRiff container) {
     while (start < code->names.size()) {
         code->nameStarts.push_back(start);
         const size_t end = code->names.find(u'\0', start);
-        if (end == std::u16string::npos)
-            break;
+        if (end == std::u16string::npos) break;
         start = end + 1;
     }
     if (const void* bytecode = RiffChunkLock(container, SND_SCRIPT_CHUNK_CODE, &bytes)) {
@@ -521,8 +504,7 @@ HSndScriptContext SndScriptContextCreate(HSndScriptCode code, const float positi
     c->child.info.frequency = 1.0f;
     c->baseFlags = (flags & INHERITED_FLAGS) | 1;
     c->child.info.flags = c->baseFlags;
-    return HandleCast<HSndScriptContext>(
-        HandleCreate(c, "HSndScriptContext", CONTEXT_KEY, nullptr, nullptr));
+    return HandleCast<HSndScriptContext>(HandleCreate(c, "HSndScriptContext", CONTEXT_KEY, nullptr, nullptr));
 }
 
 uint32_t SndScriptStep(HSndScriptContext context) {
@@ -538,35 +520,29 @@ uint32_t SndScriptStep(HSndScriptContext context) {
             c->pc = -1;
             break;
         }
-        if (!Execute(c, &delay))
-            break;
+        if (!Execute(c, &delay)) break;
     }
-    if (c->pc >= 0)
-        return delay;
+    if (c->pc >= 0) return delay;
     return c->children.empty() && !c->music ? 0 : SND_SCRIPT_ENDED_POLL_MS;
 }
 
 void SndScriptStop(HSndScriptContext context, uint32_t fadeMs) {
     CSndScriptContext* c = Resolve(context);
     c->pc = -1;
-    for (HSound child : c->children)
-        SndStop(child, fadeMs);
+    for (HSound child : c->children) SndStop(child, fadeMs);
     c->CloseChildren();
 }
 
 void SndScriptSetPosition(HSndScriptContext context, const float position[3]) {
     CSndScriptContext* c = Resolve(context);
     std::copy(position, position + 3, c->child.info.pos);
-    for (HSound child : c->children)
-        SndSetPosition(child, position);
+    for (HSound child : c->children) SndSetPosition(child, position);
 }
 
 void SndScriptSetVolume(HSndScriptContext context, float volume) {
     CSndScriptContext* c = Resolve(context);
-    for (HSound child : c->children)
-        SndSetVolume(child, volume);
-    if (c->music)
-        SndMusicSetVolume(c->music, volume);
+    for (HSound child : c->children) SndSetVolume(child, volume);
+    if (c->music) SndMusicSetVolume(c->music, volume);
 }
 
 void SndScriptSetValue(HSndScriptContext context, uint32_t key, int32_t value) {
@@ -575,8 +551,7 @@ void SndScriptSetValue(HSndScriptContext context, uint32_t key, int32_t value) {
 
 float SndScriptGetLevel(HSndScriptContext context) {
     for (HSound child : Resolve(context)->children)
-        if (const float level = SndGetLevel(child))
-            return level;
+        if (const float level = SndGetLevel(child)) return level;
     return 0.0f;
 }
 
@@ -602,8 +577,7 @@ void SndScriptReset(HSndScriptContext context) {
 }
 
 void SndScriptSeed(uint32_t seed) {
-    if (!seed)
-        seed = RandomRand() << 17 ^ RandomRand() << 2 ^ RandomRand();
+    if (!seed) seed = RandomRand() << 17 ^ RandomRand() << 2 ^ RandomRand();
     s_random.Initialize(seed);
 }
 

@@ -24,7 +24,8 @@ constexpr uint32_t NOT_ALLOWED_2D = 0xf0001f80;
 constexpr uint32_t NOT_ALLOWED_3D = 0xf0000380;
 constexpr unsigned MAX_LIVE_SOUNDS = 256;
 constexpr uint32_t HSOUND_KEY = HANDLE_KEY('a', 's', 'n', 'd');
-constexpr uint32_t ENVELOPE_FLAGS = SND_FLAG_VOLUME_ENVELOPE | SND_FLAG_FREQUENCY_ENVELOPE | SND_FLAG_PAN_ENVELOPE;
+constexpr uint32_t ENVELOPE_FLAGS =
+    SND_FLAG_VOLUME_ENVELOPE | SND_FLAG_FREQUENCY_ENVELOPE | SND_FLAG_PAN_ENVELOPE;
 constexpr uint32_t ENVELOPE_LIST_FLAGS = ENVELOPE_FLAGS | SND_FLAG_MEASURE;
 
 TPool<CSoundImp> s_soundPool;
@@ -34,6 +35,9 @@ LIST_DECLARE(CSoundImp, envLink) s_envelopes;
 LIST_DECLARE(CSoundImp, loop3dLink) s_looping3d;
 LIST_DECLARE(CSoundImp, reverbLink) s_reverbSources;
 std::vector<CSoundImp*> s_scripts; // the script queue; the earliest wake time is due first
+// The sound whose script step runs: a callback of the step may stop it, which then waits for the step's end.
+CSoundImp* s_stepping = nullptr;
+bool s_steppingStopped = false;
 std::vector<CSoundImp*> s_scratch;
 unsigned s_streamCount = 0;
 
@@ -145,7 +149,7 @@ CSoundImp* DueScript() {
     return due;
 }
 
-// One envelope step; false once no envelope runs.
+// One step of the running envelopes, at most every fade interval.
 void StepEnvelopes(CSoundImp* s, uint32_t now) {
     if (now - s->lastEnvMs < SndGetFadeIntervalMs() || !s->buffer)
         return;
@@ -165,7 +169,8 @@ void StepEnvelopes(CSoundImp* s, uint32_t now) {
         const float factor = SndEnvelopeAdvance(&s->frequencyEnvelope, passed);
         if (factor != s->info.frequency) {
             s->info.frequency = factor;
-            device->SetFrequency(s->buffer, uint32_t(float(SndCacheGetFormat(s->cache)->samplesPerSec) * factor));
+            const float rate = float(SndCacheGetFormat(s->cache)->samplesPerSec);
+            device->SetFrequency(s->buffer, uint32_t(rate * factor));
         }
         if (SndEnvelopeAtEnd(s->frequencyEnvelope))
             s->info.flags &= ~SND_FLAG_FREQUENCY_ENVELOPE;
@@ -341,6 +346,14 @@ void SndSoundStartScript(CSoundImp* s, HSndScriptCode code) {
 }
 
 void SndSoundDestroy(CSoundImp* s) {
+    if (s == s_stepping) {
+        if (s->handle) {
+            s->handle->sound = nullptr;
+            s->handle = nullptr;
+        }
+        s_steppingStopped = true;
+        return;
+    }
     if (s->handle) {
         s->handle->sound = nullptr;
         s->handle = nullptr;
@@ -387,7 +400,12 @@ void SndReapSounds() {
 
 void SndRunScripts() {
     while (CSoundImp* s = DueScript()) {
-        const uint32_t delay = SndScriptStep(s->context);
+        s_stepping = s;
+        s_steppingStopped = false;
+        uint32_t delay = SndScriptStep(s->context);
+        s_stepping = nullptr;
+        if (s_steppingStopped)
+            delay = 0;
         if (SndScriptTakeReverbChoice(s->context) && !s->reverbLink.IsLinked())
             s_reverbSources.LinkTail(s);
         if (!delay) {

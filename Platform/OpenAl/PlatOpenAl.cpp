@@ -10,8 +10,10 @@
 #include <mutex>
 #include <unordered_map>
 
-const PlatAlGuid PLAT_EAX40_FX_SLOT0 = {0xC4D79F1E, 0xF1AC, 0x436B, {0xA8, 0x1D, 0xA7, 0x38, 0xE7, 0x04, 0x54, 0x69}};
-const PlatAlGuid PLAT_EAX40_SOURCE = {0x1B86B823, 0x22DF, 0x4EAE, {0x8B, 0x3C, 0x12, 0x78, 0xCE, 0x54, 0x42, 0x27}};
+const PlatAlGuid PLAT_EAX40_FX_SLOT0 = {
+    0xC4D79F1E, 0xF1AC, 0x436B, {0xA8, 0x1D, 0xA7, 0x38, 0xE7, 0x04, 0x54, 0x69}};
+const PlatAlGuid PLAT_EAX40_SOURCE = {
+    0x1B86B823, 0x22DF, 0x4EAE, {0x8B, 0x3C, 0x12, 0x78, 0xCE, 0x54, 0x42, 0x27}};
 
 namespace {
 
@@ -76,7 +78,8 @@ bool Bind(Efx* efx) {
     efx->effecti = reinterpret_cast<LPALEFFECTI>(alGetProcAddress("alEffecti"));
     efx->effectf = reinterpret_cast<LPALEFFECTF>(alGetProcAddress("alEffectf"));
     efx->effectfv = reinterpret_cast<LPALEFFECTFV>(alGetProcAddress("alEffectfv"));
-    efx->genSlots = reinterpret_cast<LPALGENAUXILIARYEFFECTSLOTS>(alGetProcAddress("alGenAuxiliaryEffectSlots"));
+    efx->genSlots =
+        reinterpret_cast<LPALGENAUXILIARYEFFECTSLOTS>(alGetProcAddress("alGenAuxiliaryEffectSlots"));
     efx->sloti = reinterpret_cast<LPALAUXILIARYEFFECTSLOTI>(alGetProcAddress("alAuxiliaryEffectSloti"));
     efx->genFilters = reinterpret_cast<LPALGENFILTERS>(alGetProcAddress("alGenFilters"));
     efx->filteri = reinterpret_cast<LPALFILTERI>(alGetProcAddress("alFilteri"));
@@ -125,8 +128,10 @@ void SetReverb(const Efx& efx, const ContextObjects& o, const EaxReverb& r) {
     f(AL_EAXREVERB_GAINHF, Gain(float(r.roomHF)), AL_EAXREVERB_MIN_GAINHF, AL_EAXREVERB_MAX_GAINHF);
     f(AL_EAXREVERB_GAINLF, Gain(float(r.roomLF)), AL_EAXREVERB_MIN_GAINLF, AL_EAXREVERB_MAX_GAINLF);
     f(AL_EAXREVERB_DECAY_TIME, r.decayTime, AL_EAXREVERB_MIN_DECAY_TIME, AL_EAXREVERB_MAX_DECAY_TIME);
-    f(AL_EAXREVERB_DECAY_HFRATIO, r.decayHFRatio, AL_EAXREVERB_MIN_DECAY_HFRATIO, AL_EAXREVERB_MAX_DECAY_HFRATIO);
-    f(AL_EAXREVERB_DECAY_LFRATIO, r.decayLFRatio, AL_EAXREVERB_MIN_DECAY_LFRATIO, AL_EAXREVERB_MAX_DECAY_LFRATIO);
+    f(AL_EAXREVERB_DECAY_HFRATIO, r.decayHFRatio, AL_EAXREVERB_MIN_DECAY_HFRATIO,
+      AL_EAXREVERB_MAX_DECAY_HFRATIO);
+    f(AL_EAXREVERB_DECAY_LFRATIO, r.decayLFRatio, AL_EAXREVERB_MIN_DECAY_LFRATIO,
+      AL_EAXREVERB_MAX_DECAY_LFRATIO);
     f(AL_EAXREVERB_REFLECTIONS_GAIN, Gain(float(r.reflections)), AL_EAXREVERB_MIN_REFLECTIONS_GAIN,
       AL_EAXREVERB_MAX_REFLECTIONS_GAIN);
     f(AL_EAXREVERB_REFLECTIONS_DELAY, r.reflectionsDelay, AL_EAXREVERB_MIN_REFLECTIONS_DELAY,
@@ -165,13 +170,13 @@ void Filter(const Efx& efx, ALuint filter, float mb, float hfMb) {
 // the source when it is attached, so one filter serves every source.
 void SetSource(const Efx& efx, const ContextObjects& o, ALuint source, const EaxSource& s) {
     const float occlusion = float(s.occlusion);
-    const float directLow = float(s.obstruction) * s.obstructionLFRatio +
-                            occlusion * s.occlusionLFRatio * s.occlusionDirectRatio;
+    const float directLow =
+        float(s.obstruction) * s.obstructionLFRatio + occlusion * s.occlusionLFRatio * s.occlusionDirectRatio;
     const float directHigh = float(s.obstruction) + occlusion * s.occlusionDirectRatio;
     Filter(efx, o.filter, float(s.direct) + directLow, float(s.directHF) + directHigh - directLow);
     alSourcei(source, AL_DIRECT_FILTER, ALint(o.filter));
-    const float roomLow = occlusion * s.occlusionLFRatio * s.occlusionRoomRatio +
-                          float(s.exclusion) * s.exclusionLFRatio;
+    const float roomLow =
+        occlusion * s.occlusionLFRatio * s.occlusionRoomRatio + float(s.exclusion) * s.exclusionLFRatio;
     const float roomHigh = occlusion * s.occlusionRoomRatio + float(s.exclusion);
     Filter(efx, o.filter, float(s.room) + roomLow, float(s.roomHF) + roomHigh - roomLow);
     alSource3i(source, AL_AUXILIARY_SEND_FILTER, ALint(o.slot), 0, ALint(o.filter));
@@ -181,21 +186,17 @@ void SetSource(const Efx& efx, const ContextObjects& o, ALuint source, const Eax
 
 ALenum PlatOpenAlEaxSetDirect(ALCcontext* context, const PlatAlGuid* set, ALuint property, ALuint source,
                               ALvoid* value, ALuint size) {
-    if (!context || !set || !value || property != PLAT_EAX_ALL_PARAMETERS)
-        return AL_INVALID_VALUE;
+    if (!context || !set || !value || property != PLAT_EAX_ALL_PARAMETERS) return AL_INVALID_VALUE;
     const bool reverb = std::memcmp(set, &PLAT_EAX40_FX_SLOT0, sizeof(PlatAlGuid)) == 0;
     const bool sourceSet = std::memcmp(set, &PLAT_EAX40_SOURCE, sizeof(PlatAlGuid)) == 0;
-    if (!reverb && !sourceSet)
-        return AL_INVALID_ENUM;
-    if (size != (reverb ? sizeof(EaxReverb) : sizeof(EaxSource)))
-        return AL_INVALID_VALUE;
+    if (!reverb && !sourceSet) return AL_INVALID_ENUM;
+    if (size != (reverb ? sizeof(EaxReverb) : sizeof(EaxSource))) return AL_INVALID_VALUE;
     Efx efx{};
     if (!alcIsExtensionPresent(alcGetContextsDevice(context), "ALC_EXT_EFX") || !Bind(&efx))
         return AL_INVALID_OPERATION;
     std::lock_guard<std::mutex> lock(s_lock);
     ContextObjects objects;
-    if (!Objects(context, efx, &objects))
-        return AL_INVALID_OPERATION;
+    if (!Objects(context, efx, &objects)) return AL_INVALID_OPERATION;
     alGetError();
     if (reverb) {
         EaxReverb record;
@@ -210,23 +211,26 @@ ALenum PlatOpenAlEaxSetDirect(ALCcontext* context, const PlatAlGuid* set, ALuint
 }
 
 ALCdevice* PlatOpenAlOpenLoopback() {
-    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
-        return nullptr;
-    auto open =
-        reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return nullptr;
+    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+        alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
     return open ? open(nullptr) : nullptr;
 }
 
 void PlatOpenAlLoopbackAttributes(unsigned rate, ALCint attributes[7]) {
-    const ALCint values[7] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
-                              ALC_FREQUENCY, ALCint(rate), 0};
+    const ALCint values[7] = {ALC_FORMAT_CHANNELS_SOFT,
+                              ALC_STEREO_SOFT,
+                              ALC_FORMAT_TYPE_SOFT,
+                              ALC_SHORT_SOFT,
+                              ALC_FREQUENCY,
+                              ALCint(rate),
+                              0};
     std::memcpy(attributes, values, sizeof(values));
 }
 
 bool PlatOpenAlRender(ALCdevice* device, int16_t* out, unsigned frames) {
     auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(device, "alcRenderSamplesSOFT"));
-    if (!render)
-        return false;
+    if (!render) return false;
     render(device, out, ALCsizei(frames));
     return true;
 }

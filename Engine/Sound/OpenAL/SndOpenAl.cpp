@@ -105,7 +105,8 @@ class COpenALDevice final : public CSoundDevice {
 public:
     void AddRef(CDeviceSound* sound) override { ++Al(sound)->refs; }
 
-    CDeviceSound* CreateSound(uint32_t, const SndWaveFormat* format, uint32_t bytes, const void* data) override {
+    CDeviceSound* CreateSound(uint32_t, const SndWaveFormat* format, uint32_t bytes,
+                              const void* data) override {
         if (format->channels != 1 && format->channels != 2) {
             LogMsg(LOG_ERROR, "COpenALDevice::CreateSound() failed (unsupported channel count %d)",
                    int(format->channels));
@@ -152,14 +153,11 @@ public:
 
     void Close() override {
         std::lock_guard<std::mutex> lock(m_cacheLock);
-        for (CachedBuffer& cached : m_cache)
-            alDeleteBuffers(1, &cached.buffer);
+        for (CachedBuffer& cached : m_cache) alDeleteBuffers(1, &cached.buffer);
         m_cache.clear();
         alcMakeContextCurrent(nullptr);
-        if (m_context)
-            alcDestroyContext(m_context);
-        if (m_device)
-            alcCloseDevice(m_device);
+        if (m_context) alcDestroyContext(m_context);
+        if (m_device) alcCloseDevice(m_device);
         m_context = nullptr;
         m_device = nullptr;
         m_efx = false;
@@ -168,8 +166,7 @@ public:
 
     CDeviceSound* DuplicateSound(CDeviceSound* handle) override {
         OpenAlSound* sound = Al(handle);
-        if (sound->type != BUFFER_TYPE_STATIC)
-            ASSERT_TEXT("m_bufferType == BUFFER_TYPE_STATIC");
+        if (sound->type != BUFFER_TYPE_STATIC) ASSERT_TEXT("m_bufferType == BUFFER_TYPE_STATIC");
         auto* copy = new OpenAlSound;
         copy->shared = sound->shared;
         ++copy->shared->refs;
@@ -187,8 +184,7 @@ public:
     int GetPosition(CDeviceSound* handle, uint32_t* position) override {
         OpenAlSound* sound = Al(handle);
         *position = 0;
-        if (sound->source == INVALID_SOURCE)
-            return 1;
+        if (sound->source == INVALID_SOURCE) return 1;
         ALint offset = 0;
         alGetSourcei(sound->source, AL_BYTE_OFFSET, &offset);
         Check("alGetSourcei");
@@ -210,16 +206,14 @@ public:
             return 0;
         }
         ALCint attributes[7] = {0};
-        if (s_loopbackRate)
-            PlatOpenAlLoopbackAttributes(s_loopbackRate, attributes);
+        if (s_loopbackRate) PlatOpenAlLoopbackAttributes(s_loopbackRate, attributes);
         m_context = alcCreateContext(m_device, attributes);
         if (!m_context || !alcMakeContextCurrent(m_context)) {
             LogMsg(LOG_ERROR, "OpenAL: failed to create and select a context");
             Close();
             return 0;
         }
-        if (m_maxEax)
-            BindEfx();
+        if (m_maxEax) BindEfx();
         alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
         const ALCchar* name = alcGetString(m_device, ALC_DEVICE_SPECIFIER);
         const ALchar* vendor = alGetString(AL_VENDOR);
@@ -230,11 +224,10 @@ public:
         return 1;
     }
 
-    int Lock(CDeviceSound* handle, uint32_t position, uint32_t size, void** ptr1, uint32_t* bytes1, void** ptr2,
-             uint32_t* bytes2) override {
+    int Lock(CDeviceSound* handle, uint32_t position, uint32_t size, void** ptr1, uint32_t* bytes1,
+             void** ptr2, uint32_t* bytes2) override {
         OpenAlSound* sound = Al(handle);
-        if (sound->type != BUFFER_TYPE_STREAMING)
-            ASSERT_TEXT("m_bufferType == BUFFER_TYPE_STREAMING");
+        if (sound->type != BUFFER_TYPE_STREAMING) ASSERT_TEXT("m_bufferType == BUFFER_TYPE_STREAMING");
         StreamRecord* s = sound->stream;
         ASSERT(!s->lock);
         ASSERT(size <= s->bufferSize);
@@ -243,23 +236,18 @@ public:
         *ptr1 = s->lock;
         *bytes1 = std::min(size, s->bufferSize - position);
         const bool wraps = size > *bytes1;
-        if (ptr2)
-            *ptr2 = wraps ? s->staging.data() : nullptr;
-        if (bytes2)
-            *bytes2 = wraps ? size - *bytes1 : 0;
+        if (ptr2) *ptr2 = wraps ? s->staging.data() : nullptr;
+        if (bytes2) *bytes2 = wraps ? size - *bytes1 : 0;
         return 1;
     }
 
     void Play(const SndInfo* info, const SndWaveFormat*, CDeviceSound* handle) override {
         OpenAlSound* sound = Al(handle);
-        if (!MakeSource(sound))
-            return;
+        if (!MakeSource(sound)) return;
         const ALuint source = sound->source;
         SetVolume(handle, info->effVolume);
-        if (info->flags & SND_FLAG_PAN)
-            SetPan(handle, info->pan);
-        if (info->flags & SND_FLAG_FREQUENCY)
-            alSourcef(source, AL_PITCH, info->frequency);
+        if (info->flags & SND_FLAG_PAN) SetPan(handle, info->pan);
+        if (info->flags & SND_FLAG_FREQUENCY) alSourcef(source, AL_PITCH, info->frequency);
         if (info->flags & SND_FLAG_3D) {
             const float distance = (info->flags & SND_FLAG_OWN_DISTANCE) ? info->distanceScale : m_distance;
             alSourcef(source, AL_REFERENCE_DISTANCE, distance * m_minScale);
@@ -269,7 +257,8 @@ public:
         } else {
             alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
         }
-        const bool loops = sound->type == BUFFER_TYPE_STATIC && (info->flags & (SND_FLAG_LOOPING | SND_FLAG_REPEAT));
+        const bool loops =
+            sound->type == BUFFER_TYPE_STATIC && (info->flags & (SND_FLAG_LOOPING | SND_FLAG_REPEAT));
         alSourcei(source, AL_LOOPING, loops ? AL_TRUE : AL_FALSE);
         alSourcePlay(source);
         Check("alSourcePlay");
@@ -277,8 +266,7 @@ public:
 
     int IsPlaying(CDeviceSound* handle) override {
         OpenAlSound* sound = Al(handle);
-        if (sound->source == INVALID_SOURCE)
-            return 0;
+        if (sound->source == INVALID_SOURCE) return 0;
         ALint state = 0;
         alGetSourcei(sound->source, AL_SOURCE_STATE, &state);
         Check("alGetSourcei");
@@ -287,8 +275,7 @@ public:
 
     void Release(CDeviceSound* handle) override {
         OpenAlSound* sound = Al(handle);
-        if (--sound->refs > 0)
-            return;
+        if (--sound->refs > 0) return;
         --m_sounds;
         if (sound->source != INVALID_SOURCE) {
             alDeleteSources(1, &sound->source);
@@ -302,8 +289,7 @@ public:
         if (sound->stream) {
             std::lock_guard<std::mutex> lock(m_cacheLock);
             for (CachedBuffer& cached : m_cache)
-                if (cached.owner == sound->stream)
-                    cached = {cached.buffer, 0, nullptr};
+                if (cached.owner == sound->stream) cached = {cached.buffer, 0, nullptr};
             delete sound->stream;
         }
         delete sound;
@@ -322,8 +308,7 @@ public:
 
     void StopLooping(CDeviceSound* handle) override {
         OpenAlSound* sound = Al(handle);
-        if (!MakeSource(sound))
-            return;
+        if (!MakeSource(sound)) return;
         alSourceStop(sound->source);
         Check("alSourceStop");
     }
@@ -337,8 +322,7 @@ public:
             base = sound->stream->rate;
         else
             alGetBufferi(sound->shared->buffer, AL_FREQUENCY, &base);
-        if (!MakeSource(sound) || base <= 0)
-            return;
+        if (!MakeSource(sound) || base <= 0) return;
         alSourcef(sound->source, AL_PITCH, float(hz) / float(base));
         Check("alSourcef");
     }
@@ -351,8 +335,7 @@ public:
     }
 
     void SetReverb(const SndReverbPreset* reverb) override {
-        if (!m_efx)
-            return;
+        if (!m_efx) return;
         SndReverbPreset r = *reverb;
         SndReverbClamp(&r);
         r.decayLFRatio = std::min(r.decayLFRatio, DECAY_LF_RATIO_MAX);
@@ -386,8 +369,7 @@ public:
 
     void SetPan(CDeviceSound* handle, float pan) override {
         OpenAlSound* sound = Al(handle);
-        if (!MakeSource(sound))
-            return;
+        if (!MakeSource(sound)) return;
         const float x = std::sin((pan * 0.5f + 0.5f) * 1.0471976f - 0.5235988f);
         const float position[3] = {x, 0.0f, std::sqrt(std::max(0.0f, 1.0f - x * x))};
         alSourcefv(sound->source, AL_POSITION, position);
@@ -396,25 +378,37 @@ public:
 
     void SetPosition(CDeviceSound* handle, const float pos[3]) override {
         OpenAlSound* sound = Al(handle);
-        if (!MakeSource(sound))
-            return;
+        if (!MakeSource(sound)) return;
         alSourcefv(sound->source, AL_POSITION, pos);
         Check("alSourcefv");
     }
 
     void SetOcclusion(CDeviceSound* handle, const SndOcclusion* occlusion) override {
         OpenAlSound* sound = Al(handle);
-        if (!m_efx || !MakeSource(sound))
-            return;
+        if (!m_efx || !MakeSource(sound)) return;
         ALint relative = 0;
         alGetSourcei(sound->source, AL_SOURCE_RELATIVE, &relative);
-        if (relative)
-            return;
+        if (relative) return;
         SndOcclusion o = *occlusion;
         SndOcclusionClamp(&o);
-        EaxSourceRecord e{o.direct,    o.directHF,         o.room, o.roomHF, o.obstruction, o.obstructionLFRatio,
-                          o.occlusion, o.occlusionLFRatio, 1.5f,   1.0f,     o.exclusion,   o.exclusionLFRatio,
-                          0,           1.0f,               0.0f,   0.0f,     0.0f,          7};
+        EaxSourceRecord e{o.direct,
+                          o.directHF,
+                          o.room,
+                          o.roomHF,
+                          o.obstruction,
+                          o.obstructionLFRatio,
+                          o.occlusion,
+                          o.occlusionLFRatio,
+                          1.5f,
+                          1.0f,
+                          o.exclusion,
+                          o.exclusionLFRatio,
+                          0,
+                          1.0f,
+                          0.0f,
+                          0.0f,
+                          0.0f,
+                          7};
         CheckEax(m_eaxSetDirect(m_context, &PLAT_EAX40_SOURCE, PLAT_EAX_ALL_PARAMETERS, sound->source, &e,
                                 sizeof(e)));
         alcProcessContext(m_context);
@@ -422,8 +416,7 @@ public:
 
     void SetVolume(CDeviceSound* handle, int32_t mb) override {
         OpenAlSound* sound = Al(handle);
-        if (!MakeSource(sound))
-            return;
+        if (!MakeSource(sound)) return;
         alSourcef(sound->source, AL_GAIN, std::pow(10.0f, float(mb) / 2000.0f));
         Check("alSourcef");
     }
@@ -431,8 +424,7 @@ public:
     void Unlock(CDeviceSound* handle, void* ptr1, uint32_t bytes1, void* ptr2, uint32_t bytes2,
                 uint32_t written) override {
         OpenAlSound* sound = Al(handle);
-        if (sound->type != BUFFER_TYPE_STREAMING)
-            ASSERT_TEXT("m_bufferType == BUFFER_TYPE_STREAMING");
+        if (sound->type != BUFFER_TYPE_STREAMING) ASSERT_TEXT("m_bufferType == BUFFER_TYPE_STREAMING");
         StreamRecord* s = sound->stream;
         ASSERT(s->lock);
         ASSERT(ptr1 == s->lock);
@@ -441,31 +433,26 @@ public:
         ASSERT(bytes2 <= s->bufferSize);
         ASSERT(written <= uint64_t(bytes1) + bytes2);
         s->lock = nullptr;
-        if (!written)
-            return;
+        if (!written) return;
         const unsigned parts = written > bytes1 ? 2 : 1;
         ALuint buffers[2] = {0, 0};
         {
             std::lock_guard<std::mutex> lock(m_cacheLock);
-            for (unsigned i = 0; i < parts; ++i)
-                buffers[i] = TakeBuffer(s);
+            for (unsigned i = 0; i < parts; ++i) buffers[i] = TakeBuffer(s);
         }
         const uint32_t sizes[2] = {std::min(bytes1, written), written > bytes1 ? written - bytes1 : 0};
         const void* sources[2] = {ptr1, ptr2};
         for (unsigned i = 0; i < parts; ++i) {
-            if (!buffers[i])
-                return;
+            if (!buffers[i]) return;
             alBufferData(buffers[i], s->format, sources[i], ALsizei(sizes[i]), s->rate);
             Check("alBufferData");
         }
-        if (!MakeSource(sound))
-            return;
+        if (!MakeSource(sound)) return;
         alSourceQueueBuffers(sound->source, ALsizei(parts), buffers);
         Check("alSourceQueueBuffers");
         ALint processed = 0;
         alGetSourcei(sound->source, AL_BUFFERS_PROCESSED, &processed);
-        if (processed <= 0)
-            return;
+        if (processed <= 0) return;
         std::vector<ALuint> done(static_cast<size_t>(processed));
         alSourceUnqueueBuffers(sound->source, processed, done.data());
         Check("alSourceUnqueueBuffers");
@@ -487,8 +474,7 @@ public:
 private:
     // Creates the source on first use; false (logged) when OpenAL has none to give.
     bool MakeSource(OpenAlSound* sound) {
-        if (sound->source != INVALID_SOURCE)
-            return true;
+        if (sound->source != INVALID_SOURCE) return true;
         alGetError();
         ALuint source = INVALID_SOURCE;
         alGenSources(1, &source);
@@ -515,8 +501,7 @@ private:
         }
         ALuint buffer = 0;
         alGenBuffers(1, &buffer);
-        if (!Check("alGenBuffers"))
-            return 0;
+        if (!Check("alGenBuffers")) return 0;
         m_byName[buffer] = m_cache.size();
         m_cache.push_back({buffer, 0, s});
         return buffer;
@@ -525,8 +510,7 @@ private:
     // An OpenAL error is logged once per call name and the caller goes on without the call's effect.
     bool Check(const char* call) {
         const ALenum error = alGetError();
-        if (error == AL_NO_ERROR)
-            return true;
+        if (error == AL_NO_ERROR) return true;
         std::lock_guard<std::mutex> lock(m_logLock);
         if (m_loggedErrors.insert({call, error}).second)
             LogMsg(LOG_ERROR, "OpenAL: %s failed, result = 0x%04x", call, unsigned(error));
@@ -547,10 +531,14 @@ private:
             LogMsg(LOG_ERROR, "OpenAL: EFX not supported on this device");
             return;
         }
-        static const char* const NAMES[] = {"alAuxiliaryEffectSloti", "alDeleteAuxiliaryEffectSlots",
-                                            "alDeleteEffects",        "alEffectf",
-                                            "alEffectfv",             "alEffecti",
-                                            "alGenAuxiliaryEffectSlots", "alGenEffects",
+        static const char* const NAMES[] = {"alAuxiliaryEffectSloti",
+                                            "alDeleteAuxiliaryEffectSlots",
+                                            "alDeleteEffects",
+                                            "alEffectf",
+                                            "alEffectfv",
+                                            "alEffecti",
+                                            "alGenAuxiliaryEffectSlots",
+                                            "alGenEffects",
                                             "EAXSetDirect"};
         for (const char* name : NAMES) {
             void* function = alGetProcAddress(name);

@@ -1,9 +1,9 @@
 // SndMusicTest.cpp: music streams on the scripted mute device, from silent MP3 files or from a tone plug-in
 // that lives in the test, and the plug-in loader's states.
+#include "Engine/Sound/SndMusic.h"
 #include "Base/Os/Win32/OsReg.h"
 #include "Base/Rtl/Path.h"
 #include "Engine/Sound/SndEnvelope.h"
-#include "Engine/Sound/SndMusic.h"
 #include "Engine/Sound/Tests/SndTestSupport.h"
 #include "Engine/Sound/Zidovode/SndMusicPlugin.h"
 #include "Platform/Registry/PlatRegistryLocal.h"
@@ -41,7 +41,8 @@ const SndMusicPluginCalls TONE_CALLS = {
     [](void* buffer, uint32_t bytes) -> uint32_t {
         auto* samples = static_cast<int16_t*>(buffer);
         for (uint32_t i = 0; i < bytes / 2; ++i)
-            samples[i] = int16_t(8000.0 * std::sin(double(g_tone.phase++) * 2.0 * 3.14159265 * 441.0 / 22050.0));
+            samples[i] =
+                int16_t(8000.0 * std::sin(double(g_tone.phase++) * 2.0 * 3.14159265 * 441.0 / 22050.0));
         return bytes & ~1u;
     },
     [](uint32_t) { return g_tone.volume; },
@@ -70,8 +71,7 @@ protected:
     }
     // Frames until the current stream reaches state (or 5 s pass).
     bool FramesUntilState(int state) {
-        for (int i = 0; i < 250 && SndMusicStateForTest() != state; ++i)
-            Frames(20);
+        for (int i = 0; i < 250 && SndMusicStateForTest() != state; ++i) Frames(20);
         return SndMusicStateForTest() == state;
     }
     std::u16string m_file;
@@ -85,7 +85,7 @@ TEST_F(SndMusicTest, PlaysAFileAndFinishesWhenItEnds) {
     EXPECT_EQ(SndMusicCountForTest(), 1u);
     int frames = 0;
     for (; frames < 100 && SndMusicIsValid(music); ++frames)
-        Frames(100, 100); // frames of 100 ms: the mute device moves its sounds at every 3D update
+        Frames(100, 100);  // frames of 100 ms: the mute device moves its sounds at every 3D update
     EXPECT_GT(frames, 40); // a second of music, then its ring of four seconds
     EXPECT_EQ(SndMusicCountForTest(), 0u);
     EXPECT_FALSE(SndMusicIsValid(music));
@@ -114,16 +114,14 @@ TEST_F(SndMusicTest, ThreeStreamsInOneFrameLeaveTheNewest) {
     HMusic third = SndMusicPlay(m_file.c_str(), Info());
     EXPECT_EQ(SndMusicStateForTest(), 3); // the first fades out
     EXPECT_EQ(SndMusicCountForTest(), 3u);
-    for (int i = 0; i < 100 && SndMusicIsValid(first); ++i)
-        Frames(20);
+    for (int i = 0; i < 100 && SndMusicIsValid(first); ++i) Frames(20);
     EXPECT_FALSE(SndMusicIsValid(first));
     EXPECT_FALSE(SndMusicIsValid(second)); // destroyed without playing
     EXPECT_TRUE(SndMusicIsValid(third));
     EXPECT_EQ(SndMusicCountForTest(), 1u);
     ASSERT_TRUE(FramesUntilState(2));
     EXPECT_EQ(SndTestPlayedX().size(), playsBefore + 1);
-    for (HMusic m : {first, second, third})
-        HandleClose(m);
+    for (HMusic m : {first, second, third}) HandleClose(m);
 }
 
 TEST_F(SndMusicTest, AKeptStreamPlaysOnAndTheNewOneWaits) {
@@ -133,8 +131,7 @@ TEST_F(SndMusicTest, AKeptStreamPlaysOnAndTheNewOneWaits) {
     HMusic next = SndMusicPlay(m_file.c_str(), Info());
     EXPECT_EQ(SndMusicStateForTest(), 2);
     EXPECT_EQ(SndMusicCountForTest(), 2u);
-    for (int i = 0; i < 100 && SndMusicIsValid(kept); ++i)
-        Frames(100, 100);
+    for (int i = 0; i < 100 && SndMusicIsValid(kept); ++i) Frames(100, 100);
     EXPECT_FALSE(SndMusicIsValid(kept));
     EXPECT_TRUE(SndMusicIsValid(next));
     EXPECT_TRUE(FramesUntilState(2));
@@ -233,7 +230,7 @@ TEST_F(SndMusicTest, PluginPlaysInPlaceOfTheFileUnlessTheFileIsAsked) {
     EXPECT_EQ(SndGetMusicParam2(), 8);
     Frames(1000);
     EXPECT_GT(SndTestStreamWritten(), 44100u * 4); // the ring and its refills
-    EXPECT_TRUE(Errors().empty()); // the missing file was never opened
+    EXPECT_TRUE(Errors().empty());                 // the missing file was never opened
 
     SndMusicStop();
     Frames(1000);

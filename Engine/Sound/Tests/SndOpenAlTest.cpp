@@ -1,7 +1,7 @@
 // SndOpenAlTest.cpp: the OpenAL device on a loopback device that renders into memory: what comes out
 // follows the volume, pan, pitch, reverb and occlusion the engine asks for.
-#include "Base/Rtl/Time.h"
 #include "Engine/Sound/OpenAL/SndOpenAl.h"
+#include "Base/Rtl/Time.h"
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndReverb.h"
 #include "Engine/Sound/Tests/SndTestSupport.h"
@@ -27,8 +27,7 @@ struct Rendered {
     std::vector<int16_t> pcm; // stereo
     double Rms(unsigned channel) const {
         double sum = 0;
-        for (size_t i = channel; i < pcm.size(); i += 2)
-            sum += double(pcm[i]) * pcm[i];
+        for (size_t i = channel; i < pcm.size(); i += 2) sum += double(pcm[i]) * pcm[i];
         return std::sqrt(sum / double(pcm.size() / 2));
     }
     double Db(unsigned channel, const Rendered& reference) const {
@@ -52,8 +51,7 @@ protected:
         ASSERT_TRUE(m_device->Open());
     }
     void TearDown() override {
-        for (CDeviceSound* sound : m_sounds)
-            m_device->Release(sound);
+        for (CDeviceSound* sound : m_sounds) m_device->Release(sound);
         m_device->Close();
         SndOpenAlUseLoopbackForTest(0);
         SndTest::TearDown();
@@ -61,8 +59,7 @@ protected:
     CDeviceSound* Static(const std::vector<int16_t>& mono) {
         const SndWaveFormat format = {1, 1, RATE, RATE * 2, 2, 16, 0};
         CDeviceSound* sound = m_device->CreateSound(0, &format, uint32_t(mono.size() * 2), mono.data());
-        if (sound)
-            m_sounds.push_back(sound);
+        if (sound) m_sounds.push_back(sound);
         return sound;
     }
     static Rendered Render(float seconds) {
@@ -257,8 +254,7 @@ void WriteWav(const std::string& path, const std::vector<int16_t>& stereo) {
 TEST_F(SndTest, EngineOnOpenAlRendersAStreamPassingTheListener) {
     const std::u16string file =
         WriteMp3("pass.snd", "rate 44100 channels 1 synth 40 sine 440 gain -3", "--cbr -b 64 -m m");
-    if (file.empty())
-        GTEST_SKIP() << "the sound tools are missing";
+    if (file.empty()) GTEST_SKIP() << "the sound tools are missing";
     SndOpenAlUseLoopbackForTest(RATE);
     SndSetDeviceSetting(SND_DEVICE_OPENAL);
     SndInitialize(1);
@@ -285,11 +281,10 @@ TEST_F(SndTest, EngineOnOpenAlRendersAStreamPassingTheListener) {
         all.insert(all.end(), out.pcm.begin(), out.pcm.end());
     }
     EXPECT_EQ(SndGetStat(1), 1u); // it streams
-    for (size_t i = 15; i < windows.size(); ++i)
-        EXPECT_GT(windows[i], 20.0) << "a gap at frame " << i;
+    for (size_t i = 15; i < windows.size(); ++i) EXPECT_GT(windows[i], 20.0) << "a gap at frame " << i;
     Rendered left, right;
-    left.pcm.assign(all.begin() + RATE / 2 * 2, all.begin() + RATE * 2 * 2);  // x from -2,500 to -1,000
-    right.pcm.assign(all.end() - RATE * 3 / 2 * 2, all.end());                // x from 1,500 to 3,000
+    left.pcm.assign(all.begin() + RATE / 2 * 2, all.begin() + RATE * 2 * 2); // x from -2,500 to -1,000
+    right.pcm.assign(all.end() - RATE * 3 / 2 * 2, all.end());               // x from 1,500 to 3,000
     EXPECT_GT(left.Rms(0), 1.5 * left.Rms(1));
     EXPECT_GT(right.Rms(1), 1.5 * right.Rms(0));
     WriteWav("SndOpenAlEngine.wav", all);

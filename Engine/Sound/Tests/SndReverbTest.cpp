@@ -66,10 +66,10 @@ TEST_F(SndReverbTest, BlendsUpToFourPresetsAndClamps) {
 
     const SndReverbSource both[] = {{0, 0}, {1, 0}};
     ASSERT_TRUE(SndReverbBlend(both, 2, &out));
-    EXPECT_EQ(out.room, 0);                            // -10000 + 9000 + 9500, clamped
-    EXPECT_EQ(out.reflections, 1000);                  // -10000 + 2 * 7398, clamped
-    EXPECT_FLOAT_EQ(out.reverbPan[0], 1.0f);           // -1 + 2 + 1.5, clamped
-    EXPECT_FLOAT_EQ(out.reverbPan[1], 0.5f);           // -1 + 1 + 0.5
+    EXPECT_EQ(out.room, 0);                  // -10000 + 9000 + 9500, clamped
+    EXPECT_EQ(out.reflections, 1000);        // -10000 + 2 * 7398, clamped
+    EXPECT_FLOAT_EQ(out.reverbPan[0], 1.0f); // -1 + 2 + 1.5, clamped
+    EXPECT_FLOAT_EQ(out.reverbPan[1], 0.5f); // -1 + 1 + 0.5
 
     const SndReverbSource quieter[] = {{0, -2000}}; // a tenth of the way up from the minimums
     ASSERT_TRUE(SndReverbBlend(quieter, 1, &out));
@@ -103,8 +103,8 @@ TEST_F(SndReverbTest, ScriptChoiceReachesTheDevice) {
     SndSetReverb(1);
     SndSetTypeVolume(1, 1.0f);
     const std::u16string path = WriteFile(
-        "cave.snd", ScriptAsm().Push(1).Op(SND_OP_REVERB).Push(200).Op(SND_OP_WAIT).Jump(SND_OP_JMP, 0)
-                        .Container());
+        "cave.snd",
+        ScriptAsm().Push(1).Op(SND_OP_REVERB).Push(200).Op(SND_OP_WAIT).Jump(SND_OP_JMP, 0).Container());
     HSound sound = SndPlay(path.c_str(), 1);
     Frames(400);
     SndReverbPreset expected = SndGetReverbPresets()[1];
@@ -181,16 +181,14 @@ TEST_F(SndReverbTest, AtMostThreeRetestsAFrameButEveryFirstTest) {
     std::vector<Occluded> sounds(5, Occluded(6000));
     Frames(20);
     SndOcclusionBeginFrame();
-    for (Occluded& s : sounds)
-        s.Update();
+    for (Occluded& s : sounds) s.Update();
     EXPECT_EQ(g_map.queries, 5u); // first tests are never held back
     unsigned most = 0;
     for (int i = 0; i < 150; ++i) {
         Frames(20);
         SndOcclusionBeginFrame();
         const unsigned before = g_map.queries;
-        for (Occluded& s : sounds)
-            s.Update();
+        for (Occluded& s : sounds) s.Update();
         most = std::max(most, g_map.queries - before);
     }
     EXPECT_GT(g_map.queries, 5u);

@@ -1,7 +1,7 @@
 // SndScriptTest.cpp: sound scripts written by the test assembler: the interpreter's opcodes and stack rules
 // on contexts stepped by hand, then scripts played as sounds on the mute device.
-#include "Engine/Sound/SndMusic.h"
 #include "Engine/Sound/SndScript.h"
+#include "Engine/Sound/SndMusic.h"
 #include "Engine/Sound/SndSound.h"
 #include "Engine/Sound/Tests/SndScriptTestSupport.h"
 #include "Engine/Sound/Tests/SndTestSupport.h"
@@ -21,10 +21,8 @@ struct Stack {
 class SndScriptTest : public SndTest {
 protected:
     void TearDown() override {
-        for (HSndScriptContext context : m_contexts)
-            HandleClose(context);
-        for (HSndScriptCode code : m_codes)
-            HandleClose(code);
+        for (HSndScriptContext context : m_contexts) HandleClose(context);
+        for (HSndScriptCode code : m_codes) HandleClose(code);
         SndTest::TearDown();
     }
     HSndScriptContext Context(const ScriptAsm& script, uint32_t flags = 0) {
@@ -60,23 +58,42 @@ TEST_F(SndScriptTest, StackAndArithmeticOpcodes) {
         {"ADD wraps", ScriptAsm().Push(INT_MAX).Push(1).Op(SND_OP_ADD), {INT_MIN}},
         {"SUB wraps", ScriptAsm().Push(INT_MIN).Push(1).Op(SND_OP_SUB), {INT_MAX}},
         {"LESS", ScriptAsm().Push(2).Push(3).Op(SND_OP_LESS).Push(3).Push(2).Op(SND_OP_LESS), {1, 0}},
-        {"EQUAL, NOTEQUAL", ScriptAsm().Push(4).Push(4).Op(SND_OP_EQUAL).Push(4).Push(4).Op(SND_OP_NOTEQUAL),
+        {"EQUAL, NOTEQUAL",
+         ScriptAsm().Push(4).Push(4).Op(SND_OP_EQUAL).Push(4).Push(4).Op(SND_OP_NOTEQUAL),
          {1, 0}},
         {"two operands on none", ScriptAsm().Op(SND_OP_ADD), {0}},
         {"DISCARD", ScriptAsm().Push(1).Push(2).Op(SND_OP_DISCARD), {1}},
         {"variables", ScriptAsm().Push(9).Var(SND_OP_STOREVAR, 3).Var(SND_OP_LOADVAR, 3), {9, 9}},
-        {"variable 40 is variable 0", ScriptAsm().Push(6).Var(SND_OP_STOREVAR, 40).Op(SND_OP_DROP)
-                                          .Var(SND_OP_LOADVAR, 0), {6}},
+        {"variable 40 is variable 0",
+         ScriptAsm().Push(6).Var(SND_OP_STOREVAR, 40).Op(SND_OP_DROP).Var(SND_OP_LOADVAR, 0),
+         {6}},
         {"STOREVAR on empty", ScriptAsm().Var(SND_OP_STOREVAR, 1).Var(SND_OP_LOADVAR, 1), {0, 0}},
         {"JZ taken", ScriptAsm().Push(0).Jump(SND_OP_JZ, 13).Push(1).Push(2), {2}},
         {"JNZ not taken", ScriptAsm().Push(0).Jump(SND_OP_JNZ, 13).Push(1).Push(2), {1, 2}},
         {"JMP", ScriptAsm().Jump(SND_OP_JMP, 8).Push(1).Push(2), {2}},
-        {"locals", ScriptAsm().Push(77).Push(5).Op(SND_OP_SETLOCAL).Push(5).Op(SND_OP_GETLOCAL).Push(6)
-                       .Op(SND_OP_GETLOCAL), {77, 0}},
-        {"values", ScriptAsm().Push(-3).Push(0x30000123).Op(SND_OP_SETVALUE).Push(0x30000123)
-                       .Op(SND_OP_GETVALUE), {-3}},
-        {"music bit 31", ScriptAsm().Push(INT_MIN).Push(SND_VALUE_MUSIC_B).Op(SND_OP_SETVALUE).Push(31)
-                             .Op(SND_OP_MUSICBIT).Push(30).Op(SND_OP_MUSICBIT), {INT_MIN, 0}},
+        {"locals",
+         ScriptAsm()
+             .Push(77)
+             .Push(5)
+             .Op(SND_OP_SETLOCAL)
+             .Push(5)
+             .Op(SND_OP_GETLOCAL)
+             .Push(6)
+             .Op(SND_OP_GETLOCAL),
+         {77, 0}},
+        {"values",
+         ScriptAsm().Push(-3).Push(0x30000123).Op(SND_OP_SETVALUE).Push(0x30000123).Op(SND_OP_GETVALUE),
+         {-3}},
+        {"music bit 31",
+         ScriptAsm()
+             .Push(INT_MIN)
+             .Push(SND_VALUE_MUSIC_B)
+             .Op(SND_OP_SETVALUE)
+             .Push(31)
+             .Op(SND_OP_MUSICBIT)
+             .Push(30)
+             .Op(SND_OP_MUSICBIT),
+         {INT_MIN, 0}},
         {"priority", ScriptAsm().Op(SND_OP_PRIORITY), {0x2000}},
     };
     for (const Case& c : cases) {
@@ -88,8 +105,7 @@ TEST_F(SndScriptTest, StackAndArithmeticOpcodes) {
 
 TEST_F(SndScriptTest, FullStackDropsThePush) {
     ScriptAsm script;
-    for (int i = 0; i < 33; ++i)
-        script.Push(i);
+    for (int i = 0; i < 33; ++i) script.Push(i);
     HSndScriptContext context = Context(script);
     SndScriptStep(context);
     const Stack stack = StackOf(context);
@@ -132,11 +148,29 @@ TEST_F(SndScriptTest, ChildInfoOperands) {
 }
 
 TEST_F(SndScriptTest, RandomStaysInItsRangeAndFullRangeIsClean) {
-    HSndScriptContext context =
-        Context(ScriptAsm().Push(4).Push(1).Op(SND_OP_RANDOM).Push(2).Push(4).Push(1).Op(SND_OP_RANDOMNOT)
-                    .Push(3).Push(3).Push(3).Op(SND_OP_RANDOMNOT).Push(INT_MIN).Push(INT_MAX).Op(SND_OP_RANDOM)
-                    .Push(0).Push(INT_MIN).Push(INT_MAX).Op(SND_OP_RANDOMNOT).Push(5).Push(6).Push(5)
-                    .Op(SND_OP_RANDOMNOT));
+    HSndScriptContext context = Context(ScriptAsm()
+                                            .Push(4)
+                                            .Push(1)
+                                            .Op(SND_OP_RANDOM)
+                                            .Push(2)
+                                            .Push(4)
+                                            .Push(1)
+                                            .Op(SND_OP_RANDOMNOT)
+                                            .Push(3)
+                                            .Push(3)
+                                            .Push(3)
+                                            .Op(SND_OP_RANDOMNOT)
+                                            .Push(INT_MIN)
+                                            .Push(INT_MAX)
+                                            .Op(SND_OP_RANDOM)
+                                            .Push(0)
+                                            .Push(INT_MIN)
+                                            .Push(INT_MAX)
+                                            .Op(SND_OP_RANDOMNOT)
+                                            .Push(5)
+                                            .Push(6)
+                                            .Push(5)
+                                            .Op(SND_OP_RANDOMNOT));
     std::set<int32_t> random, randomNot;
     for (int i = 0; i < 200; ++i) {
         SndScriptReset(context);
@@ -175,8 +209,7 @@ TEST_F(SndScriptTest, WaitsAndEnds) {
         std::vector<uint32_t> delays;
         for (int i = 0; i < 5; ++i) {
             delays.push_back(SndScriptStep(context));
-            if (!delays.back())
-                break;
+            if (!delays.back()) break;
         }
         EXPECT_EQ(delays, c.delays) << c.what;
         EXPECT_EQ(SndScriptPcForTest(context), -1) << c.what;
@@ -246,7 +279,8 @@ protected:
 };
 
 TEST_F(SndScriptPlayTest, LonePlayEndsButItsSoundLivesWhileTheChildPlays) {
-    const std::u16string path = WriteScript("lone.snd", ScriptAsm().File(u"child.mp3").Push(0).Op(SND_OP_PLAY));
+    const std::u16string path =
+        WriteScript("lone.snd", ScriptAsm().File(u"child.mp3").Push(0).Op(SND_OP_PLAY));
     HSound sound = SndPlay(path.c_str(), 1);
     Load();
     EXPECT_EQ(SndGetStat(2), 1u);
@@ -261,9 +295,15 @@ TEST_F(SndScriptPlayTest, LonePlayEndsButItsSoundLivesWhileTheChildPlays) {
 }
 
 TEST_F(SndScriptPlayTest, LoopingChildStopsWithTheScript) {
-    const std::u16string path = WriteScript(
-        "loop.snd", ScriptAsm().File(u"child.mp3").Push(0).Op(SND_OP_REPEAT).Push(0).Op(SND_OP_PLAY).Push(1000)
-                        .Op(SND_OP_WAIT).Jump(SND_OP_JMP, 0));
+    const std::u16string path = WriteScript("loop.snd", ScriptAsm()
+                                                            .File(u"child.mp3")
+                                                            .Push(0)
+                                                            .Op(SND_OP_REPEAT)
+                                                            .Push(0)
+                                                            .Op(SND_OP_PLAY)
+                                                            .Push(1000)
+                                                            .Op(SND_OP_WAIT)
+                                                            .Jump(SND_OP_JMP, 0));
     HSound sound = SndPlay(path.c_str(), 1);
     Load();
     Frames(2000);
@@ -315,6 +355,30 @@ TEST_F(SndScriptPlayTest, MusicInstructionPlaysAndTheScriptWaitsForIt) {
     EXPECT_EQ(SndMusicCountForTest(), 0u);
     EXPECT_FALSE(SndIsPlaying(sound));
     HandleClose(sound);
+}
+
+// A game callback that stops the very sound whose script calls it: the sound goes once the step is over.
+TEST_F(SndScriptPlayTest, CallbackStopsItsOwnScript) {
+    static HSound s_sound = nullptr;
+    SndRegisterCallback([](void*) { SndStop(s_sound, 0); }, 0x30000999, nullptr);
+    const std::u16string path = WriteScript("self.snd", ScriptAsm()
+                                                            .File(u"child.mp3")
+                                                            .Push(0)
+                                                            .Op(SND_OP_REPEAT)
+                                                            .Push(0)
+                                                            .Op(SND_OP_PLAY)
+                                                            .Push(0x30000999)
+                                                            .Op(SND_OP_CALLBACK)
+                                                            .Push(100)
+                                                            .Op(SND_OP_WAIT)
+                                                            .Jump(SND_OP_JMP, 0));
+    s_sound = SndPlay(path.c_str(), 1);
+    Frames(100);
+    EXPECT_FALSE(SndIsPlaying(s_sound));
+    EXPECT_EQ(SndGetStat(2), 0u);
+    EXPECT_EQ(SndGetStat(0), 0u); // its looping child went with it
+    HandleClose(s_sound);
+    SndUnregisterCallback(0x30000999);
 }
 
 TEST_F(SndScriptPlayTest, ScriptsWaitThroughADeviceRestart) {

@@ -10,8 +10,7 @@ ScriptAsm& ScriptAsm::Op(SndScriptOp op) {
 
 ScriptAsm& ScriptAsm::Push(int32_t value) {
     m_code.push_back(SND_OP_PUSH);
-    for (int i = 0; i < 4; ++i)
-        m_code.push_back(uint8_t(uint32_t(value) >> (8 * i)));
+    for (int i = 0; i < 4; ++i) m_code.push_back(uint8_t(uint32_t(value) >> (8 * i)));
     return *this;
 }
 
@@ -44,14 +43,12 @@ std::string ScriptAsm::Container() const {
     if (!m_names.empty()) {
         TArray<uint8_t>* names = RiffChunkWriteLock(riff, SND_SCRIPT_CHUNK_FILES);
         const auto* bytes = reinterpret_cast<const uint8_t*>(m_names.data());
-        for (size_t i = 0; i < m_names.size() * 2; ++i)
-            names->Add(bytes[i]);
+        for (size_t i = 0; i < m_names.size() * 2; ++i) names->Add(bytes[i]);
         RiffChunkWriteUnlock(riff, SND_SCRIPT_CHUNK_FILES);
     }
     if (!m_code.empty()) {
         TArray<uint8_t>* code = RiffChunkWriteLock(riff, SND_SCRIPT_CHUNK_CODE);
-        for (uint8_t byte : m_code)
-            code->Add(byte);
+        for (uint8_t byte : m_code) code->Add(byte);
         RiffChunkWriteUnlock(riff, SND_SCRIPT_CHUNK_CODE);
     }
     TArray<uint8_t> out;

@@ -26,8 +26,7 @@ bool IsRegistered() {
         const bool found = key && RegGetString(key, u"MusicPath", MUSIC_PATH_CHARS, path);
         RegKeyClose(key);
         RegKeyClose(software);
-        if (found)
-            return true;
+        if (found) return true;
     }
     return false;
 }
@@ -65,17 +64,14 @@ bool SndMusicPluginLoad() {
 }
 
 void SndMusicPluginUnload() {
-    if (s_instance.destroy)
-        s_instance.destroy();
+    if (s_instance.destroy) s_instance.destroy();
     s_instance = {};
     s_playNumber.store(0);
-    if (s_state.load() != SND_MUSIC_PLUGIN_REGISTERED)
-        s_state.store(SND_MUSIC_PLUGIN_NONE);
+    if (s_state.load() != SND_MUSIC_PLUGIN_REGISTERED) s_state.store(SND_MUSIC_PLUGIN_NONE);
 }
 
 uint32_t SndMusicPluginStart(const int32_t* params) {
-    if (!s_instance.start || !s_instance.start(params))
-        return 0;
+    if (!s_instance.start || !s_instance.start(params)) return 0;
     s_state.store(SND_MUSIC_PLUGIN_PLAYING);
     s_lastPlayNumber = s_lastPlayNumber + 1 ? s_lastPlayNumber + 1 : 1;
     s_playNumber.store(s_lastPlayNumber);
@@ -83,43 +79,34 @@ uint32_t SndMusicPluginStart(const int32_t* params) {
 }
 
 void SndMusicPluginStop(uint32_t playNumber) {
-    if (!IsCurrent(playNumber))
-        return;
-    if (!s_instance.stop)
-        ASSERT_TEXT("s_instance.stop");
+    if (!IsCurrent(playNumber)) return;
+    if (!s_instance.stop) ASSERT_TEXT("s_instance.stop");
     s_instance.stop();
     s_playNumber.store(0);
     s_state.store(SND_MUSIC_PLUGIN_LOADED);
 }
 
 bool SndMusicPluginGetFormat(uint32_t playNumber, SndWaveFormat* format) {
-    if (!IsCurrent(playNumber))
-        return false;
-    if (!s_instance.getFormat)
-        ASSERT_TEXT("s_instance.getFormat");
+    if (!IsCurrent(playNumber)) return false;
+    if (!s_instance.getFormat) ASSERT_TEXT("s_instance.getFormat");
     return s_instance.getFormat(format) != 0;
 }
 
 uint32_t SndMusicPluginGetData(uint32_t playNumber, void* buffer, uint32_t bytes) {
-    if (!IsCurrent(playNumber))
-        return 0;
-    if (!s_instance.getData)
-        ASSERT_TEXT("s_instance.getData");
+    if (!IsCurrent(playNumber)) return 0;
+    if (!s_instance.getData) ASSERT_TEXT("s_instance.getData");
     uint32_t total = 0;
     while (total < bytes) {
         const uint32_t got = s_instance.getData(static_cast<uint8_t*>(buffer) + total, bytes - total);
-        if (!got)
-            break;
+        if (!got) break;
         total += std::min(got, bytes - total);
     }
     return total;
 }
 
 int32_t SndMusicPluginGetVolume(uint32_t playNumber) {
-    if (!IsCurrent(playNumber))
-        return 0;
-    if (!s_instance.getVolume)
-        ASSERT_TEXT("s_instance.getVolume");
+    if (!IsCurrent(playNumber)) return 0;
+    if (!s_instance.getVolume) ASSERT_TEXT("s_instance.getVolume");
     return s_instance.getVolume(playNumber);
 }
 

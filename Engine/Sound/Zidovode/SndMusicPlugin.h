@@ -38,7 +38,7 @@ uint32_t SndMusicPluginStart(const int32_t* params); // the play number, 0 when 
 void SndMusicPluginStop(uint32_t playNumber);
 bool SndMusicPluginGetFormat(uint32_t playNumber, SndWaveFormat* format);
 uint32_t SndMusicPluginGetData(uint32_t playNumber, void* buffer, uint32_t bytes); // until full or dry
-int32_t SndMusicPluginGetVolume(uint32_t playNumber);                             // millibels
+int32_t SndMusicPluginGetVolume(uint32_t playNumber);                              // millibels
 
 // Tests: the plug-in that a load finds in place of a registered library (null: none).
 void SndMusicPluginSetForTest(const SndMusicPluginCalls* calls);
