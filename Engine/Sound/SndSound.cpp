@@ -116,7 +116,11 @@ void MakeVirtual(CSoundImp* s) {
     }
 }
 
+// Only positioned sounds: a 2D sound's position means nothing, and its line tests would take the frame's
+// few tests from the sounds that need them.
 void PushOcclusion(CSoundImp* s) {
+    if (!Is3d(s->info))
+        return;
     SndOcclusionUpdate(s->info.pos, s->category->effects, &s->occlusion, &s->occlusionState);
     SndGetDevice()->SetOcclusion(s->buffer, &s->occlusion);
 }

@@ -195,6 +195,25 @@ TEST_F(SndReverbTest, AtMostThreeRetestsAFrameButEveryFirstTest) {
     EXPECT_LE(most, 3u);
 }
 
+// The engine tests the line to its voiced 3D sounds only.
+TEST_F(SndReverbTest, OnlyPositionedSoundsAreTested) {
+    StartOccluding();
+    g_map.wall = true;
+    const std::u16string file = WriteSound("loop.snd", 1, 4);
+    m_listener[0] = 5000.0f;
+    HSound flat = SndPlay(file.c_str(), SND_FLAG_LOOPING | 1);
+    Load();
+    Frames(200);
+    EXPECT_EQ(g_map.queries, 0u);
+    const float far[3] = {5000, 3000, 0};
+    HSound placed = SndPlay3d(file.c_str(), SND_FLAG_LOOPING | 1, far, 100.0f);
+    Load();
+    Frames(200);
+    EXPECT_GT(g_map.queries, 0u);
+    HandleClose(flat);
+    HandleClose(placed);
+}
+
 TEST_F(SndReverbTest, OcclusionFadeCapsEverySound) {
     StartOccluding();
     SndSetOcclusionFade(0.5f, 1000);
