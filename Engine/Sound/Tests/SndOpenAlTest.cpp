@@ -147,6 +147,21 @@ TEST_F(SndOpenAlTest, PitchScalesTheZeroCrossings) {
     EXPECT_NEAR(double(halved) / normal, 0.5, 0.05);
 }
 
+// The cache plays every sound of a decoded file from one buffer: a duplicate outlives its original.
+TEST_F(SndOpenAlTest, DuplicatesShareTheBufferUntilTheLastRelease) {
+    const std::vector<int16_t> tone = Tone(441, 1);
+    const SndWaveFormat format = {1, 1, RATE, RATE * 2, 2, 16, 0};
+    CDeviceSound* original = m_device->CreateSound(0, &format, uint32_t(tone.size() * 2), tone.data());
+    ASSERT_NE(original, nullptr);
+    CDeviceSound* copy = m_device->DuplicateSound(original);
+    m_sounds.push_back(copy);
+    EXPECT_EQ(m_device->GetSoundCount(), 2u);
+    m_device->Release(original);
+    EXPECT_EQ(m_device->GetSoundCount(), 1u);
+    EXPECT_GT(PlayAndRender(copy, Info2d(0)).Rms(0), 1000.0);
+    EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(SndOpenAlTest, WrappedUnlockQueuesTwoBuffers) {
     const SndWaveFormat format = {1, 1, RATE, RATE * 2, 2, 16, 0};
     CDeviceSound* stream = m_device->CreateSound(SND_FLAG_STREAMING, &format, 8000, nullptr);
