@@ -265,7 +265,7 @@ void WriteWav(const std::string& path, const std::vector<int16_t>& stereo) {
 }
 
 // The whole engine on the OpenAL device: a looping streamed MP3 passes the listener from left to right,
-// with the default reverb; the result is kept as SndOpenAlEngine.wav in the test's working folder.
+// with the default reverb; the result is kept as SndOpenAlEngine.wav in the tests' temporary folder.
 TEST_F(SndTest, EngineOnOpenAlRendersAStreamPassingTheListener) {
     const std::u16string file =
         WriteMp3("pass.snd", "rate 44100 channels 1 synth 40 sine 440 gain -3", "--cbr -b 64 -m m");
@@ -302,7 +302,7 @@ TEST_F(SndTest, EngineOnOpenAlRendersAStreamPassingTheListener) {
     right.pcm.assign(all.end() - RATE * 3 / 2 * 2, all.end());               // x from 1,500 to 3,000
     EXPECT_GT(left.Rms(0), 1.5 * left.Rms(1));
     EXPECT_GT(right.Rms(1), 1.5 * right.Rms(0));
-    WriteWav("SndOpenAlEngine.wav", all);
+    WriteWav(testing::TempDir() + "SndOpenAlEngine.wav", all); // kept after the run as the test's artefact
     HandleClose(sound);
     SndDestroy();
     SndOpenAlUseLoopbackForTest(0);
