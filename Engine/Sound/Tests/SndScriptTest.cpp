@@ -357,6 +357,33 @@ TEST_F(SndScriptPlayTest, MusicInstructionPlaysAndTheScriptWaitsForIt) {
     HandleClose(sound);
 }
 
+// Volume keys reach the child sound: its volume slides from 0 to -2,000 mB over 400 ms.
+TEST_F(SndScriptPlayTest, ChildRunsItsVolumeEnvelope) {
+    SndSetTypeVolume(1, 1.0f);
+    const std::u16string path = WriteScript("keys.snd", ScriptAsm()
+                                                            .File(u"child.mp3")
+                                                            .Push(0)
+                                                            .Push(0)
+                                                            .Op(SND_OP_VOLKEY)
+                                                            .Push(400)
+                                                            .Push(-2000)
+                                                            .Op(SND_OP_VOLKEY)
+                                                            .Push(0)
+                                                            .Op(SND_OP_REPEAT)
+                                                            .Push(0)
+                                                            .Op(SND_OP_PLAY)
+                                                            .Push(5000)
+                                                            .Op(SND_OP_WAIT));
+    HSound sound = SndPlay(path.c_str(), 1);
+    Load();
+    Frames(600);
+    const std::vector<int32_t> volumes = SndTestVolumes();
+    ASSERT_GE(volumes.size(), 5u);
+    for (size_t i = 1; i < volumes.size(); ++i) EXPECT_LE(volumes[i], volumes[i - 1]) << i;
+    EXPECT_EQ(volumes.back(), -2000);
+    HandleClose(sound);
+}
+
 // A game callback that stops the very sound whose script calls it: the sound goes once the step is over.
 TEST_F(SndScriptPlayTest, CallbackStopsItsOwnScript) {
     static HSound s_sound = nullptr;
