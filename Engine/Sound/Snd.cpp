@@ -11,7 +11,9 @@
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndDevice.h"
 #include "Engine/Sound/SndLocal.h"
+#include "Engine/Sound/Ds/SndDs.h"
 #include "Engine/Sound/OpenAL/SndOpenAl.h"
+#include "Engine/Sound/Smx/SndSmx.h"
 #include "Engine/Sound/SndMusic.h"
 #include "Engine/Sound/SndScript.h"
 
@@ -144,11 +146,29 @@ void StepFade(SndTypeFade& f) {
     }
 }
 
-// Devices that exist on this platform; the others count as missing.
+CSoundDevice* SmxDevice() {
+    return SndGetSmxDevice();
+}
+
+// The device a start picks; null when it is missing.
 CSoundDevice* DeviceForSetting(uint32_t setting) {
     if (s_deviceOverride) return s_deviceOverride;
-    if (setting == SND_DEVICE_OPENAL) return SndGetOpenAlDevice();
-    return setting == SND_DEVICE_MUTE ? SndGetMuteDevice() : nullptr;
+    switch (setting) {
+    case SND_DEVICE_DEFAULT: return s_mixMode == 2 ? SmxDevice() : SndGetDsDevice();
+    case SND_DEVICE_SMX: return SmxDevice();
+    case SND_DEVICE_DSOUND: return SndGetDsDevice();
+    case SND_DEVICE_MUTE: return SndGetMuteDevice();
+    case SND_DEVICE_OPENAL: return SndGetOpenAlDevice();
+    default: return nullptr;
+    }
+}
+
+// The device a restart picks: hardware mixing always goes through DirectSound, and the mute device is
+// not among the choices.
+CSoundDevice* DeviceForRestart() {
+    if (s_deviceOverride) return s_deviceOverride;
+    if (s_deviceSetting == SND_DEVICE_DSOUND || s_mixMode != 2) return SndGetDsDevice();
+    return s_deviceSetting == SND_DEVICE_OPENAL ? SndGetOpenAlDevice() : SmxDevice();
 }
 
 void Reset3d() {
@@ -167,9 +187,7 @@ void SndRestart() {
     SndDecodeThreadStop();
     SndCacheFlush();
     s_device->Close();
-    // The restart picks the hardware-capable devices; the mute device is not among them.
-    CSoundDevice* device = s_deviceOverride;
-    if (!device && s_deviceSetting == SND_DEVICE_OPENAL) device = SndGetOpenAlDevice();
+    CSoundDevice* device = DeviceForRestart();
     s_device = device ? device : SndGetNullDevice();
     s_device->SetForceStereo(s_optimizeStereo);
     if (!s_device->Open()) {
