@@ -5,8 +5,13 @@
 #include "Engine/Sound/SndReverb.h"
 #include "Engine/Sound/Tests/SndTestSupport.h"
 #include "Platform/Audio/PlatDsoundFake.h"
+#include "Platform/Kernel/PlatThread.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -415,6 +420,66 @@ TEST_F(SndDsTest, PositionedSoundsGetTheirDistancesDeferred) {
     EXPECT_FLOAT_EQ(last.maxDistance, 400.0f);
     EXPECT_FLOAT_EQ(last.position.x, 7.0f);
     EXPECT_EQ(PlatDsFakeDeferred3DSets(), 3);
+}
+
+} // namespace
+
+namespace {
+
+// The layer without the fake mixes into SDL, whose disk driver writes the mix (stereo float) to a file:
+// a looping tone played at -6 dB and panned right comes out at half its level on the right only.
+TEST(SndDsSoundTest, AToneReachesTheDiskDriverAtItsVolume) {
+    const std::string path = testing::TempDir() + "snd-ds-disk.raw";
+    remove(path.c_str());
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    SndSetWindow(&s_window);
+    CSoundDevice* device = SndGetDsDevice();
+    ASSERT_EQ(device->Open(), 1);
+
+    constexpr unsigned RATE = 44100;
+    std::vector<int16_t> tone(RATE / 10); // 441 Hz: whole periods
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = int16_t(16000.0 * std::sin(2.0 * M_PI * 441.0 * double(i) / RATE));
+    const SndWaveFormat format = {1, 1, RATE, RATE * 2, 2, 16, 0};
+    CDeviceSound* sound =
+        device->CreateSound(SND_FLAG_PAN, &format, uint32_t(tone.size() * 2), tone.data());
+    ASSERT_NE(sound, nullptr);
+    SndInfo info = {};
+    info.flags = SND_FLAG_PAN | SND_FLAG_LOOPING;
+    info.effVolume = -602;
+    info.pan = 1.0f;
+    device->Play(&info, &format, sound);
+
+    // Wait for a second of output; what is measured is the file's content, not the time it took.
+    constexpr size_t WANTED = RATE * 8;
+    std::vector<float> samples;
+    for (int tries = 0; tries < 2000 && samples.size() * 4 < WANTED; ++tries) {
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        const size_t size = in ? size_t(in.tellg()) : 0;
+        if (size >= WANTED) {
+            samples.resize(size / 4);
+            in.seekg(0);
+            in.read(reinterpret_cast<char*>(samples.data()), std::streamsize(samples.size() * 4));
+        } else {
+            PlatThreadSleepUs(5000);
+        }
+    }
+    device->Release(sound);
+    device->Close();
+    SndSetWindow(nullptr);
+    unsetenv("SDL_AUDIODRIVER");
+    ASSERT_GE(samples.size() * 4, WANTED);
+    double left = 0, right = 0;
+    const size_t from = samples.size() / 2 & ~size_t(1);
+    for (size_t i = from; i + 1 < samples.size(); i += 2) {
+        left += double(samples[i]) * samples[i];
+        right += double(samples[i + 1]) * samples[i + 1];
+    }
+    const double frames = double(samples.size() - from) / 2;
+    const double expected = 16000.0 / 32768.0 / std::sqrt(2.0) * 0.5;
+    EXPECT_NEAR(std::sqrt(right / frames), expected, expected * 0.05);
+    EXPECT_LT(std::sqrt(left / frames), expected * 0.01);
 }
 
 } // namespace
