@@ -406,10 +406,17 @@ public:
         const float gain = Gain(volume);
         const float left = gain * (pan > 0 ? Gain(-pan) : 1.0f), right = gain * (pan < 0 ? Gain(pan) : 1.0f);
         const double step = double(frequency) / MIX_RATE;
+        const bool pcm16 = f.bitsPerSample == 16;
         for (unsigned i = 0; i < frames && playing; ++i) {
             const uint8_t* frame = data->bytes.data() + size_t(position) * f.blockAlign;
-            const float l = ReadSample(frame, f);
-            const float r = f.channels > 1 ? ReadSample(frame + f.bitsPerSample / 8, f) : l;
+            float l, r;
+            if (pcm16) { // the common case, read without the general sample decoder
+                l = float(int16_t(frame[0] | frame[1] << 8)) * (1.0f / 32768.0f);
+                r = f.channels > 1 ? float(int16_t(frame[2] | frame[3] << 8)) * (1.0f / 32768.0f) : l;
+            } else {
+                l = ReadSample(frame, f);
+                r = f.channels > 1 ? ReadSample(frame + f.bitsPerSample / 8, f) : l;
+            }
             out[2 * i] += l * left;
             out[2 * i + 1] += r * right;
             position += step;
@@ -889,6 +896,10 @@ std::vector<int64_t> PlatDsFakeBufferCalls(const char* call) {
     CPlatCritSectScope scope(s_lock);
     return s_lastBufferCalls[call];
 }
+void PlatDsFakeMix(CPlatDirectSound* device, float* out, unsigned frames) {
+    CDevice::SinkData(static_cast<CDevice*>(device), reinterpret_cast<uint8_t*>(out), frames * 8);
+}
+
 PlatDs3DBuffer PlatDsFakeLast3DParameters() {
     CPlatCritSectScope scope(s_lock);
     return s_last3D;

@@ -72,4 +72,7 @@ const std::vector<PlatDsFakeProperty>& PlatDsFakePropertiesSet();
 std::vector<int64_t> PlatDsFakeBufferCalls(const char* call);
 // The 3D parameters the last 3D buffer holds and how many times they were set with the deferred flag.
 PlatDs3DBuffer PlatDsFakeLast3DParameters();
+// Benchmarks: what the sink's callback does, on the fake machine where no sink runs: adds the next frames of
+// the device's playing buffers to out (stereo float at 44.1 kHz, zeroed first).
+void PlatDsFakeMix(CPlatDirectSound* device, float* out, unsigned frames);
 int PlatDsFakeDeferred3DSets();

@@ -262,16 +262,13 @@ public:
         return hr == PLAT_DS_OK ? Opaque(duplicate) : nullptr;
     }
 
-    void AddRef(CDeviceSound* sound) override {
-        Dsb(sound)->AddRef();
-    }
+    void AddRef(CDeviceSound* sound) override { Dsb(sound)->AddRef(); }
 
     void Release(CDeviceSound* sound) override {
         CPlatDsBuffer* dsb = Dsb(sound);
         uint32_t flags = 0, bytes = 0;
         dsb->GetCaps(&flags, &bytes);
-        if (dsb->Release() == 0 && (flags & PLAT_DSBCAPS_LOCHARDWARE) && m_hardwareInUse)
-            --m_hardwareInUse;
+        if (dsb->Release() == 0 && (flags & PLAT_DSBCAPS_LOCHARDWARE) && m_hardwareInUse) --m_hardwareInUse;
     }
 
     void Play(const SndInfo* info, const SndWaveFormat* format, CDeviceSound* sound) override {
@@ -323,9 +320,7 @@ public:
         Dsb(sound)->Unlock(ptr1, bytes1, ptr2, bytes2);
     }
 
-    void StopLooping(CDeviceSound* sound) override {
-        Dsb(sound)->Play(0, 0, 0);
-    }
+    void StopLooping(CDeviceSound* sound) override { Dsb(sound)->Play(0, 0, 0); }
 
     void SetVolume(CDeviceSound* sound, int32_t mb) override {
         CPlatDsBuffer* dsb = Dsb(sound);
@@ -334,13 +329,9 @@ public:
         dsb->SetVolume(std::max(volume, DSBVOLUME_MIN));
     }
 
-    void SetPan(CDeviceSound* sound, float pan) override {
-        Dsb(sound)->SetPan(int32_t(pan * 10000.0f));
-    }
+    void SetPan(CDeviceSound* sound, float pan) override { Dsb(sound)->SetPan(int32_t(pan * 10000.0f)); }
 
-    void SetFrequency(CDeviceSound* sound, uint32_t hz) override {
-        Dsb(sound)->SetFrequency(hz);
-    }
+    void SetFrequency(CDeviceSound* sound, uint32_t hz) override { Dsb(sound)->SetFrequency(hz); }
 
     void SetPosition(CDeviceSound* sound, const float pos[3]) override {
         if (!m_listener) return;
@@ -375,11 +366,20 @@ public:
         if (!m_listener || !m_eaxSet) return;
         PlatHresult hr = PLAT_DS_OK;
         if (m_eaxUsed == 2) {
-            const Eax2Listener e = {r->room,       r->roomHF,           r->roomRolloffFactor,
-                                    r->decayTime,  r->decayHFRatio,     r->reflections,
-                                    r->reflectionsDelay, r->reverb,     r->reverbDelay,
-                                    0,             7.5f,                r->environmentDiffusion,
-                                    r->airAbsorptionHF,  EAX_FLAGS_REVERB};
+            const Eax2Listener e = {r->room,
+                                    r->roomHF,
+                                    r->roomRolloffFactor,
+                                    r->decayTime,
+                                    r->decayHFRatio,
+                                    r->reflections,
+                                    r->reflectionsDelay,
+                                    r->reverb,
+                                    r->reverbDelay,
+                                    0,
+                                    7.5f,
+                                    r->environmentDiffusion,
+                                    r->airAbsorptionHF,
+                                    EAX_FLAGS_REVERB};
             hr = m_eaxSet->Set(EAX20_LISTENER, PROPERTY_ALL, &e, sizeof(e));
         } else if (m_eaxUsed == 3) {
             const Eax3Listener e = {0,
@@ -425,18 +425,39 @@ public:
         if (b3d->QueryPropertySet(&set) == PLAT_DS_OK && set) {
             // Errors are left alone: occlusion is a nicety the next update sets again.
             if (m_eaxUsed == 2) {
-                const Eax2Buffer e = {o->direct,      o->directHF,           o->room,
-                                      o->roomHF,      o->roomRolloffFactor,  o->obstruction,
-                                      o->obstructionLFRatio, o->occlusion,   o->occlusionLFRatio,
-                                      0.5f,           0,                     0.0f,
+                const Eax2Buffer e = {o->direct,
+                                      o->directHF,
+                                      o->room,
+                                      o->roomHF,
+                                      o->roomRolloffFactor,
+                                      o->obstruction,
+                                      o->obstructionLFRatio,
+                                      o->occlusion,
+                                      o->occlusionLFRatio,
+                                      0.5f,
+                                      0,
+                                      0.0f,
                                       EAX_FLAGS_SOURCE};
                 set->Set(EAX20_BUFFER, PROPERTY_ALL, &e, sizeof(e));
             } else {
-                const Eax3Buffer e = {o->direct,      o->directHF,         o->room,   o->roomHF,
-                                      o->obstruction, o->obstructionLFRatio, o->occlusion,
-                                      o->occlusionLFRatio, 1.5f,           1.0f,      o->exclusion,
-                                      o->exclusionLFRatio, 0,              0.0f,      0.0f,
-                                      0.0f,           1.0f,                EAX_FLAGS_SOURCE};
+                const Eax3Buffer e = {o->direct,
+                                      o->directHF,
+                                      o->room,
+                                      o->roomHF,
+                                      o->obstruction,
+                                      o->obstructionLFRatio,
+                                      o->occlusion,
+                                      o->occlusionLFRatio,
+                                      1.5f,
+                                      1.0f,
+                                      o->exclusion,
+                                      o->exclusionLFRatio,
+                                      0,
+                                      0.0f,
+                                      0.0f,
+                                      0.0f,
+                                      1.0f,
+                                      EAX_FLAGS_SOURCE};
                 set->Set(EAX30_BUFFER, PROPERTY_ALL, &e, sizeof(e));
             }
             set->Release();
@@ -463,17 +484,28 @@ private:
         uint32_t config = 0;
         m_ds->GetSpeakerConfig(&config);
         switch (config & 0xFF) {
-        case 3: m_speakerClass = 1; break;
-        case 5: m_speakerClass = 2; break;
-        case 6: m_speakerClass = 3; break;
-        case 7: m_speakerClass = 4; break;
-        default: m_speakerClass = 0; break;
+        case 3:
+            m_speakerClass = 1;
+            break;
+        case 5:
+            m_speakerClass = 2;
+            break;
+        case 6:
+            m_speakerClass = 3;
+            break;
+        case 7:
+            m_speakerClass = 4;
+            break;
+        default:
+            m_speakerClass = 0;
+            break;
         }
         if (m_forceStereo) m_ds->SetSpeakerConfig(SPEAKER_STEREO | SPEAKER_GEOMETRY_WIDE << 16);
     }
 
     bool CreatePrimary() {
-        PlatDsBufferDesc desc = {DESC_SIZE, PLAT_DSBCAPS_PRIMARYBUFFER | PLAT_DSBCAPS_CTRL3D, 0, 0, nullptr, {}};
+        PlatDsBufferDesc desc = {DESC_SIZE, PLAT_DSBCAPS_PRIMARYBUFFER | PLAT_DSBCAPS_CTRL3D, 0, 0, nullptr,
+                                 {}};
         if (m_ds->CreateSoundBuffer(desc, &m_primary) != PLAT_DS_OK) {
             desc.size = DESC_SIZE_OLD;
             if (m_ds->CreateSoundBuffer(desc, &m_primary) == PLAT_DS_OK) m_descSize = DESC_SIZE_OLD;
@@ -505,8 +537,8 @@ private:
     }
 
     void CreateEaxProbe() {
-        const PlatDsBufferDesc desc = {m_descSize, PLAT_DSBCAPS_LOCHARDWARE | PLAT_DSBCAPS_CTRL3D, 16, 0,
-                                       &MONO16, {}};
+        const PlatDsBufferDesc desc = {
+            m_descSize, PLAT_DSBCAPS_LOCHARDWARE | PLAT_DSBCAPS_CTRL3D, 16, 0, &MONO16, {}};
         if (m_ds->CreateSoundBuffer(desc, &m_probe) != PLAT_DS_OK) m_probe = nullptr;
         if (m_probe) {
             void* b3d = nullptr;
@@ -528,7 +560,8 @@ private:
 
     bool Supports(const PlatGuid& set, uint32_t id) {
         uint32_t support = 0;
-        return m_eaxSet->QuerySupport(set, id, &support) == PLAT_DS_OK && (support & GET_AND_SET) == GET_AND_SET;
+        return m_eaxSet->QuerySupport(set, id, &support) == PLAT_DS_OK &&
+               (support & GET_AND_SET) == GET_AND_SET;
     }
 
     bool SupportsSlots(const PlatGuid (&slots)[4]) {
@@ -540,7 +573,8 @@ private:
     unsigned DetectEax() {
         if (!m_eaxSet) return 0;
         const bool counts[6] = {
-            false, false,
+            false,
+            false,
             Supports(EAX20_LISTENER, PROPERTY_ALL) && Supports(EAX20_BUFFER, PROPERTY_ALL),
             Supports(EAX30_LISTENER, PROPERTY_ALL) && Supports(EAX30_BUFFER, PROPERTY_ALL),
             Supports(EAX40_CONTEXT, PROPERTY_ALL) && SupportsSlots(EAX40_SLOTS) &&
@@ -559,7 +593,8 @@ private:
         std::string text;
     };
 
-    static int EnumerateOne(const PlatGuid* guid, const char* description, const char* module, void* context) {
+    static int EnumerateOne(const PlatGuid* guid, const char* description, const char* module,
+                            void* context) {
         auto* e = static_cast<Enumeration*>(context);
         if (!guid || !description || !module) return 1;
         ++e->device->m_deviceCount;
@@ -579,12 +614,15 @@ private:
         Enumeration e = {this, {}, false, {}};
         auto getId = reinterpret_cast<FPlatGetDeviceId>(PlatDsEntry("GetDeviceID"));
         e.haveDefault = getId && getId(&PLAT_DSDEVID_DEFAULTPLAYBACK, &e.defaultId) == PLAT_DS_OK;
-        if (auto enumerate = reinterpret_cast<FPlatDirectSoundEnumerate>(PlatDsEntry("DirectSoundEnumerateA")))
+        if (auto enumerate =
+                reinterpret_cast<FPlatDirectSoundEnumerate>(PlatDsEntry("DirectSoundEnumerateA")))
             enumerate(&EnumerateOne, &e);
         static const char* const EAX_NAMES[6] = {"None", "None", "EAX 2", "EAX 3", "EAX 4", "EAX 5"};
         char tail[256];
-        snprintf(tail, sizeof(tail), "3D channels  = %i\r\n2D channels  = %i\r\nEAX support  = %s\r\nDevice count = %i\r\n",
-                 int(m_3dChannels), int(m_2dChannels), EAX_NAMES[std::min(m_eaxDetected, 5u)], int(m_deviceCount));
+        snprintf(tail, sizeof(tail),
+                 "3D channels  = %i\r\n2D channels  = %i\r\nEAX support  = %s\r\nDevice count = %i\r\n",
+                 int(m_3dChannels), int(m_2dChannels), EAX_NAMES[std::min(m_eaxDetected, 5u)],
+                 int(m_deviceCount));
         e.text += tail;
         ErrorDumpAddSection("DirectSound Device Info", e.text.c_str());
     }
@@ -610,8 +648,8 @@ private:
         }
         memcpy(dst1, src1, std::min(srcN1, dstN1));
         for (CPlatDsBuffer* b : {from, copy}) {
-            const PlatHresult unlocked = b == from ? b->Unlock(src1, srcN1, src2, srcN2)
-                                                   : b->Unlock(dst1, dstN1, dst2, dstN2);
+            const PlatHresult unlocked =
+                b == from ? b->Unlock(src1, srcN1, src2, srcN2) : b->Unlock(dst1, dstN1, dst2, dstN2);
             if (unlocked != PLAT_DS_OK) LogMsg(LOG_DEBUG, "DsUnlock failed %#x", unsigned(unlocked));
         }
         ++m_hardwareInUse;

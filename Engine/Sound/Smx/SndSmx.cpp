@@ -26,17 +26,35 @@ constexpr int SPEAKER_MODE_STEREO = 2;
 constexpr float DISTANCE_FACTOR = 0.0254001f; // the engine's units are inches
 constexpr unsigned MODE_RAW_MEMORY = Smx::MODE_SOFTWARE_MIX | Smx::MODE_FROM_MEMORY | Smx::MODE_HEADERLESS;
 
-const SndSmxCalls LIBRARY = {
-    SmxSystemCreate,          SmxSystemRelease,        SmxSystemSetOutput,
-    SmxSystemGetNumDrivers,   SmxSystemGetDriverInfo,  SmxSystemGetDriverCaps,
-    SmxSystemSetSoftwareChannels, SmxSystemSetDSPBufferSize, SmxSystemSetSpeakerMode,
-    SmxSystemInit,            SmxSystemUpdate,         SmxSystemSet3DSettings,
-    SmxSystemSet3DListener,   SmxSystemGetHardwareChannels, SmxSystemCreateSound,
-    SmxSystemPlaySound,       SmxSoundRelease,         SmxSoundLock,
-    SmxSoundUnlock,           SmxChannelStop,          SmxChannelSetPaused,
-    SmxChannelSetVolume,      SmxChannelSetFrequency,  SmxChannelSetPan,
-    SmxChannelGetPosition,    SmxChannelSet3DAttributes, SmxChannelSet3DMinMaxDistance,
-    SmxChannelIsPlaying,      SmxChannelSetLoopCount};
+const SndSmxCalls LIBRARY = {SmxSystemCreate,
+                             SmxSystemRelease,
+                             SmxSystemSetOutput,
+                             SmxSystemGetNumDrivers,
+                             SmxSystemGetDriverInfo,
+                             SmxSystemGetDriverCaps,
+                             SmxSystemSetSoftwareChannels,
+                             SmxSystemSetDSPBufferSize,
+                             SmxSystemSetSpeakerMode,
+                             SmxSystemInit,
+                             SmxSystemUpdate,
+                             SmxSystemSet3DSettings,
+                             SmxSystemSet3DListener,
+                             SmxSystemGetHardwareChannels,
+                             SmxSystemCreateSound,
+                             SmxSystemPlaySound,
+                             SmxSoundRelease,
+                             SmxSoundLock,
+                             SmxSoundUnlock,
+                             SmxChannelStop,
+                             SmxChannelSetPaused,
+                             SmxChannelSetVolume,
+                             SmxChannelSetFrequency,
+                             SmxChannelSetPan,
+                             SmxChannelGetPosition,
+                             SmxChannelSet3DAttributes,
+                             SmxChannelSet3DMinMaxDistance,
+                             SmxChannelIsPlaying,
+                             SmxChannelSetLoopCount};
 
 const SndSmxCalls* s_calls = &LIBRARY;
 HSmxSystem s_system = nullptr;
@@ -152,8 +170,8 @@ public:
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         unsigned n1 = 0, n2 = 0;
         void* p2 = nullptr;
-        const bool ok = s_calls->soundLock(smxsound->GetSound(), offset, bytes, ptr1, &p2, &n1, &n2) ==
-                        Smx::RESULT_OK;
+        const bool ok =
+            s_calls->soundLock(smxsound->GetSound(), offset, bytes, ptr1, &p2, &n1, &n2) == Smx::RESULT_OK;
         if (bytes1) *bytes1 = n1;
         if (ptr2) *ptr2 = p2;
         if (bytes2) *bytes2 = n2;
@@ -171,9 +189,8 @@ public:
         SmxSound* smxsound = WithSound(sound);
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         HSmxChannel channel = 0;
-        if (!s_system ||
-            s_calls->systemPlaySound(s_system, Smx::CHANNEL_PICK, smxsound->GetSound(), true, &channel) !=
-                Smx::RESULT_OK)
+        if (!s_system || s_calls->systemPlaySound(s_system, Smx::CHANNEL_PICK, smxsound->GetSound(), true,
+                                                  &channel) != Smx::RESULT_OK)
             return;
         smxsound->channel = channel;
         SetVolume(sound, info->effVolume);
@@ -299,7 +316,8 @@ private:
         if (s_calls->systemSetSoftwareChannels(s_system, SOFTWARE_CHANNELS) != Smx::RESULT_OK) return false;
         unsigned caps = 0;
         int minRate = 0, maxRate = 0, speakerMode = 0;
-        if (s_calls->systemGetDriverCaps(s_system, 0, &caps, &minRate, &maxRate, &speakerMode) != Smx::RESULT_OK)
+        if (s_calls->systemGetDriverCaps(s_system, 0, &caps, &minRate, &maxRate, &speakerMode) !=
+            Smx::RESULT_OK)
             return false;
         m_speakerClass = speakerMode == 4 ? 2 : speakerMode == 5 ? 3 : speakerMode == 6 ? 4 : 0;
         if (s_calls->systemSetSpeakerMode(s_system, m_forceStereo ? SPEAKER_MODE_STEREO : speakerMode) !=
@@ -316,7 +334,8 @@ private:
         }
         if (s_calls->systemInit(s_system, SOFTWARE_CHANNELS, 0, nullptr) != Smx::RESULT_OK) return false;
         int total = 0;
-        if (s_calls->systemGetHardwareChannels(s_system, &m_2dChannels, &m_3dChannels, &total) != Smx::RESULT_OK)
+        if (s_calls->systemGetHardwareChannels(s_system, &m_2dChannels, &m_3dChannels, &total) !=
+            Smx::RESULT_OK)
             return false;
         if (!m_reported) Report();
         return true;
@@ -356,7 +375,8 @@ private:
         m_reported = true;
         static const char* const EAX_NAMES[6] = {"None", "EAX 1", "EAX 2", "EAX 3", "EAX 4", "EAX 5"};
         char text[256];
-        snprintf(text, sizeof(text), "3D channels  = %i\r\n2D channels  = %i\r\nEAX support  = %s\r\nDevice count = %i\r\n",
+        snprintf(text, sizeof(text),
+                 "3D channels  = %i\r\n2D channels  = %i\r\nEAX support  = %s\r\nDevice count = %i\r\n",
                  m_3dChannels, m_2dChannels, EAX_NAMES[std::min(m_eaxFound, 5u)], m_driverCount);
         ErrorDumpAddSection("DirectSound Device Info", text);
     }

@@ -16,9 +16,10 @@ struct SndSmxCalls {
     Smx::Result (*systemRelease)(HSmxSystem system);
     Smx::Result (*systemSetOutput)(HSmxSystem system, int outputType);
     Smx::Result (*systemGetNumDrivers)(HSmxSystem system, int* count);
-    Smx::Result (*systemGetDriverInfo)(HSmxSystem system, int driver, char* name, int nameLength, Smx::Guid* guid);
-    Smx::Result (*systemGetDriverCaps)(HSmxSystem system, int driver, unsigned* caps, int* minRate, int* maxRate,
-                                       int* speakerMode);
+    Smx::Result (*systemGetDriverInfo)(HSmxSystem system, int driver, char* name, int nameLength,
+                                       Smx::Guid* guid);
+    Smx::Result (*systemGetDriverCaps)(HSmxSystem system, int driver, unsigned* caps, int* minRate,
+                                       int* maxRate, int* speakerMode);
     Smx::Result (*systemSetSoftwareChannels)(HSmxSystem system, int count);
     Smx::Result (*systemSetDSPBufferSize)(HSmxSystem system, int length, int count);
     Smx::Result (*systemSetSpeakerMode)(HSmxSystem system, int speakerMode);
@@ -29,14 +30,15 @@ struct SndSmxCalls {
     Smx::Result (*systemSet3DListener)(HSmxSystem system, int listener, const float* position,
                                        const float* velocity, const float* forward, const float* up);
     Smx::Result (*systemGetHardwareChannels)(HSmxSystem system, int* hw2D, int* hw3D, int* total);
-    Smx::Result (*systemCreateSound)(HSmxSystem system, const void* name, unsigned mode, Smx::CreateSoundInfo* info,
-                                     HSmxSound* sound);
+    Smx::Result (*systemCreateSound)(HSmxSystem system, const void* name, unsigned mode,
+                                     Smx::CreateSoundInfo* info, HSmxSound* sound);
     Smx::Result (*systemPlaySound)(HSmxSystem system, int index, HSmxSound sound, bool paused,
                                    HSmxChannel* channel);
     Smx::Result (*soundRelease)(HSmxSound sound);
-    Smx::Result (*soundLock)(HSmxSound sound, unsigned offset, unsigned length, void** region1, void** region2,
-                             unsigned* length1, unsigned* length2);
-    Smx::Result (*soundUnlock)(HSmxSound sound, void* region1, void* region2, unsigned length1, unsigned length2);
+    Smx::Result (*soundLock)(HSmxSound sound, unsigned offset, unsigned length, void** region1,
+                             void** region2, unsigned* length1, unsigned* length2);
+    Smx::Result (*soundUnlock)(HSmxSound sound, void* region1, void* region2, unsigned length1,
+                               unsigned length2);
     Smx::Result (*channelStop)(HSmxChannel channel);
     Smx::Result (*channelSetPaused)(HSmxChannel channel, bool paused);
     Smx::Result (*channelSetVolume)(HSmxChannel channel, float volume);

@@ -48,8 +48,8 @@ private:
     }
 };
 
-const SndReverbPreset REVERB = {-1000, -200, -30, 0.5f, 1.5f, 0.8f, 1.1f, -400, 0.01f, {1, 2, 3},
-                                0.2f, 0.3f, 0.4f, 0.6f, -300, 0.02f, {4, 5, 6}, 0.9f, -5.0f};
+const SndReverbPreset REVERB = {-1000, -200, -30,  0.5f, 1.5f, 0.8f,  1.1f,      -400, 0.01f, {1, 2, 3},
+                                0.2f,  0.3f, 0.4f, 0.6f, -300, 0.02f, {4, 5, 6}, 0.9f, -5.0f};
 const SndOcclusion OCCLUSION = {-100, -200, -300, -400, 0.7f, -500, 0.9f, 0.25f, -600, 0.35f, -700, 0.45f};
 
 class SndDsTest : public SndTest {
@@ -116,7 +116,8 @@ TEST_F(SndDsTest, OpenMeasuresTheCardAndNeedsAWindowAndTheLibrary) {
         bool window;
         const char* missing;
     };
-    for (const Case& c : {Case{"no window", false, nullptr}, Case{"no library", true, "DirectSoundCreate8"}}) {
+    for (const Case& c :
+         {Case{"no window", false, nullptr}, Case{"no library", true, "DirectSoundCreate8"}}) {
         SCOPED_TRACE(c.what);
         PlatDsFakeMachine machine = m_machine;
         if (c.missing) machine.missingEntries = {c.missing};
@@ -128,7 +129,8 @@ TEST_F(SndDsTest, OpenMeasuresTheCardAndNeedsAWindowAndTheLibrary) {
 }
 
 TEST_F(SndDsTest, SpeakerClassesFollowTheConfiguration) {
-    const std::pair<uint32_t, unsigned> table[] = {{3, 1}, {5, 2}, {6, 3}, {7, 4}, {4, 0}, {0x0105, 2}, {8, 0}};
+    const std::pair<uint32_t, unsigned> table[] = {{3, 1}, {5, 2},      {6, 3}, {7, 4},
+                                                   {4, 0}, {0x0105, 2}, {8, 0}};
     for (auto [config, expected] : table) {
         m_machine.speakerConfig = config;
         PlatDsFakeInstall(m_machine);
@@ -254,12 +256,14 @@ TEST_F(SndDsTest, EaxGenerationIsDetectedAndCappedAtTheThreeSets) {
     eax5.push_back({EAX30_BUFFER, 1, 3});
     const Case cases[] = {
         {"EAX 5 driver", eax5, 5, 5, EAX30_LISTENER, 112},
-        {"EAX 5 driver held to 2", [&] {
+        {"EAX 5 driver held to 2",
+         [&] {
              auto v = eax5;
              v.push_back({EAX20_LISTENER, 1, 3});
              v.push_back({EAX20_BUFFER, 1, 3});
              return v;
-         }(), 2, 2, EAX20_LISTENER, 56},
+         }(),
+         2, 2, EAX20_LISTENER, 56},
         {"get only", {{EAX30_LISTENER, 1, 1}, {EAX30_BUFFER, 1, 3}}, 5, 0, {}, 0},
     };
     for (const Case& c : cases) {
@@ -285,30 +289,84 @@ TEST_F(SndDsTest, ReverbAndOcclusionRecordsHoldTheFieldsInOrder) {
     const SndReverbPreset& r = REVERB;
     const SndOcclusion& o = OCCLUSION;
     const std::vector<uint8_t> listener2 = Fields()
-                                               .I(r.room).I(r.roomHF).F(r.roomRolloffFactor).F(r.decayTime)
-                                               .F(r.decayHFRatio).I(r.reflections).F(r.reflectionsDelay)
-                                               .I(r.reverb).F(r.reverbDelay).I(0).F(7.5f)
-                                               .F(r.environmentDiffusion).F(r.airAbsorptionHF).I(0x20)
+                                               .I(r.room)
+                                               .I(r.roomHF)
+                                               .F(r.roomRolloffFactor)
+                                               .F(r.decayTime)
+                                               .F(r.decayHFRatio)
+                                               .I(r.reflections)
+                                               .F(r.reflectionsDelay)
+                                               .I(r.reverb)
+                                               .F(r.reverbDelay)
+                                               .I(0)
+                                               .F(7.5f)
+                                               .F(r.environmentDiffusion)
+                                               .F(r.airAbsorptionHF)
+                                               .I(0x20)
                                                .bytes;
-    const std::vector<uint8_t> listener3 =
-        Fields()
-            .I(0).F(7.5f).F(r.environmentDiffusion).I(r.room).I(r.roomHF).I(r.roomLF).F(r.decayTime)
-            .F(r.decayHFRatio).F(r.decayLFRatio).I(r.reflections).F(r.reflectionsDelay)
-            .F(r.reflectionsPan[0]).F(r.reflectionsPan[1]).F(r.reflectionsPan[2]).I(r.reverb)
-            .F(r.reverbDelay).F(r.reverbPan[0]).F(r.reverbPan[1]).F(r.reverbPan[2]).F(r.echoTime)
-            .F(r.echoDepth).F(r.modulationTime).F(r.modulationDepth).F(r.airAbsorptionHF).F(5000.0f)
-            .F(250.0f).F(r.roomRolloffFactor).I(0x20)
-            .bytes;
+    const std::vector<uint8_t> listener3 = Fields()
+                                               .I(0)
+                                               .F(7.5f)
+                                               .F(r.environmentDiffusion)
+                                               .I(r.room)
+                                               .I(r.roomHF)
+                                               .I(r.roomLF)
+                                               .F(r.decayTime)
+                                               .F(r.decayHFRatio)
+                                               .F(r.decayLFRatio)
+                                               .I(r.reflections)
+                                               .F(r.reflectionsDelay)
+                                               .F(r.reflectionsPan[0])
+                                               .F(r.reflectionsPan[1])
+                                               .F(r.reflectionsPan[2])
+                                               .I(r.reverb)
+                                               .F(r.reverbDelay)
+                                               .F(r.reverbPan[0])
+                                               .F(r.reverbPan[1])
+                                               .F(r.reverbPan[2])
+                                               .F(r.echoTime)
+                                               .F(r.echoDepth)
+                                               .F(r.modulationTime)
+                                               .F(r.modulationDepth)
+                                               .F(r.airAbsorptionHF)
+                                               .F(5000.0f)
+                                               .F(250.0f)
+                                               .F(r.roomRolloffFactor)
+                                               .I(0x20)
+                                               .bytes;
     const std::vector<uint8_t> buffer2 = Fields()
-                                             .I(o.direct).I(o.directHF).I(o.room).I(o.roomHF)
-                                             .F(o.roomRolloffFactor).I(o.obstruction).F(o.obstructionLFRatio)
-                                             .I(o.occlusion).F(o.occlusionLFRatio).F(0.5f).I(0).F(0.0f).I(7)
+                                             .I(o.direct)
+                                             .I(o.directHF)
+                                             .I(o.room)
+                                             .I(o.roomHF)
+                                             .F(o.roomRolloffFactor)
+                                             .I(o.obstruction)
+                                             .F(o.obstructionLFRatio)
+                                             .I(o.occlusion)
+                                             .F(o.occlusionLFRatio)
+                                             .F(0.5f)
+                                             .I(0)
+                                             .F(0.0f)
+                                             .I(7)
                                              .bytes;
     const std::vector<uint8_t> buffer3 = Fields()
-                                             .I(o.direct).I(o.directHF).I(o.room).I(o.roomHF)
-                                             .I(o.obstruction).F(o.obstructionLFRatio).I(o.occlusion)
-                                             .F(o.occlusionLFRatio).F(1.5f).F(1.0f).I(o.exclusion)
-                                             .F(o.exclusionLFRatio).I(0).F(0.0f).F(0.0f).F(0.0f).F(1.0f)
+                                             .I(o.direct)
+                                             .I(o.directHF)
+                                             .I(o.room)
+                                             .I(o.roomHF)
+                                             .I(o.obstruction)
+                                             .F(o.obstructionLFRatio)
+                                             .I(o.occlusion)
+                                             .F(o.occlusionLFRatio)
+                                             .F(1.5f)
+                                             .F(1.0f)
+                                             .I(o.exclusion)
+                                             .F(o.exclusionLFRatio)
+                                             .I(0)
+                                             .F(0.0f)
+                                             .F(0.0f)
+                                             .F(0.0f)
+                                             .F(1.0f)
                                              .I(7)
                                              .bytes;
     struct Case {
@@ -361,10 +419,13 @@ TEST_F(SndDsTest, ARefusedReverbTurnsEaxOffUntilTheNextOpen) {
 
 TEST_F(SndDsTest, ALostBufferIsRestoredOnceWhenLocked) {
     Start();
-    CDeviceSound* stream = Keep(m_device->CreateSound(SND_FLAG_STREAMING, []() {
-        static const SndWaveFormat f = {1, 1, 22050, 44100, 2, 16, 0};
-        return &f;
-    }(), 64, nullptr));
+    CDeviceSound* stream = Keep(m_device->CreateSound(
+        SND_FLAG_STREAMING,
+        []() {
+            static const SndWaveFormat f = {1, 1, 22050, 44100, 2, 16, 0};
+            return &f;
+        }(),
+        64, nullptr));
     ASSERT_NE(stream, nullptr);
     void *p1 = nullptr, *p2 = nullptr;
     uint32_t n1 = 0, n2 = 0;
@@ -442,8 +503,7 @@ TEST(SndDsSoundTest, AToneReachesTheDiskDriverAtItsVolume) {
     for (size_t i = 0; i < tone.size(); ++i)
         tone[i] = int16_t(16000.0 * std::sin(2.0 * M_PI * 441.0 * double(i) / RATE));
     const SndWaveFormat format = {1, 1, RATE, RATE * 2, 2, 16, 0};
-    CDeviceSound* sound =
-        device->CreateSound(SND_FLAG_PAN, &format, uint32_t(tone.size() * 2), tone.data());
+    CDeviceSound* sound = device->CreateSound(SND_FLAG_PAN, &format, uint32_t(tone.size() * 2), tone.data());
     ASSERT_NE(sound, nullptr);
     SndInfo info = {};
     info.flags = SND_FLAG_PAN | SND_FLAG_LOOPING;

@@ -48,10 +48,23 @@ void Note(const char* format, ...) {
 }
 
 const SndSmxCalls RECORDING = {
-    [](HSmxSystem* s) { Note("SystemCreate"); *s = SYSTEM; return Smx::RESULT_OK; },
-    [](HSmxSystem) { Note("SystemRelease"); return Smx::RESULT_OK; },
-    [](HSmxSystem, int type) { Note("SetOutput %d", type); return Smx::RESULT_OK; },
-    [](HSmxSystem, int* n) { *n = int(s_rec->drivers.size()); return Smx::RESULT_OK; },
+    [](HSmxSystem* s) {
+        Note("SystemCreate");
+        *s = SYSTEM;
+        return Smx::RESULT_OK;
+    },
+    [](HSmxSystem) {
+        Note("SystemRelease");
+        return Smx::RESULT_OK;
+    },
+    [](HSmxSystem, int type) {
+        Note("SetOutput %d", type);
+        return Smx::RESULT_OK;
+    },
+    [](HSmxSystem, int* n) {
+        *n = int(s_rec->drivers.size());
+        return Smx::RESULT_OK;
+    },
     [](HSmxSystem, int d, char* name, int length, Smx::Guid*) {
         snprintf(name, size_t(length), "%s", s_rec->drivers[size_t(d)].name.c_str());
         return Smx::RESULT_OK;
@@ -64,10 +77,22 @@ const SndSmxCalls RECORDING = {
         *mode = driver.mode;
         return Smx::RESULT_OK;
     },
-    [](HSmxSystem, int n) { Note("SoftwareChannels %d", n); return Smx::RESULT_OK; },
-    [](HSmxSystem, int length, int count) { Note("DSPBuffer %d x %d", length, count); return Smx::RESULT_OK; },
-    [](HSmxSystem, int mode) { Note("SpeakerMode %d", mode); return Smx::RESULT_OK; },
-    [](HSmxSystem, int channels, unsigned, void*) { Note("Init %d", channels); return s_rec->init; },
+    [](HSmxSystem, int n) {
+        Note("SoftwareChannels %d", n);
+        return Smx::RESULT_OK;
+    },
+    [](HSmxSystem, int length, int count) {
+        Note("DSPBuffer %d x %d", length, count);
+        return Smx::RESULT_OK;
+    },
+    [](HSmxSystem, int mode) {
+        Note("SpeakerMode %d", mode);
+        return Smx::RESULT_OK;
+    },
+    [](HSmxSystem, int channels, unsigned, void*) {
+        Note("Init %d", channels);
+        return s_rec->init;
+    },
     [](HSmxSystem) { return Smx::RESULT_OK; },
     [](HSmxSystem, float doppler, float distance, float rolloff) {
         Note("3DSettings %g %g %g", doppler, distance, rolloff);
@@ -97,19 +122,52 @@ const SndSmxCalls RECORDING = {
         *channel = 7;
         return Smx::RESULT_OK;
     },
-    [](HSmxSound sound) { Note("SoundRelease %lx", (unsigned long)uintptr_t(sound)); return Smx::RESULT_OK; },
+    [](HSmxSound sound) {
+        Note("SoundRelease %lx", (unsigned long)uintptr_t(sound));
+        return Smx::RESULT_OK;
+    },
     [](HSmxSound, unsigned, unsigned, void**, void**, unsigned*, unsigned*) { return Smx::RESULT_OK; },
     [](HSmxSound, void*, void*, unsigned, unsigned) { return Smx::RESULT_OK; },
-    [](HSmxChannel c) { Note("Stop %u", c); return Smx::RESULT_OK; },
-    [](HSmxChannel, bool paused) { Note("Paused %d", paused); return Smx::RESULT_OK; },
-    [](HSmxChannel, float v) { Note("Volume %.4f", v); return Smx::RESULT_OK; },
-    [](HSmxChannel, float hz) { Note("Frequency %g", hz); return Smx::RESULT_OK; },
-    [](HSmxChannel, float pan) { Note("Pan %g", pan); return Smx::RESULT_OK; },
-    [](HSmxChannel, unsigned* p, unsigned) { *p = 0; return Smx::RESULT_OK; },
-    [](HSmxChannel, const float* p, const float*) { Note("Position %g", p[0]); return Smx::RESULT_OK; },
-    [](HSmxChannel, float lo, float hi) { Note("MinMax %g %g", lo, hi); return Smx::RESULT_OK; },
-    [](HSmxChannel, bool* playing) { *playing = true; return Smx::RESULT_OK; },
-    [](HSmxChannel, int count) { Note("LoopCount %d", count); return Smx::RESULT_OK; },
+    [](HSmxChannel c) {
+        Note("Stop %u", c);
+        return Smx::RESULT_OK;
+    },
+    [](HSmxChannel, bool paused) {
+        Note("Paused %d", paused);
+        return Smx::RESULT_OK;
+    },
+    [](HSmxChannel, float v) {
+        Note("Volume %.4f", v);
+        return Smx::RESULT_OK;
+    },
+    [](HSmxChannel, float hz) {
+        Note("Frequency %g", hz);
+        return Smx::RESULT_OK;
+    },
+    [](HSmxChannel, float pan) {
+        Note("Pan %g", pan);
+        return Smx::RESULT_OK;
+    },
+    [](HSmxChannel, unsigned* p, unsigned) {
+        *p = 0;
+        return Smx::RESULT_OK;
+    },
+    [](HSmxChannel, const float* p, const float*) {
+        Note("Position %g", p[0]);
+        return Smx::RESULT_OK;
+    },
+    [](HSmxChannel, float lo, float hi) {
+        Note("MinMax %g %g", lo, hi);
+        return Smx::RESULT_OK;
+    },
+    [](HSmxChannel, bool* playing) {
+        *playing = true;
+        return Smx::RESULT_OK;
+    },
+    [](HSmxChannel, int count) {
+        Note("LoopCount %d", count);
+        return Smx::RESULT_OK;
+    },
 };
 
 const SndWaveFormat MONO = {1, 1, 22050, 44100, 2, 16, 0};
@@ -135,7 +193,8 @@ protected:
     }
     std::vector<std::string> CallsFrom(const char* first) const {
         for (size_t i = 0; i < m_rec.calls.size(); ++i)
-            if (m_rec.calls[i].rfind(first, 0) == 0) return {m_rec.calls.begin() + long(i), m_rec.calls.end()};
+            if (m_rec.calls[i].rfind(first, 0) == 0)
+                return {m_rec.calls.begin() + long(i), m_rec.calls.end()};
         return {};
     }
 
@@ -168,17 +227,48 @@ TEST_F(SndSmxTest, SetUpOrderBuffersAndOutputs) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"emulated driver", 0x2, 4, 0, false,
+        {"emulated driver",
+         0x2,
+         4,
+         0,
+         false,
          {"SoftwareChannels 128", "SpeakerMode 5", "DSPBuffer 1024 x 10", "Init 128"}},
-        {"fast buffers", 0, 0, SND_VALUE_FAST_BUFFER, false,
+        {"fast buffers",
+         0,
+         0,
+         SND_VALUE_FAST_BUFFER,
+         false,
          {"SoftwareChannels 128", "SpeakerMode 5", "DSPBuffer 1024 x 4", "Init 128"}},
-        {"quality 1", 0, 1, 0, true, {"SoftwareChannels 128", "SpeakerMode 2", "DSPBuffer 1024 x 8", "Init 128"}},
-        {"quality 2", 0, 2, 0, false, {"SoftwareChannels 128", "SpeakerMode 5", "DSPBuffer 1024 x 6", "Init 128"}},
-        {"quality 3", 0, 3, 0, false, {"SoftwareChannels 128", "SpeakerMode 5", "DSPBuffer 1024 x 4", "Init 128"}},
-        {"WinMM", 0, 2, SND_VALUE_WINMM, false,
+        {"quality 1",
+         0,
+         1,
+         0,
+         true,
+         {"SoftwareChannels 128", "SpeakerMode 2", "DSPBuffer 1024 x 8", "Init 128"}},
+        {"quality 2",
+         0,
+         2,
+         0,
+         false,
+         {"SoftwareChannels 128", "SpeakerMode 5", "DSPBuffer 1024 x 6", "Init 128"}},
+        {"quality 3",
+         0,
+         3,
+         0,
+         false,
+         {"SoftwareChannels 128", "SpeakerMode 5", "DSPBuffer 1024 x 4", "Init 128"}},
+        {"WinMM",
+         0,
+         2,
+         SND_VALUE_WINMM,
+         false,
          {"SoftwareChannels 128", "SpeakerMode 5", "DSPBuffer 1024 x 6", "SetOutput 7", "DSPBuffer 1024 x 10",
           "Init 128"}},
-        {"ASIO", 0, 2, SND_VALUE_ASIO, false,
+        {"ASIO",
+         0,
+         2,
+         SND_VALUE_ASIO,
+         false,
          {"SoftwareChannels 128", "SpeakerMode 5", "DSPBuffer 1024 x 6", "SetOutput 10", "Init 128"}},
     };
     for (const Case& c : cases) {
@@ -186,7 +276,8 @@ TEST_F(SndSmxTest, SetUpOrderBuffersAndOutputs) {
         m_rec.calls.clear();
         m_rec.drivers[0].caps = c.caps0;
         SndSetQuality(c.quality);
-        for (uint32_t key : {SND_VALUE_FAST_BUFFER, SND_VALUE_WINMM, SND_VALUE_ASIO}) SndSetValue(key, key == c.value);
+        for (uint32_t key : {SND_VALUE_FAST_BUFFER, SND_VALUE_WINMM, SND_VALUE_ASIO})
+            SndSetValue(key, key == c.value);
         m_device->SetForceStereo(c.forceStereo);
         ASSERT_EQ(m_device->Open(), 1);
         EXPECT_EQ(CallsFrom("SoftwareChannels"), c.expected);
@@ -211,7 +302,8 @@ TEST_F(SndSmxTest, SoundsAreRawSixteenBitPcmSharedByTheirDuplicates) {
         uint32_t flags;
         unsigned mode;
     };
-    for (const Case& c : {Case{0, 0x1849}, Case{SND_FLAG_REPEAT, 0x184A}, Case{SND_FLAG_3D | SND_FLAG_LOOPING, 0x81852}}) {
+    for (const Case& c :
+         {Case{0, 0x1849}, Case{SND_FLAG_REPEAT, 0x184A}, Case{SND_FLAG_3D | SND_FLAG_LOOPING, 0x81852}}) {
         const std::vector<uint8_t> data(64, 0x22);
         CDeviceSound* sound = m_device->CreateSound(c.flags, &MONO, 64, data.data());
         ASSERT_NE(sound, nullptr);
@@ -255,9 +347,9 @@ TEST_F(SndSmxTest, PlaySetsTheChannelUpPausedThenLetsItGo) {
     info.pos[0] = 9;
     m_rec.calls.clear();
     m_device->Play(&info, &MONO, sound);
-    EXPECT_EQ(m_rec.calls, (std::vector<std::string>{"PlaySound 101 paused 1", "Volume 0.0000", "LoopCount -1",
-                                                     "Pan 0.25", "Frequency 44100", "MinMax 50 1000",
-                                                     "Position 9", "Paused 0"}));
+    EXPECT_EQ(m_rec.calls,
+              (std::vector<std::string>{"PlaySound 101 paused 1", "Volume 0.0000", "LoopCount -1", "Pan 0.25",
+                                        "Frequency 44100", "MinMax 50 1000", "Position 9", "Paused 0"}));
     m_rec.calls.clear();
     m_device->SetVolume(sound, -2000);
     m_device->StopLooping(sound);
@@ -290,9 +382,11 @@ TEST_F(SndSmxTest, ATonePlaysAtItsVolumeAndPanThroughTheLibrary) {
 
     constexpr unsigned RATE = 44100;
     std::vector<int16_t> tone(RATE);
-    for (size_t i = 0; i < tone.size(); ++i) tone[i] = int16_t(16000.0 * std::sin(2.0 * M_PI * 441.0 * double(i) / RATE));
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = int16_t(16000.0 * std::sin(2.0 * M_PI * 441.0 * double(i) / RATE));
     const SndWaveFormat format = {1, 1, RATE, RATE * 2, 2, 16, 0};
-    CDeviceSound* sound = m_device->CreateSound(SND_FLAG_PAN | SND_FLAG_LOOPING, &format, RATE * 2, tone.data());
+    CDeviceSound* sound =
+        m_device->CreateSound(SND_FLAG_PAN | SND_FLAG_LOOPING, &format, RATE * 2, tone.data());
     ASSERT_NE(sound, nullptr);
     SndInfo info = {};
     info.flags = SND_FLAG_PAN | SND_FLAG_LOOPING;
