@@ -11,6 +11,11 @@
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndDevice.h"
 #include "Engine/Sound/SndLocal.h"
+#include "Engine/Sound/Ds/SndDs.h"
+#include "Engine/Sound/OpenAL/SndOpenAl.h"
+#include "Engine/Sound/Smx/SndSmx.h"
+#include "Engine/Sound/SndMusic.h"
+#include "Engine/Sound/SndScript.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +97,7 @@ std::vector<Callback> s_callbacks;
 
 void NotifyTypeVolume(unsigned type) {
     SndCacheNotifyTypeVolume(type);
+    SndMusicTypeVolumeChanged(type);
 }
 
 void RecomputeMaxSounds() {
@@ -140,10 +146,29 @@ void StepFade(SndTypeFade& f) {
     }
 }
 
-// Devices that exist on this platform; the others count as missing.
+CSoundDevice* SmxDevice() {
+    return SndGetSmxDevice();
+}
+
+// The device a start picks; null when it is missing.
 CSoundDevice* DeviceForSetting(uint32_t setting) {
     if (s_deviceOverride) return s_deviceOverride;
-    return setting == SND_DEVICE_MUTE ? SndGetMuteDevice() : nullptr;
+    switch (setting) {
+    case SND_DEVICE_DEFAULT: return s_mixMode == 2 ? SmxDevice() : SndGetDsDevice();
+    case SND_DEVICE_SMX: return SmxDevice();
+    case SND_DEVICE_DSOUND: return SndGetDsDevice();
+    case SND_DEVICE_MUTE: return SndGetMuteDevice();
+    case SND_DEVICE_OPENAL: return SndGetOpenAlDevice();
+    default: return nullptr;
+    }
+}
+
+// The device a restart picks: hardware mixing always goes through DirectSound, and the mute device is
+// not among the choices.
+CSoundDevice* DeviceForRestart() {
+    if (s_deviceOverride) return s_deviceOverride;
+    if (s_deviceSetting == SND_DEVICE_DSOUND || s_mixMode != 2) return SndGetDsDevice();
+    return s_deviceSetting == SND_DEVICE_OPENAL ? SndGetOpenAlDevice() : SmxDevice();
 }
 
 void Reset3d() {
@@ -157,12 +182,12 @@ void Reset3d() {
 
 void SndRestart() {
     SndReleaseAllSounds();
+    SndMusicDestroyAll();
     s_device->ClearFailure();
     SndDecodeThreadStop();
     SndCacheFlush();
     s_device->Close();
-    // The restart picks the hardware-capable devices; the mute device is not among them.
-    CSoundDevice* device = s_deviceOverride;
+    CSoundDevice* device = DeviceForRestart();
     s_device = device ? device : SndGetNullDevice();
     s_device->SetForceStereo(s_optimizeStereo);
     if (!s_device->Open()) {
@@ -241,6 +266,7 @@ void SndInitialize(uint32_t seed) {
         }};
     ModelSetSoundCalls(&s_modelCalls);
     s_nowMs = TimeGetMs();
+    SndScriptSeed(seed);
     s_updatedOnce = false;
     s_fadedOnce = false;
     SndSetValue(KEY_STARTED, 0);
@@ -277,6 +303,7 @@ void SndDestroy() {
     s_callbacks.clear();
     s_values.clear();
     SndDestroyAllSounds();
+    SndMusicDestroyAll();
     s_device->ClearFailure();
     SndDecodeThreadStop();
     SndCacheDestroyAll();
@@ -320,6 +347,8 @@ uint32_t SndUpdate() {
     }
 
     SndUpdateEnvelopes();
+    SndUpdate3d();
+    SndMusicUpdate();
 
     if (!s_fadedOnce) {
         s_lastFade = tick;
@@ -419,6 +448,7 @@ void SndSetAppActive(int active) {
     LogMsg(LOG_DEBUG, "SndSetAppActive(%d)", active);
     s_appActive = active;
     SndRecalcAllVolumes();
+    SndMusicTypeVolumeChanged(3);
 }
 
 int SndGetAppActive() {
@@ -503,6 +533,7 @@ void SndSetListener(const float position[3], const float forward[3]) {
 
 int32_t SndSetValue(uint32_t key, int32_t value) {
     s_values[key] = value;
+    SndMusicOnValue(key, value);
     return value;
 }
 
@@ -637,8 +668,3 @@ void SndMark3dDirty() {
     s_3dDirty = true;
 }
 
-// ---- Pieces that come later -----------------------------------------------------------------------------
-
-void SndReverbApplyDefault() {}
-
-void SndReverbUpdate() {}

@@ -101,6 +101,7 @@ int SndIsPlaying(HSound sound);
 void SndSetVolume(HSound sound, float volume);
 int SndSetPosition(HSound sound, const float position[3]); // 0 when the sound is gone
 void SndDetach(HSound sound); // closing the handle then leaves the sound playing
+void SndSetScriptValue(HSound sound, uint32_t key, int32_t value); // a script's own value table
 float SndGetLevel(HSound sound);
 
 // Values and callbacks.
@@ -117,6 +118,7 @@ void SndCallCallback(uint32_t key);
 // Accessors.
 unsigned SndGetStat(unsigned index);
 int SndIsNullDevice();
+int SndGetMusicPluginState(); // 0 none, 1 registered but not loaded, 2 loaded, 3 playing
 unsigned SndGetSpeakerClass();
 CSoundDevice* SndGetDevice();
 uint32_t SndGetNowMs();
@@ -135,7 +137,8 @@ unsigned SndGetMaxSounds();
 float SndGetLoadFactor();
 void SndMark3dDirty();
 
-// The decode thread (SndDecode.h); reverb blending answers through the last two until it exists.
+// The decode thread (SndDecode.h) and the listener's reverb (SndReverb.h): the default record, handed to the
+// device when the reverb switch or the device changes, and the per-frame blend.
 int SndDecodeThreadStart();
 void SndDecodeThreadStop();
 void SndReverbApplyDefault();

@@ -10,6 +10,7 @@
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Pool.h"
 #include "Base/Rtl/Str.h"
+#include "Base/Services/Riff.h"
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndFilter.h"
@@ -18,6 +19,7 @@
 
 #include <cstddef>
 #include <unordered_map>
+#include <vector>
 
 struct CSndCacheImp {
     TLink<CSndCacheImp> pendingLink;
@@ -40,6 +42,7 @@ struct CSndCacheImp {
     uint32_t bufferSize;
     HDecodeTask task;
     SndFilter* meter;
+    HSndScriptCode script;
     float level;
     wchar path[MAX_PATH];
 };
@@ -86,6 +89,7 @@ void DestroyEntry(CSndCacheImp* e) {
     s_cacheBytes -= e->cacheBytes;
     CloseFile(e);
     HandleCloseIfValid(e->task);
+    HandleCloseIfValid(e->script);
     SndFilterRelease(e->meter);
     auto range = s_cache.equal_range(e->hash);
     for (auto it = range.first; it != range.second; ++it) {
@@ -128,6 +132,14 @@ void StartDecode(CSndCacheImp* e) {
     unsigned bytes = 0;
     e->data = FileLock(e->file, &bytes);
     e->dataBytes = bytes;
+    if (bytes && RiffGetType(bytes, e->data) == SND_SCRIPT_RIFF_TYPE) {
+        HRiff container = RiffOpen(RIFF_OPEN_IN_PLACE, bytes, e->data);
+        e->script = SndScriptCompile(e->path, container);
+        HandleClose(container);
+        AddBytes(e, bytes);
+        CloseFile(e);
+        return;
+    }
     const unsigned type = e->flags & SND_FLAG_TYPE_MASK;
     if (IsUnimportant(e->flags) &&
         (SndGetTypeVolume(type) < 0.01f || SndCacheDecodesInFlight() >= SndGetMaxDecodes())) {
@@ -146,7 +158,7 @@ void StartDecode(CSndCacheImp* e) {
 
 // The data phase; false while the file's data is not resident or its decode is not finished.
 bool LoadData(CSndCacheImp* e) {
-    if (e->shared || !e->valid || e->dropped || (e->flags & SND_FLAG_STREAMING))
+    if (e->shared || e->script || !e->valid || e->dropped || (e->flags & SND_FLAG_STREAMING))
         return true;
     if (!e->task) {
         if (!e->file) {
@@ -173,13 +185,17 @@ void Settle(CSndCacheImp* e) {
 // The first sound without a device sound that this load step has not looked at yet.
 CSoundImp* FirstUnstarted(const CSndCacheImp* e, uint32_t step) {
     for (CSoundImp* s = e->sounds.Head(); s; s = e->sounds.Next(s))
-        if (!s->buffer && !s->isVirtual && s->loadStep != step)
+        if (!s->buffer && !s->isVirtual && !s->context && s->loadStep != step)
             return s;
     return nullptr;
 }
 
 // 0 while the sound waits for its stream; otherwise whether it started.
 int StartSound(CSndCacheImp* e, CSoundImp* s) {
+    if (e->script) {
+        SndSoundStartScript(s, e->script);
+        return 1;
+    }
     if (e->flags & SND_FLAG_STREAMING) {
         if (!e->valid && !(s->info.flags & SND_FLAG_STREAMING))
             return -1; // an earlier stream of the file failed
@@ -243,14 +259,15 @@ void SndCacheSetBudgetForTest(uint32_t bytes) {
     s_cacheBudget = bytes;
 }
 
-void SndCacheRequest(const wchar* path, CSoundHandle* handle, const SndInfo* info) {
+void SndCacheRequest(const wchar* path, CSoundHandle* handle, const SndPlayInfo* request) {
+    const SndInfo* info = &request->info;
     wchar copy[MAX_PATH];
     StrCopy(copy, path, MAX_PATH);
     const uint32_t hash = StrHashI(copy);
     if (CSndCacheImp* e = Find(hash, info->flags, copy)) {
         if ((info->flags & SND_FLAG_NOT_IF_SOUNDING) && e->sounds.Head())
             return;
-        SndCreateSound(e, handle, info);
+        SndCreateSound(e, handle, request);
         LoadStep(e);
         return;
     }
@@ -268,7 +285,7 @@ void SndCacheRequest(const wchar* path, CSoundHandle* handle, const SndInfo* inf
         e->valid = false;
     }
     s_pending.LinkTail(e);
-    SndCreateSound(e, handle, info);
+    SndCreateSound(e, handle, request);
     LoadStep(e);
 }
 
@@ -298,13 +315,19 @@ void SndCacheNotifyTypeVolume(unsigned type) {
             SndSoundOnTypeVolumeChanged(s, type);
 }
 
+// Compiled scripts stay: their sounds wait in the script queue through a device restart.
 void SndCacheFlush() {
-    while (!s_cache.empty())
-        DestroyEntry(s_cache.begin()->second);
+    std::vector<CSndCacheImp*> doomed;
+    for (auto& [hash, e] : s_cache)
+        if (!e->script)
+            doomed.push_back(e);
+    for (CSndCacheImp* e : doomed)
+        DestroyEntry(e);
 }
 
 void SndCacheDestroyAll() {
-    SndCacheFlush();
+    while (!s_cache.empty())
+        DestroyEntry(s_cache.begin()->second);
     s_entryPool.Clear();
     ASSERT(!s_pending.Head());
     ASSERT(!s_lru.Head());

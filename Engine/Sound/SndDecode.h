@@ -24,6 +24,9 @@ constexpr uint32_t SND_AMP_HEADER_BYTES = 11;         // "AMP", leading trim u32
 // handle; file may be null when the caller keeps data alive itself). With SND_FLAG_STREAMING in flags the
 // sound streams. meter, when not null, is fed with the PCM; the task holds a reference to it.
 HDecodeTask SndDecodeStart(HFile file, const void* data, uint32_t bytes, uint32_t flags, SndFilter* meter);
+// Queues a stream of the music plug-in's current play (a nonzero play number); the task stops that play
+// when it is destroyed.
+HDecodeTask SndDecodeStartMusic(uint32_t playNumber);
 // Lowers the sound's volume from baseMb to silence over ms, then releases the reference it took.
 void SndDecodeFadeOut(CDeviceSound* sound, uint32_t ms, int32_t baseMb);
 // 0 while the task runs. Otherwise 1 with the sound it made (a reference for the caller, or null when it

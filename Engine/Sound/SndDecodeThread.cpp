@@ -7,6 +7,7 @@
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndFilter.h"
+#include "Engine/Sound/Zidovode/SndMusicPlugin.h"
 #include "Platform/Kernel/PlatThread.h"
 
 #include <algorithm>
@@ -25,6 +26,8 @@ constexpr uint32_t DECODE_INTERVAL_MS = 1;
 constexpr uint32_t STREAM_CHUNKS = 152;
 constexpr uint32_t REFILL_SLACK = 32;
 constexpr size_t OUTPUT_GROWTH = 256;
+constexpr uint32_t PLUGIN_RING_SECONDS = 4;
+constexpr uint32_t PLUGIN_MAX_BYTES_PER_SEC = 8 * 192000 * 4; // eight channels of 192 kHz, 32 bits
 
 struct CDecodeTask;
 
@@ -303,6 +306,45 @@ private:
     bool m_ended = false;
 };
 
+// Music the plug-in makes: it gives its own format and as much data as it has; when it has none the ring
+// gets silence and the stream ends.
+class CPluginStreamTask final : public CStreamTask {
+public:
+    explicit CPluginStreamTask(uint32_t playNumber) : m_playNumber(playNumber) { flags = SND_FLAG_STREAMING; }
+    ~CPluginStreamTask() override { SndMusicPluginStop(m_playNumber); }
+
+private:
+    int OpenSource() override {
+        if (!SndMusicPluginGetFormat(m_playNumber, &format))
+            return 0;
+        const uint32_t rate = format.avgBytesPerSec;
+        if (!format.blockAlign || !rate || rate > PLUGIN_MAX_BYTES_PER_SEC) {
+            LogMsg(LOG_ERROR, "Sound music plug-in gave an unusable format (%u bytes a second, block %u)",
+                   format.avgBytesPerSec, unsigned(format.blockAlign));
+            return 0;
+        }
+        bufferBytes = format.avgBytesPerSec * PLUGIN_RING_SECONDS;
+        bufferBytes -= bufferBytes % format.blockAlign;
+        m_chunk = bufferBytes / 100;
+        if (!m_chunk)
+            return 0;
+        return OpenCommon();
+    }
+    int Fill(uint8_t* dest, uint32_t bytes, uint32_t* produced) override {
+        ASSERT(dest);
+        const uint32_t got = SndMusicPluginGetData(m_playNumber, dest, bytes);
+        if (got) {
+            *produced = got;
+            return int(got);
+        }
+        std::memset(dest, 0, bytes);
+        *produced = bytes;
+        return 0;
+    }
+
+    uint32_t m_playNumber;
+};
+
 void Queue(CDecodeTask* task) {
     {
         std::lock_guard<std::mutex> lock(s_queueLock);
@@ -387,6 +429,7 @@ void DestroyAll(std::list<CDecodeTask*>* tasks) {
 
 int SndDecodeThreadStart() {
     Mp3Start();
+    SndMusicPluginLoad();
     s_running.store(true);
     ASSERT(!s_threadExists);
     s_signalled = false;
@@ -422,6 +465,7 @@ void SndDecodeThreadStop() {
     }
     DestroyAll(&active);
     DestroyAll(&finished);
+    SndMusicPluginUnload();
 }
 
 HDecodeTask SndDecodeStart(HFile file, const void* data, uint32_t bytes, uint32_t flags, SndFilter* meter) {
@@ -430,6 +474,14 @@ HDecodeTask SndDecodeStart(HFile file, const void* data, uint32_t bytes, uint32_
     CDecodeTask* task = (flags & SND_FLAG_STREAMING)
                             ? static_cast<CDecodeTask*>(new CMp3StreamTask(file, src, bytes, flags, meter))
                             : new CMp3DecodeTask(file, src, bytes, flags, meter);
+    HDecodeTask handle = Attach(task);
+    Queue(task);
+    return handle;
+}
+
+HDecodeTask SndDecodeStartMusic(uint32_t playNumber) {
+    if (!playNumber) ASSERT_TEXT("m_context");
+    CDecodeTask* task = new CPluginStreamTask(playNumber);
     HDecodeTask handle = Attach(task);
     Queue(task);
     return handle;

@@ -10,6 +10,9 @@ void SndReapSounds();
 void SndRunScripts();
 void SndAllocateVoices();
 void SndUpdateEnvelopes();
+void SndUpdate3d();
+struct SndReverbSource;
+unsigned SndGetReverbSources(SndReverbSource* sources, unsigned max); // the first max, in list order
 void SndRecalcAllVolumes();
 void SndReleaseAllSounds();
 void SndDestroyAllSounds();

@@ -7,6 +7,7 @@
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/SndCategory.h"
 #include "Engine/Sound/SndLocal.h"
+#include "Engine/Sound/SndMusic.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -23,12 +24,20 @@ constexpr uint32_t NOT_ALLOWED_2D = 0xf0001f80;
 constexpr uint32_t NOT_ALLOWED_3D = 0xf0000380;
 constexpr unsigned MAX_LIVE_SOUNDS = 256;
 constexpr uint32_t HSOUND_KEY = HANDLE_KEY('a', 's', 'n', 'd');
+constexpr uint32_t ENVELOPE_FLAGS =
+    SND_FLAG_VOLUME_ENVELOPE | SND_FLAG_FREQUENCY_ENVELOPE | SND_FLAG_PAN_ENVELOPE;
+constexpr uint32_t ENVELOPE_LIST_FLAGS = ENVELOPE_FLAGS | SND_FLAG_MEASURE;
 
 TPool<CSoundImp> s_soundPool;
 TPriQ<CSoundImp> s_sounds(offsetof(CSoundImp, voicePriority));
 LIST_DECLARE(CSoundImp, checkLink) s_checkSnd;
 LIST_DECLARE(CSoundImp, envLink) s_envelopes;
 LIST_DECLARE(CSoundImp, loop3dLink) s_looping3d;
+LIST_DECLARE(CSoundImp, reverbLink) s_reverbSources;
+std::vector<CSoundImp*> s_scripts; // the script queue; the earliest wake time is due first
+// The sound whose script step runs: a callback of the step may stop it, which then waits for the step's end.
+CSoundImp* s_stepping = nullptr;
+bool s_steppingStopped = false;
 std::vector<CSoundImp*> s_scratch;
 unsigned s_streamCount = 0;
 
@@ -56,14 +65,17 @@ unsigned Rank(const SndInfo& info) {
     return type == 1 ? 1 : 0;
 }
 
-int32_t CalcVolume(const CSoundImp* s) {
+int32_t CalcVolume(const SndInfo& info, const CSndCategory* category) {
     if (!SndGetAppActive() && !SndGetGlobalFocus())
         return SND_SILENT_MB;
-    int32_t mb = SndGetTypeAttenuation(s->info.flags & SND_FLAG_TYPE_MASK) + s->info.ownVolume +
-                 s->info.volumeOffset;
-    if (s->info.flags & SND_FLAG_CATEGORY)
-        mb += s->category->volume;
+    int32_t mb = SndGetTypeAttenuation(info.flags & SND_FLAG_TYPE_MASK) + info.ownVolume + info.volumeOffset;
+    if (info.flags & SND_FLAG_CATEGORY)
+        mb += category->volume;
     return std::clamp(mb, SND_SILENT_MB, 0);
+}
+
+int32_t CalcVolume(const CSoundImp* s) {
+    return CalcVolume(s->info, s->category);
 }
 
 void RecalcVolume(CSoundImp* s) {
@@ -104,14 +116,78 @@ void MakeVirtual(CSoundImp* s) {
     }
 }
 
+// Only positioned sounds: a 2D sound's position means nothing, and its line tests would take the frame's
+// few tests from the sounds that need them.
+void PushOcclusion(CSoundImp* s) {
+    if (!Is3d(s->info))
+        return;
+    SndOcclusionUpdate(s->info.pos, s->category->effects, &s->occlusion, &s->occlusionState);
+    SndGetDevice()->SetOcclusion(s->buffer, &s->occlusion);
+}
+
 void StartVoice(CSoundImp* s) {
     RecalcVolume(s);
+    PushOcclusion(s);
     SndMark3dDirty();
     SndGetDevice()->Play(&s->info, SndCacheGetFormat(s->cache), s->buffer);
 }
 
 bool IsActive(const CSoundImp* s) {
-    return s->isVirtual || (s->buffer && SndGetDevice()->IsPlaying(s->buffer));
+    return s->isVirtual || s->context || (s->buffer && SndGetDevice()->IsPlaying(s->buffer));
+}
+
+void RemoveFromScripts(CSoundImp* s) {
+    if (!s->inScriptQueue)
+        return;
+    s_scripts.erase(std::find(s_scripts.begin(), s_scripts.end(), s));
+    s->inScriptQueue = false;
+}
+
+// The first due script sound: the earliest wake time not after now.
+CSoundImp* DueScript() {
+    const uint32_t now = SndGetNowMs();
+    CSoundImp* due = nullptr;
+    for (CSoundImp* s : s_scripts)
+        if (int32_t(s->wakeMs - now) <= 0 && (!due || int32_t(s->wakeMs - due->wakeMs) < 0))
+            due = s;
+    return due;
+}
+
+// One step of the running envelopes, at most every fade interval.
+void StepEnvelopes(CSoundImp* s, uint32_t now) {
+    if (now - s->lastEnvMs < SndGetFadeIntervalMs() || !s->buffer)
+        return;
+    const uint32_t passed = now - s->lastEnvMs;
+    s->lastEnvMs = now;
+    CSoundDevice* device = SndGetDevice();
+    if (s->info.flags & SND_FLAG_VOLUME_ENVELOPE) {
+        const auto mb = int32_t(SndEnvelopeAdvance(&s->volumeEnvelope, passed));
+        if (mb != s->info.volumeOffset) {
+            s->info.volumeOffset = mb;
+            RecalcVolume(s);
+        }
+        if (SndEnvelopeAtEnd(s->volumeEnvelope))
+            s->info.flags &= ~SND_FLAG_VOLUME_ENVELOPE;
+    }
+    if (s->info.flags & SND_FLAG_FREQUENCY_ENVELOPE) {
+        const float factor = SndEnvelopeAdvance(&s->frequencyEnvelope, passed);
+        if (factor != s->info.frequency) {
+            s->info.frequency = factor;
+            const float rate = float(SndCacheGetFormat(s->cache)->samplesPerSec);
+            device->SetFrequency(s->buffer, uint32_t(rate * factor));
+        }
+        if (SndEnvelopeAtEnd(s->frequencyEnvelope))
+            s->info.flags &= ~SND_FLAG_FREQUENCY_ENVELOPE;
+    }
+    if (s->info.flags & SND_FLAG_PAN_ENVELOPE) {
+        const float pan = SndEnvelopeAdvance(&s->panEnvelope, passed);
+        if (pan != s->info.pan) {
+            s->info.pan = pan;
+            device->SetPan(s->buffer, pan);
+        }
+        if (SndEnvelopeAtEnd(s->panEnvelope))
+            s->info.flags &= ~SND_FLAG_PAN_ENVELOPE;
+    }
 }
 
 CSoundImp* Resolve(HSound handle) {
@@ -120,8 +196,9 @@ CSoundImp* Resolve(HSound handle) {
     return object ? object->sound : nullptr;
 }
 
-HSound Request(const wchar* fileName, SndInfo* info) {
+HSound Request(const wchar* fileName, SndPlayInfo* request) {
     ASSERT(fileName);
+    SndInfo* info = &request->info;
     CSoundHandle* handleObject = nullptr;
     HSound handle = nullptr;
     if (info->flags & SND_FLAG_NO_HANDLE) {
@@ -137,7 +214,7 @@ HSound Request(const wchar* fileName, SndInfo* info) {
         info->flags &= ~SND_FLAG_OWN_DISTANCE;
     if ((info->flags & SND_FLAG_PAN) && (info->flags & SND_FLAG_3D))
         info->flags &= ~SND_FLAG_3D;
-    SndCacheRequest(fileName, handleObject, info);
+    SndCacheRequest(fileName, handleObject, request);
     return handle;
 }
 
@@ -149,16 +226,26 @@ CSoundHandle::~CSoundHandle() {
         return;
     s->handle = nullptr;
     sound = nullptr;
-    if (IsLooping(s->info))
+    if (IsLooping(s->info) || s->context)
         SndSoundDestroy(s);
+}
+
+int32_t SndCalcVolume(const SndInfo* info) {
+    return CalcVolume(*info, (info->flags & SND_FLAG_CATEGORY) ? SndCategoryFind(info->categoryId) : nullptr);
 }
 
 // ---- Sound objects --------------------------------------------------------------------------------------
 
-CSoundImp* SndCreateSound(CSndCacheImp* cache, CSoundHandle* handle, const SndInfo* info) {
+HSound SndRequestSound(const wchar* fileName, SndPlayInfo* info) {
+    return Request(fileName, info);
+}
+
+CSoundImp* SndCreateSound(CSndCacheImp* cache, CSoundHandle* handle, const SndPlayInfo* request) {
     CSoundImp* s = new (s_soundPool.New()) CSoundImp{};
     s->cache = cache;
-    s->info = *info;
+    s->info = request->info;
+    s->occlusionState = SndOcclusionState{};
+    SndOcclusionDefault(&s->occlusion);
     s->handle = handle;
     if (handle)
         handle->sound = s;
@@ -169,8 +256,28 @@ CSoundImp* SndCreateSound(CSndCacheImp* cache, CSoundHandle* handle, const SndIn
     }
     if (!(s->info.flags & SND_FLAG_KEEP_OFFSET))
         s->info.volumeOffset = 0;
-    if (s->info.flags & SND_FLAG_MEASURE)
+    // An envelope without keys (a script's key refused) does not run.
+    const std::pair<uint32_t, const SndEnvelope*> envelopes[] = {
+        {SND_FLAG_VOLUME_ENVELOPE, &request->volume},
+        {SND_FLAG_FREQUENCY_ENVELOPE, &request->frequency},
+        {SND_FLAG_PAN_ENVELOPE, &request->pan}};
+    for (const auto& [flag, envelope] : envelopes)
+        if ((s->info.flags & flag) && envelope->keys.empty())
+            s->info.flags &= ~flag;
+    if (s->info.flags & ENVELOPE_LIST_FLAGS)
         s_envelopes.LinkTail(s);
+    if (s->info.flags & SND_FLAG_VOLUME_ENVELOPE) {
+        s->volumeEnvelope = request->volume;
+        s->info.volumeOffset = int32_t(s->volumeEnvelope.keys[0].value);
+    }
+    if (s->info.flags & SND_FLAG_FREQUENCY_ENVELOPE) {
+        s->frequencyEnvelope = request->frequency;
+        s->info.frequency = s->frequencyEnvelope.keys[0].value;
+    }
+    if (s->info.flags & SND_FLAG_PAN_ENVELOPE) {
+        s->panEnvelope = request->pan;
+        s->info.pan = s->panEnvelope.keys[0].value;
+    }
     s->category = SndCategoryFind(s->info.categoryId);
     if ((s->info.flags & SND_FLAG_TYPE_MASK) == 0)
         s->info.flags |= uint32_t(s->category->soundType) & SND_FLAG_TYPE_MASK;
@@ -231,7 +338,26 @@ int SndSoundPrepareStream(CSoundImp* s) {
     return 1;
 }
 
+void SndSoundStartScript(CSoundImp* s, HSndScriptCode code) {
+    ASSERT(!s->buffer);
+    ASSERT(!s->context);
+    s->context = SndScriptContextCreate(code, s->info.pos, s->info.distanceScale, s->info.flags);
+    if (s->voicePriority.IsLinked())
+        s_sounds.Remove(s->voicePriority.Position());
+    s->wakeMs = SndGetNowMs();
+    s->inScriptQueue = true;
+    s_scripts.push_back(s);
+}
+
 void SndSoundDestroy(CSoundImp* s) {
+    if (s == s_stepping) {
+        if (s->handle) {
+            s->handle->sound = nullptr;
+            s->handle = nullptr;
+        }
+        s_steppingStopped = true;
+        return;
+    }
     if (s->handle) {
         s->handle->sound = nullptr;
         s->handle = nullptr;
@@ -250,6 +376,9 @@ void SndSoundDestroy(CSoundImp* s) {
     if (s->voicePriority.IsLinked())
         s_sounds.Remove(s->voicePriority.Position());
     HandleCloseIfValid(s->streamTask); // a running stream ends at its next run
+    RemoveFromScripts(s);
+    HandleCloseIfValid(s->context);
+    s->context = nullptr;
     s->~CSoundImp(); // unlinks from every list
     s_soundPool.Delete(s);
 }
@@ -273,7 +402,30 @@ void SndReapSounds() {
     }
 }
 
-void SndRunScripts() {}
+void SndRunScripts() {
+    while (CSoundImp* s = DueScript()) {
+        s_stepping = s;
+        s_steppingStopped = false;
+        uint32_t delay = SndScriptStep(s->context);
+        s_stepping = nullptr;
+        if (s_steppingStopped)
+            delay = 0;
+        if (SndScriptTakeReverbChoice(s->context) && !s->reverbLink.IsLinked())
+            s_reverbSources.LinkTail(s);
+        if (!delay) {
+            SndSoundDestroy(s);
+            continue;
+        }
+        s->wakeMs = SndGetNowMs() + delay;
+    }
+}
+
+unsigned SndGetReverbSources(SndReverbSource* sources, unsigned max) {
+    unsigned count = 0;
+    for (CSoundImp* s = s_reverbSources.Head(); s && count < max; s = s_reverbSources.Next(s))
+        sources[count++] = {SndScriptGetReverbPreset(s->context), s->info.effVolume};
+    return count;
+}
 
 void SndAllocateVoices() {
     s_scratch.clear();
@@ -316,12 +468,25 @@ void SndAllocateVoices() {
 
 void SndUpdateEnvelopes() {
     const uint32_t now = SndGetNowMs();
-    for (CSoundImp* s = s_envelopes.Head(); s; s = s_envelopes.Next(s)) {
-        if (!IsActive(s))
-            continue;
-        SndCacheAdvanceLevel(s->cache, std::max<uint32_t>(now - s->lastLevelMs, 1));
-        s->lastLevelMs = now;
+    for (CSoundImp* s = s_envelopes.Head(); s;) {
+        CSoundImp* next = s_envelopes.Next(s);
+        if (s->info.flags & ENVELOPE_FLAGS)
+            StepEnvelopes(s, now);
+        if ((s->info.flags & SND_FLAG_MEASURE) && IsActive(s)) {
+            SndCacheAdvanceLevel(s->cache, std::max<uint32_t>(now - s->lastLevelMs, 1));
+            s->lastLevelMs = now;
+        }
+        if (!(s->info.flags & ENVELOPE_LIST_FLAGS))
+            s_envelopes.Unlink(s);
+        s = next;
     }
+}
+
+void SndUpdate3d() {
+    SndOcclusionBeginFrame();
+    for (unsigned i = 0; i < s_sounds.Count(); ++i)
+        if (s_sounds[i]->buffer)
+            PushOcclusion(s_sounds[i]);
 }
 
 void SndRecalcAllVolumes() {
@@ -330,6 +495,17 @@ void SndRecalcAllVolumes() {
 }
 
 void SndReleaseAllSounds() {
+    // A reset closes the script's children, which may be scripts of the queue themselves.
+    std::vector<CSoundImp*> reset;
+    for (;;) {
+        auto it = std::find_if(s_scripts.begin(), s_scripts.end(), [&reset](CSoundImp* s) {
+            return std::find(reset.begin(), reset.end(), s) == reset.end();
+        });
+        if (it == s_scripts.end())
+            break;
+        reset.push_back(*it);
+        SndScriptReset((*it)->context);
+    }
     while (CSoundImp* s = s_sounds.Root())
         SndSoundDestroy(s);
     while (CSoundImp* s = s_looping3d.Head())
@@ -337,7 +513,12 @@ void SndReleaseAllSounds() {
 }
 
 void SndDestroyAllSounds() {
-    SndReleaseAllSounds();
+    while (!s_scripts.empty())
+        SndSoundDestroy(s_scripts.back());
+    while (CSoundImp* s = s_sounds.Root())
+        SndSoundDestroy(s);
+    while (CSoundImp* s = s_looping3d.Head())
+        SndSoundDestroy(s);
     s_soundPool.Clear();
 }
 
@@ -350,36 +531,41 @@ unsigned SndStreamCount() {
 }
 
 unsigned SndScriptQueueCount() {
-    return 0;
+    return unsigned(s_scripts.size());
 }
 
 // ---- Handle entries -------------------------------------------------------------------------------------
 
 HSound SndPlay(const wchar* fileName, uint32_t flags) {
     ASSERT(!(flags & NOT_ALLOWED_2D));
-    SndInfo info{};
-    info.flags = flags;
-    info.frequency = 1.0f;
-    return Request(fileName, &info);
+    SndPlayInfo request;
+    request.info.flags = flags;
+    request.info.frequency = 1.0f;
+    return Request(fileName, &request);
 }
 
 HSound SndPlay3d(const wchar* fileName, uint32_t flags, const float position[3], float distanceScale) {
     ASSERT(!(flags & NOT_ALLOWED_3D));
-    SndInfo info{};
-    info.flags = flags | SND_FLAG_3D | SND_FLAG_OWN_DISTANCE;
-    info.frequency = 1.0f;
-    info.distanceScale = distanceScale;
-    std::copy(position, position + 3, info.pos);
-    return Request(fileName, &info);
+    SndPlayInfo request;
+    request.info.flags = flags | SND_FLAG_3D | SND_FLAG_OWN_DISTANCE;
+    request.info.frequency = 1.0f;
+    request.info.distanceScale = distanceScale;
+    std::copy(position, position + 3, request.info.pos);
+    return Request(fileName, &request);
 }
 
-void SndStop(HSound handle, uint32_t) {
-    if (CSoundImp* s = Resolve(handle))
+void SndStop(HSound handle, uint32_t fadeMs) {
+    if (CSoundImp* s = Resolve(handle)) {
+        if (s->context)
+            SndScriptStop(s->context, fadeMs);
         SndSoundDestroy(s);
+    }
 }
 
 void SndStopAll(uint32_t) {
+    SndMusicStop();
     SndDestroyAllSounds();
+    SndMusicDestroyAll();
 }
 
 int SndIsPlaying(HSound handle) {
@@ -392,6 +578,8 @@ void SndSetVolume(HSound handle, float volume) {
     if (CSoundImp* s = Resolve(handle)) {
         s->info.ownVolume = SndVolumeToMb(volume);
         RecalcVolume(s);
+        if (s->context)
+            SndScriptSetVolume(s->context, volume);
     }
 }
 
@@ -412,6 +600,8 @@ int SndSetPosition(HSound handle, const float position[3]) {
     SndMark3dDirty();
     if (s->buffer)
         SndGetDevice()->SetPosition(s->buffer, s->info.pos);
+    if (s->context)
+        SndScriptSetPosition(s->context, s->info.pos);
     return 1;
 }
 
@@ -424,5 +614,13 @@ void SndDetach(HSound handle) {
 
 float SndGetLevel(HSound handle) {
     CSoundImp* s = Resolve(handle);
-    return s ? SndCacheGetLevel(s->cache) : 0.0f;
+    if (!s)
+        return 0.0f;
+    return s->context ? SndScriptGetLevel(s->context) : SndCacheGetLevel(s->cache);
+}
+
+void SndSetScriptValue(HSound handle, uint32_t key, int32_t value) {
+    CSoundImp* s = Resolve(handle);
+    if (s && s->context)
+        SndScriptSetValue(s->context, key, value);
 }

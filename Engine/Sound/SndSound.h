@@ -5,6 +5,9 @@
 #include "Base/Rtl/PriQ.h"
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndDevice.h"
+#include "Engine/Sound/SndEnvelope.h"
+#include "Engine/Sound/SndReverb.h"
+#include "Engine/Sound/SndScript.h"
 
 struct CSndCacheImp;
 struct CSndCategory;
@@ -16,7 +19,9 @@ struct CSoundImp {
     TLink<CSoundImp> checkLink; // started one-shots, for the reaper
     TLink<CSoundImp> envLink;   // level measurement
     TLink<CSoundImp> loop3dLink;
+    TLink<CSoundImp> reverbLink; // a source of the reverb blend
     SndInfo info;
+    SndEnvelope volumeEnvelope, frequencyEnvelope, panEnvelope;
     float distSq;
     CSoundHandle* handle;
     CDeviceSound* buffer;
@@ -28,9 +33,21 @@ struct CSoundImp {
     HDecodeTask streamTask;
     bool isVirtual;
     CSndCategory* category;
+    HSndScriptContext context;
+    uint32_t wakeMs; // the next script step
+    bool inScriptQueue;
+    SndOcclusion occlusion;
+    SndOcclusionState occlusionState;
 };
 
-CSoundImp* SndCreateSound(CSndCacheImp* cache, CSoundHandle* handle, const SndInfo* info);
+// The effective volume of a request: type, own volume, offset and category, silent without focus.
+int32_t SndCalcVolume(const SndInfo* info);
+
+CSoundImp* SndCreateSound(CSndCacheImp* cache, CSoundHandle* handle, const SndPlayInfo* info);
+// Requests a sound as SndPlay and SndPlay3d do, with the request's envelopes (sound scripts' children).
+HSound SndRequestSound(const wchar* fileName, SndPlayInfo* info);
+// Runs the sound as a script: it leaves the voice queue for the script queue, due at once.
+void SndSoundStartScript(CSoundImp* sound, HSndScriptCode code);
 int SndSoundPlay(CSoundImp* sound); // 1 when it started (or waits virtual for a voice)
 // A sound of a streaming file: the first call asks for its stream and returns 0; later calls return 1 once the
 // stream's ring is ready (or failed, which leaves the sound without a device sound and the file unusable).
@@ -39,7 +56,7 @@ void SndSoundDestroy(CSoundImp* sound);
 void SndSoundOnTypeVolumeChanged(CSoundImp* sound, unsigned type);
 
 // The cache entry's side.
-void SndCacheRequest(const wchar* path, CSoundHandle* handle, const SndInfo* info);
+void SndCacheRequest(const wchar* path, CSoundHandle* handle, const SndPlayInfo* info);
 void SndCacheAddSound(CSndCacheImp* cache, CSoundImp* sound);
 void SndCacheRemoveSound(CSndCacheImp* cache, CSoundImp* sound);
 const SndWaveFormat* SndCacheGetFormat(const CSndCacheImp* cache);

@@ -20,6 +20,9 @@ const PlatGuid PLAT_IID_DS3DLISTENER = {
 const PlatGuid PLAT_IID_KSPROPERTYSET = {
     0x31EFAC30, 0x515C, 0x11D0, {0xA9, 0xAA, 0x00, 0xAA, 0x00, 0x61, 0xBE, 0x93}};
 
+const PlatGuid PLAT_DSDEVID_DEFAULTPLAYBACK = {
+    0xDEF00000, 0x9C6D, 0x47ED, {0xAA, 0xF1, 0x4D, 0xDA, 0x8F, 0x2B, 0x5C, 0x03}};
+
 bool PlatGuidEqual(const PlatGuid& a, const PlatGuid& b) {
     return memcmp(&a, &b, sizeof(PlatGuid)) == 0;
 }
@@ -173,6 +176,12 @@ public:
     PlatHresult SetMaxDistance(float d, uint32_t apply) override {
         return SetField(&params.maxDistance, d, apply);
     }
+    PlatHresult SetPosition(float x, float y, float z, uint32_t apply) override {
+        CPlatCritSectScope scope(s_lock);
+        params.position = {x, y, z};
+        Record(apply);
+        return PLAT_DS_OK;
+    }
     PlatHresult SetMode(uint32_t mode, uint32_t apply) override {
         if (mode > 2) return PLAT_E_INVALIDARG;
         CPlatCritSectScope scope(s_lock);
@@ -216,6 +225,29 @@ public:
         s_listenerPushes.push_back(params);
         return PLAT_DS_OK;
     }
+    PlatHresult SetPosition(float x, float y, float z, uint32_t apply) override {
+        CPlatCritSectScope scope(s_lock);
+        params.position = {x, y, z};
+        return Push(apply);
+    }
+    PlatHresult SetOrientation(const PlatDsVector& front, const PlatDsVector& top, uint32_t apply) override {
+        CPlatCritSectScope scope(s_lock);
+        params.front = front;
+        params.top = top;
+        return Push(apply);
+    }
+    PlatHresult SetDistanceFactor(float factor, uint32_t apply) override {
+        if (!(factor > 0.0f)) return PLAT_E_INVALIDARG;
+        CPlatCritSectScope scope(s_lock);
+        params.distanceFactor = factor;
+        return Push(apply);
+    }
+    PlatHresult SetRolloffFactor(float factor, uint32_t apply) override {
+        if (!(factor >= 0.0f && factor <= 10.0f)) return PLAT_E_INVALIDARG;
+        CPlatCritSectScope scope(s_lock);
+        params.rolloffFactor = factor;
+        return Push(apply);
+    }
     PlatHresult CommitDeferredSettings() override {
         const PlatHresult scripted = Scripted("Commit");
         if (scripted != PLAT_DS_OK) return scripted;
@@ -224,6 +256,15 @@ public:
         return PLAT_DS_OK;
     }
     void Release() override { delete this; }
+
+private:
+    PlatDs3DListener params = {64, {}, {}, {0, 0, 1}, {0, 1, 0}, 1.0f, 1.0f, 1.0f};
+
+    // Each single change is recorded as the whole listener it leaves. Under s_lock.
+    PlatHresult Push(uint32_t) {
+        s_listenerPushes.push_back(params);
+        return PLAT_DS_OK;
+    }
 };
 
 class CBuffer final : public CPlatDsBuffer {
@@ -237,6 +278,7 @@ public:
     int32_t volume = 0, pan = 0;
     uint32_t frequency = 0;
     unsigned generation = s_generation;
+    uint32_t references = 1;
 
     CBuffer(CDevice* d, bool isPrimary, uint32_t f, std::shared_ptr<BufferData> shared)
         : device(d), primary(isPrimary), flags(f), data(std::move(shared)) {
@@ -338,7 +380,23 @@ public:
         return PLAT_DS_OK;
     }
     PlatHresult AcquireResources(uint32_t, uint32_t, void*) override { return PLAT_DS_OK; }
-    void Release() override;
+    PlatHresult GetCaps(uint32_t* outFlags, uint32_t* bytes) override {
+        if (!outFlags || !bytes) return PLAT_E_INVALIDARG;
+        CPlatCritSectScope scope(s_lock);
+        *outFlags = flags;
+        *bytes = data ? uint32_t(data->bytes.size()) : 0;
+        return PLAT_DS_OK;
+    }
+    PlatHresult GetFormat(PlatDsWaveFormat* format) override {
+        if (!format || primary) return PLAT_E_INVALIDARG;
+        *format = data->format;
+        return PLAT_DS_OK;
+    }
+    uint32_t AddRef() override {
+        CPlatCritSectScope scope(s_lock);
+        return ++references;
+    }
+    uint32_t Release() override;
 
     // Adds the buffer's next frames to out (stereo float at the mix rate). Under s_lock.
     void MixInto(float* out, unsigned frames) {
@@ -348,10 +406,17 @@ public:
         const float gain = Gain(volume);
         const float left = gain * (pan > 0 ? Gain(-pan) : 1.0f), right = gain * (pan < 0 ? Gain(pan) : 1.0f);
         const double step = double(frequency) / MIX_RATE;
+        const bool pcm16 = f.bitsPerSample == 16;
         for (unsigned i = 0; i < frames && playing; ++i) {
             const uint8_t* frame = data->bytes.data() + size_t(position) * f.blockAlign;
-            const float l = ReadSample(frame, f);
-            const float r = f.channels > 1 ? ReadSample(frame + f.bitsPerSample / 8, f) : l;
+            float l, r;
+            if (pcm16) { // the common case, read without the general sample decoder
+                l = float(int16_t(frame[0] | frame[1] << 8)) * (1.0f / 32768.0f);
+                r = f.channels > 1 ? float(int16_t(frame[2] | frame[3] << 8)) * (1.0f / 32768.0f) : l;
+            } else {
+                l = ReadSample(frame, f);
+                r = f.channels > 1 ? ReadSample(frame + f.bitsPerSample / 8, f) : l;
+            }
             out[2 * i] += l * left;
             out[2 * i + 1] += r * right;
             position += step;
@@ -401,6 +466,10 @@ public:
         const bool primary = desc.flags & PLAT_DSBCAPS_PRIMARYBUFFER;
         const PlatHresult scripted = Scripted(primary ? "CreatePrimary" : "CreateSoundBuffer");
         if (scripted != PLAT_DS_OK) return scripted;
+        if (s_fake && s_machine.only20ByteDescriptors && desc.size != 20) return PLAT_E_INVALIDARG;
+        if (s_fake && (desc.flags & PLAT_DSBCAPS_LOCHARDWARE) && s_machine.hardwareVoices >= 0 &&
+            HardwareBuffers() >= s_machine.hardwareVoices)
+            return PLAT_DSERR_ALLOCATED;
         if (primary) {
             if (desc.bufferBytes || desc.format) return PLAT_E_INVALIDARG;
             *out = new (std::nothrow) CBuffer(this, true, desc.flags, nullptr);
@@ -427,6 +496,12 @@ public:
         *out = b;
         return PLAT_DS_OK;
     }
+    int HardwareBuffers() {
+        CPlatCritSectScope scope(s_lock);
+        int n = 0;
+        for (const CBuffer* b : buffers) n += (b->flags & PLAT_DSBCAPS_LOCHARDWARE) ? 1 : 0;
+        return n;
+    }
     PlatHresult DuplicateSoundBuffer(CPlatDsBuffer* original, CPlatDsBuffer** out) override {
         if (!original || !out) return PLAT_E_INVALIDARG;
         *out = nullptr;
@@ -440,6 +515,11 @@ public:
         buffers.push_back(b);
         ++s_duplicates;
         *out = b;
+        return PLAT_DS_OK;
+    }
+    PlatHresult SetSpeakerConfig(uint32_t config) override {
+        CPlatCritSectScope scope(s_lock);
+        if (s_fake) s_machine.speakerConfig = config;
         return PLAT_DS_OK;
     }
     PlatHresult GetSpeakerConfig(uint32_t* config) override {
@@ -495,9 +575,10 @@ PlatHresult CBuffer::QueryInterface(const PlatGuid& iid, void** out) {
 }
 
 PlatHresult CBuffer::Play(uint32_t, uint32_t, uint32_t playFlags) {
-    if (primary) return PLAT_E_INVALIDARG;
-    const PlatHresult scripted = Scripted("Play");
+    const PlatHresult scripted = Scripted(primary ? "PlayPrimary" : "Play");
     if (scripted != PLAT_DS_OK) return scripted;
+    // Why the primary answers: playing it only keeps the output running, which the sink does anyway.
+    if (primary) return (playFlags & PLAT_DSBPLAY_LOOPING) ? PLAT_DS_OK : PLAT_E_INVALIDARG;
     CPlatCritSectScope scope(s_lock);
     if (Lost()) return PLAT_DSERR_BUFFERLOST;
     if (!device || !device->EnsureSink()) return PLAT_E_FAIL;
@@ -507,13 +588,15 @@ PlatHresult CBuffer::Play(uint32_t, uint32_t, uint32_t playFlags) {
     return PLAT_DS_OK;
 }
 
-void CBuffer::Release() {
+uint32_t CBuffer::Release() {
     CPlatCritSectScope scope(s_lock);
+    if (--references) return references;
     if (!primary) {
         --s_live;
         if (device) std::erase(device->buffers, this);
     }
     delete this;
+    return 0;
 }
 
 // Capture: the buffer fills from SDL's capture device, or from nothing on the fake machine.
@@ -687,7 +770,21 @@ struct Entry {
     const char* name;
     void* function;
 };
+// Only the default playback device is answered: the first one listed after the primary driver.
+PlatHresult GetDeviceId(const PlatGuid* in, PlatGuid* out) {
+    if (!in || !out || !PlatGuidEqual(*in, PLAT_DSDEVID_DEFAULTPLAYBACK)) return PLAT_E_INVALIDARG;
+    CPlatCritSectScope scope(s_lock);
+    if (!s_fake) {
+        *out = BUILT_IN_GUID;
+        return PLAT_DS_OK;
+    }
+    if (s_machine.devices.empty()) return PLAT_E_FAIL;
+    *out = s_machine.devices.front().guid;
+    return PLAT_DS_OK;
+}
+
 const Entry s_entries[] = {
+    {"GetDeviceID", reinterpret_cast<void*>(&GetDeviceId)},
     {"DirectSoundCreate8", reinterpret_cast<void*>(&Create)},
     {"DirectSoundCreate", reinterpret_cast<void*>(&Create)},
     {"DirectSoundEnumerateA", reinterpret_cast<void*>(&Enumerate)},
@@ -799,6 +896,10 @@ std::vector<int64_t> PlatDsFakeBufferCalls(const char* call) {
     CPlatCritSectScope scope(s_lock);
     return s_lastBufferCalls[call];
 }
+void PlatDsFakeMix(CPlatDirectSound* device, float* out, unsigned frames) {
+    CDevice::SinkData(static_cast<CDevice*>(device), reinterpret_cast<uint8_t*>(out), frames * 8);
+}
+
 PlatDs3DBuffer PlatDsFakeLast3DParameters() {
     CPlatCritSectScope scope(s_lock);
     return s_last3D;

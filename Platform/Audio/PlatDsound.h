@@ -16,6 +16,7 @@ constexpr PlatHresult PLAT_E_OUTOFMEMORY = int32_t(0x8007000Eu);
 constexpr PlatHresult PLAT_DSERR_BUFFERLOST = int32_t(0x88780096u);
 constexpr PlatHresult PLAT_DSERR_ALLOCATED = int32_t(0x8878000Au);
 constexpr PlatHresult PLAT_DSERR_BADFORMAT = int32_t(0x88780064u);
+constexpr PlatHresult PLAT_DSERR_NODRIVER = int32_t(0x88780078u);
 
 struct PlatGuid {
     uint32_t data1;
@@ -29,6 +30,8 @@ bool PlatGuidEqual(const PlatGuid& a, const PlatGuid& b);
 extern const PlatGuid PLAT_IID_DS3DBUFFER;    // {279AFA86-4981-11CE-A521-0020AF0BE560}
 extern const PlatGuid PLAT_IID_DS3DLISTENER;  // {279AFA84-4981-11CE-A521-0020AF0BE560}
 extern const PlatGuid PLAT_IID_KSPROPERTYSET; // {31EFAC30-515C-11D0-A9AA-00AA0061BE93}
+// The identifier GetDeviceID turns into the default playback device's.
+extern const PlatGuid PLAT_DSDEVID_DEFAULTPLAYBACK; // {DEF00000-9C6D-47ED-AAF1-4DDA8F2B5C03}
 
 // Buffer description flags.
 enum : uint32_t {
@@ -123,6 +126,7 @@ public:
     virtual PlatHresult SetMinDistance(float distance, uint32_t apply) = 0;
     virtual PlatHresult SetMaxDistance(float distance, uint32_t apply) = 0;
     virtual PlatHresult SetMode(uint32_t mode, uint32_t apply) = 0;
+    virtual PlatHresult SetPosition(float x, float y, float z, uint32_t apply) = 0;
     // The property-set view (PLAT_IID_KSPROPERTYSET); the caller releases it.
     virtual PlatHresult QueryPropertySet(CPlatKsPropertySet** out) = 0;
     virtual void Release() = 0;
@@ -132,6 +136,10 @@ class CPlatDs3DListenerObject {
 public:
     virtual ~CPlatDs3DListenerObject() = default;
     virtual PlatHresult SetAllParameters(const PlatDs3DListener& params, uint32_t apply) = 0;
+    virtual PlatHresult SetPosition(float x, float y, float z, uint32_t apply) = 0;
+    virtual PlatHresult SetOrientation(const PlatDsVector& front, const PlatDsVector& top, uint32_t apply) = 0;
+    virtual PlatHresult SetDistanceFactor(float factor, uint32_t apply) = 0;
+    virtual PlatHresult SetRolloffFactor(float factor, uint32_t apply) = 0;
     virtual PlatHresult CommitDeferredSettings() = 0;
     virtual void Release() = 0;
 };
@@ -156,7 +164,13 @@ public:
     virtual PlatHresult GetCurrentPosition(uint32_t* play, uint32_t* write) = 0;
     virtual PlatHresult GetStatus(uint32_t* status) = 0;
     virtual PlatHresult AcquireResources(uint32_t flags, uint32_t count, void* reserved) = 0;
-    virtual void Release() = 0;
+    // The description flags the buffer was made with (where it lives among them) and its size in bytes.
+    virtual PlatHresult GetCaps(uint32_t* flags, uint32_t* bytes) = 0;
+    virtual PlatHresult GetFormat(PlatDsWaveFormat* format) = 0; // secondary buffers
+    // A buffer counts its references: one from its creation, one per AddRef; Release drops one and
+    // answers what is left; the last one frees it.
+    virtual uint32_t AddRef() = 0;
+    virtual uint32_t Release() = 0;
 };
 
 class CPlatDirectSound {
@@ -168,6 +182,7 @@ public:
     // A second buffer over the same data with its own position, volume, pan and frequency.
     virtual PlatHresult DuplicateSoundBuffer(CPlatDsBuffer* original, CPlatDsBuffer** out) = 0;
     virtual PlatHresult GetSpeakerConfig(uint32_t* config) = 0;
+    virtual PlatHresult SetSpeakerConfig(uint32_t config) = 0;
     virtual void Release() = 0;
 };
 
@@ -202,12 +217,13 @@ typedef PlatHresult (*FPlatDirectSoundCreate)(const PlatGuid* guid, CPlatDirectS
 typedef int (*FPlatDsEnumerateCallback)(const PlatGuid* guid, const char* description, const char* module,
                                         void* context); // non-zero: go on
 typedef PlatHresult (*FPlatDirectSoundEnumerate)(FPlatDsEnumerateCallback callback, void* context);
+typedef PlatHresult (*FPlatGetDeviceId)(const PlatGuid* in, PlatGuid* out);
 typedef PlatHresult (*FPlatDirectSoundCaptureCreate)(const PlatGuid* guid, CPlatDirectSoundCapture** out,
                                                      void* outer);
 
 // The library's entry points by name, as its loader resolves them: "DirectSoundCreate8",
 // "DirectSoundCreate", "DirectSoundEnumerateA", "DirectSoundCaptureCreate8", "DirectSoundCaptureCreate",
-// "DirectSoundCaptureEnumerateA"; any other name: null.
+// "DirectSoundCaptureEnumerateA", "GetDeviceID"; any other name: null.
 void* PlatDsEntry(const char* name);
 // The folder system libraries are looked for in (terminated, cut to fit); false when there is none.
 bool PlatDsGetSystemDirectory(char* path, unsigned bytes);

@@ -28,6 +28,8 @@ struct PlatDsFakeMachine {
     std::vector<std::string> missingEntries;
     std::string systemDirectory; // empty: none
     std::vector<PlatDsFakeSupport> support;
+    int hardwareVoices = -1;            // buffers located in hardware that can exist at once; -1 any number
+    bool only20ByteDescriptors = false; // a driver that refuses the descriptor with the 3D algorithm
 };
 
 struct PlatDsFakeCreated {
@@ -46,7 +48,7 @@ void PlatDsFakeInstall(const PlatDsFakeMachine& machine);
 void PlatDsFakeUninstall(); // back to the SDL sink
 // The next times calls named call answer result: "DirectSoundCreate", "SetCooperativeLevel", "GetCaps",
 // "CreateSoundBuffer", "CreatePrimary", "SetFormat", "QueryListener", "Query3DBuffer", "QueryPropertySet",
-// "DuplicateSoundBuffer", "Play", "Stop", "Lock", "Unlock", "SetFrequency", "SetCurrentPosition",
+// "DuplicateSoundBuffer", "Play", "PlayPrimary", "Stop", "Lock", "Unlock", "SetFrequency", "SetCurrentPosition",
 // "GetCurrentPosition", "GetStatus", "ListenerSetAll", "Commit", "BufferSetAll", "PropertySet",
 // "PropertyGet", "CaptureCreate", "CreateCaptureBuffer", "CaptureStart", "CaptureGetPosition".
 void PlatDsFakeFail(const char* call, PlatHresult result, unsigned times = 1);
@@ -70,4 +72,7 @@ const std::vector<PlatDsFakeProperty>& PlatDsFakePropertiesSet();
 std::vector<int64_t> PlatDsFakeBufferCalls(const char* call);
 // The 3D parameters the last 3D buffer holds and how many times they were set with the deferred flag.
 PlatDs3DBuffer PlatDsFakeLast3DParameters();
+// Benchmarks: what the sink's callback does, on the fake machine where no sink runs: adds the next frames of
+// the device's playing buffers to out (stereo float at 44.1 kHz, zeroed first).
+void PlatDsFakeMix(CPlatDirectSound* device, float* out, unsigned frames);
 int PlatDsFakeDeferred3DSets();

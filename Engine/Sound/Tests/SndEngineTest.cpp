@@ -168,13 +168,14 @@ TEST_F(SndTest, DeviceFailuresTurnSoundOff) {
     }
 }
 
-TEST_F(SndTest, AMissingDeviceLeavesTheNullDevice) {
-    for (uint32_t setting : {SND_DEVICE_DEFAULT, SND_DEVICE_SMX, SND_DEVICE_DSOUND, SND_DEVICE_OPENAL}) {
+// Without the game window neither the mixing library nor DirectSound opens.
+TEST_F(SndTest, ADeviceThatCannotOpenLeavesTheNullDevice) {
+    for (uint32_t setting : {SND_DEVICE_DEFAULT, SND_DEVICE_SMX, SND_DEVICE_DSOUND}) {
         SndSetDeviceSetting(setting);
         SndInitialize(1);
         EXPECT_TRUE(SndIsNullDevice()) << setting;
     }
-    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(Errors(), std::vector<std::u16string>(3, u"Sound failed to init"));
 }
 
 TEST_F(SndTest, TypeFadesStepAtTheFadeInterval) {

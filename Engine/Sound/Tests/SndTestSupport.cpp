@@ -27,7 +27,9 @@ std::vector<std::u16string>& ErrorLines() {
 // The file layer's and the profile reader's own lines about the same failures are left out.
 unsigned RecordLine(unsigned severity, const wchar* text) {
     const std::u16string line = text;
-    if (severity == LOG_ERROR && (line.rfind(u"Sound", 0) == 0 || line.rfind(u"A ", 0) == 0))
+    if (severity == LOG_ERROR &&
+        (line.rfind(u"Sound", 0) == 0 || line.rfind(u"Music", 0) == 0 || line.rfind(u"A ", 0) == 0 ||
+         line.rfind(u"COpenALDevice", 0) == 0 || line.rfind(u"OpenAL", 0) == 0))
         ErrorLines().push_back(line);
     return 0;
 }
@@ -87,7 +89,8 @@ public:
     void SetPosition(CDeviceSound*, const float* p) override { moved.push_back(p[0]); }
     std::vector<float> moved;
     void SetOcclusion(CDeviceSound*, const SndOcclusion*) override {}
-    void SetVolume(CDeviceSound*, int32_t) override {}
+    void SetVolume(CDeviceSound*, int32_t mb) override { volumes.push_back(mb); }
+    std::vector<int32_t> volumes;
     void Unlock(CDeviceSound* s, void* p1, uint32_t b1, void* p2, uint32_t b2, uint32_t w) override {
         if (s == stream.load())
             streamWritten += w;
@@ -104,6 +107,7 @@ CSoundDevice* SndTestScriptedDevice(bool openFails, bool failsLater) {
     s_failing.failsLater = failsLater;
     s_failing.played.clear();
     s_failing.moved.clear();
+    s_failing.volumes.clear();
     s_failing.stream.store(nullptr);
     return &s_failing;
 }
@@ -121,6 +125,10 @@ uint32_t SndTestStreamPosition() {
 
 std::vector<float> SndTestPlayedX() {
     return s_failing.played;
+}
+
+std::vector<int32_t> SndTestVolumes() {
+    return s_failing.volumes;
 }
 
 std::vector<float> SndTestMovedX() {

@@ -36,7 +36,8 @@ protected:
     void Load();
     void StartMute(); // device setting 3, started
 
-    std::vector<std::u16string> Errors() const; // the engine's own Error lines (they start with "Sound" or "A ")
+    // The engine's own Error lines (they start with "Sound", "Music", "A " or name the OpenAL device).
+    std::vector<std::u16string> Errors() const;
     void ClearLog();
 
     float m_listener[3] = {0, 0, 0};
@@ -55,6 +56,7 @@ private:
 CSoundDevice* SndTestScriptedDevice(bool openFails, bool failsLater);
 std::vector<float> SndTestPlayedX(); // x of every position that device's Play was given, in order
 std::vector<float> SndTestMovedX();  // x of every position that device's SetPosition was given
+std::vector<int32_t> SndTestVolumes(); // every volume that device's SetVolume was given
 // That device's last streamed sound: the bytes written into its ring so far, and its play position.
 uint64_t SndTestStreamWritten();
 uint32_t SndTestStreamPosition();
