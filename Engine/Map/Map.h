@@ -109,7 +109,7 @@ struct Props;
 struct Locations;
 struct Occluders;
 struct TrnTerrain;
-struct PathData;
+struct PathState;
 struct PeHolder;
 
 // The one loaded map of an event context. A layer slot is null while its layer does not exist; the slots
@@ -119,7 +119,7 @@ struct MapContext {
     uint32_t type;
     MapParams params;
     MapMission mission;
-    PathData* path;
+    PathState* path;
     PeHolder* pathEngine;
     TrnTerrain* terrain;
     Coll* collision;
