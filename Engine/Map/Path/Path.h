@@ -4,6 +4,7 @@
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/RtlMath.h"
+#include "Engine/Gr/Gr.h"
 
 class MsProgress;
 struct PathState;
@@ -41,3 +42,13 @@ void PathUnblockMap(PathState* path, unsigned mapIndex);
 // in obstacleCenter and obstacleRadius; +infinity when it meets none. mapRect is the map's rectangle.
 float PathFindObstacle(const PathState* path, const MathRect& mapRect, MathVec2 start, MathVec2 direction,
                        float radius, const MathRect& limit, MathVec2* obstacleCenter, float* obstacleRadius);
+
+// The debug model: the ground plane's walls and the obstacle circles in colour (ARGB). Toggling builds it
+// when there is none (nothing for path data without planes) and frees it otherwise.
+void PathToggleDebugModel(PathState* path, uint32_t colour);
+// Appends the debug model to models when it exists.
+void PathGetDebugModels(const PathState* path, TArray<HGrModel>* models);
+// The altitude (z, pointing down) at a point of a plane that the debug model stands its walls on; the map
+// sets it to its altitude query. Null: altitude 0.
+typedef float (*FPathAltitude)(MathVec2 point, unsigned plane, float stepHeight);
+extern FPathAltitude g_pathAltitude;
