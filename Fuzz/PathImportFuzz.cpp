@@ -1,18 +1,43 @@
 // PathImportFuzz.cpp: the bloated path payload's import, then the obstacle queries and the prop lookups of
-// every plane on what it accepted; a refused payload must leave nothing behind.
+// every plane on what it accepted; a refused payload must leave nothing behind. The same bytes as a stripped
+// payload: converted around no planes twice to the same bytes, and what the conversion writes imports.
 //
-// Input: the bytes of a bloated path payload.
+// Input: the bytes of a bloated or a stripped path payload.
 #include "Base/Rtl/Assert.h"
 #include "Engine/Map/Path/Path.h"
+#include "Engine/Map/Path/PathConvert.h"
 #include "Engine/Map/Path/PathData.h"
 #include "Engine/Map/Path/PathObstacle.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+namespace {
+
+const uint32_t s_mapId[4] = {1, 2, 3, 4};
+
+void Convert(const uint8_t* data, size_t size) {
+    const PathObstacleGrid grid;
+    const uint8_t noMaps[4] = {0, 0, 0, 0};
+    TArray<uint8_t> maps, first, second;
+    maps.Add(noMaps, 4);
+    first.Add(7); // what the caller had appended before stays
+    const unsigned ok = PathConvert((unsigned)size, data, maps, 0, nullptr, grid, &first);
+    ASSERT(ok || first.Count() == 1);
+    if (!ok) return;
+    ASSERT(PathConvert((unsigned)size, data, maps, 0, nullptr, grid, &second));
+    ASSERT(first.Count() == second.Count() + 1 && !memcmp(first.Ptr() + 1, second.Ptr(), second.Count()));
+    PathState* path = PathCreateFromData(s_mapId, second.Count(), second.Ptr(), nullptr);
+    ASSERT(path);
+    PathDestroy(path);
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const uint32_t mapId[4] = {1, 2, 3, 4};
-    PathState* path = PathCreateFromData(mapId, (unsigned)size, data, nullptr);
+    Convert(data, size);
+    PathState* path = PathCreateFromData(s_mapId, (unsigned)size, data, nullptr);
     if (!path) return 0;
     const PathStaticData& statics = *path->staticData;
     const PathObstacleGrid& grid = statics.obstacles;

@@ -313,4 +313,52 @@ TEST(PathImport, HeaderAndCountsAreCheckedBeforeTheyAreUsed) {
     }
 }
 
+TEST(PathConvert, AMalformedStrippedPayloadLeavesTheOutputAsItWas) {
+    const std::vector<uint8_t> good = PwWriteStrip({1, {{5, 5}}, 0});
+    auto cut = [&](size_t size) {
+        return std::vector<uint8_t>(good.begin(), good.begin() + (ptrdiff_t)size);
+    };
+    auto patched = [&](size_t offset, uint8_t value) {
+        std::vector<uint8_t> bytes = good;
+        bytes[offset] = value;
+        return bytes;
+    };
+    // Layout: magic 0, version 4, sequence 5, tag 7 at 9, count 10, points 12, tag 14 at 20, checksum 21,
+    // byte 25, end tag 26.
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* line;
+    } cases[] = {
+        {"empty", {}, "no header"},
+        {"magic", patched(0, 0), "no header"},
+        {"version", patched(4, 11), "no header"},
+        {"source points tag", patched(9, 8), "no source points"},
+        {"source points cut", cut(15), "truncated source points"},
+        {"checksum tag", patched(20, 13), "no checksum"},
+        {"checksum cut", cut(24), "no checksum"},
+        {"end tag", patched(26, 0), "no end"},
+        {"no end", cut(26), "no end"},
+    };
+    const PathObstacleGrid grid;
+    TArray<uint8_t> maps;
+    const uint8_t noPlanes[4] = {};
+    maps.Add(noPlanes, 4);
+    TArray<uint8_t> out;
+    ASSERT_EQ(PathConvert((unsigned)good.size(), good.data(), maps, 0, nullptr, grid, &out), 1u);
+    PathState* path = PathCreateFromData(PATH_TEST_MAP_ID, out.Count(), out.Ptr(), nullptr);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->staticData->map.Count(), 0u);
+    PathDestroy(path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TArray<uint8_t> kept;
+        kept.Add((uint8_t)9);
+        MapLogCapture log;
+        EXPECT_EQ(PathConvert((unsigned)c.bytes.size(), c.bytes.data(), maps, 0, nullptr, grid, &kept), 0u);
+        EXPECT_EQ(kept.Count(), 1u);
+        EXPECT_EQ(log.Count(LOG_ERROR, c.line), 1u);
+    }
+}
+
 } // namespace
