@@ -101,6 +101,17 @@ TEST(PathObstacleGrid, MoreThanTheStoredFormHoldsFailsAndKeepsTheGrid) {
     }
 }
 
+TEST(PathObstacleGrid, ARectangleWithoutAStorableGridIsRefused) {
+    const MathRect cases[] = {{0, 0, 65536 * 1024.0f, 1024}, {0, 100, 1024, 0}, {0, 0, NAN, 1024}};
+    for (const MathRect& rect : cases) {
+        PathObstacleGrid grid = Build(MAP, {{512, 512, 5}});
+        MapLogCapture log;
+        EXPECT_EQ(PathObstacleGridBuild(rect, 0, nullptr, &grid), 0u);
+        EXPECT_EQ(log.Count(LOG_ERROR, "no grid of 16-bit dimensions"), 1u);
+        EXPECT_EQ(grid.cellsX, 4u);
+    }
+}
+
 TEST(PathObstacleGrid, PointsInsideACircleAreBlocked) {
     const PathObstacleGrid grid = Build(MAP, {{1000, 1000, 100}, {0, 2000, 300}});
     const struct {
