@@ -26,14 +26,16 @@ PathDPoint ReadPoint(const uint8_t* p) {
 }
 
 // Trapezoid corners in list order, the signature of one run.
-std::vector<double> Run(const std::vector<PathSegment>& segs, const std::vector<PathSeedPoint>& seeds, int* ok) {
+std::vector<double> Run(const std::vector<PathSegment>& segs, const std::vector<PathSeedPoint>& seeds,
+                        int* ok) {
     CPathBuilder* b = PathBuilderCreate();
-    *ok = PathBuilderBuild(b, 0, uint32_t(segs.size()), segs.data(), uint32_t(seeds.size()), seeds.data(),
-                           nullptr);
+    *ok = PathBuilderBuild(b, 0, uint32_t(segs.size()), segs.data(), 0, nullptr, uint32_t(seeds.size()),
+                           seeds.data(), nullptr, nullptr);
     std::vector<double> out;
     for (IPath::IBuild::Trapezoid* t = PathBuilderFirstTrapezoid(b); t; t = t->next) {
         out.insert(out.end(), {t->top.x, t->top.y, t->bottom.x, t->bottom.y});
-        if (PathBuilderLocate(b, {(t->top.x + t->bottom.x) / 2, (t->top.y + t->bottom.y) / 2})) out.push_back(1);
+        if (PathBuilderLocate(b, {(t->top.x + t->bottom.x) / 2, (t->top.y + t->bottom.y) / 2}))
+            out.push_back(1);
     }
     PathBuilderDestroy(b);
     return out;

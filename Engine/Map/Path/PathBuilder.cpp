@@ -1,7 +1,7 @@
 // PathBuilder.cpp: incremental trapezoidal decomposition with a point-location graph, then the clean-up that
 // keeps what the seeds reach. Pools never move or reuse their elements while a plane is built, because nodes,
 // trapezoids and the graph point at each other; everything is freed at once with the builder.
-#include "Engine/Map/Path/PathBuilder.h"
+#include "Engine/Map/Path/PathBuilderLocal.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Hash.h"
@@ -17,41 +17,6 @@
 #include <vector>
 
 using namespace IPath::IBuild;
-
-namespace {
-
-constexpr double EPS = 0.01;
-constexpr double INF = std::numeric_limits<double>::infinity();
-
-struct VertexKey {
-    double x, y;
-    bool operator==(const VertexKey& o) const { return x == o.x && y == o.y; }
-};
-struct VertexHash {
-    size_t operator()(const VertexKey& k) const { return HashData(&k, sizeof k); }
-};
-
-} // namespace
-
-struct CPathBuilder {
-    uint16_t mapIndex = 0;
-    QueryNodeContainer* root = nullptr;
-    std::deque<QueryNodeContainer> nodes;
-    std::deque<Trapezoid> trapezoids;
-    uint32_t liveNodes = 0, liveTrapezoids = 0;
-    uint32_t nextNodeId = 1, nextTrapezoidId = 1;
-    Trapezoid* first = nullptr;
-    Trapezoid* last = nullptr;
-    // Why a deque: trapezoids and X nodes point into it, and the splitter may yield more pieces than the
-    // reserve of twice the input count, so it grows in blocks that never move.
-    std::deque<Subsegment> subsegments;
-    std::vector<PathDPoint> vertices;
-    std::unordered_map<VertexKey, uint32_t, VertexHash> vertexIndex;
-    std::vector<PathSeedPoint> seeds;
-    TArray<PathCutPoint> cuts;
-    uint32_t markStamp = 0;
-    bool failed = false;
-};
 
 namespace {
 
@@ -138,6 +103,8 @@ Trapezoid* NewTrapezoid(CPathBuilder* b, const PathDPoint& top, const PathDPoint
     t.bottom = bottom;
     t.leftSegment = left;
     t.rightSegment = right;
+    t.portalLeft = left && left->portal != -1 ? uint16_t(left->portal) : PATH_PORTAL_NONE;
+    t.portalRight = right && right->portal != -1 ? uint16_t(right->portal) : PATH_PORTAL_NONE;
     SetBounds(&t);
     t.id = b->nextTrapezoidId++;
     t.prev = b->last;
@@ -180,16 +147,18 @@ void RelinkPair(Trapezoid** slots, const Trapezoid* from, Trapezoid* left, Trape
     }
 }
 
-void AddVertex(CPathBuilder* b, const PathDPoint& p) {
-    const VertexKey key = {std::trunc(p.x / EPS) * EPS, std::trunc(p.y / EPS) * EPS};
+} // namespace
+
+void PathBuilderAddVertex(CPathBuilder* b, const PathDPoint& p) {
+    const VertexKey key = PathVertexKey(p);
     if (b->vertexIndex.emplace(key, uint32_t(b->vertices.size())).second)
         b->vertices.push_back({key.x, key.y});
 }
 
 // ---- cutting and splitting --------------------------------------------------------------------------------
 
-// Cuts t horizontally at v; returns the upper and lower pieces.
-void Cut(CPathBuilder* b, Trapezoid* t, const PathDPoint& v, Trapezoid** upper, Trapezoid** lower) {
+void PathBuilderCut(CPathBuilder* b, Trapezoid* t, const PathDPoint& v, Trapezoid** upper,
+                    Trapezoid** lower) {
     Trapezoid* u = NewTrapezoid(b, t->top, v, t->leftSegment, t->rightSegment);
     Trapezoid* d = NewTrapezoid(b, v, t->bottom, t->leftSegment, t->rightSegment);
     u->above[0] = t->above[0], u->above[1] = t->above[1];
@@ -210,6 +179,8 @@ void Cut(CPathBuilder* b, Trapezoid* t, const PathDPoint& v, Trapezoid** upper, 
     *upper = u;
     *lower = d;
 }
+
+namespace {
 
 bool Shrunk(double xl, double xr) {
     return std::fabs(xr - xl) <= EPS;
@@ -362,11 +333,11 @@ void InsertSubsegment(CPathBuilder* b, const Subsegment* s) {
     Trapezoid* top = FindTop(b, *s);
     if (!top) return;
     Trapezoid *upper, *lower;
-    if (!Same(s->start, top->top)) Cut(b, top, s->start, &upper, &lower);
+    if (!Same(s->start, top->top)) PathBuilderCut(b, top, s->start, &upper, &lower);
     Trapezoid* bottom = FindBottom(b, *s);
     if (!bottom) return;
     if (!Same(s->end, bottom->bottom)) {
-        Cut(b, bottom, s->end, &upper, &lower);
+        PathBuilderCut(b, bottom, s->end, &upper, &lower);
         bottom = upper;
     }
     std::vector<Trapezoid*> run;
@@ -393,7 +364,7 @@ void InsertSegment(CPathBuilder* b, PathBsp* bsp, const PathSegment& seg) {
     for (unsigned i = 0; i < b->cuts.Count(); ++i) {
         const double t = b->cuts[i].t;
         const PathDPoint p = {seg.start.x + t * seg.vector.x, seg.start.y + t * seg.vector.y};
-        if (b->cuts[i].newVertex) AddVertex(b, p);
+        if (b->cuts[i].newVertex) PathBuilderAddVertex(b, p);
         points.push_back(p);
     }
     for (size_t i = 0; i + 1 < points.size(); ++i) {
@@ -550,8 +521,10 @@ void PathBuilderInsertAll(CPathBuilder* b, uint32_t segmentCount, const PathSegm
 }
 
 int PathBuilderBuild(CPathBuilder* b, uint16_t mapIndex, uint32_t segmentCount, const PathSegment* segments,
-                     uint32_t seedCount, const PathSeedPoint* seeds, MsProgress* progress) {
+                     uint32_t portalEntryCount, const PathPortalEntry* portalEntries, uint32_t seedCount,
+                     const PathSeedPoint* seeds, MsProgress* progress, PathPortalPairTable* pairs) {
     b->mapIndex = mapIndex;
+    b->pairs = pairs;
     if (progress) progress->Push(0.8f);
     PathBuilderInsertAll(b, segmentCount, segments, progress);
     if (progress) progress->Pop();
@@ -569,6 +542,9 @@ int PathBuilderBuild(CPathBuilder* b, uint16_t mapIndex, uint32_t segmentCount, 
                uint32_t(b->seeds.size()));
         b->failed = true;
     }
+    if (progress) progress->Push(0.1f);
+    PathBuilderAddPortals(b, portalEntryCount, portalEntries);
+    if (progress) progress->Pop();
     return b->failed ? 0 : 1;
 }
 
@@ -600,6 +576,6 @@ const PathDPoint* PathBuilderVertices(const CPathBuilder* b) {
     return b->vertices.data();
 }
 int32_t PathBuilderFindVertex(const CPathBuilder* b, const PathDPoint& p) {
-    const auto it = b->vertexIndex.find({std::trunc(p.x / EPS) * EPS, std::trunc(p.y / EPS) * EPS});
+    const auto it = b->vertexIndex.find(PathVertexKey(p));
     return it == b->vertexIndex.end() ? -1 : int32_t(it->second);
 }

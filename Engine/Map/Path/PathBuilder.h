@@ -8,6 +8,7 @@
 #include "Engine/Map/Path/PathBsp.h"
 
 #include <cstdint>
+#include <unordered_map>
 
 class MsProgress;
 
@@ -16,6 +17,20 @@ struct PathSeedPoint {
     double x, y;
     uint16_t map;
 };
+
+// One portal segment of a plane, in the order the planes' portal indexes refer to.
+struct PathPortalEntry {
+    uint16_t map, targetMap, id;
+    uint8_t sides; // bits 1 and 2: the sides of the oriented segment that lead through it
+    float unused[2];
+};
+
+// Where a plane finished a portal that leads to another plane, for the planes built after it; keyed by
+// id | (registering plane << 16). Lives for the planes of one map.
+struct PathPortalPair {
+    PathDPoint top, bottom;
+};
+using PathPortalPairTable = std::unordered_map<uint32_t, PathPortalPair>;
 
 namespace IPath::IBuild {
 
@@ -36,9 +51,11 @@ struct Trapezoid {
     double xTopLeft, xTopRight, xBottomLeft, xBottomRight;
     QueryNodeContainer* sink;
     Trapezoid* prev;
-    Trapezoid* next; // the live list, in creation order
+    Trapezoid* next;                  // the live list, in creation order
+    uint16_t portalLeft, portalRight; // the portal definition on each side, PATH_PORTAL_NONE for a wall
     uint32_t id;
-    uint32_t mark; // scratch of the walks
+    uint32_t index; // place in the live list when written
+    uint32_t mark;  // scratch of the walks
     bool freed;
 };
 
@@ -69,11 +86,13 @@ struct CPathBuilder;
 CPathBuilder* PathBuilderCreate();
 void PathBuilderDestroy(CPathBuilder* builder);
 
-// Builds plane mapIndex from its segments; the seeds of other planes are ignored. progress may be null.
-// 1 when the plane was built without failure; a plane whose seeds reach no trapezoid fails (Error line).
+// Builds plane mapIndex from its segments and attaches its portals (the entries and seeds of other planes
+// are ignored); pairs is the map's portal-pair table. progress may be null. 1 when the plane was built
+// without failure; a plane whose seeds reach no trapezoid fails (Error line).
 int PathBuilderBuild(CPathBuilder* builder, uint16_t mapIndex, uint32_t segmentCount,
-                     const PathSegment* segments, uint32_t seedCount, const PathSeedPoint* seeds,
-                     MsProgress* progress);
+                     const PathSegment* segments, uint32_t portalEntryCount,
+                     const PathPortalEntry* portalEntries, uint32_t seedCount, const PathSeedPoint* seeds,
+                     MsProgress* progress, PathPortalPairTable* pairs);
 // Creates the root and inserts the segments in the order given.
 void PathBuilderInsertAll(CPathBuilder* builder, uint32_t segmentCount, const PathSegment* segments,
                           MsProgress* progress);

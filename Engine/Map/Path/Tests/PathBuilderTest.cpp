@@ -116,7 +116,9 @@ TEST_P(PathBuilderCase, KeepsExactlyTheEnclosedArea) {
     Builder owner(PathBuilderCreate());
     CPathBuilder* b = owner.get();
     const PathSeedPoint seed = {c.seed.x, c.seed.y, 0};
-    ASSERT_EQ(PathBuilderBuild(b, 0, uint32_t(c.segments.size()), c.segments.data(), 1, &seed, nullptr), 1);
+    ASSERT_EQ(PathBuilderBuild(b, 0, uint32_t(c.segments.size()), c.segments.data(), 0, nullptr, 1, &seed,
+                               nullptr, nullptr),
+              1);
     const std::vector<Trapezoid*> live = Live(b);
     ASSERT_FALSE(live.empty());
     const std::set<Trapezoid*> all(live.begin(), live.end());
@@ -171,7 +173,9 @@ TEST(PathBuilder, HorizontalSegmentTakesItsBoundsFromTheCorners) {
     Builder owner(PathBuilderCreate());
     CPathBuilder* b = owner.get();
     const PathSeedPoint seed = {500, 500, 0};
-    ASSERT_EQ(PathBuilderBuild(b, 0, uint32_t(segs.size()), segs.data(), 1, &seed, nullptr), 1);
+    ASSERT_EQ(
+        PathBuilderBuild(b, 0, uint32_t(segs.size()), segs.data(), 0, nullptr, 1, &seed, nullptr, nullptr),
+        1);
     const std::vector<Trapezoid*> live = Live(b);
     ASSERT_EQ(live.size(), 1u);
     EXPECT_EQ(live[0]->xTopLeft, 0);
@@ -188,7 +192,9 @@ TEST(PathBuilder, PlaneThatNoSeedReachesFails) {
     const PathSeedPoint otherPlane = {500, 500, 3};
     Builder owner(PathBuilderCreate());
     CPathBuilder* b = owner.get();
-    EXPECT_EQ(PathBuilderBuild(b, 0, uint32_t(segs.size()), segs.data(), 1, &otherPlane, nullptr), 0);
+    EXPECT_EQ(PathBuilderBuild(b, 0, uint32_t(segs.size()), segs.data(), 0, nullptr, 1, &otherPlane, nullptr,
+                               nullptr),
+              0);
     EXPECT_EQ(PathBuilderFirstTrapezoid(b), nullptr);
     EXPECT_EQ(PathBuilderLocate(b, {500, 500}), nullptr);
 }
