@@ -1,13 +1,16 @@
-// PathBuilderFuzz.cpp: the trapezoid map builder on segments and seeds chosen by the input. A plane either
-// builds or fails with a log line, never an assertion, and two runs over the same segments keep the same
-// trapezoids.
+// PathBuilderFuzz.cpp: planes built from segments, seeds and portal entries chosen by the input, written and
+// imported. A plane either fails with a log line or writes data that the import takes, never an assertion,
+// and a second run writes the same bytes.
 //
-// Input: one byte of seed count (low 2 bits + 1), then per seed and per segment 4 bytes as two signed 16-bit
-// coordinates (a seed one point, a segment two). At most 64 segments: the splitter duplicates straddling
-// segments, so longer lists only make the run slow without reaching new code.
-#include "Engine/Map/Path/PathBuilder.h"
-
+// Input: one byte: seed count (low 2 bits + 1) and portal entry count (next 2 bits); per seed 4 bytes (two
+// signed 16-bit coordinates); per entry 3 bytes (target plane 0 or 1 by the low bit, id, side bits); then per
+// segment 9 bytes: two points and a portal byte (an entry index when below the entry count, else none). At
+// most 64 segments: the splitter duplicates straddling segments, so longer lists only make runs slow.
 #include "Base/Rtl/Assert.h"
+#include "Engine/Map/Path/Path.h"
+#include "Engine/Map/Path/PathConvert.h"
+#include "Engine/Map/Path/PathOutput.h"
+#include "Engine/Map/Services/MsChunk.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +20,7 @@
 namespace {
 
 constexpr size_t MAX_SEGMENTS = 64;
+const uint32_t s_mapId[4] = {1, 2, 3, 4};
 
 PathDPoint ReadPoint(const uint8_t* p) {
     int16_t x, y;
@@ -25,44 +29,62 @@ PathDPoint ReadPoint(const uint8_t* p) {
     return {double(x), double(y)};
 }
 
-// Trapezoid corners in list order, the signature of one run.
-std::vector<double> Run(const std::vector<PathSegment>& segs, const std::vector<PathSeedPoint>& seeds,
-                        int* ok) {
-    CPathBuilder* b = PathBuilderCreate();
-    *ok = PathBuilderBuild(b, 0, uint32_t(segs.size()), segs.data(), 0, nullptr, uint32_t(seeds.size()),
-                           seeds.data(), nullptr, nullptr);
-    std::vector<double> out;
-    for (IPath::IBuild::Trapezoid* t = PathBuilderFirstTrapezoid(b); t; t = t->next) {
-        out.insert(out.end(), {t->top.x, t->top.y, t->bottom.x, t->bottom.y});
-        if (PathBuilderLocate(b, {(t->top.x + t->bottom.x) / 2, (t->top.y + t->bottom.y) / 2}))
-            out.push_back(1);
+struct Input {
+    std::vector<PathSeedPoint> seeds;
+    std::vector<PathPortalEntry> portals;
+    std::vector<PathSegment> segments;
+};
+
+bool Parse(const uint8_t* data, size_t size, Input* in) {
+    if (size < 1) return false;
+    const size_t seedCount = (data[0] & 3) + 1, portalCount = (data[0] >> 2) & 3;
+    const uint8_t *p = data + 1, *end = data + size;
+    if (size_t(end - p) < 4 * seedCount + 3 * portalCount) return false;
+    for (size_t i = 0; i < seedCount; ++i, p += 4) {
+        const PathDPoint s = ReadPoint(p);
+        in->seeds.push_back({s.x, s.y, 0});
     }
-    PathBuilderDestroy(b);
-    return out;
+    for (size_t i = 0; i < portalCount; ++i, p += 3)
+        in->portals.push_back({0, uint16_t(p[0] & 1), p[1], p[2], {0, 0}});
+    for (; end - p >= 9 && in->segments.size() < MAX_SEGMENTS; p += 9) {
+        PathDPoint a = ReadPoint(p), b = ReadPoint(p + 4);
+        if (a.x == b.x && a.y == b.y) continue;
+        if (b.y > a.y || (b.y == a.y && b.x > a.x)) std::swap(a, b);
+        const int16_t portal = p[8] < portalCount ? int16_t(p[8]) : int16_t(-1);
+        in->segments.push_back({a, b, {b.x - a.x, b.y - a.y}, 0, portal});
+    }
+    return true;
+}
+
+// The maps chunk's content with the one plane, empty when it failed.
+std::vector<uint8_t> Run(const Input& in) {
+    PathPortalPairTable pairs;
+    TArray<uint8_t> maps;
+    const uint32_t one = 1;
+    maps.Add((const uint8_t*)&one, 4);
+    if (!PathBuildMap(MAP_STAGE_BLOAT, 0, uint32_t(in.segments.size()), in.segments.data(),
+                      uint32_t(in.portals.size()), in.portals.data(), uint32_t(in.seeds.size()), in.seeds.data(),
+                      nullptr, &pairs, &maps))
+        return {};
+    return {maps.Ptr(), maps.Term()};
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1) return 0;
-    const size_t seedCount = (data[0] & 3) + 1;
-    if (size < 1 + 4 * seedCount) return 0;
-    std::vector<PathSeedPoint> seeds;
-    const uint8_t* p = data + 1;
-    for (size_t i = 0; i < seedCount; ++i, p += 4) {
-        const PathDPoint s = ReadPoint(p);
-        seeds.push_back({s.x, s.y, 0});
-    }
-    std::vector<PathSegment> segs;
-    for (; p + 8 <= data + size && segs.size() < MAX_SEGMENTS; p += 8) {
-        PathDPoint a = ReadPoint(p), b = ReadPoint(p + 4);
-        if (a.x == b.x && a.y == b.y) continue;
-        if (b.y > a.y || (b.y == a.y && b.x > a.x)) std::swap(a, b);
-        segs.push_back({a, b, {b.x - a.x, b.y - a.y}, 0, -1});
-    }
-    int ok1, ok2;
-    const std::vector<double> first = Run(segs, seeds, &ok1);
-    const std::vector<double> second = Run(segs, seeds, &ok2);
-    ASSERT(ok1 == ok2 && first == second);
+    Input in;
+    if (!Parse(data, size, &in)) return 0;
+    const std::vector<uint8_t> first = Run(in);
+    ASSERT(first == Run(in));
+    if (first.empty()) return 0;
+    TArray<uint8_t> maps;
+    maps.Add(first.data(), unsigned(first.size()));
+    // A stripped payload with no source points and no checksum: magic, version, sequence, then its tags.
+    const uint8_t strip[] = {0x4C, 0x70, 0xFE, 0xEE, 12, 1, 0, 0, 0, 7, 0, 0, 14, 0, 0, 0, 0, 0, 255};
+    const PathObstacleGrid grid;
+    TArray<uint8_t> out;
+    const uint16_t propIds[1] = {0};
+    if (!PathConvert(sizeof strip, strip, maps, 1, propIds, grid, &out)) return 0;
+    if (PathState* path = PathCreateFromData(s_mapId, out.Count(), out.Ptr(), nullptr)) PathDestroy(path);
     return 0;
 }
