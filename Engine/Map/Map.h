@@ -109,7 +109,7 @@ struct Props;
 struct Locations;
 struct Occluders;
 struct TrnTerrain;
-struct PathData;
+struct PathState;
 struct PeHolder;
 struct CEnvironment;
 struct MapWater;
@@ -121,7 +121,7 @@ struct MapContext {
     uint32_t type;
     MapParams params;
     MapMission mission;
-    PathData* path;
+    PathState* path;
     PeHolder* pathEngine;
     TrnTerrain* terrain;
     Coll* collision;

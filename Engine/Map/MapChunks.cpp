@@ -118,7 +118,7 @@ unsigned PathLayerLoad(unsigned stage, const wchar*, unsigned, uint32_t, unsigne
                        const TArray<wchar>*, MsProgress* progress, MapContext* map) {
     ASSERT(!map->path);
     if (stage != MAP_STAGE_BLOAT) ASSERT_NO_CASE(stage);
-    map->path = PathImport(map->params.guid, bytes, data, progress);
+    map->path = PathCreateFromData(map->params.guid, bytes, data, progress);
     return map->path != nullptr;
 }
 

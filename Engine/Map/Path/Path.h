@@ -1,23 +1,54 @@
-// Path.h: the path data's calls that the map's chunk handlers make. The path data is built with the
-// path-finding layers; until then programs link a stand-in and tests a scripted fake. The game thread.
+// Path.h: the path maps of a loaded map as the map layer sees them: their creation from the map's path data,
+// its bloat, and the queries on them. The map layer is the only caller; the game thread.
 #pragma once
 
 #include "Base/Rtl/Array.h"
+#include "Base/Rtl/RtlMath.h"
+#include "Engine/Gr/Gr.h"
 
 class MsProgress;
-struct PathData;
+struct PathState;
 struct MapBloatState;
 
 struct PathPlaneEntry {
     uint32_t prop, layer;
 };
 
-// Empty path data for the map guid (four words) with planes (count entries; the client passes {0, 0}).
-PathData* PathCreate(const uint32_t* guid, unsigned count, const PathPlaneEntry* planes);
-// Path data from a bloated "Path" payload, or null when it is refused.
-PathData* PathImport(const uint32_t* guid, unsigned bytes, const void* data, MsProgress* progress);
+// Path data without planes for the map id (four words); the start points are not used by the path code.
+PathState* PathCreate(const uint32_t* mapId, unsigned startCount, const PathPlaneEntry* startPoints);
+// Path data imported from the bloated path payload, or null with an Error line when it is malformed.
+// progress may be null.
+PathState* PathCreateFromData(const uint32_t* mapId, unsigned bloatDataLength, const void* bloatData,
+                              MsProgress* progress);
 // 1 after appending the bloated payload made from a stripped one, the map's version byte and flags and the
 // layers built so far (state) to out; 0 when refused.
 unsigned PathBloat(uint8_t version, MapBloatState* state, uint32_t flags, unsigned bytes, const void* data,
                    const TArray<wchar>* filenames, MsProgress* progress, TArray<uint8_t>* out);
-void PathDestroy(PathData* path);
+// Frees the debug model, the planes and every work area.
+void PathDestroy(PathState* path);
+
+// 1 unless the path build of this client differed from the map's (the stored checksum did not match).
+unsigned PathIsValid(const PathState* path);
+// The plane of the prop's walkable layer; 0 (the ground) when there is none.
+unsigned PathGetMapIndex(const PathState* path, unsigned propIndex, unsigned layer);
+// The prop and layer of a plane (-1, -1 for the ground). An index beyond the planes is an assertion.
+void PathGetProp(const PathState* path, unsigned mapIndex, int* propIndex, int* propLayer);
+// A blocked plane is never entered through a portal by searches and walks.
+void PathBlockMap(PathState* path, unsigned mapIndex);
+void PathUnblockMap(PathState* path, unsigned mapIndex);
+
+// The first obstacle circle that a circle of radius moving from start along direction would touch, looking
+// only within limit: the distance in units of |direction| (0 when they overlap already), with the obstacle
+// in obstacleCenter and obstacleRadius; +infinity when it meets none. mapRect is the map's rectangle.
+float PathFindObstacle(const PathState* path, const MathRect& mapRect, MathVec2 start, MathVec2 direction,
+                       float radius, const MathRect& limit, MathVec2* obstacleCenter, float* obstacleRadius);
+
+// The debug model: the ground plane's walls and the obstacle circles in colour (ARGB). Toggling builds it
+// when there is none (nothing for path data without planes) and frees it otherwise.
+void PathToggleDebugModel(PathState* path, uint32_t colour);
+// Appends the debug model to models when it exists.
+void PathGetDebugModels(const PathState* path, TArray<HGrModel>* models);
+// The altitude (z, pointing down) at a point of a plane that the debug model stands its walls on; the map
+// sets it to its altitude query. Null: altitude 0.
+typedef float (*FPathAltitude)(MathVec2 point, unsigned plane, float stepHeight);
+extern FPathAltitude g_pathAltitude;

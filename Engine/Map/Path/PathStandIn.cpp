@@ -1,19 +1,19 @@
 // PathStandIn.cpp: the path data until it is built: any payload is accepted and kept as it is.
 #include "Engine/Map/Path/Path.h"
 
-struct PathData {
+struct PathState {
     uint32_t guid[4];
 };
 
-static PathData* NewPath(const uint32_t* guid) {
-    return new PathData{{guid[0], guid[1], guid[2], guid[3]}};
+static PathState* NewPath(const uint32_t* guid) {
+    return new PathState{{guid[0], guid[1], guid[2], guid[3]}};
 }
 
-PathData* PathCreate(const uint32_t* guid, unsigned, const PathPlaneEntry*) {
+PathState* PathCreate(const uint32_t* guid, unsigned, const PathPlaneEntry*) {
     return NewPath(guid);
 }
 
-PathData* PathImport(const uint32_t* guid, unsigned, const void*, MsProgress*) {
+PathState* PathCreateFromData(const uint32_t* guid, unsigned, const void*, MsProgress*) {
     return NewPath(guid);
 }
 
@@ -23,6 +23,6 @@ unsigned PathBloat(uint8_t, MapBloatState*, uint32_t, unsigned bytes, const void
     return 1;
 }
 
-void PathDestroy(PathData* path) {
+void PathDestroy(PathState* path) {
     delete path;
 }

@@ -97,11 +97,11 @@ TEST_F(MapDataLoadTest, SmallMapFillsItsLayersAndProgressReachesOne) {
     EXPECT_EQ(map->visData, nullptr);
     ASSERT_TRUE(map->environment);
     EXPECT_EQ(map->environment->envArray.Count(), 2u);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"TrnImport 7", "PathImport 4", "PeCreate 0"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"TrnImport 7", "PathCreateFromData 4", "PeCreate 0"}));
 
     MapDataDestroy(map);
     EXPECT_EQ(MapParamsGetTexMode(), 0u);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"TrnImport 7", "PathImport 4", "PeCreate 0", "PeDestroy",
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"TrnImport 7", "PathCreateFromData 4", "PeCreate 0", "PeDestroy",
                                                  "PathDestroy", "TrnDestroy"}));
 }
 
@@ -143,11 +143,11 @@ TEST_F(MapDataLoadTest, BrokenFilesFailWithTheChunkNamedAndEarlierLayersDestroye
         {"light cut",
          [](MapDesc& d) { MapDescFind(d, MAP_CHUNK_LIGHT).data.pop_back(); },
          "corrupt chunk 'Light Bloated Data'",
-         {"TrnImport 7", "PathImport 4", "PathDestroy", "TrnDestroy"}},
+         {"TrnImport 7", "PathCreateFromData 4", "PathDestroy", "TrnDestroy"}},
         {"environment cut",
          [](MapDesc& d) { MapDescFind(d, MAP_CHUNK_ENVIRONMENT).data.pop_back(); },
          "corrupt chunk 'Environment Bloated Data'",
-         {"TrnImport 7", "PathImport 4", "PathDestroy", "TrnDestroy"}},
+         {"TrnImport 7", "PathCreateFromData 4", "PathDestroy", "TrnDestroy"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,7 +13,7 @@
 struct TrnTerrain {
     unsigned bytes;
 };
-struct PathData {
+struct PathState {
     unsigned bytes;
 };
 struct PeHolder {
@@ -166,11 +166,11 @@ void TrnDestroy(TrnTerrain* terrain) {
     Free("TrnDestroy", terrain);
 }
 
-PathData* PathCreate(const uint32_t*, unsigned, const PathPlaneEntry*) {
-    return Make<PathData>("PathCreate", 0, false);
+PathState* PathCreate(const uint32_t*, unsigned, const PathPlaneEntry*) {
+    return Make<PathState>("PathCreate", 0, false);
 }
-PathData* PathImport(const uint32_t*, unsigned bytes, const void*, MsProgress*) {
-    return Make<PathData>("PathImport", bytes, s_script.pathImportFails);
+PathState* PathCreateFromData(const uint32_t*, unsigned bytes, const void*, MsProgress*) {
+    return Make<PathState>("PathCreateFromData", bytes, s_script.pathImportFails);
 }
 unsigned PathBloat(uint8_t, MapBloatState* state, uint32_t, unsigned bytes, const void* data,
                    const TArray<wchar>*, MsProgress*, TArray<uint8_t>* out) {
@@ -186,7 +186,7 @@ unsigned PathBloat(uint8_t, MapBloatState* state, uint32_t, unsigned bytes, cons
     }
     return Bloat("PathBloat", MAP_FAKE_PATH_BLOATED, s_script.pathBloatFails, bytes, data, out);
 }
-void PathDestroy(PathData* path) {
+void PathDestroy(PathState* path) {
     Free("PathDestroy", path);
 }
 

@@ -1,0 +1,173 @@
+// PathBsp.cpp: the splitter's tree walk. Every comparison is exact: the builder's tolerances come later, and
+// two clients must cut the same segments the same way.
+#include "Engine/Map/Path/PathBsp.h"
+
+#include "Base/Rtl/Assert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <vector>
+
+namespace {
+
+struct BspNode {
+    PathDPoint start, end, vector;
+    bool portal;
+    BspNode* children[2]; // 0 negative side, 1 positive side
+};
+
+struct Range {
+    double start, end;
+};
+
+double Side(const BspNode& n, const PathDPoint& p) {
+    return (p.x - n.start.x) * n.vector.y - (p.y - n.start.y) * n.vector.x;
+}
+
+} // namespace
+
+struct PathBsp {
+    BspNode* root = nullptr;
+    std::deque<BspNode> nodes; // never moves its elements
+    std::vector<Range> ranges;
+    std::vector<BspNode*> stack;
+    std::vector<BspNode**> slots;
+    std::vector<PathCutPoint> cuts;
+};
+
+PathBsp* PathBspCreate() {
+    return new PathBsp;
+}
+
+void PathBspDestroy(PathBsp* bsp) {
+    delete bsp;
+}
+
+namespace {
+
+// Merges [a, b] into the sorted, disjoint ranges.
+void AddRange(std::vector<Range>* ranges, double a, double b) {
+    auto it = ranges->begin();
+    while (it != ranges->end() && it->end < a) ++it;
+    if (it == ranges->end() || it->start > b) {
+        ranges->insert(it, {a, b});
+        return;
+    }
+    it->start = std::min(it->start, a);
+    it->end = std::max(it->end, b);
+    auto next = it + 1;
+    while (next != ranges->end() && next->start <= b) {
+        it->end = std::max(it->end, next->end);
+        next = ranges->erase(next);
+    }
+}
+
+bool IsEnd(const PathDPoint& p, const BspNode& n) {
+    return (p.x == n.start.x && p.y == n.start.y) || (p.x == n.end.x && p.y == n.end.y);
+}
+
+// The segment against one node: its cut points and covered ranges; which children to walk on.
+void Visit(PathBsp* bsp, const PathSegment& s, BspNode* n) {
+    bool walk[2] = {true, true};
+    bool sideTest = true;
+    const double d = s.vector.x * n->vector.y - s.vector.y * n->vector.x;
+    if (d == 0) {
+        if ((n->end.y - s.start.y) * s.vector.x == s.vector.y * (n->end.x - s.start.x)) {
+            if (IsEnd(s.start, *n)) bsp->cuts[0].newVertex = 0;
+            if (IsEnd(s.end, *n)) bsp->cuts[1].newVertex = 0;
+            const bool byY = fabs(s.vector.x) <= fabs(s.vector.y);
+            auto param = [&](const PathDPoint& p) {
+                return byY ? (p.y - s.start.y) / s.vector.y : (p.x - s.start.x) / s.vector.x;
+            };
+            double t1 = param(n->start), t2 = param(n->end);
+            if (t2 < t1) std::swap(t1, t2);
+            if (t1 > 0 && t1 < 1) bsp->cuts.push_back({t1, 0});
+            if (t2 > 0) {
+                if (t2 < 1) bsp->cuts.push_back({t2, 0});
+                if (t1 < 1) AddRange(&bsp->ranges, t1, t2);
+            }
+        }
+    } else {
+        const double wx = s.start.x - n->start.x, wy = s.start.y - n->start.y;
+        const double t = (n->vector.x * wy - n->vector.y * wx) / d;
+        const double u = (s.vector.x * wy - s.vector.y * wx) / d;
+        const bool atEnd = u == 0 || u == 1;
+        if (t == 0 && atEnd) {
+            bsp->cuts[0].newVertex = 0;
+        } else if (t == 1 && atEnd) {
+            bsp->cuts[1].newVertex = 0;
+        } else if (t > 0 && t < 1) {
+            if (atEnd)
+                bsp->cuts.push_back({t, 0});
+            else if (u > 0 && u < 1)
+                bsp->cuts.push_back({t, 1});
+            sideTest = false;
+        }
+    }
+    if (sideTest) {
+        const double a = Side(*n, s.start), b = Side(*n, s.end);
+        if (a < 0 && b < 0) walk[1] = false;
+        if (a > 0 && b > 0) walk[0] = false;
+    }
+    for (unsigned side = 0; side < 2; ++side) {
+        if (!walk[side]) continue;
+        if (n->children[side])
+            bsp->stack.push_back(n->children[side]);
+        else
+            bsp->slots.push_back(&n->children[side]);
+    }
+}
+
+BspNode* NewNode(PathBsp* bsp, const PathSegment& s) {
+    bsp->nodes.push_back({s.start, s.end, s.vector, s.portal != -1, {nullptr, nullptr}});
+    return &bsp->nodes.back();
+}
+
+} // namespace
+
+void PathBspSplit(PathBsp* bsp, const PathSegment& segment, PathSegment* kept, TArray<PathCutPoint>* cuts) {
+    ASSERT(bsp && kept && cuts);
+    *kept = segment;
+    cuts->Clear();
+    if (!bsp->root) {
+        bsp->root = NewNode(bsp, segment);
+        const PathCutPoint ends[2] = {{0, 1}, {1, 1}};
+        cuts->Add(ends, 2);
+        return;
+    }
+    bsp->ranges.clear();
+    bsp->slots.clear();
+    bsp->cuts.assign({{0, 1}, {1, 1}});
+    ASSERT(bsp->stack.empty());
+    bsp->stack.push_back(bsp->root);
+    while (!bsp->stack.empty()) {
+        BspNode* n = bsp->stack.back();
+        bsp->stack.pop_back();
+        Visit(bsp, segment, n);
+    }
+    for (const Range& r : bsp->ranges)
+        if (r.start <= 0 && r.end >= 1) return;
+
+    std::stable_sort(bsp->cuts.begin(), bsp->cuts.end(),
+                     [](const PathCutPoint& a, const PathCutPoint& b) { return a.t < b.t; });
+    for (const PathCutPoint& c : bsp->cuts) {
+        const bool covered = std::any_of(bsp->ranges.begin(), bsp->ranges.end(),
+                                         [&](const Range& r) { return r.start < c.t && c.t < r.end; });
+        if (covered) continue;
+        PathCutPoint* last = cuts->Top();
+        if (last && last->t == c.t)
+            last->newVertex &= c.newVertex;
+        else
+            cuts->Add(c);
+    }
+    // Why: the ends survive unless covered, and a covered end leaves the border of its range as a cut.
+    ASSERT(cuts->Count());
+    const double t0 = (*cuts)[0].t, t1 = cuts->Top()->t;
+    const PathDPoint& p = segment.start;
+    const PathDPoint& v = segment.vector;
+    kept->start = {p.x + t0 * v.x, p.y + t0 * v.y};
+    kept->end = {p.x + t1 * v.x, p.y + t1 * v.y};
+    kept->vector = {kept->end.x - kept->start.x, kept->end.y - kept->start.y};
+    for (BspNode** slot : bsp->slots) *slot = NewNode(bsp, *kept);
+}

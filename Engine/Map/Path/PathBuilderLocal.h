@@ -1,0 +1,70 @@
+// PathBuilderLocal.h: the builder's state, shared by its decomposition and its portal and output steps.
+#pragma once
+
+#include "Engine/Map/Path/PathBuilder.h"
+
+#include "Base/Rtl/Hash.h"
+
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+using namespace IPath::IBuild;
+
+constexpr double EPS = 0.01;
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+struct VertexKey {
+    double x, y;
+    bool operator==(const VertexKey& o) const { return x == o.x && y == o.y; }
+};
+struct VertexHash {
+    size_t operator()(const VertexKey& k) const { return HashData(&k, sizeof k); }
+};
+
+enum { SIDE_LEFT = 0, SIDE_RIGHT = 1 };
+
+struct PathPortalDef {
+    uint16_t targetMap, id;
+    uint8_t sides;
+    // SIDE_LEFT: trapezoids whose right side is the portal; SIDE_RIGHT: whose left side is. Once finished,
+    // count and first describe the definition's run of the plane's portal trapezoid list.
+    std::vector<Trapezoid*> tags[2];
+    uint32_t count, first;
+};
+
+struct CPathBuilder {
+    uint16_t mapIndex = 0;
+    QueryNodeContainer* root = nullptr;
+    std::deque<QueryNodeContainer> nodes;
+    std::deque<Trapezoid> trapezoids;
+    uint32_t liveNodes = 0, liveTrapezoids = 0;
+    uint32_t nextNodeId = 1, nextTrapezoidId = 1;
+    Trapezoid* first = nullptr;
+    Trapezoid* last = nullptr;
+    // Why a deque: trapezoids and X nodes point into it, and the splitter may yield more pieces than the
+    // reserve of twice the input count, so it grows in blocks that never move.
+    std::deque<Subsegment> subsegments;
+    std::vector<PathDPoint> vertices;
+    std::unordered_map<VertexKey, uint32_t, VertexHash> vertexIndex;
+    std::vector<PathSeedPoint> seeds;
+    TArray<PathCutPoint> cuts;
+    uint32_t markStamp = 0;
+    PathPortalPairTable* pairs = nullptr;
+    std::vector<PathPortalDef> portals;
+    std::vector<Trapezoid*> portalTrapezoids;
+    bool failed = false;
+};
+
+// A point snapped to the vertex grid of 0.01.
+inline VertexKey PathVertexKey(const PathDPoint& p) {
+    return {std::trunc(p.x / EPS) * EPS, std::trunc(p.y / EPS) * EPS};
+}
+
+// Cuts t horizontally at v (its sink becomes a Y node); returns the upper and lower pieces.
+void PathBuilderCut(CPathBuilder* b, Trapezoid* t, const PathDPoint& v, Trapezoid** upper, Trapezoid** lower);
+void PathBuilderAddVertex(CPathBuilder* b, const PathDPoint& p);
+// Builds the plane's portal definitions, trims them against the planes built before, tags and finishes them.
+void PathBuilderAddPortals(CPathBuilder* b, uint32_t entryCount, const PathPortalEntry* entries);

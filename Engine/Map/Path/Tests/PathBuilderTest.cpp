@@ -1,0 +1,202 @@
+// PathBuilderTest.cpp: the trapezoid map builder on small closed outlines: the kept trapezoids tile exactly
+// the area the seed encloses, their links are symmetric, shared ends make one vertex, and point location
+// agrees with a search over all trapezoids.
+#include "Engine/Map/Path/PathBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <set>
+#include <vector>
+
+using IPath::IBuild::Trapezoid;
+
+namespace {
+
+struct BuilderFree {
+    void operator()(CPathBuilder* b) const { PathBuilderDestroy(b); }
+};
+using Builder = std::unique_ptr<CPathBuilder, BuilderFree>;
+
+PathSegment Seg(double ax, double ay, double bx, double by, int16_t portal = -1) {
+    PathDPoint a = {ax, ay}, b = {bx, by};
+    if (b.y > a.y || (b.y == a.y && b.x >= a.x)) std::swap(a, b);
+    return {a, b, {b.x - a.x, b.y - a.y}, 0, portal};
+}
+
+// The closed outline through the points.
+void Ring(std::vector<PathSegment>* out, std::vector<PathDPoint> pts) {
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const PathDPoint &a = pts[i], &b = pts[(i + 1) % pts.size()];
+        out->push_back(Seg(a.x, a.y, b.x, b.y));
+    }
+}
+
+std::vector<Trapezoid*> Live(const CPathBuilder* b) {
+    std::vector<Trapezoid*> out;
+    for (Trapezoid* t = PathBuilderFirstTrapezoid(b); t; t = t->next) out.push_back(t);
+    return out;
+}
+
+double Area(const Trapezoid* t) {
+    return (t->top.y - t->bottom.y) * ((t->xTopRight - t->xTopLeft) + (t->xBottomRight - t->xBottomLeft)) / 2;
+}
+
+bool Inside(const Trapezoid* t, const PathDPoint& p) {
+    if (p.y > t->top.y || p.y < t->bottom.y) return false;
+    const double f = t->top.y == t->bottom.y ? 0 : (p.y - t->bottom.y) / (t->top.y - t->bottom.y);
+    const double xl = t->xBottomLeft + f * (t->xTopLeft - t->xBottomLeft);
+    const double xr = t->xBottomRight + f * (t->xTopRight - t->xBottomRight);
+    return p.x >= xl && p.x <= xr;
+}
+
+struct Case {
+    const char* name;
+    std::vector<PathSegment> segments;
+    PathDPoint seed;
+    double area;
+    unsigned vertices;
+    bool (*walkable)(double x, double y); // where the kept trapezoids may lie
+};
+
+bool InSquare(double x, double y) {
+    return x >= 0 && x <= 1000 && y >= 0 && y <= 1000;
+}
+bool InSquareNotPillar(double x, double y) {
+    return InSquare(x, y) && !(x > 400 && x < 600 && y > 400 && y < 600);
+}
+bool InDiamond(double x, double y) {
+    return std::fabs(x - 500) + std::fabs(y - 500) <= 500 + 1e-6;
+}
+
+std::vector<Case> Cases() {
+    std::vector<Case> cases;
+    {
+        Case c = {"room", {}, {100, 100}, 1e6, 4, InSquare};
+        Ring(&c.segments, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
+        cases.push_back(c);
+    }
+    {
+        Case c = {"room with a pillar", {}, {100, 100}, 1e6 - 200 * 200, 8, InSquareNotPillar};
+        Ring(&c.segments, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
+        Ring(&c.segments, {{400, 400}, {600, 400}, {600, 600}, {400, 600}});
+        cases.push_back(c);
+    }
+    {
+        // Inserted in an order where every corner is met by a second segment later.
+        Case c = {"diamond, shared ends", {}, {500, 400}, 500000, 4, InDiamond};
+        c.segments = {Seg(500, 1000, 1000, 500), Seg(0, 500, 500, 0), Seg(1000, 500, 500, 0),
+                      Seg(0, 500, 500, 1000)};
+        cases.push_back(c);
+    }
+    {
+        // The bottom wall in three collinear pieces, one lying on another, one overlapping in part.
+        Case c = {"collinear pieces", {}, {100, 100}, 1e6, 5, InSquare};
+        c.segments = {Seg(0, 0, 600, 0),        Seg(200, 0, 400, 0),      Seg(500, 0, 1000, 0),
+                      Seg(1000, 0, 1000, 1000), Seg(1000, 1000, 0, 1000), Seg(0, 1000, 0, 0)};
+        cases.push_back(c);
+    }
+    {
+        // Walls stubbing into the room from both sides at one height: the cuts stack on one line.
+        Case c = {"stacked cuts", {}, {100, 100}, 1e6, 8, InSquare};
+        Ring(&c.segments, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
+        c.segments.push_back(Seg(0, 500, 300, 500));
+        c.segments.push_back(Seg(700, 500, 1000, 500));
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+class PathBuilderCase : public testing::TestWithParam<Case> {};
+
+TEST_P(PathBuilderCase, KeepsExactlyTheEnclosedArea) {
+    const Case& c = GetParam();
+    Builder owner(PathBuilderCreate());
+    CPathBuilder* b = owner.get();
+    const PathSeedPoint seed = {c.seed.x, c.seed.y, 0};
+    ASSERT_EQ(PathBuilderBuild(b, 0, uint32_t(c.segments.size()), c.segments.data(), 0, nullptr, 1, &seed,
+                               nullptr, nullptr),
+              1);
+    const std::vector<Trapezoid*> live = Live(b);
+    ASSERT_FALSE(live.empty());
+    const std::set<Trapezoid*> all(live.begin(), live.end());
+    double area = 0;
+    for (Trapezoid* t : live) {
+        area += Area(t);
+        const double ym = (t->top.y + t->bottom.y) / 2;
+        const double xm = (t->xTopLeft + t->xTopRight + t->xBottomLeft + t->xBottomRight) / 4;
+        EXPECT_TRUE(c.walkable(xm, ym)) << "trapezoid centred at " << xm << ", " << ym;
+        EXPECT_FALSE(t->top.y == t->bottom.y) << "zero-height trapezoid without a portal";
+        for (int i = 0; i < 2; ++i) {
+            if (Trapezoid* n = t->above[i]) {
+                EXPECT_TRUE(all.count(n));
+                EXPECT_TRUE(n->below[0] == t || n->below[1] == t);
+            }
+            if (Trapezoid* n = t->below[i]) {
+                EXPECT_TRUE(all.count(n));
+                EXPECT_TRUE(n->above[0] == t || n->above[1] == t);
+            }
+        }
+        EXPECT_EQ(PathBuilderLocate(b, {xm, ym}), t);
+    }
+    EXPECT_NEAR(area, c.area, 1e-6);
+    EXPECT_EQ(PathBuilderVertexCount(b), c.vertices);
+
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> coord(1, 999);
+    for (int i = 0; i < 300; ++i) {
+        const PathDPoint p = {coord(rng), coord(rng)};
+        Trapezoid* brute = nullptr;
+        for (Trapezoid* t : live)
+            if (Inside(t, p)) brute = t;
+        Trapezoid* found = PathBuilderLocate(b, p);
+        if (brute)
+            EXPECT_EQ(found, brute) << p.x << ", " << p.y;
+        else
+            EXPECT_TRUE(!found || !c.walkable(p.x, p.y)) << p.x << ", " << p.y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outlines, PathBuilderCase, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<Case>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 if (!isalnum(uint8_t(ch))) ch = '_';
+                             return name;
+                         });
+
+TEST(PathBuilder, HorizontalSegmentTakesItsBoundsFromTheCorners) {
+    std::vector<PathSegment> segs;
+    Ring(&segs, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
+    Builder owner(PathBuilderCreate());
+    CPathBuilder* b = owner.get();
+    const PathSeedPoint seed = {500, 500, 0};
+    ASSERT_EQ(
+        PathBuilderBuild(b, 0, uint32_t(segs.size()), segs.data(), 0, nullptr, 1, &seed, nullptr, nullptr),
+        1);
+    const std::vector<Trapezoid*> live = Live(b);
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live[0]->xTopLeft, 0);
+    EXPECT_EQ(live[0]->xTopRight, 1000);
+    EXPECT_EQ(live[0]->xBottomLeft, 0);
+    EXPECT_EQ(live[0]->xBottomRight, 1000);
+    EXPECT_EQ(live[0]->top.y, 1000);
+    EXPECT_EQ(live[0]->bottom.y, 0);
+}
+
+TEST(PathBuilder, PlaneThatNoSeedReachesFails) {
+    std::vector<PathSegment> segs;
+    Ring(&segs, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
+    const PathSeedPoint otherPlane = {500, 500, 3};
+    Builder owner(PathBuilderCreate());
+    CPathBuilder* b = owner.get();
+    EXPECT_EQ(PathBuilderBuild(b, 0, uint32_t(segs.size()), segs.data(), 0, nullptr, 1, &otherPlane, nullptr,
+                               nullptr),
+              0);
+    EXPECT_EQ(PathBuilderFirstTrapezoid(b), nullptr);
+    EXPECT_EQ(PathBuilderLocate(b, {500, 500}), nullptr);
+}
+
+} // namespace
