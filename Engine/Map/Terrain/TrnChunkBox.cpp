@@ -416,3 +416,103 @@ void TrnTriMap::Reset() {
     Set(0);
     Set(1);
 }
+
+// ---- Edge-split lists ---------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr unsigned EDGE_NODES_PER_BLOCK = 32;
+
+struct EdgeBlock {
+    EdgeBlock* link;
+    TrnEdgeSplitNode nodes[EDGE_NODES_PER_BLOCK];
+};
+
+struct EdgePool {
+    EdgeBlock* blocks = nullptr;
+    TrnEdgeSplitNode* freeList = nullptr;
+    unsigned users = 0; // lists beyond the scratch lists
+    unsigned blockCount = 0;
+    TrnEdgeSplitList scratch[DIRECTIONS];
+
+    ~EdgePool() { TrnEdgeNodesFree(); }
+};
+
+EdgePool& Pool() {
+    static EdgePool s_pool;
+    return s_pool;
+}
+
+} // namespace
+
+void TrnEdgeListsAdd(unsigned lists) {
+    Pool().users += lists;
+}
+
+void TrnEdgeListPush(TrnEdgeSplitList* list, uint32_t box) {
+    EdgePool& pool = Pool();
+    if (!pool.freeList) {
+        EdgeBlock* block = new EdgeBlock;
+        block->link = pool.blocks;
+        pool.blocks = block;
+        ++pool.blockCount;
+        for (TrnEdgeSplitNode& node : block->nodes) {
+            node.next = pool.freeList;
+            pool.freeList = &node;
+        }
+    }
+    TrnEdgeSplitNode* node = pool.freeList;
+    pool.freeList = node->next;
+    node->box = box;
+    node->next = list->head;
+    list->head = node;
+    ++list->count;
+}
+
+void TrnEdgeListEmpty(TrnEdgeSplitList* list) {
+    EdgePool& pool = Pool();
+    while (TrnEdgeSplitNode* node = list->head) {
+        list->head = node->next;
+        node->next = pool.freeList;
+        pool.freeList = node;
+    }
+    list->count = 0;
+}
+
+void TrnEdgeListRelease(TrnEdgeSplitList* list) {
+    TrnEdgeListEmpty(list);
+    EdgePool& pool = Pool();
+    ASSERT(pool.users);
+    if (!--pool.users) TrnEdgeNodesRelease();
+}
+
+bool TrnEdgeListHas(const TrnEdgeSplitList& list, uint32_t box) {
+    for (const TrnEdgeSplitNode* node = list.head; node; node = node->next)
+        if (node->box == box) return true;
+    return false;
+}
+
+TrnEdgeSplitList* TrnEdgeScratchLists() {
+    return Pool().scratch;
+}
+
+void TrnEdgeNodesRelease() {
+    EdgePool& pool = Pool();
+    for (TrnEdgeSplitList& list : pool.scratch) TrnEdgeListEmpty(&list);
+    if (!pool.users) TrnEdgeNodesFree();
+}
+
+void TrnEdgeNodesFree() {
+    EdgePool& pool = Pool();
+    while (EdgeBlock* block = pool.blocks) {
+        pool.blocks = block->link;
+        delete block;
+    }
+    pool.freeList = nullptr;
+    pool.blockCount = 0;
+    for (TrnEdgeSplitList& list : pool.scratch) list = {};
+}
+
+unsigned TrnEdgeNodesBlockCount() {
+    return Pool().blockCount;
+}

@@ -130,3 +130,30 @@ struct TrnTriMap {
     }
     void Reset(); // only the two roots exist
 };
+
+// ---- Edge-split lists ---------------------------------------------------------------------------------------
+// Lists of box indices that one chunk forces on a neighbour, in nodes from one process-wide pool. The pool
+// counts the lists in existence beyond the triangulation's own four; when the last such list is released,
+// every block of nodes is freed.
+
+struct TrnEdgeSplitNode {
+    uint32_t box;
+    TrnEdgeSplitNode* next;
+};
+
+struct TrnEdgeSplitList {
+    uint32_t count = 0;
+    TrnEdgeSplitNode* head = nullptr;
+};
+
+void TrnEdgeListsAdd(unsigned lists);
+void TrnEdgeListPush(TrnEdgeSplitList* list, uint32_t box);
+void TrnEdgeListEmpty(TrnEdgeSplitList* list);   // returns the nodes to the pool
+void TrnEdgeListRelease(TrnEdgeSplitList* list); // empties the list and drops it from the count
+bool TrnEdgeListHas(const TrnEdgeSplitList& list, uint32_t box);
+// The triangulation's own four lists; empty between triangulations.
+TrnEdgeSplitList* TrnEdgeScratchLists();
+// At terrain destruction: empties the scratch lists and frees every block when no other list is left.
+void TrnEdgeNodesRelease();
+void TrnEdgeNodesFree();
+unsigned TrnEdgeNodesBlockCount();

@@ -131,8 +131,33 @@ TrnTerrain* TrnCreate(const MathRect& mapRect, uint32_t flags) {
     return t;
 }
 
+// Closes the handles and drops the indices and leaf chains; the peak block, box map storage and edge-split
+// lists stay with the record for its reuse.
+template <class H> static void CloseHandle(H* handle) {
+    HandleCloseIfValid(*handle);
+    *handle = nullptr;
+}
+
+static void ReleaseChunk(TrnChunk* chunk) {
+    CloseHandle(&chunk->geoset);
+    CloseHandle(&chunk->pendingGeoset);
+    CloseHandle(&chunk->material);
+    CloseHandle(&chunk->pendingMaterial);
+    CloseHandle(&chunk->model);
+    CloseHandle(&chunk->lightMap);
+    CloseHandle(&chunk->outlineModel);
+    delete[] chunk->m_indexBuffer.indices;
+    chunk->m_indexBuffer = {};
+    TrnChainClear(&chunk->m_boxes.leaves);
+    TrnChainClear(&chunk->m_prevBoxes.leaves);
+}
+
 static void FreeChunk(TrnChunk* chunk) {
+    ReleaseChunk(chunk);
     delete[] chunk->m_peakField;
+    for (TrnEdgeSplitList& list : chunk->m_edgeSplits) TrnEdgeListRelease(&list);
+    TrnBoxMapDestroy(&chunk->m_boxes);
+    TrnBoxMapDestroy(&chunk->m_prevBoxes);
     delete chunk;
 }
 
@@ -145,6 +170,7 @@ void TrnFree(TrnTerrain* terrain) {
         c.reusable = chunk->next;
         FreeChunk(chunk);
     }
+    TrnEdgeNodesRelease();
     TrnMapMgr& m = terrain->mapMgr;
     m.intensity.Free();
     m.tileIds.Free();
@@ -246,17 +272,32 @@ TrnChunk* TrnChunkGet(TrnTerrain* terrain, TrnDims coord) {
 }
 
 static void ChunkReset(TrnChunk* chunk) {
-    uint8_t* peaks = chunk->m_peakField;
-    if (!peaks) {
+    if (!chunk->m_peakField) {
         ASSERT(!chunk->m_errorField);
-        peaks = new uint8_t[TRN_PEAK_BYTES]();
+        chunk->m_peakField = new uint8_t[TRN_PEAK_BYTES]();
+        chunk->m_errorField = chunk->m_peakField + TRN_PEAK_ENTRIES * 2;
     }
-    *chunk = {};
-    chunk->m_peakField = peaks;
-    chunk->m_errorField = peaks + TRN_PEAK_ENTRIES * 2;
+    chunk->coord = {};
+    chunk->corner = {};
+    for (TrnChunk*& n : chunk->m_neighbours) n = nullptr;
+    chunk->cameraDist = 0;
+    for (float& h : chunk->cornerHeights) h = 0;
+    chunk->heightMax = chunk->heightMin = 0;
     chunk->flags = CHUNK_FLAG_FRESH | CHUNK_FLAG_UNREFINED;
     chunk->detailLevel = -1;
     chunk->textureLevel = -1;
+    chunk->triangleCount = 0;
+    chunk->next = nullptr;
+    TrnBoxMapClear(&chunk->m_boxes);
+    TrnBoxMapClear(&chunk->m_prevBoxes);
+    chunk->m_drawBoxes = &chunk->m_boxes;
+    for (TrnEdgeSplitList& list : chunk->m_edgeSplits) TrnEdgeListEmpty(&list);
+    chunk->m_splitsReceived = chunk->m_splitsToBeSent = 0;
+    chunk->m_indexBuffer = {};
+    chunk->geoset = chunk->pendingGeoset = nullptr;
+    chunk->material = chunk->pendingMaterial = nullptr;
+    chunk->model = chunk->outlineModel = nullptr;
+    chunk->lightMap = nullptr;
 }
 
 TrnChunk* TrnChunkGetOrCreate(TrnTerrain* terrain, TrnDims coord) {
@@ -268,6 +309,9 @@ TrnChunk* TrnChunkGetOrCreate(TrnTerrain* terrain, TrnDims coord) {
         terrain->chunkMgr.reusable = chunk->next;
     } else {
         chunk = new TrnChunk{};
+        TrnBoxMapInit(&chunk->m_boxes, &terrain->chunkMgr.m_chunkBuffer);
+        TrnBoxMapInit(&chunk->m_prevBoxes, &terrain->chunkMgr.m_chunkBuffer);
+        TrnEdgeListsAdd(DIRECTIONS);
     }
     ChunkReset(chunk);
     slot = chunk;
@@ -285,6 +329,7 @@ void TrnChunkSetCoord(TrnTerrain* terrain, TrnChunk* chunk, TrnDims coord) {
 void TrnChunkDestroy(TrnTerrain* terrain, TrnDims coord) {
     TrnChunk* chunk = TrnChunkGet(terrain, coord);
     ASSERT(chunk);
+    ReleaseChunk(chunk);
     chunk->flags |= CHUNK_FLAG_DESTROYED;
     chunk->next = terrain->chunkMgr.reusable;
     terrain->chunkMgr.reusable = chunk;

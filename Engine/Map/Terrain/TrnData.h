@@ -6,6 +6,8 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/RtlMath.h"
 #include "Base/Rtl/Types.h"
+#include "Engine/Gr/Gr.h"
+#include "Engine/Map/Terrain/TrnChunkBox.h"
 
 constexpr unsigned XY_DIST = 96;
 constexpr unsigned CHUNK_SIZE = 32;
@@ -133,6 +135,23 @@ struct TrnChunk {
     uint32_t triangleCount;
     TrnChunk* next; // the reusable list
 
+    // Level of detail: the newest box selection, the one before it and the one the drawn mesh was made from.
+    TrnBoxMap m_boxes, m_prevBoxes;
+    TrnBoxMap* m_drawBoxes;
+    // Splits this chunk forces on each neighbour, and which neighbours forced splits here (bits by direction).
+    TrnEdgeSplitList m_edgeSplits[DIRECTIONS];
+    uint8_t m_splitsReceived;
+    uint8_t m_splitsToBeSent;
+    struct IndexBuffer {
+        uint32_t count, vertexCount;
+        uint16_t* indices; // owned until installed
+    } m_indexBuffer;
+    HGrGeoset geoset, pendingGeoset;
+    HGrMaterial material, pendingMaterial;
+    HGrModel model;
+    HGrTexture lightMap;
+    HGrModel outlineModel;
+
     bool FlagTest(uint32_t flag) const { return (flags & flag) != 0; }
 };
 
@@ -140,6 +159,7 @@ struct TrnChunkMgr {
     TArray<TrnChunk*> grid; // row-major, null until requested
     TrnDims m_gridDims = {};
     TrnChunk* reusable = nullptr; // most recently destroyed first
+    TArray<TrnChainBlock> m_chunkBuffer; // the leaf chains of every chunk's box maps
 };
 
 // The light, shine and tile-texture settings that map data hands to the terrain's texturing.
