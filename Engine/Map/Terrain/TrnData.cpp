@@ -146,7 +146,7 @@ static void ReleaseChunk(TrnChunk* chunk) {
     CloseHandle(&chunk->model);
     CloseHandle(&chunk->lightMap);
     CloseHandle(&chunk->outlineModel);
-    delete[] chunk->m_indexBuffer.indices;
+    MemFree(chunk->m_indexBuffer.indices);
     chunk->m_indexBuffer = {};
     TrnChainClear(&chunk->m_boxes.leaves);
     TrnChainClear(&chunk->m_prevBoxes.leaves);

@@ -1,0 +1,13 @@
+// TrnChunkModel.h: a triangulated chunk's 16-bit index buffer over its vertex buffer, and the installing of
+// its geoset, material and indices into the one graphics model the map draws. The game thread only.
+#pragma once
+
+#include "Engine/Map/Terrain/TrnData.h"
+
+constexpr unsigned TRN_MAX_CHUNK_INDICES = 6144; // 2,048 triangles
+
+// Appends one leaf box's triangles (three vertex numbers each, in the tree's winding) at out; returns the
+// number of indices written.
+unsigned TrnBoxEmitTriangles(const TrnChunk* chunk, unsigned box, uint16_t* out);
+// Builds the chunk's index buffer from m_boxes in leaf order (a detailed chunk only gets its count).
+void TrnChunkBuildIndices(TrnChunk* chunk);
