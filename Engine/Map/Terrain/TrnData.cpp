@@ -3,6 +3,7 @@
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
+#include "Engine/Map/Terrain/TrnChunkMesh.h"
 #include "Engine/Map/Terrain/TrnCodec.h"
 
 #include <cmath>
@@ -171,6 +172,7 @@ void TrnFree(TrnTerrain* terrain) {
         FreeChunk(chunk);
     }
     TrnEdgeNodesRelease();
+    TrnMeshScratchRelease();
     TrnMapMgr& m = terrain->mapMgr;
     m.intensity.Free();
     m.tileIds.Free();
