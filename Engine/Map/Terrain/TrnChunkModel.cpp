@@ -3,6 +3,7 @@
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Mem.h"
+#include "Engine/Gr/GrModel.h"
 
 unsigned TrnBoxEmitTriangles(const TrnChunk* chunk, unsigned box, uint16_t* out) {
     const TrnBoxTables& t = TrnTables();
@@ -49,4 +50,75 @@ void TrnChunkBuildIndices(TrnChunk* chunk) {
     uint16_t* indices = (uint16_t*)MEM_ALLOC(count * (unsigned)sizeof(uint16_t));
     if (count) MemCopy(indices, s_indices, count * (unsigned)sizeof(uint16_t));
     chunk->m_indexBuffer = {count, highest + 1, indices};
+}
+
+namespace {
+
+// Model draw category of terrain chunks.
+constexpr unsigned TRN_MODEL_CATEGORY = 5;
+
+bool SameKind(const TrnChunk* chunk, uint32_t flagA, uint32_t flagB) {
+    return chunk->FlagTest(flagA) == chunk->FlagTest(flagB);
+}
+
+template <class H> void Take(H* inUse, H* pending) {
+    HandleCloseIfValid(*inUse);
+    *inUse = *pending;
+    *pending = nullptr;
+}
+
+} // namespace
+
+void TrnChunkInstall(TrnChunk* chunk, const TrnTerrain* terrain, unsigned displayMode) {
+    ASSERT(chunk->FlagTest(CHUNK_FLAG_BUILT) && chunk->FlagTest(CHUNK_FLAG_AWAITING_INSTALL));
+    if (chunk->pendingGeoset) {
+        HandleCloseIfValid(chunk->outlineModel);
+        chunk->outlineModel = nullptr;
+        if (chunk->model && SameKind(chunk, CHUNK_FLAG_GEOSET_DETAILED, CHUNK_FLAG_MODEL_DETAILED)) {
+            Take(&chunk->geoset, &chunk->pendingGeoset);
+            GrModelSetSubmodelGeoset(chunk->model, 0, chunk->geoset);
+        }
+    }
+    if (chunk->pendingMaterial && chunk->model &&
+        SameKind(chunk, CHUNK_FLAG_MATERIAL_DETAILED, CHUNK_FLAG_MODEL_DETAILED)) {
+        Take(&chunk->material, &chunk->pendingMaterial);
+        GrModelSetSubmodelMaterial(chunk->model, 0, chunk->material);
+    }
+    // A change of kind needs a new model, made once both of its parts are there.
+    if (chunk->pendingGeoset && chunk->pendingMaterial &&
+        SameKind(chunk, CHUNK_FLAG_GEOSET_DETAILED, CHUNK_FLAG_MATERIAL_DETAILED)) {
+        Take(&chunk->geoset, &chunk->pendingGeoset);
+        Take(&chunk->material, &chunk->pendingMaterial);
+        HandleCloseIfValid(chunk->model);
+        chunk->model = GrModelCreate(1, &chunk->geoset, &chunk->material, nullptr, nullptr);
+        GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+        GrModelSetTransform(chunk->model, 0);
+        GrModelSetCategory(chunk->model, TRN_MODEL_CATEGORY);
+        chunk->flags = chunk->FlagTest(CHUNK_FLAG_GEOSET_DETAILED) ? chunk->flags | CHUNK_FLAG_MODEL_DETAILED
+                                                                   : chunk->flags & ~CHUNK_FLAG_MODEL_DETAILED;
+    }
+    TrnChunk::IndexBuffer& ib = chunk->m_indexBuffer;
+    if (ib.indices) {
+        const bool detailed = chunk->FlagTest(CHUNK_FLAG_MODEL_DETAILED) || chunk->FlagTest(CHUNK_FLAG_DETAILED);
+        if (detailed || !chunk->geoset) {
+            // Without a geoset in use the indices have nothing to go to; a new geoset brings new ones.
+            MemFree(ib.indices);
+        } else {
+            GrGeosetSetIndices(chunk->geoset, ib.count, ib.indices, ib.vertexCount, GR_GEOSET_ADOPT_INDICES);
+            chunk->triangleCount = ib.count / 3;
+        }
+        ib.indices = nullptr;
+    }
+    chunk->flags &= ~(CHUNK_FLAG_REFINE | CHUNK_FLAG_AWAITING_INSTALL);
+    if (chunk->model && displayMode == 1) {
+        // The overlay spans the whole map: this chunk's part of it.
+        const float gx = (float)terrain->gridDims.x, gy = (float)terrain->gridDims.y;
+        const MathVec3 offset = {(float)chunk->coord.x / gx - 1.0f / (64 * gx),
+                                 (float)chunk->coord.y / gy - 1.0f / (64 * gy), 0};
+        const MathVec3 scale = {1.0f / gx, 1.0f / gy, 0};
+        GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
+        GrTransformTranslate(GR_TRANSFORM_TEXTURE, &offset);
+        GrTransformScale(GR_TRANSFORM_TEXTURE, &scale);
+        GrModelSetTextureTransform(chunk->model, 0);
+    }
 }

@@ -11,3 +11,8 @@ constexpr unsigned TRN_MAX_CHUNK_INDICES = 6144; // 2,048 triangles
 unsigned TrnBoxEmitTriangles(const TrnChunk* chunk, unsigned box, uint16_t* out);
 // Builds the chunk's index buffer from m_boxes in leaf order (a detailed chunk only gets its count).
 void TrnChunkBuildIndices(TrnChunk* chunk);
+
+// Puts the chunk's pending geoset, material and indices into its model: in place while their kinds
+// (detailed or not) match the model's, in a new model once a geoset and a material of one kind are both
+// pending. In display mode 1 the model's texture transform maps the chunk into the map-wide overlay.
+void TrnChunkInstall(TrnChunk* chunk, const TrnTerrain* terrain, unsigned displayMode);

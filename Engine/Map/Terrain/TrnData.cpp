@@ -354,3 +354,27 @@ void TrnChunkBuildQuadIndices(uint16_t indices[6144]) {
         memcpy(indices + 6 * q, quad, sizeof(quad));
     }
 }
+
+template <class H> static void ReplaceHandle(TrnChunk* chunk, H* slot, H handle) {
+    ASSERT(!chunk->FlagTest(CHUNK_FLAG_DESTROYED));
+    HandleCloseIfValid(*slot);
+    *slot = handle ? HandleCast<H>(HandleDuplicate(handle)) : nullptr;
+}
+
+static void CopyDetailed(TrnChunk* chunk, uint32_t flag) {
+    chunk->flags = chunk->FlagTest(CHUNK_FLAG_DETAILED) ? chunk->flags | flag : chunk->flags & ~flag;
+}
+
+void TrnChunkSetGeoset(TrnChunk* chunk, HGrGeoset geoset) {
+    ReplaceHandle(chunk, &chunk->pendingGeoset, geoset);
+    CopyDetailed(chunk, CHUNK_FLAG_GEOSET_DETAILED);
+}
+
+void TrnChunkSetMaterial(TrnChunk* chunk, HGrMaterial material) {
+    ReplaceHandle(chunk, &chunk->pendingMaterial, material);
+    CopyDetailed(chunk, CHUNK_FLAG_MATERIAL_DETAILED);
+}
+
+void TrnChunkSetLightMap(TrnChunk* chunk, HGrTexture lightMap) {
+    ReplaceHandle(chunk, &chunk->lightMap, lightMap);
+}

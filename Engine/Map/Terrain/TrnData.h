@@ -218,3 +218,8 @@ void TrnChunkSetCoord(TrnTerrain* terrain, TrnChunk* chunk, TrnDims coord);
 void TrnChunkSetCornerHeights(TrnChunk* chunk, float topLeft, float topRight, float bottomLeft,
                               float bottomRight);
 void TrnChunkBuildQuadIndices(uint16_t indices[6144]);
+// Each closes the pending handle of its kind and keeps a duplicate of the given one (the caller keeps its
+// own); the geoset and material forms record whether it was made for the detailed form.
+void TrnChunkSetGeoset(TrnChunk* chunk, HGrGeoset geoset);
+void TrnChunkSetMaterial(TrnChunk* chunk, HGrMaterial material);
+void TrnChunkSetLightMap(TrnChunk* chunk, HGrTexture lightMap);
