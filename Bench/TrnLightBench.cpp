@@ -33,8 +33,8 @@ const std::vector<uint8_t>& LightMap() {
         for (unsigned t = 0; t < 32; ++t)
             for (unsigned u = 0; u < 32; ++u)
                 TrnTileShade(0, corners[t * 33 + u], corners[t * 33 + u + 1], corners[(t + 1) * 33 + u],
-                             corners[(t + 1) * 33 + u + 1], mask, 8 + 8 * u, 8 + 8 * t, &map[t * 8 * SIDE + u * 8],
-                             SIDE);
+                             corners[(t + 1) * 33 + u + 1], mask, 8 + 8 * u, 8 + 8 * t,
+                             &map[t * 8 * SIDE + u * 8], SIDE);
         return map;
     }();
     return s_map;
@@ -81,7 +81,8 @@ void BM_StbBc4Encode(benchmark::State& state) {
         for (unsigned by = 0; by < SIDE; by += 4) {
             for (unsigned bx = 0; bx < SIDE; bx += 4, out += 16) {
                 uint8_t dark[16];
-                for (unsigned i = 0; i < 16; ++i) dark[i] = (uint8_t)(255 - map[(by + i / 4) * SIDE + bx + i % 4]);
+                for (unsigned i = 0; i < 16; ++i)
+                    dark[i] = (uint8_t)(255 - map[(by + i / 4) * SIDE + bx + i % 4]);
                 stb_compress_bc4_block(out, dark);
                 memcpy(out + 8, &SHADOW, 4);
                 memset(out + 12, 0, 4);

@@ -83,7 +83,8 @@ void TriTablesInit(TrnBoxTables* t, const Pt (*geo)[3]) {
         bool onEdge = false;
         for (unsigned k = 0; k < 3; ++k) {
             const Pt p = geo[n][k], q = geo[n][(k + 1) % 3];
-            if ((p.x == q.x && (p.x == 0 || p.x == 32)) || (p.y == q.y && (p.y == 0 || p.y == 32))) onEdge = true;
+            if ((p.x == q.x && (p.x == 0 || p.x == 32)) || (p.y == q.y && (p.y == 0 || p.y == 32)))
+                onEdge = true;
         }
         t->triOnEdge[n] = onEdge;
         const unsigned size = 32u >> (level / 2);
@@ -224,11 +225,16 @@ const TrnBoxTables& TrnTables() {
 
 unsigned TrnEdgeDirection(uint32_t edge) {
     switch (edge) {
-    case EDGE_LEFT: return 0;
-    case EDGE_RIGHT: return 1;
-    case EDGE_TOP: return 2;
-    case EDGE_BOTTOM: return 3;
-    default: ASSERT_TEXT("Unknown edge type.");
+    case EDGE_LEFT:
+        return 0;
+    case EDGE_RIGHT:
+        return 1;
+    case EDGE_TOP:
+        return 2;
+    case EDGE_BOTTOM:
+        return 3;
+    default:
+        ASSERT_TEXT("Unknown edge type.");
     }
 }
 
@@ -242,7 +248,8 @@ uint32_t TrnEdgeFromDirection(unsigned dir) {
     return s_codes[dir];
 }
 
-// ---- Leaf chains --------------------------------------------------------------------------------------------
+// ---- Leaf chains
+// --------------------------------------------------------------------------------------------
 
 uint16_t TrnChainAlloc(TArray<TrnChainBlock>* buffer, unsigned entries) {
     if (!buffer->Count()) buffer->Add(TrnChainBlock{}); // block 0 heads the free list
@@ -297,7 +304,8 @@ unsigned TrnChainRead(const TrnChain& chain, uint16_t* out) {
     return i;
 }
 
-// ---- Box maps -----------------------------------------------------------------------------------------------
+// ---- Box maps
+// -----------------------------------------------------------------------------------------------
 
 void TrnBoxMapInit(TrnBoxMap* map, TArray<TrnChainBlock>* allocator) {
     map->data = new uint8_t[TRN_BOX_DATA_BYTES];
@@ -417,7 +425,8 @@ void TrnTriMap::Reset() {
     Set(1);
 }
 
-// ---- Edge-split lists ---------------------------------------------------------------------------------------
+// ---- Edge-split lists
+// ---------------------------------------------------------------------------------------
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Types.h"
 
-constexpr unsigned TRN_BOX_COUNT = 1365;     // boxes of sides 32, 16, 8, 4, 2, 1
+constexpr unsigned TRN_BOX_COUNT = 1365;      // boxes of sides 32, 16, 8, 4, 2, 1
 constexpr unsigned TRN_SPLIT_BOX_COUNT = 341; // boxes of side 2 or more
 constexpr unsigned TRN_TRI_NODE_COUNT = 4094; // nodes of the side-32 triangle tree
 constexpr unsigned TRN_GRID_SIDE = 33;        // grid points along a chunk side
@@ -27,9 +27,9 @@ enum : uint32_t {
     EDGE_BOTTOM = 0x28,
 };
 
-unsigned TrnEdgeDirection(uint32_t edge);      // 0..3; asserts a valid code
-uint32_t TrnEdgeOpposite(uint32_t edge);       // left <-> right, top <-> bottom
-uint32_t TrnEdgeFromDirection(unsigned dir);   // 0..3 -> the side's code
+unsigned TrnEdgeDirection(uint32_t edge);    // 0..3; asserts a valid code
+uint32_t TrnEdgeOpposite(uint32_t edge);     // left <-> right, top <-> bottom
+uint32_t TrnEdgeFromDirection(unsigned dir); // 0..3 -> the side's code
 
 struct TrnPoint8 {
     uint8_t x, y;
@@ -47,18 +47,19 @@ struct TrnBoxTables {
     TrnPoint8 triBoxOrigin[TRN_TRI_NODE_COUNT]; // origin of that square
     uint8_t boxSize[TRN_BOX_COUNT];
     TrnPoint8 boxOrigin[TRN_BOX_COUNT];
-    uint16_t boxBitOffset[TRN_BOX_COUNT];     // start of the box's region in the triangle store
-    uint8_t boxEdgeMask[TRN_BOX_COUNT];       // direction bits of the chunk sides the box touches
-    uint16_t boxNeighbour[4][TRN_BOX_COUNT];  // same-size box across each side, with period 32
-    uint8_t boxOnEdge[4][TRN_BOX_COUNT];      // 1 when that side lies on the chunk side
-    uint8_t boxFirstChild[TRN_BOX_COUNT];     // leaf order: first child is 4b + 1 + value
-    uint16_t boxNext[TRN_BOX_COUNT + 1];      // leaf order: the sibling visited next
+    uint16_t boxBitOffset[TRN_BOX_COUNT];         // start of the box's region in the triangle store
+    uint8_t boxEdgeMask[TRN_BOX_COUNT];           // direction bits of the chunk sides the box touches
+    uint16_t boxNeighbour[4][TRN_BOX_COUNT];      // same-size box across each side, with period 32
+    uint8_t boxOnEdge[4][TRN_BOX_COUNT];          // 1 when that side lies on the chunk side
+    uint8_t boxFirstChild[TRN_BOX_COUNT];         // leaf order: first child is 4b + 1 + value
+    uint16_t boxNext[TRN_BOX_COUNT + 1];          // leaf order: the sibling visited next
     uint16_t boxTriPair[2 * TRN_SPLIT_BOX_COUNT]; // box g of a leaf's subtree -> its two nodes
 };
 
 const TrnBoxTables& TrnTables();
 
-// ---- Leaf chains --------------------------------------------------------------------------------------------
+// ---- Leaf chains
+// --------------------------------------------------------------------------------------------
 
 // One block of the chunk manager's chain buffer; block 0 is reserved and its link heads the free list.
 struct TrnChainBlock {
@@ -83,7 +84,8 @@ void TrnChainMove(TrnChain* dest, TrnChain* source);
 // Copies the chain's entries in order into out (room for count entries); returns the count.
 unsigned TrnChainRead(const TrnChain& chain, uint16_t* out);
 
-// ---- Box maps -----------------------------------------------------------------------------------------------
+// ---- Box maps
+// -----------------------------------------------------------------------------------------------
 
 struct TrnBoxMap {
     uint32_t leafCount = 1;
@@ -131,10 +133,11 @@ struct TrnTriMap {
     void Reset(); // only the two roots exist
 };
 
-// ---- Edge-split lists ---------------------------------------------------------------------------------------
-// Lists of box indices that one chunk forces on a neighbour, in nodes from one process-wide pool. The pool
-// counts the lists in existence beyond the triangulation's own four; when the last such list is released,
-// every block of nodes is freed.
+// ---- Edge-split lists
+// --------------------------------------------------------------------------------------- Lists of box
+// indices that one chunk forces on a neighbour, in nodes from one process-wide pool. The pool counts the
+// lists in existence beyond the triangulation's own four; when the last such list is released, every block of
+// nodes is freed.
 
 struct TrnEdgeSplitNode {
     uint32_t box;

@@ -25,11 +25,16 @@ unsigned Parent(unsigned node) {
 
 bool AtBorder(const TrnChunk* chunk, unsigned dir, TrnDims gridDims) {
     switch (dir) {
-    case 0: return chunk->coord.x == 0;
-    case 1: return chunk->coord.x + 1 == gridDims.x;
-    case 2: return chunk->coord.y == 0;
-    case 3: return chunk->coord.y + 1 == gridDims.y;
-    default: ASSERT_NO_CASE(dir);
+    case 0:
+        return chunk->coord.x == 0;
+    case 1:
+        return chunk->coord.x + 1 == gridDims.x;
+    case 2:
+        return chunk->coord.y == 0;
+    case 3:
+        return chunk->coord.y + 1 == gridDims.y;
+    default:
+        ASSERT_NO_CASE(dir);
     }
 }
 
@@ -105,7 +110,8 @@ void Mesher::ForceEdgeSplit(unsigned box, uint32_t edge) {
         }
         unsigned g = 0;
         while (depth) g = g * 4 + 1 + path[--depth];
-        const bool first = flipped ? edge == EDGE_LEFT || edge == EDGE_BOTTOM : edge == EDGE_LEFT || edge == EDGE_TOP;
+        const bool first =
+            flipped ? edge == EDGE_LEFT || edge == EDGE_BOTTOM : edge == EDGE_LEFT || edge == EDGE_TOP;
         f = t.boxTriPair[2 * g + (first ? 0 : 1)];
     }
     TrnTriMap tri(chunk->m_boxes, leaf);
@@ -173,7 +179,8 @@ void Mesher::BoxTriangulate(unsigned box) {
             work.Add({g, (uint16_t)(4 * c + 4), w.edge});
             work.Add({(uint16_t)(g + 1), (uint16_t)(4 * c + 3), w.edge});
             break;
-        default: ASSERT_TEXT("Unknown edge type.");
+        default:
+            ASSERT_TEXT("Unknown edge type.");
         }
     }
 }
@@ -234,7 +241,8 @@ void TrnChunkTriangulate(TrnChunk* chunk, TrnDims gridDims, TArray<TrnDims>* tri
         chunk->m_edgeSplits[d] = {};
     }
     for (unsigned d = 0; d < DIRECTIONS; ++d)
-        if (TrnChunk* n = chunk->m_neighbours[d]) n->m_splitsReceived = (uint8_t)(n->m_splitsReceived & ~(1u << (d ^ 1)));
+        if (TrnChunk* n = chunk->m_neighbours[d])
+            n->m_splitsReceived = (uint8_t)(n->m_splitsReceived & ~(1u << (d ^ 1)));
     if (!chunk->FlagTest(CHUNK_FLAG_NEAR)) {
         // A fully split chunk needs no triangle work: its triangle store is all ones.
         Mesher mesher = {chunk, gridDims, send};

@@ -42,7 +42,8 @@ void TrnChunkBuildIndices(TrnChunk* chunk) {
     uint16_t leaves[1024];
     const unsigned leafCount = TrnChainRead(chunk->m_boxes.leaves, leaves);
     unsigned count = 0;
-    for (unsigned i = 0; i < leafCount; ++i) count += TrnBoxEmitTriangles(chunk, leaves[i], s_indices + count);
+    for (unsigned i = 0; i < leafCount; ++i)
+        count += TrnBoxEmitTriangles(chunk, leaves[i], s_indices + count);
     ASSERT(count <= TRN_MAX_CHUNK_INDICES);
     unsigned highest = 0;
     for (unsigned i = 0; i < count; ++i) highest = s_indices[i] > highest ? s_indices[i] : highest;
@@ -94,12 +95,14 @@ void TrnChunkInstall(TrnChunk* chunk, const TrnTerrain* terrain, unsigned displa
         GrTransformSetIdentity(GR_TRANSFORM_WORLD);
         GrModelSetTransform(chunk->model, 0);
         GrModelSetCategory(chunk->model, TRN_MODEL_CATEGORY);
-        chunk->flags = chunk->FlagTest(CHUNK_FLAG_GEOSET_DETAILED) ? chunk->flags | CHUNK_FLAG_MODEL_DETAILED
-                                                                   : chunk->flags & ~CHUNK_FLAG_MODEL_DETAILED;
+        chunk->flags = chunk->FlagTest(CHUNK_FLAG_GEOSET_DETAILED)
+                           ? chunk->flags | CHUNK_FLAG_MODEL_DETAILED
+                           : chunk->flags & ~CHUNK_FLAG_MODEL_DETAILED;
     }
     TrnChunk::IndexBuffer& ib = chunk->m_indexBuffer;
     if (ib.indices) {
-        const bool detailed = chunk->FlagTest(CHUNK_FLAG_MODEL_DETAILED) || chunk->FlagTest(CHUNK_FLAG_DETAILED);
+        const bool detailed =
+            chunk->FlagTest(CHUNK_FLAG_MODEL_DETAILED) || chunk->FlagTest(CHUNK_FLAG_DETAILED);
         if (detailed || !chunk->geoset) {
             // Without a geoset in use the indices have nothing to go to; a new geoset brings new ones.
             MemFree(ib.indices);

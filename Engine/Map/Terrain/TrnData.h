@@ -138,7 +138,8 @@ struct TrnChunk {
     // Level of detail: the newest box selection, the one before it and the one the drawn mesh was made from.
     TrnBoxMap m_boxes, m_prevBoxes;
     TrnBoxMap* m_drawBoxes;
-    // Splits this chunk forces on each neighbour, and which neighbours forced splits here (bits by direction).
+    // Splits this chunk forces on each neighbour, and which neighbours forced splits here (bits by
+    // direction).
     TrnEdgeSplitList m_edgeSplits[DIRECTIONS];
     uint8_t m_splitsReceived;
     uint8_t m_splitsToBeSent;
@@ -158,7 +159,7 @@ struct TrnChunk {
 struct TrnChunkMgr {
     TArray<TrnChunk*> grid; // row-major, null until requested
     TrnDims m_gridDims = {};
-    TrnChunk* reusable = nullptr; // most recently destroyed first
+    TrnChunk* reusable = nullptr;        // most recently destroyed first
     TArray<TrnChainBlock> m_chunkBuffer; // the leaf chains of every chunk's box maps
 };
 

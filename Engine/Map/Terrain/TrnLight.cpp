@@ -86,7 +86,8 @@ void TrnIntensityUpdateRect(TrnTerrain* terrain, const TrnRect& vertices, const 
     ASSERT(lightDir.y == 0);
     const TBlockGrid<float>& h = terrain->mapMgr.heights;
     const unsigned w = terrain->dims.x, hh = terrain->dims.y;
-    const unsigned x1 = vertices.x1 < w + 1 ? vertices.x1 : w + 1, y1 = vertices.y1 < hh + 1 ? vertices.y1 : hh + 1;
+    const unsigned x1 = vertices.x1 < w + 1 ? vertices.x1 : w + 1,
+                   y1 = vertices.y1 < hh + 1 ? vertices.y1 : hh + 1;
     for (unsigned y = vertices.y0; y < y1; ++y) {
         for (unsigned x = vertices.x0; x < x1; ++x) {
             const float v = h.At(x, y);
@@ -147,8 +148,8 @@ unsigned TrnLightDecodeShadow(const TrnTerrain* terrain, TrnDims chunk, TrnLight
     return 0;
 }
 
-void TrnLightFillRows(const TrnTerrain* terrain, TrnDims chunk, unsigned level, unsigned firstRow, unsigned rows,
-                      TrnLightMapState* state) {
+void TrnLightFillRows(const TrnTerrain* terrain, TrnDims chunk, unsigned level, unsigned firstRow,
+                      unsigned rows, TrnLightMapState* state) {
     ASSERT(level < TRN_LIGHT_LEVELS && firstRow + rows <= CHUNK_SIZE);
     const unsigned n = 8u >> level, side = TRN_LIGHT_MAP_SIDE >> level;
     const TBlockGrid<uint8_t>& light = terrain->mapMgr.intensity;
@@ -163,8 +164,9 @@ void TrnLightFillRows(const TrnTerrain* terrain, TrnDims chunk, unsigned level, 
                 for (unsigned j = 0; j < n; ++j) memset(out + j * side, 0, n);
                 continue;
             }
-            TrnTileShade(level, light.At(x0 + u, y0 + t), light.At(x0 + u + 1, y0 + t), light.At(x0 + u, y0 + t + 1),
-                         light.At(x0 + u + 1, y0 + t + 1), state->shadowMask, 8 + 8 * u, 8 + 8 * t, out, side);
+            TrnTileShade(level, light.At(x0 + u, y0 + t), light.At(x0 + u + 1, y0 + t),
+                         light.At(x0 + u, y0 + t + 1), light.At(x0 + u + 1, y0 + t + 1), state->shadowMask,
+                         8 + 8 * u, 8 + 8 * t, out, side);
         }
     }
 }

@@ -17,9 +17,10 @@ struct TrnDims;
 // the light direction's y is 0 (asserted).
 void TrnIntensityUpdateRect(TrnTerrain* terrain, const TrnRect& vertices, const MathVec3& lightDir);
 
-// ---- Light maps ---------------------------------------------------------------------------------------------
-// A chunk's light map is a DXT5 texture of side 256 >> level whose alpha is the darkness of each texel: the
-// vertex intensities interpolated over each tile and darkened by the chunk's shadow mask.
+// ---- Light maps
+// --------------------------------------------------------------------------------------------- A chunk's
+// light map is a DXT5 texture of side 256 >> level whose alpha is the darkness of each texel: the vertex
+// intensities interpolated over each tile and darkened by the chunk's shadow mask.
 
 constexpr unsigned TRN_LIGHT_LEVELS = 4;
 constexpr unsigned TRN_LIGHT_MAP_SIDE = 256;
@@ -35,8 +36,8 @@ struct TrnLightMapState {
 // logs an Error and returns 0.
 unsigned TrnLightDecodeShadow(const TrnTerrain* terrain, TrnDims chunk, TrnLightMapState* state);
 // Fills tile rows [firstRow, firstRow + rows) of the state's intensity buffer for the chunk at level (0..3).
-void TrnLightFillRows(const TrnTerrain* terrain, TrnDims chunk, unsigned level, unsigned firstRow, unsigned rows,
-                      TrnLightMapState* state);
+void TrnLightFillRows(const TrnTerrain* terrain, TrnDims chunk, unsigned level, unsigned firstRow,
+                      unsigned rows, TrnLightMapState* state);
 // One tile of the light map: corner intensities c00 (top-left), c10, c01, c11 interpolated over the tile's
 // (8 >> level)-square of texels, darkened by the shadow bits around mask bit (maskX, maskY).
 void TrnTileShade(unsigned level, unsigned c00, unsigned c10, unsigned c01, unsigned c11, const uint8_t* mask,

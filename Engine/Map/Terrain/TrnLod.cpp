@@ -132,6 +132,7 @@ void TrnChunkPredecimate(TrnChunk* chunk, const MathVec3& camera, TArray<TrnDims
     for (unsigned d = 0; d < DIRECTIONS; ++d) {
         TrnChunk* n = chunk->m_neighbours[d];
         if (!(edgeMask & (1u << d)) || !n) continue;
-        if (n->FlagTest(CHUNK_FLAG_BUILT) && !n->FlagTest(CHUNK_FLAG_AWAITING_TRIANGULATION)) Queue(n, triangulate);
+        if (n->FlagTest(CHUNK_FLAG_BUILT) && !n->FlagTest(CHUNK_FLAG_AWAITING_TRIANGULATION))
+            Queue(n, triangulate);
     }
 }

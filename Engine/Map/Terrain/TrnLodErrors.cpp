@@ -35,7 +35,7 @@ void TrnComputeNodeErrors(TrnTerrain* terrain, TrnDims chunk) {
     const unsigned x0 = chunk.x * CHUNK_SIZE, y0 = chunk.y * CHUNK_SIZE;
     for (unsigned b = 0; b < TRN_SPLIT_BOX_COUNT; ++b) {
         const unsigned c = t.boxSize[b];
-        record->m_errorField[b] = (uint8_t)TrnNodeError(terrain, x0 + t.boxOrigin[b].x, y0 + t.boxOrigin[b].y, c,
-                                                        (float)(XY_DIST * c));
+        record->m_errorField[b] = (uint8_t)TrnNodeError(terrain, x0 + t.boxOrigin[b].x, y0 + t.boxOrigin[b].y,
+                                                        c, (float)(XY_DIST * c));
     }
 }

@@ -20,7 +20,8 @@ void Exchange(Corner& first, Corner& second) {
 
 } // namespace
 
-void TrnTexComputeCornerCodes(const TrnTerrain* terrain, TrnDims chunk, uint8_t codes[CHUNK_SIZE * CHUNK_SIZE]) {
+void TrnTexComputeCornerCodes(const TrnTerrain* terrain, TrnDims chunk,
+                              uint8_t codes[CHUNK_SIZE * CHUNK_SIZE]) {
     ASSERT(chunk.x < terrain->gridDims.x && chunk.y < terrain->gridDims.y);
     const unsigned x0 = chunk.x * CHUNK_SIZE, y0 = chunk.y * CHUNK_SIZE;
     for (unsigned r = 0; r < CHUNK_SIZE; ++r) {
@@ -35,7 +36,8 @@ void TrnTexComputeCornerCodes(const TrnTerrain* terrain, TrnDims chunk, uint8_t 
             Exchange(k[1], k[2]); // a, b
             Exchange(k[1], k[3]); // second, c
             Exchange(k[2], k[3]); // third, highest
-            codes[r * CHUNK_SIZE + c] = (uint8_t)(k[0].index | k[1].index << 2 | k[2].index << 4 | k[3].index << 6);
+            codes[r * CHUNK_SIZE + c] =
+                (uint8_t)(k[0].index | k[1].index << 2 | k[2].index << 4 | k[3].index << 6);
         }
     }
 }

@@ -25,8 +25,10 @@ struct TrnBoxMapTest : ::testing::Test {
 
 bool ShareSide(unsigned a, unsigned b) {
     const TrnBoxTables& t = TrnTables();
-    const int ax0 = t.boxOrigin[a].x, ay0 = t.boxOrigin[a].y, ax1 = ax0 + t.boxSize[a], ay1 = ay0 + t.boxSize[a];
-    const int bx0 = t.boxOrigin[b].x, by0 = t.boxOrigin[b].y, bx1 = bx0 + t.boxSize[b], by1 = by0 + t.boxSize[b];
+    const int ax0 = t.boxOrigin[a].x, ay0 = t.boxOrigin[a].y, ax1 = ax0 + t.boxSize[a],
+              ay1 = ay0 + t.boxSize[a];
+    const int bx0 = t.boxOrigin[b].x, by0 = t.boxOrigin[b].y, bx1 = bx0 + t.boxSize[b],
+              by1 = by0 + t.boxSize[b];
     const bool vertical = (ax1 == bx0 || bx1 == ax0) && ay0 < by1 && by0 < ay1;
     const bool horizontal = (ay1 == by0 || by1 == ay0) && ax0 < bx1 && bx0 < ax1;
     return vertical || horizontal;
@@ -36,7 +38,7 @@ bool ShareSide(unsigned a, unsigned b) {
 
 TEST(TrnChunkBoxTables, Goldens) {
     const TrnBoxTables& t = TrnTables();
-    const TrnPoint8 verts[] = {{0, 32}, {0, 0},   {32, 0},  {32, 32}, {16, 16}, {0, 16}, {16, 0},
+    const TrnPoint8 verts[] = {{0, 32},  {0, 0},   {32, 0}, {32, 32}, {16, 16}, {0, 16}, {16, 0},
                                {32, 16}, {16, 32}, {8, 24}, {8, 8},   {24, 8},  {24, 24}};
     for (unsigned v = 0; v < std::size(verts); ++v) {
         EXPECT_EQ(t.vertPos[v].x, verts[v].x) << v;

@@ -1,6 +1,6 @@
 // TrnChunkMeshBuildTest.cpp: vertex buffers, normals, texture coordinates and box peaks.
-#include "Engine/Map/Terrain/Tests/TrnTestTerrain.h"
 #include "Engine/Map/Terrain/TrnChunkMeshBuild.h"
+#include "Engine/Map/Terrain/Tests/TrnTestTerrain.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +30,9 @@ TEST(TrnChunkMeshBuild, NormalsFlatSlopedAndAtTheMapEdges) {
     };
     const Case cases[] = {
         {10, 10, (Slope(11, 10) - Slope(9, 10)) / 96, (Slope(10, 9) - Slope(10, 11)) / 96},
-        {0, 10, (Slope(1, 10) - Slope(0, 10)) / 96, (Slope(0, 9) - Slope(0, 11)) / 96},   // left edge
+        {0, 10, (Slope(1, 10) - Slope(0, 10)) / 96, (Slope(0, 9) - Slope(0, 11)) / 96},       // left edge
         {64, 64, (Slope(64, 64) - Slope(63, 64)) / 96, (Slope(64, 63) - Slope(64, 64)) / 96}, // far corner
-        {32, 0, (Slope(33, 0) - Slope(31, 0)) / 96, (Slope(32, 0) - Slope(32, 1)) / 96},  // across chunks
+        {32, 0, (Slope(33, 0) - Slope(31, 0)) / 96, (Slope(32, 0) - Slope(32, 1)) / 96},      // across chunks
     };
     for (const Case& c : cases) {
         MathVec3 n;
@@ -59,7 +59,7 @@ TEST(TrnChunkMeshBuild, DecimatedBufferFollowsVertexNumbersAndIsReused) {
         ASSERT_GE(d.v, 1.0f / 2048);
         ASSERT_LE(d.v, 2047.0f / 2048);
     }
-    EXPECT_EQ(state->decimated[1].u, 1.0f / 2048); // grid point (0, 0)
+    EXPECT_EQ(state->decimated[1].u, 1.0f / 2048);    // grid point (0, 0)
     EXPECT_EQ(state->decimated[3].v, 2047.0f / 2048); // grid point (32, 32)
     // The same chunk back to back is not built again; another chunk in between is.
     state->decimated[0].position.z = 12345;

@@ -113,7 +113,6 @@ TEST(TrnChunkMesh, SplitsCrossChunkSidesAndListsShrinkOnlyQueueOnLoss) {
     // The left chunk is on the map's border: nothing is ever listed toward its left.
     EXPECT_EQ(left->m_edgeSplits[0].count, 0u);
     EXPECT_EQ(left->m_splitsToBeSent, 0u);
-
 }
 
 TEST(TrnChunkMesh, NeighbourStartsOverOnlyWhenItsReceivedSplitsShrink) {
@@ -197,7 +196,8 @@ TEST(TrnChunkMesh, NoCracksAlongRandomCameraPaths) {
                 ASSERT_EQ(crack, "") << "round " << round << " step " << step;
                 for (unsigned y = 0; y < 4; ++y) {
                     for (unsigned x = 0; x + 1 < 4; ++x) {
-                        const unsigned a = map.Chunk(x, y)->m_boxes.leafCount, b = map.Chunk(x + 1, y)->m_boxes.leafCount;
+                        const unsigned a = map.Chunk(x, y)->m_boxes.leafCount,
+                                       b = map.Chunk(x + 1, y)->m_boxes.leafCount;
                         mixedSides += a != b && a > 1 && b > 1;
                     }
                 }

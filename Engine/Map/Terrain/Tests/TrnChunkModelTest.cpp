@@ -112,7 +112,7 @@ TEST_F(TrnChunkModelTest, KindChangeRebuildsOnlyWhenGeosetAndMaterialAgree) {
     Pend(c, false, true);
     TrnChunkInstall(c, map.terrain, 0);
     EXPECT_EQ(c->model, decimated);
-    EXPECT_NE(c->pendingGeoset, nullptr); // waits for a detailed material
+    EXPECT_NE(c->pendingGeoset, nullptr);   // waits for a detailed material
     EXPECT_EQ(c->pendingMaterial, nullptr); // same kind as the model: put in
     // The detailed material arrives: a new detailed model; a detailed chunk's count-only indices are dropped.
     c->flags |= CHUNK_FLAG_DETAILED;

@@ -41,7 +41,8 @@ TEST(TrnLightIntensity, FlatGroundUnderTheDefaultLight) {
     for (unsigned i = 0; i < heights.size(); ++i) heights[i] = map.terrain->mapMgr.heights.At(i % 32, i / 32);
     TrnComputeIntensity(32, 32, DEFAULT_LIGHT, heights.data(), &whole);
     for (unsigned y = 1; y < 31; ++y)
-        for (unsigned x = 1; x < 31; ++x) ASSERT_EQ(map.terrain->mapMgr.intensity.At(x, y), whole[y * 32 + x]) << x << "," << y;
+        for (unsigned x = 1; x < 31; ++x)
+            ASSERT_EQ(map.terrain->mapMgr.intensity.At(x, y), whole[y * 32 + x]) << x << "," << y;
 }
 
 TEST(TrnLightShade, InterpolationAndShadowWeights) {
@@ -130,7 +131,8 @@ TEST(TrnLightMap, CompressionBuildsEveryLevel) {
     for (unsigned level = 0; level < 4; ++level) {
         const unsigned side = 256 >> level;
         for (unsigned y = 0; y < side; ++y)
-            for (unsigned x = 0; x < side; ++x) state->intensity[y * side + x] = (uint8_t)(x < side / 2 ? 40 : 240);
+            for (unsigned x = 0; x < side; ++x)
+                state->intensity[y * side + x] = (uint8_t)(x < side / 2 ? 40 : 240);
         TArray<uint8_t> bits;
         TrnLightCompress(state.get(), level, 0, &bits);
         unsigned expect = 0, levels = 0;

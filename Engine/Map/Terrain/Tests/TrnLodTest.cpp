@@ -61,8 +61,8 @@ TEST(TrnLodMetric, GrowsWithDistanceAndFactor) {
         float factor, distance, expect;
     };
     const Case cases[] = {
-        {1, 5000, 5062.5f / 5000},      {1, 100000, 10100000.0f / 5000}, {10, 5000, 5062.5f / 50000},
-        {0, 5000, 5062.5f / 500},       {0.5f, 3000, 3008.1f / 2500},
+        {1, 5000, 5062.5f / 5000}, {1, 100000, 10100000.0f / 5000}, {10, 5000, 5062.5f / 50000},
+        {0, 5000, 5062.5f / 500},  {0.5f, 3000, 3008.1f / 2500},
     };
     for (const Case& c : cases) {
         TrnSetLodFactor(nullptr, c.factor);
@@ -112,7 +112,8 @@ TEST(TrnLodSelect, RoughGroundNearTheCameraSplitsDownToCells) {
     EXPECT_EQ(c->m_boxes.leafCount, 1024u);
     EXPECT_EQ(mask, 15u);
     // The wanted side grows with the distance: on gentler ground the mesh is coarser farther away.
-    TrnTestTerrain gentle(1, 1, [](unsigned x, unsigned y) { return (float)(x * 7 + y * 13) * ((x * y) % 3); });
+    TrnTestTerrain gentle(1, 1,
+                          [](unsigned x, unsigned y) { return (float)(x * 7 + y * 13) * ((x * y) % 3); });
     unsigned previous = 1025;
     for (float z : {-10.0f, -8000.0f, -14000.0f, -20000.0f}) {
         TrnChunkSelectBoxes(gentle.Chunk(0, 0), gentle.World(16, 16, z), &mask, &changed);

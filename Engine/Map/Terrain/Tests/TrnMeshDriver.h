@@ -46,7 +46,8 @@ inline void TrnTestBuildIndices(TrnChunk* c) {
 inline void TrnTestDecimate(TrnTestTerrain& map, const MathVec3& camera, int nearChunks) {
     TArray<TrnDims> triangulate;
     const TrnDims grid = map.terrain->gridDims;
-    const int camX = (int)(camera.x / (XY_DIST * CHUNK_SIZE)), camY = (int)(-camera.y / (XY_DIST * CHUNK_SIZE));
+    const int camX = (int)(camera.x / (XY_DIST * CHUNK_SIZE)),
+              camY = (int)(-camera.y / (XY_DIST * CHUNK_SIZE));
     for (unsigned y = 0; y < grid.y; ++y) {
         for (unsigned x = 0; x < grid.x; ++x) {
             TrnChunk* c = map.Chunk(x, y);
@@ -74,7 +75,8 @@ inline std::string TrnTestFindCrack(TrnTestTerrain& map) {
     for (unsigned cy = 0; cy < grid.y; ++cy) {
         for (unsigned cx = 0; cx < grid.x; ++cx) {
             const TrnChunk* c = map.Chunk(cx, cy);
-            for (unsigned i = 0; i < c->m_indexBuffer.count; ++i) used.insert(point(cx, cy, c->m_indexBuffer.indices[i]));
+            for (unsigned i = 0; i < c->m_indexBuffer.count; ++i)
+                used.insert(point(cx, cy, c->m_indexBuffer.indices[i]));
         }
     }
     for (unsigned cy = 0; cy < grid.y; ++cy) {
@@ -90,9 +92,9 @@ inline std::string TrnTestFindCrack(TrnTestTerrain& map) {
                         const auto p = std::make_pair(a.first + dx / steps * s, a.second + dy / steps * s);
                         if (!used.count(p)) continue;
                         std::ostringstream out;
-                        out << "chunk (" << cx << ", " << cy << ") side (" << a.first << ", " << a.second << ")-("
-                            << b.first << ", " << b.second << ") passes vertex (" << p.first << ", " << p.second
-                            << ")";
+                        out << "chunk (" << cx << ", " << cy << ") side (" << a.first << ", " << a.second
+                            << ")-(" << b.first << ", " << b.second << ") passes vertex (" << p.first << ", "
+                            << p.second << ")";
                         return out.str();
                     }
                 }

@@ -1,6 +1,6 @@
 // TrnTexturingTest.cpp: corner codes from the tile-id grid and the tile-type table.
-#include "Engine/Map/Terrain/Tests/TrnTestTerrain.h"
 #include "Engine/Map/Terrain/TrnTexturing.h"
+#include "Engine/Map/Terrain/Tests/TrnTestTerrain.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ TEST(TrnTexturing, CornerCodesSortCornersByTileType) {
         uint8_t code;
     };
     const Case cases[] = {
-        {"all equal", {2, 2, 2, 2}, 0xE4},                          // order 0, 1, 2, 3
+        {"all equal", {2, 2, 2, 2}, 0xE4},                                // order 0, 1, 2, 3
         {"types 1, 1, 0, 1", {1, 1, 0, 1}, 2 | 1 << 2 | 0 << 4 | 3 << 6}, // order 2, 1, 0, 3
         {"descending", {2, 3, 1, 0}, 3 | 2 << 2 | 1 << 4 | 0 << 6},
         // An id beyond the tables is type 0, never a read past them.
