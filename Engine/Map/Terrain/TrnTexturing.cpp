@@ -2,6 +2,7 @@
 #include "Engine/Map/Terrain/TrnTexturing.h"
 
 #include "Base/Rtl/Assert.h"
+#include "Engine/Gr/GrMaterial.h"
 
 namespace {
 
@@ -40,4 +41,45 @@ void TrnTexComputeCornerCodes(const TrnTerrain* terrain, TrnDims chunk,
                 (uint8_t)(k[0].index | k[1].index << 2 | k[2].index << 4 | k[3].index << 6);
         }
     }
+}
+
+uint32_t TrnTexShadowColor(const uint8_t bgr[3]) {
+    unsigned b = bgr[0], g = bgr[1], r = bgr[2];
+    const unsigned top = b > g ? (b > r ? b : r) : (g > r ? g : r);
+    const float m = (float)top / 255;
+    // Shadows stay dark: at most 15% brightness.
+    if (m > 0.15f) {
+        const float scale = 0.15f / m;
+        b = (unsigned)MathRound((float)b * scale);
+        g = (unsigned)MathRound((float)g * scale);
+        r = (unsigned)MathRound((float)r * scale);
+    }
+    const uint32_t packed = ((r * 31 + 128) / 255) << 11 | ((g * 63 + 128) / 255) << 5 | (b * 31 + 128) / 255;
+    return packed | packed << 16;
+}
+
+void TrnTexComputeLightColors(const uint8_t diffuseBgr[3], float diffuseIntensity,
+                              const uint8_t ambientBgr[3], float ambientIntensity, const MathVec3& direction,
+                              float ambient[4], float diffusePlusAmbient[4]) {
+    for (unsigned c = 0; c < 3; ++c) {
+        // Colour bytes come as B, G, R; the constants are R, G, B.
+        ambient[c] = (float)ambientBgr[2 - c] / 255 * ambientIntensity;
+        const float lit = ambient[c] + direction.z * diffuseIntensity * (float)diffuseBgr[2 - c] / 255;
+        diffusePlusAmbient[c] = lit < 1 ? lit : 1;
+    }
+    ambient[3] = diffusePlusAmbient[3] = 1;
+}
+
+void TrnSetLightColors(TrnTerrain* terrain, HGrDevice device, const uint8_t diffuseBgr[3],
+                       float diffuseIntensity, const uint8_t ambientBgr[3], float ambientIntensity,
+                       const MathVec3& direction) {
+    ASSERT(terrain);
+    ASSERT(terrain->type == TERRAIN_TYPE_CLIENT);
+    static const uint32_t s_ambientId = GrMatConstFind("lightAmbient");
+    static const uint32_t s_litId = GrMatConstFind("lightDiffusePlusAmbient");
+    float ambient[4], lit[4];
+    TrnTexComputeLightColors(diffuseBgr, diffuseIntensity, ambientBgr, ambientIntensity, direction, ambient,
+                             lit);
+    GrDeviceSetConstant(device, s_ambientId, ambient);
+    GrDeviceSetConstant(device, s_litId, lit);
 }
