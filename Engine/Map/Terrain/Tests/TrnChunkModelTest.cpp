@@ -65,8 +65,10 @@ struct TrnChunkModelTest : ::testing::Test {
 TEST_F(TrnChunkModelTest, ModelWaitsForBothPartsThenTakesIndices) {
     TrnChunk* c = map.Chunk(0, 0);
     Pend(c, true, false);
+    Indices(c);
     TrnChunkInstall(c, map.terrain, 0);
-    EXPECT_EQ(c->model, nullptr); // a geoset alone waits for its material
+    EXPECT_EQ(c->model, nullptr);                 // a geoset alone waits for its material
+    EXPECT_EQ(c->m_indexBuffer.indices, nullptr); // with no geoset in use the indices are dropped, not lost
     EXPECT_NE(c->pendingGeoset, nullptr);
     Pend(c, false, true);
     Indices(c); // one unsplit box: 6 indices over 4 vertices

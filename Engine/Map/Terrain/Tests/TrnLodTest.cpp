@@ -87,6 +87,8 @@ TEST(TrnLodSelect, DistanceAndErrorDecideTheSplits) {
         {"far flat stays whole", FAR_CAMERA, {}, 1},
         {"far at error 40 stays whole", FAR_CAMERA, {{0, 40}}, 1},
         {"far at error 41 splits once", FAR_CAMERA, {{0, 41}}, 4},
+        // A distance whose fourth power overflows keeps the chunk whole instead of reaching the conversion.
+        {"overflowing distance", {3.0e37f, -3.0e37f, 0}, {}, 1},
         // Near the camera a flat chunk coarsens back to one box while errors stay within 6 of their parent's.
         {"near flat coarsens", map.World(0, 0, 0), {}, 1},
         {"near, parent 6 above its children", map.World(0, 0, 0), {{0, 6}}, 1},
