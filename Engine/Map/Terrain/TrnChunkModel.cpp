@@ -125,3 +125,87 @@ void TrnChunkInstall(TrnChunk* chunk, const TrnTerrain* terrain, unsigned displa
         GrModelSetTextureTransform(chunk->model, 0);
     }
 }
+
+namespace {
+
+constexpr uint32_t OUTLINE_SIDE_COLOR = 0x6000FF00;
+constexpr uint32_t OUTLINE_MIDDLE_COLOR = 0x600F0FFF;
+constexpr float OUTLINE_RAISE = 50;      // units above the ground
+constexpr float OUTLINE_HALF_WIDTH = 12; // units to either side of the line
+
+struct Band {
+    TArray<MathVec3> vertices;
+    TArray<uint16_t> indices;
+};
+
+// Adds a line of 32 cell steps from grid point (x, y) of the chunk, along x or along y, to the band: per
+// step the ground points at both ends and two raised points on either side of each, four triangles.
+void AddLine(Band* band, const TrnChunk* chunk, const TrnTerrain* terrain, unsigned x, unsigned y,
+             bool alongX) {
+    const TBlockGrid<float>& heights = terrain->mapMgr.heights;
+    auto ground = [&](unsigned c, unsigned r) {
+        return MathVec3{chunk->corner.x + (float)(XY_DIST * c), chunk->corner.y - (float)(XY_DIST * r),
+                        heights.At(chunk->coord.x * CHUNK_SIZE + c, chunk->coord.y * CHUNK_SIZE + r)};
+    };
+    auto raised = [&](MathVec3 p, float side) {
+        (alongX ? p.y : p.x) += side * OUTLINE_HALF_WIDTH;
+        p.z -= OUTLINE_RAISE;
+        return p;
+    };
+    for (unsigned step = 0; step < CHUNK_SIZE; ++step) {
+        const MathVec3 p0 = alongX ? ground(x + step, y) : ground(x, y + step);
+        const MathVec3 p1 = alongX ? ground(x + step + 1, y) : ground(x, y + step + 1);
+        const uint16_t base = (uint16_t)band->vertices.Count();
+        const MathVec3 points[6] = {p0, p1, raised(p0, 1), raised(p0, -1), raised(p1, 1), raised(p1, -1)};
+        band->vertices.Add(points, 6);
+        enum { P0, P1, Q0A, Q0B, Q1A, Q1B };
+        const uint16_t tris[12] = {P0, Q1B, Q0B, P0, P1, Q1B, P0, Q1A, P1, P0, Q0A, Q1A};
+        for (uint16_t v : tris) band->indices.Add((uint16_t)(base + v));
+    }
+}
+
+void MakeSubmodel(const Band& band, uint32_t color, HGrGeoset* geoset, HGrMaterial* material) {
+    // The geoset takes both blocks.
+    const unsigned vertexBytes = band.vertices.Bytes(), indexBytes = band.indices.Bytes();
+    void* vertices = MEM_ALLOC(vertexBytes);
+    MemCopy(vertices, band.vertices.Ptr(), vertexBytes);
+    uint16_t* indices = (uint16_t*)MEM_ALLOC(indexBytes);
+    MemCopy(indices, band.indices.Ptr(), indexBytes);
+    *geoset = GrGeosetCreate(band.vertices.Count(), GR_FVF_POSITION, vertices, band.indices.Count(), indices,
+                             GR_GEOSET_ADOPT_INDICES | GR_GEOSET_ADOPT_VERTICES);
+    HGrTexture texture = GrTextureCreateColor(&color);
+    const uint32_t operation = 7;
+    *material = GrMaterialCreate(1, &texture, &operation, nullptr, nullptr, nullptr, 0xC0, 0);
+    HandleClose(texture);
+}
+
+} // namespace
+
+HGrModel TrnChunkUpdateOutline(TrnChunk* chunk, const TrnTerrain* terrain, unsigned show) {
+    if (!show) {
+        HandleCloseIfValid(chunk->outlineModel);
+        chunk->outlineModel = nullptr;
+        return nullptr;
+    }
+    if (chunk->outlineModel) return chunk->outlineModel;
+    Band bands[3];
+    uint32_t colors[3] = {OUTLINE_SIDE_COLOR, OUTLINE_MIDDLE_COLOR, OUTLINE_MIDDLE_COLOR};
+    unsigned count = 1;
+    AddLine(&bands[0], chunk, terrain, 0, 0, true);
+    AddLine(&bands[0], chunk, terrain, 0, 0, false);
+    const TrnDims grid = terrain->gridDims, c = chunk->coord;
+    const bool innerRow = c.y > 0 && c.y + 1 < grid.y, innerColumn = c.x > 0 && c.x + 1 < grid.x;
+    if ((c.x == 1 || c.x + 2 == grid.x) && innerRow) AddLine(&bands[count++], chunk, terrain, 16, 0, false);
+    if ((c.y == 1 || c.y + 2 == grid.y) && innerColumn) AddLine(&bands[count++], chunk, terrain, 0, 16, true);
+    HGrGeoset geosets[3];
+    HGrMaterial materials[3];
+    for (unsigned i = 0; i < count; ++i) MakeSubmodel(bands[i], colors[i], &geosets[i], &materials[i]);
+    chunk->outlineModel = GrModelCreate(count, geosets, materials, nullptr, nullptr);
+    GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+    GrModelSetTransform(chunk->outlineModel, 0);
+    for (unsigned i = 0; i < count; ++i) {
+        HandleClose(geosets[i]);
+        HandleClose(materials[i]);
+    }
+    return chunk->outlineModel;
+}

@@ -16,3 +16,8 @@ void TrnChunkBuildIndices(TrnChunk* chunk);
 // (detailed or not) match the model's, in a new model once a geoset and a material of one kind are both
 // pending. In display mode 1 the model's texture transform maps the chunk into the map-wide overlay.
 void TrnChunkInstall(TrnChunk* chunk, const TrnTerrain* terrain, unsigned displayMode);
+
+// The chunk's debug outline while show is set: a green band along its top and left sides and, in the second
+// and second-to-last chunk columns and rows of the map, blue bands along its middle; built on first use and
+// closed once show is clear. Returns the outline model or null.
+HGrModel TrnChunkUpdateOutline(TrnChunk* chunk, const TrnTerrain* terrain, unsigned show);

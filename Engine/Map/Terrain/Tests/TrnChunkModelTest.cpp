@@ -89,14 +89,16 @@ TEST_F(TrnChunkModelTest, ModelWaitsForBothPartsThenTakesIndices) {
     EXPECT_EQ(c->triangleCount, 2u);
     EXPECT_EQ(c->m_indexBuffer.indices, nullptr);
 
-    // A new geoset of the same kind goes into the same model.
+    // A new geoset of the same kind goes into the same model; the outline goes with the old geoset.
     const HGrModel model = c->model;
+    ASSERT_NE(TrnChunkUpdateOutline(c, map.terrain, 1), nullptr);
     Pend(c, true, false);
     c->flags |= CHUNK_FLAG_NEAR;
     TrnBoxMapSplitAll(&c->m_boxes);
     Indices(c);
     TrnChunkInstall(c, map.terrain, 0);
     EXPECT_EQ(c->model, model);
+    EXPECT_EQ(c->outlineModel, nullptr);
     EXPECT_EQ(GrNullModelGetIndices(c->model, 0, nullptr, 0), 6144u);
     EXPECT_EQ(c->triangleCount, 2048u);
 }
@@ -137,4 +139,37 @@ TEST_F(TrnChunkModelTest, OverlayModeMapsTheChunkIntoTheWholeMap) {
     GrTransformPoints(GR_TRANSFORM_TEXTURE, 0, 1, p);
     EXPECT_NEAR(p[0], 1.0f / 2 + 1.0f / 2 - 1.0f / 128, 1e-6f);
     EXPECT_NEAR(p[1], 1.0f - 1.0f / 64, 1e-6f);
+}
+
+TEST(TrnChunkOutline, BandsFollowTheChunkAndTheSwitch) {
+    TrnTestTerrain map(4, 4, [](unsigned x, unsigned y) { return (float)(x + 2 * y); });
+    struct Case {
+        unsigned x, y, submodels;
+    };
+    // Middle bands in the second and second-to-last columns and rows, away from the map's border rows and
+    // columns.
+    const Case cases[] = {{0, 0, 1}, {1, 0, 1}, {1, 1, 3}, {2, 1, 3}, {1, 2, 3}, {0, 1, 1}, {3, 3, 1}};
+    for (const Case& k : cases) {
+        TrnChunk* c = map.Chunk(k.x, k.y);
+        HGrModel outline = TrnChunkUpdateOutline(c, map.terrain, 1);
+        ASSERT_NE(outline, nullptr);
+        EXPECT_EQ(TrnChunkUpdateOutline(c, map.terrain, 1), outline); // kept while shown
+        GrNullModelInfo info;
+        GrNullModelGetInfo(outline, &info);
+        EXPECT_EQ(info.submodels, k.submodels) << k.x << "," << k.y;
+        // Two sides of 32 steps, six vertices and four triangles each.
+        EXPECT_EQ(GrNullModelGetVertices(outline, 0, nullptr, 0), 2u * 32 * 6);
+        EXPECT_EQ(GrNullModelGetIndices(outline, 0, nullptr, 0), 2u * 32 * 12);
+        float v[6 * 5];
+        GrNullModelGetVertices(outline, 0, v, 6);
+        const float x0 = 3072.0f * k.x, y0 = -3072.0f * k.y, z0 = (float)(32 * k.x + 64 * k.y);
+        EXPECT_EQ(v[0], x0); // the first step's start on the ground
+        EXPECT_EQ(v[1], y0);
+        EXPECT_EQ(v[2], z0);
+        EXPECT_EQ(v[5 * 1 + 0], x0 + 96); // its end
+        EXPECT_EQ(v[5 * 2 + 1], y0 + 12); // raised beside the start
+        EXPECT_EQ(v[5 * 2 + 2], z0 - 50);
+        EXPECT_EQ(TrnChunkUpdateOutline(c, map.terrain, 0), nullptr);
+        EXPECT_EQ(c->outlineModel, nullptr);
+    }
 }
