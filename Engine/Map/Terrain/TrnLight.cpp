@@ -227,3 +227,10 @@ void TrnLightCompress(TrnLightMapState* state, unsigned level, uint32_t shadowCo
         }
     }
 }
+
+HGrTexture TrnGetChunkLightMap(TrnTerrain* terrain, TrnDims coord, unsigned* level) {
+    ASSERT(coord.x < terrain->dims.x && coord.y < terrain->dims.y);
+    const TrnChunk* chunk = TrnChunkGet(terrain, {coord.x >> CHUNK_SIZE_LOG2, coord.y >> CHUNK_SIZE_LOG2});
+    if (level) *level = chunk && chunk->textureLevel > 0 ? (unsigned)chunk->textureLevel : 0;
+    return chunk && chunk->lightMap ? HandleCast<HGrTexture>(HandleDuplicate(chunk->lightMap)) : nullptr;
+}

@@ -3,6 +3,7 @@
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/RtlMath.h"
+#include "Engine/Gr/Gr.h"
 
 // Appends w x h intensity bytes (255 = full light) for w x h heights, both in 32 x 32-cell block order
 // (w and h multiples of 32, asserted). The light direction's y is 0 (asserted).
@@ -48,3 +49,8 @@ void TrnLightMapEncodeBlock(const uint8_t* values, unsigned stride, uint32_t sha
 // Appends the DXT5 levels of the light map of the state's buffer at level (the largest first, down to
 // 1 x 1); the buffer is overwritten by the mip chain.
 void TrnLightCompress(TrnLightMapState* state, unsigned level, uint32_t shadowColor, TArray<uint8_t>* bits);
+
+// The light map of the chunk holding map vertex coord (inside the terrain's cells, asserted): a duplicated
+// handle for the caller to close, or null when the chunk has none; level (when asked) gets the level the
+// chunk's textures were made for, 0 when the chunk does not exist or has none yet.
+HGrTexture TrnGetChunkLightMap(TrnTerrain* terrain, TrnDims coord, unsigned* level);

@@ -3,6 +3,7 @@
 #include "Engine/Map/Terrain/Tests/TrnTestTerrain.h"
 #include "Engine/Map/Terrain/TrnLight.h"
 
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/Img/Img.h"
 
 #include <gtest/gtest.h>
@@ -150,4 +151,25 @@ TEST(TrnLightMap, CompressionBuildsEveryLevel) {
         EXPECT_EQ(alpha[0], 255 - 40);
         EXPECT_EQ(alpha[3], 255 - 240);
     }
+}
+
+TEST(TrnLightMap, ChunkLightMapByVertex) {
+    TrnTestTerrain map(2, 1, [](unsigned, unsigned) { return 0.0f; });
+    const uint32_t grey = 0xFF808080;
+    HGrTexture texture = GrTextureCreateColor(&grey);
+    TrnChunk* c = map.Chunk(1, 0);
+    TrnChunkSetLightMap(c, texture);
+    c->textureLevel = 2;
+    unsigned level = 9;
+    HGrTexture got = TrnGetChunkLightMap(map.terrain, {40, 31}, &level);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(GrTextureGetDdiId(got), GrTextureGetDdiId(texture));
+    EXPECT_EQ(level, 2u);
+    HandleClose(got);
+    EXPECT_EQ(TrnGetChunkLightMap(map.terrain, {31, 0}, &level), nullptr); // chunk (0, 0) has none yet
+    EXPECT_EQ(level, 0u);
+    TrnChunkDestroy(map.terrain, {1, 0});
+    EXPECT_EQ(TrnGetChunkLightMap(map.terrain, {40, 0}, &level), nullptr);
+    EXPECT_EQ(level, 0u);
+    HandleClose(texture);
 }
