@@ -50,19 +50,24 @@ struct Mesher {
 
     void AddEdgeSplit(unsigned box, unsigned node);
     void ForceEdgeSplit(unsigned box, uint32_t edge);
-    void SplitWithBase(TrnTriMap* tri, unsigned box, unsigned node);
+    unsigned SplitWithBase(TrnTriMap* tri, unsigned box, unsigned node, unsigned* firstChild,
+                           unsigned* onEdgeChild);
     void BoxTriangulate(unsigned box);
-    void WorkOffPending(unsigned first);
+    void WorkOffPending();
 };
 
-// Splits node and its base neighbour; a base neighbour that had to be made adds a vertex on a side of box.
-void Mesher::SplitWithBase(TrnTriMap* tri, unsigned box, unsigned node) {
-    TrnTriSplit(tri, node, nullptr, nullptr, nullptr);
+// Splits node (as TrnTriSplit) and its base neighbour; a base neighbour that had to be made adds a vertex on
+// a side of box.
+unsigned Mesher::SplitWithBase(TrnTriMap* tri, unsigned box, unsigned node, unsigned* firstChild,
+                               unsigned* onEdgeChild) {
+    const unsigned count = TrnTriSplit(tri, node, firstChild, onEdgeChild, nullptr);
     const unsigned base = TrnTables().triBase[node];
-    if (tri->IsTriSplit(base)) return;
-    unsigned created = 0;
-    TrnTriSplit(tri, base, nullptr, nullptr, &created);
-    if (created) AddEdgeSplit(box, node);
+    if (!tri->IsTriSplit(base)) {
+        unsigned created = 0;
+        TrnTriSplit(tri, base, nullptr, nullptr, &created);
+        if (created) AddEdgeSplit(box, node);
+    }
+    return count;
 }
 
 void Mesher::AddEdgeSplit(unsigned box, unsigned node) {
@@ -117,7 +122,7 @@ void Mesher::ForceEdgeSplit(unsigned box, uint32_t edge) {
     TrnTriMap tri(chunk->m_boxes, leaf);
     if (f > 5 && !tri.IsTriSplit(Parent(Parent(f)))) ForceEdgeSplit(p, edge);
     const unsigned u = 2 * f + 2;
-    if (!tri.IsTriSplit(f)) SplitWithBase(&tri, p, f);
+    if (!tri.IsTriSplit(f)) SplitWithBase(&tri, p, f, nullptr, nullptr);
     const unsigned k = flipped ? (horizontal ? u : u + 1) : (horizontal ? u + 1 : u);
     if (!tri.IsTriSplit(k)) TrnTriSplit(&tri, k, nullptr, nullptr, nullptr);
 }
@@ -149,13 +154,7 @@ void Mesher::BoxTriangulate(unsigned box) {
             for (unsigned c = first; c < first + 2; ++c)
                 if (t.triOnEdge[c]) ++count, onEdge = c;
         } else {
-            count = TrnTriSplit(&tri, w.node, &first, &onEdge, nullptr);
-            const unsigned base = t.triBase[w.node];
-            if (!tri.IsTriSplit(base)) {
-                unsigned created = 0;
-                TrnTriSplit(&tri, base, nullptr, nullptr, &created);
-                if (created) AddEdgeSplit(w.box, w.node);
-            }
+            count = SplitWithBase(&tri, w.box, w.node, &first, &onEdge);
         }
         ASSERT(count); // every node on the work list has a side on the box's side
         const unsigned k = count == 2 ? (w.edge & EDGE_VERTICAL ? first : first + 1) : onEdge;
@@ -185,13 +184,14 @@ void Mesher::BoxTriangulate(unsigned box) {
     }
 }
 
-void Mesher::WorkOffPending(unsigned first) {
+// Forced splits may force more; the list is worked off first in, first out until it is exhausted.
+void Mesher::WorkOffPending() {
     TArray<PendingSplit>& pending = Pending();
-    for (unsigned i = first; i < pending.Count(); ++i) {
+    for (unsigned i = 0; i < pending.Count(); ++i) {
         const PendingSplit p = pending[i];
         ForceEdgeSplit(p.box, p.edge);
     }
-    pending.Trim(first);
+    pending.Trim(0);
 }
 
 bool ListShrank(const TrnEdgeSplitList& old, const TrnEdgeSplitList& now) {
@@ -250,7 +250,7 @@ void TrnChunkTriangulate(TrnChunk* chunk, TrnDims gridDims, TArray<TrnDims>* tri
         uint16_t leaves[1024];
         const unsigned count = TrnChainRead(chunk->m_boxes.leaves, leaves);
         for (unsigned i = 0; i < count; ++i) mesher.BoxTriangulate(leaves[i]);
-        mesher.WorkOffPending(0);
+        mesher.WorkOffPending();
     }
     for (unsigned d = 0; d < DIRECTIONS; ++d) {
         TrnChunk* n = chunk->m_neighbours[d];
@@ -276,7 +276,7 @@ void TrnChunkReceiveSplits(TrnChunk* sender, TrnDims gridDims, TrnChunk* receive
     const uint32_t edge = TrnEdgeFromDirection(direction ^ 1);
     for (const TrnEdgeSplitNode* n = sender->m_edgeSplits[direction].head; n; n = n->next)
         mesher.ForceEdgeSplit(n->box, edge);
-    mesher.WorkOffPending(0);
+    mesher.WorkOffPending();
 }
 
 void TrnChunkRequestResend(TrnChunk* chunk, TArray<TrnSendRecord>* send) {
