@@ -4,6 +4,8 @@
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Map/Terrain/TrnCodec.h"
+#include "Engine/Map/Terrain/TrnTask.h"
+#include "Engine/Map/Terrain/TrnUpdate.h"
 
 #include <cmath>
 #include <cstring>
@@ -109,6 +111,9 @@ TrnTerrain* TrnAlloc(TrnDims dims, const MathRect& mapRect, uint32_t flags) {
     t->chunkMgr.m_gridDims = t->gridDims;
     t->chunkMgr.grid.SetCount(t->gridDims.x * t->gridDims.y);
     memset(t->chunkMgr.grid.Ptr(), 0, t->chunkMgr.grid.Bytes());
+    TrnTaskMgrCreate(&t->taskMgr);
+    // Why: chunks are made for the current texture quality from the start.
+    TrnPrefsApply(t);
     return t;
 }
 
@@ -131,13 +136,32 @@ TrnTerrain* TrnCreate(const MathRect& mapRect, uint32_t flags) {
     return t;
 }
 
+// Gives back what a built chunk holds: its handles, its indices and its boxes' leaves.
+static void ChunkRelease(TrnChunk* chunk) {
+    HGrGeoset* geosets[] = {&chunk->geoset, &chunk->pendingGeoset};
+    for (HGrGeoset* h : geosets) HandleCloseIfValid(*h), *h = nullptr;
+    HGrMaterial* materials[] = {&chunk->material, &chunk->pendingMaterial};
+    for (HGrMaterial* h : materials) HandleCloseIfValid(*h), *h = nullptr;
+    HGrModel* models[] = {&chunk->model, &chunk->outlineModel};
+    for (HGrModel* h : models) HandleCloseIfValid(*h), *h = nullptr;
+    HandleCloseIfValid(chunk->lightMap);
+    chunk->lightMap = nullptr;
+    delete[] chunk->m_indexBuffer.indices;
+    chunk->m_indexBuffer = {};
+    chunk->m_boxes.leafCount = chunk->m_prevBoxes.leafCount = 1;
+}
+
 static void FreeChunk(TrnChunk* chunk) {
+    ChunkRelease(chunk);
     delete[] chunk->m_peakField;
     delete chunk;
 }
 
 void TrnFree(TrnTerrain* terrain) {
     ASSERT(terrain);
+    TrnFlush(terrain);
+    delete[] terrain->update.detailedVertices;
+    TrnTaskMgrDestroy(&terrain->taskMgr);
     TrnChunkMgr& c = terrain->chunkMgr;
     for (unsigned i = 0; i < c.grid.Count(); ++i)
         if (c.grid[i]) FreeChunk(c.grid[i]);
@@ -251,7 +275,10 @@ static void ChunkReset(TrnChunk* chunk) {
         ASSERT(!chunk->m_errorField);
         peaks = new uint8_t[TRN_PEAK_BYTES]();
     }
+    TrnChunkMgr* mgr = chunk->m_boxes.mgr;
     *chunk = {};
+    chunk->m_boxes.mgr = chunk->m_prevBoxes.mgr = mgr;
+    chunk->m_drawBoxes = &chunk->m_boxes;
     chunk->m_peakField = peaks;
     chunk->m_errorField = peaks + TRN_PEAK_ENTRIES * 2;
     chunk->flags = CHUNK_FLAG_FRESH | CHUNK_FLAG_UNREFINED;
@@ -268,6 +295,7 @@ TrnChunk* TrnChunkGetOrCreate(TrnTerrain* terrain, TrnDims coord) {
         terrain->chunkMgr.reusable = chunk->next;
     } else {
         chunk = new TrnChunk{};
+        chunk->m_boxes.mgr = &terrain->chunkMgr;
     }
     ChunkReset(chunk);
     slot = chunk;
@@ -285,6 +313,7 @@ void TrnChunkSetCoord(TrnTerrain* terrain, TrnChunk* chunk, TrnDims coord) {
 void TrnChunkDestroy(TrnTerrain* terrain, TrnDims coord) {
     TrnChunk* chunk = TrnChunkGet(terrain, coord);
     ASSERT(chunk);
+    ChunkRelease(chunk);
     chunk->flags |= CHUNK_FLAG_DESTROYED;
     chunk->next = terrain->chunkMgr.reusable;
     terrain->chunkMgr.reusable = chunk;
@@ -306,4 +335,65 @@ void TrnChunkBuildQuadIndices(uint16_t indices[6144]) {
             b, (uint16_t)(b + 1), (uint16_t)(b + 2), (uint16_t)(b + 2), (uint16_t)(b + 1), (uint16_t)(b + 3)};
         memcpy(indices + 6 * q, quad, sizeof(quad));
     }
+}
+
+template <typename H> static void KeepDuplicate(H* slot, H handle) {
+    HandleCloseIfValid(*slot);
+    *slot = handle ? HandleCast<H>(HandleDuplicate(handle)) : nullptr;
+}
+
+void TrnChunkSetGeoset(TrnChunk* chunk, HGrGeoset geoset) {
+    ASSERT(!chunk->FlagTest(CHUNK_FLAG_DESTROYED));
+    KeepDuplicate(&chunk->pendingGeoset, geoset);
+    chunk->flags = (chunk->flags & ~CHUNK_FLAG_GEOSET_DETAILED) |
+                   (chunk->FlagTest(CHUNK_FLAG_DETAILED) ? CHUNK_FLAG_GEOSET_DETAILED : 0);
+}
+
+void TrnChunkSetMaterial(TrnChunk* chunk, HGrMaterial material) {
+    ASSERT(!chunk->FlagTest(CHUNK_FLAG_DESTROYED));
+    KeepDuplicate(&chunk->pendingMaterial, material);
+    chunk->flags = (chunk->flags & ~CHUNK_FLAG_MATERIAL_DETAILED) |
+                   (chunk->FlagTest(CHUNK_FLAG_DETAILED) ? CHUNK_FLAG_MATERIAL_DETAILED : 0);
+}
+
+void TrnChunkSetLightMap(TrnChunk* chunk, HGrTexture lightMap) {
+    ASSERT(!chunk->FlagTest(CHUNK_FLAG_DESTROYED));
+    KeepDuplicate(&chunk->lightMap, lightMap);
+}
+
+void TrnChunkIterBegin(TrnTerrain* terrain, const TrnRect& rect, TrnChunkIter* iter) {
+    TrnChunkMgr* mgr = &terrain->chunkMgr;
+    ASSERT(rect.x1 <= mgr->m_gridDims.x && rect.y1 <= mgr->m_gridDims.y);
+    ASSERT(rect.x1 >= rect.x0 && rect.y1 >= rect.y0);
+    *iter = {mgr, rect, rect.x0, rect.y0};
+}
+
+TrnChunk** TrnChunkIterNext(TrnChunkIter* iter) {
+    const TrnRect& r = iter->rect;
+    if (r.x0 == r.x1 || iter->y >= r.y1) return nullptr;
+    TrnChunk** slot = &iter->m_mgr->grid[iter->y * iter->m_mgr->m_gridDims.x + iter->x];
+    if (++iter->x == r.x1) iter->x = r.x0, ++iter->y;
+    return slot;
+}
+
+static void* s_stack[TRN_STACK_BLOCKS];
+
+void* TrnChunkStackAlloc(unsigned index) {
+    ASSERT(index < TRN_STACK_BLOCKS);
+    ASSERT(!s_stack[index]);
+    s_stack[index] = new uint8_t[TRN_STACK_BYTES];
+    return s_stack[index];
+}
+
+void* TrnChunkStackGet(unsigned index) {
+    ASSERT(index < TRN_STACK_BLOCKS);
+    ASSERT(s_stack[index]);
+    return s_stack[index];
+}
+
+void TrnChunkStackFree(unsigned index) {
+    ASSERT(index < TRN_STACK_BLOCKS);
+    ASSERT(s_stack[index]);
+    delete[] (uint8_t*)s_stack[index];
+    s_stack[index] = nullptr;
 }

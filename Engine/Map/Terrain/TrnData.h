@@ -4,8 +4,11 @@
 #pragma once
 
 #include "Base/Rtl/Array.h"
+#include "Base/Rtl/List.h"
+#include "Base/Rtl/Pool.h"
 #include "Base/Rtl/RtlMath.h"
 #include "Base/Rtl/Types.h"
+#include "Engine/Gr/Gr.h"
 
 constexpr unsigned XY_DIST = 96;
 constexpr unsigned CHUNK_SIZE = 32;
@@ -118,6 +121,27 @@ enum : uint32_t {
 constexpr unsigned TRN_PEAK_ENTRIES = 341;   // boxes of a depth-5 quadtree over a chunk
 constexpr unsigned TRN_PEAK_BYTES = 341 * 3; // 16-bit peaks, then 1-byte errors
 
+struct TrnChunkMgr;
+
+// A chunk's box map: the leaf count of its triangulation (1 for a fresh map) and its manager, whose chain
+// buffer holds the leaf chains.
+struct TrnBoxMap {
+    uint32_t leafCount = 1;
+    TrnChunkMgr* mgr = nullptr;
+};
+
+struct TrnEdgeSplit;
+struct TrnEdgeSplitList { // pooled split nodes towards one neighbour
+    uint32_t count;
+    TrnEdgeSplit* head;
+};
+
+struct TrnIndexBuffer {
+    uint32_t indexCount;
+    uint32_t vertexCount; // highest index + 1
+    uint16_t* indices;    // released with the record's resources
+};
+
 struct TrnChunk {
     TrnDims coord;
     MathVec2 corner; // world X of the left edge, world Y of the top edge
@@ -125,12 +149,22 @@ struct TrnChunk {
     float cameraDist;
     float cornerHeights[4]; // top-left, top-right, bottom-left, bottom-right
     uint8_t* m_errorField;
+    TrnIndexBuffer m_indexBuffer;
     uint8_t* m_peakField;
     float heightMax, heightMin;
+    TrnBoxMap m_boxes, m_prevBoxes;
+    TrnBoxMap* m_drawBoxes;
     uint32_t flags;
     int32_t detailLevel;
     int32_t textureLevel;
     uint32_t triangleCount;
+    TrnEdgeSplitList m_edgeSplits[DIRECTIONS];
+    uint8_t m_splitsReceived, m_splitsToBeSent; // bit d: direction d
+    HGrGeoset geoset, pendingGeoset;
+    HGrMaterial material, pendingMaterial;
+    HGrModel model;
+    HGrTexture lightMap;
+    HGrModel outlineModel;
     TrnChunk* next; // the reusable list
 
     bool FlagTest(uint32_t flag) const { return (flags & flag) != 0; }
@@ -142,9 +176,104 @@ struct TrnChunkMgr {
     TrnChunk* reusable = nullptr; // most recently destroyed first
 };
 
+// Walks the chunk pointers of a chunk rectangle row by row.
+struct TrnChunkIter {
+    TrnChunkMgr* m_mgr;
+    TrnRect rect;
+    unsigned x, y;
+};
+
+// ---- Work queues ----
+
+enum : unsigned {
+    TASK_BUILD,
+    TASK_PREDECIMATE,
+    TASK_DECIMATE,
+    TASK_LIGHT,
+    TASK_TEXTURE,
+    TASKS,
+    TASK_NONE = TASKS,
+};
+
+struct TrnTask {
+    uint32_t key; // the generation that queued it
+    TLink<TrnTask> link;
+};
+struct TrnChunkTask : TrnTask {
+    uint32_t x, y; // the chunk
+};
+namespace ITerrain {
+struct BuildTask : TrnChunkTask {
+    uint32_t phase;
+};
+struct PredecimateTask : TrnChunkTask {};
+struct DecimateTask : TrnTask {
+    uint32_t phase;
+};
+struct LightTask : TrnChunkTask {};
+struct TextureTask : TrnChunkTask {
+    uint32_t phase;
+    uint32_t step;
+};
+} // namespace ITerrain
+
+struct TrnTaskQueue {
+    LIST_DECLARE(TrnTask, link) m_queue;
+    unsigned count = 0;
+    uint32_t headKey = 0;
+};
+
+struct TrnTaskMgr {
+    TrnTaskQueue queues[TASKS];
+    TPool<ITerrain::BuildTask> buildPool;
+    TPool<ITerrain::DecimateTask> decimatePool;
+    TPool<ITerrain::LightTask> lightPool;
+    TPool<ITerrain::PredecimateTask> predecimatePool;
+    TPool<ITerrain::TextureTask> texturePool;
+    uint32_t activeKey = 0;
+    unsigned m_activeTask = TASK_NONE;
+    unsigned count = 0;
+};
+
+// ---- Per-frame update ----
+
+struct TrnSendEntry {
+    uint32_t x, y, direction;
+};
+
+constexpr unsigned TRN_DECIMATED_VERTICES = 33 * 33;
+constexpr unsigned TRN_DECIMATED_VERTEX_BYTES = 32;
+
+enum : uint32_t {
+    TRN_UPDATE_NEAR_REFINE = 0x1, // the camera is near a chunk marked CHUNK_FLAG_REFINE
+    TRN_UPDATE_DISABLED = 0x2,
+    TRN_UPDATE_VISIBILITY = 0x4, // a visibility pass is pending
+    TRN_UPDATE_BOOST_HELD = 0x8, // the camera moved without an update; its boost waits for the next one
+};
+
+struct TrnUpdateState {
+    int32_t activeKeySeen = 0; // -1 after the queues ran empty
+    TrnRect activeRect = {};   // chunks
+    uint32_t generation = 0;
+    uint32_t boost = 3;
+    uint32_t budgetLevel = 3;
+    int32_t decimatedChunk[2] = {-1, -1}; // the chunk whose vertices the decimated buffer holds
+    MathVec3 camera = {-50000.0f, 50000.0f, 0.0f};
+    int32_t cameraChunk[2] = {INT32_MIN, INT32_MIN};
+    int32_t cameraHalfCell[2] = {INT32_MIN, INT32_MIN};
+    uint32_t flags = 0;
+    uint32_t modelPos = 0, sendPos = 0, triangulatePos = 0;
+    TArray<TrnDims> installList, modelList, triangulateList;
+    TArray<TrnSendEntry> sendList;
+    uint8_t decimatedVertices[TRN_DECIMATED_VERTICES * TRN_DECIMATED_VERTEX_BYTES] = {};
+    uint8_t* detailedVertices = nullptr; // made by a detailed build, handed to its geoset
+    unsigned viewRadius = 8;             // chunks
+};
+
 // The light, shine and tile-texture settings that map data hands to the terrain's texturing.
 struct TrnTexParams {
     unsigned viewRadius = 0; // chunks
+    unsigned quality = 0;    // the texture quality the chunks are made for
     float ambientLevel = TRN_DEFAULT_AMBIENT;
     float diffuseLevel = TRN_DEFAULT_DIFFUSE;
     float lightAngle = TRN_DEFAULT_LIGHT_ANGLE;
@@ -163,7 +292,9 @@ struct TrnTerrain {
     MathRect mapRect;
     TrnMapMgr mapMgr;
     TrnChunkMgr chunkMgr;
+    TrnTaskMgr taskMgr;
     TrnTexParams tex;
+    TrnUpdateState update;
 };
 
 // The map's cell dimensions and world rectangle: sides rounded to whole cells, 0 taken as 64, others rounded
@@ -197,4 +328,19 @@ void TrnChunkDestroy(TrnTerrain* terrain, TrnDims coord);
 void TrnChunkSetCoord(TrnTerrain* terrain, TrnChunk* chunk, TrnDims coord);
 void TrnChunkSetCornerHeights(TrnChunk* chunk, float topLeft, float topRight, float bottomLeft,
                               float bottomRight);
+// Close the held handle of that kind (the pending geoset, the pending material, the light map) and keep a
+// duplicate of handle; the geoset and material forms note whether the chunk was detailed.
+void TrnChunkSetGeoset(TrnChunk* chunk, HGrGeoset geoset);
+void TrnChunkSetMaterial(TrnChunk* chunk, HGrMaterial material);
+void TrnChunkSetLightMap(TrnChunk* chunk, HGrTexture lightMap);
 void TrnChunkBuildQuadIndices(uint16_t indices[6144]);
+void TrnChunkIterBegin(TrnTerrain* terrain, const TrnRect& rect, TrnChunkIter* iter);
+// The next chunk slot of the rectangle (its pointer may be null), or null at the end.
+TrnChunk** TrnChunkIterNext(TrnChunkIter* iter);
+
+// Four process-wide scratch blocks of TRN_STACK_BYTES for the queries, taken and given back by index.
+constexpr unsigned TRN_STACK_BLOCKS = 4;
+constexpr unsigned TRN_STACK_BYTES = 16376;
+void* TrnChunkStackAlloc(unsigned index);
+void* TrnChunkStackGet(unsigned index);
+void TrnChunkStackFree(unsigned index);

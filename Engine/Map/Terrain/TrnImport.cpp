@@ -261,6 +261,7 @@ unsigned ImportHeader(ImportState& s) {
     TrnTexParams& tex = s.terrain->tex;
     const long chunks = lroundf(radius / (float)(XY_DIST * CHUNK_SIZE));
     tex.viewRadius = chunks > 3 ? (unsigned)(chunks < 0xFFFF ? chunks : 0xFFFF) : 3;
+    s.terrain->update.viewRadius = tex.viewRadius;
     tex.ambientLevel = ambient > 0.01f ? ambient : 0.01f;
     tex.lightAngle = angle;
     tex.shadowColor565 = shadow;
