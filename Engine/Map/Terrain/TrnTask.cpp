@@ -160,9 +160,8 @@ unsigned RunBuild(TrnTerrain* terrain, int64_t* units) {
         ASSERT(u.detailedVertices);
         uint16_t* indices = new uint16_t[6144];
         TrnChunkBuildQuadIndices(indices);
+        // Flags 3: the geoset takes both buffers.
         geoset = GrGeosetCreate(4096, 0xF05, u.detailedVertices, 6144, indices, 3);
-        delete[] indices;
-        delete[] u.detailedVertices;
         u.detailedVertices = nullptr;
     } else {
         geoset = GrGeosetCreate(TRN_DECIMATED_VERTICES, 0x105, u.decimatedVertices, 0, nullptr, 0);
