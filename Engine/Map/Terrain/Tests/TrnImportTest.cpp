@@ -259,6 +259,24 @@ TEST(TrnImport, OptionalAndOddRecords) {
     TrnFree(t);
 }
 
+// The writer's bloated form is what the client's bloat makes of its stripped form, so fixtures of either
+// stage load the same ground.
+TEST(TrnImport, WrittenBloatedFormMatchesTheBloat) {
+    TwTerrain crater = TwMakeTerrain(64, 32, TwShape::Crater, -300);
+    crater.tileKinds = {1, 9, 200};
+    crater.tileTypes = {3, 4, 5};
+    crater.shine = true;
+    crater.shineBytes[3] = 7;
+    TwTerrain cliff = TwMakeTerrain(32, 32, TwShape::Cliff, 500);
+    for (const TwTerrain* w : {&crater, &cliff}) {
+        TArray<uint8_t> bloated;
+        ASSERT_EQ(Bloat(*w, Stripped(*w), &bloated), 1u);
+        std::vector<uint8_t> written;
+        TwWriteBloated(*w, &written);
+        EXPECT_EQ(written, std::vector<uint8_t>(bloated.Ptr(), bloated.Ptr() + bloated.Count()));
+    }
+}
+
 TEST(TrnImport, RefusedLists) {
     struct Case {
         const char* name;
