@@ -31,12 +31,17 @@ template <typename T> void TBlockGrid<T>::Init(unsigned width, unsigned height) 
     T* rowEdge = edge + columnBlocks * TRN_CHUNK_CELLS;
     for (unsigned bx = 0; bx <= nbx; ++bx)
         table[nby * blockCols1 + bx] = rowEdge + (bx / 32) * TRN_CHUNK_CELLS + (bx % 32) * 32;
+    iterGrid.blocksPerRow = blockCols1;
+    iterGrid.blocks.SetCount(table.Count());
+    for (unsigned i = 0; i < table.Count(); ++i) iterGrid.blocks[i] = (uint8_t*)table[i];
 }
 
 template <typename T> void TBlockGrid<T>::Free() {
     delete[] storage;
     storage = nullptr;
     table.Clear();
+    iterGrid.blocks.Clear();
+    iterGrid.blocksPerRow = 0;
     w = h = blockCols1 = blockRows1 = 0;
 }
 
@@ -174,6 +179,32 @@ void TrnFree(TrnTerrain* terrain) {
     m.tileIds.Free();
     m.heights.Free();
     delete terrain;
+}
+
+static void IterBegin(GridBlockIter* iter, const GridBlocks* grid, const TrnTerrain* terrain,
+                      const TrnRect& rect, bool bytes) {
+    ASSERT(rect.x1 <= terrain->dims.x + 1);
+    ASSERT(rect.y1 <= terrain->dims.y + 1);
+    ASSERT(rect.x0 <= rect.x1);
+    ASSERT(rect.y0 <= rect.y1);
+    iter->grid = grid;
+    iter->x0 = rect.x0;
+    iter->y0 = rect.y0;
+    iter->x1 = rect.x1;
+    iter->y1 = rect.y1;
+    if (bytes)
+        GridBlockIterBeginBytes(iter, rect.x0, rect.y0);
+    else
+        GridBlockIterBegin(iter, rect.x0, rect.y0);
+}
+
+void TrnMapHeightIterBegin(GridBlockIter* iter, const TrnTerrain* terrain, const TrnRect& rect) {
+    ASSERT(terrain);
+    IterBegin(iter, &terrain->mapMgr.heights.iterGrid, terrain, rect, false);
+}
+
+void TrnMapTileIterBegin(GridBlockIter* iter, const TrnTerrain* terrain, const TrnRect& rect) {
+    IterBegin(iter, &terrain->mapMgr.tileIds.iterGrid, terrain, rect, true);
 }
 
 unsigned TrnMapGetTileType(const TrnTerrain* terrain, TrnDims cell) {

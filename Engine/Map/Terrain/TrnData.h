@@ -9,6 +9,8 @@
 #include "Base/Rtl/RtlMath.h"
 #include "Base/Rtl/Types.h"
 #include "Engine/Gr/Gr.h"
+#include "Engine/Map/Terrain/Trn.h"
+#include "Engine/Services/Grid.h"
 
 constexpr unsigned XY_DIST = 96;
 constexpr unsigned CHUNK_SIZE = 32;
@@ -22,14 +24,6 @@ constexpr float TRN_DEFAULT_AMBIENT = 0.55f;
 constexpr float TRN_DEFAULT_DIFFUSE = 0.7f;
 constexpr float TRN_DEFAULT_LIGHT_ANGLE = 0.6981317f; // 40 degrees
 
-struct TrnDims {
-    uint32_t x, y;
-};
-
-struct TrnRect { // cells or chunks: [x0, x1) x [y0, y1)
-    unsigned x0, y0, x1, y1;
-};
-
 // A grid of (w + 1) x (h + 1) cells in 32 x 32 blocks: the interior blocks, then a zeroed edge area that
 // holds the extra last column (one column of an edge block per block row) and the extra last row.
 template <typename T> struct TBlockGrid {
@@ -37,6 +31,7 @@ template <typename T> struct TBlockGrid {
     uint32_t blockCols1 = 0, blockRows1 = 0; // blocks across and down, the edge included
     TArray<T*> table;                        // blockCols1 x blockRows1, row-major
     T* storage = nullptr;
+    GridBlocks iterGrid = {0, {}}; // the same table for the block iterators
 
     void Init(unsigned width, unsigned height);
     void Free();
@@ -298,12 +293,9 @@ struct TrnTerrain {
 };
 
 // The map's cell dimensions and world rectangle: sides rounded to whole cells, 0 taken as 64, others rounded
-// up to a multiple of 32. 0 (Error line) when a side is not finite, negative or over 4,096 cells.
+// up to a multiple of 32. 0 (Error line) when a side is not finite, negative or over 4,096 cells. Creation
+// and freeing are in Trn.h.
 unsigned TrnAdjustDims(const MathRect& mapRect, TrnDims* adjDims, MathRect* adjRect);
-// A terrain with default contents: heights -100 inside, full default light, no shadows. Null (Error line)
-// when TrnAdjustDims refuses the rectangle.
-TrnTerrain* TrnCreate(const MathRect& mapRect, uint32_t flags);
-void TrnFree(TrnTerrain* terrain);
 
 // The terrain object with empty grids for dims (multiples of 32, at least 32; asserted): used by creation
 // and import, which then fill the grids.

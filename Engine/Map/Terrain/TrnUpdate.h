@@ -5,7 +5,6 @@
 
 #include "Engine/Map/Terrain/TrnData.h"
 
-constexpr unsigned MAP_TERRAIN_BUDGETS = 3;
 constexpr unsigned MAP_PREF_REFLECTIONS_TERM = 4;
 constexpr unsigned MAP_PREF_TEX_QUALITY_TERM = 5;
 
@@ -14,17 +13,7 @@ void TrnSetCamera(TrnTerrain* terrain, const MathVec3& point, const MathVec3& vi
 // Appends the models of the visible built chunks of the active rectangle: rows holds 25 masks of 25 bits
 // centred on the camera chunk (bit x - cx + 12 of row y - cy + 12).
 void TrnGetModels(TrnTerrain* terrain, const uint32_t rows[25], TArray<HGrModel>* models);
-void TrnEnableUpdates(TrnTerrain* terrain, unsigned enable);
-// Level 0, 1, 2 (asserted): 3,000, 5,000, 5,000,000 thousand units per update.
-void TrnSetBudget(TrnTerrain* terrain, unsigned level);
-
-// Process-wide preferences: 1 reflections (below 4), 2 texture quality (below 5), asserted; other prefs
-// are ignored by the setter and an assertion for the getter.
-void TrnPrefsSet(unsigned pref, unsigned value);
-unsigned TrnPrefsGet(unsigned pref);
-// Rebuilds the active rectangle when the texture quality changed.
-void TrnPrefsApply(TrnTerrain* terrain);
-void TrnSetViewRangeScale(unsigned scale); // 0 means 1
+// The budget, the enable switch and the preferences are in Trn.h.
 
 // budget 0: the configured one.
 void TrnUpdate(TrnTerrain* terrain, unsigned budget);
