@@ -50,12 +50,12 @@ bool Empty(const TrnRect& r) {
     return r.x0 >= r.x1 || r.y0 >= r.y1;
 }
 
-void QueueChunkWork(TrnTerrain* terrain, TrnChunk* chunk) {
+void QueueChunkWork(TrnTerrain* terrain, TrnChunk* chunk, TrnDims coord) {
     const uint32_t key = terrain->update.generation;
     chunk->flags |= CHUNK_FLAG_BUILD_QUEUED | CHUNK_FLAG_PREDECIMATE_QUEUED | CHUNK_FLAG_TEXTURE_QUEUED;
-    TrnTaskAdd(&terrain->taskMgr, TASK_BUILD, key, chunk->coord);
-    TrnTaskAdd(&terrain->taskMgr, TASK_PREDECIMATE, key, chunk->coord);
-    TrnTaskAdd(&terrain->taskMgr, TASK_TEXTURE, key, chunk->coord);
+    TrnTaskAdd(&terrain->taskMgr, TASK_BUILD, key, coord);
+    TrnTaskAdd(&terrain->taskMgr, TASK_PREDECIMATE, key, coord);
+    TrnTaskAdd(&terrain->taskMgr, TASK_TEXTURE, key, coord);
 }
 
 void RunVisibility(TrnTerrain* terrain) {
@@ -71,7 +71,7 @@ void RunVisibility(TrnTerrain* terrain) {
         seen = true;
         const unsigned change = TrnChunkClassify(terrain, chunk, u.camera);
         if ((change & 1) && !chunk->FlagTest(CHUNK_FLAG_BUILD_QUEUED)) {
-            QueueChunkWork(terrain, chunk);
+            QueueChunkWork(terrain, chunk, chunk->coord);
         } else if ((change & 2) && !chunk->FlagTest(CHUNK_FLAG_TEXTURE_QUEUED)) {
             chunk->flags |= CHUNK_FLAG_TEXTURE_QUEUED;
             TrnTaskAdd(&terrain->taskMgr, TASK_TEXTURE, u.generation, chunk->coord);
@@ -168,9 +168,8 @@ bool InRect(int32_t x, int32_t y, const TrnRect& r) {
     return x >= (int64_t)r.x0 && x < (int64_t)r.x1 && y >= (int64_t)r.y0 && y < (int64_t)r.y1;
 }
 
-void DestroyChunk(TrnTerrain* terrain, TrnChunk* chunk) {
+void DestroyChunk(TrnTerrain* terrain, TrnChunk* chunk, TrnDims c) {
     TrnTaskMgr* tasks = &terrain->taskMgr;
-    const TrnDims c = chunk->coord;
     if (chunk->FlagTest(CHUNK_FLAG_BUILDING)) {
         TrnTaskRemoveHead(tasks, TASK_BUILD);
         chunk->flags &= ~CHUNK_FLAG_BUILDING;
@@ -215,10 +214,10 @@ void TrnDestroyRect(TrnTerrain* terrain, const TrnRect& rect) {
         TrnFinishDecimate(terrain);
     TrnUpdateState& u = terrain->update;
     if (InRect(u.decimatedChunk[0], u.decimatedChunk[1], rect)) u.decimatedChunk[0] = -1;
-    TrnChunkIter iter;
-    TrnChunkIterBegin(terrain, rect, &iter);
-    while (TrnChunk** slot = TrnChunkIterNext(&iter))
-        if (*slot) DestroyChunk(terrain, *slot);
+    ASSERT(rect.x1 <= terrain->gridDims.x && rect.y1 <= terrain->gridDims.y);
+    for (unsigned y = rect.y0; y < rect.y1; ++y)
+        for (unsigned x = rect.x0; x < rect.x1; ++x)
+            if (TrnChunk* chunk = TrnChunkGet(terrain, {x, y})) DestroyChunk(terrain, chunk, {x, y});
 }
 
 unsigned TrnChunkClassify(TrnTerrain* terrain, TrnChunk* chunk, const MathVec3& p) {
@@ -252,9 +251,12 @@ unsigned TrnChunkClassify(TrnTerrain* terrain, TrnChunk* chunk, const MathVec3& 
 
 void TrnSetCamera(TrnTerrain* terrain, const MathVec3& point, const MathVec3&, unsigned run) {
     CheckTerrain(terrain);
-    if (!run) terrain->update.flags |= TRN_UPDATE_BOOST_HELD;
     UpdateCamera(terrain, point);
-    if (run) TrnUpdate(terrain, 0);
+    // Why: without an update this frame, the boost of this move must still count in the next one.
+    if (run)
+        TrnUpdate(terrain, 0);
+    else
+        terrain->update.flags |= TRN_UPDATE_BOOST_HELD;
 }
 
 void TrnUpdate(TrnTerrain* terrain, unsigned budget) {
@@ -310,8 +312,7 @@ void TrnRequestRect(TrnTerrain* terrain, const TrnRect& rect, unsigned flags) {
         for (unsigned x = rect.x0; x < rect.x1; ++x) {
             TrnChunk* chunk = TrnChunkGetOrCreate(terrain, {x, y});
             if (chunk->FlagTest(CHUNK_FLAG_BUILD_QUEUED)) continue;
-            chunk->coord = {x, y};
-            QueueChunkWork(terrain, chunk);
+            QueueChunkWork(terrain, chunk, {x, y});
             if (flags & 1) chunk->flags |= CHUNK_FLAG_FRESH;
             if (flags & 2) {
                 chunk->flags |= CHUNK_FLAG_LIGHT_QUEUED;
@@ -333,7 +334,7 @@ void TrnRequestRefresh(TrnTerrain* terrain, const TrnRect& rect, unsigned flags)
         if (!chunk || !chunk->FlagTest(CHUNK_FLAG_BUILT)) continue;
         if (flags & 2) TrnTaskAdd(&terrain->taskMgr, TASK_LIGHT, key, chunk->coord);
         if ((flags & 1) && chunk->FlagTest(CHUNK_FLAG_DETAILED) && !chunk->FlagTest(CHUNK_FLAG_BUILD_QUEUED)) {
-            QueueChunkWork(terrain, chunk);
+            QueueChunkWork(terrain, chunk, chunk->coord);
             built = true;
         } else if (!chunk->FlagTest(CHUNK_FLAG_TEXTURE_QUEUED)) {
             chunk->flags |= CHUNK_FLAG_TEXTURE_QUEUED;

@@ -62,6 +62,21 @@ TEST_F(UpdateFixture, JumpBoostsOneUpdateThenTheLevelHolds) {
     TrnTaskMgrCreate(&t->taskMgr);
 }
 
+TEST_F(UpdateFixture, JumpWithoutAnUpdateKeepsItsBoostForTheNext) {
+    Make(2, 2);
+    TrnSetBudget(t, 0);
+    Camera(0, 0, 1);
+    Settle();
+    for (unsigned i = 0; i < 10000; ++i) TrnTaskAdd(&t->taskMgr, TASK_LIGHT, 0, {1, 1});
+    TrnChunkDestroy(t, {1, 1});
+    Camera(0, 0, 0, 1537);
+    EXPECT_EQ(t->taskMgr.queues[TASK_LIGHT].count, 10000u);
+    Camera(0, 0, 1, 1500); // a small move: its own boost is 3
+    EXPECT_EQ(t->taskMgr.queues[TASK_LIGHT].count, 5000u);
+    TrnTaskMgrDestroy(&t->taskMgr);
+    TrnTaskMgrCreate(&t->taskMgr);
+}
+
 TEST_F(UpdateFixture, SmallMovesKeepTheLevelBudget) {
     Make(2, 2);
     TrnSetBudget(t, 1);
