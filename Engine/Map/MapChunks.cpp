@@ -79,8 +79,8 @@ unsigned TerrainLoad(unsigned stage, const wchar*, unsigned mapType, uint32_t, u
     if (stage != MAP_STAGE_BLOAT) ASSERT_NO_CASE(stage);
     if (mapType == MAP_TYPE_SERVER) ASSERT_TEXT("Clients cannot create server maps");
     if (mapType != MAP_TYPE_CLIENT) return 0;
-    map->terrain = TrnImport({map->params.rect, map->params.flags}, map->params.flags, bytes, data, filenames,
-                             progress);
+    map->terrain =
+        TrnImport({map->params.rect, map->params.flags}, map->params.flags, bytes, data, filenames, progress);
     return map->terrain != nullptr;
 }
 

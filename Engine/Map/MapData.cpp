@@ -230,7 +230,8 @@ MapContext* MapDataCreate(unsigned mapType, MathVec2 dims, MsProgress* progress)
         const MapChunkInfo& chunk = MapChunkGetInfo(info.list[i].kind);
         progress->Push(1.0f / (float)info.count);
         // The default map's dimensions always fit every layer.
-        if (chunk.create && !chunk.create(dims, mapType, info.stage, progress, map)) ASSERT_TEXT("chunk.create");
+        if (chunk.create && !chunk.create(dims, mapType, info.stage, progress, map))
+            ASSERT_TEXT("chunk.create");
         progress->Pop();
     }
     return map;

@@ -425,6 +425,6 @@ void* TrnChunkStackGet(unsigned index) {
 void TrnChunkStackFree(unsigned index) {
     ASSERT(index < TRN_STACK_BLOCKS);
     ASSERT(s_stack[index]);
-    delete[] (uint8_t*)s_stack[index];
+    delete[](uint8_t*) s_stack[index];
     s_stack[index] = nullptr;
 }

@@ -7,7 +7,6 @@
 
 #include "Engine/Gr/GrFvf.h"
 
-
 namespace {
 constexpr unsigned TRN_DETAILED_VERTICES = 4096;
 constexpr uint32_t TRN_DETAILED_FVF = 0xF05;

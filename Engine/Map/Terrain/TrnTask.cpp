@@ -60,8 +60,7 @@ void Select(TrnTaskMgr* mgr) {
 void Advance(TrnTaskMgr* mgr) {
     ASSERT(mgr->m_activeTask < TASKS);
     unsigned type = mgr->m_activeTask + 1;
-    while (type < TASKS &&
-           (mgr->queues[type].m_queue.Empty() || mgr->queues[type].headKey != mgr->activeKey))
+    while (type < TASKS && (mgr->queues[type].m_queue.Empty() || mgr->queues[type].headKey != mgr->activeKey))
         ++type;
     ASSERT(type <= TASK_NONE);
     mgr->m_activeTask = type;
@@ -133,8 +132,8 @@ unsigned RunBuild(TrnTerrain* terrain, int64_t* units) {
             LinkNeighbours(terrain, chunk);
             const TBlockGrid<float>& h = terrain->mapMgr.heights;
             const unsigned x0 = coord.x * CHUNK_SIZE, y0 = coord.y * CHUNK_SIZE;
-            TrnChunkSetCornerHeights(chunk, h.At(x0, y0), h.At(x0 + CHUNK_SIZE, y0), h.At(x0, y0 + CHUNK_SIZE),
-                                     h.At(x0 + CHUNK_SIZE, y0 + CHUNK_SIZE));
+            TrnChunkSetCornerHeights(chunk, h.At(x0, y0), h.At(x0 + CHUNK_SIZE, y0),
+                                     h.At(x0, y0 + CHUNK_SIZE), h.At(x0 + CHUNK_SIZE, y0 + CHUNK_SIZE));
             TrnChunkClassify(terrain, chunk, terrain->update.camera);
             chunk->flags |= CHUNK_FLAG_BUILT;
         }
@@ -215,7 +214,8 @@ unsigned RunDecimate(TrnTerrain* terrain, int64_t* units) {
         for (; u.sendPos < u.sendList.Count(); ++u.sendPos) {
             const TrnSendEntry e = u.sendList[u.sendPos];
             TrnChunk* chunk = BuiltChunk(terrain, e.x, e.y);
-            TrnChunk* other = chunk && e.direction < DIRECTIONS ? Neighbour(terrain, chunk, e.direction) : nullptr;
+            TrnChunk* other =
+                chunk && e.direction < DIRECTIONS ? Neighbour(terrain, chunk, e.direction) : nullptr;
             if (!other) continue;
             if (!Pay(units, 5)) return 0;
             TrnChunkReceiveSplits(terrain, chunk, other, e.direction, &u.sendList);
@@ -282,7 +282,7 @@ unsigned RunTexture(TrnTerrain* terrain, int64_t* units) {
     case 5: {
         ASSERT(chunk);
         const unsigned made = chunk->FlagTest(CHUNK_FLAG_DETAILED) ? TrnTexCreateHiMaterial(terrain, chunk)
-                                                                    : TrnTexCreateLoMaterial(terrain, chunk);
+                                                                   : TrnTexCreateLoMaterial(terrain, chunk);
         if (!made) return 0;
         TrnChunkQueueInstall(terrain, chunk);
         chunk->flags &= ~CHUNK_FLAG_TEXTURING;

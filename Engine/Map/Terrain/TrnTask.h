@@ -1,7 +1,7 @@
-// TrnTask.h: the terrain's five work queues (build, predecimate, decimate, light, texture). Every task carries
-// the generation that queued it; the update always works on the queue whose head has the smallest key, so one
-// request's work is done kind by kind before the next request's starts. Work is paid in budget units: a
-// step that does not fit in what is left stays where it is for a later update. The game thread.
+// TrnTask.h: the terrain's five work queues (build, predecimate, decimate, light, texture). Every task
+// carries the generation that queued it; the update always works on the queue whose head has the smallest
+// key, so one request's work is done kind by kind before the next request's starts. Work is paid in budget
+// units: a step that does not fit in what is left stays where it is for a later update. The game thread.
 #pragma once
 
 #include "Engine/Map/Terrain/TrnData.h"

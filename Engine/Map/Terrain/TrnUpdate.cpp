@@ -21,9 +21,8 @@ TrnPrefs s_prefs;
 // built.
 constexpr float LOD_DISTANCE_SCALE = 1.0f;
 
-constexpr float DETAIL_THRESHOLD[MAP_PREF_TEX_QUALITY_TERM] = {1535.69287109375f, 1535.69287109375f,
-                                                               3071.69287109375f, 3071.69287109375f,
-                                                               3071.69287109375f};
+constexpr float DETAIL_THRESHOLD[MAP_PREF_TEX_QUALITY_TERM] = {
+    1535.69287109375f, 1535.69287109375f, 3071.69287109375f, 3071.69287109375f, 3071.69287109375f};
 constexpr int REFINE_OFFSETS[4][4][2] = {
     {{-1, -1}, {0, -1}, {-1, 0}, {0, 0}},
     {{0, -1}, {1, -1}, {0, 0}, {1, 0}},
@@ -104,19 +103,24 @@ void UpdateActiveRect(TrnTerrain* terrain, int32_t cx, int32_t cy) {
     if (r > 12) r = 12;
     auto clamp = [](int64_t v, unsigned limit) { return (unsigned)(v < 0 ? 0 : v > limit ? limit : v); };
     TrnRect n = {clamp((int64_t)cx - r, terrain->gridDims.x), clamp((int64_t)cy - r, terrain->gridDims.y),
-                 clamp((int64_t)cx + r + 1, terrain->gridDims.x), clamp((int64_t)cy + r + 1, terrain->gridDims.y)};
+                 clamp((int64_t)cx + r + 1, terrain->gridDims.x),
+                 clamp((int64_t)cy + r + 1, terrain->gridDims.y)};
     if (Empty(n)) n = {};
     const TrnRect o = u.activeRect;
     if (n.x0 == o.x0 && n.y0 == o.y0 && n.x1 == o.x1 && n.y1 == o.y1) return;
     const TrnRect i = {n.x0 > o.x0 ? n.x0 : o.x0, n.y0 > o.y0 ? n.y0 : o.y0, n.x1 < o.x1 ? n.x1 : o.x1,
                        n.y1 < o.y1 ? n.y1 : o.y1};
     if (!Empty(o) && !Empty(n) && !Empty(i)) {
-        const TrnRect gone[] = {{o.x0, o.y0, i.x0, o.y1}, {i.x1, o.y0, o.x1, o.y1},
-                                {i.x0, o.y0, i.x1, i.y0}, {i.x0, i.y1, i.x1, o.y1}};
+        const TrnRect gone[] = {{o.x0, o.y0, i.x0, o.y1},
+                                {i.x1, o.y0, o.x1, o.y1},
+                                {i.x0, o.y0, i.x1, i.y0},
+                                {i.x0, i.y1, i.x1, o.y1}};
         for (const TrnRect& strip : gone)
             if (!Empty(strip)) TrnDestroyRect(terrain, strip);
-        const TrnRect added[] = {{i.x1, n.y0, n.x1, n.y1}, {n.x0, n.y0, i.x0, n.y1},
-                                 {i.x0, n.y0, i.x1, i.y0}, {i.x0, i.y1, i.x1, n.y1}};
+        const TrnRect added[] = {{i.x1, n.y0, n.x1, n.y1},
+                                 {n.x0, n.y0, i.x0, n.y1},
+                                 {i.x0, n.y0, i.x1, i.y0},
+                                 {i.x0, i.y1, i.x1, n.y1}};
         for (const TrnRect& strip : added)
             if (!Empty(strip)) TrnRequestRect(terrain, strip, 0);
     } else {
@@ -143,7 +147,9 @@ void UpdateCamera(TrnTerrain* terrain, const MathVec3& p) {
         }
     }
     const double dx = (double)p.x - u.camera.x, dy = (double)p.y - u.camera.y;
-    uint32_t boost = !(dx * dx + dy * dy <= 2359296.0) ? JUMP_BOOST : (u.flags & TRN_UPDATE_NEAR_REFINE) ? 10 : 3;
+    uint32_t boost = !(dx * dx + dy * dy <= 2359296.0)    ? JUMP_BOOST
+                     : (u.flags & TRN_UPDATE_NEAR_REFINE) ? 10
+                                                          : 3;
     if (u.flags & TRN_UPDATE_BOOST_HELD) {
         u.flags &= ~TRN_UPDATE_BOOST_HELD;
         if (u.boost > boost) boost = u.boost;
@@ -202,7 +208,7 @@ void DestroyChunk(TrnTerrain* terrain, TrnChunk* chunk, TrnDims c) {
         TrnChunk* other = chunk->m_neighbours[d];
         if (!other) continue;
         other->m_neighbours[OPPOSITE[d]] = nullptr;
-        other->m_splitsReceived &= (uint8_t)~(1u << OPPOSITE[d]);
+        other->m_splitsReceived &= (uint8_t) ~(1u << OPPOSITE[d]);
     }
     TrnChunkDestroy(terrain, c);
 }
@@ -333,7 +339,8 @@ void TrnRequestRefresh(TrnTerrain* terrain, const TrnRect& rect, unsigned flags)
         TrnChunk* chunk = *slot;
         if (!chunk || !chunk->FlagTest(CHUNK_FLAG_BUILT)) continue;
         if (flags & 2) TrnTaskAdd(&terrain->taskMgr, TASK_LIGHT, key, chunk->coord);
-        if ((flags & 1) && chunk->FlagTest(CHUNK_FLAG_DETAILED) && !chunk->FlagTest(CHUNK_FLAG_BUILD_QUEUED)) {
+        if ((flags & 1) && chunk->FlagTest(CHUNK_FLAG_DETAILED) &&
+            !chunk->FlagTest(CHUNK_FLAG_BUILD_QUEUED)) {
             QueueChunkWork(terrain, chunk, chunk->coord);
             built = true;
         } else if (!chunk->FlagTest(CHUNK_FLAG_TEXTURE_QUEUED)) {
@@ -400,10 +407,12 @@ void TrnSetBudget(TrnTerrain* terrain, unsigned level) {
 
 void TrnPrefsSet(unsigned pref, unsigned value) {
     if (pref == 1) {
-        if (!(value < MAP_PREF_REFLECTIONS_TERM)) ASSERT_TEXT("s_prefs.reflections < MAP_PREF_REFLECTIONS_TERM");
+        if (!(value < MAP_PREF_REFLECTIONS_TERM))
+            ASSERT_TEXT("s_prefs.reflections < MAP_PREF_REFLECTIONS_TERM");
         s_prefs.reflections = value;
     } else if (pref == 2) {
-        if (!(value < MAP_PREF_TEX_QUALITY_TERM)) ASSERT_TEXT("s_prefs.texQuality < MAP_PREF_TEX_QUALITY_TERM");
+        if (!(value < MAP_PREF_TEX_QUALITY_TERM))
+            ASSERT_TEXT("s_prefs.texQuality < MAP_PREF_TEX_QUALITY_TERM");
         s_prefs.texQuality = value;
     }
 }

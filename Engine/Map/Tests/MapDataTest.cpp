@@ -24,7 +24,8 @@ std::u16string ArchiveName(uint32_t fileId) {
 
 const std::u16string DISK_NAME = u"Maps\\small.map";
 
-// The fake terrain's record of importing the small map's terrain payload of stage, with extra bytes before it.
+// The fake terrain's record of importing the small map's terrain payload of stage, with extra bytes before
+// it.
 std::string TerrainImport(unsigned stage = MAP_STAGE_BLOAT, size_t extra = 0) {
     return "TrnImport " + std::to_string(MapWriteTerrain(stage, {-3072, -3072, 3072, 3072}).size() + extra);
 }
@@ -299,7 +300,8 @@ TEST_F(MapDataBloatTest, StrippedMapBecomesLoadable) {
     const MapBytes terrain = ChunkOf(out, MapChunkId(2, 0, MAP_CHUNK_TERRAIN));
     EXPECT_EQ(MapBytes(terrain.begin(), terrain.begin() + 4), MapBytes({'T', 'R', 'N', 'B'}));
     // The terrain is built into the bloat state from the new chunk, and the path from the state.
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"TrnDataBloat", TerrainImport(MAP_STAGE_STRIP, 4), "PathBloat", "TrnFree"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"TrnDataBloat", TerrainImport(MAP_STAGE_STRIP, 4),
+                                                 "PathBloat", "TrnFree"}));
 
     MapContext* map = Load(MapBytes(out.Ptr(), out.Term()));
     ASSERT_TRUE(map);

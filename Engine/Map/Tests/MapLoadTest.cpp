@@ -265,7 +265,8 @@ TEST_F(MapLoadTest, Preferences) {
     MapSetPref(3, 1); // already on: nothing
     EXPECT_EQ(log.Count(LOG_DEBUG, "ModelForceHighLod(1)"), 1u);
     EXPECT_EQ(log.Count(LOG_DEBUG, "ModelSuppressImpostors(1)"), 1u);
-    EXPECT_EQ(MapFakeGetCalls(), (std::vector<std::string>{"TrnSetViewRangeScale 2", "TrnSetLodScale 100 map"}));
+    EXPECT_EQ(MapFakeGetCalls(),
+              (std::vector<std::string>{"TrnSetViewRangeScale 2", "TrnSetLodScale 100 map"}));
     MapSetPref(3, 0);
     MapSetPref(3, 0);
     EXPECT_EQ(log.Count(LOG_DEBUG, "ModelForceHighLod(0)"), 1u);

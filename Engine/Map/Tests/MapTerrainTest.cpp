@@ -76,7 +76,8 @@ TEST_F(MapTerrainTest, WrittenGroundReadsBackThroughTheMap) {
     MapGetTerrainHeights(0, 0, 65, 33, heights.data());
     for (unsigned y = 0; y < 33; ++y)
         for (unsigned x = 0; x < 65; ++x)
-            ASSERT_EQ(heights[y * 65 + x], expect[(y < 32 ? y : 31) * 64 + (x < 64 ? x : 63)]) << x << "," << y;
+            ASSERT_EQ(heights[y * 65 + x], expect[(y < 32 ? y : 31) * 64 + (x < 64 ? x : 63)])
+                << x << "," << y;
     std::vector<uint8_t> tiles(64 * 32, 1);
     MapGetTerrainTexBytes(0, 0, 64, 32, tiles.data());
     EXPECT_EQ(std::count(tiles.begin(), tiles.end(), 0), 64 * 32);
@@ -90,13 +91,18 @@ TEST_F(MapTerrainTest, UnusableTerrainFallsBackToTheDefaultMap) {
         const char* terrainLine;
     };
     const Case cases[] = {
-        {"damaged payload", {-3072, -3072, 3072, 3072},
-         [](MapDesc& d) { MapDescFind(d, MAP_CHUNK_TERRAIN).data[0] ^= 1; }, "Terrain: Failed to import data."},
-        {"cut payload", {-3072, -3072, 3072, 3072},
+        {"damaged payload",
+         {-3072, -3072, 3072, 3072},
+         [](MapDesc& d) { MapDescFind(d, MAP_CHUNK_TERRAIN).data[0] ^= 1; },
+         "Terrain: Failed to import data."},
+        {"cut payload",
+         {-3072, -3072, 3072, 3072},
          [](MapDesc& d) { MapDescFind(d, MAP_CHUNK_TERRAIN).data.resize(1000); },
          "Terrain: Failed to import data."},
-        {"no payload, a rectangle no grid covers", {0, -3072, 96.0f * 4097, 0},
-         [](MapDesc& d) { MapDescRemove(d, MAP_CHUNK_TERRAIN); }, "cannot be covered"},
+        {"no payload, a rectangle no grid covers",
+         {0, -3072, 96.0f * 4097, 0},
+         [](MapDesc& d) { MapDescRemove(d, MAP_CHUNK_TERRAIN); },
+         "cannot be covered"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -70,8 +70,8 @@ TEST_F(TaskFixture, LastTaskOfTheKeyHandsOverToTheNextTypeOfThatKey) {
     ASSERT_EQ(t->taskMgr.m_activeTask, (unsigned)TASK_LIGHT);
     // Queued after the light work started, with the same key: it waits until the key's later types are done.
     TrnTaskAdd(&t->taskMgr, TASK_BUILD, 5, {0, 0});
-    EXPECT_EQ(RunAll(), (std::vector<std::string>{"light 5 (0)", "texture 5 (1)", "build 5 (0)",
-                                                  "predecimate 6 (1)"}));
+    EXPECT_EQ(RunAll(),
+              (std::vector<std::string>{"light 5 (0)", "texture 5 (1)", "build 5 (0)", "predecimate 6 (1)"}));
 }
 
 TEST_F(TaskFixture, StepsRunOnlyWhenTheirCostIsLeft) {
@@ -81,7 +81,9 @@ TEST_F(TaskFixture, StepsRunOnlyWhenTheirCostIsLeft) {
         int64_t cost;
     };
     const Case cases[] = {
-        {TASK_BUILD, false, 120}, {TASK_BUILD, true, 1000}, {TASK_PREDECIMATE, false, 45},
+        {TASK_BUILD, false, 120},
+        {TASK_BUILD, true, 1000},
+        {TASK_PREDECIMATE, false, 45},
         {TASK_LIGHT, false, 1000},
     };
     for (const Case& c : cases) {
