@@ -99,6 +99,12 @@ TEST_F(MapTerrainTest, UnusableTerrainFallsBackToTheDefaultMap) {
          {-3072, -3072, 3072, 3072},
          [](MapDesc& d) { MapDescFind(d, MAP_CHUNK_TERRAIN).data.resize(1000); },
          "Terrain: Failed to import data."},
+        {"payload of a smaller map",
+         {-3072, -3072, 3072, 3072},
+         [](MapDesc& d) {
+             MapDescFind(d, MAP_CHUNK_TERRAIN).data = MapWriteTerrain(MAP_STAGE_BLOAT, {0, 0, 3072, 3072});
+         },
+         "do not fit the map rectangle"},
         {"no payload, a rectangle no grid covers",
          {0, -3072, 96.0f * 4097, 0},
          [](MapDesc& d) { MapDescRemove(d, MAP_CHUNK_TERRAIN); },

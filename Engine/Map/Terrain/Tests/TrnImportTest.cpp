@@ -210,6 +210,9 @@ TEST(TrnImport, BloatedHeaderRefusals) {
         memcpy(data.data() + header + c.offset, &c.value, 4);
         EXPECT_EQ(Import(Context(32, 32), data.data(), data.size()), nullptr) << c.name;
     }
+    // A loaded copy whose dimensions disagree with its map, with every height there.
+    EXPECT_EQ(Import(Context(32, 64), bloated.Ptr(), bloated.Count()), nullptr);
+    EXPECT_EQ(Import(Context(64, 32), bloated.Ptr(), bloated.Count()), nullptr);
 }
 
 TEST(TrnImport, OptionalAndOddRecords) {
