@@ -5,6 +5,8 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Map/Terrain/TrnChunkMesh.h"
 #include "Engine/Map/Terrain/TrnCodec.h"
+#include "Engine/Map/Terrain/TrnTask.h"
+#include "Engine/Map/Terrain/TrnUpdate.h"
 
 #include <cmath>
 #include <cstring>
@@ -30,12 +32,17 @@ template <typename T> void TBlockGrid<T>::Init(unsigned width, unsigned height) 
     T* rowEdge = edge + columnBlocks * TRN_CHUNK_CELLS;
     for (unsigned bx = 0; bx <= nbx; ++bx)
         table[nby * blockCols1 + bx] = rowEdge + (bx / 32) * TRN_CHUNK_CELLS + (bx % 32) * 32;
+    iterGrid.blocksPerRow = blockCols1;
+    iterGrid.blocks.SetCount(table.Count());
+    for (unsigned i = 0; i < table.Count(); ++i) iterGrid.blocks[i] = (uint8_t*)table[i];
 }
 
 template <typename T> void TBlockGrid<T>::Free() {
     delete[] storage;
     storage = nullptr;
     table.Clear();
+    iterGrid.blocks.Clear();
+    iterGrid.blocksPerRow = 0;
     w = h = blockCols1 = blockRows1 = 0;
 }
 
@@ -110,6 +117,9 @@ TrnTerrain* TrnAlloc(TrnDims dims, const MathRect& mapRect, uint32_t flags) {
     t->chunkMgr.m_gridDims = t->gridDims;
     t->chunkMgr.grid.SetCount(t->gridDims.x * t->gridDims.y);
     memset(t->chunkMgr.grid.Ptr(), 0, t->chunkMgr.grid.Bytes());
+    TrnTaskMgrCreate(&t->taskMgr);
+    // Why: chunks are made for the current texture quality from the start.
+    TrnPrefsApply(t);
     return t;
 }
 
@@ -164,6 +174,9 @@ static void FreeChunk(TrnChunk* chunk) {
 
 void TrnFree(TrnTerrain* terrain) {
     ASSERT(terrain);
+    TrnFlush(terrain);
+    delete[] terrain->update.detailedVertices;
+    TrnTaskMgrDestroy(&terrain->taskMgr);
     TrnChunkMgr& c = terrain->chunkMgr;
     for (unsigned i = 0; i < c.grid.Count(); ++i)
         if (c.grid[i]) FreeChunk(c.grid[i]);
@@ -178,6 +191,32 @@ void TrnFree(TrnTerrain* terrain) {
     m.tileIds.Free();
     m.heights.Free();
     delete terrain;
+}
+
+static void IterBegin(GridBlockIter* iter, const GridBlocks* grid, const TrnTerrain* terrain,
+                      const TrnRect& rect, bool bytes) {
+    ASSERT(rect.x1 <= terrain->dims.x + 1);
+    ASSERT(rect.y1 <= terrain->dims.y + 1);
+    ASSERT(rect.x0 <= rect.x1);
+    ASSERT(rect.y0 <= rect.y1);
+    iter->grid = grid;
+    iter->x0 = rect.x0;
+    iter->y0 = rect.y0;
+    iter->x1 = rect.x1;
+    iter->y1 = rect.y1;
+    if (bytes)
+        GridBlockIterBeginBytes(iter, rect.x0, rect.y0);
+    else
+        GridBlockIterBegin(iter, rect.x0, rect.y0);
+}
+
+void TrnMapHeightIterBegin(GridBlockIter* iter, const TrnTerrain* terrain, const TrnRect& rect) {
+    ASSERT(terrain);
+    IterBegin(iter, &terrain->mapMgr.heights.iterGrid, terrain, rect, false);
+}
+
+void TrnMapTileIterBegin(GridBlockIter* iter, const TrnTerrain* terrain, const TrnRect& rect) {
+    IterBegin(iter, &terrain->mapMgr.tileIds.iterGrid, terrain, rect, true);
 }
 
 unsigned TrnMapGetTileType(const TrnTerrain* terrain, TrnDims cell) {
@@ -377,4 +416,41 @@ void TrnChunkSetMaterial(TrnChunk* chunk, HGrMaterial material) {
 
 void TrnChunkSetLightMap(TrnChunk* chunk, HGrTexture lightMap) {
     ReplaceHandle(chunk, &chunk->lightMap, lightMap);
+}
+
+void TrnChunkIterBegin(TrnTerrain* terrain, const TrnRect& rect, TrnChunkIter* iter) {
+    TrnChunkMgr* mgr = &terrain->chunkMgr;
+    ASSERT(rect.x1 <= mgr->m_gridDims.x && rect.y1 <= mgr->m_gridDims.y);
+    ASSERT(rect.x1 >= rect.x0 && rect.y1 >= rect.y0);
+    *iter = {mgr, rect, rect.x0, rect.y0};
+}
+
+TrnChunk** TrnChunkIterNext(TrnChunkIter* iter) {
+    const TrnRect& r = iter->rect;
+    if (r.x0 == r.x1 || iter->y >= r.y1) return nullptr;
+    TrnChunk** slot = &iter->m_mgr->grid[iter->y * iter->m_mgr->m_gridDims.x + iter->x];
+    if (++iter->x == r.x1) iter->x = r.x0, ++iter->y;
+    return slot;
+}
+
+static void* s_stack[TRN_STACK_BLOCKS];
+
+void* TrnChunkStackAlloc(unsigned index) {
+    ASSERT(index < TRN_STACK_BLOCKS);
+    ASSERT(!s_stack[index]);
+    s_stack[index] = new uint8_t[TRN_STACK_BYTES];
+    return s_stack[index];
+}
+
+void* TrnChunkStackGet(unsigned index) {
+    ASSERT(index < TRN_STACK_BLOCKS);
+    ASSERT(s_stack[index]);
+    return s_stack[index];
+}
+
+void TrnChunkStackFree(unsigned index) {
+    ASSERT(index < TRN_STACK_BLOCKS);
+    ASSERT(s_stack[index]);
+    delete[](uint8_t*) s_stack[index];
+    s_stack[index] = nullptr;
 }
