@@ -5,11 +5,6 @@
 
 #include "Engine/Map/Terrain/TrnData.h"
 
-// A queued send of one chunk's forced splits toward its neighbour in direction.
-struct TrnSendRecord {
-    uint32_t x, y, direction;
-};
-
 // Triangulates a chunk awaiting it from m_boxes, rebuilds its edge-split lists, re-queues neighbours whose
 // received splits shrank and queues the sends its new splits need.
 void TrnChunkTriangulate(TrnChunk* chunk, TrnDims gridDims, TArray<TrnDims>* triangulate,

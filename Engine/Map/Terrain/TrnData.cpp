@@ -4,6 +4,7 @@
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Map/Terrain/TrnChunkMesh.h"
+#include "Engine/Map/Terrain/TrnChunkMeshBuild.h"
 #include "Engine/Map/Terrain/TrnCodec.h"
 #include "Engine/Map/Terrain/TrnTask.h"
 #include "Engine/Map/Terrain/TrnUpdate.h"
@@ -175,7 +176,7 @@ static void FreeChunk(TrnChunk* chunk) {
 void TrnFree(TrnTerrain* terrain) {
     ASSERT(terrain);
     TrnFlush(terrain);
-    delete[] terrain->update.detailedVertices;
+    delete terrain->update.geometry;
     TrnTaskMgrDestroy(&terrain->taskMgr);
     TrnChunkMgr& c = terrain->chunkMgr;
     for (unsigned i = 0; i < c.grid.Count(); ++i)

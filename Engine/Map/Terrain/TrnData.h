@@ -221,12 +221,12 @@ struct TrnTaskMgr {
 
 // ---- Per-frame update ----
 
-struct TrnSendEntry {
+// A queued send of one chunk's forced splits toward its neighbour in direction.
+struct TrnSendRecord {
     uint32_t x, y, direction;
 };
 
-constexpr unsigned TRN_DECIMATED_VERTICES = 33 * 33;
-constexpr unsigned TRN_DECIMATED_VERTEX_BYTES = 32;
+struct TrnGeometryState;
 
 enum : uint32_t {
     TRN_UPDATE_NEAR_REFINE = 0x1, // the camera is near a chunk marked CHUNK_FLAG_REFINE
@@ -241,16 +241,14 @@ struct TrnUpdateState {
     uint32_t generation = 0;
     uint32_t boost = 3;
     uint32_t budgetLevel = 3;
-    int32_t decimatedChunk[2] = {-1, -1}; // the chunk whose vertices the decimated buffer holds
     MathVec3 camera = {-50000.0f, 50000.0f, 0.0f};
     int32_t cameraChunk[2] = {INT32_MIN, INT32_MIN};
     int32_t cameraHalfCell[2] = {INT32_MIN, INT32_MIN};
     uint32_t flags = 0;
     uint32_t modelPos = 0, sendPos = 0, triangulatePos = 0;
     TArray<TrnDims> installList, modelList, triangulateList;
-    TArray<TrnSendEntry> sendList;
-    uint8_t decimatedVertices[TRN_DECIMATED_VERTICES * TRN_DECIMATED_VERTEX_BYTES] = {};
-    uint8_t* detailedVertices = nullptr; // made by a detailed build, handed to its geoset
+    TArray<TrnSendRecord> sendList;
+    TrnGeometryState* geometry = nullptr; // the build's vertex buffers, made by the first build
     unsigned viewRadius = 8;             // chunks
 };
 

@@ -57,6 +57,10 @@ void TrnSetLodFactor(TrnTerrain* terrain, float factor) {
     s_lodValue = 1.0f / (factor > 0.1f ? factor : 0.1f);
 }
 
+void TrnSetLodScale(TrnTerrain* terrain, float scale) {
+    TrnSetLodFactor(terrain, scale);
+}
+
 float TrnLodMetric(const MathVec3& camera, const MathVec3& point) {
     const float dx = point.x - camera.x, dy = point.y - camera.y, dz = point.z - camera.z;
     float d = dx * dx + dy * dy + dz * dz;

@@ -2,9 +2,16 @@
 #include "Engine/Map/Terrain/TrnTask.h"
 
 #include "Base/Rtl/Assert.h"
+#include "Engine/Gr/GrGeoset.h"
+#include "Engine/Map/Terrain/TrnChunkMesh.h"
+#include "Engine/Map/Terrain/TrnChunkMeshBuild.h"
+#include "Engine/Map/Terrain/TrnChunkModel.h"
+#include "Engine/Map/Terrain/TrnLight.h"
+#include "Engine/Map/Terrain/TrnLod.h"
 #include "Engine/Map/Terrain/TrnSteps.h"
 #include "Engine/Map/Terrain/TrnUpdate.h"
 
+#include <cmath>
 #include <new>
 
 namespace {
@@ -119,6 +126,12 @@ void LinkNeighbours(TrnTerrain* terrain, TrnChunk* chunk) {
     }
 }
 
+TrnGeometryState* Geometry(TrnTerrain* terrain) {
+    TrnGeometryState*& g = terrain->update.geometry;
+    if (!g) g = new TrnGeometryState;
+    return g;
+}
+
 unsigned RunBuild(TrnTerrain* terrain, int64_t* units) {
     ITerrain::BuildTask* task = Head<ITerrain::BuildTask>(terrain, TASK_BUILD);
     TrnChunk* chunk = TrnChunkGet(terrain, {task->x, task->y});
@@ -138,9 +151,9 @@ unsigned RunBuild(TrnTerrain* terrain, int64_t* units) {
             chunk->flags |= CHUNK_FLAG_BUILT;
         }
         if (chunk->FlagTest(CHUNK_FLAG_DETAILED))
-            TrnBuildDetailedGeometry(terrain, chunk);
+            TrnBuildDetailedGeometry(Geometry(terrain), terrain, chunk->coord);
         else
-            TrnBuildVertexGrid(terrain, chunk);
+            TrnBuildVertexGrid(Geometry(terrain), terrain, chunk->coord);
         chunk->flags = (chunk->flags & ~CHUNK_FLAG_BUILD_QUEUED) | CHUNK_FLAG_BUILDING;
         task->phase = 1;
         return 1;
@@ -149,21 +162,21 @@ unsigned RunBuild(TrnTerrain* terrain, int64_t* units) {
     const bool fresh = chunk->FlagTest(CHUNK_FLAG_FRESH);
     if (!Pay(units, fresh ? (detailed ? 1000 : 970) : (detailed ? 130 : 100))) return 0;
     if (fresh) {
-        TrnComputeNodeErrors(terrain, chunk);
-        TrnChunkCalcPeaks(terrain, chunk);
+        TrnComputeNodeErrors(terrain, chunk->coord);
+        TrnChunkCalcPeaks(terrain, chunk->coord);
         chunk->flags &= ~CHUNK_FLAG_FRESH;
     }
     HGrGeoset geoset;
-    TrnUpdateState& u = terrain->update;
+    TrnGeometryState* g = Geometry(terrain);
     if (detailed) {
-        ASSERT(u.detailedVertices);
-        uint16_t* indices = new uint16_t[6144];
+        ASSERT(g->detailed);
+        uint16_t* indices = new uint16_t[TRN_MAX_CHUNK_INDICES];
         TrnChunkBuildQuadIndices(indices);
-        // Flags 3: the geoset takes both buffers.
-        geoset = GrGeosetCreate(4096, 0xF05, u.detailedVertices, 6144, indices, 3);
-        u.detailedVertices = nullptr;
+        geoset = GrGeosetCreate(TRN_DETAILED_VERTICES, TRN_DETAILED_FVF, g->detailed, TRN_MAX_CHUNK_INDICES,
+                                indices, GR_GEOSET_ADOPT_VERTICES | GR_GEOSET_ADOPT_INDICES);
+        g->detailed = nullptr;
     } else {
-        geoset = GrGeosetCreate(TRN_DECIMATED_VERTICES, 0x105, u.decimatedVertices, 0, nullptr, 0);
+        geoset = GrGeosetCreate(TRN_VERTEX_COUNT, TRN_DECIMATED_FVF, g->decimated, 0, nullptr, 0);
     }
     TrnChunkSetGeoset(chunk, geoset);
     HandleClose(geoset);
@@ -178,7 +191,7 @@ unsigned RunPredecimate(TrnTerrain* terrain, int64_t* units) {
     if (!Pay(units, 45)) return 0;
     if (TrnChunk* chunk = BuiltChunk(terrain, task->x, task->y)) {
         chunk->flags &= ~CHUNK_FLAG_PREDECIMATE_QUEUED;
-        TrnChunkPredecimate(terrain, chunk, terrain->update.camera, &terrain->update.triangulateList);
+        TrnChunkPredecimate(chunk, terrain->update.camera, &terrain->update.triangulateList);
     }
     TrnTaskRemoveHead(&terrain->taskMgr, TASK_PREDECIMATE);
     return 1;
@@ -201,10 +214,10 @@ unsigned RunDecimate(TrnTerrain* terrain, int64_t* units) {
         for (; u.triangulatePos < u.triangulateList.Count(); ++u.triangulatePos) {
             const TrnDims c = u.triangulateList[u.triangulatePos];
             TrnChunk* chunk = BuiltChunk(terrain, c.x, c.y);
-            if (!chunk) continue;
+            if (!chunk || !chunk->FlagTest(CHUNK_FLAG_AWAITING_TRIANGULATION)) continue;
             const int64_t cost = ((int64_t)chunk->m_boxes.leafCount * 1433 + 204800) / 1024;
             if (!Pay(units, cost < 1000 ? cost : 1000)) return 0;
-            TrnChunkTriangulate(terrain, chunk, &u.triangulateList, &u.sendList);
+            TrnChunkTriangulate(chunk, terrain->gridDims, &u.triangulateList, &u.sendList);
             TrnChunkRequestResend(chunk, &u.sendList);
             ListForModeling(terrain, chunk);
         }
@@ -212,13 +225,13 @@ unsigned RunDecimate(TrnTerrain* terrain, int64_t* units) {
         return 1;
     case 1:
         for (; u.sendPos < u.sendList.Count(); ++u.sendPos) {
-            const TrnSendEntry e = u.sendList[u.sendPos];
+            const TrnSendRecord e = u.sendList[u.sendPos];
             TrnChunk* chunk = BuiltChunk(terrain, e.x, e.y);
             TrnChunk* other =
                 chunk && e.direction < DIRECTIONS ? Neighbour(terrain, chunk, e.direction) : nullptr;
             if (!other) continue;
             if (!Pay(units, 5)) return 0;
-            TrnChunkReceiveSplits(terrain, chunk, other, e.direction, &u.sendList);
+            TrnChunkReceiveSplits(chunk, terrain->gridDims, other, e.direction, &u.sendList);
             ListForModeling(terrain, other);
         }
         task->phase = 2;
@@ -227,10 +240,13 @@ unsigned RunDecimate(TrnTerrain* terrain, int64_t* units) {
         for (; u.modelPos < u.modelList.Count(); ++u.modelPos) {
             const TrnDims c = u.modelList[u.modelPos];
             TrnChunk* chunk = BuiltChunk(terrain, c.x, c.y);
-            if (!chunk) continue;
+            if (!chunk || !chunk->FlagTest(CHUNK_FLAG_AWAITING_MODELING)) continue;
             const int64_t cost = (int64_t)chunk->m_boxes.leafCount + 100;
             if (!Pay(units, cost < 1000 ? cost : 1000)) return 0;
-            TrnChunkBuildIndices(terrain, chunk);
+            // Indices not installed yet belong to the selection this one replaces.
+            MemFree(chunk->m_indexBuffer.indices);
+            chunk->m_indexBuffer = {};
+            TrnChunkBuildIndices(chunk);
         }
         TrnTaskRemoveHead(&terrain->taskMgr, TASK_DECIMATE);
         u.triangulateList.Trim(0);
@@ -249,7 +265,9 @@ unsigned RunLight(TrnTerrain* terrain, int64_t* units) {
     if (TrnChunk* chunk = BuiltChunk(terrain, task->x, task->y)) {
         chunk->flags = (chunk->flags & ~CHUNK_FLAG_LIGHT_QUEUED) | CHUNK_FLAG_LIGHTING;
         const unsigned x0 = task->x * CHUNK_SIZE, y0 = task->y * CHUNK_SIZE;
-        TrnIntensityUpdateRect(terrain, {x0, y0, x0 + CHUNK_SIZE + 1, y0 + CHUNK_SIZE + 1});
+        const float angle = terrain->tex.lightAngle;
+        TrnIntensityUpdateRect(terrain, {x0, y0, x0 + CHUNK_SIZE + 1, y0 + CHUNK_SIZE + 1},
+                               {cosf(angle), 0, sinf(angle)});
         chunk->flags &= ~CHUNK_FLAG_LIGHTING;
     }
     TrnTaskRemoveHead(&terrain->taskMgr, TASK_LIGHT);
@@ -268,7 +286,6 @@ unsigned RunTexture(TrnTerrain* terrain, int64_t* units) {
         }
         chunk->textureLevel = chunk->detailLevel;
         chunk->flags = (chunk->flags & ~CHUNK_FLAG_TEXTURE_QUEUED) | CHUNK_FLAG_TEXTURING;
-        TrnTexComputeCornerCodes(terrain, chunk);
         task->phase = 1;
         return 1;
     case 1:

@@ -3,6 +3,8 @@
 #include "Engine/Map/Terrain/TrnUpdate.h"
 
 #include "Base/Rtl/Assert.h"
+#include "Engine/Map/Terrain/TrnChunkMeshBuild.h"
+#include "Engine/Map/Terrain/TrnChunkModel.h"
 #include "Engine/Map/Terrain/TrnSteps.h"
 #include "Engine/Map/Terrain/TrnTask.h"
 
@@ -89,7 +91,7 @@ void InstallAll(TrnTerrain* terrain) {
         TrnChunk* chunk = TrnChunkGet(terrain, list[i]);
         if (!(chunk && chunk->FlagTest(CHUNK_FLAG_BUILT) && chunk->FlagTest(CHUNK_FLAG_AWAITING_INSTALL)))
             ASSERT_TEXT("ChunkIsBuilt(chunk) && chunk->FlagTest(CHUNK_FLAG_AWAITING_INSTALL)");
-        TrnChunkInstall(terrain, chunk);
+        TrnChunkInstall(chunk, terrain, 0); // the display modes come with the texture state
     }
     list.Trim(0);
 }
@@ -219,7 +221,7 @@ void TrnDestroyRect(TrnTerrain* terrain, const TrnRect& rect) {
     if (TrnTaskGetActiveKey(&terrain->taskMgr), terrain->taskMgr.m_activeTask == TASK_DECIMATE)
         TrnFinishDecimate(terrain);
     TrnUpdateState& u = terrain->update;
-    if (InRect(u.decimatedChunk[0], u.decimatedChunk[1], rect)) u.decimatedChunk[0] = -1;
+    if (u.geometry && InRect(u.geometry->builtX, u.geometry->builtY, rect)) u.geometry->builtX = -1;
     ASSERT(rect.x1 <= terrain->gridDims.x && rect.y1 <= terrain->gridDims.y);
     for (unsigned y = rect.y0; y < rect.y1; ++y)
         for (unsigned x = rect.x0; x < rect.x1; ++x)
@@ -384,7 +386,6 @@ void TrnGetModels(TrnTerrain* terrain, const uint32_t rows[25], TArray<HGrModel>
             if (bit < 0 || bit >= 25 || !(rows[row] >> bit & 1)) continue;
             TrnChunk* chunk = TrnChunkGet(terrain, {x, y});
             if (!chunk || !chunk->FlagTest(CHUNK_FLAG_BUILT)) continue;
-            TrnChunkUpdateOutline(chunk, terrain);
             if (chunk->model) models->Add(chunk->model);
             if (chunk->outlineModel) models->Add(chunk->outlineModel);
         }

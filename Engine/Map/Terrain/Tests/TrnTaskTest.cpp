@@ -102,8 +102,6 @@ TEST_F(TaskFixture, StepsRunOnlyWhenTheirCostIsLeft) {
             if (given < c.cost) EXPECT_EQ(q.count, 1u);
             TrnTaskMgrDestroy(&t->taskMgr);
             TrnTaskMgrCreate(&t->taskMgr);
-            delete[] t->update.detailedVertices;
-            t->update.detailedVertices = nullptr;
         }
     }
 }
@@ -151,6 +149,8 @@ TEST_F(TaskFixture, NeighboursLinkBothWaysWhenBuilt) {
 TEST_F(TaskFixture, DecimateCutInTriangulationResumesAtTheNextEntry) {
     TrnChunk* a = Built(0);
     TrnChunk* b = Built(1);
+    a->flags |= CHUNK_FLAG_AWAITING_TRIANGULATION;
+    b->flags |= CHUNK_FLAG_AWAITING_TRIANGULATION;
     t->update.triangulateList.Add({0, 0});
     t->update.triangulateList.Add({1, 0});
     TrnTaskAddDecimate(&t->taskMgr, TASK_DECIMATE, 0);

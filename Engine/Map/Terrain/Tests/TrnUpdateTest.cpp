@@ -1,10 +1,13 @@
 // TrnUpdateTest.cpp: the budget and its boost, disabled updates, detail classification, the active rectangle
 // following the camera, and the preferences.
 #include "Engine/Map/Terrain/TrnUpdate.h"
+#include "Engine/Map/Terrain/Tests/TrnMeshDriver.h"
 #include "Engine/Map/Terrain/TrnData.h"
 #include "Engine/Map/Terrain/TrnTask.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -224,4 +227,38 @@ TEST(TrnUpdate, ViewRadiusAndPrefs) {
     TrnSetBudget(t, 2);
     EXPECT_EQ(t->update.budgetLevel, 5000000u);
     TrnFree(t);
+}
+
+// The queues run the level-of-detail steps in the order the mesh driver does: along a flight over rough
+// ground, the triangulations they leave give meshes without cracks across boxes and chunks.
+TEST(TrnUpdate, QueuedLevelOfDetailStaysCrackFree) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> height(-400.0f, 0.0f);
+    TrnTestTerrain map(4, 4, [&](unsigned, unsigned) { return height(random); });
+    TrnTerrain* t = map.terrain;
+    // The update makes its own chunks from the heights.
+    TrnDestroyRect(t, {0, 0, 4, 4});
+    const MathVec3 cameras[] = {{1500, -1500, -600}, {6000, -7000, -300}, {11000, -11500, -900},
+                                {6144, -6144, -5000}};
+    for (const MathVec3& camera : cameras) {
+        SCOPED_TRACE(camera.x);
+        TrnSetCamera(t, camera, {0, 1, 0}, 0);
+        for (unsigned i = 0; i < 100 && (i == 0 || t->taskMgr.count); ++i) TrnUpdate(t, 5000000);
+        ASSERT_EQ(t->taskMgr.count, 0u);
+        // Installing without materials drops the indices: build them again from the triangulations.
+        unsigned triangulated = 0;
+        for (unsigned y = 0; y < 4; ++y)
+            for (unsigned x = 0; x < 4; ++x) {
+                TrnChunk* c = map.Chunk(x, y);
+                ASSERT_TRUE(c && c->FlagTest(CHUNK_FLAG_BUILT));
+                triangulated += !c->FlagTest(CHUNK_FLAG_UNREFINED);
+                // A detailed chunk draws every cell's quad: nothing of it can crack.
+                if (c->FlagTest(CHUNK_FLAG_DETAILED))
+                    c->m_indexBuffer = {};
+                else
+                    TrnTestBuildIndices(c);
+            }
+        EXPECT_GT(triangulated, 0u);
+        EXPECT_EQ(TrnTestFindCrack(map), "");
+    }
 }
