@@ -5,6 +5,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Map/Terrain/TrnChunkMesh.h"
 #include "Engine/Map/Terrain/TrnCodec.h"
+#include "Engine/Map/Terrain/TrnTexture.h"
 
 #include <cmath>
 #include <cstring>
@@ -171,6 +172,7 @@ void TrnFree(TrnTerrain* terrain) {
         c.reusable = chunk->next;
         FreeChunk(chunk);
     }
+    TrnTexDestroy(terrain);
     TrnEdgeNodesRelease();
     TrnMeshScratchRelease();
     TrnMapMgr& m = terrain->mapMgr;

@@ -185,6 +185,7 @@ struct TrnTerrain {
     TrnMapMgr mapMgr;
     TrnChunkMgr chunkMgr;
     TrnTexParams tex;
+    struct TrnTexState* texState = nullptr; // TrnTexInit; freed with the terrain
 };
 
 // The map's cell dimensions and world rectangle: sides rounded to whole cells, 0 taken as 64, others rounded
