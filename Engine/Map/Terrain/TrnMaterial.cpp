@@ -3,6 +3,7 @@
 
 #include "Base/Rtl/Assert.h"
 #include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/Img/Img.h"
 #include "Engine/Map/Terrain/TrnMaterialData.h"
 
 namespace {
@@ -139,4 +140,75 @@ HGrMaterial TrnTexBuildMaterial(TrnTexState* state, HGrDevice device, const TrnC
         ASSERT_TEXT("No valid case for switch variable 'm_displayMode'");
         return nullptr;
     }
+}
+
+namespace {
+
+constexpr int HI_COST = 500, LO_COST_CAP = 1000;
+constexpr int LO_COST[TRN_LIGHT_LEVELS] = {1300, 900, 90, 50};
+// Without GR_TEXTURE_TRANSFER_OWNERSHIP, which only the core's own creators may pass: the texture copies the
+// bits and the state frees them.
+constexpr uint32_t LIGHT_MAP_FLAGS = 0, BLENDED_FLAGS = 0x10;
+
+unsigned Log2(unsigned side) {
+    unsigned n = 0;
+    while (side > 1) side >>= 1, ++n;
+    return n;
+}
+
+// A texture of every level of bits, which are then freed.
+HGrTexture TakeBits(TArray<uint8_t>* bits, unsigned format, unsigned side, unsigned blockBytes) {
+    ASSERT(bits->Count() == TrnTexBlockChainBytes(side, blockBytes));
+    const GrImageDims dims = {side, side};
+    HGrTexture texture = GrTextureCreate(bits->Ptr(), format, &dims, Log2(side) + 1,
+                                         blockBytes == 16 ? LIGHT_MAP_FLAGS : BLENDED_FLAGS);
+    bits->Clear();
+    return texture;
+}
+
+void Install(TrnTexState* state, HGrDevice device, TrnChunk* chunk, const TrnChunkTextures& t) {
+    HGrMaterial material = TrnTexBuildMaterial(state, device, chunk, t);
+    TrnChunkSetLightMap(chunk, t.lightMap);
+    TrnChunkSetMaterial(chunk, material);
+    HandleClose(material);
+}
+
+} // namespace
+
+unsigned TrnTexBlockChainBytes(unsigned side, unsigned blockBytes) {
+    unsigned bytes = 0;
+    for (; side; side /= 2) {
+        const unsigned blocks = side / 4 ? side / 4 : 1;
+        bytes += blocks * blocks * blockBytes;
+    }
+    return bytes;
+}
+
+unsigned TrnTexCreateHiMaterial(TrnTerrain* terrain, TrnChunk* chunk, HGrDevice device, HGrTexture atlas,
+                                int* budget) {
+    TrnTexState* state = terrain->texState;
+    ASSERT(state && chunk->FlagTest(CHUNK_FLAG_DETAILED));
+    if (chunk->textureLevel != 0) ASSERT_TEXT("level == 0");
+    if (*budget < HI_COST) return 0;
+    *budget -= HI_COST;
+    HGrTexture lightMap = TakeBits(&state->m_lightMap, GR_FORMAT_DXT5, TRN_LIGHT_MAP_SIDE, 16);
+    Install(state, device, chunk, {true, atlas, lightMap});
+    HandleClose(lightMap);
+    return 1;
+}
+
+unsigned TrnTexCreateLoMaterial(TrnTerrain* terrain, TrnChunk* chunk, HGrDevice device, int* budget) {
+    TrnTexState* state = terrain->texState;
+    ASSERT(state && chunk->textureLevel >= 0 && chunk->textureLevel < (int)TRN_LIGHT_LEVELS);
+    const unsigned level = (unsigned)chunk->textureLevel;
+    const int cost = LO_COST[level] < LO_COST_CAP ? LO_COST[level] : LO_COST_CAP;
+    if (*budget < cost) return 0;
+    *budget -= cost;
+    const unsigned side = 1024u >> level;
+    HGrTexture blended = TakeBits(&state->m_loResBuffer, GR_FORMAT_DXT1, side, 8);
+    HGrTexture lightMap = TakeBits(&state->m_lightMap, GR_FORMAT_DXT5, side / 4, 16);
+    Install(state, device, chunk, {false, blended, lightMap});
+    HandleClose(blended);
+    HandleClose(lightMap);
+    return 1;
 }

@@ -27,3 +27,15 @@ HGrMaterial TrnTexBuildMaterial(TrnTexState* state, HGrDevice device, const TrnC
 HGrMaterial TrnTexBuildLit(TrnTexState* state, HGrDevice device, const TrnChunkTextures& textures);
 // True when the chunk reaches the shine band: shine on and its lowest ground not below the shine height.
 bool TrnTexShineApplies(const TrnTexState* state, const TrnChunk* chunk);
+
+// The last texturing step of a chunk: its light map from the state's light-map bits (and, at low
+// resolution, its blended texture from the low-resolution bits), which the textures take, then its material
+// (TrnTexBuildMaterial), both set on the chunk. Costs 500 budget units at full detail (the chunk's level is
+// 0), 1300, 900, 90 or 50 by level at low resolution, charged as at most 1000. Returns 0 with nothing done
+// when less budget is left (the step is retried later), else 1 with the cost taken from *budget. The bits
+// must hold every level down to 1 x 1 (asserted: the texturing steps wrote them).
+unsigned TrnTexCreateHiMaterial(TrnTerrain* terrain, TrnChunk* chunk, HGrDevice device, HGrTexture atlas,
+                                int* budget);
+unsigned TrnTexCreateLoMaterial(TrnTerrain* terrain, TrnChunk* chunk, HGrDevice device, int* budget);
+// Bytes of a chain of 4 x 4-block levels (blockBytes each) from side x side down to 1 x 1.
+unsigned TrnTexBlockChainBytes(unsigned side, unsigned blockBytes);

@@ -54,6 +54,11 @@ void TrnTexDestroy(TrnTerrain* terrain) {
     terrain->texState = nullptr;
 }
 
+void TrnTexFreeBuffers(TrnTexState* state) {
+    state->m_lightMap.Clear();
+    state->m_loResBuffer.Clear();
+}
+
 uint32_t TrnTexTakeRefresh(TrnTexState* state) {
     const uint32_t refresh = state->refresh;
     state->refresh = 0;

@@ -34,12 +34,17 @@ struct TrnTexState {
     float nScale = 1, shineHeight = 0, shineScale = 0, shineStrength = 0; // shineStrength 0: shine off
     HGrTexture shineTexture = nullptr;
     uint32_t refresh = 0; // TRN_REFRESH_* bits not yet taken by the update
+    TArray<uint8_t> m_lightMap;    // DXT5 levels of the chunk being textured, largest first
+    TArray<uint8_t> m_loResBuffer; // DXT1 levels of its blended texture, largest first
 };
 
 // Creates the terrain's texture state (kept in terrain->texState and freed by TrnFree); the textures and
 // buffers only in an interactive context. Terrain flag 0x20 selects the second material variant.
 TrnTexState* TrnTexInit(TrnTerrain* terrain, unsigned quality);
 void TrnTexDestroy(TrnTerrain* terrain);
+
+// Frees the light-map and low-resolution bits of the chunk being textured.
+void TrnTexFreeBuffers(TrnTexState* state);
 
 // The refresh requests made since the last call (TRN_REFRESH_* bits), cleared.
 uint32_t TrnTexTakeRefresh(TrnTexState* state);

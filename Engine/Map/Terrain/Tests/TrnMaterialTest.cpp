@@ -150,6 +150,44 @@ TEST_F(TrnMaterialTest, DisplayModes) {
     }
 }
 
+// The last step: budget, the textures made from the bits (which the state then forgets), the chunk's
+// material and light map.
+TEST_F(TrnMaterialTest, CreateStepsChargeBudgetAndSetTheChunk) {
+    SetCaps(ALL_CAPS);
+    struct Case {
+        bool detailed;
+        int level;
+        int cost;
+    };
+    const Case cases[] = {{true, 0, 500}, {false, 0, 1000}, {false, 1, 900}, {false, 2, 90}, {false, 3, 50}};
+    for (const Case& c : cases) {
+        TrnChunk* chunk = TrnChunkGetOrCreate(map.terrain, {0, 0});
+        chunk->flags = c.detailed ? CHUNK_FLAG_DETAILED : 0;
+        chunk->textureLevel = c.level;
+        const unsigned side = 1024u >> c.level;
+        state->m_lightMap.SetCount(0, TrnTexBlockChainBytes(side / 4, 16));
+        if (!c.detailed) state->m_loResBuffer.SetCount(0, TrnTexBlockChainBytes(side, 8));
+        auto step = [&](int* budget) {
+            return c.detailed ? TrnTexCreateHiMaterial(map.terrain, chunk, device, base, budget)
+                              : TrnTexCreateLoMaterial(map.terrain, chunk, device, budget);
+        };
+        int budget = c.cost - 1;
+        EXPECT_EQ(step(&budget), 0u) << c.level;
+        EXPECT_EQ(budget, c.cost - 1);
+        EXPECT_FALSE(chunk->pendingMaterial);
+        EXPECT_NE(state->m_lightMap.Count(), 0u);
+        budget = c.cost + 7;
+        EXPECT_EQ(step(&budget), 1u) << c.level;
+        EXPECT_EQ(budget, 7);
+        EXPECT_EQ(state->m_lightMap.Count(), 0u);
+        EXPECT_EQ(state->m_loResBuffer.Count(), 0u);
+        ASSERT_TRUE(chunk->pendingMaterial);
+        ASSERT_TRUE(chunk->lightMap);
+        EXPECT_EQ(chunk->FlagTest(CHUNK_FLAG_MATERIAL_DETAILED), c.detailed);
+        TrnChunkDestroy(map.terrain, {0, 0});
+    }
+}
+
 TEST(TrnMaterialShine, StrengthZeroNeverShines) {
     TrnTestTerrain map{1, 1, [](unsigned, unsigned) { return 0.0f; }};
     TrnTexState* state = TrnTexInit(map.terrain, 0);
