@@ -54,6 +54,15 @@ void TrnTexDestroy(TrnTerrain* terrain) {
     terrain->texState = nullptr;
 }
 
+const uint8_t* TrnTexGetCornerCodes(TrnTerrain* terrain, TrnDims chunk) {
+    TrnTexState* state = State(terrain);
+    if (state->codeKey.x != chunk.x || state->codeKey.y != chunk.y) {
+        TrnTexComputeCornerCodes(terrain, chunk, state->cornerCodes);
+        state->codeKey = chunk;
+    }
+    return state->cornerCodes;
+}
+
 void TrnTexFreeBuffers(TrnTexState* state) {
     state->m_lightMap.Clear();
     state->m_loResBuffer.Clear();

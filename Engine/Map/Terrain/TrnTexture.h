@@ -43,6 +43,10 @@ struct TrnTexState {
 TrnTexState* TrnTexInit(TrnTerrain* terrain, unsigned quality);
 void TrnTexDestroy(TrnTerrain* terrain);
 
+// The corner codes of chunk's tiles (TrnTexComputeCornerCodes), computed when the state holds another
+// chunk's; valid until codes of another chunk are asked for.
+const uint8_t* TrnTexGetCornerCodes(TrnTerrain* terrain, TrnDims chunk);
+
 // Frees the light-map and low-resolution bits of the chunk being textured.
 void TrnTexFreeBuffers(TrnTexState* state);
 

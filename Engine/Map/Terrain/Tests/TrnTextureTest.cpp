@@ -100,6 +100,22 @@ TEST_F(TrnTextureTest, OverlayTextureIsKeptAndReleased) {
     EXPECT_EQ(GrNullLiveCount(GR_NULL_TEXTURES), before - 2);
 }
 
+// The codes are kept per chunk: asking again for the same chunk does not look at the tiles again.
+TEST(TrnTexture, CornerCodesAreCachedPerChunk) {
+    TrnTestTerrain map{2, 1, [](unsigned, unsigned) { return 0.0f; }};
+    TrnTexInit(map.terrain, 0);
+    const uint32_t types[2] = {0, 1};
+    TrnMapSetTileTypes(map.terrain, 2, types);
+    const uint8_t kinds[2] = {};
+    TrnMapSetTileKinds(map.terrain, 2, kinds);
+    map.terrain->mapMgr.tileIds.At(0, 0) = 1; // corner 0 of tile (0, 0) of chunk (0, 0) is the highest
+    EXPECT_EQ(TrnTexGetCornerCodes(map.terrain, {0, 0})[0], 1 | 2 << 2 | 3 << 4 | 0 << 6);
+    map.terrain->mapMgr.tileIds.At(0, 0) = 0;
+    EXPECT_EQ(TrnTexGetCornerCodes(map.terrain, {0, 0})[0], 1 | 2 << 2 | 3 << 4 | 0 << 6); // cached
+    EXPECT_EQ(TrnTexGetCornerCodes(map.terrain, {1, 0})[0], 0xE4);
+    EXPECT_EQ(TrnTexGetCornerCodes(map.terrain, {0, 0})[0], 0xE4); // another chunk came between
+}
+
 TEST_F(TrnTextureTest, QualitySelectsLayerFlags) {
     const struct {
         unsigned quality;
