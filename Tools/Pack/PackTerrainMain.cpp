@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
     }
     fprintf(out, "\n} // namespace\n\nconst TrnProgramData g_trnPrograms[TRN_PROGRAMS] = {\n");
     for (const TerrainProgram& p : PROGRAMS)
-        fprintf(out, "    {sizeof(s_%sTokens), s_%sTokens, sizeof(s_%sImage), s_%sImage},\n", p.symbol, p.symbol,
-                p.symbol, p.symbol);
+        fprintf(out, "    {sizeof(s_%sTokens), s_%sTokens, sizeof(s_%sImage), s_%sImage},\n", p.symbol,
+                p.symbol, p.symbol, p.symbol);
     fprintf(out, "};\n");
     const bool ok = !ferror(out);
     return fclose(out) == 0 && ok ? 0 : 1;

@@ -34,8 +34,8 @@ HGrMaterial Programmable(unsigned program, uint32_t count, const HGrTexture* tex
     const int32_t sets[4] = {0, 1, 2, 3};
     const HGrMaterialProgram pixel = Program(program);
     const uint32_t frameBlend = OP_LOAD;
-    return GrMaterialCreateProgrammable(1, &pixel, nullptr, &count, textures, flags, sets, nullptr, &frameBlend,
-                                        0, 0);
+    return GrMaterialCreateProgrammable(1, &pixel, nullptr, &count, textures, flags, sets, nullptr,
+                                        &frameBlend, 0, 0);
 }
 
 // A technique that is tried once: its material when the device takes it (or took it before), else null
@@ -55,8 +55,8 @@ HGrMaterial LitHi(TrnTexState* state, HGrDevice device, uint32_t caps, const HGr
     if (!(caps & TRN_CAP_PROGRAMMABLE)) return Precompiled(TRN_PROGRAM_LIT_HI, 4, textures);
     const bool programs = (caps & TRN_CAP_PIXEL_PROGRAMS) && (caps & TRN_CAP_PROGRAMS_2);
     if (programs && state->techniques[TECH_PROGRAMMABLE_HI] != TRN_TECH_REJECTED)
-        if (HGrMaterial m = Validated(state, TECH_PROGRAMMABLE_HI, device,
-                                      Programmable(TRN_PROGRAM_LIT_HI, 4, textures)))
+        if (HGrMaterial m =
+                Validated(state, TECH_PROGRAMMABLE_HI, device, Programmable(TRN_PROGRAM_LIT_HI, 4, textures)))
             return m;
     const uint32_t word = TrnTexLayerFlags() | FIXED_LAYER_FLAGS;
     const int32_t sets[4] = {0, 1, 2, 3};
@@ -74,8 +74,8 @@ HGrMaterial LitHi(TrnTexState* state, HGrDevice device, uint32_t caps, const HGr
 HGrMaterial LitLo(TrnTexState* state, HGrDevice device, uint32_t caps, const HGrTexture textures[2]) {
     if (!(caps & TRN_CAP_PROGRAMMABLE)) return Precompiled(TRN_PROGRAM_LIT_LO, 2, textures);
     if (state->techniques[TECH_PROGRAMMABLE_LO] != TRN_TECH_REJECTED)
-        if (HGrMaterial m = Validated(state, TECH_PROGRAMMABLE_LO, device,
-                                      Programmable(TRN_PROGRAM_LIT_LO, 2, textures)))
+        if (HGrMaterial m =
+                Validated(state, TECH_PROGRAMMABLE_LO, device, Programmable(TRN_PROGRAM_LIT_LO, 2, textures)))
             return m;
     const uint32_t op = OP_LOAD, flags = TrnTexLayerFlags() | FIXED_LAYER_FLAGS;
     return GrMaterialCreate(1, textures, &op, &flags, nullptr, nullptr, 0, 0);

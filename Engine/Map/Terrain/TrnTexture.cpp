@@ -137,17 +137,19 @@ void TrnTexSetQuality(TrnTexState* state, unsigned quality) {
     g_layerFlags = quality >= 3 ? LAYER_FLAGS_HIGH : LAYER_FLAGS;
 }
 
-uint32_t TrnTexLayerFlags() { return g_layerFlags; }
+uint32_t TrnTexLayerFlags() {
+    return g_layerFlags;
+}
 
 void TrnTexShineConstants(const TrnTexState* state, float values[6][4]) {
     const float inverseScale = state->shineScale != 0 ? 1 / state->shineScale : 0;
-    const float rows[6][4] = {{inverseScale, inverseScale, inverseScale, inverseScale},
-                              {state->shineStrength, state->shineStrength, state->shineStrength,
-                               state->shineStrength},
-                              {-1 / (2 * state->shineHeight), 0, 0, 0},
-                              {state->nScale, 0, 0, 0},
-                              {1, 0, 0, 0},
-                              {-0.472f, 17.857141f, -2.0f, 3.0f}};
+    const float rows[6][4] = {
+        {inverseScale, inverseScale, inverseScale, inverseScale},
+        {state->shineStrength, state->shineStrength, state->shineStrength, state->shineStrength},
+        {-1 / (2 * state->shineHeight), 0, 0, 0},
+        {state->nScale, 0, 0, 0},
+        {1, 0, 0, 0},
+        {-0.472f, 17.857141f, -2.0f, 3.0f}};
     for (unsigned i = 0; i < 6; ++i)
         for (unsigned j = 0; j < 4; ++j) values[i][j] = rows[i][j];
 }

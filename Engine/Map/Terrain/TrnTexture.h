@@ -12,7 +12,8 @@ constexpr uint32_t TRN_REFRESH_TEXTURES = 1;
 constexpr uint32_t TRN_REFRESH_LIGHT = 2;
 
 constexpr unsigned TRN_DISPLAY_MODES = 5; // 0 lit, 1 overlay, 2 lit without shine, 3 unlit, 4 precompiled
-constexpr unsigned TRN_TECHNIQUES = 3;    // full-detail programmable, full-detail multi-pass, low-res programmable
+constexpr unsigned TRN_TECHNIQUES =
+    3; // full-detail programmable, full-detail multi-pass, low-res programmable
 enum ETrnTechniqueState : uint8_t { TRN_TECH_REJECTED = 0, TRN_TECH_UNTRIED = 1, TRN_TECH_ACCEPTED = 2 };
 
 struct TrnTexState {
@@ -26,14 +27,14 @@ struct TrnTexState {
     uint32_t shadowColor = 0; // one RGB 565 colour in both halves
     float lightAngle = TRN_DEFAULT_LIGHT_ANGLE;
     MathVec3 lightDir = {0.7660444f, 0, 0.6427876f};
-    TArray<uint16_t> tileColors; // RGB 565, one per tile texture
+    TArray<uint16_t> tileColors;  // RGB 565, one per tile texture
     TrnDims codeKey = {~0u, ~0u}; // chunk whose corner codes are in cornerCodes
     uint8_t cornerCodes[CHUNK_SIZE * CHUNK_SIZE] = {};
     TrnLightMapState* light = nullptr; // shadow mask and intensity buffer; interactive contexts only
     uint8_t techniques[TRN_TECHNIQUES] = {TRN_TECH_UNTRIED, TRN_TECH_UNTRIED, TRN_TECH_UNTRIED};
     float nScale = 1, shineHeight = 0, shineScale = 0, shineStrength = 0; // shineStrength 0: shine off
     HGrTexture shineTexture = nullptr;
-    uint32_t refresh = 0; // TRN_REFRESH_* bits not yet taken by the update
+    uint32_t refresh = 0;          // TRN_REFRESH_* bits not yet taken by the update
     TArray<uint8_t> m_lightMap;    // DXT5 levels of the chunk being textured, largest first
     TArray<uint8_t> m_loResBuffer; // DXT1 levels of its blended texture, largest first
 };

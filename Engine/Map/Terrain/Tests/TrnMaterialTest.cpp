@@ -1,8 +1,8 @@
 // TrnMaterialTest.cpp: which material a chunk gets on the recording device, by display mode, device
 // capabilities and what the device accepted before.
 #include "Engine/Map/Terrain/TrnMaterial.h"
-#include "Engine/Map/Terrain/TrnMaterialData.h"
 #include "Engine/Map/Terrain/Tests/TrnTestTerrain.h"
+#include "Engine/Map/Terrain/TrnMaterialData.h"
 
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Gr/GrMaterialLocal.h"
@@ -56,7 +56,8 @@ struct TrnMaterialTest : ::testing::Test {
         Seen seen{LAYERED, 0, {}};
         if (object->m_shader->IsBinary())
             seen.kind = PRECOMPILED;
-        else if (!object->m_shader->m_data || object->m_shader->m_data->m_kind != CIGrShaderData::KIND_LAYERED)
+        else if (!object->m_shader->m_data ||
+                 object->m_shader->m_data->m_kind != CIGrShaderData::KIND_LAYERED)
             seen.kind = PROGRAMMABLE;
         GrNullMaterialInfo info;
         GrNullMaterialGetInfo(m, &info);
@@ -77,7 +78,8 @@ TEST_F(TrnMaterialTest, LitTechniqueByCapabilityAndValidation) {
         unsigned hiLayers, loLayers; // layered materials only
     };
     const Case cases[] = {
-        {"no programmable stages", TRN_CAP_PIXEL_PROGRAMS | TRN_CAP_PROGRAMS_2, false, PRECOMPILED, PRECOMPILED},
+        {"no programmable stages", TRN_CAP_PIXEL_PROGRAMS | TRN_CAP_PROGRAMS_2, false, PRECOMPILED,
+         PRECOMPILED},
         {"programs accepted", ALL_CAPS, false, PROGRAMMABLE, PROGRAMMABLE},
         {"stages without programs", TRN_CAP_PROGRAMMABLE, false, LAYERED, PROGRAMMABLE, 4},
         {"everything refused", ALL_CAPS, true, LAYERED, LAYERED, 3, 1},
@@ -124,13 +126,10 @@ TEST_F(TrnMaterialTest, DisplayModes) {
         uint32_t loOps[2];
     };
     const Case cases[] = {
-        {0, false, PROGRAMMABLE},
-        {0, true, PROGRAMMABLE}, // shine materials are not built: lit
-        {1, false, LAYERED, 4, 2, {0, 3}},
-        {2, false, PROGRAMMABLE},
+        {0, false, PROGRAMMABLE},           {0, true, PROGRAMMABLE}, // shine materials are not built: lit
+        {1, false, LAYERED, 4, 2, {0, 3}},  {2, false, PROGRAMMABLE},
         {2, true, LAYERED, 4, 2, {0, 13}}, // unlit where shine would apply
-        {3, false, LAYERED, 4, 2, {0, 13}},
-        {4, false, PRECOMPILED},
+        {3, false, LAYERED, 4, 2, {0, 13}}, {4, false, PRECOMPILED},
     };
     TrnTexSetShine(state, nullptr, nullptr, 1.0f, 1.0f, 1.0f, -5.0f); // reaches chunks up to height 5
     for (const Case& c : cases) {

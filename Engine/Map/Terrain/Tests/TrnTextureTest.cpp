@@ -59,7 +59,8 @@ TEST_F(TrnTextureTest, SettingsRequestRefreshes) {
         {"ambient", [](TrnTerrain* t) { TrnTexSetAmbientLevel(t->texState, 0.3f); }, TRN_REFRESH_LIGHT},
         {"diffuse", [](TrnTerrain* t) { TrnTexSetDiffuseLevel(t->texState, 0.3f); }, TRN_REFRESH_LIGHT},
         {"angle", [](TrnTerrain* t) { TrnTexSetLightAngle(t->texState, 0.5f); }, TRN_REFRESH_LIGHT},
-        {"shadow 565", [](TrnTerrain* t) { TrnTexSetShadowColor565(t->texState, 0x1234); }, TRN_REFRESH_LIGHT},
+        {"shadow 565", [](TrnTerrain* t) { TrnTexSetShadowColor565(t->texState, 0x1234); },
+         TRN_REFRESH_LIGHT},
         {"quality", [](TrnTerrain* t) { TrnTexSetQuality(t->texState, 2); }, 0},
     };
     for (const Case& c : cases) {
@@ -133,9 +134,12 @@ TEST_F(TrnTextureTest, ShineConstants) {
     EXPECT_EQ(state->shineTexture, nullptr);
     float v[6][4];
     TrnTexShineConstants(state, v);
-    const float expected[6][4] = {{0.25f, 0.25f, 0.25f, 0.25f}, {0.75f, 0.75f, 0.75f, 0.75f},
-                                  {-0.05f, 0, 0, 0},            {2.0f, 0, 0, 0},
-                                  {1, 0, 0, 0},                 {-0.472f, 17.857141f, -2.0f, 3.0f}};
+    const float expected[6][4] = {{0.25f, 0.25f, 0.25f, 0.25f},
+                                  {0.75f, 0.75f, 0.75f, 0.75f},
+                                  {-0.05f, 0, 0, 0},
+                                  {2.0f, 0, 0, 0},
+                                  {1, 0, 0, 0},
+                                  {-0.472f, 17.857141f, -2.0f, 3.0f}};
     for (unsigned i = 0; i < 6; ++i)
         for (unsigned j = 0; j < 4; ++j) EXPECT_FLOAT_EQ(v[i][j], expected[i][j]) << i << "," << j;
     TrnTexSetShine(state, nullptr, nullptr, 0, 0, 1, 10.0f);
