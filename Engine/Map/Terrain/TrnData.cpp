@@ -8,6 +8,7 @@
 #include "Engine/Map/Terrain/TrnCodec.h"
 #include "Engine/Map/Terrain/TrnTask.h"
 #include "Engine/Map/Terrain/TrnUpdate.h"
+#include "Engine/Map/Terrain/TrnTexture.h"
 
 #include <cmath>
 #include <cstring>
@@ -185,6 +186,7 @@ void TrnFree(TrnTerrain* terrain) {
         c.reusable = chunk->next;
         FreeChunk(chunk);
     }
+    TrnTexDestroy(terrain);
     TrnEdgeNodesRelease();
     TrnMeshScratchRelease();
     TrnMapMgr& m = terrain->mapMgr;

@@ -277,6 +277,7 @@ struct TrnTerrain {
     TrnTaskMgr taskMgr;
     TrnTexParams tex;
     TrnUpdateState update;
+    struct TrnTexState* texState = nullptr; // TrnTexInit; freed with the terrain
 };
 
 // The map's cell dimensions and world rectangle: sides rounded to whole cells, 0 taken as 64, others rounded

@@ -32,8 +32,3 @@ unsigned TrnTexCreateHiMaterial(TrnTerrain*, TrnChunk*) {
 unsigned TrnTexCreateLoMaterial(TrnTerrain*, TrnChunk*) {
     return 1;
 }
-
-void TrnTexSetQuality(TrnTerrain* terrain, unsigned quality) {
-    terrain->tex.quality = quality;
-}
-void TrnTexFreeBuffers(TrnTerrain*) {}

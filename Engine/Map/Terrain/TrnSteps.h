@@ -1,4 +1,5 @@
-// TrnSteps.h: the texture-state steps the texture task calls, in the order it calls them. The game thread.
+// TrnSteps.h: the texture task's phases that make a chunk's light-map and blended bits, and the material
+// steps over them, in the order the task calls them. The game thread.
 #pragma once
 
 #include "Engine/Map/Terrain/TrnData.h"
@@ -12,5 +13,3 @@ unsigned TrnTexBlendLoMipStep(TrnTerrain* terrain, TrnChunk* chunk, ITerrain::Te
                               int64_t* units);
 unsigned TrnTexCreateHiMaterial(TrnTerrain* terrain, TrnChunk* chunk);
 unsigned TrnTexCreateLoMaterial(TrnTerrain* terrain, TrnChunk* chunk);
-void TrnTexSetQuality(TrnTerrain* terrain, unsigned quality);
-void TrnTexFreeBuffers(TrnTerrain* terrain);

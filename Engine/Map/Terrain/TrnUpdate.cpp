@@ -7,6 +7,7 @@
 #include "Engine/Map/Terrain/TrnChunkModel.h"
 #include "Engine/Map/Terrain/TrnSteps.h"
 #include "Engine/Map/Terrain/TrnTask.h"
+#include "Engine/Map/Terrain/TrnTexture.h"
 
 #include <cmath>
 
@@ -91,7 +92,7 @@ void InstallAll(TrnTerrain* terrain) {
         TrnChunk* chunk = TrnChunkGet(terrain, list[i]);
         if (!(chunk && chunk->FlagTest(CHUNK_FLAG_BUILT) && chunk->FlagTest(CHUNK_FLAG_AWAITING_INSTALL)))
             ASSERT_TEXT("ChunkIsBuilt(chunk) && chunk->FlagTest(CHUNK_FLAG_AWAITING_INSTALL)");
-        TrnChunkInstall(chunk, terrain, 0); // the display modes come with the texture state
+        TrnChunkInstall(chunk, terrain, terrain->texState ? terrain->texState->m_displayMode : 0);
     }
     list.Trim(0);
 }
@@ -182,7 +183,7 @@ void DestroyChunk(TrnTerrain* terrain, TrnChunk* chunk, TrnDims c) {
         TrnTaskRemoveHead(tasks, TASK_BUILD);
         chunk->flags &= ~CHUNK_FLAG_BUILDING;
     } else if (chunk->FlagTest(CHUNK_FLAG_TEXTURING)) {
-        TrnTexFreeBuffers(terrain);
+        if (terrain->texState) TrnTexFreeBuffers(terrain->texState);
         TrnTaskRemoveHead(tasks, TASK_TEXTURE);
         chunk->flags &= ~CHUNK_FLAG_TEXTURING;
     }
@@ -427,7 +428,8 @@ unsigned TrnPrefsGet(unsigned pref) {
 void TrnPrefsApply(TrnTerrain* terrain) {
     CheckTerrain(terrain);
     if (s_prefs.texQuality == terrain->tex.quality) return;
-    TrnTexSetQuality(terrain, s_prefs.texQuality);
+    terrain->tex.quality = s_prefs.texQuality;
+    if (terrain->texState) TrnTexSetQuality(terrain->texState, s_prefs.texQuality);
     TrnRequestRebuild(terrain, terrain->update.activeRect, 0);
     terrain->update.flags |= TRN_UPDATE_VISIBILITY;
     TrnFlush(terrain);
