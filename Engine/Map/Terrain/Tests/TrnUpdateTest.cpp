@@ -4,6 +4,7 @@
 #include "Engine/Map/Terrain/Tests/TrnMeshDriver.h"
 #include "Engine/Map/Terrain/TrnData.h"
 #include "Engine/Map/Terrain/TrnTask.h"
+#include "Engine/Map/Terrain/TrnTexture.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,7 @@ TEST_F(UpdateFixture, OneChunkMoveSwapsOneColumn) {
 
 TEST_F(UpdateFixture, PrefsApplyRebuildsOnlyOnAChange) {
     Make(3, 3);
+    TrnTexInit(t, t->tex.quality);
     Camera(1, 1, 1);
     Settle();
     const uint32_t generation = t->update.generation;
@@ -182,6 +184,7 @@ TEST_F(UpdateFixture, PrefsApplyRebuildsOnlyOnAChange) {
     TrnPrefsSet(2, 1);
     TrnPrefsApply(t);
     EXPECT_EQ(t->tex.quality, 1u);
+    EXPECT_EQ(t->texState->quality, 1u); // the texture state makes the chunks' textures at that quality
     Settle();
     // At quality 1 no chunk is detailed any more.
     for (unsigned y = 0; y < 3; ++y)
