@@ -195,7 +195,7 @@ static void SetHighDetail(unsigned on) {
     // The environment and zones take their detail levels here once they are built; the props read theirs
     // when a map's prop set is made.
     PrSetDistanceFactor(on ? 2.0f : 1.0f);
-    TrnSetDetailLevel(on ? 2 : 1);
+    TrnSetViewRangeScale(on ? 2 : 1);
     MapContext* map = MapGetContext();
     TrnSetLodScale(map ? map->terrain : nullptr, on ? 10.0f : 1.0f);
     ModelForceHighLod(on);
@@ -209,10 +209,10 @@ void MapSetPref(unsigned pref, unsigned value) {
         break;
     case 1:
         s_prefs.reflections = value;
-        TrnPrefSet(1, value);
+        TrnPrefsSet(1, value);
         break;
     case 2:
-        TrnPrefSet(2, value);
+        TrnPrefsSet(2, value);
         break;
     case 3:
         SetHighDetail(value != 0);
@@ -229,7 +229,7 @@ unsigned MapGetPref(unsigned pref) {
     case 1:
         return s_prefs.reflections;
     case 2:
-        return TrnPrefGet(2);
+        return TrnPrefsGet(2);
     default:
         ASSERT_NO_CASE(pref);
     }
@@ -237,7 +237,7 @@ unsigned MapGetPref(unsigned pref) {
 
 void MapApplyTerrainPrefs() {
     MapContext* map = MapGetContext();
-    if (map && map->terrain) TrnApplyTexQuality(map->terrain);
+    if (map && map->terrain) TrnPrefsApply(map->terrain);
 }
 
 void MapSetTerrainBudget(unsigned level) {
@@ -246,7 +246,7 @@ void MapSetTerrainBudget(unsigned level) {
 }
 
 void MapSetTerrainActive(unsigned on) {
-    TrnSetSuspended(Current()->terrain, on);
+    TrnEnableUpdates(Current()->terrain, on);
 }
 
 void MapCinematicBegin() {
@@ -261,7 +261,7 @@ void MapCinematicEnd() {
     if (!map) return;
     map->cinematicHold = 0;
     TrnSetBudget(map->terrain, 0);
-    TrnSetSuspended(map->terrain, 1);
+    TrnEnableUpdates(map->terrain, 1);
 }
 
 void MapGetTerrainHeights(unsigned x0, unsigned y0, unsigned x1, unsigned y1, float* heights) {
@@ -272,7 +272,7 @@ void MapGetTerrainHeights(unsigned x0, unsigned y0, unsigned x1, unsigned y1, fl
         return;
     }
     GridBlockIter iter;
-    TrnHeightIter(&iter, map->terrain, x0, y0, x1, y1);
+    TrnMapHeightIterBegin(&iter, map->terrain, {x0, y0, x1, y1});
     for (unsigned y = y0; y < y1; ++y)
         for (unsigned x = x0; x < x1;) {
             GridBlockIterBegin(&iter, x, y);
@@ -293,7 +293,7 @@ void MapGetTerrainTexBytes(unsigned x0, unsigned y0, unsigned x1, unsigned y1, u
         return;
     }
     GridBlockIter iter;
-    TrnTextureIter(&iter, map->terrain, x0, y0, x1, y1);
+    TrnMapTileIterBegin(&iter, map->terrain, {x0, y0, x1, y1});
     for (unsigned y = y0; y < y1; ++y)
         for (unsigned x = x0; x < x1;) {
             GridBlockIterBeginBytes(&iter, x, y);

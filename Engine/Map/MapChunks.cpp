@@ -36,8 +36,9 @@ unsigned HeaderLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned bytes, 
 
 // ---- Map parameters ----
 
-void ParamsCreate(MathVec2 dims, unsigned, unsigned, MsProgress*, MapContext* map) {
+unsigned ParamsCreate(MathVec2 dims, unsigned, unsigned, MsProgress*, MapContext* map) {
     MapParamsCreate(&map->params, dims);
+    return 1;
 }
 
 unsigned ParamsLoad(unsigned, const wchar* fileName, unsigned, uint32_t, unsigned bytes, const void* data,
@@ -54,8 +55,9 @@ unsigned ParamsBloat(unsigned, unsigned, unsigned bytes, const void* data, const
 
 // ---- Mission ----
 
-void MissionCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
+unsigned MissionCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
     MapMissionCreate(&map->mission);
+    return 1;
 }
 
 unsigned MissionLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
@@ -65,10 +67,11 @@ unsigned MissionLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned bytes,
 
 // ---- Terrain ----
 
-void TerrainCreate(MathVec2, unsigned mapType, unsigned, MsProgress*, MapContext* map) {
+unsigned TerrainCreate(MathVec2, unsigned mapType, unsigned, MsProgress*, MapContext* map) {
     ASSERT(!map->terrain);
     if (mapType != MAP_TYPE_CLIENT) ASSERT_TEXT("Client cannot create server maps");
-    map->terrain = TrnCreate(&map->params, map->params.flags);
+    map->terrain = TrnCreate(map->params.rect, map->params.flags);
+    return map->terrain != nullptr;
 }
 
 unsigned TerrainLoad(unsigned stage, const wchar*, unsigned mapType, uint32_t, unsigned bytes,
@@ -78,7 +81,8 @@ unsigned TerrainLoad(unsigned stage, const wchar*, unsigned mapType, uint32_t, u
     if (stage != MAP_STAGE_BLOAT) ASSERT_NO_CASE(stage);
     if (mapType == MAP_TYPE_SERVER) ASSERT_TEXT("Clients cannot create server maps");
     if (mapType != MAP_TYPE_CLIENT) return 0;
-    map->terrain = TrnImport(&map->params, map->params.flags, bytes, data, filenames, progress);
+    map->terrain =
+        TrnImport({map->params.rect, map->params.flags}, map->params.flags, bytes, data, filenames, progress);
     return map->terrain != nullptr;
 }
 
@@ -89,29 +93,30 @@ unsigned TerrainBloat(unsigned targetStage, unsigned mapType, unsigned bytes, co
     if (mapType != MAP_TYPE_CLIENT && mapType != MAP_TYPE_FULL)
         ASSERT_TEXT("Clients cannot bloat server maps");
     progress->Push(0.5f);
-    const unsigned bloated = TrnBloat(state, bytes, data, progress, out);
+    const TrnImportContext context = {state->params.rect, state->params.flags};
+    const unsigned bloated = TrnDataBloat(context, bytes, data, progress, out);
     progress->Pop();
     if (!bloated) return 0;
     progress->Push(0.5f);
     ASSERT(!state->terrain);
-    state->terrain =
-        TrnImport(&state->params, state->params.flags, out->Count(), out->Ptr(), filenames, progress);
+    state->terrain = TrnImport(context, state->params.flags, out->Count(), out->Ptr(), filenames, progress);
     progress->Pop();
     return state->terrain != nullptr;
 }
 
 void TerrainDestroy(unsigned, MapContext* map) {
     ASSERT(map->terrain);
-    TrnDestroy(map->terrain);
+    TrnFree(map->terrain);
     map->terrain = nullptr;
 }
 
 // ---- Path ----
 
-void PathLayerCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
+unsigned PathLayerCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
     ASSERT(!map->path);
     const PathPlaneEntry planes[1] = {{0, 0}};
     map->path = PathCreate(map->params.guid, 1, planes);
+    return 1;
 }
 
 unsigned PathLayerLoad(unsigned stage, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
@@ -142,9 +147,10 @@ void PathLayerDestroy(unsigned, MapContext* map) {
 
 // ---- Collision ----
 
-void CollisionCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
+unsigned CollisionCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
     ASSERT(!map->collision);
     map->collision = CollCreate();
+    return 1;
 }
 
 unsigned CollisionLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
@@ -174,9 +180,10 @@ void CollisionDestroy(unsigned stage, MapContext* map) {
 
 // ---- Light ----
 
-void LightCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
+unsigned LightCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
     ASSERT(!map->lights);
     map->lights = MapLightCreate();
+    return 1;
 }
 
 unsigned LightLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
@@ -200,12 +207,15 @@ void LightDestroy(unsigned stage, MapContext* map) {
 
 // ---- Visibility data ----
 
-void VisDataCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext*) {}
+unsigned VisDataCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext*) {
+    return 1;
+}
 
 unsigned VisDataLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
                      const TArray<wchar>*, MsProgress*, MapContext* map) {
     ASSERT(!map->visData);
     map->visData = MapVisDataLoad(map->params, bytes, data);
+    return 1;
     return 1;
 }
 
@@ -217,9 +227,10 @@ void VisDataDestroy(unsigned, MapContext* map) {
 
 // ---- Props ----
 
-void PropsCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
+unsigned PropsCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
     ASSERT(!map->props);
     map->props = PrCreate(map->params.rect);
+    return 1;
 }
 
 unsigned PropsLoad(unsigned stage, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
@@ -255,9 +266,10 @@ void PropsDestroy(unsigned, MapContext* map) {
 
 // ---- Locations ----
 
-void LocationsCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
+unsigned LocationsCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
     ASSERT(!map->locations);
     map->locations = LocCreate();
+    return 1;
 }
 
 unsigned LocationsLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
@@ -281,9 +293,10 @@ void LocationsDestroy(unsigned, MapContext* map) {
 
 // ---- Occluders ----
 
-void OccludersCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
+unsigned OccludersCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
     ASSERT(!map->occluders);
     map->occluders = OccCreate();
+    return 1;
 }
 
 unsigned OccludersLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
@@ -342,9 +355,10 @@ void EnvironmentDestroy(unsigned stage, MapContext* map) {
 
 // ---- External path-finder ----
 
-void PathEngineCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
+unsigned PathEngineCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
     ASSERT(!map->pathEngine);
     map->pathEngine = PeCreate();
+    return 1;
 }
 
 unsigned PathEngineLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,

@@ -193,7 +193,12 @@ MapContext* MapDataLoad(unsigned mapType, const wchar* fileName, uint32_t loadVa
                 MapDataReportChunk(LOG_ERROR, fileName, "missing", kind, stage, MAP_CHUNK_TYPE_DATA);
                 break;
             }
-            chunk.create(RectDims(map->params), mapType, stage, progress, map);
+            // Why: a layer that cannot be made for the map's rectangle fails the load like a corrupt chunk,
+            // so the caller falls back to the default map instead of keeping a map without that layer.
+            if (!chunk.create(RectDims(map->params), mapType, stage, progress, map)) {
+                MapDataReportChunk(LOG_ERROR, fileName, "corrupt", kind, stage, MAP_CHUNK_TYPE_DATA);
+                break;
+            }
         } else {
             const unsigned loaded = chunk.load(stage, fileName, mapType, loadValue, chunkBytes, chunkData,
                                                names.Count() > 1 ? &names : nullptr, progress, map);
@@ -224,7 +229,9 @@ MapContext* MapDataCreate(unsigned mapType, MathVec2 dims, MsProgress* progress)
     for (unsigned i = 0; i < info.count; ++i) {
         const MapChunkInfo& chunk = MapChunkGetInfo(info.list[i].kind);
         progress->Push(1.0f / (float)info.count);
-        if (chunk.create) chunk.create(dims, mapType, info.stage, progress, map);
+        // The default map's dimensions always fit every layer.
+        if (chunk.create && !chunk.create(dims, mapType, info.stage, progress, map))
+            ASSERT_TEXT("chunk.create");
         progress->Pop();
     }
     return map;
@@ -239,7 +246,7 @@ void MapDataDestroy(MapContext* map) {
 }
 
 static void DestroyBloatState(MapBloatState* state) {
-    if (state->terrain) TrnDestroy(state->terrain);
+    if (state->terrain) TrnFree(state->terrain);
     if (state->collision) CollDestroy(state->collision);
     if (state->props) PrDestroy(state->props);
     *state = {};

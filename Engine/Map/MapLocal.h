@@ -6,8 +6,9 @@
 
 #include "Engine/Gr/GrCull.h"
 
-typedef void (*FMapChunkCreate)(MathVec2 dims, unsigned mapType, unsigned stage, MsProgress* progress,
-                                MapContext* map);
+// 1, or 0 when the layer cannot be made for the map (the load then fails as for a corrupt chunk).
+typedef unsigned (*FMapChunkCreate)(MathVec2 dims, unsigned mapType, unsigned stage, MsProgress* progress,
+                                    MapContext* map);
 typedef void (*FMapChunkDestroy)(unsigned stage, MapContext* map);
 typedef unsigned (*FMapChunkLoad)(unsigned stage, const wchar* fileName, unsigned mapType, uint32_t loadValue,
                                   unsigned bytes, const void* data, const TArray<wchar>* filenames,

@@ -1,6 +1,8 @@
 // TwTerrain.cpp: generated ground in coefficient space, its height code and the stripped terrain payload.
 #include "Tools/Terrain/TwTerrain.h"
 
+#include "Engine/Map/Terrain/TrnLight.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -171,12 +173,17 @@ TwTerrain TwMakeTerrain(unsigned dimsX, unsigned dimsY, TwShape shape, int32_t h
     return t;
 }
 
+// The packed lists keep min(7, bits of the largest value) bits of each value.
+static unsigned ListWidth(const std::vector<uint8_t>& values) {
+    const uint8_t largest = *std::max_element(values.begin(), values.end());
+    return std::min(7u, WidthOf(largest));
+}
+
 static void PutList(const std::vector<uint8_t>& values, std::vector<uint8_t>* out) {
     BitSink sink{out};
     sink.Put(8, (uint32_t)values.size());
     if (values.empty()) return;
-    uint8_t largest = *std::max_element(values.begin(), values.end());
-    const unsigned k = std::min(7u, WidthOf(largest));
+    const unsigned k = ListWidth(values);
     sink.Put(3, k);
     for (uint8_t v : values) sink.Put(k, v & ((1u << k) - 1));
     sink.Align();
@@ -220,4 +227,78 @@ void TwWriteStripped(const TwTerrain& t, std::vector<uint8_t>* out) {
         out->insert(out->end(), t.shineBytes, t.shineBytes + 17);
     }
     out->push_back(255);
+}
+
+namespace {
+
+// A bloated record head: the tag, then the size of what follows.
+void PutHead(std::vector<uint8_t>* out, uint8_t tag, uint32_t size) {
+    out->push_back(tag);
+    Put32(out, size);
+}
+
+void PutF32(std::vector<uint8_t>* out, float v) {
+    uint32_t bits;
+    memcpy(&bits, &v, 4);
+    Put32(out, bits);
+}
+
+void PutBloatedList(std::vector<uint8_t>* out, uint8_t tag, const std::vector<uint8_t>& values) {
+    PutHead(out, tag, (uint32_t)values.size() + 1);
+    out->push_back((uint8_t)values.size());
+    const unsigned k = values.empty() ? 1 : ListWidth(values);
+    for (uint8_t v : values) out->push_back((uint8_t)(v & ((1u << k) - 1)));
+}
+
+} // namespace
+
+void TwWriteBloated(const TwTerrain& t, std::vector<uint8_t>* out) {
+    Put32(out, kMagic);
+    Put32(out, kVersion);
+    PutHead(out, 0, 26);
+    Put32(out, t.dimsX);
+    Put32(out, t.dimsY);
+    PutF32(out, (float)((t.radiusChunks & 0x3F) * 96 * 32));
+    const float angle = (float)t.sunByte * 282.74334716796875f / 45720.0f;
+    PutF32(out, angle);
+    out->push_back((uint8_t)t.shadowColor);
+    out->push_back((uint8_t)(t.shadowColor >> 8));
+    PutF32(out, (float)t.ambientByte * 2 / 255);
+    PutF32(out, (float)t.diffuseByte * 2 / 255);
+    const unsigned cells = t.dimsX * t.dimsY;
+    std::vector<float> heights(cells);
+    for (size_t i = 0; i < t.heights.size(); ++i) TwChunkHeights(t.heights[i], heights.data() + i * 1024);
+    PutHead(out, 1, cells * 4);
+    const uint8_t* bytes = (const uint8_t*)heights.data();
+    out->insert(out->end(), bytes, bytes + (size_t)cells * 4);
+    PutHead(out, 2, cells);
+    out->insert(out->end(), t.tileIds.begin(), t.tileIds.end());
+    PutBloatedList(out, 4, t.tileKinds);
+    PutBloatedList(out, 5, t.tileTypes);
+    PutHead(out, 3, cells / 4);
+    out->insert(out->end(), t.marks.begin(), t.marks.end());
+    TArray<uint8_t> intensity;
+    TrnComputeIntensity(t.dimsX, t.dimsY, {cosf(angle), 0, sinf(angle)}, heights.data(), &intensity);
+    PutHead(out, 9, cells);
+    out->insert(out->end(), intensity.Ptr(), intensity.Ptr() + intensity.Count());
+    const size_t chunks = (size_t)(t.dimsX / 32) * (t.dimsY / 32);
+    uint32_t shadowBytes = 0;
+    for (size_t i = 0; i < chunks; ++i)
+        shadowBytes += 4 + 128 + (t.shadowCodes.empty() ? 0 : (uint32_t)t.shadowCodes[i].size());
+    PutHead(out, 7, shadowBytes);
+    for (size_t i = 0; i < chunks; ++i) {
+        if (t.shadowCodes.empty()) {
+            Put32(out, 0);
+            out->insert(out->end(), 128, 0);
+            continue;
+        }
+        Put32(out, (uint32_t)t.shadowCodes[i].size());
+        out->insert(out->end(), t.shadowCodes[i].begin(), t.shadowCodes[i].end());
+        out->insert(out->end(), t.shadowMasks[i].begin(), t.shadowMasks[i].end());
+    }
+    if (t.shine) {
+        PutHead(out, 3, 17);
+        out->insert(out->end(), t.shineBytes, t.shineBytes + 17);
+    }
+    PutHead(out, 255, 0);
 }

@@ -45,3 +45,5 @@ struct TwTerrain {
 // A terrain of dims with the given ground, tile ids 0, one tile, no marks and all-clear shadows.
 TwTerrain TwMakeTerrain(unsigned dimsX, unsigned dimsY, TwShape shape, int32_t height);
 void TwWriteStripped(const TwTerrain& terrain, std::vector<uint8_t>* out);
+// The same terrain in the loaded (bloated) form: what the client's bloat makes of the stripped one.
+void TwWriteBloated(const TwTerrain& terrain, std::vector<uint8_t>* out);

@@ -1,50 +1,64 @@
-// Trn.h: the terrain layer's calls that the map's chunk handlers make. The terrain itself is built with the
-// path-finding layers; until then programs link a stand-in (Engine/Map's EngineMapStandIns) and tests a
-// scripted fake. The game thread.
+// Trn.h: the terrain calls the map makes: creation, import and freeing with the map, the per-frame controls
+// and preferences, and reads of its grids. The terrain itself stays opaque here (TrnData.h has it), so that
+// the map's tests can link a scripted fake instead. The game thread.
 #pragma once
 
 #include "Base/Rtl/Array.h"
+#include "Base/Rtl/RtlMath.h"
 #include "Base/Services/Riff.h"
 
-struct MapParams;
 class MsProgress;
 struct TrnTerrain;
-struct MapBloatState;
 struct GridBlockIter;
 
-// An empty client terrain over the map rectangle.
-TrnTerrain* TrnCreate(const MapParams* params, uint32_t flags);
-// A terrain from a bloated "Terrain" payload, or null when the payload is refused. filenames may be null.
-TrnTerrain* TrnImport(const MapParams* params, uint32_t flags, unsigned bytes, const void* data,
-                      const TArray<wchar>* filenames, MsProgress* progress);
-// 1 after appending the bloated payload made from a stripped one to out; 0 when the source is refused.
-unsigned TrnBloat(MapBloatState* state, unsigned bytes, const void* data, MsProgress* progress,
-                  TArray<uint8_t>* out);
-void TrnDestroy(TrnTerrain* terrain);
+struct TrnDims {
+    uint32_t x, y;
+};
 
-constexpr unsigned MAP_TERRAIN_BUDGETS = 3; // work units per update: 3000, 5000, 5000000
-// The terrain preferences, process-wide: pref 1 reflections (below 4, asserted), 2 texture quality (below
-// 5, asserted); other prefs are ignored by the setter, and an assertion for the getter.
-void TrnPrefSet(unsigned pref, unsigned value);
-unsigned TrnPrefGet(unsigned pref);
-void TrnApplyTexQuality(TrnTerrain* terrain); // rebuilds the textures when the quality changed
+struct TrnRect { // cells or chunks: [x0, x1) x [y0, y1)
+    unsigned x0, y0, x1, y1;
+};
+
+struct TrnImportContext {
+    MathRect mapRect;
+    uint32_t flags;
+};
+
+// A terrain with default contents: heights -100 inside, full default light, no shadows. Null (Error line)
+// when no grid can cover the map rectangle (a side not finite, negative or over 4,096 cells).
+TrnTerrain* TrnCreate(const MathRect& mapRect, uint32_t flags);
+// Appends the bloated form of stripped terrain data to buffer: 1, or 0 with an Error line when the data is
+// refused (bytes already appended stay). progress gets one sub-range per step.
+unsigned TrnDataBloat(const TrnImportContext& context, unsigned stripDataLength, const void* stripData,
+                      MsProgress* progress, TArray<uint8_t>* buffer);
+// A terrain from bloated data, or null with "Terrain: Failed to import data." at severity Error. deps (may be
+// null) holds zero-terminated texture paths ended by an empty one; with flags bit 0x8 the first names the
+// shine texture, the others are the tile textures.
+TrnTerrain* TrnImport(const TrnImportContext& context, uint32_t flags, unsigned bloatDataLength,
+                      const void* bloatData, const TArray<wchar>* deps, MsProgress* progress);
+// Runs the pending work, then frees the terrain and everything it owns.
+void TrnFree(TrnTerrain* terrain);
+
+constexpr unsigned MAP_TERRAIN_BUDGETS = 3;
+// Level 0, 1, 2 (asserted): 3,000, 5,000, 5,000,000 thousand work units per update.
 void TrnSetBudget(TrnTerrain* terrain, unsigned level);
-void TrnSetSuspended(TrnTerrain* terrain, unsigned active); // active 0 suspends, nonzero resumes
-void TrnSetDetailLevel(unsigned level);                     // 0 becomes 1
-void TrnSetLodScale(TrnTerrain* terrain, float scale);      // at least 0.1; terrain may be null
+void TrnEnableUpdates(TrnTerrain* terrain, unsigned enable);
+// Process-wide preferences: 1 reflections (below 4), 2 texture quality (below 5), asserted; other prefs
+// are ignored by the setter and an assertion for the getter.
+void TrnPrefsSet(unsigned pref, unsigned value);
+unsigned TrnPrefsGet(unsigned pref);
+// Rebuilds the active chunks when the texture quality changed.
+void TrnPrefsApply(TrnTerrain* terrain);
+// The multiplier of the view radius (the map's high-detail mode sets 2); 0 means 1.
+void TrnSetViewRangeScale(unsigned scale);
+void TrnSetLodScale(TrnTerrain* terrain, float scale); // at least 0.1; terrain may be null
 
-// Sets iter over the terrain's corner heights (floats in blocks of 32 x 32) for the vertex rectangle x0, y0
-// to x1, y1 (exclusive; within the terrain's vertices, asserted) and positions it at (x0, y0); the caller
-// steps through the rectangle run by run with GridBlockIterBegin.
-void TrnHeightIter(GridBlockIter* iter, const TrnTerrain* terrain, unsigned x0, unsigned y0, unsigned x1,
-                   unsigned y1);
-
-// Sets iter over the terrain's per-cell texture bytes (1-byte cells in blocks of 32 x 32) for the cell
-// rectangle x0, y0 to x1, y1 (exclusive; within the terrain's vertices, asserted) and positions it at
-// (x0, y0); stepped with GridBlockIterBeginBytes.
-void TrnTextureIter(GridBlockIter* iter, const TrnTerrain* terrain, unsigned x0, unsigned y0, unsigned x1,
-                    unsigned y1);
-// The RGB 565 colour of each texture byte (count entries), or null with count 0 while the terrain has no
+// Position iter at the first cell of a cell rectangle of the height grid (4-byte cells) or the tile-id grid
+// (1-byte cells); the rectangle may reach dims + 1 (asserted). Stepped with GridBlockIterBegin and
+// GridBlockIterBeginBytes.
+void TrnMapHeightIterBegin(GridBlockIter* iter, const TrnTerrain* terrain, const TrnRect& rect);
+void TrnMapTileIterBegin(GridBlockIter* iter, const TrnTerrain* terrain, const TrnRect& rect);
+// The RGB 565 colour of each tile id (count entries), or null with count 0 while the terrain has no
 // textures.
 const uint16_t* TrnGetColorTable(const TrnTerrain* terrain, unsigned* count);
 

@@ -3,7 +3,12 @@
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
+#include "Engine/Map/Terrain/TrnChunkMesh.h"
+#include "Engine/Map/Terrain/TrnChunkMeshBuild.h"
 #include "Engine/Map/Terrain/TrnCodec.h"
+#include "Engine/Map/Terrain/TrnTask.h"
+#include "Engine/Map/Terrain/TrnUpdate.h"
+#include "Engine/Map/Terrain/TrnTexture.h"
 
 #include <cmath>
 #include <cstring>
@@ -29,12 +34,17 @@ template <typename T> void TBlockGrid<T>::Init(unsigned width, unsigned height) 
     T* rowEdge = edge + columnBlocks * TRN_CHUNK_CELLS;
     for (unsigned bx = 0; bx <= nbx; ++bx)
         table[nby * blockCols1 + bx] = rowEdge + (bx / 32) * TRN_CHUNK_CELLS + (bx % 32) * 32;
+    iterGrid.blocksPerRow = blockCols1;
+    iterGrid.blocks.SetCount(table.Count());
+    for (unsigned i = 0; i < table.Count(); ++i) iterGrid.blocks[i] = (uint8_t*)table[i];
 }
 
 template <typename T> void TBlockGrid<T>::Free() {
     delete[] storage;
     storage = nullptr;
     table.Clear();
+    iterGrid.blocks.Clear();
+    iterGrid.blocksPerRow = 0;
     w = h = blockCols1 = blockRows1 = 0;
 }
 
@@ -109,6 +119,9 @@ TrnTerrain* TrnAlloc(TrnDims dims, const MathRect& mapRect, uint32_t flags) {
     t->chunkMgr.m_gridDims = t->gridDims;
     t->chunkMgr.grid.SetCount(t->gridDims.x * t->gridDims.y);
     memset(t->chunkMgr.grid.Ptr(), 0, t->chunkMgr.grid.Bytes());
+    TrnTaskMgrCreate(&t->taskMgr);
+    // Why: chunks are made for the current texture quality from the start.
+    TrnPrefsApply(t);
     return t;
 }
 
@@ -131,13 +144,41 @@ TrnTerrain* TrnCreate(const MathRect& mapRect, uint32_t flags) {
     return t;
 }
 
+// Closes the handles and drops the indices and leaf chains; the peak block, box map storage and edge-split
+// lists stay with the record for its reuse.
+template <class H> static void CloseHandle(H* handle) {
+    HandleCloseIfValid(*handle);
+    *handle = nullptr;
+}
+
+static void ReleaseChunk(TrnChunk* chunk) {
+    CloseHandle(&chunk->geoset);
+    CloseHandle(&chunk->pendingGeoset);
+    CloseHandle(&chunk->material);
+    CloseHandle(&chunk->pendingMaterial);
+    CloseHandle(&chunk->model);
+    CloseHandle(&chunk->lightMap);
+    CloseHandle(&chunk->outlineModel);
+    MemFree(chunk->m_indexBuffer.indices);
+    chunk->m_indexBuffer = {};
+    TrnChainClear(&chunk->m_boxes.leaves);
+    TrnChainClear(&chunk->m_prevBoxes.leaves);
+}
+
 static void FreeChunk(TrnChunk* chunk) {
+    ReleaseChunk(chunk);
     delete[] chunk->m_peakField;
+    for (TrnEdgeSplitList& list : chunk->m_edgeSplits) TrnEdgeListRelease(&list);
+    TrnBoxMapDestroy(&chunk->m_boxes);
+    TrnBoxMapDestroy(&chunk->m_prevBoxes);
     delete chunk;
 }
 
 void TrnFree(TrnTerrain* terrain) {
     ASSERT(terrain);
+    TrnFlush(terrain);
+    delete terrain->update.geometry;
+    TrnTaskMgrDestroy(&terrain->taskMgr);
     TrnChunkMgr& c = terrain->chunkMgr;
     for (unsigned i = 0; i < c.grid.Count(); ++i)
         if (c.grid[i]) FreeChunk(c.grid[i]);
@@ -145,11 +186,40 @@ void TrnFree(TrnTerrain* terrain) {
         c.reusable = chunk->next;
         FreeChunk(chunk);
     }
+    TrnTexDestroy(terrain);
+    TrnEdgeNodesRelease();
+    TrnMeshScratchRelease();
     TrnMapMgr& m = terrain->mapMgr;
     m.intensity.Free();
     m.tileIds.Free();
     m.heights.Free();
     delete terrain;
+}
+
+static void IterBegin(GridBlockIter* iter, const GridBlocks* grid, const TrnTerrain* terrain,
+                      const TrnRect& rect, bool bytes) {
+    ASSERT(rect.x1 <= terrain->dims.x + 1);
+    ASSERT(rect.y1 <= terrain->dims.y + 1);
+    ASSERT(rect.x0 <= rect.x1);
+    ASSERT(rect.y0 <= rect.y1);
+    iter->grid = grid;
+    iter->x0 = rect.x0;
+    iter->y0 = rect.y0;
+    iter->x1 = rect.x1;
+    iter->y1 = rect.y1;
+    if (bytes)
+        GridBlockIterBeginBytes(iter, rect.x0, rect.y0);
+    else
+        GridBlockIterBegin(iter, rect.x0, rect.y0);
+}
+
+void TrnMapHeightIterBegin(GridBlockIter* iter, const TrnTerrain* terrain, const TrnRect& rect) {
+    ASSERT(terrain);
+    IterBegin(iter, &terrain->mapMgr.heights.iterGrid, terrain, rect, false);
+}
+
+void TrnMapTileIterBegin(GridBlockIter* iter, const TrnTerrain* terrain, const TrnRect& rect) {
+    IterBegin(iter, &terrain->mapMgr.tileIds.iterGrid, terrain, rect, true);
 }
 
 unsigned TrnMapGetTileType(const TrnTerrain* terrain, TrnDims cell) {
@@ -246,17 +316,32 @@ TrnChunk* TrnChunkGet(TrnTerrain* terrain, TrnDims coord) {
 }
 
 static void ChunkReset(TrnChunk* chunk) {
-    uint8_t* peaks = chunk->m_peakField;
-    if (!peaks) {
+    if (!chunk->m_peakField) {
         ASSERT(!chunk->m_errorField);
-        peaks = new uint8_t[TRN_PEAK_BYTES]();
+        chunk->m_peakField = new uint8_t[TRN_PEAK_BYTES]();
+        chunk->m_errorField = chunk->m_peakField + TRN_PEAK_ENTRIES * 2;
     }
-    *chunk = {};
-    chunk->m_peakField = peaks;
-    chunk->m_errorField = peaks + TRN_PEAK_ENTRIES * 2;
+    chunk->coord = {};
+    chunk->corner = {};
+    for (TrnChunk*& n : chunk->m_neighbours) n = nullptr;
+    chunk->cameraDist = 0;
+    for (float& h : chunk->cornerHeights) h = 0;
+    chunk->heightMax = chunk->heightMin = 0;
     chunk->flags = CHUNK_FLAG_FRESH | CHUNK_FLAG_UNREFINED;
     chunk->detailLevel = -1;
     chunk->textureLevel = -1;
+    chunk->triangleCount = 0;
+    chunk->next = nullptr;
+    TrnBoxMapClear(&chunk->m_boxes);
+    TrnBoxMapClear(&chunk->m_prevBoxes);
+    chunk->m_drawBoxes = &chunk->m_boxes;
+    for (TrnEdgeSplitList& list : chunk->m_edgeSplits) TrnEdgeListEmpty(&list);
+    chunk->m_splitsReceived = chunk->m_splitsToBeSent = 0;
+    chunk->m_indexBuffer = {};
+    chunk->geoset = chunk->pendingGeoset = nullptr;
+    chunk->material = chunk->pendingMaterial = nullptr;
+    chunk->model = chunk->outlineModel = nullptr;
+    chunk->lightMap = nullptr;
 }
 
 TrnChunk* TrnChunkGetOrCreate(TrnTerrain* terrain, TrnDims coord) {
@@ -268,6 +353,9 @@ TrnChunk* TrnChunkGetOrCreate(TrnTerrain* terrain, TrnDims coord) {
         terrain->chunkMgr.reusable = chunk->next;
     } else {
         chunk = new TrnChunk{};
+        TrnBoxMapInit(&chunk->m_boxes, &terrain->chunkMgr.m_chunkBuffer);
+        TrnBoxMapInit(&chunk->m_prevBoxes, &terrain->chunkMgr.m_chunkBuffer);
+        TrnEdgeListsAdd(DIRECTIONS);
     }
     ChunkReset(chunk);
     slot = chunk;
@@ -285,6 +373,7 @@ void TrnChunkSetCoord(TrnTerrain* terrain, TrnChunk* chunk, TrnDims coord) {
 void TrnChunkDestroy(TrnTerrain* terrain, TrnDims coord) {
     TrnChunk* chunk = TrnChunkGet(terrain, coord);
     ASSERT(chunk);
+    ReleaseChunk(chunk);
     chunk->flags |= CHUNK_FLAG_DESTROYED;
     chunk->next = terrain->chunkMgr.reusable;
     terrain->chunkMgr.reusable = chunk;
@@ -306,4 +395,65 @@ void TrnChunkBuildQuadIndices(uint16_t indices[6144]) {
             b, (uint16_t)(b + 1), (uint16_t)(b + 2), (uint16_t)(b + 2), (uint16_t)(b + 1), (uint16_t)(b + 3)};
         memcpy(indices + 6 * q, quad, sizeof(quad));
     }
+}
+
+template <class H> static void ReplaceHandle(TrnChunk* chunk, H* slot, H handle) {
+    ASSERT(!chunk->FlagTest(CHUNK_FLAG_DESTROYED));
+    HandleCloseIfValid(*slot);
+    *slot = handle ? HandleCast<H>(HandleDuplicate(handle)) : nullptr;
+}
+
+static void CopyDetailed(TrnChunk* chunk, uint32_t flag) {
+    chunk->flags = chunk->FlagTest(CHUNK_FLAG_DETAILED) ? chunk->flags | flag : chunk->flags & ~flag;
+}
+
+void TrnChunkSetGeoset(TrnChunk* chunk, HGrGeoset geoset) {
+    ReplaceHandle(chunk, &chunk->pendingGeoset, geoset);
+    CopyDetailed(chunk, CHUNK_FLAG_GEOSET_DETAILED);
+}
+
+void TrnChunkSetMaterial(TrnChunk* chunk, HGrMaterial material) {
+    ReplaceHandle(chunk, &chunk->pendingMaterial, material);
+    CopyDetailed(chunk, CHUNK_FLAG_MATERIAL_DETAILED);
+}
+
+void TrnChunkSetLightMap(TrnChunk* chunk, HGrTexture lightMap) {
+    ReplaceHandle(chunk, &chunk->lightMap, lightMap);
+}
+
+void TrnChunkIterBegin(TrnTerrain* terrain, const TrnRect& rect, TrnChunkIter* iter) {
+    TrnChunkMgr* mgr = &terrain->chunkMgr;
+    ASSERT(rect.x1 <= mgr->m_gridDims.x && rect.y1 <= mgr->m_gridDims.y);
+    ASSERT(rect.x1 >= rect.x0 && rect.y1 >= rect.y0);
+    *iter = {mgr, rect, rect.x0, rect.y0};
+}
+
+TrnChunk** TrnChunkIterNext(TrnChunkIter* iter) {
+    const TrnRect& r = iter->rect;
+    if (r.x0 == r.x1 || iter->y >= r.y1) return nullptr;
+    TrnChunk** slot = &iter->m_mgr->grid[iter->y * iter->m_mgr->m_gridDims.x + iter->x];
+    if (++iter->x == r.x1) iter->x = r.x0, ++iter->y;
+    return slot;
+}
+
+static void* s_stack[TRN_STACK_BLOCKS];
+
+void* TrnChunkStackAlloc(unsigned index) {
+    ASSERT(index < TRN_STACK_BLOCKS);
+    ASSERT(!s_stack[index]);
+    s_stack[index] = new uint8_t[TRN_STACK_BYTES];
+    return s_stack[index];
+}
+
+void* TrnChunkStackGet(unsigned index) {
+    ASSERT(index < TRN_STACK_BLOCKS);
+    ASSERT(s_stack[index]);
+    return s_stack[index];
+}
+
+void TrnChunkStackFree(unsigned index) {
+    ASSERT(index < TRN_STACK_BLOCKS);
+    ASSERT(s_stack[index]);
+    delete[](uint8_t*) s_stack[index];
+    s_stack[index] = nullptr;
 }

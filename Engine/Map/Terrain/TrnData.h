@@ -4,8 +4,14 @@
 #pragma once
 
 #include "Base/Rtl/Array.h"
+#include "Base/Rtl/List.h"
+#include "Base/Rtl/Pool.h"
 #include "Base/Rtl/RtlMath.h"
 #include "Base/Rtl/Types.h"
+#include "Engine/Gr/Gr.h"
+#include "Engine/Map/Terrain/Trn.h"
+#include "Engine/Map/Terrain/TrnChunkBox.h"
+#include "Engine/Services/Grid.h"
 
 constexpr unsigned XY_DIST = 96;
 constexpr unsigned CHUNK_SIZE = 32;
@@ -19,14 +25,6 @@ constexpr float TRN_DEFAULT_AMBIENT = 0.55f;
 constexpr float TRN_DEFAULT_DIFFUSE = 0.7f;
 constexpr float TRN_DEFAULT_LIGHT_ANGLE = 0.6981317f; // 40 degrees
 
-struct TrnDims {
-    uint32_t x, y;
-};
-
-struct TrnRect { // cells or chunks: [x0, x1) x [y0, y1)
-    unsigned x0, y0, x1, y1;
-};
-
 // A grid of (w + 1) x (h + 1) cells in 32 x 32 blocks: the interior blocks, then a zeroed edge area that
 // holds the extra last column (one column of an edge block per block row) and the extra last row.
 template <typename T> struct TBlockGrid {
@@ -34,6 +32,7 @@ template <typename T> struct TBlockGrid {
     uint32_t blockCols1 = 0, blockRows1 = 0; // blocks across and down, the edge included
     TArray<T*> table;                        // blockCols1 x blockRows1, row-major
     T* storage = nullptr;
+    GridBlocks iterGrid = {0, {}}; // the same table for the block iterators
 
     void Init(unsigned width, unsigned height);
     void Free();
@@ -133,18 +132,130 @@ struct TrnChunk {
     uint32_t triangleCount;
     TrnChunk* next; // the reusable list
 
+    // Level of detail: the newest box selection, the one before it and the one the drawn mesh was made from.
+    TrnBoxMap m_boxes, m_prevBoxes;
+    TrnBoxMap* m_drawBoxes;
+    // Splits this chunk forces on each neighbour, and which neighbours forced splits here (bits by
+    // direction).
+    TrnEdgeSplitList m_edgeSplits[DIRECTIONS];
+    uint8_t m_splitsReceived;
+    uint8_t m_splitsToBeSent;
+    struct IndexBuffer {
+        uint32_t count, vertexCount;
+        uint16_t* indices; // owned until installed
+    } m_indexBuffer;
+    HGrGeoset geoset, pendingGeoset;
+    HGrMaterial material, pendingMaterial;
+    HGrModel model;
+    HGrTexture lightMap;
+    HGrModel outlineModel;
+
     bool FlagTest(uint32_t flag) const { return (flags & flag) != 0; }
 };
 
 struct TrnChunkMgr {
     TArray<TrnChunk*> grid; // row-major, null until requested
     TrnDims m_gridDims = {};
-    TrnChunk* reusable = nullptr; // most recently destroyed first
+    TrnChunk* reusable = nullptr;        // most recently destroyed first
+    TArray<TrnChainBlock> m_chunkBuffer; // the leaf chains of every chunk's box maps
+};
+
+// Walks the chunk pointers of a chunk rectangle row by row.
+struct TrnChunkIter {
+    TrnChunkMgr* m_mgr;
+    TrnRect rect;
+    unsigned x, y;
+};
+
+// ---- Work queues ----
+
+enum : unsigned {
+    TASK_BUILD,
+    TASK_PREDECIMATE,
+    TASK_DECIMATE,
+    TASK_LIGHT,
+    TASK_TEXTURE,
+    TASKS,
+    TASK_NONE = TASKS,
+};
+
+struct TrnTask {
+    uint32_t key; // the generation that queued it
+    TLink<TrnTask> link;
+};
+struct TrnChunkTask : TrnTask {
+    uint32_t x, y; // the chunk
+};
+namespace ITerrain {
+struct BuildTask : TrnChunkTask {
+    uint32_t phase;
+};
+struct PredecimateTask : TrnChunkTask {};
+struct DecimateTask : TrnTask {
+    uint32_t phase;
+};
+struct LightTask : TrnChunkTask {};
+struct TextureTask : TrnChunkTask {
+    uint32_t phase;
+    uint32_t step;
+};
+} // namespace ITerrain
+
+struct TrnTaskQueue {
+    LIST_DECLARE(TrnTask, link) m_queue;
+    unsigned count = 0;
+    uint32_t headKey = 0;
+};
+
+struct TrnTaskMgr {
+    TrnTaskQueue queues[TASKS];
+    TPool<ITerrain::BuildTask> buildPool;
+    TPool<ITerrain::DecimateTask> decimatePool;
+    TPool<ITerrain::LightTask> lightPool;
+    TPool<ITerrain::PredecimateTask> predecimatePool;
+    TPool<ITerrain::TextureTask> texturePool;
+    uint32_t activeKey = 0;
+    unsigned m_activeTask = TASK_NONE;
+    unsigned count = 0;
+};
+
+// ---- Per-frame update ----
+
+// A queued send of one chunk's forced splits toward its neighbour in direction.
+struct TrnSendRecord {
+    uint32_t x, y, direction;
+};
+
+struct TrnGeometryState;
+
+enum : uint32_t {
+    TRN_UPDATE_NEAR_REFINE = 0x1, // the camera is near a chunk marked CHUNK_FLAG_REFINE
+    TRN_UPDATE_DISABLED = 0x2,
+    TRN_UPDATE_VISIBILITY = 0x4, // a visibility pass is pending
+    TRN_UPDATE_BOOST_HELD = 0x8, // the camera moved without an update; its boost waits for the next one
+};
+
+struct TrnUpdateState {
+    int32_t activeKeySeen = 0; // -1 after the queues ran empty
+    TrnRect activeRect = {};   // chunks
+    uint32_t generation = 0;
+    uint32_t boost = 3;
+    uint32_t budgetLevel = 3;
+    MathVec3 camera = {-50000.0f, 50000.0f, 0.0f};
+    int32_t cameraChunk[2] = {INT32_MIN, INT32_MIN};
+    int32_t cameraHalfCell[2] = {INT32_MIN, INT32_MIN};
+    uint32_t flags = 0;
+    uint32_t modelPos = 0, sendPos = 0, triangulatePos = 0;
+    TArray<TrnDims> installList, modelList, triangulateList;
+    TArray<TrnSendRecord> sendList;
+    TrnGeometryState* geometry = nullptr; // the build's vertex buffers, made by the first build
+    unsigned viewRadius = 8;             // chunks
 };
 
 // The light, shine and tile-texture settings that map data hands to the terrain's texturing.
 struct TrnTexParams {
     unsigned viewRadius = 0; // chunks
+    unsigned quality = 0;    // the texture quality the chunks are made for
     float ambientLevel = TRN_DEFAULT_AMBIENT;
     float diffuseLevel = TRN_DEFAULT_DIFFUSE;
     float lightAngle = TRN_DEFAULT_LIGHT_ANGLE;
@@ -163,16 +274,16 @@ struct TrnTerrain {
     MathRect mapRect;
     TrnMapMgr mapMgr;
     TrnChunkMgr chunkMgr;
+    TrnTaskMgr taskMgr;
     TrnTexParams tex;
+    TrnUpdateState update;
+    struct TrnTexState* texState = nullptr; // TrnTexInit; freed with the terrain
 };
 
 // The map's cell dimensions and world rectangle: sides rounded to whole cells, 0 taken as 64, others rounded
-// up to a multiple of 32. 0 (Error line) when a side is not finite, negative or over 4,096 cells.
+// up to a multiple of 32. 0 (Error line) when a side is not finite, negative or over 4,096 cells. Creation
+// and freeing are in Trn.h.
 unsigned TrnAdjustDims(const MathRect& mapRect, TrnDims* adjDims, MathRect* adjRect);
-// A terrain with default contents: heights -100 inside, full default light, no shadows. Null (Error line)
-// when TrnAdjustDims refuses the rectangle.
-TrnTerrain* TrnCreate(const MathRect& mapRect, uint32_t flags);
-void TrnFree(TrnTerrain* terrain);
 
 // The terrain object with empty grids for dims (multiples of 32, at least 32; asserted): used by creation
 // and import, which then fill the grids.
@@ -197,4 +308,19 @@ void TrnChunkDestroy(TrnTerrain* terrain, TrnDims coord);
 void TrnChunkSetCoord(TrnTerrain* terrain, TrnChunk* chunk, TrnDims coord);
 void TrnChunkSetCornerHeights(TrnChunk* chunk, float topLeft, float topRight, float bottomLeft,
                               float bottomRight);
+// Close the held handle of that kind (the pending geoset, the pending material, the light map) and keep a
+// duplicate of handle; the geoset and material forms note whether the chunk was detailed.
+void TrnChunkSetGeoset(TrnChunk* chunk, HGrGeoset geoset);
+void TrnChunkSetMaterial(TrnChunk* chunk, HGrMaterial material);
+void TrnChunkSetLightMap(TrnChunk* chunk, HGrTexture lightMap);
 void TrnChunkBuildQuadIndices(uint16_t indices[6144]);
+void TrnChunkIterBegin(TrnTerrain* terrain, const TrnRect& rect, TrnChunkIter* iter);
+// The next chunk slot of the rectangle (its pointer may be null), or null at the end.
+TrnChunk** TrnChunkIterNext(TrnChunkIter* iter);
+
+// Four process-wide scratch blocks of TRN_STACK_BYTES for the queries, taken and given back by index.
+constexpr unsigned TRN_STACK_BLOCKS = 4;
+constexpr unsigned TRN_STACK_BYTES = 16376;
+void* TrnChunkStackAlloc(unsigned index);
+void* TrnChunkStackGet(unsigned index);
+void TrnChunkStackFree(unsigned index);

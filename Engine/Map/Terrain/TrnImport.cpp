@@ -255,12 +255,20 @@ unsigned ImportHeader(ImportState& s) {
     if ((uint64_t)dims.x * dims.y > kMaxImportCells) return 0;
     if (!std::isfinite(radius) || !std::isfinite(ambient) || !std::isfinite(diffuse)) return 0;
     if (!(radius >= 0) || !(angle >= 0 && angle <= kMaxAngle)) return 0;
+    // Why: the map reads the grids over its own rectangle; a terrain of other dimensions would be read past
+    // its edges, so a loaded copy is held to the same rule as the data it was bloated from.
+    const MathRect& r = s.context.mapRect;
+    if ((float)(dims.x * XY_DIST) != r.x1 - r.x0 || (float)(dims.y * XY_DIST) != r.y1 - r.y0) {
+        LogMsg(LOG_ERROR, "Terrain: %u x %u cells do not fit the map rectangle.", dims.x, dims.y);
+        return 0;
+    }
     // The heights come next: make sure they are all there before allocating the grids.
     if (!s.in.Has(MS_CHUNK_HEADER_BYTES + (uint64_t)dims.x * dims.y * 4)) return 0;
     s.terrain = TrnAlloc(dims, s.context.mapRect, s.flags);
     TrnTexParams& tex = s.terrain->tex;
     const long chunks = lroundf(radius / (float)(XY_DIST * CHUNK_SIZE));
     tex.viewRadius = chunks > 3 ? (unsigned)(chunks < 0xFFFF ? chunks : 0xFFFF) : 3;
+    s.terrain->update.viewRadius = tex.viewRadius;
     tex.ambientLevel = ambient > 0.01f ? ambient : 0.01f;
     tex.lightAngle = angle;
     tex.shadowColor565 = shadow;

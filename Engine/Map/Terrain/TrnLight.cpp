@@ -2,6 +2,7 @@
 #include "Engine/Map/Terrain/TrnLight.h"
 
 #include "Base/Rtl/Assert.h"
+#include "Engine/Map/Terrain/TrnData.h"
 
 #include <vector>
 
@@ -75,5 +76,21 @@ void TrnComputeIntensity(unsigned w, unsigned h, const MathVec3& lightDir, const
         const float up = y ? rows[at - w] : v, down = y + 1 < h ? rows[at + w] : v;
         const float left = x ? rows[at - 1] : v, right = x + 1 < w ? rows[at + 1] : v;
         dest[i] = VertexIntensity(up, left, v, right, down, lightDir);
+    }
+}
+
+void TrnIntensityUpdateRect(TrnTerrain* terrain, const TrnRect& vertices, const MathVec3& lightDir) {
+    ASSERT(lightDir.y == 0);
+    const TBlockGrid<float>& h = terrain->mapMgr.heights;
+    const unsigned w = terrain->dims.x, hh = terrain->dims.y;
+    const unsigned x1 = vertices.x1 < w + 1 ? vertices.x1 : w + 1,
+                   y1 = vertices.y1 < hh + 1 ? vertices.y1 : hh + 1;
+    for (unsigned y = vertices.y0; y < y1; ++y) {
+        for (unsigned x = vertices.x0; x < x1; ++x) {
+            const float v = h.At(x, y);
+            const float up = y ? h.At(x, y - 1) : v, down = y < hh ? h.At(x, y + 1) : v;
+            const float left = x ? h.At(x - 1, y) : v, right = x < w ? h.At(x + 1, y) : v;
+            terrain->mapMgr.intensity.At(x, y) = VertexIntensity(up, left, v, right, down, lightDir);
+        }
     }
 }

@@ -25,6 +25,12 @@ std::u16string ArchiveName(uint32_t fileId) {
 
 const std::u16string DISK_NAME = u"Maps\\small.map";
 
+// The fake terrain's record of importing the small map's terrain payload of stage, with extra bytes before
+// it.
+std::string TerrainImport(unsigned stage = MAP_STAGE_BLOAT, size_t extra = 0) {
+    return "TrnImport " + std::to_string(MapWriteTerrain(stage, {-3072, -3072, 3072, 3072}).size() + extra);
+}
+
 struct MapFixture : ::testing::Test {
     void SetUp() override { MapFakeReset(); }
     void TearDown() override { EXPECT_EQ(MapFakeGetLive(), 0u); }
@@ -97,12 +103,12 @@ TEST_F(MapDataLoadTest, SmallMapFillsItsLayersAndProgressReachesOne) {
     EXPECT_EQ(map->visData, nullptr);
     ASSERT_TRUE(map->environment);
     EXPECT_EQ(map->environment->envArray.Count(), 2u);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"TrnImport 7", "PathCreateFromData 4", "PeCreate 0"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{TerrainImport(), "PathCreateFromData 4", "PeCreate 0"}));
 
     MapDataDestroy(map);
     EXPECT_EQ(MapParamsGetTexMode(), 0u);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"TrnImport 7", "PathCreateFromData 4", "PeCreate 0", "PeDestroy",
-                                                 "PathDestroy", "TrnDestroy"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{TerrainImport(), "PathCreateFromData 4", "PeCreate 0", "PeDestroy",
+                                                 "PathDestroy", "TrnFree"}));
 }
 
 TEST_F(MapDataLoadTest, OldParametersSelectTheSimpleTextureMode) {
@@ -139,15 +145,22 @@ TEST_F(MapDataLoadTest, BrokenFilesFailWithTheChunkNamedAndEarlierLayersDestroye
         {"mission signature",
          [](MapDesc& d) { MapDescFind(d, MAP_CHUNK_MISSION).data[0] ^= 1; },
          "corrupt chunk 'Mission Bloated Data'",
-         {"TrnImport 7", "TrnDestroy"}},
+         {TerrainImport(), "TrnFree"}},
+        {"terrain the map's rectangle cannot hold",
+         [](MapDesc& d) {
+             MapDescRemove(d, MAP_CHUNK_TERRAIN);
+             MapFakeGetScript().terrainCreateFails = true;
+         },
+         "corrupt chunk 'Terrain Bloated Data'",
+         {"TrnCreate 0"}},
         {"light cut",
          [](MapDesc& d) { MapDescFind(d, MAP_CHUNK_LIGHT).data.pop_back(); },
          "corrupt chunk 'Light Bloated Data'",
-         {"TrnImport 7", "PathCreateFromData 4", "PathDestroy", "TrnDestroy"}},
+         {TerrainImport(), "PathCreateFromData 4", "PathDestroy", "TrnFree"}},
         {"environment cut",
          [](MapDesc& d) { MapDescFind(d, MAP_CHUNK_ENVIRONMENT).data.pop_back(); },
          "corrupt chunk 'Environment Bloated Data'",
-         {"TrnImport 7", "PathCreateFromData 4", "PathDestroy", "TrnDestroy"}},
+         {TerrainImport(), "PathCreateFromData 4", "PathDestroy", "TrnFree"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,7 +239,7 @@ TEST_F(MapDataLoadTest, AbsentChunksAreCreatedEmptyOrSkipped) {
     MapMissionGetView(map, &point, &direction);
     EXPECT_EQ(point.z, -7000.0f);
     EXPECT_EQ(direction.y, 1.0f);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"TrnImport 7", "PathCreate 0", "PeCreate 0"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{TerrainImport(), "PathCreate 0", "PeCreate 0"}));
     MapDataDestroy(map);
 }
 
@@ -297,7 +310,8 @@ TEST_F(MapDataBloatTest, StrippedMapBecomesLoadable) {
     const MapBytes terrain = ChunkOf(out, MapChunkId(2, 0, MAP_CHUNK_TERRAIN));
     EXPECT_EQ(MapBytes(terrain.begin(), terrain.begin() + 4), MapBytes({'T', 'R', 'N', 'B'}));
     // The terrain is built into the bloat state from the new chunk, and the path from the state.
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"TrnBloat", "TrnImport 11", "PathBloat", "TrnDestroy"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"TrnDataBloat", TerrainImport(MAP_STAGE_STRIP, 4),
+                                                 "PathBloat", "TrnFree"}));
 
     MapContext* map = Load(MapBytes(out.Ptr(), out.Term()));
     ASSERT_TRUE(map);

@@ -74,8 +74,8 @@ void MapFakeSetHeights(unsigned verticesX, unsigned verticesY, FMapFakeHeight he
     s_vertices[1] = verticesY;
 }
 
-void TrnHeightIter(GridBlockIter* iter, const TrnTerrain*, unsigned x0, unsigned y0, unsigned x1,
-                   unsigned y1) {
+void TrnMapHeightIterBegin(GridBlockIter* iter, const TrnTerrain*, const TrnRect& rect) {
+    const unsigned x0 = rect.x0, y0 = rect.y0, x1 = rect.x1, y1 = rect.y1;
     ASSERT(s_heights.blocks.Count());
     ASSERT(x0 <= x1 && y0 <= y1 && x1 <= s_vertices[0] && y1 <= s_vertices[1]);
     s_heightReads.push_back({x0, y0});
@@ -113,8 +113,8 @@ void MapFakeSetTextures(unsigned cellsX, unsigned cellsY, FMapFakeTexture textur
     s_colors = std::move(colors);
 }
 
-void TrnTextureIter(GridBlockIter* iter, const TrnTerrain*, unsigned x0, unsigned y0, unsigned x1,
-                    unsigned y1) {
+void TrnMapTileIterBegin(GridBlockIter* iter, const TrnTerrain*, const TrnRect& rect) {
+    const unsigned x0 = rect.x0, y0 = rect.y0, x1 = rect.x1, y1 = rect.y1;
     ASSERT(s_textures.blocks.Count());
     ASSERT(x0 <= x1 && y0 <= y1 && x1 <= s_textureCells[0] && y1 <= s_textureCells[1]);
     iter->grid = &s_textures;
@@ -152,18 +152,19 @@ static unsigned Bloat(const char* call, const char* mark, bool fails, unsigned b
     return 1;
 }
 
-TrnTerrain* TrnCreate(const MapParams*, uint32_t) {
-    return Make<TrnTerrain>("TrnCreate", 0, false);
+TrnTerrain* TrnCreate(const MathRect&, uint32_t) {
+    return Make<TrnTerrain>("TrnCreate", 0, s_script.terrainCreateFails);
 }
-TrnTerrain* TrnImport(const MapParams*, uint32_t, unsigned bytes, const void*, const TArray<wchar>*,
+TrnTerrain* TrnImport(const TrnImportContext&, uint32_t, unsigned bytes, const void*, const TArray<wchar>*,
                       MsProgress*) {
     return Make<TrnTerrain>("TrnImport", bytes, s_script.terrainImportFails);
 }
-unsigned TrnBloat(MapBloatState*, unsigned bytes, const void* data, MsProgress*, TArray<uint8_t>* out) {
-    return Bloat("TrnBloat", MAP_FAKE_TERRAIN_BLOATED, s_script.terrainBloatFails, bytes, data, out);
+unsigned TrnDataBloat(const TrnImportContext&, unsigned bytes, const void* data, MsProgress*,
+                      TArray<uint8_t>* out) {
+    return Bloat("TrnDataBloat", MAP_FAKE_TERRAIN_BLOATED, s_script.terrainBloatFails, bytes, data, out);
 }
-void TrnDestroy(TrnTerrain* terrain) {
-    Free("TrnDestroy", terrain);
+void TrnFree(TrnTerrain* terrain) {
+    Free("TrnFree", terrain);
 }
 
 PathState* PathCreate(const uint32_t*, unsigned, const PathPlaneEntry*) {
@@ -202,25 +203,25 @@ void PeDestroy(PeHolder* holder) {
 
 static unsigned s_prefs[3] = {0, 2, 3};
 
-void TrnPrefSet(unsigned pref, unsigned value) {
-    s_calls.push_back("TrnPrefSet " + std::to_string(pref) + " " + std::to_string(value));
+void TrnPrefsSet(unsigned pref, unsigned value) {
+    s_calls.push_back("TrnPrefsSet " + std::to_string(pref) + " " + std::to_string(value));
     if (pref == 1 || pref == 2) s_prefs[pref] = value;
 }
-unsigned TrnPrefGet(unsigned pref) {
+unsigned TrnPrefsGet(unsigned pref) {
     ASSERT(pref == 1 || pref == 2);
     return s_prefs[pref];
 }
-void TrnApplyTexQuality(TrnTerrain*) {
-    s_calls.push_back("TrnApplyTexQuality");
+void TrnPrefsApply(TrnTerrain*) {
+    s_calls.push_back("TrnPrefsApply");
 }
 void TrnSetBudget(TrnTerrain*, unsigned level) {
     s_calls.push_back("TrnSetBudget " + std::to_string(level));
 }
-void TrnSetSuspended(TrnTerrain*, unsigned active) {
-    s_calls.push_back("TrnSetSuspended " + std::to_string(active));
+void TrnEnableUpdates(TrnTerrain*, unsigned enable) {
+    s_calls.push_back("TrnEnableUpdates " + std::to_string(enable));
 }
-void TrnSetDetailLevel(unsigned level) {
-    s_calls.push_back("TrnSetDetailLevel " + std::to_string(level));
+void TrnSetViewRangeScale(unsigned scale) {
+    s_calls.push_back("TrnSetViewRangeScale " + std::to_string(scale));
 }
 void TrnSetLodScale(TrnTerrain* terrain, float scale) {
     s_calls.push_back(std::string("TrnSetLodScale ") + std::to_string((int)(scale * 10)) +

@@ -11,6 +11,7 @@
 #include <vector>
 
 struct MapFakeScript {
+    bool terrainCreateFails = false;
     bool terrainImportFails = false;
     bool terrainBloatFails = false;
     bool pathImportFails = false;
@@ -44,7 +45,8 @@ struct MapFakePathProps {
 MapFakePathProps& MapFakeGetPathProps();
 
 MapFakeScript& MapFakeGetScript();
-// Calls in order: "TrnCreate", "TrnImport 12" (payload bytes), "TrnBloat", "TrnDestroy", "PathCreate", ...
+// Calls in order: "TrnCreate 0", "TrnImport 12" (payload bytes), "TrnDataBloat", "TrnFree", "PathCreate 0",
+// ...
 std::vector<std::string>& MapFakeGetCalls();
 unsigned MapFakeGetLive(); // fake objects not yet destroyed
 void MapFakeReset();       // empty script and calls; live objects stay counted

@@ -128,7 +128,7 @@ TEST_F(MapLoadTest, ArchiveMapLoadsItsLocalCopyAndProgressReachesOne) {
     MathRect rect;
     MapGetRect(&rect);
     EXPECT_EQ(rect.x0, -6144.0f);
-    EXPECT_EQ(Count("TrnBloat"), 0u);
+    EXPECT_EQ(Count("TrnDataBloat"), 0u);
     ASSERT_FALSE(reports.empty());
     EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
     EXPECT_FLOAT_EQ(reports.back(), 1.0f);
@@ -152,14 +152,14 @@ TEST_F(MapLoadTest, StaleOrMissingLocalCopyIsRebloatedOnce) {
         MapLoad(IdPath(MAP_ID).c_str(), 0, nullptr, nullptr);
         EXPECT_EQ(log.Count(LOG_PERF, "Map file '0x001234' failed to load.  Attempting to re-bloat."), 1u);
         EXPECT_EQ(log.Count(LOG_ERROR, "Creating default map"), 0u);
-        EXPECT_EQ(Count("TrnBloat"), 1u);
+        EXPECT_EQ(Count("TrnDataBloat"), 1u);
         EXPECT_FALSE(IsDefault()); // the small map's own 12288 x 6144 rectangle, loaded from the new copy
         // The new local copy loads by itself next time.
         MapFakeReset();
         MapLogCapture again;
         MapLoad(IdPath(MAP_ID).c_str(), 0, nullptr, nullptr);
         EXPECT_EQ(again.Count(LOG_PERF), 0u);
-        EXPECT_EQ(Count("TrnBloat"), 0u);
+        EXPECT_EQ(Count("TrnDataBloat"), 0u);
         EXPECT_EQ(ReadStream(MAP_ID, 1).empty(), false);
     }
 }
@@ -254,8 +254,8 @@ TEST_F(MapLoadTest, Preferences) {
     EXPECT_EQ(MapGetPref(1), 3u);
     MapSetPref(2, 4);
     EXPECT_EQ(MapGetPref(2), 4u); // the terrain's value
-    EXPECT_EQ(Count("TrnPrefSet 1 3"), 1u);
-    EXPECT_EQ(Count("TrnPrefSet 2 4"), 1u);
+    EXPECT_EQ(Count("TrnPrefsSet 1 3"), 1u);
+    EXPECT_EQ(Count("TrnPrefsSet 2 4"), 1u);
     MapSetPref(1, 2);
     MapSetPref(2, 3);
 
@@ -265,12 +265,13 @@ TEST_F(MapLoadTest, Preferences) {
     MapSetPref(3, 1); // already on: nothing
     EXPECT_EQ(log.Count(LOG_DEBUG, "ModelForceHighLod(1)"), 1u);
     EXPECT_EQ(log.Count(LOG_DEBUG, "ModelSuppressImpostors(1)"), 1u);
-    EXPECT_EQ(MapFakeGetCalls(), (std::vector<std::string>{"TrnSetDetailLevel 2", "TrnSetLodScale 100 map"}));
+    EXPECT_EQ(MapFakeGetCalls(),
+              (std::vector<std::string>{"TrnSetViewRangeScale 2", "TrnSetLodScale 100 map"}));
     MapSetPref(3, 0);
     MapSetPref(3, 0);
     EXPECT_EQ(log.Count(LOG_DEBUG, "ModelForceHighLod(0)"), 1u);
     EXPECT_EQ(log.Count(LOG_DEBUG, "ModelSuppressImpostors(0)"), 1u);
-    EXPECT_EQ(Count("TrnSetDetailLevel 1"), 1u);
+    EXPECT_EQ(Count("TrnSetViewRangeScale 1"), 1u);
 
     MapFakeReset();
     MapSetPref(7, 1);
@@ -292,6 +293,6 @@ TEST_F(MapLoadTest, TerrainControlsAndTheCinematicHold) {
     MapCinematicEnd();
     EXPECT_EQ(MapGetContext()->cinematicHold, 0u);
     EXPECT_EQ(MapFakeGetCalls(),
-              (std::vector<std::string>{"TrnApplyTexQuality", "TrnSetBudget 2", "TrnSetSuspended 0",
-                                        "TrnSetBudget 1", "TrnSetBudget 0", "TrnSetSuspended 1"}));
+              (std::vector<std::string>{"TrnPrefsApply", "TrnSetBudget 2", "TrnEnableUpdates 0",
+                                        "TrnSetBudget 1", "TrnSetBudget 0", "TrnEnableUpdates 1"}));
 }

@@ -7,6 +7,7 @@
 #include "Engine/Map/MapProp.h"
 
 #include "Base/Services/Riff.h"
+#include "Tools/Terrain/TwTerrain.h"
 
 #include <algorithm>
 #include <cstring>
@@ -240,6 +241,23 @@ MapBytes MapWriteOccluders(const std::vector<MapDescOccluder>& occluders, uint32
     return out;
 }
 
+MapBytes MapWriteTerrain(unsigned stage, MathRect rect) {
+    unsigned dims[2] = {32, 32};
+    const float extent[2] = {rect.x1 - rect.x0, rect.y1 - rect.y0};
+    for (unsigned i = 0; i < 2; ++i) {
+        const float cells = extent[i] / 96.0f;
+        if (cells >= 32 && cells <= 8192 && cells == (float)(unsigned)cells && !((unsigned)cells % 32))
+            dims[i] = (unsigned)cells;
+    }
+    const TwTerrain terrain = TwMakeTerrain(dims[0], dims[1], TwShape::Flat, 0);
+    MapBytes out;
+    if (stage == MAP_STAGE_STRIP)
+        TwWriteStripped(terrain, &out);
+    else
+        TwWriteBloated(terrain, &out);
+    return out;
+}
+
 MapDesc MapDescSmall(unsigned stage, const std::u16string& fileName, MathRect rect) {
     const uint32_t guid[4] = {0x11111111, 0x22222222, 0x33333333, 0x44444444};
     MapDescMission mission;
@@ -250,7 +268,7 @@ MapDesc MapDescSmall(unsigned stage, const std::u16string& fileName, MathRect re
         {MAP_CHUNK_HEADER, MapWriteHeader()},
         {MAP_CHUNK_PARAMS, MapWriteParams(rect, 3u << 24 | MAP_PARAMS_FLAG_V3, guid, fileName)},
         {MAP_CHUNK_COLLISION, MapWriteCollision({{{{0, 0, 0}, {100, 0, 1}, {100, 100, 0}}}})},
-        {MAP_CHUNK_TERRAIN, {'t', 'e', 'r', 'r', 'a', 'i', 'n'}},
+        {MAP_CHUNK_TERRAIN, MapWriteTerrain(stage, rect)},
         {MAP_CHUNK_MISSION, MapWriteMission(mission)},
         {MAP_CHUNK_PATH, {'p', 'a', 't', 'h'}},
         {MAP_CHUNK_LIGHT, MapWriteLights({{10, 20, -30, 100, 500, {255, 128, 0}, 128}})},

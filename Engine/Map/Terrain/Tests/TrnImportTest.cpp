@@ -210,6 +210,9 @@ TEST(TrnImport, BloatedHeaderRefusals) {
         memcpy(data.data() + header + c.offset, &c.value, 4);
         EXPECT_EQ(Import(Context(32, 32), data.data(), data.size()), nullptr) << c.name;
     }
+    // A loaded copy whose dimensions disagree with its map, with every height there.
+    EXPECT_EQ(Import(Context(32, 64), bloated.Ptr(), bloated.Count()), nullptr);
+    EXPECT_EQ(Import(Context(64, 32), bloated.Ptr(), bloated.Count()), nullptr);
 }
 
 TEST(TrnImport, OptionalAndOddRecords) {
@@ -257,6 +260,24 @@ TEST(TrnImport, OptionalAndOddRecords) {
     EXPECT_EQ(t->tex.shineStrength, 0.0f);
     EXPECT_EQ(t->tex.tileTextureCount, 0u);
     TrnFree(t);
+}
+
+// The writer's bloated form is what the client's bloat makes of its stripped form, so fixtures of either
+// stage load the same ground.
+TEST(TrnImport, WrittenBloatedFormMatchesTheBloat) {
+    TwTerrain crater = TwMakeTerrain(64, 32, TwShape::Crater, -300);
+    crater.tileKinds = {1, 9, 200};
+    crater.tileTypes = {3, 4, 5};
+    crater.shine = true;
+    crater.shineBytes[3] = 7;
+    TwTerrain cliff = TwMakeTerrain(32, 32, TwShape::Cliff, 500);
+    for (const TwTerrain* w : {&crater, &cliff}) {
+        TArray<uint8_t> bloated;
+        ASSERT_EQ(Bloat(*w, Stripped(*w), &bloated), 1u);
+        std::vector<uint8_t> written;
+        TwWriteBloated(*w, &written);
+        EXPECT_EQ(written, std::vector<uint8_t>(bloated.Ptr(), bloated.Ptr() + bloated.Count()));
+    }
 }
 
 TEST(TrnImport, RefusedLists) {

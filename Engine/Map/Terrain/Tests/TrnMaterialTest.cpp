@@ -1,0 +1,211 @@
+// TrnMaterialTest.cpp: which material a chunk gets on the recording device, by display mode, device
+// capabilities and what the device accepted before.
+#include "Engine/Map/Terrain/TrnMaterial.h"
+#include "Engine/Map/Terrain/Tests/TrnTestTerrain.h"
+#include "Engine/Map/Terrain/TrnMaterialData.h"
+
+#include "Engine/Gr/DdiRecord.h"
+#include "Engine/Gr/GrMaterialLocal.h"
+#include "Engine/Gr/GrNull.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+enum Kind { PRECOMPILED, PROGRAMMABLE, LAYERED };
+constexpr uint32_t ALL_CAPS = TRN_CAP_PROGRAMMABLE | TRN_CAP_PIXEL_PROGRAMS | TRN_CAP_PROGRAMS_2;
+
+struct TrnMaterialTest : ::testing::Test {
+    TrnTestTerrain map{1, 1, [](unsigned, unsigned) { return 0.0f; }};
+    TrnTexState* state = nullptr;
+    HGrDevice device = nullptr;
+    HGrTexture base = nullptr, lightMap = nullptr, overlay = nullptr;
+
+    void SetUp() override {
+        state = TrnTexInit(map.terrain, 0);
+        device = GrNullDeviceCreate();
+        GrDeviceSetMode(device, GR_MODE_FULLSCREEN);
+        const uint32_t white = 0xFFFFFFFF, grey = 0x80808080, blue = 0xFF0000FF;
+        base = GrTextureCreateColor(&white);
+        lightMap = GrTextureCreateColor(&grey);
+        overlay = GrTextureCreateColor(&blue);
+    }
+    void TearDown() override {
+        DdiRecordSetStatus(DDI_CMD_VALIDATE_SHADER, DDI_STATUS_OK);
+        for (HGrTexture t : {base, lightMap, overlay}) HandleClose(t);
+        HandleClose(device);
+    }
+    void SetCaps(uint32_t caps) { GrDeviceSetMetric(device, GR_MODE_FULLSCREEN, TRN_METRIC_CAPS, caps); }
+    void Refuse(bool refuse) {
+        DdiRecordSetStatus(DDI_CMD_VALIDATE_SHADER, refuse ? DDI_STATUS_NOT_POSSIBLE : DDI_STATUS_OK);
+    }
+    // What the material is: its kind and, for layered ones, the layer count and the first two ops.
+    struct Seen {
+        Kind kind;
+        unsigned layers;
+        uint32_t ops[2];
+    };
+    Seen Build(bool detailed, const TrnChunk* chunk = nullptr) {
+        TrnChunk flat{};
+        HGrMaterial m = TrnTexBuildMaterial(state, device, chunk ? chunk : &flat, {detailed, base, lightMap});
+        EXPECT_TRUE(m);
+        CIGrMaterial* object = IGrMaterialFromHandle(m);
+        EXPECT_TRUE(GrMaterialIsValid(object));
+        Seen seen{LAYERED, 0, {}};
+        if (object->m_shader->IsBinary())
+            seen.kind = PRECOMPILED;
+        else if (!object->m_shader->m_data ||
+                 object->m_shader->m_data->m_kind != CIGrShaderData::KIND_LAYERED)
+            seen.kind = PROGRAMMABLE;
+        GrNullMaterialInfo info;
+        GrNullMaterialGetInfo(m, &info);
+        seen.layers = info.layers;
+        seen.ops[0] = info.operations[0];
+        seen.ops[1] = info.operations[1];
+        HandleClose(m);
+        return seen;
+    }
+};
+
+TEST_F(TrnMaterialTest, LitTechniqueByCapabilityAndValidation) {
+    struct Case {
+        const char* name;
+        uint32_t caps;
+        bool refuse;
+        Kind hi, lo;
+        unsigned hiLayers, loLayers; // layered materials only
+    };
+    const Case cases[] = {
+        {"no programmable stages", TRN_CAP_PIXEL_PROGRAMS | TRN_CAP_PROGRAMS_2, false, PRECOMPILED,
+         PRECOMPILED},
+        {"programs accepted", ALL_CAPS, false, PROGRAMMABLE, PROGRAMMABLE},
+        {"stages without programs", TRN_CAP_PROGRAMMABLE, false, LAYERED, PROGRAMMABLE, 4},
+        {"everything refused", ALL_CAPS, true, LAYERED, LAYERED, 3, 1},
+    };
+    for (const Case& c : cases) {
+        TrnTexDestroy(map.terrain); // a new terrain tries every technique again
+        state = TrnTexInit(map.terrain, 0);
+        SetCaps(c.caps);
+        Refuse(c.refuse);
+        const Seen hi = Build(true), lo = Build(false);
+        EXPECT_EQ(hi.kind, c.hi) << c.name;
+        EXPECT_EQ(lo.kind, c.lo) << c.name;
+        if (c.hi == LAYERED) EXPECT_EQ(hi.layers, c.hiLayers) << c.name;
+        if (c.lo == LAYERED) EXPECT_EQ(lo.layers, c.loLayers) << c.name;
+    }
+}
+
+// Each technique is tried once per terrain: a refusal sticks, and so does an acceptance.
+TEST_F(TrnMaterialTest, TechniquesAreValidatedOncePerTerrain) {
+    SetCaps(ALL_CAPS);
+    Refuse(true);
+    EXPECT_EQ(Build(true).kind, LAYERED);
+    EXPECT_EQ(state->techniques[0], TRN_TECH_REJECTED);
+    EXPECT_EQ(state->techniques[1], TRN_TECH_REJECTED);
+    Refuse(false);
+    EXPECT_EQ(Build(true).kind, LAYERED); // never back
+    EXPECT_EQ(Build(true).layers, 3u);
+    EXPECT_EQ(Build(false).kind, PROGRAMMABLE);
+    EXPECT_EQ(state->techniques[2], TRN_TECH_ACCEPTED);
+    Refuse(true);
+    EXPECT_EQ(Build(false).kind, PROGRAMMABLE); // accepted once: not asked again
+}
+
+TEST_F(TrnMaterialTest, DisplayModes) {
+    SetCaps(ALL_CAPS);
+    TrnSetOverlayTexture(map.terrain, overlay);
+    TrnChunk shiny{};
+    shiny.heightMax = 5;
+    struct Case {
+        unsigned mode;
+        bool shine; // the chunk reaches the shine band
+        Kind kind;
+        unsigned hiLayers, loLayers;
+        uint32_t loOps[2];
+    };
+    const Case cases[] = {
+        {0, false, PROGRAMMABLE},           {0, true, PROGRAMMABLE}, // shine materials are not built: lit
+        {1, false, LAYERED, 4, 2, {0, 3}},  {2, false, PROGRAMMABLE},
+        {2, true, LAYERED, 4, 2, {0, 13}}, // unlit where shine would apply
+        {3, false, LAYERED, 4, 2, {0, 13}}, {4, false, PRECOMPILED},
+    };
+    TrnTexSetShine(state, nullptr, nullptr, 1.0f, 1.0f, 1.0f, -5.0f); // reaches chunks up to height 5
+    for (const Case& c : cases) {
+        TrnSetDisplayMode(map.terrain, c.mode);
+        TrnChunk low{};
+        low.heightMax = 4; // shine height -5 is below -4
+        const TrnChunk* chunk = c.shine ? &shiny : &low;
+        EXPECT_EQ(TrnTexShineApplies(state, chunk), c.shine);
+        const Seen hi = Build(true, chunk), lo = Build(false, chunk);
+        EXPECT_EQ(hi.kind, c.kind) << c.mode;
+        EXPECT_EQ(lo.kind, c.kind) << c.mode;
+        if (c.kind != LAYERED) continue;
+        EXPECT_EQ(hi.layers, c.hiLayers) << c.mode;
+        EXPECT_EQ(hi.ops[1], 7u) << c.mode;
+        EXPECT_EQ(lo.layers, c.loLayers) << c.mode;
+        EXPECT_EQ(lo.ops[1], c.loOps[1]) << c.mode;
+    }
+}
+
+// The last step: budget, the textures made from the bits (which the state then forgets), the chunk's
+// material and light map.
+TEST_F(TrnMaterialTest, CreateStepsChargeBudgetAndSetTheChunk) {
+    SetCaps(ALL_CAPS);
+    struct Case {
+        bool detailed;
+        int level;
+        int cost;
+    };
+    const Case cases[] = {{true, 0, 500}, {false, 0, 1000}, {false, 1, 900}, {false, 2, 90}, {false, 3, 50}};
+    for (const Case& c : cases) {
+        TrnChunk* chunk = TrnChunkGetOrCreate(map.terrain, {0, 0});
+        chunk->flags = c.detailed ? CHUNK_FLAG_DETAILED : 0;
+        chunk->textureLevel = c.level;
+        const unsigned side = 1024u >> c.level;
+        state->m_lightMap.SetCount(0, TrnTexBlockChainBytes(side / 4, 16));
+        if (!c.detailed) state->m_loResBuffer.SetCount(0, TrnTexBlockChainBytes(side, 8));
+        auto step = [&](int* budget) {
+            return c.detailed ? TrnTexCreateHiMaterial(map.terrain, chunk, device, base, budget)
+                              : TrnTexCreateLoMaterial(map.terrain, chunk, device, budget);
+        };
+        int budget = c.cost - 1;
+        EXPECT_EQ(step(&budget), 0u) << c.level;
+        EXPECT_EQ(budget, c.cost - 1);
+        EXPECT_FALSE(chunk->pendingMaterial);
+        EXPECT_NE(state->m_lightMap.Count(), 0u);
+        budget = c.cost + 7;
+        EXPECT_EQ(step(&budget), 1u) << c.level;
+        EXPECT_EQ(budget, 7);
+        EXPECT_EQ(state->m_lightMap.Count(), 0u);
+        EXPECT_EQ(state->m_loResBuffer.Count(), 0u);
+        ASSERT_TRUE(chunk->pendingMaterial);
+        ASSERT_TRUE(chunk->lightMap);
+        EXPECT_EQ(chunk->FlagTest(CHUNK_FLAG_MATERIAL_DETAILED), c.detailed);
+        TrnChunkDestroy(map.terrain, {0, 0});
+    }
+}
+
+TEST(TrnMaterialShine, StrengthZeroNeverShines) {
+    TrnTestTerrain map{1, 1, [](unsigned, unsigned) { return 0.0f; }};
+    TrnTexState* state = TrnTexInit(map.terrain, 0);
+    TrnChunk chunk{};
+    for (float height : {-1e6f, 0.0f, 1e6f}) {
+        chunk.heightMax = height;
+        TrnTexSetShine(state, nullptr, nullptr, 0, 1, 1, height);
+        EXPECT_FALSE(TrnTexShineApplies(state, &chunk)) << height;
+    }
+}
+
+TEST(TrnMaterialData, ProgramsAndImagesAreBuilt) {
+    for (const TrnProgramData& p : g_trnPrograms) {
+        ASSERT_GE(p.tokenBytes, 8u);
+        EXPECT_EQ(p.tokens[0] | p.tokens[1] << 8, 0x0200); // ps_2_0
+        EXPECT_EQ(p.tokens[2] | p.tokens[3] << 8, 0xFFFF);
+        ASSERT_GE(p.imageBytes, 4u);
+        EXPECT_EQ(memcmp(p.image, "AMAT", 4), 0);
+    }
+}
+
+} // namespace
