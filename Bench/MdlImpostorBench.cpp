@@ -94,7 +94,9 @@ void BM_GlmImpostorFrame(benchmark::State& state) {
     std::vector<Record> records(COUNT);
     for (unsigned i = 0; i < COUNT; ++i) {
         const MathVec3 p = PositionOf(i);
-        records[i] = {{p.x, p.y, p.z}, 0, glm::normalize(glm::quat(0.5f, 0, -1, 0)),
+        records[i] = {{p.x, p.y, p.z},
+                      0,
+                      glm::normalize(glm::quat(0.5f, 0, -1, 0)),
                       glm::normalize(glm::quat(-1, 0, 0.5f, 0))};
     }
     const glm::vec3 view(-VIEW_DISTANCE, 0, 0);

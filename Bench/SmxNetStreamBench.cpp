@@ -1,6 +1,6 @@
 // SmxNetStreamBench.cpp: an 8 MB HTTP body from a loopback server read through the sound library's network
-// file (its own file thread filling a double buffer of 2 × 1 MB, the reader taking 16 KB at a time), beside a plain
-// blocking recv loop reading the same response from the same server. Each iteration is one connection.
+// file (its own file thread filling a double buffer of 2 × 1 MB, the reader taking 16 KB at a time), beside a
+// plain blocking recv loop reading the same response from the same server. Each iteration is one connection.
 #include "Bench/BenchRatio.h"
 #include "Smx/Tests/SmxNetPeer.h"
 #include "Smx/src/SmxFile.h"

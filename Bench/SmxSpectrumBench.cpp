@@ -37,7 +37,8 @@ struct Fftw {
     fftwf_plan plan;
 
     explicit Fftw(int points) : n(points), window(size_t(points)) {
-        for (int i = 0; i < n; ++i) window[i] = (0.54f - 0.46f * cosf(2.0f * float(M_PI) * float(i) / float(n))) / float(n);
+        for (int i = 0; i < n; ++i)
+            window[i] = (0.54f - 0.46f * cosf(2.0f * float(M_PI) * float(i) / float(n))) / float(n);
         data = fftwf_alloc_complex(size_t(n));
         plan = fftwf_plan_dft_1d(n, data, data, FFTW_FORWARD, FFTW_ESTIMATE);
     }
@@ -68,7 +69,8 @@ void CheckAgreement(int points) {
     peer.run(ring.data(), theirs.data());
     for (int k = 0; k < points / 2; ++k)
         if (fabsf(ours[k] - theirs[k]) > 1e-4f) {
-            fprintf(stderr, "spectra of %d points differ at bin %d: %g and %g\n", points, k, ours[k], theirs[k]);
+            fprintf(stderr, "spectra of %d points differ at bin %d: %g and %g\n", points, k, ours[k],
+                    theirs[k]);
             exit(1);
         }
 }

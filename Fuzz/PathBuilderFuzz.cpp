@@ -63,8 +63,8 @@ std::vector<uint8_t> Run(const Input& in) {
     const uint32_t one = 1;
     maps.Add((const uint8_t*)&one, 4);
     if (!PathBuildMap(MAP_STAGE_BLOAT, 0, uint32_t(in.segments.size()), in.segments.data(),
-                      uint32_t(in.portals.size()), in.portals.data(), uint32_t(in.seeds.size()), in.seeds.data(),
-                      nullptr, &pairs, &maps))
+                      uint32_t(in.portals.size()), in.portals.data(), uint32_t(in.seeds.size()),
+                      in.seeds.data(), nullptr, &pairs, &maps))
         return {};
     return {maps.Ptr(), maps.Term()};
 }

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Codec* codec = nullptr;
     if (factory.createCodec(codecTagDescription(), &codec) != RESULT_OK) __builtin_trap();
     MemoryFile* file = memNew<MemoryFile>(__FILE__, __LINE__, 0);
-    if (file->open(bytes.empty() ? nullptr : bytes.data(), unsigned(bytes.size()), false, nullptr) == RESULT_OK) {
+    if (file->open(bytes.empty() ? nullptr : bytes.data(), unsigned(bytes.size()), false, nullptr) ==
+        RESULT_OK) {
         codec->state.file = file;
         codec->state.fileSize = file->length;
         codec->description.open(&codec->state, 0, nullptr);

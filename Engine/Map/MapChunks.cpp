@@ -313,9 +313,10 @@ void OccludersDestroy(unsigned, MapContext* map) {
 
 // ---- Water ----
 
-void WaterCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
+unsigned WaterCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
     ASSERT(!map->water);
     map->water = MapWaterCreate();
+    return 1;
 }
 
 unsigned WaterLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
@@ -333,10 +334,11 @@ void WaterDestroy(unsigned, MapContext* map) {
 
 // ---- Environment ----
 
-void EnvironmentCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
+unsigned EnvironmentCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
     ASSERT(map->terrain);
     ASSERT(!map->environment);
     map->environment = EnvCreate(map->params.rect);
+    return 1;
 }
 
 unsigned EnvironmentLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,

@@ -57,7 +57,8 @@ HGrModel Build(const MdlInstance& instance) {
         HandleClose(material);
         return model;
     }
-    default: return nullptr;
+    default:
+        return nullptr;
     }
 }
 

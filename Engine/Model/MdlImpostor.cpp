@@ -100,7 +100,8 @@ struct System {
 System s;
 
 Impostor& Get(uint32_t id) {
-    if (!id || id >= s.impostors.size() || !s.impostors[id]->live) ASSERT_TEXT("impostorId < m_impostors.Count()");
+    if (!id || id >= s.impostors.size() || !s.impostors[id]->live)
+        ASSERT_TEXT("impostorId < m_impostors.Count()");
     return *s.impostors[id];
 }
 
@@ -152,7 +153,8 @@ void ReferenceProjection(TargetSet* set) {
     GrTransformLookAt(GR_TRANSFORM_WORLD, &eye, &at, &up);
     MathVec3 corners[8];
     for (unsigned i = 0; i < 8; ++i)
-        corners[i] = {i & 1 ? c.radius : -c.radius, i & 2 ? c.radius : -c.radius, i & 4 ? -c.maximum : -c.minimum};
+        corners[i] = {i & 1 ? c.radius : -c.radius, i & 2 ? c.radius : -c.radius,
+                      i & 4 ? -c.maximum : -c.minimum};
     GrTransformPoints(GR_TRANSFORM_WORLD, 0, 8, &corners[0].x);
     GrTransformPop(GR_TRANSFORM_WORLD, 1);
     float depth = corners[0].z;
@@ -426,7 +428,8 @@ void Rebalance(uint32_t clock) {
             const bool counted = id && s.sets[id]->refCount && t.stamp == clock;
             list.push_back({id, a, counted ? t.uses : 0});
         }
-    std::stable_sort(list.begin(), list.end(), [](const Scored& a, const Scored& b) { return a.score > b.score; });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Scored& a, const Scored& b) { return a.score > b.score; });
     const size_t rendered = s.renderedTargets;
     size_t p = list.size();
     bool found = false;

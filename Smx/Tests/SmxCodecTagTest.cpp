@@ -150,7 +150,7 @@ TEST_F(TagFixture, ALeadingTagMovesTheStartPastItself) {
     uint8_t first = 0;
     unsigned got = 0;
     file->read(&first, 1, 1, &got);
-    EXPECT_EQ(first, 0x80); // the audio's first byte
+    EXPECT_EQ(first, 0x80);   // the audio's first byte
     EXPECT_EQ(tagCount(), 2); // padding gives nothing
     int dataType = -1, tagType = -1;
     EXPECT_EQ(text("TIT2", 0, &dataType, &tagType), "Door");
@@ -270,7 +270,8 @@ TEST_F(TagFixture, HostileTagsEndWithoutATrap) {
         {"footer of size 0", footerZero},
         {"repeated TAG", repeated},
         {"frame sizes 0 and 0xFFFFFFFF",
-         Join({Id3v2(Join({Frame("TIT2", {}, 3, 0), Frame("TALB", TextData(0, "a"), 3, 0xFFFFFFFF)})), Audio(50)})},
+         Join({Id3v2(Join({Frame("TIT2", {}, 3, 0), Frame("TALB", TextData(0, "a"), 3, 0xFFFFFFFF)})),
+               Audio(50)})},
         {"tag size beyond the file", sizeBeyond},
         {"three bytes", {'I', 'D', '3'}},
         {"empty", {}},

@@ -71,8 +71,9 @@ TEST_F(NetFileFixture, TheRequestCarriesPathHostAndCredentials) {
     ASSERT_EQ(open(peer.base()), RESULT_OK);
     const auto requests = peer.requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0], "GET /live/a.mp3 HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: SMX/22.2\r\nIcy-MetaData:1\r\n"
-                           "Authorization: Basic dXNlcjpwYXNz\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(requests[0],
+              "GET /live/a.mp3 HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: SMX/22.2\r\nIcy-MetaData:1\r\n"
+              "Authorization: Basic dXNlcjpwYXNz\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(requests[1], "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: SMX/22.2\r\nIcy-MetaData:1\r\n"
                            "Connection: close\r\n\r\n");
 }
@@ -83,11 +84,16 @@ TEST_F(NetFileFixture, StatusCodes) {
         Result result;
     };
     const Case cases[] = {
-        {"HTTP/1.1 401 Unauthorized", RESULT_HTTP_FORBIDDEN}, {"HTTP/1.1 403 Forbidden", RESULT_HTTP_FORBIDDEN},
-        {"HTTP/1.0 404 Not Found", RESULT_NO_SUCH_FILE},      {"HTTP/1.1 407 Proxy", RESULT_HTTP_PROXY_LOGIN},
-        {"HTTP/1.1 408 Timeout", RESULT_HTTP_TIMED_OUT},      {"HTTP/1.1 500 Error", RESULT_HTTP_SERVER_FAULT},
-        {"HTTP/1.1 505 Version", RESULT_HTTP_SERVER_FAULT},   {"HTTP/1.1 418 Teapot", RESULT_HTTP_REDIRECTS},
-        {"SPDY 200 OK", RESULT_BAD_ARGUMENT},                 {"ICY 200 OK", RESULT_OK},
+        {"HTTP/1.1 401 Unauthorized", RESULT_HTTP_FORBIDDEN},
+        {"HTTP/1.1 403 Forbidden", RESULT_HTTP_FORBIDDEN},
+        {"HTTP/1.0 404 Not Found", RESULT_NO_SUCH_FILE},
+        {"HTTP/1.1 407 Proxy", RESULT_HTTP_PROXY_LOGIN},
+        {"HTTP/1.1 408 Timeout", RESULT_HTTP_TIMED_OUT},
+        {"HTTP/1.1 500 Error", RESULT_HTTP_SERVER_FAULT},
+        {"HTTP/1.1 505 Version", RESULT_HTTP_SERVER_FAULT},
+        {"HTTP/1.1 418 Teapot", RESULT_HTTP_REDIRECTS},
+        {"SPDY 200 OK", RESULT_BAD_ARGUMENT},
+        {"ICY 200 OK", RESULT_OK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -100,7 +106,9 @@ TEST_F(NetFileFixture, StatusCodes) {
 }
 
 TEST_F(NetFileFixture, RedirectsAreFollowedSixteenTimes) {
-    const std::string next = "HTTP/1.1 302 Found\r\nX-Other: 1\r\nLocation: 127.0.0.1:" + std::to_string(peer.port()) + "/next\r\n\r\n";
+    const std::string next =
+        "HTTP/1.1 302 Found\r\nX-Other: 1\r\nLocation: 127.0.0.1:" + std::to_string(peer.port()) +
+        "/next\r\n\r\n";
     for (int i = 0; i < 16; ++i) peer.add(next);
     peer.add(std::string(OK_HEAD) + "hello");
     ASSERT_EQ(open(peer.base() + "/first"), RESULT_OK);
@@ -121,7 +129,7 @@ TEST_F(NetFileFixture, CredentialsStayWithTheHostTheCallerNamed) {
     CPlatResolverFake resolver;
     resolver.Add("other.test", {0x7F000001});
     const std::string port = std::to_string(peer.port());
-    peer.add("HTTP/1.1 302 Found\r\nLocation: /same\r\n\r\n");                                 // same server
+    peer.add("HTTP/1.1 302 Found\r\nLocation: /same\r\n\r\n");                               // same server
     peer.add("HTTP/1.1 302 Found\r\nLocation: http://other.test:" + port + "/away\r\n\r\n"); // another host
     peer.add(std::string(OK_HEAD) + "hello");
     ASSERT_EQ(open("http://me:secret@127.0.0.1:" + port + "/start"), RESULT_OK);
@@ -163,7 +171,9 @@ TEST_F(NetFileFixture, IcyValuesThatEndAtOnceAreEmpty) {
         const char* block;
         const char* artist;
     };
-    const Case cases[] = {{"StreamTitle=';", ""}, {"StreamTitle='no end", ""}, {"StreamTitle='';", ""},
+    const Case cases[] = {{"StreamTitle=';", ""},
+                          {"StreamTitle='no end", ""},
+                          {"StreamTitle='';", ""},
                           {"StreamTitle='x - ';", "x"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.block);
@@ -189,7 +199,8 @@ TEST_F(NetFileFixture, ChunkedBodiesAreFollowedToTheEnd) {
 }
 
 TEST_F(NetFileFixture, SeeksGoForwardOnly) {
-    peer.add("ICY 200 OK\r\nicy-metaint:4\r\n\r\n0123" + std::string(1, '\0') + "4567" + std::string(1, '\0') + "89");
+    peer.add("ICY 200 OK\r\nicy-metaint:4\r\n\r\n0123" + std::string(1, '\0') + "4567" +
+             std::string(1, '\0') + "89");
     ASSERT_EQ(open(peer.base() + "/s.mp3"), RESULT_OK);
     EXPECT_EQ(read(2), "01");
     EXPECT_EQ(file.deviceSeek(1), RESULT_SEEK_FAILED);
@@ -281,8 +292,8 @@ TEST(SmxNetSound, AWavServedOverHttpPlaysBitForBit) {
         ASSERT_EQ(host.start(OUTPUT_WAVE_FILE_OFFLINE, (void*)path.c_str(), 6), RESULT_OK);
         HSmxSound sound = 0;
         const std::string url = peer.base() + "/music.wav";
-        ASSERT_EQ(SmxSystemCreateSound(host.system, url.c_str(), MODE_STREAMED | MODE_SOFTWARE_MIX | MODE_2D_SOUND,
-                                       nullptr, &sound),
+        ASSERT_EQ(SmxSystemCreateSound(host.system, url.c_str(),
+                                       MODE_STREAMED | MODE_SOFTWARE_MIX | MODE_2D_SOUND, nullptr, &sound),
                   RESULT_OK);
         HSmxChannel channel = 0;
         ASSERT_EQ(host.play(sound, 1.0f, 0.0f, &channel), RESULT_OK);
@@ -313,8 +324,8 @@ TEST(SmxNetSound, AStalledServersSoundIsReleased) {
     ASSERT_EQ(host.start(OUTPUT_WAVE_FILE_OFFLINE, (void*)path.c_str(), 6), RESULT_OK);
     HSmxSound sound = 0;
     const std::string url = peer.base() + "/stalled.wav";
-    ASSERT_EQ(SmxSystemCreateSound(host.system, url.c_str(), MODE_STREAMED | MODE_SOFTWARE_MIX | MODE_2D_SOUND,
-                                   nullptr, &sound),
+    ASSERT_EQ(SmxSystemCreateSound(host.system, url.c_str(),
+                                   MODE_STREAMED | MODE_SOFTWARE_MIX | MODE_2D_SOUND, nullptr, &sound),
               RESULT_OK);
     HSmxChannel channel = 0;
     ASSERT_EQ(host.play(sound, 1.0f, 0.0f, &channel), RESULT_OK);

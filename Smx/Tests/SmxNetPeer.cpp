@@ -92,7 +92,8 @@ void NetPeer::serve(int connection) {
         m_replies.pop_front();
     }
     for (size_t sent = 0; sent < reply.bytes.size();) {
-        const ssize_t n = send(connection, reply.bytes.data() + sent, reply.bytes.size() - sent, MSG_NOSIGNAL);
+        const ssize_t n =
+            send(connection, reply.bytes.data() + sent, reply.bytes.size() - sent, MSG_NOSIGNAL);
         if (n <= 0) return;
         sent += size_t(n);
     }

@@ -189,7 +189,8 @@ TEST_F(ProfileFixture, TheDspGraphListsASharedUnitTwiceWithOneIdentifier) {
         uint32_t level;
     };
     // Depth first, input 0 first; the shared unit's inputs are walked once.
-    const Expected records[] = {{root, 2, 1, 0}, {a, 1, 1, 1}, {shared, 0, 1, 2}, {b, 1, 0, 1}, {shared, 0, 1, 2}};
+    const Expected records[] = {
+        {root, 2, 1, 0}, {a, 1, 1, 1}, {shared, 0, 1, 2}, {b, 1, 0, 1}, {shared, 0, 1, 2}};
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         const size_t at = 12 + size_t(i) * PROFILE_DSP_RECORD_BYTES;

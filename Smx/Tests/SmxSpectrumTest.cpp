@@ -24,7 +24,8 @@ std::vector<float> MakeRing() {
     std::vector<float> ring(size_t(RING) * STRIDE);
     for (unsigned f = 0; f < RING; ++f) {
         ring[f * STRIDE] = (f / 7) % 2 ? 1.0f : -1.0f;
-        ring[f * STRIDE + 1] = 0.2f * float(sin(f * 0.05)) + 0.1f * float(cos(f * 1.3)) + 0.05f * float(f % 100) / 100.0f;
+        ring[f * STRIDE + 1] =
+            0.2f * float(sin(f * 0.05)) + 0.1f * float(cos(f * 1.3)) + 0.05f * float(f % 100) / 100.0f;
     }
     return ring;
 }
@@ -76,9 +77,9 @@ TEST(SmxSpectrum, MatchesADoublePrecisionDftForEveryWindow) {
         unsigned position; // below the window's length: the frames wrap around the ring's end
     };
     const Case cases[] = {
-        {512, SPECTRUM_WINDOW_HAMMING, 300},  {512, SPECTRUM_WINDOW_RECT, 5000},
-        {64, SPECTRUM_WINDOW_TRIANGLE, 0},    {256, SPECTRUM_WINDOW_HANN, 16383},
-        {128, SPECTRUM_WINDOW_BLACKMAN, 77},  {1024, SPECTRUM_WINDOW_BLACKMAN_HARRIS, 9000},
+        {512, SPECTRUM_WINDOW_HAMMING, 300},    {512, SPECTRUM_WINDOW_RECT, 5000},
+        {64, SPECTRUM_WINDOW_TRIANGLE, 0},      {256, SPECTRUM_WINDOW_HANN, 16383},
+        {128, SPECTRUM_WINDOW_BLACKMAN, 77},    {1024, SPECTRUM_WINDOW_BLACKMAN_HARRIS, 9000},
         {64, 9, 40} /* unknown: rectangular */,
     };
     for (const Case& c : cases) {

@@ -47,8 +47,17 @@ TEST(SmxUrl, Refusals) {
     const std::string longPath = "http://h/" + std::string(255, 'p');
     const std::string longUser = "http://" + std::string(3100, 'u') + "@h/";
     const char* cases[] = {
-        "ftp://radio.test/", "radio.test/", "", "http://h:70000/", "http://h:0/", "http://h:/",
-        "http://h:80x/", "http://h:0000000000000000080/", longHost.c_str(), longPath.c_str(), longUser.c_str(),
+        "ftp://radio.test/",
+        "radio.test/",
+        "",
+        "http://h:70000/",
+        "http://h:0/",
+        "http://h:/",
+        "http://h:80x/",
+        "http://h:0000000000000000080/",
+        longHost.c_str(),
+        longPath.c_str(),
+        longUser.c_str(),
     };
     for (const char* url : cases) {
         SCOPED_TRACE(std::string(url).substr(0, 40));
@@ -61,9 +70,14 @@ TEST(SmxUrl, Refusals) {
 }
 
 TEST(SmxBase64, Rfc4648Vectors) {
-    const char* const vectors[][2] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-                                      {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
-                                      {"foobar", "Zm9vYmFy"}, {"\xff\xfe", "//4="}};
+    const char* const vectors[][2] = {{"", ""},
+                                      {"f", "Zg=="},
+                                      {"fo", "Zm8="},
+                                      {"foo", "Zm9v"},
+                                      {"foob", "Zm9vYg=="},
+                                      {"fooba", "Zm9vYmE="},
+                                      {"foobar", "Zm9vYmFy"},
+                                      {"\xff\xfe", "//4="}};
     for (const auto& v : vectors) {
         char out[16];
         ASSERT_EQ(base64Encode(v[0], out, sizeof out), RESULT_OK) << v[0];
@@ -83,11 +97,16 @@ TEST(SmxStatusLine, Cases) {
         int protocol, status;
     };
     const Case cases[] = {
-        {"HTTP/1.1 200 OK", RESULT_OK, STATUS_HTTP11, 200}, {"HTTP/1.0 302 Found", RESULT_OK, STATUS_HTTP10, 302},
-        {"ICY 200 OK", RESULT_OK, STATUS_ICY, 200},         {"ICY 404", RESULT_OK, STATUS_ICY, 404},
-        {"HTTP/2 200 OK", RESULT_BAD_ARGUMENT, 0, 0},       {"HTTP/1.1 OK", RESULT_BAD_ARGUMENT, 0, 0},
-        {"HTTP/1.1  200", RESULT_BAD_ARGUMENT, 0, 0},       {"HTTP/1.1 20x", RESULT_BAD_ARGUMENT, 0, 0},
-        {"", RESULT_BAD_ARGUMENT, 0, 0},                    {"icy 200", RESULT_BAD_ARGUMENT, 0, 0},
+        {"HTTP/1.1 200 OK", RESULT_OK, STATUS_HTTP11, 200},
+        {"HTTP/1.0 302 Found", RESULT_OK, STATUS_HTTP10, 302},
+        {"ICY 200 OK", RESULT_OK, STATUS_ICY, 200},
+        {"ICY 404", RESULT_OK, STATUS_ICY, 404},
+        {"HTTP/2 200 OK", RESULT_BAD_ARGUMENT, 0, 0},
+        {"HTTP/1.1 OK", RESULT_BAD_ARGUMENT, 0, 0},
+        {"HTTP/1.1  200", RESULT_BAD_ARGUMENT, 0, 0},
+        {"HTTP/1.1 20x", RESULT_BAD_ARGUMENT, 0, 0},
+        {"", RESULT_BAD_ARGUMENT, 0, 0},
+        {"icy 200", RESULT_BAD_ARGUMENT, 0, 0},
         {"HTTP/1.1 99999 Big", RESULT_BAD_ARGUMENT, 0, 0},
     };
     for (const Case& c : cases) {

@@ -127,7 +127,8 @@ Result ReadId3v2(CodecState* state, File* file) {
         // of older tags, and reading the next header inside a refused frame's data made frames of it.
         walked += uint64_t(frameSize) + headerBytes;
         if (!FrameIdAcceptable(frame, idBytes) || frameSize < 1 || frameSize > ID3V2_MAX_FRAME) {
-            if (frameSize > 0 && (walked >= size || file->seek(int(frameSize), FILE_SEEK_CURRENT) != RESULT_OK))
+            if (frameSize > 0 &&
+                (walked >= size || file->seek(int(frameSize), FILE_SEEK_CURRENT) != RESULT_OK))
                 break;
             continue;
         }

@@ -26,17 +26,17 @@ struct HeaderTag {
 };
 
 const HeaderTag ICY_HEADERS[] = {
-    {"icy-br:", "icy-br"},           {"icy-pub:", "icy-pub"},       {"icy-notice1:", "icy-notice1"},
-    {"icy-notice2:", "icy-notice2"}, {"icy-name:", "icy-name"},     {"icy-genre:", "icy-genre"},
-    {"icy-url:", "icy-url"},         {"icy-irc:", "icy-irc"},       {"icy-icq:", "icy-icq"},
+    {"icy-br:", "icy-br"},           {"icy-pub:", "icy-pub"},   {"icy-notice1:", "icy-notice1"},
+    {"icy-notice2:", "icy-notice2"}, {"icy-name:", "icy-name"}, {"icy-genre:", "icy-genre"},
+    {"icy-url:", "icy-url"},         {"icy-irc:", "icy-irc"},   {"icy-icq:", "icy-icq"},
     {"icy-aim:", "icy-aim"},
 };
 const HeaderTag ICE_HEADERS[] = {
-    {"ice-bitrate: ", "ice-bitrate"},     {"ice-description: ", "ice-description"},
-    {"ice-public: ", "ice-public"},       {"ice-name: ", "ice-name"},
-    {"ice-genre: ", "ice-genre"},         {"ice-url: ", "ice-url"},
-    {"ice-irc: ", "ice-irc"},             {"ice-icq: ", "ice-icq"},
-    {"ice-aim: ", "ice-aim"},             {"ice-audio-info: ", "ice-audio-info"},
+    {"ice-bitrate: ", "ice-bitrate"}, {"ice-description: ", "ice-description"},
+    {"ice-public: ", "ice-public"},   {"ice-name: ", "ice-name"},
+    {"ice-genre: ", "ice-genre"},     {"ice-url: ", "ice-url"},
+    {"ice-irc: ", "ice-irc"},         {"ice-icq: ", "ice-icq"},
+    {"ice-aim: ", "ice-aim"},         {"ice-audio-info: ", "ice-audio-info"},
     {"ice-private: ", "ice-private"},
 };
 
@@ -157,7 +157,8 @@ Result NetFile::request(const char* url) {
     }
     // Why https is refused with mms: without TLS it would go out in the clear, credentials included.
     if (u.scheme != URL_SCHEME_HTTP) {
-        logError("NetFile::deviceOpen: %s streams are not supported", u.scheme == URL_SCHEME_MMS ? "mms" : "https");
+        logError("NetFile::deviceOpen: %s streams are not supported",
+                 u.scheme == URL_SCHEME_MMS ? "mms" : "https");
         return RESULT_NO_PLUGIN_CALLBACK;
     }
     char line[LINE_BYTES];
@@ -170,9 +171,12 @@ Result NetFile::request(const char* url) {
             if (flags & FILE_CANCEL) netCancel(socket);
         }
         char text[URL_AUTH_BYTES + 1024];
-        int length = snprintf(text, sizeof text, "GET %s HTTP/1.1\r\nHost: %s\r\nUser-Agent: SMX/%d.%d\r\nIcy-MetaData:1\r\n",
+        int length = snprintf(text, sizeof text,
+                              "GET %s HTTP/1.1\r\nHost: %s\r\nUser-Agent: SMX/%d.%d\r\nIcy-MetaData:1\r\n",
                               u.path, u.host, 22, 2);
-        if (u.auth[0]) length += snprintf(text + length, sizeof text - size_t(length), "Authorization: Basic %s\r\n", u.auth);
+        if (u.auth[0])
+            length +=
+                snprintf(text + length, sizeof text - size_t(length), "Authorization: Basic %s\r\n", u.auth);
         length += snprintf(text + length, sizeof text - size_t(length), "Connection: close\r\n\r\n");
         r = netSendAll(socket, text, unsigned(length), nullptr);
         if (r != RESULT_OK) {
@@ -204,7 +208,8 @@ Result NetFile::request(const char* url) {
             if (StartsWith(line, "Location: ")) location = ValueAfter(line, "Location: ");
         }
         char next[LINE_BYTES + 8];
-        const bool hasScheme = strncasecmp(location, "http://", 7) == 0 || strncasecmp(location, "http:\\", 6) == 0;
+        const bool hasScheme =
+            strncasecmp(location, "http://", 7) == 0 || strncasecmp(location, "http:\\", 6) == 0;
         snprintf(next, sizeof next, "%s%s", hasScheme ? "" : "http://", location);
         ParsedUrl target = {};
         if (parseUrl(next, &target) != RESULT_OK) {
@@ -236,7 +241,9 @@ void NetFile::headerLine(const char* line) {
     if (StartsWith(line, "Content-Length:")) {
         // Why: a length that does not fit the file's 32 bits leaves it unknown instead of wrapping.
         unsigned v = 0;
-        contentLength = Decimal32(ValueAfter(line, "Content-Length:"), &v) && v != FILE_UNKNOWN_LENGTH ? v : FILE_UNKNOWN_LENGTH;
+        contentLength = Decimal32(ValueAfter(line, "Content-Length:"), &v) && v != FILE_UNKNOWN_LENGTH
+                            ? v
+                            : FILE_UNKNOWN_LENGTH;
         tells = NET_PROTOCOL_HTTP;
     } else if (StartsWith(line, "Transfer-Encoding: chunked")) {
         chunked = true;
@@ -347,7 +354,8 @@ void NetFile::parseMeta() {
 Result NetFile::receiveBody(uint8_t* data, unsigned bytes, unsigned* got) {
     *got = 0;
     if (!socket) return RESULT_FILE_FAILED;
-    if (bodyEnded || (contentLength != FILE_UNKNOWN_LENGTH && bytesRead >= contentLength)) return RESULT_END_OF_DATA;
+    if (bodyEnded || (contentLength != FILE_UNKNOWN_LENGTH && bytesRead >= contentLength))
+        return RESULT_END_OF_DATA;
     if (chunked && chunkRemaining == 0) {
         const Result r = nextChunk();
         if (r != RESULT_OK) return r;
@@ -359,7 +367,8 @@ Result NetFile::receiveBody(uint8_t* data, unsigned bytes, unsigned* got) {
     unsigned piece = bytes < NET_READ_PIECE ? bytes : NET_READ_PIECE;
     if (chunked && piece > chunkRemaining) piece = chunkRemaining;
     if (metaInterval && piece > bytesToMeta) piece = bytesToMeta;
-    if (contentLength != FILE_UNKNOWN_LENGTH && piece > contentLength - bytesRead) piece = contentLength - bytesRead;
+    if (contentLength != FILE_UNKNOWN_LENGTH && piece > contentLength - bytesRead)
+        piece = contentLength - bytesRead;
     uint8_t scratch[NET_SKIP_SCRATCH];
     if (!data && piece > sizeof scratch) piece = sizeof scratch;
     const Result r = netReceive(socket, data ? data : scratch, piece, got);

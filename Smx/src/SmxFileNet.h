@@ -35,8 +35,8 @@ public:
     Metadata tags;
     bool chunked = false;
     unsigned chunkRemaining = 0;
-    bool chunkSeen = false;  // a chunk was read: the next size line follows its line break
-    bool bodyEnded = false;  // the last chunk came
+    bool chunkSeen = false; // a chunk was read: the next size line follows its line break
+    bool bodyEnded = false; // the last chunk came
     unsigned contentLength = FILE_UNKNOWN_LENGTH;
 
     NetFile() { flags &= ~FILE_SEEKABLE; }

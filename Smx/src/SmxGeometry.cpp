@@ -262,7 +262,7 @@ bool PolygonHit(const GeometryPolygon& p, const float* p0, const float* p1) {
     if (p.flags & POLYGON_DEGENERATE) return false;
     const float a = Dot(p.normal, p0) - p.distance, b = Dot(p.normal, p1) - p.distance;
     if (a >= 0.0f && b >= 0.0f) return false;
-    if (a < 0.0f && b < 0.0f) return false; // the segment does not cross the plane
+    if (a < 0.0f && b < 0.0f) return false;                      // the segment does not cross the plane
     if ((p.flags & POLYGON_ONE_SIDED) && a < 0.0f) return false; // met from behind
     const float t = a / (a - b);
     float point[3];
@@ -408,7 +408,11 @@ Result GeometryManager::flushPendingUpdates() {
 Result GeometryManager::getOcclusion(const float listener[3], const float position[3], float* direct,
                                      float* reverb) {
     flushPendingUpdates();
-    Ray ray = {{listener[0], listener[1], listener[2]}, {position[0], position[1], position[2]}, 1.0f, 1.0f, nullptr};
+    Ray ray = {{listener[0], listener[1], listener[2]},
+               {position[0], position[1], position[2]},
+               1.0f,
+               1.0f,
+               nullptr};
     if (worldTree) worldTree->walk(ray.start, ray.end, VisitGeometry, &ray);
     if (direct) *direct = 1.0f - ray.directFactor;
     if (reverb) *reverb = 1.0f - ray.reverbFactor;

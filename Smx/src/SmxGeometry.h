@@ -16,8 +16,8 @@ class SystemI;
 constexpr float GEOMETRY_STOP_FACTOR = 0.05f; // below this for both, the walk ends
 
 enum : unsigned {
-    POLYGON_ONE_SIDED = 0x1,     // hit only from its front
-    POLYGON_DEGENERATE = 0x4,    // zero-length normal: never hit
+    POLYGON_ONE_SIDED = 0x1,  // hit only from its front
+    POLYGON_DEGENERATE = 0x4, // zero-length normal: never hit
     POLYGON_OUT_OF_TREE = 0x20000,
 };
 
@@ -56,7 +56,7 @@ public:
 private:
     struct Node {
         GeometryBox box;
-        int children[2]; // -1 for a leaf
+        int children[2];  // -1 for a leaf
         int first, count; // a leaf's items in m_order
     };
     Result rebuild();
@@ -66,7 +66,7 @@ private:
     BoundsItem** m_items = nullptr;
     int m_count = 0, m_capacity = 0;
     BoundsItem** m_order = nullptr; // items in leaf order
-    Node* m_nodes = nullptr;         // the node pool
+    Node* m_nodes = nullptr;        // the node pool
     int m_nodeCount = 0, m_nodeCapacity = 0;
     bool m_dirty = false;
 };
@@ -104,7 +104,8 @@ public:
     ~GeometryObject(); // leaves its manager and frees the polygons
     // A polygon of count vertices (3 floats each) and its occlusion factors (clamped to 0..1); *index its
     // number. RESULT_BAD_ARGUMENT for fewer than 3 vertices or none given.
-    Result addPolygon(float direct, float reverb, bool oneSided, int count, const float* vertices, int* index);
+    Result addPolygon(float direct, float reverb, bool oneSided, int count, const float* vertices,
+                      int* index);
     // forward and up need not be unit length; RESULT_BAD_ARGUMENT when they are zero or parallel.
     Result setRotation(const float forward[3], const float up[3]);
     Result setPosition(const float position[3]);

@@ -39,8 +39,10 @@ std::atomic<unsigned> s_receiveLimit{NET_RECEIVE_LIMIT_MS};
 std::atomic<FNetConnect> s_connect{nullptr};
 
 NetSocket* Allocate() {
-    // Why not the library's pool: the completion queue inside wants a 64-byte alignment the pool does not give.
-    void* memory = aligned_alloc(alignof(NetSocket), (sizeof(NetSocket) + alignof(NetSocket) - 1) & ~(alignof(NetSocket) - 1));
+    // Why not the library's pool: the completion queue inside wants a 64-byte alignment the pool does not
+    // give.
+    void* memory = aligned_alloc(alignof(NetSocket),
+                                 (sizeof(NetSocket) + alignof(NetSocket) - 1) & ~(alignof(NetSocket) - 1));
     return memory ? new (memory) NetSocket : nullptr;
 }
 
@@ -201,7 +203,8 @@ Result netListen(unsigned port, NetSocket** out) {
     if (!sock) return RESULT_SOCKET_FAILED;
     NetSocket* s = NewSocket(sock, false, false);
     if (!s) return RESULT_SOCKET_FAILED;
-    // Why loopback only: the statistics are for a tool on this machine, and nobody else is asked who they are.
+    // Why loopback only: the statistics are for a tool on this machine, and nobody else is asked who they
+    // are.
     if (!PlatSocketSetReuseAddr(s->sock, &error) ||
         !PlatSocketBind(s->sock, __builtin_bswap32(0x7F000001), __builtin_bswap16(uint16_t(port)), &error) ||
         !PlatSocketListen(s->sock, 3, &s->ready, &error)) {
@@ -266,7 +269,8 @@ Result netSendAll(NetSocket* s, const void* data, unsigned length, unsigned* sen
     unsigned done = 0;
     while (done < length) {
         int error = 0;
-        const int n = PlatSocketSend(s->sock, static_cast<const uint8_t*>(data) + done, length - done, &error);
+        const int n =
+            PlatSocketSend(s->sock, static_cast<const uint8_t*>(data) + done, length - done, &error);
         if (n < 0) return RESULT_SOCKET_FAILED;
         if (n == 0) {
             if (sent) *sent = done;

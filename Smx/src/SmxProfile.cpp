@@ -54,7 +54,7 @@ struct Profile {
     NetSocket* listener = nullptr;
     ListNode clients;
     ListNode probes;
-    std::recursive_mutex lock; // over the client list
+    std::recursive_mutex lock;            // over the client list
     unsigned elapsedMs = PROFILE_TICK_MS; // so that the first update ticks at once
     uint32_t startTime = 0;
     int users = 0;
@@ -104,8 +104,9 @@ void DestroyClient(ProfileClient* c) {
 
 Result Flush(ProfileClient* c) {
     while (c->queueRead < c->queueWrite) {
-        const unsigned piece = c->queueWrite - c->queueRead < PROFILE_QUEUE_STEP ? c->queueWrite - c->queueRead
-                                                                                   : PROFILE_QUEUE_STEP;
+        const unsigned piece = c->queueWrite - c->queueRead < PROFILE_QUEUE_STEP
+                                   ? c->queueWrite - c->queueRead
+                                   : PROFILE_QUEUE_STEP;
         unsigned sent = 0;
         const Result r = netSendAll(c->socket, c->queue + c->queueRead, piece, &sent);
         c->queueRead += sent;
@@ -164,8 +165,8 @@ bool HandleRequests(ProfileClient* c) {
 Result ReadRequests(ProfileClient* c) {
     for (;;) {
         unsigned got = 0;
-        const Result r =
-            netReceiveAvailable(c->socket, c->request + c->requestFill, PROFILE_MAX_REQUEST - c->requestFill, &got);
+        const Result r = netReceiveAvailable(c->socket, c->request + c->requestFill,
+                                             PROFILE_MAX_REQUEST - c->requestFill, &got);
         if (r == RESULT_SOCKET_BUSY) break;
         if (r != RESULT_OK) {
             c->dead = true; // a client leaving is no error
@@ -338,7 +339,8 @@ Result createProfiler(unsigned port) {
     netInit();
     const Result r = netListen(port ? port : PROFILE_DEFAULT_PORT, &p->listener);
     if (r != RESULT_OK) {
-        logError("createProfiler: no listener on port %u; the profiler is off", port ? port : PROFILE_DEFAULT_PORT);
+        logError("createProfiler: no listener on port %u; the profiler is off",
+                 port ? port : PROFILE_DEFAULT_PORT);
         netShutdown();
         memDelete(p, __FILE__, __LINE__);
         return r;

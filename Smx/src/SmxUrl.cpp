@@ -27,8 +27,9 @@ Result parseUrl(const char* url, ParsedUrl* out) {
     static const struct {
         const char* prefix;
         UrlScheme scheme;
-    } schemes[] = {{"http://", URL_SCHEME_HTTP}, {"http:\\", URL_SCHEME_HTTP}, {"https://", URL_SCHEME_HTTPS},
-                   {"https:\\", URL_SCHEME_HTTPS}, {"mms://", URL_SCHEME_MMS},  {"mms:\\", URL_SCHEME_MMS}};
+    } schemes[] = {{"http://", URL_SCHEME_HTTP},   {"http:\\", URL_SCHEME_HTTP},
+                   {"https://", URL_SCHEME_HTTPS}, {"https:\\", URL_SCHEME_HTTPS},
+                   {"mms://", URL_SCHEME_MMS},     {"mms:\\", URL_SCHEME_MMS}};
     const char* p = nullptr;
     for (const auto& s : schemes)
         if (strncasecmp(url, s.prefix, strlen(s.prefix)) == 0) {

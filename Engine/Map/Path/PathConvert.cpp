@@ -22,12 +22,12 @@ void Add32(TArray<uint8_t>* out, uint32_t v) {
     out->Add((const uint8_t*)&v, 4);
 }
 
-// Writes a chunk around what write appends; gives the CRC-32 of its content.
-template <typename F> uint32_t Chunk(unsigned tag, TArray<uint8_t>* out, F&& write) {
+// Writes a chunk around what body appends; gives the CRC-32 of its content.
+template <typename F> uint32_t Chunk(unsigned tag, TArray<uint8_t>* out, F&& body) {
     unsigned sizeAt = 0;
     MsChunkWrite(MAP_STAGE_BLOAT, tag, 0, &sizeAt, out);
     const unsigned start = out->Count();
-    write();
+    body();
     MsChunkWriteEnd(MAP_STAGE_BLOAT, sizeAt, out);
     return CrcCompute(0, out->Ptr() + start, out->Count() - start);
 }

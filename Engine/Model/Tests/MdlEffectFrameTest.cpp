@@ -71,7 +71,7 @@ TEST_F(MdlEffectFrameTest, VisibilityTrackSwitchesItsTargetsOnItsOddKeys) {
         int32_t t;
         bool on;
     };
-    const Case cases[] = {{500, false}, {1000, false}, {1999, false}, {2000, true},
+    const Case cases[] = {{500, false}, {1000, false}, {1999, false},  {2000, true},
                           {2999, true}, {3000, false}, {40000, false}, {2500, true}};
     for (const Case& c : cases) {
         UpdateAt(model, c.t);
@@ -212,7 +212,7 @@ TEST_F(MdlEffectFrameTest, LightAnimationSamplesItsTracksOverTheLightsValues) {
     desc.lightAnims = {colour, range};
     HModel model = Create(709, desc);
     ASSERT_EQ(ModelIsLoaded(model), 1u);
-    UpdateAt(model, 10000); // halfway
+    UpdateAt(model, 10000);                                                        // halfway
     const float diffuse[3] = {100 * 2 / 255.0f, 50 * 2 / 255.0f, 25 * 2 / 255.0f}; // bytes truncated
     for (unsigned c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(LightOf(model, 0)->m_diffuse[c], diffuse[c]) << c;
     EXPECT_EQ(LightOf(model, 0)->m_near, 5.0f); // its own range stays

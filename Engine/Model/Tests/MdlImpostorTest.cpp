@@ -58,15 +58,16 @@ TEST(MdlImpostor, OctantsAndPictureSizes) {
         unsigned octant;
     };
     const OctantCase octants[] = {
-        {1, 0, 4},  {0, 1, 2},   {-1, 0, 7}, {0, -1, 5}, {1, 2, 2},  {2, 1, 3},
-        {-1, 2, 1}, {-2, 1, 0},  {1, -2, 5}, {2, -1, 4}, {-1, -2, 6}, {-2, -1, 7},
+        {1, 0, 4},  {0, 1, 2},  {-1, 0, 7}, {0, -1, 5}, {1, 2, 2},   {2, 1, 3},
+        {-1, 2, 1}, {-2, 1, 0}, {1, -2, 5}, {2, -1, 4}, {-1, -2, 6}, {-2, -1, 7},
     };
     for (const OctantCase& c : octants) EXPECT_EQ(MdlImpostorOctant(c.x, c.y), c.octant) << c.x << " " << c.y;
     struct SizeCase {
         float radius, height;
         unsigned width, pictureHeight;
     };
-    const SizeCase sizes[] = {{100, 40, 64, 32}, {10, 80, 32, 32}, {20, 100, 32, 64}, {45, 90, 32, 32}, {46, 90, 64, 64}};
+    const SizeCase sizes[] = {
+        {100, 40, 64, 32}, {10, 80, 32, 32}, {20, 100, 32, 64}, {45, 90, 32, 32}, {46, 90, 64, 64}};
     for (const SizeCase& c : sizes) {
         unsigned w, h;
         MdlImpostorPictureSize(c.radius, c.height, &w, &h);
@@ -118,7 +119,7 @@ TEST_F(MdlImpostorTest, FadesOver150000TicksAndHoldsWithFlag2) {
         int32_t fade;
     };
     const Step steps[] = {
-        {DISTANCE, 50000, 0, 50000},   {DISTANCE, 50000, 0, 100000},  {DISTANCE, 50000, 0x2, 100000},
+        {DISTANCE, 50000, 0, 50000},   {DISTANCE, 50000, 0, 100000}, {DISTANCE, 50000, 0x2, 100000},
         {DISTANCE, 100000, 0, 150000}, {100, 100000, 0, 50000},      {100, 100000, 0, 0},
     };
     for (const Step& step : steps) {

@@ -241,8 +241,8 @@ TEST(TrnUpdate, QueuedLevelOfDetailStaysCrackFree) {
     TrnTerrain* t = map.terrain;
     // The update makes its own chunks from the heights.
     TrnDestroyRect(t, {0, 0, 4, 4});
-    const MathVec3 cameras[] = {{1500, -1500, -600}, {6000, -7000, -300}, {11000, -11500, -900},
-                                {6144, -6144, -5000}};
+    const MathVec3 cameras[] = {
+        {1500, -1500, -600}, {6000, -7000, -300}, {11000, -11500, -900}, {6144, -6144, -5000}};
     for (const MathVec3& camera : cameras) {
         SCOPED_TRACE(camera.x);
         TrnSetCamera(t, camera, {0, 1, 0}, 0);
