@@ -140,6 +140,33 @@ void SndSetMapQueries(const SndMapQueries* queries) {
     s_map = queries;
 }
 
+PlatEaxReverb SndEaxReverb(const SndReverbPreset& r, uint32_t flags) {
+    return {0,
+            7.5f,
+            r.environmentDiffusion,
+            r.room,
+            r.roomHF,
+            r.roomLF,
+            r.decayTime,
+            r.decayHFRatio,
+            r.decayLFRatio,
+            r.reflections,
+            r.reflectionsDelay,
+            {r.reflectionsPan[0], r.reflectionsPan[1], r.reflectionsPan[2]},
+            r.reverb,
+            r.reverbDelay,
+            {r.reverbPan[0], r.reverbPan[1], r.reverbPan[2]},
+            r.echoTime,
+            r.echoDepth,
+            r.modulationTime,
+            r.modulationDepth,
+            r.airAbsorptionHF,
+            5000.0f,
+            250.0f,
+            r.roomRolloffFactor,
+            flags};
+}
+
 void SndReverbClamp(SndReverbPreset* reverb) {
     ClampFields(reverb, SND_REVERB_MIN, SND_REVERB_MAX, REVERB_INTS, ~0u);
 }

@@ -4,6 +4,7 @@
 
 #include "Engine/Sound/SndCategory.h"
 #include "Engine/Sound/SndDevice.h"
+#include "Platform/Audio/PlatEax.h"
 
 #include <cstdint>
 
@@ -35,6 +36,9 @@ extern const SndReverbPreset SND_REVERB_MIN;
 extern const SndReverbPreset SND_REVERB_MAX;
 
 void SndReverbClamp(SndReverbPreset* reverb);
+// The listener record of the EAX 3.0 and 4.0 sets for a preset: environment 0 of size 7.5, the reference
+// frequencies 5,000 and 250 Hz, and the given flags.
+PlatEaxReverb SndEaxReverb(const SndReverbPreset& r, uint32_t flags);
 void SndOcclusionClamp(SndOcclusion* occlusion);
 void SndOcclusionDefault(SndOcclusion* occlusion);
 

@@ -1,6 +1,8 @@
 // PlatOpenAl.cpp: the EAX property call on the EFX extension, and loopback rendering.
 #include "Platform/OpenAl/PlatOpenAl.h"
 
+#include "Platform/Audio/PlatEax.h"
+
 #include <AL/alext.h>
 #include <AL/efx.h>
 
@@ -16,40 +18,6 @@ const PlatAlGuid PLAT_EAX40_SOURCE = {
     0x1B86B823, 0x22DF, 0x4EAE, {0x8B, 0x3C, 0x12, 0x78, 0xCE, 0x54, 0x42, 0x27}};
 
 namespace {
-
-#pragma pack(push, 4)
-struct EaxVector {
-    float x, y, z;
-};
-struct EaxReverb {
-    uint32_t environment;
-    float environmentSize, environmentDiffusion;
-    int32_t room, roomHF, roomLF;
-    float decayTime, decayHFRatio, decayLFRatio;
-    int32_t reflections;
-    float reflectionsDelay;
-    EaxVector reflectionsPan;
-    int32_t reverb;
-    float reverbDelay;
-    EaxVector reverbPan;
-    float echoTime, echoDepth, modulationTime, modulationDepth, airAbsorptionHF, hfReference, lfReference;
-    float roomRolloffFactor;
-    uint32_t flags;
-};
-struct EaxSource {
-    int32_t direct, directHF, room, roomHF, obstruction;
-    float obstructionLFRatio;
-    int32_t occlusion;
-    float occlusionLFRatio, occlusionRoomRatio, occlusionDirectRatio;
-    int32_t exclusion;
-    float exclusionLFRatio;
-    int32_t outsideVolumeHF;
-    float dopplerFactor, rolloffFactor, roomRolloffFactor, airAbsorptionFactor;
-    uint32_t flags;
-};
-#pragma pack(pop)
-static_assert(sizeof(EaxReverb) == 112);
-static_assert(sizeof(EaxSource) == 72);
 
 constexpr uint32_t EAX_DECAY_HF_LIMIT = 0x20;
 
@@ -112,13 +80,13 @@ float Gain(float mb) {
     return std::pow(10.0f, mb / 2000.0f);
 }
 
-void SetReverb(const Efx& efx, const ContextObjects& o, const EaxReverb& r) {
+void SetReverb(const Efx& efx, const ContextObjects& o, const PlatEaxReverb& r) {
     auto f = [&](ALenum parameter, float value, float lo, float hi) {
         efx.effectf(o.effect, parameter, value >= lo ? std::min(value, hi) : lo);
     };
-    auto v = [&](ALenum parameter, const EaxVector& pan) {
-        const float values[3] = {std::clamp(pan.x, -1.0f, 1.0f), std::clamp(pan.y, -1.0f, 1.0f),
-                                 std::clamp(pan.z, -1.0f, 1.0f)};
+    auto v = [&](ALenum parameter, const float pan[3]) {
+        const float values[3] = {std::clamp(pan[0], -1.0f, 1.0f), std::clamp(pan[1], -1.0f, 1.0f),
+                                 std::clamp(pan[2], -1.0f, 1.0f)};
         efx.effectfv(o.effect, parameter, values);
     };
     const float size = r.environmentSize;
@@ -168,7 +136,7 @@ void Filter(const Efx& efx, ALuint filter, float mb, float hfMb) {
 // The direct path takes the record's direct levels less obstruction and occlusion (the low band by their
 // ratios), the room path its room levels less occlusion and exclusion; the filter's values are copied into
 // the source when it is attached, so one filter serves every source.
-void SetSource(const Efx& efx, const ContextObjects& o, ALuint source, const EaxSource& s) {
+void SetSource(const Efx& efx, const ContextObjects& o, ALuint source, const PlatEaxSource& s) {
     const float occlusion = float(s.occlusion);
     const float directLow =
         float(s.obstruction) * s.obstructionLFRatio + occlusion * s.occlusionLFRatio * s.occlusionDirectRatio;
@@ -190,7 +158,7 @@ ALenum PlatOpenAlEaxSetDirect(ALCcontext* context, const PlatAlGuid* set, ALuint
     const bool reverb = std::memcmp(set, &PLAT_EAX40_FX_SLOT0, sizeof(PlatAlGuid)) == 0;
     const bool sourceSet = std::memcmp(set, &PLAT_EAX40_SOURCE, sizeof(PlatAlGuid)) == 0;
     if (!reverb && !sourceSet) return AL_INVALID_ENUM;
-    if (size != (reverb ? sizeof(EaxReverb) : sizeof(EaxSource))) return AL_INVALID_VALUE;
+    if (size != (reverb ? sizeof(PlatEaxReverb) : sizeof(PlatEaxSource))) return AL_INVALID_VALUE;
     Efx efx{};
     if (!alcIsExtensionPresent(alcGetContextsDevice(context), "ALC_EXT_EFX") || !Bind(&efx))
         return AL_INVALID_OPERATION;
@@ -199,11 +167,11 @@ ALenum PlatOpenAlEaxSetDirect(ALCcontext* context, const PlatAlGuid* set, ALuint
     if (!Objects(context, efx, &objects)) return AL_INVALID_OPERATION;
     alGetError();
     if (reverb) {
-        EaxReverb record;
+        PlatEaxReverb record;
         std::memcpy(&record, value, sizeof(record));
         SetReverb(efx, objects, record);
     } else {
-        EaxSource record;
+        PlatEaxSource record;
         std::memcpy(&record, value, sizeof(record));
         SetSource(efx, objects, source, record);
     }

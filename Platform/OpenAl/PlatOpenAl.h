@@ -15,8 +15,9 @@ struct PlatAlGuid {
 };
 
 // The two EAX 4.0 sets the call answers, each with its property 1 (all properties at once).
-extern const PlatAlGuid PLAT_EAX40_FX_SLOT0; // the listener reverb: a 112-byte record
-extern const PlatAlGuid PLAT_EAX40_SOURCE;   // one source's direct and room paths: a 72-byte record
+extern const PlatAlGuid
+    PLAT_EAX40_FX_SLOT0;                   // the listener reverb: a PlatEaxReverb (Platform/Audio/PlatEax.h)
+extern const PlatAlGuid PLAT_EAX40_SOURCE; // one source's direct and room paths: a PlatEaxSource
 constexpr ALuint PLAT_EAX_ALL_PARAMETERS = 1;
 
 // The reverb goes to an EAX-reverb effect on the context's auxiliary slot; a source's record to its direct

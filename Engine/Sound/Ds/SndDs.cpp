@@ -78,19 +78,6 @@ struct Eax2Listener {
     float environmentSize, environmentDiffusion, airAbsorptionHF;
     uint32_t flags;
 };
-struct Eax3Listener {
-    uint32_t environment;
-    float environmentSize, environmentDiffusion;
-    int32_t room, roomHF, roomLF;
-    float decayTime, decayHFRatio, decayLFRatio;
-    int32_t reflections;
-    float reflectionsDelay, reflectionsPan[3];
-    int32_t reverb;
-    float reverbDelay, reverbPan[3];
-    float echoTime, echoDepth, modulationTime, modulationDepth, airAbsorptionHF;
-    float hfReference, lfReference, roomRolloffFactor;
-    uint32_t flags;
-};
 struct Eax2Buffer {
     int32_t direct, directHF, room, roomHF;
     float roomRolloffFactor;
@@ -102,21 +89,8 @@ struct Eax2Buffer {
     float airAbsorptionFactor;
     uint32_t flags;
 };
-struct Eax3Buffer {
-    int32_t direct, directHF, room, roomHF, obstruction;
-    float obstructionLFRatio;
-    int32_t occlusion;
-    float occlusionLFRatio, occlusionRoomRatio, occlusionDirectRatio;
-    int32_t exclusion;
-    float exclusionLFRatio;
-    int32_t outsideVolumeHF;
-    float dopplerFactor, rolloffFactor, roomRolloffFactor, airAbsorptionFactor;
-    uint32_t flags;
-};
 static_assert(sizeof(Eax2Listener) == 56);
-static_assert(sizeof(Eax3Listener) == 112);
 static_assert(sizeof(Eax2Buffer) == 52);
-static_assert(sizeof(Eax3Buffer) == 72);
 
 CPlatDsBuffer* Ds(CDeviceSound* sound) {
     return reinterpret_cast<CPlatDsBuffer*>(sound);
@@ -382,30 +356,7 @@ public:
                                     EAX_FLAGS_REVERB};
             hr = m_eaxSet->Set(EAX20_LISTENER, PROPERTY_ALL, &e, sizeof(e));
         } else if (m_eaxUsed == 3) {
-            const Eax3Listener e = {0,
-                                    7.5f,
-                                    r->environmentDiffusion,
-                                    r->room,
-                                    r->roomHF,
-                                    r->roomLF,
-                                    r->decayTime,
-                                    r->decayHFRatio,
-                                    r->decayLFRatio,
-                                    r->reflections,
-                                    r->reflectionsDelay,
-                                    {r->reflectionsPan[0], r->reflectionsPan[1], r->reflectionsPan[2]},
-                                    r->reverb,
-                                    r->reverbDelay,
-                                    {r->reverbPan[0], r->reverbPan[1], r->reverbPan[2]},
-                                    r->echoTime,
-                                    r->echoDepth,
-                                    r->modulationTime,
-                                    r->modulationDepth,
-                                    r->airAbsorptionHF,
-                                    5000.0f,
-                                    250.0f,
-                                    r->roomRolloffFactor,
-                                    EAX_FLAGS_REVERB};
+            const PlatEaxReverb e = SndEaxReverb(*r, EAX_FLAGS_REVERB);
             hr = m_eaxSet->Set(EAX30_LISTENER, PROPERTY_ALL, &e, sizeof(e));
         }
         if (hr == PLAT_DS_OK) return;
@@ -440,7 +391,7 @@ public:
                                       EAX_FLAGS_SOURCE};
                 set->Set(EAX20_BUFFER, PROPERTY_ALL, &e, sizeof(e));
             } else {
-                const Eax3Buffer e = {o->direct,
+                const PlatEaxSource e = {o->direct,
                                       o->directHF,
                                       o->room,
                                       o->roomHF,

@@ -53,34 +53,6 @@ struct StreamRecord {
     uint8_t* lock = nullptr;
 };
 
-#pragma pack(push, 4)
-struct EaxReverbRecord {
-    uint32_t environment;
-    float environmentSize, environmentDiffusion;
-    int32_t room, roomHF, roomLF;
-    float decayTime, decayHFRatio, decayLFRatio;
-    int32_t reflections;
-    float reflectionsDelay, reflectionsPan[3];
-    int32_t reverb;
-    float reverbDelay, reverbPan[3];
-    float echoTime, echoDepth, modulationTime, modulationDepth, airAbsorptionHF, hfReference, lfReference;
-    float roomRolloffFactor;
-    uint32_t flags;
-};
-struct EaxSourceRecord {
-    int32_t direct, directHF, room, roomHF, obstruction;
-    float obstructionLFRatio;
-    int32_t occlusion;
-    float occlusionLFRatio, occlusionRoomRatio, occlusionDirectRatio;
-    int32_t exclusion;
-    float exclusionLFRatio;
-    int32_t outsideVolumeHF;
-    float dopplerFactor, rolloffFactor, roomRolloffFactor, airAbsorptionFactor;
-    uint32_t flags;
-};
-#pragma pack(pop)
-static_assert(sizeof(EaxReverbRecord) == 112);
-static_assert(sizeof(EaxSourceRecord) == 72);
 
 unsigned s_loopbackRate = 0;
 
@@ -339,30 +311,7 @@ public:
         SndReverbPreset r = *reverb;
         SndReverbClamp(&r);
         r.decayLFRatio = std::min(r.decayLFRatio, DECAY_LF_RATIO_MAX);
-        EaxReverbRecord e{0,
-                          7.5f,
-                          r.environmentDiffusion,
-                          r.room,
-                          r.roomHF,
-                          r.roomLF,
-                          r.decayTime,
-                          r.decayHFRatio,
-                          r.decayLFRatio,
-                          r.reflections,
-                          r.reflectionsDelay,
-                          {r.reflectionsPan[0], r.reflectionsPan[1], r.reflectionsPan[2]},
-                          r.reverb,
-                          r.reverbDelay,
-                          {r.reverbPan[0], r.reverbPan[1], r.reverbPan[2]},
-                          r.echoTime,
-                          r.echoDepth,
-                          r.modulationTime,
-                          r.modulationDepth,
-                          r.airAbsorptionHF,
-                          5000.0f,
-                          250.0f,
-                          r.roomRolloffFactor,
-                          0x20};
+        PlatEaxReverb e = SndEaxReverb(r, 0x20);
         CheckEax(m_eaxSetDirect(m_context, &PLAT_EAX40_FX_SLOT0, PLAT_EAX_ALL_PARAMETERS, 0, &e, sizeof(e)));
         alcProcessContext(m_context);
     }
@@ -391,7 +340,7 @@ public:
         if (relative) return;
         SndOcclusion o = *occlusion;
         SndOcclusionClamp(&o);
-        EaxSourceRecord e{o.direct,
+        PlatEaxSource e{o.direct,
                           o.directHF,
                           o.room,
                           o.roomHF,
