@@ -18,7 +18,9 @@
 
 namespace {
 
-const std::string& Folder() { return FuzzFolder("SndProfileFuzz"); }
+const std::string& Folder() {
+    return FuzzFolder("SndProfileFuzz");
+}
 
 std::u16string Wide(const std::string& path) {
     return std::u16string(path.begin(), path.end());
@@ -42,7 +44,11 @@ const std::u16string& SoundFile() {
 
 void SetUpClock() {
     static bool s_done = [] {
-        PropContextSet(PropContextCreate(PROP_FLAG_INTERACTIVE));
+        // The engine's objects live in this context for the whole run; at exit the default context is
+        // current again, as its teardown expects.
+        static PropContext* s_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+        PropContextSet(s_context);
+        atexit([] { PropContextSet(nullptr); });
         TimeUseContextClocks();
         TimeSetRealTime(0x01D9000000000000ull, 1000);
         return true;

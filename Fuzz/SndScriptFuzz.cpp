@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -23,7 +24,11 @@ const std::string& Folder() {
 
 void SetUp() {
     static bool s_done = [] {
-        PropContextSet(PropContextCreate(PROP_FLAG_INTERACTIVE));
+        // The engine's objects live in this context for the whole run; at exit the default context is
+        // current again, as its teardown expects.
+        static PropContext* s_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+        PropContextSet(s_context);
+        atexit([] { PropContextSet(nullptr); });
         TimeUseContextClocks();
         TimeSetRealTime(0x01D9000000000000ull, 1000);
         std::ofstream(Folder() + "a.snd", std::ios::binary) << std::string(600, '\x55');
