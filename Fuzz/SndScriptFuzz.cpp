@@ -8,11 +8,11 @@
 #include "Base/Services/Riff.h"
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/SndScript.h"
+#include "Fuzz/FuzzArchive.h"
 #include "Fuzz/FuzzFolder.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -24,11 +24,11 @@ const std::string& Folder() {
 
 void SetUp() {
     static bool s_done = [] {
-        // The engine's objects live in this context for the whole run; at exit the default context is
-        // current again, as its teardown expects.
+        // Scripts may name archive files, read from the default archive as in the client. The archive is
+        // opened and, at exit, closed on the default context; the engine's objects live in their own.
+        FuzzArchiveOpen("SndScriptFuzz", [] { PropContextSet(nullptr); });
         static PropContext* s_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
         PropContextSet(s_context);
-        atexit([] { PropContextSet(nullptr); });
         TimeUseContextClocks();
         TimeSetRealTime(0x01D9000000000000ull, 1000);
         std::ofstream(Folder() + "a.snd", std::ios::binary) << std::string(600, '\x55');
