@@ -7,6 +7,7 @@
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/Path/PathConvert.h"
 #include "Engine/Map/Path/PathData.h"
+#include "Engine/Map/Path/PathFormat.h"
 #include "Engine/Map/Path/PathObstacle.h"
 
 #include <cstddef>
@@ -28,9 +29,12 @@ void Convert(const uint8_t* data, size_t size) {
     if (!ok) return;
     ASSERT(PathConvert((unsigned)size, data, maps, 0, nullptr, grid, &second));
     ASSERT(first.Count() == second.Count() + 1 && !memcmp(first.Ptr() + 1, second.Ptr(), second.Count()));
+    // Why: the conversion copies the sequence as it stands; the import alone refuses a fast-saved one.
+    uint32_t sequence;
+    memcpy(&sequence, second.Ptr() + 8, 4);
     PathState* path = PathCreateFromData(s_mapId, second.Count(), second.Ptr(), nullptr);
-    ASSERT(path);
-    PathDestroy(path);
+    ASSERT(path || sequence == PATH_SEQUENCE_FAST_SAVE);
+    if (path) PathDestroy(path);
 }
 
 } // namespace
