@@ -3,10 +3,10 @@
 #include "Engine/Map/Path/PathBsp.h"
 
 #include "Base/Rtl/Assert.h"
+#include "Base/Rtl/Pool.h"
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <vector>
 
 namespace {
@@ -29,7 +29,7 @@ double Side(const BspNode& n, const PathDPoint& p) {
 
 struct PathBsp {
     BspNode* root = nullptr;
-    std::deque<BspNode> nodes; // never moves its elements
+    TPool<BspNode> nodes; // never moves its records
     std::vector<Range> ranges;
     std::vector<BspNode*> stack;
     std::vector<BspNode**> slots;
@@ -120,8 +120,9 @@ void Visit(PathBsp* bsp, const PathSegment& s, BspNode* n) {
 }
 
 BspNode* NewNode(PathBsp* bsp, const PathSegment& s) {
-    bsp->nodes.push_back({s.start, s.end, s.vector, s.portal != -1, {nullptr, nullptr}});
-    return &bsp->nodes.back();
+    BspNode* n = bsp->nodes.New();
+    *n = {s.start, s.end, s.vector, s.portal != -1, {nullptr, nullptr}};
+    return n;
 }
 
 } // namespace

@@ -11,9 +11,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <limits>
-#include <unordered_map>
 #include <vector>
 
 using namespace IPath::IBuild;
@@ -81,7 +79,7 @@ bool Contains(const Trapezoid* t, const PathDPoint& p) {
 // ---- pools ----------------------------------------------------------------------------------------------
 
 QueryNodeContainer* NewNode(CPathBuilder* b, uint8_t type) {
-    QueryNodeContainer& n = b->nodes.emplace_back();
+    QueryNodeContainer& n = *b->nodes.New();
     std::memset(&n, 0, sizeof n);
     n.type = type;
     n.id = b->nextNodeId++;
@@ -97,7 +95,7 @@ void FreeNode(CPathBuilder* b, QueryNodeContainer* n) {
 
 Trapezoid* NewTrapezoid(CPathBuilder* b, const PathDPoint& top, const PathDPoint& bottom,
                         const Subsegment* left, const Subsegment* right) {
-    Trapezoid& t = b->trapezoids.emplace_back();
+    Trapezoid& t = *b->trapezoids.New();
     std::memset(&t, 0, sizeof t);
     t.top = top;
     t.bottom = bottom;
@@ -232,7 +230,10 @@ void Absorb(CPathBuilder* b, Trapezoid* cur, Trapezoid* upper) {
 // Splits the collected trapezoids (lowest first) along s.
 void SplitRun(CPathBuilder* b, const Subsegment* s, const std::vector<Trapezoid*>& run) {
     const size_t m = run.size();
-    std::vector<Trapezoid*> left(m), right(m);
+    std::vector<Trapezoid*>& left = b->scratchLeft;
+    std::vector<Trapezoid*>& right = b->scratchRight;
+    left.resize(m);
+    right.resize(m);
     for (size_t i = 0; i < m; ++i) {
         Trapezoid* t = run[i];
         left[i] = NewTrapezoid(b, t->top, t->bottom, t->leftSegment, s);
@@ -286,7 +287,7 @@ void SplitRun(CPathBuilder* b, const Subsegment* s, const std::vector<Trapezoid*
         }
         QueryNodeContainer* node = run[i]->sink;
         node->type = X_NODE;
-        node->segment = *s;
+        node->segment = s;
         node->child[0] = curLeft->sink;
         node->child[1] = curRight->sink;
         node->trapezoid = nullptr;
@@ -340,7 +341,8 @@ void InsertSubsegment(CPathBuilder* b, const Subsegment* s) {
         PathBuilderCut(b, bottom, s->end, &upper, &lower);
         bottom = upper;
     }
-    std::vector<Trapezoid*> run;
+    std::vector<Trapezoid*>& run = b->scratchRun;
+    run.clear();
     for (Trapezoid* t = bottom;;) {
         run.push_back(t);
         if (std::fabs(t->top.y - s->start.y) <= EPS && t->top.x >= s->start.x) break;
@@ -369,8 +371,9 @@ void InsertSegment(CPathBuilder* b, PathBsp* bsp, const PathSegment& seg) {
     }
     for (size_t i = 0; i + 1 < points.size(); ++i) {
         const PathDPoint &p = points[i], &q = points[i + 1];
-        b->subsegments.push_back({p, q, {q.x - p.x, q.y - p.y}, seg.portal});
-        InsertSubsegment(b, &b->subsegments.back());
+        Subsegment* s = b->subsegments.New();
+        *s = {p, q, {q.x - p.x, q.y - p.y}, seg.portal};
+        InsertSubsegment(b, s);
     }
 }
 
@@ -401,15 +404,15 @@ void Detach(CPathBuilder* b, Trapezoid* t) {
 
 bool RemoveDegenerate(CPathBuilder* b) {
     bool removed = false;
-    const uint32_t limit = uint32_t(b->trapezoids.size());
+    const uint32_t limit = b->nextTrapezoidId;
     std::vector<QueryNodeContainer*> stack;
-    for (QueryNodeContainer& n : b->nodes) n.flags &= ~NODE_VISIT_DEGENERATE;
+    const uint32_t stamp = ++b->visitStamp;
     if (b->root && b->root->type != SINK_NODE) stack.push_back(b->root);
     while (!stack.empty()) {
         QueryNodeContainer* n = stack.back();
         stack.pop_back();
-        if (n->flags & NODE_VISIT_DEGENERATE) continue;
-        n->flags |= NODE_VISIT_DEGENERATE;
+        if (n->visit == stamp) continue;
+        n->visit = stamp;
         for (int i = 0; i < 2; ++i) {
             QueryNodeContainer* c = n->child[i];
             if (!c) continue;
@@ -450,27 +453,27 @@ void MarkReached(CPathBuilder* b) {
 // Marks dead nodes below the root, each node examined once.
 void MarkDead(CPathBuilder* b) {
     if (!b->root) return;
-    std::unordered_map<QueryNodeContainer*, bool> done;
+    const uint32_t done = ++b->visitStamp;
     std::vector<QueryNodeContainer*> stack = {b->root};
     auto dead = [](const QueryNodeContainer* n) { return !n || (n->flags & NODE_DEAD); };
     while (!stack.empty()) {
         QueryNodeContainer* n = stack.back();
-        if (done.count(n)) {
+        if (n->visit == done) {
             stack.pop_back();
             continue;
         }
         if (n->type == SINK_NODE) {
             if (!(n->flags & NODE_REACHED)) n->flags |= NODE_DEAD;
-            done[n] = true;
+            n->visit = done;
             stack.pop_back();
             continue;
         }
         bool ready = true;
         for (QueryNodeContainer* c : n->child)
-            if (c && !done.count(c)) stack.push_back(c), ready = false;
+            if (c && c->visit != done) stack.push_back(c), ready = false;
         if (!ready) continue;
         if (dead(n->child[0]) && dead(n->child[1])) n->flags |= NODE_DEAD;
-        done[n] = true;
+        n->visit = done;
         stack.pop_back();
     }
 }
@@ -553,7 +556,7 @@ Trapezoid* PathBuilderLocate(const CPathBuilder* b, const PathDPoint& p) {
     while (n) {
         if (n->type == SINK_NODE) return n->trapezoid;
         if (n->type == X_NODE) {
-            n = n->child[Side(n->segment, p) <= 0 ? 0 : 1];
+            n = n->child[Side(*n->segment, p) <= 0 ? 0 : 1];
         } else {
             ASSERT(n->type == Y_NODE);
             const bool above = p.y > n->point.y || (p.y == n->point.y && p.x >= n->point.x);

@@ -62,7 +62,6 @@ struct Trapezoid {
 enum : uint8_t {
     NODE_REACHED = 1,
     NODE_DEAD = 2,
-    NODE_VISIT_DEGENERATE = 4,
     NODE_VISIT_WRITER = 8,
     NODE_VISIT_PRUNE = 0x10,
 };
@@ -71,7 +70,8 @@ struct QueryNodeContainer {
     uint8_t type; // X_NODE, Y_NODE, SINK_NODE
     uint8_t flags;
     uint32_t id;
-    Subsegment segment; // X node
+    uint32_t visit; // the clean-up pass that last reached it
+    const Subsegment* segment; // X node
     PathDPoint point;   // Y node
     // X node: [0] left, [1] right; Y node: [0] above, [1] below. Null after pruning.
     QueryNodeContainer* child[2];

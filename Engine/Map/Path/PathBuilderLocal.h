@@ -4,9 +4,9 @@
 #include "Engine/Map/Path/PathBuilder.h"
 
 #include "Base/Rtl/Hash.h"
+#include "Base/Rtl/Pool.h"
 
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <unordered_map>
 #include <vector>
@@ -38,24 +38,26 @@ struct PathPortalDef {
 struct CPathBuilder {
     uint16_t mapIndex = 0;
     QueryNodeContainer* root = nullptr;
-    std::deque<QueryNodeContainer> nodes;
-    std::deque<Trapezoid> trapezoids;
+    // Why pools: trapezoids, nodes and subsegments point at each other, so they must never move, and a
+    // maze of a million walls makes millions of them; chunks that double keep the allocations few.
+    TPool<QueryNodeContainer> nodes;
+    TPool<Trapezoid> trapezoids;
     uint32_t liveNodes = 0, liveTrapezoids = 0;
     uint32_t nextNodeId = 1, nextTrapezoidId = 1;
     Trapezoid* first = nullptr;
     Trapezoid* last = nullptr;
-    // Why a deque: trapezoids and X nodes point into it, and the splitter may yield more pieces than the
-    // reserve of twice the input count, so it grows in blocks that never move.
-    std::deque<Subsegment> subsegments;
+    TPool<Subsegment> subsegments;
     std::vector<PathDPoint> vertices;
     std::unordered_map<VertexKey, uint32_t, VertexHash> vertexIndex;
     std::vector<PathSeedPoint> seeds;
     TArray<PathCutPoint> cuts;
-    uint32_t markStamp = 0;
+    uint32_t markStamp = 0, visitStamp = 0;
     PathPortalPairTable* pairs = nullptr;
     std::vector<PathPortalDef> portals;
     std::vector<Trapezoid*> portalTrapezoids;
     bool failed = false;
+    // Scratch of one insertion, kept to spare an allocation per segment.
+    std::vector<Trapezoid*> scratchRun, scratchLeft, scratchRight;
 };
 
 // A point snapped to the vertex grid of 0.01.

@@ -231,8 +231,8 @@ void WriteAll(Writer* w) {
     Chunk(w, PATH_CHUNK_ROOT, [&] { w->out->Add(uint8_t(b->root->type)); });
     Chunk(w, PATH_CHUNK_X_NODES, [&] {
         for (const QueryNodeContainer* n : w->lists[X_NODE]) {
-            Put32(w, VertexOf(w, n->segment.start));
-            Put32(w, VertexOf(w, n->segment.end));
+            Put32(w, VertexOf(w, n->segment->start));
+            Put32(w, VertexOf(w, n->segment->end));
             Put32(w, NodeId(w, n->child[0]));
             Put32(w, NodeId(w, n->child[1]));
         }

@@ -1,0 +1,169 @@
+// PathBuilderBench.cpp: the trapezoid map builder on the walls of a generated maze beside a randomized
+// incremental trapezoidal map over the same segments, with each side's peak heap; then the import of the
+// built plane in MB/s.
+#include "Bench/BenchRatio.h"
+#include "Engine/Map/Path/Path.h"
+#include "Engine/Map/Path/PathBuilder.h"
+#include "Engine/Map/Path/PathOutput.h"
+#include "Engine/Map/Services/MsChunk.h"
+#include "Engine/Map/Path/Tests/PathTestSupport.h"
+
+#include <CGAL/Arr_segment_traits_2.h>
+#include <CGAL/Arr_trapezoid_ric_point_location.h>
+#include <CGAL/Arrangement_2.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr double CELL = 16.0;
+
+PathSegment Wall(double ax, double ay, double bx, double by) {
+    PathDPoint a = {ax, ay}, b = {bx, by};
+    if (b.y > a.y || (b.y == a.y && b.x >= a.x)) std::swap(a, b);
+    return {a, b, {b.x - a.x, b.y - a.y}, 0, -1};
+}
+
+// The walls of an n x n perfect maze (a depth-first spanning tree of the cells) with its outer border, each
+// straight run of walls one segment, in a fixed shuffled order as the boundary tracer hands them over.
+std::vector<PathSegment> Maze(unsigned n) {
+    std::mt19937 random(7);
+    // east[y][x]: wall east of cell (x, y); north likewise.
+    std::vector<uint8_t> east(n * n, 1), north(n * n, 1), seen(n * n, 0);
+    std::vector<unsigned> stack = {0};
+    seen[0] = 1;
+    while (!stack.empty()) {
+        const unsigned c = stack.back(), x = c % n, y = c / n;
+        unsigned next[4], count = 0;
+        if (x + 1 < n && !seen[c + 1]) next[count++] = c + 1;
+        if (x > 0 && !seen[c - 1]) next[count++] = c - 1;
+        if (y + 1 < n && !seen[c + n]) next[count++] = c + n;
+        if (y > 0 && !seen[c - n]) next[count++] = c - n;
+        if (!count) {
+            stack.pop_back();
+            continue;
+        }
+        const unsigned d = next[random() % count];
+        if (d == c + 1) east[c] = 0;
+        if (d + 1 == c) east[d] = 0;
+        if (d == c + n) north[c] = 0;
+        if (d + n == c) north[d] = 0;
+        seen[d] = 1;
+        stack.push_back(d);
+    }
+    std::vector<PathSegment> walls;
+    const double side = n * CELL;
+    walls.push_back(Wall(0, 0, side, 0));
+    walls.push_back(Wall(0, side, side, side));
+    walls.push_back(Wall(0, 0, 0, side));
+    walls.push_back(Wall(side, 0, side, side));
+    // Runs of inner walls along each grid line.
+    for (unsigned line = 1; line < n; ++line) {
+        for (int vertical = 0; vertical < 2; ++vertical) {
+            unsigned start = 0;
+            for (unsigned i = 0; i <= n; ++i) {
+                const bool wall = i < n && (vertical ? east[i * n + line - 1] : north[(line - 1) * n + i]);
+                if (wall) continue;
+                if (i > start) {
+                    const double a = start * CELL, b = i * CELL, at = line * CELL;
+                    walls.push_back(vertical ? Wall(at, a, at, b) : Wall(a, at, b, at));
+                }
+                start = i + 1;
+            }
+        }
+    }
+    std::shuffle(walls.begin(), walls.end(), random);
+    return walls;
+}
+
+size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Why polled: the heap's high-water mark during a build, sampled at its end, is what the build keeps.
+void ReportPeak(benchmark::State& state, size_t before, size_t peak) {
+    state.counters["peak_MB"] = double(peak > before ? peak - before : 0) / (1 << 20);
+}
+
+void BM_PathBuilderBuild(benchmark::State& state) {
+    const std::vector<PathSegment> walls = Maze(unsigned(state.range(0)));
+    const PathSeedPoint seed = {CELL / 2, CELL / 2, 0};
+    size_t before = HeapInUse(), peak = 0;
+    for (auto _ : state) {
+        PathPortalPairTable pairs;
+        CPathBuilder* builder = PathBuilderCreate();
+        const int ok = PathBuilderBuild(builder, 0, uint32_t(walls.size()), walls.data(), 0, nullptr, 1, &seed,
+                                        nullptr, &pairs);
+        peak = std::max(peak, HeapInUse());
+        if (!ok) state.SkipWithError("the maze did not build");
+        PathBuilderDestroy(builder);
+    }
+    ReportPeak(state, before, peak);
+    state.counters["segments"] = double(walls.size());
+}
+
+using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using Traits = CGAL::Arr_segment_traits_2<Kernel>;
+using Arrangement = CGAL::Arrangement_2<Traits>;
+using TrapezoidMap = CGAL::Arr_trapezoid_ric_point_location<Arrangement>;
+
+void BM_TrapezoidMapPeer(benchmark::State& state) {
+    const std::vector<PathSegment> walls = Maze(unsigned(state.range(0)));
+    std::vector<Traits::X_monotone_curve_2> curves;
+    for (const PathSegment& w : walls)
+        curves.emplace_back(Kernel::Point_2(w.start.x, w.start.y), Kernel::Point_2(w.end.x, w.end.y));
+    size_t before = HeapInUse(), peak = 0;
+    for (auto _ : state) {
+        Arrangement arrangement;
+        CGAL::insert_non_intersecting_curves(arrangement, curves.begin(), curves.end());
+        TrapezoidMap map(arrangement);
+        peak = std::max(peak, HeapInUse());
+        benchmark::DoNotOptimize(map);
+    }
+    ReportPeak(state, before, peak);
+    state.counters["segments"] = double(walls.size());
+}
+
+// The maze built into the stored plane form and bloated as the client does, then imported.
+void BM_PathCreateFromData(benchmark::State& state) {
+    const std::vector<PathSegment> walls = Maze(unsigned(state.range(0)));
+    const PathSeedPoint seed = {CELL / 2, CELL / 2, 0};
+    PathPortalPairTable pairs;
+    TArray<uint8_t> maps, bloated;
+    const uint32_t planes = 1;
+    maps.Add((const uint8_t*)&planes, 4);
+    const std::vector<uint8_t> strip = PwWriteStrip({1, {{CELL / 2, CELL / 2}}, 0});
+    const uint16_t propId = 0;
+    const PathObstacleGrid grid;
+    if (!PathBuildMap(MAP_STAGE_BLOAT, 0, uint32_t(walls.size()), walls.data(), 0, nullptr, 1, &seed, nullptr,
+                      &pairs, &maps) ||
+        !PathConvert(unsigned(strip.size()), strip.data(), maps, 1, &propId, grid, &bloated)) {
+        state.SkipWithError("the maze did not build");
+        return;
+    }
+    for (auto _ : state) {
+        PathState* path = PathCreateFromData(PATH_TEST_MAP_ID, bloated.Count(), bloated.Ptr(), nullptr);
+        if (!path) state.SkipWithError("the import refused the maze");
+        PathDestroy(path);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bloated.Count()));
+}
+
+BENCHMARK(BM_PathBuilderBuild)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrapezoidMapPeer)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PathCreateFromData)->Arg(256)->Unit(benchmark::kMillisecond);
+
+const BenchPair s_pairs[] = {
+    {"BM_PathBuilderBuild/64", "BM_TrapezoidMapPeer/64"},
+    {"BM_PathBuilderBuild/256", "BM_TrapezoidMapPeer/256"},
+    {"BM_PathBuilderBuild/1024", "BM_TrapezoidMapPeer/1024"},
+};
+
+} // namespace
+
+BENCH_MAIN_WITH_RATIOS(s_pairs)
