@@ -43,7 +43,6 @@ constexpr uint32_t METRIC_CHANGE[GR_METRICS] = {
 static_assert(sizeof(METRIC_CHANGE) / sizeof(METRIC_CHANGE[0]) == GR_METRICS);
 constexpr uint32_t CHANGE_CLIP_PLANES = 0x2, CHANGE_HAZE = 0x40, CHANGE_TITLE = 0x10000;
 constexpr uint32_t CHANGE_VIEWPORT = 0x40000;
-constexpr unsigned METRIC_SHADER_QUALITY = 9;
 
 template <typename T>
 T* Queue(CIGrDevice* device, unsigned queue, uint32_t type, uint32_t bytes = sizeof(T)) {
