@@ -211,3 +211,41 @@ TEST(TrnQueryBasics, ShadowWithoutLightMapsAndOutlines) {
     TrnToggleOutlines(map.t);
     EXPECT_EQ(map.t->showOutlines, 0u);
 }
+
+// Far but finite arguments reach no undefined conversion and leave the terrain as it was.
+TEST(TrnQueryBasics, FarArgumentsStaySafe) {
+    TqTerrain map(2, 2, [](unsigned x, unsigned y) { return -(float)((x * 3 + y) % 7) * 10; });
+    map.Settle({TQ_CHUNK, -TQ_CHUNK, -400});
+    const float far[] = {1e30f, -1e30f, 3e9f, -3e9f};
+    for (float f : far) {
+        SCOPED_TRACE(f);
+        float altitude;
+        MathVec3 normal;
+        TrnQueryAltitude(map.t, {f, -100, 50}, &altitude, &normal);
+        TrnQueryAltitude(map.t, {100, -100, std::fabs(f)}, &altitude, &normal);
+        TrnQueryAltitudeDrawn(map.t, {f, f, 10}, &altitude);
+        TrnQueryNormal(map.t, {f, f}, &normal);
+        TrnQueryNormalAverage(map.t, {100, -100, std::fabs(f)}, &normal);
+        EXPECT_NEAR(normal.z, -1, 0.5f);
+        float fraction;
+        TrnSegmentIntersect(map.t, {f, -100, -500}, {100, f, 500}, 0, &fraction);
+        float distance = std::fabs(f);
+        TrnQueryIntersect(map.t, {100, -100, -500}, {0.6f, -0.6f, 0.52915f}, &distance);
+        TArray<MathVec3> line;
+        TrnQueryLine(map.t, {f, -100}, {100, f}, &line);
+        EXPECT_GE(line.Count(), 2u);
+        TrnRect rect;
+        TrnDims coord;
+        TrnQueryRect(map.t, {f < 0 ? f : 0, f < 0 ? f : 0, f < 0 ? 0 : f, f < 0 ? 0 : f}, 4, &rect, &coord,
+                     &coord);
+        TrnQueryVertexAt(map.t, {f, f}, &coord);
+        TrnQueryPointShadowed(map.t, {f, -f});
+        HGrGeoset geoset = nullptr;
+        uint32_t signature = 0;
+        unsigned changed;
+        const MathVec2 quad[4] = {{-f, f}, {f, f}, {f, -f}, {-f, -f}};
+        TrnQueryGeoQuad(map.t, quad, &geoset, &signature, &changed);
+        HandleCloseIfValid(geoset);
+    }
+    EXPECT_EQ(map.H(5, 5), -(float)((5 * 3 + 5) % 7) * 10);
+}
