@@ -6,6 +6,7 @@
 #include "Engine/Map/Terrain/TrnQuery.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -20,6 +21,16 @@ unsigned ClampCell(float value, unsigned count) {
     if (!(value >= 0)) return 0;
     if (value >= (float)(count - 1)) return count - 1;
     return (unsigned)value;
+}
+
+// The plane through p, q and r with normal (r - q) x (p - q), not made unit length: the crossing tests only
+// compare signs and take ratios.
+void PlaneThrough(MathPlane* plane, const MathVec3& p, const MathVec3& q, const MathVec3& r) {
+    const MathVec3 a = {r.x - q.x, r.y - q.y, r.z - q.z}, b = {p.x - q.x, p.y - q.y, p.z - q.z};
+    plane->nx = a.y * b.z - a.z * b.y;
+    plane->ny = a.z * b.x - a.x * b.z;
+    plane->nz = a.x * b.y - a.y * b.x;
+    plane->d = -(plane->nx * q.x + plane->ny * q.y + plane->nz * q.z);
 }
 
 } // namespace
@@ -118,6 +129,19 @@ unsigned TrnChunkSegmentIntersect(const TrnTerrain* terrain, TrnDims chunk, cons
     if (!TrnRangesOverlap(p0.x, p1.x, box[0], box[2]) || !TrnRangesOverlap(p0.y, p1.y, box[1], box[3]) ||
         !TrnRangesOverlap(p0.z, p1.z, box[4], box[5]))
         return 0;
+    // Why: a long segment spans every height; only its part over this chunk can meet the chunk's ground.
+    float lo = 0, hi = 1;
+    const float starts[2] = {p0.x, p0.y}, deltas[2] = {delta.x, delta.y};
+    for (unsigned axis = 0; axis < 2; ++axis) {
+        const float mn = box[axis], mx = box[axis + 2];
+        if (deltas[axis] == 0) continue; // the overlap test above holds the start inside
+        float ta = (mn - starts[axis]) / deltas[axis], tb = (mx - starts[axis]) / deltas[axis];
+        if (ta > tb) std::swap(ta, tb);
+        lo = fmaxf(lo, ta), hi = fminf(hi, tb);
+    }
+    if (lo > hi + 1e-6f) return 0;
+    const float za = p0.z + lo * delta.z, zb = p0.z + hi * delta.z;
+    if (!TrnRangesOverlap(za, zb, box[4] - 1, box[5] + 1)) return 0;
     GridRayWalker walker;
     GridRayWalkerInit(&walker, {box[0], box[1], box[2], box[3]}, CHUNK_SIZE, CHUNK_SIZE);
     if (!GridRayWalkerBeginSegment(&walker, {p0.x, p0.y}, {p1.x, p1.y})) return 0;
@@ -128,9 +152,24 @@ unsigned TrnChunkSegmentIntersect(const TrnTerrain* terrain, TrnDims chunk, cons
         const MathVec3 tl = {left, top, h.At(c, r)}, tr = {left + CELL, top, h.At(c + 1, r)};
         const MathVec3 bl = {left, top - CELL, h.At(c, r + 1)},
                        br = {left + CELL, top - CELL, h.At(c + 1, r + 1)};
+        // The segment's heights over this cell against the cell's corners.
+        float clo = 0, chi = 1;
+        const float cmin[2] = {left, top - CELL}, cmax[2] = {left + CELL, top};
+        for (unsigned axis = 0; axis < 2; ++axis) {
+            if (deltas[axis] == 0) continue;
+            float ta = (cmin[axis] - starts[axis]) / deltas[axis],
+                  tb = (cmax[axis] - starts[axis]) / deltas[axis];
+            if (ta > tb) std::swap(ta, tb);
+            clo = fmaxf(clo, ta), chi = fminf(chi, tb);
+        }
+        const float zlo = fminf(fminf(tl.z, tr.z), fminf(bl.z, br.z)),
+                    zhi = fmaxf(fmaxf(tl.z, tr.z), fmaxf(bl.z, br.z));
+        if (clo <= chi + 1e-6f &&
+            !TrnRangesOverlap(p0.z + clo * delta.z, p0.z + chi * delta.z, zlo - 1, zhi + 1))
+            continue;
         MathPlane plane;
         float t;
-        MathPlaneFromPoints(&plane, tl, tr, bl);
+        PlaneThrough(&plane, tl, tr, bl);
         if (TrnSegmentPlaneIntersect(plane, p0, p1, unitDir, minFraction, &t)) {
             const float qx = p0.x + t * delta.x, qy = p0.y + t * delta.y;
             const float fx = qx - tl.x, fy = tl.y - qy;
@@ -139,7 +178,7 @@ unsigned TrnChunkSegmentIntersect(const TrnTerrain* terrain, TrnDims chunk, cons
                 return 1;
             }
         }
-        MathPlaneFromPoints(&plane, tr, br, bl);
+        PlaneThrough(&plane, tr, br, bl);
         if (TrnSegmentPlaneIntersect(plane, p0, p1, unitDir, minFraction, &t)) {
             const float qx = p0.x + t * delta.x, qy = p0.y + t * delta.y;
             const float fx = qx - tl.x, fy = tl.y - qy;
