@@ -142,52 +142,67 @@ unsigned TrnChunkSegmentIntersect(const TrnTerrain* terrain, TrnDims chunk, cons
     if (lo > hi + 1e-6f) return 0;
     const float za = p0.z + lo * delta.z, zb = p0.z + hi * delta.z;
     if (!TrnRangesOverlap(za, zb, box[4] - 1, box[5] + 1)) return 0;
-    GridRayWalker walker;
-    GridRayWalkerInit(&walker, {box[0], box[1], box[2], box[3]}, CHUNK_SIZE, CHUNK_SIZE);
-    if (!GridRayWalkerBeginSegment(&walker, {p0.x, p0.y}, {p1.x, p1.y})) return 0;
+    // Walk the cells the segment crosses, in order, from where it enters the chunk: the next column and
+    // row boundaries as fractions of the segment.
+    const float cell = CELL;
+    const float ex = p0.x + lo * delta.x, ey = p0.y + lo * delta.y;
+    auto clampCell = [](float v) {
+        return v > 0 ? (v < (float)(CHUNK_SIZE - 1) ? (int)v : (int)CHUNK_SIZE - 1) : 0;
+    };
+    int col = clampCell(floorf((ex - box[0]) / cell)), row = clampCell(floorf((box[3] - ey) / cell));
+    const int stepCol = delta.x > 0 ? 1 : -1, stepRow = delta.y > 0 ? -1 : 1;
+    const float tDeltaX = delta.x != 0 ? cell / fabsf(delta.x) : INFINITY;
+    const float tDeltaY = delta.y != 0 ? cell / fabsf(delta.y) : INFINITY;
+    float tMaxX = delta.x > 0   ? (box[0] + cell * (float)(col + 1) - p0.x) / delta.x
+                  : delta.x < 0 ? (box[0] + cell * (float)col - p0.x) / delta.x
+                                : INFINITY;
+    float tMaxY = delta.y > 0   ? (box[3] - cell * (float)row - p0.y) / delta.y
+                  : delta.y < 0 ? (box[3] - cell * (float)(row + 1) - p0.y) / delta.y
+                                : INFINITY;
     const TBlockGrid<float>& h = terrain->mapMgr.heights;
-    do {
-        const unsigned c = chunk.x * CHUNK_SIZE + walker.cellX, r = chunk.y * CHUNK_SIZE + walker.cellY;
+    float tEnter = lo;
+    for (;;) {
+        const float tExit = fminf(fminf(tMaxX, tMaxY), hi);
+        const unsigned c = chunk.x * CHUNK_SIZE + (unsigned)col, r = chunk.y * CHUNK_SIZE + (unsigned)row;
         const float left = terrain->mapRect.x0 + CELL * (float)c, top = terrain->mapRect.y1 - CELL * (float)r;
         const MathVec3 tl = {left, top, h.At(c, r)}, tr = {left + CELL, top, h.At(c + 1, r)};
         const MathVec3 bl = {left, top - CELL, h.At(c, r + 1)},
                        br = {left + CELL, top - CELL, h.At(c + 1, r + 1)};
         // The segment's heights over this cell against the cell's corners.
-        float clo = 0, chi = 1;
-        const float cmin[2] = {left, top - CELL}, cmax[2] = {left + CELL, top};
-        for (unsigned axis = 0; axis < 2; ++axis) {
-            if (deltas[axis] == 0) continue;
-            float ta = (cmin[axis] - starts[axis]) / deltas[axis],
-                  tb = (cmax[axis] - starts[axis]) / deltas[axis];
-            if (ta > tb) std::swap(ta, tb);
-            clo = fmaxf(clo, ta), chi = fminf(chi, tb);
-        }
         const float zlo = fminf(fminf(tl.z, tr.z), fminf(bl.z, br.z)),
                     zhi = fmaxf(fmaxf(tl.z, tr.z), fmaxf(bl.z, br.z));
-        if (clo <= chi + 1e-6f &&
-            !TrnRangesOverlap(p0.z + clo * delta.z, p0.z + chi * delta.z, zlo - 1, zhi + 1))
-            continue;
-        MathPlane plane;
-        float t;
-        PlaneThrough(&plane, tl, tr, bl);
-        if (TrnSegmentPlaneIntersect(plane, p0, p1, unitDir, minFraction, &t)) {
-            const float qx = p0.x + t * delta.x, qy = p0.y + t * delta.y;
-            const float fx = qx - tl.x, fy = tl.y - qy;
-            if (qx >= tl.x && qy <= tl.y && fx + fy <= CELL) {
-                *fraction = t;
-                return 1;
+        if (TrnRangesOverlap(p0.z + tEnter * delta.z, p0.z + tExit * delta.z, zlo - 1, zhi + 1)) {
+            MathPlane plane;
+            float t;
+            PlaneThrough(&plane, tl, tr, bl);
+            if (TrnSegmentPlaneIntersect(plane, p0, p1, unitDir, minFraction, &t)) {
+                const float qx = p0.x + t * delta.x, qy = p0.y + t * delta.y;
+                const float fx = qx - tl.x, fy = tl.y - qy;
+                if (qx >= tl.x && qy <= tl.y && fx + fy <= CELL) {
+                    *fraction = t;
+                    return 1;
+                }
+            }
+            PlaneThrough(&plane, tr, br, bl);
+            if (TrnSegmentPlaneIntersect(plane, p0, p1, unitDir, minFraction, &t)) {
+                const float qx = p0.x + t * delta.x, qy = p0.y + t * delta.y;
+                const float fx = qx - tl.x, fy = tl.y - qy;
+                if (qx <= tr.x && qy >= br.y && fx + fy >= CELL) {
+                    *fraction = t;
+                    return 1;
+                }
             }
         }
-        PlaneThrough(&plane, tr, br, bl);
-        if (TrnSegmentPlaneIntersect(plane, p0, p1, unitDir, minFraction, &t)) {
-            const float qx = p0.x + t * delta.x, qy = p0.y + t * delta.y;
-            const float fx = qx - tl.x, fy = tl.y - qy;
-            if (qx <= tr.x && qy >= br.y && fx + fy >= CELL) {
-                *fraction = t;
-                return 1;
-            }
+        if (tExit >= hi) break;
+        tEnter = tExit;
+        if (tMaxX < tMaxY) {
+            col += stepCol, tMaxX += tDeltaX;
+            if (col < 0 || col >= (int)CHUNK_SIZE) break;
+        } else {
+            row += stepRow, tMaxY += tDeltaY;
+            if (row < 0 || row >= (int)CHUNK_SIZE) break;
         }
-    } while (GridRayWalkerNext(&walker));
+    }
     return 0;
 }
 
