@@ -64,3 +64,52 @@ const uint16_t* TrnGetColorTable(const TrnTerrain* terrain, unsigned* count);
 
 // Fills a terrain-texture container (type 7) from 256 x 256 pixels of 32-bit ARGB, rows from the top.
 void TrnTexFileFill(HRiff riff, const uint32_t* pixels);
+
+// ---- Queries ----------------------------------------------------------------------------------------------
+// Heights are z values with up being negative z. Circles and points in world units. Arguments that are not
+// finite (or a negative radius) answer as "nothing found" with an Error line.
+
+#include "Engine/Gr/Gr.h"
+
+// The highest ground point (smallest z) inside the circle (radius at least 1) and, when normal is given,
+// the unit average normal of the cell triangles it touches. 1 when the circle touches the terrain; with
+// terrain flag 0x1 the plane z = 0 is a floor (altitude 0, normal (0, 0, -1), result 1). Nothing found:
+// altitude 0, normal (0, 0, 0).
+unsigned TrnQueryAltitude(TrnTerrain* terrain, const MathCircle& circle, float* altitude, MathVec3* normal);
+// The same against the triangles the terrain draws (chunks without a record: the cells), without normal.
+unsigned TrnQueryAltitudeDrawn(TrnTerrain* terrain, const MathCircle& circle, float* altitude);
+// The unit normal of the cell triangle under point; points on or past the border read the nearest cell.
+void TrnQueryNormal(const TrnTerrain* terrain, MathVec2 point, MathVec3* normal);
+// The weighted average vertex normal inside the circle; (0, 0, -1) when the circle misses the map.
+void TrnQueryNormalAverage(const TrnTerrain* terrain, const MathCircle& circle, MathVec3* normal);
+// The first crossing of the segment p0-p1 with the upward faces of the ground (and the floor plane with
+// terrain flag 0x1) at a fraction of at least minFraction: 1 and *fraction; 0 when none.
+unsigned TrnSegmentIntersect(const TrnTerrain* terrain, const MathVec3& p0, const MathVec3& p1,
+                             float minFraction, float* fraction);
+// The profile of the drawn ground along start-end: 1 when the segment crosses the terrain. lineVertices
+// always gets at least two points (the flat ends (x, y, 0) when the walk gives fewer).
+unsigned TrnQueryLine(TrnTerrain* terrain, MathVec2 start, MathVec2 end, TArray<MathVec3>* lineVertices);
+// A ray of unit direction: *distance (at most 40,000 searched) becomes the hit distance on a hit.
+unsigned TrnQueryIntersect(const TrnTerrain* terrain, const MathVec3& origin, const MathVec3& direction,
+                           float* distance);
+unsigned TrnQuerySegment(const TrnTerrain* terrain, const MathVec3& start, const MathVec3& end, float* fraction);
+// Element 0 a chunk (3,072 units), 1 a tile (96 units); others assert.
+constexpr unsigned MAP_ELEMENTS = 2;
+MathVec2 TrnQueryElementSize(unsigned element);
+// The vertex rectangle of worldRect (centre snapped to a vertex, clipped to the map, widened to multiples of
+// alignment, a power of two): 1 when it is not empty. centre and dims may be null.
+unsigned TrnQueryRect(const TrnTerrain* terrain, const MathRect& worldRect, unsigned alignment,
+                      TrnRect* vertexRect, TrnDims* centre, TrnDims* dims);
+// The vertex nearest to point when it lies within half a cell of the vertex grid.
+unsigned TrnQueryVertexAt(const TrnTerrain* terrain, MathVec2 point, TrnDims* coord);
+TrnRect TrnQueryVertexRectAll(TrnDims dims); // {0, 0, dims.x + 1, dims.y + 1}
+// 1 when the point's light-map texel is fully dark.
+unsigned TrnQueryPointShadowed(TrnTerrain* terrain, MathVec2 point);
+void TrnToggleOutlines(TrnTerrain* terrain);
+// The ground under a circle or a convex quadrilateral (corners clockwise) as a position-only geoset of at
+// most 16,383 vertices. *geoset and *signature carry the previous result; *changed is 0 when it still holds.
+// An empty result closes the geoset (null) with changed 1.
+void TrnQueryGeoCircle(TrnTerrain* terrain, const MathCircle& circle, HGrGeoset* geoset, uint32_t* signature,
+                       unsigned* changed);
+void TrnQueryGeoQuad(TrnTerrain* terrain, const MathVec2 points[4], HGrGeoset* geoset, uint32_t* signature,
+                     unsigned* changed);

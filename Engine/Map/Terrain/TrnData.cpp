@@ -6,6 +6,7 @@
 #include "Engine/Map/Terrain/TrnChunkMesh.h"
 #include "Engine/Map/Terrain/TrnChunkMeshBuild.h"
 #include "Engine/Map/Terrain/TrnCodec.h"
+#include "Engine/Map/Terrain/TrnQuery.h"
 #include "Engine/Map/Terrain/TrnTask.h"
 #include "Engine/Map/Terrain/TrnUpdate.h"
 #include "Engine/Map/Terrain/TrnTexture.h"
@@ -189,6 +190,7 @@ void TrnFree(TrnTerrain* terrain) {
     TrnTexDestroy(terrain);
     TrnEdgeNodesRelease();
     TrnMeshScratchRelease();
+    TrnQueryScratchRelease();
     TrnMapMgr& m = terrain->mapMgr;
     m.intensity.Free();
     m.tileIds.Free();

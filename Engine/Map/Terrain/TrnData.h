@@ -278,6 +278,7 @@ struct TrnTerrain {
     TrnTexParams tex;
     TrnUpdateState update;
     struct TrnTexState* texState = nullptr; // TrnTexInit; freed with the terrain
+    uint32_t showOutlines = 0;              // the chunks' debug outlines (TrnToggleOutlines)
 };
 
 // The map's cell dimensions and world rectangle: sides rounded to whole cells, 0 taken as 64, others rounded
