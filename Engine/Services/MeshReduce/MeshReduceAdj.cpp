@@ -182,9 +182,9 @@ int MeshReduceAdjBuild(unsigned vertexSize, unsigned vertexCount, const void* ve
     const auto from = [indices](unsigned e) -> uint32_t { return indices[e]; };
     const auto to = [indices](unsigned e) -> uint32_t { return indices[e - e % 3 + (e % 3 + 1) % 3]; };
     const EdgeLists byIndex(vertexCount, indexCount, from, to);
-    const EdgeLists byPosition(
-        (unsigned)shared.size(), indexCount, [&](unsigned e) { return sharedOf[from(e)]; },
-        [&](unsigned e) { return sharedOf[to(e)]; });
+    const EdgeLists byPosition((unsigned)shared.size(), indexCount,
+                               [&](unsigned e) { return sharedOf[from(e)]; },
+                               [&](unsigned e) { return sharedOf[to(e)]; });
     const int answer = byPosition.HasRepeats() ? MESH_ADJ_SHARED_EDGE : MESH_ADJ_OK;
 
     MeshReduceAdj out;
