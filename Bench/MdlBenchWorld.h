@@ -6,10 +6,13 @@
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Prop.h"
 #include "Engine/Gr/DdiRecord.h"
+#include "Engine/Model/MdlCache.h"
 #include "Engine/Model/Model.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 struct MdlBenchWorld {
     HArchive archive = nullptr;
@@ -39,6 +42,16 @@ struct MdlBenchWorld {
         PropContextDestroy(context);
         ArchiveSetDefault(nullptr);
         HandleClose(archive);
+    }
+
+    // Stores a written model file as the expanded stream of `fileId` in the scratch archive and gives the
+    // path a model is created from.
+    static void StoreModel(uint32_t fileId, const std::vector<uint8_t>& file, wchar (&path)[FILE_ID_PATH_CHARS]) {
+        HFile out = FileOpenId(nullptr, fileId, MDL_STREAM_EXPANDED, FILE_OPEN_WRITE, nullptr);
+        if (!out) abort();
+        FileWrite(out, file.data(), (unsigned)file.size());
+        HandleClose(out);
+        FileIdToPath(fileId, path);
     }
 
     MdlBenchWorld(const MdlBenchWorld&) = delete;

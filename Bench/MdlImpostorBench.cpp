@@ -39,12 +39,8 @@ struct Fixture {
         ModelImpostorsStart();
         MdlDesc desc = MdlFixtureModel();
         desc.sectionFlags = 0x2; // impostors allowed
-        const std::vector<uint8_t> file = MdlWriteFile(desc);
-        HFile out = FileOpenId(nullptr, MODEL_ID, MDL_STREAM_EXPANDED, FILE_OPEN_WRITE, nullptr);
-        FileWrite(out, file.data(), (unsigned)file.size());
-        HandleClose(out);
         wchar path[FILE_ID_PATH_CHARS];
-        FileIdToPath(MODEL_ID, path);
+        MdlBenchWorld::StoreModel(MODEL_ID, MdlWriteFile(desc), path);
         ModelSetView(-VIEW_DISTANCE, 0, 0, 1, 0, 0);
         TArray<HGrModel> list;
         for (unsigned i = 0; i < COUNT; ++i) {

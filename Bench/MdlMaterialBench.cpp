@@ -30,12 +30,8 @@ struct Fixture {
         MdlDescStage modulate;
         modulate.texOp = 13;
         desc.layered.assign(8, {0, 1, 0, {MdlDescStage{}, modulate}});
-        const std::vector<uint8_t> file = MdlWriteFile(desc);
-        HFile out = FileOpenId(nullptr, MODEL_ID, MDL_STREAM_EXPANDED, FILE_OPEN_WRITE, nullptr);
-        FileWrite(out, file.data(), (unsigned)file.size());
-        HandleClose(out);
         wchar path[FILE_ID_PATH_CHARS];
-        FileIdToPath(MODEL_ID, path);
+        MdlBenchWorld::StoreModel(MODEL_ID, MdlWriteFile(desc), path);
         const MathVec3 origin = {0, 0, 0};
         model = ModelCreateSimple(path, &origin);
     }

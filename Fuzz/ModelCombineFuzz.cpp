@@ -1,6 +1,7 @@
 // ModelCombineFuzz.cpp: any bytes as a skeleton's node stack and several part geometries (each read by the
-// loader's geometry reader), combined into one geometry. Nothing asserts or reads outside the parts; every
-// combined index list names existing vertices and every group names a kept transform's matrix.
+// loader's geometry reader, its visibility target lists placing its objects on tracks), combined into one
+// geometry. Nothing asserts or reads outside the parts; every combined index list names existing vertices,
+// every group names a kept transform's matrix and every combined visibility target an existing geoset.
 #include "Base/Rtl/Prop.h"
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Model/MdlCombine.h"
@@ -73,14 +74,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (files.empty()) return 0;
     skeleton.m_signatures[0] = files[0]->m_geometry.m_headerWords[0];
     skeleton.m_signatures[1] = files[0]->m_geometry.m_headerWords[1];
+    // Each part's own visibility target lists (section 0x100 of its chunk) place its objects on tracks.
+    std::vector<std::vector<MdlVisTrack>> tracks;
+    tracks.reserve(files.size());
     std::vector<MdlCombinePart> parts;
-    for (const auto& file : files) parts.push_back({file.get(), nullptr});
+    for (const auto& file : files) {
+        tracks.push_back(MdlVisTracksOf(file->m_geometry));
+        parts.push_back({file.get(), &tracks.back()});
+    }
     HGrTexture blits[MDL_COMBINE_BLIT_SLOTS] = {};
     MdlGeometry combined;
     MdlCombineResult result;
     MdlCombineGeometry(&combined, (unsigned)parts.size(), parts.data(), &skeleton, blits, *flags, u"fuzz",
                        &result);
     Check(combined);
+    // The combined target lists are the result's tracks and name existing combined geosets.
+    if (combined.m_records0x100.size() != result.visTracks.size()) abort();
+    for (const MdlBytes& list : combined.m_records0x100)
+        for (uint32_t i = 0; i < MdlU32(list.data); ++i)
+            if (MdlU32(list.data + 4 + 8 * i) == MDL_VIS_GEOSET &&
+                MdlU32(list.data + 8 + 8 * i) >= combined.m_geosets.size())
+                abort();
     if (!MdlNodesValid(skeleton.m_tracks)) abort();
     DdiRecordClearCalls();
     return 0;

@@ -384,10 +384,7 @@ void WeldSeam(State* state, Work* work, unsigned c, unsigned p, uint32_t v, unsi
         const CopyVertex& first = work->copies[cmd.first];
         const MdlGeoset& firstGeoset = *state->placed[first.placed].geoset;
         const uint8_t* firstVertex = firstGeoset.vertices + (size_t)firstGeoset.stride * first.first;
-        // Why: without texture coordinates nothing can tell the copies apart (and the comparison needs a
-        // set).
-        if ((placed.geoset->grFvf & GR_FVF_TEXCOORDS(8)) &&
-            !MdlFvfCompareTexCoords(placed.geoset->grFvf, placed.geoset->stride, firstVertex, vertex))
+        if (!MdlFvfCompareTexCoords(placed.geoset->grFvf, placed.geoset->stride, firstVertex, vertex))
             continue;
         cmd.verts.push_back(copy);
         welded = true;
@@ -486,9 +483,12 @@ void NumberGroups(State* state, Work* work, const std::u16string& name) {
     }
 }
 
-// The skeleton's own action points that survive, marking their transforms; sorted by transform.
-std::vector<std::array<uint8_t, 24>> GatherActionPoints(State* state, Work* work, MdlSkeleton* skeleton) {
+// The skeleton's own action points that survive, marking their transforms; sorted by transform. from
+// receives each sorted point's index before.
+std::vector<std::array<uint8_t, 24>> GatherActionPoints(State* state, Work* work, MdlSkeleton* skeleton,
+                                                        std::vector<uint32_t>* from) {
     std::vector<std::array<uint8_t, 24>> points;
+    from->clear();
     if (state->flags & MDL_COMBINE_FLAG_BLITS_ONLY) return points;
     for (unsigned i = 0; i < skeleton->m_actionPointCount; ++i) {
         std::array<uint8_t, 24> point;
@@ -502,11 +502,35 @@ std::vector<std::array<uint8_t, 24>> GatherActionPoints(State* state, Work* work
         if (!entry.boneFlags) entry.boneFlags = 2;
         ++entry.actionPtCount;
         points.push_back(point);
+        from->push_back(i);
     }
-    std::stable_sort(points.begin(), points.end(), [](const auto& a, const auto& b) {
-        return MdlU32(a.data() + 16) < MdlU32(b.data() + 16);
+    std::vector<uint32_t> order(points.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&points](uint32_t a, uint32_t b) {
+        return MdlU32(points[a].data() + 16) < MdlU32(points[b].data() + 16);
     });
-    return points;
+    std::vector<std::array<uint8_t, 24>> sorted;
+    std::vector<uint32_t> sortedFrom;
+    for (uint32_t i : order) {
+        sorted.push_back(points[i]);
+        sortedFrom.push_back((*from)[i]);
+    }
+    *from = std::move(sortedFrom);
+    return sorted;
+}
+
+// Why: the visibility lists name the skeleton's action points by their place before the sort; they follow
+// each point to its new place, and a point left out leaves its lists.
+void RenumberPointTargets(const std::vector<uint32_t>& from, unsigned before, MdlCombineResult* result) {
+    std::vector<int64_t> placeOf(before, -1);
+    for (uint32_t i = 0; i < from.size(); ++i) placeOf[from[i]] = i;
+    for (MdlVisTrack& track : result->visTracks)
+        std::erase_if(track, [&placeOf](MdlVisObject& object) {
+            if (object.type != MDL_VIS_POINT) return false;
+            if (object.index >= placeOf.size() || placeOf[object.index] < 0) return true;
+            object.index = (uint32_t)placeOf[object.index];
+            return false;
+        });
 }
 
 // Keeps the used transforms and their ancestors; renumbers them and re-encodes the stack.
@@ -679,7 +703,9 @@ void KeepNamedCurves(const MdlGeometry& combined, MdlSkeleton* skeleton) {
 }
 
 void VisibilityTracks(const State& state, MdlCombineResult* result, const MdlSkeleton& skeleton) {
-    unsigned trackCount = 0;
+    // One list per visibility track of the skeleton; a part naming more tracks than the skeleton has still
+    // gets its lists, which no track then switches.
+    unsigned trackCount = (unsigned)skeleton.m_records0x400.size();
     for (unsigned p = 0; p < state.taken.size(); ++p)
         if (state.taken[p] && state.parts[p].visTracks)
             trackCount = std::max(trackCount, (unsigned)state.parts[p].visTracks->size());
@@ -697,8 +723,9 @@ void VisibilityTracks(const State& state, MdlCombineResult* result, const MdlSke
     }
 }
 
-// Writes the combined geosets: per combo its merged vertices, index lists and blend groups.
-void WriteGeosets(State* state, Work* work, MdlGeometry* combined) {
+// Writes the combined geosets (per combo its merged vertices, index lists and blend groups) and the
+// visibility target lists ({count, count x {type, index}} each) into the combined geometry's chunk.
+void WriteGeosets(State* state, Work* work, const std::vector<MdlVisTrack>& visTracks, MdlGeometry* combined) {
     std::vector<Layout> layouts(state->combos.size());
     size_t at = 0;
     for (unsigned c = 0; c < state->combos.size(); ++c) {
@@ -715,8 +742,21 @@ void WriteGeosets(State* state, Work* work, MdlGeometry* combined) {
         layout.ids = at;
         at += 4 * MDL_COMBINE_MAX_TRANSFORM_IDS * combo.groups.size();
     }
+    const size_t visLists = at;
+    for (const MdlVisTrack& track : visTracks) at += 4 + 8 * track.size();
     combined->m_chunk.assign(at, 0);
     uint8_t* base = combined->m_chunk.data();
+    combined->m_records0x100.clear();
+    for (size_t list = visLists; const MdlVisTrack& track : visTracks) {
+        const uint32_t count = (uint32_t)track.size();
+        memcpy(base + list, &count, 4);
+        for (uint32_t i = 0; i < count; ++i) {
+            memcpy(base + list + 4 + 8 * i, &track[i].type, 4);
+            memcpy(base + list + 8 + 8 * i, &track[i].index, 4);
+        }
+        combined->m_records0x100.push_back({base + list, 4 + 8 * count});
+        list += 4 + 8 * count;
+    }
     for (unsigned c = 0; c < state->combos.size(); ++c) {
         const Combo& combo = state->combos[c];
         if (combo.placed.empty()) continue;
@@ -757,6 +797,16 @@ void WriteGeosets(State* state, Work* work, MdlGeometry* combined) {
 
 } // namespace
 
+std::vector<MdlVisTrack> MdlVisTracksOf(const MdlGeometry& geometry) {
+    std::vector<MdlVisTrack> tracks;
+    for (const MdlBytes& list : geometry.m_records0x100) {
+        MdlVisTrack& track = tracks.emplace_back();
+        for (uint32_t i = 0; i < MdlU32(list.data); ++i)
+            track.push_back({MdlU32(list.data + 4 + 8 * i), MdlU32(list.data + 8 + 8 * i)});
+    }
+    return tracks;
+}
+
 void MdlCombineGeometry(MdlGeometry* combined, unsigned partCount, const MdlCombinePart* parts,
                         MdlSkeleton* skeleton, const HGrTexture* blits, uint32_t flags,
                         const std::u16string& skeletonName, MdlCombineResult* result) {
@@ -790,18 +840,22 @@ void MdlCombineGeometry(MdlGeometry* combined, unsigned partCount, const MdlComb
     SeamGroups(&state, &work);
     NumberGroups(&state, &work, skeletonName);
     VisibilityTracks(state, result, *skeleton);
-    const auto points = GatherActionPoints(&state, &work, skeleton);
+    const unsigned pointsBefore = skeleton->m_actionPointCount;
+    std::vector<uint32_t> pointFrom;
+    const auto points = GatherActionPoints(&state, &work, skeleton, &pointFrom);
+    RenumberPointTargets(pointFrom, pointsBefore, result);
     result->stackDepth = CompactTransforms(&work, skeleton);
     StoreActionPoints(&work, skeleton, points);
 
     std::vector<unsigned> order;
     BuildMaterials(&state, combined, &order);
     KeepNamedCurves(*combined, skeleton);
-    WriteGeosets(&state, &work, combined);
+    WriteGeosets(&state, &work, result->visTracks, combined);
 
     combined->m_headerWords[0] = skeleton->m_signatures[0];
     combined->m_headerWords[1] = skeleton->m_signatures[1];
     combined->m_geometryFlags = result->flags & ~(MDL_GEO_FLAG_EFFECTS | MDL_GEO_FLAG_DISK_FILE);
+    if (flags & MDL_COMBINE_FLAG_BLITS_ONLY) combined->m_geometryFlags |= MDL_GEO_FLAG_BLITS_ONLY;
     combined->m_classFlags = result->value;
     uint32_t matrices = 0;
     for (const MdlCombineTransform& entry : work.remap) matrices += entry.matrix >= 0;

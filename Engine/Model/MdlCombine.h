@@ -45,12 +45,15 @@ struct MdlCombineResult {
     uint32_t stackDepth = 0;                // transforms left on the stack after the last one
 };
 
+// The visibility target lists of a geometry (section 0x100 records) as tracks of objects.
+std::vector<MdlVisTrack> MdlVisTracksOf(const MdlGeometry& geometry);
+
 // Fills combined (fresh) from the parts and rewrites skeleton in place (its transforms, action points and
 // texture-animation curves); skeleton must be the instance's own copy. blits: MDL_COMBINE_BLIT_SLOTS entries,
 // null when unset. A part whose signatures differ from the skeleton's is left out silently; one the
 // combination cannot take (lights, lightnings, streaks, a geoset format or index it cannot merge) is left out
-// with an Error line. The geosets of combined point into its own m_chunk; its graphics geosets are made by
-// the instance build.
+// with an Error line. The geosets and visibility target lists (result->visTracks) of combined point into its
+// own m_chunk; its graphics geosets are made by the instance build.
 void MdlCombineGeometry(MdlGeometry* combined, unsigned partCount, const MdlCombinePart* parts,
                         MdlSkeleton* skeleton, const HGrTexture* blits, uint32_t flags,
                         const std::u16string& skeletonName, MdlCombineResult* result);

@@ -87,6 +87,7 @@ enum : uint32_t {
     MDL_GEO_FLAG_EFFECTS = 0x2,         // particle clouds, cloths or lightnings
     MDL_GEO_FLAG_RESERVED_TRANSFORM = 0x4,
     MDL_GEO_FLAG_GENERATED_COORDS = 0x8,
+    MDL_GEO_FLAG_BLITS_ONLY = 0x10, // combined for an instance that keeps only its set blit slots
     MDL_GEO_FLAG_CLASS_0x1000 = 0x20,
 };
 

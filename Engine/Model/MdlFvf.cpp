@@ -69,7 +69,8 @@ void MdlFvfWriteVertices(void* dest, uint32_t grFvf, unsigned stride, unsigned v
 }
 
 unsigned MdlFvfCompareTexCoords(uint32_t grFvf, unsigned stride, const void* a, const void* b) {
-    ASSERT(GR_FVF_TEXCOORDS(8) & grFvf);
+    // Texture sets are the last components, so everything from the first set to the stride is compared; a
+    // format without sets has nothing to tell two vertices apart and compares equal.
     const float tolerance = 1.0f / 256;
     for (unsigned at = OffsetOf(grFvf, 0x100); at + 4 <= stride; at += 4) {
         float fa, fb;

@@ -42,8 +42,8 @@ struct MdlVertexSources {
 void MdlFvfWriteVertices(void* dest, uint32_t grFvf, unsigned stride, unsigned vertexCount,
                          const MdlVertexSources& sources);
 
-// 1 when every texture-coordinate pair of b lies within 1/256 of a's in both u and v, else 0. The format must
-// have at least one set.
+// 1 when every texture-coordinate pair of b lies within 1/256 of a's in both u and v, else 0. A format
+// without texture sets gives 1.
 unsigned MdlFvfCompareTexCoords(uint32_t grFvf, unsigned stride, const void* a, const void* b);
 
 // Half the length of (b - a) x (c - a).

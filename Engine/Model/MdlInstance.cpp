@@ -365,6 +365,7 @@ void MdlInstanceBuild(MdlInstance* instance) {
         BuildPlaceholder(instance);
         return;
     }
+    MdlSetEffectRamps(instance);
     instance->m_flags |= MODEL_FLAG_BUILT;
     SetLiveFlags(instance);
     MdlGeometry& geometry = instance->m_geom->m_geometry;

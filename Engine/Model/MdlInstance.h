@@ -149,6 +149,9 @@ MathVec3 MdlInstancePlace(const MdlInstance* instance, const MathVec3& local);
 bool MdlMakeEffects(MdlInstance* instance);
 // Closes the particle clouds and lightnings.
 void MdlCloseEffects(MdlInstance* instance);
+// Gives the clouds and lightnings whose material asks for it (second engine word bit 0x1) the colour track
+// of the material's animation key as their colour ramp over age.
+void MdlSetEffectRamps(MdlInstance* instance);
 
 // Makes the instance's cloths from the geometry's expanded records; false with an Error line (naming
 // shownName) when a record does not read or the graphics core refuses one (the caller closes what was made).

@@ -78,11 +78,17 @@ bool MdlInstanceCombine(MdlInstance* instance, const std::vector<MdlGeometryFile
                shared->m_name.c_str());
         return false;
     }
+    std::vector<std::vector<MdlVisTrack>> tracks;
+    tracks.reserve(parts.size());
     std::vector<MdlCombinePart> list;
-    for (const MdlGeometryFile* part : parts) list.push_back({part, nullptr});
+    for (const MdlGeometryFile* part : parts) {
+        tracks.push_back(MdlVisTracksOf(part->m_geometry));
+        list.push_back({part, &tracks.back()});
+    }
+    const uint32_t flags = instance->m_flags & MODEL_CREATE_BLITS_ONLY ? MDL_COMBINE_FLAG_BLITS_ONLY : 0;
     MdlCombineResult result;
     MdlCombineGeometry(&instance->m_geom->m_geometry, (unsigned)list.size(), list.data(), &copy->m_skeleton,
-                       instance->m_blitTexs, 0, shared->m_name, &result);
+                       instance->m_blitTexs, flags, shared->m_name, &result);
     CompactLineage(copy, result);
     RenumberDeformers(&copy->m_skeleton, result);
     for (MdlSkeletonFile* file : copy->m_lineage)

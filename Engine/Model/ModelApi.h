@@ -23,6 +23,9 @@ constexpr unsigned MODEL_MAX_RENDER_MODES = 4;
 enum : uint32_t {
     MODEL_CREATE_NO_IMPOSTOR = 0x2,
     MODEL_CREATE_NO_SOUNDS = 0x4,
+    // The blit slots' file textures are not loaded; combined part materials that name an unset blit slot,
+    // and the skeleton's own visibility objects and action points, are left out.
+    MODEL_CREATE_BLITS_ONLY = 0x1,
 };
 
 // Instance flags.

@@ -419,6 +419,26 @@ TEST(MdlCombine, BlitsOnlyLeavesOutTheSkeletonsPointsAndCurvesFollowTheMaterials
     EXPECT_EQ(out->result.visTracks[0][0].type, 0u);
 }
 
+TEST(MdlCombine, PointTargetsFollowTheirPointsThroughTheSort) {
+    // Point 0 (transform 1) sorts after point 1 (transform 0); point 2 names a transform past the skeleton
+    // and is left out. Both 0 and 2 are on track 1.
+    TestPart part(u"p");
+    part.AddLayered();
+    part.AddGeoset(0, Triangle(), {0, 1, 2}, {{0}});
+    TestSkeleton skel({0, 0}, {{1, 1}, {0, 0}, {5, 1}});
+    std::vector<MdlVisTrack> tracks(1);
+    const auto out = Combine({&part}, &skel.skeleton, 0, nullptr, {&tracks});
+    ASSERT_EQ(skel.skeleton.m_actionPointCount, 2u);
+    EXPECT_EQ(MdlU32(skel.skeleton.m_actionPoints.data + 24), 100u); // point 0, now second
+    ASSERT_EQ(out->result.visTracks.size(), 1u);
+    ASSERT_EQ(out->result.visTracks[0].size(), 1u);
+    EXPECT_EQ(out->result.visTracks[0][0].type, MDL_VIS_POINT);
+    EXPECT_EQ(out->result.visTracks[0][0].index, 1u);
+    ASSERT_EQ(out->geometry.m_records0x100.size(), 1u);
+    EXPECT_EQ(MdlU32(out->geometry.m_records0x100[0].data), 1u);
+    EXPECT_EQ(MdlU32(out->geometry.m_records0x100[0].data + 8), 1u);
+}
+
 TEST(MdlCombine, TooManyGroupsAreLoggedOnce) {
     TestPart part(u"p");
     part.AddLayered();

@@ -125,7 +125,10 @@ TEST(MdlFvf, TexCoordsCompareWithinAQuarterOfAHundredth) {
         b[3 + c.component] += c.delta;
         EXPECT_EQ(MdlFvfCompareTexCoords(fvf, stride, a.data(), b.data()), c.equal)
             << c.component << " " << c.delta;
-    }
+    }    // Without texture sets nothing tells two vertices apart, however far their positions lie.
+    const uint32_t bare = GR_FVF_POSITION | GR_FVF_NORMAL | GR_FVF_TANGENT;
+    const std::vector<float> a(GrFvfGetVertexSize(bare) / 4, 0.0f), b(a.size(), 9.0f);
+    EXPECT_EQ(MdlFvfCompareTexCoords(bare, GrFvfGetVertexSize(bare), a.data(), b.data()), 1u);
 }
 
 TEST(MdlFvf, TriangleAreaIsHalfTheCrossProduct) {

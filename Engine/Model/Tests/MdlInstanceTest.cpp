@@ -382,6 +382,65 @@ TEST_F(MdlInstanceTest, SkeletonModelCombinesSeveralParts) {
     EXPECT_EQ(Instance(model)->m_skel, shared);
 }
 
+TEST_F(MdlInstanceTest, CombinedPartsKeepTheirVisibilityTracksAndMayKeepOnlySetBlitSlots) {
+    // The skeleton's visibility track is off before 2000 ticks and on from there. Part 371's geoset is on
+    // it and its material uses blit slot 2, which the instance never sets; part 372 is on no track.
+    MdlDesc skeleton = MdlFixtureModel();
+    skeleton.tracks = 4;
+    skeleton.lightRecords.clear();
+    skeleton.pointIds.clear();
+    skeleton.actionPoints = 0;
+    skeleton.visTracks = {{31, 0, {1000, 2000}}};
+    WriteStream(370, MDL_STREAM_EXPANDED, MdlWriteFile(skeleton));
+    MdlDesc tracked;
+    tracked.forceGroups = true;
+    tracked.modeWord = 1;
+    tracked.layered = {{0, 0, 0, {{}}}};
+    tracked.layered[0].stages[0].mode = 2;
+    tracked.geosets[0].transformIds = {2};
+    tracked.tracks = 4;
+    tracked.visTargets = {{{MDL_VIS_GEOSET, 0}}};
+    WriteStream(371, MDL_STREAM_EXPANDED, MdlWriteFile(tracked));
+    MdlDesc plain = tracked;
+    plain.layered[0].stages[0].mode = 6;
+    plain.visTargets.clear();
+    WriteStream(372, MDL_STREAM_EXPANDED, MdlWriteFile(plain));
+    const auto visibleAt = [](HModel model, int32_t t, unsigned submodel) {
+        MdlInstance* instance = Instance(model);
+        instance->m_seqSlot.time = t;
+        instance->m_flags |= MODEL_FLAG_DIRTY;
+        TArray<HGrModel> list;
+        ModelAnimate(model, 0, &list, 0);
+        return GrModelOf(model)->m_submodel[submodel].visible;
+    };
+    const MathVec3 origin = {0, 0, 0};
+    const uint32_t parts[] = {371, 372};
+    for (const uint32_t flags : {0u, (uint32_t)MODEL_CREATE_BLITS_ONLY}) {
+        SCOPED_TRACE(flags);
+        HModel model = Keep(ModelCreateFromSkeleton(IdPath(370).c_str(), &origin, flags, nullptr));
+        ModelSetGeometryIds(model, 2, parts, nullptr);
+        ASSERT_EQ(ModelIsLoaded(model), 1u);
+        const MdlGeometry& geometry = Instance(model)->m_geom->m_geometry;
+        ASSERT_EQ(geometry.m_records0x100.size(), 1u);
+        const uint8_t* list = geometry.m_records0x100[0].data;
+        if (flags) {
+            // The slot-2 material is left out, and with it everything on the track.
+            EXPECT_EQ(geometry.m_geosets.size(), 1u);
+            EXPECT_EQ(MdlU32(list), 0u);
+            EXPECT_EQ(geometry.m_geometryFlags & MDL_GEO_FLAG_BLITS_ONLY, MDL_GEO_FLAG_BLITS_ONLY);
+            continue;
+        }
+        ASSERT_EQ(geometry.m_geosets.size(), 2u);
+        ASSERT_EQ(MdlU32(list), 1u);
+        EXPECT_EQ(MdlU32(list + 4), MDL_VIS_GEOSET);
+        EXPECT_EQ(MdlU32(list + 8), 0u);
+        EXPECT_EQ(geometry.m_geometryFlags & MDL_GEO_FLAG_BLITS_ONLY, 0u);
+        EXPECT_EQ(visibleAt(model, 500, 0), 0u);
+        EXPECT_EQ(visibleAt(model, 500, 1), 1u);
+        EXPECT_EQ(visibleAt(model, 2500, 0), 1u);
+    }
+}
+
 TEST_F(MdlInstanceTest, APermanentChildIsSpawnedAndLinkedAtItsAttachPoint) {
     MdlDesc child = MdlFixtureModel();
     child.attachValue = 0x1002;

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <queue>
-#include <unordered_map>
 
 namespace {
 
@@ -120,6 +119,62 @@ uint32_t EdgeKey(uint16_t a, uint16_t b) {
     return a < b ? (uint32_t)a << 16 | b : (uint32_t)b << 16 | a;
 }
 
+// Edge numbers by edge key: open addressing over a power of two, kept at most half full; an erase shifts the
+// entries after it back, so a search never needs markers of erased entries.
+class EdgeMap {
+public:
+    uint32_t Find(uint32_t key) const {
+        if (m_slots.empty()) return NONE;
+        for (size_t at = Home(key);; at = (at + 1) & Mask()) {
+            if (m_slots[at].edge == NONE) return NONE;
+            if (m_slots[at].key == key) return m_slots[at].edge;
+        }
+    }
+    // key must not be present.
+    void Add(uint32_t key, uint32_t edge) {
+        if (2 * (m_count + 1) > m_slots.size()) Grow();
+        size_t at = Home(key);
+        while (m_slots[at].edge != NONE) at = (at + 1) & Mask();
+        m_slots[at] = {key, edge};
+        ++m_count;
+    }
+    void Erase(uint32_t key) {
+        if (m_slots.empty()) return;
+        size_t hole = Home(key);
+        for (;; hole = (hole + 1) & Mask()) {
+            if (m_slots[hole].edge == NONE) return;
+            if (m_slots[hole].key == key) break;
+        }
+        for (size_t next = (hole + 1) & Mask(); m_slots[next].edge != NONE; next = (next + 1) & Mask()) {
+            // An entry whose home lies cyclically after the hole, up to itself, stays where it is.
+            const size_t home = Home(m_slots[next].key);
+            const bool stays = hole < next ? (home > hole && home <= next) : (home > hole || home <= next);
+            if (stays) continue;
+            m_slots[hole] = m_slots[next];
+            hole = next;
+        }
+        m_slots[hole].edge = NONE;
+        --m_count;
+    }
+
+private:
+    struct Slot {
+        uint32_t key;
+        uint32_t edge = NONE; // NONE: empty
+    };
+    size_t Mask() const { return m_slots.size() - 1; }
+    size_t Home(uint32_t key) const { return (size_t)((key * 0x9E3779B97F4A7C15ull) >> 24) & Mask(); }
+    void Grow() {
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
+        m_count = 0;
+        for (const Slot& slot : old)
+            if (slot.edge != NONE) Add(slot.key, slot.edge);
+    }
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
+};
+
 class Reducer {
 public:
     bool Setup(const MeshReduceInput& in);
@@ -146,7 +201,7 @@ private:
     std::vector<Face> m_faces;
     std::vector<Edge> m_edges;
     std::vector<uint32_t> m_freeEdges;
-    std::unordered_map<uint32_t, uint32_t> m_edgeTable;
+    EdgeMap m_edgeTable;
     std::vector<std::vector<uint16_t>> m_groups;
     std::priority_queue<QueueEntry, std::vector<QueueEntry>, std::greater<QueueEntry>> m_queue;
     uint32_t m_stamp = 0;
@@ -159,8 +214,7 @@ float Reducer::TexArea(uint16_t a, uint16_t b, uint16_t c) const {
 }
 
 uint32_t Reducer::FindEdge(uint16_t a, uint16_t b) const {
-    auto it = m_edgeTable.find(EdgeKey(a, b));
-    return it == m_edgeTable.end() ? NONE : it->second;
+    return m_edgeTable.Find(EdgeKey(a, b));
 }
 
 uint32_t Reducer::UseEdge(uint16_t a, uint16_t b) {
@@ -177,7 +231,7 @@ uint32_t Reducer::UseEdge(uint16_t a, uint16_t b) {
         m_edges[e].r = a;
         m_edges[e].s = b;
         m_edges[e].alive = true;
-        m_edgeTable.emplace(EdgeKey(a, b), e);
+        m_edgeTable.Add(EdgeKey(a, b), e);
     }
     ++m_edges[e].uses;
     return e;
@@ -187,7 +241,7 @@ void Reducer::DropEdgeUse(uint16_t a, uint16_t b) {
     const uint32_t e = FindEdge(a, b);
     if (e == NONE || --m_edges[e].uses) return;
     m_edges[e].alive = false; // its queue entries go stale
-    m_edgeTable.erase(EdgeKey(a, b));
+    m_edgeTable.Erase(EdgeKey(a, b));
     m_freeEdges.push_back(e);
 }
 
