@@ -154,6 +154,7 @@ void PrRender(Props* props, unsigned pass, float seconds, uint32_t updateCounter
         }
         return;
     }
+    PropsFollowPostSurface(props);
     ++props->frameStamp;
     props->grModels.Trim(0);
     unsigned f = updateCounter % VIS_SPEEDS;

@@ -241,6 +241,12 @@ uint32_t OpaqueKey(const MdlInstance* instance) {
     return MdlRenderModeKey(instance->m_renderModes);
 }
 
+// Effects that move their texture use the transform after the skeleton's texture curves (after the reserved
+// identity when the geometry keeps one).
+uint32_t EffectTransformIndex(const MdlInstance* instance) {
+    return (uint32_t)instance->m_skel->m_skeleton.m_curves.size();
+}
+
 // Geoset submodels, the only ones that draw with the file's materials here.
 unsigned GeosetCount(const MdlInstance* instance) {
     return (unsigned)instance->m_geom->m_geometry.m_geosets.size();
@@ -265,10 +271,11 @@ void MdlInstanceRequestMaterials(MdlInstance* instance, bool scratchFromFlags) {
     if (!ModelTexIsStarted()) ModelTexStartup();
     ModelTexLoadFileTextures(file->m_name, file->m_geometry, &owner->textures, instance->m_flags & 0x80,
                              instance->m_blitTexs, instance->m_flags);
-    ModelMtlSetRequest(file, OpaqueKey(instance), instance->m_blitTexs, 0, &instance->m_iOpaqueMtls,
-                       &instance->m_flags);
+    ModelMtlSetRequest(file, OpaqueKey(instance), instance->m_blitTexs, EffectTransformIndex(instance),
+                       &instance->m_iOpaqueMtls, &instance->m_flags);
     uint32_t scratch = scratchFromFlags ? instance->m_flags : 0;
-    ModelMtlSetRequest(file, MDL_SET_ALPHA, instance->m_blitTexs, 0, &instance->m_alphaMtls, &scratch);
+    ModelMtlSetRequest(file, MDL_SET_ALPHA, instance->m_blitTexs, EffectTransformIndex(instance),
+                       &instance->m_alphaMtls, &scratch);
 }
 
 void MdlInstanceReleaseMaterials(MdlInstance* instance) {
@@ -333,10 +340,23 @@ bool MdlMaterialsLoadedCheck(const MdlInstance* instance) {
     return ModelMtlAreLoaded(instance) != 0;
 }
 
-void MdlInstanceRenderModesChanged(MdlInstance* instance) {
-    ModelMtlSetRequest(instance->m_geom, OpaqueKey(instance), instance->m_blitTexs, 0,
-                       &instance->m_iOpaqueMtls, &instance->m_flags);
+void MdlInstanceRenderModesChanged(MdlInstance* instance, bool added) {
+    ModelMtlSetRequest(instance->m_geom, OpaqueKey(instance), instance->m_blitTexs,
+                       EffectTransformIndex(instance), &instance->m_iOpaqueMtls, &instance->m_flags);
     ModelMtlApplyEffectConstants(instance, instance->m_iOpaqueMtls);
-    if (instance->m_flags & 0x1000) ModelMtlApplyTint(instance);
+    if (added && (instance->m_flags & 0x1000)) ModelMtlApplyTint(instance);
+    const uint32_t geometryFlags = instance->m_geom->m_geometry.m_geometryFlags;
+    if (added && (instance->m_flags & MDL_RESULT_TEX_TRANSFORM) &&
+        !(geometryFlags & MDL_GEO_FLAG_GENERATED_COORDS) && instance->m_grModel) {
+        // The effect projects its texture from the view: the same projection the generated coordinates use.
+        const MathVec3 half = {0.5f, 0.5f, 0}, scale = {0.5f, -0.5f, 1.0f};
+        GrTransformPush(GR_TRANSFORM_TEXTURE);
+        GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
+        GrTransformTranslate(GR_TRANSFORM_TEXTURE, &half);
+        GrTransformScale(GR_TRANSFORM_TEXTURE, &scale);
+        const unsigned reserved = (geometryFlags & MDL_GEO_FLAG_RESERVED_TRANSFORM) ? 1 : 0;
+        GrModelSetTextureTransform(instance->m_grModel, EffectTransformIndex(instance) + reserved);
+        GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
+    }
     MdlInstanceApplyMaterials(instance);
 }

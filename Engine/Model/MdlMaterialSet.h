@@ -88,7 +88,8 @@ void ModelMtlApplyEffectConstants(MdlInstance* instance, const MdlMtlSet* set);
 unsigned ModelMtlAreLoaded(const MdlInstance* instance);
 // The same as the animation update's readiness check (MdlSetMaterialsReadyCheck).
 bool MdlMaterialsLoadedCheck(const MdlInstance* instance);
-// The render modes changed: request the opaque set with the new key and apply it.
-void MdlInstanceRenderModesChanged(MdlInstance* instance);
+// The render modes changed: request the opaque set with the new key and apply it. A mode just added also
+// re-applies the tint and sets the projected texture transform its effect asks for.
+void MdlInstanceRenderModesChanged(MdlInstance* instance, bool added);
 // The debug colour of n parts (ARGB).
 uint32_t MdlDebugColor(unsigned parts);

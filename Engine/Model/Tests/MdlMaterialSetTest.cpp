@@ -3,6 +3,7 @@
 // mip-view and flat sets, and textures, render modes and the debug colour reach the graphics model.
 #include "Engine/Model/MdlMaterialSet.h"
 #include "Engine/Gr/GrMaterialLocal.h"
+#include "Engine/Gr/GrModelLocal.h"
 #include "Engine/Gr/GrNull.h"
 #include "Engine/Model/MdlAnimate.h"
 #include "Engine/Model/Tests/AmetWriter.h"
@@ -39,6 +40,7 @@ protected:
         WriteStream(MODEL_EFFECT_FILE_ID, 0, bytes);
         ModelEffectsLoadAll(MODEL_EFFECT_FILE_ID, nullptr);
     }
+    static const CIGrModel* GrModelOf(HModel model) { return IGrModelFromHandle(Instance(model)->m_grModel); }
     static std::vector<uint8_t> Modes(HModel model) {
         const uint8_t* m = Instance(model)->m_renderModes;
         return {m[0], m[1], m[2], m[3]};
@@ -114,6 +116,39 @@ TEST_F(MdlMaterialSetTest, EffectFlagsFollowTheSet) {
     EXPECT_TRUE(Instance(model)->m_flags & 0x1000);
     ModelRemoveRenderMode(model, 5); // the cached key-0 set has no such effect
     EXPECT_FALSE(Instance(model)->m_flags & 0x1000);
+}
+
+TEST_F(MdlMaterialSetTest, AnEffectThatMovesItsTextureProjectsItFromTheView) {
+    AmetDesc effects;
+    effects.effects = {{5, AMET_EFFECT_TEX_TRANSFORM, {{0, 2, 0, 0, 0}}}};
+    LoadEffects(effects);
+    struct Case {
+        const char* name;
+        uint32_t classFlags;
+        unsigned before, after; // texture transforms of the graphics model around adding the mode
+    };
+    const Case cases[] = {
+        {"plain", 0, 0, 1},
+        {"behind the reserved identity", 0x8000, 1, 2},
+        {"generated coordinates already project", 0x10000, 1, 1},
+    };
+    uint32_t fileId = 710;
+    for (const Case& c : cases) {
+        m_desc.classFlags = c.classFlags;
+        HModel model = Make(fileId++);
+        const CIGrModel* grModel = GrModelOf(model);
+        ASSERT_EQ(grModel->m_texTransform.Count(), c.before) << c.name;
+        ModelAddRenderMode(model, 5);
+        EXPECT_TRUE(Instance(model)->m_flags & MDL_RESULT_TEX_TRANSFORM) << c.name;
+        ASSERT_EQ(grModel->m_texTransform.Count(), c.after) << c.name;
+        const GrMatrix& projection = grModel->m_texTransform[c.after - 1];
+        EXPECT_FLOAT_EQ(projection.m[0][0], 0.5f) << c.name;
+        EXPECT_FLOAT_EQ(projection.m[1][1], -0.5f) << c.name;
+        EXPECT_FLOAT_EQ(projection.m[0][3], 0.5f) << c.name;
+        EXPECT_FLOAT_EQ(projection.m[1][3], 0.5f) << c.name;
+        ModelRemoveRenderMode(model, 5);
+        EXPECT_FALSE(Instance(model)->m_flags & MDL_RESULT_TEX_TRANSFORM) << c.name;
+    }
 }
 
 TEST_F(MdlMaterialSetTest, WithoutEffectsARenderModeDrawsTheFallback) {
