@@ -5,6 +5,7 @@
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Model/MdlCursor.h"
 #include "Engine/Model/MdlInstance.h"
 
 #include <algorithm>
@@ -291,12 +292,52 @@ const MdlMtlSet* MdlInstanceDrawSet(const MdlInstance* instance) {
     return DrawSet(instance);
 }
 
+namespace {
+
+constexpr unsigned CLOUD_RECORD_BYTES = 88, LIGHTNING_RECORD_BYTES = 48;
+
+// The file material of a submodel (geosets, particle clouds, cloths, lightnings, streak groups in that
+// order): a geoset's head, a cloud's third word, a lightning's second. Cloths and streak groups name none the
+// reader places; they keep the instance's fallback.
+bool SubmodelMaterialIndex(const MdlInstance* instance, unsigned submodel, unsigned* index) {
+    const MdlGeometry& geometry = instance->m_geom->m_geometry;
+    unsigned at = submodel;
+    if (at < geometry.m_geosets.size()) {
+        *index = geometry.m_geosets[at].material;
+        return true;
+    }
+    at -= (unsigned)geometry.m_geosets.size();
+    if (at < instance->m_iClouds.size()) {
+        *index = MdlU32(geometry.m_clouds.data + CLOUD_RECORD_BYTES * at + 8);
+        return true;
+    }
+    at -= (unsigned)instance->m_iClouds.size();
+    if (at < instance->m_iCloths.size()) return false;
+    at -= (unsigned)instance->m_iCloths.size();
+    if (at < instance->m_iLightnings.size()) {
+        *index = MdlU32(geometry.m_lightnings.data + LIGHTNING_RECORD_BYTES * at + 4);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+unsigned MdlInstanceSubmodelCount(const MdlInstance* instance) {
+    const MdlGeometry& geometry = instance->m_geom->m_geometry;
+    return (unsigned)(geometry.m_geosets.size() + instance->m_iClouds.size() + instance->m_iCloths.size() +
+                      instance->m_iLightnings.size() + instance->m_iStreaks.size());
+}
+
 HGrMaterial MdlInstanceSubmodelMaterial(const MdlInstance* instance, unsigned submodel) {
     const MdlMtlSet* set = DrawSet(instance);
-    const std::vector<MdlGeoset>& geosets = instance->m_geom->m_geometry.m_geosets;
-    if (!set || submodel >= geosets.size()) return nullptr;
-    const unsigned material = geosets[submodel].material;
-    return material < set->mtls.size() ? set->mtls[material] : nullptr;
+    unsigned material = 0;
+    if (!set || !SubmodelMaterialIndex(instance, submodel, &material)) return nullptr;
+    if (material < set->mtls.size()) return set->mtls[material];
+    // Why: a lightning's material index is not checked when the file is read; it draws the fallback.
+    LogMsg(LOG_ERROR, "MdlInstanceSubmodelMaterial: part %u names material %u of %u", submodel, material,
+           (unsigned)set->mtls.size());
+    return nullptr;
 }
 
 void ModelMtlApplyTint(MdlInstance* instance) {

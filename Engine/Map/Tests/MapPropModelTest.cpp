@@ -5,28 +5,39 @@
 
 #include "Engine/Gr/GrNull.h"
 #include "Engine/Gr/GrTextureLocal.h"
-#include "Engine/Gr/Tests/GrTextureTest.h"
 #include "Engine/Model/Tests/MdlModelFixture.h"
 #include "Engine/Services/PostProc/PostProcFrame.h"
-#include "Engine/Services/PostProc/PostProcTargets.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+// The post-processing surfaces (PostProcTargets.h), declared here: that header's format constant clashes with
+// the image library's, which the model fixture brings in.
+unsigned PostProcTargetsInit(HGrDevice device, uint32_t request);
+HGrTexture PostProcGetRenderTarget(unsigned slot);
+void PostProcTargetsRelease();
+
 namespace {
 
 const MathRect RECT = {-6144, -6144, 6144, 6144};
 
+// A texture of one colour in ARGB 8888.
+HGrTexture ArgbTexture(uint32_t width, uint32_t height, uint32_t argb, uint32_t flags) {
+    std::vector<uint32_t> texels(width * height, argb);
+    const GrImageDims dims = {width, height};
+    return GrTextureCreate(texels.data(), GR_FORMAT_ARGB8888, &dims, 1, flags);
+}
+
 struct CallbackCall {
-    HGrTexture texture;
+    void* texture; // the texture object: the handle is closed after the call
     uint32_t key;
     unsigned secondSlot;
 };
 std::vector<CallbackCall> s_calls;
 
 void RecordCallback(HGrTexture texture, uint32_t key, unsigned secondSlot) {
-    s_calls.push_back({texture, key, secondSlot});
+    s_calls.push_back({HandleGetObject(texture, GR_TEXTURE_HANDLE_KEY), key, secondSlot});
 }
 
 HGrTexture s_cubeMap = nullptr;
@@ -59,6 +70,7 @@ protected:
     void View() {
         static uint32_t words[2][100];
         for (uint32_t& word : words[0]) word = 0xFFFFFFFF;
+        for (uint32_t& word : words[1]) word = 0xFFFFFFFF;
         const uint32_t* const maps[2] = {words[0], words[1]};
         PrUpdateView(m_props, {0, 0, -100}, {0, 100, -100}, 30000, maps);
     }
@@ -95,11 +107,10 @@ TEST_F(MapPropModelTest, VisModesCycleTheModelsDiagnosticViews) {
     IProps::Prop* plain = Add(0, 0);
     IProps::Prop* noFootprint = Add(100, 0, PROP_FLAG_NO_FOOTPRINT);
     IProps::Prop* seeThrough = Add(200, 0, PROP_FLAG_SEE_THROUGH);
-    IProps::Prop* unseen = Add(-5000, -5000); // never drawn: no model to change
     View();
     Draw(0, 0, 1);
     ASSERT_TRUE(plain->model && noFootprint->model && seeThrough->model);
-    ASSERT_FALSE(unseen->model);
+    IProps::Prop* unseen = Add(300, 0); // not drawn yet: no model to change
     EXPECT_EQ(m_props->visMode, PR_VIS_MODE_NONE);
     EXPECT_EQ(InstanceOf(plain)->m_effectModelKind, 0u);
     const struct {
@@ -119,12 +130,12 @@ TEST_F(MapPropModelTest, VisModesCycleTheModelsDiagnosticViews) {
         EXPECT_EQ(InstanceOf(plain)->m_debugMode, step.debugMode) << step.mode;
     }
     // A model made while a mode is on shows it at once.
+    ASSERT_FALSE(unseen->model);
     PrCycleVisMode(m_props); // 1
-    IProps::Prop* late = Add(300, 0);
     View();
     Draw(0, 0, 2);
-    ASSERT_TRUE(late->model);
-    EXPECT_EQ(InstanceOf(late)->m_effectModelKind, 1u);
+    ASSERT_TRUE(unseen->model);
+    EXPECT_EQ(InstanceOf(unseen)->m_effectModelKind, 1u);
 }
 
 TEST_F(MapPropModelTest, CallbacksAndColourAdjustmentsWorkOnTheBlitTexture) {
@@ -143,19 +154,21 @@ TEST_F(MapPropModelTest, CallbacksAndColourAdjustmentsWorkOnTheBlitTexture) {
     for (const IProps::Prop* prop : {second, first, bare})
         PrSetTextureCallback(m_props, prop->index, 7, RecordCallback);
     ASSERT_EQ(s_calls.size(), 2u);
-    EXPECT_EQ(HandleGetObject(s_calls[0].texture, GR_TEXTURE_HANDLE_KEY),
-              HandleGetObject(textures[0], GR_TEXTURE_HANDLE_KEY));
+    EXPECT_EQ(s_calls[0].texture, HandleGetObject(textures[0], GR_TEXTURE_HANDLE_KEY));
     EXPECT_EQ(s_calls[0].secondSlot, 1u);
     EXPECT_EQ(s_calls[1].secondSlot, 0u);
     for (const CallbackCall& call : s_calls) EXPECT_EQ(call.key, 7u);
     EXPECT_EQ(m_props->callbacks.Count(), 2u);
     EXPECT_EQ(second->callbackIndex, first->callbackIndex);
 
-    // A callback comes before the colour; once it is cleared (key 0) the colour is applied.
+    // A callback comes before the colour (a new colour runs the callback again); once the callback is
+    // cleared (key 0) the colour is applied.
     const float darker[5] = {0.25f, 1, 0, 1, 1};
     s_calls.clear();
     PrSetColorAdjust(m_props, first->index, darker);
+    EXPECT_EQ(s_calls.size(), 1u);
     EXPECT_EQ(GrNullTextureTexel(textures[1], 0, 0), 0xFF808080u);
+    s_calls.clear();
     PrSetTextureCallback(m_props, first->index, 0, nullptr);
     EXPECT_TRUE(s_calls.empty());
     const uint32_t adjusted = GrNullTextureTexel(textures[1], 0, 0);

@@ -210,6 +210,48 @@ TEST_F(MdlMaterialSetTest, GeosetsDrawTheirFileMaterial) {
     }
 }
 
+TEST_F(MdlMaterialSetTest, CloudsAndLightningsDrawTheirFileMaterial) {
+    // Material 1 has two layers, material 0 one. Parts: the geoset, a cloud and two lightnings, the second
+    // naming a material the file does not have (the fallback, with an Error line).
+    m_desc.layered.push_back({0, 1, 0, {MdlDescStage{0x1, 0, 0, 0, 0, 0}, MdlDescStage{0x1, 0, 0, 6, 0, 0}}});
+    m_desc.geosets.assign(1, MdlDescGeoset{});
+    MdlDescCloud cloud;
+    cloud.lifetime[0] = cloud.lifetime[1] = 1;
+    cloud.material = 1;
+    m_desc.clouds = {cloud};
+    MdlDescLightning lightning;
+    lightning.material = 1;
+    MdlDescLightning broken;
+    broken.material = 9;
+    m_desc.lightnings = {lightning, broken};
+    GrLogCapture log;
+    HModel model = Make();
+    ASSERT_EQ(ModelIsLoaded(model), 1u);
+    const MdlInstance* instance = Instance(model);
+    ASSERT_EQ(MdlInstanceSubmodelCount(instance), 4u);
+    EXPECT_GE(log.Count(LOG_ERROR, "names material 9 of 2"), 1u);
+    auto layers = [&](unsigned submodel) {
+        GrNullMaterialInfo info;
+        GrNullModelGetMaterial(instance->m_grModel, submodel, &info);
+        return info.layers;
+    };
+    EXPECT_EQ(layers(0), 1u);
+    EXPECT_EQ(layers(1), 2u);
+    EXPECT_EQ(layers(2), 2u);
+    EXPECT_EQ(MdlInstanceSubmodelMaterial(instance, 3), nullptr);
+    // A render mode reaches them too: without effects every layered material becomes the fallback.
+    ModelAddRenderMode(model, 6);
+    GrNullMaterialInfo fallback;
+    GrNullMaterialGetInfo(ModelTexFallback(MDL_MTL_FALLBACK), &fallback);
+    ASSERT_NE(fallback.layers, 2u);
+    for (unsigned submodel : {1u, 2u}) {
+        EXPECT_EQ(IGrMaterialFromHandle(MdlInstanceSubmodelMaterial(instance, submodel)),
+                  IGrMaterialFromHandle(ModelTexFallback(MDL_MTL_FALLBACK)))
+            << submodel;
+        EXPECT_EQ(layers(submodel), fallback.layers) << submodel;
+    }
+}
+
 TEST_F(MdlMaterialSetTest, FadingDrawsTheAlphaSetAndHeldTexturesAreReady) {
     HModel model = Make();
     MdlInstance* instance = Instance(model);
