@@ -21,7 +21,7 @@ namespace {
 constexpr unsigned COUNT = 1000, EMITTERS = 4, PARTICLES = 10; // live particles per emitter
 constexpr uint32_t MODEL_ID = 3100;
 constexpr int32_t FRAME_TICKS = 1666; // a 60 Hz frame of the model clock
-constexpr float FRAME_SECONDS = FRAME_TICKS / 100000.0f, LIFETIME = 1e6f, BIRTH_PERIOD = 0.01f;
+constexpr float FRAME_SECONDS = FRAME_TICKS / 100000.0f, LIFETIME = 600, BIRTH_PERIOD = 0.01f;
 
 struct Fixture {
     MdlBenchWorld world{"MdlEffectBench"};

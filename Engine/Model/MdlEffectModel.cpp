@@ -1,5 +1,5 @@
-// MdlEffectModel.cpp: diagnostic effect models: bounding cylinders, the marker of a model with lights and
-// where its sounds are heard.
+// MdlEffectModel.cpp: diagnostic effect models: the collision data's solids, layers and paths, bounding
+// cylinders, the marker of a model with lights and where its sounds are heard.
 #include "Engine/Model/MdlEffectModel.h"
 
 #include "Base/Rtl/Exe/File.h"
