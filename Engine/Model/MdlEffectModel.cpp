@@ -6,6 +6,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/Gr.h"
 #include "Engine/Gr/GrFvf.h"
+#include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrProcGeo.h"
 #include "Engine/Model/MdlCursor.h"
@@ -14,6 +15,7 @@
 #include "Engine/Model/ModelApi.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -319,6 +321,59 @@ HGrModel Collision(const MdlInstance& instance, uint32_t kind) {
     return shapes.Model();
 }
 
+// ---- Bone weights ---------------------------------------------------------------------------------------
+
+constexpr uint32_t BONE_WEIGHT_FVF = GR_FVF_POSITION | GR_FVF_GROUP | GR_FVF_DIFFUSE;
+
+struct BoneWeightVertex {
+    float x, y, z;
+    uint32_t group;
+    uint32_t color;
+};
+static_assert(sizeof(BoneWeightVertex) == 20);
+
+// Opaque white for one bone, red for two, green for three, blue for four.
+uint32_t BoneColor(uint32_t bones) {
+    const uint32_t color = (0xFF000000u >> ((8 * (bones - 1)) & 31)) | 0xFF000000u;
+    return color == 0xFF000000u ? 0xFFFFFFFFu : color;
+}
+
+// A copy of a geoset in position, blend group and colour by the number of bones of each vertex's group; it
+// keeps the groups and bones, so it follows the model's pose.
+HGrGeoset BoneWeightCopy(const MdlGeoset& geoset) {
+    if (!(geoset.grFvf & GR_FVF_POSITION) || !geoset.vertexCount || !geoset.indexCount[0]) return nullptr;
+    std::vector<uint32_t> counts(geoset.groupCount), ids(geoset.transformIdCount);
+    for (uint32_t g = 0; g < geoset.groupCount; ++g) counts[g] = MdlU32(geoset.groupTransformCounts + 4 * g);
+    for (uint32_t t = 0; t < geoset.transformIdCount; ++t) ids[t] = MdlU32(geoset.transformIds + 4 * t);
+    std::vector<BoneWeightVertex> vertices(geoset.vertexCount);
+    for (uint32_t v = 0; v < geoset.vertexCount; ++v) {
+        const uint8_t* source = geoset.vertices + (size_t)geoset.stride * v;
+        BoneWeightVertex& out = vertices[v];
+        out.x = MdlF32(source), out.y = MdlF32(source + 4), out.z = MdlF32(source + 8);
+        out.group = (geoset.grFvf & GR_FVF_GROUP) ? MdlU32(source + 12) : 0;
+        const uint32_t group = out.group & 0xFF;
+        out.color = BoneColor(group < counts.size() ? counts[group] : 1);
+    }
+    std::vector<uint16_t> indices(geoset.indexCount[0]);
+    memcpy(indices.data(), geoset.indices[0], indices.size() * sizeof(uint16_t));
+    return GrGeosetCreateGrouped(geoset.vertexCount, BONE_WEIGHT_FVF, vertices.data(),
+                                 (unsigned)indices.size(), indices.data(), geoset.groupCount,
+                                 counts.empty() ? nullptr : counts.data(), (unsigned)ids.size(),
+                                 ids.empty() ? nullptr : ids.data(), 0);
+}
+
+// One copy per geoset, so that visibility tracks switch the copies by the geosets' indices; none when a
+// geoset cannot be copied.
+HGrModel BoneWeights(const MdlInstance& instance) {
+    Shapes shapes;
+    for (const MdlGeoset& geoset : instance.m_geom->m_geometry.m_geosets) {
+        HGrGeoset copy = BoneWeightCopy(geoset);
+        if (!copy) return nullptr;
+        shapes.Add(copy, ModelTexFallback(MDL_MTL_FALLBACK), WHITE_COLOR);
+    }
+    return shapes.Model();
+}
+
 // Every sound record of the skeleton: a small box where it sits and a cylinder as wide as it is heard.
 HGrModel Sounds(const MdlInstance& instance) {
     const MdlSkeleton& skeleton = instance.m_skel->m_skeleton;
@@ -373,6 +428,8 @@ HGrModel Build(const MdlInstance& instance) {
     case MDL_EFFECT_SOLIDS_LAYERS_AND_PATHS:
     case MDL_EFFECT_FLAT_PATHS:
         return Collision(instance, instance.m_effectModelKind);
+    case MDL_EFFECT_BONE_WEIGHTS:
+        return BoneWeights(instance);
     case MDL_EFFECT_SOUNDS:
         return Sounds(instance);
     default:
@@ -389,6 +446,8 @@ void MdlEffectModelRebuild(MdlInstance* instance) {
     instance->m_flags &= ~FLAG_EFFECT_REPLACES_GEOSETS;
     instance->m_grEffectModel = Build(*instance);
     if (!instance->m_grEffectModel) return;
+    if (instance->m_effectModelKind == MDL_EFFECT_BONE_WEIGHTS)
+        instance->m_flags |= FLAG_EFFECT_REPLACES_GEOSETS;
     instance->m_flags |= MODEL_FLAG_DIRTY;
     const uint32_t fileId = ExtractArchiveFileId(instance->m_skel->m_name.c_str(), nullptr);
     GrModelSetTag(instance->m_grEffectModel, fileId | TAG_BITS);

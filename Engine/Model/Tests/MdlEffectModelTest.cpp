@@ -208,3 +208,31 @@ TEST_F(MdlEffectModelTest, WithoutCollisionDataNothingIsShown) {
     }
     EXPECT_EQ(log.Count(LOG_ERROR, "could not be opened"), 2u);
 }
+
+TEST_F(MdlEffectModelTest, BoneWeightsColourEachVertexByItsGroupsBones) {
+    // The second geoset: vertex 0 in a group of one bone (white), vertices 1 to 3 in a group of two (red).
+    MdlDesc desc = MdlFixtureModel();
+    desc.geosets[1].vertsPerGroup = {1, 3};
+    desc.geosets[1].transformsPerGroup = {1, 2};
+    desc.geosets[1].transformIds = {0, 0, 0};
+    HModel model = Create(970, desc);
+    ASSERT_EQ(ModelIsLoaded(model), 1u);
+    MdlInstance* instance = Instance(model);
+    ModelSetEffectModelKind(model, MDL_EFFECT_BONE_WEIGHTS);
+    ASSERT_NE(instance->m_grEffectModel, nullptr);
+    EXPECT_TRUE(instance->m_flags & 0x400); // the copies stand for the geosets
+    const CIGrModel* grModel = IGrModelFromHandle(instance->m_grEffectModel);
+    ASSERT_EQ(grModel->m_submodel.Count(), 2u);
+    const CIGrGeosetData* data = grModel->m_submodel[1].geoset->m_data;
+    ASSERT_EQ(data->m_vertexCount, 4u);
+    ASSERT_EQ(data->m_vertexSize, 20u); // position, group, colour
+    const uint32_t want[] = {0xFFFFFFFF, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000};
+    for (unsigned v = 0; v < 4; ++v) {
+        uint32_t color;
+        memcpy(&color, data->m_vertices.Ptr() + 20 * v + 16, 4);
+        EXPECT_EQ(color, want[v]) << v;
+    }
+    EXPECT_EQ(IGrGeosetGetGroupCount(grModel->m_submodel[1].geoset), 2u);
+    ModelSetEffectModelKind(model, MDL_EFFECT_NONE);
+    EXPECT_FALSE(instance->m_flags & 0x400);
+}
