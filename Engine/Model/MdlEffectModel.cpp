@@ -11,6 +11,7 @@
 #include "Engine/Gr/GrProcGeo.h"
 #include "Engine/Model/MdlCursor.h"
 #include "Engine/Model/MdlInstance.h"
+#include "Engine/Model/MdlMaterialSet.h"
 #include "Engine/Model/MdlTexture.h"
 #include "Engine/Model/ModelApi.h"
 
@@ -374,6 +375,87 @@ HGrModel BoneWeights(const MdlInstance& instance) {
     return shapes.Model();
 }
 
+// ---- Normal lines -----------------------------------------------------------------------------------------
+
+constexpr uint32_t LINE_FVF = GR_FVF_POSITION | GR_FVF_GROUP;
+constexpr float LINE_LENGTH = 4.0f;
+
+struct LineVertex {
+    float x, y, z;
+    uint32_t group;
+};
+
+// The byte offset of a component in a vertex of fvf (GrFvf.h: components packed in bit order).
+unsigned ComponentOffset(uint32_t fvf, uint32_t component) {
+    static const struct {
+        uint32_t bit;
+        unsigned bytes;
+    } s_sizes[] = {{GR_FVF_POSITION, 12}, {GR_FVF_GROUP, 4},    {GR_FVF_NORMAL, 12},
+                   {GR_FVF_DIFFUSE, 4},   {GR_FVF_TANGENT, 12}, {GR_FVF_BITANGENT, 12}};
+    unsigned offset = 0;
+    for (const auto& size : s_sizes) {
+        if (size.bit == component) break;
+        if (fvf & size.bit) offset += size.bytes;
+    }
+    return offset;
+}
+
+// Every vertex of the geoset as degenerate triangles from it along its normal ((0, 0, -1) without normals),
+// then its tangent and bitangent when the format has them, in the vertex's blend group (so the lines follow
+// the pose). Null when the lines would need more vertices than 16-bit indices reach.
+HGrGeoset LinesCopy(const MdlGeoset& geoset) {
+    if (!(geoset.grFvf & GR_FVF_POSITION) || !geoset.vertexCount) return nullptr;
+    std::vector<uint32_t> directions = {GR_FVF_NORMAL};
+    for (uint32_t component : {GR_FVF_TANGENT, GR_FVF_BITANGENT})
+        if (geoset.grFvf & component) directions.push_back(component);
+    const size_t count = (size_t)geoset.vertexCount * directions.size() * 3;
+    if (count > MAX_VERTICES) return nullptr;
+    std::vector<uint32_t> counts(geoset.groupCount), ids(geoset.transformIdCount);
+    for (uint32_t g = 0; g < geoset.groupCount; ++g) counts[g] = MdlU32(geoset.groupTransformCounts + 4 * g);
+    for (uint32_t t = 0; t < geoset.transformIdCount; ++t) ids[t] = MdlU32(geoset.transformIds + 4 * t);
+    std::vector<LineVertex> vertices;
+    vertices.reserve(count);
+    for (uint32_t v = 0; v < geoset.vertexCount; ++v) {
+        const uint8_t* source = geoset.vertices + (size_t)geoset.stride * v;
+        const uint32_t group = (geoset.grFvf & GR_FVF_GROUP) ? MdlU32(source + 12) : 0;
+        const LineVertex at = {MdlF32(source), MdlF32(source + 4), MdlF32(source + 8), group};
+        for (uint32_t component : directions) {
+            float d[3] = {0, 0, -1};
+            if (geoset.grFvf & component) {
+                const uint8_t* from = source + ComponentOffset(geoset.grFvf, component);
+                d[0] = MdlF32(from), d[1] = MdlF32(from + 4), d[2] = MdlF32(from + 8);
+            }
+            const LineVertex tip = {at.x + LINE_LENGTH * d[0], at.y + LINE_LENGTH * d[1],
+                                    at.z + LINE_LENGTH * d[2], group};
+            vertices.insert(vertices.end(), {at, tip, tip});
+        }
+    }
+    std::vector<uint16_t> indices(vertices.size());
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = (uint16_t)i;
+    return GrGeosetCreateGrouped((unsigned)vertices.size(), LINE_FVF, vertices.data(),
+                                 (unsigned)indices.size(), indices.data(), geoset.groupCount,
+                                 counts.empty() ? nullptr : counts.data(), (unsigned)ids.size(),
+                                 ids.empty() ? nullptr : ids.data(), 0);
+}
+
+// One submodel per geoset: its lines in the white line material, or, when it has none, the geoset itself
+// in its material.
+HGrModel Lines(const MdlInstance& instance) {
+    const MdlGeometry& geometry = instance.m_geom->m_geometry;
+    Shapes shapes;
+    for (unsigned i = 0; i < geometry.m_geosets.size(); ++i) {
+        if (HGrGeoset lines = LinesCopy(geometry.m_geosets[i])) {
+            shapes.Add(lines, ModelTexFallback(MDL_MTL_WHITE_NORMALS), WHITE_COLOR);
+            continue;
+        }
+        HGrMaterial material = MdlInstanceSubmodelMaterial(&instance, i);
+        if (i >= geometry.m_levelGeosets.size() || !material) return nullptr;
+        shapes.Add(HandleCast<HGrGeoset>(HandleDuplicate(geometry.m_levelGeosets[i][0])), material,
+                   WHITE_COLOR);
+    }
+    return shapes.Model();
+}
+
 // Every sound record of the skeleton: a small box where it sits and a cylinder as wide as it is heard.
 HGrModel Sounds(const MdlInstance& instance) {
     const MdlSkeleton& skeleton = instance.m_skel->m_skeleton;
@@ -428,6 +510,8 @@ HGrModel Build(const MdlInstance& instance) {
     case MDL_EFFECT_SOLIDS_LAYERS_AND_PATHS:
     case MDL_EFFECT_FLAT_PATHS:
         return Collision(instance, instance.m_effectModelKind);
+    case MDL_EFFECT_LINES:
+        return Lines(instance);
     case MDL_EFFECT_BONE_WEIGHTS:
         return BoneWeights(instance);
     case MDL_EFFECT_SOUNDS:
@@ -446,7 +530,8 @@ void MdlEffectModelRebuild(MdlInstance* instance) {
     instance->m_flags &= ~FLAG_EFFECT_REPLACES_GEOSETS;
     instance->m_grEffectModel = Build(*instance);
     if (!instance->m_grEffectModel) return;
-    if (instance->m_effectModelKind == MDL_EFFECT_BONE_WEIGHTS)
+    if (instance->m_effectModelKind == MDL_EFFECT_LINES ||
+        instance->m_effectModelKind == MDL_EFFECT_BONE_WEIGHTS)
         instance->m_flags |= FLAG_EFFECT_REPLACES_GEOSETS;
     instance->m_flags |= MODEL_FLAG_DIRTY;
     const uint32_t fileId = ExtractArchiveFileId(instance->m_skel->m_name.c_str(), nullptr);

@@ -14,6 +14,7 @@ enum : uint32_t {
     MDL_EFFECT_LAYERS_AND_PATHS = 2,        // collision layers, and walls along the paths
     MDL_EFFECT_SOLIDS_LAYERS_AND_PATHS = 3, // both, the layers and walls in white
     MDL_EFFECT_FLAT_PATHS = 4,              // the paths as strips on the ground, single points as squares
+    MDL_EFFECT_LINES = 5,                   // the geosets' normals, tangents and bitangents as short lines
     MDL_EFFECT_BONE_WEIGHTS = 6,            // the geosets coloured by the bones of each vertex's group
     MDL_EFFECT_CYLINDER_0 = 7,              // the skeleton's first bounding cylinder
     MDL_EFFECT_CYLINDER_1 = 8,              // its second

@@ -84,7 +84,7 @@ TEST_F(MdlEffectModelTest, KindsBuildTheirModel) {
         {"lights without lights", &noLights, MDL_EFFECT_LIGHTS, false},
         {"negative radius", &badCylinder, MDL_EFFECT_CYLINDER_0, false},
         {"height not finite", &nanCylinder, MDL_EFFECT_CYLINDER_0, false},
-        {"a kind not built", &fixture, 5, false},
+        {"a kind past the list", &fixture, 11, false},
         {"none", &fixture, MDL_EFFECT_NONE, false},
     };
     uint32_t id = 900;
@@ -235,4 +235,34 @@ TEST_F(MdlEffectModelTest, BoneWeightsColourEachVertexByItsGroupsBones) {
     EXPECT_EQ(IGrGeosetGetGroupCount(grModel->m_submodel[1].geoset), 2u);
     ModelSetEffectModelKind(model, MDL_EFFECT_NONE);
     EXPECT_FALSE(instance->m_flags & 0x400);
+}
+
+TEST_F(MdlEffectModelTest, LinesShowEachVertexsDirections) {
+    // Geoset 0 has tangents and bitangents: three lines a vertex; geoset 1 one line a vertex. Each line is a
+    // degenerate triangle from the vertex to 4 units along a unit direction.
+    MdlDesc desc = MdlFixtureModel();
+    desc.geosets[0].tangents = desc.geosets[0].bitangents = true;
+    HModel model = Create(980, desc);
+    ASSERT_EQ(ModelIsLoaded(model), 1u);
+    MdlInstance* instance = Instance(model);
+    ModelSetEffectModelKind(model, MDL_EFFECT_LINES);
+    ASSERT_NE(instance->m_grEffectModel, nullptr);
+    EXPECT_TRUE(instance->m_flags & 0x400);
+    const CIGrModel* grModel = IGrModelFromHandle(instance->m_grEffectModel);
+    ASSERT_EQ(grModel->m_submodel.Count(), 2u);
+    const unsigned want[] = {3 * 3 * 3, 4 * 3};
+    for (unsigned g = 0; g < 2; ++g) {
+        const CIGrGeosetData* data = grModel->m_submodel[g].geoset->m_data;
+        ASSERT_EQ(data->m_vertexCount, want[g]) << g;
+        ASSERT_EQ(data->m_vertexSize, 16u) << g; // position and group
+        for (unsigned v = 0; v < data->m_vertexCount; v += 3) {
+            float at[3], tip[3], end[3];
+            memcpy(at, data->m_vertices.Ptr() + 16 * v, 12);
+            memcpy(tip, data->m_vertices.Ptr() + 16 * (v + 1), 12);
+            memcpy(end, data->m_vertices.Ptr() + 16 * (v + 2), 12);
+            const float length = std::hypot(tip[0] - at[0], tip[1] - at[1], tip[2] - at[2]);
+            EXPECT_NEAR(length, 4.0f, 1e-3f) << g << " " << v;
+            EXPECT_EQ(memcmp(tip, end, 12), 0) << g << " " << v;
+        }
+    }
 }
