@@ -117,8 +117,8 @@ void ModelSetDrawGroup(HModel model, unsigned category);
 void ModelSetMaterialParam(HModel model, unsigned index, const uint32_t value[4]);
 void ModelSetImpostorDistance(HModel model, float distance);
 // Shows data of the model file as a second graphics model drawn with the instance: 1 to 4 its collision
-// solids, layers and paths, 5 and 6 its normal lines and bone weights, 7 and 8 its first and second bounding cylinder, 9 a marker
-// when it has lights, 10 its sounds; 0 (or a kind not built) none.
+// solids, layers and paths, 5 and 6 its normal lines and bone weights, 7 and 8 its first and second bounding
+// cylinder, 9 a marker when it has lights, 10 its sounds; 0 (or a kind not built) none.
 void ModelSetEffectModelKind(HModel model, uint32_t kind);
 // A duplicate (the caller closes it) of the instance's blit texture of slot; null when there is none.
 HGrTexture ModelGetBlitTexture(HModel model, unsigned slot);
