@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ModelSetView(-100, 0, 0, 1, 0, 0);
     ModelAnimate(model, 2.0f, &drawn, 0);
     ModelSetView(0, 0, 0, 0, 1, 0);
-    for (const uint32_t kind : {7u, 8u, 9u, 0u}) ModelSetEffectModelKind(model, kind);
+    for (const uint32_t kind : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 0u}) ModelSetEffectModelKind(model, kind);
     ModelGetParticleTime(model, true);
     HandleClose(model);
     ModelShutdown();

@@ -25,6 +25,7 @@ constexpr unsigned PR_VIS_LEVEL = 3;         // the visibility level of a partit
 constexpr float PR_DEFAULT_RADIUS = 200.0f;  // partition radius while a prop's model is unknown
 constexpr float PR_VIEW_DISTANCE = 21504.0f; // times the distance factor
 constexpr float PR_VIEW_DISTANCE_MAX = 36864.0f;
+constexpr unsigned PR_VIS_MODES = 7, PR_VIS_MODE_NONE = 6; // PrCycleVisMode: 0 to 6, 6 showing nothing extra
 
 // Prop flags, from the prop record.
 enum : uint32_t {
@@ -107,6 +108,8 @@ struct PropColor {
     float values[5]; // brightness, contrast, hue, saturation, value
 };
 typedef void (*FPropTextureCallback)(HGrTexture texture, uint32_t key, unsigned secondSlot);
+// The cube map nearest a position (a reference the caller closes, or null), for props with PROP_FLAG_CUBE_MAP.
+typedef HGrTexture (*FPropCubeMapSource)(const MathVec3& position);
 struct PropCallback {
     uint32_t key;
     FPropTextureCallback callback;
@@ -133,6 +136,8 @@ struct Props {
     TArray<IProps::Prop*> lists[2];
     TArray<HGrModel> grModels;
     uint32_t frameStamp = 0;
+    unsigned visMode = PR_VIS_MODE_NONE; // which diagnostic view the props' models show
+    HGrTexture postSurface = nullptr;    // a reference to the scene surface flag-0x40 props last received
 };
 
 struct PropPlacement {
@@ -161,6 +166,14 @@ void PrPlaySequence(Props* props, unsigned propIndex, uint32_t animId, uint32_t 
 void PrSetColorAdjust(Props* props, unsigned propIndex, const float values[5]);
 void PrSetTextureCallback(Props* props, unsigned propIndex, uint32_t key, FPropTextureCallback callback);
 void PrGetPlacements(const Props* props, TArray<PropPlacement>* placements);
+// Restores a prop's blit texture of slot from its model file (nothing before the model exists).
+void PrBlitTexture(Props* props, unsigned propIndex, unsigned slot);
+// The next diagnostic view of every prop's model: 0 collision layers and paths, 1 collision solids, 2 both, 3
+// light markers, 4 sounds, 5 the flat debug colours, 6 none.
+void PrCycleVisMode(Props* props);
+// Process-wide: where props with PROP_FLAG_CUBE_MAP find their cube map (null: they get none); set by
+// the map.
+void PrSetCubeMapSource(FPropCubeMapSource source);
 void PrGetCollisionPoints(const Props* props, TArray<PropCollisionPoint>* collisionPoints,
                           TArray<MathVec2>* portalPoints); // appends
 const uint16_t* PrGetLayerOwners(const Props* props, unsigned* count);

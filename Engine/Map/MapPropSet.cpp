@@ -2,6 +2,10 @@
 // colour and texture-callback tables, and the per-prop operations the map addresses by key.
 #include "Engine/Map/MapPropLocal.h"
 
+#include "Engine/Gr/GrTexture.h"
+#include "Engine/Services/PostProc/PostProcFrame.h"
+#include "Engine/Services/PostProc/PostProcTargets.h"
+
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 
@@ -45,6 +49,7 @@ void PrDestroy(Props* props) {
         HandleCloseIfValid(prop->model);
         delete prop;
     }
+    HandleCloseIfValid(props->postSurface);
     delete props;
 }
 
@@ -62,6 +67,93 @@ static IProps::Prop* PropAt(const Props* props, unsigned propIndex) {
     ASSERT(props);
     if (!(propIndex < props->propArray.Count())) ASSERT_TEXT("propIndex < props->propArray.Count()");
     return props->propArray[propIndex];
+}
+
+static FPropCubeMapSource s_cubeMapSource = nullptr;
+
+void PrSetCubeMapSource(FPropCubeMapSource source) {
+    s_cubeMapSource = source;
+}
+
+// The prop's texture callback, else its colour adjustment, on the model's texture of blit slot 2 (else 1),
+// first restored from the file so that adjustments never pile up.
+static void ApplyTexture(const Props* props, const IProps::Prop* prop) {
+    if (!prop->callbackIndex && !prop->colorIndex) return;
+    unsigned slot = 2;
+    HGrTexture texture = nullptr;
+    ModelGetTexture(prop->model, slot, &texture, nullptr);
+    if (!texture) ModelGetTexture(prop->model, slot = 1, &texture, nullptr);
+    if (!texture) return;
+    ModelBlitTexture(prop->model, slot);
+    if (prop->callbackIndex) {
+        const PropCallback& entry = props->callbacks[prop->callbackIndex];
+        if (entry.callback) entry.callback(texture, entry.key, slot == 2 ? 1 : 0);
+    } else {
+        const float* v = props->colors[prop->colorIndex].values;
+        GrTextureAdjustColor(texture, v[0], v[1], v[2], v[3], v[4]);
+    }
+    HandleClose(texture);
+}
+
+// The diagnostic view of the set's vis mode on the prop's model.
+static void ApplyVisMode(const Props* props, const IProps::Prop* prop) {
+    const uint32_t flags = prop->flags;
+    uint32_t kind = 0;
+    switch (props->visMode) {
+    case 0:
+        kind = (flags & PROP_FLAG_NO_FOOTPRINT) ? 0 : 2;
+        break;
+    case 1:
+        kind = (flags & PROP_FLAG_SEE_THROUGH) ? 0 : 1;
+        break;
+    case 2:
+        kind = (flags & (PROP_FLAG_NO_FOOTPRINT | PROP_FLAG_SEE_THROUGH)) ? 0 : 3;
+        break;
+    case 3:
+        kind = 9;
+        break;
+    case 4:
+        kind = 10;
+        break;
+    case 5:
+        ModelSetDebugMode(prop->model, 2);
+        break;
+    case 6:
+        break;
+    default:
+        ASSERT_TEXT("No valid case for switch variable 'props->visMode'");
+    }
+    ModelSetEffectModelKind(prop->model, kind);
+}
+
+void PrBlitTexture(Props* props, unsigned propIndex, unsigned slot) {
+    const IProps::Prop* prop = PropAt(props, propIndex);
+    if (prop->model) ModelBlitTexture(prop->model, slot);
+}
+
+void PrCycleVisMode(Props* props) {
+    ASSERT(props);
+    const unsigned previous = props->visMode;
+    if (previous >= PR_VIS_MODES) ASSERT_TEXT("No valid case for switch variable 'props->visMode'");
+    props->visMode = (previous + 1) % PR_VIS_MODES;
+    for (unsigned i = 0; i < props->propArray.Count(); ++i) {
+        const IProps::Prop* prop = props->propArray[i];
+        if (!prop->model) continue;
+        if (previous == 5) ModelSetDebugMode(prop->model, 0);
+        ApplyVisMode(props, prop);
+    }
+}
+
+void PropsFollowPostSurface(Props* props) {
+    const HGrTexture surface = PostProcGetRenderTarget(POST_SURFACE_SCENE);
+    if (surface == props->postSurface) return;
+    HandleCloseIfValid(props->postSurface);
+    props->postSurface = surface ? HandleCast<HGrTexture>(HandleDuplicate(surface)) : nullptr;
+    for (unsigned i = 0; i < props->propArray.Count(); ++i) {
+        const IProps::Prop* prop = props->propArray[i];
+        if (prop->model && (prop->flags & PROP_FLAG_POST_SURFACE))
+            ModelSetBlitTexture(prop->model, 5, props->postSurface);
+    }
 }
 
 int PrFindIndex(const Props* props, uint32_t key) {
@@ -110,7 +202,9 @@ void PrSetColorAdjust(Props* props, unsigned propIndex, const float values[5]) {
         memcpy(color.values, values, sizeof(color.values));
         props->colors.Add(color);
     }
+    if (index == prop->colorIndex) return;
     prop->colorIndex = (uint16_t)index;
+    if (prop->model) ApplyTexture(props, prop);
 }
 
 void PrSetTextureCallback(Props* props, unsigned propIndex, uint32_t key, FPropTextureCallback callback) {
@@ -122,6 +216,7 @@ void PrSetTextureCallback(Props* props, unsigned propIndex, uint32_t key, FPropT
         if (index == props->callbacks.Count()) props->callbacks.Add(PropCallback{key, callback});
     }
     prop->callbackIndex = (uint16_t)index;
+    if (prop->model) ApplyTexture(props, prop);
 }
 
 void PrGetPlacements(const Props* props, TArray<PropPlacement>* placements) {
@@ -199,12 +294,17 @@ void PropCreateModel(Props* props, IProps::Prop* prop) {
     if (!prop->modelData) ASSERT_TEXT("prop->modelData");
     HGrTexture blit[MODEL_NUM_TEX_BLITIDS] = {};
     if (!prop->texture.empty()) blit[3] = GrTextureCreateFromFile(prop->texture.c_str(), 0);
+    if ((prop->flags & PROP_FLAG_CUBE_MAP) && s_cubeMapSource) blit[4] = s_cubeMapSource(prop->position);
+    if ((prop->flags & PROP_FLAG_POST_SURFACE) && props->postSurface)
+        blit[5] = HandleCast<HGrTexture>(HandleDuplicate(props->postSurface));
     prop->model = ModelCreate(prop->modelData->name.c_str(), &prop->position,
                               (prop->flags & PROP_FLAG_MODEL_40) << 3, blit);
     if (!prop->model) ASSERT_TEXT("prop->model");
     ModelPlaySequence(prop->model, prop->animId, prop->animFlags);
+    ApplyTexture(props, prop);
     if (prop->flags & (PROP_FLAG_NO_IMPOSTOR | PROP_FLAG_UNPARTITIONED))
         ModelSetImpostorDistance(prop->model, INFINITY);
+    ApplyVisMode(props, prop);
     for (HGrTexture texture : blit) HandleCloseIfValid(texture);
     PropModelData* data = prop->modelData;
     if (!(data->state & PROP_MODEL_BOUNDS)) {

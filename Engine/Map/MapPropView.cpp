@@ -143,6 +143,7 @@ const TArray<IProps::Prop*>& PrGetViewList(const Props* props, unsigned list) {
 void PrRender(Props* props, unsigned pass, float seconds, uint32_t updateCounter, TArray<HGrModel>* drawList,
               TArray<HGrModel>* secondList) {
     ASSERT(props && drawList);
+    PropsFollowPostSurface(props);
     if (pass == 1) {
         const TArray<IProps::Prop*>& list = props->lists[1];
         for (unsigned i = 0; i < list.Count(); ++i) {

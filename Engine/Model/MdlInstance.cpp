@@ -403,8 +403,8 @@ void MdlInstanceBuild(MdlInstance* instance) {
 
 void MdlInstanceApplyMaterials(MdlInstance* instance) {
     if (!instance->m_grModel || !(instance->m_flags & MODEL_FLAG_BUILT)) return;
-    const unsigned geosets = (unsigned)instance->m_geom->m_geometry.m_geosets.size();
-    for (unsigned i = 0; i < geosets; ++i) {
+    const unsigned parts = MdlInstanceSubmodelCount(instance);
+    for (unsigned i = 0; i < parts; ++i) {
         HGrMaterial material = MdlInstanceSubmodelMaterial(instance, i);
         GrModelSetSubmodelMaterial(instance->m_grModel, i, material ? material : instance->m_fallbackMtl);
     }

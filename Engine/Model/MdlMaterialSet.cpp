@@ -5,6 +5,7 @@
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Model/MdlCursor.h"
 #include "Engine/Model/MdlInstance.h"
 
 #include <algorithm>
@@ -241,6 +242,12 @@ uint32_t OpaqueKey(const MdlInstance* instance) {
     return MdlRenderModeKey(instance->m_renderModes);
 }
 
+// Effects that move their texture use the transform after the skeleton's texture curves (after the reserved
+// identity when the geometry keeps one).
+uint32_t EffectTransformIndex(const MdlInstance* instance) {
+    return (uint32_t)instance->m_skel->m_skeleton.m_curves.size();
+}
+
 // Geoset submodels, the only ones that draw with the file's materials here.
 unsigned GeosetCount(const MdlInstance* instance) {
     return (unsigned)instance->m_geom->m_geometry.m_geosets.size();
@@ -265,10 +272,11 @@ void MdlInstanceRequestMaterials(MdlInstance* instance, bool scratchFromFlags) {
     if (!ModelTexIsStarted()) ModelTexStartup();
     ModelTexLoadFileTextures(file->m_name, file->m_geometry, &owner->textures, instance->m_flags & 0x80,
                              instance->m_blitTexs, instance->m_flags);
-    ModelMtlSetRequest(file, OpaqueKey(instance), instance->m_blitTexs, 0, &instance->m_iOpaqueMtls,
-                       &instance->m_flags);
+    ModelMtlSetRequest(file, OpaqueKey(instance), instance->m_blitTexs, EffectTransformIndex(instance),
+                       &instance->m_iOpaqueMtls, &instance->m_flags);
     uint32_t scratch = scratchFromFlags ? instance->m_flags : 0;
-    ModelMtlSetRequest(file, MDL_SET_ALPHA, instance->m_blitTexs, 0, &instance->m_alphaMtls, &scratch);
+    ModelMtlSetRequest(file, MDL_SET_ALPHA, instance->m_blitTexs, EffectTransformIndex(instance),
+                       &instance->m_alphaMtls, &scratch);
 }
 
 void MdlInstanceReleaseMaterials(MdlInstance* instance) {
@@ -284,12 +292,52 @@ const MdlMtlSet* MdlInstanceDrawSet(const MdlInstance* instance) {
     return DrawSet(instance);
 }
 
+namespace {
+
+constexpr unsigned CLOUD_RECORD_BYTES = 88, LIGHTNING_RECORD_BYTES = 48;
+
+// The file material of a submodel (geosets, particle clouds, cloths, lightnings, streak groups in that
+// order): a geoset's head, a cloud's third word, a lightning's second. Cloths and streak groups name none the
+// reader places; they keep the instance's fallback.
+bool SubmodelMaterialIndex(const MdlInstance* instance, unsigned submodel, unsigned* index) {
+    const MdlGeometry& geometry = instance->m_geom->m_geometry;
+    unsigned at = submodel;
+    if (at < geometry.m_geosets.size()) {
+        *index = geometry.m_geosets[at].material;
+        return true;
+    }
+    at -= (unsigned)geometry.m_geosets.size();
+    if (at < instance->m_iClouds.size()) {
+        *index = MdlU32(geometry.m_clouds.data + CLOUD_RECORD_BYTES * at + 8);
+        return true;
+    }
+    at -= (unsigned)instance->m_iClouds.size();
+    if (at < instance->m_iCloths.size()) return false;
+    at -= (unsigned)instance->m_iCloths.size();
+    if (at < instance->m_iLightnings.size()) {
+        *index = MdlU32(geometry.m_lightnings.data + LIGHTNING_RECORD_BYTES * at + 4);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+unsigned MdlInstanceSubmodelCount(const MdlInstance* instance) {
+    const MdlGeometry& geometry = instance->m_geom->m_geometry;
+    return (unsigned)(geometry.m_geosets.size() + instance->m_iClouds.size() + instance->m_iCloths.size() +
+                      instance->m_iLightnings.size() + instance->m_iStreaks.size());
+}
+
 HGrMaterial MdlInstanceSubmodelMaterial(const MdlInstance* instance, unsigned submodel) {
     const MdlMtlSet* set = DrawSet(instance);
-    const std::vector<MdlGeoset>& geosets = instance->m_geom->m_geometry.m_geosets;
-    if (!set || submodel >= geosets.size()) return nullptr;
-    const unsigned material = geosets[submodel].material;
-    return material < set->mtls.size() ? set->mtls[material] : nullptr;
+    unsigned material = 0;
+    if (!set || !SubmodelMaterialIndex(instance, submodel, &material)) return nullptr;
+    if (material < set->mtls.size()) return set->mtls[material];
+    // Why: a lightning's material index is not checked when the file is read; it draws the fallback.
+    LogMsg(LOG_ERROR, "MdlInstanceSubmodelMaterial: part %u names material %u of %u", submodel, material,
+           (unsigned)set->mtls.size());
+    return nullptr;
 }
 
 void ModelMtlApplyTint(MdlInstance* instance) {
@@ -333,10 +381,23 @@ bool MdlMaterialsLoadedCheck(const MdlInstance* instance) {
     return ModelMtlAreLoaded(instance) != 0;
 }
 
-void MdlInstanceRenderModesChanged(MdlInstance* instance) {
-    ModelMtlSetRequest(instance->m_geom, OpaqueKey(instance), instance->m_blitTexs, 0,
-                       &instance->m_iOpaqueMtls, &instance->m_flags);
+void MdlInstanceRenderModesChanged(MdlInstance* instance, bool added) {
+    ModelMtlSetRequest(instance->m_geom, OpaqueKey(instance), instance->m_blitTexs,
+                       EffectTransformIndex(instance), &instance->m_iOpaqueMtls, &instance->m_flags);
     ModelMtlApplyEffectConstants(instance, instance->m_iOpaqueMtls);
-    if (instance->m_flags & 0x1000) ModelMtlApplyTint(instance);
+    if (added && (instance->m_flags & 0x1000)) ModelMtlApplyTint(instance);
+    const uint32_t geometryFlags = instance->m_geom->m_geometry.m_geometryFlags;
+    if (added && (instance->m_flags & MDL_RESULT_TEX_TRANSFORM) &&
+        !(geometryFlags & MDL_GEO_FLAG_GENERATED_COORDS) && instance->m_grModel) {
+        // The effect projects its texture from the view: the same projection the generated coordinates use.
+        const MathVec3 half = {0.5f, 0.5f, 0}, scale = {0.5f, -0.5f, 1.0f};
+        GrTransformPush(GR_TRANSFORM_TEXTURE);
+        GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
+        GrTransformTranslate(GR_TRANSFORM_TEXTURE, &half);
+        GrTransformScale(GR_TRANSFORM_TEXTURE, &scale);
+        const unsigned reserved = (geometryFlags & MDL_GEO_FLAG_RESERVED_TRANSFORM) ? 1 : 0;
+        GrModelSetTextureTransform(instance->m_grModel, EffectTransformIndex(instance) + reserved);
+        GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
+    }
     MdlInstanceApplyMaterials(instance);
 }

@@ -80,15 +80,19 @@ void MdlInstanceReleaseMaterials(MdlInstance* instance);
 // The set the instance draws with now: the opaque one in the debug colour or at full opacity, else the
 // alpha set (when it has one).
 const MdlMtlSet* MdlInstanceDrawSet(const MdlInstance* instance);
-// The material submodel i draws with now, or null without sets.
+// The material submodel i draws with now: its file material in the set drawn with; null without sets, for
+// parts that name no material (cloths, streak groups) and, with an Error line, for an index past the set.
 HGrMaterial MdlInstanceSubmodelMaterial(const MdlInstance* instance, unsigned submodel);
+// The submodels of the instance's graphics model: geosets, particle clouds, cloths, lightnings, streak groups.
+unsigned MdlInstanceSubmodelCount(const MdlInstance* instance);
 void ModelMtlApplyTint(MdlInstance* instance);
 void ModelMtlApplyEffectConstants(MdlInstance* instance, const MdlMtlSet* set);
 // 1 when every geoset's material of the opaque set is loaded (at once while textures are held).
 unsigned ModelMtlAreLoaded(const MdlInstance* instance);
 // The same as the animation update's readiness check (MdlSetMaterialsReadyCheck).
 bool MdlMaterialsLoadedCheck(const MdlInstance* instance);
-// The render modes changed: request the opaque set with the new key and apply it.
-void MdlInstanceRenderModesChanged(MdlInstance* instance);
+// The render modes changed: request the opaque set with the new key and apply it. A mode just added also
+// re-applies the tint and sets the projected texture transform its effect asks for.
+void MdlInstanceRenderModesChanged(MdlInstance* instance, bool added);
 // The debug colour of n parts (ARGB).
 uint32_t MdlDebugColor(unsigned parts);

@@ -12,6 +12,7 @@
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/Img/Img.h"
 #include "Engine/Model/MdlEffect.h"
+#include "Engine/Model/MdlInstance.h"
 #include "Engine/Model/MdlMaterial.h"
 #include "Engine/Model/MdlMaterialSet.h"
 
@@ -326,4 +327,16 @@ void ModelHoldTextures(unsigned on) {
 
 int ModelTexHoldCount() {
     return s_holdCount;
+}
+
+void ModelBlitTexture(HModel model, unsigned slot) {
+    const MdlInstance* instance = MdlInstanceFromHandle(model, "iModel");
+    if (slot >= MODEL_NUM_TEX_BLITIDS) ASSERT_TEXT("blitTexId < MODEL_NUM_TEX_BLITIDS");
+    const HGrTexture target = instance->m_blitTexs[slot];
+    const MdlGeometryMaterials* materials =
+        instance->m_geom ? instance->m_geom->m_geometry.m_materials.get() : nullptr;
+    const HGrTexture source = materials ? materials->textures.slot[slot] : nullptr;
+    if (!target || !source) return;
+    const GrPixel origin = {0, 0};
+    GrTextureCopy(target, &origin, source, 0);
 }

@@ -271,7 +271,7 @@ void ModelAddRenderMode(HModel model, unsigned id) {
     if (at == MODEL_MAX_RENDER_MODES || modes[at] == id) return;
     memmove(modes + at + 1, modes + at, MODEL_MAX_RENDER_MODES - 1 - at);
     modes[at] = (uint8_t)id;
-    MdlInstanceRenderModesChanged(instance);
+    MdlInstanceRenderModesChanged(instance, true);
 }
 
 void ModelRemoveRenderMode(HModel model, unsigned id) {
@@ -284,7 +284,7 @@ void ModelRemoveRenderMode(HModel model, unsigned id) {
     if (at == end || !id) return;
     memmove(at, at + 1, end - at - 1);
     end[-1] = 0;
-    MdlInstanceRenderModesChanged(instance);
+    MdlInstanceRenderModesChanged(instance, false);
 }
 
 void ModelSetDrawGroup(HModel model, unsigned category) {

@@ -119,8 +119,9 @@ void ModelRemoveRenderMode(HModel model, unsigned id);
 void ModelSetDrawGroup(HModel model, unsigned category);
 void ModelSetMaterialParam(HModel model, unsigned index, const uint32_t value[4]);
 void ModelSetImpostorDistance(HModel model, float distance);
-// Shows data of the model file as a second graphics model drawn with the instance: 7 and 8 its first and
-// second bounding cylinder, 9 a marker when it has lights; 0 (or a kind not built) none.
+// Shows data of the model file as a second graphics model drawn with the instance: 1 to 4 its collision
+// solids, layers and paths, 5 and 6 its normal lines and bone weights, 7 and 8 its first and second bounding
+// cylinder, 9 a marker when it has lights, 10 its sounds; 0 (or a kind not built) none.
 void ModelSetEffectModelKind(HModel model, uint32_t kind);
 // A duplicate (the caller closes it) of the instance's blit texture of slot; null when there is none.
 HGrTexture ModelGetBlitTexture(HModel model, unsigned slot);
@@ -128,6 +129,9 @@ void ModelSetBlitTexture(HModel model, unsigned slot, HGrTexture texture);
 // For each non-null output a duplicate (the caller closes it) of the instance's blit texture of slot and of
 // the file's secondary texture of slot; null when that texture does not exist.
 void ModelGetTexture(HModel model, unsigned slot, HGrTexture* instanceTexture, HGrTexture* fileTexture);
+// Restores the instance's blit texture of slot from the file's texture of that slot (nothing when either is
+// missing).
+void ModelBlitTexture(HModel model, unsigned slot);
 // Material display mode: 0 normal, 1 the mip-level view, 2 one flat colour by the part count; 1 when
 // stored, 0 (nothing changed) for another mode.
 unsigned ModelSetDebugMode(HModel model, unsigned mode);

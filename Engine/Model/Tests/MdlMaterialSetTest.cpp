@@ -3,6 +3,7 @@
 // mip-view and flat sets, and textures, render modes and the debug colour reach the graphics model.
 #include "Engine/Model/MdlMaterialSet.h"
 #include "Engine/Gr/GrMaterialLocal.h"
+#include "Engine/Gr/GrModelLocal.h"
 #include "Engine/Gr/GrNull.h"
 #include "Engine/Model/MdlAnimate.h"
 #include "Engine/Model/Tests/AmetWriter.h"
@@ -39,6 +40,7 @@ protected:
         WriteStream(MODEL_EFFECT_FILE_ID, 0, bytes);
         ModelEffectsLoadAll(MODEL_EFFECT_FILE_ID, nullptr);
     }
+    static const CIGrModel* GrModelOf(HModel model) { return IGrModelFromHandle(Instance(model)->m_grModel); }
     static std::vector<uint8_t> Modes(HModel model) {
         const uint8_t* m = Instance(model)->m_renderModes;
         return {m[0], m[1], m[2], m[3]};
@@ -116,6 +118,39 @@ TEST_F(MdlMaterialSetTest, EffectFlagsFollowTheSet) {
     EXPECT_FALSE(Instance(model)->m_flags & 0x1000);
 }
 
+TEST_F(MdlMaterialSetTest, AnEffectThatMovesItsTextureProjectsItFromTheView) {
+    AmetDesc effects;
+    effects.effects = {{5, AMET_EFFECT_TEX_TRANSFORM, {{0, 2, 0, 0, 0}}}};
+    LoadEffects(effects);
+    struct Case {
+        const char* name;
+        uint32_t classFlags;
+        unsigned before, after; // texture transforms of the graphics model around adding the mode
+    };
+    const Case cases[] = {
+        {"plain", 0, 0, 1},
+        {"behind the reserved identity", 0x8000, 1, 2},
+        {"generated coordinates already project", 0x10000, 1, 1},
+    };
+    uint32_t fileId = 710;
+    for (const Case& c : cases) {
+        m_desc.classFlags = c.classFlags;
+        HModel model = Make(fileId++);
+        const CIGrModel* grModel = GrModelOf(model);
+        ASSERT_EQ(grModel->m_texTransform.Count(), c.before) << c.name;
+        ModelAddRenderMode(model, 5);
+        EXPECT_TRUE(Instance(model)->m_flags & MDL_RESULT_TEX_TRANSFORM) << c.name;
+        ASSERT_EQ(grModel->m_texTransform.Count(), c.after) << c.name;
+        const GrMatrix& projection = grModel->m_texTransform[c.after - 1];
+        EXPECT_FLOAT_EQ(projection.m[0][0], 0.5f) << c.name;
+        EXPECT_FLOAT_EQ(projection.m[1][1], -0.5f) << c.name;
+        EXPECT_FLOAT_EQ(projection.m[0][3], 0.5f) << c.name;
+        EXPECT_FLOAT_EQ(projection.m[1][3], 0.5f) << c.name;
+        ModelRemoveRenderMode(model, 5);
+        EXPECT_FALSE(Instance(model)->m_flags & MDL_RESULT_TEX_TRANSFORM) << c.name;
+    }
+}
+
 TEST_F(MdlMaterialSetTest, WithoutEffectsARenderModeDrawsTheFallback) {
     HModel model = Make();
     GrLogCapture log;
@@ -172,6 +207,48 @@ TEST_F(MdlMaterialSetTest, GeosetsDrawTheirFileMaterial) {
         GrNullModelGetMaterial(instance->m_grModel, i, &drawn);
         GrNullMaterialGetInfo(instance->m_iOpaqueMtls->mtls[i], &own);
         EXPECT_EQ(drawn.layers, own.layers) << i;
+    }
+}
+
+TEST_F(MdlMaterialSetTest, CloudsAndLightningsDrawTheirFileMaterial) {
+    // Material 1 has two layers, material 0 one. Parts: the geoset, a cloud and two lightnings, the second
+    // naming a material the file does not have (the fallback, with an Error line).
+    m_desc.layered.push_back({0, 1, 0, {MdlDescStage{0x1, 0, 0, 0, 0, 0}, MdlDescStage{0x1, 0, 0, 6, 0, 0}}});
+    m_desc.geosets.assign(1, MdlDescGeoset{});
+    MdlDescCloud cloud;
+    cloud.lifetime[0] = cloud.lifetime[1] = 1;
+    cloud.material = 1;
+    m_desc.clouds = {cloud};
+    MdlDescLightning lightning;
+    lightning.material = 1;
+    MdlDescLightning broken;
+    broken.material = 9;
+    m_desc.lightnings = {lightning, broken};
+    GrLogCapture log;
+    HModel model = Make();
+    ASSERT_EQ(ModelIsLoaded(model), 1u);
+    const MdlInstance* instance = Instance(model);
+    ASSERT_EQ(MdlInstanceSubmodelCount(instance), 4u);
+    EXPECT_GE(log.Count(LOG_ERROR, "names material 9 of 2"), 1u);
+    auto layers = [&](unsigned submodel) {
+        GrNullMaterialInfo info;
+        GrNullModelGetMaterial(instance->m_grModel, submodel, &info);
+        return info.layers;
+    };
+    EXPECT_EQ(layers(0), 1u);
+    EXPECT_EQ(layers(1), 2u);
+    EXPECT_EQ(layers(2), 2u);
+    EXPECT_EQ(MdlInstanceSubmodelMaterial(instance, 3), nullptr);
+    // A render mode reaches them too: without effects every layered material becomes the fallback.
+    ModelAddRenderMode(model, 6);
+    GrNullMaterialInfo fallback;
+    GrNullMaterialGetInfo(ModelTexFallback(MDL_MTL_FALLBACK), &fallback);
+    ASSERT_NE(fallback.layers, 2u);
+    for (unsigned submodel : {1u, 2u}) {
+        EXPECT_EQ(IGrMaterialFromHandle(MdlInstanceSubmodelMaterial(instance, submodel)),
+                  IGrMaterialFromHandle(ModelTexFallback(MDL_MTL_FALLBACK)))
+            << submodel;
+        EXPECT_EQ(layers(submodel), fallback.layers) << submodel;
     }
 }
 
