@@ -11,6 +11,8 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/GrNull.h"
+#include "Engine/Map/Terrain/TrnUpdate.h"
 
 #include <gtest/gtest.h>
 
@@ -322,4 +324,35 @@ TEST_F(BlendFixture, TextureTaskBlendsLevelsThenMipsWithOneVariantPerTile) {
     EXPECT_GT((texels[0] >> 5) & 63, 16u);
     EXPECT_GT(texels[0] & 31, 8u);
     TrnTexFreeBuffers(state);
+}
+
+// With a device, the queues give every active chunk its light map and material, detailed near the camera;
+// destroying chunks forgets the corner codes cached for them.
+TEST(TrnTextureTask, ChunksOfAMapGetMaterials) {
+    HGrDevice device = GrNullDeviceCreate();
+    GrDeviceSetMode(device, GR_MODE_FULLSCREEN);
+    GrDeviceSetCurrent(device);
+    TrnTerrain* t = TrnCreate({0.0f, -3 * 3072.0f, 3 * 3072.0f, 0.0f}, 0);
+    ASSERT_TRUE(t);
+    TrnSetCamera(t, {1.5f * 3072.0f, -1.5f * 3072.0f, 0}, {0, 1, 0}, 1);
+    for (unsigned i = 0; i < 100 && t->taskMgr.count; ++i) TrnUpdate(t, 5000000);
+    ASSERT_EQ(t->taskMgr.count, 0u);
+    unsigned detailed = 0;
+    for (unsigned y = 0; y < 3; ++y) {
+        for (unsigned x = 0; x < 3; ++x) {
+            const TrnChunk* chunk = TrnChunkGet(t, {x, y});
+            ASSERT_TRUE(chunk);
+            EXPECT_TRUE(chunk->material || chunk->pendingMaterial) << x << "," << y;
+            EXPECT_TRUE(chunk->lightMap) << x << "," << y;
+            EXPECT_FALSE(chunk->FlagTest(CHUNK_FLAG_TEXTURING));
+            detailed += chunk->FlagTest(CHUNK_FLAG_MATERIAL_DETAILED);
+        }
+    }
+    EXPECT_GE(detailed, 1u); // the chunk under the camera
+    EXPECT_EQ(t->texState->m_lightMap.Count() + t->texState->m_loResBuffer.Count(), 0u);
+    TrnTexGetCornerCodes(t, {1, 1});
+    TrnDestroyRect(t, {1, 1, 2, 2});
+    EXPECT_EQ(t->texState->codeKey.x, ~0u);
+    TrnFree(t);
+    HandleClose(device);
 }
