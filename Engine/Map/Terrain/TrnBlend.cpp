@@ -51,6 +51,13 @@ void CopyColorHalf(const uint8_t* half, uint8_t out[8]) {
     for (unsigned i = 0; i < 4; ++i) out[4 + i] = (uint8_t)(half[4 + i] ^ 0x55);
 }
 
+// Tile ids are map data: one past the tile set is drawn without its texture, logged once.
+void PastTheSet(unsigned texture) {
+    static bool s_logged;
+    if (!s_logged) LogMsg(LOG_ERROR, "Terrain: tile texture %u is not in the tile set.", texture);
+    s_logged = true;
+}
+
 // The sub-image of layer i at level, or null for an unused layer; white for a texture past the tile set.
 const uint8_t* LayerSource(const TrnTileSet* tiles, unsigned level, const TrnTileLayers& layers, unsigned i) {
     static const struct White {
@@ -63,7 +70,10 @@ const uint8_t* LayerSource(const TrnTileSet* tiles, unsigned level, const TrnTil
     } s_white;
     if (i >= layers.count) return nullptr;
     const unsigned t = layers.texture[i];
-    if (t >= tiles->textures.Count() || !tiles->textures[t]->loRes) return s_white.bytes;
+    if (t >= tiles->textures.Count() || !tiles->textures[t]->loRes) {
+        PastTheSet(t);
+        return s_white.bytes;
+    }
     const unsigned k = i == 0 ? TILE_BASE_VARIANTS[layers.mask[0] & 3] : layers.mask[i];
     return TrnTileLoResSubImage(tiles->textures[t], level, k);
 }
@@ -180,6 +190,7 @@ void TrnTexBlendTileHi(const TrnTileSet* tiles, const TrnTileLayers& layers, flo
     for (unsigned i = 0; i < TRN_TILE_LAYERS; ++i) {
         const unsigned texture = codes[i] & 0xFFFF;
         float corner[4][2];
+        if (codes[i] != TRN_LAYER_UNUSED && texture >= tiles->textures.Count()) PastTheSet(texture);
         if (codes[i] == TRN_LAYER_UNUSED || texture >= tiles->textures.Count()) {
             const float u = tiles->emptyCenterU, v = tiles->emptyCenterV;
             const float corners[4][2] = {{u, v},
