@@ -2,6 +2,9 @@
 #include "Engine/Map/Terrain/TrnChunkMeshBuild.h"
 
 #include "Base/Rtl/Assert.h"
+#include "Engine/Map/Terrain/TrnBlend.h"
+#include "Engine/Map/Terrain/TrnTexture.h"
+#include "Engine/Map/Terrain/TrnTexturing.h"
 
 #include <cmath>
 #include <cstring>
@@ -76,6 +79,23 @@ void TrnBuildDetailedGeometry(TrnGeometryState* state, const TrnTerrain* terrain
                 v->normal = s_normals[rr * TRN_GRID_SIDE + cc];
                 v->tex[3][0] = (float)cc / 32;
                 v->tex[3][1] = (float)rr / 32;
+            }
+        }
+    }
+    if (TrnTexState* tex = terrain->texState) {
+        // The tile layers into the atlas, with the same variant choices as the chunk's blended texture.
+        uint8_t codes[CHUNK_SIZE * CHUNK_SIZE];
+        TrnTexComputeCornerCodes(terrain, chunk, codes);
+        TrnTexSeedRandom(&tex->random, chunk);
+        v = state->detailed;
+        for (unsigned r = 0; r < CHUNK_SIZE; ++r) {
+            for (unsigned c = 0; c < CHUNK_SIZE; ++c, v += 4) {
+                uint8_t corners[4];
+                unsigned stored;
+                TrnTileCorners(terrain, x0 + c, y0 + r, corners, &stored);
+                TrnTileLayers layers;
+                TrnTileSelectLayers(terrain, corners, codes[r * CHUNK_SIZE + c], stored, &tex->random, &layers);
+                TrnTexBlendTileHi(&tex->tiles, layers, &v->tex[0][0], sizeof(TrnDetailedVertex) / sizeof(float));
             }
         }
     }

@@ -121,6 +121,7 @@ TrnTerrain* TrnAlloc(TrnDims dims, const MathRect& mapRect, uint32_t flags) {
     t->chunkMgr.grid.SetCount(t->gridDims.x * t->gridDims.y);
     memset(t->chunkMgr.grid.Ptr(), 0, t->chunkMgr.grid.Bytes());
     TrnTaskMgrCreate(&t->taskMgr);
+    TrnTexInit(t, t->tex.quality);
     // Why: chunks are made for the current texture quality from the start.
     TrnPrefsApply(t);
     return t;
@@ -142,6 +143,7 @@ TrnTerrain* TrnCreate(const MathRect& mapRect, uint32_t flags) {
     if (v > 1.0f) v = 1.0f;
     m.intensity.FillInterior((uint8_t)MathRoundUnsigned(v * 255.0f));
     TrnMapCalcHeightRanges(t);
+    TrnTexApplyParams(t);
     return t;
 }
 

@@ -9,6 +9,7 @@
 #include "Engine/Map/Terrain/TrnCodec.h"
 #include "Engine/Map/Terrain/TrnData.h"
 #include "Engine/Map/Terrain/TrnLight.h"
+#include "Engine/Map/Terrain/TrnTexture.h"
 
 #include <cmath>
 #include <cstring>
@@ -453,5 +454,6 @@ TrnTerrain* TrnImport(const TrnImportContext& context, uint32_t flags, unsigned 
         }
     }
     TakePaths(s.terrain, flags, deps);
+    TrnTexApplyParams(s.terrain);
     return s.terrain;
 }

@@ -9,6 +9,7 @@
 #include "Engine/Map/Terrain/TrnLight.h"
 #include "Engine/Map/Terrain/TrnLod.h"
 #include "Engine/Map/Terrain/TrnSteps.h"
+#include "Engine/Map/Terrain/TrnTexture.h"
 #include "Engine/Map/Terrain/TrnUpdate.h"
 
 #include <cmath>
@@ -286,6 +287,7 @@ unsigned RunTexture(TrnTerrain* terrain, int64_t* units) {
         }
         chunk->textureLevel = chunk->detailLevel;
         chunk->flags = (chunk->flags & ~CHUNK_FLAG_TEXTURE_QUEUED) | CHUNK_FLAG_TEXTURING;
+        if (terrain->texState) TrnTexGetCornerCodes(terrain, chunk->coord);
         task->phase = 1;
         return 1;
     case 1:
@@ -298,8 +300,8 @@ unsigned RunTexture(TrnTerrain* terrain, int64_t* units) {
         return TrnTexBlendLoMipStep(terrain, chunk, task, units);
     case 5: {
         ASSERT(chunk);
-        const unsigned made = chunk->FlagTest(CHUNK_FLAG_DETAILED) ? TrnTexCreateHiMaterial(terrain, chunk)
-                                                                   : TrnTexCreateLoMaterial(terrain, chunk);
+        const unsigned made = chunk->FlagTest(CHUNK_FLAG_DETAILED) ? TrnTexCreateHiMaterial(terrain, chunk, units)
+                                                                   : TrnTexCreateLoMaterial(terrain, chunk, units);
         if (!made) return 0;
         TrnChunkQueueInstall(terrain, chunk);
         chunk->flags &= ~CHUNK_FLAG_TEXTURING;

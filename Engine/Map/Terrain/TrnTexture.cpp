@@ -4,6 +4,7 @@
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Str.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Map/Terrain/TrnTexturing.h"
 
@@ -50,6 +51,7 @@ void TrnTexDestroy(TrnTerrain* terrain) {
     for (HGrTexture t : {state->m_overlayTexture, state->blackTexture, state->shineTexture})
         if (t) HandleClose(t);
     delete state->light;
+    TrnTileSetFree(&state->tiles);
     delete state;
     terrain->texState = nullptr;
 }
@@ -169,4 +171,29 @@ void TrnTexSetShine(TrnTexState* state, HGrDevice device, const wchar* textureNa
     float values[6][4];
     TrnTexShineConstants(state, values);
     for (unsigned i = 0; i < 6; ++i) GrDeviceSetConstant(device, GrMatConstFind(names[i]), values[i]);
+}
+
+void TrnTexApplyParams(TrnTerrain* terrain) {
+    TrnTexState* state = State(terrain);
+    const TrnTexParams& p = terrain->tex;
+    TrnTexSetAmbientLevel(state, p.ambientLevel);
+    TrnTexSetLightAngle(state, p.lightAngle);
+    TrnTexSetShadowColor565(state, p.shadowColor565);
+    TrnTexSetDiffuseLevel(state, p.diffuseLevel);
+    if (PropIsInteractive())
+        TrnTexSetShine(state, nullptr, p.shineTexture.Count() ? p.shineTexture.Ptr() : nullptr,
+                       p.shineStrength, p.shineScale, p.shineNormalScale, p.shineHeight);
+    if (state->tiles.textures.Count()) return;
+    TArray<const wchar*> names;
+    const wchar* name = p.tileTextures.Ptr();
+    for (unsigned i = 0; i < p.tileTextureCount; ++i) {
+        names.Add(name);
+        name += StrLen(name) + 1;
+    }
+    TrnTexSetTileTextures(terrain, names.Count(), names.Ptr());
+}
+
+void TrnTexSetTileTextures(TrnTerrain* terrain, unsigned count, const wchar* const* names) {
+    TrnTexState* state = State(terrain);
+    TrnTileSetLoad(&state->tiles, count, names, &state->tileColors, true);
 }

@@ -6,6 +6,9 @@
 
 #include "Engine/Map/Terrain/TrnData.h"
 #include "Engine/Map/Terrain/TrnLight.h"
+#include "Engine/Map/Terrain/TrnTile.h"
+
+#include "Base/Rtl/Random.h"
 
 // Refresh requests: rebuild every chunk's textures and material, or relight every chunk.
 constexpr uint32_t TRN_REFRESH_TEXTURES = 1;
@@ -37,6 +40,8 @@ struct TrnTexState {
     uint32_t refresh = 0;          // TRN_REFRESH_* bits not yet taken by the update
     TArray<uint8_t> m_lightMap;    // DXT5 levels of the chunk being textured, largest first
     TArray<uint8_t> m_loResBuffer; // DXT1 levels of its blended texture, largest first
+    TrnTileSet tiles;              // the tile textures and the atlas
+    CRandom random;                // tile variants, seeded per chunk
 };
 
 // Creates the terrain's texture state (kept in terrain->texState and freed by TrnFree); the textures and
@@ -47,6 +52,10 @@ void TrnTexDestroy(TrnTerrain* terrain);
 // The corner codes of chunk's tiles (TrnTexComputeCornerCodes), computed when the state holds another
 // chunk's; valid until codes of another chunk are asked for.
 const uint8_t* TrnTexGetCornerCodes(TrnTerrain* terrain, TrnDims chunk);
+
+// Applies the light, shine and tile-texture settings that creation or import left in terrain->tex (tile
+// textures only once per terrain).
+void TrnTexApplyParams(TrnTerrain* terrain);
 
 // Frees the light-map and low-resolution bits of the chunk being textured.
 void TrnTexFreeBuffers(TrnTexState* state);

@@ -223,6 +223,9 @@ void TrnDestroyRect(TrnTerrain* terrain, const TrnRect& rect) {
         TrnFinishDecimate(terrain);
     TrnUpdateState& u = terrain->update;
     if (u.geometry && InRect(u.geometry->builtX, u.geometry->builtY, rect)) u.geometry->builtX = -1;
+    // The corner codes cached for a chunk of the rectangle would outlive its record.
+    if (TrnTexState* tex = terrain->texState; tex && InRect((int32_t)tex->codeKey.x, (int32_t)tex->codeKey.y, rect))
+        tex->codeKey.x = ~0u;
     ASSERT(rect.x1 <= terrain->gridDims.x && rect.y1 <= terrain->gridDims.y);
     for (unsigned y = rect.y0; y < rect.y1; ++y)
         for (unsigned x = rect.x0; x < rect.x1; ++x)

@@ -24,7 +24,7 @@ struct TrnMaterialTest : ::testing::Test {
     HGrTexture base = nullptr, lightMap = nullptr, overlay = nullptr;
 
     void SetUp() override {
-        state = TrnTexInit(map.terrain, 0);
+        state = TrnTexRestart(map.terrain, 0);
         device = GrNullDeviceCreate();
         GrDeviceSetMode(device, GR_MODE_FULLSCREEN);
         const uint32_t white = 0xFFFFFFFF, grey = 0x80808080, blue = 0xFF0000FF;
@@ -86,7 +86,7 @@ TEST_F(TrnMaterialTest, LitTechniqueByCapabilityAndValidation) {
     };
     for (const Case& c : cases) {
         TrnTexDestroy(map.terrain); // a new terrain tries every technique again
-        state = TrnTexInit(map.terrain, 0);
+        state = TrnTexRestart(map.terrain, 0);
         SetCaps(c.caps);
         Refuse(c.refuse);
         const Seen hi = Build(true), lo = Build(false);
@@ -189,7 +189,7 @@ TEST_F(TrnMaterialTest, CreateStepsChargeBudgetAndSetTheChunk) {
 
 TEST(TrnMaterialShine, StrengthZeroNeverShines) {
     TrnTestTerrain map{1, 1, [](unsigned, unsigned) { return 0.0f; }};
-    TrnTexState* state = TrnTexInit(map.terrain, 0);
+    TrnTexState* state = TrnTexRestart(map.terrain, 0);
     TrnChunk chunk{};
     for (float height : {-1e6f, 0.0f, 1e6f}) {
         chunk.heightMax = height;

@@ -19,6 +19,7 @@ struct TaskFixture : ::testing::Test {
         TrnChunk* chunk = TrnChunkGetOrCreate(t, {x, 0});
         TrnChunkSetCoord(t, chunk, {x, 0});
         chunk->flags |= CHUNK_FLAG_BUILT;
+        chunk->detailLevel = 3; // as the update classifies a far chunk
         return chunk;
     }
     // Runs the queues with plenty of units and names each task as it starts: "build 7 (0)" is the build task

@@ -4,6 +4,7 @@
 
 #include "Engine/Map/Terrain/TrnData.h"
 #include "Engine/Map/Terrain/TrnLod.h"
+#include "Engine/Map/Terrain/TrnTexture.h"
 
 #include <functional>
 
@@ -45,3 +46,9 @@ struct TrnTestTerrain {
     // World point of grid point (x, y) of the map at height z.
     MathVec3 World(float x, float y, float z) const { return {x * (float)XY_DIST, -y * (float)XY_DIST, z}; }
 };
+
+// A terrain's texture state made anew (creation made one), for tests of the state's own defaults.
+inline TrnTexState* TrnTexRestart(TrnTerrain* terrain, unsigned quality) {
+    TrnTexDestroy(terrain);
+    return TrnTexInit(terrain, quality);
+}

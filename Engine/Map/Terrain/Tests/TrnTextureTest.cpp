@@ -15,7 +15,7 @@ namespace {
 struct TrnTextureTest : ::testing::Test {
     TrnTestTerrain map{1, 1, [](unsigned, unsigned) { return 0.0f; }};
     TrnTexState* state = nullptr;
-    void SetUp() override { state = TrnTexInit(map.terrain, 0); }
+    void SetUp() override { state = TrnTexRestart(map.terrain, 0); }
 };
 
 TEST_F(TrnTextureTest, DefaultsAtCreation) {
@@ -38,7 +38,7 @@ TEST_F(TrnTextureTest, DefaultsAtCreation) {
 TEST(TrnTexture, TerrainFlag0x20SelectsTheSecondVariant) {
     TrnTestTerrain map{1, 1, [](unsigned, unsigned) { return 0.0f; }};
     map.terrain->flags |= 0x20;
-    EXPECT_EQ(TrnTexInit(map.terrain, 0)->materialVariant, 1u);
+    EXPECT_EQ(TrnTexRestart(map.terrain, 0)->materialVariant, 1u);
 }
 
 // Each setting and the refresh it asks for.
@@ -104,7 +104,7 @@ TEST_F(TrnTextureTest, OverlayTextureIsKeptAndReleased) {
 // The codes are kept per chunk: asking again for the same chunk does not look at the tiles again.
 TEST(TrnTexture, CornerCodesAreCachedPerChunk) {
     TrnTestTerrain map{2, 1, [](unsigned, unsigned) { return 0.0f; }};
-    TrnTexInit(map.terrain, 0);
+    TrnTexRestart(map.terrain, 0);
     const uint32_t types[2] = {0, 1};
     TrnMapSetTileTypes(map.terrain, 2, types);
     const uint8_t kinds[2] = {};

@@ -173,7 +173,6 @@ TEST_F(UpdateFixture, OneChunkMoveSwapsOneColumn) {
 
 TEST_F(UpdateFixture, PrefsApplyRebuildsOnlyOnAChange) {
     Make(3, 3);
-    TrnTexInit(t, t->tex.quality);
     Camera(1, 1, 1);
     Settle();
     const uint32_t generation = t->update.generation;
