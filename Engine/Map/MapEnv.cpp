@@ -295,6 +295,7 @@ void EnvRelease(CEnvironment* env) {
         delete tag;
     }
     env->partition.RemoveAll();
+    EnvSkyDestroyObjects(&env->sky);
     EnvLightDestroy(&env->light);
     EnvRecordRelease(env->global.record);
     for (unsigned i = 0; i < env->envArray.Count(); ++i) {
@@ -446,7 +447,11 @@ void EnvUpdate(CEnvironment* env, MapWater* water, float elapsedSeconds, const M
     env->current = next;
     env->detailScaleUsed = s_detailScale;
     bool skyChanged;
-    EnvSkyUpdate(&env->sky, env, elapsedSeconds, &skyChanged);
+    if (EnvSkyUpdate(&env->sky, env, elapsedSeconds, &skyChanged)) EnvSkyUpdateObjects(&env->sky, env, skyChanged);
+}
+
+void EnvRender(CEnvironment* env, const MathVec3&, TArray<HGrModel>* models) {
+    EnvSkyRender(&env->sky, env->current.sky, env->current.haze, models);
 }
 
 // ---- Tags ----

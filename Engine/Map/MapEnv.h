@@ -126,6 +126,7 @@ struct CEnvSky {
     uint32_t upperDome;                      // some selected layer has an upper-dome texture
     float scrollU, scrollV;
     float domeSize;
+    struct EnvSkyObjects* objects; // the models, materials and textures; made at the first update with a device
 };
 
 // The environment's lights: the sun in the global light zone, a white camera light in zone A and a copy of
@@ -181,6 +182,8 @@ void EnvDestroy(CEnvironment* env);
 
 // ---- Per frame ------------------------------------------------------------------------------------------
 
+// Appends what the environment draws this frame: the sky's dome models and sun to models.
+void EnvRender(CEnvironment* env, const MathVec3& position, TArray<HGrModel>* models);
 // Blends the environments that cover position into current and hands the result to the device's haze and
 // post-processing, the model engine's wind and the water (may be null).
 void EnvUpdate(CEnvironment* env, MapWater* water, float elapsedSeconds, const MathVec3& position,

@@ -1,0 +1,186 @@
+// MapEnvSkyDrawTest.cpp: the sky's graphics objects on the recording device: the forms the capability bits
+// choose, rebuilds only when the layers change, the two-layer blend, the sun and what a frame appends.
+#include "Engine/Map/MapEnvSky.h"
+
+#include "Engine/Map/Tests/MapWriter.h"
+
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrModelLocal.h"
+#include "Engine/Gr/GrNull.h"
+#include "Engine/Gr/Tests/GrTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+const MathRect RECT = {-8192, -8192, 8192, 8192};
+constexpr uint32_t ALL_CAPS = ENV_SKY_CAPS_PROGRAMS | ENV_SKY_CAPS_SHADERS | ENV_SKY_CAPS_PROGRAM_PATH;
+
+TArray<wchar> Names(const std::vector<std::u16string>& names) {
+    TArray<wchar> list;
+    for (const std::u16string& name : names) list.Add(name.c_str(), (unsigned)name.size() + 1);
+    list.Add(0);
+    return list;
+}
+
+// Two skies west and east of the origin (the east one with a second and an upper-dome texture) and a
+// global sky with a sun; tag 7 names the west sky, tag 8 the east one.
+class MapEnvSkyDraw : public GrDeviceFixture {
+protected:
+    void SetUp() override {
+        GrDeviceFixture::SetUp();
+        DdiRecordSetStatus(DDI_CMD_VALIDATE_SHADER, DDI_STATUS_OK);
+    }
+    void TearDown() override {
+        if (m_env) EnvDestroy(m_env);
+        DdiRecordSetStatus(DDI_CMD_VALIDATE_SHADER, DDI_STATUS_OK);
+        GrDeviceFixture::TearDown();
+    }
+    void Load(uint32_t caps, uint8_t globalSunSize = 10) {
+        GrDeviceSetMode(m_device, GR_MODE_FULLSCREEN);
+        GrDeviceSetMetric(m_device, GR_MODE_FULLSCREEN, 19, caps);
+        MapDescEnvironment desc;
+        desc.sky.resize(3);
+        desc.sky[0].sunTexture = 4;
+        desc.sky[0].sunSize = globalSunSize;
+        desc.sky[1].textures[0] = 0;
+        desc.sky[2].textures[0] = 1;
+        desc.sky[2].textures[1] = 2;
+        desc.sky[2].textures[2] = 3;
+        const int32_t xs[2] = {-1000, 1000};
+        for (unsigned i = 0; i < 2; ++i) {
+            MapDescEnvRow row;
+            row.x = xs[i];
+            row.inner = 500;
+            row.outer = 1500;
+            row.index[5] = (uint16_t)(1 + i);
+            desc.rows.push_back(row);
+        }
+        desc.tags.push_back({7, 0, 0});
+        desc.tags.push_back({8, 1, 0});
+        const MapBytes bytes = MapWriteEnvironment(desc);
+        const TArray<wchar> names = Names({u"west.tga", u"east.tga", u"east2.tga", u"upper.tga", u"sun.tga"});
+        m_env = EnvLoad(RECT, (unsigned)bytes.size(), bytes.data(), &names, nullptr);
+        ASSERT_NE(m_env, nullptr);
+    }
+    std::vector<HGrModel> Frame(float x) {
+        EnvUpdate(m_env, nullptr, 0.1f, {x, 0, 0}, {0, 1, 0});
+        TArray<HGrModel> list;
+        EnvRender(m_env, {x, 0, 0}, &list);
+        return std::vector<HGrModel>(list.Ptr(), list.Ptr() + list.Count());
+    }
+    const EnvSkyObjects& Objects() const { return *m_env->sky.objects; }
+    static CIGrMaterial* MaterialOf(HGrModel model) {
+        return IGrModelFromHandle(model)->m_submodel[0].material;
+    }
+    static GrNullMaterialInfo Info(HGrModel model) {
+        GrNullMaterialInfo info;
+        GrNullModelGetMaterial(model, 0, &info);
+        return info;
+    }
+
+    CEnvironment* m_env = nullptr;
+};
+
+} // namespace
+
+TEST_F(MapEnvSkyDraw, WithoutADeviceTheSkyKeepsItsValuesOnly) {
+    Load(0);
+    HandleClose(m_device);
+    m_device = nullptr;
+    EnvUpdate(m_env, nullptr, 0.1f, {5000, 0, 0}, {0, 1, 0});
+    TArray<HGrModel> list;
+    EnvRender(m_env, {5000, 0, 0}, &list);
+    EXPECT_EQ(m_env->sky.objects, nullptr);
+    EXPECT_EQ(list.Count(), 0u);
+    EXPECT_EQ(m_env->sky.layerCount, 1u);
+}
+
+TEST_F(MapEnvSkyDraw, FixedFunctionDomeFollowsTheLayers) {
+    Load(0);
+    // Only the global sky: one layer, the dome and the sun; no upper dome without programs.
+    std::vector<HGrModel> models = Frame(5000);
+    ASSERT_NE(m_env->sky.objects, nullptr);
+    EXPECT_EQ(Objects().useShaders, 0u);
+    EXPECT_EQ(Objects().upperDome, nullptr);
+    ASSERT_NE(Objects().sun, nullptr);
+    EXPECT_EQ(models, (std::vector<HGrModel>{Objects().dome, Objects().sun}));
+    GrNullMaterialInfo info = Info(Objects().dome);
+    EXPECT_EQ(info.layers, 1u);
+    EXPECT_EQ(info.flags & ENV_SKY_FIXED_MATERIAL_FLAGS, ENV_SKY_FIXED_MATERIAL_FLAGS);
+    EXPECT_EQ(info.sortOrder, (int32_t)ENV_SKY_SORT_ORDER);
+    GrNullModelInfo model;
+    GrNullModelGetInfo(Objects().dome, &model);
+    EXPECT_EQ(model.category, ENV_SKY_CATEGORY);
+
+    // Between the two skies: two layers with a second texture, four layers; the dome's grey carries the
+    // heavier layer's weight.
+    Frame(-200);
+    ASSERT_EQ(m_env->sky.layerCount, 2u);
+    EXPECT_EQ(Info(Objects().dome).layers, 4u);
+    const CIGrMaterial* built = MaterialOf(Objects().dome);
+    uint32_t colour = 0;
+    colour = IGrModelFromHandle(Objects().dome)->m_submodel[0].colour;
+    const uint32_t level = 255 - (uint32_t)floorf(255 * m_env->sky.layers[0].weight);
+    EXPECT_EQ(colour, level * 0x01010101u);
+    // Same keys, other weights: the material stays, the grey follows.
+    Frame(-150);
+    EXPECT_EQ(MaterialOf(Objects().dome), built);
+    EXPECT_EQ(IGrModelFromHandle(Objects().dome)->m_submodel[0].colour,
+              (255 - (uint32_t)floorf(255 * m_env->sky.layers[0].weight)) * 0x01010101u);
+}
+
+TEST_F(MapEnvSkyDraw, ProgramsDrawTheUpperDomeAndRefusedProgramsFallBack) {
+    Load(ALL_CAPS);
+    Frame(1000); // inside the east sky: its upper-dome texture shows
+    EXPECT_EQ(Objects().useShaders, 1u);
+    ASSERT_NE(Objects().upperDome, nullptr);
+    std::vector<HGrModel> models = Frame(1000);
+    // The east sky wins the sky section there and has no sun.
+    EXPECT_EQ(models, (std::vector<HGrModel>{Objects().dome, Objects().upperDome}));
+    EXPECT_EQ(Info(Objects().upperDome).sortOrder, 7);
+    EXPECT_EQ(Info(Objects().dome).sortOrder, (int32_t)ENV_SKY_SORT_ORDER);
+    // The upper dome is scaled by 0.5 + 0.5 x min(layer scale, 0.95).
+    GrNullModelInfo upper;
+    GrNullModelGetInfo(Objects().upperDome, &upper);
+    EXPECT_NEAR(upper.world.m[0][0], 0.5f + 0.5f * std::min(m_env->current.sky.skyLayerScale, 0.95f), 1e-5f);
+
+    // Away from the east sky no layer has an upper-dome texture: the upper dome is not appended.
+    models = Frame(-1000);
+    EXPECT_EQ(models, (std::vector<HGrModel>{Objects().dome}));
+
+    // A device that refuses the program gets the fixed-function form.
+    DdiRecordSetStatus(DDI_CMD_VALIDATE_SHADER, DDI_STATUS_NOT_POSSIBLE);
+    Frame(5000);
+    GrNullMaterialInfo info = Info(Objects().dome);
+    EXPECT_EQ(info.flags & ENV_SKY_FIXED_MATERIAL_FLAGS, ENV_SKY_FIXED_MATERIAL_FLAGS);
+    EXPECT_EQ(info.layers, 1u);
+}
+
+TEST_F(MapEnvSkyDraw, SunFollowsItsSizeAndTexture) {
+    Load(0, 0);
+    std::vector<HGrModel> models = Frame(5000);
+    EXPECT_EQ(Objects().sun, nullptr); // sunSize 0: no sun
+    EXPECT_EQ(models.size(), 1u);
+}
+
+TEST_F(MapEnvSkyDraw, CacheHoldsEachFirstTextureOnceAndFadeRebuilds) {
+    Load(0);
+    Frame(5000);
+    // The global sky has no texture; the two placed skies' first textures are cached once each.
+    EXPECT_EQ(Objects().cache.Count(), 2u);
+    EnvSkyCacheTexture(&m_env->sky, m_env->envArray[0]->record.sky.skyTexture[0]);
+    EXPECT_EQ(Objects().cache.Count(), 2u);
+    // The west sky overwritten by the east one: the same keys select their layers again, now with the east
+    // sky's second texture.
+    Frame(-1000);
+    EXPECT_EQ(Info(Objects().dome).layers, 1u);
+    EnvFade(m_env, 7, 8);
+    Frame(-1000);
+    EXPECT_EQ(Info(Objects().dome).layers, 2u);
+}
