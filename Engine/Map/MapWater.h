@@ -75,3 +75,31 @@ unsigned MapWaterRequestTechnique(const MapWaterParams& params);
 // The reflection target for a back buffer of width x height at quality (0 or 1).
 void MapWaterReflectionSize(unsigned width, unsigned height, unsigned quality, unsigned* targetWidth,
                             unsigned* targetHeight);
+
+// ---- Drawing (MapWaterDraw.cpp) -------------------------------------------------------------------------
+
+constexpr unsigned MAP_WATER_FRESNEL_WIDTH = 256, MAP_WATER_FRESNEL_HEIGHT = 4;
+constexpr unsigned MAP_WATER_MAP_SIDE = 256; // the perturbation and specular textures
+constexpr unsigned MAP_WATER_DISC_RINGS = 16, MAP_WATER_DISC_RING_VERTICES = 24;
+constexpr unsigned MAP_WATER_DISC_VERTICES = 1 + MAP_WATER_DISC_RINGS * MAP_WATER_DISC_RING_VERTICES;
+constexpr unsigned MAP_WATER_DISC_INDICES =
+    (MAP_WATER_DISC_RING_VERTICES - 1) * 3 + (MAP_WATER_DISC_RINGS - 1) * (MAP_WATER_DISC_RING_VERTICES - 1) * 6;
+constexpr unsigned MAP_WATER_CATEGORY = 7;
+
+// One level of the Fresnel texture, width texels wide (every row the same): texel x = floor(255 /
+// (1 + x / width)^8), how much of the reflection shows as the view flattens.
+void MapWaterFresnelRow(unsigned width, uint8_t* row);
+// One level of the perturbation texture (two signed channels per texel, n x m) at amplitude e (1 at the
+// top level, 0.75 times less each level below).
+void MapWaterPerturbationLevel(unsigned n, unsigned m, float e, int8_t* texels);
+// One level of the specular highlight (8-bit, side x side): bright at the centre, nothing from 0.6 out.
+void MapWaterSpecularLevel(unsigned side, uint8_t* texels);
+
+// A vertex of the disc: position and the normal (0, 0, -1).
+struct MapWaterVertex {
+    float x, y, z, nx, ny, nz;
+};
+// The disc under the viewer: the centre, then 16 rings of 24 vertices out to extent (denser near the
+// centre), a fan round the centre and bands between the rings.
+void MapWaterBuildDisc(float extent, MapWaterVertex vertices[MAP_WATER_DISC_VERTICES],
+                       uint16_t indices[MAP_WATER_DISC_INDICES]);
