@@ -1,5 +1,6 @@
 // MapEnv.cpp: the environment object: its creation and set-up, the per-frame blend of the environments
 // around the viewer, the tagged copies and the queries.
+#include "Engine/Map/MapEnvClouds.h"
 #include "Engine/Map/MapEnvLocal.h"
 #include "Engine/Map/MapEnvSky.h"
 #include "Engine/Map/MapProp.h"
@@ -296,6 +297,7 @@ void EnvRelease(CEnvironment* env) {
     }
     env->partition.RemoveAll();
     EnvSkyDestroyObjects(&env->sky);
+    EnvCloudsDestroy(&env->clouds);
     EnvLightDestroy(&env->light);
     EnvRecordRelease(env->global.record);
     for (unsigned i = 0; i < env->envArray.Count(); ++i) {
@@ -441,6 +443,7 @@ void EnvUpdate(CEnvironment* env, MapWater* water, float elapsedSeconds, const M
         SetHazeHeight(haze);
 
     UpdateWind(env, next.wind, elapsedSeconds);
+    EnvCloudsUpdate(&env->clouds, env, elapsedSeconds);
     EnvLightUpdate(&env->light, viewDirection, env->current.light, next.light);
     if (water) UpdateWater(env, water, next, elapsedSeconds);
 
@@ -450,7 +453,8 @@ void EnvUpdate(CEnvironment* env, MapWater* water, float elapsedSeconds, const M
     if (EnvSkyUpdate(&env->sky, env, elapsedSeconds, &skyChanged)) EnvSkyUpdateObjects(&env->sky, env, skyChanged);
 }
 
-void EnvRender(CEnvironment* env, const MathVec3&, TArray<HGrModel>* models) {
+void EnvRender(CEnvironment* env, const MathVec3& position, TArray<HGrModel>* models) {
+    EnvCloudsRender(&env->clouds, env, position, models);
     EnvSkyRender(&env->sky, env->current.sky, env->current.haze, models);
 }
 
@@ -477,6 +481,7 @@ void EnvFade(CEnvironment* env, uint32_t fromTag, uint32_t toTag, float) {
             sizeof(EnvRecord) - first);
     // Why: the sky's layers are keyed by entry, so a copy under the same keys must still rebuild them.
     EnvSkyInvalidate(&env->sky);
+    EnvCloudsInvalidate(&env->clouds);
 }
 
 // ---- Queries ----

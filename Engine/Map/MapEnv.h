@@ -3,6 +3,7 @@
 // payload, and the queries the map and the game view read. Every call: the game thread.
 #pragma once
 
+#include "Engine/Gr/Gr.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Services/Partition.h"
 
@@ -129,6 +130,15 @@ struct CEnvSky {
     struct EnvSkyObjects* objects; // the models, materials and textures; made at the first update with a device
 };
 
+// The cloud layers of one environment: the two heaviest of the blend's cloud list, their models and scroll.
+struct CEnvCloudLayers {
+    EnvSelection layers[ENV_SKY_MAX_LAYERS]; // heaviest first
+    unsigned layerCount;                     // 0 until the first update or after an invalidation
+    float scrollU, scrollV;
+    HGrGeoset disc;                            // built with the first models
+    HGrModel models[ENV_SKY_MAX_LAYERS];       // null for a layer without texture or refused material
+};
+
 // The environment's lights: the sun in the global light zone, a white camera light in zone A and a copy of
 // the sun in zone B, for models that want to be lit apart from the world.
 struct CEnvLight {
@@ -154,6 +164,7 @@ struct CEnvironment {
     EnvSelectionList cloudList, skyList; // of the last update
     CEnvSky sky;
     uint32_t stamp;
+    CEnvCloudLayers clouds;
 };
 
 // ---- Names ----------------------------------------------------------------------------------------------
@@ -182,7 +193,8 @@ void EnvDestroy(CEnvironment* env);
 
 // ---- Per frame ------------------------------------------------------------------------------------------
 
-// Appends what the environment draws this frame: the sky's dome models and sun to models.
+// Appends what the environment draws this frame to models: the cloud layers the viewer sees, then the
+// sky's domes and sun.
 void EnvRender(CEnvironment* env, const MathVec3& position, TArray<HGrModel>* models);
 // Blends the environments that cover position into current and hands the result to the device's haze and
 // post-processing, the model engine's wind and the water (may be null).

@@ -29,8 +29,9 @@ int EnvCloudsClaimSlot(EnvCloudSlots* slots, const EnvRecord& record, bool* isNe
 float EnvCloudAlpha(float altitude, float height, float fadeBand);
 // The texels (white, the alpha above in the top byte) of a cut-out width x height texels, texel (i, j)
 // taken from the terrain altitude at (i, j) (cells 2 i, 2 j of the terrain's rectangle).
-void EnvCloudsAlphaTexels(unsigned width, unsigned height, float (*altitudeAt)(unsigned i, unsigned j, void* user),
-                          void* user, float cloudHeight, float fadeBand, uint32_t* texels);
+void EnvCloudsAlphaTexels(unsigned width, unsigned height,
+                          float (*altitudeAt)(unsigned i, unsigned j, void* user), void* user,
+                          float cloudHeight, float fadeBand, uint32_t* texels);
 
 // The alpha byte of a layer for a viewer at world z positionZ (z grows downward): nothing at the layer's
 // height, cloudOpacity x weight from 500 units away.
@@ -42,4 +43,25 @@ struct EnvCloudVertex {
     uint32_t color;
     float u, v;
 };
-void EnvCloudsBuildDisc(EnvCloudVertex vertices[ENV_CLOUD_DISC_VERTICES], uint16_t indices[ENV_CLOUD_DISC_INDICES]);
+void EnvCloudsBuildDisc(EnvCloudVertex vertices[ENV_CLOUD_DISC_VERTICES],
+                        uint16_t indices[ENV_CLOUD_DISC_INDICES]);
+
+// ---- The layers of an environment ----------------------------------------------------------------------
+
+constexpr uint32_t ENV_CLOUD_MATERIAL_FLAGS = 0xC0;
+constexpr uint32_t ENV_CLOUD_SORT_ORDER = 8;
+constexpr unsigned ENV_CLOUD_CATEGORY = 4;
+constexpr float ENV_CLOUD_TILE = 56144.0f; // world units per texture repetition at tiling 1
+
+// The next update selects the layers again (EnvFade changed the records behind the keys).
+void EnvCloudsInvalidate(CEnvCloudLayers* clouds);
+// From EnvUpdate after the blend: picks the two heaviest layers of env->cloudList (renormalised when more
+// were listed), rebuilds the models when their keys changed and a device exists, and scrolls by the
+// layers' scroll speeds along the wind.
+void EnvCloudsUpdate(CEnvCloudLayers* clouds, const CEnvironment* env, float elapsedSeconds);
+// Appends the layers the viewer at position sees; a layer faded out hides it and the ones after it.
+void EnvCloudsRender(CEnvCloudLayers* clouds, const CEnvironment* env, const MathVec3& position,
+                     TArray<HGrModel>* models);
+void EnvCloudsDestroy(CEnvCloudLayers* clouds);
+// The clouds section of a selection key: an entry's, or the global record's for -1 or a key out of range.
+const EnvClouds& EnvCloudsOf(const CEnvironment* env, int32_t key);

@@ -35,7 +35,8 @@ void MapWaterSpecularLevel(unsigned side, uint8_t* texels) {
     for (unsigned y = 0; y < side; ++y)
         for (unsigned x = 0; x < side; ++x) {
             // The distance of the texel's centre from the level's centre, in texture units.
-            const float dx = ((float)x + 0.5f) / (float)side - 0.5f, dy = ((float)y + 0.5f) / (float)side - 0.5f;
+            const float dx = ((float)x + 0.5f) / (float)side - 0.5f,
+                        dy = ((float)y + 0.5f) / (float)side - 0.5f;
             const float r = sqrtf(dx * dx + dy * dy);
             const float v = 255 * powf(std::max(0.0f, 1 - r / 0.6f), 8);
             texels[y * side + x] = (uint8_t)floorf(std::clamp(v, 0.0f, 255.0f));

@@ -54,7 +54,8 @@ TEST(MapEnvClouds, TerrainCutsTheLayerAwayNearItsHeight) {
         float altitude, alpha;
     };
     const Case cases[] = {{-200, 1}, {500, 1}, {625, 0.75f}, {750, 0.5f}, {1000, 0}, {4000, 0}};
-    for (const Case& c : cases) EXPECT_FLOAT_EQ(EnvCloudAlpha(c.altitude, 1000, 0.25f), c.alpha) << c.altitude;
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(EnvCloudAlpha(c.altitude, 1000, 0.25f), c.alpha) << c.altitude;
     // Texels: white, the alpha byte floored; each from its own altitude.
     const float altitudes[2][2] = {{500, 750}, {1000, 600}};
     uint32_t texels[4];
@@ -76,8 +77,8 @@ TEST(MapEnvClouds, LayerFadesAsTheViewerNearsItsHeight) {
         uint32_t alpha;
     };
     // z grows downward: the layer lies at z = -1600.
-    const Case cases[] = {{-1600, 1, 0},   {-1350, 1, 51},         {-1100, 1, 204},
-                          {0, 1, 204},      {0, 0.5f, 102},         {-2600, 0.25f, 51}};
+    const Case cases[] = {{-1600, 1, 0}, {-1350, 1, 51}, {-1100, 1, 204},
+                          {0, 1, 204},   {0, 0.5f, 102}, {-2600, 0.25f, 51}};
     for (const Case& c : cases) EXPECT_EQ(EnvCloudsFadeAlpha(c.z, clouds, c.weight), c.alpha) << c.z;
 }
 

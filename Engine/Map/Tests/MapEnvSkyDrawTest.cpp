@@ -184,3 +184,73 @@ TEST_F(MapEnvSkyDraw, CacheHoldsEachFirstTextureOnceAndFadeRebuilds) {
     Frame(-1000);
     EXPECT_EQ(Info(Objects().dome).layers, 2u);
 }
+
+namespace {
+
+// A global cloud layer at 1600 and a placed one at 3000 west of the origin, on the recording device.
+class MapEnvCloudsDraw : public GrDeviceFixture {
+protected:
+    void SetUp() override {
+        GrDeviceFixture::SetUp();
+        MapDescEnvironment desc;
+        desc.clouds.resize(2);
+        desc.clouds[0].texture = 0;
+        desc.clouds[0].opacity = 255;
+        desc.clouds[1].texture = 1;
+        desc.clouds[1].height = 3000;
+        MapDescEnvRow row;
+        row.x = -1000;
+        row.inner = 500;
+        row.outer = 1500;
+        row.index[0] = 1;
+        desc.rows.push_back(row);
+        const MapBytes bytes = MapWriteEnvironment(desc);
+        const TArray<wchar> names = Names({u"global.tga", u"west.tga"});
+        m_env = EnvLoad(RECT, (unsigned)bytes.size(), bytes.data(), &names, nullptr);
+        ASSERT_NE(m_env, nullptr);
+    }
+    void TearDown() override {
+        EnvDestroy(m_env);
+        GrDeviceFixture::TearDown();
+    }
+    std::vector<HGrModel> Frame(float x, float z) {
+        EnvUpdate(m_env, nullptr, 0.1f, {x, 0, z}, {0, 1, 0});
+        TArray<HGrModel> list;
+        EnvRender(m_env, {x, 0, z}, &list);
+        std::vector<HGrModel> out;
+        for (unsigned i = 0; i < list.Count(); ++i)
+            if (list[i] == m_env->clouds.models[0] || list[i] == m_env->clouds.models[1])
+                out.push_back(list[i]);
+        return out;
+    }
+    uint32_t Alpha(HGrModel model) { return IGrModelFromHandle(model)->m_submodel[0].colour >> 24; }
+
+    CEnvironment* m_env = nullptr;
+};
+
+} // namespace
+
+TEST_F(MapEnvCloudsDraw, LayersFadeNearTheirHeightAndRebuildOnlyWithTheirKeys) {
+    // Only the global layer: a viewer on the ground, far below it, sees it at full opacity.
+    std::vector<HGrModel> models = Frame(5000, 0);
+    ASSERT_EQ(models.size(), 1u);
+    const float opacity = m_env->global.record.clouds.cloudOpacity;
+    EXPECT_EQ(Alpha(models[0]), (uint32_t)floorf(255 * opacity));
+    GrNullModelInfo info;
+    GrNullModelGetInfo(models[0], &info);
+    EXPECT_FLOAT_EQ(info.world.m[2][3], -1600); // lifted to the layer's height (z grows downward)
+    EXPECT_EQ(info.category, 4u);
+    // At the layer's height nothing shows.
+    EXPECT_TRUE(Frame(5000, -1600).empty());
+    // Over the west circle's edge the two layers share the sky: each at its weight, the heavier first.
+    models = Frame(-2200, 0);
+    ASSERT_EQ(m_env->clouds.layerCount, 2u);
+    ASSERT_EQ(models.size(), 2u);
+    EXPECT_EQ(Alpha(models[0]), (uint32_t)floorf(255 * opacity * m_env->clouds.layers[0].weight));
+    EXPECT_EQ(Alpha(models[1]), (uint32_t)floorf(255 * opacity * m_env->clouds.layers[1].weight));
+    // The same keys with other weights keep the models.
+    const HGrModel first = m_env->clouds.models[0], second = m_env->clouds.models[1];
+    Frame(-2150, 0);
+    EXPECT_EQ(m_env->clouds.models[0], first);
+    EXPECT_EQ(m_env->clouds.models[1], second);
+}
