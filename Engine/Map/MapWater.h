@@ -3,6 +3,8 @@
 // frame needs a reflection. Every call: the game thread.
 #pragma once
 
+#include "Engine/Gr/Gr.h"
+
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/RtlMath.h"
 
@@ -40,6 +42,8 @@ struct MapWater {
     unsigned targetWidth, targetHeight; // of the reflection target
     uint32_t visible;
     float phases[4];
+    HGrModel model;       // the disc with the technique's material; null until built
+    float surfaceOffset[2]; // the surface layer's scroll
 };
 
 // What the water asks of the device: a metric of the current device (0 without one) and whether it accepts
@@ -103,3 +107,12 @@ struct MapWaterVertex {
 // centre), a fan round the centre and bands between the rings.
 void MapWaterBuildDisc(float extent, MapWaterVertex vertices[MAP_WATER_DISC_VERTICES],
                        uint16_t indices[MAP_WATER_DISC_INDICES]);
+
+// Builds the disc of the chosen technique when a device exists and there is none yet (so far the surface
+// layer of technique 0: the pattern texture, or opaque black without one) and sets its frame: the surface
+// colour, the wave height and the surface layer's scroll. From MapWaterUpdate.
+void MapWaterUpdateModel(MapWater* water, float elapsedSeconds, const MapWaterParams& params);
+// Appends the disc while the water is visible and has one.
+void MapWaterAddModel(MapWater* water, TArray<HGrModel>* models);
+// Drops the disc (a new technique or new textures build it again).
+void MapWaterReleaseModel(MapWater* water);

@@ -1,6 +1,10 @@
 // MapWaterDrawTest.cpp: the water's generated texels and its disc.
 #include "Engine/Map/MapWater.h"
 
+#include "Engine/Gr/GrModelLocal.h"
+#include "Engine/Gr/GrNull.h"
+#include "Engine/Gr/Tests/GrTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -61,4 +65,48 @@ TEST(MapWaterGeometry, DiscReachesTheExtentAndFacesUp) {
         return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
     };
     for (unsigned t = 0; t < MAP_WATER_DISC_INDICES / 3; ++t) EXPECT_GE(normalZ(t), 0.0f) << t;
+}
+
+namespace {
+
+// The water on the recording device, on a device without the techniques' capability bits (technique 0).
+class MapWaterDraw : public GrDeviceFixture {
+protected:
+    void TearDown() override {
+        MapWaterDestroy(m_water);
+        GrDeviceFixture::TearDown();
+    }
+    std::vector<HGrModel> Frame(const MapWaterParams& params) {
+        uint32_t reflection = 0;
+        MapWaterUpdate(m_water, 0.5f, params, &reflection);
+        TArray<HGrModel> list;
+        MapWaterAddModel(m_water, &list);
+        return std::vector<HGrModel>(list.Ptr(), list.Ptr() + list.Count());
+    }
+    MapWater* m_water = MapWaterCreate();
+};
+
+} // namespace
+
+TEST_F(MapWaterDraw, TheSurfaceIsDrawnOnlyWhileTheWaterIsVisible) {
+    MapWaterParams params = MapWaterGetDefaultParams();
+    std::vector<HGrModel> models = Frame(params);
+    ASSERT_EQ(m_water->technique, 0u);
+    ASSERT_EQ(models.size(), 1u);
+    GrNullModelInfo info;
+    GrNullModelGetInfo(models[0], &info);
+    EXPECT_EQ(info.category, MAP_WATER_CATEGORY);
+    EXPECT_FLOAT_EQ(info.world.m[2][3], m_water->height); // rides the wave
+    EXPECT_EQ(IGrModelFromHandle(models[0])->m_submodel[0].colour, params.surfaceColor);
+    // The surface layer maps world units to texture repetitions: 1 / (scale x 0.00025) units per repeat.
+    const GrMatrix& layer = IGrModelFromHandle(models[0])->m_texTransform[0];
+    EXPECT_NEAR(layer.m[0][0], 4000, 0.5f);
+    // Both colours transparent: nothing to draw.
+    params.absorptionColor &= 0x00FFFFFF;
+    params.surfaceColor &= 0x00FFFFFF;
+    EXPECT_TRUE(Frame(params).empty());
+    // A new pattern drops the disc; the next visible frame builds it again.
+    MapWaterSetPattern(m_water, nullptr);
+    EXPECT_EQ(m_water->model, nullptr);
+    EXPECT_EQ(Frame(MapWaterGetDefaultParams()).size(), 1u);
 }
