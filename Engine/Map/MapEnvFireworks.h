@@ -1,0 +1,54 @@
+// MapEnvFireworks.h: a fireworks show over the map: flashes and rockets that burst into rings or spheres of
+// coloured sparks, with trails of smoke, and one light that takes the colour of the latest burst. This part
+// moves the particles and drives the light; the game thread.
+#pragma once
+
+#include "Engine/Gr/GrLight.h"
+
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/RtlMath.h"
+
+#include <cstdint>
+
+constexpr unsigned ENV_FIREWORKS_LISTS = 4;      // flashes and ring sparks, sphere sparks, smoke, unused
+constexpr unsigned ENV_FIREWORKS_MAX_ITEMS = 20; // a spawn that reaches this many is dropped at once
+constexpr float ENV_FIREWORKS_LIGHT_FACTOR = 2.0f;
+
+struct EnvParticle {
+    MathVec3 position, velocity, acceleration;
+    float age, lifetime;
+    float sizeBirth, sizeDeath;
+    uint32_t color; // A R G B
+    uint32_t carriesLight;
+    float fadeIn, hold; // fractions of the lifetime
+};
+
+enum EEnvFireworkKind : unsigned { ENV_FIREWORK_FLASH = 0, ENV_FIREWORK_RING = 1, ENV_FIREWORK_SPHERE = 2 };
+struct EnvFireworkItem {
+    unsigned kind;
+    MathVec3 start, target; // rockets: from the ground under the burst point up to it
+    float time, trail;
+};
+
+struct CEnvFireworks {
+    HGrLight light;
+    uint32_t lightCarried; // some particle drives the light
+    TArray<EnvFireworkItem> items;
+    float timers[3]; // the flash, ring and sphere spawners
+    TArray<EnvParticle> lists[ENV_FIREWORKS_LISTS];
+    unsigned palette; // 0 or 1
+};
+
+// A show with palette (0 or 1): a black directional light pointing (0, 0, 1) in the global zone.
+CEnvFireworks* EnvFireworksCreate(unsigned palette);
+// Spawns, moves and retires items and particles and drives the light from the particle that carries it.
+void EnvFireworksUpdate(CEnvFireworks* fireworks, float elapsedSeconds, const MathVec3& position,
+                        const MathVec3& viewDirection);
+void EnvFireworksDestroy(CEnvFireworks* fireworks); // null is ignored
+
+// A particle's brightness at n (its age over its lifetime, 0 to 1): rising over fadeIn, full over hold,
+// then falling to 0 at the end.
+float EnvFireworksFade(float n, float fadeIn, float hold);
+// Appends a particle to list; with wantsLight it drives the light unless another particle does.
+void EnvFireworksAddParticle(CEnvFireworks* fireworks, unsigned list, const EnvParticle& particle,
+                             bool wantsLight);

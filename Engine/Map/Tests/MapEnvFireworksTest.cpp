@@ -1,0 +1,143 @@
+// MapEnvFireworksTest.cpp: the fireworks show: the item limit, the particles' fade and the one particle that
+// drives the light (through a recording light log).
+#include "Engine/Map/MapEnvFireworks.h"
+#include "Engine/Map/MapEnvLocal.h"
+
+#include "Base/Rtl/Random.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+struct LightCall {
+    bool diffuse; // else a direction
+    uint8_t rgb[3];
+    float intensity;
+};
+std::vector<LightCall> s_calls;
+
+void RecordDiffuse(HGrLight, const uint8_t* rgb, float intensity) {
+    s_calls.push_back({true, {rgb[0], rgb[1], rgb[2]}, intensity});
+}
+void RecordAmbient(HGrLight, const uint8_t*, float) {}
+void RecordDirection(HGrLight, const MathVec3*, unsigned) {
+    s_calls.push_back({false, {}, 0});
+}
+
+class MapEnvFireworks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_saved = g_envLightOutputs;
+        g_envLightOutputs = {RecordDiffuse, RecordAmbient, RecordDirection};
+        RandomRandSeed(1);
+        m_fw = EnvFireworksCreate(0);
+        s_calls.clear();
+    }
+    void TearDown() override {
+        EnvFireworksDestroy(m_fw);
+        g_envLightOutputs = m_saved;
+    }
+    void Update(float elapsed) { EnvFireworksUpdate(m_fw, elapsed, {0, 0, 0}, {0, 1, 0}); }
+    static EnvParticle Spark(uint32_t color, float lifetime) {
+        EnvParticle p = {};
+        p.position = {100, 0, -100};
+        p.lifetime = lifetime;
+        p.color = color;
+        return p;
+    }
+    std::vector<LightCall> Diffuse() const {
+        std::vector<LightCall> out;
+        for (const LightCall& c : s_calls)
+            if (c.diffuse) out.push_back(c);
+        return out;
+    }
+
+    EnvLightOutputs m_saved;
+    CEnvFireworks* m_fw = nullptr;
+};
+
+} // namespace
+
+TEST(MapEnvFireworksFade, RisesHoldsAndFalls) {
+    struct Case {
+        float n, fadeIn, hold, factor;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 1},
+        {0.25f, 0, 0, 0.75f},
+        {1, 0, 0, 0}, // no fade-in or hold: linear from full
+        {0.05f, 0.1f, 0.3f, 0.5f},
+        {0.2f, 0.1f, 0.3f, 1},
+        {0.7f, 0.1f, 0.3f, 0.5f},
+        {0.9f, 0.5f, 0.5f, 1},
+        {1, 0.5f, 0.5f, 0}, // fade-in and hold fill the life: full, then dark at its end
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(EnvFireworksFade(c.n, c.fadeIn, c.hold), c.factor, 1e-6f) << c.n << " " << c.fadeIn;
+}
+
+TEST_F(MapEnvFireworks, ASpawnThatReachesTwentyLiveItemsIsDroppedAtOnce) {
+    // Only the ring rockets' spawner fires; rockets in flight stay live for a second.
+    for (unsigned live : {18u, 19u}) {
+        m_fw->items.SetCount(0);
+        EnvFireworkItem rocket = {};
+        rocket.kind = ENV_FIREWORK_RING;
+        for (unsigned i = 0; i < live; ++i) m_fw->items.Add(rocket);
+        m_fw->timers[0] = m_fw->timers[2] = 100;
+        m_fw->timers[1] = 0;
+        Update(0.001f);
+        EXPECT_EQ(m_fw->items.Count(), 19u) << live;
+    }
+}
+
+TEST_F(MapEnvFireworks, OneParticleDrivesTheLightAtATime) {
+    m_fw->timers[0] = m_fw->timers[1] = m_fw->timers[2] = 100; // no spawns
+    EnvFireworksAddParticle(m_fw, 0, Spark(0xFF102030, 1.0f), true);
+    EnvFireworksAddParticle(m_fw, 1, Spark(0xFF405060, 3.0f), true); // a later request is ignored
+    ASSERT_EQ(m_fw->lists[0][0].carriesLight, 1u);
+    EXPECT_EQ(m_fw->lists[1][0].carriesLight, 0u);
+    Update(0.5f);
+    std::vector<LightCall> diffuse = Diffuse();
+    ASSERT_EQ(diffuse.size(), 1u);
+    EXPECT_EQ(std::vector<uint8_t>(diffuse[0].rgb, diffuse[0].rgb + 3),
+              (std::vector<uint8_t>{0x10, 0x20, 0x30}));
+    EXPECT_FLOAT_EQ(diffuse[0].intensity, ENV_FIREWORKS_LIGHT_FACTOR * 0.5f); // half way: linear fade
+    // The carrier dies: the light goes black and the next request takes it.
+    s_calls.clear();
+    Update(0.6f);
+    diffuse = Diffuse();
+    ASSERT_EQ(diffuse.size(), 1u);
+    EXPECT_EQ(diffuse[0].intensity, 0.0f);
+    EXPECT_EQ(m_fw->lightCarried, 0u);
+    EXPECT_EQ(m_fw->lists[0].Count(), 0u);
+    EnvFireworksAddParticle(m_fw, 0, Spark(0xFF708090, 1.0f), true);
+    EXPECT_EQ(m_fw->lists[0][0].carriesLight, 1u);
+}
+
+TEST_F(MapEnvFireworks, RocketsClimbTrailAndBurstIntoSparks) {
+    m_fw->timers[0] = m_fw->timers[2] = 100;
+    m_fw->timers[1] = 0;
+    Update(0.03f); // a ring rocket starts
+    ASSERT_EQ(m_fw->items.Count(), 1u);
+    const EnvFireworkItem rocket = m_fw->items[0];
+    EXPECT_EQ(rocket.start.z, 0);
+    EXPECT_LT(rocket.target.z, 0); // bursts above the ground (z grows downward)
+    m_fw->timers[1] = 100;
+    for (unsigned i = 0; i < 40 && m_fw->items.Count(); ++i) Update(0.03f);
+    EXPECT_EQ(m_fw->items.Count(), 0u);
+    EXPECT_GT(m_fw->lists[2].Count(), 20u); // smoke puffs along the way
+    // The burst: a flash, 59 sparks and the light's particle; the sparks fly in straight lines at one speed.
+    ASSERT_EQ(m_fw->lists[0].Count(), 61u);
+    EXPECT_EQ(m_fw->lightCarried, 1u);
+    for (unsigned i = 1; i < 60; ++i) {
+        const EnvParticle& p = m_fw->lists[0][i];
+        EXPECT_EQ(p.acceleration.x + p.acceleration.y + p.acceleration.z, 0);
+        const float speed =
+            sqrtf(p.velocity.x * p.velocity.x + p.velocity.y * p.velocity.y + p.velocity.z * p.velocity.z);
+        EXPECT_GE(speed, 1199.0f);
+        EXPECT_LE(speed, 2501.0f);
+    }
+}
