@@ -1,6 +1,7 @@
 // MapEnv.cpp: the environment object: its creation and set-up, the per-frame blend of the environments
 // around the viewer, the tagged copies and the queries.
 #include "Engine/Map/MapEnvClouds.h"
+#include "Engine/Map/MapEnvFireworks.h"
 #include "Engine/Map/MapEnvLocal.h"
 #include "Engine/Map/MapEnvSky.h"
 #include "Engine/Map/MapProp.h"
@@ -296,6 +297,7 @@ void EnvRelease(CEnvironment* env) {
         delete tag;
     }
     env->partition.RemoveAll();
+    EnvFireworksStop(env);
     EnvSkyDestroyObjects(&env->sky);
     EnvCloudsDestroy(&env->clouds);
     EnvLightDestroy(&env->light);
@@ -374,6 +376,7 @@ bool EnvWeight(const EnvEntry& entry, float x, float y, float* weight) {
 
 void EnvUpdate(CEnvironment* env, MapWater* water, float elapsedSeconds, const MathVec3& position,
                const MathVec3& viewDirection) {
+    if (env->fireworks) EnvFireworksUpdate(env->fireworks, elapsedSeconds, position, viewDirection);
     const EnvRecord& global = env->global.record;
     env->cloudList.SetCount(0);
     env->skyList.SetCount(0);
@@ -482,6 +485,45 @@ void EnvFade(CEnvironment* env, uint32_t fromTag, uint32_t toTag, float) {
     // Why: the sky's layers are keyed by entry, so a copy under the same keys must still rebuild them.
     EnvSkyInvalidate(&env->sky);
     EnvCloudsInvalidate(&env->clouds);
+}
+
+// ---- Fireworks ----
+
+void EnvFireworksStart(CEnvironment* env, const wchar* const[4], const wchar* skyTexture, const wchar*,
+                       unsigned palette) {
+    if (env->fireworks) return;
+    env->fireworks = EnvFireworksCreate(palette);
+    env->savedGlobal = env->global.record;
+    EnvRecordAcquire(&env->savedGlobal);
+    EnvRecord& night = env->global.record;
+    night.light.ambientIntensity = 0.2f;
+    night.light.sunIntensity = 0.8960940f;
+    night.light.ambientColor = Bgr(105, 116, 118);
+    night.light.sunColor = Bgr(118, 127, 255);
+    night.sky.skyHazeHeight = 1.0f;
+    night.sky.sunSize = 0;
+    night.haze.hazeColor = Bgr(0, 0, 0);
+    night.post.bloom = 0.6f;
+    for (unsigned i = 1; i < ENV_SKY_TEXTURES; ++i) {
+        if (night.sky.skyTexture[i]) EnvNameRelease(night.sky.skyTexture[i]);
+        night.sky.skyTexture[i] = nullptr;
+    }
+    EnvSkyInvalidate(&env->sky);
+    if (skyTexture && *skyTexture) {
+        const wchar* pooled = EnvNameAcquire(skyTexture);
+        EnvSkyCacheTexture(&env->sky, pooled);
+        EnvNameRelease(pooled);
+    }
+}
+
+void EnvFireworksStop(CEnvironment* env) {
+    if (!env->fireworks) return;
+    EnvFireworksDestroy(env->fireworks);
+    env->fireworks = nullptr;
+    EnvRecordRelease(env->global.record);
+    env->global.record = env->savedGlobal;
+    env->savedGlobal = {};
+    EnvSkyInvalidate(&env->sky);
 }
 
 // ---- Queries ----

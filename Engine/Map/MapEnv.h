@@ -165,6 +165,7 @@ struct CEnvironment {
     CEnvSky sky;
     uint32_t stamp;
     CEnvCloudLayers clouds;
+    struct CEnvFireworks* fireworks; // while a show runs
 };
 
 // ---- Names ----------------------------------------------------------------------------------------------
@@ -208,6 +209,15 @@ bool EnvWeight(const EnvEntry& entry, float x, float y, float* weight);
 // Copies the sections of toTag's environment over fromTag's (the global one when fromTag is unknown).
 // durationSeconds is not used: the change is immediate. An unknown toTag is logged and ignored.
 void EnvFade(CEnvironment* env, uint32_t fromTag, uint32_t toTag, float durationSeconds = 0);
+
+// ---- Fireworks ------------------------------------------------------------------------------------------
+
+// Starts a show over the map (nothing when one runs) and darkens the global record for the night; the
+// designer's record is kept and comes back with EnvFireworksStop or EnvDestroy. skyTexture joins the sky's
+// texture cache. textures (the particles' four) and soundName are for the show's drawing and sound.
+void EnvFireworksStart(CEnvironment* env, const wchar* const textures[4], const wchar* skyTexture,
+                       const wchar* soundName, unsigned palette);
+void EnvFireworksStop(CEnvironment* env);
 
 // ---- Queries (of current unless said) -------------------------------------------------------------------
 

@@ -141,3 +141,39 @@ TEST_F(MapEnvFireworks, RocketsClimbTrailAndBurstIntoSparks) {
         EXPECT_LE(speed, 2501.0f);
     }
 }
+
+TEST(MapEnvFireworksShow, StartDarkensTheGlobalRecordAndStopRestoresItWithItsNames) {
+    const MathRect rect = {-8192, -8192, 8192, 8192};
+    CEnvironment* env = EnvCreate(rect);
+    EnvRecord& global = env->global.record;
+    global.sky.skyTexture[1] = EnvNameAcquire(u"second.tga");
+    global.sky.skyTexture[2] = EnvNameAcquire(u"upper.tga");
+    const EnvRecord designer = global;
+    const wchar* const textures[4] = {u"a.tga", u"b.tga", u"c.tga", u"d.tga"};
+    EnvFireworksStart(env, textures, u"night.tga", nullptr, 1);
+    ASSERT_NE(env->fireworks, nullptr);
+    EXPECT_EQ(env->fireworks->palette, 1u);
+    EXPECT_FLOAT_EQ(global.light.ambientIntensity, 0.2f);
+    EXPECT_EQ(global.light.sunColor.r, 118);
+    EXPECT_EQ(global.light.sunColor.b, 255);
+    EXPECT_EQ(global.sky.sunSize, 0);
+    EXPECT_EQ(global.sky.skyTexture[1], nullptr);
+    EXPECT_EQ(global.sky.skyTexture[2], nullptr);
+    EXPECT_EQ(EnvNameCount(u"upper.tga"), 1u); // the designer's copy keeps it
+    // A second start changes nothing; updates run the show.
+    CEnvFireworks* show = env->fireworks;
+    EnvFireworksStart(env, textures, nullptr, nullptr, 0);
+    EXPECT_EQ(env->fireworks, show);
+    EnvUpdate(env, nullptr, 0.1f, {0, 0, 0}, {0, 1, 0});
+    EXPECT_GT(show->items.Count() + show->lists[0].Count(), 0u);
+    EnvFireworksStop(env);
+    EXPECT_EQ(env->fireworks, nullptr);
+    EXPECT_FLOAT_EQ(global.light.ambientIntensity, designer.light.ambientIntensity);
+    EXPECT_EQ(global.sky.skyTexture[2], designer.sky.skyTexture[2]);
+    EXPECT_EQ(EnvNameCount(u"upper.tga"), 1u);
+    // Destroying while a show runs stops it and leaves no name behind.
+    EnvFireworksStart(env, textures, nullptr, nullptr, 0);
+    EnvDestroy(env);
+    EXPECT_EQ(EnvNameCount(u"upper.tga"), 0u);
+    EXPECT_EQ(EnvNameCount(u"second.tga"), 0u);
+}
