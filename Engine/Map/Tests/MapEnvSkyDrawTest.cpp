@@ -2,8 +2,10 @@
 // choose, rebuilds only when the layers change, the two-layer blend, the sun and what a frame appends.
 #include "Engine/Map/MapEnvSky.h"
 
+#include "Engine/Map/Tests/MapLogCapture.h"
 #include "Engine/Map/Tests/MapWriter.h"
 
+#include "Engine/Gr/GrMaterialLocal.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrModelLocal.h"
 #include "Engine/Gr/GrNull.h"
@@ -253,4 +255,20 @@ TEST_F(MapEnvCloudsDraw, LayersFadeNearTheirHeightAndRebuildOnlyWithTheirKeys) {
     Frame(-2150, 0);
     EXPECT_EQ(m_env->clouds.models[0], first);
     EXPECT_EQ(m_env->clouds.models[1], second);
+}
+
+TEST_F(MapEnvSkyDraw, DevicesWithoutTheProgramPathUseTheStoredMaterials) {
+    Load(ENV_SKY_CAPS_PROGRAMS | ENV_SKY_CAPS_SHADERS);
+    MapLogCapture log;
+    Frame(1000); // the east sky, with its second and upper-dome textures
+    ASSERT_NE(Objects().upperDome, nullptr);
+    // The stored images are read whole: neither material is left invalid.
+    EXPECT_TRUE(GrMaterialIsValid(MaterialOf(Objects().dome)));
+    EXPECT_TRUE(GrMaterialIsValid(MaterialOf(Objects().upperDome)));
+    Frame(-200); // both placed skies: the two-layer images
+    ASSERT_EQ(m_env->sky.layerCount, 2u);
+    EXPECT_TRUE(GrMaterialIsValid(MaterialOf(Objects().dome)));
+    // The fixture's texture files do not exist; nothing else may be reported.
+    for (const auto& line : log.Lines())
+        if (line.second.find(".tga") == std::string::npos) ADD_FAILURE() << line.second;
 }
