@@ -162,6 +162,7 @@ void MapWaterUpdate(MapWater* water, float elapsedSeconds, const MapWaterParams&
 
     const uint32_t absorptionAlpha = params.absorptionColor >> 24, surfaceAlpha = params.surfaceColor >> 24;
     water->visible = absorptionAlpha || surfaceAlpha;
+    MapWaterSyncTarget(water);
     if (water->visible) MapWaterUpdateModel(water, elapsedSeconds, params);
     *reflectionNeeded =
         water->technique >= 1 && water->technique <= 4 && absorptionAlpha && surfaceAlpha != 255;

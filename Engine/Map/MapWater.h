@@ -43,6 +43,8 @@ struct MapWater {
     uint32_t visible;
     float phases[4];
     HGrModel model;       // the disc with the technique's material; null until built
+    HGrTexture reflection; // the reflection target of techniques 1 to 4
+    unsigned reflectionWidth, reflectionHeight;
     float surfaceOffset[2]; // the surface layer's scroll
 };
 
@@ -114,5 +116,11 @@ void MapWaterBuildDisc(float extent, MapWaterVertex vertices[MAP_WATER_DISC_VERT
 void MapWaterUpdateModel(MapWater* water, float elapsedSeconds, const MapWaterParams& params);
 // Appends the disc while the water is visible and has one.
 void MapWaterAddModel(MapWater* water, TArray<HGrModel>* models);
-// Drops the disc (a new technique or new textures build it again).
+// Drops the disc and the reflection target (a new technique or new textures build them again).
 void MapWaterReleaseModel(MapWater* water);
+// Draws count models into the reflection target, clipped to what lies above the water plane; nothing
+// without a target.
+void MapWaterRenderReflection(MapWater* water, unsigned count, const HGrModel* models);
+// Makes the reflection target match the technique and the size chosen (each new target is touched, so
+// the device keeps it); drops it when the technique draws no reflection. From MapWaterUpdate.
+void MapWaterSyncTarget(MapWater* water);

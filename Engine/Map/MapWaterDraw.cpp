@@ -2,6 +2,7 @@
 #include "Engine/Map/MapWater.h"
 
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrTexture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,4 +127,40 @@ void MapWaterAddModel(MapWater* water, TArray<HGrModel>* models) {
 void MapWaterReleaseModel(MapWater* water) {
     if (water->model) HandleClose(water->model);
     water->model = nullptr;
+    if (water->reflection) HandleClose(water->reflection);
+    water->reflection = nullptr;
+    water->reflectionWidth = water->reflectionHeight = 0;
+}
+
+void MapWaterSyncTarget(MapWater* water) {
+    const bool wanted =
+        water->technique >= 1 && water->technique <= 4 && water->targetWidth && water->targetHeight;
+    if (!wanted) {
+        if (water->reflection) HandleClose(water->reflection);
+        water->reflection = nullptr;
+        water->reflectionWidth = water->reflectionHeight = 0;
+        return;
+    }
+    if (water->reflection && water->reflectionWidth == water->targetWidth &&
+        water->reflectionHeight == water->targetHeight)
+        return;
+    if (!GrDeviceIsCreated()) return;
+    if (water->reflection) HandleClose(water->reflection);
+    const GrImageDims dims = {water->targetWidth, water->targetHeight};
+    water->reflection = GrTextureCreateRenderTarget(&dims, 0);
+    water->reflectionWidth = water->targetWidth;
+    water->reflectionHeight = water->targetHeight;
+    GrDeviceTouchTextures(nullptr, 1, &water->reflection);
+}
+
+void MapWaterRenderReflection(MapWater* water, unsigned count, const HGrModel* models) {
+    if (!water->reflection) return;
+    GrDeviceSetRenderTarget(nullptr, water->reflection, 1, nullptr);
+    const float plane[4] = {0, 0, -1, water->height + 1};
+    GrDeviceSetClipPlanes(nullptr, 1, plane);
+    const uint32_t black = 0;
+    GrDeviceClear(nullptr, 2, &black);
+    GrDeviceDrawModels(nullptr, count, models, 0);
+    GrDeviceSetRenderTarget(nullptr, nullptr, 1, nullptr);
+    GrDeviceSetClipPlanes(nullptr, 0, nullptr);
 }

@@ -110,3 +110,30 @@ TEST_F(MapWaterDraw, TheSurfaceIsDrawnOnlyWhileTheWaterIsVisible) {
     EXPECT_EQ(m_water->model, nullptr);
     EXPECT_EQ(Frame(MapWaterGetDefaultParams()).size(), 1u);
 }
+
+TEST_F(MapWaterDraw, ReflectingTechniquesGetATargetSizedFromTheBackBuffer) {
+    GrDeviceSetMode(m_device, GR_MODE_FULLSCREEN);
+    GrDeviceSetMetric(m_device, GR_MODE_FULLSCREEN, 19, MAP_WATER_CAPS_TECHNIQUES);
+    GrDeviceSetMetric(m_device, GR_MODE_FULLSCREEN, 10, 1280);
+    GrDeviceSetMetric(m_device, GR_MODE_FULLSCREEN, 11, 720);
+    GrDeviceSetMetric(m_device, GR_MODE_FULLSCREEN, 25, MAP_WATER_HIGH_QUALITY_MEMORY);
+    MapWaterSetReflectQuality(m_water, 1);
+    Frame(MapWaterGetDefaultParams()); // asks for 3; without the program bits technique 2 draws
+    EXPECT_EQ(m_water->technique, 2u);
+    ASSERT_NE(m_water->reflection, nullptr);
+    EXPECT_EQ(m_water->reflectionWidth, 1024u);
+    EXPECT_EQ(m_water->reflectionHeight, 512u);
+    const HGrTexture target = m_water->reflection;
+    Frame(MapWaterGetDefaultParams());
+    EXPECT_EQ(m_water->reflection, target); // kept while its size holds
+    // The reflection pass draws into it and returns to the back buffer.
+    DdiRecordClearCalls();
+    MapWaterRenderReflection(m_water, 0, nullptr);
+    GrDeviceEndFrame(m_device);
+    EXPECT_GT(RecordedCmds().size(), 0u);
+    // The low quality halves it.
+    MapWaterSetReflectQuality(m_water, 0);
+    Frame(MapWaterGetDefaultParams());
+    EXPECT_EQ(m_water->reflectionWidth, 512u);
+    EXPECT_EQ(m_water->reflectionHeight, 256u);
+}
