@@ -214,3 +214,41 @@ void EnvFireworksDestroy(CEnvFireworks* fw) {
     if (fw->light) HandleClose(fw->light);
     delete fw;
 }
+
+void EnvFireworksBillboard(const MathVec3& f, MathVec3* halfRight, MathVec3* halfUp) {
+    MathVec3 right = {f.y, -f.x, 0};
+    // Why: looking straight up or down leaves no horizontal axis; any one will do.
+    if (right.x * right.x + right.y * right.y == 0) right = {1, 0, 0};
+    MathNormalize(&right);
+    MathVec3 up = {f.y * right.z - f.z * right.y, f.z * right.x - f.x * right.z,
+                   f.x * right.y - f.y * right.x};
+    if (up.x * up.x + up.y * up.y + up.z * up.z > 0) MathNormalize(&up);
+    *halfRight = Scale(right, 0.5f);
+    *halfUp = Scale(up, 0.5f);
+}
+
+void EnvFireworksBuildQuads(unsigned count, const EnvParticle* particles, const MathVec3& halfRight,
+                            const MathVec3& halfUp, EnvFireworkVertex* vertices, uint16_t* indices) {
+    static const float s_corners[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+    static const float s_uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (unsigned i = 0; i < count; ++i) {
+        const EnvParticle& p = particles[i];
+        const float n = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);
+        const float size = p.sizeBirth + n * (p.sizeDeath - p.sizeBirth);
+        const uint32_t faded =
+            (p.color >> 24) * (uint32_t)floorf(255 * EnvFireworksFade(n, p.fadeIn, p.hold)) / 255;
+        const uint32_t color = faded << 24 | (p.color & 0x00FFFFFFu);
+        for (unsigned k = 0; k < 4; ++k) {
+            const float r = s_corners[k][0] * size, u = s_corners[k][1] * size;
+            vertices[4 * i + k] = {p.position.x + r * halfRight.x + u * halfUp.x,
+                                   p.position.y + r * halfRight.y + u * halfUp.y,
+                                   p.position.z + r * halfRight.z + u * halfUp.z,
+                                   color,
+                                   s_uv[k][0],
+                                   s_uv[k][1]};
+        }
+        const uint16_t base = (uint16_t)(4 * i);
+        const uint16_t quad[6] = {0, 1, 3, 3, 1, 2};
+        for (unsigned k = 0; k < 6; ++k) indices[6 * i + k] = (uint16_t)(base + quad[k]);
+    }
+}

@@ -52,3 +52,17 @@ float EnvFireworksFade(float n, float fadeIn, float hold);
 // Appends a particle to list; with wantsLight it drives the light unless another particle does.
 void EnvFireworksAddParticle(CEnvFireworks* fireworks, unsigned list, const EnvParticle& particle,
                              bool wantsLight);
+
+// One vertex of the particles' quads: position, ARGB colour, texture coordinates (vertex format 265).
+struct EnvFireworkVertex {
+    float x, y, z;
+    uint32_t color;
+    float u, v;
+};
+// The camera-facing quads of count particles: 4 vertices and 6 indices each. halfRight and halfUp are the
+// billboard's half axes; a particle's size grows from birth to death with its age, and its alpha follows
+// EnvFireworksFade.
+void EnvFireworksBuildQuads(unsigned count, const EnvParticle* particles, const MathVec3& halfRight,
+                            const MathVec3& halfUp, EnvFireworkVertex* vertices, uint16_t* indices);
+// The billboard's half axes for view direction f: right (f.y, -f.x, 0) normalised, up across f and right.
+void EnvFireworksBillboard(const MathVec3& viewDirection, MathVec3* halfRight, MathVec3* halfUp);

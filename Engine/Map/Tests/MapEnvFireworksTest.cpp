@@ -177,3 +177,32 @@ TEST(MapEnvFireworksShow, StartDarkensTheGlobalRecordAndStopRestoresItWithItsNam
     EXPECT_EQ(EnvNameCount(u"upper.tga"), 0u);
     EXPECT_EQ(EnvNameCount(u"second.tga"), 0u);
 }
+
+TEST(MapEnvFireworksQuads, SizeGrowsAndAlphaFadesWithAge) {
+    MathVec3 right, up;
+    EnvFireworksBillboard({0, 1, 0}, &right, &up); // looking along +y
+    EXPECT_FLOAT_EQ(right.x, 0.5f);
+    EXPECT_FLOAT_EQ(fabsf(up.z), 0.5f);
+    EnvParticle p = {};
+    p.position = {10, 20, 30};
+    p.lifetime = 2;
+    p.sizeBirth = 100;
+    p.sizeDeath = 500;
+    p.color = 0x80FF0000;
+    struct Case {
+        float age, halfWidth;
+        uint32_t alpha;
+    };
+    // No fade-in or hold: linear from full; half the alpha byte at half its life.
+    const Case cases[] = {{0, 50, 0x80}, {1, 150, 0x80 * 127 / 255}, {2, 250, 0}};
+    for (const Case& c : cases) {
+        p.age = c.age;
+        EnvFireworkVertex v[4];
+        uint16_t indices[6];
+        EnvFireworksBuildQuads(1, &p, right, up, v, indices);
+        EXPECT_FLOAT_EQ(v[1].x - v[0].x, 2 * c.halfWidth) << c.age;
+        EXPECT_EQ(v[0].color >> 24, c.alpha) << c.age;
+        EXPECT_EQ(v[0].color & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(std::vector<uint16_t>(indices, indices + 6), (std::vector<uint16_t>{0, 1, 3, 3, 1, 2}));
+    }
+}
