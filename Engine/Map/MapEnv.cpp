@@ -459,6 +459,7 @@ void EnvUpdate(CEnvironment* env, MapWater* water, float elapsedSeconds, const M
 void EnvRender(CEnvironment* env, const MathVec3& position, TArray<HGrModel>* models) {
     EnvCloudsRender(&env->clouds, env, position, models);
     EnvSkyRender(&env->sky, env->current.sky, env->current.haze, models);
+    if (env->fireworks) EnvFireworksAddModel(env->fireworks, models);
 }
 
 // ---- Tags ----
@@ -489,10 +490,10 @@ void EnvFade(CEnvironment* env, uint32_t fromTag, uint32_t toTag, float) {
 
 // ---- Fireworks ----
 
-void EnvFireworksStart(CEnvironment* env, const wchar* const[4], const wchar* skyTexture, const wchar*,
+void EnvFireworksStart(CEnvironment* env, const wchar* const textures[4], const wchar* skyTexture, const wchar*,
                        unsigned palette) {
     if (env->fireworks) return;
-    env->fireworks = EnvFireworksCreate(palette);
+    env->fireworks = EnvFireworksCreate(textures, palette);
     env->savedGlobal = env->global.record;
     EnvRecordAcquire(&env->savedGlobal);
     EnvRecord& night = env->global.record;

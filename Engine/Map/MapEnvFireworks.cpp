@@ -2,6 +2,8 @@
 #include "Engine/Map/MapEnvFireworks.h"
 #include "Engine/Map/MapEnvLocal.h"
 
+#include "Engine/Gr/GrModel.h"
+
 #include "Base/Rtl/Random.h"
 #include "Base/Rtl/RtlVec.h"
 
@@ -22,6 +24,9 @@ struct Spawner {
 const Spawner SPAWNERS[3] = {
     {5.0f, 1.0f, ENV_FIREWORK_FLASH}, {3.0f, 0.25f, ENV_FIREWORK_RING}, {3.0f, 0.5f, ENV_FIREWORK_SPHERE}};
 const uint8_t BLACK[3] = {0, 0, 0};
+constexpr uint32_t VERTEX_FORMAT = 265, LAYER_FLAGS = 0x1E2, MATERIAL_FLAGS = 0x1C0;
+// 16-bit indices address at most this many quads of one list.
+constexpr unsigned MAX_DRAWN = 65536 / 4;
 
 MathVec3 BurstPoint() {
     const float q = RandomFloatRange(-PI, 0), e = RandomFloatRange(PI / 16, 2 * PI / 5);
@@ -147,17 +152,40 @@ void EnvFireworksAddParticle(CEnvFireworks* fw, unsigned list, const EnvParticle
     fw->lists[list].Add(p);
 }
 
-CEnvFireworks* EnvFireworksCreate(unsigned palette) {
+CEnvFireworks* EnvFireworksCreate(const wchar* const textures[ENV_FIREWORKS_LISTS], unsigned palette) {
     CEnvFireworks* fw = new CEnvFireworks();
     fw->palette = palette;
     fw->light = GrLightCreateGlobal(GR_LIGHT_DIRECTIONAL, BLACK, 0);
     const MathVec3 down = {0, 0, 1};
     g_envLightOutputs.setDirection(fw->light, &down, 0);
     for (TArray<EnvParticle>& list : fw->lists) list.SetChunk(3);
+    if (!GrDeviceIsCreated()) return fw;
+    static const uint32_t s_ops[ENV_FIREWORKS_LISTS] = {4, 4, 7, 4};
+    HGrGeoset geosets[ENV_FIREWORKS_LISTS];
+    HGrMaterial materials[ENV_FIREWORKS_LISTS];
+    for (unsigned k = 0; k < ENV_FIREWORKS_LISTS; ++k) {
+        fw->sets[k] = GrDynasetCreate(VERTEX_FORMAT, 0);
+        geosets[k] = HandleCast<HGrGeoset>((HHandle)fw->sets[k]);
+        const uint32_t white = 0xFFFFFFFF;
+        HGrTexture texture = textures && textures[k] && *textures[k] ? GrTextureCreateFromFile(textures[k], 0)
+                                                                     : GrTextureCreateColor(&white);
+        const uint32_t flags = LAYER_FLAGS;
+        materials[k] = GrMaterialCreate(1, &texture, &s_ops[k], &flags, nullptr, nullptr, MATERIAL_FLAGS,
+                                        s_ops[k] == 7 ? 9 : 10);
+        HandleClose(texture);
+    }
+    fw->model = GrModelCreate(ENV_FIREWORKS_LISTS, geosets, materials, nullptr, nullptr);
+    for (HGrMaterial m : materials) HandleClose(m);
+    GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+    GrModelSetTransform(fw->model, 0);
     return fw;
 }
 
-void EnvFireworksUpdate(CEnvFireworks* fw, float elapsed, const MathVec3&, const MathVec3&) {
+void EnvFireworksAddModel(CEnvFireworks* fw, TArray<HGrModel>* models) {
+    if (fw->model) models->Add(fw->model);
+}
+
+void EnvFireworksUpdate(CEnvFireworks* fw, float elapsed, const MathVec3&, const MathVec3& viewDirection) {
     for (unsigned s = 0; s < 3; ++s) {
         fw->timers[s] -= elapsed;
         if (fw->timers[s] > 0) continue;
@@ -193,6 +221,25 @@ void EnvFireworksUpdate(CEnvFireworks* fw, float elapsed, const MathVec3&, const
     for (unsigned i = 0; i < fw->items.Count(); ++i)
         if (UpdateItem(fw, &fw->items[i], elapsed)) fw->items[kept++] = fw->items[i];
     fw->items.SetCount(kept);
+    if (fw->model) {
+        MathVec3 halfRight, halfUp;
+        EnvFireworksBillboard(viewDirection, &halfRight, &halfUp);
+        for (unsigned k = 0; k < ENV_FIREWORKS_LISTS; ++k) {
+            const unsigned n = std::min(fw->lists[k].Count(), MAX_DRAWN);
+            MathVec3 low = {0, 0, 0}, high = {0, 0, 0};
+            auto* vertices = (EnvFireworkVertex*)GrDynasetLockVertices(fw->sets[k], 4 * n);
+            uint16_t* indices = GrDynasetLockIndices(fw->sets[k], 6 * n);
+            EnvFireworksBuildQuads(n, fw->lists[k].Ptr(), halfRight, halfUp, vertices, indices);
+            for (unsigned v = 0; v < 4 * n; ++v) {
+                const MathVec3 at = {vertices[v].x, vertices[v].y, vertices[v].z};
+                if (v == 0) low = high = at;
+                low = {std::min(low.x, at.x), std::min(low.y, at.y), std::min(low.z, at.z)};
+                high = {std::max(high.x, at.x), std::max(high.y, at.y), std::max(high.z, at.z)};
+            }
+            GrDynasetUnlockIndices(fw->sets[k]);
+            GrDynasetUnlockVertices(fw->sets[k], &low, &high);
+        }
+    }
     for (TArray<EnvParticle>& list : fw->lists)
         for (unsigned i = 0; i < list.Count(); ++i) {
             const EnvParticle& p = list[i];
@@ -211,6 +258,9 @@ void EnvFireworksUpdate(CEnvFireworks* fw, float elapsed, const MathVec3&, const
 
 void EnvFireworksDestroy(CEnvFireworks* fw) {
     if (!fw) return;
+    if (fw->model) HandleClose(fw->model);
+    for (HGrDynaset set : fw->sets)
+        if (set) HandleClose(set);
     if (fw->light) HandleClose(fw->light);
     delete fw;
 }

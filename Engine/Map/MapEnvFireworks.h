@@ -3,6 +3,7 @@
 // moves the particles and drives the light; the game thread.
 #pragma once
 
+#include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrLight.h"
 
 #include "Base/Rtl/Array.h"
@@ -36,11 +37,16 @@ struct CEnvFireworks {
     TArray<EnvFireworkItem> items;
     float timers[3]; // the flash, ring and sphere spawners
     TArray<EnvParticle> lists[ENV_FIREWORKS_LISTS];
-    unsigned palette; // 0 or 1
+    unsigned palette;                     // 0 or 1
+    HGrDynaset sets[ENV_FIREWORKS_LISTS]; // one per list; with the model, only while a device exists
+    HGrModel model;
 };
 
-// A show with palette (0 or 1): a black directional light pointing (0, 0, 1) in the global zone.
-CEnvFireworks* EnvFireworksCreate(unsigned palette);
+// A show with palette (0 or 1): a black directional light pointing (0, 0, 1) in the global zone and, when
+// a device exists, a model of four particle lists drawn with textures (null names: none).
+CEnvFireworks* EnvFireworksCreate(const wchar* const textures[ENV_FIREWORKS_LISTS], unsigned palette);
+// Appends the show's model (when it has one).
+void EnvFireworksAddModel(CEnvFireworks* fireworks, TArray<HGrModel>* models);
 // Spawns, moves and retires items and particles and drives the light from the particle that carries it.
 void EnvFireworksUpdate(CEnvFireworks* fireworks, float elapsedSeconds, const MathVec3& position,
                         const MathVec3& viewDirection);

@@ -33,7 +33,7 @@ protected:
         m_saved = g_envLightOutputs;
         g_envLightOutputs = {RecordDiffuse, RecordAmbient, RecordDirection};
         RandomRandSeed(1);
-        m_fw = EnvFireworksCreate(0);
+        m_fw = EnvFireworksCreate(nullptr, 0);
         s_calls.clear();
     }
     void TearDown() override {

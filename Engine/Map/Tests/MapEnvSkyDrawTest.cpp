@@ -1,10 +1,12 @@
 // MapEnvSkyDrawTest.cpp: the sky's graphics objects on the recording device: the forms the capability bits
 // choose, rebuilds only when the layers change, the two-layer blend, the sun and what a frame appends.
+#include "Engine/Map/MapEnvFireworks.h"
 #include "Engine/Map/MapEnvSky.h"
 
 #include "Engine/Map/Tests/MapLogCapture.h"
 #include "Engine/Map/Tests/MapWriter.h"
 
+#include "Engine/Gr/GrGeosetLocal.h"
 #include "Engine/Gr/GrMaterialLocal.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrModelLocal.h"
@@ -271,4 +273,23 @@ TEST_F(MapEnvSkyDraw, DevicesWithoutTheProgramPathUseTheStoredMaterials) {
     // The fixture's texture files do not exist; nothing else may be reported.
     for (const auto& line : log.Lines())
         if (line.second.find(".tga") == std::string::npos) ADD_FAILURE() << line.second;
+}
+
+TEST_F(MapEnvSkyDraw, AFireworksShowIsDrawnWhileItRuns) {
+    Load(0);
+    const wchar* const textures[4] = {u"a.tga", u"b.tga", u"c.tga", nullptr};
+    EnvFireworksStart(m_env, textures, nullptr, nullptr, 0);
+    ASSERT_NE(m_env->fireworks, nullptr);
+    const HGrModel show = m_env->fireworks->model;
+    ASSERT_NE(show, nullptr);
+    std::vector<HGrModel> models;
+    for (unsigned i = 0; i < 60; ++i) models = Frame(5000); // rockets climb for a second, then burst
+    EXPECT_EQ(models.back(), show);
+    // Each particle of a list is one quad of its dynaset.
+    const CEnvFireworks& fw = *m_env->fireworks;
+    for (unsigned k = 0; k < ENV_FIREWORKS_LISTS; ++k)
+        EXPECT_EQ(IGrDynasetFromHandle(fw.sets[k])->GetVertexCount(), 4 * fw.lists[k].Count()) << k;
+    EXPECT_GT(fw.lists[2].Count(), 0u); // smoke
+    EnvFireworksStop(m_env);
+    EXPECT_EQ(Frame(5000).back(), Objects().sun);
 }
