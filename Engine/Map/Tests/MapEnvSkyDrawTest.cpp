@@ -7,16 +7,19 @@
 #include "Engine/Map/Tests/MapWriter.h"
 
 #include "Engine/Gr/GrGeosetLocal.h"
+#include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrMaterialLocal.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrModelLocal.h"
 #include "Engine/Gr/GrNull.h"
+#include "Engine/Gr/Img/Img.h"
 #include "Engine/Gr/Tests/GrTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -292,4 +295,29 @@ TEST_F(MapEnvSkyDraw, AFireworksShowIsDrawnWhileItRuns) {
     EXPECT_GT(fw.lists[2].Count(), 0u); // smoke
     EnvFireworksStop(m_env);
     EXPECT_EQ(Frame(5000).back(), Objects().sun);
+}
+
+TEST_F(MapEnvSkyDraw, WithoutProgramsCachedSkiesAre565AndUnreadableOnesThePlaceholder) {
+    Load(0);
+    Frame(5000);
+    // An 8 x 8 picture of one colour, saved where the cache will read it.
+    std::vector<uint32_t> pixels(64, 0xFF3080F0u);
+    void* level0 = pixels.data();
+    const std::u16string path = u"/tmp/MapEnvSkyDrawTest.tga";
+    ASSERT_TRUE(GrImageSaveFile(path.c_str(), &level0, nullptr, GR_FORMAT_ARGB_8888, {8, 8}, 1));
+    const wchar* name = EnvNameAcquire(path.c_str());
+    EnvSkyCacheTexture(&m_env->sky, name);
+    const EnvSkyObjects& objects = Objects();
+    const HGrTexture cached = objects.cache[objects.cache.Count() - 1].texture;
+    // 565 keeps 5, 6 and 5 bits of red, green and blue: the colour comes back quantised.
+    const uint32_t quantised =
+        ImgFmtConvertPixel(GR_FORMAT_ARGB_8888, GR_FORMAT_RGB_565,
+                           ImgFmtConvertPixel(GR_FORMAT_RGB_565, GR_FORMAT_ARGB_8888, 0xFF3080F0u));
+    ASSERT_NE(quantised, 0xFF3080F0u);
+    EXPECT_EQ(GrNullTextureTexel(cached, 3, 3), quantised);
+    EnvNameRelease(name);
+    std::filesystem::remove("/tmp/MapEnvSkyDrawTest.tga");
+    // The placed skies' files do not exist: their nodes hold the placeholder's image (transparent black).
+    EXPECT_EQ(GrNullTextureTexel(objects.cache[0].texture, 0, 0),
+              GrNullTextureTexel(objects.placeholder, 0, 0));
 }
