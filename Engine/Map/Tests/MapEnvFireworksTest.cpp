@@ -183,6 +183,11 @@ TEST(MapEnvFireworksQuads, SizeGrowsAndAlphaFadesWithAge) {
     EnvFireworksBillboard({0, 1, 0}, &right, &up); // looking along +y
     EXPECT_FLOAT_EQ(right.x, 0.5f);
     EXPECT_FLOAT_EQ(fabsf(up.z), 0.5f);
+    // Looking straight down there is no horizontal axis to take: still two finite half axes.
+    MathVec3 downRight, downUp;
+    EnvFireworksBillboard({0, 0, 1}, &downRight, &downUp);
+    EXPECT_FLOAT_EQ(hypotf(hypotf(downRight.x, downRight.y), downRight.z), 0.5f);
+    EXPECT_FLOAT_EQ(hypotf(hypotf(downUp.x, downUp.y), downUp.z), 0.5f);
     EnvParticle p = {};
     p.position = {10, 20, 30};
     p.lifetime = 2;
