@@ -92,6 +92,11 @@ void GrTransformMapRect(unsigned transform, const MathRect* from, const MathRect
 // without the translation).
 void GrTransformPoints(unsigned transform, unsigned toLocal, unsigned count, float* points);
 void GrTransformVectors(unsigned transform, unsigned toLocal, unsigned count, float* vectors);
+// Replaces the current matrix by its inverse. Only rotations with a uniform scale invert (a non-uniform
+// scale or a shear asserts); a matrix scaled to nothing becomes all zeros.
+void GrTransformInvert(unsigned transform);
+// The current projection's m22 / m00 and m22 / m11 into out[2]: how far x and y reach per unit of depth.
+void GrTransformGetProjectionScale(float* out);
 
 // ---- Projections and the screen (GrCamera.cpp) ----
 // A perspective projection of rect on the plane at depth along +z: x/w and y/w run from -1 to 1 across it;

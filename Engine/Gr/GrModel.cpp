@@ -330,6 +330,10 @@ void GrModelSetTextureTransform2(HGrModel handle, unsigned index) {
     model->m_texTransform2[index] = *GrTransformGetMatrix(GR_TRANSFORM_TEXTURE2);
 }
 
+void GrModelSetTexCoordTransform(HGrModel handle, unsigned index) {
+    GrModelSetTextureTransform2(handle, index);
+}
+
 void GrModelSetColor(HGrModel handle, const uint32_t* colorArgb) {
     ASSERT(colorArgb);
     CIGrModel* model = Model(handle);

@@ -25,6 +25,9 @@ void GrModelLoadTransform(HGrModel model, unsigned slot);
 // (added entries zero).
 void GrModelSetTextureTransform(HGrModel model, unsigned index);
 void GrModelSetTextureTransform2(HGrModel model, unsigned index);
+// The texture-coordinate transform at index (what bump stages turn their offsets by): the current second
+// texture transform (4), stored as GrModelSetTextureTransform2 does.
+void GrModelSetTexCoordTransform(HGrModel model, unsigned index);
 // ARGB of every submodel or of one.
 void GrModelSetColor(HGrModel model, const uint32_t* colorArgb);
 void GrModelSetSubmodelColor(HGrModel model, unsigned submodel, const uint32_t* colorArgb);

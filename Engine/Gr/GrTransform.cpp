@@ -392,3 +392,29 @@ void GrTransformPoints(unsigned transform, unsigned toLocal, unsigned count, flo
 void GrTransformVectors(unsigned transform, unsigned toLocal, unsigned count, float* vectors) {
     Transform(transform, toLocal, count, vectors, false);
 }
+
+void GrTransformInvert(unsigned transform) {
+    Stack& stack = StackOf(transform);
+    const GrMatrix source = stack.Current();
+    if (source.flags & (GR_MATRIX_NON_UNIFORM_SCALE | GR_MATRIX_SHEAR))
+        ASSERT_TEXT("!(flags & (GR_MATRIX_NON_UNIFORM_SCALE | GR_MATRIX_SHEAR))");
+    GrMatrix& target = stack.Next();
+    const float lengthSq =
+        source.m[0][0] * source.m[0][0] + source.m[1][0] * source.m[1][0] + source.m[2][0] * source.m[2][0];
+    if ((source.flags & GR_MATRIX_SCALE) && lengthSq == 0.0f) {
+        // Why: a texture layer scaled by 0 (a zero setting) would otherwise invert into infinities that
+        // reach the device as texture coordinates; nothing maps back from a point, so zeros stand in.
+        target = {};
+        target.flags = source.flags;
+    } else {
+        GrTransformRigidInverse(&target, source);
+    }
+    // The inverse of the inverse is the matrix that was current.
+    if (transform == GR_TRANSFORM_PROJECTION) Inverse().Next() = source;
+    if (transform <= GR_TRANSFORM_VIEW) GrCameraViewChanged();
+}
+
+void GrTransformGetProjectionScale(float* out) {
+    ASSERT(out);
+    GrTransformGetFovTangents(out);
+}

@@ -1,5 +1,7 @@
 // MapEnv.cpp: the environment object: its creation and set-up, the per-frame blend of the environments
 // around the viewer, the tagged copies and the queries.
+#include "Engine/Map/MapEnvClouds.h"
+#include "Engine/Map/MapEnvFireworks.h"
 #include "Engine/Map/MapEnvLocal.h"
 #include "Engine/Map/MapEnvSky.h"
 #include "Engine/Map/MapProp.h"
@@ -295,6 +297,9 @@ void EnvRelease(CEnvironment* env) {
         delete tag;
     }
     env->partition.RemoveAll();
+    EnvFireworksStop(env);
+    EnvSkyDestroyObjects(&env->sky);
+    EnvCloudsDestroy(&env->clouds);
     EnvLightDestroy(&env->light);
     EnvRecordRelease(env->global.record);
     for (unsigned i = 0; i < env->envArray.Count(); ++i) {
@@ -371,6 +376,7 @@ bool EnvWeight(const EnvEntry& entry, float x, float y, float* weight) {
 
 void EnvUpdate(CEnvironment* env, MapWater* water, float elapsedSeconds, const MathVec3& position,
                const MathVec3& viewDirection) {
+    if (env->fireworks) EnvFireworksUpdate(env->fireworks, elapsedSeconds, position, viewDirection);
     const EnvRecord& global = env->global.record;
     env->cloudList.SetCount(0);
     env->skyList.SetCount(0);
@@ -440,13 +446,20 @@ void EnvUpdate(CEnvironment* env, MapWater* water, float elapsedSeconds, const M
         SetHazeHeight(haze);
 
     UpdateWind(env, next.wind, elapsedSeconds);
+    EnvCloudsUpdate(&env->clouds, env, elapsedSeconds);
     EnvLightUpdate(&env->light, viewDirection, env->current.light, next.light);
     if (water) UpdateWater(env, water, next, elapsedSeconds);
 
     env->current = next;
     env->detailScaleUsed = s_detailScale;
     bool skyChanged;
-    EnvSkyUpdate(&env->sky, env, elapsedSeconds, &skyChanged);
+    if (EnvSkyUpdate(&env->sky, env, elapsedSeconds, &skyChanged)) EnvSkyUpdateObjects(&env->sky, env, skyChanged);
+}
+
+void EnvRender(CEnvironment* env, const MathVec3& position, TArray<HGrModel>* models) {
+    EnvCloudsRender(&env->clouds, env, position, models);
+    EnvSkyRender(&env->sky, env->current.sky, env->current.haze, models);
+    if (env->fireworks) EnvFireworksAddModel(env->fireworks, models);
 }
 
 // ---- Tags ----
@@ -471,6 +484,46 @@ void EnvFade(CEnvironment* env, uint32_t fromTag, uint32_t toTag, float) {
     memmove((uint8_t*)&target->record + first, (const uint8_t*)&source->record + first,
             sizeof(EnvRecord) - first);
     // Why: the sky's layers are keyed by entry, so a copy under the same keys must still rebuild them.
+    EnvSkyInvalidate(&env->sky);
+    EnvCloudsInvalidate(&env->clouds);
+}
+
+// ---- Fireworks ----
+
+void EnvFireworksStart(CEnvironment* env, const wchar* const textures[4], const wchar* skyTexture, const wchar*,
+                       unsigned palette) {
+    if (env->fireworks) return;
+    env->fireworks = EnvFireworksCreate(textures, palette);
+    env->savedGlobal = env->global.record;
+    EnvRecordAcquire(&env->savedGlobal);
+    EnvRecord& night = env->global.record;
+    night.light.ambientIntensity = 0.2f;
+    night.light.sunIntensity = 0.8960940f;
+    night.light.ambientColor = Bgr(105, 116, 118);
+    night.light.sunColor = Bgr(118, 127, 255);
+    night.sky.skyHazeHeight = 1.0f;
+    night.sky.sunSize = 0;
+    night.haze.hazeColor = Bgr(0, 0, 0);
+    night.post.bloom = 0.6f;
+    for (unsigned i = 1; i < ENV_SKY_TEXTURES; ++i) {
+        if (night.sky.skyTexture[i]) EnvNameRelease(night.sky.skyTexture[i]);
+        night.sky.skyTexture[i] = nullptr;
+    }
+    EnvSkyInvalidate(&env->sky);
+    if (skyTexture && *skyTexture) {
+        const wchar* pooled = EnvNameAcquire(skyTexture);
+        EnvSkyCacheTexture(&env->sky, pooled);
+        EnvNameRelease(pooled);
+    }
+}
+
+void EnvFireworksStop(CEnvironment* env) {
+    if (!env->fireworks) return;
+    EnvFireworksDestroy(env->fireworks);
+    env->fireworks = nullptr;
+    EnvRecordRelease(env->global.record);
+    env->global.record = env->savedGlobal;
+    env->savedGlobal = {};
     EnvSkyInvalidate(&env->sky);
 }
 

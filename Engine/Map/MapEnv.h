@@ -3,6 +3,7 @@
 // payload, and the queries the map and the game view read. Every call: the game thread.
 #pragma once
 
+#include "Engine/Gr/Gr.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Services/Partition.h"
 
@@ -126,6 +127,16 @@ struct CEnvSky {
     uint32_t upperDome;                      // some selected layer has an upper-dome texture
     float scrollU, scrollV;
     float domeSize;
+    struct EnvSkyObjects* objects; // the models, materials and textures; made at the first update with a device
+};
+
+// The cloud layers of one environment: the two heaviest of the blend's cloud list, their models and scroll.
+struct CEnvCloudLayers {
+    EnvSelection layers[ENV_SKY_MAX_LAYERS]; // heaviest first
+    unsigned layerCount;                     // 0 until the first update or after an invalidation
+    float scrollU, scrollV;
+    HGrGeoset disc;                            // built with the first models
+    HGrModel models[ENV_SKY_MAX_LAYERS];       // null for a layer without texture or refused material
 };
 
 // The environment's lights: the sun in the global light zone, a white camera light in zone A and a copy of
@@ -153,6 +164,8 @@ struct CEnvironment {
     EnvSelectionList cloudList, skyList; // of the last update
     CEnvSky sky;
     uint32_t stamp;
+    CEnvCloudLayers clouds;
+    struct CEnvFireworks* fireworks; // while a show runs
 };
 
 // ---- Names ----------------------------------------------------------------------------------------------
@@ -181,6 +194,9 @@ void EnvDestroy(CEnvironment* env);
 
 // ---- Per frame ------------------------------------------------------------------------------------------
 
+// Appends what the environment draws this frame to models: the cloud layers the viewer sees, then the
+// sky's domes and sun.
+void EnvRender(CEnvironment* env, const MathVec3& position, TArray<HGrModel>* models);
 // Blends the environments that cover position into current and hands the result to the device's haze and
 // post-processing, the model engine's wind and the water (may be null).
 void EnvUpdate(CEnvironment* env, MapWater* water, float elapsedSeconds, const MathVec3& position,
@@ -193,6 +209,15 @@ bool EnvWeight(const EnvEntry& entry, float x, float y, float* weight);
 // Copies the sections of toTag's environment over fromTag's (the global one when fromTag is unknown).
 // durationSeconds is not used: the change is immediate. An unknown toTag is logged and ignored.
 void EnvFade(CEnvironment* env, uint32_t fromTag, uint32_t toTag, float durationSeconds = 0);
+
+// ---- Fireworks ------------------------------------------------------------------------------------------
+
+// Starts a show over the map (nothing when one runs) and darkens the global record for the night; the
+// designer's record is kept and comes back with EnvFireworksStop or EnvDestroy. skyTexture joins the sky's
+// texture cache. textures (the particles' four) and soundName are for the show's drawing and sound.
+void EnvFireworksStart(CEnvironment* env, const wchar* const textures[4], const wchar* skyTexture,
+                       const wchar* soundName, unsigned palette);
+void EnvFireworksStop(CEnvironment* env);
 
 // ---- Queries (of current unless said) -------------------------------------------------------------------
 

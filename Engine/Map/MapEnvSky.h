@@ -5,6 +5,8 @@
 
 #include "Engine/Map/MapEnv.h"
 
+#include "Engine/Gr/GrMaterial.h"
+
 #include <cstdint>
 
 constexpr unsigned ENV_SKY_RINGS = 11;
@@ -72,3 +74,38 @@ void EnvSkyBuildDome(float domeSize, EnvSkyVertex vertices[ENV_SKY_DOME_VERTICES
 // or sunSize 0).
 bool EnvSkyBuildSun(const EnvSky& section, const MathVec3& sunDirection, float domeSize,
                     EnvSkyVertex vertices[4]);
+
+// ---- Graphics objects (MapEnvSkyDraw.cpp) ----------------------------------------------------------------
+// Made at the first update while a device exists; without one (the map tool, tests of the blend) the sky
+// keeps its frame values only. The capability bits (device metric 19) decide the form.
+constexpr uint32_t ENV_SKY_CAPS_PROGRAMS = 0x8000;       // with the next: programs and the upper dome
+constexpr uint32_t ENV_SKY_CAPS_SHADERS = 0x2000000;
+constexpr uint32_t ENV_SKY_CAPS_PROGRAM_PATH = 0x200;     // programmable materials; else the stored images
+constexpr unsigned ENV_SKY_CATEGORY = 4;
+
+struct EnvSkyCacheNode {
+    const wchar* name; // a pool name
+    HGrTexture texture;
+};
+struct EnvSkyObjects {
+    uint32_t useShaders;
+    HGrModel dome, upperDome, sun; // upperDome only with shaders; sun null without one
+    HGrMaterialProgram pixel[4];   // main one layer, main two, upper one, upper two
+    HGrMaterialProgram vertex[2];  // upper, main
+    HGrTexture placeholder;        // 4 x 4 transparent black
+    TArray<EnvSkyCacheNode> cache; // each sky's first texture, by name
+    uint32_t hazeScaleId, weights0Id, weights1Id, scroll1Id, scroll2Id, fogColorId;
+    // What the sun was built from.
+    float sunSize, sunAngle;
+    const wchar* sunTexture;
+};
+
+// Makes the objects when there are none yet and a device exists; rebuilds the sun when its size, texture
+// or angle changed and the materials when the layers did (layersChanged); sets the blend of two layers.
+void EnvSkyUpdateObjects(CEnvSky* sky, const CEnvironment* env, bool layersChanged);
+// Appends the domes and the sun with the frame's constants or texture transform (current: the sky section
+// of the blend).
+void EnvSkyRender(CEnvSky* sky, const EnvSky& current, const EnvHaze& haze, TArray<HGrModel>* models);
+// Adds a texture to the cache unless one of that name is there.
+void EnvSkyCacheTexture(CEnvSky* sky, const wchar* name);
+void EnvSkyDestroyObjects(CEnvSky* sky);

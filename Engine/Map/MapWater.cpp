@@ -31,6 +31,7 @@ const MapWaterParams s_defaultParams = {
     0x60808080};
 
 void Reset(MapWater* water) {
+    MapWaterReleaseModel(water);
     water->technique = MAP_WATER_NO_TECHNIQUE;
     water->targetWidth = water->targetHeight = 0;
 }
@@ -127,6 +128,7 @@ MapWater* MapWaterLoad(unsigned bytes, const void* data, const TArray<wchar>* fi
 }
 
 void MapWaterDestroy(MapWater* water) {
+    if (water) MapWaterReleaseModel(water);
     delete water;
 }
 
@@ -160,6 +162,8 @@ void MapWaterUpdate(MapWater* water, float elapsedSeconds, const MapWaterParams&
 
     const uint32_t absorptionAlpha = params.absorptionColor >> 24, surfaceAlpha = params.surfaceColor >> 24;
     water->visible = absorptionAlpha || surfaceAlpha;
+    MapWaterSyncTarget(water);
+    if (water->visible) MapWaterUpdateModel(water, elapsedSeconds, params);
     *reflectionNeeded =
         water->technique >= 1 && water->technique <= 4 && absorptionAlpha && surfaceAlpha != 255;
 }

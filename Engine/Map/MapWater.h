@@ -3,6 +3,8 @@
 // frame needs a reflection. Every call: the game thread.
 #pragma once
 
+#include "Engine/Gr/Gr.h"
+
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/RtlMath.h"
 
@@ -40,6 +42,10 @@ struct MapWater {
     unsigned targetWidth, targetHeight; // of the reflection target
     uint32_t visible;
     float phases[4];
+    HGrModel model;       // the disc with the technique's material; null until built
+    HGrTexture reflection; // the reflection target of techniques 1 to 4
+    unsigned reflectionWidth, reflectionHeight;
+    float surfaceOffset[2]; // the surface layer's scroll
 };
 
 // What the water asks of the device: a metric of the current device (0 without one) and whether it accepts
@@ -75,3 +81,46 @@ unsigned MapWaterRequestTechnique(const MapWaterParams& params);
 // The reflection target for a back buffer of width x height at quality (0 or 1).
 void MapWaterReflectionSize(unsigned width, unsigned height, unsigned quality, unsigned* targetWidth,
                             unsigned* targetHeight);
+
+// ---- Drawing (MapWaterDraw.cpp) -------------------------------------------------------------------------
+
+constexpr unsigned MAP_WATER_FRESNEL_WIDTH = 256, MAP_WATER_FRESNEL_HEIGHT = 4;
+constexpr unsigned MAP_WATER_MAP_SIDE = 256; // the perturbation and specular textures
+constexpr unsigned MAP_WATER_DISC_RINGS = 16, MAP_WATER_DISC_RING_VERTICES = 24;
+constexpr unsigned MAP_WATER_DISC_VERTICES = 1 + MAP_WATER_DISC_RINGS * MAP_WATER_DISC_RING_VERTICES;
+constexpr unsigned MAP_WATER_DISC_INDICES =
+    (MAP_WATER_DISC_RING_VERTICES - 1) * 3 + (MAP_WATER_DISC_RINGS - 1) * (MAP_WATER_DISC_RING_VERTICES - 1) * 6;
+constexpr unsigned MAP_WATER_CATEGORY = 7;
+
+// One level of the Fresnel texture, width texels wide (every row the same): texel x = floor(255 /
+// (1 + x / width)^8), how much of the reflection shows as the view flattens.
+void MapWaterFresnelRow(unsigned width, uint8_t* row);
+// One level of the perturbation texture (two signed channels per texel, n x m) at amplitude e (1 at the
+// top level, 0.75 times less each level below).
+void MapWaterPerturbationLevel(unsigned n, unsigned m, float e, int8_t* texels);
+// One level of the specular highlight (8-bit, side x side): bright at the centre, nothing from 0.6 out.
+void MapWaterSpecularLevel(unsigned side, uint8_t* texels);
+
+// A vertex of the disc: position and the normal (0, 0, -1).
+struct MapWaterVertex {
+    float x, y, z, nx, ny, nz;
+};
+// The disc under the viewer: the centre, then 16 rings of 24 vertices out to extent (denser near the
+// centre), a fan round the centre and bands between the rings.
+void MapWaterBuildDisc(float extent, MapWaterVertex vertices[MAP_WATER_DISC_VERTICES],
+                       uint16_t indices[MAP_WATER_DISC_INDICES]);
+
+// Builds the disc of the chosen technique when a device exists and there is none yet (so far the surface
+// layer of technique 0: the pattern texture, or opaque black without one) and sets its frame: the surface
+// colour, the wave height and the surface layer's scroll. From MapWaterUpdate.
+void MapWaterUpdateModel(MapWater* water, float elapsedSeconds, const MapWaterParams& params);
+// Appends the disc while the water is visible and has one.
+void MapWaterAddModel(MapWater* water, TArray<HGrModel>* models);
+// Drops the disc and the reflection target (a new technique or new textures build them again).
+void MapWaterReleaseModel(MapWater* water);
+// Draws count models into the reflection target, clipped to what lies above the water plane; nothing
+// without a target.
+void MapWaterRenderReflection(MapWater* water, unsigned count, const HGrModel* models);
+// Makes the reflection target match the technique and the size chosen (each new target is touched, so
+// the device keeps it); drops it when the technique draws no reflection. From MapWaterUpdate.
+void MapWaterSyncTarget(MapWater* water);

@@ -262,3 +262,18 @@ TEST_F(GrModelTest, RayTests) {
     float distance = 100;
     EXPECT_DEATH(GrModelIntersectRay(model, &origin, &tooLong, 0, &distance, 0), "Invalid unit vector");
 }
+
+TEST_F(GrModelTest, TexCoordTransformStoresTheSecondTextureTransformAtItsIndex) {
+    const HGrModel model = Model(Triangle(), Material(0, 1), {0, 0, 10});
+    GrTransformSetIdentity(GR_TRANSFORM_TEXTURE2);
+    GrTransformScaleUniform(GR_TRANSFORM_TEXTURE, 1); // the first texture transform is not the one stored
+    const MathVec3 scale = {0.04f, 0.04f, 0.04f};
+    GrTransformScale(GR_TRANSFORM_TEXTURE2, &scale);
+    GrModelSetTexCoordTransform(model, 3);
+    const CIGrModel* m = IGrModelFromHandle(model);
+    ASSERT_EQ(m->m_texTransform2.Count(), 4u);
+    EXPECT_FLOAT_EQ(m->m_texTransform2[3].m[0][0], 0.04f);
+    EXPECT_FLOAT_EQ(m->m_texTransform2[3].m[1][1], 0.04f);
+    for (unsigned i = 0; i < 3; ++i) EXPECT_EQ(m->m_texTransform2[i].m[0][0], 0.0f) << i; // never stored
+    GrTransformSetIdentity(GR_TRANSFORM_TEXTURE2);
+}

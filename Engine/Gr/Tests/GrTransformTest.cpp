@@ -295,3 +295,54 @@ TEST(GrTransform, PopRelativeExpressesTheSavedMatrixInTheCurrentOnesSpace) {
     EXPECT_NEAR(p[1], world[1] - 5, 1e-5f);
     EXPECT_NEAR(p[2], world[2], 1e-5f);
 }
+
+TEST(GrTransform, InvertUndoesRotationUniformScaleAndTranslation) {
+    // A texture layer's placement: moved, turned, scaled; its inverse brings every point back.
+    GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
+    const MathVec3 z = {0, 0, 1}, offset = {3, -2, 0};
+    GrTransformTranslate(GR_TRANSFORM_TEXTURE, &offset);
+    GrTransformRotate(GR_TRANSFORM_TEXTURE, 0.7f, &z);
+    GrTransformScaleUniform(GR_TRANSFORM_TEXTURE, 0.25f);
+    float p[3] = {10, 5, -1};
+    GrTransformPoints(GR_TRANSFORM_TEXTURE, 0, 1, p);
+    GrTransformInvert(GR_TRANSFORM_TEXTURE);
+    GrTransformPoints(GR_TRANSFORM_TEXTURE, 0, 1, p);
+    EXPECT_NEAR(p[0], 10, 1e-4f);
+    EXPECT_NEAR(p[1], 5, 1e-4f);
+    EXPECT_NEAR(p[2], -1, 1e-4f);
+    // Inverting twice returns to the start; the stack's saved matrices stay as they were.
+    GrTransformPush(GR_TRANSFORM_TEXTURE);
+    const GrMatrix saved = *GrTransformGetMatrix(GR_TRANSFORM_TEXTURE);
+    GrTransformInvert(GR_TRANSFORM_TEXTURE);
+    GrTransformInvert(GR_TRANSFORM_TEXTURE);
+    EXPECT_LT(Worst(*GrTransformGetMatrix(GR_TRANSFORM_TEXTURE), saved), 1e-4f);
+    GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
+    EXPECT_EQ(Worst(*GrTransformGetMatrix(GR_TRANSFORM_TEXTURE), saved), 0);
+}
+
+TEST(GrTransform, InvertOfNothingIsZerosAndNonUniformScaleAsserts) {
+    // A layer scaled by a zero setting: zeros, never infinities.
+    GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
+    GrTransformScaleUniform(GR_TRANSFORM_TEXTURE, 0);
+    GrTransformInvert(GR_TRANSFORM_TEXTURE);
+    const GrMatrix& m = *GrTransformGetMatrix(GR_TRANSFORM_TEXTURE);
+    for (const auto& row : m.m)
+        for (float v : row) EXPECT_EQ(v, 0.0f);
+    GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+    const MathVec3 stretch = {1, 2, 1};
+    GrTransformScale(GR_TRANSFORM_WORLD, &stretch);
+    EXPECT_DEATH(GrTransformInvert(GR_TRANSFORM_WORLD),
+                 "!\\(flags & \\(GR_MATRIX_NON_UNIFORM_SCALE \\| GR_MATRIX_SHEAR\\)\\)");
+}
+
+TEST(GrTransform, ProjectionScaleIsDepthOverEachAxisFactor) {
+    // A frustum of half extents 2 by 1 at depth 10: x reaches 0.2 and y 0.1 per unit of depth.
+    GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+    const MathRect rect = {-2, -1, 2, 1};
+    GrTransformFrustum(GR_TRANSFORM_PROJECTION, &rect, 10);
+    float scale[2];
+    GrTransformGetProjectionScale(scale);
+    EXPECT_FLOAT_EQ(scale[0], 0.2f);
+    EXPECT_FLOAT_EQ(scale[1], 0.1f);
+    GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+}

@@ -1,0 +1,166 @@
+// MapWaterDraw.cpp: what the water draws with: the generated textures' texels and the disc.
+#include "Engine/Map/MapWater.h"
+
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrTexture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float TWO_PI = 6.2831853f;
+
+} // namespace
+
+void MapWaterFresnelRow(unsigned width, uint8_t* row) {
+    for (unsigned x = 0; x < width; ++x) {
+        const double base = 1.0 + (double)x / (double)width;
+        row[x] = (uint8_t)floor(255.0 / pow(base, 8));
+    }
+}
+
+void MapWaterPerturbationLevel(unsigned n, unsigned m, float e, int8_t* texels) {
+    for (unsigned j = 0; j < m; ++j)
+        for (unsigned k = 0; k < n; ++k) {
+            const float u = (float)k / (float)n - 0.5f, h = (float)j / (float)m - 0.5f;
+            const float a1 = 55 * (h + u), a2 = 80 * (0.85f * h - u), a3 = 140 * (h + u),
+                        a4 = 150 * (0.85f * u - h);
+            const float c = 32 * e * cosf(a1) + 32 * e * cosf(a2) + 24 * e * cosf(a3) + 24 * e * cosf(a4);
+            const float s = 32 * e * sinf(a1) + 32 * e * sinf(a2) + 24 * e * sinf(a3) + 24 * e * sinf(a4);
+            // At most 112 e in size, so a signed byte always holds it.
+            texels[2 * (j * n + k)] = (int8_t)lroundf(c);
+            texels[2 * (j * n + k) + 1] = (int8_t)lroundf(s);
+        }
+}
+
+void MapWaterSpecularLevel(unsigned side, uint8_t* texels) {
+    for (unsigned y = 0; y < side; ++y)
+        for (unsigned x = 0; x < side; ++x) {
+            // The distance of the texel's centre from the level's centre, in texture units.
+            const float dx = ((float)x + 0.5f) / (float)side - 0.5f,
+                        dy = ((float)y + 0.5f) / (float)side - 0.5f;
+            const float r = sqrtf(dx * dx + dy * dy);
+            const float v = 255 * powf(std::max(0.0f, 1 - r / 0.6f), 8);
+            texels[y * side + x] = (uint8_t)floorf(std::clamp(v, 0.0f, 255.0f));
+        }
+}
+
+void MapWaterBuildDisc(float extent, MapWaterVertex vertices[MAP_WATER_DISC_VERTICES],
+                       uint16_t indices[MAP_WATER_DISC_INDICES]) {
+    constexpr unsigned ring = MAP_WATER_DISC_RING_VERTICES, last = ring - 1;
+    vertices[0] = {0, 0, 0, 0, 0, -1};
+    for (unsigned e = 0; e < MAP_WATER_DISC_RINGS; ++e) {
+        const float t = (float)e / (float)(MAP_WATER_DISC_RINGS - 1), radius = t * t * extent;
+        for (unsigned i = 0; i < ring; ++i) {
+            const float a = TWO_PI * (float)i / (float)last;
+            vertices[1 + e * ring + i] = {radius * cosf(a), radius * sinf(a), 0, 0, 0, -1};
+        }
+    }
+    unsigned n = 0;
+    for (unsigned i = 0; i < last; ++i) {
+        indices[n++] = 0;
+        indices[n++] = (uint16_t)(1 + i);
+        indices[n++] = (uint16_t)(2 + i);
+    }
+    for (unsigned e = 0; e + 1 < MAP_WATER_DISC_RINGS; ++e)
+        for (unsigned i = 0; i < last; ++i) {
+            const uint16_t a = (uint16_t)(1 + e * ring + i), b = (uint16_t)(a + 1), c = (uint16_t)(a + ring),
+                           d = (uint16_t)(c + 1);
+            const uint16_t quad[6] = {a, c, b, b, c, d};
+            for (uint16_t index : quad) indices[n++] = index;
+        }
+}
+
+namespace {
+
+constexpr uint32_t VERTEX_FORMAT = 5; // position and normal
+constexpr uint32_t SORT_ORDER = 5;
+constexpr float SURFACE_SCROLL = 0.01f, SURFACE_SCALE = 0.00025f;
+
+void BuildModel(MapWater* water, float extent) {
+    static MapWaterVertex s_vertices[MAP_WATER_DISC_VERTICES];
+    static uint16_t s_indices[MAP_WATER_DISC_INDICES];
+    MapWaterBuildDisc(extent, s_vertices, s_indices);
+    HGrGeoset geoset = GrGeosetCreate(MAP_WATER_DISC_VERTICES, VERTEX_FORMAT, s_vertices,
+                                      MAP_WATER_DISC_INDICES, s_indices, 0);
+    const uint32_t black = 0xFF000000u;
+    HGrTexture pattern = water->patternName.Count() ? GrTextureCreateFromFile(water->patternName.Ptr(), 0)
+                                                    : GrTextureCreateColor(&black);
+    const uint32_t op = 0, flags = 0x800; // the layer follows its texture transform
+    HGrMaterial material = GrMaterialCreate(1, &pattern, &op, &flags, nullptr, nullptr, 0, SORT_ORDER);
+    water->model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
+    GrModelSetCategory(water->model, MAP_WATER_CATEGORY);
+    HandleClose(material);
+    HandleClose(pattern);
+    HandleClose(geoset);
+}
+
+} // namespace
+
+void MapWaterUpdateModel(MapWater* water, float elapsedSeconds, const MapWaterParams& params) {
+    if (water->technique != 0) return;
+    if (!water->model) {
+        if (!GrDeviceIsCreated()) return;
+        BuildModel(water, params.extent);
+    }
+    GrModelSetColor(water->model, &params.surfaceColor);
+    GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+    const MathVec3 height = {0, 0, water->height};
+    GrTransformTranslate(GR_TRANSFORM_WORLD, &height);
+    GrModelSetTransform(water->model, 0);
+    const float step = elapsedSeconds * SURFACE_SCROLL * params.surfaceScrollSpeed;
+    water->surfaceOffset[0] += params.directionX * step;
+    water->surfaceOffset[1] += params.directionY * step;
+    GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
+    const MathVec3 offset = {water->surfaceOffset[0], water->surfaceOffset[1], 0};
+    GrTransformTranslate(GR_TRANSFORM_TEXTURE, &offset);
+    GrTransformScaleUniform(GR_TRANSFORM_TEXTURE, params.surfaceScale * SURFACE_SCALE);
+    GrTransformInvert(GR_TRANSFORM_TEXTURE);
+    GrModelSetTextureTransform(water->model, 0);
+}
+
+void MapWaterAddModel(MapWater* water, TArray<HGrModel>* models) {
+    if (water->visible && water->model) models->Add(water->model);
+}
+
+void MapWaterReleaseModel(MapWater* water) {
+    if (water->model) HandleClose(water->model);
+    water->model = nullptr;
+    if (water->reflection) HandleClose(water->reflection);
+    water->reflection = nullptr;
+    water->reflectionWidth = water->reflectionHeight = 0;
+}
+
+void MapWaterSyncTarget(MapWater* water) {
+    const bool wanted =
+        water->technique >= 1 && water->technique <= 4 && water->targetWidth && water->targetHeight;
+    if (!wanted) {
+        if (water->reflection) HandleClose(water->reflection);
+        water->reflection = nullptr;
+        water->reflectionWidth = water->reflectionHeight = 0;
+        return;
+    }
+    if (water->reflection && water->reflectionWidth == water->targetWidth &&
+        water->reflectionHeight == water->targetHeight)
+        return;
+    if (!GrDeviceIsCreated()) return;
+    if (water->reflection) HandleClose(water->reflection);
+    const GrImageDims dims = {water->targetWidth, water->targetHeight};
+    water->reflection = GrTextureCreateRenderTarget(&dims, 0);
+    water->reflectionWidth = water->targetWidth;
+    water->reflectionHeight = water->targetHeight;
+    GrDeviceTouchTextures(nullptr, 1, &water->reflection);
+}
+
+void MapWaterRenderReflection(MapWater* water, unsigned count, const HGrModel* models) {
+    if (!water->reflection) return;
+    GrDeviceSetRenderTarget(nullptr, water->reflection, 1, nullptr);
+    const float plane[4] = {0, 0, -1, water->height + 1};
+    GrDeviceSetClipPlanes(nullptr, 1, plane);
+    const uint32_t black = 0;
+    GrDeviceClear(nullptr, 2, &black);
+    GrDeviceDrawModels(nullptr, count, models, 0);
+    GrDeviceSetRenderTarget(nullptr, nullptr, 1, nullptr);
+    GrDeviceSetClipPlanes(nullptr, 0, nullptr);
+}

@@ -1,0 +1,134 @@
+// PackMapEnvMain.cpp: ThPackMapEnv, which builds the sky's programs and material file images from their
+// shader text at build time:
+//   ThPackMapEnv SHADERDIR OUTPUT.cpp
+// reads the programs from SHADERDIR and writes OUTPUT.cpp: per program its tokens (for the programmable
+// materials) and per dome and layer count a material image that runs them, as read-only data.
+#include "Tools/Pack/Pack.h"
+#include "Tools/Shader/ShaderAsm.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// In the order of EEnvSkyProgram (Engine/Map/MapEnvProgramData.h).
+const char* const PROGRAMS[] = {"SkyMain1Ps.asm",  "SkyMain2Ps.asm", "SkyUpper1Ps.asm",
+                                "SkyUpper2Ps.asm", "SkyUpperVs.asm", "SkyMainVs.asm"};
+const char* const SYMBOLS[] = {"Main1Ps", "Main2Ps", "Upper1Ps", "Upper2Ps", "UpperVs", "MainVs"};
+constexpr unsigned PROGRAM_COUNT = sizeof(PROGRAMS) / sizeof(PROGRAMS[0]);
+constexpr unsigned UPPER_VS = 4, MAIN_VS = 5;
+
+// The constants and their first registers; the same table the runtime hands GrMaterialProgramCreate.
+struct Constant {
+    const char* name;
+    uint32_t reg, count;
+};
+const Constant CONSTANTS[] = {{"grWorldViewProj", 0, 4}, {"skyCloudScroll1", 4, 1},
+                              {"skyHazeScale", 5, 1},    {"skyCloudScroll2", 6, 1},
+                              {"grFogColor", 7, 1},      {"skyBlendWeights0", 8, 1}};
+
+// The material images: pixel program, vertex program, textures.
+struct Image {
+    unsigned pixel, vertex, textureCount;
+};
+const Image IMAGES[] = {{0, MAIN_VS, 2}, {1, MAIN_VS, 4}, {2, UPPER_VS, 1}, {3, UPPER_VS, 2}};
+
+bool ReadText(const std::string& path, std::string* text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    *text = s.str();
+    return true;
+}
+
+PackShaderProgram Program(const std::string& source) {
+    PackShaderProgram program;
+    program.source = source;
+    for (const Constant& c : CONSTANTS) {
+        program.constants.push_back(c.name);
+        program.registers.push_back(c.reg | c.count << 16);
+    }
+    return program;
+}
+
+bool MakeImage(const Image& m, const std::vector<std::string>& sources, std::vector<uint8_t>* image,
+               std::string* error) {
+    PackMaterialDesc desc;
+    desc.textureCount = m.textureCount;
+    PackShaderBinaryDesc& shading = desc.shading;
+    PackShaderTechnique technique;
+    technique.name = "high";
+    technique.psVersion = technique.vsVersion = 0x200;
+    PackShaderPass pass;
+    for (unsigned i = 0; i < m.textureCount; ++i) {
+        shading.samplers.push_back({i, {}});
+        pass.samplers.push_back(i);
+    }
+    shading.programs.push_back(Program(sources[m.vertex]));
+    shading.programs.push_back(Program(sources[m.pixel]));
+    pass.vertexShader = 0;
+    pass.pixelShader = 1;
+    technique.passes.push_back(pass);
+    shading.techniques.push_back(technique);
+    return PackMaterialFile(desc, image, error);
+}
+
+void WriteArray(FILE* out, const std::string& symbol, const std::vector<uint8_t>& bytes) {
+    fprintf(out, "const uint8_t s_%s[%zu] = {", symbol.c_str(), bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) fprintf(out, "%s0x%02x,", i % 16 ? " " : "\n    ", bytes[i]);
+    fprintf(out, "\n};\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        fprintf(stderr, "usage: ThPackMapEnv SHADERDIR OUTPUT.cpp\n");
+        return 2;
+    }
+    std::vector<std::string> sources(PROGRAM_COUNT);
+    std::vector<std::vector<uint8_t>> tokens(PROGRAM_COUNT);
+    for (unsigned i = 0; i < PROGRAM_COUNT; ++i) {
+        std::string error;
+        std::vector<uint32_t> words;
+        if (!ReadText(std::string(argv[1]) + "/" + PROGRAMS[i], &sources[i]) ||
+            !ShaderAssemble(sources[i], &words, &error)) {
+            fprintf(stderr, "ThPackMapEnv: %s: %s\n", PROGRAMS[i],
+                    error.empty() ? "cannot read" : error.c_str());
+            return 1;
+        }
+        for (uint32_t w : words)
+            for (unsigned b = 0; b < 4; ++b) tokens[i].push_back((uint8_t)(w >> (8 * b)));
+    }
+    std::vector<std::vector<uint8_t>> images;
+    for (const Image& m : IMAGES) {
+        std::string error;
+        images.emplace_back();
+        if (!MakeImage(m, sources, &images.back(), &error)) {
+            fprintf(stderr, "ThPackMapEnv: %s: %s\n", PROGRAMS[m.pixel], error.c_str());
+            return 1;
+        }
+    }
+    FILE* out = fopen(argv[2], "w");
+    if (!out) {
+        fprintf(stderr, "ThPackMapEnv: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    fprintf(out, "// Written by ThPackMapEnv from Engine/Map/Shaders; do not edit.\n");
+    fprintf(out, "#include \"Engine/Map/MapEnvProgramData.h\"\n\nnamespace {\n\n");
+    for (unsigned i = 0; i < PROGRAM_COUNT; ++i) WriteArray(out, SYMBOLS[i], tokens[i]);
+    for (size_t i = 0; i < images.size(); ++i) WriteArray(out, "Image" + std::to_string(i), images[i]);
+    fprintf(out, "\n} // namespace\n\nconst char* const ENV_SKY_CONSTANTS[ENV_SKY_CONSTANT_COUNT] = {");
+    for (const Constant& c : CONSTANTS) fprintf(out, "\"%s\", ", c.name);
+    fprintf(out, "};\n\nconst EnvProgramData g_envSkyPrograms[ENV_SKY_PROGRAMS] = {\n");
+    for (const char* symbol : SYMBOLS) fprintf(out, "    {sizeof(s_%s), s_%s},\n", symbol, symbol);
+    fprintf(out, "};\n\nconst EnvProgramData g_envSkyImages[ENV_SKY_MATERIAL_IMAGES] = {\n");
+    for (size_t i = 0; i < images.size(); ++i) fprintf(out, "    {sizeof(s_Image%zu), s_Image%zu},\n", i, i);
+    fprintf(out, "};\n");
+    const bool ok = !ferror(out);
+    return fclose(out) == 0 && ok ? 0 : 1;
+}
