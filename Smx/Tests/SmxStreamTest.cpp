@@ -388,6 +388,33 @@ TEST_F(SmxStreamFixture, StartingAfterASelectDecodesTheSelectedSubSound) {
     EXPECT_EQ(stream->codec->currentSubsound, 1);
 }
 
+// A stream channel made virtual and then let go gets real voices again from the update's virtual pass,
+// under its stream voice, and plays the stream from where it was.
+TEST_F(SmxStreamFixture, AVirtualStreamChannelGetsRealVoicesAgain) {
+    s_ramp.channels = 2;
+    openRing(2048, 512);
+    ChannelI* c = channel(play(stream));
+    step();
+    ASSERT_EQ(c->forceVirtual(true), RESULT_OK);
+    EXPECT_TRUE(isVirtual(c));
+    ASSERT_EQ(c->forceVirtual(false), RESULT_OK);
+    ASSERT_EQ(system->update(), RESULT_OK);
+    EXPECT_FALSE(isVirtual(c));
+    ASSERT_EQ(c->voices[0], stream->streamChannel);
+    EXPECT_EQ(c->voiceCount, 1);
+    ASSERT_GE(voice()->subVoiceCount, 1);
+    EXPECT_NE(voice()->subVoices[0], nullptr);
+    EXPECT_FALSE(voice()->finished());
+    unsigned before = 0, after = 0;
+    ASSERT_EQ(voice()->getPosition(&before, UNIT_SAMPLES), RESULT_OK);
+    std::vector<int16_t> mixed;
+    for (int k = 0; k < 3; ++k) step(&mixed);
+    ASSERT_EQ(voice()->getPosition(&after, UNIT_SAMPLES), RESULT_OK);
+    EXPECT_GT(after, before);
+    // What plays is the ramp, from where the stream stands.
+    EXPECT_EQ(mixed[2 * 2048], RampValue(before + 2048));
+}
+
 TEST_F(SmxStreamFixture, ASeekRefillsTheRingFromTheNewPositionAtOnce) {
     s_ramp.length = 100000;
     openRing(8192, 2048);
@@ -530,6 +557,28 @@ TEST_F(SmxSubSoundStreamFixture, TheListDecodesEachSubSoundInTurnAndLoopsRound) 
         {UNIT_LIST_SAMPLES, 72}, {UNIT_LIST_PCM_BYTES, 144},
     };
     for (const Case& c : cases) EXPECT_EQ(positionIn(c.unit), c.expected) << std::hex << c.unit;
+}
+
+// Stopping a sound stops the stream channels that play it as one of their sub-sounds; another stream's
+// channel plays on.
+TEST_F(SmxSubSoundStreamFixture, StoppingASubSoundStopsTheChannelPlayingIt) {
+    openRing(8192, 2048);
+    Stream* list = stream;
+    ChannelI* c = channel(play(list));
+    step();
+    ASSERT_EQ(c->currentSound(), list);
+
+    s_ramp.subLengths.clear();
+    ASSERT_EQ(open(), RESULT_OK);
+    Stream* other = stream;
+    stream = list;
+    ASSERT_EQ(system->stopSound(other), RESULT_OK);
+    EXPECT_EQ(c->currentSound(), list);
+    EXPECT_EQ(other->release(true), RESULT_OK);
+
+    ASSERT_EQ(system->stopSound(list->subSounds[1]), RESULT_OK);
+    EXPECT_EQ(c->currentSound(), nullptr);
+    EXPECT_TRUE(list->streamChannel->finished());
 }
 
 TEST_F(SmxSubSoundStreamFixture, ASeekLandsInTheEntryThatHoldsThePosition) {
