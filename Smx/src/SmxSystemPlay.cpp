@@ -218,30 +218,34 @@ Result SystemI::stopSound(SoundI* sound) {
     if (!sound) return RESULT_BAD_ARGUMENT;
     if (sound->isStream() && streamListLock && channels) {
         // Why the stops and table changes outside the list lock: both take the stream update lock, which
-        // the stream pass holds while it takes the list lock.
-        ChannelStream* seen[64];
-        int use[64];
-        int found = 0;
-        osCritEnter(streamListLock);
-        for (ListNode* n = streamChannels.next; n != &streamChannels && found < 64; n = n->next) {
-            ChannelStream* feed = static_cast<ChannelStream*>(static_cast<StreamFeed*>(n->data));
-            const int u = feed->owner && feed->parent ? StreamUse(feed->owner, sound) : 0;
-            if (u) seen[found] = feed, use[found++] = u;
-        }
-        osCritLeave(streamListLock);
-        int stopped = 0;
-        for (int i = 0; i < found; ++i) {
-            ChannelI* channel = static_cast<ChannelI*>(seen[i]->parent);
-            if (!channel || channel->voices[0] != seen[i]) continue; // it has stopped meanwhile
-            if (use[i] == 1) {
-                channel->stop(STOP_TAKEN_SLOT);
-                ++stopped;
-                continue;
+        // the stream pass holds while it takes the list lock. A full batch is followed by another scan: the
+        // channels stopped have left the list and the sub-sounds taken out no longer match.
+        constexpr int BATCH = 64;
+        int stopped = 0, found = 0, passes = 0;
+        do {
+            ChannelStream* seen[BATCH];
+            int use[BATCH];
+            found = 0;
+            osCritEnter(streamListLock);
+            for (ListNode* n = streamChannels.next; n != &streamChannels && found < BATCH; n = n->next) {
+                ChannelStream* feed = static_cast<ChannelStream*>(static_cast<StreamFeed*>(n->data));
+                const int u = feed->owner && feed->parent ? StreamUse(feed->owner, sound) : 0;
+                if (u) seen[found] = feed, use[found++] = u;
             }
-            Stream* owner = seen[i]->owner;
-            for (int k = 0; owner->subSounds && k < owner->subSoundCount; ++k)
-                if (owner->subSounds[k] == sound) owner->setSubSoundAt(k, nullptr);
-        }
+            osCritLeave(streamListLock);
+            for (int i = 0; i < found; ++i) {
+                ChannelI* channel = static_cast<ChannelI*>(seen[i]->parent);
+                if (!channel || channel->voices[0] != seen[i]) continue; // it has stopped meanwhile
+                if (use[i] == 1) {
+                    channel->stop(STOP_TAKEN_SLOT);
+                    ++stopped;
+                    continue;
+                }
+                Stream* owner = seen[i]->owner;
+                for (int k = 0; owner->subSounds && k < owner->subSoundCount; ++k)
+                    if (owner->subSounds[k] == sound) owner->setSubSoundAt(k, nullptr);
+            }
+        } while (found == BATCH && ++passes <= channelCount / BATCH + 1);
         if (stopped > 0) return RESULT_OK;
     }
     const bool lock = (sound->mode & MODE_SOFTWARE_MIX) && dspLock;
