@@ -223,6 +223,29 @@ TEST_F(SmxOutputDSound, ASoftwareDeviceGets32VoicesOfEachKindAndAHalfSecondRing)
     EXPECT_TRUE(o().usedDesktopWindow);
 }
 
+// The system's hardware voice limits: a count below its minimum counts as none, above its maximum is cut.
+TEST_F(SmxOutputDSound, VoiceCountsTakeTheSystemsLimits) {
+    struct Case {
+        int min2D, max2D, min3D, max3D;
+        int voices2D, voices3D; // 0: no pool
+    };
+    const int open = 1 << 30;
+    for (const Case& c : {Case{0, open, 0, open, 32, 32}, Case{0, open, 0, 20, 32, 20},
+                          Case{0, open, 40, open, 32, 0}, Case{0, 10, 0, open, 10, 32},
+                          Case{33, open, 32, open, 0, 32}}) {
+        SCOPED_TRACE(testing::Message() << c.min2D << " " << c.max2D << " " << c.min3D << " " << c.max3D);
+        make();
+        output->system->minHardware2D = c.min2D, output->system->maxHardware2D = c.max2D;
+        output->system->minHardware3D = c.min3D, output->system->maxHardware3D = c.max3D;
+        ASSERT_EQ(init(), RESULT_OK);
+        EXPECT_EQ(output->channelPool ? output->channelPool->voiceCount : 0, c.voices2D);
+        EXPECT_EQ(output->channelPool3D ? output->channelPool3D->voiceCount : 0, c.voices3D);
+        output->system->minHardware2D = output->system->minHardware3D = 0;
+        output->system->maxHardware2D = output->system->maxHardware3D = open;
+        drop();
+    }
+}
+
 TEST_F(SmxOutputDSound, InitFailures) {
     struct Case {
         const char* call;

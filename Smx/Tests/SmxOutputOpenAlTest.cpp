@@ -4,6 +4,7 @@
 #include "Smx/src/SmxChannelPool.h"
 #include "Smx/src/SmxOutputOpenAlLocal.h"
 #include "Smx/src/SmxOutputOpenAlVoice.h"
+#include "Smx/src/SmxReverbProperties.h"
 #include "Smx/src/SmxOutputTimer.h"
 #include "Smx/src/SmxPluginFactory.h"
 #include "Smx/src/SmxSampleOpenAl.h"
@@ -15,6 +16,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <tuple>
 
 using namespace SmxTest;
 
@@ -39,6 +41,8 @@ struct FakeAl {
     bool eaxProcs = true;
     int sourceLimit = 1000;
     ALuint eaxSpeakerWord = 3;
+    ALuint eaxRefused = 0; // a property id the fake's EAXSet refuses
+    std::map<std::tuple<uint32_t, ALuint, ALuint>, std::vector<uint8_t>> eaxStore;
     std::string deviceList;
     std::map<ALuint, FakeSource> sources;
     ALuint nextName = 1; // sources
@@ -65,13 +69,25 @@ FakeDevice& DeviceOf(ALCdevice* device) {
     return g->devices[reinterpret_cast<size_t>(device) - 1];
 }
 
-ALenum EaxSet(const EaxGuid* set, ALuint property, ALuint, ALvoid*, ALuint size) {
+ALenum EaxSet(const EaxGuid* set, ALuint property, ALuint source, ALvoid* value, ALuint size) {
     g->journal.push_back("EAXSet " + std::to_string(set->data1) + " " + std::to_string(property) + " " +
                          std::to_string(size));
+    if (property == g->eaxRefused) return AL_INVALID_OPERATION;
+    const uint8_t* bytes = static_cast<const uint8_t*>(value);
+    g->eaxStore[{set->data1, property, source}] = std::vector<uint8_t>(bytes, bytes + size);
     return AL_NO_ERROR;
 }
-ALenum EaxGet(const EaxGuid*, ALuint, ALuint, ALvoid* value, ALuint) {
-    *(ALuint*)value = g->eaxSpeakerWord;
+// What was set last under the same set, property and source; else zeros (the speaker configuration word
+// for property 7).
+ALenum EaxGet(const EaxGuid* set, ALuint property, ALuint source, ALvoid* value, ALuint size) {
+    auto it = g->eaxStore.find({set->data1, property, source});
+    if (it != g->eaxStore.end()) {
+        memset(value, 0, size);
+        memcpy(value, it->second.data(), std::min<size_t>(size, it->second.size()));
+    } else {
+        memset(value, 0, size);
+        if (property == 7 && size >= 4) *(ALuint*)value = g->eaxSpeakerWord;
+    }
     return AL_NO_ERROR;
 }
 ALboolean EaxSetBufferMode(ALsizei, const ALuint*, ALint mode) {
@@ -736,4 +752,320 @@ TEST_F(SmxOutputOpenAlVoices, PositionInTheSoundsUnits) {
     ASSERT_EQ(v.getPosition(&ms, UNIT_MILLISECONDS), RESULT_OK);
     EXPECT_EQ(ms, 99u);
     EXPECT_EQ(v.getPosition(nullptr, UNIT_SAMPLES), RESULT_BAD_ARGUMENT);
+}
+
+// Without the reverb extension a device voice has no reverb mix of its own.
+TEST_F(SmxOutputOpenAlVoices, WithoutTheExtensionAVoiceHasNoReverbMix) {
+    ChannelReverbProperties p = channelReverbDefaults(0);
+    ChannelOpenAL& flat = play(0, sample(1), MODE_2D_SOUND);
+    EXPECT_EQ(flat.setReverbMix(&p), RESULT_NOT_3D);
+    EXPECT_EQ(flat.getReverbMix(&p), RESULT_NOT_3D);
+    ChannelOpenAL& placed = play(1, sample(1), MODE_3D_SOUND);
+    EXPECT_EQ(placed.setReverbMix(&p), RESULT_NO_PLUGIN_CALLBACK);
+    EXPECT_EQ(fake.count("EAXSet"), 0);
+}
+
+// The output and its voices on a device offering one of the reverb extensions.
+class SmxOutputOpenAlEax : public SmxOutputOpenAlVoices {
+protected:
+    void SetUp() override {
+        SmxOutputOpenAlVoices::SetUp();
+        openAlForgetEaxSlots();
+    }
+    void TearDown() override {
+        SmxOutputOpenAlVoices::TearDown();
+        openAlForgetEaxSlots();
+    }
+    // Starts the output again on a device offering the extension.
+    void restart(const char* extension) {
+        for (SoundI* s : samples) s->release(true);
+        samples.clear();
+        d().stop(&output->state);
+        d().close(&output->state);
+        output->release();
+        output = nullptr;
+        fake = {};
+        setDevices({{"Card"}});
+        fake.extensions = {extension};
+        make();
+        ASSERT_EQ(init(), RESULT_OK);
+        ASSERT_EQ(d().start(&output->state), RESULT_OK);
+    }
+    const std::vector<uint8_t>& stored(const EaxGuid& set, ALuint id, ALuint source) {
+        return fake.eaxStore[{set.data1, id, source}];
+    }
+    template <class T> T word(const EaxGuid& set, ALuint id, ALuint source, size_t index) {
+        const std::vector<uint8_t>& b = stored(set, id, source);
+        T v{};
+        if (b.size() >= 4 * index + 4) memcpy(&v, b.data() + 4 * index, 4);
+        return v;
+    }
+    // The EAXSet calls of the journal as "property size", in order.
+    std::vector<std::string> eaxCalls(const EaxGuid& set) {
+        std::vector<std::string> calls;
+        const std::string prefix = "EAXSet " + std::to_string(set.data1) + " ";
+        for (const std::string& line : fake.journal)
+            if (line.rfind(prefix, 0) == 0) calls.push_back(line.substr(prefix.size()));
+        return calls;
+    }
+};
+
+// Each level writes its own default mix to every source a voice takes, and reads it back.
+TEST_F(SmxOutputOpenAlEax, VoicesStartFromTheLevelsDefaultMix) {
+    struct Case {
+        const char* extension;
+        const EaxGuid* set;
+        std::vector<std::string> perSource;
+        float roomRatio, doppler;
+        unsigned flags;
+    };
+    for (const Case& c : {Case{"EAX5.0", &EAX5_SOURCE, {"29 64", "27 64", "1 76"}, 1.5f, 1.0f, 0x0F},
+                          Case{"EAX4.0", &EAX4_SOURCE_AL, {"27 32", "1 72"}, 1.5f, 1.0f, 0x0F},
+                          Case{"EAX3.0", &EAX3_BUFFER_AL, {"1 72"}, 1.5f, 0.0f, 0x07},
+                          Case{"EAX2.0", &EAX2_BUFFER_AL, {"1 52"}, 0.5f, 0.0f, 0x07}}) {
+        SCOPED_TRACE(c.extension);
+        restart(c.extension);
+        fake.journal.clear();
+        ChannelOpenAL& v = play(0, sample(2));
+        std::vector<std::string> expected = c.perSource;
+        expected.insert(expected.end(), c.perSource.begin(), c.perSource.end());
+        EXPECT_EQ(eaxCalls(*c.set), expected);
+        ChannelReverbProperties p = {};
+        ASSERT_EQ(v.getReverbMix(&p), RESULT_OK);
+        EXPECT_EQ(p.occlusionRoomRatio, c.roomRatio);
+        EXPECT_EQ(p.occlusionLFRatio, 0.25f);
+        EXPECT_EQ(p.dopplerFactor, c.doppler);
+        EXPECT_EQ(p.flags, c.flags);
+        if (c.set == &EAX5_SOURCE)
+            for (size_t i = 0; i < 8; ++i)
+                EXPECT_EQ(word<int32_t>(EAX5_SOURCE, 29, v.sources[1]->source, 2 * i + 1), -10000);
+    }
+}
+
+// A voice feeds at most two FX slots: the lowest selected first, read back as the record's slot bits; a
+// third leaves the sources as they were. The record's low flags replace those of the source.
+TEST_F(SmxOutputOpenAlEax, ReverbMixSelectsAtMostTwoFxSlots) {
+    struct Case {
+        const char* extension;
+        const EaxGuid* set;
+        const EaxGuid* slots;
+        unsigned bits, refused;
+        int first, second;
+    };
+    for (const Case& c : {Case{"EAX4.0", &EAX4_SOURCE_AL, EAX4_FXSLOTS, 0x28, 0x38, 0, 2},
+                          Case{"EAX5.0", &EAX5_SOURCE, EAX5_FXSLOTS, 0x50, 0x58, 1, 3}}) {
+        SCOPED_TRACE(c.extension);
+        restart(c.extension);
+        ChannelOpenAL& v = play(0, sample(2));
+        const ALuint first = v.sources[0]->source, second = v.sources[1]->source;
+        const uint32_t sourceFlags = 0x20 | 0x2;
+        fake.eaxStore[{c.set->data1, 22, first}] = {uint8_t(sourceFlags), 0, 0, 0};
+        ChannelReverbProperties p = channelReverbDefaults(c.bits | 0x1);
+        p.room = -1234;
+        ASSERT_EQ(v.setReverbMix(&p), RESULT_OK);
+        for (ALuint s : {first, second}) {
+            const std::vector<uint8_t>& active = stored(*c.set, 27, s);
+            ASSERT_GE(active.size(), 32u);
+            EXPECT_EQ(memcmp(active.data(), &c.slots[c.first], 16), 0);
+            EXPECT_EQ(memcmp(active.data() + 16, &c.slots[c.second], 16), 0);
+            EXPECT_EQ(word<uint32_t>(*c.set, 1, s, 17), 0x21u); // source flags with the record's low bits
+        }
+        ChannelReverbProperties back = {};
+        ASSERT_EQ(v.getReverbMix(&back), RESULT_OK);
+        EXPECT_EQ(back.room, -1234);
+        EXPECT_EQ(back.flags, 0x1 | c.bits);
+
+        p.flags = c.refused;
+        p.room = -5;
+        EXPECT_EQ(v.setReverbMix(&p), RESULT_NO_PLUGIN_CALLBACK);
+        ASSERT_EQ(v.getReverbMix(&back), RESULT_OK);
+        EXPECT_EQ(back.room, -1234);
+        EXPECT_EQ(v.setReverbMix(nullptr), RESULT_BAD_ARGUMENT);
+
+        fake.eaxRefused = 1;
+        p.flags = c.bits;
+        EXPECT_EQ(v.setReverbMix(&p), RESULT_DEVICE_CALL_FAILED);
+        fake.eaxRefused = 0;
+    }
+}
+
+// The output's reverb goes to the level's listener or FX slot. The first call switches off the output
+// sources' own sends; an FX slot other than the fourth level's first is loaded with the reverb once.
+TEST_F(SmxOutputOpenAlEax, SetReverbByLevel) {
+    const EaxGuid listener3 = {0xA8FA6882, 0, 0, {}}, listener2 = {0x0306A6A8, 0, 0, {}};
+    struct Case {
+        const char* extension;
+        int instance;
+        const EaxGuid* target;
+        const EaxGuid* muteSet;
+        std::string mute, all, setup;
+    };
+    for (const Case& c :
+         {Case{"EAX5.0", 0, &EAX5_FXSLOTS[0], &EAX5_SOURCE, "7 4", "1 112", "65537 36"},
+          Case{"EAX5.0", 3, &EAX5_FXSLOTS[3], &EAX5_SOURCE, "7 4", "1 112", "65537 36"},
+          Case{"EAX4.0", 0, &EAX4_FXSLOTS[0], &EAX4_SOURCE_AL, "7 4", "1 112", ""},
+          Case{"EAX4.0", 2, &EAX4_FXSLOTS[2], &EAX4_SOURCE_AL, "7 4", "1 112", "65537 28"},
+          Case{"EAX3.0", 1, &listener3, &EAX3_BUFFER_AL, "7 4", "1 112", ""},
+          Case{"EAX2.0", 0, &listener2, &EAX2_BUFFER_AL, "4 4", "1 56", ""}}) {
+        SCOPED_TRACE(std::string(c.extension) + " instance " + std::to_string(c.instance));
+        restart(c.extension);
+        openAlForgetEaxSlots();
+        fake.journal.clear();
+        ReverbProperties r = reverbOffProperties(c.instance);
+        ASSERT_EQ(d().setReverb(&output->state, &r), RESULT_OK);
+        EXPECT_EQ(eaxCalls(*c.muteSet), (std::vector<std::string>{c.mute, c.mute})); // both output sources
+        std::vector<std::string> expected;
+        if (!c.setup.empty()) expected.push_back(c.setup);
+        expected.push_back(c.all);
+        EXPECT_EQ(eaxCalls(*c.target), expected);
+
+        fake.journal.clear();
+        ASSERT_EQ(d().setReverb(&output->state, &r), RESULT_OK);
+        EXPECT_TRUE(eaxCalls(*c.muteSet).empty());
+        EXPECT_EQ(eaxCalls(*c.target), std::vector<std::string>{c.all});
+    }
+}
+
+TEST_F(SmxOutputOpenAlEax, SetReverbFailures) {
+    restart("EAX4.0");
+    ReverbProperties r = reverbOffProperties(1);
+    // A locked slot holding another effect cannot take the reverb.
+    fake.eaxStore[{EAX4_FXSLOTS[1].data1, 0x10004, 0}] = {1, 0, 0, 0};
+    fake.eaxStore[{EAX4_FXSLOTS[1].data1, 0x10002, 0}] = std::vector<uint8_t>(16, 0xAB);
+    EXPECT_EQ(d().setReverb(&output->state, &r), RESULT_BAD_REVERB_SLOT);
+    // Locked with the reverb already in it: used as it is.
+    const uint8_t effect[16] = {0x8F, 0x5C, 0xF9, 0x0C, 0xCC, 0xA3, 0x49, 0x48,
+                                0xB0, 0xB6, 0x83, 0x2E, 0xCC, 0x18, 0x22, 0xDF};
+    fake.eaxStore[{EAX4_FXSLOTS[1].data1, 0x10002, 0}] = std::vector<uint8_t>(effect, effect + 16);
+    fake.journal.clear();
+    EXPECT_EQ(d().setReverb(&output->state, &r), RESULT_OK);
+    EXPECT_EQ(eaxCalls(EAX4_FXSLOTS[1]), std::vector<std::string>{"1 112"});
+    fake.eaxRefused = 1;
+    EXPECT_EQ(d().setReverb(&output->state, &r), RESULT_DEVICE_CALL_FAILED);
+
+    restart("EAX3.0");
+    fake.eaxRefused = 7;
+    EXPECT_EQ(d().setReverb(&output->state, &r), RESULT_NOT_CREATED);
+}
+
+// The fifth level places a voice among the speakers itself: eight speaker levels in millibels, or one per
+// source, with the source's 3D speaker flag following the channel's 3D pan level.
+TEST_F(SmxOutputOpenAlEax, FifthLevelSpeakerMixAndLevels) {
+    restart("EAX5.0");
+    VoiceParent parent;
+    ChannelOpenAL& v = al().voices[0];
+    v.parent = &parent;
+    play(0, sample(2));
+    const ALuint a = v.sources[0]->source, b = v.sources[1]->source;
+    ASSERT_EQ(v.setSpeakerMix(1.0f, 0.1f, 0.0f, 0.5f, 1, 1, 1, 1), RESULT_OK);
+    const int32_t pairs[16] = {1, 0, 2, -10000, 3, -2000, 4, 0, 5, 0, 7, 0, 8, 0, 9, -602};
+    for (ALuint s : {a, b}) {
+        for (size_t i = 0; i < 16; ++i) EXPECT_EQ(word<int32_t>(EAX5_SOURCE, 29, s, i), pairs[i]) << i;
+        EXPECT_EQ(word<uint32_t>(EAX5_SOURCE, 22, s, 0) & 0x20, 0x20u);
+    }
+    parent.panLevel3D = 0.25f;
+    const float levels[3] = {0.5f, 1.0f, 1.0f};
+    ASSERT_EQ(v.setSpeakerLevels(SPK_FR, levels, 3), RESULT_OK);
+    EXPECT_EQ(stored(EAX5_SOURCE, 29, a), (std::vector<uint8_t>{3, 0, 0, 0, 0xA6, 0xFD, 0xFF, 0xFF})); // -602
+    EXPECT_EQ(stored(EAX5_SOURCE, 29, b).size(), 8u);
+    EXPECT_EQ(word<int32_t>(EAX5_SOURCE, 29, b, 1), 0);
+    EXPECT_EQ(word<uint32_t>(EAX5_SOURCE, 22, a, 0) & 0x20, 0u);
+    EXPECT_EQ(v.setSpeakerLevels(11, levels, 1), RESULT_BAD_ARGUMENT);
+    v.stop(false, true, true);
+    v.parent = nullptr;
+
+    // The fourth level leaves the speakers to the voice's pan: no property is written.
+    restart("EAX4.0");
+    ChannelOpenAL& w = play(0, sample(2));
+    fake.journal.clear();
+    ASSERT_EQ(w.setSpeakerMix(1, 0, 0, 0, 0, 0, 0, 0), RESULT_OK);
+    EXPECT_EQ(fake.count("EAXSet"), 0);
+}
+
+// With an extension, occlusion lowers the direct path (a quarter of it at low frequencies) and the room.
+TEST_F(SmxOutputOpenAlEax, OcclusionLowersTheDirectAndRoomPaths) {
+    restart("EAX4.0");
+    VoiceParent parent;
+    ChannelOpenAL& v = al().voices[0];
+    v.parent = &parent;
+    play(0, sample(1), MODE_3D_SOUND);
+    ASSERT_EQ(v.set3DOcclusion(0.5f, 0.75f), RESULT_OK);
+    ChannelReverbProperties p = {};
+    ASSERT_EQ(v.getReverbMix(&p), RESULT_OK);
+    EXPECT_EQ(p.directHF, -602);
+    EXPECT_EQ(p.direct, -151);
+    EXPECT_EQ(p.room, -1204);
+    EXPECT_EQ(p.occlusionRoomRatio, 1.5f); // the rest of the mix stays
+    v.stop(false, true, true);
+    v.parent = nullptr;
+}
+
+// A DSP unit plays on a device voice through a resampler of its own, one source per channel it makes;
+// stopping frees the resampler and detaches the unit.
+TEST_F(SmxOutputOpenAlVoices, ADspUnitPlaysThroughItsOwnResampler) {
+    DSPFilter* unit = GraphFixture::make(SourceRead, 2, 1);
+    ChannelOpenAL& v = al().voices[0];
+    v.mode = MODE_2D_SOUND;
+    ASSERT_EQ(v.allocForDsp(unit), RESULT_OK);
+    ASSERT_NE(v.resampler, nullptr);
+    EXPECT_STREQ(v.resampler->description.name, "SMX Resampler Unit");
+    ASSERT_EQ(v.sourceCount, 2);
+    EXPECT_FALSE(unit->hasFlag(DSP_FLAG_ACTIVE));
+    ASSERT_EQ(v.setFrequency(44100.0f), RESULT_OK);
+    ASSERT_EQ(v.start(), RESULT_OK);
+    EXPECT_TRUE(unit->hasFlag(DSP_FLAG_ACTIVE));
+    system.flushDSPRequests(false);
+    fake.journal.clear();
+    ASSERT_EQ(v.refill(), RESULT_OK);
+    for (int j = 0; j < 2; ++j)
+        EXPECT_EQ(fake.count("data " + std::to_string(v.sources[j]->buffers[0]) + " 4353 32 44100 32767"), 1);
+    bool playing = false;
+    ASSERT_EQ(v.isPlaying(&playing), RESULT_OK);
+    EXPECT_TRUE(playing);
+    unsigned position = 1;
+    ASSERT_EQ(v.getPosition(&position, UNIT_SAMPLES), RESULT_OK);
+    EXPECT_EQ(position, 0u);
+
+    ASSERT_EQ(v.stop(false, true, true), RESULT_OK);
+    EXPECT_EQ(v.resampler, nullptr);
+    EXPECT_EQ(v.sourceCount, 0);
+    system.flushDSPRequests(false);
+    int outputs = -1;
+    unit->getOutputCount(&outputs, true);
+    EXPECT_EQ(outputs, 0);
+}
+
+// The system's 3D voice limit caps the sources: the voices are what is left after the output sources, and
+// a 3D sound past them gets no device voice (the system then plays it virtually). A limit below the
+// output channels leaves no room for the mix.
+TEST_F(SmxOutputOpenAl, TheSystems3DVoiceLimitCapsTheSources) {
+    struct Case {
+        int limit, sources, voices;
+    };
+    for (Case c : {Case{1 << 30, 60, 58}, Case{20, 20, 18}}) {
+        SCOPED_TRACE(c.limit);
+        fake = {};
+        setDevices({{"Card"}});
+        fake.extensions = {"EAX4.0"};
+        system.maxHardware3D = c.limit;
+        make();
+        ASSERT_EQ(init(), RESULT_OK);
+        EXPECT_EQ(int(fake.sources.size()), c.sources);
+        std::vector<ChannelReal*> voices(size_t(c.voices) + 1);
+        int got = 0;
+        ASSERT_EQ(output->getFreeChannel(MODE_3D_SOUND, voices.data(), c.voices, &got), RESULT_OK);
+        EXPECT_EQ(got, c.voices);
+        ChannelReal* extra = nullptr;
+        got = -1;
+        output->getFreeChannel(MODE_3D_SOUND, &extra, 1, &got);
+        EXPECT_EQ(got, 0);
+        EXPECT_EQ(extra, nullptr);
+        d().close(&output->state);
+        output->release();
+        output = nullptr;
+    }
+    system.maxHardware3D = 1;
+    make();
+    EXPECT_EQ(init(2), RESULT_DEVICE_UNAVAILABLE);
+    system.maxHardware3D = 1 << 30;
 }

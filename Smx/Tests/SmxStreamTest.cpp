@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace SmxTest {
@@ -367,6 +368,53 @@ TEST_F(SmxStreamFixture, StartingAtPositionZeroDecodesNothingAgain) {
     EXPECT_EQ(s_ramp.decoded, before);
 }
 
+// A sub-sound selected before the play: the position 0 a starting channel sets decodes the selected
+// sub-sound instead of keeping the ring of the one before.
+TEST_F(SmxStreamFixture, StartingAfterASelectDecodesTheSelectedSubSound) {
+    openRing(8192, 2048);
+    WaveFormat* wave = stream->codec->state.waveFormat;
+    wave[1] = wave[0];
+    wave[1].lengthPcm = 5000;
+    stream->codec->state.numSubsounds = 2;
+    s_ramp.subLengths = {20000, 5000}; // the codec now serves each sub-sound's own values
+    uint32_t self = 0;
+    osThreadId(&self);
+    system->mainThreadId = self;
+    ASSERT_EQ(stream->selectSubSound(1, false), RESULT_OK);
+    EXPECT_EQ(ringAt(0), RampValue(0)); // the select alone decodes nothing
+    play(stream);
+    EXPECT_EQ(ringAt(0), SubValue(1, 0));
+    EXPECT_EQ(ringAt(4999), SubValue(1, 4999));
+    EXPECT_EQ(stream->codec->currentSubsound, 1);
+}
+
+// A stream channel made virtual and then let go gets real voices again from the update's virtual pass,
+// under its stream voice, and plays the stream from where it was.
+TEST_F(SmxStreamFixture, AVirtualStreamChannelGetsRealVoicesAgain) {
+    s_ramp.channels = 2;
+    openRing(2048, 512);
+    ChannelI* c = channel(play(stream));
+    step();
+    ASSERT_EQ(c->forceVirtual(true), RESULT_OK);
+    EXPECT_TRUE(isVirtual(c));
+    ASSERT_EQ(c->forceVirtual(false), RESULT_OK);
+    ASSERT_EQ(system->update(), RESULT_OK);
+    EXPECT_FALSE(isVirtual(c));
+    ASSERT_EQ(c->voices[0], stream->streamChannel);
+    EXPECT_EQ(c->voiceCount, 1);
+    ASSERT_GE(voice()->subVoiceCount, 1);
+    EXPECT_NE(voice()->subVoices[0], nullptr);
+    EXPECT_FALSE(voice()->finished());
+    unsigned before = 0, after = 0;
+    ASSERT_EQ(voice()->getPosition(&before, UNIT_SAMPLES), RESULT_OK);
+    std::vector<int16_t> mixed;
+    for (int k = 0; k < 3; ++k) step(&mixed);
+    ASSERT_EQ(voice()->getPosition(&after, UNIT_SAMPLES), RESULT_OK);
+    EXPECT_GT(after, before);
+    // What plays is the ramp, from where the stream stands.
+    EXPECT_EQ(mixed[2 * 2048], RampValue(before + 2048));
+}
+
 TEST_F(SmxStreamFixture, ASeekRefillsTheRingFromTheNewPositionAtOnce) {
     s_ramp.length = 100000;
     openRing(8192, 2048);
@@ -511,6 +559,28 @@ TEST_F(SmxSubSoundStreamFixture, TheListDecodesEachSubSoundInTurnAndLoopsRound) 
     for (const Case& c : cases) EXPECT_EQ(positionIn(c.unit), c.expected) << std::hex << c.unit;
 }
 
+// Stopping a sound stops the stream channels that play it as one of their sub-sounds; another stream's
+// channel plays on.
+TEST_F(SmxSubSoundStreamFixture, StoppingASubSoundStopsTheChannelPlayingIt) {
+    openRing(8192, 2048);
+    Stream* list = stream;
+    ChannelI* c = channel(play(list));
+    step();
+    ASSERT_EQ(c->currentSound(), list);
+
+    s_ramp.subLengths.clear();
+    ASSERT_EQ(open(), RESULT_OK);
+    Stream* other = stream;
+    stream = list;
+    ASSERT_EQ(system->stopSound(other), RESULT_OK);
+    EXPECT_EQ(c->currentSound(), list);
+    EXPECT_EQ(other->release(true), RESULT_OK);
+
+    ASSERT_EQ(system->stopSound(list->subSounds[1]), RESULT_OK);
+    EXPECT_EQ(c->currentSound(), nullptr);
+    EXPECT_TRUE(list->streamChannel->finished());
+}
+
 TEST_F(SmxSubSoundStreamFixture, ASeekLandsInTheEntryThatHoldsThePosition) {
     openRing(8192, 2048);
     play(stream);
@@ -625,6 +695,79 @@ TEST_F(SmxSubSoundStreamFixture, ABackgroundStreamSwitchesSubSoundOnTheOpenThrea
     sub->openState = OPEN_REPOSITIONING;
     EXPECT_EQ(stream->getSubSoundAt(2, &sub), RESULT_STILL_OPENING);
     sub->openState = OPEN_DONE;
+}
+
+
+// Streams played on the offline WAV writer: the file it writes holds what the listener hears.
+class SmxStreamWavWriterFixture : public SmxSubSoundStreamFixture {
+protected:
+    std::string path;
+    void SetUp() override {
+        s_ramp = RampSetup();
+        s_errors = 0;
+        logSetHandler(CountError);
+        path = testing::TempDir() + "smx_stream_" +
+               testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav";
+        system = memNew<SystemI>(__FILE__, __LINE__, 0);
+        ASSERT_NE(system, nullptr);
+        ASSERT_EQ(systemListAdd(system), RESULT_OK);
+        ASSERT_EQ(system->createPluginFactory(), RESULT_OK);
+        ASSERT_EQ(system->setOutput(OUTPUT_WAVE_FILE_OFFLINE), RESULT_OK);
+        ASSERT_EQ(system->init(8, INIT_STREAMS_IN_UPDATE, (void*)path.c_str()), RESULT_OK);
+        ASSERT_EQ(system->outputRate, 48000);
+        CodecDescription c = RampCodec();
+        ASSERT_EQ(system->pluginFactory->registerCodec(&c, nullptr), RESULT_OK);
+    }
+    // Plays the stream for blocks updates, closes the system (the writer completes its file) and gives back
+    // the file's 16-bit stereo frames.
+    std::vector<int16_t> render(int blocks) {
+        play(stream);
+        for (int i = 0; i < blocks; ++i) EXPECT_EQ(system->update(), RESULT_OK);
+        EXPECT_EQ(stream->release(true), RESULT_OK);
+        stream = nullptr;
+        EXPECT_EQ(system->release(), RESULT_OK);
+        system = nullptr;
+        std::vector<int16_t> samples;
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) return samples;
+        std::fseek(f, 68, SEEK_SET); // the writer's header
+        int16_t buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 2, 4096, f)) > 0) samples.insert(samples.end(), buffer, buffer + n);
+        std::fclose(f);
+        std::remove(path.c_str());
+        return samples;
+    }
+};
+
+// A looping stereo stream at the mix rate, three times round through the writer: every frame of the file
+// is the stream's, bit for bit.
+TEST_F(SmxStreamWavWriterFixture, ALoopingStreamIsWrittenBitForBit) {
+    s_ramp.channels = 2;
+    s_ramp.length = 3000; // not a multiple of the ring or the block
+    openRing(2048, 512);
+    const std::vector<int16_t> file = render(10); // 10,240 frames
+    ASSERT_GE(file.size(), size_t(3 * 3000 * 2));
+    unsigned wrong = 0;
+    for (unsigned f = 0; f < 3 * 3000; ++f)
+        for (unsigned ch = 0; ch < 2; ++ch) wrong += file[f * 2 + ch] != RampValue(f % 3000);
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(s_errors, 0);
+}
+
+// A play list of three sub-sounds through the writer: the entries follow each other and the list loops.
+TEST_F(SmxStreamWavWriterFixture, APlayListStreamIsWrittenEntryAfterEntry) {
+    s_ramp.subLengths = {3000, 5000, 2000};
+    s_ramp.channels = 2; // stereo in and out at unit gains: the file holds the entries' samples as they are
+    openRing(8192, 2048);
+    ASSERT_EQ(stream->playListLength, 3);
+    const std::vector<int16_t> file = render(24); // 24,576 frames: twice round and more
+    ASSERT_GE(file.size(), size_t(2 * 10000 * 2));
+    unsigned wrong = 0;
+    for (unsigned f = 0; f < 2 * 10000; ++f)
+        for (unsigned ch = 0; ch < 2; ++ch) wrong += file[f * 2 + ch] != ListValue(f);
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(s_errors, 0);
 }
 
 } // namespace SmxTest

@@ -6,6 +6,7 @@
 #include "Smx/src/SmxChannelPool.h"
 #include "Smx/src/SmxOutputVoices.h"
 #include "Smx/src/SmxSample.h"
+#include "Smx/src/SmxStream.h"
 #include "Smx/src/SmxSystem.h"
 
 #include <algorithm>
@@ -934,10 +935,25 @@ Result ChannelI::swapVoices(const ChannelState& state, ChannelReal** given, int 
     m_keepLevels = false;
     if (r != RESULT_OK) return r;
     std::fill(std::begin(voices), std::end(voices), nullptr);
-    voiceCount = count;
-    for (int i = 0; i < count; ++i) {
-        voices[i] = given[i];
-        voices[i]->subVoiceCount = 1;
+    bool emulated = false;
+    const bool real = count > 0 && given[0]->isVirtual(&emulated) == RESULT_OK && !emulated;
+    Stream* stream = real && state.sound && state.sound->isStream() ? static_cast<Stream*>(state.sound) : nullptr;
+    ChannelStream* streamVoice = stream ? stream->streamChannel : nullptr;
+    if (streamVoice) {
+        // A stream coming back from virtual: its stream voice drives the real voices, as at its first play.
+        voiceCount = 1;
+        voices[0] = streamVoice;
+        streamVoice->subVoiceCount = count;
+        for (int i = 0; i < count; ++i) {
+            streamVoice->subVoices[i] = given[i];
+            given[i]->subVoiceCount = 1;
+        }
+    } else {
+        voiceCount = count;
+        for (int i = 0; i < count; ++i) {
+            voices[i] = given[i];
+            voices[i]->subVoiceCount = 1;
+        }
     }
     if (state.levels) {
         levelBlock = state.levels;

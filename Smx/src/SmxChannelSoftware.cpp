@@ -48,6 +48,10 @@ Result ChannelSoftware::init(int newIndex, SystemI* newSystem, void* newOutput, 
     waveTable->setFlag(DSP_FLAG_IDLE);
     waveTable->userData = int(groupUnit->defaultFrequency);
     minFrequency = -maxFrequency;
+    if ((system->initFlags & (INIT_VOICE_LOWPASS | INIT_DIRECTION_LOWPASS)) && !lowpass) {
+        if ((r = system->createDSPByType(DSPTYPE_LOWPASS_SIMPLE, &lowpass)) != RESULT_OK) return r;
+        lowpass->setFlag(DSP_FLAG_BYPASS);
+    }
     return RESULT_OK;
 }
 
@@ -58,12 +62,19 @@ Result ChannelSoftware::allocForSound() {
     if (!waveTable) return RESULT_NOT_CREATED;
     if ((r = head->queueDisconnectAll(true, true)) != RESULT_OK) return r;
     if ((r = waveTable->queueDisconnectAll(true, true)) != RESULT_OK) return r;
+    if (lowpass && (r = lowpass->queueDisconnectAll(true, true)) != RESULT_OK) return r;
     // Sounds kept compressed would need a decoding source; this library has none for software voices.
     if (sound && (sound->mode & MODE_KEEP_COMPRESSED)) return RESULT_BAD_FORMAT;
     SampleSoftware* sample = sound ? sound->softwareSample() : nullptr;
     if (!sample || !parent || !parent->groupUnit) return RESULT_BAD_ARGUMENT;
     if ((r = parent->groupUnit->addInput(head, &headConnection)) != RESULT_OK) return r;
-    if ((r = head->addInput(waveTable, nullptr)) != RESULT_OK) return r;
+    if (lowpass) {
+        if ((r = head->addInput(lowpass, nullptr)) != RESULT_OK) return r;
+        if ((r = lowpass->addInput(waveTable, nullptr)) != RESULT_OK) return r;
+        lowpass->reset();
+    } else if ((r = head->addInput(waveTable, nullptr)) != RESULT_OK) {
+        return r;
+    }
     reverbSource = (system->initFlags & INIT_REVERB_AFTER_EFFECTS) ? static_cast<DSPI*>(head) : waveTable;
 
     setLoopRange(sound->loopStart, sound->loopLength);
@@ -74,7 +85,8 @@ Result ChannelSoftware::allocForSound() {
     waveTable->startClock = waveTable->endClock = 0;
     waveTable->channel = this;
     waveTable->sound = sample;
-    for (DSPI* unit : {static_cast<DSPI*>(head), static_cast<DSPI*>(waveTable)}) {
+    for (DSPI* unit : {static_cast<DSPI*>(head), lowpass, static_cast<DSPI*>(waveTable)}) {
+        if (!unit) continue;
         unit->setIdle(false, false);
         unit->clearFlag(DSP_FLAG_ACTIVE);
     }
@@ -102,6 +114,7 @@ Result ChannelSoftware::allocForDsp(DSPI* unit) {
     head->description.setPosition = nullptr;
     if ((r = head->queueDisconnectAll(true, true)) != RESULT_OK) return r;
     if ((r = waveTable->queueDisconnectAll(true, true)) != RESULT_OK) return r;
+    if (lowpass && (r = lowpass->queueDisconnectAll(true, true)) != RESULT_OK) return r;
     if ((r = head->addInput(resampler, nullptr)) != RESULT_OK) return r;
     if ((r = resampler->addSource(unit)) != RESULT_OK) return r;
     if ((r = parent->groupUnit->addInput(head, &headConnection)) != RESULT_OK) return r;
@@ -124,6 +137,7 @@ Result ChannelSoftware::allocForDsp(DSPI* unit) {
 Result ChannelSoftware::start() {
     if (waveTable && waveTable->sound) waveTable->setFlag(DSP_FLAG_ACTIVE);
     if (resampler) resampler->setFlag(DSP_FLAG_ACTIVE);
+    if (lowpass) lowpass->setFlag(DSP_FLAG_ACTIVE);
     if (dsp) dsp->setFlag(DSP_FLAG_ACTIVE);
     if (voiceFlags & VOICE_PAUSED) {
         if (reverbSource) reverbSource->clearFlag(DSP_FLAG_ACTIVE);
@@ -135,7 +149,7 @@ Result ChannelSoftware::start() {
 }
 
 Result ChannelSoftware::stop(bool a, bool, bool now) {
-    for (DSPI* unit : {static_cast<DSPI*>(head), static_cast<DSPI*>(waveTable)}) {
+    for (DSPI* unit : {static_cast<DSPI*>(head), lowpass, static_cast<DSPI*>(waveTable)}) {
         if (!unit) continue;
         unit->setIdle(true, now);
         unit->clearFlag(DSP_FLAG_ACTIVE);
@@ -173,6 +187,8 @@ Result ChannelSoftware::stopVoice(bool a, bool reset) {
 
 Result ChannelSoftware::close() {
     const Result r = ChannelReal::close(); // stops the voice, which frees a resampler
+    if (lowpass) lowpass->release(true);
+    lowpass = nullptr;
     if (waveTable) waveTable->release(false);
     if (head) head->release(false);
     waveTable = nullptr;
@@ -317,8 +333,37 @@ Result ChannelSoftware::applyVolume(float volume) {
     float gain = volume * p.fadeVolume * p.reverbDirectGain * (1.0f - l + l * p.distanceGain) *
                  p.groupVolume * (1.0f - l + l * p.coneGain);
     if (sound && sound->soundGroup) gain *= sound->soundGroup->volume;
-    gain *= p.groupDirectGain * p.occlusionGain;
+    const float occ = p.groupDirectGain * p.occlusionGain;
+    if (!lowpass)
+        gain *= occ;
+    else if (const Result r = applyLowpass(occ); r != RESULT_OK)
+        return r;
     return headConnection->setVolume(gain);
+}
+
+Result ChannelSoftware::applyLowpass(float occ) {
+    constexpr float OPEN = 22050.0f;
+    float cutoff = OPEN;
+    if (system->initFlags & INIT_DIRECTION_LOWPASS) {
+        float a = std::fmod(std::fabs(listenerAngle), 360.0f);
+        if (a > 180.0f) a = 360.0f - a;
+        const float inside = system->hrtfMinAngle * 0.5f, outside = system->hrtfMaxAngle * 0.5f;
+        const float lowest = system->hrtfFrequency;
+        if (a <= inside)
+            cutoff = OPEN;
+        else if (a >= outside)
+            cutoff = lowest;
+        else
+            cutoff = lowest + (1.0f - (a - inside) / (outside - inside)) * (OPEN - lowest);
+    }
+    const float l = parent ? parent->panLevel3D : 1.0f;
+    cutoff = l * cutoff + (1.0f - l) * OPEN;
+    if (occ >= 1.0f && cutoff >= OPEN) {
+        lowpass->setFlag(DSP_FLAG_BYPASS);
+        return RESULT_OK;
+    }
+    lowpass->clearFlag(DSP_FLAG_BYPASS);
+    return lowpass->setParameter(0, std::min(cutoff, occ * occ * OPEN));
 }
 
 Result ChannelSoftware::setFrequency(float hz) {

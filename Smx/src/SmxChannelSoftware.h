@@ -17,6 +17,7 @@ public:
     DSPWaveTable waveTableStorage;
     DSPWaveTable* waveTable = nullptr;
     DSPInputResampler* resampler = nullptr; // in front of a DSP unit being played
+    DSPI* lowpass = nullptr; // before the head, with INIT_VOICE_LOWPASS or INIT_DIRECTION_LOWPASS
     DSPI* reverbSource = nullptr;
     DSPConnection* headConnection = nullptr; // head into the group's unit
 
@@ -72,6 +73,9 @@ public:
     float levelOf(int row, int input) const;
     // The volume with the channel's fade, distance, cone, occlusion and groups on the head connection.
     Result applyVolume(float volume);
+    // With a lowpass, occlusion (occ: the direct gain left) and, with INIT_DIRECTION_LOWPASS, the angle to
+    // the listener set its cutoff; fully open it is bypassed.
+    Result applyLowpass(float occ);
 };
 
 } // namespace Smx

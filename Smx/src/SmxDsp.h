@@ -156,6 +156,9 @@ public:
     bool hasFlag(unsigned flag) const { return flags.load(std::memory_order_relaxed) & flag; }
     void setFlag(unsigned flag) { flags.fetch_or(flag, std::memory_order_relaxed); }
     void clearFlag(unsigned flag) { flags.fetch_and(~flag, std::memory_order_relaxed); }
+    // A block buffer of the unit's own, for a unit outside the mixer's graph (whose buffers go by depth);
+    // RESULT_OUT_OF_MEMORY when it cannot be had.
+    Result takeOwnMemory();
 
 protected:
     Result callbackPrepared() {
@@ -163,7 +166,6 @@ protected:
         return RESULT_OK;
     }
     bool reachableFrom(const DSPI* from) const; // this unit lies below from through inputs
-    Result takeOwnMemory();
     void dropOwnMemory();
 };
 

@@ -13,6 +13,7 @@
 #include "Smx/win32/src/SmxOs.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -358,6 +359,11 @@ Result InitEx(OutputState* state, int driver, unsigned initFlags, int* rate, int
         o.maxHardwareRate = DSOUND_SOFTWARE_MAX_RATE;
         n3D = DSOUND_SOFTWARE_VOICES;
     }
+    const SystemI& limits = *output->system;
+    if (n2D < limits.minHardware2D) n2D = 0;
+    if (n3D < limits.minHardware3D) n3D = 0;
+    n2D = std::min(n2D, limits.maxHardware2D);
+    n3D = std::min(n3D, limits.maxHardware3D);
     o.blockLength = blockLength;
     o.blockCount = blockCount;
     while (uint32_t(o.blockCount) * uint32_t(blockLength) * 1000u / uint32_t(*rate) < 500u) ++o.blockCount;

@@ -36,6 +36,8 @@ void eax3ListenerBlock(const ReverbProperties& properties, uint8_t* block);
 // The voices' blocks: 13 words (EAX 2) and the 17 values with the flags (EAX 3 and 4).
 void eax2VoiceBlock(const ChannelReverbProperties& properties, uint8_t* block);
 void eax3VoiceBlock(const ChannelReverbProperties& properties, uint8_t* block);
+// The 13-word block read back; the values it lacks are 0.
+void eax2ReadVoiceBlock(const uint8_t* block, ChannelReverbProperties* properties);
 
 // Sets up the probe buffer for one generation (DSOUND_EAX4, 3 or 2); on success it stays set up. A failed
 // probe still needs its teardown.

@@ -64,9 +64,7 @@ void eax3VoiceBlock(const ChannelReverbProperties& p, uint8_t* block) {
     memcpy(block, &p, EAX3_VOICE_BYTES);
 }
 
-namespace {
-
-void ReadEax2Block(const uint8_t* block, ChannelReverbProperties* p) {
+void eax2ReadVoiceBlock(const uint8_t* block, ChannelReverbProperties* p) {
     *p = {};
     p->direct = GetInt(block, 0);
     p->directHF = GetInt(block, 1);
@@ -82,8 +80,6 @@ void ReadEax2Block(const uint8_t* block, ChannelReverbProperties* p) {
     p->airAbsorptionFactor = GetFloat(block, 11);
     p->flags = unsigned(GetInt(block, 12));
 }
-
-} // namespace
 
 // The property-set view of the voice's 3D buffer, fetched on first use.
 Result ChannelDSound::eaxPropertySet(CPlatKsPropertySet** out) {
@@ -154,7 +150,7 @@ Result ChannelDSound::getReverbMix(ChannelReverbProperties* properties) {
     if (reverbVariant == DSOUND_EAX2) {
         if (set->Get(EAX2_BUFFER, EAX_VOICE_ID_ALL, block, EAX2_VOICE_BYTES, &returned) != PLAT_DS_OK)
             return RESULT_NO_PLUGIN_CALLBACK;
-        ReadEax2Block(block, properties);
+        eax2ReadVoiceBlock(block, properties);
         return RESULT_OK;
     }
     const PlatGuid& source = reverbVariant == DSOUND_EAX3 ? EAX3_BUFFER : EAX4_SOURCE;

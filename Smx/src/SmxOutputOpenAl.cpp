@@ -11,6 +11,7 @@
 #include "Smx/src/SmxString.h"
 #include "Smx/src/SmxSystem.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Smx {
@@ -344,6 +345,7 @@ Result Init(OutputState* state, int driver, unsigned, int* rate, int outputChann
     if (!rate || !format || blockLength <= 0 || blockCount <= 0 || outputChannels <= 0) return RESULT_BAD_ARGUMENT;
     OutputOpenAL& o = Of(state);
     o.initialised = false;
+    o.reverbSourcesMuted = false;
     o.device = nullptr;
     o.context = nullptr;
     o.sourceCount = 0;
@@ -365,6 +367,7 @@ Result Init(OutputState* state, int driver, unsigned, int* rate, int outputChann
     DetectEax(o);
     o.al.alGetError();
     o.al.alcGetError(o.device);
+    if (state->output->system) o.maxSources = std::min(o.maxSources, state->output->system->maxHardware3D);
     o.voiceSourceCount = o.maxSources - outputChannels;
     if (o.voiceSourceCount < 0) return Fail(state, RESULT_DEVICE_UNAVAILABLE);
     o.mixBuffer = (uint8_t*)SMX_CALLOC(size_t(o.blockBytes) * size_t(blockCount));
@@ -531,10 +534,8 @@ Result CreateSample(OutputState* state, unsigned mode, const void* format, Sound
     return r;
 }
 
-// The reverb extensions' properties are not set on this library: without one there is nothing to set.
 Result SetReverb(OutputState* state, const ReverbProperties* properties) {
-    if (!properties) return RESULT_BAD_ARGUMENT;
-    return Of(state).eaxLevel == 0 ? RESULT_OK : RESULT_UNSUPPORTED_OPERATION;
+    return openAlSetReverb(Of(state), properties);
 }
 
 int SampleMaxChannels(OutputState*, unsigned, int) {

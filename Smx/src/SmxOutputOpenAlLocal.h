@@ -9,6 +9,7 @@
 namespace Smx {
 
 class ChannelOpenAL;
+struct ReverbProperties;
 
 constexpr int OPENAL_RATE = 44100;
 constexpr ALenum AL_MONO16 = 0x1101;
@@ -49,9 +50,23 @@ struct OutputOpenAL {
     FEaxGet eaxGet;
     FEaxSetBufferMode eaxSetBufferMode;
     FEaxGetBufferMode eaxGetBufferMode;
+    bool reverbSourcesMuted; // the output sources' own reverb sends are off (first setReverb after init)
     bool listenerSet;
     float lastListener[12 + 3]; // position, velocity, forward, up; Doppler, distance and roll-off factors
 };
+
+// The reverb extension's property sets of the voices and the output's FX slots.
+extern const EaxGuid EAX5_SOURCE;
+extern const EaxGuid EAX4_SOURCE_AL;
+extern const EaxGuid EAX3_BUFFER_AL;
+extern const EaxGuid EAX2_BUFFER_AL;
+extern const EaxGuid EAX5_FXSLOTS[4];
+extern const EaxGuid EAX4_FXSLOTS[3];
+
+// The output's setReverb for the reverb extension's levels 1 to 4; nothing at level 0.
+Result openAlSetReverb(OutputOpenAL& o, const ReverbProperties* properties);
+// The FX slots keep their effect for the process; tests start from slots never loaded.
+void openAlForgetEaxSlots();
 
 // The OpenAL state of an output made from outputOpenAlDescriptor().
 OutputOpenAL& openAlOf(Output* output);

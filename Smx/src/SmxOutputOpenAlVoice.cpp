@@ -107,6 +107,11 @@ Result ChannelOpenAL::init(int newIndex, SystemI* newSystem, void* newOutput, DS
     waveTable->setFlag(DSP_FLAG_IDLE);
     waveTable->userData = OPENAL_RATE;
 
+    if ((system->initFlags & (INIT_VOICE_LOWPASS | INIT_DIRECTION_LOWPASS)) && !lowPass) {
+        if ((r = system->createDSPByType(DSPTYPE_LOWPASS_SIMPLE, &lowPass)) != RESULT_OK) return r;
+        // Why: nothing sets a device voice's cutoff, and at its default it would muffle every sound.
+        lowPass->setFlag(DSP_FLAG_BYPASS);
+    }
     minFrequency = -maxFrequency; // the voice may play backwards
     sourceCount = 0;
     const size_t length = size_t(al->blockLength);
@@ -118,6 +123,9 @@ Result ChannelOpenAL::init(int newIndex, SystemI* newSystem, void* newOutput, DS
 
 Result ChannelOpenAL::close() {
     const Result r = ChannelReal::close();
+    releaseResampler();
+    if (lowPass) lowPass->release(true);
+    lowPass = nullptr;
     if (waveTable) waveTable->release(false);
     if (head) head->release(false);
     waveTable = nullptr;
@@ -138,7 +146,14 @@ Result ChannelOpenAL::allocForSound() {
     SampleSoftware* sample = sound ? sound->softwareSample() : nullptr;
     if (!sample) return RESULT_BAD_ARGUMENT;
     if ((r = head->disconnectAll(true, false, false)) != RESULT_OK) return r;
-    if ((r = head->addInputNow(waveTable, false, nullptr, nullptr, false)) != RESULT_OK) return r;
+    if ((r = waveTable->disconnectAll(true, false, false)) != RESULT_OK) return r;
+    if (lowPass) {
+        if ((r = lowPass->disconnectAll(true, false, false)) != RESULT_OK) return r;
+        if ((r = head->addInputNow(lowPass, false, nullptr, nullptr, false)) != RESULT_OK) return r;
+        if ((r = lowPass->addInputNow(waveTable, false, nullptr, nullptr, false)) != RESULT_OK) return r;
+    } else if ((r = head->addInputNow(waveTable, false, nullptr, nullptr, false)) != RESULT_OK) {
+        return r;
+    }
     if ((r = setLoopRange(sound->loopStart, sound->loopLength)) != RESULT_OK) return r;
     minFrequency = -maxFrequency;
     waveTable->channel = this;
@@ -146,12 +161,17 @@ Result ChannelOpenAL::allocForSound() {
     waveTable->position = 0;
     waveTable->direction = 0;
     waveTable->startClock = waveTable->endClock = 0;
-    for (DSPI* unit : {static_cast<DSPI*>(head), static_cast<DSPI*>(waveTable)}) {
+    for (DSPI* unit : {static_cast<DSPI*>(head), lowPass, static_cast<DSPI*>(waveTable)}) {
+        if (!unit) continue;
         unit->reset();
         unit->setIdle(false, true);
         unit->clearFlag(DSP_FLAG_ACTIVE);
     }
+    if ((r = assignSources()) != RESULT_OK) return r;
+    return waveTable->setFrequency(sound->defaultFrequency);
+}
 
+Result ChannelOpenAL::assignSources() {
     firstFill = true; // the refill may run before start: it must not take buffers the sources never had
     const int wanted =
         std::min(SourcesFor(system->speakerMode), std::min(sourceChannels(), OPENAL_VOICE_MAX_SOURCES));
@@ -161,15 +181,62 @@ Result ChannelOpenAL::allocForSound() {
         al->sources[i].inUse = true;
         sources[sourceCount++] = &al->sources[i];
     }
-    return waveTable->setFrequency(sound->defaultFrequency);
+    return resetReverbMix();
 }
 
-Result ChannelOpenAL::allocForDsp(DSPI*) {
-    return RESULT_UNSUPPORTED_OPERATION;
+Result ChannelOpenAL::allocForDsp(DSPI* unit) {
+    Result r = ChannelReal::allocForDsp(unit);
+    if (r != RESULT_OK) return r;
+    if (!unit || !head || !waveTable) return RESULT_BAD_ARGUMENT;
+    releaseResampler();
+    dsp = unit;
+    DSPInputResampler* made = memNew<DSPInputResampler>(__FILE__, __LINE__, 0);
+    if (!made) return RESULT_OUT_OF_MEMORY;
+    made->system = system;
+    DSPDescriptor d = UnitDescriptor("SMX Resampler Unit");
+    d.unitKind = DSP_UNIT_RESAMPLER;
+    d.owner = this;
+    // Why own memory: the voice's chain stands outside the mixer's graph, which hands out block buffers by
+    // depth, so the resampler keeps a block buffer of its own.
+    if ((r = made->setDescription(&d)) != RESULT_OK || (r = made->takeOwnMemory()) != RESULT_OK) {
+        made->release(true);
+        return r;
+    }
+    // The resampler's output rate: the group's, which is the rate this voice's blocks are made at.
+    made->userData = parent && parent->groupUnit ? int(parent->groupUnit->defaultFrequency) : OPENAL_RATE;
+    resampler = made;
+    minFrequency = 0.0f;
+    for (DSPI* u : {static_cast<DSPI*>(head), lowPass, static_cast<DSPI*>(waveTable)})
+        if (u && (r = u->disconnectAll(true, false, false)) != RESULT_OK) return r;
+    if ((r = head->addInputNow(resampler, false, nullptr, nullptr, false)) != RESULT_OK) return r;
+    if ((r = resampler->addSource(unit)) != RESULT_OK) return r;
+    resampler->sourceLength = int(length);
+    resampler->loopStart = int(loopStart);
+    resampler->loopLength = int(loopLength);
+    resampler->loopsLeft = loopsLeft;
+    resampler->mode = mode;
+    resampler->startClock = resampler->endClock = 0;
+    waveTable->sound = nullptr;
+    for (DSPI* u : {static_cast<DSPI*>(head), static_cast<DSPI*>(resampler), unit}) {
+        u->reset();
+        u->setIdle(false, true);
+        u->clearFlag(DSP_FLAG_ACTIVE);
+    }
+    return assignSources();
+}
+
+void ChannelOpenAL::releaseResampler() {
+    if (!resampler) return;
+    resampler->reset();
+    resampler->setIdle(true, true);
+    resampler->clearFlag(DSP_FLAG_ACTIVE);
+    resampler->release(true);
+    resampler = nullptr;
 }
 
 Result ChannelOpenAL::start() {
-    if (!sound) return RESULT_BAD_ARGUMENT;
+    // Why: a voice playing a DSP unit has no sound, and must start as well.
+    if (!sound && !dsp) return RESULT_BAD_ARGUMENT;
     firstFill = true;
     const OpenALFunctions& f = al->al;
     const bool is3D = (mode & MODE_3D_SOUND) != 0;
@@ -188,7 +255,9 @@ Result ChannelOpenAL::start() {
         f.alSourcef(s, AL_PITCH, 1.0f);
     }
     if (!(voiceFlags & VOICE_PAUSED)) head->setFlag(DSP_FLAG_ACTIVE);
-    waveTable->setFlag(DSP_FLAG_ACTIVE);
+    if (sound) waveTable->setFlag(DSP_FLAG_ACTIVE);
+    for (DSPI* unit : {static_cast<DSPI*>(resampler), lowPass, dsp})
+        if (unit) unit->setFlag(DSP_FLAG_ACTIVE);
     voiceFlags = (voiceFlags | VOICE_PLAYING) & ~(VOICE_ALLOCATED | VOICE_STOPPED);
     return RESULT_OK;
 }
@@ -206,11 +275,18 @@ void ChannelOpenAL::releaseSources() {
 }
 
 Result ChannelOpenAL::stop(bool a, bool, bool) {
-    for (DSPI* unit : {static_cast<DSPI*>(head), static_cast<DSPI*>(waveTable)}) {
+    for (DSPI* unit : {static_cast<DSPI*>(head), lowPass, static_cast<DSPI*>(waveTable)}) {
         if (!unit) continue;
         unit->reset();
         unit->setIdle(true, true);
         unit->clearFlag(DSP_FLAG_ACTIVE);
+    }
+    releaseResampler();
+    if (dsp) {
+        DSPI* next = nullptr;
+        for (int i = 0; dsp->getOutput(i, &next, nullptr, false) == RESULT_OK; ++i)
+            next->queueDisconnectFrom(dsp);
+        dsp = nullptr;
     }
     if (sourceCount > 0) releaseSources();
     return ChannelReal::stopVoice(a, true);
@@ -253,6 +329,10 @@ Result ChannelOpenAL::setVolume(float volume) {
 }
 
 Result ChannelOpenAL::setFrequency(float hz) {
+    // A DSP unit is resampled in the voice's own chain; the sources play at their rate.
+    if (resampler)
+        return resampler->setFrequency(
+            std::clamp(hz * (parent ? parent->groupPitch : 1.0f), 0.0f, maxFrequency));
     if (!sound || sound->defaultFrequency <= 0.0f) return RESULT_OK;
     const float pitch = hz * (parent ? parent->groupPitch : 1.0f) / sound->defaultFrequency;
     for (int i = 0; i < sourceCount; ++i) al->al.alSourcef(sources[i]->source, AL_PITCH, pitch);
@@ -337,6 +417,17 @@ Result ChannelOpenAL::set3DDistanceRange() {
 Result ChannelOpenAL::setPosition(unsigned newPosition, unsigned unit) {
     if (inputIndex > 0) return RESULT_OK;
     if (unit != UNIT_MILLISECONDS && unit != UNIT_SAMPLES && unit != UNIT_PCM_BYTES) return RESULT_BAD_FORMAT;
+    if (!sound && resampler) {
+        unsigned samples = newPosition;
+        if (unit == UNIT_PCM_BYTES) {
+            const Result r = bytesToSamples(newPosition, &samples, resampler->channels, SAMPLEFORMAT_FLOAT32);
+            if (r != RESULT_OK) return r;
+        } else if (unit == UNIT_MILLISECONDS) {
+            samples = unsigned(
+                std::clamp(double(resampler->defaultFrequency) * newPosition * 0.001, 0.0, 4294967295.0));
+        }
+        return resampler->setPosition(samples, true);
+    }
     if (!sound || !waveTable) return RESULT_BAD_HANDLE;
     unsigned samples = newPosition;
     if (unit == UNIT_PCM_BYTES) {
@@ -355,6 +446,15 @@ Result ChannelOpenAL::setPosition(unsigned newPosition, unsigned unit) {
 Result ChannelOpenAL::getPosition(unsigned* out, unsigned unit) {
     if (!out) return RESULT_BAD_ARGUMENT;
     if (unit != UNIT_MILLISECONDS && unit != UNIT_SAMPLES && unit != UNIT_PCM_BYTES) return RESULT_BAD_FORMAT;
+    if (!sound && resampler) {
+        // A DSP voice keeps its stored position, in the resampler's rate and float frames.
+        const float rate = resampler->defaultFrequency;
+        if (unit == UNIT_SAMPLES) *out = position;
+        if (unit == UNIT_MILLISECONDS) *out = rate > 0.0f ? unsigned(double(position) / rate * 1000.0) : 0;
+        if (unit == UNIT_PCM_BYTES)
+            return samplesToBytes(position, out, resampler->channels, SAMPLEFORMAT_FLOAT32);
+        return RESULT_OK;
+    }
     if (!sound || !waveTable) return RESULT_BAD_HANDLE;
     position = unsigned(waveTable->position >> 32);
     return sound->fromSamples(position, unit, out);
@@ -366,7 +466,15 @@ Result ChannelOpenAL::isPlaying(bool* out) {
         *out = true;
         return RESULT_OK;
     }
-    *out = sound && waveTable && !waveTable->hasFlag(DSP_FLAG_IDLE);
+    if (resampler) {
+        bool any = false;
+        DSPI* input = nullptr;
+        for (int i = 0; !any && resampler->getInput(i, &input, nullptr, false) == RESULT_OK; ++i)
+            any = !input->hasFlag(DSP_FLAG_IDLE);
+        *out = any;
+    } else {
+        *out = sound && waveTable && !waveTable->hasFlag(DSP_FLAG_IDLE);
+    }
     if (!*out) voiceFlags &= ~(VOICE_ALLOCATED | VOICE_PLAYING);
     return RESULT_OK;
 }

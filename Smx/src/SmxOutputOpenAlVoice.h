@@ -5,6 +5,7 @@
 
 #include "Smx/src/SmxChannelReal.h"
 #include "Smx/src/SmxOutputOpenAlLocal.h"
+#include "Smx/src/SmxResampler.h"
 #include "Smx/src/SmxWaveTable.h"
 
 namespace Smx {
@@ -17,6 +18,8 @@ public:
     DSPFilter* head = nullptr;
     DSPWaveTable waveTableStorage;
     DSPWaveTable* waveTable = nullptr;
+    DSPInputResampler* resampler = nullptr; // in front of a DSP unit being played
+    DSPI* lowPass = nullptr; // with INIT_VOICE_LOWPASS or INIT_DIRECTION_LOWPASS; bypassed
     OutputOpenAL* al = nullptr;
     int sourceCount = 0;
     OpenALSource* sources[OPENAL_VOICE_MAX_SOURCES] = {};
@@ -31,7 +34,7 @@ public:
     // Chains the wave table to the sound and takes free sources: one per speaker of the system's mode, at
     // most the sound's channels (fewer, or none, when the output's table runs out).
     Result allocForSound() override;
-    // Playing a DSP unit needs a resampler chain this voice does not have.
+    // Plays a DSP unit through a resampler made for it, at the group's rate.
     Result allocForDsp(DSPI* unit) override;
     // Places the sources (2D sounds at their speaker places) and makes the units run; sound starts with
     // the next refill.
@@ -56,6 +59,21 @@ public:
     Result set3DDistanceRange() override;
     Result isPlaying(bool* out) override;
     Result getDspHead(DSPI** out) override;
+    // With the reverb extension: the record goes to every source's properties (at most two FX slots:
+    // more -> RESULT_NO_PLUGIN_CALLBACK) and is read back from the first. Without it a device voice has no
+    // reverb mix: RESULT_NOT_3D for a 2D sound, RESULT_NO_PLUGIN_CALLBACK for a 3D one.
+    Result setReverbMix(const ChannelReverbProperties* properties) override;
+    Result getReverbMix(ChannelReverbProperties* properties) override;
+    // The fifth extension places a voice among the speakers itself; the others fold the levels into the
+    // volume and pan as every voice does.
+    Result setSpeakerMix(float fl, float fr, float c, float lfe, float bl, float br, float sl,
+                         float sr) override;
+    Result setSpeakerLevels(int speaker, const float* levels, int count) override;
+    // With the extension occlusion lowers the direct and room paths of the reverb mix; without it, the
+    // volume.
+    Result set3DOcclusion(float direct, float reverb) override;
+    // Writes the extension level's default reverb mix to every source the voice holds.
+    Result resetReverbMix();
     Result getSpectrum(float* out, int numValues, int channel, int window) override;
     Result getWaveData(float* out, int count, int channel) override;
 
@@ -64,6 +82,9 @@ public:
 
 private:
     void releaseSources();
+    // Takes free sources for what the voice plays and gives them the level's default reverb mix.
+    Result assignSources();
+    void releaseResampler();
 };
 
 } // namespace Smx

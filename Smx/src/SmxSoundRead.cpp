@@ -96,6 +96,9 @@ Result SoundI::seekCodec(int subSound, unsigned position) {
     if (!codec || !codec->state.file) return RESULT_SEEK_FAILED;
     if (!codec->description.setPosition) return RESULT_NO_PLUGIN_CALLBACK;
     const Result r = codec->description.setPosition(&codec->state, subSound, position, UNIT_SAMPLES);
+    // The codec now stands in that sub-sound: what it reads next comes from there.
+    if ((r == RESULT_OK || r == RESULT_END_OF_DATA) && subSound >= 0 && codec->state.numSubsounds > 0)
+        codec->currentSubsound = subSound;
     unsigned landed = position;
     if (codec->description.getPosition) codec->description.getPosition(&codec->state, &landed, UNIT_SAMPLES);
     readPosition = landed;

@@ -178,7 +178,13 @@ Stream* Stream::entrySound(int entry) const {
 }
 
 int Stream::codecSubSound() const {
-    return subSoundCount > 0 || (parent && parent->subSoundCount > 0) ? subSoundIndex : 0;
+    const bool subs = subSoundCount > 0 || (parent && parent->subSoundCount > 0) ||
+                      (codec && codec->state.numSubsounds > 0);
+    return subs ? subSoundIndex : 0;
+}
+
+bool Stream::codecAtSelection() const {
+    return !codec || codec->state.numSubsounds == 0 || codec->currentSubsound == codecSubSound();
 }
 
 Result Stream::startEntry(int entry) {
@@ -648,7 +654,8 @@ Result ChannelStream::setPosition(unsigned newPosition, unsigned unit) {
     }
     const bool starting =
         !(voiceFlags & VOICE_PLAYING) || (parent && (parent->flags & CHANNEL_FLAG_VIRTUAL_BEFORE_START));
-    if (unit == UNIT_SAMPLES && !(s->soundFlags & SOUNDFLAG_CHANGE_PENDING) &&
+    // The ring already holds the start of what is selected: nothing to decode again.
+    if (unit == UNIT_SAMPLES && s->codecAtSelection() && !(s->soundFlags & SOUNDFLAG_CHANGE_PENDING) &&
         pendingSeekPosition == STREAM_NO_SEEK && starting)
         return RESULT_OK;
     bool paused = false;

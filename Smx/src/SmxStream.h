@@ -48,6 +48,8 @@ struct Stream : SoundI {
     // The shared sub-sound stream made for a codec or extra info with count sub-sounds.
     Result buildSubSounds(int count);
     bool loopsForward() const { return (mode & MODE_LOOP_FORWARD) && loopsLeft != 0; }
+    // Whether the codec stands in the selected sub-sound (always, for a codec without sub-sounds).
+    bool codecAtSelection() const;
 
 private:
     // fillRing over the play list's entries, each decoded by its sub-sound in turn.

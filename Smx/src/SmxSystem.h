@@ -206,6 +206,11 @@ public:
     const float hrtfMaxAngle = 360.0f;
     const float hrtfFrequency = 4000.0f;
     const float virtualVolume = 0.0f;
+    // The hardware voice limits the device outputs clamp their voice counts with: a count below its minimum
+    // counts as none, one above its maximum is cut to it. No operation changes them; the defaults leave a
+    // device's counts as they are.
+    int minHardware2D = 0, maxHardware2D = 1 << 30;
+    int minHardware3D = 0, maxHardware3D = 1 << 30;
 
     // The process-wide list of live systems (SmxSystemList.cpp) and this system's index in it, 1 to 15: the
     // top four bits of every channel handle it issues.

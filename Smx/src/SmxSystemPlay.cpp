@@ -192,8 +192,62 @@ Result SystemI::findChannel(int index, SoundI* sound, ChannelI** out) {
     return RESULT_OK;
 }
 
+// What a stream channel's stream does with sound: plays it (as itself, as one of its sub-sounds, for a
+// play list as the current entry's, or through the ring it shares: 1), holds it in its play list's table
+// without playing it now (2), or neither (0).
+static int StreamUse(const Stream* owner, const SoundI* sound) {
+    if (owner == sound) return 1;
+    if (owner->subSounds && owner->playList && owner->playListLength > 0 && owner->streamChannel) {
+        const int entry = owner->streamChannel->playListEntry;
+        const int slot = entry >= 0 && entry < owner->playListLength ? owner->playList[entry].subSound : -1;
+        if (slot >= 0 && slot < owner->subSoundCount && owner->subSounds[slot] == sound) return 1;
+        for (int i = 0; i < owner->subSoundCount; ++i)
+            if (owner->subSounds[i] == sound) return 2;
+        return 0;
+    }
+    if (owner->subSounds) {
+        for (int i = 0; i < owner->subSoundCount; ++i)
+            if (owner->subSounds[i] == sound) return 1;
+        return 0;
+    }
+    const Sample* ring = sound->isStream() ? static_cast<const Stream*>(sound)->ringSample : nullptr;
+    return ring && ring == owner->ringSample ? 1 : 0;
+}
+
 Result SystemI::stopSound(SoundI* sound) {
     if (!sound) return RESULT_BAD_ARGUMENT;
+    if (sound->isStream() && streamListLock && channels) {
+        // Why the stops and table changes outside the list lock: both take the stream update lock, which
+        // the stream pass holds while it takes the list lock. A full batch is followed by another scan: the
+        // channels stopped have left the list and the sub-sounds taken out no longer match.
+        constexpr int BATCH = 64;
+        int stopped = 0, found = 0, passes = 0;
+        do {
+            ChannelStream* seen[BATCH];
+            int use[BATCH];
+            found = 0;
+            osCritEnter(streamListLock);
+            for (ListNode* n = streamChannels.next; n != &streamChannels && found < BATCH; n = n->next) {
+                ChannelStream* feed = static_cast<ChannelStream*>(static_cast<StreamFeed*>(n->data));
+                const int u = feed->owner && feed->parent ? StreamUse(feed->owner, sound) : 0;
+                if (u) seen[found] = feed, use[found++] = u;
+            }
+            osCritLeave(streamListLock);
+            for (int i = 0; i < found; ++i) {
+                ChannelI* channel = static_cast<ChannelI*>(seen[i]->parent);
+                if (!channel || channel->voices[0] != seen[i]) continue; // it has stopped meanwhile
+                if (use[i] == 1) {
+                    channel->stop(STOP_TAKEN_SLOT);
+                    ++stopped;
+                    continue;
+                }
+                Stream* owner = seen[i]->owner;
+                for (int k = 0; owner->subSounds && k < owner->subSoundCount; ++k)
+                    if (owner->subSounds[k] == sound) owner->setSubSoundAt(k, nullptr);
+            }
+        } while (found == BATCH && ++passes <= channelCount / BATCH + 1);
+        if (stopped > 0) return RESULT_OK;
+    }
     const bool lock = (sound->mode & MODE_SOFTWARE_MIX) && dspLock;
     if (lock) osCritEnter(dspLock);
     for (ListNode* n = playingChannels.next; n != &playingChannels;) {
