@@ -6,6 +6,7 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/RtlMath.h"
 #include "Base/Services/Riff.h"
+#include "Engine/Gr/Gr.h"
 
 class MsProgress;
 struct TrnTerrain;
@@ -64,3 +65,44 @@ const uint16_t* TrnGetColorTable(const TrnTerrain* terrain, unsigned* count);
 
 // Fills a terrain-texture container (type 7) from 256 x 256 pixels of 32-bit ARGB, rows from the top.
 void TrnTexFileFill(HRiff riff, const uint32_t* pixels);
+
+// ---- Per frame (the map's frame update and render) ----------------------------------------------------
+struct TrnTexState;
+
+// Creates the terrain's texture state (freed with the terrain); the map makes it when the terrain is made.
+TrnTexState* TrnTexInit(TrnTerrain* terrain, unsigned quality);
+// Moves the camera to point; with run non-zero an update with the configured budget follows at once.
+void TrnSetCamera(TrnTerrain* terrain, const MathVec3& point, const MathVec3& view, unsigned run);
+// Appends the models of the visible built chunks: rows holds 25 masks of 25 bits centred on the camera's
+// chunk (bit x - cx + 12 of row y - cy + 12).
+void TrnGetModels(TrnTerrain* terrain, const uint32_t rows[25], TArray<HGrModel>* models);
+// Takes the texture state's refresh requests and queues the retexturing or relighting of the active chunks.
+void TrnApplyTexRefresh(TrnTerrain* terrain);
+// The environment's light: ambient and sun intensities and the sun's elevation (radians); each value that
+// differs from the state's requests a relight.
+void TrnSetLight(TrnTerrain* terrain, float ambient, float diffuse, float sunAngle);
+
+// ---- Queries (heights are z, pointing down) ------------------------------------------------------------
+// The highest terrain point inside the circle (radius raised to 1) and the mean normal there; 1 when the
+// circle touches the terrain. altitude and normal may be null.
+unsigned TrnQueryAltitude(TrnTerrain* terrain, const MathCircle& circle, float* altitude, MathVec3* normal);
+// The mean unit normal over the circle (radius at least 0, asserted).
+void TrnQueryNormalAverage(TrnTerrain* terrain, const MathCircle& circle, MathVec3* normal);
+// 1 when the ray from origin along the unit direction meets the terrain within *distance (then shortened).
+unsigned TrnQueryIntersect(TrnTerrain* terrain, const MathVec3& origin, const MathVec3& direction,
+                           float* distance);
+// The profile of the drawn terrain from start to end into lineVertices; 1 when the segment crosses it.
+unsigned TrnQueryLine(TrnTerrain* terrain, MathVec2 start, MathVec2 end, TArray<MathVec3>* lineVertices);
+// The tile under point (1 when there is one) and a tile's flags.
+unsigned TrnGetTileAt(TrnTerrain* terrain, MathVec2 point, unsigned* tile);
+uint32_t TrnGetTileFlags(TrnTerrain* terrain, unsigned tile);
+// The flag word of each terrain texture (count entries).
+const uint32_t* TrnGetTextureFlags(TrnTerrain* terrain, unsigned* count);
+// A duplicate of the light map of the chunk holding vertex (inside the terrain), or null; level may be null.
+HGrTexture TrnGetChunkLightMap(TrnTerrain* terrain, TrnDims vertex, unsigned* level);
+// Geometry following the terrain under a circle or a quadrilateral (four corners), for overlays: *geoset is
+// replaced when *changed is set (the previous one closed); signature tells the builder what it made last.
+void TrnQueryGeoCircle(TrnTerrain* terrain, const MathCircle& circle, HGrGeoset* geoset, uint32_t* signature,
+                       unsigned* changed);
+void TrnQueryGeoQuad(TrnTerrain* terrain, const MathVec2 corners[4], HGrGeoset* geoset, uint32_t* signature,
+                     unsigned* changed);

@@ -443,3 +443,24 @@ void TrnSetViewRadius(TrnTerrain* terrain, unsigned radius) {
     const unsigned chunks = (radius + CHUNK_SIZE * XY_DIST / 2) / (CHUNK_SIZE * XY_DIST);
     terrain->update.viewRadius = chunks > 3 ? chunks : 3;
 }
+
+void TrnApplyTexRefresh(TrnTerrain* terrain) {
+    CheckTerrain(terrain);
+    if (!terrain->texState) return;
+    const uint32_t refresh = TrnTexTakeRefresh(terrain->texState);
+    const TrnRect& a = terrain->update.activeRect;
+    if (!refresh || Empty(a)) return;
+    // A texture task remakes the chunk's light map too; flag 2 adds the vertex light first.
+    TrnRequestRelight(terrain, a, refresh & TRN_REFRESH_LIGHT ? 2 : 0);
+}
+
+void TrnSetLight(TrnTerrain* terrain, float ambient, float diffuse, float sunAngle) {
+    CheckTerrain(terrain);
+    TrnTexState* state = terrain->texState;
+    if (!state) return;
+    // Why: every setter requests a relight of the whole active rectangle; the environment hands its light
+    // on every frame.
+    if (state->ambientLevel != ambient) TrnTexSetAmbientLevel(state, ambient);
+    if (state->diffuseLevel != diffuse) TrnTexSetDiffuseLevel(state, diffuse);
+    if (state->lightAngle != sunAngle) TrnTexSetLightAngle(state, sunAngle);
+}
