@@ -5,7 +5,9 @@
 #include "Engine/Map/Tests/MapFakeLayers.h"
 
 #include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Time.h"
 #include "Engine/Gr/DdiRecord.h"
+#include "Fuzz/FuzzArchive.h"
 
 #include <cmath>
 #include <cstdint>
@@ -18,10 +20,22 @@ float Rough(unsigned x, unsigned y) {
     return -(float)((x * 7 + y * 13) % 300);
 }
 
+HGrDevice s_device;
+PropContext* s_context;
+
 void Setup() {
+    // The device and the context go at exit, before the archive, so that their idle work is unregistered.
+    FuzzArchiveOpen("MapLoadFuzz", [] {
+        HandleClose(s_device);
+        PropContextSet(nullptr);
+        PropContextDestroy(s_context);
+    });
+    s_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(s_context);
     DdiRecordInstall();
-    GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr); // kept for the whole run
-    PropContextSet(PropContextCreate(PROP_FLAG_INTERACTIVE));
+    s_device = GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr);
+    TimeUseContextClocks();
+    TimeSetRealTime(0x01D9000000000000ull, 1000); // the models' animation reads the context's clock
     MapFakeSetHeights(VERTICES, VERTICES, Rough);
 }
 
