@@ -192,6 +192,33 @@ TEST_F(UpdateFixture, PrefsApplyRebuildsOnlyOnAChange) {
     EXPECT_EQ(TrnPrefsGet(2), 1u);
 }
 
+TEST_F(UpdateFixture, LightAndRefreshRequestsQueueWorkOverTheActiveChunks) {
+    Make(3, 3);
+    TrnTexInit(t, t->tex.quality);
+    Camera(1, 1, 1);
+    Settle();
+    // The environment's light as the state holds it: no relight.
+    const TrnTexState* state = t->texState;
+    TrnSetLight(t, state->ambientLevel, state->diffuseLevel, state->lightAngle);
+    TrnApplyTexRefresh(t);
+    EXPECT_EQ(t->taskMgr.count, 0u);
+    // A new sun angle relights every built chunk once: a light and a texture task each.
+    TrnSetLight(t, state->ambientLevel, state->diffuseLevel, 0.5f);
+    EXPECT_FLOAT_EQ(state->lightAngle, 0.5f);
+    TrnApplyTexRefresh(t);
+    EXPECT_EQ(t->taskMgr.queues[TASK_LIGHT].count, 9u);
+    EXPECT_EQ(t->taskMgr.queues[TASK_TEXTURE].count, 9u);
+    TrnApplyTexRefresh(t); // taken: nothing more
+    EXPECT_EQ(t->taskMgr.queues[TASK_LIGHT].count, 9u);
+    Settle();
+    // A display mode retextures without relighting.
+    TrnSetDisplayMode(t, 3);
+    TrnApplyTexRefresh(t);
+    EXPECT_EQ(t->taskMgr.queues[TASK_LIGHT].count, 0u);
+    EXPECT_EQ(t->taskMgr.queues[TASK_TEXTURE].count, 9u);
+    Settle();
+}
+
 TEST_F(UpdateFixture, ScriptedFlightKeepsExactlyTheActiveChunks) {
     Make(30, 30);
     struct Step {
