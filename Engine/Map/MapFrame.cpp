@@ -335,9 +335,9 @@ void MapRenderReflection(float elapsedSeconds, unsigned count, const HGrModel* m
     g_mapFrame.lookAt(eye, target, up);
     const MathVec3 toTarget = Sub(target, eye);
     const float distance = FastLength(toTarget);
-    const MathVec3 dir = distance > 0 ? MathVec3{toTarget.x / distance, toTarget.y / distance,
-                                                 toTarget.z / distance}
-                                      : map->viewDirection;
+    const MathVec3 dir = distance > 0
+                             ? MathVec3{toTarget.x / distance, toTarget.y / distance, toTarget.z / distance}
+                             : map->viewDirection;
     g_mapFrame.modelView(eye, dir);
 
     TArray<HGrModel>& list = map->renderModels;

@@ -1,5 +1,6 @@
 // MapFrameStubs.cpp: weak stand-ins for the calls of MapFrameStubs.h and for the terrain's and path data's
-// queries, doing nothing (no models, no textures, nothing found) until the layers' own definitions are linked.
+// queries, doing nothing (no models, no textures, nothing found) until the layers' own definitions are
+// linked.
 #include "Engine/Map/MapFrameStubs.h"
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/Terrain/Trn.h"
@@ -55,8 +56,8 @@ MAP_WEAK void TrnQueryGeoQuad(TrnTerrain*, const MathVec2*, HGrGeoset*, uint32_t
 MAP_WEAK unsigned PathLocatePoint(const PathState*, const MapPoint&, MapPoint*) {
     return 0;
 }
-MAP_WEAK void PathWalk(const PathState*, const MapPoint&, MathVec2, float, uint32_t, unsigned, unsigned* count,
-                       MapPoint*) {
+MAP_WEAK void PathWalk(const PathState*, const MapPoint&, MathVec2, float, uint32_t, unsigned,
+                       unsigned* count, MapPoint*) {
     *count = 0;
 }
 MAP_WEAK void PathFind(const PathState*, const MapPoint&, const MapPoint&, float, unsigned, unsigned* count,

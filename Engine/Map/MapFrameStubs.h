@@ -3,16 +3,16 @@
 // nothing until the layer's own definition is linked.
 #pragma once
 
-#include "Engine/Map/Map.h"
 #include "Engine/Gr/GrTexture.h"
+#include "Engine/Map/Map.h"
 
 struct CEnvironment;
 struct MapWater;
 
 void MapSoundUpdate(MapSounds* sounds, const MathVec3& listener);
 void ShrUpdate(Shore* shore, float elapsed, float waterLevel, const MathVec3& cameraPosition);
-void ShrSetLight(Shore* shore, const MathVec3& direction, const uint32_t* diffuseColour, float diffuseIntensity,
-                 const uint32_t* ambientColour, float ambientIntensity);
+void ShrSetLight(Shore* shore, const MathVec3& direction, const uint32_t* diffuseColour,
+                 float diffuseIntensity, const uint32_t* ambientColour, float ambientIntensity);
 unsigned ShrGetModels(Shore* shore, TArray<HGrModel>* models);
 HGrTextureCube CubeMapGetGlobal(CubeMaps* set, unsigned kind);
 void EnvRender(CEnvironment* env, const MathVec3& position, TArray<HGrModel>* models);

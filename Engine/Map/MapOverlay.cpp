@@ -302,8 +302,8 @@ void MapOverlaySetParams(HMapOverlay handle, unsigned count, const MapOverlayPar
 void MapOverlaySetPosition(HMapOverlay handle, const MapPoint& point, MathVec2 orientation) {
     Overlay* overlay = Get(handle);
     const MapPoint& p = overlay->position;
-    if (p.x == point.x && p.y == point.y && p.plane == point.plane && overlay->orientation.x == orientation.x &&
-        overlay->orientation.y == orientation.y)
+    if (p.x == point.x && p.y == point.y && p.plane == point.plane &&
+        overlay->orientation.x == orientation.x && overlay->orientation.y == orientation.y)
         return;
     overlay->position = point;
     overlay->orientation = orientation;

@@ -253,7 +253,8 @@ unsigned MapIntersectRay(const MathVec3& start, const MathVec3& direction, MathV
         *hit = {0, 0, 0};
         return 0;
     }
-    *hit = {start.x + direction.x * distance, start.y + direction.y * distance, start.z + direction.z * distance};
+    *hit = {start.x + direction.x * distance, start.y + direction.y * distance,
+            start.z + direction.z * distance};
     return 1;
 }
 
@@ -387,7 +388,8 @@ float MapFindObstacle(MathVec2 point, MathVec2 vector, float radius, const MathR
                       float* obstacleRadius) {
     MapContext* map = Current();
     if (!map->path) return INFINITY;
-    return PathFindObstacle(map->path, map->params.rect, point, vector, radius, limit, center, obstacleRadius);
+    return PathFindObstacle(map->path, map->params.rect, point, vector, radius, limit, center,
+                            obstacleRadius);
 }
 
 unsigned MapIsPointOnPath(const MapPoint& point) {
@@ -420,7 +422,8 @@ void MapGetElementSize(MathVec2* size, unsigned element) {
 void MapGetVertexRect(TrnRect* rect) {
     const MathRect& r = Current()->params.rect;
     // One vertex more than the 96-unit cells across and down.
-    *rect = {0, 0, (unsigned)std::lround((r.x1 - r.x0) / 96.0f) + 1, (unsigned)std::lround((r.y1 - r.y0) / 96.0f) + 1};
+    *rect = {0, 0, (unsigned)std::lround((r.x1 - r.x0) / 96.0f) + 1,
+             (unsigned)std::lround((r.y1 - r.y0) / 96.0f) + 1};
 }
 
 void MapGetMissionView(MathVec3* point, MathVec3* direction) {

@@ -3,13 +3,14 @@
 // the game thread, with a map loaded (asserted).
 #pragma once
 
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapEnv.h"
 #include "Engine/Map/MapProp.h"
 #include "Engine/Map/Terrain/Trn.h"
-#include "Engine/Gr/GrTexture.h"
 
-// ---- Queries -----------------------------------------------------------------------------------------------
+// ---- Queries
+// -----------------------------------------------------------------------------------------------
 
 // The altitude (z, pointing down) under point, reading the terrain at referenceZ; normal may be null. A
 // point off the map is logged and clamped into it. 1 when an altitude was found.
@@ -60,13 +61,13 @@ unsigned MapIsPointOnPath(const MapPoint& point);
 unsigned MapIsPointWalkable(const MapPoint& point);
 constexpr unsigned MAP_ELEMENTS = 2;
 void MapGetElementSize(MathVec2* size, unsigned element); // 0 a terrain chunk, 1 a tile; another asserts
-void MapGetVertexRect(TrnRect* rect); // (0, 0, terrain width + 1, terrain height + 1)
+void MapGetVertexRect(TrnRect* rect);                     // (0, 0, terrain width + 1, terrain height + 1)
 void MapGetMissionView(MathVec3* point, MathVec3* direction);
 const MapStartPoint* MapGetStartPoint(unsigned type, unsigned index);
 unsigned MapGetStartCount(unsigned type);
 
 // What the queries ask of the props, replaced by tests: the altitude of a prop's 0-based collision layer
 // (PrQueryAltitude) and its model file's flags (hasModel false without a model).
-extern unsigned (*g_mapPropAltitude)(const Props* props, unsigned propIndex, unsigned layer, const MathVec3& point,
-                                     float referenceZ, float* altitude);
+extern unsigned (*g_mapPropAltitude)(const Props* props, unsigned propIndex, unsigned layer,
+                                     const MathVec3& point, float referenceZ, float* altitude);
 extern uint32_t (*g_mapPropFileFlags)(const Props* props, unsigned propIndex, bool* hasModel);

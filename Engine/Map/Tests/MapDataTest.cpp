@@ -103,12 +103,13 @@ TEST_F(MapDataLoadTest, SmallMapFillsItsLayersAndProgressReachesOne) {
     EXPECT_EQ(map->visData, nullptr);
     ASSERT_TRUE(map->environment);
     EXPECT_EQ(map->environment->envArray.Count(), 2u);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{TerrainImport(), "TrnTexInit 3", "PathCreateFromData 4", "PeCreate 0"}));
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{TerrainImport(), "TrnTexInit 3", "PathCreateFromData 4", "PeCreate 0"}));
 
     MapDataDestroy(map);
     EXPECT_EQ(MapParamsGetTexMode(), 0u);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{TerrainImport(), "TrnTexInit 3", "PathCreateFromData 4", "PeCreate 0", "PeDestroy",
-                                                 "PathDestroy", "TrnFree"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{TerrainImport(), "TrnTexInit 3", "PathCreateFromData 4", "PeCreate 0",
+                                                 "PeDestroy", "PathDestroy", "TrnFree"}));
 }
 
 TEST_F(MapDataLoadTest, OldParametersSelectTheSimpleTextureMode) {

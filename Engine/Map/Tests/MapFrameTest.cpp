@@ -99,8 +99,8 @@ const MapFrameCalls RECORDER = {
             Call("water");
             models->Add(MODEL);
         },
-    .lightZone = [](MapContext*, unsigned zone,
-                    unsigned count, const HGrModel*) { Call("zone " + std::to_string(zone) + " " + std::to_string(count)); },
+    .lightZone = [](MapContext*, unsigned zone, unsigned count,
+                    const HGrModel*) { Call("zone " + std::to_string(zone) + " " + std::to_string(count)); },
     .visDebugLines = [](TArray<HGrModel>*) { Call("visDebugLines"); },
     .hazeColor = [](MapContext*) { return 0xFF102030u; },
     .reflectionNeeded = [](MapContext*) { return s.reflection; },
@@ -110,11 +110,11 @@ const MapFrameCalls RECORDER = {
     .renderReflection = [](MapContext*, unsigned count,
                            const HGrModel*) { Call("reflection " + std::to_string(count)); },
     .holds = [](unsigned on) { Call("holds " + std::to_string(on)); },
-    .drawView = [](HGrTexture target, TArray<HGrModel>* models, unsigned clear,
-                   uint32_t colour) {
-        Call("draw " + std::string(target ? "target " : "post ") + std::to_string(models->Count()) + " " +
-             std::to_string(clear) + " " + std::to_string(colour));
-    },
+    .drawView =
+        [](HGrTexture target, TArray<HGrModel>* models, unsigned clear, uint32_t colour) {
+            Call("draw " + std::string(target ? "target " : "post ") + std::to_string(models->Count()) + " " +
+                 std::to_string(clear) + " " + std::to_string(colour));
+        },
 };
 
 class MapFrameTest : public testing::Test {
@@ -156,8 +156,8 @@ TEST_F(MapFrameTest, UpdateCallsTheLayersInOrder) {
     s.changed = 1;
     s.below = 0;
     Update({0, -100, -50}, {5, 0, 0});
-    EXPECT_EQ(s.calls,
-              (Calls{"sound 5", "env", "shore 10", "vis -20", "light", "terrain 0", "props", "zones", "listener"}));
+    EXPECT_EQ(s.calls, (Calls{"sound 5", "env", "shore 10", "vis -20", "light", "terrain 0", "props", "zones",
+                              "listener"}));
     EXPECT_FALSE(MapGetContext()->mapFlags & MAP_FLAG_BELOW_WATER);
 
     s.calls.clear();
@@ -222,8 +222,8 @@ TEST_F(MapFrameTest, RenderCollectsTheLayersThenTheSkyAroundTheOrigin) {
     uint32_t colour = 0;
     MapRender(0.1f, &models, nullptr, &clear, &colour);
     EXPECT_EQ(s.calls, (Calls{"propsRender 0", "zonesRender 0", "overlays", "terrainRender 0", "shoreModels",
-                              "pathDisplay", "occluders", "camera 3", "lookAt", "envRender", "water", "camera 2",
-                              "zone 2 2"}));
+                              "pathDisplay", "occluders", "camera 3", "lookAt", "envRender", "water",
+                              "camera 2", "zone 2 2"}));
     EXPECT_EQ(models.Count(), 5u);
     EXPECT_EQ(clear, 1u);
     EXPECT_EQ(colour, 0xFF102030u);
@@ -244,9 +244,9 @@ TEST_F(MapFrameTest, RenderCollectsTheLayersThenTheSkyAroundTheOrigin) {
     MapGetContext()->mapFlags &= ~MAP_FLAG_OVERLAYS;
     MapSetPref(0, 1);
     MapRender(0.1f, &models, nullptr, &clear, &colour);
-    EXPECT_EQ(s.calls, (Calls{"propsRender 0", "zonesRender 0", "terrainRender 0", "visDebugImage", "pathDisplay",
-                              "occluders", "camera 3", "lookAt", "envRender", "camera 1", "zone 2 1",
-                              "visDebugLines"}));
+    EXPECT_EQ(s.calls, (Calls{"propsRender 0", "zonesRender 0", "terrainRender 0", "visDebugImage",
+                              "pathDisplay", "occluders", "camera 3", "lookAt", "envRender", "camera 1",
+                              "zone 2 1", "visDebugLines"}));
     EXPECT_EQ(clear, 0u);
 }
 

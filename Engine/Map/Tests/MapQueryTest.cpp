@@ -274,7 +274,10 @@ TEST_F(MapQueryTest, ForwardersReachTheirLayer) {
              float radius;
              EXPECT_EQ(MapFindObstacle({0, 0}, {1, 0}, 5, {-10, -10, 10, 10}, &centre, &radius), 7.0f);
          }},
-        {"PathLocatePoint", [] { EXPECT_EQ(MapIsPointOnPath({1, 2, 0, 0}), 1u); }},
+        {"PathLocatePoint",
+         [] {
+             EXPECT_EQ(MapIsPointOnPath({1, 2, 0, 0}), 1u);
+         }},
         {"TrnQueryNormalAverage",
          [] {
              MathVec3 n;
