@@ -8,10 +8,12 @@
 #include "Engine/Map/MapQuery.h"
 
 #include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Time.h"
 #include "Engine/Gr/DdiRecord.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -20,11 +22,17 @@ namespace {
 constexpr unsigned PROPS = 2000;
 constexpr float HALF = 3072;
 
+struct World;
+World& TheWorld();
+
 struct World {
     World() {
         DdiRecordInstall();
         device = GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr);
-        PropContextSet(PropContextCreate(PROP_FLAG_INTERACTIVE));
+        context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+        PropContextSet(context);
+        TimeUseContextClocks();
+        TimeSetRealTime(0x01D9000000000000ull, 1000); // the models' animation reads the context's clock
         MapLoad(u"(null)", 0, nullptr, nullptr); // 6,144 units square, the real terrain
         MapContext* map = MapGetContext();
         // 2,000 props spread over the map in front of the camera, each its own model.
@@ -36,6 +44,14 @@ struct World {
         }
         MathVec3 direction;
         for (unsigned i = 0; i < 3; ++i) Frame(&direction); // models made, the grid cast
+        // The map, device and context go before the process's own teardown checks its idle work.
+        std::atexit([] {
+            World& world = TheWorld();
+            MapUnload();
+            HandleClose(world.device);
+            PropContextSet(nullptr);
+            PropContextDestroy(world.context);
+        });
     }
     void Frame(MathVec3* direction) {
         MapUpdate(1 / 60.0f, eye, target, {0, 0, -1}, direction);
@@ -46,9 +62,11 @@ struct World {
         DdiRecordClearCalls();
     }
     HGrDevice device;
+    PropContext* context;
     MathVec3 eye = {0, -2500, -1500}, target = {0, 0, 0};
     TArray<HGrModel> models;
 };
+
 
 World& TheWorld() {
     static World s_world;
