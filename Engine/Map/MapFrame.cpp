@@ -67,7 +67,12 @@ void Light(MapContext* map) {
     MathVec3 sun;
     EnvGetLight(map->environment, &light);
     EnvGetSunDirection(map->environment, &sun);
-    if (map->terrain) TrnSetLight(map->terrain, light.ambientIntensity, light.sunIntensity, light.sunAngle);
+    if (map->terrain) {
+        const uint8_t sunBgr[3] = {light.sunColor.b, light.sunColor.g, light.sunColor.r};
+        const uint8_t ambientBgr[3] = {light.ambientColor.b, light.ambientColor.g, light.ambientColor.r};
+        TrnSetLight(map->terrain, sunBgr, light.sunIntensity, ambientBgr, light.ambientIntensity,
+                    light.sunAngle, sun);
+    }
     if (map->shore) {
         const uint32_t diffuse = Argb(light.sunColor), ambient = Argb(light.ambientColor);
         ShrSetLight(map->shore, sun, &diffuse, light.sunIntensity, &ambient, light.ambientIntensity);

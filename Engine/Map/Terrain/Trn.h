@@ -78,9 +78,11 @@ void TrnSetCamera(TrnTerrain* terrain, const MathVec3& point, const MathVec3& vi
 void TrnGetModels(TrnTerrain* terrain, const uint32_t rows[25], TArray<HGrModel>* models);
 // Takes the texture state's refresh requests and queues the retexturing or relighting of the active chunks.
 void TrnApplyTexRefresh(TrnTerrain* terrain);
-// The environment's light: ambient and sun intensities and the sun's elevation (radians); each value that
-// differs from the state's requests a relight.
-void TrnSetLight(TrnTerrain* terrain, float ambient, float diffuse, float sunAngle);
+// The environment's light, every frame: the sun's and the ambient colour bytes (B, G, R) and intensities,
+// the sun's elevation (radians) and direction. The colours become the current device's light constants
+// (a device must exist); an intensity or angle that differs from the texture state's requests a relight.
+void TrnSetLight(TrnTerrain* terrain, const uint8_t sunBgr[3], float sunIntensity, const uint8_t ambientBgr[3],
+                 float ambientIntensity, float sunAngle, const MathVec3& sunDirection);
 
 // ---- Queries (heights are z, pointing down) ------------------------------------------------------------
 // The highest terrain point inside the circle (radius raised to 1) and the mean normal there; 1 when the

@@ -8,6 +8,7 @@
 #include "Engine/Map/Terrain/TrnSteps.h"
 #include "Engine/Map/Terrain/TrnTask.h"
 #include "Engine/Map/Terrain/TrnTexture.h"
+#include "Engine/Map/Terrain/TrnTexturing.h"
 
 #include <cmath>
 
@@ -454,8 +455,11 @@ void TrnApplyTexRefresh(TrnTerrain* terrain) {
     TrnRequestRelight(terrain, a, refresh & TRN_REFRESH_LIGHT ? 2 : 0);
 }
 
-void TrnSetLight(TrnTerrain* terrain, float ambient, float diffuse, float sunAngle) {
+void TrnSetLight(TrnTerrain* terrain, const uint8_t sunBgr[3], float sunIntensity, const uint8_t ambientBgr[3],
+                 float ambientIntensity, float sunAngle, const MathVec3& sunDirection) {
     CheckTerrain(terrain);
+    TrnSetLightColors(terrain, nullptr, sunBgr, sunIntensity, ambientBgr, ambientIntensity, sunDirection);
+    const float ambient = ambientIntensity, diffuse = sunIntensity;
     TrnTexState* state = terrain->texState;
     if (!state) return;
     // Why: every setter requests a relight of the whole active rectangle; the environment hands its light

@@ -267,7 +267,7 @@ void TrnGetModels(TrnTerrain*, const uint32_t rows[25], TArray<HGrModel>*) {
 void TrnApplyTexRefresh(TrnTerrain*) {
     s_calls.push_back("TrnApplyTexRefresh");
 }
-void TrnSetLight(TrnTerrain*, float, float, float) {
+void TrnSetLight(TrnTerrain*, const uint8_t*, float, const uint8_t*, float, float, const MathVec3&) {
     s_calls.push_back("TrnSetLight");
 }
 
