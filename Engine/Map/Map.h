@@ -113,6 +113,10 @@ struct PathState;
 struct PeHolder;
 struct CEnvironment;
 struct MapWater;
+struct MapOverlayList;
+struct Shore;
+struct MapSounds;
+struct CubeMaps;
 
 // The one loaded map of an event context. A layer slot is null while its layer does not exist; the slots
 // of layers built later (zones, props, water, environment, locations, shore, sight, sounds, cube maps,
@@ -135,6 +139,18 @@ struct MapContext {
     uint32_t missionId;     // set by the user interface when it loads the map
     uint32_t cinematicHold; // 1 while a cut-scene holds the map
     uint32_t mapFlags; // every bit set at creation: bit 0 overlays drawn, bit 1 cells below water visible
+    // The frame (MapUpdate, MapRender): the camera of the last update, the frame counter, the update flags
+    // (bit 0 the camera was taken since the load or a MapRenderView, bit 1 the device was recreated) and the
+    // render list, empty between renders.
+    MathVec3 eye, target, up;
+    MathVec3 viewDirection; // of the last update with the eye off the target
+    uint32_t frameCounter;
+    uint32_t updateFlags;
+    TArray<HGrModel> renderModels;
+    MapOverlayList* overlays; // made with the map, detached at its destruction
+    Shore* shore;             // the later layers' slots
+    MapSounds* sounds;
+    CubeMaps* cubeMaps;
 };
 
 // The bloat state: the parameters and the layers built from the freshly bloated chunks, so that later
@@ -302,3 +318,38 @@ void MapVisDebugUpdate();
 void MapVisDebugAddImage(TArray<HGrModel>* models);
 void MapVisDebugAddLines(TArray<HGrModel>* models);
 void MapVisDebugDestroy(); // map unload: the picture's and the boxes' models are closed
+
+// ---- The frame ---------------------------------------------------------------------------------------------
+// Once per frame the game view hands the map its camera (MapUpdate), then asks for the frame's models
+// (MapRender), after the optional water reflection pass (MapRenderReflection). Each requires a map.
+
+constexpr uint32_t MAP_UPDATE_CAMERA_TAKEN = 0x1;
+constexpr uint32_t MAP_UPDATE_DEVICE_RECREATED = 0x2;
+
+// Moves every layer to the camera and stores the unit view direction in *direction. With the eye on the
+// target the previous direction is kept (the first one looks down +y).
+void MapUpdate(float elapsedSeconds, const MathVec3& eye, const MathVec3& target, const MathVec3& up,
+               MathVec3* direction);
+// Appends the frame's models to models (asserted) and those that a second pass draws to extra (may be
+// null). *clear (may be null; then clearColor may be too) is 1 with the haze colour in *clearColor (ARGB,
+// alpha 255) while water cells are visible, else 0.
+void MapRender(float elapsedSeconds, TArray<HGrModel>* models, TArray<HGrModel>* extra, unsigned* clear,
+               uint32_t* clearColor);
+// Draws the mirrored scene into the water's reflection target, as the reflection preference and the water's
+// flags allow; extra models (count at models) are added at reflection level 2 or 3.
+void MapRenderReflection(float elapsedSeconds, unsigned count, const HGrModel* models);
+// One picture of the map from another camera, into target (a render target texture) or, when null, through
+// the post-processing renderer; the map's camera is restored afterwards. Overlays are not drawn.
+void MapRenderView(const MathVec3& eye, const MathVec3& target, const MathVec3& up, HGrTexture renderTarget);
+// The 8-bit source picture (srcX x srcY) as the red channel of an RGB 565 picture of dstX x dstY (powers of
+// two, at least the source's; asserted): equal sizes mark every non-zero byte 0x7800; larger ones take the
+// area-weighted mean of the source texels each pixel covers, scaled to 0..15.
+void MapStripCopy(unsigned srcX, unsigned srcY, const uint8_t* src, unsigned dstX, unsigned dstY, uint16_t* dst);
+
+// A position on a plane of the path data: 0 the ground, n > 0 a prop's walkable layer.
+struct MapPoint {
+    float x, y;
+    uint32_t plane;
+    uint32_t trapezoid;
+};
+// The map's queries and the forwarders to its layers: MapQuery.h.

@@ -1,5 +1,6 @@
 // MapData.cpp: the map file as a whole: its chunk lists per map type, and loading, creating, bloating and
 // destroying a map chunk by chunk.
+#include "Engine/Map/MapOverlay.h"
 #include "Engine/Map/Collision/Coll.h"
 #include "Engine/Map/MapLocal.h"
 #include "Engine/Map/MapProp.h"
@@ -242,6 +243,7 @@ void MapDataDestroy(MapContext* map) {
     MapParamsResetTexMode();
     const MapTypeInfo& info = s_typeInfo[map->type];
     DestroyLayers(map, info, info.count);
+    MapOverlayListDestroy(map->overlays);
     delete map;
 }
 

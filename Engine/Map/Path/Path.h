@@ -52,3 +52,16 @@ void PathGetDebugModels(const PathState* path, TArray<HGrModel>* models);
 // sets it to its altitude query. Null: altitude 0.
 typedef float (*FPathAltitude)(MathVec2 point, unsigned plane, float stepHeight);
 extern FPathAltitude g_pathAltitude;
+
+// ---- Point location, walks and searches (the map's queries) -------------------------------------------
+struct MapPoint;
+// 1 when the point lies on its plane of the path data; located (may be null) gets it with its trapezoid.
+unsigned PathLocatePoint(const PathState* path, const MapPoint& point, MapPoint* located);
+// The points of a straight walk from along the unit direction for length, at most maxCount into points.
+void PathWalk(const PathState* path, const MapPoint& from, MathVec2 direction, float length, uint32_t flags,
+              unsigned maxCount, unsigned* count, MapPoint* points);
+// The points of a path between two points no longer than maxLength, at most maxCount; count 0 when none.
+void PathFind(const PathState* path, const MapPoint& from, const MapPoint& to, float maxLength,
+              unsigned maxCount, unsigned* count, MapPoint* points);
+// 1 when an obstacle circle covers the point.
+unsigned PathIsObstructed(const PathState* path, const MathRect& mapRect, MathVec2 point);

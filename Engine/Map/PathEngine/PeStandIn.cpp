@@ -16,3 +16,17 @@ PeHolder* PeLoad(unsigned, const void*) {
 void PeDestroy(PeHolder* holder) {
     delete holder;
 }
+
+unsigned PeIsLoaded(const PeHolder* holder) {
+    return holder->loaded;
+}
+unsigned PeQueryAltitude(const PeHolder*, const MapPoint&, float* altitude) {
+    *altitude = 0;
+    return 0;
+}
+void PeWalk(const PeHolder*, const MapPoint&, const MathVec2&, uint32_t, unsigned, unsigned* count, MapPoint*) {
+    *count = 0;
+}
+void PeFindPath(const PeHolder*, const MapPoint&, const MapPoint&, float, unsigned, unsigned* count, MapPoint*) {
+    *count = 0;
+}

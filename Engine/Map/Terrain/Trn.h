@@ -3,10 +3,10 @@
 // the map's tests can link a scripted fake instead. The game thread.
 #pragma once
 
+#include "Engine/Gr/Gr.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/RtlMath.h"
 #include "Base/Services/Riff.h"
-
 class MsProgress;
 struct TrnTerrain;
 struct GridBlockIter;
@@ -64,6 +64,31 @@ const uint16_t* TrnGetColorTable(const TrnTerrain* terrain, unsigned* count);
 
 // Fills a terrain-texture container (type 7) from 256 x 256 pixels of 32-bit ARGB, rows from the top.
 void TrnTexFileFill(HRiff riff, const uint32_t* pixels);
+
+// ---- Per frame (the map's frame update and render) ----------------------------------------------------
+struct TrnTexState;
+
+// Creates the terrain's texture state (freed with the terrain); the map makes it when the terrain is made.
+TrnTexState* TrnTexInit(TrnTerrain* terrain, unsigned quality);
+// Moves the camera to point; with run non-zero an update with the configured budget follows at once.
+void TrnSetCamera(TrnTerrain* terrain, const MathVec3& point, const MathVec3& view, unsigned run);
+// Appends the models of the visible built chunks: rows holds 25 masks of 25 bits centred on the camera's
+// chunk (bit x - cx + 12 of row y - cy + 12).
+void TrnGetModels(TrnTerrain* terrain, const uint32_t rows[25], TArray<HGrModel>* models);
+// Takes the texture state's refresh requests and queues the retexturing or relighting of the active chunks.
+void TrnApplyTexRefresh(TrnTerrain* terrain);
+// The environment's light, every frame: the sun's and the ambient colour bytes (B, G, R) and intensities,
+// the sun's elevation (radians) and direction. The colours become the current device's light constants
+// (a device must exist); an intensity or angle that differs from the texture state's requests a relight.
+void TrnSetLight(TrnTerrain* terrain, const uint8_t sunBgr[3], float sunIntensity, const uint8_t ambientBgr[3],
+                 float ambientIntensity, float sunAngle, const MathVec3& sunDirection);
+
+// The tile under point: 1 and its id when the point lies on the map.
+unsigned TrnGetTileAt(const TrnTerrain* terrain, MathVec2 point, unsigned* tile);
+// A tile's flag word (its tile type; the map masks 0x3c for the surface kind); 0 for an id past the tables.
+uint32_t TrnGetTileFlags(const TrnTerrain* terrain, unsigned tile);
+// The flag word of each terrain texture: count entries.
+const uint32_t* TrnGetTextureFlags(const TrnTerrain* terrain, unsigned* count);
 
 // ---- Queries ----------------------------------------------------------------------------------------------
 // Heights are z values with up being negative z. Circles and points in world units. Arguments that are not

@@ -319,6 +319,29 @@ unsigned TrnQueryVertexAt(const TrnTerrain* terrain, MathVec2 point, TrnDims* co
     return 1;
 }
 
+unsigned TrnGetTileAt(const TrnTerrain* terrain, MathVec2 point, unsigned* tile) {
+    ASSERT(terrain);
+    ASSERT(tile);
+    const MathRect& m = terrain->mapRect;
+    if (!(point.x >= m.x0 && point.x < m.x1 && point.y > m.y0 && point.y <= m.y1)) return 0;
+    const unsigned x = (unsigned)((point.x - m.x0) / CELL), y = (unsigned)((m.y1 - point.y) / CELL);
+    if (x >= terrain->dims.x || y >= terrain->dims.y) return 0;
+    *tile = terrain->mapMgr.tileIds.At(x, y);
+    return 1;
+}
+
+uint32_t TrnGetTileFlags(const TrnTerrain* terrain, unsigned tile) {
+    ASSERT(terrain);
+    // Why: tile ids come from map data; one past the tables has no flags rather than ending the process.
+    return tile < terrain->mapMgr.GetTileCount() ? terrain->mapMgr.tileTypes[tile] : 0;
+}
+
+const uint32_t* TrnGetTextureFlags(const TrnTerrain* terrain, unsigned* count) {
+    ASSERT(terrain);
+    ASSERT(count);
+    return TrnMapGetTileTypes(terrain, count);
+}
+
 TrnRect TrnQueryVertexRectAll(TrnDims dims) {
     return {0, 0, dims.x + 1, dims.y + 1};
 }

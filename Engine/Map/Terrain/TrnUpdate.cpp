@@ -8,6 +8,7 @@
 #include "Engine/Map/Terrain/TrnSteps.h"
 #include "Engine/Map/Terrain/TrnTask.h"
 #include "Engine/Map/Terrain/TrnTexture.h"
+#include "Engine/Map/Terrain/TrnTexturing.h"
 
 #include <cmath>
 
@@ -445,4 +446,28 @@ void TrnSetViewRangeScale(unsigned scale) {
 void TrnSetViewRadius(TrnTerrain* terrain, unsigned radius) {
     const unsigned chunks = (radius + CHUNK_SIZE * XY_DIST / 2) / (CHUNK_SIZE * XY_DIST);
     terrain->update.viewRadius = chunks > 3 ? chunks : 3;
+}
+
+void TrnApplyTexRefresh(TrnTerrain* terrain) {
+    CheckTerrain(terrain);
+    if (!terrain->texState) return;
+    const uint32_t refresh = TrnTexTakeRefresh(terrain->texState);
+    const TrnRect& a = terrain->update.activeRect;
+    if (!refresh || Empty(a)) return;
+    // A texture task remakes the chunk's light map too; flag 2 adds the vertex light first.
+    TrnRequestRelight(terrain, a, refresh & TRN_REFRESH_LIGHT ? 2 : 0);
+}
+
+void TrnSetLight(TrnTerrain* terrain, const uint8_t sunBgr[3], float sunIntensity, const uint8_t ambientBgr[3],
+                 float ambientIntensity, float sunAngle, const MathVec3& sunDirection) {
+    CheckTerrain(terrain);
+    TrnSetLightColors(terrain, nullptr, sunBgr, sunIntensity, ambientBgr, ambientIntensity, sunDirection);
+    const float ambient = ambientIntensity, diffuse = sunIntensity;
+    TrnTexState* state = terrain->texState;
+    if (!state) return;
+    // Why: every setter requests a relight of the whole active rectangle; the environment hands its light
+    // on every frame.
+    if (state->ambientLevel != ambient) TrnTexSetAmbientLevel(state, ambient);
+    if (state->diffuseLevel != diffuse) TrnTexSetDiffuseLevel(state, diffuse);
+    if (state->lightAngle != sunAngle) TrnTexSetLightAngle(state, sunAngle);
 }

@@ -8,6 +8,7 @@
 #include "Engine/Map/Terrain/Trn.h"
 #include "Engine/Services/Grid.h"
 
+#include <cstdio>
 #include <cstring>
 
 struct TrnTerrain {
@@ -40,9 +41,15 @@ static unsigned s_vertices[2];
 
 static MapFakePathProps s_pathProps;
 
+static std::vector<MathCircle> s_altitudeQueries;
+std::vector<MathCircle>& MapFakeGetAltitudeQueries() {
+    return s_altitudeQueries;
+}
+
 void MapFakeReset() {
     s_script = {};
     s_calls.clear();
+    s_altitudeQueries.clear();
     s_heightReads.clear();
     s_pathProps = {};
 }
@@ -235,4 +242,163 @@ void TrnTexFileFill(HRiff riff, const uint32_t* pixels) {
     chunk->Add((const uint8_t*)pixels, 4);
     chunk->Add((const uint8_t*)(pixels + 256 * 256 - 1), 4);
     RiffChunkWriteUnlock(riff, 1);
+}
+
+// ---- Per frame ----
+
+static std::string Vec(const MathVec3& v) {
+    char text[64];
+    snprintf(text, sizeof(text), "%g %g %g", v.x, v.y, v.z);
+    return text;
+}
+
+TrnTexState* TrnTexInit(TrnTerrain*, unsigned quality) {
+    s_calls.push_back("TrnTexInit " + std::to_string(quality));
+    return nullptr;
+}
+void TrnSetCamera(TrnTerrain*, const MathVec3& point, const MathVec3&, unsigned run) {
+    s_calls.push_back("TrnSetCamera " + Vec(point) + " " + std::to_string(run));
+}
+void TrnGetModels(TrnTerrain*, const uint32_t rows[25], TArray<HGrModel>*) {
+    unsigned bits = 0;
+    for (unsigned i = 0; i < 25; ++i) bits += __builtin_popcount(rows[i]);
+    s_calls.push_back("TrnGetModels " + std::to_string(bits));
+}
+void TrnApplyTexRefresh(TrnTerrain*) {
+    s_calls.push_back("TrnApplyTexRefresh");
+}
+void TrnSetLight(TrnTerrain*, const uint8_t*, float, const uint8_t*, float, float, const MathVec3&) {
+    s_calls.push_back("TrnSetLight");
+}
+
+// ---- Queries ----
+
+unsigned TrnQueryAltitude(TrnTerrain*, const MathCircle& circle, float* altitude, MathVec3* normal) {
+    s_altitudeQueries.push_back(circle);
+    if (altitude) *altitude = s_script.altitudeFound ? s_script.altitude : 0;
+    if (normal) *normal = {0, 0.6f, -0.8f};
+    return s_script.altitudeFound;
+}
+void TrnQueryNormalAverage(TrnTerrain*, const MathCircle&, MathVec3* normal) {
+    s_calls.push_back("TrnQueryNormalAverage");
+    *normal = {0, 0.6f, -0.8f};
+}
+unsigned TrnQueryIntersect(TrnTerrain*, const MathVec3&, const MathVec3&, float* distance) {
+    s_calls.push_back("TrnQueryIntersect");
+    if (s_script.terrainHitDistance < 0 || s_script.terrainHitDistance >= *distance) return 0;
+    *distance = s_script.terrainHitDistance;
+    return 1;
+}
+unsigned TrnQueryLine(TrnTerrain*, MathVec2, MathVec2, TArray<MathVec3>*) {
+    s_calls.push_back("TrnQueryLine");
+    return 1;
+}
+unsigned TrnGetTileAt(TrnTerrain*, MathVec2, unsigned* tile) {
+    if (s_script.tile < 0) return 0;
+    *tile = (unsigned)s_script.tile;
+    return 1;
+}
+uint32_t TrnGetTileFlags(TrnTerrain*, unsigned) {
+    return s_script.tileFlags;
+}
+const uint32_t* TrnGetTextureFlags(TrnTerrain*, unsigned* count) {
+    s_calls.push_back("TrnGetTextureFlags");
+    static const uint32_t flags[2] = {4, 8};
+    *count = 2;
+    return flags;
+}
+HGrTexture TrnGetChunkLightMap(TrnTerrain*, TrnDims vertex, unsigned*) {
+    s_calls.push_back("TrnGetChunkLightMap " + std::to_string(vertex.x) + " " + std::to_string(vertex.y));
+    return nullptr;
+}
+static void HandOver(HGrGeoset* geoset, unsigned* changed) {
+    *changed = s_script.geoChanged;
+    if (!*changed) return;
+    HandleCloseIfValid(*geoset);
+    *geoset = s_script.geoset ? HandleCast<HGrGeoset>(HandleDuplicate(s_script.geoset)) : nullptr;
+}
+void TrnQueryGeoCircle(TrnTerrain*, const MathCircle& circle, HGrGeoset* geoset, uint32_t*, unsigned* changed) {
+    char text[64];
+    snprintf(text, sizeof(text), "TrnQueryGeoCircle %g %g %g", circle.x, circle.y, circle.radius);
+    s_calls.push_back(text);
+    HandOver(geoset, changed);
+}
+void TrnQueryGeoQuad(TrnTerrain*, const MathVec2 corners[4], HGrGeoset* geoset, uint32_t*, unsigned* changed) {
+    char text[128];
+    snprintf(text, sizeof(text), "TrnQueryGeoQuad %g %g %g %g", corners[0].x, corners[0].y, corners[2].x,
+             corners[2].y);
+    s_calls.push_back(text);
+    HandOver(geoset, changed);
+}
+
+unsigned PathIsValid(const PathState*) {
+    s_calls.push_back("PathIsValid");
+    return 1;
+}
+unsigned PathGetMapIndex(const PathState*, unsigned prop, unsigned layer) {
+    s_calls.push_back("PathGetMapIndex " + std::to_string(prop) + " " + std::to_string(layer));
+    return 3;
+}
+void PathGetProp(const PathState*, unsigned, int* propIndex, int* propLayer) {
+    *propIndex = s_script.propOfPlane;
+    *propLayer = s_script.layerOfPlane;
+}
+void PathBlockMap(PathState*, unsigned plane) {
+    s_calls.push_back("PathBlockMap " + std::to_string(plane));
+}
+void PathUnblockMap(PathState*, unsigned plane) {
+    s_calls.push_back("PathUnblockMap " + std::to_string(plane));
+}
+float PathFindObstacle(const PathState*, const MathRect&, MathVec2, MathVec2, float, const MathRect&, MathVec2*,
+                       float*) {
+    s_calls.push_back("PathFindObstacle");
+    return 7.0f;
+}
+void PathToggleDebugModel(PathState*, uint32_t colour) {
+    s_calls.push_back("PathToggleDebugModel " + std::to_string(colour));
+}
+void PathGetDebugModels(const PathState*, TArray<HGrModel>*) {
+    s_calls.push_back("PathGetDebugModels");
+}
+unsigned PathLocatePoint(const PathState*, const MapPoint& point, MapPoint* located) {
+    s_calls.push_back("PathLocatePoint");
+    if (located) *located = point;
+    return s_script.locates;
+}
+static void Copy(const std::vector<MapPoint>& from, unsigned maxCount, unsigned* count, MapPoint* points) {
+    *count = 0;
+    for (const MapPoint& p : from)
+        if (*count < maxCount) points[(*count)++] = p;
+}
+void PathWalk(const PathState*, const MapPoint&, MathVec2 direction, float length, uint32_t flags,
+              unsigned maxCount, unsigned* count, MapPoint* points) {
+    char text[96];
+    snprintf(text, sizeof(text), "PathWalk %g %g %g %u", direction.x, direction.y, length, flags);
+    s_calls.push_back(text);
+    Copy(s_script.walk, maxCount, count, points);
+}
+void PathFind(const PathState*, const MapPoint&, const MapPoint&, float maxLength, unsigned maxCount,
+              unsigned* count, MapPoint* points) {
+    s_calls.push_back("PathFind " + std::to_string((int)maxLength) + " " + std::to_string(maxCount));
+    Copy(s_script.path, maxCount, count, points);
+}
+unsigned PathIsObstructed(const PathState*, const MathRect&, MathVec2) {
+    return s_script.obstructed;
+}
+
+unsigned PeIsLoaded(const PeHolder*) {
+    return s_script.peLoaded;
+}
+unsigned PeQueryAltitude(const PeHolder*, const MapPoint&, float* altitude) {
+    s_calls.push_back("PeQueryAltitude");
+    *altitude = 55;
+    return 1;
+}
+void PeWalk(const PeHolder*, const MapPoint&, const MathVec2&, uint32_t, unsigned, unsigned* count, MapPoint*) {
+    s_calls.push_back("PeWalk");
+    *count = 0;
+}
+void PeFindPath(const PeHolder*, const MapPoint&, const MapPoint&, float, unsigned, unsigned* count, MapPoint*) {
+    s_calls.push_back("PeFindPath");
+    *count = 0;
 }

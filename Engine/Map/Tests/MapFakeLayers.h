@@ -3,6 +3,7 @@
 // objects are counted so that a test sees every layer destroyed.
 #pragma once
 
+#include "Engine/Map/Map.h"
 #include "Engine/Map/MapProp.h"
 
 #include <cstdint>
@@ -17,6 +18,20 @@ struct MapFakeScript {
     bool pathImportFails = false;
     bool pathBloatFails = false;
     bool peLoadFails = false;
+    // The queries.
+    bool altitudeFound = true;
+    float altitude = 0;             // the terrain's answer
+    float terrainHitDistance = -1;  // below 0: the terrain ray query misses
+    int tile = -1;                  // the tile under any point; -1: none
+    uint32_t tileFlags = 0;
+    int propOfPlane = -1, layerOfPlane = -1; // PathGetProp's answer
+    std::vector<MapPoint> walk;     // PathWalk's points
+    std::vector<MapPoint> path;     // PathFind's points
+    bool locates = true;            // PathLocatePoint answers the point itself
+    bool obstructed = false;
+    bool peLoaded = false;
+    unsigned geoChanged = 0;        // TrnQueryGeoCircle and TrnQueryGeoQuad report a change
+    HGrGeoset geoset = nullptr;     // and hand over a duplicate of this geoset (null: none)
 };
 
 // Bytes that the fake's bloats put before the source payload, so a test can tell a bloated chunk.
@@ -50,3 +65,6 @@ MapFakeScript& MapFakeGetScript();
 std::vector<std::string>& MapFakeGetCalls();
 unsigned MapFakeGetLive(); // fake objects not yet destroyed
 void MapFakeReset();       // empty script and calls; live objects stay counted
+
+// The circles the terrain's altitude queries were asked for, in order; cleared by MapFakeReset.
+std::vector<MathCircle>& MapFakeGetAltitudeQueries();

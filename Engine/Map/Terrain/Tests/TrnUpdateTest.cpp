@@ -5,6 +5,7 @@
 #include "Engine/Map/Terrain/TrnData.h"
 #include "Engine/Map/Terrain/TrnTask.h"
 #include "Engine/Map/Terrain/TrnTexture.h"
+#include "Engine/Gr/DdiRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,39 @@ TEST_F(UpdateFixture, PrefsApplyRebuildsOnlyOnAChange) {
     for (unsigned y = 0; y < 3; ++y)
         for (unsigned x = 0; x < 3; ++x) EXPECT_FALSE(TrnChunkGet(t, {x, y})->FlagTest(CHUNK_FLAG_DETAILED));
     EXPECT_EQ(TrnPrefsGet(2), 1u);
+}
+
+TEST_F(UpdateFixture, LightAndRefreshRequestsQueueWorkOverTheActiveChunks) {
+    DdiRecordInstall();
+    HGrDevice device = GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr); // takes the light colours
+    Make(3, 3);
+    TrnTexInit(t, t->tex.quality);
+    Camera(1, 1, 1);
+    Settle();
+    // The environment's light as the state holds it: no relight.
+    const TrnTexState* state = t->texState;
+    const uint8_t sun[3] = {200, 180, 160}, ambient[3] = {40, 50, 60};
+    const MathVec3 down = {0.6f, 0, 0.8f};
+    TrnSetLight(t, sun, state->diffuseLevel, ambient, state->ambientLevel, state->lightAngle, down);
+    TrnApplyTexRefresh(t);
+    EXPECT_EQ(t->taskMgr.count, 0u);
+    // A new sun angle relights every built chunk once: a light and a texture task each.
+    TrnSetLight(t, sun, state->diffuseLevel, ambient, state->ambientLevel, 0.5f, down);
+    EXPECT_FLOAT_EQ(state->lightAngle, 0.5f);
+    TrnApplyTexRefresh(t);
+    EXPECT_EQ(t->taskMgr.queues[TASK_LIGHT].count, 9u);
+    EXPECT_EQ(t->taskMgr.queues[TASK_TEXTURE].count, 9u);
+    TrnApplyTexRefresh(t); // taken: nothing more
+    EXPECT_EQ(t->taskMgr.queues[TASK_LIGHT].count, 9u);
+    Settle();
+    // A display mode retextures without relighting.
+    TrnSetDisplayMode(t, 3);
+    TrnApplyTexRefresh(t);
+    EXPECT_EQ(t->taskMgr.queues[TASK_LIGHT].count, 0u);
+    EXPECT_EQ(t->taskMgr.queues[TASK_TEXTURE].count, 9u);
+    Settle();
+    HandleClose(device);
+    DdiRecordUninstall();
 }
 
 TEST_F(UpdateFixture, ScriptedFlightKeepsExactlyTheActiveChunks) {

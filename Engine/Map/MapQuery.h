@@ -1,0 +1,73 @@
+// MapQuery.h: the map's own queries, which combine its layers (altitude, travel distance, paths, surface
+// type and normal, rays), and the operations that only forward to one layer of the current map. Every call:
+// the game thread, with a map loaded (asserted).
+#pragma once
+
+#include "Engine/Gr/GrTexture.h"
+#include "Engine/Map/Map.h"
+#include "Engine/Map/MapEnv.h"
+#include "Engine/Map/MapProp.h"
+#include "Engine/Map/Terrain/Trn.h"
+
+// ---- Queries
+// -----------------------------------------------------------------------------------------------
+
+// The altitude (z, pointing down) under point, reading the terrain at referenceZ; normal may be null. A
+// point off the map is logged and clamped into it. 1 when an altitude was found.
+unsigned MapQueryAltitude(const MapPoint& point, float referenceZ, float* altitude, MathVec3* normal);
+float MapGetAltitude(const MapPoint& point, float referenceZ); // 0 when none is found
+float MapGetTerrainAltitude(MathVec2 point, float referenceZ); // the terrain must answer (asserted)
+// The walking distance from one point to another, at most maxDistance + 1 (which also means "no path");
+// straight: the 2D distance.
+float MapGetTravelDistance(const MapPoint& from, const MapPoint& to, float maxDistance, unsigned straight);
+// The points of a walk from along delta; maxCount, count and points are required.
+void MapFindPath(const MapPoint& from, MathVec2 delta, uint32_t flags, unsigned maxCount, unsigned* count,
+                 MapPoint* points);
+// The points of a path from one point to another within maxDistance.
+void MapFindPathTo(const MapPoint& from, const MapPoint& to, float maxDistance, unsigned maxCount,
+                   unsigned* count, MapPoint* points);
+// The surface under point: from a prop's model file flags (28, 40, 12 or 0) or the terrain tile's flags
+// & 0x3c (4 when those are 0; 0 without a tile).
+uint32_t MapGetSurfaceType(const MapPoint& point);
+void MapGetSurfaceNormal(const MapPoint& point, float radius, MathVec3* normal);
+// 1 when a prop's collision layer or the terrain is hit within 25,000 units of start along the unit
+// direction: the hit point and its plane; else plane 0, point 0 and 0.
+unsigned MapIntersectRay(const MathVec3& start, const MathVec3& direction, MathVec3* hit, uint32_t* plane);
+// 1 when a prop is hit within *distance (shortened), its index in *propIndex.
+unsigned MapIntersectProps(const MathVec3& origin, const MathVec3& direction, float* distance,
+                           unsigned* propIndex);
+
+// Forwarders to one layer of the current map.
+HGrTextureCube MapGetGlobalCubeMap(unsigned kind); // null without a map
+void MapEnvFade(uint32_t fromTag, uint32_t toTag, float durationSeconds);
+void MapGetLight(unsigned which, EnvLight* light); // 0 current, 1 default; another value asserts
+void MapSelectLightZone(unsigned zone);
+float MapGetWaterHeight();
+uint32_t MapGetWaterKind();
+HGrTexture MapGetTerrainLightMap(unsigned vertexX, unsigned vertexY); // a duplicate, or null
+unsigned MapIsPathDataValid();
+void MapTogglePathDisplay(uint32_t value);
+void MapPropPlaySequence(uint32_t propKey, uint32_t animId, uint32_t flags); // an unknown key is ignored
+void MapPropSetColorAdjust(uint32_t propKey, const float values[5]);
+void MapPropSetTextureCallback(uint32_t propKey, uint32_t key, FPropTextureCallback callback);
+const wchar* MapGetPropFileName(unsigned propIndex);
+unsigned MapIntersectTerrain(const MathVec3& start, const MathVec3& direction, float* distance);
+unsigned MapQueryTerrainLine(MathVec2 start, MathVec2 end, TArray<MathVec3>* lineVertices);
+const uint32_t* MapGetTerrainTiles(unsigned* count);
+void MapSetPropPlaneEnabled(uint32_t propKey, unsigned layer, unsigned enable);
+float MapFindObstacle(MathVec2 point, MathVec2 vector, float radius, const MathRect& limit, MathVec2* center,
+                      float* obstacleRadius);
+unsigned MapIsPointOnPath(const MapPoint& point);
+unsigned MapIsPointWalkable(const MapPoint& point);
+constexpr unsigned MAP_ELEMENTS = 2;
+void MapGetElementSize(MathVec2* size, unsigned element); // 0 a terrain chunk, 1 a tile; another asserts
+void MapGetVertexRect(TrnRect* rect);                     // (0, 0, terrain width + 1, terrain height + 1)
+void MapGetMissionView(MathVec3* point, MathVec3* direction);
+const MapStartPoint* MapGetStartPoint(unsigned type, unsigned index);
+unsigned MapGetStartCount(unsigned type);
+
+// What the queries ask of the props, replaced by tests: the altitude of a prop's 0-based collision layer
+// (PrQueryAltitude) and its model file's flags (hasModel false without a model).
+extern unsigned (*g_mapPropAltitude)(const Props* props, unsigned propIndex, unsigned layer,
+                                     const MathVec3& point, float referenceZ, float* altitude);
+extern uint32_t (*g_mapPropFileFlags)(const Props* props, unsigned propIndex, bool* hasModel);
