@@ -113,6 +113,9 @@ struct PathState;
 struct PeHolder;
 struct CEnvironment;
 struct MapWater;
+struct Shore;
+struct MapSound;
+struct CubeMapSet;
 
 // The one loaded map of an event context. A layer slot is null while its layer does not exist; the slots
 // of layers built later (zones, props, water, environment, locations, shore, sight, sounds, cube maps,
@@ -135,6 +138,9 @@ struct MapContext {
     uint32_t missionId;     // set by the user interface when it loads the map
     uint32_t cinematicHold; // 1 while a cut-scene holds the map
     uint32_t mapFlags; // every bit set at creation: bit 0 overlays drawn, bit 1 cells below water visible
+    Shore* shore;
+    MapSound* sounds;
+    CubeMapSet* cubeMaps;
 };
 
 // The bloat state: the parameters and the layers built from the freshly bloated chunks, so that later
