@@ -69,7 +69,7 @@ void BM_ShrChunkStep(benchmark::State& state) {
     ShrDestroy(shore);
 }
 
-// The same steps with the window dropped and built whole (100 chunks) each time.
+// The same steps with the shore read again and its window built whole (100 chunks) each time.
 void BM_ShrRebuildWindow(benchmark::State& state) {
     const float border = 20 * SHR_CELL_SIZE, y = 20.5f * SHR_CELL_SIZE;
     unsigned step = 0;
