@@ -6,16 +6,21 @@
 #include "Engine/Map/Shr.h"
 #include "Engine/Map/Tests/MapWriter.h"
 
+#include "Engine/Gr/GrImage.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr float SIDE = 40 * SHR_CELL_SIZE;
 const MathRect RECT = {0, 0, SIDE, SIDE};
+
+const wchar* const SURF = u"/tmp/ShrBench-surf.dds";
 
 unsigned Accept(HGrMaterial) {
     return 1;
@@ -24,10 +29,16 @@ unsigned Accept(HGrMaterial) {
 struct ShoreWorld {
     MapBytes payload;
     TArray<wchar> names;
+    HGrTexture surf;
     ShoreWorld() {
         g_shrValidateMaterial = Accept;
-        names.Add(u"surf.dds", 9);
+        // A real 128 x 128 surf texture, kept loaded as a map's textures are while it is shown.
+        std::vector<uint32_t> texels(128 * 128, 0x80FFFFFF);
+        const void* level = texels.data();
+        GrImageSaveFile(SURF, &level, nullptr, GR_FORMAT_ARGB8888, {128, 128}, 1);
+        names.Add(SURF, (unsigned)std::char_traits<wchar>::length(SURF) + 1);
         names.Add(0);
+        surf = GrTextureCreateFromFile(SURF, 0);
         // Islands: closed chains of 24 to 64 points, 500 to 3,000 units across.
         std::mt19937 random(131);
         std::uniform_real_distribution<float> position(2000, SIDE - 2000), size(500, 3000),
@@ -48,6 +59,7 @@ struct ShoreWorld {
         }
         payload = MapWriteShore(chains);
     }
+    ~ShoreWorld() { HandleClose(surf); }
     Shore* Load() const { return ShrLoad(RECT, (unsigned)payload.size(), payload.data(), &names); }
 };
 
