@@ -64,6 +64,15 @@ TEST(ShrStrip, OpenChainsFadeAtTheirEndsAndLoopsCloseOnTheirFirstPoint) {
             const float u = (float)(i / 2) * 1000 / 96 * 112 / 128;
             EXPECT_NEAR(strip.vertices[i + 1].u, u, 0.005f * u + 1e-6f);
         }
+        // The open chain's first quad folds over (its averaged normals cross: outer point 1 lies at
+        // x = 1100 - w, left of where the first segment ends) and gets its outer vertices exchanged; the
+        // loop's quads do not fold.
+        if (c.loop) {
+            EXPECT_EQ(strip.vertices[0].u, 0.0f);
+        } else {
+            EXPECT_EQ(strip.vertices[2].u, 0.0f);
+            EXPECT_NEAR(strip.vertices[0].x, 1100 - 128.0f * 96 / 112, 0.01f);
+        }
         if (c.loop) { // the last pair stands on point 0
             EXPECT_EQ(strip.vertices.back().x, 100.0f);
             EXPECT_EQ(strip.vertices.back().y, 100.0f);
