@@ -61,17 +61,20 @@ bool ReadChain(Reader* r, const std::vector<const wchar*>& names, Shore* shore) 
     memcpy(chain->points.Ptr(), r->cursor, (size_t)count * 8);
     r->cursor += (size_t)count * 8;
     r->Get(&textureIndex);
-    bool finite = std::isfinite(height) && std::isfinite(rate);
+    // Why: strip vertices become graphics geometry, whose bounds overflow for coordinates far beyond any
+    // map; the graphics core's own reach (1,000,000 units) bounds the chain's points and height.
+    auto inReach = [](float v) { return v >= -SHR_MAX_COORDINATE && v <= SHR_MAX_COORDINATE; };
+    bool finite = inReach(height) && std::isfinite(rate);
     chain->bounds[0] = chain->bounds[2] = chain->points[0].x;
     chain->bounds[1] = chain->bounds[3] = chain->points[0].y;
     for (unsigned i = 0; i < count; ++i) {
         const MathVec2& p = chain->points[i];
-        finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
+        finite = finite && inReach(p.x) && inReach(p.y);
         chain->bounds[0] = fminf(chain->bounds[0], p.x), chain->bounds[1] = fminf(chain->bounds[1], p.y);
         chain->bounds[2] = fmaxf(chain->bounds[2], p.x), chain->bounds[3] = fmaxf(chain->bounds[3], p.y);
     }
     if (!finite || textureIndex >= names.size()) {
-        LogMsg(LOG_ERROR, "ShrLoad: a chain with a value that is not finite or texture %u of %u names",
+        LogMsg(LOG_ERROR, "ShrLoad: a chain with a value out of reach or texture %u of %u names",
                textureIndex, (unsigned)names.size());
         FreeChain(chain);
         return false;

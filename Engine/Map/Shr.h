@@ -20,6 +20,7 @@ constexpr int SHR_GRID = 11;                       // slots a side
 constexpr unsigned SHR_VERTEX_FORMAT = 265;        // x, y, z, diffuse, u, v
 constexpr unsigned SHR_MAX_STRIP_VERTICES = 65535; // 16-bit indices
 constexpr unsigned SHR_DEFAULT_TEXTURE_SIZE = 128;
+constexpr float SHR_MAX_COORDINATE = 1000000.0f; // a chain's points and height lie within +-this
 
 struct ShrChain {
     float rate;                   // waves per unit of time; 0 freezes the wave at its middle
@@ -76,8 +77,8 @@ extern unsigned (*g_shrValidateMaterial)(HGrMaterial material);
 Shore* ShrCreate(const MathRect& mapRect); // no chains; never null
 // The shore of a shore chunk payload (bytes at data) whose texture indices point into fileNames (may be
 // null). Null with an Error line for a bad signature or version, a cut payload, a missing end record, an
-// opacity outside 0..1, a value that is not finite, a chain of fewer than 2 points or a texture index past
-// the names.
+// opacity outside 0..1, a rate that is not finite, a point or height beyond SHR_MAX_COORDINATE (or not a
+// number), a chain of fewer than 2 points or a texture index past the names.
 Shore* ShrLoad(const MathRect& mapRect, unsigned bytes, const void* data, const TArray<wchar>* fileNames);
 void ShrDestroy(Shore* shore); // null is ignored
 // Moves the window with the camera (chunks built and released), then advances the surf by elapsed and places

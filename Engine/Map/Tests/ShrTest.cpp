@@ -168,6 +168,8 @@ TEST(ShrLoad, RefusedPayloads) {
         {"signature", MapWriteShore({good})},
         {"end tag", MapWriteShore({good})},
         {"count past the data", MapWriteShore({good})},
+        {"point beyond reach", with([](MapDescShoreChain& c) { c.points[2].y = 2e6f; })},
+        {"height beyond reach", with([](MapDescShoreChain& c) { c.height = -1e30f; })},
     };
     cases[10].bytes[0] ^= 1;
     cases[11].bytes[cases[11].bytes.size() - 5] = 254;
