@@ -4,7 +4,8 @@
 // the terrain textures' bloat, the props (imported, and bloated with the collision build over scripted
 // collision data), the occluders with their nearby query, the locations in both stages and the
 // environment, read with a name list and blended at points spread over the map, and the water chunk with a
-// name list of 0 to 32 names.
+// name list of 0 to 32 names; the shores with a camera walk over and off the map, the sound layer updated
+// at points around its emitters, and the cube maps (their images through the DDS reader) with their queries.
 // Nothing asserts, leaks or reads outside the payload; a refused payload changes nothing.
 #include "Engine/Map/Collision/Coll.h"
 #include "Engine/Map/Map.h"
@@ -14,6 +15,10 @@
 #include "Engine/Map/MapOccluder.h"
 #include "Engine/Map/MapProp.h"
 #include "Engine/Map/Services/MsPathPack.h"
+#include "Engine/Map/CubeMap.h"
+#include "Engine/Map/MapSound.h"
+#include "Engine/Map/Shr.h"
+
 
 #include "Base/Rtl/Random.h"
 
@@ -143,11 +148,77 @@ static void ReadWater(const uint8_t* payload, unsigned bytes) {
     if (MapWater* water = MapWaterLoad(bytes - 1, payload + 1, &names)) MapWaterDestroy(water);
 }
 
+static unsigned AcceptMaterial(HGrMaterial) {
+    return 1;
+}
+
+static void ReadShore(const uint8_t* payload, unsigned bytes) {
+    g_shrValidateMaterial = AcceptMaterial;
+    TArray<wchar> names;
+    names.Add(u"surf.dds", 9);
+    names.Add(0);
+    Shore* shore = ShrLoad(s_rect, bytes, payload, &names);
+    if (!shore) return;
+    // Why: the walk follows the payload, so a saved input replays the same steps.
+    CRandom random;
+    random.Initialize(bytes);
+    MapVisSetAllVisible();
+    const uint32_t white = 0xFFFFFFFF;
+    TArray<HGrModel> models;
+    for (unsigned i = 0; i < 24; ++i) {
+        const MathVec3 camera = {random.GetFloat() * 30000 - 15000, random.GetFloat() * 30000 - 15000, -500};
+        ShrSetLight(shore, {0, 0, random.GetFloat() * 2 - 1}, &white, 1, &white, random.GetFloat());
+        ShrUpdate(shore, random.GetFloat(), random.GetFloat() * 20 - 10, camera);
+        models.Trim(0);
+        if (ShrGetModels(shore, &models) != models.Count()) __builtin_trap();
+    }
+    ShrDestroy(shore);
+}
+
+static HSound PlayNothing(const wchar* name, uint32_t) {
+    return name && *name ? (HSound)(uintptr_t)1 : nullptr;
+}
+static void SetVolume(HSound, float volume) {
+    if (!(volume >= 0 && volume <= 1)) __builtin_trap();
+}
+static void StopNothing(HSound, uint32_t) {}
+static void CloseNothing(HSound) {}
+
+static void ReadSounds(const uint8_t* payload, unsigned bytes) {
+    g_mapSoundCalls = {PlayNothing, SetVolume, StopNothing, CloseNothing};
+    TArray<wchar> names;
+    for (const wchar* name : {u"wind.wav", u"theme.mp3", u"", u"sea.wav"}) {
+        unsigned n = 0;
+        while (name[n]) ++n;
+        names.Add(name, n + 1);
+    }
+    MapSound* layer = MapSoundLoad(bytes, payload, &names);
+    if (!layer) return;
+    CRandom random;
+    random.Initialize(bytes);
+    for (unsigned i = 0; i < 16; ++i) {
+        const MathVec3 at = {random.GetFloat() * 4000 - 2000, random.GetFloat() * 4000 - 2000, 0};
+        if (i == 8) MapSoundEnable(layer, 0, 1);
+        MapSoundUpdate(layer, at);
+        if (layer->ambient.voices.Count() > MAP_SOUND_VOICES || layer->music.voices.Count() > MAP_SOUND_VOICES)
+            __builtin_trap();
+    }
+    MapSoundDestroy(layer);
+}
+
+static void ReadCubeMaps(const uint8_t* payload, unsigned bytes) {
+    CubeMapSet* set = CubeMapLoad(bytes, payload, nullptr);
+    if (!set) return;
+    if (!CubeMapFindNearest(set, {0, 0, 0})) __builtin_trap();
+    if (HGrTextureCube global = CubeMapGetGlobal(set, CUBE_MAP_KIND_GLOBAL)) HandleClose(global);
+    CubeMapDestroy(set);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > 0x100000) return 0;
     const uint8_t* payload = data + 1;
     const unsigned bytes = (unsigned)size - 1;
-    switch (data[0] % 14) {
+    switch (data[0] % 17) {
     case 0: {
         TArray<wchar> names;
         if (MapPathRead(bytes, payload, &names)) {
@@ -210,6 +281,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     case 13:
         ReadWater(payload, bytes);
+        break;
+    case 14:
+        ReadShore(payload, bytes);
+        break;
+    case 15:
+        ReadSounds(payload, bytes);
+        break;
+    case 16:
+        ReadCubeMaps(payload, bytes);
         break;
     }
     return 0;

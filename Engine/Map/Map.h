@@ -115,8 +115,8 @@ struct CEnvironment;
 struct MapWater;
 struct MapOverlayList;
 struct Shore;
-struct MapSounds;
-struct CubeMaps;
+struct MapSound;
+struct CubeMapSet;
 
 // The one loaded map of an event context. A layer slot is null while its layer does not exist; the slots
 // of layers built later (zones, props, water, environment, locations, shore, sight, sounds, cube maps,
@@ -149,8 +149,8 @@ struct MapContext {
     TArray<HGrModel> renderModels;
     MapOverlayList* overlays; // made with the map, detached at its destruction
     Shore* shore;             // the later layers' slots
-    MapSounds* sounds;
-    CubeMaps* cubeMaps;
+    MapSound* sounds;
+    CubeMapSet* cubeMaps;
 };
 
 // The bloat state: the parameters and the layers built from the freshly bloated chunks, so that later

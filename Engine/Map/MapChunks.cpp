@@ -10,6 +10,9 @@
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/PathEngine/Pe.h"
 #include "Engine/Map/Terrain/Trn.h"
+#include "Engine/Map/CubeMap.h"
+#include "Engine/Map/MapSound.h"
+#include "Engine/Map/Shr.h"
 
 #include "Base/Rtl/Log.h"
 
@@ -378,6 +381,69 @@ void PathEngineDestroy(unsigned, MapContext* map) {
     map->pathEngine = nullptr;
 }
 
+// ---- Shore, sounds, cube maps ----
+
+unsigned ShoreCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
+    ASSERT(!map->shore);
+    map->shore = ShrCreate(map->params.rect);
+    return 1;
+}
+
+unsigned ShoreLoad(unsigned stage, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
+                   const TArray<wchar>* filenames, MsProgress*, MapContext* map) {
+    ASSERT(!map->shore);
+    if (stage != MAP_STAGE_BLOAT) ASSERT_NO_CASE(stage);
+    map->shore = ShrLoad(map->params.rect, bytes, data, filenames);
+    return map->shore != nullptr;
+}
+
+void ShoreDestroy(unsigned, MapContext* map) {
+    ASSERT(map->shore);
+    ShrDestroy(map->shore);
+    map->shore = nullptr;
+}
+
+unsigned SoundCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
+    ASSERT(map->environment);
+    ASSERT(!map->sounds);
+    map->sounds = MapSoundCreate();
+    return 1;
+}
+
+unsigned SoundLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
+                   const TArray<wchar>* filenames, MsProgress*, MapContext* map) {
+    ASSERT(!map->sounds);
+    map->sounds = MapSoundLoad(bytes, data, filenames);
+    return map->sounds != nullptr;
+}
+
+void SoundDestroy(unsigned stage, MapContext* map) {
+    if (stage != MAP_STAGE_BLOAT) return;
+    ASSERT(map->sounds);
+    MapSoundDestroy(map->sounds);
+    map->sounds = nullptr;
+}
+
+unsigned CubeMapsCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
+    ASSERT(!map->cubeMaps);
+    map->cubeMaps = CubeMapCreate();
+    return 1;
+}
+
+unsigned CubeMapsLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
+                      const TArray<wchar>* filenames, MsProgress*, MapContext* map) {
+    ASSERT(!map->cubeMaps);
+    map->cubeMaps = CubeMapLoad(bytes, data, filenames);
+    return map->cubeMaps != nullptr;
+}
+
+void CubeMapsDestroy(unsigned stage, MapContext* map) {
+    if (stage != MAP_STAGE_BLOAT) return;
+    ASSERT(map->cubeMaps);
+    CubeMapDestroy(map->cubeMaps);
+    map->cubeMaps = nullptr;
+}
+
 // A kind that the client never reads, and one whose layer is built later.
 constexpr MapChunkInfo NONE(const char* name) {
     return {nullptr, nullptr, nullptr, nullptr, 0, name, false};
@@ -403,10 +469,10 @@ const MapChunkInfo s_chunkInfo[] = {
     NONE("Editor"),
     {CollisionCreate, CollisionDestroy, CollisionLoad, CollisionBloat, 0, "Collision", false},
     {LightCreate, LightDestroy, LightLoad, nullptr, 0, "Light", false},
-    LATER(0, "Shore"),
+    {ShoreCreate, ShoreDestroy, ShoreLoad, nullptr, 0, "Shore", false},
     LATER(0.1f, "Sight"),
-    LATER(0, "Sound"),
-    LATER(0, "CubeMap"),
+    {SoundCreate, SoundDestroy, SoundLoad, nullptr, 0, "Sound", false},
+    {CubeMapsCreate, CubeMapsDestroy, CubeMapsLoad, nullptr, 0, "CubeMap", false},
     {VisDataCreate, VisDataDestroy, VisDataLoad, nullptr, 0.03f, "VisData", false},
     {OccludersCreate, OccludersDestroy, OccludersLoad, nullptr, 0.02f, "Occluders", false},
     {PathEngineCreate, PathEngineDestroy, PathEngineLoad, nullptr, 0, "PathEngine", false},

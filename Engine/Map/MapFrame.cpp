@@ -2,13 +2,15 @@
 // the frame's models, the water reflection pass, a picture from another camera, and the tile-map picture
 // copy.
 #include "Engine/Map/MapFrame.h"
+#include "Engine/Map/CubeMap.h"
 #include "Engine/Map/MapEnv.h"
-#include "Engine/Map/MapFrameStubs.h"
 #include "Engine/Map/MapOccluder.h"
 #include "Engine/Map/MapOverlay.h"
 #include "Engine/Map/MapProp.h"
+#include "Engine/Map/MapSound.h"
 #include "Engine/Map/MapWater.h"
 #include "Engine/Map/Path/Path.h"
+#include "Engine/Map/Shr.h"
 #include "Engine/Map/Terrain/Trn.h"
 
 #include "Base/Rtl/Assert.h"

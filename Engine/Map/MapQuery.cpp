@@ -1,7 +1,8 @@
 // MapQuery.cpp: the map's queries that combine its layers (altitude, travel distance, paths, surface,
 // rays) and the operations that forward to one layer of the current map.
 #include "Engine/Map/MapQuery.h"
-#include "Engine/Map/MapFrameStubs.h"
+#include "Engine/Map/CubeMap.h"
+#include "Engine/Map/MapEnv.h"
 #include "Engine/Map/MapWater.h"
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/PathEngine/Pe.h"

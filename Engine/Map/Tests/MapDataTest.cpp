@@ -227,13 +227,15 @@ TEST_F(MapDataLoadTest, DependencyListsAreCheckedBeforeTheirChunk) {
 
 TEST_F(MapDataLoadTest, AbsentChunksAreCreatedEmptyOrSkipped) {
     MapDesc desc = MapDescSmall(MAP_STAGE_BLOAT, DISK_NAME);
-    for (unsigned kind : {MAP_CHUNK_PATH, MAP_CHUNK_LIGHT, MAP_CHUNK_MISSION, MAP_CHUNK_COLLISION})
+    for (unsigned kind : {MAP_CHUNK_PATH, MAP_CHUNK_LIGHT, MAP_CHUNK_MISSION, MAP_CHUNK_COLLISION, MAP_CHUNK_SHORE,
+                          MAP_CHUNK_SOUND, MAP_CHUNK_CUBEMAP})
         MapDescRemove(desc, kind);
     // A kind whose layer is built later is skipped, whatever its payload.
-    MapDescFind(desc, MAP_CHUNK_SHORE).data = {1, 2, 3};
+    MapDescFind(desc, MAP_CHUNK_SIGHT).data = {1, 2, 3};
     MapContext* map = Load(MapWriteFile(desc));
     ASSERT_TRUE(map);
     EXPECT_TRUE(map->path && map->lights && map->collision);
+    EXPECT_TRUE(map->shore && map->sounds && map->cubeMaps);
     EXPECT_EQ(map->lights->handles.Count(), 0u);
     EXPECT_EQ(MapMissionGetStartCount(map, 2), 1u); // each list of an empty mission holds one zero entry
     MathVec3 point, direction;
@@ -281,7 +283,8 @@ TEST_F(MapDataBloatTest, StrippedMapBecomesLoadable) {
     MapDesc desc = MapDescSmall(MAP_STAGE_STRIP, DISK_NAME);
     // A kind without a bloat handler, with a dependency list: copied byte for byte, its names renamed.
     MapDescChunk& shore = MapDescFind(desc, MAP_CHUNK_SHORE);
-    shore.data = {9, 8, 7, 6, 5};
+    const MapBytes shorePayload = MapWriteShore({{0, 0, 1, 1, {{0, 0}, {100, 100}}, 1}});
+    shore.data = shorePayload;
     shore.hasList = true;
     shore.list = {u"a.dds", u"b.dds"};
     const MapBytes source = MapWriteFile(desc);
@@ -300,12 +303,12 @@ TEST_F(MapDataBloatTest, StrippedMapBecomesLoadable) {
                            MAP_STAGE_BLOAT, &progress, &out, rename, &renamed),
               1u);
     EXPECT_EQ(log.Count(LOG_ERROR), 0u);
-    // The shore's, the water's and the environment's names.
-    EXPECT_EQ(renamed, 2u + MapWaterNames().size() + MAP_ENV_SMALL_NAMES.size());
+    // The shore's, the water's, the environment's and the sounds' names.
+    EXPECT_EQ(renamed, 2u + MapWaterNames().size() + MAP_ENV_SMALL_NAMES.size() + 3u);
     EXPECT_FLOAT_EQ(progress.Current(), 1.0f);
     EXPECT_EQ(RiffGetType(out.Count(), out.Ptr()), 3u);
 
-    EXPECT_EQ(ChunkOf(out, MapChunkId(2, 0, MAP_CHUNK_SHORE)), (MapBytes{9, 8, 7, 6, 5}));
+    EXPECT_EQ(ChunkOf(out, MapChunkId(2, 0, MAP_CHUNK_SHORE)), shorePayload);
     EXPECT_EQ(ChunkOf(out, MapChunkId(2, 1, MAP_CHUNK_SHORE)), MapWriteDependencies({u"Xa.dds", u"Xb.dds"}));
     EXPECT_EQ(ChunkOf(out, MapChunkId(2, 0, MAP_CHUNK_HEADER)), MapWriteHeader());
     const MapBytes terrain = ChunkOf(out, MapChunkId(2, 0, MAP_CHUNK_TERRAIN));

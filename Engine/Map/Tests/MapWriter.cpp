@@ -7,6 +7,7 @@
 #include "Engine/Map/MapProp.h"
 
 #include "Base/Services/Riff.h"
+#include "Engine/Gr/Img/ImgFile.h"
 #include "Tools/Terrain/TwTerrain.h"
 
 #include <algorithm>
@@ -258,6 +259,10 @@ MapBytes MapWriteTerrain(unsigned stage, MathRect rect) {
     return out;
 }
 
+namespace {
+const uint32_t s_cubeColours[6] = {0xFF80A0C0, 0xFF8090B0, 0xFF6080A0, 0xFFA0C0E0, 0xFF7090B0, 0xFF90B0D0};
+} // namespace
+
 MapDesc MapDescSmall(unsigned stage, const std::u16string& fileName, MathRect rect) {
     const uint32_t guid[4] = {0x11111111, 0x22222222, 0x33333333, 0x44444444};
     MapDescMission mission;
@@ -274,6 +279,11 @@ MapDesc MapDescSmall(unsigned stage, const std::u16string& fileName, MathRect re
         {MAP_CHUNK_LIGHT, MapWriteLights({{10, 20, -30, 100, 500, {255, 128, 0}, 128}})},
         {MAP_CHUNK_WATER, MapWriteWater(), true, MapWaterNames()},
         {MAP_CHUNK_ENVIRONMENT, MapWriteEnvironment(MapDescEnvSmall()), true, MAP_ENV_SMALL_NAMES},
+        {MAP_CHUNK_SHORE, MapWriteShore({{0, 0, 0.8f, 0.25f, {{-2500, -1000}, {-1200, -600}, {0, -900}, {1300, -500}, {2600, -800}}, 0}}),
+         true, {u"shore.dds"}},
+        {MAP_CHUNK_SOUND, MapWriteSounds(0, 1, {{2, 0xFFFF, -1500, 0, 500, 2000, 1000}}), true,
+         {u"wind.wav", u"theme.mp3", u"waves.wav"}},
+        {MAP_CHUNK_CUBEMAP, MapWriteCubeMaps({{{0, 0, -200}, 2, MapWriteCubeDds(8, s_cubeColours)}})},
     };
     return desc;
 }
@@ -390,4 +400,67 @@ std::vector<std::u16string> MapWaterNames() {
     for (unsigned i = 0; i < 32; ++i)
         names.push_back(u"water" + std::u16string(1, u'0' + i / 10) + std::u16string(1, u'0' + i % 10) + u".tga");
     return names;
+}
+
+MapBytes MapWriteShore(const std::vector<MapDescShoreChain>& chains, uint32_t version) {
+    MapBytes out;
+    Put<uint32_t>(&out, 0x53484F52);
+    Put<uint32_t>(&out, version);
+    Put<uint32_t>(&out, (uint32_t)chains.size());
+    for (const MapDescShoreChain& c : chains) {
+        Put(&out, c.flags), Put(&out, c.height), Put(&out, c.opacity), Put(&out, c.rate);
+        Put<uint32_t>(&out, (uint32_t)c.points.size());
+        for (const MathVec2& p : c.points) Put(&out, p.x), Put(&out, p.y);
+        Put(&out, c.texture);
+    }
+    Put<uint8_t>(&out, 255);
+    Put<uint32_t>(&out, 0);
+    return out;
+}
+
+MapBytes MapWriteSounds(uint16_t defaultAmbient, uint16_t defaultMusic,
+                        const std::vector<MapDescSoundEmitter>& emitters, uint32_t version) {
+    MapBytes out;
+    Put<uint32_t>(&out, 0x6d736e64);
+    Put<uint32_t>(&out, version);
+    Put<uint8_t>(&out, 0);
+    Put(&out, defaultAmbient), Put(&out, defaultMusic);
+    Put<uint8_t>(&out, 1);
+    Put<uint16_t>(&out, (uint16_t)emitters.size());
+    for (const MapDescSoundEmitter& e : emitters) {
+        Put(&out, e.ambient), Put(&out, e.music), Put(&out, e.x), Put(&out, e.y);
+        Put(&out, e.inner), Put(&out, e.outer), Put(&out, e.mid);
+    }
+    Put<uint8_t>(&out, 255);
+    return out;
+}
+
+MapBytes MapWriteCubeDds(unsigned side, const uint32_t colours[6]) {
+    // A 2D file of face 0 from the image library's writer, made a cube by its caps and the other faces.
+    std::vector<uint32_t> texels(side * side, colours[0]);
+    const void* level = texels.data();
+    ImgFileData file;
+    ImgDdsWrite(&level, nullptr, GR_FORMAT_ARGB_8888, {side, side}, 1, &file);
+    MapBytes out(file.Ptr(), file.Ptr() + file.Count());
+    const uint32_t caps2 = 0x200 | 0xFC00;
+    memcpy(out.data() + 112, &caps2, 4);
+    for (unsigned face = 1; face < 6; ++face)
+        for (unsigned i = 0; i < side * side; ++i) Put(&out, colours[face]);
+    return out;
+}
+
+MapBytes MapWriteCubeMaps(const std::vector<MapDescCubeSample>& samples, uint32_t version) {
+    MapBytes out;
+    Put<uint32_t>(&out, 0x45425543);
+    Put<uint32_t>(&out, version);
+    Put<uint8_t>(&out, 0);
+    Put<uint16_t>(&out, (uint16_t)samples.size());
+    for (const MapDescCubeSample& s : samples) {
+        Put<uint32_t>(&out, (uint32_t)s.image.size());
+        Put(&out, s.position.x), Put(&out, s.position.y), Put(&out, s.position.z);
+        Put(&out, s.flags);
+        PutBytes(&out, s.image.data(), s.image.size());
+    }
+    Put<uint8_t>(&out, 255);
+    return out;
 }

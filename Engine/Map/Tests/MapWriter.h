@@ -106,8 +106,9 @@ struct MapDesc {
 MapBytes MapWriteFile(const MapDesc& desc);
 
 // A client map of the given stage holding a header, parameters over rect (version 3) for fileName, a
-// mission, a terrain and a path payload, a collision polygon, a light, a water chunk with its 32 names and
-// the environments of MapDescEnvSmall with their names: what most tests start from.
+// mission, a terrain and a path payload, a collision polygon, a light, a water chunk with its 32 names,
+// the environments of MapDescEnvSmall with their names, a shore chain across the south of the map, a sound
+// emitter with default sounds and one global cube-map sample: what most tests start from.
 MapDesc MapDescSmall(unsigned stage, const std::u16string& fileName,
                      MathRect rect = {-3072, -3072, 3072, 3072});
 // The chunk of kind in desc (added empty when missing).
@@ -197,3 +198,31 @@ extern const std::vector<std::u16string> MAP_ENV_SMALL_NAMES;
 MapBytes MapWriteWater(uint32_t version = 1, int quality = 1);
 // water00.tga to water31.tga: the 32 animation names of the fixture map's water chunk.
 std::vector<std::u16string> MapWaterNames();
+
+// The shore payload (bloated form). texture is an index into the chunk's names; flags bit 0 closes the chain.
+struct MapDescShoreChain {
+    uint32_t flags = 0;
+    float height = 0, opacity = 1, rate = 0.5f;
+    std::vector<MathVec2> points;
+    uint32_t texture = 0;
+};
+MapBytes MapWriteShore(const std::vector<MapDescShoreChain>& chains, uint32_t version = 3);
+
+// The sound payload: defaults and emitters with name indices (0xFFFF for none) and whole-unit radii.
+struct MapDescSoundEmitter {
+    uint16_t ambient = 0xFFFF, music = 0xFFFF;
+    int32_t x = 0, y = 0;
+    uint32_t inner = 100, outer = 300, mid = 200;
+};
+MapBytes MapWriteSounds(uint16_t defaultAmbient, uint16_t defaultMusic,
+                        const std::vector<MapDescSoundEmitter>& emitters, uint32_t version = 2);
+
+// A DDS cube file of side x side ARGB 8888 texels (one level), face f filled with colours[f].
+MapBytes MapWriteCubeDds(unsigned side, const uint32_t colours[6]);
+// The cube-map payload: samples with their position, flags and image data as stored.
+struct MapDescCubeSample {
+    MathVec3 position;
+    uint32_t flags = 0;
+    MapBytes image;
+};
+MapBytes MapWriteCubeMaps(const std::vector<MapDescCubeSample>& samples, uint32_t version = 2);
