@@ -232,9 +232,18 @@ void VisDataDestroy(unsigned, MapContext* map) {
 
 // ---- Props ----
 
+// The cube map of a prop that reflects its surroundings: the current map's nearest sample, a reference of
+// the prop's own.
+HGrTexture PropCubeMap(const MathVec3& position) {
+    const MapContext* map = MapGetContext();
+    if (!map || !map->cubeMaps) return nullptr;
+    return HandleCast<HGrTexture>(HandleDuplicate(CubeMapFindNearest(map->cubeMaps, position)));
+}
+
 unsigned PropsCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
     ASSERT(!map->props);
     map->props = PrCreate(map->params.rect);
+    PrSetCubeMapSource(PropCubeMap);
     return 1;
 }
 
@@ -243,6 +252,7 @@ unsigned PropsLoad(unsigned stage, const wchar*, unsigned, uint32_t, unsigned by
     ASSERT(!map->props);
     if (stage != MAP_STAGE_BLOAT) ASSERT_NO_CASE(stage);
     map->props = PrImport(map->params.rect, bytes, data, filenames, 0);
+    PrSetCubeMapSource(PropCubeMap);
     return map->props != nullptr;
 }
 
