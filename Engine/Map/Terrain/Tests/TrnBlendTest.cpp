@@ -46,12 +46,6 @@ struct BlendFixture : ::testing::Test {
     }
 };
 
-std::vector<uint32_t> DecodeDxt1(const uint8_t block[8]) {
-    std::vector<uint32_t> px(16);
-    ImgDxtDecodeBlock(px.data(), block, 1, DXT_COLOR_STRAIGHT);
-    return px;
-}
-
 } // namespace
 
 TEST_F(BlendFixture, LayersFromCornerTypes) {
