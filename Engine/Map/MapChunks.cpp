@@ -237,7 +237,8 @@ void VisDataDestroy(unsigned, MapContext* map) {
 HGrTexture PropCubeMap(const MathVec3& position) {
     const MapContext* map = MapGetContext();
     if (!map || !map->cubeMaps) return nullptr;
-    return HandleCast<HGrTexture>(HandleDuplicate(CubeMapFindNearest(map->cubeMaps, position)));
+    const HGrTextureCube cube = CubeMapFindNearest(map->cubeMaps, position);
+    return cube ? HandleCast<HGrTexture>(HandleDuplicate(cube)) : nullptr;
 }
 
 unsigned PropsCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
