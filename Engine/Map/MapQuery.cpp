@@ -6,6 +6,7 @@
 #include "Engine/Map/MapWater.h"
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/PathEngine/Pe.h"
+#include "Engine/Map/Terrain/TrnLight.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"

@@ -59,7 +59,6 @@ float MapFindObstacle(MathVec2 point, MathVec2 vector, float radius, const MathR
                       float* obstacleRadius);
 unsigned MapIsPointOnPath(const MapPoint& point);
 unsigned MapIsPointWalkable(const MapPoint& point);
-constexpr unsigned MAP_ELEMENTS = 2;
 void MapGetElementSize(MathVec2* size, unsigned element); // 0 a terrain chunk, 1 a tile; another asserts
 void MapGetVertexRect(TrnRect* rect);                     // (0, 0, terrain width + 1, terrain height + 1)
 void MapGetMissionView(MathVec3* point, MathVec3* direction);

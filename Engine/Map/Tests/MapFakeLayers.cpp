@@ -279,11 +279,11 @@ unsigned TrnQueryAltitude(TrnTerrain*, const MathCircle& circle, float* altitude
     if (normal) *normal = {0, 0.6f, -0.8f};
     return s_script.altitudeFound;
 }
-void TrnQueryNormalAverage(TrnTerrain*, const MathCircle&, MathVec3* normal) {
+void TrnQueryNormalAverage(const TrnTerrain*, const MathCircle&, MathVec3* normal) {
     s_calls.push_back("TrnQueryNormalAverage");
     *normal = {0, 0.6f, -0.8f};
 }
-unsigned TrnQueryIntersect(TrnTerrain*, const MathVec3&, const MathVec3&, float* distance) {
+unsigned TrnQueryIntersect(const TrnTerrain*, const MathVec3&, const MathVec3&, float* distance) {
     s_calls.push_back("TrnQueryIntersect");
     if (s_script.terrainHitDistance < 0 || s_script.terrainHitDistance >= *distance) return 0;
     *distance = s_script.terrainHitDistance;
@@ -293,15 +293,15 @@ unsigned TrnQueryLine(TrnTerrain*, MathVec2, MathVec2, TArray<MathVec3>*) {
     s_calls.push_back("TrnQueryLine");
     return 1;
 }
-unsigned TrnGetTileAt(TrnTerrain*, MathVec2, unsigned* tile) {
+unsigned TrnGetTileAt(const TrnTerrain*, MathVec2, unsigned* tile) {
     if (s_script.tile < 0) return 0;
     *tile = (unsigned)s_script.tile;
     return 1;
 }
-uint32_t TrnGetTileFlags(TrnTerrain*, unsigned) {
+uint32_t TrnGetTileFlags(const TrnTerrain*, unsigned) {
     return s_script.tileFlags;
 }
-const uint32_t* TrnGetTextureFlags(TrnTerrain*, unsigned* count) {
+const uint32_t* TrnGetTextureFlags(const TrnTerrain*, unsigned* count) {
     s_calls.push_back("TrnGetTextureFlags");
     static const uint32_t flags[2] = {4, 8};
     *count = 2;
