@@ -74,7 +74,6 @@ unsigned TerrainCreate(MathVec2, unsigned mapType, unsigned, MsProgress*, MapCon
     ASSERT(!map->terrain);
     if (mapType != MAP_TYPE_CLIENT) ASSERT_TEXT("Client cannot create server maps");
     map->terrain = TrnCreate(map->params.rect, map->params.flags);
-    if (map->terrain) TrnTexInit(map->terrain, TrnPrefsGet(2));
     return map->terrain != nullptr;
 }
 
@@ -87,7 +86,6 @@ unsigned TerrainLoad(unsigned stage, const wchar*, unsigned mapType, uint32_t, u
     if (mapType != MAP_TYPE_CLIENT) return 0;
     map->terrain =
         TrnImport({map->params.rect, map->params.flags}, map->params.flags, bytes, data, filenames, progress);
-    if (map->terrain) TrnTexInit(map->terrain, TrnPrefsGet(2));
     return map->terrain != nullptr;
 }
 

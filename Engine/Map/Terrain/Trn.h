@@ -66,10 +66,6 @@ const uint16_t* TrnGetColorTable(const TrnTerrain* terrain, unsigned* count);
 void TrnTexFileFill(HRiff riff, const uint32_t* pixels);
 
 // ---- Per frame (the map's frame update and render) ----------------------------------------------------
-struct TrnTexState;
-
-// Creates the terrain's texture state (freed with the terrain); the map makes it when the terrain is made.
-TrnTexState* TrnTexInit(TrnTerrain* terrain, unsigned quality);
 // Moves the camera to point; with run non-zero an update with the configured budget follows at once.
 void TrnSetCamera(TrnTerrain* terrain, const MathVec3& point, const MathVec3& view, unsigned run);
 // Appends the models of the visible built chunks: rows holds 25 masks of 25 bits centred on the camera's

@@ -104,11 +104,11 @@ TEST_F(MapDataLoadTest, SmallMapFillsItsLayersAndProgressReachesOne) {
     ASSERT_TRUE(map->environment);
     EXPECT_EQ(map->environment->envArray.Count(), 2u);
     EXPECT_EQ(Calls(),
-              (std::vector<std::string>{TerrainImport(), "TrnTexInit 3", "PathCreateFromData 4", "PeCreate 0"}));
+              (std::vector<std::string>{TerrainImport(), "PathCreateFromData 4", "PeCreate 0"}));
 
     MapDataDestroy(map);
     EXPECT_EQ(MapParamsGetTexMode(), 0u);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{TerrainImport(), "TrnTexInit 3", "PathCreateFromData 4", "PeCreate 0",
+    EXPECT_EQ(Calls(), (std::vector<std::string>{TerrainImport(), "PathCreateFromData 4", "PeCreate 0",
                                                  "PeDestroy", "PathDestroy", "TrnFree"}));
 }
 
@@ -146,7 +146,7 @@ TEST_F(MapDataLoadTest, BrokenFilesFailWithTheChunkNamedAndEarlierLayersDestroye
         {"mission signature",
          [](MapDesc& d) { MapDescFind(d, MAP_CHUNK_MISSION).data[0] ^= 1; },
          "corrupt chunk 'Mission Bloated Data'",
-         {TerrainImport(), "TrnTexInit 3", "TrnFree"}},
+         {TerrainImport(), "TrnFree"}},
         {"terrain the map's rectangle cannot hold",
          [](MapDesc& d) {
              MapDescRemove(d, MAP_CHUNK_TERRAIN);
@@ -157,11 +157,11 @@ TEST_F(MapDataLoadTest, BrokenFilesFailWithTheChunkNamedAndEarlierLayersDestroye
         {"light cut",
          [](MapDesc& d) { MapDescFind(d, MAP_CHUNK_LIGHT).data.pop_back(); },
          "corrupt chunk 'Light Bloated Data'",
-         {TerrainImport(), "TrnTexInit 3", "PathCreateFromData 4", "PathDestroy", "TrnFree"}},
+         {TerrainImport(), "PathCreateFromData 4", "PathDestroy", "TrnFree"}},
         {"environment cut",
          [](MapDesc& d) { MapDescFind(d, MAP_CHUNK_ENVIRONMENT).data.pop_back(); },
          "corrupt chunk 'Environment Bloated Data'",
-         {TerrainImport(), "TrnTexInit 3", "PathCreateFromData 4", "PathDestroy", "TrnFree"}},
+         {TerrainImport(), "PathCreateFromData 4", "PathDestroy", "TrnFree"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,7 +242,7 @@ TEST_F(MapDataLoadTest, AbsentChunksAreCreatedEmptyOrSkipped) {
     MapMissionGetView(map, &point, &direction);
     EXPECT_EQ(point.z, -7000.0f);
     EXPECT_EQ(direction.y, 1.0f);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{TerrainImport(), "TrnTexInit 3", "PathCreate 0", "PeCreate 0"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{TerrainImport(), "PathCreate 0", "PeCreate 0"}));
     MapDataDestroy(map);
 }
 
@@ -273,7 +273,7 @@ TEST_F(MapDataLoadTest, CreatedMapHasEveryLayerEmpty) {
     EXPECT_TRUE(map->terrain && map->path && map->pathEngine && map->lights && map->collision);
     ASSERT_TRUE(map->environment);
     EXPECT_EQ(map->environment->envArray.Count(), 0u);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"TrnCreate 0", "TrnTexInit 3", "PathCreate 0", "PeCreate 0"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"TrnCreate 0", "PathCreate 0", "PeCreate 0"}));
     MapDataDestroy(map);
 }
 

@@ -252,10 +252,6 @@ static std::string Vec(const MathVec3& v) {
     return text;
 }
 
-TrnTexState* TrnTexInit(TrnTerrain*, unsigned quality) {
-    s_calls.push_back("TrnTexInit " + std::to_string(quality));
-    return nullptr;
-}
 void TrnSetCamera(TrnTerrain*, const MathVec3& point, const MathVec3&, unsigned run) {
     s_calls.push_back("TrnSetCamera " + Vec(point) + " " + std::to_string(run));
 }

@@ -196,7 +196,6 @@ TEST_F(UpdateFixture, LightAndRefreshRequestsQueueWorkOverTheActiveChunks) {
     DdiRecordInstall();
     HGrDevice device = GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr); // takes the light colours
     Make(3, 3);
-    TrnTexInit(t, t->tex.quality);
     Camera(1, 1, 1);
     Settle();
     // The environment's light as the state holds it: no relight.
