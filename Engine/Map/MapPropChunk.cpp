@@ -30,17 +30,7 @@ constexpr float PR_SCALE_UNIT = 0.007781982421875f; // the float of bits 0x3BFF0
 constexpr float PR_SCALE_BASE = 0.0078125f;
 
 // A bounded reader over one part of the payload.
-struct Reader {
-    const uint8_t* at;
-    const uint8_t* end;
-    bool Fits(uint64_t bytes) const { return (uint64_t)(end - at) >= bytes; }
-    template <typename T> bool Read(T* value) {
-        if (!Fits(sizeof(T))) return false;
-        memcpy(value, at, sizeof(T));
-        at += sizeof(T);
-        return true;
-    }
-};
+using Reader = MsReader;
 
 bool ReadHeader(Reader* r) {
     uint32_t signature;
