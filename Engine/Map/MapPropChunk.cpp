@@ -39,14 +39,6 @@ bool ReadHeader(Reader* r) {
            (type == PR_TYPE || type == PR_TYPE_OLD);
 }
 
-std::vector<const wchar*> IndexNames(const TArray<wchar>* fileNames) {
-    std::vector<const wchar*> names;
-    if (!fileNames) return names;
-    unsigned cursor = 0;
-    while (const wchar* name = MapPathNext(*fileNames, &cursor)) names.push_back(name);
-    return names;
-}
-
 // ---- Import ----
 
 // The body of the bloated record with tag as a reader of its own; the cursor moves past the record.
@@ -123,7 +115,7 @@ bool ImportTextures(Reader* r, Props* props, const std::vector<const wchar*>& na
 bool Import(Reader r, Props* props, const TArray<wchar>* fileNames, unsigned keep) {
     Reader body;
     if (!ReadHeader(&r) || !ReadRecord(&r, TAG_PROPS, &body)) return false;
-    const std::vector<const wchar*> names = IndexNames(fileNames);
+    const std::vector<const wchar*> names = MapPathIndex(fileNames);
     if (!ImportProps(body, props, names)) return false;
     if (!ReadRecord(&r, TAG_POINTS, &body) || !ImportList(body, keep ? &props->collisionPoints : nullptr))
         return false;

@@ -103,14 +103,7 @@ MapSound* MapSoundCreate() {
 }
 
 MapSound* MapSoundLoad(unsigned bytes, const void* data, const TArray<wchar>* fileNames) {
-    std::vector<const wchar*> names;
-    if (fileNames) {
-        unsigned cursor = 0;
-        while (const wchar* name = MapPathNext(*fileNames, &cursor)) {
-            if (!*name) break;
-            names.push_back(name);
-        }
-    }
+    const std::vector<const wchar*> names = MapPathIndex(fileNames);
     MapSound* layer = MapSoundCreate();
     Reader r = {(const uint8_t*)data, (const uint8_t*)data + (data ? bytes : 0)};
     const char* failed = nullptr;

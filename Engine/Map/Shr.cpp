@@ -284,14 +284,7 @@ Shore* ShrCreate(const MathRect& mapRect) {
 Shore* ShrLoad(const MathRect& mapRect, unsigned bytes, const void* data, const TArray<wchar>* fileNames) {
     if (bytes && !data) ASSERT_TEXT("!bloatDataLength || bloatData");
     Shore* shore = ShrCreate(mapRect);
-    std::vector<const wchar*> names;
-    if (fileNames) {
-        unsigned cursor = 0;
-        while (const wchar* name = MapPathNext(*fileNames, &cursor)) {
-            if (!*name) break;
-            names.push_back(name);
-        }
-    }
+    const std::vector<const wchar*> names = MapPathIndex(fileNames);
     Reader r = {(const uint8_t*)data, (const uint8_t*)data + bytes};
     if (Read(&r, names, shore)) return shore;
     LogMsg(LOG_ERROR, "ShrLoad: the %u-byte shore chunk is refused", bytes);
