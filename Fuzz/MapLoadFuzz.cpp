@@ -7,7 +7,7 @@
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Gr/DdiRecord.h"
-#include "Fuzz/FuzzArchive.h"
+#include "Fuzz/FuzzRecordWorld.h"
 
 #include <cmath>
 #include <cstdint>
@@ -21,19 +21,9 @@ float Rough(unsigned x, unsigned y) {
 }
 
 HGrDevice s_device;
-PropContext* s_context;
 
 void Setup() {
-    // The device and the context go at exit, before the archive, so that their idle work is unregistered.
-    FuzzArchiveOpen("MapLoadFuzz", [] {
-        HandleClose(s_device);
-        PropContextSet(nullptr);
-        PropContextDestroy(s_context);
-    });
-    s_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    PropContextSet(s_context);
-    DdiRecordInstall();
-    s_device = GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr);
+    s_device = FuzzRecordWorldOpen("MapLoadFuzz");
     TimeUseContextClocks();
     TimeSetRealTime(0x01D9000000000000ull, 1000); // the models' animation reads the context's clock
     MapFakeSetHeights(VERTICES, VERTICES, Rough);

@@ -5,7 +5,7 @@
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Model/MdlChunkExpand.h"
 #include "Engine/Model/Model.h"
-#include "Fuzz/FuzzArchive.h"
+#include "Fuzz/FuzzRecordWorld.h"
 
 #include <cstdint>
 
@@ -13,19 +13,9 @@ namespace {
 
 constexpr uint32_t FILE_ID = 100;
 HGrDevice s_device;
-PropContext* s_context;
 
 void Setup() {
-    // Why: the archive is closed on the default context.
-    FuzzArchiveOpen("ModelBloatFuzz", [] {
-        HandleClose(s_device);
-        PropContextSet(nullptr);
-        PropContextDestroy(s_context);
-    });
-    s_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    PropContextSet(s_context);
-    DdiRecordInstall();
-    s_device = GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr);
+    s_device = FuzzRecordWorldOpen("ModelBloatFuzz");
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "Engine/Model/MdlMaterialSet.h"
 #include "Engine/Model/Model.h"
 #include "Engine/Model/Tests/MdlWriter.h"
-#include "Fuzz/FuzzArchive.h"
+#include "Fuzz/FuzzRecordWorld.h"
 
 #include "Base/Rtl/Prop.h"
 
@@ -17,7 +17,6 @@ namespace {
 
 constexpr uint32_t MODEL_ID = 100;
 HGrDevice s_device;
-PropContext* s_context;
 
 void Store(uint32_t fileId, unsigned stream, const void* data, size_t size) {
     HFile file = FileOpenId(nullptr, fileId, stream, FILE_OPEN_WRITE, nullptr);
@@ -41,15 +40,7 @@ MdlDesc Model() {
 }
 
 void Setup() {
-    FuzzArchiveOpen("ModelEffectFileFuzz", [] {
-        HandleClose(s_device);
-        PropContextSet(nullptr);
-        PropContextDestroy(s_context);
-    });
-    s_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    PropContextSet(s_context);
-    DdiRecordInstall();
-    s_device = GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr);
+    s_device = FuzzRecordWorldOpen("ModelEffectFileFuzz");
     GrDeviceSetMode(s_device, GR_MODE_FULLSCREEN);
     GrDeviceSetMetric(s_device, GR_MODE_FULLSCREEN, MDL_METRIC_CAPS, MDL_CAP_PROGRAMS);
     const std::vector<uint8_t> model = MdlWriteFile(Model());

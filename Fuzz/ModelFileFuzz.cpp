@@ -7,7 +7,7 @@
 #include "Engine/Model/MdlCache.h"
 #include "Engine/Model/MdlFile.h"
 #include "Engine/Model/Model.h"
-#include "Fuzz/FuzzArchive.h"
+#include "Fuzz/FuzzRecordWorld.h"
 
 #include "Base/Rtl/Prop.h"
 
@@ -17,7 +17,6 @@ namespace {
 
 constexpr uint32_t FILE_ID = 100;
 HGrDevice s_device;
-PropContext* s_context;
 
 void ReadChunks(const uint8_t* data, size_t size) {
     HRiff riff = RiffOpen(0, (unsigned)size, data);
@@ -59,16 +58,7 @@ void ReadCollision(const wchar* name) {
 }
 
 void Setup() {
-    // Why: the archive is closed on the default context.
-    FuzzArchiveOpen("ModelFileFuzz", [] {
-        HandleClose(s_device);
-        PropContextSet(nullptr);
-        PropContextDestroy(s_context);
-    });
-    s_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    PropContextSet(s_context);
-    DdiRecordInstall();
-    s_device = GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr);
+    s_device = FuzzRecordWorldOpen("ModelFileFuzz");
     // Impostors on: a skeleton that allows them gets its pictures rendered.
     GrDeviceSetMode(s_device, GR_MODE_FULLSCREEN);
     GrDeviceSetMetric(s_device, GR_MODE_FULLSCREEN, 19, 0x200000);

@@ -42,34 +42,26 @@ HGrTextureCube DecodeCube(uint32_t bytes, const uint8_t* data) {
     return Color(CUBE_MAP_BAD_DATA_COLOR);
 }
 
-struct Reader {
-    const uint8_t* cursor;
-    const uint8_t* end;
-    template <typename T> bool Get(T* value) {
-        if ((size_t)(end - cursor) < sizeof(T)) return false;
-        memcpy(value, cursor, sizeof(T));
-        cursor += sizeof(T);
-        return true;
-    }
-    bool Tag(unsigned tag) { return MsChunkRead(MAP_STAGE_STRIP, &cursor, end, tag, nullptr); }
+struct Reader : MsReader {
+    bool Tag(unsigned tag) { return MsChunkRead(MAP_STAGE_STRIP, &at, end, tag, nullptr); }
 };
 
 bool ReadHeader(Reader* r) {
     uint32_t signature, version;
-    return r->Get(&signature) && r->Get(&version) && signature == CUBE_MAP_SIGNATURE &&
+    return r->Read(&signature) && r->Read(&version) && signature == CUBE_MAP_SIGNATURE &&
            version == CUBE_MAP_VERSION;
 }
 
 bool ReadSamples(Reader* r, CubeMapSet* set) {
     uint16_t count;
-    if (!r->Tag(0) || !r->Get(&count)) return false;
+    if (!r->Tag(0) || !r->Read(&count)) return false;
     for (unsigned i = 0; i < count; ++i) {
         uint32_t bytes, flags;
         float x, y, z;
-        if (!r->Get(&bytes) || !r->Get(&x) || !r->Get(&y) || !r->Get(&z) || !r->Get(&flags)) return false;
-        if ((size_t)(r->end - r->cursor) < bytes) return false;
-        set->samples.Add({x, y, z, DecodeCube(bytes, r->cursor), flags});
-        r->cursor += bytes;
+        if (!r->Read(&bytes) || !r->Read(&x) || !r->Read(&y) || !r->Read(&z) || !r->Read(&flags)) return false;
+        if ((size_t)(r->end - r->at) < bytes) return false;
+        set->samples.Add({x, y, z, DecodeCube(bytes, r->at), flags});
+        r->at += bytes;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 // MapEnvLoad.cpp: the environment chunk's payload: eight tables of section values shared by the rows, the
 // global row, the placed environments, their tags and polygons.
 #include "Engine/Map/MapEnvLocal.h"
+#include "Engine/Map/Services/MsChunk.h"
 #include "Engine/Map/Services/MsPathPack.h"
 
 #include "Engine/Services/Grid.h"
@@ -37,16 +38,7 @@ constexpr float ANGLE_UNIT = 0.024543693f; // 2 pi / 256
 constexpr float HALF_PI = ANGLE_UNIT * 64;
 constexpr float TWO_PI = 6.2831853f;
 
-struct Reader {
-    const uint8_t* at;
-    const uint8_t* end;
-    bool Fits(uint64_t bytes) const { return (uint64_t)(end - at) >= bytes; }
-    template <typename T> bool Read(T* value) {
-        if (!Fits(sizeof(T))) return false;
-        memcpy(value, at, sizeof(T));
-        at += sizeof(T);
-        return true;
-    }
+struct Reader : MsReader {
     bool Tag(unsigned tag) {
         uint8_t byte;
         return Read(&byte) && byte == tag;

@@ -30,31 +30,13 @@ constexpr float PR_SCALE_UNIT = 0.007781982421875f; // the float of bits 0x3BFF0
 constexpr float PR_SCALE_BASE = 0.0078125f;
 
 // A bounded reader over one part of the payload.
-struct Reader {
-    const uint8_t* at;
-    const uint8_t* end;
-    bool Fits(uint64_t bytes) const { return (uint64_t)(end - at) >= bytes; }
-    template <typename T> bool Read(T* value) {
-        if (!Fits(sizeof(T))) return false;
-        memcpy(value, at, sizeof(T));
-        at += sizeof(T);
-        return true;
-    }
-};
+using Reader = MsReader;
 
 bool ReadHeader(Reader* r) {
     uint32_t signature;
     uint8_t type;
     return r->Read(&signature) && r->Read(&type) && signature == PR_SIGNATURE &&
            (type == PR_TYPE || type == PR_TYPE_OLD);
-}
-
-std::vector<const wchar*> IndexNames(const TArray<wchar>* fileNames) {
-    std::vector<const wchar*> names;
-    if (!fileNames) return names;
-    unsigned cursor = 0;
-    while (const wchar* name = MapPathNext(*fileNames, &cursor)) names.push_back(name);
-    return names;
 }
 
 // ---- Import ----
@@ -133,7 +115,7 @@ bool ImportTextures(Reader* r, Props* props, const std::vector<const wchar*>& na
 bool Import(Reader r, Props* props, const TArray<wchar>* fileNames, unsigned keep) {
     Reader body;
     if (!ReadHeader(&r) || !ReadRecord(&r, TAG_PROPS, &body)) return false;
-    const std::vector<const wchar*> names = IndexNames(fileNames);
+    const std::vector<const wchar*> names = MapPathIndex(fileNames);
     if (!ImportProps(body, props, names)) return false;
     if (!ReadRecord(&r, TAG_POINTS, &body) || !ImportList(body, keep ? &props->collisionPoints : nullptr))
         return false;

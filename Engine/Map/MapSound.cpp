@@ -17,16 +17,8 @@ void CloseSound(HSound sound) {
     HandleClose(sound);
 }
 
-struct Reader {
-    const uint8_t* cursor;
-    const uint8_t* end;
-    template <typename T> bool Get(T* value) {
-        if ((size_t)(end - cursor) < sizeof(T)) return false;
-        memcpy(value, cursor, sizeof(T));
-        cursor += sizeof(T);
-        return true;
-    }
-    bool Tag(unsigned tag) { return MsChunkRead(MAP_STAGE_STRIP, &cursor, end, tag, nullptr); }
+struct Reader : MsReader {
+    bool Tag(unsigned tag) { return MsChunkRead(MAP_STAGE_STRIP, &at, end, tag, nullptr); }
 };
 
 // The name of index (MAP_SOUND_NO_NAME: none) interned into *name; false past the names.
@@ -46,26 +38,26 @@ void ReleaseNames(MapSoundEmitter* emitter) {
 
 bool ReadHeader(Reader* r) {
     uint32_t signature, version;
-    return r->Get(&signature) && r->Get(&version) && signature == MAP_SOUND_SIGNATURE &&
+    return r->Read(&signature) && r->Read(&version) && signature == MAP_SOUND_SIGNATURE &&
            version == MAP_SOUND_VERSION;
 }
 
 bool ReadDefaults(Reader* r, const std::vector<const wchar*>& names, MapSound* layer) {
     uint16_t ambient, music;
-    if (!r->Tag(0) || !r->Get(&ambient) || !r->Get(&music)) return false;
+    if (!r->Tag(0) || !r->Read(&ambient) || !r->Read(&music)) return false;
     return Intern(names, ambient, &layer->defaults.ambient) && Intern(names, music, &layer->defaults.music);
 }
 
 bool ReadEmitters(Reader* r, const std::vector<const wchar*>& names, MapSound* layer) {
     uint16_t count;
-    if (!r->Tag(1) || !r->Get(&count)) return false;
-    if ((size_t)(r->end - r->cursor) < (size_t)count * 24) return false;
+    if (!r->Tag(1) || !r->Read(&count)) return false;
+    if ((size_t)(r->end - r->at) < (size_t)count * 24) return false;
     for (unsigned i = 0; i < count; ++i) {
         uint16_t ambient, music;
         int32_t x, y;
         uint32_t inner, outer, mid;
-        r->Get(&ambient), r->Get(&music), r->Get(&x), r->Get(&y), r->Get(&inner), r->Get(&outer),
-            r->Get(&mid);
+        r->Read(&ambient), r->Read(&music), r->Read(&x), r->Read(&y), r->Read(&inner), r->Read(&outer),
+            r->Read(&mid);
         if (!inner || inner > mid || mid > outer) continue;
         MapSoundEmitter emitter = {};
         if (!Intern(names, ambient, &emitter.ambient) || !Intern(names, music, &emitter.music)) {
@@ -111,14 +103,7 @@ MapSound* MapSoundCreate() {
 }
 
 MapSound* MapSoundLoad(unsigned bytes, const void* data, const TArray<wchar>* fileNames) {
-    std::vector<const wchar*> names;
-    if (fileNames) {
-        unsigned cursor = 0;
-        while (const wchar* name = MapPathNext(*fileNames, &cursor)) {
-            if (!*name) break;
-            names.push_back(name);
-        }
-    }
+    const std::vector<const wchar*> names = MapPathIndex(fileNames);
     MapSound* layer = MapSoundCreate();
     Reader r = {(const uint8_t*)data, (const uint8_t*)data + (data ? bytes : 0)};
     const char* failed = nullptr;

@@ -25,16 +25,7 @@ unsigned ValidateOnDevice(HGrMaterial material) {
     return GrDeviceValidateMaterial(nullptr, material);
 }
 
-struct Reader {
-    const uint8_t* cursor;
-    const uint8_t* end;
-    template <typename T> bool Get(T* value) {
-        if ((size_t)(end - cursor) < sizeof(T)) return false;
-        memcpy(value, cursor, sizeof(T));
-        cursor += sizeof(T);
-        return true;
-    }
-};
+using Reader = MsReader;
 
 void FreeChain(ShrChain* chain) {
     MemFree(chain->texture);
@@ -45,22 +36,22 @@ void FreeChain(ShrChain* chain) {
 bool ReadChain(Reader* r, const std::vector<const wchar*>& names, Shore* shore) {
     uint32_t flags, count, textureIndex;
     float height, opacity, rate;
-    if (!r->Get(&flags) || !r->Get(&height) || !r->Get(&opacity) || !r->Get(&rate) || !r->Get(&count))
+    if (!r->Read(&flags) || !r->Read(&height) || !r->Read(&opacity) || !r->Read(&rate) || !r->Read(&count))
         return false;
     if (!(opacity >= 0 && opacity <= 1)) {
         LogMsg(LOG_ERROR, "ShrLoad: a chain's opacity %g lies outside 0..1", opacity);
         return false;
     }
     // Why: the count comes from the file; it is checked against the bytes left before anything is made.
-    if (count < 2 || (uint64_t)count * 8 + 4 > (uint64_t)(r->end - r->cursor)) {
+    if (count < 2 || (uint64_t)count * 8 + 4 > (uint64_t)(r->end - r->at)) {
         LogMsg(LOG_ERROR, "ShrLoad: a chain of %u points (at least 2, within the chunk)", count);
         return false;
     }
     ShrChain* chain = new ShrChain();
     chain->points.SetCount(count);
-    memcpy(chain->points.Ptr(), r->cursor, (size_t)count * 8);
-    r->cursor += (size_t)count * 8;
-    r->Get(&textureIndex);
+    memcpy(chain->points.Ptr(), r->at, (size_t)count * 8);
+    r->at += (size_t)count * 8;
+    r->Read(&textureIndex);
     // Why: strip vertices become graphics geometry, whose bounds overflow for coordinates far beyond any
     // map; the graphics core's own reach (1,000,000 units) bounds the chain's points and height.
     auto inReach = [](float v) { return v >= -SHR_MAX_COORDINATE && v <= SHR_MAX_COORDINATE; };
@@ -90,14 +81,14 @@ bool ReadChain(Reader* r, const std::vector<const wchar*>& names, Shore* shore) 
 
 bool Read(Reader* r, const std::vector<const wchar*>& names, Shore* shore) {
     uint32_t signature, version, count;
-    if (!r->Get(&signature) || signature != SHR_SIGNATURE || !r->Get(&version) || version != SHR_VERSION) {
+    if (!r->Read(&signature) || signature != SHR_SIGNATURE || !r->Read(&version) || version != SHR_VERSION) {
         LogMsg(LOG_ERROR, "ShrLoad: not a shore chunk of version %u", SHR_VERSION);
         return false;
     }
-    if (!r->Get(&count)) return false;
+    if (!r->Read(&count)) return false;
     for (uint32_t i = 0; i < count; ++i)
         if (!ReadChain(r, names, shore)) return false;
-    return MsChunkRead(MAP_STAGE_BLOAT, &r->cursor, r->end, 255, nullptr);
+    return MsChunkRead(MAP_STAGE_BLOAT, &r->at, r->end, 255, nullptr);
 }
 
 ShrCell& Slot(Shore* shore, int cx, int cy) {
@@ -293,14 +284,7 @@ Shore* ShrCreate(const MathRect& mapRect) {
 Shore* ShrLoad(const MathRect& mapRect, unsigned bytes, const void* data, const TArray<wchar>* fileNames) {
     if (bytes && !data) ASSERT_TEXT("!bloatDataLength || bloatData");
     Shore* shore = ShrCreate(mapRect);
-    std::vector<const wchar*> names;
-    if (fileNames) {
-        unsigned cursor = 0;
-        while (const wchar* name = MapPathNext(*fileNames, &cursor)) {
-            if (!*name) break;
-            names.push_back(name);
-        }
-    }
+    const std::vector<const wchar*> names = MapPathIndex(fileNames);
     Reader r = {(const uint8_t*)data, (const uint8_t*)data + bytes};
     if (Read(&r, names, shore)) return shore;
     LogMsg(LOG_ERROR, "ShrLoad: the %u-byte shore chunk is refused", bytes);

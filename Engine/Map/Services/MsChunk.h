@@ -6,6 +6,8 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Types.h"
 
+#include <cstring>
+
 enum EMapStage : unsigned {
     MAP_STAGE_RAW = 0,
     MAP_STAGE_STRIP = 1,
@@ -38,3 +40,17 @@ void MsChunkWrite(unsigned stage, unsigned tag, uint32_t size, unsigned* sizeOff
 
 // Stores at sizeOffset the bytes appended after the size field. Not in the stripped stage (asserted).
 void MsChunkWriteEnd(unsigned stage, unsigned sizeOffset, TArray<uint8_t>* array);
+
+// A cursor over a payload's little-endian fields: each read moves past its field when it fits and fails
+// (leaving the cursor) when it does not.
+struct MsReader {
+    const uint8_t* at;
+    const uint8_t* end;
+    bool Fits(uint64_t bytes) const { return (uint64_t)(end - at) >= bytes; }
+    template <typename T> bool Read(T* value) {
+        if (!Fits(sizeof(T))) return false;
+        memcpy(value, at, sizeof(T));
+        at += sizeof(T);
+        return true;
+    }
+};

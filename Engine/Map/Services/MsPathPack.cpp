@@ -100,3 +100,11 @@ const wchar* MapPathNext(const TArray<wchar>& filenames, unsigned* cursor) {
     ++*cursor;
     return name;
 }
+
+std::vector<const wchar*> MapPathIndex(const TArray<wchar>* filenames) {
+    std::vector<const wchar*> names;
+    if (!filenames) return names;
+    unsigned cursor = 0;
+    while (const wchar* name = MapPathNext(*filenames, &cursor)) names.push_back(name);
+    return names;
+}

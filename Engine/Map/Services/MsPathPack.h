@@ -6,6 +6,8 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Types.h"
 
+#include <vector>
+
 constexpr uint32_t MAP_PATH_SIGNATURE = 0x29939830;
 constexpr uint32_t MAP_PATH_SIGNATURE_OLD = 0x76981124; // still accepted on reading
 constexpr uint8_t MAP_PATH_VERSION = 1;
@@ -22,3 +24,5 @@ void MapPathWrite(const TArray<wchar>& filenames, TArray<uint8_t>* buffer);
 
 // The next name of an in-memory list at *cursor (advanced past it), or null at the list's end.
 const wchar* MapPathNext(const TArray<wchar>& filenames, unsigned* cursor);
+// The names of an in-memory list in order, pointing into filenames; empty for a null list.
+std::vector<const wchar*> MapPathIndex(const TArray<wchar>* filenames);
