@@ -198,6 +198,8 @@ TEST_F(UpdateFixture, LightAndRefreshRequestsQueueWorkOverTheActiveChunks) {
     Make(3, 3);
     Camera(1, 1, 1);
     Settle();
+    TrnApplyTexRefresh(t); // what the creation's settings asked for
+    Settle();
     // The environment's light as the state holds it: no relight.
     const TrnTexState* state = t->texState;
     const uint8_t sun[3] = {200, 180, 160}, ambient[3] = {40, 50, 60};
