@@ -132,7 +132,7 @@ TEST(TrnTileFile, BloatWritesTextureContainerAndTrailer) {
     HandleClose(riff);
 }
 
-// Each sub-image of the low-resolution level 0 is the Part's pieces of the 64 x 64 level: quadrant q as it
+// Each sub-image of the low-resolution level 0 is built from the pieces of the 64 x 64 level: quadrant q as it
 // is (A) or turned by 180 degrees (B), piece 2 laid over piece 1 by its alpha (0x88 in this texture).
 TEST(TrnTileFile, VariantsFollowThePieceTable) {
     const Bytes file = Bloated(MakeImage(256, GR_FORMAT_DXT3, GRADIENT));
