@@ -16,6 +16,8 @@ namespace {
 constexpr uint32_t FLAG = CMD_TYPE_SWITCH;
 constexpr uint32_t STRING = CMD_TYPE_STRING;
 constexpr uint32_t NUMBER = CMD_TYPE_UNSIGNED;
+// The password's row of the string table (the two enums are apart, so the id is made plain first).
+constexpr uint32_t PASSWORD_SLOT = (uint32_t)PARAM_PASSWORD - PARAM_STRING_FIRST;
 
 const CmdParserDef s_options[] = {
     {STRING, u"authsrv", PARAM_AUTHSRV},
@@ -115,7 +117,7 @@ void ReadPasswordLine(wchar* dest) {
 // The password after the parse: kept from a response file, read from standard input for "-", refused
 // when the command line itself holds it.
 void SettlePassword(const wchar* text) {
-    wchar* password = s_strings[PARAM_PASSWORD - PARAM_STRING_FIRST];
+    wchar* password = s_strings[PASSWORD_SLOT];
     const EPasswordForm form = FindPasswordForm(text);
     if (form == PASSWORD_DIRECT) {
         LogMsg(LOG_ERROR,
@@ -206,7 +208,7 @@ uint32_t ParamSetString(uint32_t id, const wchar* text) {
 }
 
 void ParamWipePassword() {
-    MemZeroSecure(s_strings[PARAM_PASSWORD - PARAM_STRING_FIRST], PARAM_STRING_CHARS * sizeof(wchar));
+    MemZeroSecure(s_strings[PASSWORD_SLOT], PARAM_STRING_CHARS * sizeof(wchar));
 }
 
 void ParamParseText(const wchar* text) {

@@ -15,7 +15,6 @@ namespace {
 constexpr unsigned CURSOR_SIDE = 32;
 constexpr uint32_t ALT_ENTER = 13;
 constexpr unsigned SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2;
-constexpr unsigned DEFAULT_DPI = 96;
 
 // The thread's that made the windows.
 unsigned s_windowCount;
