@@ -196,6 +196,17 @@ TEST_F(MdlMaterialSetTest, BlitTexturesMakeTheirOwnSet) {
     HandleClose(texture);
 }
 
+TEST_F(MdlMaterialSetTest, BlitsOnlyInstancesLeaveTheFileSlotTexturesUnloaded) {
+    m_desc.modeWord = 1;
+    m_desc.layered[0].stages[0].mode = 2;
+    for (const uint32_t flags : {0u, (uint32_t)MODEL_CREATE_BLITS_ONLY}) {
+        SCOPED_TRACE(flags);
+        HModel model = Create(700 + flags, m_desc, flags);
+        const bool loaded = Instance(model)->m_blitTexs[2] != nullptr;
+        EXPECT_EQ(loaded, flags == 0);
+    }
+}
+
 TEST_F(MdlMaterialSetTest, GeosetsDrawTheirFileMaterial) {
     m_desc.layered.push_back({0, 1, 0, {MdlDescStage{0x1, 0, 0, 0, 0, 0}, MdlDescStage{0x1, 0, 0, 6, 0, 0}}});
     m_desc.geosets.assign(2, MdlDescGeoset{});
