@@ -363,8 +363,24 @@ HGrGeoset BoneWeightCopy(const MdlGeoset& geoset) {
                                  ids.empty() ? nullptr : ids.data(), 0);
 }
 
+// The instance's clouds, cloths, lightnings and streaks, in the order of its own model's submodels after the
+// geosets, each with the material it draws with there.
+void AddEffectParts(const MdlInstance& instance, Shapes* shapes) {
+    std::vector<HHandle> parts;
+    for (const MdlCloudState& cloud : instance.m_iClouds) parts.push_back((HHandle)cloud.cloud);
+    for (HGrCloth cloth : instance.m_iCloths) parts.push_back((HHandle)cloth);
+    for (HGrLightning lightning : instance.m_iLightnings) parts.push_back((HHandle)lightning);
+    for (HGrStreak streak : instance.m_iStreaks) parts.push_back((HHandle)streak);
+    const unsigned first = (unsigned)instance.m_geom->m_geometry.m_geosets.size();
+    for (unsigned k = 0; k < parts.size(); ++k) {
+        HGrMaterial material = MdlInstanceSubmodelMaterial(&instance, first + k);
+        shapes->Add(HandleCast<HGrGeoset>(HandleDuplicate(parts[k])),
+                    material ? material : instance.m_fallbackMtl, WHITE_COLOR);
+    }
+}
+
 // One copy per geoset, so that visibility tracks switch the copies by the geosets' indices; none when a
-// geoset cannot be copied.
+// geoset cannot be copied. The effect parts follow.
 HGrModel BoneWeights(const MdlInstance& instance) {
     Shapes shapes;
     for (const MdlGeoset& geoset : instance.m_geom->m_geometry.m_geosets) {
@@ -372,6 +388,7 @@ HGrModel BoneWeights(const MdlInstance& instance) {
         if (!copy) return nullptr;
         shapes.Add(copy, ModelTexFallback(MDL_MTL_FALLBACK), WHITE_COLOR);
     }
+    AddEffectParts(instance, &shapes);
     return shapes.Model();
 }
 
@@ -439,7 +456,7 @@ HGrGeoset LinesCopy(const MdlGeoset& geoset) {
 }
 
 // One submodel per geoset: its lines in the white line material, or, when it has none, the geoset itself
-// in its material.
+// in its material. The effect parts follow.
 HGrModel Lines(const MdlInstance& instance) {
     const MdlGeometry& geometry = instance.m_geom->m_geometry;
     Shapes shapes;
@@ -453,6 +470,7 @@ HGrModel Lines(const MdlInstance& instance) {
         shapes.Add(HandleCast<HGrGeoset>(HandleDuplicate(geometry.m_levelGeosets[i][0])), material,
                    WHITE_COLOR);
     }
+    AddEffectParts(instance, &shapes);
     return shapes.Model();
 }
 

@@ -266,3 +266,33 @@ TEST_F(MdlEffectModelTest, LinesShowEachVertexsDirections) {
         }
     }
 }
+
+TEST_F(MdlEffectModelTest, LinesAndBoneWeightsAlsoShowTheEffectParts) {
+    // One geoset, a cloud and a lightning: after the geoset's copy come the instance's own cloud and
+    // lightning, drawn as its model draws them.
+    MdlDesc desc = MdlFixtureModel();
+    desc.geosets.resize(1);
+    MdlDescCloud cloud;
+    cloud.lifetime[0] = cloud.lifetime[1] = 1;
+    desc.clouds = {cloud};
+    desc.lightnings = {MdlDescLightning{}};
+    HModel model = Create(990, desc);
+    ASSERT_EQ(ModelIsLoaded(model), 1u);
+    MdlInstance* instance = Instance(model);
+    const CIGrModel* own = IGrModelFromHandle(instance->m_grModel);
+    ASSERT_EQ(own->m_submodel.Count(), 3u);
+    for (uint32_t kind : {MDL_EFFECT_LINES, MDL_EFFECT_BONE_WEIGHTS}) {
+        SCOPED_TRACE(kind);
+        ModelSetEffectModelKind(model, kind);
+        ASSERT_NE(instance->m_grEffectModel, nullptr);
+        const CIGrModel* effect = IGrModelFromHandle(instance->m_grEffectModel);
+        ASSERT_EQ(effect->m_submodel.Count(), 3u);
+        EXPECT_NE(effect->m_submodel[0].geoset, own->m_submodel[0].geoset); // the geoset's copy
+        for (unsigned i = 1; i < 3; ++i) {
+            EXPECT_EQ(effect->m_submodel[i].geoset, own->m_submodel[i].geoset) << i;
+            EXPECT_EQ(effect->m_submodel[i].dynaset, own->m_submodel[i].dynaset) << i;
+            EXPECT_EQ(effect->m_submodel[i].material, own->m_submodel[i].material) << i;
+        }
+    }
+    ModelSetEffectModelKind(model, MDL_EFFECT_NONE);
+}
