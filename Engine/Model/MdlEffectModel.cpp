@@ -69,12 +69,14 @@ constexpr uint8_t PATH_SINGLE_POINT = 0x1, PATH_END = 0x2; // MODEL_FLAG_COLLISI
 constexpr unsigned PATH_RECORD_BYTES = 16, PLANE_BYTES = 16;
 constexpr size_t MAX_VERTICES = 0xFFFF;
 
+} // namespace
+
 // Shapes gathered for one effect model: one submodel per geoset.
-struct Shapes {
+struct MdlShapeList {
     std::vector<HGrGeoset> geosets;
     std::vector<HGrMaterial> materials; // not referenced: the module's fallback materials
     std::vector<uint32_t> colors;
-    ~Shapes() {
+    ~MdlShapeList() {
         for (HGrGeoset geoset : geosets) HandleClose(geoset);
     }
     void Add(HGrGeoset geoset, HGrMaterial material, uint32_t color) {
@@ -83,12 +85,40 @@ struct Shapes {
         materials.push_back(material);
         colors.push_back(color);
     }
+    void AddCopies(const MdlShapeList& from) {
+        for (size_t i = 0; i < from.geosets.size(); ++i)
+            Add(HandleCast<HGrGeoset>(HandleDuplicate(from.geosets[i])), from.materials[i], from.colors[i]);
+    }
     HGrModel Model() const {
         if (geosets.empty()) return nullptr;
         return GrModelCreate((unsigned)geosets.size(), geosets.data(), materials.data(), nullptr,
                              colors.data());
     }
 };
+
+// What a geometry keeps of the shapes its diagnostic views derive, made on first use: only the first request
+// reads the collision data (kinds 1 to 4) or copies the geosets (kinds 5 and 6).
+struct MdlEffectShapes {
+    bool solidsMade = false, pathsMade = false, linesMade = false, boneWeightsMade = false;
+    MdlShapeList solids, walls, flatPaths;
+    std::vector<HGrGeoset> lines;       // one per geoset, null where a geoset gives none
+    std::vector<HGrGeoset> boneWeights; // one per geoset, or none when one cannot be copied
+    ~MdlEffectShapes() {
+        for (HGrGeoset geoset : lines) HandleCloseIfValid(geoset);
+        for (HGrGeoset geoset : boneWeights) HandleClose(geoset);
+    }
+};
+
+void MdlEffectShapesDelete::operator()(MdlEffectShapes* shapes) const {
+    delete shapes;
+}
+
+namespace {
+
+MdlEffectShapes& ShapesOf(MdlGeometry* geometry) {
+    if (!geometry->m_effectShapes) geometry->m_effectShapes.reset(new MdlEffectShapes);
+    return *geometry->m_effectShapes;
+}
 
 // Triangles as fans over polygons of position-only vertices.
 struct Mesh {
@@ -193,7 +223,7 @@ uint32_t SolidColor(uint8_t flags) {
 }
 
 // Kind 1: every plane group of the collision data is a solid.
-void AddSolids(HFile file, Shapes* shapes) {
+void AddSolids(HFile file, MdlShapeList* shapes) {
     TArray<uint8_t> flags, bytes;
     TArray<uint32_t> counts;
     ModelReadCollisionPlanes(file, &flags, &counts, &bytes);
@@ -256,7 +286,7 @@ bool Finite(const MathVec3& p) {
 }
 
 // Kind 2's walls: a vertical quad along each segment.
-void AddWalls(const TArray<uint8_t>& records, Shapes* shapes) {
+void AddWalls(const TArray<uint8_t>& records, MdlShapeList* shapes) {
     Mesh meshes[2]; // normal, narrow
     WalkPaths(
         records, [](const PathPoint&) {},
@@ -275,7 +305,7 @@ void AddWalls(const TArray<uint8_t>& records, Shapes* shapes) {
 }
 
 // Kind 4: horizontal strips along the segments and squares at single points.
-void AddFlatPaths(const TArray<uint8_t>& records, Shapes* shapes) {
+void AddFlatPaths(const TArray<uint8_t>& records, MdlShapeList* shapes) {
     Mesh meshes[3]; // normal, narrow, points
     WalkPaths(
         records,
@@ -303,22 +333,44 @@ void AddFlatPaths(const TArray<uint8_t>& records, Shapes* shapes) {
     shapes->Add(meshes[2].Geoset(), ModelTexFallback(MDL_MTL_WHITE), WHITE_COLOR);
 }
 
+// Reads what the requested kinds need of the collision data into the cache; false when the file does not
+// open (nothing is cached then, so a later request tries again).
+bool ReadCollisionShapes(const MdlGeometryFile& file, bool solids, bool paths, MdlEffectShapes* cache) {
+    HFile data = ModelOpenCollisionData(file.m_name.c_str(), nullptr);
+    if (!data) return false;
+    if (paths && !cache->pathsMade) {
+        TArray<uint8_t> records;
+        ModelReadCollisionShapes(data, nullptr, nullptr, &records, nullptr);
+        AddWalls(records, &cache->walls);
+        AddFlatPaths(records, &cache->flatPaths);
+        cache->pathsMade = true;
+    }
+    if (solids && !cache->solidsMade) {
+        AddSolids(data, &cache->solids);
+        cache->solidsMade = true;
+    }
+    HandleClose(data);
+    return true;
+}
+
 HGrModel Collision(const MdlInstance& instance, uint32_t kind) {
-    HFile file = ModelOpenCollisionData(instance.m_geom->m_name.c_str(), nullptr);
-    if (!file) return nullptr;
-    TArray<uint8_t> records;
-    if (kind != MDL_EFFECT_SOLIDS) ModelReadCollisionShapes(file, nullptr, nullptr, &records, nullptr);
-    Shapes shapes;
-    if (kind == MDL_EFFECT_LAYERS_AND_PATHS || kind == MDL_EFFECT_SOLIDS_LAYERS_AND_PATHS) {
+    MdlEffectShapes& cache = ShapesOf(&instance.m_geom->m_geometry);
+    const bool solids = kind == MDL_EFFECT_SOLIDS || kind == MDL_EFFECT_SOLIDS_LAYERS_AND_PATHS;
+    const bool walls = kind == MDL_EFFECT_LAYERS_AND_PATHS || kind == MDL_EFFECT_SOLIDS_LAYERS_AND_PATHS;
+    const bool paths = walls || kind == MDL_EFFECT_FLAT_PATHS;
+    if (((solids && !cache.solidsMade) || (paths && !cache.pathsMade)) &&
+        !ReadCollisionShapes(*instance.m_geom, solids, paths, &cache))
+        return nullptr;
+    MdlShapeList shapes;
+    if (walls) {
         for (HGrGeoset layer : instance.m_geom->m_geometry.m_collision)
             if (layer)
                 shapes.Add(HandleCast<HGrGeoset>(HandleDuplicate(layer)),
                            ModelTexFallback(MDL_MTL_TRANSLUCENT_BLUE), WHITE_COLOR);
-        AddWalls(records, &shapes);
+        shapes.AddCopies(cache.walls);
     }
-    if (kind == MDL_EFFECT_SOLIDS || kind == MDL_EFFECT_SOLIDS_LAYERS_AND_PATHS) AddSolids(file, &shapes);
-    if (kind == MDL_EFFECT_FLAT_PATHS) AddFlatPaths(records, &shapes);
-    HandleClose(file);
+    if (solids) shapes.AddCopies(cache.solids);
+    if (kind == MDL_EFFECT_FLAT_PATHS) shapes.AddCopies(cache.flatPaths);
     return shapes.Model();
 }
 
@@ -365,7 +417,7 @@ HGrGeoset BoneWeightCopy(const MdlGeoset& geoset) {
 
 // The instance's clouds, cloths, lightnings and streaks, in the order of its own model's submodels after the
 // geosets, each with the material it draws with there.
-void AddEffectParts(const MdlInstance& instance, Shapes* shapes) {
+void AddEffectParts(const MdlInstance& instance, MdlShapeList* shapes) {
     std::vector<HHandle> parts;
     for (const MdlCloudState& cloud : instance.m_iClouds) parts.push_back((HHandle)cloud.cloud);
     for (HGrCloth cloth : instance.m_iCloths) parts.push_back((HHandle)cloth);
@@ -382,12 +434,25 @@ void AddEffectParts(const MdlInstance& instance, Shapes* shapes) {
 // One copy per geoset, so that visibility tracks switch the copies by the geosets' indices; none when a
 // geoset cannot be copied. The effect parts follow.
 HGrModel BoneWeights(const MdlInstance& instance) {
-    Shapes shapes;
-    for (const MdlGeoset& geoset : instance.m_geom->m_geometry.m_geosets) {
-        HGrGeoset copy = BoneWeightCopy(geoset);
-        if (!copy) return nullptr;
-        shapes.Add(copy, ModelTexFallback(MDL_MTL_FALLBACK), WHITE_COLOR);
+    MdlGeometry& geometry = instance.m_geom->m_geometry;
+    MdlEffectShapes& cache = ShapesOf(&geometry);
+    if (!cache.boneWeightsMade) {
+        cache.boneWeightsMade = true;
+        for (const MdlGeoset& geoset : geometry.m_geosets) {
+            HGrGeoset copy = BoneWeightCopy(geoset);
+            if (!copy) {
+                for (HGrGeoset made : cache.boneWeights) HandleClose(made);
+                cache.boneWeights.clear();
+                break;
+            }
+            cache.boneWeights.push_back(copy);
+        }
     }
+    if (cache.boneWeights.size() != geometry.m_geosets.size()) return nullptr;
+    MdlShapeList shapes;
+    for (HGrGeoset copy : cache.boneWeights)
+        shapes.Add(HandleCast<HGrGeoset>(HandleDuplicate(copy)), ModelTexFallback(MDL_MTL_FALLBACK),
+                   WHITE_COLOR);
     AddEffectParts(instance, &shapes);
     return shapes.Model();
 }
@@ -458,11 +523,17 @@ HGrGeoset LinesCopy(const MdlGeoset& geoset) {
 // One submodel per geoset: its lines in the white line material, or, when it has none, the geoset itself
 // in its material. The effect parts follow.
 HGrModel Lines(const MdlInstance& instance) {
-    const MdlGeometry& geometry = instance.m_geom->m_geometry;
-    Shapes shapes;
+    MdlGeometry& geometry = instance.m_geom->m_geometry;
+    MdlEffectShapes& cache = ShapesOf(&geometry);
+    if (!cache.linesMade) {
+        cache.linesMade = true;
+        for (const MdlGeoset& geoset : geometry.m_geosets) cache.lines.push_back(LinesCopy(geoset));
+    }
+    MdlShapeList shapes;
     for (unsigned i = 0; i < geometry.m_geosets.size(); ++i) {
-        if (HGrGeoset lines = LinesCopy(geometry.m_geosets[i])) {
-            shapes.Add(lines, ModelTexFallback(MDL_MTL_WHITE_NORMALS), WHITE_COLOR);
+        if (cache.lines[i]) {
+            shapes.Add(HandleCast<HGrGeoset>(HandleDuplicate(cache.lines[i])),
+                       ModelTexFallback(MDL_MTL_WHITE_NORMALS), WHITE_COLOR);
             continue;
         }
         HGrMaterial material = MdlInstanceSubmodelMaterial(&instance, i);

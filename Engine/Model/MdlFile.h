@@ -159,6 +159,12 @@ struct MdlGeometryMaterialsDelete {
     void operator()(MdlGeometryMaterials* materials) const;
 };
 
+// The shapes the diagnostic effect models derive from a geometry (MdlEffectModel.h), made on first use.
+struct MdlEffectShapes;
+struct MdlEffectShapesDelete {
+    void operator()(MdlEffectShapes* shapes) const;
+};
+
 struct MdlGeometry {
     MdlGeometry() = default;
     MdlGeometry(const MdlGeometry&) = delete;
@@ -202,6 +208,7 @@ struct MdlGeometry {
     std::vector<std::array<HGrGeoset, 3>> m_levelGeosets;
 
     std::unique_ptr<MdlGeometryMaterials, MdlGeometryMaterialsDelete> m_materials;
+    std::unique_ptr<MdlEffectShapes, MdlEffectShapesDelete> m_effectShapes;
 };
 
 // Reads chunk 4000 into geometry, which must be empty but for its name lists. Answers a failure code; after

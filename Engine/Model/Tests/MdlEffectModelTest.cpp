@@ -296,3 +296,36 @@ TEST_F(MdlEffectModelTest, LinesAndBoneWeightsAlsoShowTheEffectParts) {
     }
     ModelSetEffectModelKind(model, MDL_EFFECT_NONE);
 }
+
+TEST_F(MdlEffectModelTest, TheFileKeepsWhatItsViewsDerive) {
+    // The first request of each kind derives its shapes; a later one, also from another instance of the
+    // file, draws the same geosets without reading the collision data again (it is gone by then).
+    MdlDesc desc = MdlFixtureModel();
+    desc.collision = {MdlDescMesh{}};
+    HModel first = Create(996, desc);
+    WriteStream(996, MDL_STREAM_COLLISION, CollisionFile({CUBE}, {{0, 0, 0, 0, 0}, {0, 0x2, 100, 0, 0}}));
+    const MathVec3 origin = {0, 0, 0};
+    HModel second = Keep(ModelCreate(IdPath(996).c_str(), &origin, 0, nullptr));
+    ASSERT_EQ(Instance(first)->m_geom, Instance(second)->m_geom);
+    const uint32_t kinds[] = {MDL_EFFECT_SOLIDS, MDL_EFFECT_LAYERS_AND_PATHS, MDL_EFFECT_FLAT_PATHS,
+                              MDL_EFFECT_LINES, MDL_EFFECT_BONE_WEIGHTS};
+    std::vector<std::vector<const CIGrGeoset*>> made;
+    auto geosets = [](HModel model) {
+        std::vector<const CIGrGeoset*> list;
+        const CIGrModel* grModel = IGrModelFromHandle(Instance(model)->m_grEffectModel);
+        for (unsigned i = 0; i < grModel->m_submodel.Count(); ++i)
+            list.push_back(grModel->m_submodel[i].geoset);
+        return list;
+    };
+    for (uint32_t kind : kinds) {
+        ModelSetEffectModelKind(first, kind);
+        ASSERT_NE(Instance(first)->m_grEffectModel, nullptr) << kind;
+        made.push_back(geosets(first));
+    }
+    WriteStream(996, MDL_STREAM_COLLISION, {});
+    for (unsigned k = 0; k < std::size(kinds); ++k) {
+        ModelSetEffectModelKind(second, kinds[k]);
+        ASSERT_NE(Instance(second)->m_grEffectModel, nullptr) << kinds[k];
+        EXPECT_EQ(geosets(second), made[k]) << kinds[k];
+    }
+}
