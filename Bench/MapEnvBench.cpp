@@ -130,7 +130,7 @@ void PlainWaterUpdate(PlainWater* water, float elapsed, const MapWaterParams& pa
     if (caps & MAP_WATER_CAPS_TECHNIQUES) {
         const bool programs = (caps & MAP_WATER_CAPS_PROGRAMS) && (caps & MAP_WATER_CAPS_SHADERS);
         technique = requested >= 3 && !programs ? 2 : requested;
-        if (!Accept(technique)) technique = 0;
+        if (!Accept(nullptr, technique)) technique = 0;
     }
     const unsigned quality = AllCaps(25) < MAP_WATER_HIGH_QUALITY_MEMORY ? 0 : 1;
     MapWaterReflectionSize(AllCaps(10), AllCaps(11), quality, &water->width, &water->height2);

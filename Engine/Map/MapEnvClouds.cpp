@@ -6,6 +6,7 @@
 #include "Engine/Services/Grid.h"
 
 #include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/Img/Img.h"
 

@@ -9,6 +9,7 @@
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Gr/GrDeviceLocal.h"
 #include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/Img/Img.h"
 #include "Engine/Gr/GrModelLocal.h"
 #include "Engine/Gr/GrNull.h"
@@ -196,6 +197,9 @@ TEST_F(MapEnvCloudsCutOut, TheGlobalLayerIsCutWhereTheTerrainRisesThroughIt) {
     EXPECT_EQ(info.layers, 2u);
     EXPECT_EQ(info.textureIds[1], GrTextureGetDdiId(clouds.alpha[0]));
     EXPECT_EQ(info.flags & ENV_CLOUD_MATERIAL_FLAGS, ENV_CLOUD_MATERIAL_FLAGS);
+    // Both layers follow their texture transforms (a layer without the flag ignores the model's transform).
+    EXPECT_TRUE(info.layerFlags[0] & GR_TEXFLAG_TRANSFORM);
+    EXPECT_TRUE(info.layerFlags[1] & GR_TEXFLAG_TRANSFORM);
     const auto* model = IGrModelFromHandle(clouds.models[0]);
     ASSERT_GE(model->m_texTransform.Count(), 2u);
     EXPECT_NEAR(model->m_texTransform[1].m[0][0], ENV_CLOUD_TILE / 6144, 1e-3f);

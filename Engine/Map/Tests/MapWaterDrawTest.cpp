@@ -310,6 +310,7 @@ TEST_F(MapWaterTechniques, TexturesFollowTheFrame) {
     p.patternScrollSpeed = 10;
     p.patternScale = 2;
     p.patternScale2 = 5;
+    GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
     Frame(p); // half a second
     ASSERT_EQ(m_water->technique, 2u);
     EXPECT_FLOAT_EQ(m_water->patternOffset[0], -0.707107f * 0.5f * 0.02f * 10);
@@ -318,6 +319,11 @@ TEST_F(MapWaterTechniques, TexturesFollowTheFrame) {
     EXPECT_NEAR(model->m_texTransform[2].m[0][0], 1 / (2 * 0.0005f), 0.5f);
     ASSERT_GE(model->m_texTransform2.Count(), 3u);
     EXPECT_FLOAT_EQ(model->m_texTransform2[2].m[0][0], 5 * 0.04f);
+    // The reflection: with an identity projection the screen's -1..1 maps onto 0..1, the offset scaled by
+    // depth (the projective divide follows).
+    EXPECT_FLOAT_EQ(model->m_texTransform[1].m[0][0], 0.5f);
+    EXPECT_FLOAT_EQ(model->m_texTransform[1].m[0][2], 0.5f);
+    EXPECT_FLOAT_EQ(model->m_texTransform[1].m[0][3], 0);
     EXPECT_EQ(m_water->colorTextureColor, 0x01112233u);
     EXPECT_EQ(GrNullTextureTexel(m_water->colorTexture, 1, 1), GrNullColorTexel(0x01112233u));
     // A new colour is copied into the same texture.
