@@ -1,5 +1,6 @@
 // MapWaterDrawTest.cpp: the water's generated texels and its disc.
 #include "Engine/Map/MapWater.h"
+#include "Engine/Map/Tests/MapWriter.h"
 
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Gr/GrDeviceLocal.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 TEST(MapWaterTexels, FresnelFallsWithTheEighthPowerAcrossEachLevel) {
@@ -377,4 +379,24 @@ TEST_F(MapWaterTechniques, AHighlightWithoutSizeShowsNothing) {
         for (unsigned c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(model->m_texTransform[3].m[r][c])) << r << c;
     EXPECT_EQ(model->m_texTransform[3].m[0][0], 0);
     EXPECT_EQ(model->m_texTransform[3].m[0][3], 0);
+}
+
+TEST_F(MapWaterTechniques, TheChunksAnimationFilesAreTheNoiseFrames) {
+    // A water chunk names its 32 frames: each frame's material samples its own file.
+    TArray<wchar> names;
+    for (const std::u16string& name : MapWaterNames()) names.Add(name.c_str(), (unsigned)name.size() + 1);
+    names.Add(0);
+    const MapBytes payload = MapWriteWater();
+    MapWaterDestroy(m_water);
+    m_water = MapWaterLoad((unsigned)payload.size(), payload.data(), &names);
+    ASSERT_TRUE(m_water);
+    Frame(Asking(1));
+    ASSERT_EQ(m_water->technique, 1u);
+    for (unsigned i = 0; i < MAP_WATER_ANIM_FRAMES; ++i) {
+        ASSERT_TRUE(m_water->material[i]) << i;
+        const TArray<uint32_t>& ids = IGrMaterialFromHandle(m_water->material[i])->m_textures->Ids();
+        ASSERT_EQ(ids.Count(), 4u);
+        EXPECT_EQ(ids[3], Id(m_water->noise[i])) << i;
+        if (i) EXPECT_NE(Id(m_water->noise[i]), Id(m_water->noise[i - 1])) << i;
+    }
 }
