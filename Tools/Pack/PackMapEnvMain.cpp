@@ -33,13 +33,14 @@ const Constant CONSTANTS[] = {{"grWorldViewProj", 0, 4}, {"skyCloudScroll1", 4, 
 
 // The sea's programs, in the order of EMapWaterProgram (Engine/Map/MapWaterProgramData.h), and the
 // constants they read by register (the texture transforms are those of the pass's stages 0 to 3).
-const char* const WATER_PROGRAMS[] = {"WaterPs.asm", "WaterVs.asm", "WaterSpecularPs.asm", "WaterSpecularVs.asm"};
+const char* const WATER_PROGRAMS[] = {"WaterPs.asm", "WaterVs.asm", "WaterSpecularPs.asm",
+                                      "WaterSpecularVs.asm"};
 const char* const WATER_SYMBOLS[] = {"WaterPs", "WaterVs", "WaterSpecularPs", "WaterSpecularVs"};
 constexpr unsigned WATER_PROGRAM_COUNT = sizeof(WATER_PROGRAMS) / sizeof(WATER_PROGRAMS[0]);
-const Constant WATER_CONSTANTS[] = {{"grWorldViewProj", 0, 4},  {"grWorldView", 4, 3},     {"grWorld", 7, 3},
-                                    {"grCameraPosition", 10, 1}, {"grTexTrans0", 11, 3},    {"grTexTrans1", 14, 3},
-                                    {"grTexTrans2", 17, 3},      {"grTexTrans3", 20, 3},    {"waterAbsorption", 23, 1},
-                                    {"waterFresnel", 24, 1},     {"waterPattern", 25, 1},   {"waterSpecularColor", 26, 1}};
+const Constant WATER_CONSTANTS[] = {
+    {"grWorldViewProj", 0, 4}, {"grWorldView", 4, 3},      {"grWorld", 7, 3},           {"grCameraPosition", 10, 1},
+    {"grTexTrans0", 11, 3},    {"grTexTrans1", 14, 3},     {"grTexTrans2", 17, 3},      {"grTexTrans3", 20, 3},
+    {"waterAbsorption", 23, 1}, {"waterFresnel", 24, 1},   {"waterPattern", 25, 1},     {"waterSpecularColor", 26, 1}};
 // The sea's image: its first pass over the perturbation, reflection, Fresnel and pattern textures; the
 // reflection's transform is projected.
 constexpr unsigned WATER_IMAGE_TEXTURES = 4;

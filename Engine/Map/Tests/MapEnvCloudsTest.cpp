@@ -1,5 +1,5 @@
-// MapEnvCloudsTest.cpp: the cloud layers' cut-out slots and texels, their fade with the viewer's altitude
-// and their disc.
+// MapEnvCloudsTest.cpp: the cloud layers' cut-out slots and texels, their fade with the viewer's altitude,
+// their disc, and the terrain cut-outs on the recording device.
 #include "Engine/Map/MapEnvClouds.h"
 
 #include "Engine/Map/Tests/MapFakeLayers.h"

@@ -1,5 +1,5 @@
 // MapEnvFireworksTest.cpp: the fireworks show: the item limit, the particles' fade and the one particle that
-// drives the light (through a recording light log).
+// drives the light (through a recording light log); the show's sound and the mission's messages.
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapEnvFireworks.h"
 #include "Engine/Map/MapEnvLocal.h"

@@ -1,4 +1,5 @@
-// MapWaterDrawTest.cpp: the water's generated texels and its disc.
+// MapWaterDrawTest.cpp: the water's generated texels and its disc, and on the recording device each
+// technique's materials, its check and fall-back, and what every frame sets.
 #include "Engine/Map/MapWater.h"
 #include "Engine/Map/Tests/MapWriter.h"
 
