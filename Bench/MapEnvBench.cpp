@@ -88,7 +88,7 @@ void BM_EnvPlainLoop(benchmark::State& state) {
 uint32_t AllCaps(unsigned metric) {
     return metric == 19 ? 0x2108000u : metric == 25 ? 0x10000000u : metric == 10 ? 1280u : 720u;
 }
-unsigned Accept(unsigned) {
+unsigned Accept(MapWater*, unsigned) {
     return 1;
 }
 
@@ -96,9 +96,10 @@ void BM_MapWaterUpdate(benchmark::State& state) {
     g_mapWaterDevice = {AllCaps, Accept};
     MapWater* water = MapWaterCreate();
     uint32_t reflection = 0;
-    MapWaterUpdate(water, 0.016f, MapWaterGetDefaultParams(), &reflection);
+    const MathVec3 position = {0, 0, -500}, sun = {1, 0, 0};
+    MapWaterUpdate(water, 0.016f, position, sun, 0xFFFFFFFF, MapWaterGetDefaultParams(), &reflection);
     for (auto _ : state) {
-        MapWaterUpdate(water, 0.016f, MapWaterGetDefaultParams(), &reflection);
+        MapWaterUpdate(water, 0.016f, position, sun, 0xFFFFFFFF, MapWaterGetDefaultParams(), &reflection);
         benchmark::DoNotOptimize(water->height);
     }
     MapWaterDestroy(water);
@@ -129,7 +130,7 @@ void PlainWaterUpdate(PlainWater* water, float elapsed, const MapWaterParams& pa
     if (caps & MAP_WATER_CAPS_TECHNIQUES) {
         const bool programs = (caps & MAP_WATER_CAPS_PROGRAMS) && (caps & MAP_WATER_CAPS_SHADERS);
         technique = requested >= 3 && !programs ? 2 : requested;
-        if (!Accept(technique)) technique = 0;
+        if (!Accept(nullptr, technique)) technique = 0;
     }
     const unsigned quality = AllCaps(25) < MAP_WATER_HIGH_QUALITY_MEMORY ? 0 : 1;
     MapWaterReflectionSize(AllCaps(10), AllCaps(11), quality, &water->width, &water->height2);

@@ -281,6 +281,13 @@ void MapGetTerrainTexBytes(unsigned x0, unsigned y0, unsigned x1, unsigned y1, u
 // while the terrain has no textures. Requires a map.
 const uint16_t* MapGetTerrainColors(unsigned* count);
 
+// The mission's fireworks messages (MapEnvFireworksMap.cpp): a show over the current map with the particles'
+// four textures, a sky texture for the night, its sound and palette (EnvFireworksStart); 1 when this call
+// started it, 0 when one already runs or there is no map (Error line). Stopping without a show does nothing.
+unsigned MapStartFireworks(const wchar* const textures[4], const wchar* skyTexture, const wchar* soundName,
+                           unsigned palette);
+void MapStopFireworks();
+
 // ---- Visibility grid -----------------------------------------------------------------------------------
 // Which cells of a 400 x 400 window of 192-unit cells around the camera (25 x 25 chunks, the camera's chunk
 // at 12) the camera can see: rays cast over the terrain's height ranges, clipped to the view frustum, kept

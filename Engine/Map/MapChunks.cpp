@@ -352,6 +352,7 @@ unsigned EnvironmentCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext
     ASSERT(map->terrain);
     ASSERT(!map->environment);
     map->environment = EnvCreate(map->params.rect);
+    EnvSetTerrain(map->environment, map->terrain, map->params.rect);
     return 1;
 }
 
@@ -359,6 +360,7 @@ unsigned EnvironmentLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned by
                          const TArray<wchar>* filenames, MsProgress*, MapContext* map) {
     ASSERT(!map->environment);
     map->environment = EnvLoad(map->params.rect, bytes, data, filenames, map->water);
+    if (map->environment && map->terrain) EnvSetTerrain(map->environment, map->terrain, map->params.rect);
     return map->environment != nullptr;
 }
 

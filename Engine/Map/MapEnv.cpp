@@ -224,7 +224,8 @@ void UpdateWind(CEnvironment* env, const EnvWind& wind, float elapsedSeconds) {
     g_envOutputs.setWind(&v);
 }
 
-void UpdateWater(CEnvironment* env, MapWater* water, const EnvRecord& next, float elapsedSeconds) {
+void UpdateWater(CEnvironment* env, MapWater* water, const EnvRecord& next, float elapsedSeconds,
+                 const MathVec3& position) {
     const EnvWater& w = next.water;
     if (w.waterPattern != env->current.water.waterPattern)
         MapWaterSetPattern(water, w.waterPattern ? w.waterPattern : u"");
@@ -247,7 +248,10 @@ void UpdateWater(CEnvironment* env, MapWater* water, const EnvRecord& next, floa
                                    h.y,
                                    w.absorptionColor,
                                    w.surfaceColor};
-    MapWaterUpdate(water, elapsedSeconds, params, &env->reflectionNeeded);
+    const EnvColor sun = next.light.sunColor;
+    const uint32_t lightColor = 0xFF000000u | (uint32_t)sun.r << 16 | (uint32_t)sun.g << 8 | sun.b;
+    MapWaterUpdate(water, elapsedSeconds, position, env->light.sunDirection, lightColor, params,
+                   &env->reflectionNeeded);
 }
 
 void Setup(CEnvironment* env, const MathRect& rect, MapWater* water) {
@@ -448,7 +452,7 @@ void EnvUpdate(CEnvironment* env, MapWater* water, float elapsedSeconds, const M
     UpdateWind(env, next.wind, elapsedSeconds);
     EnvCloudsUpdate(&env->clouds, env, elapsedSeconds);
     EnvLightUpdate(&env->light, viewDirection, env->current.light, next.light);
-    if (water) UpdateWater(env, water, next, elapsedSeconds);
+    if (water) UpdateWater(env, water, next, elapsedSeconds, position);
 
     env->current = next;
     env->detailScaleUsed = s_detailScale;
@@ -490,10 +494,10 @@ void EnvFade(CEnvironment* env, uint32_t fromTag, uint32_t toTag, float) {
 
 // ---- Fireworks ----
 
-void EnvFireworksStart(CEnvironment* env, const wchar* const textures[4], const wchar* skyTexture, const wchar*,
-                       unsigned palette) {
+void EnvFireworksStart(CEnvironment* env, const wchar* const textures[4], const wchar* skyTexture,
+                       const wchar* soundName, unsigned palette) {
     if (env->fireworks) return;
-    env->fireworks = EnvFireworksCreate(textures, palette);
+    env->fireworks = EnvFireworksCreate(textures, soundName, palette);
     env->savedGlobal = env->global.record;
     EnvRecordAcquire(&env->savedGlobal);
     EnvRecord& night = env->global.record;

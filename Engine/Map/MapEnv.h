@@ -130,6 +130,14 @@ struct CEnvSky {
     struct EnvSkyObjects* objects; // the models, materials and textures; made at the first update with a device
 };
 
+// The cloud heights that have a terrain cut-out. A slot is used by its bit in used (not by a height of 0:
+// a layer may lie at height 0 and must not take a fresh slot every time).
+constexpr unsigned ENV_CLOUD_ALPHA_SLOTS = 5;
+struct EnvCloudSlots {
+    float height[ENV_CLOUD_ALPHA_SLOTS];
+    uint32_t used;
+};
+
 // The cloud layers of one environment: the two heaviest of the blend's cloud list, their models and scroll.
 struct CEnvCloudLayers {
     EnvSelection layers[ENV_SKY_MAX_LAYERS]; // heaviest first
@@ -137,6 +145,10 @@ struct CEnvCloudLayers {
     float scrollU, scrollV;
     HGrGeoset disc;                            // built with the first models
     HGrModel models[ENV_SKY_MAX_LAYERS];       // null for a layer without texture or refused material
+    EnvCloudSlots slots;                       // the heights with a cut-out (EnvSetTerrain)
+    HGrTexture alpha[ENV_CLOUD_ALPHA_SLOTS];   // each slot's cut-out; null without a device or a terrain
+    uint32_t withAlpha[ENV_SKY_MAX_LAYERS];    // layer i's material takes its height's cut-out
+    MathRect mapRect;                          // what the cut-outs cover
 };
 
 // The environment's lights: the sun in the global light zone, a white camera light in zone A and a copy of
@@ -191,6 +203,12 @@ CEnvironment* EnvLoad(const MathRect& mapRect, unsigned bytes, const void* data,
                       const TArray<wchar>* fileNames, MapWater* water);
 // Releases everything and switches the device's haze off and the post-processing effects.
 void EnvDestroy(CEnvironment* env);
+struct TrnTerrain;
+// Gives the environment the map's terrain (once both exist; the terrain is not kept): the cloud layers' cut-
+// outs are built from its heights over the cells of mapRect, where the terrain rises through a layer.
+// Without a device, or for a map whose cut-out sides would not be powers of two from 4 to 4,096 texels
+// (half the cells; Error line), the layers are drawn whole.
+void EnvSetTerrain(CEnvironment* env, const TrnTerrain* terrain, const MathRect& mapRect);
 
 // ---- Per frame ------------------------------------------------------------------------------------------
 

@@ -6,19 +6,12 @@
 
 #include <cstdint>
 
-constexpr unsigned ENV_CLOUD_ALPHA_SLOTS = 5;
 constexpr unsigned ENV_CLOUD_RINGS = 7, ENV_CLOUD_RING_VERTICES = 24;
 constexpr unsigned ENV_CLOUD_DISC_VERTICES = ENV_CLOUD_RINGS * ENV_CLOUD_RING_VERTICES;
 constexpr unsigned ENV_CLOUD_DISC_INDICES = (ENV_CLOUD_RINGS - 1) * (ENV_CLOUD_RING_VERTICES - 1) * 6;
 constexpr float ENV_CLOUD_DISC_RADIUS = 28072.0f;
 constexpr float ENV_CLOUD_FADE_DISTANCE = 500.0f;
 
-// The cloud heights that have a cut-out texture. A slot is used by its bit in used (not by a height of 0:
-// a layer may lie at height 0 and must not take a fresh slot every time).
-struct EnvCloudSlots {
-    float height[ENV_CLOUD_ALPHA_SLOTS];
-    uint32_t used;
-};
 // The slot of the record's cloud height: an existing one or the first free one (true when it is new, so
 // its texture must be built). -1 when the record wants no cut-out (no clouds section, no texture or fade
 // band 0) and, with a Perf line, when the five slots hold other heights.
@@ -32,6 +25,17 @@ float EnvCloudAlpha(float altitude, float height, float fadeBand);
 void EnvCloudsAlphaTexels(unsigned width, unsigned height,
                           float (*altitudeAt)(unsigned i, unsigned j, void* user), void* user,
                           float cloudHeight, float fadeBand, uint32_t* texels);
+
+// The cut-out of one height as image data: the texels of a width x height texture (altitudeAt as above),
+// all its mip levels, converted to DXT5 and stored level after level into image (replaced).
+void EnvCloudsBuildAlphaImage(unsigned width, unsigned height,
+                              float (*altitudeAt)(unsigned i, unsigned j, void* user), void* user,
+                              float cloudHeight, float fadeBand, TArray<uint8_t>* image);
+// Releases the cut-outs and builds one for the global record and each entry, in envArray order, that asks
+// for one (EnvCloudsClaimSlot); the layers are selected again at the next update. altitudeAt is the
+// terrain's altitude at cell (2 i, 2 j); a device must exist.
+void EnvCloudsSetup(CEnvCloudLayers* clouds, const CEnvironment* env, unsigned width, unsigned height,
+                    float (*altitudeAt)(unsigned i, unsigned j, void* user), void* user);
 
 // The alpha byte of a layer for a viewer at world z positionZ (z grows downward): nothing at the layer's
 // height, cloudOpacity x weight from 500 units away.
@@ -52,6 +56,8 @@ constexpr uint32_t ENV_CLOUD_MATERIAL_FLAGS = 0xC0;
 constexpr uint32_t ENV_CLOUD_SORT_ORDER = 8;
 constexpr unsigned ENV_CLOUD_CATEGORY = 4;
 constexpr float ENV_CLOUD_TILE = 56144.0f; // world units per texture repetition at tiling 1
+constexpr uint32_t ENV_CLOUD_CUT_OUT_OP = 13; // the cut-out multiplies the clouds' colour and alpha
+constexpr float ENV_CLOUD_CELL_SIZE = 96.0f;  // of the terrain's height grid
 
 // The next update selects the layers again (EnvFade changed the records behind the keys).
 void EnvCloudsInvalidate(CEnvCloudLayers* clouds);

@@ -1,6 +1,7 @@
 // MapEnvFireworks.cpp: the fireworks show's items, particles and light.
 #include "Engine/Map/MapEnvFireworks.h"
 #include "Engine/Map/MapEnvLocal.h"
+#include "Engine/Map/MapSound.h"
 
 #include "Engine/Gr/GrModel.h"
 
@@ -25,6 +26,7 @@ const Spawner SPAWNERS[3] = {
     {5.0f, 1.0f, ENV_FIREWORK_FLASH}, {3.0f, 0.25f, ENV_FIREWORK_RING}, {3.0f, 0.5f, ENV_FIREWORK_SPHERE}};
 const uint8_t BLACK[3] = {0, 0, 0};
 constexpr uint32_t VERTEX_FORMAT = 265, LAYER_FLAGS = 0x1E2, MATERIAL_FLAGS = 0x1C0;
+constexpr uint32_t FIREWORKS_SOUND_FLAGS = 1; // sound type 1
 // 16-bit indices address at most this many quads of one list.
 constexpr unsigned MAX_DRAWN = 65536 / 4;
 
@@ -152,9 +154,11 @@ void EnvFireworksAddParticle(CEnvFireworks* fw, unsigned list, const EnvParticle
     fw->lists[list].Add(p);
 }
 
-CEnvFireworks* EnvFireworksCreate(const wchar* const textures[ENV_FIREWORKS_LISTS], unsigned palette) {
+CEnvFireworks* EnvFireworksCreate(const wchar* const textures[ENV_FIREWORKS_LISTS], const wchar* soundName,
+                                  unsigned palette) {
     CEnvFireworks* fw = new CEnvFireworks();
     fw->palette = palette;
+    if (soundName && *soundName) fw->sound = g_mapSoundCalls.play(soundName, FIREWORKS_SOUND_FLAGS);
     fw->light = GrLightCreateGlobal(GR_LIGHT_DIRECTIONAL, BLACK, 0);
     const MathVec3 down = {0, 0, 1};
     g_envLightOutputs.setDirection(fw->light, &down, 0);
@@ -262,6 +266,8 @@ void EnvFireworksDestroy(CEnvFireworks* fw) {
     for (HGrDynaset set : fw->sets)
         if (set) HandleClose(set);
     if (fw->light) HandleClose(fw->light);
+    // Closing the handle ends the show's looping sound.
+    if (fw->sound) g_mapSoundCalls.close(fw->sound);
     delete fw;
 }
 

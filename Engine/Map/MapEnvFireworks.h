@@ -3,6 +3,8 @@
 // moves the particles and drives the light; the game thread.
 #pragma once
 
+#include "Engine/Sound/Snd.h"
+
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrLight.h"
 
@@ -40,11 +42,15 @@ struct CEnvFireworks {
     unsigned palette;                     // 0 or 1
     HGrDynaset sets[ENV_FIREWORKS_LISTS]; // one per list; with the model, only while a device exists
     HGrModel model;
+    HSound sound; // the show's sound while it plays; null without one
 };
 
-// A show with palette (0 or 1): a black directional light pointing (0, 0, 1) in the global zone and, when
-// a device exists, a model of four particle lists drawn with textures (null names: none).
-CEnvFireworks* EnvFireworksCreate(const wchar* const textures[ENV_FIREWORKS_LISTS], unsigned palette);
+// A show with palette (0 or 1): a black directional light pointing (0, 0, 1) in the global zone, when a
+// device exists a model of four particle lists drawn with textures (null names: none), and soundName
+// (null or empty: none) played through the map's sound calls (g_mapSoundCalls) as a sound of type 1 until
+// the show is destroyed.
+CEnvFireworks* EnvFireworksCreate(const wchar* const textures[ENV_FIREWORKS_LISTS], const wchar* soundName,
+                                  unsigned palette);
 // Appends the show's model (when it has one).
 void EnvFireworksAddModel(CEnvFireworks* fireworks, TArray<HGrModel>* models);
 // Spawns, moves and retires items and particles and drives the light from the particle that carries it.

@@ -20,18 +20,13 @@ uint32_t DeviceMetric(unsigned metric) {
     return GrDeviceIsCreated() ? GrDeviceGetMetric(nullptr, metric) : 0;
 }
 
-// Why: the materials of techniques 1 to 4 are validated where they are built; until a technique's
-// material exists the device has nothing to refuse.
-unsigned Accept(unsigned) {
-    return 1;
-}
-
 const MapWaterParams s_defaultParams = {
     0,         MAP_WATER_DEFAULT_EXTENT, 1, 1, 1, 1, 1, 1, 0.5f, 0, 0.5f, 0.707107f, 0.707107f, 0xC080B0D0,
     0x60808080};
 
 void Reset(MapWater* water) {
-    MapWaterReleaseModel(water);
+    MapWaterReleaseMaterials(water);
+    MapWaterKeepTextures(water, MAP_WATER_NO_TECHNIQUE);
     water->technique = MAP_WATER_NO_TECHNIQUE;
     water->targetWidth = water->targetHeight = 0;
 }
@@ -68,10 +63,16 @@ void ChooseTechnique(MapWater* water, const MapWaterParams& params) {
         water->builtExtent = params.extent;
     }
     if (water->technique != MAP_WATER_NO_TECHNIQUE) {
-        if (water->technique) SetupTarget(water);
+        // A new target (the back buffer changed size) leaves the materials pointing at the old one: they
+        // and the disc are built again.
+        if (water->technique) {
+            SetupTarget(water);
+            if (MapWaterSyncTarget(water)) MapWaterReleaseMaterials(water);
+        }
         return;
     }
     SetupTarget(water);
+    MapWaterBuildTextures(water);
     const uint32_t caps = g_mapWaterDevice.getMetric(METRIC_CAPS);
     if (!(caps & MAP_WATER_CAPS_TECHNIQUES))
         for (unsigned t = 1; t < MAP_WATER_TECHNIQUES; ++t) water->allowed[t] = 0;
@@ -80,18 +81,19 @@ void ChooseTechnique(MapWater* water, const MapWaterParams& params) {
     water->technique = 0;
     for (unsigned t = MAP_WATER_TECHNIQUES - 1; t >= 1; --t) {
         if ((t > 1 && requested < t) || !water->allowed[t]) continue;
-        if (g_mapWaterDevice.validateTechnique(t)) {
+        if (g_mapWaterDevice.validateTechnique(water, t)) {
             water->technique = t;
             break;
         }
         water->allowed[t] = 0;
     }
     if (!water->technique) water->targetWidth = water->targetHeight = 0;
+    MapWaterKeepTextures(water, water->technique);
 }
 
 } // namespace
 
-MapWaterDevice g_mapWaterDevice = {DeviceMetric, Accept};
+MapWaterDevice g_mapWaterDevice = {DeviceMetric, MapWaterValidateTechnique};
 
 MapWater* MapWaterCreate() {
     MapWater* water = new MapWater();
@@ -128,7 +130,7 @@ MapWater* MapWaterLoad(unsigned bytes, const void* data, const TArray<wchar>* fi
 }
 
 void MapWaterDestroy(MapWater* water) {
-    if (water) MapWaterReleaseModel(water);
+    if (water) Reset(water);
     delete water;
 }
 
@@ -148,8 +150,8 @@ void MapWaterSetReflectQuality(MapWater* water, unsigned quality) {
     Reset(water);
 }
 
-void MapWaterUpdate(MapWater* water, float elapsedSeconds, const MapWaterParams& params,
-                    uint32_t* reflectionNeeded) {
+void MapWaterUpdate(MapWater* water, float elapsedSeconds, const MathVec3& position, const MathVec3& sunDirection,
+                    uint32_t lightColor, const MapWaterParams& params, uint32_t* reflectionNeeded) {
     for (unsigned i = 0; i < 4; ++i) {
         water->phases[i] += elapsedSeconds * s_phaseSpeeds[i];
         if (water->phases[i] >= TWO_PI) water->phases[i] -= TWO_PI;
@@ -162,8 +164,7 @@ void MapWaterUpdate(MapWater* water, float elapsedSeconds, const MapWaterParams&
 
     const uint32_t absorptionAlpha = params.absorptionColor >> 24, surfaceAlpha = params.surfaceColor >> 24;
     water->visible = absorptionAlpha || surfaceAlpha;
-    MapWaterSyncTarget(water);
-    if (water->visible) MapWaterUpdateModel(water, elapsedSeconds, params);
+    if (water->visible) MapWaterUpdateModel(water, elapsedSeconds, position, sunDirection, lightColor, params);
     *reflectionNeeded =
         water->technique >= 1 && water->technique <= 4 && absorptionAlpha && surfaceAlpha != 255;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Engine/Gr/Gr.h"
+#include "Engine/Gr/GrMaterial.h"
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/RtlMath.h"
@@ -46,13 +47,24 @@ struct MapWater {
     HGrTexture reflection; // the reflection target of techniques 1 to 4
     unsigned reflectionWidth, reflectionHeight;
     float surfaceOffset[2]; // the surface layer's scroll
+    // What the technique draws with (MapWaterTechnique.cpp); each null until built, which needs a device.
+    HGrMaterial material[MAP_WATER_ANIM_FRAMES]; // technique 1 uses all, the others the first
+    HGrTexture colorTexture;                     // techniques 1 and 2: 4 x 4 of colorTextureColor
+    uint32_t colorTextureColor;                  // ARGB
+    HGrTexture fresnel, noise[MAP_WATER_ANIM_FRAMES], pattern, perturbation, specular;
+    HGrMaterialProgram pixel[2], vertex[2]; // the first pass's and the highlight pass's
+    uint32_t constantIds[4];                // waterAbsorption, waterFresnel, waterPattern, waterSpecularColor
+    uint32_t constantsFound;
+    float patternOffset[2]; // the pattern's scroll (techniques 2 to 4)
+    float frameClock;       // technique 1's animation, 0 to 32
+    unsigned frame;
 };
 
 // What the water asks of the device: a metric of the current device (0 without one) and whether it accepts
-// the first material of a technique. Tests replace them.
+// the first material of a technique (by default MapWaterValidateTechnique). Tests replace them.
 struct MapWaterDevice {
     uint32_t (*getMetric)(unsigned metric);
-    unsigned (*validateTechnique)(unsigned technique);
+    unsigned (*validateTechnique)(MapWater* water, unsigned technique);
 };
 extern MapWaterDevice g_mapWaterDevice;
 
@@ -68,10 +80,11 @@ void MapWaterSetPattern(MapWater* water, const wchar* name);
 void MapWaterSetPerturbation(MapWater* water, const wchar* name);
 void MapWaterSetReflectQuality(MapWater* water, unsigned quality); // only when it changes
 
-// Advances the wave, chooses the technique and sets visible; *reflectionNeeded is 1 when the technique draws
-// a reflection and the colours let it show.
-void MapWaterUpdate(MapWater* water, float elapsedSeconds, const MapWaterParams& params,
-                    uint32_t* reflectionNeeded);
+// Advances the wave, chooses the technique, sets visible and the frame's drawing state for a viewer at
+// position under the sun (sunDirection points from the sun, lightColor is its ARGB colour); *reflectionNeeded
+// is 1 when the technique draws a reflection and the colours let it show.
+void MapWaterUpdate(MapWater* water, float elapsedSeconds, const MathVec3& position, const MathVec3& sunDirection,
+                    uint32_t lightColor, const MapWaterParams& params, uint32_t* reflectionNeeded);
 float MapWaterGetHeight(const MapWater* water);
 const MapWaterParams& MapWaterGetDefaultParams(); // the pregame scene's fixed block
 
@@ -110,17 +123,43 @@ struct MapWaterVertex {
 void MapWaterBuildDisc(float extent, MapWaterVertex vertices[MAP_WATER_DISC_VERTICES],
                        uint16_t indices[MAP_WATER_DISC_INDICES]);
 
-// Builds the disc of the chosen technique when a device exists and there is none yet (so far the surface
-// layer of technique 0: the pattern texture, or opaque black without one) and sets its frame: the surface
-// colour, the wave height and the surface layer's scroll. From MapWaterUpdate.
-void MapWaterUpdateModel(MapWater* water, float elapsedSeconds, const MapWaterParams& params);
+// Builds what the chosen technique still lacks (textures, materials, the disc) when a device exists, and sets
+// its frame: the surface colour, the wave height, the texture transforms, the colours and the animation.
+// From MapWaterUpdate while the water is visible.
+void MapWaterUpdateModel(MapWater* water, float elapsedSeconds, const MathVec3& position,
+                         const MathVec3& sunDirection, uint32_t lightColor, const MapWaterParams& params);
 // Appends the disc while the water is visible and has one.
 void MapWaterAddModel(MapWater* water, TArray<HGrModel>* models);
-// Drops the disc and the reflection target (a new technique or new textures build them again).
+// Drops the disc (the next visible frame builds it again).
 void MapWaterReleaseModel(MapWater* water);
 // Draws count models into the reflection target, clipped to what lies above the water plane; nothing
 // without a target.
 void MapWaterRenderReflection(MapWater* water, unsigned count, const HGrModel* models);
 // Makes the reflection target match the technique and the size chosen (each new target is touched, so
-// the device keeps it); drops it when the technique draws no reflection. From MapWaterUpdate.
-void MapWaterSyncTarget(MapWater* water);
+// the device keeps it); drops it when the technique draws no reflection. True when a new target was made.
+bool MapWaterSyncTarget(MapWater* water);
+
+// ---- Techniques (MapWaterTechnique.cpp) -------------------------------------------------------------------
+
+// What a technique draws with.
+constexpr uint32_t MAP_WATER_USES_TARGET = 0x1, MAP_WATER_USES_COLOR = 0x2, MAP_WATER_USES_NOISE = 0x4,
+                   MAP_WATER_USES_PERTURBATION = 0x8, MAP_WATER_USES_FRESNEL = 0x10, MAP_WATER_USES_SPECULAR = 0x20,
+                   MAP_WATER_USES_PROGRAMS = 0x40;
+uint32_t MapWaterTechniqueUses(unsigned technique);
+// Device capability bit (metric 19): programmable materials; without it techniques 3 and 4 take the stored
+// material image.
+constexpr uint32_t MAP_WATER_CAPS_PROGRAM_PATH = 0x200;
+constexpr uint32_t MAP_WATER_SORT_ORDER = 5;
+
+// With a device: the generated and file textures, the reflection target and the programs every technique
+// may need (those already built are kept).
+void MapWaterBuildTextures(MapWater* water);
+// Releases what technique does not use (all of it for MAP_WATER_NO_TECHNIQUE), the target included.
+void MapWaterKeepTextures(MapWater* water, unsigned technique);
+// Releases every material (and the disc, which holds the first).
+void MapWaterReleaseMaterials(MapWater* water);
+// The default technique check: builds the first material of technique on the current device and keeps it
+// when the device accepts it (1); else releases it (0). 1 without a device: nothing can be refused.
+unsigned MapWaterValidateTechnique(MapWater* water, unsigned technique);
+// Frame i of the technique's materials (i below 32 for technique 1, else 0), from the textures built.
+HGrMaterial MapWaterCreateMaterial(const MapWater* water, unsigned technique, unsigned i);

@@ -1,7 +1,6 @@
 // MapWaterDraw.cpp: what the water draws with: the generated textures' texels and the disc.
 #include "Engine/Map/MapWater.h"
 
-#include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTexture.h"
 
 #include <algorithm>
@@ -72,54 +71,6 @@ void MapWaterBuildDisc(float extent, MapWaterVertex vertices[MAP_WATER_DISC_VERT
         }
 }
 
-namespace {
-
-constexpr uint32_t VERTEX_FORMAT = 5; // position and normal
-constexpr uint32_t SORT_ORDER = 5;
-constexpr float SURFACE_SCROLL = 0.01f, SURFACE_SCALE = 0.00025f;
-
-void BuildModel(MapWater* water, float extent) {
-    static MapWaterVertex s_vertices[MAP_WATER_DISC_VERTICES];
-    static uint16_t s_indices[MAP_WATER_DISC_INDICES];
-    MapWaterBuildDisc(extent, s_vertices, s_indices);
-    HGrGeoset geoset = GrGeosetCreate(MAP_WATER_DISC_VERTICES, VERTEX_FORMAT, s_vertices,
-                                      MAP_WATER_DISC_INDICES, s_indices, 0);
-    const uint32_t black = 0xFF000000u;
-    HGrTexture pattern = water->patternName.Count() ? GrTextureCreateFromFile(water->patternName.Ptr(), 0)
-                                                    : GrTextureCreateColor(&black);
-    const uint32_t op = 0, flags = 0x800; // the layer follows its texture transform
-    HGrMaterial material = GrMaterialCreate(1, &pattern, &op, &flags, nullptr, nullptr, 0, SORT_ORDER);
-    water->model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
-    GrModelSetCategory(water->model, MAP_WATER_CATEGORY);
-    HandleClose(material);
-    HandleClose(pattern);
-    HandleClose(geoset);
-}
-
-} // namespace
-
-void MapWaterUpdateModel(MapWater* water, float elapsedSeconds, const MapWaterParams& params) {
-    if (water->technique != 0) return;
-    if (!water->model) {
-        if (!GrDeviceIsCreated()) return;
-        BuildModel(water, params.extent);
-    }
-    GrModelSetColor(water->model, &params.surfaceColor);
-    GrTransformSetIdentity(GR_TRANSFORM_WORLD);
-    const MathVec3 height = {0, 0, water->height};
-    GrTransformTranslate(GR_TRANSFORM_WORLD, &height);
-    GrModelSetTransform(water->model, 0);
-    const float step = elapsedSeconds * SURFACE_SCROLL * params.surfaceScrollSpeed;
-    water->surfaceOffset[0] += params.directionX * step;
-    water->surfaceOffset[1] += params.directionY * step;
-    GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
-    const MathVec3 offset = {water->surfaceOffset[0], water->surfaceOffset[1], 0};
-    GrTransformTranslate(GR_TRANSFORM_TEXTURE, &offset);
-    GrTransformScaleUniform(GR_TRANSFORM_TEXTURE, params.surfaceScale * SURFACE_SCALE);
-    GrTransformInvert(GR_TRANSFORM_TEXTURE);
-    GrModelSetTextureTransform(water->model, 0);
-}
-
 void MapWaterAddModel(MapWater* water, TArray<HGrModel>* models) {
     if (water->visible && water->model) models->Add(water->model);
 }
@@ -127,30 +78,28 @@ void MapWaterAddModel(MapWater* water, TArray<HGrModel>* models) {
 void MapWaterReleaseModel(MapWater* water) {
     if (water->model) HandleClose(water->model);
     water->model = nullptr;
-    if (water->reflection) HandleClose(water->reflection);
-    water->reflection = nullptr;
-    water->reflectionWidth = water->reflectionHeight = 0;
 }
 
-void MapWaterSyncTarget(MapWater* water) {
-    const bool wanted =
-        water->technique >= 1 && water->technique <= 4 && water->targetWidth && water->targetHeight;
+bool MapWaterSyncTarget(MapWater* water) {
+    // While no technique is chosen the target is built for the candidates that reflect.
+    const bool wanted = water->technique != 0 && water->targetWidth && water->targetHeight;
     if (!wanted) {
         if (water->reflection) HandleClose(water->reflection);
         water->reflection = nullptr;
         water->reflectionWidth = water->reflectionHeight = 0;
-        return;
+        return false;
     }
     if (water->reflection && water->reflectionWidth == water->targetWidth &&
         water->reflectionHeight == water->targetHeight)
-        return;
-    if (!GrDeviceIsCreated()) return;
+        return false;
+    if (!GrDeviceIsCreated()) return false;
     if (water->reflection) HandleClose(water->reflection);
     const GrImageDims dims = {water->targetWidth, water->targetHeight};
     water->reflection = GrTextureCreateRenderTarget(&dims, 0);
     water->reflectionWidth = water->targetWidth;
     water->reflectionHeight = water->targetHeight;
     GrDeviceTouchTextures(nullptr, 1, &water->reflection);
+    return true;
 }
 
 void MapWaterRenderReflection(MapWater* water, unsigned count, const HGrModel* models) {

@@ -1,8 +1,9 @@
-// PackMapEnvMain.cpp: ThPackMapEnv, which builds the sky's programs and material file images from their
-// shader text at build time:
+// PackMapEnvMain.cpp: ThPackMapEnv, which builds the sky's and the sea's programs and material file images
+// from their shader text at build time:
 //   ThPackMapEnv SHADERDIR OUTPUT.cpp
 // reads the programs from SHADERDIR and writes OUTPUT.cpp: per program its tokens (for the programmable
-// materials) and per dome and layer count a material image that runs them, as read-only data.
+// materials), per dome and layer count a material image that runs the sky's, and the sea's image for
+// devices without programmable materials, as read-only data.
 #include "Tools/Pack/Pack.h"
 #include "Tools/Shader/ShaderAsm.h"
 
@@ -30,6 +31,21 @@ const Constant CONSTANTS[] = {{"grWorldViewProj", 0, 4}, {"skyCloudScroll1", 4, 
                               {"skyHazeScale", 5, 1},    {"skyCloudScroll2", 6, 1},
                               {"grFogColor", 7, 1},      {"skyBlendWeights0", 8, 1}};
 
+// The sea's programs, in the order of EMapWaterProgram (Engine/Map/MapWaterProgramData.h), and the
+// constants they read by register (the texture transforms are those of the pass's stages 0 to 3).
+const char* const WATER_PROGRAMS[] = {"WaterPs.asm", "WaterVs.asm", "WaterSpecularPs.asm",
+                                      "WaterSpecularVs.asm"};
+const char* const WATER_SYMBOLS[] = {"WaterPs", "WaterVs", "WaterSpecularPs", "WaterSpecularVs"};
+constexpr unsigned WATER_PROGRAM_COUNT = sizeof(WATER_PROGRAMS) / sizeof(WATER_PROGRAMS[0]);
+const Constant WATER_CONSTANTS[] = {
+    {"grWorldViewProj", 0, 4}, {"grWorldView", 4, 3},      {"grWorld", 7, 3},           {"grCameraPosition", 10, 1},
+    {"grTexTrans0", 11, 3},    {"grTexTrans1", 14, 3},     {"grTexTrans2", 17, 3},      {"grTexTrans3", 20, 3},
+    {"waterAbsorption", 23, 1}, {"waterFresnel", 24, 1},   {"waterPattern", 25, 1},     {"waterSpecularColor", 26, 1}};
+// The sea's image: its first pass over the perturbation, reflection, Fresnel and pattern textures; the
+// reflection's transform is projected.
+constexpr unsigned WATER_IMAGE_TEXTURES = 4;
+constexpr uint32_t NO_TRANSFORM = 0xFFFFFFFF, PROJECTED = 0x100;
+
 // The material images: pixel program, vertex program, textures.
 struct Image {
     unsigned pixel, vertex, textureCount;
@@ -45,10 +61,10 @@ bool ReadText(const std::string& path, std::string* text) {
     return true;
 }
 
-PackShaderProgram Program(const std::string& source) {
+template <size_t N> PackShaderProgram Program(const std::string& source, const Constant (&constants)[N]) {
     PackShaderProgram program;
     program.source = source;
-    for (const Constant& c : CONSTANTS) {
+    for (const Constant& c : constants) {
         program.constants.push_back(c.name);
         program.registers.push_back(c.reg | c.count << 16);
     }
@@ -68,13 +84,51 @@ bool MakeImage(const Image& m, const std::vector<std::string>& sources, std::vec
         shading.samplers.push_back({i, {}});
         pass.samplers.push_back(i);
     }
-    shading.programs.push_back(Program(sources[m.vertex]));
-    shading.programs.push_back(Program(sources[m.pixel]));
+    shading.programs.push_back(Program(sources[m.vertex], CONSTANTS));
+    shading.programs.push_back(Program(sources[m.pixel], CONSTANTS));
     pass.vertexShader = 0;
     pass.pixelShader = 1;
     technique.passes.push_back(pass);
     shading.techniques.push_back(technique);
     return PackMaterialFile(desc, image, error);
+}
+
+bool MakeWaterImage(const std::vector<std::string>& sources, std::vector<uint8_t>* image, std::string* error) {
+    PackMaterialDesc desc;
+    desc.textureCount = WATER_IMAGE_TEXTURES;
+    PackShaderBinaryDesc& shading = desc.shading;
+    PackShaderTechnique technique;
+    technique.name = "high";
+    technique.psVersion = technique.vsVersion = 0x200;
+    PackShaderPass pass;
+    // The caller's transforms: the perturbation's, the reflection's and the pattern's (the Fresnel term's
+    // coordinates come from the vertex program alone).
+    const uint32_t transforms[WATER_IMAGE_TEXTURES] = {0, 1 | PROJECTED, NO_TRANSFORM, 2};
+    for (unsigned i = 0; i < WATER_IMAGE_TEXTURES; ++i) {
+        shading.samplers.push_back({i, {}});
+        pass.samplers.push_back(i);
+        pass.texCoords.push_back(0);
+        pass.texTransforms.push_back(transforms[i]);
+    }
+    shading.programs.push_back(Program(sources[1], WATER_CONSTANTS));
+    shading.programs.push_back(Program(sources[0], WATER_CONSTANTS));
+    pass.vertexShader = 0;
+    pass.pixelShader = 1;
+    technique.passes.push_back(pass);
+    shading.techniques.push_back(technique);
+    return PackMaterialFile(desc, image, error);
+}
+
+bool Assemble(const std::string& dir, const char* file, std::string* source, std::vector<uint8_t>* tokens) {
+    std::string error;
+    std::vector<uint32_t> words;
+    if (!ReadText(dir + "/" + file, source) || !ShaderAssemble(*source, &words, &error)) {
+        fprintf(stderr, "ThPackMapEnv: %s: %s\n", file, error.empty() ? "cannot read" : error.c_str());
+        return false;
+    }
+    for (uint32_t w : words)
+        for (unsigned b = 0; b < 4; ++b) tokens->push_back((uint8_t)(w >> (8 * b)));
+    return true;
 }
 
 void WriteArray(FILE* out, const std::string& symbol, const std::vector<uint8_t>& bytes) {
@@ -92,17 +146,19 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> sources(PROGRAM_COUNT);
     std::vector<std::vector<uint8_t>> tokens(PROGRAM_COUNT);
-    for (unsigned i = 0; i < PROGRAM_COUNT; ++i) {
+    for (unsigned i = 0; i < PROGRAM_COUNT; ++i)
+        if (!Assemble(argv[1], PROGRAMS[i], &sources[i], &tokens[i])) return 1;
+    std::vector<std::string> waterSources(WATER_PROGRAM_COUNT);
+    std::vector<std::vector<uint8_t>> waterTokens(WATER_PROGRAM_COUNT);
+    for (unsigned i = 0; i < WATER_PROGRAM_COUNT; ++i)
+        if (!Assemble(argv[1], WATER_PROGRAMS[i], &waterSources[i], &waterTokens[i])) return 1;
+    std::vector<uint8_t> waterImage;
+    {
         std::string error;
-        std::vector<uint32_t> words;
-        if (!ReadText(std::string(argv[1]) + "/" + PROGRAMS[i], &sources[i]) ||
-            !ShaderAssemble(sources[i], &words, &error)) {
-            fprintf(stderr, "ThPackMapEnv: %s: %s\n", PROGRAMS[i],
-                    error.empty() ? "cannot read" : error.c_str());
+        if (!MakeWaterImage(waterSources, &waterImage, &error)) {
+            fprintf(stderr, "ThPackMapEnv: %s: %s\n", WATER_PROGRAMS[0], error.c_str());
             return 1;
         }
-        for (uint32_t w : words)
-            for (unsigned b = 0; b < 4; ++b) tokens[i].push_back((uint8_t)(w >> (8 * b)));
     }
     std::vector<std::vector<uint8_t>> images;
     for (const Image& m : IMAGES) {
@@ -119,16 +175,23 @@ int main(int argc, char** argv) {
         return 1;
     }
     fprintf(out, "// Written by ThPackMapEnv from Engine/Map/Shaders; do not edit.\n");
-    fprintf(out, "#include \"Engine/Map/MapEnvProgramData.h\"\n\nnamespace {\n\n");
+    fprintf(out, "#include \"Engine/Map/MapEnvProgramData.h\"\n");
+    fprintf(out, "#include \"Engine/Map/MapWaterProgramData.h\"\n\nnamespace {\n\n");
     for (unsigned i = 0; i < PROGRAM_COUNT; ++i) WriteArray(out, SYMBOLS[i], tokens[i]);
     for (size_t i = 0; i < images.size(); ++i) WriteArray(out, "Image" + std::to_string(i), images[i]);
+    for (unsigned i = 0; i < WATER_PROGRAM_COUNT; ++i) WriteArray(out, WATER_SYMBOLS[i], waterTokens[i]);
+    WriteArray(out, "WaterImage", waterImage);
     fprintf(out, "\n} // namespace\n\nconst char* const ENV_SKY_CONSTANTS[ENV_SKY_CONSTANT_COUNT] = {");
     for (const Constant& c : CONSTANTS) fprintf(out, "\"%s\", ", c.name);
     fprintf(out, "};\n\nconst EnvProgramData g_envSkyPrograms[ENV_SKY_PROGRAMS] = {\n");
     for (const char* symbol : SYMBOLS) fprintf(out, "    {sizeof(s_%s), s_%s},\n", symbol, symbol);
     fprintf(out, "};\n\nconst EnvProgramData g_envSkyImages[ENV_SKY_MATERIAL_IMAGES] = {\n");
     for (size_t i = 0; i < images.size(); ++i) fprintf(out, "    {sizeof(s_Image%zu), s_Image%zu},\n", i, i);
-    fprintf(out, "};\n");
+    fprintf(out, "};\n\nconst char* const MAP_WATER_CONSTANTS[MAP_WATER_CONSTANT_COUNT] = {");
+    for (const Constant& c : WATER_CONSTANTS) fprintf(out, "\"%s\", ", c.name);
+    fprintf(out, "};\n\nconst EnvProgramData g_mapWaterPrograms[MAP_WATER_PROGRAMS] = {\n");
+    for (const char* symbol : WATER_SYMBOLS) fprintf(out, "    {sizeof(s_%s), s_%s},\n", symbol, symbol);
+    fprintf(out, "};\n\nconst EnvProgramData g_mapWaterImage = {sizeof(s_WaterImage), s_WaterImage};\n");
     const bool ok = !ferror(out);
     return fclose(out) == 0 && ok ? 0 : 1;
 }

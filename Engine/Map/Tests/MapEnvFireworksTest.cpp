@@ -1,13 +1,21 @@
 // MapEnvFireworksTest.cpp: the fireworks show: the item limit, the particles' fade and the one particle that
-// drives the light (through a recording light log).
+// drives the light (through a recording light log); the show's sound and the mission's messages.
+#include "Engine/Map/Map.h"
 #include "Engine/Map/MapEnvFireworks.h"
 #include "Engine/Map/MapEnvLocal.h"
+#include "Engine/Map/MapLocal.h"
+#include "Engine/Map/MapSound.h"
 
+#include "Engine/Map/Tests/MapFakeLayers.h"
+#include "Engine/Map/Tests/MapLogCapture.h"
+
+#include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Random.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -33,7 +41,7 @@ protected:
         m_saved = g_envLightOutputs;
         g_envLightOutputs = {RecordDiffuse, RecordAmbient, RecordDirection};
         RandomRandSeed(1);
-        m_fw = EnvFireworksCreate(nullptr, 0);
+        m_fw = EnvFireworksCreate(nullptr, nullptr, 0);
         s_calls.clear();
     }
     void TearDown() override {
@@ -210,4 +218,109 @@ TEST(MapEnvFireworksQuads, SizeGrowsAndAlphaFadesWithAge) {
         EXPECT_EQ(v[0].color & 0xFFFFFF, 0xFF0000u);
         EXPECT_EQ(std::vector<uint16_t>(indices, indices + 6), (std::vector<uint16_t>{0, 1, 3, 3, 1, 2}));
     }
+}
+
+// ---- The show's sound and the mission's messages ----
+
+namespace {
+
+// The map's sound calls, recorded: each sound played with its flags and whether it was closed.
+struct SoundLog {
+    struct Sound {
+        std::u16string name;
+        uint32_t flags;
+        bool closed;
+    };
+    std::vector<Sound> sounds;
+};
+SoundLog* s_sounds;
+
+HSound Play(const wchar* name, uint32_t flags) {
+    s_sounds->sounds.push_back({name, flags, false});
+    return (HSound)(uintptr_t)s_sounds->sounds.size(); // 1-based: never null
+}
+void SetVolume(HSound, float) {}
+void Stop(HSound, uint32_t) {}
+void Close(HSound sound) {
+    s_sounds->sounds[(uintptr_t)sound - 1].closed = true;
+}
+
+class MapEnvFireworksSound : public ::testing::Test {
+protected:
+    void SetUp() override {
+        s_sounds = &m_log;
+        m_saved = g_mapSoundCalls;
+        g_mapSoundCalls = {Play, SetVolume, Stop, Close};
+        m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+        PropContextSet(m_context);
+        MapFakeReset();
+    }
+    void TearDown() override {
+        if (MapIsCreated()) MapUnload();
+        PropContextSet(nullptr);
+        PropContextDestroy(m_context);
+        g_mapSoundCalls = m_saved;
+        s_sounds = nullptr;
+    }
+    SoundLog m_log;
+    MapSoundCalls m_saved;
+    PropContext* m_context = nullptr;
+};
+
+const wchar* const TEXTURES[4] = {u"spark.tga", u"sphere.tga", u"smoke.tga", nullptr};
+
+} // namespace
+
+TEST_F(MapEnvFireworksSound, AShowPlaysItsSoundUntilItStops) {
+    struct Case {
+        const wchar* name;
+        size_t played;
+    };
+    const Case cases[] = {{u"fireworks.wav", 1}, {u"", 0}, {nullptr, 0}};
+    for (const Case& c : cases) {
+        m_log.sounds.clear();
+        CEnvironment* env = EnvCreate({-6144, -6144, 6144, 6144});
+        EnvFireworksStart(env, TEXTURES, nullptr, c.name, 0);
+        ASSERT_EQ(m_log.sounds.size(), c.played);
+        if (c.played) {
+            EXPECT_EQ(m_log.sounds[0].name, u"fireworks.wav");
+            EXPECT_EQ(m_log.sounds[0].flags, 1u); // sound type 1
+            EXPECT_FALSE(m_log.sounds[0].closed);
+            EXPECT_EQ(env->fireworks->sound, (HSound)1);
+        }
+        // A second start while the show runs changes nothing, its sound included.
+        EnvFireworksStart(env, TEXTURES, nullptr, u"other.wav", 1);
+        EXPECT_EQ(m_log.sounds.size(), c.played);
+        EnvFireworksStop(env);
+        for (const SoundLog::Sound& s : m_log.sounds) EXPECT_TRUE(s.closed);
+        // Destroying the environment during a show ends its sound too.
+        EnvFireworksStart(env, TEXTURES, nullptr, c.name, 0);
+        EnvDestroy(env);
+        for (const SoundLog::Sound& s : m_log.sounds) EXPECT_TRUE(s.closed);
+    }
+}
+
+TEST_F(MapEnvFireworksSound, MissionMessagesStartAndStopTheShowOverTheCurrentMap) {
+    {
+        MapLogCapture log;
+        EXPECT_EQ(MapStartFireworks(TEXTURES, nullptr, u"fireworks.wav", 0), 0u); // no map
+        EXPECT_EQ(log.Count(LOG_ERROR, "MapStartFireworks"), 1u);
+        MapStopFireworks(); // nothing to stop
+    }
+    EXPECT_TRUE(m_log.sounds.empty());
+    MapLoad(u"(null)", 0, nullptr, nullptr);
+    CEnvironment* env = MapGetContext()->environment;
+    ASSERT_NE(env, nullptr);
+    const float sunIntensity = env->global.record.light.sunIntensity;
+    EXPECT_EQ(MapStartFireworks(TEXTURES, u"night.tga", u"fireworks.wav", 1), 1u);
+    ASSERT_NE(env->fireworks, nullptr);
+    EXPECT_EQ(env->fireworks->palette, 1u);
+    EXPECT_FLOAT_EQ(env->global.record.light.sunIntensity, 0.8960940f); // the night
+    EXPECT_EQ(MapStartFireworks(TEXTURES, nullptr, u"fireworks.wav", 0), 0u); // one show at a time
+    ASSERT_EQ(m_log.sounds.size(), 1u);
+    MapStopFireworks();
+    EXPECT_EQ(env->fireworks, nullptr);
+    EXPECT_EQ(env->global.record.light.sunIntensity, sunIntensity);
+    EXPECT_TRUE(m_log.sounds[0].closed);
+    MapStopFireworks(); // again: nothing
 }

@@ -31,7 +31,7 @@ uint32_t FakeMetric(unsigned metric) {
     }
     return 0;
 }
-unsigned FakeValidate(unsigned technique) {
+unsigned FakeValidate(MapWater*, unsigned technique) {
     s_validated.push_back(technique);
     return !(s_refused & (1u << technique));
 }
@@ -62,7 +62,7 @@ protected:
     }
     uint32_t Update(const MapWaterParams& params, float elapsed = 0.1f) {
         uint32_t reflection = 7;
-        MapWaterUpdate(m_water, elapsed, params, &reflection);
+        MapWaterUpdate(m_water, elapsed, {0, 0, -500}, {1, 0, 0}, 0xFFFFFFFF, params, &reflection);
         return reflection;
     }
     static MapWaterParams Asking(unsigned technique) {
