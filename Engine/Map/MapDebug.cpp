@@ -35,8 +35,8 @@ HGrTexture TileMapTexture(const PathState* path) {
     // Why: the size comes from the map's rectangle; a map without tiles or a short grid has nothing to show,
     // and the picture copy would read past it.
     if (!dims[0] || !dims[1] || dims[0] > 4096 || dims[1] > 4096 || tiles.Count() != dims[0] * dims[1]) {
-        LogMsg(LOG_ERROR, "MapToggleTileMap: no tile map (%u x %u, %u bytes); nothing shown", dims[0], dims[1],
-               tiles.Count());
+        LogMsg(LOG_ERROR, "MapToggleTileMap: no tile map (%u x %u, %u bytes); nothing shown", dims[0],
+               dims[1], tiles.Count());
         return nullptr;
     }
     // Why: textures are at least 4 texels a side; a map under 4 tiles across would be refused.

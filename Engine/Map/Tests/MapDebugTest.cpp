@@ -128,7 +128,8 @@ TEST_F(MapDebugTest, DisplaysAndForwardersReachTheirLayer) {
     {
         MapLogCapture log;
         MapShowOcclusionPlanes();
-        EXPECT_EQ(log.Count(LOG_DEBUG, "Occlusion plane rendering is only enabled for Dev. build versions."), 1u);
+        EXPECT_EQ(log.Count(LOG_DEBUG, "Occlusion plane rendering is only enabled for Dev. build versions."),
+                  1u);
     }
 
     TrnRect rect = {};
