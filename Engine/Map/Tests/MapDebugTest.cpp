@@ -90,7 +90,6 @@ TEST_F(MapDebugTest, TileMapOfATallMapIsSquare) {
 }
 
 TEST_F(MapDebugTest, PathDataWithoutATileMapShowsNothing) {
-    const std::vector<uint8_t> short_ = {1, 1, 1};
     struct Case {
         const char* name;
         uint32_t x, y;
@@ -98,7 +97,7 @@ TEST_F(MapDebugTest, PathDataWithoutATileMapShowsNothing) {
     };
     const Case cases[] = {
         {"no tiles", 0, 0, {}},
-        {"fewer bytes than tiles", 2, 2, short_},
+        {"fewer bytes than tiles", 2, 2, {1, 1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
