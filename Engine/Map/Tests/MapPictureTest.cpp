@@ -1,11 +1,12 @@
 // MapPictureTest.cpp: the map drawn headless through the GL ES 3 back end: the fixture map with its skies
-// of one plain colour each, its sea and its shore. A separate view drawn into a render target matches the
-// frame the game view draws from the same camera, pixel for pixel; a viewer walking from one environment
-// into the other sees the sky change colour as the blend's weights say, and the sea only while the water
-// is visible.
+// of one plain colour each, its sea and its shore, and a prop. A separate view drawn into a render target
+// matches the frame the game view draws from the same camera, pixel for pixel; a viewer walking from one
+// environment into the other sees the sky change colour as the blend's weights say, and the sea only while
+// the water is visible.
 #include "Engine/Map/MapEnv.h"
 #include "Engine/Map/MapEnvSky.h"
 #include "Engine/Map/MapFrame.h"
+#include "Engine/Map/MapPropLocal.h"
 #include "Engine/Map/MapWater.h"
 
 #include "Engine/Map/Tests/MapFakeLayers.h"
@@ -227,6 +228,10 @@ constexpr unsigned SKY_ROW = 1, SEA_ROW = HEIGHT - 2;
 
 TEST_F(MapPicture, SeparateViewMatchesTheFrameOfTheSameCamera) {
     Load();
+    // A prop 800 units in front of the camera whose model file does not exist: the model engine draws its
+    // white stand-in.
+    const PropRecord record = {0, {-1500, -2000, 0}, {0, 0, -1}, {0, 1, 0}, 3, 0, 0, 0};
+    ASSERT_NE(PropsAdd(MapGetContext()->props, record, Path("tower.mdl").c_str()), nullptr);
     const MathVec3 eye = Eye(-1500), target = Target(-1500);
     Settle(eye, target);
 
@@ -249,6 +254,13 @@ TEST_F(MapPicture, SeparateViewMatchesTheFrameOfTheSameCamera) {
     // channel), the sea under the bottom.
     EXPECT_TRUE(Near(drawn.At(WIDTH / 2, SKY_ROW), RgbOf(WEST_SKY), 8));
     EXPECT_TRUE(Near(drawn.At(WIDTH / 2, SEA_ROW), RgbOf(SEA), 2));
+    unsigned white = 0;
+    for (unsigned y = 0; y < HEIGHT; ++y)
+        for (unsigned x = 0; x < WIDTH; ++x) {
+            const Rgb p = drawn.At(x, y);
+            white += p.r > 200 && p.g > 200 && p.b > 200;
+        }
+    EXPECT_GE(white, 20u) << "the prop";
 }
 
 TEST_F(MapPicture, WalkingBetweenEnvironmentsBlendsTheSkyAndShowsTheSeaWhileItIsVisible) {
