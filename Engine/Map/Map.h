@@ -151,6 +151,7 @@ struct MapContext {
     Shore* shore;             // the later layers' slots
     MapSound* sounds;
     CubeMapSet* cubeMaps;
+    uint32_t minimap; // 1 while the terrain shows the path data's tile map (MapToggleTileMap)
 };
 
 // The bloat state: the parameters and the layers built from the freshly bloated chunks, so that later

@@ -127,6 +127,8 @@ void SetCamera(unsigned count, const HGrModel* models) {
     if (count) GrModelsSetCamera(count, models);
 }
 void LookAt(const MathVec3& eye, const MathVec3& target, const MathVec3& up) {
+    // Why: the core's look-at composes onto the current view; the frame's pushed cameras replace it.
+    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
     GrTransformLookAt(GR_TRANSFORM_VIEW, &eye, &target, &up);
 }
 void EnvironmentRender(MapContext* map, const MathVec3& position, TArray<HGrModel>* models) {

@@ -439,3 +439,15 @@ const MapStartPoint* MapGetStartPoint(unsigned type, unsigned index) {
 unsigned MapGetStartCount(unsigned type) {
     return MapMissionGetStartCount(Current(), type);
 }
+
+void MapPropBlitTexture(uint32_t propKey, unsigned slot) {
+    const int index = PropOfKey(propKey);
+    if (index >= 0) PrBlitTexture(Current()->props, (unsigned)index, slot);
+}
+
+unsigned MapQueryTerrainVertices(const MathRect& worldRect, unsigned alignment, TrnRect* vertexRect,
+                                 TrnDims* centre, TrnDims* dims) {
+    MapContext* map = Current();
+    if (!vertexRect) ASSERT_TEXT("vertexRect");
+    return map->terrain ? TrnQueryRect(map->terrain, worldRect, alignment, vertexRect, centre, dims) : 0;
+}

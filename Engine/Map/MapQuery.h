@@ -64,6 +64,18 @@ void MapGetVertexRect(TrnRect* rect);                     // (0, 0, terrain widt
 void MapGetMissionView(MathVec3* point, MathVec3* direction);
 const MapStartPoint* MapGetStartPoint(unsigned type, unsigned index);
 unsigned MapGetStartCount(unsigned type);
+void MapPropBlitTexture(uint32_t propKey, unsigned slot); // an unknown key is ignored
+// The terrain's vertex rectangle of worldRect (TrnQueryRect): vertexRect is required, centre and dims may be
+// null; 1 when the rectangle is not empty, 0 without a terrain.
+unsigned MapQueryTerrainVertices(const MathRect& worldRect, unsigned alignment, TrnRect* vertexRect,
+                                 TrnDims* centre, TrnDims* dims);
+
+// The map's debug displays (MapDebug.cpp), keys of the game view.
+// The path data's ground tile map over the terrain: on (the terrain's overlay display) or off again.
+void MapToggleTileMap();
+void MapToggleTerrainDisplay();  // the terrain chunks' outlines
+void MapCyclePropVisMode();      // the props' next diagnostic view
+void MapShowOcclusionPlanes();   // only logs: this build draws no occlusion planes
 
 // What the queries ask of the props, replaced by tests: the altitude of a prop's 0-based collision layer
 // (PrQueryAltitude) and its model file's flags (hasModel false without a model).

@@ -56,17 +56,19 @@ void MapWaterBuildDisc(float extent, MapWaterVertex vertices[MAP_WATER_DISC_VERT
             vertices[1 + e * ring + i] = {radius * cosf(a), radius * sinf(a), 0, 0, 0, -1};
         }
     }
+    // Why: seen from above, x east and y north read as on a map; triangles clockwise there face the viewer
+    // and survive the back-face culling.
     unsigned n = 0;
     for (unsigned i = 0; i < last; ++i) {
         indices[n++] = 0;
-        indices[n++] = (uint16_t)(1 + i);
         indices[n++] = (uint16_t)(2 + i);
+        indices[n++] = (uint16_t)(1 + i);
     }
     for (unsigned e = 0; e + 1 < MAP_WATER_DISC_RINGS; ++e)
         for (unsigned i = 0; i < last; ++i) {
             const uint16_t a = (uint16_t)(1 + e * ring + i), b = (uint16_t)(a + 1), c = (uint16_t)(a + ring),
                            d = (uint16_t)(c + 1);
-            const uint16_t quad[6] = {a, c, b, b, c, d};
+            const uint16_t quad[6] = {a, b, c, b, d, c};
             for (uint16_t index : quad) indices[n++] = index;
         }
 }

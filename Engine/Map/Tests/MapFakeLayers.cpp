@@ -398,3 +398,45 @@ void PeFindPath(const PeHolder*, const MapPoint&, const MapPoint&, float, unsign
     s_calls.push_back("PeFindPath");
     *count = 0;
 }
+
+// ---- Debug displays ----
+
+static HGrTexture s_overlay;
+
+HGrTexture MapFakeGetOverlay() {
+    return s_overlay;
+}
+void MapFakeReleaseOverlay() {
+    if (s_overlay) HandleClose(s_overlay);
+    s_overlay = nullptr;
+}
+unsigned TrnSetDisplayMode(TrnTerrain*, unsigned mode) {
+    s_calls.push_back("TrnSetDisplayMode " + std::to_string(mode));
+    return 1;
+}
+void TrnSetOverlayTexture(TrnTerrain*, HGrTexture texture) {
+    s_calls.push_back(texture ? "TrnSetOverlayTexture" : "TrnSetOverlayTexture null");
+    MapFakeReleaseOverlay();
+    if (texture) s_overlay = HandleCast<HGrTexture>(HandleDuplicate(texture));
+}
+void TrnToggleOutlines(TrnTerrain*) {
+    s_calls.push_back("TrnToggleOutlines");
+}
+unsigned TrnQueryRect(const TrnTerrain*, const MathRect& worldRect, unsigned alignment, TrnRect* vertexRect,
+                      TrnDims* centre, TrnDims* dims) {
+    char text[96];
+    snprintf(text, sizeof(text), "TrnQueryRect %g %g %g %g %u", worldRect.x0, worldRect.y0, worldRect.x1,
+             worldRect.y1, alignment);
+    s_calls.push_back(text);
+    *vertexRect = {1, 2, 3, 4};
+    if (centre) *centre = {2, 3};
+    if (dims) *dims = {2, 2};
+    return s_script.vertexRectFound;
+}
+void PathGetTileMap(const PathState*, uint32_t* tileDims, TArray<uint8_t>* tileMap) {
+    s_calls.push_back("PathGetTileMap");
+    tileDims[0] = s_script.tileDims[0];
+    tileDims[1] = s_script.tileDims[1];
+    tileMap->Clear();
+    if (!s_script.tileMap.empty()) tileMap->Add(s_script.tileMap.data(), (unsigned)s_script.tileMap.size());
+}

@@ -32,6 +32,10 @@ struct MapFakeScript {
     bool peLoaded = false;
     unsigned geoChanged = 0;        // TrnQueryGeoCircle and TrnQueryGeoQuad report a change
     HGrGeoset geoset = nullptr;     // and hand over a duplicate of this geoset (null: none)
+    // The path data's ground tile map: columns, rows and the bytes (PathGetTileMap).
+    uint32_t tileDims[2] = {0, 0};
+    std::vector<uint8_t> tileMap;
+    unsigned vertexRectFound = 1; // TrnQueryRect's answer
 };
 
 // Bytes that the fake's bloats put before the source payload, so a test can tell a bloated chunk.
@@ -68,3 +72,8 @@ void MapFakeReset();       // empty script and calls; live objects stay counted
 
 // The circles the terrain's altitude queries were asked for, in order; cleared by MapFakeReset.
 std::vector<MathCircle>& MapFakeGetAltitudeQueries();
+
+// The texture the terrain was last given for its overlay display (a duplicate kept until the next one or
+// MapFakeReleaseOverlay), null when none.
+HGrTexture MapFakeGetOverlay();
+void MapFakeReleaseOverlay();

@@ -356,4 +356,25 @@ TEST(MapStripCopy, Cases) {
     }
 }
 
+// The frame's cameras (the sky's around the origin, the mirrored reflection) replace the game view's view
+// for their pushed models instead of being composed onto it.
+TEST(MapFrameLookAt, ReplacesTheView) {
+    const MathVec3 eye = {0, 0, -150}, target = {0, 1000, -260}, up = {0, 0, -1};
+    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, &eye, &target, &up);
+    const GrMatrix alone = *GrTransformGetMatrix(GR_TRANSFORM_VIEW);
+    // Another camera's view in place first, as the game view leaves it.
+    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+    const MathVec3 otherEye = {500, -2800, -150}, otherTarget = {500, 0, -260};
+    GrTransformLookAt(GR_TRANSFORM_VIEW, &otherEye, &otherTarget, &up);
+    GrTransformPush(GR_TRANSFORM_VIEW);
+    g_mapFrameDefault.lookAt(eye, target, up);
+    const GrMatrix& looked = *GrTransformGetMatrix(GR_TRANSFORM_VIEW);
+    for (unsigned r = 0; r < 3; ++r)
+        for (unsigned c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(looked.m[r][c], alone.m[r][c]) << r << " " << c;
+    GrTransformPop(GR_TRANSFORM_VIEW, 1);
+    EXPECT_FLOAT_EQ(GrTransformGetMatrix(GR_TRANSFORM_VIEW)->m[0][3], -500.0f) << "the game view is back";
+    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+}
+
 } // namespace

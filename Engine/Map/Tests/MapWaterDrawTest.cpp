@@ -63,14 +63,15 @@ TEST(MapWaterGeometry, DiscReachesTheExtentAndFacesUp) {
     EXPECT_NEAR(hypotf(last.x, last.y), 28072, 0.5f);
     EXPECT_NEAR(hypotf(vertices[1 + 5 * 24 + 3].x, vertices[1 + 5 * 24 + 3].y), 28072 / 9.0f, 0.5f);
     for (uint16_t index : indices) EXPECT_LT(index, MAP_WATER_DISC_VERTICES);
-    // Every triangle is wound counter-clockwise in x, y: with z growing downward that is clockwise, the
-    // front face, for a viewer above the water. The fan round the centre has no area (ring 0 is the centre).
+    // Every triangle is wound clockwise in x, y: a viewer above the water sees x and y as on a map, so that
+    // is clockwise on the screen, the front face. The fan round the centre has no area (ring 0 is the
+    // centre).
     auto normalZ = [&](unsigned t) {
         const MapWaterVertex &a = vertices[indices[3 * t]], &b = vertices[indices[3 * t + 1]],
                              &c = vertices[indices[3 * t + 2]];
         return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
     };
-    for (unsigned t = 0; t < MAP_WATER_DISC_INDICES / 3; ++t) EXPECT_GE(normalZ(t), 0.0f) << t;
+    for (unsigned t = 0; t < MAP_WATER_DISC_INDICES / 3; ++t) EXPECT_LE(normalZ(t), 0.0f) << t;
 }
 
 namespace {

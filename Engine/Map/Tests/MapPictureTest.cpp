@@ -1,0 +1,321 @@
+// MapPictureTest.cpp: the map drawn headless through the GL ES 3 back end: the fixture map with its skies
+// of one plain colour each, its sea and its shore, and a prop. A separate view drawn into a render target
+// matches the frame the game view draws from the same camera, pixel for pixel; a viewer walking from one
+// environment into the other sees the sky change colour as the blend's weights say, and the sea only while
+// the water is visible.
+#include "Engine/Map/MapEnv.h"
+#include "Engine/Map/MapEnvSky.h"
+#include "Engine/Map/MapFrame.h"
+#include "Engine/Map/MapPropLocal.h"
+#include "Engine/Map/MapWater.h"
+
+#include "Engine/Map/Tests/MapFakeLayers.h"
+#include "Engine/Map/Tests/MapWriter.h"
+
+#include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Time.h"
+#include "Engine/Gr/GrDdi.h"
+#include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/Img/Img.h"
+#include "Engine/Model/Model.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned WIDTH = 64, HEIGHT = 48;
+const MathRect RECT = {-3072, -3072, 3072, 3072};
+
+// The skies' and the sea's plain colours (ARGB), far enough apart that a blend shows in every channel.
+constexpr uint32_t WEST_SKY = 0xFFE02010, EAST_SKY = 0xFF1040E0, SEA = 0xFF20C040, SURF = 0xFFFFFFFF;
+
+std::u16string Wide(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
+
+struct Rgb {
+    int r, g, b;
+};
+Rgb RgbOf(uint32_t argb) {
+    return {(int)(argb >> 16 & 0xFF), (int)(argb >> 8 & 0xFF), (int)(argb & 0xFF)};
+}
+
+// A picture read back: bytes red, green, blue, alpha, rows top first.
+struct Picture {
+    std::vector<uint8_t> bytes;
+    Rgb At(unsigned x, unsigned y) const {
+        const uint8_t* p = &bytes[(y * WIDTH + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+// Under water everywhere, so that the visibility grid sees cells below the water level.
+float Seabed(unsigned, unsigned) {
+    return 200.0f;
+}
+
+// The water techniques that draw a reflection are refused, so the sea takes its plain surface.
+unsigned OnlyTheSurface(unsigned) {
+    return 0;
+}
+
+class MapPicture : public testing::Test {
+protected:
+    void SetUp() override {
+        char folder[] = "/tmp/MapPictureTest.XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_folder = folder;
+        m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+        PropContextSet(m_context);
+        // Why: the layers' animations read the context's clock; a fixed one keeps the frames equal.
+        TimeUseContextClocks();
+        TimeSetRealTime(0x01D9000000000000ull, 1000);
+        MapFakeReset();
+        MapFakeSetHeights(65, 65, Seabed);
+        m_validate = g_mapWaterDevice.validateTechnique;
+        g_mapWaterDevice.validateTechnique = OnlyTheSurface;
+
+        m_device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, nullptr);
+        ASSERT_TRUE(m_device);
+        GrDeviceSetMode(m_device, 2);
+        GrDeviceSetMetric(m_device, 2, 6, 0);
+        GrDeviceSetMetric(m_device, 2, 7, 0);
+        GrDeviceSetMetric(m_device, 2, 10, WIDTH);
+        GrDeviceSetMetric(m_device, 2, 11, HEIGHT);
+        ASSERT_EQ(GrDeviceValidate(m_device), 1u);
+        // Why: on this back end the sky's stored materials draw the haze colour over the whole dome; the
+        // fixed form (the device without shader support) draws the layers' own colours.
+        GrDeviceSetMetric(m_device, 2, 19, GrDeviceGetMetric(m_device, 19) & ~ENV_SKY_CAPS_SHADERS);
+        GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+        GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
+        GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.0f, 60000.0f, (float)WIDTH / HEIGHT,
+                               GR_PERSPECTIVE_VERTICAL);
+    }
+    void TearDown() override {
+        if (MapIsCreated()) MapUnload();
+        for (HGrTexture target : m_targets) HandleClose(target);
+        if (m_device) HandleClose(m_device);
+        g_mapWaterDevice.validateTechnique = m_validate;
+        PropContextSet(nullptr);
+        PropContextDestroy(m_context);
+        std::error_code error;
+        std::filesystem::remove_all(m_folder, error);
+        EXPECT_EQ(MapFakeGetLive(), 0u);
+    }
+
+    std::u16string Path(const char* name) const { return Wide(m_folder + "/" + name); }
+    // An image file of one colour, 16 x 16.
+    std::u16string Plain(const char* name, uint32_t argb) {
+        std::vector<uint32_t> texels(16 * 16, argb);
+        const void* level0 = texels.data();
+        const std::u16string path = Path(name);
+        EXPECT_TRUE(GrImageSaveFile(path.c_str(), &level0, nullptr, GR_FORMAT_ARGB_8888, {16, 16}, 1));
+        return path;
+    }
+
+    // The fixture map, with its skies, sea and surf as plain-colour files in the scratch folder; the east
+    // and the global environments hold no visible water, so the sea belongs to the west alone.
+    void Load() {
+        MapDesc desc = MapDescSmall(MAP_STAGE_BLOAT, u"picture.map", RECT);
+        MapDescEnvironment env = MapDescEnvSmall();
+        env.water[0].absorption = 0;
+        env.water[0].surface = 0;
+        env.water[1].surface = 0xFFFFFFFF;
+        MapDescChunk& envChunk = MapDescFind(desc, MAP_CHUNK_ENVIRONMENT);
+        envChunk.data = MapWriteEnvironment(env);
+        envChunk.list = {Plain("sky_west.tga", WEST_SKY), Plain("sky_east.tga", EAST_SKY),
+                         Plain("sea.tga", SEA)};
+        MapDescFind(desc, MAP_CHUNK_SHORE).list = {Plain("shore.tga", SURF)};
+        const MapBytes bytes = MapWriteFile(desc);
+        const std::string file = m_folder + "/picture.map";
+        std::ofstream(file, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+        ASSERT_EQ(MapLoad(Wide(file).c_str(), 0, nullptr, nullptr), 1u);
+        ASSERT_TRUE(MapGetContext());
+        ASSERT_TRUE(MapGetContext()->environment);
+        ASSERT_TRUE(MapGetContext()->water);
+    }
+
+    HGrTexture RenderTarget() {
+        const GrImageDims dims = {WIDTH, HEIGHT};
+        m_targets.push_back(GrTextureCreateRenderTarget(&dims, 0));
+        // A new target is touched, so the device keeps it until it is drawn into.
+        GrDeviceTouchTextures(nullptr, 1, &m_targets.back());
+        return m_targets.back();
+    }
+    Picture Read(HGrTexture target) {
+        Picture picture;
+        picture.bytes.assign(WIDTH * HEIGHT * 4, 0);
+        const GrImageDims dims = {WIDTH, HEIGHT};
+        GrDeviceSetRenderTarget(nullptr, target, 0, nullptr);
+        GrDeviceCapture(m_device, GR_FORMAT_ABGR8888, &dims, picture.bytes.data());
+        GrDeviceSetRenderTarget(nullptr, nullptr, 1, nullptr);
+        return picture;
+    }
+
+    // The game view's camera: the view replaced by a look from eye at target.
+    static void Look(const MathVec3& eye, const MathVec3& target) {
+        const MathVec3 up = {0, 0, -1};
+        GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+        GrTransformLookAt(GR_TRANSFORM_VIEW, &eye, &target, &up);
+    }
+    // One frame as the game view draws it: the camera to the map and the view, the reflection, the frame's
+    // models into target after the clear the map asks for (black when none). The clear colour drawn.
+    uint32_t Frame(const MathVec3& eye, const MathVec3& target, HGrTexture renderTarget,
+                   unsigned* clear = nullptr) {
+        const MathVec3 up = {0, 0, -1};
+        Look(eye, target);
+        MathVec3 direction;
+        MapUpdate(0, eye, target, up, &direction);
+        MapRenderReflection(0, 0, nullptr);
+        ModelSetView(eye.x, eye.y, eye.z, direction.x, direction.y, direction.z);
+        TArray<HGrModel> models;
+        unsigned asked = 0;
+        uint32_t colour = 0;
+        MapRender(0, &models, nullptr, &asked, &colour);
+        if (clear) *clear = asked;
+        if (renderTarget) GrDeviceSetRenderTarget(nullptr, renderTarget, 1, nullptr);
+        GrDeviceClear(nullptr, 3, &colour);
+        if (models.Count()) GrDeviceDrawModels(nullptr, models.Count(), models.Ptr(), 0);
+        GrDeviceFlush(nullptr);
+        if (renderTarget) GrDeviceSetRenderTarget(nullptr, nullptr, 1, nullptr);
+        return colour;
+    }
+    // Frames on the back buffer until every file the map's layers asked for has been read.
+    void Settle(const MathVec3& eye, const MathVec3& target, unsigned frames = 40) {
+        for (unsigned i = 0; i < frames; ++i) {
+            Frame(eye, target, nullptr);
+            GrDeviceEndFrame(m_device);
+        }
+    }
+
+    std::string m_folder;
+    PropContext* m_context = nullptr;
+    HGrDevice m_device = nullptr;
+    std::vector<HGrTexture> m_targets;
+    unsigned (*m_validate)(unsigned) = nullptr;
+};
+
+// Channels within tolerance of each other.
+::testing::AssertionResult Near(const Rgb& got, const Rgb& want, int tolerance) {
+    if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+        std::abs(got.b - want.b) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b << ") want ("
+                                         << want.r << ", " << want.g << ", " << want.b << ")";
+}
+
+// The viewer 2,800 units south of the line between the two environments, a little above the sea and looking
+// slightly up: sky over the top rows, open water under the bottom ones.
+MathVec3 Eye(float x) {
+    return {x, -2800, -150};
+}
+MathVec3 Target(float x) {
+    return {x, 0, -260};
+}
+constexpr unsigned SKY_ROW = 1, SEA_ROW = HEIGHT - 2;
+
+} // namespace
+
+TEST_F(MapPicture, SeparateViewMatchesTheFrameOfTheSameCamera) {
+    Load();
+    // A prop 800 units in front of the camera whose model file does not exist: the model engine draws its
+    // white stand-in.
+    const PropRecord record = {0, {-1500, -2000, 0}, {0, 0, -1}, {0, 1, 0}, 3, 0, 0, 0};
+    ASSERT_NE(PropsAdd(MapGetContext()->props, record, Path("tower.mdl").c_str()), nullptr);
+    const MathVec3 eye = Eye(-1500), target = Target(-1500);
+    Settle(eye, target);
+
+    HGrTexture view = RenderTarget();
+    Look(eye, target);
+    MapRenderView(eye, target, {0, 0, -1}, view);
+    const Picture separate = Read(view);
+
+    HGrTexture frame = RenderTarget();
+    unsigned clear = 0;
+    Frame(eye, target, frame, &clear);
+    const Picture drawn = Read(frame);
+
+    EXPECT_EQ(clear, 1u) << "the sea is in view";
+    unsigned different = 0;
+    for (size_t i = 0; i < drawn.bytes.size(); i += 4)
+        if (memcmp(&drawn.bytes[i], &separate.bytes[i], 3)) ++different;
+    EXPECT_EQ(different, 0u);
+    // The layers drew with their files read: the west sky over the top (its texture keeps 5 or 6 bits a
+    // channel), the sea under the bottom.
+    EXPECT_TRUE(Near(drawn.At(WIDTH / 2, SKY_ROW), RgbOf(WEST_SKY), 8));
+    EXPECT_TRUE(Near(drawn.At(WIDTH / 2, SEA_ROW), RgbOf(SEA), 2));
+    unsigned white = 0;
+    for (unsigned y = 0; y < HEIGHT; ++y)
+        for (unsigned x = 0; x < WIDTH; ++x) {
+            const Rgb p = drawn.At(x, y);
+            white += p.r > 200 && p.g > 200 && p.b > 200;
+        }
+    EXPECT_GE(white, 20u) << "the prop";
+}
+
+TEST_F(MapPicture, WalkingBetweenEnvironmentsBlendsTheSkyAndShowsTheSeaWhileItIsVisible) {
+    Load();
+    Settle(Eye(-1500), Target(-1500));
+    HGrTexture target = RenderTarget();
+    struct Step {
+        Rgb sky, sea, clear;
+        EnvSelection layers[ENV_SKY_MAX_LAYERS];
+        unsigned layerCount;
+        bool waterVisible;
+    };
+    // The blend follows the camera's target: west only at -1500, both skies between -500 and 500, east only
+    // at 1500; the west's sea weighs nothing from 500 on.
+    const float xs[] = {-1500, -1000, -500, -250, 0, 250, 500, 1000, 1500};
+    std::vector<Step> steps;
+    for (float x : xs) {
+        SCOPED_TRACE(x);
+        Settle(Eye(x), Target(x), 3);
+        const uint32_t clear = Frame(Eye(x), Target(x), target);
+        const Picture picture = Read(target);
+        const MapContext* map = MapGetContext();
+        Step step = {picture.At(WIDTH / 2, SKY_ROW), picture.At(WIDTH / 2, SEA_ROW), RgbOf(clear), {}, 0,
+                     map->water->visible != 0};
+        step.layerCount = map->environment->sky.layerCount;
+        ASSERT_GE(step.layerCount, 1u);
+        for (unsigned i = 0; i < step.layerCount; ++i) step.layers[i] = map->environment->sky.layers[i];
+        steps.push_back(step);
+    }
+    // Each sky alone, as the ends of the walk drew it.
+    ASSERT_EQ(steps.front().layerCount, 1u);
+    ASSERT_EQ(steps.back().layerCount, 1u);
+    const Rgb alone[2] = {steps.front().sky, steps.back().sky};
+    EXPECT_TRUE(Near(alone[0], RgbOf(WEST_SKY), 8));
+    EXPECT_TRUE(Near(alone[1], RgbOf(EAST_SKY), 8));
+    unsigned blended = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(xs[i]);
+        const Step& step = steps[i];
+        float r = 0, g = 0, b = 0;
+        for (unsigned l = 0; l < step.layerCount; ++l) {
+            const EnvSelection& layer = step.layers[l];
+            ASSERT_TRUE(layer.key == 0 || layer.key == 1) << "a placed sky, not the global one";
+            const Rgb& c = alone[layer.key];
+            r += layer.weight * c.r, g += layer.weight * c.g, b += layer.weight * c.b;
+        }
+        blended += step.layerCount == 2;
+        EXPECT_TRUE(Near(step.sky, {(int)lroundf(r), (int)lroundf(g), (int)lroundf(b)}, 2));
+        // The sea is drawn exactly while the water is visible; elsewhere the clear shows.
+        EXPECT_EQ(step.waterVisible, xs[i] < 500);
+        if (step.waterVisible)
+            EXPECT_FALSE(Near(step.sea, step.clear, 4));
+        else
+            EXPECT_TRUE(Near(step.sea, step.clear, 0));
+    }
+    EXPECT_GE(blended, 3u);
+    EXPECT_TRUE(Near(steps.front().sea, RgbOf(SEA), 2));
+}
