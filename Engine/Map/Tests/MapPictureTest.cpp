@@ -65,7 +65,7 @@ float Seabed(unsigned, unsigned) {
 }
 
 // The water techniques that draw a reflection are refused, so the sea takes its plain surface.
-unsigned OnlyTheSurface(unsigned) {
+unsigned OnlyTheSurface(MapWater*, unsigned) {
     return 0;
 }
 
