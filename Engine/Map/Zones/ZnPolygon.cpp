@@ -109,15 +109,19 @@ void TestSegment(const ZnSet& set, int32_t root, const Segment& segment, bool* a
 void ComputeMask(ZnSet* set, ZnZone* zone, const MathRect& mapRect) {
     const float minX = fmaxf(zone->box.x0, mapRect.x0), maxX = fminf(zone->box.x1, mapRect.x1);
     const float minY = fmaxf(zone->box.y0, mapRect.y0), maxY = fminf(zone->box.y1, mapRect.y1);
-    int x0 = (int)floorf(minX / ZN_MASK_UNITS), y0 = (int)floorf(minY / ZN_MASK_UNITS);
-    int x1 = (int)ceilf(maxX / ZN_MASK_UNITS), y1 = (int)ceilf(maxY / ZN_MASK_UNITS);
-    if (x1 < x0 || y1 < y0) x1 = x0, y1 = y0; // the zone misses the map
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // a zone that misses the map has an empty mask
+    if (minX <= maxX && minY <= maxY) {
+        x0 = (int)floorf(minX / ZN_MASK_UNITS), y0 = (int)floorf(minY / ZN_MASK_UNITS);
+        x1 = (int)ceilf(maxX / ZN_MASK_UNITS), y1 = (int)ceilf(maxY / ZN_MASK_UNITS);
+    }
     x1 = x0 + ((x1 - x0 + 3) & ~3);
     zone->maskOffset = set->masks.Count();
     zone->maskRect[0] = x0, zone->maskRect[1] = y0, zone->maskRect[2] = x1, zone->maskRect[3] = y1;
     const unsigned rowBytes = (unsigned)(x1 - x0) / 4;
-    uint8_t* mask = set->masks.New(rowBytes * (unsigned)(y1 - y0));
-    memset(mask, 0, rowBytes * (size_t)(y1 - y0));
+    const unsigned bytes = rowBytes * (unsigned)(y1 - y0);
+    if (!bytes) return; // the zone misses the map
+    uint8_t* mask = set->masks.New(bytes);
+    memset(mask, 0, bytes);
     for (int j = y0; j < y1; ++j)
         for (int i = x0; i < x1; ++i) {
             const float x = (float)i * ZN_MASK_UNITS, y = (float)j * ZN_MASK_UNITS, s = ZN_MASK_UNITS;

@@ -130,6 +130,13 @@ TEST_F(ZnPolygonTest, MaskRectangleRoundsColumnsToFours) {
     // A zone clipped by the map keeps its mask inside the map.
     const ZnZone* wide = Make({{-20000, 0}, {-20000, 100}, {-11000, 100}, {-11000, 0}});
     EXPECT_EQ(wide->maskRect[0], -64);
+    // Zones off the map, also far off, get an empty mask and cover nothing.
+    for (float at : {20000.0f, 1e30f}) {
+        const ZnZone* off = Make({{at, at}, {at, at + 500}, {at + 500, at + 500}, {at + 500, at}});
+        EXPECT_TRUE(ZnZoneMaskFits(zones->set, off));
+        EXPECT_EQ(off->maskRect[2] - off->maskRect[0], 0);
+        EXPECT_EQ(ZnZoneCoverage(zones->set, off, 0, 0, 0), 0u);
+    }
     // A zone smaller than a mask cell that touches none of its edges leaves the cell at 0.
     const ZnZone* small = Make({{20, 20}, {20, 60}, {60, 60}, {60, 20}});
     EXPECT_EQ(ZnMaskCode(zones->set, small, 0, 0), 0u);
