@@ -535,8 +535,8 @@ Zones* ZnLoad(const MathRect& mapRect, uint32_t mapFlags, unsigned bytes, const 
     typedef bool (*FReader)(LoadContext&, MsReader*);
     static const FReader s_readers[] = {ReadHeader, ReadDefinitions, ReadGroundCover,
                                         ReadZones,  ReadMasks,       ReadEnd};
-    for (FReader read : s_readers)
-        if (!read(context, &reader)) {
+    for (FReader step : s_readers)
+        if (!step(context, &reader)) {
             LogMsg(LOG_ERROR, "ZnLoad: the zones chunk is corrupt");
             ZnDestroy(zones);
             return nullptr;
@@ -558,8 +558,8 @@ unsigned ZnBloat(const MathRect& mapRect, uint32_t mapFlags, unsigned bytes, con
     static const FReader s_readers[] = {BloatHeader, BloatDefinitions, BloatGroundCover,
                                         BloatZones,  BloatMasks,       BloatEnd};
     bool ok = true;
-    for (FReader read : s_readers)
-        if (!read(context, &reader)) {
+    for (FReader step : s_readers)
+        if (!step(context, &reader)) {
             ok = false;
             break;
         }
