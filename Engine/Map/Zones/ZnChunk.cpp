@@ -409,6 +409,15 @@ bool BloatEnd(BloatContext& context, MsReader* reader) {
     return CopyRecord(context, reader, TAG_END);
 }
 
+// A map rectangle the zones can lay their cells and partition over: finite, not turned over, at most
+// 4,096 terrain cells a side (as the terrain).
+bool RectUsable(const MathRect& rect) {
+    const float limit = 4096.0f * ZN_CELL_UNITS;
+    return std::isfinite(rect.x0) && std::isfinite(rect.y0) && std::isfinite(rect.x1) &&
+           std::isfinite(rect.y1) && rect.x1 >= rect.x0 && rect.y1 >= rect.y0 && rect.x1 - rect.x0 <= limit &&
+           rect.y1 - rect.y0 <= limit && fabsf(rect.x0) <= 2 * limit && fabsf(rect.y0) <= 2 * limit;
+}
+
 Zones* NewZones(const MathRect& mapRect, uint32_t mapFlags, bool real) {
     Zones* zones = new Zones;
     zones->defArray.push_back(nullptr);
@@ -523,12 +532,17 @@ unsigned ZnGetDetailLevel() {
 }
 
 Zones* ZnCreate(const MathRect& mapRect, uint32_t mapFlags) {
-    return NewZones(mapRect, mapFlags, true);
+    // Why: a map whose rectangle no grid covers is refused by its terrain; until then its zones stay inert.
+    return NewZones(mapRect, mapFlags, RectUsable(mapRect));
 }
 
 Zones* ZnLoad(const MathRect& mapRect, uint32_t mapFlags, unsigned bytes, const void* data,
               const TArray<wchar>* fileNames) {
     if (!(!bytes || data)) ASSERT_TEXT("!bloatDataLength || bloatData");
+    if (!RectUsable(mapRect)) {
+        LogMsg(LOG_ERROR, "ZnLoad: the map rectangle cannot hold zones");
+        return nullptr;
+    }
     Zones* zones = NewZones(mapRect, mapFlags, true);
     LoadContext context = {zones, &mapRect, MapPathIndex(fileNames)};
     MsReader reader = {(const uint8_t*)data, (const uint8_t*)data + bytes};
@@ -550,6 +564,10 @@ unsigned ZnBloat(const MathRect& mapRect, uint32_t mapFlags, unsigned bytes, con
                  TArray<uint8_t>* out) {
     if (!(!bytes || data)) ASSERT_TEXT("!stripDataLength || stripData");
     if (!out) ASSERT_TEXT("buffer");
+    if (!RectUsable(mapRect)) {
+        LogMsg(LOG_ERROR, "ZnBloat: the map rectangle cannot hold zones");
+        return 0;
+    }
     const unsigned before = out->Count();
     Zones* zones = NewZones(mapRect, mapFlags, false);
     BloatContext context = {zones, &mapRect, out};

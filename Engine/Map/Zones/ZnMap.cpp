@@ -266,8 +266,10 @@ void ZnMapInit(ZnMap* map, const MathRect& rect, uint32_t mapFlags, bool real) {
         map->fadeEnd[l] = (float)((map->radius[l] - 1) * cell);
         ZnLevel& level = map->levels[l];
         level.window = {0, 0, 0, 0};
-        level.bounds = {MathRound(rect.x0 / (float)cell), MathRound(rect.y0 / (float)cell),
-                        MathRound(rect.x1 / (float)cell), MathRound(rect.y1 / (float)cell)};
+        level.bounds = {0, 0, 0, 0};
+        if (real)
+            level.bounds = {MathRound(rect.x0 / (float)cell), MathRound(rect.y0 / (float)cell),
+                            MathRound(rect.x1 / (float)cell), MathRound(rect.y1 / (float)cell)};
         level.w = level.h = 2 * map->radius[l];
         level.originX = level.originY = level.ringX = level.ringY = 0;
         if (real) level.slots.SetCount((unsigned)(level.w * level.h));

@@ -308,3 +308,26 @@ TEST_F(ZnChunkTest, ZeroModelDefinitionLoadsWithANote) {
     EXPECT_EQ(placements.Count(), 0u);
     ZnDestroy(zones);
 }
+
+TEST_F(ZnChunkTest, MapRectanglesNoGridCoversAreRefused) {
+    const MapBytes stripped = MapWriteZones(MAP_STAGE_STRIP, Sample());
+    const MapBytes bloated = Bloat(stripped);
+    const TArray<wchar> names = Names(5);
+    const MathRect bad[] = {
+        {0, 0, 1e9f, 3072}, {0, 0, 3072, NAN}, {3072, 0, 0, 3072}, {-INFINITY, 0, 0, 3072}};
+    for (const MathRect& rect : bad) {
+        MapLogCapture log;
+        TArray<uint8_t> out;
+        EXPECT_EQ(ZnBloat(rect, 0, (unsigned)stripped.size(), stripped.data(), &out), 0u);
+        EXPECT_EQ(out.Count(), 0u);
+        EXPECT_FALSE(ZnLoad(rect, 0, (unsigned)bloated.size(), bloated.data(), &names));
+        EXPECT_EQ(log.Count(LOG_ERROR), 2u);
+        // An empty object for such a map stays inert.
+        Zones* zones = ZnCreate(rect, 0);
+        ZnUpdate(zones, {10, 10, 0}, {20, 20, 0});
+        TArray<ZnPlacement> placements;
+        ZnGetPlacements(zones, 1, 0, &placements);
+        EXPECT_EQ(placements.Count(), 0u);
+        ZnDestroy(zones);
+    }
+}
