@@ -71,7 +71,8 @@ void ReleaseOutside(ZnMap& map, unsigned level, const ZnIRect& rect, const ZnIRe
             }
 }
 
-void RebuildClusters(Zones* zones, const ZnIRect& rect) {
+// Rebuilds the clusters of the 4 x 4 blocks of rect that hold a cell outside skip (skip may be empty).
+void RebuildClusters(Zones* zones, const ZnIRect& rect, const ZnIRect& skip) {
     ZnMap& map = zones->map;
     if (!map.groundCover) return;
     const ZnLevel& level = map.levels[0];
@@ -79,6 +80,7 @@ void RebuildClusters(Zones* zones, const ZnIRect& rect) {
     std::vector<ZnGcSprite> sprites;
     for (int by = rect.y0 & ~3; by < rect.y1; by += 4)
         for (int bx = rect.x0 & ~3; bx < rect.x1; bx += 4) {
+            if (skip.Contains(bx, by) && skip.Contains(bx + 3, by + 3)) continue;
             sprites.clear();
             for (int y = by; y < by + 4; ++y)
                 for (int x = bx; x < bx + 4; ++x) {
@@ -102,7 +104,7 @@ void PopulateOutside(Zones* zones, unsigned level, const ZnIRect& rect, const Zn
     for (int y = rect.y0; y < rect.y1; ++y)
         for (int x = rect.x0; x < rect.x1; ++x)
             if (!skip.Contains(x, y)) ZnPopulateCell(zones, level, x, y);
-    if (level == 0) RebuildClusters(zones, rect);
+    if (level == 0) RebuildClusters(zones, rect, skip);
 }
 
 // Places the window of level exactly at rect (emptied first), populated.
