@@ -230,8 +230,8 @@ bool ReadZones(LoadContext& context, MsReader* reader) {
         vertices.resize(vertexCount);
         if (vertexCount) memcpy(vertices.data(), record.at, 8ull * vertexCount);
         record.at += 8ull * vertexCount;
-        uint32_t maskOffset;
-        int32_t maskRect[4];
+        uint32_t maskOffset = 0;
+        int32_t maskRect[4] = {};
         record.Read(&maskOffset);
         for (int32_t& value : maskRect) record.Read(&value);
         if (vertexCount > ZN_MAX_VERTICES) {
