@@ -345,3 +345,53 @@ TEST_F(ZnMapChunkTest, MapBloatsAndLoadsItsZones) {
                              brokenBytes.data(), &progress));
     EXPECT_EQ(log.Count(LOG_ERROR, "corrupt chunk 'Zones"), 1u);
 }
+
+TEST_F(ZnMapTest, PropsHidingTheTargetFadeUnlessPaused) {
+    // Models 100 units across, so that the props count as large enough to hide the target.
+    g_znReadModel = [](const wchar*, uint32_t* classFlags, TArray<uint8_t>* records) {
+        *classFlags = 0;
+        const float values[4] = {0, 10, 100, 0};
+        uint8_t record[16];
+        memcpy(record, values, 16);
+        const uint32_t type = 1;
+        memcpy(record, &type, 4);
+        records->Add(record, 16);
+        return true;
+    };
+    for (unsigned active : {1u, 0u}) {
+        Zones* zones = Load(Fixture());
+        ASSERT_TRUE(zones);
+        MapVisSetAllVisible();
+        ZnUpdate(zones, {0, 0, -200}, {0, 300, 0});
+        // A tree near the camera: the camera and its target either side of it, at its foot.
+        const ZnProp* tree = nullptr;
+        for (unsigned i = 0; i < zones->map.visibleProps[0].Count() && !tree; ++i) {
+            const ZnPropRef ref = zones->map.visibleProps[0][i];
+            const ZnProp& prop = zones->map.pools[ref.pool][ref.index];
+            if (prop.level == 4 && prop.x * prop.x + prop.y * prop.y < 2000.0f * 2000.0f) tree = &prop;
+        }
+        ASSERT_TRUE(tree);
+        const float x = tree->x, y = tree->y, z = tree->z;
+        ZnSetActive(zones, active);
+        ZnUpdate(zones, {x, y - 400, z - 20}, {x, y + 400, z - 20});
+        unsigned seen = 0;
+        float lowest = 1;
+        for (int32_t frame = 1; frame < 80; ++frame) {
+            TArray<HGrModel> models;
+            ZnRender(zones, 0, 0.05f, 1, frame, &models);
+            for (unsigned i = 0; i < zones->map.visibleProps[0].Count(); ++i) {
+                const ZnPropRef ref = zones->map.visibleProps[0][i];
+                const ZnProp& prop = zones->map.pools[ref.pool][ref.index];
+                if (prop.x != x || prop.y != y) continue;
+                ++seen;
+                lowest = fminf(lowest, prop.opacity);
+            }
+        }
+        EXPECT_GT(seen, 0u);
+        if (active)
+            EXPECT_LT(lowest, 0.5f); // waited 1.5 s, then faded
+        else
+            EXPECT_EQ(lowest, 1.0f); // paused: no line-of-sight test
+        ZnDestroy(zones);
+    }
+}
