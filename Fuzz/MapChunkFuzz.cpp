@@ -5,7 +5,8 @@
 // collision data), the occluders with their nearby query, the locations in both stages and the
 // environment, read with a name list and blended at points spread over the map, and the water chunk with a
 // name list of 0 to 32 names; the shores with a camera walk over and off the map, the sound layer updated
-// at points around its emitters, and the cube maps (their images through the DDS reader) with their queries.
+// at points around its emitters, and the cube maps (their images through the DDS reader) with their queries;
+// the zones in both stages, their cells populated.
 // Nothing asserts, leaks or reads outside the payload; a refused payload changes nothing.
 #include "Engine/Map/Collision/Coll.h"
 #include "Engine/Map/Map.h"
@@ -18,6 +19,7 @@
 #include "Engine/Map/CubeMap.h"
 #include "Engine/Map/MapSound.h"
 #include "Engine/Map/Shr.h"
+#include "Engine/Map/Zones/ZnLocal.h"
 
 
 #include "Base/Rtl/Random.h"
@@ -214,11 +216,47 @@ static void ReadCubeMaps(const uint8_t* payload, unsigned bytes) {
     CubeMapDestroy(set);
 }
 
+// Zones over a small map: loaded (17) or bloated from the stripped form and then loaded (18), every cell
+// of levels 0-4 populated by an export, over the flat default ground and model files of radius 20.
+static const MathRect s_zoneRect = {-1536, -1536, 1536, 1536};
+
+static bool ReadFakeZoneModel(const wchar*, uint32_t* classFlags, TArray<uint8_t>* records) {
+    *classFlags = 0;
+    const uint32_t cylinder[4] = {1, 0x41A00000, 0x42C80000, 0}; // radius 20, size 100
+    records->Add((const uint8_t*)cylinder, sizeof(cylinder));
+    return true;
+}
+
+static void PopulateZones(Zones* zones) {
+    TArray<ZnPlacement> placements;
+    ZnGetPlacements(zones, 0, 0, &placements);
+    for (unsigned i = 0; i < placements.Count(); ++i)
+        if (!placements[i].fileName) __builtin_trap();
+    ZnDestroy(zones);
+}
+
+static void ReadZones(const uint8_t* payload, unsigned bytes, bool stripped) {
+    g_znReadModel = ReadFakeZoneModel;
+    TArray<wchar> names;
+    for (const wchar* name : {u"a.mdl", u"b.mdl", u"c.mdl", u"d.mdl", u"e.mdl", u"f.mdl"}) names.Add(name, 6);
+    names.Add(0);
+    if (!stripped) {
+        if (Zones* zones = ZnLoad(s_zoneRect, 0, bytes, payload, &names)) PopulateZones(zones);
+        return;
+    }
+    TArray<uint8_t> out;
+    if (!ZnBloat(s_zoneRect, 0, bytes, payload, &out)) {
+        if (out.Count()) __builtin_trap(); // a refused bloat leaves the buffer as it was
+        return;
+    }
+    if (Zones* zones = ZnLoad(s_zoneRect, 0, out.Count(), out.Ptr(), &names)) PopulateZones(zones);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > 0x100000) return 0;
     const uint8_t* payload = data + 1;
     const unsigned bytes = (unsigned)size - 1;
-    switch (data[0] % 17) {
+    switch (data[0] % 19) {
     case 0: {
         TArray<wchar> names;
         if (MapPathRead(bytes, payload, &names)) {
@@ -290,6 +328,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     case 16:
         ReadCubeMaps(payload, bytes);
+        break;
+    case 17:
+        ReadZones(payload, bytes, false);
+        break;
+    case 18:
+        ReadZones(payload, bytes, true);
         break;
     }
     return 0;

@@ -3,6 +3,7 @@
 #include "Engine/Map/MapLocal.h"
 #include "Engine/Map/MapProp.h"
 #include "Engine/Map/Terrain/Trn.h"
+#include "Engine/Map/Zones/Zn.h"
 #include "Engine/Services/Grid.h"
 
 #include "Base/Rtl/Exe/File.h"
@@ -196,6 +197,7 @@ static void SetHighDetail(unsigned on) {
     // when a map's prop set is made.
     PrSetDistanceFactor(on ? 2.0f : 1.0f);
     TrnSetViewRangeScale(on ? 2 : 1);
+    ZnSetDetailLevel(on ? 2 : 1); // read when a map's zones are made
     MapContext* map = MapGetContext();
     TrnSetLodScale(map ? map->terrain : nullptr, on ? 10.0f : 1.0f);
     ModelForceHighLod(on);
@@ -253,7 +255,8 @@ void MapCinematicBegin() {
     MapContext* map = Current();
     map->cinematicHold = 1;
     TrnSetBudget(map->terrain, 1);
-    // The props, zones and map sounds hold their activity here once they are built.
+    if (map->zones) ZnSetActive(map->zones, 0);
+    // The props and map sounds hold their activity here once they are built.
 }
 
 void MapCinematicEnd() {
@@ -262,6 +265,7 @@ void MapCinematicEnd() {
     map->cinematicHold = 0;
     TrnSetBudget(map->terrain, 0);
     TrnEnableUpdates(map->terrain, 1);
+    if (map->zones) ZnSetActive(map->zones, 1);
 }
 
 void MapGetTerrainHeights(unsigned x0, unsigned y0, unsigned x1, unsigned y1, float* heights) {

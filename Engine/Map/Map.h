@@ -117,6 +117,7 @@ struct MapOverlayList;
 struct Shore;
 struct MapSound;
 struct CubeMapSet;
+struct Zones;
 
 // The one loaded map of an event context. A layer slot is null while its layer does not exist; the slots
 // of layers built later (zones, props, water, environment, locations, shore, sight, sounds, cube maps,
@@ -152,6 +153,7 @@ struct MapContext {
     MapSound* sounds;
     CubeMapSet* cubeMaps;
     uint32_t minimap; // 1 while the terrain shows the path data's tile map (MapToggleTileMap)
+    Zones* zones;
 };
 
 // The bloat state: the parameters and the layers built from the freshly bloated chunks, so that later
@@ -161,6 +163,7 @@ struct MapBloatState {
     TrnTerrain* terrain;
     Coll* collision;
     Props* props; // imported from the bloated props with the collision build's output kept
+    Zones* zones; // loaded from the freshly bloated zones chunk; null when the map has none
 };
 
 // ---- The chunk system ----------------------------------------------------------------------------------

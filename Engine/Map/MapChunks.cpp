@@ -13,6 +13,7 @@
 #include "Engine/Map/CubeMap.h"
 #include "Engine/Map/MapSound.h"
 #include "Engine/Map/Shr.h"
+#include "Engine/Map/Zones/Zn.h"
 
 #include "Base/Rtl/Log.h"
 
@@ -74,6 +75,7 @@ unsigned TerrainCreate(MathVec2, unsigned mapType, unsigned, MsProgress*, MapCon
     ASSERT(!map->terrain);
     if (mapType != MAP_TYPE_CLIENT) ASSERT_TEXT("Client cannot create server maps");
     map->terrain = TrnCreate(map->params.rect, map->params.flags);
+    if (map->zones && map->terrain) ZnSetTerrain(map->zones, map->terrain);
     return map->terrain != nullptr;
 }
 
@@ -86,6 +88,7 @@ unsigned TerrainLoad(unsigned stage, const wchar*, unsigned mapType, uint32_t, u
     if (mapType != MAP_TYPE_CLIENT) return 0;
     map->terrain =
         TrnImport({map->params.rect, map->params.flags}, map->params.flags, bytes, data, filenames, progress);
+    if (map->zones && map->terrain) ZnSetTerrain(map->zones, map->terrain);
     return map->terrain != nullptr;
 }
 
@@ -104,11 +107,13 @@ unsigned TerrainBloat(unsigned targetStage, unsigned mapType, unsigned bytes, co
     ASSERT(!state->terrain);
     state->terrain = TrnImport(context, state->params.flags, out->Count(), out->Ptr(), filenames, progress);
     progress->Pop();
+    if (state->zones && state->terrain) ZnSetTerrain(state->zones, state->terrain);
     return state->terrain != nullptr;
 }
 
 void TerrainDestroy(unsigned, MapContext* map) {
     ASSERT(map->terrain);
+    if (map->zones) ZnSetTerrain(map->zones, nullptr);
     TrnFree(map->terrain);
     map->terrain = nullptr;
 }
@@ -361,6 +366,7 @@ unsigned EnvironmentLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned by
     ASSERT(!map->environment);
     map->environment = EnvLoad(map->params.rect, bytes, data, filenames, map->water);
     if (map->environment && map->terrain) EnvSetTerrain(map->environment, map->terrain, map->params.rect);
+    if (map->zones && map->environment) ZnSetEnvironment(map->zones, map->environment);
     return map->environment != nullptr;
 }
 
@@ -455,6 +461,49 @@ void CubeMapsDestroy(unsigned stage, MapContext* map) {
     map->cubeMaps = nullptr;
 }
 
+// ---- Zones ----
+
+unsigned ZonesCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
+    ASSERT(!map->zones);
+    map->zones = ZnCreate(map->params.rect, map->params.flags);
+    if (map->terrain) ZnSetTerrain(map->zones, map->terrain);
+    return 1;
+}
+
+unsigned ZonesLoad(unsigned stage, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
+                   const TArray<wchar>* filenames, MsProgress*, MapContext* map) {
+    ASSERT(!map->zones);
+    if (stage != MAP_STAGE_BLOAT) ASSERT_NO_CASE(stage);
+    map->zones = ZnLoad(map->params.rect, map->params.flags, bytes, data, filenames);
+    if (!map->zones) return 0;
+    if (map->terrain) ZnSetTerrain(map->zones, map->terrain);
+    if (map->environment) ZnSetEnvironment(map->zones, map->environment);
+    return 1;
+}
+
+unsigned ZonesBloat(unsigned targetStage, unsigned, unsigned bytes, const void* data,
+                    const TArray<wchar>* filenames, MapBloatState* state, MsProgress*, TArray<uint8_t>* out) {
+    if (targetStage != MAP_STAGE_BLOAT) return 1;
+    const unsigned before = out->Count();
+    if (!ZnBloat(state->params.rect, state->params.flags, bytes, data, out)) return 0;
+    ASSERT(!state->zones);
+    // Why: the path and sight bloats later in the list take the zones' placements.
+    state->zones = ZnLoad(state->params.rect, state->params.flags, out->Count() - before, out->Ptr() + before,
+                          filenames);
+    if (!state->zones) {
+        out->Trim(before);
+        return 0;
+    }
+    if (state->terrain) ZnSetTerrain(state->zones, state->terrain);
+    return 1;
+}
+
+void ZonesDestroy(unsigned, MapContext* map) {
+    ASSERT(map->zones);
+    ZnDestroy(map->zones);
+    map->zones = nullptr;
+}
+
 // A kind that the client never reads, and one whose layer is built later.
 constexpr MapChunkInfo NONE(const char* name) {
     return {nullptr, nullptr, nullptr, nullptr, 0, name, false};
@@ -467,7 +516,7 @@ const MapChunkInfo s_chunkInfo[] = {
     {nullptr, nullptr, HeaderLoad, nullptr, 0, "Header", false},
     NONE("Editor (old)"),
     {TerrainCreate, TerrainDestroy, TerrainLoad, TerrainBloat, 0.5f, "Terrain", false},
-    LATER(0.05f, "Zones"),
+    {ZonesCreate, ZonesDestroy, ZonesLoad, ZonesBloat, 0.05f, "Zones", false},
     {PropsCreate, PropsDestroy, PropsLoad, PropsBloat, 0.15f, "Props", false},
     NONE("Obsolete (1)"),
     {WaterCreate, WaterDestroy, WaterLoad, nullptr, 0, "Water", false},

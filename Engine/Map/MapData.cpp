@@ -3,6 +3,7 @@
 #include "Engine/Map/MapOverlay.h"
 #include "Engine/Map/Collision/Coll.h"
 #include "Engine/Map/MapLocal.h"
+#include "Engine/Map/Zones/Zn.h"
 #include "Engine/Map/MapProp.h"
 #include "Engine/Map/Services/MsPathPack.h"
 #include "Engine/Map/Terrain/Trn.h"
@@ -251,6 +252,7 @@ static void DestroyBloatState(MapBloatState* state) {
     if (state->terrain) TrnFree(state->terrain);
     if (state->collision) CollDestroy(state->collision);
     if (state->props) PrDestroy(state->props);
+    if (state->zones) ZnDestroy(state->zones);
     *state = {};
 }
 

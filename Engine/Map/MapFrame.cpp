@@ -12,6 +12,7 @@
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/Shr.h"
 #include "Engine/Map/Terrain/Trn.h"
+#include "Engine/Map/Zones/Zn.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Engine/Gr/GrModel.h"
@@ -92,8 +93,9 @@ void PropsUpdate(MapContext* map, const MathVec3& eye, const MathVec3& target) {
     const float far = map->environment ? EnvGetVisibleDistance(map->environment) : 0.0f;
     PrUpdateView(map->props, eye, target, far, bitmaps);
 }
-// The zones come with their layer; until then they add nothing.
-void ZonesUpdate(MapContext*, const MathVec3&, const MathVec3&) {}
+void ZonesUpdate(MapContext* map, const MathVec3& eye, const MathVec3& target) {
+    if (map->zones) ZnUpdate(map->zones, eye, target);
+}
 void Listener(const MathVec3& position, const MathVec3& direction) {
     const float p[3] = {position.x, position.y, position.z};
     const float f[3] = {direction.x, direction.y, direction.z};
@@ -104,7 +106,11 @@ void PropsRender(MapContext* map, unsigned pass, float elapsed, TArray<HGrModel>
                  TArray<HGrModel>* extra) {
     if (map->props) PrRender(map->props, pass, elapsed, map->frameCounter, models, extra);
 }
-void ZonesRender(MapContext*, unsigned, float, TArray<HGrModel>*) {}
+void ZonesRender(MapContext* map, unsigned pass, float elapsed, TArray<HGrModel>* models) {
+    if (!map->zones) return;
+    const float wind = map->environment ? EnvGetWindStrength(map->environment) : 0.0f;
+    ZnRender(map->zones, pass, elapsed, wind, (int32_t)map->frameCounter, models);
+}
 void TerrainRender(MapContext* map, unsigned pass, TArray<HGrModel>* models) {
     if (!map->terrain) return;
     uint32_t rows[25];

@@ -464,3 +464,93 @@ MapBytes MapWriteCubeMaps(const std::vector<MapDescCubeSample>& samples, uint32_
     Put<uint8_t>(&out, 255);
     return out;
 }
+
+MapBytes MapWriteZones(unsigned stage, const MapDescZones& desc) {
+    const bool stripped = stage == MAP_STAGE_STRIP;
+    MapBytes out;
+    Put<uint32_t>(&out, 0x59220320);
+    if (stripped)
+        Put<uint8_t>(&out, 10);
+    else
+        Put<uint32_t>(&out, 10);
+    // A bloated record's size is filled in once its payload is written.
+    auto begin = [&](uint8_t tag) {
+        Put<uint8_t>(&out, tag);
+        if (stripped) {
+            Put<uint32_t>(&out, 0); // ignored
+            return (size_t)0;
+        }
+        Put<uint32_t>(&out, 0);
+        return out.size();
+    };
+    auto end = [&](size_t start) {
+        if (stripped) return;
+        const uint32_t size = (uint32_t)(out.size() - start);
+        memcpy(out.data() + start - 4, &size, 4);
+    };
+    size_t start = begin(1);
+    Put<uint32_t>(&out, (uint32_t)desc.defs.size());
+    for (const MapDescZoneDef& def : desc.defs) {
+        Put(&out, def.id);
+        if (stripped) {
+            for (char16_t ch : def.name) Put(&out, ch);
+            Put<char16_t>(&out, 0);
+        }
+        uint32_t models = 0;
+        for (const MapDescZoneLayer& layer : def.layers) models += (uint32_t)layer.models.size();
+        Put<uint32_t>(&out, (uint32_t)def.layers.size());
+        Put<uint32_t>(&out, models + (uint32_t)def.modelCountDelta);
+        for (const MapDescZoneLayer& layer : def.layers) Put(&out, layer.fadeClass);
+        for (const MapDescZoneLayer& layer : def.layers) Put(&out, layer.spacing);
+        for (const MapDescZoneLayer& layer : def.layers) Put(&out, layer.radius);
+        for (const MapDescZoneLayer& layer : def.layers) Put(&out, layer.density);
+        for (const MapDescZoneLayer& layer : def.layers) Put(&out, layer.scale);
+        for (const MapDescZoneLayer& layer : def.layers) Put(&out, layer.pattern);
+        for (const MapDescZoneLayer& layer : def.layers) Put<uint32_t>(&out, (uint32_t)layer.models.size());
+        for (const MapDescZoneLayer& layer : def.layers)
+            for (const auto& model : layer.models) Put(&out, model.first);
+        for (int k = 0; k < (int)def.modelCountDelta; ++k) Put<float>(&out, 1); // malformed: extra entries
+        for (const MapDescZoneLayer& layer : def.layers)
+            for (const auto& model : layer.models) Put(&out, model.second);
+        for (int k = 0; k < (int)def.modelCountDelta; ++k) Put<uint32_t>(&out, 0);
+    }
+    end(start);
+    // The ground-cover list is a full record in both stages.
+    Put<uint8_t>(&out, 2);
+    Put<uint32_t>(&out, 0);
+    start = out.size();
+    Put<uint8_t>(&out, (uint8_t)desc.cover.size());
+    for (const auto& entry : desc.cover) Put(&out, entry.first);
+    for (size_t i = 0; i < desc.cover.size(); i += 2)
+        Put<uint8_t>(&out, (uint8_t)((desc.cover[i].second & 15) |
+                                     (i + 1 < desc.cover.size() ? (desc.cover[i + 1].second & 15) << 4 : 0)));
+    {
+        const uint32_t size = (uint32_t)(out.size() - start);
+        memcpy(out.data() + start - 4, &size, 4);
+    }
+    start = begin(3);
+    Put<uint32_t>(&out, (uint32_t)desc.zones.size());
+    for (const MapDescZone& zone : desc.zones) {
+        Put(&out, zone.defId);
+        Put(&out, zone.seed);
+        if (stripped)
+            Put(&out, zone.heightCode);
+        else
+            Put(&out, zone.height);
+        Put<uint32_t>(&out, (uint32_t)zone.vertices.size());
+        for (const MathVec2& v : zone.vertices) Put(&out, v);
+        if (!stripped) {
+            Put(&out, zone.maskOffset);
+            for (int32_t value : zone.maskRect) Put(&out, value);
+        }
+    }
+    end(start);
+    if (!stripped) {
+        start = begin(4);
+        PutBytes(&out, desc.masks.data(), desc.masks.size());
+        end(start);
+    }
+    Put<uint8_t>(&out, 255);
+    Put<uint32_t>(&out, 0);
+    return out;
+}

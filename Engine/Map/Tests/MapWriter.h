@@ -226,3 +226,35 @@ struct MapDescCubeSample {
     MapBytes image;
 };
 MapBytes MapWriteCubeMaps(const std::vector<MapDescCubeSample>& samples, uint32_t version = 2);
+
+// The zones payload in the stripped stage (names, quantised heights, no masks) or the bloated one (heights
+// as floats, each zone's mask offset and rectangle, the mask block). A definition's models take the next
+// names of the chunk's list, layer by layer.
+struct MapDescZoneLayer {
+    uint32_t fadeClass = 1;
+    float spacing = 50, radius = 0, density = 1, scale = 0;
+    uint8_t pattern = 0;
+    std::vector<std::pair<float, uint32_t>> models; // threshold, model flags
+};
+struct MapDescZoneDef {
+    uint32_t id = 0;
+    std::u16string name;
+    std::vector<MapDescZoneLayer> layers;
+    int32_t modelCountDelta = 0; // added to the stored model count (malformed content)
+};
+struct MapDescZone {
+    uint32_t defId = 1;
+    uint8_t seed = 0;
+    uint16_t heightCode = 32768; // stripped
+    float height = 0;            // bloated
+    std::vector<MathVec2> vertices;
+    uint32_t maskOffset = 0;        // bloated
+    int32_t maskRect[4] = {0, 0, 0, 0}; // bloated
+};
+struct MapDescZones {
+    std::vector<MapDescZoneDef> defs;
+    std::vector<std::pair<uint32_t, uint8_t>> cover; // name index, size code
+    std::vector<MapDescZone> zones;
+    MapBytes masks; // bloated
+};
+MapBytes MapWriteZones(unsigned stage, const MapDescZones& zones);
