@@ -225,8 +225,7 @@ protected:
         info.size = sizeof(info);
         info.openDoneCallback = Done;
         SoundI* sound = nullptr;
-        EXPECT_EQ(system->createSound(name, mode | MODE_ASYNC_OPEN | voices, &info, &sound),
-                  RESULT_OK);
+        EXPECT_EQ(system->createSound(name, mode | MODE_ASYNC_OPEN | voices, &info, &sound), RESULT_OK);
         if (sound) made.push_back(sound);
         return sound;
     }
