@@ -113,7 +113,8 @@ struct SoundI {
     FPcmRead pcmReadCallback = nullptr;               // after each block read from the codec
     FPcmSetPosition pcmSetPositionCallback = nullptr; // after each seek of the codec
     SoundI* callbackSound = nullptr;                  // first argument of the read callback
-    int openState = OPEN_DONE;
+    // Why atomic: the open thread and the stream pass set it while the host reads it.
+    std::atomic<int> openState{OPEN_DONE};
     struct AsyncRequest* asyncRequest = nullptr; // a background open's request (SmxOpenThread.h)
 
     SoundI() { groupLink.data = systemLink.data = this; }
