@@ -128,12 +128,13 @@ const char RAMP_FILE[] = "RAMP";
 class SmxStreamFixture : public SystemFixture {
 protected:
     Stream* stream = nullptr;
+    unsigned initFlags = INIT_STREAMS_IN_UPDATE; // exact steps: the test runs the stream pass itself
 
     void SetUp() override {
         s_ramp = RampSetup();
         s_errors = 0;
         logSetHandler(CountError);
-        start(8, 4, INIT_STREAMS_IN_UPDATE);
+        start(8, 4, initFlags);
         CodecDescription c = RampCodec();
         ASSERT_EQ(system->pluginFactory->registerCodec(&c, nullptr), RESULT_OK);
     }
@@ -314,18 +315,43 @@ TEST_F(SmxStreamFixture, ANonLoopingStreamEndsAtItsLengthWithItsVoicesPaused) {
     s_ramp.mode = MODE_NO_LOOP;
     openRing(2048, 512);
     play(stream);
-    for (int k = 0; k < 8; ++k) step();
+    bool playing = true, paused = false;
+    int steps = 0;
+    for (; steps < 20 && playing; ++steps) {
+        step();
+        EXPECT_EQ(voice()->isPlaying(&playing), RESULT_OK);
+    }
+    EXPECT_EQ(steps, 5); // 5 blocks of 1024 pass the 5000th sample
     unsigned position = 0;
     EXPECT_EQ(voice()->getPosition(&position, UNIT_SAMPLES), RESULT_OK);
     EXPECT_EQ(position, 5000u);
-    bool playing = true, paused = false;
-    EXPECT_EQ(voice()->isPlaying(&playing), RESULT_OK);
-    EXPECT_FALSE(playing);
     ASSERT_GE(voice()->subVoiceCount, 1);
+    // The pass only asks: the mixer pauses its voices before its next block, under its own lock.
+    voice()->subVoices[0]->getPaused(&paused);
+    EXPECT_FALSE(paused);
+    EXPECT_TRUE(system->voicePausesPending);
+    mix();
     voice()->subVoices[0]->getPaused(&paused);
     EXPECT_TRUE(paused);
+    EXPECT_FALSE(system->voicePausesPending);
     system->updateStreams();
     EXPECT_TRUE(stream->soundFlags & SOUNDFLAG_ENDED);
+}
+
+// A pause asked for while the voice goes to another sound is void: the voice's new sound plays on.
+TEST_F(SmxStreamFixture, APauseRequestDiesWithTheVoicesSound) {
+    SampleSoftware* other = sound();
+    const unsigned handle = play(other);
+    ChannelReal* voice = channel(handle)->voices[0];
+    ASSERT_NE(voice, nullptr);
+    voice->requestPause();
+    ASSERT_EQ(channel(handle)->stop(), RESULT_OK);
+    mix();                                             // the stopped voice comes free at the block's end
+    ASSERT_EQ(channel(play(other))->voices[0], voice); // the same voice again
+    mix();
+    bool paused = true;
+    voice->getPaused(&paused);
+    EXPECT_FALSE(paused);
 }
 
 TEST_F(SmxStreamFixture, AnEmptyStreamFinishesOnTheFirstPass) {
@@ -697,7 +723,6 @@ TEST_F(SmxSubSoundStreamFixture, ABackgroundStreamSwitchesSubSoundOnTheOpenThrea
     sub->openState = OPEN_DONE;
 }
 
-
 // Streams played on the offline WAV writer: the file it writes holds what the listener hears.
 class SmxStreamWavWriterFixture : public SmxSubSoundStreamFixture {
 protected:
@@ -768,6 +793,83 @@ TEST_F(SmxStreamWavWriterFixture, APlayListStreamIsWrittenEntryAfterEntry) {
         for (unsigned ch = 0; ch < 2; ++ch) wrong += file[f * 2 + ch] != ListValue(f);
     EXPECT_EQ(wrong, 0u);
     EXPECT_EQ(s_errors, 0);
+}
+
+namespace {
+
+// The stream thread really runs: the test mixes block after block as a device's feed would, and before each
+// block waits (polling the clock seam, with a bound) until the thread has taken in every frame mixed so far
+// and refilled behind them, as a thread keeping up would have. Nothing is decided by time.
+class SmxStreamThreadFixture : public SmxStreamFixture {
+protected:
+    SmxStreamThreadFixture() { initFlags = 0; }
+
+    // Whether the stream pass has seen the position the mixer published last and decoded every whole block
+    // played before it, or the stream finished.
+    bool caughtUp() {
+        ChannelStream* v = voice();
+        osCritEnter(v->channelLock);
+        bool done = v->isFinished;
+        if (!done && v->subVoiceCount > 0 && v->subVoices[0]) {
+            unsigned at = 0;
+            v->subVoices[0]->getPlayedPosition(&at);
+            done = at == v->lastVoicePosition && v->playedTotal - v->decodedTotal < stream->decodeBlock;
+        }
+        osCritLeave(v->channelLock);
+        return done;
+    }
+    bool waitForThePass() {
+        for (int i = 0; i < 100000; ++i) {
+            if (caughtUp()) return true;
+            osSleep(1);
+        }
+        return false;
+    }
+    void mixInto(std::vector<int16_t>* out) {
+        std::vector<int16_t> block(size_t(system->dspBufferLength) * size_t(system->outputChannels));
+        ASSERT_EQ(
+            Output::readFromMixer(&system->output->state, block.data(), unsigned(system->dspBufferLength)),
+            RESULT_OK);
+        out->insert(out->end(), block.begin(), block.end());
+    }
+};
+
+} // namespace
+
+TEST_F(SmxStreamThreadFixture, TheStreamThreadKeepsTheRingAheadAndEndsTheStream) {
+    ASSERT_TRUE(system->streamThreadRunning);
+    s_ramp.channels = 2;
+    s_ramp.length = 20000; // several rings, and not a multiple of the block
+    s_ramp.mode = MODE_NO_LOOP;
+    openRing(4096, 1024);
+    const unsigned handle = play(stream);
+    std::vector<int16_t> mixed;
+    bool playing = true;
+    for (int k = 0; k < 40 && playing; ++k) {
+        ASSERT_TRUE(waitForThePass()) << k;
+        mixInto(&mixed);
+        voice()->isPlaying(&playing);
+    }
+    ASSERT_TRUE(waitForThePass());
+    voice()->isPlaying(&playing);
+    EXPECT_FALSE(playing);
+    unsigned position = 0;
+    EXPECT_EQ(voice()->getPosition(&position, UNIT_SAMPLES), RESULT_OK);
+    EXPECT_EQ(position, 20000u);
+    // Every frame the thread decoded reached the mix in order, and silence followed the end.
+    ASSERT_GE(mixed.size(), size_t(2 * 20000));
+    unsigned wrong = 0;
+    for (size_t f = 0; f < mixed.size() / 2; ++f)
+        for (size_t ch = 0; ch < 2; ++ch)
+            if (mixed[f * 2 + ch] != (f < 20000 ? RampValue(unsigned(f)) : 0)) ++wrong;
+    EXPECT_EQ(wrong, 0u);
+    // The end's pause reaches the voices through the mixer's next block.
+    mixInto(&mixed);
+    bool paused = false;
+    ASSERT_GE(voice()->subVoiceCount, 1);
+    voice()->subVoices[0]->getPaused(&paused);
+    EXPECT_TRUE(paused);
+    EXPECT_EQ(channel(handle)->stop(), RESULT_OK);
 }
 
 } // namespace SmxTest

@@ -113,6 +113,13 @@ public:
     virtual Result start() { return RESULT_OK; }
     virtual Result update(int) { return RESULT_OK; }
     virtual Result updateStream() { return RESULT_OK; }
+    // For the stream pass, which runs beside the mixer without its lock: the position in samples the voice
+    // has played to (getPosition, unless the voice publishes it), and a pause the voice takes where no
+    // block is being mixed (at once, unless the mixer applies it before its next block).
+    virtual Result getPlayedPosition(unsigned* out) { return getPosition(out, UNIT_SAMPLES); }
+    virtual void requestPause() { setPaused(true); }
+    // The mixer, under the DSP lock before a block: a requested pause is taken.
+    virtual void applyPauseRequest() {}
     virtual Result stop(bool a, bool reset, bool now);
     virtual Result stopVoice(bool a, bool reset);
     virtual Result setPaused(bool paused);

@@ -79,7 +79,9 @@ Result ChannelSoftware::allocForSound() {
 
     setLoopRange(sound->loopStart, sound->loopLength);
     minFrequency = -maxFrequency;
+    pauseRequested.store(false, std::memory_order_relaxed); // a request for the sound before is void
     waveTable->position = 0;
+    waveTable->publishPosition();
     waveTable->speed = 0;
     waveTable->direction = 0;
     waveTable->startClock = waveTable->endClock = 0;
@@ -149,6 +151,7 @@ Result ChannelSoftware::start() {
 }
 
 Result ChannelSoftware::stop(bool a, bool, bool now) {
+    pauseRequested.store(false, std::memory_order_relaxed);
     for (DSPI* unit : {static_cast<DSPI*>(head), lowpass, static_cast<DSPI*>(waveTable)}) {
         if (!unit) continue;
         unit->setIdle(true, now);
@@ -216,6 +219,22 @@ Result ChannelSoftware::setPaused(bool paused) {
             unit->setFlag(DSP_FLAG_ACTIVE);
     }
     return ChannelReal::setPaused(paused);
+}
+
+Result ChannelSoftware::getPlayedPosition(unsigned* out) {
+    if (!out) return RESULT_BAD_ARGUMENT;
+    if (!sound || !waveTable) return getPosition(out, UNIT_SAMPLES);
+    *out = waveTable->publishedFrame.load(std::memory_order_acquire);
+    return RESULT_OK;
+}
+
+void ChannelSoftware::requestPause() {
+    pauseRequested.store(true, std::memory_order_release);
+    if (system) system->voicePausesPending.store(true, std::memory_order_release);
+}
+
+void ChannelSoftware::applyPauseRequest() {
+    if (pauseRequested.exchange(false, std::memory_order_acq_rel)) setPaused(true);
 }
 
 Result ChannelSoftware::setVolume(float volume) {

@@ -20,6 +20,7 @@ public:
     DSPI* lowpass = nullptr; // before the head, with INIT_VOICE_LOWPASS or INIT_DIRECTION_LOWPASS
     DSPI* reverbSource = nullptr;
     DSPConnection* headConnection = nullptr; // head into the group's unit
+    std::atomic<bool> pauseRequested{false}; // by the stream pass; the mixer pauses the voice
 
     // The base init, then the idle head and wave-table units; the wave table mixes at groupUnit's rate.
     Result init(int index, SystemI* system, void* output, DSPI* groupUnit) override;
@@ -36,6 +37,11 @@ public:
     Result close() override;
     Result moveToGroup(DSPI* oldGroup, DSPI* newGroup) override;
     Result setPaused(bool paused) override;
+    // The wave table's published frame (getPosition for a DSP unit played through the resampler).
+    Result getPlayedPosition(unsigned* out) override;
+    // Marks the voice and tells the system's mixer, which pauses it before its next block.
+    void requestPause() override;
+    void applyPauseRequest() override;
     Result setVolume(float volume) override;
     Result setFrequency(float hz) override;
     Result applyDelay() override;

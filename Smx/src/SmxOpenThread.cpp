@@ -36,7 +36,7 @@ std::mutex s_listLock;
 AsyncThread* s_thread = nullptr;
 
 void SetOpenState(SoundI* sound, int state) {
-    std::atomic_ref<int>(sound->openState).store(state, std::memory_order_release);
+    sound->openState.store(state, std::memory_order_release);
 }
 
 // The open thread, made and started on first use.
@@ -96,7 +96,7 @@ Result AsyncThread::turn() {
     }
     AsyncRequest* request = sound->asyncRequest;
     Result result = RESULT_OK;
-    const int state = std::atomic_ref<int>(sound->openState).load(std::memory_order_acquire);
+    const int state = sound->openState.load(std::memory_order_acquire);
     if (state == OPEN_REPOSITIONING) result = Reposition(sound);
     if (state == OPEN_QUEUED) {
         const bool memory = sound->mode & (MODE_FROM_MEMORY | MODE_FROM_MEMORY_IN_PLACE);

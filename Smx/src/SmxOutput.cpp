@@ -49,6 +49,7 @@ Result Output::readFromMixer(OutputState* state, void* buffer, unsigned samples)
     system->flushDSPRequests(false);
     osCritEnter(system->dspLock);
     osCritEnter(system->dspConnectionLock);
+    if (system->voicePausesPending.exchange(false, std::memory_order_acq_rel)) system->applyVoicePauses();
     unsigned done = 0;
     while (done < samples) {
         system->mixing = true;

@@ -17,6 +17,9 @@ struct Sample : SoundI {
     unsigned lockLength = 0;
     unsigned lockOffset = 0;
     bool splitLocked = false; // a split lock waits for its unlock
+    // Made by the output's own createSample (a background open's placeholder for device voices): only
+    // that output can fill it in.
+    bool deviceMade = false;
 
     Sample* asSample() override { return this; }
 

@@ -69,6 +69,16 @@ Result createSoftwareSample(SystemI* system, unsigned mode, const WaveFormat* d,
     const bool made = *out == nullptr;
     SampleSoftware* sample = made ? memNew<SampleSoftware>(__FILE__, __LINE__, 0) : *out;
     if (!sample) return RESULT_OUT_OF_MEMORY;
+    if (!made) {
+        // Why: a sample made again (a background open's placeholder filled in) would otherwise keep its
+        // first data and spare frames allocated and unreachable.
+        sample->loopTailPatched = false;
+        if (sample->loopTail && sample->loopTail != sample->loopTailInline) SMX_FREE(sample->loopTail);
+        sample->loopTail = nullptr;
+        SMX_FREE(sample->dataMemory);
+        sample->dataMemory = nullptr;
+        sample->data = nullptr;
+    }
     sample->tailBytes = unsigned(tail);
     if (tail > 0) {
         uint8_t* saved = tail <= sizeof(sample->loopTailInline) ? sample->loopTailInline

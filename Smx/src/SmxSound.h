@@ -5,6 +5,7 @@
 #include "Smx/Smx.h"
 #include "Smx/src/SmxList.h"
 
+#include <atomic>
 #include <memory>
 
 namespace Smx {
@@ -69,7 +70,9 @@ struct SoundI {
     unsigned loopStart = 0;
     unsigned loopLength = 0;
     int loopCount = -1;
-    unsigned soundFlags = 0;
+    // Why atomic: the stream pass marks a stream fed and ended on its own thread while the host reads and
+    // sets the other bits.
+    std::atomic<unsigned> soundFlags{0};
     Codec* codec = nullptr;
     int channels = 0;
     float defaultVolume = 1.0f;
@@ -110,7 +113,8 @@ struct SoundI {
     FPcmRead pcmReadCallback = nullptr;               // after each block read from the codec
     FPcmSetPosition pcmSetPositionCallback = nullptr; // after each seek of the codec
     SoundI* callbackSound = nullptr;                  // first argument of the read callback
-    int openState = OPEN_DONE;
+    // Why atomic: the open thread and the stream pass set it while the host reads it.
+    std::atomic<int> openState{OPEN_DONE};
     struct AsyncRequest* asyncRequest = nullptr; // a background open's request (SmxOpenThread.h)
 
     SoundI() { groupLink.data = systemLink.data = this; }

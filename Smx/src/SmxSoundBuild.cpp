@@ -101,6 +101,12 @@ Result SystemI::createSample(unsigned mode, const WaveFormat* wave, Sample** out
     if (maker == output && !d.createSample) return RESULT_NO_PLUGIN_CALLBACK;
 
     const bool split = wave->channels > perVoice && wave->channels > 1;
+    // A background open's placeholder is filled in rather than replaced, by the maker that made it.
+    Sample* const reuse = !split ? *out : nullptr;
+    if (reuse && reuse->deviceMade != (maker == output)) {
+        logError("createSample: the placeholder was made by another output than the one the sound needs");
+        return RESULT_BAD_ARGUMENT;
+    }
     Sample* parent = nullptr;
     if (split) {
         parent = *out ? *out : memNew<Sample>(__FILE__, __LINE__, 0);
@@ -134,15 +140,20 @@ Result SystemI::createSample(unsigned mode, const WaveFormat* wave, Sample** out
         made = nullptr;
         Result result = RESULT_OK;
         if (maker == output) {
-            SoundI* device = nullptr;
+            SoundI* device = reuse;
             result = d.createSample(&output->state, mode, &one, &device);
             made = static_cast<Sample*>(device);
+            if (made) made->deviceMade = true;
             hardwareSampleMade = true;
         } else {
-            // A background open's placeholder is filled in rather than replaced.
-            SampleSoftware* software = !split && *out ? (*out)->softwareSample() : nullptr;
-            result = createSoftwareSample(this, mode, &one, &software, !filled);
-            made = software;
+            SampleSoftware* software = reuse ? reuse->softwareSample() : nullptr;
+            if (reuse && !software) {
+                logError("createSample: the placeholder is no software sample");
+                result = RESULT_BAD_ARGUMENT;
+            } else {
+                result = createSoftwareSample(this, mode, &one, &software, !filled);
+                made = software;
+            }
         }
         if (result == RESULT_OK && !made) result = RESULT_OUT_OF_MEMORY;
         if (result == RESULT_OK && !split && !(mode & MODE_NO_NAME) && !GiveName(made, wave->name))
@@ -179,19 +190,14 @@ Result SystemI::buildSample(const void* name, Codec* codec, unsigned mode, Creat
     *out = nullptr;
     File* file = codec->state.file;
     const int n = info && info->subsoundCount ? info->subsoundCount : codec->state.numSubsounds;
-    if (placeholder && n >= 1) {
-        // Why refused: a parent of sub-sounds is a plain sample, which the software placeholder is not.
-        logError("createSound: background opens of sounds with sub-sounds are not available");
-        codec->release();
-        return RESULT_UNSUPPORTED_OPERATION;
-    }
     Sample* parent = nullptr;
     if (n >= 1) {
-        parent = memNew<Sample>(__FILE__, __LINE__, 0);
+        // A background open's placeholder becomes the parent; its sub-sounds are samples of their own.
+        parent = placeholder ? placeholder : memNew<Sample>(__FILE__, __LINE__, 0);
         SoundI** table = (SoundI**)SMX_CALLOC(size_t(n) * sizeof(SoundI*));
         if (!parent || !table || (!(mode & MODE_NO_NAME) && !GiveName(parent, ""))) {
             SMX_FREE(table);
-            if (parent) parent->release(true);
+            if (parent && parent != placeholder) parent->release(true);
             codec->release();
             return RESULT_OUT_OF_MEMORY;
         }
@@ -208,6 +214,29 @@ Result SystemI::buildSample(const void* name, Codec* codec, unsigned mode, Creat
     }
     // Releases what was built (with the codec, and so the file) and hands the failure back.
     auto fail = [&](Sample* sample, Result result) {
+        if (parent && parent == placeholder) {
+            // The placeholder stays for its open thread to mark, as it was queued: the sub-sounds built so
+            // far go, and the codec (which holds the file) with them.
+            if (sample && sample != parent) {
+                sample->codec = nullptr;
+                sample->parent = nullptr;
+                sample->release(true);
+            }
+            for (int i = 0; i < parent->subSoundCount; ++i) {
+                SoundI* sub = parent->subSounds[i];
+                if (!sub || sub == sample) continue;
+                parent->subSounds[i] = nullptr;
+                sub->codec = nullptr; // the parent's, released below (a split sub-sound's parts drop it too)
+                sub->parent = nullptr;
+                sub->release(true);
+            }
+            SMX_FREE(parent->subSounds);
+            parent->subSounds = nullptr;
+            parent->subSoundCount = parent->subSoundsSet = 0;
+            parent->codec = nullptr;
+            codec->release();
+            return result;
+        }
         if (sample && sample == placeholder) {
             // The placeholder stays for its open thread to mark; it gives up only the codec.
             sample->codec = nullptr;
@@ -248,7 +277,7 @@ Result SystemI::buildSample(const void* name, Codec* codec, unsigned mode, Creat
                                                  : RESULT_POINT_UNSUPPORTED;
             if (result != RESULT_OK) return fail(nullptr, result);
         }
-        sample = placeholder;
+        sample = n == 0 ? placeholder : nullptr;
         const bool load = !(mode & (MODE_FROM_MEMORY_IN_PLACE | MODE_PROBE_ONLY));
         // A described sound's codec reports every byte read without writing any (the caller's read
         // callback may fill them), so only a file's codec writes all the data it loads.

@@ -157,7 +157,7 @@ Result SoundI::getSubSoundAt(int index, SoundI** out) {
     SoundI* sub = subSounds[index];
     const bool background = isStream() && (mode & MODE_ASYNC_OPEN) && sub && sub->isStream();
     if (background &&
-        std::atomic_ref<int>(sub->openState).load(std::memory_order_acquire) == OPEN_REPOSITIONING)
+        sub->openState.load(std::memory_order_acquire) == OPEN_REPOSITIONING)
         return RESULT_STILL_OPENING;
     if (sub && sub->subSoundBlock) {
         const Result r = sub->selectSubSound(index, false);
@@ -172,13 +172,13 @@ Result SoundI::getSubSoundAt(int index, SoundI** out) {
     if (sub->readPosition == fresh && !(sub->soundFlags & SOUNDFLAG_CHANGE_PENDING) &&
         sub->subSoundIndex == index)
         return RESULT_OK;
-    std::atomic_ref<int>(sub->openState).store(OPEN_REPOSITIONING, std::memory_order_release);
-    std::atomic_ref<int>(openState).store(OPEN_REPOSITIONING, std::memory_order_release);
+    sub->openState.store(OPEN_REPOSITIONING, std::memory_order_release);
+    openState.store(OPEN_REPOSITIONING, std::memory_order_release);
     const Result r = asyncReposition(sub);
     if (r != RESULT_OK) {
         logError("getSubSoundAt: the sub-sound switch could not be queued (result %d)", r);
-        std::atomic_ref<int>(sub->openState).store(OPEN_FAILED, std::memory_order_release);
-        std::atomic_ref<int>(openState).store(OPEN_FAILED, std::memory_order_release);
+        sub->openState.store(OPEN_FAILED, std::memory_order_release);
+        openState.store(OPEN_FAILED, std::memory_order_release);
     }
     return r;
 }

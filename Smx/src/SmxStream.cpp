@@ -393,7 +393,12 @@ template <class F> Result ChannelStream::eachVoice(F f) {
 }
 
 void ChannelStream::pauseVoices() {
-    eachVoice([](ChannelReal* v) { return v->setPaused(true); });
+    // Why a request: the stream pass runs beside the mixer and may not take its lock (the host takes the
+    // DSP lock before the stream locks), so the mixer pauses its own voices before its next block.
+    eachVoice([](ChannelReal* v) {
+        v->requestPause();
+        return RESULT_OK;
+    });
 }
 
 Result ChannelStream::update3D() {
@@ -550,7 +555,7 @@ Result ChannelStream::updateStream() {
     }
     Result r = subVoices[0]->updateStream();
     unsigned ringPosition = 0;
-    if (r == RESULT_OK) r = subVoices[0]->getPosition(&ringPosition, UNIT_SAMPLES);
+    if (r == RESULT_OK) r = subVoices[0]->getPlayedPosition(&ringPosition);
     if (r != RESULT_OK) {
         osCritLeave(channelLock);
         return r;
@@ -692,6 +697,8 @@ Result ChannelStream::setPosition(unsigned newPosition, unsigned unit) {
 Result ChannelStream::getPosition(unsigned* out, unsigned unit) {
     Stream* s = stream();
     if (!out || !s) return RESULT_BAD_ARGUMENT;
+    // The stream pass moves the position under the voice's lock.
+    CritScope voices(channelLock);
     const unsigned plain = unit & ~UNIT_BUFFERED;
     if (plain == UNIT_MILLISECONDS || plain == UNIT_SAMPLES || plain == UNIT_PCM_BYTES)
         return s->fromSamples(position, plain, out);

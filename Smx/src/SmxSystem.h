@@ -119,6 +119,8 @@ public:
     float* mixBuffer[2] = {};
     int mixSelect = 0;
     std::atomic<bool> mixing{false};
+    // Some software voice has a pause the stream pass asked for: the mixer applies it before its next block.
+    std::atomic<bool> voicePausesPending{false};
     float* levelBuffers[DSP_MAX_LEVELS] = {};
 
     // The speakers, the placed ones by ascending angle (the software panner walks around them), listeners.
@@ -244,6 +246,8 @@ public:
     // Applies the queued edits in order under dspRequestLock; with lock also under dspConnectionLock, taken
     // after it (the graph's lock order: request, then connection).
     Result flushDSPRequests(bool lock);
+    // The pauses software voices were asked for; the mixer's, under the DSP lock.
+    void applyVoicePauses();
     // Queues an edit; a full queue is applied first.
     Result queueDSPRequest(const DSPRequest& request);
     int queuedRequests() const { return m_requestCount; }

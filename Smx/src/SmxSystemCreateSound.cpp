@@ -178,6 +178,17 @@ void NameFromPath(const void* path, bool wide, char* name) {
     strAppendN(name, base, SOUND_NAME_LENGTH - 1);
 }
 
+// Whether createSoundInternal will give the sound device voices: the same normalisation of its 2D and 3D
+// bits, and the output's voices of that kind.
+bool PlaysOnDeviceVoices(SystemI* system, unsigned mode) {
+    if (mode & MODE_SOFTWARE_MIX) return false;
+    if (mode & MODE_2D_SOUND) mode &= ~MODE_3D_ONLY_BITS;
+    if (mode & MODE_3D_ONLY_BITS) mode |= MODE_3D_SOUND;
+    int hw2D = 0, hw3D = 0;
+    system->getHardwareChannels(&hw2D, &hw3D, nullptr);
+    return (mode & MODE_3D_SOUND) ? hw3D > 0 : hw2D > 0;
+}
+
 } // namespace
 
 Result SystemI::createSound(const void* name, unsigned mode, CreateSoundInfo* info, SoundI** sound) {
@@ -260,10 +271,25 @@ Result SystemI::createSoundInBackground(const void* name, unsigned mode, CreateS
                                         SoundI** sound) {
     if (checkCreateSoundInfo(info) != RESULT_OK) return RESULT_BAD_ARGUMENT;
     SoundI* placeholder = nullptr;
-    if (mode & MODE_STREAMED)
+    if (mode & MODE_STREAMED) {
         placeholder = memNew<Stream>(__FILE__, __LINE__, 0);
-    else
+    } else if (PlaysOnDeviceVoices(this, mode) && output && output->descriptor.createSample) {
+        // The sample the device's voices will play is the output's own kind from the start, so the open
+        // fills it in where it stands.
+        SoundI* device = nullptr;
+        const Result r = output->descriptor.createSample(&output->state, 0, nullptr, &device);
+        hardwareSampleMade = true;
+        Sample* sample = device ? device->asSample() : nullptr;
+        if (r != RESULT_OK || !sample) {
+            logError("createSound: the output made no placeholder sample (result %d)", r);
+            if (device) device->release(true);
+            return r != RESULT_OK ? r : RESULT_OUT_OF_MEMORY;
+        }
+        sample->deviceMade = true;
+        placeholder = sample;
+    } else {
         placeholder = memNew<SampleSoftware>(__FILE__, __LINE__, 0);
+    }
     if (!placeholder) return RESULT_OUT_OF_MEMORY;
     placeholder->system = this;
     addSound(placeholder);

@@ -5,6 +5,7 @@
 #include "Smx/src/SmxChannelPool.h"
 #include "Smx/src/SmxDsp.h"
 #include "Smx/src/SmxOutput.h"
+#include "Smx/src/SmxOutputVoices.h"
 #include "Smx/src/SmxPluginFactory.h"
 #include "Smx/src/SmxString.h"
 
@@ -105,6 +106,17 @@ Result SystemI::createSoundGroup(const char* name, SoundGroupI** out) {
     }
     *out = group;
     return RESULT_OK;
+}
+
+void SystemI::applyVoicePauses() {
+    if (!softwareOutput) return;
+    ChannelPool* pools[2] = {softwareOutput->channelPool, softwareOutput->channelPool3D};
+    for (int p = 0; p < 2; ++p) {
+        ChannelPool* pool = pools[p];
+        if (!pool || (p == 1 && pool == pools[0])) continue;
+        for (int i = 0; i < pool->voiceCount; ++i)
+            if (pool->voices[i]) pool->voices[i]->applyPauseRequest();
+    }
 }
 
 Result SystemI::lockDSP() {

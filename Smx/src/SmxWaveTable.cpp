@@ -59,6 +59,7 @@ Result DSPWaveTable::positionCallback(DSPState* state, unsigned newPosition) {
     DSPWaveTable* unit = static_cast<DSPWaveTable*>(state->instance);
     if (!unit->sound) return RESULT_BAD_ARGUMENT;
     unit->position = Frames(std::min(newPosition, unit->sound->lengthPcm));
+    unit->publishPosition();
     return RESULT_OK;
 }
 
@@ -261,6 +262,7 @@ Result DSPWaveTable::readBlock(float* in, float** out, unsigned* length, int, in
             break;
         }
     }
+    publishPosition();
     return RESULT_OK;
 }
 

@@ -6,6 +6,7 @@
 #include "Smx/src/SmxDsp.h"
 #include "Smx/src/SmxResample.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace Smx {
@@ -16,6 +17,9 @@ struct SampleSoftware;
 class DSPWaveTable : public DSPI {
 public:
     uint64_t position = 0; // 32.32 frames into the sample
+    // Whole frames of position as the mixer (or a setter under the DSP lock) last left it: the stream
+    // pass reads this without the lock.
+    std::atomic<unsigned> publishedFrame{0};
     uint64_t speed = 0;    // 32.32 source frames per output frame
     int direction = 0;     // 0 forward, 1 backward
     float frequency = 0.0f;
@@ -33,6 +37,7 @@ public:
     // A negative frequency plays backwards; a positive one forwards, except that a ping-pong voice keeps
     // the way it is going.
     Result setFrequency(float frequency);
+    void publishPosition() { publishedFrame.store(unsigned(position >> 32), std::memory_order_release); }
 
     // The descriptor callbacks the voice gives the unit.
     static Result positionCallback(DSPState* state, unsigned position);
