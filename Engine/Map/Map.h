@@ -117,6 +117,8 @@ struct MapOverlayList;
 struct Shore;
 struct MapSound;
 struct CubeMapSet;
+struct Sight;
+struct Zones;
 
 // The one loaded map of an event context. A layer slot is null while its layer does not exist; the slots
 // of layers built later (zones, props, water, environment, locations, shore, sight, sounds, cube maps,
@@ -151,6 +153,7 @@ struct MapContext {
     Shore* shore;             // the later layers' slots
     MapSound* sounds;
     CubeMapSet* cubeMaps;
+    Sight* sight; // line-of-sight solids (Sight/St.h)
 };
 
 // The bloat state: the parameters and the layers built from the freshly bloated chunks, so that later
@@ -160,6 +163,7 @@ struct MapBloatState {
     TrnTerrain* terrain;
     Coll* collision;
     Props* props; // imported from the bloated props with the collision build's output kept
+    Zones* zones; // the zones loaded from the bloated zones chunk; null when none
 };
 
 // ---- The chunk system ----------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "Engine/Map/CubeMap.h"
 #include "Engine/Map/MapSound.h"
 #include "Engine/Map/Shr.h"
+#include "Engine/Map/Sight/St.h"
 
 #include "Base/Rtl/Log.h"
 
@@ -453,6 +454,37 @@ void CubeMapsDestroy(unsigned stage, MapContext* map) {
     map->cubeMaps = nullptr;
 }
 
+// ---- Sight ----
+
+unsigned SightCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
+    ASSERT(!map->sight);
+    map->sight = StCreate(map->params.guid, map->params.rect);
+    return 1;
+}
+
+unsigned SightLoad(unsigned stage, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
+                   const TArray<wchar>*, MsProgress*, MapContext* map) {
+    ASSERT(!map->sight);
+    if (stage != MAP_STAGE_BLOAT) ASSERT_NO_CASE(stage);
+    map->sight = StImport(map->params.guid, map->params.rect, bytes, data);
+    return map->sight != nullptr;
+}
+
+unsigned SightBloat(unsigned targetStage, unsigned mapType, unsigned bytes, const void* data,
+                    const TArray<wchar>*, MapBloatState* state, MsProgress*, TArray<uint8_t>* out) {
+    if (targetStage != MAP_STAGE_BLOAT) return 1;
+    if (mapType == MAP_TYPE_SERVER) ASSERT_TEXT("Only servers can bloat server maps");
+    // Why: the solids are placed where the props stand; a map without props has nothing to build from.
+    if (!state->props) return 0;
+    return StBloat(state->params.rect, state->props, state->zones, bytes, data, out);
+}
+
+void SightDestroy(unsigned, MapContext* map) {
+    ASSERT(map->sight);
+    StDestroy(map->sight);
+    map->sight = nullptr;
+}
+
 // A kind that the client never reads, and one whose layer is built later.
 constexpr MapChunkInfo NONE(const char* name) {
     return {nullptr, nullptr, nullptr, nullptr, 0, name, false};
@@ -479,7 +511,7 @@ const MapChunkInfo s_chunkInfo[] = {
     {CollisionCreate, CollisionDestroy, CollisionLoad, CollisionBloat, 0, "Collision", false},
     {LightCreate, LightDestroy, LightLoad, nullptr, 0, "Light", false},
     {ShoreCreate, ShoreDestroy, ShoreLoad, nullptr, 0, "Shore", false},
-    LATER(0.1f, "Sight"),
+    {SightCreate, SightDestroy, SightLoad, SightBloat, 0.1f, "Sight", false},
     {SoundCreate, SoundDestroy, SoundLoad, nullptr, 0, "Sound", false},
     {CubeMapsCreate, CubeMapsDestroy, CubeMapsLoad, nullptr, 0, "CubeMap", false},
     {VisDataCreate, VisDataDestroy, VisDataLoad, nullptr, 0.03f, "VisData", false},

@@ -65,6 +65,14 @@ void MapGetMissionView(MathVec3* point, MathVec3* direction);
 const MapStartPoint* MapGetStartPoint(unsigned type, unsigned index);
 unsigned MapGetStartCount(unsigned type);
 
+// 1 when the segment from -> to is blocked: by the sight solids of flags' classes (0x04, 0x08; none set
+// means 0x08) with radius, and, when flags has MAP_SIGHT_TERRAIN, by the terrain where it is hit nearer.
+// *fraction (always written) is the blocking fraction, 1 without a hit; 0 when from equals to.
+constexpr uint32_t MAP_SIGHT_TERRAIN = 0x10;
+unsigned MapTestLineOfSight(const MathVec3& from, const MathVec3& to, uint32_t flags, float* fraction,
+                            float radius);
+void MapSetSightState(uint32_t key, uint32_t state); // the sight placement with key; unknown keys ignored
+
 // What the queries ask of the props, replaced by tests: the altitude of a prop's 0-based collision layer
 // (PrQueryAltitude) and its model file's flags (hasModel false without a model).
 extern unsigned (*g_mapPropAltitude)(const Props* props, unsigned propIndex, unsigned layer,

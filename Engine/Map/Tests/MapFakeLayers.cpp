@@ -398,3 +398,10 @@ void PeFindPath(const PeHolder*, const MapPoint&, const MapPoint&, float, unsign
     s_calls.push_back("PeFindPath");
     *count = 0;
 }
+
+unsigned TrnQuerySegment(const TrnTerrain*, const MathVec3&, const MathVec3&, float* fraction) {
+    s_calls.push_back("TrnQuerySegment");
+    if (s_script.terrainSegmentFraction < 0) return 0;
+    *fraction = s_script.terrainSegmentFraction;
+    return 1;
+}

@@ -32,6 +32,7 @@ struct MapFakeScript {
     bool peLoaded = false;
     unsigned geoChanged = 0;        // TrnQueryGeoCircle and TrnQueryGeoQuad report a change
     HGrGeoset geoset = nullptr;     // and hand over a duplicate of this geoset (null: none)
+    float terrainSegmentFraction = -1; // below 0: the terrain segment query misses
 };
 
 // Bytes that the fake's bloats put before the source payload, so a test can tell a bloated chunk.
