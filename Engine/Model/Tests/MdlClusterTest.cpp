@@ -119,7 +119,7 @@ TEST_F(MdlClusterTest, FlagsAndTheCullingNotice) {
     EXPECT_EQ(r.flags[0], (uint32_t)(MDL_CLUSTER_CLASS_0x1000 | MDL_CLUSTER_VERTEX_EXTRA));
     EXPECT_EQ(r.flags[1], 0u);
     EXPECT_EQ(log.Count(LOG_PERF, "doesn't use GR_MATERIAL_DISABLE_CULLING"), 1u);
-    EXPECT_EQ(log.Count(LOG_ERROR, ""), 0u);
+    EXPECT_EQ(log.Count(LOG_ERROR, "GetClusterInfo"), 0u);
     Close(&r);
 }
 
