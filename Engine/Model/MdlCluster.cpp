@@ -72,7 +72,8 @@ void GetClusterInfo(unsigned fileCount, const wchar* const* fileNames, HGrGeoset
             LogMsg(LOG_ERROR, "Model: GetClusterInfo failed on '%S' %s", shown.name, "(undefined)");
             continue;
         }
-        if (!geometry.m_layeredMtls.empty() && !(geometry.m_layeredMtls[0].flags[0] & GR_MATERIAL_DISABLE_CULLING))
+        if (!geometry.m_layeredMtls.empty() &&
+            !(geometry.m_layeredMtls[0].flags[0] & GR_MATERIAL_DISABLE_CULLING))
             LogMsg(LOG_PERF, "ClusterModel '%S' doesn't use GR_MATERIAL_DISABLE_CULLING", fileNames[i]);
         MdlMakeLevelGeosets(&geometry);
         if (geometry.m_levelGeosets.size() != 1) ASSERT_TEXT("m_geoCount == 1");
@@ -99,8 +100,9 @@ void GetClusterInfo(unsigned fileCount, const wchar* const* fileNames, HGrGeoset
         }
         textureIndices[i] = index;
         const MdlGeoset& geoset = geometry.m_geosets[0];
-        clusterFlags[i] = ((geometry.m_geometryFlags & MDL_GEO_FLAG_CLASS_0x1000) ? MDL_CLUSTER_CLASS_0x1000 : 0) |
-                          ((geoset.mdlFvf & 0x300) ? MDL_CLUSTER_VERTEX_EXTRA : 0);
+        clusterFlags[i] =
+            ((geometry.m_geometryFlags & MDL_GEO_FLAG_CLASS_0x1000) ? MDL_CLUSTER_CLASS_0x1000 : 0) |
+            ((geoset.mdlFvf & 0x300) ? MDL_CLUSTER_VERTEX_EXTRA : 0);
     }
     *textureCount = (unsigned)entries.size();
     for (unsigned i = (unsigned)entries.size(); i < fileCount; ++i) textures[i] = nullptr;

@@ -9,8 +9,8 @@
 
 // Cluster flags of a file.
 enum : uint32_t {
-    MDL_CLUSTER_CLASS_0x1000 = 0x1,  // the geometry has class flag 0x1000
-    MDL_CLUSTER_VERTEX_EXTRA = 0x2,  // the geoset's vertex format has bit 0x100 or 0x200
+    MDL_CLUSTER_CLASS_0x1000 = 0x1, // the geometry has class flag 0x1000
+    MDL_CLUSTER_VERTEX_EXTRA = 0x2, // the geoset's vertex format has bit 0x100 or 0x200
 };
 
 // For each of fileCount model files: geosets[i] a duplicate of its level-0 geoset (the caller closes it) and

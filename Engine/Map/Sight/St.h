@@ -45,8 +45,8 @@ static_assert(sizeof(StPlacement) == ST_PLACEMENT_BYTES);
 // The imported data. Every offset in the buffers was checked at import, so a query reads them unchecked.
 struct Sight {
     uint32_t guid[4];
-    MathRect rect;                // the map's, as given at creation
-    TArray<uint8_t> nodes;        // the root at 0; empty: no tree
+    MathRect rect;         // the map's, as given at creation
+    TArray<uint8_t> nodes; // the root at 0; empty: no tree
     TArray<StPlacement> placements;
     TArray<uint8_t> models;
     std::unordered_map<uint32_t, uint32_t> keys; // key -> placement index (the first with that key)

@@ -33,9 +33,9 @@ FStZonePlacements g_stZonePlacements = ZnGetPlacements;
 
 namespace {
 
-constexpr unsigned LEAF_LIMIT = 5;           // placements a leaf holds before it splits
-constexpr float CORNER_TOLERANCE = 0.01f;    // how far outside a plane a corner point may lie
-constexpr float CORNER_MIN_TRIPLE = 0.01f;   // planes nearer to parallel than this meet in no corner
+constexpr unsigned LEAF_LIMIT = 5;         // placements a leaf holds before it splits
+constexpr float CORNER_TOLERANCE = 0.01f;  // how far outside a plane a corner point may lie
+constexpr float CORNER_MIN_TRIPLE = 0.01f; // planes nearer to parallel than this meet in no corner
 constexpr float INVERSE_MIN_DETERMINANT = 1e-8f;
 constexpr float MIN_FOOTPRINT_SIDE = 1.0f; // world units a footprint side counts at least for the tree
 
@@ -310,8 +310,8 @@ void StBuild(const MathRect& rect, const StSource* sources, unsigned count, TArr
         auto placement = std::make_unique<Placement>();
         placement->model = model.get();
         placement->key = source.key;
-        ModelPlacementBasis(&source.position, &source.forward, &source.up, source.scale, placement->transform[0],
-                            placement->transform[1], placement->transform[2]);
+        ModelPlacementBasis(&source.position, &source.forward, &source.up, source.scale,
+                            placement->transform[0], placement->transform[1], placement->transform[2]);
         MathRect& f = placement->footprint;
         f = {INFINITY, INFINITY, -INFINITY, -INFINITY};
         for (const MathVec3& c : model->corners) {
@@ -322,7 +322,8 @@ void StBuild(const MathRect& rect, const StSource* sources, unsigned count, TArr
         }
         if (!MathRectIsValid(f) || !std::isfinite(f.x0) || !std::isfinite(f.y0) || !std::isfinite(f.x1) ||
             !std::isfinite(f.y1)) {
-            LogMsg(LOG_ERROR, u"StBloat: a placement of '%s' has no finite footprint; left out", source.fileName);
+            LogMsg(LOG_ERROR, u"StBloat: a placement of '%s' has no finite footprint; left out",
+                   source.fileName);
             continue;
         }
         placements.push_back(std::move(placement));
@@ -353,8 +354,8 @@ unsigned StBloat(const MathRect& rect, const Props* props, Zones* zones, unsigne
         LogMsg(LOG_ERROR, "StBloat: the end record is missing");
         return 0;
     }
-    if (!MathRectIsValid(rect) || !std::isfinite(rect.x0) || !std::isfinite(rect.x1) || !std::isfinite(rect.y0) ||
-        !std::isfinite(rect.y1)) {
+    if (!MathRectIsValid(rect) || !std::isfinite(rect.x0) || !std::isfinite(rect.x1) ||
+        !std::isfinite(rect.y0) || !std::isfinite(rect.y1)) {
         LogMsg(LOG_ERROR, "StBloat: the map rectangle is not valid");
         return 0;
     }

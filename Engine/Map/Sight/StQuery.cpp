@@ -53,13 +53,15 @@ bool CheckNodes(const TArray<uint8_t>& nodes, unsigned placementCount) {
         order.push_back(at);
         if (size - at < ST_NODE_BYTES) return Fail("a node runs past its buffer");
         const Node node = ReadNode(base + at);
-        if ((uint64_t)node.count * 4 > size - at - ST_NODE_BYTES) return Fail("a node's list runs past its buffer");
+        if ((uint64_t)node.count * 4 > size - at - ST_NODE_BYTES)
+            return Fail("a node's list runs past its buffer");
         for (uint32_t i = 0; i < node.count; ++i)
             if (U32(base + at + ST_NODE_BYTES + 4 * i) >= placementCount)
                 return Fail("a node names a placement past the list");
         for (uint32_t child : node.child) {
             if (!child) continue;
-            if (child <= at || child >= size) return Fail("a child offset is not after its parent in the buffer");
+            if (child <= at || child >= size)
+                return Fail("a child offset is not after its parent in the buffer");
             if (!height[child]) {
                 height[child] = 1;
                 stack.push_back(child);
@@ -182,7 +184,8 @@ void TestPlacements(Query* q, const uint8_t* list, uint32_t count) {
             if ((flags & ST_SOLID_STATE1) && state != 1) continue;
             if ((flags & ST_SOLID_STATE2) && state != 2) continue;
             float t = 1;
-            if (ClipSolid(solid + 8, U32(solid + 4), a, b, q->radius, &t)) q->fraction = std::min(q->fraction, t);
+            if (ClipSolid(solid + 8, U32(solid + 4), a, b, q->radius, &t))
+                q->fraction = std::min(q->fraction, t);
         }
     }
 }

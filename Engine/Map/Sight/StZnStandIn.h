@@ -12,4 +12,5 @@ struct ZnPlacement {
     float radius, scale;
 };
 // The zones' placements from zone level minMipLevel up (nonZeroOnly: only those with a model).
-void ZnGetPlacements(Zones* zones, unsigned minMipLevel, unsigned nonZeroOnly, TArray<ZnPlacement>* placementArray);
+void ZnGetPlacements(Zones* zones, unsigned minMipLevel, unsigned nonZeroOnly,
+                     TArray<ZnPlacement>* placementArray);

@@ -47,8 +47,8 @@ protected:
         r.indices.assign(n, 77);
         r.flags.assign(n, 77);
         r.textures.assign(n, (HGrTexture)(uintptr_t)1);
-        GetClusterInfo((unsigned)n, pointers.data(), r.geosets.data(), &r.count, r.indices.data(), r.textures.data(),
-                       r.flags.data());
+        GetClusterInfo((unsigned)n, pointers.data(), r.geosets.data(), &r.count, r.indices.data(),
+                       r.textures.data(), r.flags.data());
         return r;
     }
     static void Close(Result* r) {
@@ -64,8 +64,9 @@ TEST_F(MdlClusterTest, TexturesAreSharedByNameAndFolder) {
     const std::u16string other = WriteDisk("b", "fern.mdl", Cluster(u"fern.dds"));
     const std::u16string absolute = WriteDisk("c", "x.mdl", Cluster(Wide(m_folder + "/a/blade.dds")));
     Result r = Run({a1, a2, b1, other, absolute});
-    // Same folder, same name (any case): one texture; another folder: another texture. An absolute name takes its
-    // own folder, which is a's: shared with a's entry only when the names are equal, which they are not here.
+    // Same folder, same name (any case): one texture; another folder: another texture. An absolute name takes
+    // its own folder, which is a's: shared with a's entry only when the names are equal, which they are not
+    // here.
     EXPECT_EQ(r.indices, (std::vector<uint32_t>{0, 0, 1, 2, 3}));
     EXPECT_EQ(r.count, 4u);
     for (unsigned i = 0; i < 5; ++i) EXPECT_TRUE(r.geosets[i]) << i;
@@ -92,8 +93,9 @@ TEST_F(MdlClusterTest, OnlyClusterModelsGetAGeoset) {
     const struct {
         const char* name;
         const MdlDesc* desc;
-    } refused[] = {{"two geosets", &two},         {"two materials", &twoMaterials}, {"operation 4", &otherOp},
-                   {"material flags", &otherFlags}, {"layer flags", &layerFlag},     {"a mode word", &withMode}};
+    } refused[] = {{"two geosets", &two},       {"two materials", &twoMaterials},
+                   {"operation 4", &otherOp},   {"material flags", &otherFlags},
+                   {"layer flags", &layerFlag}, {"a mode word", &withMode}};
     for (const auto& c : refused) {
         const std::u16string path = WriteDisk("r", std::string(c.name) + ".mdl", *c.desc);
         const std::u16string good = WriteDisk("r", "good.mdl", Cluster(u"t.dds"));

@@ -25,14 +25,16 @@ const uint32_t GUID[4] = {1, 2, 3, 4};
 
 // A box of half extents h around the origin of model space, as planes n.x + d <= 0.
 std::vector<MathPlane> Box(float hx, float hy, float hz) {
-    return {{1, 0, 0, -hx}, {-1, 0, 0, -hx}, {0, 1, 0, -hy}, {0, -1, 0, -hy}, {0, 0, 1, -hz}, {0, 0, -1, -hz}};
+    return {{1, 0, 0, -hx},  {-1, 0, 0, -hx}, {0, 1, 0, -hy},
+            {0, -1, 0, -hy}, {0, 0, 1, -hz},  {0, 0, -1, -hz}};
 }
 
-// The scripted collision data of the model files: per name its plane groups {flag byte, planes}; a name that is
-// not listed cannot be opened. Reads are counted.
+// The scripted collision data of the model files: per name its plane groups {flag byte, planes}; a name that
+// is not listed cannot be opened. Reads are counted.
 std::map<std::u16string, std::vector<std::pair<uint8_t, std::vector<MathPlane>>>> s_models;
 unsigned s_reads = 0;
-bool ReadPlanes(const wchar* name, TArray<uint8_t>* flags, TArray<uint32_t>* counts, TArray<uint8_t>* planes) {
+bool ReadPlanes(const wchar* name, TArray<uint8_t>* flags, TArray<uint32_t>* counts,
+                TArray<uint8_t>* planes) {
     ++s_reads;
     auto found = s_models.find(name);
     if (found == s_models.end()) return false;
@@ -145,7 +147,8 @@ TEST_F(StTest, BloatedPropsAndZonesAnswerLikeClippingEverySolid) {
     MapDescProps desc;
     for (unsigned i = 0; i < 400; ++i) {
         const uint16_t nameIndex = (uint16_t)(i % 4);
-        const MathVec3 p = {std::round(coordinate(random)), std::round(coordinate(random)), std::round(height(random))};
+        const MathVec3 p = {std::round(coordinate(random)), std::round(coordinate(random)),
+                            std::round(height(random))};
         desc.props.push_back({nameIndex, p, {0, 0, 0}, 127, 0, {}});
     }
     Props* props = MakeProps(desc, names);
@@ -154,7 +157,9 @@ TEST_F(StTest, BloatedPropsAndZonesAnswerLikeClippingEverySolid) {
     PrGetPlacements(props, &placements);
     for (unsigned i = 0; i < placements.Count(); ++i) {
         const PropPlacement& p = placements[i];
-        const float* h = halves[p.fileName[0] == u's' || p.fileName[0] == u'S' ? 0 : p.fileName[0] == u'w' ? 1 : 2];
+        const float* h = halves[p.fileName[0] == u's' || p.fileName[0] == u'S' ? 0
+                                : p.fileName[0] == u'w'                        ? 1
+                                                                               : 2];
         const float s = p.scale;
         boxes.push_back({{p.position.x - s * h[0], p.position.y - s * h[1], p.position.z - s * h[2]},
                          {p.position.x + s * h[0], p.position.y + s * h[1], p.position.z + s * h[2]}});
@@ -239,11 +244,11 @@ TEST_F(StTest, StartInsideBlocksOnlyWithARadius) {
         unsigned hit;
         float fraction;
     } cases[] = {
-        {{0, 0, 0}, {1000, 0, 0}, 0, 0, 1},          // starts inside: not blocked by that solid
-        {{0, 0, 0}, {1000, 0, 0}, 10, 1, 0},         // with a radius: blocked at once
-        {{-1000, 0, 0}, {1000, 0, 0}, 0, 1, 0.45f},  // enters at x = -100
-        {{-1000, 0, 0}, {1000, 0, 0}, 50, 1, 0.425f}, // the radius widens the solid to x = -150
-        {{-1000, 150, 0}, {1000, 150, 0}, 0, 0, 1},  // passes beside it
+        {{0, 0, 0}, {1000, 0, 0}, 0, 0, 1},               // starts inside: not blocked by that solid
+        {{0, 0, 0}, {1000, 0, 0}, 10, 1, 0},              // with a radius: blocked at once
+        {{-1000, 0, 0}, {1000, 0, 0}, 0, 1, 0.45f},       // enters at x = -100
+        {{-1000, 0, 0}, {1000, 0, 0}, 50, 1, 0.425f},     // the radius widens the solid to x = -150
+        {{-1000, 150, 0}, {1000, 150, 0}, 0, 0, 1},       // passes beside it
         {{-1000, 130, 0}, {1000, 130, 0}, 50, 1, 0.425f}, // within the radius of its side
     };
     for (const auto& c : cases) {
@@ -268,9 +273,8 @@ TEST_F(StTest, StateAndMaskDecideWhichSolidsBlock) {
                   {3, {3000, 0, 0}, {}, 127, 0, {}},
                   {4, {4000, 0, 0}, {}, 127, PROP_FLAG_SEE_THROUGH, {}}};
     desc.keys = {{71, 0}, {72, 1}};
-    Sight* sight =
-        BloatAndImport(MakeProps(desc, Names({u"gate1.mdl", u"gate2.mdl", u"low.mdl", u"high.mdl", u"ghost.mdl"})),
-                       nullptr);
+    Sight* sight = BloatAndImport(
+        MakeProps(desc, Names({u"gate1.mdl", u"gate2.mdl", u"low.mdl", u"high.mdl", u"ghost.mdl"})), nullptr);
     ASSERT_TRUE(sight);
     auto blocked = [&](float x, unsigned mask) {
         float fraction = 0;
@@ -293,9 +297,9 @@ TEST_F(StTest, StateAndMaskDecideWhichSolidsBlock) {
         float x;
         unsigned mask, hit;
     } masks[] = {
-        {2000, 4, 1}, {2000, 8, 0}, {2000, 0, 0}, {2000, 0x0C, 1}, // class 4 solid
-        {3000, 4, 0}, {3000, 8, 1}, {3000, 0, 1}, {3000, 0x10, 0}, // class 8 solid; a mask of 0 means 8
-        {4000, 0x0C, 0},                                           // a see-through prop never blocks
+        {2000, 4, 1},    {2000, 8, 0}, {2000, 0, 0}, {2000, 0x0C, 1}, // class 4 solid
+        {3000, 4, 0},    {3000, 8, 1}, {3000, 0, 1}, {3000, 0x10, 0}, // class 8 solid; a mask of 0 means 8
+        {4000, 0x0C, 0},                                              // a see-through prop never blocks
     };
     for (const auto& c : masks) EXPECT_EQ(blocked(c.x, c.mask), c.hit) << c.x << " mask " << c.mask;
 }
@@ -312,8 +316,10 @@ TEST_F(StTest, EmptySightNeverBlocks) {
     s_models[u"flat.mdl"] = {{0x0C, {{1, 0, 0, 0}, {-1, 0, 0, 0}}}}; // two planes meet in no corner
     s_models[u"empty.mdl"] = {};
     MapDescProps desc;
-    desc.props = {{0, {0, 0, 0}, {}, 127, 0, {}}, {1, {0, 0, 0}, {}, 127, 0, {}}, {2, {0, 0, 0}, {}, 127, 0, {}}};
-    Sight* bloated = BloatAndImport(MakeProps(desc, Names({u"flat.mdl", u"empty.mdl", u"missing.mdl"})), nullptr);
+    desc.props = {
+        {0, {0, 0, 0}, {}, 127, 0, {}}, {1, {0, 0, 0}, {}, 127, 0, {}}, {2, {0, 0, 0}, {}, 127, 0, {}}};
+    Sight* bloated =
+        BloatAndImport(MakeProps(desc, Names({u"flat.mdl", u"empty.mdl", u"missing.mdl"})), nullptr);
     ASSERT_TRUE(bloated);
     EXPECT_EQ(bloated->placements.Count(), 0u);
     EXPECT_EQ(bloated->nodes.Count(), ST_NODE_BYTES); // the root alone
@@ -323,9 +329,15 @@ TEST_F(StTest, EmptySightNeverBlocks) {
 TEST_F(StTest, StackedThinSolidsKeepTheTreeFinite) {
     // Walls next to no thickness in x have footprints of next to no area: they would split one spot until the
     // floats run out, and copy themselves into every node along their length.
-    s_models[u"sheet.mdl"] = {{0x0C, {{1, 0, 0, -0.001f}, {-1, 0, 0, -0.001f}, {0, 1, 0, -100}, {0, -1, 0, -100},
-                                      {0, 0, 1, -100}, {0, 0, -1, -100}}}};
-    for (unsigned i = 0; i < 12; ++i) s_zonePlacements.push_back({u"sheet.mdl", {10, 10, 0}, {}, {0, 0, -1}, 0, 1});
+    s_models[u"sheet.mdl"] = {{0x0C,
+                               {{1, 0, 0, -0.001f},
+                                {-1, 0, 0, -0.001f},
+                                {0, 1, 0, -100},
+                                {0, -1, 0, -100},
+                                {0, 0, 1, -100},
+                                {0, 0, -1, -100}}}};
+    for (unsigned i = 0; i < 12; ++i)
+        s_zonePlacements.push_back({u"sheet.mdl", {10, 10, 0}, {}, {0, 0, -1}, 0, 1});
     MapDescProps desc;
     desc.props = {{0, {0, 0, 0}, {}, 127, PROP_FLAG_SEE_THROUGH, {}}};
     Sight* sight = BloatAndImport(MakeProps(desc, Names({u"sheet.mdl"})), SOME_ZONES);
@@ -380,7 +392,8 @@ TEST_F(StTest, ImportRefusesBrokenTreesAndBuffers) {
     const size_t placementsAt = nodesAt + 16 + 20 + 20 + 5, modelsAt = placementsAt + 2 * 56 + 5;
     MapDescSight deep = base;
     deep.nodes.clear();
-    for (int i = 0; i < (int)ST_MAX_DEPTH + 1; ++i) deep.nodes.push_back({{i + 1 <= (int)ST_MAX_DEPTH ? i + 1 : -1, -1}, 0, {}});
+    for (int i = 0; i < (int)ST_MAX_DEPTH + 1; ++i)
+        deep.nodes.push_back({{i + 1 <= (int)ST_MAX_DEPTH ? i + 1 : -1, -1}, 0, {}});
     MapDescSight shallow = deep;
     shallow.nodes.resize(ST_MAX_DEPTH);
     shallow.nodes.back().child[0] = -1;
@@ -400,7 +413,7 @@ TEST_F(StTest, ImportRefusesBrokenTreesAndBuffers) {
         {"truncated", truncated},
         {"placements not whole records", ragged},
         {"child before its parent", patch(nodesAt + 16 + 0, 0x0)}, // fine: 0 means no child
-        {"child pointing back", patch(nodesAt + 20 + 0, 16)},       // node 1 names itself
+        {"child pointing back", patch(nodesAt + 20 + 0, 16)},      // node 1 names itself
         {"child past the buffer", patch(nodesAt + 4, 5000)},
         {"child overlapping the end", patch(nodesAt + 4, 16 + 20 + 20 - 8)},
         {"placement index past the list", patch(nodesAt + 16 + 16, 2)},
@@ -464,7 +477,8 @@ TEST_F(StMapTest, BloatedMapAnswersLineOfSightAndStates) {
     ASSERT_EQ(MapDataBloat(u"Maps\\sight.map", (unsigned)stripped.size(), stripped.data(), MAP_TYPE_CLIENT,
                            MAP_STAGE_BLOAT, &progress, &bloated, nullptr, nullptr),
               1u);
-    MapContext* loaded = MapDataLoad(MAP_TYPE_CLIENT, u"Maps\\sight.map", 0, bloated.Count(), bloated.Ptr(), &progress);
+    MapContext* loaded =
+        MapDataLoad(MAP_TYPE_CLIENT, u"Maps\\sight.map", 0, bloated.Count(), bloated.Ptr(), &progress);
     ASSERT_TRUE(loaded);
     ASSERT_TRUE(loaded->sight);
     EXPECT_EQ(loaded->sight->placements.Count(), 2u);
