@@ -5,7 +5,8 @@
 // collision data), the occluders with their nearby query, the locations in both stages and the
 // environment, read with a name list and blended at points spread over the map, and the water chunk with a
 // name list of 0 to 32 names; the shores with a camera walk over and off the map, the sound layer updated
-// at points around its emitters, and the cube maps (their images through the DDS reader) with their queries.
+// at points around its emitters, and the cube maps (their images through the DDS reader) with their queries;
+// the sight payload, imported and asked about segments drawn from its own bytes, with and without a radius.
 // Nothing asserts, leaks or reads outside the payload; a refused payload changes nothing.
 #include "Engine/Map/Collision/Coll.h"
 #include "Engine/Map/Map.h"
@@ -18,6 +19,7 @@
 #include "Engine/Map/CubeMap.h"
 #include "Engine/Map/MapSound.h"
 #include "Engine/Map/Shr.h"
+#include "Engine/Map/Sight/St.h"
 
 
 #include "Base/Rtl/Random.h"
@@ -214,11 +216,29 @@ static void ReadCubeMaps(const uint8_t* payload, unsigned bytes) {
     CubeMapDestroy(set);
 }
 
+static void ReadSight(const uint8_t* payload, unsigned bytes) {
+    const uint32_t guid[4] = {};
+    Sight* sight = StImport(guid, s_rect, bytes, payload);
+    if (!sight) return;
+    CRandom random;
+    random.Initialize(bytes);
+    for (unsigned i = 0; i < sight->placements.Count(); ++i) StSetState(sight, sight->placements[i].key, i % 3);
+    for (unsigned i = 0; i < 64; ++i) {
+        auto coordinate = [&random] { return (random.GetFloat() - 0.5f) * 14000; };
+        const MathVec3 from = {coordinate(), coordinate(), coordinate() * 0.1f};
+        const MathVec3 to = {coordinate(), coordinate(), coordinate() * 0.1f};
+        float fraction = -1;
+        const unsigned hit = StTestSegment(sight, from, to, random.GetRange(0, 15), &fraction, i & 1 ? 0 : 25.0f);
+        if (hit != (fraction < 1)) __builtin_trap();
+    }
+    StDestroy(sight);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > 0x100000) return 0;
     const uint8_t* payload = data + 1;
     const unsigned bytes = (unsigned)size - 1;
-    switch (data[0] % 17) {
+    switch (data[0] % 18) {
     case 0: {
         TArray<wchar> names;
         if (MapPathRead(bytes, payload, &names)) {
@@ -290,6 +310,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     case 16:
         ReadCubeMaps(payload, bytes);
+        break;
+    case 17:
+        ReadSight(payload, bytes);
         break;
     }
     return 0;
