@@ -42,7 +42,14 @@ GrImageDims ClassDims(unsigned c) {
 
 // A white DXT3 texture of width x height.
 HGrTexture WhiteTexture(uint32_t width, uint32_t height) {
-    const uint32_t w = std::max(4u, width), h = std::max(4u, height);
+    // Why: the texture needs power-of-two sides of at least 4; a coded size is one already, but nothing
+    // here may hand the core a side it refuses.
+    auto side = [](uint32_t value) {
+        uint32_t p = 4;
+        while (p < value && p < 2048) p <<= 1;
+        return p;
+    };
+    const uint32_t w = side(width), h = side(height);
     std::vector<uint8_t> bits((size_t)(w / 4) * (h / 4) * 16, 0);
     for (size_t at = 0; at < bits.size(); at += 16) {
         memset(bits.data() + at, 0xFF, 12); // opaque alpha, both colours white
