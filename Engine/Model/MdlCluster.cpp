@@ -101,8 +101,9 @@ void GetClusterInfo(unsigned fileCount, const wchar* const* fileNames, HGrGeoset
         textureIndices[i] = index;
         const MdlGeoset& geoset = geometry.m_geosets[0];
         clusterFlags[i] =
-            ((geometry.m_geometryFlags & MDL_GEO_FLAG_CLASS_0x1000) ? MDL_CLUSTER_CLASS_0x1000 : 0) |
-            ((geoset.mdlFvf & 0x300) ? MDL_CLUSTER_VERTEX_EXTRA : 0);
+            ((geometry.m_geometryFlags & MDL_GEO_FLAG_CLASS_0x1000) ? (uint32_t)MDL_CLUSTER_CLASS_0x1000
+                                                                    : 0u) |
+            ((geoset.mdlFvf & 0x300) ? (uint32_t)MDL_CLUSTER_VERTEX_EXTRA : 0u);
     }
     *textureCount = (unsigned)entries.size();
     for (unsigned i = (unsigned)entries.size(); i < fileCount; ++i) textures[i] = nullptr;
