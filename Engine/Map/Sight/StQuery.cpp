@@ -167,12 +167,17 @@ inline MathVec3 Transform(const float m[3][4], const MathVec3& p) {
 void TestPlacements(Query* q, const uint8_t* list, uint32_t count) {
     Sight* sight = q->sight;
     const uint8_t* models = sight->models.Ptr();
+    // Why: the indices were checked at import; the arrays' checked access would cost the walk its speed.
+    uint32_t* stamps = sight->stamps.Ptr();
+    const uint32_t* states = sight->states.Ptr();
+    const StPlacement* placements = sight->placements.Ptr();
+    const uint32_t counter = sight->queryCounter;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t index = U32(list + 4 * i);
-        if (sight->stamps[index] == sight->queryCounter) continue;
-        sight->stamps[index] = sight->queryCounter;
-        const StPlacement& placement = sight->placements[index];
-        const uint32_t state = sight->states[index];
+        if (stamps[index] == counter) continue;
+        stamps[index] = counter;
+        const StPlacement& placement = placements[index];
+        const uint32_t state = states[index];
         const MathVec3 a = Transform(placement.matrix, q->from);
         const MathVec3 b = Transform(placement.matrix, q->to);
         const uint8_t* model = models + placement.model;
