@@ -52,6 +52,9 @@ struct Sight {
     std::unordered_map<uint32_t, uint32_t> keys; // key -> placement index (the first with that key)
     TArray<uint32_t> stamps;                     // per placement: the last query that tested it
     TArray<uint32_t> states;                     // per placement, 0 after import
+    // Per placement, derived at import: the world x, y bounds of its model's corner points, which a segment
+    // must cross before its solids are clipped (x0 > x1: unknown, always clipped).
+    TArray<MathRect> bounds;
     uint32_t queryCounter = 0;
 };
 

@@ -8,7 +8,9 @@
 #include "Base/Rtl/Log.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -103,6 +105,117 @@ bool CheckModels(const TArray<StPlacement>& placements, const TArray<uint8_t>& m
     return true;
 }
 
+constexpr uint32_t BOUNDS_MAX_PLANES = 64; // a solid with more planes is always clipped: corners cost p^3
+constexpr float BOUNDS_MARGIN = 1.0f;      // world units around the corners
+const MathRect NO_BOUNDS = {1, 1, 0, 0};
+
+// The corner points of a model's solids in model space: every meeting point of three planes inside all of a
+// solid's planes (within 0.01). False when a solid has none or too many planes to look.
+bool ModelCorners(const uint8_t* models, uint32_t model, std::vector<MathVec3>* corners) {
+    const uint32_t solids = U32(models + model);
+    for (uint32_t s = 0; s < solids; ++s) {
+        const uint8_t* solid = models + U32(models + model + 4 + 4 * s);
+        const uint32_t count = U32(solid + 4);
+        if (count > BOUNDS_MAX_PLANES) return false;
+        std::vector<MathPlane> planes(count);
+        if (count) memcpy(planes.data(), solid + 8, 16ull * count);
+        bool found = false;
+        for (uint32_t i = 0; i < count; ++i)
+            for (uint32_t j = i + 1; j < count; ++j)
+                for (uint32_t k = j + 1; k < count; ++k) {
+                    const MathPlane &a = planes[i], &b = planes[j], &c = planes[k];
+                    const MathVec3 bc = {b.ny * c.nz - b.nz * c.ny, b.nz * c.nx - b.nx * c.nz,
+                                         b.nx * c.ny - b.ny * c.nx};
+                    const MathVec3 ca = {c.ny * a.nz - c.nz * a.ny, c.nz * a.nx - c.nx * a.nz,
+                                         c.nx * a.ny - c.ny * a.nx};
+                    const MathVec3 ab = {a.ny * b.nz - a.nz * b.ny, a.nz * b.nx - a.nx * b.nz,
+                                         a.nx * b.ny - a.ny * b.nx};
+                    const float triple = a.nx * bc.x + a.ny * bc.y + a.nz * bc.z;
+                    if (!(std::fabs(triple) >= 0.01f)) continue;
+                    const MathVec3 p = {(-a.d * bc.x - b.d * ca.x - c.d * ab.x) / triple,
+                                        (-a.d * bc.y - b.d * ca.y - c.d * ab.y) / triple,
+                                        (-a.d * bc.z - b.d * ca.z - c.d * ab.z) / triple};
+                    bool inside = true;
+                    for (const MathPlane& q : planes)
+                        if (!(q.nx * p.x + q.ny * p.y + q.nz * p.z + q.d <= 0.01f)) {
+                            inside = false;
+                            break;
+                        }
+                    if (!inside) continue;
+                    corners->push_back(p);
+                    found = true;
+                }
+        if (!found) return false;
+    }
+    return solids != 0;
+}
+
+// The world x, y bounds of a placement's corners: the stored world-to-model matrix inverted.
+MathRect PlacementBounds(const StPlacement& placement, const std::vector<MathVec3>& corners) {
+    const float(&m)[3][4] = placement.matrix;
+    const float a = m[0][0], b = m[0][1], c = m[0][2], d = m[1][0], e = m[1][1], f = m[1][2], g = m[2][0],
+                h = m[2][1], i = m[2][2];
+    const double det =
+        (double)a * (e * i - f * h) - (double)b * (d * i - f * g) + (double)c * (d * h - e * g);
+    if (!(std::fabs(det) > 1e-12)) return NO_BOUNDS;
+    const double r[2][3] = {{(e * i - f * h) / det, (c * h - b * i) / det, (b * f - c * e) / det},
+                            {(f * g - d * i) / det, (a * i - c * g) / det, (c * d - a * f) / det}};
+    MathRect rect = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (const MathVec3& p : corners) {
+        const double l[3] = {p.x - m[0][3], p.y - m[1][3], p.z - m[2][3]};
+        const float x = (float)(r[0][0] * l[0] + r[0][1] * l[1] + r[0][2] * l[2]);
+        const float y = (float)(r[1][0] * l[0] + r[1][1] * l[1] + r[1][2] * l[2]);
+        rect = {std::min(rect.x0, x), std::min(rect.y0, y), std::max(rect.x1, x), std::max(rect.y1, y)};
+    }
+    if (!std::isfinite(rect.x0) || !std::isfinite(rect.y0) || !std::isfinite(rect.x1) ||
+        !std::isfinite(rect.y1))
+        return NO_BOUNDS;
+    const float margin = BOUNDS_MARGIN + 1e-5f * std::max({std::fabs(rect.x0), std::fabs(rect.x1),
+                                                           std::fabs(rect.y0), std::fabs(rect.y1)});
+    return {rect.x0 - margin, rect.y0 - margin, rect.x1 + margin, rect.y1 + margin};
+}
+
+void ComputeBounds(Sight* sight) {
+    std::unordered_map<uint32_t, std::vector<MathVec3>> cornersOf;
+    std::unordered_set<uint32_t> unbounded;
+    sight->bounds.SetCount(sight->placements.Count());
+    for (unsigned p = 0; p < sight->placements.Count(); ++p) {
+        const StPlacement& placement = sight->placements[p];
+        sight->bounds[p] = NO_BOUNDS;
+        if (unbounded.count(placement.model)) continue;
+        auto found = cornersOf.find(placement.model);
+        if (found == cornersOf.end()) {
+            std::vector<MathVec3> corners;
+            if (!ModelCorners(sight->models.Ptr(), placement.model, &corners)) {
+                unbounded.insert(placement.model);
+                continue;
+            }
+            found = cornersOf.emplace(placement.model, std::move(corners)).first;
+        }
+        sight->bounds[p] = PlacementBounds(placement, found->second);
+    }
+}
+
+// Whether the segment a-b crosses rect in x, y (an unknown rect always counts).
+inline bool CrossesBounds(const MathRect& rect, const MathVec3& a, const MathVec3& b) {
+    if (rect.x0 > rect.x1) return true;
+    float t0 = 0, t1 = 1;
+    const float from[2] = {a.x, a.y}, delta[2] = {b.x - a.x, b.y - a.y};
+    const float lo[2] = {rect.x0, rect.y0}, hi[2] = {rect.x1, rect.y1};
+    for (unsigned k = 0; k < 2; ++k) {
+        if (delta[k] == 0) {
+            if (from[k] < lo[k] || from[k] > hi[k]) return false;
+            continue;
+        }
+        float u0 = (lo[k] - from[k]) / delta[k], u1 = (hi[k] - from[k]) / delta[k];
+        if (u0 > u1) std::swap(u0, u1);
+        t0 = std::max(t0, u0);
+        t1 = std::min(t1, u1);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
 bool ReadRecord(const uint8_t** at, const uint8_t* end, unsigned tag, const uint8_t** data, uint32_t* size) {
     if (!MsChunkRead(MAP_STAGE_BLOAT, at, end, tag, size)) return false;
     *data = *at;
@@ -171,11 +284,13 @@ void TestPlacements(Query* q, const uint8_t* list, uint32_t count) {
     uint32_t* stamps = sight->stamps.Ptr();
     const uint32_t* states = sight->states.Ptr();
     const StPlacement* placements = sight->placements.Ptr();
+    const MathRect* bounds = sight->bounds.Ptr();
     const uint32_t counter = sight->queryCounter;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t index = U32(list + 4 * i);
         if (stamps[index] == counter) continue;
         stamps[index] = counter;
+        if (q->radius <= 0 && !CrossesBounds(bounds[index], q->from, q->to)) continue;
         const StPlacement& placement = placements[index];
         const uint32_t state = states[index];
         const MathVec3 a = Transform(placement.matrix, q->from);
@@ -283,6 +398,7 @@ Sight* StImport(const uint32_t guid[4], const MathRect& rect, unsigned bytes, co
     }
     for (unsigned i = 0; i < count; ++i)
         if (sight->placements[i].key != ST_NO_KEY) sight->keys.emplace(sight->placements[i].key, i);
+    ComputeBounds(sight);
     sight->stamps.SetCount(count);
     sight->states.SetCount(count);
     for (unsigned i = 0; i < count; ++i) sight->stamps[i] = sight->states[i] = 0;
