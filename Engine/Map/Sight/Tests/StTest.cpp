@@ -351,6 +351,25 @@ TEST_F(StTest, StackedThinSolidsKeepTheTreeFinite) {
     EXPECT_NEAR(fraction, 0.55f, 1e-4f);
 }
 
+TEST_F(StTest, SolidsOfManyPlanesAreClippedWithoutFootprint) {
+    // 70 planes: a box and 64 planes far outside it that change nothing; too many to look for corners at
+    // import, so the placement has no footprint and is clipped whatever the segment.
+    std::vector<MathPlane> planes = Box(50, 50, 50);
+    for (unsigned i = 0; i < 64; ++i) planes.push_back({1, 0, 0, -1000.0f - (float)i});
+    s_models[u"many.mdl"] = {{0x0C, planes}};
+    s_zonePlacements = {{u"many.mdl", {300, 0, 0}, {0, 1, 0}, {0, 0, -1}, 0, 1}};
+    MapDescProps desc;
+    desc.props = {{0, {3000, 3000, 0}, {}, 127, PROP_FLAG_SEE_THROUGH, {}}};
+    Sight* sight = BloatAndImport(MakeProps(desc, Names({u"many.mdl"})), SOME_ZONES);
+    ASSERT_TRUE(sight);
+    ASSERT_EQ(sight->bounds.Count(), 1u);
+    EXPECT_GT(sight->bounds[0].x0, sight->bounds[0].x1); // none
+    float fraction = 0;
+    EXPECT_EQ(StTestSegment(sight, {0, 0, 0}, {1000, 0, 0}, 0, &fraction, 0), 1u);
+    EXPECT_NEAR(fraction, 0.25f, 1e-5f);
+    EXPECT_EQ(StTestSegment(sight, {0, 100, 0}, {1000, 100, 0}, 0, &fraction, 0), 0u);
+}
+
 // ---- The payload ----
 
 TEST_F(StTest, BloatRefusesAnotherPayloadAndKeepsTheBuffer) {
