@@ -1,8 +1,10 @@
 // MapBloatFuzz.cpp: any bytes as a stripped map, bloated into the client's form and, when that succeeds,
 // loaded and destroyed, with the scripted terrain and path layers and scripted collision data for the
-// props' models (every model one small footprint), so that no input opens a file.
+// props' models (every model one small footprint, and one box as its sight solid), so that no input opens a
+// file.
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapProp.h"
+#include "Engine/Map/Sight/St.h"
 #include "Engine/Map/Tests/MapFakeLayers.h"
 
 #include <cstdint>
@@ -20,9 +22,19 @@ static bool ReadCollision(const wchar*, TArray<uint8_t>* vertices, TArray<uint8_
     return true;
 }
 
+static bool ReadPlanes(const wchar*, TArray<uint8_t>* flags, TArray<uint32_t>* counts, TArray<uint8_t>* planes) {
+    static const float box[6][4] = {{1, 0, 0, -20}, {-1, 0, 0, -20}, {0, 1, 0, -20},
+                                    {0, -1, 0, -20}, {0, 0, 1, -40}, {0, 0, -1, 0}};
+    flags->Add(0x0C);
+    counts->Add(6);
+    planes->Add((const uint8_t*)box, sizeof(box));
+    return true;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!size || size > 0x1000000) return 0;
     g_propReadCollision = ReadCollision;
+    g_stReadPlanes = ReadPlanes;
     MapFakeReset(); // the fake's call record would grow with every input
     MsProgress progress;
     TArray<uint8_t> out;

@@ -6,7 +6,8 @@
 // environment, read with a name list and blended at points spread over the map, and the water chunk with a
 // name list of 0 to 32 names; the shores with a camera walk over and off the map, the sound layer updated
 // at points around its emitters, and the cube maps (their images through the DDS reader) with their queries;
-// the zones in both stages, their cells populated.
+// the zones in both stages, their cells populated; the sight payload, imported and asked about segments
+// drawn from its own bytes, with and without a radius.
 // Nothing asserts, leaks or reads outside the payload; a refused payload changes nothing.
 #include "Engine/Map/Collision/Coll.h"
 #include "Engine/Map/Map.h"
@@ -20,6 +21,7 @@
 #include "Engine/Map/MapSound.h"
 #include "Engine/Map/Shr.h"
 #include "Engine/Map/Zones/ZnLocal.h"
+#include "Engine/Map/Sight/St.h"
 
 
 #include "Base/Rtl/Random.h"
@@ -250,13 +252,29 @@ static void ReadZones(const uint8_t* payload, unsigned bytes, bool stripped) {
         return;
     }
     if (Zones* zones = ZnLoad(s_zoneRect, 0, out.Count(), out.Ptr(), &names)) PopulateZones(zones);
+static void ReadSight(const uint8_t* payload, unsigned bytes) {
+    const uint32_t guid[4] = {};
+    Sight* sight = StImport(guid, s_rect, bytes, payload);
+    if (!sight) return;
+    CRandom random;
+    random.Initialize(bytes);
+    for (unsigned i = 0; i < sight->placements.Count(); ++i) StSetState(sight, sight->placements[i].key, i % 3);
+    for (unsigned i = 0; i < 64; ++i) {
+        auto coordinate = [&random] { return (random.GetFloat() - 0.5f) * 14000; };
+        const MathVec3 from = {coordinate(), coordinate(), coordinate() * 0.1f};
+        const MathVec3 to = {coordinate(), coordinate(), coordinate() * 0.1f};
+        float fraction = -1;
+        const unsigned hit = StTestSegment(sight, from, to, random.GetRange(0, 15), &fraction, i & 1 ? 0 : 25.0f);
+        if (hit != (fraction < 1)) __builtin_trap();
+    }
+    StDestroy(sight);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > 0x100000) return 0;
     const uint8_t* payload = data + 1;
     const unsigned bytes = (unsigned)size - 1;
-    switch (data[0] % 19) {
+    switch (data[0] % 20) {
     case 0: {
         TArray<wchar> names;
         if (MapPathRead(bytes, payload, &names)) {
@@ -334,6 +352,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     case 18:
         ReadZones(payload, bytes, true);
+        break;
+    case 19:
+        ReadSight(payload, bytes);
         break;
     }
     return 0;

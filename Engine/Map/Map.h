@@ -117,6 +117,7 @@ struct MapOverlayList;
 struct Shore;
 struct MapSound;
 struct CubeMapSet;
+struct Sight;
 struct Zones;
 
 // The one loaded map of an event context. A layer slot is null while its layer does not exist; the slots
@@ -154,6 +155,7 @@ struct MapContext {
     CubeMapSet* cubeMaps;
     uint32_t minimap; // 1 while the terrain shows the path data's tile map (MapToggleTileMap)
     Zones* zones;
+    Sight* sight; // line-of-sight solids (Sight/St.h)
 };
 
 // The bloat state: the parameters and the layers built from the freshly bloated chunks, so that later

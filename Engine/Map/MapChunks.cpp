@@ -14,6 +14,7 @@
 #include "Engine/Map/MapSound.h"
 #include "Engine/Map/Shr.h"
 #include "Engine/Map/Zones/Zn.h"
+#include "Engine/Map/Sight/St.h"
 
 #include "Base/Rtl/Log.h"
 
@@ -502,40 +503,66 @@ void ZonesDestroy(unsigned, MapContext* map) {
     ASSERT(map->zones);
     ZnDestroy(map->zones);
     map->zones = nullptr;
+// ---- Sight ----
+
+unsigned SightCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
+    ASSERT(!map->sight);
+    map->sight = StCreate(map->params.guid, map->params.rect);
+    return 1;
 }
 
-// A kind that the client never reads, and one whose layer is built later.
-constexpr MapChunkInfo NONE(const char* name) {
-    return {nullptr, nullptr, nullptr, nullptr, 0, name, false};
+unsigned SightLoad(unsigned stage, const wchar*, unsigned, uint32_t, unsigned bytes, const void* data,
+                   const TArray<wchar>*, MsProgress*, MapContext* map) {
+    ASSERT(!map->sight);
+    if (stage != MAP_STAGE_BLOAT) ASSERT_NO_CASE(stage);
+    map->sight = StImport(map->params.guid, map->params.rect, bytes, data);
+    return map->sight != nullptr;
 }
-constexpr MapChunkInfo LATER(float weight, const char* name) {
-    return {nullptr, nullptr, nullptr, nullptr, weight, name, true};
+
+unsigned SightBloat(unsigned targetStage, unsigned mapType, unsigned bytes, const void* data,
+                    const TArray<wchar>*, MapBloatState* state, MsProgress*, TArray<uint8_t>* out) {
+    if (targetStage != MAP_STAGE_BLOAT) return 1;
+    if (mapType == MAP_TYPE_SERVER) ASSERT_TEXT("Only servers can bloat server maps");
+    // Why: the solids are placed where the props stand; a map without props has nothing to build from.
+    if (!state->props) return 0;
+    return StBloat(state->params.rect, state->props, state->zones, bytes, data, out);
+}
+
+void SightDestroy(unsigned, MapContext* map) {
+    ASSERT(map->sight);
+    StDestroy(map->sight);
+    map->sight = nullptr;
+}
+
+// A kind that the client never reads.
+constexpr MapChunkInfo NONE(const char* name) {
+    return {nullptr, nullptr, nullptr, nullptr, 0, name};
 }
 
 const MapChunkInfo s_chunkInfo[] = {
-    {nullptr, nullptr, HeaderLoad, nullptr, 0, "Header", false},
+    {nullptr, nullptr, HeaderLoad, nullptr, 0, "Header"},
     NONE("Editor (old)"),
-    {TerrainCreate, TerrainDestroy, TerrainLoad, TerrainBloat, 0.5f, "Terrain", false},
-    {ZonesCreate, ZonesDestroy, ZonesLoad, ZonesBloat, 0.05f, "Zones", false},
-    {PropsCreate, PropsDestroy, PropsLoad, PropsBloat, 0.15f, "Props", false},
+    {TerrainCreate, TerrainDestroy, TerrainLoad, TerrainBloat, 0.5f, "Terrain"},
+    {ZonesCreate, ZonesDestroy, ZonesLoad, ZonesBloat, 0.05f, "Zones"},
+    {PropsCreate, PropsDestroy, PropsLoad, PropsBloat, 0.15f, "Props"},
     NONE("Obsolete (1)"),
-    {WaterCreate, WaterDestroy, WaterLoad, nullptr, 0, "Water", false},
-    {MissionCreate, nullptr, MissionLoad, nullptr, 0, "Mission", false},
-    {PathLayerCreate, PathLayerDestroy, PathLayerLoad, PathLayerBloat, 0.15f, "Path", false},
-    {EnvironmentCreate, EnvironmentDestroy, EnvironmentLoad, nullptr, 0, "Environment", false},
-    {LocationsCreate, LocationsDestroy, LocationsLoad, LocationsBloat, 0, "Locations", false},
+    {WaterCreate, WaterDestroy, WaterLoad, nullptr, 0, "Water"},
+    {MissionCreate, nullptr, MissionLoad, nullptr, 0, "Mission"},
+    {PathLayerCreate, PathLayerDestroy, PathLayerLoad, PathLayerBloat, 0.15f, "Path"},
+    {EnvironmentCreate, EnvironmentDestroy, EnvironmentLoad, nullptr, 0, "Environment"},
+    {LocationsCreate, LocationsDestroy, LocationsLoad, LocationsBloat, 0, "Locations"},
     NONE("Obsolete (2)"),
-    {ParamsCreate, nullptr, ParamsLoad, ParamsBloat, 0, "Map Parameters", false},
+    {ParamsCreate, nullptr, ParamsLoad, ParamsBloat, 0, "Map Parameters"},
     NONE("Editor"),
-    {CollisionCreate, CollisionDestroy, CollisionLoad, CollisionBloat, 0, "Collision", false},
-    {LightCreate, LightDestroy, LightLoad, nullptr, 0, "Light", false},
-    {ShoreCreate, ShoreDestroy, ShoreLoad, nullptr, 0, "Shore", false},
-    LATER(0.1f, "Sight"),
-    {SoundCreate, SoundDestroy, SoundLoad, nullptr, 0, "Sound", false},
-    {CubeMapsCreate, CubeMapsDestroy, CubeMapsLoad, nullptr, 0, "CubeMap", false},
-    {VisDataCreate, VisDataDestroy, VisDataLoad, nullptr, 0.03f, "VisData", false},
-    {OccludersCreate, OccludersDestroy, OccludersLoad, nullptr, 0.02f, "Occluders", false},
-    {PathEngineCreate, PathEngineDestroy, PathEngineLoad, nullptr, 0, "PathEngine", false},
+    {CollisionCreate, CollisionDestroy, CollisionLoad, CollisionBloat, 0, "Collision"},
+    {LightCreate, LightDestroy, LightLoad, nullptr, 0, "Light"},
+    {ShoreCreate, ShoreDestroy, ShoreLoad, nullptr, 0, "Shore"},
+    {SightCreate, SightDestroy, SightLoad, SightBloat, 0.1f, "Sight"},
+    {SoundCreate, SoundDestroy, SoundLoad, nullptr, 0, "Sound"},
+    {CubeMapsCreate, CubeMapsDestroy, CubeMapsLoad, nullptr, 0, "CubeMap"},
+    {VisDataCreate, VisDataDestroy, VisDataLoad, nullptr, 0.03f, "VisData"},
+    {OccludersCreate, OccludersDestroy, OccludersLoad, nullptr, 0.02f, "Occluders"},
+    {PathEngineCreate, PathEngineDestroy, PathEngineLoad, nullptr, 0, "PathEngine"},
 };
 static_assert(arrsize(s_chunkInfo) == MAP_CHUNK_KINDS);
 

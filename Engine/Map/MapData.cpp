@@ -180,10 +180,6 @@ MapContext* MapDataLoad(unsigned mapType, const wchar* fileName, uint32_t loadVa
         const unsigned kind = info.list[done].kind;
         const MapChunkInfo& chunk = MapChunkGetInfo(kind);
         progress->Push(1.0f / (float)info.count);
-        if (chunk.later) {
-            progress->Pop();
-            continue;
-        }
         if (!chunk.load) ASSERT_TEXT("info.load");
         bool listed = false;
         if (!ReadDependencies(riff, fileName, stage, kind, &names, &listed)) break;
@@ -272,7 +268,7 @@ static bool BloatEntry(const wchar* fileName, HRiff source, HRiff target, unsign
     unsigned bytes = 0;
     const void* data = RiffChunkLock(source, sourceId, &bytes);
     if (!data && !listed) {
-        if (chunk.create || chunk.later) return true;
+        if (chunk.create) return true;
         MapDataReportChunk(LOG_ERROR, fileName, "missing", kind, sourceStage, MAP_CHUNK_TYPE_DATA);
         return false;
     }

@@ -24,7 +24,6 @@ struct MapChunkInfo {
     FMapChunkBloat bloat;
     float weight; // carried with the table; the loader shares progress equally instead
     const char* name;
-    bool later; // its layer is built later: until then its chunk is skipped on load, copied on bloat
 };
 
 // The row of kind (below MAP_CHUNK_KINDS, asserted).

@@ -6,6 +6,7 @@
 #include "Engine/Map/MapWater.h"
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/PathEngine/Pe.h"
+#include "Engine/Map/Sight/St.h"
 #include "Engine/Map/Terrain/TrnLight.h"
 
 #include "Base/Rtl/Assert.h"
@@ -450,4 +451,25 @@ unsigned MapQueryTerrainVertices(const MathRect& worldRect, unsigned alignment, 
     MapContext* map = Current();
     if (!vertexRect) ASSERT_TEXT("vertexRect");
     return map->terrain ? TrnQueryRect(map->terrain, worldRect, alignment, vertexRect, centre, dims) : 0;
+unsigned MapTestLineOfSight(const MathVec3& from, const MathVec3& to, uint32_t flags, float* fraction,
+                            float radius) {
+    MapContext* map = Current();
+    *fraction = 1;
+    if (from.x == to.x && from.y == to.y && from.z == to.z) return 0;
+    float found = 1;
+    unsigned blocked = map->sight ? StTestSegment(map->sight, from, to, flags, &found, radius) : 0;
+    if ((flags & MAP_SIGHT_TERRAIN) && map->terrain) {
+        float terrain = 1;
+        if (TrnQuerySegment(map->terrain, from, to, &terrain) && terrain < found) {
+            found = terrain;
+            blocked = 1;
+        }
+    }
+    *fraction = found;
+    return blocked;
+}
+
+void MapSetSightState(uint32_t key, uint32_t state) {
+    MapContext* map = Current();
+    if (map->sight) StSetState(map->sight, key, state);
 }

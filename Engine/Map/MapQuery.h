@@ -77,6 +77,14 @@ void MapToggleTerrainDisplay();  // the terrain chunks' outlines
 void MapCyclePropVisMode();      // the props' next diagnostic view
 void MapShowOcclusionPlanes();   // only logs: this build draws no occlusion planes
 
+// 1 when the segment from -> to is blocked: by the sight solids of flags' classes (0x04, 0x08; none set
+// means 0x08) with radius, and, when flags has MAP_SIGHT_TERRAIN, by the terrain where it is hit nearer.
+// *fraction (always written) is the blocking fraction, 1 without a hit; 0 when from equals to.
+constexpr uint32_t MAP_SIGHT_TERRAIN = 0x10;
+unsigned MapTestLineOfSight(const MathVec3& from, const MathVec3& to, uint32_t flags, float* fraction,
+                            float radius);
+void MapSetSightState(uint32_t key, uint32_t state); // the sight placement with key; unknown keys ignored
+
 // What the queries ask of the props, replaced by tests: the altitude of a prop's 0-based collision layer
 // (PrQueryAltitude) and its model file's flags (hasModel false without a model).
 extern unsigned (*g_mapPropAltitude)(const Props* props, unsigned propIndex, unsigned layer,

@@ -256,6 +256,10 @@ void CloseGraphics(MdlInstance* instance) {
 
 } // namespace
 
+void MdlMakeLevelGeosets(MdlGeometry* geometry) {
+    MakeLevelGeosets(geometry);
+}
+
 uint32_t MdlActionPointId(const MdlSkeleton& skeleton, unsigned index) {
     return MdlU32(skeleton.m_actionPoints.data + 24 * index);
 }

@@ -126,6 +126,9 @@ enum : uint32_t {
 // A new instance of two file records (each gains a user) built at position, behind a new handle.
 HModel MdlCreateFromFiles(MdlSkeletonFile* skeleton, MdlGeometryFile* geometry, uint32_t flags,
                           const MathVec3* position);
+// The graphics geosets of the geometry's three detail levels, made once and shared by every user.
+void MdlMakeLevelGeosets(MdlGeometry* geometry);
+
 // The instance behind a handle; a null or foreign handle asserts (what).
 MdlInstance* MdlInstanceFromHandle(HModel model, const char* what);
 

@@ -230,12 +230,11 @@ TEST_F(MapDataLoadTest, AbsentChunksAreCreatedEmptyOrSkipped) {
     for (unsigned kind : {MAP_CHUNK_PATH, MAP_CHUNK_LIGHT, MAP_CHUNK_MISSION, MAP_CHUNK_COLLISION, MAP_CHUNK_SHORE,
                           MAP_CHUNK_SOUND, MAP_CHUNK_CUBEMAP})
         MapDescRemove(desc, kind);
-    // A kind whose layer is built later is skipped, whatever its payload.
-    MapDescFind(desc, MAP_CHUNK_SIGHT).data = {1, 2, 3};
     MapContext* map = Load(MapWriteFile(desc));
     ASSERT_TRUE(map);
     EXPECT_TRUE(map->path && map->lights && map->collision);
     EXPECT_TRUE(map->shore && map->sounds && map->cubeMaps);
+    EXPECT_TRUE(map->sight && map->zones);
     EXPECT_EQ(map->lights->handles.Count(), 0u);
     EXPECT_EQ(MapMissionGetStartCount(map, 2), 1u); // each list of an empty mission holds one zero entry
     MathVec3 point, direction;

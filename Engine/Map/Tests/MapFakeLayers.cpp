@@ -440,3 +440,9 @@ void PathGetTileMap(const PathState*, uint32_t* tileDims, TArray<uint8_t>* tileM
     tileMap->Clear();
     if (!s_script.tileMap.empty()) tileMap->Add(s_script.tileMap.data(), (unsigned)s_script.tileMap.size());
 }
+unsigned TrnQuerySegment(const TrnTerrain*, const MathVec3&, const MathVec3&, float* fraction) {
+    s_calls.push_back("TrnQuerySegment");
+    if (s_script.terrainSegmentFraction < 0) return 0;
+    *fraction = s_script.terrainSegmentFraction;
+    return 1;
+}

@@ -36,6 +36,7 @@ struct MapFakeScript {
     uint32_t tileDims[2] = {0, 0};
     std::vector<uint8_t> tileMap;
     unsigned vertexRectFound = 1; // TrnQueryRect's answer
+    float terrainSegmentFraction = -1; // below 0: the terrain segment query misses
 };
 
 // Bytes that the fake's bloats put before the source payload, so a test can tell a bloated chunk.

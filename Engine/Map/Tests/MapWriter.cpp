@@ -550,6 +550,57 @@ MapBytes MapWriteZones(unsigned stage, const MapDescZones& desc) {
         PutBytes(&out, desc.masks.data(), desc.masks.size());
         end(start);
     }
+MapBytes MapWriteSightStripped() {
+    MapBytes out;
+    Put<uint32_t>(&out, 0x53474854);
+    Put<uint32_t>(&out, 2);
+    Put<uint8_t>(&out, 255);
+    return out;
+}
+
+MapBytes MapWriteSightBloated(const MapDescSight& sight) {
+    std::vector<uint32_t> nodeOffsets, modelOffsets;
+    uint32_t offset = 0;
+    for (const MapDescSightNode& node : sight.nodes) {
+        nodeOffsets.push_back(offset);
+        offset += 16 + 4 * (uint32_t)node.placements.size();
+    }
+    MapBytes models;
+    for (const std::vector<MapDescSightSolid>& model : sight.models) {
+        modelOffsets.push_back((uint32_t)models.size());
+        Put<uint32_t>(&models, (uint32_t)model.size());
+        uint32_t solidAt = (uint32_t)models.size() + 4 * (uint32_t)model.size();
+        for (const MapDescSightSolid& solid : model) {
+            Put<uint32_t>(&models, solidAt);
+            solidAt += 8 + 16 * (uint32_t)solid.planes.size();
+        }
+        for (const MapDescSightSolid& solid : model) {
+            Put<uint32_t>(&models, solid.flags);
+            Put<uint32_t>(&models, (uint32_t)solid.planes.size());
+            for (const MathPlane& plane : solid.planes) Put(&models, plane);
+        }
+    }
+    MapBytes out;
+    Put<uint32_t>(&out, 0x53474854);
+    Put<uint32_t>(&out, 2);
+    Put<uint8_t>(&out, 0);
+    Put<uint32_t>(&out, offset);
+    for (const MapDescSightNode& node : sight.nodes) {
+        for (int child : node.child) Put<uint32_t>(&out, child < 0 ? 0 : nodeOffsets[(size_t)child]);
+        Put(&out, node.split);
+        Put<uint32_t>(&out, (uint32_t)node.placements.size());
+        for (uint32_t index : node.placements) Put(&out, index);
+    }
+    Put<uint8_t>(&out, 1);
+    Put<uint32_t>(&out, (uint32_t)sight.placements.size() * 56);
+    for (const MapDescSightPlacement& placement : sight.placements) {
+        Put<uint32_t>(&out, placement.model < modelOffsets.size() ? modelOffsets[placement.model] : placement.model);
+        PutBytes(&out, placement.matrix, sizeof placement.matrix);
+        Put(&out, placement.key);
+    }
+    Put<uint8_t>(&out, 2);
+    Put<uint32_t>(&out, (uint32_t)models.size());
+    PutBytes(&out, models.data(), models.size());
     Put<uint8_t>(&out, 255);
     Put<uint32_t>(&out, 0);
     return out;

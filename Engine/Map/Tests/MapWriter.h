@@ -258,3 +258,27 @@ struct MapDescZones {
     MapBytes masks; // bloated
 };
 MapBytes MapWriteZones(unsigned stage, const MapDescZones& zones);
+// The sight payload. Stripped: the header and the end record. Bloated: nodes laid out in list order (node 0
+// the root; a child is a later node's index, -1 none), placement records, and models of solids laid out in
+// list order, each model's solid table before its solids.
+MapBytes MapWriteSightStripped();
+struct MapDescSightSolid {
+    uint32_t flags;
+    std::vector<MathPlane> planes;
+};
+struct MapDescSightPlacement {
+    unsigned model;     // index into models
+    float matrix[3][4]; // world -> model
+    uint32_t key = 0xFFFFFFFF;
+};
+struct MapDescSightNode {
+    int child[2] = {-1, -1};
+    float split = 0;
+    std::vector<uint32_t> placements;
+};
+struct MapDescSight {
+    std::vector<MapDescSightNode> nodes;
+    std::vector<MapDescSightPlacement> placements;
+    std::vector<std::vector<MapDescSightSolid>> models;
+};
+MapBytes MapWriteSightBloated(const MapDescSight& sight);
