@@ -5,7 +5,7 @@
 // can be limited to one state. The game thread.
 #pragma once
 
-#include "Engine/Map/Sight/StZnStandIn.h"
+#include "Engine/Map/Zones/Zn.h"
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/RtlMath.h"

@@ -3,7 +3,7 @@
 // footprints, and the three buffers written in the tree's order.
 #include "Engine/Map/MapProp.h"
 #include "Engine/Map/Sight/St.h"
-#include "Engine/Map/Sight/StZnStandIn.h"
+#include "Engine/Map/Zones/Zn.h"
 
 #include "Engine/Map/Services/MsChunk.h"
 #include "Engine/Model/ModelApi.h"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Engine/Map/Zones/Zn.h"
+#include "Engine/Map/Zones/ZnGroundCover.h"
 
 #include "Engine/Map/Terrain/Trn.h"
 #include "Engine/Model/ModelApi.h"
@@ -159,33 +160,6 @@ struct ZnPropRef {
     uint8_t pool; // prop count - 1
     uint32_t index;
 };
-
-// Ground-cover clusters: the shapes the ground-cover layer works with.
-struct ZnGcSprite {
-    MathVec3 position, forward, up;
-    unsigned coverIndex;
-};
-struct ZnGcModel {
-    const wchar* name;
-    uint32_t width, height;
-    unsigned used;
-};
-struct ZnGcBounds {
-    int x0, y0, x1, y1;
-};
-struct ZnCluster {
-    float centerX, centerY, z, terrainOffsetX, terrainOffsetY;
-    HGrModel model;
-    uint8_t alpha, flags;
-};
-struct ZnGroundCover;
-ZnGroundCover* ZnGcCreate(const ZnGcModel* models, unsigned count, uint32_t mapFlags);
-void ZnGcDestroy(ZnGroundCover* gc);
-void ZnGcRebuildCluster(ZnGroundCover* gc, ZnCluster* cluster, int x0, int y0, const ZnGcSprite* sprites,
-                        unsigned count, const ZnGcBounds& bounds);
-void ZnGcReleaseCluster(ZnCluster* cluster);
-void ZnGcUpdateCluster(ZnGroundCover* gc, ZnCluster* cluster, float eyeX, float eyeY, unsigned detailLevel);
-void ZnGcAdvanceSway(ZnGroundCover* gc, float elapsed, float swayRate);
 
 struct ZnMap {
     MathRect rect;
