@@ -21,7 +21,8 @@ bool ReadSources(unsigned bytes, const uint8_t* at, TArray<MathVec2>* sources) {
     memcpy(&magic, at, 4);
     if (magic != PATH_DATA_MAGIC || at[4] != PATH_DATA_VERSION) return false;
     at += PATH_STRIP_HEADER_BYTES;
-    if (!MsChunkRead(MAP_STAGE_STRIP, &at, end, PATH_CHUNK_SOURCE_POINTS, nullptr) || end - at < 2) return false;
+    if (!MsChunkRead(MAP_STAGE_STRIP, &at, end, PATH_CHUNK_SOURCE_POINTS, nullptr) || end - at < 2)
+        return false;
     const unsigned n = at[0] | at[1] << 8;
     if ((unsigned)(end - at) < 2 + 8 * n) return false;
     sources->SetCount(n);
@@ -54,10 +55,12 @@ bool Prepare(const PathBloatInput& in, const TArray<MathVec2>& sources, Lists* l
     flood.portalPoints = in.portalPoints;
     if (!PathFloodTerrain(flood, &lists->segments)) return false;
     if (!lists->segments.Count()) {
-        LogMsg(LOG_ERROR, "PathBloat: the terrain gave the ground no wall (%u ground seeds)", sources.Count());
+        LogMsg(LOG_ERROR, "PathBloat: the terrain gave the ground no wall (%u ground seeds)",
+               sources.Count());
         return false;
     }
-    return PathAddPropSegments(in.pointCount, in.points, &lists->segments, &lists->portals, &lists->seeds) != 0;
+    return PathAddPropSegments(in.pointCount, in.points, &lists->segments, &lists->portals, &lists->seeds) !=
+           0;
 }
 
 } // namespace
@@ -81,10 +84,9 @@ unsigned PathBloatBuild(const PathBloatInput& input, unsigned bytes, const void*
     TArray<uint8_t> maps;
     unsigned built = 0;
     if (progress) progress->Push(0.8f);
-    const unsigned planesBuilt =
-        PathBuildAllMaps(MAP_STAGE_BLOAT, input.propCount, lists.segments.Count(), lists.segments.Ptr(),
-                         lists.portals.Count(), lists.portals.Ptr(), lists.seeds.Count(), lists.seeds.Ptr(),
-                         progress, &maps, &built);
+    const unsigned planesBuilt = PathBuildAllMaps(
+        MAP_STAGE_BLOAT, input.propCount, lists.segments.Count(), lists.segments.Ptr(), lists.portals.Count(),
+        lists.portals.Ptr(), lists.seeds.Count(), lists.seeds.Ptr(), progress, &maps, &built);
     if (progress) progress->Pop();
     if (!planesBuilt) return 0;
 

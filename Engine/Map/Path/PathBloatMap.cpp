@@ -32,7 +32,8 @@ unsigned PathBloat(uint8_t version, MapBloatState* state, uint32_t flags, unsign
     TArray<float> heights;
     TrnMapCopyHeights(state->terrain, &dims, &heights);
 
-    static_assert(sizeof(CollPathEdge) == sizeof(PathPoint) && sizeof(PropCollisionPoint) == sizeof(PathPoint));
+    static_assert(sizeof(CollPathEdge) == sizeof(PathPoint) &&
+                  sizeof(PropCollisionPoint) == sizeof(PathPoint));
     TArray<PathPoint> points;
     TArray<MathVec2> portalPoints;
     {
@@ -43,7 +44,8 @@ unsigned PathBloat(uint8_t version, MapBloatState* state, uint32_t flags, unsign
             const CollPathEdge& e = edges[i];
             points.Add({e.x, e.y, 0, 0, (int32_t)e.flags, e.id, 0});
         }
-        for (unsigned i = 0; i < collPortals.Count(); ++i) portalPoints.Add({collPortals[i].x, collPortals[i].y});
+        for (unsigned i = 0; i < collPortals.Count(); ++i)
+            portalPoints.Add({collPortals[i].x, collPortals[i].y});
     }
     const uint16_t* owners = nullptr;
     unsigned ownerCount = 0;

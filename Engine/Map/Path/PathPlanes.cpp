@@ -29,8 +29,8 @@ unsigned PathRoundSeed(MathVec2 src, PathSeedPoint* seed) {
     return 1;
 }
 
-void PathAddSegment(const PathPoint& a, const PathPoint& b, unsigned portalBase, TArray<PathSegment>* segments,
-                    TArray<PathPortalEntry>* portals) {
+void PathAddSegment(const PathPoint& a, const PathPoint& b, unsigned portalBase,
+                    TArray<PathSegment>* segments, TArray<PathPortalEntry>* portals) {
     const bool reversed = b.y > a.y || (b.y == a.y && b.x >= a.x);
     const PathPoint& s = reversed ? b : a;
     const PathPoint& e = reversed ? a : b;
@@ -59,8 +59,8 @@ unsigned PathAddPropSegments(unsigned count, const PathPoint* points, TArray<Pat
     for (unsigned i = 0; i < count; ++i) {
         const PathPoint& p = points[i];
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || p.map < 0 || p.map > 0xFFFF) {
-            LogMsg(LOG_ERROR, "PathAddPropSegments: pathing point %u (%g, %g) of plane %d is unusable", i, p.x, p.y,
-                   p.map);
+            LogMsg(LOG_ERROR, "PathAddPropSegments: pathing point %u (%g, %g) of plane %d is unusable", i,
+                   p.x, p.y, p.map);
             return 0;
         }
         if (p.map != previousMap) {
@@ -78,7 +78,8 @@ unsigned PathAddPropSegments(unsigned count, const PathPoint* points, TArray<Pat
             return 0;
         }
         if ((p.flags & PATH_POINT_PORTAL) && portals->Count() - portalBase >= 0x7FFF) {
-            LogMsg(LOG_ERROR, "PathAddPropSegments: plane %d has more portals than a segment can number", p.map);
+            LogMsg(LOG_ERROR, "PathAddPropSegments: plane %d has more portals than a segment can number",
+                   p.map);
             return 0;
         }
         PathAddSegment(p, points[i + 1], portalBase, segments, portals);
@@ -86,10 +87,10 @@ unsigned PathAddPropSegments(unsigned count, const PathPoint* points, TArray<Pat
     return 1;
 }
 
-unsigned PathBuildAllMaps(unsigned stage, unsigned expected, unsigned segmentCount, const PathSegment* segments,
-                          unsigned portalCount, const PathPortalEntry* portals, unsigned seedCount,
-                          const PathSeedPoint* seeds, MsProgress* progress, TArray<uint8_t>* out,
-                          unsigned* built) {
+unsigned PathBuildAllMaps(unsigned stage, unsigned expected, unsigned segmentCount,
+                          const PathSegment* segments, unsigned portalCount, const PathPortalEntry* portals,
+                          unsigned seedCount, const PathSeedPoint* seeds, MsProgress* progress,
+                          TArray<uint8_t>* out, unsigned* built) {
     ASSERT(out && built);
     const unsigned countAt = out->Count();
     const uint32_t zero = 0;
@@ -108,8 +109,8 @@ unsigned PathBuildAllMaps(unsigned stage, unsigned expected, unsigned segmentCou
         while (p < portalCount && portals[p].map == i) ++p;
         while (k < seedCount && seeds[k].map == i) ++k;
         if (progress) progress->Push(i == 0 ? 1.0f : 0.0f);
-        const int planeBuilt = PathBuildMap(stage, (uint16_t)i, s - s0, segments + s0, p - p0, portals + p0, k - k0,
-                                            seeds + k0, progress, &pairs, out);
+        const int planeBuilt = PathBuildMap(stage, (uint16_t)i, s - s0, segments + s0, p - p0, portals + p0,
+                                            k - k0, seeds + k0, progress, &pairs, out);
         if (progress) progress->Pop();
         if (!planeBuilt) {
             LogMsg(LOG_ERROR, "Failed to build path map for map index %d", (int)i);
@@ -119,7 +120,8 @@ unsigned PathBuildAllMaps(unsigned stage, unsigned expected, unsigned segmentCou
         ++count;
         if (s == segmentCount) break;
         if (segments[s].map != i + 1) {
-            LogMsg(LOG_ERROR, "PathBuildAllMaps: the segments of plane %u follow plane %u", segments[s].map, i);
+            LogMsg(LOG_ERROR, "PathBuildAllMaps: the segments of plane %u follow plane %u", segments[s].map,
+                   i);
             ok = false;
             break;
         }
@@ -129,9 +131,12 @@ unsigned PathBuildAllMaps(unsigned stage, unsigned expected, unsigned segmentCou
     *built = count;
     if (ok && count < expected) {
         LogMsg(LOG_ERROR,
-               "This map has %u pathable props but only %u pathing maps were built. This can happen when there are "
-               "props that have nothing but degenerate pathing segments. Check for props that have been placed in "
-               "ways that would invalidate their pathing.  For example a horizontal walkable plane that has been "
+               "This map has %u pathable props but only %u pathing maps were built. This can happen when "
+               "there are "
+               "props that have nothing but degenerate pathing segments. Check for props that have been "
+               "placed in "
+               "ways that would invalidate their pathing.  For example a horizontal walkable plane that has "
+               "been "
                "rotated making it vertical would cause this error.Check VerEzod.log for the locations of the "
                "degenerate pathing data.",
                expected, count);

@@ -32,8 +32,8 @@ unsigned PathRoundSeed(MathVec2 src, PathSeedPoint* seed);
 
 // Appends the segment from a to b (oriented, the end with the larger y first); a portal adds its entry,
 // numbered from portalBase. A zero-length segment is dropped with a Debug line.
-void PathAddSegment(const PathPoint& a, const PathPoint& b, unsigned portalBase, TArray<PathSegment>* segments,
-                    TArray<PathPortalEntry>* portals);
+void PathAddSegment(const PathPoint& a, const PathPoint& b, unsigned portalBase,
+                    TArray<PathSegment>* segments, TArray<PathPortalEntry>* portals);
 // Turns points into segments, portal entries and seeds; portal numbers start at 0 in every plane. 0 with an
 // Error line (the lists then hold what was added before the bad point) for a point that is not finite or
 // names a plane outside 0-65,535, or a plane with more portals than a segment can number.
@@ -44,7 +44,7 @@ unsigned PathAddPropSegments(unsigned count, const PathPoint* points, TArray<Pat
 // the planes to out. 1 when every plane was built and at least expected planes came out; 0 with an Error
 // line otherwise (a failed plane, segments that skip a plane, too few planes). built gets the count
 // written. progress may be null.
-unsigned PathBuildAllMaps(unsigned stage, unsigned expected, unsigned segmentCount, const PathSegment* segments,
-                          unsigned portalCount, const PathPortalEntry* portals, unsigned seedCount,
-                          const PathSeedPoint* seeds, MsProgress* progress, TArray<uint8_t>* out,
-                          unsigned* built);
+unsigned PathBuildAllMaps(unsigned stage, unsigned expected, unsigned segmentCount,
+                          const PathSegment* segments, unsigned portalCount, const PathPortalEntry* portals,
+                          unsigned seedCount, const PathSeedPoint* seeds, MsProgress* progress,
+                          TArray<uint8_t>* out, unsigned* built);

@@ -9,7 +9,8 @@ void PathWalk(const PathState*, const MapPoint&, MathVec2, float, uint32_t, unsi
               MapPoint*) {
     *count = 0;
 }
-void PathFind(const PathState*, const MapPoint&, const MapPoint&, float, unsigned, unsigned* count, MapPoint*) {
+void PathFind(const PathState*, const MapPoint&, const MapPoint&, float, unsigned, unsigned* count,
+              MapPoint*) {
     *count = 0;
 }
 unsigned PathIsObstructed(const PathState*, const MathRect&, MathVec2) {

@@ -52,7 +52,8 @@ void PathClearTileMap(const PathState* path, MathVec2 corner, unsigned cols, uns
                 const double first = trunc((left - corner.x) / cell);
                 const double col = WholeClamped(first, 0, cols);
                 const double last = WholeClamped(first + trunc((right - left) / cell), -1, (double)cols - 1);
-                if (last >= col) memset(tiles + (size_t)row * cols + (size_t)col, 0, (size_t)(last - col) + 1);
+                if (last >= col)
+                    memset(tiles + (size_t)row * cols + (size_t)col, 0, (size_t)(last - col) + 1);
             }
             left += slopeLeft * cell;
             right += slopeRight * cell;
@@ -60,7 +61,8 @@ void PathClearTileMap(const PathState* path, MathVec2 corner, unsigned cols, uns
     }
 }
 
-void PathGetTileMap(const PathState* path, const MathRect& mapRect, uint32_t tileDims[2], TArray<uint8_t>* tileMap) {
+void PathGetTileMap(const PathState* path, const MathRect& mapRect, uint32_t tileDims[2],
+                    TArray<uint8_t>* tileMap) {
     ASSERT(path);
     if (!tileDims) ASSERT_TEXT("tileDims");
     if (!tileMap) ASSERT_TEXT("tileMap");

@@ -13,4 +13,5 @@ struct PathState;
 void PathClearTileMap(const PathState* path, MathVec2 corner, unsigned cols, unsigned rows, uint8_t* tiles);
 // The map rectangle's tiles (each side's tile count rounded to the nearest whole number, halves up) in
 // tileDims and tileMap: 0 where the ground's path map covers the tile, 1 where it does not.
-void PathGetTileMap(const PathState* path, const MathRect& mapRect, uint32_t tileDims[2], TArray<uint8_t>* tileMap);
+void PathGetTileMap(const PathState* path, const MathRect& mapRect, uint32_t tileDims[2],
+                    TArray<uint8_t>* tileMap);

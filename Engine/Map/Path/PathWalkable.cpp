@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr float HIGH_GROUND = 40.0f; // all corners further below the zero level than this: blocked
+constexpr float HIGH_GROUND = 40.0f;      // all corners further below the zero level than this: blocked
 constexpr float CHORD_DIST_SQ = 18496.0f; // 136 units
 constexpr float CHORD_DIST_SUM = 300.0f;
 constexpr unsigned CHORD_MISSES = 7;
@@ -36,7 +36,8 @@ float SlopeAngle(float nx, float ny, float nz) {
 
 uint32_t ClassOf(const Thresholds& t, unsigned flood, float angle, float h0, float h1, float h2) {
     if (flood && h0 >= 0) return PATH_TRI_WALKABLE;
-    if ((h0 > HIGH_GROUND && h1 > HIGH_GROUND && h2 > HIGH_GROUND) || angle > t.blocked) return PATH_TRI_BLOCKED;
+    if ((h0 > HIGH_GROUND && h1 > HIGH_GROUND && h2 > HIGH_GROUND) || angle > t.blocked)
+        return PATH_TRI_BLOCKED;
     if (angle > t.steep) return PATH_TRI_STEEP;
     return PATH_TRI_WALKABLE;
 }
@@ -82,7 +83,8 @@ template <typename F> void WalkCells(const PathFloodGrid& grid, MathVec2 a, Math
     }
     if (!GridRayWalkerBeginSegment(&walker, a, b)) return;
     do {
-        if (walker.cellX < grid.cols && walker.cellY < grid.rows && !visit(walker.cellX, walker.cellY)) return;
+        if (walker.cellX < grid.cols && walker.cellY < grid.rows && !visit(walker.cellX, walker.cellY))
+            return;
     } while (GridRayWalkerNext(&walker));
 }
 
@@ -145,7 +147,8 @@ public:
                     }
                 }
                 if (chosen < 0) {
-                    LogMsg(LOG_ERROR, "PathFloodTerrain: No adjacent edge at vertex (%u, %u)", edge->x1, edge->y1);
+                    LogMsg(LOG_ERROR, "PathFloodTerrain: No adjacent edge at vertex (%u, %u)", edge->x1,
+                           edge->y1);
                     return false;
                 }
                 const uint32_t x0 = edge->x1, y0 = edge->y1;
@@ -155,7 +158,8 @@ public:
                 if (x0 == start.x0 && y0 == start.y0 && x1 == start.x1 && y1 == start.y1) break;
                 const auto found = m_table.find(EdgeKey(x0, y0, x1, y1));
                 if (found == m_table.end() || m_edges[found->second].removed) {
-                    LogMsg(LOG_ERROR, "PathFloodTerrain: no traced edge from (%u, %u) to (%u, %u)", x0, y0, x1, y1);
+                    LogMsg(LOG_ERROR, "PathFloodTerrain: no traced edge from (%u, %u) to (%u, %u)", x0, y0,
+                           x1, y1);
                     return false;
                 }
                 edge = Remove(found->second);
@@ -175,12 +179,30 @@ private:
     int64_t Offset(unsigned type, unsigned i) const {
         const int64_t a = m_a;
         switch (type) {
-        case 0: { const int64_t o[6] = {0, 1, 2, 3 - a, 2 - a, 1 - a}; return o[i]; }
-        case 1: { const int64_t o[6] = {0, -1, -2, a - 3, a - 2, a - 1}; return o[i]; }
-        case 2: { const int64_t o[6] = {0, 1 - a, -a, -a - 1, -2, -1}; return o[i]; }
-        case 3: { const int64_t o[6] = {0, a - 1, a, a + 1, 2, 1}; return o[i]; }
-        case 4: { const int64_t o[6] = {0, 1, 2 - a, 1 - a, -a, -1}; return o[i]; }
-        default: { const int64_t o[6] = {0, -1, a - 2, a - 1, a, 1}; return o[i]; }
+        case 0: {
+            const int64_t o[6] = {0, 1, 2, 3 - a, 2 - a, 1 - a};
+            return o[i];
+        }
+        case 1: {
+            const int64_t o[6] = {0, -1, -2, a - 3, a - 2, a - 1};
+            return o[i];
+        }
+        case 2: {
+            const int64_t o[6] = {0, 1 - a, -a, -a - 1, -2, -1};
+            return o[i];
+        }
+        case 3: {
+            const int64_t o[6] = {0, a - 1, a, a + 1, 2, 1};
+            return o[i];
+        }
+        case 4: {
+            const int64_t o[6] = {0, 1, 2 - a, 1 - a, -a, -1};
+            return o[i];
+        }
+        default: {
+            const int64_t o[6] = {0, -1, a - 2, a - 1, a, 1};
+            return o[i];
+        }
         }
     }
     bool Reached(uint32_t tri) const { return (m_grid.tris[tri].flags & PATH_TRI_REACHED) != 0; }
@@ -198,7 +220,7 @@ private:
     }
 
     const PathFloodGrid& m_grid;
-    const int64_t m_a; // triangles per row
+    const int64_t m_a;              // triangles per row
     std::vector<TraceEdge> m_edges; // in insertion order
     std::unordered_map<uint64_t, uint32_t> m_table;
 };
@@ -269,9 +291,10 @@ unsigned PathFloodGridBuild(const PathFloodInput& input, PathFloodGrid* grid) {
             const float hSW = h[r * X + c - 1], hSE = h[r * X + c];
             // Corners 96 apart, y to the north: NW (0, 0), NE (96, 0), SW (0, -96), SE (96, -96).
             // North-west triangle: (SW - NW) x (NE - NW); south-east: (SW - NE) x (SE - NE).
-            const float a0 = SlopeAngle(-PATH_CELL * (hNE - hNW), PATH_CELL * (hSW - hNW), PATH_CELL * PATH_CELL);
-            const float a1 = SlopeAngle(PATH_CELL * (hSW - hNE) - PATH_CELL * (hSE - hNE), PATH_CELL * (hSE - hNE),
-                                        PATH_CELL * PATH_CELL);
+            const float a0 =
+                SlopeAngle(-PATH_CELL * (hNE - hNW), PATH_CELL * (hSW - hNW), PATH_CELL * PATH_CELL);
+            const float a1 = SlopeAngle(PATH_CELL * (hSW - hNE) - PATH_CELL * (hSE - hNE),
+                                        PATH_CELL * (hSE - hNE), PATH_CELL * PATH_CELL);
             grid->At(c, r, 0) = {a0, ClassOf(t, input.flood, a0, hNW, hNE, hSW)};
             grid->At(c, r, 1) = {a1, ClassOf(t, input.flood, a1, hNE, hSE, hSW)};
         }
@@ -282,7 +305,8 @@ unsigned PathFloodGridBuild(const PathFloodInput& input, PathFloodGrid* grid) {
 
     unsigned pointCount = input.portalPointCount;
     if (pointCount % 2) {
-        LogMsg(LOG_ERROR, "PathFloodGridBuild: odd count of portal points (%u): the last is dropped", pointCount);
+        LogMsg(LOG_ERROR, "PathFloodGridBuild: odd count of portal points (%u): the last is dropped",
+               pointCount);
         --pointCount;
     }
     for (unsigned i = 0; i < pointCount; i += 2) {
@@ -384,7 +408,8 @@ unsigned PathSimplifyLoop(const PathFloodGrid& grid, PathLoopPoint* points, unsi
             if (!(dot > 0)) continue;
             const float aa = a.x * a.x + a.y * a.y, bb = b.x * b.x + b.y * b.y;
             const float cosSq = dot * dot / (aa * bb);
-            if (!(cosSq > 0.75f || (cosSq > 0.49999997f && (aa <= CHORD_DIST_SQ || bb <= CHORD_DIST_SQ)))) continue;
+            if (!(cosSq > 0.75f || (cosSq > 0.49999997f && (aa <= CHORD_DIST_SQ || bb <= CHORD_DIST_SQ))))
+                continue;
             MathVec2 moved = aa <= bb ? MathVec2{c.x + b.x * (dot / bb), c.y + b.y * (dot / bb)}
                                       : MathVec2{c.x + a.x * (dot / aa), c.y + a.y * (dot / aa)};
             kept[q].pos = {roundf(moved.x), roundf(moved.y)};

@@ -42,7 +42,7 @@ struct PathFloodGrid {
 };
 
 struct PathFloodInput {
-    unsigned slopeMode;       // the map's kind byte: below 2 the stricter slopes
+    unsigned slopeMode;                  // the map's kind byte: below 2 the stricter slopes
     unsigned samplesX = 0, samplesY = 0; // the height grid, row by row from the north
     const float* heights = nullptr;      // on the terrain's downward axis
     MathVec2 corner = {};                // the map's north-west corner (x0, y1)

@@ -1,6 +1,6 @@
 // PathBloatTest.cpp: the map's path bloat end to end on a generated map of 256 x 256 cells: rolling hills, a
-// lake, a crater, a cliff, a walled building from the collision data and a bridge prop whose deck is its own plane
-// joined to the ground by two crossings. The stripped payload is written by the content tools with the
+// lake, a crater, a cliff, a walled building from the collision data and a bridge prop whose deck is its own
+// plane joined to the ground by two crossings. The stripped payload is written by the content tools with the
 // checksum of their own bloat, as a map producer does.
 #include "Engine/Map/Collision/Coll.h"
 #include "Engine/Map/Map.h"
@@ -62,8 +62,8 @@ void SavePng(const std::string& path, unsigned w, unsigned h, const std::vector<
 
 float Height(float x, float y) {
     float h = -250.0f + 200.0f * sinf(x / 2000.0f) * cosf(y / 1700.0f); // hills of at most 6 degrees
-    if (hypotf((x - 7000) / 700, (y - 5000) / 1500) < 1) h = 100; // a lake under the bridge: blocked
-    const float r = hypotf(x - 18000, y - 18000);               // a crater: a steep ring around a floor
+    if (hypotf((x - 7000) / 700, (y - 5000) / 1500) < 1) h = 100;       // a lake under the bridge: blocked
+    const float r = hypotf(x - 18000, y - 18000); // a crater: a steep ring around a floor
     if (r > 1500 && r < 2100) h -= (2100 - fabsf(r - 1800) * 2 - 1500) * 1.7f;
     if (x > 20000 && y > 2000 && y < 10000) h -= 1000; // a cliff 1,000 units high
     return h;
@@ -84,25 +84,38 @@ struct Layers {
                 state.terrain->mapMgr.heights.At(x, y) = Height(96.0f * x, SIDE - 96.0f * y);
         // A walled building 12000..13000 square.
         state.collision = CollCreate();
-        const float b[5][2] = {{12000, 12000}, {12000, 13000}, {13000, 13000}, {13000, 12000}, {12000, 12000}};
+        const float b[5][2] = {
+            {12000, 12000}, {12000, 13000}, {13000, 13000}, {13000, 12000}, {12000, 12000}};
         for (const auto& v : b) state.collision->vertices.Add({v[0], v[1], 0});
         state.collision->polygons.Add({0, 5, 0, 1});
         // The bridge: on the ground a footprint at each end whose outer side is the crossing; the deck
         // 6000..8000 x 4500..5500 is plane 1, its two ends the crossings back.
         state.props = PrCreate(state.params.rect);
         const PathPoint points[] = {
-            Pt(6000, 5500, 0, 4 | 8, 1, 1), Pt(6000, 4500, 0), Pt(6200, 4500, 0), Pt(6200, 5500, 0),
+            Pt(6000, 5500, 0, 4 | 8, 1, 1),
+            Pt(6000, 4500, 0),
+            Pt(6200, 4500, 0),
+            Pt(6200, 5500, 0),
             Pt(6000, 5500, 0, 2),
-            Pt(8000, 4500, 0, 4 | 8, 2, 1), Pt(8000, 5500, 0), Pt(7800, 5500, 0), Pt(7800, 4500, 0),
+            Pt(8000, 4500, 0, 4 | 8, 2, 1),
+            Pt(8000, 5500, 0),
+            Pt(7800, 5500, 0),
+            Pt(7800, 4500, 0),
             Pt(8000, 4500, 0, 2),
-            Pt(6000, 4500, 1, 4 | 8, 1, 0), Pt(6000, 5500, 1), Pt(8000, 5500, 1, 4 | 8, 2, 0), Pt(8000, 4500, 1),
-            Pt(6000, 4500, 1, 2), Pt(7000, 5000, 1, 1),
+            Pt(6000, 4500, 1, 4 | 8, 1, 0),
+            Pt(6000, 5500, 1),
+            Pt(8000, 5500, 1, 4 | 8, 2, 0),
+            Pt(8000, 4500, 1),
+            Pt(6000, 4500, 1, 2),
+            Pt(7000, 5000, 1, 1),
         };
         for (const PathPoint& p : points)
-            state.props->collisionPoints.Add({p.x, p.y, 0, uint32_t(p.map), uint32_t(p.flags), p.portal, p.targetMap});
+            state.props->collisionPoints.Add(
+                {p.x, p.y, 0, uint32_t(p.map), uint32_t(p.flags), p.portal, p.targetMap});
         state.props->layerOwners.Add(0);
         state.props->layerOwners.Add(BRIDGE_PROP);
-        for (MathVec2 p : {MathVec2{6000, 5500}, MathVec2{6000, 4500}, MathVec2{8000, 4500}, MathVec2{8000, 5500}})
+        for (MathVec2 p :
+             {MathVec2{6000, 5500}, MathVec2{6000, 4500}, MathVec2{8000, 4500}, MathVec2{8000, 5500}})
             state.props->portalPoints.Add(p);
     }
     ~Layers() {
@@ -168,7 +181,9 @@ TEST(PathBloat, GeneratedMapWithBuildingAndBridgeBuildsImportsAndRepeats) {
     PathGetTileMap(path.get(), layers.state.params.rect, dims, &tiles);
     ASSERT_EQ(dims[0], CELLS);
     ASSERT_EQ(dims[1], CELLS);
-    auto tile = [&](float x, float y) { return tiles[unsigned((SIDE - y) / 96) * dims[0] + unsigned(x / 96)]; };
+    auto tile = [&](float x, float y) {
+        return tiles[unsigned((SIDE - y) / 96) * dims[0] + unsigned(x / 96)];
+    };
     EXPECT_EQ(tile(GROUND_SEED.x, GROUND_SEED.y), 0);
     EXPECT_EQ(tile(5800, 5000), 0);
     EXPECT_EQ(tile(7000, 5000), 1);
@@ -191,7 +206,8 @@ TEST(PathBloat, MissingInputsAndMalformedPayloadsFailWithALogLine) {
     } cases[] = {
         {"no ground seed", PwWriteStrip({1, {}, 0}), "PathBloat: the terrain gave the ground no wall"},
         {"seed out of range", PwWriteStrip({1, {{200000, 0}}, 0}), "lies outside +-131071"},
-        {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + 12), "no header of version 12 or no source"},
+        {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + 12),
+         "no header of version 12 or no source"},
         {"no end", std::vector<uint8_t>(good.begin(), good.end() - 1), "stripped payload has no end"},
     };
     for (const Case& c : cases) {
@@ -199,8 +215,9 @@ TEST(PathBloat, MissingInputsAndMalformedPayloadsFailWithALogLine) {
         MapLogCapture log;
         TArray<uint8_t> out;
         out.Add(uint8_t(9));
-        EXPECT_EQ(PathBloat(2, &layers.state, 0, unsigned(c.strip.size()), c.strip.data(), nullptr, nullptr, &out),
-                  0u);
+        EXPECT_EQ(
+            PathBloat(2, &layers.state, 0, unsigned(c.strip.size()), c.strip.data(), nullptr, nullptr, &out),
+            0u);
         EXPECT_EQ(out.Count(), 1u) << "what the buffer held stays";
         EXPECT_EQ(log.Count(LOG_ERROR, c.line), 1u);
     }

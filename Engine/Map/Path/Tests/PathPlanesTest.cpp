@@ -25,9 +25,10 @@ TEST(PathPlanes, GroundSeedsRoundToMultiplesOfFour) {
         unsigned ok;
         double x, y;
     } cases[] = {
-        {{5.5f, -5.5f}, 1, 4, -4},          {{-7.9f, 7.9f}, 1, -8, 8},   {{2.5f, 1.49f}, 1, 0, 0},
-        {{131070.0f, -131070.0f}, 1, 131068, -131068},
-        {{131071.0f, 0}, 0, 0, 0},          {{0, -131071.0f}, 0, 0, 0},  {{NAN, 0}, 0, 0, 0},
+        {{5.5f, -5.5f}, 1, 4, -4}, {{-7.9f, 7.9f}, 1, -8, 8},
+        {{2.5f, 1.49f}, 1, 0, 0},  {{131070.0f, -131070.0f}, 1, 131068, -131068},
+        {{131071.0f, 0}, 0, 0, 0}, {{0, -131071.0f}, 0, 0, 0},
+        {{NAN, 0}, 0, 0, 0},
     };
     for (const Case& c : cases) {
         MapLogCapture log;
@@ -49,11 +50,11 @@ TEST(PathPlanes, SegmentsAreOrientedAndPortalsGetTheirSides) {
         double startX, startY;
         uint8_t sides; // 0xFF: no portal
     } cases[] = {
-        {Pt(0, 0), Pt(10, 0), 10, 0, 0xFF},                 // equal y: the larger x starts
+        {Pt(0, 0), Pt(10, 0), 10, 0, 0xFF}, // equal y: the larger x starts
         {Pt(10, 0), Pt(0, 0), 10, 0, 0xFF},
-        {Pt(0, 0), Pt(0, 10), 0, 10, 0xFF},                 // the larger y starts
-        {Pt(0, 10, 0, 4 | 8), Pt(0, 0), 0, 10, 1},          // a starts: flag 8 is side 1
-        {Pt(0, 0, 0, 4 | 8), Pt(0, 10), 0, 10, 2},          // reversed: flag 8 is side 2
+        {Pt(0, 0), Pt(0, 10), 0, 10, 0xFF},        // the larger y starts
+        {Pt(0, 10, 0, 4 | 8), Pt(0, 0), 0, 10, 1}, // a starts: flag 8 is side 1
+        {Pt(0, 0, 0, 4 | 8), Pt(0, 10), 0, 10, 2}, // reversed: flag 8 is side 2
         {Pt(0, 10, 0, 4 | 0x10), Pt(0, 0), 0, 10, 2},
         {Pt(0, 0, 0, 4 | 0x10), Pt(0, 10), 0, 10, 1},
         {Pt(0, 0, 0, 4 | 8 | 0x10), Pt(0, 10), 0, 10, 3},
@@ -86,11 +87,10 @@ TEST(PathPlanes, SegmentsAreOrientedAndPortalsGetTheirSides) {
 
 TEST(PathPlanes, PointsBecomeSeedsSegmentsAndPortalsNumberedPerPlane) {
     const std::vector<PathPoint> points = {
-        Pt(0, 0, 0, 4, 1, 1), Pt(0, 10, 0, 4, 2, 2), Pt(10, 10, 0, 2), // plane 0: two portals, then the end
+        Pt(0, 0, 0, 4, 1, 1), Pt(0, 10, 0, 4, 2, 2),  Pt(10, 10, 0, 2), // plane 0: two portals, then the end
         Pt(5, 5, 0, 1),                                                 // a seed of plane 0
-        Pt(20, 0, 1, 0), Pt(20, 10, 1, 4, 1, 0), Pt(30, 10, 1, 2),     // plane 1: its first portal is 0
-        Pt(25, 5, 1, 1),
-        Pt(40, 0, 2, 4, 2, 0), Pt(40, 10, 2, 2),                        // plane 2: likewise
+        Pt(20, 0, 1, 0),      Pt(20, 10, 1, 4, 1, 0), Pt(30, 10, 1, 2), // plane 1: its first portal is 0
+        Pt(25, 5, 1, 1),      Pt(40, 0, 2, 4, 2, 0),  Pt(40, 10, 2, 2), // plane 2: likewise
     };
     TArray<PathSegment> segs;
     TArray<PathPortalEntry> portals;
@@ -113,7 +113,9 @@ TEST(PathPlanes, PointsBecomeSeedsSegmentsAndPortalsNumberedPerPlane) {
 
     // Unusable points fail with a log line.
     const std::vector<std::vector<PathPoint>> bad = {
-        {Pt(NAN, 0), Pt(1, 1, 0, 2)}, {Pt(0, 0, -1), Pt(1, 1, -1, 2)}, {Pt(0, 0, 0x10000), Pt(1, 1, 0x10000, 2)},
+        {Pt(NAN, 0), Pt(1, 1, 0, 2)},
+        {Pt(0, 0, -1), Pt(1, 1, -1, 2)},
+        {Pt(0, 0, 0x10000), Pt(1, 1, 0x10000, 2)},
         {Pt(0, 0), Pt(1, 1)}, // the last point does not end its polyline
     };
     for (const auto& b : bad) {
@@ -147,8 +149,10 @@ TEST(PathPlanes, PlanesBuildInOrderAndShortOrSkippedOnesFail) {
         const char* line;
     } cases[] = {
         {"two planes", 2, 8, 1, 1, 2, nullptr},
-        {"a prop plane missing", 3, 8, 1, 0, 2, "This map has 3 pathable props but only 2 pathing maps were built."},
-        {"only the ground", 2, 4, 1, 0, 1, "This map has 2 pathable props but only 1 pathing maps were built."},
+        {"a prop plane missing", 3, 8, 1, 0, 2,
+         "This map has 3 pathable props but only 2 pathing maps were built."},
+        {"only the ground", 2, 4, 1, 0, 1,
+         "This map has 2 pathable props but only 1 pathing maps were built."},
         {"a skipped plane", 0, 8, 2, 0, 1, "PathBuildAllMaps: the segments of plane 2 follow plane 0"},
     };
     for (const Case& c : cases) {
@@ -158,16 +162,18 @@ TEST(PathPlanes, PlanesBuildInOrderAndShortOrSkippedOnesFail) {
         MapLogCapture log;
         TArray<uint8_t> out;
         unsigned built = 99;
-        EXPECT_EQ(PathBuildAllMaps(MAP_STAGE_BLOAT, c.expected, unsigned(list.size()), list.data(), 0, nullptr, 2,
-                                   seeds.data(), nullptr, &out, &built),
+        EXPECT_EQ(PathBuildAllMaps(MAP_STAGE_BLOAT, c.expected, unsigned(list.size()), list.data(), 0,
+                                   nullptr, 2, seeds.data(), nullptr, &out, &built),
                   c.ok);
         EXPECT_EQ(built, c.built);
         uint32_t written = 0;
         ASSERT_GE(out.Count(), 4u);
         memcpy(&written, out.Ptr(), 4);
         EXPECT_EQ(written, c.built);
-        if (c.line) EXPECT_EQ(log.Count(LOG_ERROR, c.line), 1u);
-        else EXPECT_EQ(log.Count(LOG_ERROR), 0u);
+        if (c.line)
+            EXPECT_EQ(log.Count(LOG_ERROR, c.line), 1u);
+        else
+            EXPECT_EQ(log.Count(LOG_ERROR), 0u);
     }
 }
 
@@ -179,8 +185,8 @@ TEST(PathPlanes, FailedPlaneIsLoggedAndEndsTheBuild) {
     MapLogCapture log;
     TArray<uint8_t> out;
     unsigned built = 0;
-    EXPECT_EQ(PathBuildAllMaps(MAP_STAGE_BLOAT, 2, unsigned(segs.size()), segs.data(), 0, nullptr, 2, seeds.data(),
-                               nullptr, &out, &built),
+    EXPECT_EQ(PathBuildAllMaps(MAP_STAGE_BLOAT, 2, unsigned(segs.size()), segs.data(), 0, nullptr, 2,
+                               seeds.data(), nullptr, &out, &built),
               0u);
     EXPECT_EQ(built, 1u);
     EXPECT_EQ(log.Count(LOG_ERROR, "Failed to build path map for map index 1"), 1u);

@@ -63,15 +63,22 @@ TEST(PathWalkable, SlopeClassesFollowTheThresholdsOfBothModes) {
         unsigned flood;
         uint32_t expected;
     } cases[] = {
-        {0, 0, 0, 0, PATH_TRI_WALKABLE},    {0, 20, 0, 0, PATH_TRI_WALKABLE}, {0, 33, 0, 0, PATH_TRI_STEEP},
-        {0, 40, 0, 0, PATH_TRI_BLOCKED},    {1, 33, 0, 0, PATH_TRI_STEEP},    {2, 20, 0, 0, PATH_TRI_WALKABLE},
-        {2, 33, 0, 0, PATH_TRI_WALKABLE},   {2, 43, 0, 0, PATH_TRI_STEEP},    {2, 50, 0, 0, PATH_TRI_BLOCKED},
-        {0, 0, 50, 0, PATH_TRI_BLOCKED}, // all corners more than 40 below the zero level
+        {0, 0, 0, 0, PATH_TRI_WALKABLE},
+        {0, 20, 0, 0, PATH_TRI_WALKABLE},
+        {0, 33, 0, 0, PATH_TRI_STEEP},
+        {0, 40, 0, 0, PATH_TRI_BLOCKED},
+        {1, 33, 0, 0, PATH_TRI_STEEP},
+        {2, 20, 0, 0, PATH_TRI_WALKABLE},
+        {2, 33, 0, 0, PATH_TRI_WALKABLE},
+        {2, 43, 0, 0, PATH_TRI_STEEP},
+        {2, 50, 0, 0, PATH_TRI_BLOCKED},
+        {0, 0, 50, 0, PATH_TRI_BLOCKED},  // all corners more than 40 below the zero level
         {0, 0, 50, 1, PATH_TRI_WALKABLE}, // the flood flag keeps ground at or below the zero level walkable
         {0, 40, 1000, 1, PATH_TRI_WALKABLE},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.degrees << " degrees, offset " << c.offset);
+        SCOPED_TRACE(testing::Message()
+                     << "mode " << c.mode << ", " << c.degrees << " degrees, offset " << c.offset);
         const Heights h = Ramp(c.degrees, c.offset);
         PathFloodInput in = h.Input(c.mode);
         in.flood = c.flood;
@@ -90,7 +97,7 @@ TEST(PathWalkable, SlopeClassesFollowTheThresholdsOfBothModes) {
 }
 
 TEST(PathWalkable, SeedAndPortalCellsAreWalkableAndTheBorderIsBlocked) {
-    const Heights cliff = Ramp(60); // blocked everywhere
+    const Heights cliff = Ramp(60);                                   // blocked everywhere
     const std::vector<MathVec2> seeds = {{300, 300}, {-5000, 99999}}; // the second clamped to a corner
     const std::vector<MathVec2> portals = {{100, 700}, {700, 700}};
     PathFloodGrid g;
@@ -120,23 +127,26 @@ TEST(PathWalkable, FloodEntersSteepGroundOnlyWithinTheStep) {
         MathVec2 seed;
         bool eastReached, westReached;
     } cases[] = {
-        {0, 33, {200, 500}, false, true},  // flat to steep: 33 degrees apart
-        {0, 33, {900, 500}, true, true},   // steep to flat: walkable ground is always entered
-        {25, 33, {200, 500}, true, true},  // 8 degrees apart
+        {0, 33, {200, 500}, false, true}, // flat to steep: 33 degrees apart
+        {0, 33, {900, 500}, true, true},  // steep to flat: walkable ground is always entered
+        {25, 33, {200, 500}, true, true}, // 8 degrees apart
     };
     for (const Case& c : cases) {
         const Heights h(14, 12, [&](float x, float) {
             const float edge = 576;
-            return x <= edge ? -x * tanf(c.west * DEG) : -edge * tanf(c.west * DEG) - (x - edge) * tanf(c.east * DEG);
+            return x <= edge ? -x * tanf(c.west * DEG)
+                             : -edge * tanf(c.west * DEG) - (x - edge) * tanf(c.east * DEG);
         });
         PathFloodGrid g;
         ASSERT_EQ(PathFloodGridBuild(h.Input(0, {c.seed}), &g), 1u);
         PathFloodFrom(&g, c.seed);
         unsigned col, row;
         CellOf(g, {1000, 500}, &col, &row);
-        EXPECT_EQ((g.At(col, row, 0).flags & PATH_TRI_REACHED) != 0, c.eastReached) << c.west << " " << c.seed.x;
+        EXPECT_EQ((g.At(col, row, 0).flags & PATH_TRI_REACHED) != 0, c.eastReached)
+            << c.west << " " << c.seed.x;
         CellOf(g, {100, 500}, &col, &row);
-        EXPECT_EQ((g.At(col, row, 0).flags & PATH_TRI_REACHED) != 0, c.westReached) << c.west << " " << c.seed.x;
+        EXPECT_EQ((g.At(col, row, 0).flags & PATH_TRI_REACHED) != 0, c.westReached)
+            << c.west << " " << c.seed.x;
         for (const PathFloodTri& t : std::vector<PathFloodTri>(g.tris.Ptr(), g.tris.Term()))
             if (t.flags & PATH_TRI_REACHED) EXPECT_NE(t.flags & PATH_TRI_CLASS, PATH_TRI_BLOCKED);
     }
@@ -144,15 +154,18 @@ TEST(PathWalkable, FloodEntersSteepGroundOnlyWithinTheStep) {
 
 double SignedArea(const std::vector<MathVec2>& loop) {
     double a = 0;
-    for (size_t i = 0; i + 1 < loop.size(); ++i) a += double(loop[i].x) * loop[i + 1].y - double(loop[i + 1].x) * loop[i].y;
+    for (size_t i = 0; i + 1 < loop.size(); ++i)
+        a += double(loop[i].x) * loop[i + 1].y - double(loop[i + 1].x) * loop[i].y;
     return a / 2;
 }
 
 std::vector<std::vector<MathVec2>> Loops(const TArray<PathLoopPoint>& points) {
     std::vector<std::vector<MathVec2>> loops(1);
     for (unsigned i = 0; i < points.Count(); ++i) {
-        if (points[i].flags & PATH_LOOP_END) loops.emplace_back();
-        else loops.back().push_back(points[i].pos);
+        if (points[i].flags & PATH_LOOP_END)
+            loops.emplace_back();
+        else
+            loops.back().push_back(points[i].pos);
     }
     loops.pop_back();
     return loops;
@@ -169,14 +182,28 @@ TEST(PathWalkable, LoopsAreClosedClockwiseAndHoldTheFloodedGround) {
         double minArea, maxArea;
         float maxX;
     } cases[] = {
-        {"crater", Heights(32, 32, [&](float x, float y) {
-             const float r = hypotf(x - 1500, y - 1500);
-             return r <= crater ? 0 : -(r - crater) * tanf(60 * DEG);
-         }), {1500, 1500}, 0.6 * 3.14159 * crater * crater, 1.2 * 3.14159 * crater * crater, 1e9f},
-        {"flat", Heights(16, 16, [](float, float) { return 0.0f; }), {700, 700}, 0.8 * 1440.0 * 1440, 1.2 * 1440.0 * 1440,
+        {"crater",
+         Heights(32, 32,
+                 [&](float x, float y) {
+                     const float r = hypotf(x - 1500, y - 1500);
+                     return r <= crater ? 0 : -(r - crater) * tanf(60 * DEG);
+                 }),
+         {1500, 1500},
+         0.6 * 3.14159 * crater * crater,
+         1.2 * 3.14159 * crater * crater,
          1e9f},
-        {"cliff", Heights(24, 16, [](float x, float) { return x > 1056 ? -600.0f : 0.0f; }), {300, 700},
-         0.7 * 1056.0 * 1440, 1.1 * 1056.0 * 1440, 1056},
+        {"flat",
+         Heights(16, 16, [](float, float) { return 0.0f; }),
+         {700, 700},
+         0.8 * 1440.0 * 1440,
+         1.2 * 1440.0 * 1440,
+         1e9f},
+        {"cliff",
+         Heights(24, 16, [](float x, float) { return x > 1056 ? -600.0f : 0.0f; }),
+         {300, 700},
+         0.7 * 1056.0 * 1440,
+         1.1 * 1056.0 * 1440,
+         1056},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -328,7 +355,8 @@ TEST(PathTileMap, SizeRoundsToWholeTilesAndSpansStayInTheirRow) {
     PathGetTileMap(path.get(), {0, 0, 2000, 1000}, dims, &tiles);
     ASSERT_EQ(dims[0], 21u);
     for (unsigned r = 0; r < dims[1]; ++r)
-        for (unsigned c = 0; c < dims[0]; ++c) EXPECT_EQ(tiles[r * dims[0] + c], c <= 10 ? 0 : 1) << c << "," << r;
+        for (unsigned c = 0; c < dims[0]; ++c)
+            EXPECT_EQ(tiles[r * dims[0] + c], c <= 10 ? 0 : 1) << c << "," << r;
 }
 
 TEST(PathTileMap, PathWithoutPlanesLeavesEveryTileUncovered) {
