@@ -96,6 +96,7 @@ unsigned PathBuildAllMaps(unsigned stage, unsigned expected, unsigned segmentCou
     const uint32_t zero = 0;
     out->Add((const uint8_t*)&zero, 4);
     PathPortalPairTable pairs;
+    PathPortalLinkTable links;
     unsigned s = 0, p = 0, k = 0, count = 0;
     bool ok = true;
     for (unsigned i = 0;; ++i) {
@@ -110,7 +111,7 @@ unsigned PathBuildAllMaps(unsigned stage, unsigned expected, unsigned segmentCou
         while (k < seedCount && seeds[k].map == i) ++k;
         if (progress) progress->Push(i == 0 ? 1.0f : 0.0f);
         const int planeBuilt = PathBuildMap(stage, (uint16_t)i, s - s0, segments + s0, p - p0, portals + p0,
-                                            k - k0, seeds + k0, progress, &pairs, out);
+                                            k - k0, seeds + k0, progress, &pairs, out, &links);
         if (progress) progress->Pop();
         if (!planeBuilt) {
             LogMsg(LOG_ERROR, "Failed to build path map for map index %d", (int)i);
@@ -126,6 +127,12 @@ unsigned PathBuildAllMaps(unsigned stage, unsigned expected, unsigned segmentCou
             break;
         }
     }
+    for (unsigned i = 0; ok && i < portalCount; ++i)
+        if (portals[i].targetMap >= count) {
+            LogMsg(LOG_ERROR, "PathBuildAllMaps: a portal of plane %u leads to plane %u of %u",
+                   portals[i].map, portals[i].targetMap, count);
+            ok = false;
+        }
     const uint32_t written = count;
     memcpy(out->Ptr() + countAt, &written, 4);
     *built = count;

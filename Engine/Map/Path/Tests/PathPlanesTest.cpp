@@ -192,4 +192,72 @@ TEST(PathPlanes, FailedPlaneIsLoggedAndEndsTheBuild) {
     EXPECT_EQ(log.Count(LOG_ERROR, "Failed to build path map for map index 1"), 1u);
 }
 
+// A 1,000-unit square room of plane map from x0 to x1 with a seed in its middle; its west wall is two
+// segments. Each wall may be a portal: the link id, or -1 for a plain wall, and the target plane.
+struct Wall {
+    int id = -1;
+    uint16_t target = 0;
+};
+void AddRoom(std::vector<PathPoint>* pts, int32_t map, float x0, float x1, Wall east, Wall westUpper = {},
+             Wall westLower = {}) {
+    auto flags = [](Wall w) {
+        return w.id < 0 ? 0 : PATH_POINT_PORTAL | PATH_POINT_SIDE_A | PATH_POINT_SIDE_B;
+    };
+    auto add = [&](float x, float y, int32_t f, Wall w) {
+        pts->push_back(Pt(x, y, map, f, uint16_t(w.id < 0 ? 0 : w.id), w.target));
+    };
+    add((x0 + x1) / 2, 500, PATH_POINT_SEED, {});
+    add(x0, 0, 0, {});
+    add(x1, 0, flags(east), east);
+    add(x1, 1000, 0, {});
+    add(x0, 1000, flags(westUpper), westUpper);
+    add(x0, 500, flags(westLower), westLower);
+    add(x0, 0, PATH_POINT_END, {});
+}
+
+TEST(PathPlanes, PortalsThatTheImportCannotPairFailTheBuild) {
+    // The import pairs a portal with the one its target plane wrote under the same link id and refuses a
+    // second partner, or a target plane that was not written.
+    struct Case {
+        const char* name;
+        Wall groundEast, propEast, propWestUpper, propWestLower;
+        bool secondProp; // a second prop plane whose west wall links to the ground with id 7
+        unsigned ok, built;
+        const char* line;
+    } cases[] = {
+        // clang-format off
+        {"a crossing", {7, 1}, {}, {7, 0}, {}, false, 1, 2, nullptr},
+        {"the prop's wall in two portals of one id", {7, 1}, {}, {7, 0}, {7, 0}, false, 0, 1,
+         "plane 1 portal link 7 to plane 0 is paired twice"},
+        {"two props claim the ground's portal", {7, 1}, {}, {7, 0}, {}, true, 0, 2,
+         "plane 2 portal link 7 to plane 0 is paired twice"},
+        {"a portal to a plane that is not there", {7, 2}, {}, {}, {}, false, 0, 2,
+         "PathBuildAllMaps: a portal of plane 0 leads to plane 2 of 2"},
+        {"a portal inside the plane", {}, {3, 1}, {}, {}, false, 1, 2, nullptr},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<PathPoint> pts;
+        AddRoom(&pts, 0, 0, 1000, c.groundEast);
+        AddRoom(&pts, 1, 1000, 2000, c.propEast, c.propWestUpper, c.propWestLower);
+        if (c.secondProp) AddRoom(&pts, 2, 1000, 2000, {}, {7, 0});
+        TArray<PathSegment> segments;
+        TArray<PathPortalEntry> portals;
+        TArray<PathSeedPoint> seeds;
+        ASSERT_EQ(PathAddPropSegments(unsigned(pts.size()), pts.data(), &segments, &portals, &seeds), 1u);
+        MapLogCapture log;
+        TArray<uint8_t> out;
+        unsigned built = 0;
+        EXPECT_EQ(PathBuildAllMaps(MAP_STAGE_BLOAT, 0, segments.Count(), segments.Ptr(), portals.Count(),
+                                   portals.Ptr(), seeds.Count(), seeds.Ptr(), nullptr, &out, &built),
+                  c.ok);
+        EXPECT_EQ(built, c.built);
+        if (c.line)
+            EXPECT_EQ(log.Count(LOG_ERROR, c.line), 1u);
+        else
+            EXPECT_EQ(log.Count(LOG_ERROR), 0u);
+    }
+}
+
 } // namespace
