@@ -469,8 +469,10 @@ MapBytes MapWriteCubeMaps(const std::vector<MapDescCubeSample>& samples, uint32_
 }
 
 MapBytes MapWritePath(unsigned stage, MathRect rect) {
-    // One ground seed at the map's centre; the bloated form carries the tools' small hand-made planes.
-    const PwStrip strip = {1, {{(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2}}, 0};
+    // One ground seed a quarter of the way in from the south-west corner, clear of the small map's collision
+    // triangle at the centre (a seed on a wall reaches no trapezoid); the bloated form carries the tools'
+    // small hand-made planes.
+    const PwStrip strip = {1, {{rect.x0 + (rect.x1 - rect.x0) / 4, rect.y0 + (rect.y1 - rect.y0) / 4}}, 0};
     const std::vector<uint8_t> stripped = PwWriteStrip(strip);
     if (stage == MAP_STAGE_STRIP) return MapBytes(stripped.begin(), stripped.end());
     const std::vector<uint8_t> planes = PwWriteMaps(PwGroundAndBridge());
