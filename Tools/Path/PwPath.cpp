@@ -2,6 +2,8 @@
 // service, so that the tests reading it check the reader against an independent writer.
 #include "Tools/Path/PwPath.h"
 
+#include "Base/Rtl/Crc.h"
+
 #include <cstring>
 
 namespace {
@@ -85,6 +87,28 @@ std::vector<uint8_t> PwWriteStrip(const PwStrip& strip) {
     out.push_back(0);
     out.push_back(255);
     return out;
+}
+
+bool PwBloatChecksum(const std::vector<uint8_t>& bloated, uint32_t* checksum) {
+    constexpr size_t HEADER = 12;
+    if (bloated.size() < HEADER) return false;
+    uint32_t sum = 0;
+    unsigned found = 0;
+    for (size_t at = HEADER; at + 5 <= bloated.size();) {
+        const uint8_t tag = bloated[at];
+        uint32_t size;
+        memcpy(&size, &bloated[at + 1], 4);
+        if (size > bloated.size() - at - 5) return false;
+        if (tag == 8 || tag == 13) {
+            sum ^= CrcCompute(0, &bloated[at + 5], size);
+            ++found;
+        }
+        if (tag == 255) break;
+        at += 5 + size;
+    }
+    if (found != 2) return false;
+    *checksum = sum;
+    return true;
 }
 
 std::vector<PwPlane> PwGroundAndBridge() {

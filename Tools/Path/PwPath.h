@@ -55,6 +55,10 @@ struct PwStrip {
     uint32_t checksum = 0;
 };
 std::vector<uint8_t> PwWriteStrip(const PwStrip& strip);
+// The checksum a map stores for its path data: CRC-32 of the maps chunk's content XOR CRC-32 of the obstacle
+// chunk's content, read from the tool's own bloat of the payload. False when bloated is not a bloated path
+// payload holding both chunks.
+bool PwBloatChecksum(const std::vector<uint8_t>& bloated, uint32_t* checksum);
 
 // A small hand-made map: plane 0 the ground, a square room 0..1000 of two trapezoids stacked at y 500, whose
 // lower trapezoid's right side x = 1000 (y 0..500) is the crossing onto plane 1; plane 1 a bridge deck

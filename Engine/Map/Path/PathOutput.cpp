@@ -267,6 +267,26 @@ void WriteAll(Writer* w) {
     SetCount(w, PATH_COUNT_PORTALS, uint32_t(b->portals.size()));
 }
 
+// Pairs the plane's portals in the links of the planes before it, in the order the import reads them. False
+// with an Error line (links then partly updated) when a portal would take a partner that is already paired,
+// as when two portals of a plane share a link id towards the same plane.
+bool LinkPortals(const CPathBuilder* b, PathPortalLinkTable* links) {
+    for (const PathPortalDef& d : b->portals) {
+        bool paired = false;
+        const auto found = links->find(uint32_t(d.targetMap) << 16 | d.id);
+        if (found != links->end()) {
+            if (found->second) {
+                LogMsg(LOG_ERROR, "Failure: plane %u portal link %u to plane %u is paired twice", b->mapIndex,
+                       d.id, d.targetMap);
+                return false;
+            }
+            found->second = paired = true;
+        }
+        links->emplace(uint32_t(b->mapIndex) << 16 | d.id, paired);
+    }
+    return true;
+}
+
 } // namespace
 
 void PathBuilderAddPortals(CPathBuilder* b, uint32_t entryCount, const PathPortalEntry* entries) {
@@ -305,10 +325,11 @@ void PathBuilderAddPortals(CPathBuilder* b, uint32_t entryCount, const PathPorta
 int PathBuildMap(unsigned stage, uint16_t mapIndex, uint32_t segmentCount, const PathSegment* segments,
                  uint32_t portalEntryCount, const PathPortalEntry* portalEntries, uint32_t seedCount,
                  const PathSeedPoint* seeds, MsProgress* progress, PathPortalPairTable* pairs,
-                 TArray<uint8_t>* out) {
+                 TArray<uint8_t>* out, PathPortalLinkTable* links) {
     CPathBuilder* b = PathBuilderCreate();
     int ok = PathBuilderBuild(b, mapIndex, segmentCount, segments, portalEntryCount, portalEntries, seedCount,
                               seeds, progress, pairs);
+    if (ok && links && !LinkPortals(b, links)) ok = 0;
     if (ok) {
         Writer w = {b, stage, out, 0, {}, {}};
         WriteAll(&w);

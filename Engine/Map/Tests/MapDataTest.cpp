@@ -31,6 +31,12 @@ std::string TerrainImport(unsigned stage = MAP_STAGE_BLOAT, size_t extra = 0) {
     return "TrnImport " + std::to_string(MapWriteTerrain(stage, {-3072, -3072, 3072, 3072}).size() + extra);
 }
 
+// The fake path's record of importing the small map's bloated path payload.
+std::string PathImport() {
+    return "PathCreateFromData " +
+           std::to_string(MapWritePath(MAP_STAGE_BLOAT, {-3072, -3072, 3072, 3072}).size());
+}
+
 struct MapFixture : ::testing::Test {
     void SetUp() override { MapFakeReset(); }
     void TearDown() override { EXPECT_EQ(MapFakeGetLive(), 0u); }
@@ -103,13 +109,12 @@ TEST_F(MapDataLoadTest, SmallMapFillsItsLayersAndProgressReachesOne) {
     EXPECT_EQ(map->visData, nullptr);
     ASSERT_TRUE(map->environment);
     EXPECT_EQ(map->environment->envArray.Count(), 2u);
-    EXPECT_EQ(Calls(),
-              (std::vector<std::string>{TerrainImport(), "PathCreateFromData 4", "PeCreate 0"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{TerrainImport(), PathImport(), "PeCreate 0"}));
 
     MapDataDestroy(map);
     EXPECT_EQ(MapParamsGetTexMode(), 0u);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{TerrainImport(), "PathCreateFromData 4", "PeCreate 0",
-                                                 "PeDestroy", "PathDestroy", "TrnFree"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{TerrainImport(), PathImport(), "PeCreate 0", "PeDestroy",
+                                                 "PathDestroy", "TrnFree"}));
 }
 
 TEST_F(MapDataLoadTest, OldParametersSelectTheSimpleTextureMode) {
@@ -157,11 +162,11 @@ TEST_F(MapDataLoadTest, BrokenFilesFailWithTheChunkNamedAndEarlierLayersDestroye
         {"light cut",
          [](MapDesc& d) { MapDescFind(d, MAP_CHUNK_LIGHT).data.pop_back(); },
          "corrupt chunk 'Light Bloated Data'",
-         {TerrainImport(), "PathCreateFromData 4", "PathDestroy", "TrnFree"}},
+         {TerrainImport(), PathImport(), "PathDestroy", "TrnFree"}},
         {"environment cut",
          [](MapDesc& d) { MapDescFind(d, MAP_CHUNK_ENVIRONMENT).data.pop_back(); },
          "corrupt chunk 'Environment Bloated Data'",
-         {TerrainImport(), "PathCreateFromData 4", "PathDestroy", "TrnFree"}},
+         {TerrainImport(), PathImport(), "PathDestroy", "TrnFree"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

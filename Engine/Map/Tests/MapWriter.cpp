@@ -9,6 +9,9 @@
 #include "Base/Services/Riff.h"
 #include "Engine/Gr/Img/ImgFile.h"
 #include "Tools/Terrain/TwTerrain.h"
+#include "Engine/Map/Path/PathConvert.h"
+#include "Engine/Map/Path/PathObstacle.h"
+#include "Tools/Path/PwPath.h"
 
 #include <algorithm>
 #include <cstring>
@@ -275,7 +278,7 @@ MapDesc MapDescSmall(unsigned stage, const std::u16string& fileName, MathRect re
         {MAP_CHUNK_COLLISION, MapWriteCollision({{{{0, 0, 0}, {100, 0, 1}, {100, 100, 0}}}})},
         {MAP_CHUNK_TERRAIN, MapWriteTerrain(stage, rect)},
         {MAP_CHUNK_MISSION, MapWriteMission(mission)},
-        {MAP_CHUNK_PATH, {'p', 'a', 't', 'h'}},
+        {MAP_CHUNK_PATH, MapWritePath(stage, rect)},
         {MAP_CHUNK_LIGHT, MapWriteLights({{10, 20, -30, 100, 500, {255, 128, 0}, 128}})},
         {MAP_CHUNK_WATER, MapWriteWater(), true, MapWaterNames()},
         {MAP_CHUNK_ENVIRONMENT, MapWriteEnvironment(MapDescEnvSmall()), true, MAP_ENV_SMALL_NAMES},
@@ -604,4 +607,19 @@ MapBytes MapWriteSightBloated(const MapDescSight& sight) {
     Put<uint8_t>(&out, 255);
     Put<uint32_t>(&out, 0);
     return out;
+MapBytes MapWritePath(unsigned stage, MathRect rect) {
+    // One ground seed a quarter of the way in from the south-west corner, clear of the small map's collision
+    // triangle at the centre (a seed on a wall reaches no trapezoid); the bloated form carries the tools'
+    // small hand-made planes.
+    const PwStrip strip = {1, {{rect.x0 + (rect.x1 - rect.x0) / 4, rect.y0 + (rect.y1 - rect.y0) / 4}}, 0};
+    const std::vector<uint8_t> stripped = PwWriteStrip(strip);
+    if (stage == MAP_STAGE_STRIP) return MapBytes(stripped.begin(), stripped.end());
+    const std::vector<uint8_t> planes = PwWriteMaps(PwGroundAndBridge());
+    TArray<uint8_t> maps, out;
+    maps.Add(planes.data(), (unsigned)planes.size());
+    const uint16_t propIds[2] = {0, 1};
+    PathObstacleGrid grid;
+    PathObstacleGridBuild(rect, 0, nullptr, &grid);
+    PathConvert((unsigned)stripped.size(), stripped.data(), maps, 2, propIds, grid, &out);
+    return MapBytes(out.Ptr(), out.Term());
 }

@@ -54,6 +54,9 @@ MapBytes MapWriteCollision(const std::vector<MapDescPolygon>& polygons);
 // A flat terrain payload at altitude 0 covering rect, stripped in the strip stage and bloated otherwise; a
 // rectangle that is not a whole number of terrain chunks gets one chunk.
 MapBytes MapWriteTerrain(unsigned stage, MathRect rect);
+// A path payload in stage: stripped, one ground seed a quarter into rect from its south-west corner;
+// bloated, importable path data.
+MapBytes MapWritePath(unsigned stage, MathRect rect);
 MapBytes MapWriteDependencies(const std::vector<std::u16string>& names, uint32_t signature = 0x29939830);
 
 // Props in the stripped payload: angles and scale as their byte codes, the outline as offsets.

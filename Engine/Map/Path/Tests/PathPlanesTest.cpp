@@ -1,0 +1,263 @@
+// PathPlanesTest.cpp: pathing points turned into every plane's segments, portal entries and seeds, and the
+// planes built from them in index order: seed rounding, orientation, portal numbering and sides, planes
+// that fail or come out short.
+#include "Engine/Map/Path/PathPlanes.h"
+#include "Engine/Map/Path/Path.h"
+#include "Engine/Map/Path/PathWalkable.h"
+#include "Engine/Map/Services/MsChunk.h"
+#include "Engine/Map/Tests/MapLogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+PathPoint Pt(float x, float y, int32_t map = 0, int32_t flags = 0, uint16_t portal = 0, uint16_t target = 0) {
+    return {x, y, 0, map, flags, portal, target};
+}
+
+TEST(PathPlanes, GroundSeedsRoundToMultiplesOfFour) {
+    struct Case {
+        MathVec2 src;
+        unsigned ok;
+        double x, y;
+    } cases[] = {
+        {{5.5f, -5.5f}, 1, 4, -4}, {{-7.9f, 7.9f}, 1, -8, 8},
+        {{2.5f, 1.49f}, 1, 0, 0},  {{131070.0f, -131070.0f}, 1, 131068, -131068},
+        {{131071.0f, 0}, 0, 0, 0}, {{0, -131071.0f}, 0, 0, 0},
+        {{NAN, 0}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        MapLogCapture log;
+        PathSeedPoint seed = {};
+        EXPECT_EQ(PathRoundSeed(c.src, &seed), c.ok) << c.src.x;
+        if (c.ok) {
+            EXPECT_EQ(seed.x, c.x);
+            EXPECT_EQ(seed.y, c.y);
+            EXPECT_EQ(seed.map, 0u);
+        } else {
+            EXPECT_EQ(log.Count(LOG_ERROR, "lies outside +-131071"), 1u);
+        }
+    }
+}
+
+TEST(PathPlanes, SegmentsAreOrientedAndPortalsGetTheirSides) {
+    struct Case {
+        PathPoint a, b;
+        double startX, startY;
+        uint8_t sides; // 0xFF: no portal
+    } cases[] = {
+        {Pt(0, 0), Pt(10, 0), 10, 0, 0xFF}, // equal y: the larger x starts
+        {Pt(10, 0), Pt(0, 0), 10, 0, 0xFF},
+        {Pt(0, 0), Pt(0, 10), 0, 10, 0xFF},        // the larger y starts
+        {Pt(0, 10, 0, 4 | 8), Pt(0, 0), 0, 10, 1}, // a starts: flag 8 is side 1
+        {Pt(0, 0, 0, 4 | 8), Pt(0, 10), 0, 10, 2}, // reversed: flag 8 is side 2
+        {Pt(0, 10, 0, 4 | 0x10), Pt(0, 0), 0, 10, 2},
+        {Pt(0, 0, 0, 4 | 0x10), Pt(0, 10), 0, 10, 1},
+        {Pt(0, 0, 0, 4 | 8 | 0x10), Pt(0, 10), 0, 10, 3},
+    };
+    for (const Case& c : cases) {
+        TArray<PathSegment> segs;
+        TArray<PathPortalEntry> portals;
+        PathAddSegment(c.a, c.b, 0, &segs, &portals);
+        ASSERT_EQ(segs.Count(), 1u);
+        EXPECT_EQ(segs[0].start.x, c.startX);
+        EXPECT_EQ(segs[0].start.y, c.startY);
+        EXPECT_EQ(segs[0].vector.x, segs[0].end.x - segs[0].start.x);
+        EXPECT_EQ(segs[0].vector.y, segs[0].end.y - segs[0].start.y);
+        if (c.sides == 0xFF) {
+            EXPECT_EQ(segs[0].portal, -1);
+            EXPECT_EQ(portals.Count(), 0u);
+        } else {
+            EXPECT_EQ(segs[0].portal, 0);
+            ASSERT_EQ(portals.Count(), 1u);
+            EXPECT_EQ(portals[0].sides, c.sides);
+        }
+    }
+    MapLogCapture log;
+    TArray<PathSegment> segs;
+    TArray<PathPortalEntry> portals;
+    PathAddSegment(Pt(3, 4, 0, 4), Pt(3, 4), 0, &segs, &portals);
+    EXPECT_EQ(segs.Count() + portals.Count(), 0u);
+    EXPECT_EQ(log.Count(LOG_DEBUG, "Degenerate pathing segment at (3, 4)"), 1u);
+}
+
+TEST(PathPlanes, PointsBecomeSeedsSegmentsAndPortalsNumberedPerPlane) {
+    const std::vector<PathPoint> points = {
+        Pt(0, 0, 0, 4, 1, 1), Pt(0, 10, 0, 4, 2, 2),  Pt(10, 10, 0, 2), // plane 0: two portals, then the end
+        Pt(5, 5, 0, 1),                                                 // a seed of plane 0
+        Pt(20, 0, 1, 0),      Pt(20, 10, 1, 4, 1, 0), Pt(30, 10, 1, 2), // plane 1: its first portal is 0
+        Pt(25, 5, 1, 1),      Pt(40, 0, 2, 4, 2, 0),  Pt(40, 10, 2, 2), // plane 2: likewise
+    };
+    TArray<PathSegment> segs;
+    TArray<PathPortalEntry> portals;
+    TArray<PathSeedPoint> seeds;
+    ASSERT_EQ(PathAddPropSegments(unsigned(points.size()), points.data(), &segs, &portals, &seeds), 1u);
+    ASSERT_EQ(segs.Count(), 5u);
+    const int16_t portalOf[5] = {0, 1, -1, 0, 0};
+    const uint16_t mapOf[5] = {0, 0, 1, 1, 2};
+    for (unsigned i = 0; i < 5; ++i) {
+        EXPECT_EQ(segs[i].portal, portalOf[i]) << i;
+        EXPECT_EQ(segs[i].map, mapOf[i]) << i;
+    }
+    ASSERT_EQ(portals.Count(), 4u);
+    EXPECT_EQ(portals[2].map, 1u);
+    EXPECT_EQ(portals[2].id, 1u);
+    EXPECT_EQ(portals[3].targetMap, 0u);
+    ASSERT_EQ(seeds.Count(), 2u);
+    EXPECT_EQ(seeds[1].map, 1u);
+    EXPECT_EQ(seeds[1].x, 25);
+
+    // Unusable points fail with a log line.
+    const std::vector<std::vector<PathPoint>> bad = {
+        {Pt(NAN, 0), Pt(1, 1, 0, 2)},
+        {Pt(0, 0, -1), Pt(1, 1, -1, 2)},
+        {Pt(0, 0, 0x10000), Pt(1, 1, 0x10000, 2)},
+        {Pt(0, 0), Pt(1, 1)}, // the last point does not end its polyline
+    };
+    for (const auto& b : bad) {
+        MapLogCapture log;
+        TArray<PathSegment> s;
+        TArray<PathPortalEntry> p;
+        TArray<PathSeedPoint> k;
+        EXPECT_EQ(PathAddPropSegments(unsigned(b.size()), b.data(), &s, &p, &k), 0u);
+        EXPECT_EQ(log.Count(LOG_ERROR, "PathAddPropSegments"), 1u);
+    }
+}
+
+std::vector<PathSegment> Room(uint16_t map, double x0, double x1) {
+    auto seg = [&](double ax, double ay, double bx, double by) {
+        PathDPoint a = {ax, ay}, b = {bx, by};
+        if (b.y > a.y || (b.y == a.y && b.x >= a.x)) std::swap(a, b);
+        return PathSegment{a, b, {b.x - a.x, b.y - a.y}, map, -1};
+    };
+    return {seg(x0, 0, x1, 0), seg(x0, 1000, x1, 1000), seg(x0, 0, x0, 1000), seg(x1, 0, x1, 1000)};
+}
+
+TEST(PathPlanes, PlanesBuildInOrderAndShortOrSkippedOnesFail) {
+    std::vector<PathSegment> segs = Room(0, 0, 1000);
+    for (const PathSegment& s : Room(1, 2000, 3000)) segs.push_back(s);
+    const std::vector<PathSeedPoint> seeds = {{500, 500, 0}, {2500, 500, 1}};
+    struct Case {
+        const char* name;
+        unsigned expected, segmentCount;
+        uint16_t secondMap;
+        unsigned ok, built;
+        const char* line;
+    } cases[] = {
+        {"two planes", 2, 8, 1, 1, 2, nullptr},
+        {"a prop plane missing", 3, 8, 1, 0, 2,
+         "This map has 3 pathable props but only 2 pathing maps were built."},
+        {"only the ground", 2, 4, 1, 0, 1,
+         "This map has 2 pathable props but only 1 pathing maps were built."},
+        {"a skipped plane", 0, 8, 2, 0, 1, "PathBuildAllMaps: the segments of plane 2 follow plane 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<PathSegment> list(segs.begin(), segs.begin() + c.segmentCount);
+        for (size_t i = 4; i < list.size(); ++i) list[i].map = c.secondMap;
+        MapLogCapture log;
+        TArray<uint8_t> out;
+        unsigned built = 99;
+        EXPECT_EQ(PathBuildAllMaps(MAP_STAGE_BLOAT, c.expected, unsigned(list.size()), list.data(), 0,
+                                   nullptr, 2, seeds.data(), nullptr, &out, &built),
+                  c.ok);
+        EXPECT_EQ(built, c.built);
+        uint32_t written = 0;
+        ASSERT_GE(out.Count(), 4u);
+        memcpy(&written, out.Ptr(), 4);
+        EXPECT_EQ(written, c.built);
+        if (c.line)
+            EXPECT_EQ(log.Count(LOG_ERROR, c.line), 1u);
+        else
+            EXPECT_EQ(log.Count(LOG_ERROR), 0u);
+    }
+}
+
+TEST(PathPlanes, FailedPlaneIsLoggedAndEndsTheBuild) {
+    // Plane 1's seed lies outside its room: the plane reaches no trapezoid.
+    std::vector<PathSegment> segs = Room(0, 0, 1000);
+    for (const PathSegment& s : Room(1, 2000, 3000)) segs.push_back(s);
+    const std::vector<PathSeedPoint> seeds = {{500, 500, 0}, {9000, 9000, 1}};
+    MapLogCapture log;
+    TArray<uint8_t> out;
+    unsigned built = 0;
+    EXPECT_EQ(PathBuildAllMaps(MAP_STAGE_BLOAT, 2, unsigned(segs.size()), segs.data(), 0, nullptr, 2,
+                               seeds.data(), nullptr, &out, &built),
+              0u);
+    EXPECT_EQ(built, 1u);
+    EXPECT_EQ(log.Count(LOG_ERROR, "Failed to build path map for map index 1"), 1u);
+}
+
+// A 1,000-unit square room of plane map from x0 to x1 with a seed in its middle; its west wall is two
+// segments. Each wall may be a portal: the link id, or -1 for a plain wall, and the target plane.
+struct Wall {
+    int id = -1;
+    uint16_t target = 0;
+};
+void AddRoom(std::vector<PathPoint>* pts, int32_t map, float x0, float x1, Wall east, Wall westUpper = {},
+             Wall westLower = {}) {
+    auto flags = [](Wall w) {
+        return w.id < 0 ? 0 : PATH_POINT_PORTAL | PATH_POINT_SIDE_A | PATH_POINT_SIDE_B;
+    };
+    auto add = [&](float x, float y, int32_t f, Wall w) {
+        pts->push_back(Pt(x, y, map, f, uint16_t(w.id < 0 ? 0 : w.id), w.target));
+    };
+    add((x0 + x1) / 2, 500, PATH_POINT_SEED, {});
+    add(x0, 0, 0, {});
+    add(x1, 0, flags(east), east);
+    add(x1, 1000, 0, {});
+    add(x0, 1000, flags(westUpper), westUpper);
+    add(x0, 500, flags(westLower), westLower);
+    add(x0, 0, PATH_POINT_END, {});
+}
+
+TEST(PathPlanes, PortalsThatTheImportCannotPairFailTheBuild) {
+    // The import pairs a portal with the one its target plane wrote under the same link id and refuses a
+    // second partner, or a target plane that was not written.
+    struct Case {
+        const char* name;
+        Wall groundEast, propEast, propWestUpper, propWestLower;
+        bool secondProp; // a second prop plane whose west wall links to the ground with id 7
+        unsigned ok, built;
+        const char* line;
+    } cases[] = {
+        // clang-format off
+        {"a crossing", {7, 1}, {}, {7, 0}, {}, false, 1, 2, nullptr},
+        {"the prop's wall in two portals of one id", {7, 1}, {}, {7, 0}, {7, 0}, false, 0, 1,
+         "plane 1 portal link 7 to plane 0 is paired twice"},
+        {"two props claim the ground's portal", {7, 1}, {}, {7, 0}, {}, true, 0, 2,
+         "plane 2 portal link 7 to plane 0 is paired twice"},
+        {"a portal to a plane that is not there", {7, 2}, {}, {}, {}, false, 0, 2,
+         "PathBuildAllMaps: a portal of plane 0 leads to plane 2 of 2"},
+        {"a portal inside the plane", {}, {3, 1}, {}, {}, false, 1, 2, nullptr},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<PathPoint> pts;
+        AddRoom(&pts, 0, 0, 1000, c.groundEast);
+        AddRoom(&pts, 1, 1000, 2000, c.propEast, c.propWestUpper, c.propWestLower);
+        if (c.secondProp) AddRoom(&pts, 2, 1000, 2000, {}, {7, 0});
+        TArray<PathSegment> segments;
+        TArray<PathPortalEntry> portals;
+        TArray<PathSeedPoint> seeds;
+        ASSERT_EQ(PathAddPropSegments(unsigned(pts.size()), pts.data(), &segments, &portals, &seeds), 1u);
+        MapLogCapture log;
+        TArray<uint8_t> out;
+        unsigned built = 0;
+        EXPECT_EQ(PathBuildAllMaps(MAP_STAGE_BLOAT, 0, segments.Count(), segments.Ptr(), portals.Count(),
+                                   portals.Ptr(), seeds.Count(), seeds.Ptr(), nullptr, &out, &built),
+                  c.ok);
+        EXPECT_EQ(built, c.built);
+        if (c.line)
+            EXPECT_EQ(log.Count(LOG_ERROR, c.line), 1u);
+        else
+            EXPECT_EQ(log.Count(LOG_ERROR), 0u);
+    }
+}
+
+} // namespace
