@@ -2,15 +2,11 @@
 // laid over the terrain, the terrain's chunk outlines, the props' diagnostic views and the occlusion planes.
 #include "Engine/Map/MapQuery.h"
 #include "Engine/Map/Path/Path.h"
+#include "Engine/Map/Path/PathTileMap.h"
 #include "Engine/Map/Terrain/TrnTexture.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
-
-// The path data's ground tile map (one byte a 96-unit tile, row 0 at the north edge; 0 where the ground's
-// path map covers the tile, 1 elsewhere): tileDims receives columns and rows, tileMap exactly that many
-// bytes. Defined by the path library.
-void PathGetTileMap(const PathState* path, uint32_t* tileDims, TArray<uint8_t>* tileMap);
 
 namespace {
 
@@ -28,10 +24,10 @@ unsigned Pow2AtLeast(unsigned value) {
 
 // The tile map as an RGB 565 texture (marked tiles red), or null with an Error line when the path data
 // gives none.
-HGrTexture TileMapTexture(const PathState* path) {
+HGrTexture TileMapTexture(const PathState* path, const MathRect& mapRect) {
     uint32_t dims[2] = {0, 0};
     TArray<uint8_t> tiles;
-    if (path) PathGetTileMap(path, dims, &tiles);
+    if (path) PathGetTileMap(path, mapRect, dims, &tiles);
     // Why: the size comes from the map's rectangle; a map without tiles or a short grid has nothing to show,
     // and the picture copy would read past it.
     if (!dims[0] || !dims[1] || dims[0] > 4096 || dims[1] > 4096 || tiles.Count() != dims[0] * dims[1]) {
@@ -57,7 +53,7 @@ void MapToggleTileMap() {
     if (map->minimap) {
         map->minimap = 0;
     } else if (map->terrain) {
-        if (HGrTexture texture = TileMapTexture(map->path)) {
+        if (HGrTexture texture = TileMapTexture(map->path, map->params.rect)) {
             TrnSetOverlayTexture(map->terrain, texture);
             HandleClose(texture);
             map->minimap = 1;

@@ -433,7 +433,7 @@ unsigned TrnQueryRect(const TrnTerrain*, const MathRect& worldRect, unsigned ali
     if (dims) *dims = {2, 2};
     return s_script.vertexRectFound;
 }
-void PathGetTileMap(const PathState*, uint32_t* tileDims, TArray<uint8_t>* tileMap) {
+void PathGetTileMap(const PathState*, const MathRect&, uint32_t tileDims[2], TArray<uint8_t>* tileMap) {
     s_calls.push_back("PathGetTileMap");
     tileDims[0] = s_script.tileDims[0];
     tileDims[1] = s_script.tileDims[1];
