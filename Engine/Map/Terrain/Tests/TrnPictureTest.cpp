@@ -1,13 +1,17 @@
 // TrnPictureTest.cpp: a generated terrain drawn by the GL ES 3 back end without a window and read back: flat
 // ground lit and fully shadowed reads the light colours blended by its light map's darkness, on full-detail
 // and low-resolution chunks alike; the unlit mode reads the tile colour. Each picture is also saved as PNG.
+#include "Base/Rtl/Mem.h"
 #include "Engine/Gr/Gles3/Tests/GlHeadless.h"
+#include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/Img/Img.h"
 #include "Engine/Map/Terrain/Trn.h"
 #include "Engine/Map/Terrain/TrnData.h"
 #include "Engine/Map/Terrain/TrnLight.h"
 #include "Engine/Map/Terrain/TrnTexture.h"
 #include "Engine/Map/Terrain/TrnTexturing.h"
+#include "Engine/Map/Terrain/TrnTile.h"
 #include "Engine/Map/Terrain/TrnUpdate.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +41,12 @@ struct TerrainPicture : ::testing::Test {
         t = TrnCreate({0, -SIDE, SIDE, 0}, 0);
         ASSERT_TRUE(t);
         TrnIntensityUpdateRect(t, TrnQueryVertexRectAll(t->dims), t->texState->lightDir);
+        Prepare();
+        TrnSetCamera(t, {SIDE / 2, -SIDE / 2, -HEIGHT}, {0, 0, 1}, 1);
+        Settle();
+    }
+    // Before the chunks are textured: the shadowed square.
+    virtual void Prepare() {
         TrnShadowStore& shadows = t->mapMgr.shadows;
         for (unsigned y = SHADE0; y <= SHADE1; ++y)
             for (unsigned x = SHADE0; x <= SHADE1; ++x) {
@@ -45,11 +55,10 @@ struct TerrainPicture : ::testing::Test {
                 shadows.records[chunk.y * t->gridDims.x + chunk.x].mask[cell / 8] |=
                     (uint8_t)(0x80 >> cell % 8);
             }
-        TrnSetCamera(t, {SIDE / 2, -SIDE / 2, -HEIGHT}, {0, 0, 1}, 1);
-        Settle();
     }
     void TearDown() override {
         if (t) TrnFree(t);
+        TrnPrefsSet(2, 2); // the texture quality, which a test may lower
     }
     void Settle() {
         for (unsigned i = 0; i < 200 && t->taskMgr.count; ++i) TrnUpdate(t, 5000000);
@@ -60,16 +69,16 @@ struct TerrainPicture : ::testing::Test {
                 ASSERT_TRUE(chunk && chunk->material) << x << "," << y;
             }
     }
-    // Draws every chunk from above and reads the picture back (saved as name.png).
-    GlPicture Render(const char* name) {
+    // Draws every chunk seen from straight above (x, y) and reads the picture back (saved as name.png); the
+    // picture spans 2 x span world units, by default the whole map. Cell reads it through the same camera.
+    GlPicture Render(const char* name, float x = SIDE / 2, float y = -SIDE / 2, float span = SIDE / 2) {
         GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
         GrTransformSetIdentity(GR_TRANSFORM_VIEW);
         GrTransformSetIdentity(GR_TRANSFORM_WORLD);
-        // Seen from HEIGHT above its middle, the map fills the picture.
-        const MathRect rect = {-SIDE, -SIDE, SIDE, SIDE};
+        // The frustum's rectangle lies at twice the ground's distance.
+        const MathRect rect = {-2 * span, -2 * span, 2 * span, 2 * span};
         GrTransformFrustum(GR_TRANSFORM_PROJECTION, &rect, 2 * HEIGHT);
-        const MathVec3 eye = {SIDE / 2, -SIDE / 2, -HEIGHT}, target = {SIDE / 2, -SIDE / 2, 0},
-                       up = {0, 1, 0};
+        const MathVec3 eye = {x, y, -HEIGHT}, target = {x, y, 0}, up = {0, 1, 0};
         GrTransformLookAt(GR_TRANSFORM_VIEW, &eye, &target, &up);
         TrnSetLightColors(t, gl.Device(), DIFFUSE_BGR, 1, AMBIENT_BGR, 1, LIGHT_DIRECTION);
         uint32_t rows[25];
@@ -83,9 +92,9 @@ struct TerrainPicture : ::testing::Test {
         EXPECT_FALSE(picture.SavePng(name).empty());
         return picture;
     }
-    // The pixel showing the middle of grid cell (x, y).
-    const uint8_t* Cell(const GlPicture& picture, unsigned x, unsigned y) {
-        const MathVec3 point = {(x + 0.5f) * XY_DIST, -(y + 0.5f) * XY_DIST, 0};
+    // The pixel showing point (u, v) of grid cell (x, y), the middle by default.
+    const uint8_t* Cell(const GlPicture& picture, unsigned x, unsigned y, float u = 0.5f, float v = 0.5f) {
+        const MathVec3 point = {(x + u) * XY_DIST, -(y + v) * XY_DIST, 0};
         float screen[2];
         GrTransformProjectPoint(screen, &point);
         const float px = (screen[0] + 1) / 2 * SIZE, py = (1 - screen[1]) / 2 * SIZE;
@@ -143,6 +152,81 @@ TEST_F(TerrainPicture, UnlitModeShowsTheTileColour) {
         const uint8_t* pixel = Cell(picture, x, y);
         for (unsigned c = 0; c < 3; ++c) EXPECT_GE(pixel[c], 253) << x << "," << y << " channel " << c;
     }
+}
+
+// Three generated tile textures, each with four quadrants (its base variants) of plain colours, laid in
+// stripes of eight columns, without shadow: near the camera the chunks blend them from the atlas at full
+// detail, farther away from their low-resolution variants.
+struct TilePicture : TerrainPicture {
+    static constexpr unsigned TEXTURES = 3, STRIPE = 8;
+    static constexpr uint32_t QUADRANTS[TEXTURES][4] = {{0xFFC02020, 0xFF20C020, 0xFF2020C0, 0xFFC0C020},
+                                                        {0xFF20C0C0, 0xFFC020C0, 0xFF808080, 0xFFE0A060},
+                                                        {0xFF603010, 0xFF106030, 0xFF301060, 0xFFF0F0F0}};
+    void Prepare() override {
+        TrnTileSet& tiles = t->texState->tiles;
+        TrnTileSetFree(&tiles);
+        TrnAtlasReset(&tiles, TEXTURES);
+        for (unsigned k = 0; k < TEXTURES; ++k) {
+            TrnTileTexture* texture = new TrnTileTexture;
+            texture->name.Assign(u"t", 2);
+            ASSERT_TRUE(MakeTexture(QUADRANTS[k], texture));
+            tiles.owned.Add(texture);
+            tiles.textures.Add(texture);
+            TrnAtlasAdd(&tiles, texture);
+        }
+        const uint32_t types[TEXTURES] = {0, 1, 2};
+        const uint8_t kinds[TEXTURES] = {};
+        TrnMapSetTileTypes(t, TEXTURES, types);
+        TrnMapSetTileKinds(t, TEXTURES, kinds);
+        for (unsigned y = 0; y <= t->dims.y; ++y)
+            for (unsigned x = 0; x <= t->dims.x; ++x)
+                t->mapMgr.tileIds.At(x, y) = (uint8_t)(x / STRIPE % TEXTURES);
+    }
+    // A tile texture file made from 256 x 256 pixels of the four quadrant colours, loaded into texture.
+    static bool MakeTexture(const uint32_t quadrant[4], TrnTileTexture* texture) {
+        const Coord2u dims = {256, 256};
+        void** argb = ImgMemAlloc(GR_FORMAT_ARGB_8888, dims, 1, nullptr);
+        for (unsigned y = 0; y < 256; ++y)
+            for (unsigned x = 0; x < 256; ++x)
+                ((uint32_t*)argb[0])[y * 256 + x] = quadrant[(y / 128) * 2 + x / 128];
+        void** dxt = ImgMemAlloc(GR_FORMAT_DXT3, dims, 1, nullptr);
+        ImgBltConvert(dxt, nullptr, GR_FORMAT_DXT3, nullptr, argb, nullptr, GR_FORMAT_ARGB_8888, nullptr,
+                      dims, 1, 0, nullptr);
+        ImgFileData image;
+        const bool encoded = GrImageEncode(&image, u"dds", dxt, nullptr, GR_FORMAT_DXT3, dims, 1) == 1;
+        MemFree(dxt);
+        MemFree(argb);
+        return encoded && TrnTileTextureLoadBytes(texture, image.Count(), image.Ptr(), nullptr) == 1;
+    }
+};
+
+// Chunk (1, 1) is drawn at full detail, its left neighbour (0, 1) at low resolution. Along their common side
+// every tile shows the same variant, in colours within TOLERANCE, as when the whole map is drawn at low
+// resolution; the low-resolution side is the same picture both times.
+TEST_F(TilePicture, FullDetailAndLowResolutionAgreeAlongTheLevelBoundary) {
+    constexpr int TOLERANCE = 24; // 565 endpoints, DXT1 blending and filtering on the low-resolution path
+    ASSERT_TRUE(TrnChunkGet(t, {1, 1})->FlagTest(CHUNK_FLAG_MATERIAL_DETAILED));
+    ASSERT_FALSE(TrnChunkGet(t, {0, 1})->FlagTest(CHUNK_FLAG_MATERIAL_DETAILED));
+    // Eight tiles either side of x = 32 (the chunks' common side), rows 40 to 55: 16 pixels a tile.
+    const float x = 32 * (float)XY_DIST, y = -48 * (float)XY_DIST, span = 8 * (float)XY_DIST;
+    const GlPicture mixed = Render("TrnPictureTilesBoundary", x, y, span);
+    TrnPrefsSet(2, 1); // every chunk at low resolution
+    TrnPrefsApply(t);
+    Settle();
+    ASSERT_FALSE(TrnChunkGet(t, {1, 1})->FlagTest(CHUNK_FLAG_MATERIAL_DETAILED));
+    const GlPicture low = Render("TrnPictureTilesLow", x, y, span);
+    unsigned compared = 0;
+    for (unsigned row = 42; row < 54; ++row)
+        for (unsigned column = 26; column < 38; ++column) {
+            if (column % STRIPE == 0 || column % STRIPE == STRIPE - 1) continue; // blends between stripes
+            const uint8_t* a = Cell(mixed, column, row);
+            const uint8_t* b = Cell(low, column, row);
+            for (unsigned c = 0; c < 3; ++c)
+                EXPECT_NEAR(a[c], b[c], column < 32 ? 0 : TOLERANCE)
+                    << column << "," << row << " channel " << c;
+            ++compared;
+        }
+    EXPECT_EQ(compared, 12u * 10u);
 }
 
 } // namespace
