@@ -154,6 +154,26 @@ TEST_F(TerrainPicture, UnlitModeShowsTheTileColour) {
     }
 }
 
+// The query reads the light maps the chunks were given: fully shadowed ground on a low-resolution and on a
+// full-detail chunk answers 1, lit ground and points off the map 0.
+TEST_F(TerrainPicture, PointShadowedReadsTheChunksLightMaps) {
+    const auto point = [](float x, float y) { return MathVec2{x * XY_DIST, -y * XY_DIST}; };
+    struct Case {
+        MathVec2 point;
+        unsigned shadowed;
+    } cases[] = {
+        {point(SHADE0 + 2.5f, SHADE0 + 2.5f), 1}, // chunk (0, 0), low resolution
+        {point(SHADE1 - 2.5f, SHADE1 - 2.5f), 1}, // chunk (1, 1), full detail
+        {point(SHADE0 - 2.5f, SHADE0 + 2.5f), 0},
+        {point(SHADE1 + 2.5f, SHADE1 - 2.5f), 0},
+        {point(100.5f, 100.5f), 0},
+        {point(-3, 10), 0},  // off the map
+        {point(10, 200), 0}, // off the map
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TrnQueryPointShadowed(t, c.point), c.shadowed) << c.point.x << "," << c.point.y;
+}
+
 // Three generated tile textures, each with four quadrants (its base variants) of plain colours, laid in
 // stripes of eight columns, without shadow: near the camera the chunks blend them from the atlas at full
 // detail, farther away from their low-resolution variants.
