@@ -249,4 +249,31 @@ TEST_F(TilePicture, FullDetailAndLowResolutionAgreeAlongTheLevelBoundary) {
     EXPECT_EQ(compared, 12u * 10u);
 }
 
+// The overlay is added to the unlit tile colours, on full-detail and low-resolution chunks alike (the
+// overlay layer draws through the chunk models' texture transform).
+TEST_F(TilePicture, OverlayModeAddsTheOverlayToTheTiles) {
+    const float x = 32 * (float)XY_DIST, y = -48 * (float)XY_DIST, span = 8 * (float)XY_DIST;
+    ASSERT_EQ(TrnSetDisplayMode(t, 3), 1u);
+    TrnApplyTexRefresh(t);
+    Settle();
+    const GlPicture unlit = Render("TrnPictureTilesMode3", x, y, span);
+    const uint32_t overlayColour = 0xFF302010;
+    HGrTexture overlay = GrTextureCreateColor(&overlayColour);
+    TrnSetOverlayTexture(t, overlay);
+    HandleClose(overlay);
+    ASSERT_EQ(TrnSetDisplayMode(t, 1), 1u);
+    TrnApplyTexRefresh(t);
+    Settle();
+    const GlPicture overlaid = Render("TrnPictureTilesMode1", x, y, span);
+    const int add[3] = {0x30, 0x20, 0x10};
+    for (unsigned row = 42; row < 54; row += 3)
+        for (unsigned column = 26; column < 38; ++column) {
+            const uint8_t* a = Cell(unlit, column, row);
+            const uint8_t* b = Cell(overlaid, column, row);
+            for (unsigned c = 0; c < 3; ++c)
+                EXPECT_NEAR(b[c], std::min(255, a[c] + add[c]), 2)
+                    << column << "," << row << " channel " << c;
+        }
+}
+
 } // namespace
