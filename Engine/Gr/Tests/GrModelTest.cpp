@@ -2,6 +2,7 @@
 // colours, merged geosets, submodel constants and ray tests.
 #include "Engine/Gr/Tests/GrModelFixture.h"
 
+#include "Engine/Gr/GrDdi.h"
 #include "Engine/Gr/GrDeviceLocal.h"
 #include "Engine/Gr/GrGeosetLocal.h"
 #include "Engine/Gr/Tests/GrLogCapture.h"
@@ -276,4 +277,44 @@ TEST_F(GrModelTest, TexCoordTransformStoresTheSecondTextureTransformAtItsIndex) 
     EXPECT_FLOAT_EQ(m->m_texTransform2[3].m[1][1], 0.04f);
     for (unsigned i = 0; i < 3; ++i) EXPECT_EQ(m->m_texTransform2[i].m[0][0], 0.0f) << i; // never stored
     GrTransformSetIdentity(GR_TRANSFORM_TEXTURE2);
+}
+
+// The back ends read a model's texture transforms by the words of a pass: -1 leaves the entry alone, the low
+// byte picks the transform; a 2D entry keeps its translation in the third row, a full one is transposed; bump
+// stages take the 2 x 2 part of the second transforms.
+TEST_F(GrModelTest, BackEndsReadTheTextureTransforms) {
+    HGrModel model = Model(Triangle(), Material(0, 1), {0, 0, 10});
+    GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
+    const MathVec3 offset = {0.25f, 0.5f, 0}, scale = {2, 3, 1};
+    GrTransformTranslate(GR_TRANSFORM_TEXTURE, &offset);
+    GrTransformScale(GR_TRANSFORM_TEXTURE, &scale);
+    GrModelSetTextureTransform(model, 1);
+    GrMatrix bump = {{{0.5f, -0.25f, 0, 0}, {0.125f, 0.75f, 0, 0}, {0, 0, 1, 0}}, 0};
+    GrTransformSetMatrix(GR_TRANSFORM_TEXTURE2, &bump);
+    GrModelSetTextureTransform2(model, 0);
+    GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
+    GrTransformSetIdentity(GR_TRANSFORM_TEXTURE2);
+    const uint32_t id = IGrModelFromHandle(model)->m_submodel[0].modelId;
+
+    float out[3][16];
+    for (auto& m : out)
+        for (float& v : m) v = -7;
+    const uint32_t words[3] = {0xFFFFFFFF, 1, 0x101};
+    DdiServiceTableCore.modelGetTransformsEx(id, 3, words, 0x4, &out[0][0]);
+    for (float v : out[0]) EXPECT_EQ(v, -7.0f); // untouched
+    const float flat[16] = {2, 0, 0, 0, 0, 3, 0, 0, 0.25f, 0.5f, 1, 0, 0, 0, 0, 1};
+    const float full[16] = {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1, 0, 0.25f, 0.5f, 0, 1};
+    for (unsigned i = 0; i < 16; ++i) {
+        EXPECT_FLOAT_EQ(out[1][i], flat[i]) << i;
+        EXPECT_FLOAT_EQ(out[2][i], full[i]) << i;
+    }
+
+    float bumpOut[2][4] = {{-7, -7, -7, -7}, {-7, -7, -7, -7}};
+    const uint32_t bumpWords[2] = {0x100, 0xFFFFFFFF};
+    DdiServiceTableCore.modelGetTransforms(id, 2, bumpWords, &bumpOut[0][0]);
+    const float expected[4] = {0.5f, 0.125f, -0.25f, 0.75f};
+    for (unsigned i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(bumpOut[0][i], expected[i]) << i;
+        EXPECT_EQ(bumpOut[1][i], -7.0f) << i;
+    }
 }
