@@ -124,6 +124,12 @@ TEST_F(TerrainPicture, LitAndShadowedGroundBlendTheLightColoursByTheLightMap) {
     ASSERT_TRUE(TrnChunkGet(t, {1, 1})->FlagTest(CHUNK_FLAG_MATERIAL_DETAILED));
     ASSERT_FALSE(TrnChunkGet(t, {0, 0})->FlagTest(CHUNK_FLAG_MATERIAL_DETAILED));
     const GlPicture picture = Render("TrnPictureMode0");
+    // The map fills the picture.
+    const GlBox box = picture.Covered(BACKGROUND);
+    EXPECT_EQ(box.x0, 0);
+    EXPECT_EQ(box.y0, 0);
+    EXPECT_EQ(box.x1, (int)SIZE - 1);
+    EXPECT_EQ(box.y1, (int)SIZE - 1);
     // Flat ground: every vertex has the same intensity; shadowed cells are black in the light map.
     const unsigned light = t->mapMgr.intensity.At(8, 8);
     ASSERT_GT(light, 200u);
