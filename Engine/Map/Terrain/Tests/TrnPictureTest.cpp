@@ -92,9 +92,9 @@ struct TerrainPicture : ::testing::Test {
         EXPECT_FALSE(picture.SavePng(name).empty());
         return picture;
     }
-    // The pixel showing point (u, v) of grid cell (x, y), the middle by default.
-    const uint8_t* Cell(const GlPicture& picture, unsigned x, unsigned y, float u = 0.5f, float v = 0.5f) {
-        const MathVec3 point = {(x + u) * XY_DIST, -(y + v) * XY_DIST, 0};
+    // The pixel showing the middle of grid cell (x, y).
+    const uint8_t* Cell(const GlPicture& picture, unsigned x, unsigned y) {
+        const MathVec3 point = {(x + 0.5f) * XY_DIST, -(y + 0.5f) * XY_DIST, 0};
         float screen[2];
         GrTransformProjectPoint(screen, &point);
         const float px = (screen[0] + 1) / 2 * SIZE, py = (1 - screen[1]) / 2 * SIZE;
@@ -255,8 +255,8 @@ TEST_F(TilePicture, FullDetailAndLowResolutionAgreeAlongTheLevelBoundary) {
     EXPECT_EQ(compared, 12u * 10u);
 }
 
-// The overlay is added to the unlit tile colours, on full-detail and low-resolution chunks alike (the
-// overlay layer draws through the chunk models' texture transform).
+// Unlit, the tiles show their texture colours; the overlay is added to them, on full-detail and
+// low-resolution chunks alike (the overlay layer draws through the chunk models' texture transform).
 TEST_F(TilePicture, OverlayModeAddsTheOverlayToTheTiles) {
     const float x = 32 * (float)XY_DIST, y = -48 * (float)XY_DIST, span = 8 * (float)XY_DIST;
     ASSERT_EQ(TrnSetDisplayMode(t, 3), 1u);
@@ -276,6 +276,19 @@ TEST_F(TilePicture, OverlayModeAddsTheOverlayToTheTiles) {
         for (unsigned column = 26; column < 38; ++column) {
             const uint8_t* a = Cell(unlit, column, row);
             const uint8_t* b = Cell(overlaid, column, row);
+            // Unlit, a tile in the middle of its stripe shows one of its texture's quadrant colours (within
+            // the low-resolution path's DXT1 error).
+            if (column % STRIPE != 0 && column % STRIPE != STRIPE - 1) {
+                bool quadrant = false;
+                for (uint32_t colour : QUADRANTS[column / STRIPE % TEXTURES]) {
+                    bool near = true;
+                    for (unsigned c = 0; c < 3; ++c)
+                        near &= std::abs(a[c] - (int)(colour >> (16 - 8 * c) & 0xFF)) <= 16;
+                    quadrant |= near;
+                }
+                EXPECT_TRUE(quadrant)
+                    << column << "," << row << ": " << (int)a[0] << "," << (int)a[1] << "," << (int)a[2];
+            }
             for (unsigned c = 0; c < 3; ++c)
                 EXPECT_NEAR(b[c], std::min(255, a[c] + add[c]), 2)
                     << column << "," << row << " channel " << c;
