@@ -4,6 +4,7 @@
 #include "Base/Rtl/Mem.h"
 #include "Engine/Gr/Gles3/Tests/GlHeadless.h"
 #include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/Img/Img.h"
 #include "Engine/Map/Terrain/Trn.h"
@@ -26,6 +27,7 @@ constexpr unsigned CHUNKS = 4;                               // chunks a side
 constexpr float SIDE = CHUNKS * CHUNK_SIZE * (float)XY_DIST; // world units a side
 constexpr float HEIGHT = 20000;                              // the camera above the ground (z points down)
 constexpr uint32_t BACKGROUND = 0xFF0000FF;                  // blue: no terrain pixel is
+constexpr uint32_t WIREFRAME = 0x400000; // the layer flag that, kept until its pass closes, draws edges
 
 // Colours as bytes B, G, R, as the environment gives them.
 constexpr uint8_t AMBIENT_BGR[3] = {90, 60, 30}, DIFFUSE_BGR[3] = {20, 120, 160};
@@ -158,6 +160,75 @@ TEST_F(TerrainPicture, UnlitModeShowsTheTileColour) {
         const uint8_t* pixel = Cell(picture, x, y);
         for (unsigned c = 0; c < 3; ++c) EXPECT_GE(pixel[c], 253) << x << "," << y << " channel " << c;
     }
+}
+
+// Drawn with a material that asks for wireframe, the chunks show their triangles' edges: points on cell
+// sides are drawn, points inside the triangles keep the background, and the edges cross the whole picture.
+TEST_F(TerrainPicture, WireframeShowsTheTrianglesEdgesOnly) {
+    const uint32_t white = 0xFFFFFFFF;
+    HGrTexture texture = GrTextureCreateColor(&white);
+    const uint32_t op = GR_TEXOP_LOAD, flags = WIREFRAME;
+    HGrMaterial wire = GrMaterialCreate(1, &texture, &op, &flags, nullptr, nullptr, 0, GR_SORT_DEFAULT);
+    HandleClose(texture);
+    ASSERT_TRUE(wire);
+    for (unsigned y = 0; y < CHUNKS; ++y)
+        for (unsigned x = 0; x < CHUNKS; ++x)
+            GrModelSetSubmodelMaterial(TrnChunkGet(t, {x, y})->model, 0, wire);
+    // Cells 32 to 48 of full-detail chunk (1, 1): 16 pixels a cell.
+    constexpr unsigned FIRST = 33, LAST = 46;
+    const float span = 8 * (float)XY_DIST;
+    const GlPicture picture = Render("TrnPictureWireframe", 40 * (float)XY_DIST, -40 * (float)XY_DIST, span);
+    for (unsigned y = 0; y < CHUNKS; ++y)
+        for (unsigned x = 0; x < CHUNKS; ++x) {
+            const TrnChunk* chunk = TrnChunkGet(t, {x, y});
+            GrModelSetSubmodelMaterial(chunk->model, 0, chunk->material);
+        }
+    HandleClose(wire);
+
+    const GlBox box = picture.Covered(BACKGROUND);
+    EXPECT_EQ(box.x0, 0);
+    EXPECT_EQ(box.y0, 0);
+    EXPECT_EQ(box.x1, (int)SIZE - 1);
+    EXPECT_EQ(box.y1, (int)SIZE - 1);
+    const auto background = [&](unsigned px, unsigned py) {
+        const uint8_t* p = picture.At(px, py);
+        return p[0] == (BACKGROUND >> 16 & 0xFF) && p[1] == (BACKGROUND >> 8 & 0xFF) &&
+               p[2] == (BACKGROUND & 0xFF);
+    };
+    // The pixel of point (x, y) in cells, and whether it or a neighbour is drawn (a line one pixel wide
+    // lies on either side of a pixel border).
+    const auto at = [&](float x, float y) {
+        const MathVec3 point = {x * XY_DIST, -y * XY_DIST, 0};
+        float screen[2];
+        GrTransformProjectPoint(screen, &point);
+        return std::pair{(int)((screen[0] + 1) / 2 * SIZE), (int)((1 - screen[1]) / 2 * SIZE)};
+    };
+    const auto drawnNear = [&](float x, float y) {
+        const auto [px, py] = at(x, y);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (!background((unsigned)std::clamp(px + dx, 0, (int)SIZE - 1),
+                                (unsigned)std::clamp(py + dy, 0, (int)SIZE - 1)))
+                    return true;
+        return false;
+    };
+    unsigned sides = 0, insides = 0;
+    for (unsigned y = FIRST; y <= LAST; ++y)
+        for (unsigned x = FIRST; x <= LAST; ++x) {
+            // The middles of a cell's top and left sides lie on edges whichever way the cell is split.
+            EXPECT_TRUE(drawnNear(x + 0.5f, (float)y)) << "top side of " << x << "," << y;
+            EXPECT_TRUE(drawnNear((float)x, y + 0.5f)) << "left side of " << x << "," << y;
+            sides += 2;
+            // These points are at least 2.8 pixels from the cell's sides and from both diagonals.
+            for (const auto& [fx, fy] :
+                 {std::pair{0.25f, 0.5f}, {0.75f, 0.5f}, {0.5f, 0.25f}, {0.5f, 0.75f}}) {
+                const auto [px, py] = at(x + fx, y + fy);
+                EXPECT_TRUE(background((unsigned)px, (unsigned)py)) << "inside " << x + fx << "," << y + fy;
+                ++insides;
+            }
+        }
+    EXPECT_EQ(sides, 2u * 14 * 14);
+    EXPECT_EQ(insides, 4u * 14 * 14);
 }
 
 // The query reads the light maps the chunks were given: fully shadowed ground on a low-resolution and on a
