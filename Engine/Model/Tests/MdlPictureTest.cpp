@@ -1,11 +1,14 @@
 // MdlPictureTest.cpp: a model drawn by the GL ES 3 back end without a window and read back. Its one node
 // moves and turns between two keys of a sequence; at each the box of covered pixels matches the test's own
-// pose and projection of the mesh, and the flat-colour display mode changes the covered pixels only.
+// pose and projection of the mesh, and the flat-colour display mode or a colour effect changes the covered
+// pixels only.
 #include "Engine/Gr/Gles3/Tests/GlHeadless.h"
 #include "Engine/Model/MdlAnimate.h"
+#include "Engine/Model/MdlEffect.h"
 #include "Engine/Model/MdlInstance.h"
 #include "Engine/Model/MdlMaterialSet.h"
 #include "Engine/Model/Model.h"
+#include "Engine/Model/Tests/AmetWriter.h"
 #include "Engine/Model/Tests/MdlWriter.h"
 
 #include "Base/Rtl/Prop.h"
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -67,6 +71,7 @@ protected:
     }
     void TearDown() override {
         if (m_model) HandleClose(m_model);
+        ModelEffectsClear(0);
         ModelShutdown();
         PropContextSet(nullptr);
         if (m_context) PropContextDestroy(m_context);
@@ -181,40 +186,76 @@ TEST_F(MdlPictureTest, TwoPosesCoverTheBoxesOfTheProjectedPosedMesh) {
     EXPECT_GT(std::abs(boxes[1].x1 - boxes[0].x1) + std::abs(boxes[1].y0 - boxes[0].y0), 4);
 }
 
+// Under an effect the covered pixels (of plain, which covers box) all change, to want when given (R, G, B
+// within 2), and the background stays.
+void ExpectCoveredChange(const GlPicture& plain, const GlPicture& under, const uint8_t* want,
+                         const char* where) {
+    const GlBox box = plain.Covered(BACKGROUND), underBox = under.Covered(BACKGROUND);
+    EXPECT_TRUE(underBox.x0 == box.x0 && underBox.y0 == box.y0 && underBox.x1 == box.x1 &&
+                underBox.y1 == box.y1)
+        << where;
+    unsigned covered = 0, changed = 0;
+    for (unsigned y = 0; y < SIZE; ++y)
+        for (unsigned x = 0; x < SIZE; ++x) {
+            const uint8_t* a = plain.At(x, y);
+            const uint8_t* b = under.At(x, y);
+            const bool background = a[0] == (BACKGROUND >> 16 & 0xFF) && a[1] == (BACKGROUND >> 8 & 0xFF) &&
+                                    a[2] == (BACKGROUND & 0xFF);
+            if (background) {
+                ASSERT_TRUE(b[0] == a[0] && b[1] == a[1] && b[2] == a[2]) << where << " at " << x << "," << y;
+                continue;
+            }
+            ++covered;
+            if (b[0] != a[0] || b[1] != a[1] || b[2] != a[2]) ++changed;
+            if (!want) continue;
+            for (unsigned c = 0; c < 3; ++c)
+                EXPECT_NEAR(b[c], want[c], 2) << where << " at " << x << "," << y << " channel " << c;
+        }
+    EXPECT_GT(covered, 100u) << where;
+    EXPECT_EQ(changed, covered) << where; // the plain look is not the effect's
+}
+
 TEST_F(MdlPictureTest, TheFlatColourModeChangesTheCoveredPixelsOnly) {
     ASSERT_TRUE(Create());
     for (unsigned pose = 0; pose < 2; ++pose) {
         const float seconds = pose ? 0.015f : 0;
         ModelSetDebugMode(m_model, 0);
         const GlPicture plain = Draw(seconds, pose ? "MdlPicturePlain1" : "MdlPicturePlain0");
+        ExpectBox(plain.Covered(BACKGROUND), Expected(pose), "plain");
         ASSERT_EQ(ModelSetDebugMode(m_model, 2), 1u);
         const GlPicture flat = Draw(0, pose ? "MdlPictureFlat1" : "MdlPictureFlat0");
-        const GlBox box = plain.Covered(BACKGROUND);
-        ExpectBox(box, Expected(pose), "plain");
-        EXPECT_EQ(flat.Covered(BACKGROUND).x0, box.x0);
         // One part: the flat colour of a count of 1, as bytes R, G, B.
         const uint32_t argb = MdlDebugColor(1);
         const uint8_t want[3] = {(uint8_t)(argb >> 16), (uint8_t)(argb >> 8), (uint8_t)argb};
-        unsigned covered = 0, changed = 0;
-        for (unsigned y = 0; y < SIZE; ++y)
-            for (unsigned x = 0; x < SIZE; ++x) {
-                const uint8_t* a = plain.At(x, y);
-                const uint8_t* b = flat.At(x, y);
-                const bool background = a[0] == (BACKGROUND >> 16 & 0xFF) &&
-                                        a[1] == (BACKGROUND >> 8 & 0xFF) && a[2] == (BACKGROUND & 0xFF);
-                if (background) {
-                    ASSERT_TRUE(b[0] == a[0] && b[1] == a[1] && b[2] == a[2])
-                        << "pose " << pose << " at " << x << "," << y;
-                    continue;
-                }
-                ++covered;
-                if (b[0] != a[0] || b[1] != a[1] || b[2] != a[2]) ++changed;
-                EXPECT_NEAR(b[0], want[0], 2) << x << "," << y;
-                EXPECT_NEAR(b[1], want[1], 2) << x << "," << y;
-                EXPECT_NEAR(b[2], want[2], 2) << x << "," << y;
-            }
-        EXPECT_GT(covered, 100u) << pose;
-        EXPECT_EQ(changed, covered) << pose; // the plain look is not the flat colour
+        ExpectCoveredChange(plain, flat, want, pose ? "flat, pose 1" : "flat, pose 0");
+    }
+}
+
+// A render mode whose effect colours the parts with the model's material parameter 0: one layer without a
+// texture whose argument operation 2 takes the constant colour (file layer flags 0x2 | 0x4), so the parts
+// show the tint itself.
+TEST_F(MdlPictureTest, AColourEffectChangesTheCoveredPixelsOnly) {
+    AmetDesc effects;
+    effects.effects = {{5, AMET_EFFECT_COLOR_SUBMODELS, {{0, AMET_TEX_NONE, 0, 0x6, 0}}}};
+    const std::vector<uint8_t> bytes = AmetWrite(effects);
+    HFile file = FileOpenId(nullptr, MODEL_EFFECT_FILE_ID, 0, FILE_OPEN_WRITE, nullptr);
+    FileWrite(file, bytes.data(), (unsigned)bytes.size());
+    HandleClose(file);
+    ModelEffectsLoadAll(MODEL_EFFECT_FILE_ID, nullptr);
+    ASSERT_TRUE(Create());
+    const float tint[4] = {0.2f, 0.6f, 0.4f, 1};
+    uint32_t param[4];
+    memcpy(param, tint, sizeof param);
+    ModelSetMaterialParam(m_model, 0, param);
+    for (unsigned pose = 0; pose < 2; ++pose) {
+        ModelRemoveRenderMode(m_model, 5);
+        const GlPicture plain =
+            Draw(pose ? 0.015f : 0, pose ? "MdlPicturePlainEffect1" : "MdlPicturePlainEffect0");
+        ExpectBox(plain.Covered(BACKGROUND), Expected(pose), "plain");
+        ModelAddRenderMode(m_model, 5);
+        const GlPicture under = Draw(0, pose ? "MdlPictureEffect1" : "MdlPictureEffect0");
+        const uint8_t want[3] = {51, 153, 102};
+        ExpectCoveredChange(plain, under, want, pose ? "render mode, pose 1" : "render mode, pose 0");
     }
 }
 
