@@ -1,5 +1,6 @@
-// DdiService.cpp: the service table handed to the back ends. The routines of what the core does not
-// make yet (a camera's model planes, blend matrices) only check the id they are given, and assert.
+// DdiService.cpp: the service table handed to the back ends. The routines the core does not serve yet (a
+// camera's model planes, blend matrices) only check the id they are given and assert.
+#include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/DdiId.h"
 #include "Engine/Gr/DdiObject.h"
@@ -36,38 +37,39 @@ void ModelGetBlendMatrices(uint32_t id, uint32_t, uint32_t*, const float**) {
     DdiIdDeref(DDI_MODEL, id);
     Missing("DdiModelGetBlendMatrices");
 }
-// The model's entry of a pass's transform word: -1 names none; others are taken modulo 256.
+// The entry of a transform word: -1 none, else its low byte indexes the array (past its end is the caller's
+// fault: the material was built for the model's transforms).
 const GrMatrix* TransformEntry(const TArray<GrMatrix>& transforms, uint32_t word) {
-    if (word == 0xFFFFFFFFu) return nullptr;
-    const uint32_t index = word & 0xFF;
+    if (word == 0xFFFFFFFF) return nullptr;
+    const unsigned index = word & 0xFF;
     if (!(index < transforms.Count())) ASSERT_TEXT("index < transformCount");
     return &transforms[index];
 }
-// Per index the 2 x 2 part (m0, m4, m1, m5) of the model's second texture-transform array.
-void ModelGetTransforms(uint32_t id, uint32_t count, const uint32_t* indices, float* out) {
+// Per word the 2 x 2 part (m0, m4, m1, m5) of the model's second texture-transform array: bump matrices.
+void ModelGetTransforms(uint32_t id, uint32_t count, const uint32_t* words, float* out) {
     const CIGrModel* model = static_cast<CIGrModel*>(DdiIdDeref(DDI_MODEL, id));
-    for (uint32_t i = 0; i < count; ++i) {
-        const GrMatrix* m = TransformEntry(model->m_texTransform2, indices[i]);
+    for (uint32_t i = 0; i < count; ++i, out += 4) {
+        const GrMatrix* m = TransformEntry(model->m_texTransform2, words[i]);
         if (!m) continue;
-        float* o = out + i * 4;
-        o[0] = m->m[0][0], o[1] = m->m[1][0], o[2] = m->m[0][1], o[3] = m->m[1][1];
+        out[0] = m->m[0][0];
+        out[1] = m->m[1][0];
+        out[2] = m->m[0][1];
+        out[3] = m->m[1][1];
     }
 }
-// Per index a 4 x 4 for row vectors from the model's texture-transform array: the plain conversion when the
-// index's bit of full is set, else the 2D form that carries (u, v, 1).
-void ModelGetTransformsEx(uint32_t id, uint32_t count, const uint32_t* indices, uint32_t full, float* out) {
+void ModelGetTransformsEx(uint32_t id, uint32_t count, const uint32_t* words, uint32_t full, float* out) {
     const CIGrModel* model = static_cast<CIGrModel*>(DdiIdDeref(DDI_MODEL, id));
-    for (uint32_t i = 0; i < count; ++i) {
-        const GrMatrix* m = TransformEntry(model->m_texTransform, indices[i]);
+    for (uint32_t i = 0; i < count; ++i, out += 16) {
+        const GrMatrix* m = TransformEntry(model->m_texTransform, words[i]);
         if (!m) continue;
-        float* o = out + i * 16;
-        if (full & (1u << i)) {
-            GrTransformConvertView(*m, o);
+        if (full >> i & 1) {
+            GrTransformConvertView(*m, out);
             continue;
         }
-        const float form[16] = {m->m[0][0], m->m[1][0], 0, 0, m->m[0][1], m->m[1][1], 0, 0,
-                                m->m[0][3], m->m[1][3], 1, 0, 0,          0,          0, 1};
-        memcpy(o, form, sizeof(form));
+        // Coordinates (u, v, 1) as a row vector: the 2D part with its translation in the third row.
+        const float a[16] = {m->m[0][0], m->m[1][0], 0, 0, m->m[0][1], m->m[1][1], 0, 0,
+                             m->m[0][3], m->m[1][3], 1, 0, 0,          0,          0, 1};
+        memcpy(out, a, sizeof a);
     }
 }
 

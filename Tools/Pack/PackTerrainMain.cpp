@@ -18,9 +18,12 @@ struct TerrainProgram {
     const char* file;
     const char* symbol;
     unsigned textureCount;
+    uint32_t coordinateSets[4]; // the vertex coordinate set each texture samples with
 };
-// In the order of ETrnProgram (TrnMaterialData.h).
-const TerrainProgram PROGRAMS[] = {{"TrnLitHiPs.asm", "LitHi", 4}, {"TrnLitLoPs.asm", "LitLo", 2}};
+// In the order of ETrnProgram (TrnMaterialData.h). A full-detail vertex has three sets of tile coordinates
+// and one for the light map; a low-resolution vertex one set that spans the chunk for both textures.
+const TerrainProgram PROGRAMS[] = {{"TrnLitHiPs.asm", "LitHi", 4, {0, 1, 2, 3}},
+                                   {"TrnLitLoPs.asm", "LitLo", 2, {0, 0}}};
 // The colour constants every program reads, by register.
 const char* const CONSTANTS[] = {"lightDiffusePlusAmbient", "lightAmbient"};
 
@@ -42,9 +45,12 @@ bool MakeImage(const TerrainProgram& p, const std::string& source, std::vector<u
     technique.name = "high";
     technique.psVersion = technique.vsVersion = 0x200;
     PackShaderPass pass;
+    // Untransformed coordinates: the generated vertex program passes on only the sets a pass names.
     for (unsigned i = 0; i < p.textureCount; ++i) {
         shading.samplers.push_back({i, {0}});
         pass.samplers.push_back(i);
+        pass.texCoords.push_back(p.coordinateSets[i]);
+        pass.texTransforms.push_back(0xFFFFFFFF);
     }
     PackShaderProgram program;
     program.source = source;

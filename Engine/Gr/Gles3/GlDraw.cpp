@@ -11,6 +11,7 @@
 #include "Engine/Gr/GrFvf.h"
 
 #include <cstring>
+#include <vector>
 
 using namespace IGles3;
 
@@ -273,8 +274,55 @@ void Walker::WriteStageMatrices(const DdiCmdBatchDraw& draw) {
     IGlShaderUploadFragment(m_context);
 }
 
+// Draws the triangle list of count indices (the bound index buffer's from first, or 0..count-1 without one)
+// as the lines of its edges. GL ES has no fill mode, so the line list is made per draw from the indices read
+// back; the index buffer the vertex array held is bound again after.
+void DrawWireframe(CContext* context, const GlBufferAlloc* index, uint32_t first, uint32_t count) {
+    count -= count % 3;
+    if (!count) return;
+    std::vector<uint16_t> triangles(count);
+    if (index) {
+        const void* mapped = g_glApi.glMapBufferRange(GL_ELEMENT_ARRAY_BUFFER, (GLintptr)first * 2,
+                                                      (GLsizeiptr)count * 2, GL_MAP_READ_BIT);
+        if (!mapped) {
+            LogMsg(LOG_ERROR, "DrawWireframe: the index buffer could not be read (%u indices)", count);
+            return;
+        }
+        memcpy(triangles.data(), mapped, (size_t)count * 2);
+        g_glApi.glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
+    } else {
+        if (count > 0x10000) {
+            LogMsg(LOG_ERROR, "DrawWireframe: %u vertices are past 16-bit indices", count);
+            return;
+        }
+        for (uint32_t i = 0; i < count; ++i) triangles[i] = (uint16_t)i;
+    }
+    std::vector<uint16_t> lines;
+    lines.reserve((size_t)count * 2);
+    for (uint32_t t = 0; t < count; t += 3)
+        for (uint32_t e = 0; e < 3; ++e) {
+            lines.push_back(triangles[t + e]);
+            lines.push_back(triangles[t + (e + 1) % 3]);
+        }
+    GLint held = 0;
+    g_glApi.glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &held);
+    GLuint& buffer = context->stateCache.wireIndices;
+    if (!buffer) g_glApi.glGenBuffers(1, &buffer);
+    g_glApi.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+    g_glApi.glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(lines.size() * 2), lines.data(),
+                         GL_STREAM_DRAW);
+    g_glApi.glDrawElements(GL_LINES, (GLsizei)lines.size(), GL_UNSIGNED_SHORT, nullptr);
+    g_glApi.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, (GLuint)held);
+}
+
 void Walker::Issue(const DdiBatchItem& item) {
     IGlBufferBind(m_context, *item.draw, item.vertex, item.index);
+    if (m_context->stateCache.wireframe) {
+        uint32_t firstIndex = 0, indices = item.vertexCount;
+        if (item.index) IGlBufferGetRange(item.index, &firstIndex, &indices);
+        DrawWireframe(m_context, item.index, firstIndex, indices);
+        return;
+    }
     if (item.index) {
         uint32_t firstIndex = 0, indices = 0;
         IGlBufferGetRange(item.index, &firstIndex, &indices);

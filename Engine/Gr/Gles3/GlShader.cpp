@@ -115,5 +115,6 @@ void IGles3::IGlShaderDestroyAll(CContext* context) {
     if (cache.samplers[0]) g_glApi.glDeleteSamplers(8, cache.samplers);
     if (cache.depthSampler) g_glApi.glDeleteSamplers(1, &cache.depthSampler);
     if (cache.uniformBuffer) g_glApi.glDeleteBuffers(1, &cache.uniformBuffer);
+    if (cache.wireIndices) g_glApi.glDeleteBuffers(1, &cache.wireIndices);
     cache = GlStateCache{};
 }

@@ -147,7 +147,9 @@ void TranslateRender(CContext* context, uint32_t state, uint32_t value) {
     const GlStateCache& cache = context->stateCache;
     switch (state) {
     case D3DRS_FILLMODE:
-        if (value != 3) LogMsg(LOG_DEBUG, "DRS_FILLMODE 0x%x not supported", value);
+        // 2: wireframe, 3: solid; points are drawn solid.
+        if (value != 2 && value != 3) LogMsg(LOG_DEBUG, "DRS_FILLMODE 0x%x not supported", value);
+        context->stateCache.wireframe = value == 2;
         return;
     case D3DRS_ALPHATESTENABLE:
     case D3DRS_ALPHAREF:
@@ -393,6 +395,7 @@ void IGles3::IGlShaderResetState(CContext* context) {
     GlStateCache& cache = context->stateCache;
     // A surface made again keeps the GL context and its objects: the old ones go first.
     if (cache.uniformBuffer) g_glApi.glDeleteBuffers(1, &cache.uniformBuffer);
+    if (cache.wireIndices) g_glApi.glDeleteBuffers(1, &cache.wireIndices);
     if (cache.samplers[0]) g_glApi.glDeleteSamplers(8, cache.samplers);
     if (cache.depthSampler) g_glApi.glDeleteSamplers(1, &cache.depthSampler);
     cache = GlStateCache{};

@@ -103,6 +103,8 @@ struct GlStateCache {
     GLuint boundUniformBuffer;
     GLuint samplers[8];
     GLuint depthSampler; // unit 8
+    uint32_t wireframe;  // the fill mode asks for edges: triangles are drawn as their outlines
+    GLuint wireIndices;  // the line list of the draw in wireframe, made on first use
 };
 
 class GlShader;

@@ -2,12 +2,12 @@
 // colours, merged geosets, submodel constants and ray tests.
 #include "Engine/Gr/Tests/GrModelFixture.h"
 
+#include "Engine/Gr/GrDdi.h"
 #include "Engine/Gr/GrDeviceLocal.h"
 #include "Engine/Gr/GrGeosetLocal.h"
 #include "Engine/Gr/Tests/GrLogCapture.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -279,50 +279,42 @@ TEST_F(GrModelTest, TexCoordTransformStoresTheSecondTextureTransformAtItsIndex) 
     GrTransformSetIdentity(GR_TRANSFORM_TEXTURE2);
 }
 
-TEST_F(GrModelTest, TheServiceTableHandsOutTheModelsTextureTransforms) {
-    const HGrModel model = Model(Triangle(), Material(0, 1), {0, 0, 10});
-    // Entry 1 of the texture transforms: a scale by 2 and 3, then a shift by (0.25, 0.5).
+// The back ends read a model's texture transforms by the words of a pass: -1 leaves the entry alone, the low
+// byte picks the transform; a 2D entry keeps its translation in the third row, a full one is transposed; bump
+// stages take the 2 x 2 part of the second transforms.
+TEST_F(GrModelTest, BackEndsReadTheTextureTransforms) {
+    HGrModel model = Model(Triangle(), Material(0, 1), {0, 0, 10});
     GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
     const MathVec3 offset = {0.25f, 0.5f, 0}, scale = {2, 3, 1};
     GrTransformTranslate(GR_TRANSFORM_TEXTURE, &offset);
     GrTransformScale(GR_TRANSFORM_TEXTURE, &scale);
     GrModelSetTextureTransform(model, 1);
-    // Entry 0 of the second array: a 2 x 2 of four different values.
-    const float rowX[3] = {0.5f, -0.25f, 0}, rowY[3] = {0.125f, 0.75f, 0};
-    GrMatrix bump;
-    GrMatrixFrom2d(&bump, rowX, rowY);
+    GrMatrix bump = {{{0.5f, -0.25f, 0, 0}, {0.125f, 0.75f, 0, 0}, {0, 0, 1, 0}}, 0};
     GrTransformSetMatrix(GR_TRANSFORM_TEXTURE2, &bump);
-    GrModelSetTexCoordTransform(model, 0);
+    GrModelSetTextureTransform2(model, 0);
     GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
     GrTransformSetIdentity(GR_TRANSFORM_TEXTURE2);
-    const uint32_t id = IGrModelFromHandle(model)->m_id;
-    const GrMatrix& m = IGrModelFromHandle(model)->m_texTransform[1];
+    const uint32_t id = IGrModelFromHandle(model)->m_submodel[0].modelId;
 
-    // Index 0x101 is entry 1 (modulo 256); -1 leaves its slot as it was; bit 2 asks for the full form.
-    const uint32_t indices[3] = {0x101, 0xFFFFFFFF, 1};
     float out[3][16];
-    memset(out, 0, sizeof(out));
-    out[1][0] = 42;
-    DdiServiceTableCore.modelGetTransformsEx(id, 3, indices, 0x4, &out[0][0]);
-    // The 2D form carries (u, v, 1): its third row is the translation.
-    const float form[16] = {m.m[0][0], m.m[1][0], 0, 0, m.m[0][1], m.m[1][1], 0, 0,
-                            m.m[0][3], m.m[1][3], 1, 0, 0,         0,         0, 1};
-    for (unsigned i = 0; i < 16; ++i) EXPECT_EQ(out[0][i], form[i]) << i;
-    EXPECT_EQ(out[1][0], 42.0f);
-    // A texture coordinate through the 2D form: (u, v, 1) x rows.
-    const float u = 0.5f, v = 0.25f;
-    EXPECT_FLOAT_EQ(u * out[0][0] + v * out[0][4] + out[0][8], u * m.m[0][0] + v * m.m[0][1] + m.m[0][3]);
-    EXPECT_FLOAT_EQ(u * out[0][1] + v * out[0][5] + out[0][9], u * m.m[1][0] + v * m.m[1][1] + m.m[1][3]);
-    // The full form is the plain conversion: translation in the fourth row.
-    EXPECT_EQ(out[2][12], m.m[0][3]);
-    EXPECT_EQ(out[2][13], m.m[1][3]);
-    EXPECT_EQ(out[2][15], 1.0f);
+    for (auto& m : out)
+        for (float& v : m) v = -7;
+    const uint32_t words[3] = {0xFFFFFFFF, 1, 0x101};
+    DdiServiceTableCore.modelGetTransformsEx(id, 3, words, 0x4, &out[0][0]);
+    for (float v : out[0]) EXPECT_EQ(v, -7.0f); // untouched
+    const float flat[16] = {2, 0, 0, 0, 0, 3, 0, 0, 0.25f, 0.5f, 1, 0, 0, 0, 0, 1};
+    const float full[16] = {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1, 0, 0.25f, 0.5f, 0, 1};
+    for (unsigned i = 0; i < 16; ++i) {
+        EXPECT_FLOAT_EQ(out[1][i], flat[i]) << i;
+        EXPECT_FLOAT_EQ(out[2][i], full[i]) << i;
+    }
 
-    float bumpOut[4] = {};
-    const uint32_t bumpIndex = 0x100; // the bump bit over entry 0
-    DdiServiceTableCore.modelGetTransforms(id, 1, &bumpIndex, bumpOut);
-    EXPECT_EQ(bumpOut[0], 0.5f);
-    EXPECT_EQ(bumpOut[1], 0.125f);
-    EXPECT_EQ(bumpOut[2], -0.25f);
-    EXPECT_EQ(bumpOut[3], 0.75f);
+    float bumpOut[2][4] = {{-7, -7, -7, -7}, {-7, -7, -7, -7}};
+    const uint32_t bumpWords[2] = {0x100, 0xFFFFFFFF};
+    DdiServiceTableCore.modelGetTransforms(id, 2, bumpWords, &bumpOut[0][0]);
+    const float expected[4] = {0.5f, 0.125f, -0.25f, 0.75f};
+    for (unsigned i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(bumpOut[0][i], expected[i]) << i;
+        EXPECT_EQ(bumpOut[1][i], -7.0f) << i;
+    }
 }

@@ -106,7 +106,8 @@ void WriteGeoset(Out* out, const MdlDesc& desc, const MdlDescGeoset& g) {
         for (uint32_t i = 0; i < level2; ++i) out->Put(g.indices[i % g.indices.size()]);
 
     std::vector<MathVec3> positions(g.vertexCount), normals(g.vertexCount, MathVec3{0, 0, -1});
-    for (uint32_t v = 0; v < g.vertexCount; ++v) positions[v] = {(float)v, 0, 0};
+    for (uint32_t v = 0; v < g.vertexCount; ++v)
+        positions[v] = v < g.positions.size() ? g.positions[v] : MathVec3{(float)v, 0, 0};
     std::vector<std::vector<float>> sets(g.texSets, std::vector<float>(2 * g.vertexCount, 0.5f));
     std::vector<const float*> setPointers;
     for (const auto& set : sets) setPointers.push_back(set.data());
@@ -311,7 +312,17 @@ std::vector<uint8_t> MdlWriteSkeleton(const MdlDesc& desc) {
         const unsigned valueBytes[3] = {12, 16, 12};
         for (unsigned list = 0; list < 3; ++list) {
             for (int32_t k = 0; k < desc.trackKeys[list]; ++k) out.Put(1000 * k); // increasing times
-            out.Zeros((size_t)valueBytes[list] * desc.trackKeys[list]);
+            for (size_t k = 0; k < desc.trackKeys[list]; ++k) {
+                if (list == 0 && k < desc.trackPositions.size()) {
+                    for (float value :
+                         {desc.trackPositions[k].x, desc.trackPositions[k].y, desc.trackPositions[k].z})
+                        out.Put(value);
+                } else if (list == 1 && k < desc.trackRotations.size()) {
+                    for (float value : desc.trackRotations[k]) out.Put(value);
+                } else {
+                    out.Zeros(valueBytes[list]);
+                }
+            }
         }
     }
     for (int32_t ticks : desc.eventTicks) out.Put(ticks);

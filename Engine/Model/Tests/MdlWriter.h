@@ -48,6 +48,7 @@ struct MdlDescGeoset {
     std::vector<uint32_t> vertsPerGroup = {3};
     std::vector<uint32_t> transformIds = {0};
     std::vector<uint32_t> transformsPerGroup; // when not empty, written in place of all ids to group 0
+    std::vector<MathVec3> positions;          // when not empty, vertex v's position (else (v, 0, 0))
 };
 struct MdlDescMesh {
     std::vector<uint16_t> indices = {0, 1, 2};
@@ -156,6 +157,9 @@ struct MdlDesc {
     std::vector<MdlDescCylinder> cylinders;
     unsigned actionPoints = 1;
     std::vector<uint16_t> trackKeys = {0, 0, 0}; // key counts of each track
+    // Key k's values of every track's position and rotation (x, y, z, w) lists; zeros past their ends.
+    std::vector<MathVec3> trackPositions;
+    std::vector<std::array<float, 4>> trackRotations;
     unsigned tracks = 1;                         // nodes, all alike
     int32_t trackWord = 0;
     unsigned sequences = 1;

@@ -1,6 +1,6 @@
 // GlDrawTest.cpp: draw batches on Mesa: the pixels of a textured and of a lit quad, of a lit quad in haze and
 // of a material whose program does not translate, the depth state a pass leaves (a target without depth, a
-// biased second pass) read back with glGet, and the counters.
+// biased second pass) read back with glGet, a wireframe pass, and the counters.
 #include "Engine/Gr/DdiDrawBatch.h"
 #include "Engine/Gr/Gles3/GlShader.h"
 #include "Engine/Gr/Gles3/Tests/GlTestSupport.h"
@@ -147,6 +147,51 @@ TEST_F(GlDraw, ATexturedQuadShowsItsTexel) {
     EXPECT_EQ(g_geometry.counters[GR_COUNTER_DRAW_CALLS], 1u);
     EXPECT_EQ(g_geometry.counters[GR_COUNTER_MATERIALS], 1u);
     EXPECT_EQ(g_geometry.counters[GR_COUNTER_MATERIAL_PASSES], 1u);
+}
+
+// A pass whose closing record asks for wireframe draws the triangles' edges: along the quad's diagonal the
+// texel shows, inside the triangles the clear colour stays; the same with and without an index list, and the
+// next solid pass fills again.
+TEST_F(GlDraw, WireframeDrawsTheTrianglesEdges) {
+    GrStageDef close = StageClose(0);
+    close.texFlags |= 0x400000;
+    g_stageCore.shaders[4] = {{{{StageModulate(0), close}}}};
+    DdiCmdId validate = MakeCmd<DdiCmdId>(DDI_CMD_VALIDATE_SHADER);
+    validate.id = 4;
+    ASSERT_EQ(SendCmd(CONTEXT, validate), DDI_STATUS_OK);
+    // Geoset 3: the quad of geoset 1 as four corners and an index list, both windings.
+    const std::vector<float> corners = {-1, -1, 0.5f, 1, -1, 0.5f, 1, 1, 0.5f, -1, 1, 0.5f};
+    DrawFakeGeoset(3, PT, corners, {0, 1, 2, 0, 2, 3, 2, 1, 0, 3, 2, 0});
+    for (unsigned v = 0; v < 4; ++v) {
+        const float uv[2] = {0.5f, 0.5f};
+        memcpy(g_geometry.geosets[3].vertices.data() + v * GrFvfGetVertexSize(PT) + 12, uv, 8);
+    }
+    const auto pixel = [](int x, int y) {
+        uint8_t p[4] = {};
+        g_glApi.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+    };
+    // The diagonal runs from pixel (0, 0) to (640, 480): one of the pixels around its middle is on it.
+    const auto onDiagonal = [&] {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (pixel(320 + dx, 240 + dy)[0] == 200) return true;
+        return false;
+    };
+    for (uint32_t geoset : {1u, 3u}) {
+        ClearAll();
+        DdiBatchWriter wire;
+        wire.State(4).Textures(1).Static(geoset);
+        ASSERT_EQ(Draw(wire), DDI_STATUS_OK);
+        EXPECT_TRUE(onDiagonal()) << geoset;
+        for (const auto& [x, y] : {std::pair{160, 360}, {480, 120}, {100, 300}})
+            ExpectNear(pixel(x, y), {0, 0, 0}, 0, "inside a triangle");
+        ClearAll();
+        DdiBatchWriter solid;
+        solid.State(1).Textures(1).Static(geoset);
+        ASSERT_EQ(Draw(solid), DDI_STATUS_OK);
+        ExpectNear(pixel(160, 360), {200, 100, 50}, 1, "solid");
+    }
 }
 
 TEST_F(GlDraw, ALitQuadIsAmbientPlusDiffuseByTheAngle) {

@@ -1,6 +1,7 @@
 // GlFontCaptureTest.cpp: a line of text in the built-in font drawn by the graphics device through the GL ES 3
 // back end and captured headless: three capital I's separated by spaces show as three inked columns of one
 // width and one height, apart from each other, white on black.
+#include "Engine/Gr/Gles3/Tests/GlHeadless.h"
 #include "Engine/Gr/Gles3/Tests/GlTestSupport.h"
 #include "Engine/Gr/GrModel.h"
 
@@ -25,31 +26,22 @@ void PixelProjection() {
 }
 
 TEST(GlFontCapture, ALineOfTextShowsItsGlyphs) {
-    HGrDevice device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, nullptr);
-    ASSERT_TRUE(device);
-    GrDeviceSetMode(device, 2);
-    GrDeviceSetMetric(device, 2, 6, 0);
-    GrDeviceSetMetric(device, 2, 7, 0);
-    GrDeviceSetMetric(device, 2, 10, WIDTH);
-    GrDeviceSetMetric(device, 2, 11, HEIGHT);
-    ASSERT_EQ(GrDeviceValidate(device), 1u);
-    const uint32_t black = 0xFF000000, white = 0xFFFFFFFF;
-    GrDeviceClear(device, 1, &black);
+    GlHeadless gl;
+    ASSERT_TRUE(gl.Open(WIDTH, HEIGHT));
+    const uint32_t white = 0xFFFFFFFF;
+    gl.Clear(0xFF000000);
     PixelProjection();
     HGrFont font = GrFontCreateDefault();
     const MathVec3 position = {8, 4, 0};
     const MathRect rect = {0, 0, (float)WIDTH, (float)HEIGHT};
     HGrModel model = GrFontBuildModel(font, u"I I I", 5, 21, &position, &rect, &white, 0);
     ASSERT_TRUE(model);
-    GrModelSetCamera(model);
-    GrDeviceDrawModels(device, 1, &model, 0);
-    GrDeviceEndFrame(device);
-    const GrImageDims dims = {WIDTH, HEIGHT};
-    std::vector<uint8_t> pixels(WIDTH * HEIGHT * 4, 0);
-    GrDeviceCapture(device, GR_FORMAT_ABGR8888, &dims, pixels.data());
+    gl.Draw(1, &model);
+    const GlPicture picture = gl.Capture();
+    EXPECT_FALSE(picture.SavePng("GlFontCapture").empty());
     // Inked: bright and grey (the glyphs are white).
     auto inked = [&](unsigned x, unsigned y) {
-        const uint8_t* p = &pixels[(y * WIDTH + x) * 4];
+        const uint8_t* p = picture.At(x, y);
         return p[0] > 128 && p[0] == p[1] && p[1] == p[2];
     };
     std::vector<unsigned> columnInk(WIDTH, 0);
@@ -76,7 +68,6 @@ TEST(GlFontCapture, ALineOfTextShowsItsGlyphs) {
     EXPECT_LE(bottom - top + 1, 21u);
     HandleClose(model);
     HandleClose(font);
-    HandleClose(device);
 }
 
 } // namespace
