@@ -458,5 +458,6 @@ PathState* PathCreateFromData(const uint32_t* mapId, unsigned bloatDataLength, c
     for (uint32_t& flags : std::span(path->mapFlags.Ptr(), path->mapFlags.Count())) flags = 0;
     path->searchNodes.SetCount(data->trapezoidTotal);
     for (void*& node : std::span(path->searchNodes.Ptr(), path->searchNodes.Count())) node = nullptr;
+    path->nodeCache.Reserve(512);
     return path;
 }
