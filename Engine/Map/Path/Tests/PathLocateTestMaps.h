@@ -68,12 +68,13 @@ inline PathTestPlane PathTestRoomPlane(double size) {
     return p;
 }
 
-// The ground: a room 0..3000 x 0..1000; plane 1: a deck 1000..2000 x 400..600 over it, entered from the
-// ground through its west end x = 1000 (a one-sided crossing inside the ground) and left the same way.
+// The ground: a room 0..3000 x 0..1000 around a closed block 1000..1100 x 400..600 whose west face is the
+// crossing onto plane 1: a deck 1000..2000 x 400..600 over the ground, entered and left through its west end.
 inline std::vector<PathTestPlane> PathTestGroundAndDeck() {
     PathTestPlane ground;
     PathTestRoom(&ground.segments, 0, 0, 3000, 1000);
-    ground.segments.push_back(PathTestSeg(1000, 600, 1000, 400, 0));
+    PathTestRoom(&ground.segments, 1000, 400, 1100, 600);
+    ground.segments[6].portal = 0;
     ground.portals = {{0, 1, 7, 1, {0, 0}}};
     ground.seeds = {{100, 100, 0}};
     PathTestPlane deck;
@@ -115,16 +116,38 @@ inline PathTestPlane PathTestMaze(unsigned cells, double cell, uint32_t seed) {
         seen[next] = 1;
         stack.push_back(next);
     }
+    // The inner corners are moved a little so that no wall is exactly horizontal: the builder links the
+    // trapezoids above and below an exactly horizontal wall across it.
+    std::uniform_real_distribution<double> jitter(-0.1 * cell, 0.1 * cell);
+    std::vector<PathDPoint> corner((n + 1) * (n + 1));
+    for (unsigned y = 0; y <= n; ++y)
+        for (unsigned x = 0; x <= n; ++x) {
+            const bool inner = x > 0 && x < n && y > 0 && y < n;
+            corner[y * (n + 1) + x] = {x * cell + (inner ? jitter(random) : 0),
+                                       y * cell + (inner ? jitter(random) : 0)};
+        }
+    auto at = [&](unsigned x, unsigned y) { return corner[y * (n + 1) + x]; };
     PathTestPlane p;
-    const double size = n * cell;
-    PathTestRoom(&p.segments, 0, 0, size, size);
+    for (unsigned i = 0; i < n; ++i) {
+        // The border, cut at every corner (the inner walls end on it).
+        const PathDPoint south0 = at(i, 0), south1 = at(i + 1, 0), north0 = at(i, n), north1 = at(i + 1, n);
+        const PathDPoint west0 = at(0, i), west1 = at(0, i + 1), east0 = at(n, i), east1 = at(n, i + 1);
+        p.segments.push_back(PathTestSeg(south0.x, south0.y, south1.x, south1.y));
+        p.segments.push_back(PathTestSeg(north0.x, north0.y, north1.x, north1.y));
+        p.segments.push_back(PathTestSeg(west0.x, west0.y, west1.x, west1.y));
+        p.segments.push_back(PathTestSeg(east0.x, east0.y, east1.x, east1.y));
+    }
     for (unsigned y = 0; y < n; ++y)
         for (unsigned x = 0; x < n; ++x) {
             const unsigned c = y * n + x;
-            if (x + 1 < n && east[c])
-                p.segments.push_back(PathTestSeg((x + 1) * cell, y * cell, (x + 1) * cell, (y + 1) * cell));
-            if (y + 1 < n && north[c])
-                p.segments.push_back(PathTestSeg(x * cell, (y + 1) * cell, (x + 1) * cell, (y + 1) * cell));
+            if (x + 1 < n && east[c]) {
+                const PathDPoint a = at(x + 1, y), b = at(x + 1, y + 1);
+                p.segments.push_back(PathTestSeg(a.x, a.y, b.x, b.y));
+            }
+            if (y + 1 < n && north[c]) {
+                const PathDPoint a = at(x, y + 1), b = at(x + 1, y + 1);
+                p.segments.push_back(PathTestSeg(a.x, a.y, b.x, b.y));
+            }
         }
     p.seeds = {{cell / 2, cell / 2, 0}};
     return p;
