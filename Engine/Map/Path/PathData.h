@@ -122,7 +122,7 @@ struct PathPlaneCrossing {
 struct PathState {
     PathStaticData* staticData;
     TArray<uint32_t> mapFlags; // bit 0: the plane is blocked
-    TArray<void*> searchNodes; // one slot per trapezoid id, for the searches
+    mutable TArray<void*> searchNodes; // one slot per trapezoid id, for the searches (scratch)
     uint32_t perturbCounter;
     HGrModel debugModel;
     // The queries' scratch, empty between calls. Mutable: the queries leave the maps as they are and only
