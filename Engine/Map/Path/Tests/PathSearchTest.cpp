@@ -123,6 +123,30 @@ TEST(PathSearch, CrossesOntoTheDeckAndEndsOnTheGroundWhenTheDeckIsBlocked) {
     ExpectScratchEmpty(path.get());
 }
 
+TEST(PathSearch, PortalWithoutAPairIsAWall) {
+    // The deck registers no crossing back, so the ground's crossing has no pair.
+    std::vector<PathTestPlane> planes = PathTestGroundAndDeck();
+    planes[1].segments[2].portal = -1;
+    planes[1].portals.clear();
+    const PathTestState path = PathTestBuild(planes);
+    ASSERT_TRUE(path);
+    const PathMap& ground = path->staticData->map[0];
+    ASSERT_EQ(ground.portalCount, 1u);
+    EXPECT_EQ(ground.portals[0].pair, nullptr);
+    const MapPoint from = PathTestPoint(100, 500);
+    MapPoint points[8];
+    unsigned count = 0;
+    ASSERT_TRUE(PathWalkDirection(path.get(), from, {1, 0}, 1500, 1, 8, &count, points));
+    ASSERT_EQ(count, 1u);
+    EXPECT_NEAR(points[0].x, 1000, 0.01);
+    EXPECT_EQ(points[0].plane, 0u);
+    // The search does not cross either: the goal on the deck is reached on the ground below it.
+    const std::vector<MapPoint> found = Find(path.get(), from, PathTestPoint(1500, 500, 1));
+    ASSERT_FALSE(found.empty());
+    for (const MapPoint& p : found) EXPECT_EQ(p.plane, 0u);
+    ExpectScratchEmpty(path.get());
+}
+
 TEST(PathSearch, SmoothingEndsWithThePointsWrittenAtItsStepLimit) {
     // A corridor 1000 wide and 3,500 long whose west wall zigzags in steps of one unit, so that the way up
     // passes 3,500 trapezoids; near its foot a wall leaves a gap at the east side, whose end is a corner.
