@@ -62,3 +62,5 @@ void PathFind(const PathState*, const MapPoint&, const MapPoint&, float, unsigne
 unsigned PathIsObstructed(const PathState*, const MathRect&, MathVec2) {
     return 0;
 }
+
+PathMapHooks g_pathMapHooks = {};

@@ -398,3 +398,5 @@ void PeFindPath(const PeHolder*, const MapPoint&, const MapPoint&, float, unsign
     s_calls.push_back("PeFindPath");
     *count = 0;
 }
+
+PathMapHooks g_pathMapHooks = {};
