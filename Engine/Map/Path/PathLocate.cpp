@@ -240,7 +240,9 @@ const PathPortal* PathSidePortal(const PathState* path, unsigned plane, uint16_t
     const PathMap* map = PlaneOf(path, plane);
     if (!map || index == PATH_PORTAL_NONE || index >= map->portalCount) return nullptr;
     const PathPortal& portal = map->portals[index];
-    return portal.pair ? &portal : nullptr;
+    // Why: the import pairs portals by plane and link id, so a malformed payload can pair one with a portal
+    // of another plane than the one it leads to; the walker would then stand on one plane and name another.
+    return portal.pair && portal.pair->map == portal.targetMap ? &portal : nullptr;
 }
 
 unsigned PathIsBlocked(const PathState* path, unsigned plane) {

@@ -30,7 +30,8 @@ PathTrapezoid* PathFindBufferTrapezoid(const PathState* path, unsigned plane, Ma
 // trapezoid's outline. located gets the result (the point unchanged, trapezoid null, when none).
 PathTrapezoid* PathLocate(const PathState* path, const PathPos& point, PathPos* located);
 
-// The plane's portal of a trapezoid side, null for a wall: no portal, an index beyond the plane's portals or
-// a portal without a pair (a well-formed build leaves one when the other plane registered no partner).
+// The plane's portal of a trapezoid side, null for a wall: no portal, an index beyond the plane's portals, a
+// portal without a pair (a well-formed build leaves one when the other plane registered no partner) or one
+// paired with a portal of another plane than it leads to.
 const PathPortal* PathSidePortal(const PathState* path, unsigned plane, uint16_t index);
 unsigned PathIsBlocked(const PathState* path, unsigned plane);

@@ -211,10 +211,12 @@ void Funnel::Run() {
                 else {
                     const float dl = newLeft.leg.x * newLeft.leg.x + newLeft.leg.y * newLeft.leg.y;
                     const float dr = newRight.leg.x * newRight.leg.x + newRight.leg.y * newRight.leg.y;
-                    if (dl < dr)
-                        Corner(m_left, m_right, false);
-                    else
-                        Corner(m_right, m_left, false);
+                    Endpoint& corner = dl < dr ? m_left : m_right;
+                    Endpoint& other = dl < dr ? m_right : m_left;
+                    // Why: when portals were crossed after the corner, the scan goes back to the corner's
+                    // trapezoid (their crossings are cut and found again); staying would leave the scan on
+                    // another plane than the corner's and lose the crossings.
+                    Corner(corner, other, m_crossings.Count() > corner.crossingMark);
                 }
                 continue;
             }

@@ -566,7 +566,9 @@ bool Walker::Slide() {
         }
         const MathVec2 prev = m_barrier.direction;
         if (w.y * prev.x != prev.y * w.x) takeOver();
-        // Why: the walker goes on along this piece, so a point written later (the end) names its trapezoid.
+        // Why: the walker goes on along this piece, so a point written later (the end) names its plane and
+        // trapezoid.
+        m_plane = c.map;
         m_trapezoid = c.trapezoid;
         m_barrier = c;
     }
