@@ -121,8 +121,14 @@ void TerrainDestroy(unsigned, MapContext* map) {
 
 // ---- Path ----
 
+// What the path data's walks and searches ask of the map (its rectangle, mission id and playback state).
+static void SetPathHooks() {
+    g_pathMapHooks = {MapGetRect, MapGetMissionId, [] { return g_mapIsPlayback(); }};
+}
+
 unsigned PathLayerCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {
     ASSERT(!map->path);
+    SetPathHooks();
     const PathPlaneEntry planes[1] = {{0, 0}};
     map->path = PathCreate(map->params.guid, 1, planes);
     return 1;
@@ -132,6 +138,7 @@ unsigned PathLayerLoad(unsigned stage, const wchar*, unsigned, uint32_t, unsigne
                        const TArray<wchar>*, MsProgress* progress, MapContext* map) {
     ASSERT(!map->path);
     if (stage != MAP_STAGE_BLOAT) ASSERT_NO_CASE(stage);
+    SetPathHooks();
     map->path = PathCreateFromData(map->params.guid, bytes, data, progress);
     return map->path != nullptr;
 }

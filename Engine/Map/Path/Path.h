@@ -54,6 +54,8 @@ typedef float (*FPathAltitude)(MathVec2 point, unsigned plane, float stepHeight)
 extern FPathAltitude g_pathAltitude;
 
 // ---- Point location, walks and searches (the map's queries) -------------------------------------------
+// Points these give back name their trapezoid by id + 1 in MapPoint::trapezoid (0: not located); points
+// passed in are read for x, y and plane only.
 struct MapPoint;
 // 1 when the point lies on its plane of the path data; located (may be null) gets it with its trapezoid.
 unsigned PathLocatePoint(const PathState* path, const MapPoint& point, MapPoint* located);
@@ -65,3 +67,14 @@ void PathFind(const PathState* path, const MapPoint& from, const MapPoint& to, f
               unsigned maxCount, unsigned* count, MapPoint* points);
 // 1 when an obstacle circle covers the point.
 unsigned PathIsObstructed(const PathState* path, const MathRect& mapRect, MathVec2 point);
+
+// What the walks and searches ask of the map: its rectangle (a walk writes no end point 1,024 units or more
+// beyond it), its mission id (log lines) and whether recorded events are played back (then the walks and
+// the smoothing log nothing). The map sets them while it holds path data; a null entry means no bound,
+// mission 0 and no playback.
+struct PathMapHooks {
+    void (*rect)(MathRect* rect);
+    uint32_t (*missionId)();
+    unsigned (*isPlayback)();
+};
+extern PathMapHooks g_pathMapHooks;

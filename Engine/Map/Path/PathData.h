@@ -6,6 +6,8 @@
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Hash.h"
+#include "Base/Rtl/Pool.h"
+#include "Base/Services/IdCache.h"
 #include "Base/Rtl/RtlMath.h"
 #include "Engine/Gr/Gr.h"
 
@@ -106,10 +108,29 @@ struct PathStaticData {
     uint32_t stale = 0; // 1 when the path build's checksum differed from the map's
 };
 
+namespace IPath {
+struct PathNode;
+}
+
+// Where a smoothed path crossed a portal: the crossing segment, the plane entered and its trapezoid.
+struct PathPlaneCrossing {
+    MathVec2 origin, direction;
+    uint32_t plane;
+    PathTrapezoid* trapezoid;
+};
+
 struct PathState {
     PathStaticData* staticData;
     TArray<uint32_t> mapFlags; // bit 0: the plane is blocked
-    TArray<void*> searchNodes; // one slot per trapezoid id, for the searches
+    mutable TArray<void*> searchNodes; // one slot per trapezoid id, for the searches (scratch)
     uint32_t perturbCounter;
     HGrModel debugModel;
+    // The queries' scratch, empty between calls. Mutable: the queries leave the maps as they are and only
+    // reuse this memory. Two queries on one state never overlap.
+    mutable CIdCache nodeCache;                  // query-node ids the tolerant descent has visited
+    mutable TArray<PathQueryNode*> nodeStack;    // the descents' stack
+    mutable TArray<IPath::PathNode*> openList;   // the search's heap, smallest estimate first
+    mutable TPool<IPath::PathNode> nodePool;     // search nodes
+    mutable TArray<IPath::PathNode*> usedNodes;  // every node the current search handed out
+    mutable TArray<PathPlaneCrossing> planeCrossings; // the smoothing's portal crossings
 };

@@ -12,6 +12,7 @@
 #include "Engine/Map/Services/MsChunk.h"
 #include "Engine/Map/Services/MsProgress.h"
 
+#include <cmath>
 #include <cstring>
 #include <span>
 #include <unordered_map>
@@ -189,6 +190,14 @@ private:
             t.xTopRight = ReadF32(p + 32);
             t.xBottomLeft = ReadF32(p + 36);
             t.xBottomRight = ReadF32(p + 40);
+            // Why: the queries rely on ordered, finite corners (the point snap asserts the order).
+            const float corners[6] = {t.yTop,      t.yBottom,     t.xTopLeft,
+                                      t.xTopRight, t.xBottomLeft, t.xBottomRight};
+            bool finite = true;
+            for (float c : corners) finite = finite && std::isfinite(c);
+            if (!finite || !(t.yBottom <= t.yTop) || !(t.xTopLeft <= t.xTopRight) ||
+                !(t.xBottomLeft <= t.xBottomRight))
+                return Fail("Path data: plane %u trapezoid %u has corners out of order", m_mapIndex, i);
         }
         return true;
     }
@@ -458,5 +467,6 @@ PathState* PathCreateFromData(const uint32_t* mapId, unsigned bloatDataLength, c
     for (uint32_t& flags : std::span(path->mapFlags.Ptr(), path->mapFlags.Count())) flags = 0;
     path->searchNodes.SetCount(data->trapezoidTotal);
     for (void*& node : std::span(path->searchNodes.Ptr(), path->searchNodes.Count())) node = nullptr;
+    path->nodeCache.Reserve(512);
     return path;
 }

@@ -446,3 +446,4 @@ unsigned TrnQuerySegment(const TrnTerrain*, const MathVec3&, const MathVec3&, fl
     *fraction = s_script.terrainSegmentFraction;
     return 1;
 }
+PathMapHooks g_pathMapHooks = {};

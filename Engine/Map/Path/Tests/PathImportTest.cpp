@@ -263,6 +263,12 @@ TEST(PathImport, DataBreakingTheFormatsRulesIsRefused) {
              m.propIds.push_back(43);
          },
          "paired twice"},
+        {"top edge reversed", [](PathTestMap& m) { m.planes[0].trapezoids[0].xTopRight = -1; },
+         "out of order"},
+        {"bottom above top", [](PathTestMap& m) { m.planes[1].trapezoids[0].yBottom = 1e6f; },
+         "out of order"},
+        {"corner not a number", [](PathTestMap& m) { m.planes[0].trapezoids[1].xBottomLeft = NAN; },
+         "out of order"},
         {"more props than planes",
          [](PathTestMap& m) {
              m.propIds = {0, 1, 2};
