@@ -13,6 +13,7 @@
 #include "Engine/Map/CubeMap.h"
 #include "Engine/Map/MapSound.h"
 #include "Engine/Map/Shr.h"
+#include "Engine/Map/Terrain/TrnMaterial.h"
 
 #include "Base/Rtl/Log.h"
 
@@ -70,10 +71,13 @@ unsigned MissionLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned bytes,
 
 // ---- Terrain ----
 
+HGrTexture PropCubeMap(const MathVec3& position); // the chunks' shine reflects the same cube maps as props
+
 unsigned TerrainCreate(MathVec2, unsigned mapType, unsigned, MsProgress*, MapContext* map) {
     ASSERT(!map->terrain);
     if (mapType != MAP_TYPE_CLIENT) ASSERT_TEXT("Client cannot create server maps");
     map->terrain = TrnCreate(map->params.rect, map->params.flags);
+    TrnSetCubeMapSource(PropCubeMap);
     return map->terrain != nullptr;
 }
 
@@ -86,6 +90,7 @@ unsigned TerrainLoad(unsigned stage, const wchar*, unsigned mapType, uint32_t, u
     if (mapType != MAP_TYPE_CLIENT) return 0;
     map->terrain =
         TrnImport({map->params.rect, map->params.flags}, map->params.flags, bytes, data, filenames, progress);
+    TrnSetCubeMapSource(PropCubeMap);
     return map->terrain != nullptr;
 }
 
