@@ -13,7 +13,6 @@
 #include "Engine/Map/CubeMap.h"
 #include "Engine/Map/MapSound.h"
 #include "Engine/Map/Shr.h"
-#include "Engine/Map/Terrain/TrnMaterial.h"
 
 #include "Base/Rtl/Log.h"
 

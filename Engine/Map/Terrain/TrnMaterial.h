@@ -5,6 +5,7 @@
 // thread only.
 #pragma once
 
+#include "Engine/Map/Terrain/Trn.h"
 #include "Engine/Map/Terrain/TrnTexture.h"
 
 constexpr unsigned TRN_METRIC_CAPS = 19; // the device metric holding its capability bits
@@ -20,13 +21,9 @@ struct TrnChunkTextures {
     bool detailed;
     HGrTexture base; // the atlas or the blended texture
     HGrTexture lightMap;
-    HGrTexture cubeMap = nullptr; // the environment nearest the chunk, for the shine; null: no shine
+    HGrTexture cubeMap = nullptr; // nearest the chunk (TrnSetCubeMapSource), for the shine; null: no shine
 };
 
-// Where chunks find their cube map: a reference on the cube texture nearest point (the chunk's left, top
-// corner at its largest height), or null. Set by the map; null (the start) gives no chunk a shine.
-typedef HGrTexture (*FTrnCubeMapSource)(const MathVec3& point);
-void TrnSetCubeMapSource(FTrnCubeMapSource source);
 
 // The chunk's material in the state's display mode on device (null: the current one); a handle the caller
 // closes. Where the shine applies (TrnTexShineApplies) mode 0 builds the shine chain: with capabilities
