@@ -72,11 +72,14 @@ unsigned MissionLoad(unsigned, const wchar*, unsigned, uint32_t, unsigned bytes,
 
 // ---- Terrain ----
 
+HGrTexture PropCubeMap(const MathVec3& position); // the chunks' shine reflects the same cube maps as props
+
 unsigned TerrainCreate(MathVec2, unsigned mapType, unsigned, MsProgress*, MapContext* map) {
     ASSERT(!map->terrain);
     if (mapType != MAP_TYPE_CLIENT) ASSERT_TEXT("Client cannot create server maps");
     map->terrain = TrnCreate(map->params.rect, map->params.flags);
     if (map->zones && map->terrain) ZnSetTerrain(map->zones, map->terrain);
+    TrnSetCubeMapSource(PropCubeMap);
     return map->terrain != nullptr;
 }
 
@@ -90,6 +93,7 @@ unsigned TerrainLoad(unsigned stage, const wchar*, unsigned mapType, uint32_t, u
     map->terrain =
         TrnImport({map->params.rect, map->params.flags}, map->params.flags, bytes, data, filenames, progress);
     if (map->zones && map->terrain) ZnSetTerrain(map->zones, map->terrain);
+    TrnSetCubeMapSource(PropCubeMap);
     return map->terrain != nullptr;
 }
 
@@ -510,6 +514,8 @@ void ZonesDestroy(unsigned, MapContext* map) {
     ASSERT(map->zones);
     ZnDestroy(map->zones);
     map->zones = nullptr;
+}
+
 // ---- Sight ----
 
 unsigned SightCreate(MathVec2, unsigned, unsigned, MsProgress*, MapContext* map) {

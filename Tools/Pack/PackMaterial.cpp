@@ -15,9 +15,11 @@ void PutChunk(std::vector<uint8_t>* out, const char id[4], const std::vector<uin
 }
 
 std::vector<uint8_t> Settings(const PackMaterialDesc& desc) {
-    // texArrayRange, textureCount, texTransformRange, sort code; settings and texture types (none);
-    // the four texture masks: every texture.
-    std::vector<uint8_t> d = {1, (uint8_t)desc.textureCount, 0, (uint8_t)desc.sortCode, 0, 0, 0, 0};
+    // texArrayRange, textureCount, texTransformRange, sort code; settings (none) and texture types (the
+    // cube textures); the four texture masks: every texture.
+    std::vector<uint8_t> d = {1, (uint8_t)desc.textureCount, 0, (uint8_t)desc.sortCode, 0, 0};
+    d.push_back((uint8_t)desc.cubeMask);
+    d.push_back((uint8_t)(desc.cubeMask >> 8));
     for (int i = 0; i < 4; ++i) Put32(&d, (1u << desc.textureCount) - 1);
     return d;
 }
@@ -40,8 +42,8 @@ std::vector<uint8_t> Layers(const PackMaterialDesc& desc) {
 
 bool PackMaterialFile(const PackMaterialDesc& desc, std::vector<uint8_t>* out, std::string* error) {
     out->clear();
-    if (desc.textureCount < 1 || desc.textureCount > 4) {
-        *error = "a material samples 1 to 4 textures";
+    if (desc.textureCount < 1 || desc.textureCount > 8) {
+        *error = "a material samples 1 to 8 textures";
         return false;
     }
     std::vector<uint8_t> shading;

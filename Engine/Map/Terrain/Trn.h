@@ -78,6 +78,11 @@ void TrnApplyTexRefresh(TrnTerrain* terrain);
 // (a device must exist); an intensity or angle that differs from the texture state's requests a relight.
 void TrnSetLight(TrnTerrain* terrain, const uint8_t sunBgr[3], float sunIntensity, const uint8_t ambientBgr[3],
                  float ambientIntensity, float sunAngle, const MathVec3& sunDirection);
+// Where chunks find the cube map their shine reflects: a reference on the cube texture nearest point (the
+// chunk's left, top corner at its largest height), or null. Set by the map; null (the start) gives no chunk
+// a shine.
+typedef HGrTexture (*FTrnCubeMapSource)(const MathVec3& point);
+void TrnSetCubeMapSource(FTrnCubeMapSource source);
 
 // The tile under point: 1 and its id when the point lies on the map.
 unsigned TrnGetTileAt(const TrnTerrain* terrain, MathVec2 point, unsigned* tile);

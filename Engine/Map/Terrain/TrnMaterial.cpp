@@ -11,20 +11,29 @@ namespace {
 enum { TECH_PROGRAMMABLE_HI = 0, TECH_MULTI_STAGE_HI = 1, TECH_PROGRAMMABLE_LO = 2 };
 constexpr uint32_t FIXED_LAYER_FLAGS = 0x62, OVERLAY_FLAGS = 0x980, UNLIT_FLAGS = 0x400180;
 constexpr uint32_t OP_LOAD = 0, OP_BLEND = 7, OP_OVERLAY = 3, OP_UNLIT = 13;
+constexpr uint32_t OP_ADD = 3; // a pass added to the frame (one times source plus one times the frame)
 
-HGrMaterial Precompiled(unsigned program, unsigned count, const HGrTexture* textures) {
-    // Both material variants run the same program.
-    const TrnProgramData& data = g_trnPrograms[program];
-    return GrMaterialCreateFromMemory(data.imageBytes, data.image, count, textures, 0, nullptr, 0);
+HGrMaterial Precompiled(unsigned image, unsigned count, const HGrTexture* textures) {
+    // Both material variants run the same programs.
+    const TrnImageData& data = g_trnImages[image];
+    return GrMaterialCreateFromMemory(data.bytes, data.image, count, textures, 0, nullptr, 0);
 }
 
 HGrMaterialProgram Program(unsigned program) {
-    static const char* const s_constants[2] = {"lightDiffusePlusAmbient", "lightAmbient"};
-    static const HGrMaterialProgram s_programs[TRN_PROGRAMS] = {
-        GrMaterialProgramCreate(GR_PROGRAM_PIXEL, g_trnPrograms[0].tokenBytes, g_trnPrograms[0].tokens, 2,
-                                s_constants),
-        GrMaterialProgramCreate(GR_PROGRAM_PIXEL, g_trnPrograms[1].tokenBytes, g_trnPrograms[1].tokens, 2,
-                                s_constants)};
+    static const char* const s_pixelConstants[2] = {"lightDiffusePlusAmbient", "lightAmbient"};
+    static const char* const s_vertexConstants[TRN_VERTEX_CONSTANTS] = {
+        "grWorldViewProjT0", "grWorldViewProjT1", "grWorldViewProjT2", "grWorldViewProjT3", "grWorldT0",
+        "grWorldT1",         "grWorldT2",         "trnShinyHeight",    "trnShinyStep",      "grZhot",
+        "trnShinyStrength",  "grCamera",          "trnShinyScale",     "trnConst0",         "trnNScale"};
+    auto create = [](unsigned i) {
+        const bool vertex = i == TRN_PROGRAM_SHINE_VS || i == TRN_PROGRAM_SHINE_PLAIN_VS;
+        return GrMaterialProgramCreate(vertex ? GR_PROGRAM_VERTEX : GR_PROGRAM_PIXEL,
+                                       g_trnPrograms[i].tokenBytes, g_trnPrograms[i].tokens,
+                                       vertex ? TRN_VERTEX_CONSTANTS : 2,
+                                       vertex ? s_vertexConstants : s_pixelConstants);
+    };
+    static const HGrMaterialProgram s_programs[TRN_PROGRAMS] = {create(0), create(1), create(2),
+                                                                create(3), create(4), create(5)};
     return s_programs[program];
 }
 
@@ -52,7 +61,7 @@ HGrMaterial Validated(TrnTexState* state, unsigned technique, HGrDevice device, 
 }
 
 HGrMaterial LitHi(TrnTexState* state, HGrDevice device, uint32_t caps, const HGrTexture textures[4]) {
-    if (!(caps & TRN_CAP_PROGRAMMABLE)) return Precompiled(TRN_PROGRAM_LIT_HI, 4, textures);
+    if (!(caps & TRN_CAP_PROGRAMMABLE)) return Precompiled(TRN_IMAGE_LIT_HI, 4, textures);
     const bool programs = (caps & TRN_CAP_PIXEL_PROGRAMS) && (caps & TRN_CAP_PROGRAMS_2);
     if (programs && state->techniques[TECH_PROGRAMMABLE_HI] != TRN_TECH_REJECTED)
         if (HGrMaterial m =
@@ -72,7 +81,7 @@ HGrMaterial LitHi(TrnTexState* state, HGrDevice device, uint32_t caps, const HGr
 }
 
 HGrMaterial LitLo(TrnTexState* state, HGrDevice device, uint32_t caps, const HGrTexture textures[2]) {
-    if (!(caps & TRN_CAP_PROGRAMMABLE)) return Precompiled(TRN_PROGRAM_LIT_LO, 2, textures);
+    if (!(caps & TRN_CAP_PROGRAMMABLE)) return Precompiled(TRN_IMAGE_LIT_LO, 2, textures);
     if (state->techniques[TECH_PROGRAMMABLE_LO] != TRN_TECH_REJECTED)
         if (HGrMaterial m =
                 Validated(state, TECH_PROGRAMMABLE_LO, device, Programmable(TRN_PROGRAM_LIT_LO, 2, textures)))
@@ -99,6 +108,62 @@ HGrMaterial Covered(const TrnChunkTextures& t, HGrTexture cover, uint32_t coverO
     return GrMaterialCreate(2, textures, ops, flags, sets, transforms, 0, 0);
 }
 
+// The shine over the lit pass: a second pass, added to the frame, that reflects the cube map off the
+// ground (normal: through the shine normal map; else off level ground). The first pass is the lit program.
+HGrMaterial ShineProgrammable(bool detailed, bool normal, const HGrTexture* textures) {
+    const HGrMaterialProgram pixel[2] = {Program(detailed ? TRN_PROGRAM_LIT_HI : TRN_PROGRAM_LIT_LO),
+                                         Program(normal ? TRN_PROGRAM_SHINE : TRN_PROGRAM_SHINE_PLAIN)};
+    const HGrMaterialProgram vertex[2] = {
+        nullptr, Program(normal ? TRN_PROGRAM_SHINE_VS : TRN_PROGRAM_SHINE_PLAIN_VS)};
+    const uint32_t counts[2] = {detailed ? 4u : 2u, normal ? 4u : 1u};
+    static const uint32_t s_layerFlags = TrnTexLayerFlags(); // fixed when first built
+    uint32_t flags[8] = {};
+    int32_t sets[8] = {};
+    for (unsigned i = 0; i < counts[0]; ++i) flags[i] = s_layerFlags, sets[i] = (int32_t)i;
+    const uint32_t frameBlend[2] = {OP_LOAD, OP_ADD};
+    return GrMaterialCreateProgrammable(2, pixel, vertex, counts, textures, flags, sets, nullptr, frameBlend,
+                                        0, 0);
+}
+
+// The shine chain: the normal-mapped shine at quality 3 and more, else (or when it cannot be made) the
+// plain reflection, else the lit chain. Needs capabilities 0x2000000 and 0x8000 and the chunk's cube map.
+HGrMaterial BuildShine(TrnTexState* state, HGrDevice device, const TrnChunkTextures& t, uint32_t caps) {
+    if (!state->shineTexture) {
+        // Whichever chain runs first gives the terrain its stand-in normal map.
+        const uint32_t colour = t.detailed ? TRN_SHINE_STAND_IN_HI : TRN_SHINE_STAND_IN_LO;
+        state->shineTexture = GrTextureCreateColor(&colour);
+    }
+    if ((caps & TRN_CAP_SHINE) && (caps & TRN_CAP_PIXEL_PROGRAMS) && t.cubeMap) {
+        const bool programmable = caps & TRN_CAP_PROGRAMMABLE;
+        const HGrTexture shine = state->shineTexture, cube = t.cubeMap;
+        const HGrTexture hi[8] = {t.base, t.base, t.base, t.lightMap, shine, shine, shine, cube};
+        const HGrTexture lo[6] = {t.base, t.lightMap, shine, shine, shine, cube};
+        const HGrTexture* first = t.detailed ? hi : lo; // the lit pass's textures
+        const unsigned lit = t.detailed ? 4 : 2;
+        HGrMaterial m = nullptr;
+        if (state->quality >= 3) {
+            if (programmable) {
+                m = ShineProgrammable(t.detailed, true, first);
+            } else {
+                HGrTexture packed[6];
+                for (unsigned i = 0; i < lit; ++i) packed[i] = first[i];
+                packed[lit] = shine;
+                packed[lit + 1] = cube;
+                m = Precompiled(t.detailed ? TRN_IMAGE_SHINE_HI : TRN_IMAGE_SHINE_LO, lit + 2, packed);
+            }
+            if (m) return m;
+        }
+        HGrTexture plain[5];
+        for (unsigned i = 0; i < lit; ++i) plain[i] = first[i];
+        plain[lit] = cube;
+        m = programmable ? ShineProgrammable(t.detailed, false, plain)
+                         : Precompiled(t.detailed ? TRN_IMAGE_SHINE_PLAIN_HI : TRN_IMAGE_SHINE_PLAIN_LO,
+                                       lit + 1, plain);
+        if (m) return m;
+    }
+    return TrnTexBuildLit(state, device, t);
+}
+
 } // namespace
 
 bool TrnTexShineApplies(const TrnTexState* state, const TrnChunk* chunk) {
@@ -119,6 +184,8 @@ HGrMaterial TrnTexBuildMaterial(TrnTexState* state, HGrDevice device, const TrnC
                                 const TrnChunkTextures& t) {
     switch (state->m_displayMode) {
     case 0:
+        if (TrnTexShineApplies(state, chunk))
+            return BuildShine(state, device, t, GrDeviceGetMetric(device, TRN_METRIC_CAPS));
         return TrnTexBuildLit(state, device, t);
     case 1:
         ASSERT(state->m_overlayTexture);
@@ -131,10 +198,10 @@ HGrMaterial TrnTexBuildMaterial(TrnTexState* state, HGrDevice device, const TrnC
     case 4: {
         if (t.detailed) {
             const HGrTexture textures[4] = {t.base, t.base, t.base, t.lightMap};
-            return Precompiled(TRN_PROGRAM_LIT_HI, 4, textures);
+            return Precompiled(TRN_IMAGE_LIT_HI, 4, textures);
         }
         const HGrTexture textures[2] = {t.base, t.lightMap};
-        return Precompiled(TRN_PROGRAM_LIT_LO, 2, textures);
+        return Precompiled(TRN_IMAGE_LIT_LO, 2, textures);
     }
     default:
         ASSERT_TEXT("No valid case for switch variable 'm_displayMode'");
@@ -166,14 +233,28 @@ HGrTexture TakeBits(TArray<uint8_t>* bits, unsigned format, unsigned side, unsig
     return texture;
 }
 
-void Install(TrnTexState* state, HGrDevice device, TrnChunk* chunk, const TrnChunkTextures& t) {
+FTrnCubeMapSource g_cubeMapSource = nullptr;
+
+void Install(TrnTerrain* terrain, HGrDevice device, TrnChunk* chunk, TrnChunkTextures t) {
+    TrnTexState* state = terrain->texState;
+    if (state->m_displayMode == 0 && g_cubeMapSource && TrnTexShineApplies(state, chunk)) {
+        constexpr float CHUNK_WORLD = (float)(XY_DIST * CHUNK_SIZE);
+        t.cubeMap =
+            g_cubeMapSource({terrain->mapRect.x0 + CHUNK_WORLD * (float)chunk->coord.x,
+                             terrain->mapRect.y1 - CHUNK_WORLD * (float)chunk->coord.y, chunk->heightMax});
+    }
     HGrMaterial material = TrnTexBuildMaterial(state, device, chunk, t);
+    if (t.cubeMap) HandleClose(t.cubeMap);
     TrnChunkSetLightMap(chunk, t.lightMap);
     TrnChunkSetMaterial(chunk, material);
     HandleClose(material);
 }
 
 } // namespace
+
+void TrnSetCubeMapSource(FTrnCubeMapSource source) {
+    g_cubeMapSource = source;
+}
 
 unsigned TrnTexBlockChainBytes(unsigned side, unsigned blockBytes) {
     unsigned bytes = 0;
@@ -192,7 +273,7 @@ unsigned TrnTexCreateHiMaterial(TrnTerrain* terrain, TrnChunk* chunk, HGrDevice 
     if (*budget < HI_COST) return 0;
     *budget -= HI_COST;
     HGrTexture lightMap = TakeBits(&state->m_lightMap, GR_FORMAT_DXT5, TRN_LIGHT_MAP_SIDE, 16);
-    Install(state, device, chunk, {true, atlas, lightMap});
+    Install(terrain, device, chunk, {true, atlas, lightMap});
     HandleClose(lightMap);
     return 1;
 }
@@ -207,7 +288,7 @@ unsigned TrnTexCreateLoMaterial(TrnTerrain* terrain, TrnChunk* chunk, HGrDevice 
     const unsigned side = 1024u >> level;
     HGrTexture blended = TakeBits(&state->m_loResBuffer, GR_FORMAT_DXT1, side, 8);
     HGrTexture lightMap = TakeBits(&state->m_lightMap, GR_FORMAT_DXT5, side / 4, 16);
-    Install(state, device, chunk, {false, blended, lightMap});
+    Install(terrain, device, chunk, {false, blended, lightMap});
     HandleClose(blended);
     HandleClose(lightMap);
     return 1;

@@ -5,11 +5,15 @@
 // thread only.
 #pragma once
 
+#include "Engine/Map/Terrain/Trn.h"
 #include "Engine/Map/Terrain/TrnTexture.h"
 
 constexpr unsigned TRN_METRIC_CAPS = 19; // the device metric holding its capability bits
 constexpr uint32_t TRN_CAP_PROGRAMMABLE = 0x200, TRN_CAP_PIXEL_PROGRAMS = 0x8000,
-                   TRN_CAP_PROGRAMS_2 = 0x1000000;
+                   TRN_CAP_PROGRAMS_2 = 0x1000000, TRN_CAP_SHINE = 0x2000000;
+// The shine normal map of a terrain that names none (or whose map does not load): flat, made by the first
+// shine material built, full-detail or low-resolution.
+constexpr uint32_t TRN_SHINE_STAND_IN_HI = 0xFF0000FF, TRN_SHINE_STAND_IN_LO = 0xFF8080FF;
 
 // The textures of a chunk's material: a full-detail chunk samples the tile atlas three times, a
 // low-resolution one its blended texture.
@@ -17,10 +21,16 @@ struct TrnChunkTextures {
     bool detailed;
     HGrTexture base; // the atlas or the blended texture
     HGrTexture lightMap;
+    HGrTexture cubeMap = nullptr; // nearest the chunk (TrnSetCubeMapSource), for the shine; null: no shine
 };
 
+
 // The chunk's material in the state's display mode on device (null: the current one); a handle the caller
-// closes. Shine materials are not built yet: where shine would apply, mode 0 draws lit and mode 2 unlit.
+// closes. Where the shine applies (TrnTexShineApplies) mode 0 builds the shine chain: with capabilities
+// 0x2000000 and 0x8000 and a cube map, the normal-mapped shine at quality 3 or more, else the plain
+// reflection, each the precompiled material without capability 0x200 and the two-pass programmable one
+// with it, a material that cannot be made giving way to the next; else the lit chain. Mode 2 draws such
+// chunks unlit.
 HGrMaterial TrnTexBuildMaterial(TrnTexState* state, HGrDevice device, const TrnChunk* chunk,
                                 const TrnChunkTextures& textures);
 // The lit material alone (TrnTexBuildLitHi or TrnTexBuildLitLo by textures.detailed).

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -126,7 +127,7 @@ TEST_F(TrnMaterialTest, DisplayModes) {
         uint32_t loOps[2];
     };
     const Case cases[] = {
-        {0, false, PROGRAMMABLE},           {0, true, PROGRAMMABLE}, // shine materials are not built: lit
+        {0, false, PROGRAMMABLE},           {0, true, PROGRAMMABLE}, // no shine capability: lit
         {1, false, LAYERED, 4, 2, {0, 3}},  {2, false, PROGRAMMABLE},
         {2, true, LAYERED, 4, 2, {0, 13}}, // unlit where shine would apply
         {3, false, LAYERED, 4, 2, {0, 13}}, {4, false, PRECOMPILED},
@@ -199,13 +200,203 @@ TEST(TrnMaterialShine, StrengthZeroNeverShines) {
 }
 
 TEST(TrnMaterialData, ProgramsAndImagesAreBuilt) {
-    for (const TrnProgramData& p : g_trnPrograms) {
+    for (unsigned i = 0; i < TRN_PROGRAMS; ++i) {
+        const TrnProgramData& p = g_trnPrograms[i];
+        const bool vertex = i == TRN_PROGRAM_SHINE_VS || i == TRN_PROGRAM_SHINE_PLAIN_VS;
         ASSERT_GE(p.tokenBytes, 8u);
-        EXPECT_EQ(p.tokens[0] | p.tokens[1] << 8, 0x0200); // ps_2_0
-        EXPECT_EQ(p.tokens[2] | p.tokens[3] << 8, 0xFFFF);
-        ASSERT_GE(p.imageBytes, 4u);
-        EXPECT_EQ(memcmp(p.image, "AMAT", 4), 0);
+        EXPECT_EQ(p.tokens[0] | p.tokens[1] << 8, 0x0200) << i; // version 2.0
+        EXPECT_EQ(p.tokens[2] | p.tokens[3] << 8, vertex ? 0xFFFE : 0xFFFF) << i;
     }
+    for (const TrnImageData& m : g_trnImages) {
+        ASSERT_GE(m.bytes, 4u);
+        EXPECT_EQ(memcmp(m.image, "AMAT", 4), 0);
+    }
+}
+
+// The shine chain on a chunk in the shine band, in display mode 0.
+struct TrnShineTest : TrnMaterialTest {
+    HGrTexture cube = nullptr;
+    TrnChunk shiny{};
+
+    void SetUp() override {
+        TrnMaterialTest::SetUp();
+        const uint32_t sky = 0xFF8090A0;
+        cube = HandleCast<HGrTexture>(GrTextureCubeCreateColor(&sky, 0));
+        shiny.heightMax = 5;
+        TrnTexSetShine(state, nullptr, nullptr, 0.5f, 8.0f, 1.0f, -5.0f);
+    }
+    void TearDown() override {
+        HandleClose(cube);
+        TrnSetCubeMapSource(nullptr);
+        TrnMaterialTest::TearDown();
+    }
+    // The material's kind, its texture count and cube textures, and per pass its texture count.
+    struct Shape {
+        Kind kind;
+        unsigned textures;
+        uint32_t cubeMask;
+        std::vector<uint32_t> passTextures; // programmable materials only
+    };
+    Shape BuildShape(bool detailed, HGrTexture cubeMap, const TrnChunk* chunk = nullptr) {
+        TrnChunkTextures t{detailed, base, lightMap};
+        t.cubeMap = cubeMap;
+        HGrMaterial m = TrnTexBuildMaterial(state, device, chunk ? chunk : &shiny, t);
+        EXPECT_TRUE(m);
+        if (!m) return {LAYERED, 0, 0, {}};
+        CIGrMaterial* object = IGrMaterialFromHandle(m);
+        EXPECT_TRUE(GrMaterialIsValid(object));
+        Shape shape{LAYERED, object->m_textures->m_texture.Count(), object->m_textures->m_cubeMask, {}};
+        if (object->m_shader->IsBinary()) {
+            shape.kind = PRECOMPILED;
+        } else if (!object->m_shader->m_data ||
+                   object->m_shader->m_data->m_kind != CIGrShaderData::KIND_LAYERED) {
+            shape.kind = PROGRAMMABLE;
+            const auto* programmable = static_cast<const CIGrShaderProgrammable*>(object->m_shader);
+            for (unsigned i = 0; i < programmable->m_textureCount.Count(); ++i)
+                shape.passTextures.push_back(programmable->m_textureCount[i]);
+        }
+        HandleClose(m);
+        return shape;
+    }
+};
+
+TEST_F(TrnShineTest, ChainByCapabilityAndQuality) {
+    constexpr uint32_t SHINE_CAPS = ALL_CAPS | TRN_CAP_SHINE;
+    constexpr uint32_t NO_STAGES = TRN_CAP_PIXEL_PROGRAMS | TRN_CAP_PROGRAMS_2 | TRN_CAP_SHINE;
+    struct Case {
+        const char* name;
+        uint32_t caps;
+        unsigned quality;
+        bool cube;
+        Shape hi, lo;
+    };
+    const Case cases[] = {
+        {"normal-mapped, programmable",
+         SHINE_CAPS,
+         3,
+         true,
+         {PROGRAMMABLE, 8, 0x80, {4, 4}},
+         {PROGRAMMABLE, 6, 0x20, {2, 4}}},
+        {"plain below quality 3",
+         SHINE_CAPS,
+         2,
+         true,
+         {PROGRAMMABLE, 5, 0x10, {4, 1}},
+         {PROGRAMMABLE, 3, 0x4, {2, 1}}},
+        {"normal-mapped, precompiled",
+         NO_STAGES,
+         3,
+         true,
+         {PRECOMPILED, 6, 0x20, {}},
+         {PRECOMPILED, 4, 0x8, {}}},
+        {"plain, precompiled", NO_STAGES, 0, true, {PRECOMPILED, 5, 0x10, {}}, {PRECOMPILED, 3, 0x4, {}}},
+        {"no shine capability: lit", ALL_CAPS, 3, true, {PROGRAMMABLE, 4, 0, {4}}, {PROGRAMMABLE, 2, 0, {2}}},
+        {"no pixel programs: lit",
+         TRN_CAP_PROGRAMMABLE | TRN_CAP_SHINE,
+         3,
+         true,
+         {LAYERED, 4, 0, {}},
+         {PROGRAMMABLE, 2, 0, {2}}},
+        {"no cube map: lit", SHINE_CAPS, 3, false, {PROGRAMMABLE, 4, 0, {4}}, {PROGRAMMABLE, 2, 0, {2}}},
+    };
+    for (const Case& c : cases) {
+        TrnTexSetQuality(state, c.quality);
+        SetCaps(c.caps);
+        for (bool detailed : {true, false}) {
+            const Shape seen = BuildShape(detailed, c.cube ? cube : nullptr);
+            const Shape& want = detailed ? c.hi : c.lo;
+            EXPECT_EQ(seen.kind, want.kind) << c.name << " detailed " << detailed;
+            EXPECT_EQ(seen.textures, want.textures) << c.name << " detailed " << detailed;
+            EXPECT_EQ(seen.cubeMask, want.cubeMask) << c.name << " detailed " << detailed;
+            if (want.kind == PROGRAMMABLE) EXPECT_EQ(seen.passTextures, want.passTextures) << c.name;
+        }
+    }
+    TrnTexSetQuality(state, 0);
+}
+
+// Modes other than 0 never shine, and a chunk out of the band or a terrain with strength 0 gets the lit
+// material without the shine chain ever running (no stand-in normal map is made).
+TEST_F(TrnShineTest, OnlyMode0InTheBandWithStrength) {
+    SetCaps(ALL_CAPS | TRN_CAP_SHINE);
+    TrnTexSetQuality(state, 3);
+    TrnChunk low{};
+    low.heightMax = 4;
+    struct Case {
+        unsigned mode;
+        float strength;
+        const TrnChunk* chunk;
+        Kind kind;
+        unsigned textures;
+    };
+    const Case cases[] = {
+        {0, 0.0f, &shiny, PROGRAMMABLE, 4}, {0, 0.5f, &low, PROGRAMMABLE, 4},
+        {2, 0.5f, &shiny, LAYERED, 4},      {3, 0.5f, &shiny, LAYERED, 4},
+        {4, 0.5f, &shiny, PRECOMPILED, 4},  {0, 0.5f, &shiny, PROGRAMMABLE, 8},
+    };
+    for (const Case& c : cases) {
+        TrnSetDisplayMode(map.terrain, c.mode);
+        TrnTexSetShine(state, nullptr, nullptr, c.strength, 8.0f, 1.0f, -5.0f);
+        const Shape seen = BuildShape(true, cube, c.chunk);
+        EXPECT_EQ(seen.kind, c.kind) << c.mode << " " << c.strength;
+        EXPECT_EQ(seen.textures, c.textures) << c.mode << " " << c.strength;
+        EXPECT_EQ(state->shineTexture != nullptr, c.textures == 8) << c.mode << " " << c.strength;
+    }
+    TrnTexSetQuality(state, 0);
+}
+
+// The stand-in normal map: made by whichever chain runs first, then kept for the terrain; a named map that
+// does not load leaves the same stand-in path.
+TEST_F(TrnShineTest, StandInNormalMapIsMadeOnce) {
+    SetCaps(ALL_CAPS | TRN_CAP_SHINE);
+    TrnTexSetQuality(state, 3);
+    EXPECT_EQ(state->shineTexture, nullptr);
+    EXPECT_EQ(BuildShape(false, cube).textures, 6u);
+    const HGrTexture first = state->shineTexture;
+    ASSERT_TRUE(first);
+    EXPECT_EQ(BuildShape(true, cube).textures, 8u);
+    EXPECT_EQ(state->shineTexture, first);
+    TrnTexSetQuality(state, 0);
+}
+
+// The texturing step asks the map's cube-map source at the chunk's left, top corner and largest height,
+// and closes the reference it gets once the material holds its own.
+TEST_F(TrnShineTest, CreateStepAsksTheCubeMapSource) {
+    SetCaps(ALL_CAPS | TRN_CAP_SHINE);
+    static MathVec3 s_asked;
+    static HGrTexture s_cube;
+    static unsigned s_calls;
+    s_cube = cube;
+    s_calls = 0;
+    TrnSetCubeMapSource([](const MathVec3& point) {
+        s_asked = point;
+        ++s_calls;
+        return HandleCast<HGrTexture>(HandleDuplicate(s_cube));
+    });
+    TrnChunk* chunk = TrnChunkGetOrCreate(map.terrain, {0, 0});
+    chunk->flags = CHUNK_FLAG_DETAILED;
+    chunk->textureLevel = 0;
+    chunk->heightMax = 5;
+    state->m_lightMap.SetCount(0, TrnTexBlockChainBytes(256, 16));
+    int budget = 500;
+    ASSERT_EQ(TrnTexCreateHiMaterial(map.terrain, chunk, device, base, &budget), 1u);
+    EXPECT_EQ(s_calls, 1u);
+    EXPECT_EQ(s_asked.x, map.terrain->mapRect.x0);
+    EXPECT_EQ(s_asked.y, map.terrain->mapRect.y1);
+    EXPECT_EQ(s_asked.z, 5.0f);
+    ASSERT_TRUE(chunk->pendingMaterial);
+    CIGrMaterial* object = IGrMaterialFromHandle(chunk->pendingMaterial);
+    EXPECT_EQ(object->m_textures->m_cubeMask, 0x10u); // quality 0: the plain reflection
+    TrnChunkDestroy(map.terrain, {0, 0});
+    // Out of the band the source is not asked.
+    chunk = TrnChunkGetOrCreate(map.terrain, {0, 0});
+    chunk->flags = CHUNK_FLAG_DETAILED;
+    chunk->textureLevel = 0;
+    chunk->heightMax = 4;
+    state->m_lightMap.SetCount(0, TrnTexBlockChainBytes(256, 16));
+    budget = 500;
+    ASSERT_EQ(TrnTexCreateHiMaterial(map.terrain, chunk, device, base, &budget), 1u);
+    EXPECT_EQ(s_calls, 1u);
+    TrnChunkDestroy(map.terrain, {0, 0});
 }
 
 } // namespace
