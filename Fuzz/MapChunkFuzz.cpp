@@ -252,6 +252,8 @@ static void ReadZones(const uint8_t* payload, unsigned bytes, bool stripped) {
         return;
     }
     if (Zones* zones = ZnLoad(s_zoneRect, 0, out.Count(), out.Ptr(), &names)) PopulateZones(zones);
+}
+
 static void ReadSight(const uint8_t* payload, unsigned bytes) {
     const uint32_t guid[4] = {};
     Sight* sight = StImport(guid, s_rect, bytes, payload);

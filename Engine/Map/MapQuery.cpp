@@ -451,6 +451,8 @@ unsigned MapQueryTerrainVertices(const MathRect& worldRect, unsigned alignment, 
     MapContext* map = Current();
     if (!vertexRect) ASSERT_TEXT("vertexRect");
     return map->terrain ? TrnQueryRect(map->terrain, worldRect, alignment, vertexRect, centre, dims) : 0;
+}
+
 unsigned MapTestLineOfSight(const MathVec3& from, const MathVec3& to, uint32_t flags, float* fraction,
                             float radius) {
     MapContext* map = Current();

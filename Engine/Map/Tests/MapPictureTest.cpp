@@ -202,7 +202,7 @@ protected:
     PropContext* m_context = nullptr;
     HGrDevice m_device = nullptr;
     std::vector<HGrTexture> m_targets;
-    unsigned (*m_validate)(unsigned) = nullptr;
+    unsigned (*m_validate)(MapWater*, unsigned) = nullptr;
 };
 
 // Channels within tolerance of each other.

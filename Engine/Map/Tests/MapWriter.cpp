@@ -553,6 +553,11 @@ MapBytes MapWriteZones(unsigned stage, const MapDescZones& desc) {
         PutBytes(&out, desc.masks.data(), desc.masks.size());
         end(start);
     }
+    Put<uint8_t>(&out, 255);
+    Put<uint32_t>(&out, 0);
+    return out;
+}
+
 MapBytes MapWriteSightStripped() {
     MapBytes out;
     Put<uint32_t>(&out, 0x53474854);
@@ -607,6 +612,8 @@ MapBytes MapWriteSightBloated(const MapDescSight& sight) {
     Put<uint8_t>(&out, 255);
     Put<uint32_t>(&out, 0);
     return out;
+}
+
 MapBytes MapWritePath(unsigned stage, MathRect rect) {
     // One ground seed a quarter of the way in from the south-west corner, clear of the small map's collision
     // triangle at the centre (a seed on a wall reaches no trapezoid); the bloated form carries the tools'
