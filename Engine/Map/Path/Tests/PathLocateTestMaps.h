@@ -9,6 +9,7 @@
 #include "Engine/Map/Path/Tests/PathTestSupport.h"
 #include "Engine/Map/Services/MsChunk.h"
 
+#include <cmath>
 #include <memory>
 #include <random>
 #include <utility>
@@ -174,4 +175,14 @@ inline PathTestPlane PathTestScatter(unsigned cells, double cell, uint32_t seed)
 
 inline MapPoint PathTestPoint(float x, float y, uint32_t plane = 0) {
     return {x, y, plane, 0};
+}
+
+// True when segment p0-p1 passes through segment q0-q1 (touching or running along it is no crossing).
+inline bool PathTestCrosses(MathVec2 p0, MathVec2 p1, MathVec2 q0, MathVec2 q1) {
+    auto side = [](MathVec2 a, MathVec2 b, MathVec2 c) {
+        const double k = double(b.x - a.x) * (c.y - a.y) - double(b.y - a.y) * (c.x - a.x);
+        const double scale = std::hypot(double(b.x - a.x), double(b.y - a.y));
+        return scale == 0 ? 0 : std::fabs(k) / scale < 0.02 ? 0 : k > 0 ? 1 : -1;
+    };
+    return side(p0, p1, q0) * side(p0, p1, q1) < 0 && side(q0, q1, p0) * side(q0, q1, p1) < 0;
 }

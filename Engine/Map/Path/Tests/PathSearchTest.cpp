@@ -170,15 +170,6 @@ TEST(PathSearch, SmoothingEndsWithThePointsWrittenAtItsStepLimit) {
     ExpectScratchEmpty(path.get());
 }
 
-bool Crosses(MathVec2 p0, MathVec2 p1, MathVec2 q0, MathVec2 q1) {
-    auto side = [](MathVec2 a, MathVec2 b, MathVec2 c) {
-        const double k = double(b.x - a.x) * (c.y - a.y) - double(b.y - a.y) * (c.x - a.x);
-        const double scale = std::hypot(double(b.x - a.x), double(b.y - a.y));
-        return scale == 0 ? 0 : std::fabs(k) / scale < 0.02 ? 0 : k > 0 ? 1 : -1;
-    };
-    return side(p0, p1, q0) * side(p0, p1, q1) < 0 && side(q0, q1, p0) * side(q0, q1, p1) < 0;
-}
-
 TEST(PathSearch, RandomSearchesReachTheGoalWithoutPassingWallsAndLeaveTheScratchEmpty) {
     struct Map {
         const char* name;
@@ -209,7 +200,7 @@ TEST(PathSearch, RandomSearchesReachTheGoalWithoutPassingWallsAndLeaveTheScratch
             MathVec2 previous = {from.x, from.y};
             for (const MapPoint& p : points) {
                 for (const PathSegment& s : m.plane.segments)
-                    EXPECT_FALSE(Crosses(previous, {p.x, p.y}, {float(s.start.x), float(s.start.y)},
+                    EXPECT_FALSE(PathTestCrosses(previous, {p.x, p.y}, {float(s.start.x), float(s.start.y)},
                                          {float(s.end.x), float(s.end.y)}))
                         << "search " << i << " from " << from.x << "," << from.y << " to " << to.x << ","
                         << to.y << " leg " << previous.x << "," << previous.y << " - " << p.x << "," << p.y;

@@ -229,16 +229,6 @@ TEST_F(PathWalkTest, LimitLineIsWrittenOncePerProcessAndNeverInPlayback) {
     EXPECT_EQ(Walk(path.get(), PathTestPoint(500, 1), {0, 1}, 100, 1).size(), 1u);
 }
 
-// True when segment p0-p1 passes through segment q0-q1 (touching or running along it is no crossing).
-bool Crosses(MathVec2 p0, MathVec2 p1, MathVec2 q0, MathVec2 q1) {
-    auto side = [](MathVec2 a, MathVec2 b, MathVec2 c) {
-        const double k = double(b.x - a.x) * (c.y - a.y) - double(b.y - a.y) * (c.x - a.x);
-        const double scale = std::hypot(double(b.x - a.x), double(b.y - a.y));
-        return scale == 0 ? 0 : std::fabs(k) / scale < 0.02 ? 0 : k > 0 ? 1 : -1;
-    };
-    return side(p0, p1, q0) * side(p0, p1, q1) < 0 && side(q0, q1, p0) * side(q0, q1, p1) < 0;
-}
-
 TEST_F(PathWalkTest, RandomWalksStayOnTheirTrapezoidsAndNeverPassThroughWalls) {
     struct Map {
         const char* name;
@@ -270,7 +260,7 @@ TEST_F(PathWalkTest, RandomWalksStayOnTheirTrapezoidsAndNeverPassThroughWalls) {
                 ASSERT_NE(p.trapezoid, 0u);
                 EXPECT_LT(OutlineDistance({p.x, p.y}, TrapezoidOf(path.get(), p)), 1e-2);
                 for (const PathSegment& s : m.plane.segments)
-                    EXPECT_FALSE(Crosses(previous, {p.x, p.y}, {float(s.start.x), float(s.start.y)},
+                    EXPECT_FALSE(PathTestCrosses(previous, {p.x, p.y}, {float(s.start.x), float(s.start.y)},
                                          {float(s.end.x), float(s.end.y)}))
                         << "from " << from.x << "," << from.y << " dir " << std::cos(a) << "," << std::sin(a)
                         << " stop " << i % 2 << " prev " << previous.x << "," << previous.y << " seg "
