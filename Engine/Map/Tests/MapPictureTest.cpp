@@ -14,6 +14,7 @@
 
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
+#include "Engine/Gr/Gles3/Tests/GlHeadless.h"
 #include "Engine/Gr/GrDdi.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrModel.h"
@@ -28,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,14 +87,8 @@ protected:
         m_validate = g_mapWaterDevice.validateTechnique;
         g_mapWaterDevice.validateTechnique = OnlyTheSurface;
 
-        m_device = GrDeviceCreate(GR_INTERFACE_GLES3, 0, nullptr);
-        ASSERT_TRUE(m_device);
-        GrDeviceSetMode(m_device, 2);
-        GrDeviceSetMetric(m_device, 2, 6, 0);
-        GrDeviceSetMetric(m_device, 2, 7, 0);
-        GrDeviceSetMetric(m_device, 2, 10, WIDTH);
-        GrDeviceSetMetric(m_device, 2, 11, HEIGHT);
-        ASSERT_EQ(GrDeviceValidate(m_device), 1u);
+        ASSERT_TRUE(m_gl.emplace().Open(WIDTH, HEIGHT));
+        m_device = m_gl->Device();
         // Why: on this back end the sky's stored materials draw the haze colour over the whole dome; the
         // fixed form (the device without shader support) draws the layers' own colours.
         GrDeviceSetMetric(m_device, 2, 19, GrDeviceGetMetric(m_device, 19) & ~ENV_SKY_CAPS_SHADERS);
@@ -104,7 +100,7 @@ protected:
     void TearDown() override {
         if (MapIsCreated()) MapUnload();
         for (HGrTexture target : m_targets) HandleClose(target);
-        if (m_device) HandleClose(m_device);
+        m_gl.reset();
         g_mapWaterDevice.validateTechnique = m_validate;
         PropContextSet(nullptr);
         PropContextDestroy(m_context);
@@ -200,7 +196,8 @@ protected:
 
     std::string m_folder;
     PropContext* m_context = nullptr;
-    HGrDevice m_device = nullptr;
+    std::optional<GlHeadless> m_gl;
+    HGrDevice m_device = nullptr; // m_gl's
     std::vector<HGrTexture> m_targets;
     unsigned (*m_validate)(MapWater*, unsigned) = nullptr;
 };
