@@ -4,6 +4,7 @@
 // level 1 (every window rebuilt), over zones of ground cover, bushes and trees on a flat scripted ground.
 #include "Bench/BenchRatio.h"
 #include "Engine/Map/Tests/MapWriter.h"
+#include "Engine/Map/Zones/Tests/ZnTestSupport.h"
 #include "Engine/Map/Zones/ZnLocal.h"
 
 #include "Engine/Gr/DdiRecord.h"
@@ -74,37 +75,12 @@ BENCHMARK(BM_BoostWithin);
 
 // ---- Population ----
 
-const ZnTerrainCalls FLAT = {
-    [](TrnTerrain*, float, float, float* z, MathVec3* normal) -> unsigned {
-        *z = 0;
-        *normal = {0, 0, -1};
-        return 1;
-    },
-    [](TrnTerrain*, const TrnRect& r, float* h) {
-        memset(h, 0, sizeof(float) * (r.x1 - r.x0) * (r.y1 - r.y0));
-    },
-    [](TrnTerrain*, const TrnRect& r, uint32_t* f) {
-        memset(f, 0, sizeof(uint32_t) * (r.x1 - r.x0) * (r.y1 - r.y0));
-    },
-    [](TrnTerrain*, float, float) -> unsigned { return 0; },
-};
-
-MapDescZoneLayer Layer(float spacing, float density, uint8_t pattern) {
-    MapDescZoneLayer layer;
-    layer.spacing = spacing;
-    layer.density = density;
-    layer.pattern = pattern;
-    layer.scale = 0.2f;
-    layer.models = {{0.5f, 0}, {1.0f, ZN_MODEL_TILT}};
-    return layer;
-}
-
 // Ground cover, bushes and trees over most of the map, as separate zones of a grid.
 Zones* LoadFixture(const TArray<wchar>& names) {
     MapDescZones desc;
     MapDescZoneDef def;
     def.id = 1;
-    def.layers = {Layer(5, 0.3f, 0), Layer(20, 0.2f, 1), Layer(200, 0.5f, 0)};
+    def.layers = {ZnTestLayer(5, 0.3f, 0), ZnTestLayer(20, 0.2f, 1), ZnTestLayer(200, 0.5f, 0)};
     desc.defs = {def};
     desc.cover = {{0, 2}, {1, 2}};
     for (int y = -4; y < 4; ++y)
@@ -127,7 +103,7 @@ struct Population {
     Population() {
         DdiRecordInstall();
         device = GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr);
-        g_znTerrain = FLAT;
+        g_znTerrain = ZN_TEST_FLAT_TERRAIN;
         g_znReadModel = [](const wchar*, uint32_t*, TArray<uint8_t>*) { return false; };
         ZnSetDetailLevel(1);
         for (const char16_t* name : {u"grass0", u"grass1", u"bush0", u"bush1", u"tree0", u"tree1"})

@@ -1,6 +1,7 @@
 // ZnMapTest.cpp: the zone map: window sizes per detail level, scrolling against windows populated afresh,
 // distance and obstruction fades, rendering through the visibility grid; and the map's zones chunk loaded
 // and bloated with a whole map.
+#include "Engine/Map/Zones/Tests/ZnTestSupport.h"
 #include "Engine/Map/Zones/ZnLocal.h"
 
 #include "Engine/Map/MapLocal.h"
@@ -21,33 +22,8 @@ namespace {
 const MathRect RECT = {-24576, -24576, 24576, 24576};
 constexpr uint16_t HEIGHT_1000 = 34078;
 
-const ZnTerrainCalls FLAT_TERRAIN = {
-    [](TrnTerrain*, float, float, float* z, MathVec3* normal) -> unsigned {
-        *z = 0;
-        *normal = {0, 0, -1};
-        return 1;
-    },
-    [](TrnTerrain*, const TrnRect& r, float* heights) {
-        memset(heights, 0, sizeof(float) * (r.x1 - r.x0) * (r.y1 - r.y0));
-    },
-    [](TrnTerrain*, const TrnRect& r, uint32_t* flags) {
-        memset(flags, 0, sizeof(uint32_t) * (r.x1 - r.x0) * (r.y1 - r.y0));
-    },
-    [](TrnTerrain*, float, float) -> unsigned { return 0; },
-};
-
 bool NoModelFile(const wchar*, uint32_t*, TArray<uint8_t>*) {
     return false;
-}
-
-MapDescZoneLayer Layer(float spacing, float density, uint8_t pattern) {
-    MapDescZoneLayer layer;
-    layer.spacing = spacing;
-    layer.density = density;
-    layer.pattern = pattern;
-    layer.scale = 0.2f;
-    layer.models = {{0.5f, 0}, {1.0f, ZN_MODEL_TILT}};
-    return layer;
 }
 
 MapDescZone Square(float x0, float y0, float x1, float y1, uint8_t seed) {
@@ -64,7 +40,7 @@ MapDescZones Fixture() {
     MapDescZones desc;
     MapDescZoneDef def;
     def.id = 1;
-    def.layers = {Layer(5, 0.3f, 0), Layer(20, 0.2f, 1), Layer(200, 0.5f, 0)};
+    def.layers = {ZnTestLayer(5, 0.3f, 0), ZnTestLayer(20, 0.2f, 1), ZnTestLayer(200, 0.5f, 0)};
     desc.defs = {def};
     desc.cover = {{0, 2}, {1, 2}};
     desc.zones = {Square(-3000, -3000, 3000, 3000, 5), Square(7000, -1000, 13000, 5000, 9)};
@@ -84,7 +60,7 @@ struct ZnMapTest : GrDeviceFixture {
         GrDeviceFixture::SetUp();
         saved = g_znTerrain;
         savedRead = g_znReadModel;
-        g_znTerrain = FLAT_TERRAIN;
+        g_znTerrain = ZN_TEST_FLAT_TERRAIN;
         g_znReadModel = NoModelFile;
         ZnSetDetailLevel(1);
         names = FixtureNames();
