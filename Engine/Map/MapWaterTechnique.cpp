@@ -25,6 +25,8 @@ constexpr uint32_t OP_LOAD = GR_TEXOP_LOAD, OP_ADD = 3, OP_BLEND = 7, OP_MODULAT
 constexpr uint32_t TRANSFORM = GR_TEXFLAG_TRANSFORM;
 // Stage inputs: colour and alpha from the texture; the alpha from the vertex colour (the surface colour).
 constexpr uint32_t ARG_TEXTURE_COLOR = 0x1, ARG_TEXTURE = 0x3, ARG_VERTEX_ALPHA = 0x20;
+// Layer flags: the layer's alpha multiplied by the constant's (the draw's colour).
+constexpr uint32_t LAYER_ARG_MODULATE = 0x2, LAYER_ARG_CONSTANT_ALPHA = 0x10;
 // The model's texture transforms: the surface layer, the reflection, the pattern's scroll, the highlight.
 constexpr int32_t TT_SURFACE = 0, TT_REFLECTION = 1, TT_PATTERN = 2, TT_HIGHLIGHT = 3;
 // Texture coordinates: the surface's set, or the view-space position (projected by the transform).
@@ -323,7 +325,10 @@ void MapWaterReleaseMaterials(MapWater* water) {
 HGrMaterial MapWaterCreateMaterial(const MapWater* water, unsigned technique, unsigned i) {
     switch (technique) {
     case 0: {
-        const uint32_t op = OP_LOAD, flags = TRANSFORM;
+        // The surface layer alone, laid over what lies below as the other techniques lay their pattern: a
+        // blend by its alpha times the surface colour's (the submodel colour, which the draw hands the stages
+        // as their constant). A translucent material, as its sort order says.
+        const uint32_t op = OP_BLEND, flags = TRANSFORM | LAYER_ARG_MODULATE | LAYER_ARG_CONSTANT_ALPHA;
         return GrMaterialCreate(1, &water->pattern, &op, &flags, nullptr, nullptr, 0, MAP_WATER_SORT_ORDER);
     }
     case 1:

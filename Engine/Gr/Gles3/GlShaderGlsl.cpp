@@ -938,7 +938,10 @@ bool CTranslator::Translate(std::string* text) {
     if (m_nesting != 1) return Fail("a block left open");
     if (!Lookup(m_inOutSet, "v_fog")) {
         DeclareVarying("v_fog", !m_pixel);
-        if (!m_pixel) Statement("v_fog = vec4(0.0);");
+        // Why: a program that writes no fog factor is not hazed by the device. The programs that want haze
+        // make it themselves (the sky and the sea mix towards grFogColor); a factor of 0 here would cover
+        // everything they draw in the haze colour whenever haze is on.
+        if (!m_pixel) Statement("v_fog = vec4(1.0);");
     }
     std::string& t = *text;
     t = Format("#version 300 es // %s shader\nprecision highp float;\n", m_pixel ? "fragment" : "vertex");

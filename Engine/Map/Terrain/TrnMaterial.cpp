@@ -37,10 +37,18 @@ HGrMaterialProgram Program(unsigned program) {
     return s_programs[program];
 }
 
+// The coordinate set each layer reads. Full-detail vertices carry the three tile sets and the chunk's corner
+// set (TRN_DETAILED_FVF); low-resolution ones only the chunk's, which both the blended texture and the light
+// map cover, so every layer there reads set 0.
+const int32_t* LayerSets(bool detailed) {
+    static const int32_t s_detailed[4] = {0, 1, 2, 3}, s_lowRes[4] = {0, 0, 0, 0};
+    return detailed ? s_detailed : s_lowRes;
+}
+
 HGrMaterial Programmable(unsigned program, uint32_t count, const HGrTexture* textures) {
     static const uint32_t s_layerFlags = TrnTexLayerFlags(); // fixed when first built
     const uint32_t flags[4] = {s_layerFlags, s_layerFlags, s_layerFlags, s_layerFlags};
-    const int32_t sets[4] = {0, 1, 2, 3};
+    const int32_t* sets = LayerSets(program == TRN_PROGRAM_LIT_HI);
     const HGrMaterialProgram pixel = Program(program);
     const uint32_t frameBlend = OP_LOAD;
     return GrMaterialCreateProgrammable(1, &pixel, nullptr, &count, textures, flags, sets, nullptr,
@@ -104,8 +112,8 @@ HGrMaterial Covered(const TrnChunkTextures& t, HGrTexture cover, uint32_t coverO
     const HGrTexture textures[2] = {t.base, cover};
     const uint32_t ops[2] = {OP_LOAD, coverOp};
     const uint32_t flags[2] = {word, coverFlags};
-    const int32_t sets[2] = {0, 1}, transforms[2] = {0, coverTransform};
-    return GrMaterialCreate(2, textures, ops, flags, sets, transforms, 0, 0);
+    const int32_t transforms[2] = {0, coverTransform};
+    return GrMaterialCreate(2, textures, ops, flags, LayerSets(false), transforms, 0, 0);
 }
 
 // The shine over the lit pass: a second pass, added to the frame, that reflects the cube map off the
@@ -119,7 +127,7 @@ HGrMaterial ShineProgrammable(bool detailed, bool normal, const HGrTexture* text
     static const uint32_t s_layerFlags = TrnTexLayerFlags(); // fixed when first built
     uint32_t flags[8] = {};
     int32_t sets[8] = {};
-    for (unsigned i = 0; i < counts[0]; ++i) flags[i] = s_layerFlags, sets[i] = (int32_t)i;
+    for (unsigned i = 0; i < counts[0]; ++i) flags[i] = s_layerFlags, sets[i] = LayerSets(detailed)[i];
     const uint32_t frameBlend[2] = {OP_LOAD, OP_ADD};
     return GrMaterialCreateProgrammable(2, pixel, vertex, counts, textures, flags, sets, nullptr, frameBlend,
                                         0, 0);

@@ -71,7 +71,8 @@ unsigned OnlyTheSurface(MapWater*, unsigned) {
     return 0;
 }
 
-class MapPicture : public testing::Test {
+// The parameter: the sky drawn by its programs (else by fixed stages).
+class MapPicture : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         char folder[] = "/tmp/MapPictureTest.XXXXXX";
@@ -89,9 +90,10 @@ protected:
 
         ASSERT_TRUE(m_gl.emplace().Open(WIDTH, HEIGHT));
         m_device = m_gl->Device();
-        // Why: on this back end the sky's stored materials draw the haze colour over the whole dome; the
-        // fixed form (the device without shader support) draws the layers' own colours.
-        GrDeviceSetMetric(m_device, 2, 19, GrDeviceGetMetric(m_device, 19) & ~ENV_SKY_CAPS_SHADERS);
+        // The sky in the form of the parameter: its programs, or its fixed stages (the device without shader
+        // support).
+        if (!GetParam())
+            GrDeviceSetMetric(m_device, 2, 19, GrDeviceGetMetric(m_device, 19) & ~ENV_SKY_CAPS_SHADERS);
         GrTransformSetIdentity(GR_TRANSFORM_WORLD);
         GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
         GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.0f, 60000.0f, (float)WIDTH / HEIGHT,
@@ -223,7 +225,7 @@ constexpr unsigned SKY_ROW = 1, SEA_ROW = HEIGHT - 2;
 
 } // namespace
 
-TEST_F(MapPicture, SeparateViewMatchesTheFrameOfTheSameCamera) {
+TEST_P(MapPicture, SeparateViewMatchesTheFrameOfTheSameCamera) {
     Load();
     // A prop 800 units in front of the camera whose model file does not exist: the model engine draws its
     // white stand-in.
@@ -260,7 +262,7 @@ TEST_F(MapPicture, SeparateViewMatchesTheFrameOfTheSameCamera) {
     EXPECT_GE(white, 20u) << "the prop";
 }
 
-TEST_F(MapPicture, WalkingBetweenEnvironmentsBlendsTheSkyAndShowsTheSeaWhileItIsVisible) {
+TEST_P(MapPicture, WalkingBetweenEnvironmentsBlendsTheSkyAndShowsTheSeaWhileItIsVisible) {
     Load();
     Settle(Eye(-1500), Target(-1500));
     HGrTexture target = RenderTarget();
@@ -316,3 +318,8 @@ TEST_F(MapPicture, WalkingBetweenEnvironmentsBlendsTheSkyAndShowsTheSeaWhileItIs
     EXPECT_GE(blended, 3u);
     EXPECT_TRUE(Near(steps.front().sea, RgbOf(SEA), 2));
 }
+
+INSTANTIATE_TEST_SUITE_P(SkyForms, MapPicture, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Programs" : "FixedStages";
+                         });

@@ -1,8 +1,10 @@
 // MapWaterDrawTest.cpp: the water's generated texels and its disc, and on the recording device each
 // technique's materials, its check and fall-back, and what every frame sets.
 #include "Engine/Map/MapWater.h"
+#include "Engine/Map/Tests/MapLogCapture.h"
 #include "Engine/Map/Tests/MapWriter.h"
 
+#include "Engine/Gr/DdiDrawBatch.h"
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Gr/GrDeviceLocal.h"
 #include "Engine/Gr/GrMaterialLocal.h"
@@ -116,6 +118,23 @@ TEST_F(MapWaterDraw, TheSurfaceIsDrawnOnlyWhileTheWaterIsVisible) {
     MapWaterSetPattern(m_water, nullptr);
     EXPECT_EQ(m_water->model, nullptr);
     EXPECT_EQ(Frame(MapWaterGetDefaultParams()).size(), 1u);
+}
+
+// The surface layer of technique 0 blends over what lies below by its alpha times the surface colour's (the
+// draw's constant): a translucent material, which keeps its sort order without a complaint.
+TEST_F(MapWaterDraw, TheSurfaceLayerIsTranslucentInItsOwnSortOrder) {
+    MapLogCapture log;
+    const std::vector<HGrModel> models = Frame(MapWaterGetDefaultParams());
+    ASSERT_EQ(m_water->technique, 0u);
+    ASSERT_EQ(models.size(), 1u);
+    EXPECT_EQ(log.Count(LOG_ERROR), 0u);
+    const CIGrMaterial* material = IGrModelFromHandle(models[0])->m_submodel[0].material;
+    uint32_t shaderId = 0, shaderFlags = 0, texturesId = 0, materialFlags = 0, sortOrder = 0;
+    GrMaterialGetDrawInfo(const_cast<CIGrMaterial*>(material), &shaderId, &shaderFlags, &texturesId,
+                          &materialFlags, &sortOrder);
+    EXPECT_EQ(sortOrder, MAP_WATER_SORT_ORDER);
+    EXPECT_TRUE(shaderFlags & GR_SHADER_TRANSLUCENT);
+    EXPECT_TRUE(shaderFlags & DRAW_STATE_FACTOR_COLOUR) << "the surface colour reaches the stages";
 }
 
 TEST_F(MapWaterDraw, ReflectingTechniquesGetATargetSizedFromTheBackBuffer) {

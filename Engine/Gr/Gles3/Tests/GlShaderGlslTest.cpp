@@ -47,7 +47,8 @@ TEST(GlShaderGlsl, PositionOnlyProgram) {
     ExpectHas(text, "out vec4 v_fog;\n");
     // Last, the move by half a pixel of the viewport that puts pixel centres where Direct3D 9 has them.
     ExpectHas(text, "uniform vec2 grHalfPixel;\n");
-    ExpectHas(text, "    v_fog = vec4(0.0);\n    gl_Position.xy += grHalfPixel * gl_Position.w;\n}\n");
+    // Without a fog write the factor is 1: the device's haze leaves what the program draws alone.
+    ExpectHas(text, "    v_fog = vec4(1.0);\n    gl_Position.xy += grHalfPixel * gl_Position.w;\n}\n");
 }
 
 TEST(GlShaderGlsl, Statements) {
@@ -93,7 +94,7 @@ TEST(GlShaderGlsl, Statements) {
         for (const std::string& part : c.parts) ExpectHas(text, part);
     }
     // An oFog write leaves out the default.
-    EXPECT_EQ(Translate(cases[9].source).find("v_fog = vec4(0.0);"), std::string::npos);
+    EXPECT_EQ(Translate(cases[9].source).find("v_fog = vec4(1.0);"), std::string::npos);
 }
 
 TEST(GlShaderGlsl, InputLocationsFollowTheAttributeTable) {

@@ -1,5 +1,6 @@
 // TrnMaterialTest.cpp: which material a chunk gets on the recording device, by display mode, device
 // capabilities and what the device accepted before.
+#include "Engine/Map/Terrain/TrnChunkMeshBuild.h"
 #include "Engine/Map/Terrain/TrnMaterial.h"
 #include "Engine/Map/Terrain/Tests/TrnTestTerrain.h"
 #include "Engine/Map/Terrain/TrnMaterialData.h"
@@ -311,6 +312,58 @@ TEST_F(TrnShineTest, ChainByCapabilityAndQuality) {
             if (want.kind == PROGRAMMABLE) EXPECT_EQ(seen.passTextures, want.passTextures) << c.name;
         }
     }
+    TrnTexSetQuality(state, 0);
+}
+
+// The coordinate set each texture layer of a chunk's material reads, over every pass: the chunk's vertices
+// must carry it. A set the format lacks reads a constant, so the layer shows one texel over the chunk.
+std::vector<int32_t> LayerSets(HGrMaterial m) {
+    std::vector<int32_t> sets;
+    const CIGrMaterialShader* shader = IGrMaterialFromHandle(m)->m_shader;
+    if (shader->m_data && shader->m_data->m_kind == CIGrShaderData::KIND_LAYERED) {
+        const TArray<int32_t>& array = shader->m_data->m_texArray;
+        sets.assign(array.Ptr(), array.Ptr() + array.Count());
+        return sets;
+    }
+    const auto* programmable = static_cast<const CIGrShaderProgrammable*>(shader);
+    for (unsigned i = 0; i < programmable->m_records.Count(); ++i)
+        if (programmable->m_records[i].alphaOp != GR_TEXOPS) sets.push_back(programmable->m_records[i].texArray);
+    return sets;
+}
+
+TEST_F(TrnShineTest, LayersReadOnlyTheSetsTheChunksVerticesCarry) {
+    constexpr uint32_t SHINE_CAPS = ALL_CAPS | TRN_CAP_SHINE;
+    struct Case {
+        const char* name;
+        uint32_t caps;
+        unsigned mode, quality;
+        std::vector<int32_t> hi, lo;
+    };
+    const Case cases[] = {
+        {"lit program", ALL_CAPS, 0, 0, {0, 1, 2, 3}, {0, 0}},
+        {"normal-mapped shine", SHINE_CAPS, 0, 3, {0, 1, 2, 3, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+        {"plain shine", SHINE_CAPS, 0, 2, {0, 1, 2, 3, 0}, {0, 0, 0}},
+        {"overlay", ALL_CAPS, 1, 0, {0, 1, 2, 3}, {0, 0}},
+        {"unlit", ALL_CAPS, 3, 0, {0, 1, 2, 3}, {0, 0}},
+    };
+    TrnSetOverlayTexture(map.terrain, overlay);
+    for (const Case& c : cases) {
+        SetCaps(c.caps);
+        TrnTexSetQuality(state, c.quality);
+        TrnSetDisplayMode(map.terrain, c.mode);
+        for (bool detailed : {true, false}) {
+            TrnChunkTextures t{detailed, base, lightMap};
+            t.cubeMap = cube;
+            HGrMaterial m = TrnTexBuildMaterial(state, device, &shiny, t);
+            ASSERT_TRUE(m) << c.name;
+            EXPECT_EQ(LayerSets(m), detailed ? c.hi : c.lo) << c.name << " detailed " << detailed;
+            const uint32_t fvf = detailed ? TRN_DETAILED_FVF : TRN_DECIMATED_FVF;
+            EXPECT_LE(GrMaterialGetTexArrayRange(IGrMaterialFromHandle(m)), GR_FVF_TEXCOORD_COUNT(fvf))
+                << c.name << " detailed " << detailed;
+            HandleClose(m);
+        }
+    }
+    TrnSetDisplayMode(map.terrain, 0);
     TrnTexSetQuality(state, 0);
 }
 
