@@ -114,8 +114,9 @@ const Rgb HAZE = {HAZE_BGR[2], HAZE_BGR[1], HAZE_BGR[0]};
     if (fabsf(got[0] - want.r) <= tolerance && fabsf(got[1] - want.g) <= tolerance &&
         fabsf(got[2] - want.b) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got (" << (int)got[0] << ", " << (int)got[1] << ", " << (int)got[2]
-                                         << ") want (" << want.r << ", " << want.g << ", " << want.b << ")";
+    return ::testing::AssertionFailure()
+           << "got (" << (int)got[0] << ", " << (int)got[1] << ", " << (int)got[2] << ") want (" << want.r
+           << ", " << want.g << ", " << want.b << ")";
 }
 
 } // namespace
@@ -127,9 +128,9 @@ TEST_F(MapEnvSkyPicture, TopShowsTheSkyAndTheHorizonFadesIntoTheHaze) {
     EXPECT_TRUE(Near(up.At(SIDE / 2, SIDE / 2), RgbOf(SKY), 2));
 
     // Level towards the dome's vertex at angle 0, zoomed so that the band between the horizon and the second
-    // ring fills the upper half's lower part. Row y looks up by tangent (1 - 2 y / SIDE) x 0.0625 and meets the
-    // dome's side (at distance 1 dome size in column SIDE / 2) at that height; the haze share falls from 1 on
-    // the horizon to 0 at the second ring.
+    // ring fills the upper half's lower part. Row y looks up by tangent (1 - 2 y / SIDE) x 0.0625 and meets
+    // the dome's side (at distance 1 dome size in column SIDE / 2) at that height; the haze share falls from
+    // 1 on the horizon to 0 at the second ring.
     constexpr float HALF_TANGENT = 2 * RING1_HEIGHT;
     const GlPicture level = Draw({1, 0, 0}, {0, 0, -1}, HALF_TANGENT);
     level.SavePng("MapEnvSkyHorizon");

@@ -122,13 +122,14 @@ protected:
     }
 
     // The fixture map, with its skies, sea and surf as plain-colour files in the scratch folder; the east
-    // and the global environments hold no visible water, so the sea belongs to the west alone.
-    void Load() {
+    // and the global environments hold no visible water, so the sea belongs to the west alone, with the
+    // surface colour westSurface.
+    void Load(uint32_t westSurface = 0xFFFFFFFF) {
         MapDesc desc = MapDescSmall(MAP_STAGE_BLOAT, u"picture.map", RECT);
         MapDescEnvironment env = MapDescEnvSmall();
         env.water[0].absorption = 0;
         env.water[0].surface = 0;
-        env.water[1].surface = 0xFFFFFFFF;
+        env.water[1].surface = westSurface;
         MapDescChunk& envChunk = MapDescFind(desc, MAP_CHUNK_ENVIRONMENT);
         envChunk.data = MapWriteEnvironment(env);
         envChunk.list = {Plain("sky_west.tga", WEST_SKY), Plain("sky_east.tga", EAST_SKY),
@@ -317,6 +318,20 @@ TEST_P(MapPicture, WalkingBetweenEnvironmentsBlendsTheSkyAndShowsTheSeaWhileItIs
     }
     EXPECT_GE(blended, 3u);
     EXPECT_TRUE(Near(steps.front().sea, RgbOf(SEA), 2));
+}
+
+// The surface lies over what is below it (here the clear) by the surface colour's alpha.
+TEST_P(MapPicture, TheSeaSurfaceCoversWhatIsBelowByItsAlpha) {
+    Load(0x80FFFFFF);
+    Settle(Eye(-1500), Target(-1500));
+    HGrTexture target = RenderTarget();
+    const uint32_t clear = Frame(Eye(-1500), Target(-1500), target);
+    ASSERT_TRUE(MapGetContext()->water->visible);
+    const Rgb below = RgbOf(clear), sea = RgbOf(SEA);
+    const float a = 128 / 255.0f;
+    const Rgb want = {(int)lroundf(below.r + (sea.r - below.r) * a), (int)lroundf(below.g + (sea.g - below.g) * a),
+                      (int)lroundf(below.b + (sea.b - below.b) * a)};
+    EXPECT_TRUE(Near(Read(target).At(WIDTH / 2, SEA_ROW), want, 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(SkyForms, MapPicture, testing::Bool(),
