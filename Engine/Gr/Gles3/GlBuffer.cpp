@@ -79,8 +79,10 @@ GlArrayEntry* BindArray(CContext* context, TArray<GlArrayEntry>& table, uint32_t
 }
 
 void DeleteArrays(TArray<GlArrayEntry>& table, bool current) {
-    for (unsigned i = 0; i < table.Count(); ++i)
-        if (table[i].array && current) g_glApi.glDeleteVertexArrays(1, &table[i].array);
+    for (unsigned i = 0; i < table.Count() && current; ++i) {
+        if (table[i].array) g_glApi.glDeleteVertexArrays(1, &table[i].array);
+        if (table[i].wireIndices) g_glApi.glDeleteBuffers(1, &table[i].wireIndices);
+    }
     table.Clear();
 }
 
@@ -187,7 +189,10 @@ void IGles3::IGlBufferBuildGeoset(CContext* context, uint32_t stateFlags, const 
                          out);
     // Only what was written now was bound by the filling; cached allocations are bound by IGlBufferBind.
     if (out->vertex && out->vertex != cached.vertex) array->vertex = out->vertex;
-    if (out->index && out->index != cached.index) array->index = out->index;
+    if (out->index && out->index != cached.index) {
+        array->index = out->index;
+        array->wireCount = 0; // new triangles: the line list is made again
+    }
 }
 
 void IGles3::IGlBufferReleaseGeoset(CContext* context, uint32_t geosetId) {

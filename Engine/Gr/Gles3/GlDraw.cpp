@@ -274,44 +274,64 @@ void Walker::WriteStageMatrices(const DdiCmdBatchDraw& draw) {
     IGlShaderUploadFragment(m_context);
 }
 
-// Draws the triangle list of count indices (the bound index buffer's from first, or 0..count-1 without one)
-// as the lines of its edges. GL ES has no fill mode, so the line list is made per draw from the indices read
-// back; the index buffer the vertex array held is bound again after.
-void DrawWireframe(CContext* context, const GlBufferAlloc* index, uint32_t first, uint32_t count) {
-    count -= count % 3;
-    if (!count) return;
+// The lines of the edges of count triangle indices (the bound index buffer's from first, or 0..count-1
+// without one); false, with an Error line, when the indices cannot be read.
+bool BuildWireLines(const GlBufferAlloc* index, uint32_t first, uint32_t count, std::vector<uint16_t>* lines) {
     std::vector<uint16_t> triangles(count);
     if (index) {
         const void* mapped = g_glApi.glMapBufferRange(GL_ELEMENT_ARRAY_BUFFER, (GLintptr)first * 2,
                                                       (GLsizeiptr)count * 2, GL_MAP_READ_BIT);
         if (!mapped) {
             LogMsg(LOG_ERROR, "DrawWireframe: the index buffer could not be read (%u indices)", count);
-            return;
+            return false;
         }
         memcpy(triangles.data(), mapped, (size_t)count * 2);
         g_glApi.glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
     } else {
         if (count > 0x10000) {
             LogMsg(LOG_ERROR, "DrawWireframe: %u vertices are past 16-bit indices", count);
-            return;
+            return false;
         }
         for (uint32_t i = 0; i < count; ++i) triangles[i] = (uint16_t)i;
     }
-    std::vector<uint16_t> lines;
-    lines.reserve((size_t)count * 2);
+    lines->clear();
+    lines->reserve((size_t)count * 2);
     for (uint32_t t = 0; t < count; t += 3)
         for (uint32_t e = 0; e < 3; ++e) {
-            lines.push_back(triangles[t + e]);
-            lines.push_back(triangles[t + (e + 1) % 3]);
+            lines->push_back(triangles[t + e]);
+            lines->push_back(triangles[t + (e + 1) % 3]);
         }
+    return true;
+}
+
+// Draws the triangle list of count indices as the lines of its edges. GL ES has no fill mode, so the line
+// list is made from the indices read back: once per geoset (geoset: its array entry, which keeps the list
+// until its triangles change), on every draw for a dynaset (null), whose indices change from frame to frame.
+// The index buffer the vertex array held is bound again after.
+void DrawWireframe(CContext* context, const GlBufferAlloc* index, uint32_t first, uint32_t count,
+                   GlArrayEntry* geoset) {
+    count -= count % 3;
+    if (!count) return;
     GLint held = 0;
     g_glApi.glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &held);
-    GLuint& buffer = context->stateCache.wireIndices;
-    if (!buffer) g_glApi.glGenBuffers(1, &buffer);
-    g_glApi.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
-    g_glApi.glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(lines.size() * 2), lines.data(),
-                         GL_STREAM_DRAW);
-    g_glApi.glDrawElements(GL_LINES, (GLsizei)lines.size(), GL_UNSIGNED_SHORT, nullptr);
+    if (geoset && geoset->wireIndices && geoset->wireCount == count && geoset->wireSource == index &&
+        geoset->wireFirst == first) {
+        g_glApi.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, geoset->wireIndices);
+    } else {
+        std::vector<uint16_t> lines;
+        if (!BuildWireLines(index, first, count, &lines)) return;
+        GLuint& buffer = geoset ? geoset->wireIndices : context->stateCache.wireIndices;
+        if (!buffer) g_glApi.glGenBuffers(1, &buffer);
+        g_glApi.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+        g_glApi.glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(lines.size() * 2), lines.data(),
+                             geoset ? GL_STATIC_DRAW : GL_STREAM_DRAW);
+        if (geoset) {
+            geoset->wireSource = index;
+            geoset->wireFirst = first;
+            geoset->wireCount = count;
+        }
+    }
+    g_glApi.glDrawElements(GL_LINES, (GLsizei)count * 2, GL_UNSIGNED_SHORT, nullptr);
     g_glApi.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, (GLuint)held);
 }
 
@@ -320,7 +340,10 @@ void Walker::Issue(const DdiBatchItem& item) {
     if (m_context->stateCache.wireframe) {
         uint32_t firstIndex = 0, indices = item.vertexCount;
         if (item.index) IGlBufferGetRange(item.index, &firstIndex, &indices);
-        DrawWireframe(m_context, item.index, firstIndex, indices);
+        GlArrayEntry* geoset = item.draw->type == DDI_CMD_BATCH_DRAW_DYNAMIC
+                                   ? nullptr
+                                   : &m_context->geosetArrays[item.draw->geometryId];
+        DrawWireframe(m_context, item.index, firstIndex, indices, geoset);
         return;
     }
     if (item.index) {

@@ -42,6 +42,11 @@ struct GlArrayEntry {
     GLuint array; // 0 until generated
     GlBufferAlloc* vertex;
     GlBufferAlloc* index;
+    // A geoset's line list for wireframe, kept while its triangles stay: made from wireCount indices of
+    // wireSource (null: unindexed) from wireFirst; wireCount 0 when there is none to reuse.
+    GLuint wireIndices;
+    const GlBufferAlloc* wireSource;
+    uint32_t wireFirst, wireCount;
 };
 
 struct Plane {
@@ -104,7 +109,7 @@ struct GlStateCache {
     GLuint samplers[8];
     GLuint depthSampler; // unit 8
     uint32_t wireframe;  // the fill mode asks for edges: triangles are drawn as their outlines
-    GLuint wireIndices;  // the line list of the draw in wireframe, made on first use
+    GLuint wireIndices;  // the line list of a dynaset's draw in wireframe, made on first use
 };
 
 class GlShader;

@@ -1,6 +1,7 @@
 // GlDrawTest.cpp: draw batches on Mesa: the pixels of a textured and of a lit quad, of a lit quad in haze and
 // of a material whose program does not translate, the depth state a pass leaves (a target without depth, a
-// biased second pass) read back with glGet, a wireframe pass, and the counters.
+// biased second pass) read back with glGet, a wireframe pass and the line list a geoset keeps, and the
+// counters.
 #include "Engine/Gr/DdiDrawBatch.h"
 #include "Engine/Gr/Gles3/GlShader.h"
 #include "Engine/Gr/Gles3/Tests/GlTestSupport.h"
@@ -191,6 +192,71 @@ TEST_F(GlDraw, WireframeDrawsTheTrianglesEdges) {
         solid.State(1).Textures(1).Static(geoset);
         ASSERT_EQ(Draw(solid), DDI_STATUS_OK);
         ExpectNear(pixel(160, 360), {200, 100, 50}, 1, "solid");
+    }
+}
+
+// A geoset's line list is made once: later wireframe draws of it read no indices back. Released and built
+// with other triangles, the geoset draws the new edges.
+TEST_F(GlDraw, WireframeKeepsAGeosetsLinesUntilItsTrianglesChange) {
+    static unsigned s_reads;
+    static decltype(GlApi::glMapBufferRange) s_map;
+    s_reads = 0;
+    s_map = g_glApi.glMapBufferRange;
+    g_glApi.glMapBufferRange = [](GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access) {
+        ++s_reads;
+        return s_map(target, offset, length, access);
+    };
+    GrStageDef close = StageClose(0);
+    close.texFlags |= 0x400000;
+    g_stageCore.shaders[4] = {{{{StageModulate(0), close}}}};
+    DdiCmdId validate = MakeCmd<DdiCmdId>(DDI_CMD_VALIDATE_SHADER);
+    validate.id = 4;
+    ASSERT_EQ(SendCmd(CONTEXT, validate), DDI_STATUS_OK);
+    const std::vector<float> corners = {-1, -1, 0.5f, 1, -1, 0.5f, 1, 1, 0.5f, -1, 1, 0.5f};
+    const auto make = [&](std::vector<uint16_t> indices) {
+        DrawFakeGeoset(3, PT, corners, std::move(indices));
+        for (unsigned v = 0; v < 4; ++v) {
+            const float uv[2] = {0.5f, 0.5f};
+            memcpy(g_geometry.geosets[3].vertices.data() + v * GrFvfGetVertexSize(PT) + 12, uv, 8);
+        }
+    };
+    // Whether a pixel next to (x, y) shows the texel: the line through it was drawn.
+    const auto lineNear = [](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                uint8_t p[4] = {};
+                g_glApi.glReadPixels(x + dx, y + dy, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+                if (p[0] == 200) return true;
+            }
+        return false;
+    };
+    const auto drawWire = [&] {
+        ClearAll();
+        DdiBatchWriter wire;
+        wire.State(4).Textures(1).Static(3);
+        ASSERT_EQ(Draw(wire), DDI_STATUS_OK);
+    };
+    // Both windings; the rising diagonal (pixel (0, 0) to (640, 480)) first, then the falling one.
+    struct Step {
+        std::vector<uint16_t> indices;
+        bool rising;
+    };
+    const Step steps[] = {{{0, 1, 2, 0, 2, 3, 2, 1, 0, 3, 2, 0}, true},
+                          {{0, 1, 3, 1, 2, 3, 3, 1, 0, 3, 2, 1}, false}};
+    for (const Step& step : steps) {
+        make(step.indices);
+        DdiCmdRelease release = MakeCmd<DdiCmdRelease>(DDI_CMD_RELEASE);
+        release.objectType = DDI_GEOSET;
+        release.id = 3;
+        ASSERT_EQ(SendCmd(CONTEXT, release), DDI_STATUS_OK);
+        s_reads = 0;
+        for (unsigned draw = 0; draw < 3; ++draw) {
+            drawWire();
+            EXPECT_EQ(lineNear(320, 240), true) << "the middle lies on either diagonal";
+            EXPECT_EQ(lineNear(160, 120), step.rising) << draw;
+            EXPECT_EQ(lineNear(160, 360), !step.rising) << draw;
+        }
+        EXPECT_EQ(s_reads, 1u) << "the indices are read for the first draw only";
     }
 }
 
