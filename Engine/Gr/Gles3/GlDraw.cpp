@@ -276,7 +276,8 @@ void Walker::WriteStageMatrices(const DdiCmdBatchDraw& draw) {
 
 // The lines of the edges of count triangle indices (the bound index buffer's from first, or 0..count-1
 // without one); false, with an Error line, when the indices cannot be read.
-bool BuildWireLines(const GlBufferAlloc* index, uint32_t first, uint32_t count, std::vector<uint16_t>* lines) {
+bool BuildWireLines(const GlBufferAlloc* index, uint32_t first, uint32_t count,
+                    std::vector<uint16_t>* lines) {
     std::vector<uint16_t> triangles(count);
     if (index) {
         const void* mapped = g_glApi.glMapBufferRange(GL_ELEMENT_ARRAY_BUFFER, (GLintptr)first * 2,

@@ -329,12 +329,12 @@ TEST_P(MapPicture, TheSeaSurfaceCoversWhatIsBelowByItsAlpha) {
     ASSERT_TRUE(MapGetContext()->water->visible);
     const Rgb below = RgbOf(clear), sea = RgbOf(SEA);
     const float a = 128 / 255.0f;
-    const Rgb want = {(int)lroundf(below.r + (sea.r - below.r) * a), (int)lroundf(below.g + (sea.g - below.g) * a),
+    const Rgb want = {(int)lroundf(below.r + (sea.r - below.r) * a),
+                      (int)lroundf(below.g + (sea.g - below.g) * a),
                       (int)lroundf(below.b + (sea.b - below.b) * a)};
     EXPECT_TRUE(Near(Read(target).At(WIDTH / 2, SEA_ROW), want, 2));
 }
 
-INSTANTIATE_TEST_SUITE_P(SkyForms, MapPicture, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Programs" : "FixedStages";
-                         });
+INSTANTIATE_TEST_SUITE_P(SkyForms, MapPicture, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+    return info.param ? "Programs" : "FixedStages";
+});

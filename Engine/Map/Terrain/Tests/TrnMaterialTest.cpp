@@ -1,8 +1,8 @@
 // TrnMaterialTest.cpp: which material a chunk gets on the recording device, by display mode, device
 // capabilities and what the device accepted before.
-#include "Engine/Map/Terrain/TrnChunkMeshBuild.h"
 #include "Engine/Map/Terrain/TrnMaterial.h"
 #include "Engine/Map/Terrain/Tests/TrnTestTerrain.h"
+#include "Engine/Map/Terrain/TrnChunkMeshBuild.h"
 #include "Engine/Map/Terrain/TrnMaterialData.h"
 
 #include "Engine/Gr/DdiRecord.h"
@@ -327,7 +327,8 @@ std::vector<int32_t> LayerSets(HGrMaterial m) {
     }
     const auto* programmable = static_cast<const CIGrShaderProgrammable*>(shader);
     for (unsigned i = 0; i < programmable->m_records.Count(); ++i)
-        if (programmable->m_records[i].alphaOp != GR_TEXOPS) sets.push_back(programmable->m_records[i].texArray);
+        if (programmable->m_records[i].alphaOp != GR_TEXOPS)
+            sets.push_back(programmable->m_records[i].texArray);
     return sets;
 }
 
