@@ -106,10 +106,11 @@ namespace {
 HGrMaterialProgram Program(ZnGroundCover* gc, unsigned which) {
     if (!gc->programs[which]) {
         const bool vertex = which != ZN_GC_PROGRAM_PIXEL;
-        gc->programs[which] = GrMaterialProgramCreate(
-            vertex ? GR_PROGRAM_VERTEX : GR_PROGRAM_PIXEL, g_znGcPrograms[which].bytes, g_znGcPrograms[which].data,
-            vertex ? ZN_GC_VERTEX_CONSTANT_COUNT : ZN_GC_PIXEL_CONSTANT_COUNT,
-            vertex ? ZN_GC_VERTEX_CONSTANTS : ZN_GC_PIXEL_CONSTANTS);
+        const ZnGcData& data = g_znGcPrograms[which];
+        gc->programs[which] =
+            GrMaterialProgramCreate(vertex ? GR_PROGRAM_VERTEX : GR_PROGRAM_PIXEL, data.bytes, data.data,
+                                    vertex ? ZN_GC_VERTEX_CONSTANT_COUNT : ZN_GC_PIXEL_CONSTANT_COUNT,
+                                    vertex ? ZN_GC_VERTEX_CONSTANTS : ZN_GC_PIXEL_CONSTANTS);
     }
     return gc->programs[which];
 }
@@ -127,10 +128,10 @@ void SetSwayConstants(const ZnGroundCover* gc) {
 }
 
 // The cluster's material, first applicable: the built-in material file of the light map and the atlas, the
-// programmable material of the two (tried on the device once), the atlas alone. multiTextured: whether it
-// samples the light map.
-HGrMaterial ClusterMaterial(ZnGroundCover* gc, HGrTexture lightMap, bool sways, bool* multiTextured) {
-    const uint32_t caps = GrDeviceIsCreated() ? GrDeviceGetMetric(nullptr, ZN_GC_METRIC_CAPS) : 0;
+// programmable material of the two (tried on the device once), the atlas alone. caps: the device's
+// capability bits; multiTextured: whether the material samples the light map.
+HGrMaterial ClusterMaterial(ZnGroundCover* gc, uint32_t caps, HGrTexture lightMap, bool sways,
+                            bool* multiTextured) {
     const bool programs = (caps & ZN_GC_CAP_VERTEX_PROGRAMS) && (caps & ZN_GC_CAP_PIXEL_PROGRAMS);
     const HGrTexture textures[2] = {lightMap, gc->atlas};
     if (!(caps & ZN_GC_CAP_PROGRAMMABLE) && programs && lightMap) {
@@ -149,8 +150,9 @@ HGrMaterial ClusterMaterial(ZnGroundCover* gc, HGrTexture lightMap, bool sways, 
         const uint32_t texFlags[2] = {GR_TEXFLAG_TRANSFORM | GR_TEXFLAG_GENERATED_3D, 0};
         const int32_t texArray[2] = {VIEW_POSITION, 0}, texTransform[2] = {LIGHT_MAP_TRANSFORM, -1};
         const uint32_t frameBlend = OP_BLEND_ALPHA;
-        HGrMaterial material = GrMaterialCreateProgrammable(1, &pixel, &vertex, &count, textures, texFlags, texArray,
-                                                            texTransform, &frameBlend, PROGRAMMABLE_FLAGS, SORT_ORDER);
+        HGrMaterial material =
+            GrMaterialCreateProgrammable(1, &pixel, &vertex, &count, textures, texFlags, texArray,
+                                         texTransform, &frameBlend, PROGRAMMABLE_FLAGS, SORT_ORDER);
         if (gc->programmable == ZN_GC_PROGRAMMABLE_UNTESTED) {
             if (GrDeviceValidateMaterial(nullptr, material)) {
                 gc->programmable = ZN_GC_PROGRAMMABLE_ACCEPTED;
@@ -417,7 +419,7 @@ void ZnGcRebuildCluster(ZnGroundCover* gc, ZnCluster* cluster, int x0, int y0, c
                               ? BlockLightMap(x0, y0, bounds)
                               : nullptr;
     bool multiTextured = false;
-    HGrMaterial material = ClusterMaterial(gc, lightMap, swaying, &multiTextured);
+    HGrMaterial material = ClusterMaterial(gc, caps, lightMap, swaying, &multiTextured);
     HandleCloseIfValid(lightMap);
     std::vector<const float*> px, py, pz, pu, pv;
     for (size_t i = 0; i < geosets.size(); ++i) {

@@ -28,7 +28,7 @@ struct ZnCluster {
     HGrModel model; // null: nothing to draw
     uint8_t alpha, flags;
 };
-constexpr uint8_t ZN_CLUSTER_FLAG_SWAYS = 0x1;              // drawn through the swaying vertex program
+constexpr uint8_t ZN_CLUSTER_FLAG_SWAYS = 0x1;      // drawn through the swaying vertex program
 constexpr uint8_t CLUSTER_FLAG_MULTITEXTURED = 0x2; // the material's first texture is the terrain light map
 
 constexpr unsigned ZN_GC_CLUSTER_CELLS = 4;  // cells a cluster side
@@ -44,8 +44,11 @@ constexpr uint32_t ZN_GC_CAP_PROGRAMMABLE = 0x200, ZN_GC_CAP_PIXEL_PROGRAMS = 0x
 constexpr uint32_t ZN_GC_MAP_FLAG_VARIANT = 0x20; // the map's flags word: the material files' second variant
 constexpr float ZN_GC_LIGHT_MAP_UNITS = 3072.0f;  // world units a terrain chunk's light map spans
 // The programmable material's state: refused by the device, not yet tried, accepted.
-enum EZnGcProgrammable : unsigned { ZN_GC_PROGRAMMABLE_REFUSED = 0, ZN_GC_PROGRAMMABLE_UNTESTED = 1,
-                                    ZN_GC_PROGRAMMABLE_ACCEPTED = 2 };
+enum EZnGcProgrammable : unsigned {
+    ZN_GC_PROGRAMMABLE_REFUSED = 0,
+    ZN_GC_PROGRAMMABLE_UNTESTED = 1,
+    ZN_GC_PROGRAMMABLE_ACCEPTED = 2
+};
 
 struct ZnGroundCover;
 
