@@ -314,6 +314,7 @@ TEST_F(ZnGcMaterialTest, ChoiceByCapabilitiesLightMapAndValidation) {
         {"no vertex programs", PROG | PP, true, true, false, 0, LAYERED, -1, 1, ZN_GC_PROGRAMMABLE_UNTESTED},
         {"no pixel programs", VP, true, false, false, 0, LAYERED, -1, 0, ZN_GC_PROGRAMMABLE_UNTESTED},
     };
+    const int32_t lightMapRefs = IGrTextureFromHandle(s_lightMap)->RefCount();
     for (const auto& c : cases) {
         SetCaps(c.caps);
         Refuse(c.refuse);
@@ -347,8 +348,9 @@ TEST_F(ZnGcMaterialTest, ChoiceByCapabilitiesLightMapAndValidation) {
             EXPECT_EQ(seen.textures[1], IGrTextureFromHandle(ZnGcGetAtlas(m_gc))) << c.name;
         }
         EXPECT_EQ(log.Count(LOG_ERROR, ""), 0u) << c.name;
-
         ZnGcReleaseCluster(&m_cluster);
+        // The light map handed over was released once the material held it.
+        EXPECT_EQ(IGrTextureFromHandle(s_lightMap)->RefCount(), lightMapRefs) << c.name;
     }
     // The block's corner counted from the bounds' first column and from their high-y edge.
     EXPECT_EQ(s_askedX, 8 + 64);
