@@ -1,6 +1,7 @@
 // ZnGroundCoverPictureTest.cpp: ground-cover clusters drawn by the GL ES 3 back end without a window and read
 // back: over a half-dark light map, white sprites read halfway between the lit and the ambient colour;
-// without a light map they read the atlas alone; the swaying image leans the sprites one way and then the
+// without a light map they read the atlas alone; a light map dark over the chunk's low-x half darkens the
+// sprites on that side of the chunk's middle only; the swaying image leans the sprites one way and then the
 // other as the phase moves on. Each picture is also saved as PNG.
 #include "Engine/Map/Zones/ZnGroundCover.h"
 #include "Engine/Map/Zones/ZnGroundCoverData.h"
@@ -8,11 +9,13 @@
 #include "Engine/Gr/Gles3/Tests/GlHeadless.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/Img/Img.h"
 #include "Engine/Model/Tests/MdlModelFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -50,24 +53,25 @@ protected:
         s_lightMap = nullptr;
         MdlModelFixture::TearDown();
     }
-    // The cluster of count 32 x 32 sprites side by side, centred on (X, Y, Z).
-    void Build(unsigned count) {
+    // The cluster of block (blockX, BLOCK_Y) of count 32 x 32 sprites side by side, centred on (x, Y, Z).
+    void Build(unsigned count, int blockX = BLOCK_X, float x = X) {
         ZnGcSprite sprites[3];
         for (unsigned i = 0; i < count; ++i)
-            sprites[i] = {{X + 32 * ((float)i - (float)(count - 1) / 2), Y, Z}, {0, 1, 0}, {0, 0, -1}, 0};
-        ZnGcRebuildCluster(gc, &cluster, BLOCK_X, BLOCK_Y, sprites, count, {-64, -64, 64, 64});
+            sprites[i] = {{x + 32 * ((float)i - (float)(count - 1) / 2), Y, Z}, {0, 1, 0}, {0, 0, -1}, 0};
+        ZnGcRebuildCluster(gc, &cluster, blockX, BLOCK_Y, sprites, count, {-64, -64, 64, 64});
         ASSERT_TRUE(cluster.model);
     }
-    // The cluster seen from the front, 64 units across at the sprites; the picture saved as name.png.
-    GlPicture Render(const char* name) {
+    // The cluster seen from the front of (x, Y), 64 units across at the sprites; the picture saved as
+    // name.png.
+    GlPicture Render(const char* name, float x = X) {
         GrTransformSetIdentity(GR_TRANSFORM_PROJECTION);
         GrTransformSetIdentity(GR_TRANSFORM_VIEW);
         GrTransformSetIdentity(GR_TRANSFORM_WORLD);
         const MathRect rect = {-64, -64, 64, 64};
         GrTransformFrustum(GR_TRANSFORM_PROJECTION, &rect, 2 * DISTANCE);
-        const MathVec3 eye = {X, Y - DISTANCE, Z - 16}, target = {X, Y, Z - 16}, up = {0, 0, -1};
+        const MathVec3 eye = {x, Y - DISTANCE, Z - 16}, target = {x, Y, Z - 16}, up = {0, 0, -1};
         GrTransformLookAt(GR_TRANSFORM_VIEW, &eye, &target, &up);
-        ZnGcUpdateCluster(gc, &cluster, X, Y, 1);
+        ZnGcUpdateCluster(gc, &cluster, x, Y, 1);
         gl.Clear(BACKGROUND);
         gl.Draw(1, &cluster.model);
         GlPicture picture = gl.Capture();
@@ -104,6 +108,37 @@ TEST_F(ZnGroundCoverPicture, LightMapDarkensTheSprites) {
         const uint8_t* pixel = picture.At(SIZE / 2, SIZE / 2);
         for (unsigned channel = 0; channel < 3; ++channel)
             EXPECT_NEAR(pixel[channel], c.level, 4) << c.name << " channel " << channel;
+    }
+}
+
+// A light map of 256 x 4 texels, dark (alpha 255) over its low-x half and clear over the other, on the chunk
+// that spans x 0..3072 (block column 16 lies in it): the sprites read the ambient colour left of x = 1536 and
+// the lit colour right of it, so the light map's transform undoes the view and places the chunk's corner.
+TEST_F(ZnGroundCoverPicture, LightMapFollowsTheChunk) {
+    constexpr unsigned WIDTH = 256, BLOCKS = WIDTH / 4;
+    std::vector<uint8_t> bits(BLOCKS * 16, 0);
+    for (unsigned b = 0; b < BLOCKS; ++b) {
+        uint8_t* block = &bits[b * 16];
+        block[0] = block[1] = b < BLOCKS / 2 ? 255 : 0; // both alpha ends; every index picks the first
+        memset(block + 8, 0xFF, 4);                     // both colour ends white
+    }
+    const GrImageDims dims = {WIDTH, 4};
+    s_lightMap = GrTextureCreate(bits.data(), GR_FORMAT_DXT5, &dims, 1, 0);
+    ASSERT_TRUE(s_lightMap);
+    constexpr float MIDDLE = 1536;
+    Build(3, 16, MIDDLE);
+    ASSERT_TRUE(cluster.flags & CLUSTER_FLAG_MULTITEXTURED);
+    EXPECT_EQ(cluster.terrainOffsetX, -0.0f);
+    const GlPicture picture = Render("ZnGroundCoverChunkHalves", MIDDLE);
+    for (const auto& [dx, level] : {std::pair{-20.0f, 0u}, {20.0f, 255u}}) {
+        const MathVec3 point = {MIDDLE + dx, Y, Z - 16};
+        float screen[2];
+        GrTransformProjectPoint(screen, &point);
+        const unsigned px = (unsigned)((screen[0] + 1) / 2 * SIZE),
+                       py = (unsigned)((1 - screen[1]) / 2 * SIZE);
+        ASSERT_TRUE(px < SIZE && py < SIZE) << dx;
+        for (unsigned channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(picture.At(px, py)[channel], level, 8) << dx << " channel " << channel;
     }
 }
 
