@@ -28,7 +28,7 @@ struct ZnCluster {
     HGrModel model; // null: nothing to draw
     uint8_t alpha, flags;
 };
-constexpr uint8_t ZN_CLUSTER_FLAG_SWAYS = 0x1;      // drawn through the swaying vertex program
+constexpr uint8_t ZN_CLUSTER_FLAG_SWAYS = 0x1;      // a sprite sways: set 2 holds each sprite's ground x, y
 constexpr uint8_t CLUSTER_FLAG_MULTITEXTURED = 0x2; // the material's first texture is the terrain light map
 
 constexpr unsigned ZN_GC_CLUSTER_CELLS = 4;  // cells a cluster side
