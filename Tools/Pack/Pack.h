@@ -81,9 +81,10 @@ bool PackShaderBinary(const PackShaderBinaryDesc& desc, std::vector<uint8_t>* ou
 // A material file of programs only: every texture sampled by its own stage, and a layer per texture
 // that loads it (what a device without the programs draws).
 struct PackMaterialDesc {
-    unsigned textureCount = 1; // 1..8
-    uint32_t sortCode = 1;     // the file's sort code (1: sort order 2)
-    uint16_t cubeMask = 0;     // bit i: texture i is a cube texture
+    unsigned textureCount = 1;     // 1..8
+    uint32_t sortCode = 1;         // the file's sort code (1: sort order 2)
+    uint16_t cubeMask = 0;         // bit i: texture i is a cube texture
+    uint8_t texTransformRange = 0; // texture transforms the caller hands over (0..8)
     PackShaderBinaryDesc shading;
 };
 

@@ -17,7 +17,8 @@ void PutChunk(std::vector<uint8_t>* out, const char id[4], const std::vector<uin
 std::vector<uint8_t> Settings(const PackMaterialDesc& desc) {
     // texArrayRange, textureCount, texTransformRange, sort code; settings (none) and texture types (the
     // cube textures); the four texture masks: every texture.
-    std::vector<uint8_t> d = {1, (uint8_t)desc.textureCount, 0, (uint8_t)desc.sortCode, 0, 0};
+    std::vector<uint8_t> d = {
+        1, (uint8_t)desc.textureCount, desc.texTransformRange, (uint8_t)desc.sortCode, 0, 0};
     d.push_back((uint8_t)desc.cubeMask);
     d.push_back((uint8_t)(desc.cubeMask >> 8));
     for (int i = 0; i < 4; ++i) Put32(&d, (1u << desc.textureCount) - 1);

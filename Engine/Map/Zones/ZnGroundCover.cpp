@@ -2,8 +2,11 @@
 // with distance and the sway phase.
 #include "Engine/Map/Zones/ZnGroundCover.h"
 
+#include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/Img/Img.h"
+#include "Engine/Map/MapQuery.h"
+#include "Engine/Map/Zones/ZnGroundCoverData.h"
 #include "Engine/Model/MdlCluster.h"
 
 #include "Base/Rtl/Assert.h"
@@ -12,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -23,6 +27,21 @@ constexpr uint32_t ATLAS_TEXTURE_FLAGS = GR_TEXTURE_ENABLE_MODIFICATION;
 constexpr uint32_t SWAY_FILL = 0x120; // texture set 1 zeros, set 2 the sprite's world x, y
 constexpr unsigned CLUSTER_CATEGORY = 8;
 constexpr float FADE_BAND = 768.0f;
+constexpr uint32_t PROGRAMMABLE_FLAGS = 0x810080, SORT_ORDER = 10;
+constexpr uint32_t OP_BLEND_ALPHA = 7; // the layer times the vertex colour; a pass blended by its alpha
+// The light map's stage: coordinates from the view-space position through the model's texture transform 0.
+constexpr int32_t VIEW_POSITION = -1, LIGHT_MAP_TRANSFORM = 0;
+
+// The sway constants; "znAfs" also carries the phase in w.
+constexpr float ZN_CONST[3][4] = {{6.2831855f, -3.1415927f, 1.0f, -0.5f},
+                                  {-2.5239851e-7f, 2.4760900e-5f, -0.0013888397f, 0.041666642f},
+                                  {0.15915494f, 0.25f, 0.001f, 0.0f}};
+constexpr float AFS_AMPLITUDE = 16.0f, AFS_STRENGTH = 0.2f;
+
+HGrTexture MapLightMap(unsigned vertexX, unsigned vertexY) {
+    return MapGetTerrainLightMap(vertexX, vertexY);
+}
+FZnGcLightMap s_lightMapSource = MapLightMap;
 
 struct Entry {
     bool used = false;
@@ -78,7 +97,100 @@ struct ZnGroundCover {
     HGrTexture atlas = nullptr;
     uint32_t mapFlags = 0;
     float phase = 0;
+    EZnGcProgrammable programmable = ZN_GC_PROGRAMMABLE_UNTESTED;
+    HGrMaterialProgram programs[ZN_GC_PROGRAMS] = {}; // made on first use
 };
+
+namespace {
+
+HGrMaterialProgram Program(ZnGroundCover* gc, unsigned which) {
+    if (!gc->programs[which]) {
+        const bool vertex = which != ZN_GC_PROGRAM_PIXEL;
+        const ZnGcData& data = g_znGcPrograms[which];
+        gc->programs[which] =
+            GrMaterialProgramCreate(vertex ? GR_PROGRAM_VERTEX : GR_PROGRAM_PIXEL, data.bytes, data.data,
+                                    vertex ? ZN_GC_VERTEX_CONSTANT_COUNT : ZN_GC_PIXEL_CONSTANT_COUNT,
+                                    vertex ? ZN_GC_VERTEX_CONSTANTS : ZN_GC_PIXEL_CONSTANTS);
+    }
+    return gc->programs[which];
+}
+
+uint32_t AfsId() {
+    static const uint32_t s_id = GrMatConstFind("znAfs");
+    return s_id;
+}
+
+void SetSwayConstants(const ZnGroundCover* gc) {
+    static const char* const s_names[3] = {"znConst1", "znConst2", "znConst3"};
+    for (unsigned i = 0; i < 3; ++i) GrDeviceSetConstant(nullptr, GrMatConstFind(s_names[i]), ZN_CONST[i]);
+    const float afs[4] = {AFS_AMPLITUDE, AFS_STRENGTH, 0.0f, gc->phase};
+    GrDeviceSetConstant(nullptr, AfsId(), afs);
+}
+
+// The cluster's material, first applicable: the built-in material file of the light map and the atlas, the
+// programmable material of the two (tried on the device once), the atlas alone. caps: the device's
+// capability bits; multiTextured: whether the material samples the light map.
+HGrMaterial ClusterMaterial(ZnGroundCover* gc, uint32_t caps, HGrTexture lightMap, bool sways,
+                            bool* multiTextured) {
+    const bool programs = (caps & ZN_GC_CAP_VERTEX_PROGRAMS) && (caps & ZN_GC_CAP_PIXEL_PROGRAMS);
+    const HGrTexture textures[2] = {lightMap, gc->atlas};
+    if (!(caps & ZN_GC_CAP_PROGRAMMABLE) && programs && lightMap) {
+        const bool variant = gc->mapFlags & ZN_GC_MAP_FLAG_VARIANT;
+        const unsigned image = sways ? (variant ? ZN_GC_IMAGE_SWAY_FLAGGED : ZN_GC_IMAGE_SWAY)
+                                     : (variant ? ZN_GC_IMAGE_STILL_FLAGGED : ZN_GC_IMAGE_STILL);
+        const uint32_t transform = LIGHT_MAP_TRANSFORM;
+        *multiTextured = true;
+        return GrMaterialCreateFromMemory(g_znGcImages[image].bytes, g_znGcImages[image].data, 2, textures, 1,
+                                          &transform, 0);
+    }
+    if (gc->programmable != ZN_GC_PROGRAMMABLE_REFUSED && lightMap && programs) {
+        const HGrMaterialProgram pixel = Program(gc, ZN_GC_PROGRAM_PIXEL);
+        const HGrMaterialProgram vertex = sways ? Program(gc, ZN_GC_PROGRAM_SWAY_VS) : nullptr;
+        const uint32_t count = 2;
+        const uint32_t texFlags[2] = {GR_TEXFLAG_TRANSFORM | GR_TEXFLAG_GENERATED_3D, 0};
+        const int32_t texArray[2] = {VIEW_POSITION, 0}, texTransform[2] = {LIGHT_MAP_TRANSFORM, -1};
+        const uint32_t frameBlend = OP_BLEND_ALPHA;
+        HGrMaterial material =
+            GrMaterialCreateProgrammable(1, &pixel, &vertex, &count, textures, texFlags, texArray,
+                                         texTransform, &frameBlend, PROGRAMMABLE_FLAGS, SORT_ORDER);
+        if (gc->programmable == ZN_GC_PROGRAMMABLE_UNTESTED) {
+            if (GrDeviceValidateMaterial(nullptr, material)) {
+                gc->programmable = ZN_GC_PROGRAMMABLE_ACCEPTED;
+                SetSwayConstants(gc);
+            } else {
+                HandleClose(material);
+                material = nullptr;
+                gc->programmable = ZN_GC_PROGRAMMABLE_REFUSED;
+            }
+        }
+        if (material) {
+            *multiTextured = true;
+            return material;
+        }
+    }
+    const uint32_t op = OP_BLEND_ALPHA;
+    const uint32_t layerFlags = 0x12;
+    *multiTextured = false;
+    return GrMaterialCreate(1, &gc->atlas, &op, &layerFlags, nullptr, nullptr, 0x10080, SORT_ORDER);
+}
+
+// The light map of the terrain chunk holding the block whose corner cell is (x0, y0 + 3), counted from the
+// bounds' first column and their high-y edge; null off the terrain.
+HGrTexture BlockLightMap(int x0, int y0, const ZnGcBounds& bounds) {
+    const int64_t x = (int64_t)x0 - bounds.x0, y = (int64_t)bounds.y1 - ((int64_t)y0 + ZN_GC_CLUSTER_CELLS);
+    if (x < 0 || y < 0 || x > INT32_MAX || y > INT32_MAX) return nullptr;
+    return s_lightMapSource((unsigned)x, (unsigned)y);
+}
+
+} // namespace
+
+void ZnGcSetLightMapSource(FZnGcLightMap source) {
+    s_lightMapSource = source ? source : MapLightMap;
+}
+
+EZnGcProgrammable ZnGcGetProgrammableState(const ZnGroundCover* gc) {
+    return gc->programmable;
+}
 
 void ZnGcAtlasSize(uint32_t width, uint32_t height, uint32_t* atlasWidth, uint32_t* atlasHeight) {
     const bool fits = height >= 8 && height <= width && width <= 2 * height && width <= ZN_GC_MAX_SIDE;
@@ -231,6 +343,7 @@ ZnGroundCover* ZnGcCreate(const ZnGcModel* models, unsigned count, uint32_t mapF
 void ZnGcDestroy(ZnGroundCover* gc) {
     if (!gc) return;
     for (Entry& entry : gc->entries) HandleCloseIfValid(entry.geoset);
+    for (HGrMaterialProgram program : gc->programs) HandleCloseIfValid(program);
     HandleCloseIfValid(gc->atlas);
     delete gc;
 }
@@ -299,9 +412,15 @@ void ZnGcRebuildCluster(ZnGroundCover* gc, ZnCluster* cluster, int x0, int y0, c
     if (geosets.empty()) return;
     cluster->z = zSum / (float)geosets.size();
     const bool swaying = sways & ZN_CLUSTER_FLAG_SWAYS;
-    const uint32_t op = 7; // the atlas times the vertex colour
-    const uint32_t layerFlags = 0x12;
-    HGrMaterial material = GrMaterialCreate(1, &gc->atlas, &op, &layerFlags, nullptr, nullptr, 0x10080, 10);
+    // Why: only the light-mapped materials read the light map, so it is not asked for on a device that
+    // cannot draw them.
+    const uint32_t caps = GrDeviceIsCreated() ? GrDeviceGetMetric(nullptr, ZN_GC_METRIC_CAPS) : 0;
+    HGrTexture lightMap = (caps & ZN_GC_CAP_VERTEX_PROGRAMS) && (caps & ZN_GC_CAP_PIXEL_PROGRAMS)
+                              ? BlockLightMap(x0, y0, bounds)
+                              : nullptr;
+    bool multiTextured = false;
+    HGrMaterial material = ClusterMaterial(gc, caps, lightMap, swaying, &multiTextured);
+    HandleCloseIfValid(lightMap);
     std::vector<const float*> px, py, pz, pu, pv;
     for (size_t i = 0; i < geosets.size(); ++i) {
         px.push_back(xw[i].data());
@@ -315,7 +434,15 @@ void ZnGcRebuildCluster(ZnGroundCover* gc, ZnCluster* cluster, int x0, int y0, c
                                     pz.data(), pu.data(), pv.data(), swaying ? SWAY_FILL : 0);
     HandleClose(material);
     if (!cluster->model) return;
-    cluster->flags = swaying ? ZN_CLUSTER_FLAG_SWAYS : 0;
+    cluster->flags = (swaying ? ZN_CLUSTER_FLAG_SWAYS : 0) | (multiTextured ? CLUSTER_FLAG_MULTITEXTURED : 0);
+    if (swaying && multiTextured) {
+        // The swaying program measures each vertex's height from the cluster's ground.
+        static const uint32_t s_baseId = GrMatConstFind("znBase");
+        float base[4] = {cluster->z, 0, 0, 0};
+        uint32_t words[4];
+        memcpy(words, base, sizeof words);
+        GrModelSetSubmodelConstant(cluster->model, 0, s_baseId, words);
+    }
     cluster->alpha = 255;
     const uint32_t white = 0xFFFFFFFF;
     GrModelSetSubmodelColor(cluster->model, 0, &white);
@@ -335,10 +462,26 @@ void ZnGcUpdateCluster(ZnGroundCover*, ZnCluster* cluster, float eyeX, float eye
         const uint32_t color = (uint32_t)alpha << 24 | 0xFFFFFF;
         GrModelSetSubmodelColor(cluster->model, 0, &color);
     }
+    if (!(cluster->flags & CLUSTER_FLAG_MULTITEXTURED)) return;
+    // The light map spans the chunk's 3072 units from its low corner, its rows from the high-y edge down;
+    // its coordinates come from the view-space position, so the view is undone first.
+    const MathVec3 scale = {1 / ZN_GC_LIGHT_MAP_UNITS, -1 / ZN_GC_LIGHT_MAP_UNITS, 1};
+    const MathVec3 top = {0, 1, 0};
+    const MathVec3 offset = {cluster->terrainOffsetX, cluster->terrainOffsetY, 0};
+    GrTransformPush(GR_TRANSFORM_TEXTURE);
+    GrTransformSetIdentity(GR_TRANSFORM_TEXTURE);
+    GrTransformScaleOffset(GR_TRANSFORM_TEXTURE, &scale, &top);
+    GrTransformTranslate(GR_TRANSFORM_TEXTURE, &offset);
+    GrTransformMultiplyInverseView(GR_TRANSFORM_TEXTURE);
+    GrModelSetTextureTransform(cluster->model, LIGHT_MAP_TRANSFORM);
+    GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
 }
 
 void ZnGcAdvanceSway(ZnGroundCover* gc, float elapsed, float swayRate) {
     gc->phase = std::fmod(gc->phase + elapsed * swayRate, TWO_PI);
+    if (!GrDeviceIsCreated()) return;
+    const float afs[4] = {AFS_AMPLITUDE, AFS_STRENGTH, 0.0f, gc->phase};
+    GrDeviceSetConstant(nullptr, AfsId(), afs);
 }
 
 float ZnGcGetSwayPhase(const ZnGroundCover* gc) {

@@ -28,7 +28,7 @@ struct ZnCluster {
     HGrModel model; // null: nothing to draw
     uint8_t alpha, flags;
 };
-constexpr uint8_t ZN_CLUSTER_FLAG_SWAYS = 0x1;
+constexpr uint8_t ZN_CLUSTER_FLAG_SWAYS = 0x1;      // a sprite sways: set 2 holds each sprite's ground x, y
 constexpr uint8_t CLUSTER_FLAG_MULTITEXTURED = 0x2; // the material's first texture is the terrain light map
 
 constexpr unsigned ZN_GC_CLUSTER_CELLS = 4;  // cells a cluster side
@@ -36,6 +36,19 @@ constexpr float ZN_GC_CELL = 96.0f;          // world units a level-0 cell side
 constexpr unsigned ZN_GC_CLASSES = 17;       // atlas node classes: 8 x 8 (0) to 2048 x 2048 (16)
 constexpr unsigned ZN_GC_MAX_SIDE = 512;     // a texture side above this reserves an 8 x 8 node
 constexpr unsigned ZN_GC_SWAY_CONSTANTS = 4; // "znConst1" - "znConst3", "znAfs"
+
+// What the cluster material asks of the device: its capability metric and the bits of it read.
+constexpr unsigned ZN_GC_METRIC_CAPS = 19;
+constexpr uint32_t ZN_GC_CAP_PROGRAMMABLE = 0x200, ZN_GC_CAP_PIXEL_PROGRAMS = 0x8000,
+                   ZN_GC_CAP_VERTEX_PROGRAMS = 0x2000000;
+constexpr uint32_t ZN_GC_MAP_FLAG_VARIANT = 0x20; // the map's flags word: the material files' second variant
+constexpr float ZN_GC_LIGHT_MAP_UNITS = 3072.0f;  // world units a terrain chunk's light map spans
+// The programmable material's state: refused by the device, not yet tried, accepted.
+enum EZnGcProgrammable : unsigned {
+    ZN_GC_PROGRAMMABLE_REFUSED = 0,
+    ZN_GC_PROGRAMMABLE_UNTESTED = 1,
+    ZN_GC_PROGRAMMABLE_ACCEPTED = 2
+};
 
 struct ZnGroundCover;
 
@@ -47,9 +60,16 @@ void ZnGcDestroy(ZnGroundCover* gc);
 void ZnGcRebuildCluster(ZnGroundCover* gc, ZnCluster* cluster, int x0, int y0, const ZnGcSprite* sprites,
                         unsigned count, const ZnGcBounds& bounds);
 void ZnGcReleaseCluster(ZnCluster* cluster);
-// The fade by the planar distance from the eye at detailLevel.
+// The fade by the planar distance from the eye at detailLevel and, for a multi-textured cluster, the light
+// map's texture transform for the current view.
 void ZnGcUpdateCluster(ZnGroundCover* gc, ZnCluster* cluster, float eyeX, float eyeY, unsigned detailLevel);
+// The sway phase moves on by elapsed x swayRate and reaches the device as "znAfs".
 void ZnGcAdvanceSway(ZnGroundCover* gc, float elapsed, float swayRate);
+
+// Where clusters take the terrain's light map: the chunk's light map holding terrain vertex (x, y), a handle
+// the caller closes, or null. The map's own by default; tests put theirs (null: back to the map's).
+using FZnGcLightMap = HGrTexture (*)(unsigned vertexX, unsigned vertexY);
+void ZnGcSetLightMapSource(FZnGcLightMap source);
 
 // ---- The parts, for the zone map's tests ----
 
@@ -69,3 +89,4 @@ float ZnGcGetSwayPhase(const ZnGroundCover* gc);
 bool ZnGcGetEntry(const ZnGroundCover* gc, unsigned coverIndex, float uRow[3], float vRow[3], uint32_t* flags,
                   HGrGeoset* geoset);
 HGrTexture ZnGcGetAtlas(const ZnGroundCover* gc);
+EZnGcProgrammable ZnGcGetProgrammableState(const ZnGroundCover* gc);

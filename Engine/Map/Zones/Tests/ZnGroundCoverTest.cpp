@@ -1,14 +1,26 @@
 // ZnGroundCoverTest.cpp: the ground-cover atlas packing, the table with substitutes for models that cannot be
-// loaded, clusters built and released, the fade with distance and the sway phase, on the recording back end.
+// loaded, clusters built and released, the fade with distance and the sway phase, and the cluster materials
+// by device capability with their constants and light-map transform, on the recording back end.
 #include "Engine/Map/Zones/ZnGroundCover.h"
+#include "Engine/Map/Zones/ZnGroundCoverData.h"
 
+#include "Engine/Gr/DdiRecord.h"
+#include "Engine/Gr/DdiServiceLocal.h"
+#include "Engine/Gr/GrDeviceLocal.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrMaterialLocal.h"
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrModelLocal.h"
+#include "Engine/Gr/GrTextureLocal.h"
 #include "Engine/Gr/Tests/GrLogCapture.h"
 #include "Engine/Model/Tests/MdlModelFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -167,6 +179,249 @@ TEST_F(ZnGroundCoverTest, TableAtlasClustersAndSway) {
     EXPECT_NEAR(ZnGcGetSwayPhase(gc), 7.0f - 6.2831855f, 1e-5f);
     ZnGcDestroy(gc);
     ZnGcDestroy(nullptr);
+}
+
+// ---- Cluster materials ----
+
+constexpr uint32_t VP = ZN_GC_CAP_VERTEX_PROGRAMS, PP = ZN_GC_CAP_PIXEL_PROGRAMS,
+                   PROG = ZN_GC_CAP_PROGRAMMABLE;
+
+// The light map the clusters are given (a duplicate each time, as the map hands out), and the terrain vertex
+// they asked for.
+HGrTexture s_lightMap = nullptr;
+bool s_haveLightMap = true;
+int s_askedX = -1, s_askedY = -1;
+HGrTexture TestLightMap(unsigned x, unsigned y) {
+    s_askedX = (int)x;
+    s_askedY = (int)y;
+    return s_haveLightMap ? HandleCast<HGrTexture>(HandleDuplicate(s_lightMap)) : nullptr;
+}
+
+class ZnGcMaterialTest : public ZnGroundCoverTest {
+protected:
+    void SetUp() override {
+        ZnGroundCoverTest::SetUp();
+        GrDeviceSetMode(m_device, GR_MODE_FULLSCREEN);
+        const uint32_t grey = 0x80808080;
+        s_lightMap = GrTextureCreateColor(&grey);
+        s_haveLightMap = true;
+        s_askedX = s_askedY = -1;
+        ZnGcSetLightMapSource(TestLightMap);
+        // Entry 0 stands still (its model does not load: the substitute); entry 1 sways.
+        MdlDesc swaying;
+        MdlDescLayeredMtl material;
+        material.flags = 0x1;
+        material.stages = {MdlDescStage{}};
+        material.stages[0].texOp = 7;
+        swaying.layered = {material};
+        swaying.textureNames = {u"t.dds"};
+        swaying.classFlags = 0x1000;
+        const std::vector<uint8_t> bytes = MdlWriteFile(swaying);
+        const std::string path = m_folder + "/sway.mdl";
+        std::ofstream(path, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+        m_swayName = Wide(path);
+    }
+    void TearDown() override {
+        if (m_cluster.model) ZnGcReleaseCluster(&m_cluster);
+        ZnGcDestroy(m_gc);
+        ZnGcSetLightMapSource(nullptr);
+        HandleClose(s_lightMap);
+        DdiRecordSetStatus(DDI_CMD_VALIDATE_SHADER, DDI_STATUS_OK);
+        ZnGroundCoverTest::TearDown();
+    }
+    void SetCaps(uint32_t caps) { GrDeviceSetMetric(m_device, GR_MODE_FULLSCREEN, ZN_GC_METRIC_CAPS, caps); }
+    void Refuse(bool refuse) {
+        DdiRecordSetStatus(DDI_CMD_VALIDATE_SHADER, refuse ? DDI_STATUS_NOT_POSSIBLE : DDI_STATUS_OK);
+    }
+    void Create(uint32_t mapFlags) {
+        ZnGcDestroy(m_gc);
+        const ZnGcModel models[] = {{u"still.mdl", 64, 64, 1}, {m_swayName.c_str(), 64, 64, 1}};
+        m_gc = ZnGcCreate(models, 2, mapFlags);
+    }
+    // The cluster of block (x0, y0) of one sprite of entry 1 (swaying) or 0.
+    void Build(bool sways, int x0 = 8, int y0 = 4) {
+        const ZnGcSprite sprite = {
+            {x0 * 96.0f + 50, y0 * 96.0f + 50, -20}, {0, 1, 0}, {0, 0, -1}, sways ? 1u : 0u};
+        ZnGcRebuildCluster(m_gc, &m_cluster, x0, y0, &sprite, 1, BOUNDS);
+    }
+
+    enum Kind { IMAGE, PROGRAMMABLE, LAYERED };
+    struct Seen {
+        Kind kind;
+        const CIGrShaderData* image = nullptr; // IMAGE: the file image it was made from
+        bool vertexProgram = false;            // PROGRAMMABLE
+        std::vector<const CIGrTexture*> textures;
+        uint32_t sortOrder = 0;
+    };
+    Seen Material() const {
+        const CIGrMaterial* m = IGrModelFromHandle(m_cluster.model)->m_submodel[0].material;
+        Seen seen{LAYERED};
+        for (unsigned i = 0; i < m->m_textures->m_texture.Count(); ++i)
+            seen.textures.push_back(m->m_textures->m_texture[i]);
+        seen.sortOrder = m->m_sortOrder;
+        if (m->m_shader->IsBinary()) {
+            seen.kind = IMAGE;
+            seen.image = static_cast<const CIGrShaderBinary*>(m->m_shader)->m_material->m_block;
+        } else if (!m->m_shader->m_data || m->m_shader->m_data->m_kind != CIGrShaderData::KIND_LAYERED) {
+            seen.kind = PROGRAMMABLE;
+            const auto* shader = static_cast<const CIGrShaderProgrammable*>(m->m_shader);
+            seen.vertexProgram = shader->m_vertex.Count() && shader->m_vertex[0];
+        }
+        return seen;
+    }
+    // A device constant of name, as the back ends read them.
+    std::vector<float> Constant(const char* name) const {
+        uint32_t count = 0;
+        const float* values = nullptr;
+        DdiDeviceGetConstants(GrDeviceResolve(m_device)->m_id, &count, &values);
+        const uint32_t id = GrMatConstFind(name);
+        if (id >= count) return {};
+        return std::vector<float>(values + 4 * id, values + 4 * id + 4);
+    }
+
+    static constexpr ZnGcBounds BOUNDS = {-64, -64, 64, 64};
+    std::u16string m_swayName;
+    ZnGroundCover* m_gc = nullptr;
+    ZnCluster m_cluster = {};
+};
+
+TEST_F(ZnGcMaterialTest, ChoiceByCapabilitiesLightMapAndValidation) {
+    const struct {
+        const char* name;
+        uint32_t caps;
+        bool lightMap, sways, refuse;
+        uint32_t mapFlags;
+        Kind kind;
+        int image;
+        uint8_t flags;
+        EZnGcProgrammable state;
+    } cases[] = {
+        {"file, still", VP | PP, true, false, false, 0, IMAGE, ZN_GC_IMAGE_STILL, 2,
+         ZN_GC_PROGRAMMABLE_UNTESTED},
+        {"file, swaying", VP | PP, true, true, false, 0, IMAGE, ZN_GC_IMAGE_SWAY, 3,
+         ZN_GC_PROGRAMMABLE_UNTESTED},
+        {"file, map bit 5", VP | PP, true, true, false, 0x20, IMAGE, ZN_GC_IMAGE_SWAY_FLAGGED, 3,
+         ZN_GC_PROGRAMMABLE_UNTESTED},
+        {"file without light map", VP | PP, false, true, false, 0, LAYERED, -1, 1,
+         ZN_GC_PROGRAMMABLE_UNTESTED},
+        {"programs, still", PROG | VP | PP, true, false, false, 0, PROGRAMMABLE, -1, 2,
+         ZN_GC_PROGRAMMABLE_ACCEPTED},
+        {"programs, swaying", PROG | VP | PP, true, true, false, 0, PROGRAMMABLE, -1, 3,
+         ZN_GC_PROGRAMMABLE_ACCEPTED},
+        {"programs refused", PROG | VP | PP, true, true, true, 0, LAYERED, -1, 1, ZN_GC_PROGRAMMABLE_REFUSED},
+        {"programs without light map", PROG | VP | PP, false, false, false, 0, LAYERED, -1, 0,
+         ZN_GC_PROGRAMMABLE_UNTESTED},
+        {"no vertex programs", PROG | PP, true, true, false, 0, LAYERED, -1, 1, ZN_GC_PROGRAMMABLE_UNTESTED},
+        {"no pixel programs", VP, true, false, false, 0, LAYERED, -1, 0, ZN_GC_PROGRAMMABLE_UNTESTED},
+    };
+    const int32_t lightMapRefs = IGrTextureFromHandle(s_lightMap)->RefCount();
+    for (const auto& c : cases) {
+        SetCaps(c.caps);
+        Refuse(c.refuse);
+        s_haveLightMap = c.lightMap;
+        Create(c.mapFlags);
+        GrLogCapture log;
+        Build(c.sways);
+        ASSERT_TRUE(m_cluster.model) << c.name;
+        EXPECT_EQ(m_cluster.flags, c.flags) << c.name;
+        EXPECT_EQ(ZnGcGetProgrammableState(m_gc), c.state) << c.name;
+        const Seen seen = Material();
+        EXPECT_EQ(seen.kind, c.kind) << c.name;
+        EXPECT_EQ(seen.sortOrder, 10u) << c.name;
+        if (c.kind == IMAGE) {
+            // Both kinds of map take the same programs, so a variant's image equals its plain one.
+            const ZnGcData& expected = g_znGcImages[c.image];
+            ASSERT_TRUE(seen.image) << c.name;
+            EXPECT_EQ(seen.image->m_bytes.Count(), expected.bytes) << c.name;
+            EXPECT_TRUE(seen.image->m_bytes.Count() == expected.bytes &&
+                        !memcmp(seen.image->m_bytes.Ptr(), expected.data, expected.bytes))
+                << c.name;
+        }
+        if (c.kind == PROGRAMMABLE) EXPECT_EQ(seen.vertexProgram, c.sways) << c.name;
+        if (c.kind == LAYERED) {
+            ASSERT_EQ(seen.textures.size(), 1u) << c.name;
+            EXPECT_EQ(seen.textures[0], IGrTextureFromHandle(ZnGcGetAtlas(m_gc))) << c.name;
+        } else {
+            // The light map first, then the atlas.
+            ASSERT_EQ(seen.textures.size(), 2u) << c.name;
+            EXPECT_EQ(seen.textures[0], IGrTextureFromHandle(s_lightMap)) << c.name;
+            EXPECT_EQ(seen.textures[1], IGrTextureFromHandle(ZnGcGetAtlas(m_gc))) << c.name;
+        }
+        EXPECT_EQ(log.Count(LOG_ERROR, ""), 0u) << c.name;
+        ZnGcReleaseCluster(&m_cluster);
+        // The light map handed over was released once the material held it.
+        EXPECT_EQ(IGrTextureFromHandle(s_lightMap)->RefCount(), lightMapRefs) << c.name;
+    }
+    // The block's corner counted from the bounds' first column and from their high-y edge.
+    EXPECT_EQ(s_askedX, 8 + 64);
+    EXPECT_EQ(s_askedY, 64 - (4 + 4));
+}
+
+TEST_F(ZnGcMaterialTest, ProgrammableStateIsTriedOnceAndSetsTheConstants) {
+    SetCaps(PROG | VP | PP);
+    // A refusal sticks: later clusters take the atlas alone even once the device would accept.
+    Refuse(true);
+    Create(0);
+    Build(true);
+    EXPECT_EQ(ZnGcGetProgrammableState(m_gc), ZN_GC_PROGRAMMABLE_REFUSED);
+    EXPECT_TRUE(Constant("znConst1").empty() || Constant("znConst1")[0] == 0.0f);
+    Refuse(false);
+    Build(true);
+    EXPECT_EQ(Material().kind, LAYERED);
+    EXPECT_EQ(m_cluster.flags, ZN_CLUSTER_FLAG_SWAYS);
+
+    // Accepted: the constants reach the device once, and the device is not asked again.
+    Create(0);
+    ZnGcAdvanceSway(m_gc, 1.0f, 0.5f);
+    Build(true);
+    EXPECT_EQ(ZnGcGetProgrammableState(m_gc), ZN_GC_PROGRAMMABLE_ACCEPTED);
+    EXPECT_EQ(Constant("znConst1"), (std::vector<float>{6.2831855f, -3.1415927f, 1.0f, -0.5f}));
+    EXPECT_EQ(Constant("znConst2"),
+              (std::vector<float>{-2.5239851e-7f, 2.4760900e-5f, -0.0013888397f, 0.041666642f}));
+    EXPECT_EQ(Constant("znConst3"), (std::vector<float>{0.15915494f, 0.25f, 0.001f, 0.0f}));
+    EXPECT_EQ(Constant("znAfs"), (std::vector<float>{16.0f, 0.2f, 0.0f, 0.5f}));
+    Refuse(true);
+    Build(false);
+    EXPECT_EQ(Material().kind, PROGRAMMABLE);
+    EXPECT_EQ(m_cluster.flags, CLUSTER_FLAG_MULTITEXTURED);
+
+    // The sway phase reaches "znAfs" every render and wraps at 2 pi.
+    ZnGcAdvanceSway(m_gc, 2.0f, 3.0f);
+    EXPECT_EQ(Constant("znAfs"), (std::vector<float>{16.0f, 0.2f, 0.0f, std::fmod(6.5f, 6.2831855f)}));
+    EXPECT_LT(ZnGcGetSwayPhase(m_gc), 0.22f);
+}
+
+// The light map's transform takes the view-space position of a point of the block's terrain chunk to its
+// place in the chunk's light map: u across from the low-x edge, v down from the high-y edge.
+TEST_F(ZnGcMaterialTest, LightMapTransformForTheChunkAndTheView) {
+    SetCaps(VP | PP);
+    Create(0);
+    // Column -40 + 64 = 24 (chunk 0), row 64 - 34 = 30 (chunk 0): the chunk spans x -6144..-3072 and y
+    // 3072..6144.
+    Build(false, -40, 30);
+    ASSERT_TRUE(m_cluster.flags & CLUSTER_FLAG_MULTITEXTURED);
+    EXPECT_EQ(m_cluster.terrainOffsetX, 6144.0f);
+    EXPECT_EQ(m_cluster.terrainOffsetY, -3072.0f);
+    const MathVec3 eye = {-5000, 4000, -800}, target = {-4000, 5000, 0}, up = {0, 0, -1};
+    GrTransformPush(GR_TRANSFORM_VIEW);
+    GrTransformSetIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, &eye, &target, &up);
+    ZnGcUpdateCluster(m_gc, &m_cluster, m_cluster.centerX, m_cluster.centerY, 1);
+    const GrMatrix stored = IGrModelFromHandle(m_cluster.model)->m_texTransform[0];
+    const struct {
+        float x, y, u, v;
+    } points[] = {{-6144, 3072, 0, 1}, {-3072, 6144, 1, 0}, {-4608, 4608, 0.5f, 0.5f}, {-6144, 6144, 0, 0}};
+    for (const auto& p : points) {
+        float view[3] = {p.x, p.y, -37};
+        GrTransformPoints(GR_TRANSFORM_VIEW, 0, 1, view);
+        const float u =
+            stored.m[0][0] * view[0] + stored.m[0][1] * view[1] + stored.m[0][2] * view[2] + stored.m[0][3];
+        const float v =
+            stored.m[1][0] * view[0] + stored.m[1][1] * view[1] + stored.m[1][2] * view[2] + stored.m[1][3];
+        EXPECT_NEAR(u, p.u, 1e-4f) << p.x << " " << p.y;
+        EXPECT_NEAR(v, p.v, 1e-4f) << p.x << " " << p.y;
+    }
+    GrTransformPop(GR_TRANSFORM_VIEW, 1);
 }
 
 } // namespace

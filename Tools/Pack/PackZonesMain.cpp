@@ -1,0 +1,198 @@
+// PackZonesMain.cpp: ThPackZones, which builds the ground-cover programs and material file images from
+// their shader text at build time:
+//   ThPackZones SHADERDIR OUTPUT.cpp
+// reads the programs from SHADERDIR and writes OUTPUT.cpp: each program's tokens (for the programmable
+// material) and the material images that run them (the precompiled materials), as read-only data.
+#include "Tools/Pack/Pack.h"
+#include "Tools/Shader/ShaderAsm.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The constants and their first registers; the same tables the runtime hands GrMaterialProgramCreate
+// (Engine/Map/Zones/ZnGroundCoverData.h).
+struct Constant {
+    const char* name;
+    uint32_t reg, count;
+};
+const Constant PIXEL_CONSTANTS[] = {
+    {"grConstColor", 0, 1}, {"lightAmbient", 1, 1}, {"lightDiffusePlusAmbient", 2, 1}, {"znAfs", 3, 1}};
+const Constant VERTEX_CONSTANTS[] = {{"grWorldViewProj", 0, 4}, {"grWorldView", 4, 3}, {"grTexTrans0", 7, 3},
+                                     {"grModelColor", 10, 1},   {"znConst1", 11, 1},   {"znConst2", 12, 1},
+                                     {"znConst3", 13, 1},       {"znAfs", 14, 1},      {"znBase", 15, 1}};
+
+// The material images run where the programmable material is never tried, so nothing sets the sway's
+// fixed constants there: their vertex programs carry them as literals (c11-c13) and read by name only the
+// rest.
+const Constant IMAGE_VERTEX_CONSTANTS[] = {{"grWorldViewProj", 0, 4}, {"grWorldView", 4, 3},
+                                           {"grTexTrans0", 7, 3},     {"grModelColor", 10, 1},
+                                           {"znAfs", 14, 1},          {"znBase", 15, 1}};
+const char* const SWAY_LITERALS = "def c11, 6.2831855, -3.1415927, 1.0, -0.5\n"
+                                  "def c12, -2.5239851e-7, 2.4760900e-5, -0.0013888397, 0.041666642\n"
+                                  "def c13, 0.15915494, 0.25, 0.001, 0.0\n";
+
+// In the order of EZnGcProgram.
+struct Program {
+    const char* file;
+    const char* symbol;
+    bool vertex;
+};
+const Program PROGRAMS[] = {{"ZnCoverPs.asm", "CoverPs", false},
+                            {"ZnCoverVs.asm", "CoverVs", true},
+                            {"ZnCoverSwayVs.asm", "CoverSwayVs", true}};
+constexpr unsigned PIXEL = 0, STILL_VS = 1, SWAY_VS = 2;
+
+// In the order of EZnGcImage: still, still for maps with flag bit 5, swaying, swaying with bit 5. Both
+// kinds of map take the same programs.
+struct Image {
+    const char* symbol;
+    unsigned vertex;
+};
+const Image IMAGES[] = {
+    {"Still", STILL_VS}, {"StillFlagged", STILL_VS}, {"Sway", SWAY_VS}, {"SwayFlagged", SWAY_VS}};
+
+constexpr uint32_t SORT_CODE_10 = 7;           // the file's sort code for sort order 10
+constexpr uint32_t PASS_TEX_TRANSFORM = 0x800; // the pass reads its stages' texture transforms
+// The light map's coordinates: the view-space position through the whole 3 x 4 transform.
+constexpr uint32_t VIEW_POSITION_FULL = 0x1012C, SET_0 = 0, NO_TRANSFORM = 0xFFFFFFFF;
+
+// The pass's render states, blended by the source alpha (the cluster's fade) as the other cluster
+// materials are: alpha test on, source alpha, inverse source alpha, blending on.
+constexpr uint32_t RS_ALPHA_TEST = 15, RS_SOURCE_BLEND = 19, RS_DEST_BLEND = 20, RS_BLEND = 27;
+constexpr uint32_t BLEND_SOURCE_ALPHA = 5, BLEND_INVERSE_SOURCE_ALPHA = 6;
+const std::vector<uint32_t> RENDER_STATES = {1u << RS_ALPHA_TEST | 1u << RS_SOURCE_BLEND |
+                                                 1u << RS_DEST_BLEND | 1u << RS_BLEND,
+                                             0,
+                                             1,
+                                             BLEND_SOURCE_ALPHA,
+                                             BLEND_INVERSE_SOURCE_ALPHA,
+                                             1};
+
+bool ReadText(const std::string& path, std::string* text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    *text = s.str();
+    return true;
+}
+
+template <size_t N> PackShaderProgram MakeProgram(const std::string& source, const Constant (&constants)[N]) {
+    PackShaderProgram program;
+    program.source = source;
+    for (const Constant& c : constants) {
+        program.constants.push_back(c.name);
+        program.registers.push_back(c.reg | c.count << 16);
+    }
+    return program;
+}
+
+// Textures {light map, atlas}; the light map's coordinates through the caller's transform 0.
+bool MakeImage(const Image& m, const std::vector<std::string>& sources, std::vector<uint8_t>* image,
+               std::string* error) {
+    PackMaterialDesc desc;
+    desc.textureCount = 2;
+    desc.sortCode = SORT_CODE_10;
+    desc.texTransformRange = 1;
+    PackShaderBinaryDesc& shading = desc.shading;
+    std::string vertex = sources[m.vertex];
+    const size_t body = vertex.find("vs_2_0\n");
+    if (body == std::string::npos) {
+        *error = "the vertex program does not start with vs_2_0";
+        return false;
+    }
+    if (m.vertex == SWAY_VS) vertex.insert(body + 7, SWAY_LITERALS);
+    shading.programs.push_back(MakeProgram(vertex, IMAGE_VERTEX_CONSTANTS));
+    shading.programs.push_back(MakeProgram(sources[PIXEL], PIXEL_CONSTANTS));
+    PackShaderTechnique technique;
+    technique.name = "high";
+    technique.psVersion = technique.vsVersion = 0x200;
+    PackShaderPass pass;
+    const uint32_t coords[2] = {VIEW_POSITION_FULL, SET_0}, transforms[2] = {0, NO_TRANSFORM};
+    for (uint32_t i = 0; i < 2; ++i) {
+        shading.samplers.push_back({i, {}});
+        pass.samplers.push_back(i);
+        pass.texCoords.push_back(coords[i]);
+        pass.texTransforms.push_back(transforms[i]);
+    }
+    pass.vertexShader = 0;
+    pass.pixelShader = 1;
+    pass.flags = PASS_TEX_TRANSFORM;
+    pass.renderStates = RENDER_STATES;
+    technique.passes.push_back(pass);
+    shading.techniques.push_back(technique);
+    return PackMaterialFile(desc, image, error);
+}
+
+void WriteArray(FILE* out, const std::string& symbol, const std::vector<uint8_t>& bytes) {
+    fprintf(out, "const uint8_t s_%s[%zu] = {", symbol.c_str(), bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) fprintf(out, "%s0x%02x,", i % 16 ? " " : "\n    ", bytes[i]);
+    fprintf(out, "\n};\n");
+}
+
+template <size_t N> void WriteNames(FILE* out, const char* symbol, const Constant (&constants)[N]) {
+    fprintf(out, "const char* const %s[%zu] = {", symbol, N);
+    for (const Constant& c : constants) fprintf(out, "\"%s\", ", c.name);
+    fprintf(out, "};\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        fprintf(stderr, "usage: ThPackZones SHADERDIR OUTPUT.cpp\n");
+        return 2;
+    }
+    std::vector<std::string> sources;
+    std::vector<std::vector<uint8_t>> tokens;
+    for (const Program& p : PROGRAMS) {
+        std::string source, error;
+        std::vector<uint32_t> words;
+        if (!ReadText(std::string(argv[1]) + "/" + p.file, &source) ||
+            !ShaderAssemble(source, &words, &error)) {
+            fprintf(stderr, "ThPackZones: %s: %s\n", p.file, error.empty() ? "cannot read" : error.c_str());
+            return 1;
+        }
+        std::vector<uint8_t> bytes;
+        for (uint32_t w : words)
+            for (unsigned i = 0; i < 4; ++i) bytes.push_back((uint8_t)(w >> (8 * i)));
+        tokens.push_back(bytes);
+        sources.push_back(source);
+    }
+    std::vector<std::vector<uint8_t>> images;
+    for (const Image& m : IMAGES) {
+        std::string error;
+        images.emplace_back();
+        if (!MakeImage(m, sources, &images.back(), &error)) {
+            fprintf(stderr, "ThPackZones: %s: %s\n", m.symbol, error.c_str());
+            return 1;
+        }
+    }
+    FILE* out = fopen(argv[2], "w");
+    if (!out) {
+        fprintf(stderr, "ThPackZones: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    fprintf(out, "// Written by ThPackZones from Engine/Map/Zones/Shaders; do not edit.\n");
+    fprintf(out, "#include \"Engine/Map/Zones/ZnGroundCoverData.h\"\n\nnamespace {\n\n");
+    for (size_t i = 0; i < tokens.size(); ++i)
+        WriteArray(out, std::string(PROGRAMS[i].symbol) + "Tokens", tokens[i]);
+    for (size_t i = 0; i < images.size(); ++i)
+        WriteArray(out, std::string(IMAGES[i].symbol) + "Image", images[i]);
+    fprintf(out, "\n} // namespace\n\n");
+    WriteNames(out, "ZN_GC_PIXEL_CONSTANTS", PIXEL_CONSTANTS);
+    WriteNames(out, "ZN_GC_VERTEX_CONSTANTS", VERTEX_CONSTANTS);
+    fprintf(out, "\nconst ZnGcData g_znGcPrograms[ZN_GC_PROGRAMS] = {\n");
+    for (const Program& p : PROGRAMS)
+        fprintf(out, "    {sizeof(s_%sTokens), s_%sTokens},\n", p.symbol, p.symbol);
+    fprintf(out, "};\n\nconst ZnGcData g_znGcImages[ZN_GC_IMAGES] = {\n");
+    for (const Image& m : IMAGES) fprintf(out, "    {sizeof(s_%sImage), s_%sImage},\n", m.symbol, m.symbol);
+    fprintf(out, "};\n");
+    const bool ok = !ferror(out);
+    return fclose(out) == 0 && ok ? 0 : 1;
+}
