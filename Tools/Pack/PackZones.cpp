@@ -15,7 +15,6 @@ namespace {
 MdlDescGeoset Box(uint16_t material, float x0, float y0, float z0, float x1, float y1, float z1) {
     MdlDescGeoset geoset;
     geoset.material = material;
-    geoset.positions.clear();
     for (unsigned c = 0; c < 8; ++c)
         geoset.positions.push_back({c & 1 ? x1 : x0, c & 2 ? y1 : y0, c & 4 ? z1 : z0});
     geoset.vertexCount = 8;
@@ -23,7 +22,7 @@ MdlDescGeoset Box(uint16_t material, float x0, float y0, float z0, float x1, flo
     // The six faces as corner quads.
     const uint16_t faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
                                   {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
-    geoset.indices.clear();
+    geoset.indices.clear(); // the default triangle
     for (const auto& f : faces)
         for (const uint16_t t : {f[0], f[1], f[2], f[0], f[2], f[3], f[0], f[2], f[1], f[0], f[3], f[2]})
             geoset.indices.push_back(t);

@@ -37,7 +37,8 @@ MdlDesc PackTreeModel(const std::u16string& trunkTexture, const std::u16string& 
 // The grass: one geoset of crossed quads and one layered material of one stage with operation 7 and no
 // culling, as ground cover takes its sprites.
 MdlDesc PackGrassModel(const std::u16string& texture);
-// A 16 x 16 texture file (TGA, 32 bits) of one colour.
+// A 16 x 16 texture file (TGA, 32 bits) of one colour: the grass's is the size the map's ground-cover list
+// gives it, so that it fills its place in the atlas.
 std::vector<uint8_t> PackPlainTexture(uint32_t argb);
 
 // Stores the fixture map (Engine/Map's small test map, stripped as the file servers deliver maps, with its

@@ -176,7 +176,9 @@ protected:
     GlPicture Visit(const Place& place, const char* name = nullptr) {
         GlPicture picture;
         for (unsigned i = 0; i < FRAMES_AT_A_PLACE; ++i) picture = Frame(place);
-        if (name) EXPECT_FALSE(picture.SavePng(name).empty());
+        if (name) {
+            EXPECT_FALSE(picture.SavePng(name).empty());
+        }
         return picture;
     }
     // Frames at every stride between the places (both left out).
@@ -273,7 +275,9 @@ TEST(PackFixtureMapTest, RefusesAMapIdWithoutRoomForItsZoneFiles) {
         std::string error;
         EXPECT_FALSE(PackFixtureMap(archive, mapId, &error));
         EXPECT_FALSE(error.empty());
-        if (mapId) EXPECT_EQ(FileOpenId(archive, mapId, 0, FILE_OPEN_READ, nullptr), nullptr);
+        if (mapId) {
+            EXPECT_EQ(FileOpenId(archive, mapId, 0, FILE_OPEN_READ, nullptr), nullptr);
+        }
     }
     std::string error;
     EXPECT_TRUE(PackFixtureMap(archive, FILE_ID_MAX - PACK_ZONE_FILES, &error)) << error;
