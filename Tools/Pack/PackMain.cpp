@@ -6,16 +6,17 @@
 // writes the glyph range file of the characters FIRST <= code < TERM in cells of that size, rendered from the
 // user-interface face, as file FILEID;
 //   ThPack map ARCHIVE FILEID
-// stores the fixture map, stripped as the file servers deliver maps, as file FILEID (the client bloats it);
+// stores the fixture map, stripped as the file servers deliver maps, as file FILEID (the client bloats it),
+// and the tree and grass models and textures its zones name as files FILEID + 1 to FILEID + 5;
 //   ThPack model ARCHIVE FILEID
 // stores the fixture model of the model tests, expanded, as file FILEID.
-#include "Engine/Map/Tests/MapWriter.h"
 #include "Engine/Model/MdlCache.h"
 #include "Engine/Model/MdlChunkExpand.h"
 #include "Engine/Model/Tests/MdlPackWriter.h"
 #include "Engine/Model/Tests/MdlWriter.h"
 #include "Tools/FontGlyphs/FontGlyphRender.h"
 #include "Tools/Pack/Pack.h"
+#include "Tools/Pack/PackZones.h"
 
 #include "Base/Rtl/Utf.h"
 
@@ -120,9 +121,21 @@ int FontRange(char** argv) {
 int Map(const char* archivePath, const char* fileIdText) {
     unsigned long fileId = 0;
     if (!ParseFileId(fileIdText, &fileId)) return 2;
-    wchar name[FILE_ID_PATH_CHARS];
-    FileIdToPath((uint32_t)fileId, name);
-    return WriteToArchive(archivePath, (uint32_t)fileId, MapWriteFile(MapDescSmall(MAP_STAGE_STRIP, name)));
+    std::u16string path(archivePath, archivePath + strlen(archivePath));
+    for (char16_t& ch : path)
+        if (ch == u'/') ch = u'\\';
+    unsigned error = 0;
+    HArchive archive = ArchiveOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    if (!archive) {
+        fprintf(stderr, "ThPack: cannot open the archive %s (code %u)\n", archivePath, error);
+        return 1;
+    }
+    std::string reason;
+    const bool written = PackFixtureMap(archive, (uint32_t)fileId, &reason);
+    if (!written) fprintf(stderr, "ThPack: %s\n", reason.c_str());
+    const bool flushed = ArchiveFlush(archive, true);
+    HandleClose(archive);
+    return written ? (flushed ? 0 : 1) : 2;
 }
 
 // The compressed fixture model as delivered (stream 0), and its expanded streams as the client makes them.

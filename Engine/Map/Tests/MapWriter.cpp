@@ -630,3 +630,49 @@ MapBytes MapWritePath(unsigned stage, MathRect rect) {
     PathConvert((unsigned)stripped.size(), stripped.data(), maps, 2, propIds, grid, &out);
     return MapBytes(out.Ptr(), out.Term());
 }
+
+MapDescZones MapDescZonesSmall(MathRect rect) {
+    const auto x = [&rect](float f) { return rect.x0 + f * (rect.x1 - rect.x0); };
+    const auto y = [&rect](float f) { return rect.y0 + f * (rect.y1 - rect.y0); };
+    MapDescZones zones;
+    MapDescZoneDef trees;
+    trees.id = 1;
+    trees.name = u"trees";
+    MapDescZoneLayer treeLayer;
+    treeLayer.spacing = 30; // level 2: cells of 384 units
+    treeLayer.density = 0.3f;
+    treeLayer.scale = 0.2f;
+    treeLayer.models = {{1.0f, 0}};
+    trees.layers = {treeLayer};
+    MapDescZoneDef grass;
+    grass.id = 2;
+    grass.name = u"grass";
+    MapDescZoneLayer grassLayer;
+    grassLayer.spacing = 5; // level 0: cells of 96 units
+    grassLayer.density = 1;
+    grassLayer.models = {{1.0f, 0}};
+    grass.layers = {grassLayer};
+    zones.defs = {trees, grass};
+    zones.cover = {{1, 2}};
+    const uint16_t below = 34078; // 1,000
+    MapDescZone treeZone;
+    treeZone.defId = 1;
+    treeZone.seed = 3;
+    treeZone.heightCode = below;
+    treeZone.vertices = {{x(0.6f), y(0.02f)}, {x(0.6f), y(0.75f)}, {x(0.98f), y(0.75f)}, {x(0.98f), y(0.02f)}};
+    MapDescZone grassZone = treeZone;
+    grassZone.defId = 2;
+    grassZone.seed = 7;
+    grassZone.vertices = {{x(0.6f), y(0.25f)}, {x(0.6f), y(0.98f)}, {x(0.98f), y(0.98f)}, {x(0.98f), y(0.25f)}};
+    zones.zones = {treeZone, grassZone};
+    return zones;
+}
+
+void MapDescAddZones(MapDesc& desc, const std::u16string& treeModel, const std::u16string& grassModel,
+                     MathRect rect) {
+    ASSERT(desc.stage == MAP_STAGE_STRIP);
+    MapDescChunk& chunk = MapDescFind(desc, MAP_CHUNK_ZONES);
+    chunk.data = MapWriteZones(MAP_STAGE_STRIP, MapDescZonesSmall(rect));
+    chunk.hasList = true;
+    chunk.list = {treeModel, grassModel};
+}

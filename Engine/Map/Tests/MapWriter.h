@@ -285,3 +285,14 @@ struct MapDescSight {
     std::vector<std::vector<MapDescSightSolid>> models;
 };
 MapBytes MapWriteSightBloated(const MapDescSight& sight);
+
+// The fixture map's zones over the east of rect, whose definitions name the chunk's names 0 (a tree model)
+// and 1 (a grass sprite): a zone of trees (one level-2 layer) over the southern three quarters and a zone of
+// grass (one level-0 layer, the sprite in the ground-cover list at 16 x 16) over the northern three quarters,
+// so both grow in the middle half. Both lie 1,000 units below the map's flat ground at 0 (z grows downward),
+// so every site on it passes their height test.
+MapDescZones MapDescZonesSmall(MathRect rect = {-3072, -3072, 3072, 3072});
+// Adds that zones chunk, with treeModel and grassModel as its names, to desc (a map in the strip stage; the
+// map's own bloat makes the bloated form).
+void MapDescAddZones(MapDesc& desc, const std::u16string& treeModel, const std::u16string& grassModel,
+                     MathRect rect = {-3072, -3072, 3072, 3072});

@@ -90,7 +90,7 @@ void RebuildClusters(Zones* zones, const ZnIRect& rect, const ZnIRect& skip) {
                         sprites.push_back({{props[i].x, props[i].y, props[i].z},
                                            props[i].forward,
                                            props[i].up,
-                                           props[i].coverIndex});
+                                           props[i].coverIndex - 1}); // the list counts from 1, 0 = none
                 }
             ZnCluster& cluster = ClusterOf(map, bx, by);
             if (cluster.model) ZnGcReleaseCluster(&cluster);

@@ -1,0 +1,122 @@
+// PackZones.cpp: the fixture map and the models and textures its zones name.
+#include "Tools/Pack/PackZones.h"
+
+#include "Engine/Map/Tests/MapWriter.h"
+#include "Engine/Model/MdlCache.h"
+#include "Tools/Pack/Pack.h"
+
+#include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/Img/Img.h"
+
+namespace {
+
+// A box from (x0, y0, z0) to (x1, y1, z1) as a geoset of 8 corners whose 12 triangles are each listed in
+// both windings.
+MdlDescGeoset Box(uint16_t material, float x0, float y0, float z0, float x1, float y1, float z1) {
+    MdlDescGeoset geoset;
+    geoset.material = material;
+    for (unsigned c = 0; c < 8; ++c)
+        geoset.positions.push_back({c & 1 ? x1 : x0, c & 2 ? y1 : y0, c & 4 ? z1 : z0});
+    geoset.vertexCount = 8;
+    geoset.vertsPerGroup = {8};
+    // The six faces as corner quads.
+    const uint16_t faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                  {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+    geoset.indices.clear(); // the default triangle
+    for (const auto& f : faces)
+        for (const uint16_t t : {f[0], f[1], f[2], f[0], f[2], f[3], f[0], f[2], f[1], f[0], f[3], f[2]})
+            geoset.indices.push_back(t);
+    return geoset;
+}
+
+std::u16string IdPath(uint32_t fileId) {
+    wchar path[FILE_ID_PATH_CHARS];
+    FileIdToPath(fileId, path);
+    return path;
+}
+
+// The class-flags record alone: a model without collision shapes (no radius, never an obstacle).
+std::vector<uint8_t> NoShapes() {
+    MdlDescCollisionFile collision;
+    return MdlWriteCollisionFile(collision);
+}
+
+} // namespace
+
+MdlDesc PackTreeModel(const std::u16string& trunkTexture, const std::u16string& crownTexture) {
+    MdlDesc desc;
+    MdlDescLayeredMtl trunk{0, 0, 0, {MdlDescStage{}}};
+    MdlDescLayeredMtl crown = trunk;
+    crown.stages[0].texIndex = 1;
+    desc.layered = {trunk, crown};
+    desc.textureNames = {trunkTexture, crownTexture};
+    const float t = 14, c = PACK_CROWN_SIDE / 2;
+    desc.geosets = {Box(0, -t, -t, 0, t, t, -0.45f * PACK_TREE_HEIGHT),
+                    Box(1, -c, -c, -0.35f * PACK_TREE_HEIGHT, c, c, -PACK_TREE_HEIGHT)};
+    desc.cylinders = {{0, c, 0, -PACK_TREE_HEIGHT}};
+    return desc;
+}
+
+MdlDesc PackGrassModel(const std::u16string& texture) {
+    MdlDesc desc;
+    MdlDescLayeredMtl material;
+    material.flags = 0x1; // no culling: a sprite is seen from both sides
+    material.stages = {MdlDescStage{}};
+    material.stages[0].texOp = 7;
+    desc.layered = {material};
+    desc.textureNames = {texture};
+    const float w = 18, h = -PACK_GRASS_HEIGHT;
+    MdlDescGeoset geoset;
+    geoset.positions = {{-w, 0, 0}, {w, 0, 0}, {w, 0, h}, {-w, 0, h},
+                        {0, -w, 0}, {0, w, 0}, {0, w, h}, {0, -w, h}};
+    geoset.vertexCount = 8;
+    geoset.vertsPerGroup = {8};
+    geoset.indices = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    desc.geosets = {geoset};
+    return desc;
+}
+
+std::vector<uint8_t> PackPlainTexture(uint32_t argb) {
+    const std::vector<uint32_t> texels(16 * 16, argb);
+    const void* level0 = texels.data();
+    ImgFileData file;
+    if (!GrImageEncode(&file, u"tga", &level0, nullptr, GR_FORMAT_ARGB_8888, {16, 16}, 1)) return {};
+    return std::vector<uint8_t>(file.Ptr(), file.Ptr() + file.Count());
+}
+
+bool PackFixtureMap(HArchive archive, uint32_t mapId, std::string* error) {
+    if (!mapId || mapId > FILE_ID_MAX - PACK_ZONE_FILES) {
+        *error = "the map's id leaves no room for the files of its zones";
+        return false;
+    }
+    const std::u16string trunkTexture = IdPath(mapId + PACK_ZONE_TRUNK_TEXTURE);
+    const std::u16string crownTexture = IdPath(mapId + PACK_ZONE_CROWN_TEXTURE);
+    const std::u16string grassTexture = IdPath(mapId + PACK_ZONE_GRASS_TEXTURE);
+    const struct {
+        uint32_t offset;
+        uint32_t argb;
+    } textures[] = {{PACK_ZONE_TRUNK_TEXTURE, PACK_TRUNK_ARGB},
+                    {PACK_ZONE_CROWN_TEXTURE, PACK_CROWN_ARGB},
+                    {PACK_ZONE_GRASS_TEXTURE, PACK_GRASS_ARGB}};
+    for (const auto& texture : textures) {
+        const std::vector<uint8_t> bytes = PackPlainTexture(texture.argb);
+        if (bytes.empty()) {
+            *error = "a texture could not be encoded";
+            return false;
+        }
+        PackWriteArchiveFile(archive, mapId + texture.offset, bytes);
+    }
+    const struct {
+        uint32_t offset;
+        MdlDesc desc;
+    } models[] = {{PACK_ZONE_TREE, PackTreeModel(trunkTexture, crownTexture)},
+                  {PACK_ZONE_GRASS, PackGrassModel(grassTexture)}};
+    for (const auto& model : models) {
+        PackWriteArchiveStream(archive, mapId + model.offset, MDL_STREAM_EXPANDED, MdlWriteFile(model.desc));
+        PackWriteArchiveStream(archive, mapId + model.offset, MDL_STREAM_COLLISION, NoShapes());
+    }
+    MapDesc map = MapDescSmall(MAP_STAGE_STRIP, IdPath(mapId));
+    MapDescAddZones(map, IdPath(mapId + PACK_ZONE_TREE), IdPath(mapId + PACK_ZONE_GRASS));
+    PackWriteArchiveFile(archive, mapId, MapWriteFile(map));
+    return true;
+}

@@ -1,0 +1,48 @@
+// PackZones.h: the fixture map with the content its zones name: a tree model (a trunk and a crown of plain
+// colours), a grass sprite model for ground cover and their one-colour textures. The content-pack program
+// stores them for a run of the client, and the map's tests store them the same way into an archive of their
+// own.
+#pragma once
+
+#include "Engine/Model/Tests/MdlWriter.h"
+
+#include "Base/Rtl/Exe/File.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The colours of the textures (ARGB).
+constexpr uint32_t PACK_TRUNK_ARGB = 0xFF6A4020; // brown
+constexpr uint32_t PACK_CROWN_ARGB = 0xFF1C8A2A; // green
+constexpr uint32_t PACK_GRASS_ARGB = 0xFFD8D030; // yellow
+
+// The files after the map's own id: mapId + PACK_ZONE_TREE is the tree model, and so on.
+enum : uint32_t {
+    PACK_ZONE_TREE = 1,
+    PACK_ZONE_GRASS = 2,
+    PACK_ZONE_TRUNK_TEXTURE = 3,
+    PACK_ZONE_CROWN_TEXTURE = 4,
+    PACK_ZONE_GRASS_TEXTURE = 5,
+    PACK_ZONE_FILES = 5,
+};
+
+// Model units: the tree stands 320 high with a crown 120 across; a grass tuft is two crossed quads 36
+// wide and 28 high. Up is -z, as on the map.
+constexpr float PACK_TREE_HEIGHT = 320, PACK_CROWN_SIDE = 120, PACK_GRASS_HEIGHT = 28;
+
+// The tree: two box geosets, each with a material of one layer on its own texture (trunk name 0, crown
+// name 1), faces wound both ways so that no side is culled.
+MdlDesc PackTreeModel(const std::u16string& trunkTexture, const std::u16string& crownTexture);
+// The grass: one geoset of crossed quads and one layered material of one stage with operation 7 and no
+// culling, as ground cover takes its sprites.
+MdlDesc PackGrassModel(const std::u16string& texture);
+// A 16 x 16 texture file (TGA, 32 bits) of one colour: the grass's is the size the map's ground-cover list
+// gives it, so that it fills its place in the atlas.
+std::vector<uint8_t> PackPlainTexture(uint32_t argb);
+
+// Stores the fixture map (Engine/Map's small test map, stripped as the file servers deliver maps, with its
+// zone of trees and zone of grass) as file mapId of archive, and the models and textures its zones name as
+// the PACK_ZONE_FILES files after it (models as their expanded and collision streams). False with the reason
+// in error when mapId leaves no room for them.
+bool PackFixtureMap(HArchive archive, uint32_t mapId, std::string* error);
