@@ -33,10 +33,14 @@ struct Polygon {
     unsigned n = 0;
 };
 
+float& Coordinate(MathVec3& v, unsigned axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+
 // Keeps the part of poly where sign * (coordinate axis - limit) <= 0.
 void Cut(Polygon* poly, unsigned axis, float limit, float sign) {
     Polygon out;
-    auto side = [&](const MathVec3& v) { return sign * ((&v.x)[axis] - limit); };
+    auto side = [&](MathVec3 v) { return sign * (Coordinate(v, axis) - limit); };
     for (unsigned i = 0; i < poly->n; ++i) {
         const MathVec3& a = poly->p[i];
         const MathVec3& b = poly->p[(i + 1) % poly->n];
@@ -45,7 +49,7 @@ void Cut(Polygon* poly, unsigned axis, float limit, float sign) {
         if ((da < 0 && db > 0) || (da > 0 && db < 0)) {
             const float t = da / (da - db);
             MathVec3 v = {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
-            (&v.x)[axis] = limit; // exactly on the edge, whatever the rounding
+            Coordinate(v, axis) = limit; // exactly on the edge, whatever the rounding
             out.p[out.n++] = v;
         }
     }
