@@ -17,10 +17,12 @@ namespace {
 // queries' do.
 constexpr float PROBE_HEIGHT = 12000;
 constexpr MathVec3 DOWN = {0, 0, 1};
-// Half the height of the band kept around the surface: as far as a 45-degree slope rises from the centre
-// to a corner of the square, but never less than float slack on a flat floor nor as much as a storey, so
-// that the floor above or below stays out.
+// Half the height of the band kept around the surface: as far as a 45-degree slope falls from the highest
+// point within the radius (where a probe of that radius finds the surface) to the far corner of the square,
+// (1 + sqrt 2) x radius; but never less than float slack on a flat floor nor as much as a storey, so that
+// the floor above or below stays out.
 constexpr float BAND_MIN = 8, BAND_MAX = 96;
+constexpr float BAND_PER_RADIUS = 2.4142136f;
 // 16-bit indices of a triangle list: the largest whole number of triangles below 16 * 1024 vertices.
 constexpr unsigned MAX_VERTICES = 16383;
 // A piece of triangle whose shadow on the ground is smaller than this (square units) is a sliver left by
@@ -108,7 +110,7 @@ unsigned ModelBuildDecal(HModel model, unsigned layer, const MathVec3* centre, f
     GrTransformPoints(GR_TRANSFORM_WORLD, 0, corners.Count(), (float*)corners.Ptr());
     GrTransformPop(GR_TRANSFORM_WORLD, 1);
 
-    const float band = fminf(fmaxf(radius * 1.4142136f, BAND_MIN), BAND_MAX);
+    const float band = fminf(fmaxf(radius * BAND_PER_RADIUS, BAND_MIN), BAND_MAX);
     TArray<MathVec3> vertices;
     bool full = false;
     for (unsigned i = 0; i + 3 <= corners.Count() && !full; i += 3) {

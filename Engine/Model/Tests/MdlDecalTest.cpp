@@ -142,6 +142,25 @@ TEST_F(MdlDecalTest, TheLayerAskedForAndTheFloorOfTheMarkAreTaken) {
     }
 }
 
+TEST_F(MdlDecalTest, ASlopeUnderTheMarkIsKeptWhole) {
+    // 45 degrees, falling towards +x; the mark's height is where a probe of its radius meets the slope.
+    MdlDescMesh ramp;
+    ramp.positions = {-100, -100, -100, 100, -100, 100, 100, 100, 100, -100, 100, -100};
+    ramp.indices = {0, 2, 1, 0, 3, 2};
+    HModel model = Create(625, WithLayers({ramp}));
+    MathVec3 centre = {0, 0, 0};
+    ASSERT_EQ(ModelGetCollisionHeight(model, &centre, 1, 20, &centre.z), 1u);
+    EXPECT_NEAR(centre.z, -20, 0.01f);
+    HGrGeoset geoset = nullptr;
+    uint32_t signature = 0;
+    ASSERT_EQ(ModelBuildDecal(model, 1, &centre, 20, &geoset, &signature), 1u);
+    const Cover cover = Measure(geoset);
+    EXPECT_NEAR(cover.area, 40 * 40, 0.01f);
+    EXPECT_NEAR(cover.zMin, -20, 0.01f);
+    EXPECT_NEAR(cover.zMax, 20, 0.01f);
+    HandleClose(geoset);
+}
+
 TEST_F(MdlDecalTest, AnUnchangedOrEmptySurfaceKeepsTheGeoset) {
     HModel model = Create(630, WithLayers({Floor(-100, -100, 100, 100, 0)}));
     HGrGeoset geoset = nullptr;
