@@ -211,6 +211,10 @@ static void ReadSounds(const uint8_t* payload, unsigned bytes) {
 }
 
 static void ReadCubeMaps(const uint8_t* payload, unsigned bytes) {
+    // The old raw form brought to version 2: all of it, or nothing written.
+    TArray<uint8_t> converted;
+    if (CubeMapConvert(bytes, payload, &converted) ? converted.Count() < bytes : converted.Count() != 0)
+        __builtin_trap();
     CubeMapSet* set = CubeMapLoad(bytes, payload, nullptr);
     if (!set) return;
     if (!CubeMapFindNearest(set, {0, 0, 0})) __builtin_trap();

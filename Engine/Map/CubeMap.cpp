@@ -1,5 +1,5 @@
 // CubeMap.cpp: the cube-map samples of a map: the CubeMap chunk with its inline DDS cube files, the nearest
-// sample and the global one.
+// sample and the global one; and the raw (editor) payload's move from version 1 to 2.
 #include "Engine/Map/CubeMap.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/Services/MsChunk.h"
@@ -66,7 +66,107 @@ bool ReadSamples(Reader* r, CubeMapSet* set) {
     return true;
 }
 
+// ---- The raw payload's conversion ----
+
+template <typename T> void Put(TArray<uint8_t>* out, T value) {
+    out->Add((const uint8_t*)&value, sizeof(T));
+}
+
+// Reads the next record with tag at the raw stage; r then runs over its payload alone, *after is where
+// the record ends.
+bool EnterRecord(MsReader* r, unsigned tag, const uint8_t** after) {
+    uint32_t size = 0;
+    if (!MsChunkRead(MAP_STAGE_RAW, &r->at, r->end, tag, &size)) return false;
+    *after = r->at + size;
+    return true;
+}
+
+// Sub-record 0: each sample's 16-byte head {data bytes, x, y, z} gains a flags word 0 before its image data.
+bool ConvertSamples(MsReader* r, TArray<uint8_t>* out) {
+    const uint8_t* after = nullptr;
+    if (!EnterRecord(r, 0, &after)) return false;
+    MsReader record = {r->at, after};
+    unsigned sizeOffset = 0;
+    MsChunkWrite(MAP_STAGE_RAW, 0, 0, &sizeOffset, out);
+    uint16_t count;
+    if (!record.Read(&count)) return false;
+    Put(out, count);
+    for (unsigned i = 0; i < count; ++i) {
+        uint32_t bytes;
+        if (!record.Fits(16)) return false;
+        memcpy(&bytes, record.at, 4);
+        if (!record.Fits(16ull + bytes)) return false;
+        out->Add(record.at, 16);
+        Put<uint32_t>(out, 0);
+        out->Add(record.at + 16, bytes);
+        record.at += 16ull + bytes;
+    }
+    // Why: bytes left over would be data the new form has no place for.
+    if (record.at != after) return false;
+    MsChunkWriteEnd(MAP_STAGE_RAW, sizeOffset, out);
+    r->at = after;
+    return true;
+}
+
+// Sub-record 1: records of 11 bytes {u16, u8, u32, u32} gain a u32 0 at their end.
+bool ConvertRecords(MsReader* r, TArray<uint8_t>* out) {
+    const uint8_t* after = nullptr;
+    if (!EnterRecord(r, 1, &after)) return false;
+    MsReader record = {r->at, after};
+    uint16_t count;
+    if (!record.Read(&count) || (uint64_t)(after - record.at) != 11ull * count) return false;
+    unsigned sizeOffset = 0;
+    MsChunkWrite(MAP_STAGE_RAW, 1, 0, &sizeOffset, out);
+    Put(out, count);
+    for (unsigned i = 0; i < count; ++i, record.at += 11) {
+        out->Add(record.at, 11);
+        Put<uint32_t>(out, 0);
+    }
+    MsChunkWriteEnd(MAP_STAGE_RAW, sizeOffset, out);
+    r->at = after;
+    return true;
+}
+
+// The record after them, whatever its tag, copied as it is; it must end the payload.
+bool CopyLast(MsReader* r, TArray<uint8_t>* out) {
+    const uint8_t* start = r->at;
+    unsigned tag = 0;
+    uint32_t size = 0;
+    if (!MsChunkReadAny(MAP_STAGE_RAW, &r->at, r->end, &tag, &size)) return false;
+    r->at += size;
+    if (r->at != r->end) return false;
+    out->Add(start, (unsigned)(r->at - start));
+    return true;
+}
+
 } // namespace
+
+unsigned CubeMapConvert(unsigned bytes, const void* data, TArray<uint8_t>* out) {
+    ASSERT(out);
+    const unsigned before = out->Count();
+    MsReader r = {(const uint8_t*)data, (const uint8_t*)data + (data ? bytes : 0)};
+    uint32_t signature = 0, version = 0;
+    const char* failed = nullptr;
+    if (!r.Read(&signature) || !r.Read(&version) || signature != CUBE_MAP_SIGNATURE ||
+        version != CUBE_MAP_RAW_VERSION) {
+        failed = "header";
+    } else {
+        Put(out, signature);
+        Put(out, CUBE_MAP_VERSION);
+        if (!ConvertSamples(&r, out))
+            failed = "sample record";
+        else if (!ConvertRecords(&r, out))
+            failed = "second record";
+        else if (!CopyLast(&r, out))
+            failed = "last record";
+    }
+    if (!failed) return 1;
+    out->Trim(before);
+    LogMsg(LOG_ERROR,
+           "CubeMapConvert: the %s of the %u-byte raw cube-map chunk is unreadable; nothing converted", failed,
+           bytes);
+    return 0;
+}
 
 CubeMapSet* CubeMapCreate() {
     CubeMapSet* set = new CubeMapSet();

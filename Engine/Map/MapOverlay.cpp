@@ -1,13 +1,15 @@
 // MapOverlay.cpp: the overlays of the map: their layers and combined material, the geometry cut from the
-// terrain under them, the layers' animation and the map's list that draws them.
+// terrain or the prop under them, the layers' animation and the map's list that draws them.
 #include "Engine/Map/MapOverlay.h"
 #include "Engine/Map/MapQuery.h"
+#include "Engine/Map/Path/Path.h"
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrMath.h"
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Model/ModelApi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +46,7 @@ struct Overlay : CRefObject {
     MathVec2 orientation = {0, 1};
     uint32_t flags = FLAG_REBUILD;
     HGrGeoset geoset = nullptr;
-    uint32_t signature = 0; // what the terrain built last
+    uint32_t signature = 0; // what the terrain or the prop's model built last
     TArray<Layer> layers;
     HGrMaterial material = nullptr;
     HGrModel model = nullptr;
@@ -158,13 +160,37 @@ void ApplyColour(Overlay* overlay) {
     GrModelSetSubmodelColor(overlay->model, 0, &argb);
 }
 
+// A prop's walkable plane: the prop's model cuts the mark from the plane's collision layer at the surface
+// under the position. 1 when it made a new geoset; 0 when it made nothing (no prop, no model, nothing there).
+unsigned BuildOnProp(MapContext* map, Overlay* overlay, HGrGeoset* geoset) {
+    const MapPoint& p = overlay->position;
+    if (!map->path || !map->props) return 0;
+    int prop = -1, layer = -1;
+    PathGetProp(map->path, p.plane, &prop, &layer);
+    if (prop < 0 || layer < 0) return 0;
+    // Why: the prop index comes from the map's path data; one past the props would end in an assertion.
+    if ((unsigned)prop >= PrGetCount(map->props)) {
+        LogMsg(LOG_ERROR, "MapOverlaysRender: plane %u names prop %d of %u; the mark stays as it was",
+               p.plane, prop, PrGetCount(map->props));
+        return 0;
+    }
+    HModel model = PrGetModel(map->props, (unsigned)prop);
+    if (!model) return 0;
+    float altitude = 0;
+    MapQueryAltitude(p, overlay->radius, &altitude, nullptr);
+    const MathVec3 centre = {p.x, p.y, altitude};
+    const unsigned made =
+        ModelBuildDecal(model, (unsigned)layer + 1, &centre, overlay->radius, geoset, &overlay->signature);
+    HandleClose(model);
+    return made;
+}
+
 void BuildGeometry(MapContext* map, Overlay* overlay) {
     const MapPoint& p = overlay->position;
     unsigned changed = 0;
     HGrGeoset geoset = overlay->geoset;
     if (p.plane) {
-        // A prop's walkable plane: the model engine has no decal builder yet, so such an overlay keeps the
-        // geometry it has.
+        changed = BuildOnProp(map, overlay, &geoset);
     } else if (!map->terrain) {
         return;
     } else if (overlay->flags & FLAG_CIRCLE) {

@@ -1,7 +1,7 @@
 // MapOverlay.h: textured marks laid on the ground of the map (selection rings, areas): a circle or a
-// rotated rectangle whose geometry is cut from the terrain under it, with texture layers that can pulse
-// their opacity and scale and spin. Overlays live in the current map's list and are drawn by MapRender.
-// The game thread.
+// rotated rectangle whose geometry is cut from the terrain under it (or, on a prop's walkable plane, from the
+// prop's model), with texture layers that can pulse their opacity and scale and spin. Overlays live in the
+// current map's list and are drawn by MapRender. The game thread.
 #pragma once
 
 #include "Engine/Map/Map.h"

@@ -158,6 +158,16 @@ void ModelReadCollisionShapes(HFile file, uint32_t* skelFlags, uint32_t* geoFlag
 // an Error line.
 void ModelReadCollisionPlanes(HFile file, TArray<uint8_t>* flags, TArray<uint32_t>* planeCounts,
                               TArray<uint8_t>* planes);
+// A mark on the ground standing on the model: the upward-facing triangles of collision layer (1-based) under
+// the square of half side radius around (centre x, y), cut to that square and to a band of heights around
+// centre z, the surface's height as a probe of radius finds it (ModelGetCollisionHeight): a 45-degree slope
+// is kept whole, a floor above or below stays out. In world space with the instance's placement and scale:
+// a position-only triangle list (indices 0, 1, 2, ...), the form the terrain gives the map's marks.
+// *geoset and *signature carry the previous result. 1 when *geoset was replaced by a new geoset; 0 when the
+// same surface is there again (geoset kept) or nothing is (geoset and signature kept). A layer of 0 or past
+// the model's layers, or a centre or radius that is not finite or below 0: 0 with an Error line.
+unsigned ModelBuildDecal(HModel model, unsigned layer, const MathVec3* centre, float radius,
+                         HGrGeoset* geoset, uint32_t* signature);
 
 // ---- Placement and model views ----------------------------------------------------------------------------
 // Directions must be of unit length (squared length within 0.01 of 1); otherwise an Error line and the

@@ -1,5 +1,6 @@
 // ModelCollision.cpp: the collision layers of a model's geometry (queries in world space) and the readers of
 // a model file's collision data (stream 11).
+#include "Engine/Model/MdlAnimate.h"
 #include "Engine/Model/MdlCursor.h"
 #include "Engine/Model/MdlInstance.h"
 
@@ -26,17 +27,11 @@ constexpr MathVec3 DOWN = {0, 0, 1};
 // Makes the instance's placement the world transform for the length of a query.
 class WorldPose {
 public:
+    // Why: the placement the instance is drawn with, its scale included; a scaled model's surfaces are
+    // where it shows them.
     explicit WorldPose(const MdlInstance& instance) {
         GrTransformPush(GR_TRANSFORM_WORLD);
-        GrTransformSetIdentity(GR_TRANSFORM_WORLD);
-        const MathVec3 origin = MdlInstancePlace(&instance, {0, 0, 0});
-        const MathVec3 x = MdlInstancePlace(&instance, {1, 0, 0});
-        const MathVec3 y = MdlInstancePlace(&instance, {0, 1, 0});
-        const MathVec3 z = MdlInstancePlace(&instance, {0, 0, 1});
-        const float rows[3][4] = {{x.x - origin.x, y.x - origin.x, z.x - origin.x, origin.x},
-                                  {x.y - origin.y, y.y - origin.y, z.y - origin.y, origin.y},
-                                  {x.z - origin.z, y.z - origin.z, z.z - origin.z, origin.z}};
-        GrTransformMultiplyBasis(GR_TRANSFORM_WORLD, rows[0], rows[1], rows[2]);
+        MdlLoadWorldTransform(&instance, false);
     }
     ~WorldPose() { GrTransformPop(GR_TRANSFORM_WORLD, 1); }
     WorldPose(const WorldPose&) = delete;

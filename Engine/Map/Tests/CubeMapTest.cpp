@@ -1,5 +1,6 @@
 // CubeMapTest.cpp: the map's cube-map samples on the recording back end: the chunk with inline DDS cube
-// files, the nearest sample, the grey fallback, the global sample and undecodable images.
+// files, the nearest sample, the grey fallback, the global sample and undecodable images; the old raw
+// payload brought to the current version.
 #include "Engine/Map/CubeMap.h"
 #include "Engine/Map/Map.h"
 
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -152,5 +155,111 @@ TEST_F(CubeMapTest, TheMapFindsItsCubeMapsAndCreatesAnEmptySet) {
         ASSERT_TRUE(map->cubeMaps);
         EXPECT_EQ(FirstTexel(MapFindCubeMap({400, 0, 0})), withChunk ? BLUE[0] : 0x8410u);
         MapUnload();
+    }
+}
+
+namespace {
+
+// Little-endian bytes written field by field, and raw records (tag byte, u32 size, payload).
+struct Raw {
+    MapBytes bytes;
+    template <typename T> Raw& operator()(T value) {
+        const uint8_t* p = (const uint8_t*)&value;
+        bytes.insert(bytes.end(), p, p + sizeof(T));
+        return *this;
+    }
+    Raw& Record(uint8_t tag, const Raw& payload) {
+        (*this)(tag)((uint32_t)payload.bytes.size());
+        bytes.insert(bytes.end(), payload.bytes.begin(), payload.bytes.end());
+        return *this;
+    }
+};
+
+// The old raw payload: two samples (3 and 0 bytes of image data), two 11-byte records and an empty end.
+Raw OldSamples() {
+    return Raw()((uint16_t)2)((uint32_t)3)(1.0f)(2.0f)(3.0f)((uint8_t)0xA1)((uint8_t)0xA2)((uint8_t)0xA3)(
+        (uint32_t)0)(4.0f)(5.0f)(6.0f);
+}
+Raw OldRecords() {
+    return Raw()((uint16_t)2)((uint16_t)0x1111)((uint8_t)0x22)((uint32_t)0x33333333)((uint32_t)0x44444444)(
+        (uint16_t)0x5555)((uint8_t)0x66)((uint32_t)0x77777777)((uint32_t)0x88888888);
+}
+Raw OldChunk(uint32_t version = 1) {
+    return Raw()(CUBE_MAP_SIGNATURE)(version)
+        .Record(0, OldSamples())
+        .Record(1, OldRecords())
+        .Record(255, Raw());
+}
+
+} // namespace
+
+TEST_F(CubeMapTest, TheOldRawPayloadGainsItsFlagWords) {
+    const Raw samples = Raw()((uint16_t)2)((uint32_t)3)(1.0f)(2.0f)(3.0f)((uint32_t)0)((uint8_t)0xA1)(
+        (uint8_t)0xA2)((uint8_t)0xA3)((uint32_t)0)(4.0f)(5.0f)(6.0f)((uint32_t)0);
+    const Raw records = Raw()((uint16_t)2)((uint16_t)0x1111)((uint8_t)0x22)((uint32_t)0x33333333)(
+        (uint32_t)0x44444444)((uint32_t)0)((uint16_t)0x5555)((uint8_t)0x66)((uint32_t)0x77777777)(
+        (uint32_t)0x88888888)((uint32_t)0);
+    const MapBytes expected =
+        Raw()(CUBE_MAP_SIGNATURE)((uint32_t)2).Record(0, samples).Record(1, records).Record(255, Raw()).bytes;
+    const MapBytes old = OldChunk().bytes;
+    TArray<uint8_t> out;
+    out.Add((uint8_t)0xEE); // what the caller had stays in front
+    MapLogCapture log;
+    ASSERT_EQ(CubeMapConvert((unsigned)old.size(), old.data(), &out), 1u);
+    EXPECT_EQ(log.Count(LOG_ERROR), 0u);
+    ASSERT_EQ(out.Count(), 1 + expected.size());
+    EXPECT_EQ(out[0], 0xEE);
+    EXPECT_EQ(MapBytes(out.Ptr() + 1, out.Ptr() + out.Count()), expected);
+
+    // Empty records and an end record with contents of its own, copied as they are.
+    const Raw end = Raw()((uint32_t)0xDEADBEEF);
+    const MapBytes empty = Raw()(CUBE_MAP_SIGNATURE)((uint32_t)1)
+                               .Record(0, Raw()((uint16_t)0))
+                               .Record(1, Raw()((uint16_t)0))
+                               .Record(7, end)
+                               .bytes;
+    out.Trim(0);
+    ASSERT_EQ(CubeMapConvert((unsigned)empty.size(), empty.data(), &out), 1u);
+    MapBytes emptyOut = empty;
+    emptyOut[4] = 2;
+    EXPECT_EQ(MapBytes(out.Ptr(), out.Ptr() + out.Count()), emptyOut);
+}
+
+TEST_F(CubeMapTest, AMalformedOldPayloadIsRefusedAndNothingWritten) {
+    const MapBytes good = OldChunk().bytes;
+    const size_t samples = 8 + 5, records = samples + OldSamples().bytes.size() + 5;
+    struct Case {
+        const char* name;
+        MapBytes bytes;
+    };
+    std::vector<Case> cases = {
+        {"another signature", Raw()(0x45425544u).bytes},
+        {"already version 2", OldChunk(2).bytes},
+        {"a trailing byte", good},
+        {"a sample running past its record", good},
+        {"a sample record with bytes left over", good},
+        {"an 11-byte record of the wrong size", good},
+        {"records in another order", good},
+        {"no data", {}},
+    };
+    cases[0].bytes.insert(cases[0].bytes.end(), good.begin() + 4, good.end());
+    cases[2].bytes.push_back(0);
+    cases[3].bytes[samples + 2] = 4; // 4 image bytes of the 3 there are
+    cases[4].bytes.insert(cases[4].bytes.begin() + records - 5, {0, 0}); // two bytes after the samples
+    cases[4].bytes[samples - 4] += 2;                                     // that the record's size counts
+    cases[5].bytes.insert(cases[5].bytes.begin() + records + 2 + 22, 0);  // one byte after the records
+    cases[5].bytes[records - 4] += 1;
+    cases[6].bytes[samples - 5] = 1; // the sample record tagged 1
+    for (size_t cut = 1; cut < good.size(); cut += 5)
+        cases.push_back({"cut short", MapBytes(good.begin(), good.begin() + cut)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + std::string(" ") + std::to_string(c.bytes.size()));
+        TArray<uint8_t> out;
+        out.Add((uint8_t)0xEE);
+        MapLogCapture log;
+        EXPECT_EQ(CubeMapConvert((unsigned)c.bytes.size(), c.bytes.data(), &out), 0u);
+        EXPECT_EQ(log.Count(LOG_ERROR, "CubeMapConvert"), 1u);
+        ASSERT_EQ(out.Count(), 1u);
+        EXPECT_EQ(out[0], 0xEE);
     }
 }

@@ -86,6 +86,20 @@ TEST_F(ModelCollisionTest, HeightAndSegmentFollowThePlacedModel) {
     EXPECT_EQ(distance, 20.0f);
 }
 
+TEST_F(ModelCollisionTest, AScaledModelsLayersAreWhereItIsDrawn) {
+    HModel model = Create(515, Floor(), 0, {0, 0, 10});
+    ModelSetScale(model, 2); // the floor reaches 200 units out
+    const MathVec3 point = {150, -150, -50};
+    float height = -1;
+    EXPECT_EQ(ModelGetCollisionHeight(model, &point, 1, 0, &height), 1u);
+    EXPECT_NEAR(height, 10, 0.01f);
+    const MathVec3 start = {150, -150, 0}, end = {150, -150, 20};
+    float distance = 20;
+    unsigned layer = 0;
+    EXPECT_EQ(ModelIntersectCollision(model, &start, &end, 0, &distance, &layer), 1u);
+    EXPECT_NEAR(distance, 10, 0.001f);
+}
+
 TEST_F(ModelCollisionTest, CollisionDataIsOpenedOrExpandedFirst) {
     WriteStream(520, MDL_STREAM_COLLISION, MdlWriteCollisionFile({}));
     WriteStream(521, 0, {1, 2, 3});
