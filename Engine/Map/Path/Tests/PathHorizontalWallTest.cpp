@@ -201,6 +201,24 @@ TEST(PathHorizontalWall, PointsOnTheWallsLineAreLocatedAndLeaveOnlyWhereItIsOpen
     ExpectNoLegCrossesAWall(plane, on, found);
 }
 
+TEST(PathHorizontalWall, SlideWritesTheCornerWhereAWallMeetsAHorizontalWallsLine) {
+    // A slanted wall rises to the east wall at (1000, 300), the height of a horizontal wall that ends 50
+    // units short of it: the sides of the zero-height passage between them have no length.
+    const PathTestPlane plane = RoomWith({{900, 200, 1000, 300}, {500, 300, 950, 300}});
+    const PathTestState path = PathTestBuild({plane});
+    ASSERT_TRUE(path);
+    MathVec2 direction = {1, 0.02f};
+    MathNormalize(&direction);
+    const MapPoint from = PathTestPoint(815, 228.5f);
+    unsigned ok = 0;
+    const std::vector<MapPoint> points = Walk(path.get(), from, direction, 2000, 0, &ok);
+    EXPECT_EQ(ok, 1u);
+    // On the slanted wall, up it to the corner, up the east wall into the corner with the ceiling.
+    const float hit = (228.5f + 700 - 815 * 0.02f) / 0.98f;
+    ExpectPoints(points, {{hit, hit - 700}, {1000, 300}, {1000, 1000}});
+    ExpectNoLegCrossesAWall(plane, from, points);
+}
+
 // An axis-aligned maze: the jittered maze of the test maps with its corners put back on the grid (the
 // jitter is under a tenth of a cell).
 PathTestPlane AxisMaze(unsigned cells, double cell, uint32_t seed) {
