@@ -63,6 +63,21 @@ void ExpectPoints(const std::vector<MapPoint>& points, const std::vector<MathVec
     }
 }
 
+// How far a point lies outside the trapezoid it names, across the nearer of its lines or sides (0 inside
+// or on its outline; a zero-height trapezoid is the stretch of its line that its two edges cover).
+double OutsideItsTrapezoid(const PathState* path, const MapPoint& p) {
+    const PathMap& map = path->staticData->map[p.plane];
+    const PathTrapezoid& t = map.trapezoids[p.trapezoid - 1 - map.trapezoids[0].id];
+    if (p.y < t.yBottom || p.y > t.yTop) return std::fmin(std::fabs(p.y - t.yTop), std::fabs(p.y - t.yBottom));
+    double left = std::fmin(t.xTopLeft, t.xBottomLeft), right = std::fmax(t.xTopRight, t.xBottomRight);
+    if (t.yTop != t.yBottom) {
+        const double f = (p.y - t.yBottom) / (double(t.yTop) - t.yBottom);
+        left = t.xBottomLeft + f * (double(t.xTopLeft) - t.xBottomLeft);
+        right = t.xBottomRight + f * (double(t.xTopRight) - t.xBottomRight);
+    }
+    return p.x < left ? left - p.x : p.x > right ? p.x - right : 0;
+}
+
 float Length(MapPoint from, const std::vector<MapPoint>& points) {
     float length = 0;
     for (const MapPoint& p : points) {
@@ -250,6 +265,7 @@ TEST(PathHorizontalWall, AxisAlignedMazeSearchesAndWalksPassNoWall) {
         EXPECT_EQ(found.back().y, to.y);
         corners += found.size() > 1;
         ExpectNoLegCrossesAWall(plane, from, found);
+        for (const MapPoint& p : found) EXPECT_LT(OutsideItsTrapezoid(path.get(), p), 0.01) << p.x << ", " << p.y;
         const float a2 = angle(random);
         unsigned ok = 0;
         const std::vector<MapPoint> walked =
@@ -257,6 +273,10 @@ TEST(PathHorizontalWall, AxisAlignedMazeSearchesAndWalksPassNoWall) {
         if (!ok) continue;
         ++walks;
         ExpectNoLegCrossesAWall(plane, from, walked);
+        for (const MapPoint& p : walked) {
+            ASSERT_NE(p.trapezoid, 0u);
+            EXPECT_LT(OutsideItsTrapezoid(path.get(), p), 0.01) << p.x << ", " << p.y;
+        }
     }
     EXPECT_GT(searches, 500u);
     EXPECT_GT(corners, 400u);
