@@ -234,6 +234,47 @@ TEST(PathHorizontalWall, SlideWritesTheCornerWhereAWallMeetsAHorizontalWallsLine
     ExpectNoLegCrossesAWall(plane, from, points);
 }
 
+TEST(PathHorizontalWall, HorizontalPortalCarriesSearchesAndWalksOntoTheDeckUnlessItIsBlocked) {
+    // The ground: a room 0..3000 square around a closed block 1000..1200 x 1000..2000 whose south face is
+    // the crossing onto plane 1, a deck over the block entered through its south end.
+    PathTestPlane ground;
+    PathTestRoom(&ground.segments, 0, 0, 3000, 3000);
+    PathTestRoom(&ground.segments, 1000, 1000, 1200, 2000);
+    ground.segments[4].portal = 0;
+    ground.portals = {{0, 1, 7, 1, {0, 0}}};
+    ground.seeds = {{100, 100, 0}};
+    PathTestPlane deck;
+    deck.map = 1;
+    PathTestRoom(&deck.segments, 1000, 1000, 1200, 2000);
+    deck.segments[0].portal = 0;
+    deck.portals = {{1, 0, 7, 2, {0, 0}}};
+    deck.seeds = {{1100, 1500, 1}};
+    for (PathSegment& s : deck.segments) s.map = 1;
+    const PathTestState path = PathTestBuild({ground, deck});
+    ASSERT_TRUE(path);
+    const MapPoint south = PathTestPoint(1100, 500), onDeck = PathTestPoint(1100, 1500, 1);
+
+    std::vector<MapPoint> points = Find(path.get(), south, onDeck);
+    ExpectPoints(points, {{1100, 1000}, {1100, 1500}});
+    for (const MapPoint& p : points) EXPECT_EQ(p.plane, 1u);
+    points = Find(path.get(), onDeck, south);
+    ExpectPoints(points, {{1100, 1000}, {1100, 500}});
+    for (const MapPoint& p : points) EXPECT_EQ(p.plane, 0u);
+    points = Walk(path.get(), south, {0, 1}, 1000, 1);
+    ExpectPoints(points, {{1100.5f, 1000}, {1101, 1500}});
+    for (const MapPoint& p : points) EXPECT_EQ(p.plane, 1u);
+
+    // Blocked, the deck's end is a wall: the walk stops on it, the search to the deck's far side goes round
+    // the block on the ground.
+    PathBlockMap(path.get(), 1);
+    points = Walk(path.get(), south, {0, 1}, 1000, 1);
+    ExpectPoints(points, {{1100.5f, 1000}});
+    EXPECT_EQ(points[0].plane, 0u);
+    points = Find(path.get(), south, PathTestPoint(1100, 2500));
+    ExpectPoints(points, {{1000, 1000}, {1000, 2000}, {1100, 2500}});
+    for (const MapPoint& p : points) EXPECT_EQ(p.plane, 0u);
+}
+
 // An axis-aligned maze: the jittered maze of the test maps with its corners put back on the grid (the
 // jitter is under a tenth of a cell).
 PathTestPlane AxisMaze(unsigned cells, double cell, uint32_t seed) {
