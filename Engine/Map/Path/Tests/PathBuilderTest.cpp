@@ -124,8 +124,7 @@ std::vector<Case> Cases() {
 
 // Calls pass(lo, hi) for every way up from t into a trapezoid of non-zero height: the stretch of t's top
 // line shared by t, that trapezoid and every zero-height trapezoid passed on the way (lo > hi: closed).
-template <class Pass>
-void WaysUp(const Trapezoid* t, double lo, double hi, const Pass& pass, int depth = 0) {
+template <class Pass> void WaysUp(const Trapezoid* t, double lo, double hi, const Pass& pass, int depth = 0) {
     for (const Trapezoid* n : t->above) {
         if (!n || depth > 8) continue;
         const double nlo = std::fmax(lo, n->xBottomLeft), nhi = std::fmin(hi, n->xBottomRight);

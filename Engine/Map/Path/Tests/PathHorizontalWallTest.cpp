@@ -68,7 +68,8 @@ void ExpectPoints(const std::vector<MapPoint>& points, const std::vector<MathVec
 double OutsideItsTrapezoid(const PathState* path, const MapPoint& p) {
     const PathMap& map = path->staticData->map[p.plane];
     const PathTrapezoid& t = map.trapezoids[p.trapezoid - 1 - map.trapezoids[0].id];
-    if (p.y < t.yBottom || p.y > t.yTop) return std::fmin(std::fabs(p.y - t.yTop), std::fabs(p.y - t.yBottom));
+    if (p.y < t.yBottom || p.y > t.yTop)
+        return std::fmin(std::fabs(p.y - t.yTop), std::fabs(p.y - t.yBottom));
     double left = std::fmin(t.xTopLeft, t.xBottomLeft), right = std::fmax(t.xTopRight, t.xBottomRight);
     if (t.yTop != t.yBottom) {
         const double f = (p.y - t.yBottom) / (double(t.yTop) - t.yBottom);
@@ -150,7 +151,8 @@ TEST(PathHorizontalWall, SearchesWalksAndTheFallBackRespectTheWall) {
         // Just long enough to reach the wall, too short for the way round: the straight walk of the
         // fall-back stops on the wall.
         const float straight = std::hypot(c.to.x - c.from.x, c.to.y - c.from.y);
-        const std::vector<MapPoint> blocked = Find(path.get(), c.from, c.to, std::fabs(c.wallY - c.from.y) + 1);
+        const std::vector<MapPoint> blocked =
+            Find(path.get(), c.from, c.to, std::fabs(c.wallY - c.from.y) + 1);
         ASSERT_EQ(blocked.size(), 1u);
         EXPECT_NEAR(blocked[0].y, c.wallY, 0.01);
 
@@ -306,7 +308,8 @@ TEST(PathHorizontalWall, AxisAlignedMazeSearchesAndWalksPassNoWall) {
         EXPECT_EQ(found.back().y, to.y);
         corners += found.size() > 1;
         ExpectNoLegCrossesAWall(plane, from, found);
-        for (const MapPoint& p : found) EXPECT_LT(OutsideItsTrapezoid(path.get(), p), 0.01) << p.x << ", " << p.y;
+        for (const MapPoint& p : found)
+            EXPECT_LT(OutsideItsTrapezoid(path.get(), p), 0.01) << p.x << ", " << p.y;
         const float a2 = angle(random);
         unsigned ok = 0;
         const std::vector<MapPoint> walked =
