@@ -63,20 +63,27 @@ void ExpectPoints(const std::vector<MapPoint>& points, const std::vector<MathVec
     }
 }
 
-// How far a point lies outside the trapezoid it names, across the nearer of its lines or sides (0 inside
-// or on its outline; a zero-height trapezoid is the stretch of its line that its two edges cover).
+// The distance from a point to the trapezoid it names (0 inside or on its outline; a zero-height trapezoid
+// is the stretch of its line that its two edges cover).
 double OutsideItsTrapezoid(const PathState* path, const MapPoint& p) {
     const PathMap& map = path->staticData->map[p.plane];
     const PathTrapezoid& t = map.trapezoids[p.trapezoid - 1 - map.trapezoids[0].id];
-    if (p.y < t.yBottom || p.y > t.yTop)
-        return std::fmin(std::fabs(p.y - t.yTop), std::fabs(p.y - t.yBottom));
-    double left = std::fmin(t.xTopLeft, t.xBottomLeft), right = std::fmax(t.xTopRight, t.xBottomRight);
-    if (t.yTop != t.yBottom) {
+    auto segment = [&](double ax, double ay, double bx, double by) {
+        const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+        double u = len2 ? ((p.x - ax) * dx + (p.y - ay) * dy) / len2 : 0;
+        u = u < 0 ? 0 : u > 1 ? 1 : u;
+        return std::hypot(p.x - ax - u * dx, p.y - ay - u * dy);
+    };
+    if (p.y > t.yBottom && p.y < t.yTop) {
         const double f = (p.y - t.yBottom) / (double(t.yTop) - t.yBottom);
-        left = t.xBottomLeft + f * (double(t.xTopLeft) - t.xBottomLeft);
-        right = t.xBottomRight + f * (double(t.xTopRight) - t.xBottomRight);
+        if (p.x >= t.xBottomLeft + f * (double(t.xTopLeft) - t.xBottomLeft) &&
+            p.x <= t.xBottomRight + f * (double(t.xTopRight) - t.xBottomRight))
+            return 0;
     }
-    return p.x < left ? left - p.x : p.x > right ? p.x - right : 0;
+    return std::fmin(std::fmin(segment(t.xTopLeft, t.yTop, t.xTopRight, t.yTop),
+                               segment(t.xTopRight, t.yTop, t.xBottomRight, t.yBottom)),
+                     std::fmin(segment(t.xBottomRight, t.yBottom, t.xBottomLeft, t.yBottom),
+                               segment(t.xBottomLeft, t.yBottom, t.xTopLeft, t.yTop)));
 }
 
 float Length(MapPoint from, const std::vector<MapPoint>& points) {
@@ -287,44 +294,77 @@ PathTestPlane AxisMaze(unsigned cells, double cell, uint32_t seed) {
     return plane;
 }
 
-TEST(PathHorizontalWall, AxisAlignedMazeSearchesAndWalksPassNoWall) {
-    const PathTestPlane plane = AxisMaze(8, 250, 9);
-    const PathTestState path = PathTestBuild({plane});
-    ASSERT_TRUE(path);
-    std::mt19937 random(5);
-    std::uniform_real_distribution<float> coordinate(1, 1999), angle(0, 6.2831853f), length(0, 1500);
-    unsigned searches = 0, corners = 0, walks = 0;
-    for (unsigned i = 0; i < 600; ++i) {
-        SCOPED_TRACE(testing::Message() << "case " << i);
-        const MapPoint from = PathTestPoint(coordinate(random), coordinate(random));
-        const MapPoint to = PathTestPoint(coordinate(random), coordinate(random));
-        MapPoint a, b;
-        if (!PathLocatePoint(path.get(), from, &a) || !PathLocatePoint(path.get(), to, &b)) continue;
-        // Every cell is reachable, so every search reaches its goal.
-        const std::vector<MapPoint> found = Find(path.get(), from, to);
-        ++searches;
-        ASSERT_FALSE(found.empty());
-        EXPECT_EQ(found.back().x, to.x);
-        EXPECT_EQ(found.back().y, to.y);
-        corners += found.size() > 1;
-        ExpectNoLegCrossesAWall(plane, from, found);
-        for (const MapPoint& p : found)
-            EXPECT_LT(OutsideItsTrapezoid(path.get(), p), 0.01) << p.x << ", " << p.y;
-        const float a2 = angle(random);
-        unsigned ok = 0;
-        const std::vector<MapPoint> walked =
-            Walk(path.get(), from, {std::cos(a2), std::sin(a2)}, length(random), i % 2, &ok);
-        if (!ok) continue;
-        ++walks;
-        ExpectNoLegCrossesAWall(plane, from, walked);
-        for (const MapPoint& p : walked) {
-            ASSERT_NE(p.trapezoid, 0u);
-            EXPECT_LT(OutsideItsTrapezoid(path.get(), p), 0.01) << p.x << ", " << p.y;
+// A room of cells x cells squares of side cell with a free-standing horizontal or vertical wall inside most
+// cells, so that every part of the room stays reachable.
+PathTestPlane AxisScatter(unsigned cells, double cell, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> at(0.15, 0.85);
+    PathTestPlane plane;
+    PathTestRoom(&plane.segments, 0, 0, cells * cell, cells * cell);
+    for (unsigned y = 0; y < cells; ++y)
+        for (unsigned x = 0; x < cells; ++x) {
+            const unsigned kind = random() % 3;
+            const double a = at(random), b = at(random), c = at(random);
+            if (kind == 0 || a == b) continue;
+            if (kind == 1)
+                plane.segments.push_back(
+                    PathTestSeg((x + a) * cell, (y + c) * cell, (x + b) * cell, (y + c) * cell));
+            else
+                plane.segments.push_back(
+                    PathTestSeg((x + c) * cell, (y + a) * cell, (x + c) * cell, (y + b) * cell));
         }
+    plane.seeds = {{cell * 0.05, cell * 0.05, 0}};
+    return plane;
+}
+
+TEST(PathHorizontalWall, AxisAlignedMapsSearchesAndWalksPassNoWall) {
+    struct Map {
+        const char* name;
+        PathTestPlane plane;
+        float size;
+        unsigned corners; // searches that turn at least once
+    } maps[] = {{"maze", AxisMaze(8, 250, 9), 2000, 400},
+                {"free-standing walls", AxisScatter(10, 200, 4), 2000, 150}};
+    for (const Map& m : maps) {
+        SCOPED_TRACE(m.name);
+        const PathTestState path = PathTestBuild({m.plane});
+        ASSERT_TRUE(path);
+        std::mt19937 random(5);
+        std::uniform_real_distribution<float> coordinate(1, m.size - 1), angle(0, 6.2831853f),
+            length(0, 1500);
+        unsigned searches = 0, corners = 0, walks = 0;
+        for (unsigned i = 0; i < 600; ++i) {
+            SCOPED_TRACE(testing::Message() << "case " << i);
+            const MapPoint from = PathTestPoint(coordinate(random), coordinate(random));
+            const MapPoint to = PathTestPoint(coordinate(random), coordinate(random));
+            MapPoint a, b;
+            if (!PathLocatePoint(path.get(), from, &a) || !PathLocatePoint(path.get(), to, &b)) continue;
+            // Every part of the room is reachable, so every search reaches its goal.
+            const std::vector<MapPoint> found = Find(path.get(), from, to);
+            ++searches;
+            ASSERT_FALSE(found.empty());
+            EXPECT_EQ(found.back().x, to.x);
+            EXPECT_EQ(found.back().y, to.y);
+            corners += found.size() > 1;
+            ExpectNoLegCrossesAWall(m.plane, from, found);
+            for (const MapPoint& p : found)
+                EXPECT_LT(OutsideItsTrapezoid(path.get(), p), 0.01) << p.x << ", " << p.y;
+            const float a2 = angle(random);
+            unsigned ok = 0;
+            const std::vector<MapPoint> walked =
+                Walk(path.get(), from, {std::cos(a2), std::sin(a2)}, length(random), i % 2, &ok);
+            if (!ok) continue;
+            ++walks;
+            ExpectNoLegCrossesAWall(m.plane, from, walked);
+            for (const MapPoint& p : walked) {
+                ASSERT_NE(p.trapezoid, 0u);
+                EXPECT_LT(OutsideItsTrapezoid(path.get(), p), 0.01) << p.x << ", " << p.y;
+            }
+        }
+        EXPECT_GT(searches, 500u);
+        EXPECT_GT(corners, m.corners);
+        EXPECT_GT(walks, 500u);
     }
-    EXPECT_GT(searches, 500u);
-    EXPECT_GT(corners, 400u);
-    EXPECT_GT(walks, 500u);
 }
 
 } // namespace
