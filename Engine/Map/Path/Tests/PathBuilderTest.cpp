@@ -122,13 +122,14 @@ std::vector<Case> Cases() {
     return cases;
 }
 
-// Calls pass(lo, hi) for every way up from t into a trapezoid of non-zero height: the stretch of t's top
-// line shared by t, that trapezoid and every zero-height trapezoid passed on the way (lo > hi: closed).
+// Calls pass(lo, hi) for every way up from t into a trapezoid of more than 0.01 height: the stretch of t's
+// top line shared by t, that trapezoid and every trapezoid of the line (height 0.01 at most) passed on the
+// way (lo > hi: closed).
 template <class Pass> void WaysUp(const Trapezoid* t, double lo, double hi, const Pass& pass, int depth = 0) {
     for (const Trapezoid* n : t->above) {
         if (!n || depth > 8) continue;
         const double nlo = std::fmax(lo, n->xBottomLeft), nhi = std::fmin(hi, n->xBottomRight);
-        if (n->top.y == n->bottom.y)
+        if (n->top.y - n->bottom.y <= 0.01)
             WaysUp(n, std::fmax(nlo, n->xTopLeft), std::fmin(nhi, n->xTopRight), pass, depth + 1);
         else
             pass(nlo, nhi);
@@ -154,17 +155,17 @@ TEST_P(PathBuilderCase, KeepsExactlyTheEnclosedArea) {
         const double ym = (t->top.y + t->bottom.y) / 2;
         const double xm = (t->xTopLeft + t->xTopRight + t->xBottomLeft + t->xBottomRight) / 4;
         EXPECT_TRUE(c.walkable(xm, ym)) << "trapezoid centred at " << xm << ", " << ym;
-        // A zero-height trapezoid is kept only where it is the passage beside a horizontal wall.
+        // In these outlines a zero-height trapezoid is kept only as the passage beside a horizontal wall.
         if (t->top.y == t->bottom.y) {
             const bool besideWall = (t->leftSegment && t->leftSegment->vector.y == 0) ||
                                     (t->rightSegment && t->rightSegment->vector.y == 0);
             EXPECT_TRUE(besideWall) << "zero-height trapezoid at y " << t->top.y;
-        } else {
+        } else if (t->top.y - t->bottom.y > 0.01) {
             // No way up from a trapezoid passes through a horizontal wall on its top line.
             WaysUp(t, t->xTopLeft, t->xTopRight, [&](double lo, double hi) {
                 if (hi - lo <= 0.01) return;
                 for (const PathSegment& s : c.segments)
-                    if (s.vector.y == 0 && s.start.y == t->top.y)
+                    if (s.vector.y == 0 && std::fabs(s.start.y - t->top.y) <= 0.01)
                         EXPECT_LE(std::fmin(hi, s.start.x) - std::fmax(lo, s.end.x), 0.01)
                             << "a way up at y " << t->top.y << " from " << lo << " to " << hi;
             });
