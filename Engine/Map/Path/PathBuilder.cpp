@@ -379,11 +379,34 @@ void InsertSegment(CPathBuilder* b, PathBsp* bsp, const PathSegment& seg) {
 
 // ---- clean-up --------------------------------------------------------------------------------------------
 
+// What removing a zero-height trapezoid t does to the link between its neighbours above and below.
+enum Removal {
+    KEEP,  // t stays: the link would span a wall that lies along t's line
+    MERGE, // the neighbours become linked directly; their shared stretch is t's passage
+    CLOSE, // nothing passes through t: the neighbours stay apart
+};
+
+// A zero-height trapezoid lies on one horizontal line. Beside an exactly horizontal wall its edges differ:
+// the edge facing the wall stops at the wall's end, so a walker passes only where both edges and the two
+// neighbours' facing edges overlap. Linking the neighbours directly is only true when that passage is all
+// of their overlap; otherwise the trapezoid is what keeps the wall between them.
+Removal RemovalOf(const Trapezoid* t) {
+    const Trapezoid* up = t->above[0];
+    const Trapezoid* down = t->below[0];
+    if (!up || !down) return MERGE;
+    const double lo = std::fmax(up->xBottomLeft, down->xTopLeft);
+    const double hi = std::fmin(up->xBottomRight, down->xTopRight);
+    const double passLo = std::fmax(lo, std::fmax(t->xTopLeft, t->xBottomLeft));
+    const double passHi = std::fmin(hi, std::fmin(t->xTopRight, t->xBottomRight));
+    if (passHi < passLo - EPS) return CLOSE;
+    return lo >= passLo - EPS && hi <= passHi + EPS ? MERGE : KEEP;
+}
+
 bool Degenerate(const Trapezoid* t) {
     if (t->freed) return true;
     auto portal = [](const Subsegment* s) { return s && s->portal != -1; };
     return t->bottom.y == t->top.y && !t->above[1] && !t->below[1] && !portal(t->leftSegment) &&
-           !portal(t->rightSegment);
+           !portal(t->rightSegment) && RemovalOf(t) != KEEP;
 }
 
 QueryNodeContainer* FirstLiveAlong(Trapezoid* t, bool down, uint32_t limit) {
@@ -396,8 +419,9 @@ QueryNodeContainer* FirstLiveAlong(Trapezoid* t, bool down, uint32_t limit) {
 
 void Detach(CPathBuilder* b, Trapezoid* t) {
     if (t->freed) return;
-    if (t->above[0]) Relink(t->above[0]->below, t, t->below[0]);
-    if (t->below[0]) Relink(t->below[0]->above, t, t->above[0]);
+    const bool merge = RemovalOf(t) == MERGE;
+    if (t->above[0]) Relink(t->above[0]->below, t, merge ? t->below[0] : nullptr);
+    if (t->below[0]) Relink(t->below[0]->above, t, merge ? t->above[0] : nullptr);
     FreeNode(b, t->sink);
     FreeTrapezoid(b, t);
 }

@@ -26,6 +26,11 @@ void TrimSide(CPathBuilder* b, Trapezoid* t, int side) {
     const auto it = b->pairs->find(uint32_t(def.targetMap) << 16 | def.id);
     if (it == b->pairs->end()) return;
     const PathPortalPair pair = it->second;
+    // Why: a horizontal portal lies on one line with the zero-height trapezoids beside it; their y ranges
+    // meet in that line only, and no horizontal cut could trim them.
+    if (std::fabs(pair.top.y - pair.bottom.y) <= EPS && std::fabs(t->top.y - t->bottom.y) <= EPS &&
+        std::fabs(t->top.y - pair.top.y) <= EPS)
+        return;
     if (pair.bottom.y >= t->top.y || pair.top.y <= t->bottom.y) {
         portal = PATH_PORTAL_NONE;
         return;

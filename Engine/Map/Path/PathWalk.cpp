@@ -519,6 +519,9 @@ bool Walker::Slide() {
             WriteEnd();
             return true;
         }
+        // Why kept: a zero-height trapezoid beside a horizontal wall has sides of no length, which the search
+        // passes as barriers without direction; the corner test needs the direction of the wall slid along.
+        const MathVec2 prev = m_barrier.direction;
         Barrier c;
         for (unsigned pieces = 0;; ++pieces) {
             if (!Continuation(&c)) return false;
@@ -564,7 +567,6 @@ bool Walker::Slide() {
                 return true;
             }
         }
-        const MathVec2 prev = m_barrier.direction;
         if (w.y * prev.x != prev.y * w.x) takeOver();
         // Why: the walker goes on along this piece, so a point written later (the end) names its plane and
         // trapezoid.

@@ -106,7 +106,34 @@ std::vector<Case> Cases() {
         c.segments.push_back(Seg(700, 500, 1000, 500));
         cases.push_back(c);
     }
+    {
+        Case c = {"free-standing horizontal wall", {}, {100, 100}, 1e6, 6, InSquare};
+        Ring(&c.segments, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
+        c.segments.push_back(Seg(200, 500, 800, 500));
+        cases.push_back(c);
+    }
+    {
+        // Inserted before the room, and a second wall above it reaching in from the other side.
+        Case c = {"horizontal walls from both sides at two heights", {}, {100, 100}, 1e6, 8, InSquare};
+        c.segments = {Seg(0, 300, 700, 300), Seg(300, 700, 1000, 700)};
+        Ring(&c.segments, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
+        cases.push_back(c);
+    }
     return cases;
+}
+
+// Calls pass(lo, hi) for every way up from t into a trapezoid of more than 0.01 height: the stretch of t's
+// top line shared by t, that trapezoid and every trapezoid of the line (height 0.01 at most) passed on the
+// way (lo > hi: closed).
+template <class Pass> void WaysUp(const Trapezoid* t, double lo, double hi, const Pass& pass, int depth = 0) {
+    for (const Trapezoid* n : t->above) {
+        if (!n || depth > 8) continue;
+        const double nlo = std::fmax(lo, n->xBottomLeft), nhi = std::fmin(hi, n->xBottomRight);
+        if (n->top.y - n->bottom.y <= 0.01)
+            WaysUp(n, std::fmax(nlo, n->xTopLeft), std::fmin(nhi, n->xTopRight), pass, depth + 1);
+        else
+            pass(nlo, nhi);
+    }
 }
 
 class PathBuilderCase : public testing::TestWithParam<Case> {};
@@ -128,7 +155,21 @@ TEST_P(PathBuilderCase, KeepsExactlyTheEnclosedArea) {
         const double ym = (t->top.y + t->bottom.y) / 2;
         const double xm = (t->xTopLeft + t->xTopRight + t->xBottomLeft + t->xBottomRight) / 4;
         EXPECT_TRUE(c.walkable(xm, ym)) << "trapezoid centred at " << xm << ", " << ym;
-        EXPECT_FALSE(t->top.y == t->bottom.y) << "zero-height trapezoid without a portal";
+        // In these outlines a zero-height trapezoid is kept only as the passage beside a horizontal wall.
+        if (t->top.y == t->bottom.y) {
+            const bool besideWall = (t->leftSegment && t->leftSegment->vector.y == 0) ||
+                                    (t->rightSegment && t->rightSegment->vector.y == 0);
+            EXPECT_TRUE(besideWall) << "zero-height trapezoid at y " << t->top.y;
+        } else if (t->top.y - t->bottom.y > 0.01) {
+            // No way up from a trapezoid passes through a horizontal wall on its top line.
+            WaysUp(t, t->xTopLeft, t->xTopRight, [&](double lo, double hi) {
+                if (hi - lo <= 0.01) return;
+                for (const PathSegment& s : c.segments)
+                    if (s.vector.y == 0 && std::fabs(s.start.y - t->top.y) <= 0.01)
+                        EXPECT_LE(std::fmin(hi, s.start.x) - std::fmax(lo, s.end.x), 0.01)
+                            << "a way up at y " << t->top.y << " from " << lo << " to " << hi;
+            });
+        }
         for (int i = 0; i < 2; ++i) {
             if (Trapezoid* n = t->above[i]) {
                 EXPECT_TRUE(all.count(n));
@@ -139,7 +180,8 @@ TEST_P(PathBuilderCase, KeepsExactlyTheEnclosedArea) {
                 EXPECT_TRUE(n->above[0] == t || n->above[1] == t);
             }
         }
-        EXPECT_EQ(PathBuilderLocate(b, {xm, ym}), t);
+        // A zero-height trapezoid holds points of its line only, and the one below a wall none at all.
+        if (t->top.y != t->bottom.y) EXPECT_EQ(PathBuilderLocate(b, {xm, ym}), t);
     }
     EXPECT_NEAR(area, c.area, 1e-6);
     EXPECT_EQ(PathBuilderVertexCount(b), c.vertices);
