@@ -113,6 +113,11 @@ struct ZnSet {
     // Population.
     std::vector<ZnZone*> reusableZones;
     std::vector<ZnLayerRef> reusableLayers;
+    // The zones of the last partition rectangle a cell asked for, in creation order: the cells of a strip share
+    // them. Cleared (zoneCacheValid false) before each strip, as the zones may have changed since.
+    PartitionCellRect cachedRect = {0, 0, 0, 0};
+    std::vector<ZnZone*> cachedZones;
+    bool zoneCacheValid = false;
     TArray<ZnPlacement>* exportTarget = nullptr;
     unsigned exportNonZeroOnly = 0;
     std::unordered_set<uint64_t> exportedCells; // (level, x, y) of cells already exported

@@ -109,6 +109,7 @@ void RebuildClusters(Zones* zones, const ZnIRect& rect, const ZnIRect& skip) {
 
 // Populates the cells of rect that lie outside skip (skip may be empty).
 void PopulateOutside(Zones* zones, unsigned level, const ZnIRect& rect, const ZnIRect& skip) {
+    zones->set.zoneCacheValid = false;
     for (int y = rect.y0; y < rect.y1; ++y)
         for (int x = rect.x0; x < rect.x1; ++x)
             if (!skip.Contains(x, y)) ZnPopulateCell(zones, level, x, y);

@@ -232,27 +232,25 @@ void Placer::Layer(const ZnLayerRef& ref) {
     random.Initialize((((((uint32_t)cx << 4) ^ (uint32_t)cy) << 8 ^ level) << 12) ^ zone->seed);
     const float jitter = 0.4f * side;
     const float d = jitter - 2 * layer.spacing;
+    // The noise patterns read one lattice point per cell and zone, the same for every candidate.
     const int nx = cx ^ (int)zone->seed, ny = cy ^ (int)zone->seed;
+    float noise = 1;
+    switch (layer.pattern) {
+    case 1:
+        noise = ZnNoise(0.5f, nx, ny) + ZnNoise(0.125f, nx, ny);
+        break;
+    case 2:
+        noise = 2 * ZnNoise(0.5f, nx, ny);
+        break;
+    case 3:
+        noise = 2.5f * ZnNoise(0.5f, nx, ny);
+        break;
+    default:
+        break;
+    }
     for (unsigned k = 0; k < SLOTS_PER_CHUNK; ++k) {
         if (flags & (1u << k)) continue;
-        float p = 1;
-        switch (layer.pattern) {
-        case 0:
-            p = random.GetFloat();
-            break;
-        case 1:
-            p = ZnNoise(0.5f, nx, ny) + ZnNoise(0.125f, nx, ny);
-            break;
-        case 2:
-            p = 2 * ZnNoise(0.5f, nx, ny);
-            break;
-        case 3:
-            p = 2.5f * ZnNoise(0.5f, nx, ny);
-            break;
-        default:
-            p = 1;
-            break;
-        }
+        const float p = layer.pattern == 0 ? random.GetFloat() : noise;
         if (p > 1) continue;
         if (random.GetFloat() > layer.density * p) continue;
         float ox, oy;
@@ -389,19 +387,28 @@ void ZnPopulateCell(Zones* zones, unsigned level, int cx, int cy) {
     if (!set.partitioned) return;
     const float side = ZN_CELL_UNITS * (float)(1u << level);
     const float x0 = (float)cx * side, y0 = (float)cy * side;
-    set.partition.Query(set.partition.GetCellRect({x0, y0, x0 + side, y0 + side}));
-    const uint32_t stamp = ++set.queryStamp;
-    const TArray<PartitionCell*>& cells = set.partition.Result();
-    for (unsigned c = 0; c < cells.Count(); ++c)
-        for (IPartition::Tag* tag = cells[c]->tags.Head(); tag; tag = cells[c]->tags.Next(tag)) {
-            ZnZone* zone = static_cast<ZnZone*>(tag->object);
-            if (zone->queryStamp == stamp) continue;
-            zone->queryStamp = stamp;
-            set.reusableZones.push_back(zone);
-        }
-    // Why: the layers' order decides which candidates they take; keep the zones' order of creation.
-    std::sort(set.reusableZones.begin(), set.reusableZones.end(),
-              [](const ZnZone* a, const ZnZone* b) { return a->firstVertex < b->firstVertex; });
+    const PartitionCellRect rect = set.partition.GetCellRect({x0, y0, x0 + side, y0 + side});
+    const PartitionCellRect& last = set.cachedRect;
+    if (!set.zoneCacheValid || rect.x0 != last.x0 || rect.y0 != last.y0 || rect.x1 != last.x1 ||
+        rect.y1 != last.y1) {
+        set.partition.Query(rect);
+        const uint32_t stamp = ++set.queryStamp;
+        const TArray<PartitionCell*>& cells = set.partition.Result();
+        set.cachedZones.clear();
+        for (unsigned c = 0; c < cells.Count(); ++c)
+            for (IPartition::Tag* tag = cells[c]->tags.Head(); tag; tag = cells[c]->tags.Next(tag)) {
+                ZnZone* zone = static_cast<ZnZone*>(tag->object);
+                if (zone->queryStamp == stamp) continue;
+                zone->queryStamp = stamp;
+                set.cachedZones.push_back(zone);
+            }
+        // Why: the layers' order decides which candidates they take; keep the zones' order of creation.
+        std::sort(set.cachedZones.begin(), set.cachedZones.end(),
+                  [](const ZnZone* a, const ZnZone* b) { return a->firstVertex < b->firstVertex; });
+        set.cachedRect = rect;
+        set.zoneCacheValid = true;
+    }
+    set.reusableZones.assign(set.cachedZones.begin(), set.cachedZones.end());
     for (ZnZone* zone : set.reusableZones) {
         const unsigned coverage = ZnZoneCoverage(set, zone, level, cx, cy);
         if (!coverage || !zone->def) continue;
