@@ -254,7 +254,7 @@ struct Query {
     float radius;
     float fraction;
     // The line through from and to in x, y: f(p) = dx p.y - dy p.x + c is 0 on it. A rectangle is crossed
-    // when f takes both signs over its corners; the corner of largest f is (hx ? x1 : x0, hy ? y1 : y0).
+    // when f takes both signs over its corners; f is largest at corner (maxX1 ? x1 : x0, maxY1 ? y1 : y0).
     float dx, dy, c;
     bool maxX1, maxY1;
     // The box of the part of the segment from its start to the current hit (the whole segment without one).
@@ -263,7 +263,8 @@ struct Query {
     void Init() {
         dx = to.x - from.x, dy = to.y - from.y;
         c = dy * from.x - dx * from.y;
-        maxX1 = dy < 0, maxY1 = dx > 0;
+        maxX1 = dy < 0;
+        maxY1 = dx > 0;
         Shrink(to);
     }
     // The box from the start to end.

@@ -1,5 +1,6 @@
 // TrnQuery.cpp: the terrain's small queries: the drawn profile along a line, ray and segment crossings, the
-// size of its elements, conversions between world and vertex coordinates, the light map's full alpha at a point.
+// size of its elements, conversions between world and vertex coordinates, the light map's full alpha at a
+// point.
 #include "Engine/Map/Terrain/TrnQuery.h"
 
 #include "Base/Rtl/Assert.h"

@@ -113,8 +113,8 @@ struct ZnSet {
     // Population.
     std::vector<ZnZone*> reusableZones;
     std::vector<ZnLayerRef> reusableLayers;
-    // The zones of the last partition rectangle a cell asked for, in creation order: the cells of a strip share
-    // them. Cleared (zoneCacheValid false) before each strip, as the zones may have changed since.
+    // The zones of the last partition rectangle a cell asked for, in creation order: the cells of a strip
+    // share them. Cleared (zoneCacheValid false) before each strip, as the zones may have changed since.
     PartitionCellRect cachedRect = {0, 0, 0, 0};
     std::vector<ZnZone*> cachedZones;
     bool zoneCacheValid = false;

@@ -314,7 +314,8 @@ void Placer::Create(ZnDef* def, const ZnLayer& layer, const ZnZone* zone, unsign
         if (!set.exportTarget) {
             // Why: the site test's full-light answer only picks the model's variant, so the light map is read
             // only for the props that make a model.
-            const uint32_t variant = FullLight(zones, p.x, p.y, layer.spacing) ? ZN_MODEL_CREATE_FULL_LIGHT : 0;
+            const uint32_t variant =
+                FullLight(zones, p.x, p.y, layer.spacing) ? ZN_MODEL_CREATE_FULL_LIGHT : 0;
             prop.model = ModelCreate(def->names[m].c_str(), &position, variant, nullptr);
             ModelSetDrawGroup(prop.model, ZN_DRAW_GROUP);
         }
