@@ -196,26 +196,6 @@ void ComputeBounds(Sight* sight) {
     }
 }
 
-// Whether the segment a-b crosses rect in x, y (an unknown rect always counts).
-inline bool CrossesBounds(const MathRect& rect, const MathVec3& a, const MathVec3& b) {
-    if (rect.x0 > rect.x1) return true;
-    float t0 = 0, t1 = 1;
-    const float from[2] = {a.x, a.y}, delta[2] = {b.x - a.x, b.y - a.y};
-    const float lo[2] = {rect.x0, rect.y0}, hi[2] = {rect.x1, rect.y1};
-    for (unsigned k = 0; k < 2; ++k) {
-        if (delta[k] == 0) {
-            if (from[k] < lo[k] || from[k] > hi[k]) return false;
-            continue;
-        }
-        float u0 = (lo[k] - from[k]) / delta[k], u1 = (hi[k] - from[k]) / delta[k];
-        if (u0 > u1) std::swap(u0, u1);
-        t0 = std::max(t0, u0);
-        t1 = std::min(t1, u1);
-        if (t0 > t1) return false;
-    }
-    return true;
-}
-
 bool ReadRecord(const uint8_t** at, const uint8_t* end, unsigned tag, const uint8_t** data, uint32_t* size) {
     if (!MsChunkRead(MAP_STAGE_BLOAT, at, end, tag, size)) return false;
     *data = *at;
@@ -263,12 +243,50 @@ bool ClipSolid(const uint8_t* planes, uint32_t count, const MathVec3& a, const M
     return true;
 }
 
+// World units a footprint keeps from any point of its solids (the bounds' margin) that the walk may trust
+// when it leaves out a part of the segment beyond a hit.
+constexpr float SKIP_MARGIN = 1.0f;
+
 struct Query {
     Sight* sight;
     MathVec3 from, to;
     unsigned mask;
     float radius;
     float fraction;
+    // The line through from and to in x, y: f(p) = dx p.y - dy p.x + c is 0 on it. A rectangle is crossed
+    // when f takes both signs over its corners; f is largest at corner (maxX1 ? x1 : x0, maxY1 ? y1 : y0).
+    float dx, dy, c;
+    bool maxX1, maxY1;
+    // The box of the part of the segment from its start to the current hit (the whole segment without one).
+    float lo[2], hi[2];
+
+    void Init() {
+        dx = to.x - from.x, dy = to.y - from.y;
+        c = dy * from.x - dx * from.y;
+        maxX1 = dy < 0;
+        maxY1 = dx > 0;
+        Shrink(to);
+    }
+    // The box from the start to end.
+    void Shrink(const MathVec3& end) {
+        lo[0] = std::min(from.x, end.x), hi[0] = std::max(from.x, end.x);
+        lo[1] = std::min(from.y, end.y), hi[1] = std::max(from.y, end.y);
+    }
+    // Whether the segment up to the current hit meets rect in x, y (an unknown rect always counts). Bounds
+    // lie a margin outside every corner of their solids, so rounding here never turns away a hit.
+    bool Crosses(const MathRect& rect) const {
+        if (rect.x0 > rect.x1) return true;
+        if (rect.x1 < lo[0] || rect.x0 > hi[0] || rect.y1 < lo[1] || rect.y0 > hi[1]) return false;
+        const float fMax = dx * (maxY1 ? rect.y1 : rect.y0) - dy * (maxX1 ? rect.x1 : rect.x0) + c;
+        const float fMin = dx * (maxY1 ? rect.y0 : rect.y1) - dy * (maxX1 ? rect.x0 : rect.x1) + c;
+        return fMax >= 0 && fMin <= 0;
+    }
+    void Hit(float t) {
+        if (!(t < fraction)) return;
+        fraction = t;
+        // Why: a later candidate can only lower the fraction, so its bounds must meet the segment before t.
+        if (radius <= 0) Shrink({from.x + t * dx, from.y + t * dy, 0});
+    }
 };
 
 inline MathVec3 Transform(const float m[3][4], const MathVec3& p) {
@@ -288,9 +306,11 @@ void TestPlacements(Query* q, const uint8_t* list, uint32_t count) {
     const uint32_t counter = sight->queryCounter;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t index = U32(list + 4 * i);
+        // Why: the bounds answer the same in every node, so they come before the stamp, which is a miss
+        // in the cache more often than not.
+        if (q->radius <= 0 && !q->Crosses(bounds[index])) continue;
         if (stamps[index] == counter) continue;
         stamps[index] = counter;
-        if (q->radius <= 0 && !CrossesBounds(bounds[index], q->from, q->to)) continue;
         const StPlacement& placement = placements[index];
         const uint32_t state = states[index];
         const MathVec3 a = Transform(placement.matrix, q->from);
@@ -304,8 +324,7 @@ void TestPlacements(Query* q, const uint8_t* list, uint32_t count) {
             if ((flags & ST_SOLID_STATE1) && state != 1) continue;
             if ((flags & ST_SOLID_STATE2) && state != 2) continue;
             float t = 1;
-            if (ClipSolid(solid + 8, U32(solid + 4), a, b, q->radius, &t))
-                q->fraction = std::min(q->fraction, t);
+            if (ClipSolid(solid + 8, U32(solid + 4), a, b, q->radius, &t)) q->Hit(t);
         }
     }
 }
@@ -346,7 +365,15 @@ void Walk(Query* q, uint32_t at, const MathVec3& a, const MathVec3& b, unsigned 
         const MathVec3 k = {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
         const unsigned first = u < v ? 0 : 1;
         if (node.child[first]) Walk(q, node.child[first], a, k, axis ^ 1, 0);
-        if (node.child[first ^ 1]) Walk(q, node.child[first ^ 1], k, b, axis ^ 1, 0);
+        if (!node.child[first ^ 1]) return;
+        if (q->radius <= 0 && q->fraction < 1) {
+            // Why: a hit lies inside its solid's footprint, and a footprint that reaches the near side is
+            // kept there too (or above); when the hit lies that far on the near side, any solid the far side
+            // alone holds is met later along the segment.
+            const float hit = axis ? q->from.y + q->fraction * q->dy : q->from.x + q->fraction * q->dx;
+            if (first == 0 ? hit < node.split - SKIP_MARGIN : hit > node.split + SKIP_MARGIN) return;
+        }
+        Walk(q, node.child[first ^ 1], k, b, axis ^ 1, 0);
         return;
     }
 }
@@ -416,6 +443,7 @@ unsigned StTestSegment(Sight* sight, const MathVec3& from, const MathVec3& to, u
         sight->queryCounter = 1;
     }
     Query q = {sight, from, to, mask ? mask : ST_DEFAULT_MASK, radius, 1.0f};
+    q.Init();
     Walk(&q, 0, from, to, 0, radius > 0 ? radius : 0);
     *fraction = q.fraction;
     return q.fraction < 1;

@@ -131,6 +131,9 @@ unsigned TrnQueryVertexAt(const TrnTerrain* terrain, MathVec2 point, TrnDims* co
 TrnRect TrnQueryVertexRectAll(TrnDims dims); // {0, 0, dims.x + 1, dims.y + 1}
 // 1 when the point's light-map texel is fully dark.
 unsigned TrnQueryPointShadowed(TrnTerrain* terrain, MathVec2 point);
+// 1 when the point lies on the map and its chunk's light-map alpha there is 255; 0 otherwise, also when the
+// chunk has no light map. The zones' population asks it for small props (their full-light variant).
+unsigned TrnQueryFullLight(TrnTerrain* terrain, MathVec2 point);
 void TrnToggleOutlines(TrnTerrain* terrain);
 // The ground under a circle or a convex quadrilateral (corners clockwise) as a position-only geoset of at
 // most 16,383 vertices. *geoset and *signature carry the previous result; *changed is 0 when it still holds.

@@ -1,5 +1,6 @@
 // TrnQuery.cpp: the terrain's small queries: the drawn profile along a line, ray and segment crossings, the
-// size of its elements, conversions between world and vertex coordinates, full shadow at a point.
+// size of its elements, conversions between world and vertex coordinates, the light map's full alpha at a
+// point.
 #include "Engine/Map/Terrain/TrnQuery.h"
 
 #include "Base/Rtl/Assert.h"
@@ -188,6 +189,24 @@ bool Finite3(const MathVec3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// 1 when the point lies on the map and the alpha of its chunk's light map there is 255, sampled at 64 texels
+// a chunk or the finest level the chunk has; 0 without a light map.
+unsigned LightMapAlphaFull(TrnTerrain* terrain, MathVec2 point) {
+    const MathRect& m = terrain->mapRect;
+    if (!(point.x >= m.x0 && point.x < m.x1 && point.y >= m.y0 && point.y < m.y1)) return 0;
+    const float fx = (point.x - m.x0) / CHUNK_WORLD, fy = (m.y1 - point.y) / CHUNK_WORLD;
+    unsigned cx = (unsigned)floorf(fx), cy = (unsigned)floorf(fy);
+    cx = cx < terrain->gridDims.x ? cx : terrain->gridDims.x - 1;
+    cy = cy < terrain->gridDims.y ? cy : terrain->gridDims.y - 1;
+    unsigned level = 0;
+    HGrTexture lightMap = TrnGetChunkLightMap(terrain, {cx * CHUNK_SIZE, cy * CHUNK_SIZE}, &level);
+    if (!lightMap) return 0;
+    const GrUv uv = {fx - floorf(fx), fy - floorf(fy)};
+    const unsigned alpha = GrTextureSampleAlpha(lightMap, &uv, level < 2 ? 2 - level : 0);
+    HandleClose(lightMap);
+    return alpha == 255;
+}
+
 } // namespace
 
 unsigned TrnQueryLine(TrnTerrain* terrain, MathVec2 start, MathVec2 end, TArray<MathVec3>* lineVertices) {
@@ -348,19 +367,12 @@ TrnRect TrnQueryVertexRectAll(TrnDims dims) {
 
 unsigned TrnQueryPointShadowed(TrnTerrain* terrain, MathVec2 point) {
     ASSERT(terrain);
-    const MathRect& m = terrain->mapRect;
-    if (!(point.x >= m.x0 && point.x < m.x1 && point.y >= m.y0 && point.y < m.y1)) return 0;
-    const float fx = (point.x - m.x0) / CHUNK_WORLD, fy = (m.y1 - point.y) / CHUNK_WORLD;
-    unsigned cx = (unsigned)floorf(fx), cy = (unsigned)floorf(fy);
-    cx = cx < terrain->gridDims.x ? cx : terrain->gridDims.x - 1;
-    cy = cy < terrain->gridDims.y ? cy : terrain->gridDims.y - 1;
-    unsigned level = 0;
-    HGrTexture lightMap = TrnGetChunkLightMap(terrain, {cx * CHUNK_SIZE, cy * CHUNK_SIZE}, &level);
-    if (!lightMap) return 0;
-    const GrUv uv = {fx - floorf(fx), fy - floorf(fy)};
-    const unsigned alpha = GrTextureSampleAlpha(lightMap, &uv, level < 2 ? 2 - level : 0);
-    HandleClose(lightMap);
-    return alpha == 255;
+    return LightMapAlphaFull(terrain, point);
+}
+
+unsigned TrnQueryFullLight(TrnTerrain* terrain, MathVec2 point) {
+    ASSERT(terrain);
+    return LightMapAlphaFull(terrain, point);
 }
 
 void TrnToggleOutlines(TrnTerrain* terrain) {

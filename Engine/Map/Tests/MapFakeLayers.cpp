@@ -308,6 +308,9 @@ HGrTexture TrnGetChunkLightMap(TrnTerrain*, TrnDims vertex, unsigned*) {
     s_calls.push_back("TrnGetChunkLightMap " + std::to_string(vertex.x) + " " + std::to_string(vertex.y));
     return nullptr;
 }
+unsigned TrnQueryFullLight(TrnTerrain*, MathVec2) {
+    return 0; // no light maps here
+}
 static void HandOver(HGrGeoset* geoset, unsigned* changed) {
     *changed = s_script.geoChanged;
     if (!*changed) return;

@@ -485,8 +485,9 @@ ZnTerrainCalls g_znTerrain = {
                 x += run;
             }
     },
-    // The terrain does not yet answer for its light maps' alpha: the ground counts as not fully lit.
-    [](TrnTerrain*, float, float) -> unsigned { return 0; },
+    [](TrnTerrain* terrain, float x, float y) -> unsigned {
+        return terrain ? TrnQueryFullLight(terrain, {x, y}) : 0;
+    },
 };
 
 FZnReadModel g_znReadModel = ReadModelFile;

@@ -22,6 +22,8 @@ constexpr float ZN_MASK_UNITS = 192.0f;   // a coverage-mask cell
 constexpr float ZN_RANGE[ZONE_LEVEL_COUNT] = {1920, 4416, 7296, 12288, 15360};
 constexpr int ZN_PAD[ZONE_LEVEL_COUNT] = {4, 1, 1, 1, 1};
 constexpr unsigned ZN_DRAW_GROUP = 8;
+// The creation flag of a prop's model on fully lit ground: the impostors keep it as a variant of its own.
+constexpr uint32_t ZN_MODEL_CREATE_FULL_LIGHT = 0x40;
 
 // Model flags of a layer's models.
 enum : uint32_t {
@@ -111,6 +113,11 @@ struct ZnSet {
     // Population.
     std::vector<ZnZone*> reusableZones;
     std::vector<ZnLayerRef> reusableLayers;
+    // The zones of the last partition rectangle a cell asked for, in creation order: the cells of a strip
+    // share them. Cleared (zoneCacheValid false) before each strip, as the zones may have changed since.
+    PartitionCellRect cachedRect = {0, 0, 0, 0};
+    std::vector<ZnZone*> cachedZones;
+    bool zoneCacheValid = false;
     TArray<ZnPlacement>* exportTarget = nullptr;
     unsigned exportNonZeroOnly = 0;
     std::unordered_set<uint64_t> exportedCells; // (level, x, y) of cells already exported

@@ -30,15 +30,21 @@ ZnIRect Intersect(const ZnIRect& a, const ZnIRect& b) {
     return r;
 }
 
+// value mod divisor; a value in [0, 2 divisor), as a cell of the window gives, needs no division.
+int Wrap(int value, int divisor) {
+    if ((unsigned)value < 2u * (unsigned)divisor) return value >= divisor ? value - divisor : value;
+    return Mod(value, divisor);
+}
+
 uint32_t& Slot(ZnLevel& level, int x, int y) {
-    return level.slots[(unsigned)(Mod(x - level.originX + level.ringX, level.w) +
-                                  level.w * Mod(y - level.originY + level.ringY, level.h))];
+    return level.slots[(unsigned)(Wrap(x - level.originX + level.ringX, level.w) +
+                                  level.w * Wrap(y - level.originY + level.ringY, level.h))];
 }
 
 ZnCluster& ClusterOf(ZnMap& map, int x, int y) {
     ZnLevel& level = map.levels[0];
-    const int sx = Mod(x - level.originX + level.ringX, level.w),
-              sy = Mod(y - level.originY + level.ringY, level.h);
+    const int sx = Wrap(x - level.originX + level.ringX, level.w),
+              sy = Wrap(y - level.originY + level.ringY, level.h);
     return map.clusters[(unsigned)(sx / 4 + (level.w / 4) * (sy / 4))];
 }
 
@@ -86,11 +92,13 @@ void RebuildClusters(Zones* zones, const ZnIRect& rect, const ZnIRect& skip) {
                 for (int x = bx; x < bx + 4; ++x) {
                     unsigned count, flags;
                     const ZnProp* props = ZnCellProps(map, 0, x, y, &count, &flags);
+                    // Why: a prop holds its ground-cover list number (1 the first entry), the ground
+                    // cover's table is indexed from 0.
                     for (unsigned i = 0; i < count; ++i)
                         sprites.push_back({{props[i].x, props[i].y, props[i].z},
                                            props[i].forward,
                                            props[i].up,
-                                           props[i].coverIndex - 1}); // the list counts from 1, 0 = none
+                                           props[i].coverIndex - 1});
                 }
             ZnCluster& cluster = ClusterOf(map, bx, by);
             if (cluster.model) ZnGcReleaseCluster(&cluster);
@@ -101,6 +109,7 @@ void RebuildClusters(Zones* zones, const ZnIRect& rect, const ZnIRect& skip) {
 
 // Populates the cells of rect that lie outside skip (skip may be empty).
 void PopulateOutside(Zones* zones, unsigned level, const ZnIRect& rect, const ZnIRect& skip) {
+    zones->set.zoneCacheValid = false;
     for (int y = rect.y0; y < rect.y1; ++y)
         for (int x = rect.x0; x < rect.x1; ++x)
             if (!skip.Contains(x, y)) ZnPopulateCell(zones, level, x, y);

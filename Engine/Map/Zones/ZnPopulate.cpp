@@ -125,11 +125,81 @@ void Resolve(Zones* zones, ZnDef* def, const ZnLayer& layer, unsigned m) {
     def->modelDistances[m] = fminf(info->drawDistance, layer.distance);
 }
 
+// The ground's part of the site test (the map rectangle, the texture flags, the heights against the zone's,
+// the slope): 2 when it refuses a model with flags at (x, y), else 0; *normal receives the ground normal
+// once the slope is looked at.
+unsigned SiteGround(const Zones* zones, float x, float y, float spacing, float height, uint32_t flags,
+                    MathVec3* normal) {
+    const MathRect& rect = zones->map.rect;
+    if (!(x >= rect.x0 && x < rect.x1 && y >= rect.y0 && y < rect.y1)) return 2;
+    TrnTerrain* terrain = zones->set.terrain;
+    const int cellsX = MathRound((rect.x1 - rect.x0) / ZN_CELL_UNITS);
+    const int cellsY = MathRound((rect.y1 - rect.y0) / ZN_CELL_UNITS);
+    auto clamp = [](int v, int hi) { return v < 0 ? 0 : v > hi ? hi : v; };
+    const int c0 = clamp(MathFloor((x - spacing - rect.x0) / ZN_CELL_UNITS), cellsX);
+    const int c1 = clamp(MathFloor((x + spacing + ZN_CELL_UNITS - rect.x0) / ZN_CELL_UNITS), cellsX);
+    const int r0 = clamp(MathFloor((rect.y1 - (y + spacing)) / ZN_CELL_UNITS), cellsY);
+    const int r1 = clamp(MathFloor((rect.y1 - (y - spacing - ZN_CELL_UNITS)) / ZN_CELL_UNITS), cellsY);
+    if (c0 < c1 && r0 < r1) {
+        const TrnRect cells = {(unsigned)c0, (unsigned)r0, (unsigned)c1, (unsigned)r1};
+        const unsigned n = (unsigned)((c1 - c0) * (r1 - r0));
+        // Why: most props cover a few cells; the heap is asked only for the wide ones.
+        constexpr unsigned LOCAL_CELLS = 256;
+        uint32_t localFlags[LOCAL_CELLS];
+        float localHeights[LOCAL_CELLS];
+        std::vector<uint32_t> wideFlags;
+        std::vector<float> wideHeights;
+        uint32_t* textureFlags = localFlags;
+        float* heights = localHeights;
+        if (n > LOCAL_CELLS) {
+            wideFlags.resize(n);
+            wideHeights.resize(n);
+            textureFlags = wideFlags.data();
+            heights = wideHeights.data();
+        }
+        g_znTerrain.cellFlags(terrain, cells, textureFlags);
+        for (unsigned i = 0; i < n; ++i) {
+            const uint32_t texture = textureFlags[i];
+            if ((texture & 0x2) && !(flags & ZN_MODEL_ANY_TEXTURE)) return 2;
+            if ((flags & ZN_MODEL_NEEDS_TEXTURE) && !(texture & 0x40)) return 2;
+        }
+        if (!(flags & ZN_MODEL_NO_HEIGHT_TEST)) {
+            g_znTerrain.heights(terrain, cells, heights);
+            for (unsigned i = 0; i < n; ++i) {
+                const float t = heights[i];
+                if (flags & ZN_MODEL_UNDER_WATER) {
+                    if (t < height + 120) return 2;
+                } else if (!(flags & (ZN_MODEL_AT_ZONE_HEIGHT | ZN_MODEL_BELOW_ZONE))) {
+                    if (t > height - 16) return 2;
+                } else if (t < height) {
+                    return 2;
+                }
+            }
+        }
+    }
+    float altitude;
+    g_znTerrain.altitude(terrain, x, y, &altitude, normal);
+    const float flat = normal->x * normal->x + normal->y * normal->y, vertical = normal->z * normal->z;
+    if (flags & ZN_MODEL_STEEP_ONLY) {
+        if (vertical < 2.9929001f * flat) return 2;
+    } else if (flags & ZN_MODEL_FACE_SLOPE) {
+        if (0.332929f * flat < vertical) return 2;
+    }
+    return 0;
+}
+
+// Small props on fully lit ground take the full-light variant of their model.
+bool FullLight(const Zones* zones, float x, float y, float spacing) {
+    return spacing <= 76.8f && g_znTerrain.fullLight(zones->set.terrain, x, y);
+}
+
 struct Placer {
-    Zones* zones;
-    unsigned level;
-    int cx, cy;
-    float x0, y0, side;
+    Zones* zones = nullptr;
+    unsigned level = 0;
+    int cx = 0, cy = 0;
+    float x0 = 0, y0 = 0, side = 0;
+    // Why: a cell is populated thousands of times a step; clearing five props it may never use costs more
+    // than placing the ones it does.
     ZnProp props[SLOTS_PER_CHUNK];
     unsigned candidate[SLOTS_PER_CHUNK];
     unsigned count = 0, flags = 0;
@@ -137,6 +207,9 @@ struct Placer {
 
     // The props in candidate order, as the cell keeps them.
     void Sort() {
+        bool ordered = true;
+        for (unsigned i = 1; i < count; ++i) ordered = ordered && candidate[i - 1] < candidate[i];
+        if (ordered) return;
         ZnProp sorted[SLOTS_PER_CHUNK];
         unsigned n = 0;
         for (unsigned k = 0; k < SLOTS_PER_CHUNK; ++k)
@@ -146,8 +219,8 @@ struct Placer {
     }
 
     void Layer(const ZnLayerRef& ref);
-    void Create(ZnDef* def, const ZnLayer& layer, const ZnZone* zone, unsigned m, MathVec2 p, unsigned site,
-                MathVec3 normal, CRandom* random);
+    void Create(ZnDef* def, const ZnLayer& layer, const ZnZone* zone, unsigned m, MathVec2 p, MathVec3 normal,
+                CRandom* random);
 };
 
 void Placer::Layer(const ZnLayerRef& ref) {
@@ -159,27 +232,25 @@ void Placer::Layer(const ZnLayerRef& ref) {
     random.Initialize((((((uint32_t)cx << 4) ^ (uint32_t)cy) << 8 ^ level) << 12) ^ zone->seed);
     const float jitter = 0.4f * side;
     const float d = jitter - 2 * layer.spacing;
+    // The noise patterns read one lattice point per cell and zone, the same for every candidate.
     const int nx = cx ^ (int)zone->seed, ny = cy ^ (int)zone->seed;
+    float noise = 1;
+    switch (layer.pattern) {
+    case 1:
+        noise = ZnNoise(0.5f, nx, ny) + ZnNoise(0.125f, nx, ny);
+        break;
+    case 2:
+        noise = 2 * ZnNoise(0.5f, nx, ny);
+        break;
+    case 3:
+        noise = 2.5f * ZnNoise(0.5f, nx, ny);
+        break;
+    default:
+        break;
+    }
     for (unsigned k = 0; k < SLOTS_PER_CHUNK; ++k) {
         if (flags & (1u << k)) continue;
-        float p = 1;
-        switch (layer.pattern) {
-        case 0:
-            p = random.GetFloat();
-            break;
-        case 1:
-            p = ZnNoise(0.5f, nx, ny) + ZnNoise(0.125f, nx, ny);
-            break;
-        case 2:
-            p = 2 * ZnNoise(0.5f, nx, ny);
-            break;
-        case 3:
-            p = 2.5f * ZnNoise(0.5f, nx, ny);
-            break;
-        default:
-            p = 1;
-            break;
-        }
+        const float p = layer.pattern == 0 ? random.GetFloat() : noise;
         if (p > 1) continue;
         if (random.GetFloat() > layer.density * p) continue;
         float ox, oy;
@@ -202,22 +273,22 @@ void Placer::Layer(const ZnLayerRef& ref) {
         if (chosen >= 256) continue; // bad content: the prop keeps its model index in a byte
         const unsigned m = layer.first + chosen;
         MathVec3 normal = {0, 0, 0};
-        const unsigned site =
-            ZnSiteTest(zones, point.x, point.y, layer.spacing, zone->height, def->modelFlags[m], &normal);
-        if (site & 2) continue;
+        if (SiteGround(zones, point.x, point.y, layer.spacing, zone->height, def->modelFlags[m], &normal))
+            continue;
         Resolve(zones, def, layer, m);
         if (level == 0 && !def->coverIndex[m]) continue; // a sprite the ground-cover list does not hold
         candidate[count] = k;
-        Create(def, layer, zone, m, point, site, normal, &random);
+        Create(def, layer, zone, m, point, normal, &random);
         flags |= 1u << k;
     }
 }
 
 void Placer::Create(ZnDef* def, const ZnLayer& layer, const ZnZone* zone, unsigned m, MathVec2 p,
-                    unsigned site, MathVec3 normal, CRandom* random) {
+                    MathVec3 normal, CRandom* random) {
     const uint32_t modelFlags = def->modelFlags[m];
     ZnProp& prop = props[count++];
-    prop = {};
+    prop.model = nullptr;
+    prop.coverIndex = 0;
     prop.x = p.x, prop.y = p.y;
     if (modelFlags & ZN_MODEL_AT_ZONE_HEIGHT) {
         prop.z = zone->height;
@@ -233,6 +304,7 @@ void Placer::Create(ZnDef* def, const ZnLayer& layer, const ZnZone* zone, unsign
     prop.def = def;
     prop.layer = &layer;
     prop.frame = -1;
+    prop.grIndex = prop.grCount = 0;
     ZnSet& set = zones->set;
     if (level == 0) {
         ZnOrient(zones, random->GetFloat() * TWO_PI, modelFlags, normal, p.x, p.y, &prop.forward, &prop.up);
@@ -240,7 +312,11 @@ void Placer::Create(ZnDef* def, const ZnLayer& layer, const ZnZone* zone, unsign
     } else {
         const MathVec3 position = {p.x, p.y, prop.z};
         if (!set.exportTarget) {
-            prop.model = ModelCreate(def->names[m].c_str(), &position, site == 1 ? 0x40 : 0, nullptr);
+            // Why: the site test's full-light answer only picks the model's variant, so the light map is read
+            // only for the props that make a model.
+            const uint32_t variant =
+                FullLight(zones, p.x, p.y, layer.spacing) ? ZN_MODEL_CREATE_FULL_LIGHT : 0;
+            prop.model = ModelCreate(def->names[m].c_str(), &position, variant, nullptr);
             ModelSetDrawGroup(prop.model, ZN_DRAW_GROUP);
         }
         ZnOrient(zones, random->GetFloat() * TWO_PI, modelFlags, normal, p.x, p.y, &prop.forward, &prop.up);
@@ -279,48 +355,8 @@ float ZnNoise(float f, int ix, int iy) {
 
 unsigned ZnSiteTest(const Zones* zones, float x, float y, float spacing, float height, uint32_t flags,
                     MathVec3* normal) {
-    const MathRect& rect = zones->map.rect;
-    if (!(x >= rect.x0 && x < rect.x1 && y >= rect.y0 && y < rect.y1)) return 2;
-    TrnTerrain* terrain = zones->set.terrain;
-    const int cellsX = MathRound((rect.x1 - rect.x0) / ZN_CELL_UNITS);
-    const int cellsY = MathRound((rect.y1 - rect.y0) / ZN_CELL_UNITS);
-    auto clamp = [](int v, int hi) { return v < 0 ? 0 : v > hi ? hi : v; };
-    const int c0 = clamp(MathFloor((x - spacing - rect.x0) / ZN_CELL_UNITS), cellsX);
-    const int c1 = clamp(MathFloor((x + spacing + ZN_CELL_UNITS - rect.x0) / ZN_CELL_UNITS), cellsX);
-    const int r0 = clamp(MathFloor((rect.y1 - (y + spacing)) / ZN_CELL_UNITS), cellsY);
-    const int r1 = clamp(MathFloor((rect.y1 - (y - spacing - ZN_CELL_UNITS)) / ZN_CELL_UNITS), cellsY);
-    if (c0 < c1 && r0 < r1) {
-        const TrnRect cells = {(unsigned)c0, (unsigned)r0, (unsigned)c1, (unsigned)r1};
-        const unsigned n = (unsigned)((c1 - c0) * (r1 - r0));
-        std::vector<uint32_t> textureFlags(n);
-        g_znTerrain.cellFlags(terrain, cells, textureFlags.data());
-        for (uint32_t texture : textureFlags) {
-            if ((texture & 0x2) && !(flags & ZN_MODEL_ANY_TEXTURE)) return 2;
-            if ((flags & ZN_MODEL_NEEDS_TEXTURE) && !(texture & 0x40)) return 2;
-        }
-        if (!(flags & ZN_MODEL_NO_HEIGHT_TEST)) {
-            std::vector<float> heights(n);
-            g_znTerrain.heights(terrain, cells, heights.data());
-            for (float t : heights) {
-                if (flags & ZN_MODEL_UNDER_WATER) {
-                    if (t < height + 120) return 2;
-                } else if (!(flags & (ZN_MODEL_AT_ZONE_HEIGHT | ZN_MODEL_BELOW_ZONE))) {
-                    if (t > height - 16) return 2;
-                } else if (t < height) {
-                    return 2;
-                }
-            }
-        }
-    }
-    float altitude;
-    g_znTerrain.altitude(terrain, x, y, &altitude, normal);
-    const float flat = normal->x * normal->x + normal->y * normal->y, vertical = normal->z * normal->z;
-    if (flags & ZN_MODEL_STEEP_ONLY) {
-        if (vertical < 2.9929001f * flat) return 2;
-    } else if (flags & ZN_MODEL_FACE_SLOPE) {
-        if (0.332929f * flat < vertical) return 2;
-    }
-    return spacing <= 76.8f && g_znTerrain.fullLight(terrain, x, y) ? 1 : 0;
+    if (SiteGround(zones, x, y, spacing, height, flags, normal)) return 2;
+    return FullLight(zones, x, y, spacing) ? 1 : 0;
 }
 
 void ZnOrient(const Zones* zones, float angle, uint32_t flags, MathVec3 normal, float x, float y,
@@ -352,19 +388,28 @@ void ZnPopulateCell(Zones* zones, unsigned level, int cx, int cy) {
     if (!set.partitioned) return;
     const float side = ZN_CELL_UNITS * (float)(1u << level);
     const float x0 = (float)cx * side, y0 = (float)cy * side;
-    set.partition.Query(set.partition.GetCellRect({x0, y0, x0 + side, y0 + side}));
-    const uint32_t stamp = ++set.queryStamp;
-    const TArray<PartitionCell*>& cells = set.partition.Result();
-    for (unsigned c = 0; c < cells.Count(); ++c)
-        for (IPartition::Tag* tag = cells[c]->tags.Head(); tag; tag = cells[c]->tags.Next(tag)) {
-            ZnZone* zone = static_cast<ZnZone*>(tag->object);
-            if (zone->queryStamp == stamp) continue;
-            zone->queryStamp = stamp;
-            set.reusableZones.push_back(zone);
-        }
-    // Why: the layers' order decides which candidates they take; keep the zones' order of creation.
-    std::sort(set.reusableZones.begin(), set.reusableZones.end(),
-              [](const ZnZone* a, const ZnZone* b) { return a->firstVertex < b->firstVertex; });
+    const PartitionCellRect rect = set.partition.GetCellRect({x0, y0, x0 + side, y0 + side});
+    const PartitionCellRect& last = set.cachedRect;
+    if (!set.zoneCacheValid || rect.x0 != last.x0 || rect.y0 != last.y0 || rect.x1 != last.x1 ||
+        rect.y1 != last.y1) {
+        set.partition.Query(rect);
+        const uint32_t stamp = ++set.queryStamp;
+        const TArray<PartitionCell*>& cells = set.partition.Result();
+        set.cachedZones.clear();
+        for (unsigned c = 0; c < cells.Count(); ++c)
+            for (IPartition::Tag* tag = cells[c]->tags.Head(); tag; tag = cells[c]->tags.Next(tag)) {
+                ZnZone* zone = static_cast<ZnZone*>(tag->object);
+                if (zone->queryStamp == stamp) continue;
+                zone->queryStamp = stamp;
+                set.cachedZones.push_back(zone);
+            }
+        // Why: the layers' order decides which candidates they take; keep the zones' order of creation.
+        std::sort(set.cachedZones.begin(), set.cachedZones.end(),
+                  [](const ZnZone* a, const ZnZone* b) { return a->firstVertex < b->firstVertex; });
+        set.cachedRect = rect;
+        set.zoneCacheValid = true;
+    }
+    set.reusableZones.assign(set.cachedZones.begin(), set.cachedZones.end());
     for (ZnZone* zone : set.reusableZones) {
         const unsigned coverage = ZnZoneCoverage(set, zone, level, cx, cy);
         if (!coverage || !zone->def) continue;
@@ -372,7 +417,9 @@ void ZnPopulateCell(Zones* zones, unsigned level, int cx, int cy) {
             if (layer.level == level) set.reusableLayers.push_back({zone, zone->def, &layer, coverage});
     }
     if (!set.reusableLayers.empty()) {
-        Placer placer = {zones, level, cx, cy, x0, y0, side};
+        Placer placer;
+        placer.zones = zones, placer.level = level, placer.cx = cx, placer.cy = cy;
+        placer.x0 = x0, placer.y0 = y0, placer.side = side;
         const uint64_t key = CellKey(level, cx, cy);
         if (set.exportTarget) placer.exported = set.exportedCells.count(key) != 0;
         for (const ZnLayerRef& ref : set.reusableLayers) placer.Layer(ref);

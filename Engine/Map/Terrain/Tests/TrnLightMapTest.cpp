@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -171,5 +172,51 @@ TEST(TrnLightMap, ChunkLightMapByVertex) {
     TrnChunkDestroy(map.terrain, {1, 0});
     EXPECT_EQ(TrnGetChunkLightMap(map.terrain, {40, 0}, &level), nullptr);
     EXPECT_EQ(level, 0u);
+    HandleClose(texture);
+}
+
+// Full light is an alpha of 255 exactly, read from the chunk under the point at its place within the chunk
+// (x from the left edge, y down from the top edge); a chunk without a light map and points off the map
+// answer 0. The shadow query reads the same texel.
+TEST(TrnLightMap, FullLightReadsTheChunksAlphaAtThePoint) {
+    TrnTestTerrain map(2, 1, [](unsigned, unsigned) { return 0.0f; });
+    // Chunk (1, 0) at texture level 2, a 64 x 64 light map: its top-left quarter wholly dark (alpha 255), its
+    // top-right quarter one step lighter (254), its lower half lit.
+    auto state = std::make_unique<TrnLightMapState>();
+    for (unsigned y = 0; y < 64; ++y)
+        for (unsigned x = 0; x < 64; ++x)
+            state->intensity[y * 64 + x] = (uint8_t)(y >= 32 ? 180 : x < 32 ? 0 : 1);
+    TArray<uint8_t> bits;
+    TrnLightCompress(state.get(), 2, 0, &bits);
+    const GrImageDims dims = {64, 64};
+    HGrTexture texture = GrTextureCreate(bits.Ptr(), GR_FORMAT_DXT5, &dims, 7, 0);
+    TrnChunk* c = map.Chunk(1, 0);
+    TrnChunkSetLightMap(c, texture);
+    c->textureLevel = 2;
+    const float chunk = (float)(XY_DIST * CHUNK_SIZE);
+    const auto in = [&](unsigned cx, float u, float v) {
+        return MathVec2{chunk * ((float)cx + u), -chunk * v};
+    };
+    struct Case {
+        MathVec2 point;
+        unsigned full;
+    } cases[] = {
+        {in(1, 0.25f, 0.25f), 1},
+        {in(1, 0.01f, 0.01f), 1},
+        {in(1, 0.75f, 0.25f), 0}, // alpha 254
+        {in(1, 0.25f, 0.75f), 0}, // lit
+        {in(1, 0.75f, 0.75f), 0},
+        {in(0, 0.25f, 0.25f), 0},         // chunk (0, 0) has no light map
+        {{2 * chunk, -100}, 0},           // the right edge lies outside
+        {{-1, -100}, 0},                  // off the map
+        {{chunk * 1.25f, 1}, 0},          // above the top edge
+        {{chunk * 1.25f, NAN}, 0},        // not a point
+        {{chunk * 1.25f, -chunk - 1}, 0}, // below the bottom edge
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.point.x << ", " << k.point.y);
+        EXPECT_EQ(TrnQueryFullLight(map.terrain, k.point), k.full);
+        EXPECT_EQ(TrnQueryPointShadowed(map.terrain, k.point), k.full);
+    }
     HandleClose(texture);
 }

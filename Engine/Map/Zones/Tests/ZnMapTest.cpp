@@ -10,6 +10,7 @@
 #include "Engine/Map/Tests/MapWriter.h"
 
 #include "Engine/Gr/Tests/GrTestSupport.h"
+#include "Engine/Model/MdlInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,73 @@ TEST_F(ZnMapTest, RenderDrawsTheVisiblePropsAndPausedPropsTurnOpaque) {
     ZnRender(zones, 0, 0.1f, 1, 50, &again);
     EXPECT_GT(again.Count(), 0u);
     ZnDestroy(zones);
+}
+
+// Every block of cells holding ground cover gets a cluster, whichever entries of the ground-cover list the
+// level-0 layer's models are: no sprite is refused for an entry the ground cover lacks.
+TEST_F(ZnMapTest, GroundCoverClustersTakeEverySpriteTheListHolds) {
+    const std::vector<std::pair<uint32_t, uint8_t>> lists[] = {{{0, 2}}, {{1, 2}}, {{0, 2}, {1, 2}}};
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.size() == 2 ? "both" : list[0].first ? "grass1" : "grass0");
+        MapDescZones desc = Fixture();
+        desc.cover = list;
+        MapLogCapture log;
+        Zones* zones = Load(desc);
+        ASSERT_TRUE(zones);
+        ZnUpdate(zones, {0, 0, -200}, {0, 300, 0});
+        const ZnIRect& window = zones->map.levels[0].window;
+        unsigned covered = 0, drawn = 0;
+        for (int by = window.y0; by < window.y1; by += 4)
+            for (int bx = window.x0; bx < window.x1; bx += 4) {
+                unsigned props = 0;
+                for (int y = by; y < by + 4; ++y)
+                    for (int x = bx; x < bx + 4; ++x) {
+                        unsigned count, flags;
+                        ZnCellProps(zones->map, 0, x, y, &count, &flags);
+                        props += count;
+                    }
+                covered += props != 0;
+            }
+        for (const ZnCluster& cluster : zones->map.clusters) drawn += cluster.model != nullptr;
+        EXPECT_GT(covered, 0u);
+        EXPECT_EQ(drawn, covered);
+        EXPECT_EQ(log.Count(LOG_ERROR, "ground-cover"), 0u);
+        ZnDestroy(zones);
+    }
+}
+
+// Props of a small spacing on fully lit ground make their models with the full-light creation flag; wider
+// props and props on ground that is not fully lit do not.
+TEST_F(ZnMapTest, SmallPropsOnFullyLitGroundTakeTheFullLightModel) {
+    static unsigned s_lit;
+    ZnTerrainCalls ground = ZN_TEST_FLAT_TERRAIN;
+    ground.fullLight = [](TrnTerrain*, float, float) -> unsigned { return s_lit; };
+    g_znTerrain = ground;
+    for (unsigned lit : {0u, 1u}) {
+        s_lit = lit;
+        Zones* zones = Load(Fixture());
+        ASSERT_TRUE(zones);
+        ZnUpdate(zones, {0, 0, -200}, {0, 300, 0});
+        // Level 2 holds the bushes (spacing 20), level 4 the trees (spacing 200).
+        for (unsigned level : {2u, 4u}) {
+            const ZnIRect& window = zones->map.levels[level].window;
+            unsigned models = 0, fullLight = 0;
+            for (int y = window.y0; y < window.y1; ++y)
+                for (int x = window.x0; x < window.x1; ++x) {
+                    unsigned count, flags;
+                    const ZnProp* props = ZnCellProps(zones->map, level, x, y, &count, &flags);
+                    for (unsigned i = 0; i < count; ++i) {
+                        ASSERT_TRUE(props[i].model);
+                        ++models;
+                        const uint32_t instanceFlags = MdlInstanceFromHandle(props[i].model, "test")->m_flags;
+                        fullLight += (instanceFlags & ZN_MODEL_CREATE_FULL_LIGHT) != 0;
+                    }
+                }
+            EXPECT_GT(models, 0u) << level;
+            EXPECT_EQ(fullLight, lit && level == 2 ? models : 0u) << level << " lit " << lit;
+        }
+        ZnDestroy(zones);
+    }
 }
 
 // ---- The zones chunk in a whole map ----
