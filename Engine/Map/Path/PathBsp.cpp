@@ -15,6 +15,16 @@ struct BspNode {
     PathDPoint start, end, vector;
     bool portal;
     BspNode* children[2]; // 0 negative side, 1 positive side
+    // On a tree node: the first of the segments stored on its line; on those: the next one.
+    BspNode* along;
+};
+
+// A node to visit, the part [lo, hi] of the queried segment that reaches it, and whether the segment is
+// still to be stored below it.
+struct Visit {
+    BspNode* node;
+    double lo, hi;
+    bool store;
 };
 
 struct Range {
@@ -31,9 +41,10 @@ struct PathBsp {
     BspNode* root = nullptr;
     TPool<BspNode> nodes; // never moves its records
     std::vector<Range> ranges;
-    std::vector<BspNode*> stack;
+    std::vector<Visit> stack;
     std::vector<BspNode**> slots;
     std::vector<PathCutPoint> cuts;
+    uint32_t nodeCount = 0;
 };
 
 PathBsp* PathBspCreate() {
@@ -42,6 +53,10 @@ PathBsp* PathBspCreate() {
 
 void PathBspDestroy(PathBsp* bsp) {
     delete bsp;
+}
+
+uint32_t PathBspNodeCount(const PathBsp* bsp) {
+    return bsp->nodeCount;
 }
 
 namespace {
@@ -67,20 +82,18 @@ bool IsEnd(const PathDPoint& p, const BspNode& n) {
     return (p.x == n.start.x && p.y == n.start.y) || (p.x == n.end.x && p.y == n.end.y);
 }
 
-// The segment against one node: its cut points and covered ranges; which children to walk on.
-void Visit(PathBsp* bsp, const PathSegment& s, BspNode* n) {
-    bool walk[2] = {true, true};
-    bool sideTest = true;
-    const double d = s.vector.x * n->vector.y - s.vector.y * n->vector.x;
+// The segment against one node: its cut points and covered ranges.
+void Contacts(PathBsp* bsp, const PathSegment& s, const BspNode& n) {
+    const double d = s.vector.x * n.vector.y - s.vector.y * n.vector.x;
     if (d == 0) {
-        if ((n->end.y - s.start.y) * s.vector.x == s.vector.y * (n->end.x - s.start.x)) {
-            if (IsEnd(s.start, *n)) bsp->cuts[0].newVertex = 0;
-            if (IsEnd(s.end, *n)) bsp->cuts[1].newVertex = 0;
+        if ((n.end.y - s.start.y) * s.vector.x == s.vector.y * (n.end.x - s.start.x)) {
+            if (IsEnd(s.start, n)) bsp->cuts[0].newVertex = 0;
+            if (IsEnd(s.end, n)) bsp->cuts[1].newVertex = 0;
             const bool byY = fabs(s.vector.x) <= fabs(s.vector.y);
             auto param = [&](const PathDPoint& p) {
                 return byY ? (p.y - s.start.y) / s.vector.y : (p.x - s.start.x) / s.vector.x;
             };
-            double t1 = param(n->start), t2 = param(n->end);
+            double t1 = param(n.start), t2 = param(n.end);
             if (t2 < t1) std::swap(t1, t2);
             if (t1 > 0 && t1 < 1) bsp->cuts.push_back({t1, 0});
             if (t2 > 0) {
@@ -88,40 +101,84 @@ void Visit(PathBsp* bsp, const PathSegment& s, BspNode* n) {
                 if (t1 < 1) AddRange(&bsp->ranges, t1, t2);
             }
         }
+        return;
+    }
+    // Why first: two segments on different lines that share an end meet only there, and the parameters
+    // below are rounded, so a shared corner off the axes would otherwise come out as a crossing a hair
+    // inside both segments, next to the exact end.
+    const bool startShared = IsEnd(s.start, n), endShared = IsEnd(s.end, n);
+    if (startShared || endShared) {
+        if (startShared) bsp->cuts[0].newVertex = 0;
+        if (endShared) bsp->cuts[1].newVertex = 0;
+        return;
+    }
+    const double wx = s.start.x - n.start.x, wy = s.start.y - n.start.y;
+    const double t = (n.vector.x * wy - n.vector.y * wx) / d;
+    const double u = (s.vector.x * wy - s.vector.y * wx) / d;
+    const bool atEnd = u == 0 || u == 1;
+    if (t == 0 && atEnd) {
+        bsp->cuts[0].newVertex = 0;
+    } else if (t == 1 && atEnd) {
+        bsp->cuts[1].newVertex = 0;
+    } else if (t > 0 && t < 1) {
+        if (atEnd)
+            bsp->cuts.push_back({t, 0});
+        else if (u > 0 && u < 1)
+            bsp->cuts.push_back({t, 1});
+    }
+}
+
+// Walks on from node v.node with the part of the segment on each side of the node's line. Why clipped: a
+// segment handed whole to both sides of every line it straddles reaches leaves far from itself, and each
+// copy stored there is straddled in turn by later segments; on walls that are almost but not exactly in
+// line (a maze with shifted corners) the copies multiply without bound. A part only reaches the regions
+// it lies in, which are the only places where it can meet an earlier segment. The side values are
+// rounded, so each side gets the part within a small margin of the line as well: a part too long costs a
+// copy, a part too short would miss a contact.
+void Descend(PathBsp* bsp, const PathSegment& s, const Visit& v) {
+    const BspNode& n = *v.node;
+    const double a = Side(n, s.start), b = Side(n, s.end);
+    const double scale = (fabs(n.vector.x) + fabs(n.vector.y)) *
+                         (fabs(s.start.x - n.start.x) + fabs(s.start.y - n.start.y) + fabs(s.vector.x) +
+                          fabs(s.vector.y));
+    const double margin = 1e-9 * scale;
+    // The side value along the segment is a + t * (b - a).
+    double part[2][2] = {{v.lo, v.hi}, {v.lo, v.hi}};
+    // Why: a part along the node's line would otherwise be stored on both sides, and a run of segments on one
+    // line (a straight border cut at every corner) would double at each one. Kept in the node's list instead,
+    // it is met by every later walk that reaches the node, which covers every walk that reaches either side.
+    bool store = v.store;
+    if (fabs(a) < margin && fabs(b) < margin) {
+        if (store) bsp->slots.push_back(&v.node->along);
+        store = false;
+    }
+    if (a == b) {
+        if (a >= margin) part[0][0] = INFINITY;
+        if (a <= -margin) part[1][0] = INFINITY;
     } else {
-        const double wx = s.start.x - n->start.x, wy = s.start.y - n->start.y;
-        const double t = (n->vector.x * wy - n->vector.y * wx) / d;
-        const double u = (s.vector.x * wy - s.vector.y * wx) / d;
-        const bool atEnd = u == 0 || u == 1;
-        if (t == 0 && atEnd) {
-            bsp->cuts[0].newVertex = 0;
-        } else if (t == 1 && atEnd) {
-            bsp->cuts[1].newVertex = 0;
-        } else if (t > 0 && t < 1) {
-            if (atEnd)
-                bsp->cuts.push_back({t, 0});
-            else if (u > 0 && u < 1)
-                bsp->cuts.push_back({t, 1});
-            sideTest = false;
+        // Negative side: a + t (b - a) < margin; positive side: a + t (b - a) > -margin.
+        const double tNeg = (margin - a) / (b - a), tPos = (-margin - a) / (b - a);
+        if (b > a) {
+            part[0][1] = std::min(v.hi, tNeg);
+            part[1][0] = std::max(v.lo, tPos);
+        } else {
+            part[0][0] = std::max(v.lo, tNeg);
+            part[1][1] = std::min(v.hi, tPos);
         }
     }
-    if (sideTest) {
-        const double a = Side(*n, s.start), b = Side(*n, s.end);
-        if (a < 0 && b < 0) walk[1] = false;
-        if (a > 0 && b > 0) walk[0] = false;
-    }
     for (unsigned side = 0; side < 2; ++side) {
-        if (!walk[side]) continue;
-        if (n->children[side])
-            bsp->stack.push_back(n->children[side]);
-        else
-            bsp->slots.push_back(&n->children[side]);
+        if (!(part[side][0] <= part[side][1])) continue;
+        if (n.children[side])
+            bsp->stack.push_back({n.children[side], part[side][0], part[side][1], store});
+        else if (store)
+            bsp->slots.push_back(&v.node->children[side]);
     }
 }
 
 BspNode* NewNode(PathBsp* bsp, const PathSegment& s) {
     BspNode* n = bsp->nodes.New();
-    *n = {s.start, s.end, s.vector, s.portal != -1, {nullptr, nullptr}};
+    ++bsp->nodeCount;
+    *n = {s.start, s.end, s.vector, s.portal != -1, {nullptr, nullptr}, nullptr};
     return n;
 }
 
@@ -141,11 +198,13 @@ void PathBspSplit(PathBsp* bsp, const PathSegment& segment, PathSegment* kept, T
     bsp->slots.clear();
     bsp->cuts.assign({{0, 1}, {1, 1}});
     ASSERT(bsp->stack.empty());
-    bsp->stack.push_back(bsp->root);
+    bsp->stack.push_back({bsp->root, 0, 1, true});
     while (!bsp->stack.empty()) {
-        BspNode* n = bsp->stack.back();
+        const Visit v = bsp->stack.back();
         bsp->stack.pop_back();
-        Visit(bsp, segment, n);
+        Contacts(bsp, segment, *v.node);
+        for (const BspNode* m = v.node->along; m; m = m->along) Contacts(bsp, segment, *m);
+        Descend(bsp, segment, v);
     }
     for (const Range& r : bsp->ranges)
         if (r.start <= 0 && r.end >= 1) return;
@@ -170,5 +229,9 @@ void PathBspSplit(PathBsp* bsp, const PathSegment& segment, PathSegment* kept, T
     kept->start = {p.x + t0 * v.x, p.y + t0 * v.y};
     kept->end = {p.x + t1 * v.x, p.y + t1 * v.y};
     kept->vector = {kept->end.x - kept->start.x, kept->end.y - kept->start.y};
-    for (BspNode** slot : bsp->slots) *slot = NewNode(bsp, *kept);
+    for (BspNode** slot : bsp->slots) {
+        BspNode* n = NewNode(bsp, *kept);
+        n->along = *slot; // null in a child slot; the list so far in a node's list
+        *slot = n;
+    }
 }
