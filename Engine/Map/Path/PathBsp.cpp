@@ -138,9 +138,9 @@ void Contacts(PathBsp* bsp, const PathSegment& s, const BspNode& n) {
 void Descend(PathBsp* bsp, const PathSegment& s, const Visit& v) {
     const BspNode& n = *v.node;
     const double a = Side(n, s.start), b = Side(n, s.end);
-    const double scale = (fabs(n.vector.x) + fabs(n.vector.y)) *
-                         (fabs(s.start.x - n.start.x) + fabs(s.start.y - n.start.y) + fabs(s.vector.x) +
-                          fabs(s.vector.y));
+    const double scale =
+        (fabs(n.vector.x) + fabs(n.vector.y)) *
+        (fabs(s.start.x - n.start.x) + fabs(s.start.y - n.start.y) + fabs(s.vector.x) + fabs(s.vector.y));
     const double margin = 1e-9 * scale;
     // The side value along the segment is a + t * (b - a).
     double part[2][2] = {{v.lo, v.hi}, {v.lo, v.hi}};

@@ -1,6 +1,9 @@
 // PathBspTest.cpp: the segment splitter's cut points on hand-made cases, and on random segment sets against
-// a brute-force pass over every segment stored before.
+// a brute-force pass over every segment stored before; its tree's size and the builder's result on mazes
+// with shifted corners.
 #include "Engine/Map/Path/PathBsp.h"
+#include "Engine/Map/Path/PathBuilder.h"
+#include "Engine/Map/Path/Tests/PathLocateTestMaps.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +80,20 @@ TEST(PathBsp, CutsAgainstEarlierSegments) {
          Seg(5, 10, 5, 0),
          {{0, 1}, {0.5, 1}, {1, 1}}},
         {"parallel segments meet nowhere", {Seg(0, 0, 10, 0)}, Seg(0, 1, 10, 1), {{0, 1}, {1, 1}}},
+        // Off the axes the crossing parameters round (here to 1 - 2^-52 or 1 + 2^-52 along the last segment,
+        // or to just under 1 along the earlier one): no second cut a hair from the end, no new vertex on it.
+        {"a slanted corner shared at the end, rounding inside",
+         {Seg(-1.1, 8.7, 6.7, 3.6)},
+         Seg(6.7, 3.6, 14.5, 9.0),
+         {{0, 1}, {1, 0}}},
+        {"a slanted corner shared at the end, rounding along the earlier one",
+         {Seg(-8.6, 6.6, 5.9, 2.2)},
+         Seg(5.9, 2.2, 12.8, 8.3),
+         {{0, 1}, {1, 0}}},
+        {"a slanted corner shared at the end, rounding past it",
+         {Seg(-1.1, 8.8, 8.4, 6.8)},
+         Seg(8.4, 6.8, 15.5, 7.8),
+         {{0, 1}, {1, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,6 +146,12 @@ public:
                 if (t2 > 0 && t1 < 1) ranges.push_back({t1, t2});
                 continue;
             }
+            // Lines that meet at a shared end meet nowhere else.
+            if (isEnd(s.start) || isEnd(s.end)) {
+                if (isEnd(s.start)) cuts[0].flag = 0;
+                if (isEnd(s.end)) cuts[1].flag = 0;
+                continue;
+            }
             const double wx = s.start.x - n.start.x, wy = s.start.y - n.start.y;
             const double t = (n.vector.x * wy - n.vector.y * wx) / d;
             const double u = (s.vector.x * wy - s.vector.y * wx) / d;
@@ -178,13 +201,12 @@ private:
 
 TEST(PathBsp, RandomSetsAgreeWithBruteForce) {
     // Small integer coordinates make shared ends, collinear overlaps and crossings at end points common; the
-    // wide sets are crossings in general position. Segments are short against the area, as pathing segments
-    // are: a segment that straddles a stored one's line is stored on both sides of it, so long segments
-    // across a crowded area would grow the tree without bound.
+    // wide sets are crossings in general position; the last has segments as long as the area, which cross
+    // the lines of many stored ones.
     const struct {
         int range, reach;
         unsigned segments;
-    } sets[] = {{12, 2, 120}, {40, 3, 200}, {5000, 300, 200}};
+    } sets[] = {{12, 2, 120}, {40, 3, 200}, {5000, 300, 200}, {60, 60, 150}};
     std::mt19937 random(12345);
     for (const auto& set : sets) {
         for (unsigned trial = 0; trial < 20; ++trial) {
@@ -202,6 +224,128 @@ TEST(PathBsp, RandomSetsAgreeWithBruteForce) {
             }
             PathBspDestroy(bsp);
         }
+    }
+}
+
+TEST(PathBsp, ShiftedLatticeAgreesWithBruteForce) {
+    // Walls between neighbouring corners of a lattice whose corners are moved a little: ends are shared off
+    // the axes, where the crossing parameters round, and many walls lie almost in line.
+    constexpr unsigned N = 12;
+    std::mt19937 random(99);
+    std::uniform_real_distribution<double> jitter(-1.5, 1.5);
+    for (unsigned trial = 0; trial < 10; ++trial) {
+        PathDPoint corner[N][N];
+        for (unsigned y = 0; y < N; ++y)
+            for (unsigned x = 0; x < N; ++x)
+                corner[y][x] = {x * 10 + jitter(random), y * 10 + jitter(random)};
+        const int steps[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
+        PathBsp* bsp = PathBspCreate();
+        BruteForce brute;
+        for (unsigned i = 0; i < 200; ++i) {
+            const unsigned x = random() % (N - 1), y = 1 + random() % (N - 2);
+            const int* step = steps[random() % 4];
+            const PathDPoint a = corner[y][x], b = corner[y + step[1]][x + step[0]];
+            const PathSegment s = Seg(a.x, a.y, b.x, b.y);
+            ASSERT_EQ(Split(bsp, s), brute.Split(s)) << "trial " << trial << " segment " << i;
+        }
+        PathBspDestroy(bsp);
+    }
+}
+
+TEST(PathBsp, RunsAlongOneLineAreStoredOncePerPiece) {
+    // A straight border cut at every corner, handed over piece by piece: each piece lies on the lines of the
+    // ones before it. Stored on both sides of each of those lines, the copies would double with every piece.
+    constexpr unsigned PIECES = 24;
+    const struct {
+        const char* name;
+        double dx, dy;
+    } lines[] = {{"horizontal", 10, 0}, {"vertical", 0, 10}, {"slanted", 30, 10}};
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.name);
+        PathBsp* bsp = PathBspCreate();
+        for (unsigned i = 0; i < PIECES; ++i) {
+            const PathSegment s = Seg(i * line.dx, i * line.dy, (i + 1) * line.dx, (i + 1) * line.dy);
+            const std::vector<Cut> expected = {{0, i == 0 ? 1u : 0u}, {1, 1}};
+            const std::vector<Cut> flipped = {{0, 1}, {1, i == 0 ? 1u : 0u}};
+            const std::vector<Cut> cuts = Split(bsp, s);
+            // The shared end is the lower one of a rising run and the upper one of a horizontal run.
+            EXPECT_TRUE(cuts == expected || cuts == flipped) << "piece " << i;
+        }
+        EXPECT_EQ(PathBspNodeCount(bsp), PIECES);
+        PathBspDestroy(bsp);
+    }
+}
+
+// The pieces between consecutive cut points of every segment, as the builder inserts them.
+struct Pieces {
+    std::vector<PathSegment> pieces;
+    uint32_t nodes = 0;
+};
+
+Pieces SplitAll(const std::vector<PathSegment>& segments) {
+    Pieces out;
+    PathBsp* bsp = PathBspCreate();
+    for (const PathSegment& s : segments) {
+        const std::vector<Cut> cuts = Split(bsp, s);
+        for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+            const PathDPoint a = {s.start.x + cuts[i].t * s.vector.x, s.start.y + cuts[i].t * s.vector.y};
+            const PathDPoint b = {s.start.x + cuts[i + 1].t * s.vector.x,
+                                  s.start.y + cuts[i + 1].t * s.vector.y};
+            out.pieces.push_back(Seg(a.x, a.y, b.x, b.y));
+        }
+    }
+    out.nodes = PathBspNodeCount(bsp);
+    PathBspDestroy(bsp);
+    return out;
+}
+
+// True when the two pieces pass through each other; touching (within rounding) is no crossing.
+bool PiecesCross(const PathSegment& p, const PathSegment& q) {
+    auto side = [](const PathSegment& s, const PathDPoint& c) {
+        const double k = s.vector.x * (c.y - s.start.y) - s.vector.y * (c.x - s.start.x);
+        const double scale =
+            std::hypot(s.vector.x, s.vector.y) * std::hypot(c.x - s.start.x, c.y - s.start.y);
+        return std::fabs(k) <= 1e-9 * scale ? 0 : k > 0 ? 1 : -1;
+    };
+    return side(p, q.start) * side(p, q.end) < 0 && side(q, p.start) * side(q, p.end) < 0;
+}
+
+TEST(PathBsp, ShiftedMazesSplitAndBuild) {
+    // Mazes whose inner corners are moved by up to a tenth of a cell, so that no wall is axis-aligned and
+    // rows of walls lie almost in line. The splitter used to store copies without bound on these (past
+    // 20 GB at 56 x 56 cells) and to cut walls a hair from their shared corners, which the builder could not
+    // insert.
+    const struct {
+        unsigned cells;
+        uint32_t seed;
+    } mazes[] = {{10, 1}, {10, 2}, {10, 3}, {24, 1}, {24, 2}};
+    constexpr double CELL = 100;
+    for (const auto& m : mazes) {
+        SCOPED_TRACE(testing::Message() << m.cells << " cells, seed " << m.seed);
+        const PathTestPlane plane = PathTestMaze(m.cells, CELL, m.seed);
+        const Pieces split = SplitAll(plane.segments);
+        // Walls meet only at corners, so no wall is cut.
+        EXPECT_EQ(split.pieces.size(), plane.segments.size());
+        EXPECT_LE(split.nodes, 8 * plane.segments.size());
+        for (size_t i = 0; i < split.pieces.size(); ++i) {
+            const PathSegment& p = split.pieces[i];
+            ASSERT_GT(std::hypot(p.vector.x, p.vector.y), 0.5 * CELL) << "piece " << i;
+            for (size_t j = 0; j < i; ++j)
+                ASSERT_FALSE(PiecesCross(p, split.pieces[j])) << "pieces " << j << " and " << i;
+        }
+
+        PathPortalPairTable pairs;
+        CPathBuilder* builder = PathBuilderCreate();
+        ASSERT_EQ(PathBuilderBuild(builder, 0, uint32_t(plane.segments.size()), plane.segments.data(), 0,
+                                   nullptr, uint32_t(plane.seeds.size()), plane.seeds.data(), nullptr,
+                                   &pairs),
+                  1);
+        // A perfect maze reaches every cell from the seed, so every cell's centre lies in a kept trapezoid.
+        for (unsigned y = 0; y < m.cells; ++y)
+            for (unsigned x = 0; x < m.cells; ++x)
+                EXPECT_NE(PathBuilderLocate(builder, {(x + 0.5) * CELL, (y + 0.5) * CELL}), nullptr)
+                    << "cell " << x << ", " << y;
+        PathBuilderDestroy(builder);
     }
 }
 
