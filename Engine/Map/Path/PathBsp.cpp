@@ -83,7 +83,19 @@ bool IsEnd(const PathDPoint& p, const BspNode& n) {
 }
 
 // The segment against one node: its cut points and covered ranges.
-void Contacts(PathBsp* bsp, const PathSegment& s, const BspNode& n) {
+struct Box {
+    double x0, x1, y0, y1;
+};
+
+Box BoxOf(const PathDPoint& a, const PathDPoint& b) {
+    return {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y)};
+}
+
+void Contacts(PathBsp* bsp, const PathSegment& s, const Box& box, const BspNode& n) {
+    // Why: most nodes a walk meets lie apart from the segment, and boxes that do not touch rule out every
+    // contact below without a division.
+    const Box nb = BoxOf(n.start, n.end);
+    if (nb.x1 < box.x0 || nb.x0 > box.x1 || nb.y1 < box.y0 || nb.y0 > box.y1) return;
     const double d = s.vector.x * n.vector.y - s.vector.y * n.vector.x;
     if (d == 0) {
         if ((n.end.y - s.start.y) * s.vector.x == s.vector.y * (n.end.x - s.start.x)) {
@@ -198,12 +210,13 @@ void PathBspSplit(PathBsp* bsp, const PathSegment& segment, PathSegment* kept, T
     bsp->slots.clear();
     bsp->cuts.assign({{0, 1}, {1, 1}});
     ASSERT(bsp->stack.empty());
+    const Box box = BoxOf(segment.start, segment.end);
     bsp->stack.push_back({bsp->root, 0, 1, true});
     while (!bsp->stack.empty()) {
         const Visit v = bsp->stack.back();
         bsp->stack.pop_back();
-        Contacts(bsp, segment, *v.node);
-        for (const BspNode* m = v.node->along; m; m = m->along) Contacts(bsp, segment, *m);
+        Contacts(bsp, segment, box, *v.node);
+        for (const BspNode* m = v.node->along; m; m = m->along) Contacts(bsp, segment, box, *m);
         Descend(bsp, segment, v);
     }
     for (const Range& r : bsp->ranges)
@@ -226,8 +239,10 @@ void PathBspSplit(PathBsp* bsp, const PathSegment& segment, PathSegment* kept, T
     const double t0 = (*cuts)[0].t, t1 = cuts->Top()->t;
     const PathDPoint& p = segment.start;
     const PathDPoint& v = segment.vector;
-    kept->start = {p.x + t0 * v.x, p.y + t0 * v.y};
-    kept->end = {p.x + t1 * v.x, p.y + t1 * v.y};
+    // Why the ends as given: start + 1 * vector can miss the end by a unit in the last place, and a later
+    // segment that shares the end exactly must find it in the tree as it is.
+    kept->start = t0 == 0 ? segment.start : PathDPoint{p.x + t0 * v.x, p.y + t0 * v.y};
+    kept->end = t1 == 1 ? segment.end : PathDPoint{p.x + t1 * v.x, p.y + t1 * v.y};
     kept->vector = {kept->end.x - kept->start.x, kept->end.y - kept->start.y};
     for (BspNode** slot : bsp->slots) {
         BspNode* n = NewNode(bsp, *kept);

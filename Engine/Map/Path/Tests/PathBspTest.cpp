@@ -94,6 +94,12 @@ TEST(PathBsp, CutsAgainstEarlierSegments) {
          {Seg(-1.1, 8.8, 8.4, 6.8)},
          Seg(8.4, 6.8, 15.5, 7.8),
          {{0, 1}, {1, 0}}},
+        // The earlier segment is stored as it was given: start + 1 * vector would miss (1.46, 2.52) by an
+        // ulp.
+        {"a slanted corner shared with a stored segment",
+         {Seg(100, 100, 110, 100), Seg(-8.66, 6.73, 1.46, 2.52)},
+         Seg(1.46, 2.52, 10.63, 5.36),
+         {{0, 1}, {1, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,8 +194,10 @@ public:
                 out.push_back(c);
         }
         PathSegment kept = s;
-        kept.start = {s.start.x + out.front().t * s.vector.x, s.start.y + out.front().t * s.vector.y};
-        kept.end = {s.start.x + out.back().t * s.vector.x, s.start.y + out.back().t * s.vector.y};
+        if (out.front().t != 0)
+            kept.start = {s.start.x + out.front().t * s.vector.x, s.start.y + out.front().t * s.vector.y};
+        if (out.back().t != 1)
+            kept.end = {s.start.x + out.back().t * s.vector.x, s.start.y + out.back().t * s.vector.y};
         kept.vector = {kept.end.x - kept.start.x, kept.end.y - kept.start.y};
         m_stored.push_back(kept);
         return out;
