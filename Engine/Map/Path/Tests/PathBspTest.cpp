@@ -322,22 +322,23 @@ TEST(PathBsp, ShiftedMazesSplitAndBuild) {
     // Mazes whose inner corners are moved by up to a tenth of a cell, so that no wall is axis-aligned and
     // rows of walls lie almost in line. The splitter used to store copies without bound on these (past
     // 20 GB at 56 x 56 cells) and to cut walls a hair from their shared corners, which the builder could not
-    // insert.
+    // insert; the builder used to miss shared corners by a unit in the last place (the small cells).
     const struct {
         unsigned cells;
+        double cell;
         uint32_t seed;
-    } mazes[] = {{10, 1}, {10, 2}, {10, 3}, {24, 1}, {24, 2}};
-    constexpr double CELL = 100;
+    } mazes[] = {{10, 100, 1}, {10, 100, 2}, {10, 100, 3}, {24, 100, 1},
+                 {24, 100, 2}, {12, 16, 10}, {24, 16, 8}};
     for (const auto& m : mazes) {
-        SCOPED_TRACE(testing::Message() << m.cells << " cells, seed " << m.seed);
-        const PathTestPlane plane = PathTestMaze(m.cells, CELL, m.seed);
+        SCOPED_TRACE(testing::Message() << m.cells << " cells of " << m.cell << ", seed " << m.seed);
+        const PathTestPlane plane = PathTestMaze(m.cells, m.cell, m.seed);
         const Pieces split = SplitAll(plane.segments);
         // Walls meet only at corners, so no wall is cut.
         EXPECT_EQ(split.pieces.size(), plane.segments.size());
         EXPECT_LE(split.nodes, 8 * plane.segments.size());
         for (size_t i = 0; i < split.pieces.size(); ++i) {
             const PathSegment& p = split.pieces[i];
-            ASSERT_GT(std::hypot(p.vector.x, p.vector.y), 0.5 * CELL) << "piece " << i;
+            ASSERT_GT(std::hypot(p.vector.x, p.vector.y), 0.5 * m.cell) << "piece " << i;
             for (size_t j = 0; j < i; ++j)
                 ASSERT_FALSE(PiecesCross(p, split.pieces[j])) << "pieces " << j << " and " << i;
         }
@@ -351,10 +352,28 @@ TEST(PathBsp, ShiftedMazesSplitAndBuild) {
         // A perfect maze reaches every cell from the seed, so every cell's centre lies in a kept trapezoid.
         for (unsigned y = 0; y < m.cells; ++y)
             for (unsigned x = 0; x < m.cells; ++x)
-                EXPECT_NE(PathBuilderLocate(builder, {(x + 0.5) * CELL, (y + 0.5) * CELL}), nullptr)
+                EXPECT_NE(PathBuilderLocate(builder, {(x + 0.5) * m.cell, (y + 0.5) * m.cell}), nullptr)
                     << "cell " << x << ", " << y;
         PathBuilderDestroy(builder);
     }
+}
+
+TEST(PathBsp, ACornerSharedOffTheAxesBuilds) {
+    // Two walls rising from one corner. 14.478184479702888 + (31.277743422106926 - 14.478184479702888) is
+    // 31.27774342210693: the first wall's end, taken as start + vector, lay a unit in the last place east
+    // of the corner, and the second wall cut a trapezoid of no height there and could not be inserted.
+    PathTestPlane plane = PathTestRoomPlane(1000);
+    plane.segments.push_back(
+        PathTestSeg(14.478184479702888, 129.1418593236049, 31.277743422106926, 128.669139088251));
+    plane.segments.push_back(
+        PathTestSeg(47.538471494174743, 128.94178899641264, 31.277743422106926, 128.669139088251));
+    PathPortalPairTable pairs;
+    CPathBuilder* builder = PathBuilderCreate();
+    EXPECT_EQ(PathBuilderBuild(builder, 0, uint32_t(plane.segments.size()), plane.segments.data(), 0, nullptr,
+                               uint32_t(plane.seeds.size()), plane.seeds.data(), nullptr, &pairs),
+              1);
+    EXPECT_NE(PathBuilderFindVertex(builder, {31.277743422106926, 128.669139088251}), -1);
+    PathBuilderDestroy(builder);
 }
 
 } // namespace
