@@ -3,6 +3,7 @@
 #include "Engine/Map/Path/PathBsp.h"
 
 #include "Base/Rtl/Assert.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Pool.h"
 
 #include <algorithm>
@@ -15,16 +16,13 @@ struct BspNode {
     PathDPoint start, end, vector;
     bool portal;
     BspNode* children[2]; // 0 negative side, 1 positive side
-    // On a tree node: the first of the segments stored on its line; on those: the next one.
-    BspNode* along;
+    double onLine;        // side values below this count as lying on the line (half the margin when made)
 };
 
-// A node to visit, the part [lo, hi] of the queried segment that reaches it, and whether the segment is
-// still to be stored below it.
+// A node to visit and the part [lo, hi] of the queried segment that reaches it.
 struct Visit {
     BspNode* node;
     double lo, hi;
-    bool store;
 };
 
 struct Range {
@@ -45,6 +43,7 @@ struct PathBsp {
     std::vector<BspNode**> slots;
     std::vector<PathCutPoint> cuts;
     uint32_t nodeCount = 0;
+    double extent = 0; // the largest |x| + |y| of any end seen so far
 };
 
 PathBsp* PathBspCreate() {
@@ -144,27 +143,25 @@ void Contacts(PathBsp* bsp, const PathSegment& s, const Box& box, const BspNode&
 // segment handed whole to both sides of every line it straddles reaches leaves far from itself, and each
 // copy stored there is straddled in turn by later segments; on walls that are almost but not exactly in
 // line (a maze with shifted corners) the copies multiply without bound. A part only reaches the regions
-// it lies in, which are the only places where it can meet an earlier segment. The side values are
-// rounded, so each side gets the part within a small margin of the line as well: a part too long costs a
-// copy, a part too short would miss a contact.
+// it lies in, which are the only places where it can meet an earlier segment.
+//
+// The side values are rounded, so each side also gets the part within a margin of the line: a part too
+// long costs a copy, a part too short would miss a contact. The margin grows with the largest coordinate
+// seen so far, never shrinks, and is far above any rounding of a side value, so a point near the line
+// lands on the same side for the segment stored earlier and for the one queried later.
 void Descend(PathBsp* bsp, const PathSegment& s, const Visit& v) {
     const BspNode& n = *v.node;
     const double a = Side(n, s.start), b = Side(n, s.end);
-    const double scale =
-        (fabs(n.vector.x) + fabs(n.vector.y)) *
-        (fabs(s.start.x - n.start.x) + fabs(s.start.y - n.start.y) + fabs(s.vector.x) + fabs(s.vector.y));
-    const double margin = 1e-9 * scale;
+    const double margin = 2e-9 * (fabs(n.vector.x) + fabs(n.vector.y)) * bsp->extent;
     // The side value along the segment is a + t * (b - a).
     double part[2][2] = {{v.lo, v.hi}, {v.lo, v.hi}};
-    // Why: a part along the node's line would otherwise be stored on both sides, and a run of segments on one
-    // line (a straight border cut at every corner) would double at each one. Kept in the node's list instead,
-    // it is met by every later walk that reaches the node, which covers every walk that reaches either side.
-    bool store = v.store;
-    if (fabs(a) < margin && fabs(b) < margin) {
-        if (store) bsp->slots.push_back(&v.node->along);
-        store = false;
-    }
-    if (a == b) {
+    if (fabs(a) < n.onLine && fabs(b) < n.onLine) {
+        // Along the node's line: the negative side only. Stored on both sides, a run of segments on one line
+        // (a straight border cut at every corner) would double at each piece. A segment stored below the
+        // node that meets this one is within half the node's first margin of the line there, inside its own
+        // margin, so it reached the negative side at that point too.
+        part[1][0] = INFINITY;
+    } else if (a == b) {
         if (a >= margin) part[0][0] = INFINITY;
         if (a <= -margin) part[1][0] = INFINITY;
     } else {
@@ -181,8 +178,8 @@ void Descend(PathBsp* bsp, const PathSegment& s, const Visit& v) {
     for (unsigned side = 0; side < 2; ++side) {
         if (!(part[side][0] <= part[side][1])) continue;
         if (n.children[side])
-            bsp->stack.push_back({n.children[side], part[side][0], part[side][1], store});
-        else if (store)
+            bsp->stack.push_back({n.children[side], part[side][0], part[side][1]});
+        else
             bsp->slots.push_back(&v.node->children[side]);
     }
 }
@@ -190,7 +187,8 @@ void Descend(PathBsp* bsp, const PathSegment& s, const Visit& v) {
 BspNode* NewNode(PathBsp* bsp, const PathSegment& s) {
     BspNode* n = bsp->nodes.New();
     ++bsp->nodeCount;
-    *n = {s.start, s.end, s.vector, s.portal != -1, {nullptr, nullptr}, nullptr};
+    const double onLine = 1e-9 * (fabs(s.vector.x) + fabs(s.vector.y)) * bsp->extent;
+    *n = {s.start, s.end, s.vector, s.portal != -1, {nullptr, nullptr}, onLine};
     return n;
 }
 
@@ -200,6 +198,16 @@ void PathBspSplit(PathBsp* bsp, const PathSegment& segment, PathSegment* kept, T
     ASSERT(bsp && kept && cuts);
     *kept = segment;
     cuts->Clear();
+    const PathDPoint& p0 = segment.start;
+    const PathDPoint& p1 = segment.end;
+    if (!std::isfinite(p0.x) || !std::isfinite(p0.y) || !std::isfinite(p1.x) || !std::isfinite(p1.y)) {
+        // Why not stored: no side of any line holds it, and it would be copied below every node it met.
+        LogMsg(LOG_ERROR, "PathBspSplit: segment (%f, %f)-(%f, %f) is not finite", p0.x, p0.y, p1.x, p1.y);
+        const PathCutPoint ends[2] = {{0, 1}, {1, 1}};
+        cuts->Add(ends, 2);
+        return;
+    }
+    bsp->extent = std::max({bsp->extent, fabs(p0.x) + fabs(p0.y), fabs(p1.x) + fabs(p1.y)});
     if (!bsp->root) {
         bsp->root = NewNode(bsp, segment);
         const PathCutPoint ends[2] = {{0, 1}, {1, 1}};
@@ -211,12 +219,11 @@ void PathBspSplit(PathBsp* bsp, const PathSegment& segment, PathSegment* kept, T
     bsp->cuts.assign({{0, 1}, {1, 1}});
     ASSERT(bsp->stack.empty());
     const Box box = BoxOf(segment.start, segment.end);
-    bsp->stack.push_back({bsp->root, 0, 1, true});
+    bsp->stack.push_back({bsp->root, 0, 1});
     while (!bsp->stack.empty()) {
         const Visit v = bsp->stack.back();
         bsp->stack.pop_back();
         Contacts(bsp, segment, box, *v.node);
-        for (const BspNode* m = v.node->along; m; m = m->along) Contacts(bsp, segment, box, *m);
         Descend(bsp, segment, v);
     }
     for (const Range& r : bsp->ranges)
@@ -244,9 +251,5 @@ void PathBspSplit(PathBsp* bsp, const PathSegment& segment, PathSegment* kept, T
     kept->start = t0 == 0 ? segment.start : PathDPoint{p.x + t0 * v.x, p.y + t0 * v.y};
     kept->end = t1 == 1 ? segment.end : PathDPoint{p.x + t1 * v.x, p.y + t1 * v.y};
     kept->vector = {kept->end.x - kept->start.x, kept->end.y - kept->start.y};
-    for (BspNode** slot : bsp->slots) {
-        BspNode* n = NewNode(bsp, *kept);
-        n->along = *slot; // null in a child slot; the list so far in a node's list
-        *slot = n;
-    }
+    for (BspNode** slot : bsp->slots) *slot = NewNode(bsp, *kept);
 }

@@ -126,6 +126,18 @@ TEST(PathBsp, TheKeptPartRunsBetweenTheOuterCuts) {
     PathBspDestroy(bsp);
 }
 
+TEST(PathBsp, ASegmentThatIsNotFiniteIsLeftOut) {
+    PathBsp* bsp = PathBspCreate();
+    Split(bsp, Seg(0, 0, 10, 0));
+    for (const double bad : {NAN, INFINITY}) {
+        EXPECT_EQ(Split(bsp, Seg(bad, 5, 5, -5)), (std::vector<Cut>{{0, 1}, {1, 1}}));
+        EXPECT_EQ(PathBspNodeCount(bsp), 1u);
+    }
+    // The tree still answers: a crossing of the first segment.
+    EXPECT_EQ(Split(bsp, Seg(5, 5, 5, -5)), (std::vector<Cut>{{0, 1}, {0.5, 1}, {1, 1}}));
+    PathBspDestroy(bsp);
+}
+
 // The splitter's rules applied to every stored segment in turn, without the tree.
 class BruteForce {
 public:
