@@ -1,5 +1,6 @@
-// PathBsp.cpp: the splitter's tree walk. Every comparison is exact: the builder's tolerances come later, and
-// two clients must cut the same segments the same way.
+// PathBsp.cpp: the splitter's tree walk. Every cut is decided by exact comparisons: the builder's tolerances
+// come later, and two clients must cut the same segments the same way. Only the walk's way down the tree
+// allows a margin, which changes which nodes are met, never what is cut.
 #include "Engine/Map/Path/PathBsp.h"
 
 #include "Base/Rtl/Assert.h"
