@@ -1,11 +1,12 @@
-// PathBuilderBench.cpp: the trapezoid map builder on the walls of a generated maze beside a randomized
-// incremental trapezoidal map over the same segments, with each side's peak heap; then the import of the
-// built plane in MB/s.
+// PathBuilderBench.cpp: the trapezoid map builder on the walls of a generated maze (axis-aligned, and with
+// shifted corners) beside a randomized incremental trapezoidal map over the same segments, with each side's
+// peak heap; then the import of the built plane in MB/s.
 #include "Bench/BenchRatio.h"
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/Path/PathBuilder.h"
 #include "Engine/Map/Path/PathOutput.h"
 #include "Engine/Map/Services/MsChunk.h"
+#include "Engine/Map/Path/Tests/PathLocateTestMaps.h"
 #include "Engine/Map/Path/Tests/PathTestSupport.h"
 
 #include <CGAL/Arr_segment_traits_2.h>
@@ -90,8 +91,18 @@ void ReportPeak(benchmark::State& state, size_t before, size_t peak) {
     state.counters["peak_MB"] = double(peak > before ? peak - before : 0) / (1 << 20);
 }
 
-void BM_PathBuilderBuild(benchmark::State& state) {
-    const std::vector<PathSegment> walls = Maze(unsigned(state.range(0)));
+// The walls of an n x n maze of single-cell walls whose inner corners are moved by up to a tenth of a cell:
+// no wall is axis-aligned and rows of walls lie almost in line. The cells are larger than the axis-aligned
+// maze's: walls of small cells come within the builder's tolerance of horizontal, which it does not build.
+// Shuffled, as the boundary tracer hands walls over.
+std::vector<PathSegment> ShiftedMaze(unsigned n) {
+    std::vector<PathSegment> walls = PathTestMaze(n, 100, 7).segments;
+    std::mt19937 random(7);
+    std::shuffle(walls.begin(), walls.end(), random);
+    return walls;
+}
+
+void BuildWalls(benchmark::State& state, const std::vector<PathSegment>& walls) {
     const PathSeedPoint seed = {CELL / 2, CELL / 2, 0};
     size_t before = HeapInUse(), peak = 0;
     for (auto _ : state) {
@@ -107,13 +118,20 @@ void BM_PathBuilderBuild(benchmark::State& state) {
     state.counters["segments"] = double(walls.size());
 }
 
+void BM_PathBuilderBuild(benchmark::State& state) {
+    BuildWalls(state, Maze(unsigned(state.range(0))));
+}
+
+void BM_PathBuilderBuildShifted(benchmark::State& state) {
+    BuildWalls(state, ShiftedMaze(unsigned(state.range(0))));
+}
+
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Traits = CGAL::Arr_segment_traits_2<Kernel>;
 using Arrangement = CGAL::Arrangement_2<Traits>;
 using TrapezoidMap = CGAL::Arr_trapezoid_ric_point_location<Arrangement>;
 
-void BM_TrapezoidMapPeer(benchmark::State& state) {
-    const std::vector<PathSegment> walls = Maze(unsigned(state.range(0)));
+void TrapezoidMapOf(benchmark::State& state, const std::vector<PathSegment>& walls) {
     std::vector<Traits::X_monotone_curve_2> curves;
     for (const PathSegment& w : walls)
         curves.emplace_back(Kernel::Point_2(w.start.x, w.start.y), Kernel::Point_2(w.end.x, w.end.y));
@@ -127,6 +145,14 @@ void BM_TrapezoidMapPeer(benchmark::State& state) {
     }
     ReportPeak(state, before, peak);
     state.counters["segments"] = double(walls.size());
+}
+
+void BM_TrapezoidMapPeer(benchmark::State& state) {
+    TrapezoidMapOf(state, Maze(unsigned(state.range(0))));
+}
+
+void BM_TrapezoidMapPeerShifted(benchmark::State& state) {
+    TrapezoidMapOf(state, ShiftedMaze(unsigned(state.range(0))));
 }
 
 // The maze built into the stored plane form and bloated as the client does, then imported.
@@ -156,12 +182,16 @@ void BM_PathCreateFromData(benchmark::State& state) {
 
 BENCHMARK(BM_PathBuilderBuild)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrapezoidMapPeer)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PathBuilderBuildShifted)->Arg(56)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrapezoidMapPeerShifted)->Arg(56)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PathCreateFromData)->Arg(256)->Unit(benchmark::kMillisecond);
 
 const BenchPair s_pairs[] = {
     {"BM_PathBuilderBuild/64", "BM_TrapezoidMapPeer/64"},
     {"BM_PathBuilderBuild/256", "BM_TrapezoidMapPeer/256"},
     {"BM_PathBuilderBuild/1024", "BM_TrapezoidMapPeer/1024"},
+    {"BM_PathBuilderBuildShifted/56", "BM_TrapezoidMapPeerShifted/56"},
+    {"BM_PathBuilderBuildShifted/256", "BM_TrapezoidMapPeerShifted/256"},
 };
 
 } // namespace

@@ -32,3 +32,5 @@ PathBsp* PathBspCreate();
 // segment lies wholly on earlier ones and is not stored.
 void PathBspSplit(PathBsp* bsp, const PathSegment& segment, PathSegment* kept, TArray<PathCutPoint>* cuts);
 void PathBspDestroy(PathBsp* bsp);
+// The nodes the tree holds: every stored segment once per place it was stored.
+uint32_t PathBspNodeCount(const PathBsp* bsp);

@@ -365,7 +365,11 @@ void InsertSegment(CPathBuilder* b, PathBsp* bsp, const PathSegment& seg) {
     std::vector<PathDPoint> points;
     for (unsigned i = 0; i < b->cuts.Count(); ++i) {
         const double t = b->cuts[i].t;
-        const PathDPoint p = {seg.start.x + t * seg.vector.x, seg.start.y + t * seg.vector.y};
+        // Why the ends as given: start + 1 * vector can miss the end by a unit in the last place, and a
+        // segment that shares that corner exactly would then cut a trapezoid of no height beside it.
+        const PathDPoint p = t == 0   ? seg.start
+                             : t == 1 ? seg.end
+                                      : PathDPoint{seg.start.x + t * seg.vector.x, seg.start.y + t * seg.vector.y};
         if (b->cuts[i].newVertex) PathBuilderAddVertex(b, p);
         points.push_back(p);
     }

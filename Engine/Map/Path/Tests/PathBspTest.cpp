@@ -1,6 +1,9 @@
 // PathBspTest.cpp: the segment splitter's cut points on hand-made cases, and on random segment sets against
-// a brute-force pass over every segment stored before.
+// a brute-force pass over every segment stored before; its tree's size and the builder's result on mazes
+// with shifted corners.
 #include "Engine/Map/Path/PathBsp.h"
+#include "Engine/Map/Path/PathBuilder.h"
+#include "Engine/Map/Path/Tests/PathLocateTestMaps.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +80,26 @@ TEST(PathBsp, CutsAgainstEarlierSegments) {
          Seg(5, 10, 5, 0),
          {{0, 1}, {0.5, 1}, {1, 1}}},
         {"parallel segments meet nowhere", {Seg(0, 0, 10, 0)}, Seg(0, 1, 10, 1), {{0, 1}, {1, 1}}},
+        // Off the axes the crossing parameters round (here to 1 - 2^-52 or 1 + 2^-52 along the last segment,
+        // or to just under 1 along the earlier one): no second cut a hair from the end, no new vertex on it.
+        {"a slanted corner shared at the end, rounding inside",
+         {Seg(-1.1, 8.7, 6.7, 3.6)},
+         Seg(6.7, 3.6, 14.5, 9.0),
+         {{0, 1}, {1, 0}}},
+        {"a slanted corner shared at the end, rounding along the earlier one",
+         {Seg(-8.6, 6.6, 5.9, 2.2)},
+         Seg(5.9, 2.2, 12.8, 8.3),
+         {{0, 1}, {1, 0}}},
+        {"a slanted corner shared at the end, rounding past it",
+         {Seg(-1.1, 8.8, 8.4, 6.8)},
+         Seg(8.4, 6.8, 15.5, 7.8),
+         {{0, 1}, {1, 0}}},
+        // The earlier segment is stored as it was given: start + 1 * vector would miss (1.46, 2.52) by an
+        // ulp.
+        {"a slanted corner shared with a stored segment",
+         {Seg(100, 100, 110, 100), Seg(-8.66, 6.73, 1.46, 2.52)},
+         Seg(1.46, 2.52, 10.63, 5.36),
+         {{0, 1}, {1, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,6 +123,18 @@ TEST(PathBsp, TheKeptPartRunsBetweenTheOuterCuts) {
     EXPECT_EQ(Split(bsp, Seg(0, -2, 0, -10), &kept), (std::vector<Cut>{{0.375, 0}, {1, 1}}));
     EXPECT_EQ(kept.start.y, -5);
     EXPECT_EQ(kept.end.y, -10);
+    PathBspDestroy(bsp);
+}
+
+TEST(PathBsp, ASegmentThatIsNotFiniteIsLeftOut) {
+    PathBsp* bsp = PathBspCreate();
+    Split(bsp, Seg(0, 0, 10, 0));
+    for (const double bad : {NAN, INFINITY}) {
+        EXPECT_EQ(Split(bsp, Seg(bad, 5, 5, -5)), (std::vector<Cut>{{0, 1}, {1, 1}}));
+        EXPECT_EQ(PathBspNodeCount(bsp), 1u);
+    }
+    // The tree still answers: a crossing of the first segment.
+    EXPECT_EQ(Split(bsp, Seg(5, 5, 5, -5)), (std::vector<Cut>{{0, 1}, {0.5, 1}, {1, 1}}));
     PathBspDestroy(bsp);
 }
 
@@ -127,6 +162,12 @@ public:
                 if (t1 > 0 && t1 < 1) cuts.push_back({t1, 0});
                 if (t2 > 0 && t2 < 1) cuts.push_back({t2, 0});
                 if (t2 > 0 && t1 < 1) ranges.push_back({t1, t2});
+                continue;
+            }
+            // Lines that meet at a shared end meet nowhere else.
+            if (isEnd(s.start) || isEnd(s.end)) {
+                if (isEnd(s.start)) cuts[0].flag = 0;
+                if (isEnd(s.end)) cuts[1].flag = 0;
                 continue;
             }
             const double wx = s.start.x - n.start.x, wy = s.start.y - n.start.y;
@@ -165,8 +206,10 @@ public:
                 out.push_back(c);
         }
         PathSegment kept = s;
-        kept.start = {s.start.x + out.front().t * s.vector.x, s.start.y + out.front().t * s.vector.y};
-        kept.end = {s.start.x + out.back().t * s.vector.x, s.start.y + out.back().t * s.vector.y};
+        if (out.front().t != 0)
+            kept.start = {s.start.x + out.front().t * s.vector.x, s.start.y + out.front().t * s.vector.y};
+        if (out.back().t != 1)
+            kept.end = {s.start.x + out.back().t * s.vector.x, s.start.y + out.back().t * s.vector.y};
         kept.vector = {kept.end.x - kept.start.x, kept.end.y - kept.start.y};
         m_stored.push_back(kept);
         return out;
@@ -178,13 +221,12 @@ private:
 
 TEST(PathBsp, RandomSetsAgreeWithBruteForce) {
     // Small integer coordinates make shared ends, collinear overlaps and crossings at end points common; the
-    // wide sets are crossings in general position. Segments are short against the area, as pathing segments
-    // are: a segment that straddles a stored one's line is stored on both sides of it, so long segments
-    // across a crowded area would grow the tree without bound.
+    // wide sets are crossings in general position; the last has segments as long as the area, which cross
+    // the lines of many stored ones.
     const struct {
         int range, reach;
         unsigned segments;
-    } sets[] = {{12, 2, 120}, {40, 3, 200}, {5000, 300, 200}};
+    } sets[] = {{12, 2, 120}, {40, 3, 200}, {5000, 300, 200}, {60, 60, 150}};
     std::mt19937 random(12345);
     for (const auto& set : sets) {
         for (unsigned trial = 0; trial < 20; ++trial) {
@@ -203,6 +245,147 @@ TEST(PathBsp, RandomSetsAgreeWithBruteForce) {
             PathBspDestroy(bsp);
         }
     }
+}
+
+TEST(PathBsp, ShiftedLatticeAgreesWithBruteForce) {
+    // Walls between neighbouring corners of a lattice whose corners are moved a little: ends are shared off
+    // the axes, where the crossing parameters round, and many walls lie almost in line.
+    constexpr unsigned N = 12;
+    std::mt19937 random(99);
+    std::uniform_real_distribution<double> jitter(-1.5, 1.5);
+    for (unsigned trial = 0; trial < 10; ++trial) {
+        PathDPoint corner[N][N];
+        for (unsigned y = 0; y < N; ++y)
+            for (unsigned x = 0; x < N; ++x)
+                corner[y][x] = {x * 10 + jitter(random), y * 10 + jitter(random)};
+        const int steps[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
+        PathBsp* bsp = PathBspCreate();
+        BruteForce brute;
+        for (unsigned i = 0; i < 200; ++i) {
+            const unsigned x = random() % (N - 1), y = 1 + random() % (N - 2);
+            const int* step = steps[random() % 4];
+            const PathDPoint a = corner[y][x], b = corner[y + step[1]][x + step[0]];
+            const PathSegment s = Seg(a.x, a.y, b.x, b.y);
+            ASSERT_EQ(Split(bsp, s), brute.Split(s)) << "trial " << trial << " segment " << i;
+        }
+        PathBspDestroy(bsp);
+    }
+}
+
+TEST(PathBsp, RunsAlongOneLineAreStoredOncePerPiece) {
+    // A straight border cut at every corner, handed over piece by piece: each piece lies on the lines of the
+    // ones before it. Stored on both sides of each of those lines, the copies would double with every piece.
+    constexpr unsigned PIECES = 24;
+    const struct {
+        const char* name;
+        double dx, dy;
+    } lines[] = {{"horizontal", 10, 0}, {"vertical", 0, 10}, {"slanted", 30, 10}};
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.name);
+        PathBsp* bsp = PathBspCreate();
+        for (unsigned i = 0; i < PIECES; ++i) {
+            const PathSegment s = Seg(i * line.dx, i * line.dy, (i + 1) * line.dx, (i + 1) * line.dy);
+            const std::vector<Cut> expected = {{0, i == 0 ? 1u : 0u}, {1, 1}};
+            const std::vector<Cut> flipped = {{0, 1}, {1, i == 0 ? 1u : 0u}};
+            const std::vector<Cut> cuts = Split(bsp, s);
+            // The shared end is the lower one of a rising run and the upper one of a horizontal run.
+            EXPECT_TRUE(cuts == expected || cuts == flipped) << "piece " << i;
+        }
+        EXPECT_EQ(PathBspNodeCount(bsp), PIECES);
+        PathBspDestroy(bsp);
+    }
+}
+
+// The pieces between consecutive cut points of every segment, as the builder inserts them.
+struct Pieces {
+    std::vector<PathSegment> pieces;
+    uint32_t nodes = 0;
+};
+
+Pieces SplitAll(const std::vector<PathSegment>& segments) {
+    Pieces out;
+    PathBsp* bsp = PathBspCreate();
+    for (const PathSegment& s : segments) {
+        const std::vector<Cut> cuts = Split(bsp, s);
+        for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+            const PathDPoint a = {s.start.x + cuts[i].t * s.vector.x, s.start.y + cuts[i].t * s.vector.y};
+            const PathDPoint b = {s.start.x + cuts[i + 1].t * s.vector.x,
+                                  s.start.y + cuts[i + 1].t * s.vector.y};
+            out.pieces.push_back(Seg(a.x, a.y, b.x, b.y));
+        }
+    }
+    out.nodes = PathBspNodeCount(bsp);
+    PathBspDestroy(bsp);
+    return out;
+}
+
+// True when the two pieces pass through each other; touching (within rounding) is no crossing.
+bool PiecesCross(const PathSegment& p, const PathSegment& q) {
+    auto side = [](const PathSegment& s, const PathDPoint& c) {
+        const double k = s.vector.x * (c.y - s.start.y) - s.vector.y * (c.x - s.start.x);
+        const double scale =
+            std::hypot(s.vector.x, s.vector.y) * std::hypot(c.x - s.start.x, c.y - s.start.y);
+        return std::fabs(k) <= 1e-9 * scale ? 0 : k > 0 ? 1 : -1;
+    };
+    return side(p, q.start) * side(p, q.end) < 0 && side(q, p.start) * side(q, p.end) < 0;
+}
+
+TEST(PathBsp, ShiftedMazesSplitAndBuild) {
+    // Mazes whose inner corners are moved by up to a tenth of a cell, so that no wall is axis-aligned and
+    // rows of walls lie almost in line. The splitter used to store copies without bound on these (past
+    // 20 GB at 56 x 56 cells) and to cut walls a hair from their shared corners, which the builder could not
+    // insert; the builder used to miss shared corners by a unit in the last place (the small cells).
+    const struct {
+        unsigned cells;
+        double cell;
+        uint32_t seed;
+    } mazes[] = {{10, 100, 1}, {10, 100, 2}, {10, 100, 3}, {24, 100, 1},
+                 {24, 100, 2}, {12, 16, 10}, {24, 16, 8}};
+    for (const auto& m : mazes) {
+        SCOPED_TRACE(testing::Message() << m.cells << " cells of " << m.cell << ", seed " << m.seed);
+        const PathTestPlane plane = PathTestMaze(m.cells, m.cell, m.seed);
+        const Pieces split = SplitAll(plane.segments);
+        // Walls meet only at corners, so no wall is cut.
+        EXPECT_EQ(split.pieces.size(), plane.segments.size());
+        EXPECT_LE(split.nodes, 8 * plane.segments.size());
+        for (size_t i = 0; i < split.pieces.size(); ++i) {
+            const PathSegment& p = split.pieces[i];
+            ASSERT_GT(std::hypot(p.vector.x, p.vector.y), 0.5 * m.cell) << "piece " << i;
+            for (size_t j = 0; j < i; ++j)
+                ASSERT_FALSE(PiecesCross(p, split.pieces[j])) << "pieces " << j << " and " << i;
+        }
+
+        PathPortalPairTable pairs;
+        CPathBuilder* builder = PathBuilderCreate();
+        ASSERT_EQ(PathBuilderBuild(builder, 0, uint32_t(plane.segments.size()), plane.segments.data(), 0,
+                                   nullptr, uint32_t(plane.seeds.size()), plane.seeds.data(), nullptr,
+                                   &pairs),
+                  1);
+        // A perfect maze reaches every cell from the seed, so every cell's centre lies in a kept trapezoid.
+        for (unsigned y = 0; y < m.cells; ++y)
+            for (unsigned x = 0; x < m.cells; ++x)
+                EXPECT_NE(PathBuilderLocate(builder, {(x + 0.5) * m.cell, (y + 0.5) * m.cell}), nullptr)
+                    << "cell " << x << ", " << y;
+        PathBuilderDestroy(builder);
+    }
+}
+
+TEST(PathBsp, ACornerSharedOffTheAxesBuilds) {
+    // Two walls rising from one corner. 14.478184479702888 + (31.277743422106926 - 14.478184479702888) is
+    // 31.27774342210693: the first wall's end, taken as start + vector, lay a unit in the last place east
+    // of the corner, and the second wall cut a trapezoid of no height there and could not be inserted.
+    PathTestPlane plane = PathTestRoomPlane(1000);
+    plane.segments.push_back(
+        PathTestSeg(14.478184479702888, 129.1418593236049, 31.277743422106926, 128.669139088251));
+    plane.segments.push_back(
+        PathTestSeg(47.538471494174743, 128.94178899641264, 31.277743422106926, 128.669139088251));
+    PathPortalPairTable pairs;
+    CPathBuilder* builder = PathBuilderCreate();
+    EXPECT_EQ(PathBuilderBuild(builder, 0, uint32_t(plane.segments.size()), plane.segments.data(), 0, nullptr,
+                               uint32_t(plane.seeds.size()), plane.seeds.data(), nullptr, &pairs),
+              1);
+    EXPECT_NE(PathBuilderFindVertex(builder, {31.277743422106926, 128.669139088251}), -1);
+    PathBuilderDestroy(builder);
 }
 
 } // namespace
