@@ -143,7 +143,10 @@ inline PathMazeMap PathMazeMapMake(unsigned samples) {
 
 // The ground plane's segments as the bloat gathers them: the terrain's walls (shuffled), then the walls.
 inline std::vector<PathSegment> PathMazeSegments(const PathMazeMap& m) {
+    const PathBloatInput in = m.Input();
     PathFloodInput flood;
+    flood.slopeMode = in.slopeMode;
+    flood.flood = in.headerWord & 1;
     flood.samplesX = flood.samplesY = m.samples;
     flood.heights = m.heights.data();
     flood.corner = {m.rect.x0, m.rect.y1};
