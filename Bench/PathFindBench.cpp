@@ -6,7 +6,7 @@
 // over a grid of 96-unit cells of the same walkability (a cell is blocked when a wall crosses its inside or
 // its middle lies outside the plane's walkable area): share_no_longer is the share of queries whose path is
 // at most as long as the grid's, to_grid_p50 and to_grid_p95 the median and 95th percentile of the ratio of
-// the lengths.
+// the lengths, through_wall the share of paths with a leg through a wall.
 #include "Bench/BenchRatio.h"
 #include "Bench/PathMazeMap.h"
 #include "Engine/Map/Map.h"
@@ -164,6 +164,7 @@ double GridAStar(Grid* grid, MathVec2 a, MathVec2 b) {
 struct World {
     PathMazeMap map;
     PathMazeState path;
+    std::vector<PathSegment> segments; // the ground's, as the plane was built from them
     Graph graph;
     std::vector<MathVec2> middle;
     std::vector<Pair> pairs;
@@ -178,7 +179,8 @@ const World& TheWorld() {
         World* w = new World;
         w->map = PathMazeMapMake(SAMPLES);
         w->path = PathMazeImport(w->map);
-        const std::vector<PathSegment> segments = PathMazeSegments(w->map);
+        w->segments = PathMazeSegments(w->map);
+        const std::vector<PathSegment>& segments = w->segments;
         if (!w->path || segments.empty()) abort();
         const PathMap& map = w->path->staticData->map[0];
         const uint32_t first = map.trapezoids[0].id;
@@ -230,12 +232,30 @@ double Microseconds(Clock::duration d) {
 // Why: the peer's run reads ours to print the ratio of the medians; ours is registered first.
 double s_ourMedian = 0;
 
+// True when the leg a-b passes through the wall s (touching or running along it is no crossing).
+bool LegCrossesWall(MathVec2 a, MathVec2 b, const PathSegment& s) {
+    const auto side = [](double ax, double ay, double bx, double by, double cx, double cy) {
+        const double k = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+        const double scale = std::hypot(bx - ax, by - ay);
+        return scale == 0 ? 0 : std::fabs(k) / scale < 0.02 ? 0 : k > 0 ? 1 : -1;
+    };
+    return side(a.x, a.y, b.x, b.y, s.start.x, s.start.y) * side(a.x, a.y, b.x, b.y, s.end.x, s.end.y) < 0 &&
+           side(s.start.x, s.start.y, s.end.x, s.end.y, a.x, a.y) *
+                   side(s.start.x, s.start.y, s.end.x, s.end.y, b.x, b.y) <
+               0;
+}
+
 void BM_PathFindPath(benchmark::State& state) {
     const World& w = TheWorld();
     MapPoint points[256];
     std::vector<double> times, ratios;
     times.reserve(PAIRS);
-    size_t i = 0, found = 0, reached = 0, noLonger = 0;
+    // Every query's points, kept for the checks after the timed loop.
+    std::vector<MapPoint> found;
+    std::vector<size_t> ends;
+    found.reserve(PAIRS * 32);
+    ends.reserve(PAIRS);
+    size_t i = 0;
     for (auto _ : state) {
         const Pair& p = w.pairs[i++ % w.pairs.size()];
         unsigned count = 0;
@@ -243,24 +263,36 @@ void BM_PathFindPath(benchmark::State& state) {
         PathFindPath(w.path.get(), p.from, p.to, 1e7f, 256, &count, points);
         times.push_back(Microseconds(Clock::now() - begin));
         benchmark::DoNotOptimize(points);
-        found += count;
-        if (!count || points[count - 1].x != p.to.x || points[count - 1].y != p.to.y) continue;
+        found.insert(found.end(), points, points + count);
+        ends.push_back(found.size());
+    }
+    size_t reached = 0, noLonger = 0, crossing = 0;
+    for (size_t q = 0; q < ends.size(); ++q) {
+        const Pair& p = w.pairs[q % w.pairs.size()];
+        const MapPoint* first = found.data() + (q ? ends[q - 1] : 0);
+        const MapPoint* last = found.data() + ends[q];
+        if (first == last || last[-1].x != p.to.x || last[-1].y != p.to.y) continue;
         ++reached;
         double length = 0;
+        bool crosses = false;
         MathVec2 at = {p.from.x, p.from.y};
-        for (unsigned k = 0; k < count; ++k) {
-            length += std::hypot(double(points[k].x) - at.x, double(points[k].y) - at.y);
-            at = {points[k].x, points[k].y};
+        for (const MapPoint* k = first; k != last; ++k) {
+            length += std::hypot(double(k->x) - at.x, double(k->y) - at.y);
+            for (const PathSegment& s : w.segments) crosses = crosses || LegCrossesWall(at, {k->x, k->y}, s);
+            at = {k->x, k->y};
         }
         noLonger += length <= p.gridLength * (1 + 1e-6);
+        crossing += crosses;
         ratios.push_back(length / p.gridLength);
     }
     const double n = double(state.iterations());
     s_ourMedian = Median(times);
     state.counters["median_us"] = s_ourMedian;
-    state.counters["points"] = double(found) / n;
+    state.counters["points"] = double(found.size()) / n;
     state.counters["reached"] = double(reached) / n;
     state.counters["share_no_longer"] = double(noLonger) / n;
+    // Paths with a leg through a wall: none on a sound plane.
+    state.counters["through_wall"] = double(crossing) / n;
     // How much longer than the grid's the paths are: the median and the 95th percentile of the ratio.
     std::sort(ratios.begin(), ratios.end());
     if (!ratios.empty()) {
