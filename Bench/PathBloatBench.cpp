@@ -1,10 +1,12 @@
-// PathBloatBench.cpp: the whole path bloat (slope classes, flood, border trace, the ground's trapezoid map,
-// the written planes and the checksum) on generated hills with steep mounds, beside a plain peer doing the
-// ground's share of that work on the same heights: a breadth-first flood of the walkable cells through a
-// std::queue and the flooded region's border merged into straight runs in a std::vector. The peer builds no
-// trapezoid map (PathBuilderBench has the peer for that part), so the ratio shows what the plane build adds.
-// Both report the peak heap above their start, sampled at every progress report (ours) or step (peer).
+// PathBloatBench.cpp: the whole path bloat (slope classes, flood, border trace, the ground's trapezoid map
+// with the maze's collision walls, the written planes and the checksum) on the shared maze-and-hills map,
+// beside a plain peer doing the terrain's share of that work on the same heights: a breadth-first flood of
+// the walkable cells through a std::queue and the flooded region's border merged into straight runs in a
+// std::vector. The peer builds no trapezoid map (PathBuilderBench has the peer for that part), so the ratio
+// shows what the plane build adds. Both report the peak heap above their start, sampled at every progress
+// report (ours) or step (peer).
 #include "Bench/BenchRatio.h"
+#include "Bench/PathMazeMap.h"
 #include "Engine/Map/Path/PathBloat.h"
 #include "Engine/Map/Path/PathWalkable.h"
 #include "Engine/Map/Services/MsProgress.h"
@@ -16,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <queue>
-#include <random>
 #include <utility>
 #include <vector>
 
@@ -37,57 +38,28 @@ void SampleHeap(void* value, float) {
     static_cast<Peak*>(value)->Sample();
 }
 
-// n x n height samples (96 units apart, on the terrain's downward axis): rolling hills of a few degrees and
-// one steep mound, 5 to 9 cells across, in most 24 x 24-cell blocks, each a wall loop for the ground. The map
-// is centred on the origin.
-std::vector<float> Heights(unsigned n) {
-    std::vector<float> h(size_t(n) * n);
-    for (unsigned y = 0; y < n; ++y)
-        for (unsigned x = 0; x < n; ++x)
-            h[size_t(y) * n + x] = -200.0f + 150.0f * sinf(x / 23.0f) * cosf(y / 19.0f);
-    std::mt19937 random(11);
-    for (unsigned by = 1; by + 1 < n / 24; ++by)
-        for (unsigned bx = 1; bx + 1 < n / 24; ++bx) {
-            if (random() % 4 == 0) continue;
-            // Why: the ground seed sits at the centre (a seed lies within +-131,071 units, so not near the
-            // corner of a 4,096-cell map); the blocks around it stay flat.
-            if (bx + 1 >= n / 48 && bx <= n / 48 && by + 1 >= n / 48 && by <= n / 48) continue;
-            const int cx = int(bx * 24 + random() % 12), cy = int(by * 24 + random() % 12);
-            const int r = int(5 + random() % 5);
-            for (int y = cy - r; y <= cy + r; ++y)
-                for (int x = cx - r; x <= cx + r; ++x) {
-                    const float d = hypotf(float(x - cx), float(y - cy));
-                    if (d < float(r)) h[size_t(y) * n + unsigned(x)] -= (float(r) - d) * 150.0f;
-                }
-        }
-    return h;
-}
-
 float HalfSide(unsigned n) {
     return PATH_CELL * float(n) / 2;
 }
 
-// The middle of the cell north-east of the centre.
-constexpr MathVec2 SEED = {PATH_CELL / 2, PATH_CELL / 2};
+// The shared maze-and-hills map of n x n samples, made once per size.
+const PathMazeMap& Map(unsigned n) {
+    static PathMazeMap maps[2];
+    PathMazeMap& m = maps[n > 1024];
+    if (m.samples != n) m = PathMazeMapMake(n);
+    return m;
+}
 
 void BM_PathBloat(benchmark::State& state) {
-    const unsigned n = unsigned(state.range(0));
-    const std::vector<float> heights = Heights(n);
-    const std::vector<uint8_t> strip = PwWriteStrip({1, {{SEED.x, SEED.y}}, 0});
-    PathBloatInput in;
-    in.rect = {-HalfSide(n), -HalfSide(n), HalfSide(n), HalfSide(n)};
-    in.samplesX = in.samplesY = n;
-    in.heights = heights.data();
-    const uint16_t groundProp = 0;
-    in.propCount = 1;
-    in.props = &groundProp;
+    const PathMazeMap& map = Map(unsigned(state.range(0)));
+    const PathBloatInput in = map.Input();
     Peak peak;
     peak.before = HeapInUse();
     size_t bytes = 0;
     for (auto _ : state) {
         TArray<uint8_t> out;
         MsProgress progress(SampleHeap, &peak);
-        if (!PathBloatBuild(in, unsigned(strip.size()), strip.data(), &progress, &out))
+        if (!PathBloatBuild(in, unsigned(map.strip.size()), map.strip.data(), &progress, &out))
             state.SkipWithError("the bloat failed");
         peak.Sample();
         bytes = out.Count();
@@ -101,7 +73,9 @@ void BM_PathBloat(benchmark::State& state) {
 // merged along its grid line into runs.
 void BM_FloodAndBorderPeer(benchmark::State& state) {
     const unsigned n = unsigned(state.range(0));
-    const std::vector<float> heights = Heights(n);
+    const PathMazeMap& map = Map(n);
+    const std::vector<float>& heights = map.heights;
+    const MathVec2 seed = map.seed;
     const float rise = PATH_CELL * tanf(33.0f * 3.14159265f / 180.0f);
     Peak peak;
     peak.before = HeapInUse();
@@ -119,8 +93,8 @@ void BM_FloodAndBorderPeer(benchmark::State& state) {
             }
         peak.Sample();
         std::queue<std::pair<unsigned, unsigned>> open;
-        const unsigned sx = unsigned((SEED.x + HalfSide(n)) / PATH_CELL),
-                       sy = c - 1 - unsigned((SEED.y + HalfSide(n)) / PATH_CELL);
+        const unsigned sx = unsigned((seed.x + HalfSide(n)) / PATH_CELL),
+                       sy = c - 1 - unsigned((seed.y + HalfSide(n)) / PATH_CELL);
         if (walkable[size_t(sy) * c + sx]) open.push({sx, sy}), flooded[size_t(sy) * c + sx] = 1;
         while (!open.empty()) {
             const auto [x, y] = open.front();

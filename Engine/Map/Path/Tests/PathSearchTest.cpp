@@ -1,6 +1,7 @@
 // PathSearchTest.cpp: path searches and their smoothing on built planes: the single-point answers, snapped
-// and unreachable goals, blocked prop planes, the fall-back walk, corridors, corners at wall ends, portal
-// crossings, a short output array, the step limit, and random searches whose scratch is empty afterwards.
+// and unreachable goals, blocked prop planes, the fall-back walk, corridors, corners at wall ends, equal
+// estimates, portal crossings (one at the previous corner's place), a short output array, the step limit,
+// and random searches whose scratch is empty afterwards.
 #include "Engine/Map/Path/PathSearch.h"
 #include "Engine/Map/Path/PathSmooth.h"
 #include "Engine/Map/Path/PathWalk.h"
@@ -144,6 +145,67 @@ TEST(PathSearch, PortalWithoutAPairIsAWall) {
     const std::vector<MapPoint> found = Find(path.get(), from, PathTestPoint(1500, 500, 1));
     ASSERT_FALSE(found.empty());
     for (const MapPoint& p : found) EXPECT_EQ(p.plane, 0u);
+    ExpectScratchEmpty(path.get());
+}
+
+// A diamond with its corners at the given centre and half-diagonal: no horizontal wall.
+void AddDiamond(PathTestPlane* plane, double x, double y, double r) {
+    plane->segments.push_back(PathTestSeg(x, y - r, x + r, y));
+    plane->segments.push_back(PathTestSeg(x + r, y, x, y + r));
+    plane->segments.push_back(PathTestSeg(x, y + r, x - r, y));
+    plane->segments.push_back(PathTestSeg(x - r, y, x, y - r));
+}
+
+TEST(PathSearch, AnEqualEstimateReplacesTheParent) {
+    // A room with a diamond on the line from start to goal and a smaller one above it, mirror images about
+    // x = 500: the ways round the lower diamond's west and east sides reach the trapezoid between the two
+    // diamonds with bit-equal costs. The west side is expanded first, so the east side's equal estimate is
+    // the later one and the path keeps it: its first corner is the lower diamond's east corner.
+    PathTestPlane plane = PathTestRoomPlane(1000);
+    AddDiamond(&plane, 500, 500, 100);
+    AddDiamond(&plane, 500, 750, 50);
+    const PathTestState path = PathTestBuild({plane});
+    ASSERT_TRUE(path);
+    const std::vector<MapPoint> points = Find(path.get(), PathTestPoint(500, 100), PathTestPoint(500, 900));
+    ASSERT_GE(points.size(), 2u);
+    EXPECT_EQ(points[0].x, 600);
+    EXPECT_EQ(points[0].y, 500);
+    EXPECT_EQ(points.back().x, 500);
+    EXPECT_EQ(points.back().y, 900);
+    ExpectScratchEmpty(path.get());
+}
+
+TEST(PathSearch, ACrossingPointAtThePreviousPointsPlaceReplacesIt) {
+    // The ground: a room around a block whose west face (x = 1000, y 400..600) is the crossing onto the
+    // deck, the block's own outline; its top slopes up to the east. From above the block the way onto the
+    // deck turns at the face's top end: that corner is written on the ground, then the crossing point at the
+    // same place, on the deck, takes its place.
+    const double block[4][2] = {{1000, 400}, {1000, 600}, {1100, 650}, {1100, 350}};
+    auto outline = [&](PathTestPlane* p, uint16_t map) {
+        for (int i = 0; i < 4; ++i) {
+            const auto& a = block[i];
+            const auto& b = block[(i + 1) % 4];
+            p->segments.push_back(PathTestSeg(a[0], a[1], b[0], b[1], i == 0 ? 0 : -1));
+            p->segments.back().map = map;
+        }
+    };
+    PathTestPlane ground;
+    PathTestRoom(&ground.segments, 0, 0, 3000, 1000);
+    outline(&ground, 0);
+    ground.portals = {{0, 1, 7, 1, {0, 0}}};
+    ground.seeds = {{100, 100, 0}};
+    PathTestPlane deck;
+    deck.map = 1;
+    outline(&deck, 1);
+    deck.portals = {{1, 0, 7, 2, {0, 0}}};
+    deck.seeds = {{1050, 500, 1}};
+    const PathTestState path = PathTestBuild({ground, deck});
+    ASSERT_TRUE(path);
+    ExpectPoints(Find(path.get(), PathTestPoint(1050, 900), PathTestPoint(1080, 500, 1)),
+                 {{{1000, 600}, 1}, {{1080, 500}, 1}});
+    // Straight through the face: the crossing point, then the goal.
+    ExpectPoints(Find(path.get(), PathTestPoint(100, 500), PathTestPoint(1080, 500, 1)),
+                 {{{1000, 500}, 1}, {{1080, 500}, 1}});
     ExpectScratchEmpty(path.get());
 }
 
