@@ -113,6 +113,9 @@ void EnvSkyGetConstants(const CEnvSky* sky, const EnvSky& current, EnvSkyConstan
     const float height = current.skyHazeHeight;
     out->hazeScale[0] = height != 0 ? 1 / (height * height) : NO_HAZE_HEIGHT_SCALE;
     out->hazeScale[1] = -current.skyHazeOffset;
+    // Why: the haze height and offset are shares of the dome's size (the record stores them in 1/256ths),
+    // so the programs measure a vertex's height in the same unit.
+    out->hazeScale[2] = sky->domeSize != 0 ? 1 / sky->domeSize : 0;
     out->cloudScroll1[0] = Wrap(sky->scrollU);
     out->cloudScroll2[0] = Wrap(sky->scrollV);
     out->upperScale = 0.5f + 0.5f * std::min(current.skyLayerScale, 0.95f);

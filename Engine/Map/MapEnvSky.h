@@ -26,7 +26,7 @@ struct EnvSkyVertex {
 
 // Values the sky's programs read, or the fixed-function forms of the same.
 struct EnvSkyConstants {
-    float hazeScale[4];    // skyHazeScale
+    float hazeScale[4];    // skyHazeScale: 1 / height^2, -offset, 1 / dome size, 0
     float cloudScroll1[4]; // skyCloudScroll1: the main dome's u offset in [0, 1)
     float cloudScroll2[4]; // skyCloudScroll2: the upper dome's
     float upperScale;      // uniform scale of the upper dome

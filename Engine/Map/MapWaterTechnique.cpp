@@ -23,8 +23,10 @@ constexpr uint32_t VERTEX_FORMAT = 5; // position and normal
 constexpr uint32_t OP_LOAD = GR_TEXOP_LOAD, OP_ADD = 3, OP_BLEND = 7, OP_MODULATE = 13,
                    OP_KEEP = GR_TEXOP_KEEP, OP_BUMP = GR_TEXOP_BUMP;
 constexpr uint32_t TRANSFORM = GR_TEXFLAG_TRANSFORM;
-// Stage inputs: colour and alpha from the texture; the alpha from the vertex colour (the surface colour).
-constexpr uint32_t ARG_TEXTURE_COLOR = 0x1, ARG_TEXTURE = 0x3, ARG_VERTEX_ALPHA = 0x20;
+// Stage inputs: colour and alpha from the texture; the alpha of the constant, the draw's colour (the surface
+// colour). Why not the vertex alpha: the disc has no vertex colours, so the draw lights it and its lit
+// colour's alpha is always 1, which would lay the pattern over the reflection whatever the surface alpha.
+constexpr uint32_t ARG_TEXTURE_COLOR = 0x1, ARG_TEXTURE = 0x3, ARG_CONSTANT_ALPHA = 0x8;
 // Layer flags: the layer's alpha multiplied by the constant's (the draw's colour).
 constexpr uint32_t LAYER_ARG_MODULATE = 0x2, LAYER_ARG_CONSTANT_ALPHA = 0x10;
 // The model's texture transforms: the surface layer, the reflection, the pattern's scroll, the highlight.
@@ -118,7 +120,7 @@ HGrMaterial PassesMaterial(const MapWater* water, unsigned technique, unsigned i
         s.Add(water->reflection, ARG_TEXTURE_COLOR, OP_LOAD, OP_KEEP, TRANSFORM, COORD_VIEW_POSITION,
               TT_REFLECTION);
         s.Add(water->colorTexture, ARG_TEXTURE, OP_MODULATE, OP_LOAD, 0, COORD_SURFACE, -1);
-        s.Add(water->pattern, ARG_TEXTURE_COLOR | ARG_VERTEX_ALPHA, OP_LOAD, OP_LOAD, TRANSFORM,
+        s.Add(water->pattern, ARG_TEXTURE_COLOR | ARG_CONSTANT_ALPHA, OP_LOAD, OP_LOAD, TRANSFORM,
               COORD_SURFACE, TT_SURFACE);
         s.Add(water->noise[i], ARG_TEXTURE, OP_MODULATE, OP_KEEP, TRANSFORM, COORD_SURFACE, TT_PATTERN);
         const uint32_t stageCount[2] = {2, 2};
@@ -130,7 +132,7 @@ HGrMaterial PassesMaterial(const MapWater* water, unsigned technique, unsigned i
           TT_REFLECTION);
     s.Add(water->colorTexture, ARG_TEXTURE, OP_MODULATE, OP_LOAD, 0, COORD_SURFACE, -1);
     s.Add(water->perturbation, ARG_TEXTURE_COLOR, OP_BUMP, OP_KEEP, TRANSFORM, COORD_SURFACE, TT_PATTERN);
-    s.Add(water->pattern, ARG_TEXTURE_COLOR | ARG_VERTEX_ALPHA, OP_LOAD, OP_LOAD, TRANSFORM, COORD_SURFACE,
+    s.Add(water->pattern, ARG_TEXTURE_COLOR | ARG_CONSTANT_ALPHA, OP_LOAD, OP_LOAD, TRANSFORM, COORD_SURFACE,
           TT_SURFACE);
     const uint32_t stageCount[2] = {3, 2};
     return s.Create(2, bufferOp, stageCount);

@@ -43,7 +43,8 @@ const Constant WATER_CONSTANTS[] = {
     {"waterAbsorption", 23, 1}, {"waterFresnel", 24, 1},   {"waterPattern", 25, 1},     {"waterSpecularColor", 26, 1}};
 // The sea's image: its first pass over the perturbation, reflection, Fresnel and pattern textures; the
 // reflection's transform is projected.
-constexpr unsigned WATER_IMAGE_TEXTURES = 4;
+constexpr unsigned WATER_IMAGE_TEXTURES = 4, WATER_IMAGE_TRANSFORMS = 3;
+constexpr uint32_t WATER_SORT_CODE = 5;
 constexpr uint32_t NO_TRANSFORM = 0xFFFFFFFF, PROJECTED = 0x100;
 
 // The material images: pixel program, vertex program, textures.
@@ -96,6 +97,10 @@ bool MakeImage(const Image& m, const std::vector<std::string>& sources, std::vec
 bool MakeWaterImage(const std::vector<std::string>& sources, std::vector<uint8_t>* image, std::string* error) {
     PackMaterialDesc desc;
     desc.textureCount = WATER_IMAGE_TEXTURES;
+    // What the water hands the image: three texture transforms (the perturbation's scroll, the reflection's
+    // projection, the pattern texture's scroll) and, as for its other materials, sort order 5 (code 5).
+    desc.texTransformRange = WATER_IMAGE_TRANSFORMS;
+    desc.sortCode = WATER_SORT_CODE;
     PackShaderBinaryDesc& shading = desc.shading;
     PackShaderTechnique technique;
     technique.name = "high";

@@ -1,6 +1,7 @@
 // MapEnvSkyPictureTest.cpp: the sky drawn headless through the GL ES 3 back end in its program form, with
 // the device's distance haze on as the map turns it on: the dome's top shows the sky's own colour and the
-// band above the horizon fades into the haze colour by the share the sky's vertex program gives.
+// band above the horizon fades into the haze colour by the share the sky's vertex program gives, as high up
+// as the record's haze height and offset say.
 #include "Engine/Map/MapEnv.h"
 #include "Engine/Map/MapEnvSky.h"
 
@@ -51,19 +52,25 @@ protected:
         const uint32_t caps = GrDeviceGetMetric(m_gl->Device(), 19);
         ASSERT_TRUE((caps & ENV_SKY_CAPS_SHADERS) && (caps & ENV_SKY_CAPS_PROGRAMS));
 
-        // One global sky of a plain-colour texture; the haze as the environment's record has it (start 5,000,
-        // end 15,000: the dome, 34,069 away, lies wholly in it).
         std::vector<uint32_t> texels(16 * 16, SKY);
         const void* level0 = texels.data();
         const std::string file = m_folder + "/sky.tga";
-        const std::u16string name(file.begin(), file.end());
-        ASSERT_TRUE(GrImageSaveFile(name.c_str(), &level0, nullptr, GR_FORMAT_ARGB_8888, {16, 16}, 1));
+        m_skyName.assign(file.begin(), file.end());
+        ASSERT_TRUE(GrImageSaveFile(m_skyName.c_str(), &level0, nullptr, GR_FORMAT_ARGB_8888, {16, 16}, 1));
+    }
+    // One global sky of the plain-colour texture with the sky haze of the record's bytes (height and offset
+    // in 1/256ths); the distance haze as the environment's record has it (start 5,000, end 15,000: the dome,
+    // 34,069 away, lies wholly in it).
+    void LoadEnv(uint8_t hazeHeight = 0, uint8_t hazeOffset = 0) {
+        if (m_env) EnvDestroy(m_env);
         MapDescEnvironment desc;
         desc.sky[0].textures[0] = 0;
+        desc.sky[0].hazeHeight = hazeHeight;
+        desc.sky[0].hazeOffset = hazeOffset;
         for (unsigned c = 0; c < 3; ++c) desc.haze[0].bgr[c] = HAZE_BGR[c];
         const MapBytes bytes = MapWriteEnvironment(desc);
         TArray<wchar> names;
-        names.Add(name.c_str(), (unsigned)name.size() + 1);
+        names.Add(m_skyName.c_str(), (unsigned)m_skyName.size() + 1);
         names.Add(0);
         m_env = EnvLoad(RECT, (unsigned)bytes.size(), bytes.data(), &names, nullptr);
         ASSERT_NE(m_env, nullptr);
@@ -100,6 +107,7 @@ protected:
     }
 
     std::string m_folder;
+    std::u16string m_skyName;
     PropContext* m_context = nullptr;
     std::optional<GlHeadless> m_gl;
     CEnvironment* m_env = nullptr;
@@ -122,6 +130,7 @@ const Rgb HAZE = {HAZE_BGR[2], HAZE_BGR[1], HAZE_BGR[0]};
 } // namespace
 
 TEST_F(MapEnvSkyPicture, TopShowsTheSkyAndTheHorizonFadesIntoTheHaze) {
+    LoadEnv();
     // Straight up (z grows downward): the dome's cap, where the vertex program gives no haze.
     const GlPicture up = Draw({0, 0, -1}, {1, 0, 0}, 0.5f);
     up.SavePng("MapEnvSkyTop");
@@ -144,4 +153,41 @@ TEST_F(MapEnvSkyPicture, TopShowsTheSkyAndTheHorizonFadesIntoTheHaze) {
     }
     // Below the horizon the dome has no side: the clear shows.
     EXPECT_TRUE(Near(level.At(SIDE / 2, SIDE - 4), RgbOf(CLEAR), 0));
+}
+
+// The sky haze's height and offset are shares of the dome's size (the record's bytes / 256): on each ring the
+// haze share is 1 - (ring height - offset)^2 / height^2, run linearly between the rings. A larger height
+// hazes the dome further up; an offset lifts the full haze off the horizon, which keeps what the offset
+// leaves of it.
+TEST_F(MapEnvSkyPicture, TheHazeHeightSetsHowFarUpTheHazeReaches) {
+    // The rings up to the fifth, as shares of the dome's size; the view's upper half spans 0 to 1/4.
+    constexpr float RING_HEIGHTS[5] = {0, RING1_HEIGHT, 0.0625f, 0.125f, 0.25f};
+    constexpr float HALF_TANGENT = 0.25f;
+    struct Case {
+        uint8_t height, offset; // 1/256ths
+        float shares[5];        // on the rings above
+    } cases[] = {
+        {0, 0, {1, 0, 0, 0, 0}},                                // none: the haze ends at the first ring
+        {64, 0, {1, 0.984375f, 0.9375f, 0.75f, 0}},             // a quarter: 1 - 16 h^2
+        {128, 0, {1, 0.99609375f, 0.984375f, 0.9375f, 0.75f}},  // a half: 1 - 4 h^2
+        {128, 64, {0.75f, 0.80859375f, 0.859375f, 0.9375f, 1}}, // a half from a quarter up: 1 - 4 (h - 1/4)^2
+    };
+    const Rgb sky = RgbOf(SKY);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "haze height " << (int)c.height << ", offset " << (int)c.offset);
+        ASSERT_NO_FATAL_FAILURE(LoadEnv(c.height, c.offset));
+        const GlPicture level = Draw({1, 0, 0}, {0, 0, -1}, HALF_TANGENT);
+        ASSERT_FLOAT_EQ(m_env->current.sky.skyHazeHeight, c.height / 256.0f);
+        ASSERT_FLOAT_EQ(m_env->current.sky.skyHazeOffset, c.offset / 256.0f);
+        for (unsigned y : {2u, 8u, 12u, 16u, 20u, 24u, 28u, 30u}) {
+            const float height = (1 - 2.0f * (float)y / SIDE) * HALF_TANGENT;
+            unsigned k = 0;
+            while (k + 2 < 5 && height > RING_HEIGHTS[k + 1]) ++k;
+            const float t = (height - RING_HEIGHTS[k]) / (RING_HEIGHTS[k + 1] - RING_HEIGHTS[k]);
+            const float share = c.shares[k] + (c.shares[k + 1] - c.shares[k]) * t;
+            const Rgb want = {sky.r + (HAZE.r - sky.r) * share, sky.g + (HAZE.g - sky.g) * share,
+                              sky.b + (HAZE.b - sky.b) * share};
+            EXPECT_TRUE(Near(level.At(SIDE / 2, y), want, 3)) << "row " << y << ", haze share " << share;
+        }
+    }
 }

@@ -186,6 +186,8 @@ TEST_F(MapEnvSky, ScrollAndProgramValues) {
         EnvSkyGetConstants(&m_sky, section, &k);
         EXPECT_FLOAT_EQ(k.hazeScale[0], c.hazeScale) << c.hazeHeight;
         EXPECT_FLOAT_EQ(k.hazeScale[1], -c.hazeOffset) << c.hazeHeight;
+        // The programs measure heights in dome sizes, the unit of the haze height and offset.
+        EXPECT_FLOAT_EQ(k.hazeScale[2], 1 / ENV_SKY_FAR_DIST);
         EXPECT_FLOAT_EQ(k.upperScale, c.upperScale) << c.layerScale;
         EXPECT_FLOAT_EQ(k.cloudScroll1[0], 0.5f / 6.2831853f);
         EXPECT_FLOAT_EQ(k.cloudScroll2[0], fmodf(m_sky.scrollV / 6.2831853f, 1));

@@ -2,7 +2,7 @@
 // of one plain colour each, its sea and its shore, and a prop. A separate view drawn into a render target
 // matches the frame the game view draws from the same camera, pixel for pixel; a viewer walking from one
 // environment into the other sees the sky change colour as the blend's weights say, and the sea only while
-// the water is visible.
+// the water is visible; each water technique the device can take lays its pattern by the surface alpha.
 #include "Engine/Map/MapEnv.h"
 #include "Engine/Map/MapEnvSky.h"
 #include "Engine/Map/MapFrame.h"
@@ -10,6 +10,7 @@
 #include "Engine/Map/MapWater.h"
 
 #include "Engine/Map/Tests/MapFakeLayers.h"
+#include "Engine/Map/Tests/MapLogCapture.h"
 #include "Engine/Map/Tests/MapWriter.h"
 
 #include "Base/Rtl/Prop.h"
@@ -70,6 +71,11 @@ float Seabed(unsigned, unsigned) {
 unsigned OnlyTheSurface(MapWater*, unsigned) {
     return 0;
 }
+// The one technique the device accepts after the map's own check (those above it are refused).
+unsigned s_accepted = 0;
+unsigned OnlyTheAccepted(MapWater* water, unsigned technique) {
+    return technique == s_accepted ? MapWaterValidateTechnique(water, technique) : 0;
+}
 
 // The parameter: the sky drawn by its programs (else by fixed stages).
 class MapPicture : public testing::TestWithParam<bool> {
@@ -121,10 +127,11 @@ protected:
         return path;
     }
 
-    // The fixture map, with its skies, sea and surf as plain-colour files in the scratch folder; the east
-    // and the global environments hold no visible water, so the sea belongs to the west alone, with the
-    // surface colour westSurface.
+    // The fixture map, with its skies, sea, surf and sea frames as plain-colour files in the scratch folder;
+    // the east and the global environments hold no visible water, so the sea belongs to the west alone, with
+    // the surface colour westSurface.
     void Load(uint32_t westSurface = 0xFFFFFFFF) {
+        if (MapIsCreated()) MapUnload(); // before its files are written again
         MapDesc desc = MapDescSmall(MAP_STAGE_BLOAT, u"picture.map", RECT);
         MapDescEnvironment env = MapDescEnvSmall();
         env.water[0].absorption = 0;
@@ -135,6 +142,10 @@ protected:
         envChunk.list = {Plain("sky_west.tga", WEST_SKY), Plain("sky_east.tga", EAST_SKY),
                          Plain("sea.tga", SEA)};
         MapDescFind(desc, MAP_CHUNK_SHORE).list = {Plain("shore.tga", SURF)};
+        // Technique 1's animation frames: white, so that they leave the pattern's colour as it is.
+        std::vector<std::u16string>& frames = MapDescFind(desc, MAP_CHUNK_WATER).list;
+        for (size_t i = 0; i < frames.size(); ++i)
+            frames[i] = Plain(("water" + std::to_string(i) + ".tga").c_str(), 0xFFFFFFFF);
         const MapBytes bytes = MapWriteFile(desc);
         const std::string file = m_folder + "/picture.map";
         std::ofstream(file, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
@@ -333,6 +344,44 @@ TEST_P(MapPicture, TheSeaSurfaceCoversWhatIsBelowByItsAlpha) {
                       (int)lroundf(below.g + (sea.g - below.g) * a),
                       (int)lroundf(below.b + (sea.b - below.b) * a)};
     EXPECT_TRUE(Near(Read(target).At(WIDTH / 2, SEA_ROW), want, 2));
+}
+
+// Every technique the fixture map's sea may take on this device (it asks for 3: Fresnel without a highlight;
+// 3 runs from the stored material image, the device has no programmable materials) loads and draws without
+// an Error line, and lays its pattern over the reflection by the surface colour's alpha: the sea at half
+// that alpha lies halfway between the sea at none and the sea at full alpha, which for the passes of
+// techniques 1 and 2 is the pattern alone.
+TEST_P(MapPicture, EachTechniqueLaysThePatternOverTheReflectionByTheSurfaceAlpha) {
+    ASSERT_FALSE(GrDeviceGetMetric(m_device, 19) & MAP_WATER_CAPS_PROGRAM_PATH);
+    g_mapWaterDevice.validateTechnique = OnlyTheAccepted;
+    for (unsigned technique : {0u, 1u, 2u, 3u}) {
+        s_accepted = technique;
+        Rgb seen[3];
+        const uint32_t alphas[3] = {0, 128, 255};
+        for (unsigned i = 0; i < 3; ++i) {
+            SCOPED_TRACE(testing::Message() << "technique " << technique << ", surface alpha " << alphas[i]);
+            MapLogCapture log;
+            ASSERT_NO_FATAL_FAILURE(Load(alphas[i] << 24 | 0xFFFFFF));
+            Settle(Eye(-1500), Target(-1500), 4);
+            HGrTexture target = RenderTarget();
+            Frame(Eye(-1500), Target(-1500), target);
+            const MapWater* water = MapGetContext()->water;
+            ASSERT_TRUE(water->visible);
+            ASSERT_EQ(water->technique, technique);
+            seen[i] = Read(target).At(WIDTH / 2, SEA_ROW);
+            for (const auto& [severity, text] : log.Lines()) EXPECT_NE(severity, LOG_ERROR) << text;
+        }
+        SCOPED_TRACE(testing::Message() << "technique " << technique);
+        const float a = 128 / 255.0f;
+        const Rgb half = {(int)lroundf(seen[0].r + (seen[2].r - seen[0].r) * a),
+                          (int)lroundf(seen[0].g + (seen[2].g - seen[0].g) * a),
+                          (int)lroundf(seen[0].b + (seen[2].b - seen[0].b) * a)};
+        EXPECT_TRUE(Near(seen[1], half, 3));
+        if (technique == 1 || technique == 2) {
+            EXPECT_TRUE(Near(seen[2], RgbOf(SEA), 2)) << "the pattern alone at full alpha";
+            EXPECT_FALSE(Near(seen[0], RgbOf(SEA), 16)) << "the tinted reflection without the pattern";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SkyForms, MapPicture, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {

@@ -255,6 +255,9 @@ TEST_F(MapWaterTechniques, EachTechniqueDrawsWithItsOwnTexturesAndReleasesTheRes
         ASSERT_TRUE(material);
         EXPECT_TRUE(GrMaterialIsValid(material));
         EXPECT_EQ(material->m_shader->IsBinary() != 0, c.binary);
+        uint32_t shaderId = 0, shaderFlags = 0, texturesId = 0, materialFlags = 0, sortOrder = 0;
+        GrMaterialGetDrawInfo(material, &shaderId, &shaderFlags, &texturesId, &materialFlags, &sortOrder);
+        EXPECT_EQ(sortOrder, MAP_WATER_SORT_ORDER) << "every form sorts as water, the stored image too";
         const TArray<uint32_t>& ids = material->m_textures->Ids();
         ASSERT_EQ(ids.Count(), c.textures);
         // The first texture says which look it is: the pattern alone, the reflection, or the perturbation.
