@@ -2,12 +2,18 @@
 // Boost.Geometry's within() on the same polygon and points; and, standing alone, the zone map's chunk
 // step (the camera moves 3,072 units: strips of cells released and populated) and a 10 km jump at detail
 // level 1 (every window rebuilt), over zones of ground cover, bushes and trees on a flat scripted ground.
+// The props name real model files (the content pack's grass and tree) in a scratch archive, read once into
+// the model file cache as a running client has them; a second chunk step names files that do not exist,
+// so that every prop makes a placeholder.
 #include "Bench/BenchRatio.h"
+#include "Bench/MdlBenchWorld.h"
 #include "Engine/Map/Tests/MapWriter.h"
 #include "Engine/Map/Zones/Tests/ZnTestSupport.h"
 #include "Engine/Map/Zones/ZnLocal.h"
 
+#include "Base/Rtl/Time.h"
 #include "Engine/Gr/DdiRecord.h"
+#include "Tools/Pack/PackZones.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/geometry.hpp>
@@ -17,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -99,27 +106,48 @@ Zones* LoadFixture(const TArray<wchar>& names) {
     return ZnLoad(RECT, 0, bloated.Count(), bloated.Ptr(), &names);
 }
 
-struct Population {
-    Population() {
-        DdiRecordInstall();
-        device = GrDeviceCreate(GR_INTERFACE_RECORD, 0, nullptr);
-        g_znTerrain = ZN_TEST_FLAT_TERRAIN;
-        g_znReadModel = [](const wchar*, uint32_t*, TArray<uint8_t>*) { return false; };
-        ZnSetDetailLevel(1);
-        for (const char16_t* name : {u"grass0", u"grass1", u"bush0", u"bush1", u"tree0", u"tree1"})
-            names.Add(name, 7);
-        names.Add(0);
-    }
-    HGrDevice device;
-    TArray<wchar> names;
-};
-Population& ThePopulation() {
-    static Population* s_population = new Population;
-    return *s_population;
+constexpr uint32_t MAP_ID = 7000;
+
+TArray<wchar> NameList(const std::vector<std::u16string>& names) {
+    TArray<wchar> list;
+    for (const std::u16string& name : names) list.Add(name.c_str(), (unsigned)name.size() + 1);
+    list.Add(0);
+    return list;
 }
 
-void BM_ZnChunkStep(benchmark::State& state) {
-    Zones* zones = LoadFixture(ThePopulation().names);
+std::u16string IdPath(uint32_t fileId) {
+    wchar path[FILE_ID_PATH_CHARS];
+    FileIdToPath(fileId, path);
+    return path;
+}
+
+struct Population {
+    Population() {
+        TimeUseContextClocks();
+        TimeSetRealTime(0x01D9000000000000ull, 1000); // the models read the context's clock
+        g_znTerrain = ZN_TEST_FLAT_TERRAIN;
+        ZnSetDetailLevel(1);
+        std::string error;
+        if (!PackFixtureMap(world.archive, MAP_ID, &error)) abort();
+        // Ground cover names the grass, bushes and trees name the tree.
+        const std::u16string grass = IdPath(MAP_ID + PACK_ZONE_GRASS), tree = IdPath(MAP_ID + PACK_ZONE_TREE);
+        files = NameList({grass, grass, tree, tree, tree, tree});
+        placeholders = NameList({u"grass0", u"grass1", u"bush0", u"bush1", u"tree0", u"tree1"});
+    }
+    MdlBenchWorld world{"ZnBench"};
+    TArray<wchar> files, placeholders;
+};
+Population& ThePopulation() {
+    static Population s_population; // closed at exit: the archive must be
+    return s_population;
+}
+
+bool NoModelFile(const wchar*, uint32_t*, TArray<uint8_t>*) {
+    return false;
+}
+
+void ChunkStep(benchmark::State& state, const TArray<wchar>& names) {
+    Zones* zones = LoadFixture(names);
     ZnUpdate(zones, {0, 0, -300}, {0, 500, 0});
     float x = 0;
     for (auto _ : state) {
@@ -128,10 +156,23 @@ void BM_ZnChunkStep(benchmark::State& state) {
     }
     ZnDestroy(zones);
 }
+
+void BM_ZnChunkStep(benchmark::State& state) {
+    ChunkStep(state, ThePopulation().files);
+}
 BENCHMARK(BM_ZnChunkStep)->Unit(benchmark::kMillisecond);
 
+void BM_ZnChunkStepPlaceholders(benchmark::State& state) {
+    Population& population = ThePopulation();
+    const FZnReadModel saved = g_znReadModel;
+    g_znReadModel = NoModelFile;
+    ChunkStep(state, population.placeholders);
+    g_znReadModel = saved;
+}
+BENCHMARK(BM_ZnChunkStepPlaceholders)->Unit(benchmark::kMillisecond);
+
 void BM_ZnJump10km(benchmark::State& state) {
-    Zones* zones = LoadFixture(ThePopulation().names);
+    Zones* zones = LoadFixture(ThePopulation().files);
     ZnUpdate(zones, {0, 0, -300}, {0, 500, 0});
     float x = 0;
     for (auto _ : state) {

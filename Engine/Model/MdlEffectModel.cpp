@@ -427,7 +427,7 @@ void AddEffectParts(const MdlInstance& instance, MdlShapeList* shapes) {
     for (unsigned k = 0; k < parts.size(); ++k) {
         HGrMaterial material = MdlInstanceSubmodelMaterial(&instance, first + k);
         shapes->Add(HandleCast<HGrGeoset>(HandleDuplicate(parts[k])),
-                    material ? material : instance.m_fallbackMtl, WHITE_COLOR);
+                    material ? material : MdlInstanceFallbackMaterial(&instance), WHITE_COLOR);
     }
 }
 

@@ -297,7 +297,6 @@ MdlInstance::MdlInstance(MdlSkeletonFile* skeleton, MdlGeometryFile* geometry, u
         m_seqSlot.sequence = m_skel->m_skeleton.m_sequences.data;
         m_seqSlot.time = MdlSequenceStart(m_seqSlot.sequence);
     }
-    m_fallbackMtl = GrMaterialCreateColor(&WHITE);
     const MdlSkeleton& skel = m_skel->m_skeleton;
     const MdlCylinder& bounds = skel.m_cylinders[0];
     // Why: the picture and its quad are made from the bounds and the distance; values a file gives that
@@ -312,7 +311,7 @@ MdlInstance::MdlInstance(MdlSkeletonFile* skeleton, MdlGeometryFile* geometry, u
 }
 
 MdlInstance::~MdlInstance() {
-    HandleClose(m_fallbackMtl);
+    HandleCloseIfValid(m_fallbackMtl);
     for (HGrLight light : m_iLights) HandleClose(light);
     for (HGrTexture texture : m_blitTexs) HandleCloseIfValid(texture);
     for (const MdlAttachedSound& sound : m_attachedSounds) HandleClose(sound.sound);
@@ -386,9 +385,11 @@ void MdlInstanceBuild(MdlInstance* instance) {
     MakeStreaks(instance, &components);
 
     MdlInstanceRequestMaterials(instance, true);
-    std::vector<HGrMaterial> materials(components.size(), instance->m_fallbackMtl);
-    for (unsigned i = 0; i < materials.size(); ++i)
-        if (HGrMaterial material = MdlInstanceSubmodelMaterial(instance, i)) materials[i] = material;
+    std::vector<HGrMaterial> materials(components.size());
+    for (unsigned i = 0; i < materials.size(); ++i) {
+        HGrMaterial material = MdlInstanceSubmodelMaterial(instance, i);
+        materials[i] = material ? material : MdlInstanceFallbackMaterial(instance);
+    }
     const std::vector<uint32_t> colors(components.size(), MdlInstanceBaseColor(*instance));
     instance->m_grModel = GrModelCreate((unsigned)components.size(), components.data(), materials.data(),
                                         nullptr, colors.data());
@@ -410,8 +411,16 @@ void MdlInstanceApplyMaterials(MdlInstance* instance) {
     const unsigned parts = MdlInstanceSubmodelCount(instance);
     for (unsigned i = 0; i < parts; ++i) {
         HGrMaterial material = MdlInstanceSubmodelMaterial(instance, i);
-        GrModelSetSubmodelMaterial(instance->m_grModel, i, material ? material : instance->m_fallbackMtl);
+        GrModelSetSubmodelMaterial(instance->m_grModel, i,
+                                   material ? material : MdlInstanceFallbackMaterial(instance));
     }
+}
+
+// Why: most models have a file material for every component; a material made for each instance regardless
+// was a good part of what making one cost.
+HGrMaterial MdlInstanceFallbackMaterial(const MdlInstance* instance) {
+    if (!instance->m_fallbackMtl) instance->m_fallbackMtl = GrMaterialCreateColor(&WHITE);
+    return instance->m_fallbackMtl;
 }
 
 void MdlInstanceSetOpacity(MdlInstance* instance, uint32_t value, unsigned mode) {

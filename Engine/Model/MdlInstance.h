@@ -110,7 +110,9 @@ public:
     std::vector<MdlAttachedSound> m_attachedSounds;
     std::vector<MdlAttachedSound> m_sounds; // started by sequence events
     uint32_t m_materialParams[4][4] = {};
-    HGrMaterial m_fallbackMtl = nullptr; // what the components without a file material draw with
+    // What the components without a file material draw with; made when one first needs it
+    // (MdlInstanceFallbackMaterial).
+    mutable HGrMaterial m_fallbackMtl = nullptr;
     MdlMtlSet* m_iOpaqueMtls = nullptr;  // requested with the render-mode key and the instance flags
     MdlMtlSet* m_alphaMtls = nullptr;    // key 1, drawn while fading
     unsigned m_debugMode = 0;
@@ -144,6 +146,8 @@ void MdlInstanceSetOpacity(MdlInstance* instance, uint32_t value, unsigned mode)
 uint32_t MdlInstanceBaseColor(const MdlInstance& instance);
 // Gives every geoset submodel its material again.
 void MdlInstanceApplyMaterials(MdlInstance* instance);
+// The plain white material of the instance's components that have no file material, made on first use.
+HGrMaterial MdlInstanceFallbackMaterial(const MdlInstance* instance);
 // The world position of a point given in the instance's own axes.
 MathVec3 MdlInstancePlace(const MdlInstance* instance, const MathVec3& local);
 

@@ -99,6 +99,14 @@ struct ZnGroundCover {
     float phase = 0;
     EZnGcProgrammable programmable = ZN_GC_PROGRAMMABLE_UNTESTED;
     HGrMaterialProgram programs[ZN_GC_PROGRAMS] = {}; // made on first use
+    // A cluster's submodels as the graphics core takes them: each sprite's placement and atlas rows, and
+    // pointers to them. Kept between rebuilds, which a step of the camera makes dozens of.
+    struct Rows {
+        float x[4], y[4], z[4], u[3], v[3];
+    };
+    std::vector<HGrGeoset> geosets;
+    std::vector<Rows> rows;
+    std::vector<const float*> px, py, pz, pu, pv;
 };
 
 namespace {
@@ -382,9 +390,10 @@ void ZnGcRebuildCluster(ZnGroundCover* gc, ZnCluster* cluster, int x0, int y0, c
     const int chunkRow = (row >= 0 ? row : row - 31) / 32 * 32;
     cluster->terrainOffsetX = -ZN_GC_CELL * (float)(bounds.x0 + chunkX);
     cluster->terrainOffsetY = -ZN_GC_CELL * (float)(bounds.y1 - chunkRow - 32);
-    std::vector<HGrGeoset> geosets;
-    std::vector<std::array<float, 4>> xw, yw, zw;
-    std::vector<std::array<float, 3>> xt, yt;
+    std::vector<HGrGeoset>& geosets = gc->geosets;
+    std::vector<ZnGroundCover::Rows>& rows = gc->rows;
+    geosets.clear();
+    rows.clear();
     float zSum = 0;
     uint32_t sways = 0;
     for (unsigned i = 0; i < count; ++i) {
@@ -401,11 +410,11 @@ void ZnGcRebuildCluster(ZnGroundCover* gc, ZnCluster* cluster, int x0, int y0, c
         const MathVec3& u = p.up;
         const MathVec3 s = {f.y * u.z - f.z * u.y, f.z * u.x - f.x * u.z, f.x * u.y - f.y * u.x};
         geosets.push_back(geoset);
-        xw.push_back({-s.x, s.y, -s.z, p.position.x});
-        yw.push_back({-f.x, f.y, -f.z, p.position.y});
-        zw.push_back({-u.x, u.y, -u.z, p.position.z});
-        xt.push_back({uRow[0], uRow[1], uRow[2]});
-        yt.push_back({vRow[0], vRow[1], vRow[2]});
+        rows.push_back({{-s.x, s.y, -s.z, p.position.x},
+                        {-f.x, f.y, -f.z, p.position.y},
+                        {-u.x, u.y, -u.z, p.position.z},
+                        {uRow[0], uRow[1], uRow[2]},
+                        {vRow[0], vRow[1], vRow[2]}});
         zSum += p.position.z;
         sways |= flags;
     }
@@ -421,17 +430,18 @@ void ZnGcRebuildCluster(ZnGroundCover* gc, ZnCluster* cluster, int x0, int y0, c
     bool multiTextured = false;
     HGrMaterial material = ClusterMaterial(gc, caps, lightMap, swaying, &multiTextured);
     HandleCloseIfValid(lightMap);
-    std::vector<const float*> px, py, pz, pu, pv;
-    for (size_t i = 0; i < geosets.size(); ++i) {
-        px.push_back(xw[i].data());
-        py.push_back(yw[i].data());
-        pz.push_back(zw[i].data());
-        pu.push_back(xt[i].data());
-        pv.push_back(yt[i].data());
+    for (std::vector<const float*>* column : {&gc->px, &gc->py, &gc->pz, &gc->pu, &gc->pv})
+        column->resize(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        gc->px[i] = rows[i].x;
+        gc->py[i] = rows[i].y;
+        gc->pz[i] = rows[i].z;
+        gc->pu[i] = rows[i].u;
+        gc->pv[i] = rows[i].v;
     }
-    cluster->model =
-        GrModelCreateWithTransforms((unsigned)geosets.size(), geosets.data(), material, px.data(), py.data(),
-                                    pz.data(), pu.data(), pv.data(), swaying ? SWAY_FILL : 0);
+    cluster->model = GrModelCreateWithTransforms((unsigned)geosets.size(), geosets.data(), material,
+                                                 gc->px.data(), gc->py.data(), gc->pz.data(), gc->pu.data(),
+                                                 gc->pv.data(), swaying ? SWAY_FILL : 0);
     HandleClose(material);
     if (!cluster->model) return;
     cluster->flags = (swaying ? ZN_CLUSTER_FLAG_SWAYS : 0) | (multiTextured ? CLUSTER_FLAG_MULTITEXTURED : 0);

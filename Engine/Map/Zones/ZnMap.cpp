@@ -7,6 +7,7 @@
 
 #include "Engine/Gr/GrModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -65,9 +66,15 @@ void ReleaseCell(ZnMap& map, unsigned levelIndex, int x, int y) {
 
 // Releases the cells of rect that lie outside keep (keep may be empty).
 void ReleaseOutside(ZnMap& map, unsigned level, const ZnIRect& rect, const ZnIRect& keep) {
-    for (int y = rect.y0; y < rect.y1; ++y)
-        for (int x = rect.x0; x < rect.x1; ++x)
-            if (!keep.Contains(x, y)) ReleaseCell(map, level, x, y);
+    // Why: a step keeps most of the window; its rows skip the kept span instead of testing every cell.
+    for (int y = rect.y0; y < rect.y1; ++y) {
+        const bool kept = !keep.Empty() && y >= keep.y0 && y < keep.y1;
+        // The kept span [skip0, skip1) of the row, within the rectangle.
+        const int skip0 = kept ? std::min(std::max(keep.x0, rect.x0), rect.x1) : rect.x1;
+        const int skip1 = kept ? std::min(std::max(keep.x1, skip0), rect.x1) : rect.x1;
+        for (int x = rect.x0; x < skip0; ++x) ReleaseCell(map, level, x, y);
+        for (int x = skip1; x < rect.x1; ++x) ReleaseCell(map, level, x, y);
+    }
     if (level != 0) return;
     for (int y = rect.y0 & ~3; y < rect.y1; y += 4)
         for (int x = rect.x0 & ~3; x < rect.x1; x += 4)

@@ -251,12 +251,21 @@ unsigned ZnZoneCoverage(const ZnSet& set, const ZnZone* zone, unsigned level, in
     const int ci1 = i0 + n < r[2] ? i0 + n : r[2], cj1 = j0 + n < r[3] ? j0 + n : r[3];
     if (ci0 >= ci1 || cj0 >= cj1) return 0;
     const bool clipped = ci0 != i0 || cj0 != j0 || ci1 != i0 + n || cj1 != j0 + n;
-    bool inside = false;
-    for (int j = cj0; j < cj1; ++j)
-        for (int i = ci0; i < ci1; ++i) {
-            const unsigned code = ZnMaskCode(set, zone, i, j);
-            if (code == 1) return 1;
-            inside = inside || code == 3;
+    // Why: a level-4 cell spans 64 mask codes; they are tested four to a byte. Bit 0 of a code's two bits in
+    // `low`, bit 1 in `high`: code 1 is low alone, code 3 both. Codes outside [ci0, ci1) are masked off.
+    const unsigned rowBytes = (unsigned)(r[2] - r[0]) / 4;
+    const unsigned c0 = (unsigned)(ci0 - r[0]), c1 = (unsigned)(ci1 - r[0]);
+    const uint8_t* row = set.masks.Ptr() + zone->maskOffset + (size_t)(cj0 - r[1]) * rowBytes;
+    unsigned inside = 0;
+    for (int j = cj0; j < cj1; ++j, row += rowBytes)
+        for (unsigned b = c0 / 4; b <= (c1 - 1) / 4; ++b) {
+            const unsigned first = b * 4 > c0 ? 0 : c0 - b * 4;
+            const unsigned end = b * 4 + 4 < c1 ? 4 : c1 - b * 4;
+            // Column k of the byte sits at bits 6 - 2k; keep the low bit of columns [first, end).
+            const unsigned keep = (0x55u >> (2 * first)) & (0x55u << (2 * (4 - end)));
+            const unsigned low = row[b] & keep, high = (row[b] >> 1) & keep;
+            if (low & ~high) return 1;
+            inside |= low & high;
         }
     if (!inside) return 0;
     return clipped ? 1 : 3;
@@ -264,10 +273,30 @@ unsigned ZnZoneCoverage(const ZnSet& set, const ZnZone* zone, unsigned level, in
 
 unsigned ZnZoneDiscInside(const ZnSet& set, const ZnZone* zone, MathVec2 point, float radius) {
     if (zone->root < 0) return 0;
-    std::vector<int32_t> stack = {zone->root};
-    while (!stack.empty()) {
-        int32_t index = stack.back();
-        stack.pop_back();
+    // Why: every candidate prop asks this; the paths still open usually number a handful, so they stay off
+    // the heap until a deep tree needs more.
+    constexpr unsigned LOCAL_PATHS = 64;
+    int32_t local[LOCAL_PATHS];
+    std::vector<int32_t> wide;
+    unsigned open = 0;
+    const auto push = [&](int32_t index) {
+        if (open < LOCAL_PATHS) {
+            local[open] = index;
+        } else {
+            wide.push_back(index);
+        }
+        ++open;
+    };
+    push(zone->root);
+    while (open) {
+        --open;
+        int32_t index;
+        if (open < LOCAL_PATHS) {
+            index = local[open];
+        } else {
+            index = wide.back();
+            wide.pop_back();
+        }
         while (index >= 0) {
             const ZnNode& node = set.nodes[index];
             float lengthSq = node.dx * node.dx + node.dy * node.dy;
@@ -276,8 +305,8 @@ unsigned ZnZoneDiscInside(const ZnSet& set, const ZnZone* zone, MathVec2 point, 
             const float ox = point.x - (node.x + node.dx * t), oy = point.y - (node.y + node.dy * t);
             if (ox * ox + oy * oy < radius * radius) {
                 if (node.front < 0 || node.back < 0) return 0;
-                stack.push_back(node.front);
-                stack.push_back(node.back);
+                push(node.front);
+                push(node.back);
                 break;
             }
             if (InFront(node, point.x, point.y)) {

@@ -81,35 +81,56 @@ uint64_t CellKey(unsigned level, int x, int y) {
     return (uint64_t)level << 60 | ((uint64_t)(uint32_t)x << 28 ^ (uint64_t)(uint32_t)y);
 }
 
-// 1 when P lies within the keep-out radius of a coarser prop near cell (cx, cy) of level.
-bool KeptOut(const Zones* zones, unsigned level, int cx, int cy, MathVec2 p, float spacing) {
-    const ZnMap& map = zones->map;
-    auto near = [&](const ZnProp& prop) {
-        const float dx = prop.x - p.x, dy = prop.y - p.y, reach = prop.layer->radius + spacing;
-        return dx * dx + dy * dy < reach * reach;
-    };
-    for (unsigned coarser = level + 1; coarser < ZONE_LEVEL_COUNT; ++coarser) {
-        const unsigned q = (unsigned)(cx & 1) + 2 * (unsigned)(cy & 1);
-        // Why: floor halving, so that negative cells find the parent that holds them.
-        cx >>= 1, cy >>= 1;
-        unsigned count, flags;
-        const ZnProp* props = ZnCellProps(map, coarser, cx, cy, &count, &flags);
-        for (unsigned i = 0; i < count; ++i)
-            if (near(props[i])) return true;
-        const ZnIRect& bounds = map.levels[coarser].bounds;
-        if (q == 1 && cy > bounds.y0) {
-            props = ZnCellProps(map, coarser, cx, cy - 1, &count, &flags);
-            if (count && (flags & 1) && near(props[0])) return true;
-        } else if (q == 0 && cx > bounds.x0) {
-            props = ZnCellProps(map, coarser, cx - 1, cy, &count, &flags);
-            if (count && (flags & 2)) {
-                const unsigned index = (flags & 1) ? 1 : 0;
-                if (index < count && near(props[index])) return true;
+// The coarser props whose keep-out radius may reach into cell (cx, cy) of level: per coarser level, the props
+// of the cell holding it and the one prop of the neighbour that may lie across the shared edge.
+struct KeepOutProps {
+    struct Coarser {
+        const ZnProp* props = nullptr;
+        unsigned count = 0;
+        const ZnProp* neighbour = nullptr;
+    } levels[ZONE_LEVEL_COUNT];
+    unsigned used = 0;
+
+    void Gather(const ZnMap& map, unsigned level, int cx, int cy) {
+        used = 0;
+        for (unsigned coarser = level + 1; coarser < ZONE_LEVEL_COUNT; ++coarser) {
+            const unsigned q = (unsigned)(cx & 1) + 2 * (unsigned)(cy & 1);
+            // Why: floor halving, so that negative cells find the parent that holds them.
+            cx >>= 1, cy >>= 1;
+            Coarser& c = levels[used++];
+            unsigned flags;
+            c.props = ZnCellProps(map, coarser, cx, cy, &c.count, &flags);
+            c.neighbour = nullptr;
+            const ZnIRect& bounds = map.levels[coarser].bounds;
+            unsigned count;
+            if (q == 1 && cy > bounds.y0) {
+                const ZnProp* props = ZnCellProps(map, coarser, cx, cy - 1, &count, &flags);
+                if (count && (flags & 1)) c.neighbour = &props[0];
+            } else if (q == 0 && cx > bounds.x0) {
+                const ZnProp* props = ZnCellProps(map, coarser, cx - 1, cy, &count, &flags);
+                if (count && (flags & 2)) {
+                    const unsigned index = (flags & 1) ? 1 : 0;
+                    if (index < count) c.neighbour = &props[index];
+                }
             }
         }
     }
-    return false;
-}
+
+    // 1 when P lies within the keep-out radius of one of the props.
+    bool Reach(MathVec2 p, float spacing) const {
+        auto near = [&](const ZnProp& prop) {
+            const float dx = prop.x - p.x, dy = prop.y - p.y, reach = prop.layer->radius + spacing;
+            return dx * dx + dy * dy < reach * reach;
+        };
+        for (unsigned k = 0; k < used; ++k) {
+            const Coarser& c = levels[k];
+            for (unsigned i = 0; i < c.count; ++i)
+                if (near(c.props[i])) return true;
+            if (c.neighbour && near(*c.neighbour)) return true;
+        }
+        return false;
+    }
+};
 
 // Resolves model m of the layer once: its ground-cover entry (level 0) or its model info and distance.
 void Resolve(Zones* zones, ZnDef* def, const ZnLayer& layer, unsigned m) {
@@ -204,6 +225,9 @@ struct Placer {
     unsigned candidate[SLOTS_PER_CHUNK];
     unsigned count = 0, flags = 0;
     bool exported = false;
+    // Why: every candidate of the cell asks the same coarser cells; they are looked up once, at the first.
+    KeepOutProps keepOut;
+    bool keepOutGathered = false;
 
     // The props in candidate order, as the cell keeps them.
     void Sort() {
@@ -262,7 +286,13 @@ void Placer::Layer(const ZnLayerRef& ref) {
         }
         const MathVec2 point = {x0 + CANDIDATES[k].x * side + ox, y0 + CANDIDATES[k].y * side + oy};
         if (ref.coverage != 3 && !ZnZoneDiscInside(zones->set, zone, point, layer.spacing)) continue;
-        if (level < ZONE_LEVEL_COUNT - 1 && KeptOut(zones, level, cx, cy, point, layer.spacing)) continue;
+        if (level < ZONE_LEVEL_COUNT - 1) {
+            if (!keepOutGathered) {
+                keepOut.Gather(zones->map, level, cx, cy);
+                keepOutGathered = true;
+            }
+            if (keepOut.Reach(point, layer.spacing)) continue;
+        }
         const float u = random.GetFloat();
         unsigned chosen = layer.modelCount - 1;
         for (unsigned i = 0; i < layer.modelCount; ++i)

@@ -6,6 +6,7 @@
 #include "Engine/Gr/GrGeosetLocal.h"
 #include "Engine/Gr/GrLightLocal.h"
 #include "Engine/Gr/GrModelLocal.h"
+#include "Engine/Gr/GrNull.h"
 #include "Engine/Gr/GrProcGeo.h"
 #include "Engine/Model/MdlCursor.h"
 #include "Engine/Model/MdlTrack.h"
@@ -212,6 +213,26 @@ TEST_F(MdlInstanceTest, AModelThatCannotBeBuiltIsAWhiteCylinder) {
         EXPECT_TRUE(MdlSoundRecorder::calls.empty()) << c.name;
     }
     HandleClose(reference);
+}
+
+// The plain white material is made only for a part that has no material of the file to draw with: a model
+// whose geosets all name one makes none; a geoset naming a material past the file's list draws it.
+TEST_F(MdlInstanceTest, OnlyAPartWithoutAFileMaterialGetsTheWhiteFallback) {
+    HModel plain = Create(310, MdlFixtureModel());
+    EXPECT_EQ(Instance(plain)->m_fallbackMtl, nullptr);
+    MdlDesc desc = MdlFixtureModel();
+    desc.geosets[1].material = 9;
+    GrLogCapture log;
+    HModel model = Create(311, desc);
+    EXPECT_EQ(log.Count(LOG_ERROR, "names material 9"), 1u);
+    const MdlInstance* instance = Instance(model);
+    ASSERT_NE(instance->m_fallbackMtl, nullptr);
+    GrNullMaterialInfo drawn, fallback, first;
+    GrNullModelGetMaterial(instance->m_grModel, 1, &drawn);
+    GrNullMaterialGetInfo(instance->m_fallbackMtl, &fallback);
+    GrNullModelGetMaterial(instance->m_grModel, 0, &first);
+    EXPECT_EQ(memcmp(&drawn, &fallback, sizeof drawn), 0);
+    EXPECT_NE(memcmp(&first, &fallback, sizeof first), 0);
 }
 
 TEST_F(MdlInstanceTest, AmbientSoundsStartAtTheirPlacedOffsets) {

@@ -169,3 +169,36 @@ TEST_F(ZnPolygonTest, CoverageOfCellsOfEachLevel) {
     EXPECT_EQ(ZnZoneCoverage(zones->set, corner, 4, 0, 0), 1u);
     EXPECT_EQ(ZnZoneCoverage(zones->set, corner, 3, 0, 0), 3u);
 }
+
+// The coverage of every cell of every level near three zones, against the mask codes the cell spans read one
+// by one: crossing when one is on an edge or the cell leaves the mask rectangle with some inside, inside when
+// all are. Odd offsets and widths put cells across the mask's byte boundaries.
+TEST_F(ZnPolygonTest, CoverageAgreesWithTheMaskCodes) {
+    const std::vector<std::vector<MathVec2>> shapes = {
+        HundredGon(), ConcaveL(), {{-1450, -700}, {-1450, 2650}, {1010, 2650}, {1010, -700}}};
+    for (const std::vector<MathVec2>& shape : shapes) {
+        const ZnZone* zone = Make(shape);
+        const int* r = zone->maskRect;
+        for (unsigned level = 0; level < 5; ++level) {
+            const int n = level ? 1 << (level - 1) : 1; // mask cells across a cell (level 0: half of one)
+            const auto first = [&](int c) { return level ? c * n : c >> 1; };
+            // Cells from two mask cells before the rectangle to two after it.
+            const auto lowest = [&](int i) { return level ? (i - 2 * n) / n - 1 : 2 * (i - 2); };
+            const auto highest = [&](int i) { return level ? (i + 2 * n) / n + 1 : 2 * (i + 2); };
+            for (int cy = lowest(r[1]); cy <= highest(r[3]); ++cy)
+                for (int cx = lowest(r[0]); cx <= highest(r[2]); ++cx) {
+                    unsigned edge = 0, inside = 0, outsideRect = 0;
+                    for (int j = first(cy); j < first(cy) + n; ++j)
+                        for (int i = first(cx); i < first(cx) + n; ++i) {
+                            const unsigned code = ZnMaskCode(zones->set, zone, i, j);
+                            edge += code == 1;
+                            inside += code == 3;
+                            outsideRect += i < r[0] || i >= r[2] || j < r[1] || j >= r[3];
+                        }
+                    const unsigned expected = edge ? 1 : !inside ? 0 : outsideRect ? 1 : 3;
+                    ASSERT_EQ(ZnZoneCoverage(zones->set, zone, level, cx, cy), expected)
+                        << "level " << level << " cell " << cx << "," << cy;
+                }
+        }
+    }
+}

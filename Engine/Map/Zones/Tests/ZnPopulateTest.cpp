@@ -241,6 +241,36 @@ TEST_F(ZnPopulateTest, KeepOutRadiusOfCoarserPropsClearsFinerCandidates) {
     }
 }
 
+TEST_F(ZnPopulateTest, KeepOutReachesAcrossTheEdgeFromTheNeighbouringCoarserCell) {
+    // Level-3 props (spacing 40, cells of 768) on pattern 4 stand 267.2 into their cell from its low corner:
+    // slot 0 of coarse cell (1, 1) at (1496, 1649.6) pokes into the cell north of it, slot 1 of the same
+    // cell at (1649.6, 1188.8) into the cell east of it. Level-2 candidates (spacing 20, cells of 384) near
+    // them are refused only through that neighbour, as no prop of their own parent comes within 220.
+    const struct {
+        const char* what;
+        MathVec2 candidate;
+    } cases[] = {
+        {"slot 0 of the cell south of the parent", {1439.2f, 1823.2f}},
+        {"slot 1 of the cell west of the parent", {1669.6f, 1132.0f}},
+    };
+    for (float radius : {0.0f, 200.0f}) {
+        MapDescZoneLayer coarse = Layer(40, 1, 4);
+        coarse.radius = radius;
+        Load({coarse, Layer(20, 1, 4)}, {Square(-10, -10, 4618, 4618)});
+        const std::vector<ZnPlacement> placed = Export(2);
+        for (const auto& c : cases) {
+            bool found = false;
+            for (const ZnPlacement& p : placed)
+                found = found || (std::u16string(p.fileName) == u"m1" &&
+                                  std::fabs(p.position.x - c.candidate.x) < 0.5f &&
+                                  std::fabs(p.position.y - c.candidate.y) < 0.5f);
+            EXPECT_EQ(found, radius == 0) << c.what << ", radius " << radius;
+        }
+        ZnDestroy(zones);
+        zones = nullptr;
+    }
+}
+
 TEST_F(ZnPopulateTest, SiteTestAnswers) {
     Load({Layer(100, 1, 4)}, {});
     struct Case {
