@@ -374,6 +374,9 @@ void InsertSegment(CPathBuilder* b, PathBsp* bsp, const PathSegment& seg) {
         points.push_back(p);
     }
     for (size_t i = 0; i + 1 < points.size(); ++i) {
+        // Why: a part that lies on an earlier segment is in the map already; inserted again, its walk up
+        // the run finds no trapezoid beside it.
+        if (b->cuts[unsigned(i)].covered) continue;
         const PathDPoint &p = points[i], &q = points[i + 1];
         Subsegment* s = b->subsegments.New();
         *s = {p, q, {q.x - p.x, q.y - p.y}, seg.portal};

@@ -119,6 +119,24 @@ std::vector<Case> Cases() {
         Ring(&c.segments, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
         cases.push_back(c);
     }
+    {
+        // Walls that meet at T-junctions and then overlap an earlier one in part, before the room: the
+        // overlapping part lies in the map already.
+        const struct {
+            const char* name;
+            std::vector<PathSegment> walls;
+        } overlaps[] = {
+            {"T-junction, then a wall over the stem and beyond",
+             {Seg(450, 300, 450, 150), Seg(650, 200, 150, 200), Seg(450, 350, 450, 150)}},
+            {"T-junction, then a wall over the bar and beyond",
+             {Seg(600, 200, 300, 200), Seg(450, 300, 450, 100), Seg(650, 200, 300, 200)}},
+        };
+        for (const auto& o : overlaps) {
+            Case c = {o.name, o.walls, {100, 100}, 1e6, 10, InSquare};
+            Ring(&c.segments, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
+            cases.push_back(c);
+        }
+    }
     return cases;
 }
 
