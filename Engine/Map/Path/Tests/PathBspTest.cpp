@@ -348,13 +348,14 @@ TEST(PathBsp, ShiftedMazesSplitAndBuild) {
     // Mazes whose inner corners are moved by up to a tenth of a cell, so that no wall is axis-aligned and
     // rows of walls lie almost in line. The splitter used to store copies without bound on these (past
     // 20 GB at 56 x 56 cells) and to cut walls a hair from their shared corners, which the builder could not
-    // insert; the builder used to miss shared corners by a unit in the last place (the small cells).
+    // insert; the builder used to miss shared corners by a unit in the last place (the small cells). In the
+    // smallest cells walls rise by less than 0.01 between corners that lie within that rise.
     const struct {
         unsigned cells;
         double cell;
         uint32_t seed;
     } mazes[] = {{10, 100, 1}, {10, 100, 2}, {10, 100, 3}, {24, 100, 1},
-                 {24, 100, 2}, {12, 16, 10}, {24, 16, 8}};
+                 {24, 100, 2}, {12, 16, 10}, {24, 16, 8}, {48, 10, 4}, {64, 5, 3}};
     for (const auto& m : mazes) {
         SCOPED_TRACE(testing::Message() << m.cells << " cells of " << m.cell << ", seed " << m.seed);
         const PathTestPlane plane = PathTestMaze(m.cells, m.cell, m.seed);
