@@ -244,6 +244,13 @@ void PathBspSplit(PathBsp* bsp, const PathSegment& segment, PathSegment* kept, T
     }
     // Why: the ends survive unless covered, and a covered end leaves the border of its range as a cut.
     ASSERT(cuts->Count());
+    // Every border of a range inside the segment is a cut, so each part between two cuts lies wholly inside
+    // a range or wholly outside all of them; its middle tells which.
+    for (unsigned i = 0; i + 1 < cuts->Count(); ++i) {
+        const double mid = ((*cuts)[i].t + (*cuts)[i + 1].t) / 2;
+        (*cuts)[i].covered = std::any_of(bsp->ranges.begin(), bsp->ranges.end(),
+                                         [&](const Range& r) { return r.start < mid && mid < r.end; });
+    }
     const double t0 = (*cuts)[0].t, t1 = cuts->Top()->t;
     const PathDPoint& p = segment.start;
     const PathDPoint& v = segment.vector;

@@ -19,17 +19,20 @@ struct PathSegment {
 };
 
 // A parameter t along the queried segment (start + t * vector) and whether a new vertex is made there (1) or
-// an existing end point lies there (0).
+// an existing end point lies there (0). covered: the part from this cut to the next lies on earlier segments
+// (never set on the last cut).
 struct PathCutPoint {
     double t;
     uint32_t newVertex;
+    uint32_t covered;
 };
 
 struct PathBsp;
 
 PathBsp* PathBspCreate();
 // Fills cuts (sorted by t) and the kept part of segment, and stores that part in the tree. No cuts: the
-// segment lies wholly on earlier ones and is not stored.
+// segment lies wholly on earlier ones and is not stored. A segment that overlaps earlier ones in part has
+// cuts at the borders of each overlap, and the parts between them are marked covered.
 void PathBspSplit(PathBsp* bsp, const PathSegment& segment, PathSegment* kept, TArray<PathCutPoint>* cuts);
 void PathBspDestroy(PathBsp* bsp);
 // The nodes the tree holds: every stored segment once per place it was stored.

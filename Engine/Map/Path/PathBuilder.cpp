@@ -20,10 +20,6 @@ namespace {
 
 // ---- geometry -------------------------------------------------------------------------------------------
 
-bool Horizontal(const Subsegment& s) {
-    return std::fabs(s.start.y - s.end.y) <= EPS;
-}
-
 // Left of or on the segment is <= 0 (the side the X node sends left), right is > 0.
 double Side(const Subsegment& s, const PathDPoint& p) {
     return (p.y - s.start.y) * s.vector.x - (p.x - s.start.x) * s.vector.y;
@@ -31,9 +27,11 @@ double Side(const Subsegment& s, const PathDPoint& p) {
 
 double XAt(const Subsegment* s, double y, const PathDPoint& corner, double none) {
     if (!s) return none;
-    if (Horizontal(*s)) return corner.x;
+    if (s->vector.y == 0) return corner.x;
     if (y == s->start.y) return s->start.x;
     if (y == s->end.y) return s->end.x;
+    // Why not the corner for a wall that is only nearly horizontal: another corner can lie within the few
+    // hundredths it rises, and the trapezoids cut there hold the wall between corners not on it.
     return s->start.x + (y - s->start.y) * s->vector.x / s->vector.y;
 }
 
@@ -58,7 +56,7 @@ void SetBounds(Trapezoid* t) {
 }
 
 bool CrossesEdge(const Subsegment& s, const PathDPoint& corner, double xl, double xr) {
-    if (Horizontal(s)) return false;
+    if (s.vector.y == 0) return false;
     if (!Above(s.start, corner) || !Above(corner, s.end)) return false;
     const double x = XAt(&s, corner.y, corner, 0);
     return x >= xl - EPS && x <= xr + EPS;
@@ -314,7 +312,7 @@ Trapezoid* FindTop(CPathBuilder* b, const Subsegment& s) {
     Trapezoid* t = PathBuilderLocate(b, {s.start.x + 0.1 * s.vector.x, s.start.y + 0.1 * s.vector.y});
     for (uint32_t steps = 0; t && steps <= b->liveTrapezoids; ++steps) {
         Trapezoid* n = Enter(t->above, s, false, s.start);
-        if (!n || !AboveTol(s.start, n->bottom)) break;
+        if (!n || !Above(s.start, n->bottom)) break;
         t = n;
     }
     return t;
@@ -324,7 +322,7 @@ Trapezoid* FindBottom(CPathBuilder* b, const Subsegment& s) {
     Trapezoid* t = PathBuilderLocate(b, {s.end.x - 0.1 * s.vector.x, s.end.y - 0.1 * s.vector.y});
     for (uint32_t steps = 0; t && steps <= b->liveTrapezoids; ++steps) {
         Trapezoid* n = Enter(t->below, s, true, s.start);
-        if (!n || !AboveTol(n->top, s.end)) break;
+        if (!n || !Above(n->top, s.end)) break;
         t = n;
     }
     return t;
@@ -345,7 +343,7 @@ void InsertSubsegment(CPathBuilder* b, const Subsegment* s) {
     run.clear();
     for (Trapezoid* t = bottom;;) {
         run.push_back(t);
-        if (std::fabs(t->top.y - s->start.y) <= EPS && t->top.x >= s->start.x) break;
+        if (!Above(s->start, t->top)) break;
         // Why no assertion: fuzzed or nearly coincident input can leave the walk without a way up; the plane
         // then fails instead of the client.
         if (!t->above[0] || run.size() > b->liveTrapezoids) {
@@ -374,6 +372,9 @@ void InsertSegment(CPathBuilder* b, PathBsp* bsp, const PathSegment& seg) {
         points.push_back(p);
     }
     for (size_t i = 0; i + 1 < points.size(); ++i) {
+        // Why: a part that lies on an earlier segment is in the map already; inserted again, its walk up
+        // the run finds no trapezoid beside it.
+        if (b->cuts[unsigned(i)].covered) continue;
         const PathDPoint &p = points[i], &q = points[i + 1];
         Subsegment* s = b->subsegments.New();
         *s = {p, q, {q.x - p.x, q.y - p.y}, seg.portal};

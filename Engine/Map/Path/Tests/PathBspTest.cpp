@@ -23,10 +23,13 @@ PathSegment Seg(double ax, double ay, double bx, double by, int16_t portal = -1)
 struct Cut {
     double t;
     unsigned flag;
-    bool operator==(const Cut& o) const { return std::fabs(t - o.t) < 1e-9 && flag == o.flag; }
+    unsigned covered = 0; // the part up to the next cut lies on earlier segments
+    bool operator==(const Cut& o) const {
+        return std::fabs(t - o.t) < 1e-9 && flag == o.flag && covered == o.covered;
+    }
 };
 std::ostream& operator<<(std::ostream& out, const Cut& c) {
-    return out << "{" << c.t << ", " << c.flag << "}";
+    return out << "{" << c.t << ", " << c.flag << ", " << c.covered << "}";
 }
 
 std::vector<Cut> Split(PathBsp* bsp, const PathSegment& s, PathSegment* kept = nullptr) {
@@ -34,7 +37,7 @@ std::vector<Cut> Split(PathBsp* bsp, const PathSegment& s, PathSegment* kept = n
     TArray<PathCutPoint> cuts;
     PathBspSplit(bsp, s, kept ? kept : &k, &cuts);
     std::vector<Cut> out;
-    for (unsigned i = 0; i < cuts.Count(); ++i) out.push_back({cuts[i].t, cuts[i].newVertex});
+    for (unsigned i = 0; i < cuts.Count(); ++i) out.push_back({cuts[i].t, cuts[i].newVertex, cuts[i].covered});
     return out;
 }
 
@@ -70,7 +73,12 @@ TEST(PathBsp, CutsAgainstEarlierSegments) {
         {"overlapping in the middle",
          {Seg(0, 4, 0, 6)},
          Seg(0, 0, 0, 10),
-         {{0, 1}, {0.4, 0}, {0.6, 0}, {1, 1}}},
+         {{0, 1}, {0.4, 0, 1}, {0.6, 0}, {1, 1}}},
+        {"overlapping at the end", {Seg(0, 0, 0, 10)}, Seg(0, 20, 0, 0), {{0, 1}, {0.5, 0, 1}, {1, 0}}},
+        {"overlapping two earlier ones apart",
+         {Seg(0, 2, 0, 4), Seg(0, 6, 0, 8)},
+         Seg(0, 0, 0, 10),
+         {{0, 1}, {0.2, 0, 1}, {0.4, 0}, {0.6, 0, 1}, {0.8, 0}, {1, 1}}},
         {"equal cuts collapse, flag 1 only when all are 1",
          {Seg(0, 0, 10, 10), Seg(5, 0, 5, 5)},
          Seg(0, 10, 10, 0),
@@ -116,7 +124,8 @@ TEST(PathBsp, TheKeptPartRunsBetweenTheOuterCuts) {
     PathSegment kept;
     // From (0, 15) down to (0, -5): the part from 10 to 0 lies on the first segment, but its ends are borders
     // of the covered range, so the kept segment is the whole one.
-    EXPECT_EQ(Split(bsp, Seg(0, 15, 0, -5), &kept), (std::vector<Cut>{{0, 1}, {0.25, 0}, {0.75, 0}, {1, 1}}));
+    EXPECT_EQ(Split(bsp, Seg(0, 15, 0, -5), &kept),
+              (std::vector<Cut>{{0, 1}, {0.25, 0, 1}, {0.75, 0}, {1, 1}}));
     EXPECT_EQ(kept.start.y, 15);
     EXPECT_EQ(kept.end.y, -5);
     // Starting inside the covered range: the start is dropped and the kept part begins at the range's end.
@@ -205,6 +214,11 @@ public:
             else
                 out.push_back(c);
         }
+        // A part between two cuts is covered when one range holds both of its ends.
+        for (size_t i = 0; i + 1 < out.size(); ++i)
+            out[i].covered = std::any_of(merged.begin(), merged.end(), [&](const auto& r) {
+                return r.first <= out[i].t && out[i + 1].t <= r.second;
+            });
         PathSegment kept = s;
         if (out.front().t != 0)
             kept.start = {s.start.x + out.front().t * s.vector.x, s.start.y + out.front().t * s.vector.y};
@@ -334,13 +348,14 @@ TEST(PathBsp, ShiftedMazesSplitAndBuild) {
     // Mazes whose inner corners are moved by up to a tenth of a cell, so that no wall is axis-aligned and
     // rows of walls lie almost in line. The splitter used to store copies without bound on these (past
     // 20 GB at 56 x 56 cells) and to cut walls a hair from their shared corners, which the builder could not
-    // insert; the builder used to miss shared corners by a unit in the last place (the small cells).
+    // insert; the builder used to miss shared corners by a unit in the last place (the small cells). In the
+    // smallest cells walls rise by less than 0.01 between corners that lie within that rise.
     const struct {
         unsigned cells;
         double cell;
         uint32_t seed;
     } mazes[] = {{10, 100, 1}, {10, 100, 2}, {10, 100, 3}, {24, 100, 1},
-                 {24, 100, 2}, {12, 16, 10}, {24, 16, 8}};
+                 {24, 100, 2}, {12, 16, 10}, {24, 16, 8}, {48, 10, 4}, {64, 5, 3}};
     for (const auto& m : mazes) {
         SCOPED_TRACE(testing::Message() << m.cells << " cells of " << m.cell << ", seed " << m.seed);
         const PathTestPlane plane = PathTestMaze(m.cells, m.cell, m.seed);

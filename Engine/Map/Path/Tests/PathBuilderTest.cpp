@@ -119,6 +119,50 @@ std::vector<Case> Cases() {
         Ring(&c.segments, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
         cases.push_back(c);
     }
+    {
+        // Walls that meet at T-junctions and then overlap an earlier one in part, before the room: the
+        // overlapping part lies in the map already.
+        const struct {
+            const char* name;
+            std::vector<PathSegment> walls;
+        } overlaps[] = {
+            {"T-junction, then a wall over the stem and beyond",
+             {Seg(450, 300, 450, 150), Seg(650, 200, 150, 200), Seg(450, 350, 450, 150)}},
+            {"T-junction, then a wall over the bar and beyond",
+             {Seg(600, 200, 300, 200), Seg(450, 300, 450, 100), Seg(650, 200, 300, 200)}},
+        };
+        for (const auto& o : overlaps) {
+            Case c = {o.name, o.walls, {100, 100}, 1e6, 10, InSquare};
+            Ring(&c.segments, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
+            cases.push_back(c);
+        }
+    }
+    {
+        // Walls that rise less than 0.01 over their length, and a wall whose upper end lies within the few
+        // hundredths they rise: the corner used to be taken as on the nearly level wall's line, a cut was
+        // made outside its trapezoid, and the next wall left the map. In the room, after it.
+        const struct {
+            const char* name;
+            std::vector<PathSegment> walls;
+            unsigned vertices;
+        } nearlyLevel[] = {
+            {"a corner just below a nearly level wall's line",
+             {Seg(219.31282274658344, 60.042504273329868, 230.02688606389964, 60.035524213903386),
+              Seg(239.10900831894153, 60.027669622010869, 239.38187342122012, 49.200975943008196)},
+             8},
+            {"a corner within a nearly level wall's rise, a wall through it",
+             {Seg(214.6339513573341, 170.32398531343958, 220.21941992428083, 170.32052506023354),
+              Seg(274.97302755329258, 170.32217724132991, 275.32677256495913, 164.81527312176115),
+              Seg(270.25905955263187, 175.18145530234514, 269.86929903495769, 169.60588774226329)},
+             10},
+        };
+        for (const auto& n : nearlyLevel) {
+            Case c = {n.name, {}, {100, 100}, 1e6, n.vertices, InSquare};
+            Ring(&c.segments, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
+            c.segments.insert(c.segments.end(), n.walls.begin(), n.walls.end());
+            cases.push_back(c);
+        }
+    }
     return cases;
 }
 

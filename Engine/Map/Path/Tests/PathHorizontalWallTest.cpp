@@ -367,4 +367,56 @@ TEST(PathHorizontalWall, AxisAlignedMapsSearchesAndWalksPassNoWall) {
     }
 }
 
+// A room of cells x cells squares with walls along the grid lines between random grid points: walls meet
+// in T-junctions, cross, run along the room's border and overlap each other in part on one line.
+PathTestPlane RectilinearPlan(unsigned cells, double cell, unsigned walls, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> at(0, int(cells) - 1), length(1, int(cells) / 2);
+    PathTestPlane plane;
+    PathTestRoom(&plane.segments, 0, 0, cells * cell, cells * cell);
+    for (unsigned i = 0; i < walls; ++i) {
+        const int x = at(random), y = at(random), l = length(random);
+        const double ex = std::min(x + l, int(cells)) * cell, ey = std::min(y + l, int(cells)) * cell;
+        if (random() % 2)
+            plane.segments.push_back(PathTestSeg(x * cell, y * cell, ex, y * cell));
+        else
+            plane.segments.push_back(PathTestSeg(x * cell, y * cell, x * cell, ey));
+    }
+    plane.seeds = {{cell / 2, cell / 2, 0}};
+    return plane;
+}
+
+// Random searches on a built plane: none of their legs crosses a wall. Returns how many found a way.
+unsigned SearchesPassNoWall(const PathTestPlane& plane, const PathState* path, float size, uint32_t seed,
+                            unsigned searches) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> coordinate(0.5f, size - 0.5f);
+    unsigned found = 0;
+    for (unsigned i = 0; i < searches; ++i) {
+        const MapPoint from = PathTestPoint(coordinate(random), coordinate(random));
+        const MapPoint to = PathTestPoint(coordinate(random), coordinate(random));
+        // Points in closed-off parts of the plane are located on a nearby kept trapezoid: left out.
+        MapPoint a, b;
+        if (!PathLocatePoint(path, from, &a) || !PathLocatePoint(path, to, &b)) continue;
+        if (a.x != from.x || a.y != from.y || b.x != to.x || b.y != to.y) continue;
+        const std::vector<MapPoint> points = Find(path, from, to);
+        found += !points.empty();
+        ExpectNoLegCrossesAWall(plane, from, points);
+    }
+    return found;
+}
+
+TEST(PathHorizontalWall, RandomRectilinearPlansBuildAndSearchesPassNoWall) {
+    // Many of these plans used to fail to build: a wall overlapping an earlier one in part after a junction.
+    unsigned found = 0;
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE(testing::Message() << "plan " << seed);
+        const PathTestPlane plane = RectilinearPlan(10, 100, 24, seed);
+        const PathTestState path = PathTestBuild({plane});
+        ASSERT_TRUE(path);
+        found += SearchesPassNoWall(plane, path.get(), 1000, seed, 10);
+    }
+    EXPECT_GT(found, 600u);
+}
+
 } // namespace
