@@ -25,6 +25,34 @@ bool PackReadText(const std::string& path, std::string* text);
 bool PackAssembleProgram(const char* tool, const std::string& dir, const char* file, std::string* source,
                          std::vector<uint8_t>* tokens);
 
+// Assembles each item's program (item.file) from dir into sources and tokens, in the items' order; false
+// after the first failure, said on stderr.
+template <class Item, size_t N>
+bool PackAssemblePrograms(const char* tool, const std::string& dir, const Item (&items)[N],
+                          std::vector<std::string>* sources, std::vector<std::vector<uint8_t>>* tokens) {
+    sources->assign(N, {});
+    tokens->assign(N, {});
+    for (size_t i = 0; i < N; ++i)
+        if (!PackAssembleProgram(tool, dir, items[i].file, &(*sources)[i], &(*tokens)[i])) return false;
+    return true;
+}
+
+// Makes an image per item, in order, by make(item, &image, &error); on failure prints
+// "tool: item.symbol: reason" to stderr and returns false.
+template <class Item, size_t N, class Make>
+bool PackMakeImages(const char* tool, const Item (&items)[N], Make make,
+                    std::vector<std::vector<uint8_t>>* images) {
+    for (const Item& item : items) {
+        std::string error;
+        images->emplace_back();
+        if (!make(item, &images->back(), &error)) {
+            fprintf(stderr, "%s: %s: %s\n", tool, item.symbol, error.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 // A program of the given text reading the constants by name.
 PackShaderProgram PackMakeProgram(const std::string& source, const PackProgramConstant* constants,
                                   size_t count);
@@ -50,6 +78,17 @@ template <size_t N>
 void PackWriteConstantNames(FILE* out, const std::string& declaration,
                             const PackProgramConstant (&constants)[N]) {
     PackWriteConstantNames(out, declaration, constants, N);
+}
+// The arrays, the i-th as s_<items[i].symbol><suffix>; the symbols written, in order.
+template <class Item, size_t N>
+std::vector<std::string> PackWriteByteArrays(FILE* out, const Item (&items)[N], const char* suffix,
+                                             const std::vector<std::vector<uint8_t>>& arrays) {
+    std::vector<std::string> symbols;
+    for (size_t i = 0; i < N && i < arrays.size(); ++i) {
+        symbols.push_back(std::string(items[i].symbol) + suffix);
+        PackWriteByteArray(out, symbols.back(), arrays[i]);
+    }
+    return symbols;
 }
 // "DECLARATION = {" and a line "{sizeof(s_SYMBOL), s_SYMBOL}," per symbol, then "};".
 void PackWriteDataTable(FILE* out, const std::string& declaration, const std::vector<std::string>& symbols);

@@ -102,32 +102,19 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: ThPackTerrain SHADERDIR OUTPUT.cpp\n");
         return 2;
     }
-    std::vector<std::string> sources(std::size(PROGRAMS));
-    std::vector<std::vector<uint8_t>> images, tokens(std::size(PROGRAMS));
-    for (size_t i = 0; i < std::size(PROGRAMS); ++i)
-        if (!PackAssembleProgram("ThPackTerrain", argv[1], PROGRAMS[i].file, &sources[i], &tokens[i]))
-            return 1;
-    for (const TerrainImage& m : IMAGES) {
-        std::string error;
-        images.emplace_back();
-        if (!MakeImage(m, sources, &images.back(), &error)) {
-            fprintf(stderr, "ThPackTerrain: %s: %s\n", m.symbol, error.c_str());
-            return 1;
-        }
-    }
+    std::vector<std::string> sources;
+    std::vector<std::vector<uint8_t>> tokens, images;
+    if (!PackAssemblePrograms("ThPackTerrain", argv[1], PROGRAMS, &sources, &tokens)) return 1;
+    const auto make = [&sources](const TerrainImage& m, std::vector<uint8_t>* image, std::string* error) {
+        return MakeImage(m, sources, image, error);
+    };
+    if (!PackMakeImages("ThPackTerrain", IMAGES, make, &images)) return 1;
     FILE* out = PackOpenSource("ThPackTerrain", argv[2]);
     if (!out) return 1;
     fprintf(out, "// Written by ThPackTerrain from Engine/Map/Terrain/Shaders; do not edit.\n");
     fprintf(out, "#include \"Engine/Map/Terrain/TrnMaterialData.h\"\n\nnamespace {\n\n");
-    std::vector<std::string> programSymbols, imageSymbols;
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        programSymbols.push_back(std::string(PROGRAMS[i].symbol) + "Tokens");
-        PackWriteByteArray(out, programSymbols.back(), tokens[i]);
-    }
-    for (size_t i = 0; i < images.size(); ++i) {
-        imageSymbols.push_back(std::string(IMAGES[i].symbol) + "Image");
-        PackWriteByteArray(out, imageSymbols.back(), images[i]);
-    }
+    const std::vector<std::string> programSymbols = PackWriteByteArrays(out, PROGRAMS, "Tokens", tokens);
+    const std::vector<std::string> imageSymbols = PackWriteByteArrays(out, IMAGES, "Image", images);
     fprintf(out, "\n} // namespace\n\n");
     PackWriteDataTable(out, "const TrnProgramData g_trnPrograms[TRN_PROGRAMS]", programSymbols);
     fprintf(out, "\n");
