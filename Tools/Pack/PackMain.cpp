@@ -55,18 +55,22 @@ bool ParseFileId(const char* text, unsigned long* fileId) {
     return false;
 }
 
-// Writes bytes as file fileId of the archive at archivePath (made when missing).
-int WriteToArchive(const char* archivePath, uint32_t fileId, const std::vector<uint8_t>& bytes,
-                   unsigned stream = 0) {
+// The archive at archivePath (made when missing); null when it cannot be opened, with the reason printed.
+HArchive OpenArchive(const char* archivePath) {
     std::u16string path(archivePath, archivePath + strlen(archivePath));
     for (char16_t& ch : path)
         if (ch == u'/') ch = u'\\';
     unsigned error = 0;
     HArchive archive = ArchiveOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
-    if (!archive) {
-        fprintf(stderr, "ThPack: cannot open the archive %s (code %u)\n", archivePath, error);
-        return 1;
-    }
+    if (!archive) fprintf(stderr, "ThPack: cannot open the archive %s (code %u)\n", archivePath, error);
+    return archive;
+}
+
+// Writes bytes as file fileId of the archive at archivePath (made when missing).
+int WriteToArchive(const char* archivePath, uint32_t fileId, const std::vector<uint8_t>& bytes,
+                   unsigned stream = 0) {
+    HArchive archive = OpenArchive(archivePath);
+    if (!archive) return 1;
     PackWriteArchiveStream(archive, fileId, stream, bytes);
     const bool flushed = ArchiveFlush(archive, true);
     HandleClose(archive);
@@ -121,15 +125,8 @@ int FontRange(char** argv) {
 int Map(const char* archivePath, const char* fileIdText) {
     unsigned long fileId = 0;
     if (!ParseFileId(fileIdText, &fileId)) return 2;
-    std::u16string path(archivePath, archivePath + strlen(archivePath));
-    for (char16_t& ch : path)
-        if (ch == u'/') ch = u'\\';
-    unsigned error = 0;
-    HArchive archive = ArchiveOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
-    if (!archive) {
-        fprintf(stderr, "ThPack: cannot open the archive %s (code %u)\n", archivePath, error);
-        return 1;
-    }
+    HArchive archive = OpenArchive(archivePath);
+    if (!archive) return 1;
     std::string reason;
     const bool written = PackFixtureMap(archive, (uint32_t)fileId, &reason);
     if (!written) fprintf(stderr, "ThPack: %s\n", reason.c_str());

@@ -4,10 +4,9 @@
 // reads the programs from SHADERDIR and writes OUTPUT.cpp, the images as read-only data.
 #include "Tools/Pack/Pack.h"
 #include "Tools/Pack/PackPostProc.h"
+#include "Tools/Pack/PackProgramData.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,18 +19,9 @@ constexpr uint32_t SAMP_ADDRESSU = 1, SAMP_ADDRESSV = 2, SAMP_MAGFILTER = 5, SAM
                    SAMP_MIPFILTER = 7;
 constexpr uint32_t ADDRESS_CLAMP = 3, FILTER_NONE = 0, FILTER_POINT = 1, FILTER_LINEAR = 2;
 
-bool ReadText(const std::string& path, std::string* text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    *text = s.str();
-    return true;
-}
-
 bool MakeProgram(const std::string& dir, const PackPostProcProgram& p, PackShaderProgram* out,
                  std::string* error) {
-    if (!ReadText(dir + "/" + p.file, &out->source)) {
+    if (!PackReadText(dir + "/" + p.file, &out->source)) {
         *error = std::string("cannot read ") + p.file;
         return false;
     }
@@ -83,12 +73,6 @@ bool MakeImage(const std::string& dir, const PackPostProcMaterial& m, std::vecto
     return true;
 }
 
-void WriteArray(FILE* out, const char* symbol, const std::vector<uint8_t>& bytes) {
-    fprintf(out, "const uint8_t s_%s[%zu] = {", symbol, bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i) fprintf(out, "%s0x%02x,", i % 16 ? " " : "\n    ", bytes[i]);
-    fprintf(out, "\n};\n");
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -104,20 +88,17 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    FILE* out = fopen(argv[2], "w");
-    if (!out) {
-        fprintf(stderr, "ThPackPostProc: cannot write %s\n", argv[2]);
-        return 1;
-    }
+    FILE* out = PackOpenSource("ThPackPostProc", argv[2]);
+    if (!out) return 1;
     fprintf(out, "// Written by ThPackPostProc from Engine/Services/PostProc/Shaders; do not edit.\n");
     fprintf(out, "#include \"Engine/Services/PostProc/PostProcMaterialsLocal.h\"\n\nnamespace {\n\n");
-    for (const PackPostProcMaterial& m : g_packPostProcMaterials) WriteArray(out, m.symbol, images[m.id]);
+    for (const PackPostProcMaterial& m : g_packPostProcMaterials)
+        PackWriteByteArray(out, m.symbol, images[m.id]);
     fprintf(out, "\n} // namespace\n\nconst PostProcMaterialImage g_postProcMaterialImages[] = {\n");
     for (unsigned id = 0; id < POSTPROC_MATERIALS; ++id)
         for (const PackPostProcMaterial& m : g_packPostProcMaterials)
             if (m.id == id)
                 fprintf(out, "    {sizeof(s_%s), s_%s, %u},\n", m.symbol, m.symbol, m.textureCount);
     fprintf(out, "};\n");
-    const bool ok = !ferror(out);
-    return fclose(out) == 0 && ok ? 0 : 1;
+    return PackCloseSource(out);
 }

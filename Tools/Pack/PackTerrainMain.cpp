@@ -4,12 +4,10 @@
 // reads the programs from SHADERDIR and writes OUTPUT.cpp: per program its tokens (for the programmable
 // materials) and the material images that run them (the precompiled materials), as read-only data.
 #include "Tools/Pack/Pack.h"
-#include "Tools/Shader/ShaderAsm.h"
+#include "Tools/Pack/PackProgramData.h"
 
 #include <cstdio>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,13 +23,17 @@ const TerrainProgram PROGRAMS[] = {
     {"TrnLitHiPs.asm", "LitHiPs", false}, {"TrnLitLoPs.asm", "LitLoPs", false},
     {"TrnShinePs.asm", "ShinePs", false}, {"TrnShinePlainPs.asm", "ShinePlainPs", false},
     {"TrnShineVs.asm", "ShineVs", true},  {"TrnShinePlainVs.asm", "ShinePlainVs", true}};
-// The colour constants the pixel programs read, by register.
-const char* const PIXEL_CONSTANTS[] = {"lightDiffusePlusAmbient", "lightAmbient"};
-// The constants of the vertex programs, register i holding the i-th.
-const char* const VERTEX_CONSTANTS[] = {
-    "grWorldViewProjT0", "grWorldViewProjT1", "grWorldViewProjT2", "grWorldViewProjT3", "grWorldT0",
-    "grWorldT1",         "grWorldT2",         "trnShinyHeight",    "trnShinyStep",      "grZhot",
-    "trnShinyStrength",  "grCamera",          "trnShinyScale",     "trnConst0",         "trnNScale"};
+// The colour constants the pixel programs read, a register each.
+const PackProgramConstant PIXEL_CONSTANTS[] = {{"lightDiffusePlusAmbient", 0, 1}, {"lightAmbient", 1, 1}};
+// The constants of the vertex programs, a register each.
+const PackProgramConstant VERTEX_CONSTANTS[] = {{"grWorldViewProjT0", 0, 1}, {"grWorldViewProjT1", 1, 1},
+                                                {"grWorldViewProjT2", 2, 1}, {"grWorldViewProjT3", 3, 1},
+                                                {"grWorldT0", 4, 1},         {"grWorldT1", 5, 1},
+                                                {"grWorldT2", 6, 1},         {"trnShinyHeight", 7, 1},
+                                                {"trnShinyStep", 8, 1},      {"grZhot", 9, 1},
+                                                {"trnShinyStrength", 10, 1}, {"grCamera", 11, 1},
+                                                {"trnShinyScale", 12, 1},    {"trnConst0", 13, 1},
+                                                {"trnNScale", 14, 1}};
 constexpr unsigned NO_PROGRAM = ~0u;
 
 // A pass of a material image: its programs, the texture slot of each sampler stage and, for the vertex stage
@@ -60,24 +62,8 @@ const TerrainImage IMAGES[] = {
     {"ShinePlainLo", 3, 1 << 2, {{1, NO_PROGRAM, {0, 1}, {0, 0}}, {3, 5, {2}, {}}}},
 };
 
-bool ReadText(const std::string& path, std::string* text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    *text = s.str();
-    return true;
-}
-
 PackShaderProgram Program(const TerrainProgram& p, const std::string& source) {
-    PackShaderProgram program;
-    program.source = source;
-    const unsigned count = p.vertex ? std::size(VERTEX_CONSTANTS) : std::size(PIXEL_CONSTANTS);
-    for (uint32_t reg = 0; reg < count; ++reg) {
-        program.constants.push_back(p.vertex ? VERTEX_CONSTANTS[reg] : PIXEL_CONSTANTS[reg]);
-        program.registers.push_back(reg | 1u << 16);
-    }
-    return program;
+    return p.vertex ? PackMakeProgram(source, VERTEX_CONSTANTS) : PackMakeProgram(source, PIXEL_CONSTANTS);
 }
 
 bool MakeImage(const TerrainImage& m, const std::vector<std::string>& sources, std::vector<uint8_t>* image,
@@ -109,12 +95,6 @@ bool MakeImage(const TerrainImage& m, const std::vector<std::string>& sources, s
     return PackMaterialFile(desc, image, error);
 }
 
-void WriteArray(FILE* out, const char* symbol, const uint8_t* bytes, size_t count) {
-    fprintf(out, "const uint8_t s_%s[%zu] = {", symbol, count);
-    for (size_t i = 0; i < count; ++i) fprintf(out, "%s0x%02x,", i % 16 ? " " : "\n    ", bytes[i]);
-    fprintf(out, "\n};\n");
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -123,49 +103,21 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<std::string> sources;
-    std::vector<std::vector<uint8_t>> images, tokens;
-    for (const TerrainProgram& p : PROGRAMS) {
-        std::string source, error;
-        std::vector<uint32_t> words;
-        if (!ReadText(std::string(argv[1]) + "/" + p.file, &source) ||
-            !ShaderAssemble(source, &words, &error)) {
-            fprintf(stderr, "ThPackTerrain: %s: %s\n", p.file, error.empty() ? "cannot read" : error.c_str());
-            return 1;
-        }
-        std::vector<uint8_t> bytes;
-        for (uint32_t w : words)
-            for (unsigned i = 0; i < 4; ++i) bytes.push_back((uint8_t)(w >> (8 * i)));
-        tokens.push_back(bytes);
-        sources.push_back(source);
-    }
-    for (const TerrainImage& m : IMAGES) {
-        std::string error;
-        images.emplace_back();
-        if (!MakeImage(m, sources, &images.back(), &error)) {
-            fprintf(stderr, "ThPackTerrain: %s: %s\n", m.symbol, error.c_str());
-            return 1;
-        }
-    }
-    FILE* out = fopen(argv[2], "w");
-    if (!out) {
-        fprintf(stderr, "ThPackTerrain: cannot write %s\n", argv[2]);
-        return 1;
-    }
+    std::vector<std::vector<uint8_t>> tokens, images;
+    if (!PackAssemblePrograms("ThPackTerrain", argv[1], PROGRAMS, &sources, &tokens)) return 1;
+    const auto make = [&sources](const TerrainImage& m, std::vector<uint8_t>* image, std::string* error) {
+        return MakeImage(m, sources, image, error);
+    };
+    if (!PackMakeImages("ThPackTerrain", IMAGES, make, &images)) return 1;
+    FILE* out = PackOpenSource("ThPackTerrain", argv[2]);
+    if (!out) return 1;
     fprintf(out, "// Written by ThPackTerrain from Engine/Map/Terrain/Shaders; do not edit.\n");
     fprintf(out, "#include \"Engine/Map/Terrain/TrnMaterialData.h\"\n\nnamespace {\n\n");
-    for (size_t i = 0; i < tokens.size(); ++i)
-        WriteArray(out, (std::string(PROGRAMS[i].symbol) + "Tokens").c_str(), tokens[i].data(),
-                   tokens[i].size());
-    for (size_t i = 0; i < images.size(); ++i)
-        WriteArray(out, (std::string(IMAGES[i].symbol) + "Image").c_str(), images[i].data(),
-                   images[i].size());
-    fprintf(out, "\n} // namespace\n\nconst TrnProgramData g_trnPrograms[TRN_PROGRAMS] = {\n");
-    for (const TerrainProgram& p : PROGRAMS)
-        fprintf(out, "    {sizeof(s_%sTokens), s_%sTokens},\n", p.symbol, p.symbol);
-    fprintf(out, "};\n\nconst TrnImageData g_trnImages[TRN_IMAGES] = {\n");
-    for (const TerrainImage& m : IMAGES)
-        fprintf(out, "    {sizeof(s_%sImage), s_%sImage},\n", m.symbol, m.symbol);
-    fprintf(out, "};\n");
-    const bool ok = !ferror(out);
-    return fclose(out) == 0 && ok ? 0 : 1;
+    const std::vector<std::string> programSymbols = PackWriteByteArrays(out, PROGRAMS, "Tokens", tokens);
+    const std::vector<std::string> imageSymbols = PackWriteByteArrays(out, IMAGES, "Image", images);
+    fprintf(out, "\n} // namespace\n\n");
+    PackWriteDataTable(out, "const TrnProgramData g_trnPrograms[TRN_PROGRAMS]", programSymbols);
+    fprintf(out, "\n");
+    PackWriteDataTable(out, "const TrnImageData g_trnImages[TRN_IMAGES]", imageSymbols);
+    return PackCloseSource(out);
 }

@@ -4,11 +4,10 @@
 // reads the programs from SHADERDIR and writes OUTPUT.cpp: each program's tokens (for the programmable
 // material) and the material images that run them (the precompiled materials), as read-only data.
 #include "Tools/Pack/Pack.h"
-#include "Tools/Shader/ShaderAsm.h"
+#include "Tools/Pack/PackProgramData.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,10 +15,7 @@ namespace {
 
 // The constants and their first registers; the same tables the runtime hands GrMaterialProgramCreate
 // (Engine/Map/Zones/ZnGroundCoverData.h).
-struct Constant {
-    const char* name;
-    uint32_t reg, count;
-};
+using Constant = PackProgramConstant;
 const Constant PIXEL_CONSTANTS[] = {
     {"grConstColor", 0, 1}, {"lightAmbient", 1, 1}, {"lightDiffusePlusAmbient", 2, 1}, {"znAfs", 3, 1}};
 const Constant VERTEX_CONSTANTS[] = {{"grWorldViewProj", 0, 4}, {"grWorldView", 4, 3}, {"grTexTrans0", 7, 3},
@@ -73,25 +69,6 @@ const std::vector<uint32_t> RENDER_STATES = {1u << RS_ALPHA_TEST | 1u << RS_SOUR
                                              BLEND_INVERSE_SOURCE_ALPHA,
                                              1};
 
-bool ReadText(const std::string& path, std::string* text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    *text = s.str();
-    return true;
-}
-
-template <size_t N> PackShaderProgram MakeProgram(const std::string& source, const Constant (&constants)[N]) {
-    PackShaderProgram program;
-    program.source = source;
-    for (const Constant& c : constants) {
-        program.constants.push_back(c.name);
-        program.registers.push_back(c.reg | c.count << 16);
-    }
-    return program;
-}
-
 // Textures {light map, atlas}; the light map's coordinates through the caller's transform 0.
 bool MakeImage(const Image& m, const std::vector<std::string>& sources, std::vector<uint8_t>* image,
                std::string* error) {
@@ -107,8 +84,8 @@ bool MakeImage(const Image& m, const std::vector<std::string>& sources, std::vec
         return false;
     }
     if (m.vertex == SWAY_VS) vertex.insert(body + 7, SWAY_LITERALS);
-    shading.programs.push_back(MakeProgram(vertex, IMAGE_VERTEX_CONSTANTS));
-    shading.programs.push_back(MakeProgram(sources[PIXEL], PIXEL_CONSTANTS));
+    shading.programs.push_back(PackMakeProgram(vertex, IMAGE_VERTEX_CONSTANTS));
+    shading.programs.push_back(PackMakeProgram(sources[PIXEL], PIXEL_CONSTANTS));
     PackShaderTechnique technique;
     technique.name = "high";
     technique.psVersion = technique.vsVersion = 0x200;
@@ -129,18 +106,6 @@ bool MakeImage(const Image& m, const std::vector<std::string>& sources, std::vec
     return PackMaterialFile(desc, image, error);
 }
 
-void WriteArray(FILE* out, const std::string& symbol, const std::vector<uint8_t>& bytes) {
-    fprintf(out, "const uint8_t s_%s[%zu] = {", symbol.c_str(), bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i) fprintf(out, "%s0x%02x,", i % 16 ? " " : "\n    ", bytes[i]);
-    fprintf(out, "\n};\n");
-}
-
-template <size_t N> void WriteNames(FILE* out, const char* symbol, const Constant (&constants)[N]) {
-    fprintf(out, "const char* const %s[%zu] = {", symbol, N);
-    for (const Constant& c : constants) fprintf(out, "\"%s\", ", c.name);
-    fprintf(out, "};\n");
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -149,50 +114,28 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<std::string> sources;
-    std::vector<std::vector<uint8_t>> tokens;
-    for (const Program& p : PROGRAMS) {
-        std::string source, error;
-        std::vector<uint32_t> words;
-        if (!ReadText(std::string(argv[1]) + "/" + p.file, &source) ||
-            !ShaderAssemble(source, &words, &error)) {
-            fprintf(stderr, "ThPackZones: %s: %s\n", p.file, error.empty() ? "cannot read" : error.c_str());
-            return 1;
-        }
-        std::vector<uint8_t> bytes;
-        for (uint32_t w : words)
-            for (unsigned i = 0; i < 4; ++i) bytes.push_back((uint8_t)(w >> (8 * i)));
-        tokens.push_back(bytes);
-        sources.push_back(source);
-    }
-    std::vector<std::vector<uint8_t>> images;
-    for (const Image& m : IMAGES) {
-        std::string error;
-        images.emplace_back();
-        if (!MakeImage(m, sources, &images.back(), &error)) {
-            fprintf(stderr, "ThPackZones: %s: %s\n", m.symbol, error.c_str());
-            return 1;
-        }
-    }
-    FILE* out = fopen(argv[2], "w");
-    if (!out) {
-        fprintf(stderr, "ThPackZones: cannot write %s\n", argv[2]);
-        return 1;
-    }
+    std::vector<std::vector<uint8_t>> tokens, images;
+    if (!PackAssemblePrograms("ThPackZones", argv[1], PROGRAMS, &sources, &tokens)) return 1;
+    const auto make = [&sources](const Image& m, std::vector<uint8_t>* image, std::string* error) {
+        return MakeImage(m, sources, image, error);
+    };
+    if (!PackMakeImages("ThPackZones", IMAGES, make, &images)) return 1;
+    FILE* out = PackOpenSource("ThPackZones", argv[2]);
+    if (!out) return 1;
     fprintf(out, "// Written by ThPackZones from Engine/Map/Zones/Shaders; do not edit.\n");
     fprintf(out, "#include \"Engine/Map/Zones/ZnGroundCoverData.h\"\n\nnamespace {\n\n");
-    for (size_t i = 0; i < tokens.size(); ++i)
-        WriteArray(out, std::string(PROGRAMS[i].symbol) + "Tokens", tokens[i]);
-    for (size_t i = 0; i < images.size(); ++i)
-        WriteArray(out, std::string(IMAGES[i].symbol) + "Image", images[i]);
+    const std::vector<std::string> programSymbols = PackWriteByteArrays(out, PROGRAMS, "Tokens", tokens);
+    const std::vector<std::string> imageSymbols = PackWriteByteArrays(out, IMAGES, "Image", images);
     fprintf(out, "\n} // namespace\n\n");
-    WriteNames(out, "ZN_GC_PIXEL_CONSTANTS", PIXEL_CONSTANTS);
-    WriteNames(out, "ZN_GC_VERTEX_CONSTANTS", VERTEX_CONSTANTS);
-    fprintf(out, "\nconst ZnGcData g_znGcPrograms[ZN_GC_PROGRAMS] = {\n");
-    for (const Program& p : PROGRAMS)
-        fprintf(out, "    {sizeof(s_%sTokens), s_%sTokens},\n", p.symbol, p.symbol);
-    fprintf(out, "};\n\nconst ZnGcData g_znGcImages[ZN_GC_IMAGES] = {\n");
-    for (const Image& m : IMAGES) fprintf(out, "    {sizeof(s_%sImage), s_%sImage},\n", m.symbol, m.symbol);
-    fprintf(out, "};\n");
-    const bool ok = !ferror(out);
-    return fclose(out) == 0 && ok ? 0 : 1;
+    PackWriteConstantNames(
+        out, "const char* const ZN_GC_PIXEL_CONSTANTS[" + std::to_string(std::size(PIXEL_CONSTANTS)) + "]",
+        PIXEL_CONSTANTS);
+    PackWriteConstantNames(
+        out, "const char* const ZN_GC_VERTEX_CONSTANTS[" + std::to_string(std::size(VERTEX_CONSTANTS)) + "]",
+        VERTEX_CONSTANTS);
+    fprintf(out, "\n");
+    PackWriteDataTable(out, "const ZnGcData g_znGcPrograms[ZN_GC_PROGRAMS]", programSymbols);
+    fprintf(out, "\n");
+    PackWriteDataTable(out, "const ZnGcData g_znGcImages[ZN_GC_IMAGES]", imageSymbols);
+    return PackCloseSource(out);
 }

@@ -11,7 +11,7 @@
 #include "Tools/Pack/Pack.h"
 #include "Tools/Pack/PackZones.h"
 
-#include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Exe/Tests/ExeScratchArchive.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Gr/Gles3/Tests/GlHeadless.h"
 #include "Engine/Model/Model.h"
@@ -19,8 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,16 +34,6 @@ constexpr float STEP_SECONDS = STEP_MS / 1000.0f;
 constexpr unsigned FRAMES_AT_A_PLACE = 8;
 const MathRect FIXTURE_RECT = {-3072, -3072, 3072, 3072};
 const MathRect LARGER_RECT = {-12288, -12288, 12288, 12288};
-
-std::u16string Wide(const std::string& text) {
-    return std::u16string(text.begin(), text.end());
-}
-
-std::u16string IdPath(uint32_t fileId) {
-    wchar path[FILE_ID_PATH_CHARS];
-    FileIdToPath(fileId, path);
-    return path;
-}
 
 float FlatGround(unsigned, unsigned) {
     return 0;
@@ -97,15 +85,7 @@ unsigned Differing(const GlPicture& a, const GlPicture& b) {
 class MapZonesPicture : public testing::Test {
 protected:
     void SetUp() override {
-        char folder[] = "/tmp/MapZonesPictureTest.XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
-        m_archive = ArchiveOpen(Wide(m_folder + "/Test.dat").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
-                                nullptr, nullptr);
-        ASSERT_NE(m_archive, nullptr);
-        ArchiveSetDefault(m_archive);
-        m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-        PropContextSet(m_context);
+        ASSERT_NO_FATAL_FAILURE(m_scratch.OpenAsDefault("MapZonesPictureTest"));
         // Why: the layers' animations read the context's clock; frames step it by a fixed amount.
         TimeUseContextClocks();
         TimeSetRealTime(0x01D9000000000000ull, 1000);
@@ -117,18 +97,13 @@ protected:
                                GR_PERSPECTIVE_VERTICAL);
         // The fixture map with its models and textures, stored as the content-pack program stores them.
         std::string error;
-        ASSERT_TRUE(PackFixtureMap(m_archive, MAP_ID, &error)) << error;
+        ASSERT_TRUE(PackFixtureMap(m_scratch.Archive(), MAP_ID, &error)) << error;
     }
     void TearDown() override {
         if (MapIsCreated()) MapUnload();
         m_gl.reset();
-        PropContextSet(nullptr);
-        if (m_context) PropContextDestroy(m_context);
+        m_scratch.Close();
         TimeUseSystemClock();
-        ArchiveSetDefault(nullptr);
-        if (m_archive) HandleClose(m_archive);
-        std::error_code error;
-        std::filesystem::remove_all(m_folder, error);
         EXPECT_EQ(MapFakeGetLive(), 0u);
         // The zones' models and their textures loaded cleanly.
         EXPECT_EQ(m_log.Count(LOG_ERROR, "Model"), 0u);
@@ -141,16 +116,17 @@ protected:
         const unsigned cells = (unsigned)((rect.x1 - rect.x0) / 96);
         MapFakeSetHeights(cells + 1, cells + 1, FlatGround);
         MapFakeSetTextures(cells, cells, PlainTexture, {0});
-        ASSERT_EQ(MapLoad(IdPath(MAP_ID).c_str(), 0, nullptr, nullptr), 1u);
+        ASSERT_EQ(MapLoad(ExeTestIdPath(MAP_ID).c_str(), 0, nullptr, nullptr), 1u);
         ASSERT_TRUE(MapGetContext());
         ASSERT_TRUE(MapGetContext()->zones);
         ASSERT_EQ(MapGetContext()->zones->set.zones.size(), 2u) << "the map loaded, not the default one";
     }
     // The fixture map's content under the fixture map's zones over a larger rectangle.
     void StoreLarger() {
-        MapDesc desc = MapDescSmall(MAP_STAGE_STRIP, IdPath(MAP_ID), LARGER_RECT);
-        MapDescAddZones(desc, IdPath(MAP_ID + PACK_ZONE_TREE), IdPath(MAP_ID + PACK_ZONE_GRASS), LARGER_RECT);
-        PackWriteArchiveFile(m_archive, MAP_ID, MapWriteFile(desc));
+        MapDesc desc = MapDescSmall(MAP_STAGE_STRIP, ExeTestIdPath(MAP_ID), LARGER_RECT);
+        MapDescAddZones(desc, ExeTestIdPath(MAP_ID + PACK_ZONE_TREE), ExeTestIdPath(MAP_ID + PACK_ZONE_GRASS),
+                        LARGER_RECT);
+        PackWriteArchiveFile(m_scratch.Archive(), MAP_ID, MapWriteFile(desc));
     }
 
     // One frame as the game view draws it, then a step of the model clock; the picture read back.
@@ -195,9 +171,7 @@ protected:
                                                                          (int)std::floor(place.y / side));
     }
 
-    std::string m_folder;
-    HArchive m_archive = nullptr;
-    PropContext* m_context = nullptr;
+    CExeScratchArchive m_scratch;
     std::optional<GlHeadless> m_gl;
     MapLogCapture m_log;
 };
@@ -264,11 +238,9 @@ TEST_F(MapZonesPicture, OnALargerGroundTreesReturnAfterTheirCellsWereReleased) {
 
 // An id too close to the last one leaves no room for the zones' files: refused, nothing stored.
 TEST(PackFixtureMapTest, RefusesAMapIdWithoutRoomForItsZoneFiles) {
-    char folder[] = "/tmp/PackFixtureMapTest.XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    HArchive archive = ArchiveOpen(Wide(std::string(folder) + "/Test.dat").c_str(),
-                                   FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-    ASSERT_NE(archive, nullptr);
+    CExeScratchArchive scratch;
+    ASSERT_NO_FATAL_FAILURE(scratch.Open("PackFixtureMapTest"));
+    const HArchive archive = scratch.Archive();
     for (const uint32_t mapId : {0u, FILE_ID_MAX - PACK_ZONE_FILES + 1, FILE_ID_MAX}) {
         SCOPED_TRACE(mapId);
         std::string error;
@@ -283,7 +255,4 @@ TEST(PackFixtureMapTest, RefusesAMapIdWithoutRoomForItsZoneFiles) {
     HFile last = FileOpenId(archive, FILE_ID_MAX, 0, FILE_OPEN_READ, nullptr);
     EXPECT_NE(last, nullptr) << "the grass texture, the last of the files";
     HandleCloseIfValid(last);
-    HandleClose(archive);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 }

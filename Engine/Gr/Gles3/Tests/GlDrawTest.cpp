@@ -133,6 +133,24 @@ protected:
         g_glApi.glGetIntegerv(name, &value);
         return value;
     }
+    // Shader 4: texture times vertex colour, its pass closing with the wireframe flag.
+    void ValidateWireframeShader() {
+        GrStageDef close = StageClose(0);
+        close.texFlags |= 0x400000;
+        g_stageCore.shaders[4] = {{{{StageModulate(0), close}}}};
+        DdiCmdId validate = MakeCmd<DdiCmdId>(DDI_CMD_VALIDATE_SHADER);
+        validate.id = 4;
+        ASSERT_EQ(SendCmd(CONTEXT, validate), DDI_STATUS_OK);
+    }
+    // Geoset 3: the quad of geoset 1 as four corners and the index list, every corner sampling the texel.
+    static void CornerQuad(std::vector<uint16_t> indices) {
+        const std::vector<float> corners = {-1, -1, 0.5f, 1, -1, 0.5f, 1, 1, 0.5f, -1, 1, 0.5f};
+        DrawFakeGeoset(3, PT, corners, std::move(indices));
+        for (unsigned v = 0; v < 4; ++v) {
+            const float uv[2] = {0.5f, 0.5f};
+            memcpy(g_geometry.geosets[3].vertices.data() + v * GrFvfGetVertexSize(PT) + 12, uv, 8);
+        }
+    }
 };
 
 void ExpectNear(const std::array<int, 4>& got, const int (&want)[3], int tolerance, const char* what) {
@@ -154,19 +172,9 @@ TEST_F(GlDraw, ATexturedQuadShowsItsTexel) {
 // texel shows, inside the triangles the clear colour stays; the same with and without an index list, and the
 // next solid pass fills again.
 TEST_F(GlDraw, WireframeDrawsTheTrianglesEdges) {
-    GrStageDef close = StageClose(0);
-    close.texFlags |= 0x400000;
-    g_stageCore.shaders[4] = {{{{StageModulate(0), close}}}};
-    DdiCmdId validate = MakeCmd<DdiCmdId>(DDI_CMD_VALIDATE_SHADER);
-    validate.id = 4;
-    ASSERT_EQ(SendCmd(CONTEXT, validate), DDI_STATUS_OK);
-    // Geoset 3: the quad of geoset 1 as four corners and an index list, both windings.
-    const std::vector<float> corners = {-1, -1, 0.5f, 1, -1, 0.5f, 1, 1, 0.5f, -1, 1, 0.5f};
-    DrawFakeGeoset(3, PT, corners, {0, 1, 2, 0, 2, 3, 2, 1, 0, 3, 2, 0});
-    for (unsigned v = 0; v < 4; ++v) {
-        const float uv[2] = {0.5f, 0.5f};
-        memcpy(g_geometry.geosets[3].vertices.data() + v * GrFvfGetVertexSize(PT) + 12, uv, 8);
-    }
+    ASSERT_NO_FATAL_FAILURE(ValidateWireframeShader());
+    // Geoset 3 with both windings.
+    CornerQuad({0, 1, 2, 0, 2, 3, 2, 1, 0, 3, 2, 0});
     const auto pixel = [](int x, int y) {
         uint8_t p[4] = {};
         g_glApi.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
@@ -206,20 +214,7 @@ TEST_F(GlDraw, WireframeKeepsAGeosetsLinesUntilItsTrianglesChange) {
         ++s_reads;
         return s_map(target, offset, length, access);
     };
-    GrStageDef close = StageClose(0);
-    close.texFlags |= 0x400000;
-    g_stageCore.shaders[4] = {{{{StageModulate(0), close}}}};
-    DdiCmdId validate = MakeCmd<DdiCmdId>(DDI_CMD_VALIDATE_SHADER);
-    validate.id = 4;
-    ASSERT_EQ(SendCmd(CONTEXT, validate), DDI_STATUS_OK);
-    const std::vector<float> corners = {-1, -1, 0.5f, 1, -1, 0.5f, 1, 1, 0.5f, -1, 1, 0.5f};
-    const auto make = [&](std::vector<uint16_t> indices) {
-        DrawFakeGeoset(3, PT, corners, std::move(indices));
-        for (unsigned v = 0; v < 4; ++v) {
-            const float uv[2] = {0.5f, 0.5f};
-            memcpy(g_geometry.geosets[3].vertices.data() + v * GrFvfGetVertexSize(PT) + 12, uv, 8);
-        }
-    };
+    ASSERT_NO_FATAL_FAILURE(ValidateWireframeShader());
     // Whether a pixel next to (x, y) shows the texel: the line through it was drawn.
     const auto lineNear = [](int x, int y) {
         for (int dy = -1; dy <= 1; ++dy)
@@ -244,7 +239,7 @@ TEST_F(GlDraw, WireframeKeepsAGeosetsLinesUntilItsTrianglesChange) {
     const Step steps[] = {{{0, 1, 2, 0, 2, 3, 2, 1, 0, 3, 2, 0}, true},
                           {{0, 1, 3, 1, 2, 3, 3, 1, 0, 3, 2, 1}, false}};
     for (const Step& step : steps) {
-        make(step.indices);
+        CornerQuad(step.indices);
         DdiCmdRelease release = MakeCmd<DdiCmdRelease>(DDI_CMD_RELEASE);
         release.objectType = DDI_GEOSET;
         release.id = 3;
