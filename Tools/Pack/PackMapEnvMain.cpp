@@ -5,11 +5,9 @@
 // materials), per dome and layer count a material image that runs the sky's, and the sea's image for
 // devices without programmable materials, as read-only data.
 #include "Tools/Pack/Pack.h"
-#include "Tools/Shader/ShaderAsm.h"
+#include "Tools/Pack/PackProgramData.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,13 +21,9 @@ constexpr unsigned PROGRAM_COUNT = sizeof(PROGRAMS) / sizeof(PROGRAMS[0]);
 constexpr unsigned UPPER_VS = 4, MAIN_VS = 5;
 
 // The constants and their first registers; the same table the runtime hands GrMaterialProgramCreate.
-struct Constant {
-    const char* name;
-    uint32_t reg, count;
-};
-const Constant CONSTANTS[] = {{"grWorldViewProj", 0, 4}, {"skyCloudScroll1", 4, 1},
-                              {"skyHazeScale", 5, 1},    {"skyCloudScroll2", 6, 1},
-                              {"grFogColor", 7, 1},      {"skyBlendWeights0", 8, 1}};
+const PackProgramConstant CONSTANTS[] = {{"grWorldViewProj", 0, 4}, {"skyCloudScroll1", 4, 1},
+                                         {"skyHazeScale", 5, 1},    {"skyCloudScroll2", 6, 1},
+                                         {"grFogColor", 7, 1},      {"skyBlendWeights0", 8, 1}};
 
 // The sea's programs, in the order of EMapWaterProgram (Engine/Map/MapWaterProgramData.h), and the
 // constants they read by register (the texture transforms are those of the pass's stages 0 to 3).
@@ -37,10 +31,11 @@ const char* const WATER_PROGRAMS[] = {"WaterPs.asm", "WaterVs.asm", "WaterSpecul
                                       "WaterSpecularVs.asm"};
 const char* const WATER_SYMBOLS[] = {"WaterPs", "WaterVs", "WaterSpecularPs", "WaterSpecularVs"};
 constexpr unsigned WATER_PROGRAM_COUNT = sizeof(WATER_PROGRAMS) / sizeof(WATER_PROGRAMS[0]);
-const Constant WATER_CONSTANTS[] = {
-    {"grWorldViewProj", 0, 4}, {"grWorldView", 4, 3},      {"grWorld", 7, 3},           {"grCameraPosition", 10, 1},
-    {"grTexTrans0", 11, 3},    {"grTexTrans1", 14, 3},     {"grTexTrans2", 17, 3},      {"grTexTrans3", 20, 3},
-    {"waterAbsorption", 23, 1}, {"waterFresnel", 24, 1},   {"waterPattern", 25, 1},     {"waterSpecularColor", 26, 1}};
+const PackProgramConstant WATER_CONSTANTS[] = {
+    {"grWorldViewProj", 0, 4},   {"grWorldView", 4, 3},   {"grWorld", 7, 3},
+    {"grCameraPosition", 10, 1}, {"grTexTrans0", 11, 3},  {"grTexTrans1", 14, 3},
+    {"grTexTrans2", 17, 3},      {"grTexTrans3", 20, 3},  {"waterAbsorption", 23, 1},
+    {"waterFresnel", 24, 1},     {"waterPattern", 25, 1}, {"waterSpecularColor", 26, 1}};
 // The sea's image: its first pass over the perturbation, reflection, Fresnel and pattern textures; the
 // reflection's transform is projected.
 constexpr unsigned WATER_IMAGE_TEXTURES = 4, WATER_IMAGE_TRANSFORMS = 3;
@@ -52,25 +47,6 @@ struct Image {
     unsigned pixel, vertex, textureCount;
 };
 const Image IMAGES[] = {{0, MAIN_VS, 2}, {1, MAIN_VS, 4}, {2, UPPER_VS, 1}, {3, UPPER_VS, 2}};
-
-bool ReadText(const std::string& path, std::string* text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    *text = s.str();
-    return true;
-}
-
-template <size_t N> PackShaderProgram Program(const std::string& source, const Constant (&constants)[N]) {
-    PackShaderProgram program;
-    program.source = source;
-    for (const Constant& c : constants) {
-        program.constants.push_back(c.name);
-        program.registers.push_back(c.reg | c.count << 16);
-    }
-    return program;
-}
 
 bool MakeImage(const Image& m, const std::vector<std::string>& sources, std::vector<uint8_t>* image,
                std::string* error) {
@@ -85,8 +61,8 @@ bool MakeImage(const Image& m, const std::vector<std::string>& sources, std::vec
         shading.samplers.push_back({i, {}});
         pass.samplers.push_back(i);
     }
-    shading.programs.push_back(Program(sources[m.vertex], CONSTANTS));
-    shading.programs.push_back(Program(sources[m.pixel], CONSTANTS));
+    shading.programs.push_back(PackMakeProgram(sources[m.vertex], CONSTANTS));
+    shading.programs.push_back(PackMakeProgram(sources[m.pixel], CONSTANTS));
     pass.vertexShader = 0;
     pass.pixelShader = 1;
     technique.passes.push_back(pass);
@@ -94,7 +70,8 @@ bool MakeImage(const Image& m, const std::vector<std::string>& sources, std::vec
     return PackMaterialFile(desc, image, error);
 }
 
-bool MakeWaterImage(const std::vector<std::string>& sources, std::vector<uint8_t>* image, std::string* error) {
+bool MakeWaterImage(const std::vector<std::string>& sources, std::vector<uint8_t>* image,
+                    std::string* error) {
     PackMaterialDesc desc;
     desc.textureCount = WATER_IMAGE_TEXTURES;
     // What the water hands the image: three texture transforms (the perturbation's scroll, the reflection's
@@ -115,8 +92,8 @@ bool MakeWaterImage(const std::vector<std::string>& sources, std::vector<uint8_t
         pass.texCoords.push_back(0);
         pass.texTransforms.push_back(transforms[i]);
     }
-    shading.programs.push_back(Program(sources[1], WATER_CONSTANTS));
-    shading.programs.push_back(Program(sources[0], WATER_CONSTANTS));
+    shading.programs.push_back(PackMakeProgram(sources[1], WATER_CONSTANTS));
+    shading.programs.push_back(PackMakeProgram(sources[0], WATER_CONSTANTS));
     pass.vertexShader = 0;
     pass.pixelShader = 1;
     technique.passes.push_back(pass);
@@ -124,27 +101,10 @@ bool MakeWaterImage(const std::vector<std::string>& sources, std::vector<uint8_t
     return PackMaterialFile(desc, image, error);
 }
 
-bool Assemble(const std::string& dir, const char* file, std::string* source, std::vector<uint8_t>* tokens) {
-    std::string error;
-    std::vector<uint32_t> words;
-    if (!ReadText(dir + "/" + file, source) || !ShaderAssemble(*source, &words, &error)) {
-        fprintf(stderr, "ThPackMapEnv: %s: %s\n", file, error.empty() ? "cannot read" : error.c_str());
-        return false;
-    }
-    for (uint32_t w : words)
-        for (unsigned b = 0; b < 4; ++b) tokens->push_back((uint8_t)(w >> (8 * b)));
-    return true;
-}
-
-void WriteArray(FILE* out, const std::string& symbol, const std::vector<uint8_t>& bytes) {
-    fprintf(out, "const uint8_t s_%s[%zu] = {", symbol.c_str(), bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i) fprintf(out, "%s0x%02x,", i % 16 ? " " : "\n    ", bytes[i]);
-    fprintf(out, "\n};\n");
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* TOOL = "ThPackMapEnv";
     if (argc != 3) {
         fprintf(stderr, "usage: ThPackMapEnv SHADERDIR OUTPUT.cpp\n");
         return 2;
@@ -152,16 +112,17 @@ int main(int argc, char** argv) {
     std::vector<std::string> sources(PROGRAM_COUNT);
     std::vector<std::vector<uint8_t>> tokens(PROGRAM_COUNT);
     for (unsigned i = 0; i < PROGRAM_COUNT; ++i)
-        if (!Assemble(argv[1], PROGRAMS[i], &sources[i], &tokens[i])) return 1;
+        if (!PackAssembleProgram(TOOL, argv[1], PROGRAMS[i], &sources[i], &tokens[i])) return 1;
     std::vector<std::string> waterSources(WATER_PROGRAM_COUNT);
     std::vector<std::vector<uint8_t>> waterTokens(WATER_PROGRAM_COUNT);
     for (unsigned i = 0; i < WATER_PROGRAM_COUNT; ++i)
-        if (!Assemble(argv[1], WATER_PROGRAMS[i], &waterSources[i], &waterTokens[i])) return 1;
+        if (!PackAssembleProgram(TOOL, argv[1], WATER_PROGRAMS[i], &waterSources[i], &waterTokens[i]))
+            return 1;
     std::vector<uint8_t> waterImage;
     {
         std::string error;
         if (!MakeWaterImage(waterSources, &waterImage, &error)) {
-            fprintf(stderr, "ThPackMapEnv: %s: %s\n", WATER_PROGRAMS[0], error.c_str());
+            fprintf(stderr, "%s: %s: %s\n", TOOL, WATER_PROGRAMS[0], error.c_str());
             return 1;
         }
     }
@@ -170,33 +131,37 @@ int main(int argc, char** argv) {
         std::string error;
         images.emplace_back();
         if (!MakeImage(m, sources, &images.back(), &error)) {
-            fprintf(stderr, "ThPackMapEnv: %s: %s\n", PROGRAMS[m.pixel], error.c_str());
+            fprintf(stderr, "%s: %s: %s\n", TOOL, PROGRAMS[m.pixel], error.c_str());
             return 1;
         }
     }
-    FILE* out = fopen(argv[2], "w");
-    if (!out) {
-        fprintf(stderr, "ThPackMapEnv: cannot write %s\n", argv[2]);
-        return 1;
-    }
+    FILE* out = PackOpenSource(TOOL, argv[2]);
+    if (!out) return 1;
     fprintf(out, "// Written by ThPackMapEnv from Engine/Map/Shaders; do not edit.\n");
     fprintf(out, "#include \"Engine/Map/MapEnvProgramData.h\"\n");
     fprintf(out, "#include \"Engine/Map/MapWaterProgramData.h\"\n\nnamespace {\n\n");
-    for (unsigned i = 0; i < PROGRAM_COUNT; ++i) WriteArray(out, SYMBOLS[i], tokens[i]);
-    for (size_t i = 0; i < images.size(); ++i) WriteArray(out, "Image" + std::to_string(i), images[i]);
-    for (unsigned i = 0; i < WATER_PROGRAM_COUNT; ++i) WriteArray(out, WATER_SYMBOLS[i], waterTokens[i]);
-    WriteArray(out, "WaterImage", waterImage);
-    fprintf(out, "\n} // namespace\n\nconst char* const ENV_SKY_CONSTANTS[ENV_SKY_CONSTANT_COUNT] = {");
-    for (const Constant& c : CONSTANTS) fprintf(out, "\"%s\", ", c.name);
-    fprintf(out, "};\n\nconst EnvProgramData g_envSkyPrograms[ENV_SKY_PROGRAMS] = {\n");
-    for (const char* symbol : SYMBOLS) fprintf(out, "    {sizeof(s_%s), s_%s},\n", symbol, symbol);
-    fprintf(out, "};\n\nconst EnvProgramData g_envSkyImages[ENV_SKY_MATERIAL_IMAGES] = {\n");
-    for (size_t i = 0; i < images.size(); ++i) fprintf(out, "    {sizeof(s_Image%zu), s_Image%zu},\n", i, i);
-    fprintf(out, "};\n\nconst char* const MAP_WATER_CONSTANTS[MAP_WATER_CONSTANT_COUNT] = {");
-    for (const Constant& c : WATER_CONSTANTS) fprintf(out, "\"%s\", ", c.name);
-    fprintf(out, "};\n\nconst EnvProgramData g_mapWaterPrograms[MAP_WATER_PROGRAMS] = {\n");
-    for (const char* symbol : WATER_SYMBOLS) fprintf(out, "    {sizeof(s_%s), s_%s},\n", symbol, symbol);
-    fprintf(out, "};\n\nconst EnvProgramData g_mapWaterImage = {sizeof(s_WaterImage), s_WaterImage};\n");
-    const bool ok = !ferror(out);
-    return fclose(out) == 0 && ok ? 0 : 1;
+    const std::vector<std::string> programSymbols(std::begin(SYMBOLS), std::end(SYMBOLS));
+    const std::vector<std::string> waterSymbols(std::begin(WATER_SYMBOLS), std::end(WATER_SYMBOLS));
+    std::vector<std::string> imageSymbols;
+    for (unsigned i = 0; i < PROGRAM_COUNT; ++i) PackWriteByteArray(out, programSymbols[i], tokens[i]);
+    for (size_t i = 0; i < images.size(); ++i) {
+        imageSymbols.push_back("Image" + std::to_string(i));
+        PackWriteByteArray(out, imageSymbols.back(), images[i]);
+    }
+    for (unsigned i = 0; i < WATER_PROGRAM_COUNT; ++i)
+        PackWriteByteArray(out, waterSymbols[i], waterTokens[i]);
+    PackWriteByteArray(out, "WaterImage", waterImage);
+    fprintf(out, "\n} // namespace\n\n");
+    PackWriteConstantNames(out, "const char* const ENV_SKY_CONSTANTS[ENV_SKY_CONSTANT_COUNT]", CONSTANTS);
+    fprintf(out, "\n");
+    PackWriteDataTable(out, "const EnvProgramData g_envSkyPrograms[ENV_SKY_PROGRAMS]", programSymbols);
+    fprintf(out, "\n");
+    PackWriteDataTable(out, "const EnvProgramData g_envSkyImages[ENV_SKY_MATERIAL_IMAGES]", imageSymbols);
+    fprintf(out, "\n");
+    PackWriteConstantNames(out, "const char* const MAP_WATER_CONSTANTS[MAP_WATER_CONSTANT_COUNT]",
+                           WATER_CONSTANTS);
+    fprintf(out, "\n");
+    PackWriteDataTable(out, "const EnvProgramData g_mapWaterPrograms[MAP_WATER_PROGRAMS]", waterSymbols);
+    fprintf(out, "\nconst EnvProgramData g_mapWaterImage = {sizeof(s_WaterImage), s_WaterImage};\n");
+    return PackCloseSource(out);
 }
