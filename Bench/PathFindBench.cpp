@@ -4,7 +4,8 @@
 // sides get the same pairs; the peer is handed the trapezoids already located. Each query is timed on its
 // own so that the median can be given beside the mean. The paths are measured against an 8-connected A*
 // over a grid of 96-unit cells of the same walkability (a cell is blocked when a wall crosses its inside or
-// its middle lies outside the plane's walkable area): share_no_longer is the share of queries whose path is
+// its middle lies outside the plane's walkable area; no step crosses a wall, one running along the line
+// between two cells included): share_no_longer is the share of queries whose path is
 // at most as long as the grid's, to_grid_p50 and to_grid_p95 the median and 95th percentile of the ratio of
 // the lengths, through_wall the share of paths with a leg through a wall.
 #include "Bench/BenchRatio.h"
@@ -136,7 +137,8 @@ Grid MakeGrid(const PathMazeMap& m, const PathState* path, const std::vector<Pat
                 const unsigned c = unsigned(j) * grid.side + unsigned(i);
                 const MathVec2 mid = grid.Middle(c);
                 if (i + 1 < int(grid.side) && LegCrossesWall(mid, grid.Middle(c + 1), s)) grid.edge[c] |= 1;
-                if (j + 1 < int(grid.side) && LegCrossesWall(mid, grid.Middle(c + grid.side), s)) grid.edge[c] |= 2;
+                if (j + 1 < int(grid.side) && LegCrossesWall(mid, grid.Middle(c + grid.side), s))
+                    grid.edge[c] |= 2;
             }
     }
     grid.g.assign(cells, 0);
