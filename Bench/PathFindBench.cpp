@@ -4,7 +4,8 @@
 // sides get the same pairs; the peer is handed the trapezoids already located. Each query is timed on its
 // own so that the median can be given beside the mean. The paths are measured against an 8-connected A*
 // over a grid of 96-unit cells of the same walkability (a cell is blocked when a wall crosses its inside or
-// its middle lies outside the plane's walkable area): share_no_longer is the share of queries whose path is
+// its middle lies outside the plane's walkable area; no step crosses a wall, one running along the line
+// between two cells included): share_no_longer is the share of queries whose path is
 // at most as long as the grid's, to_grid_p50 and to_grid_p95 the median and 95th percentile of the ratio of
 // the lengths, through_wall the share of paths with a leg through a wall.
 #include "Bench/BenchRatio.h"
@@ -44,6 +45,9 @@ struct Grid {
     unsigned side = 0;
     float x0 = 0, y0 = 0;
     std::vector<uint8_t> blocked;
+    // A wall running along the line between two cells blocks no cell, but the step across it: bit 0 the
+    // step to the east neighbour, bit 1 to the north one.
+    std::vector<uint8_t> edge;
     // A*'s work areas, stamped per search instead of cleared.
     std::vector<float> g;
     std::vector<uint32_t> seen, closed;
@@ -78,6 +82,19 @@ bool CrossesInside(PathDPoint a, PathDPoint b, double x0, double y0, double x1, 
     return x > x0 && x < x1 && y > y0 && y < y1;
 }
 
+// True when the leg a-b passes through the wall s (touching or running along it is no crossing).
+bool LegCrossesWall(MathVec2 a, MathVec2 b, const PathSegment& s) {
+    const auto side = [](double ax, double ay, double bx, double by, double cx, double cy) {
+        const double k = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+        const double scale = std::hypot(bx - ax, by - ay);
+        return scale == 0 ? 0 : std::fabs(k) / scale < 0.02 ? 0 : k > 0 ? 1 : -1;
+    };
+    return side(a.x, a.y, b.x, b.y, s.start.x, s.start.y) * side(a.x, a.y, b.x, b.y, s.end.x, s.end.y) < 0 &&
+           side(s.start.x, s.start.y, s.end.x, s.end.y, a.x, a.y) *
+                   side(s.start.x, s.start.y, s.end.x, s.end.y, b.x, b.y) <
+               0;
+}
+
 Grid MakeGrid(const PathMazeMap& m, const PathState* path, const std::vector<PathSegment>& segments) {
     Grid grid;
     grid.side = m.samples;
@@ -104,6 +121,24 @@ Grid MakeGrid(const PathMazeMap& m, const PathState* path, const std::vector<Pat
                 const double x = grid.x0 + double(i) * PATH_CELL, y = grid.y0 + double(j) * PATH_CELL;
                 if (CrossesInside(s.start, s.end, x, y, x + PATH_CELL, y + PATH_CELL))
                     grid.blocked[size_t(j) * grid.side + unsigned(i)] = 1;
+            }
+    }
+    grid.edge.assign(cells, 0);
+    for (const PathSegment& s : segments) {
+        const auto cell = [&](double v, double origin) {
+            return std::clamp(int(std::floor((v - origin) / PATH_CELL)), 0, int(grid.side) - 1);
+        };
+        const int i0 = std::max(cell(std::min(s.start.x, s.end.x), grid.x0) - 1, 0),
+                  i1 = cell(std::max(s.start.x, s.end.x), grid.x0);
+        const int j0 = std::max(cell(std::min(s.start.y, s.end.y), grid.y0) - 1, 0),
+                  j1 = cell(std::max(s.start.y, s.end.y), grid.y0);
+        for (int j = j0; j <= j1; ++j)
+            for (int i = i0; i <= i1; ++i) {
+                const unsigned c = unsigned(j) * grid.side + unsigned(i);
+                const MathVec2 mid = grid.Middle(c);
+                if (i + 1 < int(grid.side) && LegCrossesWall(mid, grid.Middle(c + 1), s)) grid.edge[c] |= 1;
+                if (j + 1 < int(grid.side) && LegCrossesWall(mid, grid.Middle(c + grid.side), s))
+                    grid.edge[c] |= 2;
             }
     }
     grid.g.assign(cells, 0);
@@ -145,10 +180,25 @@ double GridAStar(Grid* grid, MathVec2 a, MathVec2 b) {
             return nx >= 0 && ny >= 0 && nx < int(side) && ny < int(side) &&
                    !grid->blocked[size_t(ny) * side + unsigned(nx)];
         };
+        // Whether the step from (ax, ay) to its east (dx = 1) or north neighbour crosses no wall.
+        const auto step = [&](int ax, int ay, int dx) {
+            return !(grid->edge[size_t(ay) * side + unsigned(ax)] & (dx ? 1 : 2));
+        };
+        // The step between two neighbours along an axis, in either direction.
+        const auto pass = [&](int ax, int ay, int bx, int by) {
+            return step(std::min(ax, bx), std::min(ay, by), ax != bx);
+        };
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx) {
                 if ((!dx && !dy) || !open_(x + dx, y + dy)) continue;
                 if (dx && dy && (!open_(x + dx, y) || !open_(x, y + dy))) continue;
+                if (!dy && !pass(x, y, x + dx, y)) continue;
+                if (!dx && !pass(x, y, x, y + dy)) continue;
+                // A diagonal step may cut no wall between the four cells it touches.
+                if (dx && dy &&
+                    (!pass(x, y, x + dx, y) || !pass(x, y, x, y + dy) || !pass(x + dx, y, x + dx, y + dy) ||
+                     !pass(x, y + dy, x + dx, y + dy)))
+                    continue;
                 const unsigned n = unsigned(y + dy) * side + unsigned(x + dx);
                 if (grid->closed[n] == stamp) continue;
                 const float g = grid->g[c] + (dx && dy ? diagonal : PATH_CELL);
@@ -231,19 +281,6 @@ double Microseconds(Clock::duration d) {
 
 // Why: the peer's run reads ours to print the ratio of the medians; ours is registered first.
 double s_ourMedian = 0;
-
-// True when the leg a-b passes through the wall s (touching or running along it is no crossing).
-bool LegCrossesWall(MathVec2 a, MathVec2 b, const PathSegment& s) {
-    const auto side = [](double ax, double ay, double bx, double by, double cx, double cy) {
-        const double k = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
-        const double scale = std::hypot(bx - ax, by - ay);
-        return scale == 0 ? 0 : std::fabs(k) / scale < 0.02 ? 0 : k > 0 ? 1 : -1;
-    };
-    return side(a.x, a.y, b.x, b.y, s.start.x, s.start.y) * side(a.x, a.y, b.x, b.y, s.end.x, s.end.y) < 0 &&
-           side(s.start.x, s.start.y, s.end.x, s.end.y, a.x, a.y) *
-                   side(s.start.x, s.start.y, s.end.x, s.end.y, b.x, b.y) <
-               0;
-}
 
 void BM_PathFindPath(benchmark::State& state) {
     const World& w = TheWorld();

@@ -1,7 +1,7 @@
 // PathSearch.cpp: A* over the trapezoids of the planes. A node stands for one trapezoid, entered at one
 // point of its outline; its cost is the length of the polyline through the entry points, its estimate the
-// distance to the goal from the nearer horizontal edge of the trapezoid. Nodes come from the state's pool
-// and are found by trapezoid id; every search leaves the scratch empty.
+// straight distance from the entry point to the goal. Nodes come from the state's pool and are found by
+// trapezoid id; every search leaves the scratch empty.
 #include "Engine/Map/Path/PathSearch.h"
 #include "Base/Rtl/Assert.h"
 #include "Engine/Map/Map.h"
@@ -97,17 +97,24 @@ private:
 
 class Search {
 public:
-    Search(const PathState* path, MathVec2 goal) : m_path(path), m_open(path->openList), m_goal(goal) {}
+    Search(const PathState* path, MathVec2 goal, const PathTrapezoid* goalTrapezoid)
+        : m_path(path), m_open(path->openList), m_goal(goal), m_goalTrapezoid(goalTrapezoid) {}
     ~Search() { CleanUp(); }
 
     PathNode* NodeOf(const PathTrapezoid* t) const { return (PathNode*)m_path->searchNodes[t->id]; }
 
+    // Queues t entered at entry with cost g and estimated total f, unless t already holds a smaller
+    // estimate. A trapezoid already expanded is taken again only for a strictly shorter way to it: its
+    // entry point depends on the route that reached it, so the first route taken need not be the
+    // shortest; strictly shorter also keeps the parent chain free of loops (g never falls along it).
     void Push(PathTrapezoid* t, const PathPos& entry, float g, float f, PathNode* parent) {
         PathNode* node = NodeOf(t);
         if (node && node->priority > -f) return;
+        if (node && node->expanded && !(g < node->g)) return;
         if (!node) {
             node = m_path->nodePool.New();
             node->heapIndex = NOT_QUEUED;
+            node->expanded = 0;
             m_path->searchNodes[t->id] = node;
             m_path->usedNodes.Add(node);
         } else if (node->heapIndex != NOT_QUEUED) {
@@ -121,16 +128,11 @@ public:
         m_open.Add(node);
     }
 
-    // The estimate: the distance from the goal to the nearer horizontal edge of t (less 0.01 when the goal
-    // lies in t's band of y).
-    float Estimate(const PathTrapezoid& t) const {
-        const float top = FastDistance(m_goal, {Clamp(m_goal.x, t.xTopLeft, t.xTopRight), t.yTop});
-        const float bottom =
-            FastDistance(m_goal, {Clamp(m_goal.x, t.xBottomLeft, t.xBottomRight), t.yBottom});
-        float h = std::fmin(top, bottom);
-        if (t.yBottom <= m_goal.y && m_goal.y <= t.yTop) h -= 0.01f;
-        return h;
-    }
+    // The estimate from an entry point: the straight distance to the goal. No way from there is shorter,
+    // so the first goal trapezoid taken from the open list is reached by the shortest chain found, and it
+    // also counts the leg inside the goal's trapezoid, which an estimate from the trapezoid's nearer edge
+    // leaves out (a tall goal trapezoid entered from its far side would look as cheap as from its near one).
+    float Estimate(MathVec2 entry) const { return FastDistance(entry, m_goal); }
 
     // Crossing a horizontal edge at y between lo and hi from e towards the goal.
     float EdgeCrossing(MathVec2 e, float y, float lo, float hi) const {
@@ -161,9 +163,13 @@ public:
     }
 
     void Consider(PathNode* node, PathTrapezoid* n, const PathPos& crossing, float maxDistance) {
-        const float g = node->g + FastDistance({node->entry.x, node->entry.y}, {crossing.x, crossing.y});
-        if (!(g < maxDistance)) return;
-        Push(n, crossing, g, g + Estimate(*n), node);
+        const MathVec2 c = {crossing.x, crossing.y};
+        const float g = node->g + FastDistance({node->entry.x, node->entry.y}, c);
+        const float f = g + Estimate(c);
+        // Into the goal's trapezoid the way is complete: its last leg counts as well, so that no way longer
+        // than maxDistance is taken.
+        if (!((n == m_goalTrapezoid ? f : g) < maxDistance)) return;
+        Push(n, crossing, g, f, node);
     }
 
     void Expand(PathNode* node, float maxDistance) {
@@ -171,13 +177,13 @@ public:
         const uint32_t plane = node->entry.plane;
         const MathVec2 e = {node->entry.x, node->entry.y};
         for (PathTrapezoid* n : c.above) {
-            if (!n || Closed(n)) continue;
+            if (!n) continue;
             const float lo = std::fmax(c.xTopLeft, n->xBottomLeft),
                         hi = std::fmin(c.xTopRight, n->xBottomRight);
             Consider(node, n, {EdgeCrossing(e, n->yBottom, lo, hi), n->yBottom, plane, n}, maxDistance);
         }
         for (PathTrapezoid* n : c.below) {
-            if (!n || Closed(n)) continue;
+            if (!n) continue;
             const float lo = std::fmax(c.xBottomLeft, n->xTopLeft),
                         hi = std::fmin(c.xBottomRight, n->xTopRight);
             Consider(node, n, {EdgeCrossing(e, n->yTop, lo, hi), n->yTop, plane, n}, maxDistance);
@@ -188,7 +194,6 @@ public:
             const PathPortal& pair = *portal->pair;
             for (uint32_t i = 0; i < pair.trapezoidCount; ++i) {
                 PathTrapezoid* n = pair.trapezoids[i];
-                if (Closed(n)) continue;
                 MathVec2 top, bottom;
                 if (!right) {
                     top = n->yTop > c.yTop ? MathVec2{c.xTopLeft, c.yTop} : MathVec2{n->xTopRight, n->yTop};
@@ -204,11 +209,6 @@ public:
                 Consider(node, n, {p.x, p.y, pair.map, n}, maxDistance);
             }
         }
-    }
-
-    bool Closed(const PathTrapezoid* t) const {
-        const PathNode* node = NodeOf(t);
-        return node && node->closed;
     }
 
     // Reverses the parent chain ending at node so that it leads from the start.
@@ -239,6 +239,7 @@ private:
     const PathState* m_path;
     OpenList m_open;
     MathVec2 m_goal;
+    const PathTrapezoid* m_goalTrapezoid;
 };
 
 } // namespace
@@ -261,7 +262,7 @@ void PathFindPath(const PathState* path, const MapPoint& from, const MapPoint& t
         return;
     }
     const PathPos startPos = {from.x, from.y, from.plane, start};
-    Search search(path, {goal.x, goal.y});
+    Search search(path, {goal.x, goal.y}, goalTrapezoid);
     search.Push(start, startPos, 0, 0, nullptr);
     float best = INFINITY;
     PathTrapezoid* bestTrapezoid = nullptr;
@@ -269,6 +270,7 @@ void PathFindPath(const PathState* path, const MapPoint& from, const MapPoint& t
     while (!search.Open().Empty()) {
         PathNode* node = search.Open().Take();
         node->closed = 1;
+        node->expanded = 1;
         PathTrapezoid* t = node->entry.trapezoid;
         if (t == goalTrapezoid) {
             Search::Reverse(node);

@@ -10,6 +10,8 @@ namespace IPath {
 // One trapezoid reached by the current search.
 struct PathNode {
     uint32_t closed;    // taken from the open list
+    uint32_t expanded;  // taken at least once: it may lead other nodes, so it is only taken again when
+                        // reached on a strictly shorter way
     float g;            // length of the path from the start to entry
     float priority;     // -(g + estimate): the greatest is taken first
     unsigned heapIndex; // place in the open list, NOT_QUEUED when not queued

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -148,30 +149,21 @@ TEST(PathSearch, PortalWithoutAPairIsAWall) {
     ExpectScratchEmpty(path.get());
 }
 
-// A diamond with its corners at the given centre and half-diagonal: no horizontal wall.
-void AddDiamond(PathTestPlane* plane, double x, double y, double r) {
-    plane->segments.push_back(PathTestSeg(x, y - r, x + r, y));
-    plane->segments.push_back(PathTestSeg(x + r, y, x, y + r));
-    plane->segments.push_back(PathTestSeg(x, y + r, x - r, y));
-    plane->segments.push_back(PathTestSeg(x - r, y, x, y - r));
-}
-
 TEST(PathSearch, AnEqualEstimateReplacesTheParent) {
-    // A room with a diamond on the line from start to goal and a smaller one above it, mirror images about
-    // x = 500: the ways round the lower diamond's west and east sides reach the trapezoid between the two
-    // diamonds with bit-equal costs. The west side is expanded first, so the east side's equal estimate is
-    // the later one and the path keeps it: its first corner is the lower diamond's east corner.
+    // A room with a flat-topped block on the line from start to goal, a mirror image about x = 500: the
+    // ways round its west and east sides reach the goal's trapezoid above it with bit-equal costs, both
+    // bending at the block's top corners, so that both arrive before that trapezoid is taken. The west side
+    // is expanded first, so the east side's equal estimate is the later one and the path keeps it: its
+    // first corner is the block's east corner.
     PathTestPlane plane = PathTestRoomPlane(1000);
-    AddDiamond(&plane, 500, 500, 100);
-    AddDiamond(&plane, 500, 750, 50);
+    const double block[][2] = {{500, 400}, {620, 500}, {600, 600}, {400, 600}, {380, 500}};
+    for (unsigned i = 0; i < 5; ++i)
+        plane.segments.push_back(
+            PathTestSeg(block[i][0], block[i][1], block[(i + 1) % 5][0], block[(i + 1) % 5][1]));
     const PathTestState path = PathTestBuild({plane});
     ASSERT_TRUE(path);
-    const std::vector<MapPoint> points = Find(path.get(), PathTestPoint(500, 100), PathTestPoint(500, 900));
-    ASSERT_GE(points.size(), 2u);
-    EXPECT_EQ(points[0].x, 600);
-    EXPECT_EQ(points[0].y, 500);
-    EXPECT_EQ(points.back().x, 500);
-    EXPECT_EQ(points.back().y, 900);
+    ExpectPoints(Find(path.get(), PathTestPoint(500, 100), PathTestPoint(500, 900)),
+                 {{{620, 500}, 0}, {{600, 600}, 0}, {{500, 900}, 0}});
     ExpectScratchEmpty(path.get());
 }
 
@@ -211,11 +203,12 @@ TEST(PathSearch, ACrossingPointAtThePreviousPointsPlaceReplacesIt) {
 
 TEST(PathSearch, SmoothingEndsWithThePointsWrittenAtItsStepLimit) {
     // A corridor 1000 wide and 3,500 long whose west wall zigzags in steps of one unit, so that the way up
-    // passes 3,500 trapezoids; near its foot a wall leaves a gap at the east side, whose end is a corner.
+    // passes 3,500 trapezoids; near its foot a wall from a corner of the zigzag leaves a gap at the east
+    // side only, whose end is a corner.
     PathTestPlane plane;
     const unsigned steps = 3500;
     plane.segments = {PathTestSeg(0, 0, 1000, 0), PathTestSeg(0, steps, 1000, steps),
-                      PathTestSeg(1000, 0, 1000, steps), PathTestSeg(0.5, 40, 950, 45)};
+                      PathTestSeg(1000, 0, 1000, steps), PathTestSeg(0, 40, 950, 45)};
     for (unsigned i = 0; i < steps; ++i)
         plane.segments.push_back(PathTestSeg(i % 2 ? 0.5 : 0, i, (i + 1) % 2 ? 0.5 : 0, i + 1));
     plane.seeds = {{500, 20, 0}};
@@ -272,6 +265,78 @@ TEST(PathSearch, RandomSearchesReachTheGoalWithoutPassingWallsAndLeaveTheScratch
         EXPECT_GT(searches, 400u);
         EXPECT_GT(corners, 100u);
     }
+}
+
+// The length of the shortest way from a to b among free-standing walls (none touches another), over the
+// walls' ends: the straight legs between ends and the two points that cross no wall.
+double ShortestAmongWalls(const std::vector<PathSegment>& walls, MathVec2 a, MathVec2 b) {
+    std::vector<MathVec2> at = {a, b};
+    for (const PathSegment& s : walls) {
+        at.push_back({float(s.start.x), float(s.start.y)});
+        at.push_back({float(s.end.x), float(s.end.y)});
+    }
+    const size_t n = at.size();
+    const auto clear = [&](size_t i, size_t j) {
+        for (const PathSegment& s : walls)
+            if (PathTestCrosses(at[i], at[j], {float(s.start.x), float(s.start.y)},
+                                {float(s.end.x), float(s.end.y)}))
+                return false;
+        return true;
+    };
+    std::vector<double> best(n, INFINITY);
+    std::vector<bool> done(n, false);
+    best[0] = 0;
+    for (;;) {
+        size_t u = n;
+        for (size_t i = 0; i < n; ++i)
+            if (!done[i] && best[i] < INFINITY && (u == n || best[i] < best[u])) u = i;
+        if (u == n || u == 1) break;
+        done[u] = true;
+        for (size_t v = 0; v < n; ++v) {
+            if (done[v]) continue;
+            const double d = best[u] + std::hypot(double(at[v].x) - at[u].x, double(at[v].y) - at[u].y);
+            if (d < best[v] && clear(u, v)) best[v] = d;
+        }
+    }
+    return best[1];
+}
+
+TEST(PathSearch, WaysAmongScatteredWallsAreTheShortest) {
+    // Searches between random points among free-standing walls, measured against the shortest way over
+    // the walls' ends: a route that looks cheap only because of where it enters a trapezoid (the goal's
+    // own one entered from its far side, or a way across many thin trapezoids charged for every entry
+    // point) comes out longer.
+    PathTestPlane plane = PathTestScatter(6, 300, 12);
+    const PathTestState path = PathTestBuild({plane});
+    ASSERT_TRUE(path);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(0, 1800);
+    unsigned searches = 0, shortestOnes = 0;
+    for (unsigned i = 0; i < 150; ++i) {
+        const MapPoint from = PathTestPoint(coordinate(random), coordinate(random));
+        const MapPoint to = PathTestPoint(coordinate(random), coordinate(random));
+        MapPoint a, b;
+        if (!PathLocatePoint(path.get(), from, &a) || !PathLocatePoint(path.get(), to, &b)) continue;
+        if (a.x != from.x || a.y != from.y || b.x != to.x || b.y != to.y) continue;
+        ++searches;
+        const std::vector<MapPoint> points = Find(path.get(), from, to);
+        ASSERT_FALSE(points.empty());
+        double length = 0;
+        MathVec2 previous = {from.x, from.y};
+        for (const MapPoint& p : points) {
+            length += std::hypot(double(p.x) - previous.x, double(p.y) - previous.y);
+            previous = {p.x, p.y};
+        }
+        const double shortest = ShortestAmongWalls(plane.segments, {from.x, from.y}, {to.x, to.y});
+        // A trapezoid keeps one entry point, so the chain found may pass a wall end other than the
+        // shortest way's when the two differ but little: nearly all ways are the shortest, none is much
+        // longer.
+        shortestOnes += length <= shortest * 1.001;
+        EXPECT_LE(length, shortest * 1.03) << "search " << i << " from " << from.x << "," << from.y << " to "
+                                           << to.x << "," << to.y;
+    }
+    EXPECT_GE(shortestOnes, searches * 9 / 10);
+    EXPECT_GT(searches, 100u);
 }
 
 } // namespace
