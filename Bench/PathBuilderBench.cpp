@@ -2,6 +2,7 @@
 // shifted corners) beside a randomized incremental trapezoidal map over the same segments, with each side's
 // peak heap; then the import of the built plane in MB/s.
 #include "Bench/BenchRatio.h"
+#include "Bench/PerfectMaze.h"
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/Path/PathBuilder.h"
 #include "Engine/Map/Path/PathOutput.h"
@@ -34,28 +35,9 @@ PathSegment Wall(double ax, double ay, double bx, double by) {
 std::vector<PathSegment> Maze(unsigned n) {
     std::mt19937 random(7);
     // east[y][x]: wall east of cell (x, y); north likewise.
-    std::vector<uint8_t> east(n * n, 1), north(n * n, 1), seen(n * n, 0);
-    std::vector<unsigned> stack = {0};
-    seen[0] = 1;
-    while (!stack.empty()) {
-        const unsigned c = stack.back(), x = c % n, y = c / n;
-        unsigned next[4], count = 0;
-        if (x + 1 < n && !seen[c + 1]) next[count++] = c + 1;
-        if (x > 0 && !seen[c - 1]) next[count++] = c - 1;
-        if (y + 1 < n && !seen[c + n]) next[count++] = c + n;
-        if (y > 0 && !seen[c - n]) next[count++] = c - n;
-        if (!count) {
-            stack.pop_back();
-            continue;
-        }
-        const unsigned d = next[random() % count];
-        if (d == c + 1) east[c] = 0;
-        if (d + 1 == c) east[d] = 0;
-        if (d == c + n) north[c] = 0;
-        if (d + n == c) north[d] = 0;
-        seen[d] = 1;
-        stack.push_back(d);
-    }
+    const PerfectMaze maze = MakePerfectMaze(n, random);
+    const std::vector<uint8_t>& east = maze.east;
+    const std::vector<uint8_t>& north = maze.north;
     std::vector<PathSegment> walls;
     const double side = n * CELL;
     walls.push_back(Wall(0, 0, side, 0));

@@ -5,6 +5,7 @@
 // ground plane's segments the bloat built from: the terrain's walls and the collision walls.
 #pragma once
 
+#include "Bench/PerfectMaze.h"
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/Path/PathBloat.h"
 #include "Engine/Map/Path/PathWalkable.h"
@@ -83,28 +84,9 @@ inline PathMazeMap PathMazeMapMake(unsigned samples) {
 
     // A perfect maze (a depth-first spanning tree of the cells), then a fifth of its inner walls taken out so
     // that ways have loops. east[c]: wall east of cell c; north[c] likewise.
-    std::vector<uint8_t> east(n * n, 1), north(n * n, 1), seen(n * n, 0);
-    std::vector<unsigned> stack = {0};
-    seen[0] = 1;
-    while (!stack.empty()) {
-        const unsigned c = stack.back(), x = c % n, y = c / n;
-        unsigned next[4], count = 0;
-        if (x + 1 < n && !seen[c + 1]) next[count++] = c + 1;
-        if (x > 0 && !seen[c - 1]) next[count++] = c - 1;
-        if (y + 1 < n && !seen[c + n]) next[count++] = c + n;
-        if (y > 0 && !seen[c - n]) next[count++] = c - n;
-        if (!count) {
-            stack.pop_back();
-            continue;
-        }
-        const unsigned d = next[random() % count];
-        if (d == c + 1) east[c] = 0;
-        if (d + 1 == c) east[d] = 0;
-        if (d == c + n) north[c] = 0;
-        if (d + n == c) north[d] = 0;
-        seen[d] = 1;
-        stack.push_back(d);
-    }
+    PerfectMaze maze = MakePerfectMaze(n, random);
+    std::vector<uint8_t>& east = maze.east;
+    std::vector<uint8_t>& north = maze.north;
     for (unsigned c = 0; c < n * n; ++c) {
         if (east[c] && random() % 5 == 0) east[c] = 0;
         if (north[c] && random() % 5 == 0) north[c] = 0;
