@@ -82,7 +82,16 @@ void GrBoundFromBox(GrBound* bound, const MathVec3& min, const MathVec3& max) {
     ASSERT_ENCLOSES(*bound);
 }
 
+bool GrBoundSphereHoldsBox(const GrBound& bound) {
+    return SphereEnclosesBox(bound);
+}
+
 void GrBoundFromPoints(GrBound* bound, unsigned count, const void* points, unsigned stride) {
+    GrBoundMeasurePoints(bound, count, points, stride);
+    ASSERT_ENCLOSES(*bound);
+}
+
+void GrBoundMeasurePoints(GrBound* bound, unsigned count, const void* points, unsigned stride) {
     if (!count) {
         GrBoundClear(bound);
         return;
@@ -119,7 +128,6 @@ void GrBoundFromPoints(GrBound* bound, unsigned count, const void* points, unsig
         largest = dd > largest ? dd : largest;
     }
     bound->m_sphereRadius = FastSqrt(largest);
-    ASSERT_ENCLOSES(*bound);
 }
 
 void GrBoundFromSpheres(GrBound* bound, unsigned count, const GrSphere* spheres) {

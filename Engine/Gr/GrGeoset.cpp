@@ -33,13 +33,15 @@ unsigned LargestPlusOne(const TArray<uint32_t>& indices) {
     return largest + 1;
 }
 
+// Why no check here: bad coordinates (NaN, overflowing sizes) give a bound whose sphere misses its box; the
+// check runs when a model is built on the geoset, as it did when the bounds were measured there.
 void MeasureGroups(CIGrGeosetData* data) {
     const unsigned groups = data->m_groupVertexCount.Count();
     data->m_groupBound.SetCount(groups);
     const uint8_t* at = data->m_vertices.Ptr();
     for (unsigned group = 0; group < groups; ++group) {
         const unsigned count = data->m_groupVertexCount[group];
-        GrBoundFromPoints(&data->m_groupBound[group], count, at, data->m_vertexSize);
+        GrBoundMeasurePoints(&data->m_groupBound[group], count, at, data->m_vertexSize);
         at += (size_t)count * data->m_vertexSize;
     }
 }
@@ -247,6 +249,7 @@ void IGrGeosetGetGroupBounds(const CIGrGeoset* geoset, GrBound* bounds) {
     const CIGrGeosetData& data = *geoset->m_data;
     ASSERT(data.m_groupCount <= data.m_groupBound.Count());
     memcpy(bounds, data.m_groupBound.Ptr(), (size_t)data.m_groupCount * sizeof(GrBound));
+    for (unsigned group = 0; group < data.m_groupCount; ++group) ASSERT(GrBoundSphereHoldsBox(bounds[group]));
 }
 
 unsigned GrGeosetAppend(const CIGrGeoset* geoset, void* destVertices, uint32_t destFvf, uint16_t* destIndices,

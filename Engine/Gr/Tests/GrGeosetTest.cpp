@@ -168,6 +168,18 @@ TEST_F(GrGeosetServices, GroupBoundsMatchTheVerticesHeld) {
     for (HGrGeoset h : {before, after, adopted, copy}) HandleClose(h);
 }
 
+// Making a geoset measures its groups; coordinates that give a bound whose sphere misses its box (every x
+// NaN here) must not stop the geoset from being made, copied and queried.
+TEST_F(GrGeosetServices, BadCoordinatesDoNotStopTheGeoset) {
+    const float vertices[3][3] = {{NAN, 0, 0}, {NAN, 4, 4}, {NAN, 0, 4}};
+    const uint16_t indices[3] = {0, 1, 2};
+    HGrGeoset geoset = GrGeosetCreate(3, GR_FVF_POSITION, vertices, 3, indices, 0);
+    HGrGeoset copy = GrGeosetCopyWithIndices(geoset, 3, indices, 0);
+    EXPECT_EQ(IGrGeosetGetUsedVertexCount(IGrGeosetFromHandle(copy)), 3u);
+    HandleClose(copy);
+    HandleClose(geoset);
+}
+
 TEST_F(GrGeosetServices, AppendOffsetsIndicesAndRefusesWhatDoesNotFit) {
     const float quad[4][5] = {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {1, 1, 0, 1, 1}, {0, 1, 0, 0, 1}};
     const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
