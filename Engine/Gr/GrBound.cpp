@@ -82,7 +82,16 @@ void GrBoundFromBox(GrBound* bound, const MathVec3& min, const MathVec3& max) {
     ASSERT_ENCLOSES(*bound);
 }
 
+bool GrBoundSphereHoldsBox(const GrBound& bound) {
+    return SphereEnclosesBox(bound);
+}
+
 void GrBoundFromPoints(GrBound* bound, unsigned count, const void* points, unsigned stride) {
+    GrBoundMeasurePoints(bound, count, points, stride);
+    ASSERT_ENCLOSES(*bound);
+}
+
+void GrBoundMeasurePoints(GrBound* bound, unsigned count, const void* points, unsigned stride) {
     if (!count) {
         GrBoundClear(bound);
         return;
@@ -93,21 +102,32 @@ void GrBoundFromPoints(GrBound* bound, unsigned count, const void* points, unsig
         memcpy(&p, bytes + static_cast<size_t>(i) * stride, sizeof(p));
         return p;
     };
-    MathVec3 min = point(0), max = min;
-    for (unsigned i = 1; i < count; ++i) {
+    // Why plain comparisons: the library min and max are calls, and this runs over every vertex. Each
+    // keeps the running value on a tie (so a -0 and a +0 come out as before) and skips a NaN coordinate.
+    MathVec3 min = {INFINITY, INFINITY, INFINITY}, max = {-INFINITY, -INFINITY, -INFINITY};
+    for (unsigned i = 0; i < count; ++i) {
         const MathVec3 p = point(i);
-        min = {fminf(min.x, p.x), fminf(min.y, p.y), fminf(min.z, p.z)};
-        max = {fmaxf(max.x, p.x), fmaxf(max.y, p.y), fmaxf(max.z, p.z)};
+        min.x = p.x < min.x ? p.x : min.x;
+        min.y = p.y < min.y ? p.y : min.y;
+        min.z = p.z < min.z ? p.z : min.z;
+        max.x = p.x > max.x ? p.x : max.x;
+        max.y = p.y > max.y ? p.y : max.y;
+        max.z = p.z > max.z ? p.z : max.z;
     }
+    // An axis on which every point is NaN stays NaN, as it always has: min above max only there.
+    const MathVec3 first = point(0);
+    if (!(min.x <= max.x)) min.x = max.x = first.x;
+    if (!(min.y <= max.y)) min.y = max.y = first.y;
+    if (!(min.z <= max.z)) min.z = max.z = first.z;
     SetBox(bound, min, max);
     float largest = 0.0f;
     for (unsigned i = 0; i < count; ++i) {
         const MathVec3 p = point(i);
         const MathVec3 d = {p.x - bound->m_center.x, p.y - bound->m_center.y, p.z - bound->m_center.z};
-        largest = fmaxf(largest, Dot(d, d));
+        const float dd = Dot(d, d);
+        largest = dd > largest ? dd : largest;
     }
     bound->m_sphereRadius = FastSqrt(largest);
-    ASSERT_ENCLOSES(*bound);
 }
 
 void GrBoundFromSpheres(GrBound* bound, unsigned count, const GrSphere* spheres) {

@@ -33,6 +33,19 @@ unsigned LargestPlusOne(const TArray<uint32_t>& indices) {
     return largest + 1;
 }
 
+// Why no check here: bad coordinates (NaN, overflowing sizes) give a bound whose sphere misses its box; the
+// check runs when a model is built on the geoset, as it did when the bounds were measured there.
+void MeasureGroups(CIGrGeosetData* data) {
+    const unsigned groups = data->m_groupVertexCount.Count();
+    data->m_groupBound.SetCount(groups);
+    const uint8_t* at = data->m_vertices.Ptr();
+    for (unsigned group = 0; group < groups; ++group) {
+        const unsigned count = data->m_groupVertexCount[group];
+        GrBoundMeasurePoints(&data->m_groupBound[group], count, at, data->m_vertexSize);
+        at += (size_t)count * data->m_vertexSize;
+    }
+}
+
 HGrGeoset NewHandle(CIGrGeoset* geoset) {
     return HandleCast<HGrGeoset>(HandleCreate(geoset, "HGrGeoset", GR_GEOSET_KEY, nullptr, nullptr));
 }
@@ -71,6 +84,7 @@ CIGrGeoset* Create(unsigned vertexCount, uint32_t vertexFvf, const void* vertice
         if (groupCount != 1) ASSERT_TEXT("groupCount == 1");
         data->m_groupVertexCount[0] = vertexCount;
     }
+    MeasureGroups(data);
 
     data->m_groupTransformCount.SetCount(groupCount);
     for (unsigned group = 0; group < groupCount; ++group) {
@@ -97,6 +111,7 @@ CIGrGeosetData* CopyWithIndices(const CIGrGeosetData& src, unsigned indexCount, 
     dst->m_usedVertexCount = src.m_usedVertexCount;
     dst->m_vertices.Assign(src.m_vertices.Ptr(), src.m_vertices.Count());
     dst->m_groupVertexCount.Assign(src.m_groupVertexCount.Ptr(), src.m_groupVertexCount.Count());
+    dst->m_groupBound.Assign(src.m_groupBound.Ptr(), src.m_groupBound.Count());
     dst->m_groupTransformCount.Assign(src.m_groupTransformCount.Ptr(), src.m_groupTransformCount.Count());
     dst->m_transformIndex.Assign(src.m_transformIndex.Ptr(), src.m_transformIndex.Count());
     dst->m_fvf = src.m_fvf;
@@ -232,12 +247,9 @@ void IGrGeosetGetTransforms(const CIGrGeoset* geoset, const uint32_t** groupTran
 
 void IGrGeosetGetGroupBounds(const CIGrGeoset* geoset, GrBound* bounds) {
     const CIGrGeosetData& data = *geoset->m_data;
-    const uint8_t* at = data.m_vertices.Ptr();
-    for (unsigned group = 0; group < data.m_groupCount; ++group) {
-        const unsigned count = data.m_groupVertexCount[group];
-        GrBoundFromPoints(&bounds[group], count, at, data.m_vertexSize);
-        at += (size_t)count * data.m_vertexSize;
-    }
+    ASSERT(data.m_groupCount <= data.m_groupBound.Count());
+    memcpy(bounds, data.m_groupBound.Ptr(), (size_t)data.m_groupCount * sizeof(GrBound));
+    for (unsigned group = 0; group < data.m_groupCount; ++group) ASSERT(GrBoundSphereHoldsBox(bounds[group]));
 }
 
 unsigned GrGeosetAppend(const CIGrGeoset* geoset, void* destVertices, uint32_t destFvf, uint16_t* destIndices,

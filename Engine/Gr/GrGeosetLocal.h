@@ -14,6 +14,10 @@ public:
     unsigned m_usedVertexCount = 0;
     TArray<uint8_t> m_vertices;
     TArray<uint32_t> m_groupVertexCount;
+    // One bound per entry of m_groupVertexCount, measured when the block is made: the block never changes,
+    // and measuring once here spares each model built on it a pass over every vertex, with no lazy fill
+    // for two threads to race on.
+    TArray<GrBound> m_groupBound;
     TArray<uint32_t> m_groupTransformCount;
     TArray<uint32_t> m_transformIndex;
     uint32_t m_fvf = 0;

@@ -36,6 +36,11 @@ void GrBoundFromBox(GrBound* bound, const MathVec3& min, const MathVec3& max);
 // The box around count points (each three floats, stride bytes apart) and the sphere around its centre
 // that holds them all; count 0 clears the bound.
 void GrBoundFromPoints(GrBound* bound, unsigned count, const void* points, unsigned stride);
+// As GrBoundFromPoints without asserting that the sphere holds the box (bad coordinates can break that);
+// for bounds measured ahead of use and checked with GrBoundSphereHoldsBox when used.
+void GrBoundMeasurePoints(GrBound* bound, unsigned count, const void* points, unsigned stride);
+// The sphere reaches at least one of the box's half sizes (with GR_BOUND_TOLERANCE).
+bool GrBoundSphereHoldsBox(const GrBound& bound);
 // The box around count (> 0) spheres and its half diagonal; a bound the check above fails is cleared.
 void GrBoundFromSpheres(GrBound* bound, unsigned count, const GrSphere* spheres);
 // Signed distance of the bound's centre to plane.

@@ -48,6 +48,41 @@ TEST(GrBound, FromBoxPointsAndSpheres) {
     EXPECT_DEATH(GrBoundFromSpheres(&bound, 0, spheres), "count");
 }
 
+// A NaN coordinate drops out of the box and the sphere wherever it stands, the first point included; an
+// axis with nothing but NaN stays NaN.
+TEST(GrBound, PointsSkipNaNCoordinates) {
+    struct Case {
+        const char* name;
+        float points[3][3];
+        MathVec3 center, extent;
+        float radius;
+    };
+    const Case cases[] = {
+        {"first", {{NAN, 1, 1}, {2, 3, 5}, {0, 1, 1}}, {1, 2, 3}, {1, 1, 2}, sqrtf(6.0f)},
+        {"middle", {{0, 1, 1}, {4, NAN, 3}, {2, 3, 5}}, {2, 2, 3}, {2, 1, 2}, 3.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GrBound bound;
+        GrBoundFromPoints(&bound, 3, c.points, 12);
+        EXPECT_EQ(bound.m_center.x, c.center.x);
+        EXPECT_EQ(bound.m_center.y, c.center.y);
+        EXPECT_EQ(bound.m_center.z, c.center.z);
+        EXPECT_EQ(bound.m_boxExtent.x, c.extent.x);
+        EXPECT_EQ(bound.m_boxExtent.y, c.extent.y);
+        EXPECT_EQ(bound.m_boxExtent.z, c.extent.z);
+        EXPECT_NEAR(bound.m_sphereRadius, c.radius, c.radius * ROOT_TOLERANCE);
+    }
+
+    const float allNaN[2][3] = {{NAN, 1, 2}, {NAN, 1, 2}};
+    GrBound bound;
+    GrBoundFromPoints(&bound, 2, allNaN, 12);
+    EXPECT_TRUE(std::isnan(bound.m_center.x));
+    EXPECT_EQ(bound.m_center.y, 1.0f);
+    EXPECT_EQ(bound.m_center.z, 2.0f);
+    EXPECT_EQ(bound.m_sphereRadius, 0.0f);
+}
+
 TEST(GrBound, PlaneDistanceAndBoxOverlap) {
     GrBound bound;
     GrBoundFromBox(&bound, {0, 0, 0}, {2, 4, 4});

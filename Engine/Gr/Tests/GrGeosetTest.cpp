@@ -111,6 +111,75 @@ TEST_F(GrGeosetServices, NewIndicesKeepTheGroupsInUse) {
     HandleClose(geoset);
 }
 
+// The group bounds a geoset hands out are those of the vertices it holds now, bit for bit: the caller's
+// buffer changed between two geosets, an adopted block, a copy, and new indices that drop a group.
+TEST_F(GrGeosetServices, GroupBoundsMatchTheVerticesHeld) {
+    std::vector<PosGroup> vertices = Grouped({0, 0, 0, 1, 1, 2});
+    for (unsigned i = 0; i < vertices.size(); ++i) vertices[i].p[1] = (float)(i * i) * 0.25f - 2.0f;
+    const uint16_t indices[3] = {0, 3, 5};
+    auto expectFresh = [](const CIGrGeoset* object, const PosGroup* held, unsigned groups) {
+        ASSERT_EQ(IGrGeosetGetGroupCount(object), groups);
+        GrBound bounds[3], fresh;
+        IGrGeosetGetGroupBounds(object, bounds);
+        unsigned first = 0;
+        for (unsigned group = 0; group < groups; ++group) {
+            const unsigned count = object->m_data->m_groupVertexCount[group];
+            GrBoundFromPoints(&fresh, count, held + first, sizeof(PosGroup));
+            EXPECT_EQ(memcmp(&bounds[group], &fresh, sizeof(fresh)), 0) << "group " << group;
+            first += count;
+        }
+    };
+    auto create = [&](const void* from, uint32_t flags) {
+        return GrGeosetCreateGrouped(6, 0x003, from, 3, indices, 3, nullptr, 0, nullptr, flags);
+    };
+
+    HGrGeoset before = create(vertices.data(), 0);
+    const std::vector<PosGroup> held = vertices;
+    for (PosGroup& v : vertices) v.p[0] = -3.0f * v.p[0] + 1.0f, v.p[2] = v.p[1] * 0.5f;
+    HGrGeoset after = create(vertices.data(), 0);
+    expectFresh(IGrGeosetFromHandle(before), held.data(), 3);
+    expectFresh(IGrGeosetFromHandle(after), vertices.data(), 3);
+    GrBound a[3], b[3];
+    IGrGeosetGetGroupBounds(IGrGeosetFromHandle(before), a);
+    IGrGeosetGetGroupBounds(IGrGeosetFromHandle(after), b);
+    EXPECT_NE(a[0].m_center.x, b[0].m_center.x);
+
+    // A NaN coordinate is skipped; a group whose every x is NaN keeps a NaN centre there.
+    std::vector<PosGroup> odd = vertices;
+    odd[1].p[0] = NAN;
+    odd[3].p[0] = odd[4].p[0] = NAN;
+    odd[4].p[1] = odd[3].p[1], odd[4].p[2] = odd[3].p[2]; // a sphere of 0 must still hold the box
+    auto* block = (PosGroup*)MEM_ALLOC(6 * sizeof(PosGroup));
+    memcpy(block, odd.data(), 6 * sizeof(PosGroup));
+    HGrGeoset adopted = create(block, GR_GEOSET_ADOPT_VERTICES);
+    expectFresh(IGrGeosetFromHandle(adopted), odd.data(), 3);
+    GrBound c[3];
+    IGrGeosetGetGroupBounds(IGrGeosetFromHandle(adopted), c);
+    EXPECT_EQ(c[0].m_center.x, (odd[0].p[0] + odd[2].p[0]) * 0.5f);
+    EXPECT_TRUE(std::isnan(c[1].m_center.x));
+    EXPECT_FALSE(std::isnan(c[1].m_center.y));
+
+    HGrGeoset copy = GrGeosetCopyWithIndices(after, 3, indices, 0);
+    expectFresh(IGrGeosetFromHandle(copy), vertices.data(), 3);
+    GrGeosetSetIndices(after, 3, indices, 4, 0);
+    expectFresh(IGrGeosetFromHandle(after), vertices.data(), 2);
+    GrGeosetSetIndices(after, 3, indices, 6, 0);
+    expectFresh(IGrGeosetFromHandle(after), vertices.data(), 3);
+    for (HGrGeoset h : {before, after, adopted, copy}) HandleClose(h);
+}
+
+// Making a geoset measures its groups; coordinates that give a bound whose sphere misses its box (every x
+// NaN here) must not stop the geoset from being made, copied and queried.
+TEST_F(GrGeosetServices, BadCoordinatesDoNotStopTheGeoset) {
+    const float vertices[3][3] = {{NAN, 0, 0}, {NAN, 4, 4}, {NAN, 0, 4}};
+    const uint16_t indices[3] = {0, 1, 2};
+    HGrGeoset geoset = GrGeosetCreate(3, GR_FVF_POSITION, vertices, 3, indices, 0);
+    HGrGeoset copy = GrGeosetCopyWithIndices(geoset, 3, indices, 0);
+    EXPECT_EQ(IGrGeosetGetUsedVertexCount(IGrGeosetFromHandle(copy)), 3u);
+    HandleClose(copy);
+    HandleClose(geoset);
+}
+
 TEST_F(GrGeosetServices, AppendOffsetsIndicesAndRefusesWhatDoesNotFit) {
     const float quad[4][5] = {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {1, 1, 0, 1, 1}, {0, 1, 0, 0, 1}};
     const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
