@@ -25,34 +25,6 @@ bool PackReadText(const std::string& path, std::string* text);
 bool PackAssembleProgram(const char* tool, const std::string& dir, const char* file, std::string* source,
                          std::vector<uint8_t>* tokens);
 
-// Assembles each item's program (item.file) from dir into sources and tokens, in the items' order; false
-// after the first failure, said on stderr.
-template <class Item, size_t N>
-bool PackAssemblePrograms(const char* tool, const std::string& dir, const Item (&items)[N],
-                          std::vector<std::string>* sources, std::vector<std::vector<uint8_t>>* tokens) {
-    sources->assign(N, {});
-    tokens->assign(N, {});
-    for (size_t i = 0; i < N; ++i)
-        if (!PackAssembleProgram(tool, dir, items[i].file, &(*sources)[i], &(*tokens)[i])) return false;
-    return true;
-}
-
-// Makes an image per item, in order, by make(item, &image, &error); on failure prints
-// "tool: item.symbol: reason" to stderr and returns false.
-template <class Item, size_t N, class Make>
-bool PackMakeImages(const char* tool, const Item (&items)[N], Make make,
-                    std::vector<std::vector<uint8_t>>* images) {
-    for (const Item& item : items) {
-        std::string error;
-        images->emplace_back();
-        if (!make(item, &images->back(), &error)) {
-            fprintf(stderr, "%s: %s: %s\n", tool, item.symbol, error.c_str());
-            return false;
-        }
-    }
-    return true;
-}
-
 // A program of the given text reading the constants by name.
 PackShaderProgram PackMakeProgram(const std::string& source, const PackProgramConstant* constants,
                                   size_t count);
@@ -92,3 +64,39 @@ std::vector<std::string> PackWriteByteArrays(FILE* out, const Item (&items)[N], 
 }
 // "DECLARATION = {" and a line "{sizeof(s_SYMBOL), s_SYMBOL}," per symbol, then "};".
 void PackWriteDataTable(FILE* out, const std::string& declaration, const std::vector<std::string>& symbols);
+
+// Runs a generator of program data, "tool SHADERDIR OUTPUT.cpp": assembles every program (program.file) from
+// SHADERDIR, makes every image by make(image, sources, &bytes, &error), and writes OUTPUT.cpp: a line naming
+// the shaders' folder, the include, the programs' tokens as s_<symbol>Tokens and the images as
+// s_<symbol>Image in an anonymous namespace, then what tables(out, programSymbols, imageSymbols) writes.
+// Failures are said on stderr as "tool: file: reason". Returns the generator's exit code.
+template <class Program, size_t P, class Image, size_t I, class Make, class Tables>
+int PackGenerateProgramData(const char* tool, const char* shaderFolder, const char* include, int argc,
+                            char** argv, const Program (&programs)[P], const Image (&images)[I], Make make,
+                            Tables tables) {
+    if (argc != 3) {
+        fprintf(stderr, "usage: %s SHADERDIR OUTPUT.cpp\n", tool);
+        return 2;
+    }
+    std::vector<std::string> sources(P);
+    std::vector<std::vector<uint8_t>> tokens(P), bytes;
+    for (size_t i = 0; i < P; ++i)
+        if (!PackAssembleProgram(tool, argv[1], programs[i].file, &sources[i], &tokens[i])) return 1;
+    for (const Image& image : images) {
+        std::string error;
+        bytes.emplace_back();
+        if (!make(image, sources, &bytes.back(), &error)) {
+            fprintf(stderr, "%s: %s: %s\n", tool, image.symbol, error.c_str());
+            return 1;
+        }
+    }
+    FILE* out = PackOpenSource(tool, argv[2]);
+    if (!out) return 1;
+    fprintf(out, "// Written by %s from %s; do not edit.\n", tool, shaderFolder);
+    fprintf(out, "#include \"%s\"\n\nnamespace {\n\n", include);
+    const std::vector<std::string> programSymbols = PackWriteByteArrays(out, programs, "Tokens", tokens);
+    const std::vector<std::string> imageSymbols = PackWriteByteArrays(out, images, "Image", bytes);
+    fprintf(out, "\n} // namespace\n\n");
+    tables(out, programSymbols, imageSymbols);
+    return PackCloseSource(out);
+}

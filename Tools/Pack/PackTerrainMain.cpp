@@ -98,26 +98,13 @@ bool MakeImage(const TerrainImage& m, const std::vector<std::string>& sources, s
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: ThPackTerrain SHADERDIR OUTPUT.cpp\n");
-        return 2;
-    }
-    std::vector<std::string> sources;
-    std::vector<std::vector<uint8_t>> tokens, images;
-    if (!PackAssemblePrograms("ThPackTerrain", argv[1], PROGRAMS, &sources, &tokens)) return 1;
-    const auto make = [&sources](const TerrainImage& m, std::vector<uint8_t>* image, std::string* error) {
-        return MakeImage(m, sources, image, error);
+    const auto tables = [](FILE* out, const std::vector<std::string>& programSymbols,
+                           const std::vector<std::string>& imageSymbols) {
+        PackWriteDataTable(out, "const TrnProgramData g_trnPrograms[TRN_PROGRAMS]", programSymbols);
+        fprintf(out, "\n");
+        PackWriteDataTable(out, "const TrnImageData g_trnImages[TRN_IMAGES]", imageSymbols);
     };
-    if (!PackMakeImages("ThPackTerrain", IMAGES, make, &images)) return 1;
-    FILE* out = PackOpenSource("ThPackTerrain", argv[2]);
-    if (!out) return 1;
-    fprintf(out, "// Written by ThPackTerrain from Engine/Map/Terrain/Shaders; do not edit.\n");
-    fprintf(out, "#include \"Engine/Map/Terrain/TrnMaterialData.h\"\n\nnamespace {\n\n");
-    const std::vector<std::string> programSymbols = PackWriteByteArrays(out, PROGRAMS, "Tokens", tokens);
-    const std::vector<std::string> imageSymbols = PackWriteByteArrays(out, IMAGES, "Image", images);
-    fprintf(out, "\n} // namespace\n\n");
-    PackWriteDataTable(out, "const TrnProgramData g_trnPrograms[TRN_PROGRAMS]", programSymbols);
-    fprintf(out, "\n");
-    PackWriteDataTable(out, "const TrnImageData g_trnImages[TRN_IMAGES]", imageSymbols);
-    return PackCloseSource(out);
+    return PackGenerateProgramData("ThPackTerrain", "Engine/Map/Terrain/Shaders",
+                                   "Engine/Map/Terrain/TrnMaterialData.h", argc, argv, PROGRAMS, IMAGES,
+                                   MakeImage, tables);
 }

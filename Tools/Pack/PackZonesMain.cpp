@@ -109,33 +109,22 @@ bool MakeImage(const Image& m, const std::vector<std::string>& sources, std::vec
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: ThPackZones SHADERDIR OUTPUT.cpp\n");
-        return 2;
-    }
-    std::vector<std::string> sources;
-    std::vector<std::vector<uint8_t>> tokens, images;
-    if (!PackAssemblePrograms("ThPackZones", argv[1], PROGRAMS, &sources, &tokens)) return 1;
-    const auto make = [&sources](const Image& m, std::vector<uint8_t>* image, std::string* error) {
-        return MakeImage(m, sources, image, error);
+    const auto tables = [](FILE* out, const std::vector<std::string>& programSymbols,
+                           const std::vector<std::string>& imageSymbols) {
+        PackWriteConstantNames(out,
+                               "const char* const ZN_GC_PIXEL_CONSTANTS[" +
+                                   std::to_string(std::size(PIXEL_CONSTANTS)) + "]",
+                               PIXEL_CONSTANTS);
+        PackWriteConstantNames(out,
+                               "const char* const ZN_GC_VERTEX_CONSTANTS[" +
+                                   std::to_string(std::size(VERTEX_CONSTANTS)) + "]",
+                               VERTEX_CONSTANTS);
+        fprintf(out, "\n");
+        PackWriteDataTable(out, "const ZnGcData g_znGcPrograms[ZN_GC_PROGRAMS]", programSymbols);
+        fprintf(out, "\n");
+        PackWriteDataTable(out, "const ZnGcData g_znGcImages[ZN_GC_IMAGES]", imageSymbols);
     };
-    if (!PackMakeImages("ThPackZones", IMAGES, make, &images)) return 1;
-    FILE* out = PackOpenSource("ThPackZones", argv[2]);
-    if (!out) return 1;
-    fprintf(out, "// Written by ThPackZones from Engine/Map/Zones/Shaders; do not edit.\n");
-    fprintf(out, "#include \"Engine/Map/Zones/ZnGroundCoverData.h\"\n\nnamespace {\n\n");
-    const std::vector<std::string> programSymbols = PackWriteByteArrays(out, PROGRAMS, "Tokens", tokens);
-    const std::vector<std::string> imageSymbols = PackWriteByteArrays(out, IMAGES, "Image", images);
-    fprintf(out, "\n} // namespace\n\n");
-    PackWriteConstantNames(
-        out, "const char* const ZN_GC_PIXEL_CONSTANTS[" + std::to_string(std::size(PIXEL_CONSTANTS)) + "]",
-        PIXEL_CONSTANTS);
-    PackWriteConstantNames(
-        out, "const char* const ZN_GC_VERTEX_CONSTANTS[" + std::to_string(std::size(VERTEX_CONSTANTS)) + "]",
-        VERTEX_CONSTANTS);
-    fprintf(out, "\n");
-    PackWriteDataTable(out, "const ZnGcData g_znGcPrograms[ZN_GC_PROGRAMS]", programSymbols);
-    fprintf(out, "\n");
-    PackWriteDataTable(out, "const ZnGcData g_znGcImages[ZN_GC_IMAGES]", imageSymbols);
-    return PackCloseSource(out);
+    return PackGenerateProgramData("ThPackZones", "Engine/Map/Zones/Shaders",
+                                   "Engine/Map/Zones/ZnGroundCoverData.h", argc, argv, PROGRAMS, IMAGES,
+                                   MakeImage, tables);
 }
