@@ -114,13 +114,6 @@ TEST(MapEnvClouds, DiscFadesToItsRim) {
 
 namespace {
 
-TArray<wchar> Names(const std::vector<std::u16string>& names) {
-    TArray<wchar> list;
-    for (const std::u16string& name : names) list.Add(name.c_str(), (unsigned)name.size() + 1);
-    list.Add(0);
-    return list;
-}
-
 // Ground at altitude 700 in the west half of a 64 x 64-cell map and at 2,000 in the east half: under the
 // global layer (height 1,600, fade band 64 / 255) the west keeps the clouds and the east cuts them away.
 float WestLowEastHigh(unsigned x, unsigned) {
@@ -147,7 +140,7 @@ protected:
         row.index[0] = 1;
         desc.rows.push_back(row);
         const MapBytes bytes = MapWriteEnvironment(desc);
-        const TArray<wchar> names = Names({u"global.tga", u"west.tga"});
+        const TArray<wchar> names = MapNameList({u"global.tga", u"west.tga"});
         m_env = EnvLoad(SMALL_MAP, (unsigned)bytes.size(), bytes.data(), &names, nullptr);
         ASSERT_NE(m_env, nullptr);
     }

@@ -28,13 +28,6 @@ namespace {
 const MathRect RECT = {-8192, -8192, 8192, 8192};
 constexpr uint32_t ALL_CAPS = ENV_SKY_CAPS_PROGRAMS | ENV_SKY_CAPS_SHADERS | ENV_SKY_CAPS_PROGRAM_PATH;
 
-TArray<wchar> Names(const std::vector<std::u16string>& names) {
-    TArray<wchar> list;
-    for (const std::u16string& name : names) list.Add(name.c_str(), (unsigned)name.size() + 1);
-    list.Add(0);
-    return list;
-}
-
 // Two skies west and east of the origin (the east one with a second and an upper-dome texture) and a
 // global sky with a sun; tag 7 names the west sky, tag 8 the east one.
 class MapEnvSkyDraw : public GrDeviceFixture {
@@ -71,7 +64,7 @@ protected:
         desc.tags.push_back({7, 0, 0});
         desc.tags.push_back({8, 1, 0});
         const MapBytes bytes = MapWriteEnvironment(desc);
-        const TArray<wchar> names = Names({u"west.tga", u"east.tga", u"east2.tga", u"upper.tga", u"sun.tga"});
+        const TArray<wchar> names = MapNameList({u"west.tga", u"east.tga", u"east2.tga", u"upper.tga", u"sun.tga"});
         m_env = EnvLoad(RECT, (unsigned)bytes.size(), bytes.data(), &names, nullptr);
         ASSERT_NE(m_env, nullptr);
     }
@@ -212,7 +205,7 @@ protected:
         row.index[0] = 1;
         desc.rows.push_back(row);
         const MapBytes bytes = MapWriteEnvironment(desc);
-        const TArray<wchar> names = Names({u"global.tga", u"west.tga"});
+        const TArray<wchar> names = MapNameList({u"global.tga", u"west.tga"});
         m_env = EnvLoad(RECT, (unsigned)bytes.size(), bytes.data(), &names, nullptr);
         ASSERT_NE(m_env, nullptr);
     }

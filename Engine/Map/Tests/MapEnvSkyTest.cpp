@@ -15,13 +15,6 @@ namespace {
 
 const MathRect RECT = {-8192, -8192, 8192, 8192};
 
-TArray<wchar> Names(const std::vector<std::u16string>& names) {
-    TArray<wchar> list;
-    for (const std::u16string& name : names) list.Add(name.c_str(), (unsigned)name.size() + 1);
-    list.Add(0);
-    return list;
-}
-
 std::vector<EnvSelection> Pick(const std::vector<EnvSelection>& in) {
     EnvSelectionList list;
     for (const EnvSelection& s : in) list.Add(s);
@@ -51,7 +44,7 @@ protected:
             desc.tags.push_back({(uint16_t)(7 + i), (uint16_t)i, 0});
         }
         const MapBytes bytes = MapWriteEnvironment(desc);
-        const TArray<wchar> names = Names({u"west.tga", u"centre.tga", u"east.tga", u"upper.tga"});
+        const TArray<wchar> names = MapNameList({u"west.tga", u"centre.tga", u"east.tga", u"upper.tga"});
         m_env = EnvLoad(RECT, (unsigned)bytes.size(), bytes.data(), &names, nullptr);
         ASSERT_NE(m_env, nullptr);
         EnvSkyInit(&m_sky, ENV_SKY_FAR_DIST);

@@ -61,13 +61,6 @@ void RecordDirection(HGrLight light, const MathVec3* direction, unsigned) {
     s_light.push_back("direction " + LightName(light));
 }
 
-TArray<wchar> Names(const std::vector<std::u16string>& names) {
-    TArray<wchar> list;
-    for (const std::u16string& name : names) list.Add(name.c_str(), (unsigned)name.size() + 1);
-    list.Add(0);
-    return list;
-}
-
 class MapEnv : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -89,7 +82,7 @@ protected:
     }
     CEnvironment* Load(const MapDescEnvironment& desc, const std::vector<std::u16string>& names = {}) {
         const MapBytes bytes = MapWriteEnvironment(desc);
-        const TArray<wchar> list = Names(names);
+        const TArray<wchar> list = MapNameList(names);
         EnvDestroy(m_env);
         m_env = EnvLoad(RECT, (unsigned)bytes.size(), bytes.data(), &list, nullptr);
         s_out.clear();
@@ -307,7 +300,7 @@ TEST_F(MapEnv, EveryTruncationIsRefused) {
     desc.hasPolygons = true;
     desc.polygons = {{1, {{0, 0}, {10, 0}, {0, 10}}}};
     const MapBytes bytes = MapWriteEnvironment(desc);
-    const TArray<wchar> names = Names(MAP_ENV_SMALL_NAMES);
+    const TArray<wchar> names = MapNameList(MAP_ENV_SMALL_NAMES);
     MapLogCapture log;
     for (size_t size = 0; size < bytes.size(); ++size) {
         SCOPED_TRACE(size);

@@ -45,13 +45,6 @@ bool ReadFake(const wchar* name, TArray<uint8_t>* vertices, TArray<uint8_t>* lay
     return true;
 }
 
-TArray<wchar> Names(std::initializer_list<std::u16string> names) {
-    TArray<wchar> list;
-    for (const std::u16string& name : names) list.Add(name.c_str(), (unsigned)name.size() + 1);
-    list.Add(0);
-    return list;
-}
-
 struct PropChunkTest : ::testing::Test {
     void SetUp() override {
         s_models.clear();
@@ -78,7 +71,7 @@ PropFootprintVertex V(float x, float y, uint8_t layer = 0, uint8_t flags = 0, ui
 // ---- The payload ----
 
 TEST_F(PropChunkTest, BloatThenImportKeepsEveryPlacement) {
-    const TArray<wchar> names = Names({u"rock.mdl", u"tree.mdl", u"bark.tex"});
+    const TArray<wchar> names = MapNameList({u"rock.mdl", u"tree.mdl", u"bark.tex"});
     MapDescProps desc;
     desc.type = 18; // read, and written back as 17
     desc.props = {{0, {100, 200, -5}, {0, 0, 64}, 0, 0, {{10, 0}, {0, 10}, {-10, 0}}},
@@ -139,7 +132,7 @@ TEST_F(PropChunkTest, BloatThenImportKeepsEveryPlacement) {
 }
 
 TEST_F(PropChunkTest, StrippedPayloadsRefused) {
-    const TArray<wchar> names = Names({u"rock.mdl"});
+    const TArray<wchar> names = MapNameList({u"rock.mdl"});
     MapDescProps good;
     good.props = {{0, {0, 0, 0}, {}, 127, 0, {{1, 1}}}};
     MapDescProps badName = good;
@@ -195,7 +188,7 @@ static MapBytes BloatedProps(std::vector<unsigned> skip, const std::vector<uint8
 }
 
 TEST_F(PropChunkTest, BloatedPayloadsTable) {
-    const TArray<wchar> names = Names({u"rock.mdl"});
+    const TArray<wchar> names = MapNameList({u"rock.mdl"});
     MapBytes zeroProps = BloatedProps({}, {}, 0, 0, false);
     zeroProps[10] = 0; // count 0: the record still must be there, and tags 1 to 4 after it
     const struct {
@@ -238,7 +231,7 @@ TEST_F(PropChunkTest, CollisionBuildOfFootprints) {
                                V(20.2f, 0, 0, 1), V(20.4f, 0, 0, 2)},
                               {{1, 99}, {0, 30}}};
     s_models[u"wall.mdl"] = {{V(0, 0), V(1, 0), V(2, 0), V(3, 3, 0, 2)}, {{5, 12}}};
-    const TArray<wchar> names = Names({u"house.mdl", u"wall.mdl", u"missing.mdl"});
+    const TArray<wchar> names = MapNameList({u"house.mdl", u"wall.mdl", u"missing.mdl"});
     MapDescProps desc;
     desc.props = {{0, {1000, 2000, 0}, {}, 127, 0, {{5, 5}, {-5, 5}}}, // forward (0, 1): no turn
                   {0, {0, 0, 0}, {}, 127, 0, {}},
@@ -314,7 +307,7 @@ TEST_F(PropChunkTest, CollisionBuildMergesAndPortals) {
     s_models[u"fence.mdl"] = {
         {V(0, 0), V(10, 1), V(20, 0), V(30, 0, 0, 2), V(40, 0, 0, 0, 3), V(50, 0), V(60, 0, 0, 2, 1)},
         {{0, 5}}};
-    const TArray<wchar> names = Names({u"fence.mdl"});
+    const TArray<wchar> names = MapNameList({u"fence.mdl"});
     MapDescProps desc;
     desc.props = {{0, {0, 0, 0}, {}, 128, 0, {}}};
     desc.props[0].scaleCode = 127; // about 0.996
@@ -340,7 +333,7 @@ TEST_F(PropChunkTest, CollisionBuildMergesAndPortals) {
 
 TEST_F(PropChunkTest, CollisionBuildRefusesPointsPastAnyCoordinate) {
     s_models[u"far.mdl"] = {{V(3.0e9f, 0), V(0, 0, 0, 2)}, {{0, 5}}};
-    const TArray<wchar> names = Names({u"far.mdl"});
+    const TArray<wchar> names = MapNameList({u"far.mdl"});
     MapDescProps desc;
     desc.props = {{0, {0, 0, 0}, {}, 128, 0, {}}};
     EXPECT_TRUE(Bloat(desc, &names).empty());
@@ -437,7 +430,7 @@ TEST(PropSet, RectanglesThePartitionCannotCover) {
     MapLogCapture log;
     const MathRect bad[] = {{0, 0, 0, 0}, {0, 0, 400000, 3072}, {NAN, 0, 3072, 3072}};
     const MapBytes payload = BloatedProps({});
-    const TArray<wchar> names = Names({u"rock.mdl"});
+    const TArray<wchar> names = MapNameList({u"rock.mdl"});
     for (const MathRect& rect : bad) {
         EXPECT_EQ(PrImport(rect, (unsigned)payload.size(), payload.data(), &names, 0), nullptr);
         Props* props = PrCreate(rect);

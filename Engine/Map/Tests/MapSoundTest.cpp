@@ -63,13 +63,6 @@ const std::vector<std::u16string> NAMES = {u"wind.wav", u"sea.wav",   u"theme.mp
                                            u"town.mp3", u"birds.wav", u"bells.wav"};
 enum : uint16_t { WIND, SEA, THEME, TOWN, BIRDS, BELLS };
 
-TArray<wchar> NameList() {
-    TArray<wchar> list;
-    for (const std::u16string& name : NAMES) list.Add(name.c_str(), (unsigned)name.size() + 1);
-    list.Add(u'\0');
-    return list;
-}
-
 struct MapSoundTest : ::testing::Test {
     Recorder recorder;
     MapSoundCalls saved = g_mapSoundCalls;
@@ -85,7 +78,7 @@ struct MapSoundTest : ::testing::Test {
     }
     void Load(uint16_t ambient, uint16_t music, const std::vector<MapDescSoundEmitter>& emitters) {
         const MapBytes bytes = MapWriteSounds(ambient, music, emitters);
-        const TArray<wchar> names = NameList();
+        const TArray<wchar> names = MapNameList(NAMES);
         layer = MapSoundLoad((unsigned)bytes.size(), bytes.data(), &names);
         ASSERT_TRUE(layer);
     }
@@ -211,7 +204,7 @@ TEST_F(MapSoundTest, EmittersWithUnusableRadiiAreSkipped) {
 
 TEST(MapSoundLoad, NamesAreSharedAndReleased) {
     const MapBytes bytes = MapWriteSounds(WIND, THEME, {{WIND, TOWN, 0, 0}});
-    const TArray<wchar> names = NameList();
+    const TArray<wchar> names = MapNameList(NAMES);
     const unsigned before = EnvNameCount(u"wind.wav");
     MapSound* layer = MapSoundLoad((unsigned)bytes.size(), bytes.data(), &names);
     ASSERT_TRUE(layer);
@@ -242,7 +235,7 @@ TEST(MapSoundLoad, RefusedPayloads) {
     cases[5].bytes.back() = 254;
     for (size_t cut = 1; cut < good.size(); ++cut)
         cases.push_back({"cut", MapBytes(good.begin(), good.begin() + cut)});
-    const TArray<wchar> names = NameList();
+    const TArray<wchar> names = MapNameList(NAMES);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what + std::to_string(c.bytes.size()));
         MapLogCapture log;

@@ -407,9 +407,7 @@ TEST_F(MapWaterTechniques, AHighlightWithoutSizeShowsNothing) {
 
 TEST_F(MapWaterTechniques, TheChunksAnimationFilesAreTheNoiseFrames) {
     // A water chunk names its 32 frames: each frame's material samples its own file.
-    TArray<wchar> names;
-    for (const std::u16string& name : MapWaterNames()) names.Add(name.c_str(), (unsigned)name.size() + 1);
-    names.Add(0);
+    const TArray<wchar> names = MapNameList(MapWaterNames());
     const MapBytes payload = MapWriteWater();
     MapWaterDestroy(m_water);
     m_water = MapWaterLoad((unsigned)payload.size(), payload.data(), &names);

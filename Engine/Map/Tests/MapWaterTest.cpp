@@ -36,13 +36,6 @@ unsigned FakeValidate(MapWater*, unsigned technique) {
     return !(s_refused & (1u << technique));
 }
 
-TArray<wchar> Names(const std::vector<std::u16string>& names) {
-    TArray<wchar> list;
-    for (const std::u16string& name : names) list.Add(name.c_str(), (unsigned)name.size() + 1);
-    list.Add(0);
-    return list;
-}
-
 constexpr uint32_t ALL_CAPS = MAP_WATER_CAPS_TECHNIQUES | MAP_WATER_CAPS_PROGRAMS | MAP_WATER_CAPS_SHADERS;
 
 class MapWaterTest : public ::testing::Test {
@@ -93,7 +86,7 @@ TEST_F(MapWaterTest, ChunkPayloadSetsTheReflectionQuality) {
         {"version 2", MapWriteWater(2, 1), 0},
         {"no quality byte", MapWriteWater(1, -1), 0},
     };
-    const TArray<wchar> names = Names(MapWaterNames());
+    const TArray<wchar> names = MapNameList(MapWaterNames());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MapWater* water = MapWaterLoad((unsigned)c.payload.size(), c.payload.data(), &names);
@@ -108,7 +101,7 @@ TEST_F(MapWaterTest, ChunkPayloadSetsTheReflectionQuality) {
 TEST_F(MapWaterTest, AMissingAnimationNameRefusesTheChunk) {
     std::vector<std::u16string> names31 = MapWaterNames();
     names31.pop_back();
-    const TArray<wchar> shortList = Names(names31);
+    const TArray<wchar> shortList = MapNameList(names31);
     const MapBytes payload = MapWriteWater();
     for (const TArray<wchar>* names : {(const TArray<wchar>*)nullptr, &shortList}) {
         MapLogCapture log;
@@ -293,7 +286,7 @@ TEST_F(MapWaterTest, TheEnvironmentHandsOverItsSea) {
     desc.water[1].absorption = 0x00000000;
     desc.water[1].surface = 0x00000000;
     const MapBytes bytes = MapWriteEnvironment(desc);
-    const TArray<wchar> names = Names(MAP_ENV_SMALL_NAMES);
+    const TArray<wchar> names = MapNameList(MAP_ENV_SMALL_NAMES);
     CEnvironment* env =
         EnvLoad({-6144, -6144, 6144, 6144}, (unsigned)bytes.size(), bytes.data(), &names, m_water);
     ASSERT_TRUE(env);

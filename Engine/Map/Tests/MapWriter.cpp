@@ -676,3 +676,10 @@ void MapDescAddZones(MapDesc& desc, const std::u16string& treeModel, const std::
     chunk.hasList = true;
     chunk.list = {treeModel, grassModel};
 }
+
+TArray<wchar> MapNameList(const std::vector<std::u16string>& names) {
+    TArray<wchar> list;
+    for (const std::u16string& name : names) list.Add(name.c_str(), (unsigned)name.size() + 1);
+    list.Add(0);
+    return list;
+}

@@ -197,6 +197,9 @@ MapBytes MapWriteEnvironment(const MapDescEnvironment& env);
 MapDescEnvironment MapDescEnvSmall();
 extern const std::vector<std::u16string> MAP_ENV_SMALL_NAMES;
 
+// A name list as the map hands one to its layers: each name with its terminator, then an empty name.
+TArray<wchar> MapNameList(const std::vector<std::u16string>& names);
+
 // The water payload: version, then the reflection quality byte (left out when quality is negative).
 MapBytes MapWriteWater(uint32_t version = 1, int quality = 1);
 // water00.tga to water31.tga: the 32 animation names of the fixture map's water chunk.

@@ -56,13 +56,6 @@ void ZonePlacements(Zones*, unsigned minLevel, unsigned nonZero, TArray<ZnPlacem
 }
 Zones* const SOME_ZONES = (Zones*)&s_zonePlacements; // never dereferenced by the sight
 
-TArray<wchar> Names(std::initializer_list<std::u16string> names) {
-    TArray<wchar> list;
-    for (const std::u16string& name : names) list.Add(name.c_str(), (unsigned)name.size() + 1);
-    list.Add(0);
-    return list;
-}
-
 struct StTest : ::testing::Test {
     void SetUp() override {
         s_models.clear();
@@ -139,7 +132,7 @@ TEST_F(StTest, BloatedPropsAndZonesAnswerLikeClippingEverySolid) {
     s_models[u"small.mdl"] = {{0x0C, Box(20, 20, 40)}};
     s_models[u"wall.mdl"] = {{0x0C, Box(200, 10, 100)}};
     s_models[u"tower.mdl"] = {{0x0C, Box(60, 60, 300)}};
-    const TArray<wchar> names = Names({u"small.mdl", u"wall.mdl", u"tower.mdl", u"SMALL.MDL"});
+    const TArray<wchar> names = MapNameList({u"small.mdl", u"wall.mdl", u"tower.mdl", u"SMALL.MDL"});
     std::mt19937 random(7);
     std::uniform_real_distribution<float> coordinate(-6000, 6000), height(-300, 100);
     const float halves[3][3] = {{20, 20, 40}, {200, 10, 100}, {60, 60, 300}};
@@ -215,7 +208,7 @@ TEST_F(StTest, RotatedPropIsClippedInItsOwnSpace) {
     s_models[u"wall.mdl"] = {{0x0C, Box(500, 5, 100)}};
     MapDescProps desc;
     desc.props = {{0, {1000, 0, 0}, {0, 0, 64}, 127, 0, {}}};
-    Props* props = MakeProps(desc, Names({u"wall.mdl"}));
+    Props* props = MakeProps(desc, MapNameList({u"wall.mdl"}));
     TArray<PropPlacement> placements;
     PrGetPlacements(props, &placements);
     const float s = placements[0].scale;
@@ -236,7 +229,7 @@ TEST_F(StTest, StartInsideBlocksOnlyWithARadius) {
     s_zonePlacements = {{u"box.mdl", {0, 0, 0}, {0, 1, 0}, {0, 0, -1}, 0, 1}};
     MapDescProps desc; // the bloat needs props; this one is see-through
     desc.props = {{0, {3000, 3000, 0}, {}, 127, PROP_FLAG_SEE_THROUGH, {}}};
-    Sight* sight = BloatAndImport(MakeProps(desc, Names({u"box.mdl"})), SOME_ZONES);
+    Sight* sight = BloatAndImport(MakeProps(desc, MapNameList({u"box.mdl"})), SOME_ZONES);
     ASSERT_TRUE(sight);
     const struct {
         MathVec3 from, to;
@@ -274,7 +267,7 @@ TEST_F(StTest, StateAndMaskDecideWhichSolidsBlock) {
                   {4, {4000, 0, 0}, {}, 127, PROP_FLAG_SEE_THROUGH, {}}};
     desc.keys = {{71, 0}, {72, 1}};
     Sight* sight = BloatAndImport(
-        MakeProps(desc, Names({u"gate1.mdl", u"gate2.mdl", u"low.mdl", u"high.mdl", u"ghost.mdl"})), nullptr);
+        MakeProps(desc, MapNameList({u"gate1.mdl", u"gate2.mdl", u"low.mdl", u"high.mdl", u"ghost.mdl"})), nullptr);
     ASSERT_TRUE(sight);
     auto blocked = [&](float x, unsigned mask) {
         float fraction = 0;
@@ -319,7 +312,7 @@ TEST_F(StTest, EmptySightNeverBlocks) {
     desc.props = {
         {0, {0, 0, 0}, {}, 127, 0, {}}, {1, {0, 0, 0}, {}, 127, 0, {}}, {2, {0, 0, 0}, {}, 127, 0, {}}};
     Sight* bloated =
-        BloatAndImport(MakeProps(desc, Names({u"flat.mdl", u"empty.mdl", u"missing.mdl"})), nullptr);
+        BloatAndImport(MakeProps(desc, MapNameList({u"flat.mdl", u"empty.mdl", u"missing.mdl"})), nullptr);
     ASSERT_TRUE(bloated);
     EXPECT_EQ(bloated->placements.Count(), 0u);
     EXPECT_EQ(bloated->nodes.Count(), ST_NODE_BYTES); // the root alone
@@ -340,7 +333,7 @@ TEST_F(StTest, StackedThinSolidsKeepTheTreeFinite) {
         s_zonePlacements.push_back({u"sheet.mdl", {10, 10, 0}, {}, {0, 0, -1}, 0, 1});
     MapDescProps desc;
     desc.props = {{0, {0, 0, 0}, {}, 127, PROP_FLAG_SEE_THROUGH, {}}};
-    Sight* sight = BloatAndImport(MakeProps(desc, Names({u"sheet.mdl"})), SOME_ZONES);
+    Sight* sight = BloatAndImport(MakeProps(desc, MapNameList({u"sheet.mdl"})), SOME_ZONES);
     ASSERT_TRUE(sight);
     EXPECT_EQ(sight->placements.Count(), 12u);
     // Each footprint side counts at least one unit, so the crowd stops splitting at nodes of about 28 units:
@@ -360,7 +353,7 @@ TEST_F(StTest, SolidsOfManyPlanesAreClippedWithoutFootprint) {
     s_zonePlacements = {{u"many.mdl", {300, 0, 0}, {0, 1, 0}, {0, 0, -1}, 0, 1}};
     MapDescProps desc;
     desc.props = {{0, {3000, 3000, 0}, {}, 127, PROP_FLAG_SEE_THROUGH, {}}};
-    Sight* sight = BloatAndImport(MakeProps(desc, Names({u"many.mdl"})), SOME_ZONES);
+    Sight* sight = BloatAndImport(MakeProps(desc, MapNameList({u"many.mdl"})), SOME_ZONES);
     ASSERT_TRUE(sight);
     ASSERT_EQ(sight->bounds.Count(), 1u);
     EXPECT_GT(sight->bounds[0].x0, sight->bounds[0].x1); // none
@@ -374,7 +367,7 @@ TEST_F(StTest, SolidsOfManyPlanesAreClippedWithoutFootprint) {
 
 TEST_F(StTest, BloatRefusesAnotherPayloadAndKeepsTheBuffer) {
     MapDescProps desc;
-    Props* props = MakeProps(desc, Names({}));
+    Props* props = MakeProps(desc, MapNameList({}));
     MapBytes good = MapWriteSightStripped();
     MapBytes badSignature = good, badVersion = good, noEnd(good.begin(), good.end() - 1), otherTag = good;
     badSignature[0] ^= 1;

@@ -16,13 +16,10 @@ namespace {
 const MathRect RECT = {-6144, -6144, 6144, 6144};
 
 TArray<wchar> Names(unsigned count) {
-    TArray<wchar> list;
-    for (unsigned i = 0; i < count; ++i) {
-        const std::u16string name = u"model" + std::u16string(1, (char16_t)(u'0' + i)) + u".mdl";
-        list.Add(name.c_str(), (unsigned)name.size() + 1);
-    }
-    list.Add(0);
-    return list;
+    std::vector<std::u16string> names;
+    for (unsigned i = 0; i < count; ++i)
+        names.push_back(u"model" + std::u16string(1, (char16_t)(u'0' + i)) + u".mdl");
+    return MapNameList(names);
 }
 
 MapDescZoneLayer Layer(float spacing, unsigned models, uint32_t fadeClass = 1) {

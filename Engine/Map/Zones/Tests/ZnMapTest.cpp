@@ -49,11 +49,7 @@ MapDescZones Fixture() {
 }
 
 TArray<wchar> FixtureNames() {
-    TArray<wchar> list;
-    for (const char16_t* name : {u"grass0", u"grass1", u"bush0", u"bush1", u"tree0", u"tree1"})
-        list.Add(name, (unsigned)std::u16string(name).size() + 1);
-    list.Add(0);
-    return list;
+    return MapNameList({u"grass0", u"grass1", u"bush0", u"bush1", u"tree0", u"tree1"});
 }
 
 struct ZnMapTest : GrDeviceFixture {

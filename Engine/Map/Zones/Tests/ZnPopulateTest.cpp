@@ -53,13 +53,6 @@ bool ReadFakeModel(const wchar* name, uint32_t* classFlags, TArray<uint8_t>* rec
     return true;
 }
 
-TArray<wchar> NameList(const std::vector<std::u16string>& names) {
-    TArray<wchar> list;
-    for (const std::u16string& name : names) list.Add(name.c_str(), (unsigned)name.size() + 1);
-    list.Add(0);
-    return list;
-}
-
 MapDescZoneLayer Layer(float spacing, float density, uint8_t pattern, unsigned models = 1,
                        uint32_t flags = 0) {
     MapDescZoneLayer layer;
@@ -108,7 +101,7 @@ struct ZnPopulateTest : ::testing::Test {
                 names.push_back(u"m" + std::u16string(1, (char16_t)(u'0' + names.size())));
                 s_radius[names.back()] = 10;
             }
-        nameList = NameList(names);
+        nameList = MapNameList(names);
         const MapBytes stripped = MapWriteZones(MAP_STAGE_STRIP, desc);
         TArray<uint8_t> bloated;
         ASSERT_TRUE(ZnBloat(RECT, 0, (unsigned)stripped.size(), stripped.data(), &bloated));
