@@ -17,25 +17,56 @@ namespace {
 
 // ---- portals --------------------------------------------------------------------------------------------
 
-// Keeps side (0 left, 1 right) of t a portal only within the partner's y range; cuts t where the range ends
-// inside it. The parts outside stop being portals.
-void TrimSide(CPathBuilder* b, Trapezoid* t, int side) {
+// The stretch of line y that a zero-height trapezoid's horizontal side covers runs from its bottom corner
+// to its top corner: the map orders the points of one line by x, and the side's bounds are those corners.
+bool HorizontalSide(const Trapezoid* t, int side) {
+    const Subsegment* s = side ? t->rightSegment : t->leftSegment;
+    return s && s->vector.y == 0 && t->top.y == t->bottom.y;
+}
+
+// Keeps side (0 left, 1 right) of t a portal only within the partner's range; cuts t where the range ends
+// inside it. The parts outside stop being portals. Vertical portals are trimmed by y (not when
+// horizontalOnly); a horizontal one (a zero-height trapezoid on the partner's line) by x, cutting at the
+// partner's ends, which the map orders on that line by x.
+void TrimSide(CPathBuilder* b, Trapezoid* t, int side, bool horizontalOnly) {
     uint16_t& portal = side ? t->portalRight : t->portalLeft;
     if (portal == PATH_PORTAL_NONE || portal >= b->portals.size()) return;
     const PathPortalDef& def = b->portals[portal];
     const auto it = b->pairs->find(uint32_t(def.targetMap) << 16 | def.id);
     if (it == b->pairs->end()) return;
     const PathPortalPair pair = it->second;
-    // Why: a horizontal portal lies on one line with the zero-height trapezoids beside it; their y ranges
-    // meet in that line only, and no horizontal cut could trim them.
+    Trapezoid *upper, *lower;
     if (std::fabs(pair.top.y - pair.bottom.y) <= EPS && std::fabs(t->top.y - t->bottom.y) <= EPS &&
-        std::fabs(t->top.y - pair.top.y) <= EPS)
+        std::fabs(t->top.y - pair.top.y) <= EPS) {
+        // Why not kept whole: a walk or search would take the part without a partner for a crossing that
+        // leads off the other plane.
+        if (!HorizontalSide(t, side)) return;
+        const double y = t->top.y;
+        const double lo = std::fmax(pair.bottom.x, t->bottom.x), hi = std::fmin(pair.top.x, t->top.x);
+        if (hi - lo <= EPS) {
+            portal = PATH_PORTAL_NONE;
+            return;
+        }
+        if (pair.top.x < t->top.x) {
+            const PathDPoint v = {pair.top.x, y};
+            PathBuilderCut(b, t, v, &upper, &lower);
+            PathBuilderAddVertex(b, v);
+            (side ? upper->portalRight : upper->portalLeft) = PATH_PORTAL_NONE;
+            t = lower;
+        }
+        if (pair.bottom.x > t->bottom.x) {
+            const PathDPoint v = {pair.bottom.x, y};
+            PathBuilderCut(b, t, v, &upper, &lower);
+            PathBuilderAddVertex(b, v);
+            (side ? lower->portalRight : lower->portalLeft) = PATH_PORTAL_NONE;
+        }
         return;
+    }
+    if (horizontalOnly) return;
     if (pair.bottom.y >= t->top.y || pair.top.y <= t->bottom.y) {
         portal = PATH_PORTAL_NONE;
         return;
     }
-    Trapezoid *upper, *lower;
     if (pair.top.y < t->top.y) {
         PathBuilderCut(b, t, pair.top, &upper, &lower);
         PathBuilderAddVertex(b, pair.top);
@@ -303,12 +334,14 @@ void PathBuilderAddPortals(CPathBuilder* b, uint32_t entryCount, const PathPorta
         b->failed = true;
     }
     if (b->failed) return;
-    if (b->mapIndex != 0 && b->pairs) {
+    if (b->pairs) {
         // Cuts append their pieces to the live list, where the loop reaches them; a cut trapezoid keeps its
-        // link to the next one.
+        // link to the next one. The ground keeps its vertical portals whole: the props' planes are trimmed
+        // to them. Horizontal ones are trimmed on both planes (PathRegisterHorizontalPortals).
+        const bool horizontalOnly = b->mapIndex == 0;
         for (Trapezoid* t = b->first; t; t = t->next) {
-            TrimSide(b, t, 0);
-            if (!t->freed) TrimSide(b, t, 1);
+            TrimSide(b, t, 0, horizontalOnly);
+            if (!t->freed) TrimSide(b, t, 1, horizontalOnly);
         }
     }
     for (Trapezoid* t = b->first; t; t = t->next) {
@@ -325,6 +358,36 @@ void PathBuilderAddPortals(CPathBuilder* b, uint32_t entryCount, const PathPorta
         }
     }
     FinishAll(b);
+}
+
+void PathRegisterHorizontalPortals(uint32_t segmentCount, const PathSegment* segments, uint32_t portalCount,
+                                   const PathPortalEntry* portals, PathPortalPairTable* pairs) {
+    // Why only whole horizontal lines: a portal that also has a sloped or vertical piece is trimmed by y
+    // against what its plane finishes, as before.
+    std::unordered_map<uint32_t, PathPortalPair> found;
+    std::unordered_map<uint32_t, bool> unusable;
+    uint32_t first = 0; // the first portal entry of the segment's plane
+    for (uint32_t i = 0; i < segmentCount; ++i) {
+        const PathSegment& s = segments[i];
+        if (s.portal < 0) continue;
+        while (first < portalCount && portals[first].map < s.map) ++first;
+        const uint32_t e = first + uint32_t(s.portal);
+        // An entry that is not the plane's fails the plane when it is built.
+        if (e >= portalCount || portals[e].map != s.map || portals[e].targetMap == s.map) continue;
+        const uint32_t key = portals[e].id | uint32_t(s.map) << 16;
+        if (s.vector.y != 0 || s.vector.x == 0) {
+            unusable[key] = true;
+            continue;
+        }
+        const double lo = std::fmin(s.start.x, s.end.x), hi = std::fmax(s.start.x, s.end.x);
+        const auto [at, added] = found.try_emplace(key, PathPortalPair{{hi, s.start.y}, {lo, s.start.y}});
+        if (added) continue;
+        if (at->second.top.y != s.start.y) unusable[key] = true;
+        at->second.top.x = std::fmax(at->second.top.x, hi);
+        at->second.bottom.x = std::fmin(at->second.bottom.x, lo);
+    }
+    for (const auto& [key, pair] : found)
+        if (!unusable.count(key)) (*pairs)[key] = pair;
 }
 
 int PathBuildMap(unsigned stage, uint16_t mapIndex, uint32_t segmentCount, const PathSegment* segments,

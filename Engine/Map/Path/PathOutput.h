@@ -10,6 +10,13 @@
 // with the one registered under (its target plane, its link id); a registered portal pairs at most once.
 using PathPortalLinkTable = std::unordered_map<uint32_t, bool>;
 
+// Registers in pairs, before the planes are built, the extent of every plane's portal that lies along one
+// horizontal line (the x range its segments cover), so that a plane built before its partner trims such a
+// portal to the part both planes share. A plane replaces an entry with what it finishes; one that finishes
+// nothing there (no overlap) leaves it, so that its partner's portal is trimmed away as well.
+void PathRegisterHorizontalPortals(uint32_t segmentCount, const PathSegment* segments, uint32_t portalCount,
+                                   const PathPortalEntry* portals, PathPortalPairTable* pairs);
+
 // Builds plane mapIndex (PathBuilderBuild) and, when that succeeds, appends its sub-chunks in stage's framing
 // to out. 1 on success; 0 with an Error line when the plane failed (out may hold a partly written plane when
 // the failure is found while writing). With links, the plane also fails when one of its portals would pair

@@ -96,6 +96,7 @@ unsigned PathBuildAllMaps(unsigned stage, unsigned expected, unsigned segmentCou
     const uint32_t zero = 0;
     out->Add((const uint8_t*)&zero, 4);
     PathPortalPairTable pairs;
+    PathRegisterHorizontalPortals(segmentCount, segments, portalCount, portals, &pairs);
     PathPortalLinkTable links;
     unsigned s = 0, p = 0, k = 0, count = 0;
     bool ok = true;

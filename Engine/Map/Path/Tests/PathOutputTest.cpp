@@ -1,6 +1,7 @@
 // PathOutputTest.cpp: planes built from segment lists, their portals attached and written, then bloated and
-// read back by the import: portals split, refused, cut at gaps and trimmed to their partner; the written
-// trapezoids come back as built; the bytes do not depend on the run.
+// read back by the import: portals split, refused, cut at gaps and trimmed to their partner; the extents of
+// horizontal portals registered before the planes are built; the written trapezoids come back as built; the
+// bytes do not depend on the run.
 #include "Engine/Map/Path/PathOutput.h"
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/Path/PathData.h"
@@ -185,6 +186,65 @@ TEST(PathOutput, WrittenPlaneReadsBackAsBuiltAndTheSameEveryRun) {
         EXPECT_EQ(PathBuilderLocate(b, {x, y}), built[i]);
     }
     PathBuilderDestroy(b);
+}
+
+TEST(PathOutput, HorizontalPortalsAreRegisteredBeforeTheBuildAsTheXRangeTheyCover) {
+    auto seg = [](uint16_t map, double ax, double ay, double bx, double by, int16_t portal) {
+        PathSegment s = Seg(ax, ay, bx, by, portal);
+        s.map = map;
+        return s;
+    };
+    const uint32_t deckKey = 7 | 1u << 16;
+    struct Case {
+        const char* name;
+        std::vector<PathSegment> segments;
+        std::vector<PathPortalEntry> portals;
+        bool registered;
+        double lo, hi, y;
+    } cases[] = {
+        // clang-format off
+        {"one segment",
+         {seg(0, 0, 0, 10, 0, -1), seg(1, 1300, 1000, 1100, 1000, 0)},
+         {{1, 0, 7, 2, {0, 0}}},
+         true, 1100, 1300, 1000},
+        {"two segments on one line, with a gap",
+         {seg(1, 900, 1000, 1000, 1000, 0), seg(1, 1100, 1000, 1300, 1000, 0)},
+         {{1, 0, 7, 2, {0, 0}}},
+         true, 900, 1300, 1000},
+        {"the plane's second portal, after the ground's entries",
+         {seg(0, 0, 0, 0, 10, 0), seg(1, 0, 50, 10, 50, 0), seg(1, 20, 80, 60, 80, 1)},
+         {{0, 1, 3, 1, {0, 0}}, {1, 1, 2, 1, {0, 0}}, {1, 0, 7, 2, {0, 0}}},
+         true, 20, 60, 80},
+        {"a line and a vertical piece",
+         {seg(1, 900, 1000, 1000, 1000, 0), seg(1, 1000, 1000, 1000, 1200, 0)},
+         {{1, 0, 7, 2, {0, 0}}},
+         false, 0, 0, 0},
+        {"pieces on two lines",
+         {seg(1, 900, 1000, 1000, 1000, 0), seg(1, 1000, 1200, 1100, 1200, 0)},
+         {{1, 0, 7, 2, {0, 0}}},
+         false, 0, 0, 0},
+        {"a portal inside the plane", {seg(1, 900, 1000, 1000, 1000, 0)}, {{1, 1, 7, 2, {0, 0}}}, false, 0, 0, 0},
+        {"a portal index beyond the plane's entries",
+         {seg(1, 900, 1000, 1000, 1000, 1)},
+         {{1, 0, 7, 2, {0, 0}}},
+         false, 0, 0, 0},
+        {"an entry of another plane", {seg(1, 900, 1000, 1000, 1000, 0)}, {{2, 0, 7, 2, {0, 0}}}, false, 0, 0, 0},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PathPortalPairTable pairs;
+        PathRegisterHorizontalPortals(uint32_t(c.segments.size()), c.segments.data(),
+                                      uint32_t(c.portals.size()), c.portals.data(), &pairs);
+        ASSERT_EQ(pairs.size(), c.registered ? 1u : 0u);
+        if (!c.registered) continue;
+        ASSERT_EQ(pairs.count(deckKey), 1u);
+        const PathPortalPair& pair = pairs[deckKey];
+        EXPECT_EQ(pair.top.x, c.hi);
+        EXPECT_EQ(pair.bottom.x, c.lo);
+        EXPECT_EQ(pair.top.y, c.y);
+        EXPECT_EQ(pair.bottom.y, c.y);
+    }
 }
 
 } // namespace

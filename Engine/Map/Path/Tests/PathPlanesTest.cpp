@@ -1,9 +1,14 @@
 // PathPlanesTest.cpp: pathing points turned into every plane's segments, portal entries and seeds, and the
 // planes built from them in index order: seed rounding, orientation, portal numbering and sides, planes
-// that fail or come out short.
+// that fail or come out short, and a crossing along a horizontal line between planes whose portals overlap
+// only in part, which searches and walks cross only where both planes have it.
 #include "Engine/Map/Path/PathPlanes.h"
+#include "Engine/Map/Map.h"
 #include "Engine/Map/Path/Path.h"
+#include "Engine/Map/Path/PathSearch.h"
+#include "Engine/Map/Path/PathWalk.h"
 #include "Engine/Map/Path/PathWalkable.h"
+#include "Engine/Map/Path/Tests/PathTestSupport.h"
 #include "Engine/Map/Services/MsChunk.h"
 #include "Engine/Map/Tests/MapLogCapture.h"
 
@@ -11,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -258,6 +264,204 @@ TEST(PathPlanes, PortalsThatTheImportCannotPairFailTheBuild) {
         else
             EXPECT_EQ(log.Count(LOG_ERROR), 0u);
     }
+}
+
+// The ground: a room 0..3000 square around a closed block 1000..1200 x 1000..2000 whose south face (y 1000)
+// is a crossing onto plane 1; plane 1 a deck x0..x1 x 1000..2000 whose south edge is the crossing back.
+// Mirrored, the crossing is the block's north face and the deck's north edge (y 2000), which puts the
+// planes' trapezoids on the other side of it.
+struct Layout {
+    bool mirrored;
+    float Y(float y) const { return mirrored ? 3000 - y : y; }
+    float line() const { return Y(1000); }
+};
+
+std::vector<PathPoint> GroundAndDeck(const Layout& m, float x0, float x1) {
+    const int32_t portal = PATH_POINT_PORTAL | PATH_POINT_SIDE_A | PATH_POINT_SIDE_B;
+    return {
+        Pt(100, m.Y(100), 0, PATH_POINT_SEED),
+        Pt(0, 0),
+        Pt(3000, 0),
+        Pt(3000, 3000),
+        Pt(0, 3000),
+        Pt(0, 0, 0, PATH_POINT_END),
+        Pt(1000, m.Y(1000), 0, portal, 7, 1),
+        Pt(1200, m.Y(1000)),
+        Pt(1200, m.Y(2000)),
+        Pt(1000, m.Y(2000)),
+        Pt(1000, m.Y(1000), 0, PATH_POINT_END),
+        Pt((x0 + x1) / 2, 1500, 1, PATH_POINT_SEED),
+        Pt(x0, m.Y(1000), 1, portal, 7, 0),
+        Pt(x1, m.Y(1000), 1),
+        Pt(x1, m.Y(2000), 1),
+        Pt(x0, m.Y(2000), 1),
+        Pt(x0, m.Y(1000), 1, PATH_POINT_END),
+    };
+}
+
+// The maps chunk built from points; empty when the build fails.
+TArray<uint8_t> BuildMaps(const std::vector<PathPoint>& points) {
+    TArray<PathSegment> segments;
+    TArray<PathPortalEntry> portals;
+    TArray<PathSeedPoint> seeds;
+    TArray<uint8_t> out;
+    unsigned built = 0;
+    if (!PathAddPropSegments(unsigned(points.size()), points.data(), &segments, &portals, &seeds) ||
+        !PathBuildAllMaps(MAP_STAGE_BLOAT, 2, segments.Count(), segments.Ptr(), portals.Count(),
+                          portals.Ptr(), seeds.Count(), seeds.Ptr(), nullptr, &out, &built))
+        out.Trim(0);
+    return out;
+}
+
+struct PathFree {
+    void operator()(PathState* p) const { PathDestroy(p); }
+};
+using PathHandle = std::unique_ptr<PathState, PathFree>;
+
+PathHandle Import(const TArray<uint8_t>& maps) {
+    const std::vector<uint8_t> strip = PwWriteStrip({1, {{100, 100}}, 0});
+    const uint16_t propIds[2] = {0, 42};
+    const PathObstacleGrid grid;
+    TArray<uint8_t> out;
+    if (!PathConvert(unsigned(strip.size()), strip.data(), maps, 2, propIds, grid, &out)) return nullptr;
+    return PathHandle(PathCreateFromData(PATH_TEST_MAP_ID, out.Count(), out.Ptr(), nullptr));
+}
+
+struct Stretch {
+    bool any;
+    float lo, hi;
+};
+
+// The stretch of line y that a plane's crossing covers: its trapezoids' sides on the portal.
+Stretch PortalStretch(const PathMap& map, float y) {
+    Stretch s = {false, INFINITY, -INFINITY};
+    if (map.portalCount != 1) return s;
+    const PathPortal& portal = map.portals[0];
+    for (uint32_t i = 0; i < portal.trapezoidCount; ++i) {
+        const PathTrapezoid& t = *portal.trapezoids[i];
+        const bool right = t.portalRight == 0;
+        s.any = true;
+        s.lo = std::fmin(s.lo, right ? t.xBottomRight : t.xBottomLeft);
+        s.hi = std::fmax(s.hi, right ? t.xTopRight : t.xTopLeft);
+        EXPECT_EQ(t.yTop, y);
+        EXPECT_EQ(t.yBottom, y);
+    }
+    return s;
+}
+
+TEST(PathPlanes, HorizontalCrossingIsWhereBothPlanesPortalsOverlap) {
+    struct Case {
+        const char* name;
+        float deck0, deck1; // the deck's x range; the ground's crossing is 1000..1200
+        bool open;
+        float lo, hi; // the overlap
+    } cases[] = {
+        {"full", 1000, 1200, true, 1000, 1200},
+        {"partial left", 900, 1100, true, 1000, 1100},
+        {"partial right", 1100, 1300, true, 1100, 1200},
+        {"the deck inside the ground's", 1050, 1150, true, 1050, 1150},
+        {"the ground's inside the deck", 900, 1300, true, 1000, 1200},
+        {"disjoint", 1300, 1500, false, 0, 0},
+        {"touching at one point", 1200, 1400, false, 0, 0},
+    };
+    for (const Layout m : {Layout{false}, Layout{true}})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (m.mirrored ? ", mirrored" : ""));
+            MapLogCapture log;
+            const TArray<uint8_t> maps = BuildMaps(GroundAndDeck(m, c.deck0, c.deck1));
+            ASSERT_GT(maps.Count(), 0u);
+            const TArray<uint8_t> again = BuildMaps(GroundAndDeck(m, c.deck0, c.deck1));
+            ASSERT_EQ(again.Count(), maps.Count());
+            EXPECT_EQ(memcmp(again.Ptr(), maps.Ptr(), maps.Count()), 0);
+            const PathHandle path = Import(maps);
+            ASSERT_TRUE(path);
+            EXPECT_EQ(log.Count(LOG_ERROR), 0u);
+
+            // Both planes store the overlap, and nothing when there is none.
+            for (unsigned plane = 0; plane < 2; ++plane) {
+                const Stretch s = PortalStretch(path->staticData->map[plane], m.line());
+                EXPECT_EQ(s.any, c.open) << "plane " << plane;
+                if (s.any && c.open) {
+                    EXPECT_EQ(s.lo, c.lo) << "plane " << plane;
+                    EXPECT_EQ(s.hi, c.hi) << "plane " << plane;
+                }
+            }
+
+            // Every change of plane lies on the line within the overlap; a way that must change plane
+            // does, unless there is no overlap.
+            auto checkCrossings = [&](const char* what, MapPoint from, const std::vector<MapPoint>& points) {
+                uint32_t plane = from.plane;
+                for (const MapPoint& p : points) {
+                    if (p.plane != plane) {
+                        EXPECT_TRUE(c.open) << what << " from " << from.x << ", " << from.y;
+                        EXPECT_NEAR(p.y, m.line(), 0.05) << what << " from " << from.x << ", " << from.y;
+                        EXPECT_GE(p.x, c.lo - 0.6f) << what << " from " << from.x << ", " << from.y;
+                        EXPECT_LE(p.x, c.hi + 0.6f) << what << " from " << from.x << ", " << from.y;
+                    }
+                    plane = p.plane;
+                }
+            };
+            auto inOverlap = [&](float x) { return c.open && x > c.lo && x < c.hi; };
+            const float toDeck = m.mirrored ? -1 : 1; // the y direction from the ground across the line
+            for (float x = 912.5f; x < 1300; x += 25) {
+                const MapPoint ground = {x, m.Y(500), 0, 0}, deck = {x, 1500, 1, 0};
+                const bool onDeck = c.deck0 < x && x < c.deck1;
+                const bool onFace = 1000 < x && x < 1200; // facing the ground's crossing
+                MapPoint points[64];
+                unsigned count = 0;
+                // Straight at the line: across within the overlap, stopped on it elsewhere.
+                if (onFace) {
+                    EXPECT_EQ(PathWalkDirection(path.get(), ground, {0, toDeck}, 1000, 1, 64, &count, points),
+                              1u);
+                    const std::vector<MapPoint> across(points, points + count);
+                    checkCrossings("walk onto the deck", ground, across);
+                    ASSERT_GT(count, 0u);
+                    EXPECT_EQ(across.back().plane, inOverlap(x) ? 1u : 0u) << "from " << x;
+                    if (!inOverlap(x)) EXPECT_NEAR(across.back().y, m.line(), 0.05) << "from " << x;
+                }
+                if (onDeck) {
+                    EXPECT_EQ(PathWalkDirection(path.get(), deck, {0, -toDeck}, 1000, 1, 64, &count, points),
+                              1u);
+                    const std::vector<MapPoint> across(points, points + count);
+                    checkCrossings("walk off the deck", deck, across);
+                    ASSERT_GT(count, 0u);
+                    EXPECT_EQ(across.back().plane, inOverlap(x) ? 0u : 1u) << "from " << x;
+                    if (!inOverlap(x)) EXPECT_NEAR(across.back().y, m.line(), 0.05) << "from " << x;
+                }
+                // Aslant, sliding along what is a wall.
+                for (const float dx : {-0.1f, 0.1f}) {
+                    const MathVec2 slant = {dx, 0.995f * toDeck}, back = {dx, -0.995f * toDeck};
+                    if (onFace) {
+                        EXPECT_EQ(PathWalkDirection(path.get(), ground, slant, 1000, 0, 64, &count, points),
+                                  1u);
+                        checkCrossings("slide onto the deck", ground, {points, points + count});
+                    }
+                    if (onDeck) {
+                        EXPECT_EQ(PathWalkDirection(path.get(), deck, back, 1000, 0, 64, &count, points), 1u);
+                        checkCrossings("slide off the deck", deck, {points, points + count});
+                    }
+                }
+                // Searches between the planes: through the overlap, or not at all.
+                for (float gx = c.deck0 + 25; gx < c.deck1; gx += 50) {
+                    PathFindPath(path.get(), ground, {gx, 1500, 1, 0}, 1e6f, 64, &count, points);
+                    const std::vector<MapPoint> way(points, points + count);
+                    checkCrossings("search onto the deck", ground, way);
+                    if (c.open) {
+                        ASSERT_GT(count, 0u);
+                        EXPECT_EQ(way.back().plane, 1u) << "from " << x << " to " << gx;
+                    }
+                }
+                if (onDeck) {
+                    PathFindPath(path.get(), deck, {x, m.Y(500), 0, 0}, 1e6f, 64, &count, points);
+                    const std::vector<MapPoint> way(points, points + count);
+                    checkCrossings("search off the deck", deck, way);
+                    if (c.open) {
+                        ASSERT_GT(count, 0u);
+                        EXPECT_EQ(way.back().plane, 0u) << "from " << x;
+                    }
+                }
+            }
+        }
 }
 
 } // namespace
