@@ -141,7 +141,10 @@ void PlaceFirst(State& s) {
     }
     const unsigned layer = s.layerBase + LowBit(chosen);
     bool reversed = false;
-    if (layer != s.layerBase && GrStageIsLoadOp(s.texOp[s.layerBase])) {
+    // Why: only a loading layer still to place follows reversed; one an earlier pass placed is already in
+    // the frame buffer, and reserving the next stage for it would leave that stage to nothing.
+    const bool loadPending = ((b.texture | b.identity) & 1u) != 0;
+    if (layer != s.layerBase && GrStageIsLoadOp(s.texOp[s.layerBase]) && loadPending) {
         const uint32_t r = s_texOpReversed[s.texOp[layer]];
         if (r == NO_OP) ASSERT_TEXT("loadReversedOp != GR_TEXOPS");
         if (r >= GR_TEXOP_FIRST_EFFECT && Capacity(s) < 2) return;

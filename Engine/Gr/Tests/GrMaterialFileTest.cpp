@@ -292,6 +292,37 @@ TEST_F(GrMaterialFileFixture, LayersBecomeStageRecords) {
     HandleClose(material);
 }
 
+// Two loading layers and an add, each adding the constant colour, at three records a pass: the second
+// load fills the first pass and the second pass adds the rest to the frame buffer.
+TEST_F(GrMaterialFileFixture, LayersStraddlingAPassEndServeEveryPass) {
+    AmatSettings settings;
+    settings.textureCount = 3;
+    const uint32_t addConstant = 0x1 | 0x4;
+    std::vector<AmatLayer> layers(3);
+    for (unsigned i = 0; i < 3; ++i) {
+        layers[i].opCode = i < 2 ? 0 : 3;
+        layers[i].fileFlags = addConstant;
+        layers[i].texture = 2 - i;
+    }
+    HGrMaterial material = FromMemory(Image(layers, settings), 3);
+    EXPECT_TRUE(GrMaterialIsValid(Object(material)));
+    uint32_t counts[2] = {3, 3};
+    const int32_t wantTexture[2][2] = {{2, 1}, {0, -1}};
+    const uint32_t wantFrameOp[2] = {GR_TEXOP_LOAD, 3};
+    for (uint32_t pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        GrStageDef stages[3];
+        uint32_t flags = 0, mask = 0, last = 7;
+        EXPECT_EQ(DdiShaderGetPass(Info(material).shaderId, pass, counts, stages, &flags, &mask, &last), 1u);
+        ASSERT_EQ(counts[pass], 3u);
+        EXPECT_EQ(last, pass);
+        for (unsigned s = 0; s < 2; ++s) EXPECT_EQ(stages[s].texLayer, wantTexture[pass][s]);
+        EXPECT_EQ(stages[2].colorOp, wantFrameOp[pass]);
+        EXPECT_EQ(stages[2].alphaOp, GR_TEXOPS);
+    }
+    HandleClose(material);
+}
+
 TEST_F(GrMaterialFileFixture, BindingChecksTexturesAndTransformsAgainstTheFile) {
     struct CountCase {
         const char* name;

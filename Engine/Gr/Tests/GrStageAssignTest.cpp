@@ -23,6 +23,8 @@ struct StageCase {
 };
 
 constexpr uint32_t T = GR_TEXOPS, K = GR_TEXOP_KEEP, BREAK = GR_TEXFLAG_PASS_BREAK;
+// Layer flags that add an argument op: 3 (add) and 13 (modulate).
+constexpr uint32_t ADD = 0x1, MODULATE = 0x2;
 
 const StageCase s_cases[] = {
     {"one load layer", {0}, {0}, 8, {{{0, K, 0, 0}, {0, T, -1, 0}}}},
@@ -46,6 +48,24 @@ const StageCase s_cases[] = {
      {0, BREAK, 0},
      8,
      {{{0, K, 0, 0}, {0, T, -1, 0}}, {{0, K, 1, BREAK}, {3, T, -1, BREAK}}, {{0, K, 2, 0}, {3, T, -1, 0}}}},
+    // The loading layer of the second group fills the first pass; the second pass adds the rest to the
+    // frame buffer without reserving a stage for a reversed load that is no longer to come.
+    {"a group whose loading layer an earlier pass placed goes on unreversed",
+     {0, 0, 3},
+     {ADD, ADD, ADD},
+     3,
+     {{{3, K, 0, ADD}, {0, K, 1, ADD}, {0, T, -1, 0}}, {{3, K, 2, ADD}, {3, K, -1, ADD}, {3, T, -1, 0}}}},
+    {"the same with argument ops that fold into the group's modulate",
+     {0, 0, 13},
+     {MODULATE, MODULATE, MODULATE},
+     3,
+     {{{13, K, 0, MODULATE}, {0, K, 1, MODULATE}, {0, T, -1, 0}},
+      {{13, K, 2, MODULATE}, {13, K, -1, MODULATE}, {13, T, -1, 0}}}},
+    {"the same where the last layer has no argument op",
+     {0, 0, 3},
+     {ADD, ADD, 0},
+     3,
+     {{{3, K, 0, ADD}, {0, K, 1, ADD}, {0, T, -1, 0}}, {{0, K, 2, 0}, {3, K, -1, ADD}, {3, T, -1, 0}}}},
 };
 
 // Builds every pass in turn as a back end would, with the counts of the earlier passes kept.
@@ -166,5 +186,53 @@ TEST(GrStageAssign, EveryLayerIsPlacedOnceInOrder) {
         EXPECT_EQ(done, 1u);
         ASSERT_EQ(placed.size(), count);
         for (unsigned i = 0; i < count; ++i) EXPECT_EQ(placed[i], (int32_t)i);
+    }
+}
+
+// Argument ops, layers without texture and breaks at random: every run ends, no pass outgrows what was
+// offered and every layer with a texture is sampled by exactly one stage.
+TEST(GrStageAssign, EveryTexturedLayerIsSampledOnceWithArgumentOps) {
+    const uint32_t layerFlags[8] = {0,
+                                    ADD,
+                                    MODULATE,
+                                    GR_TEXFLAG_MODULATE_2X_ARG,
+                                    GR_TEXFLAG_DXTL,
+                                    ADD | GR_TEXFLAG_TEXTURE_IDENTITY,
+                                    MODULATE | GR_TEXFLAG_TEXTURE_IDENTITY,
+                                    GR_TEXFLAG_MODULATE_2X_ARG | GR_TEXFLAG_TEXTURE_IDENTITY};
+    uint32_t seed = 99;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    for (unsigned run = 0; run < 5000; ++run) {
+        const unsigned count = 1 + next(8);
+        std::vector<uint32_t> ops(count), flags(count);
+        for (unsigned i = 0; i < count; ++i) {
+            // Why: half the ops from loads, adds and modulates, so that groups of one op with folding
+            // argument ops and loads straddling a pass end come up often.
+            const uint32_t common[3] = {0, 3, 13};
+            ops[i] = next(2) ? next(GR_TEXOP_FIRST_EFFECT) : common[next(3)];
+            flags[i] = layerFlags[next(8)] | (next(5) ? 0 : GR_TEXFLAG_PASS_BREAK);
+        }
+        const uint32_t capacity = 2 + next(7);
+        SCOPED_TRACE(run);
+        std::vector<uint32_t> counts(2 * count + 1, capacity);
+        std::vector<unsigned> sampled(count, 0);
+        uint32_t done = 0;
+        for (unsigned pass = 0; pass < counts.size() && !done; ++pass) {
+            std::vector<GrStageDef> stages(capacity);
+            GrStageAssign(count, ops.data(), flags.data(), pass, counts.data(), stages.data(), &done);
+            ASSERT_LE(counts[pass], capacity);
+            ASSERT_GE(counts[pass], 2u);
+            EXPECT_EQ(stages[counts[pass] - 1].alphaOp, GR_TEXOPS);
+            for (unsigned s = 0; s + 1 < counts[pass]; ++s) {
+                ASSERT_LT(stages[s].texLayer, (int32_t)count);
+                if (stages[s].texLayer >= 0) ++sampled[stages[s].texLayer];
+            }
+        }
+        EXPECT_EQ(done, 1u);
+        for (unsigned i = 0; i < count; ++i)
+            EXPECT_EQ(sampled[i], (flags[i] & GR_TEXFLAG_TEXTURE_IDENTITY) ? 0u : 1u) << "layer " << i;
     }
 }
