@@ -138,8 +138,14 @@ void CreateTextures(ModelEffectTable* table) {
     wchar path[MAX_PATH];
     if (file.flags & AMET_FLAG_FILE_IDS) {
         for (uint32_t id : file.texIds) {
+            if (id > FILE_ID_MAX)
+                LogMsg(LOG_ERROR, "ModelEffectsInitialize: texture id %u is not a file id; left out", id);
+            if (!id || id > FILE_ID_MAX) {
+                table->textures.push_back(nullptr);
+                continue;
+            }
             FileIdToPath(id, path);
-            table->textures.push_back(id ? GrTextureCreateFromFile(path, 0) : nullptr);
+            table->textures.push_back(GrTextureCreateFromFile(path, 0));
         }
     } else {
         for (const std::u16string& name : file.texPaths) {

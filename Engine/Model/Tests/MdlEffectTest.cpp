@@ -1,6 +1,7 @@
 // MdlEffectTest.cpp: effect files are accepted only whole and consistent, keys are found by lower bound and
 // equality, path keys by a case-insensitive search and an exact match, codes are converted on load, and a
 // file that cannot be read leaves its table empty with one Error line.
+#include "Base/Rtl/Exe/File.h"
 #include "Engine/Model/MdlEffect.h"
 #include "Engine/Model/Tests/AmetWriter.h"
 #include "Engine/Model/Tests/MdlModelFixture.h"
@@ -177,6 +178,24 @@ TEST_F(ModelEffectsTest, PathsOutsideTheRootAreLeftOut) {
     EXPECT_EQ(table.textures[1], nullptr);
     EXPECT_NE(table.textures[2], nullptr);
     EXPECT_EQ(log.Count(LOG_ERROR, "not under the texture root"), 2u);
+}
+
+TEST_F(ModelEffectsTest, TextureIdsThatAreNoFileIdsAreLeftOut) {
+    AmetDesc d;
+    d.flags = AMET_FLAG_FILE_IDS;
+    d.effects = {{3, 0, {}}};
+    d.binaryIds = {10};
+    d.texIds = {0, FILE_ID_MAX + 1, 0xFFFFFFFF, 77};
+    const std::u16string path = WriteFile(AmetWrite(d));
+    GrLogCapture log;
+    ModelEffectsInitialize(1, path.c_str());
+    const ModelEffectTable& table = ModelEffectsGet(1);
+    ASSERT_TRUE(table.file);
+    ASSERT_EQ(table.textures.size(), 4u);
+    EXPECT_EQ(table.textures[0], nullptr);
+    EXPECT_EQ(table.textures[1], nullptr);
+    EXPECT_EQ(table.textures[2], nullptr);
+    EXPECT_EQ(log.Count(LOG_ERROR, "is not a file id"), 2u);
 }
 
 TEST_F(ModelEffectsTest, AFileThatCannotBeReadLeavesTheTableEmpty) {
