@@ -33,8 +33,8 @@ unsigned LargestPlusOne(const TArray<uint32_t>& indices) {
     return largest + 1;
 }
 
-// Why no check here: bad coordinates (NaN, overflowing sizes) give a bound whose sphere misses its box; the
-// check runs when a model is built on the geoset, as it did when the bounds were measured there.
+// Why no check here: bad coordinates (NaN, overflowing sizes) give a bound whose sphere misses its box; it
+// is replaced when a model is built on the geoset (IGrGeosetGetGroupBounds).
 void MeasureGroups(CIGrGeosetData* data) {
     const unsigned groups = data->m_groupVertexCount.Count();
     data->m_groupBound.SetCount(groups);
@@ -249,7 +249,14 @@ void IGrGeosetGetGroupBounds(const CIGrGeoset* geoset, GrBound* bounds) {
     const CIGrGeosetData& data = *geoset->m_data;
     ASSERT(data.m_groupCount <= data.m_groupBound.Count());
     memcpy(bounds, data.m_groupBound.Ptr(), (size_t)data.m_groupCount * sizeof(GrBound));
-    for (unsigned group = 0; group < data.m_groupCount; ++group) ASSERT(GrBoundSphereHoldsBox(bounds[group]));
+    // Why not an assertion: the coordinates come from model files; a group with no usable bound is drawn
+    // and culled as a point at the origin.
+    for (unsigned group = 0; group < data.m_groupCount; ++group) {
+        if (GrBoundSphereHoldsBox(bounds[group])) continue;
+        LogMsg(LOG_ERROR, "IGrGeosetGetGroupBounds: group %u has coordinates that bound nothing; bound cleared",
+               group);
+        GrBoundClear(&bounds[group]);
+    }
 }
 
 unsigned GrGeosetAppend(const CIGrGeoset* geoset, void* destVertices, uint32_t destFvf, uint16_t* destIndices,

@@ -1,6 +1,7 @@
 // GrGeosetTest.cpp: geosets and dynasets as the back ends see them through the recording back end's service
 // table: groups and transform lists, new indices and the groups left in use, appending into combined buffers
 // (and refusing what 16-bit indices cannot hold), texture-set fills, the dynaset's locks, bound and output.
+#include "Engine/Gr/Tests/GrLogCapture.h"
 #include "Engine/Gr/Tests/GrTestSupport.h"
 
 #include "Engine/Gr/GrDeviceLocal.h"
@@ -177,6 +178,18 @@ TEST_F(GrGeosetServices, BadCoordinatesDoNotStopTheGeoset) {
     HGrGeoset copy = GrGeosetCopyWithIndices(geoset, 3, indices, 0);
     EXPECT_EQ(IGrGeosetGetUsedVertexCount(IGrGeosetFromHandle(copy)), 3u);
     HandleClose(copy);
+    // What a model built on it reads is a bound that holds, with one Error line a group.
+    const float far[3][3] = {{INFINITY, INFINITY, 0}, {-INFINITY, 0, INFINITY}, {0, -INFINITY, -INFINITY}};
+    HGrGeoset overflowing = GrGeosetCreate(3, GR_FVF_POSITION, far, 3, indices, 0);
+    GrLogCapture log;
+    for (HGrGeoset h : {geoset, overflowing}) {
+        GrBound bound;
+        IGrGeosetGetGroupBounds(IGrGeosetFromHandle(h), &bound);
+        EXPECT_TRUE(GrBoundSphereHoldsBox(bound));
+        EXPECT_EQ(bound.m_sphereRadius, 0.0f);
+    }
+    EXPECT_EQ(log.Count(LOG_ERROR, "bound nothing"), 2u);
+    HandleClose(overflowing);
     HandleClose(geoset);
 }
 
