@@ -77,9 +77,12 @@ void CheckLegs(const PathTestPlane& plane, double tolerance, MapPoint from,
 }
 
 TEST(PathShiftedMaze, SearchesAndWalksPassNoWallCorner) {
-    // A leg may touch a wall only within the rounding of the stored corners: trapezoid corners are f32, and a
-    // leg through two of them may stray from the f64 walls by a few units in the last place of the largest
-    // coordinate (2^-11 for 1,200 to 2,400); 0.04 across a corner or 0.4 past a wall is a fault.
+    // Between cell centres a leg may touch a wall only within the rounding of the stored corners: they are
+    // f32, and a leg through two of them may stray from the f64 walls by a few units in the last place of
+    // the largest coordinate (8 of them allowed: 0.002 at 2,400). From any point the allowance is the
+    // builder's 0.01: the point-location graph stores wall ends on the 0.01 grid, so a point that close to a
+    // wall may be located on its far side, and the way starts or ends there. 0.04 across a corner or 0.4
+    // past a wall is a fault either way.
     const struct {
         unsigned cells;
         double cell;
@@ -92,39 +95,60 @@ TEST(PathShiftedMaze, SearchesAndWalksPassNoWallCorner) {
         const PathTestState path = PathTestBuild({plane});
         ASSERT_TRUE(path);
         const double size = m.cells * m.cell;
-        const double tolerance = 8 * std::ldexp(1.0, std::ilogb(size) - 23);
         std::mt19937 random(m.seed);
         std::uniform_int_distribution<unsigned> cellOf(0, m.cells - 1);
-        std::uniform_real_distribution<float> angle(0, 6.2831853f), length(0, float(size));
-        auto centre = [&] {
+        std::uniform_real_distribution<float> anywhere(0, float(size)), angle(0, 6.2831853f),
+            length(0, float(size));
+        const auto centre = [&] {
             return PathTestPoint(float((cellOf(random) + 0.5) * m.cell),
                                  float((cellOf(random) + 0.5) * m.cell));
         };
-        Legs searches, walks;
-        for (unsigned i = 0; i < 300; ++i) {
-            const MapPoint from = centre(), to = centre();
-            MapPoint points[1024];
-            unsigned count = 0;
-            PathFindPath(path.get(), from, to, 1e6f, 1024, &count, points);
-            // A perfect maze has a way between any two cells.
-            ASSERT_GT(count, 0u) << "search " << i;
-            EXPECT_EQ(points[count - 1].x, to.x) << "search " << i;
-            EXPECT_EQ(points[count - 1].y, to.y) << "search " << i;
-            CheckLegs(plane, tolerance, from, {points, points + count}, "search", i, &searches);
+        // A point where it is located (not snapped onto a trapezoid).
+        const auto onThePlane = [&] {
+            for (;;) {
+                const MapPoint p = PathTestPoint(anywhere(random), anywhere(random));
+                MapPoint located;
+                if (PathLocatePoint(path.get(), p, &located) && located.x == p.x && located.y == p.y)
+                    return p;
+            }
+        };
+        const struct {
+            const char* name;
+            bool centres;
+            unsigned runs;
+            double tolerance;
+        } kinds[] = {{"cell centres", true, 300, 8 * std::ldexp(1.0, std::ilogb(size) - 23)},
+                     {"any points", false, 100, 0.01}};
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(k.name);
+            Legs searches, walks;
+            for (unsigned i = 0; i < k.runs; ++i) {
+                const MapPoint from = k.centres ? centre() : onThePlane(),
+                               to = k.centres ? centre() : onThePlane();
+                MapPoint points[1024];
+                unsigned count = 0;
+                PathFindPath(path.get(), from, to, 1e6f, 1024, &count, points);
+                // A perfect maze has a way between any two cells.
+                ASSERT_GT(count, 0u) << "search " << i;
+                EXPECT_EQ(points[count - 1].x, to.x) << "search " << i;
+                EXPECT_EQ(points[count - 1].y, to.y) << "search " << i;
+                CheckLegs(plane, k.tolerance, from, {points, points + count}, "search", i, &searches);
 
-            const float a = angle(random);
-            if (!PathWalkDirection(path.get(), from, {std::cos(a), std::sin(a)}, length(random), i % 2, 64,
-                                   &count, points))
-                continue;
-            CheckLegs(plane, tolerance, from, {points, points + count}, "walk", i, &walks);
+                const float a = angle(random);
+                if (!PathWalkDirection(path.get(), from, {std::cos(a), std::sin(a)}, length(random), i % 2,
+                                       64, &count, points))
+                    continue;
+                CheckLegs(plane, k.tolerance, from, {points, points + count}, "walk", i, &walks);
+            }
+            printf(
+                "[ figures  ] %u cells of %g, seed %u, %s: searches %u of %u through (worst %.3g), walks %u "
+                "of %u (worst %.3g), tolerance %.3g\n",
+                m.cells, m.cell, m.seed, k.name, searches.through, searches.runs, searches.worst,
+                walks.through, walks.runs, walks.worst, k.tolerance);
+            EXPECT_EQ(searches.through, 0u) << searches.first;
+            EXPECT_EQ(walks.through, 0u) << walks.first;
+            EXPECT_GT(walks.runs, k.runs * 2 / 3);
         }
-        printf("[ figures  ] %u cells of %g, seed %u: searches %u of %u through (worst %.3g), walks %u "
-               "of %u (worst %.3g), tolerance %.3g\n",
-               m.cells, m.cell, m.seed, searches.through, searches.runs, searches.worst, walks.through,
-               walks.runs, walks.worst, tolerance);
-        EXPECT_EQ(searches.through, 0u) << searches.first;
-        EXPECT_EQ(walks.through, 0u) << walks.first;
-        EXPECT_GT(walks.runs, 200u);
     }
 }
 
