@@ -25,18 +25,14 @@ bool IsZero(MathVec2 v) {
     return v.x == 0 && v.y == 0;
 }
 
-// The cross product of a and b, 0 when they are nearly parallel or either is zero.
-float Cross(MathVec2 a, MathVec2 b) {
+// The cross product of a and b: positive when b turns left of a, 0 when either is zero.
+// Why: exact for the legs as stored (a product of two floats is exact in a double, so the sign of the
+// difference is right). Calling nearly parallel legs parallel (a cross product under 0.01, or under 1 with
+// an angle under 0.01) let a leg pass a wall's corner on the wrong side by up to 0.1 unit where legs are
+// about 10 units long; an extra corner on a nearly straight way costs nothing.
+double Cross(MathVec2 a, MathVec2 b) {
     if (IsZero(a) || IsZero(b)) return 0;
-    const float k = a.x * b.y - b.x * a.y;
-    const float size = std::fabs(k);
-    if (size < 0.01f) return 0;
-    if (size < 1) {
-        const float la = std::sqrt(a.x * a.x + a.y * a.y), lb = std::sqrt(b.x * b.x + b.y * b.y);
-        const float unit = (a.x / la) * (b.y / lb) - (b.x / lb) * (a.y / la);
-        if (-0.01f < unit && unit < 0.01f) return 0;
-    }
-    return k;
+    return double(a.x) * b.y - double(b.x) * a.y;
 }
 
 struct Endpoint {

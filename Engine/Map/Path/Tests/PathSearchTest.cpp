@@ -86,6 +86,35 @@ TEST(PathSearch, GoesRoundWallEndsOrWalksStraightWhenTheWayIsTooLong) {
     ExpectScratchEmpty(path.get());
 }
 
+TEST(PathSearch, AWallEndAHairOverTheStraightWayIsACorner) {
+    // A room (500 - 2 half)..(500 + 2 half) x 490..510, a wall from its floor up to (500, 500 + over) and a
+    // way along y = 500 from 500 - half to 500 + half, eastward (the wall's end on the walker's right) and
+    // westward (on its left). Short legs nearly in line with the wall's end used to count as parallel, so
+    // the way went straight through the end.
+    const struct {
+        float half, over;
+    } cases[] = {{5, 0.04f}, {7, 0.06f}, {2, 0.012f}, {0.5f, 0.005f}, {5, -0.04f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "half " << c.half << ", over " << c.over);
+        PathTestPlane plane;
+        PathTestRoom(&plane.segments, 500 - 2 * c.half, 490, 500 + 2 * c.half, 510);
+        plane.segments.push_back(PathTestSeg(500, 490, 500, 500 + double(c.over)));
+        plane.seeds = {{500 - c.half, 495, 0}};
+        const PathTestState path = PathTestBuild({plane});
+        ASSERT_TRUE(path);
+        const MapPoint west = PathTestPoint(500 - c.half, 500), east = PathTestPoint(500 + c.half, 500);
+        const Found end = {{500, 500 + c.over}, 0};
+        for (const bool eastward : {true, false}) {
+            SCOPED_TRACE(eastward ? "eastward" : "westward");
+            const MapPoint to = eastward ? east : west;
+            const Found goal = {{to.x, to.y}, 0};
+            const std::vector<Found> expected =
+                c.over > 0 ? std::vector<Found>{end, goal} : std::vector<Found>{goal};
+            ExpectPoints(Find(path.get(), eastward ? west : east, to), expected, 0.001f);
+        }
+    }
+}
+
 TEST(PathSearch, CorridorWithoutCornersGivesTheGoalOnly) {
     // A corridor 0..1000 x 0..300 whose walls have small notches outside the straight line, so that it is
     // cut into many trapezoids.
