@@ -1,6 +1,7 @@
 // PathBuilder.cpp: incremental trapezoidal decomposition with a point-location graph, then the clean-up that
 // keeps what the seeds reach. Pools never move or reuse their elements while a plane is built, because nodes,
-// trapezoids and the graph point at each other; everything is freed at once with the builder.
+// trapezoids and the graph point at each other; everything is freed at once with the builder. The one
+// exception: while segments are inserted, records that nothing references any more are reused.
 #include "Engine/Map/Path/PathBuilderLocal.h"
 
 #include "Base/Rtl/Assert.h"
@@ -80,15 +81,15 @@ QueryNodeContainer* NewNode(CPathBuilder* b, uint8_t type) {
     QueryNodeContainer& n = *b->nodes.New();
     std::memset(&n, 0, sizeof n);
     n.type = type;
-    n.id = b->nextNodeId++;
     ++b->liveNodes;
     return &n;
 }
 
 void FreeNode(CPathBuilder* b, QueryNodeContainer* n) {
-    if (n->freed) return;
-    n->freed = true;
+    if (n->flags & NODE_FREED) return;
+    n->flags |= NODE_FREED;
     --b->liveNodes;
+    if (b->recycle) b->nodes.Delete(n);
 }
 
 Trapezoid* NewTrapezoid(CPathBuilder* b, const PathDPoint& top, const PathDPoint& bottom,
@@ -102,7 +103,7 @@ Trapezoid* NewTrapezoid(CPathBuilder* b, const PathDPoint& top, const PathDPoint
     t.portalLeft = left && left->portal != -1 ? uint16_t(left->portal) : PATH_PORTAL_NONE;
     t.portalRight = right && right->portal != -1 ? uint16_t(right->portal) : PATH_PORTAL_NONE;
     SetBounds(&t);
-    t.id = b->nextTrapezoidId++;
+    ++b->madeTrapezoids;
     t.prev = b->last;
     (b->last ? b->last->next : b->first) = &t;
     b->last = &t;
@@ -118,6 +119,7 @@ void FreeTrapezoid(CPathBuilder* b, Trapezoid* t) {
     (t->prev ? t->prev->next : b->first) = t->next;
     (t->next ? t->next->prev : b->last) = t->prev;
     --b->liveTrapezoids;
+    if (b->recycle) b->trapezoids.Delete(t);
 }
 
 // ---- neighbour slots ------------------------------------------------------------------------------------
@@ -170,7 +172,6 @@ void PathBuilderCut(CPathBuilder* b, Trapezoid* t, const PathDPoint& v, Trapezoi
     node->point = v;
     node->child[0] = u->sink;
     node->child[1] = d->sink;
-    node->trapezoid = nullptr;
     FreeTrapezoid(b, t);
     *upper = u;
     *lower = d;
@@ -288,7 +289,6 @@ void SplitRun(CPathBuilder* b, const Subsegment* s, const std::vector<Trapezoid*
         node->segment = s;
         node->child[0] = curLeft->sink;
         node->child[1] = curRight->sink;
-        node->trapezoid = nullptr;
         FreeTrapezoid(b, run[i]);
     }
 }
@@ -360,7 +360,8 @@ void InsertSubsegment(CPathBuilder* b, const Subsegment* s) {
 void InsertSegment(CPathBuilder* b, PathBsp* bsp, const PathSegment& seg) {
     PathSegment kept;
     PathBspSplit(bsp, seg, &kept, &b->cuts);
-    std::vector<PathDPoint> points;
+    std::vector<PathDPoint>& points = b->scratchPoints;
+    points.clear();
     for (unsigned i = 0; i < b->cuts.Count(); ++i) {
         const double t = b->cuts[i].t;
         // Why the ends as given: start + 1 * vector can miss the end by a unit in the last place, and a
@@ -433,7 +434,7 @@ void Detach(CPathBuilder* b, Trapezoid* t) {
 
 bool RemoveDegenerate(CPathBuilder* b) {
     bool removed = false;
-    const uint32_t limit = b->nextTrapezoidId;
+    const uint32_t limit = b->madeTrapezoids + 1;
     std::vector<QueryNodeContainer*> stack;
     const uint32_t stamp = ++b->visitStamp;
     if (b->root && b->root->type != SINK_NODE) stack.push_back(b->root);
@@ -545,10 +546,12 @@ void PathBuilderInsertAll(CPathBuilder* b, uint32_t segmentCount, const PathSegm
     Trapezoid* root = NewTrapezoid(b, {INF, INF}, {-INF, -INF}, nullptr, nullptr);
     b->root = root->sink;
     PathBsp* bsp = PathBspCreate();
+    b->recycle = true;
     for (uint32_t k = 0; k < segmentCount; ++k) {
         InsertSegment(b, bsp, segments[k]);
         if (progress) progress->Set(float(k + 1) / float(segmentCount));
     }
+    b->recycle = false;
     PathBspDestroy(bsp);
 }
 
