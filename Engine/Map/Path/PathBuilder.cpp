@@ -432,6 +432,13 @@ void Detach(CPathBuilder* b, Trapezoid* t) {
     FreeTrapezoid(b, t);
 }
 
+// Why: the graph of a large plane is far bigger than the caches, and the walks over it wait for memory at
+// every node; a node's children are fetched when it is put on the stack, to be there when it is taken off.
+void PrefetchChildren(const QueryNodeContainer* n) {
+    __builtin_prefetch(n->child[0]);
+    __builtin_prefetch(n->child[1]);
+}
+
 bool RemoveDegenerate(CPathBuilder* b) {
     bool removed = false;
     const uint32_t limit = b->madeTrapezoids + 1;
@@ -443,10 +450,13 @@ bool RemoveDegenerate(CPathBuilder* b) {
         stack.pop_back();
         if (n->visit == stamp) continue;
         n->visit = stamp;
+        for (const QueryNodeContainer* c : n->child)
+            if (c && c->type == SINK_NODE) __builtin_prefetch(c->trapezoid);
         for (int i = 0; i < 2; ++i) {
             QueryNodeContainer* c = n->child[i];
             if (!c) continue;
             if (c->type != SINK_NODE) {
+                PrefetchChildren(c);
                 stack.push_back(c);
                 continue;
             }
@@ -480,8 +490,10 @@ void MarkReached(CPathBuilder* b) {
     }
 }
 
-// Marks dead nodes below the root, each node examined once.
-void MarkDead(CPathBuilder* b) {
+// Marks dead nodes below the root, each node examined once, and collects them. A node whose children are
+// finished drops its links to dead ones. Why in the same walk: the graph of a large plane is far bigger than
+// the caches, and every walk over it waits for memory at each node.
+void MarkDead(CPathBuilder* b, std::vector<QueryNodeContainer*>* deadNodes) {
     if (!b->root) return;
     const uint32_t done = ++b->visitStamp;
     std::vector<QueryNodeContainer*> stack = {b->root};
@@ -493,38 +505,31 @@ void MarkDead(CPathBuilder* b) {
             continue;
         }
         if (n->type == SINK_NODE) {
-            if (!(n->flags & NODE_REACHED)) n->flags |= NODE_DEAD;
+            if (!(n->flags & NODE_REACHED)) n->flags |= NODE_DEAD, deadNodes->push_back(n);
             n->visit = done;
             stack.pop_back();
             continue;
         }
         bool ready = true;
-        for (QueryNodeContainer* c : n->child)
-            if (c && c->visit != done) stack.push_back(c), ready = false;
+        for (QueryNodeContainer* c : n->child) {
+            if (!c || c->visit == done) continue;
+            if (c->type != SINK_NODE) PrefetchChildren(c);
+            stack.push_back(c);
+            ready = false;
+        }
         if (!ready) continue;
-        if (dead(n->child[0]) && dead(n->child[1])) n->flags |= NODE_DEAD;
+        if (dead(n->child[0]) && dead(n->child[1])) n->flags |= NODE_DEAD, deadNodes->push_back(n);
+        for (QueryNodeContainer*& c : n->child)
+            if (c && (c->flags & NODE_DEAD)) c = nullptr;
         n->visit = done;
         stack.pop_back();
     }
 }
 
-void Prune(CPathBuilder* b) {
+// Frees the dead nodes and their trapezoids.
+void Prune(CPathBuilder* b, const std::vector<QueryNodeContainer*>& deadNodes) {
     if (!b->root) return;
-    std::vector<QueryNodeContainer*> stack = {b->root}, queue;
-    while (!stack.empty()) {
-        QueryNodeContainer* n = stack.back();
-        stack.pop_back();
-        if (n->flags & NODE_VISIT_PRUNE) continue;
-        n->flags |= NODE_VISIT_PRUNE;
-        if (n->flags & NODE_DEAD) queue.push_back(n);
-        if (n->type == SINK_NODE) continue;
-        for (QueryNodeContainer*& c : n->child) {
-            if (!c) continue;
-            stack.push_back(c);
-            if (c->flags & NODE_DEAD) c = nullptr;
-        }
-    }
-    for (QueryNodeContainer* n : queue) {
+    for (QueryNodeContainer* n : deadNodes) {
         if (n->type == SINK_NODE) FreeTrapezoid(b, n->trapezoid);
         FreeNode(b, n);
     }
@@ -569,8 +574,9 @@ int PathBuilderBuild(CPathBuilder* b, uint16_t mapIndex, uint32_t segmentCount, 
     while (RemoveDegenerate(b)) {
     }
     MarkReached(b);
-    MarkDead(b);
-    Prune(b);
+    std::vector<QueryNodeContainer*> deadNodes;
+    MarkDead(b, &deadNodes);
+    Prune(b, deadNodes);
     if (progress) progress->Pop();
     if (!b->root) {
         LogMsg(LOG_ERROR, "Path plane %u: no trapezoid is reached from its %u seed points", mapIndex,
@@ -587,6 +593,10 @@ Trapezoid* PathBuilderLocate(const CPathBuilder* b, const PathDPoint& p) {
     const QueryNodeContainer* n = b->root;
     while (n) {
         if (n->type == SINK_NODE) return n->trapezoid;
+        // Why: the graph of a large plane is far bigger than the caches, and each step waits for memory;
+        // both children are fetched while the segment of an X node is read and compared.
+        __builtin_prefetch(n->child[0]);
+        __builtin_prefetch(n->child[1]);
         if (n->type == X_NODE) {
             n = n->child[Side(*n->segment, p) <= 0 ? 0 : 1];
         } else {

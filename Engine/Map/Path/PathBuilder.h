@@ -63,10 +63,9 @@ enum : uint8_t {
     NODE_DEAD = 2,
     NODE_FREED = 4,
     NODE_VISIT_WRITER = 8,
-    NODE_VISIT_PRUNE = 0x10,
 };
 
-// Why a union: a maze of a million walls makes tens of millions of nodes, and a node only ever needs the
+// Why a union: a maze of a million walls makes millions of nodes, and a node only ever needs the
 // field of its type; the walk that locates a point reads fewer cache lines when nodes are small.
 struct QueryNodeContainer {
     uint8_t type;   // X_NODE, Y_NODE, SINK_NODE
