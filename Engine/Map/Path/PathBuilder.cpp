@@ -10,6 +10,7 @@
 #include "Engine/Map/Path/PathData.h"
 #include "Engine/Map/Services/MsProgress.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -423,11 +424,18 @@ QueryNodeContainer* FirstLiveAlong(Trapezoid* t, bool down, uint32_t limit) {
     return nullptr;
 }
 
-void Detach(CPathBuilder* b, Trapezoid* t) {
+// Removes t and relinks its neighbours, which go to relinked.
+void Detach(CPathBuilder* b, Trapezoid* t, std::vector<Trapezoid*>* relinked) {
     if (t->freed) return;
     const bool merge = RemovalOf(t) == MERGE;
-    if (t->above[0]) Relink(t->above[0]->below, t, merge ? t->below[0] : nullptr);
-    if (t->below[0]) Relink(t->below[0]->above, t, merge ? t->above[0] : nullptr);
+    if (Trapezoid* up = t->above[0]) {
+        Relink(up->below, t, merge ? t->below[0] : nullptr);
+        relinked->push_back(up);
+    }
+    if (Trapezoid* down = t->below[0]) {
+        Relink(down->above, t, merge ? t->above[0] : nullptr);
+        relinked->push_back(down);
+    }
     FreeNode(b, t->sink);
     FreeTrapezoid(b, t);
 }
@@ -439,9 +447,16 @@ void PrefetchChildren(const QueryNodeContainer* n) {
     __builtin_prefetch(n->child[1]);
 }
 
+// One pass over the graph that removes the zero-height trapezoids its sinks lead to. True when another
+// pass could change something: a trapezoid was removed, and one whose links the pass changed is degenerate
+// now (or removed). Why that is enough: the pass meets every sink below the graph's other nodes, which it
+// never moves, and removes what is degenerate at once, through every parent it meets later; a sink is
+// left degenerate, or still reached by a parent met earlier, only when its trapezoid's links changed
+// after the pass met it, because nothing else that tells a degenerate trapezoid changes during the pass.
 bool RemoveDegenerate(CPathBuilder* b) {
     bool removed = false;
     const uint32_t limit = b->madeTrapezoids + 1;
+    std::vector<Trapezoid*> relinked;
     std::vector<QueryNodeContainer*> stack;
     const uint32_t stamp = ++b->visitStamp;
     if (b->root && b->root->type != SINK_NODE) stack.push_back(b->root);
@@ -468,10 +483,10 @@ bool RemoveDegenerate(CPathBuilder* b) {
                 n->child[i] = i == 0 ? FirstLiveAlong(t->below[0], true, limit)
                                      : FirstLiveAlong(t->above[0], false, limit);
             if (!t->freed) removed = true;
-            Detach(b, t);
+            Detach(b, t, &relinked);
         }
     }
-    return removed;
+    return removed && std::any_of(relinked.begin(), relinked.end(), Degenerate);
 }
 
 void MarkReached(CPathBuilder* b) {
