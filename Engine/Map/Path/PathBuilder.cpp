@@ -1,7 +1,7 @@
 // PathBuilder.cpp: incremental trapezoidal decomposition with a point-location graph, then the clean-up that
-// keeps what the seeds reach. Pools never move or reuse their elements while a plane is built, because nodes,
-// trapezoids and the graph point at each other; everything is freed at once with the builder. The one
-// exception: while segments are inserted, records that nothing references any more are reused.
+// keeps what the seeds reach. Pools never move their elements, because nodes, trapezoids and the graph point
+// at each other. Records are reused only while segments are inserted, and only those that nothing references
+// any more; afterwards the clean-up still reaches freed ones. Everything is freed at once with the builder.
 #include "Engine/Map/Path/PathBuilderLocal.h"
 
 #include "Base/Rtl/Assert.h"

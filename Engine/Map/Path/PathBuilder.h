@@ -65,8 +65,8 @@ enum : uint8_t {
     NODE_VISIT_WRITER = 8,
 };
 
-// Why a union: a maze of a million walls makes millions of nodes, and a node only ever needs the
-// field of its type; the walk that locates a point reads fewer cache lines when nodes are small.
+// Why a union: a maze of a million walls makes millions of nodes, and a node only ever needs the field of its
+// type; the walk that locates a point reads fewer cache lines when nodes are small.
 struct QueryNodeContainer {
     uint8_t type;   // X_NODE, Y_NODE, SINK_NODE
     uint8_t flags;  // NODE_*
