@@ -360,4 +360,47 @@ TEST(PathBuilder, WritesTheSameBytesForTheSameWalls) {
     }
 }
 
+// Right after insertion, before the clean-up: records of replaced trapezoids and sinks are handed out
+// again while segments go in, so a link or a graph leaf left at a replaced one would now lead to an
+// unrelated trapezoid. Every link of a live trapezoid leads to a live one that links back, and every
+// point located lands in a live trapezoid whose sink is the leaf that found it.
+TEST(PathBuilder, InsertionLeavesLinksAndSinksConsistent) {
+    const struct {
+        const char* name;
+        PathTestPlane plane;
+    } plans[] = {
+        {"grid walls", GridWalls(40, 3)},
+        {"shifted maze", PathTestMaze(16, 100, 7)},
+        {"scattered walls", PathTestScatter(16, 100, 5)},
+    };
+    for (const auto& plan : plans) {
+        SCOPED_TRACE(plan.name);
+        Builder owner(PathBuilderCreate());
+        CPathBuilder* b = owner.get();
+        const std::vector<PathSegment>& segs = plan.plane.segments;
+        PathBuilderInsertAll(b, uint32_t(segs.size()), segs.data(), nullptr);
+        const std::vector<Trapezoid*> live = Live(b);
+        const std::set<Trapezoid*> all(live.begin(), live.end());
+        unsigned asymmetric = 0, dangling = 0;
+        for (Trapezoid* t : live) {
+            EXPECT_FALSE(t->freed);
+            EXPECT_EQ(t->sink->trapezoid, t);
+            for (Trapezoid* n : {t->above[0], t->above[1]})
+                if (n) dangling += !all.count(n), asymmetric += n->below[0] != t && n->below[1] != t;
+            for (Trapezoid* n : {t->below[0], t->below[1]})
+                if (n) dangling += !all.count(n), asymmetric += n->above[0] != t && n->above[1] != t;
+        }
+        EXPECT_EQ(dangling, 0u);
+        EXPECT_EQ(asymmetric, 0u);
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> coord(-50, 1650);
+        for (int i = 0; i < 2000; ++i) {
+            Trapezoid* t = PathBuilderLocate(b, {coord(rng), coord(rng)});
+            ASSERT_NE(t, nullptr);
+            EXPECT_TRUE(all.count(t));
+            EXPECT_EQ(t->sink->trapezoid, t);
+        }
+    }
+}
+
 } // namespace
