@@ -15,7 +15,6 @@ namespace {
 
 struct BspNode {
     PathDPoint start, end, vector;
-    bool portal;
     BspNode* children[2]; // 0 negative side, 1 positive side
     double onLine;        // side values below this count as lying on the line (half the margin when made)
 };
@@ -178,10 +177,14 @@ void Descend(PathBsp* bsp, const PathSegment& s, const Visit& v) {
     }
     for (unsigned side = 0; side < 2; ++side) {
         if (!(part[side][0] <= part[side][1])) continue;
-        if (n.children[side])
+        if (n.children[side]) {
+            // Why: a large plane's tree is far bigger than the caches; the node is fetched while the walk
+            // finishes this one.
+            __builtin_prefetch(n.children[side]);
             bsp->stack.push_back({n.children[side], part[side][0], part[side][1]});
-        else
+        } else {
             bsp->slots.push_back(&v.node->children[side]);
+        }
     }
 }
 
@@ -189,7 +192,7 @@ BspNode* NewNode(PathBsp* bsp, const PathSegment& s) {
     BspNode* n = bsp->nodes.New();
     ++bsp->nodeCount;
     const double onLine = 1e-9 * (fabs(s.vector.x) + fabs(s.vector.y)) * bsp->extent;
-    *n = {s.start, s.end, s.vector, s.portal != -1, {nullptr, nullptr}, onLine};
+    *n = {s.start, s.end, s.vector, {nullptr, nullptr}, onLine};
     return n;
 }
 
@@ -230,8 +233,16 @@ void PathBspSplit(PathBsp* bsp, const PathSegment& segment, PathSegment* kept, T
     for (const Range& r : bsp->ranges)
         if (r.start <= 0 && r.end >= 1) return;
 
-    std::stable_sort(bsp->cuts.begin(), bsp->cuts.end(),
-                     [](const PathCutPoint& a, const PathCutPoint& b) { return a.t < b.t; });
+    // Why by hand for a few: a segment meets a handful of others, and the library's stable sort takes a
+    // buffer from the heap on every call. Both keep cuts of equal t in the order found.
+    auto before = [](const PathCutPoint& a, const PathCutPoint& b) { return a.t < b.t; };
+    if (bsp->cuts.size() <= 32) {
+        for (size_t i = 1; i < bsp->cuts.size(); ++i)
+            for (size_t j = i; j > 0 && before(bsp->cuts[j], bsp->cuts[j - 1]); --j)
+                std::swap(bsp->cuts[j], bsp->cuts[j - 1]);
+    } else {
+        std::stable_sort(bsp->cuts.begin(), bsp->cuts.end(), before);
+    }
     for (const PathCutPoint& c : bsp->cuts) {
         const bool covered = std::any_of(bsp->ranges.begin(), bsp->ranges.end(),
                                          [&](const Range& r) { return r.start < c.t && c.t < r.end; });

@@ -1,6 +1,7 @@
 // PathBuilder.cpp: incremental trapezoidal decomposition with a point-location graph, then the clean-up that
-// keeps what the seeds reach. Pools never move or reuse their elements while a plane is built, because nodes,
-// trapezoids and the graph point at each other; everything is freed at once with the builder.
+// keeps what the seeds reach. Pools never move their elements, because nodes, trapezoids and the graph point
+// at each other. Records are reused only while segments are inserted, and only those that nothing references
+// any more; afterwards the clean-up still reaches freed ones. Everything is freed at once with the builder.
 #include "Engine/Map/Path/PathBuilderLocal.h"
 
 #include "Base/Rtl/Assert.h"
@@ -9,6 +10,7 @@
 #include "Engine/Map/Path/PathData.h"
 #include "Engine/Map/Services/MsProgress.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -80,15 +82,15 @@ QueryNodeContainer* NewNode(CPathBuilder* b, uint8_t type) {
     QueryNodeContainer& n = *b->nodes.New();
     std::memset(&n, 0, sizeof n);
     n.type = type;
-    n.id = b->nextNodeId++;
     ++b->liveNodes;
     return &n;
 }
 
 void FreeNode(CPathBuilder* b, QueryNodeContainer* n) {
-    if (n->freed) return;
-    n->freed = true;
+    if (n->flags & NODE_FREED) return;
+    n->flags |= NODE_FREED;
     --b->liveNodes;
+    if (b->recycle) b->nodes.Delete(n);
 }
 
 Trapezoid* NewTrapezoid(CPathBuilder* b, const PathDPoint& top, const PathDPoint& bottom,
@@ -102,7 +104,7 @@ Trapezoid* NewTrapezoid(CPathBuilder* b, const PathDPoint& top, const PathDPoint
     t.portalLeft = left && left->portal != -1 ? uint16_t(left->portal) : PATH_PORTAL_NONE;
     t.portalRight = right && right->portal != -1 ? uint16_t(right->portal) : PATH_PORTAL_NONE;
     SetBounds(&t);
-    t.id = b->nextTrapezoidId++;
+    ++b->madeTrapezoids;
     t.prev = b->last;
     (b->last ? b->last->next : b->first) = &t;
     b->last = &t;
@@ -118,6 +120,7 @@ void FreeTrapezoid(CPathBuilder* b, Trapezoid* t) {
     (t->prev ? t->prev->next : b->first) = t->next;
     (t->next ? t->next->prev : b->last) = t->prev;
     --b->liveTrapezoids;
+    if (b->recycle) b->trapezoids.Delete(t);
 }
 
 // ---- neighbour slots ------------------------------------------------------------------------------------
@@ -170,7 +173,6 @@ void PathBuilderCut(CPathBuilder* b, Trapezoid* t, const PathDPoint& v, Trapezoi
     node->point = v;
     node->child[0] = u->sink;
     node->child[1] = d->sink;
-    node->trapezoid = nullptr;
     FreeTrapezoid(b, t);
     *upper = u;
     *lower = d;
@@ -288,7 +290,6 @@ void SplitRun(CPathBuilder* b, const Subsegment* s, const std::vector<Trapezoid*
         node->segment = s;
         node->child[0] = curLeft->sink;
         node->child[1] = curRight->sink;
-        node->trapezoid = nullptr;
         FreeTrapezoid(b, run[i]);
     }
 }
@@ -360,7 +361,8 @@ void InsertSubsegment(CPathBuilder* b, const Subsegment* s) {
 void InsertSegment(CPathBuilder* b, PathBsp* bsp, const PathSegment& seg) {
     PathSegment kept;
     PathBspSplit(bsp, seg, &kept, &b->cuts);
-    std::vector<PathDPoint> points;
+    std::vector<PathDPoint>& points = b->scratchPoints;
+    points.clear();
     for (unsigned i = 0; i < b->cuts.Count(); ++i) {
         const double t = b->cuts[i].t;
         // Why the ends as given: start + 1 * vector can miss the end by a unit in the last place, and a
@@ -422,18 +424,39 @@ QueryNodeContainer* FirstLiveAlong(Trapezoid* t, bool down, uint32_t limit) {
     return nullptr;
 }
 
-void Detach(CPathBuilder* b, Trapezoid* t) {
+// Removes t and relinks its neighbours, which go to relinked.
+void Detach(CPathBuilder* b, Trapezoid* t, std::vector<Trapezoid*>* relinked) {
     if (t->freed) return;
     const bool merge = RemovalOf(t) == MERGE;
-    if (t->above[0]) Relink(t->above[0]->below, t, merge ? t->below[0] : nullptr);
-    if (t->below[0]) Relink(t->below[0]->above, t, merge ? t->above[0] : nullptr);
+    if (Trapezoid* up = t->above[0]) {
+        Relink(up->below, t, merge ? t->below[0] : nullptr);
+        relinked->push_back(up);
+    }
+    if (Trapezoid* down = t->below[0]) {
+        Relink(down->above, t, merge ? t->above[0] : nullptr);
+        relinked->push_back(down);
+    }
     FreeNode(b, t->sink);
     FreeTrapezoid(b, t);
 }
 
+// Why: the graph of a large plane is far bigger than the caches, and the walks over it wait for memory at
+// every node; a node's children are fetched when it is put on the stack, to be there when it is taken off.
+void PrefetchChildren(const QueryNodeContainer* n) {
+    __builtin_prefetch(n->child[0]);
+    __builtin_prefetch(n->child[1]);
+}
+
+// One pass over the graph that removes the zero-height trapezoids its sinks lead to. True when another
+// pass could change something: a trapezoid was removed, and one whose links the pass changed is degenerate
+// now (or removed). Why that is enough: the pass meets every sink below the graph's other nodes, which it
+// never moves, and removes what is degenerate at once, through every parent it meets later; a sink is
+// left degenerate, or still reached by a parent met earlier, only when its trapezoid's links changed
+// after the pass met it, because nothing else that tells a degenerate trapezoid changes during the pass.
 bool RemoveDegenerate(CPathBuilder* b) {
     bool removed = false;
-    const uint32_t limit = b->nextTrapezoidId;
+    const uint32_t limit = b->madeTrapezoids + 1;
+    std::vector<Trapezoid*> relinked;
     std::vector<QueryNodeContainer*> stack;
     const uint32_t stamp = ++b->visitStamp;
     if (b->root && b->root->type != SINK_NODE) stack.push_back(b->root);
@@ -442,10 +465,13 @@ bool RemoveDegenerate(CPathBuilder* b) {
         stack.pop_back();
         if (n->visit == stamp) continue;
         n->visit = stamp;
+        for (const QueryNodeContainer* c : n->child)
+            if (c && c->type == SINK_NODE) __builtin_prefetch(c->trapezoid);
         for (int i = 0; i < 2; ++i) {
             QueryNodeContainer* c = n->child[i];
             if (!c) continue;
             if (c->type != SINK_NODE) {
+                PrefetchChildren(c);
                 stack.push_back(c);
                 continue;
             }
@@ -457,10 +483,10 @@ bool RemoveDegenerate(CPathBuilder* b) {
                 n->child[i] = i == 0 ? FirstLiveAlong(t->below[0], true, limit)
                                      : FirstLiveAlong(t->above[0], false, limit);
             if (!t->freed) removed = true;
-            Detach(b, t);
+            Detach(b, t, &relinked);
         }
     }
-    return removed;
+    return removed && std::any_of(relinked.begin(), relinked.end(), Degenerate);
 }
 
 void MarkReached(CPathBuilder* b) {
@@ -479,8 +505,10 @@ void MarkReached(CPathBuilder* b) {
     }
 }
 
-// Marks dead nodes below the root, each node examined once.
-void MarkDead(CPathBuilder* b) {
+// Marks dead nodes below the root, each node examined once, and collects them. A node whose children are
+// finished drops its links to dead ones. Why in the same walk: the graph of a large plane is far bigger than
+// the caches, and every walk over it waits for memory at each node.
+void MarkDead(CPathBuilder* b, std::vector<QueryNodeContainer*>* deadNodes) {
     if (!b->root) return;
     const uint32_t done = ++b->visitStamp;
     std::vector<QueryNodeContainer*> stack = {b->root};
@@ -492,38 +520,31 @@ void MarkDead(CPathBuilder* b) {
             continue;
         }
         if (n->type == SINK_NODE) {
-            if (!(n->flags & NODE_REACHED)) n->flags |= NODE_DEAD;
+            if (!(n->flags & NODE_REACHED)) n->flags |= NODE_DEAD, deadNodes->push_back(n);
             n->visit = done;
             stack.pop_back();
             continue;
         }
         bool ready = true;
-        for (QueryNodeContainer* c : n->child)
-            if (c && c->visit != done) stack.push_back(c), ready = false;
+        for (QueryNodeContainer* c : n->child) {
+            if (!c || c->visit == done) continue;
+            if (c->type != SINK_NODE) PrefetchChildren(c);
+            stack.push_back(c);
+            ready = false;
+        }
         if (!ready) continue;
-        if (dead(n->child[0]) && dead(n->child[1])) n->flags |= NODE_DEAD;
+        if (dead(n->child[0]) && dead(n->child[1])) n->flags |= NODE_DEAD, deadNodes->push_back(n);
+        for (QueryNodeContainer*& c : n->child)
+            if (c && (c->flags & NODE_DEAD)) c = nullptr;
         n->visit = done;
         stack.pop_back();
     }
 }
 
-void Prune(CPathBuilder* b) {
+// Frees the dead nodes and their trapezoids.
+void Prune(CPathBuilder* b, const std::vector<QueryNodeContainer*>& deadNodes) {
     if (!b->root) return;
-    std::vector<QueryNodeContainer*> stack = {b->root}, queue;
-    while (!stack.empty()) {
-        QueryNodeContainer* n = stack.back();
-        stack.pop_back();
-        if (n->flags & NODE_VISIT_PRUNE) continue;
-        n->flags |= NODE_VISIT_PRUNE;
-        if (n->flags & NODE_DEAD) queue.push_back(n);
-        if (n->type == SINK_NODE) continue;
-        for (QueryNodeContainer*& c : n->child) {
-            if (!c) continue;
-            stack.push_back(c);
-            if (c->flags & NODE_DEAD) c = nullptr;
-        }
-    }
-    for (QueryNodeContainer* n : queue) {
+    for (QueryNodeContainer* n : deadNodes) {
         if (n->type == SINK_NODE) FreeTrapezoid(b, n->trapezoid);
         FreeNode(b, n);
     }
@@ -545,10 +566,12 @@ void PathBuilderInsertAll(CPathBuilder* b, uint32_t segmentCount, const PathSegm
     Trapezoid* root = NewTrapezoid(b, {INF, INF}, {-INF, -INF}, nullptr, nullptr);
     b->root = root->sink;
     PathBsp* bsp = PathBspCreate();
+    b->recycle = true;
     for (uint32_t k = 0; k < segmentCount; ++k) {
         InsertSegment(b, bsp, segments[k]);
         if (progress) progress->Set(float(k + 1) / float(segmentCount));
     }
+    b->recycle = false;
     PathBspDestroy(bsp);
 }
 
@@ -566,8 +589,9 @@ int PathBuilderBuild(CPathBuilder* b, uint16_t mapIndex, uint32_t segmentCount, 
     while (RemoveDegenerate(b)) {
     }
     MarkReached(b);
-    MarkDead(b);
-    Prune(b);
+    std::vector<QueryNodeContainer*> deadNodes;
+    MarkDead(b, &deadNodes);
+    Prune(b, deadNodes);
     if (progress) progress->Pop();
     if (!b->root) {
         LogMsg(LOG_ERROR, "Path plane %u: no trapezoid is reached from its %u seed points", mapIndex,
@@ -584,6 +608,10 @@ Trapezoid* PathBuilderLocate(const CPathBuilder* b, const PathDPoint& p) {
     const QueryNodeContainer* n = b->root;
     while (n) {
         if (n->type == SINK_NODE) return n->trapezoid;
+        // Why: the graph of a large plane is far bigger than the caches, and each step waits for memory;
+        // both children are fetched while the segment of an X node is read and compared.
+        __builtin_prefetch(n->child[0]);
+        __builtin_prefetch(n->child[1]);
         if (n->type == X_NODE) {
             n = n->child[Side(*n->segment, p) <= 0 ? 0 : 1];
         } else {

@@ -53,7 +53,6 @@ struct Trapezoid {
     Trapezoid* prev;
     Trapezoid* next;                  // the live list, in creation order
     uint16_t portalLeft, portalRight; // the portal definition on each side, PATH_PORTAL_NONE for a wall
-    uint32_t id;
     uint32_t index; // place in the live list when written
     uint32_t mark;  // scratch of the walks
     bool freed;
@@ -62,21 +61,23 @@ struct Trapezoid {
 enum : uint8_t {
     NODE_REACHED = 1,
     NODE_DEAD = 2,
+    NODE_FREED = 4,
     NODE_VISIT_WRITER = 8,
-    NODE_VISIT_PRUNE = 0x10,
 };
 
+// Why a union: a maze of a million walls makes millions of nodes, and a node only ever needs the field of its
+// type; the walk that locates a point reads fewer cache lines when nodes are small.
 struct QueryNodeContainer {
-    uint8_t type; // X_NODE, Y_NODE, SINK_NODE
-    uint8_t flags;
-    uint32_t id;
+    uint8_t type;   // X_NODE, Y_NODE, SINK_NODE
+    uint8_t flags;  // NODE_*
     uint32_t visit; // the clean-up pass that last reached it
-    const Subsegment* segment; // X node
-    PathDPoint point;   // Y node
+    union {
+        const Subsegment* segment; // X node
+        PathDPoint point;          // Y node
+        Trapezoid* trapezoid;      // sink node
+    };
     // X node: [0] left, [1] right; Y node: [0] above, [1] below. Null after pruning.
     QueryNodeContainer* child[2];
-    Trapezoid* trapezoid; // sink node
-    bool freed;
 };
 
 } // namespace IPath::IBuild

@@ -43,7 +43,12 @@ struct CPathBuilder {
     TPool<QueryNodeContainer> nodes;
     TPool<Trapezoid> trapezoids;
     uint32_t liveNodes = 0, liveTrapezoids = 0;
-    uint32_t nextNodeId = 1, nextTrapezoidId = 1;
+    uint32_t madeTrapezoids = 0; // ever made, replaced ones included
+    // While segments are inserted, a trapezoid that is cut or split and the sink of a piece that is merged
+    // away are referenced by nothing any more, and their records are handed out again: most trapezoids an
+    // insertion makes are replaced by a later one. The clean-up and the portal steps keep freed records,
+    // because the query graph and the live list still lead to them.
+    bool recycle = false;
     Trapezoid* first = nullptr;
     Trapezoid* last = nullptr;
     TPool<Subsegment> subsegments;
@@ -58,6 +63,7 @@ struct CPathBuilder {
     bool failed = false;
     // Scratch of one insertion, kept to spare an allocation per segment.
     std::vector<Trapezoid*> scratchRun, scratchLeft, scratchRight;
+    std::vector<PathDPoint> scratchPoints;
 };
 
 // A point snapped to the vertex grid of 0.01.

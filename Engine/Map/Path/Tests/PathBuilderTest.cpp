@@ -1,10 +1,16 @@
 // PathBuilderTest.cpp: the trapezoid map builder on small closed outlines: the kept trapezoids tile exactly
 // the area the seed encloses, their links are symmetric, shared ends make one vertex, and point location
-// agrees with a search over all trapezoids.
+// agrees with a search over all trapezoids; and the written form of a fixed set of planes stays the same.
 #include "Engine/Map/Path/PathBuilder.h"
+
+#include "Base/Rtl/Crc.h"
+#include "Engine/Map/Map.h"
+#include "Engine/Map/Path/PathOutput.h"
+#include "Engine/Map/Path/Tests/PathLocateTestMaps.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -283,6 +289,118 @@ TEST(PathBuilder, PlaneThatNoSeedReachesFails) {
               0);
     EXPECT_EQ(PathBuilderFirstTrapezoid(b), nullptr);
     EXPECT_EQ(PathBuilderLocate(b, {500, 500}), nullptr);
+}
+
+// Walls along a grid of n x n cells of side 16, each cell edge a wall at random, straight runs joined into
+// one segment, inside a border, shuffled: corners shared by many segments, T-junctions and long runs.
+PathTestPlane GridWalls(unsigned n, uint32_t seed) {
+    std::mt19937 random(seed);
+    PathTestPlane p;
+    const double side = n * 16.0;
+    PathTestRoom(&p.segments, 0, 0, side, side);
+    for (unsigned line = 1; line < n; ++line)
+        for (int vertical = 0; vertical < 2; ++vertical) {
+            unsigned start = 0;
+            for (unsigned i = 0; i <= n; ++i) {
+                if (i < n && random() % 2) continue;
+                if (i > start) {
+                    const double a = start * 16.0, b = i * 16.0, at = line * 16.0;
+                    p.segments.push_back(vertical ? Seg(at, a, at, b) : Seg(a, at, b, at));
+                }
+                start = i + 1;
+            }
+        }
+    std::shuffle(p.segments.begin(), p.segments.end(), random);
+    p.seeds = {{8, 8, 0}};
+    return p;
+}
+
+// The maps chunk the planes write, built in order with one portal-pair table.
+uint32_t WrittenCrc(const std::vector<PathTestPlane>& planes) {
+    PathPortalPairTable pairs;
+    TArray<uint8_t> maps;
+    for (const PathTestPlane& p : planes)
+        if (!PathBuildMap(MAP_STAGE_BLOAT, p.map, uint32_t(p.segments.size()), p.segments.data(),
+                          uint32_t(p.portals.size()), p.portals.data(), uint32_t(p.seeds.size()),
+                          p.seeds.data(), nullptr, &pairs, &maps))
+            return 0;
+    return CrcCompute(0, maps.Ptr(), maps.Count());
+}
+
+// Why: the stored planes are covered by the map's checksum, so the same walls must give the same bytes on
+// every build and after every change to how the builder keeps its trapezoids and query graph. A change that
+// is meant to alter the written form updates these figures in the same commit.
+TEST(PathBuilder, WritesTheSameBytesForTheSameWalls) {
+    struct Plan {
+        const char* name;
+        std::vector<PathTestPlane> planes;
+        uint32_t crc;
+    };
+    std::vector<Plan> plans = {
+        {"ground and deck", PathTestGroundAndDeck(), 0xe96aa39a},
+        {"shifted maze", {PathTestMaze(24, 100, 7)}, 0x9c741129},
+        {"grid walls", {GridWalls(40, 3)}, 0x0280bfbf},
+        {"scattered walls", {PathTestScatter(24, 100, 5)}, 0x035a0c94},
+    };
+    // In the order of the outlines above.
+    const uint32_t outlines[] = {0xf56b1ef8, 0x0f1e3d6f, 0x531ab442, 0xc1e9b9ac, 0x9688cd8c, 0x868d5c73,
+                                 0xa683def4, 0xe6d2b55a, 0x4847f782, 0xa2da8cf8, 0x2c36e8cf};
+    const std::vector<Case> cases = Cases();
+    ASSERT_EQ(cases.size(), std::size(outlines));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        PathTestPlane p;
+        p.segments = cases[i].segments;
+        p.seeds = {{cases[i].seed.x, cases[i].seed.y, 0}};
+        plans.push_back({cases[i].name, {p}, outlines[i]});
+    }
+    for (const Plan& plan : plans) {
+        const uint32_t crc = WrittenCrc(plan.planes);
+        EXPECT_NE(crc, 0u) << plan.name << " did not build";
+        EXPECT_EQ(crc, plan.crc) << plan.name << std::hex << ": 0x" << crc;
+    }
+}
+
+// Right after insertion, before the clean-up: records of replaced trapezoids and sinks are handed out
+// again while segments go in, so a link or a graph leaf left at a replaced one would now lead to an
+// unrelated trapezoid. Every link of a live trapezoid leads to a live one that links back, and every
+// point located lands in a live trapezoid whose sink is the leaf that found it.
+TEST(PathBuilder, InsertionLeavesLinksAndSinksConsistent) {
+    const struct {
+        const char* name;
+        PathTestPlane plane;
+    } plans[] = {
+        {"grid walls", GridWalls(40, 3)},
+        {"shifted maze", PathTestMaze(16, 100, 7)},
+        {"scattered walls", PathTestScatter(16, 100, 5)},
+    };
+    for (const auto& plan : plans) {
+        SCOPED_TRACE(plan.name);
+        Builder owner(PathBuilderCreate());
+        CPathBuilder* b = owner.get();
+        const std::vector<PathSegment>& segs = plan.plane.segments;
+        PathBuilderInsertAll(b, uint32_t(segs.size()), segs.data(), nullptr);
+        const std::vector<Trapezoid*> live = Live(b);
+        const std::set<Trapezoid*> all(live.begin(), live.end());
+        unsigned asymmetric = 0, dangling = 0;
+        for (Trapezoid* t : live) {
+            EXPECT_FALSE(t->freed);
+            EXPECT_EQ(t->sink->trapezoid, t);
+            for (Trapezoid* n : {t->above[0], t->above[1]})
+                if (n) dangling += !all.count(n), asymmetric += n->below[0] != t && n->below[1] != t;
+            for (Trapezoid* n : {t->below[0], t->below[1]})
+                if (n) dangling += !all.count(n), asymmetric += n->above[0] != t && n->above[1] != t;
+        }
+        EXPECT_EQ(dangling, 0u);
+        EXPECT_EQ(asymmetric, 0u);
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> coord(-50, 1650);
+        for (int i = 0; i < 2000; ++i) {
+            Trapezoid* t = PathBuilderLocate(b, {coord(rng), coord(rng)});
+            ASSERT_NE(t, nullptr);
+            EXPECT_TRUE(all.count(t));
+            EXPECT_EQ(t->sink->trapezoid, t);
+        }
+    }
 }
 
 } // namespace
