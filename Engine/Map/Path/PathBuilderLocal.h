@@ -67,8 +67,10 @@ struct CPathBuilder {
 };
 
 // A point snapped to the vertex grid of 0.01.
+// Why + 0.0: a point just below zero truncates to -0, which equals +0 but hashes apart, so one point could
+// be stored as two vertices; the sum is +0.
 inline VertexKey PathVertexKey(const PathDPoint& p) {
-    return {std::trunc(p.x / EPS) * EPS, std::trunc(p.y / EPS) * EPS};
+    return {std::trunc(p.x / EPS) * EPS + 0.0, std::trunc(p.y / EPS) * EPS + 0.0};
 }
 
 // Cuts t horizontally at v (its sink becomes a Y node); returns the upper and lower pieces.

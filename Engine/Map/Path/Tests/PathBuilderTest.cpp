@@ -5,6 +5,7 @@
 
 #include "Base/Rtl/Crc.h"
 #include "Engine/Map/Map.h"
+#include "Engine/Map/Path/PathBuilderLocal.h"
 #include "Engine/Map/Path/PathOutput.h"
 #include "Engine/Map/Path/Tests/PathLocateTestMaps.h"
 
@@ -276,6 +277,21 @@ TEST(PathBuilder, HorizontalSegmentTakesItsBoundsFromTheCorners) {
     EXPECT_EQ(live[0]->xBottomRight, 1000);
     EXPECT_EQ(live[0]->top.y, 1000);
     EXPECT_EQ(live[0]->bottom.y, 0);
+}
+
+// The builder's vertices lie on a 0.01 grid: points in one cell are one vertex, also either side of zero
+// (a point just below zero truncates to -0).
+TEST(PathBuilder, PointsInOneGridCellAreOneVertex) {
+    Builder owner(PathBuilderCreate());
+    CPathBuilder* b = owner.get();
+    const PathDPoint points[] = {{-0.004, 5}, {0.003, 5}, {0, 5}, {5, -0.002}, {5, 0.009}, {-0.0, -0.0}};
+    for (const PathDPoint& p : points) PathBuilderAddVertex(b, p);
+    ASSERT_EQ(PathBuilderVertexCount(b), 3u);
+    for (const PathDPoint& p : points) EXPECT_GE(PathBuilderFindVertex(b, p), 0) << p.x << " " << p.y;
+    EXPECT_EQ(PathBuilderFindVertex(b, points[0]), PathBuilderFindVertex(b, points[1]));
+    EXPECT_EQ(PathBuilderFindVertex(b, points[3]), PathBuilderFindVertex(b, points[4]));
+    for (uint32_t i = 0; i < PathBuilderVertexCount(b); ++i)
+        EXPECT_FALSE(std::signbit(PathBuilderVertices(b)[i].x) || std::signbit(PathBuilderVertices(b)[i].y));
 }
 
 TEST(PathBuilder, PlaneThatNoSeedReachesFails) {
