@@ -1,6 +1,6 @@
 // PathBuilderBench.cpp: the trapezoid map builder on the walls of a generated maze (axis-aligned, and with
 // shifted corners) beside a randomized incremental trapezoidal map over the same segments, with each side's
-// peak heap; then the import of the built plane in MB/s.
+// heap held when a build ends; then the import of the built plane in MB/s.
 #include "Bench/BenchRatio.h"
 #include "Bench/PerfectMaze.h"
 #include "Engine/Map/Path/Path.h"
@@ -68,9 +68,10 @@ size_t HeapInUse() {
     return info.uordblks + info.hblkhd;
 }
 
-// Why polled: the heap's high-water mark during a build, sampled at its end, is what the build keeps.
-void ReportPeak(benchmark::State& state, size_t before, size_t peak) {
-    state.counters["peak_MB"] = double(peak > before ? peak - before : 0) / (1 << 20);
+// Why polled at the end of a build: what the build keeps then (the splitter's tree is freed before, so
+// this is not the high-water mark).
+void ReportHeld(benchmark::State& state, size_t before, size_t held) {
+    state.counters["held_MB"] = double(held > before ? held - before : 0) / (1 << 20);
 }
 
 // The walls of an n x n maze of single-cell walls whose inner corners are moved by up to a tenth of a cell:
@@ -86,17 +87,17 @@ std::vector<PathSegment> ShiftedMaze(unsigned n) {
 
 void BuildWalls(benchmark::State& state, const std::vector<PathSegment>& walls) {
     const PathSeedPoint seed = {CELL / 2, CELL / 2, 0};
-    size_t before = HeapInUse(), peak = 0;
+    size_t before = HeapInUse(), held = 0;
     for (auto _ : state) {
         PathPortalPairTable pairs;
         CPathBuilder* builder = PathBuilderCreate();
         const int ok = PathBuilderBuild(builder, 0, uint32_t(walls.size()), walls.data(), 0, nullptr, 1, &seed,
                                         nullptr, &pairs);
-        peak = std::max(peak, HeapInUse());
+        held = std::max(held, HeapInUse());
         if (!ok) state.SkipWithError("the maze did not build");
         PathBuilderDestroy(builder);
     }
-    ReportPeak(state, before, peak);
+    ReportHeld(state, before, held);
     state.counters["segments"] = double(walls.size());
 }
 
@@ -117,15 +118,15 @@ void TrapezoidMapOf(benchmark::State& state, const std::vector<PathSegment>& wal
     std::vector<Traits::X_monotone_curve_2> curves;
     for (const PathSegment& w : walls)
         curves.emplace_back(Kernel::Point_2(w.start.x, w.start.y), Kernel::Point_2(w.end.x, w.end.y));
-    size_t before = HeapInUse(), peak = 0;
+    size_t before = HeapInUse(), held = 0;
     for (auto _ : state) {
         Arrangement arrangement;
         CGAL::insert_non_intersecting_curves(arrangement, curves.begin(), curves.end());
         TrapezoidMap map(arrangement);
-        peak = std::max(peak, HeapInUse());
+        held = std::max(held, HeapInUse());
         benchmark::DoNotOptimize(map);
     }
-    ReportPeak(state, before, peak);
+    ReportHeld(state, before, held);
     state.counters["segments"] = double(walls.size());
 }
 
