@@ -518,8 +518,8 @@ Walker::Continued Walker::Continuation(Barrier* out) {
                     const bool atOrigin = near(side.origin), atEnd = near(sideEnd);
                     // The pair's sides run from the lower end when crossed through a right side.
                     if ((!atOrigin && !atEnd) || PortalRunsOn(pair, *across, atOrigin == rightSide, m_pos)) {
-                        *out = {m_barrier.towardA,   m_pos,    m_pos, {0, 0},
-                                rightSide ? 3u : 1u, pair.map, across};
+                        const unsigned acrossSide = rightSide ? 3 : 1;
+                        *out = {m_barrier.towardA, m_pos, m_pos, {0, 0}, acrossSide, pair.map, across};
                         return OPEN_CROSSING;
                     }
                 }
@@ -530,6 +530,18 @@ Walker::Continued Walker::Continuation(Barrier* out) {
                     if (n->yBottom == m_pos.y) lastEqual = n;
                 }
                 if (!taken) taken = lastEqual;
+                // Why: on a horizontal crossing every trapezoid of the list has its bottom on the position's
+                // line, so the comparison by y takes the first or the last of them wherever the position
+                // lies; the one across from this side is the one whose side covers this side's stretch of
+                // the line next to the position.
+                if (taken && t->yTop == t->yBottom) {
+                    const MathVec2 other = near(upper) ? lower : upper;
+                    const float step = std::fmin(0.02f, std::fabs(other.x - m_pos.x) / 2);
+                    const MathVec2 q = {m_pos.x + (other.x < m_pos.x ? -step : step), m_pos.y};
+                    Line beside;
+                    if (step > 0)
+                        if (PathTrapezoid* n = PairTrapezoidThrough(pair, rightSide, q, &beside)) taken = n;
+                }
                 if (taken) plane = pair.map;
             }
             if (taken) {

@@ -472,6 +472,7 @@ struct WallOnCrossing {
     const PathState* path;
     uint32_t plane;     // the wall's
     MathVec2 foot, top; // the wall's ends: on the crossing, and away from it
+    MathVec2 beyond;    // the far end of the other plane's wall from the same foot; the foot when it has none
     bool (*onFloor)(const MapPoint&);
     MathRect crossing; // where a walk may change plane
 };
@@ -522,8 +523,9 @@ unsigned FailedSlides(const WallOnCrossing& w, MathRect box, MathVec2 towards, u
                 EXPECT_TRUE(p.x >= w.crossing.x0 && p.x <= w.crossing.x1 && p.y >= w.crossing.y0 &&
                             p.y <= w.crossing.y1)
                     << "point " << i << ": " << p.x << ", " << p.y;
-            if (p.plane == w.plane && previous.plane == w.plane)
-                EXPECT_FALSE(PathTestCrosses({previous.x, previous.y}, {p.x, p.y}, w.foot, w.top))
+            if (p.plane == previous.plane)
+                EXPECT_FALSE(PathTestCrosses({previous.x, previous.y}, {p.x, p.y}, w.foot,
+                                             p.plane == w.plane ? w.top : w.beyond))
                     << "the leg from " << previous.x << ", " << previous.y << " to " << p.x << ", " << p.y;
             previous = p;
         }
@@ -536,33 +538,44 @@ float FloorSide(const Layout& m, uint32_t plane) {
     return (plane == 0) != m.mirrored ? -1 : 1;
 }
 
-// GroundAndDeck with the crossing 1000..1200 on both planes and a wall of one plane ending on it at x: the
-// wall runs 300 units from the line across that plane's floor.
-std::vector<PathPoint> GroundAndDeckWithWall(const Layout& m, uint32_t plane, float x) {
+// GroundAndDeck with the crossing 1000..1200 on both planes and walls ending on it at x: on the given plane,
+// or on both. A wall runs 300 units from the line across its plane's floor.
+std::vector<PathPoint> GroundAndDeckWithWall(const Layout& m, uint32_t plane, float x, bool onBoth) {
     std::vector<PathPoint> points = GroundAndDeck(m, 1000, 1200);
-    const std::vector<PathPoint> wall = {
-        Pt(x, m.line(), int32_t(plane)),
-        Pt(x, m.line() + FloorSide(m, plane) * 300, int32_t(plane), PATH_POINT_END)};
+    auto wall = [&](uint32_t p) {
+        return std::vector<PathPoint>{Pt(x, m.line(), int32_t(p)),
+                                      Pt(x, m.line() + FloorSide(m, p) * 300, int32_t(p), PATH_POINT_END)};
+    };
     // The ground's points come before the deck's.
-    points.insert(plane == 0 ? points.begin() + 11 : points.end(), wall.begin(), wall.end());
+    if (plane == 0 || onBoth) {
+        const std::vector<PathPoint> w = wall(0);
+        points.insert(points.begin() + 11, w.begin(), w.end());
+    }
+    if (plane == 1 || onBoth) {
+        const std::vector<PathPoint> w = wall(1);
+        points.insert(points.end(), w.begin(), w.end());
+    }
     return points;
 }
 
 TEST(PathPlanes, SlideAlongAWallEndingOnAHorizontalCrossingGoesOnAcrossIt) {
     // A wall meeting the crossing in a T: the ground's meets it from below, the deck's from above (mirrored
-    // the other way round), at the crossing's middle and near its ends.
+    // the other way round), at the crossing's middle and near its ends; or one wall on each plane from the
+    // same foot, as if the wall ran on across the crossing.
     const struct {
         uint32_t plane;
         float x;
+        bool onBoth;
     } walls[] = {
-        {0, 1100}, {0, 1001}, {0, 1010}, {0, 1190}, {0, 1199},
-        {1, 1100}, {1, 1001}, {1, 1010}, {1, 1190}, {1, 1199},
+        {0, 1100, false}, {0, 1001, false}, {0, 1010, false}, {0, 1190, false}, {0, 1199, false},
+        {1, 1100, false}, {1, 1001, false}, {1, 1010, false}, {1, 1190, false}, {1, 1199, false},
+        {0, 1100, true},  {0, 1001, true},  {0, 1199, true},  {1, 1100, true},  {1, 1010, true},
     };
     for (const Layout m : {Layout{false}, Layout{true}})
         for (const auto& c : walls) {
-            SCOPED_TRACE(testing::Message() << (c.plane ? "deck" : "ground") << " wall at " << c.x
-                                            << (m.mirrored ? ", mirrored" : ""));
-            const TArray<uint8_t> maps = BuildMaps(GroundAndDeckWithWall(m, c.plane, c.x));
+            SCOPED_TRACE(testing::Message() << (c.plane ? "deck" : "ground") << (c.onBoth ? " and other" : "")
+                                            << " wall at " << c.x << (m.mirrored ? ", mirrored" : ""));
+            const TArray<uint8_t> maps = BuildMaps(GroundAndDeckWithWall(m, c.plane, c.x, c.onBoth));
             ASSERT_GT(maps.Count(), 0u);
             const PathHandle path = Import(maps);
             ASSERT_TRUE(path);
@@ -572,6 +585,7 @@ TEST(PathPlanes, SlideAlongAWallEndingOnAHorizontalCrossingGoesOnAcrossIt) {
                 c.plane,
                 {c.x, m.line()},
                 {c.x, m.line() + away * 300},
+                {c.x, m.line() - (c.onBoth ? away * 300 : 0)},
                 // The deck lies over the block, the ground outside it.
                 [](const MapPoint& p) {
                     const bool over = p.x > 999.95f && p.x < 1200.05f && p.y > 999.95f && p.y < 2000.05f;
@@ -590,8 +604,8 @@ TEST(PathPlanes, SlideAlongAWallEndingOnAHorizontalCrossingGoesOnAcrossIt) {
             const MathRect box = {
                 c.plane ? 1000.5f : 900, std::fmin(m.line() + away * 5, m.line() + away * 400),
                 c.plane ? 1199.5f : 1300, std::fmax(m.line() + away * 5, m.line() + away * 400)};
-            EXPECT_EQ(FailedSlides(w, box, {0, -away}, unsigned(c.x) * 2 + c.plane + (m.mirrored ? 7919 : 0)),
-                      0u);
+            const unsigned seed = unsigned(c.x) * 4 + c.plane * 2 + c.onBoth + (m.mirrored ? 7919 : 0);
+            EXPECT_EQ(FailedSlides(w, box, {0, -away}, seed), 0u);
         }
 }
 
@@ -630,6 +644,7 @@ TEST(PathPlanes, SlideAlongAWallEndingOnAVerticalCrossingGoesOnAcrossIt) {
             0,
             {1000, 500},
             {600, 500},
+            {1000, 500},
             [](const MapPoint& p) { return p.plane == 0 ? p.x <= 1000.05f : p.plane == 1 && p.x >= 999.95f; },
             {999.95f, -0.05f, 1000.05f, 1000.05f}};
         // Aslant under and over the wall towards the crossing.
