@@ -49,6 +49,47 @@ float Dot(MathVec2 a, MathVec2 b) {
     return a.x * b.x + a.y * b.y;
 }
 
+// The first trapezoid of a portal's pair list whose side on the portal passes through p: its left side, from
+// the lower end, when the portal is crossed through a right side, else its right side from the upper end (the
+// side goes to *side). Null when no side does.
+PathTrapezoid* PairTrapezoidThrough(const PathPortal& pair, bool throughRight, MathVec2 p, Line* side) {
+    for (uint32_t i = 0; i < pair.trapezoidCount; ++i) {
+        PathTrapezoid* n = pair.trapezoids[i];
+        const MathVec2 from =
+            throughRight ? MathVec2{n->xBottomLeft, n->yBottom} : MathVec2{n->xTopRight, n->yTop};
+        const MathVec2 to =
+            throughRight ? MathVec2{n->xTopLeft, n->yTop} : MathVec2{n->xBottomRight, n->yBottom};
+        const MathVec2 d = {to.x - from.x, to.y - from.y};
+        const float len2 = Dot(d, d);
+        if (len2 == 0) continue;
+        const float u = Dot({p.x - from.x, p.y - from.y}, d) / len2;
+        if (u < 0 || u > 1) continue;
+        *side = {from, d};
+        return n;
+    }
+    return nullptr;
+}
+
+// Whether a portal runs on past the end of n's side on it at p (its lower end when atLower, else its upper
+// end): a trapezoid of the pair's list beyond that end shares with n a part of their horizontal edges that
+// reaches p and has length, so no wall of their plane ends at p between them.
+bool PortalRunsOn(const PathPortal& pair, const PathTrapezoid& n, bool atLower, MathVec2 p) {
+    PathTrapezoid* const* beyond = atLower ? n.below : n.above;
+    for (unsigned k = 0; k < 2; ++k) {
+        const PathTrapezoid* m = beyond[k];
+        if (!m) continue;
+        bool listed = false;
+        for (uint32_t i = 0; i < pair.trapezoidCount && !listed; ++i) listed = pair.trapezoids[i] == m;
+        if (!listed) continue;
+        const float lo =
+            atLower ? std::fmax(n.xBottomLeft, m->xTopLeft) : std::fmax(n.xTopLeft, m->xBottomLeft);
+        const float hi =
+            atLower ? std::fmin(n.xBottomRight, m->xTopRight) : std::fmin(n.xTopRight, m->xBottomRight);
+        if (hi - lo > 0.01f && lo - 0.01f <= p.x && p.x <= hi + 0.01f) return true;
+    }
+    return false;
+}
+
 class Walker {
 public:
     Walker(const PathState* path, const MapPoint& from, MathVec2 direction, unsigned maxCount,
@@ -68,8 +109,12 @@ private:
     Result Cross(unsigned edge);
     Overlap Shared(unsigned edge, const PathTrapezoid& neighbour) const;
     void SetBarrier(unsigned edge, MathVec2 a, MathVec2 b);
+    // What the search for the wall that continues the barrier found: a wall piece, an open crossing (the
+    // wall ends on a portal whose other side has no wall there), or nothing within its limit.
+    enum Continued { NO_CONTINUATION, WALL_PIECE, OPEN_CROSSING };
+
     bool Slide();
-    bool Continuation(Barrier* out);
+    Continued Continuation(Barrier* out);
     void LoadEdges();
     void Write(uint32_t plane, PathTrapezoid* trapezoid);
     void WriteEnd();
@@ -358,8 +403,9 @@ Walker::Result Walker::Walk() {
     }
 }
 
-// The wall piece that continues the barrier at the end the walker slides towards.
-bool Walker::Continuation(Barrier* out) {
+// The wall piece that continues the barrier at the end the walker slides towards, or the crossing that
+// opens there (out then names the plane and trapezoid beyond it).
+Walker::Continued Walker::Continuation(Barrier* out) {
     const bool towardA = m_barrier.towardA;
     PathTrapezoid* t = m_barrier.trapezoid;
     uint32_t plane = m_barrier.map;
@@ -385,7 +431,7 @@ bool Walker::Continuation(Barrier* out) {
         break;
     default:
         ASSERT_TEXT("No valid case for switch variable 'nextBarrier->edge'");
-        return false;
+        return NO_CONTINUATION;
     }
     // The next edge after passing through edge e (or along a side away from its ends).
     static constexpr unsigned NEXT_TOWARD_B[EDGES] = {3, 0, 1, 2};
@@ -393,7 +439,7 @@ bool Walker::Continuation(Barrier* out) {
     auto next = [&](unsigned e) { return towardA ? NEXT_TOWARD_A[e] : NEXT_TOWARD_B[e]; };
     auto found = [&](unsigned e, MathVec2 a, MathVec2 b) {
         *out = {m_barrier.towardA, a, b, {b.x - a.x, b.y - a.y}, e, plane, t};
-        return true;
+        return WALL_PIECE;
     };
     const float x = m_pos.x;
     for (unsigned examination = 0; examination <= CONTINUATION_LIMIT; ++examination) {
@@ -459,6 +505,24 @@ bool Walker::Continuation(Barrier* out) {
                 // Towards the side's lower end: towards A on the left side, towards B on the right side.
                 const bool down = rightSide ? !towardA : towardA;
                 const PathPortal& pair = *portal->pair;
+                // Why: the examinations look for a wall of the other plane that meets the position, and
+                // there is none where the other plane's side of the crossing runs on through it: the position
+                // lies inside a side there, or where two sides meet whose trapezoids share their edge beyond
+                // it. On a horizontal crossing, whose zero-height trapezoids have all their edges on one
+                // line, that is where every wall of this plane ends on it; the examinations circled the
+                // position to their limit. The wall ends in an opening, and the walker goes on through it.
+                Line side;
+                if (PathTrapezoid* across = PairTrapezoidThrough(pair, rightSide, m_pos, &side)) {
+                    const MathVec2 sideEnd = {side.origin.x + side.direction.x,
+                                              side.origin.y + side.direction.y};
+                    const bool atOrigin = near(side.origin), atEnd = near(sideEnd);
+                    // The pair's sides run from the lower end when crossed through a right side.
+                    if ((!atOrigin && !atEnd) || PortalRunsOn(pair, *across, atOrigin == rightSide, m_pos)) {
+                        const unsigned acrossSide = rightSide ? 3 : 1;
+                        *out = {m_barrier.towardA, m_pos, m_pos, {0, 0}, acrossSide, pair.map, across};
+                        return OPEN_CROSSING;
+                    }
+                }
                 PathTrapezoid* lastEqual = nullptr;
                 for (uint32_t i = 0; i < pair.trapezoidCount && !taken; ++i) {
                     PathTrapezoid* n = pair.trapezoids[i];
@@ -466,6 +530,18 @@ bool Walker::Continuation(Barrier* out) {
                     if (n->yBottom == m_pos.y) lastEqual = n;
                 }
                 if (!taken) taken = lastEqual;
+                // Why: on a horizontal crossing every trapezoid of the list has its bottom on the position's
+                // line, so the comparison by y takes the first or the last of them wherever the position
+                // lies; the one across from this side is the one whose side covers this side's stretch of
+                // the line next to the position.
+                if (taken && t->yTop == t->yBottom) {
+                    const MathVec2 other = near(upper) ? lower : upper;
+                    const float step = std::fmin(0.02f, std::fabs(other.x - m_pos.x) / 2);
+                    const MathVec2 q = {m_pos.x + (other.x < m_pos.x ? -step : step), m_pos.y};
+                    Line beside;
+                    if (step > 0)
+                        if (PathTrapezoid* n = PairTrapezoidThrough(pair, rightSide, q, &beside)) taken = n;
+                }
                 if (taken) plane = pair.map;
             }
             if (taken) {
@@ -476,11 +552,11 @@ bool Walker::Continuation(Barrier* out) {
         }
         default:
             ASSERT_TEXT("No valid case for switch variable '*edge'");
-            return false;
+            return NO_CONTINUATION;
         }
     }
     LimitLine(CONTINUATION_LIMIT);
-    return false;
+    return NO_CONTINUATION;
 }
 
 // Slides along the barrier and the walls that continue it. true with the walker ready to walk on in its own
@@ -524,7 +600,16 @@ bool Walker::Slide() {
         const MathVec2 prev = m_barrier.direction;
         Barrier c;
         for (unsigned pieces = 0;; ++pieces) {
-            if (!Continuation(&c)) return false;
+            const Continued found = Continuation(&c);
+            if (found == NO_CONTINUATION) return false;
+            if (found == OPEN_CROSSING) {
+                // The wall ends on an open crossing: the walker goes on beyond it in its own direction.
+                m_plane = c.map;
+                m_trapezoid = c.trapezoid;
+                Write(m_plane, m_trapezoid);
+                LoadEdges();
+                return true;
+            }
             if (c.direction.x != 0 || c.direction.y != 0) break;
             if (!c.trapezoid) {
                 Write(m_plane, m_trapezoid);

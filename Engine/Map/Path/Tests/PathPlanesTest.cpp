@@ -1,13 +1,15 @@
 // PathPlanesTest.cpp: pathing points turned into every plane's segments, portal entries and seeds, and the
 // planes built from them in index order: seed rounding, orientation, portal numbering and sides, planes
 // that fail or come out short, and a crossing along a horizontal line between planes whose portals overlap
-// only in part, which searches and walks cross only where both planes have it.
+// only in part, which searches and walks cross only where both planes have it, and which a slide along a
+// wall ending on it goes on across.
 #include "Engine/Map/Path/PathPlanes.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/Path/PathSearch.h"
 #include "Engine/Map/Path/PathWalk.h"
 #include "Engine/Map/Path/PathWalkable.h"
+#include "Engine/Map/Path/Tests/PathLocateTestMaps.h"
 #include "Engine/Map/Path/Tests/PathTestSupport.h"
 #include "Engine/Map/Services/MsChunk.h"
 #include "Engine/Map/Tests/MapLogCapture.h"
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -462,6 +465,193 @@ TEST(PathPlanes, HorizontalCrossingIsWhereBothPlanesPortalsOverlap) {
                 }
             }
         }
+}
+
+// A wall of one plane ending on a crossing between planes, and where a walk's points may lie there.
+struct WallOnCrossing {
+    const PathState* path;
+    uint32_t plane;     // the wall's
+    MathVec2 foot, top; // the wall's ends: on the crossing, and away from it
+    MathVec2 beyond;    // the far end of the other plane's wall from the same foot; the foot when it has none
+    bool (*onFloor)(const MapPoint&);
+    MathRect crossing; // where a walk may change plane
+};
+
+// A slide from `from` aslant along the wall to its foot goes on across the crossing there.
+void ExpectCrossesAtFoot(const WallOnCrossing& w, const MapPoint& from, MathVec2 direction) {
+    SCOPED_TRACE(testing::Message() << "from " << from.x << ", " << from.y);
+    MapPoint points[64];
+    unsigned count = 0;
+    const unsigned ok = PathWalkDirection(w.path, from, direction, 1000, 0, 64, &count, points);
+    EXPECT_EQ(ok, 1u);
+    unsigned i = 0;
+    while (i < count && points[i].plane == w.plane) ++i;
+    if (!ok || i == count) {
+        ADD_FAILURE() << "the walk does not cross";
+        return;
+    }
+    EXPECT_NEAR(points[i].x, w.foot.x, 0.05);
+    EXPECT_NEAR(points[i].y, w.foot.y, 0.05);
+    EXPECT_EQ(points[count - 1].plane, 1 - w.plane);
+}
+
+// Random slides from the box x0..x1 by y0..y1 of the wall's plane, aslant to `towards` by up to 1.3 radians:
+// each succeeds, changes plane only on the crossing, stays on the floor of the plane it names and passes the
+// wall only round its ends. Returns how many failed.
+unsigned FailedSlides(const WallOnCrossing& w, MathRect box, MathVec2 towards, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> alongX(box.x0, box.x1), alongY(box.y0, box.y1), angle(-1.3f, 1.3f);
+    unsigned failed = 0;
+    for (int walk = 0; walk < 300; ++walk) {
+        const float a = angle(random), c = std::cos(a), s = std::sin(a);
+        const MapPoint from = {alongX(random), alongY(random), w.plane, 0};
+        const MathVec2 direction = {towards.x * c - towards.y * s, towards.x * s + towards.y * c};
+        SCOPED_TRACE(testing::Message() << "from " << from.x << ", " << from.y << " towards " << direction.x
+                                        << ", " << direction.y);
+        MapPoint points[64];
+        unsigned count = 0;
+        if (!PathWalkDirection(w.path, from, direction, 1000, 0, 64, &count, points)) {
+            if (!failed++) ADD_FAILURE() << "the first failed slide";
+            continue;
+        }
+        MapPoint previous = from;
+        for (unsigned i = 0; i < count; ++i) {
+            const MapPoint& p = points[i];
+            EXPECT_TRUE(w.onFloor(p))
+                << "point " << i << ": " << p.x << ", " << p.y << " on plane " << p.plane;
+            if (p.plane != previous.plane)
+                EXPECT_TRUE(p.x >= w.crossing.x0 && p.x <= w.crossing.x1 && p.y >= w.crossing.y0 &&
+                            p.y <= w.crossing.y1)
+                    << "point " << i << ": " << p.x << ", " << p.y;
+            if (p.plane == previous.plane)
+                EXPECT_FALSE(PathTestCrosses({previous.x, previous.y}, {p.x, p.y}, w.foot,
+                                             p.plane == w.plane ? w.top : w.beyond))
+                    << "the leg from " << previous.x << ", " << previous.y << " to " << p.x << ", " << p.y;
+            previous = p;
+        }
+    }
+    return failed;
+}
+
+// The y direction from the crossing's line across a plane's floor.
+float FloorSide(const Layout& m, uint32_t plane) {
+    return (plane == 0) != m.mirrored ? -1 : 1;
+}
+
+// GroundAndDeck with the crossing 1000..1200 on both planes and walls ending on it at x: on the given plane,
+// or on both. A wall runs 300 units from the line across its plane's floor.
+std::vector<PathPoint> GroundAndDeckWithWall(const Layout& m, uint32_t plane, float x, bool onBoth) {
+    std::vector<PathPoint> points = GroundAndDeck(m, 1000, 1200);
+    auto wall = [&](uint32_t p) {
+        return std::vector<PathPoint>{Pt(x, m.line(), int32_t(p)),
+                                      Pt(x, m.line() + FloorSide(m, p) * 300, int32_t(p), PATH_POINT_END)};
+    };
+    // The ground's points come before the deck's.
+    if (plane == 0 || onBoth) {
+        const std::vector<PathPoint> w = wall(0);
+        points.insert(points.begin() + 11, w.begin(), w.end());
+    }
+    if (plane == 1 || onBoth) {
+        const std::vector<PathPoint> w = wall(1);
+        points.insert(points.end(), w.begin(), w.end());
+    }
+    return points;
+}
+
+TEST(PathPlanes, SlideAlongAWallEndingOnAHorizontalCrossingGoesOnAcrossIt) {
+    // A wall meeting the crossing in a T: the ground's meets it from below, the deck's from above (mirrored
+    // the other way round), at the crossing's middle and near its ends; or one wall on each plane from the
+    // same foot, as if the wall ran on across the crossing.
+    const struct {
+        uint32_t plane;
+        float x;
+        bool onBoth;
+    } walls[] = {
+        {0, 1100, false}, {0, 1001, false}, {0, 1010, false}, {0, 1190, false}, {0, 1199, false},
+        {1, 1100, false}, {1, 1001, false}, {1, 1010, false}, {1, 1190, false}, {1, 1199, false},
+        {0, 1100, true},  {0, 1001, true},  {0, 1199, true},  {1, 1100, true},  {1, 1010, true},
+    };
+    for (const Layout m : {Layout{false}, Layout{true}})
+        for (const auto& c : walls) {
+            SCOPED_TRACE(testing::Message() << (c.plane ? "deck" : "ground") << (c.onBoth ? " and other" : "")
+                                            << " wall at " << c.x << (m.mirrored ? ", mirrored" : ""));
+            const TArray<uint8_t> maps = BuildMaps(GroundAndDeckWithWall(m, c.plane, c.x, c.onBoth));
+            ASSERT_GT(maps.Count(), 0u);
+            const PathHandle path = Import(maps);
+            ASSERT_TRUE(path);
+            const float away = FloorSide(m, c.plane); // from the line across the wall's plane
+            const WallOnCrossing w = {
+                path.get(),
+                c.plane,
+                {c.x, m.line()},
+                {c.x, m.line() + away * 300},
+                {c.x, m.line() - (c.onBoth ? away * 300 : 0)},
+                // The deck lies over the block, the ground outside it.
+                [](const MapPoint& p) {
+                    const bool over = p.x > 999.95f && p.x < 1200.05f && p.y > 999.95f && p.y < 2000.05f;
+                    const bool in = p.x > 1000.05f && p.x < 1199.95f && p.y > 1000.05f && p.y < 1999.95f;
+                    return p.plane == 1 ? over : p.plane == 0 && !in;
+                },
+                {999.4f, m.line() - 0.05f, 1200.6f, m.line() + 0.05f}};
+
+            // Aslant into either face of the wall, towards the line.
+            for (const float face : {-1.0f, 1.0f}) {
+                const float room = face < 0 ? c.x - 1000 : 1200 - c.x; // to the crossing's end on that face
+                ExpectCrossesAtFoot(
+                    w, {c.x + face * std::fmin(50.0f, room / 2), m.line() + away * 200, c.plane, 0},
+                    {-face * 0.2955f, -away * 0.9553f});
+            }
+            const MathRect box = {
+                c.plane ? 1000.5f : 900, std::fmin(m.line() + away * 5, m.line() + away * 400),
+                c.plane ? 1199.5f : 1300, std::fmax(m.line() + away * 5, m.line() + away * 400)};
+            const unsigned seed = unsigned(c.x) * 4 + c.plane * 2 + c.onBoth + (m.mirrored ? 7919 : 0);
+            EXPECT_EQ(FailedSlides(w, box, {0, -away}, seed), 0u);
+        }
+}
+
+TEST(PathPlanes, SlideAlongAWallEndingOnAVerticalCrossingGoesOnAcrossIt) {
+    // The ground 0..1000 square, its east wall a crossing onto a deck 1000..2000 by 0..1000, and a ground
+    // wall from (600, 500) ending on the crossing. The deck's own walls make the deck's trapezoid at the
+    // wall's foot have a neighbour above, or end level with the foot, where the deck's side of the crossing
+    // is split.
+    const int32_t portal = PATH_POINT_PORTAL | PATH_POINT_SIDE_A | PATH_POINT_SIDE_B;
+    const struct {
+        const char* name;
+        std::vector<PathPoint> deckWall;
+    } cases[] = {
+        {"an open deck", {}},
+        {"a deck wall above the foot's level", {Pt(1500, 700, 1), Pt(1600, 700, 1, PATH_POINT_END)}},
+        {"a deck wall from the foot's level", {Pt(1500, 500, 1), Pt(1600, 600, 1, PATH_POINT_END)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // clang-format off
+        std::vector<PathPoint> points = {
+            Pt(100, 100, 0, PATH_POINT_SEED),
+            Pt(0, 0), Pt(1000, 0, 0, portal, 7, 1), Pt(1000, 1000), Pt(0, 1000), Pt(0, 0, 0, PATH_POINT_END),
+            Pt(600, 500), Pt(1000, 500, 0, PATH_POINT_END),
+            Pt(1500, 300, 1, PATH_POINT_SEED),
+            Pt(1000, 1000, 1, portal, 7, 0), Pt(1000, 0, 1), Pt(2000, 0, 1), Pt(2000, 1000, 1),
+            Pt(1000, 1000, 1, PATH_POINT_END)};
+        // clang-format on
+        points.insert(points.end(), c.deckWall.begin(), c.deckWall.end());
+        const TArray<uint8_t> maps = BuildMaps(points);
+        ASSERT_GT(maps.Count(), 0u);
+        const PathHandle path = Import(maps);
+        ASSERT_TRUE(path);
+        const WallOnCrossing w = {
+            path.get(),
+            0,
+            {1000, 500},
+            {600, 500},
+            {1000, 500},
+            [](const MapPoint& p) { return p.plane == 0 ? p.x <= 1000.05f : p.plane == 1 && p.x >= 999.95f; },
+            {999.95f, -0.05f, 1000.05f, 1000.05f}};
+        // Aslant under and over the wall towards the crossing.
+        ExpectCrossesAtFoot(w, {960, 480, 0, 0}, {0.2955f, 0.9553f});
+        ExpectCrossesAtFoot(w, {960, 520, 0, 0}, {0.2955f, -0.9553f});
+        EXPECT_EQ(FailedSlides(w, {600, 10, 990, 990}, {1, 0}, 99), 0u);
+    }
 }
 
 } // namespace
