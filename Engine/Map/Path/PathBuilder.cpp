@@ -1,7 +1,7 @@
 // PathBuilder.cpp: incremental trapezoidal decomposition with a point-location graph, then the clean-up that
-// keeps what the seeds reach. Pools never move their elements, because nodes, trapezoids and the graph point
-// at each other. Records are reused only while segments are inserted, and only those that nothing references
-// any more; afterwards the clean-up still reaches freed ones. Everything is freed at once with the builder.
+// keeps what the seeds reach. Pools never move or reuse their elements while a plane is built, because nodes,
+// trapezoids and the graph point at each other (on malformed input a link can still lead to a replaced
+// trapezoid, which must stay readable); everything is freed at once with the builder.
 #include "Engine/Map/Path/PathBuilderLocal.h"
 
 #include "Base/Rtl/Assert.h"
@@ -90,7 +90,6 @@ void FreeNode(CPathBuilder* b, QueryNodeContainer* n) {
     if (n->flags & NODE_FREED) return;
     n->flags |= NODE_FREED;
     --b->liveNodes;
-    if (b->recycle) b->nodes.Delete(n);
 }
 
 Trapezoid* NewTrapezoid(CPathBuilder* b, const PathDPoint& top, const PathDPoint& bottom,
@@ -120,7 +119,6 @@ void FreeTrapezoid(CPathBuilder* b, Trapezoid* t) {
     (t->prev ? t->prev->next : b->first) = t->next;
     (t->next ? t->next->prev : b->last) = t->prev;
     --b->liveTrapezoids;
-    if (b->recycle) b->trapezoids.Delete(t);
 }
 
 // ---- neighbour slots ------------------------------------------------------------------------------------
@@ -566,12 +564,10 @@ void PathBuilderInsertAll(CPathBuilder* b, uint32_t segmentCount, const PathSegm
     Trapezoid* root = NewTrapezoid(b, {INF, INF}, {-INF, -INF}, nullptr, nullptr);
     b->root = root->sink;
     PathBsp* bsp = PathBspCreate();
-    b->recycle = true;
     for (uint32_t k = 0; k < segmentCount; ++k) {
         InsertSegment(b, bsp, segments[k]);
         if (progress) progress->Set(float(k + 1) / float(segmentCount));
     }
-    b->recycle = false;
     PathBspDestroy(bsp);
 }
 

@@ -44,11 +44,6 @@ struct CPathBuilder {
     TPool<Trapezoid> trapezoids;
     uint32_t liveNodes = 0, liveTrapezoids = 0;
     uint32_t madeTrapezoids = 0; // ever made, replaced ones included
-    // While segments are inserted, a trapezoid that is cut or split and the sink of a piece that is merged
-    // away are referenced by nothing any more, and their records are handed out again: most trapezoids an
-    // insertion makes are replaced by a later one. The clean-up and the portal steps keep freed records,
-    // because the query graph and the live list still lead to them.
-    bool recycle = false;
     Trapezoid* first = nullptr;
     Trapezoid* last = nullptr;
     TPool<Subsegment> subsegments;
