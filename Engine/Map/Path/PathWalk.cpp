@@ -49,10 +49,11 @@ float Dot(MathVec2 a, MathVec2 b) {
     return a.x * b.x + a.y * b.y;
 }
 
-// The first trapezoid of a portal's pair list whose side on the portal passes through p: its left side, from
-// the lower end, when the portal is crossed through a right side, else its right side from the upper end (the
-// side goes to *side). Null when no side does.
-PathTrapezoid* PairTrapezoidThrough(const PathPortal& pair, bool throughRight, MathVec2 p, Line* side) {
+// The first trapezoid of a portal's pair list whose side on the portal passes through p, or within slack of
+// the side's length beyond its ends: its left side, from the lower end, when the portal is crossed through a
+// right side, else its right side from the upper end (the side goes to *side). Null when no side does.
+PathTrapezoid* PairTrapezoidThrough(const PathPortal& pair, bool throughRight, MathVec2 p, float slack,
+                                    Line* side) {
     for (uint32_t i = 0; i < pair.trapezoidCount; ++i) {
         PathTrapezoid* n = pair.trapezoids[i];
         const MathVec2 from =
@@ -63,7 +64,7 @@ PathTrapezoid* PairTrapezoidThrough(const PathPortal& pair, bool throughRight, M
         const float len2 = Dot(d, d);
         if (len2 == 0) continue;
         const float u = Dot({p.x - from.x, p.y - from.y}, d) / len2;
-        if (u < 0 || u > 1) continue;
+        if (u < -slack || u > 1 + slack) continue;
         *side = {from, d};
         return n;
     }
@@ -335,19 +336,8 @@ Walker::Result Walker::Cross(unsigned edge) {
     const PathPortal* portal = PathSidePortal(m_path, m_plane, rightSide ? t.portalRight : t.portalLeft);
     if (portal && !PathIsBlocked(m_path, portal->targetMap)) {
         const PathPortal& pair = *portal->pair;
-        for (uint32_t i = 0; i < pair.trapezoidCount; ++i) {
-            PathTrapezoid* n = pair.trapezoids[i];
-            // The side of n on the portal: its left side from the lower end, or its right side from the
-            // upper.
-            const MathVec2 from =
-                rightSide ? MathVec2{n->xBottomLeft, n->yBottom} : MathVec2{n->xTopRight, n->yTop};
-            const MathVec2 to =
-                rightSide ? MathVec2{n->xTopLeft, n->yTop} : MathVec2{n->xBottomRight, n->yBottom};
-            const MathVec2 d = {to.x - from.x, to.y - from.y};
-            const float len2 = Dot(d, d);
-            if (len2 == 0) continue;
-            const float u = Dot({m_pos.x - from.x, m_pos.y - from.y}, d) / len2;
-            if (u < -0.01f || u > 1.01f) continue;
+        Line side;
+        if (PathTrapezoid* n = PairTrapezoidThrough(pair, rightSide, m_pos, 0.01f, &side)) {
             m_trapezoid = n;
             m_plane = pair.map;
             Write(m_plane, m_trapezoid);
@@ -512,7 +502,7 @@ Walker::Continued Walker::Continuation(Barrier* out) {
                 // line, that is where every wall of this plane ends on it; the examinations circled the
                 // position to their limit. The wall ends in an opening, and the walker goes on through it.
                 Line side;
-                if (PathTrapezoid* across = PairTrapezoidThrough(pair, rightSide, m_pos, &side)) {
+                if (PathTrapezoid* across = PairTrapezoidThrough(pair, rightSide, m_pos, 0, &side)) {
                     const MathVec2 sideEnd = {side.origin.x + side.direction.x,
                                               side.origin.y + side.direction.y};
                     const bool atOrigin = near(side.origin), atEnd = near(sideEnd);
@@ -540,7 +530,7 @@ Walker::Continued Walker::Continuation(Barrier* out) {
                     const MathVec2 q = {m_pos.x + (other.x < m_pos.x ? -step : step), m_pos.y};
                     Line beside;
                     if (step > 0)
-                        if (PathTrapezoid* n = PairTrapezoidThrough(pair, rightSide, q, &beside)) taken = n;
+                        if (PathTrapezoid* n = PairTrapezoidThrough(pair, rightSide, q, 0, &beside)) taken = n;
                 }
                 if (taken) plane = pair.map;
             }
