@@ -78,7 +78,9 @@ bool PortalRunsOn(const PathPortal& pair, const PathTrapezoid& n, bool atLower, 
     PathTrapezoid* const* beyond = atLower ? n.below : n.above;
     for (unsigned k = 0; k < 2; ++k) {
         const PathTrapezoid* m = beyond[k];
-        if (!m) continue;
+        // Why: beside a side with height, a trapezoid of no height lies along a wall of the plane that ends
+        // on the crossing at p; it shares its edge with n but leads on only along that wall.
+        if (!m || (m->yTop == m->yBottom && n.yTop != n.yBottom)) continue;
         bool listed = false;
         for (uint32_t i = 0; i < pair.trapezoidCount && !listed; ++i) listed = pair.trapezoids[i] == m;
         if (!listed) continue;
@@ -513,6 +515,12 @@ Walker::Continued Walker::Continuation(Barrier* out) {
                         return OPEN_CROSSING;
                     }
                 }
+                // Why: a side of no length is a single point of the crossing, where the other plane's side
+                // only ends (it does not run on through it, above); no walk passes through such a side. The
+                // examinations in the other plane, started at a corner of its trapezoid, circled it to their
+                // limit. As a wall piece without direction the search goes on from it in this plane.
+                if (upper.x == lower.x && upper.y == lower.y)
+                    return rightSide ? found(edge, upper, lower) : found(edge, lower, upper);
                 PathTrapezoid* lastEqual = nullptr;
                 for (uint32_t i = 0; i < pair.trapezoidCount && !taken; ++i) {
                     PathTrapezoid* n = pair.trapezoids[i];
@@ -523,14 +531,29 @@ Walker::Continued Walker::Continuation(Barrier* out) {
                 // Why: on a horizontal crossing every trapezoid of the list has its bottom on the position's
                 // line, so the comparison by y takes the first or the last of them wherever the position
                 // lies; the one across from this side is the one whose side covers this side's stretch of
-                // the line next to the position.
-                if (taken && t->yTop == t->yBottom) {
+                // the line next to the position. On a crossing with height the same holds where a wall of
+                // each plane meets it at the position (a wall running on across it): by y the search took
+                // the trapezoid on the other plane's wall's far side, whose edges never meet the position,
+                // and circled it to the limit. Where no side of the other plane covers that stretch (its run
+                // of the crossing ends at the position, at a pocket walled off beyond it), there is no floor
+                // across this side next to the position, and the side is the wall piece.
+                if (taken) {
                     const MathVec2 other = near(upper) ? lower : upper;
-                    const float step = std::fmin(0.02f, std::fabs(other.x - m_pos.x) / 2);
-                    const MathVec2 q = {m_pos.x + (other.x < m_pos.x ? -step : step), m_pos.y};
+                    MathVec2 q = m_pos;
+                    if (t->yTop == t->yBottom) {
+                        const float step = std::fmin(0.02f, std::fabs(other.x - m_pos.x) / 2);
+                        q.x += other.x < m_pos.x ? -step : step;
+                    } else {
+                        const MathVec2 d = {other.x - m_pos.x, other.y - m_pos.y};
+                        const float f = std::fmin(0.02f / std::sqrt(Dot(d, d)), 0.5f);
+                        q = {m_pos.x + f * d.x, m_pos.y + f * d.y};
+                    }
                     Line beside;
-                    if (step > 0)
-                        if (PathTrapezoid* n = PairTrapezoidThrough(pair, rightSide, q, 0, &beside)) taken = n;
+                    if (q.x != m_pos.x || q.y != m_pos.y) {
+                        PathTrapezoid* n = PairTrapezoidThrough(pair, rightSide, q, 0, &beside);
+                        if (!n) return rightSide ? found(edge, upper, lower) : found(edge, lower, upper);
+                        taken = n;
+                    }
                 }
                 if (taken) plane = pair.map;
             }

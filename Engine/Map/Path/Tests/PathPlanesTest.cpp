@@ -2,7 +2,8 @@
 // planes built from them in index order: seed rounding, orientation, portal numbering and sides, planes
 // that fail or come out short, and a crossing along a horizontal line between planes whose portals overlap
 // only in part, which searches and walks cross only where both planes have it, and which a slide along a
-// wall ending on it goes on across.
+// wall ending on it goes on across; slides where walls wall off one plane's side of a crossing, or run on
+// across it, find the wall that goes on.
 #include "Engine/Map/Path/PathPlanes.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/Path/Path.h"
@@ -651,6 +652,186 @@ TEST(PathPlanes, SlideAlongAWallEndingOnAVerticalCrossingGoesOnAcrossIt) {
         ExpectCrossesAtFoot(w, {960, 480, 0, 0}, {0.2955f, 0.9553f});
         ExpectCrossesAtFoot(w, {960, 520, 0, 0}, {0.2955f, -0.9553f});
         EXPECT_EQ(FailedSlides(w, {600, 10, 990, 990}, {1, 0}, 99), 0u);
+    }
+}
+
+// Ground and deck sharing a crossing, with walls: along the horizontal line y = m.line() (GroundAndDeck over
+// 1000..1200), or the vertical line x = 1000 (the ground 0..1000 square west of it, the deck 1000..2000 by
+// 0..1000 east of it).
+struct CrossedLayout {
+    bool vertical;
+    Layout m;
+    struct Wall {
+        uint32_t plane;
+        MathVec2 a, b;
+    };
+    std::vector<Wall> walls;
+
+    std::vector<PathPoint> Points() const {
+        const int32_t portal = PATH_POINT_PORTAL | PATH_POINT_SIDE_A | PATH_POINT_SIDE_B;
+        // clang-format off
+        std::vector<PathPoint> points = vertical ? std::vector<PathPoint>{
+            Pt(100, 100, 0, PATH_POINT_SEED),
+            Pt(0, 0), Pt(1000, 0, 0, portal, 7, 1), Pt(1000, 1000), Pt(0, 1000), Pt(0, 0, 0, PATH_POINT_END),
+            Pt(1900, 900, 1, PATH_POINT_SEED),
+            Pt(1000, 1000, 1, portal, 7, 0), Pt(1000, 0, 1), Pt(2000, 0, 1), Pt(2000, 1000, 1),
+            Pt(1000, 1000, 1, PATH_POINT_END)} : GroundAndDeck(m, 1000, 1200);
+        // clang-format on
+        // The ground's points come before the deck's seed.
+        auto deck = points.begin() + (vertical ? 6 : 11);
+        for (const Wall& w : walls) {
+            const std::vector<PathPoint> wall = {Pt(w.a.x, w.a.y, int32_t(w.plane)),
+                                                 Pt(w.b.x, w.b.y, int32_t(w.plane), PATH_POINT_END)};
+            if (w.plane == 0) {
+                deck = points.insert(deck, wall.begin(), wall.end()) + 2;
+            } else {
+                points.insert(points.end(), wall.begin(), wall.end());
+            }
+        }
+        return points;
+    }
+    bool OnLine(const MapPoint& p) const {
+        return vertical ? std::fabs(p.x - 1000) < 0.05f : std::fabs(p.y - m.line()) < 0.05f;
+    }
+    bool InOutline(const MapPoint& p) const {
+        if (vertical) return p.plane == 0 ? p.x <= 1000.05f : p.plane == 1 && p.x >= 999.95f;
+        const bool over = p.x > 999.95f && p.x < 1200.05f && p.y > 999.95f && p.y < 2000.05f;
+        const bool in = p.x > 1000.05f && p.x < 1199.95f && p.y > 1000.05f && p.y < 1999.95f;
+        return p.plane == 1 ? over : p.plane == 0 && !in;
+    }
+    // A point of a plane's floor depth units from the crossing's line, along it at s; the unit direction
+    // from the floor towards the line.
+    MapPoint From(uint32_t plane, float s, float depth) const {
+        const float away = vertical ? (plane == 0 ? -1.0f : 1.0f) : FloorSide(m, plane);
+        return vertical ? MapPoint{1000 + away * depth, s, plane, 0}
+                        : MapPoint{s, m.line() + away * depth, plane, 0};
+    }
+    MathVec2 Towards(uint32_t plane) const {
+        const float away = vertical ? (plane == 0 ? -1.0f : 1.0f) : FloorSide(m, plane);
+        return vertical ? MathVec2{-away, 0} : MathVec2{0, -away};
+    }
+};
+
+// The slide's points: each on the floor outline of the plane it names, changing plane only on the crossing's
+// line, each leg clear of its plane's walls. false (with the failure added) when one is not.
+bool SlideKeepsToTheFloor(const CrossedLayout& l, const MapPoint& from, const MapPoint* points,
+                          unsigned count) {
+    MapPoint previous = from;
+    for (unsigned i = 0; i < count; ++i) {
+        const MapPoint& p = points[i];
+        const bool inOutline = l.InOutline(p), onLine = p.plane == previous.plane || l.OnLine(p);
+        bool clear = true;
+        for (const CrossedLayout::Wall& w : l.walls)
+            if (w.plane == p.plane && p.plane == previous.plane &&
+                PathTestCrosses({previous.x, previous.y}, {p.x, p.y}, w.a, w.b))
+                clear = false;
+        if (!inOutline || !onLine || !clear) {
+            ADD_FAILURE() << "point " << i << ": " << p.x << ", " << p.y << " on plane " << p.plane
+                          << (inOutline ? "" : " lies off its plane")
+                          << (onLine ? "" : " changes plane off the line")
+                          << (clear ? "" : " after a leg through a wall");
+            return false;
+        }
+        previous = p;
+    }
+    return true;
+}
+
+TEST(PathPlanes, SlideWhereTheOtherPlaneIsWalledOffAtTheCrossingSucceeds) {
+    // Walls crossing each other on one plane enclose a pocket on the crossing, which cuts that plane's run of
+    // the crossing short: across from the pocket, and beyond it, the other plane's crossing leads to no
+    // floor. Or walls of both planes meet a vertical crossing at one point, the wall running on across it.
+    // Each case: a slide that hits it, where it ends, then random slides of both planes towards the crossing.
+    const struct {
+        const char* name;
+        CrossedLayout layout;
+        MapPoint from;
+        MathVec2 direction;
+        MapPoint end;
+    } cases[] = {
+        {"a deck wall's foot across from a ground pocket",
+         {false,
+          {true},
+          {{0, {1035, 2000}, {1080, 2125}},
+           {0, {1002, 2081}, {1105, 2000}},
+           {1, {1059, 2000}, {1138, 1952}}}},
+         {1049.84644f, 1929.66138f, 1, 0},
+         {0.230035424f, 0.973182261f},
+         {1059, 2000, 1, 0}},
+        {"a foot of both planes beside a deck pocket",
+         {false,
+          {true},
+          {{0, {1136, 2012}, {1136, 2077}},
+           {0, {1163, 2168}, {1115, 2000}},
+           {1, {1082, 2000}, {1082, 1778}},
+           {1, {1054, 1933}, {1115, 2000}}}},
+         {1080.40723f, 2109.77515f, 0, 0},
+         {0.464292109f, -0.885682106f},
+         {1115, 2000, 0, 0}},
+        {"a ground slide past a deck pocket to the crossing's end",
+         {true,
+          {false},
+          {{0, {917, 56}, {853, 46}}, {1, {1000, 911}, {1056, 911}}, {1, {1130, 899}, {1000, 918}}}},
+         {789.423645f, 740.14447f, 0, 0},
+         {0.844845057f, 0.535011053f},
+         {1000, 1000, 0, 0}},
+        {"a deck pocket under a slanted deck wall",
+         {true, {false}, {{1, {1000, 950}, {1016, 845}}, {1, {1031, 847}, {1000, 925}}}},
+         {738.974915f, 365.168152f, 0, 0},
+         {0.805466712f, 0.592640996f},
+         {1000, 1000, 0, 0}},
+        {"a wall running on across near the crossing's lower end",
+         {true, {false}, {{0, {1000, 3}, {919, 3}}, {1, {1000, 3}, {1045, 3}}}},
+         {1038.15186f, -8.97165394f, 1, 0},
+         {-0.274651647f, 0.961543798f},
+         {677.69519f, 847.798035f, 0, 0}},
+        {"a wall running on across with a slanted deck wall from its foot",
+         {true,
+          {false},
+          {{0, {1000, 997}, {865, 997}}, {1, {1000, 997}, {1014, 997}}, {1, {1121, 927}, {1000, 997}}}},
+         {872.740845f, 376.096985f, 0, 0},
+         {0.302500695f, 0.95314914f},
+         {1000, 997, 0, 0}},
+    };
+    unsigned seed = 17;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CrossedLayout& l = c.layout;
+        const TArray<uint8_t> maps = BuildMaps(l.Points());
+        ASSERT_GT(maps.Count(), 0u);
+        const PathHandle path = Import(maps);
+        ASSERT_TRUE(path);
+
+        MapPoint points[64];
+        unsigned count = 0;
+        EXPECT_EQ(PathWalkDirection(path.get(), c.from, c.direction, 1000, 0, 64, &count, points), 1u);
+        if (count) {
+            EXPECT_NEAR(points[count - 1].x, c.end.x, 0.05);
+            EXPECT_NEAR(points[count - 1].y, c.end.y, 0.05);
+            EXPECT_EQ(points[count - 1].plane, c.end.plane);
+            SlideKeepsToTheFloor(l, c.from, points, count);
+        } else {
+            ADD_FAILURE() << "no points";
+        }
+
+        std::mt19937 random(seed++);
+        const float lo = l.vertical ? 0 : 1000, hi = l.vertical ? 1000 : 1200;
+        std::uniform_real_distribution<float> along(lo - 20, hi + 20), depth(1, 300), angle(-1.3f, 1.3f);
+        unsigned failed = 0, strayed = 0;
+        for (int walk = 0; walk < 400; ++walk) {
+            const uint32_t plane = walk & 1;
+            const MapPoint from = l.From(plane, along(random), depth(random));
+            const float a = angle(random), co = std::cos(a), si = std::sin(a);
+            const MathVec2 t = l.Towards(plane), direction = {t.x * co - t.y * si, t.x * si + t.y * co};
+            SCOPED_TRACE(testing::Message() << "from " << from.x << ", " << from.y << " on plane " << plane
+                                            << " towards " << direction.x << ", " << direction.y);
+            if (!PathWalkDirection(path.get(), from, direction, 1000, 0, 64, &count, points)) {
+                if (!failed++) ADD_FAILURE() << "the first failed slide";
+                continue;
+            }
+            if (!strayed && !SlideKeepsToTheFloor(l, from, points, count)) ++strayed;
+        }
+        EXPECT_EQ(failed, 0u);
     }
 }
 
