@@ -49,9 +49,9 @@ float Dot(MathVec2 a, MathVec2 b) {
     return a.x * b.x + a.y * b.y;
 }
 
-// The first trapezoid of a portal's pair list whose side on the portal passes through p, or within slack of
-// the side's length beyond its ends: its left side, from the lower end, when the portal is crossed through a
-// right side, else its right side from the upper end (the side goes to *side). Null when no side does.
+// The first trapezoid of a portal's pair list whose side on the portal passes through p, or within slack
+// units beyond its ends: its left side, from the lower end, when the portal is crossed through a right side,
+// else its right side from the upper end (the side goes to *side). Null when no side does.
 PathTrapezoid* PairTrapezoidThrough(const PathPortal& pair, bool throughRight, MathVec2 p, float slack,
                                     Line* side) {
     for (uint32_t i = 0; i < pair.trapezoidCount; ++i) {
@@ -63,8 +63,10 @@ PathTrapezoid* PairTrapezoidThrough(const PathPortal& pair, bool throughRight, M
         const MathVec2 d = {to.x - from.x, to.y - from.y};
         const float len2 = Dot(d, d);
         if (len2 == 0) continue;
-        const float u = Dot({p.x - from.x, p.y - from.y}, d) / len2;
-        if (u < -slack || u > 1 + slack) continue;
+        // Why in units and not a share of the side: beside a side hundreds of units long a share let a
+        // walker in several units past the side's end, into the trapezoid beyond a wall that ends there.
+        const float u = Dot({p.x - from.x, p.y - from.y}, d) / len2, reach = slack / std::sqrt(len2);
+        if (u < -reach || u > 1 + reach) continue;
         *side = {from, d};
         return n;
     }

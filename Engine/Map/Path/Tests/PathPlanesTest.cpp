@@ -835,4 +835,23 @@ TEST(PathPlanes, SlideWhereTheOtherPlaneIsWalledOffAtTheCrossingSucceeds) {
     }
 }
 
+// A walk that crosses a long vertical crossing just below where a wall of the other plane ends on it enters
+// that plane below the wall's end, never past it.
+TEST(PathPlanes, AWalkEntersThePlaneAcrossOnlyWhereTheCrossingIsOpen) {
+    const CrossedLayout l = {true, {false}, {{0, {1000, 3}, {980, 85}}, {0, {951, 33}, {1000, 16}}}};
+    const TArray<uint8_t> maps = BuildMaps(l.Points());
+    ASSERT_GT(maps.Count(), 0u);
+    const PathHandle path = Import(maps);
+    ASSERT_TRUE(path);
+    const MapPoint from = {1262.65f, 87.46f, 1, 0};
+    MapPoint points[64];
+    unsigned count = 0;
+    for (unsigned slide : {0u, 1u}) {
+        SCOPED_TRACE(slide);
+        EXPECT_EQ(PathWalkDirection(path.get(), from, {-0.9996f, -0.0269f}, 1000, slide, 64, &count, points),
+                  1u);
+        SlideKeepsToTheFloor(l, from, points, count);
+    }
+}
+
 } // namespace
