@@ -199,7 +199,15 @@ unsigned Walker::ChooseExit(float* tOut) {
         meets[e] = MathIntersectLines2d(m_pos, m_dir, m_edges[e].origin, m_edges[e].direction, &t, &u);
         ts[e] = t;
         us[e] = u;
-        if (!meets[e] || u < -0.001f || u > 1.001f || t < best - 0.01f) continue;
+        // Why at most 0.01 unit beyond an end on a zero-height trapezoid (on a horizontal crossing or along a
+        // horizontal wall): a share of its long edge let the ray meet that edge up to a unit or more short of
+        // its end, and the exit point moved onto the end: along a crossing past where it leads to the other
+        // plane, the walk going on beside the other plane's floor, or round the end of a wall it meets.
+        const float length = std::sqrt(Dot(m_edges[e].direction, m_edges[e].direction));
+        const float reach = m_trapezoid->yTop == m_trapezoid->yBottom && length > 0
+                                ? std::fmin(0.001f, 0.01f / length)
+                                : 0.001f;
+        if (!meets[e] || u < -reach || u > 1 + reach || t < best - 0.01f) continue;
         if (t > best + 0.01f) {
             best = t;
             set[0] = e;

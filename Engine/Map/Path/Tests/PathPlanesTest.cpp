@@ -713,10 +713,13 @@ struct CrossedLayout {
 };
 
 // The slide's points: each on the floor outline of the plane it names, changing plane only on the crossing's
-// line, each leg clear of its plane's walls. false (with the failure added) when one is not.
-bool SlideKeepsToTheFloor(const CrossedLayout& l, const MapPoint& from, const MapPoint* points,
-                          unsigned count) {
-    MapPoint previous = from;
+// line, each leg clear of its plane's walls. The first leg starts where the walk does: at from as located,
+// moved onto the floor when it lies off it. false (with the failure added) when one is not.
+bool SlideKeepsToTheFloor(const PathState* path, const CrossedLayout& l, const MapPoint& from,
+                          const MapPoint* points, unsigned count) {
+    PathPos located;
+    PathLocate(path, {from.x, from.y, from.plane, nullptr}, &located);
+    MapPoint previous = {located.x, located.y, from.plane, 0};
     for (unsigned i = 0; i < count; ++i) {
         const MapPoint& p = points[i];
         const bool inOutline = l.InOutline(p), onLine = p.plane == previous.plane || l.OnLine(p);
@@ -809,7 +812,7 @@ TEST(PathPlanes, SlideWhereTheOtherPlaneIsWalledOffAtTheCrossingSucceeds) {
             EXPECT_NEAR(points[count - 1].x, c.end.x, 0.05);
             EXPECT_NEAR(points[count - 1].y, c.end.y, 0.05);
             EXPECT_EQ(points[count - 1].plane, c.end.plane);
-            SlideKeepsToTheFloor(l, c.from, points, count);
+            SlideKeepsToTheFloor(path.get(), l, c.from, points, count);
         } else {
             ADD_FAILURE() << "no points";
         }
@@ -829,7 +832,7 @@ TEST(PathPlanes, SlideWhereTheOtherPlaneIsWalledOffAtTheCrossingSucceeds) {
                 if (!failed++) ADD_FAILURE() << "the first failed slide";
                 continue;
             }
-            if (!strayed && !SlideKeepsToTheFloor(l, from, points, count)) ++strayed;
+            if (!strayed && !SlideKeepsToTheFloor(path.get(), l, from, points, count)) ++strayed;
         }
         EXPECT_EQ(failed, 0u);
     }
@@ -850,8 +853,81 @@ TEST(PathPlanes, AWalkEntersThePlaneAcrossOnlyWhereTheCrossingIsOpen) {
         SCOPED_TRACE(slide);
         EXPECT_EQ(PathWalkDirection(path.get(), from, {-0.9996f, -0.0269f}, 1000, slide, 64, &count, points),
                   1u);
-        SlideKeepsToTheFloor(l, from, points, count);
+        SlideKeepsToTheFloor(path.get(), l, from, points, count);
     }
+}
+
+// A walk that meets a horizontal crossing just short of its end, where the zero-height trapezoid on the
+// crossing has a long edge beyond that end, crosses to the other plane there; it was moved along the crossing
+// to its end and walked on, on its own plane, beside the other plane's floor.
+TEST(PathPlanes, AWalkMeetingACrossingNearItsEndCrossesThere) {
+    const struct {
+        const char* name;
+        CrossedLayout layout;
+        MapPoint from;
+        MathVec2 direction;
+        MapPoint crossing, end;
+    } cases[] = {
+        {"up to the deck beside its right wall, walls of both planes near the crossing's end",
+         {false,
+          {false},
+          {{0, {1117, 1000}, {963, 869}}, {0, {1196, 915}, {1196, 780}}, {1, {1130, 1000}, {1197, 1021}}}},
+         {1185.68872f, 634.952515f, 0, 0},
+         {0.0366993956f, 0.999326348f},
+         {1199.09f, 1000, 1, 0},
+         {1200, 1634.69f, 1, 0}},
+        {"up to the deck near its right end, no walls",
+         {false, {false}, {}},
+         {1185.68872f, 634.952515f, 0, 0},
+         {0.0366993956f, 0.999326348f},
+         {1199.09f, 1000, 1, 0},
+         {1200, 1634.69f, 1, 0}},
+        {"down to the mirrored deck near its left end, no walls",
+         {false, {true}, {}},
+         {1014.31128f, 2365.04749f, 0, 0},
+         {-0.0366993956f, -0.999326348f},
+         {1000.91f, 2000, 1, 0},
+         {1000, 1365.31f, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CrossedLayout& l = c.layout;
+        const TArray<uint8_t> maps = BuildMaps(l.Points());
+        ASSERT_GT(maps.Count(), 0u);
+        const PathHandle path = Import(maps);
+        ASSERT_TRUE(path);
+        MapPoint points[64];
+        unsigned count = 0;
+        EXPECT_EQ(PathWalkDirection(path.get(), c.from, c.direction, 1000, 0, 64, &count, points), 1u);
+        ASSERT_GE(count, 2u);
+        EXPECT_NEAR(points[0].x, c.crossing.x, 0.05);
+        EXPECT_NEAR(points[0].y, c.crossing.y, 0.05);
+        EXPECT_EQ(points[0].plane, c.crossing.plane);
+        EXPECT_NEAR(points[count - 1].x, c.end.x, 0.05);
+        EXPECT_NEAR(points[count - 1].y, c.end.y, 0.05);
+        EXPECT_EQ(points[count - 1].plane, c.end.plane);
+        SlideKeepsToTheFloor(path.get(), l, c.from, points, count);
+    }
+}
+
+// A walk that meets an exactly horizontal wall just short of its end slides along the wall from where it
+// meets it, here into the corner with a slanted wall; it was moved onto the wall's end and went on past it.
+TEST(PathPlanes, AWalkMeetingAHorizontalWallNearItsEndSlidesAlongIt) {
+    const CrossedLayout l = {false, {false}, {{0, {1102, 1000}, {1109, 969}}, {0, {1005, 974}, {1164, 974}}}};
+    const TArray<uint8_t> maps = BuildMaps(l.Points());
+    ASSERT_GT(maps.Count(), 0u);
+    const PathHandle path = Import(maps);
+    ASSERT_TRUE(path);
+    const MapPoint from = {1189.28845f, 751.77124f, 0, 0};
+    MapPoint points[64];
+    unsigned count = 0;
+    EXPECT_EQ(PathWalkDirection(path.get(), from, {-0.115528248f, 0.993304193f}, 1000, 0, 64, &count, points),
+              1u);
+    ASSERT_GE(count, 1u);
+    EXPECT_NEAR(points[count - 1].x, 1107.87f, 0.05);
+    EXPECT_NEAR(points[count - 1].y, 974, 0.05);
+    EXPECT_EQ(points[count - 1].plane, 0u);
+    SlideKeepsToTheFloor(path.get(), l, from, points, count);
 }
 
 } // namespace
