@@ -712,6 +712,12 @@ struct CrossedLayout {
     }
 };
 
+// The layout's planes built and imported; null when either step fails.
+PathHandle ImportLayout(const CrossedLayout& l) {
+    const TArray<uint8_t> maps = BuildMaps(l.Points());
+    return maps.Count() ? Import(maps) : nullptr;
+}
+
 // The slide's points: each on the floor outline of the plane it names, changing plane only on the crossing's
 // line, each leg clear of its plane's walls. The first leg starts where the walk does: at from as located,
 // moved onto the floor when it lies off it. false (with the failure added) when one is not.
@@ -800,9 +806,7 @@ TEST(PathPlanes, SlideWhereTheOtherPlaneIsWalledOffAtTheCrossingSucceeds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const CrossedLayout& l = c.layout;
-        const TArray<uint8_t> maps = BuildMaps(l.Points());
-        ASSERT_GT(maps.Count(), 0u);
-        const PathHandle path = Import(maps);
+        const PathHandle path = ImportLayout(l);
         ASSERT_TRUE(path);
 
         MapPoint points[64];
@@ -842,9 +846,7 @@ TEST(PathPlanes, SlideWhereTheOtherPlaneIsWalledOffAtTheCrossingSucceeds) {
 // that plane below the wall's end, never past it.
 TEST(PathPlanes, AWalkEntersThePlaneAcrossOnlyWhereTheCrossingIsOpen) {
     const CrossedLayout l = {true, {false}, {{0, {1000, 3}, {980, 85}}, {0, {951, 33}, {1000, 16}}}};
-    const TArray<uint8_t> maps = BuildMaps(l.Points());
-    ASSERT_GT(maps.Count(), 0u);
-    const PathHandle path = Import(maps);
+    const PathHandle path = ImportLayout(l);
     ASSERT_TRUE(path);
     const MapPoint from = {1262.65f, 87.46f, 1, 0};
     MapPoint points[64];
@@ -892,9 +894,7 @@ TEST(PathPlanes, AWalkMeetingACrossingNearItsEndCrossesThere) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const CrossedLayout& l = c.layout;
-        const TArray<uint8_t> maps = BuildMaps(l.Points());
-        ASSERT_GT(maps.Count(), 0u);
-        const PathHandle path = Import(maps);
+        const PathHandle path = ImportLayout(l);
         ASSERT_TRUE(path);
         MapPoint points[64];
         unsigned count = 0;
@@ -914,9 +914,7 @@ TEST(PathPlanes, AWalkMeetingACrossingNearItsEndCrossesThere) {
 // meets it, here into the corner with a slanted wall; it was moved onto the wall's end and went on past it.
 TEST(PathPlanes, AWalkMeetingAHorizontalWallNearItsEndSlidesAlongIt) {
     const CrossedLayout l = {false, {false}, {{0, {1102, 1000}, {1109, 969}}, {0, {1005, 974}, {1164, 974}}}};
-    const TArray<uint8_t> maps = BuildMaps(l.Points());
-    ASSERT_GT(maps.Count(), 0u);
-    const PathHandle path = Import(maps);
+    const PathHandle path = ImportLayout(l);
     ASSERT_TRUE(path);
     const MapPoint from = {1189.28845f, 751.77124f, 0, 0};
     MapPoint points[64];
