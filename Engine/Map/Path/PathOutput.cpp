@@ -24,6 +24,24 @@ bool HorizontalSide(const Trapezoid* t, int side) {
     return s && s->vector.y == 0 && t->top.y == t->bottom.y;
 }
 
+// Cuts t at top and at bottom where cutTop and cutBottom say; the pieces above top and below bottom stop
+// being portals on side.
+void CutOutside(CPathBuilder* b, Trapezoid* t, int side, const PathDPoint& top, bool cutTop,
+                const PathDPoint& bottom, bool cutBottom) {
+    Trapezoid *upper, *lower;
+    if (cutTop) {
+        PathBuilderCut(b, t, top, &upper, &lower);
+        PathBuilderAddVertex(b, top);
+        (side ? upper->portalRight : upper->portalLeft) = PATH_PORTAL_NONE;
+        t = lower;
+    }
+    if (cutBottom) {
+        PathBuilderCut(b, t, bottom, &upper, &lower);
+        PathBuilderAddVertex(b, bottom);
+        (side ? lower->portalRight : lower->portalLeft) = PATH_PORTAL_NONE;
+    }
+}
+
 // Keeps side (0 left, 1 right) of t a portal only within the partner's range; cuts t where the range ends
 // inside it. The parts outside stop being portals. Vertical portals are trimmed by y (not when
 // horizontalOnly); a horizontal one (a zero-height trapezoid on the partner's line) by x, cutting at the
@@ -35,7 +53,6 @@ void TrimSide(CPathBuilder* b, Trapezoid* t, int side, bool horizontalOnly) {
     const auto it = b->pairs->find(uint32_t(def.targetMap) << 16 | def.id);
     if (it == b->pairs->end()) return;
     const PathPortalPair pair = it->second;
-    Trapezoid *upper, *lower;
     if (std::fabs(pair.top.y - pair.bottom.y) <= EPS && std::fabs(t->top.y - t->bottom.y) <= EPS &&
         std::fabs(t->top.y - pair.top.y) <= EPS) {
         // Why not kept whole: a walk or search would take the part without a partner for a crossing that
@@ -47,19 +64,9 @@ void TrimSide(CPathBuilder* b, Trapezoid* t, int side, bool horizontalOnly) {
             portal = PATH_PORTAL_NONE;
             return;
         }
-        if (pair.top.x < t->top.x) {
-            const PathDPoint v = {pair.top.x, y};
-            PathBuilderCut(b, t, v, &upper, &lower);
-            PathBuilderAddVertex(b, v);
-            (side ? upper->portalRight : upper->portalLeft) = PATH_PORTAL_NONE;
-            t = lower;
-        }
-        if (pair.bottom.x > t->bottom.x) {
-            const PathDPoint v = {pair.bottom.x, y};
-            PathBuilderCut(b, t, v, &upper, &lower);
-            PathBuilderAddVertex(b, v);
-            (side ? lower->portalRight : lower->portalLeft) = PATH_PORTAL_NONE;
-        }
+        const bool cutRight = pair.top.x < t->top.x;
+        const bool cutLeft = pair.bottom.x > t->bottom.x;
+        CutOutside(b, t, side, {pair.top.x, y}, cutRight, {pair.bottom.x, y}, cutLeft);
         return;
     }
     if (horizontalOnly) return;
@@ -67,17 +74,9 @@ void TrimSide(CPathBuilder* b, Trapezoid* t, int side, bool horizontalOnly) {
         portal = PATH_PORTAL_NONE;
         return;
     }
-    if (pair.top.y < t->top.y) {
-        PathBuilderCut(b, t, pair.top, &upper, &lower);
-        PathBuilderAddVertex(b, pair.top);
-        (side ? upper->portalRight : upper->portalLeft) = PATH_PORTAL_NONE;
-        t = lower;
-    }
-    if (pair.bottom.y > t->bottom.y) {
-        PathBuilderCut(b, t, pair.bottom, &upper, &lower);
-        PathBuilderAddVertex(b, pair.bottom);
-        (side ? lower->portalRight : lower->portalLeft) = PATH_PORTAL_NONE;
-    }
+    const bool cutTop = pair.top.y < t->top.y;
+    const bool cutBottom = pair.bottom.y > t->bottom.y;
+    CutOutside(b, t, side, pair.top, cutTop, pair.bottom, cutBottom);
 }
 
 double PortalSideX(const Trapezoid* t, int side, bool top) {
