@@ -193,6 +193,7 @@ unsigned Walker::ChooseExit(float* tOut) {
     unsigned set[3], setCount = 0;
     float ts[EDGES] = {}, us[EDGES] = {};
     bool meets[EDGES] = {};
+    const bool flat = m_trapezoid->yTop == m_trapezoid->yBottom;
     for (unsigned e : candidates) {
         if (e == skip) continue;
         float t = 0, u = 0;
@@ -203,10 +204,9 @@ unsigned Walker::ChooseExit(float* tOut) {
         // horizontal wall): a share of its long edge let the ray meet that edge up to a unit or more short of
         // its end, and the exit point moved onto the end: along a crossing past where it leads to the other
         // plane, the walk going on beside the other plane's floor, or round the end of a wall it meets.
-        const float length = std::sqrt(Dot(m_edges[e].direction, m_edges[e].direction));
-        const float reach = m_trapezoid->yTop == m_trapezoid->yBottom && length > 0
-                                ? std::fmin(0.001f, 0.01f / length)
-                                : 0.001f;
+        const float reach =
+            flat ? std::fmin(0.001f, 0.01f / std::sqrt(Dot(m_edges[e].direction, m_edges[e].direction)))
+                 : 0.001f;
         if (!meets[e] || u < -reach || u > 1 + reach || t < best - 0.01f) continue;
         if (t > best + 0.01f) {
             best = t;
@@ -494,6 +494,8 @@ Walker::Continued Walker::Continuation(Barrier* out) {
             auto near = [&](MathVec2 p) {
                 return std::fabs(m_pos.x - p.x) <= 0.01f && std::fabs(m_pos.y - p.y) <= 0.01f;
             };
+            // This side as the wall piece, directed as the barrier's walls run.
+            auto thisSide = [&] { return rightSide ? found(edge, upper, lower) : found(edge, lower, upper); };
             if (!near(upper) && !near(lower)) {
                 edge = next(edge);
                 break;
@@ -529,8 +531,7 @@ Walker::Continued Walker::Continuation(Barrier* out) {
                 // only ends (it does not run on through it, above); no walk passes through such a side. The
                 // examinations in the other plane, started at a corner of its trapezoid, circled it to their
                 // limit. As a wall piece without direction the search goes on from it in this plane.
-                if (upper.x == lower.x && upper.y == lower.y)
-                    return rightSide ? found(edge, upper, lower) : found(edge, lower, upper);
+                if (upper.x == lower.x && upper.y == lower.y) return thisSide();
                 PathTrapezoid* lastEqual = nullptr;
                 for (uint32_t i = 0; i < pair.trapezoidCount && !taken; ++i) {
                     PathTrapezoid* n = pair.trapezoids[i];
@@ -549,19 +550,14 @@ Walker::Continued Walker::Continuation(Barrier* out) {
                 // across this side next to the position, and the side is the wall piece.
                 if (taken) {
                     const MathVec2 other = near(upper) ? lower : upper;
-                    MathVec2 q = m_pos;
-                    if (t->yTop == t->yBottom) {
-                        const float step = std::fmin(0.02f, std::fabs(other.x - m_pos.x) / 2);
-                        q.x += other.x < m_pos.x ? -step : step;
-                    } else {
-                        const MathVec2 d = {other.x - m_pos.x, other.y - m_pos.y};
-                        const float f = std::fmin(0.02f / std::sqrt(Dot(d, d)), 0.5f);
-                        q = {m_pos.x + f * d.x, m_pos.y + f * d.y};
-                    }
+                    // 0.02 along this side from the position, at most half way to its other end.
+                    const MathVec2 d = {other.x - m_pos.x, other.y - m_pos.y};
+                    const float f = std::fmin(0.02f / std::sqrt(Dot(d, d)), 0.5f);
+                    const MathVec2 q = {m_pos.x + f * d.x, m_pos.y + f * d.y};
                     Line beside;
                     if (q.x != m_pos.x || q.y != m_pos.y) {
                         PathTrapezoid* n = PairTrapezoidThrough(pair, rightSide, q, 0, &beside);
-                        if (!n) return rightSide ? found(edge, upper, lower) : found(edge, lower, upper);
+                        if (!n) return thisSide();
                         taken = n;
                     }
                 }
@@ -571,7 +567,7 @@ Walker::Continued Walker::Continuation(Barrier* out) {
                 t = taken;
                 break;
             }
-            return rightSide ? found(edge, upper, lower) : found(edge, lower, upper);
+            return thisSide();
         }
         default:
             ASSERT_TEXT("No valid case for switch variable '*edge'");
