@@ -138,9 +138,9 @@ void CreateTextures(ModelEffectTable* table) {
     wchar path[MAX_PATH];
     if (file.flags & AMET_FLAG_FILE_IDS) {
         for (uint32_t id : file.texIds) {
-            if (id > FILE_ID_MAX)
-                LogMsg(LOG_ERROR, "ModelEffectsInitialize: texture id %u is not a file id; left out", id);
             if (!id || id > FILE_ID_MAX) {
+                if (id)
+                    LogMsg(LOG_ERROR, "ModelEffectsInitialize: texture id %u is not a file id; left out", id);
                 table->textures.push_back(nullptr);
                 continue;
             }
