@@ -8,15 +8,15 @@
 
 namespace {
 
-uint32_t Rotl(uint32_t value, unsigned bits) {
+uint32_t RotlKeyWord(uint32_t value, unsigned bits) {
     return (value << bits) | (value >> (32 - bits));
 }
 
-uint32_t LoadLe32(const uint8_t* p) {
+uint32_t LoadKeyWord(const uint8_t* p) {
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
-void StoreLe32(uint8_t* p, uint32_t value) {
+void StoreKeyWord(uint8_t* p, uint32_t value) {
     p[0] = (uint8_t)value;
     p[1] = (uint8_t)(value >> 8);
     p[2] = (uint8_t)(value >> 16);
@@ -87,13 +87,13 @@ void CptRc4DeriveKey(unsigned bytes, const uint8_t* material, uint8_t key[20]) {
     for (unsigned k = 20; k < bytes; ++k) fold[k % 20] ^= material[k];
 
     uint32_t x[5];
-    for (unsigned k = 0; k < 5; ++k) x[k] = LoadLe32(fold + 4 * k);
+    for (unsigned k = 0; k < 5; ++k) x[k] = LoadKeyWord(fold + 4 * k);
     uint32_t a = 0x67452301u, b = 0xEFCDAB89u, c = 0x98BADCFEu, d = 0x10325476u, e = 0xC3D2E1F0u;
     for (unsigned t = 0; t < 5; ++t) {
-        uint32_t temp = Rotl(a, 5) + ((b & c) | (~b & d)) + e + 0x5A827999u + x[t];
+        uint32_t temp = RotlKeyWord(a, 5) + ((b & c) | (~b & d)) + e + 0x5A827999u + x[t];
         e = d;
         d = c;
-        c = Rotl(b, 30);
+        c = RotlKeyWord(b, 30);
         b = a;
         a = temp;
     }
@@ -103,7 +103,7 @@ void CptRc4DeriveKey(unsigned bytes, const uint8_t* material, uint8_t key[20]) {
     x[2] += c;
     x[3] += d;
     x[4] += e;
-    for (unsigned k = 0; k < 5; ++k) StoreLe32(key + 4 * k, x[k]);
+    for (unsigned k = 0; k < 5; ++k) StoreKeyWord(key + 4 * k, x[k]);
 
     // Why: the folded material and the mixing words are the key in other forms.
     MemZeroSecure(fold, sizeof(fold));

@@ -11,7 +11,7 @@ bool IsSlash(wchar ch) {
     return ch == u'\\' || ch == u'/';
 }
 
-wchar Fold(wchar ch) {
+wchar FoldCase(wchar ch) {
     return ch >= u'A' && ch <= u'Z' ? (wchar)(ch + 32) : ch;
 }
 
@@ -225,7 +225,7 @@ bool PathMakeRelative(wchar* dest, unsigned fromFlags, const wchar* from, unsign
             if (!a || !b) break;
             continue;
         }
-        if (boundaryA || boundaryB || Fold(a) != Fold(b)) break;
+        if (boundaryA || boundaryB || FoldCase(a) != FoldCase(b)) break;
     }
     if (prefix < 0) return false;
 

@@ -21,19 +21,19 @@ constinit RandomState s_defaultState = {RANDOM_DEFAULT_SEED1, RANDOM_DEFAULT_SEE
 constexpr float RANDOM_FLOAT_SCALE = 0x0.FFFFFFp-32f;
 constexpr float CRANDOM_FLOAT_SCALE = 0x1p-31f;
 
-void* CreateState() {
+void* CreateRandomState() {
     RandomState* state = static_cast<RandomState*>(MemAlloc(sizeof(RandomState), 0, __FILE__, __LINE__));
     *state = {RANDOM_DEFAULT_SEED1, RANDOM_DEFAULT_SEED2, RANDOM_DEFAULT_SEED1, RANDOM_DEFAULT_SEED2};
     return state;
 }
 
-void DestroyState(void* state) {
+void DestroyRandomState(void* state) {
     if (state != &s_defaultState) MemFree(state);
 }
 
 bool Register() {
-    PropRegisterCreate(PROP_SLOT_RANDOM, CreateState);
-    PropRegisterDestroy(PROP_SLOT_RANDOM, DestroyState);
+    PropRegisterCreate(PROP_SLOT_RANDOM, CreateRandomState);
+    PropRegisterDestroy(PROP_SLOT_RANDOM, DestroyRandomState);
     PropContext* current = PropContextGet();
     PropContextSet(nullptr);
     PropSetSlot(PROP_SLOT_RANDOM, &s_defaultState);

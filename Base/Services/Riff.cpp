@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint32_t CHUNK_FLAG_WRITE_LOCK = 1;
 constexpr unsigned CHUNK_ARRAY_CHUNK = 256;
-constexpr unsigned TABLE_SLOTS = 8;
+constexpr unsigned CHUNK_TABLE_SLOTS = 8;
 
 struct RiffChunk {
     uint32_t id; // first: the table finds chunks by it
@@ -40,7 +40,7 @@ uint8_t* WriteU32(uint8_t* p, uint32_t value) {
 class CRiff : public CRefObject {
 public:
     explicit CRiff(unsigned flags) : m_flags(flags) {
-        m_table.Initialize(offsetof(RiffChunk, link), TABLE_SLOTS);
+        m_table.Initialize(offsetof(RiffChunk, link), CHUNK_TABLE_SLOTS);
     }
     ~CRiff() override {
         while (RiffChunk* chunk = m_table.Head()) {

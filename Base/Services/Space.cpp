@@ -16,7 +16,7 @@ namespace {
 
 constexpr unsigned NOT_IN_HEAP = (unsigned)-1;
 constexpr unsigned HEAP_CHUNK = 64;
-constexpr unsigned TABLE_SLOTS = 8;
+constexpr unsigned BLOCK_TABLE_SLOTS = 8;
 constexpr unsigned TABLE_SLOT_LIMIT = 0x10000;
 
 struct SpaceBlock {
@@ -48,7 +48,7 @@ private:
 class CSpaceAllocator {
 public:
     CSpaceAllocator() {
-        m_table.Initialize(offsetof(SpaceBlock, link), TABLE_SLOTS);
+        m_table.Initialize(offsetof(SpaceBlock, link), BLOCK_TABLE_SLOTS);
         m_table.SetSlotLimit(TABLE_SLOT_LIMIT);
         m_heap.SetChunk(HEAP_CHUNK);
     }

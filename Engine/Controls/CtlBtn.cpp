@@ -42,7 +42,7 @@ const StyleKey STYLE_KEYS[] = {
     {CTL_BTN_STYLE_KEYS, KEY_SPACE, 0},
 };
 
-SButton* State(const FrameMsgHdr* hdr) {
+SButton* ButtonState(const FrameMsgHdr* hdr) {
     if (!hdr->param || !*hdr->param) ASSERT_TEXT("ptr");
     return (SButton*)*hdr->param;
 }
@@ -99,7 +99,7 @@ bool IsClickKey(uint32_t styles, const SButton& button, uint32_t key) {
     return false;
 }
 
-CtlBtnMetrics Metrics(uint32_t frameId) {
+CtlBtnMetrics ButtonMetrics(uint32_t frameId) {
     CtlBtnMetrics metrics = {};
     FrameSendMsg(frameId, CTL_BTN_MSG_GET_METRICS, 0, &metrics);
     return metrics;
@@ -163,10 +163,10 @@ MathRect ImageRect(const SButton& button, uint32_t styles, const CtlBtnMetrics& 
     }
 }
 
-void Draw(const FrameMsgHdr* hdr, SButton* button, const FrameMsgContent& content) {
+void DrawButton(const FrameMsgHdr* hdr, SButton* button, const FrameMsgContent& content) {
     const uint32_t frameId = hdr->frameId;
     const bool box = HasBox(hdr->styles);
-    const CtlBtnMetrics m = Metrics(frameId);
+    const CtlBtnMetrics m = ButtonMetrics(frameId);
     const MathRect rect = ImageRect(*button, hdr->styles, m, content.width, content.height);
     if (content.layerMask & (1u << IMAGE_LAYER)) {
         if (button->imageList)
@@ -207,10 +207,10 @@ void DrawBackground(const FrameMsgHdr* hdr, const FrameMsgDrawLayer& layer) {
     HandleClose(material);
 }
 
-void Measure(const FrameMsgHdr* hdr, const SButton& button, const FrameMsgMeasure& measure) {
+void MeasureButton(const FrameMsgHdr* hdr, const SButton& button, const FrameMsgMeasure& measure) {
     const uint32_t frameId = hdr->frameId;
     const bool box = HasBox(hdr->styles);
-    const CtlBtnMetrics m = Metrics(frameId);
+    const CtlBtnMetrics m = ButtonMetrics(frameId);
     MathVec2 size = {0, 0};
     const wchar* caption = button.caption.Shown();
     if (caption) {
@@ -232,7 +232,7 @@ void Measure(const FrameMsgHdr* hdr, const SButton& button, const FrameMsgMeasur
     *measure.result = size;
 }
 
-void Create(const FrameMsgHdr* hdr, uintptr_t msg) {
+void CreateButton(const FrameMsgHdr* hdr, uintptr_t msg) {
     const uint32_t frameId = hdr->frameId;
     SButton* button = new SButton;
     *hdr->param = (uintptr_t)button;
@@ -244,15 +244,15 @@ void Create(const FrameMsgHdr* hdr, uintptr_t msg) {
         if (hdr->styles & entry.style) FrameRegisterKey(frameId, entry.key, entry.flags);
 }
 
-void Destroy(const FrameMsgHdr* hdr) {
-    SButton* button = State(hdr);
+void DestroyButton(const FrameMsgHdr* hdr) {
+    SButton* button = ButtonState(hdr);
     HandleCloseIfValid(button->imageList);
     delete button;
     *hdr->param = 0;
 }
 
 // The control's own messages; false for the others.
-bool OwnMessage(const FrameMsgHdr* hdr, SButton* button, uintptr_t msg, void* result) {
+bool ButtonMessage(const FrameMsgHdr* hdr, SButton* button, uintptr_t msg, void* result) {
     const uint32_t frameId = hdr->frameId;
     switch (hdr->msgId) {
     case CTL_BTN_MSG_CLICK:
@@ -343,10 +343,10 @@ int32_t CtlBtnProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         ((FrameClassCreate*)msg)->baseProc = CtlDefProc;
         return FrameCallBaseProc(hdr, msg, result);
     case FRAME_MSG_CREATE:
-        Create(hdr, msg);
+        CreateButton(hdr, msg);
         return FrameCallBaseProc(hdr, msg, result);
     case FRAME_MSG_DESTROY:
-        Destroy(hdr);
+        DestroyButton(hdr);
         return FrameCallBaseProc(hdr, msg, result);
     case FRAME_MSG_CLASS_REGISTER:
     case FRAME_MSG_CLASS_UNREGISTER:
@@ -354,15 +354,15 @@ int32_t CtlBtnProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     default:
         break;
     }
-    SButton* button = State(hdr);
-    if (OwnMessage(hdr, button, msg, result)) return FrameCallBaseProc(hdr, msg, result);
+    SButton* button = ButtonState(hdr);
+    if (ButtonMessage(hdr, button, msg, result)) return FrameCallBaseProc(hdr, msg, result);
     switch (hdr->msgId) {
     case FRAME_MSG_DRAW_LAYER:
         if (((const FrameMsgDrawLayer*)msg)->kind != 0) break;
         DrawBackground(hdr, *(const FrameMsgDrawLayer*)msg);
         return 0;
     case FRAME_MSG_CONTENT:
-        Draw(hdr, button, *(const FrameMsgContent*)msg);
+        DrawButton(hdr, button, *(const FrameMsgContent*)msg);
         break;
     case FRAME_MSG_ENABLE:
     case FRAME_MSG_KEY_FOCUS:
@@ -392,7 +392,7 @@ int32_t CtlBtnProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         if (!Mouse(hdr, button, *(const FrameMsgMouse*)msg)) return 0;
         break;
     case FRAME_MSG_MEASURE:
-        Measure(hdr, *button, *(const FrameMsgMeasure*)msg);
+        MeasureButton(hdr, *button, *(const FrameMsgMeasure*)msg);
         break;
     case FRAME_MSG_TEXT_STYLE:
         FrameContentInvalidateLayers(frameId, (1u << IMAGE_LAYER) | (1u << TEXT_LAYER));

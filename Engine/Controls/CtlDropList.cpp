@@ -31,14 +31,14 @@ constexpr uint32_t TYPE_AHEAD_TIMER = 0;
 constexpr float TYPE_AHEAD_PAUSE = 1.0f;
 constexpr unsigned TYPE_AHEAD_MAX = 32;
 enum : uint32_t {
-    KEY_ESCAPE = 9,
-    KEY_ENTER = 20,
-    KEY_SPACE = 21,
-    KEY_DOWN = 28,
-    KEY_LEFT = 29,
-    KEY_RIGHT = 30,
-    KEY_UP = 31,
-    KEY_PAD_ENTER = 105,
+    DROPLIST_KEY_ESCAPE = 9,
+    DROPLIST_KEY_ENTER = 20,
+    DROPLIST_KEY_SPACE = 21,
+    DROPLIST_KEY_DOWN = 28,
+    DROPLIST_KEY_LEFT = 29,
+    DROPLIST_KEY_RIGHT = 30,
+    DROPLIST_KEY_UP = 31,
+    DROPLIST_KEY_PAD_ENTER = 105,
 };
 constexpr uint32_t FLAT_MATERIAL_FLAGS = 0x20003e0;
 
@@ -92,7 +92,7 @@ void Sort(SDropList* d) {
                          [d](const SItem& a, const SItem& b) { return After(*d, a, b); });
 }
 
-void Decoded(SDropList* d, uint32_t frameId, const FrameMsgTextDecoded& decoded) {
+void ItemDecoded(SDropList* d, uint32_t frameId, const FrameMsgTextDecoded& decoded) {
     for (SItem& item : d->items) {
         if (item.code != decoded.code) continue;
         if (item.offset != UNDECODED) ASSERT_TEXT("ptr->offset == (unsigned)-1");
@@ -126,7 +126,7 @@ unsigned ItemIndex(const SDropList& d, uint32_t index, bool lastForNull) {
 
 void CloseList(uint32_t frameId, uint32_t styles);
 
-void Clear(SDropList* d, uint32_t frameId, uint32_t styles) {
+void ClearItems(SDropList* d, uint32_t frameId, uint32_t styles) {
     CloseList(frameId, styles);
     d->items.clear();
     d->selection = CTL_DROPLIST_INDEX_NULL;
@@ -134,7 +134,7 @@ void Clear(SDropList* d, uint32_t frameId, uint32_t styles) {
     FrameInvalidateSize(frameId);
 }
 
-MathVec2 Measure(const SDropList& d, uint32_t frameId, const FrameMsgMeasure& measure) {
+MathVec2 MeasureDropList(const SDropList& d, uint32_t frameId, const FrameMsgMeasure& measure) {
     const float line = FrameGetTextHeight(frameId);
     MathVec2 size = {line, line};
     for (const SItem& item : d.items) {
@@ -155,7 +155,7 @@ void FlatRect(uint32_t frameId, const MathRect& rect, uint32_t colour, unsigned 
 }
 
 // The closed look: the body and a square button at the right end.
-void DrawBackground(uint32_t frameId, const FrameMsgDrawLayer& draw) {
+void DrawDropListBackground(uint32_t frameId, const FrameMsgDrawLayer& draw) {
     const MathRect& r = draw.rect;
     const float side = r.y1 - r.y0;
     const uint32_t button = Popup(frameId) ? BUTTON_COLOUR_OPEN : BUTTON_COLOUR_CLOSED;
@@ -163,7 +163,7 @@ void DrawBackground(uint32_t frameId, const FrameMsgDrawLayer& draw) {
     FlatRect(frameId, {r.x0, r.y0, r.x1 - side, r.y1}, BODY_COLOUR, draw.layer, draw.outModel);
 }
 
-void Content(const SDropList& d, uint32_t frameId, const FrameMsgContent& content) {
+void DropListContent(const SDropList& d, uint32_t frameId, const FrameMsgContent& content) {
     if (d.selection < 0) return;
     const wchar* text = d.items[(unsigned)d.selection].Display();
     if (!text) return;
@@ -297,7 +297,7 @@ void PopupNotify(SDropList* d, uint32_t frameId, uint32_t styles, const FrameNot
 
 // Space, letters and digits as the characters they type; other keys by their codes.
 wchar KeyChar(uint32_t key) {
-    return key == KEY_SPACE ? u' ' : (wchar)key;
+    return key == DROPLIST_KEY_SPACE ? u' ' : (wchar)key;
 }
 
 // The first item whose text begins with what was typed in the last second, in any case.
@@ -327,22 +327,22 @@ void Step(SDropList* d, uint32_t frameId, int32_t dir) {
 bool KeyDown(SDropList* d, uint32_t frameId, uint32_t styles, uint32_t key) {
     const bool open = Popup(frameId) != 0;
     switch (key) {
-    case KEY_ESCAPE:
-    case KEY_ENTER:
-    case KEY_PAD_ENTER:
+    case DROPLIST_KEY_ESCAPE:
+    case DROPLIST_KEY_ENTER:
+    case DROPLIST_KEY_PAD_ENTER:
         if (!open) return false;
         CloseList(frameId, styles);
         return true;
-    case KEY_DOWN:
-    case KEY_RIGHT:
+    case DROPLIST_KEY_DOWN:
+    case DROPLIST_KEY_RIGHT:
         if (!open) {
             OpenByUser(*d, frameId, styles);
         } else {
             Step(d, frameId, +1);
         }
         return true;
-    case KEY_UP:
-    case KEY_LEFT:
+    case DROPLIST_KEY_UP:
+    case DROPLIST_KEY_LEFT:
         if (!open) return false;
         Step(d, frameId, -1);
         return true;
@@ -354,7 +354,7 @@ bool KeyDown(SDropList* d, uint32_t frameId, uint32_t styles, uint32_t key) {
 }
 
 // The messages of the list's own interface; false for the toolkit's.
-bool OwnMessage(const FrameMsgHdr* hdr, SDropList* d, uintptr_t msg, void* result) {
+bool DropListMessage(const FrameMsgHdr* hdr, SDropList* d, uintptr_t msg, void* result) {
     const uint32_t frameId = hdr->frameId;
     switch (hdr->msgId) {
     case CTL_DROPLIST_MSG_ADD_ITEM:
@@ -364,7 +364,7 @@ bool OwnMessage(const FrameMsgHdr* hdr, SDropList* d, uintptr_t msg, void* resul
         return true;
     }
     case CTL_DROPLIST_MSG_CLEAR:
-        Clear(d, frameId, hdr->styles);
+        ClearItems(d, frameId, hdr->styles);
         return true;
     case CTL_DROPLIST_MSG_CLOSE:
         CloseList(frameId, hdr->styles);
@@ -429,7 +429,7 @@ bool OwnMessage(const FrameMsgHdr* hdr, SDropList* d, uintptr_t msg, void* resul
     }
 }
 
-void Create(const FrameMsgHdr* hdr, uintptr_t msg) {
+void CreateDropList(const FrameMsgHdr* hdr, uintptr_t msg) {
     SDropList* d = new SDropList;
     *hdr->param = (uintptr_t)d;
     for (const wchar* text = (const wchar*)*(const uintptr_t*)msg; text && *text; text += StrLen(text) + 1)
@@ -443,13 +443,13 @@ void Create(const FrameMsgHdr* hdr, uintptr_t msg) {
 int32_t CtlDropListProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     if (!hdr->param) return FrameCallBaseProc(hdr, msg, result);
     SDropList* d = (SDropList*)*hdr->param;
-    if (d && OwnMessage(hdr, d, msg, result)) return 0;
+    if (d && DropListMessage(hdr, d, msg, result)) return 0;
     switch (hdr->msgId) {
     case FRAME_MSG_CLASS_CREATE:
         ((FrameClassCreate*)msg)->baseProc = CtlDefProc;
         break;
     case FRAME_MSG_CREATE:
-        Create(hdr, msg);
+        CreateDropList(hdr, msg);
         break;
     case FRAME_MSG_DESTROY:
         FrameKillTimer(hdr->frameId, TYPE_AHEAD_TIMER);
@@ -458,12 +458,12 @@ int32_t CtlDropListProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         break;
     case FRAME_MSG_DRAW_LAYER:
         if (d && ((const FrameMsgDrawLayer*)msg)->kind == 0) {
-            DrawBackground(hdr->frameId, *(const FrameMsgDrawLayer*)msg);
+            DrawDropListBackground(hdr->frameId, *(const FrameMsgDrawLayer*)msg);
             return 0;
         }
         break;
     case FRAME_MSG_CONTENT:
-        if (d) Content(*d, hdr->frameId, *(const FrameMsgContent*)msg);
+        if (d) DropListContent(*d, hdr->frameId, *(const FrameMsgContent*)msg);
         break;
     case FRAME_MSG_GET_INSETS:
         *(MathRect*)result = {0, 0, BUTTON_INSET, 0};
@@ -471,7 +471,7 @@ int32_t CtlDropListProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     case FRAME_MSG_MEASURE:
         if (d) {
             const FrameMsgMeasure* measure = (const FrameMsgMeasure*)msg;
-            *measure->result = Measure(*d, hdr->frameId, *measure);
+            *measure->result = MeasureDropList(*d, hdr->frameId, *measure);
         }
         break;
     case FRAME_MSG_KEY_DOWN:
@@ -513,7 +513,7 @@ int32_t CtlDropListProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         FrameInvalidateSize(hdr->frameId);
         break;
     case FRAME_MSG_TEXT_DECODED:
-        if (d) Decoded(d, hdr->frameId, *(const FrameMsgTextDecoded*)msg);
+        if (d) ItemDecoded(d, hdr->frameId, *(const FrameMsgTextDecoded*)msg);
         break;
     default:
         break;

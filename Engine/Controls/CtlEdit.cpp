@@ -20,21 +20,21 @@
 namespace {
 
 enum : uint32_t {
-    KEY_CAPS_LOCK = 5,
-    KEY_ESCAPE = 9,
-    KEY_BACKSPACE = 18,
-    KEY_DELETE = 19,
-    KEY_ENTER = 20,
-    KEY_TAB = 22,
-    KEY_END = 23,
-    KEY_HOME = 24,
-    KEY_LEFT = 29,
-    KEY_RIGHT = 30,
-    KEY_A = 65,
-    KEY_C = 67,
-    KEY_V = 86,
-    KEY_X = 88,
-    KEY_PAD_ENTER = 105,
+    EDIT_KEY_CAPS_LOCK = 5,
+    EDIT_KEY_ESCAPE = 9,
+    EDIT_KEY_BACKSPACE = 18,
+    EDIT_KEY_DELETE = 19,
+    EDIT_KEY_ENTER = 20,
+    EDIT_KEY_TAB = 22,
+    EDIT_KEY_END = 23,
+    EDIT_KEY_HOME = 24,
+    EDIT_KEY_LEFT = 29,
+    EDIT_KEY_RIGHT = 30,
+    EDIT_KEY_A = 65,
+    EDIT_KEY_C = 67,
+    EDIT_KEY_V = 86,
+    EDIT_KEY_X = 88,
+    EDIT_KEY_PAD_ENTER = 105,
 };
 
 constexpr uint32_t FILTER_STYLES = CTL_EDIT_STYLE_ALPHA | CTL_EDIT_STYLE_MULTIWORD |
@@ -388,41 +388,41 @@ void CCtlEdit::KeyDown(const FrameMsgKey& key) {
         Invalidate();
     };
     switch (key.key) {
-    case KEY_CAPS_LOCK:
-        UpdateCapsWarning(FrameIsOsKeyToggled(KEY_CAPS_LOCK));
+    case EDIT_KEY_CAPS_LOCK:
+        UpdateCapsWarning(FrameIsOsKeyToggled(EDIT_KEY_CAPS_LOCK));
         Invalidate();
         return;
-    case KEY_ESCAPE:
+    case EDIT_KEY_ESCAPE:
         Notify(CTL_EDIT_NOTIFY_ESCAPE);
         return;
-    case KEY_BACKSPACE:
-    case KEY_DELETE:
+    case EDIT_KEY_BACKSPACE:
+    case EDIT_KEY_DELETE:
         if (readOnly) return;
         if (cursorIndex != selectionTermIndex) {
             cursorIndex = selectionTermIndex = DeleteRange(cursorIndex, selectionTermIndex);
-        } else if (key.key == KEY_BACKSPACE && cursorIndex) {
+        } else if (key.key == EDIT_KEY_BACKSPACE && cursorIndex) {
             cursorIndex = selectionTermIndex = DeleteRange(cursorIndex - 1, cursorIndex);
-        } else if (key.key == KEY_DELETE && cursorIndex < Length()) {
+        } else if (key.key == EDIT_KEY_DELETE && cursorIndex < Length()) {
             DeleteRange(cursorIndex, cursorIndex + 1);
         }
         Refilter(true, true);
         Invalidate();
         Notify(CTL_EDIT_NOTIFY_CHANGED);
         return;
-    case KEY_ENTER:
-    case KEY_PAD_ENTER:
+    case EDIT_KEY_ENTER:
+    case EDIT_KEY_PAD_ENTER:
         Notify(CTL_EDIT_NOTIFY_ENTER);
         return;
-    case KEY_TAB:
+    case EDIT_KEY_TAB:
         Notify(CTL_EDIT_NOTIFY_TAB);
         return;
-    case KEY_END:
+    case EDIT_KEY_END:
         moveTo(Length());
         return;
-    case KEY_HOME:
+    case EDIT_KEY_HOME:
         moveTo(0);
         return;
-    case KEY_LEFT:
+    case EDIT_KEY_LEFT:
         if (ctrl) {
             moveTo(cursorIndex ? WordStart(text, cursorIndex - 1) : 0);
         } else if (low != high && !shift) {
@@ -433,7 +433,7 @@ void CCtlEdit::KeyDown(const FrameMsgKey& key) {
             moveTo(cursorIndex ? cursorIndex - 1 : 0);
         }
         return;
-    case KEY_RIGHT:
+    case EDIT_KEY_RIGHT:
         if (ctrl) {
             moveTo(cursorIndex < Length() ? WordEnd(text, cursorIndex + 1) : cursorIndex);
         } else if (low != high && !shift) {
@@ -444,28 +444,28 @@ void CCtlEdit::KeyDown(const FrameMsgKey& key) {
             moveTo(cursorIndex < Length() ? cursorIndex + 1 : cursorIndex);
         }
         return;
-    case KEY_A:
-    case KEY_C:
-    case KEY_V:
-    case KEY_X:
+    case EDIT_KEY_A:
+    case EDIT_KEY_C:
+    case EDIT_KEY_V:
+    case EDIT_KEY_X:
         break;
     default:
         return;
     }
     if (!ctrl) {
-        if (key.key != KEY_C) Invalidate();
+        if (key.key != EDIT_KEY_C) Invalidate();
         return;
     }
     switch (key.key) {
-    case KEY_A:
+    case EDIT_KEY_A:
         SelectAll();
         ReportSelection();
         Invalidate();
         break;
-    case KEY_C:
+    case EDIT_KEY_C:
         Copy();
         break;
-    case KEY_V:
+    case EDIT_KEY_V:
         Paste();
         break;
     default:
@@ -534,7 +534,7 @@ void CCtlEdit::Focus(bool gained) {
     const uint32_t styles = Styles();
     if (gained) {
         g_ctlEditImeFocus = frame;
-        UpdateCapsWarning(FrameIsOsKeyToggled(KEY_CAPS_LOCK));
+        UpdateCapsWarning(FrameIsOsKeyToggled(EDIT_KEY_CAPS_LOCK));
         if (!readOnly && !(styles & CTL_EDIT_STYLE_KEEP_SELECTION)) {
             selectionTermIndex = 0;
             cursorIndex = Length();

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr uint32_t LIST_STYLE = 0x20128, ITEM_STYLE = 0xE001;
+constexpr uint32_t LIST_STYLE = 0x20128, LIST_ITEM_STYLE = 0xE001;
 constexpr int32_t LIST_DEPTH_LAYER = -1;
 constexpr uint32_t KEY_DOWN_ARROW = 28, KEY_UP_ARROW = 31;
 
@@ -46,7 +46,7 @@ struct SAuto {
     uint32_t List() const { return FrameGetChild(m_frameId, CHILD_CANDIDATE_LIST); }
 };
 
-CtlEditAutoCompleteListDesc GetDesc(uint32_t frameId) {
+CtlEditAutoCompleteListDesc GetListDesc(uint32_t frameId) {
     CtlEditAutoCompleteListDesc desc = {CtlTextSelectableProc, CtlViewProc, 0, 0, 0, 0, 100};
     FrameSendMsg(frameId, CTL_EDIT_AUTO_MSG_GET_LIST_DESC, 0, &desc);
     return desc;
@@ -73,24 +73,24 @@ void FilterItem(uint32_t list, uint32_t itemFrame, uint32_t code, const std::vec
     CtlFrameListShowItem(list, code, StrCmpI(item.Ptr(), text.data(), n) == 0);
 }
 
-void AddItem(uint32_t list, const CtlEditAutoCompleteCandidate& candidate, FrameProc itemProc) {
-    CtlFrameListAddItem(list, ITEM_STYLE, candidate.id, itemProc, (uintptr_t)candidate.text.Ptr());
+void AddCandidate(uint32_t list, const CtlEditAutoCompleteCandidate& candidate, FrameProc itemProc) {
+    CtlFrameListAddItem(list, LIST_ITEM_STYLE, candidate.id, itemProc, (uintptr_t)candidate.text.Ptr());
 }
 
-uint32_t OpenList(SAuto* state) {
+uint32_t OpenCandidateList(SAuto* state) {
     ASSERT(!FrameGetChild(state->m_frameId, CHILD_CANDIDATE_LIST));
-    const CtlEditAutoCompleteListDesc desc = GetDesc(state->m_frameId);
+    const CtlEditAutoCompleteListDesc desc = GetListDesc(state->m_frameId);
     const CtlViewPageDesc page = {0, CtlFrameListSelProc, 0};
     const uint32_t list = FrameCreate(state->m_frameId, LIST_STYLE, CHILD_CANDIDATE_LIST, desc.listProc,
                                       (uintptr_t)&page, nullptr);
     FrameSetDepthLayer(list, LIST_DEPTH_LAYER);
     for (const CtlEditAutoCompleteCandidate* c = state->candidates.Head(); c; c = state->candidates.Next(c))
-        AddItem(list, *c, desc.itemProc);
+        AddCandidate(list, *c, desc.itemProc);
     CtlFrameListSetSortHandler(list, CtlTextSelectableCompare);
     return list;
 }
 
-void CloseList(const SAuto& state) {
+void CloseCandidateList(const SAuto& state) {
     if (const uint32_t list = state.List()) FrameDestroy(list);
 }
 
@@ -102,7 +102,7 @@ void SetCandidates(SAuto* state, const TArray<wchar>& strings) {
     }
     const uint32_t g = state->generation ? 0 : 1;
     const uint32_t list = state->List();
-    const FrameProc itemProc = list ? GetDesc(state->m_frameId).itemProc : nullptr;
+    const FrameProc itemProc = list ? GetListDesc(state->m_frameId).itemProc : nullptr;
     for (unsigned at = 0; at < count;) {
         const wchar* string = strings.Ptr() + at;
         const unsigned chars = StrLen(string);
@@ -120,7 +120,7 @@ void SetCandidates(SAuto* state, const TArray<wchar>& strings) {
         candidate->text.Assign(string, chars + 1);
         candidate->generation = g;
         candidate->id = state->nextId++;
-        if (list) AddItem(list, *candidate, itemProc);
+        if (list) AddCandidate(list, *candidate, itemProc);
         state->candidates.Add(candidate.get(), hash);
         state->owned.push_back(std::move(candidate));
     }
@@ -144,10 +144,10 @@ void Filter(SAuto* state) {
     const unsigned n = (unsigned)text.size() - 1;
     const bool showAll = FrameTestStyles(frameId, CTL_EDIT_AUTO_STYLE_SHOW_ALL) != 0;
     if (!n && !showAll) {
-        CloseList(*state);
+        CloseCandidateList(*state);
     } else if (FrameHasKeyFocus(frameId)) {
         uint32_t list = state->List();
-        if (!list) list = OpenList(state);
+        if (!list) list = OpenCandidateList(state);
         uint32_t item = 0, code = 0;
         CtlFrameListGetRelatedItem(list, CTL_FRAMELIST_REL_FIRST, 0, &item, &code);
         for (; item; CtlFrameListGetRelatedItem(list, CTL_FRAMELIST_REL_NEXT, code, &item, &code))
@@ -166,7 +166,7 @@ void Filter(SAuto* state) {
     state->typed.Assign(text.data(), (unsigned)text.size());
 }
 
-void EnsureVisible(uint32_t list, uint32_t code) {
+void EnsureItemVisible(uint32_t list, uint32_t code) {
     const MathRect rect = CtlFrameListGetItemRect(list, code);
     const uint32_t page = CtlViewGetPage(list);
     if (!page) return;
@@ -176,7 +176,7 @@ void EnsureVisible(uint32_t list, uint32_t code) {
     CtlViewEnsureVisible(list, {low.x, low.y, high.x, high.y});
 }
 
-void Step(SAuto* state, bool next) {
+void StepSelection(SAuto* state, bool next) {
     const uint32_t list = state->List();
     if (!list) return;
     uint32_t selected = 0, item = 0, code = 0;
@@ -195,26 +195,26 @@ void Step(SAuto* state, bool next) {
     }
     CtlFrameListSelectItem(list, code);
     CtlEditSetText(state->m_frameId, ItemText(item).Ptr());
-    EnsureVisible(list, code);
+    EnsureItemVisible(list, code);
 }
 
-void ItemNotify(SAuto* state, const FrameNotifyRecord& item) {
+void CandidateNotify(SAuto* state, const FrameNotifyRecord& item) {
     const uint32_t list = state->List();
     if (item.notifyId == CTL_TEXTSEL_NOTIFY_ACTIVATE) {
         const TArray<wchar> text = ItemText(item.childId);
         CtlEditSetText(state->m_frameId, text.Count() ? text.Ptr() : u"");
         CtlEditSetSelection(state->m_frameId, CtlEditGetTextLength(state->m_frameId), 0);
-        CloseList(*state);
+        CloseCandidateList(*state);
     } else if (item.notifyId == CTL_TEXTSEL_NOTIFY_DECODED && item.wparam == 0) {
         CtlFrameListResortItem(list, item.childCode);
         FilterItem(list, item.childId, item.childCode, EditText(state->m_frameId));
     }
 }
 
-void Layout(const SAuto& state) {
+void LayoutCandidateList(const SAuto& state) {
     const uint32_t list = state.List();
     if (!list) return;
-    const CtlEditAutoCompleteListDesc desc = GetDesc(state.m_frameId);
+    const CtlEditAutoCompleteListDesc desc = GetListDesc(state.m_frameId);
     MathVec2 position, size, local, root;
     FrameGetGeometry(state.m_frameId, &position, &size, nullptr, nullptr);
     FrameMapPoint(&local, FrameGetParent(state.m_frameId), position, state.m_frameId);
@@ -256,22 +256,22 @@ int32_t CtlEditAutoCompleteProc(const FrameMsgHdr* hdr, uintptr_t msg, void* res
     case FRAME_MSG_KEY_DOWN: {
         const uint32_t key = ((const FrameMsgKey*)msg)->key;
         if (key == KEY_DOWN_ARROW || key == KEY_UP_ARROW) {
-            Step(state, key == KEY_DOWN_ARROW);
+            StepSelection(state, key == KEY_DOWN_ARROW);
             return 0;
         }
         break;
     }
     case FRAME_MSG_KEY_FOCUS:
         if (!msg)
-            CloseList(*state);
+            CloseCandidateList(*state);
         else if (FrameTestStyles(hdr->frameId, CTL_EDIT_AUTO_STYLE_SHOW_ALL) && !state->List())
-            OpenList(state);
+            OpenCandidateList(state);
         break;
     case FRAME_MSG_NOTIFY: {
         const FrameNotifyRecord& record = *(const FrameNotifyRecord*)msg;
         if (record.childCode == CHILD_CANDIDATE_LIST && record.notifyId == CTL_FRAMELIST_NOTIFY_ITEM &&
             record.childId == state->List()) {
-            ItemNotify(state, *(const FrameNotifyRecord*)record.wparam);
+            CandidateNotify(state, *(const FrameNotifyRecord*)record.wparam);
             return 0;
         }
         break;
@@ -285,7 +285,7 @@ int32_t CtlEditAutoCompleteProc(const FrameMsgHdr* hdr, uintptr_t msg, void* res
         break;
     }
     case FRAME_MSG_LAYOUT:
-        Layout(*state);
+        LayoutCandidateList(*state);
         break;
     case CTL_EDIT_AUTO_MSG_SET_CANDIDATES:
         SetCandidates(state, *(const TArray<wchar>*)msg);

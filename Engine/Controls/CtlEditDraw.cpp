@@ -10,8 +10,9 @@
 namespace {
 
 constexpr float SCROLL_STEP = 80;
-constexpr uint32_t MATERIAL_FLAGS = 0x20003E0;
-constexpr unsigned MARK_LAYER = 4, TEXT_LAYER = 6, CARET_LAYER = 7, SELECTION_LAYER = 8, INDICATOR_LAYER = 9;
+constexpr uint32_t EDIT_MATERIAL_FLAGS = 0x20003E0;
+constexpr unsigned EDIT_MARK_LAYER = 4, EDIT_TEXT_LAYER = 6, EDIT_CARET_LAYER = 7, EDIT_SELECTION_LAYER = 8,
+                   EDIT_INDICATOR_LAYER = 9;
 constexpr uint32_t SINGLE_LINE_FLAGS = 20; // one line, centred vertically
 
 constexpr uint32_t COMPOSITION_COLOURS[] = {0x80C8C832, 0xFF64C864, 0x8064C864, 0xFF32C8C8,
@@ -44,7 +45,7 @@ void DrawRuns(uint32_t frameId, const wchar* display, const uint32_t* values, un
             const float x1 = xOffset + CtlEditTextWidth(frameId, display, end) - inset;
             if (x1 > x0)
                 FrameContentDraw(frameId, kindBase + values[start], 0, {x0, line.y0 - 1, x1, line.y1 + 1},
-                                 MARK_LAYER, nullptr);
+                                 EDIT_MARK_LAYER, nullptr);
         }
         start = end;
     }
@@ -163,17 +164,17 @@ void CCtlEdit::BuildContent(const FrameMsgContent& content) {
     }
     scrollOffset = s;
 
-    if (InMask(content, TEXT_LAYER))
+    if (InMask(content, EDIT_TEXT_LAYER))
         FrameSendTextMsg(frame, CTL_EDIT_MSG_DRAW_TEXT, shown, chars, {s, 0, width, height},
                          SINGLE_LINE_FLAGS, 0, 0, nullptr, nullptr);
-    const unsigned selectionLayer = caret.blinkSelection ? CARET_LAYER : SELECTION_LAYER;
+    const unsigned selectionLayer = caret.blinkSelection ? EDIT_CARET_LAYER : EDIT_SELECTION_LAYER;
     if (caret.selection != caret.cursor && InMask(content, selectionLayer)) {
         const float low = selectionX < cursorX ? selectionX : cursorX;
         const float high = selectionX < cursorX ? cursorX : selectionX;
         const MathRect rect = {s + low > 0 ? s + low : 0, 0, s + high < width ? s + high : width, height};
         FrameContentDraw(frame, CTL_EDIT_KIND_SELECTION, 0, rect, selectionLayer, nullptr);
     }
-    if (caret.showCaret && InMask(content, CARET_LAYER)) {
+    if (caret.showCaret && InMask(content, EDIT_CARET_LAYER)) {
         const float p = FrameGetPixelSize(), x = s + cursorX;
         MathRect rect = {x - p, 0, x + p, height};
         if (rect.x0 < 0) {
@@ -183,20 +184,20 @@ void CCtlEdit::BuildContent(const FrameMsgContent& content) {
             rect.x0 -= p;
             rect.x1 -= p;
         }
-        FrameContentDraw(frame, CTL_EDIT_KIND_CARET, 0, rect, CARET_LAYER, nullptr);
+        FrameContentDraw(frame, CTL_EDIT_KIND_CARET, 0, rect, EDIT_CARET_LAYER, nullptr);
     }
     if (imeLanguage) {
         const float p = FrameGetPixelSize(), textHeight = FrameGetTextHeight(frame);
         const float side = 16 * p > textHeight ? 16 * p : textHeight;
         const float left = content.window.x0 + 1;
-        if (InMask(content, INDICATOR_LAYER))
+        if (InMask(content, EDIT_INDICATOR_LAYER))
             FrameContentDraw(frame, CTL_EDIT_KIND_IME_INDICATOR, 0,
                              {left, height / 2 - side / 2, left + side, height / 2 + side / 2},
-                             INDICATOR_LAYER, nullptr);
+                             EDIT_INDICATOR_LAYER, nullptr);
         caretAnchor = {s + cursorX, 0};
         PlaceImeWindows(width);
     }
-    if (InMask(content, MARK_LAYER) && (marks.Count() || composing)) {
+    if (InMask(content, EDIT_MARK_LAYER) && (marks.Count() || composing)) {
         TArray<FrameTextLine> lines;
         FrameTextParams params = {FRAME_TEXT_WANT_LINES, nullptr, nullptr, &lines, nullptr};
         MathVec2 size;
@@ -257,7 +258,7 @@ int32_t CtlEditDrawLayer(const FrameMsgHdr* hdr, const FrameMsgDrawLayer& layer)
     if (!known) return 0;
     MathRect rect = layer.rect;
     if (layer.kind == CTL_EDIT_KIND_BACKGROUND) rect = {rect.x0 + 1, rect.y0 + 1, rect.x1 - 1, rect.y1 - 1};
-    HGrMaterial material = GrMaterialCreateColorEx(&colour, MATERIAL_FLAGS, 0);
+    HGrMaterial material = GrMaterialCreateColorEx(&colour, EDIT_MATERIAL_FLAGS, 0);
     FrameContentAddMaterial(hdr->frameId, rect, material, {0, 0}, {1, 1}, layer.layer, layer.outModel);
     HandleClose(material);
     return 0;

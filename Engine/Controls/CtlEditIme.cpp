@@ -27,7 +27,7 @@ const CtlEditImeOps* s_ops = &REAL_OPS;
 
 constexpr unsigned CHILD_MSG_UPDATE = 85;
 
-uint32_t Clamp(uint32_t value, uint32_t limit) {
+uint32_t ClampToLimit(uint32_t value, uint32_t limit) {
     return value < limit ? value : limit;
 }
 
@@ -105,8 +105,9 @@ void CCtlEdit::ImeSelection(const FrameMsgImeSelection& selection) {
     if (selection.caret > length || selection.start > length || selection.end > length)
         LogMsg(LOG_ERROR, "Edit: input-method selection %u, %u, %u beyond the text's %u characters; clamped.",
                selection.caret, selection.start, selection.end, length);
-    cursorIndex = Clamp(selection.caret, length);
-    selectionTermIndex = Clamp(selection.end == selection.caret ? selection.start : selection.end, length);
+    cursorIndex = ClampToLimit(selection.caret, length);
+    selectionTermIndex =
+        ClampToLimit(selection.end == selection.caret ? selection.start : selection.end, length);
     Invalidate();
 }
 
@@ -121,8 +122,8 @@ void CCtlEdit::ImeComposition(const FrameMsgImeComposition& record) {
     while (chars < record.chars && record.text[chars]) ++chars;
     const uint32_t cursor = record.head[CTL_EDIT_IME_CURSOR], anchor = record.head[CTL_EDIT_IME_ANCHOR];
     bool clamped = cursor > chars || anchor > chars;
-    cursorIndex = Clamp(cursor, chars);
-    selectionTermIndex = Clamp(anchor, chars);
+    cursorIndex = ClampToLimit(cursor, chars);
+    selectionTermIndex = ClampToLimit(anchor, chars);
     composing = record.head[CTL_EDIT_IME_COMPOSING] ? 1 : 0;
     targetAsSelection = record.head[CTL_EDIT_IME_TARGET_AS_SELECTION] ? 1 : 0;
     text.Assign(record.text, chars);
@@ -131,8 +132,8 @@ void CCtlEdit::ImeComposition(const FrameMsgImeComposition& record) {
     for (unsigned i = 0; i < imeAttrs.Count(); ++i) {
         CtlEditImeAttr& attr = imeAttrs[i];
         clamped = clamped || attr.start > chars || attr.end > chars || attr.start > attr.end;
-        attr.end = Clamp(attr.end, chars);
-        attr.start = Clamp(attr.start, attr.end);
+        attr.end = ClampToLimit(attr.end, chars);
+        attr.start = ClampToLimit(attr.start, attr.end);
     }
     if (clamped) LogMsg(LOG_ERROR, "Edit: composition indices beyond its %u characters; clamped.", chars);
     Refilter(true, false);

@@ -12,14 +12,14 @@
 namespace {
 
 enum : uint32_t {
-    KEY_ENTER = 20,
-    KEY_END = 23,
-    KEY_HOME = 24,
-    KEY_PAGE_DOWN = 26,
-    KEY_PAGE_UP = 27,
-    KEY_DOWN = 28,
-    KEY_UP = 31,
-    KEY_PAD_ENTER = 105,
+    MULTILINE_KEY_ENTER = 20,
+    MULTILINE_KEY_END = 23,
+    MULTILINE_KEY_HOME = 24,
+    MULTILINE_KEY_PAGE_DOWN = 26,
+    MULTILINE_KEY_PAGE_UP = 27,
+    MULTILINE_KEY_DOWN = 28,
+    MULTILINE_KEY_UP = 31,
+    MULTILINE_KEY_PAD_ENTER = 105,
 };
 
 constexpr unsigned SELECTION_LAYER = 8, CARET_LAYER = 7;
@@ -306,8 +306,8 @@ void CCtlEditMultiLine::KeyDown(const FrameMsgKey& key) {
     const uint32_t before = cursorIndex;
     const SWindow windowBefore = displayed;
     switch (key.key) {
-    case KEY_ENTER:
-    case KEY_PAD_ENTER: {
+    case MULTILINE_KEY_ENTER:
+    case MULTILINE_KEY_PAD_ENTER: {
         const FrameMsgChar lineFeed = {'\n', 0, key.modifiers};
         const uint32_t frameId = frame;
         InsertChar(lineFeed);
@@ -315,34 +315,34 @@ void CCtlEditMultiLine::KeyDown(const FrameMsgKey& key) {
         Notify(CTL_EDIT_NOTIFY_ENTER);
         return;
     }
-    case KEY_END:
-    case KEY_HOME:
-        desiredX = key.key == KEY_END ? textRect.x1 - textRect.x0 : 0;
+    case MULTILINE_KEY_END:
+    case MULTILINE_KEY_HOME:
+        desiredX = key.key == MULTILINE_KEY_END ? textRect.x1 - textRect.x0 : 0;
         if (ctrl) {
             CCtlEdit::KeyDown(key);
             FollowCursor(cursorWindow);
             return;
         }
-        cursorIndex = key.key == KEY_END ? cursorLine.start + cursorLine.shown : cursorLine.start;
+        cursorIndex = key.key == MULTILINE_KEY_END ? cursorLine.start + cursorLine.shown : cursorLine.start;
         if (cursorIndex > Length()) cursorIndex = Length();
         if (!shift) selectionTermIndex = cursorIndex;
         break;
-    case KEY_PAGE_DOWN:
+    case MULTILINE_KEY_PAGE_DOWN:
         cursorIndex = pageAfter.min < Length() ? pageAfter.min : Length();
         if (!shift) selectionTermIndex = cursorIndex;
         displayed = pageAfter;
         break;
-    case KEY_PAGE_UP:
+    case MULTILINE_KEY_PAGE_UP:
         if (!cursorIndex) return;
         cursorIndex = pageBefore.min < Length() ? pageBefore.min : Length();
         if (!shift) selectionTermIndex = cursorIndex;
         displayed = pageBefore;
         break;
-    case KEY_DOWN:
+    case MULTILINE_KEY_DOWN:
         MoveToLine(nextLine, shift);
         FollowCursor(lineAfter);
         break;
-    case KEY_UP:
+    case MULTILINE_KEY_UP:
         if (previousLine.start == cursorLine.start && !cursorIndex) return;
         MoveToLine(previousLine, shift);
         FollowCursor(lineBefore);

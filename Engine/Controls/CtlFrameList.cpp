@@ -119,7 +119,7 @@ bool SortAll(uint32_t list, CtlFrameListSortHandler h) {
 
 // ---- Messages ----
 
-void Layout(const SList& state, const FrameMsgLayout& msg) {
+void LayoutItems(const SList& state, const FrameMsgLayout& msg) {
     TArray<uint32_t> items;
     Collect(state.frameId, &items);
     if (state.layoutFunc) {
@@ -135,7 +135,7 @@ void Layout(const SList& state, const FrameMsgLayout& msg) {
     }
 }
 
-void Measure(const SList& state, const FrameMsgMeasure& msg) {
+void MeasureItems(const SList& state, const FrameMsgMeasure& msg) {
     TArray<uint32_t> items;
     Collect(state.frameId, &items);
     if (state.measureFunc) {
@@ -336,10 +336,10 @@ int32_t CtlFrameListProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         return 0;
     }
     case FRAME_MSG_LAYOUT:
-        Layout(*state, *(const FrameMsgLayout*)msg);
+        LayoutItems(*state, *(const FrameMsgLayout*)msg);
         return 0;
     case FRAME_MSG_MEASURE:
-        Measure(*state, *(const FrameMsgMeasure*)msg);
+        MeasureItems(*state, *(const FrameMsgMeasure*)msg);
         return 0;
     default:
         break;
@@ -360,7 +360,7 @@ void Deselect(SSelection* sel) {
     if (FrameIsValid(sel->frameId)) FrameNotify(sel->frameId, CTL_FRAMELIST_NOTIFY_DESELECTED, sel->code, 0);
 }
 
-void Select(SSelection* sel, uint32_t code) {
+void SelectItem(SSelection* sel, uint32_t code) {
     if (sel->hasSelection && sel->code == code) return;
     Deselect(sel);
     if (!FrameIsValid(sel->frameId)) return;
@@ -389,7 +389,7 @@ void MoveOn(SSelection* sel) {
     }
     const uint32_t next = NearestShown(list, ItemOf(list, sel->code));
     if (next)
-        Select(sel, FrameGetChildCode(next));
+        SelectItem(sel, FrameGetChildCode(next));
     else
         Deselect(sel);
 }
@@ -397,7 +397,7 @@ void MoveOn(SSelection* sel) {
 // An item's notification: 8 selects it, 7 drops it; both end here. Others go on to the list.
 bool ItemNotify(SSelection* sel, const FrameNotifyRecord& record) {
     if (record.notifyId == CTL_FRAMELIST_ITEM_NOTIFY_SELECT) {
-        Select(sel, record.childCode);
+        SelectItem(sel, record.childCode);
         return true;
     }
     if (record.notifyId == CTL_FRAMELIST_ITEM_NOTIFY_DESELECT) {
@@ -442,7 +442,7 @@ int32_t CtlFrameListSelProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result)
         const uint32_t list = hdr->frameId;
         if (FrameIsValid(list) && FrameTestStyles(list, CTL_FRAMELIST_SEL_STYLE_SELECT_FIRST) &&
             FrameIsValid(item) && First(list) == item && Last(list) == item)
-            Select(sel, FrameGetChildCode(item));
+            SelectItem(sel, FrameGetChildCode(item));
         return 0;
     }
     case CTL_FRAMELIST_MSG_REMOVE_ITEM:
@@ -461,7 +461,7 @@ int32_t CtlFrameListSelProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result)
         *(CtlFrameListSelection*)result = {sel->hasSelection, sel->hasSelection ? sel->code : 0};
         return 0;
     case CTL_FRAMELIST_MSG_SELECT_ITEM:
-        Select(sel, (uint32_t)msg);
+        SelectItem(sel, (uint32_t)msg);
         return 0;
     default:
         break;

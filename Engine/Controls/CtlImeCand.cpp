@@ -19,7 +19,7 @@
 namespace {
 
 constexpr uint32_t BUTTON_STYLE = 0x40000, SLOT_STYLE = 0x4300, INDICATOR_STYLE = 0x90000;
-constexpr uint32_t MATERIAL_FLAGS = 0x20003E0, BACKGROUND = 0x80000000;
+constexpr uint32_t CAND_MATERIAL_FLAGS = 0x20003E0, BACKGROUND = 0x80000000;
 
 struct SCand {
     uint32_t frame;
@@ -28,14 +28,14 @@ struct SCand {
     uint32_t vertical = 0;
 };
 
-CtlImeCandDesc GetDesc(uint32_t frameId) {
+CtlImeCandDesc GetCandDesc(uint32_t frameId) {
     CtlImeCandDesc desc = {
         CtlBtnProc, CtlBtnProc, CtlTextSelectableProc, CtlScrollProc, CtlTextProc, 2, 0, 6, 16, 60, 24};
     FrameSendMsg(frameId, CTL_IME_CAND_MSG_GET_DESC, 0, &desc);
     return desc;
 }
 
-void Create(uint32_t frameId, const CtlImeCandDesc& desc) {
+void CreateCand(uint32_t frameId, const CtlImeCandDesc& desc) {
     const uint32_t next =
         FrameCreate(frameId, BUTTON_STYLE, CTL_IME_CAND_CHILD_NEXT, desc.nextProc, 0, nullptr);
     CtlBtnSetLiteral(next, u">");
@@ -119,7 +119,7 @@ void UpdateControls(uint32_t frameId, const FrameMsgImeCandidates& record, uint3
     }
 }
 
-void Update(SCand* cand, const FrameMsgImeCandidates& record) {
+void UpdateCand(SCand* cand, const FrameMsgImeCandidates& record) {
     uint32_t pageSize = record.head[CTL_IME_CAND_PAGE_SIZE];
     uint32_t curPageSize = record.head[CTL_IME_CAND_CUR_PAGE_SIZE];
     ClampPage(&pageSize, &curPageSize);
@@ -129,7 +129,7 @@ void Update(SCand* cand, const FrameMsgImeCandidates& record) {
                enabledShown);
         return;
     }
-    const CtlImeCandDesc desc = GetDesc(cand->frame);
+    const CtlImeCandDesc desc = GetCandDesc(cand->frame);
     const uint32_t vertical = record.head[CTL_IME_CAND_VERTICAL] ? 1 : 0;
     UpdateSlots(cand->frame, record, pageSize, curPageSize,
                 vertical ? desc.columnNumberWidth : desc.rowNumberWidth);
@@ -169,8 +169,8 @@ void Controls(const CtlImeCandDesc& desc, Control* controls) {
     controls[3] = {CTL_IME_CAND_CHILD_SCROLL, desc.scrollGap};
 }
 
-void Layout(const SCand& cand, const FrameMsgLayout& layout) {
-    const CtlImeCandDesc desc = GetDesc(cand.frame);
+void LayoutCand(const SCand& cand, const FrameMsgLayout& layout) {
+    const CtlImeCandDesc desc = GetCandDesc(cand.frame);
     Control controls[4];
     Controls(desc, controls);
     float x = layout.width;
@@ -201,8 +201,8 @@ void Layout(const SCand& cand, const FrameMsgLayout& layout) {
     }
 }
 
-void Measure(const SCand& cand, const FrameMsgMeasure& measure) {
-    const CtlImeCandDesc desc = GetDesc(cand.frame);
+void MeasureCand(const SCand& cand, const FrameMsgMeasure& measure) {
+    const CtlImeCandDesc desc = GetCandDesc(cand.frame);
     MathVec2 total = {cand.vertical ? desc.minColumnWidth : 0, 0};
     for (uint32_t code = CHILD_CANDIDATE_FIRST; code < CHILD_CANDIDATE_TERM; ++code) {
         const uint32_t slot = FrameGetChild(cand.frame, code);
@@ -230,7 +230,7 @@ void Measure(const SCand& cand, const FrameMsgMeasure& measure) {
     *measure.result = total;
 }
 
-void ScrollNotify(const SCand& cand, const FrameNotifyRecord& record) {
+void CandScrollNotify(const SCand& cand, const FrameNotifyRecord& record) {
     const uint32_t scroll = record.childId;
     const int32_t start = (int32_t)cand.pageStart, size = (int32_t)CtlScrollGetSize(scroll);
     int32_t pos;
@@ -258,7 +258,7 @@ void ScrollNotify(const SCand& cand, const FrameNotifyRecord& record) {
 }
 
 // True when the notification was handled here.
-bool Notify(const SCand& cand, const FrameNotifyRecord& record) {
+bool CandNotify(const SCand& cand, const FrameNotifyRecord& record) {
     const uint32_t code = record.childCode;
     if (code >= CHILD_CANDIDATE_FIRST && code < CHILD_CANDIDATE_TERM) {
         if (record.notifyId != CTL_TEXTSEL_NOTIFY_ACTIVATE) return false;
@@ -276,16 +276,16 @@ bool Notify(const SCand& cand, const FrameNotifyRecord& record) {
     }
     if (code == CTL_IME_CAND_CHILD_SCROLL && record.notifyId >= CTL_SCROLL_NOTIFY_LINE_NEXT &&
         record.notifyId <= CTL_SCROLL_NOTIFY_POSITION) {
-        ScrollNotify(cand, record);
+        CandScrollNotify(cand, record);
         return true;
     }
     return false;
 }
 
-void Content(uint32_t frameId, const FrameMsgContent& content) {
+void CandContent(uint32_t frameId, const FrameMsgContent& content) {
     if (!(content.layerMask & 1u)) return;
     uint32_t colour = BACKGROUND;
-    HGrMaterial material = GrMaterialCreateColorEx(&colour, MATERIAL_FLAGS, 0);
+    HGrMaterial material = GrMaterialCreateColorEx(&colour, CAND_MATERIAL_FLAGS, 0);
     FrameContentAddMaterial(frameId, content.window, material, {0, 0}, {1, 1}, 0, nullptr);
     HandleClose(material);
 }
@@ -299,7 +299,7 @@ int32_t CtlImeCandProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         ASSERT(!*hdr->param);
         cand = new SCand{hdr->frameId};
         *hdr->param = (uintptr_t)cand;
-        Create(hdr->frameId, GetDesc(hdr->frameId));
+        CreateCand(hdr->frameId, GetCandDesc(hdr->frameId));
         return FrameCallBaseProc(hdr, msg, result);
     case FRAME_MSG_DESTROY:
         delete cand;
@@ -311,19 +311,19 @@ int32_t CtlImeCandProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     if (!cand) return FrameCallBaseProc(hdr, msg, result);
     switch (hdr->msgId) {
     case FRAME_MSG_CONTENT:
-        Content(hdr->frameId, *(const FrameMsgContent*)msg);
+        CandContent(hdr->frameId, *(const FrameMsgContent*)msg);
         break;
     case FRAME_MSG_NOTIFY:
-        if (Notify(*cand, *(const FrameNotifyRecord*)msg)) return 0;
+        if (CandNotify(*cand, *(const FrameNotifyRecord*)msg)) return 0;
         break;
     case FRAME_MSG_LAYOUT:
-        Layout(*cand, *(const FrameMsgLayout*)msg);
+        LayoutCand(*cand, *(const FrameMsgLayout*)msg);
         break;
     case FRAME_MSG_MEASURE:
-        Measure(*cand, *(const FrameMsgMeasure*)msg);
+        MeasureCand(*cand, *(const FrameMsgMeasure*)msg);
         break;
     case CTL_IME_CAND_MSG_UPDATE:
-        Update(cand, *(const FrameMsgImeCandidates*)msg);
+        UpdateCand(cand, *(const FrameMsgImeCandidates*)msg);
         return 0;
     default:
         break;

@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr unsigned TEXT_LAYER = 6, HIGHLIGHT_LAYER = 4, MIN_LINES = 4;
+constexpr unsigned READING_TEXT_LAYER = 6, HIGHLIGHT_LAYER = 4, MIN_LINES = 4;
 constexpr float ROW_GAP = 3, LINE_GAP = 2;
-constexpr uint32_t MATERIAL_FLAGS = 0x20003E0;
+constexpr uint32_t READING_MATERIAL_FLAGS = 0x20003E0;
 
 struct SReading {
     uint32_t horizontal = 0;
@@ -26,14 +26,14 @@ struct SReading {
     }
 };
 
-MathVec2 Size(uint32_t frameId, const TArray<wchar>& string, uint32_t flags) {
+MathVec2 TextSize(uint32_t frameId, const TArray<wchar>& string, uint32_t flags) {
     MathVec2 size = {0, 0};
     FrameMeasureText(&size, frameId, string.Ptr(), string.Count() - 1, {0, 0, 1e6f, 1e6f}, flags,
                      FRAME_TEXT_STYLE_DEFAULT, 0, nullptr);
     return size;
 }
 
-void Update(uint32_t frameId, SReading* reading, const FrameMsgImeReading& record) {
+void UpdateReading(uint32_t frameId, SReading* reading, const FrameMsgImeReading& record) {
     uint32_t count = record.head[CTL_IME_READING_COUNT];
     if (count && !record.text) {
         LogMsg(LOG_ERROR, "Reading window: %u strings announced without their text; ignored.", count);
@@ -53,13 +53,13 @@ void Update(uint32_t frameId, SReading* reading, const FrameMsgImeReading& recor
     FrameInvalidateSize(frameId);
 }
 
-void Content(uint32_t frameId, const SReading& reading, const FrameMsgContent& content) {
-    if (!(content.layerMask & (1u << TEXT_LAYER))) return;
+void ReadingContent(uint32_t frameId, const SReading& reading, const FrameMsgContent& content) {
+    if (!(content.layerMask & (1u << READING_TEXT_LAYER))) return;
     if (reading.horizontal) {
         float x = 0;
         for (uint32_t i = 0; i < reading.count; ++i) {
             const TArray<wchar>& string = reading.strings[i];
-            const float width = Size(frameId, string, 20).x;
+            const float width = TextSize(frameId, string, 20).x;
             FrameSendTextMsg(frameId, CTL_IME_READING_MSG_DRAW_TEXT, string.Ptr(), string.Count() - 1,
                              {x, 0, x + width, content.height}, 20, 0, 0, nullptr, nullptr);
             x += width + ROW_GAP;
@@ -69,7 +69,7 @@ void Content(uint32_t frameId, const SReading& reading, const FrameMsgContent& c
     float top = content.height;
     for (uint32_t i = 0; i < reading.count; ++i) {
         const TArray<wchar>& string = reading.strings[i];
-        const float height = Size(frameId, string, 16).y;
+        const float height = TextSize(frameId, string, 16).y;
         const MathRect line = {0, top - height, content.width, top};
         if ((int32_t)i == reading.selection) FrameContentDraw(frameId, 1, 0, line, HIGHLIGHT_LAYER, nullptr);
         FrameSendTextMsg(frameId, CTL_IME_READING_MSG_DRAW_TEXT, string.Ptr(), string.Count() - 1, line, 16,
@@ -78,20 +78,20 @@ void Content(uint32_t frameId, const SReading& reading, const FrameMsgContent& c
     }
 }
 
-void Measure(uint32_t frameId, const SReading& reading, const FrameMsgMeasure& measure) {
+void MeasureReading(uint32_t frameId, const SReading& reading, const FrameMsgMeasure& measure) {
     const float textHeight = FrameGetTextHeight(frameId);
     MathVec2 total = {0, 0};
     if (reading.horizontal) {
         total.y = textHeight;
         for (uint32_t i = 0; i < reading.count; ++i) {
-            const MathVec2 size = Size(frameId, reading.strings[i], 20);
+            const MathVec2 size = TextSize(frameId, reading.strings[i], 20);
             total.x += size.x + (i ? ROW_GAP : 0);
             if (size.y > total.y) total.y = size.y;
         }
     } else {
         total.x = textHeight;
         for (uint32_t i = 0; i < reading.count; ++i) {
-            const MathVec2 size = Size(frameId, reading.strings[i], 16);
+            const MathVec2 size = TextSize(frameId, reading.strings[i], 16);
             if (size.x > total.x) total.x = size.x;
             total.y += size.y;
         }
@@ -106,7 +106,7 @@ void DrawLayer(uint32_t frameId, const FrameMsgDrawLayer& layer) {
     if (layer.kind == 0) colour = 0x80000000;
     if (layer.kind == 1) colour = 0xC8C83232;
     if (!colour) return;
-    HGrMaterial material = GrMaterialCreateColorEx(&colour, MATERIAL_FLAGS, 0);
+    HGrMaterial material = GrMaterialCreateColorEx(&colour, READING_MATERIAL_FLAGS, 0);
     FrameContentAddMaterial(frameId, layer.rect, material, {0, 0}, {1, 1}, layer.layer, layer.outModel);
     HandleClose(material);
 }
@@ -135,10 +135,10 @@ int32_t CtlImeReadingProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         DrawLayer(hdr->frameId, *(const FrameMsgDrawLayer*)msg);
         break;
     case FRAME_MSG_CONTENT:
-        Content(hdr->frameId, *reading, *(const FrameMsgContent*)msg);
+        ReadingContent(hdr->frameId, *reading, *(const FrameMsgContent*)msg);
         break;
     case FRAME_MSG_MEASURE:
-        Measure(hdr->frameId, *reading, *(const FrameMsgMeasure*)msg);
+        MeasureReading(hdr->frameId, *reading, *(const FrameMsgMeasure*)msg);
         break;
     case FRAME_MSG_GET_INSETS:
         if (!result) ASSERT_TEXT("clientBorder");
@@ -149,7 +149,7 @@ int32_t CtlImeReadingProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         FrameInvalidateSize(hdr->frameId);
         break;
     case CTL_IME_READING_MSG_UPDATE:
-        Update(hdr->frameId, reading, *(const FrameMsgImeReading*)msg);
+        UpdateReading(hdr->frameId, reading, *(const FrameMsgImeReading*)msg);
         return 0;
     case CTL_IME_READING_MSG_DRAW_TEXT:
         FrameContentAddTextRecord(hdr->frameId, (const FrameTextMsg*)msg);

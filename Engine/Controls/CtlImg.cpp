@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr unsigned IMAGE_LAYER = 5;
-constexpr uint32_t MATERIAL_FLAGS = 0x20003e0;
+constexpr unsigned IMG_LAYER = 5;
+constexpr uint32_t IMG_MATERIAL_FLAGS = 0x20003e0;
 constexpr int32_t MATERIAL_SORT_ORDER = 0;
-constexpr uint32_t MOUSE_MASK_ALL = 0xffffffffu;
+constexpr uint32_t IMG_MOUSE_MASK_ALL = 0xffffffffu;
 
 struct ImgState {
     MathVec2 dims;
@@ -37,7 +37,7 @@ void SetImage(uint32_t frameId, ImgState* state, const CtlImgDesc& desc) {
 }
 
 // The natural size, shrunk (never enlarged) to fit the available size with its aspect kept.
-MathVec2 Measure(const MathVec2& dims, float availW, float availH) {
+MathVec2 MeasureImage(const MathVec2& dims, float availW, float availH) {
     const float height = availW < dims.x ? availW / dims.x * dims.y : dims.y;
     const float width = availW < dims.x ? availW : dims.x;
     if (availH >= height) return {width, height};
@@ -77,14 +77,14 @@ Placement Place(const ImgState& state, uint32_t styles, float width, float heigh
     return place;
 }
 
-void Draw(const FrameMsgHdr* hdr, ImgState* state, const FrameMsgContent& content) {
-    if (!state->material || !(content.layerMask & (1u << IMAGE_LAYER))) return;
+void DrawImage(const FrameMsgHdr* hdr, ImgState* state, const FrameMsgContent& content) {
+    if (!state->material || !(content.layerMask & (1u << IMG_LAYER))) return;
     FrameInvalidateSize(hdr->frameId);
     const Placement place = Place(*state, hdr->styles, content.width, content.height);
     state->drawn = place.drawn;
     const MathVec2 end = {place.origin.x + place.extent.x, place.origin.y + place.extent.y};
     HGrModel model = nullptr;
-    FrameContentAddMaterial(hdr->frameId, place.quad, state->material, place.origin, end, IMAGE_LAYER,
+    FrameContentAddMaterial(hdr->frameId, place.quad, state->material, place.origin, end, IMG_LAYER,
                             state->transforms.empty() ? nullptr : &model);
     if (!model) return;
     for (const CtlImgTexTransform& item : state->transforms) {
@@ -124,7 +124,7 @@ void SetImageList(ImageListState* state, const CtlImageListDesc& desc) {
     HandleCloseIfValid(state->imageList);
     state->imageList = list;
     state->imageIndex = desc.imageIndex;
-    FrameContentInvalidateLayers(state->frameId, 1u << IMAGE_LAYER);
+    FrameContentInvalidateLayers(state->frameId, 1u << IMG_LAYER);
 }
 
 } // namespace
@@ -137,7 +137,7 @@ int32_t CtlImgProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     case FRAME_MSG_CREATE:
         state = new ImgState{};
         *hdr->param = (uintptr_t)state;
-        FrameSetMouseMask(hdr->frameId, 0, MOUSE_MASK_ALL);
+        FrameSetMouseMask(hdr->frameId, 0, IMG_MOUSE_MASK_ALL);
         if (const CtlImgDesc* desc = (const CtlImgDesc*)*(const uintptr_t*)msg)
             SetImage(hdr->frameId, state, *desc);
         return FrameCallBaseProc(hdr, msg, result);
@@ -179,11 +179,11 @@ int32_t CtlImgProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     case FRAME_MSG_MEASURE: {
         const FrameMsgMeasure* measure = (const FrameMsgMeasure*)msg;
         if (state && state->dims.x > 0 && state->dims.y > 0)
-            *measure->result = Measure(state->dims, measure->width, measure->height);
+            *measure->result = MeasureImage(state->dims, measure->width, measure->height);
         return 0;
     }
     case FRAME_MSG_CONTENT:
-        if (state) Draw(hdr, state, *(const FrameMsgContent*)msg);
+        if (state) DrawImage(hdr, state, *(const FrameMsgContent*)msg);
         return FrameCallBaseProc(hdr, msg, result);
     default:
         return FrameCallBaseProc(hdr, msg, result);
@@ -206,8 +206,8 @@ void CtlImgSetImage(uint32_t frameId, HGrTexture texture, const MathVec2& uvMin,
     HGrMaterial material = nullptr;
     if (texture) {
         const uint32_t operation = 0, layerFlags = 0;
-        material =
-            GrMaterialCreate(1, &texture, &operation, &layerFlags, 0, 0, MATERIAL_FLAGS, MATERIAL_SORT_ORDER);
+        material = GrMaterialCreate(1, &texture, &operation, &layerFlags, 0, 0, IMG_MATERIAL_FLAGS,
+                                    MATERIAL_SORT_ORDER);
     }
     CtlImgSetImage(frameId, material, size, {uvMax.x - uvMin.x, uvMax.y - uvMin.y}, uvMin);
     HandleCloseIfValid(material);
@@ -233,7 +233,7 @@ int32_t CtlImageListProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         if (state) ASSERT_TEXT("!obj");
         state = new ImageListState{hdr->frameId, nullptr, -1};
         *hdr->param = (uintptr_t)state;
-        FrameSetMouseMask(hdr->frameId, 0, MOUSE_MASK_ALL);
+        FrameSetMouseMask(hdr->frameId, 0, IMG_MOUSE_MASK_ALL);
         if (const CtlImageListDesc* desc = (const CtlImageListDesc*)*(const uintptr_t*)msg)
             SetImageList(state, *desc);
         break;
@@ -258,17 +258,16 @@ int32_t CtlImageListProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     case CTL_IMAGELIST_MSG_SET_INDEX:
         if (!state->imageList) ASSERT_TEXT("m_imageList");
         state->imageIndex = (int32_t)msg;
-        FrameContentInvalidateLayers(hdr->frameId, 1u << IMAGE_LAYER);
+        FrameContentInvalidateLayers(hdr->frameId, 1u << IMG_LAYER);
         break;
     case CTL_IMAGELIST_MSG_SET_IMAGE:
         SetImageList(state, *(const CtlImageListDesc*)msg);
         break;
     case FRAME_MSG_CONTENT: {
         const FrameMsgContent* content = (const FrameMsgContent*)msg;
-        if (state && state->imageList && state->imageIndex != -1 &&
-            (content->layerMask & (1u << IMAGE_LAYER)))
+        if (state && state->imageList && state->imageIndex != -1 && (content->layerMask & (1u << IMG_LAYER)))
             FrameContentAddImage(hdr->frameId, {0, 0, content->width, content->height}, state->imageList,
-                                 (unsigned)state->imageIndex, IMAGE_LAYER, nullptr);
+                                 (unsigned)state->imageIndex, IMG_LAYER, nullptr);
         break;
     }
     case FRAME_MSG_MEASURE:

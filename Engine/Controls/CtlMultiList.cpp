@@ -71,7 +71,7 @@ void EraseRow(CtlList* list, uint32_t row) {
 }
 
 // Rows that come, go or change height change the page and whether the bar shows: lay out again.
-void Invalidate(CtlList* list) {
+void InvalidateList(CtlList* list) {
     FrameInvalidateLayout(list->frame);
     FrameInvalidateSize(list->frame);
     FrameContentInvalidate(list->frame);
@@ -105,7 +105,7 @@ void InsertRow(CtlList* list, const CtlListItem* items) {
     }
     if (list->selection >= 0 && (uint32_t)list->selection >= insert) ++list->selection;
     ClearHot(list);
-    Invalidate(list);
+    InvalidateList(list);
     UpdateRange(list);
 }
 
@@ -118,7 +118,7 @@ int32_t NearestSelectable(const CtlList& list, int64_t from) {
     return -1;
 }
 
-void Select(CtlList* list, uint32_t row, bool notify);
+void SelectRow(CtlList* list, uint32_t row, bool notify);
 
 void RemoveRow(CtlList* list, uint32_t row) {
     if (row == CTL_LIST_INDEX_NULL) row = (uint32_t)list->selection;
@@ -134,14 +134,14 @@ void RemoveRow(CtlList* list, uint32_t row) {
     } else if (list->selection == (int32_t)row) {
         list->selection = -1;
         const int32_t next = NearestSelectable(*list, row < list->rows.Count() ? row : (int64_t)row - 1);
-        Select(list, (uint32_t)next, true);
+        SelectRow(list, (uint32_t)next, true);
     }
     list->visibleRows = 0;
-    Invalidate(list);
+    InvalidateList(list);
     UpdateRange(list);
 }
 
-void Clear(CtlList* list) {
+void ClearRows(CtlList* list) {
     while (list->rows.Count() && !(list->Header() && list->rows.Count() == 1)) {
         DestroyRow(list, list->rows.Count() - 1);
         list->rows.Trim(list->rows.Count() - 1);
@@ -151,7 +151,7 @@ void Clear(CtlList* list) {
     ClearHot(list);
     CtlListMarkAll(list);
     FrameInvalidateLayout(list->frame);
-    Invalidate(list);
+    InvalidateList(list);
     CtlScrollSetRange(list->ScrollBar(), {0, 0});
     CtlListUpdatePageRows(list);
 }
@@ -287,7 +287,7 @@ void MoveRow(CtlList* list, const CtlListMoveRecord& msg) {
     FrameContentInvalidate(list->frame);
 }
 
-void Select(CtlList* list, uint32_t row, bool notify) {
+void SelectRow(CtlList* list, uint32_t row, bool notify) {
     if (FrameTestStyles(list->frame, CTL_LIST_STYLE_NO_SELECTION)) return;
     if (row != CTL_LIST_INDEX_NULL && !IsItem(*list, row))
         ASSERT_TEXT("index == (unsigned)-1 || index < m_rowArray.Count()");
@@ -305,7 +305,7 @@ void Select(CtlList* list, uint32_t row, bool notify) {
     if (notify) FrameNotify(list->frame, CTL_LIST_NOTIFY_SELECTED, (uintptr_t)(intptr_t)list->selection, 0);
 }
 
-void Key(CtlList* list, uint32_t key) {
+void ListKey(CtlList* list, uint32_t key) {
     int64_t row = list->selection;
     const int64_t count = list->rows.Count();
     if (key == 28 || key == 30) {
@@ -321,7 +321,7 @@ void Key(CtlList* list, uint32_t key) {
                 break;
             }
     }
-    Select(list, (uint32_t)row, true);
+    SelectRow(list, (uint32_t)row, true);
 }
 
 int32_t Direction(const CtlList& list) {
@@ -359,13 +359,13 @@ MathVec2 ToParent(const CtlList& list, float x, float y) {
     return out;
 }
 
-void Press(CtlList* list, const FrameMsgMouse& m) {
+void PressList(CtlList* list, const FrameMsgMouse& m) {
     int32_t row, column;
     CtlListHitTest(*list, {m.x, m.y}, &row, &column);
     if (row < 0 || (uint32_t)column >= list->widths.Count()) return;
     const CtlListCell& cell = *list->rows[(uint32_t)row]->cells[(uint32_t)column];
     if (cell.flags & CTL_LIST_CELL_HEADER) return;
-    Select(list, (uint32_t)row, true);
+    SelectRow(list, (uint32_t)row, true);
     const MathVec2 parent = ToParent(*list, m.x, m.y);
     if (m.button == 0 && (m.flags & FRAME_MOUSE_DOUBLE_CLICK)) {
         const CtlListNotifyCell note = {(uint32_t)row, (uint32_t)column, parent};
@@ -402,7 +402,7 @@ void Hover(CtlList* list, int32_t row, int32_t column, float x, float y) {
 }
 
 // Why one function: the toolkit's four drag messages reach the parent alike, told apart only by their id.
-void Drag(CtlList* list, uint32_t msgId, const FrameMsgDrag* drag) {
+void NotifyDrag(CtlList* list, uint32_t msgId, const FrameMsgDrag* drag) {
     unsigned id = CTL_LIST_NOTIFY_DRAG_END;
     switch (msgId) {
     case FRAME_MSG_DRAG_MOVE:
@@ -443,7 +443,7 @@ void TakeWidths(CtlList* list, const CtlListCreate* create) {
     list->widths.Add(remaining);
 }
 
-void Create(CtlList* list, const FrameMsgHdr* hdr, const CtlListCreate* create) {
+void CreateList(CtlList* list, const FrameMsgHdr* hdr, const CtlListCreate* create) {
     if ((hdr->styles & CTL_LIST_STYLE_ORIGIN_BOTTOM) && (hdr->styles & CTL_LIST_STYLE_HEADER))
         ASSERT_TEXT("!FrameTestStyles(m_frame, CTL_LIST_STYLE_ORIGIN_BOTTOM)");
     list->frame = hdr->frameId;
@@ -471,7 +471,7 @@ void Create(CtlList* list, const FrameMsgHdr* hdr, const CtlListCreate* create) 
     CtlListUpdatePageRows(list);
 }
 
-void Destroy(CtlList* list) {
+void DestroyList(CtlList* list) {
     while (list->rows.Count()) {
         DestroyRow(list, list->rows.Count() - 1);
         list->rows.Trim(list->rows.Count() - 1);
@@ -489,7 +489,7 @@ void TextDecoded(CtlList* list, const FrameMsgTextDecoded& msg) {
             cell->resolved = cell->text.Count();
             cell->text.Add(msg.text, StrLen(msg.text) + 1);
             cell->state &= ~CTL_LIST_CELL_MEASURED;
-            Invalidate(list);
+            InvalidateList(list);
             return;
         }
 }
@@ -512,7 +512,7 @@ int32_t Control(CtlList* list, const FrameMsgHdr* hdr, uintptr_t msg) {
         InsertRow(list, (const CtlListItem*)msg);
         break;
     case CTL_LIST_MSG_CLEAR:
-        Clear(list);
+        ClearRows(list);
         break;
     case CTL_LIST_MSG_REMOVE_ROW:
         RemoveRow(list, (uint32_t)msg);
@@ -578,7 +578,7 @@ int32_t Control(CtlList* list, const FrameMsgHdr* hdr, uintptr_t msg) {
         FrameAddClass(list->ScrollBar(), (FrameProc)msg, 0);
         break;
     case CTL_LIST_MSG_SELECT_ROW:
-        if ((int32_t)msg != list->selection) Select(list, (uint32_t)msg, false);
+        if ((int32_t)msg != list->selection) SelectRow(list, (uint32_t)msg, false);
         break;
     case CTL_LIST_MSG_TEXT:
     case CTL_LIST_MSG_TEXT_HEADER:
@@ -608,16 +608,16 @@ int32_t Frame(CtlList* list, const FrameMsgHdr* hdr, uintptr_t msg, void* result
         CtlListMeasure(list, *(const FrameMsgMeasure*)msg);
         break;
     case FRAME_MSG_KEY_DOWN:
-        Key(list, ((const FrameMsgKey*)msg)->key);
+        ListKey(list, ((const FrameMsgKey*)msg)->key);
         break;
     case FRAME_MSG_MOUSE_DOWN:
-        Press(list, *(const FrameMsgMouse*)msg);
+        PressList(list, *(const FrameMsgMouse*)msg);
         break;
     case FRAME_MSG_DRAG_END:
     case FRAME_MSG_DRAG_MOVE:
     case FRAME_MSG_DROP:
     case FRAME_MSG_DRAG_QUERY:
-        Drag(list, hdr->msgId, (const FrameMsgDrag*)msg);
+        NotifyDrag(list, hdr->msgId, (const FrameMsgDrag*)msg);
         break;
     case FRAME_MSG_MOUSE_UP: {
         const FrameMsgMouse& m = *(const FrameMsgMouse*)msg;
@@ -648,7 +648,7 @@ int32_t Frame(CtlList* list, const FrameMsgHdr* hdr, uintptr_t msg, void* result
     case FRAME_MSG_TEXT_STYLE:
         CtlListMarkAll(list);
         FrameInvalidateLayout(list->frame);
-        Invalidate(list);
+        InvalidateList(list);
         break;
     case FRAME_MSG_TEXT_DECODED:
         TextDecoded(list, *(const FrameMsgTextDecoded*)msg);
@@ -698,11 +698,11 @@ int32_t CtlListProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         if (list) ASSERT_TEXT("!obj");
         list = new CtlList;
         *hdr->param = (uintptr_t)list;
-        Create(list, hdr, (const CtlListCreate*)*(const uintptr_t*)msg);
+        CreateList(list, hdr, (const CtlListCreate*)*(const uintptr_t*)msg);
         return FrameCallBaseProc(hdr, msg, result);
     case FRAME_MSG_DESTROY:
         if (list) {
-            Destroy(list);
+            DestroyList(list);
             *hdr->param = 0;
         }
         return FrameCallBaseProc(hdr, msg, result);

@@ -24,7 +24,7 @@ bool OwnerDraw(const CtlList& list) {
     return FrameTestStyles(list.frame, CTL_LIST_STYLE_OWNER_DRAW) != 0;
 }
 
-uint32_t LayoutFlags(const CtlListCell& cell) {
+uint32_t CellLayoutFlags(const CtlListCell& cell) {
     return cell.flags & CTL_LIST_CELL_SINGLE_LINE ? (uint32_t)FRAME_TEXT_SINGLE_LINE : 0u;
 }
 
@@ -42,7 +42,7 @@ MathVec2 MeasureCell(const CtlList& list, uint32_t row, uint32_t column, const C
     MathVec2 pen = {(float)cell.images.Count() * line, 0};
     FrameTextParams params = {FRAME_TEXT_WANT_PEN, nullptr, nullptr, nullptr, &pen};
     FrameMeasureText(&size, list.frame, text, (unsigned)-1, {0, 0, available.x, available.y},
-                     LayoutFlags(cell), FRAME_TEXT_STYLE_DEFAULT, 0, &params);
+                     CellLayoutFlags(cell), FRAME_TEXT_STYLE_DEFAULT, 0, &params);
     size.y = std::max(size.y, line);
     return size;
 }
@@ -70,13 +70,13 @@ void DrawCell(const CtlList& list, uint32_t row, const CtlListCell& cell, const 
     MathVec2 pen = {(float)icons * line, 0};
     FrameTextParams params = {FRAME_TEXT_WANT_BOUNDS | FRAME_TEXT_WANT_PEN, &bounds, nullptr, nullptr, &pen};
     if (cell.fieldMask & CtlListItem::FIELD_TEXT_STYLE) {
-        FrameContentAddText(list.frame, text, (unsigned)-1, box, LayoutFlags(cell),
+        FrameContentAddText(list.frame, text, (unsigned)-1, box, CellLayoutFlags(cell),
                             (int32_t)cell.textStyle[1], cell.textStyle[0], 0, &params, nullptr, CELL_LAYER);
     } else {
         const unsigned msgId = (int32_t)row == list.selection      ? CTL_LIST_MSG_TEXT_SELECTED
                                : cell.flags & CTL_LIST_CELL_HEADER ? CTL_LIST_MSG_TEXT_HEADER
                                                                    : CTL_LIST_MSG_TEXT;
-        FrameSendTextMsg(list.frame, msgId, text, (unsigned)-1, box, LayoutFlags(cell), 0, 0, &params,
+        FrameSendTextMsg(list.frame, msgId, text, (unsigned)-1, box, CellLayoutFlags(cell), 0, 0, &params,
                          nullptr);
     }
     // Icons that would cross the column's right edge are left out; until the list has an image list a cell's

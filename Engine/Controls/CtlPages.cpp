@@ -41,13 +41,13 @@ bool TabsHidden(uint32_t styles, size_t tabCount) {
     return (styles & CTL_PAGE_STYLE_AUTO_HIDE_TABS) && tabCount <= 1;
 }
 
-CtlPageMetrics Metrics(uint32_t frameId, bool tabsHidden) {
+CtlPageMetrics PageMetrics(uint32_t frameId, bool tabsHidden) {
     CtlPageMetrics metrics = {};
     FrameSendMsg(frameId, CTL_PAGE_MSG_GET_METRICS, tabsHidden ? 1 : 0, &metrics);
     return metrics;
 }
 
-void Select(SPages* p, uint32_t styles, int32_t code, bool notify) {
+void SelectPage(SPages* p, uint32_t styles, int32_t code, bool notify) {
     if (code == p->current) return;
     if (p->current >= 0) {
         FrameShow(Page(*p, p->current), 0);
@@ -81,12 +81,12 @@ uint32_t AddPage(SPages* p, uint32_t styles, const CtlPageItem& item) {
     FrameSetDepthLayer(tab, TAB_LAYER_BEHIND);
     p->codes.push_back(item.code);
     const bool hidden = TabsHidden(styles, p->codes.size());
-    const CtlPageMetrics metrics = Metrics(p->frame, hidden);
+    const CtlPageMetrics metrics = PageMetrics(p->frame, hidden);
     // The index is kept so that a later skin can replace this one in place.
     FrameSetUserData(tab, FrameAddClass(tab, metrics.tabClass, 0));
     FrameSetUserData(page, FrameAddClass(page, metrics.pageClass, 0));
     if (first) {
-        Select(p, styles, item.code, false);
+        SelectPage(p, styles, item.code, false);
         if (styles & CTL_PAGE_STYLE_AUTO_HIDE_TABS) FrameShow(tab, 0);
     } else if ((styles & CTL_PAGE_STYLE_AUTO_HIDE_TABS) && wereHidden != hidden) {
         // The tabs were hidden and now show: the earlier pairs take the skin chosen for shown tabs.
@@ -139,8 +139,8 @@ float WidthCap(const std::vector<STab>& tabs, float room, float spacing) {
     }
 }
 
-void Layout(const SPages& p, uint32_t styles, float width, float height) {
-    const CtlPageMetrics metrics = Metrics(p.frame, TabsHidden(styles, p.codes.size()));
+void LayoutPages(const SPages& p, uint32_t styles, float width, float height) {
+    const CtlPageMetrics metrics = PageMetrics(p.frame, TabsHidden(styles, p.codes.size()));
     if (TabsHidden(styles, p.codes.size())) {
         for (const int32_t code : p.codes) FrameSetRect(Page(p, code), {0, 0}, {width, height});
         return;
@@ -180,9 +180,9 @@ float ExtraTabRows(const SPages& p) {
     return std::floor((highest - lowest) / tallest);
 }
 
-MathVec2 Measure(const SPages& p, uint32_t styles, const MathVec2& available) {
+MathVec2 MeasurePages(const SPages& p, uint32_t styles, const MathVec2& available) {
     const bool hidden = TabsHidden(styles, p.codes.size());
-    const CtlPageMetrics metrics = Metrics(p.frame, hidden);
+    const CtlPageMetrics metrics = PageMetrics(p.frame, hidden);
     MathVec2 size = {0, 0}, current = {0, 0};
     for (const int32_t code : p.codes) {
         MathVec2 pageSize;
@@ -197,7 +197,7 @@ MathVec2 Measure(const SPages& p, uint32_t styles, const MathVec2& available) {
     return size;
 }
 
-void Notify(SPages* p, uint32_t styles, const FrameNotifyRecord& record) {
+void PagesNotify(SPages* p, uint32_t styles, const FrameNotifyRecord& record) {
     const int32_t code = (int32_t)record.childCode;
     if (!CtlPageIsBtnCode(code)) {
         // The toolkit's own notifications (creation, size) stay between the page and the control.
@@ -205,12 +205,12 @@ void Notify(SPages* p, uint32_t styles, const FrameNotifyRecord& record) {
         const CtlPageNotify pageNotify = {code, record.notifyId, record.wparam};
         FrameNotify(p->frame, CTL_PAGE_NOTIFY_PAGE_NOTIFY, (uintptr_t)&pageNotify, 0);
     } else if (record.notifyId == CTL_BTN_NOTIFY_CLICKED) {
-        Select(p, styles, ~code, true);
+        SelectPage(p, styles, ~code, true);
     }
 }
 
 // The messages of the control's own interface; false for the toolkit's.
-bool OwnMessage(const FrameMsgHdr* hdr, SPages* p, uintptr_t msg, void* result) {
+bool PagesMessage(const FrameMsgHdr* hdr, SPages* p, uintptr_t msg, void* result) {
     const int32_t code = (int32_t)msg;
     switch (hdr->msgId) {
     case CTL_PAGE_MSG_ADD_PAGE: {
@@ -247,7 +247,7 @@ bool OwnMessage(const FrameMsgHdr* hdr, SPages* p, uintptr_t msg, void* result) 
     }
     case CTL_PAGE_MSG_SELECT_PAGE:
         if (CtlPageIsBtnCode(code)) ASSERT_TEXT("!IsBtnCode(code)");
-        Select(p, hdr->styles, code, false);
+        SelectPage(p, hdr->styles, code, false);
         return true;
     default:
         return false;
@@ -263,7 +263,7 @@ int32_t CtlPageProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         *(CtlPageMetrics*)result = DEFAULT_METRICS;
         return 0;
     }
-    if (p && OwnMessage(hdr, p, msg, result)) return FrameCallBaseProc(hdr, msg, result);
+    if (p && PagesMessage(hdr, p, msg, result)) return FrameCallBaseProc(hdr, msg, result);
     switch (hdr->msgId) {
     case FRAME_MSG_CLASS_CREATE:
         ((FrameClassCreate*)msg)->baseProc = CtlDefProc;
@@ -281,17 +281,18 @@ int32_t CtlPageProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         break;
     case FRAME_MSG_NOTIFY:
         if (!p) break;
-        Notify(p, hdr->styles, *(const FrameNotifyRecord*)msg);
+        PagesNotify(p, hdr->styles, *(const FrameNotifyRecord*)msg);
         if (!FrameIsValid(hdr->frameId)) return 0;
         break;
     case FRAME_MSG_LAYOUT:
         if (!p) break;
-        Layout(*p, hdr->styles, ((const FrameMsgLayout*)msg)->width, ((const FrameMsgLayout*)msg)->height);
+        LayoutPages(*p, hdr->styles, ((const FrameMsgLayout*)msg)->width,
+                    ((const FrameMsgLayout*)msg)->height);
         break;
     case FRAME_MSG_MEASURE: {
         if (!p) break;
         const FrameMsgMeasure* measure = (const FrameMsgMeasure*)msg;
-        *measure->result = Measure(*p, hdr->styles, {measure->width, measure->height});
+        *measure->result = MeasurePages(*p, hdr->styles, {measure->width, measure->height});
         break;
     }
     default:

@@ -31,20 +31,20 @@ struct SProgress {
 };
 
 // The registry messages come without an instance word; every message after the creation finds the state.
-SProgress* State(const FrameMsgHdr* hdr) {
+SProgress* ProgressState(const FrameMsgHdr* hdr) {
     if (!hdr->param) return nullptr;
     SProgress* p = (SProgress*)*hdr->param;
     if (!p && hdr->msgId != FRAME_MSG_CREATE && hdr->msgId != FRAME_MSG_CLASS_CREATE) ASSERT_TEXT("ptr");
     return p;
 }
 
-void SetText(TArray<wchar>* array, const wchar* text) {
+void AssignText(TArray<wchar>* array, const wchar* text) {
     const unsigned chars = StrLen(text) + 1;
     array->SetCount(chars);
     StrCopy(array->Ptr(), text, chars);
 }
 
-void Invalidate(const SProgress& p, uint32_t styles) {
+void InvalidateProgress(const SProgress& p, uint32_t styles) {
     const uint32_t parts =
         styles & CTL_PROGRESS_AUTO_TEXT_STYLE_MASK ? INVALIDATE_BAR | INVALIDATE_TEXT : INVALIDATE_BAR;
     FrameSendMsg(p.frame, CTL_PROGRESS_MSG_INVALIDATE, parts, nullptr);
@@ -53,7 +53,7 @@ void Invalidate(const SProgress& p, uint32_t styles) {
 void SetCurrent(SProgress* p, uint32_t styles, uint32_t value) {
     if (value == p->curr) return;
     p->curr = value;
-    Invalidate(*p, styles);
+    InvalidateProgress(*p, styles);
 }
 
 // The automatic text. A bar whose maximum is 0 has no proportion to show: it reads 0%.
@@ -65,10 +65,10 @@ void FormatAutoText(SProgress* p, uint32_t styles) {
     } else {
         StrPrintf(buffer, AUTO_TEXT_CHARS, u"%u / %u", p->curr, p->max);
     }
-    SetText(&p->text, buffer);
+    AssignText(&p->text, buffer);
 }
 
-void Advance(SProgress* p, uint32_t styles, float elapsed) {
+void AutoAdvance(SProgress* p, uint32_t styles, float elapsed) {
     if (p->rate == 0) return;
     if (p->curr <= p->max) {
         const float rate = std::fabs(p->rate);
@@ -95,11 +95,11 @@ void SetLabel(SProgress* p, uint32_t styles, const wchar* label) {
         return;
     }
     if (p->label.Count() && StrCmp(p->label.Ptr(), label) == 0) return;
-    SetText(&p->label, label);
+    AssignText(&p->label, label);
     FrameDecodeText(p->frame, 0, p->label.Ptr());
 }
 
-void Content(SProgress* p, uint32_t styles, const FrameMsgContent& content) {
+void ProgressContent(SProgress* p, uint32_t styles, const FrameMsgContent& content) {
     if (styles & CTL_PROGRESS_AUTO_TEXT_STYLE_MASK) FormatAutoText(p, styles);
     const wchar* text = p->text.Count() > 1 ? p->text.Ptr() : nullptr;
     const CtlProgressBar bar = {content.layerMask, content.client, p->curr, p->max, text};
@@ -125,7 +125,7 @@ void DrawBar(uint32_t frameId, const CtlProgressBar& bar) {
 }
 
 // The messages of the bar's own interface; false for the toolkit's.
-bool OwnMessage(const FrameMsgHdr* hdr, SProgress* p, uintptr_t msg, void* result) {
+bool ProgressMessage(const FrameMsgHdr* hdr, SProgress* p, uintptr_t msg, void* result) {
     switch (hdr->msgId) {
     case CTL_PROGRESS_MSG_GET_CURRENT:
         if (!result) ASSERT_TEXT("curr");
@@ -151,7 +151,7 @@ bool OwnMessage(const FrameMsgHdr* hdr, SProgress* p, uintptr_t msg, void* resul
     case CTL_PROGRESS_MSG_SET_MAX:
         if ((uint32_t)msg != p->max) {
             p->max = (uint32_t)msg;
-            Invalidate(*p, hdr->styles);
+            InvalidateProgress(*p, hdr->styles);
         }
         return true;
     case CTL_PROGRESS_MSG_SET_PERCENT:
@@ -181,9 +181,9 @@ bool OwnMessage(const FrameMsgHdr* hdr, SProgress* p, uintptr_t msg, void* resul
 } // namespace
 
 int32_t CtlProgressProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
-    SProgress* p = State(hdr);
+    SProgress* p = ProgressState(hdr);
     if (!hdr->param) return FrameCallBaseProc(hdr, msg, result);
-    if (p && OwnMessage(hdr, p, msg, result)) return 0;
+    if (p && ProgressMessage(hdr, p, msg, result)) return 0;
     switch (hdr->msgId) {
     case FRAME_MSG_CLASS_CREATE:
         ((FrameClassCreate*)msg)->baseProc = CtlDefProc;
@@ -203,7 +203,7 @@ int32_t CtlProgressProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         *hdr->param = 0;
         break;
     case FRAME_MSG_CONTENT:
-        Content(p, hdr->styles, *(const FrameMsgContent*)msg);
+        ProgressContent(p, hdr->styles, *(const FrameMsgContent*)msg);
         break;
     case FRAME_MSG_MEASURE: {
         const FrameMsgMeasure* measure = (const FrameMsgMeasure*)msg;
@@ -211,16 +211,16 @@ int32_t CtlProgressProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         return 0;
     }
     case FRAME_MSG_TEXT_STYLE:
-        Invalidate(*p, hdr->styles);
+        InvalidateProgress(*p, hdr->styles);
         FrameSendMsg(hdr->frameId, CTL_PROGRESS_MSG_INVALIDATE, INVALIDATE_TEXT, nullptr);
         FrameInvalidateSize(hdr->frameId);
         break;
     case FRAME_MSG_TEXT_DECODED:
-        SetText(&p->text, ((const FrameMsgTextDecoded*)msg)->text);
+        AssignText(&p->text, ((const FrameMsgTextDecoded*)msg)->text);
         FrameSendMsg(hdr->frameId, CTL_PROGRESS_MSG_INVALIDATE, INVALIDATE_TEXT, nullptr);
         break;
     case FRAME_MSG_TIME_STEP:
-        Advance(p, hdr->styles, ((const FrameMsgTimeStep*)msg)->raw);
+        AutoAdvance(p, hdr->styles, ((const FrameMsgTimeStep*)msg)->raw);
         if (!FrameIsValid(hdr->frameId)) return 0;
         break;
     case FRAME_MSG_LANGUAGE:

@@ -109,7 +109,7 @@ public:
     float Offset(float trackStart, float coordinate) const override { return coordinate - trackStart; }
 };
 
-CScroll* State(const FrameMsgHdr* hdr) {
+CScroll* ScrollState(const FrameMsgHdr* hdr) {
     if (!hdr->param || !*hdr->param) ASSERT_TEXT("ptr");
     return (CScroll*)*hdr->param;
 }
@@ -122,7 +122,7 @@ int32_t MaxPos(const CScroll& s) {
     return (int32_t)((int64_t)s.rangeMax - s.size + 1);
 }
 
-int32_t Clamp(const CScroll& s, int64_t value) {
+int32_t ClampPos(const CScroll& s, int64_t value) {
     if (s.size >= Count(s)) return s.rangeMin;
     // Why: both bounds compare signed; an unsigned upper bound would throw every negative position of a
     // range below 0 to the end.
@@ -131,14 +131,14 @@ int32_t Clamp(const CScroll& s, int64_t value) {
     return (int32_t)value;
 }
 
-CtlScrollMetrics Metrics(uint32_t frameId) {
+CtlScrollMetrics ScrollMetrics(uint32_t frameId) {
     CtlScrollMetrics metrics = {0, 0};
     FrameSendMsg(frameId, CTL_SCROLL_MSG_METRICS, (uintptr_t)&metrics, nullptr);
     return metrics;
 }
 
 float ButtonLength(const CScroll& s) {
-    const float length = Metrics(s.frame).buttonLength;
+    const float length = ScrollMetrics(s.frame).buttonLength;
     if (length > 0) return length;
     return length == 0 ? s.Thickness() : 0.0f;
 }
@@ -164,7 +164,7 @@ struct Geometry {
     Thumb thumb;
     float thumbStart, thumbEnd;
 };
-Geometry Measure(const CScroll& s, bool reverse) {
+Geometry MeasureGeometry(const CScroll& s, bool reverse) {
     Geometry g;
     g.trackEnd = s.TrackEnd(ButtonLength(s));
     g.trackStart = s.Mirror(g.trackEnd);
@@ -176,7 +176,7 @@ Geometry Measure(const CScroll& s, bool reverse) {
 
 int32_t HitTest(const CScroll& s, float x, bool reverse, float* grab) {
     if (x < 0 || x > s.Length()) return CTL_SCROLL_NONE;
-    const Geometry g = Measure(s, reverse);
+    const Geometry g = MeasureGeometry(s, reverse);
     if (s.IsBefore(x, g.trackStart)) return CTL_SCROLL_BACK_BUTTON;
     if (s.IsBefore(g.trackEnd, x)) return CTL_SCROLL_FORWARD_BUTTON;
     if (s.IsBefore(x, g.thumbStart)) return CTL_SCROLL_PAGE_BACK;
@@ -186,10 +186,10 @@ int32_t HitTest(const CScroll& s, float x, bool reverse, float* grab) {
 }
 
 int32_t PosFromCoord(const CScroll& s, float coordinate, bool reverse) {
-    const Geometry g = Measure(s, reverse);
+    const Geometry g = MeasureGeometry(s, reverse);
     const float offset = s.Offset(g.trackStart, coordinate);
     const int64_t d = g.thumb.scale > 0 ? MathRound((offset - s.grab) / g.thumb.scale) : 0;
-    return Clamp(s, reverse ? MaxPos(s) - d : s.rangeMin + d);
+    return ClampPos(s, reverse ? MaxPos(s) - d : s.rangeMin + d);
 }
 
 void InvalidateThumb(uint32_t frameId) {
@@ -240,7 +240,7 @@ void Press(CScroll* s, const FrameMsgMouse& mouse, bool reverse) {
     if (FrameIsValid(frameId)) FrameSetTimer(frameId, REPEAT_TIMER, REPEAT_FIRST);
 }
 
-void Drag(CScroll* s, const FrameMsgMouse& mouse, bool reverse) {
+void DragThumb(CScroll* s, const FrameMsgMouse& mouse, bool reverse) {
     const float coordinate = s->axis ? mouse.y : mouse.x;
     if (s->element != CTL_SCROLL_THUMB) {
         s->pointer = coordinate;
@@ -255,7 +255,7 @@ void Drag(CScroll* s, const FrameMsgMouse& mouse, bool reverse) {
     if (FrameIsValid(frameId)) InvalidateThumb(frameId);
 }
 
-void Key(const CScroll& s, uint32_t key, bool reverse) {
+void ScrollKey(const CScroll& s, uint32_t key, bool reverse) {
     unsigned notifyId = 0;
     switch (key) {
     case 26: // Page Down
@@ -278,25 +278,25 @@ void Key(const CScroll& s, uint32_t key, bool reverse) {
     FrameNotify(s.frame, Mirrored(notifyId, reverse), 0, 0);
 }
 
-void EnsureVisible(const CScroll& s, const CtlScrollRange& span) {
+void EnsureRangeVisible(const CScroll& s, const CtlScrollRange& span) {
     if (span.max < span.min) ASSERT_TEXT("range.max >= range.min");
     const bool before = span.min < s.pos;
     const bool after = (int64_t)s.pos + s.size < span.max;
     if (before == after) return;
     int64_t next = span.min;
     if (((int64_t)span.max - span.min <= (int64_t)s.size) != before) next = (int64_t)span.max - s.size;
-    FrameNotify(s.frame, CTL_SCROLL_NOTIFY_POSITION, (uintptr_t)(intptr_t)Clamp(s, next), 0);
+    FrameNotify(s.frame, CTL_SCROLL_NOTIFY_POSITION, (uintptr_t)(intptr_t)ClampPos(s, next), 0);
 }
 
 void SmoothBy(CScroll* s, int32_t amount) {
     if (!s->smooth) {
-        const float target = (float)Clamp(*s, (int64_t)s->pos + amount);
+        const float target = (float)ClampPos(*s, (int64_t)s->pos + amount);
         s->smooth = new CtlScrollSmooth{SMOOTH_TIME, (float)s->pos, target, 0};
     } else {
         CtlScrollSmooth* smooth = s->smooth;
         // The position was set meanwhile: the glide goes on from there.
         if (MathRound(smooth->current) != s->pos) smooth->current = (float)s->pos;
-        smooth->target = (float)Clamp(*s, MathRound(smooth->target + (float)amount));
+        smooth->target = (float)ClampPos(*s, MathRound(smooth->target + (float)amount));
     }
     FrameSubscribeMsg(s->frame, FRAME_MSG_TIME_STEP);
 }
@@ -325,11 +325,11 @@ void DrawRect(uint32_t frameId, uint32_t kind, const MathRect& rect, unsigned la
     if (rect.x1 > rect.x0 && rect.y1 > rect.y0) FrameContentDraw(frameId, kind, 0, rect, layer, nullptr);
 }
 
-void Draw(CScroll* s, const FrameMsgContent& content, uint32_t styles) {
+void DrawScroll(CScroll* s, const FrameMsgContent& content, uint32_t styles) {
     s->contentSize = {content.width, content.height};
     const bool reverse = styles & CTL_SCROLL_STYLE_REVERSE;
     const bool buttonsOnly = styles & CTL_SCROLL_STYLE_BUTTONS_ONLY;
-    const Geometry g = Measure(*s, reverse);
+    const Geometry g = MeasureGeometry(*s, reverse);
     const MathVec2 size = s->contentSize;
     if ((content.layerMask & (1u << THUMB_LAYER)) && !buttonsOnly)
         DrawRect(s->frame, KIND_THUMB, s->Span(g.thumbEnd, g.thumbStart, size), THUMB_LAYER);
@@ -348,7 +348,7 @@ void DrawKind(uint32_t frameId, const FrameMsgDrawLayer& layer) {
 }
 
 void MeasureBar(const CScroll& s, const FrameMsgMeasure& measure, uint32_t styles) {
-    const CtlScrollMetrics metrics = Metrics(s.frame);
+    const CtlScrollMetrics metrics = ScrollMetrics(s.frame);
     const float across = metrics.thickness != 0 ? metrics.thickness : DEFAULT_THICKNESS;
     float along = metrics.buttonLength > 0 ? 2 * metrics.buttonLength : DEFAULT_LENGTH;
     const float available = s.axis ? measure.height : measure.width;
@@ -366,7 +366,7 @@ void GamepadTarget(const CScroll& s, FrameGamepadTarget* target) {
 }
 
 // The control's own messages; false for the others.
-bool OwnMessage(const FrameMsgHdr* hdr, CScroll* s, uintptr_t msg, void* result) {
+bool ScrollMessage(const FrameMsgHdr* hdr, CScroll* s, uintptr_t msg, void* result) {
     switch (hdr->msgId) {
     case CTL_SCROLL_MSG_GET_ELEMENT:
         if (!result) ASSERT_TEXT("element");
@@ -388,15 +388,15 @@ bool OwnMessage(const FrameMsgHdr* hdr, CScroll* s, uintptr_t msg, void* result)
         SmoothBy(s, (int32_t)(intptr_t)msg);
         return true;
     case CTL_SCROLL_MSG_ENSURE_VISIBLE:
-        EnsureVisible(*s, *(const CtlScrollRange*)msg);
+        EnsureRangeVisible(*s, *(const CtlScrollRange*)msg);
         return true;
     case CTL_SCROLL_MSG_SET_SIZE:
         s->size = (uint32_t)msg < 2 ? 1 : (uint32_t)msg;
-        s->pos = Clamp(*s, s->pos);
+        s->pos = ClampPos(*s, s->pos);
         InvalidateThumb(s->frame);
         return true;
     case CTL_SCROLL_MSG_SET_POS:
-        s->pos = Clamp(*s, (int32_t)(intptr_t)msg);
+        s->pos = ClampPos(*s, (int32_t)(intptr_t)msg);
         InvalidateThumb(s->frame);
         return true;
     case CTL_SCROLL_MSG_SET_RANGE: {
@@ -404,7 +404,7 @@ bool OwnMessage(const FrameMsgHdr* hdr, CScroll* s, uintptr_t msg, void* result)
         if (range->max < range->min) ASSERT_TEXT("range.max >= range.min");
         s->rangeMin = range->min;
         s->rangeMax = range->max;
-        s->pos = Clamp(*s, s->pos);
+        s->pos = ClampPos(*s, s->pos);
         InvalidateThumb(s->frame);
         return true;
     }
@@ -413,7 +413,7 @@ bool OwnMessage(const FrameMsgHdr* hdr, CScroll* s, uintptr_t msg, void* result)
     }
 }
 
-void Create(const FrameMsgHdr* hdr) {
+void CreateScroll(const FrameMsgHdr* hdr) {
     CScroll* s = nullptr;
     if (hdr->styles & CTL_SCROLL_STYLE_HORIZONTAL) {
         s = new CScrollHorizontal;
@@ -435,10 +435,10 @@ int32_t CtlScrollProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         ((FrameClassCreate*)msg)->baseProc = CtlDefProc;
         return FrameCallBaseProc(hdr, msg, result);
     case FRAME_MSG_CREATE:
-        Create(hdr);
+        CreateScroll(hdr);
         return FrameCallBaseProc(hdr, msg, result);
     case FRAME_MSG_DESTROY:
-        delete State(hdr);
+        delete ScrollState(hdr);
         *hdr->param = 0;
         return FrameCallBaseProc(hdr, msg, result);
     case FRAME_MSG_CLASS_REGISTER:
@@ -447,10 +447,10 @@ int32_t CtlScrollProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     default:
         break;
     }
-    CScroll* s = State(hdr);
+    CScroll* s = ScrollState(hdr);
     const uint32_t frameId = hdr->frameId;
     const bool reverse = hdr->styles & CTL_SCROLL_STYLE_REVERSE;
-    if (OwnMessage(hdr, s, msg, result)) return FrameCallBaseProc(hdr, msg, result);
+    if (ScrollMessage(hdr, s, msg, result)) return FrameCallBaseProc(hdr, msg, result);
     switch (hdr->msgId) {
     case FRAME_MSG_DRAW_LAYER: {
         const FrameMsgDrawLayer* layer = (const FrameMsgDrawLayer*)msg;
@@ -459,13 +459,13 @@ int32_t CtlScrollProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         return 0;
     }
     case FRAME_MSG_CONTENT:
-        Draw(s, *(const FrameMsgContent*)msg, hdr->styles);
+        DrawScroll(s, *(const FrameMsgContent*)msg, hdr->styles);
         break;
     case FRAME_MSG_GAMEPAD_TARGET:
         GamepadTarget(*s, (FrameGamepadTarget*)result);
         break;
     case FRAME_MSG_KEY_DOWN:
-        Key(*s, ((const FrameMsgKey*)msg)->key, reverse);
+        ScrollKey(*s, ((const FrameMsgKey*)msg)->key, reverse);
         if (!FrameIsValid(frameId)) return 0;
         break;
     case FRAME_MSG_MOUSE_DOWN:
@@ -473,7 +473,7 @@ int32_t CtlScrollProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         if (!FrameIsValid(frameId)) return 0;
         break;
     case FRAME_MSG_MOUSE_MOVE:
-        if (((const FrameMsgMouse*)msg)->buttonState & 1) Drag(s, *(const FrameMsgMouse*)msg, reverse);
+        if (((const FrameMsgMouse*)msg)->buttonState & 1) DragThumb(s, *(const FrameMsgMouse*)msg, reverse);
         if (!FrameIsValid(frameId)) return 0;
         break;
     case FRAME_MSG_MOUSE_UP:

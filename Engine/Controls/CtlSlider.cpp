@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr unsigned TRACK_LAYER = 4, THUMB_LAYER = 5;
-constexpr uint32_t KIND_TRACK = 1, KIND_THUMB = 2;
-constexpr uint32_t MATERIAL_FLAGS = 0x20003e0;
+constexpr unsigned SLIDER_TRACK_LAYER = 4, SLIDER_THUMB_LAYER = 5;
+constexpr uint32_t KIND_SLIDER_TRACK = 1, KIND_SLIDER_THUMB = 2;
+constexpr uint32_t SLIDER_MATERIAL_FLAGS = 0x20003e0;
 constexpr uint32_t PAGING_TIMER = 0;
 constexpr float FIRST_REPEAT = 0.25f;
 constexpr CtlSliderMetrics DEFAULT_METRICS = {4.0f, 16.0f, 8.0f};
@@ -48,11 +48,11 @@ struct SSlider {
     }
 };
 
-SSlider* State(const FrameMsgHdr* hdr) {
+SSlider* SliderState(const FrameMsgHdr* hdr) {
     return hdr->param ? (SSlider*)*hdr->param : nullptr;
 }
 
-CtlSliderMetrics Metrics(uint32_t frameId) {
+CtlSliderMetrics SliderMetrics(uint32_t frameId) {
     CtlSliderMetrics metrics = {0, 0, 0};
     FrameSendMsg(frameId, CTL_SLIDER_MSG_GET_METRICS, 0, &metrics);
     return metrics;
@@ -78,7 +78,7 @@ void SetPos(SSlider* s, float position, bool notify) {
     if (s->thumbModel)
         MoveThumb(*s);
     else
-        FrameContentInvalidateLayers(s->frame, 1u << THUMB_LAYER);
+        FrameContentInvalidateLayers(s->frame, 1u << SLIDER_THUMB_LAYER);
     if (notify && s->Value() != old)
         FrameNotify(s->frame, CTL_SLIDER_NOTIFY_CHANGED, (uintptr_t)s->Value(), 0);
 }
@@ -92,36 +92,37 @@ bool StepToTarget(SSlider* s) {
     return true;
 }
 
-void Draw(SSlider* s, const FrameMsgContent& content) {
-    const CtlSliderMetrics metrics = Metrics(s->frame);
+void DrawSlider(SSlider* s, const FrameMsgContent& content) {
+    const CtlSliderMetrics metrics = SliderMetrics(s->frame);
     s->thumb = {metrics.thumbWidth, metrics.thumbHeight};
     s->track = {content.width - s->thumb.x, content.height - s->thumb.y};
     const bool vertical = s->Vertical();
     const float cx = content.width * 0.5f, cy = content.height * 0.5f;
-    if (content.layerMask & (1u << THUMB_LAYER)) {
+    if (content.layerMask & (1u << SLIDER_THUMB_LAYER)) {
         HandleCloseIfValid(s->thumbModel);
         s->thumbModel = nullptr;
         const MathRect thumb = vertical ? MathRect{cx - s->thumb.x / 2, 0, cx + s->thumb.x / 2, s->thumb.y}
                                         : MathRect{0, cy - s->thumb.y / 2, s->thumb.x, cy + s->thumb.y / 2};
-        FrameContentDraw(s->frame, KIND_THUMB, 0, thumb, THUMB_LAYER, &s->thumbModel);
+        FrameContentDraw(s->frame, KIND_SLIDER_THUMB, 0, thumb, SLIDER_THUMB_LAYER, &s->thumbModel);
         if (s->thumbModel) MoveThumb(*s);
     }
-    if (content.layerMask & (1u << TRACK_LAYER)) {
+    if (content.layerMask & (1u << SLIDER_TRACK_LAYER)) {
         const float half = metrics.trackThickness / 2;
         const MathRect track = vertical ? MathRect{cx - half, 0, cx + half, content.height}
                                         : MathRect{0, cy - half, content.width, cy + half};
-        FrameContentDraw(s->frame, KIND_TRACK, 0, track, TRACK_LAYER, nullptr);
+        FrameContentDraw(s->frame, KIND_SLIDER_TRACK, 0, track, SLIDER_TRACK_LAYER, nullptr);
     }
 }
 
-void DrawKind(uint32_t frameId, const FrameMsgDrawLayer& layer) {
-    const uint32_t colour = layer.kind == KIND_THUMB && FrameIsEnabled(frameId) ? 0xff808080u : 0xffc8c8c8u;
-    HGrMaterial material = GrMaterialCreateColorEx(&colour, MATERIAL_FLAGS, 0);
+void DrawSliderKind(uint32_t frameId, const FrameMsgDrawLayer& layer) {
+    const uint32_t colour =
+        layer.kind == KIND_SLIDER_THUMB && FrameIsEnabled(frameId) ? 0xff808080u : 0xffc8c8c8u;
+    HGrMaterial material = GrMaterialCreateColorEx(&colour, SLIDER_MATERIAL_FLAGS, 0);
     FrameContentAddMaterial(frameId, layer.rect, material, {0, 0}, {1, 1}, layer.layer, layer.outModel);
     HandleClose(material);
 }
 
-void MouseDown(SSlider* s, const FrameMsgMouse& mouse) {
+void SliderMouseDown(SSlider* s, const FrameMsgMouse& mouse) {
     FrameNotify(s->frame, CTL_SLIDER_NOTIFY_PRESSED, 0, 0);
     if (!FrameIsValid(s->frame)) return;
     const MathRect thumb = s->ThumbRect();
@@ -139,7 +140,7 @@ void MouseDown(SSlider* s, const FrameMsgMouse& mouse) {
     s->dragging = true;
 }
 
-void MouseUp(SSlider* s, const FrameMsgMouse& mouse) {
+void SliderMouseUp(SSlider* s, const FrameMsgMouse& mouse) {
     if (s->dragging) {
         const float position = s->PosFromPoint((s->Vertical() ? mouse.y : mouse.x) - s->grabOffset);
         const unsigned span = s->Span();
@@ -151,8 +152,8 @@ void MouseUp(SSlider* s, const FrameMsgMouse& mouse) {
     FrameNotify(s->frame, CTL_SLIDER_NOTIFY_RELEASED, (uintptr_t)s->Value(), 0);
 }
 
-void Measure(const SSlider& s, const FrameMsgMeasure& measure) {
-    const CtlSliderMetrics metrics = Metrics(s.frame);
+void MeasureSlider(const SSlider& s, const FrameMsgMeasure& measure) {
+    const CtlSliderMetrics metrics = SliderMetrics(s.frame);
     if (s.Vertical()) {
         const float width = std::fmax(metrics.trackThickness, metrics.thumbWidth);
         *measure.result = {width, (float)s.Span() * width * 0.5f};
@@ -165,7 +166,7 @@ void Measure(const SSlider& s, const FrameMsgMeasure& measure) {
 } // namespace
 
 int32_t CtlSliderProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
-    SSlider* s = State(hdr);
+    SSlider* s = SliderState(hdr);
     switch (hdr->msgId) {
     case FRAME_MSG_CLASS_CREATE:
         ((FrameClassCreate*)msg)->baseProc = CtlDefProc;
@@ -187,7 +188,7 @@ int32_t CtlSliderProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     case CTL_SLIDER_MSG_SET_RANGE:
         s->range = *(const CtlSliderRange*)msg;
         if (!s->Span()) s->position = 0;
-        FrameContentInvalidateLayers(hdr->frameId, 1u << THUMB_LAYER);
+        FrameContentInvalidateLayers(hdr->frameId, 1u << SLIDER_THUMB_LAYER);
         FrameInvalidateSize(hdr->frameId);
         return 0;
     case CTL_SLIDER_MSG_SET_VALUE: {
@@ -206,12 +207,12 @@ int32_t CtlSliderProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         return 0;
     case FRAME_MSG_DRAW_LAYER: {
         const FrameMsgDrawLayer* layer = (const FrameMsgDrawLayer*)msg;
-        if (layer->kind != KIND_TRACK && layer->kind != KIND_THUMB) break;
-        DrawKind(hdr->frameId, *layer);
+        if (layer->kind != KIND_SLIDER_TRACK && layer->kind != KIND_SLIDER_THUMB) break;
+        DrawSliderKind(hdr->frameId, *layer);
         return 0;
     }
     case FRAME_MSG_CONTENT:
-        Draw(s, *(const FrameMsgContent*)msg);
+        DrawSlider(s, *(const FrameMsgContent*)msg);
         break;
     case FRAME_MSG_KEY_DOWN:
         switch (((const FrameMsgKey*)msg)->key) {
@@ -229,7 +230,7 @@ int32_t CtlSliderProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         break;
     case FRAME_MSG_MOUSE_DOWN:
         if (((const FrameMsgMouse*)msg)->button == 0) {
-            MouseDown(s, *(const FrameMsgMouse*)msg);
+            SliderMouseDown(s, *(const FrameMsgMouse*)msg);
             if (!FrameIsValid(hdr->frameId)) return 0;
         }
         break;
@@ -244,7 +245,7 @@ int32_t CtlSliderProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     }
     case FRAME_MSG_MOUSE_UP:
         if (((const FrameMsgMouse*)msg)->button == 0) {
-            MouseUp(s, *(const FrameMsgMouse*)msg);
+            SliderMouseUp(s, *(const FrameMsgMouse*)msg);
             if (!FrameIsValid(hdr->frameId)) return 0;
         }
         break;
@@ -253,7 +254,7 @@ int32_t CtlSliderProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
             FrameSetTimer(hdr->frameId, PAGING_TIMER, s->Step());
         break;
     case FRAME_MSG_MEASURE:
-        Measure(*s, *(const FrameMsgMeasure*)msg);
+        MeasureSlider(*s, *(const FrameMsgMeasure*)msg);
         return 0;
     case FRAME_MSG_TEXT_STYLE:
         FrameInvalidateSize(hdr->frameId);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr unsigned TEXT_LAYER = 6;
+constexpr unsigned LABEL_TEXT_LAYER = 6;
 
 struct SLabel {
     CtlTextHolder text;
@@ -26,21 +26,21 @@ uint32_t DrawFlags(uint32_t styles) {
     return flags;
 }
 
-void Invalidate(uint32_t frameId) {
-    FrameContentInvalidateLayers(frameId, 1u << TEXT_LAYER);
+void InvalidateLabel(uint32_t frameId) {
+    FrameContentInvalidateLayers(frameId, 1u << LABEL_TEXT_LAYER);
     FrameInvalidateSize(frameId);
 }
 
-void Draw(const FrameMsgHdr* hdr, const SLabel* label, const FrameMsgContent& content) {
+void DrawLabel(const FrameMsgHdr* hdr, const SLabel* label, const FrameMsgContent& content) {
     const wchar* text = label->text.Shown();
-    if (!text || !(content.layerMask & (1u << TEXT_LAYER))) return;
+    if (!text || !(content.layerMask & (1u << LABEL_TEXT_LAYER))) return;
     const MathRect box = {0, 0, content.width, content.height};
     FrameContentAddText(hdr->frameId, text, (unsigned)-1, box, DrawFlags(hdr->styles),
                         FRAME_TEXT_STYLE_DEFAULT, label->textFlags, label->colour, nullptr, nullptr,
-                        TEXT_LAYER);
+                        LABEL_TEXT_LAYER);
 }
 
-void Measure(const FrameMsgHdr* hdr, const SLabel& label, const FrameMsgMeasure& measure) {
+void MeasureLabel(const FrameMsgHdr* hdr, const SLabel& label, const FrameMsgMeasure& measure) {
     const wchar* text = label.text.Shown();
     if (text) {
         const MathRect box = {0, 0, measure.width, measure.height};
@@ -81,10 +81,10 @@ int32_t CtlTextProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     if (!label) return FrameCallBaseProc(hdr, msg, result);
     switch (hdr->msgId) {
     case FRAME_MSG_CONTENT:
-        Draw(hdr, label, *(const FrameMsgContent*)msg);
+        DrawLabel(hdr, label, *(const FrameMsgContent*)msg);
         break;
     case FRAME_MSG_MEASURE:
-        Measure(hdr, *label, *(const FrameMsgMeasure*)msg);
+        MeasureLabel(hdr, *label, *(const FrameMsgMeasure*)msg);
         break;
     case FRAME_MSG_TEXT_STYLE:
         FrameContentInvalidate(hdr->frameId);
@@ -93,13 +93,13 @@ int32_t CtlTextProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     case FRAME_MSG_TEXT_DECODED: {
         const FrameMsgTextDecoded* decoded = (const FrameMsgTextDecoded*)msg;
         label->text.Decoded(decoded->text);
-        Invalidate(hdr->frameId);
+        InvalidateLabel(hdr->frameId);
         FrameNotify(hdr->frameId, CTLTEXT_NOTIFY_DECODED, decoded->code, 0);
         break;
     }
     case FRAME_MSG_LANGUAGE:
         if (label->text.Redecode(hdr->frameId, ((const FrameMsgLanguage*)msg)->flag))
-            Invalidate(hdr->frameId);
+            InvalidateLabel(hdr->frameId);
         break;
     case CTLTEXT_MSG_GET_CODED_TEXT: {
         const wchar* first = label->text.First();
@@ -118,22 +118,22 @@ int32_t CtlTextProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         const uint32_t colour = *(const uint32_t*)msg;
         if (colour == label->colour) return 0;
         label->colour = colour;
-        FrameContentInvalidateLayers(hdr->frameId, 1u << TEXT_LAYER);
+        FrameContentInvalidateLayers(hdr->frameId, 1u << LABEL_TEXT_LAYER);
         return 0;
     }
     case CTLTEXT_MSG_SET_TEXT_FLAGS:
         if ((uint32_t)msg == label->textFlags) return 0;
         label->textFlags = (uint32_t)msg;
-        FrameContentInvalidateLayers(hdr->frameId, 1u << TEXT_LAYER);
+        FrameContentInvalidateLayers(hdr->frameId, 1u << LABEL_TEXT_LAYER);
         FrameInvalidateSize(hdr->frameId);
         return 0;
     case CTLTEXT_MSG_SET_TEXT:
         label->text.SetCoded(hdr->frameId, (const wchar*)msg, 0);
-        Invalidate(hdr->frameId);
+        InvalidateLabel(hdr->frameId);
         return 0;
     case CTLTEXT_MSG_SET_LITERAL:
         label->text.SetLiteral((const wchar*)msg, ~0u);
-        Invalidate(hdr->frameId);
+        InvalidateLabel(hdr->frameId);
         return 0;
     default:
         break;

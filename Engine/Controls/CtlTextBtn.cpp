@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr unsigned TEXT_LAYER = 6;
+constexpr unsigned TEXTBTN_TEXT_LAYER = 6;
 constexpr uint32_t KEY_ENTER = 20, KEY_SPACE = 21, KEY_PAD_ENTER = 105;
 constexpr unsigned CURSOR_LINK = 1;
 
@@ -26,7 +26,7 @@ bool IsPressKey(uint32_t key) {
     return key == KEY_ENTER || key == KEY_SPACE || key == KEY_PAD_ENTER;
 }
 
-void Invalidate(uint32_t frameId) {
+void InvalidateTextButton(uint32_t frameId) {
     FrameContentInvalidate(frameId);
     FrameInvalidateSize(frameId);
 }
@@ -35,15 +35,15 @@ void Click(uint32_t frameId, uintptr_t lparam) {
     FrameNotify(frameId, CTLTEXTBTN_NOTIFY_CLICK, 0, lparam);
 }
 
-void Draw(const FrameMsgHdr* hdr, const SButton& button, const FrameMsgContent& content) {
+void DrawTextButton(const FrameMsgHdr* hdr, const SButton& button, const FrameMsgContent& content) {
     const wchar* text = button.text.Shown();
     if (!text) return;
     const uint32_t colour = FrameHasMouseFocus(hdr->frameId) ? button.hoverColour : button.colour;
     FrameContentAddText(hdr->frameId, text, (unsigned)-1, content.client, 4, FRAME_TEXT_STYLE_DEFAULT,
-                        button.textFlags, colour, nullptr, nullptr, TEXT_LAYER);
+                        button.textFlags, colour, nullptr, nullptr, TEXTBTN_TEXT_LAYER);
 }
 
-void Measure(const FrameMsgHdr* hdr, const SButton& button, const FrameMsgMeasure& measure) {
+void MeasureTextButton(const FrameMsgHdr* hdr, const SButton& button, const FrameMsgMeasure& measure) {
     const wchar* text = button.text.Shown();
     if (!text) return; // (0, 0)
     const MathRect box = {0, 0, measure.width, measure.height};
@@ -52,7 +52,7 @@ void Measure(const FrameMsgHdr* hdr, const SButton& button, const FrameMsgMeasur
 }
 
 // Handles a message of the control's own; false for others.
-bool OwnMessage(const FrameMsgHdr* hdr, SButton* button, uintptr_t msg) {
+bool TextButtonMessage(const FrameMsgHdr* hdr, SButton* button, uintptr_t msg) {
     switch (hdr->msgId) {
     case CTLTEXTBTN_MSG_CLICK:
         if (!button->pressed) Click(hdr->frameId, 0);
@@ -82,7 +82,7 @@ bool OwnMessage(const FrameMsgHdr* hdr, SButton* button, uintptr_t msg) {
         return true;
     case CTLTEXTBTN_MSG_SET_TEXT_FLAGS:
         button->textFlags = *(const uint32_t*)msg;
-        Invalidate(hdr->frameId);
+        InvalidateTextButton(hdr->frameId);
         return true;
     case CTLTEXTBTN_MSG_SET_HOVER_COLOR:
         button->hoverColour = *(const uint32_t*)msg;
@@ -90,7 +90,7 @@ bool OwnMessage(const FrameMsgHdr* hdr, SButton* button, uintptr_t msg) {
         return true;
     case CTLTEXTBTN_MSG_SET_TEXT:
         button->text.SetCoded(hdr->frameId, *(const wchar* const*)msg, 0);
-        Invalidate(hdr->frameId);
+        InvalidateTextButton(hdr->frameId);
         return true;
     case CTLTEXTBTN_MSG_SET_LITERAL: {
         const CtlTextBtnText* in = (const CtlTextBtnText*)msg;
@@ -130,13 +130,13 @@ int32_t CtlTextBtnProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         break;
     }
     if (!button) return FrameCallBaseProc(hdr, msg, result);
-    if (OwnMessage(hdr, button, msg)) return FrameCallBaseProc(hdr, msg, result);
+    if (TextButtonMessage(hdr, button, msg)) return FrameCallBaseProc(hdr, msg, result);
     switch (hdr->msgId) {
     case FRAME_MSG_CONTENT:
-        Draw(hdr, *button, *(const FrameMsgContent*)msg);
+        DrawTextButton(hdr, *button, *(const FrameMsgContent*)msg);
         break;
     case FRAME_MSG_MEASURE:
-        Measure(hdr, *button, *(const FrameMsgMeasure*)msg);
+        MeasureTextButton(hdr, *button, *(const FrameMsgMeasure*)msg);
         break;
     case FRAME_MSG_KEY_DOWN:
         if (!IsPressKey(((const FrameMsgKey*)msg)->key)) break;
@@ -178,17 +178,18 @@ int32_t CtlTextBtnProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         break;
     }
     case FRAME_MSG_TEXT_STYLE:
-        Invalidate(frameId);
+        InvalidateTextButton(frameId);
         break;
     case FRAME_MSG_TEXT_DECODED: {
         const FrameMsgTextDecoded* decoded = (const FrameMsgTextDecoded*)msg;
         button->text.Decoded(decoded->text);
-        Invalidate(frameId);
+        InvalidateTextButton(frameId);
         FrameNotify(frameId, CTLTEXTBTN_NOTIFY_DECODED, decoded->code, 0);
         break;
     }
     case FRAME_MSG_LANGUAGE:
-        if (button->text.Redecode(frameId, ((const FrameMsgLanguage*)msg)->flag)) Invalidate(frameId);
+        if (button->text.Redecode(frameId, ((const FrameMsgLanguage*)msg)->flag))
+            InvalidateTextButton(frameId);
         break;
     default:
         break;

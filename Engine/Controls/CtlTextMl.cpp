@@ -17,7 +17,7 @@ using namespace CtlTextMl;
 
 namespace {
 
-constexpr unsigned TEXT_LAYER = 6;
+constexpr unsigned TEXTML_TEXT_LAYER = 6;
 constexpr uint32_t CODE_IMAGE = 0, CODE_ANCHOR_IMAGE = 1, CODE_ANCHOR_TEXT = 2;
 constexpr unsigned NOTIFY_IMAGE_PRESS = 8; // the image control's press
 constexpr float UNBOUNDED = 1e6f;
@@ -90,7 +90,7 @@ void DrawSnippet(const TextStyle& style, const MathRect& rect, MathVec2* pen, Ma
     FrameTextParams params = {FRAME_TEXT_WANT_BOUNDS | FRAME_TEXT_WANT_CHARS | FRAME_TEXT_WANT_PEN, bounds,
                               chars, nullptr, pen};
     FrameContentAddText(pass.control->frameId, text, *chars, rect, LayoutFlags(pass.styles), style.textStyle,
-                        FontFlags(style), Colour(style), &params, nullptr, TEXT_LAYER);
+                        FontFlags(style), Colour(style), &params, nullptr, TEXTML_TEXT_LAYER);
 }
 
 void CollectSnippet(const TextStyle& style, const MathRect& rect, MathVec2* pen, MathRect* bounds,
@@ -189,7 +189,7 @@ void SetText(SControl* control, const wchar* coded, unsigned imageCount, const w
     InvalidateAll(control->frameId);
 }
 
-void Decoded(const FrameMsgHdr* hdr, SControl* control, const FrameMsgTextDecoded& decoded) {
+void MarkupDecoded(const FrameMsgHdr* hdr, SControl* control, const FrameMsgTextDecoded& decoded) {
     const uint32_t frameId = hdr->frameId;
     control->text.Decoded(decoded.text);
     if (control->filter) {
@@ -211,7 +211,7 @@ void Decoded(const FrameMsgHdr* hdr, SControl* control, const FrameMsgTextDecode
     FrameNotify(frameId, CTLTEXTML_NOTIFY_ANCHORS, 0, (uintptr_t)&list);
 }
 
-void Layout(const FrameMsgHdr* hdr, SControl* control, const FrameMsgLayout& layout) {
+void LayoutMarkup(const FrameMsgHdr* hdr, SControl* control, const FrameMsgLayout& layout) {
     control->anchorParams.clear();
     FrameDestroyChildren(hdr->frameId);
     Walk(control, hdr->styles, {layout.width, layout.height}, ChildSnippet, ChildImage);
@@ -260,7 +260,7 @@ template <class T> void SetIfChanged(uint32_t frameId, T* field, T value) {
     InvalidateAll(frameId);
 }
 
-int32_t OwnMessage(const FrameMsgHdr* hdr, SControl* control, uintptr_t msg, void* result) {
+int32_t MarkupMessage(const FrameMsgHdr* hdr, SControl* control, uintptr_t msg, void* result) {
     switch (hdr->msgId) {
     case CTLTEXTML_MSG_REDECODE:
         if (control->filter && control->Decoded()) control->text.Redecode(hdr->frameId, 0);
@@ -345,12 +345,12 @@ int32_t CtlTextMlProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     switch (hdr->msgId) {
     case FRAME_MSG_CONTENT: {
         const FrameMsgContent& content = *(const FrameMsgContent*)msg;
-        if (content.layerMask & (1u << TEXT_LAYER))
+        if (content.layerMask & (1u << TEXTML_TEXT_LAYER))
             Walk(control, hdr->styles, {content.width, content.height}, DrawSnippet, nullptr);
         break;
     }
     case FRAME_MSG_LAYOUT:
-        Layout(hdr, control, *(const FrameMsgLayout*)msg);
+        LayoutMarkup(hdr, control, *(const FrameMsgLayout*)msg);
         break;
     case FRAME_MSG_MEASURE: {
         const FrameMsgMeasure& measure = *(const FrameMsgMeasure*)msg;
@@ -364,7 +364,7 @@ int32_t CtlTextMlProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         InvalidateAll(hdr->frameId);
         break;
     case FRAME_MSG_TEXT_DECODED:
-        Decoded(hdr, control, *(const FrameMsgTextDecoded*)msg);
+        MarkupDecoded(hdr, control, *(const FrameMsgTextDecoded*)msg);
         return 0;
     case FRAME_MSG_NOTIFY:
         Notified(hdr, control, *(const FrameNotifyRecord*)msg);
@@ -374,7 +374,7 @@ int32_t CtlTextMlProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         break;
     default:
         if (hdr->msgId >= FRAME_MSG_EX) {
-            const int32_t answer = OwnMessage(hdr, control, msg, result);
+            const int32_t answer = MarkupMessage(hdr, control, msg, result);
             if (answer >= 0) return answer;
         }
         break;

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr unsigned TEXT_LAYER = 6;
+constexpr unsigned TEXTSEL_TEXT_LAYER = 6;
 constexpr unsigned HIGHLIGHT_LAYER = 0;
 constexpr uint32_t DISABLED_COLOUR = 0xFF808080;
 constexpr uint32_t HIGHLIGHT_MATERIAL_FLAGS = 0x20003E0;
@@ -38,7 +38,7 @@ void Rebuild(uint32_t frameId) {
 }
 
 void Remeasure(uint32_t frameId) {
-    FrameContentInvalidateLayers(frameId, 1u << TEXT_LAYER);
+    FrameContentInvalidateLayers(frameId, 1u << TEXTSEL_TEXT_LAYER);
     FrameInvalidateSize(frameId);
 }
 
@@ -48,8 +48,8 @@ bool SameText(const SItem& item, const wchar* text) {
 
 // ---- Drawing and size ----
 
-void Draw(const FrameMsgHdr* hdr, const SItem& item, const FrameMsgContent& content) {
-    if (content.layerMask & (1u << TEXT_LAYER)) {
+void DrawSelectable(const FrameMsgHdr* hdr, const SItem& item, const FrameMsgContent& content) {
+    if (content.layerMask & (1u << TEXTSEL_TEXT_LAYER)) {
         MathRect box = content.client;
         if (item.number != -1) {
             wchar digits[16];
@@ -71,7 +71,7 @@ void DrawText(uint32_t frameId, const FrameTextMsg& record) {
     const uint32_t colour = FrameIsEnabled(frameId) ? 0 : DISABLED_COLOUR;
     FrameContentAddText(frameId, record.text, record.value, record.rect, record.a, FRAME_TEXT_STYLE_DEFAULT,
                         record.b, colour, (FrameTextParams*)record.data, (TArray<HGrModel>*)record.out,
-                        TEXT_LAYER);
+                        TEXTSEL_TEXT_LAYER);
 }
 
 void DrawHighlight(uint32_t frameId, const SItem& item, const FrameMsgContent& content) {
@@ -89,7 +89,7 @@ void DrawHighlight(uint32_t frameId, const SItem& item, const FrameMsgContent& c
     HandleClose(material);
 }
 
-void Measure(const FrameMsgHdr* hdr, const SItem& item, const FrameMsgMeasure& measure) {
+void MeasureSelectable(const FrameMsgHdr* hdr, const SItem& item, const FrameMsgMeasure& measure) {
     MathVec2 size = {0, 0};
     if (const wchar* shown = item.text.Shown()) {
         const MathRect box = {0, 0, measure.width, measure.height};
@@ -107,7 +107,7 @@ void Measure(const FrameMsgHdr* hdr, const SItem& item, const FrameMsgMeasure& m
 
 // ---- Input ----
 
-void MouseDown(const FrameMsgHdr* hdr, SItem* item, const FrameMsgMouse& mouse) {
+void SelectableMouseDown(const FrameMsgHdr* hdr, SItem* item, const FrameMsgMouse& mouse) {
     if (!item->m_selectable || mouse.button != 0) return;
     const uint32_t frameId = hdr->frameId;
     if (!item->m_selected) {
@@ -118,7 +118,7 @@ void MouseDown(const FrameMsgHdr* hdr, SItem* item, const FrameMsgMouse& mouse) 
         FrameNotify(frameId, CTL_TEXTSEL_NOTIFY_ACTIVATE, (uintptr_t)&mouse, 0);
 }
 
-void MouseUp(const FrameMsgHdr* hdr, const SItem& item, const FrameMsgMouse& mouse) {
+void SelectableMouseUp(const FrameMsgHdr* hdr, const SItem& item, const FrameMsgMouse& mouse) {
     if (item.m_selectable && (hdr->styles & CTL_TEXTSEL_STYLE_ACTIVATE_ON_RELEASE) && mouse.over &&
         mouse.button == 0)
         FrameNotify(hdr->frameId, CTL_TEXTSEL_NOTIFY_ACTIVATE, (uintptr_t)&mouse, 0);
@@ -133,7 +133,7 @@ void SetSelectable(uint32_t frameId, SItem* item, uint32_t selectable) {
     if (!item->m_selectable && item->m_selected) FrameNotify(frameId, CTL_TEXTSEL_NOTIFY_DESELECT, 0, 0);
 }
 
-void SetText(uint32_t frameId, SItem* item, const wchar* text, bool coded) {
+void SetItemText(uint32_t frameId, SItem* item, const wchar* text, bool coded) {
     if (!text) {
         if (!item->text.buffer.Count()) return;
         item->text.buffer.Trim(0);
@@ -195,7 +195,7 @@ int32_t ItemMessage(const FrameMsgHdr* hdr, SItem* item, uintptr_t msg, void* re
         return 0;
     case CTL_TEXTSEL_MSG_SET_TEXT:
     case CTL_TEXTSEL_MSG_SET_LITERAL:
-        SetText(frameId, item, (const wchar*)msg, hdr->msgId == CTL_TEXTSEL_MSG_SET_TEXT);
+        SetItemText(frameId, item, (const wchar*)msg, hdr->msgId == CTL_TEXTSEL_MSG_SET_TEXT);
         return 0;
     case CTL_TEXTSEL_MSG_DRAW_TEXT:
     case CTL_TEXTSEL_MSG_DRAW_NUMBER:
@@ -214,10 +214,10 @@ void FrameMessage(const FrameMsgHdr* hdr, SItem* item, uintptr_t msg, void* resu
     const uint32_t frameId = hdr->frameId;
     switch (hdr->msgId) {
     case FRAME_MSG_CONTENT:
-        Draw(hdr, *item, *(const FrameMsgContent*)msg);
+        DrawSelectable(hdr, *item, *(const FrameMsgContent*)msg);
         break;
     case FRAME_MSG_ENABLE:
-        FrameContentInvalidateLayers(frameId, 1u << TEXT_LAYER);
+        FrameContentInvalidateLayers(frameId, 1u << TEXTSEL_TEXT_LAYER);
         if (!msg && item->m_selected) FrameNotify(frameId, CTL_TEXTSEL_NOTIFY_DESELECT, 0, 0);
         break;
     case FRAME_MSG_GET_INSETS:
@@ -225,7 +225,7 @@ void FrameMessage(const FrameMsgHdr* hdr, SItem* item, uintptr_t msg, void* resu
         *(MathRect*)result = {1, 0, 1, 2};
         break;
     case FRAME_MSG_MOUSE_DOWN:
-        MouseDown(hdr, item, *(const FrameMsgMouse*)msg);
+        SelectableMouseDown(hdr, item, *(const FrameMsgMouse*)msg);
         break;
     case FRAME_MSG_MOUSE_HOVER:
         if (item->m_selectable) Rebuild(frameId);
@@ -235,10 +235,10 @@ void FrameMessage(const FrameMsgHdr* hdr, SItem* item, uintptr_t msg, void* resu
             FrameNotify(frameId, CTL_TEXTSEL_NOTIFY_SELECT, 0, 0);
         break;
     case FRAME_MSG_MOUSE_UP:
-        MouseUp(hdr, *item, *(const FrameMsgMouse*)msg);
+        SelectableMouseUp(hdr, *item, *(const FrameMsgMouse*)msg);
         break;
     case FRAME_MSG_MEASURE:
-        Measure(hdr, *item, *(const FrameMsgMeasure*)msg);
+        MeasureSelectable(hdr, *item, *(const FrameMsgMeasure*)msg);
         break;
     case FRAME_MSG_TEXT_STYLE:
         Remeasure(frameId);

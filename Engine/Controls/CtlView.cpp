@@ -34,7 +34,7 @@ struct SView {
     MathVec2 pageSize = {0, 0};
 };
 
-SView* State(const FrameMsgHdr* hdr) {
+SView* ViewState(const FrameMsgHdr* hdr) {
     if (!hdr->param || !*hdr->param) ASSERT_TEXT("ptr");
     return (SView*)*hdr->param;
 }
@@ -43,7 +43,7 @@ uint32_t Container(uint32_t view) {
     return FrameGetChild(view, CODE_CONTAINER);
 }
 
-uint32_t Page(uint32_t view) {
+uint32_t ViewPage(uint32_t view) {
     const uint32_t container = Container(view);
     return container ? FrameGetChild(container, 0) : 0;
 }
@@ -98,9 +98,9 @@ MathVec2 RectSize(const MathRect& rect) {
     return {rect.x1 - rect.x0, rect.y1 - rect.y0};
 }
 
-void Layout(SView* view, uint32_t styles, float W, float H) {
+void LayoutView(SView* view, uint32_t styles, float W, float H) {
     const uint32_t frameId = view->frame;
-    const uint32_t page = Page(frameId);
+    const uint32_t page = ViewPage(frameId);
     if (!page) return;
     const bool scrollV = styles & (CTL_VIEW_STYLE_SCROLL_ON_LEFT | CTL_VIEW_STYLE_SCROLL_ON_RIGHT);
     const bool scrollH = styles & (CTL_VIEW_STYLE_SCROLL_ON_BOTTOM | CTL_VIEW_STYLE_SCROLL_ON_TOP);
@@ -197,7 +197,7 @@ void BarNotify(const SView& view, const FrameNotifyRecord& record) {
     }
 }
 
-void Notify(const SView& view, const FrameNotifyRecord& record) {
+void ViewNotify(const SView& view, const FrameNotifyRecord& record) {
     if (record.notifyId < FRAME_NOTIFY_EX) return;
     if (record.childCode == CODE_CONTAINER) {
         FrameNotify(view.frame, record.notifyId, record.wparam, record.lparam);
@@ -215,7 +215,7 @@ void Wheel(SView* view, float delta) {
     if (bar) CtlScrollScrollBy(bar, notches > 0 ? -view->wheelStep : view->wheelStep);
 }
 
-void EnsureVisible(uint32_t view, const MathRect* rect) {
+void EnsureRectVisible(uint32_t view, const MathRect* rect) {
     if (!rect || !MathRectIsValid(*rect)) ASSERT_TEXT("MathRectIsValid(data)");
     if (const uint32_t h = FrameGetChild(view, CODE_SCROLL_H))
         CtlScrollEnsureVisible(h, {MathFloor(rect->x0), MathCeil(rect->x1)});
@@ -267,25 +267,25 @@ void TouchDown(SView* view, const FrameMsgTouch& touch, void* result) {
     if (!touch.delegated && result) *(uint32_t*)result = 1;
 }
 
-void GamepadTarget(uint32_t view, FrameGamepadTarget* target) {
+void ViewGamepadTarget(uint32_t view, FrameGamepadTarget* target) {
     if (!target) return;
     const uint32_t v = FrameGetChild(view, CODE_SCROLL_V), h = FrameGetChild(view, CODE_SCROLL_H);
     if ((target->ancestorQuery & 1) && (v || h)) {
         target->frameId = v ? v : h;
         target->taken |= 1;
-    } else if (const uint32_t page = Page(view)) {
+    } else if (const uint32_t page = ViewPage(view)) {
         target->frameId = page;
     }
 }
 
 void MeasureView(uint32_t view, const FrameMsgMeasure& measure) {
-    const uint32_t page = Page(view);
+    const uint32_t page = ViewPage(view);
     if (!page) return;
     const MathVec2 size = MeasurePage(page, measure.width, measure.height);
     *measure.result = {std::fmin(measure.width, size.x), std::fmin(measure.height, size.y)};
 }
 
-void Create(const FrameMsgHdr* hdr, uintptr_t msg) {
+void CreateView(const FrameMsgHdr* hdr, uintptr_t msg) {
     const uint32_t frameId = hdr->frameId;
     if (*hdr->param) ASSERT_TEXT("!*hdr.param");
     if ((hdr->styles & CTL_VIEW_STYLE_SCROLL_ON_LEFT) && (hdr->styles & CTL_VIEW_STYLE_SCROLL_ON_RIGHT))
@@ -309,7 +309,7 @@ void Create(const FrameMsgHdr* hdr, uintptr_t msg) {
 }
 
 // The view's own messages; false for the others.
-bool OwnMessage(const FrameMsgHdr* hdr, SView* view, uintptr_t msg, void* result) {
+bool ViewMessage(const FrameMsgHdr* hdr, SView* view, uintptr_t msg, void* result) {
     const uint32_t frameId = hdr->frameId;
     switch (hdr->msgId) {
     case CTL_VIEW_MSG_GET_HEADER:
@@ -324,14 +324,14 @@ bool OwnMessage(const FrameMsgHdr* hdr, SView* view, uintptr_t msg, void* result
         return true;
     case CTL_VIEW_MSG_GET_PAGE:
         if (!result) ASSERT_TEXT("pageId");
-        *(uint32_t*)result = Page(frameId);
+        *(uint32_t*)result = ViewPage(frameId);
         return true;
     case CTL_VIEW_MSG_SHOW_SCROLL_BARS:
         view->barsShown = msg ? 1 : 0;
         FrameInvalidateLayout(frameId);
         return true;
     case CTL_VIEW_MSG_ENSURE_VISIBLE:
-        EnsureVisible(frameId, (const MathRect*)msg);
+        EnsureRectVisible(frameId, (const MathRect*)msg);
         return true;
     case CTL_VIEW_MSG_SET_HEADER:
         if (const uint32_t header = FrameGetChild(frameId, CODE_HEADER)) FrameDestroy(header);
@@ -386,37 +386,37 @@ int32_t CtlViewProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
     case FRAME_MSG_CLASS_UNREGISTER:
         return FrameCallBaseProc(hdr, msg, result);
     case FRAME_MSG_CREATE:
-        Create(hdr, msg);
+        CreateView(hdr, msg);
         return FrameCallBaseProc(hdr, msg, result);
     case FRAME_MSG_DESTROY:
-        delete State(hdr);
+        delete ViewState(hdr);
         *hdr->param = 0;
         return FrameCallBaseProc(hdr, msg, result);
     default:
         break;
     }
-    SView* view = State(hdr);
+    SView* view = ViewState(hdr);
     if (hdr->msgId >= FRAME_MSG_EX) {
-        if (OwnMessage(hdr, view, msg, result)) return FrameCallBaseProc(hdr, msg, result);
-        const uint32_t page = Page(frameId);
+        if (ViewMessage(hdr, view, msg, result)) return FrameCallBaseProc(hdr, msg, result);
+        const uint32_t page = ViewPage(frameId);
         const int32_t answer = page ? FrameSendMsg(page, hdr->msgId, msg, result) : 0;
         const int32_t base = FrameIsValid(frameId) ? FrameCallBaseProc(hdr, msg, result) : 0;
         return page ? answer : base;
     }
     switch (hdr->msgId) {
     case FRAME_MSG_GAMEPAD_TARGET:
-        GamepadTarget(frameId, (FrameGamepadTarget*)result);
+        ViewGamepadTarget(frameId, (FrameGamepadTarget*)result);
         break;
     case FRAME_MSG_MOUSE_WHEEL:
         Wheel(view, ((const FrameMsgMouse*)msg)->amount);
         break;
     case FRAME_MSG_NOTIFY:
-        Notify(*view, *(const FrameNotifyRecord*)msg);
+        ViewNotify(*view, *(const FrameNotifyRecord*)msg);
         if (!FrameIsValid(frameId)) return 0;
         break;
     case FRAME_MSG_LAYOUT: {
         const FrameMsgLayout* layout = (const FrameMsgLayout*)msg;
-        Layout(view, hdr->styles, layout->width, layout->height);
+        LayoutView(view, hdr->styles, layout->width, layout->height);
         if (!FrameIsValid(frameId)) return 0;
         break;
     }

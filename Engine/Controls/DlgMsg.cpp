@@ -73,7 +73,7 @@ void SetIcon(uint32_t icon, uint32_t style) {
     HandleCloseIfValid(material);
 }
 
-void Create(const FrameMsgHdr* hdr, uintptr_t msg) {
+void CreateDialog(const FrameMsgHdr* hdr, uintptr_t msg) {
     const uint32_t dialog = hdr->frameId, style = hdr->styles;
     if (style & ICON_STYLES) FrameCreate(dialog, 0, DLG_MSG_ICON, CtlImgProc, 0, nullptr);
     const CtlViewPageDesc page = {0, CtlTextMlProc, 0};
@@ -108,7 +108,7 @@ void Result(uint32_t dialog, unsigned result, uintptr_t wparam) {
         FrameDestroy(dialog);
 }
 
-void Notified(uint32_t dialog, const FrameNotifyRecord& record) {
+void DialogNotified(uint32_t dialog, const FrameNotifyRecord& record) {
     switch (record.childCode) {
     case DLG_MSG_TEXT:
         if (record.notifyId == CTLTEXTML_NOTIFY_ANCHOR) Result(dialog, DLG_MSG_RESULT_LINK, record.wparam);
@@ -195,7 +195,7 @@ void Arrange(uint32_t dialog, float width, float height, Parts* parts) {
             measuring ? &parts->text : nullptr, nullptr);
 }
 
-void Measure(const FrameMsgHdr* hdr, const FrameMsgMeasure& measure) {
+void MeasureDialog(const FrameMsgHdr* hdr, const FrameMsgMeasure& measure) {
     float base = hdr->styles & DLG_MSG_STYLE_WIDE ? 560 : 360;
     if (FrameGetChild(hdr->frameId, DLG_MSG_ICON)) base += 40;
     Parts parts = {};
@@ -228,13 +228,13 @@ int32_t DlgMsgProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         break;
     }
     case FRAME_MSG_CREATE:
-        Create(hdr, msg);
+        CreateDialog(hdr, msg);
         break;
     case FRAME_MSG_POST_CREATE:
         AddSkin(dialog);
         break;
     case FRAME_MSG_NOTIFY:
-        Notified(dialog, *(const FrameNotifyRecord*)msg);
+        DialogNotified(dialog, *(const FrameNotifyRecord*)msg);
         return 0;
     case FRAME_MSG_LAYOUT: {
         const FrameMsgLayout& layout = *(const FrameMsgLayout*)msg;
@@ -242,7 +242,7 @@ int32_t DlgMsgProc(const FrameMsgHdr* hdr, uintptr_t msg, void* result) {
         break;
     }
     case FRAME_MSG_MEASURE:
-        Measure(hdr, *(const FrameMsgMeasure*)msg);
+        MeasureDialog(hdr, *(const FrameMsgMeasure*)msg);
         return 0;
     case DLG_MSG_MSG_IS_CHECKED: {
         if (!result) ASSERT_TEXT("isChecked");

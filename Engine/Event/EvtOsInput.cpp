@@ -17,9 +17,9 @@ constexpr unsigned MODIFIER_KEYS = 3;
 constexpr uint32_t PRINT_SCREEN = OS_KEY_PRINT_SCREEN;
 
 // Heads of the input-method records whose sizes the events carry.
-constexpr unsigned CANDIDATE_HEAD = 32;   // word 7: bytes that follow
-constexpr unsigned READING_HEAD = 16;     // word 3: bytes that follow
-constexpr unsigned COMPOSITION_HEAD = 32; // words 6 and 7: text and clause bytes that follow
+constexpr unsigned CANDIDATE_BLOCK_HEAD = 32;   // word 7: bytes that follow
+constexpr unsigned READING_BLOCK_HEAD = 16;     // word 3: bytes that follow
+constexpr unsigned COMPOSITION_BLOCK_HEAD = 32; // words 6 and 7: text and clause bytes that follow
 
 struct PadState {
     bool connected;
@@ -242,7 +242,7 @@ void OnTouchCancel(EventContext* context, const OsMsg& msg) {
     s_input.touch = 0;
 }
 
-uint32_t Word(const uint8_t* block, unsigned index) {
+uint32_t BlockWord(const uint8_t* block, unsigned index) {
     uint32_t word;
     memcpy(&word, block + index * 4, sizeof(word));
     return word;
@@ -254,10 +254,10 @@ void OnImeRecord(EventContext* context, unsigned id, const OsMsg& msg) {
     const uint8_t* block = (const uint8_t*)msg.data;
     if (!block) return;
     const unsigned size = MemSize(block);
-    unsigned head = CANDIDATE_HEAD;
+    unsigned head = CANDIDATE_BLOCK_HEAD;
     uint64_t tail = 0;
-    if (id == EVENT_IME_READING) head = READING_HEAD;
-    if (id == EVENT_IME_COMPOSITION) head = COMPOSITION_HEAD;
+    if (id == EVENT_IME_READING) head = READING_BLOCK_HEAD;
+    if (id == EVENT_IME_COMPOSITION) head = COMPOSITION_BLOCK_HEAD;
     // Why: the words that say how much follows are checked against the block before anything is copied.
     if (size < head) {
         LOG_ONCE(LOG_ERROR, "EvtOsDispatchMsg: an input-method record of %u bytes is shorter than its head",
@@ -265,11 +265,11 @@ void OnImeRecord(EventContext* context, unsigned id, const OsMsg& msg) {
         return;
     }
     if (id == EVENT_IME_READING)
-        tail = Word(block, 3);
+        tail = BlockWord(block, 3);
     else if (id == EVENT_IME_COMPOSITION)
-        tail = (uint64_t)Word(block, 6) + Word(block, 7);
+        tail = (uint64_t)BlockWord(block, 6) + BlockWord(block, 7);
     else
-        tail = Word(block, 7);
+        tail = BlockWord(block, 7);
     if (tail > size - head) {
         LOG_ONCE(LOG_ERROR, "EvtOsDispatchMsg: an input-method record claims %llu bytes of %u; dropped",
                  (unsigned long long)tail, size - head);
@@ -280,9 +280,9 @@ void OnImeRecord(EventContext* context, unsigned id, const OsMsg& msg) {
         return;
     }
     // The composition's event carries a ninth word: the bytes that follow its head.
-    uint32_t words[COMPOSITION_HEAD / 4 + 1];
-    memcpy(words, block, COMPOSITION_HEAD);
-    words[COMPOSITION_HEAD / 4] = (uint32_t)tail;
+    uint32_t words[COMPOSITION_BLOCK_HEAD / 4 + 1];
+    memcpy(words, block, COMPOSITION_BLOCK_HEAD);
+    words[COMPOSITION_BLOCK_HEAD / 4] = (uint32_t)tail;
     Queue(context, id, words, sizeof(words), block + head, (unsigned)tail);
 }
 

@@ -59,28 +59,28 @@ TArray<HGrModel> s_models; // one cache reference each
 TArray<CFrame*> s_commandFrames;
 TArray<TArray<HGrModel>> s_accumulators;
 
-MathRect Screen() {
+MathRect ScreenRect() {
     const MathVec2 root = FrameRootSize();
     return {0, 0, root.x, root.y};
 }
 
 // The rectangle the parent clips the frame with: the screen for the root, a popup and an overlay.
-MathRect ParentClip(const CFrame* frame) {
+MathRect ParentClipRect(const CFrame* frame) {
     const CFrame* parent = FrameParent(frame);
-    if (!parent || (frame->style & (FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY))) return Screen();
+    if (!parent || (frame->style & (FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY))) return ScreenRect();
     return parent->rect.m_clipRect;
 }
 
 MathRect PassRect(const CFrame* frame, unsigned pass) {
-    return pass == PASS_CLIENT ? FrameRectSnapOutward(frame->rect.m_clipRect) : ParentClip(frame);
+    return pass == PASS_CLIENT ? FrameRectSnapOutward(frame->rect.m_clipRect) : ParentClipRect(frame);
 }
 
-bool SameRect(const MathRect& a, const MathRect& b) {
+bool IdenticalRect(const MathRect& a, const MathRect& b) {
     return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
 }
 
 bool EmptyOnScreen(const MathRect& rect) {
-    const MathRect screen = Screen();
+    const MathRect screen = ScreenRect();
     const float x0 = std::max(rect.x0, screen.x0), x1 = std::min(rect.x1, screen.x1);
     const float y0 = std::max(rect.y0, screen.y0), y1 = std::min(rect.y1, screen.y1);
     return !(x0 < x1 && y0 < y1);
@@ -199,7 +199,7 @@ void RebuildBatches() {
         unsigned n = 0;
         for (unsigned pass = 0; pass < arrsize(PASSES); ++pass) {
             const MathRect rect = PassRect(frame, pass);
-            if (!havePrevious || !SameRect(rect, previous)) {
+            if (!havePrevious || !IdenticalRect(rect, previous)) {
                 havePrevious = true;
                 previous = rect;
                 previousShown = !EmptyOnScreen(rect);
@@ -269,7 +269,8 @@ void DrawBatches(float renderSeconds) {
         case CMD_FRAME_VIEW: {
             CFrame* frame = CommandFrame(command.value);
             const bool client = command.type == CMD_CLIENT_VIEW;
-            viewport = DeviceRect(client ? FrameRectSnapOutward(frame->rect.m_clipRect) : ParentClip(frame));
+            viewport =
+                DeviceRect(client ? FrameRectSnapOutward(frame->rect.m_clipRect) : ParentClipRect(frame));
             if (viewport.x1 >= viewport.x0 && viewport.y0 <= viewport.y1)
                 GrDeviceSetViewport(device, &viewport);
             else

@@ -151,7 +151,7 @@ void TakeArt(FrameCursorArt* art) {
     PlaceModel();
 }
 
-void BuildModel(FrameCursorArt* art) {
+void BuildArtModel(FrameCursorArt* art) {
     const float s = CursorSize();
     // Position x, y, z and texture coordinates u, v; the image's top row at the top of the square.
     const float vertices[4 * 5] = {
@@ -203,7 +203,7 @@ void FirstPart() {
     uint32_t flags = 0;
     if (!GrDeviceEnumAdapter(GrDeviceGetInterface(FrameDevice()), 0, 0, nullptr, &flags, nullptr) ||
         !(flags & GR_ADAPTER_HW_CURSOR))
-        BuildModel(&s_sysArt[0]);
+        BuildArtModel(&s_sysArt[0]);
     SelectArt(&s_sysArt[s_sysIndex], nullptr);
 }
 
@@ -317,7 +317,7 @@ void FrameCursorSetScreenSize(uint32_t, uint32_t) {
     HandleClose(s_swCursorModel);
     s_swCursorModel = nullptr;
     if (!s_activeArt) ASSERT_TEXT("s_activeArt");
-    BuildModel(s_activeArt);
+    BuildArtModel(s_activeArt);
 }
 
 void FrameCursorUpdate() {

@@ -52,7 +52,7 @@ template <class T> void GrowZeroed(TArray<T>& array, unsigned count) {
     memset((void*)(array.Ptr() + before), 0, (count - before) * sizeof(T));
 }
 
-void Flush() {
+void FlushFontCache() {
     for (unsigned i = 0; i < s_cache.Count(); ++i) HandleCloseIfValid(s_cache[i].font);
     s_cache.Clear();
 }
@@ -198,24 +198,24 @@ void FrameChooseFontStep(float displayScale) {
 
 void FrameFontSetFamily(int32_t family) {
     s_family = family;
-    Flush();
+    FlushFontCache();
 }
 
 void FrameFontSetUiStep(int32_t step) {
     s_uiStep = step;
-    Flush();
+    FlushFontCache();
 }
 
 void FrameFontSetTextStep(int32_t step) {
     if (step == s_textStep) return;
     s_textStep = step;
-    Flush();
+    FlushFontCache();
 }
 
 void FrameFontSetDisplayStep(int32_t step) {
     if (step == s_displayStep) return;
     s_displayStep = step;
-    Flush();
+    FlushFontCache();
 }
 
 unsigned FrameFontFamilyCount() {
@@ -223,11 +223,11 @@ unsigned FrameFontFamilyCount() {
 }
 
 void FrameFontShutdown() {
-    Flush();
+    FlushFontCache();
 }
 
 void FrameFontTestReset() {
-    Flush();
+    FlushFontCache();
     s_table.Clear();
     s_names.Clear();
     s_ranges.Clear();

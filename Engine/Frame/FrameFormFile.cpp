@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr uint32_t HORIZONTAL = FRAME_FORM_LEFT | FRAME_FORM_RIGHT;
-constexpr uint32_t VERTICAL = FRAME_FORM_TOP | FRAME_FORM_BOTTOM;
+constexpr uint32_t HORIZONTAL_ANCHORS = FRAME_FORM_LEFT | FRAME_FORM_RIGHT;
+constexpr uint32_t VERTICAL_ANCHORS = FRAME_FORM_TOP | FRAME_FORM_BOTTOM;
 const wchar DEF_SIZE[] = u"DefSize";
 const wchar SCALE_MODE[] = u"ScaleMode";
 
@@ -78,10 +78,10 @@ void ReadControl(HProfile profile, const wchar* form, const SectionKey& key, con
     const wchar* name = key.name;
     const uint32_t flags = ReadFlags(ProfileGetString(profile, form, name, u"", 4));
     if (!(flags & FRAME_FORM_SCREEN)) {
-        if (!record.defSizeX && (flags & HORIZONTAL) != FRAME_FORM_LEFT)
+        if (!record.defSizeX && (flags & HORIZONTAL_ANCHORS) != FRAME_FORM_LEFT)
             LogMsg(LOG_ERROR, u"Control '%s' in form '%s' requires a non-zero 'DefSize' width value", name,
                    form);
-        if (!record.defSizeY && (flags & VERTICAL) != FRAME_FORM_TOP)
+        if (!record.defSizeY && (flags & VERTICAL_ANCHORS) != FRAME_FORM_TOP)
             LogMsg(LOG_ERROR, u"Control '%s' in form '%s' requires a non-zero 'DefSize' height value", name,
                    form);
     }

@@ -18,7 +18,7 @@ static_assert(sizeof(ACTION_MAPPING) / sizeof(ACTION_MAPPING[0]) == GAMEPAD_BUTT
 constexpr uint32_t ACTION_BACK = 2;
 constexpr uint32_t ACTION_LEFT = 3, ACTION_DOWN = 6;
 constexpr uint32_t BUTTON_A = 1;
-constexpr uint32_t KEY_ESCAPE = 9;
+constexpr uint32_t BACK_ESCAPE_KEY = 9;
 // A button released within this many milliseconds is a tap; held this long it is a hold.
 constexpr uint32_t TAP_MS = 250;
 // The mouse must have rested this long before the gamepad takes the pointer over.
@@ -51,9 +51,9 @@ TArray<PendingTap> s_taps;
 GamepadList s_list;
 TArray<CFrame*> s_modalStack;
 TArray<CFrame*> s_savedFocus; // parallel to s_modalStack
-CFrame* s_focus = nullptr;
+CFrame* s_gamepadFocus = nullptr;
 
-uint32_t s_tick = 0;
+uint32_t s_gamepadTick = 0;
 uint32_t s_lastUse = 0;
 bool s_used = false;
 
@@ -107,8 +107,8 @@ void PopModifier(uint32_t modifier) {
 // Modifier 0 of the effective table: the base with the gamepad focus's overrides.
 void ApplyOverrides() {
     memcpy(s_effective[0], s_base[0], sizeof(s_base[0]));
-    if (!s_focus) return;
-    const CFrameGamepad& part = s_focus->gamepad;
+    if (!s_gamepadFocus) return;
+    const CFrameGamepad& part = s_gamepadFocus->gamepad;
     for (unsigned i = 0; i < part.m_overrideCount; ++i) {
         const FrameGamepadOverride& entry = part.m_overrides[i];
         if (entry.button >= GAMEPAD_BUTTON_COUNT) ASSERT_TEXT("button < GAMEPAD_BUTTON_COUNT");
@@ -123,7 +123,7 @@ void ReleaseKey(uint32_t key) {
     if (key) FrameKeyReleaseKey(key);
 }
 
-bool Inside(CFrame* frame, CFrame* ancestor) {
+bool InSubtree(CFrame* frame, CFrame* ancestor) {
     for (; frame; frame = FrameParent(frame))
         if (frame == ancestor) return true;
     return false;
@@ -137,7 +137,7 @@ void ListWalk(uint32_t mask, TArray<uint32_t>* ids) {
     for (CFrameGamepad* part = s_list.Head(); part; part = s_list.Next(part)) {
         CFrame* frame = FrameOf(part);
         if ((part->m_flags & mask) != mask) continue;
-        if (modal && !Inside(frame, modal)) continue;
+        if (modal && !InSubtree(frame, modal)) continue;
         eligible.Add(frame);
     }
     int32_t below = INT_MAX;
@@ -192,13 +192,13 @@ bool SendButton(CFrame* frame, const FrameMsgGamepadButton& record) {
 
 // The action's offers, in order; true when one took it.
 bool TakeAction(uint32_t gamepad, uint32_t action) {
-    if (action == ACTION_BACK && FrameMouseEscape(KEY_ESCAPE)) return true;
+    if (action == ACTION_BACK && FrameMouseEscape(BACK_ESCAPE_KEY)) return true;
     const FrameMsgGamepadButton record = {gamepad, action, 0};
     if (CFrame* focus = FrameKeyGetFocus())
         if (SendButton(focus, record)) return true;
-    if (s_focus) {
+    if (s_gamepadFocus) {
         TArray<uint32_t> ids;
-        CollectSubtree(s_focus, &ids);
+        CollectSubtree(s_gamepadFocus, &ids);
         for (unsigned i = 0; i < ids.Count(); ++i)
             if (FrameValidate(ids[i]) && SendButton(FrameFromId(ids[i]), record)) return true;
     }
@@ -211,11 +211,11 @@ bool TakeAction(uint32_t gamepad, uint32_t action) {
     return false;
 }
 
-void Activity(uint32_t gamepad) {
+void GamepadActivity(uint32_t gamepad) {
     FrameSetInputDevice(1, (int32_t)gamepad);
     // Why: the tick is refreshed per rendered frame; input before the first one would date from 0.
-    s_tick = TimeGetMs();
-    s_lastUse = s_tick;
+    s_gamepadTick = TimeGetMs();
+    s_lastUse = s_gamepadTick;
     s_used = true;
     if (FrameMouseIdleMs() > MOUSE_IDLE_MS) {
         FrameMouseHideCursor();
@@ -224,7 +224,7 @@ void Activity(uint32_t gamepad) {
 }
 
 void ButtonDown(uint32_t gamepad, uint32_t button) {
-    Activity(gamepad);
+    GamepadActivity(gamepad);
     if (FrameGamepadCursorMode() && button == BUTTON_A) {
         FrameGamepadCursorPressA();
         return;
@@ -253,7 +253,7 @@ void ButtonDown(uint32_t gamepad, uint32_t button) {
 }
 
 void ButtonUp(uint32_t gamepad, uint32_t button) {
-    Activity(gamepad);
+    GamepadActivity(gamepad);
     if (FrameGamepadCursorMode() && button == BUTTON_A && FrameGamepadCursorReleaseA()) return;
     if (s_pressed[button] == KEY_TAKEN) {
         s_pressed[button] = 0;
@@ -279,7 +279,7 @@ void ButtonUp(uint32_t gamepad, uint32_t button) {
 }
 
 void Axis(const EventGamepadAxisData& data) {
-    Activity(data.pad);
+    GamepadActivity(data.pad);
     if (FrameGamepadCursorMode() && data.axis <= 1) {
         FrameGamepadCursorStick(data.axis, data.x, data.y);
         return;
@@ -290,7 +290,7 @@ void Axis(const EventGamepadAxisData& data) {
     Offer(FRAME_GAMEPAD_AXES, FRAME_MSG_GAMEPAD_AXIS, (uintptr_t)&record);
 }
 
-template <class T> bool ReadData(const EventHdr* hdr, const void* data, T* out) {
+template <class T> bool ReadGamepadEvent(const EventHdr* hdr, const void* data, T* out) {
     if (hdr->bytes < sizeof(T)) {
         // Why: replayed events come from a file; one too short for its id reaches nobody.
         LogMsg(LOG_ERROR, "FrameGamepadOnEvent: event %u of %u bytes is too short, dropped", hdr->id,
@@ -310,7 +310,7 @@ void FrameGamepadOnEvent(const EventHdr* hdr, const void* data) {
     case EVENT_GAMEPAD_CONNECT:
     case EVENT_GAMEPAD_DISCONNECT: {
         uint32_t pad;
-        if (!ReadData(hdr, data, &pad)) return;
+        if (!ReadGamepadEvent(hdr, data, &pad)) return;
         const bool connect = hdr->id == EVENT_GAMEPAD_CONNECT;
         FrameMsgBroadcast(connect ? FRAME_MSG_GAMEPAD_CONNECTED : FRAME_MSG_GAMEPAD_DISCONNECTED, pad,
                           nullptr);
@@ -319,7 +319,7 @@ void FrameGamepadOnEvent(const EventHdr* hdr, const void* data) {
     }
     case EVENT_GAMEPAD_AXIS: {
         EventGamepadAxisData axis;
-        if (!ReadData(hdr, data, &axis)) return;
+        if (!ReadGamepadEvent(hdr, data, &axis)) return;
         // Why: a recorded axis beyond the table would read past it.
         if (axis.axis >= GAMEPAD_AXIS_COUNT) {
             LogMsg(LOG_ERROR, "FrameGamepadOnEvent: axis %u out of range, dropped", axis.axis);
@@ -331,7 +331,7 @@ void FrameGamepadOnEvent(const EventHdr* hdr, const void* data) {
     case EVENT_GAMEPAD_BUTTON_DOWN:
     case EVENT_GAMEPAD_BUTTON_UP: {
         uint32_t pair[2];
-        if (!ReadData(hdr, data, &pair)) return;
+        if (!ReadGamepadEvent(hdr, data, &pair)) return;
         // Why: the live source gives bits below 21, a replayed file may give anything.
         if (pair[1] >= GAMEPAD_BUTTON_COUNT) {
             LogMsg(LOG_ERROR, "FrameGamepadOnEvent: button %u out of range, dropped", pair[1]);
@@ -353,7 +353,7 @@ void FrameGamepadOnEvent(const EventHdr* hdr, const void* data) {
 void FrameGamepadAttach(CFrame* frame) {
     if (!(frame->style & FRAME_STYLE_MODAL)) return;
     s_modalStack.Add(frame);
-    s_savedFocus.Add(s_focus);
+    s_savedFocus.Add(s_gamepadFocus);
     FrameGamepadSetFocus(nullptr);
 }
 
@@ -379,8 +379,8 @@ void FrameGamepadRelease(CFrame* frame) {
         s_modalStack.Trim(s_modalStack.Count() - 1);
         s_savedFocus.Trim(s_savedFocus.Count() - 1);
         // Why: the saved focus may be this frame's descendant, already gone.
-        FrameGamepadSetFocus(saved && saved != frame && !Inside(saved, frame) ? saved : nullptr);
-    } else if (frame == s_focus) {
+        FrameGamepadSetFocus(saved && saved != frame && !InSubtree(saved, frame) ? saved : nullptr);
+    } else if (frame == s_gamepadFocus) {
         FrameGamepadSetFocus(nullptr);
     }
     for (unsigned i = 0; i < s_savedFocus.Count(); ++i)
@@ -389,13 +389,13 @@ void FrameGamepadRelease(CFrame* frame) {
 }
 
 void FrameGamepadRemove(CFrame* frame) {
-    if (frame == s_focus) ASSERT_TEXT("frame != s_gamepadFocus");
+    if (frame == s_gamepadFocus) ASSERT_TEXT("frame != s_gamepadFocus");
     if (frame->gamepad.m_cursorUser) ASSERT_TEXT("!m_cursorUser");
     frame->gamepad.m_link.Unlink();
 }
 
 void FrameGamepadTick(uint32_t ms) {
-    s_tick = TimeGetMs();
+    s_gamepadTick = TimeGetMs();
     for (unsigned i = 0; i < s_taps.Count();) {
         PendingTap& tap = s_taps[i];
         tap.elapsed = tap.elapsed + ms < tap.elapsed ? 0xFFFFFFFF : tap.elapsed + ms;
@@ -419,7 +419,7 @@ void FrameGamepadShutdown() {
     s_modifiers.Clear();
     s_modalStack.Clear();
     s_savedFocus.Clear();
-    s_focus = nullptr;
+    s_gamepadFocus = nullptr;
     s_overridesApplied = false;
     memcpy(s_effective, s_base, sizeof(s_base));
     s_inUse = false;
@@ -447,7 +447,7 @@ bool FrameGamepadKeyHook(uint32_t key, bool down) {
 }
 
 uint32_t FrameGamepadMsSinceUse() {
-    return s_used ? s_tick - s_lastUse : 0xFFFFFFFF;
+    return s_used ? s_gamepadTick - s_lastUse : 0xFFFFFFFF;
 }
 
 // ---- What the cursor side asks ----
@@ -457,11 +457,11 @@ bool FrameGamepadSupported() {
 }
 
 CFrame* FrameGamepadGetFocus() {
-    return s_focus;
+    return s_gamepadFocus;
 }
 
 void FrameGamepadSetFocus(CFrame* frame) {
-    s_focus = frame;
+    s_gamepadFocus = frame;
     ApplyOverrides();
     const bool applied = frame && frame->gamepad.m_overrideCount;
     if (applied == s_overridesApplied) return;

@@ -20,7 +20,7 @@ constexpr float SCROLL_FACTOR = 1.2f;
 constexpr float OVERLAP_BACK_LIMIT = 0.085f;
 constexpr float FLICK_SMOOTHING = 55.0f;
 constexpr float FLICK_ACTIVE = 0.01f;
-constexpr uint32_t CURSOR_TEXTURE_FLAGS = 48;
+constexpr uint32_t GAMEPAD_CURSOR_TEXTURE_FLAGS = 48;
 constexpr uint32_t OVERLAY_MATERIAL_FLAGS = 0x20003e0;
 constexpr int32_t OVERLAY_SORT_ORDER = 11;
 constexpr int32_t CURSOR_DEPTH_LAYER = 0x7fffffff;
@@ -33,7 +33,7 @@ unsigned s_cursorUserCount = 0;
 TArray<uint32_t> s_placements;
 
 bool s_requested = false;
-bool s_inUse = false;
+bool s_gamepadInUse = false;
 bool s_cursorMode = false;
 bool s_option = false;
 
@@ -79,7 +79,7 @@ bool ValidId(uint32_t id) {
     return id && FrameValidate(id);
 }
 
-bool Inside(CFrame* frame, CFrame* ancestor) {
+bool InsideFrame(CFrame* frame, CFrame* ancestor) {
     for (; frame; frame = FrameParent(frame))
         if (frame == ancestor) return true;
     return false;
@@ -139,7 +139,7 @@ MathVec2 Centre(const MathRect& rect) {
     return {(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2};
 }
 
-bool Contains(const MathRect& rect, const MathVec2& point) {
+bool ContainsInclusive(const MathRect& rect, const MathVec2& point) {
     return point.x >= rect.x0 && point.x <= rect.x1 && point.y >= rect.y0 && point.y <= rect.y1;
 }
 
@@ -152,7 +152,8 @@ bool IsTarget(CFrame* frame) {
 void Placement();
 
 void Evaluate() {
-    const bool on = ValidId(s_cursorId) && s_requested && s_inUse && (s_cursorUserCount > 0 || s_option);
+    const bool on =
+        ValidId(s_cursorId) && s_requested && s_gamepadInUse && (s_cursorUserCount > 0 || s_option);
     if (on == s_cursorMode) return;
     if (on) {
         FrameShow(s_cursorId, 1);
@@ -209,7 +210,7 @@ Query AskTarget(CFrame* frame, CFrame** answering, MathVec2* point) {
         // Why: a frame that names itself (or an outsider) would be asked forever.
         if (!ValidId(record.frameId) || record.frameId == frameId) return Query::NONE;
         CFrame* next = FrameFromId(record.frameId);
-        if (!Inside(next, frame)) return Query::NONE;
+        if (!InsideFrame(next, frame)) return Query::NONE;
         frame = next;
     }
 }
@@ -221,7 +222,7 @@ bool TargetPoint(CFrame* frame, MathVec2* point) {
     if (query == Query::ABORT) return false;
     if (query == Query::NONE) *point = Centre(answering->rect.m_windowRect);
     const MathRect clip = answering->rect.m_clipRect;
-    if (Contains(clip, *point)) return true;
+    if (ContainsInclusive(clip, *point)) return true;
     const uint32_t answeringId = answering->msg.m_frameId;
     for (CFrame* ancestor = FrameParent(answering); ancestor; ancestor = FrameParent(ancestor)) {
         const uint32_t ancestorId = ancestor->msg.m_frameId;
@@ -237,7 +238,7 @@ bool TargetPoint(CFrame* frame, MathVec2* point) {
             *point = Centre(ancestor->rect.m_windowRect);
             return true;
         }
-        if (!ValidId(record.frameId) || Inside(frame, FrameFromId(record.frameId))) break;
+        if (!ValidId(record.frameId) || InsideFrame(frame, FrameFromId(record.frameId))) break;
         CFrame* instead = FrameFromId(record.frameId);
         CFrame* last = instead;
         const Query again = AskTarget(instead, &last, point);
@@ -381,7 +382,7 @@ struct NavSearch {
             if (!link->IsMarker() && Walk(FrameOf(link))) below = true;
         if (below) return true;
         if (frame == current || !IsTarget(frame)) return false;
-        if (!Contains(frame->rect.m_clipRect, Centre(frame->rect.m_clientRect))) return false;
+        if (!ContainsInclusive(frame->rect.m_clipRect, Centre(frame->rect.m_clientRect))) return false;
         Score(frame);
         return true;
     }
@@ -399,7 +400,7 @@ CFrame* FindContainer(CFrame* current, const MathVec2& hot) {
     for (unsigned i = s_users.Count(); i > 0; --i) {
         if (!ValidId(s_users[i - 1])) continue;
         CFrame* user = FrameFromId(s_users[i - 1]);
-        if (modal && !Inside(user, modal)) continue;
+        if (modal && !InsideFrame(user, modal)) continue;
         const MathRect& client = user->rect.m_clientRect;
         if (!(hot.x >= client.x0 && hot.x < client.x1 && hot.y >= client.y0 && hot.y < client.y1)) continue;
         const int32_t key = FrameDrawOrderKey(user);
@@ -561,7 +562,7 @@ bool FrameGamepadCursorMode() {
 }
 
 void FrameGamepadCursorInputDevice(bool gamepadInUse) {
-    s_inUse = gamepadInUse;
+    s_gamepadInUse = gamepadInUse;
     if (gamepadInUse || s_cursorMode) s_requested = gamepadInUse;
     Evaluate();
 }
@@ -724,7 +725,7 @@ void FrameGamepadCursorShutdown() {
     s_users.Clear();
     s_placements.Clear();
     s_cursorUserCount = 0;
-    s_requested = s_inUse = s_cursorMode = false;
+    s_requested = s_gamepadInUse = s_cursorMode = false;
     s_cursorId = s_overlayId = 0;
     s_cursorPos = s_cursorSize = s_hotOffset = {0, 0};
     s_hitRadius = 1.0f;
@@ -782,7 +783,7 @@ void FrameSetGamepadCursor(const wchar* textureFile, const MathVec2& size, const
     // Why: the cursor sits on top of everything at its own hot spot; hit tests must look through it.
     FrameSetMouseMask(cursorId, 0, 0xFFFFFFFF);
     FrameSetDepthLayer(cursorId, CURSOR_DEPTH_LAYER);
-    HGrTexture texture = GrTextureCreateFromFile(textureFile, CURSOR_TEXTURE_FLAGS);
+    HGrTexture texture = GrTextureCreateFromFile(textureFile, GAMEPAD_CURSOR_TEXTURE_FLAGS);
     s_imageControl.setImage(cursorId, texture, {0, 0}, {1, 1}, size);
     HandleCloseIfValid(texture);
     const uint32_t overlayId = FrameCreate(cursorId, FRAME_STYLE_HIDDEN, 0, s_imageControl.proc, 0, nullptr);

@@ -10,7 +10,7 @@ constexpr uint32_t IMAGE_LIST_KEY = HANDLE_KEY('f', 'r', 'i', 'l');
 constexpr unsigned LAYERS = 2;
 constexpr uint32_t LAYER_FLAGS = 0x180;
 constexpr uint32_t PAGE_TEXTURE_FLAGS = 112;
-constexpr uint32_t MATERIAL_FLAGS = 0x20003e0;
+constexpr uint32_t IMAGE_MATERIAL_FLAGS = 0x20003e0;
 constexpr uint32_t MAX_PAGE_SIDE = 512;
 
 class CFrameImageList : public CRefObject {
@@ -59,7 +59,7 @@ void CheckIndex(const CFrameImageList* list, unsigned index) {
 }
 
 // Images fill a page row by row from its top-left corner, as many per row as fit.
-ImagePos Position(const CFrameImageList* list, unsigned index) {
+ImagePos ImagePosition(const CFrameImageList* list, unsigned index) {
     const GrImageDims& img = list->m_imgDims;
     const GrImageDims& page = list->m_pageDims;
     const unsigned perRow = page.width / img.width;
@@ -113,7 +113,7 @@ HGrMaterial PageMaterial(CFrameImageList* list, unsigned page) {
             textures[layer] = PageTexture(list, layer, page);
         list->m_materials[page] =
             GrMaterialCreate(list->m_layerCount, textures, list->m_operation, list->m_flags, 0, 0,
-                             list->m_extraFlags | MATERIAL_FLAGS, list->m_sortOrder);
+                             list->m_extraFlags | IMAGE_MATERIAL_FLAGS, list->m_sortOrder);
     }
     return list->m_materials[page];
 }
@@ -193,7 +193,7 @@ HGrMaterial FrameImageListGetImage(HFrameImageList imgList, unsigned index, Math
     if (!texPos) ASSERT_TEXT("texPos");
     CFrameImageList* list = List(imgList, "imgList");
     CheckIndex(list, index);
-    const ImagePos pos = Position(list, index);
+    const ImagePos pos = ImagePosition(list, index);
     const float pageW = (float)list->m_pageDims.width, pageH = (float)list->m_pageDims.height;
     *texDims = {(float)(list->m_imgDims.width - 1) / pageW, (float)(list->m_imgDims.height - 1) / pageH};
     *texPos = {(float)pos.pixel.x / pageW + 0.5f / pageW, (float)pos.pixel.y / pageH + 0.5f / pageH};
@@ -206,7 +206,7 @@ HGrTexture FrameImageListNewImage(HFrameImageList imgList, unsigned index, MathV
     if (!texPos) ASSERT_TEXT("texPos");
     CFrameImageList* list = List(imgList, "imgList");
     CheckIndex(list, index);
-    const ImagePos pos = Position(list, index);
+    const ImagePos pos = ImagePosition(list, index);
     const GrImageDims& img = list->m_imgDims;
     const GrImageDims dims = Pow2Dims(img);
     HGrTexture result = GrTextureCreateEmpty(GR_FORMAT_ARGB8888, &dims, 0, PAGE_TEXTURE_FLAGS);
@@ -236,7 +236,7 @@ void FrameImageListSetTextureImage(HFrameImageList imgList, unsigned index, cons
     CheckIndex(list, index);
     const unsigned layer = (flags >> 1) & 1;
     if (layer >= list->m_layerCount) ASSERT_TEXT("layer < m_layerCount");
-    const ImagePos pos = Position(list, index);
+    const ImagePos pos = ImagePosition(list, index);
     HGrTexture page = PageTexture(list, layer, pos.page);
     const GrPixel at = {pos.pixel.x + offset.x, pos.pixel.y + offset.y};
     GrTextureBlt(page, &at, texture, &sourceRect, bltArg, flags & 1);
@@ -257,7 +257,7 @@ void FrameImageListCopyImage(HFrameImageList dstList, unsigned dstIndex, HFrameI
     if (dst->m_imgDims.width != src->m_imgDims.width || dst->m_imgDims.height != src->m_imgDims.height)
         ASSERT_TEXT("m_imgDims == srcList.m_imgDims");
     CheckIndex(src, srcIndex);
-    const ImagePos pos = Position(src, srcIndex);
+    const ImagePos pos = ImagePosition(src, srcIndex);
     HGrTexture page = ExistingPage(src, 0, pos.page);
     // A source page never filled holds no image: there is nothing to copy.
     if (!page) return;

@@ -209,7 +209,7 @@ CFrame* ImeTarget() {
     return s_focus && Drawn(s_focus) && EnabledInTree(s_focus) ? s_focus : nullptr;
 }
 
-template <class T> bool ReadData(const EventHdr* hdr, const void* data, T* out) {
+template <class T> bool ReadKeyEvent(const EventHdr* hdr, const void* data, T* out) {
     // Why: replayed events come from a file; one too short for its id reaches nobody.
     if (hdr->bytes < sizeof(T)) return false;
     memcpy(out, data, sizeof(T));
@@ -218,7 +218,7 @@ template <class T> bool ReadData(const EventHdr* hdr, const void* data, T* out) 
 
 void OnChar(const EventHdr* hdr, const void* data) {
     EventCharData event;
-    if (!ReadData(hdr, data, &event)) return;
+    if (!ReadKeyEvent(hdr, data, &event)) return;
     FrameMsgChar record = {event.character, event.repeat, event.modifiers};
     if (hdr->id == EVENT_IME_CHAR) {
         if (CFrame* target = ImeTarget()) FrameMsgSend(target, FRAME_MSG_CHAR, (uintptr_t)&record, nullptr);
@@ -252,7 +252,7 @@ void OnImeEvent(const EventHdr* hdr, const void* data) {
     case EVENT_IME_CAND_CHANGE:
     case EVENT_IME_CAND_OPEN: {
         FrameMsgImeCandidates record;
-        if (!ReadData(hdr, data, &record.head)) return;
+        if (!ReadKeyEvent(hdr, data, &record.head)) return;
         // Why: the strings' size comes with the event; they must lie inside it.
         if (record.head[7] > hdr->bytes - sizeof(record.head)) return;
         record.strings = (const wchar*)(bytes + sizeof(record.head));
@@ -266,7 +266,7 @@ void OnImeEvent(const EventHdr* hdr, const void* data) {
         return;
     case EVENT_IME_READING: {
         FrameMsgImeReading record;
-        if (!ReadData(hdr, data, &record.head)) return;
+        if (!ReadKeyEvent(hdr, data, &record.head)) return;
         // Why: the characters (4 bytes each) and their size come with the event; they must lie inside it.
         if (record.head[3] > hdr->bytes - sizeof(record.head) ||
             (uint64_t)record.head[1] * 4 > record.head[3])
@@ -284,13 +284,13 @@ void OnImeEvent(const EventHdr* hdr, const void* data) {
         return;
     case EVENT_IME_SELECTION: {
         FrameMsgImeSelection record;
-        if (!ReadData(hdr, data, &record)) return;
+        if (!ReadKeyEvent(hdr, data, &record)) return;
         FrameMsgSend(target, FRAME_MSG_IME_SELECTION, (uintptr_t)&record, nullptr);
         return;
     }
     case EVENT_IME_COMPOSITION: {
         uint32_t head[9];
-        if (!ReadData(hdr, data, &head)) return;
+        if (!ReadKeyEvent(hdr, data, &head)) return;
         // Why: the text and clause sizes come with the event; they must lie inside it.
         const uint64_t textBytes = head[6];
         if ((uint64_t)head[6] + head[7] > hdr->bytes - sizeof(head)) return;
@@ -380,7 +380,7 @@ void FrameKeyOnEvent(const EventHdr* hdr, const void* data) {
     case EVENT_KEY_DOWN:
     case EVENT_KEY_UP: {
         EventKeyData event;
-        if (!ReadData(hdr, data, &event)) return;
+        if (!ReadKeyEvent(hdr, data, &event)) return;
         s_modifiers = event.modifiers;
         if (hdr->id == EVENT_KEY_DOWN)
             FrameKeyPress(event.key, event.repeat);

@@ -7,11 +7,11 @@
 namespace {
 
 constexpr unsigned GROUPS = 9;
-constexpr uint32_t HORIZONTAL = FRAME_LAYOUT_RIGHT_OF | FRAME_LAYOUT_LEFT_OF;
-constexpr uint32_t VERTICAL = FRAME_LAYOUT_ABOVE | FRAME_LAYOUT_BELOW;
+constexpr uint32_t BESIDE_HORIZONTAL = FRAME_LAYOUT_RIGHT_OF | FRAME_LAYOUT_LEFT_OF;
+constexpr uint32_t BESIDE_VERTICAL = FRAME_LAYOUT_ABOVE | FRAME_LAYOUT_BELOW;
 // Without any of these, vec1 is an explicit size.
 constexpr uint32_t VEC1_NOT_SIZE = FRAME_LAYOUT_MAX_SIZE | FRAME_LAYOUT_MIN_SIZE | FRAME_LAYOUT_OFFSET;
-constexpr uint32_t STYLE_OWN_CLIP = FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY;
+constexpr uint32_t STYLE_SCREEN_CLIP = FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY;
 constexpr uint32_t STATE_SKIPPED = FRAME_STATE_HIDDEN | FRAME_STATE_CLIPPED | FRAME_STATE_TRANSPARENT;
 
 // One item as it was run.
@@ -42,10 +42,10 @@ struct FrameLayoutState {
     float spacing = -1;
 };
 
-float Max(float a, float b) {
+float Larger(float a, float b) {
     return a > b ? a : b;
 }
-float Min(float a, float b) {
+float Smaller(float a, float b) {
     return a < b ? a : b;
 }
 
@@ -72,23 +72,23 @@ void Band(const FrameLayoutState& state, uint32_t flags, bool horizontal, float*
     if (horizontal) {
         if (flags & FRAME_LAYOUT_ALIGN_LEFT) {
             *from = 0;
-            *to = Max(g[1].x1, Max(g[4].x1, g[7].x1));
+            *to = Larger(g[1].x1, Larger(g[4].x1, g[7].x1));
         } else if (flags & FRAME_LAYOUT_ALIGN_RIGHT) {
-            *from = Min(g[2].x0, Min(g[5].x0, g[8].x0));
+            *from = Smaller(g[2].x0, Smaller(g[5].x0, g[8].x0));
             *to = state.w;
         } else {
-            *from = Min(g[0].x0, Min(g[3].x0, g[6].x0));
-            *to = Max(g[0].x1, Max(g[3].x1, g[6].x1));
+            *from = Smaller(g[0].x0, Smaller(g[3].x0, g[6].x0));
+            *to = Larger(g[0].x1, Larger(g[3].x1, g[6].x1));
         }
     } else if (flags & FRAME_LAYOUT_ALIGN_BOTTOM) {
         *from = 0;
-        *to = Max(g[0].y1, Max(g[1].y1, g[2].y1));
+        *to = Larger(g[0].y1, Larger(g[1].y1, g[2].y1));
     } else if (flags & FRAME_LAYOUT_ALIGN_TOP) {
-        *from = Min(g[6].y0, Min(g[7].y0, g[8].y0));
+        *from = Smaller(g[6].y0, Smaller(g[7].y0, g[8].y0));
         *to = state.h;
     } else {
-        *from = Min(g[3].y0, Min(g[4].y0, g[5].y0));
-        *to = Max(g[3].y1, Max(g[4].y1, g[5].y1));
+        *from = Smaller(g[3].y0, Smaller(g[4].y0, g[5].y0));
+        *to = Larger(g[3].y1, Larger(g[4].y1, g[5].y1));
     }
 }
 
@@ -111,7 +111,7 @@ MathVec2 Available(const FrameLayoutState& state, const CFrame* child, uint32_t 
                    const MathVec2& offset, float gap) {
     const float W = state.w, H = state.h;
     float aw, ah;
-    if (child->style & STYLE_OWN_CLIP) {
+    if (child->style & STYLE_SCREEN_CLIP) {
         aw = ah = 1;
     } else if (flags & FRAME_LAYOUT_IN_PARENT) {
         aw = W;
@@ -125,7 +125,7 @@ MathVec2 Available(const FrameLayoutState& state, const CFrame* child, uint32_t 
         else if (flags & FRAME_LAYOUT_ALIGN_LEFT)
             aw = W - s.x0 - offset.x;
         else if (flags & FRAME_LAYOUT_ALIGN_CENTER)
-            aw = 2 * Min(cx + offset.x, W - cx - offset.x);
+            aw = 2 * Smaller(cx + offset.x, W - cx - offset.x);
         else if (flags & FRAME_LAYOUT_ALIGN_RIGHT)
             aw = offset.x + s.x1;
         else
@@ -137,20 +137,20 @@ MathVec2 Available(const FrameLayoutState& state, const CFrame* child, uint32_t 
         else if (flags & FRAME_LAYOUT_ALIGN_BOTTOM)
             ah = H - s.y0 - offset.y;
         else if (flags & FRAME_LAYOUT_ALIGN_CENTER)
-            ah = 2 * Min(cy + offset.y, H - cy - offset.y);
+            ah = 2 * Smaller(cy + offset.y, H - cy - offset.y);
         else if (flags & FRAME_LAYOUT_ALIGN_TOP)
             ah = offset.y + s.y1;
         else
             ah = H;
     }
-    return {Min(aw, W), Min(ah, H)};
+    return {Smaller(aw, W), Smaller(ah, H)};
 }
 
 // Applies the sibling's width (vertical relations) or height (horizontal ones) to value by op.
 template <class Op> void OnSiblingAxis(uint32_t flags, const MathRect& sibling, MathVec2* value, Op op) {
-    if (flags & HORIZONTAL)
+    if (flags & BESIDE_HORIZONTAL)
         value->y = op(value->y, sibling.y1 - sibling.y0);
-    else if (flags & VERTICAL)
+    else if (flags & BESIDE_VERTICAL)
         value->x = op(value->x, sibling.x1 - sibling.x0);
 }
 
@@ -167,12 +167,12 @@ MathVec2 ChildSize(FrameLayoutState& state, const FrameLayoutItem& item, CFrame*
     if (apply && (flags & FRAME_LAYOUT_FILL_Y)) size.y = avail.y;
     if (flags & FRAME_LAYOUT_MAX_SIZE) {
         const MathVec2& limit = (flags & FRAME_LAYOUT_MIN_SIZE) ? item.vec2 : item.vec1;
-        if (limit.x) avail.x = Min(avail.x, limit.x);
-        if (limit.y) avail.y = Min(avail.y, limit.y);
+        if (limit.x) avail.x = Smaller(avail.x, limit.x);
+        if (limit.y) avail.y = Smaller(avail.y, limit.y);
     }
-    if (flags & FRAME_LAYOUT_MAX_SIBLING) OnSiblingAxis(flags, sibling, &avail, Min);
-    if (flags & FRAME_LAYOUT_MIN_SIZE) avail = {Max(avail.x, item.vec1.x), Max(avail.y, item.vec1.y)};
-    if (flags & FRAME_LAYOUT_MIN_SIBLING) OnSiblingAxis(flags, sibling, &avail, Max);
+    if (flags & FRAME_LAYOUT_MAX_SIBLING) OnSiblingAxis(flags, sibling, &avail, Smaller);
+    if (flags & FRAME_LAYOUT_MIN_SIZE) avail = {Larger(avail.x, item.vec1.x), Larger(avail.y, item.vec1.y)};
+    if (flags & FRAME_LAYOUT_MIN_SIBLING) OnSiblingAxis(flags, sibling, &avail, Larger);
     if (flags & FRAME_LAYOUT_MATCH_SIBLING)
         OnSiblingAxis(flags, sibling, &size, [](float, float s) { return s; });
     if (!size.x || !size.y) {
@@ -185,11 +185,11 @@ MathVec2 ChildSize(FrameLayoutState& state, const FrameLayoutItem& item, CFrame*
         else
             child = nullptr;
     }
-    if (flags & FRAME_LAYOUT_MIN_SIZE) size = {Max(size.x, item.vec1.x), Max(size.y, item.vec1.y)};
-    if (flags & FRAME_LAYOUT_MIN_SIBLING) OnSiblingAxis(flags, sibling, &size, Max);
+    if (flags & FRAME_LAYOUT_MIN_SIZE) size = {Larger(size.x, item.vec1.x), Larger(size.y, item.vec1.y)};
+    if (flags & FRAME_LAYOUT_MIN_SIBLING) OnSiblingAxis(flags, sibling, &size, Larger);
     if (!apply && (flags & FRAME_LAYOUT_MEASURE_NO_X)) size.x = 0;
     if (!apply && (flags & FRAME_LAYOUT_MEASURE_NO_Y)) size.y = 0;
-    return {Max(0, size.x), Max(0, size.y)};
+    return {Larger(0, size.x), Larger(0, size.y)};
 }
 
 // Where an item puts a child of size (dw, dh), before its offset.
@@ -236,7 +236,7 @@ MathVec2 Position(const FrameLayoutState& state, uint32_t flags, uint32_t f, con
 void Place(CFrame* container, FrameLayoutState& state, const FrameLayoutItem& item, bool apply) {
     const uint32_t flags = item.flags;
     CFrame* child = ChildByCode(container, item.childCode);
-    if (!apply && child && (child->style & STYLE_OWN_CLIP)) return;
+    if (!apply && child && (child->style & STYLE_SCREEN_CLIP)) return;
     const MathVec2 offset = (flags & FRAME_LAYOUT_OFFSET) ? item.vec1 : MathVec2{0, 0};
     const float gap = (flags & FRAME_LAYOUT_SPACED) ? state.Spacing() : 0;
 
@@ -271,12 +271,13 @@ void Place(CFrame* container, FrameLayoutState& state, const FrameLayoutItem& it
     at.x += offset.x;
     at.y += offset.y;
     if (child && !(child->style & FRAME_STYLE_POPUP)) {
-        at.x = Max(0, Min(state.w - size.x, at.x));
-        at.y = Max(0, Min(state.h - size.y, at.y));
+        at.x = Larger(0, Smaller(state.w - size.x, at.x));
+        at.y = Larger(0, Smaller(state.h - size.y, at.y));
     }
     const MathRect rect = {at.x, at.y, at.x + size.x, at.y + size.y};
     MathRect& group = state.groups[Group(f)];
-    group = {Min(group.x0, rect.x0), Min(group.y0, rect.y0), Max(group.x1, rect.x1), Max(group.y1, rect.y1)};
+    group = {Smaller(group.x0, rect.x0), Smaller(group.y0, rect.y0), Larger(group.x1, rect.x1),
+             Larger(group.y1, rect.y1)};
     state.placed.Add({f, item.childCode, item.siblingReference, rect});
 
     if (apply && child) {
@@ -291,10 +292,10 @@ float GroupExtent(const FrameLayoutState& state, unsigned group, bool horizontal
     const MathRect& g = state.groups[group];
     if (horizontal) {
         if (!CentreColumn(group)) return g.x1 - g.x0;
-        return 2 * Max(fabsf(g.x0 - state.w / 2), fabsf(g.x1 - state.w / 2));
+        return 2 * Larger(fabsf(g.x0 - state.w / 2), fabsf(g.x1 - state.w / 2));
     }
     if (!MiddleRow(group)) return g.y1 - g.y0;
-    return 2 * Max(fabsf(g.y0 - state.h / 2), fabsf(g.y1 - state.h / 2));
+    return 2 * Larger(fabsf(g.y0 - state.h / 2), fabsf(g.y1 - state.h / 2));
 }
 
 // A row (horizontal) or column of side groups a, b around middle group m; -1 when all three are empty.
@@ -303,7 +304,7 @@ float LineExtent(FrameLayoutState& state, unsigned a, unsigned m, unsigned b, bo
                 eb = GroupExtent(state, b, horizontal);
     const unsigned used = (ea != 0) + (em != 0) + (eb != 0);
     if (!used) return -1;
-    const float extent = em ? em + 2 * Max(ea, eb) : ea + eb;
+    const float extent = em ? em + 2 * Larger(ea, eb) : ea + eb;
     return extent + (float)(used - 1) * state.Spacing();
 }
 
@@ -365,16 +366,18 @@ MathVec2 FrameLayoutMeasure(CFrame* frame, float width, float height) {
     static const unsigned ROWS[3][3] = {{1, 0, 2}, {4, 3, 5}, {7, 6, 8}};
     static const unsigned COLUMNS[3][3] = {{1, 4, 7}, {0, 3, 6}, {2, 5, 8}};
     for (unsigned i = 0; i < 3; ++i) {
-        w = Max(w, LineExtent(state, ROWS[i][0], ROWS[i][1], ROWS[i][2], true));
-        h = Max(h, LineExtent(state, COLUMNS[i][0], COLUMNS[i][1], COLUMNS[i][2], false));
+        w = Larger(w, LineExtent(state, ROWS[i][0], ROWS[i][1], ROWS[i][2], true));
+        h = Larger(h, LineExtent(state, COLUMNS[i][0], COLUMNS[i][1], COLUMNS[i][2], false));
     }
     for (unsigned i = 0; i < state.placed.Count(); ++i) {
         const Placed& placed = state.placed[i];
-        if (!(placed.flags & FRAME_LAYOUT_IN_PARENT) || !(placed.flags & (HORIZONTAL | VERTICAL))) continue;
+        if (!(placed.flags & FRAME_LAYOUT_IN_PARENT) ||
+            !(placed.flags & (BESIDE_HORIZONTAL | BESIDE_VERTICAL)))
+            continue;
         const int reference = SiblingIndex(state, placed.siblingReference, i);
         const unsigned own = Group(placed.flags);
-        if (placed.flags & HORIZONTAL) w = Max(w, BesideExtent(state, own, reference, true));
-        if (placed.flags & VERTICAL) h = Max(h, BesideExtent(state, own, reference, false));
+        if (placed.flags & BESIDE_HORIZONTAL) w = Larger(w, BesideExtent(state, own, reference, true));
+        if (placed.flags & BESIDE_VERTICAL) h = Larger(h, BesideExtent(state, own, reference, false));
     }
     return {w, h};
 }

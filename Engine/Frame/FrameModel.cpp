@@ -9,7 +9,7 @@
 namespace {
 
 constexpr unsigned MODEL_CATEGORY = 6;
-constexpr uint32_t MATERIAL_FLAGS = 0x20003e0;
+constexpr uint32_t MODEL_MATERIAL_FLAGS = 0x20003e0;
 constexpr uint32_t ART_TEXTURE_FLAGS = 48;
 constexpr uint32_t ART_LAYER_FLAGS = 0x12;
 constexpr uint32_t ART_RAW_FLAGS = 0x100000; // the art's flags go to the layer as they are
@@ -95,7 +95,7 @@ HGrMaterial FrameModelArtMaterial(const wchar* artFilename, uint32_t blend, uint
     HGrTexture texture = ArtTexture(artFilename);
     const uint32_t layerFlags = (flags & ART_RAW_FLAGS) ? flags : flags | ART_LAYER_FLAGS;
     const int32_t sortOrder = blend < ART_BLEND_SORTED ? 0 : ART_SORT_ORDER;
-    return GrMaterialCreate(1, &texture, &blend, &layerFlags, 0, 0, MATERIAL_FLAGS, sortOrder);
+    return GrMaterialCreate(1, &texture, &blend, &layerFlags, 0, 0, MODEL_MATERIAL_FLAGS, sortOrder);
 }
 
 HGrModel FrameModelQuad(const MathRect& rect, const MathVec2& uvOrigin, const MathVec2& uvEnd,
@@ -162,7 +162,8 @@ HGrModel FrameModelPatternOutline(const MathRect& rect, uint32_t colour, uint32_
     HGrTexture texture = GrTextureCreate(texels, GR_FORMAT_ARGB8888, &dims, 1, PATTERN_TEXTURE_FLAGS);
     if (!texture) ASSERT_TEXT("texture");
     const uint32_t operation = PATTERN_OPERATION, layerFlags = PATTERN_LAYER_FLAGS;
-    HGrMaterial material = GrMaterialCreate(1, &texture, &operation, &layerFlags, 0, 0, MATERIAL_FLAGS, 0);
+    HGrMaterial material =
+        GrMaterialCreate(1, &texture, &operation, &layerFlags, 0, 0, MODEL_MATERIAL_FLAGS, 0);
     HandleClose(texture);
     const float width = fabsf(rect.x1 - rect.x0) / PATTERN_SIZE,
                 height = fabsf(rect.y1 - rect.y0) / PATTERN_SIZE;

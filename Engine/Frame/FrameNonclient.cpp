@@ -27,7 +27,7 @@ constexpr uint32_t LEFT_BUTTON = 1;
 
 TArray<TextEntry*> s_texts; // sorted by frame address
 
-CFrame* s_focus = nullptr;
+CFrame* s_ncFocus = nullptr;
 uint32_t s_click = 0;
 uint32_t s_track = 0;
 MathVec2 s_pressPoint = {0, 0};
@@ -35,7 +35,7 @@ MathVec2 s_startPos = {0, 0};
 MathVec2 s_startSize = {0, 0};
 bool s_dragStarted = false;
 uint32_t s_lastCursor = CURSOR_STANDARD;
-uint32_t s_flags = 0; // FRAME_MOUSE_FROM_... of the input being handled
+uint32_t s_inputFlags = 0; // FRAME_MOUSE_FROM_... of the input being handled
 
 unsigned LowerBound(CFrame* frame) {
     TextEntry** begin = s_texts.Ptr();
@@ -82,7 +82,7 @@ void Append(TArray<wchar>* text, const wchar* value) {
     text->Add(value, chars + 1);
 }
 
-void OnDecoded(TArray<wchar> TextEntry::*member, void* param, const wchar* text) {
+void OnEntryDecoded(TArray<wchar> TextEntry::*member, void* param, const wchar* text) {
     TextEntry* entry = FindEntry((CFrame*)param);
     if (!entry) return;
     TArray<wchar>& array = entry->*member;
@@ -93,11 +93,11 @@ void OnDecoded(TArray<wchar> TextEntry::*member, void* param, const wchar* text)
 }
 
 void OnTitleDecoded(void* param, const wchar* text) {
-    OnDecoded(&TextEntry::title, param, text);
+    OnEntryDecoded(&TextEntry::title, param, text);
 }
 
 void OnHotkeyDecoded(void* param, const wchar* text) {
-    OnDecoded(&TextEntry::hotkey, param, text);
+    OnEntryDecoded(&TextEntry::hotkey, param, text);
 }
 
 void Request(CFrame* frame, TArray<wchar>* array, FTextDecodeResult proc) {
@@ -130,9 +130,9 @@ void SetElements(uint32_t click, uint32_t track) {
     if (track != s_track) mask |= Bit(track) | Bit(s_track);
     s_click = click;
     s_track = track;
-    if (!s_focus) return;
-    FrameMsgNcState record = {s_flags, mask, click, track};
-    FrameMsgSend(s_focus, FRAME_MSG_NC_STATE, (uintptr_t)&record, nullptr);
+    if (!s_ncFocus) return;
+    FrameMsgNcState record = {s_inputFlags, mask, click, track};
+    FrameMsgSend(s_ncFocus, FRAME_MSG_NC_STATE, (uintptr_t)&record, nullptr);
 }
 
 uint32_t CursorOf(uint32_t element) {
@@ -177,7 +177,7 @@ bool BottomSide(uint32_t e) {
     return e == FRAME_NC_BOTTOM_RIGHT || e == FRAME_NC_BOTTOM_LEFT || e == FRAME_NC_BOTTOM;
 }
 
-void Press(CFrame* frame, float x, float y, uint32_t buttons, uint32_t element) {
+void PressElement(CFrame* frame, float x, float y, uint32_t buttons, uint32_t element) {
     if (buttons != LEFT_BUTTON) return;
     s_pressPoint = {x, y};
     s_dragStarted = false;
@@ -210,7 +210,7 @@ bool Started(CFrame* frame, float dx, float dy, unsigned beginMsg, uint32_t stat
     const uint32_t frameId = frame->msg.m_frameId;
     FrameStateChange(frame, stateBit, 0, 0);
     FrameMsgSend(frame, beginMsg, 0, nullptr);
-    return FrameValidate(frameId) && s_focus == frame;
+    return FrameValidate(frameId) && s_ncFocus == frame;
 }
 
 void Resize(CFrame* frame, float dx, float dy) {
@@ -241,7 +241,7 @@ uint32_t Tracked(uint32_t element) {
     return element == FRAME_NC_CLIENT ? FRAME_NC_NONE : element;
 }
 
-void Move(CFrame* frame, float x, float y, uint32_t element) {
+void MoveOverElement(CFrame* frame, float x, float y, uint32_t element) {
     element = Tracked(element);
     x = std::clamp(x, 0.0f, 1.0f);
     y = std::clamp(y, 0.0f, 1.0f);
@@ -278,18 +278,18 @@ bool EndTracking(CFrame* frame) {
     return FrameValidate(frameId);
 }
 
-void Release(CFrame* frame, uint32_t element) {
+void ReleaseElement(CFrame* frame, uint32_t element) {
     const uint32_t frameId = frame->msg.m_frameId;
-    if (!EndTracking(frame) || s_focus != frame) return;
+    if (!EndTracking(frame) || s_ncFocus != frame) return;
     if (s_click == FRAME_NC_TOGGLE) {
         frame->rect.m_position.pinFlags ^= FRAME_PIN_MARK;
         FrameRectQueue(frame);
         FrameMsgNcToggle record = {frameId, (frame->rect.m_position.pinFlags & FRAME_PIN_MARK) ? 1u : 0u};
         FrameMsgSend(frame, FRAME_MSG_NC_TOGGLE, (uintptr_t)&record, nullptr);
-        if (!FrameValidate(frameId) || s_focus != frame) return;
+        if (!FrameValidate(frameId) || s_ncFocus != frame) return;
     } else if (s_click == FRAME_NC_CLOSE && element == FRAME_NC_CLOSE) {
         FrameCloseFrame(frame);
-        if (!FrameValidate(frameId) || s_focus != frame) return;
+        if (!FrameValidate(frameId) || s_ncFocus != frame) return;
     }
     SetCursor(element);
     SetElements(0, Tracked(element));
@@ -297,11 +297,11 @@ void Release(CFrame* frame, uint32_t element) {
 
 // Input for the frame the pointer is over; its state messages carry the device the input came from.
 bool TakeInput(CFrame* frame) {
-    if (frame != s_focus) return false;
+    if (frame != s_ncFocus) return false;
     const unsigned mode = FrameMouseGetInputMode();
-    s_flags = 0;
-    if (mode == FRAME_INPUT_GAMEPAD_CURSOR) s_flags = FRAME_MOUSE_FROM_GAMEPAD;
-    if (mode == FRAME_INPUT_TOUCH) s_flags = FRAME_MOUSE_FROM_TOUCH;
+    s_inputFlags = 0;
+    if (mode == FRAME_INPUT_GAMEPAD_CURSOR) s_inputFlags = FRAME_MOUSE_FROM_GAMEPAD;
+    if (mode == FRAME_INPUT_TOUCH) s_inputFlags = FRAME_MOUSE_FROM_TOUCH;
     return true;
 }
 
@@ -310,44 +310,44 @@ bool TakeInput(CFrame* frame) {
 // ---- What the mouse layer and the frame system call ----
 
 void FrNonclientSetFocus(CFrame* frame) {
-    s_focus = frame;
+    s_ncFocus = frame;
 }
 
 void FrNonclientEnd(CFrame* frame) {
-    if (frame != s_focus) return;
+    if (frame != s_ncFocus) return;
     // Why: a frame released in the middle of a drag (disabled, or going) would keep its moving or sizing
     // state with nobody left to end it.
     if (s_dragStarted && !EndTracking(frame)) {
         s_click = s_track = 0;
-        s_focus = nullptr;
+        s_ncFocus = nullptr;
         return;
     }
     SetElements(0, 0);
-    s_focus = nullptr;
+    s_ncFocus = nullptr;
 }
 
 void FrNonclientPress(CFrame* frame, float x, float y, uint32_t buttons, uint32_t element) {
-    if (TakeInput(frame)) Press(frame, x, y, buttons, element);
+    if (TakeInput(frame)) PressElement(frame, x, y, buttons, element);
 }
 
 void FrNonclientMove(CFrame* frame, float x, float y, uint32_t element) {
-    if (TakeInput(frame)) Move(frame, x, y, element);
+    if (TakeInput(frame)) MoveOverElement(frame, x, y, element);
 }
 
 void FrNonclientRelease(CFrame* frame, uint32_t element) {
-    if (TakeInput(frame)) Release(frame, element);
+    if (TakeInput(frame)) ReleaseElement(frame, element);
 }
 
 void FrNonclientGetElements(CFrame* frame, uint32_t* clickElement, uint32_t* trackElement) {
     if (!clickElement) ASSERT_TEXT("clickElement");
     if (!trackElement) ASSERT_TEXT("trackElement");
-    const bool tracked = frame == s_focus;
+    const bool tracked = frame == s_ncFocus;
     *clickElement = tracked ? s_click : 0;
     *trackElement = tracked ? s_track : 0;
 }
 
 void FrameNcRemove(CFrame* frame) {
-    if (frame == s_focus) ASSERT_TEXT("this != s_focus");
+    if (frame == s_ncFocus) ASSERT_TEXT("this != s_focus");
     const unsigned index = LowerBound(frame);
     if (index >= s_texts.Count() || s_texts[index]->frame != frame) return;
     TextEntry* entry = s_texts[index];

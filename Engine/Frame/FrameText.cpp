@@ -147,7 +147,7 @@ uint32_t ExclusiveFontFlags(uint32_t flags) {
     return flags;
 }
 
-bool HasAlpha(uint32_t colour) {
+bool ColourHasAlpha(uint32_t colour) {
     return (colour >> 24) != 0;
 }
 
@@ -178,8 +178,8 @@ unsigned Build(CFrame* frame, const wchar* text, unsigned length, const MathRect
     const float h = font.height;
     if (!(h > 0)) ASSERT_TEXT("fontHeight");
     font.flags = ExclusiveFontFlags(fontFlags | entry->fontFlags | fontFlag);
-    if (!HasAlpha(colour)) colour = entry->colour;
-    if (!HasAlpha(colour)) ASSERT_TEXT("color.a");
+    if (!ColourHasAlpha(colour)) colour = entry->colour;
+    if (!ColourHasAlpha(colour)) ASSERT_TEXT("color.a");
 
     MathRect box = boxIn;
     if (pen) box.y1 = std::max(box.y0, box.y1 + pen->y);

@@ -37,13 +37,13 @@ void DestroyShown() {
     if (CFrame* tip = ShownTip()) FrameDestroy(tip->msg.m_frameId);
 }
 
-bool Inside(CFrame* frame, CFrame* ancestor) {
+bool WithinTree(CFrame* frame, CFrame* ancestor) {
     for (; frame; frame = FrameParent(frame))
         if (frame == ancestor) return true;
     return false;
 }
 
-void Place(CFrame* owner, uint32_t tipId) {
+void PlaceTip(CFrame* owner, uint32_t tipId) {
     if (owner != s_active) ASSERT_TEXT("this == s_active");
     const FrameTipRecord* record = owner->tip.m_tip;
     if (!record) ASSERT_TEXT("m_tip");
@@ -82,7 +82,7 @@ void Show(CFrame* owner) {
     if (!tipId) ASSERT_TEXT("frame");
     if (!FrameValidate(tipId) || !FrameValidate(ownerId) || s_active != owner) return;
     FrameSetMouseMask(tipId, 0, 0xFFFFFFFF);
-    Place(owner, tipId);
+    PlaceTip(owner, tipId);
 }
 
 // The active tooltip's contents or placement changed: it is shown again at once.
@@ -118,7 +118,7 @@ FrameTipRecord* Reserve(CFrame* frame, unsigned paramBytes) {
 void FrTipSetActive(CFrame* owner) {
     if (owner == s_active) return;
     CFrame* tip = ShownTip();
-    if (tip && owner && Inside(owner, tip)) return;
+    if (tip && owner && WithinTree(owner, tip)) return;
     s_active = owner;
     if (tip) FrameDestroy(tip->msg.m_frameId);
     if (!owner || s_active != owner) return;

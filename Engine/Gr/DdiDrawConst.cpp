@@ -9,7 +9,7 @@
 
 namespace {
 
-void Set(DrawConstValues* values, uint32_t id, float x, float y, float z, float w) {
+void SetConstValue(DrawConstValues* values, uint32_t id, float x, float y, float z, float w) {
     values->v[id][0] = x;
     values->v[id][1] = y;
     values->v[id][2] = z;
@@ -19,7 +19,7 @@ void Set(DrawConstValues* values, uint32_t id, float x, float y, float z, float 
 
 // The stored diffuse colour is blue, green, red; constants take red, green, blue.
 void Diffuse(DrawConstValues* values, uint32_t id, const DdiLight& light, float w) {
-    Set(values, id, light.diffuse[2], light.diffuse[1], light.diffuse[0], w);
+    SetConstValue(values, id, light.diffuse[2], light.diffuse[1], light.diffuse[0], w);
 }
 
 } // namespace
@@ -38,20 +38,20 @@ uint32_t DrawShaderFlags(uint32_t keyInfo, uint32_t itemFlags, uint32_t hazeMode
 }
 
 void DrawLightConstants(const DrawLightList& lights, DrawConstValues* values) {
-    Set(values, SC_LIGHT_AMBIENT, lights.ambient[0], lights.ambient[1], lights.ambient[2], 0);
+    SetConstValue(values, SC_LIGHT_AMBIENT, lights.ambient[0], lights.ambient[1], lights.ambient[2], 0);
     for (uint32_t i = 0; i < lights.dirCount; ++i) {
         const DdiLight& light = *lights.dir[i];
-        Set(values, SC_LIGHT_DIR_DIR0 + i, light.vector[0], light.vector[1], light.vector[2], 0);
+        SetConstValue(values, SC_LIGHT_DIR_DIR0 + i, light.vector[0], light.vector[1], light.vector[2], 0);
         Diffuse(values, SC_LIGHT_DIR_DIFFUSE0 + i, light, 0);
     }
     if (!lights.dirCount) {
-        Set(values, SC_LIGHT_DIR_DIR0, 0, 0, 0, 0);
-        Set(values, SC_LIGHT_DIR_DIFFUSE0, 0, 0, 0, 0);
+        SetConstValue(values, SC_LIGHT_DIR_DIR0, 0, 0, 0, 0);
+        SetConstValue(values, SC_LIGHT_DIR_DIFFUSE0, 0, 0, 0, 0);
     }
     for (uint32_t i = 0; i < lights.pointCount; ++i) {
         const DdiLight& light = *lights.point[i];
-        Set(values, SC_LIGHT_PT_POS0 + i, light.vector[0], light.vector[1], light.vector[2],
-            1.0f / light.farScale);
+        SetConstValue(values, SC_LIGHT_PT_POS0 + i, light.vector[0], light.vector[1], light.vector[2],
+                      1.0f / light.farScale);
         Diffuse(values, SC_LIGHT_PT_DIFFUSE0 + i, light, light.farDist);
     }
 }
@@ -70,21 +70,21 @@ void DrawTime(uint64_t fileTime, float out[4]) {
 
 void DrawPassConstants(const DrawLightList& lights, uint32_t itemFlags, uint32_t argb,
                        const float hazeColor[4], DrawConstValues* values) {
-    Set(values, SC_LIGHT_AMBIENT, lights.ambient[0], lights.ambient[1], lights.ambient[2], 0);
+    SetConstValue(values, SC_LIGHT_AMBIENT, lights.ambient[0], lights.ambient[1], lights.ambient[2], 0);
     if (lights.dirCount && !(itemFlags & DRAW_ITEM_NO_DIFFUSE))
         Diffuse(values, SC_LIGHT_DIR_DIFFUSE0, *lights.dir[0], 0);
     else
-        Set(values, SC_LIGHT_DIR_DIFFUSE0, 0, 0, 0, 0);
+        SetConstValue(values, SC_LIGHT_DIR_DIFFUSE0, 0, 0, 0, 0);
     if (lights.dirCount) {
         const float* d = lights.dir[0]->vector;
-        Set(values, SC_LIGHT_DIR_DIR0, d[0], d[1], d[2], 0);
+        SetConstValue(values, SC_LIGHT_DIR_DIR0, d[0], d[1], d[2], 0);
     } else {
-        Set(values, SC_LIGHT_DIR_DIR0, 0, 0, 0, 0);
+        SetConstValue(values, SC_LIGHT_DIR_DIR0, 0, 0, 0, 0);
     }
     float colour[4];
     DrawModelColor(argb, colour);
-    Set(values, SC_MODEL_COLOR, colour[0], colour[1], colour[2], colour[3]);
-    Set(values, SC_HAZE_COLOR, hazeColor[0], hazeColor[1], hazeColor[2], 1);
+    SetConstValue(values, SC_MODEL_COLOR, colour[0], colour[1], colour[2], colour[3]);
+    SetConstValue(values, SC_HAZE_COLOR, hazeColor[0], hazeColor[1], hazeColor[2], 1);
 }
 
 // ---- Matrices ---------------------------------------------------------------------------------------------

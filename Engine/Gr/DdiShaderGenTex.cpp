@@ -6,16 +6,10 @@
 
 namespace {
 
-constexpr uint32_t XY = SHADER_MASK_X | SHADER_MASK_Y, XYZ = XY | SHADER_MASK_Z;
+constexpr uint32_t MASK_UV = SHADER_MASK_X | SHADER_MASK_Y, MASK_UVW = MASK_UV | SHADER_MASK_Z;
 
-uint32_t Swz(uint32_t src, unsigned component) {
+uint32_t ComponentOf(uint32_t src, unsigned component) {
     return ShaderSwizzleSrc(src, SHADER_SWZ_REPLICATE(component));
-}
-uint32_t Dst(uint32_t reg, uint32_t mask = SHADER_MASK_ALL) {
-    return ShaderDst(reg, mask);
-}
-uint32_t Src(uint32_t reg) {
-    return ShaderSrc(reg);
 }
 
 struct TexSource {
@@ -86,7 +80,7 @@ void CShaderGen::TexCoords(uint32_t count, const uint32_t* texGen) {
         // Why: an empty entry after a colour output writes the next free texture output, not its own index,
         // which an ordinary entry may already have written.
         if (word == TEXGEN_EMPTY) {
-            Emit(SHADER_OP_MOV, Dst(ShaderReg(SHADER_REG_TEXCRDOUT, texOut++), XY), Literal(0.0f));
+            Emit(SHADER_OP_MOV, ShaderDst(ShaderReg(SHADER_REG_TEXCRDOUT, texOut++), MASK_UV), Literal(0.0f));
             continue;
         }
         const uint32_t coord = word & TEXGEN_COORD_MASK, space = (word >> TEXGEN_SPACE_SHIFT) & 0xF;
@@ -94,25 +88,27 @@ void CShaderGen::TexCoords(uint32_t count, const uint32_t* texGen) {
         if (coord < 8) {
             if (coord >= m_inputs.texSets) {
                 if (word & TEXGEN_COLOR)
-                    Emit(SHADER_OP_MOV, Dst(ShaderReg(SHADER_REG_ATTROUT, colourOut++)), Literal(0.0f));
+                    Emit(SHADER_OP_MOV, ShaderDst(ShaderReg(SHADER_REG_ATTROUT, colourOut++)), Literal(0.0f));
                 else
-                    Emit(SHADER_OP_MOV, Dst(ShaderReg(SHADER_REG_TEXCRDOUT, texOut++), XY), Literal(0.0f));
+                    Emit(SHADER_OP_MOV, ShaderDst(ShaderReg(SHADER_REG_TEXCRDOUT, texOut++), MASK_UV),
+                         Literal(0.0f));
                 continue;
             }
-            s.src = Src(ShaderReg(SHADER_REG_INPUT, 7 + coord));
+            s.src = ShaderSrc(ShaderReg(SHADER_REG_INPUT, 7 + coord));
         } else if (coord == TEXGEN_DEPTH) {
             if (m_temp.oPos == SHADER_NONE) ASSERT_TEXT("m_temp.oPos != (unsigned)-1");
             s.reg = AllocTemp();
-            s.src = Src(s.reg);
-            Emit(SHADER_OP_RCP, Dst(s.reg, SHADER_MASK_Y), Swz(Src(m_temp.oPos), 3));
-            Emit(SHADER_OP_MUL, Dst(s.reg, SHADER_MASK_X), Swz(Src(m_temp.oPos), 2), Swz(Src(s.reg), 1));
+            s.src = ShaderSrc(s.reg);
+            Emit(SHADER_OP_RCP, ShaderDst(s.reg, SHADER_MASK_Y), ComponentOf(ShaderSrc(m_temp.oPos), 3));
+            Emit(SHADER_OP_MUL, ShaderDst(s.reg, SHADER_MASK_X), ComponentOf(ShaderSrc(m_temp.oPos), 2),
+                 ComponentOf(ShaderSrc(s.reg), 1));
         } else if (coord <= TEXGEN_POSITION) {
             const uint32_t reg = DerivedVector(*this, coord, space, &s.three);
             if (reg == SHADER_NONE) {
                 LogMsg(LOG_ERROR, "Unhandled vector / space combination %u, %u.", coord, space);
                 s.src = Literal(0.0f);
             } else {
-                s.src = Src(reg);
+                s.src = ShaderSrc(reg);
             }
         } else {
             ASSERT_NO_CASE(coordIndex);
@@ -120,21 +116,22 @@ void CShaderGen::TexCoords(uint32_t count, const uint32_t* texGen) {
 
         // Why: a space above 3 has no normal to reflect about, so such a word is written unreflected.
         if ((word & TEXGEN_REFLECT) && space <= SPACE_WORLD) {
-            const uint32_t normal = Src(SpaceNormal(*this, space));
+            const uint32_t normal = ShaderSrc(SpaceNormal(*this, space));
             const uint32_t r = AllocTemp();
-            Emit(SHADER_OP_DP3, Dst(r), ShaderNegate(s.src), normal);
-            Emit(SHADER_OP_ADD, Dst(r), Src(r), Src(r));
-            Emit(SHADER_OP_MAD, Dst(r, XYZ), ShaderNegate(Src(r)), normal, ShaderNegate(s.src));
+            Emit(SHADER_OP_DP3, ShaderDst(r), ShaderNegate(s.src), normal);
+            Emit(SHADER_OP_ADD, ShaderDst(r), ShaderSrc(r), ShaderSrc(r));
+            Emit(SHADER_OP_MAD, ShaderDst(r, MASK_UVW), ShaderNegate(ShaderSrc(r)), normal,
+                 ShaderNegate(s.src));
             Release(*this, s);
-            s.src = Src(s.reg = r);
+            s.src = ShaderSrc(s.reg = r);
         }
         if (word & TEXGEN_SPHERE) {
             const uint32_t half = Literal(0.5f);
             const uint32_t g = AllocTemp();
-            Emit(SHADER_OP_MAD, Dst(g, SHADER_MASK_X), Swz(s.src, 0), half, half);
-            Emit(SHADER_OP_MAD, Dst(g, SHADER_MASK_Y), ShaderNegate(Swz(s.src, 1)), half, half);
+            Emit(SHADER_OP_MAD, ShaderDst(g, SHADER_MASK_X), ComponentOf(s.src, 0), half, half);
+            Emit(SHADER_OP_MAD, ShaderDst(g, SHADER_MASK_Y), ShaderNegate(ComponentOf(s.src, 1)), half, half);
             Release(*this, s);
-            s.src = Src(s.reg = g);
+            s.src = ShaderSrc(s.reg = g);
             s.three = false;
         }
         if (word & (TEXGEN_MATRIX_2D | TEXGEN_MATRIX_3D)) {
@@ -143,29 +140,30 @@ void CShaderGen::TexCoords(uint32_t count, const uint32_t* texGen) {
             const uint32_t one = Literal(1.0f);
             const uint32_t q = AllocTemp(), r = AllocTemp();
             if (word & TEXGEN_MATRIX_2D) {
-                Emit(SHADER_OP_MOV, Dst(q, XY), s.src);
-                Emit(SHADER_OP_MOV, Dst(q, SHADER_MASK_Z | SHADER_MASK_W), one);
+                Emit(SHADER_OP_MOV, ShaderDst(q, MASK_UV), s.src);
+                Emit(SHADER_OP_MOV, ShaderDst(q, SHADER_MASK_Z | SHADER_MASK_W), one);
                 s.three = false;
             } else {
-                Emit(SHADER_OP_MOV, Dst(q, XYZ), s.src);
-                Emit(SHADER_OP_MOV, Dst(q, SHADER_MASK_W), one);
+                Emit(SHADER_OP_MOV, ShaderDst(q, MASK_UVW), s.src);
+                Emit(SHADER_OP_MOV, ShaderDst(q, SHADER_MASK_W), one);
             }
-            Emit(SHADER_OP_DP4, Dst(r, SHADER_MASK_X), Src(q), Const(matrix, 0));
-            Emit(SHADER_OP_DP4, Dst(r, SHADER_MASK_Y), Src(q), Const(matrix, 1));
+            Emit(SHADER_OP_DP4, ShaderDst(r, SHADER_MASK_X), ShaderSrc(q), Const(matrix, 0));
+            Emit(SHADER_OP_DP4, ShaderDst(r, SHADER_MASK_Y), ShaderSrc(q), Const(matrix, 1));
             if (s.three || (word & TEXGEN_FOUR))
-                Emit(SHADER_OP_DP4, Dst(r, SHADER_MASK_Z | SHADER_MASK_W), Src(q), Const(matrix, 2));
+                Emit(SHADER_OP_DP4, ShaderDst(r, SHADER_MASK_Z | SHADER_MASK_W), ShaderSrc(q),
+                     Const(matrix, 2));
             Release(*this, s);
             FreeTemp(q);
-            s.src = Src(s.reg = r);
+            s.src = ShaderSrc(s.reg = r);
         }
         if (word & TEXGEN_COLOR) {
             const uint32_t half = Literal(0.5f);
             const uint32_t source =
                 word & TEXGEN_COLOR_WYZX ? ShaderSwizzleSrc(s.src, SHADER_SWIZZLE(3, 1, 2, 0)) : s.src;
-            Emit(SHADER_OP_MAD, Dst(ShaderReg(SHADER_REG_ATTROUT, colourOut++)), source, half, half);
+            Emit(SHADER_OP_MAD, ShaderDst(ShaderReg(SHADER_REG_ATTROUT, colourOut++)), source, half, half);
         } else {
-            const uint32_t mask = word & TEXGEN_FOUR ? SHADER_MASK_ALL : s.three ? XYZ : XY;
-            Emit(SHADER_OP_MOV, Dst(ShaderReg(SHADER_REG_TEXCRDOUT, texOut++), mask), s.src);
+            const uint32_t mask = word & TEXGEN_FOUR ? SHADER_MASK_ALL : s.three ? MASK_UVW : MASK_UV;
+            Emit(SHADER_OP_MOV, ShaderDst(ShaderReg(SHADER_REG_TEXCRDOUT, texOut++), mask), s.src);
         }
         Release(*this, s);
     }

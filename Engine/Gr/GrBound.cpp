@@ -16,7 +16,7 @@ float FastSqrt(float value) {
     return value;
 }
 
-float Dot(const MathVec3& a, const MathVec3& b) {
+float Dot3(const MathVec3& a, const MathVec3& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
@@ -44,7 +44,7 @@ void SetBox(GrBound* bound, const MathVec3& min, const MathVec3& max) {
 float AxisOffset(const GrSphere& sphere, const MathVec3& origin, const MathVec3& direction,
                  MathVec3* offset) {
     const MathVec3 v = {sphere.x - origin.x, sphere.y - origin.y, sphere.z - origin.z};
-    float t = Dot(v, direction);
+    float t = Dot3(v, direction);
     if (t <= 0.0f) {
         *offset = v;
         return 0.0f;
@@ -78,7 +78,7 @@ void GrBoundClear(GrBound* bound) {
 void GrBoundFromBox(GrBound* bound, const MathVec3& min, const MathVec3& max) {
     bound->m_center = {(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f, (min.z + max.z) * 0.5f};
     bound->m_boxExtent = {(max.x - min.x) * 0.5f, (max.y - min.y) * 0.5f, (max.z - min.z) * 0.5f};
-    bound->m_sphereRadius = FastSqrt(Dot(bound->m_boxExtent, bound->m_boxExtent));
+    bound->m_sphereRadius = FastSqrt(Dot3(bound->m_boxExtent, bound->m_boxExtent));
     ASSERT_ENCLOSES(*bound);
 }
 
@@ -124,7 +124,7 @@ void GrBoundMeasurePoints(GrBound* bound, unsigned count, const void* points, un
     for (unsigned i = 0; i < count; ++i) {
         const MathVec3 p = point(i);
         const MathVec3 d = {p.x - bound->m_center.x, p.y - bound->m_center.y, p.z - bound->m_center.z};
-        const float dd = Dot(d, d);
+        const float dd = Dot3(d, d);
         largest = dd > largest ? dd : largest;
     }
     bound->m_sphereRadius = FastSqrt(largest);
@@ -140,7 +140,7 @@ void GrBoundFromSpheres(GrBound* bound, unsigned count, const GrSphere* spheres)
         max = {fmaxf(max.x, s.x + s.r), fmaxf(max.y, s.y + s.r), fmaxf(max.z, s.z + s.r)};
     }
     SetBox(bound, min, max);
-    bound->m_sphereRadius = FastSqrt(Dot(bound->m_boxExtent, bound->m_boxExtent));
+    bound->m_sphereRadius = FastSqrt(Dot3(bound->m_boxExtent, bound->m_boxExtent));
     if (!SphereEnclosesBox(*bound)) GrBoundClear(bound);
 }
 
@@ -204,13 +204,13 @@ unsigned GrSphereIntersectsCone(const GrSphere& sphere, const MathVec3& origin, 
                                 float slope) {
     MathVec3 offset;
     const float t = AxisOffset(sphere, origin, direction, &offset);
-    return t * slope + sphere.r >= FastSqrt(Dot(offset, offset)) ? 1u : 0u;
+    return t * slope + sphere.r >= FastSqrt(Dot3(offset, offset)) ? 1u : 0u;
 }
 
 float GrSphereRayDistance(const GrSphere& sphere, const MathVec3& origin, const MathVec3& direction) {
     MathVec3 offset;
     const float t = AxisOffset(sphere, origin, direction, &offset);
-    const float offsetSq = Dot(offset, offset);
+    const float offsetSq = Dot3(offset, offset);
     const float rSq = sphere.r * sphere.r;
     if (rSq < offsetSq) return INFINITY;
     return fmaxf(0.0f, t - FastSqrt(rSq - offsetSq));

@@ -27,36 +27,36 @@ namespace {
 constexpr unsigned OCCLUDER_CHUNK = 16;
 constexpr unsigned OCCLUDER_PLANES = 5;
 
-GrCamera* s_current;
+GrCamera* s_currentCamera;
 TArray<GrCamera*> s_spare; // unused snapshots, each holding the module's one reference and no id
 
-MathVec3 Through(const GrMatrix& m, const MathVec3& p) {
+MathVec3 TransformPoint(const GrMatrix& m, const MathVec3& p) {
     return {m.m[0][0] * p.x + m.m[0][1] * p.y + m.m[0][2] * p.z + m.m[0][3],
             m.m[1][0] * p.x + m.m[1][1] * p.y + m.m[1][2] * p.z + m.m[1][3],
             m.m[2][0] * p.x + m.m[2][1] * p.y + m.m[2][2] * p.z + m.m[2][3]};
 }
 
-MathVec3 Sub(const MathVec3& a, const MathVec3& b) {
+MathVec3 Minus(const MathVec3& a, const MathVec3& b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
 
-float Dot(const MathVec3& a, const MathVec3& b) {
+float DotProduct(const MathVec3& a, const MathVec3& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
 // The plane through u, a and c with normal (c - a) x (u - a), made unit length with the fast root.
 MathPlane PlaneThrough(const MathVec3& u, const MathVec3& a, const MathVec3& c) {
     MathVec3 n;
-    MathVec3Cross(&n, Sub(c, a), Sub(u, a));
-    float k = Dot(n, n);
+    MathVec3Cross(&n, Minus(c, a), Minus(u, a));
+    float k = DotProduct(n, n);
     if (k > 0) MathFastRecipSqrt(&k);
     n = {n.x * k, n.y * k, n.z * k};
-    return {n.x, n.y, n.z, -Dot(n, u)};
+    return {n.x, n.y, n.z, -DotProduct(n, u)};
 }
 
 // Projection space to world: the inverse projection, then the view's inverse.
 MathVec3 ToWorld(const GrMatrix& viewInverse, const MathVec3& p) {
-    return Through(viewInverse, Through(GrTransformInverseProjection(), p));
+    return TransformPoint(viewInverse, TransformPoint(GrTransformInverseProjection(), p));
 }
 
 void Build(GrCamera* camera) {
@@ -89,28 +89,28 @@ void Build(GrCamera* camera) {
     const MathVec3 farCentre = {(p[1].x + p[2].x + p[3].x + p[4].x) / 4,
                                 (p[1].y + p[2].y + p[3].y + p[4].y) / 4,
                                 (p[1].z + p[2].z + p[3].z + p[4].z) / 4};
-    const MathVec3 span = Sub(farCentre, nearCentre);
-    camera->m_depthSpan = sqrtf(Dot(span, span));
+    const MathVec3 span = Minus(farCentre, nearCentre);
+    camera->m_depthSpan = sqrtf(DotProduct(span, span));
 }
 
 } // namespace
 
 GrCamera* GrTransformGetCamera() {
-    if (s_current) return s_current;
+    if (s_currentCamera) return s_currentCamera;
     if (!IGrDeviceGetCount()) ASSERT_TEXT("IGrDeviceGetCount()");
     if (s_spare.Count()) {
-        s_current = *s_spare.Top();
+        s_currentCamera = *s_spare.Top();
         s_spare.Trim(s_spare.Count() - 1);
     } else {
-        s_current = new GrCamera;
-        s_current->m_occluders.SetChunk(OCCLUDER_CHUNK);
-        s_current->IncRef();
+        s_currentCamera = new GrCamera;
+        s_currentCamera->m_occluders.SetChunk(OCCLUDER_CHUNK);
+        s_currentCamera->IncRef();
     }
-    if (s_current->RefCount() != 1) ASSERT_TEXT("m_current->GetRefCount() == 1");
-    if (s_current->m_id != DDI_INVALID_ID) ASSERT_TEXT("m_id == DDI_INVALID_ID");
-    if (s_current->m_type != DDI_IDS) ASSERT_TEXT("m_type == DDI_IDS");
-    Build(s_current);
-    return s_current;
+    if (s_currentCamera->RefCount() != 1) ASSERT_TEXT("m_current->GetRefCount() == 1");
+    if (s_currentCamera->m_id != DDI_INVALID_ID) ASSERT_TEXT("m_id == DDI_INVALID_ID");
+    if (s_currentCamera->m_type != DDI_IDS) ASSERT_TEXT("m_type == DDI_IDS");
+    Build(s_currentCamera);
+    return s_currentCamera;
 }
 
 void GrTransformReleaseCamera(GrCamera* camera) {
@@ -126,9 +126,9 @@ void GrTransformReleaseCamera(GrCamera* camera) {
 }
 
 void GrCameraViewChanged() {
-    if (!s_current) return;
-    GrCamera* camera = s_current;
-    s_current = nullptr;
+    if (!s_currentCamera) return;
+    GrCamera* camera = s_currentCamera;
+    s_currentCamera = nullptr;
     GrTransformReleaseCamera(camera);
 }
 
@@ -206,7 +206,7 @@ void GrCameraGetForward(const GrCamera* camera, MathVec3* out) {
     const GrMatrix& v = camera->m_view;
     // Why: the view's third row is view +z in world space, scaled by the view's scale; made unit length.
     MathVec3 f = {v.m[2][0], v.m[2][1], v.m[2][2]};
-    const float length = sqrtf(Dot(f, f));
+    const float length = sqrtf(DotProduct(f, f));
     *out = length > 0 ? MathVec3{f.x / length, f.y / length, f.z / length} : f;
 }
 

@@ -22,16 +22,16 @@ constexpr unsigned MAX_VERTICES = 65536; // indices are 16 bits
 
 constinit uint32_t s_enabled = 1;
 
-MathVec3 Add(MathVec3 a, MathVec3 b) {
+MathVec3 VecAdd(MathVec3 a, MathVec3 b) {
     return {a.x + b.x, a.y + b.y, a.z + b.z};
 }
-MathVec3 Sub(MathVec3 a, MathVec3 b) {
+MathVec3 VecSub(MathVec3 a, MathVec3 b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
-MathVec3 Scale(MathVec3 a, float s) {
+MathVec3 VecScale(MathVec3 a, float s) {
     return {a.x * s, a.y * s, a.z * s};
 }
-float Dot(MathVec3 a, MathVec3 b) {
+float VecDot(MathVec3 a, MathVec3 b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 MathVec3 Cross(MathVec3 a, MathVec3 b) {
@@ -47,33 +47,33 @@ MathVec3 Vector(const GrMatrix& m, MathVec3 v) {
             m.m[1][0] * v.x + m.m[1][1] * v.y + m.m[1][2] * v.z,
             m.m[2][0] * v.x + m.m[2][1] * v.y + m.m[2][2] * v.z};
 }
-MathVec3 Translation(const GrMatrix& m) {
+MathVec3 TranslationOf(const GrMatrix& m) {
     return {m.m[0][3], m.m[1][3], m.m[2][3]};
 }
 
 // Pushes p out of a ball of radius r around the origin of w; the divisor estimates |w| without a square
 // root ((r^2 + |w|^2) / 2r is never below |w| and equals it on the surface).
 MathVec3 PushOut(MathVec3 w, float r) {
-    return Scale(w, r / ((r * r + Dot(w, w)) / (2 * r) + EPSILON));
+    return VecScale(w, r / ((r * r + VecDot(w, w)) / (2 * r) + EPSILON));
 }
 
 void SatisfyConstraints(std::vector<MathVec3>& p, const std::vector<GrClothConstraint>& constraints) {
     for (const GrClothConstraint& c : constraints) {
         MathVec3& p0 = p[c.index[0]];
         MathVec3& p1 = p[c.index[1]];
-        const MathVec3 d = Sub(p1, p0);
+        const MathVec3 d = VecSub(p1, p0);
         const float L = c.restLength;
         float k = 0.5f; // a zero rest length pulls both to their midpoint (the limit of the formula below)
         if (L > 0) {
-            const float f = L * L + Dot(d, d);
+            const float f = L * L + VecDot(d, d);
             float recipF = f, recip2L = 2 * L;
             MathFastRecip(&recipF);
             MathFastRecip(&recip2L);
             const float a = std::min(1.0f, 2 * L * recipF);
             k = a * (f * recip2L - L) / 2;
         }
-        p0 = Add(p0, Scale(d, k));
-        p1 = Sub(p1, Scale(d, k));
+        p0 = VecAdd(p0, VecScale(d, k));
+        p1 = VecSub(p1, VecScale(d, k));
     }
 }
 
@@ -81,27 +81,27 @@ void Collide(std::vector<MathVec3>& p, unsigned first, const GrClothCollider& co
              const GrMatrix& bone) {
     const MathVec3 o = Point(bone, collider.centre);
     MathVec3 u = Vector(bone, collider.axis);
-    float recipLength = Dot(u, u);
+    float recipLength = VecDot(u, u);
     MathFastRecipSqrt(&recipLength);
-    u = Scale(u, recipLength);
+    u = VecScale(u, recipLength);
     const float r = collider.radius * GrMatrixGetMaxScale(bone);
     for (unsigned i = first; i < p.size(); ++i) {
-        const MathVec3 v = Sub(p[i], o);
+        const MathVec3 v = VecSub(p[i], o);
         switch (collider.type) {
         case GR_CLOTH_HALF_CYLINDER: {
-            const float t = Dot(v, u);
+            const float t = VecDot(v, u);
             if (t < 0) break;
-            const MathVec3 w = Sub(v, Scale(u, t));
-            if (Dot(w, w) < r * r) p[i] = Add(Add(o, Scale(u, t)), PushOut(w, r));
+            const MathVec3 w = VecSub(v, VecScale(u, t));
+            if (VecDot(w, w) < r * r) p[i] = VecAdd(VecAdd(o, VecScale(u, t)), PushOut(w, r));
             break;
         }
         case GR_CLOTH_PLANE: {
-            const float depth = Dot(u, o) - Dot(u, p[i]);
-            if (depth > 0) p[i] = Add(p[i], Scale(u, depth));
+            const float depth = VecDot(u, o) - VecDot(u, p[i]);
+            if (depth > 0) p[i] = VecAdd(p[i], VecScale(u, depth));
             break;
         }
         case GR_CLOTH_SPHERE:
-            if (Dot(v, v) < r * r) p[i] = Add(o, PushOut(v, r));
+            if (VecDot(v, v) < r * r) p[i] = VecAdd(o, PushOut(v, r));
             break;
         default:
             ASSERT_TEXT("No valid case for switch variable 'curr->type'");
@@ -116,14 +116,14 @@ void ScaleRestLengths(GrClothLevel* levels, float s) {
 
 // Unit normal by a bit-level reciprocal square root estimate and one refinement step.
 MathVec3 FastNormalize(MathVec3 n) {
-    const float squared = Dot(n, n);
+    const float squared = VecDot(n, n);
     uint32_t bits;
     memcpy(&bits, &squared, 4);
     bits = (0u - bits - 0x41800000u) >> 1;
     float r;
     memcpy(&r, &bits, 4);
     r = r * (1.47f - 0.47f * squared * r * r);
-    return Scale(n, r);
+    return VecScale(n, r);
 }
 
 bool IndicesFit(unsigned count, const uint16_t* indices, unsigned limit) {
@@ -187,11 +187,11 @@ void CIGrCloth::Step(const GrMatrix* groups, const GrMatrix* const* colliderBone
         level.prev = level.cur;
         m_reset = 0;
     }
-    const MathVec3 jump = Sub(Translation(a), Translation(m_anchor));
-    const bool moved = Dot(jump, jump) > TELEPORT_SQUARED;
+    const MathVec3 jump = VecSub(TranslationOf(a), TranslationOf(m_anchor));
+    const bool moved = VecDot(jump, jump) > TELEPORT_SQUARED;
     if (moved) {
-        for (MathVec3& p : level.cur) p = Add(p, jump);
-        for (MathVec3& p : level.prev) p = Add(p, jump);
+        for (MathVec3& p : level.cur) p = VecAdd(p, jump);
+        for (MathVec3& p : level.prev) p = VecAdd(p, jump);
     }
     m_anchorPrev = m_anchor;
     m_anchor = a;
@@ -200,13 +200,14 @@ void CIGrCloth::Step(const GrMatrix* groups, const GrMatrix* const* colliderBone
         ScaleRestLengths(m_cps, s / m_anchorScale);
         m_anchorScale = s;
     }
-    const MathVec3 v = Sub(Translation(m_anchor), Translation(m_anchorPrev));
-    const float speed = sqrtf(Dot(v, v));
+    const MathVec3 v = VecSub(TranslationOf(m_anchor), TranslationOf(m_anchorPrev));
+    const float speed = sqrtf(VecDot(v, v));
     if (speed > EPSILON && !reset && !moved)
-        force = Sub(force, Scale(v, (1 / speed) * (speed / GR_CLOTH_STEP) / rigidness));
+        force = VecSub(force, VecScale(v, (1 / speed) * (speed / GR_CLOTH_STEP) / rigidness));
 
     for (unsigned i = 0; i < level.count; ++i)
-        level.prev[i] = Add(Sub(Scale(level.cur[i], 2), level.prev[i]), Scale(force, STEP_SQUARED));
+        level.prev[i] =
+            VecAdd(VecSub(VecScale(level.cur[i], 2), level.prev[i]), VecScale(force, STEP_SQUARED));
     level.cur.swap(level.prev);
     for (unsigned k = 0; k < m_numLockedVerts; ++k)
         level.skinned[k] = Point(groups[m_vertGroups[k]], level.lockedRest[k]);
@@ -228,12 +229,12 @@ void CIGrCloth::Step(const GrMatrix* groups, const GrMatrix* const* colliderBone
     // and scale together.
     const float undo = 1 / (m_anchorScale * m_anchorScale);
     auto local = [&](MathVec3 p) {
-        const MathVec3 d = Sub(p, Translation(m_anchor));
+        const MathVec3 d = VecSub(p, TranslationOf(m_anchor));
         const GrMatrix& m = m_anchor;
-        return Scale(MathVec3{m.m[0][0] * d.x + m.m[1][0] * d.y + m.m[2][0] * d.z,
-                              m.m[0][1] * d.x + m.m[1][1] * d.y + m.m[2][1] * d.z,
-                              m.m[0][2] * d.x + m.m[1][2] * d.y + m.m[2][2] * d.z},
-                     undo);
+        return VecScale(MathVec3{m.m[0][0] * d.x + m.m[1][0] * d.y + m.m[2][0] * d.z,
+                                 m.m[0][1] * d.x + m.m[1][1] * d.y + m.m[2][1] * d.z,
+                                 m.m[0][2] * d.x + m.m[1][2] * d.y + m.m[2][2] * d.z},
+                        undo);
     };
     const MathVec3 a0 = local(lo), a1 = local(hi);
     const MathVec3 boxMin = {std::min(a0.x, a1.x), std::min(a0.y, a1.y), std::min(a0.z, a1.z)};
@@ -247,8 +248,8 @@ void CIGrCloth::Step(const GrMatrix* groups, const GrMatrix* const* colliderBone
     for (size_t t = 0; t + 2 < triangleIndices; t += 3) {
         const uint16_t* tri = &level.indices[t];
         const MathVec3 n =
-            Cross(Sub(level.cur[tri[1]], level.cur[tri[0]]), Sub(level.cur[tri[2]], level.cur[tri[0]]));
-        for (unsigned k = 0; k < 3; ++k) m_normals[tri[k]] = Add(m_normals[tri[k]], n);
+            Cross(VecSub(level.cur[tri[1]], level.cur[tri[0]]), VecSub(level.cur[tri[2]], level.cur[tri[0]]));
+        for (unsigned k = 0; k < 3; ++k) m_normals[tri[k]] = VecAdd(m_normals[tri[k]], n);
     }
     if (m_flags & GR_CLOTH_NORMALIZE)
         for (MathVec3& n : m_normals) n = FastNormalize(n);
@@ -270,8 +271,9 @@ void CIGrCloth::SetLod(unsigned level) {
             const GrClothInherit& in = m_inherit[j - from.count];
             for (std::vector<MathVec3>* buffer : {&to.cur, &to.prev}) {
                 std::vector<MathVec3>& p = *buffer;
-                p[j] = Add(Add(Scale(p[in.parent[0]], in.weight[0]), Scale(p[in.parent[1]], in.weight[1])),
-                           Scale(p[in.parent[2]], in.weight[2]));
+                p[j] = VecAdd(
+                    VecAdd(VecScale(p[in.parent[0]], in.weight[0]), VecScale(p[in.parent[1]], in.weight[1])),
+                    VecScale(p[in.parent[2]], in.weight[2]));
             }
         }
     m_lodLevel = level;
@@ -314,13 +316,13 @@ void CIGrCloth::Output(unsigned vertexCount, void* destVertices, uint32_t destFv
             scratch.positions[i] = scratch.skinned[i];
             continue;
         }
-        MathVec3 p = Point(t, Add(level.prev[i], Scale(Sub(level.cur[i], level.prev[i]), f)));
-        if (soft) p = Add(p, Scale(Sub(scratch.skinned[i], p), m_softLock[i - m_numLockedVerts]));
+        MathVec3 p = Point(t, VecAdd(level.prev[i], VecScale(VecSub(level.cur[i], level.prev[i]), f)));
+        if (soft) p = VecAdd(p, VecScale(VecSub(scratch.skinned[i], p), m_softLock[i - m_numLockedVerts]));
         scratch.positions[i] = p;
     }
     for (unsigned i = 0; i < verts; ++i) {
         const MathVec3 n = m_lodLevel == 0
-                               ? Add(m_normalsPrev[i], Scale(Sub(m_normals[i], m_normalsPrev[i]), f))
+                               ? VecAdd(m_normalsPrev[i], VecScale(VecSub(m_normals[i], m_normalsPrev[i]), f))
                                : m_normals[i];
         scratch.normals[i] = Vector(t, n);
     }

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t GR_DYNASET_KEY = HANDLE_KEY('g', 'r', 'g', 'm');
+constexpr uint32_t GR_CLOUD_KEY = HANDLE_KEY('g', 'r', 'g', 'm');
 constexpr float BOUND_LIMIT = 1000000.0f;
 constexpr float PI = 3.14159265f;
 // Why: a period far below the lifetime would keep millions of particles alive and exhaust memory.
@@ -265,7 +265,7 @@ unsigned CGrCloud::Update(float dt, unsigned emitterCount, const uint32_t* enabl
 // ---- Handle calls ----
 
 CGrCloud* IGrCloudFromHandle(HGrCloud cloud) {
-    return static_cast<CGrCloud*>(DdiObjectFromHandle(cloud, GR_DYNASET_KEY, DDI_DYNASET));
+    return static_cast<CGrCloud*>(DdiObjectFromHandle(cloud, GR_CLOUD_KEY, DDI_DYNASET));
 }
 
 HGrCloud GrCloudCreate(unsigned transformIndex, float particleScale, const MathVec3* force,
@@ -296,7 +296,7 @@ HGrCloud GrCloudCreate(unsigned transformIndex, float particleScale, const MathV
     }
     cloud->m_flags = flags & (GR_CLOUD_QUAD_GEOMETRY | GR_CLOUD_FLAT_QUADS);
     if (cloud->m_flags & GR_CLOUD_FLAT_QUADS) cloud->m_flags |= GR_CLOUD_QUAD_GEOMETRY;
-    return HandleCast<HGrCloud>(HandleCreate(cloud, "HGrCloud", GR_DYNASET_KEY, nullptr, nullptr));
+    return HandleCast<HGrCloud>(HandleCreate(cloud, "HGrCloud", GR_CLOUD_KEY, nullptr, nullptr));
 }
 
 int GrCloudAddEmitter(HGrCloud cloud, unsigned shape, float period, const GrMinMax* size,

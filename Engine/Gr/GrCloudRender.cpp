@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr unsigned MAX_RAMP_SAMPLES = 256;
+constexpr unsigned MAX_CLOUD_RAMP_SAMPLES = 256;
 constexpr float RAMP_SAMPLES_PER_SECOND = 60;
 // Why: the frame table is allocated from a model file's count; more frames than this are refused.
 constexpr unsigned MAX_TEXTURE_FRAMES = 65536;
@@ -28,7 +28,7 @@ struct FlatTable {
 };
 const FlatTable s_flat;
 
-MathVec3 Through(const GrMatrix& m, const MathVec3& p) {
+MathVec3 PointThrough(const GrMatrix& m, const MathVec3& p) {
     return {m.m[0][0] * p.x + m.m[0][1] * p.y + m.m[0][2] * p.z + m.m[0][3],
             m.m[1][0] * p.x + m.m[1][1] * p.y + m.m[1][2] * p.z + m.m[1][3],
             m.m[2][0] * p.x + m.m[2][1] * p.y + m.m[2][2] * p.z + m.m[2][3]};
@@ -42,7 +42,7 @@ MathVec3 Turn(const GrCamera* camera, float x, float y) {
     return out;
 }
 
-void Put(CloudVertex* v, const MathVec3& p, uint32_t color, float u, float tv) {
+void PutVertex(CloudVertex* v, const MathVec3& p, uint32_t color, float u, float tv) {
     *v = {p.x, p.y, p.z, color, u, tv};
 }
 
@@ -53,7 +53,7 @@ void Put(CloudVertex* v, const MathVec3& p, uint32_t color, float u, float tv) {
 unsigned CGrCloud::GetRampSampleCount() {
     const float longest = m_lifetime.min + m_lifetime.range;
     const float samples = floorf(longest * RAMP_SAMPLES_PER_SECOND) + 1;
-    const unsigned count = samples < MAX_RAMP_SAMPLES ? (unsigned)samples : MAX_RAMP_SAMPLES;
+    const unsigned count = samples < MAX_CLOUD_RAMP_SAMPLES ? (unsigned)samples : MAX_CLOUD_RAMP_SAMPLES;
     m_rampRate = (count - 1) / longest;
     return count;
 }
@@ -263,11 +263,11 @@ void CGrCloud::Output(unsigned vertexCount, void* destVertices, uint32_t destFvf
                 const unsigned at = frame >= 0 && frame < fr.frameCount ? (unsigned)frame : 0;
                 uv = &fr.uv[(size_t)at * 8];
             }
-            const MathVec3 centre = Through(m, p.position);
+            const MathVec3 centre = PointThrough(m, p.position);
             for (unsigned k = 0; k < 4; ++k) {
                 const MathVec3 at = {centre.x + size * corner[k].x, centre.y + size * corner[k].y,
                                      centre.z + size * corner[k].z};
-                Put(pv++, at, color, uv[2 * k], uv[2 * k + 1]);
+                PutVertex(pv++, at, color, uv[2 * k], uv[2 * k + 1]);
             }
             const uint16_t b = (uint16_t)(4 * i);
             uint16_t* pi = destIndices + 6 * i;
@@ -288,11 +288,11 @@ void CGrCloud::Output(unsigned vertexCount, void* destVertices, uint32_t destFvf
         if (halve) color = GrEffectHalveColor(color);
         const float size =
             ramped ? m_scaleRamp[index < m_scaleRamp.size() ? index : m_scaleRamp.size() - 1] : 1;
-        const MathVec3 centre = Through(m, p.position);
+        const MathVec3 centre = PointThrough(m, p.position);
         for (unsigned k = 0; k < 3; ++k) {
             const MathVec3 at = {centre.x + size * corner[k].x, centre.y + size * corner[k].y,
                                  centre.z + size * corner[k].z};
-            Put(pv++, at, color, TRIANGLE_UV[2 * k], TRIANGLE_UV[2 * k + 1]);
+            PutVertex(pv++, at, color, TRIANGLE_UV[2 * k], TRIANGLE_UV[2 * k + 1]);
         }
     }
 }

@@ -45,7 +45,7 @@ constexpr uint32_t CHANGE_CLIP_PLANES = 0x2, CHANGE_HAZE = 0x40, CHANGE_TITLE = 
 constexpr uint32_t CHANGE_VIEWPORT = 0x40000;
 
 template <typename T>
-T* Queue(CIGrDevice* device, unsigned queue, uint32_t type, uint32_t bytes = sizeof(T)) {
+T* QueueSetting(CIGrDevice* device, unsigned queue, uint32_t type, uint32_t bytes = sizeof(T)) {
     T* cmd = (T*)device->AllocCommand(queue, bytes);
     cmd->type = type;
     return cmd;
@@ -68,12 +68,12 @@ uint32_t ApplyNow(CIGrDevice* device, uint32_t change) {
 void QueueHaze(CIGrDevice* device) {
     const GrHazeEntry& top = *device->m_haze.Top();
     const uint32_t now = ApplyNow(device, CHANGE_HAZE);
-    DdiCmdSetHaze* haze = Queue<DdiCmdSetHaze>(device, 2, DDI_CMD_SET_HAZE);
+    DdiCmdSetHaze* haze = QueueSetting<DdiCmdSetHaze>(device, 2, DDI_CMD_SET_HAZE);
     haze->colour = top.colour;
     haze->start = top.start;
     haze->end = top.end;
     haze->applyNow = now;
-    DdiCmdSetHazeHeight* height = Queue<DdiCmdSetHazeHeight>(device, 2, DDI_CMD_SET_HAZE_HEIGHT);
+    DdiCmdSetHazeHeight* height = QueueSetting<DdiCmdSetHazeHeight>(device, 2, DDI_CMD_SET_HAZE_HEIGHT);
     height->min = top.heightMin;
     height->max = top.heightMax;
     height->applyNow = now;
@@ -83,7 +83,7 @@ int32_t ModeMetric(const CIGrDevice* device, unsigned mode, unsigned metric) {
     return (device->m_metricValid[mode] >> metric & 1) ? device->m_metrics[mode][metric] : 0;
 }
 
-void ReplaceTexture(HGrTexture* held, HGrTexture texture) {
+void ReplaceHeldTexture(HGrTexture* held, HGrTexture texture) {
     HandleCloseIfValid(*held);
     *held = texture ? HandleCast<HGrTexture>(HandleDuplicate(texture)) : nullptr;
 }
@@ -94,7 +94,7 @@ void ReplaceTexture(HGrTexture* held, HGrTexture texture) {
 
 unsigned CIGrDevice::SendPending() {
     if (!m_pending) return 1;
-    Queue<DdiCmdValue>(this, 2, DDI_CMD_UPDATE_DEVICE)->value = m_pending;
+    QueueSetting<DdiCmdValue>(this, 2, DDI_CMD_UPDATE_DEVICE)->value = m_pending;
     // Why: a failed update keeps the mask, so the same changes go out again at the next chance.
     const unsigned result = FlushQueues();
     if (result) m_pending = 0;
@@ -167,7 +167,7 @@ void GrDeviceSetHaze(HGrDevice handle, const uint32_t* colour, float start, floa
     top.colour = *colour;
     top.start = start;
     top.end = end;
-    DdiCmdSetHaze* cmd = Queue<DdiCmdSetHaze>(device, 2, DDI_CMD_SET_HAZE);
+    DdiCmdSetHaze* cmd = QueueSetting<DdiCmdSetHaze>(device, 2, DDI_CMD_SET_HAZE);
     cmd->colour = *colour;
     cmd->start = start;
     cmd->end = end;
@@ -179,7 +179,7 @@ void GrDeviceSetHazeHeight(HGrDevice handle, float min, float max) {
     GrHazeEntry& top = *device->m_haze.Top();
     top.heightMin = min;
     top.heightMax = max;
-    DdiCmdSetHazeHeight* cmd = Queue<DdiCmdSetHazeHeight>(device, 2, DDI_CMD_SET_HAZE_HEIGHT);
+    DdiCmdSetHazeHeight* cmd = QueueSetting<DdiCmdSetHazeHeight>(device, 2, DDI_CMD_SET_HAZE_HEIGHT);
     cmd->min = min;
     cmd->max = max;
     cmd->applyNow = ApplyNow(device, CHANGE_HAZE);
@@ -204,7 +204,7 @@ void GrDeviceSetClipPlanes(HGrDevice handle, unsigned count, const float* planes
     ASSERT(planes || !count);
     CIGrDevice* device = GrDeviceResolve(handle);
     const uint32_t bytes = (uint32_t)(sizeof(DdiCmdSetClipPlanes) + count * 4 * sizeof(float));
-    DdiCmdSetClipPlanes* cmd = Queue<DdiCmdSetClipPlanes>(device, 2, DDI_CMD_SET_CLIP_PLANES, bytes);
+    DdiCmdSetClipPlanes* cmd = QueueSetting<DdiCmdSetClipPlanes>(device, 2, DDI_CMD_SET_CLIP_PLANES, bytes);
     cmd->applyNow = ApplyNow(device, CHANGE_CLIP_PLANES);
     cmd->count = count;
     if (count) memcpy(cmd->planes, planes, count * 4 * sizeof(float));
@@ -217,7 +217,7 @@ void CIGrDevice::SetViewport(const MathRect& viewport) {
     if (!(viewport.y1 >= viewport.y0)) ASSERT_TEXT("viewport.y1 >= viewport.y0");
     if (!(viewport.x1 <= 1)) ASSERT_TEXT("viewport.x1 <= 1");
     if (!(viewport.y1 <= 1)) ASSERT_TEXT("viewport.y1 <= 1");
-    DdiCmdSetViewport* cmd = Queue<DdiCmdSetViewport>(this, 2, DDI_CMD_SET_VIEWPORT);
+    DdiCmdSetViewport* cmd = QueueSetting<DdiCmdSetViewport>(this, 2, DDI_CMD_SET_VIEWPORT);
     cmd->x0 = viewport.x0;
     cmd->y0 = viewport.y0;
     cmd->x1 = viewport.x1;
@@ -231,8 +231,8 @@ void CIGrDevice::SetCursor(HGrTexture texture, const GrPixel& hotSpot) {
     if (texture && m_inSubFrame) ASSERT_TEXT("!ptr->InSubFrame()");
     SendPending();
     FlushQueues();
-    ReplaceTexture(&m_cursor, texture);
-    DdiCmdSetCursor* cmd = Queue<DdiCmdSetCursor>(this, 2, DDI_CMD_SET_CURSOR);
+    ReplaceHeldTexture(&m_cursor, texture);
+    DdiCmdSetCursor* cmd = QueueSetting<DdiCmdSetCursor>(this, 2, DDI_CMD_SET_CURSOR);
     cmd->textureId = GrTextureGetDdiId(texture);
     cmd->hotX = hotSpot.x;
     cmd->hotY = hotSpot.y;
@@ -247,9 +247,9 @@ void GrDeviceSetRenderTarget(HGrDevice handle, HGrTexture texture, unsigned useD
     if ((texture || depthTexture) && device->InSubFrame()) ASSERT_TEXT("!ptr->InSubFrame()");
     device->SendPending();
     device->FlushQueues();
-    ReplaceTexture(&device->m_renderTarget, texture);
-    ReplaceTexture(&device->m_renderDepth, depthTexture);
-    DdiCmdSetRenderTarget* cmd = Queue<DdiCmdSetRenderTarget>(device, 2, DDI_CMD_SET_RENDER_TARGET);
+    ReplaceHeldTexture(&device->m_renderTarget, texture);
+    ReplaceHeldTexture(&device->m_renderDepth, depthTexture);
+    DdiCmdSetRenderTarget* cmd = QueueSetting<DdiCmdSetRenderTarget>(device, 2, DDI_CMD_SET_RENDER_TARGET);
     cmd->colourId = GrTextureGetDdiId(texture);
     cmd->depthId = GrTextureGetDdiId(depthTexture);
     cmd->useDepthBuffer = useDepthBuffer ? 1 : 0;
@@ -292,7 +292,7 @@ void GrDeviceSetDebugMode(HGrDevice handle, unsigned mode) {
     if (device->m_debug) device->m_debug->DecRef();
     device->m_debug = GrDebugCreate(mode);
     device->m_debugMode = mode;
-    Queue<DdiCmdValue>(device, 1, DDI_CMD_SHOW_PERF_HUD)->value = mode == 1 ? 1 : 0;
+    QueueSetting<DdiCmdValue>(device, 1, DDI_CMD_SHOW_PERF_HUD)->value = mode == 1 ? 1 : 0;
 }
 
 // ---- Service routines 2 to 9 --------------------------------------------------------------------------

@@ -404,7 +404,7 @@ void* IGrFontAddPage() {
 
 namespace {
 
-HGrFont NewHandle(CIGrFont* font) {
+HGrFont NewFontHandle(CIGrFont* font) {
     return HandleCast<HGrFont>(HandleCreate(font, "HGrFont", GR_FONT_KEY, nullptr, nullptr));
 }
 
@@ -414,7 +414,7 @@ HGrFont GrFontCreate(unsigned mode, const GrFontDims* extents) {
     if (!PropIsInteractive()) ASSERT_TEXT("PropIsInteractive()");
     ASSERT(extents);
     if (!extents->height) ASSERT_TEXT("extents.y");
-    return NewHandle(new CIGrFont(mode, {extents->width, extents->height}));
+    return NewFontHandle(new CIGrFont(mode, {extents->width, extents->height}));
 }
 
 HGrFont GrFontCreateDefault() {
@@ -426,7 +426,7 @@ HGrFont GrFontCreateDefault() {
     CIGrFont* font = new CIGrFont(0, cell);
     const bool added = font->AddMemoryRange((wchar)firstChar, block, bytes);
     ASSERT(added); // the built-in block is ours
-    return NewHandle(font);
+    return NewFontHandle(font);
 }
 
 void GrFontAddRange(HGrFont font, wchar firstChar, wchar termChar, const wchar* fileName) {

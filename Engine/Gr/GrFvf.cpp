@@ -158,8 +158,8 @@ inline void ZeroWords(uint8_t* d, unsigned bytes) {
 
 // A point or direction component: moved, copied, zeroed or skipped. keep receives the source's vector.
 template <class F>
-inline void Vector(const F& f, uint32_t bit, bool point, uint8_t*& d, const uint8_t*& s,
-                   const typename F::Mover& m, const uint8_t** keep) {
+inline void ConvertVector(const F& f, uint32_t bit, bool point, uint8_t*& d, const uint8_t*& s,
+                          const typename F::Mover& m, const uint8_t** keep) {
     if (f.source & bit) {
         if (f.dest & bit) {
             if (f.transform) {
@@ -178,7 +178,7 @@ inline void Vector(const F& f, uint32_t bit, bool point, uint8_t*& d, const uint
 }
 
 // A 32-bit component that is copied, zeroed or skipped.
-template <class F> inline void Word(const F& f, uint32_t bit, uint8_t*& d, const uint8_t*& s) {
+template <class F> inline void ConvertWord(const F& f, uint32_t bit, uint8_t*& d, const uint8_t*& s) {
     if (f.source & bit) {
         if (f.dest & bit) {
             CopyWords(d, s, 4);
@@ -200,15 +200,15 @@ inline void ConvertVertex(const F& f, uint8_t* d, const uint8_t* s, const GrMatr
         if (f.source & GR_FVF_GROUP) group = s[(f.source & GR_FVF_POSITION) ? 12 : 0];
         m.Load(matrices, group);
     }
-    Vector(f, GR_FVF_POSITION, true, d, s, m, nullptr);
-    Word(f, GR_FVF_GROUP, d, s);
+    ConvertVector(f, GR_FVF_POSITION, true, d, s, m, nullptr);
+    ConvertWord(f, GR_FVF_GROUP, d, s);
     const uint8_t* normal = nullptr;
     const uint8_t* tangent = nullptr;
     const uint8_t* bitangent = nullptr;
-    Vector(f, GR_FVF_NORMAL, false, d, s, m, &normal);
-    Word(f, GR_FVF_DIFFUSE, d, s);
-    Vector(f, GR_FVF_TANGENT, false, d, s, m, &tangent);
-    Vector(f, GR_FVF_BITANGENT, false, d, s, m, &bitangent);
+    ConvertVector(f, GR_FVF_NORMAL, false, d, s, m, &normal);
+    ConvertWord(f, GR_FVF_DIFFUSE, d, s);
+    ConvertVector(f, GR_FVF_TANGENT, false, d, s, m, &tangent);
+    ConvertVector(f, GR_FVF_BITANGENT, false, d, s, m, &bitangent);
     if (f.source & GR_FVF_TANGENT_FRAME) {
         if (f.dest & GR_FVF_TANGENT_FRAME) {
             // Why: packed words cannot be transformed; they are carried over as they are.

@@ -46,7 +46,7 @@ void MeasureGroups(CIGrGeosetData* data) {
     }
 }
 
-HGrGeoset NewHandle(CIGrGeoset* geoset) {
+HGrGeoset NewGeosetHandle(CIGrGeoset* geoset) {
     return HandleCast<HGrGeoset>(HandleCreate(geoset, "HGrGeoset", GR_GEOSET_KEY, nullptr, nullptr));
 }
 
@@ -123,7 +123,7 @@ CIGrGeosetData* CopyWithIndices(const CIGrGeosetData& src, unsigned indexCount, 
     return dst;
 }
 
-CIGrGeoset* Geoset(HGrGeoset geoset) {
+CIGrGeoset* GeosetOf(HGrGeoset geoset) {
     CIGrGeoset* ptr = IGrGeosetFromHandle(geoset);
     if (!ptr) ASSERT_TEXT("sourcePtr");
     return ptr;
@@ -196,22 +196,22 @@ HGrGeoset GrGeosetCreateGrouped(unsigned vertexCount, uint32_t vertexFvf, const 
                                 const uint32_t* groupTransformCounts, unsigned transformIndexCount,
                                 const uint32_t* transformIndices, uint32_t flags) {
     if (!PropIsInteractive()) ASSERT_TEXT("PropIsInteractive()");
-    return NewHandle(Create(vertexCount, vertexFvf, vertices, indexCount, indices, groupCount,
-                            groupTransformCounts, transformIndexCount, transformIndices, flags));
+    return NewGeosetHandle(Create(vertexCount, vertexFvf, vertices, indexCount, indices, groupCount,
+                                  groupTransformCounts, transformIndexCount, transformIndices, flags));
 }
 
 HGrGeoset GrGeosetCopyWithIndices(HGrGeoset source, unsigned indexCount, const uint16_t* indices,
                                   uint32_t flags) {
     if (!PropIsInteractive()) ASSERT_TEXT("PropIsInteractive()");
-    const CIGrGeoset* from = Geoset(source);
+    const CIGrGeoset* from = GeosetOf(source);
     CIGrGeoset* geoset = new CIGrGeoset;
     geoset->m_data = CopyWithIndices(*from->m_data, indexCount, indices, flags);
-    return NewHandle(geoset);
+    return NewGeosetHandle(geoset);
 }
 
 void GrGeosetSetIndices(HGrGeoset geoset, unsigned indexCount, const uint16_t* indices,
                         unsigned usedVertexCount, uint32_t flags) {
-    CIGrGeoset* object = Geoset(geoset);
+    CIGrGeoset* object = GeosetOf(geoset);
     CIGrGeosetData* data = CopyWithIndices(*object->m_data, indexCount, indices, flags);
     data->m_usedVertexCount = usedVertexCount;
     // Why: a group that begins exactly at the used count is still in use.

@@ -205,9 +205,9 @@ void TriangleTest(const Vec* p, const Probe& probe, float* dist) {
 // Carries every vertex of the groups in use into the probe frame (matrices[group], or matrices[0] for all
 // when sameMatrix) and gives it its outcode against reach; the number of vertices carried, and the bitwise
 // and of their outcodes into *all.
-unsigned Transform(const CIGrGeosetData& data, const GrMatrix* matrices, bool sameMatrix,
-                   const MathVec3& start, const MathVec3& direction, const Probe& probe, float reach,
-                   uint8_t* all) {
+unsigned CarryIntoProbeFrame(const CIGrGeosetData& data, const GrMatrix* matrices, bool sameMatrix,
+                             const MathVec3& start, const MathVec3& direction, const Probe& probe,
+                             float reach, uint8_t* all) {
     GrMatrix frame;
     const MathVec3 aux = fabsf(direction.y) > fabsf(direction.x) ? MathVec3{1, 0, 0} : MathVec3{0, 1, 0};
     GrMatrixLookAlong(&frame, start, direction, aux);
@@ -248,7 +248,7 @@ unsigned Query(const CIGrGeoset* geoset, const GrMatrix* matrices, bool sameMatr
     const CIGrGeosetData& data = *geoset->m_data;
     uint8_t all = 0;
     const unsigned count =
-        Transform(data, matrices, sameMatrix, start, direction, probe, touched ? INF : *dist, &all);
+        CarryIntoProbeFrame(data, matrices, sameMatrix, start, direction, probe, touched ? INF : *dist, &all);
     if (!count || all) return 0;
     const Vec* positions = s_positions.Ptr();
     const uint8_t* outcodes = s_outcodes.Ptr();

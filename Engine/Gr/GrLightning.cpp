@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t GR_DYNASET_KEY = HANDLE_KEY('g', 'r', 'g', 'm');
+constexpr uint32_t GR_LIGHTNING_KEY = HANDLE_KEY('g', 'r', 'g', 'm');
 constexpr float MIN_PERIOD = 0.01f;
 // An update of at most 1 s at periods of at least 0.01 s, and the strike carried over from the last one.
 constexpr unsigned MAX_STRIKES = 101;
@@ -21,15 +21,15 @@ constexpr unsigned MAX_TARGETS = 32;
 constexpr unsigned MAX_RAMP_SAMPLES = 16;
 // Why: a bolt of n interior points has 2n + 2 vertices, which 16-bit indices must reach.
 constexpr unsigned MAX_SEGMENTS = 32766;
-constexpr float PI = 3.14159265f;
+constexpr float HALF_TURN = 3.14159265f;
 
-MathVec3 Add(const MathVec3& a, const MathVec3& b) {
+MathVec3 Sum(const MathVec3& a, const MathVec3& b) {
     return {a.x + b.x, a.y + b.y, a.z + b.z};
 }
-MathVec3 Sub(const MathVec3& a, const MathVec3& b) {
+MathVec3 Difference(const MathVec3& a, const MathVec3& b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
-MathVec3 Scale(const MathVec3& a, float s) {
+MathVec3 Scaled(const MathVec3& a, float s) {
     return {a.x * s, a.y * s, a.z * s};
 }
 
@@ -40,17 +40,17 @@ uint32_t EntryMask(size_t count) {
 MathVec3 Endpoint(const LightningEndpoint& ep, const MathVec3& normal) {
     switch (ep.shape) {
     case GR_LIGHTNING_RING: {
-        const float a = 2 * PI * GrEffectRandUnit();
+        const float a = 2 * HALF_TURN * GrEffectRandUnit();
         const float r = GrEffectRandRange(ep.radius);
         return {ep.position.x + r * cosf(a), ep.position.y + r * sinf(a), ep.position.z};
     }
     case GR_LIGHTNING_HEMISPHERE: {
         MathVec3 v = GrEffectRandVector(ep.radius);
-        if (v.x * normal.x + v.y * normal.y + v.z * normal.z < 0) v = Scale(v, -1);
-        return Add(ep.position, v);
+        if (v.x * normal.x + v.y * normal.y + v.z * normal.z < 0) v = Scaled(v, -1);
+        return Sum(ep.position, v);
     }
     case GR_LIGHTNING_SPHERE:
-        return Add(ep.position, GrEffectRandVector(ep.radius));
+        return Sum(ep.position, GrEffectRandVector(ep.radius));
     default:
         ASSERT_NO_CASE(ep.shape); // shapes are checked when an endpoint is set
         return ep.position;
@@ -124,8 +124,8 @@ void CGrLightning::Strike(unsigned source, uint32_t targetMask) {
     bolt.source = source;
     bolt.target = target;
     const LightningEndpoint& dst = m_targets[target];
-    const MathVec3 d = Sub(dst.position, src.position);
-    bolt.end = Endpoint(dst, Scale(d, -1));
+    const MathVec3 d = Difference(dst.position, src.position);
+    bolt.end = Endpoint(dst, Scaled(d, -1));
     bolt.lifetime = GrEffectRandRange({m_params.lifetimeMin, m_params.lifetimeMax - m_params.lifetimeMin});
     bolt.start = Endpoint(src, d);
     if (!m_offsetPool.empty()) {
@@ -203,12 +203,12 @@ void CGrLightning::OutputBolt(const LightningBolt& bolt, const MathVec3& eye, ui
                                                       : (rampAt >= lastEntry ? (unsigned)lastEntry : 0)];
     if (flags & GR_EFFECT_HALF_COLOR) color = GrEffectHalveColor(color);
 
-    const MathVec3 span = Sub(bolt.end, bolt.start);
+    const MathVec3 span = Difference(bolt.end, bolt.start);
     const float length = sqrtf(MathVec3LengthSq(span));
     MathVec3 d = {0, 0, 0}, side = {0, 0, 0};
     if (length > 0) {
-        d = Scale(span, 1 / length);
-        MathVec3Cross(&side, d, Sub(eye, bolt.start));
+        d = Scaled(span, 1 / length);
+        MathVec3Cross(&side, d, Difference(eye, bolt.start));
     }
     float sideSq = MathVec3LengthSq(side);
     // Why: ends that coincide, or an eye on the bolt's line, give no direction or side: the ribbon collapses
@@ -218,21 +218,21 @@ void CGrLightning::OutputBolt(const LightningBolt& bolt, const MathVec3& eye, ui
             pv[k] = {bolt.start.x, bolt.start.y, bolt.start.z, color, 0, 0};
     } else {
         MathFastRecipSqrt(&sideSq);
-        side = Scale(side, sideSq);
+        side = Scaled(side, sideSq);
         MathVec3 a2, a1;
         MathVec3Cross(&a2, d, {0, 0, 1});
         MathVec3Cross(&a1, d, a2);
         const float scroll = m_params.scrollRate;
         float u0 = (scroll != 0 ? fmodf(-bolt.age, 1 / scroll) * scroll : 0) + m_textureOffset;
         if (m_params.flags & GR_LIGHTNING_PHASE) u0 += bolt.phase;
-        const MathVec3 halfSide = Scale(side, m_params.halfWidth);
+        const MathVec3 halfSide = Scaled(side, m_params.halfWidth);
         *pv++ = {bolt.start.x, bolt.start.y, bolt.start.z, color, u0, 0.5f};
         for (unsigned k = 1; k <= n; ++k) {
             const MathVec2& o = bolt.offsets[k];
-            const MathVec3 p = Add(Add(bolt.start, Scale(d, length * k / (n + 1))),
-                                   Scale(Add(Scale(a1, o.x), Scale(a2, o.y)), length));
+            const MathVec3 p = Sum(Sum(bolt.start, Scaled(d, length * k / (n + 1))),
+                                   Scaled(Sum(Scaled(a1, o.x), Scaled(a2, o.y)), length));
             const float u = u0 + k * length / ((n + 1) * m_params.textureLength);
-            const MathVec3 l = Sub(p, halfSide), r = Add(p, halfSide);
+            const MathVec3 l = Difference(p, halfSide), r = Sum(p, halfSide);
             *pv++ = {l.x, l.y, l.z, color, u, 0};
             *pv++ = {r.x, r.y, r.z, color, u, 1};
         }
@@ -280,7 +280,7 @@ void CGrLightning::Output(unsigned vertexCount, void* destVertices, uint32_t des
 // ---- Handle calls ----
 
 CGrLightning* IGrLightningFromHandle(HGrLightning lightning) {
-    return static_cast<CGrLightning*>(DdiObjectFromHandle(lightning, GR_DYNASET_KEY, DDI_DYNASET));
+    return static_cast<CGrLightning*>(DdiObjectFromHandle(lightning, GR_LIGHTNING_KEY, DDI_DYNASET));
 }
 
 HGrLightning GrLightningCreate(unsigned transformIndex, const GrMinMax* lifetime, float frequency,
@@ -298,7 +298,7 @@ HGrLightning GrLightningCreate(unsigned transformIndex, const GrMinMax* lifetime
     l->m_params = {lifetime->min, lifetime->max, flags,     frequency, numSegments ? numSegments : 1,
                    scrollRate,    textureLength, halfWidth, jitter};
     l->m_flickerTimer = 1 / frequency;
-    return HandleCast<HGrLightning>(HandleCreate(l, "HGrLightning", GR_DYNASET_KEY, nullptr, nullptr));
+    return HandleCast<HGrLightning>(HandleCreate(l, "HGrLightning", GR_LIGHTNING_KEY, nullptr, nullptr));
 }
 
 int GrLightningAddSource(HGrLightning lightning, unsigned shape, float period, const GrMinMax* radius,
@@ -334,12 +334,12 @@ void GrLightningSetSource(HGrLightning lightning, unsigned index, unsigned shape
     LightningSource& src = l->m_sources[index];
     LightningEndpoint ep;
     if (!MakeEndpoint("GrLightningSetSource", shape, *radius, *position, &ep)) return;
-    const MathVec3 move = Sub(*position, src.position);
+    const MathVec3 move = Difference(*position, src.position);
     static_cast<LightningEndpoint&>(src) = ep;
     src.period = SourcePeriod(period);
     src.targetBits = targetBits;
     for (LightningBolt& bolt : l->m_bolts)
-        if (bolt.source == index) bolt.start = Add(bolt.start, move);
+        if (bolt.source == index) bolt.start = Sum(bolt.start, move);
 }
 
 void GrLightningSetTarget(HGrLightning lightning, unsigned index, unsigned shape, const GrMinMax* radius,
@@ -349,10 +349,10 @@ void GrLightningSetTarget(HGrLightning lightning, unsigned index, unsigned shape
     LightningEndpoint& target = l->m_targets[index];
     LightningEndpoint ep;
     if (!MakeEndpoint("GrLightningSetTarget", shape, *radius, *position, &ep)) return;
-    const MathVec3 move = Sub(*position, target.position);
+    const MathVec3 move = Difference(*position, target.position);
     target = ep;
     for (LightningBolt& bolt : l->m_bolts)
-        if (bolt.target == index) bolt.end = Add(bolt.end, move);
+        if (bolt.target == index) bolt.end = Sum(bolt.end, move);
 }
 
 void GrLightningSetColorRamp(HGrLightning lightning, unsigned keyCount, const float* keyTime,

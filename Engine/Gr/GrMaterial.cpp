@@ -162,7 +162,7 @@ template <class T> void DropIfUnused(T* object) {
     }
 }
 
-HGrMaterial NewHandle(CIGrMaterial* material) {
+HGrMaterial NewMaterialHandle(CIGrMaterial* material) {
     HGrMaterial handle =
         HandleCast<HGrMaterial>(HandleCreate(material, "HGrMaterial", GR_MATERIAL_KEY, nullptr, nullptr));
     material->DecRef(); // the handle holds it now
@@ -249,8 +249,8 @@ HGrMaterial GrMaterialCreate(unsigned layerCount, const HGrTexture* textures, co
     if (layerCount > MAX_LAYERS) ASSERT_TEXT("layerCount <= 32");
     CIGrTexture* objects[MAX_LAYERS];
     for (unsigned i = 0; i < layerCount; ++i) objects[i] = IGrTextureFromHandle(textures[i]);
-    return NewHandle(GrMaterialCreateFromTextures(layerCount, objects, texOps, texFlags, texArray,
-                                                  texTransform, flags, sortOrder));
+    return NewMaterialHandle(GrMaterialCreateFromTextures(layerCount, objects, texOps, texFlags, texArray,
+                                                          texTransform, flags, sortOrder));
 }
 
 HGrMaterial GrMaterialCreateMultiPass(unsigned passCount, const uint32_t* bufferOp,
@@ -283,7 +283,7 @@ HGrMaterial GrMaterialCreateMultiPass(unsigned passCount, const uint32_t* buffer
     CIGrMaterial* material = GetMaterial(set, shader, flags, sortOrder);
     DropIfUnused(set);
     DropIfUnused(shader);
-    return NewHandle(material);
+    return NewMaterialHandle(material);
 }
 
 // ---- Queries ----
@@ -382,5 +382,5 @@ CIGrMaterial* IGrMaterialGet(CIGrMaterialTextures* textures, CIGrMaterialShader*
 }
 
 HGrMaterial IGrMaterialNewHandle(CIGrMaterial* material) {
-    return NewHandle(material);
+    return NewMaterialHandle(material);
 }

@@ -37,7 +37,7 @@ THashTable<ShaderLink>& ProgrammableTable() {
     return s_table.m_table;
 }
 
-template <class T> void DropIfUnused(T* object) {
+template <class T> void DropNamesIfUnused(T* object) {
     if (!object->RefCount()) {
         object->IncRef();
         object->DecRef();
@@ -258,7 +258,7 @@ HGrMaterialProgram GrMaterialProgramCreate(uint32_t kind, unsigned size, const v
     }
     if (program) {
         // The first program's list stays; a list made for this call alone goes.
-        if (names) DropIfUnused(names);
+        if (names) DropNamesIfUnused(names);
     } else {
         program = new CIGrMaterialProgram;
         program->m_bytecode.Assign((const uint8_t*)data, size);

@@ -10,7 +10,7 @@ namespace {
 
 constexpr float SCALE_SLACK = 0.01f;
 
-float FastSqrt(float value) {
+float FastLength(float value) {
     if (!(value > 0.0f)) return 0.0f;
     MathFastSqrt(&value);
     return value;
@@ -20,7 +20,7 @@ float RowLengthSq(const GrMatrix& m, unsigned row) {
     return m.m[row][0] * m.m[row][0] + m.m[row][1] * m.m[row][1] + m.m[row][2] * m.m[row][2];
 }
 
-uint32_t ScaleFlags(float s0, float s1, float s2) {
+uint32_t ScaleFlagsOfRows(float s0, float s1, float s2) {
     if (fabsf(s0 - 1.0f) <= SCALE_SLACK && fabsf(s1 - 1.0f) <= SCALE_SLACK &&
         fabsf(s2 - 1.0f) <= SCALE_SLACK) {
         return 0;
@@ -98,7 +98,7 @@ void GrMatrixFromRows(GrMatrix* m, const float* row0, const float* row1, const f
     const bool rotation = r[0][1] != 0.0f || r[0][2] != 0.0f || r[1][0] != 0.0f || r[1][2] != 0.0f ||
                           r[2][0] != 0.0f || r[2][1] != 0.0f;
     m->flags = (rotation ? GR_MATRIX_ROTATION : 0u) |
-               ScaleFlags(RowLengthSq(*m, 0), RowLengthSq(*m, 1), RowLengthSq(*m, 2));
+               ScaleFlagsOfRows(RowLengthSq(*m, 0), RowLengthSq(*m, 1), RowLengthSq(*m, 2));
 }
 
 void GrMatrixFrom2d(GrMatrix* m, const float* rowX, const float* rowY) {
@@ -171,14 +171,14 @@ float GrMatrixGetMaxScale(const GrMatrix& m) {
     if (!(m.flags & GR_MATRIX_SCALE)) return 1.0f;
     float s = RowLengthSq(m, 0);
     if (m.flags & GR_MATRIX_NON_UNIFORM_SCALE) s = fmaxf(s, fmaxf(RowLengthSq(m, 1), RowLengthSq(m, 2)));
-    return FastSqrt(s);
+    return FastLength(s);
 }
 
 void GrMatrixRemove(GrMatrix* m, unsigned mask) {
     if (mask & GR_MATRIX_REMOVE_ROTATION) {
         float diagonal[3] = {1.0f, 1.0f, 1.0f};
         if (!(mask & GR_MATRIX_REMOVE_SCALE)) {
-            for (unsigned i = 0; i < 3; ++i) diagonal[i] = FastSqrt(RowLengthSq(*m, i));
+            for (unsigned i = 0; i < 3; ++i) diagonal[i] = FastLength(RowLengthSq(*m, i));
         }
         for (unsigned i = 0; i < 3; ++i) {
             for (unsigned j = 0; j < 3; ++j) m->m[i][j] = i == j ? diagonal[i] : 0.0f;

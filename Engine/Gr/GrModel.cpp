@@ -109,7 +109,7 @@ void SizeTextureTransforms(CIGrModel* model) {
     GrowTransforms(model->m_texTransform2, bumpRange);
 }
 
-HGrModel NewHandle(CIGrModel* model) {
+HGrModel NewModelHandle(CIGrModel* model) {
     if (!PropIsInteractive()) ASSERT_TEXT("PropIsInteractive()");
     HGrModel handle = HandleCast<HGrModel>(HandleCreate(model, "HGrModel", GR_MODEL_KEY, nullptr, nullptr));
     model->DecRef();
@@ -200,7 +200,7 @@ HGrModel GrModelCreate(unsigned count, const HGrGeoset* geosets, const HGrMateri
         geometry.Add(GeometryFromHandle(geosets[i]));
         material.Add(MaterialFromHandle(materials[i]));
     }
-    return NewHandle(IGrModelCreate(count, geometry.Ptr(), material.Ptr(), visible, colors));
+    return NewModelHandle(IGrModelCreate(count, geometry.Ptr(), material.Ptr(), visible, colors));
 }
 
 HGrModel GrModelCreateWithTransforms(unsigned count, const HGrGeoset* geosets, HGrMaterial material,
@@ -267,7 +267,7 @@ HGrModel GrModelCreateWithTransforms(unsigned count, const HGrGeoset* geosets, H
     CDdiObject* geometry = merged;
     CIGrModel* model = IGrModelCreate(1, &geometry, &materialObject, nullptr, nullptr);
     merged->DecRef();
-    return NewHandle(model);
+    return NewModelHandle(model);
 }
 
 HGrModel GrModelClone(HGrModel handle) {
@@ -304,7 +304,7 @@ HGrModel GrModelClone(HGrModel handle) {
         model->m_ownLightZone = GrLightZoneDuplicate(source->m_ownLightZone);
         model->m_ownLightZone->IncRef();
     }
-    return NewHandle(model);
+    return NewModelHandle(model);
 }
 
 // ---- Placement and appearance ---------------------------------------------------------------------------

@@ -14,10 +14,6 @@
 
 namespace {
 
-CIGrModel* Model(HGrModel model) {
-    return IGrModelFromHandle(model);
-}
-
 void MaterialInfo(const CIGrMaterial* material, GrNullMaterialInfo* info) {
     *info = {};
     if (!material) return;
@@ -34,8 +30,8 @@ void MaterialInfo(const CIGrMaterial* material, GrNullMaterialInfo* info) {
     }
 }
 
-const CIGrGeosetData* Geoset(HGrModel model, unsigned submodel) {
-    const CIGrModel* object = Model(model);
+const CIGrGeosetData* SubmodelGeoset(HGrModel model, unsigned submodel) {
+    const CIGrModel* object = IGrModelFromHandle(model);
     ASSERT(submodel < object->m_submodel.Count());
     ASSERT(object->m_submodel[submodel].geoset);
     return object->m_submodel[submodel].geoset->m_data;
@@ -45,7 +41,7 @@ const CIGrGeosetData* Geoset(HGrModel model, unsigned submodel) {
 
 void GrNullModelGetInfo(HGrModel model, GrNullModelInfo* info) {
     ASSERT(info);
-    CIGrModel* object = Model(model);
+    CIGrModel* object = IGrModelFromHandle(model);
     const GrSubmodel& first = object->m_submodel[0];
     *info = {object->m_tag, object->m_category, first.colour >> 24, first.visible != 0, (int32_t)object->m_cachedCount,
              object->m_combiner.SlotRecord(0), object->m_frustum != nullptr, object->m_submodel.Count()};
@@ -53,7 +49,7 @@ void GrNullModelGetInfo(HGrModel model, GrNullModelInfo* info) {
 
 void GrNullModelGetMaterial(HGrModel model, unsigned submodel, GrNullMaterialInfo* info) {
     ASSERT(info);
-    const CIGrModel* object = Model(model);
+    const CIGrModel* object = IGrModelFromHandle(model);
     ASSERT(submodel < object->m_submodel.Count());
     MaterialInfo(object->m_submodel[submodel].material, info);
 }
@@ -64,7 +60,7 @@ void GrNullMaterialGetInfo(HGrMaterial material, GrNullMaterialInfo* info) {
 }
 
 unsigned GrNullModelGetVertices(HGrModel model, unsigned submodel, float* floats, unsigned count) {
-    const CIGrGeosetData* geoset = Geoset(model, submodel);
+    const CIGrGeosetData* geoset = SubmodelGeoset(model, submodel);
     const unsigned total = geoset->m_vertexCount;
     const unsigned copied = count < total ? count : total;
     ConvertFvf(floats, 0, GR_VERTEX_XYZ_UV, geoset->m_vertices.Ptr(), geoset->m_fvf, copied, nullptr, 0);
@@ -72,7 +68,7 @@ unsigned GrNullModelGetVertices(HGrModel model, unsigned submodel, float* floats
 }
 
 unsigned GrNullModelGetIndices(HGrModel model, unsigned submodel, uint16_t* indices, unsigned count) {
-    const CIGrGeosetData* geoset = Geoset(model, submodel);
+    const CIGrGeosetData* geoset = SubmodelGeoset(model, submodel);
     const unsigned total = geoset->m_index.Count();
     const unsigned copied = count < total ? count : total;
     if (copied) memcpy(indices, geoset->m_index.Ptr(), copied * sizeof(uint16_t));
@@ -82,7 +78,7 @@ unsigned GrNullModelGetIndices(HGrModel model, unsigned submodel, uint16_t* indi
 namespace {
 
 const CIGrTexture* FirstTexture(HGrModel model, unsigned submodel) {
-    const CIGrModel* object = Model(model);
+    const CIGrModel* object = IGrModelFromHandle(model);
     ASSERT(submodel < object->m_submodel.Count());
     const CIGrMaterial* material = object->m_submodel[submodel].material;
     if (!material || !material->m_textures->m_texture.Count()) return nullptr;

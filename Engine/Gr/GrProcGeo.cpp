@@ -20,7 +20,7 @@ struct ProcVertex {
 };
 static_assert(sizeof(ProcVertex) == 32);
 
-HGrGeoset Create(const std::vector<ProcVertex>& vertices, const std::vector<uint16_t>& indices) {
+HGrGeoset GeosetFrom(const std::vector<ProcVertex>& vertices, const std::vector<uint16_t>& indices) {
     return GrGeosetCreate((unsigned)vertices.size(), PROC_FVF, vertices.data(), (unsigned)indices.size(),
                           indices.data(), 0);
 }
@@ -64,7 +64,7 @@ HGrGeoset GrBuildGeosetBox(const MathVec3* minPoint, const MathVec3* maxPoint) {
     };
     std::vector<uint16_t> indices = {0, 2, 1, 0, 3, 2, 0, 4, 3, 0, 1, 4, 5, 6, 7, 5, 7, 8, 5, 8, 9, 5, 9, 6};
     for (unsigned k = 10; k <= 22; k += 4) AddQuad(&indices, k);
-    return Create(vertices, indices);
+    return GeosetFrom(vertices, indices);
 }
 
 HGrModel GrBuildModelDisc(const MathVec3* centre, float radius, unsigned rings, unsigned uvMode,
@@ -89,7 +89,7 @@ HGrModel GrBuildModelDisc(const MathVec3* centre, float radius, unsigned rings, 
         indices.push_back((uint16_t)((i + 1) % rings + 1));
         indices.push_back((uint16_t)(i + 1));
     }
-    return ModelOf(Create(vertices, indices), material);
+    return ModelOf(GeosetFrom(vertices, indices), material);
 }
 
 HGrGeoset GrBuildGeosetCylinder(const MathVec2* centreXY, float radius, const MathVec2* zRange, unsigned rings) {
@@ -130,7 +130,7 @@ HGrGeoset GrBuildGeosetCylinder(const MathVec2* centreXY, float radius, const Ma
         indices.insert(indices.end(), fan, fan + 6);
     }
     for (unsigned j = 0; j < rings; ++j) AddQuad(&indices, 2 * rings + 4 + 2 * j);
-    return Create(vertices, indices);
+    return GeosetFrom(vertices, indices);
 }
 
 HGrModel GrBuildModelCylinder(const MathVec2* centreXY, float radius, const MathVec2* zRange, unsigned rings,
@@ -146,7 +146,7 @@ HGrGeoset GrBuildGeosetRect(const MathRect* rect, float z, unsigned uvSet) {
         {rect->x1, rect->y0, z, 0, 0, -1, unit ? 1.f : 1.f, unit ? 1.f : -1.f},
         {rect->x1, rect->y1, z, 0, 0, -1, unit ? 1.f : 1.f, unit ? 0.f : 1.f},
     };
-    return Create(vertices, {0, 1, 2, 2, 1, 3});
+    return GeosetFrom(vertices, {0, 1, 2, 2, 1, 3});
 }
 
 HGrModel GrBuildModelRect(const MathRect* rect, float z, unsigned uvSet, HGrMaterial material) {

@@ -46,7 +46,7 @@ struct Bits {
     uint32_t nonCommutativeColor = 0;
 };
 
-struct State {
+struct AssignState {
     // Inputs.
     unsigned layerCount;
     const uint32_t* texOp;
@@ -66,12 +66,12 @@ struct State {
     Bits bits;
 };
 
-uint32_t Capacity(const State& s) {
+uint32_t Capacity(const AssignState& s) {
     return s.stageCount[s.currentPass];
 }
 
 // The longest run of layers from layerBase that can share one group.
-void ScanGroup(State& s) {
+void ScanGroup(AssignState& s) {
     const unsigned base = s.layerBase;
     const unsigned m = s.layerCount - base;
     if (!m) ASSERT_TEXT("layerCount");
@@ -113,7 +113,7 @@ void ScanGroup(State& s) {
 }
 
 // Counts a stage, writing it when it belongs to the pass asked for.
-void PlaceStage(State& s, uint32_t colorOp, uint32_t alphaOp, uint32_t flags, int32_t layer) {
+void PlaceStage(AssignState& s, uint32_t colorOp, uint32_t alphaOp, uint32_t flags, int32_t layer) {
     if (s.currentPass == s.pass) {
         GrStageDef& stage = s.stages[s.currentStage];
         stage.colorOp = colorOp;
@@ -127,7 +127,7 @@ void PlaceStage(State& s, uint32_t colorOp, uint32_t alphaOp, uint32_t flags, in
 }
 
 // At the start of a pass, a layer with an argument op goes first.
-void PlaceFirst(State& s) {
+void PlaceFirst(AssignState& s) {
     Bits& b = s.bits;
     if (s.currentStage || !(b.texture & b.argColor)) return;
     uint32_t chosen;
@@ -161,7 +161,7 @@ void PlaceFirst(State& s) {
 }
 
 // The next layer with a texture (or an identity layer) in order.
-bool PlaceNext(State& s) {
+bool PlaceNext(AssignState& s) {
     Bits& b = s.bits;
     const uint32_t candidates = (b.texture | b.identity) & ~b.nonCommutativeColor;
     if (s.currentStage + 1 == Capacity(s) || !candidates) return false;
@@ -189,7 +189,7 @@ bool PlaceNext(State& s) {
 }
 
 // A stage without texture that applies a layer's argument op.
-bool PlaceArgument(State& s) {
+bool PlaceArgument(AssignState& s) {
     Bits& b = s.bits;
     const uint32_t open = b.argColor & ~b.nonCommutativeColor;
     if (s.currentStage + 1 == Capacity(s) || (b.texture & ~b.nonCommutativeColor) || !open ||
@@ -217,11 +217,11 @@ bool PlaceArgument(State& s) {
     return true;
 }
 
-bool GroupReachesEnd(const State& s) {
+bool GroupReachesEnd(const AssignState& s) {
     return s.layerBase + s.groupSize == s.layerCount;
 }
 
-bool ShouldClose(const State& s) {
+bool ShouldClose(const AssignState& s) {
     const Bits& b = s.bits;
     const uint32_t rem = b.argColor | b.texture;
     const unsigned next = s.currentStage + 1;
@@ -231,7 +231,7 @@ bool ShouldClose(const State& s) {
 }
 
 // Writes the terminator of the current pass and starts the next one; true when the run is over.
-bool ClosePass(State& s, uint32_t* done) {
+bool ClosePass(AssignState& s, uint32_t* done) {
     const unsigned next = s.currentStage + 1;
     if (s.currentPass != s.pass && next != Capacity(s))
         ASSERT_TEXT(
@@ -277,7 +277,7 @@ void GrStageAssign(unsigned layerCount, const uint32_t* texOp, const uint32_t* l
     for (unsigned i = 0; i < layerCount; ++i)
         if (texOp[i] >= GR_TEXOP_FIRST_EFFECT) ASSERT_TEXT("texOp[layer] < GR_TEXOP_FIRST_EFFECT");
 
-    State s{layerCount, texOp, layerFlags, pass, stageCount, stages};
+    AssignState s{layerCount, texOp, layerFlags, pass, stageCount, stages};
     *done = 0;
     for (;;) {
         // A new group.

@@ -12,18 +12,18 @@
 
 namespace {
 
-constexpr uint32_t GR_DYNASET_KEY = HANDLE_KEY('g', 'r', 'g', 'm');
+constexpr uint32_t GR_STREAK_KEY = HANDLE_KEY('g', 'r', 'g', 'm');
 // Why: a drop has two vertices, which 16-bit indices must reach; a ring larger than this is refused.
 constexpr float MAX_RING = 32766;
 
-MathVec3 Add(const MathVec3& a, const MathVec3& b) {
+MathVec3 Plus(const MathVec3& a, const MathVec3& b) {
     return {a.x + b.x, a.y + b.y, a.z + b.z};
 }
-MathVec3 Scale(const MathVec3& a, float s) {
+MathVec3 Times(const MathVec3& a, float s) {
     return {a.x * s, a.y * s, a.z * s};
 }
 
-void Widen(StreakEmitter* e, const MathVec3& p) {
+void WidenBox(StreakEmitter* e, const MathVec3& p) {
     e->boxMin = {fminf(e->boxMin.x, p.x), fminf(e->boxMin.y, p.y), fminf(e->boxMin.z, p.z)};
     e->boxMax = {fmaxf(e->boxMax.x, p.x), fmaxf(e->boxMax.y, p.y), fmaxf(e->boxMax.z, p.z)};
 }
@@ -31,7 +31,7 @@ void Widen(StreakEmitter* e, const MathVec3& p) {
 // Eases from p1 (x = 0) to p2 (x = 1) with p0 before them: a straight line for uniform motion.
 MathVec3 Blend(float x, const MathVec3& p0, const MathVec3& p1, const MathVec3& p2) {
     const float h = 0.75f * x * x - 0.25f * x * x * x;
-    return Add(Add(Scale(p0, h - x / 2), Scale(p1, 1 - 2 * h)), Scale(p2, h + x / 2));
+    return Plus(Plus(Times(p0, h - x / 2), Times(p1, 1 - 2 * h)), Times(p2, h + x / 2));
 }
 
 StreakEmitter* Emitter(CGrStreak* s, unsigned emitter) {
@@ -65,12 +65,12 @@ void StreakEmitter::Update(float dt, const MathVec3& accel, const MathVec3& a, c
     for (unsigned i = 0; i < m_count; ++i) {
         StreakDrop& d = At(i);
         d.life = d.life - f < 0 ? 0 : d.life - f;
-        d.a = Add(d.a, Scale(d.velocityA, dt));
-        d.b = Add(d.b, Scale(d.velocityB, dt));
-        d.velocityA = Add(d.velocityA, Scale(accel, dt));
-        d.velocityB = Add(d.velocityB, Scale(accel, dt));
-        Widen(this, d.a);
-        Widen(this, d.b);
+        d.a = Plus(d.a, Times(d.velocityA, dt));
+        d.b = Plus(d.b, Times(d.velocityB, dt));
+        d.velocityA = Plus(d.velocityA, Times(accel, dt));
+        d.velocityB = Plus(d.velocityB, Times(accel, dt));
+        WidenBox(this, d.a);
+        WidenBox(this, d.b);
     }
 
     time += dt;
@@ -96,11 +96,11 @@ void StreakEmitter::Update(float dt, const MathVec3& accel, const MathVec3& a, c
         d.velocityB = velocityB;
         d.life = 1 - time / lifeTime;
         d.stamp = emissionClock;
-        const MathVec3 drift = Scale(accel, 0.5f * time * time);
-        d.a = Add(Add(d.a, drift), Scale(velocityA, time));
-        d.b = Add(Add(d.b, drift), Scale(velocityB, time));
-        d.velocityA = Add(d.velocityA, Scale(accel, time));
-        d.velocityB = Add(d.velocityB, Scale(accel, time));
+        const MathVec3 drift = Times(accel, 0.5f * time * time);
+        d.a = Plus(Plus(d.a, drift), Times(velocityA, time));
+        d.b = Plus(Plus(d.b, drift), Times(velocityB, time));
+        d.velocityA = Plus(d.velocityA, Times(accel, time));
+        d.velocityB = Plus(d.velocityB, Times(accel, time));
     }
 
     olderA = previousA, previousA = a;
@@ -110,8 +110,8 @@ void StreakEmitter::Update(float dt, const MathVec3& accel, const MathVec3& a, c
         head = (head + 1) % capacity;
     }
     At(m_count++) = {a, b, velocityA, velocityB, 1, emissionClock + time};
-    Widen(this, a);
-    Widen(this, b);
+    WidenBox(this, a);
+    WidenBox(this, b);
 }
 
 unsigned CGrStreak::GetIndexCount() const {
@@ -166,13 +166,13 @@ void CGrStreak::Output(unsigned vertexCount, void* destVertices, uint32_t destFv
 // ---- Handle calls ----
 
 CGrStreak* IGrStreakFromHandle(HGrStreak streak) {
-    return static_cast<CGrStreak*>(DdiObjectFromHandle(streak, GR_DYNASET_KEY, DDI_DYNASET));
+    return static_cast<CGrStreak*>(DdiObjectFromHandle(streak, GR_STREAK_KEY, DDI_DYNASET));
 }
 
 HGrStreak GrStreakCreate(unsigned transformIndex) {
     if (!PropIsInteractive()) ASSERT_TEXT("PropIsInteractive()");
     return HandleCast<HGrStreak>(
-        HandleCreate(new CGrStreak(transformIndex), "HGrStreak", GR_DYNASET_KEY, nullptr, nullptr));
+        HandleCreate(new CGrStreak(transformIndex), "HGrStreak", GR_STREAK_KEY, nullptr, nullptr));
 }
 
 int GrStreakAddEmitter(HGrStreak streak, float lifeTime, float period, float textureRepeat, uint32_t flags) {

@@ -59,12 +59,12 @@ unsigned s_textureCount = 0;
 uint32_t s_modifyCount = 0;
 uint32_t s_modifyLimit = MODIFY_LIMIT;
 
-bool IsPow2(uint32_t v) {
+bool IsPowerOfTwo(uint32_t v) {
     return v && !(v & (v - 1));
 }
 
 bool CheckDimsError(const Coord2u& dims) {
-    return dims.x < 4 || dims.y < 4 || !IsPow2(dims.x) || !IsPow2(dims.y);
+    return dims.x < 4 || dims.y < 4 || !IsPowerOfTwo(dims.x) || !IsPowerOfTwo(dims.y);
 }
 
 // Formats whose missing levels the image library can build.
@@ -82,7 +82,7 @@ bool CanBuildMips(unsigned format) {
     }
 }
 
-Coord2u LevelDims(const Coord2u& dims, unsigned level) {
+Coord2u DimsOfLevel(const Coord2u& dims, unsigned level) {
     Coord2u out = {dims.x >> level, dims.y >> level};
     if (!out.x) out.x = 1;
     if (!out.y) out.y = 1;
@@ -164,7 +164,7 @@ ModLink& LinkOf(CIGrTextureMod* record, const CIGrTexture2dData* data) {
     return record->target.data == data ? record->target : record->source;
 }
 
-void Append(CIGrTextureMod* record, ModLink& link, CIGrTexture2dData* data) {
+void AppendMod(CIGrTextureMod* record, ModLink& link, CIGrTexture2dData* data) {
     link.data = data;
     link.prev = data->m_modTail;
     link.next = nullptr;
@@ -203,7 +203,7 @@ void Drop(CIGrTextureMod* record) {
     if (held) held->DecRef();
 }
 
-CIGrTextureMod* Queue(CIGrTexture2dData* target, CIGrTexture2dData* source, unsigned kind) {
+CIGrTextureMod* QueueMod(CIGrTexture2dData* target, CIGrTexture2dData* source, unsigned kind) {
     if (target == source) ASSERT_TEXT("target != source");
     if (target->IsRenderTarget()) ASSERT_TEXT("!target->IsRenderTarget()");
     if (source && source->IsRenderTarget()) ASSERT_TEXT("!source || !source->IsRenderTarget()");
@@ -212,9 +212,9 @@ CIGrTextureMod* Queue(CIGrTexture2dData* target, CIGrTexture2dData* source, unsi
     if (source) {
         record->held = source;
         source->IncRef();
-        Append(record, record->source, source);
+        AppendMod(record, record->source, source);
     }
-    Append(record, record->target, target);
+    AppendMod(record, record->target, target);
     target->MarkDirty();
     return record;
 }
@@ -392,7 +392,7 @@ CIGrTextureData* CIGrTexture2dData::Clone(uint32_t flags) {
     if (!m_modHead && m_ready)
         clone->CopyFrom(this);
     else
-        Queue(clone, this, MOD_COPY);
+        QueueMod(clone, this, MOD_COPY);
     return clone;
 }
 
@@ -449,13 +449,13 @@ void CIGrTexture2dData::GetLevel(unsigned level, const void** bits, unsigned* fo
     if (!m_bits) {
         *bits = nullptr;
         *format = GR_FORMATS;
-        *dims = LevelDims({4, 4}, level);
+        *dims = DimsOfLevel({4, 4}, level);
         return;
     }
     if (!(level < m_levels)) ASSERT_TEXT("level < m_levels");
     *bits = m_bits[level];
     *format = m_format;
-    *dims = LevelDims(m_dims, level);
+    *dims = DimsOfLevel(m_dims, level);
 }
 
 // ---- The changes ----
@@ -503,7 +503,7 @@ void CIGrTexture2dData::RunBlt(CIGrTexture2dData* source, Coord2u destPos, ImgRe
         LogMsg(LOG_ERROR, "ProcessBlt(): Level offset beyond available level data");
         return;
     }
-    const Coord2u sourceDims = LevelDims(source->m_dims, level);
+    const Coord2u sourceDims = DimsOfLevel(source->m_dims, level);
     if (destPos.x > m_dims.x) destPos.x = m_dims.x;
     if (destPos.y > m_dims.y) destPos.y = m_dims.y;
     const auto clip = [](uint32_t x0, uint32_t x1, uint32_t sourceSide, uint32_t room) {
@@ -567,7 +567,7 @@ void CIGrTexture2dData::RunRemoveLevel(bool markDirty) {
         LogMsg(LOG_ERROR, "ProcessRemoveLevel(): Attempted to remove last level");
         return;
     }
-    m_dims = LevelDims(m_dims, 1);
+    m_dims = DimsOfLevel(m_dims, 1);
     --m_levels;
     if (m_bits) m_bits = ImgMemSetLevelCount(m_bits, m_format, m_dims, m_levels);
     if (markDirty) MarkDirty();
@@ -613,7 +613,7 @@ bool LoadFile(CIGrTextureFile* file, bool sync, unsigned* bytes) {
         error = u"Texture '%s' format unrecognized";
     else if (dims.x < 4 || dims.y < 4)
         error = u"Texture '%s' dimensions too small";
-    else if (!IsPow2(dims.x) || !IsPow2(dims.y))
+    else if (!IsPowerOfTwo(dims.x) || !IsPowerOfTwo(dims.y))
         error = u"Texture '%s' dimensions not a power of two";
     // Why: the missing levels of such a format cannot be built; the texture would hold unset texels.
     else if (levels < data->LevelCount(dims, levels) && !CanBuildMips(format))
@@ -650,7 +650,7 @@ CIGrTexture2dData* NewData(const void* const* bits, unsigned format, const GrIma
     return data;
 }
 
-HGrTexture NewHandle(CIGrTextureData* data, bool readOnly) {
+HGrTexture NewTextureHandle(CIGrTextureData* data, bool readOnly) {
     if (!PropIsInteractive()) ASSERT_TEXT("PropIsInteractive()");
     return IGrTextureCreateHandle(new CIGrTexture(data, readOnly));
 }
@@ -702,7 +702,7 @@ HGrTexture GrTextureCreate(const void* bits, unsigned format, const GrImageDims*
         at += ImgCalcFormatLevelSize(format, size, level);
     }
     CIGrTexture2dData* data = NewData(table, format, dims, levels, flags, "GrTextureCreate");
-    return NewHandle(data, !(flags & GR_TEXTURE_ENABLE_MODIFICATION));
+    return NewTextureHandle(data, !(flags & GR_TEXTURE_ENABLE_MODIFICATION));
 }
 
 HGrTexture GrTextureCreateEmpty(unsigned format, const GrImageDims* dims, unsigned levels, uint32_t flags) {
@@ -714,7 +714,7 @@ HGrTexture GrTextureCreateEmpty(unsigned format, const GrImageDims* dims, unsign
     if (CheckDimsError(size)) ASSERT_TEXT("!CIGrTexture2dData::CheckDimsError(dims)");
     if (levels && !(flags & GR_TEXTURE_FORCE_MIP_LEVELS))
         ASSERT_TEXT("!levels || (flags & GR_TEXTURE_FORCE_MIP_LEVELS)");
-    return NewHandle(IGrTexture2dCreateEmpty(format, size, levels, flags), false);
+    return NewTextureHandle(IGrTexture2dCreateEmpty(format, size, levels, flags), false);
 }
 
 CIGrTextureData* IGrTexture2dCreateEmpty(unsigned format, const Coord2u& dims, unsigned levels,
@@ -738,7 +738,7 @@ HGrTexture RenderTarget(const GrImageDims* dims, unsigned format, uint32_t flags
     data->m_levels = 1;
     data->m_ready = true;
     data->MarkDirty();
-    return NewHandle(data, false);
+    return NewTextureHandle(data, false);
 }
 
 } // namespace
@@ -807,7 +807,7 @@ void GrTextureAdjustColor(HGrTexture texture, float brightness, float contrast, 
         data->RunAdjust(adjust);
         return;
     }
-    memcpy(Queue(data, nullptr, MOD_ADJUST)->adjust, adjust, sizeof(adjust));
+    memcpy(QueueMod(data, nullptr, MOD_ADJUST)->adjust, adjust, sizeof(adjust));
 }
 
 void GrTextureBlt(HGrTexture dest, const GrPixel* position, HGrTexture source, const GrPixelRect* sourceRect,
@@ -824,7 +824,7 @@ void GrTextureBlt(HGrTexture dest, const GrPixel* position, HGrTexture source, c
         to->RunBlt(from, at, rect, level, flags);
         return;
     }
-    CIGrTextureMod* record = Queue(to, from, MOD_BLT);
+    CIGrTextureMod* record = QueueMod(to, from, MOD_BLT);
     record->destPos = at;
     record->rect = rect;
     record->level = level;
@@ -842,7 +842,7 @@ void GrTextureRemoveLevel(HGrTexture texture, unsigned markDirty) {
         data->RunRemoveLevel(markDirty != 0);
         return;
     }
-    Queue(data, nullptr, MOD_REMOVE_LEVEL)->flags = markDirty ? 1 : 0;
+    QueueMod(data, nullptr, MOD_REMOVE_LEVEL)->flags = markDirty ? 1 : 0;
 }
 
 void GrTextureUnpack(HGrTexture texture, unsigned mode) {
@@ -851,7 +851,7 @@ void GrTextureUnpack(HGrTexture texture, unsigned mode) {
         data->RunUnpack(mode ? 1 : 0);
         return;
     }
-    Queue(data, nullptr, MOD_UNPACK)->flags = mode ? 1 : 0;
+    QueueMod(data, nullptr, MOD_UNPACK)->flags = mode ? 1 : 0;
 }
 
 unsigned GrTextureSampleAlpha(HGrTexture texture, const GrUv* uv, unsigned level) {

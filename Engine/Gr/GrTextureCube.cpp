@@ -27,7 +27,7 @@ bool IsPow2(uint32_t v) {
     return v && !(v & (v - 1));
 }
 
-const wchar* CheckDimsError(const Coord2u& dims) {
+const wchar* CubeDimsError(const Coord2u& dims) {
     if (dims.x < 4 || dims.y < 4) return u"Cube texture '%s' dimensions too small";
     if (!IsPow2(dims.x) || !IsPow2(dims.y)) return u"Cube texture '%s' dimensions not a power of two";
     return nullptr;
@@ -123,7 +123,7 @@ void CIGrTextureCubeData::Placeholder() {
 }
 
 // The load step: 1 when done or still pending, 0 for a missing disk file.
-bool LoadFile(CIGrTextureFile* file, bool force, unsigned* bytes) {
+bool LoadCubeFile(CIGrTextureFile* file, bool force, unsigned* bytes) {
     if (!s_cubeFiles.IsPending(file)) return true;
     CIGrTextureCubeData* data = static_cast<CIGrTextureCubeData*>(file->m_data);
     unsigned size = 0;
@@ -144,7 +144,7 @@ bool LoadFile(CIGrTextureFile* file, bool force, unsigned* bytes) {
     const unsigned result = GrImageLoadCubeFromMemory(size, contents, &faces, &format, &dims, &levels);
     if (result != (faces != nullptr)) ASSERT_TEXT("result == (bits != NULL)");
     s_cubeFiles.CloseStep(file, contents);
-    const wchar* error = faces ? CheckDimsError(dims) : u"Cube texture '%s' format unrecognized";
+    const wchar* error = faces ? CubeDimsError(dims) : u"Cube texture '%s' format unrecognized";
     if (error) {
         GrImageFree((void**)faces);
         GrTextureFileLogError(error, file->m_name);
@@ -156,7 +156,7 @@ bool LoadFile(CIGrTextureFile* file, bool force, unsigned* bytes) {
 }
 
 void CIGrTextureCubeData::GetDescription(GrImageDims* dims, uint32_t* levels, uint32_t* flags) {
-    if (!m_loaded && m_file && m_file->m_file) LoadFile(m_file, true, nullptr);
+    if (!m_loaded && m_file && m_file->m_file) LoadCubeFile(m_file, true, nullptr);
     m_releaseSent = false;
     const bool placeholder = !m_bits && !IsRenderTarget();
     if (dims) *dims = placeholder ? GrImageDims{4, 4} : GrImageDims{m_dims.x, m_dims.y};
@@ -164,7 +164,7 @@ void CIGrTextureCubeData::GetDescription(GrImageDims* dims, uint32_t* levels, ui
     if (flags) *flags = m_flags;
 }
 
-HGrTextureCube NewHandle(CIGrTexture* texture) {
+HGrTextureCube NewCubeHandle(CIGrTexture* texture) {
     if (!PropIsInteractive()) ASSERT_TEXT("PropIsInteractive()");
     return HandleCast<HGrTextureCube>(
         HandleCreate(texture, "HGrTextureCube", CUBE_HANDLE_KEY, nullptr, nullptr));
@@ -180,7 +180,7 @@ HGrTextureCube GrTextureCubeCreate(const void* const* const* faces, unsigned for
         ASSERT_TEXT("!(ImgFmtClassify(format) & IMG_FMT_PALETTED)");
     ASSERT(dims);
     const Coord2u size = {dims->width, dims->height};
-    if (CheckDimsError(size)) ASSERT_TEXT("!CIGrTextureCubeData::CheckDimsError(dims)");
+    if (CubeDimsError(size)) ASSERT_TEXT("!CIGrTextureCubeData::CheckDimsError(dims)");
     if (!levels) ASSERT_TEXT("levels");
     if (flags & GR_TEXTURE_ENABLE_MODIFICATION) ASSERT_TEXT("!(flags & GR_TEXTURE_ENABLE_MODIFICATION)");
     CIGrTextureCubeData* data = new CIGrTextureCubeData(flags);
@@ -190,7 +190,7 @@ HGrTextureCube GrTextureCubeCreate(const void* const* const* faces, unsigned for
     if (rejected)
         NoOp("GrTextureCubeCreate(): Transfer of cube texture ownership rejected (%ux%u, %u levels)", size.x,
              size.y, levels);
-    return NewHandle(new CIGrTexture(data, true));
+    return NewCubeHandle(new CIGrTexture(data, true));
 }
 
 HGrTextureCube GrTextureCubeCreateFromFile(const wchar* filename, uint32_t flags) {
@@ -212,9 +212,9 @@ HGrTextureCube GrTextureCubeCreateFromFile(const wchar* filename, uint32_t flags
         s_cubeFiles.Add(file);
     }
     CIGrTexture* texture = data->m_readOnlyTexture ? data->m_readOnlyTexture : new CIGrTexture(data, true);
-    HGrTextureCube handle = NewHandle(texture);
+    HGrTextureCube handle = NewCubeHandle(texture);
     if (!isNew) return handle;
-    if (LoadFile(file, false, nullptr)) {
+    if (LoadCubeFile(file, false, nullptr)) {
         if (data->m_file) ASSERT_TEXT("!m_file");
         data->m_file = file;
     } else {
@@ -230,7 +230,7 @@ void GrTextureCubeUpdate() {
         if (s_cubeFrame - file->m_stamp < POLL_FRAMES) break;
         file->m_stamp = s_cubeFrame;
         s_cubeFiles.MoveToTail(file);
-        LoadFile(file, false, &bytes);
+        LoadCubeFile(file, false, &bytes);
         if (bytes >= FRAME_BYTES) break;
     }
 }

@@ -6,13 +6,13 @@ namespace {
 
 constexpr unsigned SLOTS = 8;
 // Filled by the packers' constructors before main; constant-initialised, so it exists before the first one.
-const GrVertexPacker* s_slots[SLOTS];
+const GrVertexPacker* s_packerSlots[SLOTS];
 
 } // namespace
 
 GrVertexPacker::GrVertexPacker(unsigned setCount, unsigned flip)
     : setCount(setCount), flip(flip), key(setCount << (flip != 0)) {
-    const GrVertexPacker** slot = &s_slots[key % SLOTS];
+    const GrVertexPacker** slot = &s_packerSlots[key % SLOTS];
     while (*slot) slot = const_cast<const GrVertexPacker**>(&(*slot)->m_next);
     *slot = this;
 }
@@ -40,7 +40,7 @@ const Packer s_packers[8] = {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {1, 1}, {2, 1}, {3,
 
 const GrVertexPacker* GrVertexPackerFind(unsigned setCount, unsigned flip) {
     const uint32_t key = setCount << (flip != 0);
-    for (const GrVertexPacker* packer = s_slots[key % SLOTS]; packer; packer = packer->m_next)
+    for (const GrVertexPacker* packer = s_packerSlots[key % SLOTS]; packer; packer = packer->m_next)
         if (packer->key == key && packer->setCount == setCount && packer->flip == flip) return packer;
     return nullptr;
 }

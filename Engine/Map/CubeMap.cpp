@@ -18,7 +18,7 @@ bool IsPow2(uint32_t v) {
     return v && !(v & (v - 1));
 }
 
-HGrTextureCube Color(uint32_t colour) {
+HGrTextureCube ColorCube(uint32_t colour) {
     return GrTextureCubeCreateColor(&colour, 0);
 }
 
@@ -39,20 +39,20 @@ HGrTextureCube DecodeCube(uint32_t bytes, const uint8_t* data) {
         GrImageFree((void**)faces);
     }
     LogMsg(LOG_ERROR, "Failed to load cubeMap sample cube texture data.");
-    return Color(CUBE_MAP_BAD_DATA_COLOR);
+    return ColorCube(CUBE_MAP_BAD_DATA_COLOR);
 }
 
-struct Reader : MsReader {
+struct CubeReader : MsReader {
     bool Tag(unsigned tag) { return MsChunkRead(MAP_STAGE_STRIP, &at, end, tag, nullptr); }
 };
 
-bool ReadHeader(Reader* r) {
+bool ReadCubeHeader(CubeReader* r) {
     uint32_t signature, version;
     return r->Read(&signature) && r->Read(&version) && signature == CUBE_MAP_SIGNATURE &&
            version == CUBE_MAP_VERSION;
 }
 
-bool ReadSamples(Reader* r, CubeMapSet* set) {
+bool ReadSamples(CubeReader* r, CubeMapSet* set) {
     uint16_t count;
     if (!r->Tag(0) || !r->Read(&count)) return false;
     for (unsigned i = 0; i < count; ++i) {
@@ -68,7 +68,7 @@ bool ReadSamples(Reader* r, CubeMapSet* set) {
 
 // ---- The raw payload's conversion ----
 
-template <typename T> void Put(TArray<uint8_t>* out, T value) {
+template <typename T> void PutRaw(TArray<uint8_t>* out, T value) {
     out->Add((const uint8_t*)&value, sizeof(T));
 }
 
@@ -90,14 +90,14 @@ bool ConvertSamples(MsReader* r, TArray<uint8_t>* out) {
     MsChunkWrite(MAP_STAGE_RAW, 0, 0, &sizeOffset, out);
     uint16_t count;
     if (!record.Read(&count)) return false;
-    Put(out, count);
+    PutRaw(out, count);
     for (unsigned i = 0; i < count; ++i) {
         uint32_t bytes;
         if (!record.Fits(16)) return false;
         memcpy(&bytes, record.at, 4);
         if (!record.Fits(16ull + bytes)) return false;
         out->Add(record.at, 16);
-        Put<uint32_t>(out, 0);
+        PutRaw<uint32_t>(out, 0);
         out->Add(record.at + 16, bytes);
         record.at += 16ull + bytes;
     }
@@ -117,10 +117,10 @@ bool ConvertRecords(MsReader* r, TArray<uint8_t>* out) {
     if (!record.Read(&count) || (uint64_t)(after - record.at) != 11ull * count) return false;
     unsigned sizeOffset = 0;
     MsChunkWrite(MAP_STAGE_RAW, 1, 0, &sizeOffset, out);
-    Put(out, count);
+    PutRaw(out, count);
     for (unsigned i = 0; i < count; ++i, record.at += 11) {
         out->Add(record.at, 11);
-        Put<uint32_t>(out, 0);
+        PutRaw<uint32_t>(out, 0);
     }
     MsChunkWriteEnd(MAP_STAGE_RAW, sizeOffset, out);
     r->at = after;
@@ -151,8 +151,8 @@ unsigned CubeMapConvert(unsigned bytes, const void* data, TArray<uint8_t>* out) 
         version != CUBE_MAP_RAW_VERSION) {
         failed = "header";
     } else {
-        Put(out, signature);
-        Put(out, CUBE_MAP_VERSION);
+        PutRaw(out, signature);
+        PutRaw(out, CUBE_MAP_VERSION);
         if (!ConvertSamples(&r, out))
             failed = "sample record";
         else if (!ConvertRecords(&r, out))
@@ -176,9 +176,9 @@ CubeMapSet* CubeMapCreate() {
 
 CubeMapSet* CubeMapLoad(unsigned bytes, const void* data, const TArray<wchar>*) {
     CubeMapSet* set = CubeMapCreate();
-    Reader r = {(const uint8_t*)data, (const uint8_t*)data + (data ? bytes : 0)};
+    CubeReader r = {(const uint8_t*)data, (const uint8_t*)data + (data ? bytes : 0)};
     const char* failed = nullptr;
-    if (!ReadHeader(&r))
+    if (!ReadCubeHeader(&r))
         failed = "header";
     else if (!ReadSamples(&r, set))
         failed = "samples";
@@ -200,7 +200,7 @@ void CubeMapDestroy(CubeMapSet* set) {
 
 HGrTextureCube CubeMapFindNearest(CubeMapSet* set, const MathVec3& point) {
     if (!set->samples.Count()) {
-        if (!set->fallback) set->fallback = Color(CUBE_MAP_FALLBACK_COLOR);
+        if (!set->fallback) set->fallback = ColorCube(CUBE_MAP_FALLBACK_COLOR);
         return set->fallback;
     }
     unsigned best = 0;

@@ -10,7 +10,7 @@
 
 namespace {
 
-MapContext* Current() {
+MapContext* DebuggedMap() {
     MapContext* map = MapGetContext();
     if (!map) ASSERT_TEXT("map");
     return map;
@@ -49,7 +49,7 @@ HGrTexture TileMapTexture(const PathState* path, const MathRect& mapRect) {
 } // namespace
 
 void MapToggleTileMap() {
-    MapContext* map = Current();
+    MapContext* map = DebuggedMap();
     if (map->minimap) {
         map->minimap = 0;
     } else if (map->terrain) {
@@ -64,12 +64,12 @@ void MapToggleTileMap() {
 }
 
 void MapToggleTerrainDisplay() {
-    MapContext* map = Current();
+    MapContext* map = DebuggedMap();
     if (map->terrain) TrnToggleOutlines(map->terrain);
 }
 
 void MapCyclePropVisMode() {
-    MapContext* map = Current();
+    MapContext* map = DebuggedMap();
     if (map->props) PrCycleVisMode(map->props);
 }
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr float TWO_PI = 6.2831853f;
+constexpr float CLOUD_DISC_TURN = 6.2831853f;
 
 } // namespace
 
@@ -85,7 +85,7 @@ void EnvCloudsBuildDisc(EnvCloudVertex vertices[ENV_CLOUD_DISC_VERTICES],
         const float t = (float)k / (float)(ENV_CLOUD_RINGS - 1), radius = ENV_CLOUD_DISC_RADIUS * t;
         const uint32_t alpha = (uint32_t)floorf(255 * (1 - t * t));
         for (unsigned i = 0; i < ring; ++i) {
-            const float a = TWO_PI * (float)i / (float)last;
+            const float a = CLOUD_DISC_TURN * (float)i / (float)last;
             vertices[k * ring + i] = {radius * cosf(a),          radius * sinf(a),   0,
                                       alpha << 24 | 0x00FFFFFFu, 0.5f * t * cosf(a), 0.5f * t * sinf(a)};
         }
@@ -104,7 +104,7 @@ void EnvCloudsBuildDisc(EnvCloudVertex vertices[ENV_CLOUD_DISC_VERTICES],
 
 namespace {
 
-template <class H> void Release(H* handle) {
+template <class H> void ReleaseCloudHandle(H* handle) {
     if (*handle) HandleClose(*handle);
     *handle = nullptr;
 }
@@ -148,7 +148,7 @@ bool PowerOfTwo(unsigned n) {
 }
 
 void ReleaseAlpha(CEnvCloudLayers* clouds) {
-    for (HGrTexture& texture : clouds->alpha) Release(&texture);
+    for (HGrTexture& texture : clouds->alpha) ReleaseCloudHandle(&texture);
     clouds->slots = {};
 }
 
@@ -179,13 +179,13 @@ void Rebuild(CEnvCloudLayers* clouds, const CEnvironment* env) {
             if (GrDeviceValidateMaterial(nullptr, material)) {
                 clouds->withAlpha[i] = 1;
             } else {
-                Release(&material);
+                ReleaseCloudHandle(&material);
             }
         }
         if (!material) {
             material = GrMaterialCreate(1, &texture, ops, flags, nullptr, transforms, ENV_CLOUD_MATERIAL_FLAGS,
                                         ENV_CLOUD_SORT_ORDER);
-            if (!GrDeviceValidateMaterial(nullptr, material)) Release(&material);
+            if (!GrDeviceValidateMaterial(nullptr, material)) ReleaseCloudHandle(&material);
         }
         if (material) {
             made[i] = GrModelCreate(1, &clouds->disc, &material, nullptr, nullptr);
@@ -195,7 +195,7 @@ void Rebuild(CEnvCloudLayers* clouds, const CEnvironment* env) {
         HandleClose(texture);
     }
     for (unsigned i = 0; i < ENV_SKY_MAX_LAYERS; ++i) {
-        Release(&clouds->models[i]);
+        ReleaseCloudHandle(&clouds->models[i]);
         clouds->models[i] = made[i];
     }
 }
@@ -260,8 +260,8 @@ void EnvCloudsRender(CEnvCloudLayers* clouds, const CEnvironment* env, const Mat
 }
 
 void EnvCloudsDestroy(CEnvCloudLayers* clouds) {
-    for (HGrModel& model : clouds->models) Release(&model);
-    Release(&clouds->disc);
+    for (HGrModel& model : clouds->models) ReleaseCloudHandle(&model);
+    ReleaseCloudHandle(&clouds->disc);
     ReleaseAlpha(clouds);
 }
 

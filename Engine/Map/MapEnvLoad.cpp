@@ -36,7 +36,7 @@ constexpr unsigned ROW_BYTES = 16, GLOBAL_ROW_BYTES = 17, ENV_ROW_BYTES = 32, TA
 constexpr uint16_t NO_INDEX = 0xFFFF;
 constexpr float ANGLE_UNIT = 0.024543693f; // 2 pi / 256
 constexpr float HALF_PI = ANGLE_UNIT * 64;
-constexpr float TWO_PI = 6.2831853f;
+constexpr float FULL_TURN = 6.2831853f;
 
 struct Reader : MsReader {
     bool Tag(unsigned tag) {
@@ -126,7 +126,7 @@ bool Water(const Tables& t, const uint8_t* e, EnvWater* w) {
 void Wind(const uint8_t* e, EnvWind* w) {
     w->windDirection = (float)e[0] * ANGLE_UNIT;
     w->windElevation = (float)e[1] * ANGLE_UNIT;
-    if (w->windElevation > HALF_PI) w->windElevation -= TWO_PI;
+    if (w->windElevation > HALF_PI) w->windElevation -= FULL_TURN;
     w->windGust = Fraction(e[2]);
     w->windSpeed = (float)e[3] * 3.90625f;
 }

@@ -27,7 +27,7 @@ const Ring s_rings[ENV_SKY_RINGS] = {{0, 1, 1},
                                      {1, 0.0625f, 0.015625f},
                                      {1, 0, 0.001953f}};
 
-float Wrap(float angle) {
+float TurnFraction(float angle) {
     return fmodf(angle / TWO_PI, 1.0f);
 }
 
@@ -116,8 +116,8 @@ void EnvSkyGetConstants(const CEnvSky* sky, const EnvSky& current, EnvSkyConstan
     // Why: the haze height and offset are shares of the dome's size (the record stores them in 1/256ths),
     // so the programs measure a vertex's height in the same unit.
     out->hazeScale[2] = sky->domeSize != 0 ? 1 / sky->domeSize : 0;
-    out->cloudScroll1[0] = Wrap(sky->scrollU);
-    out->cloudScroll2[0] = Wrap(sky->scrollV);
+    out->cloudScroll1[0] = TurnFraction(sky->scrollU);
+    out->cloudScroll2[0] = TurnFraction(sky->scrollV);
     out->upperScale = 0.5f + 0.5f * std::min(current.skyLayerScale, 0.95f);
 }
 

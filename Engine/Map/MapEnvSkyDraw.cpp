@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr unsigned METRIC_CAPS = 19;
+constexpr unsigned DEVICE_CAPS_METRIC = 19;
 constexpr uint32_t PROGRAMMABLE_FLAGS = 0xC0, UPPER_FLAGS = 0x1C1;
-constexpr uint32_t LAYER_FLAGS = 0x300, SUN_LAYER_FLAGS = 0x180;
+constexpr uint32_t DOME_LAYER_FLAGS = 0x300, SUN_LAYER_FLAGS = 0x180;
 constexpr uint32_t UPPER_SORT_ORDER = 7, SUN_SORT_ORDER = 4;
 constexpr uint32_t OP_BLEND = 7;
 // The geosets copy the vertices and indices, which are built on the stack or in static scratch.
@@ -27,7 +27,7 @@ HGrTexture Dup(HGrTexture texture) {
     return HandleCast<HGrTexture>(HandleDuplicate(texture));
 }
 
-template <class H> void Release(H* handle) {
+template <class H> void ReleaseSkyHandle(H* handle) {
     if (*handle) HandleClose(*handle);
     *handle = nullptr;
 }
@@ -86,7 +86,7 @@ HGrModel BuildDome(float domeSize, HGrMaterial material) {
 
 void BuildSun(EnvSkyObjects* objects, const EnvSky& section, float sunAngle, const MathVec3& sunDirection,
               float domeSize) {
-    Release(&objects->sun);
+    ReleaseSkyHandle(&objects->sun);
     objects->sunSize = section.sunSize;
     objects->sunTexture = section.sunTexture;
     objects->sunAngle = sunAngle;
@@ -107,7 +107,7 @@ void BuildSun(EnvSkyObjects* objects, const EnvSky& section, float sunAngle, con
     GrModelSetTransform(objects->sun, 0);
 }
 
-HGrMaterialProgram Program(unsigned which, uint32_t kind) {
+HGrMaterialProgram SkyProgram(unsigned which, uint32_t kind) {
     const EnvProgramData& data = g_envSkyPrograms[which];
     return GrMaterialProgramCreate(kind, data.bytes, data.data, ENV_SKY_CONSTANT_COUNT, ENV_SKY_CONSTANTS);
 }
@@ -144,16 +144,16 @@ void SelectLayers(CEnvSky* sky, const CEnvironment* env) {
             if (j == 1 && name) hasSecond = true;
         }
     }
-    const uint32_t caps = GrDeviceGetMetric(nullptr, METRIC_CAPS);
+    const uint32_t caps = GrDeviceGetMetric(nullptr, DEVICE_CAPS_METRIC);
     const bool programPath = caps & ENV_SKY_CAPS_PROGRAM_PATH;
     HGrMaterial main = nullptr;
     if (objects->useShaders && programPath) {
         const uint32_t count = 2 * n, frameBlend = 0;
-        const uint32_t flags[4] = {LAYER_FLAGS, LAYER_FLAGS, LAYER_FLAGS, LAYER_FLAGS};
+        const uint32_t flags[4] = {DOME_LAYER_FLAGS, DOME_LAYER_FLAGS, DOME_LAYER_FLAGS, DOME_LAYER_FLAGS};
         main = GrMaterialCreateProgrammable(1, &objects->pixel[n - 1], &objects->vertex[1], &count, textures,
                                             flags, nullptr, nullptr, &frameBlend, PROGRAMMABLE_FLAGS,
                                             ENV_SKY_SORT_ORDER);
-        if (!GrDeviceValidateMaterial(nullptr, main)) Release(&main);
+        if (!GrDeviceValidateMaterial(nullptr, main)) ReleaseSkyHandle(&main);
     } else if (objects->useShaders) {
         const EnvProgramData& image = g_envSkyImages[n - 1];
         main = GrMaterialCreateFromMemory(image.bytes, image.data, 2 * n, textures, 0, nullptr,
@@ -167,7 +167,7 @@ void SelectLayers(CEnvSky* sky, const CEnvironment* env) {
         HGrMaterial upper;
         if (programPath) {
             // The upper dome lies over the main one by its texture's alpha.
-            const uint32_t count = n, frameBlend = OP_BLEND, flags[2] = {LAYER_FLAGS, LAYER_FLAGS};
+            const uint32_t count = n, frameBlend = OP_BLEND, flags[2] = {DOME_LAYER_FLAGS, DOME_LAYER_FLAGS};
             upper = GrMaterialCreateProgrammable(1, &objects->pixel[2 + n - 1], &objects->vertex[0], &count,
                                                  third, flags, nullptr, nullptr, &frameBlend, UPPER_FLAGS,
                                                  UPPER_SORT_ORDER);
@@ -190,16 +190,16 @@ void Create(CEnvSky* sky, const CEnvironment* env) {
     objects->cache.SetChunk(8);
     const uint32_t transparent = 0;
     objects->placeholder = GrTextureCreateColor(&transparent);
-    const uint32_t caps = GrDeviceGetMetric(nullptr, METRIC_CAPS);
+    const uint32_t caps = GrDeviceGetMetric(nullptr, DEVICE_CAPS_METRIC);
     objects->useShaders = (caps & ENV_SKY_CAPS_SHADERS) && (caps & ENV_SKY_CAPS_PROGRAMS);
     HGrMaterial colour = GrMaterialCreateColor(&transparent);
     objects->dome = BuildDome(sky->domeSize, colour);
     if (objects->useShaders) {
         objects->upperDome = BuildDome(sky->domeSize, colour);
         for (unsigned i = 0; i < 4; ++i)
-            objects->pixel[i] = Program(ENV_SKY_PROGRAM_MAIN1_PS + i, GR_PROGRAM_PIXEL);
-        objects->vertex[0] = Program(ENV_SKY_PROGRAM_UPPER_VS, GR_PROGRAM_VERTEX);
-        objects->vertex[1] = Program(ENV_SKY_PROGRAM_MAIN_VS, GR_PROGRAM_VERTEX);
+            objects->pixel[i] = SkyProgram(ENV_SKY_PROGRAM_MAIN1_PS + i, GR_PROGRAM_PIXEL);
+        objects->vertex[0] = SkyProgram(ENV_SKY_PROGRAM_UPPER_VS, GR_PROGRAM_VERTEX);
+        objects->vertex[1] = SkyProgram(ENV_SKY_PROGRAM_MAIN_VS, GR_PROGRAM_VERTEX);
         objects->hazeScaleId = GrMatConstFind("skyHazeScale");
         objects->weights0Id = GrMatConstFind("skyBlendWeights0");
         objects->weights1Id = GrMatConstFind("skyBlendWeights1");
@@ -285,16 +285,16 @@ void EnvSkyRender(CEnvSky* sky, const EnvSky& current, const EnvHaze& haze, TArr
 void EnvSkyDestroyObjects(CEnvSky* sky) {
     EnvSkyObjects* objects = sky->objects;
     if (!objects) return;
-    Release(&objects->dome);
-    Release(&objects->upperDome);
-    Release(&objects->sun);
-    for (HGrMaterialProgram& p : objects->pixel) Release(&p);
-    for (HGrMaterialProgram& p : objects->vertex) Release(&p);
+    ReleaseSkyHandle(&objects->dome);
+    ReleaseSkyHandle(&objects->upperDome);
+    ReleaseSkyHandle(&objects->sun);
+    for (HGrMaterialProgram& p : objects->pixel) ReleaseSkyHandle(&p);
+    for (HGrMaterialProgram& p : objects->vertex) ReleaseSkyHandle(&p);
     for (unsigned i = 0; i < objects->cache.Count(); ++i) {
         HandleClose(objects->cache[i].texture);
         EnvNameRelease(objects->cache[i].name);
     }
-    Release(&objects->placeholder);
+    ReleaseSkyHandle(&objects->placeholder);
     delete objects;
     sky->objects = nullptr;
 }

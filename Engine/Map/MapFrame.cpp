@@ -186,7 +186,7 @@ void DrawView(HGrTexture target, TArray<HGrModel>* models, unsigned clear, uint3
     GrDeviceSetRenderTarget(nullptr, nullptr, 1, nullptr);
 }
 
-MapContext* Current() {
+MapContext* DrawnMap() {
     MapContext* map = MapGetContext();
     ASSERT(map);
     return map;
@@ -247,7 +247,7 @@ void MapFrameTerrainRows(unsigned visType, uint32_t rows[25]) {
 
 void MapUpdate(float elapsedSeconds, const MathVec3& eye, const MathVec3& target, const MathVec3& up,
                MathVec3* direction) {
-    MapContext* map = Current();
+    MapContext* map = DrawnMap();
     ++map->frameCounter;
     g_mapFrame.soundUpdate(map, target);
 
@@ -302,7 +302,7 @@ void MapUpdate(float elapsedSeconds, const MathVec3& eye, const MathVec3& target
 
 void MapRender(float elapsedSeconds, TArray<HGrModel>* models, TArray<HGrModel>* extra, unsigned* clear,
                uint32_t* clearColor) {
-    MapContext* map = Current();
+    MapContext* map = DrawnMap();
     if (!models) ASSERT_TEXT("models");
     if (clear && !clearColor) ASSERT_TEXT("!clear || clearColor");
     const bool debug = MapGetPref(0) == 1;
@@ -337,7 +337,7 @@ void MapRender(float elapsedSeconds, TArray<HGrModel>* models, TArray<HGrModel>*
 }
 
 void MapRenderReflection(float elapsedSeconds, unsigned count, const HGrModel* models) {
-    MapContext* map = Current();
+    MapContext* map = DrawnMap();
     if (!(map->mapFlags & MAP_FLAG_BELOW_WATER) || !g_mapFrame.reflectionNeeded(map)) return;
     const unsigned level = MapGetPref(1);
     const uint32_t flags = g_mapFrame.waterFlags(map);
@@ -379,7 +379,7 @@ void MapRenderReflection(float elapsedSeconds, unsigned count, const HGrModel* m
 }
 
 void MapRenderView(const MathVec3& eye, const MathVec3& target, const MathVec3& up, HGrTexture renderTarget) {
-    MapContext* map = Current();
+    MapContext* map = DrawnMap();
     const MathVec3 savedEye = map->eye, savedTarget = map->target, savedUp = map->up;
     map->updateFlags &= ~MAP_UPDATE_CAMERA_TAKEN;
     if (map->renderModels.Count()) ASSERT_TEXT("!map->renderModels.Count()");

@@ -19,8 +19,8 @@ void MapMissionCreate(MapMission* mission) {
 // Reads a u16 count and count records of recordBytes into list; the cursor moves past the list when it
 // fits. Returns false (cursor and list as they were) when the count or a record does not fit.
 template <typename FRead>
-static bool ReadList(const uint8_t** at, const uint8_t* end, unsigned recordBytes,
-                     TArray<MapStartPoint>* list, FRead readRecord) {
+static bool ReadStartList(const uint8_t** at, const uint8_t* end, unsigned recordBytes,
+                          TArray<MapStartPoint>* list, FRead readRecord) {
     if (end - *at < 2) return false;
     uint16_t count;
     memcpy(&count, *at, 2);
@@ -52,8 +52,8 @@ unsigned MapMissionLoad(MapMission* mission, unsigned bytes, const void* data) {
         return MapStartPoint{(float)x, (float)y, (float)(int8_t)record[8] * MISSION_PI / 127.0f, value};
     };
     // Why: a list whose records do not all fit is dropped whole; the lists after it cannot be found.
-    if (ReadList(&at, end, 13, &lists[0], readInt) && ReadList(&at, end, 13, &lists[1], readInt))
-        ReadList(&at, end, 8, &lists[2], [](const uint8_t* record) {
+    if (ReadStartList(&at, end, 13, &lists[0], readInt) && ReadStartList(&at, end, 13, &lists[1], readInt))
+        ReadStartList(&at, end, 8, &lists[2], [](const uint8_t* record) {
             MapStartPoint point = {};
             memcpy(&point.x, record, 4);
             memcpy(&point.y, record + 4, 4);

@@ -24,7 +24,7 @@ void OccDestroy(Occluders* occluders) {
 }
 
 // Reads the occluder list after its tag; false when the count or a record does not fit.
-static bool ReadList(const uint8_t** cursor, const uint8_t* end, Occluders* occluders) {
+static bool ReadOccluderList(const uint8_t** cursor, const uint8_t* end, Occluders* occluders) {
     const uint8_t* at = *cursor;
     if (end - at < 2) return false;
     uint16_t count;
@@ -66,8 +66,8 @@ Occluders* OccImport(unsigned bytes, const void* data) {
     const uint8_t* at = (const uint8_t*)data + OCC_HEADER_BYTES;
     const uint8_t* end = (const uint8_t*)data + bytes;
     Occluders* occluders = OccCreate();
-    if (MsChunkRead(MAP_STAGE_STRIP, &at, end, OCC_LIST_TAG, nullptr) && ReadList(&at, end, occluders) &&
-        MsChunkRead(MAP_STAGE_STRIP, &at, end, OCC_END_TAG, nullptr))
+    if (MsChunkRead(MAP_STAGE_STRIP, &at, end, OCC_LIST_TAG, nullptr) &&
+        ReadOccluderList(&at, end, occluders) && MsChunkRead(MAP_STAGE_STRIP, &at, end, OCC_END_TAG, nullptr))
         return occluders;
     OccDestroy(occluders);
     return nullptr;
@@ -78,7 +78,7 @@ static float DistanceSq(const MathVec3& a, const MathVec3& b) {
     return dx * dx + dy * dy + dz * dz;
 }
 
-static void Insert(Occluders* occluders, int32_t index) {
+static void InsertOccluder(Occluders* occluders, int32_t index) {
     std::vector<OccNode>& tree = occluders->tree;
     const MathVec3& c = occluders->occluders[index]->centre;
     for (size_t node = 0;;) {
@@ -103,15 +103,15 @@ static void Insert(Occluders* occluders, int32_t index) {
     }
 }
 
-static void Rebuild(Occluders* occluders) {
+static void RebuildTree(Occluders* occluders) {
     occluders->rebuild = false;
     occluders->tree.assign(1, OccNode{});
-    for (unsigned i = 0; i < occluders->occluders.Count(); ++i) Insert(occluders, (int32_t)i);
+    for (unsigned i = 0; i < occluders->occluders.Count(); ++i) InsertOccluder(occluders, (int32_t)i);
 }
 
 void OccGetNear(Occluders* occluders, const MathVec3& point, TArray<MathVec3>* points, unsigned* count) {
     ASSERT(occluders && points && count);
-    if (occluders->rebuild) Rebuild(occluders);
+    if (occluders->rebuild) RebuildTree(occluders);
     *count = 0;
     const float range = OCC_NEAR_RANGE, rangeSq = range * range;
     // Why: an explicit stack; a tree of many equal centres is one long chain.

@@ -20,7 +20,7 @@ namespace {
 
 constexpr uint32_t OVERLAY_KEY = HANDLE_KEY('o', 'v', 'r', 'l');
 constexpr uint32_t FLAG_CIRCLE = 0x1, FLAG_REBUILD = 0x2, FLAG_HIDDEN = 0x4;
-constexpr float TWO_PI = 6.2831853f;
+constexpr float PULSE_CYCLE = 6.2831853f;
 const float DEFAULT_PARAMS[MAP_OVERLAY_PARAMS] = {0.5f, 0.0f, 0.5f, 0.1f, 0.0f, 2.0f, 0.7853982f};
 
 struct Layer {
@@ -75,13 +75,13 @@ Overlay::~Overlay() {
     Unlink(this);
 }
 
-Overlay* Get(HMapOverlay handle) {
+Overlay* OverlayOf(HMapOverlay handle) {
     Overlay* overlay = static_cast<Overlay*>(HandleGetObject(handle, OVERLAY_KEY));
     ASSERT(overlay);
     return overlay;
 }
 
-uint32_t Argb(const uint8_t c[4]) {
+uint32_t ArgbOfRgba(const uint8_t c[4]) {
     return (uint32_t)c[3] << 24 | (uint32_t)c[0] << 16 | (uint32_t)c[1] << 8 | c[2];
 }
 
@@ -156,7 +156,7 @@ bool Validated(const Overlay* overlay) {
 
 void ApplyColour(Overlay* overlay) {
     if (!overlay->model) return;
-    const uint32_t argb = Argb(overlay->colour);
+    const uint32_t argb = ArgbOfRgba(overlay->colour);
     GrModelSetSubmodelColor(overlay->model, 0, &argb);
 }
 
@@ -209,7 +209,7 @@ void BuildGeometry(MapContext* map, Overlay* overlay) {
     HandleCloseIfValid(overlay->model);
     overlay->model = nullptr;
     if (!geoset) return;
-    const uint32_t argb = Argb(overlay->colour);
+    const uint32_t argb = ArgbOfRgba(overlay->colour);
     overlay->model = GrModelCreate(1, &geoset, &overlay->material, nullptr, &argb);
     GrTransformPush(GR_TRANSFORM_WORLD);
     GrTransformSetIdentity(GR_TRANSFORM_WORLD);
@@ -220,7 +220,7 @@ void BuildGeometry(MapContext* map, Overlay* overlay) {
 }
 
 // The layers' opacity pulse, spin and scale pulse at time t.
-void Animate(Overlay* overlay, float t) {
+void AnimateLayers(Overlay* overlay, float t) {
     const MathRect& r = overlay->rect;
     const float cx = overlay->position.x + r.x0 + (r.x1 - r.x0) / 2;
     const float cy = overlay->position.y + r.y0 + (r.y1 - r.y0) / 2;
@@ -228,10 +228,10 @@ void Animate(Overlay* overlay, float t) {
         const Layer& layer = overlay->layers[i];
         const float* p = layer.params;
         if (layer.flags & MAP_OVERLAY_PULSE_OPACITY) {
-            const float k = 1 - (std::cos(TWO_PI * p[2] * (t + p[1])) + 1) * p[0] * 0.5f;
+            const float k = 1 - (std::cos(PULSE_CYCLE * p[2] * (t + p[1])) + 1) * p[0] * 0.5f;
             uint8_t c[4] = {overlay->colour[0], overlay->colour[1], overlay->colour[2], 0};
             c[3] = (uint8_t)std::lround(overlay->colour[3] * k);
-            const uint32_t argb = Argb(c);
+            const uint32_t argb = ArgbOfRgba(c);
             GrModelSetSubmodelColor(overlay->model, 0, &argb);
         }
         float e = overlay->orientation.x, f = overlay->orientation.y;
@@ -241,7 +241,7 @@ void Animate(Overlay* overlay, float t) {
         }
         float sx = overlay->scale * overlay->sx, sy = overlay->scale * overlay->sy;
         if (layer.flags & MAP_OVERLAY_PULSE_SCALE) {
-            const float k = 2 / (2 - (std::cos(TWO_PI * p[5] * (p[4] + t)) + 1) * p[3]);
+            const float k = 2 / (2 - (std::cos(PULSE_CYCLE * p[5] * (p[4] + t)) + 1) * p[3]);
             sx *= k;
             sy *= k;
         }
@@ -285,22 +285,22 @@ HMapOverlay MapOverlayCreateRadius(float radius, unsigned layerCount, const HGrT
 }
 
 HGrTexture MapOverlayGetLayerTexture(HMapOverlay handle, unsigned index) {
-    Overlay* overlay = Get(handle);
+    Overlay* overlay = OverlayOf(handle);
     if (!(index < overlay->layers.Count())) ASSERT_TEXT("index < m_count");
     HGrTexture texture = overlay->layers[index].texture;
     return texture ? HandleCast<HGrTexture>(HandleDuplicate(texture)) : nullptr;
 }
 
 void MapOverlayHide(HMapOverlay handle) {
-    Get(handle)->flags |= FLAG_HIDDEN;
+    OverlayOf(handle)->flags |= FLAG_HIDDEN;
 }
 
 void MapOverlayShow(HMapOverlay handle) {
-    Get(handle)->flags &= ~FLAG_HIDDEN;
+    OverlayOf(handle)->flags &= ~FLAG_HIDDEN;
 }
 
 void MapOverlaySetColor(HMapOverlay handle, uint8_t r, uint8_t g, uint8_t b, uint8_t alpha) {
-    Overlay* overlay = Get(handle);
+    Overlay* overlay = OverlayOf(handle);
     const uint8_t c[4] = {r, g, b, alpha};
     if (!memcmp(c, overlay->colour, 4)) return;
     memcpy(overlay->colour, c, 4);
@@ -308,14 +308,14 @@ void MapOverlaySetColor(HMapOverlay handle, uint8_t r, uint8_t g, uint8_t b, uin
 }
 
 void MapOverlaySetAlpha(HMapOverlay handle, uint8_t alpha) {
-    Overlay* overlay = Get(handle);
+    Overlay* overlay = OverlayOf(handle);
     if (overlay->colour[3] == alpha) return;
     overlay->colour[3] = alpha;
     ApplyColour(overlay);
 }
 
 void MapOverlaySetParams(HMapOverlay handle, unsigned count, const MapOverlayParam* params) {
-    Overlay* overlay = Get(handle);
+    Overlay* overlay = OverlayOf(handle);
     for (unsigned i = 0; i < count; ++i) {
         const MapOverlayParam& p = params[i];
         if (!(p.layerIndex < overlay->layers.Count())) ASSERT_TEXT("ptr->layerIndex < m_layerArray.Count()");
@@ -326,7 +326,7 @@ void MapOverlaySetParams(HMapOverlay handle, unsigned count, const MapOverlayPar
 }
 
 void MapOverlaySetPosition(HMapOverlay handle, const MapPoint& point, MathVec2 orientation) {
-    Overlay* overlay = Get(handle);
+    Overlay* overlay = OverlayOf(handle);
     const MapPoint& p = overlay->position;
     if (p.x == point.x && p.y == point.y && p.plane == point.plane &&
         overlay->orientation.x == orientation.x && overlay->orientation.y == orientation.y)
@@ -337,22 +337,22 @@ void MapOverlaySetPosition(HMapOverlay handle, const MapPoint& point, MathVec2 o
 }
 
 void MapOverlaySetScale(HMapOverlay handle, float scale) {
-    Overlay* overlay = Get(handle);
+    Overlay* overlay = OverlayOf(handle);
     if (!(scale <= 1.0f)) ASSERT_TEXT("scale <= 1.0f");
     overlay->scale = 1 / scale;
     overlay->flags |= FLAG_REBUILD;
 }
 
 void MapOverlaySetRect(HMapOverlay handle, const MathRect& rect) {
-    SetRect(Get(handle), rect);
+    SetRect(OverlayOf(handle), rect);
 }
 
 void MapOverlaySetRadius(HMapOverlay handle, float radius) {
-    SetCircle(Get(handle), radius);
+    SetCircle(OverlayOf(handle), radius);
 }
 
 void MapOverlaySetLayerTexture(HMapOverlay handle, unsigned layerIndex, HGrTexture texture) {
-    Overlay* overlay = Get(handle);
+    Overlay* overlay = OverlayOf(handle);
     if (!(layerIndex < overlay->layers.Count())) ASSERT_TEXT("layerIndex < m_layerArray.Count()");
     Layer& layer = overlay->layers[layerIndex];
     HandleCloseIfValid(layer.texture);
@@ -363,7 +363,7 @@ void MapOverlaySetLayerTexture(HMapOverlay handle, unsigned layerIndex, HGrTextu
 }
 
 void MapOverlayGetInfo(HMapOverlay handle, MapOverlayInfo* info) {
-    const Overlay* o = Get(handle);
+    const Overlay* o = OverlayOf(handle);
     *info = {(o->flags & FLAG_CIRCLE) != 0,
              (o->flags & FLAG_REBUILD) != 0,
              (o->flags & FLAG_HIDDEN) != 0,
@@ -392,7 +392,7 @@ void MapOverlaysRender(MapContext* map, float elapsedSeconds, TArray<HGrModel>* 
             BuildGeometry(map, overlay);
         }
         if (!overlay->model) continue;
-        Animate(overlay, (float)list->time);
+        AnimateLayers(overlay, (float)list->time);
         models->Add(overlay->model);
     }
     list->cameraMoved = false;

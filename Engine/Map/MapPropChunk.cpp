@@ -32,7 +32,7 @@ constexpr float PR_SCALE_BASE = 0.0078125f;
 // A bounded reader over one part of the payload.
 using Reader = MsReader;
 
-bool ReadHeader(Reader* r) {
+bool ReadPropHeader(Reader* r) {
     uint32_t signature;
     uint8_t type;
     return r->Read(&signature) && r->Read(&type) && signature == PR_SIGNATURE &&
@@ -42,7 +42,7 @@ bool ReadHeader(Reader* r) {
 // ---- Import ----
 
 // The body of the bloated record with tag as a reader of its own; the cursor moves past the record.
-bool ReadRecord(Reader* r, unsigned tag, Reader* body) {
+bool ReadRecordBody(Reader* r, unsigned tag, Reader* body) {
     uint32_t size = 0;
     if (!MsChunkRead(MAP_STAGE_BLOAT, &r->at, r->end, tag, &size)) return false;
     *body = {r->at, r->at + size};
@@ -99,7 +99,7 @@ bool ImportTextures(Reader* r, Props* props, const std::vector<const wchar*>& na
     uint32_t size = 0;
     if (!MsChunkReadAny(MAP_STAGE_BLOAT, &peek.at, peek.end, &tag, &size) || tag != TAG_TEXTURES) return true;
     Reader body;
-    if (!ReadRecord(r, TAG_TEXTURES, &body)) return false;
+    if (!ReadRecordBody(r, TAG_TEXTURES, &body)) return false;
     uint8_t version;
     uint16_t count;
     if (!body.Read(&version) || version != 0 || !body.Read(&count)) return false;
@@ -114,17 +114,17 @@ bool ImportTextures(Reader* r, Props* props, const std::vector<const wchar*>& na
 
 bool Import(Reader r, Props* props, const TArray<wchar>* fileNames, unsigned keep) {
     Reader body;
-    if (!ReadHeader(&r) || !ReadRecord(&r, TAG_PROPS, &body)) return false;
+    if (!ReadPropHeader(&r) || !ReadRecordBody(&r, TAG_PROPS, &body)) return false;
     const std::vector<const wchar*> names = MapPathIndex(fileNames);
     if (!ImportProps(body, props, names)) return false;
-    if (!ReadRecord(&r, TAG_POINTS, &body) || !ImportList(body, keep ? &props->collisionPoints : nullptr))
+    if (!ReadRecordBody(&r, TAG_POINTS, &body) || !ImportList(body, keep ? &props->collisionPoints : nullptr))
         return false;
-    if (!ReadRecord(&r, TAG_OWNERS, &body) || !ImportList(body, keep ? &props->layerOwners : nullptr))
+    if (!ReadRecordBody(&r, TAG_OWNERS, &body) || !ImportList(body, keep ? &props->layerOwners : nullptr))
         return false;
-    if (!ReadRecord(&r, TAG_PORTALS, &body) || !ImportList(body, keep ? &props->portalPoints : nullptr))
+    if (!ReadRecordBody(&r, TAG_PORTALS, &body) || !ImportList(body, keep ? &props->portalPoints : nullptr))
         return false;
-    if (!ReadRecord(&r, TAG_KEYS, &body) || !ImportKeys(body, props)) return false;
-    return ImportTextures(&r, props, names) && ReadRecord(&r, PR_END_TAG, &body);
+    if (!ReadRecordBody(&r, TAG_KEYS, &body) || !ImportKeys(body, props)) return false;
+    return ImportTextures(&r, props, names) && ReadRecordBody(&r, PR_END_TAG, &body);
 }
 
 // ---- Bloat ----
@@ -202,7 +202,7 @@ bool CopyPairs(Reader* r, unsigned tag, unsigned headBytes, TArray<uint8_t>* out
 }
 
 bool Bloat(Reader r, const TArray<wchar>* fileNames, MsProgress* progress, TArray<uint8_t>* out) {
-    if (!ReadHeader(&r)) return false;
+    if (!ReadPropHeader(&r)) return false;
     WriteBytes(out, &PR_SIGNATURE, 4);
     WriteBytes(out, &PR_TYPE, 1);
     PropCollisionOutput collision;

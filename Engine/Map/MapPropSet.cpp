@@ -254,7 +254,7 @@ unsigned PrQueryAltitude(const Props* props, unsigned propIndex, unsigned layer,
     return ModelGetCollisionHeight(prop->model, &point, layer + 1, radius, altitude);
 }
 
-static std::u16string UpperName(const wchar* name) {
+static std::u16string UpperFileName(const wchar* name) {
     std::u16string upper;
     for (; *name; ++name) upper += (*name >= u'a' && *name <= u'z') ? (wchar)(*name - 32) : *name;
     return upper;
@@ -270,7 +270,7 @@ IProps::Prop* PropsAdd(Props* props, const PropRecord& record, const wchar* file
     prop->scale = record.scale;
     prop->opacity = 1.0f;
     prop->fadeTimer = PROP_FADE_DELAY;
-    std::unique_ptr<PropModelData>& data = props->modelData[UpperName(fileName)];
+    std::unique_ptr<PropModelData>& data = props->modelData[UpperFileName(fileName)];
     if (!data) {
         data = std::make_unique<PropModelData>();
         data->name = fileName;

@@ -33,7 +33,7 @@ namespace {
 
 constexpr float RAY_RANGE = 25000.0f;
 
-MapContext* Current() {
+MapContext* QueriedMap() {
     MapContext* map = MapGetContext();
     if (!map) ASSERT_TEXT("map");
     return map;
@@ -74,7 +74,7 @@ bool KeyGreater(const MapPoint& a, const MapPoint& b) {
 } // namespace
 
 unsigned MapQueryAltitude(const MapPoint& point, float referenceZ, float* altitude, MathVec3* normal) {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     if (PathEngineLoaded(map)) {
         if (normal) *normal = {0, 0, -1};
         float found = 0;
@@ -117,7 +117,7 @@ float MapGetAltitude(const MapPoint& point, float referenceZ) {
 }
 
 float MapGetTerrainAltitude(MathVec2 point, float referenceZ) {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     float altitude = 0;
     const unsigned found =
         map->terrain && TrnQueryAltitude(map->terrain, {point.x, point.y, referenceZ}, &altitude, nullptr);
@@ -126,7 +126,7 @@ float MapGetTerrainAltitude(MathVec2 point, float referenceZ) {
 }
 
 float MapGetTravelDistance(const MapPoint& from, const MapPoint& to, float maxDistance, unsigned straight) {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     const MapPoint& a = KeyGreater(to, from) ? to : from;
     const MapPoint& b = &a == &to ? from : to;
     const float dx = b.x - a.x, dy = b.y - a.y;
@@ -155,7 +155,7 @@ float MapGetTravelDistance(const MapPoint& from, const MapPoint& to, float maxDi
 
 void MapFindPath(const MapPoint& from, MathVec2 delta, uint32_t flags, unsigned maxCount, unsigned* count,
                  MapPoint* points) {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     if (!maxCount) ASSERT_TEXT("maxCount");
     if (!count) ASSERT_TEXT("pathCount");
     if (!points) ASSERT_TEXT("pathArray");
@@ -177,7 +177,7 @@ void MapFindPath(const MapPoint& from, MathVec2 delta, uint32_t flags, unsigned 
 
 void MapFindPathTo(const MapPoint& from, const MapPoint& to, float maxDistance, unsigned maxCount,
                    unsigned* count, MapPoint* points) {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     if (!maxCount) ASSERT_TEXT("maxCount");
     if (!count) ASSERT_TEXT("pathCount");
     if (!points) ASSERT_TEXT("pathArray");
@@ -210,7 +210,7 @@ void MapFindPathTo(const MapPoint& from, const MapPoint& to, float maxDistance, 
 }
 
 uint32_t MapGetSurfaceType(const MapPoint& point) {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     if (point.plane) {
         unsigned prop = 0, layer = 0;
         if (!PropOfPlane(map, point.plane, &prop, &layer)) return 0;
@@ -226,7 +226,7 @@ uint32_t MapGetSurfaceType(const MapPoint& point) {
 }
 
 void MapGetSurfaceNormal(const MapPoint& point, float radius, MathVec3* normal) {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     if (point.plane || !map->terrain) {
         *normal = {0, 0, -1};
         return;
@@ -235,7 +235,7 @@ void MapGetSurfaceNormal(const MapPoint& point, float radius, MathVec3* normal) 
 }
 
 unsigned MapIntersectRay(const MathVec3& start, const MathVec3& direction, MathVec3* hit, uint32_t* plane) {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     float distance = RAY_RANGE;
     unsigned found = 0;
     *plane = 0;
@@ -263,7 +263,7 @@ unsigned MapIntersectRay(const MathVec3& start, const MathVec3& direction, MathV
 
 unsigned MapIntersectProps(const MathVec3& origin, const MathVec3& direction, float* distance,
                            unsigned* propIndex) {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     if (!map->props) return 0;
     unsigned hit = 0;
     for (unsigned i = 0; i < PrGetCount(map->props); ++i) {
@@ -284,12 +284,12 @@ HGrTextureCube MapGetGlobalCubeMap(unsigned kind) {
 }
 
 void MapEnvFade(uint32_t fromTag, uint32_t toTag, float durationSeconds) {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     if (map->environment) EnvFade(map->environment, fromTag, toTag, durationSeconds);
 }
 
 void MapGetLight(unsigned which, EnvLight* light) {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     ASSERT(map->environment);
     switch (which) {
     case 0:
@@ -304,79 +304,79 @@ void MapGetLight(unsigned which, EnvLight* light) {
 }
 
 void MapSelectLightZone(unsigned zone) {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     if (map->environment) EnvSelectLightZone(map->environment, zone);
 }
 
 float MapGetWaterHeight() {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     return map->water ? MapWaterGetHeight(map->water) : 0.0f;
 }
 
 uint32_t MapGetWaterKind() {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     return map->environment ? EnvGetWaterKind(map->environment) : 0;
 }
 
 HGrTexture MapGetTerrainLightMap(unsigned vertexX, unsigned vertexY) {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     return map->terrain ? TrnGetChunkLightMap(map->terrain, {vertexX, vertexY}, nullptr) : nullptr;
 }
 
 unsigned MapIsPathDataValid() {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     return map->path ? PathIsValid(map->path) : 1;
 }
 
 void MapTogglePathDisplay(uint32_t value) {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     if (map->path) PathToggleDebugModel(map->path, value);
 }
 
 // The prop of key, or -1 (then the forwarders do nothing).
 static int PropOfKey(uint32_t key) {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     return map->props ? PrFindIndex(map->props, key) : -1;
 }
 
 void MapPropPlaySequence(uint32_t propKey, uint32_t animId, uint32_t flags) {
     const int index = PropOfKey(propKey);
-    if (index >= 0) PrPlaySequence(Current()->props, (unsigned)index, animId, flags);
+    if (index >= 0) PrPlaySequence(QueriedMap()->props, (unsigned)index, animId, flags);
 }
 
 void MapPropSetColorAdjust(uint32_t propKey, const float values[5]) {
     const int index = PropOfKey(propKey);
-    if (index >= 0) PrSetColorAdjust(Current()->props, (unsigned)index, values);
+    if (index >= 0) PrSetColorAdjust(QueriedMap()->props, (unsigned)index, values);
 }
 
 void MapPropSetTextureCallback(uint32_t propKey, uint32_t key, FPropTextureCallback callback) {
     const int index = PropOfKey(propKey);
-    if (index >= 0) PrSetTextureCallback(Current()->props, (unsigned)index, key, callback);
+    if (index >= 0) PrSetTextureCallback(QueriedMap()->props, (unsigned)index, key, callback);
 }
 
 const wchar* MapGetPropFileName(unsigned propIndex) {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     return map->props ? PrGetFileName(map->props, propIndex) : nullptr;
 }
 
 unsigned MapIntersectTerrain(const MathVec3& start, const MathVec3& direction, float* distance) {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     return map->terrain ? TrnQueryIntersect(map->terrain, start, direction, distance) : 0;
 }
 
 unsigned MapQueryTerrainLine(MathVec2 start, MathVec2 end, TArray<MathVec3>* lineVertices) {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     return map->terrain ? TrnQueryLine(map->terrain, start, end, lineVertices) : 0;
 }
 
 const uint32_t* MapGetTerrainTiles(unsigned* count) {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     *count = 0;
     return map->terrain ? TrnGetTextureFlags(map->terrain, count) : nullptr;
 }
 
 void MapSetPropPlaneEnabled(uint32_t propKey, unsigned layer, unsigned enable) {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     const int index = PropOfKey(propKey);
     if (index < 0 || !map->path) return;
     const unsigned plane = PathGetMapIndex(map->path, (unsigned)index, layer);
@@ -389,19 +389,19 @@ void MapSetPropPlaneEnabled(uint32_t propKey, unsigned layer, unsigned enable) {
 
 float MapFindObstacle(MathVec2 point, MathVec2 vector, float radius, const MathRect& limit, MathVec2* center,
                       float* obstacleRadius) {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     if (!map->path) return INFINITY;
     return PathFindObstacle(map->path, map->params.rect, point, vector, radius, limit, center,
                             obstacleRadius);
 }
 
 unsigned MapIsPointOnPath(const MapPoint& point) {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     return map->path ? PathLocatePoint(map->path, point, nullptr) : 0;
 }
 
 unsigned MapIsPointWalkable(const MapPoint& point) {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     if (!map->path) return 0;
     MapPoint located;
     if (!PathLocatePoint(map->path, point, &located)) return 0;
@@ -423,39 +423,39 @@ void MapGetElementSize(MathVec2* size, unsigned element) {
 }
 
 void MapGetVertexRect(TrnRect* rect) {
-    const MathRect& r = Current()->params.rect;
+    const MathRect& r = QueriedMap()->params.rect;
     // One vertex more than the 96-unit cells across and down.
     *rect = {0, 0, (unsigned)std::lround((r.x1 - r.x0) / 96.0f) + 1,
              (unsigned)std::lround((r.y1 - r.y0) / 96.0f) + 1};
 }
 
 void MapGetMissionView(MathVec3* point, MathVec3* direction) {
-    MapMissionGetView(Current(), point, direction);
+    MapMissionGetView(QueriedMap(), point, direction);
 }
 
 const MapStartPoint* MapGetStartPoint(unsigned type, unsigned index) {
-    return MapMissionGetStartPoint(Current(), type, index);
+    return MapMissionGetStartPoint(QueriedMap(), type, index);
 }
 
 unsigned MapGetStartCount(unsigned type) {
-    return MapMissionGetStartCount(Current(), type);
+    return MapMissionGetStartCount(QueriedMap(), type);
 }
 
 void MapPropBlitTexture(uint32_t propKey, unsigned slot) {
     const int index = PropOfKey(propKey);
-    if (index >= 0) PrBlitTexture(Current()->props, (unsigned)index, slot);
+    if (index >= 0) PrBlitTexture(QueriedMap()->props, (unsigned)index, slot);
 }
 
 unsigned MapQueryTerrainVertices(const MathRect& worldRect, unsigned alignment, TrnRect* vertexRect,
                                  TrnDims* centre, TrnDims* dims) {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     if (!vertexRect) ASSERT_TEXT("vertexRect");
     return map->terrain ? TrnQueryRect(map->terrain, worldRect, alignment, vertexRect, centre, dims) : 0;
 }
 
 unsigned MapTestLineOfSight(const MathVec3& from, const MathVec3& to, uint32_t flags, float* fraction,
                             float radius) {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     *fraction = 1;
     if (from.x == to.x && from.y == to.y && from.z == to.z) return 0;
     float found = 1;
@@ -472,6 +472,6 @@ unsigned MapTestLineOfSight(const MathVec3& from, const MathVec3& to, uint32_t f
 }
 
 void MapSetSightState(uint32_t key, uint32_t state) {
-    MapContext* map = Current();
+    MapContext* map = QueriedMap();
     if (map->sight) StSetState(map->sight, key, state);
 }

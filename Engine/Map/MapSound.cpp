@@ -17,7 +17,7 @@ void CloseSound(HSound sound) {
     HandleClose(sound);
 }
 
-struct Reader : MsReader {
+struct SoundReader : MsReader {
     bool Tag(unsigned tag) { return MsChunkRead(MAP_STAGE_STRIP, &at, end, tag, nullptr); }
 };
 
@@ -36,19 +36,19 @@ void ReleaseNames(MapSoundEmitter* emitter) {
     emitter->ambient = emitter->music = nullptr;
 }
 
-bool ReadHeader(Reader* r) {
+bool ReadSoundHeader(SoundReader* r) {
     uint32_t signature, version;
     return r->Read(&signature) && r->Read(&version) && signature == MAP_SOUND_SIGNATURE &&
            version == MAP_SOUND_VERSION;
 }
 
-bool ReadDefaults(Reader* r, const std::vector<const wchar*>& names, MapSound* layer) {
+bool ReadDefaults(SoundReader* r, const std::vector<const wchar*>& names, MapSound* layer) {
     uint16_t ambient, music;
     if (!r->Tag(0) || !r->Read(&ambient) || !r->Read(&music)) return false;
     return Intern(names, ambient, &layer->defaults.ambient) && Intern(names, music, &layer->defaults.music);
 }
 
-bool ReadEmitters(Reader* r, const std::vector<const wchar*>& names, MapSound* layer) {
+bool ReadEmitters(SoundReader* r, const std::vector<const wchar*>& names, MapSound* layer) {
     uint16_t count;
     if (!r->Tag(1) || !r->Read(&count)) return false;
     if ((size_t)(r->end - r->at) < (size_t)count * 24) return false;
@@ -105,9 +105,9 @@ MapSound* MapSoundCreate() {
 MapSound* MapSoundLoad(unsigned bytes, const void* data, const TArray<wchar>* fileNames) {
     const std::vector<const wchar*> names = MapPathIndex(fileNames);
     MapSound* layer = MapSoundCreate();
-    Reader r = {(const uint8_t*)data, (const uint8_t*)data + (data ? bytes : 0)};
+    SoundReader r = {(const uint8_t*)data, (const uint8_t*)data + (data ? bytes : 0)};
     const char* failed = nullptr;
-    if (!ReadHeader(&r))
+    if (!ReadSoundHeader(&r))
         failed = "header";
     else if (!ReadDefaults(&r, names, layer))
         failed = "defaults";

@@ -73,7 +73,7 @@ struct VisState {
     }
 };
 
-VisState& State() {
+VisState& Vis() {
     // Why: 1.6 MB of state is made on first use rather than at start-up, and lives for the process.
     static VisState* s_state = new VisState;
     return *s_state;
@@ -296,7 +296,7 @@ void (*g_mapVisFrustum)(const MathVec2& gridStep, const GrCullRange& rows, GrCul
                         GrCullBounds* bounds) = GrCullGridRows;
 
 void MapVisReset() {
-    VisState& s = State();
+    VisState& s = Vis();
     for (CacheSlot& slot : s.cache) slot.valid = false;
     s.eyeZ = INFINITY;
     s.globalTop = INFINITY;
@@ -306,33 +306,33 @@ void MapVisReset() {
 }
 
 void MapToggleVisData() {
-    State().visDataOn = !State().visDataOn;
+    Vis().visDataOn = !Vis().visDataOn;
     MapVisReset();
 }
 
 void MapVisSetHeightOffset(float offset) {
-    State().heightOffset = offset;
+    Vis().heightOffset = offset;
 }
 
 float MapVisGetHeightOffset() {
-    return State().heightOffset;
+    return Vis().heightOffset;
 }
 
 void MapVisSetAllVisible() {
-    VisState& s = State();
+    VisState& s = Vis();
     for (auto& type : s.levels)
         for (TArray<uint32_t>& level : type) memset(level.Ptr(), 0xFF, level.Bytes());
 }
 
 const uint32_t* MapVisGetLevel(unsigned visType, unsigned level, const uint32_t** end) {
     ASSERT(visType < MAP_VIS_TYPES && level < MAP_VIS_LEVELS);
-    TArray<uint32_t>& bits = State().levels[visType][level];
+    TArray<uint32_t>& bits = Vis().levels[visType][level];
     if (end) *end = bits.Term();
     return bits.Ptr();
 }
 
 void MapVisGetDebugSource(MapVisDebugSource* source) {
-    const VisState& s = State();
+    const VisState& s = Vis();
     const IntRect& in = s.intersection;
     source->valid = s.originValid;
     source->x0 = in.x0;
@@ -351,7 +351,7 @@ void MapVisGetDebugSource(MapVisDebugSource* source) {
 }
 
 void MapVisUpdate(float x, float y, float z, float thresholdZ, int* changed, int* belowVisible) {
-    VisState& s = State();
+    VisState& s = Vis();
     const MapContext* map = MapGetContext();
     ASSERT(map);
     const MathRect& rect = map->params.rect;

@@ -17,7 +17,7 @@ constexpr unsigned DEBUG_TERRAIN_CELLS = 512; // terrain cells a picture side: t
 constexpr uint16_t DEBUG_CLEAR = 0x5555;
 constexpr uint16_t DEBUG_WATER = 0x3391; // terrain at or below the threshold
 constexpr int BOX_REACH = 16;            // cells on each side of the camera's
-constexpr float VIS_CELL = 192.0f;
+constexpr float DEBUG_CELL_SIZE = 192.0f;
 constexpr float LINE_BOUNDS = 90000.0f;
 constexpr uint32_t COLOR_SEEN = 0xFF00FF00, COLOR_HIDDEN = 0xFFFF0000, COLOR_CAMERA = 0xFF0000FF;
 // The line sets: the boxes a ray reached (and the camera's), and the hidden ones.
@@ -41,7 +41,7 @@ struct DebugState {
     std::vector<uint16_t> indices;
 };
 
-DebugState& State() {
+DebugState& DebugPicture() {
     static DebugState* s_state = new DebugState;
     return *s_state;
 }
@@ -173,9 +173,10 @@ void BuildBoxes(DebugState& d, const MapVisDebugSource& src) {
             const bool seen = (src.rays[j * MAP_CX_DWORDS + (i >> 5)] >> (i & 31)) & 1;
             const bool camera = i == src.cameraX && j == src.cameraY;
             const uint32_t color = camera ? COLOR_CAMERA : (seen ? COLOR_SEEN : COLOR_HIDDEN);
-            const float x = src.worldX + VIS_CELL * (float)i, y = src.worldY - VIS_CELL * (float)j;
-            AddBox(&d.vertices[seen || camera ? 0 : 1], x, y, x + VIS_CELL, y - VIS_CELL, range.top,
-                   range.bottom, color);
+            const float x = src.worldX + DEBUG_CELL_SIZE * (float)i,
+                        y = src.worldY - DEBUG_CELL_SIZE * (float)j;
+            AddBox(&d.vertices[seen || camera ? 0 : 1], x, y, x + DEBUG_CELL_SIZE, y - DEBUG_CELL_SIZE,
+                   range.top, range.bottom, color);
         }
 }
 
@@ -218,7 +219,7 @@ void MapVisDebugUpdate() {
     MapVisDebugSource src;
     MapVisGetDebugSource(&src);
     ASSERT(src.valid); // after the grid's first update
-    DebugState& d = State();
+    DebugState& d = DebugPicture();
     DrawTerrain(d, src);
     DarkenHidden(d, 0);
     DarkenHidden(d, MAP_VIS_LEVELS - 1);
@@ -228,15 +229,15 @@ void MapVisDebugUpdate() {
 }
 
 void MapVisDebugAddImage(TArray<HGrModel>* models) {
-    if (State().image) models->Add(State().image);
+    if (DebugPicture().image) models->Add(DebugPicture().image);
 }
 
 void MapVisDebugAddLines(TArray<HGrModel>* models) {
-    if (State().lines) models->Add(State().lines);
+    if (DebugPicture().lines) models->Add(DebugPicture().lines);
 }
 
 void MapVisDebugDestroy() {
-    DebugState& d = State();
+    DebugState& d = DebugPicture();
     if (d.image) HandleClose(d.image);
     if (d.lines) HandleClose(d.lines);
     for (HGrDynaset& set : d.sets)

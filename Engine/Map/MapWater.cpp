@@ -13,7 +13,7 @@
 namespace {
 
 constexpr unsigned METRIC_WIDTH = 10, METRIC_HEIGHT = 11, METRIC_CAPS = 19, METRIC_VIDEO_MEMORY = 25;
-constexpr float TWO_PI = 6.2831853f;
+constexpr float PHASE_PERIOD = 6.2831853f;
 const float s_phaseSpeeds[4] = {4.586267f, 2.327106f, 0.9336085f, 0.2861196f};
 
 uint32_t DeviceMetric(unsigned metric) {
@@ -154,7 +154,7 @@ void MapWaterUpdate(MapWater* water, float elapsedSeconds, const MathVec3& posit
                     uint32_t lightColor, const MapWaterParams& params, uint32_t* reflectionNeeded) {
     for (unsigned i = 0; i < 4; ++i) {
         water->phases[i] += elapsedSeconds * s_phaseSpeeds[i];
-        if (water->phases[i] >= TWO_PI) water->phases[i] -= TWO_PI;
+        if (water->phases[i] >= PHASE_PERIOD) water->phases[i] -= PHASE_PERIOD;
     }
     const float s =
         0.25f * sinf(water->phases[1]) + 0.5f * sinf(water->phases[2]) + 0.75f * sinf(water->phases[3]);

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr float TWO_PI = 6.2831853f;
+constexpr float WATER_DISC_TURN = 6.2831853f;
 
 } // namespace
 
@@ -52,7 +52,7 @@ void MapWaterBuildDisc(float extent, MapWaterVertex vertices[MAP_WATER_DISC_VERT
     for (unsigned e = 0; e < MAP_WATER_DISC_RINGS; ++e) {
         const float t = (float)e / (float)(MAP_WATER_DISC_RINGS - 1), radius = t * t * extent;
         for (unsigned i = 0; i < ring; ++i) {
-            const float a = TWO_PI * (float)i / (float)last;
+            const float a = WATER_DISC_TURN * (float)i / (float)last;
             vertices[1 + e * ring + i] = {radius * cosf(a), radius * sinf(a), 0, 0, 0, -1};
         }
     }

@@ -40,7 +40,7 @@ const char* const CONSTANT_NAMES[4] = {"waterAbsorption", "waterFresnel", "water
                                        "waterSpecularColor"};
 enum : unsigned { C_ABSORPTION, C_FRESNEL, C_PATTERN, C_SPECULAR };
 
-template <class H> void Release(H* handle) {
+template <class H> void ReleaseWaterHandle(H* handle) {
     if (*handle) HandleClose(*handle);
     *handle = nullptr;
 }
@@ -82,7 +82,7 @@ HGrTexture MakeSpecular() {
         [](unsigned, unsigned w, unsigned, uint8_t* texels) { MapWaterSpecularLevel(w, texels); });
 }
 
-HGrMaterialProgram Program(unsigned which, uint32_t kind) {
+HGrMaterialProgram WaterProgram(unsigned which, uint32_t kind) {
     const EnvProgramData& data = g_mapWaterPrograms[which];
     return GrMaterialProgramCreate(kind, data.bytes, data.data, MAP_WATER_CONSTANT_COUNT,
                                    MAP_WATER_CONSTANTS);
@@ -293,35 +293,35 @@ void MapWaterBuildTextures(MapWater* water) {
     MapWaterSyncTarget(water);
     if (!water->specular) water->specular = MakeSpecular();
     if (!water->pixel[0]) {
-        water->pixel[0] = Program(MAP_WATER_PROGRAM_PS, GR_PROGRAM_PIXEL);
-        water->vertex[0] = Program(MAP_WATER_PROGRAM_VS, GR_PROGRAM_VERTEX);
-        water->pixel[1] = Program(MAP_WATER_PROGRAM_SPECULAR_PS, GR_PROGRAM_PIXEL);
-        water->vertex[1] = Program(MAP_WATER_PROGRAM_SPECULAR_VS, GR_PROGRAM_VERTEX);
+        water->pixel[0] = WaterProgram(MAP_WATER_PROGRAM_PS, GR_PROGRAM_PIXEL);
+        water->vertex[0] = WaterProgram(MAP_WATER_PROGRAM_VS, GR_PROGRAM_VERTEX);
+        water->pixel[1] = WaterProgram(MAP_WATER_PROGRAM_SPECULAR_PS, GR_PROGRAM_PIXEL);
+        water->vertex[1] = WaterProgram(MAP_WATER_PROGRAM_SPECULAR_VS, GR_PROGRAM_VERTEX);
     }
 }
 
 void MapWaterKeepTextures(MapWater* water, unsigned technique) {
     const uint32_t uses = MapWaterTechniqueUses(technique);
-    if (!(uses & MAP_WATER_USES_COLOR)) Release(&water->colorTexture);
+    if (!(uses & MAP_WATER_USES_COLOR)) ReleaseWaterHandle(&water->colorTexture);
     if (!(uses & MAP_WATER_USES_NOISE))
-        for (HGrTexture& noise : water->noise) Release(&noise);
-    if (!(uses & MAP_WATER_USES_PERTURBATION)) Release(&water->perturbation);
-    if (!(uses & MAP_WATER_USES_FRESNEL)) Release(&water->fresnel);
-    if (!(uses & MAP_WATER_USES_SPECULAR)) Release(&water->specular);
+        for (HGrTexture& noise : water->noise) ReleaseWaterHandle(&noise);
+    if (!(uses & MAP_WATER_USES_PERTURBATION)) ReleaseWaterHandle(&water->perturbation);
+    if (!(uses & MAP_WATER_USES_FRESNEL)) ReleaseWaterHandle(&water->fresnel);
+    if (!(uses & MAP_WATER_USES_SPECULAR)) ReleaseWaterHandle(&water->specular);
     if (!(uses & MAP_WATER_USES_PROGRAMS)) {
-        for (HGrMaterialProgram& p : water->pixel) Release(&p);
-        for (HGrMaterialProgram& p : water->vertex) Release(&p);
+        for (HGrMaterialProgram& p : water->pixel) ReleaseWaterHandle(&p);
+        for (HGrMaterialProgram& p : water->vertex) ReleaseWaterHandle(&p);
     }
     if (!(uses & MAP_WATER_USES_TARGET)) {
-        Release(&water->reflection);
+        ReleaseWaterHandle(&water->reflection);
         water->reflectionWidth = water->reflectionHeight = 0;
     }
-    if (technique == MAP_WATER_NO_TECHNIQUE) Release(&water->pattern);
+    if (technique == MAP_WATER_NO_TECHNIQUE) ReleaseWaterHandle(&water->pattern);
 }
 
 void MapWaterReleaseMaterials(MapWater* water) {
     MapWaterReleaseModel(water);
-    for (HGrMaterial& material : water->material) Release(&material);
+    for (HGrMaterial& material : water->material) ReleaseWaterHandle(&material);
 }
 
 HGrMaterial MapWaterCreateMaterial(const MapWater* water, unsigned technique, unsigned i) {
@@ -349,7 +349,7 @@ unsigned MapWaterValidateTechnique(MapWater* water, unsigned technique) {
     MapWaterReleaseMaterials(water);
     water->material[0] = MapWaterCreateMaterial(water, technique, 0);
     if (GrDeviceValidateMaterial(nullptr, water->material[0])) return 1;
-    Release(&water->material[0]);
+    ReleaseWaterHandle(&water->material[0]);
     return 0;
 }
 

@@ -25,15 +25,13 @@ unsigned ValidateOnDevice(HGrMaterial material) {
     return GrDeviceValidateMaterial(nullptr, material);
 }
 
-using Reader = MsReader;
-
 void FreeChain(ShrChain* chain) {
     MemFree(chain->texture);
     delete chain;
 }
 
 // One chain record; false (Error line) when it cannot be read or is refused.
-bool ReadChain(Reader* r, const std::vector<const wchar*>& names, Shore* shore) {
+bool ReadChain(MsReader* r, const std::vector<const wchar*>& names, Shore* shore) {
     uint32_t flags, count, textureIndex;
     float height, opacity, rate;
     if (!r->Read(&flags) || !r->Read(&height) || !r->Read(&opacity) || !r->Read(&rate) || !r->Read(&count))
@@ -79,7 +77,7 @@ bool ReadChain(Reader* r, const std::vector<const wchar*>& names, Shore* shore) 
     return true;
 }
 
-bool Read(Reader* r, const std::vector<const wchar*>& names, Shore* shore) {
+bool Read(MsReader* r, const std::vector<const wchar*>& names, Shore* shore) {
     uint32_t signature, version, count;
     if (!r->Read(&signature) || signature != SHR_SIGNATURE || !r->Read(&version) || version != SHR_VERSION) {
         LogMsg(LOG_ERROR, "ShrLoad: not a shore chunk of version %u", SHR_VERSION);
@@ -91,7 +89,7 @@ bool Read(Reader* r, const std::vector<const wchar*>& names, Shore* shore) {
     return MsChunkRead(MAP_STAGE_BLOAT, &r->at, r->end, 255, nullptr);
 }
 
-ShrCell& Slot(Shore* shore, int cx, int cy) {
+ShrCell& GridSlot(Shore* shore, int cx, int cy) {
     const int i = cx - shore->originX, j = cy - shore->originY;
     if (!(i >= 0 && i < SHR_GRID)) ASSERT_TEXT("offset.x < m_gridDims.x");
     if (!(j >= 0 && j < SHR_GRID)) ASSERT_TEXT("offset.y < m_gridDims.y");
@@ -139,7 +137,7 @@ void BuildCell(Shore* shore, int cx, int cy) {
             fmaxf(c->bounds[1], cell.y0) < fminf(c->bounds[3], cell.y1))
             shore->scratch.Add(c);
     }
-    ShrCell& slot = Slot(shore, cx, cy);
+    ShrCell& slot = GridSlot(shore, cx, cy);
     ReleaseSlot(&slot);
     std::vector<HGrGeoset> geosets;
     std::vector<HGrMaterial> materials;
@@ -210,7 +208,7 @@ void MoveWindow(Shore* shore, float oldX, float oldY) {
     ShrCell kept[SHR_GRID * SHR_GRID] = {};
     for (int y = a.y0; y < a.y1; ++y)
         for (int x = a.x0; x < a.x1; ++x) {
-            ShrCell& slot = Slot(shore, x, y);
+            ShrCell& slot = GridSlot(shore, x, y);
             if (InWindow(next, x, y))
                 kept[(x - next.x0) + SHR_GRID * (y - next.y0)] = slot;
             else
@@ -285,7 +283,7 @@ Shore* ShrLoad(const MathRect& mapRect, unsigned bytes, const void* data, const 
     if (bytes && !data) ASSERT_TEXT("!bloatDataLength || bloatData");
     Shore* shore = ShrCreate(mapRect);
     const std::vector<const wchar*> names = MapPathIndex(fileNames);
-    Reader r = {(const uint8_t*)data, (const uint8_t*)data + bytes};
+    MsReader r = {(const uint8_t*)data, (const uint8_t*)data + bytes};
     if (Read(&r, names, shore)) return shore;
     LogMsg(LOG_ERROR, "ShrLoad: the %u-byte shore chunk is refused", bytes);
     ShrDestroy(shore);
@@ -339,7 +337,7 @@ unsigned ShrGetModels(Shore* shore, TArray<HGrModel>* models) {
         for (int cx = a.x0; cx < a.x1; ++cx) {
             const int bx = cx - column + 12, by = (shore->bounds.y1 - 1 - cy) - row + 12;
             if (bx < 0 || bx >= 25 || by < 0 || !bits || bits + by >= end || !(bits[by] >> bx & 1)) continue;
-            const ShrCell& slot = Slot(shore, cx, cy);
+            const ShrCell& slot = GridSlot(shore, cx, cy);
             if (slot.model) shore->visible.Add(slot.model);
             if (slot.clone) shore->visible.Add(slot.clone);
         }

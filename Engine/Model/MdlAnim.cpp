@@ -15,7 +15,7 @@ namespace {
 constexpr unsigned STREAM_PACKED = 0;
 constexpr unsigned STREAM_EXPANDED = 2;
 
-FileNameRec Shown(const wchar* name) {
+FileNameRec ShownFile(const wchar* name) {
     FileNameRec rec;
     FileNameRecInit(&rec, name);
     return rec;
@@ -133,7 +133,7 @@ bool Resolve(const MdlAnimWalk& walk, const wchar* listingName, const std::u16st
     if (archiveModel != archiveName ||
         (!archiveName && (!PathIsRelative(name.c_str()) || PathIsRelative(listingName) ||
                           PathIsRelative(walk.modelName.c_str())))) {
-        LogMsg(LOG_ERROR, u"MdlBloat: '%s' may not name '%s'", Shown(listingName).name, name.c_str());
+        LogMsg(LOG_ERROR, u"MdlBloat: '%s' may not name '%s'", ShownFile(listingName).name, name.c_str());
         return false;
     }
     if (archiveName) {
@@ -145,7 +145,7 @@ bool Resolve(const MdlAnimWalk& walk, const wchar* listingName, const std::u16st
     if (!PathGetFullPathIn(full, name.c_str(), MAX_PATH, dir) ||
         !PathMakeRelative(relative, 0, walk.modelName.c_str(), 0, full, MAX_PATH)) {
         LogMsg(LOG_ERROR, u"MdlBloat: '%s' names '%s', which has no path from the model",
-               Shown(listingName).name, name.c_str());
+               ShownFile(listingName).name, name.c_str());
         return false;
     }
     *path = full;
@@ -159,17 +159,17 @@ void WalkName(MdlAnimWalk* walk, const wchar* listingName, const std::u16string&
     if (!Resolve(*walk, listingName, name, &path, &kept)) return;
     if (Listed(*walk, path)) {
         // Why: lists that lead back to a file already taken would be walked for ever.
-        LogMsg(LOG_ERROR, u"MdlBloat: '%s' is listed again, skipped", Shown(path.c_str()).name);
+        LogMsg(LOG_ERROR, u"MdlBloat: '%s' is listed again, skipped", ShownFile(path.c_str()).name);
         return;
     }
     if (walk->skeletons.size() >= MDL_MAX_SKELETONS) {
         LogMsg(LOG_ERROR, u"MdlBloat: more than %u animation files, '%s' skipped", MDL_MAX_SKELETONS - 1,
-               Shown(path.c_str()).name);
+               ShownFile(path.c_str()).name);
         return;
     }
     MdlAnimSkeleton skeleton;
     if (!Accept(*walk, path.c_str(), &skeleton)) {
-        LogMsg(LOG_ERROR, u"failed to combine skeleton %s", Shown(path.c_str()).name);
+        LogMsg(LOG_ERROR, u"failed to combine skeleton %s", ShownFile(path.c_str()).name);
         return;
     }
     skeleton.name = path;
@@ -280,7 +280,7 @@ bool MdlAnimMerge(const MdlAnimWalk& walk, std::vector<uint8_t>* sequences, unsi
         const MdlAnimSkeleton& skeleton = walk.skeletons[e];
         if (!EventRangesFit(skeleton.sequences.data(), skeleton.seqCount, skeleton.eventCount)) {
             LogMsg(LOG_ERROR, u"MdlBloat: a sequence of '%s' names events it does not have",
-                   Shown(skeleton.name.c_str()).name);
+                   ShownFile(skeleton.name.c_str()).name);
             return false;
         }
         for (unsigned i = 0; i < skeleton.seqCount; ++i) {
@@ -289,7 +289,7 @@ bool MdlAnimMerge(const MdlAnimWalk& walk, std::vector<uint8_t>* sequences, unsi
             const uint32_t id = MdlU32(record + 1);
             if (!id) {
                 LogMsg(LOG_ERROR, u"MdlBloat: '%s' has a sequence of id 0",
-                       Shown(skeleton.name.c_str()).name);
+                       ShownFile(skeleton.name.c_str()).name);
                 return false;
             }
             infos.push_back({id, e, record});
@@ -297,7 +297,7 @@ bool MdlAnimMerge(const MdlAnimWalk& walk, std::vector<uint8_t>* sequences, unsi
     }
     if (infos.empty()) {
         LogMsg(LOG_ERROR, u"MdlBloat: '%s' and its animation files have no sequence",
-               Shown(walk.modelName.c_str()).name);
+               ShownFile(walk.modelName.c_str()).name);
         return false;
     }
     std::sort(infos.begin(), infos.end(),
@@ -341,7 +341,7 @@ bool MdlAnimMerge(const MdlAnimWalk& walk, std::vector<uint8_t>* sequences, unsi
     if (cut)
         LogMsg(LOG_ERROR,
                u"MdlBloat: '%s' has more than %u sequence events after combination; the rest are dropped",
-               Shown(walk.modelName.c_str()).name, MDL_MAX_MERGED_EVENTS);
+               ShownFile(walk.modelName.c_str()).name, MDL_MAX_MERGED_EVENTS);
     *sequences = std::move(records);
     *seqCount = (unsigned)infos.size();
     times.insert(times.end(), kinds.begin(), kinds.end());

@@ -288,13 +288,13 @@ constexpr uint32_t FLAG_SKIPPED_CHILD = MODEL_FLAG_PLACED_AT_POINT;
 constexpr uint32_t CLASS_UPDATE_WHEN_DISABLED = 0x4, CLASS_PARTICLES = 0xF2;
 constexpr uint32_t CLASS_AT_PARENT_POSITION = 0x40, CLASS_AT_PARENT_BASIS = 0x80;
 
-void Append(TArray<HGrModel>* list, HGrModel model) {
+void AppendModel(TArray<HGrModel>* list, HGrModel model) {
     *list->New() = model;
 }
 
 void AppendOwn(const MdlInstance& instance, TArray<HGrModel>* list) {
-    if (instance.m_grModel && instance.m_drawAlpha) Append(list, instance.m_grModel);
-    if (instance.m_grEffectModel) Append(list, instance.m_grEffectModel);
+    if (instance.m_grModel && instance.m_drawAlpha) AppendModel(list, instance.m_grModel);
+    if (instance.m_grEffectModel) AppendModel(list, instance.m_grEffectModel);
 }
 
 // What a model that needs no update draws: itself and the children of its enabled action points.

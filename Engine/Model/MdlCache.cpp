@@ -38,11 +38,11 @@ FileNameRec Shown(const wchar* name) {
     return rec;
 }
 
-void Delete(MdlFileRec* file) {
+void EraseCached(MdlFileRec* file) {
     s_cache.erase({file->m_kind, file->m_name});
 }
 
-template <typename T> T* Find(unsigned kind, const wchar* name, bool* made) {
+template <typename T> T* FindOrMake(unsigned kind, const wchar* name, bool* made) {
     auto [it, inserted] = s_cache.try_emplace({kind, name});
     if (inserted) it->second = std::make_unique<T>(name);
     *made = inserted;
@@ -196,8 +196,8 @@ unsigned MdlReadSkeleton(MdlSkeletonFile* skeleton, const wchar* name, HRiff rif
 void MdlLoad(const wchar* name, MdlGeometryFile** geometry, MdlSkeletonFile** skeleton, HFile* fileOut) {
     if (fileOut) *fileOut = nullptr;
     bool readGeometry = false, readSkeleton = false;
-    if (geometry) *geometry = Find<MdlGeometryFile>(MDL_KIND_GEOMETRY, name, &readGeometry);
-    if (skeleton) *skeleton = Find<MdlSkeletonFile>(MDL_KIND_SKELETON, name, &readSkeleton);
+    if (geometry) *geometry = FindOrMake<MdlGeometryFile>(MDL_KIND_GEOMETRY, name, &readGeometry);
+    if (skeleton) *skeleton = FindOrMake<MdlSkeletonFile>(MDL_KIND_SKELETON, name, &readSkeleton);
     if (!readGeometry && !readSkeleton) return;
 
     HFile file = MdlOpen(name, 0);
@@ -249,7 +249,7 @@ void MdlFileRelease(MdlFileRec* file, unsigned deleteNow) {
     if (deleteNow) {
         ASSERT(!file->m_unused);
         if (file->m_kind == MDL_KIND_SKELETON) ReleaseLineage(static_cast<MdlSkeletonFile*>(file));
-        Delete(file);
+        EraseCached(file);
         return;
     }
     file->m_unused = true;
@@ -264,7 +264,7 @@ void MdlSweepUnused() {
         file->m_unused = false;
         // A skeleton lets go of its lineage, which may join the list behind it.
         if (file->m_kind == MDL_KIND_SKELETON) ReleaseLineage(static_cast<MdlSkeletonFile*>(file));
-        Delete(file);
+        EraseCached(file);
     }
 }
 
@@ -274,7 +274,7 @@ void MdlDeleteUnused() {
         s_unused.pop_front();
         file->m_unused = false;
         if (file->m_kind == MDL_KIND_SKELETON) ReleaseLineage(static_cast<MdlSkeletonFile*>(file));
-        Delete(file);
+        EraseCached(file);
     }
 }
 

@@ -25,7 +25,7 @@ template <class T> void Put(std::vector<uint8_t>* out, const T& value) {
 void PutBytes(std::vector<uint8_t>* out, const uint8_t* at, uint64_t bytes) {
     out->insert(out->end(), at, at + bytes);
 }
-template <class T> void PutAt(std::vector<uint8_t>* out, size_t offset, const T& value) {
+template <class T> void WriteAt(std::vector<uint8_t>* out, size_t offset, const T& value) {
     memcpy(out->data() + offset, &value, sizeof(T));
 }
 
@@ -229,7 +229,7 @@ bool ExpandGeoset(Reader* r, bool forceGroups, const float headerRatio[2], std::
 bool CopyMeshRecords(Reader* r, unsigned skipWords, std::vector<uint8_t>* out, size_t countAt) {
     const uint32_t n = r->U32("collision layers cut");
     if (!r->Check(n <= 0xFFFF, "too many collision layers")) return false;
-    PutAt(out, countAt, (uint16_t)n);
+    WriteAt(out, countAt, (uint16_t)n);
     for (uint32_t i = 0; i < n; ++i) {
         const uint8_t* head = r->Take(4ull * (skipWords + 2), "collision layer cut");
         if (!head) return false;
@@ -298,7 +298,7 @@ bool ExpandSections(Reader* r, std::vector<uint8_t>* out, uint32_t* classFlags) 
     if (flags & 0x40) {
         const uint32_t n = r->U32("animated geometry cut");
         if (!r->Check(n <= 0xFFFF, "too many animated geometry records")) return false;
-        PutAt(out, 80, (uint16_t)n);
+        WriteAt(out, 80, (uint16_t)n);
         for (uint32_t i = 0; i < n; ++i) {
             const uint8_t* head = r->Take(24, "animated geometry cut");
             if (!head) return false;
@@ -331,12 +331,12 @@ bool ExpandSections(Reader* r, std::vector<uint8_t>* out, uint32_t* classFlags) 
         if (!r->Check(a && b && c && a <= 0xFFFF, "lightning counts out of range") ||
             !CopyBody(r, 48ull * a + 24ull * b + 16ull * c, "lightnings cut", out))
             return false;
-        PutAt(out, 82, (uint16_t)a);
+        WriteAt(out, 82, (uint16_t)a);
     }
     if (flags & 0x8) {
         const uint32_t n = r->U32("geosets cut");
         if (!r->Check(n <= 254, "more than 254 geosets")) return false;
-        PutAt(out, 68, n);
+        WriteAt(out, 68, n);
         for (uint32_t i = 0; i < n; ++i)
             if (!ExpandGeoset(r, (flags & 0x1) != 0, ratio, out)) return false;
     }
@@ -354,7 +354,7 @@ bool ExpandSections(Reader* r, std::vector<uint8_t>* out, uint32_t* classFlags) 
     }
     if (flags & 0x100) {
         const uint32_t n = r->U32("section 0x100 cut");
-        PutAt(out, 72, n);
+        WriteAt(out, 72, n);
         for (uint32_t i = 0; i < n && r->Check(true, ""); ++i) {
             const uint8_t* head = r->Take(4, "section 0x100 cut");
             if (!head) return false;
@@ -367,7 +367,7 @@ bool ExpandSections(Reader* r, std::vector<uint8_t>* out, uint32_t* classFlags) 
         if (!head || !r->Check(MdlU32(head + 4) && MdlU32(head + 8), "particle cloud or emitter count 0") ||
             !CopyBody(r, MdlU32(head), "particles cut", out))
             return false;
-        for (unsigned i = 0; i < 4; ++i) PutAt(out, 52 + 4 * i, MdlU32(head + 4 * i));
+        for (unsigned i = 0; i < 4; ++i) WriteAt(out, 52 + 4 * i, MdlU32(head + 4 * i));
     }
     return r->Check(r->cursor.Left() == 0, "bytes past the last section");
 }

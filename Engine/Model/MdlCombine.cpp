@@ -126,12 +126,12 @@ int32_t EnterPath(State* state, std::vector<std::u16string>* table, unsigned lim
     return index;
 }
 
-struct BinaryRun {
+struct BinaryRunStart {
     unsigned firstRef, firstTransform;
 };
 
-BinaryRun RunOf(const MdlGeometry& geometry, unsigned index) {
-    BinaryRun run{0, 0};
+BinaryRunStart RunOf(const MdlGeometry& geometry, unsigned index) {
+    BinaryRunStart run{0, 0};
     for (unsigned i = 0; i < index; ++i) {
         run.firstRef += geometry.m_binaryMtls[i].bytes[1];
         run.firstTransform += geometry.m_binaryMtls[i].bytes[2];
@@ -171,7 +171,7 @@ bool SameBinary(const State& state, const Combo& a, const Combo& b) {
     if (ma.flags[0] != mb.flags[0] || ma.flags[1] != mb.flags[1] || memcmp(ma.bytes, mb.bytes, 3) ||
         ma.animKey != mb.animKey || ma.constCount != mb.constCount || a.mtlFile != b.mtlFile)
         return false;
-    const BinaryRun ra = RunOf(ga, a.mtl), rb = RunOf(gb, b.mtl);
+    const BinaryRunStart ra = RunOf(ga, a.mtl), rb = RunOf(gb, b.mtl);
     for (unsigned t = 0; t < ma.bytes[1]; ++t) {
         const MdlBinaryStage& sa = ga.m_binaryStages[ra.firstRef + t];
         const MdlBinaryStage& sb = gb.m_binaryStages[rb.firstRef + t];
@@ -218,7 +218,7 @@ int32_t ComboSet(State* state, unsigned part, unsigned mtlIndex, uint32_t track)
     } else {
         const unsigned index = mtlIndex - layeredCount;
         const MdlBinaryMtl& mtl = geometry.m_binaryMtls[index];
-        const BinaryRun run = RunOf(geometry, index);
+        const BinaryRunStart run = RunOf(geometry, index);
         combo.type = 1;
         combo.mtl = index;
         for (unsigned t = 0; t < mtl.bytes[1]; ++t)
@@ -670,7 +670,7 @@ void BuildMaterials(State* state, MdlGeometry* combined, std::vector<unsigned>* 
             continue;
         }
         MdlBinaryMtl mtl = g.m_binaryMtls[combo.mtl];
-        const BinaryRun run = RunOf(g, combo.mtl);
+        const BinaryRunStart run = RunOf(g, combo.mtl);
         for (unsigned t = 0; t < mtl.bytes[1]; ++t) {
             MdlBinaryStage stage = g.m_binaryStages[run.firstRef + t];
             stage.value = (uint8_t)((stage.value & MDL_TEX_CUBE) | combo.paths[t]);

@@ -24,7 +24,7 @@ constexpr MathVec3 DOWN = {0, 0, 1};
 constexpr float BAND_MIN = 8, BAND_MAX = 96;
 constexpr float BAND_PER_RADIUS = 2.4142136f;
 // 16-bit indices of a triangle list: the largest whole number of triangles below 16 * 1024 vertices.
-constexpr unsigned MAX_VERTICES = 16383;
+constexpr unsigned MAX_DECAL_VERTICES = 16383;
 // A piece of triangle whose shadow on the ground is smaller than this (square units) is a sliver left by
 // the cut along the square's edge: dropped.
 constexpr float MIN_AREA = 1e-4f;
@@ -68,7 +68,7 @@ float Area2d(const Polygon& poly) {
     return 0.5f * fabsf(twice);
 }
 
-bool Finite(float v) {
+bool BoundedFinite(float v) {
     return std::isfinite(v) && fabsf(v) < 1e9f;
 }
 
@@ -93,7 +93,8 @@ unsigned ModelBuildDecal(HModel model, unsigned layer, const MathVec3* centre, f
                (unsigned)layers.size());
         return 0;
     }
-    if (!Finite(centre->x) || !Finite(centre->y) || !Finite(centre->z) || !Finite(radius) || radius < 0) {
+    if (!BoundedFinite(centre->x) || !BoundedFinite(centre->y) || !BoundedFinite(centre->z) ||
+        !BoundedFinite(radius) || radius < 0) {
         LogMsg(LOG_ERROR, "ModelBuildDecal: mark (%g, %g, %g) radius %g refused", (double)centre->x,
                (double)centre->y, (double)centre->z, (double)radius);
         return 0;
@@ -126,11 +127,11 @@ unsigned ModelBuildDecal(HModel model, unsigned layer, const MathVec3* centre, f
         if (poly.n < 3 || !(Area2d(poly) >= MIN_AREA)) continue;
         // A fan keeps the triangle's winding.
         for (unsigned k = 1; k + 1 < poly.n; ++k) {
-            if (vertices.Count() + 3 > MAX_VERTICES) {
+            if (vertices.Count() + 3 > MAX_DECAL_VERTICES) {
                 full = true;
                 LogMsg(LOG_ERROR,
                        "ModelBuildDecal: the mark reached %u vertices; the surface beyond is left out",
-                       MAX_VERTICES);
+                       MAX_DECAL_VERTICES);
                 break;
             }
             vertices.Add(poly.p[0]);

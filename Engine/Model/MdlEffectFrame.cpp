@@ -84,7 +84,7 @@ MathVec3 InstancePoint(const MdlInstance& instance, unsigned parameter) {
 
 // Where a lightning end sits and whether its point lets it strike: a point past the skeleton's or one not
 // placed yet counts as off, at the origin.
-bool PointOf(const MdlInstance& instance, uint32_t slot, MathVec3* position) {
+bool PlacedPoint(const MdlInstance& instance, uint32_t slot, MathVec3* position) {
     *position = {0, 0, 0};
     if (slot >= instance.m_actionPoints.size()) return false;
     const MdlActionPointState& point = instance.m_actionPoints[slot];
@@ -307,7 +307,7 @@ void MdlFrameLightnings(MdlInstance* instance, int32_t ticks) {
         for (uint32_t b = 0; b < sources; ++b) {
             const uint8_t* point = geometry.m_lightningSources.data + 24 * nextSource++;
             MathVec3 position;
-            const bool on = PointOf(*instance, MdlU32(point), &position);
+            const bool on = PlacedPoint(*instance, MdlU32(point), &position);
             if (flags & LIGHTNING_INSTANCE_POINTS) position = InstancePoint(*instance, 1);
             if (on && b < 32) sourceMask |= 1u << b;
             const GrMinMax radius = RangeAt(point + 12);
@@ -317,7 +317,7 @@ void MdlFrameLightnings(MdlInstance* instance, int32_t ticks) {
         for (uint32_t t = 0; t < targets; ++t) {
             const uint8_t* point = geometry.m_lightningTargets.data + 16 * nextTarget++;
             MathVec3 position;
-            const bool on = PointOf(*instance, MdlU32(point), &position);
+            const bool on = PlacedPoint(*instance, MdlU32(point), &position);
             if (flags & LIGHTNING_INSTANCE_POINTS)
                 position = InstancePoint(*instance, 2);
             else if (flags & LIGHTNING_TARGET_HEIGHT)

@@ -546,7 +546,7 @@ HGrModel Lines(const MdlInstance& instance) {
 }
 
 // Every sound record of the skeleton: a small box where it sits and a cylinder as wide as it is heard.
-HGrModel Sounds(const MdlInstance& instance) {
+HGrModel SoundShapes(const MdlInstance& instance) {
     const MdlSkeleton& skeleton = instance.m_skel->m_skeleton;
     const unsigned count = skeleton.m_soundCount;
     if (!count) return nullptr;
@@ -580,7 +580,7 @@ HGrModel Sounds(const MdlInstance& instance) {
     return model;
 }
 
-HGrModel Build(const MdlInstance& instance) {
+HGrModel BuildEffectModel(const MdlInstance& instance) {
     // A placeholder has no file data to show.
     if (!(instance.m_flags & MODEL_FLAG_BUILT) || !instance.m_geom || !instance.m_skel) return nullptr;
     switch (instance.m_effectModelKind) {
@@ -604,7 +604,7 @@ HGrModel Build(const MdlInstance& instance) {
     case MDL_EFFECT_BONE_WEIGHTS:
         return BoneWeights(instance);
     case MDL_EFFECT_SOUNDS:
-        return Sounds(instance);
+        return SoundShapes(instance);
     default:
         return nullptr;
     }
@@ -617,7 +617,7 @@ void MdlEffectModelRebuild(MdlInstance* instance) {
     HandleCloseIfValid(instance->m_grEffectModel);
     instance->m_grEffectModel = nullptr;
     instance->m_flags &= ~FLAG_EFFECT_REPLACES_GEOSETS;
-    instance->m_grEffectModel = Build(*instance);
+    instance->m_grEffectModel = BuildEffectModel(*instance);
     if (!instance->m_grEffectModel) return;
     if (instance->m_effectModelKind == MDL_EFFECT_LINES ||
         instance->m_effectModelKind == MDL_EFFECT_BONE_WEIGHTS)

@@ -99,7 +99,7 @@ struct System {
 
 System s;
 
-Impostor& Get(uint32_t id) {
+Impostor& ImpostorOf(uint32_t id) {
     if (!id || id >= s.impostors.size() || !s.impostors[id]->live)
         ASSERT_TEXT("impostorId < m_impostors.Count()");
     return *s.impostors[id];
@@ -385,7 +385,7 @@ void DropSetReference(unsigned setId) {
     s.freeSets.push_back(setId);
 }
 
-void Start() {
+void StartImpostors() {
     if (!(Capabilities() & MDL_IMPOSTOR_CAPABILITY)) return;
     s.enabled = true;
     s.sheetsChanged = true;
@@ -486,7 +486,7 @@ bool MdlImpostorsAvailable() {
 void ModelImpostorsStart() {
     if (!s.freeSheets.empty() || !s.fullSheets.empty()) ASSERT_TEXT("!m_freeSheetCount");
     s.lastRecreate = GrDeviceGetRecreateCount(nullptr);
-    Start();
+    StartImpostors();
 }
 
 void ModelImpostorsStop() {
@@ -531,7 +531,7 @@ uint32_t MdlImpostorCreate(MdlGeometryFile* geometry, MdlSkeletonFile* skeleton,
 
 void MdlImpostorRelease(uint32_t id) {
     if (!id) return;
-    Impostor& imp = Get(id);
+    Impostor& imp = ImpostorOf(id);
     DropSetReference(imp.targetId);
     HandleCloseIfValid(imp.quad);
     imp = Impostor{};
@@ -540,7 +540,7 @@ void MdlImpostorRelease(uint32_t id) {
 
 void MdlImpostorPlace(uint32_t id, const MathVec3& position, const MathVec3& forward, const MathVec3& up) {
     if (!id) return;
-    Impostor& imp = Get(id);
+    Impostor& imp = ImpostorOf(id);
     imp.position = position;
     float flat[2];
     Flatten(forward, flat);
@@ -556,7 +556,7 @@ void MdlImpostorPlace(uint32_t id, const MathVec3& position, const MathVec3& for
 
 unsigned MdlImpostorStep(uint32_t id, const MathVec3& viewPosition, float distanceSq, uint32_t clock,
                          uint32_t flags, bool* engaged) {
-    Impostor& imp = Get(id);
+    Impostor& imp = ImpostorOf(id);
     *engaged = false;
     const MathVec3 d = {imp.position.x - viewPosition.x, imp.position.y - viewPosition.y,
                         imp.position.z - viewPosition.z};
@@ -611,15 +611,15 @@ unsigned MdlImpostorStep(uint32_t id, const MathVec3& viewPosition, float distan
 }
 
 int32_t MdlImpostorFade(uint32_t id) {
-    return Get(id).fade;
+    return ImpostorOf(id).fade;
 }
 
 HGrModel MdlImpostorQuad(uint32_t id) {
-    return Get(id).quad;
+    return ImpostorOf(id).quad;
 }
 
 void MdlImpostorPlaceQuad(uint32_t id, const float (*basis)[4], const MathVec3& viewPosition, float scale) {
-    Impostor& imp = Get(id);
+    Impostor& imp = ImpostorOf(id);
     if (!imp.quad) return;
     GrTransformSetIdentity(GR_TRANSFORM_WORLD);
     float rows[3][4];
@@ -647,7 +647,7 @@ void MdlImpostorPlaceQuad(uint32_t id, const float (*basis)[4], const MathVec3& 
 }
 
 uint32_t MdlImpostorSplitOpacity(uint32_t id, float opacity) {
-    Impostor& imp = Get(id);
+    Impostor& imp = ImpostorOf(id);
     const float k = (float)imp.fade / MDL_IMPOSTOR_FADE_TICKS;
     const uint32_t alpha = (uint32_t)(opacity * k);
     if (imp.quad && alpha != imp.alpha) {
@@ -665,7 +665,7 @@ void MdlImpostorUpkeep(uint32_t clock) {
         if (!(Capabilities() & MDL_IMPOSTOR_CAPABILITY)) {
             ModelImpostorsStop();
         } else {
-            if (s.enabled && s.freeSheets.empty() && s.fullSheets.empty()) Start();
+            if (s.enabled && s.freeSheets.empty() && s.fullSheets.empty()) StartImpostors();
             RenderAgain();
         }
     }
@@ -687,5 +687,5 @@ unsigned MdlImpostorRenderedTargets() {
 }
 
 unsigned MdlImpostorTargetSetOf(uint32_t id) {
-    return Get(id).targetId;
+    return ImpostorOf(id).targetId;
 }

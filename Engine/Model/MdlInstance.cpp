@@ -27,12 +27,12 @@ unsigned s_keepUnused = 0;
 constexpr uint32_t WHITE = 0xFFFFFFFF;
 constexpr float DEFAULT_COLOR[4] = {0.4f, 0.4f, 0.5f, 1.0f};
 
-bool IsArchivePath(const wchar* name) {
+bool IsArchiveName(const wchar* name) {
     return ExtractArchiveFileId(name, nullptr) != 0;
 }
 
 // A file as messages name it: "%#08x" of an archive id, or its path.
-FileNameRec Shown(const std::u16string& name) {
+FileNameRec ShownName(const std::u16string& name) {
     FileNameRec rec;
     FileNameRecInit(&rec, name.c_str());
     return rec;
@@ -68,7 +68,7 @@ bool Buildable(const MdlInstance& instance) {
     for (const MdlGeoset& geoset : geometry.m_geosets)
         if (!GeosetFitsGraphics(geoset)) {
             LogMsg(LOG_ERROR, u"Model: '%s' has a geoset the graphics core cannot take",
-                   Shown(instance.m_skel->m_name).name);
+                   ShownName(instance.m_skel->m_name).name);
             return false;
         }
     return true;
@@ -149,7 +149,7 @@ void StartAmbientSounds(MdlInstance* instance) {
         const uint8_t* record = records + 18 * i;
         const uint32_t file = MdlU32(record + 4);
         if (file >= skel.m_soundNames.size()) {
-            LogMsg(LOG_ERROR, u"Model: '%s' names sound %u of %u", Shown(skel.m_name).name, file,
+            LogMsg(LOG_ERROR, u"Model: '%s' names sound %u of %u", ShownName(skel.m_name).name, file,
                    (unsigned)skel.m_soundNames.size());
             continue;
         }
@@ -362,7 +362,7 @@ MathVec3 MdlInstancePlace(const MdlInstance* instance, const MathVec3& l) {
 void MdlInstanceBuild(MdlInstance* instance) {
     ASSERT(!instance->m_grModel);
     if (!Buildable(*instance) || !MdlMakeEffects(instance) ||
-        !MdlMakeCloths(instance, Shown(instance->m_skel->m_name).name)) {
+        !MdlMakeCloths(instance, ShownName(instance->m_skel->m_name).name)) {
         MdlCloseEffects(instance);
         MdlCloseCloths(instance);
         BuildPlaceholder(instance);
@@ -515,7 +515,7 @@ void MdlInstanceSetGeometry(MdlInstance* instance, unsigned count, const wchar* 
 
 // A disk model's relative names are found in its own folder.
 std::u16string MdlSkeletonFileName(const MdlSkeletonFile& skeleton, const std::u16string& name) {
-    if (IsArchivePath(skeleton.m_name.c_str()) || !PathIsRelative(name.c_str())) return name;
+    if (IsArchiveName(skeleton.m_name.c_str()) || !PathIsRelative(name.c_str())) return name;
     wchar dir[MAX_PATH], full[MAX_PATH];
     PathGetDir(dir, skeleton.m_name.c_str(), MAX_PATH);
     if (!PathGetFullPathIn(full, name.c_str(), MAX_PATH, dir)) return name;

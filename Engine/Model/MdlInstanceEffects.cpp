@@ -11,7 +11,7 @@ namespace {
 constexpr uint32_t LIGHTNING_PHASE_BIT = 0x4;
 const MathVec3 SOURCE_OFFSET = {-100, 0, 0}, TARGET_OFFSET = {100, 0, 0};
 
-FileNameRec Shown(const MdlInstance& instance) {
+FileNameRec ShownInstance(const MdlInstance& instance) {
     FileNameRec rec;
     FileNameRecInit(&rec, instance.m_skel->m_name.c_str());
     return rec;
@@ -21,7 +21,7 @@ MathVec3 Vec3At(const uint8_t* at) {
     return {MdlF32(at), MdlF32(at + 4), MdlF32(at + 8)};
 }
 
-GrMinMax RangeAt(const uint8_t* at) {
+GrMinMax MinMaxAt(const uint8_t* at) {
     return {MdlF32(at), MdlF32(at + 4)};
 }
 
@@ -39,7 +39,7 @@ void SetScaleRamp(const MdlInstance& instance, HGrCloud cloud, uint32_t key) {
         GrCloudSetScaleRamp(cloud, keys.count, times.data(), scales.data());
         return;
     }
-    LogMsg(LOG_ERROR, u"%s: missing cloud scale anim", Shown(instance).name);
+    LogMsg(LOG_ERROR, u"%s: missing cloud scale anim", ShownInstance(instance).name);
 }
 
 // Cloud records of 22 words: flags, bone (-1 the extra transform), material, scale-ramp key, scale, a word,
@@ -49,7 +49,7 @@ HGrCloud MakeCloud(const MdlInstance& instance, const uint8_t* record) {
     const MdlGeometry& geometry = instance.m_geom->m_geometry;
     const int32_t bone = (int32_t)MdlU32(record + 4);
     const MathVec3 force = Vec3At(record + 28), acceleration = Vec3At(record + 40);
-    const GrMinMax lifetime = RangeAt(record + 52);
+    const GrMinMax lifetime = MinMaxAt(record + 52);
     HGrCloud cloud =
         GrCloudCreate(bone < 0 ? geometry.m_boneCount : (unsigned)bone, MdlF32(record + 16), &force,
                       &acceleration, MdlF32(record + 24), &lifetime, 0, nullptr, MdlU32(record));
@@ -71,7 +71,7 @@ unsigned PointKind(const uint8_t* point) {
 HGrLightning MakeLightning(const MdlInstance& instance, const uint8_t* record, unsigned* nextSource,
                            unsigned* nextTarget) {
     const MdlGeometry& geometry = instance.m_geom->m_geometry;
-    const GrMinMax lifetime = RangeAt(record + 8);
+    const GrMinMax lifetime = MinMaxAt(record + 8);
     HGrLightning lightning =
         GrLightningCreate(geometry.m_boneCount, &lifetime, MdlF32(record + 16), MdlU32(record + 20),
                           MdlF32(record + 24), MdlF32(record + 28), MdlF32(record + 32), MdlF32(record + 36),
@@ -80,13 +80,13 @@ HGrLightning MakeLightning(const MdlInstance& instance, const uint8_t* record, u
     bool added = true;
     for (uint32_t s = MdlU32(record + 40); s && added; --s) {
         const uint8_t* point = geometry.m_lightningSources.data + 24 * (*nextSource)++;
-        const GrMinMax radius = RangeAt(point + 12);
+        const GrMinMax radius = MinMaxAt(point + 12);
         added = GrLightningAddSource(lightning, PointKind(point), MdlF32(point + 8), &radius, &SOURCE_OFFSET,
                                      MdlU32(point + 20)) >= 0;
     }
     for (uint32_t t = MdlU32(record + 44); t && added; --t) {
         const uint8_t* point = geometry.m_lightningTargets.data + 16 * (*nextTarget)++;
-        const GrMinMax radius = RangeAt(point + 8);
+        const GrMinMax radius = MinMaxAt(point + 8);
         added = GrLightningAddTarget(lightning, PointKind(point), &radius, &TARGET_OFFSET) >= 0;
     }
     // Why: the update addresses every source and target by its place in the file; a missing one would
@@ -104,7 +104,7 @@ bool MdlMakeEffects(MdlInstance* instance) {
         HGrCloud cloud = MakeCloud(*instance, geometry.m_clouds.data + 88 * i);
         if (!cloud) {
             LogMsg(LOG_ERROR, u"Model: '%s' has particle cloud %u that the graphics core refuses",
-                   Shown(*instance).name, i);
+                   ShownInstance(*instance).name, i);
             return false;
         }
         instance->m_iClouds.push_back({1, cloud});
@@ -115,7 +115,7 @@ bool MdlMakeEffects(MdlInstance* instance) {
             MakeLightning(*instance, geometry.m_lightnings.data + 48 * i, &nextSource, &nextTarget);
         if (!lightning) {
             LogMsg(LOG_ERROR, u"Model: '%s' has lightning %u that the graphics core refuses",
-                   Shown(*instance).name, i);
+                   ShownInstance(*instance).name, i);
             return false;
         }
         instance->m_iLightnings.push_back(lightning);

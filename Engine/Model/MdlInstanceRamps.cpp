@@ -10,7 +10,7 @@
 namespace {
 
 constexpr uint32_t MTL_AGE_RAMP = 0x1; // second engine word
-constexpr double SECONDS_PER_TICK = 0.00001;
+constexpr double RAMP_TICK_SECONDS = 0.00001;
 
 // The animation key of a material of either table when it asks for an age ramp, else 0. An index past both
 // tables names none.
@@ -41,7 +41,7 @@ Ramp RampOf(const MdlSkeleton& skeleton, uint32_t key) {
         const uint8_t* times = record.data + 8;
         const uint8_t* colors = times + 4ull * count;
         for (unsigned k = 0; k < count; ++k) {
-            ramp.times.push_back((float)((int32_t)MdlU32(times + 4 * k) * SECONDS_PER_TICK));
+            ramp.times.push_back((float)((int32_t)MdlU32(times + 4 * k) * RAMP_TICK_SECONDS));
             ramp.colors.push_back(MdlU32(colors + 4 * k));
         }
         break;

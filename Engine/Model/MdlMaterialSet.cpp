@@ -25,7 +25,7 @@ uint32_t CreationFlags(uint32_t flags) {
     return creation;
 }
 
-MdlMtlSet* Find(MdlGeometryMaterials* owner, uint32_t key, const HGrTexture* textures, uint32_t creation) {
+MdlMtlSet* FindSet(MdlGeometryMaterials* owner, uint32_t key, const HGrTexture* textures, uint32_t creation) {
     for (MdlMtlSet* set : owner->sets)
         if (set->key == key && set->creationFlags == creation &&
             std::equal(textures, textures + MODEL_NUM_TEX_SLOTS, set->textures))
@@ -138,7 +138,7 @@ void ModelMtlSetRequest(MdlGeometryFile* file, uint32_t key, const HGrTexture* b
     MdlGeometry& geometry = file->m_geometry;
     MdlGeometryMaterials* owner = MdlGeometryMaterialsGet(&geometry);
     const uint32_t creation = CreationFlags(*flags);
-    MdlMtlSet* set = Find(owner, key, blitTexs, creation);
+    MdlMtlSet* set = FindSet(owner, key, blitTexs, creation);
     if (set) {
         if (!set->refCount) TakeOffFreeList(set);
         ++set->refCount;

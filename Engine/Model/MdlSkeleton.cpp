@@ -98,7 +98,7 @@ bool IsStatic(const MdlSkeleton& skeleton) {
            (int32_t)skeleton.m_trackWord >= 0 && skeleton.m_records0x40.empty() && skeleton.m_curves.empty();
 }
 
-unsigned ReadSections(MdlSkeleton* skeleton, MdlCursor* cursor, const uint8_t* header) {
+unsigned ReadSkeletonSections(MdlSkeleton* skeleton, MdlCursor* cursor, const uint8_t* header) {
     const uint32_t cylinders = MdlU32(header + 20);
     const uint8_t* cylinderRecords = cursor->Take(16ull * cylinders);
     if (!cylinderRecords) return MDL_FAIL_CYLINDERS;
@@ -161,7 +161,7 @@ unsigned MdlParseSkeleton(MdlSkeleton* skeleton, const void* chunk, unsigned byt
 
     // A skeleton chunk may carry bytes after its last section: they are not read.
     MdlCursor cursor(header + MDL_SKELETON_HEADER_BYTES, header + bytes);
-    if (unsigned fail = ReadSections(skeleton, &cursor, header)) return fail;
+    if (unsigned fail = ReadSkeletonSections(skeleton, &cursor, header)) return fail;
 
     skeleton->m_skeletonFlags = MDL_SKEL_FLAG_ANIMATES;
     if (skeleton->m_sectionFlags & 0x6) skeleton->m_skeletonFlags |= MDL_SKEL_FLAG_IMPOSTORS;

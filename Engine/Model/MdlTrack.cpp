@@ -86,7 +86,7 @@ Pose Mixed(const MathVec3& pivot, const MdlPoseSide& a, const MdlPoseSide& b, fl
     return pose;
 }
 
-void Place(const Pose& pose) {
+void PlacePose(const Pose& pose) {
     if (pose.rotates) {
         float rows[3][4];
         MdlQuatToBasis(pose.q, pose.p, rows);
@@ -268,14 +268,14 @@ void MdlPoseNode(const MdlPoseNodeArgs& args) {
         for (unsigned i = 0; i < args.overlayCount; ++i) {
             const MdlPoseOverlay& overlay = args.overlays[i];
             const Pose pose = Mixed(args.pivot, args.a, overlay.side, overlay.weight);
-            Place(pose);
+            PlacePose(pose);
             if (i + 1 == args.overlayCount) face();
             Scale(pose);
         }
     } else {
         const Pose pose =
             args.weight > 0 ? Mixed(args.pivot, args.a, args.b, args.weight) : Single(args.pivot, args.a);
-        Place(pose);
+        PlacePose(pose);
         face();
         Scale(pose);
     }

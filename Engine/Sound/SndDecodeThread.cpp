@@ -69,7 +69,7 @@ std::atomic<bool> s_running{false};
 PlatThread* s_thread = nullptr;
 bool s_threadExists = false;
 uint32_t s_lastCollect = 0;
-std::atomic<uint32_t> s_nowMs{0}; // the engine's frame clock, for the tasks on the thread
+std::atomic<uint32_t> s_threadNowMs{0}; // the engine's frame clock, for the tasks on the thread
 std::atomic<unsigned> s_decodesInFlight{0};
 
 bool s_stepMode = false;
@@ -101,12 +101,12 @@ struct CSourceRef {
 class CFadeOutTask final : public CDecodeTask {
 public:
     CFadeOutTask(CDeviceSound* s, uint32_t ms, int32_t baseMb)
-        : m_ms(ms), m_start(s_nowMs.load()), m_base(baseMb) {
+        : m_ms(ms), m_start(s_threadNowMs.load()), m_base(baseMb) {
         sound = s;
         SndGetDevice()->AddRef(s);
     }
     int Run() override {
-        const uint32_t elapsed = s_nowMs.load() - m_start;
+        const uint32_t elapsed = s_threadNowMs.load() - m_start;
         const float fraction = m_ms ? std::max(0.0f, 1.0f - float(elapsed) / float(m_ms)) : 0.0f;
         SndGetDevice()->SetVolume(sound, m_base + SndVolumeToMb(fraction));
         return fraction != 0.0f;
@@ -530,7 +530,7 @@ bool SndDecodeShouldStream(const void* data, uint32_t bytes, uint32_t flags) {
 
 void SndDecodeCollect() {
     const uint32_t now = SndGetNowMs();
-    s_nowMs.store(now);
+    s_threadNowMs.store(now);
     if (now - s_lastCollect < SND_DECODE_COLLECT_MS) return;
     s_lastCollect = now;
     std::list<CDecodeTask*> dead;

@@ -47,7 +47,7 @@ struct CMusicStream {
 };
 
 std::vector<CMusicStream*> s_music; // the first is current
-int32_t s_params[SND_MUSIC_PARAMS] = {1, 0, 0, 0, 0, 0};
+int32_t s_pluginParams[SND_MUSIC_PARAMS] = {1, 0, 0, 0, 0, 0};
 
 CMusicStream* Current() {
     return s_music.empty() ? nullptr : s_music.front();
@@ -106,7 +106,7 @@ void DropWaiting() {
 
 int Start(CMusicStream* m) {
     if (!(m->info.info.flags & SND_FLAG_MUSIC_FILE)) {
-        if (const uint32_t playNumber = SndMusicPluginStart(s_params)) {
+        if (const uint32_t playNumber = SndMusicPluginStart(s_pluginParams)) {
             m->task = SndDecodeStartMusic(playNumber);
             m->info.info.volumeOffset = SndMusicPluginGetVolume(playNumber);
             m->state = OPENING;
@@ -185,7 +185,7 @@ int Update(CMusicStream* m) {
     }
 }
 
-CMusicStream* Resolve(HMusic music) {
+CMusicStream* ResolveMusic(HMusic music) {
     auto* object = static_cast<CMusicHandle*>(HandleGetObject(music, HMUSIC_KEY));
     return object ? object->stream : nullptr;
 }
@@ -219,12 +219,12 @@ HMusic SndMusicPlay(const wchar* fileName, const SndPlayInfo& info) {
 }
 
 int SndMusicIsValid(HMusic music) {
-    return music && Resolve(music) != nullptr;
+    return music && ResolveMusic(music) != nullptr;
 }
 
 void SndMusicSetVolume(HMusic music, float volume) {
     ASSERT(music);
-    CMusicStream* m = Resolve(music);
+    CMusicStream* m = ResolveMusic(music);
     if (!m) return;
     m->info.info.ownVolume = SndVolumeToMb(std::clamp(volume, 0.0f, 1.0f));
     UpdateVolume(m);
@@ -260,16 +260,16 @@ void SndMusicTypeVolumeChanged(unsigned type) {
 }
 
 void SndMusicSetValues(int32_t x, int32_t y, int32_t z) {
-    s_params[3] = x;
-    s_params[4] = y;
-    s_params[5] = z;
+    s_pluginParams[3] = x;
+    s_pluginParams[4] = y;
+    s_pluginParams[5] = z;
 }
 
 void SndMusicOnValue(uint32_t key, int32_t value) {
     if (key == SND_VALUE_MUSIC_A)
-        s_params[1] = value;
+        s_pluginParams[1] = value;
     else if (key == SND_VALUE_MUSIC_C)
-        s_params[2] = value;
+        s_pluginParams[2] = value;
 }
 
 int32_t SndGetMusicParam2() {

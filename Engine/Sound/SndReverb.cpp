@@ -67,7 +67,7 @@ constexpr float CONVERGE_PER_SECOND = 0.5f;
 const SndMapQueries* s_map = nullptr;
 SndReverbPreset s_current = SND_REVERB_DEFAULT;
 unsigned s_testsThisFrame = 0;
-CRandom s_random;
+CRandom s_occlusionRandom;
 
 struct OcclusionFade {
     float from = 1.0f, to = 1.0f;
@@ -106,7 +106,7 @@ template <class R> void ClampFields(R* record, const R& lo, const R& hi, uint32_
     }
 }
 
-void StepFade() {
+void StepReverbFade() {
     const uint32_t now = SndGetNowMs();
     float level = s_fade.to;
     if (int32_t(s_fade.end - now) > 0) {
@@ -229,7 +229,7 @@ void SndReverbUpdate() {
 }
 
 void SndOcclusionBeginFrame() {
-    if (s_fade.active) StepFade();
+    if (s_fade.active) StepReverbFade();
     s_testsThisFrame = 0;
 }
 
@@ -248,7 +248,7 @@ void SndOcclusionUpdate(const float position[3], int32_t roomMb, SndOcclusion* o
         if (MapLoaded() && reverb && distSq > NEAR_SQ && SndGetQuality() >= MIN_QUALITY &&
             (s_testsThisFrame < TESTS_PER_FRAME || neverTested)) {
             const bool occluded = IsOccluded(head, position);
-            state->nextTestMs = now + 1500 + s_random.GetRange(0, 500);
+            state->nextTestMs = now + 1500 + s_occlusionRandom.GetRange(0, 500);
             state->tested = true;
             ++s_testsThisFrame;
             state->target = occluded ? 0.4f - 0.2f * std::min(1.0f, std::max(0.0f, distSq / FAR_SQ)) : 1.0f;

@@ -83,7 +83,7 @@ struct CSndScriptContext final : CRefObject {
     }
 };
 
-CSndScriptContext* Resolve(HSndScriptContext context) {
+CSndScriptContext* ResolveContext(HSndScriptContext context) {
     auto* object = static_cast<CSndScriptContext*>(HandleGetObject(context, CONTEXT_KEY));
     if (!object) ASSERT_TEXT("context");
     return object;
@@ -188,7 +188,7 @@ void PlayMusic(CSndScriptContext* c, int32_t file, int32_t x, int32_t y, int32_t
     c->music = SndMusicPlay(path.c_str(), c->child);
 }
 
-void Play(CSndScriptContext* c, int32_t file) {
+void PlayFile(CSndScriptContext* c, int32_t file) {
     if ((c->child.info.flags & SND_FLAG_TYPE_MASK) == MUSIC_TYPE) {
         c->child.info.flags |= SND_FLAG_MUSIC_FILE;
         PlayMusic(c, file, 0, 0, 0);
@@ -296,7 +296,7 @@ bool Execute(CSndScriptContext* c, uint32_t* delay) {
         break;
     }
     case SND_OP_PLAY:
-        Play(c, c->Pop());
+        PlayFile(c, c->Pop());
         ResetChildInfo(c);
         break;
     case SND_OP_PAN:
@@ -508,7 +508,7 @@ HSndScriptContext SndScriptContextCreate(HSndScriptCode code, const float positi
 }
 
 uint32_t SndScriptStep(HSndScriptContext context) {
-    CSndScriptContext* c = Resolve(context);
+    CSndScriptContext* c = ResolveContext(context);
     DropEndedChildren(c);
     if (c->endAtNextStep) {
         c->endAtNextStep = false;
@@ -527,47 +527,47 @@ uint32_t SndScriptStep(HSndScriptContext context) {
 }
 
 void SndScriptStop(HSndScriptContext context, uint32_t fadeMs) {
-    CSndScriptContext* c = Resolve(context);
+    CSndScriptContext* c = ResolveContext(context);
     c->pc = -1;
     for (HSound child : c->children) SndStop(child, fadeMs);
     c->CloseChildren();
 }
 
 void SndScriptSetPosition(HSndScriptContext context, const float position[3]) {
-    CSndScriptContext* c = Resolve(context);
+    CSndScriptContext* c = ResolveContext(context);
     std::copy(position, position + 3, c->child.info.pos);
     for (HSound child : c->children) SndSetPosition(child, position);
 }
 
 void SndScriptSetVolume(HSndScriptContext context, float volume) {
-    CSndScriptContext* c = Resolve(context);
+    CSndScriptContext* c = ResolveContext(context);
     for (HSound child : c->children) SndSetVolume(child, volume);
     if (c->music) SndMusicSetVolume(c->music, volume);
 }
 
 void SndScriptSetValue(HSndScriptContext context, uint32_t key, int32_t value) {
-    Resolve(context)->values[key] = value;
+    ResolveContext(context)->values[key] = value;
 }
 
 float SndScriptGetLevel(HSndScriptContext context) {
-    for (HSound child : Resolve(context)->children)
+    for (HSound child : ResolveContext(context)->children)
         if (const float level = SndGetLevel(child)) return level;
     return 0.0f;
 }
 
 int32_t SndScriptGetReverbPreset(HSndScriptContext context) {
-    return Resolve(context)->reverbIndex;
+    return ResolveContext(context)->reverbIndex;
 }
 
 bool SndScriptTakeReverbChoice(HSndScriptContext context) {
-    CSndScriptContext* c = Resolve(context);
+    CSndScriptContext* c = ResolveContext(context);
     const bool chosen = c->reverbChosen;
     c->reverbChosen = false;
     return chosen;
 }
 
 void SndScriptReset(HSndScriptContext context) {
-    CSndScriptContext* c = Resolve(context);
+    CSndScriptContext* c = ResolveContext(context);
     c->CloseChildren();
     c->pc = 0;
     c->depth = 0;
@@ -582,27 +582,27 @@ void SndScriptSeed(uint32_t seed) {
 }
 
 int32_t SndScriptPcForTest(HSndScriptContext context) {
-    return Resolve(context)->pc;
+    return ResolveContext(context)->pc;
 }
 
 unsigned SndScriptStackForTest(HSndScriptContext context, int32_t* entries) {
-    const CSndScriptContext* c = Resolve(context);
+    const CSndScriptContext* c = ResolveContext(context);
     std::copy(std::begin(c->stack), std::end(c->stack), entries);
     return c->depth;
 }
 
 int32_t SndScriptVariableForTest(HSndScriptContext context, unsigned index) {
-    return Resolve(context)->variables[index];
+    return ResolveContext(context)->variables[index];
 }
 
 unsigned SndScriptChildCountForTest(HSndScriptContext context) {
-    return unsigned(Resolve(context)->children.size());
+    return unsigned(ResolveContext(context)->children.size());
 }
 
 uint32_t SndScriptChildFlagsForTest(HSndScriptContext context) {
-    return Resolve(context)->child.info.flags;
+    return ResolveContext(context)->child.info.flags;
 }
 
 float SndScriptChildPanForTest(HSndScriptContext context) {
-    return Resolve(context)->child.info.pan;
+    return ResolveContext(context)->child.info.pan;
 }

@@ -42,8 +42,8 @@ uint64_t StringKey(unsigned language, uint32_t id) {
     return (uint64_t)language << 32 | id;
 }
 
-uint16_t Get16(const uint8_t* p) {
-    return (uint16_t)(p[0] | p[1] << 8);
+uint16_t RecordSize(const uint8_t* record) {
+    return (uint16_t)(record[0] | record[1] << 8);
 }
 
 void LruUnlink(TextContext* context, TextString* string) {
@@ -168,7 +168,7 @@ bool WalkFile(TextContext* context, const TextFile* file, const uint8_t* data, u
             LogMsg(LOG_ERROR, "Invalid text string file data at language %u string %u", file->language, id);
             return false;
         }
-        const unsigned size = Get16(data + offset);
+        const unsigned size = RecordSize(data + offset);
         StoreRecord(context, file->language, id, data + offset, size);
         offset += size;
     }

@@ -73,14 +73,14 @@ struct WorkList {
     FcArchiveRec markers[FILECLI_NUM_PRIORITY];
 };
 
-CPlatCritSect s_lock;
-HArchive s_primary;
+CPlatCritSect s_archiveLock;
+HArchive s_primaryArchive;
 std::unordered_map<uint32_t, Received> s_receivedNow;
-HArchive s_static;
+HArchive s_staticArchive;
 EventContext* s_clientContext;
 uint32_t s_minPriority;
 uint32_t s_gentle;
-HExeTimer s_timer;
+HExeTimer s_archiveTimer;
 std::atomic<bool> s_busy;
 bool s_final;
 WorkList s_lists[2];
@@ -114,7 +114,7 @@ void InitLists() {
 }
 
 void Wake() {
-    if (s_timer) ExeTimerSet(s_timer, 0, EXE_TIMER_ONLY_EARLIER);
+    if (s_archiveTimer) ExeTimerSet(s_archiveTimer, 0, EXE_TIMER_ONLY_EARLIER);
 }
 
 bool IsCurrentIn(HArchive archive, uint32_t fileId, uint32_t baseId) {
@@ -128,8 +128,8 @@ CExeArchive* Manager(HArchive archive) {
 }
 
 void Retire(uint32_t id) {
-    ExeFileArchiveLink(Manager(s_primary), id | RETIRED, id);
-    FileDelete(s_primary, id);
+    ExeFileArchiveLink(Manager(s_primaryArchive), id | RETIRED, id);
+    FileDelete(s_primaryArchive, id);
 }
 
 // The newest stored version of baseId below fileId, kept as a retired copy, or 0. Older names that cannot
@@ -139,20 +139,20 @@ uint32_t FindDeltaBase(uint32_t fileId, uint32_t baseId) {
     for (uint32_t name : names) {
         for (unsigned step = 0; step < LOOP_LIMIT; ++step) {
             uint32_t lo = 0, hi = 0;
-            if (!ArchiveGetIdRange(s_primary, name, &lo, &hi)) break;
+            if (!ArchiveGetIdRange(s_primaryArchive, name, &lo, &hi)) break;
             const uint32_t lo31 = lo & ~RETIRED, hi31 = hi & ~RETIRED;
             if (lo31 < baseId) {
-                FileDelete(s_primary, lo);
+                FileDelete(s_primaryArchive, lo);
             } else if (hi31 > fileId) {
-                FileDelete(s_primary, hi);
+                FileDelete(s_primaryArchive, hi);
             } else if (!(lo & RETIRED) && lo != fileId) {
                 Retire(lo);
             } else if (!(hi & RETIRED) && hi != fileId) {
                 Retire(hi);
             } else if (hi == fileId) {
                 return 0;
-            } else if (!FileExists(s_primary, hi, 0)) {
-                FileDelete(s_primary, hi);
+            } else if (!FileExists(s_primaryArchive, hi, 0)) {
+                FileDelete(s_primaryArchive, hi);
             } else {
                 return hi31 < fileId ? hi31 : lo31 < fileId ? lo31 : 0;
             }
@@ -186,7 +186,7 @@ void Destroy(FcArchiveRec* rec) {
 }
 
 void WriteStream(uint32_t fileId, unsigned stream, const void* data, unsigned bytes) {
-    HFile file = FileOpenId(s_primary, fileId, stream, FILE_OPEN_WRITE, nullptr);
+    HFile file = FileOpenId(s_primaryArchive, fileId, stream, FILE_OPEN_WRITE, nullptr);
     FileWrite(file, data, bytes);
     HandleClose(file);
 }
@@ -194,7 +194,7 @@ void WriteStream(uint32_t fileId, unsigned stream, const void* data, unsigned by
 // Parks the data in stream 255 so that a later pass or run takes it up without downloading it again.
 void SaveData(FcArchiveRec* rec) {
     if (!rec->data) return;
-    if (!rec->savedDataOnDisk && s_primary) {
+    if (!rec->savedDataOnDisk && s_primaryArchive) {
         const FcSavedTrailer trailer = {rec->checkWord, rec->outputBytes, rec->compressedBytes, 0};
         const std::vector<uint8_t> saved = FcArchiveBuildSaved(trailer, rec->data);
         WriteStream(rec->fileId, SAVED_STREAM, saved.data(), (unsigned)saved.size());
@@ -211,7 +211,7 @@ void Rerequest(FcArchiveRec* rec, std::vector<Deferred>* deferred) {
 // 0 nothing to do, 1 read back, 2 waiting for the stream.
 unsigned ReadSaved(FcArchiveRec* rec, std::vector<Deferred>* deferred) {
     if (!rec->savedFile) {
-        rec->savedFile = FileOpenId(s_primary, rec->fileId, SAVED_STREAM, FILE_OPEN_READ, nullptr);
+        rec->savedFile = FileOpenId(s_primaryArchive, rec->fileId, SAVED_STREAM, FILE_OPEN_READ, nullptr);
         if (!rec->savedFile) {
             rec->savedDataOnDisk = false;
             return 0;
@@ -233,7 +233,7 @@ unsigned ReadSaved(FcArchiveRec* rec, std::vector<Deferred>* deferred) {
     CloseSaved(rec);
     if (ok) return 1;
     rec->savedDataOnDisk = false;
-    FileDelete(s_primary, rec->fileId);
+    FileDelete(s_primaryArchive, rec->fileId);
     Rerequest(rec, deferred);
     return 0;
 }
@@ -250,7 +250,7 @@ bool DropRemovedBases(const void* oldTable, unsigned oldBytes, const uint8_t* ne
         });
         if (kept) continue;
         const uint32_t ids[4] = {pair.fileId, pair.baseId, pair.fileId | RETIRED, pair.baseId | RETIRED};
-        for (uint32_t id : ids) FileDelete(s_primary, id);
+        for (uint32_t id : ids) FileDelete(s_primaryArchive, id);
     }
     return true;
 }
@@ -292,7 +292,7 @@ bool Bloat(FcArchiveRec* rec, bool gentle, bool final, std::vector<Deferred>* de
         CloseDelta(rec);
         rec->oldFileId = 0;
         rec->savedDataOnDisk = false;
-        FileDelete(s_primary, rec->fileId);
+        FileDelete(s_primaryArchive, rec->fileId);
     }
     std::vector<uint8_t> newData;
     uint32_t failed = 0;
@@ -314,14 +314,15 @@ bool Bloat(FcArchiveRec* rec, bool gentle, bool final, std::vector<Deferred>* de
                 expanded ? (unsigned)newData.size() : rec->outputBytes);
     for (unsigned step = 0; step < LOOP_LIMIT; ++step) {
         uint32_t lo = 0, hi = 0;
-        if (!ArchiveGetIdRange(s_primary, rec->baseId | RETIRED, &lo, &hi)) break;
-        FileDelete(s_primary, hi);
+        if (!ArchiveGetIdRange(s_primaryArchive, rec->baseId | RETIRED, &lo, &hi)) break;
+        FileDelete(s_primaryArchive, hi);
     }
-    if (rec->baseId != rec->fileId && !ExeFileArchiveLink(Manager(s_primary), rec->baseId, rec->fileId)) {
+    if (rec->baseId != rec->fileId &&
+        !ExeFileArchiveLink(Manager(s_primaryArchive), rec->baseId, rec->fileId)) {
         // Why: a link that fails leaves the file unreachable by its base id; it is fetched again instead.
         LogMsg(LOG_ERROR, "FcArchiveBloat: base %#x cannot be linked to file %#x; it is requested again",
                rec->baseId, rec->fileId);
-        FileDelete(s_primary, rec->fileId);
+        FileDelete(s_primaryArchive, rec->fileId);
         Rerequest(rec, deferred);
         return false;
     }
@@ -349,7 +350,8 @@ unsigned Step(FcArchiveRec* rec, bool gentle, bool final, EventContext* client, 
     }
     if (rec->data && rec->compressedBytes) {
         if (rec->oldFileId && !rec->deltaFile)
-            rec->deltaFile = FileOpenId(s_primary, rec->oldFileId | RETIRED, 0, FILE_OPEN_READ, nullptr);
+            rec->deltaFile =
+                FileOpenId(s_primaryArchive, rec->oldFileId | RETIRED, 0, FILE_OPEN_READ, nullptr);
         if (rec->deltaFile && !FileIsReady(rec->deltaFile)) return 2;
         if (!Decompress(rec, deferred)) return 0;
     }
@@ -384,7 +386,7 @@ int32_t TimerProc(void*) {
     const unsigned result = FcArchiveWork(THREAD_BG, false);
     int32_t delay = -1;
     if (result & 2) {
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_archiveLock);
         delay = s_gentle ? 1 : 0;
     }
     FcKick(result & 1);
@@ -415,7 +417,7 @@ EventContext* FcActiveEventContext() {
 }
 
 void FcArchiveSetBloatProcs(const FcBloatProcs* procs) {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_archiveLock);
     s_bloat = procs ? *procs : FcBloatProcs{};
 }
 
@@ -473,22 +475,22 @@ uint8_t* FcArchiveDecompressCheck(uint32_t fileId, uint32_t checkWord, uint32_t 
 }
 
 void FcArchiveInit(HArchive archive, HArchive staticArchive) {
-    CPlatCritSectScope scope(s_lock);
-    s_primary = archive;
-    s_static = staticArchive;
+    CPlatCritSectScope scope(s_archiveLock);
+    s_primaryArchive = archive;
+    s_staticArchive = staticArchive;
     s_receivedNow.clear();
     s_final = false;
     s_minPriority = 0;
     s_gentle = 0;
     InitLists();
-    ExeTimerCreate(&s_timer, TimerProc, 0, nullptr, FcGetPropContext());
+    ExeTimerCreate(&s_archiveTimer, TimerProc, 0, nullptr, FcGetPropContext());
 }
 
 namespace {
 void OnShutdownEvent(const EventHdr*, const void*) {
     if (FcActiveEventContext() != s_clientContext) return;
     std::vector<Deferred> ignored;
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_archiveLock);
     WorkList& list = s_lists[THREAD_FG];
     for (FcArchiveRec* rec = list.head.next; rec != &list.head;) {
         if (!rec->fileId) {
@@ -508,13 +510,13 @@ void OnShutdownEvent(const EventHdr*, const void*) {
 } // namespace
 
 void FcArchiveBindClient() {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_archiveLock);
     s_clientContext = FcActiveEventContext();
     if (s_clientContext) EventRegisterHandler(EVENT_QUIT, OnShutdownEvent, 0);
 }
 
 bool FcArchiveOnClientContext() {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_archiveLock);
     return s_clientContext && s_clientContext == FcActiveEventContext();
 }
 
@@ -523,7 +525,7 @@ uint32_t FcArchiveCheckFile(FcDepWorkSet** workSet, uint32_t priority, uint32_t 
     ASSERT(priority < FILECLI_NUM_PRIORITY);
     ASSERT((int)fileId > 0);
     ASSERT((int)baseId > 0);
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_archiveLock);
     *oldFileId = 0;
     *present = false;
     if (FcArchiveRec* rec = Find(fileId)) {
@@ -532,8 +534,9 @@ uint32_t FcArchiveCheckFile(FcDepWorkSet** workSet, uint32_t priority, uint32_t 
         *present = rec->stepping || rec->data || rec->savedDataOnDisk;
         return 0;
     }
-    if (IsCurrentIn(s_primary, fileId, baseId) || IsCurrentIn(s_static, fileId, baseId)) return 1;
-    if (!s_primary) return 0;
+    if (IsCurrentIn(s_primaryArchive, fileId, baseId) || IsCurrentIn(s_staticArchive, fileId, baseId))
+        return 1;
+    if (!s_primaryArchive) return 0;
     FcArchiveRec* rec = new FcArchiveRec{};
     rec->fileId = fileId;
     rec->baseId = baseId;
@@ -543,7 +546,7 @@ uint32_t FcArchiveCheckFile(FcDepWorkSet** workSet, uint32_t priority, uint32_t 
     s_recs[fileId] = rec;
     InsertBefore(rec, &s_lists[THREAD_BG].markers[priority]);
     *oldFileId = rec->oldFileId;
-    if (FileExists(s_primary, fileId, SAVED_STREAM)) {
+    if (FileExists(s_primaryArchive, fileId, SAVED_STREAM)) {
         rec->savedDataOnDisk = true;
         *present = true;
         if (priority >= s_minPriority) Wake();
@@ -553,10 +556,11 @@ uint32_t FcArchiveCheckFile(FcDepWorkSet** workSet, uint32_t priority, uint32_t 
 
 void FcArchiveStore(uint32_t fileId, uint32_t oldFileId, uint32_t checkWord, uint32_t outputBytes,
                     uint32_t compressedBytes, uint8_t* data, const NetAddr* from) {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_archiveLock);
     FcArchiveRec* rec = Find(fileId);
     // Why: a second copy of a file (asked again after a flush) must not replace data a step may hold.
-    if (!s_primary || !rec || rec->stepping || rec->data || rec->savedDataOnDisk || rec->incrementalBloat[0]) {
+    if (!s_primaryArchive || !rec || rec->stepping || rec->data || rec->savedDataOnDisk ||
+        rec->incrementalBloat[0]) {
         MemFree(data);
         return;
     }
@@ -565,7 +569,7 @@ void FcArchiveStore(uint32_t fileId, uint32_t oldFileId, uint32_t checkWord, uin
         rec->oldFileId = oldFileId;
     }
     if (rec->oldFileId && !rec->deltaFile)
-        rec->deltaFile = FileOpenId(s_primary, rec->oldFileId | RETIRED, 0, FILE_OPEN_READ, nullptr);
+        rec->deltaFile = FileOpenId(s_primaryArchive, rec->oldFileId | RETIRED, 0, FILE_OPEN_READ, nullptr);
     rec->checkWord = checkWord;
     rec->outputBytes = outputBytes;
     rec->compressedBytes = compressedBytes;
@@ -580,7 +584,7 @@ void FcArchiveStore(uint32_t fileId, uint32_t oldFileId, uint32_t checkWord, uin
 }
 
 void FcArchiveResetPriorities() {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_archiveLock);
     for (WorkList& list : s_lists) {
         for (FcArchiveRec* rec = list.head.next; rec != &list.head; rec = rec->next)
             if (rec->fileId) rec->priority = 0;
@@ -593,7 +597,7 @@ void FcArchiveResetPriorities() {
 
 void FcArchiveSetWorkMode(uint32_t minPriority, uint32_t gentle) {
     {
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_archiveLock);
         s_minPriority = minPriority;
         s_gentle = gentle;
     }
@@ -608,7 +612,7 @@ unsigned FcArchiveWork(unsigned thread, bool final) {
         // Why: a step's decompression, expansion and writes run without the lock, so receiving and checking
         // files go on meanwhile; the record is marked so that nobody else touches its data. What a step asks
         // of the file client waits until the pass is over.
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_archiveLock);
         WorkList& list = s_lists[thread];
         FcArchiveRec* rec = list.head.next;
         while (rec != &list.head) {
@@ -625,10 +629,10 @@ unsigned FcArchiveWork(unsigned thread, bool final) {
             }
             const bool gentle = s_gentle && !final;
             rec->stepping = true;
-            s_lock.Leave();
+            s_archiveLock.Leave();
             EventContext* client = s_clientContext;
             const unsigned state = Step(rec, gentle, final, client, &deferred);
-            s_lock.Enter();
+            s_archiveLock.Enter();
             rec->stepping = false;
             FcArchiveRec* next = rec->next;
             if (state == 0 && !final) {
@@ -654,7 +658,7 @@ unsigned FcArchiveWork(unsigned thread, bool final) {
     s_busy.store(false);
     bool shuttingDown = false;
     {
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_archiveLock);
         shuttingDown = s_final;
     }
     if (!shuttingDown) RunDeferred(deferred);
@@ -662,14 +666,14 @@ unsigned FcArchiveWork(unsigned thread, bool final) {
 }
 
 void FcArchivePrune() {
-    CPlatCritSectScope scope(s_lock);
-    if (!s_primary) return;
-    ArchiveSetAutoFlush(s_primary, false);
+    CPlatCritSectScope scope(s_archiveLock);
+    if (!s_primaryArchive) return;
+    ArchiveSetAutoFlush(s_primaryArchive, false);
     std::vector<FcDepPair> table;
     FcDepGetAll(&table);
     std::sort(table.begin(), table.end(), [](const FcDepPair& a, const FcDepPair& b) { return a.baseId < b.baseId; });
     TArray<ArchiveStreamRecord> records;
-    ExeFileArchiveListStreams(Manager(s_primary), &records);
+    ExeFileArchiveListStreams(Manager(s_primaryArchive), &records);
     std::vector<std::pair<uint32_t, uint32_t>> entries; // lowest, highest
     for (unsigned i = 0; i < records.Count(); ++i) entries.emplace_back(records[i].lowestId, records[i].highestId);
     std::sort(entries.begin(), entries.end());
@@ -684,29 +688,29 @@ void FcArchivePrune() {
         // Why: an id that already carries the retired bit would be linked onto itself and lost.
         if (!(highest & RETIRED) && highest != lowest) Retire(highest);
     }
-    ArchiveSetAutoFlush(s_primary, true);
+    ArchiveSetAutoFlush(s_primaryArchive, true);
 }
 
 void FcArchiveShutdown() {
     HExeTimer timer = nullptr;
     {
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_archiveLock);
         ASSERT(!s_clientContext);
-        timer = s_timer;
-        s_timer = nullptr;
+        timer = s_archiveTimer;
+        s_archiveTimer = nullptr;
         s_final = true;
     }
     if (timer) ExeTimerDelete(timer, EXE_TIMER_WAIT);
     for (unsigned thread : {THREAD_BG, THREAD_FG})
         while (FcArchiveWork(thread, true)) {
         }
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_archiveLock);
     ASSERT(s_recs.empty());
-    s_primary = s_static = nullptr;
+    s_primaryArchive = s_staticArchive = nullptr;
 }
 
 bool FcGetReceivedFile(uint32_t fileId, uint32_t* checkWord, NetAddr* from) {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_archiveLock);
     const auto it = s_receivedNow.find(fileId);
     if (it == s_receivedNow.end()) return false;
     *checkWord = it->second.checkWord;

@@ -23,7 +23,7 @@ struct FcDepTable {
     std::vector<uint32_t> dependencies;            // every entry's, back to back
 };
 
-CPlatCritSect s_lock;
+CPlatCritSect s_tableLock;
 FcDepTable s_table;
 
 uint32_t Word(const uint8_t* p) {
@@ -87,7 +87,7 @@ unsigned FcDepLoad(unsigned bytes, const void* data) {
         return error;
     }
     table.dependencies.shrink_to_fit();
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_tableLock);
     s_table = std::move(table);
     return FCDEP_OK;
 }
@@ -96,19 +96,19 @@ bool FcDepAdd(uint32_t baseId, uint32_t fileId, unsigned count, const uint32_t* 
     std::vector<uint8_t> bytes(4 * (size_t)count);
     for (unsigned i = 0; i < count; ++i)
         for (unsigned k = 0; k < 4; ++k) bytes[4 * i + k] = (uint8_t)(dependencies[i] >> (8 * k));
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_tableLock);
     return AddTo(s_table, baseId, fileId, count, bytes.data());
 }
 
 void FcDepReleaseAll() {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_tableLock);
     s_table = FcDepTable{};
 }
 
 bool FcDepSort(std::vector<FcDepPair>* pairs, FcDepWorkSet** workSet, bool noDependencies) {
     if (!*workSet) *workSet = new FcDepWorkSet{};
     FcDepWorkSet& work = **workSet;
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_tableLock);
     const size_t records = s_table.records.size();
     if (work.emitted.size() < records || !++work.stamp) {
         work.emitted.assign(records, 0);
@@ -162,7 +162,7 @@ void FcDepSortFree(FcDepWorkSet* workSet) {
 }
 
 void FcDepGetAll(std::vector<FcDepPair>* pairs) {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_tableLock);
     for (const FcDepRecord& record : s_table.records) pairs->push_back({record.fileId, record.baseId});
 }
 

@@ -41,7 +41,7 @@ constexpr uint32_t BETTER_BY_MS = 50;
 constexpr unsigned PORT_SAVE_TICKS = 17;
 constexpr unsigned SOCKET_BUFFER_BYTES = 65535;
 
-CPlatCritSect s_lock;
+CPlatCritSect s_poolLock;
 std::vector<FcServer*> s_servers;        // by address (few: one per resolved address)
 std::vector<FcServer*> s_groups[GROUPS]; // in the order added or last tried
 FcServer* s_curr;
@@ -56,7 +56,7 @@ unsigned s_ports[2] = {6112, 80};
 unsigned s_port = 6112;
 unsigned s_portSaveCountdown;
 unsigned s_nameFlags;
-HExeTimer s_timer;
+HExeTimer s_poolTimer;
 FFcHostOverride s_hostOverride;
 const FcSrvClientProcs* s_client;
 
@@ -73,7 +73,7 @@ void MoveToEnd(std::vector<FcServer*>& list, FcServer* server) {
     list.push_back(server);
 }
 
-FcServer* Find(const NetAddr* addr) {
+FcServer* FindServer(const NetAddr* addr) {
     for (FcServer* server : s_servers)
         if (!NetAddrCompare(&server->addr, addr)) return server;
     return nullptr;
@@ -210,7 +210,7 @@ void OnClosed(FcServer* server, NtSocket* sock) {
 }
 
 uint32_t Notify(NtSocket* sock, unsigned code, void* record, void** userParam) {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_poolLock);
     switch (code) {
     case IO_SOCKET_CONNECT_FAILED:
         OnConnectFailed((FcServer*)((IoConnectInfo*)record)->userValue);
@@ -294,11 +294,11 @@ void ResetPool() {
 } // namespace
 
 void FcSrvLock() {
-    s_lock.Enter();
+    s_poolLock.Enter();
 }
 
 void FcSrvUnlock() {
-    s_lock.Leave();
+    s_poolLock.Leave();
 }
 
 FcServer* FcSrvCurrent() {
@@ -310,7 +310,7 @@ bool FcSrvIsOutstanding() {
 }
 
 FcServer* FcSrvAdd(const NetAddr* addr, uint32_t group) {
-    if (FcServer* server = Find(addr)) return server;
+    if (FcServer* server = FindServer(addr)) return server;
     FcServer* server = (FcServer*)MEM_ALLOC_ZERO(sizeof(FcServer));
     server->addr = *addr;
     server->group = group;
@@ -357,7 +357,7 @@ void FcSrvChoose() {
         if (s_curr->latency < best->latency + BETTER_BY_MS) return;
         const NetAddr addr = best->addr;
         FcSrvDrop(s_curr);
-        best = Find(&addr);
+        best = FindServer(&addr);
         if (!best || !(best->flags & FC_SERVER_READY) || s_curr) {
             FcSrvChoose();
             return;
@@ -383,7 +383,7 @@ void FcSrvDrop(FcServer* server) {
 }
 
 int32_t FcSrvTimerProc(void*) {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_poolLock);
     if (s_portSaveCountdown && !--s_portSaveCountdown) SavePort();
     if (!s_curr) {
         Lookup(false);
@@ -406,30 +406,30 @@ int32_t FcSrvTimerProc(void*) {
 }
 
 void FcSrvSetPorts(unsigned first, unsigned second) {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_poolLock);
     s_ports[0] = first;
     s_ports[1] = second;
 }
 
 void FcSrvSetHostOverride(FFcHostOverride proc) {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_poolLock);
     s_hostOverride = proc;
 }
 
 void FcSrvStart(unsigned nameFlags) {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_poolLock);
     s_port = FcReadClientPort(s_ports[0]);
     s_stop = false;
     s_nameFlags = nameFlags;
     Lookup(true);
-    ExeTimerCreate(&s_timer, FcSrvTimerProc, TIMER_MS, nullptr, nullptr);
+    ExeTimerCreate(&s_poolTimer, FcSrvTimerProc, TIMER_MS, nullptr, nullptr);
 }
 
 void FcSrvShutdown() {
-    if (s_timer) ExeTimerDelete(s_timer, EXE_TIMER_WAIT);
-    s_timer = nullptr;
+    if (s_poolTimer) ExeTimerDelete(s_poolTimer, EXE_TIMER_WAIT);
+    s_poolTimer = nullptr;
     {
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_poolLock);
         s_stop = true;
         for (FcServer* server : s_servers)
             if (server->sock) IoSocketClose(server->sock);
@@ -438,7 +438,7 @@ void FcSrvShutdown() {
     IoAddrLookupCancel(LookupProc, 0);
     for (;;) {
         {
-            CPlatCritSectScope scope(s_lock);
+            CPlatCritSectScope scope(s_poolLock);
             if (!s_pendingLookups) FreeServers(false);
             if (s_servers.empty() && !s_pendingLookups) {
                 ResetPool();
@@ -450,7 +450,7 @@ void FcSrvShutdown() {
 }
 
 EFileCliState FcSrvGetState() {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_poolLock);
     if (s_curr) return FILECLI_STATE_CONNECTED;
     if (s_servers.empty()) return s_pendingLookups ? FILECLI_STATE_LOOKUP : FILECLI_STATE_CONNECT_FAILURE;
     // Why: names that resolve to servers refusing both ports leave nothing to reach, as names that do not
@@ -460,14 +460,14 @@ EFileCliState FcSrvGetState() {
 }
 
 bool FcSrvGetCurrentAddr(NetAddr* addr) {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_poolLock);
     if (!s_curr) return false;
     *addr = s_curr->addr;
     return true;
 }
 
 void FcSrvDropCurrent() {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_poolLock);
     FcServer* server = s_curr;
     if (!server) return;
     if (server->sock) IoSocketClose(server->sock);
@@ -476,23 +476,23 @@ void FcSrvDropCurrent() {
 }
 
 void FcSrvSetOutstanding(bool outstanding) {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_poolLock);
     s_outstanding = outstanding;
     if (outstanding && s_curr) s_curr->lastReceive = s_curr->lastKeepAlive = ExeGetMs();
 }
 
 void FcSrvSetWindowMode(unsigned mode) {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_poolLock);
     FcSrvSetWindowModeLocked(mode);
 }
 
 void FcSrvGetFileProgress(uint32_t* currentBytes, uint32_t* currentSize, uint32_t* totalBytes) {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_poolLock);
     FcSrvFileProgress(currentBytes, currentSize, totalBytes);
 }
 
 void FcSrvSetClientProcs(const FcSrvClientProcs* procs) {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_poolLock);
     s_client = procs;
 }
 
@@ -513,7 +513,7 @@ void FcSrvCallFlushed(uint32_t fileId) {
 }
 
 FcServer* FcSrvTestMakeCurrent(const NetAddr* addr) {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_poolLock);
     FcServer* server = FcSrvAdd(addr, 0);
     FcSrvResetProtocol(server);
     server->flags |= FC_SERVER_READY;
@@ -522,13 +522,13 @@ FcServer* FcSrvTestMakeCurrent(const NetAddr* addr) {
 }
 
 void FcSrvTestReset() {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_poolLock);
     ResetPool();
     s_stop = false;
 }
 
 void FcSrvTestCounts(unsigned* connecting, unsigned* ready) {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_poolLock);
     *connecting = s_connecting;
     *ready = 0;
     for (FcServer* server : s_servers) *ready += (server->flags & FC_SERVER_READY) != 0;

@@ -335,6 +335,10 @@ const MsgSendDesc s_send[] = {
     PEER_SEND(t32), PEER_SEND(t33), PEER_SEND(t35), PEER_SEND(t38),
 };
 
+#undef PEER_MSG
+#undef PEER_RECV
+#undef PEER_SEND
+
 void RegisterOnce() {
     static std::once_flag s_once;
     std::call_once(s_once, [] {

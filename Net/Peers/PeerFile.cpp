@@ -75,7 +75,7 @@ struct PeerFile {
 
 namespace {
 
-void Send(PeerFileConn* conn, const std::vector<uint8_t>& bytes) {
+void SendBytes(PeerFileConn* conn, const std::vector<uint8_t>& bytes) {
     IoSocketSend(conn->sock, bytes.data(), (unsigned)bytes.size());
 }
 
@@ -88,7 +88,7 @@ void SendHello(PeerFileConn* conn) {
     PutLe32(hello, options.programFileId ? options.programFileId : DEFAULT_PROGRAM_FILE_ID);
     hello.resize(32, 0);
     conn->helloSent = true;
-    Send(conn, hello);
+    SendBytes(conn, hello);
 }
 
 // The file's stream: compressed (a delta when the client holds a base the peer has too) or stored.
@@ -126,7 +126,7 @@ void SendFileHeader(PeerFileConn* conn, uint32_t outputBytes, uint32_t checkWord
         if (length == 20) PutLe32(out, fault == PEER_FILE_FAULT_CHECK_WORD ? ~checkWord : checkWord);
     }
     if (fault == PEER_FILE_FAULT_EMPTY_DATA) PutHeader(out, conn->seq, 6, 4);
-    Send(conn, out);
+    SendBytes(conn, out);
 }
 
 bool StartNext(PeerFileConn* conn) {
@@ -138,7 +138,7 @@ bool StartNext(PeerFileConn* conn) {
             std::vector<uint8_t> flush;
             PutHeader(flush, conn->seq, 15, 8);
             PutLe32(flush, conn->lastDelivered);
-            Send(conn, flush);
+            SendBytes(conn, flush);
             continue;
         }
         auto file = peer->files.find(next.fileId);
@@ -171,7 +171,7 @@ void Pump(PeerFileConn* conn) {
             record.insert(record.end(), conn->stream.begin() + (long)conn->sent,
                           conn->stream.begin() + (long)(conn->sent + take));
             record.resize(record.size() + extra, 0);
-            Send(conn, record);
+            SendBytes(conn, record);
             conn->sent += take;
             conn->unackedSent += take;
         }
@@ -222,7 +222,7 @@ void OnRecord(PeerFileConn* conn, const uint8_t* record, unsigned length) {
     }
 }
 
-void* Open(void* context, NtSocket* sock) {
+void* OpenFileConn(void* context, NtSocket* sock) {
     PeerFile* peer = (PeerFile*)context;
     PeerFileConn* conn = new PeerFileConn{};
     conn->peer = peer;
@@ -306,7 +306,7 @@ void HelloLoop(PeerFile* peer) {
 }
 
 PeerRoute RouteOf(PeerFile* peer) {
-    return PeerRoute{Open, Data, Closed, peer};
+    return PeerRoute{OpenFileConn, Data, Closed, peer};
 }
 
 } // namespace

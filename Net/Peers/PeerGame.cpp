@@ -33,17 +33,17 @@ struct PeerGameConn {
 
 namespace {
 
-constexpr uint32_t U32 = MsgFieldMake(MSG_FIELD_TYPE_INT, 0, 4);
-constexpr uint32_t B(uint32_t n) {
+constexpr uint32_t FIELD_U32 = MsgFieldMake(MSG_FIELD_TYPE_INT, 0, 4);
+constexpr uint32_t FieldBlob(uint32_t n) {
     return MsgFieldMake(MSG_FIELD_TYPE_BLOB, 0, n);
 }
-constexpr uint32_t S(uint32_t n) {
+constexpr uint32_t FieldStr(uint32_t n) {
     return MsgFieldMake(MSG_FIELD_TYPE_WSTRING, 1, n);
 }
 
-const int s_owner = 0;
+const int s_gameOwner = 0;
 
-template <const uint32_t* CMDS, unsigned COUNT> int Take(const void* msg, void* param) {
+template <const uint32_t* CMDS, unsigned COUNT> int TakeGameMessage(const void* msg, void* param) {
     PeerGame* peer = ((PeerGameConn*)param)->peer;
     uint32_t id;
     memcpy(&id, msg, 4);
@@ -54,30 +54,37 @@ template <const uint32_t* CMDS, unsigned COUNT> int Take(const void* msg, void* 
 
 #define PEER_MSG(name, ...) const uint32_t name[] = {__VA_ARGS__};
 #define PEER_RECV(name)                                                                                      \
-    { name, sizeof(name) / sizeof(*name), Take<name, sizeof(name) / sizeof(*name)> }
+    { name, sizeof(name) / sizeof(*name), TakeGameMessage<name, sizeof(name) / sizeof(*name)> }
 #define PEER_SEND(name)                                                                                      \
     { name, sizeof(name) / sizeof(*name) }
 
 // What the client sends.
-PEER_MSG(r8, 8)
-PEER_MSG(r9, 9, U32, U32)
-PEER_MSG(r10, 10, B(16), U32, U32, U32, B(12), U32, U32, U32, U32, U32, U32, U32, S(64), S(20))
-PEER_MSG(r11, 11, B(16), U32, U32, U32, U32, S(16), S(128))
-const MsgRecvDesc s_recv[] = {PEER_RECV(r8), PEER_RECV(r9), PEER_RECV(r10), PEER_RECV(r11)};
+PEER_MSG(recv8, 8)
+PEER_MSG(recv9, 9, FIELD_U32, FIELD_U32)
+PEER_MSG(recv10, 10, FieldBlob(16), FIELD_U32, FIELD_U32, FIELD_U32, FieldBlob(12), FIELD_U32, FIELD_U32,
+         FIELD_U32, FIELD_U32, FIELD_U32, FIELD_U32, FIELD_U32, FieldStr(64), FieldStr(20))
+PEER_MSG(recv11, 11, FieldBlob(16), FIELD_U32, FIELD_U32, FIELD_U32, FIELD_U32, FieldStr(16), FieldStr(128))
+const MsgRecvDesc s_gameRecv[] = {PEER_RECV(recv8), PEER_RECV(recv9), PEER_RECV(recv10), PEER_RECV(recv11)};
 
 // What the server sends.
-PEER_MSG(t10, 10, U32, U32)
-PEER_MSG(t11, 11, U32)
-PEER_MSG(t12, 12)
-PEER_MSG(t13, 13, U32)
-PEER_MSG(t14, 14, U32, U32, S(256), S(256))
-const MsgSendDesc s_send[] = {PEER_SEND(t10), PEER_SEND(t11), PEER_SEND(t12), PEER_SEND(t13), PEER_SEND(t14)};
+PEER_MSG(send10, 10, FIELD_U32, FIELD_U32)
+PEER_MSG(send11, 11, FIELD_U32)
+PEER_MSG(send12, 12)
+PEER_MSG(send13, 13, FIELD_U32)
+PEER_MSG(send14, 14, FIELD_U32, FIELD_U32, FieldStr(256), FieldStr(256))
+const MsgSendDesc s_gameSend[] = {PEER_SEND(send10), PEER_SEND(send11), PEER_SEND(send12), PEER_SEND(send13),
+                                  PEER_SEND(send14)};
 
-void RegisterOnce() {
+#undef PEER_MSG
+#undef PEER_RECV
+#undef PEER_SEND
+
+void RegisterGameOnce() {
     static std::once_flag s_once;
     std::call_once(s_once, [] {
-        MsgChannelRegister(MSG_CHANNEL_GAME, &s_owner, s_send, sizeof(s_send) / sizeof(*s_send), s_recv,
-                           sizeof(s_recv) / sizeof(*s_recv));
+        MsgChannelRegister(MSG_CHANNEL_GAME, &s_gameOwner, s_gameSend,
+                           sizeof(s_gameSend) / sizeof(*s_gameSend), s_gameRecv,
+                           sizeof(s_gameRecv) / sizeof(*s_gameRecv));
     });
 }
 
@@ -90,17 +97,17 @@ bool HelloHolds(const PeerGame* peer, const uint8_t hello[64]) {
     return false;
 }
 
-MsgConn* NewestConn(PeerGame* peer) {
+MsgConn* NewestGameConn(PeerGame* peer) {
     return peer->newest ? PeerServerConn(peer->newest->server) : nullptr;
 }
 
 // ---- The entry ----
 
-void* Open(void* param, NtSocket* socket) {
+void* GameOpen(void* param, NtSocket* socket) {
     PeerGame* peer = (PeerGame*)param;
     std::lock_guard<std::mutex> guard(peer->lock);
     PeerServer* server =
-        PeerServerCreate(peer->material, MSG_CHANNEL_GAME, &s_owner, socket, &peer->options.server);
+        PeerServerCreate(peer->material, MSG_CHANNEL_GAME, &s_gameOwner, socket, &peer->options.server);
     if (!server) return nullptr;
     IoSocketSetDelay(socket, 0);
     PeerGameConn* served = new PeerGameConn{peer, socket, 0, {}, server};
@@ -108,7 +115,7 @@ void* Open(void* param, NtSocket* socket) {
     return served;
 }
 
-int Recv(void* param, const void* data, unsigned bytes) {
+int GameRecv(void* param, const void* data, unsigned bytes) {
     PeerGameConn* served = (PeerGameConn*)param;
     PeerGame* peer = served->peer;
     std::lock_guard<std::mutex> guard(peer->lock);
@@ -127,7 +134,7 @@ int Recv(void* param, const void* data, unsigned bytes) {
     return !bytes || PeerServerRecv(served->server, input, bytes, served);
 }
 
-void Close(void* param) {
+void GameClose(void* param) {
     PeerGameConn* served = (PeerGameConn*)param;
     std::lock_guard<std::mutex> guard(served->peer->lock);
     if (served->peer->newest == served) served->peer->newest = nullptr;
@@ -139,7 +146,7 @@ void Close(void* param) {
 
 PeerGame* PeerGameCreate(const PeerKeyMaterial* material, const PeerAuthAccount* account,
                          const PeerGameOptions* options) {
-    RegisterOnce();
+    RegisterGameOnce();
     PeerGame* peer = new PeerGame;
     peer->material = material;
     peer->account = *account;
@@ -152,7 +159,7 @@ void PeerGameDestroy(PeerGame* peer) {
 }
 
 PeerEntry PeerGameEntry(PeerGame* peer) {
-    return PeerEntry{Open, Recv, Close, peer};
+    return PeerEntry{GameOpen, GameRecv, GameClose, peer};
 }
 
 unsigned PeerGameHellos(PeerGame* peer) {
@@ -183,7 +190,7 @@ std::string PeerGameLast(PeerGame* peer, uint32_t id) {
 
 bool PeerGameSendArray(PeerGame* peer, const std::vector<unsigned_ptr>& words) {
     std::lock_guard<std::mutex> guard(peer->lock);
-    MsgConn* conn = NewestConn(peer);
+    MsgConn* conn = NewestGameConn(peer);
     if (!conn) return false;
     MsgConnSendArray(conn, words.data(), (unsigned)words.size());
     MsgConnFlush(conn);

@@ -23,7 +23,7 @@ struct PeerRouted {
     void* conn;
 };
 
-uint32_t OnAccepted(NtSocket* sock, IoConnectInfo* info, void** userParam) {
+uint32_t OnRouterAccepted(NtSocket* sock, IoConnectInfo* info, void** userParam) {
     PeerRouter* router = static_cast<PeerRouter*>(PeerAcceptorFind(info->localPort));
     if (!router) return 0;
     std::lock_guard<std::mutex> guard(router->lock);
@@ -49,7 +49,7 @@ bool Route(NtSocket* sock, PeerRouted* routed, uint8_t service) {
     return true;
 }
 
-uint32_t OnData(NtSocket* sock, IoSocketReadInfo* read, PeerRouted* routed) {
+uint32_t OnRouterData(NtSocket* sock, IoSocketReadInfo* read, PeerRouted* routed) {
     unsigned skip = 0;
     if (!routed->route.open) {
         // Why: a leading 0 names the service in the second byte, which may come with the next data.
@@ -72,7 +72,7 @@ uint32_t OnData(NtSocket* sock, IoSocketReadInfo* read, PeerRouted* routed) {
     return 0;
 }
 
-void OnClosed(NtSocket* sock, PeerRouted* routed) {
+void OnRouterClosed(NtSocket* sock, PeerRouted* routed) {
     PeerRouter* router = routed->router;
     if (routed->route.closed) routed->route.closed(routed->conn);
     delete routed;
@@ -80,15 +80,15 @@ void OnClosed(NtSocket* sock, PeerRouted* routed) {
     PeerAcceptorRemoved(router, sock);
 }
 
-uint32_t Notify(NtSocket* sock, unsigned code, void* record, void** userParam) {
+uint32_t NotifyRouter(NtSocket* sock, unsigned code, void* record, void** userParam) {
     switch (code) {
     case IO_SOCKET_ACCEPTED:
-        return OnAccepted(sock, (IoConnectInfo*)record, userParam);
+        return OnRouterAccepted(sock, (IoConnectInfo*)record, userParam);
     case IO_SOCKET_DATA:
-        return OnData(sock, (IoSocketReadInfo*)record, (PeerRouted*)*userParam);
+        return OnRouterData(sock, (IoSocketReadInfo*)record, (PeerRouted*)*userParam);
     case IO_SOCKET_CLOSED:
         if (*userParam)
-            OnClosed(sock, (PeerRouted*)*userParam);
+            OnRouterClosed(sock, (PeerRouted*)*userParam);
         else
             PeerSocketDelete(sock);
         return 0;
@@ -125,7 +125,7 @@ void EntryClosed(void* conn) {
 
 PeerRouter* PeerRouterCreate() {
     PeerRouter* router = new PeerRouter();
-    PeerAcceptorListen(router, Notify);
+    PeerAcceptorListen(router, NotifyRouter);
     return router;
 }
 

@@ -23,13 +23,13 @@ namespace {
 // depending on the machine the program happens to run on.
 constexpr unsigned IO_THREADS = 4;
 // Looks at the queue this many times before the spinning I/O thread goes to sleep.
-constexpr unsigned SPIN_LOOKS = 4000;
+constexpr unsigned QUEUE_SPIN_LOOKS = 4000;
 constexpr unsigned FALLBACK_SECTOR_SIZE = 4096;
 // Seconds from 1601-01-01 to 1970-01-01.
-constexpr uint64_t UNIX_EPOCH_SECONDS = 11644473600ull;
+constexpr uint64_t UNIX_EPOCH_FILE_SECONDS = 11644473600ull;
 constexpr uint64_t FILE_TIME_PER_SECOND = 10000000ull;
 
-pthread_mutex_t s_lock = PTHREAD_MUTEX_INITIALIZER;
+pthread_mutex_t s_queueLock = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t s_wake = PTHREAD_COND_INITIALIZER;
 PlatAioRequest* s_head = nullptr; // first in, first out
 PlatAioRequest* s_tail = nullptr;
@@ -88,7 +88,7 @@ void RunAndPost(PlatAioRequest* request) {
         LogMsg(LOG_ERROR, "PlatAio: the completion queue is closed; the completion of %p is lost", op);
 }
 
-// Under s_lock: whether a sleeping I/O thread needs a wake-up, counting it. Why: none is sent while a
+// Under s_queueLock: whether a sleeping I/O thread needs a wake-up, counting it. Why: none is sent while a
 // thread spins (it looks at the queue under the lock before it sleeps) or while enough are on their way.
 bool NoteWake() {
     if (s_spinning.load(std::memory_order_relaxed) || s_sleepers <= s_signals) return false;
@@ -102,7 +102,7 @@ bool NoteWake() {
 void Spin() {
     bool expected = false;
     if (!s_spinning.compare_exchange_strong(expected, true, std::memory_order_acquire)) return;
-    for (unsigned i = 0; i < SPIN_LOOKS && !s_queued.load(std::memory_order_relaxed); ++i)
+    for (unsigned i = 0; i < QUEUE_SPIN_LOOKS && !s_queued.load(std::memory_order_relaxed); ++i)
         __builtin_ia32_pause();
     // Cleared before the lock is taken: a starter that still saw it set skipped its wake-up.
     s_spinning.store(false, std::memory_order_release);
@@ -111,29 +111,29 @@ void Spin() {
 unsigned IoThreadProc(void*) {
     for (;;) {
         if (!s_queued.load(std::memory_order_relaxed)) Spin();
-        pthread_mutex_lock(&s_lock);
+        pthread_mutex_lock(&s_queueLock);
         while (!s_head && !s_stop) {
             ++s_sleepers;
-            pthread_cond_wait(&s_wake, &s_lock);
+            pthread_cond_wait(&s_wake, &s_queueLock);
             --s_sleepers;
             if (s_signals) --s_signals;
         }
         PlatAioRequest* request = s_head;
         if (!request) {
-            pthread_mutex_unlock(&s_lock);
+            pthread_mutex_unlock(&s_queueLock);
             return 0;
         }
         s_head = request->next;
         if (!s_head) s_tail = nullptr;
         s_queued.store(--s_count, std::memory_order_relaxed);
         const bool wake = s_head && NoteWake(); // more waiting: another thread takes the next
-        pthread_mutex_unlock(&s_lock);
+        pthread_mutex_unlock(&s_queueLock);
         if (wake) pthread_cond_signal(&s_wake);
         RunAndPost(request);
     }
 }
 
-// Under s_lock.
+// Under s_queueLock.
 void StartThreads() {
     while (s_threadCount < IO_THREADS) {
         PlatThread* thread = PlatThreadCreate(IoThreadProc, nullptr, "FileIo", false, nullptr);
@@ -143,7 +143,7 @@ void StartThreads() {
 }
 
 uint64_t ToFileTime(int64_t seconds, uint32_t nanoseconds) {
-    return ((uint64_t)seconds + UNIX_EPOCH_SECONDS) * FILE_TIME_PER_SECOND + nanoseconds / 100;
+    return ((uint64_t)seconds + UNIX_EPOCH_FILE_SECONDS) * FILE_TIME_PER_SECOND + nanoseconds / 100;
 }
 
 unsigned LastError() {
@@ -163,10 +163,10 @@ unsigned PlatAioStart(PlatAioRequest* request, unsigned flags) {
         RunAndPost(request);
         return 0;
     }
-    pthread_mutex_lock(&s_lock);
+    pthread_mutex_lock(&s_queueLock);
     if (!s_threadCount) StartThreads();
     if (!s_threadCount) {
-        pthread_mutex_unlock(&s_lock);
+        pthread_mutex_unlock(&s_queueLock);
         return PLAT_ERROR_NO_SYSTEM_RESOURCES;
     }
     if (s_tail)
@@ -176,16 +176,16 @@ unsigned PlatAioStart(PlatAioRequest* request, unsigned flags) {
     s_tail = request;
     s_queued.store(++s_count, std::memory_order_relaxed);
     const bool wake = NoteWake();
-    pthread_mutex_unlock(&s_lock);
+    pthread_mutex_unlock(&s_queueLock);
     if (wake) pthread_cond_signal(&s_wake);
     return 0;
 }
 
 void PlatAioStop() {
-    pthread_mutex_lock(&s_lock);
+    pthread_mutex_lock(&s_queueLock);
     s_stop = true;
     const unsigned count = s_threadCount;
-    pthread_mutex_unlock(&s_lock);
+    pthread_mutex_unlock(&s_queueLock);
     pthread_cond_broadcast(&s_wake);
     // Each thread leaves only once the queue is empty, so every transfer queued still runs.
     for (unsigned i = 0; i < count; ++i) {
@@ -193,10 +193,10 @@ void PlatAioStop() {
         PlatThreadClose(s_threads[i]);
         s_threads[i] = nullptr;
     }
-    pthread_mutex_lock(&s_lock);
+    pthread_mutex_lock(&s_queueLock);
     s_threadCount = 0;
     s_stop = false;
-    pthread_mutex_unlock(&s_lock);
+    pthread_mutex_unlock(&s_queueLock);
 }
 
 unsigned PlatAioReadCached(int file, uint64_t offset, void* buffer, uint32_t bytes, uint32_t* transferred) {
@@ -241,7 +241,7 @@ unsigned PlatAioSetWriteTime(int file, uint64_t writeTime) {
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = (time_t)((int64_t)seconds - (int64_t)UNIX_EPOCH_SECONDS);
+    times[1].tv_sec = (time_t)((int64_t)seconds - (int64_t)UNIX_EPOCH_FILE_SECONDS);
     times[1].tv_nsec = (long)(writeTime % FILE_TIME_PER_SECOND) * 100;
     return futimens(file, times) == 0 ? 0 : LastError();
 }

@@ -34,13 +34,13 @@ PlatAsioFakeView BuiltinView() {
     return view;
 }
 
-CPlatCritSect s_lock;
-bool s_fake = false;
+CPlatCritSect s_viewLock;
+bool s_fakeView = false;
 PlatAsioFakeView s_view;
 
 const PlatAsioFakeView& View() {
     static const PlatAsioFakeView builtin = BuiltinView();
-    return s_fake ? s_view : builtin;
+    return s_fakeView ? s_view : builtin;
 }
 
 std::string Lower(std::string text) {
@@ -199,7 +199,7 @@ private:
 
 PlatAsioKey* PlatAsioRegOpen(int root, const char* path) {
     if (!path) return nullptr;
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_viewLock);
     const std::string p = Lower(path);
     if (!KeyExists(root, p)) return nullptr;
     return new (std::nothrow) PlatAsioKey{root, p};
@@ -213,7 +213,7 @@ PlatAsioKey* PlatAsioRegOpenSub(PlatAsioKey* key, const char* name) {
 
 bool PlatAsioRegEnumKey(PlatAsioKey* key, unsigned index, char* name, unsigned bytes) {
     if (!key || !name || bytes == 0) return false;
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_viewLock);
     std::vector<std::string> children; // in the view's order, each once
     const std::string prefix = key->path + "\\";
     for (const PlatAsioFakeKey& k : View().keys) {
@@ -233,7 +233,7 @@ bool PlatAsioRegEnumKey(PlatAsioKey* key, unsigned index, char* name, unsigned b
 
 bool PlatAsioRegQueryString(PlatAsioKey* key, const char* value, char* text, unsigned bytes) {
     if (!key || !text || bytes == 0) return false;
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_viewLock);
     const std::string wanted = Lower(value ? value : "");
     for (const PlatAsioFakeKey& k : View().keys) {
         if (k.root != key->root || Lower(k.path) != key->path) continue;
@@ -252,7 +252,7 @@ void PlatAsioRegClose(PlatAsioKey* key) {
 
 bool PlatAsioFileExists(const char* path) {
     if (!path) return false;
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_viewLock);
     for (const std::string& f : View().files)
         if (f == path) return true;
     return false;
@@ -261,8 +261,8 @@ bool PlatAsioFileExists(const char* path) {
 PlatAsioHResult PlatAsioCreateDriver(const PlatAsioClsid& clsid, CPlatAsioDriver** driver) {
     if (!driver) return PLAT_ASIO_E_OUTOFMEMORY;
     *driver = nullptr;
-    CPlatCritSectScope scope(s_lock);
-    if (s_fake) {
+    CPlatCritSectScope scope(s_viewLock);
+    if (s_fakeView) {
         *driver = s_view.create ? s_view.create(clsid) : nullptr;
         return *driver ? PLAT_ASIO_S_OK : PLAT_ASIO_REGDB_E_CLASSNOTREG;
     }
@@ -272,13 +272,13 @@ PlatAsioHResult PlatAsioCreateDriver(const PlatAsioClsid& clsid, CPlatAsioDriver
 }
 
 void PlatAsioFakeInstall(const PlatAsioFakeView& view) {
-    CPlatCritSectScope scope(s_lock);
-    s_fake = true;
+    CPlatCritSectScope scope(s_viewLock);
+    s_fakeView = true;
     s_view = view;
 }
 
 void PlatAsioFakeUninstall() {
-    CPlatCritSectScope scope(s_lock);
-    s_fake = false;
+    CPlatCritSectScope scope(s_viewLock);
+    s_fakeView = false;
     s_view = {};
 }

@@ -37,7 +37,7 @@ bool InitAudio() {
     return true;
 }
 
-bool CopyName(const char* from, char* name, unsigned bytes) {
+bool CopyDeviceName(const char* from, char* name, unsigned bytes) {
     if (!from || !name || bytes == 0) return false;
     const size_t n = strlen(from) < bytes - 1 ? strlen(from) : bytes - 1;
     memcpy(name, from, n);
@@ -108,7 +108,7 @@ int PlatAudioSinkDeviceCount(bool capture) {
 
 bool PlatAudioSinkDeviceName(bool capture, int index, char* name, unsigned bytes) {
     if (!InitAudio()) return false;
-    return CopyName(SDL_GetAudioDeviceName(index, capture ? 1 : 0), name, bytes);
+    return CopyDeviceName(SDL_GetAudioDeviceName(index, capture ? 1 : 0), name, bytes);
 }
 
 bool PlatAudioSinkDefaultName(bool capture, char* name, unsigned bytes) {
@@ -116,7 +116,7 @@ bool PlatAudioSinkDefaultName(bool capture, char* name, unsigned bytes) {
     char* found = nullptr;
     SDL_AudioSpec deviceFormat;
     if (SDL_GetDefaultAudioInfo(&found, &deviceFormat, capture ? 1 : 0) == 0 && found) {
-        const bool copied = CopyName(found, name, bytes);
+        const bool copied = CopyDeviceName(found, name, bytes);
         SDL_free(found);
         return copied;
     }

@@ -39,7 +39,7 @@ void AddMs(timespec* t, unsigned ms) {
     }
 }
 
-void Free(PlatAudioTimer* timer);
+void FreeTimer(PlatAudioTimer* timer);
 
 unsigned TimerThread(void* param) {
     PlatAudioTimer* timer = (PlatAudioTimer*)param;
@@ -63,11 +63,11 @@ unsigned TimerThread(void* param) {
     }
     const bool freeNow = timer->freeOnExit;
     pthread_mutex_unlock(&timer->mutex);
-    if (freeNow) Free(timer);
+    if (freeNow) FreeTimer(timer);
     return 0;
 }
 
-void Free(PlatAudioTimer* timer) {
+void FreeTimer(PlatAudioTimer* timer) {
     timer->~PlatAudioTimer();
     MemFree(timer);
 }
@@ -98,7 +98,7 @@ PlatAudioTimer* PlatAudioTimerStart(unsigned periodMs, FPlatAudioTimerProc proc,
     }
     timer->thread = PlatThreadCreate(TimerThread, timer, "audio timer", false, nullptr);
     if (!timer->thread) {
-        Free(timer);
+        FreeTimer(timer);
         return nullptr;
     }
     PlatThreadRaisePriority(timer->thread);
@@ -109,7 +109,7 @@ void PlatAudioTimerStop(PlatAudioTimer* timer) {
     if (!timer) return;
     if (timer->manual) {
         UnlinkManual(timer); // waits out a tick in progress: ticks run under the list's lock
-        Free(timer);
+        FreeTimer(timer);
         return;
     }
     const bool self = PlatThreadId(timer->thread) == pthread_self();
@@ -125,7 +125,7 @@ void PlatAudioTimerStop(PlatAudioTimer* timer) {
     }
     PlatThreadWait(timer->thread, 0xFFFFFFFF);
     PlatThreadClose(timer->thread);
-    Free(timer);
+    FreeTimer(timer);
 }
 
 unsigned PlatAudioTimerPeriodMs(const PlatAudioTimer* timer) {

@@ -34,10 +34,10 @@ constexpr uint32_t MIX_RATE = 44100;
 constexpr PlatGuid BUILT_IN_GUID = {
     0x7A61B3C1, 0x5E2D, 0x4F0A, {0x9B, 0x11, 0x3C, 0x52, 0x6D, 0x71, 0x08, 0x2E}};
 
-CPlatCritSect s_lock; // the script, the records and every object's state
-bool s_fake = false;
-PlatDsFakeMachine s_machine;
-std::map<std::string, std::pair<PlatHresult, unsigned>> s_failures;
+CPlatCritSect s_dsLock; // the script, the records and every object's state
+bool s_dsFake = false;
+PlatDsFakeMachine s_dsMachine;
+std::map<std::string, std::pair<PlatHresult, unsigned>> s_dsFailures;
 std::vector<PlatDsFakeCreated> s_created;
 std::vector<PlatDscBufferDesc> s_captureCreated;
 std::vector<PlatDsWaveFormat> s_captureFormats;
@@ -49,16 +49,16 @@ int s_deferred3D = 0, s_commits = 0, s_live = 0, s_duplicates = 0;
 uint32_t s_play = 0, s_write = 0, s_captureCursor = 0, s_readCursor = 0;
 unsigned s_generation = 0; // raised by PlatDsFakeLoseBuffers
 
-PlatHresult Scripted(const char* call) {
-    CPlatCritSectScope scope(s_lock);
-    if (!s_fake) return PLAT_DS_OK;
-    auto found = s_failures.find(call);
-    if (found == s_failures.end() || found->second.second == 0) return PLAT_DS_OK;
+PlatHresult ScriptedDsResult(const char* call) {
+    CPlatCritSectScope scope(s_dsLock);
+    if (!s_dsFake) return PLAT_DS_OK;
+    auto found = s_dsFailures.find(call);
+    if (found == s_dsFailures.end() || found->second.second == 0) return PLAT_DS_OK;
     --found->second.second;
     return found->second.first;
 }
 
-bool ValidFormat(const PlatDsWaveFormat& f) {
+bool ValidDsFormat(const PlatDsWaveFormat& f) {
     if (f.channels < 1 || f.channels > 8 || f.samplesPerSec < 100 || f.samplesPerSec > 200000) return false;
     if (f.bitsPerSample != 8 && f.bitsPerSample != 16 && f.bitsPerSample != 24 && f.bitsPerSample != 32)
         return false;
@@ -110,9 +110,9 @@ public:
     PlatHresult Get(const PlatGuid& set, uint32_t id, void* data, uint32_t bytes,
                     uint32_t* returned) override {
         if (!data) return PLAT_E_INVALIDARG;
-        const PlatHresult scripted = Scripted("PropertyGet");
+        const PlatHresult scripted = ScriptedDsResult("PropertyGet");
         if (scripted != PLAT_DS_OK) return scripted;
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         for (auto it = s_propertiesSet.rbegin(); it != s_propertiesSet.rend(); ++it)
             if (PlatGuidEqual(it->set, set) && it->id == id) {
                 const uint32_t n = uint32_t(it->data.size()) < bytes ? uint32_t(it->data.size()) : bytes;
@@ -124,19 +124,19 @@ public:
     }
     PlatHresult Set(const PlatGuid& set, uint32_t id, const void* data, uint32_t bytes) override {
         if (!data && bytes) return PLAT_E_INVALIDARG;
-        const PlatHresult scripted = Scripted("PropertySet");
+        const PlatHresult scripted = ScriptedDsResult("PropertySet");
         if (scripted != PLAT_DS_OK) return scripted;
         if (!Supported(set, id, 0x2)) return PLAT_E_FAIL;
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         const uint8_t* p = static_cast<const uint8_t*>(data);
         s_propertiesSet.push_back({set, id, std::vector<uint8_t>(p, p + bytes)});
         return PLAT_DS_OK;
     }
     PlatHresult QuerySupport(const PlatGuid& set, uint32_t id, uint32_t* support) override {
         if (!support) return PLAT_E_INVALIDARG;
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         *support = 0;
-        for (const PlatDsFakeSupport& s : s_machine.support)
+        for (const PlatDsFakeSupport& s : s_dsMachine.support)
             if (PlatGuidEqual(s.set, set) && s.id == id) *support = s.support;
         return *support ? PLAT_DS_OK : PLAT_E_FAIL;
     }
@@ -144,8 +144,8 @@ public:
 
 private:
     static bool Supported(const PlatGuid& set, uint32_t id, uint32_t bits) {
-        CPlatCritSectScope scope(s_lock);
-        for (const PlatDsFakeSupport& s : s_machine.support)
+        CPlatCritSectScope scope(s_dsLock);
+        for (const PlatDsFakeSupport& s : s_dsMachine.support)
             if (PlatGuidEqual(s.set, set) && s.id == id) return (s.support & bits) == bits;
         return false;
     }
@@ -157,15 +157,15 @@ public:
 
     PlatHresult GetAllParameters(PlatDs3DBuffer* out) override {
         if (!out || out->size != 64) return PLAT_E_INVALIDARG;
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         *out = params;
         return PLAT_DS_OK;
     }
     PlatHresult SetAllParameters(const PlatDs3DBuffer& in, uint32_t apply) override {
         if (in.size != 64 || in.mode > 2) return PLAT_E_INVALIDARG;
-        const PlatHresult scripted = Scripted("BufferSetAll");
+        const PlatHresult scripted = ScriptedDsResult("BufferSetAll");
         if (scripted != PLAT_DS_OK) return scripted;
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         params = in;
         Record(apply);
         return PLAT_DS_OK;
@@ -177,14 +177,14 @@ public:
         return SetField(&params.maxDistance, d, apply);
     }
     PlatHresult SetPosition(float x, float y, float z, uint32_t apply) override {
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         params.position = {x, y, z};
         Record(apply);
         return PLAT_DS_OK;
     }
     PlatHresult SetMode(uint32_t mode, uint32_t apply) override {
         if (mode > 2) return PLAT_E_INVALIDARG;
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         params.mode = mode;
         Record(apply);
         return PLAT_DS_OK;
@@ -192,10 +192,10 @@ public:
     PlatHresult QueryPropertySet(CPlatKsPropertySet** out) override {
         if (!out) return PLAT_E_INVALIDARG;
         *out = nullptr;
-        const PlatHresult scripted = Scripted("QueryPropertySet");
+        const PlatHresult scripted = ScriptedDsResult("QueryPropertySet");
         if (scripted != PLAT_DS_OK) return scripted;
-        CPlatCritSectScope scope(s_lock);
-        if (!s_fake) return PLAT_E_NOINTERFACE; // the built-in device offers no property sets
+        CPlatCritSectScope scope(s_dsLock);
+        if (!s_dsFake) return PLAT_E_NOINTERFACE; // the built-in device offers no property sets
         *out = new (std::nothrow) CPropertySet();
         return *out ? PLAT_DS_OK : PLAT_E_OUTOFMEMORY;
     }
@@ -204,7 +204,7 @@ public:
 private:
     PlatHresult SetField(float* field, float value, uint32_t apply) {
         if (!(value > 0.0f)) return PLAT_E_INVALIDARG;
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         *field = value;
         Record(apply);
         return PLAT_DS_OK;
@@ -219,39 +219,39 @@ class CListener final : public CPlatDs3DListenerObject {
 public:
     PlatHresult SetAllParameters(const PlatDs3DListener& params, uint32_t) override {
         if (params.size != 64) return PLAT_E_INVALIDARG;
-        const PlatHresult scripted = Scripted("ListenerSetAll");
+        const PlatHresult scripted = ScriptedDsResult("ListenerSetAll");
         if (scripted != PLAT_DS_OK) return scripted;
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         s_listenerPushes.push_back(params);
         return PLAT_DS_OK;
     }
     PlatHresult SetPosition(float x, float y, float z, uint32_t apply) override {
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         params.position = {x, y, z};
         return Push(apply);
     }
     PlatHresult SetOrientation(const PlatDsVector& front, const PlatDsVector& top, uint32_t apply) override {
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         params.front = front;
         params.top = top;
         return Push(apply);
     }
     PlatHresult SetDistanceFactor(float factor, uint32_t apply) override {
         if (!(factor > 0.0f)) return PLAT_E_INVALIDARG;
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         params.distanceFactor = factor;
         return Push(apply);
     }
     PlatHresult SetRolloffFactor(float factor, uint32_t apply) override {
         if (!(factor >= 0.0f && factor <= 10.0f)) return PLAT_E_INVALIDARG;
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         params.rolloffFactor = factor;
         return Push(apply);
     }
     PlatHresult CommitDeferredSettings() override {
-        const PlatHresult scripted = Scripted("Commit");
+        const PlatHresult scripted = ScriptedDsResult("Commit");
         if (scripted != PLAT_DS_OK) return scripted;
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         ++s_commits;
         return PLAT_DS_OK;
     }
@@ -260,7 +260,7 @@ public:
 private:
     PlatDs3DListener params = {64, {}, {}, {0, 0, 1}, {0, 1, 0}, 1.0f, 1.0f, 1.0f};
 
-    // Each single change is recorded as the whole listener it leaves. Under s_lock.
+    // Each single change is recorded as the whole listener it leaves. Under s_dsLock.
     PlatHresult Push(uint32_t) {
         s_listenerPushes.push_back(params);
         return PLAT_DS_OK;
@@ -288,16 +288,16 @@ public:
 
     PlatHresult SetFormat(const PlatDsWaveFormat& format) override {
         if (!primary) return PLAT_E_INVALIDARG;
-        const PlatHresult scripted = Scripted("SetFormat");
+        const PlatHresult scripted = ScriptedDsResult("SetFormat");
         if (scripted != PLAT_DS_OK) return scripted;
-        return ValidFormat(format) ? PLAT_DS_OK : PLAT_DSERR_BADFORMAT;
+        return ValidDsFormat(format) ? PLAT_DS_OK : PLAT_DSERR_BADFORMAT;
     }
     PlatHresult QueryInterface(const PlatGuid& iid, void** out) override;
     PlatHresult Lock(uint32_t offset, uint32_t bytes, void** r1, uint32_t* l1, void** r2, uint32_t* l2,
                      uint32_t) override {
         if (!r1 || !l1 || primary) return PLAT_E_INVALIDARG;
-        CPlatCritSectScope scope(s_lock);
-        const PlatHresult scripted = Scripted("Lock");
+        CPlatCritSectScope scope(s_dsLock);
+        const PlatHresult scripted = ScriptedDsResult("Lock");
         if (scripted != PLAT_DS_OK) return scripted;
         if (Lost()) return PLAT_DSERR_BUFFERLOST;
         const uint32_t size = uint32_t(data->bytes.size());
@@ -310,58 +310,58 @@ public:
         if (!r2 && bytes > first) return PLAT_E_INVALIDARG;
         return PLAT_DS_OK;
     }
-    PlatHresult Unlock(void*, uint32_t, void*, uint32_t) override { return Scripted("Unlock"); }
+    PlatHresult Unlock(void*, uint32_t, void*, uint32_t) override { return ScriptedDsResult("Unlock"); }
     PlatHresult Play(uint32_t, uint32_t, uint32_t playFlags) override;
     PlatHresult Stop() override {
-        const PlatHresult scripted = Scripted("Stop");
+        const PlatHresult scripted = ScriptedDsResult("Stop");
         if (scripted != PLAT_DS_OK) return scripted;
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         playing = false;
         return PLAT_DS_OK;
     }
     PlatHresult Restore() override {
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         generation = s_generation;
         return PLAT_DS_OK;
     }
     PlatHresult SetVolume(int32_t mb) override {
         if (mb < -10000 || mb > 0) return PLAT_E_INVALIDARG;
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         volume = mb;
         Note("SetVolume", mb);
         return PLAT_DS_OK;
     }
     PlatHresult SetPan(int32_t mb) override {
         if (mb < -10000 || mb > 10000 || !(flags & PLAT_DSBCAPS_CTRLPAN)) return PLAT_E_INVALIDARG;
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         pan = mb;
         Note("SetPan", mb);
         return PLAT_DS_OK;
     }
     PlatHresult SetFrequency(uint32_t hz) override {
-        const PlatHresult scripted = Scripted("SetFrequency");
+        const PlatHresult scripted = ScriptedDsResult("SetFrequency");
         if (scripted != PLAT_DS_OK) return scripted;
         if (hz < 100 || hz > 200000) return PLAT_E_INVALIDARG;
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         frequency = hz;
         Note("SetFrequency", hz);
         return PLAT_DS_OK;
     }
     PlatHresult SetCurrentPosition(uint32_t bytes) override {
-        const PlatHresult scripted = Scripted("SetCurrentPosition");
+        const PlatHresult scripted = ScriptedDsResult("SetCurrentPosition");
         if (scripted != PLAT_DS_OK) return scripted;
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         if (primary || bytes >= data->bytes.size()) return PLAT_E_INVALIDARG;
         position = double(bytes / data->format.blockAlign);
         return PLAT_DS_OK;
     }
     PlatHresult GetCurrentPosition(uint32_t* play, uint32_t* write) override {
-        const PlatHresult scripted = Scripted("GetCurrentPosition");
+        const PlatHresult scripted = ScriptedDsResult("GetCurrentPosition");
         if (scripted != PLAT_DS_OK) return scripted;
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         if (primary) return PLAT_E_INVALIDARG;
         uint32_t p = s_play, w = s_write;
-        if (!s_fake) {
+        if (!s_dsFake) {
             const uint32_t size = uint32_t(data->bytes.size());
             p = uint32_t(position) * data->format.blockAlign;
             // Why ahead by a hundredth of a second: what lies between the cursors is already with the sink.
@@ -373,16 +373,16 @@ public:
     }
     PlatHresult GetStatus(uint32_t* status) override {
         if (!status) return PLAT_E_INVALIDARG;
-        const PlatHresult scripted = Scripted("GetStatus");
+        const PlatHresult scripted = ScriptedDsResult("GetStatus");
         if (scripted != PLAT_DS_OK) return scripted;
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         *status = playing ? PLAT_DSBSTATUS_PLAYING | (looping ? PLAT_DSBSTATUS_LOOPING : 0) : 0;
         return PLAT_DS_OK;
     }
     PlatHresult AcquireResources(uint32_t, uint32_t, void*) override { return PLAT_DS_OK; }
     PlatHresult GetCaps(uint32_t* outFlags, uint32_t* bytes) override {
         if (!outFlags || !bytes) return PLAT_E_INVALIDARG;
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         *outFlags = flags;
         *bytes = data ? uint32_t(data->bytes.size()) : 0;
         return PLAT_DS_OK;
@@ -393,12 +393,12 @@ public:
         return PLAT_DS_OK;
     }
     uint32_t AddRef() override {
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         return ++references;
     }
     uint32_t Release() override;
 
-    // Adds the buffer's next frames to out (stereo float at the mix rate). Under s_lock.
+    // Adds the buffer's next frames to out (stereo float at the mix rate). Under s_dsLock.
     void MixInto(float* out, unsigned frames) {
         const PlatDsWaveFormat& f = data->format;
         const size_t total = data->bytes.size() / f.blockAlign;
@@ -432,9 +432,9 @@ public:
     }
 
 private:
-    bool Lost() const { return s_fake && generation != s_generation; }
+    bool Lost() const { return s_dsFake && generation != s_generation; }
     void Note(const char* call, int64_t value) {
-        if (s_fake) s_lastBufferCalls[call].push_back(value);
+        if (s_dsFake) s_lastBufferCalls[call].push_back(value);
     }
 };
 
@@ -446,17 +446,17 @@ public:
 
     PlatHresult SetCooperativeLevel(void* window, uint32_t level) override {
         if (!window || level < 1 || level > 3) return PLAT_E_INVALIDARG;
-        const PlatHresult scripted = Scripted("SetCooperativeLevel");
+        const PlatHresult scripted = ScriptedDsResult("SetCooperativeLevel");
         if (scripted != PLAT_DS_OK) return scripted;
         cooperative = true;
         return PLAT_DS_OK;
     }
     PlatHresult GetCaps(PlatDsCaps* caps) override {
         if (!caps || caps->size != 96) return PLAT_E_INVALIDARG;
-        const PlatHresult scripted = Scripted("GetCaps");
+        const PlatHresult scripted = ScriptedDsResult("GetCaps");
         if (scripted != PLAT_DS_OK) return scripted;
-        CPlatCritSectScope scope(s_lock);
-        *caps = s_fake ? s_machine.caps : PlatDsCaps{96, 0, 100, 200000, 0, 0, 0};
+        CPlatCritSectScope scope(s_dsLock);
+        *caps = s_dsFake ? s_dsMachine.caps : PlatDsCaps{96, 0, 100, 200000, 0, 0, 0};
         caps->size = 96;
         return PLAT_DS_OK;
     }
@@ -464,18 +464,18 @@ public:
         if (!out || (desc.size != 36 && desc.size != 20)) return PLAT_E_INVALIDARG;
         *out = nullptr;
         const bool primary = desc.flags & PLAT_DSBCAPS_PRIMARYBUFFER;
-        const PlatHresult scripted = Scripted(primary ? "CreatePrimary" : "CreateSoundBuffer");
+        const PlatHresult scripted = ScriptedDsResult(primary ? "CreatePrimary" : "CreateSoundBuffer");
         if (scripted != PLAT_DS_OK) return scripted;
-        if (s_fake && s_machine.only20ByteDescriptors && desc.size != 20) return PLAT_E_INVALIDARG;
-        if (s_fake && (desc.flags & PLAT_DSBCAPS_LOCHARDWARE) && s_machine.hardwareVoices >= 0 &&
-            HardwareBuffers() >= s_machine.hardwareVoices)
+        if (s_dsFake && s_dsMachine.only20ByteDescriptors && desc.size != 20) return PLAT_E_INVALIDARG;
+        if (s_dsFake && (desc.flags & PLAT_DSBCAPS_LOCHARDWARE) && s_dsMachine.hardwareVoices >= 0 &&
+            HardwareBuffers() >= s_dsMachine.hardwareVoices)
             return PLAT_DSERR_ALLOCATED;
         if (primary) {
             if (desc.bufferBytes || desc.format) return PLAT_E_INVALIDARG;
             *out = new (std::nothrow) CBuffer(this, true, desc.flags, nullptr);
             return *out ? PLAT_DS_OK : PLAT_E_OUTOFMEMORY;
         }
-        if (!cooperative || !desc.format || !ValidFormat(*desc.format)) return PLAT_E_INVALIDARG;
+        if (!cooperative || !desc.format || !ValidDsFormat(*desc.format)) return PLAT_E_INVALIDARG;
         if (desc.bufferBytes < 4 || desc.bufferBytes > 0x0FFFFFFF ||
             desc.bufferBytes % desc.format->blockAlign)
             return PLAT_E_INVALIDARG;
@@ -484,11 +484,11 @@ public:
         auto data = std::make_shared<BufferData>();
         data->bytes.assign(desc.bufferBytes, 0);
         data->format = *desc.format;
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         CBuffer* b = new (std::nothrow) CBuffer(this, false, desc.flags, std::move(data));
         if (!b) return PLAT_E_OUTOFMEMORY;
         buffers.push_back(b);
-        if (s_fake) {
+        if (s_dsFake) {
             PlatDsFakeCreated record = {desc, *desc.format};
             s_created.push_back(record);
             s_created.back().desc.format = &s_created.back().format;
@@ -497,7 +497,7 @@ public:
         return PLAT_DS_OK;
     }
     int HardwareBuffers() {
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         int n = 0;
         for (const CBuffer* b : buffers) n += (b->flags & PLAT_DSBCAPS_LOCHARDWARE) ? 1 : 0;
         return n;
@@ -505,9 +505,9 @@ public:
     PlatHresult DuplicateSoundBuffer(CPlatDsBuffer* original, CPlatDsBuffer** out) override {
         if (!original || !out) return PLAT_E_INVALIDARG;
         *out = nullptr;
-        const PlatHresult scripted = Scripted("DuplicateSoundBuffer");
+        const PlatHresult scripted = ScriptedDsResult("DuplicateSoundBuffer");
         if (scripted != PLAT_DS_OK) return scripted;
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         CBuffer* from = static_cast<CBuffer*>(original);
         if (from->primary) return PLAT_E_INVALIDARG;
         CBuffer* b = new (std::nothrow) CBuffer(this, false, from->flags, from->data);
@@ -518,19 +518,19 @@ public:
         return PLAT_DS_OK;
     }
     PlatHresult SetSpeakerConfig(uint32_t config) override {
-        CPlatCritSectScope scope(s_lock);
-        if (s_fake) s_machine.speakerConfig = config;
+        CPlatCritSectScope scope(s_dsLock);
+        if (s_dsFake) s_dsMachine.speakerConfig = config;
         return PLAT_DS_OK;
     }
     PlatHresult GetSpeakerConfig(uint32_t* config) override {
         if (!config) return PLAT_E_INVALIDARG;
-        CPlatCritSectScope scope(s_lock);
-        *config = s_fake ? s_machine.speakerConfig : 4;
+        CPlatCritSectScope scope(s_dsLock);
+        *config = s_dsFake ? s_dsMachine.speakerConfig : 4;
         return PLAT_DS_OK;
     }
     void Release() override {
-        PlatAudioSinkClose(sink); // outside s_lock: the sink's callback takes it
-        CPlatCritSectScope scope(s_lock);
+        PlatAudioSinkClose(sink); // outside s_dsLock: the sink's callback takes it
+        CPlatCritSectScope scope(s_dsLock);
         // Why the buffers survive: their owner releases them; they only forget the device.
         for (CBuffer* b : buffers) b->device = nullptr;
         delete this;
@@ -541,14 +541,14 @@ public:
         float* out = reinterpret_cast<float*>(bytes);
         const unsigned frames = count / 8;
         memset(bytes, 0, count);
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         for (CBuffer* b : d->buffers)
             if (b->playing) b->MixInto(out, frames);
     }
 
     // The sink opens with the first buffer played, so that listing devices never starts SDL.
     bool EnsureSink() {
-        if (s_fake || sink) return true;
+        if (s_dsFake || sink) return true;
         const PlatWaveFormat f = {2, MIX_RATE, 32, 32, 0x3, true};
         sink = PlatAudioSinkOpen(false, nullptr, f, MIX_RATE / 100, SinkData, this);
         if (sink) PlatAudioSinkPause(sink, false);
@@ -560,13 +560,13 @@ PlatHresult CBuffer::QueryInterface(const PlatGuid& iid, void** out) {
     if (!out) return PLAT_E_INVALIDARG;
     *out = nullptr;
     if (PlatGuidEqual(iid, PLAT_IID_DS3DLISTENER) && primary && (flags & PLAT_DSBCAPS_CTRL3D)) {
-        const PlatHresult scripted = Scripted("QueryListener");
+        const PlatHresult scripted = ScriptedDsResult("QueryListener");
         if (scripted != PLAT_DS_OK) return scripted;
         *out = static_cast<CPlatDs3DListenerObject*>(new (std::nothrow) CListener());
         return *out ? PLAT_DS_OK : PLAT_E_OUTOFMEMORY;
     }
     if (PlatGuidEqual(iid, PLAT_IID_DS3DBUFFER) && !primary && (flags & PLAT_DSBCAPS_CTRL3D)) {
-        const PlatHresult scripted = Scripted("Query3DBuffer");
+        const PlatHresult scripted = ScriptedDsResult("Query3DBuffer");
         if (scripted != PLAT_DS_OK) return scripted;
         *out = static_cast<CPlatDs3DBuffer*>(new (std::nothrow) C3DBuffer());
         return *out ? PLAT_DS_OK : PLAT_E_OUTOFMEMORY;
@@ -575,11 +575,11 @@ PlatHresult CBuffer::QueryInterface(const PlatGuid& iid, void** out) {
 }
 
 PlatHresult CBuffer::Play(uint32_t, uint32_t, uint32_t playFlags) {
-    const PlatHresult scripted = Scripted(primary ? "PlayPrimary" : "Play");
+    const PlatHresult scripted = ScriptedDsResult(primary ? "PlayPrimary" : "Play");
     if (scripted != PLAT_DS_OK) return scripted;
     // Why the primary answers: playing it only keeps the output running, which the sink does anyway.
     if (primary) return (playFlags & PLAT_DSBPLAY_LOOPING) ? PLAT_DS_OK : PLAT_E_INVALIDARG;
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_dsLock);
     if (Lost()) return PLAT_DSERR_BUFFERLOST;
     if (!device || !device->EnsureSink()) return PLAT_E_FAIL;
     playing = true;
@@ -589,7 +589,7 @@ PlatHresult CBuffer::Play(uint32_t, uint32_t, uint32_t playFlags) {
 }
 
 uint32_t CBuffer::Release() {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_dsLock);
     if (--references) return references;
     if (!primary) {
         --s_live;
@@ -609,9 +609,9 @@ public:
     bool running = false, looping = false;
 
     PlatHresult Start(uint32_t flags) override {
-        const PlatHresult scripted = Scripted("CaptureStart");
+        const PlatHresult scripted = ScriptedDsResult("CaptureStart");
         if (scripted != PLAT_DS_OK) return scripted;
-        if (!s_fake && !sink) {
+        if (!s_dsFake && !sink) {
             const PlatWaveFormat f = {format.channels,
                                       format.samplesPerSec,
                                       format.bitsPerSample,
@@ -622,22 +622,22 @@ public:
             if (!sink) return PLAT_E_FAIL;
             PlatAudioSinkPause(sink, false);
         }
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         running = true;
         looping = flags & 1;
         return PLAT_DS_OK;
     }
     PlatHresult Stop() override {
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         running = false;
         return PLAT_DS_OK;
     }
     PlatHresult GetCurrentPosition(uint32_t* capture, uint32_t* read) override {
-        const PlatHresult scripted = Scripted("CaptureGetPosition");
+        const PlatHresult scripted = ScriptedDsResult("CaptureGetPosition");
         if (scripted != PLAT_DS_OK) return scripted;
-        CPlatCritSectScope scope(s_lock);
-        if (capture) *capture = s_fake ? s_captureCursor : cursor;
-        if (read) *read = s_fake ? s_readCursor : cursor;
+        CPlatCritSectScope scope(s_dsLock);
+        if (capture) *capture = s_dsFake ? s_captureCursor : cursor;
+        if (read) *read = s_dsFake ? s_readCursor : cursor;
         return PLAT_DS_OK;
     }
     PlatHresult Lock(uint32_t offset, uint32_t bytes, void** r1, uint32_t* l1, void** r2, uint32_t* l2,
@@ -660,7 +660,7 @@ public:
 
     static void SinkData(void* param, uint8_t* bytes, unsigned count) {
         CCaptureBuffer* c = static_cast<CCaptureBuffer*>(param);
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_dsLock);
         for (unsigned i = 0; i < count && c->running; ++i) {
             c->ring[c->cursor] = bytes[i];
             if (++c->cursor < c->ring.size()) continue;
@@ -676,15 +676,15 @@ public:
         if (!out || desc.size != 28 || !desc.format) return PLAT_E_INVALIDARG;
         *out = nullptr;
         {
-            CPlatCritSectScope scope(s_lock);
-            if (s_fake) {
+            CPlatCritSectScope scope(s_dsLock);
+            if (s_dsFake) {
                 s_captureCreated.push_back(desc);
                 s_captureFormats.push_back(*desc.format);
             }
         }
-        const PlatHresult scripted = Scripted("CreateCaptureBuffer");
+        const PlatHresult scripted = ScriptedDsResult("CreateCaptureBuffer");
         if (scripted != PLAT_DS_OK) return scripted;
-        if (!ValidFormat(*desc.format) || desc.bufferBytes == 0 || desc.bufferBytes > 0x0FFFFFFF ||
+        if (!ValidDsFormat(*desc.format) || desc.bufferBytes == 0 || desc.bufferBytes > 0x0FFFFFFF ||
             desc.bufferBytes % desc.format->blockAlign)
             return PLAT_DSERR_BADFORMAT;
         CCaptureBuffer* b = new (std::nothrow) CCaptureBuffer();
@@ -698,9 +698,9 @@ public:
 };
 
 bool Missing(const char* name) {
-    CPlatCritSectScope scope(s_lock);
-    if (!s_fake) return false;
-    for (const std::string& m : s_machine.missingEntries)
+    CPlatCritSectScope scope(s_dsLock);
+    if (!s_dsFake) return false;
+    for (const std::string& m : s_dsMachine.missingEntries)
         if (m == name) return true;
     return false;
 }
@@ -708,13 +708,13 @@ bool Missing(const char* name) {
 PlatHresult Create(const PlatGuid* guid, CPlatDirectSound** out, void* outer) {
     if (!out || outer) return PLAT_E_INVALIDARG;
     *out = nullptr;
-    const PlatHresult scripted = Scripted("DirectSoundCreate");
+    const PlatHresult scripted = ScriptedDsResult("DirectSoundCreate");
     if (scripted != PLAT_DS_OK) return scripted;
     if (guid) {
-        CPlatCritSectScope scope(s_lock);
-        bool known = !s_fake && PlatGuidEqual(*guid, BUILT_IN_GUID);
-        for (const PlatDsFakeDevice& d : s_machine.devices)
-            known = known || (s_fake && PlatGuidEqual(*guid, d.guid));
+        CPlatCritSectScope scope(s_dsLock);
+        bool known = !s_dsFake && PlatGuidEqual(*guid, BUILT_IN_GUID);
+        for (const PlatDsFakeDevice& d : s_dsMachine.devices)
+            known = known || (s_dsFake && PlatGuidEqual(*guid, d.guid));
         if (!known) return PLAT_E_INVALIDARG;
     }
     *out = new (std::nothrow) CDevice();
@@ -725,9 +725,9 @@ PlatHresult EnumerateList(bool capture, FPlatDsEnumerateCallback callback, void*
     if (!callback) return PLAT_E_INVALIDARG;
     std::vector<PlatDsFakeDevice> list;
     {
-        CPlatCritSectScope scope(s_lock);
-        if (s_fake)
-            list = capture ? s_machine.captureDevices : s_machine.devices;
+        CPlatCritSectScope scope(s_dsLock);
+        if (s_dsFake)
+            list = capture ? s_dsMachine.captureDevices : s_dsMachine.devices;
         else {
             char name[256] = {};
             if (PlatAudioSinkDefaultName(capture, name, sizeof(name)) ||
@@ -753,13 +753,13 @@ PlatHresult CaptureEnumerate(FPlatDsEnumerateCallback callback, void* context) {
 PlatHresult CaptureCreate(const PlatGuid* guid, CPlatDirectSoundCapture** out, void* outer) {
     if (!out || outer) return PLAT_E_INVALIDARG;
     *out = nullptr;
-    const PlatHresult scripted = Scripted("CaptureCreate");
+    const PlatHresult scripted = ScriptedDsResult("CaptureCreate");
     if (scripted != PLAT_DS_OK) return scripted;
     if (guid) {
-        CPlatCritSectScope scope(s_lock);
-        bool known = !s_fake && PlatGuidEqual(*guid, BUILT_IN_GUID);
-        for (const PlatDsFakeDevice& d : s_machine.captureDevices)
-            known = known || (s_fake && PlatGuidEqual(*guid, d.guid));
+        CPlatCritSectScope scope(s_dsLock);
+        bool known = !s_dsFake && PlatGuidEqual(*guid, BUILT_IN_GUID);
+        for (const PlatDsFakeDevice& d : s_dsMachine.captureDevices)
+            known = known || (s_dsFake && PlatGuidEqual(*guid, d.guid));
         if (!known) return PLAT_E_INVALIDARG;
     }
     *out = new (std::nothrow) CCapture();
@@ -773,13 +773,13 @@ struct Entry {
 // Only the default playback device is answered: the first one listed after the primary driver.
 PlatHresult GetDeviceId(const PlatGuid* in, PlatGuid* out) {
     if (!in || !out || !PlatGuidEqual(*in, PLAT_DSDEVID_DEFAULTPLAYBACK)) return PLAT_E_INVALIDARG;
-    CPlatCritSectScope scope(s_lock);
-    if (!s_fake) {
+    CPlatCritSectScope scope(s_dsLock);
+    if (!s_dsFake) {
         *out = BUILT_IN_GUID;
         return PLAT_DS_OK;
     }
-    if (s_machine.devices.empty()) return PLAT_E_FAIL;
-    *out = s_machine.devices.front().guid;
+    if (s_dsMachine.devices.empty()) return PLAT_E_FAIL;
+    *out = s_dsMachine.devices.front().guid;
     return PLAT_DS_OK;
 }
 
@@ -804,9 +804,9 @@ void* PlatDsEntry(const char* name) {
 
 bool PlatDsGetSystemDirectory(char* path, unsigned bytes) {
     if (!path || bytes == 0) return false;
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_dsLock);
     // The built-in device has no system folder of libraries, so the later graphics runtime is never found.
-    const std::string folder = s_fake ? s_machine.systemDirectory : std::string();
+    const std::string folder = s_dsFake ? s_dsMachine.systemDirectory : std::string();
     if (folder.empty() || folder.size() >= bytes) return false;
     memcpy(path, folder.c_str(), folder.size() + 1);
     return true;
@@ -820,10 +820,10 @@ void* PlatDsGetDesktopWindow() {
 // The fake machine.
 
 void PlatDsFakeInstall(const PlatDsFakeMachine& machine) {
-    CPlatCritSectScope scope(s_lock);
-    s_fake = true;
-    s_machine = machine;
-    s_failures.clear();
+    CPlatCritSectScope scope(s_dsLock);
+    s_dsFake = true;
+    s_dsMachine = machine;
+    s_dsFailures.clear();
     s_created.clear();
     s_captureCreated.clear();
     s_captureFormats.clear();
@@ -836,30 +836,30 @@ void PlatDsFakeInstall(const PlatDsFakeMachine& machine) {
 }
 
 void PlatDsFakeUninstall() {
-    CPlatCritSectScope scope(s_lock);
-    s_fake = false;
-    s_machine = {};
-    s_failures.clear();
+    CPlatCritSectScope scope(s_dsLock);
+    s_dsFake = false;
+    s_dsMachine = {};
+    s_dsFailures.clear();
 }
 
 void PlatDsFakeFail(const char* call, PlatHresult result, unsigned times) {
-    CPlatCritSectScope scope(s_lock);
-    s_failures[call] = {result, times};
+    CPlatCritSectScope scope(s_dsLock);
+    s_dsFailures[call] = {result, times};
 }
 
 void PlatDsFakeLoseBuffers() {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_dsLock);
     ++s_generation;
 }
 
 void PlatDsFakeSetCursors(uint32_t play, uint32_t write) {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_dsLock);
     s_play = play;
     s_write = write;
 }
 
 void PlatDsFakeSetCaptureCursors(uint32_t capture, uint32_t read) {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_dsLock);
     s_captureCursor = capture;
     s_readCursor = read;
 }
@@ -874,26 +874,26 @@ const std::vector<PlatDsWaveFormat>& PlatDsFakeCaptureFormats() {
     return s_captureFormats;
 }
 int PlatDsFakeLiveBuffers() {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_dsLock);
     return s_live;
 }
 int PlatDsFakeDuplicates() {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_dsLock);
     return s_duplicates;
 }
 std::vector<PlatDs3DListener> PlatDsFakeListenerPushes() {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_dsLock);
     return s_listenerPushes;
 }
 int PlatDsFakeCommits() {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_dsLock);
     return s_commits;
 }
 const std::vector<PlatDsFakeProperty>& PlatDsFakePropertiesSet() {
     return s_propertiesSet;
 }
 std::vector<int64_t> PlatDsFakeBufferCalls(const char* call) {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_dsLock);
     return s_lastBufferCalls[call];
 }
 void PlatDsFakeMix(CPlatDirectSound* device, float* out, unsigned frames) {
@@ -901,10 +901,10 @@ void PlatDsFakeMix(CPlatDirectSound* device, float* out, unsigned frames) {
 }
 
 PlatDs3DBuffer PlatDsFakeLast3DParameters() {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_dsLock);
     return s_last3D;
 }
 int PlatDsFakeDeferred3DSets() {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_dsLock);
     return s_deferred3D;
 }

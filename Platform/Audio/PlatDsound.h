@@ -5,14 +5,13 @@
 // SDL's capture device. Tests put the scripted machine of PlatDsoundFake.h in its place.
 #pragma once
 
+#include "Platform/Audio/PlatHresult.h"
+
 #include <cstdint>
 
-typedef int32_t PlatHresult;
 constexpr PlatHresult PLAT_DS_OK = 0;
-constexpr PlatHresult PLAT_E_FAIL = int32_t(0x80004005u);
 constexpr PlatHresult PLAT_E_NOINTERFACE = int32_t(0x80004002u);
 constexpr PlatHresult PLAT_E_INVALIDARG = int32_t(0x80070057u);
-constexpr PlatHresult PLAT_E_OUTOFMEMORY = int32_t(0x8007000Eu);
 constexpr PlatHresult PLAT_DSERR_BUFFERLOST = int32_t(0x88780096u);
 constexpr PlatHresult PLAT_DSERR_ALLOCATED = int32_t(0x8878000Au);
 constexpr PlatHresult PLAT_DSERR_BADFORMAT = int32_t(0x88780064u);

@@ -5,15 +5,14 @@
 #pragma once
 
 #include "Platform/Audio/PlatAudioSink.h"
+#include "Platform/Audio/PlatHresult.h"
 
 #include <cstdint>
 
 typedef int32_t PlatHResult;
 constexpr PlatHResult PLAT_S_OK = 0;
 constexpr PlatHResult PLAT_S_FALSE = 1;
-constexpr PlatHResult PLAT_E_FAIL = int32_t(0x80004005);
 constexpr PlatHResult PLAT_E_POINTER = int32_t(0x80004003);
-constexpr PlatHResult PLAT_E_OUTOFMEMORY = int32_t(0x8007000E);
 constexpr PlatHResult PLAT_E_NOTFOUND = int32_t(0x80070490);
 constexpr PlatHResult PLAT_REGDB_E_CLASSNOTREG = int32_t(0x80040154);
 constexpr PlatHResult PLAT_AUDCLNT_E_NOT_INITIALIZED = int32_t(0x88890001);

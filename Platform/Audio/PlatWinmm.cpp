@@ -29,20 +29,20 @@ struct PlatWaveIn : PlatWaveStream {};
 
 namespace {
 
-CPlatCritSect s_lock; // the fake machine, its script and the devices it steps
-bool s_fakeInstalled = false;
-PlatWinmmFakeMachine s_machine;
-std::map<std::string, std::pair<PlatMmResult, unsigned>> s_failures;
+CPlatCritSect s_waveLock; // the fake machine, its script and the devices it steps
+bool s_waveFakeInstalled = false;
+PlatWinmmFakeMachine s_waveMachine;
+std::map<std::string, std::pair<PlatMmResult, unsigned>> s_waveFailures;
 std::vector<PlatWaveFormatEx> s_outputOpens, s_inputOpens;
-std::vector<uint8_t> s_played;
+std::vector<uint8_t> s_wavePlayed;
 PlatWaveOut* s_lastOut = nullptr;
 PlatWaveIn* s_lastIn = nullptr;
 
-PlatMmResult Scripted(const char* call) {
-    CPlatCritSectScope scope(s_lock);
-    if (!s_fakeInstalled) return PLAT_MMSYSERR_NOERROR;
-    auto found = s_failures.find(call);
-    if (found == s_failures.end() || found->second.second == 0) return PLAT_MMSYSERR_NOERROR;
+PlatMmResult ScriptedWaveResult(const char* call) {
+    CPlatCritSectScope scope(s_waveLock);
+    if (!s_waveFakeInstalled) return PLAT_MMSYSERR_NOERROR;
+    auto found = s_waveFailures.find(call);
+    if (found == s_waveFailures.end() || found->second.second == 0) return PLAT_MMSYSERR_NOERROR;
     --found->second.second;
     return found->second.first;
 }
@@ -73,9 +73,9 @@ PlatWaveFormat SinkFormat(const PlatWaveFormatEx& f) {
 
 // The named device of one direction: the fake machine's, else SDL's.
 bool DeviceName(bool capture, unsigned id, std::string* name, PlatWinmmFakeDevice* script) {
-    CPlatCritSectScope scope(s_lock);
-    if (s_fakeInstalled) {
-        const std::vector<PlatWinmmFakeDevice>& list = capture ? s_machine.inputs : s_machine.outputs;
+    CPlatCritSectScope scope(s_waveLock);
+    if (s_waveFakeInstalled) {
+        const std::vector<PlatWinmmFakeDevice>& list = capture ? s_waveMachine.inputs : s_waveMachine.outputs;
         if (id >= list.size()) return false;
         *name = list[id].name;
         if (script) *script = list[id];
@@ -90,8 +90,9 @@ bool DeviceName(bool capture, unsigned id, std::string* name, PlatWinmmFakeDevic
 }
 
 unsigned DeviceCount(bool capture) {
-    CPlatCritSectScope scope(s_lock);
-    if (s_fakeInstalled) return unsigned(capture ? s_machine.inputs.size() : s_machine.outputs.size());
+    CPlatCritSectScope scope(s_waveLock);
+    if (s_waveFakeInstalled)
+        return unsigned(capture ? s_waveMachine.inputs.size() : s_waveMachine.outputs.size());
     return unsigned(PlatAudioSinkDeviceCount(capture));
 }
 
@@ -133,8 +134,8 @@ unsigned Play(PlatWaveStream* s, uint8_t* out, unsigned bytes) {
 
 // Records bytes into the queued headers; the filled ones go to filled. Returns the bytes kept. Under the
 // lock.
-unsigned Record(PlatWaveStream* s, const uint8_t* data, unsigned bytes,
-                std::vector<PlatWaveHeader*>* filled) {
+unsigned RecordIntoHeaders(PlatWaveStream* s, const uint8_t* data, unsigned bytes,
+                           std::vector<PlatWaveHeader*>* filled) {
     unsigned done = 0;
     while (done < bytes && s->running && !s->queue.empty()) {
         PlatWaveHeader* h = s->queue.front();
@@ -156,12 +157,12 @@ void CallBack(PlatWaveStream* s, const std::vector<PlatWaveHeader*>& filled) {
         if (s->callback) s->callback(static_cast<PlatWaveIn*>(s), PLAT_WIM_DATA, s->instance, h);
 }
 
-void SinkData(void* param, uint8_t* data, unsigned bytes) {
+void WaveSinkData(void* param, uint8_t* data, unsigned bytes) {
     PlatWaveStream* s = (PlatWaveStream*)param;
     std::vector<PlatWaveHeader*> filled;
     s->lock.Enter();
     if (s->capture)
-        Record(s, data, bytes, &filled);
+        RecordIntoHeaders(s, data, bytes, &filled);
     else
         Play(s, data, bytes);
     s->lock.Leave();
@@ -170,10 +171,10 @@ void SinkData(void* param, uint8_t* data, unsigned bytes) {
 
 PlatMmResult Open(bool capture, PlatWaveStream* s, unsigned id, const PlatWaveFormatEx& format) {
     {
-        CPlatCritSectScope scope(s_lock);
-        if (s_fakeInstalled) (capture ? s_inputOpens : s_outputOpens).push_back(format);
+        CPlatCritSectScope scope(s_waveLock);
+        if (s_waveFakeInstalled) (capture ? s_inputOpens : s_outputOpens).push_back(format);
     }
-    const PlatMmResult scripted = Scripted(capture ? "waveInOpen" : "waveOutOpen");
+    const PlatMmResult scripted = ScriptedWaveResult(capture ? "waveInOpen" : "waveOutOpen");
     if (scripted != PLAT_MMSYSERR_NOERROR) return scripted;
     std::string name;
     PlatWinmmFakeDevice script;
@@ -181,23 +182,23 @@ PlatMmResult Open(bool capture, PlatWaveStream* s, unsigned id, const PlatWaveFo
     if (!ValidFormat(format)) return PLAT_WAVERR_BADFORMAT;
     s->capture = capture;
     s->format = format;
-    CPlatCritSectScope scope(s_lock);
-    s->fake = s_fakeInstalled;
+    CPlatCritSectScope scope(s_waveLock);
+    s->fake = s_waveFakeInstalled;
     if (s->fake) {
         if (script.inUse) return PLAT_MMSYSERR_ALLOCATED;
         if (script.accepts && !script.accepts(format)) return PLAT_WAVERR_BADFORMAT;
         return PLAT_MMSYSERR_NOERROR;
     }
     // A fifth of a second of frames a callback at most, so the position moves in small steps.
-    s->sink =
-        PlatAudioSinkOpen(capture, name.c_str(), SinkFormat(format), format.samplesPerSec / 50, SinkData, s);
+    s->sink = PlatAudioSinkOpen(capture, name.c_str(), SinkFormat(format), format.samplesPerSec / 50,
+                                WaveSinkData, s);
     return s->sink ? PLAT_MMSYSERR_NOERROR : PLAT_MMSYSERR_ERROR; // the sink logged why
 }
 
 PlatMmResult Prepare(PlatWaveStream* s, PlatWaveHeader* h, const char* call) {
     if (!s) return PLAT_MMSYSERR_INVALHANDLE;
     if (!h || (!h->data && h->bufferLength)) return PLAT_MMSYSERR_INVALPARAM;
-    const PlatMmResult scripted = Scripted(call);
+    const PlatMmResult scripted = ScriptedWaveResult(call);
     if (scripted != PLAT_MMSYSERR_NOERROR) return scripted;
     h->flags = (h->flags & ~PLAT_WHDR_DONE) | PLAT_WHDR_PREPARED;
     return PLAT_MMSYSERR_NOERROR;
@@ -217,7 +218,7 @@ PlatMmResult Queue(PlatWaveStream* s, PlatWaveHeader* h, const char* call) {
     if (!s) return PLAT_MMSYSERR_INVALHANDLE;
     if (!h) return PLAT_MMSYSERR_INVALPARAM;
     if (!(h->flags & PLAT_WHDR_PREPARED)) return PLAT_WAVERR_UNPREPARED;
-    const PlatMmResult scripted = Scripted(call);
+    const PlatMmResult scripted = ScriptedWaveResult(call);
     if (scripted != PLAT_MMSYSERR_NOERROR) return scripted;
     s->lock.Enter();
     h->flags = (h->flags & ~PLAT_WHDR_DONE) | PLAT_WHDR_INQUEUE;
@@ -248,7 +249,7 @@ PlatMmResult Close(PlatWaveStream* s) {
     s->lock.Leave();
     if (queued) return PLAT_WAVERR_STILLPLAYING;
     PlatAudioSinkClose(s->sink);
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_waveLock);
     if (s_lastOut == s) s_lastOut = nullptr;
     if (s_lastIn == s) s_lastIn = nullptr;
     return PLAT_MMSYSERR_NOERROR;
@@ -274,7 +275,7 @@ PlatMmResult PlatWaveOutOpen(PlatWaveOut** device, unsigned id, const PlatWaveFo
         delete s;
         return result;
     }
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_waveLock);
     if (s->fake) s_lastOut = s;
     *device = s;
     return PLAT_MMSYSERR_NOERROR;
@@ -301,7 +302,7 @@ PlatMmResult PlatWaveOutWrite(PlatWaveOut* device, PlatWaveHeader* header) {
 PlatMmResult PlatWaveOutGetPosition(PlatWaveOut* device, uint32_t* bytes) {
     if (!device) return PLAT_MMSYSERR_INVALHANDLE;
     if (!bytes) return PLAT_MMSYSERR_INVALPARAM;
-    const PlatMmResult scripted = Scripted("waveOutGetPosition");
+    const PlatMmResult scripted = ScriptedWaveResult("waveOutGetPosition");
     if (scripted != PLAT_MMSYSERR_NOERROR) return scripted;
     device->lock.Enter();
     *bytes = uint32_t(device->position); // a 32-bit byte count wraps, as the real one does
@@ -342,7 +343,7 @@ PlatMmResult PlatWaveInOpen(PlatWaveIn** device, unsigned id, const PlatWaveForm
         delete s;
         return result;
     }
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_waveLock);
     if (s->fake) s_lastIn = s;
     *device = s;
     return PLAT_MMSYSERR_NOERROR;
@@ -362,7 +363,7 @@ PlatMmResult PlatWaveInAddBuffer(PlatWaveIn* device, PlatWaveHeader* header) {
 
 PlatMmResult PlatWaveInStart(PlatWaveIn* device) {
     if (!device) return PLAT_MMSYSERR_INVALHANDLE;
-    const PlatMmResult scripted = Scripted("waveInStart");
+    const PlatMmResult scripted = ScriptedWaveResult("waveInStart");
     if (scripted != PLAT_MMSYSERR_NOERROR) return scripted;
     device->lock.Enter();
     device->running = true;
@@ -384,25 +385,25 @@ PlatMmResult PlatWaveInClose(PlatWaveIn* device) {
 }
 
 void PlatWinmmFakeInstall(const PlatWinmmFakeMachine& machine) {
-    CPlatCritSectScope scope(s_lock);
-    s_fakeInstalled = true;
-    s_machine = machine;
-    s_failures.clear();
+    CPlatCritSectScope scope(s_waveLock);
+    s_waveFakeInstalled = true;
+    s_waveMachine = machine;
+    s_waveFailures.clear();
     s_outputOpens.clear();
     s_inputOpens.clear();
-    s_played.clear();
+    s_wavePlayed.clear();
 }
 
 void PlatWinmmFakeUninstall() {
-    CPlatCritSectScope scope(s_lock);
-    s_fakeInstalled = false;
-    s_machine = {};
-    s_failures.clear();
+    CPlatCritSectScope scope(s_waveLock);
+    s_waveFakeInstalled = false;
+    s_waveMachine = {};
+    s_waveFailures.clear();
 }
 
 void PlatWinmmFakeFail(const char* call, PlatMmResult result, unsigned times) {
-    CPlatCritSectScope scope(s_lock);
-    s_failures[call] = {result, times};
+    CPlatCritSectScope scope(s_waveLock);
+    s_waveFailures[call] = {result, times};
 }
 
 const std::vector<PlatWaveFormatEx>& PlatWinmmFakeOutputOpens() {
@@ -414,18 +415,18 @@ const std::vector<PlatWaveFormatEx>& PlatWinmmFakeInputOpens() {
 }
 
 unsigned PlatWinmmFakePlay(unsigned bytes) {
-    CPlatCritSectScope scope(s_lock);
+    CPlatCritSectScope scope(s_waveLock);
     if (!s_lastOut) return 0;
     std::vector<uint8_t> out(bytes);
     s_lastOut->lock.Enter();
     const unsigned played = Play(s_lastOut, out.data(), bytes);
     s_lastOut->lock.Leave();
-    s_played.insert(s_played.end(), out.begin(), out.begin() + played);
+    s_wavePlayed.insert(s_wavePlayed.end(), out.begin(), out.begin() + played);
     return played;
 }
 
 const std::vector<uint8_t>& PlatWinmmFakePlayed() {
-    return s_played;
+    return s_wavePlayed;
 }
 
 unsigned PlatWinmmFakeRecord(const std::vector<uint8_t>& bytes) {
@@ -433,11 +434,11 @@ unsigned PlatWinmmFakeRecord(const std::vector<uint8_t>& bytes) {
     std::vector<PlatWaveHeader*> filled;
     unsigned kept = 0;
     {
-        CPlatCritSectScope scope(s_lock);
+        CPlatCritSectScope scope(s_waveLock);
         if (!s_lastIn) return 0;
         s = s_lastIn;
         s->lock.Enter();
-        kept = Record(s, bytes.data(), unsigned(bytes.size()), &filled);
+        kept = RecordIntoHeaders(s, bytes.data(), unsigned(bytes.size()), &filled);
         s->lock.Leave();
     }
     CallBack(s, filled);

@@ -17,7 +17,7 @@ std::atomic<uint64_t> s_exeBase{0};
 
 // Line and path limits of the parser; a longer line (a path beyond PATH_MAX) is skipped.
 constexpr unsigned LINE_CHARS = 4096 + 128;
-constexpr unsigned PATH_CHARS = 4096;
+constexpr unsigned MAPS_PATH_CHARS = 4096;
 
 struct CMapsReader {
     int fd;
@@ -106,7 +106,7 @@ bool PlatModuleEnum(bool (*visit)(void* param, const PlatModule& module), void* 
     }
     CMapsReader reader = {fd, {}, 0, 0};
     char line[LINE_CHARS];
-    char current[PATH_CHARS];
+    char current[MAPS_PATH_CHARS];
     PlatModule module = {0, 0, current};
     bool inModule = false, going = true, cut;
     while (going && ReadLine(reader, line, &cut)) {
@@ -118,7 +118,7 @@ bool PlatModuleEnum(bool (*visit)(void* param, const PlatModule& module), void* 
             continue;
         }
         // Why: files the program maps itself also start at offset 0; only an ELF header makes a module.
-        if (offset != 0 || strlen(path) >= PATH_CHARS || !StartsWithElfHeader(start)) continue;
+        if (offset != 0 || strlen(path) >= MAPS_PATH_CHARS || !StartsWithElfHeader(start)) continue;
         if (inModule) going = visit(param, module);
         strcpy(current, path);
         module.base = start;

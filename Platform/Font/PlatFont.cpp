@@ -23,7 +23,7 @@ const char* const FACE_BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.
 
 // Why: one library serves every font; FreeType objects of one library are not used from two threads at
 // once, so creation and use are serialised.
-std::mutex s_lock;
+std::mutex s_libraryLock;
 FT_Library s_library;
 
 // Decodes one character: its code point and byte length.
@@ -59,7 +59,7 @@ int Advance(FT_Face face, uint32_t code) {
 } // namespace
 
 HPlatFont PlatFontCreate(int height, bool bold, bool underline) {
-    std::lock_guard<std::mutex> hold(s_lock);
+    std::lock_guard<std::mutex> hold(s_libraryLock);
     if (!height) {
         LogMsg(LOG_ERROR, "PlatFontCreate: height 0; no font");
         return nullptr;
@@ -94,7 +94,7 @@ HPlatFont PlatFontCreate(int height, bool bold, bool underline) {
 
 void PlatFontDestroy(HPlatFont font) {
     if (!font) return;
-    std::lock_guard<std::mutex> hold(s_lock);
+    std::lock_guard<std::mutex> hold(s_libraryLock);
     FT_Done_Face(font->face);
     MemFree(font);
 }
@@ -114,7 +114,7 @@ unsigned PlatFontCharBytes(const char* text) {
 }
 
 int PlatFontMeasure(HPlatFont font, const char* text, unsigned bytes, int maxWidth, unsigned* fitBytes) {
-    std::lock_guard<std::mutex> hold(s_lock);
+    std::lock_guard<std::mutex> hold(s_libraryLock);
     int width = 0;
     unsigned fit = 0;
     bool fitting = true;
@@ -135,7 +135,7 @@ int PlatFontMeasure(HPlatFont font, const char* text, unsigned bytes, int maxWid
 
 void PlatFontDraw(HPlatFont font, const PlatImage& image, const PlatClip& clip, int x, int top,
                   const char* text, unsigned bytes, const uint8_t colour[3]) {
-    std::lock_guard<std::mutex> hold(s_lock);
+    std::lock_guard<std::mutex> hold(s_libraryLock);
     const int left = clip.left > 0 ? clip.left : 0;
     const int right = clip.right < (int)image.width ? clip.right : (int)image.width;
     const int upper = clip.top > 0 ? clip.top : 0;
@@ -174,7 +174,7 @@ void PlatFontDraw(HPlatFont font, const PlatImage& image, const PlatClip& clip, 
 
 bool PlatFontRenderGlyph(HPlatFont font, uint32_t code, PlatGlyph* glyph, uint8_t* coverage,
                          unsigned coverageBytes) {
-    std::lock_guard<std::mutex> hold(s_lock);
+    std::lock_guard<std::mutex> hold(s_libraryLock);
     if (FT_Load_Char(font->face, code, FT_LOAD_RENDER) != 0) {
         LogMsg(LOG_ERROR, "PlatFontRenderGlyph: character 0x%x could not be rendered", (unsigned)code);
         return false;

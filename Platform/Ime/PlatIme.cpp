@@ -51,8 +51,8 @@ private:
     unsigned m_resultChars = 0;
 };
 
-CPlatImeSdl s_system;
-CPlatImeBackEnd* s_fake;
+CPlatImeSdl s_systemIme;
+CPlatImeBackEnd* s_fakeIme;
 
 // Language id of the user's locale for the input method's keyboard layout: the languages with input
 // methods get their own, everything else US English.
@@ -222,17 +222,17 @@ PlatImeRect PlatImeScaleRect(const PlatImeRect& pixels, int windowWidth, int win
 }
 
 CPlatImeBackEnd* PlatImeGet() {
-    return s_fake ? s_fake : &s_system;
+    return s_fakeIme ? s_fakeIme : &s_systemIme;
 }
 
 void PlatImeSetFake(CPlatImeBackEnd* fake) {
-    s_fake = fake;
+    s_fakeIme = fake;
 }
 
 void PlatImeSystemOnEditing(HPlatWindow window, const char* textUtf8, int start, int length) {
-    s_system.OnEditing(window, textUtf8, start, length);
+    s_systemIme.OnEditing(window, textUtf8, start, length);
 }
 
 bool PlatImeSystemOnCommit(HPlatWindow window, const char* textUtf8) {
-    return s_system.OnCommit(window, textUtf8);
+    return s_systemIme.OnCommit(window, textUtf8);
 }

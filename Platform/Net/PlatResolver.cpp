@@ -44,7 +44,7 @@ int SystemResolve(const char* host, uint32_t* addrs, unsigned maxAddrs, unsigned
 
 // Guards the queue, the running request's id and the thread's start.
 CPlatCritSect s_lock;
-LIST_DECLARE(ResolveRequest, link) * s_queue = nullptr; // made with the thread
+LIST_DECLARE(ResolveRequest, link) * s_requests = nullptr; // made with the thread
 CPlatEvent s_wake{false};
 PlatThread* s_thread = nullptr;
 uint32_t s_lastId = 0;
@@ -55,13 +55,13 @@ unsigned ResolverThreadProc(void*) {
     PlatResolveAnswer* answer = new (MEM_ALLOC(sizeof(PlatResolveAnswer))) PlatResolveAnswer;
     for (;;) {
         s_lock.Enter();
-        ResolveRequest* request = s_queue->Head();
+        ResolveRequest* request = s_requests->Head();
         if (!request) {
             s_lock.Leave();
             s_wake.Wait(PLAT_WAIT_INFINITE);
             continue;
         }
-        s_queue->Unlink(request);
+        s_requests->Unlink(request);
         s_runningId = request->id;
         s_lock.Leave();
 
@@ -95,13 +95,13 @@ uint32_t PlatResolveStart(const char* host, FPlatResolveDone done, void* param) 
 
     CPlatCritSectScope scope(s_lock);
     if (!s_thread) {
-        s_queue = new (MEM_ALLOC(sizeof(*s_queue))) LIST_DECLARE(ResolveRequest, link);
+        s_requests = new (MEM_ALLOC(sizeof(*s_requests))) LIST_DECLARE(ResolveRequest, link);
         s_thread = PlatThreadCreate(ResolverThreadProc, nullptr, "PlatResolve", false, nullptr);
         if (!s_thread) ASSERT_TEXT("PlatThreadCreate(PlatResolve)");
     }
     if (!++s_lastId) ++s_lastId;
     request->id = s_lastId;
-    s_queue->LinkTail(request);
+    s_requests->LinkTail(request);
     s_wake.Set();
     return request->id;
 }
@@ -113,8 +113,8 @@ void PlatResolveCancel(uint32_t request) {
         s_runningId = 0;
         return;
     }
-    if (!s_queue) return;
-    for (ResolveRequest* queued = s_queue->Head(); queued; queued = s_queue->Next(queued)) {
+    if (!s_requests) return;
+    for (ResolveRequest* queued = s_requests->Head(); queued; queued = s_requests->Next(queued)) {
         if (queued->id != request) continue;
         queued->~ResolveRequest(); // unlinks it
         MemFree(queued);

@@ -191,7 +191,7 @@ bool ParseQuoted(const wchar*& p, TArray<wchar>* out) {
     return true;
 }
 
-bool ParseHex(const wchar* p, uint32_t* number) {
+bool ParseDword(const wchar* p, uint32_t* number) {
     unsigned digits = 0;
     uint32_t value = 0;
     for (; *p; ++p, ++digits) {
@@ -232,7 +232,7 @@ bool CStore::ParseLine(const wchar* line, uint32_t* currentKey) {
         return true;
     }
     uint32_t number;
-    if (!StrCmp(p, u"=dword:", 7) && ParseHex(p + 7, &number)) {
+    if (!StrCmp(p, u"=dword:", 7) && ParseDword(p + 7, &number)) {
         uint32_t value = FindValue(*currentKey, first.Ptr());
         if (value == NO_KEY) value = AddValue(*currentKey, first.Ptr());
         SetNumber(value, number);

@@ -34,13 +34,13 @@ unsigned Folder(char* dest, unsigned bytes, const char* text, size_t textBytes, 
 }
 
 // The XDG rules take an environment folder only when it is absolute.
-const char* AbsoluteEnv(const char* name) {
+const char* AbsoluteXdgEnv(const char* name) {
     const char* value = getenv(name);
     return value && value[0] == '/' ? value : nullptr;
 }
 
 unsigned DataHome(char* dest, unsigned bytes, const char* more) {
-    if (const char* data = AbsoluteEnv("XDG_DATA_HOME")) {
+    if (const char* data = AbsoluteXdgEnv("XDG_DATA_HOME")) {
         char folder[PLAT_PATH_NATIVE_BYTES];
         const unsigned length = Folder(folder, sizeof(folder), data, strlen(data), "");
         return length ? Folder(dest, bytes, folder, length, more) : Folder(dest, bytes, "", 0, "");

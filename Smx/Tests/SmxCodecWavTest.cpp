@@ -40,9 +40,9 @@ Bytes Cut(Bytes b, size_t bytes) {
     return b;
 }
 
-int s_errors = 0;
-void CountError(const char*) {
-    ++s_errors;
+int s_wavErrors = 0;
+void CountWavErrors(const char*) {
+    ++s_wavErrors;
 }
 
 struct WavFixture : testing::Test {
@@ -51,8 +51,8 @@ struct WavFixture : testing::Test {
     Bytes file;
 
     void SetUp() override {
-        s_errors = 0;
-        logSetHandler(CountError);
+        s_wavErrors = 0;
+        logSetHandler(CountWavErrors);
     }
     void TearDown() override {
         if (codec) codec->release();
@@ -134,7 +134,7 @@ TEST_F(WavFixture, FormatsItReads) {
             EXPECT_EQ(readAll(1000), Samples(4800));
         }
     }
-    EXPECT_EQ(s_errors, 0);
+    EXPECT_EQ(s_wavErrors, 0);
 }
 
 TEST_F(WavFixture, FormatsItRefuses) {
@@ -153,15 +153,15 @@ TEST_F(WavFixture, FormatsItRefuses) {
         {"0 block align", Fmt(1, 1, 8000, 16, 0, 0)},
     };
     for (const Case& c : cases) {
-        s_errors = 0;
+        s_wavErrors = 0;
         EXPECT_EQ(openWav(Riff({Chunk("fmt ", c.fmt), Chunk("data", Samples(100))})), RESULT_BAD_FORMAT)
             << c.what;
-        EXPECT_EQ(s_errors, 1) << c.what;
+        EXPECT_EQ(s_wavErrors, 1) << c.what;
     }
-    s_errors = 0;
+    s_wavErrors = 0;
     EXPECT_EQ(openWav(Riff({Chunk("data", Samples(100))})), RESULT_BAD_FORMAT);        // no format
     EXPECT_EQ(openWav(Riff({Chunk("fmt ", Fmt(1, 1, 8000, 16))})), RESULT_BAD_FORMAT); // no data
-    EXPECT_EQ(s_errors, 2);
+    EXPECT_EQ(s_wavErrors, 2);
     EXPECT_EQ(openWav(Bytes{'R', 'I', 'F'}), RESULT_BAD_FORMAT);
     Bytes notWave = Riff({Chunk("data", Samples(10))});
     notWave[8] = 'X';
@@ -270,23 +270,23 @@ TEST_F(WavFixture, HostileHeaders) {
                   {Chunk("fmt ", Fmt(1, 1, 8000, 16)), Chunk("cue ", hugeCue), Chunk("data", Samples(40))})),
               RESULT_OK);
     EXPECT_EQ(wav()->markerCount, 2u); // cut to the records the chunk holds
-    EXPECT_EQ(s_errors, 1);
+    EXPECT_EQ(s_wavErrors, 1);
 
-    s_errors = 0;
+    s_wavErrors = 0;
     ASSERT_EQ(openWav(truncatedData), RESULT_OK);
     EXPECT_EQ(format().lengthBytes, 400u); // cut to what the file holds
     EXPECT_EQ(format().lengthPcm, 100u);
     EXPECT_EQ(readAll(), Samples(400));
-    EXPECT_EQ(s_errors, 1);
+    EXPECT_EQ(s_wavErrors, 1);
 
-    s_errors = 0;
+    s_wavErrors = 0;
     EXPECT_EQ(openWav(hugeChunk), RESULT_BAD_FORMAT); // the walk stops at a chunk passing its limit
-    EXPECT_EQ(s_errors, 2);                           // the chunk, then the missing data
+    EXPECT_EQ(s_wavErrors, 2);                        // the chunk, then the missing data
 
-    s_errors = 0;
+    s_wavErrors = 0;
     ASSERT_EQ(openWav(hugeRiff), RESULT_OK); // the RIFF size is held to the file
     EXPECT_EQ(format().lengthBytes, 400u);
-    EXPECT_EQ(s_errors, 0);
+    EXPECT_EQ(s_wavErrors, 0);
 
     Bytes nested = {'a', 'd', 't', 'l'};
     for (int i = 0; i < 200; ++i) {

@@ -27,9 +27,9 @@ namespace {
 constexpr int VOICE_OUTPUT_TYPE =
     1; // a type no built-in output registers, so the test output is the one selected
 
-int s_errors = 0;
-void CountError(const char*) {
-    ++s_errors;
+int s_createErrors = 0;
+void CountCreateErrors(const char*) {
+    ++s_createErrors;
 }
 
 // 16-bit frames whose every sample differs: frame f, channel c holds f * 16 + c.
@@ -142,8 +142,8 @@ protected:
     SoundI* sound = nullptr;
 
     void SetUp() override {
-        s_errors = 0;
-        logSetHandler(CountError);
+        s_createErrors = 0;
+        logSetHandler(CountCreateErrors);
         ASSERT_EQ(system.createPluginFactory(), RESULT_OK);
         OutputDescriptor d = VoiceOutput();
         ASSERT_EQ(system.pluginFactory->registerOutput(&d, nullptr), RESULT_OK);
@@ -199,7 +199,7 @@ TEST_F(SmxCreateSound, AMemoryWavBecomesASoftwareSampleOfItsFrames) {
     EXPECT_EQ(sound->release(true), RESULT_OK);
     sound = nullptr;
     EXPECT_EQ(listed(), 0);
-    EXPECT_EQ(s_errors, 0);
+    EXPECT_EQ(s_createErrors, 0);
 }
 
 TEST_F(SmxCreateSound, HeaderlessPcmTakesTheDescriptionOffsetAndKey) {
@@ -296,14 +296,14 @@ TEST_F(SmxCreateSound, DataNoCodecTakesIsABadFormatWithAnErrorLine) {
         {"header cut short", Bytes(wav.begin(), wav.begin() + 30)},
     };
     for (const Case& c : cases) {
-        s_errors = 0;
+        s_createErrors = 0;
         // The short codec takes anything the WAV codec refused: only its type is asked for here.
         CreateSoundInfo info = Info(unsigned(c.bytes.size()));
         info.suggestedKind = SOUNDKIND_WAV;
         EXPECT_EQ(system.createSound(c.bytes.data(), MODE_FROM_MEMORY, &info, &sound), RESULT_BAD_FORMAT)
             << c.what;
         EXPECT_EQ(sound, nullptr) << c.what;
-        EXPECT_GE(s_errors, 1) << c.what;
+        EXPECT_GE(s_createErrors, 1) << c.what;
     }
     EXPECT_EQ(listed(), 0);
 }
@@ -534,9 +534,9 @@ TEST(SmxSoundAfterItsSystem, ReleaseIsRefusedAndTouchesNothingFreed) {
         int split;
     } cases[] = {{"a software sample", OUTPUT_SILENT_OFFLINE, 2, 0, 0},
                  {"a sample split for one-channel voices", VOICE_OUTPUT_TYPE, 6, MODE_DEVICE_VOICES, 6}};
-    logSetHandler(CountError);
+    logSetHandler(CountCreateErrors);
     for (const Case& c : cases) {
-        s_errors = 0;
+        s_createErrors = 0;
         auto system = std::make_unique<SystemI>();
         ASSERT_EQ(system->createPluginFactory(), RESULT_OK);
         OutputDescriptor d = VoiceOutput();
@@ -558,7 +558,7 @@ TEST(SmxSoundAfterItsSystem, ReleaseIsRefusedAndTouchesNothingFreed) {
         for (int i = 0; i < c.split; ++i) EXPECT_EQ(sample->samples[i]->system, nullptr) << c.what;
         EXPECT_EQ(sound->release(true), RESULT_NOT_STARTED) << c.what;
         EXPECT_EQ(sound->release(true), RESULT_NOT_STARTED) << c.what; // still whole, still refused
-        EXPECT_EQ(s_errors, 2) << c.what;
+        EXPECT_EQ(s_createErrors, 2) << c.what;
         EXPECT_FALSE(sound->soundFlags & SOUNDFLAG_RELEASED) << c.what;
         EXPECT_EQ(sample->sampleCount, c.split) << c.what;
 

@@ -21,9 +21,9 @@ using namespace SmxTest;
 
 namespace {
 
-int s_errors = 0;
-void CountError(const char*) {
-    ++s_errors;
+int s_netErrors = 0;
+void CountNetErrors(const char*) {
+    ++s_netErrors;
 }
 
 const char* const OK_HEAD = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n";
@@ -34,8 +34,8 @@ struct NetFileFixture : testing::Test {
     unsigned size = 0;
 
     void SetUp() override {
-        s_errors = 0;
-        logSetHandler(CountError);
+        s_netErrors = 0;
+        logSetHandler(CountNetErrors);
     }
     void TearDown() override {
         file.deviceClose();
@@ -98,9 +98,9 @@ TEST_F(NetFileFixture, StatusCodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         peer.add(std::string(c.line) + "\r\n\r\n");
-        s_errors = 0;
+        s_netErrors = 0;
         EXPECT_EQ(open(peer.base() + "/x"), c.result);
-        EXPECT_EQ(s_errors, c.result == RESULT_OK ? 0 : 1);
+        EXPECT_EQ(s_netErrors, c.result == RESULT_OK ? 0 : 1);
         file.deviceClose();
     }
 }
@@ -235,10 +235,10 @@ TEST_F(NetFileFixture, AStalledServerNeitherHoldsACancelNorPassesTheLimit) {
     netSetReceiveLimitForTests(50);
     peer.add(NetPeer::Reply{"HTTP/1.1 200 OK\r\n\r\nabc", true});
     ASSERT_EQ(open(peer.base()), RESULT_OK);
-    s_errors = 0;
+    s_netErrors = 0;
     EXPECT_EQ(read(100, &r), "abc");
     EXPECT_EQ(r, RESULT_SOCKET_FAILED);
-    EXPECT_EQ(s_errors, 1);
+    EXPECT_EQ(s_netErrors, 1);
     peer.release();
 }
 

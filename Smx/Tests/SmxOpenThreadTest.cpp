@@ -44,7 +44,7 @@ int Done(SoundI* sound, int result) {
     return 0;
 }
 
-void WaitForDone(size_t count) {
+void WaitForOpens(size_t count) {
     std::unique_lock<std::mutex> guard(s_seen.lock);
     s_seen.changed.wait(guard, [&] { return s_seen.sounds.size() >= count; });
 }
@@ -83,7 +83,7 @@ Bytes Wav(unsigned frames) {
     return Riff({Chunk("fmt ", Fmt(1, 1, 8000, 16)), Chunk("data", data)});
 }
 
-void Quiet(const char*) {}
+void DropLogLine(const char*) {}
 
 // A codec of two mono 16-bit sub-sounds of 30 and 50 samples at 8 kHz, behind the four bytes "SUBS": sample
 // i of sub-sound k holds k * 1000 + i. Reads of sub-sound s_failSub fail.
@@ -178,7 +178,7 @@ protected:
     unsigned voices = MODE_SOFTWARE_MIX; // the voices the tests' sounds ask for
 
     void SetUp() override {
-        logSetHandler(Quiet);
+        logSetHandler(DropLogLine);
         std::lock_guard<std::mutex> guard(s_seen.lock);
         s_seen.sounds.clear();
         s_seen.results.clear();
@@ -243,7 +243,7 @@ TEST_F(SmxOpenThreadFixture, TwoSoundsOpenInTheOrderQueuedOnOneThread) {
     ASSERT_NE(one, nullptr);
     ASSERT_NE(two, nullptr);
     EXPECT_TRUE(two->isStream());
-    WaitForDone(2);
+    WaitForOpens(2);
     std::lock_guard<std::mutex> guard(s_seen.lock);
     EXPECT_EQ(s_seen.sounds, (std::vector<SoundI*>{one, two}));
     EXPECT_EQ(s_seen.results, (std::vector<int>{RESULT_OK, RESULT_OK}));
@@ -264,7 +264,7 @@ TEST_F(SmxOpenThreadFixture, TwoSoundsOpenInTheOrderQueuedOnOneThread) {
 TEST_F(SmxOpenThreadFixture, AMissingFileFailsTheOpenAndTheSoundRefusesPlay) {
     SoundI* sound = open("no such file here.wav", 0);
     ASSERT_NE(sound, nullptr);
-    WaitForDone(1);
+    WaitForOpens(1);
     EXPECT_EQ(sound->openState, int(OPEN_FAILED));
     {
         std::lock_guard<std::mutex> guard(s_seen.lock);
@@ -305,7 +305,7 @@ TEST_F(SmxOpenThreadFixture, AQueuedSoundRefusesLocksAndStaysUntouched) {
     queued->getLength(&length, UNIT_SAMPLES);
     EXPECT_NE(length, 100u); // nothing of the file yet
     openGate();
-    WaitForDone(2);
+    WaitForOpens(2);
     EXPECT_EQ(busy->openState, int(OPEN_DONE));
     EXPECT_EQ(queued->openState, int(OPEN_DONE));
     EXPECT_EQ(SmxSoundLock(queued, 0, 16, &r1, &r2, &l1, &l2), RESULT_OK);
@@ -319,7 +319,7 @@ TEST_F(SmxOpenThreadFixture, ClosingTheLastSystemEndsTheThreadAndALaterOpenMakes
     CreateSoundInfo info = {};
     info.length = unsigned(wav.size());
     open(wav.data(), MODE_FROM_MEMORY, info);
-    WaitForDone(1);
+    WaitForOpens(1);
     EXPECT_TRUE(asyncThreadExists());
     for (SoundI* s : made) EXPECT_EQ(s->release(true), RESULT_OK);
     made.clear();
@@ -329,7 +329,7 @@ TEST_F(SmxOpenThreadFixture, ClosingTheLastSystemEndsTheThreadAndALaterOpenMakes
     start(4, 4);
     open(wav.data(), MODE_FROM_MEMORY, info);
     EXPECT_TRUE(asyncThreadExists());
-    WaitForDone(2);
+    WaitForOpens(2);
 }
 
 TEST_F(SmxOpenThreadFixture, TheOutputMakesThePlaceholderForItsOwnVoicesAndTheOpenFillsItIn) {
@@ -355,7 +355,7 @@ TEST_F(SmxOpenThreadFixture, TheOutputMakesThePlaceholderForItsOwnVoicesAndTheOp
         SoundI* sound = open(wav.data(), MODE_FROM_MEMORY, info);
         ASSERT_NE(sound, nullptr);
         EXPECT_EQ(s_formatless, c.formatless); // at once, before the open ran
-        WaitForDone(++done);
+        WaitForOpens(++done);
         {
             std::lock_guard<std::mutex> guard(s_seen.lock);
             EXPECT_EQ(s_seen.sounds.back(), sound); // filled in, not replaced
@@ -404,7 +404,7 @@ TEST_F(SmxOpenThreadFixture, ABackgroundOpenOfSubSoundsFillsThePlaceholderAsThei
         info.length = 4;
         SoundI* parent = open(SUB_FILE, MODE_FROM_MEMORY, info);
         ASSERT_NE(parent, nullptr);
-        WaitForDone(++done);
+        WaitForOpens(++done);
         {
             std::lock_guard<std::mutex> guard(s_seen.lock);
             EXPECT_EQ(s_seen.sounds.back(), parent);

@@ -21,9 +21,9 @@ namespace {
 
 typedef std::vector<uint8_t> Bytes;
 
-int s_errors = 0;
-void CountError(const char*) {
-    ++s_errors;
+int s_outputErrors = 0;
+void CountOutputErrors(const char*) {
+    ++s_outputErrors;
 }
 
 Bytes ReadFile(const std::string& path) {
@@ -52,8 +52,8 @@ struct OutputFixture : GraphFixture {
 
     void SetUp() override {
         GraphFixture::SetUp();
-        s_errors = 0;
-        logSetHandler(CountError);
+        s_outputErrors = 0;
+        logSetHandler(CountOutputErrors);
         factory.setSystem(&system);
     }
     void TearDown() override {
@@ -265,7 +265,7 @@ TEST_F(OutputFixture, WavWriterNamesAndFailures) {
     std::string missing = path("no/such/folder/out.wav");
     ASSERT_EQ(init(16, 4, (void*)missing.c_str()), RESULT_OK);
     EXPECT_EQ(output->descriptor.start(&output->state), RESULT_NO_SUCH_FILE);
-    EXPECT_EQ(s_errors, 1);
+    EXPECT_EQ(s_outputErrors, 1);
     output->descriptor.close(&output->state);
 
     // The header's sizes are 32-bit: the writer stops appending before they would pass them.
@@ -278,7 +278,7 @@ TEST_F(OutputFixture, WavWriterNamesAndFailures) {
     const unsigned full = w->dataBytes;
     EXPECT_EQ(output->descriptor.update(&output->state), RESULT_FILE_FAILED);
     EXPECT_EQ(w->dataBytes, full);
-    EXPECT_EQ(s_errors, 2);
+    EXPECT_EQ(s_outputErrors, 2);
     ASSERT_EQ(output->descriptor.stop(&output->state), RESULT_OK);
     const Bytes bytes = ReadFile(file);
     EXPECT_EQ(U32(bytes, 64), full);

@@ -20,12 +20,12 @@ struct RingDevice {
     OsSemaphore* passed = nullptr; // signalled at each position query, when set
 };
 
-RingDevice* DeviceOf(OutputState* state) {
+RingDevice* RingDeviceOf(OutputState* state) {
     return (RingDevice*)state->pluginData;
 }
 
 Result RingPosition(OutputState* state, unsigned* samples) {
-    RingDevice* device = DeviceOf(state);
+    RingDevice* device = RingDeviceOf(state);
     *samples = device->position;
     ++device->passes;
     if (device->passed) osSemaphoreSignal(device->passed);
@@ -34,7 +34,7 @@ Result RingPosition(OutputState* state, unsigned* samples) {
 
 Result RingLock(OutputState* state, unsigned offset, unsigned length, void** p1, void** p2, unsigned* l1,
                 unsigned* l2) {
-    RingDevice* device = DeviceOf(state);
+    RingDevice* device = RingDeviceOf(state);
     device->lockedOffsets.push_back(offset);
     *p1 = (char*)device->ring.data() + offset;
     *p2 = nullptr;

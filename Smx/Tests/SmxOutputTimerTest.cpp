@@ -30,12 +30,12 @@ struct FeedDevice {
     std::atomic<bool> tickDone{false};
 };
 
-FeedDevice* DeviceOf(OutputState* state) {
+FeedDevice* FeedDeviceOf(OutputState* state) {
     return (FeedDevice*)state->pluginData;
 }
 
 Result FeedPosition(OutputState* state, unsigned* samples) {
-    FeedDevice* device = DeviceOf(state);
+    FeedDevice* device = FeedDeviceOf(state);
     ++device->positionCalls;
     *samples = device->position;
     return device->positionResult;
@@ -43,7 +43,7 @@ Result FeedPosition(OutputState* state, unsigned* samples) {
 
 Result FeedLock(OutputState* state, unsigned offset, unsigned length, void** p1, void** p2, unsigned* l1,
                 unsigned* l2) {
-    FeedDevice* device = DeviceOf(state);
+    FeedDevice* device = FeedDeviceOf(state);
     if (device->entered) {
         osSemaphoreSignal(device->entered);
         osSemaphoreWait(device->release);
@@ -59,7 +59,7 @@ Result FeedLock(OutputState* state, unsigned offset, unsigned length, void** p1,
 }
 
 Result FeedUnlock(OutputState* state, void*, void*, unsigned, unsigned) {
-    FeedDevice* device = DeviceOf(state);
+    FeedDevice* device = FeedDeviceOf(state);
     ++device->unlocks;
     device->tickDone = true;
     return RESULT_OK;

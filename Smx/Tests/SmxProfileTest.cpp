@@ -37,7 +37,7 @@ unsigned FreePort() {
     return ntohs(a.sin_port);
 }
 
-uint32_t U32(const std::string& b, size_t at) {
+uint32_t PacketU32(const std::string& b, size_t at) {
     return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
            uint32_t(uint8_t(b[at + 3])) << 24;
 }
@@ -85,7 +85,7 @@ struct Client {
 std::vector<std::string> Split(const std::string& bytes) {
     std::vector<std::string> out;
     for (size_t at = 0; at + 12 <= bytes.size();) {
-        const uint32_t size = U32(bytes, at);
+        const uint32_t size = PacketU32(bytes, at);
         if (size < 12 || at + size > bytes.size()) break;
         out.push_back(bytes.substr(at, size));
         at += size;
@@ -128,8 +128,8 @@ TEST_F(ProfileFixture, TicksEveryFiftyMillisecondsFromTheFirstUpdate) {
     std::vector<std::string> packets = Split(client.take());
     ASSERT_EQ(packets.size(), 1u);
     EXPECT_EQ(packets[0].size(), PROFILE_CPU_PACKET_BYTES);
-    EXPECT_EQ(U32(packets[0], 0), PROFILE_CPU_PACKET_BYTES);
-    EXPECT_EQ(U32(packets[0], 4), 100u); // milliseconds since the profiler started
+    EXPECT_EQ(PacketU32(packets[0], 0), PROFILE_CPU_PACKET_BYTES);
+    EXPECT_EQ(PacketU32(packets[0], 4), 100u); // milliseconds since the profiler started
     EXPECT_EQ(packets[0].substr(8, 4), std::string("\x03\x00\x00\x00", 4));
     step(20);
     step(29); // 49 ms: no tick
@@ -194,12 +194,12 @@ TEST_F(ProfileFixture, TheDspGraphListsASharedUnitTwiceWithOneIdentifier) {
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         const size_t at = 12 + size_t(i) * PROFILE_DSP_RECORD_BYTES;
-        EXPECT_EQ(U32(p, at), records[i].unit->profileId);
+        EXPECT_EQ(PacketU32(p, at), records[i].unit->profileId);
         EXPECT_NE(records[i].unit->profileId, 0u);
         EXPECT_EQ(p.substr(at + 4, 32), std::string("test unit") + std::string(23, '\0'));
-        EXPECT_EQ(U32(p, at + 36), records[i].inputs);
+        EXPECT_EQ(PacketU32(p, at + 36), records[i].inputs);
         EXPECT_EQ(p[at + 40], records[i].active);
-        EXPECT_EQ(U32(p, at + 41), records[i].level);
+        EXPECT_EQ(PacketU32(p, at + 41), records[i].level);
     }
     EXPECT_NE(root->profileId, a->profileId);
     EXPECT_NE(a->profileId, shared->profileId);

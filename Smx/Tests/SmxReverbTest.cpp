@@ -430,7 +430,7 @@ std::vector<int16_t> WavSamples(const std::string& path) {
 }
 
 // Mean square of the stereo file between two times in seconds at 48 kHz.
-double Energy(const std::vector<int16_t>& samples, double from, double to) {
+double WindowEnergy(const std::vector<int16_t>& samples, double from, double to) {
     const size_t a = size_t(from * 48000) * 2, b = std::min(samples.size(), size_t(to * 48000) * 2);
     double sum = 0;
     for (size_t i = a; i < b; ++i) sum += double(samples[i]) * double(samples[i]);
@@ -470,8 +470,8 @@ TEST(SmxReverbHeard, AVoicesSendLeavesADecayingTailInTheWavFile) {
         }
         const std::vector<int16_t> samples = WavSamples(path);
         ASSERT_GE(samples.size(), size_t(0.8 * 48000) * 2);
-        EXPECT_GT(Energy(samples, 0.0, 0.1), 1e5) << send; // the dry burst
-        const double early = Energy(samples, 0.15, 0.35), late = Energy(samples, 0.55, 0.75);
+        EXPECT_GT(WindowEnergy(samples, 0.0, 0.1), 1e5) << send; // the dry burst
+        const double early = WindowEnergy(samples, 0.15, 0.35), late = WindowEnergy(samples, 0.55, 0.75);
         if (send) {
             EXPECT_GT(early, 100.0);
             EXPECT_GT(late, 0.0);

@@ -31,10 +31,10 @@ struct RampSetup {
     std::vector<unsigned> subLengths; // when given: one sub-sound of each length
 };
 RampSetup s_ramp;
-int s_errors = 0;
+int s_streamErrors = 0;
 
-void CountError(const char*) {
-    ++s_errors;
+void CountStreamErrors(const char*) {
+    ++s_streamErrors;
 }
 
 struct RampFields {
@@ -79,7 +79,7 @@ Result RampOpen(CodecState* state, unsigned, CreateSoundInfo*) {
     return RESULT_OK;
 }
 
-Result RampRead(CodecState* state, void* buffer, unsigned bytes, unsigned* read) {
+Result RampCodecRead(CodecState* state, void* buffer, unsigned bytes, unsigned* read) {
     RampFields* f = codecFields<RampFields>(state);
     const unsigned frameBytes = 2u * unsigned(s_ramp.channels);
     unsigned frames = bytes / frameBytes;
@@ -115,7 +115,7 @@ CodecDescription RampCodec() {
     d.name = "ramp codec";
     d.timeUnits = UNIT_SAMPLES;
     d.open = RampOpen;
-    d.read = RampRead;
+    d.read = RampCodecRead;
     d.setPosition = RampSetPosition;
     d.getPosition = RampGetPosition;
     d.type = 21;
@@ -132,8 +132,8 @@ protected:
 
     void SetUp() override {
         s_ramp = RampSetup();
-        s_errors = 0;
-        logSetHandler(CountError);
+        s_streamErrors = 0;
+        logSetHandler(CountStreamErrors);
         start(8, 4, initFlags);
         CodecDescription c = RampCodec();
         ASSERT_EQ(system->pluginFactory->registerCodec(&c, nullptr), RESULT_OK);
@@ -239,13 +239,13 @@ TEST_F(SmxStreamFixture, BadInitialSettingsFailWithAnErrorLineAndLeaveNoSound) {
         {"an unknown seek unit", 0, UNIT_FILE_BYTES},
     };
     for (const Case& c : cases) {
-        s_errors = 0;
+        s_streamErrors = 0;
         CreateSoundInfo info = {};
         info.initialSubsound = c.subSound;
         info.initialSeekUnit = c.unit;
         EXPECT_EQ(open(&info), RESULT_BAD_ARGUMENT) << c.what;
         EXPECT_EQ(stream, nullptr) << c.what;
-        EXPECT_GE(s_errors, 1) << c.what;
+        EXPECT_GE(s_streamErrors, 1) << c.what;
         EXPECT_TRUE(system->streamSounds.empty()) << c.what;
     }
 }
@@ -382,7 +382,7 @@ TEST_F(SmxStreamFixture, ADecodeFailureFailsTheStreamWithAnErrorLine) {
     bool playing = true;
     voice()->isPlaying(&playing);
     EXPECT_FALSE(playing);
-    EXPECT_GE(s_errors, 1);
+    EXPECT_GE(s_streamErrors, 1);
     unsigned handle = 0;
     EXPECT_EQ(system->playSound(CHANNEL_PICK, stream, false, &handle), RESULT_STILL_OPENING);
 }
@@ -670,9 +670,9 @@ TEST_F(SmxSubSoundStreamFixture, AnInitialSubSoundPlaysAloneWithItsOwnLength) {
     info.initialSubsound = 3;
     SoundI* kept = stream;
     stream = nullptr;
-    s_errors = 0;
+    s_streamErrors = 0;
     EXPECT_EQ(open(&info), RESULT_BAD_ARGUMENT);
-    EXPECT_GE(s_errors, 1);
+    EXPECT_GE(s_streamErrors, 1);
     stream = static_cast<Stream*>(kept);
 }
 
@@ -729,8 +729,8 @@ protected:
     std::string path;
     void SetUp() override {
         s_ramp = RampSetup();
-        s_errors = 0;
-        logSetHandler(CountError);
+        s_streamErrors = 0;
+        logSetHandler(CountStreamErrors);
         path = testing::TempDir() + "smx_stream_" +
                testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav";
         system = memNew<SystemI>(__FILE__, __LINE__, 0);
@@ -777,7 +777,7 @@ TEST_F(SmxStreamWavWriterFixture, ALoopingStreamIsWrittenBitForBit) {
     for (unsigned f = 0; f < 3 * 3000; ++f)
         for (unsigned ch = 0; ch < 2; ++ch) wrong += file[f * 2 + ch] != RampValue(f % 3000);
     EXPECT_EQ(wrong, 0u);
-    EXPECT_EQ(s_errors, 0);
+    EXPECT_EQ(s_streamErrors, 0);
 }
 
 // A play list of three sub-sounds through the writer: the entries follow each other and the list loops.
@@ -792,7 +792,7 @@ TEST_F(SmxStreamWavWriterFixture, APlayListStreamIsWrittenEntryAfterEntry) {
     for (unsigned f = 0; f < 2 * 10000; ++f)
         for (unsigned ch = 0; ch < 2; ++ch) wrong += file[f * 2 + ch] != ListValue(f);
     EXPECT_EQ(wrong, 0u);
-    EXPECT_EQ(s_errors, 0);
+    EXPECT_EQ(s_streamErrors, 0);
 }
 
 namespace {

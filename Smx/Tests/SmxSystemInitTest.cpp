@@ -37,10 +37,10 @@ struct Recording {
     bool mixEntrySet = false;
 };
 Recording s_rec;
-int s_errors = 0;
+int s_initErrors = 0;
 
-void CountError(const char*) {
-    ++s_errors;
+void CountInitErrors(const char*) {
+    ++s_initErrors;
 }
 
 Result DriverCount(OutputState* state, int* count) {
@@ -122,8 +122,8 @@ protected:
     SystemI system;
     void SetUp() override {
         s_rec = Recording();
-        s_errors = 0;
-        logSetHandler(CountError);
+        s_initErrors = 0;
+        logSetHandler(CountInitErrors);
         ASSERT_EQ(system.createPluginFactory(), RESULT_OK);
         OutputDescriptor d = TestOutput();
         ASSERT_EQ(system.pluginFactory->registerOutput(&d, nullptr), RESULT_OK);
@@ -196,7 +196,7 @@ TEST_F(SmxSystemInit, SettingsBeforeAndAfterInit) {
     EXPECT_EQ(system.init(4, 0, nullptr), RESULT_AFTER_INIT); // the running mixer stays
     EXPECT_EQ(system.dspHead, head);
     EXPECT_EQ(s_rec.inits, 1);
-    EXPECT_EQ(s_errors, 1);
+    EXPECT_EQ(s_initErrors, 1);
     EXPECT_EQ(system.getDriverCaps(0, nullptr, nullptr, nullptr, nullptr), RESULT_AFTER_INIT);
     int drivers = 0;
     EXPECT_EQ(system.getNumDrivers(&drivers), RESULT_OK); // works in both states
@@ -298,7 +298,7 @@ TEST_F(SmxSystemInit, InitBuildsTheMixerAndCloseTakesItDown) {
     EXPECT_EQ(system.setOutput(TEST_OUTPUT_TYPE), RESULT_OK);
     EXPECT_EQ(system.getNumDrivers(&count), RESULT_OK);
     EXPECT_EQ(count, 2);
-    EXPECT_EQ(s_errors, 0);
+    EXPECT_EQ(s_initErrors, 0);
 }
 
 TEST_F(SmxSystemInit, InitVariants) {
@@ -341,7 +341,7 @@ TEST_F(SmxSystemInit, AFailedOutputInitLeavesTheSystemReadyForAnother) {
     EXPECT_FALSE(system.initialized);
     EXPECT_EQ(system.output, output);
     EXPECT_EQ(system.dspHead, nullptr);
-    EXPECT_EQ(s_errors, 1);
+    EXPECT_EQ(s_initErrors, 1);
     EXPECT_EQ(system.setDSPBufferSize(512, 2), RESULT_OK); // still a settings bag
 
     s_rec.initResult = RESULT_OK;
@@ -578,5 +578,5 @@ TEST_F(SmxSystemInit, ThreadGraphEditsBesideTheRunningMixer) {
     ASSERT_EQ(system.close(), RESULT_OK); // stops the mixer thread
     osSemaphoreFree(s_polled.passed);
     s_polled = PolledDevice();
-    EXPECT_EQ(s_errors, 0);
+    EXPECT_EQ(s_initErrors, 0);
 }

@@ -30,7 +30,9 @@ Result TestHost::start(int outputType, void* driverData, int blockCount) {
         if (result == RESULT_OK) result = SmxSystemSetSpeakerMode(system, mode);
     }
     if (result == RESULT_OK) result = SmxSystemSetDSPBufferSize(system, HOST_BLOCK_LENGTH, blockCount);
-    if (result == RESULT_OK) result = SmxSystemInit(system, HOST_CHANNELS, 0, driverData);
+    // Why the global qualifier (here and in frame()): two test suites are classes named after these calls,
+    // and where their files share a translation unit with this one the plain names would be ambiguous.
+    if (result == RESULT_OK) result = ::SmxSystemInit(system, HOST_CHANNELS, 0, driverData);
     if (result == RESULT_OK)
         result = SmxSystemGetHardwareChannels(system, &hardware2D, &hardware3D, &hardwareTotal);
     if (result == RESULT_OK) result = SmxSystemGetOutputValue(system, &driver);
@@ -71,7 +73,7 @@ Result TestHost::play3D(HSmxSound sound, const float position[3], float minDista
 }
 
 Result TestHost::frame() {
-    return SmxSystemUpdate(system);
+    return ::SmxSystemUpdate(system);
 }
 
 Result TestHost::stop() {

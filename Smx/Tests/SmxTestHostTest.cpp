@@ -18,7 +18,7 @@ using namespace SmxTest;
 
 namespace {
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
+std::vector<uint8_t> ReadHostWav(const std::string& path) {
     std::vector<uint8_t> bytes;
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) return bytes;
@@ -29,7 +29,7 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
     return bytes;
 }
 
-uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
+uint32_t HeaderU32(const std::vector<uint8_t>& b, size_t at) {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
 
@@ -82,11 +82,11 @@ TEST(SmxTestHost, TheDeviceSequenceRunsIntoAWavFile) {
         for (int i = 0; i < 12; ++i) ASSERT_EQ(host.frame(), RESULT_OK);
         ASSERT_EQ(host.stop(), RESULT_OK);
     }
-    const std::vector<uint8_t> bytes = ReadFile(path);
+    const std::vector<uint8_t> bytes = ReadHostWav(path);
     const unsigned data = 12u * HOST_BLOCK_LENGTH * 2 * 2; // 16-bit stereo
     ASSERT_EQ(bytes.size(), 68u + data);
-    EXPECT_EQ(U32(bytes, 4), data + 60);
-    EXPECT_EQ(U32(bytes, 64), data);
+    EXPECT_EQ(HeaderU32(bytes, 4), data + 60);
+    EXPECT_EQ(HeaderU32(bytes, 64), data);
     EXPECT_EQ(errors, 0);
     logSetHandler(nullptr);
 }
@@ -145,7 +145,7 @@ TEST(SmxTestHost, RendersWhatTheTestComputes) {
         for (unsigned i = 0; i < blocks; ++i) ASSERT_EQ(host.frame(), RESULT_OK);
         ASSERT_EQ(host.stop(), RESULT_OK);
     }
-    const std::vector<uint8_t> bytes = ReadFile(path);
+    const std::vector<uint8_t> bytes = ReadHostWav(path);
     ASSERT_EQ(bytes.size(), 68u + blocks * HOST_BLOCK_LENGTH * 4);
     const double panLeft = std::sqrt(0.75), panRight = std::sqrt(0.25); // pan -0.5
     const double rollOff = 1.0 / 2.0;                                   // minimum distance / distance

@@ -12,7 +12,7 @@ namespace Smx {
 
 namespace {
 
-float Clamp(float v, float lo, float hi) {
+float ClampPan(float v, float lo, float hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
@@ -86,8 +86,8 @@ Result ChannelReal::setSpeakerMix(float fl, float fr, float c, float lfe, float 
     if (sourceChannels() < 2) {
         const float parentVolume = parent ? parent->volume : 1.0f;
         const float volume = std::min(fl + fr + c + lfe + bl + br + sl + sr, 1.0f) * parentVolume;
-        const float pan = Clamp((fr + br + sr) - (fl + bl + sl), -1.0f, 1.0f);
-        const float frontBack = Clamp((fl + fr + c) - (bl + br), -1.0f, 1.0f);
+        const float pan = ClampPan((fr + br + sr) - (fl + bl + sl), -1.0f, 1.0f);
+        const float frontBack = ClampPan((fl + fr + c) - (bl + br), -1.0f, 1.0f);
         const Result r = setVolume(volume);
         if (r != RESULT_OK) return r;
         return setPan(pan, frontBack);
@@ -114,7 +114,7 @@ Result ChannelReal::setVolumeFromLevels(float volume) {
     }
     const Result r = setVolume(std::min(a, 1.0f) * volume);
     if (r != RESULT_OK) return r;
-    return setPan(Clamp(pan, -1.0f, 1.0f), 1.0f);
+    return setPan(ClampPan(pan, -1.0f, 1.0f), 1.0f);
 }
 
 Result ChannelReal::setPosition(unsigned newPosition, unsigned unit) {

@@ -17,7 +17,7 @@ constexpr int COLUMNS = 16;
 constexpr float DIRECTION_LIMIT = 1.01f;
 constexpr float SPEAKER_SHARE_AT_LISTENER = 1.4142135f;
 
-float Dot(const float a[3], const float b[3]) {
+float DotProduct(const float a[3], const float b[3]) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
@@ -109,12 +109,12 @@ Result ChannelSoftware::update3D() {
             rel[2] = -rel[2];
             front[2] = -front[2];
         }
-        const float d = std::sqrt(Dot(rel, rel));
+        const float d = std::sqrt(DotProduct(rel, rel));
         float u[3] = {};
         if (d > 0.0f)
             for (int k = 0; k < 3; ++k) u[k] = rel[k] / d;
-        x = Dot(u, right);
-        z = Dot(u, front);
+        x = DotProduct(u, right);
+        z = DotProduct(u, front);
         if (!InRange(x) || !InRange(z)) return RESULT_LEVEL_RANGE;
         angle = speakerAngle(int(x * 256.0f), int(z * 256.0f));
         // Why: z may pass 1 by up to 0.01, where acos gives NaN.

@@ -9,10 +9,10 @@ namespace Smx {
 
 namespace {
 
-bool s_forceScalar = false;
-bool HasSse() {
+bool s_convertForceScalar = false;
+bool HasSse2() {
     static const bool sse = __builtin_cpu_supports("sse2");
-    return sse && !s_forceScalar;
+    return sse && !s_convertForceScalar;
 }
 
 // Why: clamped before the cast, since a float out of an integer's range does not convert; NaN is 0.
@@ -92,7 +92,7 @@ Result FromFloat(void* dst, const float* s, int dstFormat, unsigned count, int d
     case SAMPLEFORMAT_INT16: {
         int16_t* d = (int16_t*)dst;
         unsigned i = 0;
-        if (ds == 1 && ss == 1 && HasSse()) FloatTo16Sse(d, s, count, gain, &i);
+        if (ds == 1 && ss == 1 && HasSse2()) FloatTo16Sse(d, s, count, gain, &i);
         for (; i < count; ++i) d[i * ds] = int16_t(ToInt(32768.0f * gain * s[i * ss], -32768, 32767));
         return RESULT_OK;
     }
@@ -127,7 +127,7 @@ Result FromFloat(void* dst, const float* s, int dstFormat, unsigned count, int d
 } // namespace
 
 void convertForceScalar(bool scalar) {
-    s_forceScalar = scalar;
+    s_convertForceScalar = scalar;
 }
 
 Result convertSamples(void* dst, const void* src, int dstFormat, int srcFormat, unsigned count, int dstStride,

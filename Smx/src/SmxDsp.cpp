@@ -17,11 +17,11 @@ DSPConnection* ConnectionOf(ListNode* node) {
     return (DSPConnection*)node->data;
 }
 
-float* Align16(void* memory) {
+float* AlignOwnBuffer(void* memory) {
     return (float*)(((uintptr_t)memory + 15) & ~uintptr_t(15));
 }
 
-void Clear(float* data, unsigned floats) {
+void ClearBuffer(float* data, unsigned floats) {
     if (data) memset(data, 0, floats * sizeof(float));
 }
 
@@ -227,7 +227,7 @@ Result DSPFilter::readBlock(float* in, float** out, unsigned* length, int wanted
     int select = system->mixSelect;
     float* scratch = system->mixBuffer[select];
     unsigned workCleared = 0; // floats of work known to be zero or mixed into
-    if (inputs.empty()) Clear(work, len * wanted);
+    if (inputs.empty()) ClearBuffer(work, len * wanted);
 
     int i = 0;
     for (ListNode* node = inputs.next; node != &inputs; node = node->next, ++i) {
@@ -246,7 +246,7 @@ Result DSPFilter::readBlock(float* in, float** out, unsigned* length, int wanted
         }
         if (silent) {
             channels = lastOutChannels > 0 ? lastOutChannels : wanted;
-            if (i == 0) Clear(work, workCleared = len * channels);
+            if (i == 0) ClearBuffer(work, workCleared = len * channels);
             data = work;
             input->setFlag(DSP_FLAG_EXECUTED);
             continue;
@@ -264,13 +264,13 @@ Result DSPFilter::readBlock(float* in, float** out, unsigned* length, int wanted
                 if (inData)
                     memcpy(buffer, inData, len * inChannels * sizeof(float));
                 else
-                    Clear(buffer, len * inChannels);
+                    ClearBuffer(buffer, len * inChannels);
                 data = buffer;
                 cachedChannels = inChannels;
             } else if (inData) {
                 data = inData;
             } else {
-                Clear(work, len * inChannels);
+                ClearBuffer(work, len * inChannels);
                 data = work;
             }
             channels = inChannels;
@@ -294,7 +294,7 @@ Result DSPFilter::readBlock(float* in, float** out, unsigned* length, int wanted
             workCleared = 0;
         }
         // Why: a silent first input may have cleared fewer channels than are mixed now.
-        if (workCleared < len * wanted) Clear(work, workCleared = len * wanted);
+        if (workCleared < len * wanted) ClearBuffer(work, workCleared = len * wanted);
         c->mix(work, inData, wanted, inChannels, len);
         data = work;
         channels = wanted;
@@ -306,9 +306,9 @@ Result DSPFilter::readBlock(float* in, float** out, unsigned* length, int wanted
         const int inChannels = channels;
         if (description.channels != 0) {
             channels = description.channels;
-            Clear(in, len * channels);
+            ClearBuffer(in, len * channels);
         } else if (inputs.empty()) {
-            Clear(data, len * channels);
+            ClearBuffer(data, len * channels);
         }
         callbackPrepared();
         description.read(&state, data, in, len, inChannels, channels);
@@ -348,7 +348,7 @@ Result DSPI::takeOwnMemory() {
     if (ownBufferMemory) return RESULT_OK;
     ownBufferMemory = SMX_ALLOC(system->bufferFloats() * sizeof(float) + 16);
     if (!ownBufferMemory) return RESULT_OUT_OF_MEMORY;
-    buffer = Align16(ownBufferMemory);
+    buffer = AlignOwnBuffer(ownBufferMemory);
     return RESULT_OK;
 }
 
@@ -367,7 +367,7 @@ Result DSPI::setLevel(int newLevel) {
         Result result = ConnectionOf(node)->input->setLevel(newLevel + 1);
         if (result != RESULT_OK) return result;
     }
-    buffer = ownBufferMemory ? Align16(ownBufferMemory) : system->levelBuffer(newLevel);
+    buffer = ownBufferMemory ? AlignOwnBuffer(ownBufferMemory) : system->levelBuffer(newLevel);
     return RESULT_OK;
 }
 

@@ -94,7 +94,7 @@ Result CompressorCreate(DSPState* state) {
     return RESULT_OK;
 }
 
-const DSPParameterDesc s_parameters[] = {
+const DSPParameterDesc s_compressorParameters[] = {
     {-60, 0, 0, "Threshold", "dB", "Compressor threshold [-60dB, 0dB]  Default = 0dB."},
     {10, 200, 50, "Attack", "ms", "Compressor attack time. [10ms,200ms]  Default = 50ms."},
     {20, 1000, 50, "Release", "ms", "Compressor release time. [10ms,1000ms]  Default = 50ms."},
@@ -102,7 +102,7 @@ const DSPParameterDesc s_parameters[] = {
 };
 
 const DSPDescriptor s_compressor =
-    effectDescriptor("SMX Compressor", DSPTYPE_COMPRESSOR, s_parameters, 4, sizeof(Compressor),
+    effectDescriptor("SMX Compressor", DSPTYPE_COMPRESSOR, s_compressorParameters, 4, sizeof(Compressor),
                      CompressorCreate, nullptr, nullptr, CompressorRead, CompressorSet, CompressorGet);
 
 } // namespace

@@ -15,18 +15,18 @@ namespace {
 
 constexpr auto RELAXED = std::memory_order_relaxed;
 
-float Get(const Level& level) {
+float GetLevel(const Level& level) {
     return level.load(RELAXED);
 }
-void Put(Level& level, float value) {
+void PutLevel(Level& level, float value) {
     level.store(value, RELAXED);
 }
 
 // Why: the processor test is made once; the answer never changes while the process runs.
-bool s_forceScalar = false;
+bool s_mixForceScalar = false;
 bool HasSse() {
     static const bool sse = __builtin_cpu_supports("sse");
-    return sse && !s_forceScalar;
+    return sse && !s_mixForceScalar;
 }
 
 bool Tiny(float level) {
@@ -125,7 +125,7 @@ bool IsIdentity(int N, const float (*lv)[DSP_MAX_LEVEL_ROWS]) {
 } // namespace
 
 void dspMixForceScalar(bool scalar) {
-    s_forceScalar = scalar;
+    s_mixForceScalar = scalar;
 }
 
 void dspMixGeneral(float* dst, const float* src, int R, int K, unsigned frames,
@@ -173,9 +173,9 @@ void DSPConnection::initialise() {
     userData = 0;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {
-            Put(targetLevels[r][c], 0);
-            Put(currentLevels[r][c], 0);
-            Put(rampIncrements[r][c], 0);
+            PutLevel(targetLevels[r][c], 0);
+            PutLevel(currentLevels[r][c], 0);
+            PutLevel(rampIncrements[r][c], 0);
         }
     rampRemaining.store(0, RELAXED);
     levelsSet.store(0, RELAXED);
@@ -185,9 +185,9 @@ Result DSPConnection::copyFrom(const DSPConnection& other) {
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {
             bool inside = r < other.rows && c < other.columns;
-            Put(targetLevels[r][c], inside ? Get(other.targetLevels[r][c]) : 0);
-            Put(currentLevels[r][c], inside ? Get(other.currentLevels[r][c]) : 0);
-            Put(rampIncrements[r][c], inside ? Get(other.rampIncrements[r][c]) : 0);
+            PutLevel(targetLevels[r][c], inside ? GetLevel(other.targetLevels[r][c]) : 0);
+            PutLevel(currentLevels[r][c], inside ? GetLevel(other.currentLevels[r][c]) : 0);
+            PutLevel(rampIncrements[r][c], inside ? GetLevel(other.rampIncrements[r][c]) : 0);
         }
     volume.store(other.volume.load(RELAXED), RELAXED);
     rampRemaining.store(other.rampRemaining.load(RELAXED), RELAXED);
@@ -200,8 +200,9 @@ void DSPConnection::startRamp() {
     float total = 0;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {
-            float increment = (v * Get(targetLevels[r][c]) - Get(currentLevels[r][c])) / DSP_RAMP_SAMPLES;
-            Put(rampIncrements[r][c], increment);
+            float increment =
+                (v * GetLevel(targetLevels[r][c]) - GetLevel(currentLevels[r][c])) / DSP_RAMP_SAMPLES;
+            PutLevel(rampIncrements[r][c], increment);
             total += std::fabs(increment);
         }
     if (total >= 1e-6f) rampRemaining.store(DSP_RAMP_SAMPLES, RELAXED);
@@ -214,7 +215,8 @@ Result DSPConnection::setLevels(const float* levels, int count) {
     // columns, so nothing spills into the next row.
     const int kept = count < columns ? count : columns;
     for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) Put(targetLevels[r][c], c < kept ? levels[r * count + c] : 0.0f);
+        for (int c = 0; c < columns; ++c)
+            PutLevel(targetLevels[r][c], c < kept ? levels[r * count + c] : 0.0f);
     levelsSet.store(1, RELAXED);
     startRamp();
     return RESULT_OK;
@@ -223,7 +225,8 @@ Result DSPConnection::setLevels(const float* levels, int count) {
 Result DSPConnection::getLevels(float* out, int count) const {
     if (!out || count < 0) return RESULT_BAD_ARGUMENT;
     for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < count; ++c) out[r * count + c] = c < columns ? Get(targetLevels[r][c]) : 0.0f;
+        for (int c = 0; c < count; ++c)
+            out[r * count + c] = c < columns ? GetLevel(targetLevels[r][c]) : 0.0f;
     return RESULT_OK;
 }
 
@@ -239,8 +242,8 @@ Result DSPConnection::setVolume(float value) {
 Result DSPConnection::setIdentity() {
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {
-            Put(targetLevels[r][c], r == c ? 1.0f : 0.0f);
-            Put(currentLevels[r][c], r == c ? 1.0f : 0.0f);
+            PutLevel(targetLevels[r][c], r == c ? 1.0f : 0.0f);
+            PutLevel(currentLevels[r][c], r == c ? 1.0f : 0.0f);
         }
     rampRemaining.store(0, RELAXED);
     volume.store(1.0f, RELAXED);
@@ -251,7 +254,7 @@ Result DSPConnection::isIdentity(int n, int m) const {
     if (volume.load(RELAXED) != 1.0f || n != m || n > rows || m > columns) return RESULT_MATRIX;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < m; ++j)
-            if (Get(targetLevels[i][j]) != (i == j ? 1.0f : 0.0f)) return RESULT_MATRIX;
+            if (GetLevel(targetLevels[i][j]) != (i == j ? 1.0f : 0.0f)) return RESULT_MATRIX;
     return RESULT_OK;
 }
 
@@ -261,12 +264,12 @@ Result DSPConnection::setDefaultLevels(float pan, int R, int K, int mode) {
     if (R > rows) R = rows;
     if (K > columns) K = columns;
     for (int r = 0; r < R; ++r)
-        for (int c = 0; c < K; ++c) Put(targetLevels[r][c], 0);
+        for (int c = 0; c < K; ++c) PutLevel(targetLevels[r][c], 0);
     const float b = (pan + 1.0f) / 2.0f;
     const float left = b > 0.5f ? 2.0f * (1.0f - b) : 1.0f;
     const float right = b > 0.5f ? 1.0f : 2.0f * b;
     auto set = [&](int r, int c, float value) {
-        if (r < R && c < K) Put(targetLevels[r][c], value);
+        if (r < R && c < K) PutLevel(targetLevels[r][c], value);
     };
     auto identity = [&] {
         for (int i = 0; i < R && i < K; ++i) set(i, i, 1.0f);
@@ -316,9 +319,9 @@ void DSPConnection::mix(float* dst, const float* src, int R, int K, unsigned len
             for (int r = 0; r < rowsUsed; ++r) {
                 float sum = 0;
                 for (int c = 0; c < columnsUsed; ++c) {
-                    float current = Get(currentLevels[r][c]);
+                    float current = GetLevel(currentLevels[r][c]);
                     sum += s[c] * current;
-                    Put(currentLevels[r][c], current + Get(rampIncrements[r][c]));
+                    PutLevel(currentLevels[r][c], current + GetLevel(rampIncrements[r][c]));
                 }
                 d[r] += sum;
             }
@@ -329,13 +332,14 @@ void DSPConnection::mix(float* dst, const float* src, int R, int K, unsigned len
             // Why: the increments leave rounding drift; the ramp ends on exactly volume x target.
             const float v = volume.load(RELAXED);
             for (int r = 0; r < rows; ++r)
-                for (int c = 0; c < columns; ++c) Put(currentLevels[r][c], v * Get(targetLevels[r][c]));
+                for (int c = 0; c < columns; ++c)
+                    PutLevel(currentLevels[r][c], v * GetLevel(targetLevels[r][c]));
         }
     }
     if (frame >= length || volume.load(RELAXED) == 0.0f) return;
     float levels[DSP_MAX_LEVEL_ROWS][DSP_MAX_LEVEL_ROWS] = {};
     for (int r = 0; r < rowsUsed; ++r)
-        for (int c = 0; c < columnsUsed; ++c) levels[r][c] = Get(currentLevels[r][c]);
+        for (int c = 0; c < columnsUsed; ++c) levels[r][c] = GetLevel(currentLevels[r][c]);
     dspMixFast(dst + frame * R, src + frame * K, R, K, length - frame, levels);
 }
 

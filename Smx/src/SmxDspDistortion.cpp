@@ -128,12 +128,12 @@ Result DistortionCreate(DSPState* state) {
     return effectSetDefaults(state);
 }
 
-const DSPParameterDesc s_parameters[] = {
+const DSPParameterDesc s_distortionParameters[] = {
     {0, 1, 0.5f, "Level", "", "Distortion value.  0.0 to 1.0.  Default = 0.5."},
 };
 
 const DSPDescriptor s_distortion =
-    effectDescriptor("SMX Distortion", DSPTYPE_DISTORTION, s_parameters, 1, sizeof(Distortion),
+    effectDescriptor("SMX Distortion", DSPTYPE_DISTORTION, s_distortionParameters, 1, sizeof(Distortion),
                      DistortionCreate, dspNoOp, dspNoOp, DistortionRead, DistortionSet, DistortionGet);
 
 } // namespace

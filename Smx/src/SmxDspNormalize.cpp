@@ -80,7 +80,7 @@ Result NormalizeCreate(DSPState* state) {
     return effectSetDefaults(state);
 }
 
-const DSPParameterDesc s_parameters[] = {
+const DSPParameterDesc s_normalizeParameters[] = {
     {0, 20000, 5000, "Fade in time", "seconds",
      "Time to ramp the silence to full in ms.  0.0 to 20000.0. Default = 5000.0."},
     {0, 1, 0.1f, "Lowest volume", "",
@@ -94,8 +94,8 @@ const DSPParameterDesc s_parameters[] = {
 };
 
 const DSPDescriptor s_normalize =
-    effectDescriptor("SMX Normalize", DSPTYPE_NORMALIZE, s_parameters, 3, sizeof(Normalize), NormalizeCreate,
-                     dspNoOp, NormalizeReset, NormalizeRead, NormalizeSet, NormalizeGet);
+    effectDescriptor("SMX Normalize", DSPTYPE_NORMALIZE, s_normalizeParameters, 3, sizeof(Normalize),
+                     NormalizeCreate, dspNoOp, NormalizeReset, NormalizeRead, NormalizeSet, NormalizeGet);
 
 } // namespace
 

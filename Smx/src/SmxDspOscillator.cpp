@@ -13,7 +13,7 @@ namespace Smx {
 
 namespace {
 
-constexpr float TWO_PI = 6.28318530717958647692f;
+constexpr float CYCLE_RADIANS = 6.28318530717958647692f;
 constexpr int TYPES = 6;
 const char* const TYPE_NAMES[TYPES] = {"sine", "square", "saw up", "saw down", "triangle", "noise"};
 
@@ -64,8 +64,8 @@ Result OscillatorRead(DSPState* state, float* in, float* out, unsigned length, i
     case 0:
         for (unsigned i = 0; i < length; ++i) {
             out[i] = sinf(f.phase);
-            f.phase += TWO_PI * s;
-            if (f.phase >= TWO_PI) f.phase -= TWO_PI;
+            f.phase += CYCLE_RADIANS * s;
+            if (f.phase >= CYCLE_RADIANS) f.phase -= CYCLE_RADIANS;
         }
         break;
     case 1:
@@ -111,21 +111,21 @@ Result OscillatorCreate(DSPState* state) {
     return effectSetDefaults(state);
 }
 
-const DSPParameterDesc s_parameters[] = {
+const DSPParameterDesc s_oscillatorParameters[] = {
     {0, 5, 0, "Oscillator type", "", "Select a waveform type"},
     {1, 22000, 220, "Frequency", "hz",
      "Playback frequency of tone, for example music note A above middle C is 440.0."},
 };
 
-DSPDescriptor Described() {
+DSPDescriptor DescribedOscillator() {
     DSPDescriptor d =
-        effectDescriptor("SMX Oscillator", DSPTYPE_OSCILLATOR, s_parameters, 2, sizeof(Oscillator),
+        effectDescriptor("SMX Oscillator", DSPTYPE_OSCILLATOR, s_oscillatorParameters, 2, sizeof(Oscillator),
                          OscillatorCreate, dspNoOp, nullptr, OscillatorRead, OscillatorSet, OscillatorGet);
     d.channels = 1;
     return d;
 }
 
-const DSPDescriptor s_oscillator = Described();
+const DSPDescriptor s_oscillator = DescribedOscillator();
 
 } // namespace
 

@@ -73,7 +73,7 @@ void StageTwiddles(float* wr2, float* wi2, int count, float wpr, float wpi) {
     }
 }
 
-void Transform(float* data, int n, int sign, const CosineTable& table, float* scratch) {
+void FourierTransform(float* data, int n, int sign, const CosineTable& table, float* scratch) {
     const int floats = 2 * n;
     for (int i = 0, j = 0; i < floats; i += 2) {
         if (j > i) {
@@ -168,7 +168,7 @@ void ShiftFrame(PitchShiftChannel& c, PitchShiftWork& w, float pitch, float rate
     const CosineTable& table = *c.table;
     float* fft = w.fft;
     for (int k = 0; k < n; ++k) fft[2 * k] = c.inQueue[k] * window[k], fft[2 * k + 1] = 0;
-    Transform(fft, n, -1, table, w.twiddles);
+    FourierTransform(fft, n, -1, table, w.twiddles);
     for (int k = 0; k <= half + 3; ++k) {
         const float re = fft[2 * k], im = fft[2 * k + 1];
         const float magnitude = 2 * sqrtf(re * re + im * im);
@@ -201,7 +201,7 @@ void ShiftFrame(PitchShiftChannel& c, PitchShiftWork& w, float pitch, float rate
         fft[2 * k + 1] = magnitude * table.cosineOf(turns - 0.25f);
     }
     memset(fft + n + 2, 0, sizeof(float) * size_t(n - 2));
-    Transform(fft, n, 1, table, w.twiddles);
+    FourierTransform(fft, n, 1, table, w.twiddles);
     for (int k = 0; k < n; ++k) c.accumulator[k] += window[k] * fft[2 * k];
     memcpy(c.outQueue, c.accumulator, sizeof(float) * size_t(step));
     memmove(c.accumulator, c.accumulator + step, sizeof(float) * size_t(n - step));
@@ -378,7 +378,7 @@ Result PitchCreate(DSPState* state) {
     return result;
 }
 
-const DSPParameterDesc s_parameters[] = {
+const DSPParameterDesc s_pitchShiftParameters[] = {
     {0.5f, 2, 1, "Pitch", "x",
      "Pitch value.  0.5 to 2.0.  Default = 1.0. 0.5 = one octave down, 2.0 = one octave up.  1.0 does not "
      "change "
@@ -397,13 +397,13 @@ const DSPParameterDesc s_parameters[] = {
 };
 
 const DSPDescriptor s_pitchShift =
-    effectDescriptor("SMX Pitch Shifter", DSPTYPE_PITCHSHIFT, s_parameters, 4, sizeof(PitchShift),
+    effectDescriptor("SMX Pitch Shifter", DSPTYPE_PITCHSHIFT, s_pitchShiftParameters, 4, sizeof(PitchShift),
                      PitchCreate, PitchRelease, PitchReset, PitchRead, PitchSet, PitchGet);
 
 } // namespace
 
 void pitchShiftTransform(float* data, int n, int sign, float* scratch) {
-    Transform(data, n, sign, sharedCosineTable(), scratch);
+    FourierTransform(data, n, sign, sharedCosineTable(), scratch);
 }
 
 const DSPDescriptor* dspPitchShiftDescriptor() {

@@ -329,7 +329,7 @@ Result ReverbCreate(DSPState* state) {
     return effectSetDefaults(state);
 }
 
-const DSPParameterDesc s_parameters[] = {
+const DSPParameterDesc s_reverbParameters[] = {
     {0, 1, 0.5f, "Roomsize", "", "Roomsize.  0.0 to 1.0.  Default = 0.5"},
     {0, 1, 0.5f, "Damp", "", "Damp.  0.0 to 1.0.  Default = 0.5"},
     {0, 1, 0.33f, "Wet", "", "Wet mix.  0.0 to 1.0.  Default = 0.33"},
@@ -339,7 +339,7 @@ const DSPParameterDesc s_parameters[] = {
 };
 
 const DSPDescriptor s_reverb =
-    effectDescriptor("SMX Reverb", DSPTYPE_REVERB, s_parameters, 6, sizeof(ReverbModel), ReverbCreate,
+    effectDescriptor("SMX Reverb", DSPTYPE_REVERB, s_reverbParameters, 6, sizeof(ReverbModel), ReverbCreate,
                      dspNoOp, dspNoOp, ReverbRead, ReverbSet, ReverbGet);
 
 } // namespace

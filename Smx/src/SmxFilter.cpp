@@ -689,9 +689,9 @@ const DSPParameterDesc s_lowPassParameters[] = {
 };
 
 template <size_t N>
-DSPDescriptor Described(const char* name, int type, const DSPParameterDesc (&parameters)[N], size_t fields,
-                        FDspCreate create, FDspReset reset, FDspRead read, FDspSetParameter set,
-                        FDspGetParameter get) {
+DSPDescriptor DescribedFilter(const char* name, int type, const DSPParameterDesc (&parameters)[N],
+                              size_t fields, FDspCreate create, FDspReset reset, FDspRead read,
+                              FDspSetParameter set, FDspGetParameter get) {
     DSPDescriptor d = {};
     snprintf(d.name, sizeof(d.name), "%s", name);
     d.version = 0x00010100;
@@ -708,19 +708,20 @@ DSPDescriptor Described(const char* name, int type, const DSPParameterDesc (&par
     return d;
 }
 
-const DSPDescriptor s_highPass = Described("SMX Highpass", DSPTYPE_HIGHPASS, s_highPassParameters,
-                                           sizeof(HighPass), HighPassCreate, HighPassReset, HighPassRead,
-                                           HighPassSet, HighPassGet);
-const DSPDescriptor s_paramEQ = Described("SMX ParamEQ", DSPTYPE_PARAMEQ, s_eqParameters, sizeof(ParamEQ),
-                                          EQCreate, EQReset, EQRead, EQSet, EQGet);
+const DSPDescriptor s_highPass =
+    DescribedFilter("SMX Highpass", DSPTYPE_HIGHPASS, s_highPassParameters, sizeof(HighPass), HighPassCreate,
+                    HighPassReset, HighPassRead, HighPassSet, HighPassGet);
+const DSPDescriptor s_paramEQ = DescribedFilter("SMX ParamEQ", DSPTYPE_PARAMEQ, s_eqParameters,
+                                                sizeof(ParamEQ), EQCreate, EQReset, EQRead, EQSet, EQGet);
 const DSPDescriptor s_lowPassSimple =
-    Described("SMX Lowpass Simple", DSPTYPE_LOWPASS_SIMPLE, s_simpleParameters, sizeof(LowPassSimple),
-              SimpleCreate, SimpleReset, SimpleRead, SimpleSet, SimpleGet);
-const DSPDescriptor s_itLowPass = Described("SMX IT Lowpass", DSPTYPE_ITLOWPASS, s_itParameters,
-                                            sizeof(ITLowPass), ITCreate, ITReset, ITRead, ResonantSet,
-                                            ResonantGet);
-const DSPDescriptor s_lowPass = Described("SMX Lowpass", DSPTYPE_LOWPASS, s_lowPassParameters, sizeof(LowPass),
-                                          LowPassCreate, nullptr, LowPassRead, ResonantSet, ResonantGet);
+    DescribedFilter("SMX Lowpass Simple", DSPTYPE_LOWPASS_SIMPLE, s_simpleParameters, sizeof(LowPassSimple),
+                    SimpleCreate, SimpleReset, SimpleRead, SimpleSet, SimpleGet);
+const DSPDescriptor s_itLowPass =
+    DescribedFilter("SMX IT Lowpass", DSPTYPE_ITLOWPASS, s_itParameters, sizeof(ITLowPass), ITCreate, ITReset,
+                    ITRead, ResonantSet, ResonantGet);
+const DSPDescriptor s_lowPass =
+    DescribedFilter("SMX Lowpass", DSPTYPE_LOWPASS, s_lowPassParameters, sizeof(LowPass), LowPassCreate,
+                    nullptr, LowPassRead, ResonantSet, ResonantGet);
 
 } // namespace
 

@@ -269,7 +269,7 @@ struct OutputAsio {
     PlatAsioChannelInfo* channelInfos;
 };
 
-OutputAsio& Of(OutputState* state) {
+OutputAsio& AsioOf(OutputState* state) {
     static_assert(sizeof(Output) % alignof(OutputAsio) == 0);
     return *reinterpret_cast<OutputAsio*>(reinterpret_cast<char*>(state->output) + sizeof(Output));
 }
@@ -288,7 +288,7 @@ void HostExit(OutputAsio& a) {
 
 // The buffer step of one half, on the driver's thread.
 void BufferStep(Output* output, long half) {
-    OutputAsio& a = Of(&output->state);
+    OutputAsio& a = AsioOf(&output->state);
     SystemI* system = output->system;
     int rate = 0, format = 0, channels = 0;
     if (!system || system->getSoftwareFormat(&rate, &format, &channels) != RESULT_OK || channels <= 0) return;
@@ -351,26 +351,26 @@ long Message(long selector, long value, void*, double*) {
     }
 }
 
-Result GetDriverCount(OutputState* state, int* count) {
+Result AsioGetDriverCount(OutputState* state, int* count) {
     if (!count) return RESULT_BAD_ARGUMENT;
-    OutputAsio& a = Of(state);
+    OutputAsio& a = AsioOf(state);
     Result result = EnsureList(a);
     if (result != RESULT_OK) return result;
     *count = a.driverList->count;
     return RESULT_OK;
 }
 
-Result GetDriverName(OutputState* state, int index, char* name, int nameLength) {
+Result AsioGetDriverName(OutputState* state, int index, char* name, int nameLength) {
     if (!name || nameLength <= 0) return RESULT_OK;
-    OutputAsio& a = Of(state);
+    OutputAsio& a = AsioOf(state);
     Result result = EnsureList(a);
     if (result != RESULT_OK) return result;
     a.driverList->getName(index, name, nameLength);
     return RESULT_OK;
 }
 
-Result GetDriverCaps(OutputState* state, int, unsigned*) {
-    OutputAsio& a = Of(state);
+Result AsioGetDriverCaps(OutputState* state, int, unsigned*) {
+    OutputAsio& a = AsioOf(state);
     Result result = EnsureList(a);
     if (result != RESULT_OK) return result;
     return a.driverList->count > 0 ? RESULT_OK : RESULT_NO_DRIVER;
@@ -385,10 +385,10 @@ void FreeBuffers(OutputAsio& a) {
     a.mixBuffer = nullptr;
 }
 
-Result Init(OutputState* state, int driver, unsigned, int* rate, int outputChannels, int* format, int, int,
-            void* extraDriverData) {
+Result AsioInit(OutputState* state, int driver, unsigned, int* rate, int outputChannels, int* format, int,
+                int, void* extraDriverData) {
     if (!rate || !format || outputChannels <= 0) return RESULT_BAD_ARGUMENT;
-    OutputAsio& a = Of(state);
+    OutputAsio& a = AsioOf(state);
     Result result = EnsureList(a);
     if (result != RESULT_OK) return result;
     if (a.driverList->count == 0) return RESULT_DEVICE_UNAVAILABLE;
@@ -444,8 +444,8 @@ Result Init(OutputState* state, int driver, unsigned, int* rate, int outputChann
     return RESULT_OK;
 }
 
-Result Close(OutputState* state) {
-    OutputAsio& a = Of(state);
+Result AsioClose(OutputState* state) {
+    OutputAsio& a = AsioOf(state);
     if (a.bufferInfos && s_driver) s_driver->disposeBuffers();
     if (s_target == state->output) s_target = nullptr;
     FreeBuffers(a);
@@ -458,41 +458,41 @@ Result Close(OutputState* state) {
     return RESULT_OK;
 }
 
-Result Start(OutputState*) {
+Result AsioStart(OutputState*) {
     return s_driver && s_driver->start() == PLAT_ASE_OK ? RESULT_OK : RESULT_DEVICE_CALL_FAILED;
 }
 
-Result Stop(OutputState*) {
+Result AsioStop(OutputState*) {
     return s_driver && s_driver->stop() == PLAT_ASE_OK ? RESULT_OK : RESULT_DEVICE_CALL_FAILED;
 }
 
-Result GetHandle(OutputState* state, void** handle) {
+Result AsioGetHandle(OutputState* state, void** handle) {
     if (!handle) return RESULT_BAD_ARGUMENT;
-    *handle = Of(state).driverList;
+    *handle = AsioOf(state).driverList;
     return RESULT_OK;
 }
 
-Result GetRecordDriverCount(OutputState* state, int* count) {
+Result AsioGetRecordDriverCount(OutputState* state, int* count) {
     if (!count) return RESULT_BAD_ARGUMENT;
-    Result result = EnsureList(Of(state));
+    Result result = EnsureList(AsioOf(state));
     if (result != RESULT_OK) return result;
     *count = 1;
     return RESULT_OK;
 }
 
-Result GetRecordDriverInfo(OutputState* state, int index, char* name, int nameLength, Guid*) {
+Result AsioGetRecordDriverInfo(OutputState* state, int index, char* name, int nameLength, Guid*) {
     if (index != 0) return RESULT_BAD_ARGUMENT;
     if (!name || nameLength <= 0) return RESULT_OK;
-    OutputAsio& a = Of(state);
+    OutputAsio& a = AsioOf(state);
     Result result = EnsureList(a);
     if (result != RESULT_OK) return result;
     a.driverList->getName(0, name, nameLength);
     return RESULT_OK;
 }
 
-Result RecordStart(OutputState* state, int, SoundI* sound, bool loop) {
+Result AsioRecordStart(OutputState* state, int, SoundI* sound, bool loop) {
     if (!sound || sound->channels <= 0) return RESULT_BAD_ARGUMENT;
-    OutputAsio& a = Of(state);
+    OutputAsio& a = AsioOf(state);
     if (a.blockSize <= 0) return RESULT_NOT_STARTED;
     const unsigned length = 2 * unsigned(a.blockSize);
     float* buffer = (float*)SMX_CALLOC(sizeof(float) * length * unsigned(sound->channels));
@@ -507,20 +507,20 @@ Result RecordStart(OutputState* state, int, SoundI* sound, bool loop) {
     return RESULT_OK;
 }
 
-Result RecordStop(OutputState*) {
+Result AsioRecordStop(OutputState*) {
     return RESULT_OK;
 }
 
-Result GetRecordPosition(OutputState* state, unsigned* samples) {
+Result AsioGetRecordPosition(OutputState* state, unsigned* samples) {
     if (!samples) return RESULT_BAD_ARGUMENT;
-    *samples = Of(state).recordPosition;
+    *samples = AsioOf(state).recordPosition;
     return RESULT_OK;
 }
 
-Result LockRecordBuffer(OutputState* state, unsigned offset, unsigned length, void** region1, void** region2,
-                        unsigned* length1, unsigned* length2) {
+Result AsioLockRecordBuffer(OutputState* state, unsigned offset, unsigned length, void** region1,
+                            void** region2, unsigned* length1, unsigned* length2) {
     if (!region1 || !region2 || !length1 || !length2) return RESULT_BAD_ARGUMENT;
-    OutputAsio& a = Of(state);
+    OutputAsio& a = AsioOf(state);
     if (!a.recordSound || !a.recordBuffer) return RESULT_NOT_CREATED;
     const unsigned bytes = a.recordLength * unsigned(a.recordChannels) * unsigned(sizeof(float));
     if (offset >= bytes) {
@@ -533,7 +533,7 @@ Result LockRecordBuffer(OutputState* state, unsigned offset, unsigned length, vo
     return RESULT_OK;
 }
 
-Result UnlockRecordBuffer(OutputState*, void*, void*, unsigned, unsigned) {
+Result AsioUnlockRecordBuffer(OutputState*, void*, void*, unsigned, unsigned) {
     return RESULT_OK;
 }
 
@@ -544,21 +544,21 @@ const OutputDescriptor s_asio = [] {
     d.polled = 0;
     d.outputType = OUTPUT_ASIO;
     d.objectSize = int(sizeof(Output) + sizeof(OutputAsio));
-    d.getDriverCount = GetDriverCount;
-    d.getDriverName = GetDriverName;
-    d.getDriverCaps = GetDriverCaps;
-    d.init = Init;
-    d.close = Close;
-    d.start = Start;
-    d.stop = Stop;
-    d.getHandle = GetHandle;
-    d.getRecordDriverCount = GetRecordDriverCount;
-    d.getRecordDriverInfo = GetRecordDriverInfo;
-    d.recordStart = RecordStart;
-    d.recordStop = RecordStop;
-    d.getRecordPosition = GetRecordPosition;
-    d.lockRecordBuffer = LockRecordBuffer;
-    d.unlockRecordBuffer = UnlockRecordBuffer;
+    d.getDriverCount = AsioGetDriverCount;
+    d.getDriverName = AsioGetDriverName;
+    d.getDriverCaps = AsioGetDriverCaps;
+    d.init = AsioInit;
+    d.close = AsioClose;
+    d.start = AsioStart;
+    d.stop = AsioStop;
+    d.getHandle = AsioGetHandle;
+    d.getRecordDriverCount = AsioGetRecordDriverCount;
+    d.getRecordDriverInfo = AsioGetRecordDriverInfo;
+    d.recordStart = AsioRecordStart;
+    d.recordStop = AsioRecordStop;
+    d.getRecordPosition = AsioGetRecordPosition;
+    d.lockRecordBuffer = AsioLockRecordBuffer;
+    d.unlockRecordBuffer = AsioUnlockRecordBuffer;
     return d;
 }();
 

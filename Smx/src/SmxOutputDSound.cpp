@@ -40,11 +40,7 @@ const PlatGuid SUBFORMAT_FLOAT = {
 
 static_assert(sizeof(PlatGuid) == sizeof(Guid));
 
-OutputDSound& Of(OutputState* state) {
-    return dsoundOf(state->output);
-}
-
-void Load(Output* output, OutputDSound& o) {
+void LoadLibraries(Output* output, OutputDSound& o) {
     if (o.loaded) return;
     o.loaded = true;
     if (!o.dsoundModule && osLibraryLoad("dsound.dll", &o.dsoundModule) != RESULT_OK)
@@ -101,7 +97,7 @@ int AddDriver(const PlatGuid* guid, const char* description, const char*, void* 
     return 1;
 }
 
-void FreeNames(char** names, int* count) {
+void FreeDriverNames(char** names, int* count) {
     for (int i = 0; i < *count; ++i) {
         SMX_FREE(names[i]);
         names[i] = nullptr;
@@ -109,27 +105,27 @@ void FreeNames(char** names, int* count) {
     *count = 0;
 }
 
-void Enumerate(Output* output, OutputDSound& o) {
+void EnumeratePlayback(Output* output, OutputDSound& o) {
     if (o.enumerated) return;
-    Load(output, o);
-    FreeNames(o.driverNames, &o.driverCount);
+    LoadLibraries(output, o);
+    FreeDriverNames(o.driverNames, &o.driverCount);
     DriverList list = {&o.driverCount, o.driverNames, o.driverGuids};
     if (o.enumerateFunction) o.enumerateFunction(AddDriver, &list);
     o.enumerated = true;
     output->driversEnumerated = true;
 }
 
-Result GetDriverCount(OutputState* state, int* count) {
+Result DSoundGetDriverCount(OutputState* state, int* count) {
     if (!count) return RESULT_BAD_ARGUMENT;
-    OutputDSound& o = Of(state);
-    Enumerate(state->output, o);
+    OutputDSound& o = dsoundOf(state->output);
+    EnumeratePlayback(state->output, o);
     *count = o.driverCount;
     return RESULT_OK;
 }
 
-Result GetDriverInfo(OutputState* state, int index, char* name, int nameLength, Guid* guid) {
-    OutputDSound& o = Of(state);
-    Enumerate(state->output, o);
+Result DSoundGetDriverInfo(OutputState* state, int index, char* name, int nameLength, Guid* guid) {
+    OutputDSound& o = dsoundOf(state->output);
+    EnumeratePlayback(state->output, o);
     if (index < 0 || index >= o.driverCount) return RESULT_BAD_ARGUMENT;
     if (name && nameLength > 0) {
         strCopyN(name, o.driverNames[index], size_t(nameLength - 1));
@@ -150,7 +146,7 @@ int Hardware3D(const PlatDsCaps& caps) {
     return int(caps.freeHw3DStreamingBuffers);
 }
 
-int SpeakerModeOf(uint32_t config, int unchanged) {
+int SpeakerModeOfConfig(uint32_t config, int unchanged) {
     switch (config & 0xFFFF) {
     case 1:
     case 4:
@@ -171,7 +167,7 @@ int SpeakerModeOf(uint32_t config, int unchanged) {
     }
 }
 
-void FreeVoices(Output* output, OutputDSound& o) {
+void FreeDSoundVoices(Output* output, OutputDSound& o) {
     if (output->channelPool) output->channelPool->release();
     if (output->channelPool3D) output->channelPool3D->release();
     output->channelPool = output->channelPool3D = nullptr;
@@ -183,13 +179,13 @@ void FreeVoices(Output* output, OutputDSound& o) {
     o.voiceCount2D = o.voiceCount3D = 0;
 }
 
-Result Close(OutputState* state) {
+Result DSoundClose(OutputState* state) {
     Output* output = state->output;
-    OutputDSound& o = Of(state);
+    OutputDSound& o = dsoundOf(state->output);
     dsoundTeardownEax(o, o.eaxLevel);
     o.eaxLevel = DSOUND_EAX_NONE;
     dsoundReleaseCapture(o);
-    FreeVoices(output, o);
+    FreeDSoundVoices(output, o);
     if (o.listener3D) o.listener3D->Release();
     o.listener3D = nullptr;
     if (o.directSound) o.directSound->Release();
@@ -202,8 +198,8 @@ Result Close(OutputState* state) {
     o.captureCreateFunction = nullptr;
     o.captureEnumerateFunction = nullptr;
     o.loaded = false;
-    FreeNames(o.driverNames, &o.driverCount);
-    FreeNames(o.recordDriverNames, &o.recordDriverCount);
+    FreeDriverNames(o.driverNames, &o.driverCount);
+    FreeDriverNames(o.recordDriverNames, &o.recordDriverCount);
     o.enumerated = o.recordEnumerated = false;
     output->driversEnumerated = false;
     output->recordDriversEnumerated = false;
@@ -211,13 +207,13 @@ Result Close(OutputState* state) {
 }
 
 Result CloseWith(OutputState* state, Result result) {
-    Close(state);
+    DSoundClose(state);
     return result;
 }
 
 // Creates the device object on the chosen driver.
 Result CreateDevice(OutputState* state, int driver) {
-    OutputDSound& o = Of(state);
+    OutputDSound& o = dsoundOf(state->output);
     o.comInitialised = true;
     if (!o.createFunction) return RESULT_DEVICE_UNAVAILABLE;
     if (o.createFunction(DriverGuid(o, driver), &o.directSound, nullptr) != PLAT_DS_OK) {
@@ -228,12 +224,12 @@ Result CreateDevice(OutputState* state, int driver) {
     return RESULT_OK;
 }
 
-Result GetDriverCapsFull(OutputState* state, int index, unsigned* caps, int* minRate, int* maxRate,
-                         int* speakerMode, int* hw2D, int* hw3D, int* hwTotal) {
+Result DSoundGetDriverCapsFull(OutputState* state, int index, unsigned* caps, int* minRate, int* maxRate,
+                               int* speakerMode, int* hw2D, int* hw3D, int* hwTotal) {
     Output* output = state->output;
-    OutputDSound& o = Of(state);
-    Load(output, o);
-    Enumerate(output, o);
+    OutputDSound& o = dsoundOf(state->output);
+    LoadLibraries(output, o);
+    EnumeratePlayback(output, o);
     if (o.driverCount == 0) return RESULT_DEVICE_UNAVAILABLE;
     Result result = CreateDevice(state, index);
     if (result != RESULT_OK) return CloseWith(state, result);
@@ -263,7 +259,7 @@ Result GetDriverCapsFull(OutputState* state, int index, unsigned* caps, int* min
     }
     uint32_t config = 0;
     if (speakerMode && o.directSound->GetSpeakerConfig(&config) == PLAT_DS_OK)
-        *speakerMode = SpeakerModeOf(config, *speakerMode);
+        *speakerMode = SpeakerModeOfConfig(config, *speakerMode);
     if (caps) *caps = c;
     if (minRate) *minRate = min;
     if (maxRate) *maxRate = max;
@@ -316,10 +312,10 @@ Result SetUpPrimary(OutputDSound& o, int* n3D) {
     return RESULT_OK;
 }
 
-Result InitEx(OutputState* state, int driver, unsigned initFlags, int* rate, int, int*, int*, int blockLength,
-              int blockCount, int, int, void* extraDriverData) {
+Result DSoundInitEx(OutputState* state, int driver, unsigned initFlags, int* rate, int, int*, int*,
+                    int blockLength, int blockCount, int, int, void* extraDriverData) {
     Output* output = state->output;
-    OutputDSound& o = Of(state);
+    OutputDSound& o = dsoundOf(state->output);
     if (!rate || *rate <= 0 || blockLength <= 0 || blockCount <= 0 || !output->system)
         return RESULT_BAD_ARGUMENT;
     o.commitPending = false;
@@ -327,8 +323,8 @@ Result InitEx(OutputState* state, int driver, unsigned initFlags, int* rate, int
     o.eaxSupportBits = 0;
     o.eaxPropertySet = nullptr;
     o.eaxProbeSample = nullptr;
-    Load(output, o);
-    Enumerate(output, o);
+    LoadLibraries(output, o);
+    EnumeratePlayback(output, o);
     if (o.driverCount == 0) {
         logError("DirectSound output: no device");
         return CloseWith(state, RESULT_DEVICE_UNAVAILABLE);
@@ -388,9 +384,9 @@ Result InitEx(OutputState* state, int driver, unsigned initFlags, int* rate, int
     return RESULT_OK;
 }
 
-Result Start(OutputState* state) {
+Result DSoundStart(OutputState* state) {
     Output* output = state->output;
-    OutputDSound& o = Of(state);
+    OutputDSound& o = dsoundOf(state->output);
     if (!o.directSound) return RESULT_NOT_STARTED;
     SystemI* system = output->system;
     int rate = 0, format = 0, channels = 0;
@@ -419,8 +415,8 @@ Result Start(OutputState* state) {
     return RESULT_OK;
 }
 
-Result Stop(OutputState* state) {
-    OutputDSound& o = Of(state);
+Result DSoundStop(OutputState* state) {
+    OutputDSound& o = dsoundOf(state->output);
     if (!o.mixSample) return RESULT_NOT_STARTED;
     o.mixSample->buffer->Stop();
     const Result result = static_cast<OutputPolled*>(state->output)->stopMixer();
@@ -429,14 +425,14 @@ Result Stop(OutputState* state) {
     return RESULT_OK;
 }
 
-Result GetHandle(OutputState* state, void** handle) {
+Result DSoundGetHandle(OutputState* state, void** handle) {
     if (!handle) return RESULT_BAD_ARGUMENT;
-    *handle = Of(state).directSound;
+    *handle = dsoundOf(state->output).directSound;
     return RESULT_OK;
 }
 
-Result GetPlayPosition(OutputState* state, unsigned* samples) {
-    OutputDSound& o = Of(state);
+Result DSoundGetPlayPosition(OutputState* state, unsigned* samples) {
+    OutputDSound& o = dsoundOf(state->output);
     if (!o.mixSample || !samples) return RESULT_BAD_ARGUMENT;
     uint32_t play = 0, write = 0;
     if (o.mixSample->buffer->GetCurrentPosition(&play, &write) != PLAT_DS_OK)
@@ -445,15 +441,16 @@ Result GetPlayPosition(OutputState* state, unsigned* samples) {
                           o.mixSample->format);
 }
 
-Result LockBuffer(OutputState* state, unsigned offset, unsigned length, void** region1, void** region2,
-                  unsigned* length1, unsigned* length2) {
-    OutputDSound& o = Of(state);
+Result DSoundLockBuffer(OutputState* state, unsigned offset, unsigned length, void** region1, void** region2,
+                        unsigned* length1, unsigned* length2) {
+    OutputDSound& o = dsoundOf(state->output);
     if (!o.mixSample) return RESULT_BAD_ARGUMENT;
     return o.mixSample->lockBuffer(offset, length, region1, region2, length1, length2);
 }
 
-Result UnlockBuffer(OutputState* state, void* region1, void* region2, unsigned length1, unsigned length2) {
-    OutputDSound& o = Of(state);
+Result DSoundUnlockBuffer(OutputState* state, void* region1, void* region2, unsigned length1,
+                          unsigned length2) {
+    OutputDSound& o = dsoundOf(state->output);
     if (!o.mixSample) return RESULT_BAD_ARGUMENT;
     return o.mixSample->unlockBuffer(region1, region2, length1, length2);
 }
@@ -462,9 +459,9 @@ PlatDsVector Vector(const float* v, bool flipZ) {
     return {v[0], v[1], flipZ ? -v[2] : v[2]};
 }
 
-Result Update(OutputState* state) {
+Result DSoundUpdate(OutputState* state) {
     Output* output = state->output;
-    OutputDSound& o = Of(state);
+    OutputDSound& o = dsoundOf(state->output);
     SystemI* system = output->system;
     if (!o.listener3D || !output->channelPool3D || !system) return RESULT_OK;
     Listener fallback;
@@ -507,7 +504,7 @@ Result Update(OutputState* state) {
     return RESULT_OK;
 }
 
-Result CreateSample(OutputState* state, unsigned mode, const void* format, SoundI** sample) {
+Result DSoundCreateSample(OutputState* state, unsigned mode, const void* format, SoundI** sample) {
     if (!sample) return RESULT_BAD_ARGUMENT;
     SampleDSound* made = static_cast<SampleDSound*>(*sample);
     const Result result =
@@ -517,14 +514,14 @@ Result CreateSample(OutputState* state, unsigned mode, const void* format, Sound
 }
 
 Result GetSampleMemory(OutputState* state, int* current, int* peak, int* total) {
-    OutputDSound& o = Of(state);
+    OutputDSound& o = dsoundOf(state->output);
     if (current) *current = o.sampleMemory;
     if (peak) *peak = o.sampleMemoryPeak;
     if (total) *total = 0;
     return RESULT_OK;
 }
 
-int SampleMaxChannels(OutputState*, unsigned mode, int) {
+int DSoundSampleMaxChannels(OutputState*, unsigned mode, int) {
     return (mode & MODE_3D_SOUND) ? 1 : 8;
 }
 
@@ -588,11 +585,11 @@ uint32_t BufferFlags(const OutputDSound& o, unsigned mode, const WaveFormat& wav
 } // namespace
 
 void dsoundLoad(Output* output, OutputDSound& o) {
-    Load(output, o);
+    LoadLibraries(output, o);
 }
 
 void dsoundFreeNames(char** names, int* count) {
-    FreeNames(names, count);
+    FreeDriverNames(names, count);
 }
 
 OutputDSound& dsoundOf(Output* output) {
@@ -686,20 +683,20 @@ const OutputDescriptor s_dsound = [] {
     d.polled = 1;
     d.outputType = OUTPUT_DIRECTSOUND;
     d.objectSize = int(sizeof(OutputPolled) + sizeof(OutputDSound));
-    d.getDriverCount = GetDriverCount;
-    d.getDriverInfo = GetDriverInfo;
-    d.getDriverCapsFull = GetDriverCapsFull;
-    d.initEx = InitEx;
-    d.close = Close;
-    d.start = Start;
-    d.stop = Stop;
-    d.update = Update;
-    d.getHandle = GetHandle;
-    d.getPlayPosition = GetPlayPosition;
-    d.lockBuffer = LockBuffer;
-    d.unlockBuffer = UnlockBuffer;
-    d.getSampleMaxChannels = SampleMaxChannels;
-    d.createSample = CreateSample;
+    d.getDriverCount = DSoundGetDriverCount;
+    d.getDriverInfo = DSoundGetDriverInfo;
+    d.getDriverCapsFull = DSoundGetDriverCapsFull;
+    d.initEx = DSoundInitEx;
+    d.close = DSoundClose;
+    d.start = DSoundStart;
+    d.stop = DSoundStop;
+    d.update = DSoundUpdate;
+    d.getHandle = DSoundGetHandle;
+    d.getPlayPosition = DSoundGetPlayPosition;
+    d.lockBuffer = DSoundLockBuffer;
+    d.unlockBuffer = DSoundUnlockBuffer;
+    d.getSampleMaxChannels = DSoundSampleMaxChannels;
+    d.createSample = DSoundCreateSample;
     d.getSampleMemory = GetSampleMemory;
     dsoundRecordCallbacks(d);
     dsoundEaxCallbacks(d);

@@ -43,7 +43,7 @@ bool Supported(CPlatKsPropertySet* set, const PlatGuid& guid, uint32_t id) {
            (support & EAX_SUPPORT_GET_SET) == EAX_SUPPORT_GET_SET;
 }
 
-bool SetRoom(CPlatKsPropertySet* set, const PlatGuid& guid, uint32_t id) {
+bool SetRoomOff(CPlatKsPropertySet* set, const PlatGuid& guid, uint32_t id) {
     const int32_t room = EAX_ROOM_OFF;
     return set->Set(guid, id, &room, sizeof(room)) == PLAT_DS_OK;
 }
@@ -77,7 +77,7 @@ bool ProbeListener(Output* output, OutputDSound& o, const PlatGuid& set, const u
     for (int i = 0; i < count && Supported(o.eaxPropertySet, set, ids[i]); ++i)
         o.eaxSupportBits |= 1u << ids[i];
     if (o.eaxSupportBits == 0) return false;
-    if (o.eaxSupportBits & (1u << roomId)) SetRoom(o.eaxPropertySet, set, roomId);
+    if (o.eaxSupportBits & (1u << roomId)) SetRoomOff(o.eaxPropertySet, set, roomId);
     return true;
 }
 
@@ -94,10 +94,10 @@ bool ProbeEax4(Output* output, OutputDSound& o) {
                         {&EAX4_SOURCE, 1}};
     for (const Probe& p : probes)
         if (!Supported(o.eaxPropertySet, *p.set, p.id)) return false;
-    return SetRoom(o.eaxPropertySet, EAX4_FXSLOT0, EAX4_ID_REVERB_ROOM);
+    return SetRoomOff(o.eaxPropertySet, EAX4_FXSLOT0, EAX4_ID_REVERB_ROOM);
 }
 
-void ReleaseProbe(OutputDSound& o) {
+void ReleaseEaxProbe(OutputDSound& o) {
     if (o.eaxPropertySet) o.eaxPropertySet->Release();
     o.eaxPropertySet = nullptr;
     if (o.eaxProbeSample) o.eaxProbeSample->release(true);
@@ -139,7 +139,7 @@ Result WriteListener(OutputDSound& o, const PlatGuid& set, unsigned id, const vo
     return RESULT_OK;
 }
 
-Result SetReverb(OutputState* state, const ReverbProperties* properties) {
+Result DSoundSetReverb(OutputState* state, const ReverbProperties* properties) {
     OutputDSound& o = dsoundOf(state->output);
     if (o.eaxLevel == DSOUND_EAX_NONE) return RESULT_OK;
     if (!properties || !o.eaxPropertySet) return RESULT_BAD_ARGUMENT;
@@ -233,12 +233,12 @@ void dsoundTeardownEax(OutputDSound& o, int level) {
             o.eaxPropertySet->Set(EAX4_FXSLOT1, EAX4_ID_REVERB_ALL, &zero, sizeof(zero));
             o.eaxPropertySet->Set(EAX4_FXSLOT2, EAX4_ID_REVERB_ALL, &zero, sizeof(zero));
         } else if (level == DSOUND_EAX3 && (o.eaxSupportBits & (1u << EAX3_ID_ROOM))) {
-            SetRoom(o.eaxPropertySet, EAX3_LISTENER, EAX3_ID_ROOM);
+            SetRoomOff(o.eaxPropertySet, EAX3_LISTENER, EAX3_ID_ROOM);
         } else if (level == DSOUND_EAX2 && (o.eaxSupportBits & (1u << EAX2_ID_ROOM))) {
-            SetRoom(o.eaxPropertySet, EAX2_LISTENER, EAX2_ID_ROOM);
+            SetRoomOff(o.eaxPropertySet, EAX2_LISTENER, EAX2_ID_ROOM);
         }
     }
-    ReleaseProbe(o);
+    ReleaseEaxProbe(o);
 }
 
 int dsoundDetectEax(Output* output, OutputDSound& o, bool keep) {
@@ -258,7 +258,7 @@ void dsoundForgetEaxSlots() {
 }
 
 void dsoundEaxCallbacks(OutputDescriptor& d) {
-    d.setReverb = SetReverb;
+    d.setReverb = DSoundSetReverb;
 }
 
 } // namespace Smx

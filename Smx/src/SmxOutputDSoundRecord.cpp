@@ -12,13 +12,10 @@ namespace Smx {
 
 namespace {
 
-const PlatGuid SUBFORMAT_PCM = {0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-const PlatGuid SUBFORMAT_FLOAT = {
+const PlatGuid CAPTURE_SUBFORMAT_PCM = {
+    0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+const PlatGuid CAPTURE_SUBFORMAT_FLOAT = {
     0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-
-OutputDSound& Of(OutputState* state) {
-    return dsoundOf(state->output);
-}
 
 int AddCaptureDriver(const PlatGuid* guid, const char* description, const char*, void* context) {
     OutputDSound& o = *static_cast<OutputDSound*>(context);
@@ -41,7 +38,7 @@ void EnumerateCapture(Output* output, OutputDSound& o) {
     output->recordDriversEnumerated = true;
 }
 
-void ReleaseCapture(OutputDSound& o) {
+void ReleaseCaptureDevice(OutputDSound& o) {
     o.recordSound = nullptr;
     if (o.captureBuffer) {
         o.captureBuffer->Stop();
@@ -52,16 +49,16 @@ void ReleaseCapture(OutputDSound& o) {
     o.capture = nullptr;
 }
 
-Result GetRecordDriverCount(OutputState* state, int* count) {
+Result DSoundGetRecordDriverCount(OutputState* state, int* count) {
     if (!count) return RESULT_BAD_ARGUMENT;
-    OutputDSound& o = Of(state);
+    OutputDSound& o = dsoundOf(state->output);
     EnumerateCapture(state->output, o);
     *count = o.recordDriverCount;
     return RESULT_OK;
 }
 
-Result GetRecordDriverInfo(OutputState* state, int index, char* name, int nameLength, Guid* guid) {
-    OutputDSound& o = Of(state);
+Result DSoundGetRecordDriverInfo(OutputState* state, int index, char* name, int nameLength, Guid* guid) {
+    OutputDSound& o = dsoundOf(state->output);
     EnumerateCapture(state->output, o);
     if (index < 0 || index >= o.recordDriverCount) return RESULT_BAD_ARGUMENT;
     if (name && nameLength > 0) {
@@ -72,10 +69,10 @@ Result GetRecordDriverInfo(OutputState* state, int index, char* name, int nameLe
     return RESULT_OK;
 }
 
-Result RecordStart(OutputState* state, int driver, SoundI* sound, bool loop) {
+Result DSoundRecordStart(OutputState* state, int driver, SoundI* sound, bool loop) {
     if (!sound) return RESULT_BAD_ARGUMENT;
     Output* output = state->output;
-    OutputDSound& o = Of(state);
+    OutputDSound& o = dsoundOf(state->output);
     int bits = 0;
     // Why refused here: a format without a sample size (compressed, or none) has no capture layout, and
     // the position would later divide by it.
@@ -89,7 +86,7 @@ Result RecordStart(OutputState* state, int driver, SoundI* sound, bool loop) {
     dsoundLoad(output, o);
     EnumerateCapture(output, o);
     // Why: a second start would otherwise leave the running capture device behind.
-    ReleaseCapture(o);
+    ReleaseCaptureDevice(o);
     const PlatGuid* guid =
         driver >= 0 && driver < o.recordDriverCount ? &o.recordDriverGuids[driver] : nullptr;
     if (!o.captureCreateFunction || o.captureCreateFunction(guid, &o.capture, nullptr) != PLAT_DS_OK) {
@@ -108,7 +105,7 @@ Result RecordStart(OutputState* state, int driver, SoundI* sound, bool loop) {
     f.extraSize = 22;
     f.validBits = uint16_t(bits);
     f.channelMask = 0;
-    f.subFormat = sound->format == SAMPLEFORMAT_FLOAT32 ? SUBFORMAT_FLOAT : SUBFORMAT_PCM;
+    f.subFormat = sound->format == SAMPLEFORMAT_FLOAT32 ? CAPTURE_SUBFORMAT_FLOAT : CAPTURE_SUBFORMAT_PCM;
     PlatDscBufferDesc desc = {};
     desc.size = 28;
     desc.flags = 0;
@@ -116,12 +113,12 @@ Result RecordStart(OutputState* state, int driver, SoundI* sound, bool loop) {
     desc.format = &f;
     if (o.capture->CreateCaptureBuffer(desc, &o.captureBuffer) != PLAT_DS_OK) {
         o.captureBuffer = nullptr;
-        ReleaseCapture(o);
+        ReleaseCaptureDevice(o);
         logError("DirectSound recording: the capture device refused the format");
         return RESULT_BAD_FORMAT;
     }
     if (o.captureBuffer->Start(loop ? 1 : 0) != PLAT_DS_OK) {
-        ReleaseCapture(o);
+        ReleaseCaptureDevice(o);
         logError("DirectSound recording: capture did not start");
         return RESULT_DEVICE_CALL_FAILED;
     }
@@ -131,14 +128,14 @@ Result RecordStart(OutputState* state, int driver, SoundI* sound, bool loop) {
     return RESULT_OK;
 }
 
-Result RecordStop(OutputState* state) {
-    ReleaseCapture(Of(state));
+Result DSoundRecordStop(OutputState* state) {
+    ReleaseCaptureDevice(dsoundOf(state->output));
     return RESULT_OK;
 }
 
-Result GetRecordPosition(OutputState* state, unsigned* position) {
+Result DSoundGetRecordPosition(OutputState* state, unsigned* position) {
     if (!position) return RESULT_BAD_ARGUMENT;
-    OutputDSound& o = Of(state);
+    OutputDSound& o = dsoundOf(state->output);
     uint32_t read = 0;
     if (!o.captureBuffer || o.captureBuffer->GetCurrentPosition(nullptr, &read) != PLAT_DS_OK)
         return RESULT_DEVICE_CALL_FAILED;
@@ -157,10 +154,10 @@ Result GetRecordPosition(OutputState* state, unsigned* position) {
     return RESULT_OK;
 }
 
-Result LockRecordBuffer(OutputState* state, unsigned offset, unsigned length, void** region1, void** region2,
-                        unsigned* length1, unsigned* length2) {
+Result DSoundLockRecordBuffer(OutputState* state, unsigned offset, unsigned length, void** region1,
+                              void** region2, unsigned* length1, unsigned* length2) {
     if (!region1 || !length1) return RESULT_BAD_ARGUMENT;
-    OutputDSound& o = Of(state);
+    OutputDSound& o = dsoundOf(state->output);
     uint32_t l1 = 0, l2 = 0;
     void* r2 = nullptr;
     // Why checked: a refused lock leaves the regions unset, and the recorder would copy from them.
@@ -179,9 +176,9 @@ Result LockRecordBuffer(OutputState* state, unsigned offset, unsigned length, vo
     return RESULT_OK;
 }
 
-Result UnlockRecordBuffer(OutputState* state, void* region1, void* region2, unsigned length1,
-                          unsigned length2) {
-    OutputDSound& o = Of(state);
+Result DSoundUnlockRecordBuffer(OutputState* state, void* region1, void* region2, unsigned length1,
+                                unsigned length2) {
+    OutputDSound& o = dsoundOf(state->output);
     if (o.captureBuffer) o.captureBuffer->Unlock(region1, length1, region2, length2);
     return RESULT_OK;
 }
@@ -189,17 +186,17 @@ Result UnlockRecordBuffer(OutputState* state, void* region1, void* region2, unsi
 } // namespace
 
 void dsoundRecordCallbacks(OutputDescriptor& d) {
-    d.getRecordDriverCount = GetRecordDriverCount;
-    d.getRecordDriverInfo = GetRecordDriverInfo;
-    d.recordStart = RecordStart;
-    d.recordStop = RecordStop;
-    d.getRecordPosition = GetRecordPosition;
-    d.lockRecordBuffer = LockRecordBuffer;
-    d.unlockRecordBuffer = UnlockRecordBuffer;
+    d.getRecordDriverCount = DSoundGetRecordDriverCount;
+    d.getRecordDriverInfo = DSoundGetRecordDriverInfo;
+    d.recordStart = DSoundRecordStart;
+    d.recordStop = DSoundRecordStop;
+    d.getRecordPosition = DSoundGetRecordPosition;
+    d.lockRecordBuffer = DSoundLockRecordBuffer;
+    d.unlockRecordBuffer = DSoundUnlockRecordBuffer;
 }
 
 void dsoundReleaseCapture(OutputDSound& o) {
-    ReleaseCapture(o);
+    ReleaseCaptureDevice(o);
 }
 
 } // namespace Smx

@@ -36,7 +36,7 @@ float GetFloat(const uint8_t* block, int index) {
     return v;
 }
 
-int Millibels(float gain) {
+int GainToMillibels(float gain) {
     return int(2000.0f * std::log10(std::max(gain, 0.00001f)));
 }
 
@@ -174,8 +174,8 @@ Result ChannelDSound::set3DOcclusion(float direct, float reverb) {
         return parent ? setVolume(parent->volume) : RESULT_OK;
     const float directGain = parent ? parent->groupDirectGain : 1.0f;
     const float reverbGain = parent ? parent->groupReverbGain : 1.0f;
-    const int d = Millibels((1.0f - direct) * directGain);
-    const int r = Millibels((1.0f - reverb) * reverbGain);
+    const int d = GainToMillibels((1.0f - direct) * directGain);
+    const int r = GainToMillibels((1.0f - reverb) * reverbGain);
     ChannelReverbProperties mix = {};
     Result result = getReverbMix(&mix);
     if (result != RESULT_OK) return result;

@@ -39,7 +39,7 @@ constexpr EaxGuid EAX5_CONTEXT = {0x57E13437, 0xB932, 0x4AB2, {0xB8, 0xBD, 0x52,
 
 const OpenALFunctions* s_testFunctions = nullptr;
 
-OutputOpenAL& Of(OutputState* state) {
+OutputOpenAL& OpenALOf(OutputState* state) {
     OutputOpenAL& o = openAlOf(state->output);
     // Set on the host's thread only: the feed's own thread reads it once the feed runs.
     if (!o.feed.output) o.feed.output = state->output;
@@ -73,7 +73,7 @@ void UnloadLibrary(OutputOpenAL& o) {
     memset(&o.al, 0, sizeof(o.al));
 }
 
-void FreeNames(OutputOpenAL& o) {
+void OpenALFreeNames(OutputOpenAL& o) {
     for (int i = 0; i < o.driverCount; ++i) SMX_FREE(o.driverNames[i]);
     o.driverCount = 0;
 }
@@ -109,12 +109,12 @@ bool OpenDevice(OutputOpenAL& o, const char* name, ALCdevice** device, ALCcontex
     return true;
 }
 
-Result Enumerate(OutputOpenAL& o) {
+Result OpenALEnumerate(OutputOpenAL& o) {
     if (!o.libraryLoaded && !LoadLibrary(o)) {
         UnloadLibrary(o);
         return RESULT_DEVICE_UNAVAILABLE;
     }
-    FreeNames(o);
+    OpenALFreeNames(o);
     const char* entry = o.al.alcGetString(nullptr, ALC_DEVICE_SPECIFIER);
     while (entry && *entry && o.driverCount < MAX_DRIVERS) {
         const char* next = entry + strlen(entry) + 1;
@@ -147,12 +147,11 @@ Result Enumerate(OutputOpenAL& o) {
     return RESULT_OK;
 }
 
-
-Result EnsureEnumerated(OutputOpenAL& o) {
-    return o.feed.output->driversEnumerated && o.libraryLoaded ? RESULT_OK : Enumerate(o);
+Result OpenALEnsureEnumerated(OutputOpenAL& o) {
+    return o.feed.output->driversEnumerated && o.libraryLoaded ? RESULT_OK : OpenALEnumerate(o);
 }
 
-bool IsEmulated(const char* name) {
+bool IsEmulatedDevice(const char* name) {
     return strCompare(name, "Generic Software") == 0 || strCompare(name, "DirectSound") == 0 ||
            strCompare(name, "MMSYSTEM") == 0;
 }
@@ -173,17 +172,17 @@ Result Eax5SpeakerMode(OutputOpenAL& o, int* mode) {
     return RESULT_OK;
 }
 
-Result GetDriverCount(OutputState* state, int* count) {
+Result OpenALGetDriverCount(OutputState* state, int* count) {
     if (!count) return RESULT_BAD_ARGUMENT;
-    OutputOpenAL& o = Of(state);
-    Result result = EnsureEnumerated(o);
+    OutputOpenAL& o = OpenALOf(state);
+    Result result = OpenALEnsureEnumerated(o);
     *count = result == RESULT_OK ? o.driverCount : 0;
     return result;
 }
 
-Result GetDriverName(OutputState* state, int index, char* name, int nameLength) {
-    OutputOpenAL& o = Of(state);
-    Result result = EnsureEnumerated(o);
+Result OpenALGetDriverName(OutputState* state, int index, char* name, int nameLength) {
+    OutputOpenAL& o = OpenALOf(state);
+    Result result = OpenALEnsureEnumerated(o);
     if (result != RESULT_OK) return result;
     if (index < 0 || index >= o.driverCount) return RESULT_BAD_ARGUMENT;
     if (name && nameLength > 0) {
@@ -193,14 +192,15 @@ Result GetDriverName(OutputState* state, int index, char* name, int nameLength) 
     return RESULT_OK;
 }
 
-Result GetDriverCapsFull(OutputState* state, int index, unsigned* caps, int* minRate, int* maxRate,
-                         int* speakerMode, int* hw2D, int* hw3D, int* hwTotal) {
-    OutputOpenAL& o = Of(state);
-    Result result = EnsureEnumerated(o);
+Result OpenALGetDriverCapsFull(OutputState* state, int index, unsigned* caps, int* minRate, int* maxRate,
+                               int* speakerMode, int* hw2D, int* hw3D, int* hwTotal) {
+    OutputOpenAL& o = OpenALOf(state);
+    Result result = OpenALEnsureEnumerated(o);
     if (result != RESULT_OK) return result;
     // Why checked: the name table is read at the index.
     if (index < 0 || index >= o.driverCount) return RESULT_BAD_ARGUMENT;
-    unsigned got = (IsEmulated(o.driverNames[index]) ? DRIVERCAP_EMULATED : DRIVERCAP_HARDWARE) | DRIVERCAP_PCM16;
+    unsigned got =
+        (IsEmulatedDevice(o.driverNames[index]) ? DRIVERCAP_EMULATED : DRIVERCAP_HARDWARE) | DRIVERCAP_PCM16;
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     if (!OpenDevice(o, o.driverNames[index], &device, &context)) return RESULT_DEVICE_UNAVAILABLE;
@@ -262,7 +262,7 @@ void DeleteSources(OutputOpenAL& o) {
     o.sourceCount = 0;
 }
 
-void FreeVoices(Output* output, OutputOpenAL& o) {
+void FreeOpenALVoices(Output* output, OutputOpenAL& o) {
     if (output->channelPool) output->channelPool->release();
     output->channelPool = output->channelPool3D = nullptr;
     for (int i = 0; i < o.voiceCount; ++i) o.voices[i].~ChannelOpenAL();
@@ -272,7 +272,7 @@ void FreeVoices(Output* output, OutputOpenAL& o) {
 }
 
 // One pool of voices, one per source left for voices, serves 2D and 3D sounds.
-Result MakeVoices(Output* output, OutputOpenAL& o) {
+Result MakeOpenALVoices(Output* output, OutputOpenAL& o) {
     if (!output->system || o.voiceSourceCount <= 0) return RESULT_OK;
     ChannelPool* pool = memNew<ChannelPool>(__FILE__, __LINE__, 0);
     if (!pool) return RESULT_OUT_OF_MEMORY;
@@ -289,9 +289,9 @@ Result MakeVoices(Output* output, OutputOpenAL& o) {
     return RESULT_OK;
 }
 
-Result Close(OutputState* state) {
-    OutputOpenAL& o = Of(state);
-    FreeVoices(state->output, o);
+Result OpenALClose(OutputState* state) {
+    OutputOpenAL& o = OpenALOf(state);
+    FreeOpenALVoices(state->output, o);
     o.refillIndex = 0;
     if (o.libraryLoaded) {
         DeleteSources(o);
@@ -301,7 +301,7 @@ Result Close(OutputState* state) {
     o.mixBuffer = nullptr;
     o.device = nullptr;
     o.context = nullptr;
-    FreeNames(o);
+    OpenALFreeNames(o);
     UnloadLibrary(o);
     o.initialised = false;
     o.listenerSet = false;
@@ -311,7 +311,7 @@ Result Close(OutputState* state) {
 
 // Fails the init at a step that closes the output first.
 Result Fail(OutputState* state, Result result) {
-    Close(state);
+    OpenALClose(state);
     logError("OpenAL output failed to start (result %d)", result);
     return result;
 }
@@ -340,17 +340,17 @@ Result CreateSources(OutputOpenAL& o) {
     return RESULT_OK;
 }
 
-Result Init(OutputState* state, int driver, unsigned, int* rate, int outputChannels, int* format, int blockLength,
-            int blockCount, void*) {
+Result OpenALInit(OutputState* state, int driver, unsigned, int* rate, int outputChannels, int* format,
+                  int blockLength, int blockCount, void*) {
     if (!rate || !format || blockLength <= 0 || blockCount <= 0 || outputChannels <= 0) return RESULT_BAD_ARGUMENT;
-    OutputOpenAL& o = Of(state);
+    OutputOpenAL& o = OpenALOf(state);
     o.initialised = false;
     o.reverbSourcesMuted = false;
     o.device = nullptr;
     o.context = nullptr;
     o.sourceCount = 0;
     o.eaxSet = nullptr, o.eaxGet = nullptr, o.eaxSetBufferMode = nullptr, o.eaxGetBufferMode = nullptr;
-    Result result = EnsureEnumerated(o);
+    Result result = OpenALEnsureEnumerated(o);
     if (result != RESULT_OK) return Fail(state, result);
     if (o.driverCount == 0) return Fail(state, RESULT_DEVICE_UNAVAILABLE);
     if (driver < 0 || driver >= o.driverCount) driver = 0;
@@ -376,7 +376,7 @@ Result Init(OutputState* state, int driver, unsigned, int* rate, int outputChann
     o.voiceSourceCount = o.sourceCount - outputChannels;
     if (o.voiceSourceCount < 0) return RESULT_DEVICE_UNAVAILABLE;
     o.firstOutputSource = o.voiceSourceCount;
-    if ((result = MakeVoices(state->output, o)) != RESULT_OK) return Fail(state, result);
+    if ((result = MakeOpenALVoices(state->output, o)) != RESULT_OK) return Fail(state, result);
     static const char* const formats[9] = {nullptr, "AL_FORMAT_MONO16", "AL_FORMAT_STEREO16", nullptr,
                                            "AL_FORMAT_QUAD16", nullptr, "AL_FORMAT_51CHN16", "AL_FORMAT_61CHN16",
                                            "AL_FORMAT_71CHN16"};
@@ -390,8 +390,8 @@ ALuint FirstOutputSource(OutputOpenAL& o) {
     return o.sources[o.firstOutputSource].source;
 }
 
-Result Start(OutputState* state) {
-    OutputOpenAL& o = Of(state);
+Result OpenALStart(OutputState* state) {
+    OutputOpenAL& o = OpenALOf(state);
     if (!o.initialised) return RESULT_NOT_STARTED;
     o.mixPosition = 0;
     for (int i = o.firstOutputSource; i < o.firstOutputSource + o.outputChannels; ++i) o.sources[i].inUse = true;
@@ -410,8 +410,8 @@ Result Start(OutputState* state) {
     return RESULT_OK;
 }
 
-Result Stop(OutputState* state) {
-    OutputOpenAL& o = Of(state);
+Result OpenALStop(OutputState* state) {
+    OutputOpenAL& o = OpenALOf(state);
     if (!o.initialised) return RESULT_OK;
     Result result = o.feed.stopFeed();
     if (result != RESULT_OK) return result;
@@ -421,9 +421,9 @@ Result Stop(OutputState* state) {
     return RESULT_OK;
 }
 
-Result GetPlayPosition(OutputState* state, unsigned* position) {
+Result OpenALGetPlayPosition(OutputState* state, unsigned* position) {
     if (!position) return RESULT_BAD_ARGUMENT;
-    OutputOpenAL& o = Of(state);
+    OutputOpenAL& o = OpenALOf(state);
     if (!o.initialised) return RESULT_NOT_STARTED;
     ALint processed = 0;
     o.al.alGetSourcei(FirstOutputSource(o), AL_BUFFERS_PROCESSED, &processed);
@@ -437,9 +437,9 @@ Result GetPlayPosition(OutputState* state, unsigned* position) {
     return RESULT_OK;
 }
 
-Result LockBuffer(OutputState* state, unsigned offset, unsigned length, void** region1, void** region2,
-                  unsigned* length1, unsigned* length2) {
-    OutputOpenAL& o = Of(state);
+Result OpenALLockBuffer(OutputState* state, unsigned offset, unsigned length, void** region1, void** region2,
+                        unsigned* length1, unsigned* length2) {
+    OutputOpenAL& o = OpenALOf(state);
     if (!o.mixBuffer || !region1 || !length1) return RESULT_BAD_ARGUMENT;
     if (uint64_t(offset) + length > uint64_t(o.blockBytes) * unsigned(o.blockCount)) return RESULT_BAD_ARGUMENT;
     *region1 = o.mixBuffer + offset;
@@ -449,8 +449,8 @@ Result LockBuffer(OutputState* state, unsigned offset, unsigned length, void** r
     return RESULT_OK;
 }
 
-Result UnlockBuffer(OutputState* state, void* region1, void*, unsigned length1, unsigned) {
-    OutputOpenAL& o = Of(state);
+Result OpenALUnlockBuffer(OutputState* state, void* region1, void*, unsigned length1, unsigned) {
+    OutputOpenAL& o = OpenALOf(state);
     if (!o.mixBuffer) return RESULT_BAD_ARGUMENT;
     const ALuint source = FirstOutputSource(o);
     const uint8_t* data = (const uint8_t*)region1;
@@ -471,8 +471,8 @@ Result UnlockBuffer(OutputState* state, void* region1, void*, unsigned length1, 
     return RESULT_OK;
 }
 
-Result Update(OutputState* state) {
-    OutputOpenAL& o = Of(state);
+Result OpenALUpdate(OutputState* state) {
+    OutputOpenAL& o = OpenALOf(state);
     SystemI* system = state->output->system;
     if (!o.initialised || !system) return RESULT_OK;
     float now[15] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0};
@@ -505,15 +505,15 @@ Result Update(OutputState* state) {
     return RESULT_OK;
 }
 
-Result GetHandle(OutputState* state, void** handle) {
+Result OpenALGetHandle(OutputState* state, void** handle) {
     if (!handle) return RESULT_BAD_ARGUMENT;
-    *handle = Of(state).device;
+    *handle = OpenALOf(state).device;
     return RESULT_OK;
 }
 
 // Half of the voices per mixed block, in turn, keeps the library's work per block bounded.
 Result PostMix(OutputState* state) {
-    OutputOpenAL& o = Of(state);
+    OutputOpenAL& o = OpenALOf(state);
     if (!o.initialised || o.voiceSourceCount <= 0) return RESULT_OK;
     if (!o.voices || o.voiceCount < o.voiceSourceCount) return RESULT_NOT_CREATED;
     const int turns = (o.voiceSourceCount + 1) / 2;
@@ -525,7 +525,7 @@ Result PostMix(OutputState* state) {
     return RESULT_OK;
 }
 
-Result CreateSample(OutputState* state, unsigned mode, const void* format, SoundI** sample) {
+Result OpenALCreateSample(OutputState* state, unsigned mode, const void* format, SoundI** sample) {
     if (!sample) return RESULT_BAD_ARGUMENT;
     SampleOpenAL* made = static_cast<SampleOpenAL*>(*sample ? (*sample)->softwareSample() : nullptr);
     if (*sample && !made) return RESULT_BAD_ARGUMENT;
@@ -534,11 +534,11 @@ Result CreateSample(OutputState* state, unsigned mode, const void* format, Sound
     return r;
 }
 
-Result SetReverb(OutputState* state, const ReverbProperties* properties) {
-    return openAlSetReverb(Of(state), properties);
+Result OpenALSetReverb(OutputState* state, const ReverbProperties* properties) {
+    return openAlSetReverb(OpenALOf(state), properties);
 }
 
-int SampleMaxChannels(OutputState*, unsigned, int) {
+int OpenALSampleMaxChannels(OutputState*, unsigned, int) {
     return 16;
 }
 
@@ -549,22 +549,22 @@ const OutputDescriptor s_openAl = [] {
     d.polled = 1;
     d.outputType = OUTPUT_OPENAL;
     d.objectSize = int(sizeof(OutputPolled) + sizeof(OutputOpenAL));
-    d.getDriverCount = GetDriverCount;
-    d.getDriverName = GetDriverName;
-    d.getDriverCapsFull = GetDriverCapsFull;
-    d.init = Init;
-    d.close = Close;
-    d.update = Update;
-    d.getHandle = GetHandle;
-    d.getPlayPosition = GetPlayPosition;
-    d.lockBuffer = LockBuffer;
-    d.unlockBuffer = UnlockBuffer;
-    d.start = Start;
-    d.stop = Stop;
-    d.getSampleMaxChannels = SampleMaxChannels;
+    d.getDriverCount = OpenALGetDriverCount;
+    d.getDriverName = OpenALGetDriverName;
+    d.getDriverCapsFull = OpenALGetDriverCapsFull;
+    d.init = OpenALInit;
+    d.close = OpenALClose;
+    d.update = OpenALUpdate;
+    d.getHandle = OpenALGetHandle;
+    d.getPlayPosition = OpenALGetPlayPosition;
+    d.lockBuffer = OpenALLockBuffer;
+    d.unlockBuffer = OpenALUnlockBuffer;
+    d.start = OpenALStart;
+    d.stop = OpenALStop;
+    d.getSampleMaxChannels = OpenALSampleMaxChannels;
     d.postMix = PostMix;
-    d.createSample = CreateSample;
-    d.setReverb = SetReverb;
+    d.createSample = OpenALCreateSample;
+    d.setReverb = OpenALSetReverb;
     return d;
 }();
 

@@ -14,7 +14,7 @@ namespace Smx {
 
 namespace {
 
-DSPDescriptor UnitDescriptor(const char* name) {
+DSPDescriptor VoiceUnitDescriptor(const char* name) {
     DSPDescriptor d = {};
     std::strncpy(d.name, name, sizeof(d.name) - 1);
     d.version = 0x00010100;
@@ -88,13 +88,13 @@ Result ChannelOpenAL::init(int newIndex, SystemI* newSystem, void* newOutput, DS
     if (r != RESULT_OK) return r;
     if (!newOutput) return RESULT_BAD_ARGUMENT;
     al = &openAlOf(static_cast<Output*>(newOutput));
-    DSPDescriptor d = UnitDescriptor("SMX Channel DSPHead Unit");
+    DSPDescriptor d = VoiceUnitDescriptor("SMX Channel DSPHead Unit");
     headStorage.system = system;
     if ((r = headStorage.setDescription(&d)) != RESULT_OK) return r;
     head = &headStorage;
     head->setFlag(DSP_FLAG_IDLE);
 
-    d = UnitDescriptor("SMX WaveTable Unit");
+    d = VoiceUnitDescriptor("SMX WaveTable Unit");
     d.channels = 1;
     d.setPosition = DSPWaveTable::positionCallback;
     d.setParameter = DSPWaveTable::setParameterCallback;
@@ -193,7 +193,7 @@ Result ChannelOpenAL::allocForDsp(DSPI* unit) {
     DSPInputResampler* made = memNew<DSPInputResampler>(__FILE__, __LINE__, 0);
     if (!made) return RESULT_OUT_OF_MEMORY;
     made->system = system;
-    DSPDescriptor d = UnitDescriptor("SMX Resampler Unit");
+    DSPDescriptor d = VoiceUnitDescriptor("SMX Resampler Unit");
     d.unitKind = DSP_UNIT_RESAMPLER;
     d.owner = this;
     // Why own memory: the voice's chain stands outside the mixer's graph, which hands out block buffers by

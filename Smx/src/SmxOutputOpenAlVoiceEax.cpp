@@ -12,7 +12,7 @@ namespace Smx {
 
 namespace {
 
-constexpr ALuint ID_ALL = 1, ID_FLAGS = 22, ID_ACTIVE_SLOTS = 27, ID_SPEAKER_LEVELS = 29;
+constexpr ALuint ID_SOURCE_ALL = 1, ID_FLAGS = 22, ID_ACTIVE_SLOTS = 27, ID_SPEAKER_LEVELS = 29;
 constexpr unsigned SLOT_BITS[4] = {0x08, 0x10, 0x20, 0x40};
 constexpr unsigned PASSED_FLAGS = 0x7;      // the record's flags the device takes
 constexpr uint32_t FLAG_SPEAKERS_3D = 0x20; // the fifth extension pans the source itself
@@ -92,7 +92,7 @@ Result ChannelOpenAL::resetReverbMix() {
         bool ok = true;
         if (level == 1) ok = EaxCall(*al, true, set, ID_SPEAKER_LEVELS, s, speakers, sizeof(speakers));
         if (ok && level <= 2) ok = EaxCall(*al, true, set, ID_ACTIVE_SLOTS, s, slots, slotBytes);
-        if (ok) ok = EaxCall(*al, true, set, ID_ALL, s, all, allBytes);
+        if (ok) ok = EaxCall(*al, true, set, ID_SOURCE_ALL, s, all, allBytes);
         if (!ok) {
             logError("ChannelOpenAL::resetReverbMix: the library refused voice %d's reverb mix", index);
             return RESULT_DEVICE_CALL_FAILED;
@@ -116,7 +116,7 @@ Result ChannelOpenAL::setReverbMix(const ChannelReverbProperties* properties) {
             eax3VoiceBlock(*properties, all);
         const ALuint bytes = level == 4 ? EAX2_VOICE_BYTES : EAX3_VOICE_BYTES;
         for (int i = 0; i < sourceCount; ++i)
-            if (!EaxCall(*al, true, set, ID_ALL, sources[i]->source, all, bytes)) {
+            if (!EaxCall(*al, true, set, ID_SOURCE_ALL, sources[i]->source, all, bytes)) {
                 logError("ChannelOpenAL::setReverbMix: the library refused voice %d's reverb mix", index);
                 return RESULT_DEVICE_CALL_FAILED;
             }
@@ -147,7 +147,7 @@ Result ChannelOpenAL::setReverbMix(const ChannelReverbProperties* properties) {
     for (int i = 0; i < sourceCount; ++i) {
         const ALuint s = sources[i]->source;
         if (!EaxCall(*al, true, set, ID_ACTIVE_SLOTS, s, active, slotBytes) ||
-            !EaxCall(*al, true, set, ID_ALL, s, all, allBytes)) {
+            !EaxCall(*al, true, set, ID_SOURCE_ALL, s, all, allBytes)) {
             logError("ChannelOpenAL::setReverbMix: the library refused voice %d's reverb mix", index);
             return RESULT_DEVICE_CALL_FAILED;
         }
@@ -168,7 +168,7 @@ Result ChannelOpenAL::getReverbMix(ChannelReverbProperties* properties) {
     const EaxGuid& set = SourceSet(level);
     const ALuint s = sources[0]->source;
     uint8_t all[EAX5_ALL_BYTES] = {};
-    if (!EaxCall(*al, false, set, ID_ALL, s, all,
+    if (!EaxCall(*al, false, set, ID_SOURCE_ALL, s, all,
                  level == 4   ? EAX2_VOICE_BYTES
                  : level == 1 ? EAX5_ALL_BYTES
                               : EAX3_VOICE_BYTES)) {

@@ -54,7 +54,7 @@ struct OutputWasapi {
 };
 
 // The output's fields lie in its object right after the base, zero-filled at creation.
-OutputWasapi& Of(OutputState* state) {
+OutputWasapi& WasapiOf(OutputState* state) {
     static_assert(sizeof(Output) % alignof(OutputWasapi) == 0);
     return *reinterpret_cast<OutputWasapi*>(reinterpret_cast<char*>(state->output) + sizeof(Output));
 }
@@ -93,7 +93,7 @@ Result AddDefault(CPlatMMDeviceEnumerator* enumerator, int flow, WasapiDevice* l
     return result;
 }
 
-Result Enumerate(OutputWasapi& w) {
+Result WasapiEnumerate(OutputWasapi& w) {
     if (!w.comInitialised) {
         PlatWasapiCoInitialize();
         w.comInitialised = true;
@@ -132,8 +132,8 @@ Result Enumerate(OutputWasapi& w) {
     return RESULT_OK;
 }
 
-Result EnsureEnumerated(OutputWasapi& w) {
-    return w.enumerated ? RESULT_OK : Enumerate(w);
+Result WasapiEnsureEnumerated(OutputWasapi& w) {
+    return w.enumerated ? RESULT_OK : WasapiEnumerate(w);
 }
 
 // An audio client on the device with the id text (render or capture list).
@@ -160,7 +160,7 @@ Result Activate(const WasapiDevice& entry, int flow, CPlatAudioClient** client) 
     return result;
 }
 
-int SpeakerModeOf(int channels) {
+int SpeakerModeOfChannels(int channels) {
     switch (channels) {
     case 4:
         return SPEAKERS_4;
@@ -181,7 +181,7 @@ Result Caps(const WasapiDevice& entry, int flow, unsigned* caps, int* minRate, i
     const bool ok = !PlatFailed(client->GetMixFormat(&mix));
     client->Release();
     if (!ok) return RESULT_DEVICE_UNAVAILABLE;
-    if (speakerMode) *speakerMode = SpeakerModeOf(mix.channels);
+    if (speakerMode) *speakerMode = SpeakerModeOfChannels(mix.channels);
     if (minRate) *minRate = int(mix.rate);
     if (maxRate) *maxRate = int(mix.rate);
     if (caps) *caps = WASAPI_CAPS | (mix.channels > 2 ? DRIVERCAP_MULTICHANNEL : 0u);
@@ -199,17 +199,17 @@ Result CopyInfo(const WasapiDevice& entry, char* name, int nameLength, Guid* gui
 
 // Output callbacks.
 
-Result GetDriverCount(OutputState* state, int* count) {
+Result WasapiGetDriverCount(OutputState* state, int* count) {
     if (!count) return RESULT_BAD_ARGUMENT;
-    OutputWasapi& w = Of(state);
-    Result result = EnsureEnumerated(w);
+    OutputWasapi& w = WasapiOf(state);
+    Result result = WasapiEnsureEnumerated(w);
     *count = result == RESULT_OK ? w.renderCount : 0;
     return result;
 }
 
-Result GetDriverInfo(OutputState* state, int index, char* name, int nameLength, Guid* guid) {
-    OutputWasapi& w = Of(state);
-    Result result = EnsureEnumerated(w);
+Result WasapiGetDriverInfo(OutputState* state, int index, char* name, int nameLength, Guid* guid) {
+    OutputWasapi& w = WasapiOf(state);
+    Result result = WasapiEnsureEnumerated(w);
     if (result != RESULT_OK) return result;
     if (index < 0 || index >= w.renderCount) return RESULT_BAD_ARGUMENT;
     return CopyInfo(w.renderDevices[index], name, nameLength, guid);
@@ -217,32 +217,32 @@ Result GetDriverInfo(OutputState* state, int index, char* name, int nameLength, 
 
 Result GetDriverCapsEx(OutputState* state, int index, unsigned* caps, int* minRate, int* maxRate,
                        int* speakerMode) {
-    OutputWasapi& w = Of(state);
-    Result result = EnsureEnumerated(w);
+    OutputWasapi& w = WasapiOf(state);
+    Result result = WasapiEnsureEnumerated(w);
     if (result != RESULT_OK) return result;
     if (index < 0 || index >= w.renderCount) return RESULT_BAD_ARGUMENT;
     return Caps(w.renderDevices[index], PLAT_FLOW_RENDER, caps, minRate, maxRate, speakerMode);
 }
 
-Result GetRecordDriverCount(OutputState* state, int* count) {
+Result WasapiGetRecordDriverCount(OutputState* state, int* count) {
     if (!count) return RESULT_BAD_ARGUMENT;
-    OutputWasapi& w = Of(state);
-    Result result = EnsureEnumerated(w);
+    OutputWasapi& w = WasapiOf(state);
+    Result result = WasapiEnsureEnumerated(w);
     *count = result == RESULT_OK ? w.captureCount : 0;
     return result;
 }
 
-Result GetRecordDriverInfo(OutputState* state, int index, char* name, int nameLength, Guid* guid) {
-    OutputWasapi& w = Of(state);
-    Result result = EnsureEnumerated(w);
+Result WasapiGetRecordDriverInfo(OutputState* state, int index, char* name, int nameLength, Guid* guid) {
+    OutputWasapi& w = WasapiOf(state);
+    Result result = WasapiEnsureEnumerated(w);
     if (result != RESULT_OK) return result;
     if (index < 0 || index >= w.captureCount) return RESULT_BAD_ARGUMENT;
     return CopyInfo(w.captureDevices[index], name, nameLength, guid);
 }
 
 Result GetRecordDriverCaps(OutputState* state, int index, unsigned* caps, int* minRate, int* maxRate) {
-    OutputWasapi& w = Of(state);
-    Result result = EnsureEnumerated(w);
+    OutputWasapi& w = WasapiOf(state);
+    Result result = WasapiEnsureEnumerated(w);
     if (result != RESULT_OK) return result;
     if (index < 0 || index >= w.captureCount) return RESULT_BAD_ARGUMENT;
     return Caps(w.captureDevices[index], PLAT_FLOW_CAPTURE, caps, minRate, maxRate, nullptr);
@@ -265,11 +265,11 @@ void ReleaseRender(OutputWasapi& w) {
     ReleaseCom(w.audioClient);
 }
 
-Result InitEx(OutputState* state, int driver, unsigned flags, int* rate, int outputChannels, int* format,
-              int* speakerMode, int blockLength, int blockCount, int, int, void*) {
+Result WasapiInitEx(OutputState* state, int driver, unsigned flags, int* rate, int outputChannels,
+                    int* format, int* speakerMode, int blockLength, int blockCount, int, int, void*) {
     if (!rate || !format || !speakerMode || blockLength <= 0 || blockCount <= 0) return RESULT_BAD_ARGUMENT;
-    OutputWasapi& w = Of(state);
-    Result result = EnsureEnumerated(w);
+    OutputWasapi& w = WasapiOf(state);
+    Result result = WasapiEnsureEnumerated(w);
     if (result != RESULT_OK) return result;
     if (w.renderCount == 0) return RESULT_DEVICE_UNAVAILABLE;
     if (driver < 0 || driver >= w.renderCount) driver = 0;
@@ -327,9 +327,9 @@ Result InitEx(OutputState* state, int driver, unsigned flags, int* rate, int out
     return RESULT_OK;
 }
 
-Result GetPlayPosition(OutputState* state, unsigned* samples) {
+Result WasapiGetPlayPosition(OutputState* state, unsigned* samples) {
     if (!samples) return RESULT_BAD_ARGUMENT;
-    OutputWasapi& w = Of(state);
+    OutputWasapi& w = WasapiOf(state);
     if (!w.clock || !w.bufferFrames) return RESULT_NOT_STARTED;
     SystemI* system = state->output->system;
     uint64_t position = 0, frequency = 0;
@@ -349,10 +349,10 @@ Result GetPlayPosition(OutputState* state, unsigned* samples) {
     return RESULT_OK;
 }
 
-Result LockBuffer(OutputState* state, unsigned, unsigned length, void** region1, void** region2,
-                  unsigned* length1, unsigned* length2) {
+Result WasapiLockBuffer(OutputState* state, unsigned, unsigned length, void** region1, void** region2,
+                        unsigned* length1, unsigned* length2) {
     if (!region1 || !length1) return RESULT_BAD_ARGUMENT;
-    OutputWasapi& w = Of(state);
+    OutputWasapi& w = WasapiOf(state);
     SystemI* system = state->output->system;
     if (!w.renderClient) return RESULT_NOT_STARTED;
     unsigned frames = 0;
@@ -372,8 +372,8 @@ Result LockBuffer(OutputState* state, unsigned, unsigned length, void** region1,
     return RESULT_OK;
 }
 
-Result UnlockBuffer(OutputState* state, void*, void*, unsigned length1, unsigned) {
-    OutputWasapi& w = Of(state);
+Result WasapiUnlockBuffer(OutputState* state, void*, void*, unsigned length1, unsigned) {
+    OutputWasapi& w = WasapiOf(state);
     SystemI* system = state->output->system;
     if (!w.renderClient) return RESULT_NOT_STARTED;
     unsigned frames = 0;
@@ -381,8 +381,8 @@ Result UnlockBuffer(OutputState* state, void*, void*, unsigned length1, unsigned
     return PlatFailed(w.renderClient->ReleaseBuffer(frames, 0)) ? RESULT_DEVICE_CALL_FAILED : RESULT_OK;
 }
 
-Result Start(OutputState* state) {
-    OutputWasapi& w = Of(state);
+Result WasapiStart(OutputState* state) {
+    OutputWasapi& w = WasapiOf(state);
     if (!w.initialised) return RESULT_NOT_STARTED;
     w.feed.output = state->output;
     Result result = w.feed.startFeed();
@@ -394,17 +394,17 @@ Result Start(OutputState* state) {
     return RESULT_OK;
 }
 
-Result Stop(OutputState* state) {
-    OutputWasapi& w = Of(state);
+Result WasapiStop(OutputState* state) {
+    OutputWasapi& w = WasapiOf(state);
     if (!w.initialised) return RESULT_OK;
     w.feed.stopFeed();
     w.audioClient->Stop();
     return RESULT_OK;
 }
 
-Result GetHandle(OutputState* state, void** handle) {
+Result WasapiGetHandle(OutputState* state, void** handle) {
     if (!handle) return RESULT_BAD_ARGUMENT;
-    *handle = Of(state).renderClient;
+    *handle = WasapiOf(state).renderClient;
     return RESULT_OK;
 }
 
@@ -442,7 +442,7 @@ void CaptureStep(OutputWasapi& w, Output* output) {
 
 void CaptureTimer(void* param) {
     OutputState* state = (OutputState*)param;
-    OutputWasapi& w = Of(state);
+    OutputWasapi& w = WasapiOf(state);
     osCritEnter(w.captureLock);
     CaptureStep(w, state->output);
     osCritLeave(w.captureLock);
@@ -456,10 +456,10 @@ void ReleaseCapture(OutputWasapi& w) {
     w.captureRing = nullptr;
 }
 
-Result RecordStart(OutputState* state, int driver, SoundI* sound, bool) {
+Result WasapiRecordStart(OutputState* state, int driver, SoundI* sound, bool) {
     if (!sound || sound->lengthPcm < 1 || sound->channels <= 0) return RESULT_BAD_ARGUMENT;
-    OutputWasapi& w = Of(state);
-    Result result = EnsureEnumerated(w);
+    OutputWasapi& w = WasapiOf(state);
+    Result result = WasapiEnsureEnumerated(w);
     if (result != RESULT_OK) return result;
     if (w.captureCount == 0) return RESULT_DEVICE_UNAVAILABLE;
     if (driver < 0 || driver >= w.captureCount) return RESULT_BAD_ARGUMENT;
@@ -519,8 +519,8 @@ Result RecordStart(OutputState* state, int driver, SoundI* sound, bool) {
     return RESULT_OK;
 }
 
-Result RecordStop(OutputState* state) {
-    OutputWasapi& w = Of(state);
+Result WasapiRecordStop(OutputState* state) {
+    OutputWasapi& w = WasapiOf(state);
     if (!w.captureClient) return RESULT_OK;
     PlatAudioTimerStop(w.captureTimer);
     w.captureTimer = nullptr;
@@ -530,16 +530,16 @@ Result RecordStop(OutputState* state) {
     return RESULT_OK;
 }
 
-Result GetRecordPosition(OutputState* state, unsigned* samples) {
+Result WasapiGetRecordPosition(OutputState* state, unsigned* samples) {
     if (!samples) return RESULT_BAD_ARGUMENT;
-    *samples = Of(state).captureWritePos;
+    *samples = WasapiOf(state).captureWritePos;
     return RESULT_OK;
 }
 
-Result LockRecordBuffer(OutputState* state, unsigned offset, unsigned length, void** region1, void** region2,
-                        unsigned* length1, unsigned* length2) {
+Result WasapiLockRecordBuffer(OutputState* state, unsigned offset, unsigned length, void** region1,
+                              void** region2, unsigned* length1, unsigned* length2) {
     if (!region1 || !region2 || !length1 || !length2) return RESULT_BAD_ARGUMENT;
-    OutputWasapi& w = Of(state);
+    OutputWasapi& w = WasapiOf(state);
     const unsigned ringBytes = w.recordLength * w.captureFrameBytes;
     if (!w.captureRing || ringBytes == 0) return RESULT_NOT_STARTED;
     offset %= ringBytes;
@@ -557,9 +557,9 @@ Result LockRecordBuffer(OutputState* state, unsigned offset, unsigned length, vo
     return RESULT_OK;
 }
 
-Result Close(OutputState* state) {
-    OutputWasapi& w = Of(state);
-    RecordStop(state);
+Result WasapiClose(OutputState* state) {
+    OutputWasapi& w = WasapiOf(state);
+    WasapiRecordStop(state);
     ReleaseRender(w);
     ReleaseCapture(w);
     w.renderCount = w.captureCount = 0;
@@ -578,24 +578,24 @@ const OutputDescriptor s_wasapi = [] {
     d.polled = 0;
     d.outputType = OUTPUT_WASAPI;
     d.objectSize = int(sizeof(Output) + sizeof(OutputWasapi));
-    d.getDriverCount = GetDriverCount;
-    d.getDriverInfo = GetDriverInfo;
+    d.getDriverCount = WasapiGetDriverCount;
+    d.getDriverInfo = WasapiGetDriverInfo;
     d.getDriverCapsEx = GetDriverCapsEx;
-    d.initEx = InitEx;
-    d.close = Close;
-    d.start = Start;
-    d.stop = Stop;
-    d.getHandle = GetHandle;
-    d.getPlayPosition = GetPlayPosition;
-    d.lockBuffer = LockBuffer;
-    d.unlockBuffer = UnlockBuffer;
-    d.getRecordDriverCount = GetRecordDriverCount;
-    d.getRecordDriverInfo = GetRecordDriverInfo;
+    d.initEx = WasapiInitEx;
+    d.close = WasapiClose;
+    d.start = WasapiStart;
+    d.stop = WasapiStop;
+    d.getHandle = WasapiGetHandle;
+    d.getPlayPosition = WasapiGetPlayPosition;
+    d.lockBuffer = WasapiLockBuffer;
+    d.unlockBuffer = WasapiUnlockBuffer;
+    d.getRecordDriverCount = WasapiGetRecordDriverCount;
+    d.getRecordDriverInfo = WasapiGetRecordDriverInfo;
     d.getRecordDriverCaps = GetRecordDriverCaps;
-    d.recordStart = RecordStart;
-    d.recordStop = RecordStop;
-    d.getRecordPosition = GetRecordPosition;
-    d.lockRecordBuffer = LockRecordBuffer;
+    d.recordStart = WasapiRecordStart;
+    d.recordStop = WasapiRecordStop;
+    d.getRecordPosition = WasapiGetRecordPosition;
+    d.lockRecordBuffer = WasapiLockRecordBuffer;
     return d;
 }();
 

@@ -17,8 +17,8 @@ constexpr unsigned TAG_PCM = 1, TAG_FLOAT = 3, TAG_EXTENSIBLE = 0xFFFE;
 // The RIFF size counts everything after its own field: the header's 60 bytes and the data.
 constexpr uint64_t RIFF_LIMIT = 0xFFFFFFFFull - (WAVWRITER_HEADER_BYTES - 8);
 
-const uint8_t GUID_TAIL[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                               0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+const uint8_t SUBFORMAT_GUID_TAIL[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                         0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 WavWriter* WriterOf(OutputState* state) {
     return (WavWriter*)state->pluginData;
@@ -53,7 +53,7 @@ Result WriteHeader(WavWriter* w) {
         Put16(h + 36, 22);
         Put16(h + 38, unsigned(w->bitsPerSample));
         Put16(h + 44, isFloat ? TAG_FLOAT : TAG_PCM);
-        memcpy(h + 46, GUID_TAIL, sizeof(GUID_TAIL));
+        memcpy(h + 46, SUBFORMAT_GUID_TAIL, sizeof(SUBFORMAT_GUID_TAIL));
     }
     memcpy(h + 60, "data", 4);
     Put32(h + 64, w->dataBytes);

@@ -39,7 +39,7 @@ struct OutputWinmm {
 };
 
 // The output's fields lie in its object right after the polled base, zero-filled at creation.
-OutputWinmm& Of(OutputState* state) {
+OutputWinmm& WinmmOf(OutputState* state) {
     static_assert(sizeof(OutputPolled) % alignof(OutputWinmm) == 0);
     return *reinterpret_cast<OutputWinmm*>(reinterpret_cast<char*>(state->output) + sizeof(OutputPolled));
 }
@@ -80,19 +80,19 @@ Result CopyName(PlatMmResult mm, const char* found, char* name, int nameLength) 
     return RESULT_OK;
 }
 
-Result GetDriverCount(OutputState*, int* count) {
+Result WinmmGetDriverCount(OutputState*, int* count) {
     if (!count) return RESULT_BAD_ARGUMENT;
     *count = int(PlatWaveOutGetNumDevs());
     return RESULT_OK;
 }
 
-Result GetDriverName(OutputState*, int index, char* name, int nameLength) {
+Result WinmmGetDriverName(OutputState*, int index, char* name, int nameLength) {
     if (!name || nameLength <= 0 || index < 0) return RESULT_BAD_ARGUMENT;
     char found[256] = {};
     return CopyName(PlatWaveOutGetDevCaps(unsigned(index), found, sizeof(found)), found, name, nameLength);
 }
 
-Result GetDriverCaps(OutputState*, int index, unsigned* caps) {
+Result WinmmGetDriverCaps(OutputState*, int index, unsigned* caps) {
     if (!caps || index < 0) return RESULT_BAD_ARGUMENT;
     static const struct {
         int channels, format;
@@ -126,10 +126,10 @@ void ReleasePlayback(OutputWinmm& w) {
     w.waveOut = nullptr;
 }
 
-Result Init(OutputState* state, int driver, unsigned, int* rate, int outputChannels, int* format, int, int,
-            void*) {
+Result WinmmInit(OutputState* state, int driver, unsigned, int* rate, int outputChannels, int* format, int,
+                 int, void*) {
     if (!rate || !format) return RESULT_BAD_ARGUMENT;
-    OutputWinmm& w = Of(state);
+    OutputWinmm& w = WinmmOf(state);
     SystemI* system = state->output->system;
     if (!system) return RESULT_NOT_STARTED;
     if (w.waveOut) return RESULT_OK; // already open
@@ -160,8 +160,8 @@ Result Init(OutputState* state, int driver, unsigned, int* rate, int outputChann
     return result;
 }
 
-Result Start(OutputState* state) {
-    OutputWinmm& w = Of(state);
+Result WinmmStart(OutputState* state) {
+    OutputWinmm& w = WinmmOf(state);
     if (!w.waveOut) return RESULT_NOT_STARTED;
     OutputPolled* output = static_cast<OutputPolled*>(state->output);
     Result result = output->startMixer();
@@ -176,23 +176,23 @@ Result Start(OutputState* state) {
     return RESULT_OK;
 }
 
-Result Stop(OutputState* state) {
-    OutputWinmm& w = Of(state);
+Result WinmmStop(OutputState* state) {
+    OutputWinmm& w = WinmmOf(state);
     const Result result = static_cast<OutputPolled*>(state->output)->stopMixer();
     w.playing = false;
     if (w.waveOut) PlatWaveOutReset(w.waveOut);
     return result;
 }
 
-Result GetHandle(OutputState* state, void** handle) {
+Result WinmmGetHandle(OutputState* state, void** handle) {
     if (!handle) return RESULT_BAD_ARGUMENT;
-    *handle = Of(state).waveOut;
+    *handle = WinmmOf(state).waveOut;
     return RESULT_OK;
 }
 
-Result GetPlayPosition(OutputState* state, unsigned* samples) {
+Result WinmmGetPlayPosition(OutputState* state, unsigned* samples) {
     if (!samples) return RESULT_BAD_ARGUMENT;
-    OutputWinmm& w = Of(state);
+    OutputWinmm& w = WinmmOf(state);
     if (!w.waveOut) return RESULT_NOT_STARTED;
     uint32_t bytes = 0;
     if (PlatWaveOutGetPosition(w.waveOut, &bytes) != PLAT_MMSYSERR_NOERROR) return RESULT_DEVICE_CALL_FAILED;
@@ -203,10 +203,10 @@ Result GetPlayPosition(OutputState* state, unsigned* samples) {
     return RESULT_OK;
 }
 
-Result LockBuffer(OutputState* state, unsigned offset, unsigned length, void** region1, void** region2,
-                  unsigned* length1, unsigned* length2) {
+Result WinmmLockBuffer(OutputState* state, unsigned offset, unsigned length, void** region1, void** region2,
+                       unsigned* length1, unsigned* length2) {
     if (!region1 || !region2 || !length1 || !length2) return RESULT_BAD_ARGUMENT;
-    OutputWinmm& w = Of(state);
+    OutputWinmm& w = WinmmOf(state);
     if (!w.ring) return RESULT_NOT_STARTED;
     lockRing(w.ring, w.ringBytes, offset, length, region1, region2, length1, length2);
     return RESULT_OK;
@@ -260,21 +260,21 @@ void ReleaseRecording(OutputWinmm& w) {
     w.recordRing = nullptr;
 }
 
-Result GetRecordDriverCount(OutputState*, int* count) {
+Result WinmmGetRecordDriverCount(OutputState*, int* count) {
     if (!count) return RESULT_BAD_ARGUMENT;
     *count = int(PlatWaveInGetNumDevs());
     return RESULT_OK;
 }
 
-Result GetRecordDriverInfo(OutputState*, int index, char* name, int nameLength, Guid*) {
+Result WinmmGetRecordDriverInfo(OutputState*, int index, char* name, int nameLength, Guid*) {
     if (!name || nameLength <= 0 || index < 0) return RESULT_BAD_ARGUMENT;
     char found[256] = {};
     return CopyName(PlatWaveInGetDevCaps(unsigned(index), found, sizeof(found)), found, name, nameLength);
 }
 
-Result RecordStart(OutputState* state, int driver, SoundI* sound, bool) {
+Result WinmmRecordStart(OutputState* state, int driver, SoundI* sound, bool) {
     if (!sound || sound->lengthPcm == 0) return RESULT_BAD_ARGUMENT;
-    OutputWinmm& w = Of(state);
+    OutputWinmm& w = WinmmOf(state);
     if (w.waveIn) return RESULT_BAD_ARGUMENT; // one recording at a time
     const int rate = int(sound->defaultFrequency);
     PlatWaveFormatEx f = {};
@@ -320,23 +320,23 @@ Result RecordStart(OutputState* state, int driver, SoundI* sound, bool) {
     return result;
 }
 
-Result RecordStop(OutputState* state) {
-    ReleaseRecording(Of(state));
+Result WinmmRecordStop(OutputState* state) {
+    ReleaseRecording(WinmmOf(state));
     return RESULT_OK;
 }
 
-Result GetRecordPosition(OutputState* state, unsigned* samples) {
+Result WinmmGetRecordPosition(OutputState* state, unsigned* samples) {
     if (!samples) return RESULT_BAD_ARGUMENT;
-    OutputWinmm& w = Of(state);
+    OutputWinmm& w = WinmmOf(state);
     if (w.frameBytes == 0) return RESULT_NOT_CREATED;
     *samples = unsigned(w.requeued % WINMM_RECORD_BLOCKS) * w.recordBlockBytes / w.frameBytes;
     return RESULT_OK;
 }
 
-Result LockRecordBuffer(OutputState* state, unsigned offset, unsigned length, void** region1, void** region2,
-                        unsigned* length1, unsigned* length2) {
+Result WinmmLockRecordBuffer(OutputState* state, unsigned offset, unsigned length, void** region1,
+                             void** region2, unsigned* length1, unsigned* length2) {
     if (!region1 || !region2 || !length1 || !length2) return RESULT_BAD_ARGUMENT;
-    OutputWinmm& w = Of(state);
+    OutputWinmm& w = WinmmOf(state);
     const unsigned ringBytes = w.recordRing ? w.recordBlockBytes * WINMM_RECORD_BLOCKS : 0;
     if (offset >= ringBytes) {
         *region1 = *region2 = nullptr;
@@ -348,8 +348,8 @@ Result LockRecordBuffer(OutputState* state, unsigned offset, unsigned length, vo
     return RESULT_OK;
 }
 
-Result Close(OutputState* state) {
-    OutputWinmm& w = Of(state);
+Result WinmmClose(OutputState* state) {
+    OutputWinmm& w = WinmmOf(state);
     ReleaseRecording(w);
     ReleasePlayback(w);
     return RESULT_OK;
@@ -362,22 +362,22 @@ const OutputDescriptor s_winmm = [] {
     d.polled = 1;
     d.outputType = OUTPUT_WINMM;
     d.objectSize = int(sizeof(OutputPolled) + sizeof(OutputWinmm));
-    d.getDriverCount = GetDriverCount;
-    d.getDriverName = GetDriverName;
-    d.getDriverCaps = GetDriverCaps;
-    d.init = Init;
-    d.close = Close;
-    d.start = Start;
-    d.stop = Stop;
-    d.getHandle = GetHandle;
-    d.getPlayPosition = GetPlayPosition;
-    d.lockBuffer = LockBuffer;
-    d.getRecordDriverCount = GetRecordDriverCount;
-    d.getRecordDriverInfo = GetRecordDriverInfo;
-    d.recordStart = RecordStart;
-    d.recordStop = RecordStop;
-    d.getRecordPosition = GetRecordPosition;
-    d.lockRecordBuffer = LockRecordBuffer;
+    d.getDriverCount = WinmmGetDriverCount;
+    d.getDriverName = WinmmGetDriverName;
+    d.getDriverCaps = WinmmGetDriverCaps;
+    d.init = WinmmInit;
+    d.close = WinmmClose;
+    d.start = WinmmStart;
+    d.stop = WinmmStop;
+    d.getHandle = WinmmGetHandle;
+    d.getPlayPosition = WinmmGetPlayPosition;
+    d.lockBuffer = WinmmLockBuffer;
+    d.getRecordDriverCount = WinmmGetRecordDriverCount;
+    d.getRecordDriverInfo = WinmmGetRecordDriverInfo;
+    d.recordStart = WinmmRecordStart;
+    d.recordStop = WinmmRecordStop;
+    d.getRecordPosition = WinmmGetRecordPosition;
+    d.lockRecordBuffer = WinmmLockRecordBuffer;
     return d;
 }();
 

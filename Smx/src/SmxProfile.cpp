@@ -71,23 +71,23 @@ uint32_t Now() {
     return ms;
 }
 
-void Put32(uint8_t* at, uint32_t v) {
+void Write32(uint8_t* at, uint32_t v) {
     for (int i = 0; i < 4; ++i) at[i] = uint8_t(v >> (8 * i));
 }
 
-uint32_t Get32(const uint8_t* at) {
+uint32_t Read32(const uint8_t* at) {
     return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }
 
-void PutFloat(uint8_t* at, float v) {
+void WriteFloat(uint8_t* at, float v) {
     uint32_t bits = 0;
     memcpy(&bits, &v, 4);
-    Put32(at, bits);
+    Write32(at, bits);
 }
 
 void Header(uint8_t* packet, unsigned size, uint8_t kind) {
-    Put32(packet, size);
-    Put32(packet + 4, 0);
+    Write32(packet, size);
+    Write32(packet + 4, 0);
     packet[8] = kind;
     packet[9] = 0;
     packet[10] = packet[11] = 0;
@@ -146,7 +146,7 @@ bool HandleRequests(ProfileClient* c) {
     unsigned at = 0;
     while (c->requestFill - at >= PROFILE_HEADER_BYTES) {
         const uint8_t* p = c->request + at;
-        const uint32_t size = Get32(p);
+        const uint32_t size = Read32(p);
         // Why: a size outside what a request can be would have the server wait on or store without end.
         if (size < PROFILE_HEADER_BYTES || size > PROFILE_MAX_REQUEST) {
             MarkDead(c, "a request of an impossible size");
@@ -154,7 +154,7 @@ bool HandleRequests(ProfileClient* c) {
         }
         if (c->requestFill - at < size) break;
         if (p[8] == PROFILE_KIND_SUBSCRIBE && p[9] == 0 && size >= PROFILE_HEADER_BYTES + 6)
-            Subscribe(c, p[12], p[13], Get32(p + 14));
+            Subscribe(c, p[12], p[13], Read32(p + 14));
         at += size;
     }
     memmove(c->request, c->request + at, c->requestFill - at);
@@ -253,13 +253,13 @@ public:
             if (e.unit->profileId == 0) e.unit->profileId = s_nextUnitId++;
             int inputs = 0;
             e.unit->getInputCount(&inputs, false);
-            Put32(r, e.unit->profileId);
+            Write32(r, e.unit->profileId);
             char name[32] = {};
             e.unit->getInfo(name, nullptr, nullptr, nullptr, nullptr);
             memcpy(r + 4, name, 32);
-            Put32(r + 36, uint32_t(inputs));
+            Write32(r + 36, uint32_t(inputs));
             r[40] = e.unit->hasFlag(DSP_FLAG_ACTIVE) ? 1 : 0;
-            Put32(r + 41, e.level);
+            Write32(r + 41, e.level);
             if (again) continue;
             for (int i = inputs - 1; i >= 0; --i) {
                 DSPI* input = nullptr;
@@ -297,9 +297,9 @@ public:
         if (system) system->getCPUUsage(&dsp, &stream, &update, &total);
         uint8_t packet[PROFILE_CPU_PACKET_BYTES];
         Header(packet, PROFILE_CPU_PACKET_BYTES, PROFILE_KIND_CPU);
-        PutFloat(packet + 12, dsp);
-        PutFloat(packet + 16, stream);
-        PutFloat(packet + 20, update);
+        WriteFloat(packet + 12, dsp);
+        WriteFloat(packet + 16, stream);
+        WriteFloat(packet + 20, update);
         return sendToAll(packet);
     }
 };
@@ -446,8 +446,8 @@ Result sendToAll(uint8_t* packet) {
     if (!p || !packet) return RESULT_NOT_STARTED;
     std::lock_guard<std::recursive_mutex> hold(p->lock);
     const uint32_t stamp = Now() - p->startTime;
-    Put32(packet + 4, stamp);
-    const unsigned size = Get32(packet);
+    Write32(packet + 4, stamp);
+    const unsigned size = Read32(packet);
     Result result = RESULT_OK;
     for (ListNode* n = p->clients.next; n != &p->clients; n = n->next) {
         ProfileClient* c = static_cast<ProfileClient*>(n->data);

@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint64_t MIN_SPEED = 256; // below this the position practically stands still
 
-void Clear(float* data, uint64_t floats) {
+void ClearSamples(float* data, uint64_t floats) {
     if (data && floats) std::memset(data, 0, size_t(floats) * sizeof(float));
 }
 
@@ -155,7 +155,7 @@ Result DSPResampler::readBlock(float* in, float** out, unsigned* length, int, in
     if (hasFlag(DSP_FLAG_IDLE)) {
         *length = std::min(*length, unsigned(system->dspBufferLength));
         *outChannels = channels;
-        Clear(in, uint64_t(*length) * channels);
+        ClearSamples(in, uint64_t(*length) * channels);
         return RESULT_OK;
     }
     clearFlag(DSP_FLAG_PRODUCED_NOTHING);
@@ -173,12 +173,12 @@ Result DSPResampler::readBlock(float* in, float** out, unsigned* length, int, in
     unsigned frames = len, done = 0;
     if (endClock && clock + len > endClock) {
         frames = endClock > clock ? unsigned(endClock - clock) : 0;
-        Clear(target + size_t(frames) * channels, uint64_t(len - frames) * channels);
+        ClearSamples(target + size_t(frames) * channels, uint64_t(len - frames) * channels);
         setFlag(DSP_FLAG_IDLE);
     }
     if (startClock > clock) {
         done = unsigned(std::min<uint64_t>(startClock - clock, frames));
-        Clear(target, uint64_t(done) * channels);
+        ClearSamples(target, uint64_t(done) * channels);
     }
     const ResampleKernel kernel =
         speed == RESAMPLE_ONE ? resampleNone : resampleKernel(system->resampleMethod);
@@ -198,7 +198,7 @@ Result DSPResampler::readBlock(float* in, float** out, unsigned* length, int, in
         produced += k;
         if ((ringPosition >> 32) >= uint64_t(ringLength + margin)) ringPosition -= uint64_t(ringLength) << 32;
         if (end) {
-            Clear(target + size_t(done) * channels, uint64_t(frames - done) * channels);
+            ClearSamples(target + size_t(done) * channels, uint64_t(frames - done) * channels);
             setFlag(DSP_FLAG_IDLE);
             break;
         }

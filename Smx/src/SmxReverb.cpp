@@ -17,35 +17,35 @@ namespace Smx {
 
 namespace {
 
-template <class T> T Clamp(T v, T lo, T hi) {
+template <class T> T ClampProperty(T v, T lo, T hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
 // Every field held to its range; pans and flags as given.
 ReverbProperties Clamped(ReverbProperties p) {
-    p.environment = Clamp(p.environment, -1, 25);
-    p.environmentSize = Clamp(p.environmentSize, 1.0f, 100.0f);
-    p.environmentDiffusion = Clamp(p.environmentDiffusion, 0.0f, 1.0f);
-    p.room = Clamp(p.room, -10000, 0);
-    p.roomHF = Clamp(p.roomHF, -10000, 0);
-    p.roomLF = Clamp(p.roomLF, -10000, 0);
-    p.decayTime = Clamp(p.decayTime, 0.1f, 20.0f);
-    p.decayHFRatio = Clamp(p.decayHFRatio, 0.1f, 2.0f);
-    p.decayLFRatio = Clamp(p.decayLFRatio, 0.1f, 2.0f);
-    p.reflections = Clamp(p.reflections, -10000, 1000);
-    p.reflectionsDelay = Clamp(p.reflectionsDelay, 0.0f, 0.3f);
-    p.reverb = Clamp(p.reverb, -10000, 2000);
-    p.reverbDelay = Clamp(p.reverbDelay, 0.0f, 0.1f);
-    p.echoTime = Clamp(p.echoTime, 0.075f, 0.25f);
-    p.echoDepth = Clamp(p.echoDepth, 0.0f, 1.0f);
-    p.modulationTime = Clamp(p.modulationTime, 0.04f, 4.0f);
-    p.modulationDepth = Clamp(p.modulationDepth, 0.0f, 1.0f);
-    p.airAbsorptionHF = Clamp(p.airAbsorptionHF, -100.0f, 0.0f);
-    p.hfReference = Clamp(p.hfReference, 1000.0f, 20000.0f);
-    p.lfReference = Clamp(p.lfReference, 20.0f, 1000.0f);
-    p.roomRolloffFactor = Clamp(p.roomRolloffFactor, 0.0f, 10.0f);
-    p.diffusion = Clamp(p.diffusion, 0.0f, 100.0f);
-    p.density = Clamp(p.density, 0.0f, 100.0f);
+    p.environment = ClampProperty(p.environment, -1, 25);
+    p.environmentSize = ClampProperty(p.environmentSize, 1.0f, 100.0f);
+    p.environmentDiffusion = ClampProperty(p.environmentDiffusion, 0.0f, 1.0f);
+    p.room = ClampProperty(p.room, -10000, 0);
+    p.roomHF = ClampProperty(p.roomHF, -10000, 0);
+    p.roomLF = ClampProperty(p.roomLF, -10000, 0);
+    p.decayTime = ClampProperty(p.decayTime, 0.1f, 20.0f);
+    p.decayHFRatio = ClampProperty(p.decayHFRatio, 0.1f, 2.0f);
+    p.decayLFRatio = ClampProperty(p.decayLFRatio, 0.1f, 2.0f);
+    p.reflections = ClampProperty(p.reflections, -10000, 1000);
+    p.reflectionsDelay = ClampProperty(p.reflectionsDelay, 0.0f, 0.3f);
+    p.reverb = ClampProperty(p.reverb, -10000, 2000);
+    p.reverbDelay = ClampProperty(p.reverbDelay, 0.0f, 0.1f);
+    p.echoTime = ClampProperty(p.echoTime, 0.075f, 0.25f);
+    p.echoDepth = ClampProperty(p.echoDepth, 0.0f, 1.0f);
+    p.modulationTime = ClampProperty(p.modulationTime, 0.04f, 4.0f);
+    p.modulationDepth = ClampProperty(p.modulationDepth, 0.0f, 1.0f);
+    p.airAbsorptionHF = ClampProperty(p.airAbsorptionHF, -100.0f, 0.0f);
+    p.hfReference = ClampProperty(p.hfReference, 1000.0f, 20000.0f);
+    p.lfReference = ClampProperty(p.lfReference, 20.0f, 1000.0f);
+    p.roomRolloffFactor = ClampProperty(p.roomRolloffFactor, 0.0f, 10.0f);
+    p.diffusion = ClampProperty(p.diffusion, 0.0f, 100.0f);
+    p.density = ClampProperty(p.density, 0.0f, 100.0f);
     return p;
 }
 

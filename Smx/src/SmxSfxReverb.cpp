@@ -15,7 +15,7 @@ namespace Smx {
 
 namespace {
 
-constexpr float PI = 3.14159265358979f;
+constexpr float SFX_PI = 3.14159265358979f;
 constexpr int TEXT_LENGTH = 16;
 
 struct SfxProperties {
@@ -49,7 +49,7 @@ struct SfxFields {
     uint16_t lastMask;
 };
 
-SfxFields& FieldsOf(DSPState* state) {
+SfxFields& SfxFieldsOf(DSPState* state) {
     static_assert(sizeof(DSPFilter) % alignof(SfxFields) == 0);
     return *reinterpret_cast<SfxFields*>(reinterpret_cast<char*>(state->instance) + sizeof(DSPFilter));
 }
@@ -65,7 +65,7 @@ int32_t RoundHalfAway(float v) {
     return int32_t(v >= 0.0f ? v + 0.5f : v - 0.5f);
 }
 
-template <class T> T Clamp(T v, T lo, T hi) {
+template <class T> T ClampToRange(T v, T lo, T hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
@@ -83,20 +83,20 @@ void SetRoomHF(SfxFields& f);
 void SetRoomLF(SfxFields& f, int32_t value);
 
 void SetRoom(SfxFields& f) {
-    f.current.room = Clamp(f.current.room, -10000, 0);
+    f.current.room = ClampToRange(f.current.room, -10000, 0);
     SetReflections(f);
     SetReverb(f);
 }
 
 void SetRoomHF(SfxFields& f) {
-    f.current.roomHF = Clamp(f.current.roomHF, -10000, 0);
+    f.current.roomHF = ClampToRange(f.current.roomHF, -10000, 0);
     f.engine.roomHF.target = 1.0f - sfxOnePoleCoefficient(Amplitude(float(f.current.roomHF), 4000.0f),
                                                           f.current.hfReference, float(f.rate));
 }
 
 void SetDecayTime(SfxFields& f) {
     SfxProperties& p = f.current;
-    p.decayTime = Clamp(p.decayTime, 0.1f, 10000.0f);
+    p.decayTime = ClampToRange(p.decayTime, 0.1f, 10000.0f);
     for (int i = 0; i < SFX_LINES; ++i) {
         const float t = f.engine.lineTime[i];
         const float dB = -60.0f * t / p.decayTime;
@@ -108,24 +108,24 @@ void SetDecayTime(SfxFields& f) {
 }
 
 void SetDecayHFRatio(SfxFields& f) {
-    f.current.decayHFRatio = Clamp(f.current.decayHFRatio, 0.1f, 2.0f);
+    f.current.decayHFRatio = ClampToRange(f.current.decayHFRatio, 0.1f, 2.0f);
     SetDecayTime(f);
 }
 
 void SetReflections(SfxFields& f) {
-    f.current.reflections = Clamp(f.current.reflections, -10000, 1000);
+    f.current.reflections = ClampToRange(f.current.reflections, -10000, 1000);
     f.engine.reflectionsGainTarget =
         std::sqrt(0.125f) * Amplitude(float(f.current.room + f.current.reflections), 2000.0f);
 }
 
 void SetReflectionsDelay(SfxFields& f) {
-    f.current.reflectionsDelay = Clamp(f.current.reflectionsDelay, 0.0f, 0.3f);
+    f.current.reflectionsDelay = ClampToRange(f.current.reflectionsDelay, 0.0f, 0.3f);
     f.engine.setReflectionsDelay(f.current.reflectionsDelay, float(f.rate));
     SetReverbDelay(f);
 }
 
 void SetReverb(SfxFields& f) {
-    f.current.reverb = Clamp(f.current.reverb, -10000, 2000);
+    f.current.reverb = ClampToRange(f.current.reverb, -10000, 2000);
     float e = Amplitude(float(f.current.room + f.current.reverb), 2000.0f);
     float m = 0.0f;
     for (float g : f.engine.gainTarget) m += g * g;
@@ -136,39 +136,39 @@ void SetReverb(SfxFields& f) {
 }
 
 void SetReverbDelay(SfxFields& f) {
-    f.current.reverbDelay = Clamp(f.current.reverbDelay, 0.0f, 0.1f);
+    f.current.reverbDelay = ClampToRange(f.current.reverbDelay, 0.0f, 0.1f);
     f.engine.setLateTaps(f.current.reverbDelay + f.current.reflectionsDelay, 0.0187f, 1.29f, float(f.rate));
 }
 
 void SetDiffusion(SfxFields& f) {
-    f.current.diffusion = Clamp(f.current.diffusion, 0.0f, 100.0f);
-    const float theta = f.current.diffusion * 0.01f * PI / 4.0f;
+    f.current.diffusion = ClampToRange(f.current.diffusion, 0.0f, 100.0f);
+    const float theta = f.current.diffusion * 0.01f * SFX_PI / 4.0f;
     f.engine.diffusionTangent.target = std::tan(theta);
     f.engine.diffusionScale.target = std::pow(std::cos(theta), float(f.lateExponent));
 }
 
 void SetDensity(SfxFields& f) {
-    f.current.density = Clamp(f.current.density, 0.0f, 100.0f);
+    f.current.density = ClampToRange(f.current.density, 0.0f, 100.0f);
     const float d = f.current.density / 100.0f;
-    const float s = Clamp(0.1f + 0.9f * d * d * d, 0.1f, 1.0f);
+    const float s = ClampToRange(0.1f + 0.9f * d * d * d, 0.1f, 1.0f);
     f.engine.setLineDelays(0.061f * s, 1.32f, 0.0015f, 1.47f, float(f.rate));
     SetDecayTime(f);
 }
 
 void SetHFReference(SfxFields& f) {
-    f.current.hfReference = Clamp(f.current.hfReference, 20.0f, 20000.0f);
+    f.current.hfReference = ClampToRange(f.current.hfReference, 20.0f, 20000.0f);
     SetRoomHF(f);
     SetDecayTime(f);
 }
 
 void SetRoomLF(SfxFields& f, int32_t value) {
-    value = Clamp(value, -10000, 0);
+    value = ClampToRange(value, -10000, 0);
     f.roomLF = value;
     const float dB = float(value) * 0.01f;
     f.engine.roomLFdB = dB;
     // The low shelf: full gain change at 0 Hz, none at high frequencies.
     const float a = std::exp(dB * 0.057564627f);
-    const float k = std::tan(PI * f.lfReference / float(f.rate));
+    const float k = std::tan(SFX_PI * f.lfReference / float(f.rate));
     const float e = k / a;
     const float root2 = std::sqrt(2.0f);
     const float g = 1.0f / (e * e + root2 * e + 1.0f);
@@ -180,7 +180,7 @@ void SetRoomLF(SfxFields& f, int32_t value) {
 }
 
 void SetLFReference(SfxFields& f) {
-    f.lfReference = Clamp(f.lfReference, 20.0f, 1000.0f);
+    f.lfReference = ClampToRange(f.lfReference, 20.0f, 1000.0f);
     SetRoomLF(f, f.roomLF);
 }
 
@@ -232,7 +232,7 @@ void ApplyPending(SfxFields& f) {
 
 Result SfxSetParameter(DSPState* state, int index, float value) {
     if (index < 0 || index >= SFXREVERB_PARAMETERS) return RESULT_BAD_ARGUMENT;
-    SfxFields& f = FieldsOf(state);
+    SfxFields& f = SfxFieldsOf(state);
     SfxProperties& p = f.pending;
     switch (index) {
     case SFXREVERB_DRYLEVEL:
@@ -288,7 +288,7 @@ Result SfxSetParameter(DSPState* state, int index, float value) {
 
 Result SfxGetParameter(DSPState* state, int index, float* value, char* text) {
     if (index < 0 || index >= SFXREVERB_PARAMETERS) return RESULT_BAD_ARGUMENT;
-    SfxFields& f = FieldsOf(state);
+    SfxFields& f = SfxFieldsOf(state);
     const SfxProperties& c = f.current;
     bool integer = true;
     float v = 0.0f;
@@ -360,7 +360,7 @@ Result SfxGetParameter(DSPState* state, int index, float* value, char* text) {
 }
 
 Result SfxReset(DSPState* state) {
-    SfxFields& f = FieldsOf(state);
+    SfxFields& f = SfxFieldsOf(state);
     SystemI* system = state->instance->system;
     // Why refused rather than left: without its block buffer the engine would have nowhere to mix; the
     // unit then passes blocks through until a later reset gets one.
@@ -370,13 +370,13 @@ Result SfxReset(DSPState* state) {
 }
 
 Result SfxRelease(DSPState* state) {
-    FieldsOf(state).engine.release();
+    SfxFieldsOf(state).engine.release();
     return RESULT_OK;
 }
 
 Result SfxRead(DSPState* state, float* in, float* out, unsigned length, int inChannels, int) {
     if (!in) return RESULT_OK;
-    SfxFields& f = FieldsOf(state);
+    SfxFields& f = SfxFieldsOf(state);
     const unsigned bits = inChannels >= 16 ? 0xFFFFu : (1u << inChannels) - 1u;
     if (!(state->channelMask & bits)) {
         std::memcpy(out, in, size_t(length) * size_t(inChannels) * sizeof(float));
@@ -393,7 +393,7 @@ Result SfxRead(DSPState* state, float* in, float* out, unsigned length, int inCh
 }
 
 Result SfxCreate(DSPState* state) {
-    SfxFields& f = FieldsOf(state);
+    SfxFields& f = SfxFieldsOf(state);
     SystemI* system = state->instance->system;
     if (!system) return RESULT_NOT_STARTED;
     f.lastMask = 0xFFFF;
@@ -418,7 +418,7 @@ Result SfxCreate(DSPState* state) {
     return RESULT_OK;
 }
 
-const DSPParameterDesc s_parameters[SFXREVERB_PARAMETERS] = {
+const DSPParameterDesc s_sfxReverbParameters[SFXREVERB_PARAMETERS] = {
     {-10000, 0, 0, "Dry Level", "mB", "Dry Level"},
     {-10000, 0, -10000, "Room", "mB", "Room"},
     {-10000, 0, 0, "Room HF", "mB", "Room HF"},
@@ -445,7 +445,7 @@ const DSPDescriptor s_sfxReverb = [] {
     d.reset = SfxReset;
     d.read = SfxRead;
     d.parameterCount = SFXREVERB_PARAMETERS;
-    d.parameters = s_parameters;
+    d.parameters = s_sfxReverbParameters;
     d.setParameter = SfxSetParameter;
     d.getParameter = SfxGetParameter;
     d.dspType = DSPTYPE_SFXREVERB;
@@ -460,10 +460,10 @@ float sfxOnePoleCoefficient(float gain, float frequency, float rate) {
     if (gain >= 1.0f) return 0.0f;
     const float g = gain * gain;
     const float a = g - 1.0f;
-    const float w = std::cos(2.0f * PI * frequency / rate);
+    const float w = std::cos(2.0f * SFX_PI * frequency / rate);
     const float b = 2.0f * (1.0f - g * w);
     const float root = std::sqrt(std::fmax(b * b - 4.0f * a * a, 0.0f));
-    return Clamp((root - b) / (2.0f * a), 0.0f, 0.99f);
+    return ClampToRange((root - b) / (2.0f * a), 0.0f, 0.99f);
 }
 
 const DSPDescriptor* dspSfxReverbDescriptor() {
@@ -471,7 +471,7 @@ const DSPDescriptor* dspSfxReverbDescriptor() {
 }
 
 SfxReverbEngine* sfxReverbEngine(DSPI* unit) {
-    return unit ? &FieldsOf(&unit->state).engine : nullptr;
+    return unit ? &SfxFieldsOf(&unit->state).engine : nullptr;
 }
 
 } // namespace Smx

@@ -14,7 +14,7 @@ namespace Smx {
 
 namespace {
 
-float Clamp(float v, float lo, float hi) {
+float ClampSetting(float v, float lo, float hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
@@ -113,8 +113,8 @@ Result SoundI::unlock(void*, void*, unsigned, unsigned) {
 
 Result SoundI::setPlaybackDefaults(float frequency, float volume, float pan, int priority) {
     defaultFrequency = frequency;
-    defaultVolume = Clamp(volume, 0.0f, 1.0f);
-    defaultPan = Clamp(pan, -1.0f, 1.0f);
+    defaultVolume = ClampSetting(volume, 0.0f, 1.0f);
+    defaultPan = ClampSetting(pan, -1.0f, 1.0f);
     defaultPriority = std::clamp(priority, 0, 256);
     return RESULT_OK;
 }
@@ -157,9 +157,9 @@ Result SoundI::getDistanceRange(float* min, float* max) const {
 }
 
 Result SoundI::setConeShape(float insideAngle, float outsideAngle, float outsideVolume) {
-    coneInsideAngle = Clamp(insideAngle, 0.0f, 360.0f);
-    coneOutsideAngle = Clamp(outsideAngle, 0.0f, 360.0f);
-    coneOutsideVolume = Clamp(outsideVolume, 0.0f, 1.0f);
+    coneInsideAngle = ClampSetting(insideAngle, 0.0f, 360.0f);
+    coneOutsideAngle = ClampSetting(outsideAngle, 0.0f, 360.0f);
+    coneOutsideVolume = ClampSetting(outsideVolume, 0.0f, 1.0f);
     return RESULT_OK;
 }
 

@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr uint32_t OK_ID = 1;
+constexpr uint32_t PROMPT_OK_ID = 1;
 constexpr uint32_t PERCENT_ID = 2;
-constexpr unsigned TEXT_OK = 13;
+constexpr unsigned TEXT_PROMPT_OK = 13;
 constexpr unsigned TEXT_INSTALLING = 24;
 constexpr unsigned TEXT_INSERT_DISC = 25;
 constexpr unsigned TEXT_VIRUS_SCANNER = 26;
@@ -37,7 +37,7 @@ std::string Utf8Text(unsigned index) {
 class InstallDialog : public DnDialog {
 public:
     InstallDialog() : DnDialog(DN_TITLE, 512, 360, true) {}
-    void OnCommand(uint32_t id) override { m_ok = m_ok || id == OK_ID; }
+    void OnCommand(uint32_t id) override { m_ok = m_ok || id == PROMPT_OK_ID; }
     void OnDeviceArrival() override { m_arrived = true; }
     bool m_ok = false;
     bool m_arrived = false;
@@ -65,8 +65,8 @@ bool DefaultPrompt(InstallDialog* dialog, unsigned disc) {
     dialog->ClearControls();
     DnAddBackground(dialog, {0, 230, 512, 360});
     dialog->AddControls({new DnText(0, {28, 250, 484, 300}, TEXT_COLOUR, DN_TEXT_SIZE2 | DN_TEXT_WRAP, text),
-                         new DnButton(OK_ID, {350, 308, 484, 332}, DARK, TEXT_COLOUR, DN_STATE_DEFAULT,
-                                      Utf8Text(TEXT_OK).c_str())});
+                         new DnButton(PROMPT_OK_ID, {350, 308, 484, 332}, DARK, TEXT_COLOUR, DN_STATE_DEFAULT,
+                                      Utf8Text(TEXT_PROMPT_OK).c_str())});
     bool gone = false;
     while (!dialog->m_ok && !dialog->m_arrived) {
         if (!OsWindowPump(false)) {

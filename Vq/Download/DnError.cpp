@@ -15,7 +15,7 @@
 namespace {
 
 constexpr uint32_t OK_ID = 1;
-constexpr unsigned TEXT_OK = 13;
+constexpr unsigned TEXT_ERROR_OK = 13;
 constexpr unsigned LANGUAGE_TRADITIONAL_CHINESE = 6;
 
 class ErrorDialog : public DnDialog {
@@ -58,7 +58,7 @@ void DnAddHeader(DnDialog* dialog) {
 
 void DnErrorBuild(DnDialog* dialog, const char* message) {
     char ok[32];
-    StrToUtf8(ok, ConstTxtEmbGetText(TEXT_OK), sizeof(ok));
+    StrToUtf8(ok, ConstTxtEmbGetText(TEXT_ERROR_OK), sizeof(ok));
     DnAddBackground(dialog, {0, 0, 512, 360});
     DnAddHeader(dialog);
     dialog->AddControls({new DnFill(0, {32, 158, 480, 294}, 0xF0804040),

@@ -21,11 +21,11 @@ constexpr unsigned TEXT_REINSTALL = 4;
 constexpr unsigned TEXT_UNINSTALL = 5;
 constexpr unsigned TEXT_PATCH = 6;
 constexpr unsigned PATH_BYTES = 780;
-constexpr uint32_t GREY = 0xFF464646, FOCUS = 0xFFE0E0E0, BLACK = 0xFF000000, CAFE = 0xFFCF0000;
+constexpr uint32_t CHOICE_GREY = 0xFF464646, FOCUS = 0xFFE0E0E0, PATH_BLACK = 0xFF000000, CAFE = 0xFFCF0000;
 constexpr uint32_t ID_RUN = 1, ID_REINSTALL = 2, ID_UNINSTALL = 3;
 constexpr uint32_t RESULT_CLOSED = 3;
 
-std::string Text(unsigned index) {
+std::string ChoiceText(unsigned index) {
     char out[512];
     StrToUtf8(out, ConstTxtEmbGetText(index), sizeof(out));
     return out;
@@ -40,25 +40,28 @@ DnInstallWindow::DnInstallWindow(const wchar* path, uint32_t offerUninstallOnly,
     DnAddBackground(this, {0, 0, 512, 360});
     DnAddHeader(this);
     AddControls({
-        new DnText(0, {54, 180, 502, 204}, GREY, DN_TEXT_SIZE1, Text(TEXT_INSTALLED_AT).c_str()),
+        new DnText(0, {54, 180, 502, 204}, CHOICE_GREY, DN_TEXT_SIZE1, ChoiceText(TEXT_INSTALLED_AT).c_str()),
         new DnFill(0, {54, 204, 466, 228}, 0xFF949088),
         new DnFrame(0, {54, 204, 466, 228}, 0xFF404040),
         DnImageFromRecord(0, {61, 208, 77, 224}, DN_ART_FOLDER),
-        new DnText(0, {81, 208, 464, 226}, BLACK, 0, narrow),
+        new DnText(0, {81, 208, 464, 226}, PATH_BLACK, 0, narrow),
     });
     if (offerUninstallOnly) {
-        AddControls({new DnText(0, {54, 264, 502, 288}, GREY, DN_TEXT_SIZE1, Text(TEXT_WHAT_TO_DO).c_str())});
+        AddControls({new DnText(0, {54, 264, 502, 288}, CHOICE_GREY, DN_TEXT_SIZE1,
+                                ChoiceText(TEXT_WHAT_TO_DO).c_str())});
     } else {
         AddControls({
-            new DnText(0, {54, 240, 502, 264}, cafeSetup ? CAFE : GREY, DN_TEXT_SIZE1,
-                       Text(cafeSetup ? TEXT_CAFE_SETUP : TEXT_WHAT_TO_DO).c_str()),
-            new DnOption(ID_RUN, {54, 264, 502, 288}, GREY, FOCUS, DN_TEXT_SIZE1, 0,
-                         Text(cafeSetup ? TEXT_PATCH : TEXT_RUN).c_str()),
+            new DnText(0, {54, 240, 502, 264}, cafeSetup ? CAFE : CHOICE_GREY, DN_TEXT_SIZE1,
+                       ChoiceText(cafeSetup ? TEXT_CAFE_SETUP : TEXT_WHAT_TO_DO).c_str()),
+            new DnOption(ID_RUN, {54, 264, 502, 288}, CHOICE_GREY, FOCUS, DN_TEXT_SIZE1, 0,
+                         ChoiceText(cafeSetup ? TEXT_PATCH : TEXT_RUN).c_str()),
         });
     }
     AddControls({
-        new DnOption(ID_REINSTALL, {54, 288, 502, 312}, GREY, FOCUS, DN_TEXT_SIZE1, 0, Text(TEXT_REINSTALL).c_str()),
-        new DnOption(ID_UNINSTALL, {54, 312, 502, 336}, GREY, FOCUS, DN_TEXT_SIZE1, 0, Text(TEXT_UNINSTALL).c_str()),
+        new DnOption(ID_REINSTALL, {54, 288, 502, 312}, CHOICE_GREY, FOCUS, DN_TEXT_SIZE1, 0,
+                     ChoiceText(TEXT_REINSTALL).c_str()),
+        new DnOption(ID_UNINSTALL, {54, 312, 502, 336}, CHOICE_GREY, FOCUS, DN_TEXT_SIZE1, 0,
+                     ChoiceText(TEXT_UNINSTALL).c_str()),
     });
 }
 

@@ -16,7 +16,7 @@
 namespace {
 
 // The picture's pixel at (u, v) in picture units (16.16 fixed point), bilinear, as ARGB.
-uint32_t Sample(const DnPictureData& picture, int64_t u, int64_t v) {
+uint32_t SamplePicture(const DnPictureData& picture, int64_t u, int64_t v) {
     const int64_t maxU = ((int64_t)picture.width - 1) << 16, maxV = ((int64_t)picture.height - 1) << 16;
     u = std::clamp<int64_t>(u, 0, maxU);
     v = std::clamp<int64_t>(v, 0, maxV);
@@ -70,7 +70,7 @@ void DnPicture::Draw(DnCanvas& canvas) {
     const int64_t v0 = (((int64_t)picture.height << 16) - step * (b - t)) / 2;
     for (int y = t; y < b; ++y)
         for (int x = l; x < r; ++x)
-            canvas.BlendPixel(x, y, Sample(picture, u0 + step * (x - l), v0 + step * (y - t)));
+            canvas.BlendPixel(x, y, SamplePicture(picture, u0 + step * (x - l), v0 + step * (y - t)));
 }
 
 DnFillImage::DnFillImage(uint32_t id, const DnRect& rect, uint32_t backColour, const void* bytes,
@@ -90,5 +90,5 @@ void DnFillImage::Draw(DnCanvas& canvas) {
     for (int y = t; y < b; ++y)
         for (int x = l; x < r; ++x)
             canvas.BlendPixel(
-                x, y, x - l < filled ? Sample(picture, stepU * (x - l), stepV * (y - t)) : backColour);
+                x, y, x - l < filled ? SamplePicture(picture, stepU * (x - l), stepV * (y - t)) : backColour);
 }

@@ -17,17 +17,17 @@
 
 namespace {
 
-constexpr unsigned TEXT_UNABLE_TO_CONNECT = 8;
+constexpr unsigned TEXT_SETUP_UNABLE_TO_CONNECT = 8;
 constexpr unsigned TEXT_UNABLE_TO_INSTALL = 9;
 constexpr unsigned TEXT_CHANGE = 12;
-constexpr unsigned TEXT_OK = 13;
-constexpr unsigned TEXT_CONNECTING = 15;
+constexpr unsigned TEXT_SETUP_OK = 13;
+constexpr unsigned TEXT_SETUP_CONNECTING = 15;
 constexpr unsigned TEXT_DOWNLOADING = 16;
 
 constexpr uint32_t ID_SHINE = 1, ID_CHANGE = 2, ID_FOLDER_OK = 3, ID_FAILURE_OK = 4, ID_BAR = 5;
 constexpr uint32_t GREY = 0xFF464646, BLACK = 0xFF000000, FACE = 0xFFD4D0C8;
-constexpr uint32_t FULL = 4096;
-constexpr int32_t CONNECTED = FILECLI_STATE_CONNECTED, COMPLETE = FILECLI_STATE_COMPLETE;
+constexpr uint32_t BAR_FULL = 4096;
+constexpr int32_t STATE_CONNECTED = FILECLI_STATE_CONNECTED, STATE_COMPLETE = FILECLI_STATE_COMPLETE;
 constexpr uint32_t SHINE_AFTER_MS = 750, SHINE_MS = 500;
 
 wchar s_installDir[MAX_PATH];
@@ -39,20 +39,20 @@ std::string Text(unsigned index) {
 }
 
 // Whether a player can see the window and answer it (not under the dummy or offscreen driver).
-bool Seen(const DnDialog& dialog) {
+bool CanAnswer(const DnDialog& dialog) {
     return dialog.HasWindow() && PlatWindowIsX11();
 }
 
 // The bar's value after elapsed ms of waiting: fast at first, slower as it fills, never full.
 uint32_t WaitingBar(uint32_t elapsed) {
     uint32_t d = 0;
-    if ((uint64_t)elapsed * FULL < 4000) return d;
+    if ((uint64_t)elapsed * BAR_FULL < 4000) return d;
     uint64_t g = 4000, left = elapsed;
-    while (d < FULL) {
+    while (d < BAR_FULL) {
         left -= g >> 12 <= left ? g >> 12 : left;
         ++d;
         g += g >> 10;
-        if (left * FULL / g == 0) break;
+        if (left * BAR_FULL / g == 0) break;
     }
     return d;
 }
@@ -96,7 +96,7 @@ void DnSetupWindow::ShowFolder() {
         new DnText(0, {42, 234, 402, 252}, BLACK, 0, folder),
         new DnButton(ID_CHANGE, {417, 230, 496, 254}, FACE, BLACK, 0, Text(TEXT_CHANGE).c_str()),
         new DnButton(ID_FOLDER_OK, {417, 258, 496, 282}, FACE, BLACK, DN_STATE_DEFAULT,
-                     Text(TEXT_OK).c_str()),
+                     Text(TEXT_SETUP_OK).c_str()),
     });
     AddMark();
     view = DN_SETUP_VIEW_FOLDER;
@@ -110,13 +110,13 @@ void DnSetupWindow::ShowDownloading() {
 
 void DnSetupWindow::ShowFailure(bool install) {
     Rebuild();
-    const std::string message = Text(install ? TEXT_UNABLE_TO_INSTALL : TEXT_UNABLE_TO_CONNECT);
+    const std::string message = Text(install ? TEXT_UNABLE_TO_INSTALL : TEXT_SETUP_UNABLE_TO_CONNECT);
     AddControls({
         new DnFill(0, {32, 158, 480, 294}, 0xF0804040),
         new DnFrame(0, {32, 158, 480, 294}, BLACK),
         new DnText(0, {36, 162, 458, 290}, 0xFFFFFFFF, DN_TEXT_BOLD | DN_TEXT_WRAP, message.c_str()),
         new DnButton(ID_FAILURE_OK, {388, 258, 468, 282}, FACE, BLACK, DN_STATE_DEFAULT,
-                     Text(TEXT_OK).c_str()),
+                     Text(TEXT_SETUP_OK).c_str()),
     });
     if (install) AddMark();
     std::string line = message;
@@ -146,7 +146,7 @@ bool DnSetupWindow::Animate(bool connected) {
         }
         const uint32_t offset = (now - shineTime) / 2;
         SetControlData(ID_SHINE, &offset, sizeof(offset));
-        SendBar(FULL);
+        SendBar(BAR_FULL);
         return now - shineTime >= SHINE_MS;
     }
     if (!startTime) startTime = now ? now : 1;
@@ -157,16 +157,16 @@ bool DnSetupWindow::Animate(bool connected) {
 uint32_t DnSetupWindow::Step(int32_t fileClientState, const FcProgress* progress) {
     switch (view) {
     case DN_SETUP_VIEW_START:
-        ShowBarView(TEXT_CONNECTING);
+        ShowBarView(TEXT_SETUP_CONNECTING);
         bar = startTime = shineTime = 0;
         view = DN_SETUP_VIEW_CONNECTING;
         [[fallthrough]];
     case DN_SETUP_VIEW_CONNECTING: {
-        if (fileClientState > COMPLETE) {
+        if (fileClientState > STATE_COMPLETE) {
             ShowFailure(false);
             break;
         }
-        if (!Animate(fileClientState >= CONNECTED)) break;
+        if (!Animate(fileClientState >= STATE_CONNECTED)) break;
         wchar path[MAX_PATH];
         if (InGetPath(arrsize(path), path))
             ShowDownloading();
@@ -176,7 +176,7 @@ uint32_t DnSetupWindow::Step(int32_t fileClientState, const FcProgress* progress
     }
     case DN_SETUP_VIEW_FOLDER:
         // Why: nobody can answer a window of the dummy or offscreen driver; the proposed folder stands.
-        if (!Seen(*this)) ShowDownloading();
+        if (!CanAnswer(*this)) ShowDownloading();
         break;
     case DN_SETUP_VIEW_DOWNLOADING:
         if (InCheckFolder(PLAT_WINDOW_NONE, arrsize(s_installDir), s_installDir)) {
@@ -187,7 +187,7 @@ uint32_t DnSetupWindow::Step(int32_t fileClientState, const FcProgress* progress
         }
         break;
     case DN_SETUP_VIEW_INSTALL:
-        if (fileClientState > COMPLETE) {
+        if (fileClientState > STATE_COMPLETE) {
             ShowFailure(false);
         } else {
             uint32_t change, value;
@@ -198,13 +198,13 @@ uint32_t DnSetupWindow::Step(int32_t fileClientState, const FcProgress* progress
         break;
     case DN_SETUP_VIEW_CONNECT_FAILED:
     case DN_SETUP_VIEW_INSTALL_FAILED:
-        if (!Seen(*this)) view = DN_SETUP_VIEW_END;
+        if (!CanAnswer(*this)) view = DN_SETUP_VIEW_END;
         break;
     default:
         break;
     }
     if (view == DN_SETUP_VIEW_END) return 0;
-    const bool open = OsWindowPump(view == DN_SETUP_VIEW_FOLDER && Seen(*this));
+    const bool open = OsWindowPump(view == DN_SETUP_VIEW_FOLDER && CanAnswer(*this));
     return !HasWindow() || open ? 1 : 0;
 }
 

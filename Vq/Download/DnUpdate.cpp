@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr unsigned STARTUP_MANIFEST = 0;
-constexpr uint32_t MANIFEST_REQUEST = 0x2;                         // priority 2
-constexpr uint32_t MANIFEST_IMAGE_REQUEST = 0x2 | FC_REQUEST_ALL_FILES; // the whole table, for an image
+constexpr unsigned HEADLESS_MANIFEST = 0;
+constexpr uint32_t HEADLESS_MANIFEST_REQUEST = 0x2;                     // priority 2
+constexpr uint32_t HEADLESS_IMAGE_REQUEST = 0x2 | FC_REQUEST_ALL_FILES; // the whole table, for an image
 
 uint32_t s_headlessState;
 uint32_t s_headlessImage;
@@ -33,8 +33,9 @@ void RequestProgram(uint32_t id) {
 
 void RequestManifest() {
     unsigned count = 0;
-    const uint32_t* ids = ConstManifestGet(STARTUP_MANIFEST, &count);
-    s_headlessTask = DnFc().requestFiles(ids, count, s_headlessImage ? MANIFEST_IMAGE_REQUEST : MANIFEST_REQUEST);
+    const uint32_t* ids = ConstManifestGet(HEADLESS_MANIFEST, &count);
+    s_headlessTask =
+        DnFc().requestFiles(ids, count, s_headlessImage ? HEADLESS_IMAGE_REQUEST : HEADLESS_MANIFEST_REQUEST);
     s_headlessState = DOWNLOAD_STATE_MANIFEST;
 }
 

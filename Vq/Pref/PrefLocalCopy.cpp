@@ -12,18 +12,17 @@
 namespace {
 
 constexpr wchar SECTION[] = u"Prefs";
-constexpr uint32_t LOCAL = PREF_LOCATION_LOCAL;
 
 void LoadFrom(HProfile profile) {
     for (uint32_t pref = 0; pref < PREF_FLAGS; ++pref) {
         const PrefFlagInfo& info = s_flagInfo[pref];
-        if (info.location == LOCAL && info.name)
+        if (info.location == PREF_LOCATION_LOCAL && info.name)
             PrefSetFlagInternal(pref, ProfileGetUnsigned(profile, SECTION, info.name, PrGetFlag(pref), 0),
                                 false);
     }
     for (uint32_t pref = 0; pref < PREF_ENUMS; ++pref) {
         const PrefEnumInfo& info = s_enumInfo[pref];
-        if (info.location != LOCAL) continue;
+        if (info.location != PREF_LOCATION_LOCAL) continue;
         uint32_t index = ProfileGetUnsigned(profile, SECTION, info.name, PrGetEnumIndex(pref), 0);
         // Why: the index selects an entry of the row's value table, so one from the file is bounded.
         if (index >= info.count) {
@@ -35,13 +34,13 @@ void LoadFrom(HProfile profile) {
     }
     for (uint32_t pref = 0; pref < PREF_VALUES; ++pref) {
         const PrefValueInfo& info = s_valueInfo[pref];
-        if (info.location == LOCAL)
+        if (info.location == PREF_LOCATION_LOCAL)
             PrefSetValueByCode(
                 pref, ProfileGetUnsigned(profile, SECTION, info.name, PrefCodeOfValue(pref), 0), false);
     }
     for (uint32_t pref = 0; pref < PREF_STRINGS; ++pref) {
         const PrefStringInfo& info = s_stringInfo[pref];
-        if (info.location == LOCAL)
+        if (info.location == PREF_LOCATION_LOCAL)
             PrefSetStringInternal(pref, ProfileGetString(profile, SECTION, info.name, PrGetString(pref), 0),
                                   false);
     }
@@ -66,18 +65,18 @@ bool PrefLocalWrite() {
     HProfile profile = ProfileCreate();
     for (uint32_t pref = 0; pref < PREF_FLAGS; ++pref) {
         const PrefFlagInfo& info = s_flagInfo[pref];
-        if (info.location == LOCAL && info.name)
+        if (info.location == PREF_LOCATION_LOCAL && info.name)
             ProfileSetUnsigned(profile, SECTION, info.name, PrGetFlag(pref) != 0, 0);
     }
     for (uint32_t pref = 0; pref < PREF_ENUMS; ++pref)
-        if (s_enumInfo[pref].location == LOCAL)
+        if (s_enumInfo[pref].location == PREF_LOCATION_LOCAL)
             ProfileSetUnsigned(profile, SECTION, s_enumInfo[pref].name, PrGetEnumIndex(pref), 0);
     // Mapped rows are written as their stored code and read back by code, the same as in the blocks.
     for (uint32_t pref = 0; pref < PREF_VALUES; ++pref)
-        if (s_valueInfo[pref].location == LOCAL)
+        if (s_valueInfo[pref].location == PREF_LOCATION_LOCAL)
             ProfileSetUnsigned(profile, SECTION, s_valueInfo[pref].name, PrefCodeOfValue(pref), 0);
     for (uint32_t pref = 0; pref < PREF_STRINGS; ++pref)
-        if (s_stringInfo[pref].location == LOCAL)
+        if (s_stringInfo[pref].location == PREF_LOCATION_LOCAL)
             ProfileSetString(profile, SECTION, s_stringInfo[pref].name, PrGetString(pref), 0);
     const bool saved = ProfileSave(profile, PrefGetSeams().localCopyPath) != 0;
     HandleClose(profile);

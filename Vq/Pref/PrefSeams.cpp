@@ -12,7 +12,7 @@
 
 namespace {
 
-void Broadcast(uint32_t msgId, const PrefMsg* msg) {
+void BroadcastToFrames(uint32_t msgId, const PrefMsg* msg) {
     FrameBroadcastMsg(msgId, (uintptr_t)msg, nullptr);
 }
 
@@ -68,9 +68,9 @@ wchar s_localPath[FILE_ID_PATH_CHARS];
 
 PrefSeams RealSeams() {
     FileIdToPath(3, s_localPath);
-    return PrefSeams{Broadcast,        SetTimer,         KillTimer,   TimeGetMs,  EventIsPlayback,
-                     GcStorePrefBlock, CharCliSendPrefs, SetKeyRemap, GetAdapter, GcGetAccountTerritory,
-                     GetMapping,       s_localPath};
+    return PrefSeams{BroadcastToFrames, SetTimer,         KillTimer,   TimeGetMs,  EventIsPlayback,
+                     GcStorePrefBlock,  CharCliSendPrefs, SetKeyRemap, GetAdapter, GcGetAccountTerritory,
+                     GetMapping,        s_localPath};
 }
 
 const PrefSeams* s_seams;

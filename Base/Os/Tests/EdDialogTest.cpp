@@ -28,7 +28,7 @@ bool RecordMessage(const char* title, const char* text) {
     return true;
 }
 
-constexpr unsigned AREA_BYTES = 65536;
+constexpr unsigned DIALOG_AREA_BYTES = 65536;
 
 // The dialog's texts as the tests read them (other tests of the program change them).
 const char* const TEXTS[ERROR_DUMP_TEXTS] = {
@@ -54,7 +54,7 @@ protected:
         s_shown.clear();
         for (unsigned i = 0; i < ERROR_DUMP_TEXTS; ++i) ErrorDumpSetText(i, TEXTS[i]);
         PlatClockFakeStart(0xFFFFF000u, 0); // near the tick's wrap
-        m_area.assign(AREA_BYTES, 0);
+        m_area.assign(DIALOG_AREA_BYTES, 0);
         const char text[] = "*--> Crash <--*\r\nAssertion: broken\r\nline 3\r\nline 4\r\n";
         memcpy(m_area.data(), text, sizeof(text));
     }
@@ -74,8 +74,8 @@ protected:
         RegKeyClose(key);
     }
     CEdDialog& Open() {
-        m_dialog =
-            std::make_unique<CEdDialog>("Vq", "Assertion", "Base/Os/Foo.cpp", 7, AREA_BYTES, m_area.data());
+        m_dialog = std::make_unique<CEdDialog>("Vq", "Assertion", "Base/Os/Foo.cpp", 7, DIALOG_AREA_BYTES,
+                                               m_area.data());
         EXPECT_TRUE(m_dialog->Create());
         Pump();
         return *m_dialog;

@@ -3,6 +3,7 @@
 #include "Base/Os/Win32/Exe/ErrDump/ErrDump.h"
 
 #include "Base/Os/OsLogDir.h"
+#include "Base/Os/Tests/OsTestFolder.h"
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
@@ -80,10 +81,6 @@ std::string ReadFile(const std::string& path) {
     while ((got = fread(buffer, 1, sizeof(buffer), f)) > 0) text.append(buffer, got);
     fclose(f);
     return text;
-}
-
-std::u16string Wide(const std::string& text) {
-    return std::u16string(text.begin(), text.end());
 }
 
 unsigned FileMode(const std::string& path) {
@@ -214,7 +211,7 @@ protected:
 
     // Runs in the child only: the folders are set once per process, so the parent never sets them.
     void UseFolders() const {
-        std::u16string dir = Wide(m_dir);
+        std::u16string dir = OsTestWide(m_dir);
         OsSetLogDir(dir.c_str());
         ErrorDumpSetDir(dir.c_str());
         LogQueueCreate(0);
@@ -659,9 +656,9 @@ TEST_F(ErrDumpTest, CrashFolderIsSetOnceAndRelativeToTheProgram) {
     std::string relative = "ErrDumpTest-" + std::to_string(getpid());
     EXPECT_EXIT(
         {
-            OsSetLogDir(Wide(m_dir).c_str());
-            bool first = ErrorDumpSetDir(Wide(relative + "/deep\\er").c_str());
-            bool second = ErrorDumpSetDir(Wide(m_dir + "/other").c_str());
+            OsSetLogDir(OsTestWide(m_dir).c_str());
+            bool first = ErrorDumpSetDir(OsTestWide(relative + "/deep\\er").c_str());
+            bool second = ErrorDumpSetDir(OsTestWide(m_dir + "/other").c_str());
             ASSERT_TEXT(first && second ? "set" : "failed");
         },
         ::testing::ExitedWithCode(1), "Assertion: set");

@@ -17,13 +17,13 @@ void SleepOnWorker(void*) {
     ExeSleep(1);
 }
 
-int32_t NeverRuns(void*) {
+int32_t DeletedTimerProc(void*) {
     return -1;
 }
 
 void DeleteWaitingOnWorker(void*) {
     HExeTimer timer;
-    ExeTimerCreate(&timer, NeverRuns, -1, nullptr, nullptr);
+    ExeTimerCreate(&timer, DeletedTimerProc, -1, nullptr, nullptr);
     ExeTimerDelete(timer, EXE_TIMER_WAIT);
 }
 
@@ -42,12 +42,12 @@ void RunOnWorkerAndWait(FExeCallProc call) {
 
 // ---- The same calls inside an idle procedure ----
 
-CPlatEvent s_idleDone{true};
+CPlatEvent s_blockingIdleDone{true};
 
 unsigned BlockingIdle(uint32_t, unsigned) {
     ExeSleep(1);
     DeleteWaitingOnWorker(nullptr);
-    s_idleDone.Set();
+    s_blockingIdleDone.Set();
     return EXE_WAIT_INFINITE;
 }
 
@@ -74,10 +74,10 @@ TEST(ExeApi, BlockingIsAllowedInIdleProceduresAndOnOtherThreads) {
     ExeSleep(0);
     DeleteWaitingOnWorker(nullptr);
     ExeTestSetProcessorCount(1);
-    s_idleDone.Reset();
+    s_blockingIdleDone.Reset();
     ExeIdleProcAdd(BlockingIdle);
     ExeQueueCall(nullptr, nullptr); // wakes a worker, which then turns to the idle procedures
-    EXPECT_TRUE(s_idleDone.Wait(60000));
+    EXPECT_TRUE(s_blockingIdleDone.Wait(60000));
     ExeIdleProcRemove(BlockingIdle);
     ExeTestStopPool();
     EXPECT_EQ(ExeGetFailWaitCall(), 0u); // this thread was never marked

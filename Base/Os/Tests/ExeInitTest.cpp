@@ -113,7 +113,7 @@ namespace {
 
 CPlatEvent s_stuckForever{true};
 
-unsigned StuckProc(ThreadRec*) {
+unsigned StuckForeverProc(ThreadRec*) {
     s_stuckForever.Wait(EXE_WAIT_INFINITE);
     return 0;
 }
@@ -163,7 +163,7 @@ TEST(ExeInitDeathTest, ExitStopsWorkersAndTimersBeforeTheWatchdogLooks) {
             HExeTimer timer;
             ExeTimerCreate(&timer, NeverRuns, -1, nullptr, nullptr);
             ExeTimerDelete(timer, 0);
-            ThreadCreate(StuckProc, nullptr, u"Stuck");
+            ThreadCreate(StuckForeverProc, nullptr, u"Stuck");
             WatchdogStart(WATCHDOG_FLAG_KEY_DUMP, 0);
             exit(0);
         },

@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* const TEXTS[IN_TEXTS] = {
+const char* const FOLDER_TEXTS[IN_TEXTS] = {
     "Tarnholm",
     "&Location:",
     "&Folders:",
@@ -36,9 +36,9 @@ const char* const TEXTS[IN_TEXTS] = {
     "Uninstalled.",
 };
 
-std::vector<std::string> s_messages;
-bool Message(const char* title, const char* text) {
-    s_messages.push_back(std::string(title) + ": " + text);
+std::vector<std::string> s_folderMessages;
+bool FolderMessage(const char* title, const char* text) {
+    s_folderMessages.push_back(std::string(title) + ": " + text);
     return true;
 }
 
@@ -47,7 +47,7 @@ uint64_t FreeSpace(const wchar*) {
     return s_freeBytes;
 }
 
-bool Exists(const std::string& path) {
+bool FolderExists(const std::string& path) {
     return std::filesystem::exists(path);
 }
 
@@ -63,11 +63,11 @@ protected:
         PlatRegSetStoreFolder(PLAT_REG_LOCAL_MACHINE, (m_run.Native("user") + "/").c_str());
         PlatRegSetStoreFolder(PLAT_REG_CURRENT_USER, (m_run.Native("user") + "/").c_str());
         InResetForTests();
-        InInit(TEXTS, Guid{});
-        InSetMessageBox(Message);
+        InInit(FOLDER_TEXTS, Guid{});
+        InSetMessageBox(FolderMessage);
         InSetFreeSpace(FreeSpace);
         s_freeBytes = 3600ull * 1000000;
-        s_messages.clear();
+        s_folderMessages.clear();
     }
     void TearDown() override {
         InSetMessageBox(nullptr);
@@ -111,7 +111,7 @@ TEST_F(InFolderTest, TheProposedFolderFollowsTheOrder) {
     for (const char* setup : {"VqSetup", "vqsetupfull.exe"}) {
         SCOPED_TRACE(setup);
         EXPECT_EQ(ProposedBy(setup), Windows("home/.local/share/Tarnholm"));
-        EXPECT_FALSE(Exists(m_run.Native("home/.local"))); // the check made it and took it away again
+        EXPECT_FALSE(FolderExists(m_run.Native("home/.local"))); // the check made it and took it away again
     }
     std::ofstream(m_run.Native("home/.local")) << "a file in the way";
     EXPECT_EQ(ProposedBy("VqSetup"), Windows("home/Tarnholm"));
@@ -138,25 +138,26 @@ TEST_F(InFolderTest, TheCheckSaysWhatIsWrongAndLeavesNothingBehind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        s_messages.clear();
+        s_folderMessages.clear();
         s_freeBytes = c.freeMb * 1000000;
         wchar path[MAX_PATH];
         StrCopy(path, c.path.c_str(), MAX_PATH);
         const bool usable = InCheckFolder(PLAT_WINDOW_NONE, MAX_PATH, path);
         EXPECT_EQ(usable, !c.message[0]);
         if (usable) {
-            EXPECT_TRUE(s_messages.empty());
+            EXPECT_TRUE(s_folderMessages.empty());
             EXPECT_EQ(std::u16string(path), c.path);
         } else {
-            ASSERT_EQ(s_messages.size(), 1u);
-            EXPECT_EQ(s_messages[0].rfind(std::string("The folder name is not valid.: ") + c.message, 0), 0u)
-                << s_messages[0];
+            ASSERT_EQ(s_folderMessages.size(), 1u);
+            EXPECT_EQ(
+                s_folderMessages[0].rfind(std::string("The folder name is not valid.: ") + c.message, 0), 0u)
+                << s_folderMessages[0];
         }
         // Only what the check made is gone again.
-        EXPECT_FALSE(Exists(m_run.Native("a")));
-        EXPECT_FALSE(Exists(m_run.Native("room")));
-        EXPECT_FALSE(Exists(m_run.Native("kept/new")));
-        EXPECT_TRUE(Exists(m_run.Native("kept")));
+        EXPECT_FALSE(FolderExists(m_run.Native("a")));
+        EXPECT_FALSE(FolderExists(m_run.Native("room")));
+        EXPECT_FALSE(FolderExists(m_run.Native("kept/new")));
+        EXPECT_TRUE(FolderExists(m_run.Native("kept")));
     }
 }
 
@@ -209,7 +210,7 @@ TEST_F(InFolderDialogTest, ChoosingAFolderProposesTheGameFolderInsideIt) {
     EXPECT_FALSE(dialog.Step(false));
     EXPECT_TRUE(dialog.Chosen());
     EXPECT_EQ(std::u16string(dialog.Path()), m_run.Wide("home/beta/Tarnholm"));
-    EXPECT_FALSE(Exists(m_run.Native("home/beta/Tarnholm")));
+    EXPECT_FALSE(FolderExists(m_run.Native("home/beta/Tarnholm")));
 }
 
 TEST_F(InFolderDialogTest, AnUnusableFolderKeepsTheDialogOpen) {
@@ -220,8 +221,9 @@ TEST_F(InFolderDialogTest, AnUnusableFolderKeepsTheDialogOpen) {
     EXPECT_EQ(Edit(), u"");
     DialogClick(dialog.ControlRect(IN_ID_OK));
     Pump();
-    ASSERT_EQ(s_messages.size(), 1u);
-    EXPECT_EQ(s_messages[0].rfind("The folder name is not valid.: The folder name is not valid.", 0), 0u);
+    ASSERT_EQ(s_folderMessages.size(), 1u);
+    EXPECT_EQ(s_folderMessages[0].rfind("The folder name is not valid.: The folder name is not valid.", 0),
+              0u);
     EXPECT_TRUE(dialog.Step(false));
 
     DialogClick(dialog.ControlRect(IN_ID_PATH));

@@ -21,7 +21,7 @@
 
 namespace {
 
-const char* const TEXTS[IN_TEXTS] = {
+const char* const INSTALL_TEXTS[IN_TEXTS] = {
     "Tarnholm",
     "&Location:",
     "&Folders:",
@@ -39,22 +39,18 @@ const char* const TEXTS[IN_TEXTS] = {
     "Tarnholm has been uninstalled.",
 };
 
-std::string ReadAll(const std::string& path) {
+std::string ReadFileBytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-void WriteAll(const std::string& path, const std::string& data) {
+void WriteWithFolders(const std::string& path, const std::string& data) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << data;
 }
 
-bool Exists(const std::string& path) {
+bool PathExists(const std::string& path) {
     return std::filesystem::exists(path);
-}
-
-std::string Narrow(const wchar* text) {
-    return OsTestNarrow(std::u16string(text));
 }
 
 struct Step {
@@ -64,17 +60,17 @@ struct Step {
 };
 std::vector<Step> s_steps;
 std::string s_fail; // an install step whose target ends with this fails
-std::vector<std::string> s_messages;
+std::vector<std::string> s_installMessages;
 
 bool Hook(unsigned index, bool install, const wchar* target) {
-    const std::string text = Narrow(target);
+    const std::string text = OsTestNarrow(target);
     s_steps.push_back({index, install, text});
     return !(install && !s_fail.empty() && text.size() >= s_fail.size() &&
              text.compare(text.size() - s_fail.size(), s_fail.size(), s_fail) == 0);
 }
 
-bool Message(const char* title, const char* text) {
-    s_messages.push_back(std::string(title) + ": " + text);
+bool InstallMessage(const char* title, const char* text) {
+    s_installMessages.push_back(std::string(title) + ": " + text);
     return true;
 }
 
@@ -84,7 +80,7 @@ std::string RegString(HRegKey root, const wchar* key, const wchar* value) {
     wchar text[MAX_PATH];
     const bool read = RegGetString(open, value, MAX_PATH, text);
     RegKeyClose(open);
-    return read ? Narrow(text) : "";
+    return read ? OsTestNarrow(text) : "";
 }
 
 bool KeyExists(HRegKey root, const wchar* key) {
@@ -109,14 +105,14 @@ protected:
         PlatRegSetStoreFolder(PLAT_REG_LOCAL_MACHINE, (m_run.Native("machine") + "/").c_str());
         PlatRegSetStoreFolder(PLAT_REG_CURRENT_USER, (m_run.Native("user") + "/").c_str());
         InResetForTests();
-        InInit(TEXTS, Guid{});
+        InInit(INSTALL_TEXTS, Guid{});
         InSetAllUsers(0);
         InSetItemHook(Hook);
-        InSetMessageBox(Message);
+        InSetMessageBox(InstallMessage);
         s_steps.clear();
         s_fail.clear();
-        s_messages.clear();
-        m_image = ReadAll("/bin/true");
+        s_installMessages.clear();
+        m_image = ReadFileBytes("/bin/true");
         ASSERT_FALSE(m_image.empty());
     }
     void TearDown() override {
@@ -148,62 +144,62 @@ protected:
 TEST_F(InInstallTest, InstallThenUninstallLeavesTheHomeAsItWas) {
     ASSERT_TRUE(Install());
     const std::string program = Home("Games/Tarnholm/Vq");
-    EXPECT_EQ(ReadAll(program), m_image);
+    EXPECT_EQ(ReadFileBytes(program), m_image);
     EXPECT_EQ(std::filesystem::status(program).permissions(), std::filesystem::perms(0755));
 
     const std::string menu = Home(".local/share/applications/Tarnholm/");
-    const std::string launcher = ReadAll(menu + "Tarnholm.desktop");
+    const std::string launcher = ReadFileBytes(menu + "Tarnholm.desktop");
     EXPECT_NE(launcher.find("Type=Application\n"), std::string::npos) << launcher;
     EXPECT_NE(launcher.find("Name=Tarnholm\n"), std::string::npos);
     EXPECT_NE(launcher.find("Exec=" + program + "\n"), std::string::npos) << launcher;
-    const std::string web = ReadAll(menu + "Tarnholm Web Site.desktop");
+    const std::string web = ReadFileBytes(menu + "Tarnholm Web Site.desktop");
     EXPECT_NE(web.find("Type=Link\nName=Tarnholm Web Site\nURL=https://www.example.com/\n"),
               std::string::npos)
         << web;
-    EXPECT_TRUE(Exists(menu + "Tarnholm-Support.desktop"));
-    EXPECT_TRUE(Exists(Home("Desktop/Tarnholm.desktop")));
-    EXPECT_FALSE(Exists(m_run.Native("system/applications"))); // all users' menu: only for root
+    EXPECT_TRUE(PathExists(menu + "Tarnholm-Support.desktop"));
+    EXPECT_TRUE(PathExists(Home("Desktop/Tarnholm.desktop")));
+    EXPECT_FALSE(PathExists(m_run.Native("system/applications"))); // all users' menu: only for root
 
     EXPECT_EQ(RegString(RegKeyCurrentUser(), FOLDER, u"Path"),
-              Narrow(m_run.Wide("home/Games/Tarnholm/Vq").c_str()));
+              OsTestNarrow(m_run.Wide("home/Games/Tarnholm/Vq").c_str()));
     wchar running[MAX_PATH];
     ASSERT_TRUE(PathGetExeName(running, MAX_PATH));
-    EXPECT_EQ(RegString(RegKeyCurrentUser(), FOLDER, u"Src"), Narrow(running));
+    EXPECT_EQ(RegString(RegKeyCurrentUser(), FOLDER, u"Src"), OsTestNarrow(running));
     EXPECT_FALSE(KeyExists(RegKeyLocalMachine(), u"Software\\Corvane"));
     wchar path[MAX_PATH];
     ASSERT_TRUE(InGetPath(MAX_PATH, path));
     EXPECT_EQ(std::u16string(path), m_run.Wide("home/Games/Tarnholm/Vq"));
 
     for (const char* name : {"Vq.dat", "Vq.tmp", "first.log", "second.log"})
-        WriteAll(Home(std::string("Games/Tarnholm/") + name), "x");
+        WriteWithFolders(Home(std::string("Games/Tarnholm/") + name), "x");
     s_steps.clear();
     InUninstall();
     const std::vector<unsigned> undone = Steps(false);
     EXPECT_TRUE(std::is_sorted(undone.rbegin(), undone.rend()));
-    EXPECT_FALSE(Exists(Home("Games")));
-    EXPECT_FALSE(Exists(menu));
-    EXPECT_FALSE(Exists(Home("Desktop/Tarnholm.desktop")));
-    EXPECT_TRUE(Exists(Home("Desktop"))); // the user's own folder stays, empty or not
+    EXPECT_FALSE(PathExists(Home("Games")));
+    EXPECT_FALSE(PathExists(menu));
+    EXPECT_FALSE(PathExists(Home("Desktop/Tarnholm.desktop")));
+    EXPECT_TRUE(PathExists(Home("Desktop"))); // the user's own folder stays, empty or not
     EXPECT_FALSE(KeyExists(RegKeyCurrentUser(), u"Software\\Corvane"));
     EXPECT_FALSE(InGetPath(MAX_PATH, path));
-    ASSERT_EQ(s_messages.size(), 1u);
-    EXPECT_EQ(s_messages[0], "Tarnholm: Tarnholm has been uninstalled.");
+    ASSERT_EQ(s_installMessages.size(), 1u);
+    EXPECT_EQ(s_installMessages[0], "Tarnholm: Tarnholm has been uninstalled.");
 }
 
 TEST_F(InInstallTest, RootInstallsForAllUsers) {
     InSetAllUsers(1);
     ASSERT_TRUE(Install());
     const std::string menu = m_run.Native("system/applications/Tarnholm/");
-    EXPECT_TRUE(Exists(menu + "Tarnholm.desktop"));
-    EXPECT_TRUE(Exists(menu + "Tarnholm Web Site.desktop"));
-    EXPECT_FALSE(Exists(Home(".local/share/applications")));
-    EXPECT_FALSE(Exists(Home("Desktop/Tarnholm.desktop"))); // the user's desktop is the other scope
+    EXPECT_TRUE(PathExists(menu + "Tarnholm.desktop"));
+    EXPECT_TRUE(PathExists(menu + "Tarnholm Web Site.desktop"));
+    EXPECT_FALSE(PathExists(Home(".local/share/applications")));
+    EXPECT_FALSE(PathExists(Home("Desktop/Tarnholm.desktop"))); // the user's desktop is the other scope
     EXPECT_NE(RegString(RegKeyLocalMachine(), FOLDER, u"Path"), "");
     EXPECT_FALSE(KeyExists(RegKeyCurrentUser(), u"Software\\Corvane"));
 
     InUninstall();
-    EXPECT_FALSE(Exists(menu));
-    EXPECT_FALSE(Exists(Home("Games")));
+    EXPECT_FALSE(PathExists(menu));
+    EXPECT_FALSE(PathExists(Home("Games")));
     EXPECT_FALSE(KeyExists(RegKeyLocalMachine(), u"Software\\Corvane"));
 }
 
@@ -223,8 +219,8 @@ TEST_F(InInstallTest, AFailedStepIsUndoneWithEverythingBeforeItLastFirst) {
         s_steps.clear();
         s_fail = c.fail;
         EXPECT_EQ(Install(), c.installed);
-        EXPECT_EQ(Exists(Home(".local/share/applications/Tarnholm/Tarnholm.desktop")), c.launchers);
-        EXPECT_FALSE(Exists(Home("Desktop/Tarnholm.desktop")));
+        EXPECT_EQ(PathExists(Home(".local/share/applications/Tarnholm/Tarnholm.desktop")), c.launchers);
+        EXPECT_FALSE(PathExists(Home("Desktop/Tarnholm.desktop")));
         if (c.installed) {
             EXPECT_TRUE(Steps(false).empty());
             s_fail.clear();
@@ -238,7 +234,7 @@ TEST_F(InInstallTest, AFailedStepIsUndoneWithEverythingBeforeItLastFirst) {
         std::vector<unsigned> undone = Steps(false);
         std::reverse(undone.begin(), undone.end());
         EXPECT_EQ(undone, done);
-        EXPECT_FALSE(Exists(Home("Games")));
+        EXPECT_FALSE(PathExists(Home("Games")));
         EXPECT_FALSE(KeyExists(RegKeyCurrentUser(), u"Software\\Corvane"));
     }
 }
@@ -247,7 +243,7 @@ namespace {
 std::vector<std::string> s_checked;
 bool s_writable;
 bool Writable(const wchar* folder) {
-    s_checked.push_back(Narrow(folder));
+    s_checked.push_back(OsTestNarrow(folder));
     return s_writable;
 }
 } // namespace
@@ -260,22 +256,23 @@ TEST_F(InInstallTest, CheckAdminAsksOnlyForAWritableFolder) {
     RegKeyClose(user);
     wchar folder[MAX_PATH];
     InGetDefaultFolder(MAX_PATH, folder);
-    EXPECT_NE(Narrow(folder).find("Games"), std::string::npos); // the recorded installation's
+    EXPECT_NE(OsTestNarrow(folder).find("Games"), std::string::npos); // the recorded installation's
     ASSERT_TRUE(PlatPathCreateDir(folder));
     EXPECT_EQ(InCheckAdmin(), 1u); // the system's check on a folder of ours
-    EXPECT_TRUE(s_messages.empty());
+    EXPECT_TRUE(s_installMessages.empty());
 
     InSetWritable(Writable);
     for (bool writable : {true, false}) {
         SCOPED_TRACE(writable);
         s_writable = writable;
         s_checked.clear();
-        s_messages.clear();
+        s_installMessages.clear();
         CLogRecorder log;
         EXPECT_EQ(InCheckAdmin(), writable ? 1u : 0u);
-        EXPECT_EQ(s_checked, std::vector<std::string>{Narrow(folder)});
-        EXPECT_EQ(s_messages, writable ? std::vector<std::string>{}
-                                       : std::vector<std::string>{std::string(TEXTS[0]) + ": " + TEXTS[5]});
+        EXPECT_EQ(s_checked, std::vector<std::string>{OsTestNarrow(folder)});
+        EXPECT_EQ(s_installMessages, writable ? std::vector<std::string>{}
+                                              : std::vector<std::string>{std::string(INSTALL_TEXTS[0]) +
+                                                                         ": " + INSTALL_TEXTS[5]});
         EXPECT_EQ(log.Count(LOG_ERROR, "InCheckAdmin"), writable ? 0u : 1u);
         InRelaunchElevated(); // starts nothing
     }
@@ -344,13 +341,14 @@ TEST(InLauncher, TheCommandLineAndTheNamesAreEscaped) {
         args.push_back(nullptr);
         const std::string path = folder.Native("launcher.desktop");
         ASSERT_TRUE(PlatShellWriteLauncher(path.c_str(), c.name, c.target, args.data()));
-        const std::string text = ReadAll(path);
+        const std::string text = ReadFileBytes(path);
         EXPECT_EQ(text, std::string("[Desktop Entry]\nType=Application\n") + c.nameLine + "\n" + c.execLine +
                             "\nTerminal=false\n");
     }
     const std::string link = folder.Native("link.desktop");
     ASSERT_TRUE(PlatShellWriteLink(link.c_str(), "Web", "https://example.com/\nExec=x"));
-    EXPECT_EQ(ReadAll(link), "[Desktop Entry]\nType=Link\nName=Web\nURL=https://example.com/\\nExec=x\n");
+    EXPECT_EQ(ReadFileBytes(link),
+              "[Desktop Entry]\nType=Link\nName=Web\nURL=https://example.com/\\nExec=x\n");
     EXPECT_FALSE(
         PlatShellWriteLink(folder.Native("missing/link.desktop").c_str(), "Web", "https://example.com/"));
 }

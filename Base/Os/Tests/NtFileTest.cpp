@@ -180,7 +180,7 @@ void StopPool() {
     s_api.shutdown(LONG_WAIT_MS);
 }
 
-std::string ReadAll(const std::string& native) {
+std::string ReadNativeFile(const std::string& native) {
     std::ifstream in(native, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -400,7 +400,7 @@ TEST_F(NtFileTest, TransfersNotifyWithTheirRecords) {
     EXPECT_EQ(syncWrite + 2, quiet);
     EXPECT_EQ(m_notes.Get().size(), 2u);
     IoFileClose(file, IO_FILE_DONT_TRUNCATE);
-    EXPECT_EQ(ReadAll(m_folder.Native("rw.dat")), more + std::string(4096 - 1000, '\0') + out);
+    EXPECT_EQ(ReadNativeFile(m_folder.Native("rw.dat")), more + std::string(4096 - 1000, '\0') + out);
 }
 
 TEST_F(NtFileTest, RefusedTransfersRunInChunksOfFourMiBAndNotifyOnce) {
@@ -482,7 +482,7 @@ TEST_F(NtFileTest, RefusedTransfersRunInChunksOfFourMiBAndNotifyOnce) {
         }
         IoFileClose(file, IO_FILE_DONT_TRUNCATE);
         if (c.write) {
-            EXPECT_EQ(ReadAll(m_folder.Native("big.dat")), buffer);
+            EXPECT_EQ(ReadNativeFile(m_folder.Native("big.dat")), buffer);
             m_folder.WriteFile("big.dat", content);
         } else {
             EXPECT_EQ(buffer, content);
@@ -538,7 +538,7 @@ TEST_F(NtFileTest, WriteAfterFlushWaitsForItButReadDoesNot) {
     EXPECT_LT(idB, idC);
     s_seamFile.store(nullptr);
     IoFileClose(file, IO_FILE_DONT_TRUNCATE);
-    EXPECT_EQ(ReadAll(m_folder.Native("barrier.dat")), a + b + c + std::string(4096, 'x'));
+    EXPECT_EQ(ReadNativeFile(m_folder.Native("barrier.dat")), a + b + c + std::string(4096, 'x'));
 }
 
 TEST_F(NtFileTest, MarkerReportsAfterEverythingBeforeIt) {
@@ -703,7 +703,7 @@ TEST_F(NtFileTest, FailedCutIsReportedNotPassedOff) {
     EXPECT_EQ(log.Count(LOG_PERF, "Unexpected Win32 error [0x57]"), 1u);
     IoFileClose(file, impossible);
     EXPECT_EQ(log.Count(LOG_ERROR, "IoFileClose: '"), 1u);
-    EXPECT_EQ(ReadAll(m_folder.Native("cut.dat")), "0123456789");
+    EXPECT_EQ(ReadNativeFile(m_folder.Native("cut.dat")), "0123456789");
 }
 
 TEST_F(NtFileTest, SetTimeChangesOnlyTheLastWrite) {
@@ -752,8 +752,8 @@ TEST_F(NtFileTest, ClosedFileKeepsItsDescriptorForTransfersStillOut) {
     EXPECT_TRUE(IoFileWaitComplete(other, id, LONG_WAIT_MS));
     IoFileClose(other, IO_FILE_DONT_TRUNCATE);
     StopPool(); // waits for the closed file's writes
-    EXPECT_EQ(ReadAll(m_folder.Native("kept.dat")), a + b);
-    EXPECT_EQ(ReadAll(m_folder.Native("other.dat")), std::string(16, 'o'));
+    EXPECT_EQ(ReadNativeFile(m_folder.Native("kept.dat")), a + b);
+    EXPECT_EQ(ReadNativeFile(m_folder.Native("other.dat")), std::string(16, 'o'));
 }
 
 TEST_F(NtFileTest, DeleteByName) {

@@ -19,7 +19,7 @@ uint16_t LocalPort(int fd) {
     return ntohs(name.sin_port);
 }
 
-void NoDelay(int fd) {
+void PeerNoDelay(int fd) {
     const int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
 }
@@ -119,7 +119,7 @@ TEST_F(NtListenTest, FirstDataIsDispatchedByProtocol) {
         const int32_t failures = IoPerfCounterGet(IOPERF_DISPATCH_FAILURES);
         const int fd = PeerConnect(port);
         ASSERT_GE(fd, 0);
-        NoDelay(fd);
+        PeerNoDelay(fd);
         ASSERT_TRUE(PeerSend(fd, c.sent));
         if (!c.protocolId) {
             // Nobody to tell: the connection just ends.

@@ -1,6 +1,7 @@
 // OsLogDirTest.cpp: the log folder is set once, made on demand and defaults to the program's folder.
 #include "Base/Os/OsLogDir.h"
 
+#include "Base/Os/Tests/OsTestFolder.h"
 #include "Base/Rtl/Str.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::u16string Wide(const std::string& text) {
-    return std::u16string(text.begin(), text.end());
-}
 
 // The folder is process-wide and set once, so each case runs in a child process; a failed check exits
 // with its line number.
@@ -44,11 +41,11 @@ TEST_F(OsLogDirTest, SetOnceCreatesTheFolderWithItsParents) {
     std::string wanted = m_dir + "/a/b\\c";
     EXPECT_EXIT(
         {
-            CHILD_CHECK(OsSetLogDir(Wide(wanted).c_str()));
-            CHILD_CHECK(!OsSetLogDir(Wide(m_dir + "/other").c_str()));
+            CHILD_CHECK(OsSetLogDir(OsTestWide(wanted).c_str()));
+            CHILD_CHECK(!OsSetLogDir(OsTestWide(m_dir + "/other").c_str()));
             wchar got[OS_LOG_DIR_CHARS];
             CHILD_CHECK(OsGetLogDir(OS_LOG_DIR_CHARS, got));
-            CHILD_CHECK(got == Wide(wanted));
+            CHILD_CHECK(got == OsTestWide(wanted));
             // A destination too small for the folder gets nothing rather than a cut path.
             wchar small[8] = u"junk";
             CHILD_CHECK(!OsGetLogDir(8, small) && small[0] == 0);
@@ -67,9 +64,9 @@ TEST_F(OsLogDirTest, UnsetFolderIsTheProgramFolder) {
         {
             wchar got[OS_LOG_DIR_CHARS];
             CHILD_CHECK(OsGetLogDir(OS_LOG_DIR_CHARS, got));
-            CHILD_CHECK(got == Wide(programDir));
+            CHILD_CHECK(got == OsTestWide(programDir));
             // Once read, it is set: a later OsSetLogDir does nothing.
-            CHILD_CHECK(!OsSetLogDir(Wide(m_dir + "/late").c_str()));
+            CHILD_CHECK(!OsSetLogDir(OsTestWide(m_dir + "/late").c_str()));
             _exit(0);
         },
         ::testing::ExitedWithCode(0), "");
@@ -80,15 +77,15 @@ TEST_F(OsLogDirTest, RefusedPathsLeaveItUnsetOrSetAsGiven) {
     EXPECT_EXIT(
         {
             // Too long: refused, and the folder stays unset for a later call.
-            std::u16string tooLong = Wide(m_dir + "/" + std::string(OS_LOG_DIR_CHARS, 'x'));
+            std::u16string tooLong = OsTestWide(m_dir + "/" + std::string(OS_LOG_DIR_CHARS, 'x'));
             CHILD_CHECK(!OsSetLogDir(tooLong.c_str()));
             // A file in the way: the folder cannot be made, but it is set all the same.
             FILE* blocker = fopen((m_dir + "/file").c_str(), "w");
             CHILD_CHECK(blocker);
             fclose(blocker);
-            CHILD_CHECK(!OsSetLogDir(Wide(m_dir + "/file/sub").c_str()));
+            CHILD_CHECK(!OsSetLogDir(OsTestWide(m_dir + "/file/sub").c_str()));
             wchar got[OS_LOG_DIR_CHARS];
-            CHILD_CHECK(OsGetLogDir(OS_LOG_DIR_CHARS, got) && got == Wide(m_dir + "/file/sub"));
+            CHILD_CHECK(OsGetLogDir(OS_LOG_DIR_CHARS, got) && got == OsTestWide(m_dir + "/file/sub"));
             _exit(0);
         },
         ::testing::ExitedWithCode(0), "");

@@ -10,7 +10,7 @@
 
 namespace {
 
-bool IsSlash(wchar ch) {
+bool IsWidePathSlash(wchar ch) {
     return ch == u'\\' || ch == u'/';
 }
 
@@ -39,7 +39,7 @@ unsigned FolderToWide(const char* native, wchar* dest, unsigned chars, bool trim
         if (chars) dest[0] = 0;
         return 0;
     }
-    if (trimSlash && length > 1 && IsSlash(folder[length - 1])) folder[--length] = 0;
+    if (trimSlash && length > 1 && IsWidePathSlash(folder[length - 1])) folder[--length] = 0;
     if (length >= chars) {
         if (chars) dest[0] = 0;
         return 0;
@@ -172,7 +172,7 @@ HOsFind OsFindFirstFile(const wchar* pattern, OsFindData* data) {
     // The folder part (through the last slash) is a path; the rest is the name pattern.
     const wchar* name = pattern;
     for (const wchar* p = pattern; *p; ++p)
-        if (IsSlash(*p)) name = p + 1;
+        if (IsWidePathSlash(*p)) name = p + 1;
     wchar folder[MAX_PATH];
     unsigned folderChars = (unsigned)(name - pattern);
     if (folderChars >= MAX_PATH || StrLen(name) >= MAX_PATH) {
@@ -240,7 +240,7 @@ unsigned GetFullPathName(const wchar* path, unsigned chars, wchar* dest) {
     wchar work[WORK_CHARS];
     unsigned length = 0;
     bool fail = !path[0] || (path[1] == u':');
-    if (!fail && !IsSlash(path[0])) {
+    if (!fail && !IsWidePathSlash(path[0])) {
         length = GetDir(WORK_CHARS, work);
         fail = !length;
         if (length == 1) length = 0; // the root "\": components add their own separators
@@ -248,11 +248,11 @@ unsigned GetFullPathName(const wchar* path, unsigned chars, wchar* dest) {
     const wchar* p = path;
     bool endsWithSlash = false;
     while (!fail && *p) {
-        while (IsSlash(*p)) ++p;
+        while (IsWidePathSlash(*p)) ++p;
         const wchar* start = p;
-        while (*p && !IsSlash(*p)) ++p;
+        while (*p && !IsWidePathSlash(*p)) ++p;
         unsigned count = (unsigned)(p - start);
-        endsWithSlash = count == 0 || IsSlash(*p);
+        endsWithSlash = count == 0 || IsWidePathSlash(*p);
         if (count == 0 || (count == 1 && start[0] == u'.')) {
             if (count) endsWithSlash = false;
             continue;

@@ -11,7 +11,7 @@ constexpr unsigned LINE_STARTS = 256;
 constexpr unsigned LABEL_BYTES = 2048;
 constexpr int PADDING = 3;
 
-int Scale(int value, unsigned dpi) {
+int ScaleToCanvas(int value, unsigned dpi) {
     return (int)((int64_t)value * (int)dpi / 96);
 }
 
@@ -104,14 +104,14 @@ bool OsDialogHit(const OsWindowRect& rect, int x, int y) {
 }
 
 void OsDialogFill(const OsDialogCanvas& canvas, const OsWindowRect& rect, OsWindowColour colour) {
-    FillPixels(canvas, Scale(rect.left, canvas.dpi), Scale(rect.top, canvas.dpi),
-               Scale(rect.right, canvas.dpi), Scale(rect.bottom, canvas.dpi), colour);
+    FillPixels(canvas, ScaleToCanvas(rect.left, canvas.dpi), ScaleToCanvas(rect.top, canvas.dpi),
+               ScaleToCanvas(rect.right, canvas.dpi), ScaleToCanvas(rect.bottom, canvas.dpi), colour);
 }
 
 void OsDialogFrame(const OsDialogCanvas& canvas, const OsWindowRect& rect, OsWindowColour colour,
                    unsigned thickness) {
-    const int left = Scale(rect.left, canvas.dpi), top = Scale(rect.top, canvas.dpi);
-    const int right = Scale(rect.right, canvas.dpi), bottom = Scale(rect.bottom, canvas.dpi);
+    const int left = ScaleToCanvas(rect.left, canvas.dpi), top = ScaleToCanvas(rect.top, canvas.dpi);
+    const int right = ScaleToCanvas(rect.right, canvas.dpi), bottom = ScaleToCanvas(rect.bottom, canvas.dpi);
     const int t = (int)thickness;
     FillPixels(canvas, left, top, right, top + t, colour);
     FillPixels(canvas, left, bottom - t, right, bottom, colour);

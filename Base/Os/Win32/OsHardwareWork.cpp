@@ -7,7 +7,7 @@
 
 namespace {
 
-uint32_t High(double value) {
+uint32_t HighBits(double value) {
     uint64_t bits;
     memcpy(&bits, &value, sizeof(bits));
     return (uint32_t)(bits >> 32);
@@ -23,14 +23,14 @@ uint32_t OsHardwareWork(double* e, uint32_t s) {
     for (unsigned n = 0; n < 1024; ++n) {
         s += 0x10293841;
         const unsigned i1 = s & 0xFFFF;
-        s *= High(e[i1]);
+        s *= HighBits(e[i1]);
         const unsigned i2 = s & 0xFFFF;
-        s ^= High(e[i2]);
+        s ^= HighBits(e[i2]);
         const double sum = e[i2] + e[i1];
         const unsigned i3 = s & 0xFFFF;
         // Why: the sum reaches element i1 only after element i3's high word was read, so that when i3 is
         // i1 the read sees the element as it was; the expected seeds come from this order.
-        s -= High(e[i3]);
+        s -= HighBits(e[i3]);
         e[i1] = sum;
         e[i2] = e[i3] + e[i2];
         const unsigned i4 = s & 0xFFFF;

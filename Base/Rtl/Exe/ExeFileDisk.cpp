@@ -10,7 +10,7 @@
 
 namespace {
 
-void StartRead(CExeDiskFile* file) {
+void StartDiskRead(CExeDiskFile* file) {
     CExeBuffer* buffer = CExeBuffer::Create((unsigned)file->m_size);
     buffer->IncRef();
     file->m_buffer = buffer;
@@ -131,7 +131,7 @@ CExeDiskFile* ExeFileDiskOpen(const wchar* fullPath, unsigned flags, unsigned* e
                 *error = FILE_ERROR_ACCESS;
                 return nullptr;
             }
-            StartRead(file);
+            StartDiskRead(file);
         }
         file->IncRef();
         return file;
@@ -158,7 +158,7 @@ CExeDiskFile* ExeFileDiskOpen(const wchar* fullPath, unsigned flags, unsigned* e
             *error = FILE_ERROR_ACCESS;
             return nullptr;
         }
-        StartRead(file);
+        StartDiskRead(file);
     }
     return file;
 }

@@ -199,12 +199,12 @@ TEST(BitArray, RandomStepsMatchAPlainBitVector) {
     }
 }
 
-struct DeathCase {
+struct BitArrayDeathCase {
     const char* name;
     void (*run)();
     const char* message;
 };
-const DeathCase s_deathCases[] = {
+const BitArrayDeathCase s_bitArrayDeathCases[] = {
     {"field wider than a word",
      [] {
          TBitArray b;
@@ -233,7 +233,7 @@ const DeathCase s_deathCases[] = {
 };
 
 TEST(BitArrayDeathTest, AssertionsEndTheProcess) {
-    for (const DeathCase& c : s_deathCases) {
+    for (const BitArrayDeathCase& c : s_bitArrayDeathCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EXIT(c.run(), testing::ExitedWithCode(1), c.message);
     }

@@ -10,31 +10,31 @@
 
 namespace {
 
-struct Node {
+struct ListNode {
     uint64_t pad[2]; // puts the link at offset 16
-    TLink<Node> link;
-    TLink<Node> other;
+    TLink<ListNode> link;
+    TLink<ListNode> other;
     int value = 0;
 };
 
-using NodeList = LIST_DECLARE(Node, link);
+using NodeList = LIST_DECLARE(ListNode, link);
 
 std::vector<int> Values(const NodeList& list) {
     std::vector<int> values;
-    for (Node* n = list.Head(); n; n = list.Next(n)) values.push_back(n->value);
+    for (ListNode* n = list.Head(); n; n = list.Next(n)) values.push_back(n->value);
     return values;
 }
 
 std::vector<int> ValuesBackward(const NodeList& list) {
     std::vector<int> values;
-    for (Node* n = list.Tail(); n; n = list.Prev(n)) values.insert(values.begin(), n->value);
+    for (ListNode* n = list.Tail(); n; n = list.Prev(n)) values.insert(values.begin(), n->value);
     return values;
 }
 
 } // namespace
 
 TEST(List, EmptyListMarksItsTerminator) {
-    TList<Node> list(offsetof(Node, link));
+    TList<ListNode> list(offsetof(ListNode, link));
     EXPECT_EQ(list.Head(), nullptr);
     EXPECT_EQ(list.Tail(), nullptr);
     unsigned_ptr terminator = (unsigned_ptr)list.Terminator();
@@ -44,7 +44,7 @@ TEST(List, EmptyListMarksItsTerminator) {
 
 TEST(List, NullExistingNodeMeansTheEnds) {
     NodeList list;
-    Node a, b, c;
+    ListNode a, b, c;
     a.value = 1, b.value = 2, c.value = 3;
     list.Link(&a, LIST_LINK_BEFORE); // tail
     list.Link(&b, LIST_LINK_AFTER);  // head
@@ -55,7 +55,7 @@ TEST(List, NullExistingNodeMeansTheEnds) {
 
 TEST(List, LinkingMovesANodeBetweenLists) {
     NodeList first, second;
-    Node a, b;
+    ListNode a, b;
     a.value = 1, b.value = 2;
     first.LinkTail(&a);
     first.LinkTail(&b);
@@ -68,7 +68,7 @@ TEST(List, UnlinkingTheOnlyNodeRestoresTheEmptyShape) {
     NodeList list;
     unsigned_ptr emptyNext = list.Terminator()->NextNodeValue();
     {
-        Node a;
+        ListNode a;
         list.LinkTail(&a);
         EXPECT_TRUE(list.IsLinked(&a));
         list.Unlink(&a);
@@ -80,9 +80,9 @@ TEST(List, UnlinkingTheOnlyNodeRestoresTheEmptyShape) {
 
 TEST(List, NodesUnlinkThemselvesWhenDestroyed) {
     NodeList list;
-    Node a;
+    ListNode a;
     {
-        Node b;
+        ListNode b;
         list.LinkTail(&a);
         list.LinkTail(&b);
     }
@@ -92,8 +92,8 @@ TEST(List, NodesUnlinkThemselvesWhenDestroyed) {
 
 TEST(List, OneNodeInTwoListsThroughTwoLinks) {
     NodeList byLink;
-    LIST_DECLARE(Node, other) byOther;
-    Node a;
+    LIST_DECLARE(ListNode, other) byOther;
+    ListNode a;
     byLink.LinkTail(&a);
     byOther.LinkTail(&a);
     byLink.Unlink(&a);
@@ -102,7 +102,7 @@ TEST(List, OneNodeInTwoListsThroughTwoLinks) {
 
 TEST(List, SpliceMovesARun) {
     NodeList source, dest;
-    Node nodes[6];
+    ListNode nodes[6];
     for (int i = 0; i < 6; ++i) {
         nodes[i].value = i;
         source.LinkTail(&nodes[i]);
@@ -132,7 +132,7 @@ TEST(List, NewAndDeleteOwnTheirNodes) {
 
 TEST(List, UnlinkAllLeavesNodesSelfLinked) {
     NodeList list;
-    Node a, b;
+    ListNode a, b;
     list.LinkTail(&a);
     list.LinkTail(&b);
     list.UnlinkAll();
@@ -145,10 +145,10 @@ TEST(List, RandomStepsMatchStdList) {
     std::mt19937 random(1234);
     NodeList list;
     std::list<int> model;
-    std::vector<Node> nodes(64);
+    std::vector<ListNode> nodes(64);
     for (int i = 0; i < 64; ++i) nodes[i].value = i;
     for (int step = 0; step < 20000; ++step) {
-        Node& node = nodes[random() % nodes.size()];
+        ListNode& node = nodes[random() % nodes.size()];
         model.remove(node.value);
         switch (random() % 4) {
         case 0:
@@ -158,7 +158,7 @@ TEST(List, RandomStepsMatchStdList) {
             list.LinkTail(&node), model.push_back(node.value);
             break;
         case 2: {
-            Node& existing = nodes[random() % nodes.size()];
+            ListNode& existing = nodes[random() % nodes.size()];
             auto it = std::find(model.begin(), model.end(), existing.value);
             if (&existing == &node || it == model.end()) {
                 list.Unlink(&node);
@@ -180,23 +180,23 @@ TEST(List, RandomStepsMatchStdList) {
 TEST(ListDeathTest, MisuseAsserts) {
     EXPECT_EXIT(
         {
-            TList<Node> list(offsetof(Node, link));
-            Node a;
+            TList<ListNode> list(offsetof(ListNode, link));
+            ListNode a;
             list.LinkTail(&a);
-            list.SetLinkOffset(offsetof(Node, other));
+            list.SetLinkOffset(offsetof(ListNode, other));
         },
         testing::ExitedWithCode(1), "!Head\\(\\)");
     EXPECT_EXIT(
         {
             NodeList list;
-            Node a;
+            ListNode a;
             list.Link(&a, LIST_LINK_AFTER, &a);
         },
         testing::ExitedWithCode(1), "node != existingNode");
     EXPECT_EXIT(
         {
-            TList<Node> list;
-            Node a;
+            TList<ListNode> list;
+            ListNode a;
             list.LinkTail(&a);
         },
         testing::ExitedWithCode(1), "LINK_OFFSET_UNINIT");

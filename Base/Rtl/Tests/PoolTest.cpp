@@ -27,22 +27,22 @@ struct HeapLog {
     void* block[64];
     size_t bytes[64];
 };
-HeapLog s_log;
+HeapLog s_heapLog;
 
 void* LogAlloc(size_t bytes) {
     void* block = malloc(bytes);
-    if (s_log.allocs < 64) {
-        s_log.block[s_log.allocs] = block;
-        s_log.bytes[s_log.allocs] = bytes;
+    if (s_heapLog.allocs < 64) {
+        s_heapLog.block[s_heapLog.allocs] = block;
+        s_heapLog.bytes[s_heapLog.allocs] = bytes;
     }
-    s_log.allocs++;
+    s_heapLog.allocs++;
     return block;
 }
 void* LogRealloc(void* block, size_t bytes) {
     return realloc(block, bytes);
 }
 void LogFree(void* block) {
-    if (block) s_log.frees++;
+    if (block) s_heapLog.frees++;
     free(block);
 }
 size_t LogSize(void* block) {
@@ -54,7 +54,7 @@ const MemHeap s_logHeap = {LogAlloc, LogRealloc, LogFree, LogSize};
 // Installs the logging heap for one test body; restore before any check that may allocate.
 struct HeapLogScope {
     HeapLogScope() {
-        s_log = HeapLog{};
+        s_heapLog = HeapLog{};
         MemSetHeap(&s_logHeap);
     }
     ~HeapLogScope() { Restore(); }
@@ -74,10 +74,10 @@ TEST(Pool, FirstChunkOfSixteenByteRecords) {
     PoolTagged::Record* second = pool.New();
     scope.Restore();
 
-    ASSERT_EQ(s_log.allocs, 1u);
-    EXPECT_EQ(s_log.bytes[0], 16u * 16 + 8);
+    ASSERT_EQ(s_heapLog.allocs, 1u);
+    EXPECT_EQ(s_heapLog.bytes[0], 16u * 16 + 8);
     // The chunk's records are pushed first to last, so its last record comes out first.
-    char* chunk = static_cast<char*>(s_log.block[0]);
+    char* chunk = static_cast<char*>(s_heapLog.block[0]);
     EXPECT_EQ((char*)first, chunk + 8 + 15 * 16);
     EXPECT_EQ((char*)second, chunk + 8 + 14 * 16);
 }
@@ -119,16 +119,16 @@ TEST(Pool, ChunksGrowByDoublingWithinBounds) {
             for (unsigned i = 0; i < total; ++i) pool.New(c.bytes, "Growth");
             pool.Clear();
             scope.Restore();
-            ASSERT_EQ(s_log.allocs, c.records.size());
+            ASSERT_EQ(s_heapLog.allocs, c.records.size());
             for (unsigned i = 0; i < c.records.size(); ++i)
-                EXPECT_EQ(s_log.bytes[i], c.records[i] * stride + 8) << "chunk " << i;
-            EXPECT_EQ(s_log.frees, s_log.allocs);
+                EXPECT_EQ(s_heapLog.bytes[i], c.records[i] * stride + 8) << "chunk " << i;
+            EXPECT_EQ(s_heapLog.frees, s_heapLog.allocs);
         }
         // After Clear the pool starts over at the lower bound.
         HeapLogScope scope;
         pool.New(c.bytes, "Growth");
         scope.Restore();
-        EXPECT_EQ(s_log.bytes[0], c.records[0] * stride + 8);
+        EXPECT_EQ(s_heapLog.bytes[0], c.records[0] * stride + 8);
     }
 }
 
@@ -173,14 +173,15 @@ TEST(Pool, RandomUseKeepsRecordsDistinctAndIntact) {
 }
 
 namespace {
-void* NoMemory(size_t) {
+void* NoMemoryForChunk(size_t) {
     return nullptr;
 }
 } // namespace
 
 TEST(PoolDeathTest, ChunkIsTaggedWithTheTypeName) {
     // The allocator names the tag as the failing allocation's source in its out-of-memory report.
-    static const MemHeap failing = {NoMemory, realloc, free, [](void* p) { return malloc_usable_size(p); }};
+    static const MemHeap failing = {NoMemoryForChunk, realloc, free,
+                                    [](void* p) { return malloc_usable_size(p); }};
     EXPECT_EXIT(
         {
             TPool<PoolTagged::Record> pool;

@@ -11,7 +11,7 @@
 
 namespace {
 
-uint32_t Bits(float value) {
+uint32_t FloatBits(float value) {
     uint32_t bits;
     memcpy(&bits, &value, sizeof(bits));
     return bits;
@@ -68,15 +68,15 @@ TEST_F(RandomTest, RangesAndFloats) {
     EXPECT_EQ(RandomUnsigned(), 0x8AF31F06u);
 
     RandomSeed(0, 0);
-    EXPECT_EQ(Bits(RandomFloat()), 0x3E43B516u); // 0.19112048
-    EXPECT_EQ(Bits(RandomFloat()), 0x3F0AF31Eu); // 0.54277217
-    EXPECT_EQ(Bits(RandomFloat()), 0x3F706968u); // 0.93910837
-    RandomSeed(0x2D0F0003, 0xFFFF0000);          // the next value is 0xFFFFFFFF
+    EXPECT_EQ(FloatBits(RandomFloat()), 0x3E43B516u); // 0.19112048
+    EXPECT_EQ(FloatBits(RandomFloat()), 0x3F0AF31Eu); // 0.54277217
+    EXPECT_EQ(FloatBits(RandomFloat()), 0x3F706968u); // 0.93910837
+    RandomSeed(0x2D0F0003, 0xFFFF0000);               // the next value is 0xFFFFFFFF
     EXPECT_EQ(RandomFloat(), 0.99999994f);
     EXPECT_LT(0.99999994f, 1.0f);
 
     RandomSeed(0, 0);
-    EXPECT_EQ(Bits(RandomFloatRange(-2.5f, 10.0f)),
+    EXPECT_EQ(FloatBits(RandomFloatRange(-2.5f, 10.0f)),
               0xBDE350E0u); // -2.5 + 0.19112048 x 12.5, rounded as floats
 }
 
@@ -175,9 +175,9 @@ TEST(CRandom, RangesAndFloats) {
     EXPECT_EQ(random.GetRange(9, 9), 9u);
 
     random.Initialize(42);
-    EXPECT_EQ(Bits(random.GetFloat()), 0x3A777BB0u);
-    EXPECT_EQ(Bits(random.GetFloat()), 0x3F1244D6u);
-    EXPECT_EQ(Bits(random.GetFloat()), 0x3E837C86u);
+    EXPECT_EQ(FloatBits(random.GetFloat()), 0x3A777BB0u);
+    EXPECT_EQ(FloatBits(random.GetFloat()), 0x3F1244D6u);
+    EXPECT_EQ(FloatBits(random.GetFloat()), 0x3E837C86u);
 
     // Values from 2^31 - 64 up round to 2^31 as floats and give exactly 1; seeds found by a search.
     random.Initialize(75184839); // next value 0x7FFFFFC3

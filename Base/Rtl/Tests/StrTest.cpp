@@ -16,7 +16,7 @@
 
 namespace {
 
-std::u16string Widen(const std::string& text) {
+std::u16string WidenNumberText(const std::string& text) {
     std::u16string wide;
     for (char ch : text) wide += (char16_t)(unsigned char)ch;
     return wide;
@@ -254,7 +254,7 @@ TEST(StrToInt, SaturatesAt32BitsAndReportsTheEnd) {
         EXPECT_EQ(end - c.text, c.end);
         EXPECT_EQ(StrToInt(c.text, nullptr, c.base), c.asInt);
 
-        std::u16string wide = Widen(c.text);
+        std::u16string wide = WidenNumberText(c.text);
         const wchar* wideEnd = nullptr;
         EXPECT_EQ(StrToInt(wide.c_str(), &wideEnd, c.base), c.asInt);
         EXPECT_EQ(wideEnd - wide.c_str(), c.end);

@@ -12,20 +12,20 @@
 
 namespace {
 
-std::vector<std::u16string> s_errors;
+std::vector<std::u16string> s_base64Errors;
 
-unsigned RecordError(unsigned severity, const wchar* text) {
-    if (severity == LOG_ERROR) s_errors.push_back(text);
+unsigned RecordBase64Error(unsigned severity, const wchar* text) {
+    if (severity == LOG_ERROR) s_base64Errors.push_back(text);
     return 0;
 }
 
 class Base64 : public testing::Test {
 protected:
     void SetUp() override {
-        s_errors.clear();
-        LogAddHandler(RecordError);
+        s_base64Errors.clear();
+        LogAddHandler(RecordBase64Error);
     }
-    void TearDown() override { LogRemoveHandler(RecordError); }
+    void TearDown() override { LogRemoveHandler(RecordBase64Error); }
 
     static std::string Encode(const std::string& bytes, unsigned* written) {
         std::vector<char> text(Base64EncodeSize((unsigned)bytes.size()));
@@ -98,9 +98,9 @@ TEST_F(Base64, Decode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        s_errors.clear();
+        s_base64Errors.clear();
         EXPECT_EQ(Decode(c.text), c.bytes);
-        EXPECT_EQ(s_errors.size(), c.logged ? 1u : 0u);
+        EXPECT_EQ(s_base64Errors.size(), c.logged ? 1u : 0u);
     }
 }
 
@@ -115,7 +115,7 @@ TEST_F(Base64, RoundTripsEveryLength) {
         ASSERT_EQ(text.size(), (length + 2) / 3 * 4);
         ASSERT_EQ(Decode(text), bytes) << length;
     }
-    EXPECT_TRUE(s_errors.empty());
+    EXPECT_TRUE(s_base64Errors.empty());
 }
 
 TEST_F(Base64, GarbageStaysInsideTheBuffer) {

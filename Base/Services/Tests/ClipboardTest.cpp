@@ -13,23 +13,23 @@
 
 namespace {
 
-std::vector<std::u16string> s_errors;
+std::vector<std::u16string> s_clipboardErrors;
 
-unsigned RecordError(unsigned severity, const wchar* text) {
-    if (severity == LOG_ERROR) s_errors.push_back(text);
+unsigned RecordClipboardError(unsigned severity, const wchar* text) {
+    if (severity == LOG_ERROR) s_clipboardErrors.push_back(text);
     return 0;
 }
 
 class Clipboard : public testing::Test {
 protected:
     void SetUp() override {
-        s_errors.clear();
-        LogAddHandler(RecordError);
+        s_clipboardErrors.clear();
+        LogAddHandler(RecordClipboardError);
         ClipboardSetPlatform(&m_fake);
     }
     void TearDown() override {
         ClipboardSetPlatform(nullptr);
-        LogRemoveHandler(RecordError);
+        LogRemoveHandler(RecordClipboardError);
     }
     std::u16string Get(unsigned maxChars) {
         TArray<wchar> text;
@@ -71,13 +71,13 @@ TEST_F(Clipboard, SetTextReplacesTheText) {
     ClipboardSetText(u"copied");
     EXPECT_EQ(m_fake.text, u"copied");
     EXPECT_EQ(Get(64), u"copied");
-    EXPECT_TRUE(s_errors.empty());
+    EXPECT_TRUE(s_clipboardErrors.empty());
 
     m_fake.failSet = true;
     ClipboardSetText(u"lost");
     EXPECT_EQ(m_fake.text, u"copied");
-    ASSERT_EQ(s_errors.size(), 1u);
-    EXPECT_NE(s_errors[0].find(u"ClipboardSetText"), std::u16string::npos);
+    ASSERT_EQ(s_clipboardErrors.size(), 1u);
+    EXPECT_NE(s_clipboardErrors[0].find(u"ClipboardSetText"), std::u16string::npos);
 }
 
 TEST(ClipboardSystem, HeadlessRunsKeepTheTextInProcess) {

@@ -14,10 +14,10 @@
 
 namespace {
 
-std::vector<std::u16string> s_errors;
+std::vector<std::u16string> s_urlErrors;
 
-unsigned RecordError(unsigned severity, const wchar* text) {
-    if (severity == LOG_ERROR) s_errors.push_back(text);
+unsigned RecordUrlError(unsigned severity, const wchar* text) {
+    if (severity == LOG_ERROR) s_urlErrors.push_back(text);
     return 0;
 }
 
@@ -34,11 +34,11 @@ protected:
         UrlSetSite(URL_SITE_PASSWORD_FRENCH, "https://pw.test/fr");
         UrlSetSite(URL_SITE_PASSWORD_JAPANESE, "https://partner.test/pw");
         UrlSetBrowser(&m_browser);
-        s_errors.clear();
-        LogAddHandler(RecordError);
+        s_urlErrors.clear();
+        LogAddHandler(RecordUrlError);
     }
     void TearDown() override {
-        LogRemoveHandler(RecordError);
+        LogRemoveHandler(RecordUrlError);
         UrlSetBrowser(nullptr);
     }
     static std::string Build(unsigned id, const char* page = "") {
@@ -135,7 +135,7 @@ TEST_F(Url, OnlyWebAddressesAreOpened) {
     const std::vector<std::string> opened = {"https://wiki.test/wiki/Main_Page", "HTTP://example.test/x",
                                              "https://example.test/\xC3\xA9"};
     EXPECT_EQ(m_browser.opened, opened);
-    EXPECT_TRUE(s_errors.empty());
+    EXPECT_TRUE(s_urlErrors.empty());
 
     for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "steam://run/1", "-h", "http:/x",
                                 "ftp://example.test"}) {
@@ -143,7 +143,7 @@ TEST_F(Url, OnlyWebAddressesAreOpened) {
     }
     EXPECT_FALSE(UrlOpenAddressW(u"file:///tmp/x"));
     EXPECT_EQ(m_browser.opened.size(), 3u);
-    EXPECT_EQ(s_errors.size(), 7u);
+    EXPECT_EQ(s_urlErrors.size(), 7u);
 
     m_browser.result = false;
     EXPECT_FALSE(UrlOpenAddress("https://example.test/"));

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t KEY_BACKSPACE = 18, KEY_DOWN = 28;
+constexpr uint32_t BACKSPACE_KEY = 18, DOWN_KEY = 28;
 
 class CtlEditAutoTest : public FrameInputTest {
 protected:
@@ -132,7 +132,7 @@ TEST_F(CtlEditAutoTest, TypingCompletesWithTheFirstMatchAndSelectsTheCompletedPa
         if (step.typed)
             Type(edit, step.typed);
         else
-            Press(edit, KEY_BACKSPACE);
+            Press(edit, BACKSPACE_KEY);
         EXPECT_EQ(Text(edit), step.text);
         const CtlEditSelection selection = Selection(edit);
         EXPECT_EQ(selection.cursorIndex, step.cursor);
@@ -144,7 +144,7 @@ TEST_F(CtlEditAutoTest, TypingCompletesWithTheFirstMatchAndSelectsTheCompletedPa
 TEST_F(CtlEditAutoTest, DownWalksTheShownItemsAndPastTheLastRestoresTheTypedText) {
     const uint32_t edit = Edit(400, {u"alpha", u"alphabet", u"beta"});
     Type(edit, u'a');
-    Press(edit, KEY_BACKSPACE); // "a" stays typed: no completion after a deletion
+    Press(edit, BACKSPACE_KEY); // "a" stays typed: no completion after a deletion
     EXPECT_EQ(Text(edit), "a");
     const char* const walk[][2] = {
         {"alpha", "*alpha alphabet"},
@@ -153,7 +153,7 @@ TEST_F(CtlEditAutoTest, DownWalksTheShownItemsAndPastTheLastRestoresTheTypedText
         {"alpha", "*alpha alphabet"},
     };
     for (const auto& step : walk) {
-        Press(edit, KEY_DOWN);
+        Press(edit, DOWN_KEY);
         EXPECT_EQ(Text(edit), step[0]);
         EXPECT_EQ(Shown(edit), step[1]);
     }
@@ -205,9 +205,9 @@ TEST_F(CtlEditAutoTest, WithoutShowAllTheListIsOpenOnlyWhileThereIsTypedText) {
     EXPECT_EQ(Text(edit), "b"); // the items were not decoded yet when the text changed
     Type(edit, u'e');
     EXPECT_EQ(Text(edit), "beta");
-    Press(edit, KEY_BACKSPACE); // the completion
-    Press(edit, KEY_BACKSPACE);
-    Press(edit, KEY_BACKSPACE);
+    Press(edit, BACKSPACE_KEY); // the completion
+    Press(edit, BACKSPACE_KEY);
+    Press(edit, BACKSPACE_KEY);
     EXPECT_EQ(Text(edit), "");
     EXPECT_EQ(Shown(edit), "closed");
 }

@@ -16,13 +16,13 @@ namespace {
 
 std::vector<std::string> s_commands;
 
-void RecordCommand(unsigned command, uint32_t a, uint32_t b) {
+void RecordDeviceCommand(unsigned command, uint32_t a, uint32_t b) {
     s_commands.push_back(std::to_string(command) + " " + std::to_string(a) + " " + std::to_string(b));
 }
 void NoText(const wchar*, unsigned) {}
 void NoSelection(unsigned, unsigned, unsigned) {}
 void NoRect(int, int, int, int) {}
-const CtlEditImeOps RECORDER = {RecordCommand, NoText, NoSelection, NoRect};
+const CtlEditImeOps COMMAND_RECORDER = {RecordDeviceCommand, NoText, NoSelection, NoRect};
 
 // Ten strings "c0" to "c9", enough for any page.
 const wchar STRINGS[] = u"c0\0c1\0c2\0c3\0c4\0c5\0c6\0c7\0c8\0c9";
@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         FrameInputTest::SetUp();
         s_commands.clear();
-        CtlEditSetImeOps(&RECORDER);
+        CtlEditSetImeOps(&COMMAND_RECORDER);
         m_window = FrameCreate(0, 0x120, CTL_EDIT_CHILD_CANDIDATES, CtlImeCandProc, 0, nullptr);
         FrameSetRect(m_window, {10, 10}, {600, 40});
     }

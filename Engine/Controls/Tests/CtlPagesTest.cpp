@@ -75,7 +75,7 @@ protected:
     std::string notes;
 };
 
-void ExpectRect(const MathRect& actual, const MathRect& expected) {
+void ExpectSameRect(const MathRect& actual, const MathRect& expected) {
     EXPECT_FLOAT_EQ(actual.x0, expected.x0);
     EXPECT_FLOAT_EQ(actual.y0, expected.y0);
     EXPECT_FLOAT_EQ(actual.x1, expected.x1);
@@ -135,7 +135,7 @@ TEST_F(CtlPagesTest, AutoHideShowsNoTabForOnePageAndBothForTwo) {
     const uint32_t first = Add(0, 50);
     Pass();
     EXPECT_EQ(FrameIsShown(Tab(0)), 0u);
-    ExpectRect(Rect(first), {0, 0, 300, 200});
+    ExpectSameRect(Rect(first), {0, 0, 300, 200});
     MathVec2 size;
     On(
         first, FRAME_MSG_MEASURE,
@@ -151,9 +151,9 @@ TEST_F(CtlPagesTest, AutoHideShowsNoTabForOnePageAndBothForTwo) {
     Pass();
     EXPECT_EQ(FrameIsShown(Tab(0)), 1u);
     EXPECT_EQ(FrameIsShown(Tab(1)), 1u);
-    ExpectRect(Rect(first), {0, 0, 300, 180});
-    ExpectRect(Rect(second), {0, 0, 300, 180});
-    ExpectRect(Rect(Tab(1)), {51, 180, 101, 200});
+    ExpectSameRect(Rect(first), {0, 0, 300, 180});
+    ExpectSameRect(Rect(second), {0, 0, 300, 180});
+    ExpectSameRect(Rect(Tab(1)), {51, 180, 101, 200});
     FrameMeasure(&size, control, {0, 0});
     EXPECT_FLOAT_EQ(size.y, 100);
 }
@@ -178,7 +178,7 @@ TEST_F(CtlPagesTest, TheWidestTabsShrinkUntilTheRowFits) {
         Pass();
         float x = c.left;
         for (size_t i = 0; i < c.expected.size(); ++i) {
-            ExpectRect(Rect(Tab((int32_t)i)), {x, 80, x + c.expected[i], 100});
+            ExpectSameRect(Rect(Tab((int32_t)i)), {x, 80, x + c.expected[i], 100});
             x += c.expected[i] + 1;
         }
         FrameDestroy(FrameGetParent(control));
@@ -192,10 +192,10 @@ TEST_F(CtlPagesTest, WrappedTabsStartARowLowerAndThePagesShrinkByIt) {
     Add(1, 60);
     Add(2, 30); // widened to the minimum 45
     Pass();
-    ExpectRect(Rect(Tab(0)), {0, 180, 100, 200});
-    ExpectRect(Rect(Tab(1)), {0, 160, 60, 180});
-    ExpectRect(Rect(Tab(2)), {61, 160, 106, 180});
-    ExpectRect(Rect(page), {0, 0, 150, 156}); // less the gap of 4
+    ExpectSameRect(Rect(Tab(0)), {0, 180, 100, 200});
+    ExpectSameRect(Rect(Tab(1)), {0, 160, 60, 180});
+    ExpectSameRect(Rect(Tab(2)), {61, 160, 106, 180});
+    ExpectSameRect(Rect(page), {0, 0, 150, 156}); // less the gap of 4
     On(
         page, FRAME_MSG_MEASURE,
         [](const FrameMsgHdr*, uintptr_t msg, void*) {

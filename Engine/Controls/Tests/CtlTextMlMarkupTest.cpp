@@ -90,9 +90,9 @@ TextStyle BaseStyle() {
     return style;
 }
 
-std::vector<std::u16string> s_log;
+std::vector<std::u16string> s_errors;
 unsigned CatchLog(unsigned severity, const wchar* text) {
-    if (severity == LOG_ERROR) s_log.emplace_back(text);
+    if (severity == LOG_ERROR) s_errors.emplace_back(text);
     return 0;
 }
 
@@ -104,7 +104,7 @@ class CtlTextMlMarkup : public FrameTest {
 protected:
     void SetUp() override {
         FrameTest::SetUp();
-        s_log.clear();
+        s_errors.clear();
         LogAddHandler(CatchLog);
     }
     void TearDown() override {
@@ -122,13 +122,13 @@ protected:
     }
     // Each line logged since the last check starts, from its "CtlTextMl::", with the given prefix.
     static void ExpectLogged(const std::vector<std::u16string>& prefixes) {
-        ASSERT_EQ(s_log.size(), prefixes.size());
+        ASSERT_EQ(s_errors.size(), prefixes.size());
         for (size_t i = 0; i < prefixes.size(); ++i) {
-            const size_t at = s_log[i].find(u"CtlTextMl::");
+            const size_t at = s_errors[i].find(u"CtlTextMl::");
             ASSERT_NE(at, std::u16string::npos);
-            EXPECT_EQ(s_log[i].substr(at, prefixes[i].size()), prefixes[i]) << i;
+            EXPECT_EQ(s_errors[i].substr(at, prefixes[i].size()), prefixes[i]) << i;
         }
-        s_log.clear();
+        s_errors.clear();
     }
     static std::u16string Texts(const Recording& r) {
         std::u16string all;
@@ -225,7 +225,7 @@ TEST_F(CtlTextMlMarkup, BadValuesAreLoggedAndSkipped) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.markup, c.markup + std::char_traits<char16_t>::length(c.markup)));
-        s_log.clear();
+        s_errors.clear();
         const Recording r = Lay(c.markup);
         ExpectLogged(c.logged);
         ASSERT_EQ(r.runs.size(), 1u);
@@ -237,8 +237,8 @@ TEST_F(CtlTextMlMarkup, BadValuesAreLoggedAndSkipped) {
     ExpectLogged({u"CtlTextMl::ConvertParamSeries() ERROR: Invalid text param"});
     // Every message carries its context, the tag up to its first '>'.
     Lay(u"x<c=#ff00>w>v");
-    ASSERT_EQ(s_log.size(), 2u);
-    EXPECT_NE(s_log[0].find(u"Context: \"<c=#ff00>\"."), std::u16string::npos);
+    ASSERT_EQ(s_errors.size(), 2u);
+    EXPECT_NE(s_errors[0].find(u"Context: \"<c=#ff00>\"."), std::u16string::npos);
 }
 
 TEST_F(CtlTextMlMarkup, ImageTagsCheckTheirParameters) {
@@ -284,7 +284,7 @@ TEST_F(CtlTextMlMarkup, ImageTagsCheckTheirParameters) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.markup, c.markup + std::char_traits<char16_t>::length(c.markup)));
-        s_log.clear();
+        s_errors.clear();
         const Recording r = Lay(c.markup);
         ExpectLogged(c.logged);
         EXPECT_EQ(r.images.size(), c.placed ? 1u : 0u);
@@ -411,10 +411,10 @@ TEST_F(CtlTextMlMarkup, TheWalkStaysInsideAnyText) {
     const Recording anchor = Lay(u"<a text=\"" + longText + u"\">x");
     ASSERT_EQ(anchor.runs.size(), 1u);
     EXPECT_EQ(std::u16string(anchor.runs[0].style.anchorText), longText.substr(0, ANCHOR_TEXT_CHARS));
-    s_log.clear();
+    s_errors.clear();
     Lay(u"<zz" + std::u16string(5000, u'q'));
-    ASSERT_EQ(s_log.size(), 1u);
-    EXPECT_LE(s_log[0].size(), 1024u + 64u); // the log's own prefix aside
+    ASSERT_EQ(s_errors.size(), 1u);
+    EXPECT_LE(s_errors[0].size(), 1024u + 64u); // the log's own prefix aside
     // A region too narrow for one character stops the walk instead of looping.
     const Recording narrow = Lay(u"abc<br>def", nullptr, {0, 0, 5, 300});
     EXPECT_TRUE(narrow.runs.empty());

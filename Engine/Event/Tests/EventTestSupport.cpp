@@ -39,7 +39,7 @@ CPlatGamepadFake s_noGamepads;
 
 constexpr EvtHooks STAND_IN_HOOKS = {HookIdleAdd, HookIdleRemove, HookQuit, HookSleep, HookCounter};
 
-void Record(EventContext*, unsigned id, unsigned, const void*, bool) {
+void ObserveRecord(EventContext*, unsigned id, unsigned, const void*, bool) {
     LogEntry('R', id);
 }
 
@@ -77,7 +77,7 @@ void EventTest::SetUp() {
     g_context = nullptr;
     g_onStart = nullptr;
     EvtTestSetHooks(&STAND_IN_HOOKS);
-    EvtTestSetRecordObserver(Record);
+    EvtTestSetRecordObserver(ObserveRecord);
     PlatGamepadSetFake(&s_noGamepads);
 }
 

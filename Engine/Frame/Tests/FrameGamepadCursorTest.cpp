@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr uint32_t BUTTON_A = 1, PAD_RIGHT = 16;
+constexpr uint32_t CLICK_BUTTON = 1, PAD_RIGHT_BUTTON = 16;
 
 } // namespace
 
@@ -126,8 +126,8 @@ TEST_F(FrameGamepadCursor, NavigationScoresDistanceAgainstOverlap) {
         Pass();
         PlaceAt({150, 350});
         ASSERT_EQ(FrameGetMouseFocus(), a);
-        Button(true, PAD_RIGHT);
-        Button(false, PAD_RIGHT);
+        Button(true, PAD_RIGHT_BUTTON);
+        Button(false, PAD_RIGHT_BUTTON);
         Pass();
         const MathRect& w = c.winner ? c.second : c.first;
         EXPECT_FLOAT_EQ(Hot().x, w.x0 + w.x1 / 2);
@@ -148,9 +148,9 @@ TEST_F(FrameGamepadCursor, ThePadWithNothingThatWayKeepsTheCursorAndSwallowsItsR
     Watch(listener, FRAME_MSG_GAMEPAD_UP);
     Pass();
     PlaceAt({150, 350});
-    Button(true, PAD_RIGHT);
+    Button(true, PAD_RIGHT_BUTTON);
     Pass();
-    Button(false, PAD_RIGHT);
+    Button(false, PAD_RIGHT_BUTTON);
     Pass();
     EXPECT_FLOAT_EQ(Hot().x, 150);
     EXPECT_FLOAT_EQ(Hot().y, 350);
@@ -164,8 +164,8 @@ TEST_F(FrameGamepadCursor, TheAButtonClicksAndDoubleClicksWithin399Ms) {
     PlaceAt({150, 350});
     LogClear();
     for (int i = 0; i < 3; ++i) {
-        Button(true, BUTTON_A);
-        Button(false, BUTTON_A);
+        Button(true, CLICK_BUTTON);
+        Button(false, CLICK_BUTTON);
         Pass(100);
     }
     // Flags 2 (from the gamepad), plus 1 for the double click of the second press only.
@@ -182,11 +182,11 @@ TEST_F(FrameGamepadCursor, AnAHeldWhenTheModeEndsDoesNotEatTheNextClick) {
     PlaceAt({150, 350});
     // A is pressed, and its press ends the last user (a dialog closing on the press): the mode goes off
     // with A down, the mouse layer lets go of its button, and A comes up outside cursor mode.
-    Button(true, BUTTON_A);
+    Button(true, CLICK_BUTTON);
     Pass();
     FrameGamepadUpdate(m_container);
     ASSERT_FALSE(FrameGamepadCursorMode());
-    Button(false, BUTTON_A);
+    Button(false, CLICK_BUTTON);
     Pass();
     // Later a user brings the mode back: the first A is a click like any other.
     FrameGamepadEnable(m_container);
@@ -194,8 +194,8 @@ TEST_F(FrameGamepadCursor, AnAHeldWhenTheModeEndsDoesNotEatTheNextClick) {
     Pass(500);
     PlaceAt({150, 350});
     LogClear();
-    Button(true, BUTTON_A);
-    Button(false, BUTTON_A);
+    Button(true, CLICK_BUTTON);
+    Button(false, CLICK_BUTTON);
     Pass();
     const std::string id = std::to_string(a);
     EXPECT_EQ(Events(), id + " MOUSE_DOWN 0 2 50 50 1 1, " + id + " MOUSE_UP 0 2 50 50 1 0");
@@ -218,8 +218,8 @@ TEST_F(FrameGamepadCursor, ASnapGoesWhereTheFrameAsks) {
         return 0;
     });
     PlaceAt({150, 350});
-    Button(true, PAD_RIGHT);
-    Button(false, PAD_RIGHT);
+    Button(true, PAD_RIGHT_BUTTON);
+    Button(false, PAD_RIGHT_BUTTON);
     Pass();
     EXPECT_FLOAT_EQ(Hot().x, 415);
     EXPECT_FLOAT_EQ(Hot().y, 316);
@@ -230,8 +230,8 @@ TEST_F(FrameGamepadCursor, ASnapGoesWhereTheFrameAsks) {
         return 0;
     });
     PlaceAt({150, 350});
-    Button(true, PAD_RIGHT);
-    Button(false, PAD_RIGHT);
+    Button(true, PAD_RIGHT_BUTTON);
+    Button(false, PAD_RIGHT_BUTTON);
     Pass();
     EXPECT_FLOAT_EQ(Hot().x, 450);
     EXPECT_FLOAT_EQ(Hot().y, 350);
@@ -242,8 +242,8 @@ TEST_F(FrameGamepadCursor, ASnapGoesWhereTheFrameAsks) {
         return 0;
     });
     PlaceAt({150, 350});
-    Button(true, PAD_RIGHT);
-    Button(false, PAD_RIGHT);
+    Button(true, PAD_RIGHT_BUTTON);
+    Button(false, PAD_RIGHT_BUTTON);
     Pass();
     EXPECT_FLOAT_EQ(Hot().x, 150);
     (void)a;

@@ -50,7 +50,7 @@ void QuitHandler(const EventHdr*, const void*) {
     FrameSystemShutdown();
 }
 
-void StartHandler(const EventHdr*, const void*) {
+void StartWithWindow(const EventHdr*, const void*) {
     s_context = EventContextGetActive();
     FrameSystemInit(s_device);
     EventRegisterHandler(EVENT_QUIT, QuitHandler, 0);
@@ -63,13 +63,13 @@ void StartHandler(const EventHdr*, const void*) {
     FrameRegisterKey(window, 'Q', 0);
 }
 
-void NoIdle(FExeIdleProc) {}
-void NoQuit() {}
-void NoSleep(unsigned) {}
-uint64_t Counter() {
+void SkipIdle(FExeIdleProc) {}
+void SkipQuit() {}
+void SkipSleep(unsigned) {}
+uint64_t FixedCounter() {
     return 1000000;
 }
-const EvtHooks STAND_IN_HOOKS = {NoIdle, NoIdle, NoQuit, NoSleep, Counter};
+const EvtHooks STAND_IN_HOOKS = {SkipIdle, SkipIdle, SkipQuit, SkipSleep, FixedCounter};
 
 // The device's calls but the cursor's: a replay does not show the recorded run's pointer.
 std::vector<uint32_t> DeviceCalls() {
@@ -153,7 +153,7 @@ protected:
     // The recorded session: a window with a button, clicked, then a key, then quit.
     void Record(const std::u16string& recording) {
         Begin();
-        EventContextCreate(StartHandler, 0, nullptr, recording.c_str());
+        EventContextCreate(StartWithWindow, 0, nullptr, recording.c_str());
         EventScheduler(ExeGetMs(), 1);
         ASSERT_NE(s_context, nullptr);
         EvtOsDispatchMsg(OsMsg{OS_MSG_SIZE, 1024, 768, 0, 0, nullptr}, s_context);
@@ -181,7 +181,7 @@ protected:
         std::filesystem::current_path(folder, error);
         EXPECT_FALSE(error) << error.message();
         Begin();
-        EXPECT_EQ(EventContextCreatePlayback(StartHandler, wide.c_str()), 1u);
+        EXPECT_EQ(EventContextCreatePlayback(StartWithWindow, wide.c_str()), 1u);
         EventScheduler(ExeGetMs(), 1);
         Run(20);
         End();
@@ -208,7 +208,7 @@ TEST_F(FrameReplayTest, ReplayGivesTheSameMessagesAndDeviceCalls) {
     ASSERT_FALSE(liveMessages.empty());
 
     Begin();
-    ASSERT_EQ(EventContextCreatePlayback(StartHandler, wide.c_str()), 1u);
+    ASSERT_EQ(EventContextCreatePlayback(StartWithWindow, wide.c_str()), 1u);
     EventScheduler(ExeGetMs(), 1);
     Run(20);
     End();

@@ -60,7 +60,7 @@ TEST_F(FrameTouch, AButtonInsideAScrollViewIsClickedAndTheViewGetsTheTouch) {
     (void)button;
 }
 
-struct TapCase {
+struct DoubleTapCase {
     const char* name;
     uint32_t apartMs;
     uint32_t secondSlot;
@@ -70,12 +70,12 @@ struct TapCase {
 TEST_F(FrameTouch, TwoTapsOfOneSlotCloseTogetherAreADoubleClick) {
     const uint32_t frame = Box(0, 100, 100, 200, 200);
     Pass();
-    const TapCase cases[] = {
+    const DoubleTapCase cases[] = {
         {"400 ms apart", 400, 0, "2 MOUSE_DOWN 0 5 50 50 1 1"},
         {"600 ms apart", 600, 0, "2 MOUSE_DOWN 0 4 50 50 1 1"},
         {"another slot", 100, 1, "2 MOUSE_DOWN 0 4 50 50 1 1"},
     };
-    for (const TapCase& c : cases) {
+    for (const DoubleTapCase& c : cases) {
         SCOPED_TRACE(c.name);
         Pass(1000); // well apart from the case before
         Touch(EVENT_TOUCH_DOWN, 0, 150, 150);

@@ -12,7 +12,7 @@ using namespace IDx9;
 
 namespace {
 
-bool DeepFormat(uint32_t format) {
+bool DeepBackBufferFormat(uint32_t format) {
     return format == PLAT_D3DFMT_R8G8B8 || format == PLAT_D3DFMT_A8R8G8B8 || format == PLAT_D3DFMT_X8R8G8B8;
 }
 
@@ -247,7 +247,7 @@ uint32_t IDx9::IDxDeviceSetRenderTarget(CContext* context, const DdiCmdSetRender
 
 void IDx9::IDxDeviceApplyCursor(CContext* context) {
     DdiCursorApply(context, g_services,
-                   DeepFormat(context->deviceMode.format) ? GR_FORMAT_ARGB8888 : DDI_CURSOR_RGB565);
+                   DeepBackBufferFormat(context->deviceMode.format) ? GR_FORMAT_ARGB8888 : DDI_CURSOR_RGB565);
 }
 
 uint32_t IDx9::IDxDeviceSetCursor(CContext* context, const DdiCmdSetCursor& cmd) {
@@ -271,7 +271,7 @@ uint32_t IDx9::IDxDevicePresent(CContext* context, const DdiCmdValue& cmd) {
     IDxDeviceEndScene(context);
     IDxPerfHudDraw(context);
     IDxDrawForgetFvf(context);
-    uint64_t swapChain = (uint64_t)(DeepFormat(context->deviceMode.format) ? 4 : 2) *
+    uint64_t swapChain = (uint64_t)(DeepBackBufferFormat(context->deviceMode.format) ? 4 : 2) *
                          context->deviceMode.width * context->deviceMode.height;
     swapChain += SurfaceBytes(context->backBuffer) + SurfaceBytes(context->depthSurface) +
                  SurfaceBytes(context->targetDepth);

@@ -17,7 +17,7 @@ namespace {
 constexpr int32_t METRIC_LEFT = 6, METRIC_TOP = 7, METRIC_SHADER = 9, METRIC_WIDTH = 10, METRIC_HEIGHT = 11;
 constexpr int32_t METRIC_DETAIL = 13, METRIC_TRILINEAR = 14, METRIC_BORDERLESS = 16, METRIC_CAPS = 19;
 constexpr int32_t METRIC_VIDEO_MEMORY = 25;
-constexpr GLenum MAX_ANISOTROPY = 0x84FF;
+constexpr GLenum MAX_ANISOTROPY_LIMIT = 0x84FF;
 
 // Why: re-entry guard, not a lock: moving and restyling the window send its events synchronously.
 bool s_updating;
@@ -77,7 +77,7 @@ void ReadAnisotropy(CContext* context) {
     for (GLint i = 0; i < count; ++i) {
         const char* name = (const char*)g_glApi.glGetStringi(GL_EXTENSIONS, (GLuint)i);
         if (name && strcmp(name, "GL_EXT_texture_filter_anisotropic") == 0)
-            g_glApi.glGetFloatv(MAX_ANISOTROPY, &context->maxAnisotropy);
+            g_glApi.glGetFloatv(MAX_ANISOTROPY_LIMIT, &context->maxAnisotropy);
     }
 }
 

@@ -278,7 +278,7 @@ void TranslateSampler(CContext* context, GLuint sampler, uint32_t stage, uint32_
     }
 }
 
-void Upload(CContext* context) {
+void UploadFragmentUniforms(CContext* context) {
     GlStateCache& cache = context->stateCache;
     if (cache.boundUniformBuffer != cache.uniformBuffer) {
         g_glApi.glBindBuffer(GL_UNIFORM_BUFFER, cache.uniformBuffer);
@@ -332,7 +332,7 @@ bool IGles3::IGlShaderApplyRenderBlock(CContext* context, uint32_t count, const 
         cache.render[state] = value;
         SetBit(cache.renderMask, state, true);
     }
-    if (cache.fragmentDirty) Upload(context);
+    if (cache.fragmentDirty) UploadFragmentUniforms(context);
     return true;
 }
 
@@ -368,7 +368,7 @@ bool IGles3::IGlShaderApplySamplerBlock(CContext* context, uint32_t stage, uint3
         cached[state] = value;
         mask |= 1u << state;
     }
-    if (cache.fragmentDirty) Upload(context);
+    if (cache.fragmentDirty) UploadFragmentUniforms(context);
     return true;
 }
 
@@ -383,12 +383,12 @@ bool IGles3::IGlShaderSetRenderState(CContext* context, uint32_t state, uint32_t
     const uint32_t defaultValue = ShaderRenderStateDefault(state);
     SetBit(cache.renderMask, state, defaultValue == SHADER_NODEF || value != defaultValue);
     cache.render[state] = value;
-    if (cache.fragmentDirty) Upload(context);
+    if (cache.fragmentDirty) UploadFragmentUniforms(context);
     return true;
 }
 
 void IGles3::IGlShaderUploadFragment(CContext* context) {
-    if (context->stateCache.fragmentDirty) Upload(context);
+    if (context->stateCache.fragmentDirty) UploadFragmentUniforms(context);
 }
 
 void IGles3::IGlShaderResetState(CContext* context) {
@@ -430,5 +430,5 @@ void IGles3::IGlShaderResetState(CContext* context) {
     g_glApi.glBindSampler(8, cache.depthSampler);
     g_glApi.glSamplerParameteri(cache.depthSampler, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     g_glApi.glSamplerParameteri(cache.depthSampler, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    Upload(context);
+    UploadFragmentUniforms(context);
 }

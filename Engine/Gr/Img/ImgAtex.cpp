@@ -9,30 +9,31 @@
 
 namespace {
 
-constexpr uint32_t HEADER_BYTES = 12;
+constexpr uint32_t ATEX_HEADER_BYTES = 12;
 constexpr uint32_t RECORD_HEADER_BYTES = 8;
 constexpr uint32_t FLAGS_ALL = 0x1F;
 constexpr uint32_t TERRAIN_BORDERS = 0xC0000003;
 constexpr uint32_t TERRAIN_SIDE = 256;
-constexpr unsigned MAX_RUN = 18;
+constexpr unsigned MAX_BLOCK_RUN = 18;
 // Why: the search for a colour that survives block encoding has no proven end; past this it gives up and
 // the colour pass is left out (the blocks are stored as they are).
 constexpr unsigned MAX_COLOR_ROUNDS = 16;
 
-constexpr uint32_t FourCc(const char (&t)[5]) {
+constexpr uint32_t AtexFourCc(const char (&t)[5]) {
     return (uint32_t)t[0] | (uint32_t)t[1] << 8 | (uint32_t)t[2] << 16 | (uint32_t)t[3] << 24;
 }
-constexpr uint32_t FOURCCS[] = {FourCc("DXT1"), FourCc("DXT2"), FourCc("DXT3"), FourCc("DXT4"),
-                                FourCc("DXT5"), FourCc("DXTA"), FourCc("DXTL"), FourCc("DXTN")};
+constexpr uint32_t ATEX_FOURCCS[] = {AtexFourCc("DXT1"), AtexFourCc("DXT2"), AtexFourCc("DXT3"),
+                                     AtexFourCc("DXT4"), AtexFourCc("DXT5"), AtexFourCc("DXTA"),
+                                     AtexFourCc("DXTL"), AtexFourCc("DXTN")};
 
 // Where the halves of a format's blocks lie; -1 for none.
-struct Layout {
+struct BlockLayout {
     unsigned stride;
     int alpha;
     int color;
 };
 
-Layout LayoutOf(unsigned format) {
+BlockLayout LayoutOf(unsigned format) {
     switch (format) {
     case GR_FORMAT_DXT1:
         return {8, -1, 0};
@@ -102,13 +103,13 @@ private:
 enum : uint8_t { NOT_VISITED = 0xFF };
 
 unsigned RunBits(unsigned length) {
-    return length == 1 ? 1 : length == MAX_RUN ? 2 : 6;
+    return length == 1 ? 1 : length == MAX_BLOCK_RUN ? 2 : 6;
 }
 
 void WriteRun(BitWriter& out, unsigned length) {
     if (length == 1)
         out.Write(1, 1);
-    else if (length == MAX_RUN)
+    else if (length == MAX_BLOCK_RUN)
         out.Write(1, 2);
     else
         out.Write(17 - length, 6);
@@ -117,7 +118,7 @@ void WriteRun(BitWriter& out, unsigned length) {
 unsigned ReadRun(BitReader& in) {
     const uint32_t peek = in.Peek(6);
     if (peek & 0x20) return in.Read(1), 1;
-    if (peek & 0x10) return in.Read(2), MAX_RUN;
+    if (peek & 0x10) return in.Read(2), MAX_BLOCK_RUN;
     in.Read(6);
     return 17 - (peek & 0xF);
 }
@@ -137,7 +138,7 @@ bool CodeRuns(BitWriter* out, const TArray<uint8_t>& states, bool alphaStates, u
         for (unsigned i = 0; i <= states.Count(); ++i) {
             const bool end = i == states.Count();
             if (!end && states[i] == NOT_VISITED) continue;
-            if (length && (end || states[i] != state || length == MAX_RUN)) {
+            if (length && (end || states[i] != state || length == MAX_BLOCK_RUN)) {
                 emit(length, state);
                 length = 0;
             }
@@ -511,12 +512,12 @@ unsigned ImgAtexProbe(const void* data, uint32_t bytes, unsigned* format, Coord2
     if (magic != IMG_ATEX_MAGIC && magic != IMG_ATTX_MAGIC) return 0;
     unsigned fileFormat = GR_FORMATS;
     for (unsigned i = 0; i < 8; ++i)
-        if (Load32(d + 4) == FOURCCS[i]) fileFormat = GR_FORMAT_DXT1 + i;
+        if (Load32(d + 4) == ATEX_FOURCCS[i]) fileFormat = GR_FORMAT_DXT1 + i;
     const Coord2u fileDims = {Load16(d + 8), Load16(d + 10)};
     // Why: a side of 0 has no levels to hold.
     if (fileFormat == GR_FORMATS || !fileDims.x || !fileDims.y) return 0;
     unsigned count = 0;
-    uint64_t offset = HEADER_BYTES;
+    uint64_t offset = ATEX_HEADER_BYTES;
     while ((fileDims.x >> count) || (fileDims.y >> count)) {
         // Why: a record header needs its 8 bytes; the sums are 64-bit so that no size wraps past the end.
         if (bytes - offset < RECORD_HEADER_BYTES) return 0;
@@ -539,8 +540,8 @@ void ImgAtexRead(const void* data, uint32_t bytes, unsigned format, const Coord2
     ASSERT(data && bits);
     if (palette) ASSERT_TEXT("!palette");
     const uint8_t* d = (const uint8_t*)data;
-    const Layout layout = LayoutOf(format);
-    uint64_t offset = HEADER_BYTES;
+    const BlockLayout layout = LayoutOf(format);
+    uint64_t offset = ATEX_HEADER_BYTES;
     for (unsigned levelIndex = 0; levelIndex < levels; ++levelIndex) {
         if (!(offset + RECORD_HEADER_BYTES < bytes)) ASSERT_TEXT("offset + sizeof(AtexLevel) < bytes");
         const uint32_t recordBytes = Load32(d + offset), flags = Load32(d + offset + 4);
@@ -588,18 +589,18 @@ unsigned ImgAtexWrite(const void* const* bits, unsigned format, const Coord2u& d
     if (!dims.x || !dims.y || dims.x >= 65536 || dims.y >= 65536) return 0;
     if (format < GR_FORMAT_DXT1 || format > GR_FORMAT_DXTN)
         ASSERT_TEXT("No valid case for switch variable 'format'");
-    const Layout layout = LayoutOf(format);
-    uint64_t worst = HEADER_BYTES;
+    const BlockLayout layout = LayoutOf(format);
+    uint64_t worst = ATEX_HEADER_BYTES;
     for (unsigned level = 0; level < levels; ++level)
         worst += ImgCalcFormatLevelSize(format, dims, level) + 8;
     const unsigned start = fileData->Count();
     fileData->SetCount(ArrayCheckCount(start + worst, 1));
     uint8_t* d = fileData->Ptr() + start;
     Store32(d, magic);
-    Store32(d + 4, FOURCCS[format - GR_FORMAT_DXT1]);
+    Store32(d + 4, ATEX_FOURCCS[format - GR_FORMAT_DXT1]);
     Store16(d + 8, dims.x);
     Store16(d + 10, dims.y);
-    uint64_t offset = HEADER_BYTES;
+    uint64_t offset = ATEX_HEADER_BYTES;
     TArray<uint32_t> stream;
     for (unsigned levelIndex = 0; levelIndex < levels; ++levelIndex) {
         const uint64_t levelSize = ImgCalcFormatLevelSize(format, dims, levelIndex);

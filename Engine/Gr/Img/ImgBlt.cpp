@@ -9,7 +9,7 @@ namespace {
 constexpr unsigned REGISTRY_SLOTS = 1024;
 constinit TImgRegistry<ImgBltConverter, REGISTRY_SLOTS> s_registry = {};
 
-uint32_t KeyOf(unsigned destFormat, unsigned sourceFormat, uint32_t flags) {
+uint32_t BlitKey(unsigned destFormat, unsigned sourceFormat, uint32_t flags) {
     return ((sourceFormat << 3) | destFormat) << 3 | flags;
 }
 
@@ -23,11 +23,11 @@ ImgBltConverter::ImgBltConverter(unsigned dest, unsigned source, uint32_t blitFl
     : destFormat(dest), sourceFormat(source), flags(blitFlags) {
     ASSERT(dest < GR_FORMATS && source < GR_FORMATS);
     ASSERT(!ImgBltRegistryFind({dest, source, blitFlags}));
-    s_registry.Add(this, KeyOf(dest, source, blitFlags));
+    s_registry.Add(this, BlitKey(dest, source, blitFlags));
 }
 
 const ImgBltConverter* ImgBltRegistryFind(const ImgBltTriple& t) {
-    const uint32_t key = KeyOf(t.destFormat, t.sourceFormat, t.flags);
+    const uint32_t key = BlitKey(t.destFormat, t.sourceFormat, t.flags);
     for (const ImgBltConverter* c = s_registry.First(key); c; c = c->m_next)
         if (c->m_key == key && c->destFormat == t.destFormat && c->sourceFormat == t.sourceFormat &&
             c->flags == t.flags)

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr uint32_t MAGIC = 0x3ADE68B1;
+constexpr uint32_t DCX_MAGIC = 0x3ADE68B1;
 constexpr unsigned MAX_PAGES = 1024;
 
 Coord2u Half(const Coord2u& d) {
@@ -37,7 +37,7 @@ uint32_t PageEnd(const uint8_t* d, uint32_t bytes, unsigned page, unsigned pages
 unsigned ImgDcxProbe(const void* data, uint32_t bytes, unsigned* format, Coord2u* dims, unsigned* levels) {
     ASSERT(data && format && dims && levels);
     const uint8_t* d = (const uint8_t*)data;
-    if (bytes < 12 || Load32(d) != MAGIC || !Load32(d + 4)) return 0;
+    if (bytes < 12 || Load32(d) != DCX_MAGIC || !Load32(d + 4)) return 0;
     const unsigned pages = CountPages(d, bytes);
     if (!pages) return 0;
     unsigned fileFormat = GR_FORMATS;
@@ -90,7 +90,7 @@ unsigned ImgDcxWrite(const void* const* bits, const uint32_t* palette, unsigned 
     const unsigned tableBytes = 4 + 4 * levels + (levels < MAX_PAGES ? 4 : 0);
     fileData->SetCount(start + tableBytes);
     uint8_t* d = fileData->Ptr() + start;
-    Store32(d, MAGIC);
+    Store32(d, DCX_MAGIC);
     if (levels < MAX_PAGES) Store32(d + 4 + 4 * levels, 0);
     Coord2u pageDims = dims;
     for (unsigned level = 0; level < levels; ++level) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint32_t HEADER_BYTES = 128; // magic and the 124-byte header
+constexpr uint32_t DDS_HEADER_BYTES = 128; // magic and the 124-byte header
 constexpr uint32_t FLAGS_REQUIRED = 0x1006;
 constexpr uint32_t FLAG_MIPMAP_COUNT = 0x20000;
 constexpr uint32_t PF_ALPHA_PIXELS = 0x1, PF_ALPHA_ONLY = 0x2, PF_FOURCC = 0x4, PF_RGB = 0x40,
@@ -18,7 +18,7 @@ constexpr unsigned CUBE_FACES = 6;
 constexpr uint32_t FourCc(const char (&t)[5]) {
     return (uint32_t)t[0] | (uint32_t)t[1] << 8 | (uint32_t)t[2] << 16 | (uint32_t)t[3] << 24;
 }
-constexpr uint32_t MAGIC = FourCc("DDS ");
+constexpr uint32_t DDS_MAGIC = FourCc("DDS ");
 // DXT1 .. DXTN are formats 15 .. 22 in this order.
 constexpr uint32_t FOURCCS[] = {FourCc("DXT1"), FourCc("DXT2"), FourCc("DXT3"), FourCc("DXT4"),
                                 FourCc("DXT5"), FourCc("DXTA"), FourCc("DXTL"), FourCc("DXTN")};
@@ -78,7 +78,7 @@ unsigned ImgDdsProbe(const void* data, uint32_t bytes, unsigned* format, Coord2u
                      unsigned* kind) {
     ASSERT(data && format && dims && levels && kind);
     const uint8_t* d = (const uint8_t*)data;
-    if (bytes < HEADER_BYTES || Load32(d) != MAGIC) return 0;
+    if (bytes < DDS_HEADER_BYTES || Load32(d) != DDS_MAGIC) return 0;
     const uint32_t headerSize = Load32(d + 4);
     if (headerSize != 120 && headerSize < 124) return 0;
     const uint32_t flags = Load32(d + 8);
@@ -162,12 +162,12 @@ unsigned ImgDdsWrite(const void* const* bits, const uint32_t*, unsigned format, 
     ASSERT(bits && fileData && format < GR_FORMATS && levels);
     const uint32_t cls = ImgFmtClassify(format);
     if (cls & IMG_FMT_PALETTED) return 0;
-    const uint64_t total = HEADER_BYTES + ImgCalcChainSize(format, dims, levels);
+    const uint64_t total = DDS_HEADER_BYTES + ImgCalcChainSize(format, dims, levels);
     const unsigned start = fileData->Count();
     fileData->SetCount(ArrayCheckCount(start + total, 1));
     uint8_t* d = fileData->Ptr() + start;
-    memset(d, 0, HEADER_BYTES);
-    Store32(d, MAGIC);
+    memset(d, 0, DDS_HEADER_BYTES);
+    Store32(d, DDS_MAGIC);
     Store32(d + 4, 124);
     const bool compressed = cls & IMG_FMT_COMPRESSED;
     Store32(d + 8, 0x1007 | (compressed ? 0x80000 : 0x8) | (levels > 1 ? FLAG_MIPMAP_COUNT : 0));
@@ -194,7 +194,7 @@ unsigned ImgDdsWrite(const void* const* bits, const uint32_t*, unsigned format, 
         Store32(d + 104, masks.alpha);
     }
     Store32(d + 108, 0x1000 | (levels > 1 ? 0x400008 : 0));
-    uint64_t offset = HEADER_BYTES;
+    uint64_t offset = DDS_HEADER_BYTES;
     for (unsigned level = 0; level < levels; ++level) {
         const uint64_t size = ImgCalcFormatLevelSize(format, dims, level);
         ASSERT(offset + size <= total);

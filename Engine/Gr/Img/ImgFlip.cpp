@@ -12,7 +12,7 @@ namespace {
 constexpr unsigned FLIP_SLOTS = 64;
 constinit TImgRegistry<ImgFlipper, FLIP_SLOTS> s_flipRegistry = {};
 
-uint32_t KeyOf(unsigned unit, unsigned horizontal, unsigned vertical) {
+uint32_t FlipKey(unsigned unit, unsigned horizontal, unsigned vertical) {
     return ((vertical + horizontal) ^ (unit << 2) ^ (unit >= 8 ? 31 - std::countl_zero(unit) : 0));
 }
 
@@ -139,11 +139,11 @@ unsigned BlockUnit(unsigned format) {
 ImgFlipper::ImgFlipper(unsigned flipUnit, unsigned flipHorizontal, unsigned flipVertical)
     : unit(flipUnit), horizontal(flipHorizontal), vertical(flipVertical) {
     ASSERT(!ImgFlipperFind({flipUnit, flipHorizontal, flipVertical}));
-    s_flipRegistry.Add(this, KeyOf(flipUnit, flipHorizontal, flipVertical));
+    s_flipRegistry.Add(this, FlipKey(flipUnit, flipHorizontal, flipVertical));
 }
 
 const ImgFlipper* ImgFlipperFind(const ImgFlipKey& key) {
-    for (const ImgFlipper* f = s_flipRegistry.First(KeyOf(key.unit, key.horizontal, key.vertical)); f;
+    for (const ImgFlipper* f = s_flipRegistry.First(FlipKey(key.unit, key.horizontal, key.vertical)); f;
          f = f->m_next)
         if (f->unit == key.unit && f->horizontal == key.horizontal && f->vertical == key.vertical) return f;
     return nullptr;

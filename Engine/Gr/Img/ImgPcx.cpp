@@ -11,7 +11,7 @@ constexpr uint32_t HEADER_BYTES = 128;
 constexpr uint32_t FOOTER_BYTES = 769;
 constexpr uint8_t MANUFACTURER = 10, VERSION = 5, ENCODING_RLE = 1, SIGNATURE2 = 12;
 constexpr unsigned PALETTE_INFO_COLOR = 1, PALETTE_INFO_GREY = 2;
-constexpr unsigned MAX_RUN = 63;
+constexpr unsigned MAX_BYTE_RUN = 63;
 
 } // namespace
 
@@ -59,7 +59,7 @@ void ImgPcxRead(const void* data, uint32_t bytes, unsigned format, const Coord2u
                     continue;
                 }
                 const uint8_t value = next();
-                for (unsigned count = b & MAX_RUN; count && x < dims.x; --count)
+                for (unsigned count = b & MAX_BYTE_RUN; count && x < dims.x; --count)
                     row[(size_t)x++ * pixelBytes] = value;
             }
         }
@@ -107,7 +107,7 @@ unsigned ImgPcxWrite(const void* const* bits, const uint32_t* palette, unsigned 
             for (uint32_t x = 0; x < dims.x;) {
                 const uint8_t b = row[(size_t)x * planes];
                 unsigned run = 1;
-                while (run < MAX_RUN && x + run < dims.x && row[(size_t)(x + run) * planes] == b) ++run;
+                while (run < MAX_BYTE_RUN && x + run < dims.x && row[(size_t)(x + run) * planes] == b) ++run;
                 if (run > 1 || b >= 0xC0) *out++ = (uint8_t)(0xC0 | run);
                 *out++ = b;
                 x += run;

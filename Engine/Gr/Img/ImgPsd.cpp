@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint32_t HEADER_BYTES = 26;
+constexpr uint32_t PSD_HEADER_BYTES = 26;
 constexpr unsigned MODE_GREY = 1, MODE_INDEXED = 2, MODE_RGB = 3;
 constexpr unsigned PSD_COMP_RAW = 0, PSD_COMP_RLE = 1;
 constexpr uint32_t PALETTE_BYTES = 768;
@@ -28,7 +28,7 @@ void PutBe32(uint8_t* p, uint32_t v) {
     PutBe16(p + 2, v);
 }
 
-unsigned FormatOf(unsigned mode, unsigned channels) {
+unsigned FormatOfColorMode(unsigned mode, unsigned channels) {
     if (mode == MODE_GREY && channels >= 1) return GR_FORMAT_L_8;
     if (mode == MODE_INDEXED && channels == 1) return GR_FORMAT_P_8;
     if (mode == MODE_RGB && channels == 3) return GR_FORMAT_RGB_888;
@@ -50,7 +50,7 @@ unsigned ChannelByte(unsigned channel, unsigned pixelBytes) {
 
 // Where the image data lies: after the three sections; false when a section passes the end.
 bool FindImageData(const uint8_t* d, uint32_t bytes, uint64_t* offset) {
-    uint64_t at = HEADER_BYTES;
+    uint64_t at = PSD_HEADER_BYTES;
     for (unsigned section = 0; section < 3; ++section) {
         if (at + 4 > bytes) return false;
         at += 4 + (uint64_t)Be32(d + at);
@@ -109,16 +109,16 @@ bool WalkCoded(const uint8_t* d, uint32_t bytes, uint64_t offset, unsigned chann
 unsigned ImgPsdProbe(const void* data, uint32_t bytes, unsigned* format, Coord2u* dims, unsigned* levels) {
     ASSERT(data && format && dims && levels);
     const uint8_t* d = (const uint8_t*)data;
-    if (bytes < HEADER_BYTES || memcmp(d, "8BPS", 4) || Be16(d + 4) != 1 || Be16(d + 22) != 8) return 0;
+    if (bytes < PSD_HEADER_BYTES || memcmp(d, "8BPS", 4) || Be16(d + 4) != 1 || Be16(d + 22) != 8) return 0;
     const unsigned channels = Be16(d + 12);
-    const unsigned fileFormat = FormatOf(Be16(d + 24), channels);
+    const unsigned fileFormat = FormatOfColorMode(Be16(d + 24), channels);
     const Coord2u fileDims = {Be32(d + 18), Be32(d + 14)};
     if (fileFormat == GR_FORMATS || !ImgCalcFitsLoadLimits(fileFormat, fileDims, 1)) return 0;
     // Why: the reader trusts what is checked here: the sections and the pixel data lie inside the file, an
     // indexed document has its palette, and every coded row gives exactly one row of pixels.
     uint64_t offset;
     if (!FindImageData(d, bytes, &offset)) return 0;
-    if (fileFormat == GR_FORMAT_P_8 && Be32(d + HEADER_BYTES) != PALETTE_BYTES) return 0;
+    if (fileFormat == GR_FORMAT_P_8 && Be32(d + PSD_HEADER_BYTES) != PALETTE_BYTES) return 0;
     const unsigned compression = Be16(d + offset);
     const unsigned channelsRead = ChannelsRead(fileFormat, channels);
     offset += 2;
@@ -140,8 +140,8 @@ void ImgPsdRead(const void* data, uint32_t bytes, unsigned format, const Coord2u
     if (levels != 1) ASSERT_TEXT("levels == 1");
     const uint8_t* d = (const uint8_t*)data;
     if (palette) {
-        if (Be32(d + HEADER_BYTES) != PALETTE_BYTES) ASSERT_TEXT("colorModeLength == 0x300");
-        const uint8_t* p = d + HEADER_BYTES + 4;
+        if (Be32(d + PSD_HEADER_BYTES) != PALETTE_BYTES) ASSERT_TEXT("colorModeLength == 0x300");
+        const uint8_t* p = d + PSD_HEADER_BYTES + 4;
         for (unsigned i = 0; i < 256; ++i)
             palette[i] = 0xFF000000u | p[i] << 16 | p[256 + i] << 8 | p[512 + i];
     }

@@ -8,11 +8,11 @@
 
 namespace {
 
-constexpr unsigned HEADER_BYTES = 18;
-constexpr unsigned FOOTER_BYTES = 26;
+constexpr unsigned TGA_HEADER_BYTES = 18;
+constexpr unsigned TGA_FOOTER_BYTES = 26;
 constexpr char SIGNATURE[] = "TRUEVISION-XFILE."; // with its zero: the footer's last 18 bytes
 constexpr unsigned SIGNATURE_BYTES = sizeof(SIGNATURE);
-constexpr unsigned PALETTE_ENTRIES = 256;
+constexpr unsigned TGA_PALETTE_ENTRIES = 256;
 constexpr uint8_t TYPE_MAPPED = 1, TYPE_TRUE_COLOR = 2, TYPE_GREY = 3, TYPE_RLE = 8;
 constexpr uint8_t DESC_RIGHT_TO_LEFT = 0x10, DESC_TOP_DOWN = 0x20;
 
@@ -28,13 +28,13 @@ Layout ReadLayout(const uint8_t* d) {
     l.type = d[2];
     l.depth = d[16];
     const unsigned mapBytes = (d[1] & 1) ? Load16(d + 5) * ((d[7] + 7u) / 8) : 0;
-    l.pixelStart = (uint64_t)HEADER_BYTES + d[0] + mapBytes;
+    l.pixelStart = (uint64_t)TGA_HEADER_BYTES + d[0] + mapBytes;
     l.plainEnd = l.pixelStart + (uint64_t)Load16(d + 12) * Load16(d + 14) * ((l.depth + 7) / 8);
     return l;
 }
 
 bool HasFooter(const uint8_t* d, uint32_t bytes) {
-    if (bytes <= FOOTER_BYTES) return false;
+    if (bytes <= TGA_FOOTER_BYTES) return false;
     const uint8_t* s = d + bytes - SIGNATURE_BYTES;
     for (unsigned i = 0; i < SIGNATURE_BYTES; ++i) {
         const uint8_t c = s[i] >= 'a' && s[i] <= 'z' ? (uint8_t)(s[i] - 'a' + 'A') : s[i];
@@ -43,7 +43,7 @@ bool HasFooter(const uint8_t* d, uint32_t bytes) {
     return true;
 }
 
-unsigned FormatOf(unsigned type, unsigned depth, unsigned alphaBits) {
+unsigned FormatOfImageType(unsigned type, unsigned depth, unsigned alphaBits) {
     if (type == TYPE_MAPPED) return GR_FORMAT_P_8;
     if (depth == 8) return alphaBits == 8 ? GR_FORMAT_A_8 : GR_FORMAT_L_8;
     switch (depth) {
@@ -76,7 +76,7 @@ bool DepthAllowed(unsigned type, unsigned depth, bool mapped) {
 unsigned ImgTgaProbe(const void* data, uint32_t bytes, unsigned* format, Coord2u* dims, unsigned* levels) {
     ASSERT(data && format && dims && levels);
     const uint8_t* d = (const uint8_t*)data;
-    if (bytes < HEADER_BYTES) return 0;
+    if (bytes < TGA_HEADER_BYTES) return 0;
     const bool mapped = d[1] & 1;
     const unsigned type = d[2] & 7, depth = d[16], alphaBits = d[17] & 15;
     if (!DepthAllowed(type, depth, mapped)) return 0;
@@ -84,7 +84,7 @@ unsigned ImgTgaProbe(const void* data, uint32_t bytes, unsigned* format, Coord2u
     if ((depth == 15 || depth == 16 || depth == 24) && alphaBits > 1) return 0;
     if (mapped) {
         const unsigned first = Load16(d + 3), length = Load16(d + 5), entryBits = d[7];
-        if (!length || first + length > PALETTE_ENTRIES) return 0;
+        if (!length || first + length > TGA_PALETTE_ENTRIES) return 0;
         if (entryBits != 15 && entryBits != 16 && entryBits != 24 && entryBits != 32) return 0;
     }
     const Coord2u fileDims = {Load16(d + 12), Load16(d + 14)};
@@ -93,12 +93,12 @@ unsigned ImgTgaProbe(const void* data, uint32_t bytes, unsigned* format, Coord2u
     const uint64_t minimum = (d[2] & TYPE_RLE) ? l.pixelStart : l.plainEnd;
     if (minimum > bytes) return 0;
     if (HasFooter(d, bytes)) {
-        const uint8_t* footer = d + bytes - FOOTER_BYTES;
+        const uint8_t* footer = d + bytes - TGA_FOOTER_BYTES;
         const uint32_t extension = Load32(footer), developer = Load32(footer + 4);
-        if (minimum + FOOTER_BYTES > bytes || extension >= bytes || developer >= bytes) return 0;
+        if (minimum + TGA_FOOTER_BYTES > bytes || extension >= bytes || developer >= bytes) return 0;
         if ((extension && extension < minimum) || (developer && developer < minimum)) return 0;
     }
-    const unsigned fileFormat = FormatOf(type, depth, alphaBits);
+    const unsigned fileFormat = FormatOfImageType(type, depth, alphaBits);
     if (!ImgCalcFitsLoadLimits(fileFormat, fileDims, 1)) return 0;
     *format = fileFormat;
     *dims = fileDims;
@@ -108,9 +108,9 @@ unsigned ImgTgaProbe(const void* data, uint32_t bytes, unsigned* format, Coord2u
 
 void ImgTgaReadColorMap(uint32_t* palette, const uint8_t* mapData, unsigned first, unsigned length,
                         unsigned entryBits) {
-    ASSERT(palette && mapData && first + length <= PALETTE_ENTRIES);
+    ASSERT(palette && mapData && first + length <= TGA_PALETTE_ENTRIES);
     const unsigned entryBytes = (entryBits + 7) / 8;
-    for (unsigned i = 0; i < PALETTE_ENTRIES; ++i) {
+    for (unsigned i = 0; i < TGA_PALETTE_ENTRIES; ++i) {
         if (i < first || i >= first + length) {
             palette[i] = 0xFF000000u;
             continue;
@@ -213,15 +213,15 @@ void ImgTgaRead(const void* data, uint32_t bytes, unsigned format, const Coord2u
     const uint8_t* d = (const uint8_t*)data;
     const Layout l = ReadLayout(d);
     if (palette && (d[1] & 1)) {
-        ImgTgaReadColorMap(palette, d + HEADER_BYTES + d[0], Load16(d + 3), Load16(d + 5), d[7]);
+        ImgTgaReadColorMap(palette, d + TGA_HEADER_BYTES + d[0], Load16(d + 3), Load16(d + 5), d[7]);
     } else if (palette) {
-        for (unsigned i = 0; i < PALETTE_ENTRIES; ++i) palette[i] = 0xFF000000u;
+        for (unsigned i = 0; i < TGA_PALETTE_ENTRIES; ++i) palette[i] = 0xFF000000u;
     }
     uint64_t termOffset = bytes;
     if (HasFooter(d, bytes)) {
-        termOffset = bytes - FOOTER_BYTES;
+        termOffset = bytes - TGA_FOOTER_BYTES;
         for (unsigned at = 0; at < 8; at += 4) {
-            const uint32_t offset = Load32(d + bytes - FOOTER_BYTES + at);
+            const uint32_t offset = Load32(d + bytes - TGA_FOOTER_BYTES + at);
             if (offset && offset < termOffset) termOffset = offset;
         }
     }
@@ -322,21 +322,21 @@ unsigned ImgTgaWrite(const void* const* bits, const uint32_t* palette, unsigned 
     const bool paletted = format == GR_FORMAT_P_8;
     ASSERT(palette || !paletted);
     const bool mapAlpha = paletted && ImgPalHasAlpha(palette);
-    const unsigned entryBytes = mapAlpha ? 4 : 3, mapBytes = paletted ? PALETTE_ENTRIES * entryBytes : 0;
+    const unsigned entryBytes = mapAlpha ? 4 : 3, mapBytes = paletted ? TGA_PALETTE_ENTRIES * entryBytes : 0;
     const unsigned pixelBytes = ImgFmtGetBitCount(format) / 8;
     const uint64_t plainBytes = (uint64_t)dims.x * dims.y * pixelBytes;
-    const uint64_t pixelStart = HEADER_BYTES + mapBytes;
+    const uint64_t pixelStart = TGA_HEADER_BYTES + mapBytes;
     const unsigned start = fileData->Count();
-    fileData->SetCount(ArrayCheckCount(start + pixelStart + plainBytes + FOOTER_BYTES, 1));
+    fileData->SetCount(ArrayCheckCount(start + pixelStart + plainBytes + TGA_FOOTER_BYTES, 1));
     uint8_t* d = fileData->Ptr() + start;
-    memset(d, 0, HEADER_BYTES);
+    memset(d, 0, TGA_HEADER_BYTES);
     d[1] = paletted ? 1 : 0;
     uint8_t type = paletted ? TYPE_MAPPED : pixelBytes == 1 ? TYPE_GREY : TYPE_TRUE_COLOR;
     if (paletted) {
-        Store16(d + 5, PALETTE_ENTRIES);
+        Store16(d + 5, TGA_PALETTE_ENTRIES);
         d[7] = (uint8_t)(entryBytes * 8);
-        for (unsigned i = 0; i < PALETTE_ENTRIES; ++i)
-            memcpy(d + HEADER_BYTES + i * entryBytes, &palette[i], entryBytes);
+        for (unsigned i = 0; i < TGA_PALETTE_ENTRIES; ++i)
+            memcpy(d + TGA_HEADER_BYTES + i * entryBytes, &palette[i], entryBytes);
     }
     Store16(d + 12, dims.x);
     Store16(d + 14, dims.y);
@@ -358,6 +358,6 @@ unsigned ImgTgaWrite(const void* const* bits, const uint32_t* palette, unsigned 
     uint8_t* footer = pixels + pixelBytesStored;
     memset(footer, 0, 8);
     memcpy(footer + 8, SIGNATURE, SIGNATURE_BYTES);
-    fileData->SetCount(start + (unsigned)(pixelStart + pixelBytesStored + FOOTER_BYTES));
+    fileData->SetCount(start + (unsigned)(pixelStart + pixelBytesStored + TGA_FOOTER_BYTES));
     return 1;
 }

@@ -203,7 +203,7 @@ template <unsigned DEST, unsigned SOURCE, bool KEEP_ALPHA> void BlendBlock(uint8
     memcpy(out, words, 4 * resultCount);
 }
 
-template <unsigned DEST, unsigned SOURCE, bool KEEP_ALPHA> void BlendBlocks(IMG_BLT_ARGS) {
+template <unsigned DEST, unsigned SOURCE, bool KEEP_ALPHA> void BlendConvertedBlocks(IMG_BLT_ARGS) {
     (void)destPalette, (void)inverse, (void)sourcePalette;
     WalkBlocks<DEST == GR_FORMAT_DXT1 ? 8 : 16, 16>(destBits, destPitch, sourceBits, sourcePitch, levelDims,
                                                     BlendBlock<DEST, SOURCE, KEEP_ALPHA>);
@@ -223,14 +223,14 @@ IMG_TRANSCODE(Dxt1KeepColor, GR_FORMAT_DXT1, GR_FORMAT_DXT1, GR_BLT_PRESERVE_DES
 
 constexpr uint32_t KEEP_ALPHA_BLEND = GR_BLT_BLEND | GR_BLT_PRESERVE_DEST_ALPHA;
 const ImgBltProcConverter s_blendDxt3FromDxt2(GR_FORMAT_DXT3, GR_FORMAT_DXT2, GR_BLT_BLEND,
-                                              BlendBlocks<GR_FORMAT_DXT3, GR_FORMAT_DXT2, false>);
+                                              BlendConvertedBlocks<GR_FORMAT_DXT3, GR_FORMAT_DXT2, false>);
 const ImgBltProcConverter s_blendKeepDxt3FromDxt2(GR_FORMAT_DXT3, GR_FORMAT_DXT2, KEEP_ALPHA_BLEND,
-                                                  BlendBlocks<GR_FORMAT_DXT3, GR_FORMAT_DXT2, true>);
+                                                  BlendConvertedBlocks<GR_FORMAT_DXT3, GR_FORMAT_DXT2, true>);
 const ImgBltProcConverter s_blendDxt1FromDxt2(GR_FORMAT_DXT1, GR_FORMAT_DXT2, GR_BLT_BLEND,
-                                              BlendBlocks<GR_FORMAT_DXT1, GR_FORMAT_DXT2, false>);
+                                              BlendConvertedBlocks<GR_FORMAT_DXT1, GR_FORMAT_DXT2, false>);
 const ImgBltProcConverter s_blendDxt1FromDxt3(GR_FORMAT_DXT1, GR_FORMAT_DXT3, GR_BLT_BLEND,
-                                              BlendBlocks<GR_FORMAT_DXT1, GR_FORMAT_DXT3, false>);
+                                              BlendConvertedBlocks<GR_FORMAT_DXT1, GR_FORMAT_DXT3, false>);
 const ImgBltProcConverter s_blendKeepDxt1FromDxt5(GR_FORMAT_DXT1, GR_FORMAT_DXT5, KEEP_ALPHA_BLEND,
-                                                  BlendBlocks<GR_FORMAT_DXT1, GR_FORMAT_DXT5, true>);
+                                                  BlendConvertedBlocks<GR_FORMAT_DXT1, GR_FORMAT_DXT5, true>);
 
 } // namespace

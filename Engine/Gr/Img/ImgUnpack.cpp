@@ -9,7 +9,7 @@ namespace {
 constexpr unsigned UNPACK_SLOTS = 8;
 constinit TImgRegistry<ImgUnpacker, UNPACK_SLOTS> s_unpackRegistry = {};
 
-uint32_t KeyOf(unsigned format, unsigned mode) {
+uint32_t UnpackKey(unsigned format, unsigned mode) {
     return mode ? format << 1 : format;
 }
 
@@ -56,11 +56,11 @@ const CUnpackDxt5<0> s_unpackDxt5_0;
 ImgUnpacker::ImgUnpacker(unsigned unpackFormat, unsigned unpackMode)
     : format(unpackFormat), mode(unpackMode) {
     ASSERT(!ImgUnpackerFind(unpackFormat, unpackMode));
-    s_unpackRegistry.Add(this, KeyOf(unpackFormat, unpackMode));
+    s_unpackRegistry.Add(this, UnpackKey(unpackFormat, unpackMode));
 }
 
 const ImgUnpacker* ImgUnpackerFind(unsigned format, unsigned mode) {
-    for (const ImgUnpacker* u = s_unpackRegistry.First(KeyOf(format, mode)); u; u = u->m_next)
+    for (const ImgUnpacker* u = s_unpackRegistry.First(UnpackKey(format, mode)); u; u = u->m_next)
         if (u->format == format && u->mode == mode) return u;
     return nullptr;
 }

@@ -21,7 +21,7 @@ struct FakeBuild {
     std::vector<uint32_t> stateFlags; // per build, the state flags in force
 };
 
-void Build(void* backEnd, uint32_t stateFlags, const DdiCmdBatchDraw& draw, DdiDrawBuffers* out) {
+void BuildFake(void* backEnd, uint32_t stateFlags, const DdiCmdBatchDraw& draw, DdiDrawBuffers* out) {
     FakeBuild* fake = (FakeBuild*)backEnd;
     fake->stateFlags.push_back(stateFlags);
     out->format = fake->formats[draw.geometryId];
@@ -65,7 +65,7 @@ TEST(DdiBatchBuild, RegroupsByFormatWithinGroups) {
         }
         TArray<DdiBatchItem> items;
         int32_t head = -2;
-        ASSERT_TRUE(DdiBatchBuild(writer.Finish(), Build, &fake, &items, &head)) << row.name;
+        ASSERT_TRUE(DdiBatchBuild(writer.Finish(), BuildFake, &fake, &items, &head)) << row.name;
         EXPECT_EQ(Order(items, head), row.order) << row.name;
     }
 }
@@ -78,7 +78,7 @@ TEST(DdiBatchBuild, ItemsKeepTheirStateTexturesAndBuffers) {
     writer.State(4, 0x80).Static(1).Textures(9).State(5, 0x100).Static(2).Static(3);
     TArray<DdiBatchItem> items;
     int32_t head = -1;
-    ASSERT_TRUE(DdiBatchBuild(writer.Finish(), Build, &fake, &items, &head));
+    ASSERT_TRUE(DdiBatchBuild(writer.Finish(), BuildFake, &fake, &items, &head));
     ASSERT_EQ(items.Count(), 3u);
     EXPECT_EQ(fake.stateFlags, (std::vector<uint32_t>{0x80, 0x100, 0x100}));
     EXPECT_EQ(items[0].state->shaderId, 4u);
@@ -90,7 +90,7 @@ TEST(DdiBatchBuild, ItemsKeepTheirStateTexturesAndBuffers) {
     EXPECT_EQ(items[2].next, -1);
     // An empty batch has no items.
     DdiBatchWriter empty;
-    EXPECT_TRUE(DdiBatchBuild(empty.Finish(), Build, &fake, &items, &head));
+    EXPECT_TRUE(DdiBatchBuild(empty.Finish(), BuildFake, &fake, &items, &head));
     EXPECT_EQ(items.Count(), 0u);
     EXPECT_EQ(head, -1);
 }
@@ -115,7 +115,7 @@ TEST(DdiBatchBuild, MalformedBatchesAreRefusedWhole) {
         TArray<DdiBatchItem> items;
         int32_t head = 0;
         GrLogCapture log;
-        EXPECT_FALSE(DdiBatchBuild(writer.Finish(), Build, &fake, &items, &head)) << row.name;
+        EXPECT_FALSE(DdiBatchBuild(writer.Finish(), BuildFake, &fake, &items, &head)) << row.name;
         EXPECT_EQ(log.Count(LOG_ERROR, "DRAW_BATCH"), 1u) << row.name;
         EXPECT_TRUE(fake.stateFlags.empty()) << row.name << ": nothing built";
         EXPECT_EQ(items.Count(), 0u);
@@ -127,7 +127,7 @@ TEST(DdiBatchBuild, MalformedBatchesAreRefusedWhole) {
     TArray<DdiBatchItem> items;
     int32_t head = 0;
     GrLogCapture log;
-    EXPECT_FALSE(DdiBatchBuild(writer.Finish(), Build, &fake, &items, &head));
+    EXPECT_FALSE(DdiBatchBuild(writer.Finish(), BuildFake, &fake, &items, &head));
     EXPECT_EQ(log.Count(LOG_ERROR, "before any state"), 1u);
 }
 
@@ -174,7 +174,7 @@ TEST(DdiBatchWalk, RunsOfOneStateAreDrawnPassByPass) {
         writer.State(1).Static(1).Static(2).Static(3).State(2).Static(4);
         TArray<DdiBatchItem> items;
         int32_t head = -1;
-        ASSERT_TRUE(DdiBatchBuild(writer.Finish(), Build, &fake, &items, &head));
+        ASSERT_TRUE(DdiBatchBuild(writer.Finish(), BuildFake, &fake, &items, &head));
         FakeWalker walker;
         walker.passes = row.passes;
         DdiBatchCounts counts = {};
@@ -191,7 +191,7 @@ TEST(DdiBatchWalk, ItemsWithoutBuffersAreSkippedAndStopEndsTheWalk) {
     writer.State(1).Static(1).Static(2).Static(3);
     TArray<DdiBatchItem> items;
     int32_t head = -1;
-    ASSERT_TRUE(DdiBatchBuild(writer.Finish(), Build, &fake, &items, &head));
+    ASSERT_TRUE(DdiBatchBuild(writer.Finish(), BuildFake, &fake, &items, &head));
     FakeWalker walker;
     walker.passes = {{1, 2}};
     DdiBatchCounts counts = {};

@@ -27,7 +27,7 @@ DdiLight Light(uint32_t type, float r, float g, float b, float x, float y, float
     return lights[0];
 }
 
-std::vector<float> Vec(const float* v) {
+std::vector<float> AsVector(const float* v) {
     return {v[0], v[1], v[2], v[3]};
 }
 
@@ -65,14 +65,14 @@ TEST(DrawConstLights, ConstantsFromStoredLights) {
     DrawLightList lights = {0, 2, {}, {&p0, &p1}, {0.1f, 0.2f, 0.4f}};
     DrawConstValues values = {};
     DrawLightConstants(lights, &values);
-    EXPECT_EQ(Vec(values.v[SC_LIGHT_AMBIENT]), (std::vector<float>{0.1f, 0.2f, 0.4f, 0}));
-    EXPECT_EQ(Vec(values.v[SC_LIGHT_PT_POS0]), (std::vector<float>{1, 2, 3, 2})); // far / 32
-    EXPECT_EQ(Vec(values.v[SC_LIGHT_PT_DIFFUSE0]),
+    EXPECT_EQ(AsVector(values.v[SC_LIGHT_AMBIENT]), (std::vector<float>{0.1f, 0.2f, 0.4f, 0}));
+    EXPECT_EQ(AsVector(values.v[SC_LIGHT_PT_POS0]), (std::vector<float>{1, 2, 3, 2})); // far / 32
+    EXPECT_EQ(AsVector(values.v[SC_LIGHT_PT_DIFFUSE0]),
               (std::vector<float>{0.1f, 0.2f, 0.3f, 64})); // r, g, b, far
     EXPECT_EQ(values.v[SC_LIGHT_PT_DIFFUSE0 + 1][3], 1e19f);
     // No directional light: the first one's constants are zero.
-    EXPECT_EQ(Vec(values.v[SC_LIGHT_DIR_DIR0]), (std::vector<float>{0, 0, 0, 0}));
-    EXPECT_EQ(Vec(values.v[SC_LIGHT_DIR_DIFFUSE0]), (std::vector<float>{0, 0, 0, 0}));
+    EXPECT_EQ(AsVector(values.v[SC_LIGHT_DIR_DIR0]), (std::vector<float>{0, 0, 0, 0}));
+    EXPECT_EQ(AsVector(values.v[SC_LIGHT_DIR_DIFFUSE0]), (std::vector<float>{0, 0, 0, 0}));
     EXPECT_TRUE(values.set >> SC_LIGHT_DIR_DIR0 & 1);
     EXPECT_FALSE(values.set >> (SC_LIGHT_PT_POS0 + 2) & 1);
 
@@ -80,16 +80,16 @@ TEST(DrawConstLights, ConstantsFromStoredLights) {
     lights.dir[0] = &d0;
     DrawConstValues withDir = {};
     DrawLightConstants(lights, &withDir);
-    EXPECT_EQ(Vec(withDir.v[SC_LIGHT_DIR_DIR0]), (std::vector<float>{0, 0, -1, 0}));
-    EXPECT_EQ(Vec(withDir.v[SC_LIGHT_DIR_DIFFUSE0]), (std::vector<float>{0.5f, 0.25f, 1, 0}));
+    EXPECT_EQ(AsVector(withDir.v[SC_LIGHT_DIR_DIR0]), (std::vector<float>{0, 0, -1, 0}));
+    EXPECT_EQ(AsVector(withDir.v[SC_LIGHT_DIR_DIFFUSE0]), (std::vector<float>{0.5f, 0.25f, 1, 0}));
 
     // A binary shader's pass: the first light's colour unless the item says no diffuse; its direction always.
     const float haze[4] = {0.5f, 0.5f, 0.5f, 0};
     DrawConstValues pass = {};
     DrawPassConstants(lights, DRAW_ITEM_NO_DIFFUSE, 0xFF000000, haze, &pass);
-    EXPECT_EQ(Vec(pass.v[SC_LIGHT_DIR_DIFFUSE0]), (std::vector<float>{0, 0, 0, 0}));
-    EXPECT_EQ(Vec(pass.v[SC_LIGHT_DIR_DIR0]), (std::vector<float>{0, 0, -1, 0}));
-    EXPECT_EQ(Vec(pass.v[SC_HAZE_COLOR]), (std::vector<float>{0.5f, 0.5f, 0.5f, 1}));
+    EXPECT_EQ(AsVector(pass.v[SC_LIGHT_DIR_DIFFUSE0]), (std::vector<float>{0, 0, 0, 0}));
+    EXPECT_EQ(AsVector(pass.v[SC_LIGHT_DIR_DIR0]), (std::vector<float>{0, 0, -1, 0}));
+    EXPECT_EQ(AsVector(pass.v[SC_HAZE_COLOR]), (std::vector<float>{0.5f, 0.5f, 0.5f, 1}));
     EXPECT_EQ(pass.set, 1ull << SC_LIGHT_AMBIENT | 1ull << SC_LIGHT_DIR_DIFFUSE0 | 1ull << SC_LIGHT_DIR_DIR0 |
                             1ull << SC_MODEL_COLOR | 1ull << SC_HAZE_COLOR);
 }
@@ -97,14 +97,14 @@ TEST(DrawConstLights, ConstantsFromStoredLights) {
 TEST(DrawConstColour, ColourAndTime) {
     float colour[4];
     DrawModelColor(0x80FF4000, colour);
-    EXPECT_EQ(Vec(colour), (std::vector<float>{1, 64 / 255.0f, 0, 128 / 255.0f}));
+    EXPECT_EQ(AsVector(colour), (std::vector<float>{1, 64 / 255.0f, 0, 128 / 255.0f}));
     float a[4], b[4];
     DrawTime(50000000, a);
-    EXPECT_EQ(Vec(a), (std::vector<float>{5, 5, 5, 5}));
+    EXPECT_EQ(AsVector(a), (std::vector<float>{5, 5, 5, 5}));
     const uint64_t t = 1234567890123ull;
     DrawTime(t, a);
     DrawTime(t + 288000000000ull, b); // 28,800 s later
-    EXPECT_EQ(Vec(a), Vec(b));
+    EXPECT_EQ(AsVector(a), AsVector(b));
 }
 
 TEST(DrawConstTransforms, WorldClipPlaneAndGlDepth) {
@@ -115,7 +115,7 @@ TEST(DrawConstTransforms, WorldClipPlaneAndGlDepth) {
     const float point[4] = {1, 0, 0, 1};
     float moved[4];
     Transform(point, world, moved);
-    EXPECT_EQ(Vec(moved), (std::vector<float>{5, 7, 7, 1}));
+    EXPECT_EQ(AsVector(moved), (std::vector<float>{5, 7, 7, 1}));
 
     // A Direct3D perspective: near 1, far 100, depth 0..1.
     const float n = 1, f = 100;

@@ -50,7 +50,7 @@ PackShaderProgram Pixel(const char* colour = "c0") {
 PackShaderProgram Vertex() {
     return {"vs_1_1\ndcl_position v0\nmov oPos, v0\n", {}, {}};
 }
-PackShaderPass Pass(uint32_t key = 0) {
+PackShaderPass MakePass(uint32_t key = 0) {
     PackShaderPass pass;
     pass.keyInfo = key;
     return pass;
@@ -61,7 +61,8 @@ PackShaderBinaryDesc Techniques(std::vector<std::pair<std::string, uint16_t>> na
     PackShaderBinaryDesc desc;
     desc.programs = {Pixel()};
     for (size_t i = 0; i < named.size(); ++i)
-        desc.techniques.push_back({0x48434554, named[i].first, named[i].second, 0, {Pass((uint32_t)i + 1)}});
+        desc.techniques.push_back(
+            {0x48434554, named[i].first, named[i].second, 0, {MakePass((uint32_t)i + 1)}});
     return desc;
 }
 
@@ -78,24 +79,24 @@ PackShaderBinaryDesc TwoPasses() {
     const uint32_t linear = 1u << D3DSAMP_MINFILTER | 1u << D3DSAMP_MIPFILTER;
     desc.samplers = {{5, {linear, 2, 2}}, {9, {}}};
     desc.programs = {Pixel(), Vertex(), Pixel()}; // 0 and 2 are byte-identical
-    PackShaderPass first = Pass(0x300);
+    PackShaderPass first = MakePass(0x300);
     first.renderStates = {1u << D3DRS_SRCBLEND | 1u << D3DRS_ALPHABLENDENABLE, 0, 5, 1};
     first.samplers = {1, 0};
     first.vertexShader = 1;
     first.texCoords = {0, NONE, 0x101};
     first.texTransforms = {NONE, 1, 0x102};
     first.flags = SHADER_BINARY_PASS_CULL_CW | SHADER_BINARY_HAZE_GREY;
-    PackShaderPass second = Pass();
+    PackShaderPass second = MakePass();
     second.pixelShader = 2;
     second.vertexShader = 3; // the program count: a generated vertex program
     desc.techniques = {{0x48434554, "high", 0, 0, {first, second}}};
     return desc;
 }
 
-struct Built {
+struct BuiltBinary {
     FakeCache cache;
     ShaderBinary shader;
-    ~Built() { ShaderBinaryDestroy(&shader, cache.Programs()); }
+    ~BuiltBinary() { ShaderBinaryDestroy(&shader, cache.Programs()); }
     void Create(const std::vector<uint8_t>& block, const ShaderBinaryDevice& device, uint32_t flags = 0,
                 std::vector<uint32_t> slots = {10, 11, 12}) {
         ShaderBinaryCreate(&shader, 7, block.data(), flags, 0, (uint32_t)slots.size(), slots.data(), device,
@@ -135,7 +136,7 @@ TEST(ShaderBinaryTechnique, QualityVersionsAndNames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         GrLogCapture log;
-        Built built;
+        BuiltBinary built;
         built.Create(Block(Techniques(c.techniques)), c.device);
         EXPECT_EQ(log.Count(LOG_ERROR, "Invalid shader technique name for 7."), c.logged);
         EXPECT_EQ(built.shader.m_technique, c.chosen);
@@ -151,7 +152,7 @@ TEST(ShaderBinaryTechnique, QualityVersionsAndNames) {
 }
 
 TEST(ShaderBinaryPasses, WordsSlotsTransformsAndPrograms) {
-    Built built;
+    BuiltBinary built;
     built.Create(Block(TwoPasses()), kDx9, SHADER_BINARY_KEY_BIT);
     ASSERT_EQ(built.shader.m_passes.Count(), 2u);
     const ShaderBinaryPass& first = built.shader.m_passes[0];
@@ -203,7 +204,7 @@ TEST(ShaderBinaryPasses, CullModeFromShaderFlagsThenPassFlags) {
         SCOPED_TRACE(testing::Message() << c.shaderFlags << " " << c.passFlags);
         PackShaderBinaryDesc desc = Techniques({{"high", 0}});
         desc.techniques[0].passes[0].flags = c.passFlags;
-        Built built;
+        BuiltBinary built;
         built.Create(Block(desc), kDx9, c.shaderFlags);
         ASSERT_EQ(built.shader.m_passes.Count(), 1u);
         EXPECT_EQ(built.shader.m_passes[0].cullMode, c.cull);
@@ -216,7 +217,7 @@ TEST(ShaderBinaryPasses, AnisotropyUntilAStageKeepsItsFiltering) {
     PackShaderBinaryDesc desc = Techniques({{"high", 0}});
     desc.samplers = {{0, {filters, 2, 2}}, {1, {filters, 1, 2}}, {2, {filters, 2, 2}}};
     desc.techniques[0].passes[0].samplers = {0, 1, 2};
-    Built built;
+    BuiltBinary built;
     built.Create(Block(desc), ShaderBinaryDevice{false, 3, 0x300, 0x300, 8});
     ASSERT_EQ(built.shader.m_passes.Count(), 1u);
     EXPECT_EQ(built.Sampler(0, 0), (std::vector<uint32_t>{aniso, 3, 2, 8}));
@@ -224,7 +225,7 @@ TEST(ShaderBinaryPasses, AnisotropyUntilAStageKeepsItsFiltering) {
     EXPECT_EQ(built.Sampler(0, 2), (std::vector<uint32_t>{filters, 2, 2}));
 
     // Without anisotropy every block is copied as it stands.
-    Built plain;
+    BuiltBinary plain;
     plain.Create(Block(desc), kDx9);
     EXPECT_EQ(plain.Sampler(0, 0), (std::vector<uint32_t>{filters, 2, 2}));
 
@@ -318,7 +319,7 @@ TEST(ShaderBinaryCheck, MalformedBlocksFallBack) {
         std::vector<uint8_t> b = Block(d);
         if (c.mutate.second) c.mutate.second(&b);
         GrLogCapture log;
-        Built built;
+        BuiltBinary built;
         built.Create(b, kDx9);
         EXPECT_FALSE(ShaderBinaryCheck(b.data()));
         EXPECT_EQ(log.Count(LOG_ERROR, "Invalid shader data for 7."), 1u);
@@ -336,7 +337,7 @@ TEST(ShaderBinaryCheck, EveryCutOfASoundBlockIsReadInsideIt) {
         std::vector<uint8_t> cut(whole.begin(), whole.begin() + (long)size);
         Put(&cut, 4, (uint32_t)(size - 8));
         EXPECT_FALSE(ShaderBinaryCheck(cut.data())) << size;
-        Built built;
+        BuiltBinary built;
         built.Create(cut, kDx9);
         EXPECT_EQ(built.shader.m_passes.Count(), 0u);
     }

@@ -8,7 +8,7 @@
 
 namespace {
 
-const uint8_t WHITE[3] = {255, 255, 255};
+const uint8_t WHITE_RGB[3] = {255, 255, 255};
 
 class GrBatchGoldenTest : public GrModelFixture {
 protected:
@@ -32,7 +32,7 @@ protected:
         HGrModel tinted = Model(Triangle(), Material(0, 2, 0xFFFFFFFF, 0x2000), {2, 0, 30});
         const uint32_t grey = 0xFF808080;
         GrModelSetColor(tinted, &grey);
-        m_lights.push_back(GrLightCreateGlobal(GR_LIGHT_DIRECTIONAL, WHITE, 1));
+        m_lights.push_back(GrLightCreateGlobal(GR_LIGHT_DIRECTIONAL, WHITE_RGB, 1));
         HGrModel lit = Model(Triangle(), Material(0, 2, 0xFFFFFFFF, 0, GR_TEST_LIT_LAYER), {-2, 0, 40});
         HGrModel overlay = Model(Triangle(), Material(7, 16, 0x80FFFFFF), {0, 0, 5});
         const HGrModel world[] = {glassNear, stoneFar, overlay, woodMid, lit, glassFar, tinted, stoneNear};

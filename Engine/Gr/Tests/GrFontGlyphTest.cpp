@@ -14,7 +14,7 @@
 namespace {
 
 // Every pixel of the stream, or empty when the reader refuses it.
-std::vector<uint8_t> Decode(const std::vector<uint8_t>& stream, CFntRle* rle) {
+std::vector<uint8_t> DecodeRle(const std::vector<uint8_t>& stream, CFntRle* rle) {
     std::vector<uint8_t> pixels;
     if (!rle->Init(stream.data(), stream.data() + stream.size())) return pixels;
     uint8_t value;
@@ -53,7 +53,7 @@ TEST(GrFontGlyphStream, NumbersTakeOneTwoOrFourNibbles) {
         writer.Nibble(0);
         writer.Run(1);
         CFntRle rle;
-        EXPECT_EQ(Decode(writer.Bytes(), &rle), std::vector<uint8_t>{0}) << c.value;
+        EXPECT_EQ(DecodeRle(writer.Bytes(), &rle), std::vector<uint8_t>{0}) << c.value;
         EXPECT_EQ(rle.Top(), c.value);
     }
 }
@@ -83,7 +83,7 @@ TEST(GrFontGlyphStream, HandCodedStreamsDecode) {
     };
     for (const auto& c : cases) {
         CFntRle rle;
-        EXPECT_EQ(Decode(c.bytes, &rle), c.pixels) << c.name;
+        EXPECT_EQ(DecodeRle(c.bytes, &rle), c.pixels) << c.name;
         EXPECT_EQ(rle.Top(), c.top) << c.name;
         EXPECT_EQ(rle.Width(), c.width) << c.name;
         EXPECT_EQ(rle.Height(), c.height) << c.name;
@@ -103,15 +103,15 @@ TEST(GrFontGlyphStream, WriterRoundTripsAndPaddingKeepsThePixels) {
         }
         const FontGlyphBitmap glyph = Bitmap(random() % 130, width, height, pixels);
         CFntRle rle;
-        EXPECT_EQ(Decode(FontGlyphCodeGraded(glyph), &rle), pixels) << trial;
+        EXPECT_EQ(DecodeRle(FontGlyphCodeGraded(glyph), &rle), pixels) << trial;
         std::vector<uint8_t> twoLevel(pixels.size());
         for (size_t i = 0; i < pixels.size(); ++i) twoLevel[i] = pixels[i] >= 128 ? 255 : 0;
-        EXPECT_EQ(Decode(FontGlyphCodeTwoLevel(glyph), &rle), twoLevel) << trial;
+        EXPECT_EQ(DecodeRle(FontGlyphCodeTwoLevel(glyph), &rle), twoLevel) << trial;
         EXPECT_EQ(rle.RleType(), pixels[0] >= 128 ? 15u : 0u);
         const unsigned splits = FontGlyphSplittable(glyph);
         const std::vector<uint8_t> padded = FontGlyphCodeGraded(glyph, splits);
         EXPECT_EQ(padded.size(), FontGlyphCodeGraded(glyph).size() + splits) << trial;
-        EXPECT_EQ(Decode(padded, &rle), pixels) << trial;
+        EXPECT_EQ(DecodeRle(padded, &rle), pixels) << trial;
         EXPECT_EQ(rle.GetEnd(), padded.data() + padded.size()) << trial;
     }
 }

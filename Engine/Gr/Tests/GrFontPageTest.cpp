@@ -9,7 +9,7 @@
 
 namespace {
 
-const uint32_t WHITE = 0xFFFFFFFFu, ORANGE = 0xFFC08040u;
+const uint32_t WHITE_ARGB = 0xFFFFFFFFu, ORANGE = 0xFFC08040u;
 
 uint8_t Alpha(uint32_t pixel) {
     return (uint8_t)(pixel >> 24);
@@ -54,7 +54,7 @@ TEST_F(GrFontRamp, AlphaAndColourFollowTheRanges) {
 }
 
 TEST_F(GrFontRamp, BlendedRowsLevelZeroIsTheNormalRampAndShadowsDarken) {
-    const uint32_t* ramp = FntColorGetRamp(0, WHITE, {0, 255}, {128, 255});
+    const uint32_t* ramp = FntColorGetRamp(0, WHITE_ARGB, {0, 255}, {128, 255});
     for (unsigned v = 0; v < 256; ++v) EXPECT_EQ(ramp[FONT_RAMP_BLENDED_BLACK + v], ramp[v]) << v;
     // Over a full shadow (level 15: alpha[240]) an empty glyph pixel is nearly opaque black.
     const uint32_t shadowed = ramp[FONT_RAMP_BLENDED_BLACK + 256 * 15 + 0];
@@ -71,9 +71,9 @@ TEST_F(GrFontRamp, ZeroColourLowEndCountsAsOne) {
 }
 
 TEST_F(GrFontRamp, CacheKeepsARampFor6000IdlePurgesAndUsesThePacker) {
-    const uint32_t* ramp = FntColorGetRamp(0, WHITE, {10, 20}, {30, 40});
+    const uint32_t* ramp = FntColorGetRamp(0, WHITE_ARGB, {10, 20}, {30, 40});
     for (unsigned i = 0; i < 6000; ++i) FntColorPurge(0);
-    EXPECT_EQ(FntColorGetRamp(0, WHITE, {10, 20}, {30, 40}), ramp); // requested again: idle restarts
+    EXPECT_EQ(FntColorGetRamp(0, WHITE_ARGB, {10, 20}, {30, 40}), ramp); // requested again: idle restarts
     EXPECT_EQ(FntColorRampCount(), 1u);
     for (unsigned i = 0; i < 6000; ++i) FntColorPurge(0);
     EXPECT_EQ(FntColorRampCount(), 1u);
@@ -81,11 +81,11 @@ TEST_F(GrFontRamp, CacheKeepsARampFor6000IdlePurgesAndUsesThePacker) {
     EXPECT_EQ(FntColorRampCount(), 0u);
 
     FntColorSetPacker([](uint32_t format, uint32_t argb) { return format == 7 ? argb >> 28 : argb; });
-    const uint32_t* packed = FntColorGetRamp(7, WHITE, {10, 20}, {30, 40});
+    const uint32_t* packed = FntColorGetRamp(7, WHITE_ARGB, {10, 20}, {30, 40});
     FntColorSetPacker(nullptr);
     EXPECT_EQ(packed[255], 0xFu);
     EXPECT_EQ(packed[0], 0u);
-    EXPECT_NE(FntColorGetRamp(0, WHITE, {10, 20}, {30, 40}), packed); // format is part of the key
+    EXPECT_NE(FntColorGetRamp(0, WHITE_ARGB, {10, 20}, {30, 40}), packed); // format is part of the key
     EXPECT_EQ(FntColorRampCount(), 2u);
 }
 

@@ -58,7 +58,7 @@ protected:
     unsigned m_ok = 1;
 };
 
-unsigned Bits(uint32_t mask) {
+unsigned BitCount(uint32_t mask) {
     return (unsigned)__builtin_popcount(mask);
 }
 
@@ -105,9 +105,9 @@ TEST_F(GrLightFixture, SlotsAreSentOncePerFlushUntilTheLightChanges) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        EXPECT_EQ(Bits(Gather(zone, 1, 2, 3, 1)), 1u);
+        EXPECT_EQ(BitCount(Gather(zone, 1, 2, 3, 1)), 1u);
         step.change(light, at, red);
-        EXPECT_EQ(Bits(Gather(zone, 1, 2, 3, 1)), 1u);
+        EXPECT_EQ(BitCount(Gather(zone, 1, 2, 3, 1)), 1u);
         EXPECT_EQ(SentLights().size(), step.sent);
     }
 }
@@ -159,11 +159,11 @@ TEST_F(GrLightFixture, ZonesAndTheGlobalZone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         uint32_t used = 0;
-        EXPECT_EQ(Bits(Gather(c.zone, 0, 0, 0, 1, &used, c.extra)), c.lights);
+        EXPECT_EQ(BitCount(Gather(c.zone, 0, 0, 0, 1, &used, c.extra)), c.lights);
         EXPECT_EQ(used, Gather(c.zone, 0, 0, 0, 1, nullptr, c.extra));
     }
     GrLightZoneSetCurrent(shared);
-    EXPECT_EQ(Bits(Gather(nullptr, 0, 0, 0, 1)), 2u);
+    EXPECT_EQ(BitCount(Gather(nullptr, 0, 0, 0, 1)), 2u);
     GrLightZoneResetCurrent();
 }
 
@@ -192,14 +192,14 @@ TEST_F(GrLightFixture, OmniReachAndTheTileGrid) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(Bits(Gather(zone, c.x, c.y, 0, c.r, nullptr, nullptr, c.receivesOmni)), c.lights);
+        EXPECT_EQ(BitCount(Gather(zone, c.x, c.y, 0, c.r, nullptr, nullptr, c.receivesOmni)), c.lights);
     }
     const MathVec3 away = {700, 100, 0};
     GrLightSetPosition(moved, &away, 0);
-    EXPECT_EQ(Bits(Gather(zone, 500, 500, 0, 1)), 1u);
-    EXPECT_EQ(Bits(Gather(zone, 700, 100, 0, 1)), 2u);
+    EXPECT_EQ(BitCount(Gather(zone, 500, 500, 0, 1)), 1u);
+    EXPECT_EQ(BitCount(Gather(zone, 700, 100, 0, 1)), 2u);
     GrLightDisable(moved);
-    EXPECT_EQ(Bits(Gather(zone, 700, 100, 0, 1)), 1u);
+    EXPECT_EQ(BitCount(Gather(zone, 700, 100, 0, 1)), 1u);
 }
 
 TEST_F(GrLightFixture, DuplicateCopiesListAndGridLights) {
@@ -214,10 +214,10 @@ TEST_F(GrLightFixture, DuplicateCopiesListAndGridLights) {
     const float near[4] = {50, 50, 0, 1}, far[4] = {5, 5, 0, 1};
     uint32_t mask = 0, used = 0;
     ASSERT_EQ(GrLightGather(Context(), copy, nullptr, near, 1, &mask, &used), 1u);
-    EXPECT_EQ(Bits(mask), 2u);
+    EXPECT_EQ(BitCount(mask), 2u);
     used = 0;
     ASSERT_EQ(GrLightGather(Context(), copy, nullptr, far, 1, &mask, &used), 1u);
-    EXPECT_EQ(Bits(mask), 1u);
+    EXPECT_EQ(BitCount(mask), 1u);
     copy->DecRef();
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-const GrMinMax NONE = {0, 0};
+const GrMinMax ZERO_RANGE = {0, 0};
 
 class GrLightningTest : public GrEffectFixture {
 protected:
@@ -139,8 +139,8 @@ TEST_F(GrLightningTest, StrikesReachAllowedTargets) {
     CGrLightning* l = Make(4, 0, 0, {0.5f, 0.5f});
     const MathVec3 source = {-100, 0, 0};
     const MathVec3 targets[3] = {{100, 0, 0}, {100, 50, 0}, {100, -50, 0}};
-    EXPECT_EQ(GrLightningAddSource(Handle(), GR_LIGHTNING_SPHERE, 0.1f, &NONE, &source, 0x5), 0);
-    for (const MathVec3& t : targets) GrLightningAddTarget(Handle(), GR_LIGHTNING_SPHERE, &NONE, &t);
+    EXPECT_EQ(GrLightningAddSource(Handle(), GR_LIGHTNING_SPHERE, 0.1f, &ZERO_RANGE, &source, 0x5), 0);
+    for (const MathVec3& t : targets) GrLightningAddTarget(Handle(), GR_LIGHTNING_SPHERE, &ZERO_RANGE, &t);
     EXPECT_EQ(l->m_targetMask, 0x7u);
     EXPECT_LE(l->m_sources[0].timer, 0.1f);
     for (int i = 0; i < 10; ++i) GrLightningUpdate(Handle(), 0.05f, ~0u, ~0u);
@@ -206,14 +206,14 @@ TEST_F(GrLightningTest, AgeingRemovalAndFlicker) {
 TEST_F(GrLightningTest, MovedEndpointsCarryTheirBolts) {
     CGrLightning* l = Make(1, 0, 0, {10, 10});
     const MathVec3 source = {-100, 0, 0}, target = {100, 0, 0};
-    GrLightningAddSource(Handle(), GR_LIGHTNING_SPHERE, 0.01f, &NONE, &source, 1);
-    GrLightningAddTarget(Handle(), GR_LIGHTNING_SPHERE, &NONE, &target);
+    GrLightningAddSource(Handle(), GR_LIGHTNING_SPHERE, 0.01f, &ZERO_RANGE, &source, 1);
+    GrLightningAddTarget(Handle(), GR_LIGHTNING_SPHERE, &ZERO_RANGE, &target);
     GrLightningUpdate(Handle(), 0.05f, 1, 1);
     ASSERT_FALSE(l->m_bolts.empty());
     const float timer = l->m_sources[0].timer;
     const MathVec3 source2 = {-90, 5, 0}, target2 = {100, 0, 7};
-    GrLightningSetSource(Handle(), 0, GR_LIGHTNING_SPHERE, 0.001f, &NONE, &source2, 1);
-    GrLightningSetTarget(Handle(), 0, GR_LIGHTNING_SPHERE, &NONE, &target2);
+    GrLightningSetSource(Handle(), 0, GR_LIGHTNING_SPHERE, 0.001f, &ZERO_RANGE, &source2, 1);
+    GrLightningSetTarget(Handle(), 0, GR_LIGHTNING_SPHERE, &ZERO_RANGE, &target2);
     EXPECT_EQ(l->m_sources[0].timer, timer);
     EXPECT_EQ(l->m_sources[0].period, 0.01f);
     for (const LightningBolt& bolt : l->m_bolts) {
@@ -242,15 +242,15 @@ TEST_F(GrLightningTest, RefusedModelFileValues) {
 
     const MathVec3 at = {0, 0, 0};
     const GrMinMax badRadius = {3, 1};
-    EXPECT_EQ(GrLightningAddSource(Handle(), 3, 1, &NONE, &at, 1), -1);
+    EXPECT_EQ(GrLightningAddSource(Handle(), 3, 1, &ZERO_RANGE, &at, 1), -1);
     EXPECT_EQ(GrLightningAddSource(Handle(), 0, 1, &badRadius, &at, 1), -1);
-    EXPECT_EQ(GrLightningAddTarget(Handle(), 7, &NONE, &at), -1);
-    for (int i = 0; i < 32; ++i) EXPECT_EQ(GrLightningAddTarget(Handle(), 0, &NONE, &at), i);
-    EXPECT_EQ(GrLightningAddTarget(Handle(), 0, &NONE, &at), -1);
+    EXPECT_EQ(GrLightningAddTarget(Handle(), 7, &ZERO_RANGE, &at), -1);
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(GrLightningAddTarget(Handle(), 0, &ZERO_RANGE, &at), i);
+    EXPECT_EQ(GrLightningAddTarget(Handle(), 0, &ZERO_RANGE, &at), -1);
     EXPECT_EQ(l->m_targetMask, 0xFFFFFFFFu);
     EXPECT_EQ(log.Count(LOG_ERROR, "GrLightningAdd"), 4u);
     // A bad shape in a replacement leaves the target as it was.
-    GrLightningSetTarget(Handle(), 0, 9, &NONE, &at);
+    GrLightningSetTarget(Handle(), 0, 9, &ZERO_RANGE, &at);
     EXPECT_EQ(l->m_targets[0].shape, 0u);
     const float time = 0;
     const uint32_t color = 0xFF00FF00;
@@ -262,10 +262,10 @@ TEST_F(GrLightningTest, RefusedModelFileValues) {
     // update can owe.
     CGrLightning* stale = Make(1, 0, 0, {10, 10});
     const MathVec3 far = {50, 0, 0};
-    GrLightningAddSource(Handle(), GR_LIGHTNING_SPHERE, 1e30f, &NONE, &at, 1);
-    GrLightningAddTarget(Handle(), GR_LIGHTNING_SPHERE, &NONE, &far);
+    GrLightningAddSource(Handle(), GR_LIGHTNING_SPHERE, 1e30f, &ZERO_RANGE, &at, 1);
+    GrLightningAddTarget(Handle(), GR_LIGHTNING_SPHERE, &ZERO_RANGE, &far);
     stale->m_sources[0].timer = 1e30f;
-    GrLightningSetSource(Handle(), 0, GR_LIGHTNING_SPHERE, 0.01f, &NONE, &at, 1);
+    GrLightningSetSource(Handle(), 0, GR_LIGHTNING_SPHERE, 0.01f, &ZERO_RANGE, &at, 1);
     GrLightningUpdate(Handle(), 0.5f, 1, 1);
     EXPECT_EQ(stale->m_bolts.size(), 101u);
     EXPECT_LE(stale->m_sources[0].timer, 0.01f);

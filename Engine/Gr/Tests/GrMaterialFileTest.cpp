@@ -17,8 +17,8 @@
 
 namespace {
 
-const uint32_t TEXELS[16] = {};
-const GrImageDims DIMS = {4, 4};
+const uint32_t EMPTY_TEXELS[16] = {};
+const GrImageDims EMPTY_DIMS = {4, 4};
 
 // One settings chunk for textureCount textures and transformRange transforms, then the layers.
 AmatBytes Image(std::vector<AmatLayer> layers, AmatSettings settings = {}) {
@@ -34,7 +34,7 @@ protected:
         // Why: messages logged "once" are dropped for 10 s; each test starts its clock past the last one's.
         s_tick += 20000;
         PlatClockFakeStart(s_tick, 0x01D0000000000000ull);
-        for (HGrTexture& t : m_tex) t = GrTextureCreate(TEXELS, GR_FORMAT_ARGB8888, &DIMS, 1, 0);
+        for (HGrTexture& t : m_tex) t = GrTextureCreate(EMPTY_TEXELS, GR_FORMAT_ARGB8888, &EMPTY_DIMS, 1, 0);
     }
     void TearDown() override {
         for (HGrTexture t : m_tex) HandleClose(t);

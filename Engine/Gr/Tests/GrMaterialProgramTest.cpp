@@ -11,15 +11,15 @@
 
 namespace {
 
-const uint32_t TEXELS[16] = {};
-const GrImageDims DIMS = {4, 4};
+const uint32_t ZERO_TEXELS[16] = {};
+const GrImageDims ZERO_DIMS = {4, 4};
 const uint8_t PIXEL_CODE[8] = {0x01, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00};
 const uint8_t VERTEX_CODE[8] = {0x01, 0x01, 0xFE, 0xFF, 0xFF, 0xFF, 0x00, 0x00};
 
 class GrMaterialProgramFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (HGrTexture& t : m_tex) t = GrTextureCreate(TEXELS, GR_FORMAT_ARGB8888, &DIMS, 1, 0);
+        for (HGrTexture& t : m_tex) t = GrTextureCreate(ZERO_TEXELS, GR_FORMAT_ARGB8888, &ZERO_DIMS, 1, 0);
         const char* names[2] = {"grCamera", "waterFresnel"};
         m_pixel = GrMaterialProgramCreate(GR_PROGRAM_PIXEL, sizeof(PIXEL_CODE), PIXEL_CODE, 2, names);
         m_vertex = GrMaterialProgramCreate(GR_PROGRAM_VERTEX, sizeof(VERTEX_CODE), VERTEX_CODE, 0, nullptr);

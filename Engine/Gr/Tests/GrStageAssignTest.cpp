@@ -69,7 +69,7 @@ const StageCase s_cases[] = {
 };
 
 // Builds every pass in turn as a back end would, with the counts of the earlier passes kept.
-std::vector<std::vector<GrStageDef>> Build(const StageCase& c, std::vector<uint32_t>* doneFlags) {
+std::vector<std::vector<GrStageDef>> BuildPasses(const StageCase& c, std::vector<uint32_t>* doneFlags) {
     std::vector<std::vector<GrStageDef>> passes;
     std::vector<uint32_t> counts(16, 0);
     for (unsigned pass = 0; pass < 16; ++pass) {
@@ -93,7 +93,7 @@ TEST(GrStageAssign, FitsLayersIntoPasses) {
     for (const StageCase& c : s_cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint32_t> done;
-        const std::vector<std::vector<GrStageDef>> passes = Build(c, &done);
+        const std::vector<std::vector<GrStageDef>> passes = BuildPasses(c, &done);
         ASSERT_EQ(passes.size(), c.passes.size());
         for (unsigned p = 0; p < passes.size(); ++p) {
             SCOPED_TRACE(p);

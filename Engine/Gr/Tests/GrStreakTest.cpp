@@ -9,7 +9,7 @@
 
 namespace {
 
-const MathVec3 ZERO = {0, 0, 0};
+const MathVec3 ORIGIN = {0, 0, 0};
 
 class GrStreakTest : public GrEffectFixture {
 protected:
@@ -31,7 +31,7 @@ protected:
     // The edge from (x, 0, 0) to (x, 1, 0), at rest.
     void Update(unsigned emitter, float dt, float x = 0) {
         const MathVec3 a = {x, 0, 0}, b = {x, 1, 0};
-        GrStreakUpdate(m_streak, emitter, dt, &a, &ZERO, &b, &ZERO);
+        GrStreakUpdate(m_streak, emitter, dt, &a, &ORIGIN, &b, &ORIGIN);
     }
     StreakEmitter& Emitter(unsigned i) { return *m_object->m_emitters[i]; }
 
@@ -145,7 +145,7 @@ TEST_F(GrStreakTest, ColoursAndTexture) {
         HGrStreak streak = GrStreakCreate(0);
         GrStreakAddEmitter(streak, 1, 0.25f, 2, flags);
         const MathVec3 a = {0, 0, 0}, b = {0, 1, 0};
-        GrStreakUpdate(streak, 0, 0.5f, &a, &ZERO, &b, &ZERO); // drops stamped 0.25 and 0.5, edge at 0.5
+        GrStreakUpdate(streak, 0, 0.5f, &a, &ORIGIN, &b, &ORIGIN); // drops stamped 0.25 and 0.5, edge at 0.5
         EffectOutput out = Draw(IGrStreakFromHandle(streak));
         ASSERT_EQ(out.vertices.size(), 6u);
         if (flags) {

@@ -18,7 +18,7 @@ struct Heard {
     std::vector<GrWindowEvent> events;
 };
 
-void Record(const GrWindowEvent* event, void* context) {
+void RecordEvent(const GrWindowEvent* event, void* context) {
     static_cast<Heard*>(context)->events.push_back(*event);
 }
 
@@ -36,7 +36,7 @@ class GrWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(PlatWindowInit());
-        m_window = GrWindowCreate("Test", 0, Record, &m_heard);
+        m_window = GrWindowCreate("Test", 0, RecordEvent, &m_heard);
         ASSERT_TRUE(m_window);
         m_hwnd = m_window->GetHwnd();
         Drain();
@@ -186,7 +186,7 @@ TEST(GrWindowCreate, PostsTheStartingDpiToTheInputLayer) {
     Drain();
     PlatWindowFakeDpi(144);
     Heard heard;
-    CWin32Window* window = GrWindowCreate("Dpi", 0, Record, &heard);
+    CWin32Window* window = GrWindowCreate("Dpi", 0, RecordEvent, &heard);
     ASSERT_TRUE(window);
     PlatWindowFakeDpi(0);
     EXPECT_EQ(window->m_dpi, 144u);
@@ -212,7 +212,7 @@ TEST(GrWindowCreate, AWindowTheSystemRefusesLeavesTheCountAlone) {
     PlatWindowShutdown();
     setenv("SDL_VIDEODRIVER", "none-such", 1);
     Heard heard;
-    EXPECT_EQ(GrWindowCreate("Refused", 0, Record, &heard), nullptr);
+    EXPECT_EQ(GrWindowCreate("Refused", 0, RecordEvent, &heard), nullptr);
     EXPECT_EQ(GrWindowGetCount(), 0u);
     EXPECT_TRUE(heard.events.empty());
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -248,7 +248,7 @@ TEST_F(GrWindowTest, UnsupportedCursorFormatClearsTheCursor) {
 
 TEST_F(GrWindowTest, LastVisibleWindowPostsQuitOnce) {
     Heard otherHeard;
-    CWin32Window* other = GrWindowCreate("Other", 0, Record, &otherHeard);
+    CWin32Window* other = GrWindowCreate("Other", 0, RecordEvent, &otherHeard);
     ASSERT_TRUE(other);
     EXPECT_EQ(GrWindowGetCount(), 2u);
     other->Destroy();

@@ -29,7 +29,7 @@ struct Range {
     double start, end;
 };
 
-double Side(const BspNode& n, const PathDPoint& p) {
+double NodeSide(const BspNode& n, const PathDPoint& p) {
     return (p.x - n.start.x) * n.vector.y - (p.y - n.start.y) * n.vector.x;
 }
 
@@ -151,7 +151,7 @@ void Contacts(PathBsp* bsp, const PathSegment& s, const Box& box, const BspNode&
 // lands on the same side for the segment stored earlier and for the one queried later.
 void Descend(PathBsp* bsp, const PathSegment& s, const Visit& v) {
     const BspNode& n = *v.node;
-    const double a = Side(n, s.start), b = Side(n, s.end);
+    const double a = NodeSide(n, s.start), b = NodeSide(n, s.end);
     const double margin = 2e-9 * (fabs(n.vector.x) + fabs(n.vector.y)) * bsp->extent;
     // The side value along the segment is a + t * (b - a).
     double part[2][2] = {{v.lo, v.hi}, {v.lo, v.hi}};
@@ -188,7 +188,7 @@ void Descend(PathBsp* bsp, const PathSegment& s, const Visit& v) {
     }
 }
 
-BspNode* NewNode(PathBsp* bsp, const PathSegment& s) {
+BspNode* NewBspNode(PathBsp* bsp, const PathSegment& s) {
     BspNode* n = bsp->nodes.New();
     ++bsp->nodeCount;
     const double onLine = 1e-9 * (fabs(s.vector.x) + fabs(s.vector.y)) * bsp->extent;
@@ -213,7 +213,7 @@ void PathBspSplit(PathBsp* bsp, const PathSegment& segment, PathSegment* kept, T
     }
     bsp->extent = std::max({bsp->extent, fabs(p0.x) + fabs(p0.y), fabs(p1.x) + fabs(p1.y)});
     if (!bsp->root) {
-        bsp->root = NewNode(bsp, segment);
+        bsp->root = NewBspNode(bsp, segment);
         const PathCutPoint ends[2] = {{0, 1}, {1, 1}};
         cuts->Add(ends, 2);
         return;
@@ -270,5 +270,5 @@ void PathBspSplit(PathBsp* bsp, const PathSegment& segment, PathSegment* kept, T
     kept->start = t0 == 0 ? segment.start : PathDPoint{p.x + t0 * v.x, p.y + t0 * v.y};
     kept->end = t1 == 1 ? segment.end : PathDPoint{p.x + t1 * v.x, p.y + t1 * v.y};
     kept->vector = {kept->end.x - kept->start.x, kept->end.y - kept->start.y};
-    for (BspNode** slot : bsp->slots) *slot = NewNode(bsp, *kept);
+    for (BspNode** slot : bsp->slots) *slot = NewBspNode(bsp, *kept);
 }

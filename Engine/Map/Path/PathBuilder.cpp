@@ -23,7 +23,7 @@ namespace {
 // ---- geometry -------------------------------------------------------------------------------------------
 
 // Left of or on the segment is <= 0 (the side the X node sends left), right is > 0.
-double Side(const Subsegment& s, const PathDPoint& p) {
+double SegmentSide(const Subsegment& s, const PathDPoint& p) {
     return (p.y - s.start.y) * s.vector.x - (p.x - s.start.x) * s.vector.y;
 }
 
@@ -46,7 +46,7 @@ bool AboveTol(const PathDPoint& a, const PathDPoint& b) {
     if (std::fabs(a.y - b.y) <= EPS) return a.x > b.x;
     return a.y > b.y;
 }
-bool Same(const PathDPoint& a, const PathDPoint& b) {
+bool SamePoint(const PathDPoint& a, const PathDPoint& b) {
     return a.x == b.x && a.y == b.y;
 }
 
@@ -71,8 +71,8 @@ bool CrossesUpper(const Subsegment& s, const Trapezoid* t) {
 }
 bool Contains(const Trapezoid* t, const PathDPoint& p) {
     if (!(t->top.y > p.y) || AboveTol(t->bottom, p)) return false;
-    if (t->leftSegment && Side(*t->leftSegment, p) < 0) return false;
-    if (t->rightSegment && Side(*t->rightSegment, p) > 0) return false;
+    if (t->leftSegment && SegmentSide(*t->leftSegment, p) < 0) return false;
+    if (t->rightSegment && SegmentSide(*t->rightSegment, p) > 0) return false;
     return true;
 }
 
@@ -331,10 +331,10 @@ void InsertSubsegment(CPathBuilder* b, const Subsegment* s) {
     Trapezoid* top = FindTop(b, *s);
     if (!top) return;
     Trapezoid *upper, *lower;
-    if (!Same(s->start, top->top)) PathBuilderCut(b, top, s->start, &upper, &lower);
+    if (!SamePoint(s->start, top->top)) PathBuilderCut(b, top, s->start, &upper, &lower);
     Trapezoid* bottom = FindBottom(b, *s);
     if (!bottom) return;
-    if (!Same(s->end, bottom->bottom)) {
+    if (!SamePoint(s->end, bottom->bottom)) {
         PathBuilderCut(b, bottom, s->end, &upper, &lower);
         bottom = upper;
     }
@@ -609,7 +609,7 @@ Trapezoid* PathBuilderLocate(const CPathBuilder* b, const PathDPoint& p) {
         __builtin_prefetch(n->child[0]);
         __builtin_prefetch(n->child[1]);
         if (n->type == X_NODE) {
-            n = n->child[Side(*n->segment, p) <= 0 ? 0 : 1];
+            n = n->child[SegmentSide(*n->segment, p) <= 0 ? 0 : 1];
         } else {
             ASSERT(n->type == Y_NODE);
             const bool above = p.y > n->point.y || (p.y == n->point.y && p.x >= n->point.x);

@@ -12,7 +12,7 @@
 
 namespace {
 
-uint32_t Read32(const uint8_t* p) {
+uint32_t ReadStripped32(const uint8_t* p) {
     uint32_t v;
     memcpy(&v, p, 4);
     return v;
@@ -23,7 +23,7 @@ void Add32(TArray<uint8_t>* out, uint32_t v) {
 }
 
 // Writes a chunk around what body appends; gives the CRC-32 of its content.
-template <typename F> uint32_t Chunk(unsigned tag, TArray<uint8_t>* out, F&& body) {
+template <typename F> uint32_t ChecksummedChunk(unsigned tag, TArray<uint8_t>* out, F&& body) {
     unsigned sizeAt = 0;
     MsChunkWrite(MAP_STAGE_BLOAT, tag, 0, &sizeAt, out);
     const unsigned start = out->Count();
@@ -53,38 +53,39 @@ unsigned PathConvert(unsigned bytes, const void* strip, const TArray<uint8_t>& m
         return 0u;
     };
 
-    if (bytes < PATH_STRIP_HEADER_BYTES || Read32(at) != PATH_DATA_MAGIC || at[4] != PATH_DATA_VERSION)
+    if (bytes < PATH_STRIP_HEADER_BYTES || ReadStripped32(at) != PATH_DATA_MAGIC ||
+        at[4] != PATH_DATA_VERSION)
         return fail("has no header of version 12");
     Add32(out, PATH_DATA_MAGIC);
     Add32(out, PATH_DATA_VERSION);
-    Add32(out, Read32(at + 5));
+    Add32(out, ReadStripped32(at + 5));
     at += PATH_STRIP_HEADER_BYTES;
 
     if (!MsChunkRead(MAP_STAGE_STRIP, &at, end, PATH_CHUNK_SOURCE_POINTS, nullptr) || end - at < 2)
         return fail("has no source points");
     const unsigned n = at[0] | at[1] << 8;
     if ((unsigned)(end - at) < 2 + 8 * n) return fail("has truncated source points");
-    Chunk(PATH_CHUNK_SOURCE_POINTS, out, [&] { out->Add(at, 2 + 8 * n); });
+    ChecksummedChunk(PATH_CHUNK_SOURCE_POINTS, out, [&] { out->Add(at, 2 + 8 * n); });
     at += 2 + 8 * n;
 
-    uint32_t checksum = Chunk(PATH_CHUNK_MAPS, out, [&] { out->Add(maps.Ptr(), maps.Count()); });
-    Chunk(PATH_CHUNK_PROPS, out, [&] {
+    uint32_t checksum = ChecksummedChunk(PATH_CHUNK_MAPS, out, [&] { out->Add(maps.Ptr(), maps.Count()); });
+    ChecksummedChunk(PATH_CHUNK_PROPS, out, [&] {
         const uint16_t count = (uint16_t)propCount;
         out->Add((const uint8_t*)&count, 2);
         out->Add((const uint8_t*)propIds, 2 * propCount);
     });
-    checksum ^= Chunk(PATH_CHUNK_OBSTACLES, out, [&] { PathObstacleWrite(obstacles, out); });
+    checksum ^= ChecksummedChunk(PATH_CHUNK_OBSTACLES, out, [&] { PathObstacleWrite(obstacles, out); });
 
     if (!MsChunkRead(MAP_STAGE_STRIP, &at, end, PATH_CHUNK_CHECKSUM, nullptr) || end - at < 5)
         return fail("has no checksum");
-    const uint32_t stored = Read32(at);
+    const uint32_t stored = ReadStripped32(at);
     at += 5;
-    Chunk(PATH_CHUNK_CHECKSUM, out, [&] {
+    ChecksummedChunk(PATH_CHUNK_CHECKSUM, out, [&] {
         Add32(out, stored);
         out->Add((uint8_t)(checksum != stored));
     });
 
     if (!MsChunkRead(MAP_STAGE_STRIP, &at, end, PATH_CHUNK_END, nullptr)) return fail("has no end");
-    Chunk(PATH_CHUNK_END, out, [] {});
+    ChecksummedChunk(PATH_CHUNK_END, out, [] {});
     return 1;
 }

@@ -16,7 +16,7 @@ namespace {
 constexpr unsigned DESCENT_LIMIT = 49999;
 constexpr float BUFFER = 50.0f;
 
-float Cross(MathVec2 a, MathVec2 b, MathVec2 p) {
+float EdgeCross(MathVec2 a, MathVec2 b, MathVec2 p) {
     return (p.y - a.y) * (b.x - a.x) - (b.y - a.y) * (p.x - a.x);
 }
 
@@ -58,7 +58,7 @@ void HorizontalEdge(MathVec2 p, MathVec2 left, MathVec2 right, float* best, Math
 }
 
 // A side from its upper end a to its lower end b.
-void Side(MathVec2 p, MathVec2 a, MathVec2 b, float* best, MathVec2* bestPoint) {
+void SlantedSide(MathVec2 p, MathVec2 a, MathVec2 b, float* best, MathVec2* bestPoint) {
     MathVec2 candidate = a;
     if (a.x != b.x || a.y != b.y) {
         const MathVec2 d = {b.x - a.x, b.y - a.y};
@@ -85,8 +85,8 @@ MathVec2 Snap(MathVec2 p, const PathTrapezoid& t) {
         bl.x += 0.01f;
         br.x -= 0.01f;
     }
-    Side(p, tr, br, &best, &bestPoint);
-    Side(p, tl, bl, &best, &bestPoint);
+    SlantedSide(p, tr, br, &best, &bestPoint);
+    SlantedSide(p, tl, bl, &best, &bestPoint);
     return bestPoint;
 }
 
@@ -98,8 +98,8 @@ MapPoint PathToMapPoint(const PathPos& pos) {
 
 unsigned PathTrapezoidContains(MathVec2 p, const PathTrapezoid& t) {
     if (!(t.yBottom < p.y && p.y < t.yTop)) return 0;
-    if (Cross({t.xTopLeft, t.yTop}, {t.xBottomLeft, t.yBottom}, p) < 0) return 0;
-    if (Cross({t.xTopRight, t.yTop}, {t.xBottomRight, t.yBottom}, p) > 0) return 0;
+    if (EdgeCross({t.xTopLeft, t.yTop}, {t.xBottomLeft, t.yBottom}, p) < 0) return 0;
+    if (EdgeCross({t.xTopRight, t.yTop}, {t.xBottomRight, t.yBottom}, p) > 0) return 0;
     return 1;
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 constexpr unsigned STEP_LIMIT = 2999;
 
-unsigned IsPlayback() {
+unsigned PlaybackActive() {
     return g_pathMapHooks.isPlayback ? g_pathMapHooks.isPlayback() : 0;
 }
 
@@ -175,7 +175,7 @@ void Funnel::Run() {
     PathNode* targetNode = NodeOf(m_target.trapezoid);
     for (unsigned step = 0;; ++step) {
         if (step > STEP_LIMIT) {
-            if (!IsPlayback())
+            if (!PlaybackActive())
                 LogMsg(LOG_PERF, "PathFind: map=%d (0x%x,0x%x,%d) (0x%08x,0x%08x,%d)",
                        g_pathMapHooks.missionId ? g_pathMapHooks.missionId() : 0,
                        std::bit_cast<uint32_t>(m_start.x), std::bit_cast<uint32_t>(m_start.y), m_start.plane,
@@ -188,7 +188,7 @@ void Funnel::Run() {
             PathNode* next = m_node->parent;
             MathVec2 pl, pr;
             if (!Gate(*m_node->entry.trapezoid, next->entry.trapezoid, &pl, &pr)) {
-                if (!IsPlayback()) LogMsg(LOG_PERF, "Next pathing trapezoid not found");
+                if (!PlaybackActive()) LogMsg(LOG_PERF, "Next pathing trapezoid not found");
                 break;
             }
             const MathVec2 vl = {pl.x - m_apex.x, pl.y - m_apex.y}, vr = {pr.x - m_apex.x, pr.y - m_apex.y};

@@ -227,7 +227,7 @@ private:
 
 // ---- Simplification ----
 
-float Cross(MathVec2 r, MathVec2 s, MathVec2 p) {
+float SegmentCross(MathVec2 r, MathVec2 s, MathVec2 p) {
     return (p.y - r.y) * (s.x - r.x) - (p.x - r.x) * (s.y - r.y);
 }
 
@@ -249,7 +249,7 @@ bool GoodChord(const PathFloodGrid& grid, const PathLoopPoint* points, unsigned 
     bool nearSeed = false;
     for (unsigned i = r + 1; i < s; ++i) {
         const MathVec2 p = points[i].pos;
-        if (Cross(a, b, p) < 0) return false;
+        if (SegmentCross(a, b, p) < 0) return false;
         float t = ((p.x - a.x) * d.x + (p.y - a.y) * d.y) * recip;
         t = t < 0 ? 0 : (t > 1 ? 1 : t);
         const float ex = p.x - (a.x + t * d.x), ey = p.y - (a.y + t * d.y);

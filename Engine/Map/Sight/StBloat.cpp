@@ -68,13 +68,13 @@ struct TreeNode {
     uint32_t offset = 0;
 };
 
-std::u16string UpperName(const wchar* name) {
+std::u16string UpperModelName(const wchar* name) {
     std::u16string upper;
     for (; *name; ++name) upper += (*name >= u'a' && *name <= u'z') ? (wchar)(*name - 32) : *name;
     return upper;
 }
 
-MathVec3 Cross(const MathVec3& a, const MathVec3& b) {
+MathVec3 CrossProduct(const MathVec3& a, const MathVec3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 float Dot(const MathVec3& a, const MathVec3& b) {
@@ -92,7 +92,7 @@ void AddCorners(const Solid& solid, std::vector<MathVec3>* corners, bool* found)
                 const MathVec3 a = {planes[i].nx, planes[i].ny, planes[i].nz};
                 const MathVec3 b = {planes[j].nx, planes[j].ny, planes[j].nz};
                 const MathVec3 c = {planes[k].nx, planes[k].ny, planes[k].nz};
-                const MathVec3 bc = Cross(b, c), ca = Cross(c, a), ab = Cross(a, b);
+                const MathVec3 bc = CrossProduct(b, c), ca = CrossProduct(c, a), ab = CrossProduct(a, b);
                 const float triple = Dot(a, bc);
                 if (!(std::fabs(triple) >= CORNER_MIN_TRIPLE)) continue;
                 const float da = -planes[i].d, db = -planes[j].d, dc = -planes[k].d;
@@ -205,7 +205,7 @@ private:
     TreeNode m_root;
 };
 
-template <typename T> void Put(TArray<uint8_t>* out, const T& value) {
+template <typename T> void PutTableValue(TArray<uint8_t>* out, const T& value) {
     out->Add((const uint8_t*)&value, sizeof value);
 }
 
@@ -239,7 +239,7 @@ public:
             record.model = placement->model->offset;
             Invert(placement->transform, record.matrix);
             record.key = placement->key;
-            Put(&m_placements, record);
+            PutTableValue(&m_placements, record);
         }
         for (unsigned side : {1u, 0u})
             if (node->child[side]) Visit(node->child[side].get());
@@ -253,12 +253,12 @@ public:
         TArray<uint8_t> nodes;
         for (TreeNode* node : m_order) {
             for (unsigned side = 0; side < 2; ++side)
-                Put<uint32_t>(&nodes, node->child[side] ? node->child[side]->offset : 0);
-            Put(&nodes, node->split);
-            Put<uint32_t>(&nodes, (uint32_t)node->placements.size());
+                PutTableValue<uint32_t>(&nodes, node->child[side] ? node->child[side]->offset : 0);
+            PutTableValue(&nodes, node->split);
+            PutTableValue<uint32_t>(&nodes, (uint32_t)node->placements.size());
             for (Placement* placement : node->placements) {
                 if (placement->index == 0xFFFFFFFF) ASSERT_TEXT("node.models[i]->index != (unsigned)-1");
-                Put(&nodes, placement->index);
+                PutTableValue(&nodes, placement->index);
             }
         }
         Record(ST_TAG_NODES, nodes, out);
@@ -271,16 +271,16 @@ private:
         if (model->offset != 0xFFFFFFFF) return;
         if (model->solids.empty()) ASSERT_TEXT("model.solids.Count()");
         model->offset = m_models.Count();
-        Put<uint32_t>(&m_models, (uint32_t)model->solids.size());
+        PutTableValue<uint32_t>(&m_models, (uint32_t)model->solids.size());
         const unsigned table = m_models.Count();
-        for (size_t s = 0; s < model->solids.size(); ++s) Put<uint32_t>(&m_models, 0);
+        for (size_t s = 0; s < model->solids.size(); ++s) PutTableValue<uint32_t>(&m_models, 0);
         for (size_t s = 0; s < model->solids.size(); ++s) {
             const Solid& solid = model->solids[s];
             if (solid.planes.empty()) ASSERT_TEXT("solid.planes.Count()");
             const uint32_t at = m_models.Count();
             memcpy(m_models.Ptr() + table + 4 * s, &at, 4);
-            Put(&m_models, solid.flags);
-            Put<uint32_t>(&m_models, (uint32_t)solid.planes.size());
+            PutTableValue(&m_models, solid.flags);
+            PutTableValue<uint32_t>(&m_models, (uint32_t)solid.planes.size());
             m_models.Add((const uint8_t*)solid.planes.data(), 16 * (unsigned)solid.planes.size());
         }
     }
@@ -301,7 +301,7 @@ void StBuild(const MathRect& rect, const StSource* sources, unsigned count, TArr
     for (unsigned i = 0; i < count; ++i) {
         const StSource& source = sources[i];
         if (!source.fileName) continue;
-        std::unique_ptr<Model>& model = models[UpperName(source.fileName)];
+        std::unique_ptr<Model>& model = models[UpperModelName(source.fileName)];
         if (!model) {
             model = std::make_unique<Model>();
             LoadModel(source.fileName, model.get());

@@ -17,7 +17,7 @@ MathVec3 Sub(const MathVec3& a, const MathVec3& b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
 
-MathVec3 Cross(const MathVec3& a, const MathVec3& b) {
+MathVec3 CrossProduct(const MathVec3& a, const MathVec3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
@@ -31,7 +31,7 @@ MathVec3 Scale(const MathVec3& v, float s) {
 
 // The unit normal (C - B) x (A - B).
 MathVec3 TriangleNormal(const MathVec3& a, const MathVec3& b, const MathVec3& c) {
-    const MathVec3 n = Cross(Sub(c, b), Sub(a, b));
+    const MathVec3 n = CrossProduct(Sub(c, b), Sub(a, b));
     return Scale(n, RecipSqrt(LengthSq(n)));
 }
 

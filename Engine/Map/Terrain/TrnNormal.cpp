@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr float CELL = (float)XY_DIST;
+constexpr float CELL_SIDE = (float)XY_DIST;
 
 float Dot(const MathVec3& a, const MathVec3& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
@@ -44,14 +44,15 @@ void TrnQueryNormal(const TrnTerrain* terrain, MathVec2 point, MathVec3* normal)
     }
     const MathRect& m = terrain->mapRect;
     // Why: points on or past the right or bottom border, or off the map, read the nearest edge cell.
-    const unsigned c = ClampCell(floorf((point.x - m.x0) / CELL), terrain->dims.x);
-    const unsigned r = ClampCell(floorf((m.y1 - point.y) / CELL), terrain->dims.y);
-    const float fx = fminf(fmaxf(point.x - (m.x0 + CELL * (float)c), 0), CELL);
-    const float fy = fminf(fmaxf((m.y1 - CELL * (float)r) - point.y, 0), CELL);
+    const unsigned c = ClampCell(floorf((point.x - m.x0) / CELL_SIDE), terrain->dims.x);
+    const unsigned r = ClampCell(floorf((m.y1 - point.y) / CELL_SIDE), terrain->dims.y);
+    const float fx = fminf(fmaxf(point.x - (m.x0 + CELL_SIDE * (float)c), 0), CELL_SIDE);
+    const float fy = fminf(fmaxf((m.y1 - CELL_SIDE * (float)r) - point.y, 0), CELL_SIDE);
     const TBlockGrid<float>& h = terrain->mapMgr.heights;
     const float tl = h.At(c, r), tr = h.At(c + 1, r), bl = h.At(c, r + 1), br = h.At(c + 1, r + 1);
-    const MathVec3 n = fx + fy <= CELL ? MathVec3{CELL * (tr - tl), CELL * (tl - bl), -CELL * CELL}
-                                       : MathVec3{CELL * (br - bl), CELL * (tr - br), -CELL * CELL};
+    const MathVec3 n = fx + fy <= CELL_SIDE
+                           ? MathVec3{CELL_SIDE * (tr - tl), CELL_SIDE * (tl - bl), -CELL_SIDE * CELL_SIDE}
+                           : MathVec3{CELL_SIDE * (br - bl), CELL_SIDE * (tr - br), -CELL_SIDE * CELL_SIDE};
     MathVec3Normalize(normal, n);
 }
 
@@ -64,7 +65,7 @@ void TrnQueryNormalAverage(const TrnTerrain* terrain, const MathCircle& circle, 
         *normal = {0, 0, -1};
         return;
     }
-    if (circle.radius < CELL) return TrnQueryNormal(terrain, {circle.x, circle.y}, normal);
+    if (circle.radius < CELL_SIDE) return TrnQueryNormal(terrain, {circle.x, circle.y}, normal);
     const MathRect& m = terrain->mapRect;
     const float bx0 = fmaxf(circle.x - circle.radius, m.x0), bx1 = fminf(circle.x + circle.radius, m.x1);
     const float by0 = fmaxf(circle.y - circle.radius, m.y0), by1 = fminf(circle.y + circle.radius, m.y1);
@@ -73,8 +74,8 @@ void TrnQueryNormalAverage(const TrnTerrain* terrain, const MathCircle& circle, 
         *normal = {0, 0, -1};
         return;
     }
-    unsigned c0 = (unsigned)floorf((bx0 - m.x0) / CELL), c1 = (unsigned)ceilf((bx1 - m.x0) / CELL);
-    unsigned r0 = (unsigned)floorf((m.y1 - by1) / CELL), r1 = (unsigned)ceilf((m.y1 - by0) / CELL);
+    unsigned c0 = (unsigned)floorf((bx0 - m.x0) / CELL_SIDE), c1 = (unsigned)ceilf((bx1 - m.x0) / CELL_SIDE);
+    unsigned r0 = (unsigned)floorf((m.y1 - by1) / CELL_SIDE), r1 = (unsigned)ceilf((m.y1 - by0) / CELL_SIDE);
     c0 = c0 ? c0 : 1;
     r0 = r0 ? r0 : 1;
     if (c1 >= terrain->dims.x) c1 = terrain->dims.x - 1;
@@ -84,13 +85,14 @@ void TrnQueryNormalAverage(const TrnTerrain* terrain, const MathCircle& circle, 
     const float inv = 1.0f / (circle.radius * circle.radius);
     MathVec3 sum = {0, 0, 0};
     for (unsigned r = r0; r < r1; ++r) {
-        const float dy = m.y1 - CELL * (float)r - circle.y;
+        const float dy = m.y1 - CELL_SIDE * (float)r - circle.y;
         for (unsigned c = c0; c < c1; ++c) {
-            const float dx = m.x0 + CELL * (float)c - circle.x;
+            const float dx = m.x0 + CELL_SIDE * (float)c - circle.x;
             const float w = 1 - (dx * dx + dy * dy) * inv;
             if (w < 0) continue;
-            const MathVec3 n = {2 * CELL * (h.At(c + 1, r) - h.At(c - 1, r)),
-                                2 * CELL * (h.At(c, r - 1) - h.At(c, r + 1)), -4 * CELL * CELL};
+            const MathVec3 n = {2 * CELL_SIDE * (h.At(c + 1, r) - h.At(c - 1, r)),
+                                2 * CELL_SIDE * (h.At(c, r - 1) - h.At(c, r + 1)),
+                                -4 * CELL_SIDE * CELL_SIDE};
             float scale = MathVec3LengthSq(n);
             MathFastRecipSqrt(&scale);
             sum.x += w * scale * n.x, sum.y += w * scale * n.y, sum.z += w * scale * n.z;
@@ -144,7 +146,7 @@ unsigned TrnChunkSegmentIntersect(const TrnTerrain* terrain, TrnDims chunk, cons
     if (!TrnRangesOverlap(za, zb, box[4] - 1, box[5] + 1)) return 0;
     // Walk the cells the segment crosses, in order, from where it enters the chunk: the next column and
     // row boundaries as fractions of the segment.
-    const float cell = CELL;
+    const float cell = CELL_SIDE;
     const float ex = p0.x + lo * delta.x, ey = p0.y + lo * delta.y;
     auto clampCell = [](float v) {
         return v > 0 ? (v < (float)(CHUNK_SIZE - 1) ? (int)v : (int)CHUNK_SIZE - 1) : 0;
@@ -164,10 +166,11 @@ unsigned TrnChunkSegmentIntersect(const TrnTerrain* terrain, TrnDims chunk, cons
     for (;;) {
         const float tExit = fminf(fminf(tMaxX, tMaxY), hi);
         const unsigned c = chunk.x * CHUNK_SIZE + (unsigned)col, r = chunk.y * CHUNK_SIZE + (unsigned)row;
-        const float left = terrain->mapRect.x0 + CELL * (float)c, top = terrain->mapRect.y1 - CELL * (float)r;
-        const MathVec3 tl = {left, top, h.At(c, r)}, tr = {left + CELL, top, h.At(c + 1, r)};
-        const MathVec3 bl = {left, top - CELL, h.At(c, r + 1)},
-                       br = {left + CELL, top - CELL, h.At(c + 1, r + 1)};
+        const float left = terrain->mapRect.x0 + CELL_SIDE * (float)c,
+                    top = terrain->mapRect.y1 - CELL_SIDE * (float)r;
+        const MathVec3 tl = {left, top, h.At(c, r)}, tr = {left + CELL_SIDE, top, h.At(c + 1, r)};
+        const MathVec3 bl = {left, top - CELL_SIDE, h.At(c, r + 1)},
+                       br = {left + CELL_SIDE, top - CELL_SIDE, h.At(c + 1, r + 1)};
         // The segment's heights over this cell against the cell's corners.
         const float zlo = fminf(fminf(tl.z, tr.z), fminf(bl.z, br.z)),
                     zhi = fmaxf(fmaxf(tl.z, tr.z), fmaxf(bl.z, br.z));
@@ -178,7 +181,7 @@ unsigned TrnChunkSegmentIntersect(const TrnTerrain* terrain, TrnDims chunk, cons
             if (TrnSegmentPlaneIntersect(plane, p0, p1, unitDir, minFraction, &t)) {
                 const float qx = p0.x + t * delta.x, qy = p0.y + t * delta.y;
                 const float fx = qx - tl.x, fy = tl.y - qy;
-                if (qx >= tl.x && qy <= tl.y && fx + fy <= CELL) {
+                if (qx >= tl.x && qy <= tl.y && fx + fy <= CELL_SIDE) {
                     *fraction = t;
                     return 1;
                 }
@@ -187,7 +190,7 @@ unsigned TrnChunkSegmentIntersect(const TrnTerrain* terrain, TrnDims chunk, cons
             if (TrnSegmentPlaneIntersect(plane, p0, p1, unitDir, minFraction, &t)) {
                 const float qx = p0.x + t * delta.x, qy = p0.y + t * delta.y;
                 const float fx = qx - tl.x, fy = tl.y - qy;
-                if (qx <= tr.x && qy >= br.y && fx + fy >= CELL) {
+                if (qx <= tr.x && qy >= br.y && fx + fy >= CELL_SIDE) {
                     *fraction = t;
                     return 1;
                 }

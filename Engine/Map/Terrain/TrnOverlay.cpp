@@ -14,12 +14,12 @@
 
 namespace {
 
-constexpr float CELL = (float)XY_DIST;
-constexpr float CHUNK_WORLD = CELL * CHUNK_SIZE;
+constexpr float CELL_SPAN = (float)XY_DIST;
+constexpr float CHUNK_SPAN = CELL_SPAN * CHUNK_SIZE;
 
 TArray<MathVec3> s_geoVertices;
 
-float Cross(MathVec2 a, MathVec2 b) {
+float PerpDot(MathVec2 a, MathVec2 b) {
     return a.x * b.y - a.y * b.x;
 }
 
@@ -64,18 +64,18 @@ bool BoxHits(const GeoShape& s, float x0, float y0, float x1, float y1) {
     // No side reaches into the rectangle: it is inside the quadrilateral or apart from it.
     for (unsigned i = 0; i < 4; ++i) {
         const MathVec2 a = s.q[i], b = s.q[(i + 1) % 4];
-        if (!(Cross({b.x - a.x, b.y - a.y}, {x1 - a.x, y1 - a.y}) < 0)) return false;
+        if (!(PerpDot({b.x - a.x, b.y - a.y}, {x1 - a.x, y1 - a.y}) < 0)) return false;
     }
     return true;
 }
 
 // Point p strictly inside triangle t (either winding).
-bool InsideTriangle(const MathVec3 t[3], MathVec2 p) {
+bool StrictlyInsideTriangle(const MathVec3 t[3], MathVec2 p) {
     float s[3];
     for (unsigned i = 0; i < 3; ++i) {
         const MathVec3& a = t[i];
         const MathVec3& b = t[(i + 1) % 3];
-        s[i] = Cross({b.x - a.x, b.y - a.y}, {p.x - a.x, p.y - a.y});
+        s[i] = PerpDot({b.x - a.x, b.y - a.y}, {p.x - a.x, p.y - a.y});
     }
     return (s[0] < 0 && s[1] < 0 && s[2] < 0) || (s[0] > 0 && s[1] > 0 && s[2] > 0);
 }
@@ -88,7 +88,7 @@ bool TriangleHits(const GeoShape& s, const MathVec3 t[3]) {
             rel[i] = {t[i].x - s.c.x, t[i].y - s.c.y};
             if (rel[i].x * rel[i].x + rel[i].y * rel[i].y < r2) return true;
         }
-        if (InsideTriangle(t, {s.c.x, s.c.y})) return true;
+        if (StrictlyInsideTriangle(t, {s.c.x, s.c.y})) return true;
         for (unsigned i = 0; i < 3; ++i) {
             const MathVec2 p = rel[i], d = {rel[(i + 1) % 3].x - p.x, rel[(i + 1) % 3].y - p.y};
             const float a = d.x * d.x + d.y * d.y, b = 2 * (p.x * d.x + p.y * d.y),
@@ -107,10 +107,10 @@ bool TriangleHits(const GeoShape& s, const MathVec3 t[3]) {
             if (MathSegmentsIntersect2d(p, pd, a, ad)) return true;
         }
     }
-    if (InsideTriangle(t, s.q[0])) return true;
+    if (StrictlyInsideTriangle(t, s.q[0])) return true;
     for (unsigned i = 0; i < 4; ++i) {
         const MathVec2 a = s.q[i], b = s.q[(i + 1) % 4];
-        if (!(Cross({b.x - a.x, b.y - a.y}, {t[0].x - a.x, t[0].y - a.y}) < 0)) return false;
+        if (!(PerpDot({b.x - a.x, b.y - a.y}, {t[0].x - a.x, t[0].y - a.y}) < 0)) return false;
     }
     return true;
 }
@@ -131,10 +131,10 @@ void Emit(GeoBuild* g, const MathVec3& a, const MathVec3& b, const MathVec3& c) 
 // The world square of box (cells of chunk origin (X0, Y0), Y downwards by rows).
 void BoxSquare(unsigned box, float X0, float Y0, float* x0, float* y0, float* x1, float* y1) {
     const TrnBoxTables& t = TrnTables();
-    *x0 = X0 + CELL * t.boxOrigin[box].x;
-    *x1 = *x0 + CELL * (float)t.boxSize[box];
-    *y1 = Y0 - CELL * t.boxOrigin[box].y;
-    *y0 = *y1 - CELL * (float)t.boxSize[box];
+    *x0 = X0 + CELL_SPAN * t.boxOrigin[box].x;
+    *x1 = *x0 + CELL_SPAN * (float)t.boxSize[box];
+    *y1 = Y0 - CELL_SPAN * t.boxOrigin[box].y;
+    *y0 = *y1 - CELL_SPAN * (float)t.boxSize[box];
 }
 
 void DrawnPath(GeoBuild* g, const TrnChunk* chunk, float X0, float Y0) {
@@ -212,8 +212,8 @@ void Collect(GeoBuild* g, const MathRect& bounds) {
     if (!TrnQueryChunkRange(g->terrain, bounds, &chunks)) return;
     for (unsigned y = chunks.y0; y < chunks.y1 && !g->full; ++y) {
         for (unsigned x = chunks.x0; x < chunks.x1 && !g->full; ++x) {
-            const float X0 = g->terrain->mapRect.x0 + CHUNK_WORLD * (float)x;
-            const float Y0 = g->terrain->mapRect.y1 - CHUNK_WORLD * (float)y;
+            const float X0 = g->terrain->mapRect.x0 + CHUNK_SPAN * (float)x;
+            const float Y0 = g->terrain->mapRect.y1 - CHUNK_SPAN * (float)y;
             const TrnChunk* chunk = TrnQuerySyncedChunk(g->terrain, {x, y});
             if (chunk)
                 DrawnPath(g, chunk, X0, Y0);
@@ -234,8 +234,8 @@ unsigned TrnQueryChunkRange(const TrnTerrain* terrain, const MathRect& world, Tr
     const float x0 = fmaxf(world.x0, m.x0), x1 = fminf(world.x1, m.x1);
     const float y0 = fmaxf(world.y0, m.y0), y1 = fminf(world.y1, m.y1);
     if (!(x0 < x1) || !(y0 < y1)) return 0;
-    TrnRect r = {MathFloorUnsigned((x0 - m.x0) / CHUNK_WORLD), MathFloorUnsigned((m.y1 - y1) / CHUNK_WORLD),
-                 MathCeilUnsigned((x1 - m.x0) / CHUNK_WORLD), MathCeilUnsigned((m.y1 - y0) / CHUNK_WORLD)};
+    TrnRect r = {MathFloorUnsigned((x0 - m.x0) / CHUNK_SPAN), MathFloorUnsigned((m.y1 - y1) / CHUNK_SPAN),
+                 MathCeilUnsigned((x1 - m.x0) / CHUNK_SPAN), MathCeilUnsigned((m.y1 - y0) / CHUNK_SPAN)};
     const TrnRect& a = terrain->update.activeRect;
     r.x0 = r.x0 > a.x0 ? r.x0 : a.x0;
     r.y0 = r.y0 > a.y0 ? r.y0 : a.y0;

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr float CELL = (float)XY_DIST;
-constexpr float CHUNK_WORLD = CELL * CHUNK_SIZE;
+constexpr float CELL_WORLD = (float)XY_DIST;
+constexpr float CHUNK_WORLD = CELL_WORLD * CHUNK_SIZE;
 constexpr float TRN_INTERSECT_LIMIT = 40000.0f;
 constexpr unsigned TRN_LINE_STEPS = 1000;
 
@@ -144,7 +144,7 @@ bool LineStep(LineWalkState* w, TArray<MathVec3>* points) {
         w->pos = {w->pos.x + unit.x * step, w->pos.y + unit.y * step};
         w->rem = {w->rem.x - unit.x * step, w->rem.y - unit.y * step};
     }
-    const float u = (w->pos.x - w->left) / CELL, v = (w->top - w->pos.y) / CELL;
+    const float u = (w->pos.x - w->left) / CELL_WORLD, v = (w->top - w->pos.y) / CELL_WORLD;
     if (u < 0 || u > (float)CHUNK_SIZE || v < 0 || v > (float)CHUNK_SIZE) return true;
     const LineSpot next = LineLocate(boxes, u, v);
     if (tMin >= 0 && (next.box != w->spot.box || next.node != w->spot.node)) {
@@ -177,7 +177,8 @@ unsigned LineWalk(TrnTerrain* terrain, MathVec2 start, MathVec2 end, TArray<Math
                            walker.position,
                            {dir.x * walker.remaining, dir.y * walker.remaining},
                            {}};
-        w.spot = LineLocate(*chunk->m_drawBoxes, (w.pos.x - w.left) / CELL, (w.top - w.pos.y) / CELL);
+        w.spot =
+            LineLocate(*chunk->m_drawBoxes, (w.pos.x - w.left) / CELL_WORLD, (w.top - w.pos.y) / CELL_WORLD);
         for (unsigned loop = 0; loop < TRN_LINE_STEPS; ++loop) {
             if (LineStep(&w, points) || w.rem.x * w.rem.x + w.rem.y * w.rem.y < 10) break;
         }
@@ -266,7 +267,7 @@ MathVec2 TrnQueryElementSize(unsigned element) {
     case 0:
         return {CHUNK_WORLD, CHUNK_WORLD};
     case 1:
-        return {CELL, CELL};
+        return {CELL_WORLD, CELL_WORLD};
     default:
         ASSERT_NO_CASE(element);
         return {0, 0};
@@ -277,7 +278,7 @@ namespace {
 
 // round(value / 96) of a value not below -48 (clipped into the map beforehand).
 unsigned RoundCells(float value) {
-    return MathRoundUnsigned(fmaxf(value / CELL, -0.5f));
+    return MathRoundUnsigned(fmaxf(value / CELL_WORLD, -0.5f));
 }
 
 } // namespace
@@ -298,11 +299,11 @@ unsigned TrnQueryRect(const TrnTerrain* terrain, const MathRect& worldRect, unsi
     }
     const MathRect& m = terrain->mapRect;
     const float hx = (worldRect.x1 - worldRect.x0) / 2, hy = (worldRect.y1 - worldRect.y0) / 2;
-    const float u = CELL * MathRoundF((worldRect.x0 + hx) / CELL),
-                w = CELL * MathRoundF((worldRect.y0 + hy) / CELL);
+    const float u = CELL_WORLD * MathRoundF((worldRect.x0 + hx) / CELL_WORLD),
+                w = CELL_WORLD * MathRoundF((worldRect.y0 + hy) / CELL_WORLD);
     if (dims)
-        *dims = {(unsigned)(MathRound((u + hx) / CELL) - MathRound((u - hx) / CELL) + 1),
-                 (unsigned)(MathRound((w + hy) / CELL) - MathRound((w - hy) / CELL) + 1)};
+        *dims = {(unsigned)(MathRound((u + hx) / CELL_WORLD) - MathRound((u - hx) / CELL_WORLD) + 1),
+                 (unsigned)(MathRound((w + hy) / CELL_WORLD) - MathRound((w - hy) / CELL_WORLD) + 1)};
     if (centre) {
         const float cx = fminf(fmaxf(u, m.x0), m.x1), cy = fminf(fmaxf(w, m.y0), m.y1);
         *centre = {RoundCells(cx - m.x0), RoundCells(m.y1 - cy)};
@@ -330,9 +331,9 @@ unsigned TrnQueryVertexAt(const TrnTerrain* terrain, MathVec2 point, TrnDims* co
     ASSERT(terrain);
     ASSERT(coord);
     const float dx = point.x - terrain->mapRect.x0, dy = terrain->mapRect.y1 - point.y;
-    const float half = CELL / 2;
-    if (!(dx >= -half && dx < (float)terrain->dims.x * CELL + half && dy >= -half &&
-          dy < (float)terrain->dims.y * CELL + half))
+    const float half = CELL_WORLD / 2;
+    if (!(dx >= -half && dx < (float)terrain->dims.x * CELL_WORLD + half && dy >= -half &&
+          dy < (float)terrain->dims.y * CELL_WORLD + half))
         return 0;
     *coord = {RoundCells(dx), RoundCells(dy)};
     return 1;
@@ -343,7 +344,8 @@ unsigned TrnGetTileAt(const TrnTerrain* terrain, MathVec2 point, unsigned* tile)
     ASSERT(tile);
     const MathRect& m = terrain->mapRect;
     if (!(point.x >= m.x0 && point.x < m.x1 && point.y > m.y0 && point.y <= m.y1)) return 0;
-    const unsigned x = (unsigned)((point.x - m.x0) / CELL), y = (unsigned)((m.y1 - point.y) / CELL);
+    const unsigned x = (unsigned)((point.x - m.x0) / CELL_WORLD),
+                   y = (unsigned)((m.y1 - point.y) / CELL_WORLD);
     if (x >= terrain->dims.x || y >= terrain->dims.y) return 0;
     *tile = terrain->mapMgr.tileIds.At(x, y);
     return 1;

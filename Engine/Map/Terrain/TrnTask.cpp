@@ -101,7 +101,7 @@ TrnChunk* BuiltChunk(TrnTerrain* terrain, uint32_t x, uint32_t y) {
     return chunk && chunk->FlagTest(CHUNK_FLAG_BUILT) ? chunk : nullptr;
 }
 
-template <typename T> T* Head(TrnTerrain* terrain, unsigned type) {
+template <typename T> T* QueueHead(TrnTerrain* terrain, unsigned type) {
     return static_cast<T*>(terrain->taskMgr.queues[type].m_queue.Head());
 }
 
@@ -134,7 +134,7 @@ TrnGeometryState* Geometry(TrnTerrain* terrain) {
 }
 
 unsigned RunBuild(TrnTerrain* terrain, int64_t* units) {
-    ITerrain::BuildTask* task = Head<ITerrain::BuildTask>(terrain, TASK_BUILD);
+    ITerrain::BuildTask* task = QueueHead<ITerrain::BuildTask>(terrain, TASK_BUILD);
     TrnChunk* chunk = TrnChunkGet(terrain, {task->x, task->y});
     ASSERT(chunk);
     const bool detailed = chunk->FlagTest(CHUNK_FLAG_DETAILED);
@@ -188,7 +188,7 @@ unsigned RunBuild(TrnTerrain* terrain, int64_t* units) {
 }
 
 unsigned RunPredecimate(TrnTerrain* terrain, int64_t* units) {
-    const ITerrain::PredecimateTask* task = Head<ITerrain::PredecimateTask>(terrain, TASK_PREDECIMATE);
+    const ITerrain::PredecimateTask* task = QueueHead<ITerrain::PredecimateTask>(terrain, TASK_PREDECIMATE);
     if (!Pay(units, 45)) return 0;
     if (TrnChunk* chunk = BuiltChunk(terrain, task->x, task->y)) {
         chunk->flags &= ~CHUNK_FLAG_PREDECIMATE_QUEUED;
@@ -207,7 +207,7 @@ void ListForModeling(TrnTerrain* terrain, TrnChunk* chunk) {
 }
 
 unsigned RunDecimate(TrnTerrain* terrain, int64_t* units) {
-    ITerrain::DecimateTask* task = Head<ITerrain::DecimateTask>(terrain, TASK_DECIMATE);
+    ITerrain::DecimateTask* task = QueueHead<ITerrain::DecimateTask>(terrain, TASK_DECIMATE);
     ASSERT(task);
     TrnUpdateState& u = terrain->update;
     switch (task->phase) {
@@ -261,7 +261,7 @@ unsigned RunDecimate(TrnTerrain* terrain, int64_t* units) {
 }
 
 unsigned RunLight(TrnTerrain* terrain, int64_t* units) {
-    const ITerrain::LightTask* task = Head<ITerrain::LightTask>(terrain, TASK_LIGHT);
+    const ITerrain::LightTask* task = QueueHead<ITerrain::LightTask>(terrain, TASK_LIGHT);
     if (!Pay(units, 1000)) return 0;
     if (TrnChunk* chunk = BuiltChunk(terrain, task->x, task->y)) {
         chunk->flags = (chunk->flags & ~CHUNK_FLAG_LIGHT_QUEUED) | CHUNK_FLAG_LIGHTING;
@@ -276,7 +276,7 @@ unsigned RunLight(TrnTerrain* terrain, int64_t* units) {
 }
 
 unsigned RunTexture(TrnTerrain* terrain, int64_t* units) {
-    ITerrain::TextureTask* task = Head<ITerrain::TextureTask>(terrain, TASK_TEXTURE);
+    ITerrain::TextureTask* task = QueueHead<ITerrain::TextureTask>(terrain, TASK_TEXTURE);
     ASSERT(task);
     TrnChunk* chunk = TrnChunkGet(terrain, {task->x, task->y});
     switch (task->phase) {

@@ -30,7 +30,7 @@ struct BlendLevel {
 constexpr BlendLevel BLEND_LEVELS[TILE_LEVELS] = {
     {2048, 1, 700}, {512, 4, 748}, {128, 16, 983}, {32, 32, 1147}};
 
-bool Pay(int64_t* units, int64_t cost) {
+bool PayCapped(int64_t* units, int64_t cost) {
     if (cost > STEP_COST_CAP) cost = STEP_COST_CAP;
     if (*units < cost) return false;
     *units -= cost;
@@ -87,7 +87,7 @@ unsigned TrnTexShadowStep(TrnTerrain* terrain, TrnChunk* chunk, ITerrain::Textur
         task->phase = 5;
         return 1;
     }
-    if (!Pay(units, SHADOW_COST)) return 0;
+    if (!PayCapped(units, SHADOW_COST)) return 0;
     TrnLightDecodeShadow(terrain, chunk->coord, terrain->texState->light);
     task->phase = 2;
     task->step = 0;
@@ -100,14 +100,14 @@ unsigned TrnTexLightStep(TrnTerrain* terrain, TrnChunk* chunk, ITerrain::Texture
     const unsigned level = ChunkLevel(chunk);
     const LightLevel& l = LIGHT_LEVELS[level];
     if (task->step < LIGHT_COMPRESS_STEP) {
-        if (!Pay(units, l.rowCost)) return 0;
+        if (!PayCapped(units, l.rowCost)) return 0;
         TrnLightFillRows(terrain, chunk->coord, level, task->step * l.rowsPerStep, l.rowsPerStep,
                          state->light);
         if (++task->step == l.rowSteps) task->step = LIGHT_COMPRESS_STEP;
         return 1;
     }
     if (task->step != LIGHT_COMPRESS_STEP) ASSERT_TEXT("No valid case for switch variable 'task->step'");
-    if (!Pay(units, l.compressCost)) return 0;
+    if (!PayCapped(units, l.compressCost)) return 0;
     if (state->m_lightMap.Count()) ASSERT_TEXT("!m_lightMap");
     TrnLightCompress(state->light, level, state->shadowColor, &state->m_lightMap);
     task->step = 0;
@@ -122,7 +122,7 @@ unsigned TrnTexBlendLoStep(TrnTerrain* terrain, TrnChunk* chunk, ITerrain::Textu
     const unsigned chunkLevel = ChunkLevel(chunk), b = chunkLevel + (task->step >> 16);
     ASSERT(b < TILE_LEVELS);
     const BlendLevel& bl = BLEND_LEVELS[b];
-    if (!Pay(units, (bl.blocksPerTileRow * bl.rowsPerStep * bl.costPer1024) >> 10)) return 0;
+    if (!PayCapped(units, (bl.blocksPerTileRow * bl.rowsPerStep * bl.costPer1024) >> 10)) return 0;
     const uint8_t* codes = TrnTexGetCornerCodes(terrain, chunk->coord);
     const unsigned side = LoSide(chunkLevel);
     if (task->step == 0) {
@@ -164,7 +164,7 @@ unsigned TrnTexBlendLoStep(TrnTerrain* terrain, TrnChunk* chunk, ITerrain::Textu
 unsigned TrnTexBlendLoMipStep(TrnTerrain* terrain, TrnChunk* chunk, ITerrain::TextureTask* task,
                               int64_t* units) {
     ASSERT(task && chunk);
-    if (!Pay(units, MIP_COST)) return 0;
+    if (!PayCapped(units, MIP_COST)) return 0;
     TrnTexState* state = terrain->texState;
     const unsigned chunkLevel = ChunkLevel(chunk);
     TrnDxt1BuildMips(state->m_loResBuffer.Ptr(), LoSide(chunkLevel), TILE_LEVELS - 1 - chunkLevel);

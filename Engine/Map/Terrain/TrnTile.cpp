@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr unsigned DXT3_BLOCK = 16;
+constexpr unsigned DXT3_BLOCK_BYTES = 16;
 constexpr unsigned VARIANT_SIDE = 64; // the level the transition variants are cut from
 constexpr unsigned VARIANT_LEVELS = 7;
 constexpr uint32_t ATLAS_FLAGS = 0x350, CELL_FLAGS = 3;
@@ -43,9 +43,9 @@ void ToVariantOrder(void* const* grid, void* const* out) {
         const uint8_t* src = (const uint8_t*)grid[level];
         uint8_t* dst = (uint8_t*)out[level];
         for (unsigned k = 0; k < 16; ++k)
-            for (unsigned r = 0; r < cell; ++r, dst += cell * DXT3_BLOCK)
-                memcpy(dst, src + (((k / 4) * cell + r) * rowBlocks + (k % 4) * cell) * DXT3_BLOCK,
-                       cell * DXT3_BLOCK);
+            for (unsigned r = 0; r < cell; ++r, dst += cell * DXT3_BLOCK_BYTES)
+                memcpy(dst, src + (((k / 4) * cell + r) * rowBlocks + (k % 4) * cell) * DXT3_BLOCK_BYTES,
+                       cell * DXT3_BLOCK_BYTES);
     }
 }
 
@@ -59,8 +59,8 @@ void FillContainerFromChain(HRiff riff, void* const* chain) {
         for (unsigned c = 0; c < rowBlocks; ++c) {
             const unsigned qr = r / quad * quad, qc = c / quad * quad;
             const unsigned tr = qr + quad - 1 - (r - qr), tc = qc + quad - 1 - (c - qc);
-            TrnTileBlockTurn((const uint8_t*)a[0] + (r * rowBlocks + c) * DXT3_BLOCK,
-                             (uint8_t*)b[0] + (tr * rowBlocks + tc) * DXT3_BLOCK);
+            TrnTileBlockTurn((const uint8_t*)a[0] + (r * rowBlocks + c) * DXT3_BLOCK_BYTES,
+                             (uint8_t*)b[0] + (tr * rowBlocks + tc) * DXT3_BLOCK_BYTES);
         }
     }
     BuildMips(b, VARIANT_SIDE, VARIANT_LEVELS);
@@ -171,7 +171,8 @@ unsigned Parse(TrnTileTexture* texture, unsigned bytes, const uint8_t* data) {
 void FillSolid(void* const* bits, unsigned side, unsigned levels, const uint8_t block[16]) {
     for (unsigned l = 0; l < levels; ++l) {
         const unsigned n = BlocksPerSide(side, l);
-        for (unsigned i = 0; i < n * n; ++i) memcpy((uint8_t*)bits[l] + i * DXT3_BLOCK, block, DXT3_BLOCK);
+        for (unsigned i = 0; i < n * n; ++i)
+            memcpy((uint8_t*)bits[l] + i * DXT3_BLOCK_BYTES, block, DXT3_BLOCK_BYTES);
     }
 }
 
@@ -201,7 +202,7 @@ TrnTileTexture* NewTexture(const wchar* name) {
 const uint8_t* TrnTileLoResSubImage(const TrnTileTexture* texture, unsigned level, unsigned k) {
     ASSERT(level < LTILE_LEVELS && k < 16 && texture->loRes);
     const unsigned cell = BlocksPerSide(LTILE_TEXEL_CX, level) / 4;
-    return (const uint8_t*)texture->loRes[level] + k * cell * cell * DXT3_BLOCK;
+    return (const uint8_t*)texture->loRes[level] + k * cell * cell * DXT3_BLOCK_BYTES;
 }
 
 void TrnTileBlockTurn(const uint8_t in[16], uint8_t out[16]) {

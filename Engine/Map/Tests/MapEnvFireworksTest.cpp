@@ -27,11 +27,11 @@ struct LightCall {
 };
 std::vector<LightCall> s_calls;
 
-void RecordDiffuse(HGrLight, const uint8_t* rgb, float intensity) {
+void RecordShowDiffuse(HGrLight, const uint8_t* rgb, float intensity) {
     s_calls.push_back({true, {rgb[0], rgb[1], rgb[2]}, intensity});
 }
-void RecordAmbient(HGrLight, const uint8_t*, float) {}
-void RecordDirection(HGrLight, const MathVec3*, unsigned) {
+void RecordShowAmbient(HGrLight, const uint8_t*, float) {}
+void RecordShowDirection(HGrLight, const MathVec3*, unsigned) {
     s_calls.push_back({false, {}, 0});
 }
 
@@ -39,7 +39,7 @@ class MapEnvFireworks : public ::testing::Test {
 protected:
     void SetUp() override {
         m_saved = g_envLightOutputs;
-        g_envLightOutputs = {RecordDiffuse, RecordAmbient, RecordDirection};
+        g_envLightOutputs = {RecordShowDiffuse, RecordShowAmbient, RecordShowDirection};
         RandomRandSeed(1);
         m_fw = EnvFireworksCreate(nullptr, nullptr, 0);
         s_calls.clear();

@@ -25,8 +25,8 @@
 
 namespace {
 
-const MathRect RECT = {-8192, -8192, 8192, 8192};
-constexpr uint32_t ALL_CAPS = ENV_SKY_CAPS_PROGRAMS | ENV_SKY_CAPS_SHADERS | ENV_SKY_CAPS_PROGRAM_PATH;
+const MathRect SKY_DRAW_RECT = {-8192, -8192, 8192, 8192};
+constexpr uint32_t ALL_SKY_CAPS = ENV_SKY_CAPS_PROGRAMS | ENV_SKY_CAPS_SHADERS | ENV_SKY_CAPS_PROGRAM_PATH;
 
 // Two skies west and east of the origin (the east one with a second and an upper-dome texture) and a
 // global sky with a sun; tag 7 names the west sky, tag 8 the east one.
@@ -65,7 +65,7 @@ protected:
         desc.tags.push_back({8, 1, 0});
         const MapBytes bytes = MapWriteEnvironment(desc);
         const TArray<wchar> names = MapNameList({u"west.tga", u"east.tga", u"east2.tga", u"upper.tga", u"sun.tga"});
-        m_env = EnvLoad(RECT, (unsigned)bytes.size(), bytes.data(), &names, nullptr);
+        m_env = EnvLoad(SKY_DRAW_RECT, (unsigned)bytes.size(), bytes.data(), &names, nullptr);
         ASSERT_NE(m_env, nullptr);
     }
     std::vector<HGrModel> Frame(float x) {
@@ -136,7 +136,7 @@ TEST_F(MapEnvSkyDraw, FixedFunctionDomeFollowsTheLayers) {
 }
 
 TEST_F(MapEnvSkyDraw, ProgramsDrawTheUpperDomeAndRefusedProgramsFallBack) {
-    Load(ALL_CAPS);
+    Load(ALL_SKY_CAPS);
     Frame(1000); // inside the east sky: its upper-dome texture shows
     EXPECT_EQ(Objects().useShaders, 1u);
     ASSERT_NE(Objects().upperDome, nullptr);
@@ -206,7 +206,7 @@ protected:
         desc.rows.push_back(row);
         const MapBytes bytes = MapWriteEnvironment(desc);
         const TArray<wchar> names = MapNameList({u"global.tga", u"west.tga"});
-        m_env = EnvLoad(RECT, (unsigned)bytes.size(), bytes.data(), &names, nullptr);
+        m_env = EnvLoad(SKY_DRAW_RECT, (unsigned)bytes.size(), bytes.data(), &names, nullptr);
         ASSERT_NE(m_env, nullptr);
     }
     void TearDown() override {

@@ -26,13 +26,13 @@
 namespace {
 
 constexpr unsigned SIDE = 64;
-const MathRect RECT = {-8192, -8192, 8192, 8192};
+const MathRect SKY_RECT = {-8192, -8192, 8192, 8192};
 constexpr uint32_t SKY = 0xFF2060E0, CLEAR = 0xFF000000;
 constexpr uint8_t HAZE_BGR[3] = {40, 160, 200}; // red 200, green 160, blue 40
 // The second ring of the dome, as a share of the dome's size: the haze fades out between the horizon and it.
 constexpr float RING1_HEIGHT = 0.03125f;
 
-struct Rgb {
+struct SkyRgb {
     float r, g, b;
 };
 
@@ -72,7 +72,7 @@ protected:
         TArray<wchar> names;
         names.Add(m_skyName.c_str(), (unsigned)m_skyName.size() + 1);
         names.Add(0);
-        m_env = EnvLoad(RECT, (unsigned)bytes.size(), bytes.data(), &names, nullptr);
+        m_env = EnvLoad(SKY_RECT, (unsigned)bytes.size(), bytes.data(), &names, nullptr);
         ASSERT_NE(m_env, nullptr);
     }
     void TearDown() override {
@@ -113,12 +113,12 @@ protected:
     CEnvironment* m_env = nullptr;
 };
 
-Rgb RgbOf(uint32_t argb) {
+SkyRgb SkyRgbOf(uint32_t argb) {
     return {(float)(argb >> 16 & 0xFF), (float)(argb >> 8 & 0xFF), (float)(argb & 0xFF)};
 }
-const Rgb HAZE = {HAZE_BGR[2], HAZE_BGR[1], HAZE_BGR[0]};
+const SkyRgb HAZE = {HAZE_BGR[2], HAZE_BGR[1], HAZE_BGR[0]};
 
-::testing::AssertionResult Near(const uint8_t* got, const Rgb& want, float tolerance) {
+::testing::AssertionResult NearRgb(const uint8_t* got, const SkyRgb& want, float tolerance) {
     if (fabsf(got[0] - want.r) <= tolerance && fabsf(got[1] - want.g) <= tolerance &&
         fabsf(got[2] - want.b) <= tolerance)
         return ::testing::AssertionSuccess();
@@ -134,7 +134,7 @@ TEST_F(MapEnvSkyPicture, TopShowsTheSkyAndTheHorizonFadesIntoTheHaze) {
     // Straight up (z grows downward): the dome's cap, where the vertex program gives no haze.
     const GlPicture up = Draw({0, 0, -1}, {1, 0, 0}, 0.5f);
     up.SavePng("MapEnvSkyTop");
-    EXPECT_TRUE(Near(up.At(SIDE / 2, SIDE / 2), RgbOf(SKY), 2));
+    EXPECT_TRUE(NearRgb(up.At(SIDE / 2, SIDE / 2), SkyRgbOf(SKY), 2));
 
     // Level towards the dome's vertex at angle 0, zoomed so that the band between the horizon and the second
     // ring fills the upper half's lower part. Row y looks up by tangent (1 - 2 y / SIDE) x 0.0625 and meets
@@ -143,16 +143,16 @@ TEST_F(MapEnvSkyPicture, TopShowsTheSkyAndTheHorizonFadesIntoTheHaze) {
     constexpr float HALF_TANGENT = 2 * RING1_HEIGHT;
     const GlPicture level = Draw({1, 0, 0}, {0, 0, -1}, HALF_TANGENT);
     level.SavePng("MapEnvSkyHorizon");
-    const Rgb sky = RgbOf(SKY);
+    const SkyRgb sky = SkyRgbOf(SKY);
     for (unsigned y : {4u, 12u, 18u, 22u, 26u, 30u}) {
         const float height = (1 - 2.0f * (float)y / SIDE) * HALF_TANGENT;
         const float share = std::clamp(1 - height / RING1_HEIGHT, 0.0f, 1.0f);
-        const Rgb want = {sky.r + (HAZE.r - sky.r) * share, sky.g + (HAZE.g - sky.g) * share,
-                          sky.b + (HAZE.b - sky.b) * share};
-        EXPECT_TRUE(Near(level.At(SIDE / 2, y), want, 3)) << "row " << y << ", haze share " << share;
+        const SkyRgb want = {sky.r + (HAZE.r - sky.r) * share, sky.g + (HAZE.g - sky.g) * share,
+                             sky.b + (HAZE.b - sky.b) * share};
+        EXPECT_TRUE(NearRgb(level.At(SIDE / 2, y), want, 3)) << "row " << y << ", haze share " << share;
     }
     // Below the horizon the dome has no side: the clear shows.
-    EXPECT_TRUE(Near(level.At(SIDE / 2, SIDE - 4), RgbOf(CLEAR), 0));
+    EXPECT_TRUE(NearRgb(level.At(SIDE / 2, SIDE - 4), SkyRgbOf(CLEAR), 0));
 }
 
 // The sky haze's height and offset are shares of the dome's size (the record's bytes / 256): on each ring the
@@ -172,7 +172,7 @@ TEST_F(MapEnvSkyPicture, TheHazeHeightSetsHowFarUpTheHazeReaches) {
         {128, 0, {1, 0.99609375f, 0.984375f, 0.9375f, 0.75f}},  // a half: 1 - 4 h^2
         {128, 64, {0.75f, 0.80859375f, 0.859375f, 0.9375f, 1}}, // a half from a quarter up: 1 - 4 (h - 1/4)^2
     };
-    const Rgb sky = RgbOf(SKY);
+    const SkyRgb sky = SkyRgbOf(SKY);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "haze height " << (int)c.height << ", offset " << (int)c.offset);
         ASSERT_NO_FATAL_FAILURE(LoadEnv(c.height, c.offset));
@@ -185,9 +185,9 @@ TEST_F(MapEnvSkyPicture, TheHazeHeightSetsHowFarUpTheHazeReaches) {
             while (k + 2 < 5 && height > RING_HEIGHTS[k + 1]) ++k;
             const float t = (height - RING_HEIGHTS[k]) / (RING_HEIGHTS[k + 1] - RING_HEIGHTS[k]);
             const float share = c.shares[k] + (c.shares[k + 1] - c.shares[k]) * t;
-            const Rgb want = {sky.r + (HAZE.r - sky.r) * share, sky.g + (HAZE.g - sky.g) * share,
-                              sky.b + (HAZE.b - sky.b) * share};
-            EXPECT_TRUE(Near(level.At(SIDE / 2, y), want, 3)) << "row " << y << ", haze share " << share;
+            const SkyRgb want = {sky.r + (HAZE.r - sky.r) * share, sky.g + (HAZE.g - sky.g) * share,
+                                 sky.b + (HAZE.b - sky.b) * share};
+            EXPECT_TRUE(NearRgb(level.At(SIDE / 2, y), want, 3)) << "row " << y << ", haze share " << share;
         }
     }
 }

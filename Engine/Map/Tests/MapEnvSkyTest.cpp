@@ -13,7 +13,7 @@
 
 namespace {
 
-const MathRect RECT = {-8192, -8192, 8192, 8192};
+const MathRect SKY_RECT = {-8192, -8192, 8192, 8192};
 
 std::vector<EnvSelection> Pick(const std::vector<EnvSelection>& in) {
     EnvSelectionList list;
@@ -45,7 +45,7 @@ protected:
         }
         const MapBytes bytes = MapWriteEnvironment(desc);
         const TArray<wchar> names = MapNameList({u"west.tga", u"centre.tga", u"east.tga", u"upper.tga"});
-        m_env = EnvLoad(RECT, (unsigned)bytes.size(), bytes.data(), &names, nullptr);
+        m_env = EnvLoad(SKY_RECT, (unsigned)bytes.size(), bytes.data(), &names, nullptr);
         ASSERT_NE(m_env, nullptr);
         EnvSkyInit(&m_sky, ENV_SKY_FAR_DIST);
     }

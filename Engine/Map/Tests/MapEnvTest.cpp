@@ -13,7 +13,7 @@
 
 namespace {
 
-const MathRect RECT = {-6144, -6144, 6144, 6144};
+const MathRect ENV_RECT = {-6144, -6144, 6144, 6144};
 
 // What the environment handed on, one line per call.
 std::vector<std::string> s_out;
@@ -84,7 +84,7 @@ protected:
         const MapBytes bytes = MapWriteEnvironment(desc);
         const TArray<wchar> list = MapNameList(names);
         EnvDestroy(m_env);
-        m_env = EnvLoad(RECT, (unsigned)bytes.size(), bytes.data(), &list, nullptr);
+        m_env = EnvLoad(ENV_RECT, (unsigned)bytes.size(), bytes.data(), &list, nullptr);
         s_out.clear();
         return m_env;
     }
@@ -304,9 +304,9 @@ TEST_F(MapEnv, EveryTruncationIsRefused) {
     MapLogCapture log;
     for (size_t size = 0; size < bytes.size(); ++size) {
         SCOPED_TRACE(size);
-        EXPECT_FALSE(EnvLoad(RECT, (unsigned)size, bytes.data(), &names, nullptr));
+        EXPECT_FALSE(EnvLoad(ENV_RECT, (unsigned)size, bytes.data(), &names, nullptr));
     }
-    EXPECT_FALSE(EnvLoad(RECT, 0, nullptr, &names, nullptr)); // an empty chunk
+    EXPECT_FALSE(EnvLoad(ENV_RECT, 0, nullptr, &names, nullptr)); // an empty chunk
     EXPECT_EQ(log.Count(LOG_ERROR, "EnvLoad"), bytes.size() + 1);
     for (const std::u16string& name : MAP_ENV_SMALL_NAMES) EXPECT_EQ(EnvNameCount(name.c_str()), 0u);
 }
@@ -479,7 +479,7 @@ TEST_F(MapEnv, HazeReachesTheDeviceOnlyWhenItChanges) {
     MapDescEnvironment desc = Rows({Circle(0, 0, 500, 1000)});
     desc.haze[1].heightLow = -200;
     const MapBytes bytes = MapWriteEnvironment(desc);
-    m_env = EnvLoad(RECT, (unsigned)bytes.size(), bytes.data(), nullptr, nullptr);
+    m_env = EnvLoad(ENV_RECT, (unsigned)bytes.size(), bytes.data(), nullptr, nullptr);
     ASSERT_TRUE(m_env);
     // Set-up sends the global haze (colour red 96, green 128, blue 128 with alpha 255).
     EXPECT_EQ(s_out, (std::vector<std::string>{"haze 4284514432 1000 15000", "height 1000 1000"}));
@@ -554,7 +554,7 @@ TEST_F(MapEnv, Queries) {
 }
 
 TEST_F(MapEnv, CreateStartsFromTheDefaults) {
-    m_env = EnvCreate(RECT);
+    m_env = EnvCreate(ENV_RECT);
     EXPECT_EQ(memcmp(&m_env->global.record, &ENV_DEFAULT_RECORD, sizeof(EnvRecord)), 0);
     EXPECT_EQ(s_out, (std::vector<std::string>{"haze 4284514432 5000 15000", "height 1000 1000"}));
     Update(0, 0);

@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr unsigned CHUNKS = 40;
-constexpr unsigned VERTICES = CHUNKS * 32 + 1;
-constexpr float HALF = CHUNKS * 3072 / 2;
+constexpr unsigned SIDE_CHUNKS = 40;
+constexpr unsigned VERTICES = SIDE_CHUNKS * 32 + 1;
+constexpr float HALF_EXTENT = SIDE_CHUNKS * 3072 / 2;
 // A camera at world (1000, -1000) sits on terrain column and row 650: the window starts at terrain cell 256
 // in both axes, and the camera's window cell is 197.
 constexpr float CAMERA = 1000;
@@ -41,7 +41,7 @@ float Lake(unsigned x, unsigned y) {
     return x >= 700 && x < 760 && y >= 600 && y < 680 ? 0.0f : -500.0f;
 }
 // A wall 1500 units high over vertex columns 700 to 703.
-float Wall(unsigned x, unsigned) {
+float HighWall(unsigned x, unsigned) {
     return x >= 700 && x < 704 ? -1500.0f : 0.0f;
 }
 // Texture byte 0 to 3 by the parity of the cell's column and row; 200 (past any table) from row 700 on.
@@ -52,7 +52,7 @@ uint8_t Zero(unsigned, unsigned) {
     return 0;
 }
 
-void WholeWindow(const MathVec2&, const GrCullRange& rows, GrCullSpan* spans, GrCullBounds*) {
+void EveryColumn(const MathVec2&, const GrCullRange& rows, GrCullSpan* spans, GrCullBounds*) {
     for (int r = rows.min; r < rows.max; ++r) spans[r - rows.min] = {-1000000, 1000000};
 }
 // From the camera's world column rightwards.
@@ -77,7 +77,7 @@ protected:
         m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
         PropContextSet(m_context);
         MapFakeReset();
-        g_mapVisFrustum = WholeWindow;
+        g_mapVisFrustum = EveryColumn;
         MapVisReset();
     }
     void TearDown() override {
@@ -93,8 +93,8 @@ protected:
         MapFakeSetTextures(VERTICES, VERTICES, texture, std::move(colors));
         MapVisReset();
         MsProgress progress;
-        PropSetSlot(PROP_SLOT_MAP,
-                    MapDataCreate(MAP_TYPE_CLIENT, {CHUNKS * 3072.0f, CHUNKS * 3072.0f}, &progress));
+        PropSetSlot(PROP_SLOT_MAP, MapDataCreate(MAP_TYPE_CLIENT,
+                                                 {SIDE_CHUNKS * 3072.0f, SIDE_CHUNKS * 3072.0f}, &progress));
     }
     // One map update with the debug display: the grid, then the picture and boxes.
     void Update(float x, float y, float z, float threshold, bool allVisible = false) {
@@ -200,7 +200,7 @@ TEST_F(MapVisDebugTest, PictureShowsTerrainColoursAndWater) {
 TEST_F(MapVisDebugTest, PictureBeyondTheMapEdgeStaysClear) {
     MakeMap(Plateau, Zero, {GREEN});
     // At the map's west edge the window starts 12 chunks (192 pixels) left of the terrain.
-    Update(-HALF + 10, -CAMERA, -3000, -50, true);
+    Update(-HALF_EXTENT + 10, -CAMERA, -3000, -50, true);
     EXPECT_EQ(Pixel(191, 100), CLEAR);
     EXPECT_EQ(Pixel(192, 100), GREEN);
     EXPECT_EQ(Pixel(255, 255), GREEN);
@@ -243,17 +243,17 @@ TEST_F(MapVisDebugTest, LaterUpdatesReplaceThePictureOnTheSameModel) {
     // The square is stretched over the picture's 512 x 512 cells from the window's corner.
     GrNullModelInfo info;
     GrNullModelGetInfo(image, &info);
-    const float corner = -HALF + ORIGIN * 96, side = 512 * 96;
+    const float corner = -HALF_EXTENT + ORIGIN * 96, side = 512 * 96;
     EXPECT_FLOAT_EQ(info.world.m[0][0] + info.world.m[0][3], corner + side);
-    EXPECT_FLOAT_EQ(-info.world.m[1][1] + info.world.m[1][3], HALF - ORIGIN * 96 - side);
+    EXPECT_FLOAT_EQ(-info.world.m[1][1] + info.world.m[1][3], HALF_EXTENT - ORIGIN * 96 - side);
     MapUnload();
     EXPECT_EQ(GrNullLiveCount(GR_NULL_MODELS), models - 2);
 }
 
 TEST_F(MapVisDebugTest, BoxesAroundTheCamera) {
-    MakeMap(Wall, Zero, {GREEN});
+    MakeMap(HighWall, Zero, {GREEN});
     // In front of the wall (terrain cells 700 to 703, visibility cells 350 and 351), 150 units up.
-    const float cameraX = -HALF + 680 * 96 + 10;
+    const float cameraX = -HALF_EXTENT + 680 * 96 + 10;
     Update(cameraX, 0, -150, -50);
     const std::vector<Box> boxes = Boxes();
     EXPECT_EQ(boxes.size(), 32u * 32u);
@@ -262,9 +262,10 @@ TEST_F(MapVisDebugTest, BoxesAroundTheCamera) {
         EXPECT_FLOAT_EQ(box.x1 - box.x0, 192);
         EXPECT_FLOAT_EQ(box.y1 - box.y0, 192);
         EXPECT_EQ(box.set, box.color == 0xFFFF0000 ? 1u : 0u);
-        byCell[{(int)lroundf((box.x0 + HALF) / 192), (int)lroundf((HALF - box.y1) / 192)}] = box;
+        byCell[{(int)lroundf((box.x0 + HALF_EXTENT) / 192), (int)lroundf((HALF_EXTENT - box.y1) / 192)}] =
+            box;
     }
-    const int row = (int)(HALF / 192); // the camera's row of visibility cells
+    const int row = (int)(HALF_EXTENT / 192); // the camera's row of visibility cells
     struct Case {
         int cell;
         uint32_t color;

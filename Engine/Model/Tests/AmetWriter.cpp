@@ -6,7 +6,7 @@
 
 namespace {
 
-struct Out {
+struct AmetOut {
     std::vector<uint8_t> bytes;
     struct Pending {
         uint32_t slot;
@@ -54,7 +54,7 @@ template <class F> std::vector<uint32_t> Column(const std::vector<AmetDescLayer>
     return out;
 }
 
-void WriteEffect(Out* out, const AmetDescEffect& e) {
+void WriteEffect(AmetOut* out, const AmetDescEffect& e) {
     const uint32_t at = out->Here();
     out->Put(e.flags);
     out->Put((uint32_t)e.layers.size());
@@ -66,7 +66,7 @@ void WriteEffect(Out* out, const AmetDescEffect& e) {
     out->Words(at + 24, Column(e.layers, [](const AmetDescLayer& l) { return (uint32_t)l.texArray; }));
 }
 
-void WriteEntry(Out* out, uint32_t at, const AmetDescEntry& e, bool ids) {
+void WriteEntry(AmetOut* out, uint32_t at, const AmetDescEntry& e, bool ids) {
     if (ids)
         out->PutAt(at, e.fileId);
     else if (!e.path.empty())
@@ -83,7 +83,7 @@ void WriteEntry(Out* out, uint32_t at, const AmetDescEntry& e, bool ids) {
 } // namespace
 
 std::vector<uint8_t> AmetWrite(const AmetDesc& d) {
-    Out out;
+    AmetOut out;
     const bool ids = d.flags & 1;
     const size_t binaries = ids ? d.binaryIds.size() : d.binaryPaths.size();
     const size_t textures = ids ? d.texIds.size() : d.texPaths.size();

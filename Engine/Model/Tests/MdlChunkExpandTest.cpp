@@ -21,7 +21,7 @@
 namespace {
 
 // A bumpy n x n grid geoset: enough triangles for the reduction to remove some.
-MdlPackGeoset Grid(unsigned n, unsigned seed = 1) {
+MdlPackGeoset BumpyGrid(unsigned n, unsigned seed = 1) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> height(0, 0.5f);
     MdlPackGeoset g;
@@ -44,7 +44,7 @@ struct Read {
     uint32_t classFlags = 0;
 };
 
-Read Expand(const std::vector<uint8_t>& packed) {
+Read ExpandChunk(const std::vector<uint8_t>& packed) {
     Read r;
     r.ok = MdlDecompGeometry(packed.data(), packed.size(), &r.chunk, &r.classFlags, &r.why);
     return r;
@@ -89,7 +89,7 @@ TEST(MdlChunkExpand, GeosetReadsBackWithItsVerticesAndRuns) {
     g.groupVerts = {2, 3};
     g.seams = {{{1, 10, 20}}};
     geometry.geosets = {g};
-    const Read r = Expand(MdlWritePackedGeometry(geometry));
+    const Read r = ExpandChunk(MdlWritePackedGeometry(geometry));
     ASSERT_EQ(1u, r.ok) << r.why;
     EXPECT_EQ(0x1234u, r.classFlags);
     MdlGeometry read;
@@ -139,11 +139,11 @@ TEST(MdlChunkExpand, LevelsOfDetail) {
         MdlPackGeometry geometry;
         geometry.ratio[0] = c.ratio[0];
         geometry.ratio[1] = c.ratio[1];
-        MdlPackGeoset g = Grid(8);
+        MdlPackGeoset g = BumpyGrid(8);
         g.flags = c.flags;
         g.seams = {{{0, 1, 1}}, {{80, 2, 2}}};
         geometry.geosets = {g};
-        const Read r = Expand(MdlWritePackedGeometry(geometry));
+        const Read r = ExpandChunk(MdlWritePackedGeometry(geometry));
         ASSERT_EQ(1u, r.ok) << r.why;
         MdlGeometry read;
         ASSERT_EQ(0u, MdlReadGeometry(&read, r.chunk.data(), (unsigned)r.chunk.size()));
@@ -198,22 +198,22 @@ TEST(MdlChunkExpand, RefusesGeometryItCannotExpand) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MdlPackGeometry geometry;
-        geometry.geosets = {Grid(2)};
+        geometry.geosets = {BumpyGrid(2)};
         std::vector<uint8_t> extra;
         c.change(&geometry, &extra);
         std::vector<uint8_t> bytes = MdlWritePackedGeometry(geometry);
         bytes.insert(bytes.end(), extra.begin(), extra.end());
-        const Read r = Expand(bytes);
+        const Read r = ExpandChunk(bytes);
         EXPECT_EQ(0u, r.ok);
         EXPECT_NE(nullptr, r.why);
         EXPECT_TRUE(r.chunk.empty());
     }
     MdlPackGeometry geometry;
-    geometry.geosets = {Grid(2)};
+    geometry.geosets = {BumpyGrid(2)};
     const std::vector<uint8_t> bytes = MdlWritePackedGeometry(geometry);
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
         std::vector<uint8_t> part(bytes.begin(), bytes.begin() + cut);
-        ASSERT_EQ(0u, Expand(part).ok) << cut;
+        ASSERT_EQ(0u, ExpandChunk(part).ok) << cut;
     }
 }
 
@@ -352,7 +352,7 @@ TEST_F(MdlBloatTest, GeometryExpandsIdenticallyTwice) {
     MdlPackGeometry geometry;
     geometry.ratio[0] = 0.05f;
     geometry.ratio[1] = 0.5f;
-    geometry.geosets = {Grid(10, 3)};
+    geometry.geosets = {BumpyGrid(10, 3)};
     const std::vector<uint8_t> file = MdlWritePackedContainer(2, {{3000, MdlWritePackedGeometry(geometry)}});
     ASSERT_EQ(1u, Bloat(file));
     const std::vector<uint8_t> first = Stream(2);

@@ -29,7 +29,7 @@ MdlPackCloth Grid(unsigned n) {
     return cloth;
 }
 
-MdlCloth Expand(const MdlPackCloth& pack, std::vector<uint8_t>* expanded = nullptr) {
+MdlCloth ExpandCloth(const MdlPackCloth& pack, std::vector<uint8_t>* expanded = nullptr) {
     const std::vector<uint8_t> bytes = MdlWritePackedCloth(pack);
     std::vector<uint8_t> out;
     const char* why = nullptr;
@@ -81,7 +81,7 @@ TEST(MdlCloth, ConstraintEdges) {
         pack.locked = c.locked;
         pack.bend = c.bend;
         pack.flags = MDL_CLOTH_NO_REDUCED;
-        const MdlCloth cloth = Expand(pack);
+        const MdlCloth cloth = ExpandCloth(pack);
         EXPECT_EQ(c.edges, cloth.edges);
         ASSERT_EQ(c.edges.size() / 2, cloth.restLengths.size());
         for (size_t e = 0; e < cloth.restLengths.size(); ++e)
@@ -93,7 +93,7 @@ TEST(MdlCloth, ConstraintEdges) {
 TEST(MdlCloth, AllLockedHasNoReducedResolution) {
     MdlPackCloth pack = Grid(1);
     pack.locked = 4;
-    const MdlCloth cloth = Expand(pack);
+    const MdlCloth cloth = ExpandCloth(pack);
     EXPECT_FALSE(cloth.HasReduced());
     EXPECT_EQ(0u, cloth.reducedVertexCount);
     EXPECT_TRUE(cloth.edges.empty());
@@ -108,7 +108,7 @@ TEST(MdlCloth, NoReducedFlagKeepsTheVertexOrder) {
     for (size_t t = pack.indices.size(); t >= 3; t -= 3)
         reversed.insert(reversed.end(), pack.indices.begin() + t - 3, pack.indices.begin() + t);
     pack.indices = reversed;
-    const MdlCloth cloth = Expand(pack);
+    const MdlCloth cloth = ExpandCloth(pack);
     EXPECT_EQ(pack.vertices, cloth.vertices);
     EXPECT_EQ(pack.indices, cloth.indices);
     EXPECT_TRUE(cloth.reducedIndices.empty());
@@ -120,7 +120,7 @@ TEST(MdlCloth, ReducedMeshUsesAPrefixAndPlacesTheRest) {
     pack.flags = MDL_CLOTH_ALL_VALUES;
     for (unsigned v = 0; v < 49; ++v) pack.values.push_back(float(v));
     pack.softness = {{20, 255}, {40, 51}};
-    const MdlCloth cloth = Expand(pack);
+    const MdlCloth cloth = ExpandCloth(pack);
     ASSERT_TRUE(cloth.HasReduced());
     const unsigned n = 49, r = cloth.reducedVertexCount;
     EXPECT_LT(r, n);
@@ -165,7 +165,7 @@ TEST(MdlCloth, IslandDropsTheReducedResolution) {
                      5, 0, 0, 0, 0, 6, 0, 0, 0, 0, 5, 1, 0, 0, 0};
     pack.indices = {0, 1, 2, 3, 4, 5};
     GrLogCapture log;
-    const MdlCloth cloth = Expand(pack);
+    const MdlCloth cloth = ExpandCloth(pack);
     EXPECT_EQ(1u, log.Count(LOG_ERROR, "Cloth edge (3, 4) is not connected to a locked vertex."));
     EXPECT_FALSE(cloth.HasReduced());
     EXPECT_EQ(6u, cloth.reducedVertexCount); // still recorded
@@ -191,7 +191,7 @@ TEST(MdlCloth, ExpandedLayoutByteByByte) {
     pack.records = 1;
     pack.softness = {{2, 255}};
     std::vector<uint8_t> out;
-    Expand(pack, &out);
+    ExpandCloth(pack, &out);
 
     std::vector<uint8_t> want;
     auto put = [&](const auto& v) {
@@ -268,7 +268,7 @@ TEST(MdlCloth, ReaderRefusesCutsAndIndicesPastTheCounts) {
     MdlPackCloth pack = Grid(4);
     pack.softness = {{7, 100}};
     std::vector<uint8_t> expanded;
-    Expand(pack, &expanded);
+    ExpandCloth(pack, &expanded);
     GrLogCapture log;
     MdlCloth cloth;
     for (size_t cut = 0; cut < expanded.size(); ++cut)

@@ -13,7 +13,7 @@ namespace {
 using MdlDecalTest = MdlModelFixture;
 
 // A flat upward-facing rectangle x0..x1, y0..y1 at height z (model space, z down).
-MdlDescMesh Floor(float x0, float y0, float x1, float y1, float z) {
+MdlDescMesh FloorMesh(float x0, float y0, float x1, float y1, float z) {
     MdlDescMesh mesh;
     mesh.positions = {x0, y0, z, x1, y0, z, x1, y1, z, x0, y1, z};
     mesh.indices = {0, 2, 1, 0, 3, 2};
@@ -57,7 +57,7 @@ Cover Measure(HGrGeoset geoset) {
 } // namespace
 
 TEST_F(MdlDecalTest, TheSquareIsCutFromTheFloorUnderIt) {
-    HModel model = Create(600, WithLayers({Floor(-100, -100, 100, 100, 0)}), 0, {1000, 2000, -50});
+    HModel model = Create(600, WithLayers({FloorMesh(-100, -100, 100, 100, 0)}), 0, {1000, 2000, -50});
     struct Case {
         const char* name;
         MathVec2 centre;
@@ -89,7 +89,7 @@ TEST_F(MdlDecalTest, TheSquareIsCutFromTheFloorUnderIt) {
 TEST_F(MdlDecalTest, PlacementRotationAndScaleAreThoseTheModelIsDrawnWith) {
     // Local x 0..100, y 0..50 at local height -10; turned so that local x runs along world -y, local y along
     // world x, and doubled: world x 500..600, y 600..800, height -20 under the position's 0.
-    HModel model = Create(610, WithLayers({Floor(0, 0, 100, 50, -10)}), 0, {500, 800, 0});
+    HModel model = Create(610, WithLayers({FloorMesh(0, 0, 100, 50, -10)}), 0, {500, 800, 0});
     const MathVec3 position = {500, 800, 0}, forward = {1, 0, 0}, up = {0, 0, -1};
     ModelSetPosition(model, &position, &forward, &up);
     ModelSetScale(model, 2);
@@ -114,7 +114,7 @@ TEST_F(MdlDecalTest, TheLayerAskedForAndTheFloorOfTheMarkAreTaken) {
         620, WithLayers({MdlDescMesh{{0, 2, 1, 0, 3, 2, 4, 6, 5, 4, 7, 6},
                                      {-100, -100, 0,    100, -100, 0,    100, 100, 0,    -100, 100, 0,
                                       -100, -100, -200, 100, -100, -200, 100, 100, -200, -100, 100, -200}},
-                         Floor(-50, -100, 50, 100, -100)}));
+                         FloorMesh(-50, -100, 50, 100, -100)}));
     struct Case {
         unsigned layer;
         float z;
@@ -162,7 +162,7 @@ TEST_F(MdlDecalTest, ASlopeUnderTheMarkIsKeptWhole) {
 }
 
 TEST_F(MdlDecalTest, AnUnchangedOrEmptySurfaceKeepsTheGeoset) {
-    HModel model = Create(630, WithLayers({Floor(-100, -100, 100, 100, 0)}));
+    HModel model = Create(630, WithLayers({FloorMesh(-100, -100, 100, 100, 0)}));
     HGrGeoset geoset = nullptr;
     uint32_t signature = 0;
     const MathVec3 here = {0, 0, 0}, there = {10, 0, 0}, away = {5000, 0, 0};
@@ -182,7 +182,8 @@ TEST_F(MdlDecalTest, AnUnchangedOrEmptySurfaceKeepsTheGeoset) {
 }
 
 TEST_F(MdlDecalTest, BadRequestsAreRefusedAndTheGeosetKept) {
-    HModel model = Create(640, WithLayers({Floor(-100, -100, 100, 100, 0), Floor(-100, -100, 100, 100, 0)}));
+    HModel model =
+        Create(640, WithLayers({FloorMesh(-100, -100, 100, 100, 0), FloorMesh(-100, -100, 100, 100, 0)}));
     HGrGeoset geoset = nullptr;
     uint32_t signature = 0;
     const MathVec3 here = {0, 0, 0};

@@ -29,7 +29,7 @@ void UpdateAt(HModel model, int32_t t) {
     ModelAnimate(model, 0, &list, 0);
 }
 
-const CIGrModel* GrModelOf(HModel model) {
+const CIGrModel* GraphicsModelOf(HModel model) {
     return IGrModelFromHandle(MdlInstanceFromHandle(model, "model")->m_grModel);
 }
 
@@ -75,8 +75,8 @@ TEST_F(MdlEffectFrameTest, VisibilityTrackSwitchesItsTargetsOnItsOddKeys) {
                           {2999, true}, {3000, false}, {40000, false}, {2500, true}};
     for (const Case& c : cases) {
         UpdateAt(model, c.t);
-        EXPECT_EQ(GrModelOf(model)->m_submodel[1].visible, c.on ? 1u : 0u) << c.t;
-        EXPECT_EQ(GrModelOf(model)->m_submodel[0].visible, 1u) << c.t; // not on the list
+        EXPECT_EQ(GraphicsModelOf(model)->m_submodel[1].visible, c.on ? 1u : 0u) << c.t;
+        EXPECT_EQ(GraphicsModelOf(model)->m_submodel[0].visible, 1u) << c.t; // not on the list
         EXPECT_EQ(LightOf(model, 0)->m_enabled, c.on ? 1u : 0u) << c.t;
         EXPECT_EQ(instance->m_actionPoints[2].word, c.on ? 1u : 0u) << c.t;
         EXPECT_EQ(instance->m_visBits & 1, c.on ? 1u : 0u) << c.t;
@@ -98,7 +98,7 @@ TEST_F(MdlEffectFrameTest, VisibilityGateIsAnotherTracksBit) {
     for (const Case& c : cases) {
         UpdateAt(model, c.t);
         EXPECT_EQ(Instance(model)->m_visBits & 3, c.bits) << c.t;
-        EXPECT_EQ(GrModelOf(model)->m_submodel[0].visible, c.bits >> 1) << c.t;
+        EXPECT_EQ(GraphicsModelOf(model)->m_submodel[0].visible, c.bits >> 1) << c.t;
     }
 }
 
@@ -129,10 +129,10 @@ TEST_F(MdlEffectFrameTest, ParticleTimeTakesChildrenAndHidesGeosets) {
     EXPECT_EQ(ModelGetParticleTime(plain, false), 0.0f);
     EXPECT_FALSE(Instance(plain)->m_flags & 0x100000);
     EXPECT_EQ(ModelGetParticleTime(plain, true), 0.0f);
-    EXPECT_EQ(GrModelOf(plain)->m_submodel[0].visible, 1u);
+    EXPECT_EQ(GraphicsModelOf(plain)->m_submodel[0].visible, 1u);
     UpdateAt(plain, 0);
-    EXPECT_EQ(GrModelOf(plain)->m_submodel[0].visible, 0u);
-    EXPECT_EQ(GrModelOf(plain)->m_submodel[1].visible, 0u);
+    EXPECT_EQ(GraphicsModelOf(plain)->m_submodel[0].visible, 0u);
+    EXPECT_EQ(GraphicsModelOf(plain)->m_submodel[1].visible, 0u);
 
     // A parent without clouds reports its child's longest particle life, and hides the child too.
     MdlDesc withCloud = MdlFixtureModel();
@@ -288,8 +288,8 @@ TEST_F(MdlEffectFrameTest, ColourTracksColourThePartsTheirMaterialsName) {
     ASSERT_TRUE(Instance(model)->m_flags & MODEL_FLAG_COLOR_TRACKS);
     const uint32_t base = MdlInstanceBaseColor(*Instance(model));
     UpdateAt(model, 10000);
-    EXPECT_EQ(GrModelOf(model)->m_submodel[0].colour, 0xFF196432u); // bytes 50, 100, 25, 255
-    EXPECT_EQ(GrModelOf(model)->m_submodel[1].colour, base);
+    EXPECT_EQ(GraphicsModelOf(model)->m_submodel[0].colour, 0xFF196432u); // bytes 50, 100, 25, 255
+    EXPECT_EQ(GraphicsModelOf(model)->m_submodel[1].colour, base);
 
     // A pixel shader on the geoset's layered material, or a key the skeleton lacks: no track, base colour.
     struct Case {
@@ -305,7 +305,7 @@ TEST_F(MdlEffectFrameTest, ColourTracksColourThePartsTheirMaterialsName) {
         other.layered[0].animKey = c.key;
         HModel plain = Create(id++, other);
         UpdateAt(plain, 10000);
-        EXPECT_EQ(GrModelOf(plain)->m_submodel[0].colour, base) << c.name;
+        EXPECT_EQ(GraphicsModelOf(plain)->m_submodel[0].colour, base) << c.name;
     }
 }
 
@@ -325,7 +325,7 @@ TEST_F(MdlEffectFrameTest, MaterialTracksSetTheConstantsOfTheMaterialsInUse) {
     HModel model = Create(730, desc);
     ASSERT_EQ(ModelIsLoaded(model), 1u);
     UpdateAt(model, 10000);
-    const GrSubmodel& part = GrModelOf(model)->m_submodel[1];
+    const GrSubmodel& part = GraphicsModelOf(model)->m_submodel[1];
     const MdlGeometry& geometry = Instance(model)->m_geom->m_geometry;
     for (unsigned c = 0; c < 2; ++c) {
         const GrSubmodelConstant* found = nullptr;
@@ -336,5 +336,5 @@ TEST_F(MdlEffectFrameTest, MaterialTracksSetTheConstantsOfTheMaterialsInUse) {
         memcpy(value, found->value, sizeof value);
         for (float v : value) EXPECT_FLOAT_EQ(v, c == 0 ? 3.0f : 0.0f) << c;
     }
-    EXPECT_EQ(GrModelOf(model)->m_submodel[0].constantCount, 0u); // the layered material has none
+    EXPECT_EQ(GraphicsModelOf(model)->m_submodel[0].constantCount, 0u); // the layered material has none
 }

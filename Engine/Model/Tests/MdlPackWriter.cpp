@@ -8,7 +8,7 @@
 
 namespace {
 
-struct Out {
+struct PackOut {
     std::vector<uint8_t> bytes;
     template <typename T> void Put(T value) {
         const size_t at = bytes.size();
@@ -23,11 +23,11 @@ struct Out {
     unsigned next = 0;
 };
 
-void Times(Out* out, const std::vector<uint32_t>& times, bool padded) {
+void Times(PackOut* out, const std::vector<uint32_t>& times, bool padded) {
     MdlEncodeDwords(&out->bytes, times.data(), (unsigned)times.size(), padded);
 }
 
-void Keys(Out* out, const std::vector<MdlPackKey>& keys, bool padded) {
+void Keys(PackOut* out, const std::vector<MdlPackKey>& keys, bool padded) {
     std::vector<uint32_t> times;
     for (const MdlPackKey& key : keys) times.push_back(key.time);
     Times(out, times, padded);
@@ -35,7 +35,7 @@ void Keys(Out* out, const std::vector<MdlPackKey>& keys, bool padded) {
         for (float v : key.value) out->Put(v);
 }
 
-void Rotations(Out* out, const std::vector<MdlPackRotation>& keys, bool padded) {
+void Rotations(PackOut* out, const std::vector<MdlPackRotation>& keys, bool padded) {
     std::vector<uint32_t> times;
     for (const MdlPackRotation& key : keys) times.push_back(key.time);
     Times(out, times, padded);
@@ -47,7 +47,7 @@ void Rotations(Out* out, const std::vector<MdlPackRotation>& keys, bool padded) 
         }
 }
 
-void Records(Out* out, const std::vector<uint32_t>& counts, unsigned headBytes, unsigned countAt,
+void Records(PackOut* out, const std::vector<uint32_t>& counts, unsigned headBytes, unsigned countAt,
              unsigned itemBytes) {
     out->Put((uint32_t)counts.size());
     for (uint32_t c : counts) {
@@ -59,7 +59,7 @@ void Records(Out* out, const std::vector<uint32_t>& counts, unsigned headBytes, 
 
 // Keyed tracks the loader takes: a head {0, count}, key times 0, 1000, ... and patterned values (valueBytes
 // a key). A visibility track's head reads as gate bit 0, start state 0.
-void Tracks(Out* out, const std::vector<uint32_t>& counts, unsigned valueBytes) {
+void Tracks(PackOut* out, const std::vector<uint32_t>& counts, unsigned valueBytes) {
     out->Put((uint32_t)counts.size());
     for (uint32_t c : counts) {
         out->Put(uint32_t{0});
@@ -69,7 +69,7 @@ void Tracks(Out* out, const std::vector<uint32_t>& counts, unsigned valueBytes) 
     }
 }
 
-void Sounds(Out* out, const MdlPackDesc& desc) {
+void Sounds(PackOut* out, const MdlPackDesc& desc) {
     out->Put((uint32_t)desc.sounds.size() | (desc.wideSounds ? 0x10000u : 0));
     out->Put((uint32_t)desc.extraSounds);
     for (const MdlPackSound& s : desc.sounds) {
@@ -89,7 +89,7 @@ void Sounds(Out* out, const MdlPackDesc& desc) {
 } // namespace
 
 std::vector<uint8_t> MdlWritePackedSkeleton(const MdlPackDesc& desc) {
-    Out out;
+    PackOut out;
     const uint32_t f = desc.sectionFlags;
     out.Put(desc.version);
     out.Put(uint32_t{0});
@@ -169,7 +169,7 @@ std::vector<uint8_t> MdlWritePackedSkeleton(const MdlPackDesc& desc) {
 }
 
 std::vector<uint8_t> MdlWriteAnimationList(const std::vector<std::u16string>& names) {
-    Out out;
+    PackOut out;
     out.Put(uint32_t{1});
     const std::vector<uint8_t> list = MdlWriteNameList(names);
     out.bytes.insert(out.bytes.end(), list.begin(), list.end());
@@ -192,7 +192,7 @@ std::vector<uint8_t> MdlWritePackedFile(const MdlPackDesc& desc) {
 }
 
 std::vector<uint8_t> MdlWritePackedCloth(const MdlPackCloth& cloth) {
-    Out out;
+    PackOut out;
     const unsigned floats = 3 + 2u * cloth.texSets;
     const uint16_t vertexCount = (uint16_t)(cloth.vertices.size() / floats);
     out.Put((uint32_t)cloth.array1.size());
@@ -224,7 +224,7 @@ std::vector<uint8_t> MdlWritePackedCloth(const MdlPackCloth& cloth) {
 }
 
 std::vector<uint8_t> MdlWritePackedGeoset(const MdlPackGeoset& g) {
-    Out out;
+    PackOut out;
     const uint32_t vertexCount = (uint32_t)(g.positions.size() / 3);
     const uint32_t pairs = vertexCount * g.texSets;
     uint32_t transformIds = 0;
@@ -272,7 +272,7 @@ std::vector<uint8_t> MdlWritePackedGeoset(const MdlPackGeoset& g) {
 }
 
 std::vector<uint8_t> MdlWritePackedGeometry(const MdlPackGeometry& geometry) {
-    Out out;
+    PackOut out;
     uint32_t flags = geometry.flags;
     if (!geometry.cloths.empty()) flags |= 0x20;
     if (geometry.lights) flags |= 0x2;

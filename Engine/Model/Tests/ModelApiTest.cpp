@@ -6,7 +6,7 @@ namespace {
 
 using ModelApiTest = MdlModelFixture;
 
-constexpr uint32_t POINT_A = 0x1001;
+constexpr uint32_t LINK_POINT = 0x1001;
 
 } // namespace
 
@@ -14,11 +14,11 @@ TEST_F(ModelApiTest, UnlinkingTheMiddleChildMovesTheLastIntoItsPlace) {
     HModel parent = Create(400, MdlFixtureModel());
     HModel children[3];
     for (HModel& child : children) child = Create(401, MdlFixtureModel());
-    for (HModel child : children) ModelLink(parent, POINT_A, child, 0);
+    for (HModel child : children) ModelLink(parent, LINK_POINT, child, 0);
     MdlInstance* instance = Instance(parent);
     EXPECT_EQ(instance->m_childCount, 3u);
     EXPECT_EQ(Instance(children[1])->RefCount(), 2); // its handle and its parent
-    ModelUnlink(parent, POINT_A, children[1]);
+    ModelUnlink(parent, LINK_POINT, children[1]);
     const std::vector<MdlInstance*>& list = instance->m_actionPoints[0].children;
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0], Instance(children[0]));
@@ -29,7 +29,7 @@ TEST_F(ModelApiTest, UnlinkingTheMiddleChildMovesTheLastIntoItsPlace) {
     EXPECT_FALSE(gone->m_flags & (MODEL_FLAG_LINKED | MODEL_FLAG_FOLLOW_ALPHA | MODEL_FLAG_FOLLOW_SEQUENCE));
     EXPECT_TRUE(gone->m_flags & MODEL_FLAG_DIRTY);
     // Unlinking again, or at a point it is not at, changes nothing.
-    ModelUnlink(parent, POINT_A, children[1]);
+    ModelUnlink(parent, LINK_POINT, children[1]);
     ModelUnlink(parent, 0x1002, children[0]);
     EXPECT_EQ(instance->m_childCount, 2u);
 }
@@ -40,7 +40,7 @@ TEST_F(ModelApiTest, ALinkThatCannotBeMadeChangesNothing) {
     HModel other = Create(412, MdlFixtureModel());
     const MathVec3 origin = {0, 0, 0};
     HModel unbuilt = Keep(ModelCreate(IdPath(413).c_str(), &origin, 0, nullptr));
-    ModelLink(parent, POINT_A, child, 0);
+    ModelLink(parent, LINK_POINT, child, 0);
     struct Case {
         const char* name;
         uint32_t id;
@@ -49,10 +49,11 @@ TEST_F(ModelApiTest, ALinkThatCannotBeMadeChangesNothing) {
         const char* error; // null: none
     };
     const Case cases[] = {
-        {"second link", POINT_A, child, 0, "already linked"},
+        {"second link", LINK_POINT, child, 0, "already linked"},
         {"second link elsewhere", 0x1002, child, 0, "already linked"},
         {"no such point", 0x7777, other, 0, nullptr},
-        {"unbuilt child that must be built", POINT_A, unbuilt, MODEL_LINK_MUST_BE_BUILT, "cannot be linked"},
+        {"unbuilt child that must be built", LINK_POINT, unbuilt, MODEL_LINK_MUST_BE_BUILT,
+         "cannot be linked"},
     };
     for (const Case& c : cases) {
         const uint32_t flagsBefore = Instance(c.child)->m_flags;
@@ -84,12 +85,12 @@ TEST_F(ModelApiTest, LinkFlagsSetTheChildsFlags) {
     for (const Case& c : cases) {
         HModel parent = Create(420, MdlFixtureModel());
         HModel child = Create(421, MdlFixtureModel());
-        ModelLink(parent, POINT_A, child, c.linkFlags);
+        ModelLink(parent, LINK_POINT, child, c.linkFlags);
         EXPECT_EQ(Instance(child)->m_flags & c.set, c.set) << c.linkFlags;
         EXPECT_EQ(Instance(child)->m_flags & c.clear, 0u) << c.linkFlags;
         EXPECT_TRUE(Instance(parent)->m_flags & MODEL_FLAG_DIRTY);
         // Unlinking keeps the flags of link flag 0x4.
-        ModelUnlink(parent, POINT_A, child);
+        ModelUnlink(parent, LINK_POINT, child);
         EXPECT_EQ(Instance(child)->m_flags & MODEL_FLAG_UPDATE_WHEN_DISABLED,
                   c.linkFlags & MODEL_LINK_UPDATE_WHEN_DISABLED ? MODEL_FLAG_UPDATE_WHEN_DISABLED : 0u);
     }
@@ -100,9 +101,9 @@ TEST_F(ModelApiTest, AlphaKeepsItsLowByteAndReachesFollowersThroughGenerations) 
     HModel child = Create(431, MdlFixtureModel());
     HModel grandchild = Create(432, MdlFixtureModel());
     HModel own = Create(433, MdlFixtureModel());
-    ModelLink(parent, POINT_A, child, 0);
-    ModelLink(child, POINT_A, grandchild, 0);
-    ModelLink(parent, POINT_A, own, MODEL_LINK_NO_ALPHA);
+    ModelLink(parent, LINK_POINT, child, 0);
+    ModelLink(child, LINK_POINT, grandchild, 0);
+    ModelLink(parent, LINK_POINT, own, MODEL_LINK_NO_ALPHA);
     ModelSetAlpha(parent, 0x180);
     EXPECT_EQ(Instance(grandchild)->m_alpha, 0x80u);
     ModelSetAlpha(parent, 0x1FF);
@@ -116,7 +117,7 @@ TEST_F(ModelApiTest, AlphaKeepsItsLowByteAndReachesFollowersThroughGenerations) 
     // A new follower takes its parent's alpha on link.
     HModel late = Create(434, MdlFixtureModel());
     ModelSetAlpha(parent, 0x20);
-    ModelLink(parent, POINT_A, late, 0);
+    ModelLink(parent, LINK_POINT, late, 0);
     EXPECT_EQ(Instance(late)->m_alpha, 0x20u);
     // An unbuilt model keeps its alpha.
     const MathVec3 origin = {0, 0, 0};

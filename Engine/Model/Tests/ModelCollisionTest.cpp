@@ -19,7 +19,7 @@ MdlDesc Floor() {
     return desc;
 }
 
-std::vector<uint8_t> Container(uint32_t type, uint32_t chunkId, const std::vector<uint32_t>& words) {
+std::vector<uint8_t> OneChunkContainer(uint32_t type, uint32_t chunkId, const std::vector<uint32_t>& words) {
     HRiff riff = RiffCreate(type);
     TArray<uint8_t>* chunk = RiffChunkWriteLock(riff, chunkId);
     chunk->Assign((const uint8_t*)words.data(), (unsigned)(4 * words.size()));
@@ -147,10 +147,10 @@ TEST_F(ModelCollisionTest, ShapesCylindersAndClassFlagsAreReadWhereWhole) {
     const Case cases[] = {
         {"whole", MdlWriteCollisionFile(full), 0x11, 0x22, 32, 16},
         {"no class flags", MdlWriteCollisionFile(noFlags), 0, 0, 32, 16},
-        {"shapes cut short", Container(2, 4004, {2, 5, 0, 0, 0, 0}), 0, 0, 0, 0},
-        {"shapes of another lead", Container(2, 4004, {1, 1, 0, 0, 0, 0}), 0, 0, 0, 0},
-        {"short class flags", Container(2, 4012, {1, 0x11}), 0, 0, 0, 0},
-        {"container of type 5", Container(5, 4004, {2, 1, 0, 0, 0, 0}), 9, 9, 0, 0},
+        {"shapes cut short", OneChunkContainer(2, 4004, {2, 5, 0, 0, 0, 0}), 0, 0, 0, 0},
+        {"shapes of another lead", OneChunkContainer(2, 4004, {1, 1, 0, 0, 0, 0}), 0, 0, 0, 0},
+        {"short class flags", OneChunkContainer(2, 4012, {1, 0x11}), 0, 0, 0, 0},
+        {"container of type 5", OneChunkContainer(5, 4004, {2, 1, 0, 0, 0, 0}), 9, 9, 0, 0},
         {"not a container", {1, 2, 3}, 9, 9, 0, 0},
     };
     uint32_t fileId = 530;
@@ -188,8 +188,8 @@ TEST_F(ModelCollisionTest, PlaneGroupsGiveTheirFlagCountAndPlanes) {
     const Case cases[] = {
         {"every kind", MdlWriteCollisionFile(kinds), {12, 13, 14, 4, 8}, {1, 2, 0, 1, 1}, 0},
         {"unknown kind ends the read", MdlWriteCollisionFile(unknown), {13}, {1}, 1},
-        {"group past the chunk", Container(2, 4011, {1, 2, 0, 1, 0, 0, 0, 0, 4, 3, 0}), {12}, {1}, 1},
-        {"other lead", Container(2, 4011, {2, 1, 0, 0}), {}, {}, 0},
+        {"group past the chunk", OneChunkContainer(2, 4011, {1, 2, 0, 1, 0, 0, 0, 0, 4, 3, 0}), {12}, {1}, 1},
+        {"other lead", OneChunkContainer(2, 4011, {2, 1, 0, 0}), {}, {}, 0},
     };
     uint32_t fileId = 560;
     for (const Case& c : cases) {

@@ -11,16 +11,16 @@ namespace {
 // A frame-buffer operation that scales the scene by twice the quad's colour.
 constexpr uint32_t kOperation = 14;
 constexpr uint32_t kLayerFlags = 26;
-constexpr uint32_t kMaterialFlags = 0x3E0;
+constexpr uint32_t kQuadMaterialFlags = 0x3E0;
 constexpr uint32_t kSortOrder = 15;
 
-HGrModel s_quad;
+HGrModel s_bloomQuad;
 
-HGrModel MakeQuad() {
+HGrModel MakeBloomQuad() {
     const uint32_t white = 0xFFFFFFFF;
     HGrTexture texture = GrTextureCreateColor(&white);
     HGrMaterial material = GrMaterialCreate(1, &texture, &kOperation, &kLayerFlags, nullptr, nullptr,
-                                            kMaterialFlags, kSortOrder);
+                                            kQuadMaterialFlags, kSortOrder);
     const MathRect screen = {0.0f, 0.0f, 1.0f, 1.0f};
     HGrModel quad = GrBuildModelRect(&screen, 0.0f, 1, material);
     HandleClose(material);
@@ -37,14 +37,14 @@ HGrModel MakeQuad() {
 } // namespace
 
 void PostProcAddFallbackBloom(TArray<HGrModel>* scene, float bloom, uint32_t addSmooth) {
-    if (!s_quad) s_quad = MakeQuad();
+    if (!s_bloomQuad) s_bloomQuad = MakeBloomQuad();
     const uint32_t g = PostProcFallbackGrey(bloom, addSmooth);
     const uint32_t colour = g << 24 | g << 16 | g << 8 | g;
-    GrModelSetColor(s_quad, &colour);
-    scene->Add(s_quad);
+    GrModelSetColor(s_bloomQuad, &colour);
+    scene->Add(s_bloomQuad);
 }
 
 void PostProcReleaseFallback() {
-    HandleCloseIfValid(s_quad);
-    s_quad = nullptr;
+    HandleCloseIfValid(s_bloomQuad);
+    s_bloomQuad = nullptr;
 }

@@ -17,7 +17,7 @@ namespace {
 
 constexpr uint32_t kMaterialFlags = 0x3E0;
 constexpr uint32_t kDrawPass = 1;
-constexpr uint32_t kClearDepth = 2;
+constexpr uint32_t kClearDepthFlag = 2;
 
 // The shader constants the pass materials read, looked up once.
 enum EConstant : unsigned {
@@ -247,7 +247,7 @@ void PostProcBeginScene(HGrDevice device, unsigned target, unsigned depthSlot, u
     const HGrTexture depth = PostProcGetRenderTarget(depthSlot);
     if (!(s_active.bound && s_active.target == texture && s_active.depth == depth)) {
         GrDeviceFlush(device);
-        const bool withDepth = clearFlags & kClearDepth;
+        const bool withDepth = clearFlags & kClearDepthFlag;
         GrDeviceSetRenderTarget(device, texture, withDepth || target == POST_SURFACE_BACK_BUFFER,
                                 withDepth ? depth : nullptr);
         s_active = Binding{true, texture, depth};

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr unsigned kMetricWidth = 10, kMetricHeight = 11;
+constexpr unsigned kMetricBackBufferWidth = 10, kMetricBackBufferHeight = 11;
 // Creation order: the full-size surfaces first.
 constexpr uint8_t kCreateOrder[] = {6, 7, 8, 2, 3, 4, 5};
 constexpr uint8_t kTestOrder[] = {6, 7, 4, 5};
@@ -15,7 +15,7 @@ constexpr uint8_t kTestOrder[] = {6, 7, 4, 5};
 PostRenderTargets s_targets = {0, {0, 0}, {}, -1, 0};
 
 unsigned SlotFormat(unsigned slot) {
-    return slot == POST_SURFACE_DEPTH ? GR_FORMAT_INTZ : POSTPROC_FORMAT_XRGB8888;
+    return slot == POST_SURFACE_DEPTH ? POSTPROC_FORMAT_INTZ : POSTPROC_FORMAT_XRGB8888;
 }
 
 } // namespace
@@ -42,8 +42,8 @@ unsigned PostRenderTargets::Test(HGrDevice device) {
 unsigned PostRenderTargets::Update(HGrDevice device) {
     if (failed) return 0;
     const int counter = int(GrDeviceGetRecreateCount(device));
-    const unsigned width = GrDeviceGetMetric(device, kMetricWidth);
-    const unsigned height = GrDeviceGetMetric(device, kMetricHeight);
+    const unsigned width = GrDeviceGetMetric(device, kMetricBackBufferWidth);
+    const unsigned height = GrDeviceGetMetric(device, kMetricBackBufferHeight);
     // Why: an empty back buffer is never usable, also when it was empty last frame (no surface exists).
     if (!width || !height) {
         dims[0] = width;

@@ -8,7 +8,7 @@
 
 // Surface formats: colour without alpha, and the readable depth texture.
 constexpr unsigned POSTPROC_FORMAT_XRGB8888 = 1;
-constexpr unsigned GR_FORMAT_INTZ = 23;
+constexpr unsigned POSTPROC_FORMAT_INTZ = 23;
 
 struct PostRenderTargets {
     int failed;                         // a creation or test failed: nothing is made again until Init

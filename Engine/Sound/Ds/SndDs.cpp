@@ -103,7 +103,7 @@ CPlatDsBuffer* Dsb(CDeviceSound* sound) {
     return dsb;
 }
 
-CDeviceSound* Opaque(CPlatDsBuffer* buffer) {
+CDeviceSound* OpaqueBuffer(CPlatDsBuffer* buffer) {
     return reinterpret_cast<CDeviceSound*>(buffer);
 }
 
@@ -215,7 +215,7 @@ public:
                 LogMsg(LOG_DEBUG, "DsDev::CreateSound() unlock failed %#x", unsigned(unlocked));
         }
         if (hardwareStream) ++m_hardwareInUse;
-        return Opaque(buffer);
+        return OpaqueBuffer(buffer);
     }
 
     CDeviceSound* DuplicateSound(CDeviceSound* sound) override {
@@ -228,12 +228,12 @@ public:
         const bool tryHardware = mixMode != 2 && !(mixMode == 1 && !(flags & PLAT_DSBCAPS_CTRL3D)) &&
                                  m_hardwareInUse < m_maxHardware;
         if (tryHardware)
-            if (CPlatDsBuffer* copy = HardwareCopy(from, flags, bytes)) return Opaque(copy);
+            if (CPlatDsBuffer* copy = HardwareCopy(from, flags, bytes)) return OpaqueBuffer(copy);
         if (mixMode == 0) return nullptr;
         CPlatDsBuffer* duplicate = nullptr;
         const PlatHresult hr = m_ds ? m_ds->DuplicateSoundBuffer(from, &duplicate) : PLAT_E_FAIL;
         if (hr == PLAT_DSERR_NODRIVER) m_failed = 1;
-        return hr == PLAT_DS_OK ? Opaque(duplicate) : nullptr;
+        return hr == PLAT_DS_OK ? OpaqueBuffer(duplicate) : nullptr;
     }
 
     void AddRef(CDeviceSound* sound) override { Dsb(sound)->AddRef(); }

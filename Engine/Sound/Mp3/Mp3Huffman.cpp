@@ -101,8 +101,8 @@ int32_t ReadField(Mp3Decoder* mp, int bits) {
     return bits ? int32_t(Mp3GetBits(mp->reservoir, MP3_RESERVOIR_BYTES, &mp->mainBitPos, bits)) : 0;
 }
 
-bool IsShort(const Mp3SideChannel& s) { return s.window_switching_flag && s.block_type == 2 && !s.mixed_block_flag; }
-bool IsMixed(const Mp3SideChannel& s) { return s.window_switching_flag && s.block_type == 2 && s.mixed_block_flag; }
+bool IsAllShort(const Mp3SideChannel& s) { return s.window_switching_flag && s.block_type == 2 && !s.mixed_block_flag; }
+bool IsMixedBlock(const Mp3SideChannel& s) { return s.window_switching_flag && s.block_type == 2 && s.mixed_block_flag; }
 
 // Why a depth limit: the lists are complete prefix codes, so 19 steps always reach a leaf.
 void WalkFrom(const HuffNode* tree, int node, int depth, const uint8_t* buffer, int32_t bytes, int32_t* pos, int* x,
@@ -234,7 +234,7 @@ void Mp3ReadScaleFactorsLsf(Mp3Decoder* mp, int gr, int ch) {
         const int u = sc - 500;
         slen[0] = u / 3, slen[1] = u % 3, group = 2, s.preflag = 1;
     }
-    const int kind = IsShort(s) ? 1 : IsMixed(s) ? 2 : 0;
+    const int kind = IsAllShort(s) ? 1 : IsMixedBlock(s) ? 2 : 0;
     int32_t* sf = mp->scalefac[gr][ch];
     std::memset(sf, 0, sizeof(mp->scalefac[gr][ch]));
     if (ch == 1)
@@ -276,7 +276,7 @@ void Mp3HuffmanDecode(Mp3Decoder* mp, int gr, int ch, int16_t lines[578]) {
     const int bigLines = s.big_values * 2 < MP3_LINES ? s.big_values * 2 : MP3_LINES;
     int regionEnd[3];
     if (s.window_switching_flag) {
-        const int r0 = IsShort(s) ? 3 * bands.shortStart[3] : bands.longStart[8];
+        const int r0 = IsAllShort(s) ? 3 * bands.shortStart[3] : bands.longStart[8];
         regionEnd[0] = r0 < bigLines ? r0 : bigLines;
         regionEnd[1] = regionEnd[2] = bigLines;
     } else {

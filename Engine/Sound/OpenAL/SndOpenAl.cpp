@@ -525,12 +525,12 @@ private:
     std::unordered_set<std::pair<const char*, ALenum>, ErrorKeyHash> m_loggedErrors;
 };
 
-COpenALDevice s_device;
+COpenALDevice s_openAlDevice;
 
 } // namespace
 
 CSoundDevice* SndGetOpenAlDevice() {
-    return &s_device;
+    return &s_openAlDevice;
 }
 
 void SndOpenAlUseLoopbackForTest(unsigned rate) {
@@ -538,5 +538,5 @@ void SndOpenAlUseLoopbackForTest(unsigned rate) {
 }
 
 bool SndOpenAlRenderForTest(int16_t* out, unsigned frames) {
-    return s_device.Device() && PlatOpenAlRender(s_device.Device(), out, frames);
+    return s_openAlDevice.Device() && PlatOpenAlRender(s_openAlDevice.Device(), out, frames);
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-int s_window; // the engine's window token: only its address counts
+int s_smxWindow; // the engine's window token: only its address counts
 
 struct Driver {
     std::string name;
@@ -178,7 +178,7 @@ protected:
         SndTest::SetUp();
         s_rec = &m_rec;
         SndSmxSetCallsForTest(&RECORDING);
-        SndSetWindow(&s_window);
+        SndSetWindow(&s_smxWindow);
         m_rec.drivers = {{"Primary Sound Driver", 0x300, 100, 48000, 5},
                          {"Other Card", 0x400, 100, 96000, 5},
                          {"Real Card With A Name Longer Than Forty-Eight Characters", 0x300, 100, 48000, 5}};
@@ -289,7 +289,7 @@ TEST_F(SndSmxTest, OpenFailsWithoutAWindowOrWhenTheLibraryRefuses) {
     SndSetWindow(nullptr);
     EXPECT_EQ(m_device->Open(), 0);
     EXPECT_TRUE(m_rec.calls.empty());
-    SndSetWindow(&s_window);
+    SndSetWindow(&s_smxWindow);
     m_rec.init = Smx::RESULT_OUT_OF_MEMORY;
     EXPECT_EQ(m_device->Open(), 0);
     m_device->Close();

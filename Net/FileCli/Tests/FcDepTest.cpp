@@ -19,7 +19,7 @@ Words Table(std::initializer_list<Words> entries) {
     return words;
 }
 
-std::vector<uint8_t> Bytes(const Words& words) {
+std::vector<uint8_t> WordsToBytes(const Words& words) {
     std::vector<uint8_t> out;
     for (uint32_t word : words)
         for (unsigned k = 0; k < 4; ++k) out.push_back((uint8_t)(word >> (8 * k)));
@@ -59,20 +59,20 @@ TEST_F(FcDepTest, LoadErrors) {
         std::vector<uint8_t> bytes;
         unsigned error;
     };
-    std::vector<uint8_t> tail = Bytes(Table({{0x100, 1}}));
+    std::vector<uint8_t> tail = WordsToBytes(Table({{0x100, 1}}));
     tail.insert(tail.end(), {1, 2, 3, 4, 5, 6, 7});
     const Case cases[] = {
-        {"empty table", Bytes({0}), FCDEP_OK},
+        {"empty table", WordsToBytes({0}), FCDEP_OK},
         {"absent", {}, FCDEP_ERROR_SHORT},
         {"three bytes", {0, 0, 0}, FCDEP_ERROR_SHORT},
         {"seven bytes after an entry", tail, FCDEP_ERROR_SHORT},
-        {"header", Bytes({1}), FCDEP_ERROR_HEADER},
-        {"file id 0", Bytes(Table({{0, 5}})), FCDEP_ERROR_FILE_ID},
-        {"base id 0", Bytes(Table({{5, 0}})), FCDEP_ERROR_BASE_ID},
-        {"no terminator", Bytes({0, 0x100, 1}), FCDEP_ERROR_UNTERMINATED},
-        {"dependency list cut", Bytes({0, 0x100, 1, 2}), FCDEP_ERROR_UNTERMINATED},
-        {"base twice", Bytes(Table({{0x100, 1}, {0x101, 1}})), FCDEP_ERROR_DUPLICATE_BASE},
-        {"entries", Bytes(Table({{0x100, 1, 2}, {0x200, 2}})), FCDEP_OK},
+        {"header", WordsToBytes({1}), FCDEP_ERROR_HEADER},
+        {"file id 0", WordsToBytes(Table({{0, 5}})), FCDEP_ERROR_FILE_ID},
+        {"base id 0", WordsToBytes(Table({{5, 0}})), FCDEP_ERROR_BASE_ID},
+        {"no terminator", WordsToBytes({0, 0x100, 1}), FCDEP_ERROR_UNTERMINATED},
+        {"dependency list cut", WordsToBytes({0, 0x100, 1, 2}), FCDEP_ERROR_UNTERMINATED},
+        {"base twice", WordsToBytes(Table({{0x100, 1}, {0x101, 1}})), FCDEP_ERROR_DUPLICATE_BASE},
+        {"entries", WordsToBytes(Table({{0x100, 1, 2}, {0x200, 2}})), FCDEP_OK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,8 +85,8 @@ TEST_F(FcDepTest, LoadErrors) {
 }
 
 TEST_F(FcDepTest, AFailedLoadKeepsTheTableHeld) {
-    ASSERT_EQ(Load(Bytes(Table({{0x100, 1}, {0x200, 2}}))), FCDEP_OK);
-    EXPECT_EQ(Load(Bytes({0, 0x300, 3, 0, 0x400})), FCDEP_ERROR_SHORT);
+    ASSERT_EQ(Load(WordsToBytes(Table({{0x100, 1}, {0x200, 2}}))), FCDEP_OK);
+    EXPECT_EQ(Load(WordsToBytes({0, 0x300, 3, 0, 0x400})), FCDEP_ERROR_SHORT);
     std::vector<FcDepPair> all;
     FcDepGetAll(&all);
     EXPECT_EQ(all, (std::vector<FcDepPair>{{0x100, 1}, {0x200, 2}}));
@@ -94,7 +94,7 @@ TEST_F(FcDepTest, AFailedLoadKeepsTheTableHeld) {
 
 TEST_F(FcDepTest, ExpansionOrders) {
     // A=1 needs B=2; B needs C=3; D=4 needs B and C; E=5 needs nothing. 9 is not in the table.
-    ASSERT_EQ(Load(Bytes(Table({{0x10, 1, 2}, {0x20, 2, 3}, {0x30, 3}, {0x40, 4, 2, 3}, {0x50, 5}}))),
+    ASSERT_EQ(Load(WordsToBytes(Table({{0x10, 1, 2}, {0x20, 2, 3}, {0x30, 3}, {0x40, 4, 2, 3}, {0x50, 5}}))),
               FCDEP_OK);
     struct Case {
         Words roots;
@@ -131,7 +131,7 @@ TEST_F(FcDepTest, MissingDependenciesAndCyclesAreRefusedWithoutChangingThePairs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(Load(Bytes(c.table)), FCDEP_OK);
+        ASSERT_EQ(Load(WordsToBytes(c.table)), FCDEP_OK);
         std::vector<FcDepPair> pairs = {{0, c.root}};
         EXPECT_FALSE(FcDepSort(&pairs, &work, false));
         EXPECT_EQ(pairs, (std::vector<FcDepPair>{{0, c.root}}));
@@ -141,7 +141,8 @@ TEST_F(FcDepTest, MissingDependenciesAndCyclesAreRefusedWithoutChangingThePairs)
 }
 
 TEST_F(FcDepTest, ParseSortedOrdersByBaseAndCloses) {
-    const std::vector<uint8_t> bytes = Bytes(Table({{0x10, 0x80000001}, {0x20, 7, 0x80000001}, {0x30, 3}}));
+    const std::vector<uint8_t> bytes =
+        WordsToBytes(Table({{0x10, 0x80000001}, {0x20, 7, 0x80000001}, {0x30, 3}}));
     std::vector<FcDepPair> pairs = {{1, 1}};
     ASSERT_EQ(FcDepParseSorted((unsigned)bytes.size(), bytes.data(), &pairs), FCDEP_OK);
     EXPECT_EQ(pairs,

@@ -36,15 +36,15 @@ struct Notice {
 std::mutex s_lock;
 std::vector<Notice> s_notices;
 std::vector<std::pair<uint32_t, Bytes>> s_files; // decompressed and checked
-std::vector<Bytes> s_sent;
+std::vector<Bytes> s_sentRecords;
 
 void OnServerChange(uint32_t programFileId, uint32_t depFileId, uint32_t word) {
     std::lock_guard<std::mutex> guard(s_lock);
     s_notices.push_back({programFileId, depFileId, word});
 }
 
-bool OnFile(uint32_t fileId, uint32_t checkWord, uint32_t outputBytes, uint32_t compressedBytes,
-            uint8_t* data) {
+bool OnFetchedFile(uint32_t fileId, uint32_t checkWord, uint32_t outputBytes, uint32_t compressedBytes,
+                   uint8_t* data) {
     Bytes output(outputBytes);
     const bool ok = CmpDecompress(output.data(), outputBytes, data, compressedBytes, nullptr, 0) &&
                     PeerFileCheckWord(fileId, output.data(), outputBytes) == checkWord;
@@ -54,11 +54,11 @@ bool OnFile(uint32_t fileId, uint32_t checkWord, uint32_t outputBytes, uint32_t 
     return !(fileId & 0x40000000); // the peer's stand-in for a file nobody asked for
 }
 
-const FcSrvClientProcs s_procs = {OnServerChange, OnFile, nullptr};
+const FcSrvClientProcs s_poolProcs = {OnServerChange, OnFetchedFile, nullptr};
 
-void Spy(const uint8_t* data, unsigned bytes) {
+void SpyLocked(const uint8_t* data, unsigned bytes) {
     std::lock_guard<std::mutex> guard(s_lock);
-    s_sent.emplace_back(data, data + bytes);
+    s_sentRecords.emplace_back(data, data + bytes);
 }
 
 NetAddr Loopback(unsigned port, uint32_t host = 0x7F000001) {
@@ -89,12 +89,12 @@ protected:
     void SetUp() override {
         PlatClockFakeStart(0xFFFFF000u, 0);
         FcSrvTestReset();
-        FcSrvSetClientProcs(&s_procs);
-        FcSrvTestSetSendSpy(Spy);
+        FcSrvSetClientProcs(&s_poolProcs);
+        FcSrvTestSetSendSpy(SpyLocked);
         FcSrvSetWindowMode(0);
         s_notices.clear();
         s_files.clear();
-        s_sent.clear();
+        s_sentRecords.clear();
         // Why: the pool reads and saves its port in the default archive.
         if (!archive) {
             unsigned error = 0;
@@ -197,12 +197,13 @@ TEST_F(FcSrvPoolTest, TimerSendsKeepAlivesAndDropsQuietServers) {
         AddReady(0x7F000002, 0, 10);
         Choose();
         FcSrvSetOutstanding(c.outstanding);
-        s_sent.clear();
+        s_sentRecords.clear();
         PlatClockFakeAdvance(c.quietMs);
         FcSrvTimerProc(nullptr);
         EXPECT_EQ(FcSrvCurrent() == nullptr, c.dropped);
         unsigned keepAlives = 0;
-        for (const Bytes& write : s_sent) keepAlives += write.size() == 4 && write[1] == FC_REC_KEEPALIVE;
+        for (const Bytes& write : s_sentRecords)
+            keepAlives += write.size() == 4 && write[1] == FC_REC_KEEPALIVE;
         EXPECT_EQ(keepAlives, c.keepAlives);
         FcSrvSetOutstanding(false);
         FcSrvTestReset();
@@ -249,7 +250,7 @@ bool Override(const wchar* name, NetAddr* addr, unsigned) {
     return false;
 }
 
-bool Greeted(const PeerFileStats& stats, void*) {
+bool PeerGreeted(const PeerFileStats& stats, void*) {
     return stats.programId == 1;
 }
 
@@ -267,7 +268,7 @@ TEST_F(FcSrvPoolTest, WithPeersTheFirstAnswerOverTwoHundred_msWaitsThenFilesArri
     s_peers = &peers;
     FcSrvSetHostOverride(Override);
     FcSrvStart(0);
-    for (PeerFile* peer : peers.peer) ASSERT_TRUE(PeerFileWait(peer, Greeted, nullptr, 20000));
+    for (PeerFile* peer : peers.peer) ASSERT_TRUE(PeerFileWait(peer, PeerGreeted, nullptr, 20000));
 
     PlatClockFakeAdvance(250);
     PeerFileReleaseHello(peers.peer[0]);

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string Narrow(const std::u16string& text) {
+std::string NarrowText(const std::u16string& text) {
     std::string out;
     for (char16_t ch : text) out += ch < 0x80 ? (char)ch : '?';
     return out;
@@ -43,7 +43,7 @@ TEST(GmEmailNormalize, Cases) {
         {u"", 0, 64, u"", 27},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.src));
+        SCOPED_TRACE(NarrowText(c.src));
         char16_t dst[64];
         EXPECT_EQ(GmEmailNormalize(dst, c.src.c_str(), c.maxDst, c.flags), c.result);
         EXPECT_EQ(std::u16string(dst), c.want);
@@ -138,7 +138,7 @@ TEST(ConstFilterChatApply, ActionsOnAFixtureTrie) {
         {u"", 1, u""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.text) + " level " + std::to_string(c.level));
+        SCOPED_TRACE(NarrowText(c.text) + " level " + std::to_string(c.level));
         std::u16string text = c.text;
         ConstFilterChatApply(text.data(), c.level);
         EXPECT_EQ(text, c.want);

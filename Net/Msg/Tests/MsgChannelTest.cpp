@@ -3,10 +3,6 @@
 
 namespace {
 
-constexpr uint32_t F(uint32_t type, uint32_t shift, uint32_t count) {
-    return MsgFieldMake(type, shift, count);
-}
-
 int Accept(const void*, void*) {
     return 1;
 }
@@ -21,13 +17,19 @@ struct SizeCase {
 TEST(MsgChannelCalcMaxBytes, WorstCases) {
     const SizeCase cases[] = {
         {"id only", {7}, 512, 4},
-        {"list of 64 items", {7, F(4, 0, 2), F(4, 0, 1), F(12, 0, 64), F(4, 0, 4)}, 512, 276},
-        {"dwords", {7, F(0, 0, 0), F(1, 0, 0), F(2, 0, 0), F(3, 0, 0)}, 512, 4 + 4 + 4 + 8 + 12},
-        {"blob", {7, F(5, 0, 16), F(9, 0, 3)}, 512, 4 + 16 + 3},
-        {"variable list", {7, F(11, 2, 8), F(6, 0, 0)}, 512, 4 + 4 + 32},
-        {"strings", {7, F(7, 1, 16), F(7, 1, 128)}, 512, 4 + 32 + 256},
-        {"largest string on receive", {7, F(7, 1, 2048)}, 4096, 4 + 4096},
-        {"struct of a string", {7, F(12, 0, 2), F(7, 1, 4)}, 512, 4 + 4 + 8 * 3},
+        {"list of 64 items",
+         {7, MsgFieldMake(4, 0, 2), MsgFieldMake(4, 0, 1), MsgFieldMake(12, 0, 64), MsgFieldMake(4, 0, 4)},
+         512,
+         276},
+        {"dwords",
+         {7, MsgFieldMake(0, 0, 0), MsgFieldMake(1, 0, 0), MsgFieldMake(2, 0, 0), MsgFieldMake(3, 0, 0)},
+         512,
+         4 + 4 + 4 + 8 + 12},
+        {"blob", {7, MsgFieldMake(5, 0, 16), MsgFieldMake(9, 0, 3)}, 512, 4 + 16 + 3},
+        {"variable list", {7, MsgFieldMake(11, 2, 8), MsgFieldMake(6, 0, 0)}, 512, 4 + 4 + 32},
+        {"strings", {7, MsgFieldMake(7, 1, 16), MsgFieldMake(7, 1, 128)}, 512, 4 + 32 + 256},
+        {"largest string on receive", {7, MsgFieldMake(7, 1, 2048)}, 4096, 4 + 4096},
+        {"struct of a string", {7, MsgFieldMake(12, 0, 2), MsgFieldMake(7, 1, 4)}, 512, 4 + 4 + 8 * 3},
     };
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -43,16 +45,22 @@ TEST(MsgChannelDeathTest, BadDescriptionsAreFatal) {
         const char* message;
     };
     const Case cases[] = {
-        {"odd string", {1, F(7, 1, 15)}, "strChars & "},
-        {"string with shift 0", {1, F(7, 0, 16)}, "== sizeof\\(wchar\\)"},
-        {"count not followed by its blob", {1, F(11, 0, 4), F(0, 0, 0), F(6, 0, 0)}, "!lastFieldMaxVarBytes"},
-        {"count at the end", {1, F(11, 0, 4)}, "!lastFieldMaxVarBytes"},
-        {"blob without count", {1, F(6, 0, 0)}, "lastFieldMaxVarBytes && "},
-        {"int of 5 bytes", {1, F(4, 0, 5)}, "cmdBytes <= sizeof"},
-        {"blob above the field limit", {1, F(5, 0, 513)}, "cmdBytes <= maxFieldBytes"},
-        {"two structs", {1, F(12, 0, 2), F(0, 0, 0), F(12, 0, 2), F(0, 0, 0)}, "!structCmdStartBytes"},
-        {"struct of 129", {1, F(12, 0, 129), F(0, 0, 0)}, "structMaxCount <= MSG_FIELD_MAX_STRUCT_COUNT"},
-        {"empty struct item", {1, F(12, 0, 2)}, "structItemBytes"},
+        {"odd string", {1, MsgFieldMake(7, 1, 15)}, "strChars & "},
+        {"string with shift 0", {1, MsgFieldMake(7, 0, 16)}, "== sizeof\\(wchar\\)"},
+        {"count not followed by its blob",
+         {1, MsgFieldMake(11, 0, 4), MsgFieldMake(0, 0, 0), MsgFieldMake(6, 0, 0)},
+         "!lastFieldMaxVarBytes"},
+        {"count at the end", {1, MsgFieldMake(11, 0, 4)}, "!lastFieldMaxVarBytes"},
+        {"blob without count", {1, MsgFieldMake(6, 0, 0)}, "lastFieldMaxVarBytes && "},
+        {"int of 5 bytes", {1, MsgFieldMake(4, 0, 5)}, "cmdBytes <= sizeof"},
+        {"blob above the field limit", {1, MsgFieldMake(5, 0, 513)}, "cmdBytes <= maxFieldBytes"},
+        {"two structs",
+         {1, MsgFieldMake(12, 0, 2), MsgFieldMake(0, 0, 0), MsgFieldMake(12, 0, 2), MsgFieldMake(0, 0, 0)},
+         "!structCmdStartBytes"},
+        {"struct of 129",
+         {1, MsgFieldMake(12, 0, 129), MsgFieldMake(0, 0, 0)},
+         "structMaxCount <= MSG_FIELD_MAX_STRUCT_COUNT"},
+        {"empty struct item", {1, MsgFieldMake(12, 0, 2)}, "structItemBytes"},
         {"type 13", {1, 13}, "No valid case"},
     };
     for (const Case& c : cases) {
@@ -62,7 +70,7 @@ TEST(MsgChannelDeathTest, BadDescriptionsAreFatal) {
 }
 
 void RegisterOneTwice() {
-    static const uint32_t one[] = {5, F(0, 0, 0)};
+    static const uint32_t one[] = {5, MsgFieldMake(0, 0, 0)};
     static const MsgSendDesc first[] = {{one, 2}};
     MsgChannelRegister(100, nullptr, first, 1, nullptr, 0);
     MsgChannelRegister(100, nullptr, first, 1, nullptr, 0);
@@ -70,9 +78,9 @@ void RegisterOneTwice() {
 
 TEST(MsgChannelDeathTest, RegistrationChecksAreFatal) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    static const uint32_t one[] = {5, F(0, 0, 0)};
+    static const uint32_t one[] = {5, MsgFieldMake(0, 0, 0)};
     // 21 items of 512 bytes: above MSG_MAX_BUFFER_SIZE.
-    static const uint32_t huge[] = {6, F(12, 0, 20), F(5, 0, 512)};
+    static const uint32_t huge[] = {6, MsgFieldMake(12, 0, 20), MsgFieldMake(5, 0, 512)};
     static const MsgSendDesc twice[] = {{one, 2}, {one, 2}};
     static const MsgSendDesc tooBig[] = {{huge, 3}};
     static const MsgRecvDesc noHandler[] = {{one, 2, nullptr}};
@@ -83,9 +91,9 @@ TEST(MsgChannelDeathTest, RegistrationChecksAreFatal) {
 }
 
 TEST(MsgChannel, TablesOfTwoModulesMergeWithGaps) {
-    static const uint32_t a[] = {2, F(0, 0, 0)};
-    static const uint32_t b[] = {9, F(5, 0, 100)};
-    static const uint32_t c[] = {4, F(7, 1, 64)};
+    static const uint32_t a[] = {2, MsgFieldMake(0, 0, 0)};
+    static const uint32_t b[] = {9, MsgFieldMake(5, 0, 100)};
+    static const uint32_t c[] = {4, MsgFieldMake(7, 1, 64)};
     static const MsgSendDesc sendA[] = {{a, 2}};
     static const MsgSendDesc sendB[] = {{b, 2}};
     static const MsgRecvDesc recvA[] = {{c, 2, Accept}};
@@ -116,7 +124,7 @@ TEST(MsgChannel, TablesOfTwoModulesMergeWithGaps) {
 TEST(MsgChannel, OwnersKeepSeparateChannelsAndFieldLimits) {
     static const int owner = 0;
     // A 4096-byte blob may be received by the client but sent only by an owner.
-    static const uint32_t big[] = {1, F(5, 0, 4096)};
+    static const uint32_t big[] = {1, MsgFieldMake(5, 0, 4096)};
     static const MsgSendDesc send[] = {{big, 2}};
     static const MsgRecvDesc recv[] = {{big, 2, Accept}};
     MsgChannelRegister(102, nullptr, nullptr, 0, recv, 1);
@@ -134,7 +142,7 @@ TEST(MsgChannel, OwnersKeepSeparateChannelsAndFieldLimits) {
 
 TEST(MsgChannelDeathTest, ClientSendFieldLimitIs512) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    static const uint32_t big[] = {1, F(5, 0, 513)};
+    static const uint32_t big[] = {1, MsgFieldMake(5, 0, 513)};
     static const MsgSendDesc send[] = {{big, 2}};
     EXPECT_DEATH(MsgChannelRegister(103, nullptr, send, 1, nullptr, 0), "cmdBytes <= maxFieldBytes");
 }

@@ -8,22 +8,25 @@
 
 namespace {
 
-constexpr uint32_t F(uint32_t type, uint32_t shift, uint32_t count) {
-    return MsgFieldMake(type, shift, count);
-}
-
 constexpr uint32_t CHANNEL = 120;
 
 // Message 10 holds every field type; its struct item is a 2-byte int and a string of 4.
-const uint32_t s_every[] = {10,          F(0, 0, 0),  F(1, 0, 0), F(2, 0, 0),  F(3, 0, 0),  F(4, 0, 1),
-                            F(4, 0, 2),  F(8, 0, 4),  F(5, 0, 3), F(9, 0, 2),  F(11, 2, 4), F(6, 0, 0),
-                            F(11, 0, 5), F(10, 0, 0), F(7, 1, 8), F(12, 0, 3), F(4, 0, 2),  F(7, 1, 4)};
-const uint32_t s_string16[] = {11, F(7, 1, 16)};
-const uint32_t s_bigA[] = {12, F(5, 0, 512), F(5, 0, 512), F(5, 0, 434)}; // 1,460 bytes on the wire
-const uint32_t s_bigB[] = {13, F(5, 0, 512), F(5, 0, 512), F(5, 0, 433)}; // 1,459
+const uint32_t s_every[] = {10,
+                            MsgFieldMake(0, 0, 0),  MsgFieldMake(1, 0, 0),  MsgFieldMake(2, 0, 0),
+                            MsgFieldMake(3, 0, 0),  MsgFieldMake(4, 0, 1),  MsgFieldMake(4, 0, 2),
+                            MsgFieldMake(8, 0, 4),  MsgFieldMake(5, 0, 3),  MsgFieldMake(9, 0, 2),
+                            MsgFieldMake(11, 2, 4), MsgFieldMake(6, 0, 0),  MsgFieldMake(11, 0, 5),
+                            MsgFieldMake(10, 0, 0), MsgFieldMake(7, 1, 8),  MsgFieldMake(12, 0, 3),
+                            MsgFieldMake(4, 0, 2),  MsgFieldMake(7, 1, 4)};
+const uint32_t s_string16[] = {11, MsgFieldMake(7, 1, 16)};
+const uint32_t s_bigA[] = {12, MsgFieldMake(5, 0, 512), MsgFieldMake(5, 0, 512),
+                           MsgFieldMake(5, 0, 434)}; // 1,460 bytes on the wire
+const uint32_t s_bigB[] = {13, MsgFieldMake(5, 0, 512), MsgFieldMake(5, 0, 512),
+                           MsgFieldMake(5, 0, 433)}; // 1,459
 const uint32_t s_idOnly[] = {14};
-const uint32_t s_failing[] = {15, F(0, 0, 0)};
-const uint32_t s_list[] = {16, F(4, 0, 2), F(4, 0, 1), F(12, 0, 64), F(4, 0, 4)};
+const uint32_t s_failing[] = {15, MsgFieldMake(0, 0, 0)};
+const uint32_t s_list[] = {16, MsgFieldMake(4, 0, 2), MsgFieldMake(4, 0, 1), MsgFieldMake(12, 0, 64),
+                           MsgFieldMake(4, 0, 4)};
 
 // What the server end received.
 struct Received {

@@ -15,14 +15,10 @@
 
 namespace {
 
-constexpr uint32_t F(uint32_t type, uint32_t shift, uint32_t count) {
-    return MsgFieldMake(type, shift, count);
-}
-
-constexpr uint32_t CHANNEL = 130;
+constexpr uint32_t CONN_CHANNEL = 130;
 
 // Message 1: a word and a string, sent both ways.
-const uint32_t s_hello[] = {1, F(0, 0, 0), F(7, 1, 16)};
+const uint32_t s_hello[] = {1, MsgFieldMake(0, 0, 0), MsgFieldMake(7, 1, 16)};
 struct Hello {
     uint32_t id;
     uint32_t value;
@@ -58,7 +54,7 @@ int Ready(void*, uint32_t error) {
     return 1;
 }
 
-const MsgSendDesc s_send[] = {{s_hello, 3}};
+const MsgSendDesc s_helloSend[] = {{s_hello, 3}};
 const MsgRecvDesc s_clientRecv[] = {{s_hello, 3, ClientGot}};
 const MsgRecvDesc s_serverRecv[] = {{s_hello, 3, ServerGot}};
 
@@ -73,12 +69,12 @@ protected:
     void SetUp() override {
         MsgKeyTest::SetUp();
         s_log = &m_log;
-        MsgChannelRegister(CHANNEL, nullptr, s_send, 1, s_clientRecv, 1);
-        MsgChannelRegister(CHANNEL, MsgTestServerOwner(), s_send, 1, s_serverRecv, 1);
+        MsgChannelRegister(CONN_CHANNEL, nullptr, s_helloSend, 1, s_clientRecv, 1);
+        MsgChannelRegister(CONN_CHANNEL, MsgTestServerOwner(), s_helloSend, 1, s_serverRecv, 1);
     }
     void TearDown() override {
-        MsgChannelUnregister(CHANNEL, nullptr);
-        MsgChannelUnregister(CHANNEL, MsgTestServerOwner());
+        MsgChannelUnregister(CONN_CHANNEL, nullptr);
+        MsgChannelUnregister(CONN_CHANNEL, MsgTestServerOwner());
         s_log = nullptr;
         MsgKeyTest::TearDown();
     }
@@ -106,7 +102,7 @@ int ServerGot(const void* msg, void*) {
 TEST_F(MsgConnTest, SeedWithDataInOneReadDecodesInThatCall) {
     const Hello first = MakeHello(41, u"welcome");
     PeerServerOptions options = {PEER_SEED_WITH_DATA, 0, &first, sizeof(first)};
-    CConnPair pair(&m_material, CHANNEL, options, Ready);
+    CConnPair pair(&m_material, CONN_CHANNEL, options, Ready);
     ASSERT_EQ(pair.ToServer(), 1);
     ASSERT_EQ(MsgCapture::s_writes[1].size(), 1u); // one write: the seed record and the message
     EXPECT_EQ(MsgCapture::s_writes[1][0].size(), 22u + 2 + 4 + 2 + 14);
@@ -132,7 +128,7 @@ TEST_F(MsgConnTest, HandshakeRepliesThatDrop) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         m_log.ready.clear();
-        CConnPair pair(&m_material, CHANNEL, c.options, Ready);
+        CConnPair pair(&m_material, CONN_CHANNEL, c.options, Ready);
         ASSERT_EQ(pair.ToServer(), 1);
         EXPECT_EQ(pair.ToClient(), 0);
         EXPECT_EQ(m_log.ready, c.ready);
@@ -145,7 +141,7 @@ TEST_F(MsgConnTest, HandshakeRepliesThatDrop) {
 }
 
 TEST_F(MsgConnTest, SilenceLeavesTheHandshakeWaiting) {
-    CConnPair pair(&m_material, CHANNEL, {PEER_SEED_SILENT, 0, nullptr, 0}, Ready);
+    CConnPair pair(&m_material, CONN_CHANNEL, {PEER_SEED_SILENT, 0, nullptr, 0}, Ready);
     ASSERT_EQ(pair.ToServer(), 1);
     EXPECT_TRUE(MsgCapture::s_writes[1].empty());
     EXPECT_EQ(MsgConnGetMode(pair.client), MSGCONN_MODE_HANDSHAKE);
@@ -170,7 +166,7 @@ TEST_F(MsgConnTest, MalformedHandshakeRecordsDrop) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         m_log.ready.clear();
-        CConnPair pair(&m_material, CHANNEL, {}, Ready);
+        CConnPair pair(&m_material, CONN_CHANNEL, {}, Ready);
         EXPECT_EQ(MsgConnRecv(pair.client, c.bytes.data(), (unsigned)c.bytes.size(), nullptr), 0);
         EXPECT_TRUE(m_log.ready.empty());
         EXPECT_EQ(MsgConnRecv(pair.client, "\x01", 1, nullptr), 0); // and stays dropped
@@ -178,7 +174,7 @@ TEST_F(MsgConnTest, MalformedHandshakeRecordsDrop) {
 }
 
 TEST_F(MsgConnTest, BothDirectionsStartAtTheSameKeystreamPosition) {
-    CConnPair pair(&m_material, CHANNEL);
+    CConnPair pair(&m_material, CONN_CHANNEL);
     ASSERT_TRUE(pair.Handshake());
     const Hello hello = MakeHello(7, u"same");
     MsgConnSendStruct(pair.client, sizeof(hello), &hello);
@@ -201,8 +197,8 @@ TEST_F(MsgConnTest, BothDirectionsStartAtTheSameKeystreamPosition) {
 
 TEST_F(MsgConnTest, KeyRecordCarriesThePublicValue) {
     const uint8_t seed[20] = {5, 4, 3, 2, 1};
-    MsgConn* conn = MsgConnCreate(MsgCapture::Client(), CHANNEL, nullptr, MSG_KEY_BLOB_BYTES, m_material.blob,
-                                  sizeof(seed), seed);
+    MsgConn* conn = MsgConnCreate(MsgCapture::Client(), CONN_CHANNEL, nullptr, MSG_KEY_BLOB_BYTES,
+                                  m_material.blob, sizeof(seed), seed);
     ASSERT_TRUE(conn);
     const std::string record = MsgCapture::Take(0);
     BigNum shared, publicValue;
@@ -220,7 +216,8 @@ TEST_F(MsgConnTest, KeyRecordCarriesThePublicValue) {
 TEST_F(MsgConnTest, DestroyClearsTheConnectionTableEntry) {
     PropContext* context = PropContextCreate(0);
     PropContextSet(context);
-    MsgConn* conn = MsgConnCreate(nullptr, CHANNEL, nullptr, MSG_KEY_BLOB_BYTES, m_material.blob, 0, nullptr);
+    MsgConn* conn =
+        MsgConnCreate(nullptr, CONN_CHANNEL, nullptr, MSG_KEY_BLOB_BYTES, m_material.blob, 0, nullptr);
     ASSERT_TRUE(conn);
     MsgProp* prop = MsgPropGet();
     ASSERT_TRUE(prop);
@@ -259,7 +256,7 @@ struct ClientEnd {
         case IO_SOCKET_CONNECTED:
             *userParam = end;
             end->sock = sock;
-            end->conn = MsgConnCreate(sock, CHANNEL, Ready, MSG_KEY_BLOB_BYTES, end->blob, 0, nullptr);
+            end->conn = MsgConnCreate(sock, CONN_CHANNEL, Ready, MSG_KEY_BLOB_BYTES, end->blob, 0, nullptr);
             // No connection: the owner closes the socket, as the account-server client will.
             if (!end->conn) IoSocketClose(sock);
             end->changed.notify_all();
@@ -312,7 +309,7 @@ protected:
 TEST_F(MsgConnSocketTest, MessagesCrossBothWays) {
     const PeerServerOptions options = {};
     PeerListener* listener =
-        PeerListenerCreate(&m_material, CHANNEL, MsgTestServerOwner(), &options, nullptr);
+        PeerListenerCreate(&m_material, CONN_CHANNEL, MsgTestServerOwner(), &options, nullptr);
     ClientEnd end;
     Connect(&end, listener);
     ASSERT_TRUE(m_log.WaitFor(m_log.clientGot, 0));
@@ -366,7 +363,7 @@ TEST_F(MsgConnSocketTest, HandshakeOutcomes) {
         m_log.ready.clear();
         m_log.clientGot.clear();
         PeerListener* listener =
-            PeerListenerCreate(&m_material, CHANNEL, MsgTestServerOwner(), &c.options, nullptr);
+            PeerListenerCreate(&m_material, CONN_CHANNEL, MsgTestServerOwner(), &c.options, nullptr);
         ClientEnd end;
         Connect(&end, listener);
         if (c.dropped) {
@@ -387,7 +384,7 @@ TEST_F(MsgConnSocketTest, HandshakeOutcomes) {
 TEST_F(MsgConnSocketTest, BadKeyBlobGivesNoConnection) {
     const PeerServerOptions options = {};
     PeerListener* listener =
-        PeerListenerCreate(&m_material, CHANNEL, MsgTestServerOwner(), &options, nullptr);
+        PeerListenerCreate(&m_material, CONN_CHANNEL, MsgTestServerOwner(), &options, nullptr);
     PeerKeyMaterial spoiled = m_material;
     spoiled.blob[0] = 2; // version 2
     ClientEnd end;

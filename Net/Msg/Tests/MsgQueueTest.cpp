@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr uint32_t CHANNEL = 140;
-const uint32_t s_idOnly[] = {3};
-const MsgSendDesc s_send[] = {{s_idOnly, 1}};
+constexpr uint32_t QUEUE_CHANNEL = 140;
+const uint32_t s_queuedMessage[] = {3};
+const MsgSendDesc s_queueSend[] = {{s_queuedMessage, 1}};
 
 // Starts the fake clock a little before a 32-bit wrap, at a multiple of 512 ms plus offset.
 class MsgClockTest : public MsgKeyTest {
@@ -24,16 +24,16 @@ protected:
         static uint32_t s_start = 0xFFF00000;
         s_start += 0x10000;
         PlatClockFakeStart(s_start, 0);
-        MsgChannelRegister(CHANNEL, nullptr, s_send, 1, nullptr, 0);
+        MsgChannelRegister(QUEUE_CHANNEL, nullptr, s_queueSend, 1, nullptr, 0);
     }
     void TearDown() override {
-        MsgChannelUnregister(CHANNEL, nullptr);
+        MsgChannelUnregister(QUEUE_CHANNEL, nullptr);
         PlatClockFakeStop();
         MsgKeyTest::TearDown();
     }
     // An encrypted client connection with its output captured (the server end is not needed).
     MsgConn* Connection() {
-        MsgConn* conn = MsgConnAlloc(MsgCapture::Client(), CHANNEL, nullptr);
+        MsgConn* conn = MsgConnAlloc(MsgCapture::Client(), QUEUE_CHANNEL, nullptr);
         const uint8_t key[20] = {1};
         MsgConnStartCipher(conn, key);
         return conn;
@@ -148,7 +148,7 @@ void TableOfTwo() {
 
 TEST(MsgPropDeathTest, RemovingAnotherConnectionIsFatal) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    MsgConn* other = (MsgConn*)&s_send;
+    MsgConn* other = (MsgConn*)&s_queueSend;
     EXPECT_DEATH((TableOfTwo(), MsgPropRemoveConn(other, 1)), "prop->msgConns\\[playerId\\] == msgConn");
     EXPECT_DEATH((TableOfTwo(), MsgPropRemoveConn(other, 5)), "index < m_count");
 }

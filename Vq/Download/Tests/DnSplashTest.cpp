@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr unsigned KEY_DOWN = 14, KEY_UP = 15, ENTER = 20;
+constexpr unsigned EVENT_KEY_DOWN = 14, EVENT_KEY_UP = 15, KEY_ENTER = 20;
 
 unsigned s_screenWidth, s_screenHeight;
 
@@ -31,18 +31,18 @@ void FakeScreen(unsigned* width, unsigned* height) {
     *height = s_screenHeight;
 }
 
-std::vector<std::string> s_errors;
+std::vector<std::string> s_loggedErrors;
 
 unsigned CaptureErrors(unsigned severity, const wchar* text) {
     if (severity != LOG_ERROR) return 0;
     std::string line;
     for (; *text; ++text) line += (char)*text;
-    s_errors.push_back(line);
+    s_loggedErrors.push_back(line);
     return 0;
 }
 
 // An embedded text as the window shows it: UTF-8, formatted with its numbers into 64 characters.
-std::string Shown(unsigned index, ...) {
+std::string ShownText(unsigned index, ...) {
     wchar text[64];
     va_list args;
     va_start(args, index);
@@ -59,7 +59,7 @@ const DnControl* Find(const DnDialog& dialog, uint32_t id) {
     return nullptr;
 }
 
-std::string Text(const DnDialog& dialog, uint32_t id) {
+std::string ControlText(const DnDialog& dialog, uint32_t id) {
     const DnControl* c = Find(dialog, id);
     return c && !c->data.empty() ? std::string((const char*)c->data.data()) : std::string("<none>");
 }
@@ -89,7 +89,7 @@ protected:
         s_screenWidth = 1000;
         s_screenHeight = 700;
         DnSplashTestSetScreenSize(FakeScreen);
-        s_errors.clear();
+        s_loggedErrors.clear();
         LogAddHandler(CaptureErrors);
     }
     void TearDown() override {
@@ -130,7 +130,7 @@ TEST_F(DnSplash, AScreenTooSmallForTheScaledWindowGetsTheHalfSizedSplash) {
         EXPECT_EQ(status->rect.top, c.status.top);
         EXPECT_EQ(status->rect.right, c.status.right);
         EXPECT_EQ(status->rect.bottom, c.status.bottom);
-        EXPECT_EQ(Text(splash, DN_SPLASH_ID_STATUS), Shown(14));
+        EXPECT_EQ(ControlText(splash, DN_SPLASH_ID_STATUS), ShownText(14));
         // Drawing order: background, logo, the two texts, the bar.
         std::vector<uint32_t> ids;
         for (const DnControl* control : splash.Controls()) ids.push_back(control->id);
@@ -150,25 +150,27 @@ TEST_F(DnSplash, TheStatusShowsBytesRateAndFilesAndChangesAtMostEvery200ms) {
         p.totalBytes += 100000;
         p.currentBytes = p.totalBytes;
         splash.Step(FILECLI_STATE_CONNECTED, &p);
-        if (p.totalBytes == 200000) EXPECT_EQ(Text(splash, DN_SPLASH_ID_STATUS), Shown(18, 195u, 50u));
+        if (p.totalBytes == 200000)
+            EXPECT_EQ(ControlText(splash, DN_SPLASH_ID_STATUS), ShownText(18, 195u, 50u));
     }
-    EXPECT_EQ(Text(splash, DN_SPLASH_ID_STATUS), Shown(17, 1u, 4u, 50u));
-    EXPECT_EQ(Text(splash, DN_SPLASH_ID_FILES), Shown(23, 3u));
+    EXPECT_EQ(ControlText(splash, DN_SPLASH_ID_STATUS), ShownText(17, 1u, 4u, 50u));
+    EXPECT_EQ(ControlText(splash, DN_SPLASH_ID_FILES), ShownText(23, 3u));
 
     // Within 200 ms of the last change nothing changes, unless the bar is full.
     PlatClockFakeAdvance(250);
     p.downloadIndex = 2;
     p.bloatIndex = 2;
     splash.Step(FILECLI_STATE_CONNECTED, &p);
-    EXPECT_EQ(Text(splash, DN_SPLASH_ID_FILES), Shown(22, 1u));
+    EXPECT_EQ(ControlText(splash, DN_SPLASH_ID_FILES), ShownText(22, 1u));
     PlatClockFakeAdvance(100);
     p.currentBytes = p.currentSize = 0;
     p.downloadIndex = 3;
     splash.Step(FILECLI_STATE_CONNECTED, &p);
-    EXPECT_EQ(Text(splash, DN_SPLASH_ID_STATUS), Shown(17, 1u, 4u, 50u)) << "changed within 200 ms";
+    EXPECT_EQ(ControlText(splash, DN_SPLASH_ID_STATUS), ShownText(17, 1u, 4u, 50u))
+        << "changed within 200 ms";
     p.bloatIndex = 3;
     splash.Step(FILECLI_STATE_COMPLETE, &p);
-    EXPECT_EQ(Text(splash, DN_SPLASH_ID_STATUS), Shown(20)) << "100 % is shown at once";
+    EXPECT_EQ(ControlText(splash, DN_SPLASH_ID_STATUS), ShownText(20)) << "100 % is shown at once";
     EXPECT_EQ(Find(splash, DN_SPLASH_ID_FILL)->Value(), 100u);
 }
 
@@ -186,9 +188,9 @@ TEST_F(DnSplash, AConnectFailureBlendsTheBoxOverThePictureAndOkEndsTheWindow) {
     PlatClockFakeAdvance(250);
     EXPECT_EQ(splash.Step(FILECLI_STATE_CONNECT_FAILURE, &p), 1u);
     EXPECT_EQ(splash.view, (uint32_t)DN_SPLASH_VIEW_FAILED);
-    EXPECT_EQ(Text(splash, DN_SPLASH_ID_STATUS), Shown(21));
-    ASSERT_EQ(s_errors.size(), 1u);
-    EXPECT_NE(s_errors[0].find("DnSplashWindow"), std::string::npos);
+    EXPECT_EQ(ControlText(splash, DN_SPLASH_ID_STATUS), ShownText(21));
+    ASSERT_EQ(s_loggedErrors.size(), 1u);
+    EXPECT_NE(s_loggedErrors[0].find("DnSplashWindow"), std::string::npos);
     OsWindowRedraw(&splash);
 
     // Inside the box, away from its text: 0xC0C02040 over the picture.
@@ -210,8 +212,8 @@ TEST_F(DnSplash, AConnectFailureBlendsTheBoxOverThePictureAndOkEndsTheWindow) {
     EXPECT_GT(light, 20u) << "the failure text";
 
     // Enter presses the default OK; the next step ends the window.
-    splash.OnEvent(KEY_DOWN, ENTER, 0, 0, false);
-    splash.OnEvent(KEY_UP, ENTER, 0, 0, false);
+    splash.OnEvent(EVENT_KEY_DOWN, KEY_ENTER, 0, 0, false);
+    splash.OnEvent(EVENT_KEY_UP, KEY_ENTER, 0, 0, false);
     EXPECT_EQ(splash.view, (uint32_t)DN_SPLASH_VIEW_ACKNOWLEDGED);
     EXPECT_EQ(splash.Step(FILECLI_STATE_CONNECT_FAILURE, &p), 0u);
 }
@@ -248,7 +250,7 @@ TEST_F(DnSplash, TheLoopFetchesTheStartupFilesOnceAndAnswersWhetherTheClientStar
         fake.programFileId = c.programFileId;
         fake.programState = c.programState;
         fake.taskStates[1] = c.manifestState;
-        s_errors.clear();
+        s_loggedErrors.clear();
         EXPECT_EQ(DnSplashUpdateLoop(0, c.image, 0, 0), c.result);
         ASSERT_EQ(fake.requests.size(), c.requestFlags ? 1u : 0u);
         if (c.requestFlags) {
@@ -260,7 +262,7 @@ TEST_F(DnSplash, TheLoopFetchesTheStartupFilesOnceAndAnswersWhetherTheClientStar
         EXPECT_EQ(fake.nextTask, c.requestFlags ? 2u : 1u) << "the program file is never asked for";
         // A run that lets the client start keeps the window for the client start to close.
         EXPECT_EQ(DnSplashGet() != nullptr, c.result == 1);
-        EXPECT_EQ(s_errors.empty(), c.result == 1 || c.image);
+        EXPECT_EQ(s_loggedErrors.empty(), c.result == 1 || c.image);
         DnSplashDestroy();
     }
 }
@@ -376,8 +378,8 @@ TEST(DnInstallWindow, TheOptionsFollowTheOfferAndEachGivesItsAnswer) {
         EXPECT_EQ(std::string((const char*)path->data.data()), "/opt/games/Vq");
 
         // The first option has the focus: Enter takes it; a click takes any other.
-        dialog.OnEvent(KEY_DOWN, ENTER, 0, 0, false);
-        dialog.OnEvent(KEY_UP, ENTER, 0, 0, false);
+        dialog.OnEvent(EVENT_KEY_DOWN, KEY_ENTER, 0, 0, false);
+        dialog.OnEvent(EVENT_KEY_UP, KEY_ENTER, 0, 0, false);
         EXPECT_EQ(dialog.result, c.uninstallOnly ? 1 : 0);
         const DnRect last = optionControls.back()->rect;
         dialog.OnEvent(18, 0, last.left + 5, last.top + 5, false);

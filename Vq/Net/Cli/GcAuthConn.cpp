@@ -19,7 +19,7 @@ GcAuthConn* s_authConn; // the account connection: the first whose server said h
 uint32_t s_handshakes;
 uint32_t s_helloValue;
 uint32_t s_language;
-MsgQueue* s_queue;
+MsgQueue* s_authQueue;
 
 constexpr float KEEP_ALIVE_SECONDS = 120.0f;
 
@@ -46,7 +46,7 @@ int OnReady(void* param, uint32_t error) {
     if (s_language) GcAuthCmdSendLanguage(auth->conn, s_language);
     MsgConnFlushPending(auth->conn);
     MsgConnSetDelay(auth->conn, 0);
-    if (s_queue) MsgConnSetQueue(auth->conn, s_queue);
+    if (s_authQueue) MsgConnSetQueue(auth->conn, s_authQueue);
     return 1;
 }
 
@@ -63,7 +63,7 @@ void Forget(GcAuthConn* auth, bool report) {
     GcPostLoginState();
 }
 
-int OnConnected(const GcConnectedRecord* posted, void** object) {
+int OnAuthConnected(const GcConnectedRecord* posted, void** object) {
     if (s_authConn) return 0;
     GcAuthConn* auth = new (MemAlloc(sizeof(GcAuthConn), MEM_FLAG_ZERO, __FILE__, __LINE__)) GcAuthConn;
     auth->id = posted->serial;
@@ -103,7 +103,7 @@ int GcAuthConnProc(unsigned code, const void* data, unsigned bytes, void** objec
         return 0;
     }
     case GC_CONN_CONNECTED:
-        return OnConnected((const GcConnectedRecord*)data, object);
+        return OnAuthConnected((const GcConnectedRecord*)data, object);
     case GC_CONN_LOST:
         if (auth) Forget(auth, true);
         return 0;
@@ -150,7 +150,7 @@ GcAuthConn* GcAuthGetConn() {
 }
 
 void GcAuthSetQueue(MsgQueue* queue) {
-    s_queue = queue;
+    s_authQueue = queue;
 }
 
 void GcAuthShutdown() {
@@ -159,7 +159,7 @@ void GcAuthShutdown() {
     s_handshakes = 0;
     s_helloValue = 0;
     s_language = 0;
-    s_queue = nullptr;
+    s_authQueue = nullptr;
 }
 
 uint32_t GcAuthGetLanguage() {

@@ -57,7 +57,7 @@ constexpr uint32_t SET_NONE = 1;
 
 // Guarded by s_lock: shared with the workers and the lookup thread.
 CPlatCritSect s_lock;
-EventContext* s_context;
+EventContext* s_connContext;
 uint32_t s_port;
 uint32_t s_currentSet = SET_NONE;
 uint32_t s_lookupMask;
@@ -154,10 +154,10 @@ void OnLookup(void* param, const wchar*, unsigned count, const NetAddr* addrs) {
     const uint32_t set = (uint32_t)(unsigned_ptr)param;
     CConnLock lock;
     s_lookupMask &= ~(1u << set);
-    if (set == s_currentSet && s_context) {
+    if (set == s_currentSet && s_connContext) {
         s_authAddrs.Assign(addrs, count);
         StartAuthAttempt();
-        EventPost(s_context, 0, GC_REC_LOOKUP_DONE, nullptr, 0);
+        EventPost(s_connContext, 0, GC_REC_LOOKUP_DONE, nullptr, 0);
     }
     --s_liveCount;
 }
@@ -179,7 +179,7 @@ void StartLookup() {
 uint32_t OnConnectFailed(IoConnectInfo* info) {
     GcConnRec* record = (GcConnRec*)info->userValue;
     if (record == s_authAttempt) s_authAttempt = nullptr;
-    if (s_context) {
+    if (s_connContext) {
         if (record->retries) {
             --record->retries;
             LogMsg(LOG_ERROR, "Retrying %s server connection",
@@ -189,7 +189,7 @@ uint32_t OnConnectFailed(IoConnectInfo* info) {
             return 0;
         }
         const uint32_t protocol = record->protocol;
-        EventPost(s_context, 0, GC_REC_CONNECT_FAILED, &protocol, sizeof(protocol));
+        EventPost(s_connContext, 0, GC_REC_CONNECT_FAILED, &protocol, sizeof(protocol));
     }
     memset(&s_preferred, 0, sizeof(s_preferred));
     Release(record);
@@ -204,7 +204,7 @@ uint32_t OnConnected(NtSocket* sock, IoConnectInfo* info, void** userParam) {
     GcConnectedRecord posted = {record->serial,   record->serial, record->addr,
                                 record->protocol, record->serial, {}};
     GmRandomFill(sizeof(posted.random), posted.random);
-    if (!s_context || !EventPost(s_context, 0, GC_REC_CONNECTED, &posted, sizeof(posted))) {
+    if (!s_connContext || !EventPost(s_connContext, 0, GC_REC_CONNECTED, &posted, sizeof(posted))) {
         // Why: nobody will read this socket; closing it brings the notification that frees the record.
         IoSocketClose(sock);
         return 0;
@@ -224,14 +224,14 @@ uint32_t Notify(NtSocket* sock, unsigned code, void* info, void** userParam) {
     case IO_SOCKET_CLOSED: {
         GcConnRec* record = (GcConnRec*)*userParam;
         if (record == s_authAttempt) s_authAttempt = nullptr;
-        if (s_context) EventPost(s_context, record->serial, GC_REC_LOST, nullptr, 0);
+        if (s_connContext) EventPost(s_connContext, record->serial, GC_REC_LOST, nullptr, 0);
         Release(record);
         return 0;
     }
     case IO_SOCKET_DATA: {
         IoSocketReadInfo* read = (IoSocketReadInfo*)info;
         GcConnRec* record = (GcConnRec*)*userParam;
-        if (!s_context || !EventPost(s_context, record->serial, GC_REC_DATA, read->data, read->bytes))
+        if (!s_connContext || !EventPost(s_connContext, record->serial, GC_REC_DATA, read->data, read->bytes))
             return 0;
         read->consumed = read->bytes;
         return 1;
@@ -326,7 +326,7 @@ void GcConnInitialize(EventContext* context, uint32_t port) {
     uint32_t seed;
     GmRandomFill32(&seed);
     CConnLock lock;
-    s_context = context;
+    s_connContext = context;
     s_port = port;
     s_random.Initialize(seed);
     s_currentSet = SET_NONE;
@@ -337,7 +337,7 @@ void GcConnShutdown() {
         CConnLock lock;
         for (GcServerConn* conn = s_serverConns.Ptr(); conn != s_serverConns.Term(); ++conn)
             if (conn->record && conn->record->socket) IoSocketClose(conn->record->socket);
-        s_context = nullptr;
+        s_connContext = nullptr;
     }
     IoAddrLookupCancel(OnLookup, 0);
     IoSocketConnectCancel(Notify, 0);

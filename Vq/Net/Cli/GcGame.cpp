@@ -219,7 +219,7 @@ void SendSystemReport() {
     MsgConnSendStruct(s_conn, sizeof(platform), &platform);
 }
 
-int OnReady(void*, uint32_t error) {
+int OnGameConnReady(void*, uint32_t error) {
     if (!GcTransComplete(s_transId, error)) return 0;
     MsgConnSetDelay(s_conn, 0);
     if (MsgQueue* queue = GcGetQueue()) MsgConnSetQueue(s_conn, queue);
@@ -232,13 +232,13 @@ int OnReady(void*, uint32_t error) {
     return 1;
 }
 
-int OnConnected(const GcConnectedRecord* posted) {
+int OnGameConnected(const GcConnectedRecord* posted) {
     // Why: the connection was given up (closed or cancelled) while the connect ran.
     if (s_error) return 0;
     s_serial = posted->serial;
     unsigned blobBytes = 0;
     const uint8_t* blob = MsgGetServerKeyBlob(&blobBytes);
-    s_conn = MsgConnCreate(GcConnSocket(posted->serial), MSG_CHANNEL_GAME, OnReady, blobBytes, blob,
+    s_conn = MsgConnCreate(GcConnSocket(posted->serial), MSG_CHANNEL_GAME, OnGameConnReady, blobBytes, blob,
                            sizeof(posted->random), posted->random);
     if (!s_conn) {
         LogMsg(LOG_ERROR, "GcGameConnProc: no message connection (key material missing or bad); closed");
@@ -261,8 +261,8 @@ void OnClosed() {
 
 // ---- Channel 0 ----
 
-constexpr uint32_t U32 = MsgFieldMake(MSG_FIELD_TYPE_INT, 0, 4);
-constexpr uint32_t Str(uint32_t chars) {
+constexpr uint32_t FIELD_U32 = MsgFieldMake(MSG_FIELD_TYPE_INT, 0, 4);
+constexpr uint32_t FieldStr(uint32_t chars) {
     return MsgFieldMake(MSG_FIELD_TYPE_WSTRING, 1, chars);
 }
 
@@ -301,25 +301,27 @@ int RecvLatency(const void* msg, void*) {
     return 1;
 }
 
-const uint32_t s_send8[] = {8};
-const uint32_t s_send9[] = {9, U32, U32};
-const MsgSendDesc s_sendMsgs[] = {{s_send8, 1}, {s_send9, 3}};
+const uint32_t s_gameSend8[] = {8};
+const uint32_t s_gameSend9[] = {9, FIELD_U32, FIELD_U32};
+const MsgSendDesc s_gameSendMsgs[] = {{s_gameSend8, 1}, {s_gameSend9, 3}};
 
-const uint32_t s_recv10[] = {10, U32, U32};
-const uint32_t s_recv11[] = {11, U32};
-const uint32_t s_recv12[] = {12};
-const uint32_t s_recv13[] = {13, U32};
-const uint32_t s_recv14[] = {14, U32, U32, Str(256), Str(256)};
-const MsgRecvDesc s_recvMsgs[] = {
-    {s_recv10, 3, RecvTransComplete}, {s_recv11, 2, RecvSessionEnd}, {s_recv12, 1, RecvFrameTimeQuery},
-    {s_recv13, 2, RecvLatency},       {s_recv14, 5, GcRecvNotice},
+const uint32_t s_gameRecv10[] = {10, FIELD_U32, FIELD_U32};
+const uint32_t s_gameRecv11[] = {11, FIELD_U32};
+const uint32_t s_gameRecv12[] = {12};
+const uint32_t s_gameRecv13[] = {13, FIELD_U32};
+const uint32_t s_gameRecv14[] = {14, FIELD_U32, FIELD_U32, FieldStr(256), FieldStr(256)};
+const MsgRecvDesc s_gameRecvMsgs[] = {
+    {s_gameRecv10, 3, RecvTransComplete},  {s_gameRecv11, 2, RecvSessionEnd},
+    {s_gameRecv12, 1, RecvFrameTimeQuery}, {s_gameRecv13, 2, RecvLatency},
+    {s_gameRecv14, 5, GcRecvNotice},
 };
 
 } // namespace
 
 void GcGameRegister() {
-    MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, s_sendMsgs, sizeof(s_sendMsgs) / sizeof(*s_sendMsgs),
-                       s_recvMsgs, sizeof(s_recvMsgs) / sizeof(*s_recvMsgs));
+    MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, s_gameSendMsgs,
+                       sizeof(s_gameSendMsgs) / sizeof(*s_gameSendMsgs), s_gameRecvMsgs,
+                       sizeof(s_gameRecvMsgs) / sizeof(*s_gameRecvMsgs));
 }
 
 void GcGameUnregister() {
@@ -333,7 +335,7 @@ int GcGameConnProc(unsigned code, const void* data, unsigned bytes, void**) {
         s_transId = 0;
         return 0;
     case GC_CONN_CONNECTED:
-        return OnConnected((const GcConnectedRecord*)data);
+        return OnGameConnected((const GcConnectedRecord*)data);
     case GC_CONN_LOST:
         SetError(7);
         if (s_ready) GcPost(GC_REC_GAME_LOST, &s_error, sizeof(s_error));

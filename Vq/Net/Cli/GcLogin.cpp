@@ -178,7 +178,7 @@ void AskToken() {
     GcPortalGetToken(GAME_CODE, alias);
 }
 
-void OnGameAccounts(unsigned bytes, const void* record, const uint16_t detail[4]) {
+void OnPortalGameAccounts(unsigned bytes, const void* record, const uint16_t detail[4]) {
     if (bytes < sizeof(GcPortalAccounts)) {
         LogMsg(LOG_ERROR, "GcOnPortalNotify: a game-account answer of %u bytes; login failed", bytes);
         PostPortalFailure(243, detail, false);
@@ -253,7 +253,7 @@ void GcOnPortalNotify(uint32_t type, unsigned bytes, const void* record) {
         return;
     }
     case PORTAL_NOTIFY_GAME_ACCOUNTS:
-        OnGameAccounts(bytes, record, detail);
+        OnPortalGameAccounts(bytes, record, detail);
         return;
     case 6:
         return;

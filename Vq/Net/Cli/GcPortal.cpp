@@ -20,7 +20,7 @@ namespace {
 
 constexpr unsigned PASSWORD_UTF8_MAX = 202;
 constexpr unsigned PASSWORD_TEXT_CHARS = 4 * ((PASSWORD_UTF8_MAX + 2) / 3) + 4;
-constexpr const char* GAME_CODE = "vq1";
+constexpr const char* REQUEST_GAME_CODE = "vq1";
 
 struct LoginRequest {
     uint32_t serial;
@@ -86,7 +86,7 @@ void DeleteLogin(LoginRequest* login) {
 }
 
 // The record of type with detail and nothing else to say (zero fields after it).
-void Notify(FGcPortalNotify notify, void* user, uint32_t type, const GcPortalDetail& detail) {
+void NotifyDetail(FGcPortalNotify notify, void* user, uint32_t type, const GcPortalDetail& detail) {
     if (type == PORTAL_NOTIFY_SECOND_STEP) {
         const GcPortalSecondStep record = {detail, 0};
         notify(type, sizeof(record), &record, user);
@@ -121,7 +121,7 @@ void Report(PortalCall* call, uint32_t type, unsigned bytes, const void* record)
 void ReportDetail(PortalCall* call, uint32_t type, const GcPortalDetail& detail) {
     FGcPortalNotify notify;
     void* user;
-    if (TakeNotify(call, &notify, &user)) Notify(notify, user, type, detail);
+    if (TakeNotify(call, &notify, &user)) NotifyDetail(notify, user, type, detail);
 }
 
 void ReportError(PortalCall* call, uint32_t type, uint16_t error) {
@@ -223,8 +223,8 @@ void ReportUserId(PortalCall* call, const char* userIdText, uint32_t failureType
 
 void SendLogin(PortalCall* call) {
     LoginRequest* login = call->login;
-    std::string document =
-        Format("<Request>\n\t<GameCode>%s</GameCode>\n\t<LoginName>%s</LoginName>\n", GAME_CODE, login->loginName);
+    std::string document = Format("<Request>\n\t<GameCode>%s</GameCode>\n\t<LoginName>%s</LoginName>\n",
+                                  REQUEST_GAME_CODE, login->loginName);
     if (login->provider[0]) {
         document += Format("\t<Provider>%s</Provider>\n\t<Password>%s</Password>\n", login->provider, login->password);
     } else if (!login->passwordChars && strchr(login->loginName, '\\')) {
@@ -645,7 +645,7 @@ void GcPortalAbort() {
         notify = s_portal.notify;
         user = s_portal.user;
     }
-    if (type != PORTAL_NOTIFIES && notify) Notify(notify, user, type, GcPortalDetail{1, 0, 0, 0});
+    if (type != PORTAL_NOTIFIES && notify) NotifyDetail(notify, user, type, GcPortalDetail{1, 0, 0, 0});
 }
 
 void GcPortalFreeAliases() {

@@ -19,7 +19,7 @@ constexpr uint32_t OP_SHOP_END = 0x8000001F;
 constexpr uint32_t OP_SHOP_PROMOTION = 0x80000020;
 constexpr uint32_t ERROR_CATALOG_FULL = 10;
 
-void Send(std::initializer_list<unsigned_ptr> words) {
+void SendStore(std::initializer_list<unsigned_ptr> words) {
     MsgConnSendArray(GcAuthGetConn()->conn, words.begin(), (unsigned)words.size());
 }
 
@@ -28,7 +28,7 @@ class CShopSessionTrans : public Gc::GcTrans {
 public:
     CShopSessionTrans(uint32_t operation, uint32_t messageId, uint32_t record, const char* name)
         : GcTrans(operation, GC_PROTOCOL_AUTH), m_messageId(messageId), m_record(record), m_name(name) {}
-    void Send() override { ::Send({m_messageId, m_transId}); }
+    void Send() override { ::SendStore({m_messageId, m_transId}); }
     void OnPostEvent() override {
         if (m_error) LogMsg(LOG_PERF, "%s error = %u", m_name, m_error);
         GcPost(m_record, &m_error, sizeof(m_error));
@@ -42,7 +42,7 @@ private:
 class CShopCatalogTrans : public Gc::GcTrans {
 public:
     CShopCatalogTrans() : GcTrans(OP_SHOP_CATALOG, GC_PROTOCOL_AUTH) { memset(&m_event, 0, sizeof(m_event)); }
-    void Send() override { ::Send({39, m_transId}); }
+    void Send() override { ::SendStore({39, m_transId}); }
     void OnPostEvent() override {
         m_event.error = m_error;
         GcPost(56, &m_event, sizeof(m_event));
@@ -80,8 +80,8 @@ public:
         ASSERT(m_platformId);
         memset(&m_event, 0, sizeof(m_event));
         LogMsg(LOG_PERF, "%s transId %u", "Gc::GcAuthCmdSendShopCheckout", m_transId);
-        ::Send({44, m_transId, (unsigned_ptr)&m_platformId, m_value, m_count, (unsigned_ptr)m_values1, m_count,
-                (unsigned_ptr)m_values2});
+        ::SendStore({44, m_transId, (unsigned_ptr)&m_platformId, m_value, m_count, (unsigned_ptr)m_values1,
+                     m_count, (unsigned_ptr)m_values2});
     }
     void OnPostEvent() override {
         m_event.error = m_error;
@@ -108,7 +108,7 @@ public:
     CShopPromotionTrans() : GcTrans(OP_SHOP_PROMOTION, GC_PROTOCOL_AUTH) { memset(&m_event, 0, sizeof(m_event)); }
     void Send() override {
         memset(&m_event, 0, sizeof(m_event));
-        ::Send({53, m_transId});
+        ::SendStore({53, m_transId});
     }
     void OnPostEvent() override {
         m_event.error = m_error;

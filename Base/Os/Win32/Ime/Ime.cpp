@@ -72,7 +72,7 @@ unsigned Replace(unsigned start, unsigned end, const wchar* chars, unsigned coun
 }
 
 // A composition string of the back end: characters read (at most MAX_COMP_CHARS), 0 when none.
-unsigned ReadString(uint32_t index, wchar* dest) {
+unsigned ReadComposition(uint32_t index, wchar* dest) {
     int bytes = PlatImeGet()->GetCompositionString(index, dest, MAX_COMP_CHARS * sizeof(wchar));
     if (bytes <= 0) return 0;
     return (unsigned)bytes / sizeof(wchar) > MAX_COMP_CHARS ? MAX_COMP_CHARS
@@ -116,12 +116,12 @@ void UpdateComposition(uint32_t flags) {
     Composition& c = *s_ime.comp;
     wchar chars[MAX_COMP_CHARS];
     if (flags & GCS_RESULTSTR) {
-        const unsigned count = ReadString(GCS_RESULTSTR, chars);
+        const unsigned count = ReadComposition(GCS_RESULTSTR, chars);
         c.start = c.end = Replace(c.start, c.end, chars, count);
         c.composing = false;
     }
     if (!(flags & GCS_COMPSTR)) return;
-    const unsigned count = ReadString(GCS_COMPSTR, chars);
+    const unsigned count = ReadComposition(GCS_COMPSTR, chars);
     if (s_ime.lang == IME_LANG_CHT && !IDENTITY_KNOWN) {
         PostReading(chars, count);
         return;

@@ -8,7 +8,7 @@
 
 namespace {
 
-struct Queue {
+struct RecordQueue {
     TArray<uint8_t> bytes;
     unsigned size;        // record size, fixed by the first write
     unsigned readPos;     // bytes
@@ -17,7 +17,7 @@ struct Queue {
     unsigned side;
 };
 
-Queue s_queue{{}, 0, 0, -1, {0, 0}, 0};
+RecordQueue s_queue{{}, 0, 0, -1, {0, 0}, 0};
 
 void Empty() {
     s_queue.bytes.Trim(0);
@@ -77,7 +77,7 @@ bool OsInputReadMsg(OsMsg* msg) {
 }
 
 void OsInputCompact(HPlatWindow) {
-    Queue& q = s_queue;
+    RecordQueue& q = s_queue;
     q.side ^= 1;
     unsigned drop = q.savedEnd[q.side];
     if (q.readPos > drop) drop = q.readPos;

@@ -34,20 +34,20 @@ constexpr ControlPlace s_places[] = {
 };
 constexpr unsigned s_tabOrder[] = {IN_ID_PATH, IN_ID_TREE, IN_ID_OK, IN_ID_CANCEL};
 
-bool IsSlash(wchar ch) {
+bool IsFolderPathSlash(wchar ch) {
     return ch == u'\\' || ch == u'/';
 }
 
 void StripSlash(wchar* path) {
     unsigned length = StrLen(path);
-    while (length > 1 && IsSlash(path[length - 1])) path[--length] = 0;
+    while (length > 1 && IsFolderPathSlash(path[length - 1])) path[--length] = 0;
 }
 
 // Cuts path back to its parent folder; false when nothing is left to cut.
 bool CutToParent(wchar* path) {
     unsigned length = StrLen(path);
-    while (length && !IsSlash(path[length - 1])) --length;
-    while (length > 1 && IsSlash(path[length - 1])) --length;
+    while (length && !IsFolderPathSlash(path[length - 1])) --length;
+    while (length > 1 && IsFolderPathSlash(path[length - 1])) --length;
     if (!length || length >= StrLen(path)) return false;
     path[length] = 0;
     return true;

@@ -58,7 +58,7 @@ template <typename FChange> void WhereInstalled(FChange change) {
     }
 }
 
-void StripSlash(wchar* path) {
+void StripFolderSlash(wchar* path) {
     unsigned length = StrLen(path);
     while (length > 1 && (path[length - 1] == u'\\' || path[length - 1] == u'/')) path[--length] = 0;
 }
@@ -106,7 +106,7 @@ void BuildList(TArray<CInItem*>* items, const wchar* program, const wchar* file,
                unsigned bytes) {
     wchar folder[MAX_PATH], running[MAX_PATH], path[MAX_PATH];
     PathGetDir(folder, program, MAX_PATH);
-    StripSlash(folder);
+    StripFolderSlash(folder);
     Add(items, InNewFolderItem(0, folder));
     Add(items, InNewProgramItem(0, file, image, bytes));
     Add(items, InNewRegItem(IN_ITEM_ALL_USERS, RegKeyLocalMachine(), MAKER_KEY, u"", nullptr));

@@ -13,7 +13,7 @@
 
 namespace {
 
-void WriteStream(CArcMemDisk& disk, CArcModel* model, uint32_t id, unsigned stream, size_t bytes) {
+void WritePatternStream(CArcMemDisk& disk, CArcModel* model, uint32_t id, unsigned stream, size_t bytes) {
     const Bytes data = ArcPattern(bytes, id * 256 + stream);
     uint32_t index = 0;
     ArchiveStoreWrite(disk.Store(), id, stream, &index, data.data(), (uint32_t)data.size(), 0);
@@ -43,12 +43,12 @@ Bytes TwoGenerations(CArcModel* s1, CArcModel* s2, uint64_t* mft1, uint64_t* mft
     CArcMemDisk disk;
     EXPECT_NE(disk.Open(true), nullptr);
     disk.Pump();
-    WriteStream(disk, s1, 1, 0, 700);
-    WriteStream(disk, s1, 1, 1, 100);
+    WritePatternStream(disk, s1, 1, 0, 700);
+    WritePatternStream(disk, s1, 1, 1, 100);
     disk.Pump();
     *mft1 = CArcImage(disk.Image()).header.mftOffset;
     *s2 = *s1;
-    WriteStream(disk, s2, 2, 0, 1500);
+    WritePatternStream(disk, s2, 2, 0, 1500);
     disk.Pump();
     *mft2 = CArcImage(disk.Image()).header.mftOffset;
     disk.Close();
@@ -71,10 +71,10 @@ OpenResult OpenAndCompare(const Bytes& image, bool writable, const CArcModel& ex
 Bytes ThreeFiles(CArcModel* model) {
     CArcMemDisk disk;
     EXPECT_NE(disk.Open(true), nullptr);
-    WriteStream(disk, model, 1, 0, 600);
-    WriteStream(disk, model, 1, 1, 300);
-    WriteStream(disk, model, 2, 0, 900);
-    WriteStream(disk, model, 3, 0, 40);
+    WritePatternStream(disk, model, 1, 0, 600);
+    WritePatternStream(disk, model, 1, 1, 300);
+    WritePatternStream(disk, model, 2, 0, 900);
+    WritePatternStream(disk, model, 3, 0, 40);
     disk.Close();
     return disk.Image();
 }
@@ -225,7 +225,7 @@ TEST(ArcStoreRepair, DirectoryThatDisagreesWithTheMftIsMended) {
         disk.Pump();
         EXPECT_EQ(ArcCompare(disk, expected), "");
         // Mended for good once the next change is flushed.
-        WriteStream(disk, &expected, 4, 0, 10);
+        WritePatternStream(disk, &expected, 4, 0, 10);
         disk.Close();
         EXPECT_EQ(OpenAndCompare(disk.Image(), false, expected).compare, "");
         EXPECT_EQ(log.Count(LOG_ERROR, "exists in"), c.messages.size());
@@ -236,11 +236,11 @@ TEST(ArcStoreRepair, DamagedStreamFoundByTheFullCheckTakesItsWholeFile) {
     CArcMemDisk disk;
     ASSERT_NE(disk.Open(true), nullptr);
     CArcModel model;
-    WriteStream(disk, &model, 1, 0, 600);
-    WriteStream(disk, &model, 1, 1, 300);
+    WritePatternStream(disk, &model, 1, 0, 600);
+    WritePatternStream(disk, &model, 1, 1, 300);
     ASSERT_TRUE(ArchiveStoreLink(disk.Store(), 0x80000001, 1));
     model.Link(0x80000001, 1);
-    WriteStream(disk, &model, 2, 0, 900);
+    WritePatternStream(disk, &model, 2, 0, 900);
     disk.Close();
 
     CArcImage parts(disk.Image());
@@ -362,7 +362,7 @@ TEST(ArcStoreRepair, MftsThatCannotBeRightAreNeverFollowed) {
                 EXPECT_TRUE(ArcReadStream(disk, records[r].lowestId, records[r].stream, &data));
             }
             // Writes go on without tripping over what was damaged.
-            WriteStream(disk, nullptr, 9, 0, 3000);
+            WritePatternStream(disk, nullptr, 9, 0, 3000);
             ArchiveStoreDelete(disk.Store(), 1);
             ArchiveStoreDelete(disk.Store(), 2);
             ArchiveStoreDelete(disk.Store(), 3);
@@ -377,7 +377,7 @@ TEST(ArcStoreRepair, TruncatedArchivesKeepWhatLiesWhole) {
     ASSERT_NE(disk.Open(true), nullptr);
     CArcModel model;
     for (uint32_t id = 1; id <= 12; ++id) {
-        WriteStream(disk, &model, id, 0, 400 * id);
+        WritePatternStream(disk, &model, id, 0, 400 * id);
         disk.Pump();
     }
     disk.Close();
@@ -402,8 +402,8 @@ TEST(ArcStoreRepair, ProgressRunsToItsTotal) {
     CArcMemDisk disk;
     ASSERT_NE(disk.Open(true), nullptr);
     CArcModel model;
-    WriteStream(disk, &model, 1, 0, 2400000); // the file spans 3 MiB pieces
-    WriteStream(disk, &model, 2, 0, 1000);
+    WritePatternStream(disk, &model, 1, 0, 2400000); // the file spans 3 MiB pieces
+    WritePatternStream(disk, &model, 2, 0, 1000);
     disk.Close();
     Bytes image = disk.Image();
     memset(image.data() + 16, 0, 16);

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t P = GR_FVF_POSITION, PN = GR_FVF_POSITION | GR_FVF_NORMAL;
+constexpr uint32_t FVF_XYZ = GR_FVF_POSITION, FVF_XYZ_NORMAL = GR_FVF_POSITION | GR_FVF_NORMAL;
 constexpr uint32_t STATIC = DDI_CMD_BATCH_DRAW_STATIC;
 
 std::vector<float> Triangles(unsigned count) {
@@ -39,11 +39,11 @@ protected:
         g_stageCore.shaders[3] = {{{{StageModulate(0), StageClose(0)}}}};
         for (uint32_t id = 1; id <= 3; ++id) Validate(id);
         // Triangle counts tell the items apart in the journal: geoset g has g triangles.
-        DrawFakeGeoset(1, P, Triangles(1));
-        DrawFakeGeoset(2, PN, Triangles(2));
-        DrawFakeGeoset(3, P, Triangles(3));
-        DrawFakeGeoset(4, PN, Triangles(4));
-        DrawFakeGeoset(5, P, Triangles(5));
+        DrawFakeGeoset(1, FVF_XYZ, Triangles(1));
+        DrawFakeGeoset(2, FVF_XYZ_NORMAL, Triangles(2));
+        DrawFakeGeoset(3, FVF_XYZ, Triangles(3));
+        DrawFakeGeoset(4, FVF_XYZ_NORMAL, Triangles(4));
+        DrawFakeGeoset(5, FVF_XYZ, Triangles(5));
     }
     void Validate(uint32_t shaderId) {
         DdiCmdId cmd = MakeDxCmd<DdiCmdId>(DDI_CMD_VALIDATE_SHADER);
@@ -168,7 +168,7 @@ TEST_F(Dx9Draw, TheVertexProgramMapsVerticesThroughItsConstants) {
     const float projection[16] = {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1.01f, 1, 0, 0, -0.101f, 0};
     memcpy(g_drawCore.projection, projection, sizeof projection);
     const std::vector<float> xyz = {0, 0, 0, 1, -1, 0.5f, -2, 4, 1};
-    DrawFakeGeoset(6, P, xyz);
+    DrawFakeGeoset(6, FVF_XYZ, xyz);
     DdiBatchWriter writer;
     writer.State(1).Textures(1).Static(6);
     ASSERT_EQ(Draw(writer), DDI_STATUS_OK);

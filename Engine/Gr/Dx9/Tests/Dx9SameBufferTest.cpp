@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr uint32_t P = GR_FVF_POSITION, G = GR_FVF_GROUP, N = GR_FVF_NORMAL;
+constexpr uint32_t POS = GR_FVF_POSITION, GROUP = GR_FVF_GROUP, NORMAL = GR_FVF_NORMAL;
 
 // One allocation as laid out, or all zero for none.
 struct Layout {
@@ -78,11 +78,11 @@ TEST_F(SameBuffers, BothBackEndsLayOutAndCountAlike) {
     IDx9::g_services = IGles3::g_services;
     IDx9::g_services.deviceGetMetric = m_services.deviceGetMetric;
     IDx9::g_services.deviceSetModeMetric = m_services.deviceSetModeMetric;
-    g_geometry.geosets[1] = MakeGeoset(P | N, 30, {}, {0, 1, 2, 3, 4, 5});
-    g_geometry.geosets[2] = MakeGeoset(P | G, 9, {0, 1, 2, 70, 0, 0, 0, 0, 0}, {0, 1, 2, 3, 4, 5});
-    g_geometry.geosets[3] = MakeGeoset(P | GR_FVF_TEXCOORDS(1), 9000, {}, {0, 1, 2}); // a buffer of its own
-    g_geometry.geosets[4] = MakeGeoset(P, 6, {}, {0, 1, 2, 3, 4, 5}, {1, 1, 1, 2, 2, 2});
-    g_geometry.dynasets[1] = MakeGeoset(P | GR_FVF_DIFFUSE, 12, {}, {0, 1, 2});
+    g_geometry.geosets[1] = MakeGeoset(POS | NORMAL, 30, {}, {0, 1, 2, 3, 4, 5});
+    g_geometry.geosets[2] = MakeGeoset(POS | GROUP, 9, {0, 1, 2, 70, 0, 0, 0, 0, 0}, {0, 1, 2, 3, 4, 5});
+    g_geometry.geosets[3] = MakeGeoset(POS | GR_FVF_TEXCOORDS(1), 9000, {}, {0, 1, 2}); // a buffer of its own
+    g_geometry.geosets[4] = MakeGeoset(POS, 6, {}, {0, 1, 2, 3, 4, 5}, {1, 1, 1, 2, 2, 2});
+    g_geometry.dynasets[1] = MakeGeoset(POS | GR_FVF_DIFFUSE, 12, {}, {0, 1, 2});
 
     const FedRun dx = Feed({[](uint32_t state, const DdiCmdBatchDraw& item, DdiDrawBuffers* out) {
                                 IDx9::IDxBufferBuildGeoset(IDx9::IDxDdiGetContext(1), state, item, out);

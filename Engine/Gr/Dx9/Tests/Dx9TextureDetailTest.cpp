@@ -6,14 +6,14 @@ using namespace IDx9;
 
 namespace {
 
-constexpr uint32_t ARGB = 0;
+constexpr uint32_t FORMAT_ARGB = 0;
 constexpr uint64_t MB = 1u << 20;
 
 class DxDetail : public DxTextureFixture {
 protected:
     // A 1024 x 1024 ARGB texture with its 11 levels: 5,592,405 bytes at lod 0, 4 MB less at lod 1.
     DxTexture* Large(uint32_t id, uint32_t flags = 0) {
-        return Make(id, {DDI_TEXTURE_2D, {1024, 1024}, 11, flags, {ARGB}});
+        return Make(id, {DDI_TEXTURE_2D, {1024, 1024}, 11, flags, {FORMAT_ARGB}});
     }
     void UseNow(DxTexture* texture) { texture->lastUsedFrame = m_context->frameCount; }
     void Manage(uint64_t budget, uint64_t surfaces, uint64_t frame) {
@@ -90,7 +90,7 @@ TEST_F(DxDetail, SheddingTakesTheLeastReducedAndLeastImportantFirst) {
         texture->lastUsedFrame = c.used ? m_context->frameCount : m_context->frameCount - 1;
         textures.push_back(texture);
     }
-    DxTexture* small = Make(id, {DDI_TEXTURE_2D, {4, 4}, 3, 0, {ARGB}});
+    DxTexture* small = Make(id, {DDI_TEXTURE_2D, {4, 4}, 3, 0, {FORMAT_ARGB}});
     small->metric = 99.0f;
     Manage(64 * MB, 10 * MB, 1000 * MB);
     for (size_t i = 0; i < textures.size(); ++i) EXPECT_EQ(textures[i]->lod, candidates[i].lodAfter) << i;
@@ -126,11 +126,11 @@ TEST_F(DxDetail, LevelsComeBackOneAtATimeOnlyAfter600QuietFramesWithRoomToSpare)
 }
 
 TEST_F(DxDetail, QualitySetsEveryTextureAndRecountsTheReducedOnes) {
-    DxTexture* plain = Make(1, {DDI_TEXTURE_2D, {64, 64}, 7, 0, {ARGB}});
-    DxTexture* finer = Make(2, {DDI_TEXTURE_2D, {64, 64}, 7, TEXTURE_LOD_FINER, {ARGB}});
-    DxTexture* fixed = Make(3, {DDI_TEXTURE_2D, {64, 64}, 7, TEXTURE_NEVER_REDUCED, {ARGB}});
-    DxTexture* tiny = Make(4, {DDI_TEXTURE_2D, {4, 4}, 3, 0, {ARGB}});
-    DxTexture* shed = Make(5, {DDI_TEXTURE_2D, {64, 64}, 7, 0, {ARGB}});
+    DxTexture* plain = Make(1, {DDI_TEXTURE_2D, {64, 64}, 7, 0, {FORMAT_ARGB}});
+    DxTexture* finer = Make(2, {DDI_TEXTURE_2D, {64, 64}, 7, TEXTURE_LOD_FINER, {FORMAT_ARGB}});
+    DxTexture* fixed = Make(3, {DDI_TEXTURE_2D, {64, 64}, 7, TEXTURE_NEVER_REDUCED, {FORMAT_ARGB}});
+    DxTexture* tiny = Make(4, {DDI_TEXTURE_2D, {4, 4}, 3, 0, {FORMAT_ARGB}});
+    DxTexture* shed = Make(5, {DDI_TEXTURE_2D, {64, 64}, 7, 0, {FORMAT_ARGB}});
 
     g_dxCore.metrics[13] = 2;
     ASSERT_EQ(Update(CHANGE_DETAIL), DDI_STATUS_OK);
@@ -165,8 +165,8 @@ TEST_F(DxDetail, QualitySetsEveryTextureAndRecountsTheReducedOnes) {
 
     // A texture made under a quality starts at it.
     IDxTextureSetQuality(m_context, 1);
-    EXPECT_EQ(Make(6, {DDI_TEXTURE_2D, {64, 64}, 7, 0, {ARGB}})->lod, 1u);
-    EXPECT_EQ(Make(7, {DDI_TEXTURE_2D, {64, 64}, 7, TEXTURE_LOD_FINER, {ARGB}})->lod, 0u);
+    EXPECT_EQ(Make(6, {DDI_TEXTURE_2D, {64, 64}, 7, 0, {FORMAT_ARGB}})->lod, 1u);
+    EXPECT_EQ(Make(7, {DDI_TEXTURE_2D, {64, 64}, 7, TEXTURE_LOD_FINER, {FORMAT_ARGB}})->lod, 0u);
 }
 
 TEST_F(DxDetail, ThePresentRunsTheBudgetOnTheFramesTextures) {

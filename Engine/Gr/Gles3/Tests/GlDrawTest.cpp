@@ -17,14 +17,14 @@ using namespace IGles3;
 
 namespace {
 
-constexpr uint32_t ABGR = 24;
+constexpr uint32_t FORMAT_ABGR = 24;
 constexpr uint32_t PT = GR_FVF_POSITION | GR_FVF_TEXCOORDS(1);
 constexpr uint32_t PNT = GR_FVF_POSITION | GR_FVF_NORMAL | GR_FVF_TEXCOORDS(1);
 
 // Texture id -> its one texel, R G B A.
 std::map<uint32_t, std::array<uint8_t, 4>> s_texels;
-// Shader 5 is binary in the core; its block is s_binary.
-std::vector<uint8_t> s_binary;
+// Shader 5 is binary in the core; its block is s_binaryBlock.
+std::vector<uint8_t> s_binaryBlock;
 // Uploads of the fragment render state (208 bytes) since the last look.
 unsigned s_stateUploads;
 decltype(GlApi::glBufferData) s_bufferData;
@@ -71,7 +71,7 @@ protected:
         services.textureGetType = [](uint32_t) -> uint32_t { return DDI_TEXTURE_2D; };
         services.textureGetFormat = [](uint32_t, uint32_t attempt, uint32_t* format,
                                        uint32_t* bits) -> uint32_t {
-            *format = attempt ? GR_FORMATS : ABGR;
+            *format = attempt ? GR_FORMATS : FORMAT_ABGR;
             *bits = 32;
             return attempt == 0;
         };
@@ -95,8 +95,8 @@ protected:
         }
         Quad(1, PT);
         Quad(2, PNT);
-        s_binary.clear();
-        services.shaderIsBinary = [](uint32_t id) -> uint32_t { return id == 5 && !s_binary.empty(); };
+        s_binaryBlock.clear();
+        services.shaderIsBinary = [](uint32_t id) -> uint32_t { return id == 5 && !s_binaryBlock.empty(); };
         services.shaderGetBinary = [](uint32_t, uint32_t, uint32_t* flags, uint32_t* flip, uint32_t* count,
                                       const void** slots) -> const void* {
             static const uint32_t slotTable[1] = {0};
@@ -104,7 +104,7 @@ protected:
             *flip = 0;
             *count = 1;
             *slots = slotTable;
-            return s_binary.empty() ? nullptr : s_binary.data();
+            return s_binaryBlock.empty() ? nullptr : s_binaryBlock.data();
         };
         s_stateUploads = 0;
         s_bufferData = g_glApi.glBufferData;
@@ -360,7 +360,7 @@ TEST_F(GlDraw, AMaterialWhoseProgramDoesNotTranslateDrawsMagenta) {
         pass.texTransforms = {0xFFFFFFFF};
         desc.techniques = {{0x48434554, "high", 0, 0, {pass}}};
         std::string error;
-        ASSERT_TRUE(PackShaderBinary(desc, &s_binary, &error)) << error;
+        ASSERT_TRUE(PackShaderBinary(desc, &s_binaryBlock, &error)) << error;
         DdiCmdId validate = MakeCmd<DdiCmdId>(DDI_CMD_VALIDATE_SHADER);
         validate.id = 5;
         ASSERT_EQ(SendCmd(CONTEXT, validate), DDI_STATUS_OK);

@@ -35,7 +35,7 @@ std::string Write(const std::vector<uint32_t>& words, uint32_t keyInfo = 1, uint
     return text;
 }
 
-void ExpectHas(const std::string& text, const std::string& part) {
+void ExpectProgramHas(const std::string& text, const std::string& part) {
     EXPECT_NE(text.find(part), std::string::npos) << "missing: " << part << "\nin:\n" << text;
 }
 
@@ -44,21 +44,22 @@ const Stage MODULATE_DIFFUSE = {{{1, 4}, {3, 0}, {4, 4}, {6, 0}}};
 
 TEST(GlShaderStageProgram, ModulateWithVertexColour) {
     const std::string text = Write(Words({MODULATE_DIFFUSE}));
-    ExpectHas(text, "#version 300 es\nprecision highp float;\n");
-    ExpectHas(text, IGles3::GlShaderGetFragmentRenderStateBlock());
-    ExpectHas(text, "uniform sampler2D s_tex0;\nin vec4 v_fog;\nin vec4 v_output0;\nin vec4 v_texcoord0;\n"
-                    "out vec4 fragColor;\nvoid main() {\n");
-    ExpectHas(text, "    vec4 s0 = texture(s_tex0, v_texcoord0.xy);\n"
-                    "    s0.rgb = (s0.rgb) * (v_output0.rgb);\n"
-                    "    s0.a = (s0.a) * (v_output0.a);\n"
-                    "    fragColor = s0;\n");
-    ExpectHas(text, std::string(IGles3::GlShaderGetFragmentEpilogue()) + "}\n");
+    ExpectProgramHas(text, "#version 300 es\nprecision highp float;\n");
+    ExpectProgramHas(text, IGles3::GlShaderGetFragmentRenderStateBlock());
+    ExpectProgramHas(text,
+                     "uniform sampler2D s_tex0;\nin vec4 v_fog;\nin vec4 v_output0;\nin vec4 v_texcoord0;\n"
+                     "out vec4 fragColor;\nvoid main() {\n");
+    ExpectProgramHas(text, "    vec4 s0 = texture(s_tex0, v_texcoord0.xy);\n"
+                           "    s0.rgb = (s0.rgb) * (v_output0.rgb);\n"
+                           "    s0.a = (s0.a) * (v_output0.a);\n"
+                           "    fragColor = s0;\n");
+    ExpectProgramHas(text, std::string(IGles3::GlShaderGetFragmentEpilogue()) + "}\n");
     EXPECT_EQ(text.find("s_tex1"), std::string::npos);
 }
 
 TEST(GlShaderStageProgram, WithoutVertexColourDiffuseIsWhite) {
     const std::string text = Write(Words({MODULATE_DIFFUSE}), 0);
-    ExpectHas(text, "    s0.rgb = (s0.rgb) * (vec4(1.0).rgb);\n");
+    ExpectProgramHas(text, "    s0.rgb = (s0.rgb) * (vec4(1.0).rgb);\n");
     EXPECT_EQ(text.find("v_output0"), std::string::npos);
 }
 
@@ -99,27 +100,28 @@ TEST(GlShaderStageProgram, LinesFromBlocks) {
 TEST(GlShaderStageProgram, UnimplementedOperationIsLoggedAndPassesTheStage) {
     GrLogCapture log;
     const std::string text = Write(Words({{}, {{{1, 22}, {4, 3}}}}));
-    ExpectHas(text, "    s1.rgb = (s1.rgb);\n");
+    ExpectProgramHas(text, "    s1.rgb = (s1.rgb);\n");
     EXPECT_EQ(log.Count(LOG_DEBUG, "TSS texture operation 0x16 not implemented"), 1u);
 }
 
 // The coordinates are sampled where they lie: the device's vertex programs already put pixel centres where
 // Direct3D 9 has them, so no half texel is taken off.
 TEST(GlShaderStageProgram, CoordinatesFlippedAndProjected) {
-    ExpectHas(Write(Words({{}}), 1, 1, 1),
-              "    vec4 s0 = texture(s_tex0, vec2(v_texcoord0.x, 1.0 - v_texcoord0.y) / v_texcoord0.w);\n");
+    ExpectProgramHas(
+        Write(Words({{}}), 1, 1, 1),
+        "    vec4 s0 = texture(s_tex0, vec2(v_texcoord0.x, 1.0 - v_texcoord0.y) / v_texcoord0.w);\n");
     // Masks go by coordinate set, not by stage: stage 1 samples set 3.
     const std::string text = Write(Words({{}, {{{1, 4}, {4, 3}, {11, 3}}}}), 1, 1u << 3, 0);
-    ExpectHas(text, "in vec4 v_texcoord0;\nin vec4 v_texcoord3;\nout vec4");
-    ExpectHas(text, "    vec4 s1 = texture(s_tex1, vec2(v_texcoord3.x, 1.0 - v_texcoord3.y));\n");
-    ExpectHas(text, "    fragColor = s1;\n");
+    ExpectProgramHas(text, "in vec4 v_texcoord0;\nin vec4 v_texcoord3;\nout vec4");
+    ExpectProgramHas(text, "    vec4 s1 = texture(s_tex1, vec2(v_texcoord3.x, 1.0 - v_texcoord3.y));\n");
+    ExpectProgramHas(text, "    fragColor = s1;\n");
 }
 
 TEST(GlShaderStageProgram, ReadingStopsAtADisabledStage) {
     // Without the closing record the words end after the drawn stages; a disabled stage 1 ends them early.
     const std::string text = Write(Words({{}, {{{1, 1}}}, {{{1, 4}}}}, false));
     EXPECT_EQ(text.find("s_tex1"), std::string::npos);
-    ExpectHas(text, "    fragColor = s0;\n");
+    ExpectProgramHas(text, "    fragColor = s0;\n");
 }
 
 TEST(GlShaderStageProgram, MalformedBlocksFail) {

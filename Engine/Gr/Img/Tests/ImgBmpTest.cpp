@@ -64,7 +64,7 @@ BmpFields Plain24() {
     return s;
 }
 
-unsigned ProbeFormat(const Bytes& file) {
+unsigned ProbeBmpFormat(const Bytes& file) {
     unsigned format = GR_FORMATS, levels = 0;
     Coord2u dims = {};
     return ImgBmpProbe(file.data(), (uint32_t)file.size(), &format, &dims, &levels) ? format : GR_FORMATS;
@@ -95,11 +95,11 @@ TEST(ImgBmp, ProbeRejectsHeadersThatDoNotDescribeTheData) {
         {"biSizeImage past the data", [](Bytes& b) { Put32(b, 34, 17); }},
         {"rows past the data (biSizeImage 0)", [](Bytes& b) { Put32(b, 34, 0), Put32(b, 22, 3); }},
     };
-    ASSERT_EQ(ProbeFormat(MakeBmp(Plain24())), GR_FORMAT_RGB_888);
+    ASSERT_EQ(ProbeBmpFormat(MakeBmp(Plain24())), GR_FORMAT_RGB_888);
     for (const Case& c : cases) {
         Bytes file = MakeBmp(Plain24());
         c.spoil(file);
-        EXPECT_EQ(ProbeFormat(file), GR_FORMATS) << c.what;
+        EXPECT_EQ(ProbeBmpFormat(file), GR_FORMATS) << c.what;
     }
 }
 
@@ -133,7 +133,7 @@ TEST(ImgBmp, FormatsFromDepthAndMasks) {
         s.masks = c.masks;
         s.infoSize = c.infoSize;
         s.pixels.assign((size_t)2 * (((c.bitCount / 8) * 2 + 3) & ~3u), 0x11);
-        EXPECT_EQ(ProbeFormat(MakeBmp(s)), c.expected)
+        EXPECT_EQ(ProbeBmpFormat(MakeBmp(s)), c.expected)
             << c.bitCount << " bits, compression " << c.compression;
     }
 }
@@ -174,7 +174,7 @@ TEST(ImgBmp, ShortPaletteIsFilledWithOpaqueBlack) {
     // A palette announced larger than the room before the pixels is rejected.
     Bytes spoilt = file;
     Put32(spoilt, 46, 17);
-    EXPECT_EQ(ProbeFormat(spoilt), GR_FORMATS);
+    EXPECT_EQ(ProbeBmpFormat(spoilt), GR_FORMATS);
 }
 
 TEST(ImgBmp, DecodeRle8) {

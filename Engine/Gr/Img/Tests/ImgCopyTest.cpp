@@ -20,7 +20,7 @@ std::vector<uint8_t> Same(unsigned format, uint32_t flags, const std::vector<uin
     return dest;
 }
 
-struct PixelCase {
+struct CopyCase {
     const char* what;
     unsigned format;
     std::vector<uint8_t> source, dest, expected;
@@ -29,7 +29,7 @@ struct PixelCase {
 } // namespace
 
 TEST(ImgCopy, PixelBlendsOfOnePixel) {
-    const PixelCase cases[] = {
+    const CopyCase cases[] = {
         {"ARGB alpha 128 onto 0 gives 136",
          GR_FORMAT_ARGB_8888,
          {255, 255, 255, 128},
@@ -65,7 +65,7 @@ TEST(ImgCopy, PixelBlendsOfOnePixel) {
         {"RGB 888 blend is a copy", GR_FORMAT_RGB_888, {1, 2, 3}, {4, 5, 6}, {1, 2, 3}},
         {"VU 88 blend is a copy", GR_FORMAT_VU_88, {1, 2}, {4, 5}, {1, 2}},
     };
-    for (const PixelCase& c : cases)
+    for (const CopyCase& c : cases)
         EXPECT_EQ(Same(c.format, GR_BLT_BLEND, c.source, c.dest, {1, 1}), c.expected) << c.what;
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-uint32_t Next(uint32_t* seed) {
+uint32_t NextRandom(uint32_t* seed) {
     return *seed = *seed * 1103515245 + 12345, *seed >> 8;
 }
 
@@ -31,8 +31,9 @@ void Apply(const ImgBltConverter* c, void* dest, const void* source, const uint3
                Pitch(c->sourceFormat, dims.x), dims);
 }
 
-std::vector<uint8_t> Convert(unsigned dest, unsigned source, uint32_t flags, const std::vector<uint8_t>& in,
-                             std::vector<uint8_t> out, Coord2u dims = {1, 1}) {
+std::vector<uint8_t> ConvertedBytes(unsigned dest, unsigned source, uint32_t flags,
+                                    const std::vector<uint8_t>& in, std::vector<uint8_t> out,
+                                    Coord2u dims = {1, 1}) {
     const ImgBltConverter* c = ImgBltRegistryFind({dest, source, flags});
     EXPECT_NE(c, nullptr) << dest << " from " << source;
     if (c) Apply(c, out.data(), in.data(), nullptr, dims);
@@ -73,12 +74,12 @@ TEST(ImgCross, EveryDirectConverterEqualsTheRoadThroughArgb) {
     const Coord2u sizes[] = {{1, 1}, {3, 5}, {4, 4}, {13, 7}, {32, 9}};
     uint32_t seed = 99;
     std::vector<uint32_t> palette(256);
-    for (uint32_t& p : palette) p = Next(&seed) * 0x9E3779B1u;
+    for (uint32_t& p : palette) p = NextRandom(&seed) * 0x9E3779B1u;
     for (const Member& m : members) {
         for (const Coord2u dims : sizes) {
             std::vector<uint8_t> source(LevelBytes(m.source, dims)), dest(LevelBytes(m.dest, dims));
-            for (uint8_t& b : source) b = (uint8_t)Next(&seed);
-            for (uint8_t& b : dest) b = (uint8_t)Next(&seed);
+            for (uint8_t& b : source) b = (uint8_t)NextRandom(&seed);
+            for (uint8_t& b : dest) b = (uint8_t)NextRandom(&seed);
             std::vector<uint8_t> direct = dest, road = dest;
             Apply(ImgBltRegistryFind({m.dest, m.source, m.flags}), direct.data(), source.data(),
                   palette.data(), dims);
@@ -261,14 +262,14 @@ TEST(ImgCross, BytesOfSwapsAndTranscodedBlocks) {
          {0x00, 0xF8, 0x1F, 0x00, 1, 2, 3, 4}},
     };
     for (const BlockCase& c : cases)
-        EXPECT_EQ(Convert(c.dest, c.source, c.flags, c.in, c.out), c.expected) << c.what;
+        EXPECT_EQ(ConvertedBytes(c.dest, c.source, c.flags, c.in, c.out), c.expected) << c.what;
 }
 
 TEST(ImgCross, DecodedPixelsOfTranscodedBlocks) {
     // DXT5 from a three-colour DXT1 with pixels 0 and 1 transparent: a0 254, a1 255; alphas 0 and 255.
     const std::vector<uint8_t> three = {0x1F, 0x00, 0x00, 0xF8, 0x0F, 0, 0, 0};
     const std::vector<uint8_t> dxt5 =
-        Convert(GR_FORMAT_DXT5, GR_FORMAT_DXT1, 0, three, std::vector<uint8_t>(16));
+        ConvertedBytes(GR_FORMAT_DXT5, GR_FORMAT_DXT1, 0, three, std::vector<uint8_t>(16));
     EXPECT_EQ(dxt5[0], 0xFE);
     EXPECT_EQ(dxt5[1], 0xFF);
     uint32_t px[16], ref[16];
@@ -279,9 +280,9 @@ TEST(ImgCross, DecodedPixelsOfTranscodedBlocks) {
     // ABGR from DXTN keeps the alpha half in alpha; ARGB from DXTN moves it into red.
     const std::vector<uint8_t> dxtn = {0x40, 0x40, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
     const std::vector<uint8_t> abgr =
-        Convert(GR_FORMAT_ABGR_8888, GR_FORMAT_DXTN, 0, dxtn, std::vector<uint8_t>(4));
+        ConvertedBytes(GR_FORMAT_ABGR_8888, GR_FORMAT_DXTN, 0, dxtn, std::vector<uint8_t>(4));
     const std::vector<uint8_t> argb =
-        Convert(GR_FORMAT_ARGB_8888, GR_FORMAT_DXTN, 0, dxtn, std::vector<uint8_t>(4));
+        ConvertedBytes(GR_FORMAT_ARGB_8888, GR_FORMAT_DXTN, 0, dxtn, std::vector<uint8_t>(4));
     EXPECT_EQ(abgr[3], 0x40);
     EXPECT_EQ(argb[2], 0x40);
     EXPECT_EQ(argb[3], 0xFF);
@@ -290,8 +291,8 @@ TEST(ImgCross, DecodedPixelsOfTranscodedBlocks) {
     // opaque source is blended rather than copied.
     const std::vector<uint8_t> opaque = {255, 0, 0, 0, 0, 0, 0, 0, 0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0};
     const std::vector<uint8_t> out =
-        Convert(GR_FORMAT_DXT1, GR_FORMAT_DXT5, GR_BLT_BLEND | GR_BLT_PRESERVE_DEST_ALPHA, opaque,
-                {0x1F, 0x00, 0x00, 0x07, 0x03, 0, 0, 0});
+        ConvertedBytes(GR_FORMAT_DXT1, GR_FORMAT_DXT5, GR_BLT_BLEND | GR_BLT_PRESERVE_DEST_ALPHA, opaque,
+                       {0x1F, 0x00, 0x00, 0x07, 0x03, 0, 0, 0});
     ImgDxtDecodeBlock(px, out.data(), DXT_ALPHA_BIT, DXT_COLOR_STRAIGHT);
     EXPECT_EQ(PixA(px[0]), 0u);
     for (unsigned i = 1; i < 16; ++i) EXPECT_EQ(px[i], 0xFFFF0000u) << i;

@@ -12,7 +12,7 @@
 
 namespace {
 
-uint32_t Next(uint32_t* seed) {
+uint32_t NextRandomPixel(uint32_t* seed) {
     return *seed = *seed * 1103515245 + 12345, *seed >> 8 | *seed << 24;
 }
 
@@ -90,7 +90,7 @@ TEST(ImgMip, ChainsHalveTheSidesThatCan) {
         const unsigned levels = ImgCalcLevelCount(dims);
         void** bits = ImgMemAlloc(GR_FORMAT_ARGB_8888, dims, 0, nullptr);
         uint32_t seed = 5;
-        for (uint32_t i = 0; i < dims.x * dims.y; ++i) ((uint32_t*)bits[0])[i] = Next(&seed);
+        for (uint32_t i = 0; i < dims.x * dims.y; ++i) ((uint32_t*)bits[0])[i] = NextRandomPixel(&seed);
         ASSERT_EQ(ImgMipBuild(bits, GR_FORMAT_ARGB_8888, dims, nullptr, 1, levels), 1u);
         Coord2u prev = dims;
         for (unsigned level = 1; level < levels; ++level) {

@@ -11,7 +11,7 @@ using namespace imgtest;
 
 namespace {
 
-unsigned ProbeFormat(const Bytes& file, unsigned* levels = nullptr) {
+unsigned ProbePcxFormat(const Bytes& file, unsigned* levels = nullptr) {
     unsigned format = GR_FORMATS, count = 0;
     Coord2u dims = {};
     const unsigned ok = ImgPcxProbe(file.data(), (uint32_t)file.size(), &format, &dims, &count);
@@ -19,14 +19,14 @@ unsigned ProbeFormat(const Bytes& file, unsigned* levels = nullptr) {
     return ok ? format : GR_FORMATS;
 }
 
-struct Probed {
+struct DcxProbed {
     unsigned ok, format;
     Coord2u dims;
     unsigned levels;
 };
 
-Probed DcxProbe(const Bytes& file) {
-    Probed p = {};
+DcxProbed DcxProbe(const Bytes& file) {
+    DcxProbed p = {};
     p.ok = ImgDcxProbe(file.data(), (uint32_t)file.size(), &p.format, &p.dims, &p.levels);
     return p;
 }
@@ -37,7 +37,7 @@ TEST(ImgPcx, HeaderChecks) {
     Image image(GR_FORMAT_P_8, {5, 3});
     image.FillNoise(1);
     const Bytes good = Written(ImgPcxWrite, image);
-    ASSERT_EQ(ProbeFormat(good), GR_FORMAT_P_8);
+    ASSERT_EQ(ProbePcxFormat(good), GR_FORMAT_P_8);
     struct Case {
         const char* what;
         void (*spoil)(Bytes&);
@@ -62,10 +62,10 @@ TEST(ImgPcx, HeaderChecks) {
     for (const Case& c : cases) {
         Bytes file = good;
         c.spoil(file);
-        EXPECT_EQ(ProbeFormat(file), c.expected) << c.what;
+        EXPECT_EQ(ProbePcxFormat(file), c.expected) << c.what;
     }
     Bytes cut(good.begin(), good.begin() + 127);
-    EXPECT_EQ(ProbeFormat(cut), GR_FORMATS);
+    EXPECT_EQ(ProbePcxFormat(cut), GR_FORMATS);
 }
 
 TEST(ImgPcx, RunLengthCode) {
@@ -153,7 +153,7 @@ TEST(ImgDcx, PagesAreLevels) {
     const Bytes file = Written(ImgDcxWrite, image, 3);
     EXPECT_EQ(Load32(file.data()), 0x3ADE68B1u);
     EXPECT_EQ(Load32(file.data() + 16), 0u); // the table's end
-    Probed p = DcxProbe(file);
+    DcxProbed p = DcxProbe(file);
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.levels, 3u);
     EXPECT_EQ(p.format, (unsigned)GR_FORMAT_RGB_888);
@@ -194,7 +194,7 @@ TEST(ImgDcx, ThousandAndTwentyFourPages) {
     ASSERT_TRUE(ImgDcxWrite(table.data(), nullptr, GR_FORMAT_RGB_888, {1, 1}, 1024, &data));
     const Bytes file(data.Ptr(), data.Ptr() + data.Count());
     EXPECT_EQ(Load32(file.data() + 4), 4u + 4 * 1024); // the first page right after the table
-    const Probed p = DcxProbe(file);
+    const DcxProbed p = DcxProbe(file);
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.levels, 1u);
     std::vector<const void*> tooMany(1025, pixel.data());

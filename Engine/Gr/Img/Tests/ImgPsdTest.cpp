@@ -41,7 +41,7 @@ Bytes MakePsd(unsigned mode, unsigned channels, uint32_t width, unsigned compres
     return b;
 }
 
-unsigned ProbeFormat(const Bytes& file) {
+unsigned ProbePsdFormat(const Bytes& file) {
     unsigned format = GR_FORMATS, levels = 0;
     Coord2u dims = {};
     return ImgPsdProbe(file.data(), (uint32_t)file.size(), &format, &dims, &levels) ? format : GR_FORMATS;
@@ -60,7 +60,7 @@ TEST(ImgPsd, FormatsByModeAndChannels) {
         {1, 0, GR_FORMATS},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ProbeFormat(MakePsd(c.mode, c.channels, 2, 0, Bytes(2 * c.channels, 1))), c.expected)
+        EXPECT_EQ(ProbePsdFormat(MakePsd(c.mode, c.channels, 2, 0, Bytes(2 * c.channels, 1))), c.expected)
             << c.mode << " " << c.channels;
 }
 
@@ -94,18 +94,18 @@ TEST(ImgPsd, CodedRows) {
         Bytes coded;
         PutBe16(coded, s.tableLength);
         coded.insert(coded.end(), s.row.begin(), s.row.end());
-        EXPECT_EQ(ProbeFormat(MakePsd(1, 1, 6, 1, coded)), GR_FORMATS) << s.what;
+        EXPECT_EQ(ProbePsdFormat(MakePsd(1, 1, 6, 1, coded)), GR_FORMATS) << s.what;
     }
     Bytes good;
     PutBe16(good, 7);
     good.insert(good.end(), {0x05, 1, 2, 3, 4, 5, 6});
-    EXPECT_EQ(ProbeFormat(MakePsd(1, 1, 6, 1, good)), GR_FORMAT_L_8);
-    EXPECT_EQ(ProbeFormat(MakePsd(1, 1, 6, 2, good)), GR_FORMATS); // compression 2
+    EXPECT_EQ(ProbePsdFormat(MakePsd(1, 1, 6, 1, good)), GR_FORMAT_L_8);
+    EXPECT_EQ(ProbePsdFormat(MakePsd(1, 1, 6, 2, good)), GR_FORMATS); // compression 2
 }
 
 TEST(ImgPsd, SectionsAndDataInsideTheFile) {
     Bytes file = MakePsd(3, 3, 2, 0, Bytes(6, 5));
-    ASSERT_EQ(ProbeFormat(file), GR_FORMAT_RGB_888);
+    ASSERT_EQ(ProbePsdFormat(file), GR_FORMAT_RGB_888);
     struct Case {
         const char* what;
         void (*spoil)(Bytes&);
@@ -120,7 +120,7 @@ TEST(ImgPsd, SectionsAndDataInsideTheFile) {
     for (const Case& c : cases) {
         Bytes spoilt = file;
         c.spoil(spoilt);
-        EXPECT_EQ(ProbeFormat(spoilt), GR_FORMATS) << c.what;
+        EXPECT_EQ(ProbePsdFormat(spoilt), GR_FORMATS) << c.what;
     }
     // A greyscale document of three channels keeps its first: nothing is written past each pixel's byte.
     Bytes grey = MakePsd(1, 3, 2, 0, {10, 11, 20, 21, 30, 31});

@@ -44,7 +44,7 @@ Bytes MakeTga(const TgaFields& s) {
     return b;
 }
 
-unsigned ProbeFormat(const Bytes& file) {
+unsigned ProbeTgaFormat(const Bytes& file) {
     unsigned format = GR_FORMATS, levels = 0;
     Coord2u dims = {};
     return ImgTgaProbe(file.data(), (uint32_t)file.size(), &format, &dims, &levels) ? format : GR_FORMATS;
@@ -90,7 +90,7 @@ TEST(ImgTga, TypeDepthAndAlphaBits) {
             s.map = {1, 2, 3};
         }
         s.pixels.assign(2 * ((c.depth + 7) / 8), 0); // two pixels, plain (also long enough when coded)
-        EXPECT_EQ(ProbeFormat(MakeTga(s)), c.expected)
+        EXPECT_EQ(ProbeTgaFormat(MakeTga(s)), c.expected)
             << "type " << +c.type << " depth " << +c.depth << " alpha " << +c.alphaBits;
     }
 }
@@ -117,12 +117,12 @@ TEST(ImgTga, ProbeRejects) {
     };
     TgaFields good;
     good.pixels.assign(6, 0);
-    ASSERT_EQ(ProbeFormat(MakeTga(good)), GR_FORMAT_RGB_888);
+    ASSERT_EQ(ProbeTgaFormat(MakeTga(good)), GR_FORMAT_RGB_888);
     for (const Case& c : cases) {
         TgaFields s;
         s.pixels.assign(6, 0);
         c.spoil(s);
-        EXPECT_EQ(ProbeFormat(MakeTga(s)), GR_FORMATS) << c.what;
+        EXPECT_EQ(ProbeTgaFormat(MakeTga(s)), GR_FORMATS) << c.what;
     }
 }
 
@@ -145,7 +145,7 @@ TEST(ImgTga, Footer) {
         Bytes file = plain;
         const Bytes footer = Footer(c.extension, c.developer);
         file.insert(file.end(), footer.begin(), footer.end());
-        EXPECT_EQ(ProbeFormat(file) != GR_FORMATS, c.accepted) << c.extension << " " << c.developer;
+        EXPECT_EQ(ProbeTgaFormat(file) != GR_FORMATS, c.accepted) << c.extension << " " << c.developer;
     }
     // A footer on data too short to hold both pixels and footer is no file.
     Bytes cut = plain;
@@ -153,7 +153,7 @@ TEST(ImgTga, Footer) {
     const Bytes footer = Footer(0, 0);
     cut.insert(cut.end(), footer.begin(), footer.end());
     cut[12] = 10; // 10 x 1 pixels: the footer's bytes would count as pixels
-    EXPECT_EQ(ProbeFormat(cut), GR_FORMATS);
+    EXPECT_EQ(ProbeTgaFormat(cut), GR_FORMATS);
 }
 
 TEST(ImgTga, ColorMap) {

@@ -14,12 +14,6 @@
 
 namespace {
 
-PathSegment Seg(double ax, double ay, double bx, double by, int16_t portal = -1) {
-    PathDPoint a = {ax, ay}, b = {bx, by};
-    if (b.y > a.y || (b.y == a.y && b.x >= a.x)) std::swap(a, b);
-    return {a, b, {b.x - a.x, b.y - a.y}, 0, portal};
-}
-
 struct Cut {
     double t;
     unsigned flag;
@@ -50,63 +44,81 @@ TEST(PathBsp, CutsAgainstEarlierSegments) {
         PathSegment last;
         std::vector<Cut> cuts;
     } cases[] = {
-        {"the first segment of a plane is never cut", {}, Seg(0, 0, 10, 10), {{0, 1}, {1, 1}}},
-        {"a crossing in both interiors", {Seg(0, 0, 10, 10)}, Seg(0, 10, 10, 0), {{0, 1}, {0.5, 1}, {1, 1}}},
+        {"the first segment of a plane is never cut", {}, PathTestSeg(0, 0, 10, 10), {{0, 1}, {1, 1}}},
+        {"a crossing in both interiors",
+         {PathTestSeg(0, 0, 10, 10)},
+         PathTestSeg(0, 10, 10, 0),
+         {{0, 1}, {0.5, 1}, {1, 1}}},
         {"ending inside an earlier one makes a vertex there",
-         {Seg(0, 0, 10, 0)},
-         Seg(5, 10, 5, 0),
+         {PathTestSeg(0, 0, 10, 0)},
+         PathTestSeg(5, 10, 5, 0),
          {{0, 1}, {1, 1}}},
-        {"ending at an earlier end point", {Seg(0, 0, 10, 0)}, Seg(10, 10, 10, 0), {{0, 1}, {1, 0}}},
-        {"starting at an earlier end point", {Seg(0, 0, 10, 0)}, Seg(0, 0, 5, -10), {{0, 0}, {1, 1}}},
+        {"ending at an earlier end point",
+         {PathTestSeg(0, 0, 10, 0)},
+         PathTestSeg(10, 10, 10, 0),
+         {{0, 1}, {1, 0}}},
+        {"starting at an earlier end point",
+         {PathTestSeg(0, 0, 10, 0)},
+         PathTestSeg(0, 0, 5, -10),
+         {{0, 0}, {1, 1}}},
         {"passing through an earlier end point",
-         {Seg(0, 0, 10, 0)},
-         Seg(0, 5, 0, -5),
+         {PathTestSeg(0, 0, 10, 0)},
+         PathTestSeg(0, 5, 0, -5),
          {{0, 1}, {0.5, 0}, {1, 1}}},
         {"an earlier segment ending on it",
-         {Seg(5, 0, 5, -10)},
-         Seg(0, 0, 10, 0),
+         {PathTestSeg(5, 0, 5, -10)},
+         PathTestSeg(0, 0, 10, 0),
          {{0, 1}, {0.5, 0}, {1, 1}}},
-        {"wholly on an earlier collinear one", {Seg(0, 0, 0, 10)}, Seg(0, 2, 0, 8), {}},
-        {"the same segment again", {Seg(0, 0, 0, 10)}, Seg(0, 10, 0, 0), {}},
-        {"covered by two earlier pieces", {Seg(0, 0, 0, 5), Seg(0, 5, 0, 10)}, Seg(0, 1, 0, 9), {}},
-        {"overlapping in part", {Seg(0, 0, 0, 10)}, Seg(0, 5, 0, 15), {{0, 1}, {0.5, 0}}},
+        {"wholly on an earlier collinear one", {PathTestSeg(0, 0, 0, 10)}, PathTestSeg(0, 2, 0, 8), {}},
+        {"the same segment again", {PathTestSeg(0, 0, 0, 10)}, PathTestSeg(0, 10, 0, 0), {}},
+        {"covered by two earlier pieces",
+         {PathTestSeg(0, 0, 0, 5), PathTestSeg(0, 5, 0, 10)},
+         PathTestSeg(0, 1, 0, 9),
+         {}},
+        {"overlapping in part", {PathTestSeg(0, 0, 0, 10)}, PathTestSeg(0, 5, 0, 15), {{0, 1}, {0.5, 0}}},
         {"overlapping in the middle",
-         {Seg(0, 4, 0, 6)},
-         Seg(0, 0, 0, 10),
+         {PathTestSeg(0, 4, 0, 6)},
+         PathTestSeg(0, 0, 0, 10),
          {{0, 1}, {0.4, 0, 1}, {0.6, 0}, {1, 1}}},
-        {"overlapping at the end", {Seg(0, 0, 0, 10)}, Seg(0, 20, 0, 0), {{0, 1}, {0.5, 0, 1}, {1, 0}}},
+        {"overlapping at the end",
+         {PathTestSeg(0, 0, 0, 10)},
+         PathTestSeg(0, 20, 0, 0),
+         {{0, 1}, {0.5, 0, 1}, {1, 0}}},
         {"overlapping two earlier ones apart",
-         {Seg(0, 2, 0, 4), Seg(0, 6, 0, 8)},
-         Seg(0, 0, 0, 10),
+         {PathTestSeg(0, 2, 0, 4), PathTestSeg(0, 6, 0, 8)},
+         PathTestSeg(0, 0, 0, 10),
          {{0, 1}, {0.2, 0, 1}, {0.4, 0}, {0.6, 0, 1}, {0.8, 0}, {1, 1}}},
         {"equal cuts collapse, flag 1 only when all are 1",
-         {Seg(0, 0, 10, 10), Seg(5, 0, 5, 5)},
-         Seg(0, 10, 10, 0),
+         {PathTestSeg(0, 0, 10, 10), PathTestSeg(5, 0, 5, 5)},
+         PathTestSeg(0, 10, 10, 0),
          {{0, 1}, {0.5, 0}, {1, 1}}},
         {"equal new-vertex cuts stay new",
-         {Seg(0, 0, 10, 10), Seg(0, 10, 10, 0)},
-         Seg(5, 10, 5, 0),
+         {PathTestSeg(0, 0, 10, 10), PathTestSeg(0, 10, 10, 0)},
+         PathTestSeg(5, 10, 5, 0),
          {{0, 1}, {0.5, 1}, {1, 1}}},
-        {"parallel segments meet nowhere", {Seg(0, 0, 10, 0)}, Seg(0, 1, 10, 1), {{0, 1}, {1, 1}}},
+        {"parallel segments meet nowhere",
+         {PathTestSeg(0, 0, 10, 0)},
+         PathTestSeg(0, 1, 10, 1),
+         {{0, 1}, {1, 1}}},
         // Off the axes the crossing parameters round (here to 1 - 2^-52 or 1 + 2^-52 along the last segment,
         // or to just under 1 along the earlier one): no second cut a hair from the end, no new vertex on it.
         {"a slanted corner shared at the end, rounding inside",
-         {Seg(-1.1, 8.7, 6.7, 3.6)},
-         Seg(6.7, 3.6, 14.5, 9.0),
+         {PathTestSeg(-1.1, 8.7, 6.7, 3.6)},
+         PathTestSeg(6.7, 3.6, 14.5, 9.0),
          {{0, 1}, {1, 0}}},
         {"a slanted corner shared at the end, rounding along the earlier one",
-         {Seg(-8.6, 6.6, 5.9, 2.2)},
-         Seg(5.9, 2.2, 12.8, 8.3),
+         {PathTestSeg(-8.6, 6.6, 5.9, 2.2)},
+         PathTestSeg(5.9, 2.2, 12.8, 8.3),
          {{0, 1}, {1, 0}}},
         {"a slanted corner shared at the end, rounding past it",
-         {Seg(-1.1, 8.8, 8.4, 6.8)},
-         Seg(8.4, 6.8, 15.5, 7.8),
+         {PathTestSeg(-1.1, 8.8, 8.4, 6.8)},
+         PathTestSeg(8.4, 6.8, 15.5, 7.8),
          {{0, 1}, {1, 0}}},
         // The earlier segment is stored as it was given: start + 1 * vector would miss (1.46, 2.52) by an
         // ulp.
         {"a slanted corner shared with a stored segment",
-         {Seg(100, 100, 110, 100), Seg(-8.66, 6.73, 1.46, 2.52)},
-         Seg(1.46, 2.52, 10.63, 5.36),
+         {PathTestSeg(100, 100, 110, 100), PathTestSeg(-8.66, 6.73, 1.46, 2.52)},
+         PathTestSeg(1.46, 2.52, 10.63, 5.36),
          {{0, 1}, {1, 0}}},
     };
     for (const auto& c : cases) {
@@ -120,16 +132,16 @@ TEST(PathBsp, CutsAgainstEarlierSegments) {
 
 TEST(PathBsp, TheKeptPartRunsBetweenTheOuterCuts) {
     PathBsp* bsp = PathBspCreate();
-    Split(bsp, Seg(0, 0, 0, 10));
+    Split(bsp, PathTestSeg(0, 0, 0, 10));
     PathSegment kept;
     // From (0, 15) down to (0, -5): the part from 10 to 0 lies on the first segment, but its ends are borders
     // of the covered range, so the kept segment is the whole one.
-    EXPECT_EQ(Split(bsp, Seg(0, 15, 0, -5), &kept),
+    EXPECT_EQ(Split(bsp, PathTestSeg(0, 15, 0, -5), &kept),
               (std::vector<Cut>{{0, 1}, {0.25, 0, 1}, {0.75, 0}, {1, 1}}));
     EXPECT_EQ(kept.start.y, 15);
     EXPECT_EQ(kept.end.y, -5);
     // Starting inside the covered range: the start is dropped and the kept part begins at the range's end.
-    EXPECT_EQ(Split(bsp, Seg(0, -2, 0, -10), &kept), (std::vector<Cut>{{0.375, 0}, {1, 1}}));
+    EXPECT_EQ(Split(bsp, PathTestSeg(0, -2, 0, -10), &kept), (std::vector<Cut>{{0.375, 0}, {1, 1}}));
     EXPECT_EQ(kept.start.y, -5);
     EXPECT_EQ(kept.end.y, -10);
     PathBspDestroy(bsp);
@@ -137,13 +149,13 @@ TEST(PathBsp, TheKeptPartRunsBetweenTheOuterCuts) {
 
 TEST(PathBsp, ASegmentThatIsNotFiniteIsLeftOut) {
     PathBsp* bsp = PathBspCreate();
-    Split(bsp, Seg(0, 0, 10, 0));
+    Split(bsp, PathTestSeg(0, 0, 10, 0));
     for (const double bad : {NAN, INFINITY}) {
-        EXPECT_EQ(Split(bsp, Seg(bad, 5, 5, -5)), (std::vector<Cut>{{0, 1}, {1, 1}}));
+        EXPECT_EQ(Split(bsp, PathTestSeg(bad, 5, 5, -5)), (std::vector<Cut>{{0, 1}, {1, 1}}));
         EXPECT_EQ(PathBspNodeCount(bsp), 1u);
     }
     // The tree still answers: a crossing of the first segment.
-    EXPECT_EQ(Split(bsp, Seg(5, 5, 5, -5)), (std::vector<Cut>{{0, 1}, {0.5, 1}, {1, 1}}));
+    EXPECT_EQ(Split(bsp, PathTestSeg(5, 5, 5, -5)), (std::vector<Cut>{{0, 1}, {0.5, 1}, {1, 1}}));
     PathBspDestroy(bsp);
 }
 
@@ -251,7 +263,7 @@ TEST(PathBsp, RandomSetsAgreeWithBruteForce) {
                 const int ax = coord(random), ay = coord(random), bx = ax + offset(random),
                           by = ay + offset(random);
                 if (ax == bx && ay == by) continue;
-                const PathSegment s = Seg(ax, ay, bx, by);
+                const PathSegment s = PathTestSeg(ax, ay, bx, by);
                 ASSERT_EQ(Split(bsp, s), brute.Split(s))
                     << "range " << set.range << " trial " << trial << " segment " << i << ": (" << ax << ", "
                     << ay << ") to (" << bx << ", " << by << ")";
@@ -279,7 +291,7 @@ TEST(PathBsp, ShiftedLatticeAgreesWithBruteForce) {
             const unsigned x = random() % (N - 1), y = 1 + random() % (N - 2);
             const int* step = steps[random() % 4];
             const PathDPoint a = corner[y][x], b = corner[y + step[1]][x + step[0]];
-            const PathSegment s = Seg(a.x, a.y, b.x, b.y);
+            const PathSegment s = PathTestSeg(a.x, a.y, b.x, b.y);
             ASSERT_EQ(Split(bsp, s), brute.Split(s)) << "trial " << trial << " segment " << i;
         }
         PathBspDestroy(bsp);
@@ -298,7 +310,7 @@ TEST(PathBsp, RunsAlongOneLineAreStoredOncePerPiece) {
         SCOPED_TRACE(line.name);
         PathBsp* bsp = PathBspCreate();
         for (unsigned i = 0; i < PIECES; ++i) {
-            const PathSegment s = Seg(i * line.dx, i * line.dy, (i + 1) * line.dx, (i + 1) * line.dy);
+            const PathSegment s = PathTestSeg(i * line.dx, i * line.dy, (i + 1) * line.dx, (i + 1) * line.dy);
             const std::vector<Cut> expected = {{0, i == 0 ? 1u : 0u}, {1, 1}};
             const std::vector<Cut> flipped = {{0, 1}, {1, i == 0 ? 1u : 0u}};
             const std::vector<Cut> cuts = Split(bsp, s);
@@ -325,7 +337,7 @@ Pieces SplitAll(const std::vector<PathSegment>& segments) {
             const PathDPoint a = {s.start.x + cuts[i].t * s.vector.x, s.start.y + cuts[i].t * s.vector.y};
             const PathDPoint b = {s.start.x + cuts[i + 1].t * s.vector.x,
                                   s.start.y + cuts[i + 1].t * s.vector.y};
-            out.pieces.push_back(Seg(a.x, a.y, b.x, b.y));
+            out.pieces.push_back(PathTestSeg(a.x, a.y, b.x, b.y));
         }
     }
     out.nodes = PathBspNodeCount(bsp);

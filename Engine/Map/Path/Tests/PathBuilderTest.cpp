@@ -27,17 +27,11 @@ struct BuilderFree {
 };
 using Builder = std::unique_ptr<CPathBuilder, BuilderFree>;
 
-PathSegment Seg(double ax, double ay, double bx, double by, int16_t portal = -1) {
-    PathDPoint a = {ax, ay}, b = {bx, by};
-    if (b.y > a.y || (b.y == a.y && b.x >= a.x)) std::swap(a, b);
-    return {a, b, {b.x - a.x, b.y - a.y}, 0, portal};
-}
-
 // The closed outline through the points.
 void Ring(std::vector<PathSegment>* out, std::vector<PathDPoint> pts) {
     for (size_t i = 0; i < pts.size(); ++i) {
         const PathDPoint &a = pts[i], &b = pts[(i + 1) % pts.size()];
-        out->push_back(Seg(a.x, a.y, b.x, b.y));
+        out->push_back(PathTestSeg(a.x, a.y, b.x, b.y));
     }
 }
 
@@ -94,35 +88,36 @@ std::vector<Case> Cases() {
     {
         // Inserted in an order where every corner is met by a second segment later.
         Case c = {"diamond, shared ends", {}, {500, 400}, 500000, 4, InDiamond};
-        c.segments = {Seg(500, 1000, 1000, 500), Seg(0, 500, 500, 0), Seg(1000, 500, 500, 0),
-                      Seg(0, 500, 500, 1000)};
+        c.segments = {PathTestSeg(500, 1000, 1000, 500), PathTestSeg(0, 500, 500, 0),
+                      PathTestSeg(1000, 500, 500, 0), PathTestSeg(0, 500, 500, 1000)};
         cases.push_back(c);
     }
     {
         // The bottom wall in three collinear pieces, one lying on another, one overlapping in part.
         Case c = {"collinear pieces", {}, {100, 100}, 1e6, 5, InSquare};
-        c.segments = {Seg(0, 0, 600, 0),        Seg(200, 0, 400, 0),      Seg(500, 0, 1000, 0),
-                      Seg(1000, 0, 1000, 1000), Seg(1000, 1000, 0, 1000), Seg(0, 1000, 0, 0)};
+        c.segments = {PathTestSeg(0, 0, 600, 0),        PathTestSeg(200, 0, 400, 0),
+                      PathTestSeg(500, 0, 1000, 0),     PathTestSeg(1000, 0, 1000, 1000),
+                      PathTestSeg(1000, 1000, 0, 1000), PathTestSeg(0, 1000, 0, 0)};
         cases.push_back(c);
     }
     {
         // Walls stubbing into the room from both sides at one height: the cuts stack on one line.
         Case c = {"stacked cuts", {}, {100, 100}, 1e6, 8, InSquare};
         Ring(&c.segments, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
-        c.segments.push_back(Seg(0, 500, 300, 500));
-        c.segments.push_back(Seg(700, 500, 1000, 500));
+        c.segments.push_back(PathTestSeg(0, 500, 300, 500));
+        c.segments.push_back(PathTestSeg(700, 500, 1000, 500));
         cases.push_back(c);
     }
     {
         Case c = {"free-standing horizontal wall", {}, {100, 100}, 1e6, 6, InSquare};
         Ring(&c.segments, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
-        c.segments.push_back(Seg(200, 500, 800, 500));
+        c.segments.push_back(PathTestSeg(200, 500, 800, 500));
         cases.push_back(c);
     }
     {
         // Inserted before the room, and a second wall above it reaching in from the other side.
         Case c = {"horizontal walls from both sides at two heights", {}, {100, 100}, 1e6, 8, InSquare};
-        c.segments = {Seg(0, 300, 700, 300), Seg(300, 700, 1000, 700)};
+        c.segments = {PathTestSeg(0, 300, 700, 300), PathTestSeg(300, 700, 1000, 700)};
         Ring(&c.segments, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
         cases.push_back(c);
     }
@@ -134,9 +129,11 @@ std::vector<Case> Cases() {
             std::vector<PathSegment> walls;
         } overlaps[] = {
             {"T-junction, then a wall over the stem and beyond",
-             {Seg(450, 300, 450, 150), Seg(650, 200, 150, 200), Seg(450, 350, 450, 150)}},
+             {PathTestSeg(450, 300, 450, 150), PathTestSeg(650, 200, 150, 200),
+              PathTestSeg(450, 350, 450, 150)}},
             {"T-junction, then a wall over the bar and beyond",
-             {Seg(600, 200, 300, 200), Seg(450, 300, 450, 100), Seg(650, 200, 300, 200)}},
+             {PathTestSeg(600, 200, 300, 200), PathTestSeg(450, 300, 450, 100),
+              PathTestSeg(650, 200, 300, 200)}},
         };
         for (const auto& o : overlaps) {
             Case c = {o.name, o.walls, {100, 100}, 1e6, 10, InSquare};
@@ -154,13 +151,13 @@ std::vector<Case> Cases() {
             unsigned vertices;
         } nearlyLevel[] = {
             {"a corner just below a nearly level wall's line",
-             {Seg(219.31282274658344, 60.042504273329868, 230.02688606389964, 60.035524213903386),
-              Seg(239.10900831894153, 60.027669622010869, 239.38187342122012, 49.200975943008196)},
+             {PathTestSeg(219.31282274658344, 60.042504273329868, 230.02688606389964, 60.035524213903386),
+              PathTestSeg(239.10900831894153, 60.027669622010869, 239.38187342122012, 49.200975943008196)},
              8},
             {"a corner within a nearly level wall's rise, a wall through it",
-             {Seg(214.6339513573341, 170.32398531343958, 220.21941992428083, 170.32052506023354),
-              Seg(274.97302755329258, 170.32217724132991, 275.32677256495913, 164.81527312176115),
-              Seg(270.25905955263187, 175.18145530234514, 269.86929903495769, 169.60588774226329)},
+             {PathTestSeg(214.6339513573341, 170.32398531343958, 220.21941992428083, 170.32052506023354),
+              PathTestSeg(274.97302755329258, 170.32217724132991, 275.32677256495913, 164.81527312176115),
+              PathTestSeg(270.25905955263187, 175.18145530234514, 269.86929903495769, 169.60588774226329)},
              10},
         };
         for (const auto& n : nearlyLevel) {
@@ -321,7 +318,7 @@ PathTestPlane GridWalls(unsigned n, uint32_t seed) {
                 if (i < n && random() % 2) continue;
                 if (i > start) {
                     const double a = start * 16.0, b = i * 16.0, at = line * 16.0;
-                    p.segments.push_back(vertical ? Seg(at, a, at, b) : Seg(a, at, b, at));
+                    p.segments.push_back(vertical ? PathTestSeg(at, a, at, b) : PathTestSeg(a, at, b, at));
                 }
                 start = i + 1;
             }

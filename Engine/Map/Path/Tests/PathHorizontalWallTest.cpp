@@ -25,7 +25,7 @@ PathTestPlane RoomWith(const std::vector<Wall>& walls) {
     return plane;
 }
 
-std::vector<MapPoint> Find(const PathState* path, MapPoint from, MapPoint to, float maxDistance = 1e6f) {
+std::vector<MapPoint> FindRoute(const PathState* path, MapPoint from, MapPoint to, float maxDistance = 1e6f) {
     MapPoint points[64];
     unsigned count = 0;
     PathFindPath(path, from, to, maxDistance, 64, &count, points);
@@ -54,7 +54,7 @@ void ExpectNoLegCrossesAWall(const PathTestPlane& plane, MapPoint from, const st
     }
 }
 
-void ExpectPoints(const std::vector<MapPoint>& points, const std::vector<MathVec2>& expected) {
+void ExpectCorners(const std::vector<MapPoint>& points, const std::vector<MathVec2>& expected) {
     ASSERT_EQ(points.size(), expected.size());
     for (size_t i = 0; i < points.size(); ++i) {
         EXPECT_NEAR(points[i].x, expected[i].x, 0.05) << i;
@@ -151,15 +151,15 @@ TEST(PathHorizontalWall, SearchesWalksAndTheFallBackRespectTheWall) {
         const PathTestState path = PathTestBuild({plane});
         ASSERT_TRUE(path);
 
-        const std::vector<MapPoint> found = Find(path.get(), c.from, c.to);
-        ExpectPoints(found, c.path);
+        const std::vector<MapPoint> found = FindRoute(path.get(), c.from, c.to);
+        ExpectCorners(found, c.path);
         ExpectNoLegCrossesAWall(plane, c.from, found);
 
         // Just long enough to reach the wall, too short for the way round: the straight walk of the
         // fall-back stops on the wall.
         const float straight = std::hypot(c.to.x - c.from.x, c.to.y - c.from.y);
         const std::vector<MapPoint> blocked =
-            Find(path.get(), c.from, c.to, std::fabs(c.wallY - c.from.y) + 1);
+            FindRoute(path.get(), c.from, c.to, std::fabs(c.wallY - c.from.y) + 1);
         ASSERT_EQ(blocked.size(), 1u);
         EXPECT_NEAR(blocked[0].y, c.wallY, 0.01);
 
@@ -177,7 +177,7 @@ TEST(PathHorizontalWall, SearchesWalksAndTheFallBackRespectTheWall) {
         ASSERT_FALSE(slid.empty());
         ExpectNoLegCrossesAWall(plane, c.from, slid);
         // The search's way back is as long as the way there.
-        const std::vector<MapPoint> back = Find(path.get(), c.to, c.from);
+        const std::vector<MapPoint> back = FindRoute(path.get(), c.to, c.from);
         ExpectNoLegCrossesAWall(plane, c.to, back);
         EXPECT_NEAR(Length(c.to, back), Length(c.from, found), 0.1);
     }
@@ -218,7 +218,7 @@ TEST(PathHorizontalWall, PointsOnTheWallsLineAreLocatedAndLeaveOnlyWhereItIsOpen
     }
     // From the wall's lower face up to the far side: round an end, 300 along the wall and then up.
     const MapPoint on = PathTestPoint(500, 500), above = PathTestPoint(500, 600);
-    const std::vector<MapPoint> found = Find(path.get(), on, above);
+    const std::vector<MapPoint> found = FindRoute(path.get(), on, above);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_NEAR(std::fabs(found[0].x - 500), 300, 0.05);
     EXPECT_NEAR(found[0].y, 500, 0.05);
@@ -239,7 +239,7 @@ TEST(PathHorizontalWall, SlideWritesTheCornerWhereAWallMeetsAHorizontalWallsLine
     EXPECT_EQ(ok, 1u);
     // On the slanted wall, up it to the corner, up the east wall into the corner with the ceiling.
     const float hit = (228.5f + 700 - 815 * 0.02f) / 0.98f;
-    ExpectPoints(points, {{hit, hit - 700}, {1000, 300}, {1000, 1000}});
+    ExpectCorners(points, {{hit, hit - 700}, {1000, 300}, {1000, 1000}});
     ExpectNoLegCrossesAWall(plane, from, points);
 }
 
@@ -263,24 +263,24 @@ TEST(PathHorizontalWall, HorizontalPortalCarriesSearchesAndWalksOntoTheDeckUnles
     ASSERT_TRUE(path);
     const MapPoint south = PathTestPoint(1100, 500), onDeck = PathTestPoint(1100, 1500, 1);
 
-    std::vector<MapPoint> points = Find(path.get(), south, onDeck);
-    ExpectPoints(points, {{1100, 1000}, {1100, 1500}});
+    std::vector<MapPoint> points = FindRoute(path.get(), south, onDeck);
+    ExpectCorners(points, {{1100, 1000}, {1100, 1500}});
     for (const MapPoint& p : points) EXPECT_EQ(p.plane, 1u);
-    points = Find(path.get(), onDeck, south);
-    ExpectPoints(points, {{1100, 1000}, {1100, 500}});
+    points = FindRoute(path.get(), onDeck, south);
+    ExpectCorners(points, {{1100, 1000}, {1100, 500}});
     for (const MapPoint& p : points) EXPECT_EQ(p.plane, 0u);
     points = Walk(path.get(), south, {0, 1}, 1000, 1);
-    ExpectPoints(points, {{1100.5f, 1000}, {1101, 1500}});
+    ExpectCorners(points, {{1100.5f, 1000}, {1101, 1500}});
     for (const MapPoint& p : points) EXPECT_EQ(p.plane, 1u);
 
     // Blocked, the deck's end is a wall: the walk stops on it, the search to the deck's far side goes round
     // the block on the ground.
     PathBlockMap(path.get(), 1);
     points = Walk(path.get(), south, {0, 1}, 1000, 1);
-    ExpectPoints(points, {{1100.5f, 1000}});
+    ExpectCorners(points, {{1100.5f, 1000}});
     EXPECT_EQ(points[0].plane, 0u);
-    points = Find(path.get(), south, PathTestPoint(1100, 2500));
-    ExpectPoints(points, {{1000, 1000}, {1000, 2000}, {1100, 2500}});
+    points = FindRoute(path.get(), south, PathTestPoint(1100, 2500));
+    ExpectCorners(points, {{1000, 1000}, {1000, 2000}, {1100, 2500}});
     for (const MapPoint& p : points) EXPECT_EQ(p.plane, 0u);
 }
 
@@ -340,7 +340,7 @@ TEST(PathHorizontalWall, AxisAlignedMapsSearchesAndWalksPassNoWall) {
             MapPoint a, b;
             if (!PathLocatePoint(path.get(), from, &a) || !PathLocatePoint(path.get(), to, &b)) continue;
             // Every part of the room is reachable, so every search reaches its goal.
-            const std::vector<MapPoint> found = Find(path.get(), from, to);
+            const std::vector<MapPoint> found = FindRoute(path.get(), from, to);
             ++searches;
             ASSERT_FALSE(found.empty());
             EXPECT_EQ(found.back().x, to.x);
@@ -399,7 +399,7 @@ unsigned SearchesPassNoWall(const PathTestPlane& plane, const PathState* path, f
         MapPoint a, b;
         if (!PathLocatePoint(path, from, &a) || !PathLocatePoint(path, to, &b)) continue;
         if (a.x != from.x || a.y != from.y || b.x != to.x || b.y != to.y) continue;
-        const std::vector<MapPoint> points = Find(path, from, to);
+        const std::vector<MapPoint> points = FindRoute(path, from, to);
         found += !points.empty();
         ExpectNoLegCrossesAWall(plane, from, points);
     }

@@ -132,8 +132,8 @@ struct Hit {
     MathVec2 center;
     float radius;
 };
-Hit Find(const PathObstacleGrid& grid, const MathRect& rect, MathVec2 start, MathVec2 direction,
-         float radius) {
+Hit FindHit(const PathObstacleGrid& grid, const MathRect& rect, MathVec2 start, MathVec2 direction,
+            float radius) {
     Hit hit;
     hit.t = PathObstacleFind(grid, rect, start, direction, radius, rect, &hit.center, &hit.radius);
     return hit;
@@ -166,7 +166,7 @@ TEST(PathObstacleFind, ARayMeetsTheNearestCircleAhead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Hit hit = Find(grid, MAP, c.start, c.direction, c.radius);
+        const Hit hit = FindHit(grid, MAP, c.start, c.direction, c.radius);
         if (std::isinf(c.t)) {
             EXPECT_EQ(hit.t, INFINITY);
             EXPECT_EQ(hit.radius, 0.0f);
@@ -183,7 +183,7 @@ TEST(PathObstacleFind, ACircleInALaterCellIsFound) {
     const MathRect map = {0, 0, 2500, 2500};
     const PathObstacleGrid grid = Build(map, {{2400, 1700, 10}});
     ASSERT_EQ(UsedCells(grid), (std::vector<std::pair<unsigned, unsigned>>{{2, 0}}));
-    const Hit hit = Find(grid, map, {100, 1600}, {1, 0}, 150);
+    const Hit hit = FindHit(grid, map, {100, 1600}, {1, 0}, 150);
     EXPECT_NEAR(hit.t, 2400 - sqrtf(160 * 160 - 100 * 100) - 100, 0.01f);
     EXPECT_EQ(hit.center.y, 1700.0f);
 }

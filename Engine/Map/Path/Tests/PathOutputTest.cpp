@@ -5,6 +5,7 @@
 #include "Engine/Map/Path/PathOutput.h"
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/Path/PathData.h"
+#include "Engine/Map/Path/Tests/PathLocateTestMaps.h"
 #include "Engine/Map/Path/Tests/PathTestSupport.h"
 #include "Engine/Map/Services/MsChunk.h"
 #include "Engine/Map/Tests/MapLogCapture.h"
@@ -16,12 +17,6 @@
 
 namespace {
 
-PathSegment Seg(double ax, double ay, double bx, double by, int16_t portal = -1) {
-    PathDPoint a = {ax, ay}, b = {bx, by};
-    if (b.y > a.y || (b.y == a.y && b.x >= a.x)) std::swap(a, b);
-    return {a, b, {b.x - a.x, b.y - a.y}, 0, portal};
-}
-
 struct Plane {
     uint16_t map;
     std::vector<PathSegment> segments;
@@ -29,16 +24,13 @@ struct Plane {
     std::vector<PathSeedPoint> seeds;
 };
 
-int Build(const Plane& p, PathPortalPairTable* pairs, TArray<uint8_t>* out) {
+int BuildPlane(const Plane& p, PathPortalPairTable* pairs, TArray<uint8_t>* out) {
     return PathBuildMap(MAP_STAGE_BLOAT, p.map, uint32_t(p.segments.size()), p.segments.data(),
                         uint32_t(p.portals.size()), p.portals.data(), uint32_t(p.seeds.size()),
                         p.seeds.data(), nullptr, pairs, out);
 }
 
-struct PathFree {
-    void operator()(PathState* p) const { PathDestroy(p); }
-};
-using Path = std::unique_ptr<PathState, PathFree>;
+using Path = std::unique_ptr<PathState, PathTestFree>;
 
 // Builds the planes in order into one maps chunk and imports it; null when a plane fails.
 Path BuildAndImport(const std::vector<Plane>& planes) {
@@ -47,7 +39,7 @@ Path BuildAndImport(const std::vector<Plane>& planes) {
     const uint32_t count = uint32_t(planes.size());
     maps.Add((const uint8_t*)&count, 4);
     for (const Plane& p : planes)
-        if (!Build(p, &pairs, &maps)) return nullptr;
+        if (!BuildPlane(p, &pairs, &maps)) return nullptr;
     const std::vector<uint8_t> strip = PwWriteStrip({1, {{100, 100}}, 0});
     std::vector<uint16_t> propIds(planes.size(), 42);
     const PathObstacleGrid grid;
@@ -58,27 +50,27 @@ Path BuildAndImport(const std::vector<Plane>& planes) {
     return Path(PathCreateFromData(PATH_TEST_MAP_ID, out.Count(), out.Ptr(), nullptr));
 }
 
-void Room(std::vector<PathSegment>* out, double x0, double x1) {
-    out->push_back(Seg(x0, 0, x1, 0));
-    out->push_back(Seg(x0, 1000, x1, 1000));
-    out->push_back(Seg(x0, 0, x0, 1000));
-    out->push_back(Seg(x1, 0, x1, 1000));
+void RoomBetween(std::vector<PathSegment>* out, double x0, double x1) {
+    out->push_back(PathTestSeg(x0, 0, x1, 0));
+    out->push_back(PathTestSeg(x0, 1000, x1, 1000));
+    out->push_back(PathTestSeg(x0, 0, x0, 1000));
+    out->push_back(PathTestSeg(x1, 0, x1, 1000));
 }
 
 // The ground 0..1000 whose right wall is a crossing (id 7) onto plane 1 from y 1000 down to 600, a wall to
 // 400 and the same crossing again below: the gap ends the crossing's run.
 Plane GroundWithGap() {
     Plane p = {0, {}, {{0, 1, 7, 1, {0, 0}}}, {{100, 100, 0}}};
-    p.segments = {Seg(0, 0, 1000, 0),        Seg(0, 1000, 1000, 1000),
-                  Seg(0, 0, 0, 1000),        Seg(1000, 1000, 1000, 600, 0),
-                  Seg(1000, 600, 1000, 400), Seg(1000, 400, 1000, 0, 0)};
+    p.segments = {PathTestSeg(0, 0, 1000, 0),        PathTestSeg(0, 1000, 1000, 1000),
+                  PathTestSeg(0, 0, 0, 1000),        PathTestSeg(1000, 1000, 1000, 600, 0),
+                  PathTestSeg(1000, 600, 1000, 400), PathTestSeg(1000, 400, 1000, 0, 0)};
     return p;
 }
 
 TEST(PathOutput, PortalInsideThePlaneBecomesOneDefinitionPerSide) {
     Plane p = {0, {}, {{0, 0, 3, 1, {0, 0}}}, {{100, 100, 0}, {900, 100, 0}}};
-    Room(&p.segments, 0, 1000);
-    p.segments.push_back(Seg(500, 1000, 500, 0, 0));
+    RoomBetween(&p.segments, 0, 1000);
+    p.segments.push_back(PathTestSeg(500, 1000, 500, 0, 0));
     const Path path = BuildAndImport({p});
     ASSERT_TRUE(path);
     const PathMap& map = path->staticData->map[0];
@@ -101,19 +93,19 @@ TEST(PathOutput, PortalInsideThePlaneBecomesOneDefinitionPerSide) {
 
 TEST(PathOutput, TwoSidedPortalToAnotherPlaneFailsThePlane) {
     Plane p = {0, {}, {{0, 1, 3, 3, {0, 0}}}, {{100, 100, 0}, {900, 100, 0}}};
-    Room(&p.segments, 0, 1000);
-    p.segments.push_back(Seg(500, 1000, 500, 0, 0));
+    RoomBetween(&p.segments, 0, 1000);
+    p.segments.push_back(PathTestSeg(500, 1000, 500, 0, 0));
     PathPortalPairTable pairs;
     TArray<uint8_t> out;
     MapLogCapture log;
-    EXPECT_EQ(Build(p, &pairs, &out), 0);
+    EXPECT_EQ(BuildPlane(p, &pairs, &out), 0);
     EXPECT_EQ(log.Count(LOG_ERROR, "Failure: Dual-sided portal singleton at (500.000000, 1000.000000)"), 1u);
     EXPECT_EQ(out.Count(), 0u);
 }
 
 TEST(PathOutput, GapEndsThePortalRunAndThePropPlaneIsTrimmedToItsPartner) {
     Plane bridge = {1, {}, {{1, 0, 7, 2, {0, 0}}}, {{1500, 500, 1}}};
-    Room(&bridge.segments, 1000, 2000);
+    RoomBetween(&bridge.segments, 1000, 2000);
     bridge.segments[2].portal = 0; // its west wall x = 1000 is the crossing back
     const Path path = BuildAndImport({GroundWithGap(), bridge});
     ASSERT_TRUE(path);
@@ -142,14 +134,14 @@ TEST(PathOutput, GapEndsThePortalRunAndThePropPlaneIsTrimmedToItsPartner) {
 
 TEST(PathOutput, WrittenPlaneReadsBackAsBuiltAndTheSameEveryRun) {
     Plane p = {0, {}, {}, {{100, 100, 0}}};
-    Room(&p.segments, 0, 1000);
-    for (const PathSegment& s :
-         {Seg(400, 400, 600, 400), Seg(600, 400, 600, 600), Seg(600, 600, 400, 600), Seg(400, 600, 400, 400)})
+    RoomBetween(&p.segments, 0, 1000);
+    for (const PathSegment& s : {PathTestSeg(400, 400, 600, 400), PathTestSeg(600, 400, 600, 600),
+                                 PathTestSeg(600, 600, 400, 600), PathTestSeg(400, 600, 400, 400)})
         p.segments.push_back(s);
     PathPortalPairTable pairs;
     TArray<uint8_t> first, second;
-    ASSERT_EQ(Build(p, &pairs, &first), 1);
-    ASSERT_EQ(Build(p, &pairs, &second), 1);
+    ASSERT_EQ(BuildPlane(p, &pairs, &first), 1);
+    ASSERT_EQ(BuildPlane(p, &pairs, &second), 1);
     ASSERT_EQ(first.Count(), second.Count());
     EXPECT_EQ(memcmp(first.Ptr(), second.Ptr(), first.Count()), 0);
     // No portals: empty portal trapezoid list and portal sub-chunks end the plane.
@@ -190,7 +182,7 @@ TEST(PathOutput, WrittenPlaneReadsBackAsBuiltAndTheSameEveryRun) {
 
 TEST(PathOutput, HorizontalPortalsAreRegisteredBeforeTheBuildAsTheXRangeTheyCover) {
     auto seg = [](uint16_t map, double ax, double ay, double bx, double by, int16_t portal) {
-        PathSegment s = Seg(ax, ay, bx, by, portal);
+        PathSegment s = PathTestSeg(ax, ay, bx, by, portal);
         s.map = map;
         return s;
     };

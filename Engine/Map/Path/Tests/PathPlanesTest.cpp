@@ -204,16 +204,16 @@ TEST(PathPlanes, FailedPlaneIsLoggedAndEndsTheBuild) {
 
 // A 1,000-unit square room of plane map from x0 to x1 with a seed in its middle; its west wall is two
 // segments. Each wall may be a portal: the link id, or -1 for a plain wall, and the target plane.
-struct Wall {
+struct SideWall {
     int id = -1;
     uint16_t target = 0;
 };
-void AddRoom(std::vector<PathPoint>* pts, int32_t map, float x0, float x1, Wall east, Wall westUpper = {},
-             Wall westLower = {}) {
-    auto flags = [](Wall w) {
+void AddRoom(std::vector<PathPoint>* pts, int32_t map, float x0, float x1, SideWall east,
+             SideWall westUpper = {}, SideWall westLower = {}) {
+    auto flags = [](SideWall w) {
         return w.id < 0 ? 0 : PATH_POINT_PORTAL | PATH_POINT_SIDE_A | PATH_POINT_SIDE_B;
     };
-    auto add = [&](float x, float y, int32_t f, Wall w) {
+    auto add = [&](float x, float y, int32_t f, SideWall w) {
         pts->push_back(Pt(x, y, map, f, uint16_t(w.id < 0 ? 0 : w.id), w.target));
     };
     add((x0 + x1) / 2, 500, PATH_POINT_SEED, {});
@@ -230,7 +230,7 @@ TEST(PathPlanes, PortalsThatTheImportCannotPairFailTheBuild) {
     // second partner, or a target plane that was not written.
     struct Case {
         const char* name;
-        Wall groundEast, propEast, propWestUpper, propWestLower;
+        SideWall groundEast, propEast, propWestUpper, propWestLower;
         bool secondProp; // a second prop plane whose west wall links to the ground with id 7
         unsigned ok, built;
         const char* line;
@@ -317,12 +317,9 @@ TArray<uint8_t> BuildMaps(const std::vector<PathPoint>& points) {
     return out;
 }
 
-struct PathFree {
-    void operator()(PathState* p) const { PathDestroy(p); }
-};
-using PathHandle = std::unique_ptr<PathState, PathFree>;
+using PathHandle = std::unique_ptr<PathState, PathTestFree>;
 
-PathHandle Import(const TArray<uint8_t>& maps) {
+PathHandle ImportMaps(const TArray<uint8_t>& maps) {
     const std::vector<uint8_t> strip = PwWriteStrip({1, {{100, 100}}, 0});
     const uint16_t propIds[2] = {0, 42};
     const PathObstacleGrid grid;
@@ -377,7 +374,7 @@ TEST(PathPlanes, HorizontalCrossingIsWhereBothPlanesPortalsOverlap) {
             const TArray<uint8_t> again = BuildMaps(GroundAndDeck(m, c.deck0, c.deck1));
             ASSERT_EQ(again.Count(), maps.Count());
             EXPECT_EQ(memcmp(again.Ptr(), maps.Ptr(), maps.Count()), 0);
-            const PathHandle path = Import(maps);
+            const PathHandle path = ImportMaps(maps);
             ASSERT_TRUE(path);
             EXPECT_EQ(log.Count(LOG_ERROR), 0u);
 
@@ -578,7 +575,7 @@ TEST(PathPlanes, SlideAlongAWallEndingOnAHorizontalCrossingGoesOnAcrossIt) {
                                             << " wall at " << c.x << (m.mirrored ? ", mirrored" : ""));
             const TArray<uint8_t> maps = BuildMaps(GroundAndDeckWithWall(m, c.plane, c.x, c.onBoth));
             ASSERT_GT(maps.Count(), 0u);
-            const PathHandle path = Import(maps);
+            const PathHandle path = ImportMaps(maps);
             ASSERT_TRUE(path);
             const float away = FloorSide(m, c.plane); // from the line across the wall's plane
             const WallOnCrossing w = {
@@ -638,7 +635,7 @@ TEST(PathPlanes, SlideAlongAWallEndingOnAVerticalCrossingGoesOnAcrossIt) {
         points.insert(points.end(), c.deckWall.begin(), c.deckWall.end());
         const TArray<uint8_t> maps = BuildMaps(points);
         ASSERT_GT(maps.Count(), 0u);
-        const PathHandle path = Import(maps);
+        const PathHandle path = ImportMaps(maps);
         ASSERT_TRUE(path);
         const WallOnCrossing w = {
             path.get(),
@@ -661,11 +658,11 @@ TEST(PathPlanes, SlideAlongAWallEndingOnAVerticalCrossingGoesOnAcrossIt) {
 struct CrossedLayout {
     bool vertical;
     Layout m;
-    struct Wall {
+    struct SideWall {
         uint32_t plane;
         MathVec2 a, b;
     };
-    std::vector<Wall> walls;
+    std::vector<SideWall> walls;
 
     std::vector<PathPoint> Points() const {
         const int32_t portal = PATH_POINT_PORTAL | PATH_POINT_SIDE_A | PATH_POINT_SIDE_B;
@@ -679,7 +676,7 @@ struct CrossedLayout {
         // clang-format on
         // The ground's points come before the deck's seed.
         auto deck = points.begin() + (vertical ? 6 : 11);
-        for (const Wall& w : walls) {
+        for (const SideWall& w : walls) {
             const std::vector<PathPoint> wall = {Pt(w.a.x, w.a.y, int32_t(w.plane)),
                                                  Pt(w.b.x, w.b.y, int32_t(w.plane), PATH_POINT_END)};
             if (w.plane == 0) {
@@ -715,7 +712,7 @@ struct CrossedLayout {
 // The layout's planes built and imported; null when either step fails.
 PathHandle ImportLayout(const CrossedLayout& l) {
     const TArray<uint8_t> maps = BuildMaps(l.Points());
-    return maps.Count() ? Import(maps) : nullptr;
+    return maps.Count() ? ImportMaps(maps) : nullptr;
 }
 
 // The slide's points: each on the floor outline of the plane it names, changing plane only on the crossing's
@@ -730,7 +727,7 @@ bool SlideKeepsToTheFloor(const PathState* path, const CrossedLayout& l, const M
         const MapPoint& p = points[i];
         const bool inOutline = l.InOutline(p), onLine = p.plane == previous.plane || l.OnLine(p);
         bool clear = true;
-        for (const CrossedLayout::Wall& w : l.walls)
+        for (const CrossedLayout::SideWall& w : l.walls)
             if (w.plane == p.plane && p.plane == previous.plane &&
                 PathTestCrosses({previous.x, previous.y}, {p.x, p.y}, w.a, w.b))
                 clear = false;

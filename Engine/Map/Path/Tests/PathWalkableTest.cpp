@@ -5,6 +5,7 @@
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/Path/PathData.h"
 #include "Engine/Map/Path/PathTileMap.h"
+#include "Engine/Map/Path/Tests/PathLocateTestMaps.h"
 #include "Engine/Map/Path/Tests/PathTestSupport.h"
 #include "Engine/Map/Tests/MapLogCapture.h"
 #include "Engine/Services/Grid.h"
@@ -253,7 +254,7 @@ TEST(PathWalkable, TerrainSegmentsFromSeeds) {
 }
 
 // A clockwise square loop of side cells (first point repeated), every point with flags.
-std::vector<PathLoopPoint> Square(unsigned side, uint32_t flags) {
+std::vector<PathLoopPoint> SquareLoop(unsigned side, uint32_t flags) {
     std::vector<PathLoopPoint> loop;
     const float s = PATH_CELL * (float)side;
     for (unsigned i = 0; i < side; ++i) loop.push_back({{PATH_CELL * i, s}, flags});
@@ -273,7 +274,7 @@ TEST(PathWalkable, SimplifiedLoopsKeepTheirCornersAndSmallOnesVanish) {
         unsigned kept;
     } cases[] = {{1, 0}, {6, 5}};
     for (const Case& c : cases) {
-        std::vector<PathLoopPoint> loop = Square(c.side, 0);
+        std::vector<PathLoopPoint> loop = SquareLoop(c.side, 0);
         const unsigned kept = PathSimplifyLoop(g, loop.data(), unsigned(loop.size()));
         EXPECT_EQ(kept, c.kept) << c.side;
         if (!kept) continue;
@@ -324,13 +325,9 @@ TEST(PathWalkable, ShuffleOrderIsFixed) {
 
 // ---- The ground tile map ----
 
-struct PathFree {
-    void operator()(PathState* p) const { PathDestroy(p); }
-};
-
-std::unique_ptr<PathState, PathFree> GroundAndBridge() {
+std::unique_ptr<PathState, PathTestFree> GroundAndBridge() {
     const std::vector<uint8_t> bytes = PathTestBloat(PathTestMap());
-    return std::unique_ptr<PathState, PathFree>(
+    return std::unique_ptr<PathState, PathTestFree>(
         PathCreateFromData(PATH_TEST_MAP_ID, unsigned(bytes.size()), bytes.data(), nullptr));
 }
 

@@ -22,7 +22,7 @@ TArray<wchar> Names(unsigned count) {
     return MapNameList(names);
 }
 
-MapDescZoneLayer Layer(float spacing, unsigned models, uint32_t fadeClass = 1) {
+MapDescZoneLayer SpacedLayer(float spacing, unsigned models, uint32_t fadeClass = 1) {
     MapDescZoneLayer layer;
     layer.spacing = spacing;
     layer.fadeClass = fadeClass;
@@ -30,7 +30,7 @@ MapDescZoneLayer Layer(float spacing, unsigned models, uint32_t fadeClass = 1) {
     return layer;
 }
 
-MapDescZone Square(uint32_t defId, float x0, float y0, float side, uint16_t heightCode = 32768) {
+MapDescZone SquareZone(uint32_t defId, float x0, float y0, float side, uint16_t heightCode = 32768) {
     MapDescZone zone;
     zone.defId = defId;
     zone.heightCode = heightCode;
@@ -46,14 +46,14 @@ MapDescZones Sample() {
     MapDescZoneDef first;
     first.id = 1;
     first.name = u"trees";
-    first.layers = {Layer(200, 2), Layer(50, 1)};
+    first.layers = {SpacedLayer(200, 2), SpacedLayer(50, 1)};
     MapDescZoneDef second;
     second.id = 2;
     second.name = u"grass";
-    second.layers = {Layer(5, 2)};
+    second.layers = {SpacedLayer(5, 2)};
     desc.defs = {first, second};
     desc.cover = {{4, 1}, {3, 0}};
-    desc.zones = {Square(1, 0, 0, 1000, 0), Square(2, -2000, -2000, 500, 65535)};
+    desc.zones = {SquareZone(1, 0, 0, 1000, 0), SquareZone(2, -2000, -2000, 500, 65535)};
     return desc;
 }
 
@@ -133,7 +133,7 @@ TEST_F(ZnChunkTest, LayerLevelsAndDistancesFollowSpacingAndDetail) {
         MapDescZones desc;
         MapDescZoneDef def;
         def.id = 1;
-        def.layers = {Layer(c.spacing, 1, c.fadeClass)};
+        def.layers = {SpacedLayer(c.spacing, 1, c.fadeClass)};
         desc.defs = {def};
         Zones* zones = Load(MapWriteZones(MAP_STAGE_BLOAT, desc), names);
         ASSERT_TRUE(zones);
@@ -170,11 +170,11 @@ TEST_F(ZnChunkTest, BloatThenLoadKeepsEveryZone) {
 
 TEST_F(ZnChunkTest, ZonesOfTooManyOrTooFewVerticesAreSkipped) {
     MapDescZones desc = Sample();
-    MapDescZone many = Square(1, 0, 0, 100);
+    MapDescZone many = SquareZone(1, 0, 0, 100);
     many.vertices.clear();
     for (unsigned k = 0; k < 101; ++k)
         many.vertices.push_back({500 * cosf(-(float)k * 0.0622f), 500 * sinf(-(float)k * 0.0622f)});
-    MapDescZone two = Square(1, 0, 0, 100);
+    MapDescZone two = SquareZone(1, 0, 0, 100);
     two.vertices.resize(2);
     desc.zones.insert(desc.zones.begin(), {many, two});
     const TArray<wchar> names = Names(5);
@@ -292,9 +292,9 @@ TEST_F(ZnChunkTest, ZeroModelDefinitionLoadsWithANote) {
     MapDescZones desc;
     MapDescZoneDef def;
     def.id = 3;
-    def.layers = {Layer(50, 0)};
+    def.layers = {SpacedLayer(50, 0)};
     desc.defs = {def};
-    desc.zones = {Square(3, 0, 0, 2000)};
+    desc.zones = {SquareZone(3, 0, 0, 2000)};
     const TArray<wchar> names = Names(0);
     MapLogCapture log;
     Zones* zones = Load(Bloat(MapWriteZones(MAP_STAGE_STRIP, desc)), names);

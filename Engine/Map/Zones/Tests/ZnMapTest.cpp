@@ -20,18 +20,18 @@
 
 namespace {
 
-const MathRect RECT = {-24576, -24576, 24576, 24576};
-constexpr uint16_t HEIGHT_1000 = 34078;
+const MathRect WORLD_RECT = {-24576, -24576, 24576, 24576};
+constexpr uint16_t ZONE_HEIGHT_1000 = 34078;
 
 bool NoModelFile(const wchar*, uint32_t*, TArray<uint8_t>*) {
     return false;
 }
 
-MapDescZone Square(float x0, float y0, float x1, float y1, uint8_t seed) {
+MapDescZone RectZone(float x0, float y0, float x1, float y1, uint8_t seed) {
     MapDescZone zone;
     zone.defId = 1;
     zone.seed = seed;
-    zone.heightCode = HEIGHT_1000;
+    zone.heightCode = ZONE_HEIGHT_1000;
     zone.vertices = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
     return zone;
 }
@@ -44,7 +44,7 @@ MapDescZones Fixture() {
     def.layers = {ZnTestLayer(5, 0.3f, 0), ZnTestLayer(20, 0.2f, 1), ZnTestLayer(200, 0.5f, 0)};
     desc.defs = {def};
     desc.cover = {{0, 2}, {1, 2}};
-    desc.zones = {Square(-3000, -3000, 3000, 3000, 5), Square(7000, -1000, 13000, 5000, 9)};
+    desc.zones = {RectZone(-3000, -3000, 3000, 3000, 5), RectZone(7000, -1000, 13000, 5000, 9)};
     return desc;
 }
 
@@ -71,8 +71,8 @@ struct ZnMapTest : GrDeviceFixture {
     Zones* Load(const MapDescZones& desc) {
         const MapBytes stripped = MapWriteZones(MAP_STAGE_STRIP, desc);
         TArray<uint8_t> bloated;
-        EXPECT_TRUE(ZnBloat(RECT, 0, (unsigned)stripped.size(), stripped.data(), &bloated));
-        return ZnLoad(RECT, 0, bloated.Count(), bloated.Ptr(), &names);
+        EXPECT_TRUE(ZnBloat(WORLD_RECT, 0, (unsigned)stripped.size(), stripped.data(), &bloated));
+        return ZnLoad(WORLD_RECT, 0, bloated.Count(), bloated.Ptr(), &names);
     }
 
     ZnTerrainCalls saved;

@@ -12,13 +12,13 @@
 
 namespace {
 
-const MathRect RECT = {-12288, -12288, 12288, 12288};
+const MathRect POLYGON_RECT = {-12288, -12288, 12288, 12288};
 
 struct ZnPolygonTest : ::testing::Test {
-    void SetUp() override { zones = ZnCreate(RECT, 0); }
+    void SetUp() override { zones = ZnCreate(POLYGON_RECT, 0); }
     void TearDown() override { ZnDestroy(zones); }
     const ZnZone* Make(const std::vector<MathVec2>& v) {
-        return ZnZoneCreate(zones, nullptr, (unsigned)v.size(), v.data(), 0, 0, -1, nullptr, RECT);
+        return ZnZoneCreate(zones, nullptr, (unsigned)v.size(), v.data(), 0, 0, -1, nullptr, POLYGON_RECT);
     }
     Zones* zones = nullptr;
 };

@@ -13,7 +13,7 @@
 
 namespace {
 
-const MathRect RECT = {-12288, -12288, 12288, 12288};
+const MathRect POPULATE_RECT = {-12288, -12288, 12288, 12288};
 constexpr uint16_t HEIGHT_1000 = 34078; // a zone height of about 1000: the flat terrain at 0 lies above it
 
 // The scripted terrain: flat at altitude 0 with one normal and one texture flag word everywhere.
@@ -104,8 +104,8 @@ struct ZnPopulateTest : ::testing::Test {
         nameList = MapNameList(names);
         const MapBytes stripped = MapWriteZones(MAP_STAGE_STRIP, desc);
         TArray<uint8_t> bloated;
-        ASSERT_TRUE(ZnBloat(RECT, 0, (unsigned)stripped.size(), stripped.data(), &bloated));
-        zones = ZnLoad(RECT, 0, bloated.Count(), bloated.Ptr(), &nameList);
+        ASSERT_TRUE(ZnBloat(POPULATE_RECT, 0, (unsigned)stripped.size(), stripped.data(), &bloated));
+        zones = ZnLoad(POPULATE_RECT, 0, bloated.Count(), bloated.Ptr(), &nameList);
         ASSERT_TRUE(zones);
     }
     std::vector<ZnPlacement> Export(unsigned minLevel, unsigned nonZeroOnly = 0) {

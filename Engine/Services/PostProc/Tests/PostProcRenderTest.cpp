@@ -156,7 +156,7 @@ public:
     TArray<HGrModel> m_scene, m_overlay;
 };
 
-struct FrameCase {
+struct RenderCase {
     const char* name;
     uint32_t requested;
     void (*setup)();
@@ -164,7 +164,7 @@ struct FrameCase {
     const char* multisampled; // at multisample level 4
 };
 
-const FrameCase kFrames[] = {
+const RenderCase kFrames[] = {
     {"bloom", 0x1D, [] { PostProcSetBloom(1.0f, 0); },
      "rt6+db clear3 scene rt4 Downsample4 rt5 BlurH rt4 BlurV rt5 BlurH rt4 BlurV rt0+db Bloom overlay "
      "rt0+db",
@@ -235,7 +235,7 @@ const FrameCase kFrames[] = {
 };
 
 TEST_F(PostProcRenderTest, PassesOfEachEffectWithAndWithoutMultisampling) {
-    for (const FrameCase& c : kFrames) {
+    for (const RenderCase& c : kFrames) {
         for (const unsigned msaa : {0u, 4u}) {
             SCOPED_TRACE(std::string(c.name) + (msaa ? " multisampled" : ""));
             PostProcReset();

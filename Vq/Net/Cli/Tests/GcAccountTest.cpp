@@ -5,7 +5,7 @@
 
 namespace {
 
-unsigned Count(const std::vector<uint32_t>& ids, uint32_t id) {
+unsigned CountAccountMessages(const std::vector<uint32_t>& ids, uint32_t id) {
     unsigned count = 0;
     for (uint32_t each : ids) count += each == id;
     return count;
@@ -51,8 +51,8 @@ TEST_F(GcAccountTest, ThePreferenceBlockGoesInChunksAndTheSameBlockOnce) {
     EXPECT_EQ(stored, 1u);
     Pump(20);
     const std::vector<uint32_t> ids = PeerAuthReceived(m_peer);
-    EXPECT_EQ(Count(ids, 33), 1u);
-    EXPECT_EQ(Count(ids, 32), 3u);
+    EXPECT_EQ(CountAccountMessages(ids, 33), 1u);
+    EXPECT_EQ(CountAccountMessages(ids, 32), 3u);
     EXPECT_EQ(Records(21).size(), 1u);
 }
 

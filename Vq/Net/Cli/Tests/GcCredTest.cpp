@@ -8,7 +8,7 @@
 
 namespace {
 
-std::u16string TextAt(const std::string& data, size_t offset, size_t chars) {
+std::u16string CredentialTextAt(const std::string& data, size_t offset, size_t chars) {
     std::u16string text(chars, u'\0');
     if (data.size() >= offset + 2 * chars) memcpy(text.data(), data.data() + offset, 2 * chars);
     return text.substr(0, text.find(u'\0'));
@@ -41,8 +41,8 @@ TEST_F(GcCredTest, ALoginIsWrittenReadAndDeleted) {
     const GcRecord read = Call([] { GcCredentialsRead(); }, 210);
     ASSERT_EQ(read.data.size(), 336u);
     EXPECT_EQ(read.Word(0), 0u);
-    EXPECT_EQ(TextAt(read.data, 4, 64), u"Player@Example.org");
-    EXPECT_EQ(TextAt(read.data, 132, 101), u"correct horse");
+    EXPECT_EQ(CredentialTextAt(read.data, 4, 64), u"Player@Example.org");
+    EXPECT_EQ(CredentialTextAt(read.data, 132, 101), u"correct horse");
     EXPECT_EQ(read.data.substr(334), std::string(2, '\0'));
 
     EXPECT_EQ(Call([] { GcCredentialsDelete(); }, 212).Word(0), 0u);

@@ -7,7 +7,7 @@
 
 namespace {
 
-unsigned Count(const std::vector<uint32_t>& ids, uint32_t id) {
+unsigned CountGameMessages(const std::vector<uint32_t>& ids, uint32_t id) {
     unsigned count = 0;
     for (uint32_t each : ids) count += each == id;
     return count;
@@ -59,7 +59,7 @@ protected:
         ASSERT_EQ(Connect(RequestServer(u"Second Hero", s_secondId)).Word(0), 0u);
     }
     bool PeerGot(uint32_t id, unsigned count = 1) {
-        return PumpUntil([&] { return Count(PeerGameReceived(m_game), id) >= count; });
+        return PumpUntil([&] { return CountGameMessages(PeerGameReceived(m_game), id) >= count; });
     }
     bool Closed() {
         return PumpUntil([] { return !GcIsGameConnecting(); }, 10);
@@ -125,8 +125,8 @@ TEST_F(GcGameTest, TheSystemReportGoesOutOnTheFirstConnectionOfTheProcessOnly) {
     ASSERT_EQ(Connect(RequestServer(u"Second Hero", s_secondId)).Word(0), 0u);
     Pump(20);
     const std::vector<uint32_t> received = PeerGameReceived(m_game);
-    EXPECT_EQ(Count(received, 10), 1u);
-    EXPECT_EQ(Count(received, 11), 1u);
+    EXPECT_EQ(CountGameMessages(received, 10), 1u);
+    EXPECT_EQ(CountGameMessages(received, 11), 1u);
     EXPECT_EQ(PeerGameHellos(m_game), 2u);
 }
 
@@ -210,7 +210,7 @@ TEST_F(GcGameTest, AnOrderlyCloseSaysGoodbyeOnceAndClosesAfterFourSeconds) {
     EXPECT_TRUE(GcIsGameConnecting());
     ASSERT_TRUE(Closed());
     Pump(20);
-    EXPECT_EQ(Count(PeerGameReceived(m_game), 8), 1u);
+    EXPECT_EQ(CountGameMessages(PeerGameReceived(m_game), 8), 1u);
     EXPECT_EQ(WaitRecord(31).Word(0), 1u); // the first error counts: closed by the client
 }
 

@@ -23,7 +23,7 @@ template <class T> std::string Raw(const T& value) {
     return std::string((const char*)&value, sizeof(value));
 }
 
-unsigned Count(const std::vector<uint32_t>& ids, uint32_t id) {
+unsigned CountAuthMessages(const std::vector<uint32_t>& ids, uint32_t id) {
     unsigned count = 0;
     for (uint32_t each : ids) count += each == id;
     return count;
@@ -83,7 +83,7 @@ TEST_F(GcTest, ALoginFillsRecord14AndTheAccountData) {
         EXPECT_EQ(GcIsCharacterOnline(), 1);
     });
     // No character was named, so the player's friend-list status goes out as online.
-    ASSERT_TRUE(PumpUntil([&] { return Count(PeerAuthReceived(m_peer), 14) == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return CountAuthMessages(PeerAuthReceived(m_peer), 14) == 1; }));
 }
 
 struct FailureCase {
@@ -238,7 +238,7 @@ TEST_F(GcTest, LogoutSendsItsMessageAndPostsNoCharacter) {
     g_gcRecords.clear();
     OnGameThread([] { GcLogout(); });
     EXPECT_EQ(WaitRecord(43).Word(0), 0u);
-    ASSERT_TRUE(PumpUntil([&] { return Count(PeerAuthReceived(m_peer), 13) == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return CountAuthMessages(PeerAuthReceived(m_peer), 13) == 1; }));
     OnGameThread([] {
         EXPECT_EQ(GcIsLoggedIn(), 0);
         GcCharacterEntry entry;
@@ -262,7 +262,7 @@ TEST_F(GcTest, TheLanguageGoesOutOnceAndOnlyWhenValid) {
     g_gcRecords.clear();
     WaitRecord(17);
     const std::vector<uint32_t> ids = PeerAuthReceived(m_peer);
-    EXPECT_EQ(Count(ids, 22), 1u);
+    EXPECT_EQ(CountAuthMessages(ids, 22), 1u);
     const std::string last = PeerAuthLast(m_peer, 22);
     EXPECT_EQ(last.substr(4, 4), Raw<uint32_t>(3));
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-unsigned_ptr P(const void* pointer) {
+unsigned_ptr PointerWord(const void* pointer) {
     return (unsigned_ptr)pointer;
 }
 
@@ -205,7 +205,7 @@ protected:
         const uint32_t transId = Received(39, times);
         for (uint32_t i = 0; i < entries; ++i) {
             const uint32_t block[4] = {i, 1000 + i, 2000 + i, 3000 + i};
-            Send({35, transId, 50 + i, P(block)});
+            Send({35, transId, 50 + i, PointerWord(block)});
         }
         Send({29, transId, 77, 0xDEAD});
         EXPECT_TRUE(PumpUntil([&] { return Records(56).size() == times; }));

@@ -48,8 +48,8 @@ void GiveBackReport() {
     s_reportOwner.store(0);
 }
 
-enum : unsigned { DIR_EMPTY, DIR_SETTING, DIR_SET };
-std::atomic<unsigned> s_crashDirState{DIR_EMPTY};
+enum : unsigned { CRASH_DIR_EMPTY, CRASH_DIR_SETTING, CRASH_DIR_SET };
+std::atomic<unsigned> s_crashDirState{CRASH_DIR_EMPTY};
 wchar s_crashDir[ED_PATH_CHARS];
 
 char s_texts[ERROR_DUMP_TEXTS][ERROR_DUMP_TEXT_CHARS] = {
@@ -91,7 +91,7 @@ void SetLogPath(EdBlock* block) {
 
 void SetDumpPath(EdBlock* block) {
     wchar folder[ED_PATH_CHARS];
-    if (s_crashDirState.load(std::memory_order_acquire) == DIR_SET)
+    if (s_crashDirState.load(std::memory_order_acquire) == CRASH_DIR_SET)
         StrCopy(folder, s_crashDir, ED_PATH_CHARS);
     else if (!PlatPathGetProgramDir(folder, ED_PATH_CHARS))
         return;
@@ -246,8 +246,8 @@ bool ErrorDumpInstall() {
 
 bool ErrorDumpSetDir(const wchar* path) {
     ASSERT(path);
-    unsigned state = DIR_EMPTY;
-    if (!s_crashDirState.compare_exchange_strong(state, DIR_SETTING)) return true;
+    unsigned state = CRASH_DIR_EMPTY;
+    if (!s_crashDirState.compare_exchange_strong(state, CRASH_DIR_SETTING)) return true;
     bool fits;
     if (path[0] == u'/' || path[0] == u'\\') {
         fits = StrLen(path) < ED_PATH_CHARS;
@@ -258,14 +258,14 @@ bool ErrorDumpSetDir(const wchar* path) {
                CombinePath(s_crashDir, ED_PATH_CHARS, program, path);
     }
     if (!fits) {
-        s_crashDirState.store(DIR_EMPTY);
+        s_crashDirState.store(CRASH_DIR_EMPTY);
         LogMsg(LOG_ERROR,
                "ErrorDumpSetDir: the folder '%S' does not fit in %u characters; the crash folder stays unset",
                path, ED_PATH_CHARS - 1);
         return false;
     }
     bool made = PlatPathCreateDir(s_crashDir);
-    s_crashDirState.store(DIR_SET, std::memory_order_release);
+    s_crashDirState.store(CRASH_DIR_SET, std::memory_order_release);
     if (!made)
         LogMsg(LOG_ERROR, "ErrorDumpSetDir: cannot create '%S'; the crash folder is set without it",
                s_crashDir);

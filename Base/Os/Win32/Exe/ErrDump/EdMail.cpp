@@ -474,7 +474,7 @@ unsigned MailThread(void* param) {
 }
 
 // The file-name part of a path of either slash.
-const char* FileNamePart(const char* path) {
+const char* SourceFileNamePart(const char* path) {
     const char* name = path;
     for (const char* at = path; *at; ++at)
         if (*at == '\\' || *at == '/') name = at + 1;
@@ -495,7 +495,7 @@ bool ParseServer(ErrorMail* mail, const char* server) {
     return mail->host[0] && end != colon + 1 && !*end && mail->port && mail->port <= 0xFFFF;
 }
 
-void Destroy(ErrorMail* mail) {
+void DestroyMail(ErrorMail* mail) {
     mail->~ErrorMail();
 }
 
@@ -529,7 +529,7 @@ HErrorMail ErrorMailSend(const ErrorMailReport& report, const char* server, unsi
     mail->thread = nullptr;
     if (!ParseServer(mail, server)) {
         LogMsg(LOG_ERROR, "ErrorMailSend: '%s' is not a mail server; nothing is sent", server);
-        Destroy(mail);
+        DestroyMail(mail);
         return nullptr;
     }
     if (includeReplyAddress) {
@@ -539,7 +539,7 @@ HErrorMail ErrorMailSend(const ErrorMailReport& report, const char* server, unsi
         StrCopy(mail->reply, NO_REPLY, REPLY_BYTES);
     }
     StrPrintf(mail->subject, SUBJECT_BYTES, "Error:%s %s (%s:%u)%s", report.label, report.caption,
-              FileNamePart(report.sourcePath), report.line, report.notes[0] ? " (notes)" : "");
+              SourceFileNamePart(report.sourcePath), report.line, report.notes[0] ? " (notes)" : "");
     if (report.notes[0])
         StrPrintf(mail->body, BODY_BYTES, "User notes:\r\n%s\r\n", report.notes);
     else
@@ -547,14 +547,14 @@ HErrorMail ErrorMailSend(const ErrorMailReport& report, const char* server, unsi
 
     if (runHere) {
         *code = Run(mail);
-        Destroy(mail);
+        DestroyMail(mail);
         return nullptr;
     }
     int error = 0;
     mail->thread = PlatThreadCreate(MailThread, mail, "ErrorMail", false, &error);
     if (!mail->thread) {
         LogMsg(LOG_ERROR, "ErrorMailSend: no mail thread (error %d); nothing is sent", error);
-        Destroy(mail);
+        DestroyMail(mail);
         return nullptr;
     }
     return mail;
@@ -578,7 +578,7 @@ void ErrorMailClose(HErrorMail mail) {
     }
     PlatThreadWait(mail->thread, 0xFFFFFFFF);
     PlatThreadClose(mail->thread);
-    Destroy(mail);
+    DestroyMail(mail);
 }
 
 void ErrorDumpSetReplyAddress(const wchar* address) {

@@ -79,7 +79,7 @@ void NoteTimeZone() {
 }
 
 // Civil date of a day count since 1970-01-01 (proleptic Gregorian).
-void CivilFromDays(int64_t days, int* year, unsigned* month, unsigned* day) {
+void ReportDateFromDays(int64_t days, int* year, unsigned* month, unsigned* day) {
     days += 719468;
     int64_t era = (days >= 0 ? days : days - 146096) / 146097;
     unsigned dayOfEra = (unsigned)(days - era * 146097);
@@ -113,7 +113,7 @@ void WriteAppSection(EdBlock* block) {
     int64_t ofDay = seconds - days * 86400;
     int year;
     unsigned month, day;
-    CivilFromDays(days, &year, &month, &day);
+    ReportDateFromDays(days, &year, &month, &day);
     EdPrintf(block,
              "App: %S\r\nBaseAddr: %p\r\nProgramId: %u\r\nBuild: %u\r\nWhen: %d/%d/%d %02d:%02d:%02d\r\n"
              "Flags: %#x\r\nDumpFile: %S\r\n\r\n",

@@ -139,7 +139,7 @@ void CheckStartError(const NtFileTransfer* transfer, unsigned code) {
 void Retry(NtFile* file, NtFileTransfer* op);
 
 // Starts a transfer (or a chunk, or a queued one whose turn came).
-void Issue(NtFile* file, NtFileTransfer* transfer) {
+void IssueTransfer(NtFile* file, NtFileTransfer* transfer) {
     const uint32_t type = transfer->head.opType;
     if (type == OP_QUEUED_FILE_WRITE || type == OP_QUEUED_FILE_READ) {
         CPlatCritSectScope scope(file->head.lock);
@@ -258,7 +258,7 @@ int32_t RetryTimerProc(void*) {
     if (head->opType != OP_QUEUED_FILE_READ && head->opType != OP_QUEUED_FILE_WRITE)
         ASSERT_TEXT("(file->opList.Head()->opType == OP_QUEUED_FILE_READ) || "
                     "(file->opList.Head()->opType == OP_QUEUED_FILE_WRITE)");
-    Issue(file, (NtFileTransfer*)head);
+    IssueTransfer(file, (NtFileTransfer*)head);
     return 0;
 }
 
@@ -297,7 +297,7 @@ uint32_t StartTransfer(NtFile* file, bool write, uint64_t offset, void* buffer, 
             queued = true;
         }
     }
-    if (!queued) Issue(file, transfer);
+    if (!queued) IssueTransfer(file, transfer);
     return id;
 }
 
@@ -607,7 +607,7 @@ bool NtFileOnFlush(NtConn* conn, NtOp* op, uint32_t) {
         for (NtOp* next = conn->opList.Head(); next;) {
             NtOp* after = conn->opList.Next(next);
             if (next != op && next->opType == OP_FILE_FLUSH) break;
-            if (next->opType == OP_QUEUED_FILE_WRITE) Issue(file, (NtFileTransfer*)next);
+            if (next->opType == OP_QUEUED_FILE_WRITE) IssueTransfer(file, (NtFileTransfer*)next);
             next = after;
         }
     }
@@ -623,7 +623,7 @@ bool NtFileOnMarker(NtConn* conn, NtOp* op, uint32_t) {
 }
 
 bool NtFileOnQueued(NtConn* conn, NtOp* op, uint32_t) {
-    Issue(FileOf(conn), (NtFileTransfer*)op);
+    IssueTransfer(FileOf(conn), (NtFileTransfer*)op);
     return true;
 }
 
