@@ -6,12 +6,27 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstring>
 #include <netdb.h>
 
 namespace {
 
 std::mutex s_instanceLock;
 CPlatResolverFake* s_instance = nullptr;
+
+// Why: once the fake is gone, a later test in the same process that dials 127.0.0.1 or "localhost" still
+// gets its address, while any other name still never reaches a name server.
+int ResolveLocal(const char* host, uint32_t* addrs, unsigned maxAddrs, unsigned* count) {
+    in_addr addr;
+    if (strcmp(host, "localhost") == 0)
+        addr.s_addr = htonl(INADDR_LOOPBACK);
+    else if (inet_pton(AF_INET, host, &addr) != 1)
+        return EAI_NONAME;
+    if (!maxAddrs) return EAI_NONAME;
+    addrs[0] = addr.s_addr;
+    *count = 1;
+    return 0;
+}
 
 } // namespace
 
@@ -66,7 +81,7 @@ int CPlatResolverFake::Resolve(const char* host, uint32_t* addrs, unsigned maxAd
     {
         std::lock_guard<std::mutex> guard(s_instanceLock);
         fake = s_instance;
-        if (!fake) return EAI_NONAME;
+        if (!fake) return ResolveLocal(host, addrs, maxAddrs, count);
         std::lock_guard<std::mutex> inner(fake->m_lock);
         ++fake->m_running; // keeps the fake alive until this call returns
     }

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-// One at a time. While it exists it is the resolver's lookup; afterwards every lookup fails (the system's
-// resolver comes back only through PlatResolverSetProc(nullptr)).
+// One at a time. While it exists it is the resolver's lookup; afterwards only dotted IPv4 addresses and
+// "localhost" resolve, and every other name fails (the system's resolver comes back only through
+// PlatResolverSetProc(nullptr)).
 class CPlatResolverFake {
 public:
     CPlatResolverFake();

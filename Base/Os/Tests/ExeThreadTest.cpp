@@ -1,6 +1,7 @@
 // ExeThreadTest.cpp: named threads and their counters, the watchdog's key chord on a fake tick, and the
 // wait for listed threads at exit.
 #include "Base/Os/Tests/ExeTestSupport.h"
+#include "Base/Os/Win32/Exe/ExeAddr.h"
 
 #include "Platform/Input/PlatKeyState.h"
 #include "Platform/Kernel/PlatThread.h"
@@ -119,9 +120,10 @@ void EndStuck() {
 class ExeWatchdogTest : public testing::Test {
 protected:
     void SetUp() override {
-        // Only the threads of each test may be listed: no workers, no timer thread.
+        // Only the threads of each test may be listed: no workers, no timer thread, no lookup thread.
         ExeTestStopPool();
         ExeTimerShutdown(EXE_WAIT_INFINITE);
+        IoAddrLookupShutdown(EXE_WAIT_INFINITE);
         s_record = &m_record;
         WatchdogTestSetDump(FakeDump);
         WatchdogTestSetSleep(FakeSleep);

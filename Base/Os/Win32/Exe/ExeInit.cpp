@@ -104,7 +104,8 @@ void ExeExitProc() {
 }
 
 void ExeTestSetProcessorCount(unsigned processors) {
-    ASSERT(!s_exe.started.load());
+    // Why: the tests of one program share this process, and an earlier one may have left the pool running.
+    if (s_exe.started.load()) s_api.shutdown(EXE_WAIT_INFINITE);
     s_testProcessors = processors;
     s_exe.pageSizeMask = 0;
 }

@@ -227,7 +227,7 @@ bool ThreadWaitCloseMs(HThread thread, unsigned ms);
 // ---- Test seams ------------------------------------------------------------------------------------------
 
 // Processors the next first start counts (0: the machine's); forgets the worker count of an earlier start
-// so that the next start computes it again. Only while the pool is stopped.
+// so that the next start computes it again. A running pool is stopped first (waiting for its workers).
 void ExeTestSetProcessorCount(unsigned processors);
 unsigned ExeTestWorkerCount();   // workers of the current or last start
 unsigned ExeTestPortOpenCount(); // how often a start opened the completion queue
