@@ -11,6 +11,24 @@ if (TH_SANITIZE)
     list(JOIN TH_SANITIZE "," th_sanitizers)
     add_compile_options(-fsanitize=${th_sanitizers} -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${th_sanitizers})
+    # Why: a sanitizer report needs file and line, not variables; line tables alone compile and link
+    # faster and keep the build folder a fraction of the size.
+    if (CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        set(CMAKE_C_FLAGS_DEBUG "-gline-tables-only")
+        set(CMAKE_CXX_FLAGS_DEBUG "-gline-tables-only")
+    else()
+        set(CMAKE_C_FLAGS_DEBUG "-g1")
+        set(CMAKE_CXX_FLAGS_DEBUG "-g1")
+    endif()
+    # Why: tests that repeat a check over a long table of random cases run a sample of it under the
+    # sanitizers' instrumentation, and all of it in a plain build.
+    add_compile_definitions(TH_SANITIZED=1)
+endif()
+
+# Why: lld links the large sanitizer programs several times faster than the default linker.
+find_program(TH_LLD ld.lld)
+if (TH_LLD)
+    add_link_options(-fuse-ld=lld)
 endif()
 
 # Options for the program's own code (not for third-party headers' users beyond these targets).
@@ -26,22 +44,48 @@ function(th_library name)
     cmake_parse_arguments(L "" "" "SOURCES;LIBS" ${ARGN})
     add_library(${name} STATIC ${L_SOURCES})
     target_link_libraries(${name} PUBLIC th_options ${L_LIBS})
+    th_fuzz_coverage(${name})
 endfunction()
 
-# th_tests(<name> LABEL <subsystem> SOURCES ... LIBS ...): one GoogleTest program per module folder.
+# th_gtest_entries(<test program> <entry name> <labels> <shards> [gtest arguments ...]): the program as
+# <shards> ctest entries, each running its share of the cases through GoogleTest's own sharding (one entry
+# named <entry name> when <shards> is 1). Why not one entry per case: starting an instrumented process costs
+# about a quarter of a second, about a third of the whole test time; a failing case is still named in the
+# entry's output.
+function(th_gtest_entries program entry labels shards)
+    foreach (index RANGE 1 ${shards})
+        set(test ${entry})
+        if (shards GREATER 1)
+            set(test ${entry}/${index}of${shards})
+        endif()
+        math(EXPR shard "${index} - 1")
+        add_test(NAME ${test} COMMAND ${program} ${ARGN})
+        # Why: tests never need a display; a crash dialog in a death test must not wait for a player. The
+        # cost puts the sharded (longest) programs first, so that none of them is left to run alone at the
+        # end; the time-out ends a hung program long before CI's own limit.
+        set_tests_properties(${test} PROPERTIES
+            LABELS "${labels}" COST ${shards} TIMEOUT 900
+            ENVIRONMENT "SDL_VIDEODRIVER=dummy;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+endfunction()
+
+# th_tests(<name> LABEL <subsystem> [SHARDS <n>] SOURCES ... LIBS ...): one GoogleTest program per module
+# folder. A program whose cases run longer than about 20 s in all gets SHARDS, so that its parts run side by
+# side.
 function(th_tests name)
-    cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "" "LABEL;SHARDS" "SOURCES;LIBS" ${ARGN})
+    if (NOT T_SHARDS)
+        set(T_SHARDS 1)
+    endif()
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE th_options ${T_LIBS} GTest::gtest GTest::gtest_main)
-    # Why: tests never need a display; a crash dialog in a death test must not wait for a player.
-    gtest_discover_tests(${name}
-        PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "SDL_VIDEODRIVER=dummy"
-        DISCOVERY_TIMEOUT 120)
+    th_gtest_entries(${name} ${name} "${T_LABEL}" ${T_SHARDS})
 endfunction()
 
 # th_tsan_tests(<test program> FILTER <gtest filter>): in a ThreadSanitizer build (TH_SANITIZE=thread), the
-# program's concurrency tests are registered once more, prefixed "tsan.", under the label "tsan", and the
-# program joins the target TsanTests; scripts/test builds that target and runs only that label there.
+# program's concurrency tests are registered once more as the entry "tsan.<program>", under the label
+# "tsan", and the program joins the target TsanTests; scripts/test builds that target and runs only that
+# label there.
 function(th_tsan_tests name)
     cmake_parse_arguments(T "" "FILTER" "" ${ARGN})
     if (NOT TH_SANITIZE STREQUAL "thread")
@@ -51,11 +95,7 @@ function(th_tsan_tests name)
         add_custom_target(TsanTests)
     endif()
     add_dependencies(TsanTests ${name})
-    gtest_discover_tests(${name}
-        TEST_FILTER "${T_FILTER}"
-        TEST_PREFIX "tsan."
-        PROPERTIES LABELS "tsan" ENVIRONMENT "SDL_VIDEODRIVER=dummy"
-        DISCOVERY_TIMEOUT 120)
+    th_gtest_entries(${name} tsan.${name} tsan 1 --gtest_filter=${T_FILTER})
 endfunction()
 
 # th_bench(<name> SOURCES ... LIBS ...): one Google Benchmark program.
@@ -65,14 +105,20 @@ function(th_bench name)
     target_link_libraries(${name} PRIVATE th_options ${B_LIBS} benchmark::benchmark)
 endfunction()
 
-# Fuzzing: a clang build with TH_FUZZ=ON instruments every target for coverage and builds the libFuzzer
+# Fuzzing: a clang build with TH_FUZZ=ON instruments every library for coverage and builds the libFuzzer
 # programs under Fuzz/ beside the tests (scripts/test makes one such build for both; the sanitizer runtimes
 # answer the coverage calls in the test programs). Each program is named <Something>Fuzz; its seed corpus
 # is Fuzz/Corpus/<name>/.
 option(TH_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
-if (TH_FUZZ)
-    add_compile_options(-fsanitize=fuzzer-no-link)
-endif()
+
+# th_fuzz_coverage(<target>): the target's own code is instrumented for the fuzzer's coverage in a TH_FUZZ
+# build. Why only libraries and fuzz programs: the test files need no coverage, and its comparison hooks
+# make them compile about half again as long.
+function(th_fuzz_coverage name)
+    if (TH_FUZZ)
+        target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
+endfunction()
 
 # th_fuzz(<name> SOURCES ... LIBS ...): one libFuzzer program; nothing unless TH_FUZZ is on.
 function(th_fuzz name)
@@ -82,5 +128,6 @@ function(th_fuzz name)
     endif()
     add_executable(${name} ${F_SOURCES})
     target_link_libraries(${name} PRIVATE th_options ${F_LIBS})
+    th_fuzz_coverage(${name})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()

@@ -330,8 +330,15 @@ TEST(BigNum, PowModIntoItsOperands) {
 }
 
 TEST(BigNum, PowModMatchesGmpOn512BitNumbers) {
+    // Why fewer under the sanitizers: there one power takes about 20 ms; the sample keeps every kind of
+    // operand below (every tenth modulus shorter, every seventh base carry-heavy).
+#if TH_SANITIZED
+    constexpr unsigned ROUNDS = 1000;
+#else
+    constexpr unsigned ROUNDS = 10000;
+#endif
     CRandomNum random(14);
-    for (unsigned round = 0; round < 10000; ++round) {
+    for (unsigned round = 0; round < ROUNDS; ++round) {
         BigNum base, exponent, modulus, result;
         // Mostly full 512-bit operands; every tenth modulus is shorter, so the normalising shift varies.
         random.FillBits(&base, 512);
