@@ -79,6 +79,10 @@ void MsgChannelRegister(uint32_t channelId, const void* owner, const MsgSendDesc
                         unsigned sendCount, const MsgRecvDesc* recvMsgs, unsigned recvCount);
 // Drops the registry's reference; the channel goes with its last connection. Unknown channels are ignored.
 void MsgChannelUnregister(uint32_t channelId, const void* owner);
+// Empties the rows that these tables registered (rows another caller registered stay); the channel is
+// unregistered once no row is left. Only while no connection holds the channel. Unknown channels are ignored.
+void MsgChannelUnregisterMsgs(uint32_t channelId, const void* owner, const MsgSendDesc* sendMsgs,
+                              unsigned sendCount, const MsgRecvDesc* recvMsgs, unsigned recvCount);
 // The channel with one more reference, or null (maxDecodedBytes 0) when not registered.
 MsgChannel* MsgChannelAcquire(uint32_t channelId, const void* owner, unsigned* maxDecodedBytes);
 void MsgChannelRelease(MsgChannel* channel); // a count already 0 is fatal ("prevCount")

@@ -115,6 +115,32 @@ void MsgChannelUnregister(uint32_t channelId, const void* owner) {
     MsgChannelRelease(channel);
 }
 
+void MsgChannelUnregisterMsgs(uint32_t channelId, const void* owner, const MsgSendDesc* sendMsgs,
+                              unsigned sendCount, const MsgRecvDesc* recvMsgs, unsigned recvCount) {
+    std::lock_guard<std::recursive_mutex> guard(Registry().lock);
+    MsgChannel* channel = Find(channelId, owner);
+    if (!channel) return;
+    ASSERT(channel->refCount.load() == 1);
+    // Why: only a row that still holds this caller's description is emptied, so a row another module
+    // registered under the same id is never taken away.
+    for (unsigned i = 0; i < sendCount; ++i) {
+        const unsigned id = sendMsgs[i].cmds[0];
+        if (id < channel->m_sendMsgs.Count() && channel->m_sendMsgs[id].cmds == sendMsgs[i].cmds)
+            channel->m_sendMsgs[id] = MsgSendDesc{};
+    }
+    for (unsigned i = 0; i < recvCount; ++i) {
+        const unsigned id = recvMsgs[i].cmds[0];
+        if (id < channel->m_recvMsgs.Count() && channel->m_recvMsgs[id].cmds == recvMsgs[i].cmds)
+            channel->m_recvMsgs[id] = MsgRecvDesc{};
+    }
+    for (unsigned id = 0; id < channel->m_sendMsgs.Count(); ++id)
+        if (channel->m_sendMsgs[id].count) return;
+    for (unsigned id = 0; id < channel->m_recvMsgs.Count(); ++id)
+        if (channel->m_recvMsgs[id].count) return;
+    Registry().channels.Unlink(channel);
+    MsgChannelRelease(channel);
+}
+
 MsgChannel* MsgChannelAcquire(uint32_t channelId, const void* owner, unsigned* maxDecodedBytes) {
     std::lock_guard<std::recursive_mutex> guard(Registry().lock);
     MsgChannel* channel = Find(channelId, owner);

@@ -95,7 +95,8 @@ static_assert(sizeof(GcLoginRecord) == 352, "record 14 is 352 bytes");
 void GcOnPortalNotify(uint32_t type, unsigned bytes, const void* record);
 // Cancels everything pending, keeps the login's names (character null: the current character) and starts
 // the portal's session; the password is never stored. Without a name or password it asks the live portal
-// session for a new token for the stored game account instead.
+// session for a new token for the stored game account instead. A login name over 63 characters or a
+// character over 19 posts record 14 with error 30, changes nothing and returns 0; else 1.
 int GcLoginPortal(const wchar* loginName, const wchar* password, const wchar* character);
 // The player's choice among several game accounts: asks the portal for that account's token.
 void GcLoginWithAlias(const wchar* alias);
@@ -144,7 +145,7 @@ void GcCharacterDelete(const wchar* name);                                      
 void GcCharacterRename(const wchar* oldName, const wchar* newName);               // record 37
 void GcCharacterPaidRename(const wchar* oldName, const wchar* newName);           // record 203
 void GcCharacterSelect(const wchar* name);                                        // record 35
-// summaryBytes at most 64 (more asserts).
+// A summary over 64 bytes is dropped with an Error line: nothing is sent and no record is posted.
 void GcCharacterSetSummary(const wchar* name, const uint8_t id[16], unsigned summaryBytes,
                            const void* summary);
 uint32_t GcGetPaidRenamesUsed();
@@ -185,14 +186,16 @@ void GcCloseGameConn(uint32_t reason);
 
 // ---- Friends, notices and account messages ----
 
-// Friend updates post record 38 (state 0 removes; 1 and 2 are the friend module's list kinds).
+// Friend updates post record 38 (state 0 removes; 1 and 2 are the friend module's list kinds). A name
+// longer than 19 characters posts the record with error 30 and sends nothing.
 void GcFriendUpdateByName(const wchar* characterName, const wchar* friendName, uint32_t state);
 void GcFriendUpdate(const uint8_t friendId[16], const wchar* friendName, uint32_t state);
-void GcFriendRename(const uint8_t friendId[16], const wchar* name); // record 39
+void GcFriendRename(const uint8_t friendId[16], const wchar* name); // record 39 (error 30: name too long)
 // Record 27 {error, the three values, total, count[11]}.
 void GcQueryDistrictCounts(uint32_t value1, uint32_t value2, uint32_t value3);
 void GcSetPlayerStatus(uint32_t status); // sent only while the account connection is up
-// 0 when sent; else the account connection's status.
+// 0 when sent; 30 (nothing sent) for a null text or one longer than 255 characters; else the account
+// connection's status.
 int GcSendChatText(const wchar* text);
 
 // A message the server keeps for the account (624 bytes).
@@ -216,7 +219,8 @@ int GcGetServerFileState();
 
 void GcShopInit();
 void GcShopGetCatalog();
-// count at most 128 (more asserts); the arrays are copied. Needs the platform account (asserts without one).
+// count at most 128 (more asserts); the arrays are copied. Without a platform account (none on this system)
+// record 59 comes with error 250 and nothing is sent.
 void GcShopCheckout(unsigned count, const uint32_t* values1, const uint32_t* values2, uint32_t value);
 void GcShopEnd();
 void GcShopGetPromotionBits();

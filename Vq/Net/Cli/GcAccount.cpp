@@ -350,7 +350,12 @@ void GcCharacterSelectOnData(uint32_t transId, const uint8_t characterId[16]) {
 
 void GcCharacterSetSummary(const wchar* name, const uint8_t id[16], unsigned summaryBytes,
                            const void* summary) {
-    ASSERT(summaryBytes <= 64);
+    // Why: the size comes from the server's character record, so an over-long one is its fault, not ours.
+    if (summaryBytes > sizeof(GcCharacterEntry::summary)) {
+        LogMsg(LOG_ERROR, "GcCharacterSetSummary: a summary of %u bytes (at most %u); dropped", summaryBytes,
+               (unsigned)sizeof(GcCharacterEntry::summary));
+        return;
+    }
     if (!Fits(name, 20)) return PostTooLong("GcCharacterSetSummary", 36, 112);
     new CSummaryTrans(name, id, summaryBytes, summary);
     GcProcessTransactions();

@@ -325,7 +325,10 @@ void GcGameRegister() {
 }
 
 void GcGameUnregister() {
-    MsgChannelUnregister(MSG_CHANNEL_GAME, nullptr);
+    // Why: game modules register their own rows on the same channel; theirs outlive this module's.
+    MsgChannelUnregisterMsgs(MSG_CHANNEL_GAME, nullptr, s_gameSendMsgs,
+                             sizeof(s_gameSendMsgs) / sizeof(*s_gameSendMsgs), s_gameRecvMsgs,
+                             sizeof(s_gameRecvMsgs) / sizeof(*s_gameRecvMsgs));
 }
 
 int GcGameConnProc(unsigned code, const void* data, unsigned bytes, void**) {

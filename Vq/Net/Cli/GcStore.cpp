@@ -18,6 +18,7 @@ constexpr uint32_t OP_SHOP_CHECKOUT = 0x8000001E;
 constexpr uint32_t OP_SHOP_END = 0x8000001F;
 constexpr uint32_t OP_SHOP_PROMOTION = 0x80000020;
 constexpr uint32_t ERROR_CATALOG_FULL = 10;
+constexpr uint32_t ERROR_NO_PLATFORM_ACCOUNT = 250; // the platform layer's "nothing from the platform"
 
 void SendStore(std::initializer_list<unsigned_ptr> words) {
     MsgConnSendArray(GcAuthGetConn()->conn, words.begin(), (unsigned)words.size());
@@ -76,8 +77,17 @@ public:
         m_value = value;
         m_platformId = StrToUInt64(GcPlatformGetAccountIdText(), nullptr, 10);
     }
+    // Why: this system has no game platform, so a checkout without its account fails in the list's order
+    // instead of asserting; nothing is sent.
+    int Begin() override {
+        if (!m_platformId) {
+            LogMsg(LOG_ERROR, "GcShopCheckout: no platform account to pay with; checkout failed");
+            m_error = ERROR_NO_PLATFORM_ACCOUNT;
+            return 0;
+        }
+        return GcTrans::Begin();
+    }
     void Send() override {
-        ASSERT(m_platformId);
         memset(&m_event, 0, sizeof(m_event));
         LogMsg(LOG_PERF, "%s transId %u", "Gc::GcAuthCmdSendShopCheckout", m_transId);
         ::SendStore({44, m_transId, (unsigned_ptr)&m_platformId, m_value, m_count, (unsigned_ptr)m_values1,

@@ -87,6 +87,8 @@ TEST_F(GcAccountTest, RenamingACharacterNotInTheListAppendsIt) {
     });
 }
 
+const uint8_t s_friendId[16] = {0xF1, 0xF1};
+
 struct TooLongCase {
     const char* name;
     std::function<void()> call;
@@ -104,6 +106,12 @@ TEST_F(GcAccountTest, TextLongerThanItsFieldIsRefusedBeforeAnythingIsSent) {
         {"paid rename", [&] { GcCharacterPaidRename(name20.c_str(), u"x"); }, 203, 84},
         {"password reset", [&] { GcAccountResetPassword(email64.c_str()); }, 18, 132},
         {"name change", [&] { GcAccountChangeName(email64.c_str(), u"pw"); }, 16, 260},
+        {"friend by name", [&] { GcFriendUpdateByName(u"First Hero", name20.c_str(), 1); }, 38, 104},
+        {"friend's character", [&] { GcFriendUpdateByName(name20.c_str(), u"f", 1); }, 38, 104},
+        {"friend by id", [&] { GcFriendUpdate(s_friendId, name20.c_str(), 2); }, 38, 104},
+        {"friend rename", [&] { GcFriendRename(s_friendId, name20.c_str()); }, 39, 60},
+        {"login character", [&] { GcLoginPortal(u"Player@Example.org", u"pw", name20.c_str()); }, 14, 352},
+        {"login name", [&] { GcLoginPortal(email64.c_str(), u"pw", nullptr); }, 14, 352},
     };
     for (const TooLongCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,11 +126,46 @@ TEST_F(GcAccountTest, TextLongerThanItsFieldIsRefusedBeforeAnythingIsSent) {
         Pump(10);
         EXPECT_EQ(PeerAuthReceived(m_peer).size(), before);
     }
+    // A chat line past its 255 characters is refused with 30 and never reaches the encoder.
+    const std::u16string chat256(256, u'c');
+    const size_t before = PeerAuthReceived(m_peer).size();
+    int chatResult = -1;
+    {
+        CLogRecorder log;
+        OnGameThread([&] { chatResult = GcSendChatText(chat256.c_str()); });
+        EXPECT_EQ(chatResult, 30);
+        EXPECT_EQ(log.Count(LOG_ERROR, "GcSendChatText"), 1u);
+    }
+    Pump(10);
+    EXPECT_EQ(PeerAuthReceived(m_peer).size(), before);
+    OnGameThread([&] { chatResult = GcSendChatText(chat256.c_str() + 1); });
+    EXPECT_EQ(chatResult, 0);
     // The longest text that fits still goes.
     const std::u16string name19(19, u'n');
     OnGameThread([&] { GcCharacterRename(u"First Hero", name19.c_str()); });
     g_gcRecords.clear();
     EXPECT_EQ(WaitRecord(37).Word(0), 0u);
+}
+
+// The summary's size comes from the server's character record: one over 64 bytes is dropped, the list and
+// the server untouched.
+TEST_F(GcAccountTest, ASummaryOver64BytesIsDroppedWithAnErrorLine) {
+    const uint8_t id[16] = {0x5E};
+    const uint8_t summary[65] = {1, 2, 3};
+    const size_t before = PeerAuthReceived(m_peer).size();
+    CLogRecorder log;
+    OnGameThread([&] { GcCharacterSetSummary(u"First Hero", id, sizeof(summary), summary); });
+    EXPECT_EQ(log.Count(LOG_ERROR, "GcCharacterSetSummary"), 1u);
+    Pump(10);
+    EXPECT_EQ(PeerAuthReceived(m_peer).size(), before);
+    EXPECT_FALSE(Has(36));
+    // 64 bytes still go out and land in the list.
+    OnGameThread([&] { GcCharacterSetSummary(u"First Hero", id, 64, summary); });
+    EXPECT_EQ(WaitRecord(36).Word(0), 0u);
+    GcCharacterEntry entry;
+    OnGameThread([&] { GcGetCharacterByName(u"First Hero", &entry); });
+    EXPECT_EQ(entry.summaryBytes, 64u);
+    EXPECT_EQ(entry.summary[2], 3u);
 }
 
 } // namespace

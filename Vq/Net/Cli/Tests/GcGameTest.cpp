@@ -275,3 +275,31 @@ TEST_F(GcGameTest, AGameServerThatCannotBeReachedEndsTheConnectWithError5) {
 }
 
 } // namespace
+
+namespace {
+
+// Game modules put their own rows on the game channel; this module's unregistration takes only its rows.
+TEST(GcGameTables, AnotherModulesRowsOutliveThisModulesUnregistration) {
+    static const uint32_t s_otherSend[] = {200, MsgFieldMake(MSG_FIELD_TYPE_INT, 0, 4)};
+    static const uint32_t s_otherRecv[] = {201, MsgFieldMake(MSG_FIELD_TYPE_INT, 0, 4)};
+    static const MsgSendDesc s_otherSendMsgs[] = {{s_otherSend, 2}};
+    static const MsgRecvDesc s_otherRecvMsgs[] = {{s_otherRecv, 2, [](const void*, void*) { return 1; }}};
+    GcGameRegister();
+    MsgChannelRegister(MSG_CHANNEL_GAME, nullptr, s_otherSendMsgs, 1, s_otherRecvMsgs, 1);
+    GcGameUnregister();
+    unsigned maxBytes = 0;
+    MsgChannel* channel = MsgChannelAcquire(MSG_CHANNEL_GAME, nullptr, &maxBytes);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_NE(MsgChannelGetRecvMsg(channel, 201), nullptr);
+    EXPECT_EQ(MsgChannelGetSendMsg(channel, 200)->cmds, s_otherSend);
+    EXPECT_EQ(MsgChannelGetRecvMsg(channel, 13), nullptr); // this module's latency row went
+    MsgChannelRelease(channel);
+
+    // The module registers again beside the other rows; once the other module's go too, the channel goes.
+    GcGameRegister();
+    GcGameUnregister();
+    MsgChannelUnregisterMsgs(MSG_CHANNEL_GAME, nullptr, s_otherSendMsgs, 1, s_otherRecvMsgs, 1);
+    EXPECT_EQ(MsgChannelAcquire(MSG_CHANNEL_GAME, nullptr, &maxBytes), nullptr);
+}
+
+} // namespace

@@ -232,6 +232,22 @@ TEST_F(GcStoreTest, TheCatalogueHoldsAtMost128Entries) {
     EXPECT_EQ(over.Word(515 + 127), 3127u);
 }
 
+// This system has no game platform: a checkout fails with the store's error record, in the list's order, and
+// sends nothing.
+TEST_F(GcStoreTest, ACheckoutWithoutAPlatformAccountFails) {
+    const uint32_t codes[1] = {7}, quantities[1] = {1};
+    CLogRecorder log;
+    OnGameThread([&] { GcShopCheckout(1, codes, quantities, 0); });
+    const GcRecord failed = WaitRecord(59);
+    ASSERT_EQ(failed.data.size(), 36u);
+    EXPECT_EQ(failed.Word(0), 250u);
+    EXPECT_EQ(failed.Word(1), 0u);
+    EXPECT_EQ(log.Count(LOG_ERROR, "GcShopCheckout"), 1u);
+    Pump(10);
+    const std::vector<uint32_t> ids = PeerAuthReceived(m_peer);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 44u), 0);
+}
+
 TEST_F(GcStoreTest, SessionPromotionAndCheckout) {
     OnGameThread([] { GcShopInit(); });
     Send({3, Received(4), 0});

@@ -109,6 +109,9 @@ void GcTest::SetUp() {
 void GcTest::StopClient() {
     if (!m_context) return;
     OnGameThread([] { GcShutdown(); });
+    // Why: the system report's rows belong to the mission module, which keeps them for the process; the next
+    // client of this test process registers them again, as a new process would.
+    MsgChannelUnregister(MSG_CHANNEL_GAME, nullptr);
     EventSetFrameRateLimit(0);
     EventPostQuit();
     for (unsigned i = 0; i < 8 && EvtTestContextCount(); ++i) {
