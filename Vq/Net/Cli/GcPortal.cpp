@@ -153,6 +153,53 @@ std::string Utf8(const wchar* text) {
     return utf8;
 }
 
+// XML's five named references and the characters they stand for.
+const struct {
+    const char* name;
+    char c;
+} s_xmlReferences[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+
+// text made fit to stand between the tags of a request document.
+// Why: the alias comes from the portal and the one-time code from the player; unescaped, either could add
+// elements to the request.
+std::string XmlText(const char* text) {
+    std::string escaped;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        const char* reference = nullptr;
+        for (const auto& entry : s_xmlReferences)
+            if (entry.c == *p) reference = entry.name;
+        if (reference)
+            escaped += reference;
+        else
+            escaped += *p;
+    }
+    return escaped;
+}
+
+std::string XmlText(const wchar* text) {
+    return XmlText(Utf8(text).c_str());
+}
+
+// The content of a reply's element as text: the five named references become their characters; anything else
+// stays as it stands.
+std::string XmlContent(const char* content, unsigned chars) {
+    std::string text;
+    for (unsigned i = 0; i < chars;) {
+        bool replaced = false;
+        for (const auto& entry : s_xmlReferences) {
+            const unsigned length = (unsigned)strlen(entry.name);
+            if (content[i] == '&' && chars - i >= length && !memcmp(content + i, entry.name, length)) {
+                text += entry.c;
+                i += length;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) text += content[i++];
+    }
+    return text;
+}
+
 void OnReply(unsigned result, const GcWebResponse* response, void* user);
 
 // Sends one request of call; the document (when any) is wiped with the request as it may carry secrets.
@@ -224,9 +271,10 @@ void ReportUserId(PortalCall* call, const char* userIdText, uint32_t failureType
 void SendLogin(PortalCall* call) {
     LoginRequest* login = call->login;
     std::string document = Format("<Request>\n\t<GameCode>%s</GameCode>\n\t<LoginName>%s</LoginName>\n",
-                                  REQUEST_GAME_CODE, login->loginName);
+                                  REQUEST_GAME_CODE, XmlText(login->loginName).c_str());
     if (login->provider[0]) {
-        document += Format("\t<Provider>%s</Provider>\n\t<Password>%s</Password>\n", login->provider, login->password);
+        document += Format("\t<Provider>%s</Provider>\n\t<Password>%s</Password>\n",
+                           XmlText(login->provider).c_str(), login->password);
     } else if (!login->passwordChars && strchr(login->loginName, '\\')) {
         const char* backslash = strchr(login->loginName, '\\');
         const char* user = backslash + 1;
@@ -304,8 +352,9 @@ void OnSspiReply(PortalCall* call, const GcWebResponse* response) {
     call->login->sspi = nullptr;
     std::string tokenText(Base64EncodeSize(token.Count()), '\0');
     Base64Encode(token.Ptr(), token.Count(), tokenText.data(), (unsigned)tokenText.size());
-    std::string document = Format("<Request>\n\t<Session>%s</Session>\n\t<KeyData>%s</KeyData>\n</Request>\n",
-                                  session, tokenText.c_str());
+    std::string document =
+        Format("<Request>\n\t<Session>%s</Session>\n\t<KeyData>%s</KeyData>\n</Request>\n",
+               XmlText(XmlContent(session, (unsigned)strlen(session)).c_str()).c_str(), tokenText.c_str());
     BeginRequest(call, "/my_account/upgrade_login.xml", &document);
 }
 
@@ -363,8 +412,10 @@ void OnGameAccounts(PortalCall* call, const GcWebResponse* response) {
         GcPortalElement alias;
         while (GcPortalReadElement(&fields, row.content + row.contentChars, &alias)) {
             if (alias.nameChars != 5 || StrCmpI(alias.name, "Alias", 5)) continue;
-            std::u16string text(alias.contentChars + 1, u'\0');
-            const int chars = StrFromUtf8(text.data(), alias.content, (unsigned)text.size(), alias.contentChars);
+            const std::string content = XmlContent(alias.content, alias.contentChars);
+            std::u16string text(content.size() + 1, u'\0');
+            const int chars =
+                StrFromUtf8(text.data(), content.data(), (unsigned)text.size(), (unsigned)content.size());
             if (chars < 0) {
                 LogMsg(LOG_ERROR, "Portal reply: an alias is not UTF-8; left out");
                 continue;
@@ -610,7 +661,7 @@ void GcPortalLogin(const wchar* loginName, const wchar* password) {
 void GcPortalSubmitOtp(const wchar* code, bool allowlist) {
     PortalCall* call = StartOperation(PORTAL_NOTIFY_SECOND_STEP, nullptr, true);
     if (!call) return;
-    std::string document = Format("<Request>\n\t<Otp>%s</Otp>\n\t%s\n</Request>\n", Utf8(code).c_str(),
+    std::string document = Format("<Request>\n\t<Otp>%s</Otp>\n\t%s\n</Request>\n", XmlText(code).c_str(),
                                   allowlist ? "<AllowlistIp/>" : "");
     BeginRequest(call, "/my_account/upgrade_login.xml", &document);
 }
@@ -619,15 +670,16 @@ void GcPortalGetGameAccounts(const wchar* gameCode) {
     PortalCall* call = StartOperation(PORTAL_NOTIFY_GAME_ACCOUNTS, nullptr, true);
     if (!call) return;
     std::string document =
-        Format("<Request>\n\t<GameCode>%s</GameCode>\n</Request>\n", Utf8(gameCode).c_str());
+        Format("<Request>\n\t<GameCode>%s</GameCode>\n</Request>\n", XmlText(gameCode).c_str());
     BeginRequest(call, "/my_account/game_accounts.xml", &document);
 }
 
 void GcPortalGetToken(const wchar* gameCode, const wchar* alias) {
     PortalCall* call = StartOperation(PORTAL_NOTIFY_TOKEN, nullptr, true);
     if (!call) return;
-    std::string document = Format("<Request>\n\t<GameCode>%s</GameCode>\n\t<AccountAlias>%s</AccountAlias>\n</Request>\n",
-                                  Utf8(gameCode).c_str(), Utf8(alias).c_str());
+    std::string document =
+        Format("<Request>\n\t<GameCode>%s</GameCode>\n\t<AccountAlias>%s</AccountAlias>\n</Request>\n",
+               XmlText(gameCode).c_str(), XmlText(alias).c_str());
     BeginRequest(call, "/my_account/token.xml", &document);
 }
 

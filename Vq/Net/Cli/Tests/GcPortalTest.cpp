@@ -13,6 +13,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -62,8 +65,9 @@ protected:
         GcPortalFreeAliases();
         if (m_peer) PeerPortalDestroy(m_peer);
     }
-    void Start(EPeerPortalSwitch mode, unsigned port = 0) {
-        PeerPortalOptions options = {false, mode, {u"Main", u"Second\u00e9"}};
+    void Start(EPeerPortalSwitch mode, unsigned port = 0,
+               std::vector<std::u16string> aliases = {u"Main", u"Second\u00e9"}) {
+        PeerPortalOptions options = {false, mode, std::move(aliases)};
         m_peer = PeerPortalCreate(&m_accounts, &options);
         GcPortalSetWebGate("web.invalid", port ? port : PeerPortalPort(m_peer));
         uint32_t error = 99;
@@ -140,6 +144,67 @@ TEST_F(GcPortalTest, SecondStepTypeThenOneTimeCode) {
     EXPECT_EQ(login.detail.error, 0u);
     EXPECT_EQ(PeerPortalRequests(m_peer).back().body,
               "<Request>\n\t<Otp>123456</Otp>\n\t<AllowlistIp/>\n</Request>\n");
+}
+
+// Texts holding markup stay text: each request still parses to its own fields, the text escaped within one.
+TEST_F(GcPortalTest, MarkupInTextsStaysText) {
+    Start(PEER_PORTAL_TOTP);
+    EXPECT_EQ(LogIn(u"a</LoginName><x>&\"'@example.com").detail.error,
+              13u); // no such player; the document counts
+    ASSERT_EQ(LogIn().type, PORTAL_NOTIFY_SECOND_STEP);
+    GcPortalSubmitOtp(u"1</Otp><x>", false);
+    ASSERT_EQ(Next().detail.error, 0u);
+    GcPortalGetGameAccounts(u"vq1<x/>");
+    Next();
+    GcPortalGetToken(u"vq1", u"</AccountAlias><x>");
+    Next();
+
+    const struct {
+        size_t request;                                          // index in the peer's requests
+        std::vector<std::pair<std::string, std::string>> fields; // the root's children: name, raw content
+    } cases[] = {
+        {1,
+         {{"GameCode", "vq1"},
+          {"LoginName", "a&lt;/LoginName&gt;&lt;x&gt;&amp;&quot;&apos;@example.com"},
+          {"Provider", "Portal"},
+          {"Password", "cGHDn3dvcmQ="}}},
+        {4, {{"Otp", "1&lt;/Otp&gt;&lt;x&gt;"}}},
+        {5, {{"GameCode", "vq1&lt;x/&gt;"}}},
+        {6, {{"GameCode", "vq1"}, {"AccountAlias", "&lt;/AccountAlias&gt;&lt;x&gt;"}}},
+    };
+    const std::vector<PeerPortalRequest> requests = PeerPortalRequests(m_peer);
+    ASSERT_EQ(requests.size(), 7u);
+    for (const auto& entry : cases) {
+        const std::string& body = requests[entry.request].body;
+        SCOPED_TRACE(body);
+        const char* cursor = body.data();
+        GcPortalElement root;
+        ASSERT_TRUE(GcPortalReadElement(&cursor, body.data() + body.size(), &root));
+        EXPECT_EQ(std::string(root.name, root.nameChars), "Request");
+        std::vector<std::pair<std::string, std::string>> fields;
+        const char* children = root.content;
+        GcPortalElement child;
+        while (GcPortalReadElement(&children, root.content + root.contentChars, &child))
+            if (child.contentChars || child.content[-2] != '/') // self-closing flags such as <NoSync /> aside
+                fields.emplace_back(std::string(child.name, child.nameChars),
+                                    std::string(child.content, child.contentChars));
+        EXPECT_EQ(fields, entry.fields);
+    }
+}
+
+// An alias arrives escaped in the reply, reaches the player as its text, and goes back escaped once.
+TEST_F(GcPortalTest, AliasesRoundTripTheirEscapes) {
+    Start(PEER_PORTAL_NORMAL, 0, {u"R&amp;D &lt;1&gt; &quot;&apos;"});
+    ASSERT_EQ(LogIn().detail.error, 0u);
+    GcPortalGetGameAccounts(u"vq1");
+    const Notice accounts = Next();
+    EXPECT_EQ(accounts.aliases, (std::vector<std::u16string>{u"R&D <1> \"'"}));
+    GcPortalGetToken(u"vq1", u"R&D <1> \"'");
+    EXPECT_EQ(Next().detail.error, 0u);
+    EXPECT_EQ(PeerPortalRequests(m_peer).back().body,
+              "<Request>\n\t<GameCode>vq1</GameCode>\n\t<AccountAlias>R&amp;D &lt;1&gt; "
+              "&quot;&apos;</AccountAlias>\n"
+              "</Request>\n");
 }
 
 TEST_F(GcPortalTest, FailuresOfTheLoginReachTheRecord) {
