@@ -178,16 +178,26 @@ unsigned MapIsCreated() {
     return MapGetContext() != nullptr;
 }
 
+// The current map, or null with an Error line naming caller; for the calls that game modules may make
+// between maps (the map's own calls keep Current's assertion).
+static MapContext* AskedMap(const char* caller) {
+    MapContext* map = MapGetContext();
+    if (!map) LogMsg(LOG_ERROR, "%s: no map is loaded; answered as for no map", caller);
+    return map;
+}
+
 void MapGetRect(MathRect* rect) {
-    *rect = Current()->params.rect;
+    const MapContext* map = AskedMap(__func__);
+    *rect = map ? map->params.rect : MathRect{};
 }
 
 uint32_t MapGetMissionId() {
-    return Current()->missionId;
+    const MapContext* map = AskedMap(__func__);
+    return map ? map->missionId : 0;
 }
 
 void MapSetMissionId(uint32_t id) {
-    Current()->missionId = id;
+    if (MapContext* map = AskedMap(__func__)) map->missionId = id;
 }
 
 static void SetHighDetail(unsigned on) {

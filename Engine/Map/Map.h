@@ -244,8 +244,10 @@ constexpr uint32_t MAP_FLAG_BELOW_WATER = 0x2;
 unsigned MapLoad(const wchar* fileName, uint32_t loadValue, FMsProgress callback, void* value);
 void MapUnload();                // stops every sound and releases the map; nothing without one
 unsigned MapIsCreated();         // 1 when the context has a map
-void MapGetRect(MathRect* rect); // the world rectangle; requires a map
-uint32_t MapGetMissionId();      // requires a map
+// Asked between maps (a server message may be), these log an Error and answer for no map: an empty
+// rectangle, mission id 0, a set that is dropped.
+void MapGetRect(MathRect* rect); // the world rectangle
+uint32_t MapGetMissionId();
 void MapSetMissionId(uint32_t id);
 MapContext* MapGetContext(); // the current map, or null
 

@@ -33,9 +33,11 @@ namespace {
 
 constexpr float RAY_RANGE = 25000.0f;
 
-MapContext* QueriedMap() {
+// The current map; null with an Error line between maps.
+// Why: game modules ask from server messages, which may arrive while no map is loaded.
+MapContext* QueriedMap(const char* caller) {
     MapContext* map = MapGetContext();
-    if (!map) ASSERT_TEXT("map");
+    if (!map) LogMsg(LOG_ERROR, "%s: no map is loaded; answered as for no map", caller);
     return map;
 }
 
@@ -74,7 +76,12 @@ bool KeyGreater(const MapPoint& a, const MapPoint& b) {
 } // namespace
 
 unsigned MapQueryAltitude(const MapPoint& point, float referenceZ, float* altitude, MathVec3* normal) {
-    MapContext* map = QueriedMap();
+    MapContext* map = QueriedMap(__func__);
+    if (!map) {
+        if (altitude) *altitude = 0;
+        if (normal) *normal = {0, 0, -1};
+        return 0;
+    }
     if (PathEngineLoaded(map)) {
         if (normal) *normal = {0, 0, -1};
         float found = 0;
@@ -117,7 +124,8 @@ float MapGetAltitude(const MapPoint& point, float referenceZ) {
 }
 
 float MapGetTerrainAltitude(MathVec2 point, float referenceZ) {
-    MapContext* map = QueriedMap();
+    MapContext* map = QueriedMap(__func__);
+    if (!map) return 0;
     float altitude = 0;
     const unsigned found =
         map->terrain && TrnQueryAltitude(map->terrain, {point.x, point.y, referenceZ}, &altitude, nullptr);
@@ -126,7 +134,8 @@ float MapGetTerrainAltitude(MathVec2 point, float referenceZ) {
 }
 
 float MapGetTravelDistance(const MapPoint& from, const MapPoint& to, float maxDistance, unsigned straight) {
-    MapContext* map = QueriedMap();
+    MapContext* map = QueriedMap(__func__);
+    if (!map) return maxDistance + 1;
     const MapPoint& a = KeyGreater(to, from) ? to : from;
     const MapPoint& b = &a == &to ? from : to;
     const float dx = b.x - a.x, dy = b.y - a.y;
@@ -155,11 +164,12 @@ float MapGetTravelDistance(const MapPoint& from, const MapPoint& to, float maxDi
 
 void MapFindPath(const MapPoint& from, MathVec2 delta, uint32_t flags, unsigned maxCount, unsigned* count,
                  MapPoint* points) {
-    MapContext* map = QueriedMap();
+    MapContext* map = QueriedMap(__func__);
     if (!maxCount) ASSERT_TEXT("maxCount");
     if (!count) ASSERT_TEXT("pathCount");
     if (!points) ASSERT_TEXT("pathArray");
     *count = 0;
+    if (!map) return;
     if (PathEngineLoaded(map)) {
         PeWalk(map->pathEngine, from, delta, flags, maxCount, count, points);
     } else {
@@ -177,11 +187,12 @@ void MapFindPath(const MapPoint& from, MathVec2 delta, uint32_t flags, unsigned 
 
 void MapFindPathTo(const MapPoint& from, const MapPoint& to, float maxDistance, unsigned maxCount,
                    unsigned* count, MapPoint* points) {
-    MapContext* map = QueriedMap();
+    MapContext* map = QueriedMap(__func__);
     if (!maxCount) ASSERT_TEXT("maxCount");
     if (!count) ASSERT_TEXT("pathCount");
     if (!points) ASSERT_TEXT("pathArray");
     *count = 0;
+    if (!map) return;
     const float dx = to.x - from.x, dy = to.y - from.y;
     if (dx * dx + dy * dy <= FLT_EPSILON) {
         *count = 1;
@@ -210,7 +221,8 @@ void MapFindPathTo(const MapPoint& from, const MapPoint& to, float maxDistance, 
 }
 
 uint32_t MapGetSurfaceType(const MapPoint& point) {
-    MapContext* map = QueriedMap();
+    MapContext* map = QueriedMap(__func__);
+    if (!map) return 0;
     if (point.plane) {
         unsigned prop = 0, layer = 0;
         if (!PropOfPlane(map, point.plane, &prop, &layer)) return 0;
@@ -226,7 +238,11 @@ uint32_t MapGetSurfaceType(const MapPoint& point) {
 }
 
 void MapGetSurfaceNormal(const MapPoint& point, float radius, MathVec3* normal) {
-    MapContext* map = QueriedMap();
+    MapContext* map = QueriedMap(__func__);
+    if (!map) {
+        *normal = {0, 0, -1};
+        return;
+    }
     if (point.plane || !map->terrain) {
         *normal = {0, 0, -1};
         return;
@@ -235,7 +251,12 @@ void MapGetSurfaceNormal(const MapPoint& point, float radius, MathVec3* normal) 
 }
 
 unsigned MapIntersectRay(const MathVec3& start, const MathVec3& direction, MathVec3* hit, uint32_t* plane) {
-    MapContext* map = QueriedMap();
+    MapContext* map = QueriedMap(__func__);
+    if (!map) {
+        *hit = {0, 0, 0};
+        *plane = 0;
+        return 0;
+    }
     float distance = RAY_RANGE;
     unsigned found = 0;
     *plane = 0;
@@ -263,7 +284,8 @@ unsigned MapIntersectRay(const MathVec3& start, const MathVec3& direction, MathV
 
 unsigned MapIntersectProps(const MathVec3& origin, const MathVec3& direction, float* distance,
                            unsigned* propIndex) {
-    MapContext* map = QueriedMap();
+    MapContext* map = QueriedMap(__func__);
+    if (!map) return 0;
     if (!map->props) return 0;
     unsigned hit = 0;
     for (unsigned i = 0; i < PrGetCount(map->props); ++i) {
@@ -284,12 +306,17 @@ HGrTextureCube MapGetGlobalCubeMap(unsigned kind) {
 }
 
 void MapEnvFade(uint32_t fromTag, uint32_t toTag, float durationSeconds) {
-    MapContext* map = QueriedMap();
+    MapContext* map = QueriedMap(__func__);
+    if (!map) return;
     if (map->environment) EnvFade(map->environment, fromTag, toTag, durationSeconds);
 }
 
 void MapGetLight(unsigned which, EnvLight* light) {
-    MapContext* map = QueriedMap();
+    MapContext* map = QueriedMap(__func__);
+    if (!map) {
+        *light = {};
+        return;
+    }
     ASSERT(map->environment);
     switch (which) {
     case 0:
@@ -304,80 +331,96 @@ void MapGetLight(unsigned which, EnvLight* light) {
 }
 
 void MapSelectLightZone(unsigned zone) {
-    MapContext* map = QueriedMap();
+    MapContext* map = QueriedMap(__func__);
+    if (!map) return;
     if (map->environment) EnvSelectLightZone(map->environment, zone);
 }
 
 float MapGetWaterHeight() {
-    MapContext* map = QueriedMap();
+    MapContext* map = QueriedMap(__func__);
+    if (!map) return 0.0f;
     return map->water ? MapWaterGetHeight(map->water) : 0.0f;
 }
 
 uint32_t MapGetWaterKind() {
-    MapContext* map = QueriedMap();
+    MapContext* map = QueriedMap(__func__);
+    if (!map) return 0;
     return map->environment ? EnvGetWaterKind(map->environment) : 0;
 }
 
 HGrTexture MapGetTerrainLightMap(unsigned vertexX, unsigned vertexY) {
-    MapContext* map = QueriedMap();
+    MapContext* map = QueriedMap(__func__);
+    if (!map) return nullptr;
     return map->terrain ? TrnGetChunkLightMap(map->terrain, {vertexX, vertexY}, nullptr) : nullptr;
 }
 
 unsigned MapIsPathDataValid() {
-    MapContext* map = QueriedMap();
+    MapContext* map = QueriedMap(__func__);
+    if (!map) return 1; // as for a map without path data
     return map->path ? PathIsValid(map->path) : 1;
 }
 
 void MapTogglePathDisplay(uint32_t value) {
-    MapContext* map = QueriedMap();
+    MapContext* map = QueriedMap(__func__);
+    if (!map) return;
     if (map->path) PathToggleDebugModel(map->path, value);
 }
 
 // The prop of key, or -1 (then the forwarders do nothing).
-static int PropOfKey(uint32_t key) {
-    MapContext* map = QueriedMap();
+static int PropOfKey(const MapContext* map, uint32_t key) {
     return map->props ? PrFindIndex(map->props, key) : -1;
 }
 
 void MapPropPlaySequence(uint32_t propKey, uint32_t animId, uint32_t flags) {
-    const int index = PropOfKey(propKey);
-    if (index >= 0) PrPlaySequence(QueriedMap()->props, (unsigned)index, animId, flags);
+    MapContext* map = QueriedMap(__func__);
+    const int index = map ? PropOfKey(map, propKey) : -1;
+    if (index >= 0) PrPlaySequence(map->props, (unsigned)index, animId, flags);
 }
 
 void MapPropSetColorAdjust(uint32_t propKey, const float values[5]) {
-    const int index = PropOfKey(propKey);
-    if (index >= 0) PrSetColorAdjust(QueriedMap()->props, (unsigned)index, values);
+    MapContext* map = QueriedMap(__func__);
+    const int index = map ? PropOfKey(map, propKey) : -1;
+    if (index >= 0) PrSetColorAdjust(map->props, (unsigned)index, values);
 }
 
 void MapPropSetTextureCallback(uint32_t propKey, uint32_t key, FPropTextureCallback callback) {
-    const int index = PropOfKey(propKey);
-    if (index >= 0) PrSetTextureCallback(QueriedMap()->props, (unsigned)index, key, callback);
+    MapContext* map = QueriedMap(__func__);
+    const int index = map ? PropOfKey(map, propKey) : -1;
+    if (index >= 0) PrSetTextureCallback(map->props, (unsigned)index, key, callback);
 }
 
 const wchar* MapGetPropFileName(unsigned propIndex) {
-    MapContext* map = QueriedMap();
+    MapContext* map = QueriedMap(__func__);
+    if (!map) return nullptr;
     return map->props ? PrGetFileName(map->props, propIndex) : nullptr;
 }
 
 unsigned MapIntersectTerrain(const MathVec3& start, const MathVec3& direction, float* distance) {
-    MapContext* map = QueriedMap();
+    MapContext* map = QueriedMap(__func__);
+    if (!map) return 0;
     return map->terrain ? TrnQueryIntersect(map->terrain, start, direction, distance) : 0;
 }
 
 unsigned MapQueryTerrainLine(MathVec2 start, MathVec2 end, TArray<MathVec3>* lineVertices) {
-    MapContext* map = QueriedMap();
+    MapContext* map = QueriedMap(__func__);
+    if (!map) return 0;
     return map->terrain ? TrnQueryLine(map->terrain, start, end, lineVertices) : 0;
 }
 
 const uint32_t* MapGetTerrainTiles(unsigned* count) {
-    MapContext* map = QueriedMap();
+    MapContext* map = QueriedMap(__func__);
+    if (!map) {
+        *count = 0;
+        return nullptr;
+    }
     *count = 0;
     return map->terrain ? TrnGetTextureFlags(map->terrain, count) : nullptr;
 }
 
 void MapSetPropPlaneEnabled(uint32_t propKey, unsigned layer, unsigned enable) {
-    MapContext* map = QueriedMap();
-    const int index = PropOfKey(propKey);
+    MapContext* map = QueriedMap(__func__);
+    if (!map) return;
+    const int index = PropOfKey(map, propKey);
     if (index < 0 || !map->path) return;
     const unsigned plane = PathGetMapIndex(map->path, (unsigned)index, layer);
     if (!plane) return;
@@ -389,19 +432,22 @@ void MapSetPropPlaneEnabled(uint32_t propKey, unsigned layer, unsigned enable) {
 
 float MapFindObstacle(MathVec2 point, MathVec2 vector, float radius, const MathRect& limit, MathVec2* center,
                       float* obstacleRadius) {
-    MapContext* map = QueriedMap();
+    MapContext* map = QueriedMap(__func__);
+    if (!map) return INFINITY; // as for a map without path data
     if (!map->path) return INFINITY;
     return PathFindObstacle(map->path, map->params.rect, point, vector, radius, limit, center,
                             obstacleRadius);
 }
 
 unsigned MapIsPointOnPath(const MapPoint& point) {
-    MapContext* map = QueriedMap();
+    MapContext* map = QueriedMap(__func__);
+    if (!map) return 0;
     return map->path ? PathLocatePoint(map->path, point, nullptr) : 0;
 }
 
 unsigned MapIsPointWalkable(const MapPoint& point) {
-    MapContext* map = QueriedMap();
+    MapContext* map = QueriedMap(__func__);
+    if (!map) return 0;
     if (!map->path) return 0;
     MapPoint located;
     if (!PathLocatePoint(map->path, point, &located)) return 0;
@@ -423,40 +469,59 @@ void MapGetElementSize(MathVec2* size, unsigned element) {
 }
 
 void MapGetVertexRect(TrnRect* rect) {
-    const MathRect& r = QueriedMap()->params.rect;
+    const MapContext* map = QueriedMap(__func__);
+    if (!map) {
+        *rect = {};
+        return;
+    }
+    const MathRect& r = map->params.rect;
     // One vertex more than the 96-unit cells across and down.
     *rect = {0, 0, (unsigned)std::lround((r.x1 - r.x0) / 96.0f) + 1,
              (unsigned)std::lround((r.y1 - r.y0) / 96.0f) + 1};
 }
 
 void MapGetMissionView(MathVec3* point, MathVec3* direction) {
-    MapMissionGetView(QueriedMap(), point, direction);
+    const MapContext* map = QueriedMap(__func__);
+    if (!map) {
+        *point = {0, 0, 0};
+        *direction = {0, 0, 0};
+        return;
+    }
+    MapMissionGetView(map, point, direction);
 }
 
 const MapStartPoint* MapGetStartPoint(unsigned type, unsigned index) {
-    return MapMissionGetStartPoint(QueriedMap(), type, index);
+    const MapContext* map = QueriedMap(__func__);
+    return map ? MapMissionGetStartPoint(map, type, index) : nullptr;
 }
 
 unsigned MapGetStartCount(unsigned type) {
-    return MapMissionGetStartCount(QueriedMap(), type);
+    const MapContext* map = QueriedMap(__func__);
+    return map ? MapMissionGetStartCount(map, type) : 0;
 }
 
 void MapPropBlitTexture(uint32_t propKey, unsigned slot) {
-    const int index = PropOfKey(propKey);
-    if (index >= 0) PrBlitTexture(QueriedMap()->props, (unsigned)index, slot);
+    MapContext* map = QueriedMap(__func__);
+    const int index = map ? PropOfKey(map, propKey) : -1;
+    if (index >= 0) PrBlitTexture(map->props, (unsigned)index, slot);
 }
 
 unsigned MapQueryTerrainVertices(const MathRect& worldRect, unsigned alignment, TrnRect* vertexRect,
                                  TrnDims* centre, TrnDims* dims) {
-    MapContext* map = QueriedMap();
+    MapContext* map = QueriedMap(__func__);
     if (!vertexRect) ASSERT_TEXT("vertexRect");
+    if (!map) {
+        *vertexRect = {};
+        return 0;
+    }
     return map->terrain ? TrnQueryRect(map->terrain, worldRect, alignment, vertexRect, centre, dims) : 0;
 }
 
 unsigned MapTestLineOfSight(const MathVec3& from, const MathVec3& to, uint32_t flags, float* fraction,
                             float radius) {
-    MapContext* map = QueriedMap();
+    MapContext* map = QueriedMap(__func__);
     *fraction = 1;
+    if (!map) return 0;
     if (from.x == to.x && from.y == to.y && from.z == to.z) return 0;
     float found = 1;
     unsigned blocked = map->sight ? StTestSegment(map->sight, from, to, flags, &found, radius) : 0;
@@ -472,6 +537,7 @@ unsigned MapTestLineOfSight(const MathVec3& from, const MathVec3& to, uint32_t f
 }
 
 void MapSetSightState(uint32_t key, uint32_t state) {
-    MapContext* map = QueriedMap();
+    MapContext* map = QueriedMap(__func__);
+    if (!map) return;
     if (map->sight) StSetState(map->sight, key, state);
 }

@@ -1,6 +1,8 @@
 // MapQuery.h: the map's own queries, which combine its layers (altitude, travel distance, paths, surface
 // type and normal, rays), and the operations that only forward to one layer of the current map. Every call:
-// the game thread, with a map loaded (asserted).
+// the game thread. Asked between maps (a server message may be), each logs an Error and answers as for no
+// map: 0, false, null or an empty rectangle; a travel distance of maxDistance + 1; a flat normal; no path
+// points; a clear line of sight; an action is dropped.
 #pragma once
 
 #include "Engine/Gr/GrTexture.h"

@@ -305,6 +305,100 @@ TEST_F(MapQueryTest, ForwardersReachTheirLayer) {
     EXPECT_EQ(n.z, -1.0f);
 }
 
+// Between maps every query answers as for no map, with one Error line naming it, and nothing ends the
+// process.
+TEST_F(MapQueryTest, BetweenMapsQueriesAnswerNoMap) {
+    MapUnload();
+    const MapPoint point = {1, 2, 3, 0};
+    const struct {
+        const char* name;
+        std::function<bool()> answersNoMap;
+    } cases[] = {
+        {"MapGetRect",
+         [] {
+             MathRect r = {1, 2, 3, 4};
+             MapGetRect(&r);
+             return r.x0 == 0 && r.y0 == 0 && r.x1 == 0 && r.y1 == 0;
+         }},
+        {"MapGetMissionId", [] { return MapGetMissionId() == 0; }},
+        {"MapSetMissionId",
+         [] {
+             MapSetMissionId(7);
+             return true;
+         }},
+        {"MapQueryAltitude",
+         [&] {
+             float a = 9;
+             return !MapQueryAltitude(point, 0, &a, nullptr) && a == 0;
+         }},
+        {"MapGetTerrainAltitude",
+         [] {
+             return MapGetTerrainAltitude({1, 2}, 0) == 0;
+         }},
+        {"MapGetTravelDistance",
+         [&] {
+             return MapGetTravelDistance(point, {50, 50, 0, 0}, 100, 0) == 101;
+         }},
+        {"MapFindPath",
+         [&] {
+             MapPoint p[2];
+             unsigned n = 9;
+             MapFindPath(point, {5, 0}, 0, 2, &n, p);
+             return n == 0;
+         }},
+        {"MapFindPathTo",
+         [&] {
+             MapPoint p[2];
+             unsigned n = 9;
+             MapFindPathTo(point, {50, 0, 0, 0}, 99, 2, &n, p);
+             return n == 0;
+         }},
+        {"MapGetSurfaceType", [&] { return MapGetSurfaceType(point) == 0; }},
+        {"MapIntersectRay",
+         [] {
+             MathVec3 hit = {1, 1, 1};
+             uint32_t plane = 5;
+             return !MapIntersectRay({0, 0, -10}, {0, 0, 1}, &hit, &plane) && plane == 0 && hit.z == 0;
+         }},
+        {"MapGetStartPoint", [] { return MapGetStartPoint(0, 0) == nullptr; }},
+        {"MapGetStartCount", [] { return MapGetStartCount(0) == 0; }},
+        {"MapGetMissionView",
+         [] {
+             MathVec3 p = {1, 1, 1}, d = {1, 1, 1};
+             MapGetMissionView(&p, &d);
+             return p.x == 0 && d.x == 0;
+         }},
+        {"MapGetVertexRect",
+         [] {
+             TrnRect r = {1, 1, 1, 1};
+             MapGetVertexRect(&r);
+             return r.x1 == 0 && r.y1 == 0;
+         }},
+        {"MapIsPointWalkable", [&] { return MapIsPointWalkable(point) == 0; }},
+        {"MapTestLineOfSight",
+         [] {
+             float f = 0;
+             return !MapTestLineOfSight({0, 0, 0}, {9, 0, 0}, 0, &f, 1) && f == 1;
+         }},
+        {"MapPropPlaySequence",
+         [] {
+             MapPropPlaySequence(1, 2, 0);
+             return true;
+         }},
+        {"MapSetSightState",
+         [] {
+             MapSetSightState(1, 1);
+             return true;
+         }},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        MapLogCapture log;
+        EXPECT_TRUE(entry.answersNoMap());
+        EXPECT_EQ(log.Count(LOG_ERROR, entry.name), 1u);
+    }
+}
+
 TEST_F(MapQueryTest, LoadedPathFinderAnswersInstead) {
     MapFakeGetScript().peLoaded = true;
     float altitude = 0;
