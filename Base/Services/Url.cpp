@@ -105,11 +105,11 @@ char s_sites[URL_SITES][URL_SITE_CHARS] = {
     "https://support.partner.invalid/password-reminder",
 };
 
-int s_language = LANGUAGE_INVALID;
+int s_language = URL_LANGUAGE_INVALID;
 CPlatBrowser* s_browser = nullptr;
 
 const char* Abbrev() {
-    if (LANGUAGE_INVALID == s_language) ASSERT_TEXT("LANGUAGE_INVALID != language");
+    if (URL_LANGUAGE_INVALID == s_language) ASSERT_TEXT("URL_LANGUAGE_INVALID != language");
     if ((unsigned)s_language >= arrsize(s_languageAbbrev))
         ASSERT_TEXT("(unsigned)language < arrsize(s_languageAbbrev)");
     return s_languageAbbrev[s_language];
@@ -117,15 +117,15 @@ const char* Abbrev() {
 
 const char* PasswordPage() {
     switch (s_language) {
-    case LANGUAGE_FRENCH:
+    case URL_LANGUAGE_FRENCH:
         return s_sites[URL_SITE_PASSWORD_FRENCH];
-    case LANGUAGE_GERMAN:
+    case URL_LANGUAGE_GERMAN:
         return s_sites[URL_SITE_PASSWORD_GERMAN];
-    case LANGUAGE_ITALIAN:
+    case URL_LANGUAGE_ITALIAN:
         return s_sites[URL_SITE_PASSWORD_ITALIAN];
-    case LANGUAGE_SPANISH:
+    case URL_LANGUAGE_SPANISH:
         return s_sites[URL_SITE_PASSWORD_SPANISH];
-    case LANGUAGE_JAPANESE:
+    case URL_LANGUAGE_JAPANESE:
         return s_sites[URL_SITE_PASSWORD_JAPANESE];
     default:
         return s_sites[URL_SITE_PASSWORD_ENGLISH];
@@ -149,7 +149,8 @@ void UrlSetSite(unsigned site, const char* value) {
 }
 
 void UrlSetLanguage(int language) {
-    s_language = language >= LANGUAGE_ENGLISH && language <= LANGUAGE_RUSSIAN ? language : LANGUAGE_ENGLISH;
+    const bool known = language >= URL_LANGUAGE_ENGLISH && language <= URL_LANGUAGE_RUSSIAN;
+    s_language = known ? language : URL_LANGUAGE_ENGLISH;
 }
 
 void UrlBuild(unsigned urlId, const char* pageName, unsigned chars, char* buffer) {
@@ -159,6 +160,15 @@ void UrlBuild(unsigned urlId, const char* pageName, unsigned chars, char* buffer
     ASSERT(chars > 0);
     ASSERT(buffer);
     const urlData& urlData = s_urls[urlId];
+    // Why: an alert or a help key may ask before start-up has set the language; that must not end the
+    // program, and an address in the wrong language would be worse than none.
+    const bool namesLanguage = urlData.type == URL_TYPE_WEB_SITE || urlData.type == URL_TYPE_NEWS ||
+                               urlData.type == URL_TYPE_NEWS_ANY || urlData.type == URL_TYPE_HELP;
+    if (namesLanguage && s_language == URL_LANGUAGE_INVALID) {
+        LogMsg(LOG_ERROR, "UrlBuild: address %u asked for before a language was set; none built", urlId);
+        buffer[0] = 0;
+        return;
+    }
     switch (urlData.type) {
     case URL_TYPE_WEB_SITE:
         if (urlData.text[0])
@@ -183,7 +193,7 @@ void UrlBuild(unsigned urlId, const char* pageName, unsigned chars, char* buffer
     case URL_TYPE_HELP:
         ASSERT(!pageName[0]);
         StrPrintf(buffer, chars, "%s/hc/%s/%s", s_sites[URL_SITE_HELP],
-                  s_language == LANGUAGE_ENGLISH ? "en-us" : Abbrev(), urlData.text);
+                  s_language == URL_LANGUAGE_ENGLISH ? "en-us" : Abbrev(), urlData.text);
         break;
     case URL_TYPE_WIKI:
         StrPrintf(buffer, chars, "%s/wiki/%s", s_sites[URL_SITE_WIKI],
@@ -233,7 +243,12 @@ unsigned UrlEncodeSize(const char* source) {
 
 void UrlBuildSearch(const wchar* searchText, unsigned destChars, char* dest) {
     ASSERT(searchText);
-    ASSERT(searchText[0]);
+    ASSERT(destChars > 0);
+    // Why: the text is the player's; an empty one searches for nothing.
+    if (!searchText[0]) {
+        dest[0] = 0;
+        return;
+    }
     TArray<char> utf8;
     utf8.SetCount(StrUtf8Bytes(searchText));
     StrToUtf8(utf8.Ptr(), searchText, utf8.Count());
@@ -269,10 +284,14 @@ bool UrlOpenAddressW(const wchar* address) {
 bool UrlOpen(unsigned urlId) {
     char url[256];
     UrlGet(urlId, arrsize(url), url);
-    ASSERT(url[0]);
+    if (!url[0]) return false; // UrlBuild logged why
     return UrlOpenAddress(url);
 }
 
 void UrlSetBrowser(CPlatBrowser* browser) {
     s_browser = browser;
+}
+
+void UrlClearLanguage() {
+    s_language = URL_LANGUAGE_INVALID;
 }

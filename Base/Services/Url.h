@@ -11,20 +11,20 @@ constexpr unsigned URL_ID_NONE = 0;
 constexpr unsigned URL_IDS = 52;
 constexpr unsigned URL_ID_WIKI = 20; // the wiki's start page, or a page of the caller's; searches go there
 
-// Language indexes of UrlSetLanguage.
+// Language indexes of UrlSetLanguage: the same numbers as OsGetLanguage.
 enum : int {
-    LANGUAGE_INVALID = -1,
-    LANGUAGE_ENGLISH = 0,
-    LANGUAGE_KOREAN = 1,
-    LANGUAGE_FRENCH = 2,
-    LANGUAGE_GERMAN = 3,
-    LANGUAGE_ITALIAN = 4,
-    LANGUAGE_SPANISH = 5,
-    LANGUAGE_CHINESE_TRADITIONAL = 6,
-    LANGUAGE_CHINESE_SIMPLIFIED = 7,
-    LANGUAGE_JAPANESE = 8,
-    LANGUAGE_POLISH = 9,
-    LANGUAGE_RUSSIAN = 10,
+    URL_LANGUAGE_INVALID = -1,
+    URL_LANGUAGE_ENGLISH = 0,
+    URL_LANGUAGE_KOREAN = 1,
+    URL_LANGUAGE_FRENCH = 2,
+    URL_LANGUAGE_GERMAN = 3,
+    URL_LANGUAGE_ITALIAN = 4,
+    URL_LANGUAGE_SPANISH = 5,
+    URL_LANGUAGE_CHINESE_TRADITIONAL = 6,
+    URL_LANGUAGE_CHINESE_SIMPLIFIED = 7,
+    URL_LANGUAGE_JAPANESE = 8,
+    URL_LANGUAGE_POLISH = 9,
+    URL_LANGUAGE_RUSSIAN = 10,
 };
 
 // The configured sites: an origin ("https://host", no "/" at the end) for each kind of site, and whole
@@ -56,12 +56,13 @@ void UrlSetLanguage(int language);
 
 // Builds the address of urlId (1 to URL_IDS - 1) into dest (destChars > 0, cut to fit, always terminated).
 // pageName (not null, may be empty) is the wiki page for the wiki entries; entries whose address is fixed
-// assert when it is not empty. The entries that name a language assert when none was set. Caller's thread.
+// assert when it is not empty. The entries that name a language (web, news, help) build an empty address and
+// log an Error when none was set. Caller's thread.
 void UrlBuild(unsigned urlId, const char* pageName, unsigned destChars, char* dest);
 void UrlGet(unsigned urlId, unsigned destChars, char* dest); // UrlBuild with an empty page name
 
-// The wiki's search address for a non-empty text (UTF-16, sent as UTF-8 and URL-encoded; the page part cut
-// at 255 characters), into dest as UrlBuild.
+// The wiki's search address for a text (UTF-16, sent as UTF-8 and URL-encoded; the page part cut at 255
+// characters), into dest as UrlBuild; an empty text gives an empty address.
 void UrlBuildSearch(const wchar* searchText, unsigned destChars, char* dest);
 
 // URL-encodes source into dest: ASCII letters, digits and "_" stay, a space becomes "+", every other byte
@@ -69,8 +70,9 @@ void UrlBuildSearch(const wchar* searchText, unsigned destChars, char* dest);
 void UrlEncode(char* dest, const char* source, unsigned destChars);
 unsigned UrlEncodeSize(const char* source); // 3 x length + 1: always enough
 
-// Opens an address in the user's browser; true when the browser was started. Only http and https
-// addresses are opened: any other (a "file:" address, another handler's scheme) is refused and logged.
+// Opens an address in the user's browser; true when the browser was started (UrlOpen: false when urlId
+// built no address). Only http and https addresses are opened: any other (a "file:" address, another
+// handler's scheme) is refused and logged.
 bool UrlOpen(unsigned urlId);
 bool UrlOpenAddress(const char* address);
 bool UrlOpenAddressW(const wchar* address);

@@ -5,3 +5,6 @@
 
 // Test seam: the browser that opens addresses; null restores the system's.
 void UrlSetBrowser(CPlatBrowser* browser);
+
+// Test seam: back to the start, before any language was set.
+void UrlClearLanguage();

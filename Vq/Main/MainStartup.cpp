@@ -11,6 +11,7 @@
 #include "Base/Rtl/Path.h"
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
+#include "Base/Services/Url.h"
 #include "Net/DiagLib/Diag.h"
 #include "Net/FileCli/FcCli.h"
 #include "Vq/Const/Const.h"
@@ -130,6 +131,8 @@ int MainGetExitCode() {
 void MainStartup() {
     PathSetCurrentToProgramDir();
     OsSetLanguage(OsGetUserLanguage());
+    // Why here: an alert's link or a help key may ask for an address from the first window on.
+    UrlSetLanguage((int)OsGetLanguage());
     HandCrashTexts();
     WatchdogStart(WATCHDOG_FLAG_KEY_DUMP, 0);
     ParamParse();

@@ -7,6 +7,7 @@
 #include "Base/Rtl/Str.h"
 #include "Base/Services/DnsName.h"
 #include "Base/Services/Profile.h"
+#include "Base/Services/Url.h"
 #include "Net/Msg/Msg.h"
 
 namespace {
@@ -56,6 +57,34 @@ bool ReadMixWords(uint32_t* words) {
     return true;
 }
 
+// The Web section's key of each configured site, in EUrlSite order.
+constexpr const wchar* WEB_SITE_KEYS[] = {
+    u"WebSite",
+    u"AccountSite",
+    u"NewsSite",
+    u"HelpSite",
+    u"WikiSite",
+    u"StoreSite",
+    u"RelatedSite",
+    u"PasswordHelp",
+    u"PasswordHelpFrench",
+    u"PasswordHelpGerman",
+    u"PasswordHelpItalian",
+    u"PasswordHelpSpanish",
+    u"PasswordHelpJapanese",
+};
+static_assert(sizeof(WEB_SITE_KEYS) / sizeof(WEB_SITE_KEYS[0]) == URL_SITES, "one key for each site");
+
+void ApplyWebSites() {
+    for (unsigned site = 0; site < URL_SITES; ++site) {
+        const wchar* value = VqIniGetString(u"Web", WEB_SITE_KEYS[site], nullptr);
+        if (!value) continue;
+        char narrow[URL_SITE_CHARS];
+        StrToUtf8(narrow, value, sizeof(narrow));
+        UrlSetSite(site, narrow);
+    }
+}
+
 } // namespace
 
 bool VqIniApplyKeys() {
@@ -90,6 +119,7 @@ bool VqIniLoad(const wchar* path) {
         return false;
     }
     ApplyNetwork();
+    ApplyWebSites();
     VqIniApplyKeys();
     return true;
 }

@@ -4,7 +4,10 @@
 // "ServerKey" (the 136-byte key blob as 272 hex digits) and "ServerKeyMix" (the ten mixing words, 8 hex
 // digits each, separated by commas); later services add their keys), "Hosts"
 // (name = a.b.c.d[:port], answered before the system's resolver), "Diag" (the network diagnostic's keys),
-// "Update" ("RunDownloadedProgram").
+// "Update" ("RunDownloadedProgram"), "Web" (the sites of UrlSetSite, "https://host" each: "WebSite",
+// "AccountSite", "NewsSite", "HelpSite", "WikiSite", "StoreSite", "RelatedSite", and the whole addresses
+// "PasswordHelp", "PasswordHelpFrench", "PasswordHelpGerman", "PasswordHelpItalian", "PasswordHelpSpanish",
+// "PasswordHelpJapanese").
 // Nothing is built in: a missing key reads as its caller's default.
 #pragma once
 
@@ -12,7 +15,7 @@
 #include "Base/Rtl/Types.h"
 
 // Reads the file (replacing what was read or set before) and applies the Network section's base names and
-// key material (VqIniApplyKeys).
+// key material (VqIniApplyKeys) and the Web section's sites (a site without a key keeps its address).
 // False when the file cannot be read (logged at Debug: a deployment may have none). Main thread, at start-up.
 bool VqIniLoad(const wchar* path);
 // The text of a key, or defaultValue when absent; valid until the key is set or the file loaded again.

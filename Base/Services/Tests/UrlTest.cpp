@@ -58,26 +58,26 @@ TEST_F(Url, AddressesByLanguage) {
         const char* expected;
     };
     const Case cases[] = {
-        {LANGUAGE_FRENCH, 4, "", "https://web.test/fr"},
-        {LANGUAGE_FRENCH, 24, "", "https://news.test/herald/default.php?id=1&lang=fr"},
-        {LANGUAGE_ITALIAN, 4, "", "https://web.test/en"},
-        {LANGUAGE_ITALIAN, 24, "", "https://news.test/herald/default.php?id=1&lang=en"},
-        {LANGUAGE_GERMAN, 40, "ignored", "https://news.test/herald/default.php?id=11&lang=de"},
-        {LANGUAGE_ENGLISH, 1, "", "https://help.test/hc/en-us/"},
-        {LANGUAGE_SPANISH, 39, "", "https://help.test/hc/es/articles/115015910888-Error-Code-45"},
-        {LANGUAGE_KOREAN, 39, "", "https://help.test/hc/en/articles/115015910888-Error-Code-45"},
-        {LANGUAGE_ENGLISH, 20, "", "https://wiki.test/wiki/Main_Page"},
-        {LANGUAGE_ENGLISH, 20, "Guild:X", "https://wiki.test/wiki/Guild:X"},
-        {LANGUAGE_ENGLISH, 3, "", "https://wiki.test/wiki/List_of_fansites"},
-        {LANGUAGE_ENGLISH, 11, "", "https://account.test/password-reset"},
-        {LANGUAGE_ENGLISH, 10, "", "https://account.test/"},
-        {LANGUAGE_ENGLISH, 15, "", "https://help.test/hc/en-us/articles/360001804087"},
-        {LANGUAGE_ENGLISH, 17, "", "https://help.test/hc"},
-        {LANGUAGE_ENGLISH, 48, "", "https://store.test/"},
-        {LANGUAGE_FRENCH, 18, "", "https://pw.test/fr"},
-        {LANGUAGE_JAPANESE, 18, "", "https://partner.test/pw"},
-        {LANGUAGE_POLISH, 18, "", "https://pw.test/en"},
-        {LANGUAGE_RUSSIAN, 51, "", "https://news.test/herald/default.php?id=23&lang=en"},
+        {URL_LANGUAGE_FRENCH, 4, "", "https://web.test/fr"},
+        {URL_LANGUAGE_FRENCH, 24, "", "https://news.test/herald/default.php?id=1&lang=fr"},
+        {URL_LANGUAGE_ITALIAN, 4, "", "https://web.test/en"},
+        {URL_LANGUAGE_ITALIAN, 24, "", "https://news.test/herald/default.php?id=1&lang=en"},
+        {URL_LANGUAGE_GERMAN, 40, "ignored", "https://news.test/herald/default.php?id=11&lang=de"},
+        {URL_LANGUAGE_ENGLISH, 1, "", "https://help.test/hc/en-us/"},
+        {URL_LANGUAGE_SPANISH, 39, "", "https://help.test/hc/es/articles/115015910888-Error-Code-45"},
+        {URL_LANGUAGE_KOREAN, 39, "", "https://help.test/hc/en/articles/115015910888-Error-Code-45"},
+        {URL_LANGUAGE_ENGLISH, 20, "", "https://wiki.test/wiki/Main_Page"},
+        {URL_LANGUAGE_ENGLISH, 20, "Guild:X", "https://wiki.test/wiki/Guild:X"},
+        {URL_LANGUAGE_ENGLISH, 3, "", "https://wiki.test/wiki/List_of_fansites"},
+        {URL_LANGUAGE_ENGLISH, 11, "", "https://account.test/password-reset"},
+        {URL_LANGUAGE_ENGLISH, 10, "", "https://account.test/"},
+        {URL_LANGUAGE_ENGLISH, 15, "", "https://help.test/hc/en-us/articles/360001804087"},
+        {URL_LANGUAGE_ENGLISH, 17, "", "https://help.test/hc"},
+        {URL_LANGUAGE_ENGLISH, 48, "", "https://store.test/"},
+        {URL_LANGUAGE_FRENCH, 18, "", "https://pw.test/fr"},
+        {URL_LANGUAGE_JAPANESE, 18, "", "https://partner.test/pw"},
+        {URL_LANGUAGE_POLISH, 18, "", "https://pw.test/en"},
+        {URL_LANGUAGE_RUSSIAN, 51, "", "https://news.test/herald/default.php?id=23&lang=en"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -88,26 +88,63 @@ TEST_F(Url, AddressesByLanguage) {
 
 TEST_F(Url, UnknownLanguagesSelectEnglish) {
     for (int language : {11, -5}) {
-        UrlSetLanguage(LANGUAGE_FRENCH);
+        UrlSetLanguage(URL_LANGUAGE_FRENCH);
         UrlSetLanguage(language);
         EXPECT_EQ(Build(4), "https://web.test/en") << language;
     }
 }
 
 TEST_F(Url, AddressIsCutToTheBuffer) {
-    UrlSetLanguage(LANGUAGE_ENGLISH);
+    UrlSetLanguage(URL_LANGUAGE_ENGLISH);
     char url[12];
     UrlGet(4, sizeof(url), url);
     EXPECT_STREQ(url, "https://web");
 }
 
 TEST_F(Url, SearchIsEncoded) {
-    UrlSetLanguage(LANGUAGE_ENGLISH);
+    UrlSetLanguage(URL_LANGUAGE_ENGLISH);
     char url[256];
     UrlBuildSearch(u"a b&c", sizeof(url), url);
     EXPECT_STREQ(url, "https://wiki.test/wiki/?search=a+b%26c");
     UrlBuildSearch(u"\u00E9_9", sizeof(url), url);
     EXPECT_STREQ(url, "https://wiki.test/wiki/?search=%C3%A9_9");
+}
+
+// Before start-up sets a language, an address that names one is a logged Error and an empty result, never
+// an end of the process; addresses that name none are built as usual.
+TEST_F(Url, AddressesBeforeALanguageAreEmpty) {
+    UrlClearLanguage();
+    const struct {
+        unsigned id;
+        const char* expected;
+    } cases[] = {
+        {4, ""},  // web site
+        {24, ""}, // news
+        {40, ""}, // news with any page
+        {1, ""},  // help
+        {39, ""}, // help article
+        {20, "https://wiki.test/wiki/Main_Page"},
+        {11, "https://account.test/password-reset"},
+        {48, "https://store.test/"},
+        {18, "https://pw.test/en"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        s_urlErrors.clear();
+        EXPECT_EQ(Build(c.id), c.expected);
+        EXPECT_EQ(s_urlErrors.size(), c.expected[0] ? 0u : 1u);
+        EXPECT_EQ(UrlOpen(c.id), c.expected[0] != 0);
+    }
+    EXPECT_EQ(m_browser.opened.size(), 4u);
+    UrlSetLanguage(URL_LANGUAGE_GERMAN);
+    EXPECT_EQ(Build(4), "https://web.test/de");
+}
+
+TEST_F(Url, EmptySearchIsNoAddress) {
+    UrlSetLanguage(URL_LANGUAGE_ENGLISH);
+    char url[64] = "untouched";
+    UrlBuildSearch(u"", sizeof(url), url);
+    EXPECT_STREQ(url, "");
 }
 
 TEST(UrlEncode, EncodingsThatDoNotFitAreLeftOut) {
@@ -128,7 +165,7 @@ TEST(UrlEncode, EncodingsThatDoNotFitAreLeftOut) {
 }
 
 TEST_F(Url, OnlyWebAddressesAreOpened) {
-    UrlSetLanguage(LANGUAGE_ENGLISH);
+    UrlSetLanguage(URL_LANGUAGE_ENGLISH);
     EXPECT_TRUE(UrlOpen(20));
     EXPECT_TRUE(UrlOpenAddress("HTTP://example.test/x"));
     EXPECT_TRUE(UrlOpenAddressW(u"https://example.test/\u00E9"));
@@ -178,11 +215,10 @@ TEST(DnsName, HostNames) {
 TEST(UrlDeathTest, MisuseAsserts) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     char url[64];
-    UrlSetLanguage(LANGUAGE_ENGLISH);
+    UrlSetLanguage(URL_LANGUAGE_ENGLISH);
     EXPECT_EXIT(UrlBuild(21, "page", sizeof(url), url), testing::ExitedWithCode(1), "pageName");
     EXPECT_EXIT(UrlGet(0, sizeof(url), url), testing::ExitedWithCode(1), "urlId != URL_ID_NONE");
     EXPECT_EXIT(UrlGet(52, sizeof(url), url), testing::ExitedWithCode(1), "urlId < arrsize");
-    EXPECT_EXIT(UrlBuildSearch(u"", sizeof(url), url), testing::ExitedWithCode(1), "searchText");
     wchar name[16];
     EXPECT_EXIT(DnsNameBuild(2, u"Auth", 1, 1, 16, name, 0), testing::ExitedWithCode(1), "dnsBase");
 }

@@ -23,7 +23,7 @@ std::vector<HPlatWindow> s_minimized;
 class AlertTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        UrlSetLanguage(LANGUAGE_ENGLISH);
+        UrlSetLanguage(URL_LANGUAGE_ENGLISH);
         UrlSetBrowser(&m_browser);
         s_minimized.clear();
         AlertSetMinimizeProc([](HPlatWindow window) {

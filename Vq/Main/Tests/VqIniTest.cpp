@@ -3,6 +3,7 @@
 
 #include "Base/Services/DnsName.h"
 #include "Base/Services/Tests/ServicesTestSupport.h"
+#include "Base/Services/Url.h"
 #include "Net/Msg/Msg.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,22 @@ TEST_F(VqIniTest, ReadsItsSectionsAndAppliesTheBaseNames) {
     EXPECT_FALSE(VqIniLookupHost(u"bad", &addr, 6112));
     EXPECT_EQ(log.At(LOG_ERROR).size(), 1u);
     EXPECT_FALSE(VqIniLookupHost(u"absent", &addr, 6112));
+}
+
+TEST_F(VqIniTest, TheWebSectionSetsTheSitesItNames) {
+    CServicesTestFolder folder;
+    folder.Write("Vq.ini", ServicesUtf16(u"[Web]\r\nWikiSite = https://wiki.ini.test\r\n"
+                                         u"PasswordHelpJapanese = https://pw.ini.test/ja\r\n"));
+    ASSERT_TRUE(VqIniLoad(folder.Wide("Vq.ini").c_str()));
+    UrlSetLanguage(URL_LANGUAGE_JAPANESE);
+    char url[128];
+    UrlGet(URL_ID_WIKI, sizeof(url), url);
+    EXPECT_STREQ(url, "https://wiki.ini.test/wiki/Main_Page");
+    UrlGet(18, sizeof(url), url); // the password help
+    EXPECT_STREQ(url, "https://pw.ini.test/ja");
+    UrlGet(48, sizeof(url), url); // the store: not named, so its address stays
+    EXPECT_STRNE(url, "");
+    EXPECT_EQ(std::string(url).find("ini.test"), std::string::npos);
 }
 
 TEST_F(VqIniTest, NoFileLeavesEveryDefault) {
