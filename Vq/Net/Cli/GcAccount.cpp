@@ -13,7 +13,6 @@ namespace {
 
 constexpr int32_t NET_PENDING = -1;
 constexpr unsigned PREF_BLOCK_MAX = 2048;
-constexpr uint32_t ERROR_TOO_LONG = 30;
 
 // The cached preference block and its status.
 uint8_t s_prefBlock[PREF_BLOCK_MAX];
@@ -22,11 +21,6 @@ int32_t s_authDataError = NET_PENDING;
 
 MsgConn* AuthConn() {
     return GcAuthGetConn()->conn;
-}
-
-// True when text fits a field of chars characters (terminator included).
-bool Fits(const wchar* text, unsigned chars) {
-    return text && StrLen(text) < chars;
 }
 
 // Why: the hashes stand for the password; they are wiped as soon as the request has gone.
@@ -285,18 +279,16 @@ private:
     uint8_t m_data[PREF_BLOCK_MAX];
 };
 
-// A call's text that does not fit its field: the record with error 30, and nothing sent.
+// A call's text that does not fit its field: the record, empty but for error 30, and nothing sent.
 void PostTooLong(const char* call, uint32_t record, unsigned recordBytes) {
-    LogMsg(LOG_ERROR, "%s: a name or text longer than its field; refused", call);
     uint8_t event[260] = {};
-    memcpy(event, &ERROR_TOO_LONG, 4);
-    GcPost(record, event, recordBytes);
+    GcPostTooLong(call, record, event, recordBytes);
 }
 
 } // namespace
 
 void GcAccountChangeName(const wchar* newName, const wchar* password) {
-    if (!Fits(newName, 64) || !password) return PostTooLong("GcAccountChangeName", 16, 260);
+    if (!GcTextFits(newName, 64) || !password) return PostTooLong("GcAccountChangeName", 16, 260);
     new CChangeNameTrans(newName, password);
     GcProcessTransactions();
 }
@@ -313,31 +305,31 @@ void GcAccountResendEmail() {
 }
 
 void GcAccountResetPassword(const wchar* email) {
-    if (!Fits(email, 64)) return PostTooLong("GcAccountResetPassword", 18, 132);
+    if (!GcTextFits(email, 64)) return PostTooLong("GcAccountResetPassword", 18, 132);
     new CSimpleTrans(0x80000004, 18, email);
     GcProcessTransactions();
 }
 
 void GcCharacterDelete(const wchar* name) {
-    if (!Fits(name, 20)) return PostTooLong("GcCharacterDelete", 33, 44);
+    if (!GcTextFits(name, 20)) return PostTooLong("GcCharacterDelete", 33, 44);
     new CDeleteTrans(name);
     GcProcessTransactions();
 }
 
 void GcCharacterRename(const wchar* oldName, const wchar* newName) {
-    if (!Fits(oldName, 20) || !Fits(newName, 20)) return PostTooLong("GcCharacterRename", 37, 84);
+    if (!GcTextFits(oldName, 20) || !GcTextFits(newName, 20)) return PostTooLong("GcCharacterRename", 37, 84);
     new CRenameTrans(oldName, newName, false);
     GcProcessTransactions();
 }
 
 void GcCharacterPaidRename(const wchar* oldName, const wchar* newName) {
-    if (!Fits(oldName, 20) || !Fits(newName, 20)) return PostTooLong("GcCharacterPaidRename", 203, 84);
+    if (!GcTextFits(oldName, 20) || !GcTextFits(newName, 20)) return PostTooLong("GcCharacterPaidRename", 203, 84);
     new CRenameTrans(oldName, newName, true);
     GcProcessTransactions();
 }
 
 void GcCharacterSelect(const wchar* name) {
-    if (!Fits(name, 20)) return PostTooLong("GcCharacterSelect", 35, 88);
+    if (!GcTextFits(name, 20)) return PostTooLong("GcCharacterSelect", 35, 88);
     new CSelectTrans(name);
     GcProcessTransactions();
 }
@@ -356,7 +348,7 @@ void GcCharacterSetSummary(const wchar* name, const uint8_t id[16], unsigned sum
                (unsigned)sizeof(GcCharacterEntry::summary));
         return;
     }
-    if (!Fits(name, 20)) return PostTooLong("GcCharacterSetSummary", 36, 112);
+    if (!GcTextFits(name, 20)) return PostTooLong("GcCharacterSetSummary", 36, 112);
     new CSummaryTrans(name, id, summaryBytes, summary);
     GcProcessTransactions();
 }

@@ -23,7 +23,6 @@ constexpr uint32_t SERVER_FILE = 10;
 constexpr unsigned SERVER_FILE_MAX = 32768;
 constexpr unsigned ACCOUNT_MESSAGES_MAX = 256;
 constexpr unsigned DISTRICT_SLOTS = 11;
-constexpr uint32_t PLAYER_TEXT_TOO_LONG = 30;
 constexpr unsigned NAME_CHARS = 20;  // a character name's field, terminator included
 constexpr unsigned CHAT_CHARS = 256; // account message 17's text field, terminator included
 
@@ -121,16 +120,9 @@ public:
     static_assert(sizeof(m_event) == 64, "record 27 is 64 bytes");
 };
 
-// True when text (null counts as empty) fits a field of chars characters, terminator included.
-bool FitsField(const wchar* text, unsigned chars) {
-    return !text || StrLen(text) < chars;
-}
-
-// A friend call's name that does not fit its field: the record with error 30, and nothing sent.
-void PostNameTooLong(const char* call, uint32_t record, void* event, unsigned bytes) {
-    LogMsg(LOG_ERROR, "%s: a name longer than its field; refused", call);
-    memcpy(event, &PLAYER_TEXT_TOO_LONG, 4);
-    GcPost(record, event, bytes);
+// True when an optional name (null: none given) fits a name's field.
+bool NameFits(const wchar* name) {
+    return !name || GcTextFits(name, NAME_CHARS);
 }
 
 // ---- What the server sends on its own ----
@@ -288,31 +280,31 @@ void StoreServerFile(const uint8_t* data, unsigned bytes) {
 
 void GcFriendUpdateByName(const wchar* characterName, const wchar* friendName, uint32_t state) {
     // Why: the encoder takes an over-long name for the program's own fault and ends the process.
-    if (!FitsField(characterName, NAME_CHARS) || !FitsField(friendName, NAME_CHARS)) {
+    if (!NameFits(characterName) || !NameFits(friendName)) {
         GcFriendRecord record = {};
         record.state = state;
-        return PostNameTooLong("GcFriendUpdateByName", GC_REC_FRIEND, &record, sizeof(record));
+        return GcPostTooLong("GcFriendUpdateByName", GC_REC_FRIEND, &record, sizeof(record));
     }
     new CFriendUpdateTrans(state, nullptr, characterName, friendName);
     GcProcessTransactions();
 }
 
 void GcFriendUpdate(const uint8_t friendId[16], const wchar* friendName, uint32_t state) {
-    if (!FitsField(friendName, NAME_CHARS)) {
+    if (!NameFits(friendName)) {
         GcFriendRecord record = {};
         record.state = state;
         memcpy(record.friendId, friendId, 16);
-        return PostNameTooLong("GcFriendUpdate", GC_REC_FRIEND, &record, sizeof(record));
+        return GcPostTooLong("GcFriendUpdate", GC_REC_FRIEND, &record, sizeof(record));
     }
     new CFriendUpdateTrans(state, friendId, nullptr, friendName);
     GcProcessTransactions();
 }
 
 void GcFriendRename(const uint8_t friendId[16], const wchar* name) {
-    if (!name || !FitsField(name, NAME_CHARS)) {
+    if (!GcTextFits(name, NAME_CHARS)) {
         uint8_t record[60] = {}; // record 39: {error, friend id, name[20]}
         memcpy(record + 4, friendId, 16);
-        return PostNameTooLong("GcFriendRename", 39, record, sizeof(record));
+        return GcPostTooLong("GcFriendRename", 39, record, sizeof(record));
     }
     new CFriendRenameTrans(friendId, name);
     GcProcessTransactions();
@@ -329,10 +321,10 @@ void GcSetPlayerStatus(uint32_t status) {
 
 int GcSendChatText(const wchar* text) {
     // Why: the text is the player's; the encoder would end the process on one longer than its field.
-    if (!text || !FitsField(text, CHAT_CHARS)) {
+    if (!GcTextFits(text, CHAT_CHARS)) {
         LogMsg(LOG_ERROR, "GcSendChatText: no text, or one longer than %u characters; refused",
                CHAT_CHARS - 1);
-        return (int)PLAYER_TEXT_TOO_LONG;
+        return (int)GC_ERROR_TOO_LONG;
     }
     GcAuthConn* auth = GcAuthGetConn();
     if (!auth) {

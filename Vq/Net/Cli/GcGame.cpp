@@ -425,12 +425,9 @@ void GcPlayOnReply(uint32_t transId, const GcPlayReply* reply) {
 void GcRequestGameServer(uint32_t gameWord, uint32_t value1, uint32_t value2, uint32_t territory,
                          const wchar* characterName, const uint8_t characterId[16], const uint8_t id[16],
                          uint32_t value) {
-    if (!characterName || StrLen(characterName) >= 20) {
-        LogMsg(LOG_ERROR, "GcRequestGameServer: a character name longer than its field; refused");
+    if (!GcTextFits(characterName, 20)) {
         uint8_t event[84] = {};
-        const uint32_t tooLong = 30;
-        memcpy(event, &tooLong, 4);
-        GcPost(GC_REC_PLAY, event, sizeof(event));
+        GcPostTooLong("GcRequestGameServer", GC_REC_PLAY, event, sizeof(event));
         return;
     }
     if ((int32_t)territory == -3) territory = GcGetCurrentTerritory();

@@ -8,6 +8,7 @@
 
 #include "Base/Rtl/Assert.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
 #include "Engine/Event/Event.h"
 #include "Vq/Param/Param.h"
 
@@ -58,6 +59,16 @@ void GcStopLocal() {
 
 void GcPost(uint32_t type, const void* data, unsigned bytes) {
     if (s_context) EventPost(s_context, 0, type, data, bytes);
+}
+
+bool GcTextFits(const wchar* text, unsigned chars) {
+    return text && StrLen(text) < chars;
+}
+
+void GcPostTooLong(const char* call, uint32_t type, void* record, unsigned bytes) {
+    LogMsg(LOG_ERROR, "%s: a name or text longer than its field; refused", call);
+    memcpy(record, &GC_ERROR_TOO_LONG, 4);
+    GcPost(type, record, bytes);
 }
 
 MsgQueue* GcGetQueue() {

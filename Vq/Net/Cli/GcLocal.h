@@ -79,6 +79,13 @@ void GcTransSetRecord(uint32_t transId, uint32_t value, const NetAddr* addr, uin
 
 // Posts a result record to the client context (no source); dropped when no context is set.
 void GcPost(uint32_t type, const void* data, unsigned bytes);
+// The error a call answers when the player's text does not fit its field; nothing is sent then.
+constexpr uint32_t GC_ERROR_TOO_LONG = 30;
+// True when text (not null) fits a field of chars characters, terminator included.
+bool GcTextFits(const wchar* text, unsigned chars);
+// Refuses a call whose player text does not fit its field: an Error line naming the call, then the record
+// (bytes of it, the rest as the caller filled it) posted with GC_ERROR_TOO_LONG in its first word.
+void GcPostTooLong(const char* call, uint32_t type, void* record, unsigned bytes);
 // The client's message queue, which both connections join once ready (null before GcInitialize).
 MsgQueue* GcGetQueue();
 

@@ -272,11 +272,9 @@ void GcLoginOnToken(const uint8_t userId[16], const uint8_t token[16]) {
 int GcLoginPortal(const wchar* loginName, const wchar* password, const wchar* character) {
     // Why: both are typed by the player; a cut name would log in as someone else's, so it is refused before
     // anything pending is cancelled.
-    if ((character && StrLen(character) >= 20) || (loginName && StrLen(loginName) >= 64)) {
-        LogMsg(LOG_ERROR, "GcLoginPortal: a login or character name longer than its field; refused");
+    if ((character && !GcTextFits(character, 20)) || (loginName && !GcTextFits(loginName, 64))) {
         GcLoginRecord record = {};
-        record.error = 30;
-        GcPost(GC_REC_LOGIN, &record, sizeof(record));
+        GcPostTooLong("GcLoginPortal", GC_REC_LOGIN, &record, sizeof(record));
         return 0;
     }
     GcCancelMatching(0xDFFFFFFF);
