@@ -120,10 +120,12 @@ void WalkFrom(const HuffNode* tree, int node, int depth, const uint8_t* buffer, 
 } // namespace
 
 int Mp3BandRow(const Mp3Decoder* mp) {
-    // Why 8,000 Hz has a row of its own: its streams are coded with these bands; read with the 16,000 Hz
-    // bands they decode to noise.
-    if (mp->header.mpeg25 && mp->header.sampleRateIndex == 2)
-        return 6;
+    // Why MPEG-2.5 does not take the rows of the MPEG-2 rates it halves: its encoders write, and other
+    // decoders read, other bands; read with those rows its streams decode to noise (at 11,025 and 12,000 Hz in
+    // the short-block granules). 8,000 Hz has a row of its own; 11,025 and 12,000 Hz both take the 16,000 Hz
+    // row, whose long bands are the 22,050 Hz ones.
+    if (mp->header.mpeg25)
+        return mp->header.sampleRateIndex == 2 ? 6 : 2;
     return 3 * mp->header.mpeg1 + mp->header.sampleRateIndex;
 }
 

@@ -38,7 +38,8 @@ inline uint32_t Mp3PeekBits8(const uint8_t* buffer, int32_t bufferBytes, int32_t
     return Mp3GetBits(buffer, bufferBytes, &bitPos, 8);
 }
 
-// Band layout of one stream kind: row = 3 x MPEG-1 flag + sample-rate index; 6 for MPEG-2.5 at 8,000 Hz.
+// Band layout of one stream kind: row = 3 x MPEG-1 flag + sample-rate index; for MPEG-2.5, 6 at 8,000 Hz and
+// 2 (the 16,000 Hz row) at 11,025 and 12,000 Hz.
 struct Mp3Bands {
     int16_t longStart[23];
     int16_t shortStart[14];

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -26,32 +28,81 @@ const PeerCase PEER_CASES[] = {
     {"ms44k", "rate 44100 channels 2 synth 3 whitenoise sine 200 gain -8", "-V 2 -m j"},
 };
 
-class Mp3PeerTest : public testing::TestWithParam<PeerCase> {};
-
-TEST_P(Mp3PeerTest, MatchesPeerWithinOneStep) {
-    const PeerCase& c = GetParam();
-    const Bytes data = MakeFixture(c.name, c.sound, c.encoder);
-    ASSERT_FALSE(data.empty()) << "the sound tool or the encoder is missing (scripts/setup installs both)";
-    const Decoded ours = DecodeAll(data);
-    const Decoded peer = PeerDecodeAll(data);
+// Equal frame counts and format, every sample within one step, the RMS difference at most 0.1 step.
+void ExpectPeerAgreement(const Decoded& ours, const Decoded& peer) {
     ASSERT_GT(peer.frames, 0);
     EXPECT_EQ(ours.frames, peer.frames);
     EXPECT_EQ(ours.channels, peer.channels);
     EXPECT_EQ(ours.rate, peer.rate);
     ASSERT_EQ(ours.pcm.size(), peer.pcm.size());
     int worst = 0;
+    size_t at = 0;
     double squares = 0;
     for (size_t i = 0; i < ours.pcm.size(); ++i) {
         const int d = std::abs(int(ours.pcm[i]) - int(peer.pcm[i]));
-        worst = d > worst ? d : worst;
+        if (d > worst)
+            worst = d, at = i;
         squares += double(d) * d;
     }
-    EXPECT_LE(worst, 1);
+    EXPECT_LE(worst, 1) << "sample " << at << ": " << ours.pcm[at] << " against " << peer.pcm[at];
     EXPECT_LE(std::sqrt(squares / double(ours.pcm.size())), 0.1);
+}
+
+class Mp3PeerTest : public testing::TestWithParam<PeerCase> {};
+
+TEST_P(Mp3PeerTest, MatchesPeerWithinOneStep) {
+    const PeerCase& c = GetParam();
+    const Bytes data = MakeFixture(c.name, c.sound, c.encoder);
+    ASSERT_FALSE(data.empty()) << "the sound tool or the encoder is missing (scripts/setup installs both)";
+    ExpectPeerAgreement(DecodeAll(data), PeerDecodeAll(data));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Mp3PeerTest, testing::ValuesIn(PEER_CASES),
                          [](const testing::TestParamInfo<PeerCase>& info) { return info.param.name; });
+
+// Every sample rate of the three versions in every channel mode, with noise bursts after silence so that the
+// encoder switches to short blocks: each rate's short-block bands are read only in those granules.
+struct PeerBurstRate {
+    int rate, kbps;
+};
+const PeerBurstRate PEER_BURST_RATES[] = {
+    {32000, 96}, {44100, 128}, {48000, 128}, // MPEG-1
+    {16000, 48}, {22050, 64},  {24000, 64},  // MPEG-2
+    {8000, 16},  {11025, 32},  {12000, 24},  // MPEG-2.5
+};
+struct PeerBurstMode {
+    const char* name;
+    int channels;
+    char encoderMode;
+};
+const PeerBurstMode PEER_BURST_MODES[] = {{"Mono", 1, 'm'}, {"Stereo", 2, 's'}, {"Joint", 2, 'j'}};
+
+using PeerBurstCase = std::tuple<PeerBurstRate, PeerBurstMode>;
+
+std::string PeerBurstName(const PeerBurstCase& c) {
+    return "Rate" + std::to_string(std::get<0>(c).rate) + std::get<1>(c).name;
+}
+
+class Mp3PeerBurstTest : public testing::TestWithParam<PeerBurstCase> {};
+
+TEST_P(Mp3PeerBurstTest, ShortBlocksMatchPeerWithinOneStep) {
+    const auto& [rate, mode] = GetParam();
+    // Four 40 ms bursts, each after 210 ms of silence: a second of sound.
+    const std::string sound = "rate " + std::to_string(rate.rate) + " channels " + std::to_string(mode.channels) +
+                              " synth 0.04 whitenoise gain -3 pad 0.21 0 repeat 3";
+    const std::string encoder = "--cbr -b " + std::to_string(rate.kbps) + " -m " + mode.encoderMode +
+                                " --resample " + std::to_string(rate.rate / 1000.0);
+    const Bytes data = MakeFixture(PeerBurstName(GetParam()), sound, encoder);
+    ASSERT_FALSE(data.empty()) << "the sound tool or the encoder is missing (scripts/setup installs both)";
+    const Decoded ours = DecodeAll(data);
+    EXPECT_EQ(ours.rate, rate.rate);
+    EXPECT_GT(ours.shortGranules, 0) << "the encoder made no short blocks, so this case tests nothing of them";
+    ExpectPeerAgreement(ours, PeerDecodeAll(data));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, Mp3PeerBurstTest,
+                         testing::Combine(testing::ValuesIn(PEER_BURST_RATES), testing::ValuesIn(PEER_BURST_MODES)),
+                         [](const testing::TestParamInfo<PeerBurstCase>& info) { return PeerBurstName(info.param); });
 
 } // namespace
 

@@ -178,6 +178,9 @@ Decoded DecodeAll(const Bytes& data) {
         if (result <= 0)
             break;
         ++out.frames;
+        for (int gr = 0; gr < mp->granules; ++gr)
+            for (int ch = 0; ch < mp->channels; ++ch)
+                out.shortGranules += mp->side[gr][ch].window_switching_flag && mp->side[gr][ch].block_type == 2;
         const auto* samples = reinterpret_cast<const int16_t*>(buffer);
         out.pcm.insert(out.pcm.end(), samples, samples + (dst - buffer) / 2);
     }

@@ -53,6 +53,7 @@ struct Decoded {
     std::vector<int16_t> pcm;
     int frames = 0;      // calls that returned 1
     int channels = 0, rate = 0;
+    int shortGranules = 0; // granules of a channel in short blocks (block type 2); DecodeAll only
 };
 Decoded DecodeAll(const Bytes& data);      // Mp3Open, then Mp3Decode until it returns 0
 Decoded PeerDecodeAll(const Bytes& data);  // the peer's float output x 32,767 rounded to nearest even
