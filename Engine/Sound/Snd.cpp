@@ -260,7 +260,9 @@ void SndInitialize(uint32_t seed) {
         [](const wchar* fileName, uint32_t flags, const float position[3], float value) -> HModelSound {
             return SndPlay3d(fileName, flags, position, value);
         },
-        nullptr,
+        [](HModelSound sound, uint32_t key, int32_t value) {
+            SndSetScriptValue(HandleCast<HSound>(sound), key, value);
+        },
         [](HModelSound sound, const float position[3]) {
             return SndSetPosition(HandleCast<HSound>(sound), position);
         }};

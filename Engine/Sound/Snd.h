@@ -3,6 +3,7 @@
 // read, named callbacks and the per-frame upkeep. Every call: the game thread.
 #pragma once
 
+#include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Types.h"
 #include "Engine/Sound/SndDevice.h"
@@ -101,7 +102,9 @@ int SndIsPlaying(HSound sound);
 void SndSetVolume(HSound sound, float volume);
 int SndSetPosition(HSound sound, const float position[3]); // 0 when the sound is gone
 void SndDetach(HSound sound); // closing the handle then leaves the sound playing
-void SndSetScriptValue(HSound sound, uint32_t key, int32_t value); // a script's own value table
+// A value of the sound's script (its own value table). One set before the file has loaded waits for the
+// script: the latest value of each key, at most 16 keys (a further key is dropped with an Error line).
+void SndSetScriptValue(HSound sound, uint32_t key, int32_t value);
 float SndGetLevel(HSound sound);
 
 // Values and callbacks.
@@ -146,3 +149,7 @@ void SndReverbUpdate();
 
 // Tests: the device SndInitialize opens in place of the one its setting chooses (null: back to the setting).
 void SndSetDeviceOverrideForTest(CSoundDevice* device);
+// Tests: what tells the cache that a sound file's content is read (null: FileIsReady), so that a test holds a
+// file as still being read.
+typedef bool (*FSndFileReady)(HFile file);
+void SndCacheSetReadyCheckForTest(FSndFileReady check);

@@ -59,6 +59,7 @@ uint32_t s_cacheBytes = 0;
 uint32_t s_cacheBudget = 0x1000000;
 uint32_t s_loadStep = 0;
 uint32_t s_pendingRound = 0;
+FSndFileReady s_fileReady = FileIsReady;
 
 // Below the rank of music: background, effects, raised-priority and interface one-shots.
 bool IsUnimportant(uint32_t flags) {
@@ -165,7 +166,7 @@ bool LoadData(CSndCacheImp* e) {
             e->valid = false;
             return true;
         }
-        if (!FileIsReady(e->file))
+        if (!s_fileReady(e->file))
             return false;
         StartDecode(e);
         if (!e->task)
@@ -257,6 +258,10 @@ void SndCacheSetBudget() {
 
 void SndCacheSetBudgetForTest(uint32_t bytes) {
     s_cacheBudget = bytes;
+}
+
+void SndCacheSetReadyCheckForTest(FSndFileReady check) {
+    s_fileReady = check ? check : FileIsReady;
 }
 
 void SndCacheRequest(const wchar* path, CSoundHandle* handle, const SndPlayInfo* request) {

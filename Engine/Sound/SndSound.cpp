@@ -3,6 +3,7 @@
 #include "Engine/Sound/SndSound.h"
 
 #include "Base/Rtl/Assert.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Pool.h"
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/SndCategory.h"
@@ -190,6 +191,29 @@ void StepEnvelopes(CSoundImp* s, uint32_t now) {
     }
 }
 
+// Not started yet: the file has not loaded, so the sound may still turn out to be a script.
+bool SoundAwaitsLoad(const CSoundImp* s) {
+    return !s->context && !s->buffer && !s->isVirtual && !(s->info.flags & SND_FLAG_STREAMING);
+}
+
+// Why: the game sets values when it likes, often right after the request; a value set before the file has
+// loaded is kept for the script instead of being lost. The bound keeps a sound that never loads small.
+void SoundKeepEarlyValue(CSoundImp* s, uint32_t key, int32_t value) {
+    SndScriptValue* const end = s->earlyValues + s->earlyValueCount;
+    SndScriptValue* at =
+        std::find_if(s->earlyValues, end, [key](const SndScriptValue& v) { return v.key == key; });
+    if (at == end) {
+        if (s->earlyValueCount == SND_EARLY_SCRIPT_VALUES) {
+            LogMsg(LOG_ERROR, "Sound script value %#x dropped: %u values already wait for the script to load",
+                   key, SND_EARLY_SCRIPT_VALUES);
+            return;
+        }
+        ++s->earlyValueCount;
+        at->key = key;
+    }
+    at->value = value;
+}
+
 CSoundImp* Resolve(HSound handle) {
     ASSERT(handle);
     auto* object = static_cast<CSoundHandle*>(HandleGetObject(handle, HSOUND_KEY));
@@ -342,6 +366,9 @@ void SndSoundStartScript(CSoundImp* s, HSndScriptCode code) {
     ASSERT(!s->buffer);
     ASSERT(!s->context);
     s->context = SndScriptContextCreate(code, s->info.pos, s->info.distanceScale, s->info.flags);
+    for (unsigned i = 0; i < s->earlyValueCount; ++i)
+        SndScriptSetValue(s->context, s->earlyValues[i].key, s->earlyValues[i].value);
+    s->earlyValueCount = 0;
     if (s->voicePriority.IsLinked())
         s_sounds.Remove(s->voicePriority.Position());
     s->wakeMs = SndGetNowMs();
@@ -621,6 +648,10 @@ float SndGetLevel(HSound handle) {
 
 void SndSetScriptValue(HSound handle, uint32_t key, int32_t value) {
     CSoundImp* s = Resolve(handle);
-    if (s && s->context)
+    if (!s)
+        return;
+    if (s->context)
         SndScriptSetValue(s->context, key, value);
+    else if (SoundAwaitsLoad(s))
+        SoundKeepEarlyValue(s, key, value);
 }

@@ -13,6 +13,14 @@ struct CSndCacheImp;
 struct CSndCategory;
 struct CSoundHandle;
 
+// Script values set on a sound before its file has loaded wait here for the script to start: a key set again
+// keeps its latest value, and a sound holds at most this many keys.
+constexpr unsigned SND_EARLY_SCRIPT_VALUES = 16;
+struct SndScriptValue {
+    uint32_t key;
+    int32_t value;
+};
+
 struct CSoundImp {
     TLink<CSoundImp> cacheLink; // the cache entry's list of sounds
     CPriority voicePriority;    // the voice queue: least important at the root
@@ -34,6 +42,8 @@ struct CSoundImp {
     bool isVirtual;
     CSndCategory* category;
     HSndScriptContext context;
+    SndScriptValue earlyValues[SND_EARLY_SCRIPT_VALUES];
+    unsigned earlyValueCount;
     uint32_t wakeMs; // the next script step
     bool inScriptQueue;
     SndOcclusion occlusion;
@@ -46,7 +56,8 @@ int32_t SndCalcVolume(const SndInfo* info);
 CSoundImp* SndCreateSound(CSndCacheImp* cache, CSoundHandle* handle, const SndPlayInfo* info);
 // Requests a sound as SndPlay and SndPlay3d do, with the request's envelopes (sound scripts' children).
 HSound SndRequestSound(const wchar* fileName, SndPlayInfo* info);
-// Runs the sound as a script: it leaves the voice queue for the script queue, due at once.
+// Runs the sound as a script, which gets the values set on the sound before it loaded: it leaves the voice
+// queue for the script queue, due at once.
 void SndSoundStartScript(CSoundImp* sound, HSndScriptCode code);
 int SndSoundPlay(CSoundImp* sound); // 1 when it started (or waits virtual for a voice)
 // A sound of a streaming file: the first call asks for its stream and returns 0; later calls return 1 once the

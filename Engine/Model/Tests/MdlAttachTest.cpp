@@ -4,6 +4,8 @@
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Model/MdlAnimate.h"
 #include "Engine/Model/Tests/MdlModelFixture.h"
+#include "Engine/Sound/Snd.h"
+#include "Engine/Sound/Tests/SndScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,59 @@ TEST_F(MdlAttachTest, SoundValuesAreKeptByKeyAndReachEverySound) {
     EXPECT_EQ(MdlSoundRecorder::values[0].key, 3u);
     EXPECT_EQ(MdlSoundRecorder::values[1].key, 7u);
     EXPECT_EQ(MdlSoundRecorder::values[1].value, 5);
+}
+
+// The model on the sound engine itself (the mute device), as the game runs it: the fixture model's ambient
+// sound is a script that copies its own value of one key into the engine's table at every step.
+class MdlAttachSoundEngineTest : public MdlAttachTest {
+protected:
+    static constexpr uint32_t ATTACH_VALUE_KEY = 0x30000D01, ATTACH_VALUE_MIRROR = 0x30000D11;
+    void SetUp() override {
+        MdlAttachTest::SetUp();
+        SndSetDeviceSetting(SND_DEVICE_MUTE);
+        SndLoadCategories(nullptr);
+        SndInitialize(1);
+        const std::string script = ScriptAsm()
+                                       .Push((int32_t)ATTACH_VALUE_KEY)
+                                       .Op(SND_OP_GETLOCAL)
+                                       .Push((int32_t)ATTACH_VALUE_MIRROR)
+                                       .Op(SND_OP_SETVALUE)
+                                       .Push(20)
+                                       .Op(SND_OP_WAIT)
+                                       .Jump(SND_OP_JMP, 0)
+                                       .Container();
+        WriteStream(MDL_FIXTURE_SOUND_ID, 0, std::vector<uint8_t>(script.begin(), script.end()));
+    }
+    void TearDown() override {
+        SndDestroy();
+        SndCacheSetReadyCheckForTest(nullptr);
+        SndSetDeviceSetting(SND_DEVICE_DEFAULT);
+        MdlAttachTest::TearDown();
+    }
+    static void SoundFrames(unsigned count) {
+        for (unsigned i = 0; i < count; ++i) {
+            TimeAdvance(20);
+            SndUpdate();
+        }
+    }
+    static inline bool s_held = false; // the script file is held as still being read
+};
+
+TEST_F(MdlAttachSoundEngineTest, AttachedScriptGetsValuesStoredBeforeAndAfterItLoaded) {
+    s_held = true;
+    SndCacheSetReadyCheckForTest([](HFile) { return !s_held; });
+    HModel model = Create(PARENT_ID, MdlFixtureModel());
+    ASSERT_EQ(Instance(model)->m_attachedSounds.size(), 1u);
+    ModelSetSoundValue(model, ATTACH_VALUE_KEY, 5);
+    SoundFrames(5);
+    ASSERT_EQ(SndGetStat(2), 0u); // the script is still being read
+    s_held = false;
+    SoundFrames(5);
+    ASSERT_EQ(SndGetStat(2), 1u);
+    EXPECT_EQ(SndGetValue(ATTACH_VALUE_MIRROR), 5);
+    ModelSetSoundValue(model, ATTACH_VALUE_KEY, 9);
+    SoundFrames(2);
+    EXPECT_EQ(SndGetValue(ATTACH_VALUE_MIRROR), 9);
 }
 
 TEST_F(MdlAttachTest, SoundsFollowTheModelUntilTheyEnd) {

@@ -421,4 +421,103 @@ TEST_F(SndScriptPlayTest, ScriptsWaitThroughADeviceRestart) {
     EXPECT_EQ(SndGetStat(2), 0u);
 }
 
+// Values the game sets on a script sound. The script copies its own values of two keys into the engine's
+// table at every step, so the engine's table shows what the script sees; its file can be held as still
+// being read.
+constexpr uint32_t SCRIPT_VALUE_KEYS[2] = {0x30000A01, 0x30000A02};
+constexpr uint32_t SCRIPT_VALUE_MIRRORS[2] = {0x30000A11, 0x30000A12};
+
+class SndScriptValueTest : public SndScriptPlayTest {
+protected:
+    void SetUp() override {
+        SndScriptPlayTest::SetUp();
+        s_held = true;
+        SndCacheSetReadyCheckForTest([](HFile) { return !s_held; });
+    }
+    // A sound of a script file of its own (a file read once keeps its script for every later sound).
+    HSound PlayMirror() {
+        ScriptAsm script;
+        for (unsigned i = 0; i < 2; ++i)
+            script.Push(int32_t(SCRIPT_VALUE_KEYS[i]))
+                .Op(SND_OP_GETLOCAL)
+                .Push(int32_t(SCRIPT_VALUE_MIRRORS[i]))
+                .Op(SND_OP_SETVALUE);
+        script.Push(20).Op(SND_OP_WAIT).Jump(SND_OP_JMP, 0);
+        const std::u16string path = WriteScript("mirror" + std::to_string(m_scripts++) + ".snd", script);
+        for (uint32_t mirror : SCRIPT_VALUE_MIRRORS) SndSetValue(mirror, 0);
+        return SndPlay(path.c_str(), 1);
+    }
+    // Lets every held file be read, then runs frames until the scripts have stepped.
+    void Release() {
+        s_held = false;
+        Load();
+        Frames(40);
+    }
+    static std::vector<int32_t> Mirrors() {
+        return {SndGetValue(SCRIPT_VALUE_MIRRORS[0]), SndGetValue(SCRIPT_VALUE_MIRRORS[1])};
+    }
+
+    static inline bool s_held = true;
+    unsigned m_scripts = 0;
+};
+
+TEST_F(SndScriptValueTest, ValuesSetBeforeAndAfterTheScriptLoadedReachIt) {
+    struct Set {
+        unsigned key; // index into SCRIPT_VALUE_KEYS
+        int32_t value;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Set> before, after;
+        std::vector<int32_t> loaded, later; // the script's values once loaded, and after the later sets
+    };
+    const Case cases[] = {
+        {"set before the file was read", {{0, 5}, {1, -6}}, {}, {5, -6}, {5, -6}},
+        {"set again before: the latest value", {{0, 1}, {0, 2}}, {}, {2, 0}, {2, 0}},
+        {"set after the script started", {}, {{1, 7}}, {0, 0}, {0, 7}},
+        {"set before, then replaced after", {{0, 3}}, {{0, 4}}, {3, 0}, {4, 0}},
+    };
+    for (const Case& c : cases) {
+        s_held = true;
+        HSound sound = PlayMirror();
+        for (const Set& set : c.before) SndSetScriptValue(sound, SCRIPT_VALUE_KEYS[set.key], set.value);
+        Frames(100);
+        ASSERT_EQ(SndGetStat(2), 0u) << c.what; // still being read: no script runs
+        Release();
+        ASSERT_EQ(SndGetStat(2), 1u) << c.what;
+        EXPECT_EQ(Mirrors(), c.loaded) << c.what;
+        for (const Set& set : c.after) SndSetScriptValue(sound, SCRIPT_VALUE_KEYS[set.key], set.value);
+        Frames(40);
+        EXPECT_EQ(Mirrors(), c.later) << c.what;
+        HandleClose(sound);
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
+// A sound keeps at most 16 keys for a script that has not loaded; a key it holds can still change, and a
+// sound that plays a plain file ignores values without complaint.
+TEST_F(SndScriptValueTest, ValuesWaitingForTheScriptAreBounded) {
+    HSound sound = PlayMirror();
+    SndSetScriptValue(sound, SCRIPT_VALUE_KEYS[0], 1);
+    for (uint32_t key = 0; key < 15; ++key) SndSetScriptValue(sound, 0x30000B00 + key, int32_t(key));
+    SndSetScriptValue(sound, SCRIPT_VALUE_KEYS[1], 2); // the 17th key
+    SndSetScriptValue(sound, SCRIPT_VALUE_KEYS[0], 3);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0],
+              u"Sound script value 0x30000a02 dropped: 16 values already wait for the script to load");
+    Release();
+    EXPECT_EQ(Mirrors(), (std::vector<int32_t>{3, 0}));
+    SndSetScriptValue(sound, SCRIPT_VALUE_KEYS[1], 4); // loaded: no bound
+    Frames(40);
+    EXPECT_EQ(Mirrors(), (std::vector<int32_t>{3, 4}));
+    HandleClose(sound);
+
+    HSound plain = SndPlay(m_child.c_str(), 1);
+    Load();
+    ASSERT_TRUE(SndIsPlaying(plain));
+    for (uint32_t key = 0; key < 20; ++key) SndSetScriptValue(plain, 0x30000C00 + key, 1);
+    EXPECT_EQ(Errors().size(), 1u);
+    HandleClose(plain);
+}
+
 } // namespace

@@ -158,6 +158,7 @@ void SndTest::TearDown() {
     SndDestroy();
     SndDecodeSetStepModeForTest(false);
     SndSetDeviceOverrideForTest(nullptr);
+    SndCacheSetReadyCheckForTest(nullptr);
     SndResetOptions();
     SndSetMasterVolume(1.0f);
     SndSetAppActive(1);
