@@ -31,7 +31,8 @@ namespace {
 
 typedef std::vector<uint8_t> Bytes;
 
-constexpr unsigned FILES = 10000;
+// Why fewer in a smoke run: three passes over 10,000 files per benchmark take minutes.
+const unsigned FILES = BenchSmoke() ? 500 : 10000;
 constexpr unsigned BATCH = 64; // reads opened at once before their content is locked
 
 struct Item {

@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -32,6 +34,11 @@ private:
 };
 
 } // namespace
+
+bool BenchSmoke() {
+    const char* smoke = getenv("BENCH_SMOKE");
+    return smoke && *smoke && strcmp(smoke, "0") != 0;
+}
 
 int BenchMainWithRatios(int argc, char** argv, const BenchPair* pairs, unsigned count) {
     benchmark::Initialize(&argc, argv);

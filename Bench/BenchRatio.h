@@ -10,6 +10,11 @@ struct BenchPair {
     const char* peer;
 };
 
+// True in a smoke run (BENCH_SMOKE set, not empty and not "0"; scripts/bench --smoke sets it), which only
+// checks that every benchmark runs to its end: a program whose set-up or single iteration takes long then
+// takes a smaller case. Any thread, static initialisers included.
+bool BenchSmoke();
+
 // Runs every registered benchmark (honouring the usual --benchmark_* flags) and prints the comparisons.
 int BenchMainWithRatios(int argc, char** argv, const BenchPair* pairs, unsigned count);
 

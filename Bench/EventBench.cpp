@@ -3,7 +3,7 @@
 // dispatch to 1, 8 and 34 handlers.
 //
 // The pacing benchmarks run ten seconds per frame-rate limit (at 60 fps a shorter run has too few periods
-// for a 99th percentile); "--pacing_seconds=20" runs them for 20 s each.
+// for a 99th percentile); "--pacing_seconds=20" runs them for 20 s each, a smoke run for 1 s.
 // Their time is the 99th percentile of the deviation of a frame's period from the target, so the ratio
 // compares pacing precision; the counters give the mean period, its error, and the pacing thread's CPU.
 #include "Base/Os/Win32/Exe/ExeLocal.h"
@@ -348,6 +348,7 @@ const BenchPair s_pairs[] = {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (BenchSmoke()) s_pacingSeconds = 1;
     // Our own flag, taken out before the benchmark library sees the arguments.
     int kept = 1;
     for (int i = 1; i < argc; ++i) {

@@ -8,7 +8,8 @@
 #include "Bench/BenchFrame.h"
 #include "Bench/BenchRatio.h"
 #include "Engine/Frame/FrameLocal.h"
-#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/DdiRecord.h"
+#include "Engine/Gr/GrDeviceLocal.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,25 +20,23 @@
 
 namespace {
 
-// ---- A device that draws nothing and records nothing ----
+// ---- A device that draws nothing ----
 
-class CSinkDevice : public CGrDevice {
+// Why a device on the recording back end: the toolkit asks its device's interface and adapter at start (the
+// cursor); only the two calls the cache makes are cut short, so the figures hold the cache alone.
+class CSinkDevice : public CIGrDevice {
 public:
-    unsigned Validate() override { return 1; }
-    void EndFrame() override {}
-    void Clear(uint32_t, uint32_t) override {}
-    void SetMetric(unsigned, unsigned, uint32_t) override {}
-    uint32_t GetModeMetric(unsigned, unsigned) override { return 0; }
-    void SetCursor(HGrTexture, const GrPixel&) override {}
     unsigned DrawModels(unsigned count, const HGrModel* models, uint32_t) override {
         benchmark::DoNotOptimize(models);
         return count;
     }
     void SetViewport(const MathRect& rect) override { benchmark::DoNotOptimize(rect.x0); }
-    void SetMode(unsigned) override {}
-    unsigned GetMode() override { return GR_MODES; }
-    void Capture(unsigned, const GrImageDims&, void*) override {}
 };
+
+HGrDevice SinkDeviceOpen() {
+    if (!DdiRecordIsInstalled()) DdiRecordInstall();
+    return IGrDeviceOpen(new CSinkDevice, GR_INTERFACE_RECORD, 0, nullptr, false);
+}
 
 // ---- Counting allocations ----
 
@@ -73,7 +72,7 @@ constexpr unsigned FRAMES_PER_WINDOW = 10;
 // The frame system drawing to the sink device, with frames windows of FRAMES_PER_WINDOW frames each.
 class CFrameSystem {
 public:
-    explicit CFrameSystem(unsigned frames) : m_system(GrDeviceCreateHandle(new CSinkDevice)) {
+    explicit CFrameSystem(unsigned frames) : m_system(SinkDeviceOpen()) {
         const uint32_t white = 0xffffffff;
         s_material = GrMaterialCreateColorEx(&white, 0x20003e0, 0);
         // Windows of a window frame and nine children in a row, the last one a layer up.

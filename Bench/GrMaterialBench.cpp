@@ -6,7 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <unordered_map>
 #include <vector>
 
@@ -34,10 +36,12 @@ struct KeyHash {
 
 struct Fixture {
     Fixture() {
-        const uint32_t texel = 0xFF336699;
-        const GrImageDims dims = {1, 1};
+        // The smallest texture the core takes: 4 x 4.
+        uint32_t texels[16];
+        std::fill(std::begin(texels), std::end(texels), 0xFF336699u);
+        const GrImageDims dims = {4, 4};
         for (unsigned i = 0; i < MATERIALS; ++i) {
-            HGrTexture texture = GrTextureCreate(&texel, GR_FORMAT_ARGB8888, &dims, 1, 0);
+            HGrTexture texture = GrTextureCreate(texels, GR_FORMAT_ARGB8888, &dims, 1, 0);
             const Key key = {texture, i % 2 ? 7u : 0u, 0x12, 0, 0, 0x20003E0, 0};
             keys.push_back(key);
             HGrMaterial material = GrMaterialCreate(1, &key.texture, &key.op, &key.layerFlags, &key.texArray,

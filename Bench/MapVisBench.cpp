@@ -41,6 +41,12 @@ struct Fixture {
                     MapDataCreate(MAP_TYPE_CLIENT, {CHUNKS * 3072.0f, CHUNKS * 3072.0f}, &progress));
         MapVisReset();
     }
+    // Why: the I/O layer's exit procedure asserts that no idle procedure is left, and the context's event
+    // slot holds one; that procedure was registered while the context was created, so it runs after this.
+    ~Fixture() {
+        PropContextSet(nullptr);
+        PropContextDestroy(context); // the map goes with it
+    }
 };
 
 Fixture& Shared() {

@@ -163,8 +163,15 @@ void BM_PathCreateFromData(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bloated.Count()));
 }
 
-BENCHMARK(BM_PathBuilderBuild)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TrapezoidMapPeer)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+// The maze sizes of the plain builds. Why a smoke run leaves out the largest: one build of it takes about
+// 20 s a side.
+void BuilderMazeSizes(benchmark::internal::Benchmark* b) {
+    b->Arg(64)->Arg(256);
+    if (!BenchSmoke()) b->Arg(1024);
+}
+
+BENCHMARK(BM_PathBuilderBuild)->Apply(BuilderMazeSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrapezoidMapPeer)->Apply(BuilderMazeSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PathBuilderBuildShifted)->Arg(56)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrapezoidMapPeerShifted)->Arg(56)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PathCreateFromData)->Arg(256)->Unit(benchmark::kMillisecond);

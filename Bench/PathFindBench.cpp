@@ -31,8 +31,11 @@ namespace {
 using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS, boost::no_property,
                                     boost::property<boost::edge_weight_t, float>>;
 
-constexpr unsigned SAMPLES = 1024;
-constexpr unsigned PAIRS = 10000;
+constexpr unsigned PAIRS = 10000; // queries per benchmark
+// Why smaller in a smoke run: the full map's grid and one grid search per pair take minutes to set up; the
+// queries then cycle over the fewer pairs.
+const unsigned SAMPLES = BenchSmoke() ? 256 : 1024;
+const unsigned DISTINCT_PAIRS = BenchSmoke() ? 100 : PAIRS;
 
 struct Pair {
     MapPoint from, to;
@@ -250,7 +253,7 @@ const World& TheWorld() {
         std::uniform_real_distribution<float> x(w->map.rect.x0 + margin, w->map.rect.x1 - margin);
         std::uniform_real_distribution<float> y(w->map.rect.y0 + margin, w->map.rect.y1 - margin);
         unsigned tried = 0;
-        while (w->pairs.size() < PAIRS) {
+        while (w->pairs.size() < DISTINCT_PAIRS) {
             ++tried;
             const MapPoint a = {x(random), y(random), 0, 0}, b = {x(random), y(random), 0, 0};
             MapPoint la, lb;

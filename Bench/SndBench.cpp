@@ -58,8 +58,9 @@ std::u16string SoundFile(const char* name, uint32_t frames) {
 // Context clock, mute device, a category that lets every sound play.
 struct Engine {
     std::vector<HSound> handles;
+    PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
     Engine() {
-        PropContextSet(PropContextCreate(PROP_FLAG_INTERACTIVE));
+        PropContextSet(context);
         TimeUseContextClocks();
         TimeSetRealTime(0x01D9000000000000ull, 1000);
         const std::string categories = Folder() + "cat.ini";
@@ -81,6 +82,9 @@ struct Engine {
         SndDecodeSetStepModeForTest(false);
         for (HFile file : Resident()) HandleClose(file);
         Resident().clear();
+        // Why: the process's exit asserts that the thread ending it is back on the default context and that
+        // no context's idle procedure is left; destroying the current context does both.
+        PropContextDestroy(context);
     }
 };
 

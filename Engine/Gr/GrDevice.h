@@ -6,9 +6,8 @@
 // Access key of device handles.
 constexpr uint32_t GR_DEVICE_KEY = HANDLE_KEY('g', 'r', 'd', 'v');
 
-// A device; the calls of Gr.h find it through its handle and forward to it. A device that speaks to a back
-// end is a CIGrDevice (GrDeviceLocal.h) with a DDI id of type DDI_DEVICE; others (a benchmark's sink) have
-// none.
+// A device; the calls of Gr.h find it through its handle and forward to it. Every device speaks to a back
+// end: a CIGrDevice (GrDeviceLocal.h) with a DDI id of type DDI_DEVICE.
 class CGrDevice : public CDdiObject {
 public:
     virtual unsigned Validate() = 0;
