@@ -55,8 +55,6 @@ void Keystrokes(benchmark::State& state, uint32_t style, unsigned units, float w
         FrameMsgSend(frame, FRAME_MSG_KEY_DOWN, (uintptr_t)&backspace, nullptr);
         FrameRectLayoutPass();
         FrameContentUpdate(0.016f);
-        state.PauseTiming();
-        state.ResumeTiming();
     }
     if (CtlEditGetTextLength(edit) != units) state.SkipWithError("the text did not keep its length");
     state.SetItemsProcessed((int64_t)state.iterations() * 2);

@@ -83,9 +83,6 @@ void WrapOurs(benchmark::State& state, const std::u16string& text) {
         FrameTextLayout(frame, text.c_str(), TEXT_UNITS, box, 0, FRAME_TEXT_STYLE_DEFAULT, 0, 0, &params,
                         nullptr);
         benchmark::DoNotOptimize(chars);
-        // The headless core's record is not ours to pay for; emptied after every pass, it stays small.
-        state.PauseTiming();
-        state.ResumeTiming();
     }
     if (chars != TEXT_UNITS) state.SkipWithError("not every character was laid out");
     state.SetBytesProcessed((int64_t)state.iterations() * TEXT_UNITS * 2);

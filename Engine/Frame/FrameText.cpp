@@ -101,8 +101,7 @@ LineFit FitLine(const LineFont& font, const wchar* text, unsigned n, float w, fl
     if (single) {
         *next = c;
     } else {
-        unsigned s = 0;
-        while (s < c && text[s] != LINE_FEED) ++s;
+        const unsigned s = (unsigned)(std::find(text, text + c, LINE_FEED) - text);
         const bool atLineFeed = s < c;
         if (s == n || !text[s] || c == n) {
             end = s;

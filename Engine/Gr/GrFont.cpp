@@ -13,6 +13,7 @@
 #include "Base/Rtl/Time.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -44,6 +45,23 @@ uint32_t FntColorPacker(uint32_t format, uint32_t argb) {
 
 bool IsLetter(wchar ch) {
     return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= 0xC0 && ch <= 0x17F);
+}
+
+// A character's measuring record (a CFntAdvances word): its low half is its advance on a level line in pixels
+// without the spacing flag (at most FNT_ADVANCE_MAX); bit 63 says it is a glyph, which takes the spacing
+// flag's pixel too; bits 32 to 62 hold one bit for the range its lookup stamps (32 + range index; none for
+// no range). A word with bit 31 set goes through the cursor instead: the end of the text, a glyph with a
+// profile, or values that do not fit.
+constexpr uint64_t FNT_ADVANCE_MAX = 0xFFFFFF;
+constexpr unsigned FNT_RANGE_SHIFT = 32, FNT_GLYPH_SHIFT = 63;
+constexpr int FNT_STAMPED_RANGES = 31;
+constexpr uint64_t FNT_ADVANCE_CURSOR = 1ull << 31;
+// Summing stays below this edge, so that an edge plus an advance cannot wrap.
+constexpr uint32_t FNT_SUM_BOUND = 0xFE000000u;
+
+bool FntRangesOverlap(const GrFontRange& a, const GrFontRange& b) {
+    return a.firstChar < b.termChar && b.firstChar < a.termChar && a.firstChar < a.termChar &&
+           b.firstChar < b.termChar;
 }
 
 void ResetGlyphs(GrFontRange* range) {
@@ -98,8 +116,15 @@ void CIGrFont::AddRange(wchar firstChar, wchar termChar, const wchar* fileName) 
     range->lastUse = s_frameClock;
     range->fileName.Add(fileName, StrLen(fileName) + 1);
     ResetGlyphs(range);
+    AddRangeRecord(range);
+}
+
+void CIGrFont::AddRangeRecord(GrFontRange* range) {
+    for (unsigned i = 0; i < m_ranges.Count(); ++i)
+        if (FntRangesOverlap(*m_ranges[i], *range)) m_rangesOverlap = true;
     m_ranges.Add(range);
     m_last = m_previous = -1;
+    m_advances.Clear(); // characters measured as blanks may now have glyphs
 }
 
 bool CIGrFont::AddMemoryRange(wchar firstChar, const uint8_t* data, unsigned bytes) {
@@ -119,8 +144,7 @@ bool CIGrFont::AddMemoryRange(wchar firstChar, const uint8_t* data, unsigned byt
     range->firstChar = firstChar;
     range->termChar = (wchar)(firstChar + count);
     range->fileName.Add(u'\0');
-    m_ranges.Add(range);
-    m_last = m_previous = -1;
+    AddRangeRecord(range);
     const bool loaded = LoadRange(m_ranges.Count() - 1, data, bytes);
     ASSERT(loaded); // checked above
     range->state = GR_FONT_RANGE_MEMORY;
@@ -130,6 +154,7 @@ bool CIGrFont::AddMemoryRange(wchar firstChar, const uint8_t* data, unsigned byt
 bool CIGrFont::LoadRange(unsigned index, const uint8_t* data, unsigned bytes) {
     GrFontRange* range = m_ranges[index];
     ResetGlyphs(range);
+    m_advances.Clear();
     range->data.Add(data, bytes);
     const uint8_t* block = range->data.Ptr();
     unsigned offset = 0;
@@ -182,31 +207,54 @@ void CIGrFont::LoadFile(GrFontRange* range) {
     files.close(file);
 }
 
-const FntGlyph* CIGrFont::Lookup(wchar ch, const uint8_t** block) {
-    if (ch == u' ') return nullptr;
+int CIGrFont::FindRange(wchar ch) {
     auto covers = [&](int index) {
         return index >= 0 && m_ranges[index]->firstChar <= ch && ch < m_ranges[index]->termChar;
     };
+    if (covers(m_last)) return m_last;
     int found = -1;
-    if (covers(m_last)) {
-        found = m_last;
-    } else if (covers(m_previous)) {
+    if (covers(m_previous)) {
         found = m_previous;
-        m_previous = m_last;
-        m_last = found;
     } else {
         for (unsigned i = 0; i < m_ranges.Count() && found < 0; ++i)
             if (covers((int)i)) found = (int)i;
-        if (found < 0) return nullptr;
-        m_previous = m_last;
-        m_last = found;
+        if (found < 0) return -1;
     }
-    GrFontRange* range = m_ranges[found];
+    m_previous = m_last;
+    m_last = found;
+    return found;
+}
+
+const FntGlyph* CIGrFont::LookupIn(wchar ch, const uint8_t** block, int* rangeIndex) {
+    *rangeIndex = ch == u' ' ? -1 : FindRange(ch);
+    if (*rangeIndex < 0) return nullptr;
+    GrFontRange* range = m_ranges[(unsigned)*rangeIndex];
     if (range->state == GR_FONT_RANGE_NOT_LOADED || range->state == GR_FONT_RANGE_PURGED) LoadFile(range);
     range->lastUse = s_frameClock;
     const FntGlyph* glyph = range->glyphs.Find(ch);
     if (glyph) *block = range->data.Ptr();
     return glyph;
+}
+
+const FntGlyph* CIGrFont::Lookup(wchar ch, const uint8_t** block) {
+    int rangeIndex;
+    return LookupIn(ch, block, &rangeIndex);
+}
+
+uint64_t CIGrFont::FillAdvance(wchar ch) {
+    uint64_t word = FNT_ADVANCE_CURSOR;
+    if (ch) { // the end of the text, never looked up
+        const uint8_t* block = nullptr;
+        int index;
+        const FntGlyph* glyph = LookupIn(ch, &block, &index);
+        const uint64_t advance =
+            glyph ? (uint64_t)glyph->profile.extent[0] + m_extraSpacing : m_defaultAdvance;
+        if (!(glyph && glyph->profile.hasProfile) && advance <= FNT_ADVANCE_MAX && index < FNT_STAMPED_RANGES)
+            word = advance | (glyph ? 1ull : 0ull) << FNT_GLYPH_SHIFT |
+                   (index < 0 ? 0ull : 1ull << (FNT_RANGE_SHIFT + (unsigned)index));
+    }
+    m_advances.Set(ch, word);
+    return word;
 }
 
 void CIGrFont::FoldStatistics() {
@@ -263,15 +311,125 @@ uint32_t CIGrFont::ExtraSpacing() {
     return m_extraSpacing;
 }
 
+namespace {
+
+// A run of summed records: the edge reached, the last record summed and every record ORed.
+struct FntSumRun {
+    uint32_t edge;
+    uint64_t last, stamped;
+};
+
+// What placing a summed character needs: the font's ranges and extra spacing, and the placements to add to.
+struct FntSumPlace {
+    GrFontRange* const* ranges;
+    uint32_t extraSpacing;
+    TArray<FntPlacement>* placed;
+};
+
+void FntPlaceSummed(const FntSumPlace& place, wchar ch, uint64_t word, uint32_t left, uint32_t reach) {
+    FntPlacement& placement = *place.placed->New();
+    if (!(word >> FNT_GLYPH_SHIFT)) {
+        placement = {nullptr, nullptr, left, reach, false};
+        return;
+    }
+    // Why: the record exists only while its range keeps the glyphs it was made from.
+    const GrFontRange& range = *place.ranges[std::countr_zero(word >> FNT_RANGE_SHIFT)];
+    placement = {range.glyphs.Find(ch), range.data.Ptr(), left, left + (uint32_t)word - place.extraSpacing,
+                 false};
+}
+
+// Sums the records of the characters from p while they are plain and fit within bound, placing each when
+// PLACE; returns where it stopped. EXTRA is the spacing flag's pixel for glyphs.
+template <uint32_t EXTRA, bool PLACE>
+const wchar* FntSumPlain(const CFntAdvances& advances, const wchar* p, const wchar* end, wchar stop,
+                         uint32_t bound, const FntSumPlace& place, FntSumRun* run) {
+    uint32_t edge = run->edge;
+    uint64_t last = run->last, stamped = 0;
+    for (; p < end; ++p) {
+        const wchar ch = *p;
+        if (ch == stop) break;
+        const uint64_t word = advances.Get(ch);
+        if (word & FNT_ADVANCE_CURSOR) break;
+        const uint32_t reach = edge + (uint32_t)word + (EXTRA ? (uint32_t)(word >> FNT_GLYPH_SHIFT) : 0);
+        if (reach > bound) break;
+        if constexpr (PLACE) FntPlaceSummed(place, ch, word, edge, reach);
+        edge = reach;
+        last = word;
+        stamped |= word;
+    }
+    run->edge = edge;
+    run->last = last;
+    run->stamped |= stamped;
+    return p;
+}
+
+} // namespace
+
+// Sums the records of the characters from text[*at] while the cursor stays level and each character is a
+// blank or a glyph without a profile: each then starts at the edge, and only its advance matters. Stops
+// before the first character that needs the cursor; true when the line is full.
+bool CIGrFont::SumAdvances(const wchar* text, unsigned length, uint32_t maxPixels, unsigned flags,
+                           CFntSpacing* cursor, unsigned* at, unsigned* count, uint32_t* width,
+                           TArray<FntPlacement>* placed) {
+    FntSumRun run = {0, 0, 0};
+    if (!cursor->Level(&run.edge) || run.edge > FNT_SUM_BOUND || cursor->Pen() > run.edge) return false;
+    const uint32_t extra = (flags & GR_FONT_FLAG_SPACING) ? 1 : 0;
+    const wchar stop = (flags & GR_FONT_FLAG_MARKERS) ? u'_' : 0;
+    const uint32_t bound = std::min(maxPixels, FNT_SUM_BOUND);
+    const FntSumPlace place = {m_ranges.Ptr(), m_extraSpacing, placed};
+    const wchar* const start = text + *at;
+    const wchar* const end = text + length;
+    const wchar* p = start;
+    bool full = false;
+    for (;;) {
+        if (placed)
+            p = extra ? FntSumPlain<1, true>(m_advances, p, end, stop, bound, place, &run)
+                      : FntSumPlain<0, true>(m_advances, p, end, stop, bound, place, &run);
+        else
+            p = extra ? FntSumPlain<1, false>(m_advances, p, end, stop, bound, place, &run)
+                      : FntSumPlain<0, false>(m_advances, p, end, stop, bound, place, &run);
+        if (p == end || *p == stop) break;
+        uint64_t word = m_advances.Get(*p);
+        if (word == FNT_ADVANCE_UNKNOWN) word = FillAdvance(*p);
+        if (word & FNT_ADVANCE_CURSOR) break;
+        const uint32_t reach = run.edge + (uint32_t)word + ((uint32_t)(word >> FNT_GLYPH_SHIFT) & extra);
+        if (reach > bound) {
+            run.stamped |= word; // a character that does not fit was looked up all the same
+            full = reach > maxPixels;
+            break;
+        }
+    }
+    // Each range a lookup would have stamped, as looking the characters up did.
+    for (uint64_t ranges = (run.stamped << 1) >> (FNT_RANGE_SHIFT + 1); ranges; ranges &= ranges - 1)
+        m_ranges[(unsigned)std::countr_zero(ranges)]->lastUse = s_frameClock;
+    if (p > start) {
+        // A glyph leaves the pen after its spacing, a blank at its end.
+        const bool glyph = run.last >> FNT_GLYPH_SHIFT;
+        const uint32_t left = run.edge - (uint32_t)run.last - (glyph ? extra : 0);
+        cursor->SetLevel(glyph ? left + m_extraSpacing + extra : run.edge, run.edge);
+        *width = run.edge;
+    }
+    *count += (unsigned)(p - start);
+    *at += (unsigned)(p - start);
+    return full;
+}
+
 unsigned CIGrFont::Layout(const wchar* text, unsigned length, uint32_t maxPixels, unsigned flags,
                           uint32_t* fitted, TArray<FntPlacement>* placed) {
     UpdateMetrics();
     const uint32_t spacing = m_extraSpacing + ((flags & GR_FONT_FLAG_SPACING) ? 1 : 0);
+    // Why: runs of plain characters are laid out from their records, without looking each one up.
+    const bool summed = !m_rangesOverlap;
     CFntSpacing cursor;
     uint32_t width = 0;
     unsigned count = 0;
     bool marked = false;
-    for (unsigned i = 0; i < length && text[i];) {
+    for (unsigned i = 0;;) {
+        // A marked character goes through the cursor, which keeps the mark.
+        if (summed && !marked &&
+            SumAdvances(text, length, maxPixels, flags, &cursor, &i, &count, &width, placed))
+            break;
+        if (i >= length || !text[i]) break;
         wchar ch = text[i];
         unsigned used = 1;
         if ((flags & GR_FONT_FLAG_MARKERS) && ch == u'_') {
@@ -325,6 +483,7 @@ void CIGrFont::PurgeRanges(uint32_t now) {
             continue;
         ResetGlyphs(range);
         range->state = GR_FONT_RANGE_PURGED;
+        m_advances.Clear();
     }
 }
 

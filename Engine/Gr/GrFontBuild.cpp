@@ -59,6 +59,20 @@ constexpr uint32_t TEXT_LAYER_FLAGS = 0x19A;
 constexpr uint32_t TEXT_MATERIAL_FLAGS = 0x20003E0;
 constexpr unsigned TEXT_CATEGORY = 6;
 
+// The arrays of a build. Why: kept between builds, so that building a line does not touch the heap once they
+// have grown; a build never builds text again before it returns (the game thread alone builds text).
+struct FntBuildScratch {
+    CFntBand band;
+    TArray<FntPlacement> placed;
+    TArray<FntVertex> vertices;
+    TArray<uint16_t> quadIndices;
+    TArray<uint32_t> pageStarts;
+    TArray<HGrGeoset> geosets;
+    TArray<HGrMaterial> materials;
+    TArray<uint16_t> image;
+};
+FntBuildScratch s_buildScratch;
+
 // Draws the placed glyphs and lines that fall into band (text columns [left, right), rows [top, bottom))
 // into its coverage; returns how many glyphs it holds and their extent in band columns.
 unsigned DrawBand(uint8_t* level0, const FntDims& dims, const FntPixelRect& clip, uint32_t cellHeight,
@@ -68,6 +82,7 @@ unsigned DrawBand(uint8_t* level0, const FntDims& dims, const FntPixelRect& clip
     int64_t minLeft = INT64_MAX, maxRight = INT64_MIN;
     for (unsigned i = 0; i < placed.Count(); ++i) {
         const FntPlacement& p = placed[i];
+        if (p.left >= clip.x1) break; // the cursor never moves left: the rest lie past the band too
         if (!p.glyph) continue;
         const int64_t width = (int64_t)p.right - p.left;
         const int64_t c0 = std::max<int64_t>(0, left - p.left);
@@ -139,27 +154,30 @@ HGrModel GrFontBuildModel(HGrFont handle, const wchar* text, unsigned length, fl
     GrFontCountBuild();
 
     const FntDims cell = font->CellSize();
-    TArray<FntPlacement> placed;
+    FntBuildScratch& scratch = s_buildScratch;
+    TArray<FntPlacement>& placed = scratch.placed;
+    placed.Trim(0);
     uint32_t textWidth = 0;
     font->Layout(text, length, 0xFFFFFFFFu, flags, &textWidth, &placed);
     const FntDims textDims = {textWidth, cell.y};
     const FntPos pos = {position->x, position->y, position->z};
     const FntRect clip = {rect->x0, rect->y0, rect->x1, rect->y1};
-    CFntBand band;
+    CFntBand& band = scratch.band;
     band.Setup(height, pos, clip, textDims);
     const unsigned bandCount = band.BandCount();
 
     const uint8_t* levels = font->Levels();
     const uint32_t* ramp =
         FntColorGetRamp(GR_FORMAT_ARGB_4444, *colour, {levels[0], levels[1]}, {levels[2], levels[3]});
-    TArray<FntVertex> vertices;
-    TArray<uint16_t> quadIndices;
-    TArray<uint32_t> pageStarts;
-    FntGeoBuild(height, pos, clip, textDims, band, bandCount, &vertices, &quadIndices, &pageStarts);
+    TArray<FntVertex>& vertices = scratch.vertices;
+    FntGeoBuild(height, pos, clip, textDims, band, bandCount, &vertices, &scratch.quadIndices,
+                &scratch.pageStarts);
 
-    TArray<HGrGeoset> geosets;
-    TArray<HGrMaterial> materials;
-    TArray<uint16_t> image;
+    TArray<HGrGeoset>& geosets = scratch.geosets;
+    TArray<HGrMaterial>& materials = scratch.materials;
+    TArray<uint16_t>& image = scratch.image;
+    geosets.Trim(0);
+    materials.Trim(0);
     for (unsigned i = 0; i < bandCount; ++i) {
         FntDims dims;
         FntPixelRect bandClip;

@@ -7,6 +7,8 @@
 #include "Base/Rtl/Log.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -68,13 +70,35 @@ struct IndexShadowUpLeft {
     }
 };
 
+bool FntEightBlank(const uint8_t* source) {
+    uint64_t eight;
+    memcpy(&eight, source, 8);
+    return !eight;
+}
+
 template <typename Pixel, typename Index> class TFntConverter final : public CFntConverter {
 public:
     void Convert(uint8_t* dest, unsigned destPitch, const uint8_t* source, const FntDims& dims,
                  const uint32_t* ramp) const override {
+        // Why: a local copy, since the pixel stores could alias dims and would make every step reload it.
+        const FntDims size = dims;
         Pixel* row = (Pixel*)dest;
-        for (unsigned y = 0; y < dims.y; ++y, row += destPitch)
-            for (unsigned x = 0; x < dims.x; ++x) row[x] = (Pixel)ramp[Index::At(source, dims, x, y, dims.x)];
+        for (unsigned y = 0; y < size.y; ++y, row += destPitch) {
+            unsigned x = 0;
+            // Why: most of a band is empty, and plain text shows no coverage as the ramp's first entry; eight
+            // such pixels are filled at once.
+            if constexpr (std::is_same_v<Index, IndexPlain>) {
+                for (; x + 8 <= size.x; x += 8) {
+                    if (FntEightBlank(source + (size_t)y * size.x + x)) {
+                        std::fill_n(row + x, 8, (Pixel)ramp[0]);
+                        continue;
+                    }
+                    for (unsigned k = x; k < x + 8; ++k)
+                        row[k] = (Pixel)ramp[Index::At(source, size, k, y, size.x)];
+                }
+            }
+            for (; x < size.x; ++x) row[x] = (Pixel)ramp[Index::At(source, size, x, y, size.x)];
+        }
     }
 };
 

@@ -1,5 +1,5 @@
 // GrFontGlyph.cpp: decoding, measuring, profiling and drawing of coded glyphs, the character hash, the
-// coverage statistics and the spacing cursor.
+// measuring records, the coverage statistics and the spacing cursor.
 #include "Engine/Gr/GrFontGlyph.h"
 
 #include "Base/Rtl/Assert.h"
@@ -257,6 +257,46 @@ const FntGlyph* CFntHash::Next(const FntGlyph* prev, wchar* ch) const {
     return nullptr;
 }
 
+// ---- Measuring records --------------------------------------------------------------------------------
+
+namespace {
+
+struct FntUnknownPage {
+    uint64_t words[256];
+    constexpr FntUnknownPage() : words() {
+        for (uint64_t& word : words) word = FNT_ADVANCE_UNKNOWN;
+    }
+};
+// Why: every absent page points here, so that Get needs no test; it is never written.
+constexpr FntUnknownPage FNT_UNKNOWN_PAGE;
+
+uint64_t* FntUnknownWords() {
+    return const_cast<uint64_t*>(FNT_UNKNOWN_PAGE.words);
+}
+
+} // namespace
+
+CFntAdvances::CFntAdvances() {
+    for (uint64_t*& page : m_pages) page = FntUnknownWords();
+}
+
+void CFntAdvances::Set(wchar ch, uint64_t word) {
+    uint64_t*& page = m_pages[ch >> 8];
+    if (page == FntUnknownWords()) {
+        page = new uint64_t[256];
+        memcpy(page, FNT_UNKNOWN_PAGE.words, sizeof(FNT_UNKNOWN_PAGE.words));
+    }
+    page[ch & 255] = word;
+}
+
+void CFntAdvances::Clear() {
+    for (uint64_t*& page : m_pages) {
+        if (page == FntUnknownWords()) continue;
+        delete[] page;
+        page = FntUnknownWords();
+    }
+}
+
 // ---- Coverage statistics ------------------------------------------------------------------------------
 
 bool FntHistBuild(uint32_t hist[256], const uint8_t* first, const uint8_t* term) {
@@ -314,6 +354,17 @@ uint32_t CFntSpacing::AdvanceBlank(uint32_t advance) {
     for (uint32_t edge : m_edge) m = std::max(m, edge);
     Reset(m + advance);
     return m;
+}
+
+bool CFntSpacing::Level(uint32_t* edge) const {
+    *edge = m_edge[0];
+    return m_edge[1] == *edge && m_edge[2] == *edge && m_edge[3] == *edge;
+}
+
+void CFntSpacing::SetLevel(uint32_t pen, uint32_t edge) {
+    ASSERT(pen <= edge);
+    Reset(edge);
+    m_pen = pen;
 }
 
 uint32_t CFntSpacing::PlaceGlyph(const FntProfile& profile, uint32_t extra, uint32_t force) {

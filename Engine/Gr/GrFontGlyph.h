@@ -1,6 +1,7 @@
 // GrFontGlyph.h: coded glyphs of the pre-rendered fonts: the glyph stream reader, the per-character glyph
-// records with their spacing profiles, the character hash of a range, coverage statistics, the spacing
-// cursor and the built-in glyph set. Everything here runs on the thread that builds text.
+// records with their spacing profiles, the character hash of a range, a font's per-character measuring
+// records, coverage statistics, the spacing cursor and the built-in glyph set. Everything here runs on the
+// thread that builds text.
 #pragma once
 
 #include "Base/Rtl/Array.h"
@@ -107,6 +108,25 @@ private:
     uint32_t m_mask = 2047;
 };
 
+// A font's measuring records, one 64-bit word per character in two levels of 256, so that reading one costs
+// two loads and no search. Pages are made on the first Set into them and all dropped by Clear; a word never
+// set reads FNT_ADVANCE_UNKNOWN. What the words mean is the font's business.
+constexpr uint64_t FNT_ADVANCE_UNKNOWN = ~0ull;
+class CFntAdvances {
+public:
+    CFntAdvances();
+    ~CFntAdvances() { Clear(); }
+    CFntAdvances(const CFntAdvances&) = delete;
+    CFntAdvances& operator=(const CFntAdvances&) = delete;
+
+    uint64_t Get(wchar ch) const { return m_pages[ch >> 8][ch & 255]; }
+    void Set(wchar ch, uint64_t word);
+    void Clear();
+
+private:
+    uint64_t* m_pages[256]; // pages not made yet point at one shared page of FNT_ADVANCE_UNKNOWN
+};
+
 // Coverage histogram of the glyph streams in [first, term); false (and logs) when a stream is malformed or
 // runs past term, the counts then being partial.
 bool FntHistBuild(uint32_t hist[256], const uint8_t* first, const uint8_t* term);
@@ -122,6 +142,10 @@ public:
     uint32_t PlaceGlyph(const FntProfile& profile, uint32_t extra, uint32_t force);
     uint32_t AdvanceGlyph(const FntProfile& profile, uint32_t spacing);
     uint32_t Pen() const { return m_pen; }
+    // Whether every zone's edge stands at one column (*edge): a blank or a glyph without a profile then
+    // starts there, whatever the pen, so that a run of them advances by a sum of widths.
+    bool Level(uint32_t* edge) const;
+    void SetLevel(uint32_t pen, uint32_t edge); // as after such a run; pen <= edge
 
 private:
     uint32_t m_pen = 0;

@@ -1,6 +1,6 @@
 // GrFontLocal.h: the font object's core: its character ranges (files loaded on first use and checked whole,
-// or glyphs in memory), the two-entry range cache, the font metrics, text measuring, and the per-frame
-// watch on text model builds. The game thread.
+// or glyphs in memory), the two-entry range cache, the font metrics, text measuring with its per-character
+// records, and the per-frame watch on text model builds. The game thread.
 #pragma once
 
 #include "Base/Rtl/Array.h"
@@ -76,7 +76,14 @@ public:
     const uint8_t* Levels();
 
 private:
+    int FindRange(wchar ch); // the range that answers ch, -1 when none; it becomes the latest
+    const FntGlyph* LookupIn(wchar ch, const uint8_t** block, int* rangeIndex);
+    void AddRangeRecord(GrFontRange* range);
     void LoadFile(GrFontRange* range);
+    uint64_t FillAdvance(wchar ch);
+    bool SumAdvances(const wchar* text, unsigned length, uint32_t maxPixels, unsigned flags,
+                     CFntSpacing* cursor, unsigned* at, unsigned* count, uint32_t* width,
+                     TArray<FntPlacement>* placed);
     void UpdateMetrics();
     void FoldStatistics();
 
@@ -89,6 +96,10 @@ private:
     bool m_metricsDirty = true;
     TArray<GrFontRange*> m_ranges;
     int m_last = -1, m_previous = -1; // the ranges of the latest lookups
+    // Why: which of two overlapping ranges answers a character depends on the latest lookups, which summed
+    // measuring does not make; such fonts measure character by character.
+    bool m_rangesOverlap = false;
+    CFntAdvances m_advances; // measuring records of the characters met so far, dropped when a range changes
 };
 
 // The font behind handle; a handle that names no font asserts.

@@ -21,13 +21,13 @@
 
 namespace {
 
-// A glyph file of count glyphs, glyph i being (i + 1) wide and 4 high, all ink.
-TexBytes GlyphFile(unsigned count) {
+// A glyph file of count glyphs, glyph i being ((i + shift) % 6 + 1) wide and 4 high, all ink.
+TexBytes GlyphFile(unsigned count, unsigned shift = 0) {
     TexBytes file;
     for (unsigned i = 0; i < count; ++i) {
         FontGlyphBitmap glyph;
         glyph.top = 2;
-        glyph.width = i % 6 + 1;
+        glyph.width = (i + shift) % 6 + 1;
         glyph.height = 4;
         glyph.pixels.assign(glyph.width * 4, 255);
         const std::vector<uint8_t> coded = FontGlyphCodeTwoLevel(glyph);
@@ -167,6 +167,155 @@ TEST_F(GrFont, UnusedFileRangesArePurgedAndReloaded) {
     ASSERT_NE(font.Lookup(u'd', &block), nullptr);
     EXPECT_EQ(font.Range(0).state, (uint32_t)GR_FONT_RANGE_LOADED);
     EXPECT_EQ(files.opens, 2u);
+    GrFontSetFrameClock(0);
+}
+
+// Measuring keeps each character's advance per font; what a range gains, reloads or loses after a
+// measurement shows in the next one, and a measurement keeps its ranges in use as looking them up does.
+TEST_F(GrFont, MeasuringFollowsItsRangesAfterTheyChange) {
+    auto measure = [&](CIGrFont& f, float height) {
+        float width = -1;
+        f.Measure(u"ab c", 4, 1000, height, 0, nullptr, &width);
+        return width;
+    };
+    GrFontSetFrameClock(0xFFFF0000u);       // near the wrap
+    EXPECT_FLOAT_EQ(measure(font, 24), 24); // no range yet: four default advances of 6
+    files.Put(u"glyphs.fnt", GlyphFile(4));
+    font.AddRange(u'a', u'e', u"glyphs.fnt");
+    EXPECT_FLOAT_EQ(measure(font, 24), 2 + 3 + 6 + 4); // a, b, c 1, 2, 3 wide, each with 1 of spacing
+    // Another size of the same glyphs: cell 12 high, so extra spacing 1 and a default advance of 3.
+    CIGrFont small(0, {4, 12});
+    small.AddRange(u'a', u'e', u"glyphs.fnt");
+    EXPECT_FLOAT_EQ(measure(small, 12), 2 + 3 + 3 + 4);
+    EXPECT_FLOAT_EQ(measure(font, 24), 15);
+
+    GrFontSetFrameClock(0xFFFF0000u + 200000);
+    EXPECT_FLOAT_EQ(measure(font, 24), 15);
+    font.PurgeRanges(0xFFFF0000u + 300001);
+    EXPECT_EQ(font.Range(0).state, (uint32_t)GR_FONT_RANGE_LOADED); // measured 100,001 ms before
+    font.PurgeRanges(0xFFFF0000u + 500001);
+    EXPECT_EQ(font.Range(0).state, (uint32_t)GR_FONT_RANGE_PURGED);
+    files.Put(u"glyphs.fnt", GlyphFile(4, 2)); // a, b, c now 3, 4, 5 wide
+    const unsigned opens = files.opens;
+    EXPECT_FLOAT_EQ(measure(font, 24), 4 + 5 + 6 + 6);
+    EXPECT_EQ(files.opens, opens + 1);
+    EXPECT_EQ(font.Range(0).state, (uint32_t)GR_FONT_RANGE_LOADED);
+
+    const TexBytes narrow = GlyphFile(4);
+    ASSERT_TRUE(font.LoadRange(0, narrow.data(), (unsigned)narrow.size()));
+    EXPECT_FLOAT_EQ(measure(font, 24), 15);
+
+    // A character that does not fit was looked up all the same: its range stays in use.
+    files.Put(u"z.fnt", GlyphFile(1));
+    font.AddRange(u'z', u'z' + 1, u"z.fnt");
+    unsigned chars = 99;
+    font.Measure(u"az", 2, 3, 24, 0, &chars, nullptr);
+    EXPECT_EQ(chars, 1u);
+    GrFontSetFrameClock(0xFFFF0000u + 600000);
+    font.Measure(u"az", 2, 3, 24, 0, &chars, nullptr);
+    font.PurgeRanges(0xFFFF0000u + 800000);
+    EXPECT_EQ(font.Range(1).state, (uint32_t)GR_FONT_RANGE_LOADED);
+    GrFontSetFrameClock(0);
+}
+
+// Measuring and placing agree with the spacing cursor walking the text character by character, for a font
+// whose letters kern by their profiles beside digits, punctuation and characters without glyphs, with and
+// without the spacing flag, in lines with and without a limit, across purges and reloads of its ranges.
+TEST_F(GrFont, MeasuringAgreesWithTheCursorCharacterByCharacter) {
+    // Glyph i: (i % 6 + 1) wide, inked from column i % 3 and from row (i * 5) % 18 of the 24, so that
+    // letters differ by zone and may slide under the glyph before them.
+    TexBytes shaped;
+    for (unsigned i = 0; i < 26; ++i) {
+        FontGlyphBitmap glyph;
+        glyph.top = (i * 5) % 18;
+        glyph.width = i % 6 + 1;
+        glyph.height = 4 + i % 3;
+        for (unsigned p = 0; p < glyph.width * glyph.height; ++p)
+            glyph.pixels.push_back(p % glyph.width >= i % 3 ? 255 : 0);
+        const std::vector<uint8_t> coded = FontGlyphCodeTwoLevel(glyph);
+        shaped.insert(shaped.end(), coded.begin(), coded.end());
+    }
+    files.Put(u"lower.fnt", shaped);
+    files.Put(u"digits.fnt", GlyphFile(10, 3));
+    CIGrFont computing(1, {8, 24});
+    computing.AddRange(u'a', u'z' + 1, u"lower.fnt");
+    computing.AddRange(u'0', u'9' + 1, u"digits.fnt");
+    // What the cursor gives walking the text: the characters that fit, their width and each placement.
+    auto walk = [&](const std::u16string& text, uint32_t maxPixels, unsigned flags, uint32_t* fitted,
+                    std::vector<FntPlacement>* placed) {
+        const uint32_t spacing = computing.ExtraSpacing() + ((flags & GR_FONT_FLAG_SPACING) ? 1 : 0);
+        CFntSpacing cursor;
+        unsigned chars = 0;
+        *fitted = 0;
+        for (char16_t ch : text) {
+            const uint8_t* block = nullptr;
+            const FntGlyph* glyph = computing.Lookup(ch, &block);
+            FntPlacement p = {glyph, block, 0, 0, false};
+            uint32_t reach;
+            if (glyph) {
+                p.left = cursor.PlaceGlyph(glyph->profile, 0, 0);
+                reach = cursor.AdvanceGlyph(glyph->profile, spacing);
+                p.right = p.left + FntGlyphGetDims(*glyph, block).x;
+            } else {
+                p.left = cursor.AdvanceBlank(computing.DefaultAdvance());
+                reach = p.right = cursor.Pen();
+            }
+            if (reach > maxPixels) break;
+            placed->push_back(p);
+            *fitted = reach;
+            ++chars;
+        }
+        return chars;
+    };
+    const char16_t alphabet[] = u"abcdefghijklmnopqrstuvwxyz0123456789 .,_\x4E00";
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    // Loads both ranges and settles the levels their glyphs give, which a load in the middle of a line
+    // changes only from the next line on.
+    auto settle = [&] {
+        const uint8_t* block;
+        computing.Lookup(u'a', &block);
+        computing.Lookup(u'0', &block);
+        computing.Levels();
+    };
+    uint32_t now = 0xFFFF0000u;
+    GrFontSetFrameClock(now);
+    settle();
+    for (unsigned step = 0; step < 400; ++step) {
+        if (step % 100 == 99) {
+            now += 300001;
+            GrFontSetFrameClock(now);
+            computing.PurgeRanges(now + 300001);
+            EXPECT_EQ(computing.Range(0).state, (uint32_t)GR_FONT_RANGE_PURGED);
+            settle();
+        }
+        std::u16string text;
+        for (unsigned n = next(30); n > 0; --n)
+            text += alphabet[next(sizeof(alphabet) / sizeof(alphabet[0]) - 1)];
+        const uint32_t maxPixels = next(4) ? next(200) : 0xFFFFFFFFu;
+        const unsigned flags = next(2) ? GR_FONT_FLAG_SPACING : 0;
+        SCOPED_TRACE(step);
+        uint32_t expectedWidth = 0, width = 99, placedWidth = 99;
+        std::vector<FntPlacement> expected;
+        const unsigned chars = walk(text, maxPixels, flags, &expectedWidth, &expected);
+        EXPECT_EQ(computing.Layout(text.data(), (unsigned)text.size(), maxPixels, flags, &width, nullptr),
+                  chars);
+        EXPECT_EQ(width, expectedWidth);
+        TArray<FntPlacement> placed;
+        EXPECT_EQ(
+            computing.Layout(text.data(), (unsigned)text.size(), maxPixels, flags, &placedWidth, &placed),
+            chars);
+        EXPECT_EQ(placedWidth, expectedWidth);
+        ASSERT_EQ(placed.Count(), expected.size());
+        for (unsigned i = 0; i < placed.Count(); ++i) {
+            EXPECT_EQ(placed[i].glyph, expected[i].glyph) << i;
+            EXPECT_EQ(placed[i].left, expected[i].left) << i;
+            EXPECT_EQ(placed[i].right, expected[i].right) << i;
+        }
+    }
     GrFontSetFrameClock(0);
 }
 
