@@ -1,15 +1,17 @@
-// DnSplashBench.cpp: one step of the splash window while nothing it shows changes (the tracker read, the
-// pace check, one non-waiting pass of the window system's messages; target 50 us), beside a window of the
-// same size pumped and presented directly through SDL (drain its events, put its surface on screen), both
-// under SDL's dummy video driver.
+// DnSplashBench.cpp: one step of the splash window that shows new progress (the tracker read, the fill and
+// the status and files texts set anew, then one non-waiting pass of the window system's messages, in which
+// the window repaints its picture, logo, texts and bar and presents them), under SDL's dummy video driver;
+// and the step while nothing it shows changes (the tracker read, the pace check, one pass of the messages:
+// nothing to draw; target 50 us). Both stand alone: no standard component draws this window, and an SDL
+// window pumped and presented without drawing does far less than either.
 #include "Base/Rtl/Str.h"
+#include "Base/Rtl/Time.h"
 #include "Bench/BenchRatio.h"
 #include "Net/FileCli/FcCli.h"
 #include "Platform/Window/PlatWindow.h"
 #include "Vq/Download/DnSplash.h"
 #include "Vq/Download/Download.h"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -19,12 +21,6 @@
 namespace {
 
 const bool s_headless = setenv("SDL_VIDEODRIVER", "dummy", 0) == 0;
-
-// The splash's size in pixels: 640 x 400 on the dummy driver's screen, else 1280 x 800.
-void SplashSize(const DnSplashWindow& splash, int* width, int* height) {
-    *width = splash.small ? 640 : 1280;
-    *height = splash.small ? 400 : 800;
-}
 
 // The archive the splash's tracker flushes every 5 s, with downloads on, as during the update.
 class BenchArchive {
@@ -45,6 +41,29 @@ public:
     }
 };
 
+void BM_DnSplashStepRedraw(benchmark::State& state) {
+    if (!s_headless || !PlatWindowInit()) return state.SkipWithError("no window system");
+    {
+        BenchArchive archive;
+        DnSplashWindow splash;
+        FcProgress progress{};
+        progress.totalFileCount = 1000;
+        splash.Step(FILECLI_STATE_CONNECTED, &progress); // builds and paints the view once
+        if (!splash.HasWindow()) state.SkipWithError("the splash has no window to draw");
+        const uint32_t first = splash.lastChange;
+        for (auto _ : state) {
+            // 4 KiB more arrived; the text pace is left behind, as when 200 ms have passed since the last.
+            progress.totalBytes += 4096;
+            progress.downloadIndex = progress.totalBytes >> 20;
+            splash.lastTime = TimeGetRealMs() - 1000;
+            benchmark::DoNotOptimize(splash.Step(FILECLI_STATE_CONNECTED, &progress));
+        }
+        if (splash.lastChange == first || splash.m_dirty) state.SkipWithError("the splash did not redraw");
+    }
+    state.SetLabel("no peer; reported");
+    PlatWindowShutdown();
+}
+
 void BM_DnSplashStepUnchanged(benchmark::State& state) {
     if (!s_headless || !PlatWindowInit()) return state.SkipWithError("no window system");
     {
@@ -55,41 +74,14 @@ void BM_DnSplashStepUnchanged(benchmark::State& state) {
         splash.Step(FILECLI_STATE_CONNECTED, &progress);
         for (auto _ : state) benchmark::DoNotOptimize(splash.Step(FILECLI_STATE_CONNECTED, &progress));
     }
+    state.SetLabel("no peer; nothing to draw");
     state.counters["target_us"] = 50;
-    PlatWindowShutdown();
-}
-
-void BM_SdlPumpAndPresent(benchmark::State& state) {
-    if (!s_headless || !PlatWindowInit()) return state.SkipWithError("no window system");
-    int width = 0, height = 0;
-    {
-        BenchArchive archive;
-        DnSplashWindow sizing;
-        SplashSize(sizing, &width, &height);
-    }
-    SDL_Window* window =
-        SDL_CreateWindow("peer", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
-    if (!window || !SDL_GetWindowSurface(window)) {
-        if (window) SDL_DestroyWindow(window);
-        PlatWindowShutdown();
-        return state.SkipWithError("no SDL window");
-    }
-    for (auto _ : state) {
-        SDL_Event event;
-        SDL_PumpEvents();
-        while (SDL_PollEvent(&event)) benchmark::DoNotOptimize(event.type);
-        benchmark::DoNotOptimize(SDL_UpdateWindowSurface(window));
-    }
-    SDL_DestroyWindow(window);
     PlatWindowShutdown();
 }
 
 } // namespace
 
+BENCHMARK(BM_DnSplashStepRedraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DnSplashStepUnchanged)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SdlPumpAndPresent)->Unit(benchmark::kMicrosecond);
 
-static const BenchPair s_pairs[] = {
-    {"BM_DnSplashStepUnchanged", "BM_SdlPumpAndPresent"},
-};
-BENCH_MAIN_WITH_RATIOS(s_pairs)
+BENCH_MAIN_WITHOUT_PEERS()

@@ -1,6 +1,8 @@
 // GlShaderBench.cpp: a generated vertex program on the GL ES 3 back end: generating its tokens and
-// translating them to GLSL beside Mesa compiling and linking that text, the work a cache miss hands the
-// driver next; and a hit of the stage-program cache beside the standard library's hash map.
+// translating them to GLSL, alone beside its target (no peer generates these programs): at most a tenth of
+// what Mesa then takes to compile and link that text, printed as the reference of that target (other work,
+// not a peer). And a hit of the stage-program cache beside the standard library's hash map finding the same
+// words without copying them (heterogeneous lookup, libstdc++'s byte hash).
 #include "Bench/BenchRatio.h"
 #include "Engine/Gr/Gles3/Gles3Local.h"
 #include "Engine/Gr/GrFvf.h"
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -19,8 +22,8 @@ constexpr uint32_t CONTEXT = 1;
 
 // Why: the benchmark draws headless whatever display the machine has, as the tests do; and Mesa's shader
 // cache would answer the same text from its last compile, where a cache miss of ours compiles it afresh.
-const bool s_headless = setenv("SDL_VIDEODRIVER", "dummy", 0) == 0 &&
-                        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1) == 0;
+const bool s_headless =
+    setenv("SDL_VIDEODRIVER", "dummy", 0) == 0 && setenv("MESA_SHADER_CACHE_DISABLE", "true", 1) == 0;
 
 void Context() {
     static DdiServiceTable s_services = [] {
@@ -88,6 +91,7 @@ void BM_ShaderGenTranslate(benchmark::State& state) {
         GenerateAndTranslate(&tokens, &map, &text);
         benchmark::DoNotOptimize(text.data());
     }
+    state.SetLabel("no peer; target: at most 0.1 of Mesa's compile and link");
 }
 BENCHMARK(BM_ShaderGenTranslate)->Unit(benchmark::kMicrosecond);
 
@@ -106,6 +110,7 @@ void BM_MesaCompileLink(benchmark::State& state) {
         g_glApi.glDeleteShader(vertex);
     }
     g_glApi.glDeleteShader(fragment);
+    state.SetLabel("for scale, not a peer: Mesa compiling and linking the text");
 }
 BENCHMARK(BM_MesaCompileLink)->Unit(benchmark::kMicrosecond);
 
@@ -114,37 +119,76 @@ BENCHMARK(BM_MesaCompileLink)->Unit(benchmark::kMicrosecond);
 const uint32_t STAGE_WORDS[] = {0x48, 0, 0, 0xE0, 2, 2, 1, 0x1A, 4, 1, 4, 0xE0, 2, 2, 2, 0, 0};
 const uint32_t STAGE_KEY[4] = {1, 0, 1, 0x800};
 
+// The cache's key: the four key words and the blocks. The map owns copies; a lookup views the caller's words.
+struct StageMapView {
+    const uint32_t* key;
+    uint32_t count;
+    const uint32_t* words;
+};
+struct StageMapKey {
+    uint32_t key[4];
+    std::vector<uint32_t> words;
+    StageMapView View() const { return {key, (uint32_t)words.size(), words.data()}; }
+};
+struct StageMapHash {
+    using is_transparent = void;
+    size_t operator()(const StageMapView& v) const {
+        const size_t words =
+            std::hash<std::string_view>()({(const char*)v.words, v.count * sizeof(uint32_t)});
+        return words ^ std::hash<std::string_view>()({(const char*)v.key, 4 * sizeof(uint32_t)}) * 31;
+    }
+    size_t operator()(const StageMapKey& k) const { return (*this)(k.View()); }
+};
+struct StageMapEqual {
+    using is_transparent = void;
+    static bool Same(const StageMapView& a, const StageMapView& b) {
+        return !memcmp(a.key, b.key, 4 * sizeof(uint32_t)) && a.count == b.count &&
+               !memcmp(a.words, b.words, a.count * sizeof(uint32_t));
+    }
+    bool operator()(const StageMapKey& a, const StageMapKey& b) const { return Same(a.View(), b.View()); }
+    bool operator()(const StageMapView& a, const StageMapKey& b) const { return Same(a, b.View()); }
+    bool operator()(const StageMapKey& a, const StageMapView& b) const { return Same(a.View(), b); }
+};
+typedef std::unordered_map<StageMapKey, GLuint, StageMapHash, StageMapEqual> StageMap;
+
+constexpr uint32_t STAGE_COUNT = sizeof(STAGE_WORDS) / 4;
+
+// The program the cache answers for the stage words, made on first use.
+GLuint StageShaderOf(IGles3::GlShaderCache* cache) {
+    return IGles3::GlShaderCacheGetStageShader(cache, STAGE_KEY[0], STAGE_KEY[1], STAGE_KEY[2], STAGE_KEY[3],
+                                               STAGE_COUNT, STAGE_WORDS);
+}
+
 void BM_StageShaderCacheHit(benchmark::State& state) {
     Context();
     IGles3::GlShaderCache* cache = IGles3::GlShaderCacheCreate();
-    const uint32_t count = sizeof(STAGE_WORDS) / 4;
-    if (!IGles3::GlShaderCacheGetStageShader(cache, STAGE_KEY[0], STAGE_KEY[1], STAGE_KEY[2], STAGE_KEY[3], count,
-                                             STAGE_WORDS))
-        abort();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(IGles3::GlShaderCacheGetStageShader(cache, STAGE_KEY[0], STAGE_KEY[1],
-                                                                     STAGE_KEY[2], STAGE_KEY[3], count,
-                                                                     STAGE_WORDS));
+    if (!StageShaderOf(cache)) abort();
+    for (auto _ : state) benchmark::DoNotOptimize(StageShaderOf(cache));
     IGles3::GlShaderCacheDestroy(cache);
 }
 BENCHMARK(BM_StageShaderCacheHit);
 
-// The same lookup in the standard library's map, keyed by the same words, built as a key per lookup as the
-// cache receives them.
+// The same hit in the standard library's map: the same words hashed and compared where they lie, as the
+// cache receives them; it must answer the program the cache made.
 void BM_UnorderedMapHit(benchmark::State& state) {
-    std::unordered_map<std::string, GLuint> map;
-    auto key = [] {
-        std::string bytes((const char*)STAGE_WORDS, sizeof STAGE_WORDS);
-        bytes.append((const char*)STAGE_KEY, sizeof STAGE_KEY);
-        return bytes;
-    };
-    map[key()] = 1;
-    for (auto _ : state) benchmark::DoNotOptimize(map.find(key())->second);
+    Context();
+    IGles3::GlShaderCache* cache = IGles3::GlShaderCacheCreate();
+    const GLuint shader = StageShaderOf(cache);
+    StageMap map;
+    StageMapKey key = {{STAGE_KEY[0], STAGE_KEY[1], STAGE_KEY[2], STAGE_KEY[3]},
+                       std::vector<uint32_t>(STAGE_WORDS, STAGE_WORDS + STAGE_COUNT)};
+    map.emplace(std::move(key), shader);
+    const StageMapView view = {STAGE_KEY, STAGE_COUNT, STAGE_WORDS};
+    if (!shader || map.find(view) == map.end() || map.find(view)->second != shader) {
+        IGles3::GlShaderCacheDestroy(cache);
+        return state.SkipWithError("the map does not answer the cache's program");
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(map.find(view)->second);
+    IGles3::GlShaderCacheDestroy(cache);
 }
 BENCHMARK(BM_UnorderedMapHit);
 
 const BenchPair PAIRS[] = {
-    {"BM_ShaderGenTranslate", "BM_MesaCompileLink"},
     {"BM_StageShaderCacheHit", "BM_UnorderedMapHit"},
 };
 

@@ -1,8 +1,8 @@
 // GrEffectBench.cpp: the particle effects and grid culling. A cloud of 10,000 particles updated and drawn
 // as quads beside a plain loop that integrates and writes the same quads; its back-to-front sort beside
-// libstdc++ std::sort with the same keys; the output of 100 streak and lightning emitters beside a copy of
-// the same bytes; grid culling of one camera beside a test of every cell centre against the footprint.
-// Targets: 1 ms, 1.3x, 0.2 ms, 10 us.
+// libstdc++ std::sort with the same keys; the output of 100 streak and lightning emitters alone beside its
+// target (no peer; a copy of the same bytes is printed as a floor, not a peer); grid culling of one camera
+// beside a test of every cell centre against the footprint. Targets: 1 ms, 1.3x, 0.2 ms, 10 us.
 #include "Base/Rtl/Random.h"
 #include "Bench/BenchRatio.h"
 #include "Engine/Gr/DdiRecord.h"
@@ -212,6 +212,7 @@ struct Ribbons {
     std::vector<uint16_t> streakIndices, boltIndices;
 };
 
+// No standard component writes these ribbons: the figure stands beside its target of 0.2 ms.
 void BM_RibbonOutput100(benchmark::State& state) {
     Ribbons r;
     const CDdiObject* camera = CameraObject();
@@ -225,15 +226,25 @@ void BM_RibbonOutput100(benchmark::State& state) {
                             0);
         benchmark::DoNotOptimize(r.boltVertices.data());
     }
+    state.SetLabel("no peer");
+    state.counters["target_us"] = 200;
     state.counters["vertices"] = (double)(r.streakVertices.size() + r.boltVertices.size());
 }
 BENCHMARK(BM_RibbonOutput100)->Unit(benchmark::kMicrosecond);
 
-// The same bytes copied from prepared buffers: the floor of writing them.
-void BM_RibbonCopy100(benchmark::State& state) {
+// The floor of writing that output at all: the same bytes, as the ribbons wrote them, copied. Not a peer.
+void BM_RibbonCopyFloor100(benchmark::State& state) {
     Ribbons r;
-    const std::vector<CloudVertex> vertices(r.streakVertices.size() + r.boltVertices.size());
-    const std::vector<uint16_t> indices(r.streakIndices.size() + r.boltIndices.size());
+    const CDdiObject* camera = CameraObject();
+    uint32_t written;
+    r.streak->Output((unsigned)r.streakVertices.size(), r.streakVertices.data(), CloudVertex::Fvf,
+                     (unsigned)r.streakIndices.size(), r.streakIndices.data(), &r.model, camera, &written, 0);
+    r.lightning->Output((unsigned)r.boltVertices.size(), r.boltVertices.data(), CloudVertex::Fvf,
+                        (unsigned)r.boltIndices.size(), r.boltIndices.data(), &r.model, camera, &written, 0);
+    std::vector<CloudVertex> vertices = r.streakVertices;
+    vertices.insert(vertices.end(), r.boltVertices.begin(), r.boltVertices.end());
+    std::vector<uint16_t> indices = r.streakIndices;
+    indices.insert(indices.end(), r.boltIndices.begin(), r.boltIndices.end());
     std::vector<CloudVertex> outVertices(vertices.size());
     std::vector<uint16_t> outIndices(indices.size());
     for (auto _ : state) {
@@ -241,8 +252,9 @@ void BM_RibbonCopy100(benchmark::State& state) {
         memcpy(outIndices.data(), indices.data(), indices.size() * sizeof(uint16_t));
         benchmark::DoNotOptimize(outVertices.data());
     }
+    state.SetLabel("floor: a copy of the same output bytes");
 }
-BENCHMARK(BM_RibbonCopy100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RibbonCopyFloor100)->Unit(benchmark::kMicrosecond);
 
 // A camera 60 units up looking down at 45 degrees over a grid of 4 x 4 cells.
 struct CullCamera {
@@ -316,7 +328,6 @@ BENCHMARK(BM_PlainCellTest)->Unit(benchmark::kMicrosecond);
 const BenchPair s_pairs[] = {
     {"BM_CloudUpdateOutput10000", "BM_PlainParticleLoop10000"},
     {"BM_CloudSort10000", "BM_StdSort10000"},
-    {"BM_RibbonOutput100", "BM_RibbonCopy100"},
     {"BM_GrCullGridRows", "BM_PlainCellTest"},
 };
 

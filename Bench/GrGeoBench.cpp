@@ -1,6 +1,8 @@
 // GrGeoBench.cpp: vertex conversion and collision queries beside their peers: the specialised conversion
-// loops beside the component-by-component road on the same vertices, the same-format copy beside memcpy,
-// and ray and cone queries over a 10,000-triangle height field beside a brute-force Moller-Trumbore loop.
+// loops alone beside their target (no standard component converts these vertex formats): at most a third of
+// our own component-by-component road on the same vertices, printed as the target's reference; the
+// same-format copy beside memcpy; and ray and cone queries over a 10,000-triangle height field beside a
+// brute-force Moller-Trumbore loop.
 #include "Bench/BenchRatio.h"
 #include "Engine/Gr/GrFvfLocal.h"
 #include "Engine/Gr/GrGeoset.h"
@@ -66,6 +68,7 @@ void BM_ConvertFvfFast(benchmark::State& state) {
         benchmark::DoNotOptimize(dest.data());
         benchmark::ClobberMemory();
     }
+    state.SetLabel("no peer; target: at most 0.33 of the general road");
     state.SetItemsProcessed(state.iterations() * VERTICES);
 }
 
@@ -79,6 +82,7 @@ void BM_ConvertFvfGeneral(benchmark::State& state) {
         benchmark::DoNotOptimize(dest.data());
         benchmark::ClobberMemory();
     }
+    state.SetLabel("ours, for scale: the general road");
     state.SetItemsProcessed(state.iterations() * VERTICES);
 }
 
@@ -219,11 +223,6 @@ void BM_MollerTrumboreRay(benchmark::State& state) {
 BENCHMARK(BM_MollerTrumboreRay);
 
 const BenchPair PAIRS[] = {
-    {"BM_ConvertFvfFast/0", "BM_ConvertFvfGeneral/0"},
-    {"BM_ConvertFvfFast/2", "BM_ConvertFvfGeneral/2"},
-    {"BM_ConvertFvfFast/5", "BM_ConvertFvfGeneral/5"},
-    {"BM_ConvertFvfFast/15", "BM_ConvertFvfGeneral/15"},
-    {"BM_ConvertFvfFast/34", "BM_ConvertFvfGeneral/34"},
     {"BM_ConvertFvfSameFormat", "BM_Memcpy"},
     {"BM_GeosetRay", "BM_MollerTrumboreRay"},
     {"BM_GeosetCone", "BM_MollerTrumboreRay"},

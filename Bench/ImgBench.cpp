@@ -2,9 +2,10 @@
 // (stb_dxt in its high-quality mode, libsquish's cluster fit) with the PSNR of each result, DXT decoding
 // (libsquish), ARGB into RGB 565 / ARGB 4444 and the 32-bit blend (pixman), the inverse palette (a plain
 // nearest search) and bicubic halving / general rescaling (stb_image_resize, Catmull-Rom). On 2048 x 2048 and
-// 512 x 512 pictures: mip chains beside stb_image_resize's alpha-weighted box filter (and stb_dxt for DXT5),
-// the DXT transcoders, block flips and DXT blend shortcuts beside the road through ARGB 8888, and colour
-// adjustment.
+// 512 x 512 pictures: mip chains beside stb_image_resize's alpha-weighted box filter (and libsquish's decoder
+// and stb_dxt for DXT5), and colour adjustment. The DXT transcoders, block flips and DXT blend shortcuts have
+// no peer (no standard component converts DXT blocks directly): each stands beside its target, at most a
+// tenth of our own road through ARGB 8888 (decode and encode), printed as the target's reference.
 #include "Base/Rtl/Mem.h"
 #include "Bench/BenchRatio.h"
 #include "Engine/Gr/Img/Img.h"
@@ -378,8 +379,8 @@ void BM_ImgMipChainDxt5(benchmark::State& state) {
     MemFree(bits);
 }
 
-// The peer road: decode each level (ours; the peers have no DXT decoder of their own here), halve with
-// stb_image_resize, encode with stb_dxt's high-quality mode.
+// The peer road: decode each level with libsquish, halve with stb_image_resize, encode with stb_dxt's
+// high-quality mode.
 void BM_StbMipChainDxt5(benchmark::State& state) {
     std::vector<uint8_t> blocks(BLOCKS * 16);
     void* dest[2] = {blocks.data(), nullptr};
@@ -390,10 +391,7 @@ void BM_StbMipChainDxt5(benchmark::State& state) {
     for (auto _ : state) {
         const void* level = blocks.data();
         for (uint32_t side = SIDE; side > 4; side /= 2) {
-            void* argb[2] = {above.data(), nullptr};
-            const void* in[2] = {level, nullptr};
-            ImgBltConvert(argb, nullptr, GR_FORMAT_ARGB_8888, nullptr, in, nullptr, GR_FORMAT_DXT5, nullptr,
-                          {side, side}, 1, 0, nullptr);
+            squish::DecompressImage(above.data(), (int)side, (int)side, level, squish::kDxt5);
             const uint32_t half = side / 2;
             stbir_resize_uint8_generic(above.data(), (int)side, (int)side, 0, below.data(), (int)half,
                                        (int)half, 0, 4, 3, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_BOX,
@@ -452,24 +450,34 @@ void Route(benchmark::State& state, unsigned destFormat, unsigned sourceFormat, 
         benchmark::DoNotOptimize(dest.data());
     }
 }
+// The labels: the shortcuts have no peer; the road is ours too, printed only to give their target its scale.
+constexpr char IMG_ROUTE_OURS[] = "no peer; target: at most 0.1 of the road";
+constexpr char IMG_ROUTE_ROAD[] = "ours, for scale: the road through ARGB 8888";
+
 void BM_ImgTranscodeDxt3FromDxt1(benchmark::State& s) {
     Route(s, GR_FORMAT_DXT3, GR_FORMAT_DXT1, 0, false, false);
+    s.SetLabel(IMG_ROUTE_OURS);
 }
 void BM_RoadTranscodeDxt3FromDxt1(benchmark::State& s) {
     Route(s, GR_FORMAT_DXT3, GR_FORMAT_DXT1, 0, true, false);
+    s.SetLabel(IMG_ROUTE_ROAD);
 }
 void BM_ImgTranscodeDxt3FromDxt5(benchmark::State& s) {
     Route(s, GR_FORMAT_DXT3, GR_FORMAT_DXT5, 0, false, false);
+    s.SetLabel(IMG_ROUTE_OURS);
 }
 void BM_RoadTranscodeDxt3FromDxt5(benchmark::State& s) {
     Route(s, GR_FORMAT_DXT3, GR_FORMAT_DXT5, 0, true, false);
+    s.SetLabel(IMG_ROUTE_ROAD);
 }
 // An opaque DXT5 source blended over DXT5: every block takes the copy shortcut.
 void BM_ImgBlendDxt5Opaque(benchmark::State& s) {
     Route(s, GR_FORMAT_DXT5, GR_FORMAT_DXT5, GR_BLT_BLEND, false, true);
+    s.SetLabel(IMG_ROUTE_OURS);
 }
 void BM_RoadBlendDxt5Opaque(benchmark::State& s) {
     Route(s, GR_FORMAT_DXT5, GR_FORMAT_DXT5, GR_BLT_BLEND, true, true);
+    s.SetLabel(IMG_ROUTE_ROAD);
 }
 
 // A DXT1 level flipped vertically by moving blocks and index bits, beside decode, flip, encode.
@@ -480,6 +488,7 @@ void BM_ImgFlipDxt1(benchmark::State& state) {
         ImgFlipLevels(bits, GR_FORMAT_DXT1, SIDE, SIDE, 1, 0, 1);
         benchmark::DoNotOptimize(level.blocks.data());
     }
+    state.SetLabel(IMG_ROUTE_OURS);
 }
 void BM_RoadFlipDxt1(benchmark::State& state) {
     DxtLevel level(GR_FORMAT_DXT1, false);
@@ -495,6 +504,7 @@ void BM_RoadFlipDxt1(benchmark::State& state) {
                       {SIDE, SIDE}, 1, 0, nullptr);
         benchmark::DoNotOptimize(level.blocks.data());
     }
+    state.SetLabel(IMG_ROUTE_ROAD);
 }
 
 // Colour adjustment of a 1024 x 1024 ARGB 8888 image (brightness, contrast, hue), in bytes per second.
@@ -552,23 +562,12 @@ BENCHMARK(BM_RoadFlipDxt1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ImgAdjustArgb)->Unit(benchmark::kMicrosecond);
 
 static const BenchPair s_pairs[] = {
-    {"BM_ImgEncodeDxt1", "BM_StbEncodeDxt1"},
-    {"BM_ImgEncodeDxt1", "BM_SquishEncodeDxt1"},
-    {"BM_ImgEncodeDxt5", "BM_StbEncodeDxt5"},
-    {"BM_ImgEncodeDxt5", "BM_SquishEncodeDxt5"},
-    {"BM_ImgDecodeDxt1", "BM_SquishDecodeDxt1"},
-    {"BM_ImgDecodeDxt5", "BM_SquishDecodeDxt5"},
-    {"BM_ImgPack565", "BM_PixmanPack565"},
-    {"BM_ImgPack4444", "BM_PixmanPack4444"},
-    {"BM_ImgBlend32", "BM_PixmanBlend32"},
-    {"BM_ImgInversePalette", "BM_BruteInversePalette"},
-    {"BM_ImgScaleHalving", "BM_StbScaleHalving"},
-    {"BM_ImgScaleGeneral", "BM_StbScaleGeneral"},
-    {"BM_ImgMipChainArgb", "BM_StbMipChainArgb"},
-    {"BM_ImgMipChainDxt5", "BM_StbMipChainDxt5"},
-    {"BM_ImgTranscodeDxt3FromDxt1", "BM_RoadTranscodeDxt3FromDxt1"},
-    {"BM_ImgTranscodeDxt3FromDxt5", "BM_RoadTranscodeDxt3FromDxt5"},
-    {"BM_ImgBlendDxt5Opaque", "BM_RoadBlendDxt5Opaque"},
-    {"BM_ImgFlipDxt1", "BM_RoadFlipDxt1"},
+    {"BM_ImgEncodeDxt1", "BM_StbEncodeDxt1"},     {"BM_ImgEncodeDxt1", "BM_SquishEncodeDxt1"},
+    {"BM_ImgEncodeDxt5", "BM_StbEncodeDxt5"},     {"BM_ImgEncodeDxt5", "BM_SquishEncodeDxt5"},
+    {"BM_ImgDecodeDxt1", "BM_SquishDecodeDxt1"},  {"BM_ImgDecodeDxt5", "BM_SquishDecodeDxt5"},
+    {"BM_ImgPack565", "BM_PixmanPack565"},        {"BM_ImgPack4444", "BM_PixmanPack4444"},
+    {"BM_ImgBlend32", "BM_PixmanBlend32"},        {"BM_ImgInversePalette", "BM_BruteInversePalette"},
+    {"BM_ImgScaleHalving", "BM_StbScaleHalving"}, {"BM_ImgScaleGeneral", "BM_StbScaleGeneral"},
+    {"BM_ImgMipChainArgb", "BM_StbMipChainArgb"}, {"BM_ImgMipChainDxt5", "BM_StbMipChainDxt5"},
 };
 BENCH_MAIN_WITH_RATIOS(s_pairs)

@@ -1,8 +1,10 @@
 // ImgFileBench.cpp: image files. Reading BMP (24-bit), TGA (32-bit) and PSD (RGB plus alpha) of 2048 x 2048
 // through the front end and into ARGB 8888, beside stb_image decoding the same bytes (pixel-identical,
 // checked before timing); the JPEG writer at quality 95 beside tjCompress2 and stb_image_write, with sizes
-// and PSNR as counters; the texture format's read and write of one DXT5 level beside zlib's inflate and
-// deflate (level 6) of the same raw level, sizes as counters.
+// and PSNR as counters; the texture format's read and write of one DXT5 level alone beside their targets
+// (no standard component reads or writes this format): at most zlib's inflate time and twice its deflate
+// time (level 6) for the same raw level, which are printed as the targets' references (other work: zlib
+// entropy-codes the level into a smaller file; not peers).
 #include "Engine/Gr/GrImage.h"
 
 #include "Base/Rtl/Mem.h"
@@ -252,6 +254,7 @@ void BM_AtexWrite(benchmark::State& state) {
         benchmark::DoNotOptimize(data.Ptr());
     }
     state.counters["bytes"] = data.Count();
+    state.SetLabel("no peer; target: at most 2 x zlib deflate");
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)TheLevel().raw.size());
 }
 
@@ -265,6 +268,7 @@ void BM_ZlibDeflate(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["bytes"] = size;
+    state.SetLabel("for scale, not a peer: zlib deflate, level 6");
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)raw.size());
 }
 
@@ -286,6 +290,7 @@ void BM_AtexRead(benchmark::State& state) {
                   nullptr, DIMS, 1, 0, nullptr);
     if (read != written) state.SkipWithError("pixels differ");
     MemFree(bits);
+    state.SetLabel("no peer; target: at most zlib inflate");
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)TheLevel().raw.size());
 }
 
@@ -300,6 +305,7 @@ void BM_ZlibInflate(benchmark::State& state) {
         uncompress(out.data(), &size, packed.data(), packedSize);
         benchmark::DoNotOptimize(out.data());
     }
+    state.SetLabel("for scale, not a peer: zlib inflate");
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)raw.size());
 }
 
@@ -322,8 +328,6 @@ const BenchPair PAIRS[] = {
     {"BM_ImgRead/bmp0_tga1_psd2:2", "BM_StbRead/bmp0_tga1_psd2:2"},
     {"BM_ImgJpegWrite", "BM_TjCompress"},
     {"BM_ImgJpegWrite", "BM_StbJpegWrite"},
-    {"BM_AtexRead", "BM_ZlibInflate"},
-    {"BM_AtexWrite", "BM_ZlibDeflate"},
 };
 } // namespace
 

@@ -1,7 +1,11 @@
 // MdlAnimateBench.cpp: ModelAnimate a frame of 1,000 instances of a model of 50 nodes, each blending two
-// sequences (weight 0.4) with an overlay on ten nodes, beside a plain glm implementation of the same key
-// search, blend and matrices; and ModelAnimate of an idle instance (it only hands its graphics model to the
-// draw list) beside a hash-map lookup of the same handle and an append to a vector.
+// sequences (weight 0.4) with an overlay of a third on ten nodes, beside a plain glm implementation of the
+// same work: each instance's three slot times advanced and looped in their own sequences, the keys of each
+// sequence searched at its own time, blended, and every node's matrix made from the instance's placement
+// (the matrices checked against the ones ours stores, over one frame from the same times). The three
+// sequences lie one after another on the skeleton's tracks, so each side reads three sets of keys. And
+// ModelAnimate of an idle instance (it only hands its graphics model to the draw list) beside a hash-map
+// lookup of the same handle and an append to a vector.
 #include "Base/Rtl/Exe/File.h"
 #include "Base/Rtl/Prop.h"
 #include "Bench/BenchRatio.h"
@@ -9,6 +13,7 @@
 #include "Bench/MdlGlmPose.h"
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrModel.h"
 #include "Engine/Model/MdlAnimate.h"
 #include "Engine/Model/MdlCache.h"
 #include "Engine/Model/MdlSkeletonExpand.h"
@@ -17,6 +22,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -24,13 +31,13 @@
 
 namespace {
 
-constexpr unsigned INSTANCES = 1000, NODES = 50, KEYS = 30, OVERLAID = 40;
-constexpr int32_t KEY_STEP = 3333, LENGTH = KEYS * KEY_STEP;
+constexpr unsigned INSTANCES = 1000, NODES = 50, KEYS = 30, OVERLAID = 40, SEQUENCES = 3;
+constexpr int32_t KEY_STEP = 3333, LENGTH = KEYS * KEY_STEP; // each sequence's keys and length
 constexpr float WEIGHT = 0.4f, OVERLAY_WEIGHT = 0.7f, FRAME = 1.0f / 60;
 constexpr uint32_t ANIMATED_ID = 2000, IDLE_ID = 2001;
 
 // Fifty nodes in limbs of seven hanging from the root, a position and a rotation track on every node and a
-// scale on every fifth; three looping sequences over the same tracks.
+// scale on every fifth; three looping sequences one after another on the tracks, each LENGTH ticks long.
 std::vector<uint8_t> Skeleton() {
     std::mt19937 random(1);
     MdlPackDesc desc;
@@ -42,7 +49,7 @@ std::vector<uint8_t> Skeleton() {
         t.pivot[2] = (float)n;
         t.flags = n % 7 == 0 && n ? depth - 1 : 0;
         depth = depth - (t.flags & MDL_NODE_POP_MASK) + 1;
-        for (unsigned k = 0; k < KEYS; ++k) {
+        for (unsigned k = 0; k < SEQUENCES * KEYS; ++k) {
             const uint32_t time = k * KEY_STEP;
             t.positions.push_back({time, {(float)(random() % 9), 0, (float)(random() % 5)}});
             t.rotations.push_back({time, {(uint16_t)random(), (uint16_t)random(), (uint16_t)random()}});
@@ -50,10 +57,11 @@ std::vector<uint8_t> Skeleton() {
         }
     }
     desc.sequences.clear();
-    for (uint32_t id = 1; id <= 3; ++id) {
+    for (uint32_t id = 1; id <= SEQUENCES; ++id) {
         MdlPackSequence sequence;
         sequence.id = id;
-        sequence.words[1] = LENGTH;
+        sequence.words[0] = (id - 1) * LENGTH;
+        sequence.words[1] = id * LENGTH;
         desc.sequences.push_back(sequence);
     }
     const std::vector<uint8_t> packed = MdlWritePackedSkeleton(desc);
@@ -81,7 +89,6 @@ struct Fixture {
     MdlBenchWorld world{"MdlAnimateBench"};
     std::vector<HModel> models;
     HModel idle = nullptr;
-    std::vector<const MdlNodeTracks*> peerTracks[3]; // the animations the glm peer reads
     std::vector<MdlNodeTracks> tracks;
     const MdlSkeleton* skeleton = nullptr;
 
@@ -111,7 +118,7 @@ struct Fixture {
             const uint8_t* overlay = instance->m_skel->m_skeleton.m_sequences.data + 2 * 23;
             for (uint32_t n = OVERLAID; n < NODES; ++n)
                 instance->m_overlays.push_back(
-                    {{0, instance->m_seqSlot.time / 2, overlay}, n, OVERLAY_WEIGHT});
+                    {{0, 2 * LENGTH + instance->m_seqSlot.time / 2, overlay}, n, OVERLAY_WEIGHT});
             models.push_back(model);
         }
         skeleton = &MdlInstanceFromHandle(models[0], "bench")->m_skel->m_skeleton;
@@ -147,35 +154,100 @@ void BM_ModelAnimate(benchmark::State& state) {
 }
 BENCHMARK(BM_ModelAnimate)->Unit(benchmark::kMillisecond);
 
-// The same frame in glm: each instance's times advance and wrap, its placement and then every node's blend
-// of the two sequences (or the overlay) are multiplied in, and its matrices stored.
+// ---- The glm peer ---------------------------------------------------------------------------------------
+
+// One instance's slots as the peer keeps them: the times of the main sequence (A), the blended one (B) and
+// the overlay's (O), and the tracks each reads (here all three are the skeleton's own, as ours finds them).
+struct GlmInstance {
+    int32_t tA, tB, tO;
+    glm::vec3 position;
+};
+struct GlmTracks {
+    const std::vector<MdlNodeTracks>* a;
+    const std::vector<MdlNodeTracks>* b;
+    const std::vector<MdlNodeTracks>* overlay;
+};
+
+// A looping slot's step in the sequence [start, end): past the end it wraps to the start, a time left
+// exactly at the end stays there (as the model engine keeps it until the next step wraps it).
+int32_t GlmSlotStep(int32_t t, int32_t step, int32_t start, int32_t end) {
+    const int32_t next = t + step;
+    if (next > end) return start + (next - start) % (end - start);
+    if (next < start) return end - (end - next) % (end - start);
+    return next;
+}
+
+// One frame of one instance: its times advanced, then every node posed from its parent (the placement for
+// the root) and stored.
+void GlmAnimateInstance(GlmInstance& g, const GlmTracks& tracks, const MdlSkeleton& skeleton, int32_t step,
+                        glm::mat4* out, glm::mat4* saved) {
+    g.tA = GlmSlotStep(g.tA, step, 0, LENGTH);
+    g.tB = GlmSlotStep(g.tB, step, LENGTH, 2 * LENGTH);
+    g.tO = GlmSlotStep(g.tO, step, 2 * LENGTH, 3 * LENGTH);
+    glm::mat4 current = glm::translate(glm::mat4(1), g.position);
+    unsigned depth = 0;
+    for (unsigned n = 0; n < NODES; ++n) {
+        const MdlTrack& node = skeleton.m_tracks[n];
+        const unsigned back = node.words[3] & MDL_NODE_POP_MASK;
+        glm::mat4 parent = back ? saved[depth - back] : current;
+        depth = depth - back;
+        saved[depth++] = parent;
+        glm::vec3 pivot;
+        memcpy(&pivot, node.words, sizeof pivot);
+        const glm::mat4 m =
+            n >= OVERLAID
+                ? MdlGlm::Mix(parent, pivot, (*tracks.a)[n], g.tA, (*tracks.overlay)[n], g.tO, OVERLAY_WEIGHT)
+                : MdlGlm::Mix(parent, pivot, (*tracks.a)[n], g.tA, (*tracks.b)[n], g.tB, WEIGHT);
+        current = out[n] = glm::translate(m, -pivot);
+    }
+}
+
+// The peer's instances at ours' present times.
+std::vector<GlmInstance> GlmInstancesOf(const Fixture& f) {
+    std::vector<GlmInstance> instances;
+    for (unsigned i = 0; i < INSTANCES; ++i) {
+        const MdlInstance* instance = MdlInstanceFromHandle(f.models[i], "bench");
+        instances.push_back({instance->m_seqSlot.time, instance->m_blendSlot.time,
+                             instance->m_overlays[0].slot.time,
+                             glm::vec3((float)(i % 40) * 100, (float)(i / 40) * 100, 0)});
+    }
+    return instances;
+}
+
+// One frame of both sides from the same times: every node matrix ours stores equals the peer's (within the
+// rounding fifty chained single-precision products gather).
+bool GlmAgrees(Fixture& f, const GlmTracks& tracks, int32_t step) {
+    std::vector<GlmInstance> instances = GlmInstancesOf(f);
+    TArray<HGrModel> list;
+    std::vector<glm::mat4> out(NODES), saved(NODES + 1);
+    bool same = true;
+    for (unsigned i = 0; i < INSTANCES; ++i) {
+        ModelAnimate(f.models[i], FRAME, &list, MODEL_UPDATE_NO_LOD);
+        GlmAnimateInstance(instances[i], tracks, *f.skeleton, step, out.data(), saved.data());
+        HGrModel model = MdlInstanceFromHandle(f.models[i], "bench")->m_grModel;
+        for (unsigned n = 0; n < NODES && same; ++n) {
+            GrModelLoadTransform(model, n);
+            const GrMatrix& ours = *GrTransformGetMatrix(GR_TRANSFORM_WORLD);
+            for (unsigned r = 0; r < 3; ++r)
+                for (unsigned c = 0; c < 4; ++c)
+                    same &= std::fabs(ours.m[r][c] - out[n][c][r]) <=
+                            1e-2f * std::max(1.0f, std::fabs(out[n][c][r]));
+        }
+    }
+    GrTransformSetIdentity(GR_TRANSFORM_WORLD);
+    return same;
+}
+
 void BM_GlmAnimate(benchmark::State& state) {
     Fixture& f = Shared();
     const int32_t step = MdlSecondsToTicks(FRAME);
-    std::vector<int32_t> times(INSTANCES);
-    for (unsigned i = 0; i < INSTANCES; ++i) times[i] = (int32_t)(i * 97 % LENGTH);
+    const GlmTracks tracks = {&f.tracks, &f.tracks, &f.tracks};
+    if (!GlmAgrees(f, tracks, step)) return state.SkipWithError("the glm poses differ from the stored ones");
+    std::vector<GlmInstance> instances = GlmInstancesOf(f);
     std::vector<glm::mat4> out(INSTANCES * NODES), saved(NODES + 1);
     for (auto _ : state) {
-        for (unsigned i = 0; i < INSTANCES; ++i) {
-            const int32_t tA = times[i] = (times[i] + step) % LENGTH, tB = tA / 2;
-            glm::mat4 current =
-                glm::translate(glm::mat4(1), glm::vec3((float)(i % 40) * 100, (float)(i / 40) * 100, 0));
-            unsigned depth = 0;
-            for (unsigned n = 0; n < NODES; ++n) {
-                const MdlTrack& node = f.skeleton->m_tracks[n];
-                const unsigned back = node.words[3] & MDL_NODE_POP_MASK;
-                glm::mat4 parent = back ? saved[depth - back] : current;
-                depth = depth - back;
-                saved[depth++] = parent;
-                glm::vec3 pivot;
-                memcpy(&pivot, node.words, sizeof pivot);
-                const glm::mat4 m =
-                    n >= OVERLAID
-                        ? MdlGlm::Mix(parent, pivot, f.tracks[n], tA, f.tracks[n], tB, OVERLAY_WEIGHT)
-                        : MdlGlm::Mix(parent, pivot, f.tracks[n], tA, f.tracks[n], tB, WEIGHT);
-                current = out[i * NODES + n] = glm::translate(m, -pivot);
-            }
-        }
+        for (unsigned i = 0; i < INSTANCES; ++i)
+            GlmAnimateInstance(instances[i], tracks, *f.skeleton, step, &out[i * NODES], saved.data());
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["nodes"] = INSTANCES * NODES;

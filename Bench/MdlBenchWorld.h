@@ -18,10 +18,11 @@ struct MdlBenchWorld {
     HArchive archive = nullptr;
     PropContext* context = nullptr;
     HGrDevice device = nullptr;
+    std::string folder; // the scratch folder the archive lies in
 
     explicit MdlBenchWorld(const char* name) {
         const char* dir = getenv("BENCH_DIR");
-        std::string folder = std::string(dir ? dir : "/tmp") + "/" + name + ".XXXXXX";
+        folder = std::string(dir ? dir : "/tmp") + "/" + name + ".XXXXXX";
         if (!mkdtemp(folder.data())) abort();
         const std::string archivePath = folder + "/Bench.dat";
         archive = ArchiveOpen(std::u16string(archivePath.begin(), archivePath.end()).c_str(),
@@ -46,7 +47,8 @@ struct MdlBenchWorld {
 
     // Stores a written model file as the expanded stream of `fileId` in the scratch archive and gives the
     // path a model is created from.
-    static void StoreModel(uint32_t fileId, const std::vector<uint8_t>& file, wchar (&path)[FILE_ID_PATH_CHARS]) {
+    static void StoreModel(uint32_t fileId, const std::vector<uint8_t>& file,
+                           wchar (&path)[FILE_ID_PATH_CHARS]) {
         HFile out = FileOpenId(nullptr, fileId, MDL_STREAM_EXPANDED, FILE_OPEN_WRITE, nullptr);
         if (!out) abort();
         FileWrite(out, file.data(), (unsigned)file.size());

@@ -1,11 +1,12 @@
 // MdlEffectBench.cpp: one frame of the per-frame effects of 1,000 model instances with four particle
 // emitters each (material, visibility and colour tracks, four clouds stepped with their live particles,
-// lightnings, light animation), beside a plain loop moving the same number of particles with the same
-// integration and bounds.
+// lightnings, light animation), beside a plain loop moving copies of the same particles with the same
+// integration and making the same per-cloud bounds (checked against the clouds over one frame first).
 #include "Base/Rtl/Exe/File.h"
 #include "Bench/BenchRatio.h"
 #include "Bench/MdlBenchWorld.h"
 #include "Engine/Gr/GrCloud.h"
+#include "Engine/Gr/GrEffectLocal.h"
 #include "Engine/Model/MdlEffectFrame.h"
 #include "Engine/Model/MdlInstance.h"
 #include "Engine/Model/Model.h"
@@ -13,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -89,48 +91,113 @@ void BM_ModelEffects(benchmark::State& state) {
 }
 BENCHMARK(BM_ModelEffects)->Unit(benchmark::kMicrosecond);
 
-// The peer: the same particles in plain arrays, moved with the same integration (drag, fixed acceleration,
-// half-step position) and bounded per cloud.
-struct Particle {
-    float position[3], velocity[3], acceleration[3];
-    float invMass, age, lifetime;
-    int32_t variant;
+// The peer: the same particles in plain arrays, copied from the instances' clouds, moved with the same
+// integration (drag, fixed acceleration, half-step position), the dead ones dropped, and each cloud's bound
+// made the same way (the box of its particles widened by 1.5 particle scales: centre, half sizes and the
+// radius of the sphere around the box). For the fixture's model the other effect steps of ours find no
+// tracks, lightnings or light animations, so the particles and bounds are all the work both sides do.
+struct PlainCloud {
+    std::vector<CloudParticle> particles;
+    float drag, widen;
+    GrBound bound;
 };
 
-void BM_PlainParticleLoop(benchmark::State& state) {
-    const unsigned perCloud = PARTICLES;
-    std::vector<std::vector<Particle>> clouds(COUNT * EMITTERS);
-    for (std::vector<Particle>& cloud : clouds)
-        for (unsigned p = 0; p < perCloud; ++p)
-            cloud.push_back({{0, 0, -0.1f * (float)p}, {0, 0, -10}, {0, 0, 0}, 1, 0, LIFETIME, 0});
-    std::vector<float> bounds(clouds.size() * 6);
-    const float drag = 0, t = FRAME_SECONDS;
-    for (auto _ : state) {
-        for (size_t c = 0; c < clouds.size(); ++c) {
-            std::vector<Particle>& cloud = clouds[c];
-            float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
-            for (size_t i = cloud.size(); i-- > 0;) {
-                Particle& p = cloud[i];
-                p.age += t;
-                if (p.age > p.lifetime) {
-                    p = cloud.back();
-                    cloud.pop_back();
-                    continue;
-                }
-                for (unsigned k = 0; k < 3; ++k) {
-                    const float dv = (p.acceleration[k] - p.velocity[k] * drag) * t;
-                    p.position[k] += (p.velocity[k] + dv * 0.5f) * t;
-                    p.velocity[k] += dv;
-                    lo[k] = std::fmin(lo[k], p.position[k]);
-                    hi[k] = std::fmax(hi[k], p.position[k]);
-                }
-            }
-            for (unsigned k = 0; k < 3; ++k) {
-                bounds[c * 6 + k] = lo[k];
-                bounds[c * 6 + 3 + k] = hi[k];
-            }
+std::vector<PlainCloud> PlainCloudsOf(const Fixture& f) {
+    std::vector<PlainCloud> clouds;
+    for (HModel model : f.models)
+        for (const MdlCloudState& state : MdlInstanceFromHandle(model, "model")->m_iClouds) {
+            const CGrCloud* cloud = IGrCloudFromHandle(state.cloud);
+            clouds.push_back({cloud->m_particleArray, cloud->m_drag, 1.5f * cloud->m_particleScale, {}});
         }
-        benchmark::DoNotOptimize(bounds.data());
+    return clouds;
+}
+
+// A box corner the bound may take: within a million units of the origin on every axis.
+bool PlainCloudWithin(const MathVec3& v) {
+    return std::fabs(v.x) < 1e6f && std::fabs(v.y) < 1e6f && std::fabs(v.z) < 1e6f;
+}
+
+void PlainCloudStep(PlainCloud& cloud, float t) {
+    std::vector<CloudParticle>& particles = cloud.particles;
+    if (particles.empty()) return;
+    const float k = cloud.drag;
+    MathVec3 lo = particles[0].position, hi = lo;
+    for (size_t i = particles.size(); i-- > 0;) {
+        CloudParticle& p = particles[i];
+        p.age += t;
+        if (p.age > p.lifetime) {
+            p = particles.back();
+            particles.pop_back();
+            continue;
+        }
+        const MathVec3 dv = {(p.acceleration.x - p.velocity.x * k) * t,
+                             (p.acceleration.y - p.velocity.y * k) * t,
+                             (p.acceleration.z - p.velocity.z * k) * t};
+        p.position = {p.position.x + (p.velocity.x + dv.x * 0.5f) * t,
+                      p.position.y + (p.velocity.y + dv.y * 0.5f) * t,
+                      p.position.z + (p.velocity.z + dv.z * 0.5f) * t};
+        p.velocity = {p.velocity.x + dv.x, p.velocity.y + dv.y, p.velocity.z + dv.z};
+        lo = {std::min(lo.x, p.position.x), std::min(lo.y, p.position.y), std::min(lo.z, p.position.z)};
+        hi = {std::max(hi.x, p.position.x), std::max(hi.y, p.position.y), std::max(hi.z, p.position.z)};
+    }
+    const float w = cloud.widen;
+    const MathVec3 boxMin = {lo.x - w, lo.y - w, lo.z - w}, boxMax = {hi.x + w, hi.y + w, hi.z + w};
+    GrBound& b = cloud.bound;
+    if (!(PlainCloudWithin(boxMin) && PlainCloudWithin(boxMax))) {
+        b = {};
+        return;
+    }
+    b.m_center = {(boxMin.x + boxMax.x) * 0.5f, (boxMin.y + boxMax.y) * 0.5f, (boxMin.z + boxMax.z) * 0.5f};
+    b.m_boxExtent = {(boxMax.x - boxMin.x) * 0.5f, (boxMax.y - boxMin.y) * 0.5f,
+                     (boxMax.z - boxMin.z) * 0.5f};
+    b.m_sphereRadius = std::sqrt(b.m_boxExtent.x * b.m_boxExtent.x + b.m_boxExtent.y * b.m_boxExtent.y +
+                                 b.m_boxExtent.z * b.m_boxExtent.z);
+}
+
+bool PlainCloudNear(float a, float b) {
+    return std::fabs(a - b) <= 1e-3f * std::max(1.0f, std::fabs(a));
+}
+
+bool PlainCloudNear(const MathVec3& a, const MathVec3& b) {
+    return PlainCloudNear(a.x, b.x) && PlainCloudNear(a.y, b.y) && PlainCloudNear(a.z, b.z);
+}
+
+// One frame of both sides from the same particles: every particle and every bound must agree (the radius
+// within 1 %: ours takes a fast square-root approximation).
+bool PlainCloudsAgree(Fixture& f) {
+    std::vector<PlainCloud> clouds = PlainCloudsOf(f);
+    for (PlainCloud& cloud : clouds) PlainCloudStep(cloud, FRAME_SECONDS);
+    size_t c = 0;
+    for (HModel model : f.models) {
+        MdlInstance* instance = MdlInstanceFromHandle(model, "model");
+        MdlFrameClouds(instance, FRAME_TICKS);
+        for (const MdlCloudState& state : instance->m_iClouds) {
+            const CGrCloud* ours = IGrCloudFromHandle(state.cloud);
+            const PlainCloud& peer = clouds[c++];
+            if (ours->m_particleArray.size() != peer.particles.size()) return false;
+            for (size_t i = 0; i < peer.particles.size(); ++i)
+                if (!PlainCloudNear(ours->m_particleArray[i].position, peer.particles[i].position) ||
+                    !PlainCloudNear(ours->m_particleArray[i].velocity, peer.particles[i].velocity))
+                    return false;
+            const GrBound &a = ours->m_bound, &b = peer.bound;
+            if (!PlainCloudNear(a.m_center, b.m_center) || !PlainCloudNear(a.m_boxExtent, b.m_boxExtent) ||
+                std::fabs(a.m_sphereRadius - b.m_sphereRadius) > 0.01f * b.m_sphereRadius)
+                return false;
+        }
+    }
+    return true;
+}
+
+void BM_PlainParticleLoop(benchmark::State& state) {
+    Fixture& f = Shared();
+    if (!PlainCloudsAgree(f)) {
+        state.SkipWithError("the plain loop and the clouds disagree");
+        return;
+    }
+    std::vector<PlainCloud> clouds = PlainCloudsOf(f);
+    for (auto _ : state) {
+        for (PlainCloud& cloud : clouds) PlainCloudStep(cloud, FRAME_SECONDS);
+        benchmark::DoNotOptimize(clouds.data());
     }
 }
 BENCHMARK(BM_PlainParticleLoop)->Unit(benchmark::kMicrosecond);

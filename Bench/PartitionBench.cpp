@@ -1,6 +1,8 @@
 // PartitionBench.cpp: 20,000 circles moving a little every step in a 128 x 128 cell partition, each step
-// also asking what lies in 100 view-sized rectangles, beside an R-tree of the library peer doing the same
-// work on the same boxes: removing each old box, inserting the new one, querying the same rectangles.
+// also asking which circles' boxes meet 100 view-sized rectangles, beside an R-tree of the library peer doing
+// the same work on the same boxes: removing each old box, inserting the new one, querying the same
+// rectangles. The partition answers cells, so ours walks their tags, takes each object once (a stamp per
+// query) and keeps those whose box meets the rectangle: both sides answer the same objects (checked first).
 #include "Bench/BenchRatio.h"
 #include "Engine/Services/Partition.h"
 
@@ -8,6 +10,7 @@
 #include <boost/geometry.hpp>
 #include <boost/geometry/index/rtree.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <exception>
@@ -72,67 +75,121 @@ const Workload& Shared() {
 }
 
 struct Object {
-    unsigned index;
+    unsigned index = 0;
+    uint32_t stamp = 0; // the last query that met this object
+    MathRect rect;
     PartitionEntry entry;
+};
+
+struct PartitionSide {
+    std::vector<Circle> circles;
+    std::vector<Object> objects;
+    CPartition partition;
+    uint32_t queries = 0;
+
+    PartitionSide() : circles(Shared().start), objects(CIRCLES) {
+        partition.m_entryOffset = offsetof(Object, entry);
+        partition.Create(WORLD, 16);
+        for (unsigned i = 0; i < CIRCLES; ++i) {
+            objects[i].index = i;
+            objects[i].rect = Workload::RectOf(circles[i]);
+            partition.InsertRect(&objects[i], objects[i].rect);
+        }
+    }
+    ~PartitionSide() {
+        for (Object& object : objects) partition.Remove(&object);
+    }
+    void Move() {
+        for (unsigned i = 0; i < CIRCLES; ++i) {
+            Workload::Step(circles[i]);
+            objects[i].rect = Workload::RectOf(circles[i]);
+            partition.InsertRect(&objects[i], objects[i].rect);
+        }
+    }
+    // The objects whose box meets query (edges touching count, as for the R-tree), appended to found.
+    void Query(const MathRect& query, std::vector<unsigned>* found) {
+        ++queries;
+        partition.Query(partition.GetCellRect(query));
+        for (unsigned c = 0; c < partition.Result().Count(); ++c) {
+            const PartitionCell* cell = partition.Result()[c];
+            for (const IPartition::Tag* tag = cell->tags.Head(); tag; tag = cell->tags.Next(tag)) {
+                Object* object = (Object*)tag->object;
+                if (object->stamp == queries) continue;
+                object->stamp = queries;
+                const MathRect& r = object->rect;
+                if (r.x0 <= query.x1 && r.x1 >= query.x0 && r.y0 <= query.y1 && r.y1 >= query.y0)
+                    found->push_back(object->index);
+            }
+        }
+    }
 };
 
 void BM_PartitionMoveQuery(benchmark::State& state) {
     const Workload& work = Shared();
-    std::vector<Circle> circles = work.start;
-    std::vector<Object> objects(CIRCLES);
-    CPartition partition;
-    partition.m_entryOffset = offsetof(Object, entry);
-    partition.Create(WORLD, 16);
-    for (unsigned i = 0; i < CIRCLES; ++i) {
-        objects[i].index = i;
-        partition.InsertRect(&objects[i], Workload::RectOf(circles[i]));
-    }
-    size_t found = 0;
+    PartitionSide side;
+    std::vector<unsigned> found;
     for (auto _ : state) {
-        for (unsigned i = 0; i < CIRCLES; ++i) {
-            Workload::Step(circles[i]);
-            partition.InsertRect(&objects[i], Workload::RectOf(circles[i]));
-        }
-        for (const MathRect& query : work.queries) {
-            partition.Query(partition.GetCellRect(query));
-            for (unsigned c = 0; c < partition.Result().Count(); ++c) {
-                const PartitionCell* cell = partition.Result()[c];
-                for (const IPartition::Tag* tag = cell->tags.Head(); tag; tag = cell->tags.Next(tag)) ++found;
-            }
-        }
+        side.Move();
+        found.clear();
+        for (const MathRect& query : work.queries) side.Query(query, &found);
+        benchmark::DoNotOptimize(found.data());
     }
-    benchmark::DoNotOptimize(found);
-    for (Object& object : objects) partition.Remove(&object);
     state.SetItemsProcessed(state.iterations() * CIRCLES);
 }
 BENCHMARK(BM_PartitionMoveQuery)->Unit(benchmark::kMillisecond);
 
+typedef std::pair<Box, unsigned> Value;
+typedef bgi::rtree<Value, bgi::rstar<16>> Rtree;
+
+Box BoxOf(const MathRect& r) {
+    return Box(Point(r.x0, r.y0), Point(r.x1, r.y1));
+}
+
 Box BoxOf(const Circle& c) {
-    return Box(Point(c.x - c.radius, c.y - c.radius), Point(c.x + c.radius, c.y + c.radius));
+    return BoxOf(Workload::RectOf(c));
+}
+
+// Both sides after one step over the same circles answer every query with the same objects.
+bool PartitionSidesAgree() {
+    const Workload& work = Shared();
+    PartitionSide side;
+    side.Move();
+    std::vector<Circle> circles = work.start;
+    Rtree tree;
+    for (Circle& c : circles) Workload::Step(c);
+    for (unsigned i = 0; i < CIRCLES; ++i) tree.insert({BoxOf(circles[i]), i});
+    std::vector<Value> result;
+    for (const MathRect& query : work.queries) {
+        std::vector<unsigned> ours, peer;
+        side.Query(query, &ours);
+        result.clear();
+        tree.query(bgi::intersects(BoxOf(query)), std::back_inserter(result));
+        for (const Value& v : result) peer.push_back(v.second);
+        std::sort(ours.begin(), ours.end());
+        std::sort(peer.begin(), peer.end());
+        if (ours != peer) return false;
+    }
+    return true;
 }
 
 void BM_RtreeMoveQuery(benchmark::State& state) {
+    if (!PartitionSidesAgree()) return state.SkipWithError("the partition and the R-tree answer differently");
     const Workload& work = Shared();
     std::vector<Circle> circles = work.start;
-    typedef std::pair<Box, unsigned> Value;
-    bgi::rtree<Value, bgi::rstar<16>> tree;
+    Rtree tree;
     for (unsigned i = 0; i < CIRCLES; ++i) tree.insert({BoxOf(circles[i]), i});
     std::vector<Value> result;
-    size_t found = 0;
     for (auto _ : state) {
         for (unsigned i = 0; i < CIRCLES; ++i) {
             tree.remove(Value{BoxOf(circles[i]), i});
             Workload::Step(circles[i]);
             tree.insert(Value{BoxOf(circles[i]), i});
         }
-        for (const MathRect& query : work.queries) {
-            result.clear();
-            tree.query(bgi::intersects(Box(Point(query.x0, query.y0), Point(query.x1, query.y1))),
-                       std::back_inserter(result));
-            found += result.size();
-        }
+        result.clear();
+        for (const MathRect& query : work.queries)
+            tree.query(bgi::intersects(BoxOf(query)), std::back_inserter(result));
+        benchmark::DoNotOptimize(result.data());
     }
-    benchmark::DoNotOptimize(found);
     state.SetItemsProcessed(state.iterations() * CIRCLES);
 }
 BENCHMARK(BM_RtreeMoveQuery)->Unit(benchmark::kMillisecond);
