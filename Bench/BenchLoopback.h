@@ -1,5 +1,6 @@
-// BenchLoopback.h: the plain peer of the file-transfer benchmarks: the same files sent over one loopback TCP
-// connection and written to one file as they arrive, each iteration.
+// BenchLoopback.h: plain loopback TCP for the network benchmarks' peers: a connected pair, and the peer of
+// the file-transfer benchmarks (the same files sent over one connection and written to one file as they
+// arrive, each iteration).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -14,21 +15,35 @@
 #include <unistd.h>
 #include <vector>
 
-inline void BenchLoopbackToFile(benchmark::State& state, const std::vector<std::vector<uint8_t>>& files,
-                                const std::string& outPath) {
-    size_t bytes = 0;
-    for (const std::vector<uint8_t>& file : files) bytes += file.size();
+// One TCP connection over 127.0.0.1: ends[0] the connecting end, ends[1] the accepted one. False (nothing
+// left open) when a step fails.
+inline bool BenchLoopbackConnect(int ends[2]) {
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in name = {};
     name.sin_family = AF_INET;
     name.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, (sockaddr*)&name, sizeof(name));
-    listen(listener, 1);
     socklen_t length = sizeof(name);
-    getsockname(listener, (sockaddr*)&name, &length);
-    const int sender = socket(AF_INET, SOCK_STREAM, 0);
-    connect(sender, (sockaddr*)&name, sizeof(name));
-    const int receiver = accept(listener, nullptr, nullptr);
+    ends[0] = ends[1] = -1;
+    if (listener >= 0 && !bind(listener, (sockaddr*)&name, sizeof(name)) && !listen(listener, 1) &&
+        !getsockname(listener, (sockaddr*)&name, &length)) {
+        ends[0] = socket(AF_INET, SOCK_STREAM, 0);
+        if (ends[0] >= 0 && !connect(ends[0], (sockaddr*)&name, sizeof(name)))
+            ends[1] = accept(listener, nullptr, nullptr);
+    }
+    if (listener >= 0) close(listener);
+    if (ends[1] >= 0) return true;
+    if (ends[0] >= 0) close(ends[0]);
+    ends[0] = -1;
+    return false;
+}
+
+inline void BenchLoopbackToFile(benchmark::State& state, const std::vector<std::vector<uint8_t>>& files,
+                                const std::string& outPath) {
+    size_t bytes = 0;
+    for (const std::vector<uint8_t>& file : files) bytes += file.size();
+    int ends[2];
+    if (!BenchLoopbackConnect(ends)) return state.SkipWithError("no loopback connection");
+    const int sender = ends[0], receiver = ends[1];
     FILE* out = fopen(outPath.c_str(), "wb");
     std::vector<uint8_t> buffer(1460);
     for (auto _ : state) {
@@ -53,5 +68,4 @@ inline void BenchLoopbackToFile(benchmark::State& state, const std::vector<std::
     fclose(out);
     close(sender);
     close(receiver);
-    close(listener);
 }

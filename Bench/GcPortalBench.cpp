@@ -1,7 +1,8 @@
 // GcPortalBench.cpp: the web portal's pieces beside standard peers doing the same work: the reply scanner
-// beside expat reading the same fields of the same replies; a portal HTTP request on loopback beside a plain
-// libcurl easy request to the same test portal; a 32 KB server file checked and stored beside zlib's CRC-32
-// and a plain file write.
+// beside the same scan made with the standard library's substring search, reading the same fields of the
+// same reply (the two checked to agree); a portal HTTP request on loopback beside a plain libcurl easy
+// request to the same test portal; a 32 KB server file checked and stored beside zlib's CRC-32 and a plain
+// file write.
 #include "Bench/BenchRatio.h"
 #include "Vq/Net/Cli/GcHttp.h"
 #include "Vq/Net/Cli/GcLocal.h"
@@ -13,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <expat.h>
 #include <zlib.h>
 
 #include <condition_variable>
@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <strings.h>
 #include <unistd.h>
 
 namespace {
@@ -32,7 +34,10 @@ const std::string s_reply = "<Reply>\n\t<Session>S1-7f3a0c55e1b94d0b</Session>\n
                             "\t<Token>A0A1A2A3-A4A5-A6A7-A8A9-AAABACADAEAF</Token>\n</Reply>\n";
 const char* const s_fields[] = {"Session", "UserId", "Token"};
 
+bool PortalBenchScansAgree();
+
 void BM_PortalReplyScan(benchmark::State& state) {
+    if (!PortalBenchScansAgree()) return state.SkipWithError("the scanners read different fields");
     char value[128];
     for (auto _ : state)
         for (const char* field : s_fields) {
@@ -43,45 +48,87 @@ void BM_PortalReplyScan(benchmark::State& state) {
 }
 BENCHMARK(BM_PortalReplyScan);
 
-// The same question through expat: the text of a direct child of the root, by name.
-struct ExpatField {
-    const char* field;
-    int depth;
-    bool inField;
-    std::string value;
-};
+// The same question answered by the standard library's substring search, as ours answers it by scanning:
+// the root's direct children are stepped over by finding each one's closing tag (tags of the same name
+// inside counted), and the first child of the name gives its text as it stands. Neither side tokenises
+// attributes, checks well-formedness or decodes entities.
+constexpr std::string_view PORTAL_BENCH_SPACE = " \t\r\n", PORTAL_BENCH_NAME_END = " \t\r\n/>";
 
-void ExpatStart(void* user, const XML_Char* name, const XML_Char**) {
-    auto* f = (ExpatField*)user;
-    ++f->depth;
-    if (f->depth == 2 && !strcmp(name, f->field)) f->inField = true;
-}
-void ExpatEnd(void* user, const XML_Char*) {
-    auto* f = (ExpatField*)user;
-    if (f->depth == 2) f->inField = false;
-    --f->depth;
-}
-void ExpatText(void* user, const XML_Char* text, int length) {
-    auto* f = (ExpatField*)user;
-    if (f->inField) f->value.append(text, length);
+bool PortalBenchNameAt(std::string_view text, size_t p, std::string_view name) {
+    return p + name.size() < text.size() && text.compare(p, name.size(), name) == 0 &&
+           PORTAL_BENCH_NAME_END.find(text[p + name.size()]) != std::string_view::npos;
 }
 
-void BM_ExpatReplyScan(benchmark::State& state) {
-    XML_Parser parser = XML_ParserCreate(nullptr);
+// The element after the blanks at `at`: its name and content; `at` moves past it.
+bool PortalBenchElement(std::string_view text, size_t& at, std::string_view& name,
+                        std::string_view& content) {
+    const size_t open = text.find_first_not_of(PORTAL_BENCH_SPACE, at);
+    if (open == std::string_view::npos || text[open] != '<' || open + 1 >= text.size() ||
+        text[open + 1] == '/')
+        return false;
+    const size_t nameEnd = text.find_first_of(PORTAL_BENCH_NAME_END, open + 1), tagEnd = text.find('>', open);
+    if (nameEnd == std::string_view::npos || tagEnd == std::string_view::npos || nameEnd == open + 1)
+        return false;
+    name = text.substr(open + 1, nameEnd - open - 1);
+    content = {};
+    if (text[tagEnd - 1] == '/') {
+        at = tagEnd + 1;
+        return true;
+    }
+    unsigned depth = 1;
+    for (size_t p = text.find(name, tagEnd + 1); p != std::string_view::npos; p = text.find(name, p + 1)) {
+        if (!PortalBenchNameAt(text, p, name)) continue;
+        const size_t end = text.find('>', p);
+        if (end == std::string_view::npos) return false;
+        if (text[p - 1] == '/' && text[p - 2] == '<') {
+            if (--depth) continue;
+            content = text.substr(tagEnd + 1, p - 2 - (tagEnd + 1));
+            at = end + 1;
+            return true;
+        }
+        if (text[p - 1] == '<' && text[end - 1] != '/') ++depth;
+    }
+    return false;
+}
+
+bool PortalBenchReplyField(std::string_view body, std::string_view field, char* value, unsigned valueChars) {
+    size_t at = 0;
+    std::string_view name, root;
+    if (!PortalBenchElement(body, at, name, root) || name.size() != 5 || strncasecmp(name.data(), "Reply", 5))
+        return false;
+    std::string_view content;
+    for (size_t child = 0; PortalBenchElement(root, child, name, content);)
+        if (name == field) {
+            const size_t chars = std::min<size_t>(content.size(), valueChars - 1);
+            memcpy(value, content.data(), chars);
+            value[chars] = 0;
+            return true;
+        }
+    return false;
+}
+
+// Both must find every field with the same text, else they answer different questions.
+bool PortalBenchScansAgree() {
+    for (const char* field : s_fields) {
+        char ours[128] = "", peer[128] = "";
+        const bool found =
+            GcPortalReplyField(s_reply.data(), (unsigned)s_reply.size(), field, ours, sizeof(ours));
+        if (!found || !PortalBenchReplyField(s_reply, field, peer, sizeof(peer)) || strcmp(ours, peer))
+            return false;
+    }
+    return true;
+}
+
+void BM_SubstringReplyScan(benchmark::State& state) {
+    char value[128];
     for (auto _ : state)
         for (const char* field : s_fields) {
-            XML_ParserReset(parser, nullptr);
-            ExpatField f = {field, 0, false, {}};
-            XML_SetUserData(parser, &f);
-            XML_SetElementHandler(parser, ExpatStart, ExpatEnd);
-            XML_SetCharacterDataHandler(parser, ExpatText);
-            XML_Parse(parser, s_reply.data(), (int)s_reply.size(), 1);
-            benchmark::DoNotOptimize(f.value.data());
+            const bool found = PortalBenchReplyField(s_reply, field, value, sizeof(value));
+            benchmark::DoNotOptimize(found);
         }
-    XML_ParserFree(parser);
     state.SetBytesProcessed(state.iterations() * s_reply.size() * 3);
 }
-BENCHMARK(BM_ExpatReplyScan);
+BENCHMARK(BM_SubstringReplyScan);
 
 struct Done {
     std::mutex lock;
@@ -212,7 +259,7 @@ void BM_ZlibCrcAndFileWrite32K(benchmark::State& state) {
 BENCHMARK(BM_ZlibCrcAndFileWrite32K)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 const BenchPair s_pairs[] = {
-    {"BM_PortalReplyScan", "BM_ExpatReplyScan"},
+    {"BM_PortalReplyScan", "BM_SubstringReplyScan"},
     {"BM_PortalRequest/real_time", "BM_CurlEasyRequest/real_time"},
     {"BM_ServerFileStore32K/real_time", "BM_ZlibCrcAndFileWrite32K/real_time"},
 };

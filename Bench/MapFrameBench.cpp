@@ -1,6 +1,9 @@
-// MapFrameBench.cpp: one frame of the map (MapUpdate and MapRender) with 2,000 props in view, beside the
-// same layers' own calls made directly (visibility, environment, terrain, props), so that the map's share of
-// the frame shows; and MapQueryAltitude beside the terrain's own altitude query at the same points.
+// MapFrameBench.cpp: one frame of the map (MapUpdate and MapRender) with 2,000 props in view, and
+// MapQueryAltitude at points inside the map. No standard component does either job, so each stands beside
+// its target ("no peer"): a frame within 2 ms; a query within 20 ns over the terrain's own altitude query.
+// For scale, not as peers and without a ratio, the same layers' calls made directly (the map's share of
+// the frame is the difference) and the terrain's own query at the same points (the base of the query's
+// target) are measured too, labelled "ours, for scale".
 #include "Bench/BenchRatio.h"
 #include "Engine/Map/MapEnv.h"
 #include "Engine/Map/MapFrame.h"
@@ -81,6 +84,8 @@ void BM_MapFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(world.models.Count());
     }
     state.counters["models"] = (double)world.models.Count();
+    state.counters["target_us"] = 2000;
+    state.SetLabel("no peer");
 }
 
 // The layers' main calls of a frame made directly, without the map's frame around them.
@@ -105,6 +110,7 @@ void BM_LayersDirect(benchmark::State& state) {
         benchmark::DoNotOptimize(world.models.Count());
     }
     state.counters["models"] = (double)world.models.Count();
+    state.SetLabel("ours, for scale");
 }
 
 std::vector<MapPoint> Points() {
@@ -125,6 +131,8 @@ void BM_MapQueryAltitude(benchmark::State& state) {
         benchmark::DoNotOptimize(MapQueryAltitude(points[i++ & 1023], 1, &altitude, &normal));
         benchmark::DoNotOptimize(altitude);
     }
+    state.counters["target_ns_over_terrain"] = 20;
+    state.SetLabel("no peer");
 }
 
 void BM_TrnQueryAltitude(benchmark::State& state) {
@@ -139,6 +147,7 @@ void BM_TrnQueryAltitude(benchmark::State& state) {
         benchmark::DoNotOptimize(TrnQueryAltitude(terrain, {p.x, p.y, 1}, &altitude, &normal));
         benchmark::DoNotOptimize(altitude);
     }
+    state.SetLabel("ours, for scale");
 }
 
 BENCHMARK(BM_MapFrame)->Unit(benchmark::kMicrosecond);
@@ -146,11 +155,6 @@ BENCHMARK(BM_LayersDirect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MapQueryAltitude);
 BENCHMARK(BM_TrnQueryAltitude);
 
-const BenchPair PAIRS[] = {
-    {"BM_MapFrame", "BM_LayersDirect"},
-    {"BM_MapQueryAltitude", "BM_TrnQueryAltitude"},
-};
-
 } // namespace
 
-BENCH_MAIN_WITH_RATIOS(PAIRS)
+BENCH_MAIN_WITHOUT_PEERS()

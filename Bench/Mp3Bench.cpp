@@ -1,10 +1,12 @@
 // Mp3Bench.cpp: decoding 60 s MP3 streams whole, our decoder beside libmpg123 (its default optimised
 // decoder and its generic one) on the same bytes in the same run. The streams are encoded at start-up from
-// generated sounds with the sound tool and the encoder.
+// generated sounds with the sound tool and the encoder. Before the timing, our 16-bit PCM is checked
+// against each peer decoder's: the same number of samples, each within one step.
 #include "Bench/BenchRatio.h"
 #include "Engine/Sound/Mp3/Mp3Api.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -54,55 +56,100 @@ const Bytes& Stream(int index) {
     return out;
 }
 
-void BM_Mp3Decode(benchmark::State& state) {
-    const Bytes& data = Stream(int(state.range(0)));
-    Mp3Start();
-    auto mp = std::make_unique<Mp3Decoder>();
+using Pcm = std::vector<int16_t>;
+
+// Our decoder over the whole stream; returns the PCM bytes and appends the samples to pcm when given.
+int64_t OursDecodeStream(Mp3Decoder* mp, const Bytes& data, Pcm* pcm) {
     uint8_t buffer[MP3_MAX_FRAME_PCM_BYTES];
     int64_t bytes = 0;
-    for (auto _ : state) {
-        Mp3Open(mp.get(), data.data(), int(data.size()), nullptr);
-        for (;;) {
-            uint8_t* dst = buffer;
-            int room = sizeof(buffer);
-            if (Mp3Decode(mp.get(), &dst, &room) <= 0)
-                break;
-            bytes += dst - buffer;
-        }
-        benchmark::DoNotOptimize(buffer);
+    Mp3Open(mp, data.data(), int(data.size()), nullptr);
+    for (;;) {
+        uint8_t* dst = buffer;
+        int room = sizeof(buffer);
+        if (Mp3Decode(mp, &dst, &room) <= 0)
+            break;
+        bytes += dst - buffer;
+        if (pcm)
+            pcm->insert(pcm->end(), reinterpret_cast<int16_t*>(buffer), reinterpret_cast<int16_t*>(dst));
     }
-    state.SetBytesProcessed(bytes);
+    benchmark::DoNotOptimize(buffer);
+    return bytes;
 }
 
-// The peer's 16-bit output, which it rounds from its float work as ours does.
-void PeerDecode(benchmark::State& state, const char* decoder) {
-    const Bytes& data = Stream(int(state.range(0)));
+// The peer over the whole stream in its 16-bit output, which it rounds from its float work as ours does.
+int64_t PeerDecodeStream(mpg123_handle* mh, const Bytes& data, Pcm* pcm) {
+    int64_t bytes = 0;
+    mpg123_open_feed(mh);
+    mpg123_feed(mh, data.data(), data.size());
+    off_t num;
+    unsigned char* audio;
+    size_t done;
+    for (;;) {
+        const int r = mpg123_decode_frame(mh, &num, &audio, &done);
+        if (r == MPG123_NEW_FORMAT)
+            continue;
+        if (r != MPG123_OK)
+            break;
+        bytes += int64_t(done);
+        if (pcm)
+            pcm->insert(pcm->end(), reinterpret_cast<int16_t*>(audio), reinterpret_cast<int16_t*>(audio + done));
+    }
+    mpg123_close(mh);
+    return bytes;
+}
+
+// A peer decoder (null: the default) set up as the benchmark runs it, or null when it is missing.
+mpg123_handle* PeerOpen(const char* decoder) {
     mpg123_init();
     int error = 0;
     mpg123_handle* mh = mpg123_new(decoder, &error);
+    if (!mh)
+        return nullptr;
+    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    mpg123_param(mh, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
+    return mh;
+}
+
+// Before any timing: ours and the peer decoder give the same number of samples, each within one step.
+bool SamePcm(int stream, const char* decoder) {
+    mpg123_handle* mh = PeerOpen(decoder);
+    if (!mh)
+        return false;
+    Pcm peer, ours;
+    PeerDecodeStream(mh, Stream(stream), &peer);
+    mpg123_delete(mh);
+    auto mp = std::make_unique<Mp3Decoder>();
+    OursDecodeStream(mp.get(), Stream(stream), &ours);
+    if (ours.empty() || ours.size() != peer.size())
+        return false;
+    for (size_t i = 0; i < ours.size(); ++i)
+        if (std::abs(ours[i] - peer[i]) > 1)
+            return false;
+    return true;
+}
+
+void BM_Mp3Decode(benchmark::State& state) {
+    const int stream = int(state.range(0));
+    Mp3Start();
+    if (!SamePcm(stream, nullptr) || !SamePcm(stream, "generic"))
+        return state.SkipWithError("our PCM differs from the peer's by more than one step");
+    auto mp = std::make_unique<Mp3Decoder>();
+    int64_t bytes = 0;
+    for (auto _ : state)
+        bytes += OursDecodeStream(mp.get(), Stream(stream), nullptr);
+    state.SetBytesProcessed(bytes);
+}
+
+void PeerDecode(benchmark::State& state, const char* decoder) {
+    mpg123_handle* mh = PeerOpen(decoder);
     if (!mh) {
         state.SkipWithError("the peer decoder is missing");
         return;
     }
-    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-    mpg123_param(mh, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
+    const Bytes& data = Stream(int(state.range(0)));
     int64_t bytes = 0;
-    for (auto _ : state) {
-        mpg123_open_feed(mh);
-        mpg123_feed(mh, data.data(), data.size());
-        off_t num;
-        unsigned char* audio;
-        size_t done;
-        for (;;) {
-            const int r = mpg123_decode_frame(mh, &num, &audio, &done);
-            if (r == MPG123_NEW_FORMAT)
-                continue;
-            if (r != MPG123_OK)
-                break;
-            bytes += int64_t(done);
-        }
-        mpg123_close(mh);
-    }
+    for (auto _ : state)
+        bytes += PeerDecodeStream(mh, data, nullptr);
     mpg123_delete(mh);
     state.SetBytesProcessed(bytes);
 }

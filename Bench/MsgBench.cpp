@@ -1,6 +1,9 @@
-// MsgBench.cpp: the message layer beside its peers: the stream cipher beside OpenSSL's EVP RC4, the key
-// exchange beside the same two modular exponentiations in OpenSSL, the decoder and the encoder on a
-// login-sized reply beside memcpy of its bytes, and chat cleaning and filtering of 64 KB beside memcpy.
+// MsgBench.cpp: the message layer. The stream cipher beside OpenSSL's EVP RC4 and the key exchange beside the
+// same two modular exponentiations in OpenSSL, each checked to give the same bytes. The decoder and the
+// encoder on a login-sized reply and chat cleaning and filtering of 64 KB have no peer (no standard
+// component reads this wire form or these chat rules): their figures stand beside their targets, with a
+// memcpy of the same bytes as a floor (labelled so, never a ratio's peer).
+#include "Base/Crypt/CptRc4.h"
 #include "Base/Rtl/MemLocal.h"
 #include "Base/Services/BigNum.h"
 #include "Bench/BenchRatio.h"
@@ -52,11 +55,47 @@ const PeerKeyMaterial& Material() {
 
 // ---- Cipher ----
 
-void BM_MsgRc4Crypt(benchmark::State& state) {
-    Material();
+const uint8_t MSG_BENCH_KEY[20] = {1, 2, 3};
+
+// Why the plain key schedule: the connection's schedule mixes the key with the operator's words first, which
+// OpenSSL cannot repeat; keyed alike, both must write the same keystream. The crypt measured is the same.
+void MsgBenchRc4Key(MsgRc4State* rc4) {
+    CptRc4Init(rc4, sizeof(MSG_BENCH_KEY), MSG_BENCH_KEY);
+}
+
+// An EVP RC4 context under MSG_BENCH_KEY, or null when the legacy provider (where RC4 sits) is missing.
+EVP_CIPHER_CTX* MsgBenchEvpRc4() {
+    static OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+    static OSSL_PROVIDER* base = OSSL_PROVIDER_load(nullptr, "default");
+    (void)base;
+    if (!legacy) return nullptr;
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    EVP_CIPHER* rc4 = EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
+    EVP_EncryptInit_ex(ctx, rc4, nullptr, nullptr, nullptr);
+    EVP_CIPHER_CTX_set_key_length(ctx, sizeof(MSG_BENCH_KEY));
+    EVP_EncryptInit_ex(ctx, nullptr, nullptr, MSG_BENCH_KEY, nullptr);
+    EVP_CIPHER_free(rc4);
+    return ctx;
+}
+
+// The first 64 KB of both ciphers under the same key must be the same bytes.
+bool MsgBenchRc4Agree() {
+    EVP_CIPHER_CTX* ctx = MsgBenchEvpRc4();
+    if (!ctx) return false;
     MsgRc4State rc4;
-    const uint8_t key[20] = {1, 2, 3};
-    MsgRc4Init(&rc4, sizeof(key), key);
+    MsgBenchRc4Key(&rc4);
+    std::vector<uint8_t> ours(CIPHER_BYTES), peer(CIPHER_BYTES);
+    MsgRc4Crypt(&rc4, CIPHER_BYTES, Buffer().data(), ours.data());
+    int written = 0;
+    EVP_EncryptUpdate(ctx, peer.data(), &written, Buffer().data(), CIPHER_BYTES);
+    EVP_CIPHER_CTX_free(ctx);
+    return written == (int)CIPHER_BYTES && ours == peer;
+}
+
+void BM_MsgRc4Crypt(benchmark::State& state) {
+    if (!MsgBenchRc4Agree()) return state.SkipWithError("RC4 differs from OpenSSL's (or OpenSSL has no RC4)");
+    MsgRc4State rc4;
+    MsgBenchRc4Key(&rc4);
     std::vector<uint8_t> out(CIPHER_BYTES);
     for (auto _ : state) {
         MsgRc4Crypt(&rc4, CIPHER_BYTES, Buffer().data(), out.data());
@@ -66,34 +105,63 @@ void BM_MsgRc4Crypt(benchmark::State& state) {
 }
 
 void BM_EvpRc4(benchmark::State& state) {
-    // RC4 sits in the legacy provider.
-    static OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
-    static OSSL_PROVIDER* base = OSSL_PROVIDER_load(nullptr, "default");
-    (void)base;
-    if (!legacy) {
-        state.SkipWithError("no legacy provider for EVP rc4");
-        return;
-    }
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    const uint8_t key[20] = {1, 2, 3};
-    EVP_CIPHER* rc4 = EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
-    EVP_EncryptInit_ex(ctx, rc4, nullptr, nullptr, nullptr);
-    EVP_CIPHER_CTX_set_key_length(ctx, sizeof(key));
-    EVP_EncryptInit_ex(ctx, nullptr, nullptr, key, nullptr);
+    EVP_CIPHER_CTX* ctx = MsgBenchEvpRc4();
+    if (!ctx) return state.SkipWithError("no legacy provider for EVP rc4");
     std::vector<uint8_t> out(CIPHER_BYTES);
     int written;
     for (auto _ : state) {
         EVP_EncryptUpdate(ctx, out.data(), &written, Buffer().data(), CIPHER_BYTES);
         benchmark::DoNotOptimize(out.data());
     }
-    EVP_CIPHER_free(rc4);
     EVP_CIPHER_CTX_free(ctx);
     state.SetBytesProcessed((int64_t)state.iterations() * CIPHER_BYTES);
 }
 
 // ---- Key exchange ----
 
+// A number as 64 little-endian bytes, as the blob holds them.
+std::vector<uint8_t> MsgBenchBytes(const BigNum& n) {
+    unsigned bytes = 0;
+    const BigNum::Val* words = n.GetData(&bytes);
+    std::vector<uint8_t> out(64, 0);
+    if (words) memcpy(out.data(), words, std::min(bytes, 64u));
+    return out;
+}
+std::vector<uint8_t> MsgBenchBytes(const BIGNUM* n) {
+    std::vector<uint8_t> out(64, 0);
+    BN_bn2lebinpad(n, out.data(), 64);
+    return out;
+}
+
+// Our exchange from one seed, and OpenSSL's two exponentiations with the exponent that seed gives, must
+// reach the same shared secret and public value.
+bool MsgBenchDhAgree() {
+    const PeerKeyMaterial& material = Material();
+    uint8_t seed[20] = {9, 8, 7};
+    BigNum shared, publicValue;
+    if (!MsgDhComputeKeys(MSG_KEY_BLOB_BYTES, material.blob, sizeof(seed), seed, &shared, &publicValue))
+        return false;
+    BigNum seedValue(sizeof(seed), seed), exponent;
+    exponent.SetRandom(512, &seedValue);
+    const std::vector<uint8_t> x = MsgBenchBytes(exponent);
+    BN_CTX* ctx = BN_CTX_new();
+    BIGNUM* p = BN_lebin2bn(material.blob + 8, 64, nullptr);
+    BIGNUM* y = BN_lebin2bn(material.blob + 72, 64, nullptr);
+    BIGNUM* g = BN_new();
+    BN_set_word(g, 2);
+    BIGNUM* e = BN_lebin2bn(x.data(), 64, nullptr);
+    BIGNUM *peerShared = BN_new(), *peerPublic = BN_new();
+    BN_mod_exp(peerShared, y, e, p, ctx);
+    BN_mod_exp(peerPublic, g, e, p, ctx);
+    const bool same = MsgBenchBytes(shared) == MsgBenchBytes(peerShared) &&
+                      MsgBenchBytes(publicValue) == MsgBenchBytes(peerPublic);
+    BN_free(peerShared), BN_free(peerPublic), BN_free(e), BN_free(g), BN_free(y), BN_free(p);
+    BN_CTX_free(ctx);
+    return same;
+}
+
 void BM_MsgDhComputeKeys(benchmark::State& state) {
+    if (!MsgBenchDhAgree()) return state.SkipWithError("the key exchange differs from OpenSSL's");
     const PeerKeyMaterial& material = Material();
     uint8_t seed[20];
     unsigned n = 0;
@@ -217,6 +285,8 @@ void BM_DispatchStream(benchmark::State& state) {
     MemSetHeap(nullptr);
     state.counters["allocs"] = (double)s_allocs.load();
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)wire.size());
+    if (!readBytes) state.counters["target_MBps"] = 200;
+    state.SetLabel("no peer");
     MsgConnDestroy(conn, false, 0);
 }
 
@@ -228,9 +298,12 @@ void BM_MsgConnSendStruct(benchmark::State& state) {
         MsgConnFlushPending(conn);
     }
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)Wire().size());
+    state.counters["target_MBps"] = 200;
+    state.SetLabel("no peer");
     MsgConnDestroy(conn, false, 0);
 }
 
+// The floor of both codec rows: the reply's bytes copied.
 void BM_MemcpyReply(benchmark::State& state) {
     const std::string& wire = Wire();
     std::vector<uint8_t> out(RECORD_BYTES + 16);
@@ -240,6 +313,7 @@ void BM_MemcpyReply(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)wire.size());
+    state.SetLabel("floor: memcpy");
 }
 
 // ---- Chat text ----
@@ -264,6 +338,8 @@ void BM_GmChatTextClean(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed((int64_t)state.iterations() * CHAT_CHARS * 2);
+    state.counters["target_MBps"] = 50;
+    state.SetLabel("no peer");
 }
 
 const FilterNode s_trie[] = {
@@ -286,8 +362,11 @@ void BM_ConstFilterChatApply(benchmark::State& state) {
         benchmark::DoNotOptimize(text.data());
     }
     state.SetBytesProcessed((int64_t)state.iterations() * CHAT_CHARS * 2);
+    state.counters["target_MBps"] = 50;
+    state.SetLabel("no peer");
 }
 
+// The floor of both chat rows: the text's bytes copied.
 void BM_MemcpyChat(benchmark::State& state) {
     std::vector<wchar> out(CHAT_CHARS);
     for (auto _ : state) {
@@ -296,6 +375,7 @@ void BM_MemcpyChat(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed((int64_t)state.iterations() * CHAT_CHARS * 2);
+    state.SetLabel("floor: memcpy");
 }
 
 } // namespace
@@ -315,11 +395,6 @@ namespace {
 const BenchPair s_pairs[] = {
     {"BM_MsgRc4Crypt", "BM_EvpRc4"},
     {"BM_MsgDhComputeKeys", "BM_OpenSslDh"},
-    {"BM_DispatchStream/0", "BM_MemcpyReply"},
-    {"BM_DispatchStream/1", "BM_MemcpyReply"},
-    {"BM_MsgConnSendStruct", "BM_MemcpyReply"},
-    {"BM_GmChatTextClean", "BM_MemcpyChat"},
-    {"BM_ConstFilterChatApply", "BM_MemcpyChat"},
 };
 } // namespace
 BENCH_MAIN_WITH_RATIOS(s_pairs)

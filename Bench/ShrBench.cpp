@@ -1,6 +1,8 @@
 // ShrBench.cpp: a shore chunk step (the camera crossing into the next map chunk: the chunks leaving the
-// window released, the entering ones built, one animation step) on a map with 400 coastline chains, beside
-// the same window built whole from scratch at each step, as a layer without the scrolling grid would.
+// window released, the entering ones built, one animation step) on a map with 400 coastline chains. No
+// other component does this work, so the step stands beside its target of 1 ms ("no peer"). For scale, not
+// as a peer and without a ratio, the same window built whole from scratch at each step, as a layer without
+// the scrolling grid would ("ours, for scale").
 #include "Bench/BenchRatio.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/Shr.h"
@@ -79,6 +81,8 @@ void BM_ShrChunkStep(benchmark::State& state) {
         benchmark::DoNotOptimize(shore->active.x0);
     }
     ShrDestroy(shore);
+    state.counters["target_us"] = 1000;
+    state.SetLabel("no peer");
 }
 
 // The same steps with the shore read again and its window built whole (100 chunks) each time.
@@ -91,6 +95,7 @@ void BM_ShrRebuildWindow(benchmark::State& state) {
         benchmark::DoNotOptimize(shore->active.x0);
         ShrDestroy(shore);
     }
+    state.SetLabel("ours, for scale");
 }
 
 } // namespace
@@ -98,5 +103,4 @@ void BM_ShrRebuildWindow(benchmark::State& state) {
 BENCHMARK(BM_ShrChunkStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShrRebuildWindow)->Unit(benchmark::kMicrosecond);
 
-static const BenchPair s_pairs[] = {{"BM_ShrChunkStep", "BM_ShrRebuildWindow"}};
-BENCH_MAIN_WITH_RATIOS(s_pairs);
+BENCH_MAIN_WITHOUT_PEERS()

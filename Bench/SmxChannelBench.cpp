@@ -1,8 +1,9 @@
 // SmxChannelBench.cpp: the channel side of a system update: the channel pass over 128 playing 3D channels
 // that move every frame (64 on software voices, 64 virtual), a virtual-voice pass that gives 16 channels
-// real voices, and a volume change through the public function with its handle check. Beside each, the
-// same re-sorts of the channels' keys on a std::multiset: no public library does this work, so the peer is
-// the ordered container a straightforward implementation would keep its priorities in.
+// real voices, and a volume change through the public function with its handle check. No public library
+// does this work, so each stands beside its target ("no peer"). Beside each, as a floor and without a
+// ratio, the same re-sorts of the channels' keys on a std::multiset: only the ordering part of the work
+// (no handle checks, levels, roll-off or voice hand-over), labelled "floor".
 #include "Bench/BenchRatio.h"
 #include "Smx/SmxApi.h"
 #include "Smx/src/SmxChannel.h"
@@ -135,9 +136,11 @@ void BM_SmxChannelPass(benchmark::State& state) {
     }
     state.counters["virtual"] = virtualCount;
     state.SetItemsProcessed(int64_t(state.iterations()) * CHANNELS);
+    state.counters["target_us"] = 50;
+    state.SetLabel("no peer");
 }
 
-// The peer keeps the channels in a multiset by key: each frame every key is recomputed from the new
+// The floor keeps the channels in a multiset by key: each frame every key is recomputed from the new
 // distance and the entry moved.
 void BM_MultisetResort(benchmark::State& state) {
     std::multiset<std::pair<unsigned, int>> order;
@@ -156,6 +159,7 @@ void BM_MultisetResort(benchmark::State& state) {
         benchmark::DoNotOptimize(order.begin()->second);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * CHANNELS);
+    state.SetLabel("floor: multiset re-sort");
 }
 
 // 16 virtual channels and 16 free software voices: one pass gives each channel its voices. Between
@@ -190,6 +194,8 @@ void BM_SmxVirtualVoicePass(benchmark::State& state) {
         }
     }
     state.counters["swapped"] = real;
+    state.counters["target_us"] = 100;
+    state.SetLabel("no peer");
 }
 
 void BM_MultisetSwap(benchmark::State& state) {
@@ -211,6 +217,7 @@ void BM_MultisetSwap(benchmark::State& state) {
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
+    state.SetLabel("floor: multiset re-sort");
 }
 
 void BM_SmxChannelSetVolume(benchmark::State& state) {
@@ -222,9 +229,11 @@ void BM_SmxChannelSetVolume(benchmark::State& state) {
         volume = volume == 0.5f ? 0.75f : 0.5f;
         benchmark::DoNotOptimize(SmxChannelSetVolume(handle, volume));
     }
+    state.counters["target_ns"] = 100;
+    state.SetLabel("no peer");
 }
 
-// The peer's volume change: the channel's key recomputed and its entry moved among eight.
+// The floor of a volume change: the channel's key recomputed and its entry moved among eight.
 void BM_MultisetVolume(benchmark::State& state) {
     std::multiset<std::pair<unsigned, int>> order;
     std::vector<std::multiset<std::pair<unsigned, int>>::iterator> at(8);
@@ -236,6 +245,7 @@ void BM_MultisetVolume(benchmark::State& state) {
         at[0] = order.insert({unsigned(128 * 1001 - int(volume * 1000.0f) + 1000), 0});
         benchmark::DoNotOptimize(order.begin()->second);
     }
+    state.SetLabel("floor: multiset re-sort");
 }
 
 BENCHMARK(BM_SmxChannelPass);
@@ -245,12 +255,6 @@ BENCHMARK(BM_MultisetSwap)->UseManualTime();
 BENCHMARK(BM_SmxChannelSetVolume);
 BENCHMARK(BM_MultisetVolume);
 
-const BenchPair s_pairs[] = {
-    {"BM_SmxChannelPass", "BM_MultisetResort"},
-    {"BM_SmxVirtualVoicePass/manual_time", "BM_MultisetSwap/manual_time"},
-    {"BM_SmxChannelSetVolume", "BM_MultisetVolume"},
-};
-
 } // namespace
 
-BENCH_MAIN_WITH_RATIOS(s_pairs)
+BENCH_MAIN_WITHOUT_PEERS()

@@ -1,7 +1,9 @@
 // SmxDriverOutputBench.cpp: the ASIO buffer step's conversion of a float mix of 8 channels and 1,024 frames
 // into the driver's 16-, 24-, 32-bit and float channel buffers, beside a plain scalar loop that converts the
-// same mix with the same scaling and clamping; and the wave-out and DirectSound outputs' mixer passes filling
-// one block beside the mix entry mixing that block directly.
+// same mix with the same scaling and clamping (byte for byte the same, checked at set-up); and the wave-out
+// and DirectSound outputs' mixer passes filling one block. No other component does a pass's work ("no
+// peer"): each pass's target is at most 1.05 times the mix entry mixing the same block, which is measured
+// for scale beside them ("ours, for scale"), not as a peer and without a ratio.
 #include "Bench/BenchRatio.h"
 #include "Bench/SmxCardGraph.h"
 #include "Smx/src/SmxOutputAsio.h"
@@ -16,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -47,14 +50,14 @@ void PlainConvert(int type, const float* mix, uint8_t* const* out) {
         for (unsigned f = 0; f < FRAMES; ++f) {
             const float v = mix[f * CHANNELS + c];
             if (type == PLAT_ASIO_FLOAT32_LSB) {
-                const float s = std::fmax(-1.0f, std::fmin(1.0f, v)); // full scale, as the library clamps
+                const float s = std::clamp(v, -1.0f, 1.0f); // full scale, as the library clamps
                 memcpy(out[c] + f * 4, &s, 4);
             } else if (type == PLAT_ASIO_INT16_LSB) {
-                const float s = std::fmax(-32768.0f, std::fmin(32767.0f, v * 32768.0f));
+                const float s = std::clamp(v * 32768.0f, -32768.0f, 32767.0f);
                 const int16_t i = int16_t(s);
                 memcpy(out[c] + f * 2, &i, 2);
             } else if (type == PLAT_ASIO_INT24_LSB) {
-                const float s = std::fmax(-8388608.0f, std::fmin(8388607.0f, v * 8388608.0f));
+                const float s = std::clamp(v * 8388608.0f, -8388608.0f, 8388607.0f);
                 const int32_t i = int32_t(s);
                 memcpy(out[c] + f * 3, &i, 3);
             } else {
@@ -187,6 +190,8 @@ void BM_WaveOutMixerPass(benchmark::State& state) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * FRAMES);
+    state.counters["target_x_mix_entry"] = 1.05;
+    state.SetLabel("no peer");
 }
 
 void BM_DSoundMixerPass(benchmark::State& state) {
@@ -203,6 +208,8 @@ void BM_DSoundMixerPass(benchmark::State& state) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * FRAMES);
+    state.counters["target_x_mix_entry"] = 1.05;
+    state.SetLabel("no peer");
 }
 
 void BM_ReadFromMixerBlock(benchmark::State& state) {
@@ -215,6 +222,7 @@ void BM_ReadFromMixerBlock(benchmark::State& state) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * FRAMES);
+    state.SetLabel("ours, for scale");
 }
 
 void Types(benchmark::internal::Benchmark* b) {
@@ -233,8 +241,6 @@ const BenchPair s_pairs[] = {
     {"BM_AsioBufferStep/17", "BM_PlainConvertLoop/17"},
     {"BM_AsioBufferStep/18", "BM_PlainConvertLoop/18"},
     {"BM_AsioBufferStep/19", "BM_PlainConvertLoop/19"},
-    {"BM_WaveOutMixerPass/manual_time", "BM_ReadFromMixerBlock/manual_time"},
-    {"BM_DSoundMixerPass/manual_time", "BM_ReadFromMixerBlock/manual_time"},
 };
 
 } // namespace

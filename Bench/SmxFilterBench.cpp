@@ -1,6 +1,8 @@
 // SmxFilterBench.cpp: each filter effect on blocks of 1,024 frames of 2 and 8 channels beside a plain
 // direct-form loop of the same recursion on the same input (their outputs agree within 1e-6, checked at
-// set-up); and a timer-feed tick that mixes one block beside the mix entry mixing that block directly.
+// set-up); and a timer-feed tick that mixes one block. No other component does the tick's work ("no
+// peer"): its target is at most 1.05 times the mix entry mixing the same block, which is measured for
+// scale beside it ("ours, for scale"), not as a peer and without a ratio.
 #include "Bench/BenchRatio.h"
 #include "Bench/SmxCardGraph.h"
 #include "Smx/src/SmxFilter.h"
@@ -221,6 +223,8 @@ void BM_SmxFeedTick(benchmark::State& state) {
     FeedGraph graph;
     for (auto _ : state) OutputTimer::tick(&graph.feed);
     state.SetItemsProcessed(int64_t(state.iterations()) * BLOCK);
+    state.counters["target_x_mix_entry"] = 1.05;
+    state.SetLabel("no peer");
 }
 
 void BM_ReadFromMixer(benchmark::State& state) {
@@ -230,6 +234,7 @@ void BM_ReadFromMixer(benchmark::State& state) {
         benchmark::DoNotOptimize(graph.ring.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * BLOCK);
+    state.SetLabel("ours, for scale");
 }
 
 void Kinds(benchmark::internal::Benchmark* b) {
@@ -248,7 +253,6 @@ const BenchPair s_pairs[] = {
     {"BM_SmxFilter/2/2", "BM_PlainFilter/2/2"}, {"BM_SmxFilter/2/8", "BM_PlainFilter/2/8"},
     {"BM_SmxFilter/3/2", "BM_PlainFilter/3/2"}, {"BM_SmxFilter/3/8", "BM_PlainFilter/3/8"},
     {"BM_SmxFilter/4/2", "BM_PlainFilter/4/2"}, {"BM_SmxFilter/4/8", "BM_PlainFilter/4/8"},
-    {"BM_SmxFeedTick", "BM_ReadFromMixer"},
 };
 
 } // namespace

@@ -1,7 +1,8 @@
 // SmxMixBench.cpp: the software mixer's whole graph (wave tables, heads with their pan levels, the group
 // unit and the 16-bit sound card) mixing 32 and 128 looping 16-bit mono voices at 44.1 kHz into 48 kHz
 // stereo, beside a straightforward float loop doing the same work on the same sample: linear
-// interpolation, two pan gains, the sum and the conversion.
+// interpolation, two pan gains, the sum and the conversion. Before the run the two blocks are checked to
+// agree within one 16-bit step.
 #include "Bench/BenchRatio.h"
 #include "Smx/src/SmxChannelSoftware.h"
 #include "Smx/src/SmxMemory.h"
@@ -12,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -110,8 +112,69 @@ struct MixGraph {
     void mix() { Output::readFromMixer(&output.state, out.data(), BLOCK); }
 };
 
+// The same voices mixed the plain way: per voice a 32.32 position with its loop, linear interpolation and
+// two constant-power pan gains into a float block, then clamped and truncated to 16 bits.
+struct PlainMix {
+    int count;
+    std::vector<int16_t> data = std::vector<int16_t>(SAMPLE_FRAMES + 1);
+    uint64_t speed = uint64_t(double(SAMPLE_RATE) / 48000.0 * 4294967296.0);
+    uint64_t end = uint64_t(SAMPLE_FRAMES) << 32;
+    std::vector<uint64_t> positions;
+    std::vector<float> left, right;
+    std::vector<float> sum = std::vector<float>(BLOCK * 2);
+    std::vector<int16_t> out = std::vector<int16_t>(BLOCK * 2);
+
+    explicit PlainMix(int count)
+        : count(count), positions(size_t(count)), left(size_t(count)), right(size_t(count)) {
+        for (unsigned k = 0; k <= SAMPLE_FRAMES; ++k) data[k] = SampleValue(k % SAMPLE_FRAMES);
+        for (int i = 0; i < count; ++i) {
+            positions[size_t(i)] = uint64_t(unsigned(i) * 997u % SAMPLE_FRAMES) << 32;
+            const float b = (VoicePan(i, count) + 1.0f) / 2.0f;
+            left[size_t(i)] = std::sqrt(1.0f - b) / float(count);
+            right[size_t(i)] = std::sqrt(b) / float(count);
+        }
+    }
+    void mix() {
+        std::fill(sum.begin(), sum.end(), 0.0f);
+        for (int i = 0; i < count; ++i) {
+            uint64_t p = positions[size_t(i)];
+            const float l = left[size_t(i)], r = right[size_t(i)];
+            for (unsigned f = 0; f < BLOCK; ++f) {
+                const unsigned k = unsigned(p >> 32);
+                const float t = float(uint32_t(p)) * (1.0f / 4294967296.0f);
+                const float v = (data[k] * (1.0f - t) + data[k + 1] * t) * (1.0f / 32768.0f);
+                sum[f * 2] += v * l;
+                sum[f * 2 + 1] += v * r;
+                p += speed;
+                if (p >= end) p -= end;
+            }
+            positions[size_t(i)] = p;
+        }
+        for (unsigned s = 0; s < BLOCK * 2; ++s) {
+            const float v = sum[s] * 32768.0f;
+            out[s] = int16_t(v <= -32768.0f ? -32768 : v >= 32767.0f ? 32767 : int(v));
+        }
+    }
+};
+
+// The graph's second block (its first ran the level ramps out) against the plain loop's second block: the
+// largest difference in 16-bit steps.
+int MixBenchWorstStep(int count) {
+    MixGraph graph(count);
+    PlainMix plain(count);
+    plain.mix();
+    graph.mix();
+    plain.mix();
+    int worst = 0;
+    for (size_t s = 0; s < graph.out.size(); ++s)
+        worst = std::max(worst, std::abs(graph.out[s] - plain.out[s]));
+    return worst;
+}
+
 void BM_SmxMixGraph(benchmark::State& state) {
     const int count = int(state.range(0));
+    if (MixBenchWorstStep(count) > 1)
+        return state.SkipWithError("the graph's block differs from the plain loop's");
     MixGraph graph(count);
     MemoryScope memory;
     memory.begin();
@@ -124,45 +187,12 @@ void BM_SmxMixGraph(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * count * BLOCK);
 }
 
-// The same voices mixed the plain way: per voice a 32.32 position with its loop, linear interpolation and
-// two constant-power pan gains into a float block, then clamped and truncated to 16 bits.
 void BM_PlainFloatMix(benchmark::State& state) {
     const int count = int(state.range(0));
-    std::vector<int16_t> data(SAMPLE_FRAMES + 1);
-    for (unsigned k = 0; k <= SAMPLE_FRAMES; ++k) data[k] = SampleValue(k % SAMPLE_FRAMES);
-    const uint64_t speed = uint64_t(double(SAMPLE_RATE) / 48000.0 * 4294967296.0);
-    const uint64_t end = uint64_t(SAMPLE_FRAMES) << 32;
-    std::vector<uint64_t> positions(static_cast<size_t>(count));
-    std::vector<float> left(static_cast<size_t>(count)), right(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        positions[size_t(i)] = uint64_t(unsigned(i) * 997u % SAMPLE_FRAMES) << 32;
-        const float b = (VoicePan(i, count) + 1.0f) / 2.0f;
-        left[size_t(i)] = std::sqrt(1.0f - b) / float(count);
-        right[size_t(i)] = std::sqrt(b) / float(count);
-    }
-    std::vector<float> mix(BLOCK * 2);
-    std::vector<int16_t> out(BLOCK * 2);
+    PlainMix plain(count);
     for (auto _ : state) {
-        std::fill(mix.begin(), mix.end(), 0.0f);
-        for (int i = 0; i < count; ++i) {
-            uint64_t p = positions[size_t(i)];
-            const float l = left[size_t(i)], r = right[size_t(i)];
-            for (unsigned f = 0; f < BLOCK; ++f) {
-                const unsigned k = unsigned(p >> 32);
-                const float t = float(uint32_t(p)) * (1.0f / 4294967296.0f);
-                const float v = (data[k] * (1.0f - t) + data[k + 1] * t) * (1.0f / 32768.0f);
-                mix[f * 2] += v * l;
-                mix[f * 2 + 1] += v * r;
-                p += speed;
-                if (p >= end) p -= end;
-            }
-            positions[size_t(i)] = p;
-        }
-        for (unsigned s = 0; s < BLOCK * 2; ++s) {
-            const float v = mix[s] * 32768.0f;
-            out[s] = int16_t(v <= -32768.0f ? -32768 : v >= 32767.0f ? 32767 : int(v));
-        }
-        benchmark::DoNotOptimize(out.data());
+        plain.mix();
+        benchmark::DoNotOptimize(plain.out.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * count * BLOCK);
 }

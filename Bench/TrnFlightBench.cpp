@@ -1,8 +1,9 @@
 // TrnFlightBench.cpp: a camera flight over a generated 2,048 x 2,048-cell map on the recording device. Each
-// frame moves the camera and runs one terrain update: at budget level 0 (what a frame pays; p99 reported)
-// beside the same flight at the unlimited level. Then the jump update (the camera lands far away and the
-// terrain makes the ground under it at once), and the time per budget unit of each kind of task, which
-// should be alike if the units measure the work.
+// frame moves the camera and runs one terrain update at budget level 0 (what a frame pays; p99 reported
+// beside its target of 2 ms). No other component does this work ("no peer"); the same flight at the
+// unlimited level is measured for scale only, without a ratio ("ours, for scale"). Then the jump update
+// (the camera lands far away and the terrain makes the ground under it at once), and the time per budget
+// unit of each kind of task, which should be alike if the units measure the work.
 #include "Bench/BenchRatio.h"
 #include "Engine/Gr/DdiRecord.h"
 #include "Engine/Gr/Gr.h"
@@ -96,6 +97,8 @@ void BM_TrnFlight(benchmark::State& state) {
     state.counters["p50ms"] = frames[frames.size() / 2];
     state.counters["p99ms"] = frames[frames.size() * 99 / 100];
     state.counters["maxms"] = frames.back();
+    if (level == 0) state.counters["target_p99ms"] = 2;
+    state.SetLabel(level == 0 ? "no peer" : "ours, for scale");
 }
 BENCHMARK(BM_TrnFlight)->Arg(0)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -152,9 +155,6 @@ void BM_TrnUnitCost(benchmark::State& state) {
 }
 BENCHMARK(BM_TrnUnitCost)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The unlimited flight is the peer: the same frames doing every queued piece of work at once.
-const BenchPair s_pairs[] = {{"BM_TrnFlight/0/iterations:1", "BM_TrnFlight/2/iterations:1"}};
-
 } // namespace
 
-BENCH_MAIN_WITH_RATIOS(s_pairs)
+BENCH_MAIN_WITHOUT_PEERS()
